@@ -1,0 +1,29 @@
+# Compiler settings shared by every target of the project.
+
+find_program(QK_CCACHE ccache)
+if(QK_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${QK_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${QK_CCACHE})
+endif()
+
+add_compile_options(-Wall -Wextra)
+if(QK_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+if(QK_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+  # The engine's categorised allocations go to the host allocator so that the
+  # sanitizers see every block; the heaps are then exercised directly by tests.
+  add_compile_definitions(QAN_HOST_ALLOCATOR=1)
+endif()
+
+find_package(Threads REQUIRED)
+find_package(ZLIB REQUIRED)
+
+# Helper: a static library per subsystem folder, sources listed explicitly.
+function(qk_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_link_libraries(${name} PUBLIC Threads::Threads)
+endfunction()

@@ -1,0 +1,175 @@
+#pragma once
+
+// Host stand-in for the console's operating-system library: time in console
+// ticks, recursive mutexes, condition variables, thread queues, threads with a
+// start gate, thread-specific pointers, alarms, message queues and the cache
+// calls. Backed by pthreads and the monotonic clock.
+
+#include "core/Types.h"
+
+#include <pthread.h>
+
+#include <atomic>
+#include <memory>
+
+namespace os
+{
+
+// ---------------------------------------------------------------- time
+// One tick is four cycles of the console's bus clock.
+inline constexpr u32 BUS_CLOCK = 243000000u;
+inline constexpr u32 TIMER_CLOCK = BUS_CLOCK / 4;
+
+using Tick = s64;
+
+inline constexpr Tick secondsToTicks(s64 s) { return s * TIMER_CLOCK; }
+inline constexpr Tick millisecondsToTicks(s64 ms) { return ms * (TIMER_CLOCK / 1000); }
+inline constexpr Tick microsecondsToTicks(s64 us) { return us * (TIMER_CLOCK / 125000) / 8; }
+inline constexpr Tick nanosecondsToTicks(s64 ns) { return ns * (TIMER_CLOCK / 125000) / 8000; }
+inline constexpr s64 ticksToMilliseconds(Tick t) { return t / (TIMER_CLOCK / 1000); }
+inline constexpr s64 ticksToMicroseconds(Tick t) { return t * 8 / (TIMER_CLOCK / 125000); }
+inline constexpr f64 ticksToSeconds(Tick t) { return static_cast<f64>(t) / TIMER_CLOCK; }
+
+// Ticks since the process started; monotonic.
+Tick getTime();
+// Sleeps the calling thread for at least the given time.
+void sleepTicks(Tick ticks);
+void sleepMilliseconds(u32 ms);
+
+// ---------------------------------------------------------------- mutex
+// Recursive: the owner may lock again; each lock needs its unlock.
+struct Mutex
+{
+    pthread_mutex_t handle;
+    u32 count = 0;      // nesting depth, touched only by the owner
+    bool initialised = false;
+};
+// Prepares a mutex; a second init of an initialised, unlocked mutex is harmless.
+void initMutex(Mutex& mutex);
+void lockMutex(Mutex& mutex);
+void unlockMutex(Mutex& mutex);
+// True when the mutex was taken (or re-taken by its owner).
+bool tryLockMutex(Mutex& mutex);
+void destroyMutex(Mutex& mutex);
+
+// ---------------------------------------------------------------- condition
+struct Cond
+{
+    pthread_cond_t handle;
+    bool initialised = false;
+};
+void initCond(Cond& cond);
+// Releases the mutex completely (whatever its nesting), waits for a signal,
+// and takes the mutex back at the same depth. Callers re-check their predicate.
+void waitCond(Cond& cond, Mutex& mutex);
+// The same with a time-out; false when the time ran out.
+bool waitCondTimeout(Cond& cond, Mutex& mutex, Tick timeout);
+// Wakes every waiter.
+void signalCond(Cond& cond);
+void destroyCond(Cond& cond);
+
+// ---------------------------------------------------------------- thread queue
+// Threads sleep on a queue until another thread wakes the whole queue.
+struct ThreadQueue
+{
+    pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+    pthread_cond_t cond;
+    u64 wakeups = 0;
+    bool initialised = false;
+};
+void initThreadQueue(ThreadQueue& queue);
+// Sleeps until the next wakeupThread on this queue.
+void sleepThread(ThreadQueue& queue);
+// The same with a time-out; false when the time ran out.
+bool sleepThreadTimeout(ThreadQueue& queue, Tick timeout);
+// Wakes every thread sleeping on the queue.
+void wakeupThread(ThreadQueue& queue);
+
+// ---------------------------------------------------------------- threads
+// Console priorities: 0 is the most urgent, 31 the least.
+inline constexpr s32 PRIORITY_MAX = 0;
+inline constexpr s32 PRIORITY_MIN = 31;
+// Host stacks never go below this, whatever the caller asks.
+inline constexpr u32 MIN_HOST_STACK = 256u * 1024u;
+inline constexpr s32 THREAD_SPECIFIC_COUNT = 2;
+
+using ThreadFunction = void* (*)(void* argument);
+
+struct ThreadControl;
+
+struct Thread
+{
+    std::shared_ptr<ThreadControl> control;
+};
+
+// Creates the thread suspended at its start gate. False when the host refuses.
+bool createThread(Thread& thread, ThreadFunction function, void* argument, u32 stackSize, s32 priority, bool detached);
+// Opens the start gate; nothing once the thread has terminated.
+void resumeThread(Thread& thread);
+// Waits for the end of the thread; its return value in *result when given.
+// False for a detached thread or one never created.
+bool joinThread(Thread& thread, void** result = nullptr);
+// Waits up to the time-out for the end of the thread (joined or detached).
+bool waitThreadEnd(Thread& thread, Tick timeout);
+void detachThread(Thread& thread);
+bool isThreadTerminated(const Thread& thread);
+bool isThreadSuspended(const Thread& thread);
+// Stored for the engine's reports; the host scheduler is not changed.
+void setThreadPriority(Thread& thread, s32 priority);
+s32 getThreadPriority(const Thread& thread);
+// Releases the host thread; a running thread goes on, detached, until it ends.
+void releaseThread(Thread& thread);
+// Small number given to each host thread on first use: the process's first
+// thread that asks is 1, then 2, 3, ... Never 0.
+u32 getCurrentThreadId();
+void yieldThread();
+
+// Thread-specific pointers of the calling thread (THREAD_SPECIFIC_COUNT of them).
+void setThreadSpecific(s32 index, void* pointer);
+void* getThreadSpecific(s32 index);
+
+// ---------------------------------------------------------------- alarms
+struct Alarm;
+// Runs on the alarm thread, the host's equivalent of interrupt context: keep it short.
+using AlarmHandler = void (*)(Alarm* alarm, void* context);
+
+struct AlarmState;
+
+struct Alarm
+{
+    std::shared_ptr<AlarmState> state;
+    void* userData = nullptr;
+};
+void createAlarm(Alarm& alarm);
+// One shot after `delay` ticks.
+void setAlarm(Alarm& alarm, Tick delay, AlarmHandler handler, void* context = nullptr);
+// First at `start` (an absolute getTime() value), then every `period` ticks.
+void setPeriodicAlarm(Alarm& alarm, Tick start, Tick period, AlarmHandler handler, void* context = nullptr);
+// After it returns the handler is not running and will not run again, unless
+// called from the handler itself.
+void cancelAlarm(Alarm& alarm);
+bool isAlarmArmed(const Alarm& alarm);
+
+// ---------------------------------------------------------------- message queues
+using Message = void*;
+struct MessageQueueState;
+struct MessageQueue
+{
+    std::shared_ptr<MessageQueueState> state;
+};
+void initMessageQueue(MessageQueue& queue, u32 capacity);
+// Appends; with block = false answers false when the queue is full.
+bool sendMessage(MessageQueue& queue, Message message, bool block);
+// Puts the message in front of the others.
+bool jamMessage(MessageQueue& queue, Message message, bool block);
+// Takes the oldest; with block = false answers false when the queue is empty.
+bool receiveMessage(MessageQueue& queue, Message* message, bool block);
+
+// ---------------------------------------------------------------- caches
+// The host's caches are coherent: these do nothing.
+inline void flushDataCache(const void*, u32) {}
+inline void invalidateDataCache(const void*, u32) {}
+inline void storeDataCache(const void*, u32) {}
+inline void zeroDataCacheBlock(void*) {}
+
+} // namespace os
