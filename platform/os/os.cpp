@@ -21,11 +21,22 @@ namespace
 {
 const std::chrono::steady_clock::time_point s_timeBase = std::chrono::steady_clock::now();
 
+// Callers pass huge values to mean "forever"; beyond a century the tick and
+// clock arithmetic would overflow, so waits are capped there.
+constexpr Tick MAX_WAIT = secondsToTicks(100LL * 365 * 24 * 3600);
+
+Tick clampWait(Tick timeout) { return std::clamp<Tick>(timeout, 0, MAX_WAIT); }
+
+std::chrono::microseconds waitDuration(Tick timeout)
+{
+    return std::chrono::microseconds(ticksToMicroseconds(clampWait(timeout)));
+}
+
 timespec monotonicDeadline(Tick timeout)
 {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    const s64 us = ticksToMicroseconds(std::max<Tick>(timeout, 0));
+    const s64 us = ticksToMicroseconds(clampWait(timeout));
     s64 nsec = now.tv_nsec + (us % 1000000) * 1000;
     timespec deadline;
     deadline.tv_sec = now.tv_sec + us / 1000000 + nsec / 1000000000;
@@ -58,7 +69,7 @@ void sleepTicks(Tick ticks)
         sched_yield();
         return;
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(ticksToMicroseconds(ticks)));
+    std::this_thread::sleep_for(waitDuration(ticks));
 }
 
 void sleepMilliseconds(u32 ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -215,7 +226,7 @@ struct ThreadControl
     ThreadFunction function = nullptr;
     void* argument = nullptr;
     void* result = nullptr;
-    s32 priority = 16;
+    std::atomic<s32> priority{16}; // read by reports on other threads
     bool detached = false;
     bool gateOpen = false;
     bool abandoned = false; // released before it was ever resumed
@@ -259,7 +270,7 @@ bool createThread(Thread& thread, ThreadFunction function, void* argument, u32 s
     auto control = std::make_shared<ThreadControl>();
     control->function = function;
     control->argument = argument;
-    control->priority = priority;
+    control->priority = std::clamp(priority, PRIORITY_MAX, PRIORITY_MIN);
     control->detached = detached;
 
     const long page = sysconf(_SC_PAGESIZE);
@@ -313,8 +324,7 @@ bool waitThreadEnd(Thread& thread, Tick timeout)
     if (!control)
         return true;
     std::unique_lock<std::mutex> lock(control->lock);
-    return control->changed.wait_for(lock, std::chrono::microseconds(ticksToMicroseconds(timeout)),
-                                     [&] { return control->terminated; });
+    return control->changed.wait_for(lock, waitDuration(timeout), [&] { return control->terminated; });
 }
 
 void detachThread(Thread& thread)
@@ -347,10 +357,13 @@ bool isThreadSuspended(const Thread& thread)
 void setThreadPriority(Thread& thread, s32 priority)
 {
     if (thread.control)
-        thread.control->priority = std::clamp(priority, PRIORITY_MAX, PRIORITY_MIN);
+        thread.control->priority.store(std::clamp(priority, PRIORITY_MAX, PRIORITY_MIN), std::memory_order_relaxed);
 }
 
-s32 getThreadPriority(const Thread& thread) { return thread.control ? thread.control->priority : -1; }
+s32 getThreadPriority(const Thread& thread)
+{
+    return thread.control ? thread.control->priority.load(std::memory_order_relaxed) : -1;
+}
 
 void releaseThread(Thread& thread)
 {
@@ -411,7 +424,6 @@ struct AlarmState
     Tick fireTime = 0;
     Tick period = 0;
     bool armed = false;
-    u64 generation = 0;
 };
 
 namespace
@@ -437,7 +449,6 @@ public:
         state->fireTime = fireTime;
         state->period = period;
         state->armed = true;
-        ++state->generation;
         if (std::find(m_alarms.begin(), m_alarms.end(), state) == m_alarms.end())
             m_alarms.push_back(state);
         startLocked();
@@ -448,7 +459,6 @@ public:
     {
         std::unique_lock<std::mutex> lock(m_lock);
         state->armed = false;
-        ++state->generation;
         m_alarms.erase(std::remove_if(m_alarms.begin(), m_alarms.end(), [&](const auto& a) { return a.get() == state; }),
                        m_alarms.end());
         waitNotRunning(lock, state);
@@ -473,6 +483,15 @@ public:
     }
 
 private:
+    // Called when an alarm due at `fireTime` (<= now) fires. A late alarm
+    // (start in the past, a slow handler, a descheduled host thread) goes on
+    // with the first period after now, on the grid of its start: periods
+    // missed are dropped, not fired in a burst.
+    static Tick nextPeriodicFire(Tick fireTime, Tick period, Tick now)
+    {
+        return fireTime + ((now - fireTime) / period + 1) * period;
+    }
+
     void startLocked()
     {
         if (!m_thread.joinable())
@@ -504,12 +523,11 @@ private:
             const Tick now = getTime();
             if (next->fireTime > now)
             {
-                m_changed.wait_for(lock, std::chrono::microseconds(ticksToMicroseconds(next->fireTime - now)));
+                m_changed.wait_for(lock, waitDuration(next->fireTime - now));
                 continue;
             }
-            const u64 generation = next->generation;
             if (next->period > 0)
-                next->fireTime += next->period;
+                next->fireTime = nextPeriodicFire(next->fireTime, next->period, now);
             else
             {
                 next->armed = false;
@@ -524,7 +542,6 @@ private:
                 handler(owner, context);
             lock.lock();
             m_running = nullptr;
-            (void)generation;
             m_changed.notify_all();
         }
     }
@@ -547,13 +564,13 @@ void createAlarm(Alarm& alarm)
 void setAlarm(Alarm& alarm, Tick delay, AlarmHandler handler, void* context)
 {
     createAlarm(alarm);
-    AlarmService::get().arm(alarm.state, &alarm, getTime() + std::max<Tick>(delay, 0), 0, handler, context);
+    AlarmService::get().arm(alarm.state, &alarm, getTime() + clampWait(delay), 0, handler, context);
 }
 
 void setPeriodicAlarm(Alarm& alarm, Tick start, Tick period, AlarmHandler handler, void* context)
 {
     createAlarm(alarm);
-    AlarmService::get().arm(alarm.state, &alarm, start, std::max<Tick>(period, 1), handler, context);
+    AlarmService::get().arm(alarm.state, &alarm, start, std::clamp<Tick>(period, 1, MAX_WAIT), handler, context);
 }
 
 void cancelAlarm(Alarm& alarm)

@@ -30,6 +30,9 @@ inline constexpr s64 ticksToMilliseconds(Tick t) { return t / (TIMER_CLOCK / 100
 inline constexpr s64 ticksToMicroseconds(Tick t) { return t * 8 / (TIMER_CLOCK / 125000); }
 inline constexpr f64 ticksToSeconds(Tick t) { return static_cast<f64>(t) / TIMER_CLOCK; }
 
+// Every time-out and sleep below is capped at a century, so a huge value
+// (e.g. the largest Tick) is a safe "forever".
+
 // Ticks since the process started; monotonic.
 Tick getTime();
 // Sleeps the calling thread for at least the given time.
@@ -144,6 +147,7 @@ void createAlarm(Alarm& alarm);
 // One shot after `delay` ticks.
 void setAlarm(Alarm& alarm, Tick delay, AlarmHandler handler, void* context = nullptr);
 // First at `start` (an absolute getTime() value), then every `period` ticks.
+// A late alarm fires once and resumes on its grid; missed periods are dropped.
 void setPeriodicAlarm(Alarm& alarm, Tick start, Tick period, AlarmHandler handler, void* context = nullptr);
 // After it returns the handler is not running and will not run again, unless
 // called from the handler itself.

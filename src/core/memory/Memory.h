@@ -57,7 +57,7 @@ public:
 
 // Categorised allocation: `new (MemoryId::mId_Scene) Foo(...)`. These answer
 // null on failure (they are noexcept, so the new-expression checks the result).
-// Release with plain `delete`/`QAN_DELETE` through the category-less path.
+// Release with QAN::deleteCategory: the global delete is the host's.
 void* operator new(size_t size, QAN::MemoryId::QAN_ALLOCATOR_IDS category) noexcept;
 void* operator new[](size_t size, QAN::MemoryId::QAN_ALLOCATOR_IDS category) noexcept;
 void* operator new(size_t size, QAN::MemoryId::QAN_ALLOCATOR_IDS category, u32 alignment) noexcept;

@@ -5,7 +5,12 @@
 namespace QAN
 {
 
-// The calling thread's engine index, kept in two thread-local slots.
+class ThreadLocalStorage;
+
+// The calling thread's engine index, kept in two thread-local slots: the index
+// and a marker that makes it valid. A thread whose marker is not set (a host
+// thread the engine did not start, a row without TLS, a finished thread)
+// reports -1.
 class ThreadInfo
 {
 public:
@@ -18,6 +23,9 @@ public:
     // The calling thread's row of the thread table, 0 for the main thread,
     // -1 for threads the engine did not start or that do not use TLS.
     static s32 getThreadEngineIndex();
+
+    static ThreadLocalStorage m_threadEngineIndex;
+    static ThreadLocalStorage m_threadEngineIndexValid;
 };
 
 } // namespace QAN

@@ -2,6 +2,8 @@
 
 #include "core/Types.h"
 
+#include <atomic>
+
 namespace QAN
 {
 
@@ -78,17 +80,38 @@ enum Thread_HardwareThreadId : s32
 
 // Description of one engine thread: a row of the static table, or settings
 // built by a subsystem for a thread outside it (engine index -1).
+// The constructor is constexpr so the table is constant-initialised: static
+// initialisers of other files may read it whatever their order.
 class ThreadSettings
 {
 public:
     ThreadSettings() = default;
-    ThreadSettings(const char* name, Thread_HardwareThreadId hwId, Thread_Priority priority, u32 maxObjectRef,
-                   u32 maxString, u32 maxString8, u32 stackSize, eThreadId engineIndex, bbool useTLS,
-                   bbool isDetached, bbool autoDestroy);
+    constexpr ThreadSettings(const char* name, Thread_HardwareThreadId hwId, Thread_Priority priority,
+                             u32 maxObjectRef, u32 maxString, u32 maxString8, u32 stackSize, eThreadId engineIndex,
+                             bbool useTLS, bbool isDetached, bbool autoDestroy)
+        : m_name(name)
+        , m_hwId(hwId)
+        , m_priority(priority)
+        , m_maxObjectRef(maxObjectRef)
+        , m_maxString(maxString)
+        , m_maxString8(maxString8)
+        , m_stackSize(stackSize)
+        , m_engineIndex(engineIndex)
+        , m_threadID(INVALID_THREAD_ID)
+        , m_useTLS(useTLS)
+        , m_isDetached(isDetached)
+        , m_autoDestroy(autoDestroy)
+    {
+    }
+    // Copies carry the id seen at the time of the copy.
+    ThreadSettings(const ThreadSettings& other);
+    ThreadSettings& operator=(const ThreadSettings& other);
 
     // Per-frame hook of the calling thread: releases what other threads queued
     // for release on its id table and string reserve since the last call.
     static void threadStartFrame();
+
+    static constexpr u32 INVALID_THREAD_ID = 0xFFFFFFFFu;
 
     const char* m_name = nullptr;
     Thread_HardwareThreadId m_hwId = Thread_HardwareThread0;
@@ -98,7 +121,8 @@ public:
     u32 m_maxString8 = 0;
     u32 m_stackSize = 0;
     eThreadId m_engineIndex = eThreadId_invalid;
-    u32 m_threadID = 0xFFFFFFFFu;
+    // Written by the thread that runs the entry, read by others.
+    std::atomic<u32> m_threadID{INVALID_THREAD_ID};
     bbool m_useTLS = 0;
     bbool m_isDetached = 0;
     bbool m_autoDestroy = 0;

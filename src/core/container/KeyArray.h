@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/Types.h"
+#include "core/container/SafeArray.h"
+#include "core/container/vector.h"
+
+namespace QAN
+{
+
+// Small unsorted map from u32 keys (string ids, addresses) to values: a key
+// array searched linearly (with SafeArray's last-found shortcut) and a
+// parallel value vector, index i of both belonging together.
+template <typename T>
+class KeyArray
+{
+public:
+    u32 size() const { return m_keys.size(); }
+    bool empty() const { return m_keys.empty(); }
+
+    // Stores v under key and returns the stored value. Keys stay unique: a key
+    // already present gets its value replaced rather than a second entry that
+    // find() could never reach.
+    T& setNewValue(u32 key, const T& v)
+    {
+        s32 index = m_keys.find(key);
+        if (index >= 0)
+        {
+            m_array[u32(index)] = v;
+            return m_array[u32(index)];
+        }
+        m_keys.push_back(key);
+        m_array.push_back(v);
+        return m_array.back();
+    }
+    // Index of key, or -1.
+    s32 find(u32 key) const { return m_keys.find(key); }
+    T& getAt(u32 index) { return m_array[index]; }
+    const T& getAt(u32 index) const { return m_array[index]; }
+    u32 getKeyAt(u32 index) const { return m_keys[index]; }
+
+    // Removes key and its value keeping the order; nothing when absent.
+    void erase(u32 key)
+    {
+        s32 index = m_keys.find(key);
+        if (index < 0)
+            return;
+        m_keys.eraseKeepOrder(u32(index));
+        m_array.removeAt(u32(index));
+    }
+    // O(1) removal: the last entry moves into index.
+    void eraseAtNoOrder(u32 index)
+    {
+        m_keys.eraseNoOrder(index);
+        m_array.removeAtUnordered(index);
+    }
+    void reserve(u32 n)
+    {
+        u32 wanted = n > size() ? n : size();
+        m_keys.reserve(wanted);
+        m_array.reserve(wanted);
+    }
+    void clear()
+    {
+        m_keys.clear();
+        m_array.clear();
+    }
+
+    // Archive form: a serialize member belongs here.
+
+private:
+    SafeArray<u32> m_keys;
+    vector<T> m_array;
+};
+
+} // namespace QAN

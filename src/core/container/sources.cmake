@@ -1,0 +1,4 @@
+list(APPEND QAN_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ContainerInterface.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SacRBTreeBase.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SacListBase.cpp)

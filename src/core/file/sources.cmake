@@ -1,0 +1,5 @@
+list(APPEND QAN_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Path.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PathDictionary.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DynPath.cpp
+)

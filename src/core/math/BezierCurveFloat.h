@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/container/vector.h"
+#include "core/math/vec2d.h"
+
+namespace QAN
+{
+
+// Key of a float curve: (time, value) and its two control points, absolute.
+struct KeyFloat
+{
+    Vec2d m_value{0.0f, 0.0f};
+    Vec2d m_normalIn{0.0f, 0.0f};
+    Vec2d m_normalOut{0.0f, 0.0f};
+};
+
+namespace helpers
+{
+// Value of the cubic segment between two keys at time t, found by bisecting
+// the segment's parameter until its time is within 0.001 of t (20 tries).
+f32 interpolate(const KeyFloat& k0, const KeyFloat& k1, f32 t);
+} // namespace helpers
+
+// A float over time made of cubic Bezier segments between keys in time order.
+class BezierCurveFloat
+{
+public:
+    // First value before the first key, last value from the last key on, 0
+    // without keys.
+    f32 getValueAt(f32 t) const;
+    f32 getValueAt(f64 t) const { return getValueAt(static_cast<f32>(t)); }
+
+    vector<KeyFloat> m_keys;
+};
+
+} // namespace QAN

@@ -1,0 +1,14 @@
+list(APPEND QAN_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Memory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HostAllocator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ZlibAlloc.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/slotAllocatorManager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WII/INIT_MEM.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WII/MemoryHooks_WII.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WII/MEM_FlagStack.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WII/MEM_Heap.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WII/MEM_HeapChecker.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WII/MEM_Manager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WII/MEM_Pool.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../system/ThreadLocalStorage.cpp
+)

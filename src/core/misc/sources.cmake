@@ -1,0 +1,5 @@
+list(APPEND QAN_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Platform.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StopWatch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MemoryPrimitives.cpp
+)

@@ -1,0 +1,177 @@
+#include "core/math/BezierCurve.h"
+#include "core/math/BezierCurveFloat.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace QAN;
+
+namespace
+{
+BezierCurve::Point point(const Vec3d& pos, const Vec3d& tanA, const Vec3d& tanB)
+{
+    BezierCurve::Point p;
+    p.m_pos = pos;
+    p.m_tanA = tanA;
+    p.m_tanB = tanB;
+    return p;
+}
+
+// Quarter circle of radius 10 in the xy plane, from (10, 0) to (0, 10), with
+// the usual 0.5523 control-arm factor, followed by a straight edge to (0, 20).
+BezierCurve arcThenLine()
+{
+    const f32 k = 10.0f * 0.5522847f;
+    BezierCurve c;
+    c.m_points.push_back(point(Vec3d(10.0f, 0.0f, 0.0f), Vec3d(10.0f, 0.0f, 0.0f), Vec3d(10.0f, k, 0.0f)));
+    c.m_points.push_back(point(Vec3d(0.0f, 10.0f, 0.0f), Vec3d(k, 10.0f, 0.0f), Vec3d(0.0f, 12.0f, 0.0f)));
+    c.m_points.push_back(point(Vec3d(0.0f, 20.0f, 0.0f), Vec3d(0.0f, 18.0f, 0.0f), Vec3d(0.0f, 20.0f, 0.0f)));
+    return c;
+}
+
+KeyFloat key(f32 t, f32 v, const Vec2d& in, const Vec2d& out)
+{
+    KeyFloat k;
+    k.m_value = Vec2d(t, v);
+    k.m_normalIn = in;
+    k.m_normalOut = out;
+    return k;
+}
+} // namespace
+
+TEST(BezierCurve, StraightEdgeMeasuresItsLength)
+{
+    BezierCurve c;
+    c.m_points.push_back(point(Vec3d(0.0f, 0.0f, 0.0f), Vec3d::Zero, Vec3d(1.0f, 1.0f, 0.5f)));
+    c.m_points.push_back(point(Vec3d(3.0f, 3.0f, 1.5f), Vec3d(2.0f, 2.0f, 1.0f), Vec3d::Zero));
+    c.buildEdges(10);
+    ASSERT_EQ(c.getEdgeCount(), 1u);
+    EXPECT_NEAR(c.getTotalLength(), 4.5f, 1e-5f);
+    const BezierEdge4<Vec3d>& e = c.getEdgeAt(0);
+    EXPECT_EQ(e.m_sampleCount, 10u);
+    EXPECT_EQ(e.m_samples.size(), 10u);
+    EXPECT_FLOAT_EQ(e.m_sampleT, 0.1f);
+    EXPECT_NEAR(e.m_samples[9], 4.5f, 1e-5f);
+
+    // Beyond the end: the last edge, parameter 1.
+    EXPECT_EQ(c.getEdgeIndexAtDistance(100.0f), 0u);
+    EXPECT_TRUE(c.getPosAtDistance(0, 100.0f).IsEqual(Vec3d(3.0f, 3.0f, 1.5f), 1e-6f));
+}
+
+TEST(BezierCurve, ArcLengthAndSamplingByDistance)
+{
+    BezierCurve c = arcThenLine();
+    c.buildEdges(64);
+    ASSERT_EQ(c.getEdgeCount(), 2u);
+    const f32 arc = 10.0f * MTH_PIBY2;
+    // 64 chords of an arc a little longer than the circle's: within 1e-3.
+    EXPECT_NEAR(c.getEdgeAt(0).m_length, arc, 1e-3f * arc);
+    EXPECT_NEAR(c.getEdgeAt(1).m_start, c.getEdgeAt(0).m_length, 0.0f);
+    EXPECT_NEAR(c.getTotalLength(), c.getEdgeAt(0).m_length + 10.0f, 1e-4f);
+
+    // Points at a distance lie on the arc at the matching angle, then on the
+    // line at the matching height.
+    for (f32 d = 0.0f; d <= c.getTotalLength(); d += 0.37f)
+    {
+        const u32 e = c.getEdgeIndexAtDistance(d);
+        const Vec3d p = c.getPosAtDistance(e, d);
+        if (d < c.getEdgeAt(0).getEnd())
+        {
+            EXPECT_EQ(e, 0u) << d;
+            EXPECT_NEAR(p.norm(), 10.0f, 0.01f) << d;
+            EXPECT_NEAR(std::atan2(p.m_y, p.m_x), d / c.getEdgeAt(0).m_length * MTH_PIBY2, 2e-3f) << d;
+        }
+        else
+        {
+            EXPECT_EQ(e, 1u) << d;
+            EXPECT_NEAR(p.m_y, 10.0f + (d - c.getEdgeAt(0).m_length), 1e-3f) << d;
+        }
+    }
+}
+
+TEST(BezierCurve, WalkingResumesFromTheLastIndices)
+{
+    BezierCurve c = arcThenLine();
+    c.buildEdges(16);
+    u32 edge = 0;
+    u32 sample = 0;
+    f32 lastT = -1.0f;
+    for (f32 d = 0.0f; d < c.getEdgeAt(0).getEnd(); d += 0.5f)
+    {
+        EXPECT_EQ(c.getEdgeIndexAtDistance(edge, sample, d), 0u);
+        const u32 before = sample;
+        f32 fraction;
+        const f32 t = c.getEdgeAt(edge).getTAtDistance(d, sample, fraction);
+        EXPECT_GE(sample, before);
+        EXPECT_GE(fraction, 0.0f);
+        EXPECT_LE(fraction, 1.0f);
+        EXPECT_GT(t, lastT);
+        lastT = t;
+        EXPECT_NEAR(t, c.getEdgeAt(0).getTAtDistance(d), 1e-6f);
+    }
+    // Moving on to the next edge restarts the sample index.
+    sample = 9;
+    EXPECT_EQ(c.getEdgeIndexAtDistance(edge, sample, c.getEdgeAt(0).getEnd() + 1.0f), 1u);
+    EXPECT_EQ(edge, 1u);
+    EXPECT_EQ(sample, 0u);
+    // Past the end: the last edge's last sample.
+    EXPECT_EQ(c.getEdgeIndexAtDistance(edge, sample, 1e9f), 1u);
+    EXPECT_EQ(sample, 15u);
+}
+
+TEST(BezierCurve, DegenerateCurves)
+{
+    BezierCurve c;
+    c.buildEdges(8);
+    EXPECT_EQ(c.getEdgeCount(), 0u);
+    EXPECT_EQ(c.getEdgeIndexAtDistance(1.0f), BezierCurve::InvalidEdge);
+    EXPECT_EQ(c.getPosAtDistance(BezierCurve::InvalidEdge, 1.0f), Vec3d::Zero);
+
+    c.m_points.push_back(point(Vec3d(1.0f, 1.0f, 1.0f), Vec3d::Zero, Vec3d::Zero));
+    c.buildEdges(8);
+    EXPECT_EQ(c.getEdgeCount(), 0u);
+    EXPECT_EQ(c.getTotalLength(), 0.0f);
+
+    // Two points in the same place: a zero-length edge still answers its
+    // start rather than NaN.
+    c.m_points.push_back(point(Vec3d(1.0f, 1.0f, 1.0f), Vec3d(1.0f, 1.0f, 1.0f), Vec3d(1.0f, 1.0f, 1.0f)));
+    c.m_points[0].m_tanB = Vec3d(1.0f, 1.0f, 1.0f);
+    c.buildEdges(8);
+    ASSERT_EQ(c.getEdgeCount(), 1u);
+    EXPECT_EQ(c.getTotalLength(), 0.0f);
+    EXPECT_EQ(c.getPosAtDistance(0, 0.0f), Vec3d(1.0f, 1.0f, 1.0f));
+
+    // No samples asked: one chord instead of a division by zero.
+    c.buildEdges(0);
+    EXPECT_EQ(c.getEdgeAt(0).m_sampleCount, 1u);
+
+    // Removing every point frees the edges.
+    c.m_points.clear();
+    c.buildEdges(8);
+    EXPECT_EQ(c.getEdgeCount(), 0u);
+}
+
+TEST(BezierCurveFloat, ValuesBetweenAndAroundKeys)
+{
+    BezierCurveFloat curve;
+    EXPECT_EQ(curve.getValueAt(0.5f), 0.0f);
+
+    // A straight diagonal: 0.5 at 0.5 on the first evaluation.
+    curve.m_keys.push_back(key(0.0f, 0.0f, Vec2d(0.0f, 0.0f), Vec2d(1.0f / 3.0f, 1.0f / 3.0f)));
+    curve.m_keys.push_back(key(1.0f, 1.0f, Vec2d(2.0f / 3.0f, 2.0f / 3.0f), Vec2d(1.0f, 1.0f)));
+    EXPECT_NEAR(curve.getValueAt(0.5f), 0.5f, 1e-6f);
+    EXPECT_NEAR(helpers::interpolate(curve.m_keys[0], curve.m_keys[1], 0.25f), 0.25f, 1e-3f);
+
+    // An ease-in-out segment to (3, 5): flat at both ends, symmetric.
+    curve.m_keys.push_back(key(3.0f, 5.0f, Vec2d(2.0f, 5.0f), Vec2d(4.0f, 5.0f)));
+    curve.m_keys[1].m_normalOut = Vec2d(2.0f, 1.0f);
+    EXPECT_NEAR(curve.getValueAt(2.0f), 3.0f, 0.01f);
+    EXPECT_LT(curve.getValueAt(1.2f), 1.1f);
+    EXPECT_GT(curve.getValueAt(2.8f), 4.9f);
+    EXPECT_NEAR(curve.getValueAt(1.5f) + curve.getValueAt(2.5f), 6.0f, 0.02f);
+
+    EXPECT_EQ(curve.getValueAt(-1.0f), 0.0f);
+    EXPECT_EQ(curve.getValueAt(3.0f), 5.0f);
+    EXPECT_EQ(curve.getValueAt(static_cast<f64>(99.0)), 5.0f);
+}

@@ -1,0 +1,11 @@
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Mathf32Test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VectorTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ColorTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AABBTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TransformTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Matrix44Test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SplineTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BezierTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Ngon2dTest.cpp
+)

@@ -1,0 +1,9 @@
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/String8Test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/String8OperationsTest.cpp
+)
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/StringIDTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Utf8DecodeTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/String8PatcherTest.cpp
+)
