@@ -6,10 +6,9 @@
 //
 // The seed corpus is written by this same routine in the write direction:
 // build this file with -DQK_ARCHIVE_FUZZ_SEED_WRITER against qan_core and run
-// it with the corpus folder as argument, e.g.
-//   g++ -std=c++20 -DQK_ARCHIVE_FUZZ_SEED_WRITER -I src -I . \
-//       tests/fuzz/ArchiveMemoryFuzz.cpp <build>/src/core/libqan_core.a \
-//       <build>/platform/os/libqk_platform_os.a -lz -lpthread -o seedwriter
+// it with the corpus folder as argument, e.g. from the repository root:
+//   g++ -std=c++20 -DQK_ARCHIVE_FUZZ_SEED_WRITER -I src -I . tests/fuzz/ArchiveMemoryFuzz.cpp
+//       <build>/src/core/libqan_core.a <build>/platform/os/libqk_platform_os.a -lz -lpthread -o seedwriter
 //   ./seedwriter tests/fuzz/corpus/archive_memory
 
 #include "core/Log.h"
@@ -104,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QAN::LogSilencer quiet;
     if (size > QAN::ArchiveMemory::MaxSize)
         return 0;
-    QAN::ArchiveMemory archive(data, static_cast<QAN::u32>(size));
+    QAN::ArchiveMemory archive(data, static_cast<u32>(size));
     archive.createLinker();
     Record record;
     record.serialize(archive, 0);

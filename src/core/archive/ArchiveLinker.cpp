@@ -20,7 +20,7 @@ void ArchiveLinker::serialize(void* address)
         // Id 0 stands for null and a failed read yields 0: neither names an
         // object, so neither is recorded.
         if (id != 0 && !m_pArchive->hasError())
-            m_References[id] = address;
+            m_References.Reference(id) = address;
     }
     else
     {
@@ -39,7 +39,7 @@ u32 ArchiveLinker::getId(const void* address)
 {
     if (!address)
         return 0;
-    const auto [it, inserted] = m_ids.try_emplace(address, m_nextId);
+    const auto [it, inserted] = m_ids.insert(reinterpret_cast<uPtr>(address), m_nextId);
     if (inserted)
         ++m_nextId;
     return it->second;

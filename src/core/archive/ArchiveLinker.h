@@ -1,8 +1,7 @@
 #pragma once
 
 #include "core/Types.h"
-
-#include <unordered_map>
+#include "core/container/map.h"
 
 namespace QAN
 {
@@ -32,8 +31,10 @@ public:
     bool isReading() const { return m_bReading; }
 
 private:
-    std::unordered_map<u32, void*> m_References;
-    std::unordered_map<const void*, u32> m_ids;
+    // Reading: id -> address of the object read.
+    map<u32, void*> m_References;
+    // Writing: address -> id given to it.
+    map<uPtr, u32> m_ids;
     ArchiveMemory* m_pArchive;
     u32 m_nextId = 1;
     bool m_bReading;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/archive/ArchiveSerialize.h"
 #include "core/container/ContainerInterface.h"
 #include "core/container/IsLessThanFunctor.h"
 #include "core/container/SacRBTree.h"
@@ -40,7 +41,42 @@ public:
     }
     V& operator[](const K& key) { return Reference(key); }
 
-    // Archive form: the serialize(ArchiveMemory&) member template belongs here.
+    // Archive form: u32 count, then each key and its value in key order.
+    // Reading clears first, checks the count against the bytes left, and
+    // stores each value with Reference(key); a read that fails part-way
+    // leaves the map empty.
+    template <typename Archive>
+    void serialize(Archive& archive)
+    {
+        u32 count = this->size();
+        if (!archive.isReading())
+        {
+            archive.serializeCount(count, 0);
+            for (value_type& element : *this)
+            {
+                K key = element.first;
+                archiveSerialize(archive, key);
+                archiveSerialize(archive, element.second);
+            }
+            return;
+        }
+        this->clear();
+        if (!archive.serializeCount(count, archiveMinBytes<K>() + archiveMinBytes<V>()))
+            return;
+        for (u32 i = 0; i < count; ++i)
+        {
+            K key{};
+            V value{};
+            archiveSerialize(archive, key);
+            archiveSerialize(archive, value);
+            if (archive.hasError())
+            {
+                this->clear();
+                return;
+            }
+            Reference(key) = value;
+        }
+    }
 };
 
 } // namespace QAN

@@ -171,6 +171,11 @@ bool hasByte(const char* text, u32 length, char c)
     return memchr(text, c, length) != nullptr;
 }
 
+bool hasSeparator(const char* text, u32 length)
+{
+    return hasByte(text, length, '/') || hasByte(text, length, '\\');
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- life
@@ -386,14 +391,27 @@ void Path::setDirectory()
 
 void Path::changeBasename(const String8& name)
 {
+    const char* source = name.cStr();
+    const u32 length = static_cast<u32>(strnlen(source, name.getLen()));
+    if (hasSeparator(source, length))
+    {
+        // A name with a separator names a path below this directory: it is
+        // split again like any text, so the base name never holds one.
+        String8 text;
+        if (m_dirEntry)
+            text = m_dirEntry->getContent();
+        String8 lowered(source, length);
+        text += lowered.toLower();
+        resetFromText(text);
+        return;
+    }
     // Besides the 64 bytes of the name, the full text must stay within the
     // 256-byte buffers every caller of toBuffer uses.
     u32 room = MaxTextLength - getDirectoryLength();
     if (room > MaxBaseNameLength)
         room = MaxBaseNameLength;
-    const char* source = name.cStr();
     u32 i = 0;
-    for (; i < room && i < name.getLen() && source[i]; ++i)
+    for (; i < room && i < length; ++i)
         m_baseName[i] = lowerAscii(source[i]);
     m_baseName[i] = 0;
     resetId();
@@ -409,7 +427,7 @@ Path Path::copyAndChangeBasename(const String8& name) const
 void Path::changeExtension(const String8& ext)
 {
     const char* source = ext.cStr();
-    u32 extLength = ext.getLen();
+    u32 extLength = static_cast<u32>(strnlen(source, ext.getLen()));
     if (extLength && source[0] == '.')
     {
         ++source;
@@ -418,14 +436,22 @@ void Path::changeExtension(const String8& ext)
     if (char* dot = strrchr(m_baseName, '.'))
         *dot = 0;
     const u32 baseLength = static_cast<u32>(strlen(m_baseName));
+    if (hasSeparator(source, extLength))
+    {
+        // As for a base name: the result is a text to split again.
+        String8 name(m_baseName);
+        name += '.';
+        name += String8(source, extLength);
+        changeBasename(name);
+        return;
+    }
     const u32 newLength = baseLength + 1 + extLength;
     if (extLength && newLength < BaseNameSize && getDirectoryLength() + newLength <= MaxTextLength)
     {
         m_baseName[baseLength] = '.';
-        u32 i = 0;
-        for (; i < extLength && source[i]; ++i)
+        for (u32 i = 0; i < extLength; ++i)
             m_baseName[baseLength + 1 + i] = lowerAscii(source[i]);
-        m_baseName[baseLength + 1 + i] = 0;
+        m_baseName[newLength] = 0;
     }
     resetId();
 }
@@ -441,6 +467,11 @@ void Path::append(const String8& suffix)
 {
     String8 text = toString8();
     text += suffix;
+    resetFromText(text);
+}
+
+void Path::resetFromText(const String8& text)
+{
     const u32 flags = m_flags;
     releaseEntry();
     m_baseName[0] = 0;

@@ -111,11 +111,14 @@ public:
     // The whole path becomes a directory: text + "/", flags 0.
     void setDirectory();
     // Lower-cased new base name, cut to what fits; directory and flags stay.
+    // A name holding a separator is split again with the directory, as set()
+    // would split the joined text.
     void changeBasename(const String8& name);
     Path copyAndChangeBasename(const String8& name) const;
     // Lower-cased extension (one leading '.' skipped) in place of the old
     // one; an empty text removes it. An extension that would not fit leaves
-    // the name without any.
+    // the name without any. An extension holding a separator is treated as
+    // changeBasename treats such a name.
     void changeExtension(const String8& ext);
     Path copyAndChangeExtension(const String8& ext) const;
     // Full text + suffix, set again with the current flags.
@@ -134,6 +137,8 @@ private:
     u32 getDirectoryLength() const;
     void resetId() { m_stringID = StringID(); }
     void serializeRead(ArchiveMemory& archive);
+    // set() of a whole new text, keeping the caller's flags.
+    void resetFromText(const String8& text);
 
     char m_baseName[BaseNameSize];
     MapEntry* m_dirEntry;

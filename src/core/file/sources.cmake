@@ -3,3 +3,12 @@ list(APPEND QAN_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PathDictionary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DynPath.cpp
 )
+list(APPEND QAN_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/File.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FileMemoryShared.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FileServer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HostFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PersistentFileMemory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RWFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WatchDirectoryListener.cpp
+)

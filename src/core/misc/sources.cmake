@@ -3,3 +3,7 @@ list(APPEND QAN_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/StopWatch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MemoryPrimitives.cpp
 )
+list(APPEND QAN_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/../Blob.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../Endian.cpp
+)

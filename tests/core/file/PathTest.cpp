@@ -6,6 +6,7 @@
 #include "core/file/MapEntry.h"
 #include "core/file/PathDictionary.h"
 #include "core/strings/String8.h"
+#include "core/system/csAutoLock.h"
 
 #include <gtest/gtest.h>
 
@@ -294,6 +295,13 @@ TEST(Path, ReadingAndEditing)
     EXPECT_EQ(textOf(p), "levels/world1/archive.tar.gz");
     EXPECT_EQ(textOf(renamed), "levels/world1/other.png");
     EXPECT_EQ(renamed.getStringID(), StringID("levels/world1/other.png"));
+    // A name with a separator is split again: the base name never holds one.
+    renamed.changeBasename(String8("Sub\\File.X"));
+    EXPECT_EQ(dirOf(renamed), "levels/world1/sub/");
+    EXPECT_STREQ(renamed.getBasename(), "file.x");
+    renamed.changeExtension(String8("y/z"));
+    EXPECT_EQ(textOf(renamed), "levels/world1/sub/file.y/z");
+    EXPECT_STREQ(renamed.getBasename(), "z");
 
     Path asDir("levels/world1");
     asDir.setDirectory();
@@ -436,25 +444,26 @@ TEST(Path, DamagedArchiveFailsCleanly)
     for (size_t n = 0; n < good.size(); ++n)
         damaged.emplace_back(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n));
 
+    const Path before("was/set");
     const u32 entriesBefore = PathDictionary::instance().getEntryCount();
     LogSilencer silencer;
     for (size_t i = 0; i < damaged.size(); ++i)
     {
         SCOPED_TRACE("case " + std::to_string(i));
         ArchiveMemory in(damaged[i].data(), static_cast<u32>(damaged[i].size()));
-        Path p("was/set");
+        Path p(before);
         p.serialize(in);
         EXPECT_TRUE(in.hasError());
         EXPECT_TRUE(p.isEmpty());
     }
     // The good form itself reads, and no damaged one registered a directory.
     EXPECT_EQ(PathDictionary::instance().getEntryCount(), entriesBefore);
+    EXPECT_EQ(before.getDirEntry()->getRefCount(), 1);
     ArchiveMemory in(good.data(), static_cast<u32>(good.size()));
     Path p;
     p.serialize(in);
     EXPECT_FALSE(in.hasError());
     EXPECT_EQ(textOf(p), "some/dir/file.ext");
-    EXPECT_EQ(dir255.size(), 255u);
 }
 
 TEST(Path, ConcurrentCreationSharesOneEntryPerDirectory)

@@ -1,3 +1,7 @@
 list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PathTest.cpp
 )
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/FileTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FileServerTest.cpp
+)

@@ -3,3 +3,6 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/StopWatchTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MemoryPrimitivesTest.cpp
 )
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/BlobTest.cpp
+)

@@ -202,6 +202,7 @@ TEST_F(IdServerTest, LookupsFromOtherThreadsWhileTheOwnerGrowsItsTable)
     std::atomic<u32> published{0};
     std::atomic<bool> done{false};
     std::atomic<u32> wrong{0};
+    std::atomic<const IdServer::ThreadDataStruct*> firstSlot{nullptr};
 
     // Owner: engine thread 1 (4 slots) grows its table many times over and
     // takes back what the releaser freed at each "frame".
@@ -210,6 +211,8 @@ TEST_F(IdServerTest, LookupsFromOtherThreadsWhileTheOwnerGrowsItsTable)
         for (u32 i = 0; i < Count; ++i)
         {
             handles[i].store(m_server->registerObject(&objects[i]).m_directValue, std::memory_order_relaxed);
+            if (i == 0)
+                firstSlot = m_server->getThreadData(1).m_data.find(IdServer::getIndexFromRef(handles[0]));
             published.store(i + 1, std::memory_order_release);
             if (i % 64 == 0)
                 m_server->updateThreadsData();
@@ -250,6 +253,9 @@ TEST_F(IdServerTest, LookupsFromOtherThreadsWhileTheOwnerGrowsItsTable)
     releaser.join();
 
     EXPECT_EQ(wrong.load(), 0u);
+    // Growing never moved a slot: that is what makes the lock-free reads safe.
+    EXPECT_GT(m_server->getThreadData(1).m_data.size(), Count / 2);
+    EXPECT_EQ(m_server->getThreadData(1).m_data.find(IdServer::getIndexFromRef(handles[0])), firstSlot.load());
     for (u32 i = 0; i < Count; ++i)
     {
         const ObjectRef ref(handles[i].load());
