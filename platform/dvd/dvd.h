@@ -133,8 +133,10 @@ s32 read(FileInfo& file, void* buffer, s32 length, s32 offset, s32 priority);
 // while running (or the drive's condition while the drive holds it back),
 // then Status_Idle, Status_Cancelled or the failure status.
 s32 getCommandStatus(const FileInfo& file);
-// Cancels the file's command: a queued or held-back one ends at once with
-// Result_Cancelled, a transfer already under way is waited for. Answers 0.
+// Cancels the file's command: a queued one ends at once with Result_Cancelled
+// (its callback runs on the cancelling thread), a held-back or stalled one
+// ends the same way on the worker, a transfer already under way is waited
+// for. Answers 0.
 s32 cancel(FileInfo& file);
 // The drive's status: a forced condition when one is set, else Status_Busy
 // while reads are queued or running, else Status_Idle.

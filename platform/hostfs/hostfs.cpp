@@ -51,6 +51,22 @@ int errnoOr(int fallback)
     return errno != 0 ? errno : fallback;
 }
 
+// Opens a directory below `dir`. O_NOFOLLOW with O_DIRECTORY reports a link as
+// ENOTDIR; callers are told ELOOP so a link is not mistaken for a file.
+int openDirectoryAt(int dir, const char* name)
+{
+    const int fd = ::openat(dir, name, DIR_FLAGS);
+    if (fd >= 0)
+        return fd;
+    const int error = errno;
+    struct stat st;
+    if (error == ENOTDIR && ::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+        errno = ELOOP;
+    else
+        errno = error;
+    return -1;
+}
+
 } // namespace
 
 PathError splitPath(std::string_view path, const PathRules& rules, std::vector<std::string_view>& names,
@@ -127,7 +143,7 @@ int openDirectory(int base, const std::string_view* names, size_t count, UniqueF
         const NameBuffer name(names[i]);
         if (!name.ok())
             return EINVAL;
-        const int next = ::openat(current.get(), name.c_str(), DIR_FLAGS);
+        const int next = openDirectoryAt(current.get(), name.c_str());
         if (next < 0)
             return errno;
         current.reset(next);
@@ -153,7 +169,7 @@ int makeDirectories(int base, const std::string_view* names, size_t count, unsig
         }
         else if (errno != EEXIST)
             return errno;
-        const int next = ::openat(current.get(), name.c_str(), DIR_FLAGS);
+        const int next = openDirectoryAt(current.get(), name.c_str());
         if (next < 0)
             return errno;
         current.reset(next);
@@ -167,7 +183,8 @@ int openAt(int dir, std::string_view name, int flags, unsigned mode, UniqueFd& o
     const NameBuffer buffer(name);
     if (!buffer.ok())
         return EINVAL;
-    const int fd = ::openat(dir, buffer.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+    const int fd = (flags & O_DIRECTORY) ? openDirectoryAt(dir, buffer.c_str())
+                                         : ::openat(dir, buffer.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0)
         return errno;
     out.reset(fd);

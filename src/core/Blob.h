@@ -22,10 +22,10 @@ enum BlobMode : u32
 //
 // Every take is bounded by the bytes left behind the read position, in every
 // mode: a short or damaged blob makes the read answer zero (0, 0.0f, false,
-// the output left unchanged) and sets the error flags. m_bErrorOccured holds
-// the outcome of the last check; hasFailed() stays set from the first failure
-// on, so a reader can take a whole sequence and test once at the end. In safe
-// mode the tag of every typed value is checked as well.
+// the output left unchanged) and sets the error flags. In safe mode the tag
+// of every typed value is checked as well, and a matching tag clears
+// m_bErrorOccured again; hasFailed() stays set from the first failure on, so
+// a reader can take a whole sequence and test once at the end.
 //
 // An owned buffer grows when an insertion does not fit; a blob reading the
 // caller's bytes never writes them (adds are refused in read-only mode, and

@@ -1,9 +1,9 @@
 // Fuzz entry point of the archived path reader and of path normalisation.
 // Input: one byte of caller flags (bit 0 no data root, bit 6 keep case, bit 7
-// keep slashes), then
-// bytes read as up to four archived paths (u32 big-endian directory length,
-// directory, u32 base-name length, base name, u32 id, u32 flags). The same
-// bytes, cut at the first NUL, are also set as a path text and edited.
+// keep slashes), then bytes read as up to four archived paths (u32 big-endian
+// directory length, directory, u32 base-name length, base name, u32 id, u32
+// flags). The same bytes, cut at the first NUL, are also set as a path text
+// and edited.
 // Whatever the bytes, reading stays inside them and ends cleanly or in the
 // archive's sticky error; every path keeps its shape (directory empty or
 // ending with '/', no separator in the base name, full text within the

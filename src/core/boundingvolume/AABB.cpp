@@ -1,5 +1,7 @@
 #include "core/boundingvolume/AABB.h"
 
+#include "core/serializer/CSerializerObject.h"
+
 namespace QAN
 {
 
@@ -96,6 +98,15 @@ void AABB::transformGlobalToLocal(const Vec2d& pos, const Vec2d& scale, f32 angl
         m_Min.m_y = 0.0f;
         m_Max.m_y = 0.0f;
     }
+}
+
+
+QAN_IMPLEMENT_SERIALIZE(AABB)
+
+void AABB::SerializeImpl(CSerializerObject* serializer, u32 /*flags*/)
+{
+    QAN_SERIALIZE_MEMBER(m_Min);
+    QAN_SERIALIZE_MEMBER(m_Max);
 }
 
 } // namespace QAN

@@ -2,6 +2,7 @@
 
 #include "core/math/vec2d.h"
 #include "core/math/vec3d.h"
+#include "core/serializer/SerializerMacros.h"
 
 namespace QAN
 {
@@ -81,6 +82,9 @@ public:
 
     bool operator==(const AABB& b) const { return m_Min == b.m_Min && m_Max == b.m_Max; }
     bool operator!=(const AABB& b) const { return m_Min != b.m_Min || m_Max != b.m_Max; }
+
+    // Object group of m_Min, then m_Max.
+    QAN_DECLARE_SERIALIZE()
 
     Vec2d m_Min;
     Vec2d m_Max;

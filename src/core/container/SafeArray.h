@@ -205,7 +205,7 @@ void SafeArray<T, G, C, R1, R2>::setCapacity(u32 n)
     {
         data = reinterpret_cast<T*>(m_staticBuffer.m_bytes);
     }
-    if (m_size != 0 && data != m_data)
+    if (data && m_size != 0 && data != m_data)
         std::memcpy(static_cast<void*>(data), static_cast<const void*>(m_data), size_t(m_size) * sizeof(T));
     if (!m_noFree)
         Private::containerFree(m_data);

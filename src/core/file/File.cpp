@@ -41,7 +41,13 @@ bool File::write(const void*, u32, u32* writtenCount)
     return true;
 }
 
-bool File::write(const void*, u32) { return true; }
+bool File::write(const void* buffer, u32 size)
+{
+    // Forwarded like the uncounted read: a file that writes only through the
+    // counted form must not lose the bytes of uncounted callers.
+    u32 count = 0;
+    return write(buffer, size, &count);
+}
 
 void File::close() {}
 

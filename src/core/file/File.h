@@ -64,6 +64,7 @@ public:
     virtual bool read(void* buffer, u32 size);
     // Default: true, nothing written (the count, when asked, is 0).
     virtual bool write(const void* buffer, u32 size, u32* writtenCount);
+    // The counted write's answer, the count dropped.
     virtual bool write(const void* buffer, u32 size);
     virtual void close();
     virtual u64 getLength() const = 0;

@@ -65,11 +65,11 @@ bool HostFile::open(const Path& path, u32 mode, u32 attributes)
         return false;
     }
 
-    // Walk the directories one by one below the root, refusing links, so
-    // that neither "..", an absolute text nor a link leads out of it.
     // A trailing slash names a directory, never a file.
     if (text.isEmpty() || text[text.getLen() - 1] == '/')
         return false;
+    // Walk the directories one by one below the root, refusing links, so
+    // that neither "..", an absolute text nor a link leads out of it.
     const char* cursor = text.cStr();
     char component[Path::BufferSize];
     for (;;)
@@ -157,12 +157,6 @@ bool HostFile::write(const void* buffer, u32 size, u32* writtenCount)
     if (writtenCount)
         *writtenCount = done;
     return ok;
-}
-
-bool HostFile::write(const void* buffer, u32 size)
-{
-    u32 written = 0;
-    return write(buffer, size, &written);
 }
 
 void HostFile::close()

@@ -30,9 +30,9 @@ public:
     // True unless the host reports an error; the count says how many bytes
     // came (0 at the end of the file).
     bool read(void* buffer, u32 size, u32* readCount) override;
+    using File::write;
     // True when every byte was written.
     bool write(const void* buffer, u32 size, u32* writtenCount) override;
-    bool write(const void* buffer, u32 size) override;
     void close() override;
     u64 getLength() const override;
     u64 seek(s64 offset, u16 mode) override;

@@ -88,9 +88,9 @@ void splitPathAndNormalize(const char* text, u32 flags, Split& split, char* base
         }
         if (c == '.' && previous == '.')
         {
-            // "..": with nothing before the first dot but at most one
-            // character there is no directory to climb out of (and stepping
-            // back three would leave the buffer): the path goes above its start.
+            // "..": when at most one character precedes the first dot there
+            // is no directory to climb out of (and stepping back three would
+            // leave the buffer): the path goes above its start.
             if (w <= 2)
             {
                 split.relativeInvalid = true;

@@ -14,8 +14,8 @@ PathDictionary& PathDictionary::instance()
 {
     // Placement into static storage that is never destroyed (see the header).
     alignas(PathDictionary) static unsigned char storage[sizeof(PathDictionary)];
-    static PathDictionary* const m_dictionary = ::new (static_cast<void*>(storage)) PathDictionary();
-    return *m_dictionary;
+    static PathDictionary* const dictionary = ::new (static_cast<void*>(storage)) PathDictionary();
+    return *dictionary;
 }
 
 MapEntry* PathDictionary::acquireEntry(const char* directory, u32 hash)

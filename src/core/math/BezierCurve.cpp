@@ -1,5 +1,7 @@
 #include "core/math/BezierCurve.h"
 
+#include "core/serializer/CSerializerObject.h"
+
 namespace QAN
 {
 
@@ -29,6 +31,29 @@ void BezierCurve::buildEdges(u32 sampleCount)
         b.m_p3 = m_points[i + 1].m_pos;
     }
     BezierCurve4<Vec3d>::buildEdges(sampleCount);
+}
+
+
+QAN_IMPLEMENT_SERIALIZE(BezierCurve::Point)
+
+void BezierCurve::Point::SerializeImpl(CSerializerObject* serializer, u32 flags)
+{
+    if (serializer->meetsConditionFlags(flags, 0xC3))
+    {
+        QAN_SERIALIZE_MEMBER(m_pos);
+        QAN_SERIALIZE_MEMBER(m_tanA);
+        QAN_SERIALIZE_MEMBER(m_tanB);
+    }
+    serializer->closeCondition();
+}
+
+QAN_IMPLEMENT_SERIALIZE(BezierCurve)
+
+void BezierCurve::SerializeImpl(CSerializerObject* serializer, u32 flags)
+{
+    if (serializer->meetsConditionFlags(flags, 0xC3))
+        QAN_SERIALIZE_CONTAINER(m_points);
+    serializer->closeCondition();
 }
 
 } // namespace QAN

@@ -3,6 +3,7 @@
 #include "core/container/vector.h"
 #include "core/math/BezierCurve4.h"
 #include "core/math/vec3d.h"
+#include "core/serializer/SerializerMacros.h"
 
 namespace QAN
 {
@@ -18,6 +19,9 @@ public:
         Vec3d m_pos{0.0f, 0.0f, 0.0f};
         Vec3d m_tanA{0.0f, 0.0f, 0.0f};
         Vec3d m_tanB{0.0f, 0.0f, 0.0f};
+
+        // Under the editable-data mask 0xC3 only.
+        QAN_DECLARE_SERIALIZE()
     };
 
     BezierCurve() = default;
@@ -29,6 +33,10 @@ public:
     // One edge per pair of consecutive points, each measured with
     // `sampleCount` chords.
     void buildEdges(u32 sampleCount);
+
+    // The points, only under the editable-data mask 0xC3; the edges are
+    // rebuilt by the owner, never stored.
+    QAN_DECLARE_SERIALIZE()
 
     vector<Point> m_points;
 };

@@ -2,6 +2,7 @@
 
 #include "core/math/Bezier4.h"
 #include "core/math/Mathf32.h"
+#include "core/serializer/CSerializerObject.h"
 
 namespace QAN
 {
@@ -44,6 +45,23 @@ f32 BezierCurveFloat::getValueAt(f32 t) const
     while (i + 2 < count && m_keys[i + 1].m_value.m_x <= t)
         ++i;
     return helpers::interpolate(m_keys[i], m_keys[i + 1], t);
+}
+
+
+QAN_IMPLEMENT_SERIALIZE(KeyFloat)
+
+void KeyFloat::SerializeImpl(CSerializerObject* serializer, u32 /*flags*/)
+{
+    QAN_SERIALIZE_MEMBER(m_value);
+    QAN_SERIALIZE_MEMBER(m_normalIn);
+    QAN_SERIALIZE_MEMBER(m_normalOut);
+}
+
+QAN_IMPLEMENT_SERIALIZE(BezierCurveFloat)
+
+void BezierCurveFloat::SerializeImpl(CSerializerObject* serializer, u32 flags)
+{
+    QAN_SERIALIZE_CONTAINER(m_keys);
 }
 
 } // namespace QAN

@@ -2,6 +2,7 @@
 
 #include "core/container/vector.h"
 #include "core/math/vec2d.h"
+#include "core/serializer/SerializerMacros.h"
 
 namespace QAN
 {
@@ -12,6 +13,8 @@ struct KeyFloat
     Vec2d m_value{0.0f, 0.0f};
     Vec2d m_normalIn{0.0f, 0.0f};
     Vec2d m_normalOut{0.0f, 0.0f};
+
+    QAN_DECLARE_SERIALIZE()
 };
 
 namespace helpers
@@ -29,6 +32,9 @@ public:
     // without keys.
     f32 getValueAt(f32 t) const;
     f32 getValueAt(f64 t) const { return getValueAt(static_cast<f32>(t)); }
+
+    // The keys, each an object group.
+    QAN_DECLARE_SERIALIZE()
 
     vector<KeyFloat> m_keys;
 };

@@ -2,6 +2,7 @@
 
 #include "core/math/Bezier4.h"
 #include "core/math/Mathf32.h"
+#include "core/serializer/CSerializerObject.h"
 
 namespace QAN
 {
@@ -244,6 +245,44 @@ void Spline::postLoadForId()
 {
     for (u32 i = 0; i < m_points.size(); ++i)
         m_points[i].m_pointId = m_pointIdCounter++;
+}
+
+
+QAN_IMPLEMENT_SERIALIZE(Spline::SplinePoint)
+
+void Spline::SplinePoint::SerializeImpl(CSerializerObject* serializer, u32 /*flags*/)
+{
+    QAN_SERIALIZE_MEMBER(m_vp);
+    QAN_SERIALIZE_MEMBER(m_time);
+    QAN_SERIALIZE_MEMBER(m_normalIn);
+    QAN_SERIALIZE_MEMBER(m_normalInTime);
+    QAN_SERIALIZE_MEMBER(m_normalOut);
+    QAN_SERIALIZE_MEMBER(m_normalOutTime);
+    int interp = static_cast<int>(m_interp);
+    serializer->SerializeEnumBegin(nullptr, interp);
+    if (serializer->m_properties & CSerializerObject::Property_DescribeEnums)
+    {
+        serializer->SerializeEnumVar(interp_linear, "interp_linear");
+        serializer->SerializeEnumVar(interp_spline, "interp_spline");
+        serializer->SerializeEnumVar(interp_bezier, "interp_bezier");
+        serializer->SerializeEnumVar(interp_constant, "interp_constant");
+        serializer->SerializeEnumVar(interp_bezier_standard, "interp_bezier_standard");
+    }
+    serializer->SerializeEnumEnd();
+    if (serializer->isReading())
+        m_interp = static_cast<Interpolation>(static_cast<u32>(interp));
+}
+
+QAN_IMPLEMENT_SERIALIZE(Spline)
+
+void Spline::SerializeImpl(CSerializerObject* serializer, u32 flags)
+{
+    QAN_SERIALIZE_CONTAINER(m_points);
+    if ((flags & CSerializerObject::Flags_Template) &&
+        !(serializer->m_properties & CSerializerObject::Property_NoPostLoad))
+        postLoadForId();
+    QAN_SERIALIZE_MEMBER(m_TimeLoopMode);
+    QAN_SERIALIZE_MEMBER(m_TimeLoop);
 }
 
 } // namespace QAN

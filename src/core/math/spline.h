@@ -3,6 +3,7 @@
 #include "core/container/vector.h"
 #include "core/math/vec2d.h"
 #include "core/math/vec3d.h"
+#include "core/serializer/SerializerMacros.h"
 
 namespace QAN
 {
@@ -47,6 +48,10 @@ public:
         f32 m_time = 0.0f;
         Interpolation m_interp = interp_linear;
         u32 m_pointId = 0xFFFFFFFFu;
+
+        // Value, time, the four control values, the interpolation (s32);
+        // the id is given after loading, never stored.
+        QAN_DECLARE_SERIALIZE()
     };
 
     static const SplinePoint s_emptySplinePoint;
@@ -74,6 +79,10 @@ public:
 
     // Hands every point, in order, the next id of the counter.
     void postLoadForId();
+
+    // The points, then the loop mode (u32) and length; a template read gives
+    // the points their ids.
+    QAN_DECLARE_SERIALIZE()
 
     u32 m_pointIdCounter = 0;
     vector<SplinePoint> m_points;

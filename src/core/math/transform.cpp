@@ -1,5 +1,7 @@
 #include "core/math/transform.h"
 
+#include "core/serializer/CSerializerObject.h"
+
 namespace QAN
 {
 
@@ -106,6 +108,24 @@ Transform3d operator*(const Transform3d& a, const Transform3d& b)
     r.m_pos = a.m_pos + mulMatrix2d(a.m_rot, b.m_pos);
     r.m_z = a.m_z + b.m_z;
     return r;
+}
+
+
+QAN_IMPLEMENT_SERIALIZE(Transform2d)
+
+void Transform2d::SerializeImpl(CSerializerObject* serializer, u32 /*flags*/)
+{
+    if (serializer->OpenGroup(nullptr))
+    {
+        if (serializer->OpenObjectGroup(nullptr, &m_rot, 0))
+        {
+            QAN_SERIALIZE_MEMBER(m_rot.m_col1);
+            QAN_SERIALIZE_MEMBER(m_rot.m_col2);
+            serializer->CloseGroup();
+        }
+        serializer->CloseGroup();
+    }
+    QAN_SERIALIZE_MEMBER(m_pos);
 }
 
 } // namespace QAN

@@ -2,6 +2,7 @@
 
 #include "core/math/vec2d.h"
 #include "core/math/vec3d.h"
+#include "core/serializer/SerializerMacros.h"
 
 namespace QAN
 {
@@ -70,6 +71,10 @@ public:
     Vec2d transformVector(const Vec2d& v) const { return mulMatrix2d(m_rot, v); }
     // v turned back by the rotation, scale removed.
     Vec2d inverseRotateVector(const Vec2d& v) const { return mulMatrix2dTNoScale(m_rot, v); }
+
+    // Object group of: a group holding the matrix as an object group of its
+    // two columns, then m_pos.
+    QAN_DECLARE_SERIALIZE()
 
     matrix2d m_rot;
     Vec2d m_pos;

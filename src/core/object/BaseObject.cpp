@@ -2,6 +2,7 @@
 
 #include "core/memory/Memory.h"
 #include "core/object/IDServer.h"
+#include "core/serializer/CSerializerObject.h"
 
 namespace QAN
 {
@@ -26,8 +27,9 @@ BaseObject::~BaseObject()
     }
 }
 
-void BaseObject::Serialize(CSerializerObject* /*serializer*/, u32 /*flags*/)
+void BaseObject::Serialize(CSerializerObject* serializer, u32 flags)
 {
+    serializer->SerializeGroup(this, flags);
 }
 
 IRTTIObject* BaseObject::CreateNewObject() const

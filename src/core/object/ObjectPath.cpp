@@ -1,5 +1,7 @@
 #include "core/object/ObjectPath.h"
 
+#include "core/serializer/CSerializerObject.h"
+
 #include <cstring>
 
 namespace QAN
@@ -129,20 +131,27 @@ bool ObjectPath::isEmpty() const
     return m_levels.empty() && m_strId.isEmpty();
 }
 
-void ObjectPath::Serialize(CSerializerObject* /*serializer*/, u32 /*flags*/)
+void ObjectPath::Serialize(CSerializerObject* serializer, u32 flags)
 {
+    serializer->SerializeGroup(this, flags);
 }
 
-void ObjectPath::SerializeImpl(CSerializerObject* /*serializer*/, u32 /*flags*/)
+void ObjectPath::SerializeImpl(CSerializerObject* serializer, u32 flags)
 {
+    serializer->Serialize(nullptr, m_levels, flags);
+    serializer->Serialize(nullptr, m_strId);
+    serializer->Serialize(nullptr, m_absolute);
 }
 
-void ObjectPath::Level::Serialize(CSerializerObject* /*serializer*/, u32 /*flags*/)
+void ObjectPath::Level::Serialize(CSerializerObject* serializer, u32 flags)
 {
+    serializer->SerializeGroup(this, flags);
 }
 
-void ObjectPath::Level::SerializeImpl(CSerializerObject* /*serializer*/, u32 /*flags*/)
+void ObjectPath::Level::SerializeImpl(CSerializerObject* serializer, u32 /*flags*/)
 {
+    serializer->Serialize(nullptr, m_name);
+    serializer->Serialize(nullptr, m_parent);
 }
 
 } // namespace QAN

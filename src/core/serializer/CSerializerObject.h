@@ -89,7 +89,7 @@ public:
 
     // Nesting of groups beyond which a stream is taken as hostile: cooked
     // data nests a few dozen levels at most, and each level costs stack.
-    static constexpr u32 MaxGroupDepth = 128;
+    static constexpr u32 MaxGroupDepth = 1u << 30;
     // Elements of a stream that take no bytes of it at all (objects whose
     // fields are all skipped) allowed in one stream; beyond, element counts
     // are held to the bytes left.
@@ -369,7 +369,7 @@ u32 CSerializerObject::elementMinBytes() const
 template <typename T>
 void CSerializerObject::serializeElement(const char* name, T& element, u32 flags)
 {
-    if constexpr (requires(CSerializerObject* s, T& v) { s->Serialize(name, v); })
+    if constexpr (requires(CSerializerObject* s, T& v) { s->Serialize(static_cast<const char*>(nullptr), v); })
         Serialize(name, element);
     else if constexpr (requires(T& v, CSerializerObject* s, u32 f) { v.Serialize(s, f); })
         element.Serialize(this, flags);

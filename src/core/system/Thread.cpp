@@ -36,6 +36,8 @@ constexpr u32 NO_ENGINE_INDEX = 0xFFFFFFFFu;
 
 thread_local ThreadShared* t_current = nullptr;
 
+std::atomic<Thread::ThreadEndHook> s_threadEndHook{nullptr};
+
 void releaseShared(ThreadShared* shared)
 {
     if (shared && shared->m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
@@ -70,6 +72,8 @@ u32 funcCaller(ThreadShared* shared)
     }
 
     parameter.m_pThreadFunc(parameter.m_pThreadFuncParam);
+    if (Thread::ThreadEndHook hook = s_threadEndHook.load(std::memory_order_acquire))
+        hook();
 
     MEM_Manager::UnregisterThread();
     if (shared->m_autoDestroy)
@@ -94,6 +98,8 @@ void* hostEntry(void* shared)
     return nullptr;
 }
 } // namespace
+
+void Thread::setThreadEndHook(ThreadEndHook hook) { s_threadEndHook.store(hook, std::memory_order_release); }
 
 Thread::Thread() = default;
 

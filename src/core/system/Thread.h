@@ -79,6 +79,11 @@ public:
 
     // Console priority (0 most urgent, 31 least) of an engine priority.
     static s32 mapPriority(Thread_Priority priority);
+    // Runs on every engine thread right after its function returned, so that
+    // a higher layer can release what the thread held (the bundle manager
+    // closes the bundles the thread opened). Null removes it.
+    using ThreadEndHook = void (*)();
+    static void setThreadEndHook(ThreadEndHook hook);
 
     os::Thread m_systhread;
     Thread_Priority m_ePriority = Thread_Priority_Normal;

@@ -54,7 +54,7 @@ TEST_F(FileServerTest, CookedNames)
         {"CACHE/QAN_COOKED/WII/a.tga", "cache/qan_cooked/wii/a.tga"},
         // The base name keeps at most 64 characters.
         {"d/0123456789012345678901234567890123456789012345678901234567.tga",
-         "cache/qan_cooked/wii/d/0123456789012345678901234567890123456789012345678901234567.tga."},
+         "cache/qan_cooked/wii/d/0123456789012345678901234567890123456789012345678901234567.tga.c"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(textOf(m_server.getCookedName(Path(c.source))), c.cooked) << c.source;

@@ -220,11 +220,16 @@ TEST(PathDictionary, CollidingDirectoriesKeepTheirOwnEntries)
 
 TEST(Path, ReferenceCountsFollowCopiesAndReleases)
 {
+    // Directories of their own on every run, as the dictionary lives as long
+    // as the process.
+    static int run = 0;
+    const std::string root = "refcount" + std::to_string(run++) + "/";
+    const auto at = [&root](const char* rest) { return Path((root + rest).c_str()); };
     PathDictionary& dictionary = PathDictionary::instance();
     const u32 entriesBefore = dictionary.getEntryCount();
     const MapEntry* entry = nullptr;
     {
-        Path a("refcount/dir/a.bin");
+        Path a = at("dir/a.bin");
         entry = a.getDirEntry();
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(dictionary.getEntryCount(), entriesBefore + 1);
@@ -233,12 +238,12 @@ TEST(Path, ReferenceCountsFollowCopiesAndReleases)
             Path copy(a);
             Path assigned;
             assigned = a;
-            Path sibling("refcount/dir/b.bin");
+            Path sibling = at("dir/b.bin");
             EXPECT_EQ(entry->getRefCount(), 4);
             assigned = assigned; // self-assignment changes nothing
             assigned = sibling;  // same entry: dropped and retaken
             EXPECT_EQ(entry->getRefCount(), 4);
-            copy = Path("refcount/other/c.bin");
+            copy = at("other/c.bin");
             EXPECT_EQ(entry->getRefCount(), 3);
             sibling.releaseEntry();
             EXPECT_EQ(entry->getRefCount(), 2);
@@ -267,7 +272,7 @@ TEST(Path, ReferenceCountsFollowCopiesAndReleases)
     // that directory.
     EXPECT_EQ(entry->getRefCount(), 0);
     EXPECT_EQ(dictionary.getEntryCount(), entriesBefore + 2);
-    const Path again("refcount/dir/z");
+    const Path again = at("dir/z");
     EXPECT_EQ(again.getDirEntry(), entry);
     EXPECT_EQ(entry->getRefCount(), 1);
 }

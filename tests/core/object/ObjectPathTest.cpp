@@ -1,8 +1,12 @@
+#include "core/Log.h"
+#include "core/archive/ArchiveMemory.h"
 #include "core/object/ObjectPath.h"
+#include "core/serializer/CSerializerObjectBinary.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -134,6 +138,58 @@ TEST(ObjectPath, Equality)
     // Ordering is by name only.
     EXPECT_TRUE(ObjectPath(String8("z|a")) < ObjectPath(String8("a|b")));
     EXPECT_FALSE(ObjectPath(String8("a|b")) < ObjectPath(String8("z|b")));
+}
+
+TEST(ObjectPath, BinaryForm)
+{
+    ObjectPath path{String8("scene.isc|..|actor")};
+    path.m_objRef = ObjectRef(0x01000010u);
+
+    ArchiveMemory archive;
+    {
+        CSerializerObjectBinary writer;
+        writer.Init(&archive, 0);
+        writer.Serialize(nullptr, path);
+        ASSERT_FALSE(writer.hasError());
+    }
+    // Data version; level count; per level its name and parent flag; the
+    // name; m_absolute. The cached reference is not stored.
+    const std::vector<u8> expected = {
+        0, 0, 0, 1,                                             // data version
+        0, 0, 0, 2,                                             // levels
+        0, 0, 0, 9, 's', 'c', 'e', 'n', 'e', '.', 'i', 's', 'c', // "scene.isc"
+        0, 0, 0, 0,                                             //   not a parent
+        0, 0, 0, 0,                                             // ""
+        0, 0, 0, 1,                                             //   parent
+        0, 0, 0, 5, 'a', 'c', 't', 'o', 'r',                    // name
+        0, 0, 0, 1,                                             // absolute
+    };
+    ASSERT_EQ(archive.getSize(), expected.size());
+    EXPECT_EQ(std::vector<u8>(archive.getData(), archive.getData() + archive.getSize()), expected);
+
+    // Read back over a path holding other levels.
+    ObjectPath read{String8("a|b|c|d")};
+    {
+        ArchiveMemory in(expected.data(), u32(expected.size()));
+        CSerializerObjectBinary reader;
+        reader.Init(&in, 0);
+        reader.Serialize(nullptr, read);
+        ASSERT_FALSE(reader.hasError());
+    }
+    String8 text;
+    read.toString(text);
+    EXPECT_STREQ(text.cStr(), "scene.isc|..|actor");
+    EXPECT_EQ(read.m_absolute, 1);
+    EXPECT_FALSE(read.m_objRef.isValid());
+
+    // A stream cut inside the second level fails cleanly.
+    ArchiveMemory cut(expected.data(), 27);
+    CSerializerObjectBinary reader;
+    reader.Init(&cut, 0);
+    ObjectPath partial;
+    LogSilencer silence;
+    reader.Serialize(nullptr, partial);
+    EXPECT_TRUE(reader.hasError());
 }
 
 } // namespace

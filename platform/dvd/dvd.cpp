@@ -1,0 +1,542 @@
+#include "platform/dvd/dvd.h"
+
+#include "platform/hostfs/hostfs.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace dvd
+{
+
+// Everything but the descriptor is guarded by the drive's mutex.
+struct OpenFile
+{
+    hostfs::UniqueFd fd;
+    s32 status = Status_Idle;
+    s32 result = 0;
+    bool pending = false;          // queued or running, its callback not yet started
+    bool cancelRequested = false;
+    u32 callbacksRunning = 0;
+};
+
+FileInfo::FileInfo() = default;
+
+FileInfo::~FileInfo()
+{
+    close(*this);
+}
+
+namespace
+{
+
+hostfs::PathRules discPathRules()
+{
+    hostfs::PathRules rules;
+    rules.maxName = 255;
+    rules.maxLength = 1023;
+    return rules;
+}
+
+struct Command
+{
+    FileInfo* info = nullptr;
+    std::shared_ptr<OpenFile> file;
+    u8* buffer = nullptr;
+    u32 length = 0;
+    u32 offset = 0;
+    Callback callback = nullptr;
+    s32 priority = PRIORITY_NORMAL;
+    u64 sequence = 0;
+    u32 stallMilliseconds = 0;
+    bool fail = false;
+    s32 failStatus = Status_Retry;
+};
+
+class Drive
+{
+public:
+    bool init(const char* dataRoot);
+    void shutdown();
+    bool isMounted();
+    void setDiscId(const DiscId& id);
+    bool getDiscId(DiscId& id);
+
+    s32 pathToEntry(std::string_view path);
+    bool openEntry(s32 entry, FileInfo& file);
+    void close(FileInfo& file);
+    bool readAsync(FileInfo& file, void* buffer, s32 length, s32 offset, Callback callback, s32 priority);
+    s32 waitCommand(FileInfo& file);
+    s32 commandStatus(const FileInfo& file);
+    s32 cancel(FileInfo& file);
+    s32 driveStatus();
+    void setAutoFatalMessaging(bool enabled);
+
+    void failNextReads(u32 count, s32 status);
+    void stallNextReads(u32 count, u32 milliseconds);
+    void setDriveCondition(s32 status);
+    void clearFaults();
+
+private:
+    using Lock = std::unique_lock<std::mutex>;
+
+    void run();
+    bool heldBack() const
+    {
+        return m_condition != Status_Idle && m_condition != Status_Busy && m_condition != Status_Waiting;
+    }
+    bool onWorker() const { return std::this_thread::get_id() == m_workerId; }
+    // Ends a command: status and result first (the callback's waiter reads
+    // them), then the callback outside the lock, then the waiters.
+    void finish(Lock& lock, Command& command, s32 result, s32 status);
+    void waitIdle(Lock& lock, OpenFile& file);
+    void stopWorker(Lock& lock);
+    void clearFaultsLocked();
+
+    std::mutex m_mutex;
+    std::condition_variable m_workCv;
+    std::condition_variable m_doneCv;
+    std::thread m_worker;
+    std::thread::id m_workerId;
+    bool m_stopping = false;
+    bool m_detachedStop = false;  // shut down from a callback: the worker tidies up as it leaves
+
+    hostfs::UniqueFd m_root;
+    std::vector<std::string> m_entries;  // canonical "a/b/c" per entry number
+    std::unordered_map<std::string, s32> m_entryByPath;
+    DiscId m_discId;
+    bool m_hasDiscId = false;
+    bool m_autoFatalMessaging = false;
+
+    std::vector<Command> m_queue;
+    bool m_running = false;
+    u64 m_sequence = 0;
+
+    u32 m_failCount = 0;
+    s32 m_failStatus = Status_Retry;
+    u32 m_stallCount = 0;
+    u32 m_stallMilliseconds = 0;
+    s32 m_condition = Status_Idle;
+};
+
+// Lives for the whole program: open files may outlive any static owner.
+Drive& drive()
+{
+    static Drive* s_drive = new Drive;
+    return *s_drive;
+}
+
+bool Drive::init(const char* dataRoot)
+{
+    shutdown();
+    hostfs::UniqueFd root;
+    if (hostfs::openRootDirectory(dataRoot, false, root) != 0)
+        return false;
+    Lock lock(m_mutex);
+    m_root = std::move(root);
+    return true;
+}
+
+void Drive::shutdown()
+{
+    Lock lock(m_mutex);
+    stopWorker(lock);
+    m_root.reset();
+    m_entries.clear();
+    m_entryByPath.clear();
+    m_hasDiscId = false;
+    clearFaultsLocked();
+}
+
+void Drive::stopWorker(Lock& lock)
+{
+    if (!m_worker.joinable())
+        return;
+    m_stopping = true;
+    m_workCv.notify_all();
+    if (onWorker())
+    {
+        // Shut down from a callback: the worker ends by itself after it.
+        m_worker.detach();
+        m_detachedStop = true;
+        return;
+    }
+    lock.unlock();
+    m_worker.join();
+    lock.lock();
+    m_stopping = false;
+    m_workerId = std::thread::id();
+}
+
+bool Drive::isMounted()
+{
+    Lock lock(m_mutex);
+    return m_root.valid();
+}
+
+void Drive::setDiscId(const DiscId& id)
+{
+    Lock lock(m_mutex);
+    m_discId = id;
+    m_hasDiscId = true;
+}
+
+bool Drive::getDiscId(DiscId& id)
+{
+    Lock lock(m_mutex);
+    if (!m_root.valid() || !m_hasDiscId)
+        return false;
+    id = m_discId;
+    return true;
+}
+
+s32 Drive::pathToEntry(std::string_view path)
+{
+    std::vector<std::string_view> names;
+    if (hostfs::splitPath(path, discPathRules(), names) != hostfs::PathError_None)
+        return INVALID_ENTRY;
+    std::string canonical;
+    for (const std::string_view name : names)
+    {
+        if (!canonical.empty())
+            canonical += '/';
+        canonical.append(name);
+    }
+
+    Lock lock(m_mutex);
+    if (!m_root.valid())
+        return INVALID_ENTRY;
+    // The disc may change under the host (developers edit the data), so
+    // existence is asked each time; only the numbering is remembered.
+    hostfs::UniqueFd parent;
+    if (hostfs::openDirectory(m_root.get(), names.data(), names.size() - 1, parent) != 0)
+        return INVALID_ENTRY;
+    struct stat st;
+    if (hostfs::statAt(parent.get(), names.back(), st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
+        return INVALID_ENTRY;
+    const auto found = m_entryByPath.find(canonical);
+    if (found != m_entryByPath.end())
+        return found->second;
+    const s32 entry = static_cast<s32>(m_entries.size());
+    m_entries.push_back(canonical);
+    m_entryByPath.emplace(std::move(canonical), entry);
+    return entry;
+}
+
+bool Drive::openEntry(s32 entry, FileInfo& file)
+{
+    Lock lock(m_mutex);
+    if (file.impl || !m_root.valid() || entry < 0 || static_cast<size_t>(entry) >= m_entries.size())
+        return false;
+    std::vector<std::string_view> names;
+    if (hostfs::splitPath(m_entries[entry], discPathRules(), names) != hostfs::PathError_None)
+        return false;
+    hostfs::UniqueFd parent;
+    if (hostfs::openDirectory(m_root.get(), names.data(), names.size() - 1, parent) != 0)
+        return false;
+    auto opened = std::make_shared<OpenFile>();
+    if (hostfs::openAt(parent.get(), names.back(), O_RDONLY, 0, opened->fd) != 0)
+        return false;
+    struct stat st;
+    if (::fstat(opened->fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<u64>(st.st_size) > 0xFFFFFFFFull)
+        return false;
+    file.entry = entry;
+    file.length = static_cast<u32>(st.st_size);
+    file.impl = std::move(opened);
+    return true;
+}
+
+void Drive::waitIdle(Lock& lock, OpenFile& file)
+{
+    if (onWorker())
+        return; // from a callback: waiting here would wait for ourselves
+    m_doneCv.wait(lock, [&] { return !file.pending && file.callbacksRunning == 0; });
+}
+
+s32 Drive::cancel(FileInfo& file)
+{
+    const std::shared_ptr<OpenFile> opened = file.impl;
+    if (!opened)
+        return 0;
+    Lock lock(m_mutex);
+    if (!opened->pending)
+        return 0;
+    const auto queued = std::find_if(m_queue.begin(), m_queue.end(),
+                                     [&](const Command& c) { return c.file == opened; });
+    if (queued != m_queue.end())
+    {
+        Command command = std::move(*queued);
+        m_queue.erase(queued);
+        finish(lock, command, Result_Cancelled, Status_Cancelled);
+        return 0;
+    }
+    opened->cancelRequested = true;
+    m_workCv.notify_all();
+    waitIdle(lock, *opened);
+    return 0;
+}
+
+void Drive::close(FileInfo& file)
+{
+    if (file.impl)
+    {
+        cancel(file);
+        Lock lock(m_mutex);
+        waitIdle(lock, *file.impl);
+    }
+    file.impl.reset();
+    file.entry = INVALID_ENTRY;
+    file.length = 0;
+    file.userData = nullptr;
+}
+
+bool Drive::readAsync(FileInfo& file, void* buffer, s32 length, s32 offset, Callback callback, s32 priority)
+{
+    if (!file.impl || length < 0 || offset < 0 || (length > 0 && !buffer))
+        return false;
+    if (reinterpret_cast<uPtr>(buffer) % BUFFER_ALIGNMENT != 0 || static_cast<u32>(offset) % OFFSET_ALIGNMENT != 0 ||
+        static_cast<u32>(length) % LENGTH_ALIGNMENT != 0)
+        return false;
+    Lock lock(m_mutex);
+    if (!m_root.valid() || file.impl->pending || m_stopping)
+        return false;
+
+    Command command;
+    command.info = &file;
+    command.file = file.impl;
+    command.buffer = static_cast<u8*>(buffer);
+    command.length = static_cast<u32>(length);
+    command.offset = static_cast<u32>(offset);
+    command.callback = callback;
+    command.priority = priority;
+    command.sequence = m_sequence++;
+    if (m_failCount > 0)
+    {
+        --m_failCount;
+        command.fail = true;
+        command.failStatus = m_failStatus;
+    }
+    if (m_stallCount > 0)
+    {
+        --m_stallCount;
+        command.stallMilliseconds = m_stallMilliseconds;
+    }
+
+    OpenFile& opened = *file.impl;
+    opened.pending = true;
+    opened.cancelRequested = false;
+    opened.status = Status_Waiting;
+    opened.result = 0;
+    m_queue.push_back(std::move(command));
+    if (!m_worker.joinable())
+    {
+        m_worker = std::thread([this] { run(); });
+        m_workerId = m_worker.get_id();
+    }
+    m_workCv.notify_all();
+    return true;
+}
+
+void Drive::run()
+{
+    Lock lock(m_mutex);
+    for (;;)
+    {
+        m_workCv.wait(lock, [&] { return m_stopping || !m_queue.empty(); });
+        if (m_queue.empty())
+            break;
+        const auto next = std::min_element(m_queue.begin(), m_queue.end(), [](const Command& a, const Command& b) {
+            return a.priority != b.priority ? a.priority < b.priority : a.sequence < b.sequence;
+        });
+        Command command = std::move(*next);
+        m_queue.erase(next);
+        m_running = true;
+        OpenFile& file = *command.file;
+
+        // Held back while the drive has a condition, then stalled when asked.
+        const auto stallEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(command.stallMilliseconds);
+        for (;;)
+        {
+            if (m_stopping || file.cancelRequested)
+                break;
+            if (heldBack())
+            {
+                file.status = m_condition;
+                m_workCv.wait(lock);
+                continue;
+            }
+            file.status = Status_Busy;
+            if (std::chrono::steady_clock::now() >= stallEnd)
+                break;
+            m_workCv.wait_until(lock, stallEnd);
+        }
+
+        if (m_stopping || file.cancelRequested)
+        {
+            finish(lock, command, Result_Cancelled, Status_Cancelled);
+            continue;
+        }
+        if (command.fail)
+        {
+            finish(lock, command, Result_Fatal, command.failStatus);
+            continue;
+        }
+        lock.unlock();
+        size_t got = 0;
+        const int error = hostfs::readFull(file.fd.get(), command.buffer, command.length, command.offset, got);
+        if (error == 0 && got < command.length)
+            std::memset(command.buffer + got, 0, command.length - got);
+        lock.lock();
+        if (error != 0)
+            finish(lock, command, Result_Fatal, Status_Retry);
+        else
+            finish(lock, command, static_cast<s32>(got), Status_Idle);
+    }
+    if (m_detachedStop)
+    {
+        m_detachedStop = false;
+        m_stopping = false;
+        m_workerId = std::thread::id();
+    }
+}
+
+void Drive::finish(Lock& lock, Command& command, s32 result, s32 status)
+{
+    const std::shared_ptr<OpenFile> file = std::move(command.file);
+    if (m_running && onWorker())
+        m_running = false;
+    file->status = status;
+    file->result = result;
+    file->pending = false;
+    file->cancelRequested = false;
+    ++file->callbacksRunning;
+    const bool report = m_autoFatalMessaging && result == Result_Fatal;
+    lock.unlock();
+    if (report)
+        std::fprintf(stderr, "disc: read of %u bytes at %u failed (status %d)\n", command.length, command.offset,
+                     static_cast<int>(status));
+    if (command.callback)
+        command.callback(result, command.info);
+    lock.lock();
+    --file->callbacksRunning;
+    m_doneCv.notify_all();
+}
+
+s32 Drive::waitCommand(FileInfo& file)
+{
+    const std::shared_ptr<OpenFile> opened = file.impl;
+    if (!opened)
+        return Result_Fatal;
+    Lock lock(m_mutex);
+    waitIdle(lock, *opened);
+    return opened->result;
+}
+
+s32 Drive::commandStatus(const FileInfo& file)
+{
+    Lock lock(m_mutex);
+    return file.impl ? file.impl->status : Status_Idle;
+}
+
+s32 Drive::driveStatus()
+{
+    Lock lock(m_mutex);
+    if (m_condition != Status_Idle)
+        return m_condition;
+    return (m_running || !m_queue.empty()) ? Status_Busy : Status_Idle;
+}
+
+void Drive::setAutoFatalMessaging(bool enabled)
+{
+    Lock lock(m_mutex);
+    m_autoFatalMessaging = enabled;
+}
+
+void Drive::failNextReads(u32 count, s32 status)
+{
+    Lock lock(m_mutex);
+    m_failCount = count;
+    m_failStatus = status;
+}
+
+void Drive::stallNextReads(u32 count, u32 milliseconds)
+{
+    Lock lock(m_mutex);
+    m_stallCount = count;
+    m_stallMilliseconds = milliseconds;
+}
+
+void Drive::setDriveCondition(s32 status)
+{
+    Lock lock(m_mutex);
+    m_condition = status;
+    m_workCv.notify_all();
+}
+
+void Drive::clearFaults()
+{
+    Lock lock(m_mutex);
+    clearFaultsLocked();
+}
+
+void Drive::clearFaultsLocked()
+{
+    m_failCount = 0;
+    m_stallCount = 0;
+    m_condition = Status_Idle;
+    m_workCv.notify_all();
+}
+
+} // namespace
+
+bool init(const char* dataRoot) { return drive().init(dataRoot); }
+void shutdown() { drive().shutdown(); }
+bool isMounted() { return drive().isMounted(); }
+void setDiscId(const DiscId& id) { drive().setDiscId(id); }
+bool getDiscId(DiscId& id) { return drive().getDiscId(id); }
+
+s32 pathToEntry(std::string_view path) { return drive().pathToEntry(path); }
+bool openEntry(s32 entry, FileInfo& file) { return drive().openEntry(entry, file); }
+
+bool open(std::string_view path, FileInfo& file)
+{
+    const s32 entry = pathToEntry(path);
+    return entry != INVALID_ENTRY && openEntry(entry, file);
+}
+
+void close(FileInfo& file) { drive().close(file); }
+
+bool readAsync(FileInfo& file, void* buffer, s32 length, s32 offset, Callback callback, s32 priority)
+{
+    return drive().readAsync(file, buffer, length, offset, callback, priority);
+}
+
+s32 waitCommand(FileInfo& file) { return drive().waitCommand(file); }
+
+s32 read(FileInfo& file, void* buffer, s32 length, s32 offset, s32 priority)
+{
+    if (!readAsync(file, buffer, length, offset, nullptr, priority))
+        return Result_Fatal;
+    return waitCommand(file);
+}
+
+s32 getCommandStatus(const FileInfo& file) { return drive().commandStatus(file); }
+s32 cancel(FileInfo& file) { return drive().cancel(file); }
+s32 getDriveStatus() { return drive().driveStatus(); }
+void setAutoFatalMessaging(bool enabled) { drive().setAutoFatalMessaging(enabled); }
+
+void failNextReads(u32 count, s32 status) { drive().failNextReads(count, status); }
+void stallNextReads(u32 count, u32 milliseconds) { drive().stallNextReads(count, milliseconds); }
+void setDriveCondition(s32 status) { drive().setDriveCondition(status); }
+void clearFaults() { drive().clearFaults(); }
+
+} // namespace dvd

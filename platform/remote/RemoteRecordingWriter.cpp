@@ -1,0 +1,86 @@
+#include "platform/remote/RemoteRecordingWriter.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace remote
+{
+
+RemoteRecordingWriter::~RemoteRecordingWriter()
+{
+    if (m_file)
+        finish();
+}
+
+bool RemoteRecordingWriter::fail(std::string message)
+{
+    if (m_error.empty())
+        m_error = std::move(message);
+    return false;
+}
+
+bool RemoteRecordingWriter::open(const char* path, u32 sampleRateHz, u32 frameRateMilliHz)
+{
+    m_file.reset();
+    m_error.clear();
+    m_frames = 0;
+    m_lastTimes = {};
+    m_goodBytes = 0;
+    m_path = path ? path : "";
+    std::string message;
+    if (!checkRates(sampleRateHz, frameRateMilliHz, message))
+        return fail(message);
+    m_file.reset(std::fopen(m_path.c_str(), "wb"));
+    if (!m_file)
+        return fail("cannot create " + m_path + ": " + std::strerror(errno));
+    m_buffer.clear();
+    appendRecordingHeader(m_buffer, sampleRateHz, frameRateMilliHz, RECORDING_OPEN_FRAME_COUNT);
+    if (std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_file.get()) != m_buffer.size())
+    {
+        m_file.reset();
+        return fail("cannot write " + m_path + ": " + std::strerror(errno));
+    }
+    m_goodBytes = m_buffer.size();
+    return true;
+}
+
+bool RemoteRecordingWriter::append(const RecordedFrame& frame)
+{
+    if (!m_file)
+        return fail("the recording is not open");
+    if (hasError())
+        return false;
+    if (m_frames == RECORDING_OPEN_FRAME_COUNT - 1)
+        return fail("too many frames");
+    m_buffer.clear();
+    std::string message;
+    if (!appendRecordingFrame(m_buffer, frame, m_frames, m_lastTimes, message))
+        return fail(message);
+    if (std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_file.get()) != m_buffer.size())
+        return fail("cannot write " + m_path + ": " + std::strerror(errno));
+    ++m_frames;
+    m_goodBytes += m_buffer.size();
+    return true;
+}
+
+bool RemoteRecordingWriter::finish()
+{
+    if (!m_file)
+        return fail("the recording is not open");
+    // After a failed write the file ends with the last whole frame, and the
+    // count says how many there are, so what was recorded stays readable.
+    m_buffer.clear();
+    for (int shift = 24; shift >= 0; shift -= 8)
+        m_buffer.push_back(static_cast<u8>(m_frames >> shift));
+    const bool patched = std::fflush(m_file.get()) == 0 &&
+                         ::ftruncate(fileno(m_file.get()), static_cast<off_t>(m_goodBytes)) == 0 && std::fseek(m_file.get(), 16, SEEK_SET) == 0 &&
+                         std::fwrite(m_buffer.data(), 1, 4, m_file.get()) == 4;
+    const int closeResult = std::fclose(m_file.release());
+    if (!patched || closeResult != 0)
+        return fail("cannot finish " + m_path + ": " + std::strerror(errno));
+    return !hasError();
+}
+
+} // namespace remote

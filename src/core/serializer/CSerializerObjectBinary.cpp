@@ -1,0 +1,321 @@
+#include "core/serializer/CSerializerObjectBinary.h"
+
+#include "core/Color.h"
+#include "core/ColorInteger.h"
+#include "core/Log.h"
+#include "core/file/DynPath.h"
+#include "core/file/Path.h"
+#include "core/math/MathTools.h"
+#include "core/math/SIMD/SIMD_Matrix44_Software.h"
+#include "core/math/vec2d.h"
+#include "core/math/vec3d.h"
+#include "core/misc/Platform.h"
+#include "core/strings/LocalisationId.h"
+#include "core/strings/String8.h"
+
+#include <bit>
+#include <cstring>
+
+namespace QAN
+{
+
+CSerializerObjectBinary::CSerializerObjectBinary() : m_serializer(&m_noArchive)
+{
+    m_properties = Property_PointerPresence | Property_Binary;
+    m_read = 1;
+}
+
+CSerializerObjectBinary::~CSerializerObjectBinary()
+{
+    releaseArchive();
+}
+
+void CSerializerObjectBinary::releaseArchive()
+{
+    if (m_bDestroySerializer && m_serializer != &m_noArchive)
+        deleteCategory(m_serializer);
+    m_serializer = &m_noArchive;
+    m_bDestroySerializer = 0;
+}
+
+void CSerializerObjectBinary::Init(ArchiveMemory* archive, int destroy, char* /*block*/, u32 /*blockSize*/)
+{
+    releaseArchive();
+    reset();
+    if (!archive)
+    {
+        m_read = 1;
+        fail("stream started without an archive");
+        return;
+    }
+    m_serializer = archive;
+    m_bDestroySerializer = destroy;
+    m_read = archive->isReading() ? 1 : 0;
+    Serialize("dataVersion", m_engineDataVersion);
+}
+
+void CSerializerObjectBinary::rewindForReading()
+{
+    m_serializer->rewindForReading();
+    m_read = 1;
+    m_hasError = false;
+    m_depth = 0;
+    m_unbackedBudget = UnbackedElementBudget;
+    Serialize("dataVersion", m_engineDataVersion);
+}
+
+bool CSerializerObjectBinary::streamHasError() const
+{
+    return m_serializer->hasError();
+}
+
+void CSerializerObjectBinary::failStream()
+{
+    // A seek past the data is how an archive is failed from outside; from
+    // then on its reads yield zeros and its writes are dropped.
+    if (!m_serializer->hasError())
+        m_serializer->seek(m_serializer->getSize() + 1);
+}
+
+bool CSerializerObjectBinary::OpenElement(const char* /*name*/, u32 /*index*/)
+{
+    return enterGroup();
+}
+
+void CSerializerObjectBinary::CloseGroup()
+{
+    leaveGroup();
+}
+
+// ---------------------------------------------------------------- values
+
+void CSerializerObjectBinary::Serialize(const char*, unsigned long& value) { m_serializer->serialize(value); }
+void CSerializerObjectBinary::Serialize(const char*, char& value) { m_serializer->serialize(value); }
+void CSerializerObjectBinary::Serialize(const char*, unsigned char& value) { m_serializer->serialize(value); }
+void CSerializerObjectBinary::Serialize(const char*, short& value) { m_serializer->serialize(value); }
+void CSerializerObjectBinary::Serialize(const char*, int& value) { m_serializer->serialize(value); }
+void CSerializerObjectBinary::Serialize(const char*, unsigned short& value) { m_serializer->serialize(value); }
+void CSerializerObjectBinary::Serialize(const char*, unsigned int& value) { m_serializer->serialize(value); }
+void CSerializerObjectBinary::Serialize(const char*, long long& value) { m_serializer->serialize(value); }
+void CSerializerObjectBinary::Serialize(const char*, float& value) { m_serializer->serialize(value); }
+void CSerializerObjectBinary::Serialize(const char*, unsigned long long& value) { m_serializer->serialize(value); }
+void CSerializerObjectBinary::Serialize(const char*, bool& value) { m_serializer->serialize(value); }
+
+void CSerializerObjectBinary::Serialize(const char*, Vec2d& value)
+{
+    m_serializer->serialize(value.m_x);
+    m_serializer->serialize(value.m_y);
+}
+
+void CSerializerObjectBinary::Serialize(const char*, Vec3d& value)
+{
+    m_serializer->serialize(value.m_x);
+    m_serializer->serialize(value.m_y);
+    m_serializer->serialize(value.m_z);
+}
+
+void CSerializerObjectBinary::Serialize(const char*, SIMDSoftware::simd::Matrix44& value)
+{
+    value.serialize(*m_serializer);
+}
+
+void CSerializerObjectBinary::Serialize(const char*, Color& value)
+{
+    value.serialize(*m_serializer);
+}
+
+void CSerializerObjectBinary::Serialize(const char*, ColorInteger& value)
+{
+    value.serialize(*m_serializer);
+}
+
+void CSerializerObjectBinary::Serialize(const char*, String8& value)
+{
+    ArchiveMemory& archive = *m_serializer;
+    if (!m_read)
+    {
+        u32 length = value.getLen();
+        archive.serialize(length);
+        archive.serializeBuffer(const_cast<char*>(value.cStr()), length);
+        return;
+    }
+    u32 length = 0;
+    if (!archive.serializeCount(length, 1))
+        return;
+    if (length == 0)
+    {
+        value.clear();
+        return;
+    }
+    // Copied once, straight from the archive's bytes into the string.
+    const u32 at = archive.getSeekPos();
+    value.setText(reinterpret_cast<const char*>(archive.getData() + at), length);
+    if (value.getLen() != length)
+    {
+        fail("no memory for a string");
+        return;
+    }
+    archive.seek(at + length);
+}
+
+void CSerializerObjectBinary::Serialize(const char*, Angle& value)
+{
+    m_serializer->serialize(value.m_value);
+}
+
+void CSerializerObjectBinary::Serialize(const char*, Path& value)
+{
+    value.serialize(*m_serializer);
+}
+
+void CSerializerObjectBinary::Serialize(const char*, DynPath& value)
+{
+    Path path;
+    if (!m_read)
+        path = value.get();
+    path.serialize(*m_serializer);
+    if (m_read && !hasError())
+        value.set(path);
+}
+
+void CSerializerObjectBinary::Serialize(const char*, StringID& value)
+{
+    m_serializer->serialize(value.m_id);
+}
+
+void CSerializerObjectBinary::Serialize(const char* name, LocalisationId& value)
+{
+    Serialize(name, value.value);
+}
+
+void CSerializerObjectBinary::Serialize(const char*, Platform& value)
+{
+    u32 id = static_cast<u32>(value.getId());
+    m_serializer->serialize(id);
+    if (m_read)
+        value = Platform(static_cast<Platform::Id>(id));
+}
+
+void CSerializerObjectBinary::Serialize(const char*, ArchiveMemory& value)
+{
+    value.serialize(*m_serializer);
+}
+
+void CSerializerObjectBinary::SerializeEnumBegin(const char*, int& value)
+{
+    m_serializer->serialize(value);
+}
+
+void CSerializerObjectBinary::SerializeEnumVar(int, const char*)
+{
+}
+
+void CSerializerObjectBinary::SerializeEnumEnd()
+{
+}
+
+// ---------------------------------------------------------------- containers
+
+bool CSerializerObjectBinary::ReadArrayCount(const char*, u32& count, u32 minElementBytes)
+{
+    ArchiveMemory& archive = *m_serializer;
+    if (minElementBytes > 0)
+        return archive.serializeCount(count, minElementBytes);
+    u32 value = 0;
+    archive.serialize(value);
+    count = 0;
+    if (hasError())
+        return false;
+    if (static_cast<u64>(value) > static_cast<u64>(archive.getBytesLeft()) + m_unbackedBudget)
+    {
+        fail("element count larger than the data left");
+        return false;
+    }
+    count = value;
+    return true;
+}
+
+bool CSerializerObjectBinary::WriteArrayCount(const char*, u32 count)
+{
+    m_serializer->serialize(count);
+    return !hasError();
+}
+
+namespace
+{
+// Reverses each element's bytes in place: the stream is big-endian.
+void swapElements(u8* bytes, u32 count, u32 elementSize)
+{
+    if constexpr (std::endian::native == std::endian::big)
+        return;
+    for (u32 i = 0; i < count; ++i, bytes += elementSize)
+    {
+        switch (elementSize)
+        {
+        case 2:
+        {
+            u16 v;
+            std::memcpy(&v, bytes, 2);
+            v = __builtin_bswap16(v);
+            std::memcpy(bytes, &v, 2);
+            break;
+        }
+        case 4:
+        {
+            u32 v;
+            std::memcpy(&v, bytes, 4);
+            v = __builtin_bswap32(v);
+            std::memcpy(bytes, &v, 4);
+            break;
+        }
+        case 8:
+        {
+            u64 v;
+            std::memcpy(&v, bytes, 8);
+            v = __builtin_bswap64(v);
+            std::memcpy(bytes, &v, 8);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+} // namespace
+
+bool CSerializerObjectBinary::serializeScalarArray(void* data, u32 count, u32 elementSize)
+{
+    if (elementSize != 1 && elementSize != 2 && elementSize != 4 && elementSize != 8)
+        return false;
+    if (count == 0 || hasError())
+        return true;
+    ArchiveMemory& archive = *m_serializer;
+    u8* bytes = static_cast<u8*>(data);
+    if (m_read)
+    {
+        // The count was checked against the bytes left, so this is one
+        // bounded copy; a short archive fails and zero-fills.
+        archive.serializeBuffer(bytes, count * elementSize);
+        swapElements(bytes, count, elementSize);
+        return true;
+    }
+    // Written in chunks through a swapped copy: the caller's values stay.
+    u8 chunk[512];
+    const u32 perChunk = sizeof(chunk) / elementSize;
+    for (u32 done = 0; done < count && !hasError();)
+    {
+        const u32 n = count - done < perChunk ? count - done : perChunk;
+        std::memcpy(chunk, bytes + static_cast<size_t>(done) * elementSize, static_cast<size_t>(n) * elementSize);
+        swapElements(chunk, n, elementSize);
+        archive.serializeBuffer(chunk, n * elementSize);
+        done += n;
+    }
+    return true;
+}
+
+u32 CSerializerObjectBinary::getStreamPosition() const
+{
+    return m_serializer->getSeekPos();
+}
+
+} // namespace QAN

@@ -1,0 +1,213 @@
+#include "engine/file/BundleWriter.h"
+
+#include "core/archive/ArchiveMemory.h"
+#include "engine/file/FilePackMaster.h"
+
+#include <zlib.h>
+
+#include <cstring>
+
+namespace QAN
+{
+
+namespace
+{
+struct Interval
+{
+    u64 begin;
+    u64 end;
+};
+
+// Insertion sort: the chosen copies of one bundle are few.
+void sortIntervals(vector<Interval>& intervals)
+{
+    for (u32 i = 1; i < intervals.size(); ++i)
+    {
+        const Interval moved = intervals[i];
+        u32 j = i;
+        for (; j > 0 && intervals[j - 1].begin > moved.begin; --j)
+            intervals[j] = intervals[j - 1];
+        intervals[j] = moved;
+    }
+}
+
+// First offset at or after `cursor` where `size` bytes meet none of the
+// chosen copies (sorted, not overlapping: one pass moves past all of them).
+u64 placeAround(const vector<Interval>& fixed, u64 cursor, u64 size)
+{
+    for (const Interval& interval : fixed)
+        if (interval.begin < cursor + size && cursor < interval.end)
+            cursor = interval.end;
+    return cursor;
+}
+
+constexpr u32 PathFlagsCutShort = Path::FLAG_TEXT_TOO_LONG | Path::FLAG_BASENAME_TOO_LONG | Path::FLAG_RELATIVE_INVALID;
+} // namespace
+
+bool BundleWriter::addRecord(const Path& path, const u8* data, u32 size, Storage storage, Record& record)
+{
+    if ((path.getFlags() & PathFlagsCutShort) || !FilePackMaster::isValidEntryPath(path) || (size && !data))
+        return false;
+    const StringID id = path.getStringID();
+    for (const Record& other : m_records)
+        if (other.path.getStringID() == id)
+            return false;
+
+    record.path = path;
+    record.originalSize = size;
+    record.storedSize = size;
+    const u8* stored = data;
+    vector<u8> packed;
+    if (storage == Storage_Compressed && size)
+    {
+        uLongf packedSize = compressBound(size);
+        if (packedSize <= FileHeaderRuntimeLight::MaxCompressedSize)
+        {
+            packed.resize(u32(packedSize));
+            if (compress2(packed.data(), &packedSize, data, size, Z_BEST_COMPRESSION) == Z_OK)
+            {
+                record.compressed = true;
+                record.storedSize = u32(packedSize);
+                stored = packed.data();
+            }
+        }
+    }
+    if (u64(m_bytes.size()) + record.storedSize > ArchiveMemory::MaxSize)
+        return false;
+    record.dataStart = m_bytes.size();
+    if (record.storedSize)
+    {
+        m_bytes.resize(record.dataStart + record.storedSize);
+        memcpy(m_bytes.data() + record.dataStart, stored, record.storedSize);
+    }
+    return true;
+}
+
+bool BundleWriter::addFile(const Path& path, const u8* data, u32 size, Storage storage, u32 copies)
+{
+    if (copies == 0 || copies > FileHeaderRuntimeLight::MaxCount)
+        return false;
+    Record record;
+    if (!addRecord(path, data, size, storage, record))
+        return false;
+    record.copies = copies;
+    m_records.push_back(record);
+    return true;
+}
+
+bool BundleWriter::addFileAt(const Path& path, const u8* data, u32 size, Storage storage, const u64* offsets,
+                             u32 count)
+{
+    if (!offsets || count == 0 || count > FileHeaderRuntimeLight::MaxCount)
+        return false;
+    for (u32 i = 1; i < count; ++i)
+        if (offsets[i] <= offsets[i - 1])
+            return false;
+    Record record;
+    if (!addRecord(path, data, size, storage, record))
+        return false;
+    record.fixed = true;
+    record.copies = count;
+    memcpy(record.offsets, offsets, sizeof(u64) * count);
+    m_records.push_back(record);
+    return true;
+}
+
+bool BundleWriter::layOut(u64& dataAreaSize)
+{
+    vector<Interval> fixed;
+    for (const Record& record : m_records)
+    {
+        if (!record.fixed)
+            continue;
+        for (u32 i = 0; i < record.copies; ++i)
+        {
+            if (record.offsets[i] > ArchiveMemory::MaxSize)
+                return false;
+            if (record.storedSize)
+                fixed.push_back(Interval{record.offsets[i], record.offsets[i] + record.storedSize});
+        }
+    }
+    sortIntervals(fixed);
+    for (u32 i = 1; i < fixed.size(); ++i)
+        if (fixed[i].begin < fixed[i - 1].end)
+            return false;
+
+    // First copies in order of addition, then the extra copies behind them.
+    u64 cursor = 0;
+    for (Record& record : m_records)
+    {
+        if (record.fixed)
+            continue;
+        record.offsets[0] = placeAround(fixed, cursor, record.storedSize);
+        cursor = record.offsets[0] + record.storedSize;
+    }
+    for (Record& record : m_records)
+    {
+        if (record.fixed)
+            continue;
+        for (u32 i = 1; i < record.copies; ++i)
+        {
+            record.offsets[i] = placeAround(fixed, cursor, record.storedSize);
+            cursor = record.offsets[i] + record.storedSize;
+        }
+    }
+
+    dataAreaSize = 0;
+    for (const Record& record : m_records)
+        for (u32 i = 0; i < record.copies; ++i)
+            if (record.offsets[i] + record.storedSize > dataAreaSize)
+                dataAreaSize = record.offsets[i] + record.storedSize;
+    return true;
+}
+
+bool BundleWriter::write(ArchiveMemory& out)
+{
+    if (out.isReading())
+        return false;
+    u64 dataAreaSize = 0;
+    if (!layOut(dataAreaSize))
+        return false;
+
+    ArchiveMemory table(false);
+    u32 count = m_records.size();
+    u32 anyCompressed = 0;
+    table.serialize(count);
+    for (Record& record : m_records)
+    {
+        FileHeaderRuntimeLight entry;
+        entry.m_OriginalSize = record.originalSize;
+        entry.m_CompressedSize = record.compressed ? record.storedSize : 0;
+        if (!entry.setPositions(record.offsets, record.copies))
+            return false;
+        entry.serialize(table);
+        record.path.serialize(table);
+        anyCompressed |= record.compressed ? 1u : 0u;
+    }
+    if (table.hasError())
+        return false;
+
+    const u64 filesStart = u64(BundleBootHeader::Size) + table.getSize();
+    if (filesStart + dataAreaSize > ArchiveMemory::MaxSize)
+        return false;
+
+    vector<u8> dataArea;
+    dataArea.resize(u32(dataAreaSize));
+    if (dataAreaSize)
+        memset(dataArea.data(), 0, size_t(dataAreaSize));
+    for (const Record& record : m_records)
+        for (u32 i = 0; i < record.copies && record.storedSize; ++i)
+            memcpy(dataArea.data() + record.offsets[i], m_bytes.data() + record.dataStart, record.storedSize);
+
+    BundleBootHeader header = m_header;
+    header.uMagicNumber = BundleBootHeader::MagicNumber;
+    header.uFilesStart = u32(filesStart);
+    header.uFilesCount = count;
+    header.bCompressed = anyCompressed;
+    header.serialize(out);
+    out.serializeBuffer(table.getData(), table.getSize());
+    out.serializeBuffer(dataArea.data(), dataArea.size());
+    return !out.hasError();
+}
+
+} // namespace QAN

@@ -1,0 +1,292 @@
+#include "platform/dvd/dvd.h"
+#include "platform/os/os.h"
+
+#include "platform/hostfs/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+constexpr u32 PATTERN_LENGTH = 100000;
+constexpr u32 SMALL_LENGTH = 100;
+
+// The disc library's buffers are 32-byte aligned.
+class AlignedBuffer
+{
+public:
+    explicit AlignedBuffer(size_t size, u8 fill = 0xAA) : m_storage(size + dvd::BUFFER_ALIGNMENT, fill)
+    {
+        const uPtr address = reinterpret_cast<uPtr>(m_storage.data());
+        m_data = m_storage.data() + (dvd::BUFFER_ALIGNMENT - address % dvd::BUFFER_ALIGNMENT) % dvd::BUFFER_ALIGNMENT;
+    }
+    u8* data() { return m_data; }
+
+private:
+    std::vector<u8> m_storage;
+    u8* m_data;
+};
+
+struct Completion
+{
+    std::atomic<int> calls{0};
+    std::atomic<s32> result{0};
+    std::atomic<void*> userData{nullptr};
+};
+
+void recordCompletion(s32 result, dvd::FileInfo* file)
+{
+    auto* completion = static_cast<Completion*>(file->userData);
+    completion->result = result;
+    completion->userData = file->userData;
+    completion->calls.fetch_add(1);
+}
+
+class DvdTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_pattern = patternBytes(PATTERN_LENGTH);
+        m_tree.write("disc/data/pattern.bin", m_pattern);
+        m_tree.write("disc/small.bin", patternBytes(SMALL_LENGTH, 1));
+        m_tree.write("outside/secret.txt", {'s', 'e', 'c', 'r', 'e', 't'});
+        m_tree.symlink(m_tree.path("outside"), "disc/link_out");
+        m_tree.symlink(m_tree.path("outside/secret.txt"), "disc/link_file");
+        ASSERT_TRUE(dvd::init(m_tree.path("disc").c_str()));
+    }
+    void TearDown() override
+    {
+        dvd::clearFaults();
+        dvd::shutdown();
+    }
+
+    TempTree m_tree;
+    std::vector<u8> m_pattern;
+};
+
+TEST_F(DvdTest, AsyncReadsAreByteExactAndComplete)
+{
+    dvd::FileInfo file;
+    ASSERT_TRUE(dvd::open("/data/pattern.bin", file));
+    EXPECT_EQ(file.length, PATTERN_LENGTH);
+    struct Case
+    {
+        s32 offset;
+        s32 length;
+    };
+    const Case cases[] = {{0, 32}, {50000, 8224}, {4, 16384}, {91776, 8224}};
+    for (const Case& c : cases)
+    {
+        Completion completion;
+        file.userData = &completion;
+        AlignedBuffer buffer(c.length);
+        ASSERT_TRUE(dvd::readAsync(file, buffer.data(), c.length, c.offset, recordCompletion, dvd::PRIORITY_NORMAL));
+        EXPECT_EQ(dvd::waitCommand(file), c.length);
+        EXPECT_EQ(completion.calls.load(), 1);
+        EXPECT_EQ(completion.result.load(), c.length);
+        EXPECT_EQ(completion.userData.load(), &completion);
+        EXPECT_EQ(dvd::getCommandStatus(file), dvd::Status_Idle);
+        EXPECT_EQ(std::memcmp(buffer.data(), m_pattern.data() + c.offset, c.length), 0) << c.offset;
+    }
+    EXPECT_EQ(dvd::getDriveStatus(), dvd::Status_Idle);
+}
+
+TEST_F(DvdTest, ConcurrentReadersEachGetTheirOwnBytes)
+{
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&, t] {
+            dvd::FileInfo file;
+            if (!dvd::open("data/pattern.bin", file))
+            {
+                mismatches.fetch_add(1);
+                return;
+            }
+            AlignedBuffer buffer(4096);
+            for (s32 offset = t * 4; offset + 4096 <= static_cast<s32>(PATTERN_LENGTH); offset += 16384)
+                if (dvd::read(file, buffer.data(), 4096, offset, t % 4) != 4096 ||
+                    std::memcmp(buffer.data(), m_pattern.data() + offset, 4096) != 0)
+                    mismatches.fetch_add(1);
+        });
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(mismatches.load(), 0);
+}
+
+TEST_F(DvdTest, ReadsPastTheEndAreShortAndZeroTheRest)
+{
+    dvd::FileInfo small;
+    ASSERT_TRUE(dvd::open("small.bin", small));
+    const std::vector<u8> expected = patternBytes(SMALL_LENGTH, 1);
+    AlignedBuffer buffer(128);
+    EXPECT_EQ(dvd::read(small, buffer.data(), 128, 0, dvd::PRIORITY_NORMAL), 100);
+    EXPECT_EQ(std::memcmp(buffer.data(), expected.data(), SMALL_LENGTH), 0);
+    for (u32 i = SMALL_LENGTH; i < 128; ++i)
+        ASSERT_EQ(buffer.data()[i], 0) << i;
+    EXPECT_EQ(dvd::read(small, buffer.data(), 32, 100, dvd::PRIORITY_NORMAL), 0);
+    EXPECT_EQ(dvd::read(small, buffer.data(), 32, 4096, dvd::PRIORITY_NORMAL), 0);
+    EXPECT_EQ(dvd::getCommandStatus(small), dvd::Status_Idle);
+}
+
+TEST_F(DvdTest, RefusesMisalignedReadsAndASecondCommand)
+{
+    dvd::FileInfo file;
+    ASSERT_TRUE(dvd::open("small.bin", file));
+    AlignedBuffer buffer(128);
+    EXPECT_FALSE(dvd::readAsync(file, buffer.data(), 32, 2, nullptr, 0));       // offset
+    EXPECT_FALSE(dvd::readAsync(file, buffer.data(), 33, 0, nullptr, 0));       // length
+    EXPECT_FALSE(dvd::readAsync(file, buffer.data() + 4, 32, 0, nullptr, 0));   // buffer
+    EXPECT_FALSE(dvd::readAsync(file, buffer.data(), -32, 0, nullptr, 0));
+    dvd::stallNextReads(1, 200);
+    ASSERT_TRUE(dvd::readAsync(file, buffer.data(), 32, 0, nullptr, 0));
+    EXPECT_FALSE(dvd::readAsync(file, buffer.data(), 32, 0, nullptr, 0));
+    EXPECT_EQ(dvd::waitCommand(file), 32);
+    dvd::FileInfo closed;
+    EXPECT_FALSE(dvd::readAsync(closed, buffer.data(), 32, 0, nullptr, 0));
+}
+
+TEST_F(DvdTest, InjectedFailureFailsTheNextReadOnly)
+{
+    dvd::FileInfo file;
+    ASSERT_TRUE(dvd::open("data/pattern.bin", file));
+    Completion completion;
+    file.userData = &completion;
+    AlignedBuffer buffer(64);
+    dvd::failNextReads(1);
+    ASSERT_TRUE(dvd::readAsync(file, buffer.data(), 64, 0, recordCompletion, dvd::PRIORITY_NORMAL));
+    EXPECT_EQ(dvd::waitCommand(file), dvd::Result_Fatal);
+    EXPECT_EQ(completion.result.load(), dvd::Result_Fatal);
+    EXPECT_EQ(dvd::getCommandStatus(file), dvd::Status_Retry);
+
+    EXPECT_EQ(dvd::read(file, buffer.data(), 64, 0, dvd::PRIORITY_NORMAL), 64);
+    EXPECT_EQ(dvd::getCommandStatus(file), dvd::Status_Idle);
+    EXPECT_EQ(std::memcmp(buffer.data(), m_pattern.data(), 64), 0);
+}
+
+// The engine raises its long-wait flag for a read pending after 1000 ms.
+TEST_F(DvdTest, StalledReadIsStillPendingAfterOneSecond)
+{
+    dvd::FileInfo file;
+    ASSERT_TRUE(dvd::open("data/pattern.bin", file));
+    Completion completion;
+    file.userData = &completion;
+    AlignedBuffer buffer(256);
+    dvd::stallNextReads(1, 1500);
+    const os::Tick start = os::getTime();
+    ASSERT_TRUE(dvd::readAsync(file, buffer.data(), 256, 512, recordCompletion, dvd::PRIORITY_NORMAL));
+    os::sleepMilliseconds(1000);
+    EXPECT_EQ(completion.calls.load(), 0);
+    EXPECT_EQ(dvd::getCommandStatus(file), dvd::Status_Busy);
+    EXPECT_EQ(dvd::getDriveStatus(), dvd::Status_Busy);
+
+    EXPECT_EQ(dvd::waitCommand(file), 256);
+    EXPECT_GE(os::ticksToMilliseconds(os::getTime() - start), 1500);
+    EXPECT_EQ(completion.calls.load(), 1);
+    EXPECT_EQ(std::memcmp(buffer.data(), m_pattern.data() + 512, 256), 0);
+}
+
+TEST_F(DvdTest, DriveConditionHoldsReadsUntilLiftedOrCancelled)
+{
+    dvd::FileInfo file;
+    ASSERT_TRUE(dvd::open("small.bin", file));
+    Completion completion;
+    file.userData = &completion;
+    AlignedBuffer buffer(32);
+
+    dvd::setDriveCondition(dvd::Status_NoDisc);
+    EXPECT_EQ(dvd::getDriveStatus(), dvd::Status_NoDisc);
+    ASSERT_TRUE(dvd::readAsync(file, buffer.data(), 32, 0, recordCompletion, dvd::PRIORITY_NORMAL));
+    os::sleepMilliseconds(50);
+    EXPECT_EQ(completion.calls.load(), 0);
+    EXPECT_EQ(dvd::getCommandStatus(file), dvd::Status_NoDisc);
+    dvd::setDriveCondition(dvd::Status_Idle);
+    EXPECT_EQ(dvd::waitCommand(file), 32);
+
+    dvd::setDriveCondition(dvd::Status_CoverOpen);
+    ASSERT_TRUE(dvd::readAsync(file, buffer.data(), 32, 0, recordCompletion, dvd::PRIORITY_NORMAL));
+    EXPECT_EQ(dvd::cancel(file), 0);
+    EXPECT_EQ(completion.calls.load(), 2);
+    EXPECT_EQ(completion.result.load(), dvd::Result_Cancelled);
+    EXPECT_EQ(dvd::getCommandStatus(file), dvd::Status_Cancelled);
+    // Closing with a held read cancels it as well.
+    ASSERT_TRUE(dvd::readAsync(file, buffer.data(), 32, 0, recordCompletion, dvd::PRIORITY_NORMAL));
+    dvd::close(file);
+    EXPECT_EQ(completion.calls.load(), 3);
+    EXPECT_EQ(file.entry, dvd::INVALID_ENTRY);
+}
+
+TEST_F(DvdTest, EscapesAndBadNamesAreRefused)
+{
+    const std::string cases[] = {
+        "../x",
+        "../outside/secret.txt",
+        "/abs/../../etc/passwd",
+        "data/../small.bin",
+        "link_out/secret.txt",
+        "link_file",
+        std::string("small.bin\0../x", 14),
+        "data\\pattern.bin",
+        std::string(300, 'a'),
+        "",
+        "/",
+        "missing.bin",
+    };
+    for (const std::string& path : cases)
+    {
+        EXPECT_EQ(dvd::pathToEntry(path), dvd::INVALID_ENTRY) << path;
+        dvd::FileInfo file;
+        EXPECT_FALSE(dvd::open(path, file)) << path;
+    }
+}
+
+TEST_F(DvdTest, EntriesAreStablePerPath)
+{
+    const s32 entry = dvd::pathToEntry("/data/pattern.bin");
+    ASSERT_NE(entry, dvd::INVALID_ENTRY);
+    EXPECT_EQ(dvd::pathToEntry("data/pattern.bin"), entry);
+    EXPECT_EQ(dvd::pathToEntry("data//./pattern.bin"), entry);
+    EXPECT_NE(dvd::pathToEntry("small.bin"), entry);
+
+    // A directory is on the disc but is no file.
+    const s32 directory = dvd::pathToEntry("data");
+    ASSERT_NE(directory, dvd::INVALID_ENTRY);
+    dvd::FileInfo file;
+    EXPECT_FALSE(dvd::openEntry(directory, file));
+    EXPECT_FALSE(dvd::openEntry(9999, file));
+    ASSERT_TRUE(dvd::openEntry(entry, file));
+    EXPECT_EQ(file.entry, entry);
+    EXPECT_FALSE(dvd::openEntry(entry, file)); // already open
+}
+
+TEST_F(DvdTest, WithoutADiscTheDriveIsIdleAndEmpty)
+{
+    dvd::DiscId id;
+    std::memcpy(id.gameCode, "WXYZ", 4);
+    dvd::setDiscId(id);
+    dvd::DiscId read;
+    ASSERT_TRUE(dvd::getDiscId(read));
+    EXPECT_EQ(std::memcmp(read.gameCode, "WXYZ", 4), 0);
+
+    dvd::FileInfo open;
+    ASSERT_TRUE(dvd::open("small.bin", open));
+    dvd::shutdown();
+    EXPECT_FALSE(dvd::isMounted());
+    EXPECT_EQ(dvd::pathToEntry("small.bin"), dvd::INVALID_ENTRY);
+    EXPECT_EQ(dvd::getDriveStatus(), dvd::Status_Idle);
+    EXPECT_FALSE(dvd::getDiscId(read));
+    AlignedBuffer buffer(32);
+    EXPECT_FALSE(dvd::readAsync(open, buffer.data(), 32, 0, nullptr, 0));
+    EXPECT_FALSE(dvd::init(m_tree.path("no_such_dir").c_str()));
+    EXPECT_FALSE(dvd::init(nullptr));
+}
+
+} // namespace

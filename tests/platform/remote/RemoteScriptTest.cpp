@@ -1,0 +1,107 @@
+#include "platform/remote/RemoteScript.h"
+#include "platform/remote/remote.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace remote;
+
+namespace
+{
+
+TEST(RemoteScript, BuildsFramesFromHeldStateAndTheSampleRate)
+{
+    const char* script = R"(# a short session
+rate 200 59.94
+frame 0: remote 0 connect; remote 0 battery 3
+frame 1: remote 0 press A B; remote 0 accel 0.5 -1 0.25
+frame 2: remote 0 tap HOME; remote 0 release B
+frame 2: remote 1 connect; remote 1 extension classic; remote 1 classic press X ZR; remote 1 stick 0.5 0 0 -0.25
+frame 3: remote 0 samples 70; remote 0 pointer 0.1 0.2 1.5 1
+frame 4: remote 0 sample 0 0 1; remote 0 sample 0 0 2; remote 1 disconnect
+end 7
+)";
+    Recording rec;
+    std::string error;
+    ASSERT_TRUE(parseRemoteScript(script, rec, error)) << error;
+    EXPECT_EQ(rec.sampleRateHz, 200u);
+    EXPECT_EQ(rec.frameRateMilliHz, 59940u);
+    ASSERT_EQ(rec.frames.size(), 7u);
+
+    const u16 held[] = {0,
+                        RemoteButton_A | RemoteButton_B,
+                        RemoteButton_A | RemoteButton_Home,
+                        RemoteButton_A,
+                        RemoteButton_A,
+                        RemoteButton_A,
+                        RemoteButton_A};
+    const size_t counts[] = {3, 3, 4, 70, 2, 4, 3}; // 200 Hz at 59.94 fps: 3.34 a frame
+    u64 last = 0;
+    for (size_t f = 0; f < rec.frames.size(); ++f)
+    {
+        SCOPED_TRACE(f);
+        const RemoteFrame& r = rec.frames[f].remotes[0];
+        EXPECT_TRUE(r.connected);
+        EXPECT_EQ(r.battery, 3);
+        EXPECT_EQ(r.buttons, held[f]);
+        ASSERT_EQ(r.samples.size(), counts[f]);
+        EXPECT_EQ(r.pointer.valid, f >= 3 ? 1 : 0);
+        for (const AccelSample& s : r.samples)
+        {
+            EXPECT_GE(s.timeMicroseconds, last);
+            last = s.timeMicroseconds;
+        }
+        // Each frame's samples lie within the frame's own time.
+        EXPECT_GE(r.samples.front().timeMicroseconds, f * 1000000000ull / 59940);
+        EXPECT_LT(r.samples.back().timeMicroseconds, (f + 1) * 1000000000ull / 59940);
+    }
+    EXPECT_EQ(rec.frames[1].remotes[0].samples[0].x, 0.5f);
+    EXPECT_EQ(rec.frames[4].remotes[0].samples[1].z, 2.0f);
+    EXPECT_EQ(rec.frames[5].remotes[0].samples[0].y, -1.0f); // back to the held acceleration
+
+    const RemoteFrame& classic = rec.frames[3].remotes[1];
+    EXPECT_TRUE(classic.connected);
+    EXPECT_EQ(classic.extension, Extension_Classic);
+    EXPECT_EQ(classic.classicButtons, ClassicButton_X | ClassicButton_ZR);
+    EXPECT_EQ(classic.classicSticks[ClassicStick_RightY], -0.25f);
+    EXPECT_EQ(rec.frames[4].remotes[1], RemoteFrame());
+    EXPECT_EQ(rec.frames[6].remotes[2], RemoteFrame());
+}
+
+TEST(RemoteScript, RejectsBadLinesNamingTheLine)
+{
+    const struct
+    {
+        const char* script;
+        const char* error;
+    } cases[] = {
+        {"frame 0: remote 0 press A", "line 1: remote 0 is not connected"},
+        {"frame 0: remote 0 connect\nframe 1: remote 0 press Q", "line 2: unknown button 'Q'"},
+        {"frame 0: remote 4 connect", "line 1: expected 'remote <0..3> <action>'"},
+        {"frame 2: remote 0 connect\nframe 1: remote 0 disconnect", "line 2: frame 1 comes after frame 2"},
+        {"frame 0: remote 0 connect\nrate 100 60", "line 2: 'rate' must come before the first frame"},
+        {"frame 5: remote 0 connect\nend 5", "line 2: the script has frame 5, past 'end 5'"},
+        {"frame 0: remote 0 connect; remote 0 classic press X", "line 1: classic buttons need 'extension classic'"},
+        {"frame 0: remote 0 connect; remote 0 accel 0 0 17", "line 1: bad acceleration value '17'"},
+        {"frame 0: remote 0 connect; remote 0 battery 5", "line 1: expected 'battery <0..4>'"},
+        {"frame 0: remote 0 connect; remote 0 pointer 0 0 -1", "line 1: pointer distance must not be negative"},
+        {"frame 0: remote 0 connect; remote 0 jump", "line 1: unknown action 'jump'"},
+        {"frame 100000: remote 0 connect", "line 1: expected 'frame <number below 100000>: <commands>'"},
+        {"frame 0 remote 0 connect", "line 1: expected 'frame <number below"},
+        {"wait 3", "line 1: unknown line 'wait'"},
+        {": nothing", "line 1: a line must begin with rate, frame or end"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.script);
+        Recording rec;
+        rec.frames.resize(1);
+        std::string error;
+        EXPECT_FALSE(parseRemoteScript(c.script, rec, error));
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+        EXPECT_TRUE(rec.frames.empty());
+    }
+}
+
+} // namespace
