@@ -7,3 +7,4 @@ qk_fuzz_target(console_path ${CMAKE_CURRENT_LIST_DIR}/ConsolePathFuzz.cpp qk_pla
 qk_fuzz_target(remote_recording ${CMAKE_CURRENT_LIST_DIR}/RemoteRecordingFuzz.cpp qk_platform_remote)
 qk_fuzz_target(bundle_header ${CMAKE_CURRENT_LIST_DIR}/BundleHeaderFuzz.cpp qan_engine_file qan_core)
 qk_fuzz_target(global_fat ${CMAKE_CURRENT_LIST_DIR}/GlobalFatFuzz.cpp qan_engine_file qan_core)
+qk_fuzz_target(serializer ${CMAKE_CURRENT_LIST_DIR}/SerializerFuzz.cpp qan_core)

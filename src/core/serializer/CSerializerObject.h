@@ -89,7 +89,7 @@ public:
 
     // Nesting of groups beyond which a stream is taken as hostile: cooked
     // data nests a few dozen levels at most, and each level costs stack.
-    static constexpr u32 MaxGroupDepth = 1u << 30;
+    static constexpr u32 MaxGroupDepth = 128;
     // Elements of a stream that take no bytes of it at all (objects whose
     // fields are all skipped) allowed in one stream; beyond, element counts
     // are held to the bytes left.

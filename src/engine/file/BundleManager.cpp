@@ -40,8 +40,10 @@ BundleManager::~BundleManager()
         csAutoLock secureLock(m_secureCs);
         m_openedBundles.clear();
         m_secureBundles.clear();
-        set<BundleFile*> bundles;
-        bundles.swap(m_allBundles);
+        vector<BundleFile*> bundles;
+        for (BundleFile* bundle : m_allBundles)
+            bundles.push_back(bundle);
+        m_allBundles.clear();
         for (BundleFile* bundle : bundles)
         {
             if (bundle->getOpenFileCount() == 0)

@@ -50,6 +50,7 @@ public:
     u32 getFileSize() const { return m_compressedSize ? m_compressedSize : m_Length; }
     u32 getCompressedSize() const { return m_compressedSize; }
     bool hasBuffer() const { return m_pBuffer != nullptr; }
+    using File::setCached;
     void setCached() { File::setCached(1); }
     BundleFile* getBundle() const { return m_BundleParent; }
     const Path& getPath() const { return m_filename; }

@@ -135,6 +135,14 @@ TEST(RemoteRecording, DamagedOrTruncatedBytesFailWithOffsetAndReason)
     const size_t f1r0 = remoteOffset(rec, 1, 0);
     const f32 nan = std::numeric_limits<f32>::quiet_NaN();
     auto cut = [](size_t size) { return [size](std::vector<u8>& b, const Recording&) { b.resize(size); }; };
+    // The header's frame count catches a short file at once; with an open
+    // count the reader runs into the cut itself.
+    auto cutOpen = [](size_t size) {
+        return [size](std::vector<u8>& b, const Recording&) {
+            putBE(b, 16, RECORDING_OPEN_FRAME_COUNT, 4);
+            b.resize(size);
+        };
+    };
     auto set = [](size_t at, u64 value, int size) {
         return [=](std::vector<u8>& b, const Recording&) { putBE(b, at, value, size); };
     };
@@ -170,9 +178,12 @@ TEST(RemoteRecording, DamagedOrTruncatedBytesFailWithOffsetAndReason)
          "goes back before 5100 us"},
         {"disconnected remote with a battery", set(r2 + 2, 4, 1), static_cast<long long>(r2),
          "disconnected remote must have every field 0"},
-        {"cut inside a sample", cut(r0 + 22 + 10), static_cast<long long>(r0 + 22 + 8),
-         "truncated: acceleration x"},
-        {"cut inside a frame index", cut(f1r0 - 2), static_cast<long long>(f1r0 - 4), "truncated: frame index"},
+        {"cut after the header", cut(RECORDING_HEADER_BYTES + 100), 16, "2 frames need at least 184 bytes, 100 left"},
+        {"cut inside the samples", cutOpen(r0 + 22 + 10), static_cast<long long>(r0 + 20),
+         "remote 0: 2 samples need 40 bytes, 10 left"},
+        {"cut inside a remote record", cutOpen(r0 + 10), static_cast<long long>(r0 + 8),
+         "truncated: pointer x needs 4 bytes, 2 left"},
+        {"cut inside a frame index", cutOpen(f1r0 - 2), static_cast<long long>(f1r0 - 4), "truncated: frame index"},
         {"bytes after the last frame",
          [](std::vector<u8>& b, const Recording&) { b.insert(b.end(), {1, 2, 3}); }, -3,
          "3 bytes after the last frame"},
