@@ -25,6 +25,7 @@
 #include "core/Types.h"
 #include "platform/remote/RemoteRecording.h"
 
+#include <array>
 #include <string>
 
 namespace remote
@@ -168,9 +169,10 @@ using StatusCallback = void (*)(s32 chan, s32 result, const LinkStatus& status, 
 using CommandCallback = void (*)(s32 chan, s32 result, void* context);
 
 // ---------------------------------------------------------------- session
-// Starts a session with the given source (ending any previous one). False
-// with `error` when the recording to replay cannot be loaded or the recording
-// cannot be created; the layer then runs as `null`.
+// Starts a session with the given source. A session still running is ended
+// first (call shutdown() before to learn whether its recording was complete).
+// False with `error` when the recording to replay cannot be loaded or the
+// recording cannot be created; the layer then runs as `null`.
 bool init(const Config& config, std::string* error = nullptr);
 // Ends the session: finishes the recording, forgets callbacks and state. False
 // with `error` when the recording could not be written completely.

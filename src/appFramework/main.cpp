@@ -1,44 +1,176 @@
-// Entry point of the game on the host. The application framework and its main
-// loop come next; until then the program reports what it is and its options.
+// Entry point of the game on the host: brings up the platform stand-ins that
+// the console's loader and main set up (video, disc, contents, internal
+// memory, remotes), checks the data root, then runs the console's application
+// object: start-up, the main loop, teardown.
+//
+// The loop never ends by itself. SIGINT, SIGTERM and the end of --frames N
+// press the power button; the system-message adapter's reset thread then
+// leaves the program through the power path with status 0.
 
+#include "appFramework/HostOptions.h"
+#include "appFramework/Wii/ApplicationFramework_WII.h"
+#include "appFramework/Wii/WiiErrorHandler.h"
+#include "core/Log.h"
+#include "core/file/Path.h"
+#include "core/strings/String8.h"
+#include "platform/cnt/cnt.h"
+#include "platform/dvd/dvd.h"
+#include "platform/nand/nand.h"
+#include "platform/os/power.h"
+#include "platform/remote/remote.h"
+
+#include <cctype>
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 namespace
 {
-struct OptionHelp
-{
-    const char* name;
-    const char* text;
-};
+// The title's game code in the console's save area.
+constexpr const char* GAME_CODE = "QKGM";
 
-const OptionHelp s_options[] = {
-    {"--help", "print this list and exit"},
-    {"--version", "print the program's name and version and exit"},
-};
-
-void printHelp()
+void printSteps(const char* step, void*)
 {
-    std::printf("Usage: qk [options]\n\nOptions:\n");
-    for (const OptionHelp& o : s_options)
-        std::printf("  %-14s %s\n", o.name, o.text);
+    std::printf("  step %s\n", step);
+}
+
+// The disc's names do not depend on case.
+bool hasFileIgnoringCase(const std::filesystem::path& directory, const std::string& name)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, error))
+    {
+        const std::string candidate = entry.path().filename().string();
+        if (candidate.size() != name.size() || !entry.is_regular_file(error))
+            continue;
+        bool same = true;
+        for (size_t i = 0; i < name.size() && same; ++i)
+            same = std::tolower(static_cast<unsigned char>(candidate[i])) == std::tolower(static_cast<unsigned char>(name[i]));
+        if (same)
+            return true;
+    }
+    return false;
+}
+
+// One clear line naming what is missing, for a data root that cannot be used.
+bool checkDataRoot(const std::string& root)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (!fs::is_directory(root, error))
+    {
+        std::fprintf(stderr, "qk: data root '%s' is not a directory (expected secure_fat.gf and bundle_WII.ipk in it; "
+                             "see --data)\n", root.c_str());
+        return false;
+    }
+    for (const char* file : {"secure_fat.gf", "bundle_WII.ipk"})
+    {
+        if (!hasFileIgnoringCase(root, file))
+        {
+            std::fprintf(stderr, "qk: data root '%s' has no %s (expected %s)\n", root.c_str(), file,
+                         (fs::path(root) / file).c_str());
+            return false;
+        }
+    }
+    return true;
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i)
+    using namespace QAN;
+
+    HostOptions host = HostOptions::parse(argc, argv);
+    if (!host.error.empty())
     {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
-        {
-            printHelp();
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--version") == 0)
-            break;
-        std::fprintf(stderr, "qk: unknown option '%s' (see qk --help)\n", argv[i]);
+        std::fprintf(stderr, "qk: %s\n", host.error.c_str());
         return 2;
     }
-    std::printf("QK %s\n", QK_VERSION_TEXT);
-    return 0;
+    if (host.help)
+    {
+        std::fputs(HostOptions::usage().c_str(), stdout);
+        return 0;
+    }
+    if (host.version)
+    {
+        std::printf("QK %s\n", QK_VERSION_TEXT);
+        return 0;
+    }
+    if (host.verbose)
+        setLogLevel(LogLevel_Verbose);
+
+    if (!checkDataRoot(host.dataDir))
+        return 1;
+
+    // The console's main starts the video interface, the disc and the
+    // contents library, then installs the CPU-error policy.
+    if (!dvd::init(host.dataDir.c_str()))
+    {
+        std::fprintf(stderr, "qk: data root '%s' cannot be mounted as the disc\n", host.dataDir.c_str());
+        return 1;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(host.saveDir, error);
+    if (nand::init(host.saveDir.c_str(), GAME_CODE) != nand::Result_Ok)
+    {
+        std::fprintf(stderr, "qk: save directory '%s' cannot be used for internal memory\n", host.saveDir.c_str());
+        dvd::shutdown();
+        return 1;
+    }
+    cnt::init(host.saveDir.c_str());
+    remote::Config remoteConfig = remote::configFromEnvironment();
+    if (!host.replayFile.empty())
+    {
+        remoteConfig.source = remote::Source_File;
+        remoteConfig.replayPath = host.replayFile;
+        remoteConfig.replay = nullptr;
+    }
+    std::string remoteError;
+    if (!remote::init(remoteConfig, &remoteError))
+    {
+        std::fprintf(stderr, "qk: remote recording: %s\n", remoteError.c_str());
+        return 1;
+    }
+    Wii_InstallRetailErrorHandler();
+    os::startButtonWatcher();
+
+    int status = 0;
+    {
+        ApplicationFramework_WII framework;
+        framework.setFrameBudget(host.frames);
+        if (host.verbose)
+            std::printf("Start-up steps:\n");
+        if (host.verbose)
+            framework.setStepObserver(&printSteps, nullptr);
+
+        bool ok = framework.init(String8("WII"), String8(host.optionText.c_str()), Path());
+        if (ok && (!framework.isSecureFatLoaded() || !framework.isMainBundleRegistered()))
+        {
+            std::fprintf(stderr, "qk: data root '%s': %s could not be read (damaged?)\n", host.dataDir.c_str(),
+                         framework.isSecureFatLoaded() ? "bundle_WII.ipk" : "secure_fat.gf");
+            ok = false;
+            status = 1;
+        }
+        else if (!ok)
+            status = 1;
+        if (ok)
+        {
+            // Only the first frame's steps are listed.
+            if (host.verbose)
+            {
+                std::printf("First frame:\n");
+                framework.runPass();
+                framework.setStepObserver(nullptr, nullptr);
+            }
+            framework.update();
+        }
+        framework.destroy();
+    }
+    os::stopButtonWatcher();
+    remote::shutdown();
+    cnt::shutdown();
+    nand::shutdown();
+    dvd::shutdown();
+    return status;
 }

@@ -1,29 +1,24 @@
 #include "adapters/FileManager_QAN/FileManager_QAN.h"
 
 #include "adapters/FileManager_QAN/FileManager_QAN_Cache.h"
+#include "core/Log.h"
 #include "core/file/FileServer.h"
-#include "core/file/HostFile.h"
+#include "core/file/WII/DownloadContentRouter.h"
 #include "core/memory/Memory.h"
 #include "core/misc/Platform.h"
 #include "core/strings/String8.h"
 #include "core/system/csAutoLock.h"
 #include "engine/file/BundleManager.h"
+#include "engine/file/DiscFile.h"
 #include "engine/file/Filepack.h"
-
-#include <cstring>
 
 namespace QAN
 {
 
 namespace
 {
-const char DownloadContentFolder[] = "dlc/";
-constexpr u32 DownloadContentFolderLength = sizeof(DownloadContentFolder) - 1;
-
-bool startsWith(const String8& text, const char* prefix, u32 length)
-{
-    return text.getLen() >= length && std::strncmp(text.cStr(), prefix, length) == 0;
-}
+// File access held by the calling thread (the mutex is recursive).
+thread_local u32 t_fileAccessDepth = 0;
 } // namespace
 
 FileManager_QAN::FileManager_QAN()
@@ -98,30 +93,9 @@ Path FileManager_QAN::getMapBundle(const Path& map) const
 
 // ---------------------------------------------------------------- files
 
-File* FileManager_QAN::openDiscFile(const Path& path, u32 mode)
-{
-    const FileServer* server = FileServer::getptr();
-    if (!server)
-        return nullptr;
-    HostFile* file = new (MemoryId::mId_System) HostFile(server->getDataRoot());
-    if (!file)
-        return nullptr;
-    if (!file->open(path, mode, 0))
-    {
-        deleteCategory(file);
-        return nullptr;
-    }
-    return file;
-}
+File* FileManager_QAN::openDiscFile(const Path& path, u32 mode) { return QAN::openDiscFile(path, mode, 0); }
 
-bool FileManager_QAN::discFileExists(const Path& path)
-{
-    File* file = openDiscFile(path, FILE_ACCESS_READ);
-    if (!file)
-        return false;
-    deleteCategory(file);
-    return true;
-}
+bool FileManager_QAN::discFileExists(const Path& path) { return QAN::discFileExists(path); }
 
 File* FileManager_QAN::openFile(const Path& path, u32 mode)
 {
@@ -223,6 +197,27 @@ void FileManager_QAN::raiseInstallPriority(const Path& path)
                 bundles->raiseInstallPriority(path);
 }
 
+void FileManager_QAN::takeExclusiveAccess()
+{
+    if (t_fileAccessDepth)
+        QAN_LOG_ERROR("file manager: exclusive access taken while holding file access");
+    m_csExclusiveAccess.lock();
+}
+
+void FileManager_QAN::releaseExclusiveAccess() { m_csExclusiveAccess.unlock(); }
+
+void FileManager_QAN::lockFileAccess()
+{
+    m_csLockFileAccess.lock();
+    ++t_fileAccessDepth;
+}
+
+void FileManager_QAN::unlockFileAccess()
+{
+    --t_fileAccessDepth;
+    m_csLockFileAccess.unlock();
+}
+
 void FileManager_QAN::prefetchFile(const Path&)
 {
     {
@@ -235,37 +230,12 @@ void FileManager_QAN::prefetchFile(const Path&)
 
 bool FileManager_QAN::isDownloadContentFile(const Path& path) const
 {
-    const String8 text = path.toString8();
-    if (startsWith(text, DownloadContentFolder, DownloadContentFolderLength))
-        return true;
-    const FileServer* server = FileServer::getptr();
-    if (!server || server->getCookPath().isEmpty())
-        return false;
-    const String8 cook = server->getCookPath().toString8();
-    return startsWith(text, cook.cStr(), cook.getLen()) &&
-           startsWith(text.substr(cook.getLen(), text.getLen() - cook.getLen()), DownloadContentFolder,
-                      DownloadContentFolderLength);
+    return DownloadContentRouter::isDownloadContentFile(path);
 }
 
 bool FileManager_QAN::convertDownloadContentPath(const Path& path, String8& packageName, String8& innerPath)
 {
-    String8 text = path.toString8();
-    if (const FileServer* server = FileServer::getptr())
-    {
-        const String8 cook = server->getCookPath().toString8();
-        if (cook.getLen() && startsWith(text, cook.cStr(), cook.getLen()))
-            text = text.substr(cook.getLen(), text.getLen() - cook.getLen());
-    }
-    const s32 slash = text.find('/');
-    if (slash < 0)
-        return false;
-    const s32 a = slash + 1;
-    const s32 b = text.find('/', a);
-    if (b <= a)
-        return false;
-    packageName = text.substr(u32(a), u32(b - a));
-    innerPath = text.substr(u32(b + 1), text.getLen() - u32(b + 1));
-    return true;
+    return DownloadContentRouter::convertDownloadContentPath(path, packageName, innerPath);
 }
 
 // ---------------------------------------------------------------- caches

@@ -63,10 +63,13 @@ public:
     // package folder.
     static bool convertDownloadContentPath(const Path& path, String8& packageName, String8& innerPath);
 
-    void takeExclusiveAccess() override { m_csExclusiveAccess.lock(); }
-    void releaseExclusiveAccess() override { m_csExclusiveAccess.unlock(); }
-    void lockFileAccess() override { m_csLockFileAccess.lock(); }
-    void unlockFileAccess() override { m_csLockFileAccess.unlock(); }
+    // Exclusive access is taken before file access, never while holding it
+    // (the other order deadlocks against a loader thread): a wrong order is
+    // reported.
+    void takeExclusiveAccess() override;
+    void releaseExclusiveAccess() override;
+    void lockFileAccess() override;
+    void unlockFileAccess() override;
 
     // Only signals the prefetch event: the read-ahead itself is the preload
     // thread's and the decompression worker's work.

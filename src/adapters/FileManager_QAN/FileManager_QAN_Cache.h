@@ -5,7 +5,6 @@
 #include "core/container/map.h"
 #include "core/file/Path.h"
 #include "core/system/OSMutex.h"
-#include "engine/file/FilesPosition.h"
 
 namespace QAN
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Types.h"
+#include "core/archive/ArchiveMemory.h"
 #include "core/archive/ArchiveSerialize.h"
 #include "core/container/map.h"
 #include "core/container/vector.h"
@@ -19,7 +20,6 @@ namespace QAN
 
 class Angle;
 class AngleAmount;
-class ArchiveMemory;
 class Color;
 class ColorInteger;
 class DynPath;
@@ -193,7 +193,7 @@ public:
     void reset();
     bool isReading() const { return m_read != 0; }
     // Sticky failure of this pass (including the stream's own).
-    bool hasError() const { return m_hasError || streamHasError(); }
+    bool hasError() const { return m_hasError || (m_stream && m_stream->hasError()); }
     u32 getDataVersion() const { return m_engineDataVersion; }
 
     void Serialize(const char* name, signed char& value)
@@ -285,8 +285,7 @@ public:
 protected:
     // Fails the pass: logs the reason once and makes the stream's error sticky.
     void fail(const char* what);
-    // The stream's own error, and how the serializer makes it fail.
-    virtual bool streamHasError() const { return false; }
+    // How the serializer makes its stream fail.
     virtual void failStream() {}
 
     // Nesting bookkeeping for OpenElement/CloseGroup.
@@ -313,6 +312,8 @@ protected:
     template <typename T>
     void writePolymorphic(T* pointer, ObjectFactory& factory, u32 flags);
 
+    // The archive whose error counts as this serializer's, if any.
+    const ArchiveMemory* m_stream = nullptr;
     bool m_hasError = false;
     u32 m_depth = 0;
     u32 m_unbackedBudget = UnbackedElementBudget;

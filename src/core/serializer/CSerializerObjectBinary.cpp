@@ -15,12 +15,14 @@
 
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 namespace QAN
 {
 
 CSerializerObjectBinary::CSerializerObjectBinary() : m_serializer(&m_noArchive)
 {
+    m_stream = m_serializer;
     m_properties = Property_PointerPresence | Property_Binary;
     m_read = 1;
 }
@@ -35,6 +37,7 @@ void CSerializerObjectBinary::releaseArchive()
     if (m_bDestroySerializer && m_serializer != &m_noArchive)
         deleteCategory(m_serializer);
     m_serializer = &m_noArchive;
+    m_stream = m_serializer;
     m_bDestroySerializer = 0;
 }
 
@@ -49,6 +52,7 @@ void CSerializerObjectBinary::Init(ArchiveMemory* archive, int destroy, char* /*
         return;
     }
     m_serializer = archive;
+    m_stream = archive;
     m_bDestroySerializer = destroy;
     m_read = archive->isReading() ? 1 : 0;
     Serialize("dataVersion", m_engineDataVersion);
@@ -62,11 +66,6 @@ void CSerializerObjectBinary::rewindForReading()
     m_depth = 0;
     m_unbackedBudget = UnbackedElementBudget;
     Serialize("dataVersion", m_engineDataVersion);
-}
-
-bool CSerializerObjectBinary::streamHasError() const
-{
-    return m_serializer->hasError();
 }
 
 void CSerializerObjectBinary::failStream()
@@ -89,29 +88,58 @@ void CSerializerObjectBinary::CloseGroup()
 
 // ---------------------------------------------------------------- values
 
-void CSerializerObjectBinary::Serialize(const char*, unsigned long& value) { m_serializer->serialize(value); }
-void CSerializerObjectBinary::Serialize(const char*, char& value) { m_serializer->serialize(value); }
-void CSerializerObjectBinary::Serialize(const char*, unsigned char& value) { m_serializer->serialize(value); }
-void CSerializerObjectBinary::Serialize(const char*, short& value) { m_serializer->serialize(value); }
-void CSerializerObjectBinary::Serialize(const char*, int& value) { m_serializer->serialize(value); }
-void CSerializerObjectBinary::Serialize(const char*, unsigned short& value) { m_serializer->serialize(value); }
-void CSerializerObjectBinary::Serialize(const char*, unsigned int& value) { m_serializer->serialize(value); }
-void CSerializerObjectBinary::Serialize(const char*, long long& value) { m_serializer->serialize(value); }
-void CSerializerObjectBinary::Serialize(const char*, float& value) { m_serializer->serialize(value); }
-void CSerializerObjectBinary::Serialize(const char*, unsigned long long& value) { m_serializer->serialize(value); }
-void CSerializerObjectBinary::Serialize(const char*, bool& value) { m_serializer->serialize(value); }
+namespace
+{
+// Reads one big-endian value straight out of the archive's bytes when it is
+// there, which keeps the per-field cost of reading cooked data low; anything
+// else (writing, the end of the data, an error) goes through the archive's
+// own checked transfer.
+template <typename T>
+inline void transferValue(ArchiveMemory& archive, T& value)
+{
+    if (archive.isReading() && !archive.hasError() && archive.getBytesLeft() >= sizeof(T))
+    {
+        const u32 at = archive.getSeekPos();
+        const u8* p = archive.getData() + at;
+        u64 bits = 0;
+        for (u32 i = 0; i < sizeof(T); ++i)
+            bits = (bits << 8) | p[i];
+        if constexpr (std::is_same_v<T, float>)
+            value = std::bit_cast<float>(static_cast<u32>(bits));
+        else if constexpr (std::is_same_v<T, bool>)
+            value = bits != 0;
+        else
+            value = static_cast<T>(bits);
+        archive.seek(at + sizeof(T));
+        return;
+    }
+    archive.serialize(value);
+}
+} // namespace
+
+void CSerializerObjectBinary::Serialize(const char*, unsigned long& value) { transferValue(*m_serializer, value); }
+void CSerializerObjectBinary::Serialize(const char*, char& value) { transferValue(*m_serializer, value); }
+void CSerializerObjectBinary::Serialize(const char*, unsigned char& value) { transferValue(*m_serializer, value); }
+void CSerializerObjectBinary::Serialize(const char*, short& value) { transferValue(*m_serializer, value); }
+void CSerializerObjectBinary::Serialize(const char*, int& value) { transferValue(*m_serializer, value); }
+void CSerializerObjectBinary::Serialize(const char*, unsigned short& value) { transferValue(*m_serializer, value); }
+void CSerializerObjectBinary::Serialize(const char*, unsigned int& value) { transferValue(*m_serializer, value); }
+void CSerializerObjectBinary::Serialize(const char*, long long& value) { transferValue(*m_serializer, value); }
+void CSerializerObjectBinary::Serialize(const char*, float& value) { transferValue(*m_serializer, value); }
+void CSerializerObjectBinary::Serialize(const char*, unsigned long long& value) { transferValue(*m_serializer, value); }
+void CSerializerObjectBinary::Serialize(const char*, bool& value) { transferValue(*m_serializer, value); }
 
 void CSerializerObjectBinary::Serialize(const char*, Vec2d& value)
 {
-    m_serializer->serialize(value.m_x);
-    m_serializer->serialize(value.m_y);
+    transferValue(*m_serializer, value.m_x);
+    transferValue(*m_serializer, value.m_y);
 }
 
 void CSerializerObjectBinary::Serialize(const char*, Vec3d& value)
 {
-    m_serializer->serialize(value.m_x);
-    m_serializer->serialize(value.m_y);
-    m_serializer->serialize(value.m_z);
+    transferValue(*m_serializer, value.m_x);
+    transferValue(*m_serializer, value.m_y);
+    transferValue(*m_serializer, value.m_z);
 }
 
 void CSerializerObjectBinary::Serialize(const char*, SIMDSoftware::simd::Matrix44& value)
@@ -180,7 +208,7 @@ void CSerializerObjectBinary::Serialize(const char*, DynPath& value)
 
 void CSerializerObjectBinary::Serialize(const char*, StringID& value)
 {
-    m_serializer->serialize(value.m_id);
+    transferValue(*m_serializer, value.m_id);
 }
 
 void CSerializerObjectBinary::Serialize(const char* name, LocalisationId& value)
@@ -203,7 +231,7 @@ void CSerializerObjectBinary::Serialize(const char*, ArchiveMemory& value)
 
 void CSerializerObjectBinary::SerializeEnumBegin(const char*, int& value)
 {
-    m_serializer->serialize(value);
+    transferValue(*m_serializer, value);
 }
 
 void CSerializerObjectBinary::SerializeEnumVar(int, const char*)

@@ -69,7 +69,6 @@ public:
     int m_bDestroySerializer = 0;
 
 protected:
-    bool streamHasError() const override;
     void failStream() override;
     void releaseArchive();
 

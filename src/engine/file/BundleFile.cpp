@@ -1,13 +1,12 @@
 #include "engine/file/BundleFile.h"
 
 #include "core/file/FileMemoryShared.h"
-#include "core/file/FileServer.h"
-#include "core/file/HostFile.h"
 #include "core/memory/Memory.h"
 #include "core/system/OSMutex.h"
 #include "core/system/csAutoLock.h"
 #include "engine/file/BundleEntryReader.h"
 #include "engine/file/BundleManager.h"
+#include "engine/file/DiscFile.h"
 #include "engine/file/FileHeaderRuntimeLight.h"
 #include "engine/file/Filepack.h"
 #include "engine/file/SharableBundleHeader.h"
@@ -78,31 +77,6 @@ BundleFile::~BundleFile()
     }
 }
 
-bool BundleFile::discFileExists(const Path& path)
-{
-    File* file = openDiscFile(path);
-    if (!file)
-        return false;
-    deleteCategory(file);
-    return true;
-}
-
-File* BundleFile::openDiscFile(const Path& path)
-{
-    const FileServer* server = FileServer::getptr();
-    if (!server)
-        return nullptr;
-    HostFile* file = new (MemoryId::mId_System) HostFile(server->getDataRoot());
-    if (!file)
-        return nullptr;
-    if (!file->open(path, FILE_ACCESS_READ, 0))
-    {
-        deleteCategory(file);
-        return nullptr;
-    }
-    return file;
-}
-
 bool BundleFile::openBundle(const Path& path, FileManager::BundleType type, SharableBundleHeader* header, int readTable,
                             u32& dataSignature, File* file)
 {
@@ -114,7 +88,8 @@ bool BundleFile::openBundle(const Path& path, FileManager::BundleType type, Shar
         return false;
     }
 
-    File* source = file ? file : openDiscFile(path);
+    // Bundles are read-only disc files (attributes as the console asks).
+    File* source = file ? file : openDiscFile(path, FILE_ACCESS_READ, 6);
     if (!source)
         return false;
     if (type == FileManager::Persistent)

@@ -59,10 +59,6 @@ public:
     // nearest to `current`; a tie takes the later copy.
     static u32 chooseNearestCopy(const FileHeaderRuntimeLight& entry, u64 startData, u64 current);
 
-    // The disc's answers for bundle files (under the data root).
-    static bool discFileExists(const Path& path);
-    static File* openDiscFile(const Path& path);
-
     const Path& getFilename() const { return m_filename; }
     FileManager::BundleType getType() const { return m_type; }
     void setType(FileManager::BundleType type) { m_type = type; }

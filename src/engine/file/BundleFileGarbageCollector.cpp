@@ -50,17 +50,18 @@ void BundleFileGarbageCollector::addFileToClose(BundleFile* bundle)
 {
     if (!bundle)
         return;
-    {
-        csAutoLock lock(m_filesToCloseCS);
-        m_filesToClose.push_back(bundle);
-    }
     // No worker (it could not start): close on the caller's thread instead
     // of never.
     if (!m_workerThread)
     {
-        while (getWork())
-            closeWorkList();
+        csAutoLock lock(&m_manager->getLock());
+        bundle->setDeletePending();
+        bundle->checkNeedDeletion();
         return;
+    }
+    {
+        csAutoLock lock(m_filesToCloseCS);
+        m_filesToClose.push_back(bundle);
     }
     m_hasWorkEvent.set();
 }

@@ -7,6 +7,7 @@
 #include "core/system/csAutoLock.h"
 #include "engine/file/BundleFile.h"
 #include "engine/file/BundleFileGarbageCollector.h"
+#include "engine/file/DiscFile.h"
 #include "engine/file/Fat/GlobalFat.h"
 #include "engine/file/Filepack.h"
 #include "engine/file/SharableBundleHeader.h"
@@ -105,7 +106,7 @@ bool BundleManager::registerBundle(const Path& bundle, FileManager::BundleType t
 
     Path filename(bundle);
     FmtBundleFilename(filename);
-    if (!BundleFile::discFileExists(filename))
+    if (!discFileExists(filename))
         return false;
     registerGlobalPositionBundle(filename);
 
@@ -294,9 +295,8 @@ BundleFile* BundleManager::openBundle(const BundleInfo& info, int addToOpenList,
         if (!m_headers.add(info.bundleFilename, header))
             bundle->setSharableHeader(header);
     }
-    m_DataVersion = dataSignature;
-
     csAutoLock lock(m_cs);
+    m_DataVersion = dataSignature;
     m_allBundles.insert(bundle);
     if (addToOpenList)
     {
@@ -416,23 +416,28 @@ BundleFile* BundleManager::getBundle(const Path& file)
             return bundle;
     }
 
-    // 2. The calling thread's own opened bundles, highest priority first.
+    // 2. By priority, highest first: a bundle the calling thread already
+    //    has open (a Persistent one serves every thread), else a registered
+    //    table, of which this thread then opens its own copy. Both at one
+    //    level before the next, so which bundle answers never depends on what
+    //    the thread happened to open before.
     const u32 thread = Synchronize::getCurrentThreadId();
     for (s32 prio = s32(FileManager::Patch); prio >= s32(FileManager::Lowest); --prio)
     {
         for (u32 i = m_openedBundles.size(); i-- > 0;)
         {
             const OpenBundleRef& ref = m_openedBundles[i];
-            if (ref.threadId == thread && s32(ref.bundle->getPrio()) == prio && ref.bundle->fileExists(file))
+            const bool usable = ref.threadId == thread || ref.bundle->getType() == FileManager::Persistent;
+            if (usable && s32(ref.bundle->getPrio()) == prio && ref.bundle->fileExists(file))
                 return ref.bundle;
         }
+        if (prio == s32(FileManager::Patch))
+            continue;
+        const Path registered = m_headers.searchFile(file, prio);
+        if (!registered.isEmpty())
+            if (BundleFile* bundle = openBundle(registered))
+                return bundle;
     }
-
-    // 3. Registered tables: this thread opens its own copy.
-    const Path registered = m_headers.searchFile(file);
-    if (!registered.isEmpty())
-        if (BundleFile* bundle = openBundle(registered))
-            return bundle;
 
     // 4. The global file table names bundles that are opened on demand.
     return getSecureBundle(file);
@@ -582,6 +587,12 @@ float BundleManager::installProgress(const Path&) { return 1.0f; }
 void BundleManager::raiseInstallPriority(const Path&) {}
 
 // ------------------------------------------------------------ inspection
+
+u32 BundleManager::getDataVersion() const
+{
+    csAutoLock lock(m_cs);
+    return m_DataVersion;
+}
 
 u32 BundleManager::getOpId() const
 {

@@ -25,9 +25,10 @@ class GlobalFat;
 void FmtBundleFilename(Path& path);
 
 // The registry of data bundles and the place where a data file's path turns
-// into the bundle that holds it. Lookup order: patch bundles, the calling
-// thread's opened bundles (highest priority first), the registered tables,
-// then the global file table, whose bundles are opened on demand. Each thread
+// into the bundle that holds it. Lookup order: patch bundles; then, priority
+// by priority, the calling thread's opened bundles (and Persistent ones) and
+// the registered tables; then the global file table, whose bundles are
+// opened on demand. Each thread
 // reading a Volatile bundle opens its own copy (own handle and position); all
 // copies share one decoded table. Every bundle gets a place on one 64-bit
 // line, 500 MiB apart, so that a batch of loads can be sorted into disc
@@ -112,7 +113,8 @@ public:
     u32 getRefCount(const Path& bundle) const;
     u32 getOpenedBundleCount() const;
     u32 getSecureBundleCount() const;
-    u32 getDataVersion() const { return m_DataVersion; }
+    // Data signature of the bundle opened last.
+    u32 getDataVersion() const;
     const HeaderRegistry& getHeaders() const { return m_headers; }
 
 private:

@@ -100,6 +100,12 @@ Path HeaderRegistry::searchFile(const Path& file) const
     return Path();
 }
 
+Path HeaderRegistry::searchFile(const Path& file, s32 prio) const
+{
+    csAutoLock lock(m_cs);
+    return searchPriority(file, prio);
+}
+
 Path HeaderRegistry::searchPatch(const Path& file) const
 {
     csAutoLock lock(m_cs);

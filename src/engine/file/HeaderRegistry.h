@@ -36,6 +36,8 @@ public:
     // Bundle path of the first table (by priority Highest, Normal, Lowest;
     // within one, last registry entry first) that holds the file.
     Path searchFile(const Path& file) const;
+    // The same within one priority.
+    Path searchFile(const Path& file, s32 prio) const;
     // Bundle path of the last patch table that holds the file, or empty.
     Path searchPatch(const Path& file) const;
     // Whether any table holds the file.

@@ -5,3 +5,10 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FileTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileServerTest.cpp
 )
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/WII/ConsoleStorageSupport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WII/FileCacheTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WII/DVDFileTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WII/DownloadContentTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WII/NandFileTest.cpp
+)

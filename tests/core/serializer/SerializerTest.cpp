@@ -614,7 +614,9 @@ TEST_P(SerializerTemplate, RoundTripsNestedPolymorphicObjects)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SerializerTemplate, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "LoadInPlace" : "Binary"; });
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "LoadInPlace" : "Binary";
+                         });
 
 // ---------------------------------------------------------------- load in place
 

@@ -14,9 +14,11 @@
 #include "engine/file/FileHeaderRuntimeLight.h"
 #include "engine/file/Filepack.h"
 #include "engine/file/SharableBundleHeader.h"
+#include "platform/dvd/dvd.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -220,7 +222,7 @@ TEST_F(BundleManagerTest, NearestCopyChoice)
         u32 copy;
     };
     const Case cases[] = {{0, 3000, 1}, {0, 2550, 1}, {0, 2000, 0}, {0, 0, 0},      {0, 9500, 2},
-                          {0, 7000, 1}, {0, 7001, 2}, {44, 3044, 1}, {44, 144, 0}, {44, 100, 0}};
+                          {0, 6999, 1}, {0, 7000, 2}, {44, 3044, 1}, {44, 144, 0}, {44, 100, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(BundleFile::chooseNearestCopy(entry, c.start, c.current), c.copy) << c.start << "+" << c.current;
 
@@ -375,4 +377,80 @@ TEST_F(BundleManagerTest, PersistentBundleIsSharedUntilTurnedVolatile)
     m_bundles.convertPersistentBundleToVolatile(Bundle);
     EXPECT_EQ(m_bundles.getOpenedBundleCount(), 0u);
     EXPECT_EQ(readThrough("data/plain.txt"), data().plain) << "a Volatile copy opens again";
+}
+
+TEST_F(BundleManagerTest, ReadsThroughTheMountedDisc)
+{
+    // As on the console: a mounted disc and the data root "/".
+    std::string disc = data().root();
+    disc.pop_back();
+    struct Mounted
+    {
+        ~Mounted() { dvd::shutdown(); }
+    } mounted;
+    ASSERT_TRUE(dvd::init(disc.c_str()));
+    m_server.setDataRoot(String8("/"));
+    EXPECT_EQ(readThrough("data/plain.txt"), data().discPlain);
+    ASSERT_TRUE(m_files.registerBundle(Bundle, FileManager::Volatile, FileManager::Normal, nullptr));
+    ASSERT_TRUE(m_files.registerBundle(Path("patch"), FileManager::Persistent, FileManager::Highest, nullptr));
+    EXPECT_FALSE(m_files.registerBundle(Path("broken"), FileManager::Volatile, FileManager::Normal, nullptr));
+    EXPECT_EQ(readThrough("data/plain.txt"), data().plain);
+    EXPECT_EQ(readThrough("data/sub/music.bin"), data().music);
+    EXPECT_EQ(readThrough("data/triple.dat"), data().triple);
+    EXPECT_EQ(readThrough("data/patch_only.txt"), data().patchOnly);
+    EXPECT_EQ(readThrough("data/disc_only.txt"), data().discOnly);
+}
+
+TEST_F(BundleManagerTest, ThreadsReadTheSameBundlesAtOnce)
+{
+    ASSERT_TRUE(m_files.loadSecureFat());
+    ASSERT_TRUE(m_files.registerBundle(Bundle, FileManager::Volatile, FileManager::Normal, nullptr));
+    ASSERT_TRUE(m_files.registerBundle(Path("patch"), FileManager::Persistent, FileManager::Highest, nullptr));
+    struct Expected
+    {
+        const char* path;
+        const std::vector<u8>* bytes;
+    };
+    const Expected files[] = {{"data/plain.txt", &data().plain},        {"data/sub/music.bin", &data().music},
+                              {"data/triple.dat", &data().triple},      {"data/only_here.txt", &data().onlyHere},
+                              {"data/patch_only.txt", &data().patchOnly}, {"data/both.txt", &data().patchBoth}};
+    std::atomic<int> mismatches{0};
+    auto reader = [&] {
+        for (int round = 0; round < 10; ++round)
+        {
+            for (const Expected& file : files)
+            {
+                File* opened = m_files.openFile(Path(file.path), FILE_ACCESS_READ);
+                std::vector<u8> bytes;
+                if (!opened || !readAll(*opened, bytes) || bytes != *file.bytes)
+                    ++mismatches;
+                m_files.closeFile(opened);
+            }
+        }
+        // Bundles the global file table opened for this thread.
+        m_bundles.flushSecureBundles();
+    };
+    ThreadSettings settings("BundleReader", Thread_HardwareThread0, Thread_Priority_Normal, 0, 0, 0, 65536,
+                            eThreadId_invalid, 0, 0, 0);
+    struct Call
+    {
+        decltype(reader)* function;
+        static u32 run(void* argument)
+        {
+            (*static_cast<Call*>(argument)->function)();
+            return 0;
+        }
+    } call{&reader};
+    Thread threads[4];
+    for (Thread& thread : threads)
+    {
+        ASSERT_TRUE(thread.create(&Call::run, &call, settings));
+        thread.resume();
+    }
+    reader();
+    for (Thread& thread : threads)
+        ASSERT_TRUE(thread.join(20000));
+    EXPECT_EQ(mismatches.load(), 0);
+    // Every thread's copy of 'bundle' goes with its thread.
+    EXPECT_TRUE(eventually([&] { return m_bundles.getHeaders().getRefCount(BundleFilename) == 1; }));
 }

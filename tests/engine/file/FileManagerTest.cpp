@@ -5,10 +5,15 @@
 
 #include "adapters/FileManager_QAN/FileManager_QAN_Cache.h"
 #include "adapters/FileManager_QAN/WII/FileManager_QAN_WII.h"
+#include "core/Log.h"
 #include "core/file/FileServer.h"
+#include "core/file/WII/DLCFile.h"
+#include "core/file/WII/DownloadContentRouter.h"
+#include "core/file/WII/hwFile.h"
 #include "core/file/Path.h"
 #include "core/misc/Platform.h"
 #include "core/strings/String8.h"
+#include "engine/file/BundleFile.h"
 #include "engine/file/BundleManager.h"
 #include "engine/file/Filepack.h"
 
@@ -34,9 +39,11 @@ protected:
         ASSERT_TRUE(m_files.registerBundle(Path("bundle"), FileManager::Volatile, FileManager::Normal, nullptr));
     }
 
+    // Straight from the bundle, past the caches.
     Filepack* openPacked(const char* path, fileMode mode = eFile_standard)
     {
-        return dynamic_cast<Filepack*>(m_bundles.fileOpen(Path(path), mode));
+        BundleFile* bundle = m_bundles.getBundle(Path(path));
+        return bundle ? dynamic_cast<Filepack*>(bundle->fileOpen(Path(path), mode)) : nullptr;
     }
     Cache& preload() { return m_files.getCache(FileManager_QAN::CacheID_Preload); }
     Cache& uncompress() { return m_files.getCache(FileManager_QAN::CacheID_Uncompress); }
@@ -147,6 +154,21 @@ TEST_F(FileManagerTest, DiscAnswersAndNames)
     EXPECT_EQ(m_files.getMapBundle(Path("world/levels/town/town.isc")), Path("town"));
     EXPECT_EQ(m_files.getMapBundle(Path("dlc/4/maps/song.isc")), Path("dlc/4/maps/song"));
 
+    // Exclusive access comes first; the other order is reported.
+    {
+        LogSilencer silencer;
+        m_files.takeExclusiveAccess();
+        m_files.lockFileAccess();
+        m_files.unlockFileAccess();
+        m_files.releaseExclusiveAccess();
+        EXPECT_EQ(silencer.count(), 0u);
+        m_files.lockFileAccess();
+        m_files.takeExclusiveAccess();
+        m_files.releaseExclusiveAccess();
+        m_files.unlockFileAccess();
+        EXPECT_EQ(silencer.count(), 1u);
+    }
+
     // A prefetch only signals its event.
     EXPECT_FALSE(m_files.getProcessEvent().isSignaled());
     m_files.prefetchFile(Path("data/plain.txt"));
@@ -156,19 +178,24 @@ TEST_F(FileManagerTest, DiscAnswersAndNames)
 
 namespace
 {
-const FileManager_QAN_WII::ECContentInfo* s_records = nullptr;
+const ECContentInfo* s_records = nullptr;
 u32 s_recordCount = 0;
 s32 s_initResult = 0;
+constexpr u64 ShopTitle = 0x00010001514B4551ull;
 
 s32 fakeInit() { return s_initResult; }
-s32 fakeContentInfos(u64 titleId, FileManager_QAN_WII::ECContentInfo* infos, u32* count)
+s32 fakeContentInfos(u64 titleId, ECContentInfo* infos, u32* count)
 {
-    if (titleId != 0x00010001514B4551ull)
+    if (titleId != ShopTitle)
         return -1;
+    u32 written = s_recordCount;
     if (infos)
-        for (u32 i = 0; i < *count && i < s_recordCount; ++i)
+    {
+        written = *count < s_recordCount ? *count : s_recordCount;
+        for (u32 i = 0; i < written; ++i)
             infos[i] = s_records[i];
-    *count = s_recordCount;
+    }
+    *count = written;
     return 0;
 }
 } // namespace
@@ -188,20 +215,14 @@ TEST_F(FileManagerTest, DownloadedContentRouting)
         EXPECT_EQ(m_files.isDownloadContentFile(Path(c.path)), c.downloaded) << c.path;
     EXPECT_TRUE(m_files.isDownloadContentFile(m_server.getCookedName(Path("dlc/12/a.png"))));
 
-    String8 package, inner;
-    ASSERT_TRUE(FileManager_QAN::convertDownloadContentPath(Path("cache/qan_cooked/wii/dlc/5/songs/x.tape.ckd"),
-                                                            package, inner));
-    EXPECT_EQ(package, String8("5"));
-    EXPECT_EQ(inner, String8("songs/x.tape.ckd"));
-
+    DLCFile::setShopTitleId(ShopTitle);
+    m_files.setShopLibrary(ShopContentLibrary{&fakeInit, &fakeContentInfos});
     vector<Path> roots;
-    EXPECT_FALSE(m_files.enumerateDownloadContents(roots)) << "no shop library";
-    m_files.setShopLibrary(&fakeInit, &fakeContentInfos, 0x00010001514B4551ull);
     s_recordCount = 0;
     EXPECT_TRUE(m_files.enumerateDownloadContents(roots));
     EXPECT_TRUE(roots.empty());
 
-    const FileManager_QAN_WII::ECContentInfo records[] = {
+    const ECContentInfo records[] = {
         {0x3, 3, 0x4001, 10}, {0x1, 9, 0x4000, 10}, {0x3, 4, 0x0001, 10}, {0x7, 7, 0x4000, 10}};
     s_records = records;
     s_recordCount = 4;
@@ -211,6 +232,7 @@ TEST_F(FileManagerTest, DownloadedContentRouting)
     EXPECT_EQ(roots[1], Path("dlc/7"));
     EXPECT_EQ(m_files.getPackageCount(), 2u);
 
+    // The disc layer asks the file manager through its hook.
     u32 index = 0;
     String8 contentPath;
     ASSERT_TRUE(m_files.prepareDownloadContentFile(Path("dlc/7/songs/x.tape"), contentPath, &index));
@@ -218,12 +240,20 @@ TEST_F(FileManagerTest, DownloadedContentRouting)
     EXPECT_EQ(contentPath, String8("songs/x.tape"));
     EXPECT_FALSE(m_files.prepareDownloadContentFile(Path("dlc/9/x.bin"), contentPath, &index));
     EXPECT_FALSE(m_files.prepareDownloadContentFile(Path("data/plain.txt"), contentPath, &index));
+    const hwFile::PrepareDownloadContentFileFunction hook = hwFile::setPrepareDownloadContentFileFunction(nullptr);
+    ASSERT_NE(hook, nullptr);
+    hwFile::setPrepareDownloadContentFileFunction(hook);
+    contentPath = String8();
+    EXPECT_TRUE(hook(Path("cache/qan_cooked/wii/dlc/3/a.ckd"), contentPath, &index));
+    EXPECT_EQ(contentPath, String8("a.ckd"));
+    EXPECT_EQ(index, 3u);
 
     s_initResult = -1;
     EXPECT_FALSE(m_files.enumerateDownloadContents(roots));
-    s_initResult = FileManager_QAN_WII::EC_ERROR_ALREADY_INITIALIZED;
+    s_initResult = DownloadContentRouter::ShopAlreadyInitialised;
     EXPECT_TRUE(m_files.enumerateDownloadContents(roots));
     s_initResult = 0;
     s_records = nullptr;
     s_recordCount = 0;
+    DLCFile::setShopTitleId(0);
 }

@@ -2,59 +2,43 @@
 
 #include "adapters/FileManager_QAN/FileManager_QAN.h"
 #include "core/Types.h"
-#include "core/container/map.h"
-#include "core/strings/String8.h"
-#include "core/system/OSMutex.h"
+#include "core/file/WII/DownloadContentRouter.h"
 
 namespace QAN
 {
 
+struct ShopContentLibrary;
+
 // The console's file manager: adds the downloaded contents of the shop.
-// Packages are named by the decimal text of their content index ("dlc/5"),
-// and each enumerated name maps to its index for the content library.
+// Packages are named by the decimal text of their content index ("dlc/5");
+// the router remembers each enumerated package, and the disc layer asks it
+// (through the hook installed here) whether a path belongs to one.
 class FileManager_QAN_WII : public FileManager_QAN
 {
 public:
-    // One content of the title as the shop library describes it.
-    struct ECContentInfo
-    {
-        u32 flags = 0;
-        u16 index = 0;
-        u16 type = 0;
-        u64 size = 0;
-    };
-    // The shop library's calls used here. Init answers 0 (or AlreadyInit);
-    // getContentInfos answers 0 and fills `count` (and, with a buffer, up to
-    // `count` records), a negative code on error.
-    using ECInitFunction = s32 (*)();
-    using ECGetContentInfosFunction = s32 (*)(u64 titleId, ECContentInfo* infos, u32* count);
-    static constexpr s32 EC_ERROR_ALREADY_INITIALIZED = -4039;
-    static constexpr u16 ContentTypeDownloaded = 0x4000;
-    static constexpr u32 ContentFlagsInstalled = 0x3;
-
+    // Installs the downloaded-content hook of the disc layer.
     FileManager_QAN_WII();
+    // Removes it.
     ~FileManager_QAN_WII() override;
 
-    // Until the shop library is given, enumeration answers false.
-    void setShopLibrary(ECInitFunction init, ECGetContentInfosFunction getContentInfos, u64 shopTitleId);
+    // The host's shop library by default; asked for the shop title's
+    // contents.
+    void setShopLibrary(const ShopContentLibrary& library) { m_aocPath.setShopLibrary(library); }
 
-    // Appends 'dlc/<index>' for every installed downloaded content and
-    // records its name. False when the shop library fails (roots and names
+    // Appends 'dlc/<index>' for every usable downloaded content and records
+    // its package. False when the shop library fails (roots and packages
     // found before the failure stay).
     bool enumerateDownloadContents(vector<Path>& roots) override;
     // The content index and the path inside the package of a downloaded
     // content file; false for other paths and for packages never enumerated.
     bool prepareDownloadContentFile(const Path& path, String8& contentPath, u32* contentIndex) override;
 
-    u32 getPackageCount() const;
+    u32 getPackageCount() { return m_aocPath.getPackageCount(); }
 
 private:
-    // Enumeration adds while loader threads route paths: the map is locked.
-    mutable OSMutex m_aocLock;
-    map<String8, u16> m_aocPath;
-    ECInitFunction m_ecInit = nullptr;
-    ECGetContentInfosFunction m_ecGetContentInfos = nullptr;
-    u64 m_shopTitleId = 0;
+    static bool prepareHook(const Path& path, String8& contentPath, u32* contentIndex);
+
+    DownloadContentRouter m_aocPath;
 };
 
 } // namespace QAN

@@ -64,7 +64,6 @@ public:
 
 private:
     static void onReadDone(s32 result, dvd::FileInfo* info);
-    static void onBigWait(os::Alarm* alarm, void* context);
 
     dvd::FileInfo m_FileInfo;
     s32 m_entry = dvd::INVALID_ENTRY;

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "gameplay/registries/GameInterface.h"
+
+namespace QAN
+{
+
+class QK_GameManager;
+
+// The game's registry object: creates the game's managers at init and
+// destroys them at end.
+class QK_GameInterface : public GameInterface
+{
+public:
+    QK_GameInterface() = default;
+    ~QK_GameInterface() override;
+
+    void init() override;
+    void end() override;
+
+    QK_GameManager* getGameManager() const { return m_gameManager; }
+
+private:
+    QK_GameManager* m_gameManager = nullptr;
+};
+
+} // namespace QAN

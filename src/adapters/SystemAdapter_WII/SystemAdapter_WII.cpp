@@ -1,0 +1,278 @@
+#include "adapters/SystemAdapter_WII/SystemAdapter_WII.h"
+
+#include "adapters/InputAdapter_WII/InputAdapter_WII.h"
+#include "core/Log.h"
+#include "core/memory/Memory.h"
+#include "core/memory/WII/MEM_Manager.h"
+#include "platform/dvd/dvd.h"
+#include "platform/os/os.h"
+#include "platform/sysconf/sysconf.h"
+
+#include <ctime>
+
+namespace QAN
+{
+
+namespace
+{
+s64 osTicks(void*) { return os::getTime(); }
+
+// Allocations of the adapter's start-up go to the first memory bank.
+constexpr u32 MEM_BANK_1 = 1;
+} // namespace
+
+SystemAdapter_WII::SystemAdapter_WII(TickSource clock, void* clockContext)
+    : m_clock(clock ? clock : &osTicks), m_clockContext(clock ? clockContext : nullptr)
+{
+    retreiveGameCodes();
+    timerStart();
+}
+
+SystemAdapter_WII::~SystemAdapter_WII()
+{
+    if (m_ownsInputAdapter)
+        deleteCategory(m_inputAdapter);
+    m_inputAdapter = nullptr;
+}
+
+s64 SystemAdapter_WII::now() const { return m_clock(m_clockContext); }
+
+bool SystemAdapter_WII::initialize()
+{
+    if (m_inputAdapter)
+        return true;
+    MEM_M_PushExt(MEM_BANK_1);
+    InputAdapter_WII* input = new (MemoryId::mId_System) InputAdapter_WII();
+    MEM_M_PopExt();
+    QAN_CHECK_RETURN(input != nullptr, false, "SystemAdapter_WII: no memory for the input adapter");
+    m_inputAdapter = input;
+    m_ownsInputAdapter = true;
+    m_inputAdapter->initialize();
+    return true;
+}
+
+InputAdapter_WII* SystemAdapter_WII::releaseInputAdapter()
+{
+    m_ownsInputAdapter = false;
+    return m_inputAdapter;
+}
+
+void SystemAdapter_WII::setShopLibrary(ShopParameterSetter setter, void* context)
+{
+    m_shopSetter = setter;
+    m_shopContext = context;
+}
+
+void SystemAdapter_WII::setFatalErrorQuery(FatalErrorQuery query, void* context)
+{
+    m_fatalErrorQuery = query;
+    m_fatalErrorContext = context;
+}
+
+// ---------------------------------------------------------------- frame
+
+void SystemAdapter_WII::update(int flag)
+{
+    handleEpilepsyScreen();
+    if (m_inputAdapter)
+        m_inputAdapter->updateAllInputState();
+    // With flag 0 the HOME-button menu and the splash screen would be served
+    // here; this adapter has neither yet.
+    (void)flag;
+}
+
+bool SystemAdapter_WII::gameUpdateAllowed() { return !(m_fatalErrorQuery && m_fatalErrorQuery(m_fatalErrorContext)); }
+
+void SystemAdapter_WII::present()
+{
+    calcFPS();
+    ++m_NumFrames;
+}
+
+void SystemAdapter_WII::calcFPS()
+{
+    const f64 t = getTime();
+    const f64 span = t - m_LastFPSTime;
+    if (span > 0.5)
+    {
+        m_fPs = f64(m_NumFrames) / span;
+        m_LastFPSTime = t;
+        m_NumFrames = 0;
+    }
+}
+
+f32 SystemAdapter_WII::getfPs() { return f32(m_fPs); }
+
+void SystemAdapter_WII::handleEpilepsyScreen()
+{
+    // The warning picture is drawn by the splash screen's texture-palette
+    // code, which this adapter does not have yet: it goes as for a missing
+    // picture, and the flag is cleared so the screen is asked at most once.
+    m_enableEpilepsyScreen = false;
+}
+
+// ---------------------------------------------------------------- clock
+
+s64 SystemAdapter_WII::GetAdjustedCurrentTime(s64 current) const { return m_stopTime != 0 ? m_stopTime : current; }
+
+void SystemAdapter_WII::timerStart()
+{
+    const s64 t = now();
+    std::lock_guard<std::mutex> guard(m_timerLock);
+    // The first start (from construction, m_stopTime 0) makes the clock begin at 0.
+    if (m_timerStopped)
+        m_baseTime += t - m_stopTime;
+    m_stopTime = 0;
+    m_lastElapsedTime = t;
+    m_timerStopped = 0;
+}
+
+void SystemAdapter_WII::timerStop()
+{
+    const s64 t = now();
+    std::lock_guard<std::mutex> guard(m_timerLock);
+    if (m_timerStopped)
+        return;
+    m_stopTime = t;
+    m_lastElapsedTime = t;
+    m_timerStopped = 1;
+}
+
+f64 SystemAdapter_WII::getTime()
+{
+    const s64 t = now();
+    std::lock_guard<std::mutex> guard(m_timerLock);
+    return os::ticksToSeconds(GetAdjustedCurrentTime(t) - m_baseTime);
+}
+
+f64 SystemAdapter_WII::getElapsedTime()
+{
+    const s64 t = now();
+    std::lock_guard<std::mutex> guard(m_timerLock);
+    const s64 adjusted = GetAdjustedCurrentTime(t);
+    const f64 dt = os::ticksToSeconds(adjusted - m_lastElapsedTime);
+    m_lastElapsedTime = adjusted;
+    return dt < 0.0 ? 0.0 : dt;
+}
+
+f64 SystemAdapter_WII::getEllaspedFromStart()
+{
+    const s64 t = now();
+    std::lock_guard<std::mutex> guard(m_timerLock);
+    return os::ticksToSeconds(GetAdjustedCurrentTime(t));
+}
+
+void SystemAdapter_WII::queryPerformanceCounter(u64& counter) { counter = u64(now()); }
+
+void SystemAdapter_WII::queryPerformanceFrequency(u64& frequency) { frequency = os::TIMER_CLOCK; }
+
+void SystemAdapter_WII::getTime(Time& out)
+{
+    const std::time_t seconds = std::time(nullptr);
+    std::tm local = {};
+    if (!localtime_r(&seconds, &local))
+    {
+        out = Time();
+        return;
+    }
+    out.m_second = u32(local.tm_sec);
+    out.m_minute = u32(local.tm_min);
+    out.m_hour = u32(local.tm_hour);
+    out.m_day = u32(local.tm_mday);
+    out.m_month = u32(local.tm_mon + 1);
+    out.m_year = u32(local.tm_year + 1900);
+}
+
+// ---------------------------------------------------------------- console settings
+
+void SystemAdapter_WII::retreiveGameCodes()
+{
+    dvd::DiscId id;
+    if (!dvd::getDiscId(id))
+        return;
+    m_GameCode = (u32(u8(id.gameCode[0])) << 24) | (u32(u8(id.gameCode[1])) << 16) | (u32(u8(id.gameCode[2])) << 8) |
+                 u32(u8(id.gameCode[3]));
+    // Downloadable content lives under the game code with its first letter in lower case.
+    m_ShopTitleId = (u64(0x00010005u) << 32) | u64(u32(m_GameCode + 0x20000000u));
+}
+
+QAN_REGION SystemAdapter_WII::getSystemRegion()
+{
+    switch (char(m_GameCode & 0xFFu))
+    {
+    case 'E': return QAN_REGION_USA;
+    case 'P': return QAN_REGION_EUR;
+    default: return QAN_REGION_UNKNOWN;
+    }
+}
+
+String8 SystemAdapter_WII::getSystemCountryISO() { return String8("FR"); }
+
+String8 SystemAdapter_WII::userName() { return String8("user"); }
+
+QAN_LANGUAGE SystemAdapter_WII::getSystemLanguage(const QAN_LANGUAGE* supported, u32 count, QAN_LANGUAGE fallback)
+{
+    QAN_LANGUAGE mapped = QAN_LANGUAGE_ENGLISH;
+    switch (sysconfig::language())
+    {
+    case sysconfig::Language_Japanese: mapped = QAN_LANGUAGE_JAPANESE; break;
+    case sysconfig::Language_English: mapped = QAN_LANGUAGE_ENGLISH; break;
+    case sysconfig::Language_German: mapped = QAN_LANGUAGE_GERMAN; break;
+    case sysconfig::Language_French: mapped = QAN_LANGUAGE_FRENCH; break;
+    case sysconfig::Language_Spanish: mapped = QAN_LANGUAGE_SPANISH; break;
+    case sysconfig::Language_Italian: mapped = QAN_LANGUAGE_ITALIAN; break;
+    case sysconfig::Language_Dutch: mapped = QAN_LANGUAGE_DUTCH; break;
+    case sysconfig::Language_SimplifiedChinese: mapped = QAN_LANGUAGE_SIMPLIFIEDCHINESE; break;
+    case sysconfig::Language_TraditionalChinese: mapped = QAN_LANGUAGE_TRADITIONALCHINESE; break;
+    case sysconfig::Language_Korean: mapped = QAN_LANGUAGE_KOREAN; break;
+    default: mapped = QAN_LANGUAGE_ENGLISH; break;
+    }
+    return filterSupportedLanguages(mapped, supported, count, fallback);
+}
+
+u32 SystemAdapter_WII::getSoundModeFromWiiSettings()
+{
+    if (!m_soundModeRead)
+    {
+        switch (sysconfig::soundMode())
+        {
+        case sysconfig::SoundMode_Mono: m_soundMode = 1; break;
+        case sysconfig::SoundMode_Stereo: m_soundMode = 2; break;
+        case sysconfig::SoundMode_Surround: m_soundMode = 3; break;
+        default: m_soundMode = 0; break;
+        }
+        m_soundModeRead = true;
+    }
+    return m_soundMode;
+}
+
+bool SystemAdapter_WII::isParentalCodeValid(const char* code) { return code && sysconfig::checkParentalPin(code); }
+
+bool SystemAdapter_WII::isNetworkCommunicationEnabled()
+{
+    return sysconfig::parentalRestriction(sysconfig::ParentalFeature_Online) != 1;
+}
+
+bool SystemAdapter_WII::isShopEnabled()
+{
+    const u8 restriction = sysconfig::parentalRestriction(sysconfig::ParentalFeature_Shop);
+    // The shop library must take the (empty) parental password before any
+    // purchase; without it, or on any answer but success, the shop stays shut.
+    if (!m_shopSetter)
+    {
+        QAN_LOG_WARNING("SystemAdapter_WII: no shop library, the shop stays closed");
+        return false;
+    }
+    const s32 result = m_shopSetter("PCPW", "", m_shopContext);
+    if (result != 0)
+    {
+        QAN_LOG_WARNING("SystemAdapter_WII: the shop library refused its parental parameter (%d), the shop stays closed",
+                        result);
+        return false;
+    }
+    return restriction == 0;
+}
+
+bool SystemAdapter_WII::isUpdateAllowed() { return sysconfig::updateAllowed(); }
+
+} // namespace QAN

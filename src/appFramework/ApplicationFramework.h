@@ -1,0 +1,115 @@
+#pragma once
+
+#include "core/Types.h"
+#include "core/strings/String8.h"
+#include "engine/display/View.h"
+
+namespace QAN
+{
+
+class CommandArgs;
+class Path;
+
+// The application object: brings the engine and the game up in a fixed
+// order (init), runs the per-frame main loop (update) and takes everything
+// down again (destroy, or the fast exit of the power-off path). It lives on
+// the main thread, which is engine thread 0 from its construction on.
+class ApplicationFramework
+{
+public:
+    // Receives the name of every step of start-up, of each loop pass and of
+    // teardown as it runs (diagnostics; --verbose prints the first frame).
+    using StepObserver = void (*)(const char* step, void* context);
+
+    static constexpr u32 FAST_EXIT_NOT_FORCED = 0xFFFFFFFFu;
+    // A blocked pass sleeps this long instead of spinning.
+    static constexpr u32 BLOCKED_SLEEP_MS = 10;
+
+    ApplicationFramework();
+    virtual ~ApplicationFramework();
+    ApplicationFramework(const ApplicationFramework&) = delete;
+    ApplicationFramework& operator=(const ApplicationFramework&) = delete;
+
+    virtual bool preInit(CommandArgs& options);
+    virtual void postInit();
+    virtual void onDestroyDone() {}
+    virtual void onDestroyStart() {}
+    virtual bool isLoopExitRequested() { return false; }
+    virtual void initPlatformOptions(CommandArgs&) {}
+    virtual void updatePlatform(f32) {}
+    virtual void initLate() {}
+    virtual void displayCurrentView();
+    virtual void displayCurrentViewContent(View& view);
+    virtual void applyAppTitle(const String8&) {}
+    virtual void setDataRoot(const String8&) {}
+    virtual void registerPrefetch();
+    virtual void onAsyncLoadStopped() {}
+    virtual bool useFastExit() { return false; }
+    virtual void initSystemAndGraphics(const String8& platformName);
+
+    // Start-up. The command line is the option text ("key=value" pieces
+    // joined with ';', bare values going to "map"); the path is not read.
+    bool init(const String8& platformName, const String8& commandLine, const Path& dataPath);
+    // The main loop: passes until the loop-exit test answers true.
+    void update();
+    void updateSingle();
+    // One pass of the loop; answers whether the game was allowed to update.
+    bool runPass();
+    void destroy();
+    void prepareFastExit();
+
+    void initInternal(const String8& platformName, int remoteMode);
+    void readArgs(CommandArgs& options);
+    void initTRCModule();
+    void initLanguage(s32 language);
+    static String8 getVersion();
+
+    void display(f32 dt);
+    int displayViews(ViewType type, int needColorClear);
+    void setCurrentView(View* view);
+    void present();
+    static void sleep(u32 milliseconds);
+
+    // The console's power and reset callbacks.
+    static void PowerCallback();
+    static void ResetCallback();
+    // The boot procedure: steps 0 to 4 run in the first pass (3 loads the
+    // menus); step 5 answers false from then on.
+    static int ToMapBootProcess(unsigned step);
+    static int StartMenusLoading();
+
+    void setStepObserver(StepObserver observer, void* context);
+
+    // Whether the global file table and the main bundle could be mounted at
+    // start-up (the host checks its data root with these).
+    bool isSecureFatLoaded() const { return m_secureFatLoaded != 0; }
+    bool isMainBundleRegistered() const { return m_mainBundleRegistered != 0; }
+    // Passes that slept because the game could not update.
+    u32 getBlockedPassCount() const { return m_blockedPasses; }
+
+    u32 m_uUpdate = 0;
+    int m_bRunSound = 0;
+    int m_bModeFinal = 1;
+    int m_bFastExit = 0;
+    u32 m_forceFastExit = FAST_EXIT_NOT_FORCED;
+    u32 m_countOfContinuousFramesWithoutLoading = 0;
+
+protected:
+    void step(const char* name);
+
+private:
+    bool initGraphicsAndTRC();
+    void update_startFrame();
+    void update_network();
+    void update_gameUpdate(f32 dt, f32 realDt);
+    void update_Metronome(f32 dt);
+
+    StepObserver m_stepObserver = nullptr;
+    void* m_stepContext = nullptr;
+    int m_soundAvailable = 0;
+    int m_secureFatLoaded = 0;
+    int m_mainBundleRegistered = 0;
+    u32 m_blockedPasses = 0;
+};
+
+} // namespace QAN

@@ -1,0 +1,177 @@
+#include "appFramework/HostOptions.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace QAN
+{
+
+namespace
+{
+struct OptionHelp
+{
+    const char* name;
+    const char* text;
+};
+
+const OptionHelp s_hostOptions[] = {
+    {"--data DIR", "directory that stands for the disc (default: data)"},
+    {"--save-dir DIR", "directory for internal memory and SD card (default: $HOME/.local/share/qk)"},
+    {"--headless", "run without a window"},
+    {"--frames N", "press the power button after N frames"},
+    {"--replay FILE", "replay a remote recording"},
+    {"--verbose", "verbose log; also lists the steps of the first frame"},
+    {"--help", "print this list and exit"},
+    {"--version", "print the program's name and version and exit"},
+};
+
+const OptionHelp s_engineOptions[] = {
+    {"--nologos[=0|1]", "skip the boot logos"},
+    {"--nosave[=0|1]", "disable saving"},
+    {"--notrc[=0|1]", "disable the system messages (and the power and reset handling)"},
+    {"--norewards=1", "disable rewards"},
+    {"--nosound", "run the sound manager without the audio engine"},
+    {"--no_soundfree=N", "keep sound data after use when N is not 0"},
+    {"--root=DIR", "data root on the disc"},
+    {"--map=PATH or PATH", "start map (dropped when its cooked file does not exist)"},
+    {"--language=N", "language 0..16"},
+    {"--fps=F", "loop rate (default: the display's refresh rate)"},
+    {"--fastexit=0|1", "force the fast or the orderly teardown"},
+    {"--assert=N|-1", "assert mask"},
+    {"--lip=N", "load-in-place templates when N > 0"},
+    {"--editor=1", "do not load the game"},
+    {"--remote", "remote mode"},
+    {"--silent", "silent system adapter"},
+    {"--waitvbl=N", "wait for the vertical blank when N is not 0"},
+    {"--shadersFolder=DIR", "shader folder"},
+    {"--hiddenatboot", "start with the window hidden"},
+    {"--disableautofocus", "no auto-focus"},
+    {"--disablestats", "no debug statistics"},
+    {"--player_nodamage=1", "player invincibility"},
+    {"--no_warnings, --inputfocus, --onlinemode, --onlinesession, --onlinedebug, --graphic,", nullptr},
+    {"--reopenLastOpenedScene, --port, --disableundo, --disablescheduler, --scheduleroff", "recorded only"},
+};
+
+bool takeValue(int argc, const char* const* argv, int& i, const char* name, std::string& value, std::string& error)
+{
+    const char* arg = argv[i];
+    const size_t length = std::strlen(name);
+    if (arg[length] == '=')
+    {
+        value = arg + length + 1;
+        return true;
+    }
+    if (i + 1 >= argc)
+    {
+        error = std::string(name) + " needs a value";
+        return false;
+    }
+    value = argv[++i];
+    return true;
+}
+
+bool matches(const char* arg, const char* name)
+{
+    const size_t length = std::strlen(name);
+    return std::strncmp(arg, name, length) == 0 && (arg[length] == 0 || arg[length] == '=');
+}
+
+void appendPiece(std::string& text, const std::string& piece)
+{
+    if (!text.empty())
+        text += ';';
+    text += piece;
+}
+} // namespace
+
+HostOptions HostOptions::parse(int argc, const char* const* argv)
+{
+    HostOptions options;
+    if (const char* home = std::getenv("HOME"))
+        options.saveDir = std::string(home) + "/.local/share/qk";
+    else
+        options.saveDir = "save";
+
+    for (int i = 1; i < argc && options.error.empty(); ++i)
+    {
+        const char* arg = argv[i];
+        std::string value;
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)
+            options.help = true;
+        else if (std::strcmp(arg, "--version") == 0)
+            options.version = true;
+        else if (std::strcmp(arg, "--headless") == 0)
+            options.headless = true;
+        else if (std::strcmp(arg, "--verbose") == 0)
+            options.verbose = true;
+        else if (matches(arg, "--data"))
+        {
+            if (takeValue(argc, argv, i, "--data", value, options.error))
+                options.dataDir = value;
+        }
+        else if (matches(arg, "--save-dir"))
+        {
+            if (takeValue(argc, argv, i, "--save-dir", value, options.error))
+                options.saveDir = value;
+        }
+        else if (matches(arg, "--replay"))
+        {
+            if (takeValue(argc, argv, i, "--replay", value, options.error))
+                options.replayFile = value;
+        }
+        else if (matches(arg, "--frames"))
+        {
+            if (!takeValue(argc, argv, i, "--frames", value, options.error))
+                break;
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long long frames = std::strtoull(value.c_str(), &end, 10);
+            if (value.empty() || *end != 0 || errno != 0 || frames == 0 || frames > 0xFFFFFFFFull || value[0] == '-')
+                options.error = "--frames needs a whole number from 1 to 4294967295, not '" + value + "'";
+            else
+                options.frames = u32(frames);
+        }
+        else if (arg[0] == '-' && arg[1] == '-' && arg[2] != 0)
+        {
+            std::string piece(arg + 2);
+            if (piece.find(';') != std::string::npos)
+                options.error = std::string("'") + arg + "' holds a ';', which separates options";
+            else if (piece[0] == '=')
+                options.error = std::string("'") + arg + "' has no name";
+            else
+                appendPiece(options.optionText, piece.find('=') == std::string::npos ? piece + "=1" : piece);
+        }
+        else if (arg[0] == '-')
+            options.error = std::string("unknown option '") + arg + "' (see qk --help)";
+        else if (std::strchr(arg, ';'))
+            options.error = std::string("'") + arg + "' holds a ';', which separates options";
+        else
+            appendPiece(options.optionText, arg);
+    }
+    return options;
+}
+
+std::string HostOptions::usage()
+{
+    std::string text = "Usage: qk [options] [map]\n\nHost options:\n";
+    auto add = [&text](const OptionHelp& o) {
+        text += "  ";
+        text += o.name;
+        if (o.text)
+        {
+            const size_t width = std::strlen(o.name);
+            text += std::string(width < 26 ? 26 - width : 1, ' ');
+            text += o.text;
+        }
+        text += '\n';
+    };
+    for (const OptionHelp& o : s_hostOptions)
+        add(o);
+    text += "\nGame options (--name=value, or --name for 1):\n";
+    for (const OptionHelp& o : s_engineOptions)
+        add(o);
+    return text;
+}
+
+} // namespace QAN

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/Types.h"
+
+#include <string>
+
+namespace QAN
+{
+
+// The host's command line: the options of the stand-ins (data and save
+// directories, headless run, frame budget, remote replay, verbosity) are
+// taken out, and every other argument becomes a piece of the engine's option
+// text: "--name=value" gives "name=value", "--flag" gives "flag=1", a bare
+// word goes to the default key. Pieces are joined with ';' into a text sized
+// to the arguments.
+struct HostOptions
+{
+    std::string dataDir = "data";
+    std::string saveDir;
+    bool headless = false;
+    u32 frames = 0;
+    std::string replayFile;
+    bool verbose = false;
+    bool help = false;
+    bool version = false;
+    // The engine's option text.
+    std::string optionText;
+    // Set when the arguments could not be read; the text says why.
+    std::string error;
+
+    static HostOptions parse(int argc, const char* const* argv);
+    // The usage text listing every option.
+    static std::string usage();
+};
+
+} // namespace QAN

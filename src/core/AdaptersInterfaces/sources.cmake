@@ -1,0 +1,2 @@
+list(APPEND QAN_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/SystemAdapter.cpp)

@@ -1,0 +1,35 @@
+# The engine services that start-up and the main loop use, each in its own
+# service folder, in one library while they are small.
+qk_library(qan_engine_services
+  AdaptersInterfaces/SoundAdapter.cpp
+  AdaptersInterfaces/VexoAdapter.cpp
+  animation/AnimManager.cpp
+  animation3D/Animation3DPlayer.cpp
+  display/CameraControllerManager.cpp
+  display/FogManager.cpp
+  display/GFXAdapter.cpp
+  display/GFX_ZlistManager.cpp
+  display/UVAtlasManager.cpp
+  display/View.cpp
+  display/WII/GFXAdapter_WII.cpp
+  localisation/LocalisationManager.cpp
+  particles/QAN_ParticleGenerator.cpp
+  resources/DlcManager.cpp
+  resources/InstallManager.cpp
+  resources/PrefetchFactory.cpp
+  resources/PreloadManager.cpp
+  resources/ResourceManager.cpp
+  resources/ServiceThread.cpp
+  resources/TemplateDatabase.cpp
+  resources/unCompressManager.cpp
+  scene/AliasManager.cpp
+  scene/BootLoader.cpp
+  scene/WorldManager.cpp
+  sound/MetronomeManager.cpp
+  sound/SoundManager.cpp
+  ui/ContextIconsManager.cpp
+  ui/FeedbackFXManager.cpp
+  ui/UITextManager.cpp
+  zinput/ZInputManager.cpp
+)
+target_link_libraries(qan_engine_services PUBLIC qan_engine_file qan_core)

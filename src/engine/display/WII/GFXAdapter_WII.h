@@ -1,0 +1,24 @@
+#pragma once
+
+#include "engine/display/GFXAdapter.h"
+
+namespace QAN
+{
+
+// The console's graphics adapter. On the host there is no picture yet: the
+// frame state is kept, and the window has the console's output size.
+class GFXAdapter_WII : public GFXAdapter
+{
+public:
+    // The console's output frame.
+    static constexpr u32 WINDOW_WIDTH = 640;
+    static constexpr u32 WINDOW_HEIGHT = 456;
+
+    GFXAdapter_WII();
+    ~GFXAdapter_WII() override = default;
+
+    const char* getRenderName() const override { return "WII"; }
+    f32 getMonitorRefreshRate() const override { return 60.0f; }
+};
+
+} // namespace QAN

@@ -1,0 +1,8 @@
+#include "engine/singleton/PhysWorld.h"
+
+namespace QAN
+{
+
+PhysWorld::~PhysWorld() = default;
+
+} // namespace QAN

@@ -1,0 +1,265 @@
+#include "engine/singleton/Singletons.h"
+
+#include "adapters/QAN_ThreadManager/QAN_ThreadManager.h"
+#include "core/Log.h"
+#include "core/file/FileServer.h"
+#include "core/memory/Memory.h"
+#include "core/object/IDServer.h"
+#include "core/strings/String8.h"
+#include "engine/file/BundleManager.h"
+#include "engine/file/FileManager.h"
+#include "engine/scheduler/Scheduler.h"
+#include "engine/singleton/OLM_PeltaInterface.h"
+#include "engine/singleton/PhysWorld.h"
+#include "engine/singleton/TapeFileWatcher.h"
+#include "engine/singleton/XMLConfig.h"
+
+#include <atomic>
+
+namespace QAN
+{
+
+constinit Singletons Singletons::s_instance;
+
+namespace
+{
+
+using StepFunction = void (*)(Singletons& record);
+
+// One step of start-up or teardown. A step that is not available stands for
+// a service this build does not have yet: it creates nothing, and at
+// teardown it only checks that nobody filled its slot.
+struct Step
+{
+    const char* name;
+    StepFunction run;
+    bool available;
+};
+
+std::atomic<Singletons::StepObserver> s_observer{nullptr};
+
+// Each object is stored in its slot before the next is made, and a failed
+// allocation leaves its slot empty without stopping start-up.
+template <typename T>
+void create(T*& slot, MemoryId::QAN_ALLOCATOR_IDS category, const char* name)
+{
+    slot = new (category) T();
+    if (!slot)
+        QAN_LOG_ERROR("Singletons: out of memory creating %s", name);
+}
+
+template <typename T>
+void release(T*& slot)
+{
+    deleteCategory(slot);
+    slot = nullptr;
+}
+
+// Teardown of a slot whose class this build does not have: it cannot be
+// deleted from here, so it is left as it is rather than freed wrongly.
+template <typename T>
+void keep(T*& slot, const char* name)
+{
+    if (slot)
+        QAN_LOG_WARNING("Singletons: %s cannot be released by this build; its slot is left as it is", name);
+}
+
+template <u32 N>
+void runSteps(const Step (&steps)[N], bool (&announced)[N], Singletons& record)
+{
+    for (u32 i = 0; i < N; ++i)
+    {
+        const Step& step = steps[i];
+        if (Singletons::StepObserver observer = s_observer.load(std::memory_order_acquire))
+            observer(step.name, step.available);
+        if (!step.available && !announced[i])
+        {
+            announced[i] = true;
+            QAN_LOG_VERBOSE("Singletons: %s is not yet available", step.name);
+        }
+        if (step.run)
+            step.run(record);
+    }
+}
+
+#define QAN_STEP(name, body) {name, [](Singletons& s) { (void)s; body; }, true}
+#define QAN_MISSING(name) {name, nullptr, false}
+#define QAN_KEEP(name, slot) {name, [](Singletons& s) { keep(s.slot, #slot); }, false}
+
+const Step s_initSteps[] = {
+    QAN_STEP("Scheduler", Scheduler::initSingleton()),
+    QAN_STEP("QAN_ThreadManager", create(s.m_ThreadManager, MemoryId::mId_Singleton, "QAN_ThreadManager")),
+    QAN_STEP("IdServer", create(s.m_idServer, MemoryId::mId_Singleton, "IdServer")),
+    QAN_MISSING("EventManager"),
+    QAN_STEP("PhysWorld", create(s.m_PhysWorld, MemoryId::mId_Phys, "PhysWorld")),
+    QAN_MISSING("MainView"),
+    QAN_MISSING("BaseObjectFactory"),
+    QAN_STEP("FileWatcher", s.m_FileWatcher = nullptr),
+    QAN_STEP("XMLConfig", create(s.m_Config, MemoryId::mId_Singleton, "XMLConfig")),
+    QAN_STEP("FileServer", create(s.m_FileServer, MemoryId::mId_Singleton, "FileServer")),
+    QAN_MISSING("DlcManager"),
+    QAN_MISSING("AnimManager"),
+    QAN_MISSING("AuloInterface"),
+    QAN_MISSING("SoundManager"),
+    QAN_MISSING("WaypointsManager"),
+    QAN_MISSING("RegionsManager"),
+    QAN_MISSING("ActorsManager"),
+    QAN_STEP("TapeFileWatcher", create(s.m_TapeFileWatcher, MemoryId::mId_Singleton, "TapeFileWatcher")),
+    QAN_MISSING("TemplateDatabase"),
+    QAN_MISSING("StimsManager"),
+    QAN_STEP("CheatManager", s.m_CheatManager = nullptr),
+    QAN_STEP("BundleManager", create(s.m_BundleManager, MemoryId::mId_Singleton, "BundleManager")),
+    QAN_MISSING("UIMenuManager"),
+    QAN_MISSING("UITextManager"),
+    QAN_MISSING("ContextIconsManager"),
+    QAN_MISSING("WorldManager"),
+    QAN_MISSING("RewardManager"),
+    QAN_STEP("OLM_PeltaInterface", create(s.m_OLM_PeltaInterface, MemoryId::mId_Singleton, "OLM_PeltaInterface")),
+    QAN_MISSING("AliasManager"),
+    QAN_MISSING("UVAtlasManager"),
+    QAN_MISSING("SceneConfigManager"),
+    QAN_MISSING("LocalisationManager"),
+    QAN_MISSING("ZInputManager"),
+};
+
+// Every slot keeps its place in the order while its class is missing, so
+// bringing a service in changes one line here.
+const Step s_destroySteps[] = {
+    QAN_KEEP("WorldManager", m_WorldManager),
+    QAN_KEEP("BaseObjectFactory", m_BaseObjectFactory),
+    QAN_KEEP("GUIAdapter", m_GUIAdapter),
+    QAN_KEEP("LOGAdapter", m_LOGAdapter),
+    QAN_KEEP("UDPAdapter", m_UDPAdapter),
+    QAN_KEEP("CodecImageAdapter", m_CodecImageAdapter),
+    QAN_KEEP("MetronomeManager", m_MetronomeManager),
+    QAN_KEEP("CheatManager", m_CheatManager),
+    QAN_KEEP("GameInterface", m_GameInterface),
+    QAN_KEEP("NetworkServices", m_NetworkServices),
+    QAN_KEEP("ActorsManager", m_ActorsManager),
+    QAN_STEP("TapeFileWatcher", release(s.m_TapeFileWatcher)),
+    QAN_KEEP("RewardAdapter", m_RewardAdapter),
+    QAN_KEEP("RewardManager", m_RewardManager),
+    QAN_KEEP("SoundManager", m_SoundManager),
+    QAN_KEEP("SoundAdapter", m_SoundAdapter),
+    QAN_KEEP("RegionsManager", m_RegionsManager),
+    QAN_KEEP("WaypointsManager", m_WaypointsManager),
+    QAN_KEEP("StimsManager", m_StimsManager),
+    QAN_KEEP("AnimManager", m_AnimManager),
+    QAN_KEEP("UIMenuManager", m_UIMenuManager),
+    QAN_KEEP("UITextManager", m_UITextManager),
+    QAN_KEEP("ContextIconsManager", m_ContextIconsManager),
+    QAN_STEP("PhysWorld", release(s.m_PhysWorld)),
+    QAN_MISSING("CameraControllerManager"),
+    QAN_KEEP("EventManager", m_EventManager),
+    QAN_KEEP("InputAdapter", m_InputAdapter),
+    QAN_KEEP("FeedbackFXManager", m_FeedbackFXManager),
+    QAN_KEEP("KinectAdapter", m_KinectAdapter),
+    QAN_KEEP("VideoFeedAdapter", m_VideoFeedAdapter),
+    QAN_KEEP("GestureAdapter", m_GestureAdapter),
+    QAN_KEEP("UserGeneratedContentAdapter", m_UserGeneratedContentAdapter),
+    QAN_KEEP("SmartGlassAdapter", m_SmartGlassAdapter),
+    QAN_MISSING("Views"),
+    QAN_KEEP("Adapter_Savegame", m_Adapter_Savegame),
+    QAN_MISSING("ParticleGeneratorPool"),
+    QAN_MISSING("GFXAdapterResources"),
+    QAN_KEEP("ResourceManager", m_ResourceManager),
+    QAN_KEEP("GFXAdapter", m_GFXAdapter),
+    QAN_KEEP("AuloInterface", m_AuloInterface),
+    QAN_STEP("FileManager", release(s.m_FileManager)),
+    QAN_KEEP("DlcManager", m_DlcManager),
+    QAN_KEEP("HTTPFileServiceProvider", m_httpFileServiceProvider),
+    QAN_KEEP("TrackingAdapter", m_trackingAdapter),
+    QAN_KEEP("UnlockAdapter", m_unlockAdapter),
+    QAN_KEEP("ProfanityAdapter", m_profanityAdapter),
+    QAN_STEP("IdServer", release(s.m_idServer)),
+    QAN_STEP("BundleManager", release(s.m_BundleManager)),
+    QAN_KEEP("InstallManager", m_InstallManager),
+    QAN_KEEP("SystemAdapter", m_SystemAdapter),
+    QAN_STEP("OLM_PeltaInterface", release(s.m_OLM_PeltaInterface)),
+    QAN_KEEP("TRCManagerAdapter", m_TRCManagerAdapter),
+    QAN_STEP("QAN_ThreadManager", release(s.m_ThreadManager)),
+    QAN_KEEP("AliasManager", m_AliasManager),
+    QAN_KEEP("UVAtlasManager", m_AtlasManager),
+    QAN_KEEP("SceneConfigManager", m_SceneConfigManager),
+    QAN_KEEP("LocalisationManager", m_LocalisationManager),
+    QAN_KEEP("ZInputManager", m_ZInputManager),
+    QAN_KEEP("TemplateDatabase", m_TemplateDatabase),
+    QAN_STEP("FileServer", release(s.m_FileServer)),
+    QAN_STEP("XMLConfig", release(s.m_Config)),
+    QAN_STEP("String8ThreadsData", String8::deleteThreadsData()),
+};
+
+// The power-off path only stops what would otherwise keep running and drops
+// the online session record.
+const Step s_fastDestroySteps[] = {
+    QAN_MISSING("NetworkServicesShutdown"),
+    QAN_MISSING("SoundManagerFastDestroy"),
+    QAN_MISSING("SoundAdapterFastDestroy"),
+    QAN_MISSING("DlcManagerStopThread"),
+    QAN_STEP("OLM_PeltaInterface", release(s.m_OLM_PeltaInterface)),
+};
+
+#undef QAN_STEP
+#undef QAN_MISSING
+#undef QAN_KEEP
+
+constexpr u32 InitStepCount = sizeof(s_initSteps) / sizeof(s_initSteps[0]);
+constexpr u32 DestroyStepCount = sizeof(s_destroySteps) / sizeof(s_destroySteps[0]);
+constexpr u32 FastDestroyStepCount = sizeof(s_fastDestroySteps) / sizeof(s_fastDestroySteps[0]);
+
+// Each missing service is reported once per process, not once per start.
+bool s_initAnnounced[InitStepCount] = {};
+bool s_destroyAnnounced[DestroyStepCount] = {};
+bool s_fastDestroyAnnounced[FastDestroyStepCount] = {};
+
+} // namespace
+
+void Singletons::init() { s_instance.initInternal(); }
+
+void Singletons::initInternal()
+{
+    if (m_bInit)
+        return;
+    m_bInit = 1;
+    runSteps(s_initSteps, s_initAnnounced, *this);
+}
+
+void Singletons::destroy()
+{
+    if (!s_instance.m_bInit)
+        return;
+    s_instance.m_bInit = 0;
+    runSteps(s_destroySteps, s_destroyAnnounced, s_instance);
+}
+
+void Singletons::fastDestroy()
+{
+    if (!s_instance.m_bInit)
+        return;
+    s_instance.m_bInit = 0;
+    runSteps(s_fastDestroySteps, s_fastDestroyAnnounced, s_instance);
+}
+
+void Singletons::setAppLoopFPS(f32 fps)
+{
+    QAN_CHECK_RETURN_VOID(fps > 0.0f, "Singletons::setAppLoopFPS: refused loop rate %f", static_cast<f64>(fps));
+    s_instance.m_loopFPS = fps;
+    s_instance.m_loopDT = 1.0f / fps;
+}
+
+void Singletons::setStepObserver(StepObserver observer) { s_observer.store(observer, std::memory_order_release); }
+
+u32 Singletons::getInitStepCount() { return InitStepCount; }
+const char* Singletons::getInitStepName(u32 index) { return index < InitStepCount ? s_initSteps[index].name : nullptr; }
+bool Singletons::isInitStepAvailable(u32 index) { return index < InitStepCount && s_initSteps[index].available; }
+u32 Singletons::getDestroyStepCount() { return DestroyStepCount; }
+const char* Singletons::getDestroyStepName(u32 index)
+{
+    return index < DestroyStepCount ? s_destroySteps[index].name : nullptr;
+}
+bool Singletons::isDestroyStepAvailable(u32 index)
+{
+    return index < DestroyStepCount && s_destroySteps[index].available;
+}
+
+} // namespace QAN

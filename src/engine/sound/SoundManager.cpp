@@ -1,0 +1,46 @@
+#include "engine/sound/SoundManager.h"
+
+#include "engine/AdaptersInterfaces/SoundAdapter.h"
+
+namespace QAN
+{
+
+void SoundManager::init(int soundAvailable)
+{
+    m_initialised = 1;
+    m_soundAvailable = soundAvailable ? 1 : 0;
+}
+
+void SoundManager::destroy()
+{
+    m_initialised = 0;
+    m_soundAvailable = 0;
+}
+
+void SoundManager::setMasterVolumeDecibel(f32 dB)
+{
+    if (!(dB >= MIN_VOLUME_DB))
+        dB = MIN_VOLUME_DB;
+    if (dB > 0.0f)
+        dB = 0.0f;
+    m_masterVolumeDB = dB;
+}
+
+void SoundManager::update(f32 dt)
+{
+    if (m_initialised)
+        m_updatedTime += dt;
+}
+
+void SoundManager::staticUpdate(f32 dt)
+{
+    SoundManager* manager = getptr();
+    SoundAdapter* adapter = SoundAdapter::getptr();
+    if (!manager || !adapter)
+        return;
+    manager->update(dt);
+    if (adapter->isReady())
+        adapter->update(dt);
+}
+
+} // namespace QAN

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/TemplateSingleton.h"
+#include "core/Types.h"
+
+namespace QAN
+{
+
+class SoundAdapter;
+
+// The sound manager: buses, mixes and music over the sound adapter. It runs
+// with or without the audio engine; without it, sounds are accounted for but
+// nothing is heard.
+class SoundManager : public TemplateSingleton<SoundManager>
+{
+public:
+    // The quietest master volume; at or below it the mix is silent.
+    static constexpr f32 MIN_VOLUME_DB = -100.0f;
+
+    SoundManager() = default;
+    ~SoundManager() override = default;
+
+    void init(int soundAvailable);
+    void destroy();
+    void fastDestroy() { destroy(); }
+    bool isInitialised() const { return m_initialised != 0; }
+    bool isSoundAvailable() const { return m_soundAvailable != 0; }
+
+    // Clamped to [MIN_VOLUME_DB, 0].
+    void setMasterVolumeDecibel(f32 dB);
+    f32 getMasterVolumeDecibel() const { return m_masterVolumeDB; }
+
+    void update(f32 dt);
+    f64 getUpdatedTime() const { return m_updatedTime; }
+
+    // With a sound manager: its update, then the adapter's when it is ready.
+    static void staticUpdate(f32 dt);
+
+private:
+    int m_initialised = 0;
+    int m_soundAvailable = 0;
+    f32 m_masterVolumeDB = 0.0f;
+    f64 m_updatedTime = 0.0;
+};
+
+} // namespace QAN

@@ -1,0 +1,273 @@
+#include "initfactory/InitFactory.h"
+
+#include "adapters/FileManager_QAN/WII/FileManager_QAN_WII.h"
+#include "adapters/QAN_ThreadManager/QAN_ThreadManager.h"
+#include "core/Log.h"
+#include "core/memory/Memory.h"
+#include "engine/singleton/Singletons.h"
+
+namespace QAN
+{
+
+InitFactory* InitFactory::s_instance = nullptr;
+
+namespace
+{
+
+// Allocates the module into its locator slot. A slot that is already filled
+// keeps its object: replacing it would leak the first one (and, for the
+// thread manager, lose the list of running threads).
+template <typename T, typename Slot>
+void createInto(Slot*& slot, const char* name)
+{
+    if (slot)
+    {
+        QAN_LOG_VERBOSE("InitFactory: %s already exists; kept", name);
+        return;
+    }
+    T* object = new (MemoryId::mId_Singleton) T();
+    if (!object)
+    {
+        QAN_LOG_ERROR("InitFactory: out of memory creating %s", name);
+        return;
+    }
+    slot = object;
+}
+
+struct Creator
+{
+    const char* name;
+    InitFactory::CreatorFunction create;
+};
+
+// The console's modules, registered in this order. A module whose class is
+// not part of this build yet has a creator that makes nothing and says so
+// once in the verbose log, so the names and their resolution stay complete.
+template <u32 Row>
+void unavailable();
+
+const Creator s_creators[] = {
+    {"QAN_ThreadManager",
+     [] { createInto<QAN_ThreadManager>(Singletons::get()->m_ThreadManager, "QAN_ThreadManager"); }},
+    {"GFXAdapter_WII", &unavailable<1>},
+    {"FileManager_QAN_WII",
+     [] { createInto<FileManager_QAN_WII>(Singletons::get()->m_FileManager, "FileManager_QAN_WII"); }},
+    {"SystemAdapter_WII", &unavailable<3>},
+    {"Adapter_Savegame_WII", &unavailable<4>},
+    {"SoundAdapter_WII", &unavailable<5>},
+    {"MicAdapter_WII", &unavailable<6>},
+    {"TRCManagerAdapter_WII", &unavailable<7>},
+    {"VideoFeedAdapter_fake", &unavailable<8>},
+    {"GestureAdapter_Kinetra", &unavailable<9>},
+    {"UserGeneratedContent_fake", &unavailable<10>},
+    {"KinectAdapter_fake", &unavailable<11>},
+    {"InstallManager", &unavailable<12>},
+    {"SmartGlassAdapter_fake", &unavailable<13>},
+    {"HTTPFileServiceProvider_Wii", &unavailable<14>},
+    {"TrackingAdapter_Wii", &unavailable<15>},
+    {"UnlockAdapter_Wii", &unavailable<16>},
+    {"ProfanityAdapter_Wii", &unavailable<17>},
+};
+
+template <u32 Row>
+void unavailable()
+{
+    static bool announced = false;
+    if (!announced)
+    {
+        announced = true;
+        QAN_LOG_VERBOSE("InitFactory: %s is not yet available", s_creators[Row].name);
+    }
+}
+
+using P = InitFactory::StartupPhase;
+constexpr P Services = InitFactory::StartupPhase_Services;
+constexpr P System = InitFactory::StartupPhase_SystemAndGraphics;
+constexpr P Devices = InitFactory::StartupPhase_Devices;
+
+const InitFactory::StartupModule s_startupModules[] = {
+    {"TCPAdapter_QAN", 0x7E7, Services},
+    {"NetworkServices", 0x747, Services},
+    {"FileManager_QAN", 0x7F7, Services},
+    {"HTTPFileServiceProvider_Calder", 0x347, Services},
+    {"HTTPFileServiceProvider_Wii", 0x20, Services},
+    {"TrackingAdapter_Calder", 0x247, Services},
+    {"TrackingAdapter_Wii", 0x20, Services},
+    {"UnlockAdapter_Calder", 0x247, Services},
+    {"UnlockAdapter_Wii", 0x20, Services},
+    {"ProfanityAdapter_Calder", 0x247, Services},
+    {"ProfanityAdapter_Wii", 0x20, Services},
+    {"InstallManager", 0x7F7, Services},
+    {"RewardAdapter_win32", 0x1, Services},
+    {"RewardAdapter_x360", 0x2, Services},
+    {"RewardAdapter_PS3", 0x4, Services},
+    {"RewardAdapter_Orbis", 0x400, Services},
+    {"KinectAdapter_fake", 0x2F5, Services},
+    {"KinectAdapter_x360", 0x2, Services},
+    {"KinectAdapter_Durango", 0x100, Services},
+    {"KinectAdapter_Orbis", 0x400, Services},
+    {"VideoFeedAdapter_fake", 0x2F5, Services},
+    {"VideoFeedAdapter_x360", 0x2, Services},
+    {"VideoFeedAdapter_Durango", 0x100, Services},
+    {"VideoFeedAdapter_Orbis", 0x400, Services},
+    {"GestureAdapter_Kinetra", 0x665, Services},
+    {"GestureAdapter_fake", 0x90, Services},
+    {"GestureAdapter_KinectGesture", 0x102, Services},
+    {"UserGeneratedContent_fake", 0x91, Services},
+    {"UserGeneratedContent_Cafe", 0x40, Services},
+    {"UserGeneratedContent_durango", 0x100, Services},
+    {"UserGeneratedContent_Orbis", 0x400, Services},
+    {"UserGeneratedContent_PS3", 0x4, Services},
+    {"UserGeneratedContent_x360", 0x2, Services},
+    {"SmartGlassAdapter_fake", 0x6F5, Services},
+    {"SmartGlassAdapter_x360", 0x2, Services},
+    {"SmartGlassAdapter_Durango", 0x100, Services},
+    {"GFXAdapter_WII", 0x20, System},
+    {"SystemAdapter_WII", 0x20, System},
+    {"Adapter_Savegame", 0x7F7, Devices},
+    {"SoundAdapter_XAudio", 0x303, Devices},
+    {"SoundAdapter_PS3", 0x4, Devices},
+    {"SoundAdapter_Orbis", 0x400, Devices},
+    {"SoundAdapter_CTR", 0x10, Devices},
+    {"SoundAdapter_Cafe", 0x40, Devices},
+    {"SoundAdapter_VITA", 0x80, Devices},
+    {"SoundAdapter_WII", 0x20, Devices},
+    {"MicAdapter", 0x291, Devices},
+    {"MicAdapter_WII", 0x20, Devices},
+    {"MicAdapter_x360", 0x2, Devices},
+    {"MicAdapter_Cafe", 0x40, Devices},
+    {"MicAdapter_PS3", 0x4, Devices},
+    {"MicAdapter_Durango", 0x100, Devices},
+    {"MicAdapter_Orbis", 0x400, Devices},
+    {"CamAdapter_Win32", 0x1, Devices},
+    {"CamAdapter_Cafe", 0x40, Devices},
+};
+
+constexpr u32 StartupModuleCount = sizeof(s_startupModules) / sizeof(s_startupModules[0]);
+
+String8 lowerCased(const String8& name)
+{
+    String8 lower(name);
+    lower.toLower();
+    return lower;
+}
+
+} // namespace
+
+InitFactory::InitFactory()
+{
+    s_instance = this;
+    static const struct
+    {
+        const char* name;
+        u32 bit;
+    } usages[] = {{"WIN32", eRegisterWin32}, {"X360", eRegisterX360},   {"PS3", eRegisterPS3},
+                  {"ORBIS", eRegisterOrbis}, {"CTR", eRegisterCTR},     {"WII", eRegisterWII},
+                  {"CAFE", eRegisterCafe},   {"VITA", eRegisterVITA},   {"DURANGO", eRegisterDurango},
+                  {"x64", eRegisterWin64}};
+    for (const auto& usage : usages)
+        m_UsageMap.insert(String8(usage.name), usage.bit);
+    m_currentPlatformUsage = eRegisterWII;
+    initRegisteringFactory();
+}
+
+void InitFactory::create()
+{
+    if (s_instance)
+        return;
+    // The constructor stores the instance.
+    if (!new (MemoryId::mId_Singleton) InitFactory())
+        QAN_LOG_ERROR("InitFactory: out of memory");
+}
+
+void InitFactory::destroy()
+{
+    deleteCategory(s_instance);
+    s_instance = nullptr;
+}
+
+void InitFactory::initRegisteringFactory()
+{
+    for (const Creator& creator : s_creators)
+        registerFunction(String8(creator.name), creator.create);
+}
+
+void InitFactory::registerFunction(const String8& name, CreatorFunction creator)
+{
+    QAN_CHECK_RETURN_VOID(creator, "InitFactory: null creator for \"%s\" refused", name.cStr());
+    m_FactoryFunction[lowerCased(name)] = creator;
+}
+
+void InitFactory::registerFunctionExternal(const String8& name, CreatorFunction creator)
+{
+    if (s_instance)
+        s_instance->registerFunction(name, creator);
+}
+
+void InitFactory::Register(const String8& name, u32 mask)
+{
+    if (mask == 0 || (m_currentPlatformUsage & mask) == m_currentPlatformUsage)
+        internalRegister(name);
+}
+
+void InitFactory::internalRegister(const String8& name)
+{
+    if (CreatorFunction creator = getInitFunction(name))
+    {
+        creator();
+        return;
+    }
+    String8 platformName;
+    convertModuleToPlatform(name, platformName);
+    if (platformName.isEmpty())
+        return;
+    if (CreatorFunction creator = getInitFunction(platformName))
+        creator();
+}
+
+InitFactory::CreatorFunction InitFactory::getInitFunction(const String8& name, int) const
+{
+    auto found = m_FactoryFunction.find(lowerCased(name));
+    return found != m_FactoryFunction.end() ? found->second : nullptr;
+}
+
+void InitFactory::convertModuleToPlatform(const String8& name, String8& out) const
+{
+    const char* suffix = nullptr;
+    switch (m_currentPlatformUsage)
+    {
+    case eRegisterWin32: suffix = "_win32"; break;
+    case eRegisterX360: suffix = "_x360"; break;
+    case eRegisterPS3: suffix = "_ps3"; break;
+    case eRegisterCTR: suffix = "_CTR"; break;
+    case eRegisterWII: suffix = "_WII"; break;
+    case eRegisterCafe: suffix = "_Cafe"; break;
+    case eRegisterVITA: suffix = "_VITA"; break;
+    case eRegisterDurango: suffix = "_Durango"; break;
+    case eRegisterWin64: suffix = "_x64"; break;
+    case eRegisterOrbis: suffix = "_Orbis"; break;
+    default: break;
+    }
+    if (suffix)
+    {
+        out = name;
+        out += suffix;
+    }
+    out.toLower();
+}
+
+u32 InitFactory::getStartupModuleCount() { return StartupModuleCount; }
+
+const InitFactory::StartupModule* InitFactory::getStartupModule(u32 index)
+{
+    return index < StartupModuleCount ? &s_startupModules[index] : nullptr;
+}
+
+void InitFactory::registerStartupModules(StartupPhase phase)
+{
+    for (const StartupModule& module : s_startupModules)
+        if (module.phase == phase)
+            Register(String8(module.name), module.mask);
+}
+
+} // namespace QAN

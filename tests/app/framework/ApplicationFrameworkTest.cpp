@@ -1,0 +1,370 @@
+// Start-up, the main loop's pass in its running and blocked forms, display
+// passes, teardown and the power/reset exit values of the framework.
+
+#include "FrameworkTestSupport.h"
+
+#include "adapters/TRCAdapter_WII/TRCManagerAdapter_WII.h"
+#include "core/Log.h"
+#include "core/memory/Memory.h"
+#include "engine/AdaptersInterfaces/Adapter_Savegame.h"
+#include "engine/display/GFXAdapter.h"
+#include "engine/display/View.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/scene/BootLoader.h"
+#include "engine/scene/WorldManager.h"
+#include "engine/singleton/Singletons.h"
+#include "engine/singleton/XMLConfig.h"
+#include "engine/sound/MetronomeManager.h"
+#include "engine/sound/SoundManager.h"
+#include "gameplay/Managers/CheatManager.h"
+#include "gameplay/Managers/GameManager.h"
+#include "platform/os/os.h"
+
+#include <gtest/gtest.h>
+
+using namespace QAN;
+using QANTest::FrameworkHarness;
+
+namespace
+{
+
+const std::vector<std::string> s_runningPass = {
+    "BootLoader::update",
+    "CheckActiveThreads",
+    "SystemAdapter::update",
+    "gameUpdateAllowed",
+    "frameTime",
+    "SoundManager::staticUpdate",
+    "GameManager::update",
+    "ZInputManager::update",
+    "InstallManager::update",
+    "QK_DLCManager::update",
+    "update_startFrame",
+    "update_network",
+    "optionalAdapters::update",
+    "ContextIconsManager::update",
+    "CheatManager::update",
+    "WorldManager::update",
+    "GameInterface::postWorldUpdate",
+    "updatePlatform",
+    "MetronomeManager::update",
+    "AnimManager::synchronize",
+    "display",
+    "WorldManager::draw",
+    "displayViews(Camera)",
+    "displayViews(ViewportUI)",
+    "displayViews(Remote, clear)",
+    "present",
+    "WorldManager::endFrame",
+    "ResourceManager::synchronize",
+    "TemplateDatabase::cleanUnusedTemplates",
+    "TRCManagerAdapter::update",
+    "VexoAdapter::update",
+    "Adapter_Savegame::update",
+    "GFXAdapter::endOfLoop",
+    "dispatchEventsToListeners",
+};
+
+const std::vector<std::string> s_blockedPass = {
+    "BootLoader::update",
+    "CheckActiveThreads",
+    "SystemAdapter::update",
+    "gameUpdateAllowed",
+    "isLoopExitRequested",
+    "update_network",
+    "AnimManager::synchronize",
+    "sleep",
+};
+
+std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> parts)
+{
+    std::vector<std::string> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+} // namespace
+
+TEST(ApplicationFrameworkLoop, RunningPassesFollowTheFrameOrderAndAdvanceTheFrame)
+{
+    FrameworkHarness harness;
+    ASSERT_TRUE(harness.m_initialised);
+    Singletons& s = *Singletons::get();
+    const u32 frameBefore = s.m_currentFrame;
+    const f32 elapsedBefore = s.m_elapsedTime;
+    const u32 displayedBefore = s.m_GFXAdapter->getDisplayedFrameCount();
+
+    harness.m_framework.clearSteps();
+    harness.m_framework.m_passLimit = 3;
+    harness.m_framework.update();
+
+    std::vector<std::string> exitTest = {"isLoopExitRequested"};
+    EXPECT_EQ(harness.m_framework.m_steps, concat({s_runningPass, exitTest, s_runningPass, exitTest, s_runningPass, exitTest}));
+    EXPECT_EQ(s.m_currentFrame, frameBefore + 3);
+    EXPECT_EQ(s.m_GFXAdapter->getDisplayedFrameCount(), displayedBefore + 3);
+    EXPECT_EQ(harness.m_system->m_presents, 3u);
+    EXPECT_EQ(s.m_WorldManager->getFrameCount(), 3u);
+    EXPECT_FALSE(s.m_WorldManager->isInFrame());
+    EXPECT_NEAR(s.m_elapsedTime - elapsedBefore, 3.0f / 60.0f, 1e-6f);
+    EXPECT_EQ(harness.m_framework.getBlockedPassCount(), 0u);
+    // The loop leaves with the console's choice of teardown.
+    EXPECT_EQ(harness.m_framework.m_bFastExit, 1);
+    harness.m_framework.m_bFastExit = 0;
+}
+
+TEST(ApplicationFrameworkLoop, BlockedPassesSleepAndKeepTheFrame)
+{
+    FrameworkHarness harness;
+    ASSERT_TRUE(harness.m_initialised);
+    Singletons& s = *Singletons::get();
+    harness.m_framework.runPass();
+    const u32 frame = s.m_currentFrame;
+    const f32 elapsed = s.m_elapsedTime;
+    const u32 displayed = s.m_GFXAdapter->getDisplayedFrameCount();
+
+    harness.m_system->m_allowed = false;
+    harness.m_framework.clearSteps();
+    harness.m_framework.m_passLimit = 4;
+    const os::Tick start = os::getTime();
+    harness.m_framework.update();
+    const os::Tick took = os::getTime() - start;
+
+    // The last pass ends at the exit test, before its sleep.
+    std::vector<std::string> expected = concat({s_blockedPass, s_blockedPass, s_blockedPass});
+    expected.insert(expected.end(), s_blockedPass.begin(), s_blockedPass.begin() + 5);
+    EXPECT_EQ(harness.m_framework.m_steps, expected);
+    EXPECT_EQ(s.m_currentFrame, frame);
+    EXPECT_EQ(s.m_elapsedTime, elapsed);
+    EXPECT_EQ(s.m_GFXAdapter->getDisplayedFrameCount(), displayed);
+    EXPECT_EQ(harness.m_framework.getBlockedPassCount(), 3u);
+    EXPECT_GE(os::ticksToMilliseconds(took), 3 * s64(ApplicationFramework::BLOCKED_SLEEP_MS));
+    harness.m_framework.m_bFastExit = 0;
+}
+
+TEST(ApplicationFrameworkLoop, BootProcedureLoadsTheMenusOnceInTheFirstPass)
+{
+    FrameworkHarness harness;
+    ASSERT_TRUE(harness.m_initialised);
+    ASSERT_NE(GameManager::s_instance, nullptr);
+    harness.m_system->m_allowed = false;  // the boot runs in blocked passes too
+    harness.m_framework.runPass();
+    EXPECT_EQ(BootLoader::getStep(), 5u);
+    EXPECT_EQ(GameManager::s_instance->getMenuLoadCount(), 1u);
+    harness.m_framework.runPass();
+    harness.m_framework.runPass();
+    EXPECT_EQ(BootLoader::getStep(), 5u);
+    EXPECT_EQ(GameManager::s_instance->getMenuLoadCount(), 1u);
+}
+
+TEST(ApplicationFrameworkLoop, DebugPauseAndTimeScaleReachTheWorldButNotTheMetronome)
+{
+    FrameworkHarness harness;
+    ASSERT_TRUE(harness.m_initialised);
+    Singletons& s = *Singletons::get();
+    CheatManager& cheats = *s.m_CheatManager;
+    MetronomeManager& metronome = *s.m_MetronomeManager;
+    harness.m_system->m_frameTime = 0.25;  // exact in binary, so sums compare exactly
+    const f32 elapsedBefore = s.m_elapsedTime;
+
+    cheats.setTimeStepMult(2.0f);
+    harness.m_framework.runPass();
+    EXPECT_EQ(s.m_WorldManager->getTotalUpdateTime(), 0.5);
+    EXPECT_EQ(metronome.getTime(METRONOME_TYPE_DEFAULT), 0.25);
+
+    cheats.setPause(true);
+    harness.m_framework.runPass();
+    EXPECT_EQ(s.m_WorldManager->getTotalUpdateTime(), 0.5) << "paused: dt is 0";
+    EXPECT_EQ(metronome.getTime(METRONOME_TYPE_DEFAULT), 0.25) << "paused: the metronome stands";
+    EXPECT_EQ(s.m_elapsedTime - elapsedBefore, 0.5f) << "the raw time still adds up";
+
+    // A single step runs one frame, the paused metronome included, and is used up.
+    metronome.pause(METRONOME_TYPE_DEFAULT);
+    cheats.requestPauseStep();
+    harness.m_framework.runPass();
+    EXPECT_EQ(s.m_WorldManager->getTotalUpdateTime(), 1.0);
+    EXPECT_EQ(metronome.getTime(METRONOME_TYPE_DEFAULT), 0.5);
+    EXPECT_TRUE(metronome.isPaused(METRONOME_TYPE_DEFAULT));
+    EXPECT_EQ(cheats.m_pauseStep, 0);
+    harness.m_framework.runPass();
+    EXPECT_EQ(s.m_WorldManager->getTotalUpdateTime(), 1.0);
+}
+
+TEST(ApplicationFrameworkDisplay, RemoteViewsClearOnlyWithoutAViewportUIView)
+{
+    FrameworkHarness harness;
+    ASSERT_TRUE(harness.m_initialised);
+    View* remote = View::createView(String8("remote"), 1, 1);
+    ASSERT_NE(remote, nullptr);
+    remote->m_type = viewType_Remote;
+
+    harness.m_framework.clearSteps();
+    harness.m_framework.runPass();
+    EXPECT_EQ(remote->m_needColorClear, 1);
+
+    View* ui = View::createView(String8("ui"), 1, 0);
+    ASSERT_NE(ui, nullptr);
+    harness.m_framework.clearSteps();
+    harness.m_framework.runPass();
+    EXPECT_EQ(remote->m_needColorClear, 0);
+    EXPECT_EQ(ui->m_needColorClear, 1);
+    std::string why;
+    EXPECT_TRUE(QANTest::containsInOrder(harness.m_framework.m_steps,
+                                         {"displayViews(Camera)", "displayViews(ViewportUI)", "displayViews(Remote, noClear)"}, why))
+        << why;
+    // An inactive view is not drawn at all.
+    ui->m_isActive = 0;
+    ui->m_needColorClear = 7;
+    harness.m_framework.runPass();
+    EXPECT_EQ(ui->m_needColorClear, 7);
+    EXPECT_EQ(remote->m_needColorClear, 1);
+}
+
+TEST(ApplicationFrameworkExit, FirstRecordedExitWins)
+{
+    struct Case
+    {
+        std::vector<char> presses;  // 'p' power, 'r' reset
+        ExitValue expected;
+    };
+    const Case cases[] = {
+        {{}, Exit_None},
+        {{'p'}, Exit_Shutdown},
+        {{'r'}, Exit_Restart},
+        {{'p', 'r'}, Exit_Shutdown},
+        {{'r', 'p'}, Exit_Restart},
+        {{'p', 'p', 'r'}, Exit_Shutdown},
+    };
+    for (const Case& c : cases)
+    {
+        TRCManagerAdapter_WII::resetExit();
+        for (char press : c.presses)
+            press == 'p' ? ApplicationFramework::PowerCallback() : ApplicationFramework::ResetCallback();
+        EXPECT_EQ(TRCManagerAdapter_WII::getRecordedExit(), c.expected) << c.presses.size() << " presses";
+        // A later request of any other kind changes nothing once one is recorded.
+        const bool recorded = TRCManagerAdapter_WII::requestExit(Exit_BackToMenu);
+        EXPECT_EQ(recorded, c.expected == Exit_None);
+    }
+    TRCManagerAdapter_WII::resetExit();
+}
+
+TEST(ApplicationFrameworkExit, AfterAnExitNothingIsDrawnButServicesRun)
+{
+    // Without system messages no reset thread runs, so the recorded exit
+    // does not end the test process.
+    FrameworkHarness harness("notrc=1");
+    ASSERT_TRUE(harness.m_initialised);
+    Singletons& s = *Singletons::get();
+    harness.m_framework.runPass();
+    const u32 displayed = s.m_GFXAdapter->getDisplayedFrameCount();
+    const u32 presents = harness.m_system->m_presents;
+    const u32 frame = s.m_currentFrame;
+
+    ApplicationFramework::PowerCallback();
+    harness.m_framework.runPass();
+    harness.m_framework.runPass();
+    EXPECT_EQ(s.m_GFXAdapter->getDisplayedFrameCount(), displayed);
+    EXPECT_EQ(harness.m_system->m_presents, presents);
+    EXPECT_EQ(s.m_currentFrame, frame + 2);
+}
+
+TEST(ApplicationFrameworkStartup, StepsRunInStartupOrder)
+{
+    FrameworkHarness harness;
+    ASSERT_TRUE(harness.m_initialised);
+    const std::vector<std::string> order = {
+        "Singletons::init", "readArgs", "preInit", "initInternal", "InitFactory::create", "initTRCModule",
+        "initSystemAndGraphics", "SoundAdapter::init", "setDataRoot", "initGraphicsAndTRC", "SystemAdapter::initialize",
+        "SystemAdapter::openGraphics", "TRCManagerAdapter::init", "mountBundles", "ResourceManager", "MetronomeManager",
+        "InstallManager::initialise", "PreloadManager::create", "startMap", "AliasManager::loadDefault", "FeedbackFXManager",
+        "initLanguage", "registerPrefetch", "UVAtlasManager::loadDefault", "initPlatformOptions", "GameInterface",
+        "setAppLoopFPS", "views", "KinectAdapter::init", "GameInterface::init", "BootLoader::init", "WorldManager::init",
+        "SoundManager::init", "MicAdapter::init", "FeedbackFXManager::init", "CheatManager::init", "Adapter_Savegame::init",
+        "SystemAdapter::timerStart", "ResourceManager::launchAsyncLoad", "UITextManager::init", "postInit",
+        "Animation3DPlayer::edgeInit", "unCompressManager::init", "optionalAdapters::init"};
+    EXPECT_EQ(harness.m_framework.m_steps, order);
+
+    Singletons& s = *Singletons::get();
+    // What start-up leaves behind.
+    EXPECT_TRUE(s.m_ResourceManager->isAsyncLoadRunning());
+    EXPECT_TRUE(s.m_WorldManager->isLoaderRunning());
+    EXPECT_EQ(s.m_loopFPS, 60.0f) << "loop rate from the monitor";
+    EXPECT_NE(View::m_mainView, nullptr);
+    EXPECT_EQ(View::m_mainView->getViewport().width, f32(s.m_GFXAdapter->getWindowWidth()));
+    EXPECT_EQ(s.m_Adapter_Savegame->m_saveCanBeDuplicated, 0);
+    EXPECT_EQ(ResourceManager::getLocalThreadId(), 0);
+    EXPECT_TRUE(TRCManagerAdapter_WII::getRecordedExit() == Exit_None);
+}
+
+TEST(ApplicationFrameworkStartup, FailedGraphicsStopsStartupAndTeardownStillRuns)
+{
+    QAN::LogSilencer silencer;
+    Singletons::init();
+    QANTest::FakeSystemAdapter* system = new (MemoryId::mId_Singleton) QANTest::FakeSystemAdapter();
+    system->m_openGraphics = false;
+    Singletons::get()->m_SystemAdapter = system;
+    {
+        QANTest::TestFramework framework;
+        EXPECT_FALSE(framework.init(String8("WII"), String8(""), Path()));
+        EXPECT_EQ(framework.m_steps.back(), "SystemAdapter::openGraphics");
+        framework.clearSteps();
+        framework.destroy();
+        EXPECT_FALSE(framework.m_steps.empty());
+        EXPECT_EQ(Singletons::get()->m_bInit, 0);
+        // Teardown on an uninitialised locator does nothing.
+        framework.clearSteps();
+        framework.destroy();
+        EXPECT_TRUE(framework.m_steps.empty());
+    }
+    Singletons::get()->m_SystemAdapter = nullptr;
+    deleteCategory(system);
+    EXPECT_GT(silencer.count(), 0u);
+}
+
+TEST(ApplicationFrameworkStartup, NoSoundRunsSilentAtTheLowestVolume)
+{
+    FrameworkHarness harness("nosound=1");
+    ASSERT_TRUE(harness.m_initialised);
+    SoundManager& sound = *Singletons::get()->m_SoundManager;
+    EXPECT_TRUE(sound.isInitialised());
+    EXPECT_FALSE(sound.isSoundAvailable());
+    EXPECT_EQ(sound.getMasterVolumeDecibel(), -100.0f);
+}
+
+TEST(ApplicationFrameworkTeardown, StepsRunInTeardownOrderAndReleaseTheServices)
+{
+    FrameworkHarness harness;
+    ASSERT_TRUE(harness.m_initialised);
+    harness.m_framework.runPass();
+    harness.m_framework.clearSteps();
+    harness.m_framework.destroy();
+    const std::vector<std::string> order = {
+        "destroy::requestExit", "destroy::stopAsyncLoad", "destroy::unloadGameResources", "destroy::Scheduler",
+        "destroy::unCompressManager", "destroy::VexoAdapter", "destroy::adapterTerms", "destroy::unregisterBundles",
+        "destroy::PreloadManager", "destroy::GameInterface::end", "destroy::Singletons::destroy"};
+    EXPECT_EQ(harness.m_framework.m_steps, order);
+    Singletons& s = *Singletons::get();
+    EXPECT_EQ(s.m_bInit, 0);
+    EXPECT_EQ(s.m_WorldManager, nullptr);
+    EXPECT_EQ(s.m_ResourceManager, nullptr);
+    EXPECT_EQ(WorldManager::getptr(), nullptr);
+    EXPECT_TRUE(View::m_views.empty());
+    EXPECT_EQ(GameManager::s_instance, nullptr);
+}
+
+TEST(ApplicationFrameworkTeardown, FastExitTakesThePowerOffPath)
+{
+    FrameworkHarness harness("fastexit=1");
+    ASSERT_TRUE(harness.m_initialised);
+    harness.m_framework.m_passLimit = 1;
+    harness.m_framework.update();
+    ASSERT_EQ(harness.m_framework.m_bFastExit, 1);
+    harness.m_framework.clearSteps();
+    harness.m_framework.destroy();
+    EXPECT_EQ(harness.m_framework.m_steps, std::vector<std::string>{"fastExit"});
+    EXPECT_EQ(Singletons::get()->m_bInit, 0);
+    EXPECT_FALSE(Singletons::get()->m_ResourceManager->isAsyncLoadRunning());
+    // The harness releases the rest as a process end would.
+    harness.m_framework.m_bFastExit = 0;
+    Singletons::get()->m_bInit = 1;
+}

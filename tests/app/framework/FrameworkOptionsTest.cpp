@@ -1,0 +1,167 @@
+// The option table of start-up, and the host's command line that feeds it.
+
+#include "FrameworkTestSupport.h"
+
+#include "appFramework/HostOptions.h"
+#include "core/common/CommandArgs.h"
+#include "engine/singleton/Singletons.h"
+#include "engine/singleton/XMLConfig.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace QAN;
+
+namespace
+{
+
+struct OptionCase
+{
+    const char* commandLine;
+    std::function<bool(const XMLConfig&, const ApplicationFramework&)> holds;
+};
+
+std::string text(const String8& s)
+{
+    return s.cStr();
+}
+
+const OptionCase s_optionCases[] = {
+    {"", [](const XMLConfig& c, const ApplicationFramework& f) {
+         return c.m_enableBootLogos == 1 && c.m_enableSave == 1 && c.m_enableTRC == 1 && c.m_enableRewards == 1 &&
+                c.m_language == -1 && c.m_FPS == 0.0f && c.m_root.isEmpty() && c.m_mapName.isEmpty() &&
+                c.m_assertFlag == 0xFFFFFFFFu && c.m_noSound == 0 && c.m_doFreesounds == 1 && c.m_loadGame == 1 &&
+                f.m_forceFastExit == ApplicationFramework::FAST_EXIT_NOT_FORCED;
+     }},
+    {"nologos=1", [](const XMLConfig& c, const ApplicationFramework&) { return c.m_enableBootLogos == 0; }},
+    {"nologos=1;nologos=0", [](const XMLConfig& c, const ApplicationFramework&) { return c.m_enableBootLogos == 0; }},
+    {"nologos=2", [](const XMLConfig& c, const ApplicationFramework&) { return c.m_enableBootLogos == 1; }},
+    {"nosave=1", [](const XMLConfig& c, const ApplicationFramework&) { return c.m_enableSave == 0; }},
+    {"notrc=1", [](const XMLConfig& c, const ApplicationFramework&) { return c.m_enableTRC == 0; }},
+    {"norewards=1", [](const XMLConfig& c, const ApplicationFramework&) { return c.m_enableRewards == 0; }},
+    {"no_soundfree=3", [](const XMLConfig& c, const ApplicationFramework&) { return c.m_doFreesounds == 0; }},
+    {"editor=1", [](const XMLConfig& c, const ApplicationFramework&) { return c.m_loadGame == 0; }},
+    {"editor=2", [](const XMLConfig& c, const ApplicationFramework&) { return c.m_loadGame == 1; }},
+    {"fastexit=1", [](const XMLConfig&, const ApplicationFramework& f) { return f.m_forceFastExit == 1; }},
+    {"fastexit=7", [](const XMLConfig&, const ApplicationFramework& f) { return f.m_forceFastExit == 0; }},
+    {"assert=-1", [](const XMLConfig& c, const ApplicationFramework&) { return c.m_assertFlag == 0xFFFFFFFFu; }},
+    {"assert=0", [](const XMLConfig& c, const ApplicationFramework&) { return c.m_assertFlag == 0; }},
+    {"assert=12", [](const XMLConfig& c, const ApplicationFramework&) { return c.m_assertFlag == 12; }},
+    {"lip=1", [](const XMLConfig& c, const ApplicationFramework&) { return c.m_lipEnable == 1; }},
+    {"lip=0", [](const XMLConfig& c, const ApplicationFramework&) { return c.m_lipEnable == 0; }},
+    {"remote=1", [](const XMLConfig& c, const ApplicationFramework&) { return c.m_isRemoteMode == 1; }},
+    {"remote=0", [](const XMLConfig& c, const ApplicationFramework&) { return c.m_isRemoteMode == 0; }},
+    {"silent=1", [](const XMLConfig& c, const ApplicationFramework&) { return c.m_isSilent == 1; }},
+    {"root=songs", [](const XMLConfig& c, const ApplicationFramework&) { return text(c.m_root) == "songs/"; }},
+    {"root=songs/", [](const XMLConfig& c, const ApplicationFramework&) { return text(c.m_root) == "songs/"; }},
+    {"root=songs\\", [](const XMLConfig& c, const ApplicationFramework&) { return text(c.m_root) == "songs\\"; }},
+    {"map=world/menu.isc", [](const XMLConfig& c, const ApplicationFramework&) { return text(c.m_mapName) == "world/menu.isc"; }},
+    {"world/Menu.isc", [](const XMLConfig& c, const ApplicationFramework&) { return text(c.m_mapName) == "world/Menu.isc"; }},
+    {"language=3", [](const XMLConfig& c, const ApplicationFramework&) { return c.m_language == 3; }},
+    {"waitvbl=0", [](const XMLConfig& c, const ApplicationFramework&) { return c.m_waitVBL == 0; }},
+    {"waitvbl=5", [](const XMLConfig& c, const ApplicationFramework&) { return c.m_waitVBL == 1; }},
+    {"shadersFolder=fx", [](const XMLConfig& c, const ApplicationFramework&) { return text(c.m_shadersFolder) == "fx"; }},
+    {"hiddenatboot=1", [](const XMLConfig& c, const ApplicationFramework&) { return c.m_hiddenAtBoot == 1; }},
+    {"fps=50", [](const XMLConfig& c, const ApplicationFramework&) { return c.m_FPS == 50.0f; }},
+    // "nosound" counts when present, whatever its value.
+    {"nosound=0", [](const XMLConfig& c, const ApplicationFramework&) { return c.m_noSound == 1; }},
+    {"player_nodamage=1", [](const XMLConfig& c, const ApplicationFramework&) { return c.m_playerNoDamage == 1; }},
+    {"disableautofocus=1;disablestats=1", [](const XMLConfig& c, const ApplicationFramework&) {
+         return c.m_disableAutofocus == 1 && c.m_disableStats == 1;
+     }},
+    {"onlinemode=1", [](const XMLConfig& c, const ApplicationFramework&) {
+         return c.m_onlineMode == 1 && text(c.m_onlineSessionName) == "UNSET_NAME";
+     }},
+    {"onlinemode=0;onlinesession=x", [](const XMLConfig& c, const ApplicationFramework&) {
+         return c.m_onlineMode == 0 && c.m_onlineSessionName.isEmpty();
+     }},
+};
+
+} // namespace
+
+TEST(FrameworkOptions, TableOfOptions)
+{
+    for (const OptionCase& c : s_optionCases)
+    {
+        Singletons::init();
+        {
+            QANTest::TestFramework framework;
+            CommandArgs options(String8("map"), String8(c.commandLine));
+            options.process();
+            framework.readArgs(options);
+            EXPECT_TRUE(c.holds(*Singletons::get()->m_Config, framework)) << "options: '" << c.commandLine << "'";
+        }
+        Singletons::destroy();
+    }
+}
+
+TEST(HostOptions, CommandLineBecomesTheOptionText)
+{
+    struct Case
+    {
+        std::vector<const char*> args;
+        const char* optionText;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{"--nologos=1"}, "nologos=1"},
+        {{"--nosound"}, "nosound=1"},
+        {{"--nologos", "--language=3", "world/menu.isc"}, "nologos=1;language=3;world/menu.isc"},
+        {{"--headless", "--frames", "120", "--data", "d", "--fps=30"}, "fps=30"},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<const char*> argv = {"qk"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        HostOptions options = HostOptions::parse(int(argv.size()), argv.data());
+        EXPECT_TRUE(options.error.empty()) << options.error;
+        EXPECT_EQ(options.optionText, c.optionText);
+    }
+}
+
+TEST(HostOptions, HostOptionsAreTakenOut)
+{
+    const char* argv[] = {"qk", "--data=dir", "--save-dir", "save", "--headless", "--frames=12", "--replay", "r.rec", "--verbose"};
+    HostOptions options = HostOptions::parse(9, argv);
+    EXPECT_TRUE(options.error.empty()) << options.error;
+    EXPECT_EQ(options.dataDir, "dir");
+    EXPECT_EQ(options.saveDir, "save");
+    EXPECT_TRUE(options.headless);
+    EXPECT_EQ(options.frames, 12u);
+    EXPECT_EQ(options.replayFile, "r.rec");
+    EXPECT_TRUE(options.verbose);
+    EXPECT_TRUE(options.optionText.empty());
+}
+
+TEST(HostOptions, BadArgumentsAreRefused)
+{
+    const std::vector<std::vector<const char*>> cases = {
+        {"qk", "--frames"},          {"qk", "--frames", "0"},     {"qk", "--frames", "-3"},
+        {"qk", "--frames", "12x"},   {"qk", "--frames", "99999999999"}, {"qk", "--data"},
+        {"qk", "-x"},                {"qk", "--root=a;nosave=1"}, {"qk", "a;b"},
+        {"qk", "--=1"},
+    };
+    for (const auto& argv : cases)
+    {
+        HostOptions options = HostOptions::parse(int(argv.size()), argv.data());
+        EXPECT_FALSE(options.error.empty()) << argv.back();
+    }
+}
+
+TEST(HostOptions, LongArgumentsAreKeptWhole)
+{
+    // The console joined its arguments into a fixed 1024-byte buffer.
+    const std::string root = "--root=" + std::string(3000, 'r');
+    const char* argv[] = {"qk", root.c_str(), "--nosave=1"};
+    HostOptions options = HostOptions::parse(3, argv);
+    EXPECT_EQ(options.optionText, root.substr(2) + ";nosave=1");
+}
+
+TEST(HostOptions, HelpListsEveryOption)
+{
+    const std::string usage = HostOptions::usage();
+    for (const char* name : {"--data", "--save-dir", "--headless", "--frames", "--replay", "--verbose", "--help", "--version",
+                             "nologos", "nosave", "notrc", "root", "language", "map", "fps", "nosound", "fastexit", "assert"})
+        EXPECT_NE(usage.find(name), std::string::npos) << name;
+}

@@ -1,0 +1,16 @@
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/FrameworkTestSupport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ApplicationFrameworkTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FrameworkOptionsTest.cpp)
+
+# The real program on a data root made by the pack tool, and without one.
+add_test(NAME QkProgram.RunsFramesOnPackedDataAndExitsZero
+         COMMAND ${CMAKE_COMMAND} -DQK=$<TARGET_FILE:qk> -DBUNDLEPACK=$<TARGET_FILE:bundlepack>
+                 -DWORK=${CMAKE_CURRENT_BINARY_DIR}/qk_program -DCASE=run
+                 -P ${CMAKE_CURRENT_LIST_DIR}/RunQk.cmake)
+add_test(NAME QkProgram.MissingDataSaysWhatItExpected
+         COMMAND ${CMAKE_COMMAND} -DQK=$<TARGET_FILE:qk> -DBUNDLEPACK=$<TARGET_FILE:bundlepack>
+                 -DWORK=${CMAKE_CURRENT_BINARY_DIR}/qk_program_missing -DCASE=missing
+                 -P ${CMAKE_CURRENT_LIST_DIR}/RunQk.cmake)
+set_tests_properties(QkProgram.RunsFramesOnPackedDataAndExitsZero QkProgram.MissingDataSaysWhatItExpected
+                     PROPERTIES TIMEOUT 120)

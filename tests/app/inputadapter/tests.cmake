@@ -1,0 +1,4 @@
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/InputAdapterTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CamAdapterTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/InputAdapter_WIITest.cpp)

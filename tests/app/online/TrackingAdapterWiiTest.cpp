@@ -1,0 +1,103 @@
+#include "adapters/Adapter_Online/TrackingAdapter_Wii.h"
+#include "app/online/OnlineFakes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace QAN;
+using Calls = std::vector<std::string>;
+
+// The tracking manager's way of sending one tag.
+void sendOneTag(TrackingAdapter& tracking)
+{
+    tracking.startTag("SongStart");
+    tracking.appendAttribute("song", "TitleA");
+    tracking.appendAttributeInt("players", 3);
+    tracking.sendTag();
+}
+
+TEST(TrackingAdapterWii, TagReachesReadyClient)
+{
+    for (s32 state : {OnlineTrackingClient::TRK_SEND_READY, OnlineTrackingClient::TRK_SEND_READY + 3})
+    {
+        test::FakeTrackingClient client;
+        client.state = state;
+        TrackingAdapter_Wii tracking;
+        sendOneTag(tracking);
+        EXPECT_EQ(client.calls, (Calls{"OpenTag SongStart", "Attr song=TitleA", "AttrInt players=3", "CloseTag"})) << state;
+        EXPECT_FALSE(tracking.isTagInProgress());
+    }
+}
+
+// A tag started before the client has logged in is dropped whole, and stays
+// dropped when the client becomes ready before the attributes arrive.
+TEST(TrackingAdapterWii, TagStartedBeforeReadyIsDroppedWhole)
+{
+    test::FakeTrackingClient client;
+    client.state = OnlineTrackingClient::TRK_SEND_READY - 1;
+    TrackingAdapter_Wii tracking;
+    tracking.startTag("Early");
+    EXPECT_FALSE(tracking.isTagInProgress());
+    client.state = OnlineTrackingClient::TRK_SEND_READY;
+    tracking.appendAttribute("a", "b");
+    tracking.appendAttributeInt("n", 1);
+    tracking.sendTag();
+    EXPECT_TRUE(client.calls.empty());
+
+    // Attributes and send without any start do nothing either.
+    tracking.appendAttribute("a", "b");
+    tracking.sendTag();
+    EXPECT_TRUE(client.calls.empty());
+
+    // The next properly started tag goes through.
+    sendOneTag(tracking);
+    EXPECT_EQ(client.calls.size(), 4u);
+}
+
+TEST(TrackingAdapterWii, NullTextIsDroppedAndNoClientIsHarmless)
+{
+    {
+        test::FakeTrackingClient client;
+        TrackingAdapter_Wii tracking;
+        tracking.startTag(nullptr);
+        EXPECT_FALSE(tracking.isTagInProgress());
+        tracking.startTag("T");
+        tracking.appendAttribute(nullptr, "v");
+        tracking.appendAttribute("n", nullptr);
+        tracking.appendAttributeInt(nullptr, 1);
+        tracking.sendTag();
+        EXPECT_EQ(client.calls, (Calls{"OpenTag T", "CloseTag"}));
+    }
+    TrackingAdapter_Wii tracking;
+    EXPECT_TRUE(tracking.init());
+    tracking.update();
+    sendOneTag(tracking);
+    EXPECT_FALSE(tracking.isTagInProgress());
+}
+
+TEST(TrackingAdapterWii, UpdateStepsNetworkAndRunsClientOnlyWhenRunning)
+{
+    test::FakeNetwork network;
+    test::FakeTrackingClient client;
+    TrackingAdapter_Wii tracking;
+    EXPECT_TRUE(tracking.init());
+    EXPECT_EQ(client.calls, (Calls{"Init"}));
+
+    network.running = false;
+    tracking.update();
+    EXPECT_EQ(network.updates, 1);
+    EXPECT_EQ(client.calls, (Calls{"Init"}));
+
+    network.running = true;
+    tracking.update();
+    EXPECT_EQ(network.updates, 2);
+    EXPECT_EQ(client.calls, (Calls{"Init", "RunOneFrame"}));
+    EXPECT_EQ(TrackingAdapter::getptr(), &tracking);
+}
+
+} // namespace

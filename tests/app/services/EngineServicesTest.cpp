@@ -1,0 +1,152 @@
+// The minimal engine services the frame loop drives: what each keeps between
+// frames and how it hands work across threads.
+
+#include "adapters/QAN_ThreadManager/QAN_ThreadManager.h"
+#include "core/Log.h"
+#include "engine/AdaptersInterfaces/SoundAdapter.h"
+#include "engine/particles/QAN_ParticleGenerator.h"
+#include "engine/resources/PrefetchFactory.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/resources/TemplateDatabase.h"
+#include "engine/scene/BootLoader.h"
+#include "engine/sound/SoundManager.h"
+#include "platform/os/os.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+using namespace QAN;
+
+namespace
+{
+std::vector<unsigned> s_calls;
+unsigned s_stopAt = 0;
+
+int recordingProcedure(unsigned step)
+{
+    s_calls.push_back(step);
+    return step != s_stopAt;
+}
+} // namespace
+
+TEST(BootLoader, RunsStepsUntilOneAnswersFalseThenRepeatsIt)
+{
+    s_calls.clear();
+    s_stopAt = 2;
+    BootLoader::init(&recordingProcedure);
+    BootLoader::update();
+    EXPECT_EQ(s_calls, (std::vector<unsigned>{0, 1, 2}));
+    BootLoader::update();
+    EXPECT_EQ(s_calls, (std::vector<unsigned>{0, 1, 2, 2}));
+    s_stopAt = 4;
+    BootLoader::update();
+    EXPECT_EQ(s_calls, (std::vector<unsigned>{0, 1, 2, 2, 2, 3, 4}));
+    EXPECT_EQ(BootLoader::getStep(), 4u);
+    BootLoader::reset();
+}
+
+TEST(BootLoader, ProcedureThatNeverStopsIsCutPerUpdate)
+{
+    LogSilencer silencer;
+    BootLoader::init([](unsigned) { return 1; });
+    BootLoader::update();
+    EXPECT_EQ(BootLoader::getStep(), BootLoader::MAX_STEPS_PER_UPDATE);
+    BootLoader::reset();
+}
+
+TEST(ResourceManager, LoadsRunOnTheLoaderAndReturnAtSynchronize)
+{
+    QAN_ThreadManager threads;
+    ResourceManager manager;
+    manager.launchAsyncLoad();
+    ASSERT_TRUE(manager.isAsyncLoadRunning());
+
+    struct Job
+    {
+        std::atomic<u32> loadedOn{0};
+        int done = 0;
+    } job;
+    manager.requestLoad([](void* c) { static_cast<Job*>(c)->loadedOn = os::getCurrentThreadId(); },
+                        [](void* c) { ++static_cast<Job*>(c)->done; }, &job);
+
+    // The owner hears of the load only in a synchronize after it ran.
+    u32 handed = 0;
+    for (int i = 0; i < 400 && handed == 0; ++i)
+    {
+        handed = manager.synchronize();
+        if (handed == 0)
+            os::sleepMilliseconds(5);
+    }
+    EXPECT_EQ(handed, 1u);
+    EXPECT_EQ(job.done, 1);
+    EXPECT_NE(job.loadedOn.load(), 0u);
+    EXPECT_NE(job.loadedOn.load(), os::getCurrentThreadId());
+    EXPECT_EQ(manager.synchronize(), 0u);
+
+    manager.stopAsyncLoad(0);
+    EXPECT_FALSE(manager.isAsyncLoadRunning());
+    EXPECT_TRUE(threads.getThreads().empty());
+}
+
+TEST(TemplateDatabase, UnusedTemplatesWaitTheDelayUnlessForced)
+{
+    TemplateDatabase database;
+    database.addUnusedTemplate();
+    database.addUnusedTemplate();
+    for (u32 frame = 1; frame < TemplateDatabase::CLEAN_DELAY_FRAMES; ++frame)
+        EXPECT_EQ(database.cleanUnusedTemplates(false), 0u) << frame;
+    EXPECT_EQ(database.cleanUnusedTemplates(false), 2u);
+    database.addUnusedTemplate();
+    EXPECT_EQ(database.cleanUnusedTemplates(true), 1u);
+    EXPECT_EQ(database.getUnusedCount(), 0u);
+}
+
+TEST(PrefetchFactory, FirstRegistrationOfAnExtensionWins)
+{
+    PrefetchFactory::clear();
+    auto yes = [](const Path&, PrefetchFactory::Params&) { return true; };
+    auto no = [](const Path&, PrefetchFactory::Params&) { return false; };
+    EXPECT_TRUE(PrefetchFactory::registerCallback(String8("tpl"), yes));
+    EXPECT_FALSE(PrefetchFactory::registerCallback(String8("TPL"), no));
+    EXPECT_EQ(PrefetchFactory::getCallback(String8("Tpl")), PrefetchFactory::Callback(yes));
+    EXPECT_EQ(PrefetchFactory::getCallback(String8("png")), nullptr);
+    PrefetchFactory::clear();
+}
+
+TEST(QAN_ParticleGenerator, DoubleReleaseDoesNotDuplicateASlot)
+{
+    QAN_ParticleGenerator::initPool();
+    const s32 slot = QAN_ParticleGenerator::takeSlot();
+    ASSERT_GE(slot, 0);
+    QAN_ParticleGenerator::releaseSlot(slot);
+    QAN_ParticleGenerator::releaseSlot(slot);
+    QAN_ParticleGenerator::releaseSlot(-1);
+    QAN_ParticleGenerator::releaseSlot(s32(QAN_ParticleGenerator::POOL_SIZE));
+    EXPECT_EQ(QAN_ParticleGenerator::getFreeSlotCount(), QAN_ParticleGenerator::POOL_SIZE);
+    for (u32 i = 0; i < QAN_ParticleGenerator::POOL_SIZE; ++i)
+        EXPECT_GE(QAN_ParticleGenerator::takeSlot(), 0);
+    EXPECT_EQ(QAN_ParticleGenerator::takeSlot(), -1);
+    QAN_ParticleGenerator::freePool();
+}
+
+TEST(SoundManager, StaticUpdateNeedsBothManagerAndAdapter)
+{
+    SoundManager::staticUpdate(1.0f);  // neither exists: nothing
+    SoundManager manager;
+    manager.init(0);
+    SoundManager::staticUpdate(1.0f);
+    EXPECT_EQ(manager.getUpdatedTime(), 0.0) << "no adapter: no update";
+    SoundAdapter adapter;
+    EXPECT_FALSE(adapter.init(0));
+    SoundManager::staticUpdate(0.5f);
+    EXPECT_EQ(manager.getUpdatedTime(), 0.5);
+
+    for (f32 volume : {-250.0f, 6.0f})
+    {
+        manager.setMasterVolumeDecibel(volume);
+        EXPECT_GE(manager.getMasterVolumeDecibel(), SoundManager::MIN_VOLUME_DB);
+        EXPECT_LE(manager.getMasterVolumeDecibel(), 0.0f);
+    }
+}
