@@ -1,5 +1,11 @@
 #include "initfactory/InitFactory.h"
 
+#include "adapters/Adapter_Kinect_fake/KinectAdapter_fake.h"
+#include "adapters/Adapter_Online/TrackingAdapter_Wii.h"
+#include "adapters/Adapter_Online/UnlockAdapter_Wii.h"
+#include "adapters/Adapter_SmartGlass_fake/SmartGlassAdapter_fake.h"
+#include "adapters/Adapter_UserGeneratedContent_fake/UserGeneratedContent_fake.h"
+#include "adapters/Adapter_VideoFeed_fake/VideoFeedAdapter_fake.h"
 #include "adapters/FileManager_QAN/WII/FileManager_QAN_WII.h"
 #include "adapters/QAN_ThreadManager/QAN_ThreadManager.h"
 #include "core/Log.h"
@@ -57,15 +63,21 @@ const Creator s_creators[] = {
     {"SoundAdapter_WII", &unavailable<5>},
     {"MicAdapter_WII", &unavailable<6>},
     {"TRCManagerAdapter_WII", &unavailable<7>},
-    {"VideoFeedAdapter_fake", &unavailable<8>},
+    {"VideoFeedAdapter_fake",
+     [] { createInto<VideoFeedAdapter_fake>(Singletons::get()->m_VideoFeedAdapter, "VideoFeedAdapter_fake"); }},
     {"GestureAdapter_Kinetra", &unavailable<9>},
-    {"UserGeneratedContent_fake", &unavailable<10>},
-    {"KinectAdapter_fake", &unavailable<11>},
+    {"UserGeneratedContent_fake",
+     [] { createInto<UserGeneratedContent_fake>(Singletons::get()->m_UserGeneratedContentAdapter, "UserGeneratedContent_fake"); }},
+    {"KinectAdapter_fake",
+     [] { createInto<KinectAdapter_fake>(Singletons::get()->m_KinectAdapter, "KinectAdapter_fake"); }},
     {"InstallManager", &unavailable<12>},
-    {"SmartGlassAdapter_fake", &unavailable<13>},
+    {"SmartGlassAdapter_fake",
+     [] { createInto<SmartGlassAdapter_fake>(Singletons::get()->m_SmartGlassAdapter, "SmartGlassAdapter_fake"); }},
     {"HTTPFileServiceProvider_Wii", &unavailable<14>},
-    {"TrackingAdapter_Wii", &unavailable<15>},
-    {"UnlockAdapter_Wii", &unavailable<16>},
+    {"TrackingAdapter_Wii",
+     [] { createInto<TrackingAdapter_Wii>(Singletons::get()->m_trackingAdapter, "TrackingAdapter_Wii"); }},
+    {"UnlockAdapter_Wii",
+     [] { createInto<UnlockAdapter_Wii>(Singletons::get()->m_unlockAdapter, "UnlockAdapter_Wii"); }},
     {"ProfanityAdapter_Wii", &unavailable<17>},
 };
 

@@ -260,7 +260,7 @@ bool SystemAdapter_WII::isShopEnabled()
     // purchase; without it, or on any answer but success, the shop stays shut.
     if (!m_shopSetter)
     {
-        QAN_LOG_WARNING("SystemAdapter_WII: no shop library, the shop stays closed");
+        QAN_LOG_VERBOSE("SystemAdapter_WII: no shop library, the shop stays closed");
         return false;
     }
     const s32 result = m_shopSetter("PCPW", "", m_shopContext);

@@ -7,6 +7,12 @@
 #include "core/object/IDServer.h"
 #include "core/strings/String8.h"
 #include "engine/file/BundleManager.h"
+#include "engine/AdaptersInterfaces/KinectAdapter.h"
+#include "engine/AdaptersInterfaces/SmartGlassAdapter.h"
+#include "engine/AdaptersInterfaces/TrackingAdapter.h"
+#include "engine/AdaptersInterfaces/UnlockAdapter.h"
+#include "engine/AdaptersInterfaces/UserGeneratedContentAdapter.h"
+#include "engine/AdaptersInterfaces/VideoFeedAdapter.h"
 #include "engine/file/FileManager.h"
 #include "engine/scheduler/Scheduler.h"
 #include "engine/singleton/OLM_PeltaInterface.h"
@@ -153,11 +159,11 @@ const Step s_destroySteps[] = {
     QAN_KEEP("EventManager", m_EventManager),
     QAN_KEEP("InputAdapter", m_InputAdapter),
     QAN_KEEP("FeedbackFXManager", m_FeedbackFXManager),
-    QAN_KEEP("KinectAdapter", m_KinectAdapter),
-    QAN_KEEP("VideoFeedAdapter", m_VideoFeedAdapter),
+    QAN_STEP("KinectAdapter", release(s.m_KinectAdapter)),
+    QAN_STEP("VideoFeedAdapter", release(s.m_VideoFeedAdapter)),
     QAN_KEEP("GestureAdapter", m_GestureAdapter),
-    QAN_KEEP("UserGeneratedContentAdapter", m_UserGeneratedContentAdapter),
-    QAN_KEEP("SmartGlassAdapter", m_SmartGlassAdapter),
+    QAN_STEP("UserGeneratedContentAdapter", release(s.m_UserGeneratedContentAdapter)),
+    QAN_STEP("SmartGlassAdapter", release(s.m_SmartGlassAdapter)),
     QAN_MISSING("Views"),
     QAN_KEEP("Adapter_Savegame", m_Adapter_Savegame),
     QAN_MISSING("ParticleGeneratorPool"),
@@ -168,8 +174,8 @@ const Step s_destroySteps[] = {
     QAN_STEP("FileManager", release(s.m_FileManager)),
     QAN_KEEP("DlcManager", m_DlcManager),
     QAN_KEEP("HTTPFileServiceProvider", m_httpFileServiceProvider),
-    QAN_KEEP("TrackingAdapter", m_trackingAdapter),
-    QAN_KEEP("UnlockAdapter", m_unlockAdapter),
+    QAN_STEP("TrackingAdapter", release(s.m_trackingAdapter)),
+    QAN_STEP("UnlockAdapter", release(s.m_unlockAdapter)),
     QAN_KEEP("ProfanityAdapter", m_profanityAdapter),
     QAN_STEP("IdServer", release(s.m_idServer)),
     QAN_STEP("BundleManager", release(s.m_BundleManager)),

@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <thread>
+
 using namespace QAN;
 using QANTest::FrameworkHarness;
 
@@ -367,4 +370,34 @@ TEST(ApplicationFrameworkTeardown, FastExitTakesThePowerOffPath)
     // The harness releases the rest as a process end would.
     harness.m_framework.m_bFastExit = 0;
     Singletons::get()->m_bInit = 1;
+}
+
+TEST(ApplicationFrameworkExitDeathTest, PowerAndResetLeaveThroughTheResetThreadWithZero)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The frame budget presses power from the loop; reset is pressed from
+    // another thread, as a button would be. Either way the loop itself never
+    // ends: the reset thread ends the process.
+    EXPECT_EXIT(
+        {
+            FrameworkHarness harness;
+            harness.m_framework.setFrameBudget(30);
+            harness.m_framework.m_passLimit = 0xFFFFFFFFu;
+            harness.m_framework.update();
+            std::exit(3);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            FrameworkHarness harness;
+            harness.m_framework.m_passLimit = 0xFFFFFFFFu;
+            std::thread presser([] {
+                os::sleepMilliseconds(20);
+                ApplicationFramework::ResetCallback();
+            });
+            presser.detach();
+            harness.m_framework.update();
+            std::exit(3);
+        },
+        testing::ExitedWithCode(0), "");
 }

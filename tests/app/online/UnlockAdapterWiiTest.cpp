@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,18 @@ struct WindowCase
     bool offered;
 };
 
+// Readable case names: date, today and the expected answer.
+std::string windowCaseName(const testing::TestParamInfo<WindowCase>& info)
+{
+    const WindowCase& c = info.param;
+    return "from" + std::to_string(c.date) + "_on" + std::to_string(c.month * 100 + c.day) + (c.offered ? "_offered" : "_not");
+}
+
+void PrintTo(const WindowCase& c, std::ostream* os)
+{
+    *os << "date " << c.date << ", today " << c.month << "/" << c.day << (c.offered ? ", offered" : ", not offered");
+}
+
 class UnlockAdapterWiiWindow : public UnlockAdapterWii, public testing::WithParamInterface<WindowCase>
 {
 };
@@ -75,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
         // 1 December ends on 1 January.
         WindowCase{20121201, 1, 1, true}, WindowCase{20121201, 1, 2, false},
         // Days are not checked against month lengths: 31 January runs to "231".
-        WindowCase{20130131, 2, 28, true}, WindowCase{20130131, 3, 1, false}, WindowCase{20130131, 1, 30, false}));
+        WindowCase{20130131, 2, 28, true}, WindowCase{20130131, 3, 1, false}, WindowCase{20130131, 1, 30, false}),
+    windowCaseName);
 
 TEST_F(UnlockAdapterWii, KeepsCandidateOrderAndReplacesEarlierList)
 {

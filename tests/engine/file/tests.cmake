@@ -16,6 +16,3 @@ list(APPEND QK_TEST_SOURCES
 )
 set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/PackedBundles.cpp APPEND PROPERTY
   COMPILE_DEFINITIONS "QK_BUNDLEPACK_PATH=\"$<TARGET_FILE:bundlepack>\"")
-# The file manager lives in its adapter library; the suite's target exists
-# only once this file has been read, so the link is added at the end.
-cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR}/tests CALL target_link_libraries engine_tests PRIVATE qan_adapters_filemanager)

@@ -1,5 +1,6 @@
 #include "QK/gameplay/Managers/QK_GameInterface.h"
 
+#include "QK/gameplay/Managers/QK_DLCManager.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "core/memory/Memory.h"
 
@@ -13,6 +14,8 @@ QK_GameInterface::~QK_GameInterface()
 
 void QK_GameInterface::init()
 {
+    if (!m_dlcManager)
+        m_dlcManager = new (MemoryId::mId_Gameplay) QK_DLCManager();
     if (!m_gameManager)
         m_gameManager = new (MemoryId::mId_Gameplay) QK_GameManager();
 }
@@ -21,6 +24,8 @@ void QK_GameInterface::end()
 {
     deleteCategory(m_gameManager);
     m_gameManager = nullptr;
+    deleteCategory(m_dlcManager);
+    m_dlcManager = nullptr;
 }
 
 } // namespace QAN

@@ -5,10 +5,11 @@
 namespace QAN
 {
 
+class QK_DLCManager;
 class QK_GameManager;
 
-// The game's registry object: creates the game's managers at init and
-// destroys them at end.
+// The game's registry object: creates the game's managers at init (the
+// downloaded-song manager, then the game manager) and destroys them at end.
 class QK_GameInterface : public GameInterface
 {
 public:
@@ -21,6 +22,7 @@ public:
     QK_GameManager* getGameManager() const { return m_gameManager; }
 
 private:
+    QK_DLCManager* m_dlcManager = nullptr;
     QK_GameManager* m_gameManager = nullptr;
 };
 

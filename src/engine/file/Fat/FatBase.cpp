@@ -2,8 +2,8 @@
 
 #include "core/archive/ArchiveMemory.h"
 #include "core/file/File.h"
-#include "core/file/FileServer.h"
-#include "core/file/HostFile.h"
+#include "core/memory/Memory.h"
+#include "engine/file/DiscFile.h"
 
 #include <cstring>
 
@@ -40,14 +40,14 @@ bool FatBase::isValidBundleName(const String8& name)
 
 bool FatBase::load(const Path& path, u32 expectedSignature, int testSignature)
 {
-    // Table files lie on the disc, under the data root.
-    const FileServer* server = FileServer::getptr();
-    if (!server)
+    // Table files lie on the disc: the same door as every other disc file,
+    // so a mounted disc confines the path under its data root.
+    File* file = openDiscFile(path, FILE_ACCESS_READ, 0);
+    if (!file)
         return false;
-    HostFile file(server->getDataRoot());
-    if (!file.open(path, FILE_ACCESS_READ, 0))
-        return false;
-    return load(file, path, expectedSignature, testSignature);
+    const bool loaded = load(*file, path, expectedSignature, testSignature);
+    deleteCategory(file);
+    return loaded;
 }
 
 bool FatBase::load(File& file, const Path& path, u32 expectedSignature, int testSignature)
