@@ -1,5 +1,6 @@
 #include "platform/cnt/cnt.h"
 
+#include "platform/hostfs/FaultPlans.h"
 #include "platform/hostfs/hostfs.h"
 
 #include <fcntl.h>
@@ -39,32 +40,23 @@ FileInfo::~FileInfo()
 namespace
 {
 
-hostfs::PathRules contentPathRules()
-{
-    hostfs::PathRules rules;
-    rules.maxName = 255;
-    rules.maxLength = 1023;
-    return rules;
-}
-
 Result fromErrno(int error)
 {
-    switch (error)
-    {
-    case 0:
-        return Result_Ok;
-    case ENOENT:
-    case ENOTDIR:
-        return Result_NotFound;
-    case ELOOP:
-    case EACCES:
-    case EPERM:
-        return Result_AccessDenied;
-    case EIO:
-        return Result_MediaError;
-    default:
-        return Result_Invalid;
-    }
+    // Contents are only ever read: what is not a plain absence, refusal or
+    // media failure is a bad request.
+    static constexpr hostfs::ErrnoResults RESULTS = {
+        .ok = Result_Ok,
+        .notFound = Result_NotFound,
+        .denied = Result_AccessDenied,
+        .readOnly = Result_Invalid,
+        .exists = Result_Invalid,
+        .noSpace = Result_Invalid,
+        .tooManyOpen = Result_Invalid,
+        .invalid = Result_Invalid,
+        .mediaError = Result_MediaError,
+        .other = Result_Invalid,
+    };
+    return static_cast<Result>(hostfs::resultFromErrno(error, RESULTS));
 }
 
 struct Hex8
@@ -111,19 +103,13 @@ public:
 private:
     using Lock = std::lock_guard<std::mutex>;
 
-    bool takeFault(Fault point, s32& result);
     // Opens "<location>/title/<high>/<low>/content"; noLocation tells
     // whether the failure was the location directory itself.
     int openContentRoot(u64 titleId, Location location, hostfs::UniqueFd& out, bool& noLocation);
 
     std::mutex m_mutex;
     hostfs::UniqueFd m_root;
-    struct FaultPlan
-    {
-        u32 count = 0;
-        Result result = Result_Ok;
-    };
-    FaultPlan m_faults[Fault_Count];
+    hostfs::FaultPlans<Fault_Count> m_faults;
 };
 
 Library& library()
@@ -146,19 +132,7 @@ void Library::shutdown()
 {
     Lock lock(m_mutex);
     m_root.reset();
-    for (FaultPlan& fault : m_faults)
-        fault = FaultPlan();
-}
-
-bool Library::takeFault(Fault point, s32& result)
-{
-    Lock lock(m_mutex);
-    FaultPlan& fault = m_faults[point];
-    if (fault.count == 0)
-        return false;
-    --fault.count;
-    result = fault.result;
-    return true;
+    m_faults.clear();
 }
 
 int Library::openContentRoot(u64 titleId, Location location, hostfs::UniqueFd& out, bool& noLocation)
@@ -239,26 +213,20 @@ Result Library::open(Handle& handle, std::string_view innerPath, FileInfo& file)
     if (!handle.impl || file.impl)
         return Result_Invalid;
     s32 fault;
-    if (takeFault(Fault_Open, fault))
+    if (m_faults.take(Fault_Open, fault))
         return static_cast<Result>(fault);
     std::vector<std::string_view> names;
-    const hostfs::PathError pathError = hostfs::splitPath(innerPath, contentPathRules(), names);
+    const hostfs::PathError pathError = hostfs::splitPath(innerPath, hostfs::PathRules(), names);
     if (pathError == hostfs::PathError_Parent)
         return Result_AccessDenied;
     if (pathError != hostfs::PathError_None)
         return Result_Invalid;
-    hostfs::UniqueFd dir;
-    if (const int error = hostfs::openDirectory(handle.impl->dir.get(), names.data(), names.size() - 1, dir))
-        return fromErrno(error);
     auto opened = std::make_shared<ContentFile>();
-    if (const int error = hostfs::openAt(dir.get(), names.back(), O_RDONLY, 0, opened->fd))
+    u32 length = 0;
+    if (const int error =
+            hostfs::openRegularFile(handle.impl->dir.get(), names.data(), names.size(), opened->fd, length))
         return fromErrno(error);
-    struct stat st;
-    if (::fstat(opened->fd.get(), &st) != 0)
-        return fromErrno(errno);
-    if (!S_ISREG(st.st_mode) || static_cast<u64>(st.st_size) > 0xFFFFFFFFull)
-        return Result_Invalid;
-    file.length = static_cast<u32>(st.st_size);
+    file.length = length;
     file.impl = std::move(opened);
     return Result_Ok;
 }
@@ -268,7 +236,7 @@ s32 Library::readAt(FileInfo& file, void* buffer, u32 size, u32 offset)
     if (!file.impl || (size > 0 && !buffer) || size > 0x7FFFFFFFu)
         return Result_Invalid;
     s32 fault;
-    if (takeFault(Fault_Read, fault))
+    if (m_faults.take(Fault_Read, fault))
         return fault;
     size_t got = 0;
     if (const int error = hostfs::readFull(file.impl->fd.get(), buffer, size, offset, got))
@@ -278,18 +246,12 @@ s32 Library::readAt(FileInfo& file, void* buffer, u32 size, u32 offset)
 
 void Library::injectFault(Fault point, u32 count, Result result)
 {
-    if (static_cast<int>(point) < 0 || static_cast<int>(point) >= Fault_Count)
-        return;
-    Lock lock(m_mutex);
-    m_faults[point].count = count;
-    m_faults[point].result = result;
+    m_faults.set(point, count, result);
 }
 
 void Library::clearFaults()
 {
-    Lock lock(m_mutex);
-    for (FaultPlan& fault : m_faults)
-        fault = FaultPlan();
+    m_faults.clear();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/dvd/dvd.h"
 
+#include "platform/hostfs/AsyncWorker.h"
 #include "platform/hostfs/hostfs.h"
 
 #include <fcntl.h>
@@ -11,7 +12,6 @@
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -38,14 +38,6 @@ FileInfo::~FileInfo()
 
 namespace
 {
-
-hostfs::PathRules discPathRules()
-{
-    hostfs::PathRules rules;
-    rules.maxName = 255;
-    rules.maxLength = 1023;
-    return rules;
-}
 
 struct Command
 {
@@ -94,21 +86,17 @@ private:
     {
         return m_condition != Status_Idle && m_condition != Status_Busy && m_condition != Status_Waiting;
     }
-    bool onWorker() const { return std::this_thread::get_id() == m_workerId; }
+    bool onWorker() const { return m_worker.onWorker(); }
     // Ends a command: status and result first (the callback's waiter reads
     // them), then the callback outside the lock, then the waiters.
     void finish(Lock& lock, Command& command, s32 result, s32 status);
     void waitIdle(Lock& lock, OpenFile& file);
-    void stopWorker(Lock& lock);
     void clearFaultsLocked();
 
     std::mutex m_mutex;
     std::condition_variable m_workCv;
     std::condition_variable m_doneCv;
-    std::thread m_worker;
-    std::thread::id m_workerId;
-    bool m_stopping = false;
-    bool m_detachedStop = false;  // shut down from a callback: the worker tidies up as it leaves
+    hostfs::AsyncWorker m_worker;
 
     hostfs::UniqueFd m_root;
     std::vector<std::string> m_entries;  // canonical "a/b/c" per entry number
@@ -149,32 +137,12 @@ bool Drive::init(const char* dataRoot)
 void Drive::shutdown()
 {
     Lock lock(m_mutex);
-    stopWorker(lock);
+    m_worker.stop(lock, m_workCv);
     m_root.reset();
     m_entries.clear();
     m_entryByPath.clear();
     m_hasDiscId = false;
     clearFaultsLocked();
-}
-
-void Drive::stopWorker(Lock& lock)
-{
-    if (!m_worker.joinable())
-        return;
-    m_stopping = true;
-    m_workCv.notify_all();
-    if (onWorker())
-    {
-        // Shut down from a callback: the worker ends by itself after it.
-        m_worker.detach();
-        m_detachedStop = true;
-        return;
-    }
-    lock.unlock();
-    m_worker.join();
-    lock.lock();
-    m_stopping = false;
-    m_workerId = std::thread::id();
 }
 
 bool Drive::isMounted()
@@ -202,7 +170,7 @@ bool Drive::getDiscId(DiscId& id)
 s32 Drive::pathToEntry(std::string_view path)
 {
     std::vector<std::string_view> names;
-    if (hostfs::splitPath(path, discPathRules(), names) != hostfs::PathError_None)
+    if (hostfs::splitPath(path, hostfs::PathRules(), names) != hostfs::PathError_None)
         return INVALID_ENTRY;
     std::string canonical;
     for (const std::string_view name : names)
@@ -238,19 +206,14 @@ bool Drive::openEntry(s32 entry, FileInfo& file)
     if (file.impl || !m_root.valid() || entry < 0 || static_cast<size_t>(entry) >= m_entries.size())
         return false;
     std::vector<std::string_view> names;
-    if (hostfs::splitPath(m_entries[entry], discPathRules(), names) != hostfs::PathError_None)
-        return false;
-    hostfs::UniqueFd parent;
-    if (hostfs::openDirectory(m_root.get(), names.data(), names.size() - 1, parent) != 0)
+    if (hostfs::splitPath(m_entries[entry], hostfs::PathRules(), names) != hostfs::PathError_None)
         return false;
     auto opened = std::make_shared<OpenFile>();
-    if (hostfs::openAt(parent.get(), names.back(), O_RDONLY, 0, opened->fd) != 0)
-        return false;
-    struct stat st;
-    if (::fstat(opened->fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<u64>(st.st_size) > 0xFFFFFFFFull)
+    u32 length = 0;
+    if (hostfs::openRegularFile(m_root.get(), names.data(), names.size(), opened->fd, length) != 0)
         return false;
     file.entry = entry;
-    file.length = static_cast<u32>(st.st_size);
+    file.length = length;
     file.impl = std::move(opened);
     return true;
 }
@@ -307,7 +270,7 @@ bool Drive::readAsync(FileInfo& file, void* buffer, s32 length, s32 offset, Call
         static_cast<u32>(length) % LENGTH_ALIGNMENT != 0)
         return false;
     Lock lock(m_mutex);
-    if (!m_root.valid() || file.impl->pending || m_stopping)
+    if (!m_root.valid() || file.impl->pending || m_worker.stopping())
         return false;
 
     Command command;
@@ -337,11 +300,7 @@ bool Drive::readAsync(FileInfo& file, void* buffer, s32 length, s32 offset, Call
     opened.status = Status_Waiting;
     opened.result = 0;
     m_queue.push_back(std::move(command));
-    if (!m_worker.joinable())
-    {
-        m_worker = std::thread([this] { run(); });
-        m_workerId = m_worker.get_id();
-    }
+    m_worker.start([this] { run(); });
     m_workCv.notify_all();
     return true;
 }
@@ -351,7 +310,7 @@ void Drive::run()
     Lock lock(m_mutex);
     for (;;)
     {
-        m_workCv.wait(lock, [&] { return m_stopping || !m_queue.empty(); });
+        m_workCv.wait(lock, [&] { return m_worker.stopping() || !m_queue.empty(); });
         if (m_queue.empty())
             break;
         const auto next = std::min_element(m_queue.begin(), m_queue.end(), [](const Command& a, const Command& b) {
@@ -366,7 +325,7 @@ void Drive::run()
         const auto stallEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(command.stallMilliseconds);
         for (;;)
         {
-            if (m_stopping || file.cancelRequested)
+            if (m_worker.stopping() || file.cancelRequested)
                 break;
             if (heldBack())
             {
@@ -380,7 +339,7 @@ void Drive::run()
             m_workCv.wait_until(lock, stallEnd);
         }
 
-        if (m_stopping || file.cancelRequested)
+        if (m_worker.stopping() || file.cancelRequested)
         {
             finish(lock, command, Result_Cancelled, Status_Cancelled);
             continue;
@@ -401,12 +360,7 @@ void Drive::run()
         else
             finish(lock, command, static_cast<s32>(got), Status_Idle);
     }
-    if (m_detachedStop)
-    {
-        m_detachedStop = false;
-        m_stopping = false;
-        m_workerId = std::thread::id();
-    }
+    m_worker.leaving();
 }
 
 void Drive::finish(Lock& lock, Command& command, s32 result, s32 status)

@@ -132,9 +132,14 @@ int openRootDirectory(const char* hostPath, bool create, UniqueFd& out)
     return 0;
 }
 
-int openDirectory(int base, const std::string_view* names, size_t count, UniqueFd& out)
+namespace
 {
-    out.reset();
+
+// Walks from `base` one directory at a time; with `create`, each missing
+// directory is first made with `mode` (counted in *created).
+int walkDirectories(int base, const std::string_view* names, size_t count, bool create, unsigned mode,
+                    u32* created, UniqueFd& out)
+{
     UniqueFd current(::fcntl(base, F_DUPFD_CLOEXEC, 0));
     if (!current.valid())
         return errno;
@@ -143,6 +148,16 @@ int openDirectory(int base, const std::string_view* names, size_t count, UniqueF
         const NameBuffer name(names[i]);
         if (!name.ok())
             return EINVAL;
+        if (create)
+        {
+            if (::mkdirat(current.get(), name.c_str(), mode) == 0)
+            {
+                if (created)
+                    ++*created;
+            }
+            else if (errno != EEXIST)
+                return errno;
+        }
         const int next = openDirectoryAt(current.get(), name.c_str());
         if (next < 0)
             return errno;
@@ -152,29 +167,18 @@ int openDirectory(int base, const std::string_view* names, size_t count, UniqueF
     return 0;
 }
 
+} // namespace
+
+int openDirectory(int base, const std::string_view* names, size_t count, UniqueFd& out)
+{
+    out.reset();
+    return walkDirectories(base, names, count, false, 0, nullptr, out);
+}
+
 int makeDirectories(int base, const std::string_view* names, size_t count, unsigned mode, u32* created)
 {
-    UniqueFd current(::fcntl(base, F_DUPFD_CLOEXEC, 0));
-    if (!current.valid())
-        return errno;
-    for (size_t i = 0; i < count; ++i)
-    {
-        const NameBuffer name(names[i]);
-        if (!name.ok())
-            return EINVAL;
-        if (::mkdirat(current.get(), name.c_str(), mode) == 0)
-        {
-            if (created)
-                ++*created;
-        }
-        else if (errno != EEXIST)
-            return errno;
-        const int next = openDirectoryAt(current.get(), name.c_str());
-        if (next < 0)
-            return errno;
-        current.reset(next);
-    }
-    return 0;
+    UniqueFd last;
+    return walkDirectories(base, names, count, true, mode, created, last);
 }
 
 int openAt(int dir, std::string_view name, int flags, unsigned mode, UniqueFd& out)
@@ -317,13 +321,19 @@ int measureTree(int dir, u64 blockSize, bool (*skip)(const char* name), TreeUsag
     return 0;
 }
 
-int readFull(int fd, void* buffer, size_t length, u64 offset, size_t& got)
+namespace
 {
-    got = 0;
-    auto* bytes = static_cast<u8*>(buffer);
-    while (got < length)
+
+// Repeats a positioned transfer until `length` bytes went, retrying
+// interrupted calls. A call that moves nothing is the end of the file for a
+// read and a failure for a write.
+template <typename Step>
+int transferFull(Step step, size_t length, bool nothingEnds, size_t& done)
+{
+    done = 0;
+    while (done < length)
     {
-        const ssize_t n = ::pread(fd, bytes + got, length - got, static_cast<off_t>(offset + got));
+        const ssize_t n = step(done);
         if (n < 0)
         {
             if (errno == EINTR)
@@ -331,30 +341,88 @@ int readFull(int fd, void* buffer, size_t length, u64 offset, size_t& got)
             return errno;
         }
         if (n == 0)
-            break;
-        got += static_cast<size_t>(n);
+            return nothingEnds ? 0 : errnoOr(EIO);
+        done += static_cast<size_t>(n);
     }
     return 0;
+}
+
+} // namespace
+
+int readFull(int fd, void* buffer, size_t length, u64 offset, size_t& got)
+{
+    auto* bytes = static_cast<u8*>(buffer);
+    return transferFull(
+        [&](size_t done) { return ::pread(fd, bytes + done, length - done, static_cast<off_t>(offset + done)); },
+        length, true, got);
 }
 
 int writeFull(int fd, const void* buffer, size_t length, u64 offset)
 {
     const auto* bytes = static_cast<const u8*>(buffer);
     size_t done = 0;
-    while (done < length)
-    {
-        const ssize_t n = ::pwrite(fd, bytes + done, length - done, static_cast<off_t>(offset + done));
-        if (n < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (n == 0)
-            return errnoOr(EIO);
-        done += static_cast<size_t>(n);
-    }
+    return transferFull(
+        [&](size_t sent) { return ::pwrite(fd, bytes + sent, length - sent, static_cast<off_t>(offset + sent)); },
+        length, false, done);
+}
+
+int openRegularFile(int base, const std::string_view* names, size_t count, UniqueFd& out, u32& length)
+{
+    out.reset();
+    if (count == 0)
+        return EINVAL;
+    UniqueFd dir;
+    if (const int error = openDirectory(base, names, count - 1, dir))
+        return error;
+    UniqueFd file;
+    if (const int error = openAt(dir.get(), names[count - 1], O_RDONLY, 0, file))
+        return error;
+    struct stat st;
+    if (::fstat(file.get(), &st) != 0)
+        return errno;
+    if (!S_ISREG(st.st_mode))
+        return EINVAL;
+    if (static_cast<u64>(st.st_size) > 0xFFFFFFFFull)
+        return EFBIG;
+    length = static_cast<u32>(st.st_size);
+    out = std::move(file);
     return 0;
+}
+
+s32 resultFromErrno(int error, const ErrnoResults& results)
+{
+    switch (error)
+    {
+    case 0:
+        return results.ok;
+    case ENOENT:
+    case ENOTDIR:
+        return results.notFound;
+    case ELOOP:
+    case EACCES:
+    case EPERM:
+        return results.denied;
+    case EROFS:
+        return results.readOnly;
+    case EEXIST:
+    case ENOTEMPTY:
+        return results.exists;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return results.noSpace;
+    case EMFILE:
+    case ENFILE:
+        return results.tooManyOpen;
+    case EINVAL:
+    case EISDIR:
+    case ENAMETOOLONG:
+        return results.invalid;
+    case EIO:
+        return results.mediaError;
+    default:
+        return results.other;
+    }
 }
 
 int copyContents(int from, int to)

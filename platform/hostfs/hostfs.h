@@ -78,6 +78,27 @@ int measureTree(int dir, u64 blockSize, bool (*skip)(const char* name), TreeUsag
 // Names in `dir` except "." and "..", sorted.
 int listNames(int dir, std::vector<std::string>& names);
 
+// Opens for reading the regular file reached from `base` through the names
+// (the last one is the file); *length its size. Anything but a regular file
+// answers EINVAL, one too long for a 32-bit console length EFBIG.
+int openRegularFile(int base, const std::string_view* names, size_t count, UniqueFd& out, u32& length);
+
+// The console result a stand-in gives for each kind of host failure.
+struct ErrnoResults
+{
+    s32 ok;
+    s32 notFound;     // ENOENT, ENOTDIR
+    s32 denied;       // ELOOP (a link on the way), EACCES, EPERM
+    s32 readOnly;     // EROFS
+    s32 exists;       // EEXIST, ENOTEMPTY
+    s32 noSpace;      // ENOSPC, EDQUOT, EFBIG
+    s32 tooManyOpen;  // EMFILE, ENFILE
+    s32 invalid;      // EINVAL, EISDIR, ENAMETOOLONG
+    s32 mediaError;   // EIO
+    s32 other;        // anything else
+};
+s32 resultFromErrno(int error, const ErrnoResults& results);
+
 // pread until `length` bytes or the end of the file; *got the bytes read.
 int readFull(int fd, void* buffer, size_t length, u64 offset, size_t& got);
 // pwrite of every byte.

@@ -1,5 +1,7 @@
 #include "platform/nand/nand.h"
 
+#include "platform/hostfs/AsyncWorker.h"
+#include "platform/hostfs/FaultPlans.h"
 #include "platform/hostfs/hostfs.h"
 
 #include <fcntl.h>
@@ -13,7 +15,6 @@
 #include <functional>
 #include <mutex>
 #include <set>
-#include <thread>
 #include <utility>
 
 namespace nand
@@ -68,37 +69,19 @@ hostfs::PathRules nandPathRules()
 
 Result fromErrno(int error)
 {
-    switch (error)
-    {
-    case 0:
-        return Result_Ok;
-    case ENOENT:
-    case ENOTDIR:
-        return Result_NotFound;
-    case ELOOP:
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return Result_AccessDenied;
-    case EEXIST:
-    case ENOTEMPTY:
-        return Result_Exists;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-        return Result_NoSpace;
-    case EMFILE:
-    case ENFILE:
-        return Result_TooManyOpen;
-    case EINVAL:
-    case EISDIR:
-    case ENAMETOOLONG:
-        return Result_Invalid;
-    case EIO:
-        return Result_MediaError;
-    default:
-        return Result_Unknown;
-    }
+    static constexpr hostfs::ErrnoResults RESULTS = {
+        .ok = Result_Ok,
+        .notFound = Result_NotFound,
+        .denied = Result_AccessDenied,
+        .readOnly = Result_AccessDenied,
+        .exists = Result_Exists,
+        .noSpace = Result_NoSpace,
+        .tooManyOpen = Result_TooManyOpen,
+        .invalid = Result_Invalid,
+        .mediaError = Result_MediaError,
+        .other = Result_Unknown,
+    };
+    return static_cast<Result>(hostfs::resultFromErrno(error, RESULTS));
 }
 
 Result fromPathError(hostfs::PathError error)
@@ -189,17 +172,16 @@ public:
 private:
     using Lock = std::unique_lock<std::mutex>;
 
-    // Answers the injected result when the fault point fires.
-    bool takeFault(Fault point, s32& result);
     Result resolve(std::string_view path, bool allowRoot, ResolvedPath& out);
     // Opens the directory that holds the path's last name.
     Result openParent(const ResolvedPath& path, hostfs::UniqueFd& dir);
+    // resolve (a name is needed) and openParent in one.
+    Result resolveParent(std::string_view path, ResolvedPath& out, hostfs::UniqueFd& dir);
     void freeSpace(u64& blocks, u64& inodes);
     bool isBeingWritten(int dir, std::string_view name);
     s32 report(s32 result);
     void runWorker();
-    void stopWorker(Lock& lock);
-    bool onWorker() const { return std::this_thread::get_id() == m_workerId; }
+    bool onWorker() const { return m_worker.onWorker(); }
 
     std::mutex m_mutex;
     std::condition_variable m_cv;
@@ -214,18 +196,11 @@ private:
     u32 m_openFiles = 0;
     std::set<std::pair<dev_t, ino_t>> m_writers;
 
-    struct FaultPlan
-    {
-        u32 count = 0;
-        Result result = Result_Ok;
-    };
-    FaultPlan m_faults[Fault_Count];
+    hostfs::FaultPlans<Fault_Count> m_faults;
     bool m_autoErrorMessaging = false;
 
-    std::thread m_worker;
-    std::thread::id m_workerId;
+    hostfs::AsyncWorker m_worker;
     std::deque<std::function<void()>> m_tasks;
-    bool m_stopping = false;
 };
 
 // Lives for the whole program: open files may outlive any static owner.
@@ -284,32 +259,11 @@ Result Store::init(const char* saveRoot, std::string_view gameCode)
 void Store::shutdown()
 {
     Lock lock(m_mutex);
-    stopWorker(lock);
+    m_worker.stop(lock, m_cv);
     m_root.reset();
     m_home.clear();
     m_usedBlocks = m_usedInodes = 0;
-    for (FaultPlan& fault : m_faults)
-        fault = FaultPlan();
-}
-
-void Store::stopWorker(Lock& lock)
-{
-    if (!m_worker.joinable())
-        return;
-    m_stopping = true;
-    m_cv.notify_all();
-    if (onWorker())
-    {
-        m_worker.detach();
-        m_stopping = false;
-        m_workerId = std::thread::id();
-        return;
-    }
-    lock.unlock();
-    m_worker.join();
-    lock.lock();
-    m_stopping = false;
-    m_workerId = std::thread::id();
+    m_faults.clear();
 }
 
 bool Store::isMounted()
@@ -325,17 +279,6 @@ Result Store::getHomeDir(std::string& path)
         return Result_NotFound;
     path = m_home;
     return Result_Ok;
-}
-
-bool Store::takeFault(Fault point, s32& result)
-{
-    Lock lock(m_mutex);
-    FaultPlan& fault = m_faults[point];
-    if (fault.count == 0)
-        return false;
-    --fault.count;
-    result = fault.result;
-    return true;
 }
 
 s32 Store::report(s32 result)
@@ -379,6 +322,14 @@ Result Store::openParent(const ResolvedPath& path, hostfs::UniqueFd& dir)
     return fromErrno(hostfs::openDirectory(m_root.get(), path.names.data(), path.names.size() - 1, dir));
 }
 
+// Called with the mutex held.
+Result Store::resolveParent(std::string_view path, ResolvedPath& out, hostfs::UniqueFd& dir)
+{
+    if (const Result result = resolve(path, false, out))
+        return result;
+    return openParent(out, dir);
+}
+
 bool Store::isBeingWritten(int dir, std::string_view name)
 {
     struct stat st;
@@ -404,14 +355,12 @@ void Store::freeSpace(u64& blocks, u64& inodes)
 Result Store::create(std::string_view path, u8 permission, bool directory)
 {
     s32 fault;
-    if (!directory && takeFault(Fault_Create, fault))
+    if (!directory && m_faults.take(Fault_Create, fault))
         return static_cast<Result>(report(fault));
     Lock lock(m_mutex);
     ResolvedPath resolved;
-    if (const Result result = resolve(path, false, resolved))
-        return result;
     hostfs::UniqueFd dir;
-    if (const Result result = openParent(resolved, dir))
+    if (const Result result = resolveParent(path, resolved, dir))
         return result;
     struct stat st;
     if (hostfs::statAt(dir.get(), resolved.names.back(), st) == 0)
@@ -441,7 +390,7 @@ Result Store::open(std::string_view path, FileInfo& file, u8 access)
     if (file.impl || access == 0 || (access & ~Access_ReadWrite) != 0)
         return Result_Invalid;
     s32 fault;
-    if (takeFault(Fault_Open, fault))
+    if (m_faults.take(Fault_Open, fault))
         return static_cast<Result>(report(fault));
     Lock lock(m_mutex);
     ResolvedPath resolved;
@@ -519,7 +468,7 @@ Result Store::close(FileInfo& file)
             s32 fault;
             if (::fsync(opened->fd.get()) != 0)
                 result = fromErrno(errno);
-            else if (takeFault(Fault_Commit, fault))
+            else if (m_faults.take(Fault_Commit, fault))
             {
                 // As if the power went here: the durable copy stays beside the
                 // untouched file until the next start-up sweeps it.
@@ -566,7 +515,7 @@ s32 Store::read(OpenFile* opened, void* buffer, u32 size, bool async)
     if (!(opened->access & Access_Read))
         return Result_AccessDenied;
     s32 fault;
-    if (takeFault(Fault_Read, fault))
+    if (m_faults.take(Fault_Read, fault))
         return report(fault);
     size_t got = 0;
     if (const int error = hostfs::readFull(opened->fd.get(), buffer, size, opened->position, got))
@@ -587,7 +536,7 @@ s32 Store::write(OpenFile* opened, const void* buffer, u32 size, bool async)
     if (!(opened->access & Access_Write))
         return Result_AccessDenied;
     s32 fault;
-    if (takeFault(Fault_Write, fault))
+    if (m_faults.take(Fault_Write, fault))
         return report(fault);
     const u64 end = static_cast<u64>(opened->position) + size;
     if (end > 0xFFFFFFFFull)
@@ -657,7 +606,7 @@ Result Store::startAsync(FileInfo& file, std::function<s32(OpenFile*)> call, Cal
     Lock lock(m_mutex);
     if (opened->pending)
         return Result_Busy;
-    if (m_stopping)
+    if (m_worker.stopping())
         return Result_Fatal;
     opened->pending = true;
     m_tasks.push_back([this, opened, call = std::move(call), callback, block] {
@@ -675,11 +624,7 @@ Result Store::startAsync(FileInfo& file, std::function<s32(OpenFile*)> call, Cal
         opened->callbackRunning = false;
         m_cv.notify_all();
     });
-    if (!m_worker.joinable())
-    {
-        m_worker = std::thread([this] { runWorker(); });
-        m_workerId = m_worker.get_id();
-    }
+    m_worker.start([this] { runWorker(); });
     m_cv.notify_all();
     return Result_Ok;
 }
@@ -689,25 +634,24 @@ void Store::runWorker()
     Lock lock(m_mutex);
     for (;;)
     {
-        m_cv.wait(lock, [&] { return m_stopping || !m_tasks.empty(); });
+        m_cv.wait(lock, [&] { return m_worker.stopping() || !m_tasks.empty(); });
         if (m_tasks.empty())
-            return; // stopping, and everything asked for has run
+            break; // stopping, and everything asked for has run
         std::function<void()> task = std::move(m_tasks.front());
         m_tasks.pop_front();
         lock.unlock();
         task();
         lock.lock();
     }
+    m_worker.leaving();
 }
 
 Result Store::remove(std::string_view path)
 {
     Lock lock(m_mutex);
     ResolvedPath resolved;
-    if (const Result result = resolve(path, false, resolved))
-        return result;
     hostfs::UniqueFd dir;
-    if (const Result result = openParent(resolved, dir))
+    if (const Result result = resolveParent(path, resolved, dir))
         return result;
     const std::string_view name = resolved.names.back();
     struct stat st;
@@ -860,18 +804,12 @@ void Store::setQuota(u64 bytes, u32 files)
 
 void Store::injectFault(Fault point, u32 count, Result result)
 {
-    if (static_cast<int>(point) < 0 || static_cast<int>(point) >= Fault_Count)
-        return;
-    Lock lock(m_mutex);
-    m_faults[point].count = count;
-    m_faults[point].result = result;
+    m_faults.set(point, count, result);
 }
 
 void Store::clearFaults()
 {
-    Lock lock(m_mutex);
-    for (FaultPlan& fault : m_faults)
-        fault = FaultPlan();
+    m_faults.clear();
 }
 
 void putBig16(u8* out, u16 value)

@@ -122,6 +122,27 @@ Layer& layer()
 
 bool validChannel(s32 chan) { return chan >= 0 && chan < CHANNEL_COUNT; }
 
+// Runs `use` on the channel under the layer's lock and answers what it
+// answers; `outOfRange` for a channel number that names none.
+template <typename T, typename Use>
+T onChannel(s32 chan, T outOfRange, Use use)
+{
+    if (!validChannel(chan))
+        return outOfRange;
+    Layer& l = layer();
+    std::lock_guard<std::mutex> guard(l.lock);
+    return use(l.channels[chan]);
+}
+
+// The calls that need a remote: Result_BadArgument for no such channel,
+// Result_NoController while its link is down, else what `use` answers.
+template <typename Use>
+Result onLinkedChannel(s32 chan, Use use)
+{
+    return onChannel(chan, Result_BadArgument,
+                     [&](Channel& ch) { return ch.linked ? use(ch) : Result_NoController; });
+}
+
 DeviceType deviceOf(Extension extension)
 {
     switch (extension)
@@ -353,46 +374,35 @@ u64 frameCount()
 
 void watchConnection(s32 chan, ConnectCallback callback, void* context)
 {
-    if (!validChannel(chan))
-        return;
-    Layer& l = layer();
-    std::lock_guard<std::mutex> guard(l.lock);
-    l.channels[chan].connectCallback = callback;
-    l.channels[chan].connectContext = callback ? context : nullptr;
+    onChannel(chan, false, [&](Channel& ch) {
+        ch.connectCallback = callback;
+        ch.connectContext = callback ? context : nullptr;
+        return true;
+    });
 }
 
 void watchExtension(s32 chan, ExtensionCallback callback, void* context)
 {
-    if (!validChannel(chan))
-        return;
-    Layer& l = layer();
-    std::lock_guard<std::mutex> guard(l.lock);
-    l.channels[chan].extensionCallback = callback;
-    l.channels[chan].extensionContext = callback ? context : nullptr;
+    onChannel(chan, false, [&](Channel& ch) {
+        ch.extensionCallback = callback;
+        ch.extensionContext = callback ? context : nullptr;
+        return true;
+    });
 }
 
 bool isConnected(s32 chan)
 {
-    if (!validChannel(chan))
-        return false;
-    Layer& l = layer();
-    std::lock_guard<std::mutex> guard(l.lock);
-    return l.channels[chan].linked;
+    return onChannel(chan, false, [](const Channel& ch) { return ch.linked; });
 }
 
 Result dropLink(s32 chan)
 {
-    if (!validChannel(chan))
-        return Result_BadArgument;
-    Layer& l = layer();
-    std::lock_guard<std::mutex> guard(l.lock);
-    Channel& ch = l.channels[chan];
-    if (!ch.linked)
-        return Result_NoController;
-    linkDown(ch);
-    ch.forcedOff = true;
-    ch.downNotice = true;
-    return Result_Ok;
+    return onLinkedChannel(chan, [](Channel& ch) {
+        linkDown(ch);
+        ch.forcedOff = true;
+        ch.downNotice = true;
+        return Result_Ok;
+    });
 }
 
 Result queryDevice(s32 chan, DeviceType* device)
@@ -450,35 +460,22 @@ void clearSamples()
 
 u64 droppedSamples(s32 chan)
 {
-    if (!validChannel(chan))
-        return 0;
-    Layer& l = layer();
-    std::lock_guard<std::mutex> guard(l.lock);
-    return l.channels[chan].dropped;
+    return onChannel(chan, u64(0), [](const Channel& ch) { return ch.dropped; });
 }
 
 // ---------------------------------------------------------------- pointer
 
 Result setPointerActive(s32 chan, bool active)
 {
-    if (!validChannel(chan))
-        return Result_BadArgument;
-    Layer& l = layer();
-    std::lock_guard<std::mutex> guard(l.lock);
-    Channel& ch = l.channels[chan];
-    if (!ch.linked)
-        return Result_NoController;
-    ch.pointerActive = active;
-    return Result_Ok;
+    return onLinkedChannel(chan, [&](Channel& ch) {
+        ch.pointerActive = active;
+        return Result_Ok;
+    });
 }
 
 bool pointerActive(s32 chan)
 {
-    if (!validChannel(chan))
-        return false;
-    Layer& l = layer();
-    std::lock_guard<std::mutex> guard(l.lock);
-    return l.channels[chan].pointerActive;
+    return onChannel(chan, false, [](const Channel& ch) { return ch.pointerActive; });
 }
 
 // ---------------------------------------------------------------- rumble
@@ -490,67 +487,50 @@ Result setMotor(s32 chan, bool on)
     if (!validChannel(chan))
         return Result_BadArgument;
     const bool allowed = motorAllowed(); // read before our lock: never hold both
-    Layer& l = layer();
-    std::lock_guard<std::mutex> guard(l.lock);
-    Channel& ch = l.channels[chan];
-    if (!ch.linked)
-        return Result_NoController;
-    if (on && !allowed)
-        return Result_Refused;
-    if (on && !ch.motorOn)
-        ++ch.motorStarts;
-    ch.motorOn = on;
-    return Result_Ok;
+    return onLinkedChannel(chan, [&](Channel& ch) {
+        if (on && !allowed)
+            return Result_Refused;
+        if (on && !ch.motorOn)
+            ++ch.motorStarts;
+        ch.motorOn = on;
+        return Result_Ok;
+    });
 }
 
 bool motorRunning(s32 chan)
 {
-    if (!validChannel(chan))
-        return false;
-    Layer& l = layer();
-    std::lock_guard<std::mutex> guard(l.lock);
-    return l.channels[chan].motorOn;
+    return onChannel(chan, false, [](const Channel& ch) { return ch.motorOn; });
 }
 
 u32 motorStarts(s32 chan)
 {
-    if (!validChannel(chan))
-        return 0;
-    Layer& l = layer();
-    std::lock_guard<std::mutex> guard(l.lock);
-    return l.channels[chan].motorStarts;
+    return onChannel(chan, u32(0), [](const Channel& ch) { return ch.motorStarts; });
 }
 
 // ---------------------------------------------------------------- status
 
 Result requestStatus(s32 chan, StatusCallback callback, void* context)
 {
-    if (!validChannel(chan) || !callback)
+    if (!callback)
         return Result_BadArgument;
-    Layer& l = layer();
-    std::lock_guard<std::mutex> guard(l.lock);
-    Channel& ch = l.channels[chan];
-    if (!ch.linked)
-        return Result_NoController;
-    if (ch.statusPending)
-        return Result_Busy;
-    ch.statusPending = true;
-    ch.statusCallback = callback;
-    ch.statusContext = context;
-    return Result_Ok;
+    return onLinkedChannel(chan, [&](Channel& ch) {
+        if (ch.statusPending)
+            return Result_Busy;
+        ch.statusPending = true;
+        ch.statusCallback = callback;
+        ch.statusContext = context;
+        return Result_Ok;
+    });
 }
 
 Result linkStatus(s32 chan, LinkStatus* out)
 {
-    if (!validChannel(chan) || !out)
+    if (!out)
         return Result_BadArgument;
-    Layer& l = layer();
-    std::lock_guard<std::mutex> guard(l.lock);
-    const Channel& ch = l.channels[chan];
-    if (!ch.linked)
-        return Result_NoController;
-    *out = statusOf(ch);
-    return Result_Ok;
+    return onLinkedChannel(chan, [&](const Channel& ch) {
+        *out = statusOf(ch);
+        return Result_Ok;
+    });
 }
 
 // ---------------------------------------------------------------- speaker
@@ -587,48 +567,39 @@ Result speakerCommand(s32 chan, SpeakerCommand command, CommandCallback callback
 
 bool streamReady(s32 chan)
 {
-    if (!validChannel(chan))
-        return false;
-    Layer& l = layer();
-    std::lock_guard<std::mutex> guard(l.lock);
-    const Channel& ch = l.channels[chan];
-    return ch.linked && ch.speaker.on && ch.speaker.playing && !ch.faults[Fault_StreamBusy];
+    return onChannel(chan, false, [](const Channel& ch) {
+        return ch.linked && ch.speaker.on && ch.speaker.playing && !ch.faults[Fault_StreamBusy];
+    });
 }
 
 Result pushSpeakerData(s32 chan, const u8* data, u32 size)
 {
-    if (!validChannel(chan) || !data || size == 0 || size > SPEAKER_PACKET_MAX_BYTES)
+    if (!data || size == 0 || size > SPEAKER_PACKET_MAX_BYTES)
         return Result_BadArgument;
-    Layer& l = layer();
-    std::lock_guard<std::mutex> guard(l.lock);
-    Channel& ch = l.channels[chan];
-    if (!ch.linked)
-        return Result_NoController;
-    if (!ch.speaker.on || !ch.speaker.playing || ch.faults[Fault_StreamBusy])
-        return Result_Busy;
-    ++ch.speaker.packets;
-    ch.speaker.bytes += size;
-    return Result_Ok;
+    return onLinkedChannel(chan, [&](Channel& ch) {
+        if (!ch.speaker.on || !ch.speaker.playing || ch.faults[Fault_StreamBusy])
+            return Result_Busy;
+        ++ch.speaker.packets;
+        ch.speaker.bytes += size;
+        return Result_Ok;
+    });
 }
 
 SpeakerStats speakerStats(s32 chan)
 {
-    if (!validChannel(chan))
-        return SpeakerStats();
-    Layer& l = layer();
-    std::lock_guard<std::mutex> guard(l.lock);
-    return l.channels[chan].speaker;
+    return onChannel(chan, SpeakerStats(), [](const Channel& ch) { return ch.speaker; });
 }
 
 // ---------------------------------------------------------------- faults
 
 void setFault(s32 chan, Fault fault, bool on)
 {
-    if (!validChannel(chan) || fault >= Fault_Count)
+    if (fault >= Fault_Count)
         return;
-    Layer& l = layer();
-    std::lock_guard<std::mutex> guard(l.lock);
-    l.channels[chan].faults[fault] = on;
+    onChannel(chan, false, [&](Channel& ch) {
+        ch.faults[fault] = on;
+        return true;
+    });
 }
 
 } // namespace remote

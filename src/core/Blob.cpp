@@ -367,49 +367,46 @@ bool Blob::extractBool(u32 pos)
     return takeWord(pos, DataType_Bool, word) && word != 0;
 }
 
-void Blob::extractString8(String8& out, u32 pos)
+bool Blob::takeText(u32 pos, DataType expected, String8& text, u32& stored)
 {
-    u32 n = 0;
-    if (!takeTag(pos, DataType_String8, TaggedWordBytes) || !takeWord(next(pos), DataType_u32, n))
-        return;
-    if (n == 0)
-    {
-        out.clear();
-        return;
-    }
+    stored = 0;
+    if (!takeTag(pos, expected, TaggedWordBytes) || !takeWord(next(pos), DataType_u32, stored))
+        return false;
+    if (stored == 0)
+        return true;
     // The stored length is outside data: it is bounded by what is left.
     const u32 at = next(pos);
-    if (!fits(at, n))
-    {
-        fail();
-        return;
-    }
+    if (!fits(at, stored))
+        return fail();
     const char* bytes = reinterpret_cast<const char*>(m_pData + (m_mode == BLOB_READONLY ? m_seekPos : 0) + at);
-    // The text ends at its zero, or at n bytes when the zero is missing.
-    String8 value(bytes, static_cast<u32>(strnlen(bytes, n)));
-    takeBytes(at, n, nullptr);
-    out = value;
+    text = String8(bytes, static_cast<u32>(strnlen(bytes, stored)));
+    takeBytes(at, stored, nullptr);
+    return true;
+}
+
+void Blob::extractString8(String8& out, u32 pos)
+{
+    String8 value;
+    u32 n = 0;
+    if (!takeText(pos, DataType_String8, value, n))
+        return;
+    if (n == 0)
+        out.clear();
+    else
+        out = value;
 }
 
 void Blob::extractPath(Path& out, u32 pos)
 {
+    String8 text;
     u32 n = 0;
-    if (!takeTag(pos, DataType_Path, TaggedWordBytes) || !takeWord(next(pos), DataType_u32, n))
+    if (!takeText(pos, DataType_Path, text, n))
         return;
     if (n == 0)
     {
         out.clear();
         return;
     }
-    const u32 at = next(pos);
-    if (!fits(at, n))
-    {
-        fail();
-        return;
-    }
-    const char* bytes = reinterpret_cast<const char*>(m_pData + (m_mode == BLOB_READONLY ? m_seekPos : 0) + at);
-    const String8 text(bytes, static_cast<u32>(strnlen(bytes, n)));
-    takeBytes(at, n, nullptr);
     u32 flags = 0;
     if (!takeWord(next(pos), DataType_u32, flags))
         return;

@@ -136,6 +136,9 @@ private:
     // Bound check for a value of valueBytes behind its tag, then the tag.
     bool takeTag(u32 pos, DataType expected, u32 valueBytes);
     bool takeWord(u32 pos, DataType expected, u32& out);
+    // Takes a stored text: its tag, its length (`stored`) and its bytes; `text`
+    // ends at the stored zero, or after the stored length when it is missing.
+    bool takeText(u32 pos, DataType expected, String8& text, u32& stored);
 
     signed char* m_buffer = nullptr;
     signed char* m_pData = nullptr;

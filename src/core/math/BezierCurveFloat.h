@@ -7,6 +7,8 @@
 namespace QAN
 {
 
+class Blob;
+
 // Key of a float curve: (time, value) and its two control points, absolute.
 struct KeyFloat
 {
@@ -32,6 +34,15 @@ public:
     // without keys.
     f32 getValueAt(f32 t) const;
     f32 getValueAt(f64 t) const { return getValueAt(static_cast<f32>(t)); }
+
+    // Appends the key count (int32), then per key six float32: time and value
+    // of the key, of its in-point and of its out-point. False when the blob
+    // refused a value (its error flags tell which).
+    bool serializeToBlob(Blob& blob) const;
+    // Takes that form from the front of the blob. A short or damaged form
+    // (negative count, count beyond the bytes left, a value refused) leaves
+    // no keys, returns false and sets the blob's sticky hasFailed().
+    bool fillFromBlob(Blob& blob);
 
     // The keys, each an object group.
     QAN_DECLARE_SERIALIZE()

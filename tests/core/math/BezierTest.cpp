@@ -1,9 +1,13 @@
+#include "core/Blob.h"
 #include "core/math/BezierCurve.h"
 #include "core/math/BezierCurveFloat.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 using namespace QAN;
 
@@ -38,6 +42,72 @@ KeyFloat key(f32 t, f32 v, const Vec2d& in, const Vec2d& out)
     k.m_normalOut = out;
     return k;
 }
+
+void expectSameKeys(const BezierCurveFloat& a, const BezierCurveFloat& b)
+{
+    ASSERT_EQ(a.m_keys.size(), b.m_keys.size());
+    for (u32 i = 0; i < a.m_keys.size(); ++i)
+    {
+        EXPECT_EQ(a.m_keys[i].m_value, b.m_keys[i].m_value) << i;
+        EXPECT_EQ(a.m_keys[i].m_normalIn, b.m_keys[i].m_normalIn) << i;
+        EXPECT_EQ(a.m_keys[i].m_normalOut, b.m_keys[i].m_normalOut) << i;
+    }
+}
+
+std::vector<u8> bytesOf(const Blob& blob)
+{
+    const u8* data = reinterpret_cast<const u8*>(blob.getData());
+    return std::vector<u8>(data, data + blob.getSize());
+}
+
+// How a reader meets the bytes: consumed from an owned copy, or read in
+// sequence from the caller's bytes, with or without tag checks.
+struct BlobReading
+{
+    const char* name;
+    bool extract;
+    bool safe;
+};
+constexpr BlobReading BlobReadings[] = {
+    {"extract", true, true},
+    {"readonly", false, true},
+    {"readonly-unsafe", false, false},
+};
+
+// Fails the test (returning false) when the copy for extract mode is refused.
+bool openBlob(Blob& blob, const BlobReading& reading)
+{
+    if (reading.extract)
+        blob.setMode(BLOB_EXTRACT_AND_WRITE_ENABLED);
+    EXPECT_FALSE(blob.hasFailed()) << reading.name;
+    return !blob.hasFailed();
+}
+
+// Two keys, every field a distinct float with short bits, and the blob form
+// written out by hand: the count, then per key the key, in-point and
+// out-point, each as time then value.
+BezierCurveFloat twoKeyCurve()
+{
+    BezierCurveFloat c;
+    c.m_keys.push_back(key(0.0f, 1.0f, Vec2d(-0.5f, 0.25f), Vec2d(0.5f, 1.5f)));
+    c.m_keys.push_back(key(2.0f, 3.0f, Vec2d(1.5f, 2.5f), Vec2d(2.5f, -0.5f)));
+    return c;
+}
+const std::vector<u8> TwoKeyBytes = {
+    0x06, 0x02, 0x00, 0x00, 0x00, // i32 count 2
+    0x0E, 0x00, 0x00, 0x00, 0x00, // f32 0
+    0x0E, 0x00, 0x00, 0x80, 0x3F, // f32 1
+    0x0E, 0x00, 0x00, 0x00, 0xBF, // f32 -0.5
+    0x0E, 0x00, 0x00, 0x80, 0x3E, // f32 0.25
+    0x0E, 0x00, 0x00, 0x00, 0x3F, // f32 0.5
+    0x0E, 0x00, 0x00, 0xC0, 0x3F, // f32 1.5
+    0x0E, 0x00, 0x00, 0x00, 0x40, // f32 2
+    0x0E, 0x00, 0x00, 0x40, 0x40, // f32 3
+    0x0E, 0x00, 0x00, 0xC0, 0x3F, // f32 1.5
+    0x0E, 0x00, 0x00, 0x20, 0x40, // f32 2.5
+    0x0E, 0x00, 0x00, 0x20, 0x40, // f32 2.5
+    0x0E, 0x00, 0x00, 0x00, 0xBF, // f32 -0.5
+};
 } // namespace
 
 TEST(BezierCurve, StraightEdgeMeasuresItsLength)
@@ -174,4 +244,103 @@ TEST(BezierCurveFloat, ValuesBetweenAndAroundKeys)
     EXPECT_EQ(curve.getValueAt(-1.0f), 0.0f);
     EXPECT_EQ(curve.getValueAt(3.0f), 5.0f);
     EXPECT_EQ(curve.getValueAt(static_cast<f64>(99.0)), 5.0f);
+}
+
+TEST(BezierCurveFloat, BlobRoundTripInSequence)
+{
+    // No keys, one key, and keys whose fields are not exact in decimal, one
+    // after the other in a blob: each reader takes exactly its own values.
+    BezierCurveFloat curves[3];
+    curves[1].m_keys.push_back(key(-4.0f, 7.0f, Vec2d(-5.0f, 6.0f), Vec2d(-3.0f, 8.0f)));
+    for (u32 i = 0; i < 3; ++i)
+        curves[2].m_keys.push_back(key(0.1f * i, 1.0f / (i + 3), Vec2d(-1e-7f, 1e30f), Vec2d(0.3f * i, -2.7f)));
+
+    Blob written;
+    for (const BezierCurveFloat& c : curves)
+        ASSERT_TRUE(c.serializeToBlob(written));
+    const std::vector<u8> bytes = bytesOf(written);
+    EXPECT_EQ(bytes.size(), 3 * 5 + 4 * 6 * 5u);
+
+    for (const BlobReading& reading : BlobReadings)
+    {
+        Blob blob(bytes.data(), static_cast<u32>(bytes.size()), reading.safe);
+        if (!openBlob(blob, reading))
+            continue;
+        for (const BezierCurveFloat& expected : curves)
+        {
+            BezierCurveFloat read = twoKeyCurve();
+            EXPECT_TRUE(read.fillFromBlob(blob)) << reading.name;
+            expectSameKeys(read, expected);
+        }
+        EXPECT_EQ(blob.getBytesLeft(), 0u) << reading.name;
+        EXPECT_FALSE(blob.hasFailed()) << reading.name;
+    }
+}
+
+TEST(BezierCurveFloat, BlobBytesOfTwoKeys)
+{
+    Blob written;
+    ASSERT_TRUE(twoKeyCurve().serializeToBlob(written));
+    EXPECT_EQ(bytesOf(written), TwoKeyBytes);
+
+    for (const BlobReading& reading : BlobReadings)
+    {
+        Blob blob(TwoKeyBytes.data(), static_cast<u32>(TwoKeyBytes.size()), reading.safe);
+        if (!openBlob(blob, reading))
+            continue;
+        // A failure left by an earlier reader of the same blob does not make
+        // this one fail.
+        EXPECT_EQ(blob.extract(blob.getBytesLeft(), 1), nullptr);
+        ASSERT_TRUE(blob.hasFailed());
+        BezierCurveFloat read;
+        EXPECT_TRUE(read.fillFromBlob(blob)) << reading.name;
+        expectSameKeys(read, twoKeyCurve());
+        EXPECT_EQ(blob.getBytesLeft(), 0u) << reading.name;
+        EXPECT_FLOAT_EQ(read.getValueAt(1.0f), 2.0f);
+    }
+}
+
+TEST(BezierCurveFloat, DamagedBlobLeavesNoKeys)
+{
+    struct Damage
+    {
+        const char* name;
+        std::vector<u8> bytes;
+        bool needsTagChecks;
+    };
+    std::vector<Damage> damages;
+    // Every cut of the two-key form, down to nothing.
+    for (size_t n = 0; n < TwoKeyBytes.size(); ++n)
+        damages.push_back({"truncated", std::vector<u8>(TwoKeyBytes.begin(), TwoKeyBytes.begin() + n), false});
+    std::vector<u8> bytes = TwoKeyBytes;
+    std::fill(bytes.begin() + 1, bytes.begin() + 5, 0xFF);
+    damages.push_back({"negative count", bytes, false});
+    bytes[4] = 0x7F;
+    damages.push_back({"count beyond the bytes", bytes, false});
+    bytes = TwoKeyBytes;
+    bytes[1] = 3;
+    damages.push_back({"one key missing", bytes, false});
+    bytes = TwoKeyBytes;
+    bytes[0] = Blob::DataType_u32;
+    damages.push_back({"count with the wrong tag", bytes, true});
+    bytes = TwoKeyBytes;
+    bytes[5 + 6 * 5] = Blob::DataType_i32;
+    damages.push_back({"second key with the wrong tag", bytes, true});
+
+    for (const Damage& damage : damages)
+    {
+        for (const BlobReading& reading : BlobReadings)
+        {
+            if (damage.needsTagChecks && !reading.safe)
+                continue;
+            const std::string what = std::string(damage.name) + " " + std::to_string(damage.bytes.size()) + " " + reading.name;
+            Blob blob(damage.bytes.data(), static_cast<u32>(damage.bytes.size()), reading.safe);
+            if (!openBlob(blob, reading))
+                continue;
+            BezierCurveFloat read = twoKeyCurve();
+            EXPECT_FALSE(read.fillFromBlob(blob)) << what;
+            EXPECT_EQ(read.m_keys.size(), 0u) << what;
+            EXPECT_TRUE(blob.hasFailed()) << what;
+        }
+    }
 }

@@ -2,6 +2,7 @@
 // global file table; the engine's readers must get every byte back.
 
 #include "engine/file/FileTestSupport.h"
+#include "engine/file/PackedBundles.h"
 
 #include "core/file/FileServer.h"
 #include "core/file/HostFile.h"
@@ -13,42 +14,20 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 using namespace QAN;
 
 namespace
 {
 
-// Runs the tool and answers its exit status (-1 when it did not run).
+// Refusals print a line; the tests only need the status.
 int runTool(const std::vector<std::string>& args)
 {
-    std::vector<std::string> all = {QK_BUNDLEPACK_PATH};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : all)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // Refusals print a line; the tests only need the status.
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
+    return QANTest::runBundlePack(args, STDERR_FILENO);
 }
 
 std::vector<u8> pattern(size_t size, u32 seed)

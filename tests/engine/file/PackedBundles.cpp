@@ -22,7 +22,7 @@ std::vector<u8> pattern(size_t size, u32 seed)
 }
 } // namespace
 
-int runBundlePack(const std::vector<std::string>& args)
+int runBundlePack(const std::vector<std::string>& args, int quietStream)
 {
     std::vector<std::string> all = {QK_BUNDLEPACK_PATH};
     all.insert(all.end(), args.begin(), args.end());
@@ -32,7 +32,7 @@ int runBundlePack(const std::vector<std::string>& args)
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, quietStream, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);

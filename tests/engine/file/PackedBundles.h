@@ -15,8 +15,9 @@ class File;
 namespace QANTest
 {
 
-// Runs the bundle packing tool; its exit status, -1 when it did not run.
-int runBundlePack(const std::vector<std::string>& args);
+// Runs the bundle packing tool with one of its streams (1 or 2) sent to
+// /dev/null; its exit status, -1 when it did not run.
+int runBundlePack(const std::vector<std::string>& args, int quietStream = 1);
 
 // A data root packed once by the tool:
 //   bundle_wii.ipk  data/plain.txt, data/sub/music.bin (zlib), data/triple.dat

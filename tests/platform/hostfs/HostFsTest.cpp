@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 
+#include <filesystem>
 #include <string>
 
 namespace
@@ -74,6 +75,38 @@ TEST(HostFsWalk, LinksOnTheWayAreNeverFollowed)
     // Removing the link removes the link only.
     EXPECT_EQ(hostfs::removeTree(root.get(), "inner", 16384), 0);
     EXPECT_TRUE(tree.exists("outside/secret.txt"));
+}
+
+TEST(HostFsWalk, OpenRegularFileAnswersOnlyPlainFilesOfConsoleLength)
+{
+    TempTree tree;
+    tree.write("root/dir/data.bin", patternBytes(300));
+    tree.write("outside/secret.txt", {1, 2, 3});
+    tree.symlink(tree.path("outside/secret.txt"), "root/dir/link");
+    tree.write("root/huge.bin", {});
+    // Sparse: one byte past what a 32-bit length can hold.
+    std::filesystem::resize_file(tree.path("root/huge.bin"), 0x100000000ull);
+    hostfs::UniqueFd root;
+    ASSERT_EQ(hostfs::openRootDirectory(tree.path("root").c_str(), false, root), 0);
+
+    hostfs::UniqueFd file;
+    u32 length = 0;
+    const std::string_view data[] = {"dir", "data.bin"};
+    ASSERT_EQ(hostfs::openRegularFile(root.get(), data, 2, file, length), 0);
+    EXPECT_TRUE(file.valid());
+    EXPECT_EQ(length, 300u);
+
+    const std::string_view dir[] = {"dir"};
+    const std::string_view link[] = {"dir", "link"};
+    const std::string_view missing[] = {"dir", "none.bin"};
+    const std::string_view huge[] = {"huge.bin"};
+    EXPECT_EQ(hostfs::openRegularFile(root.get(), dir, 1, file, length), EINVAL);
+    EXPECT_FALSE(file.valid()) << "a refused open leaves no descriptor";
+    EXPECT_EQ(hostfs::openRegularFile(root.get(), link, 2, file, length), ELOOP);
+    EXPECT_EQ(hostfs::openRegularFile(root.get(), missing, 2, file, length), ENOENT);
+    EXPECT_EQ(hostfs::openRegularFile(root.get(), huge, 1, file, length), EFBIG);
+    EXPECT_EQ(hostfs::openRegularFile(root.get(), nullptr, 0, file, length), EINVAL);
+    EXPECT_FALSE(file.valid());
 }
 
 } // namespace

@@ -306,6 +306,63 @@ TEST_F(NandTest, AsyncCallsCompleteThroughTheCallback)
     EXPECT_EQ(load("async.bin"), bytes);
 }
 
+struct ShutdownInCallback
+{
+    nand::FileInfo* file = nullptr;
+    std::atomic<s32> closed{1};
+    std::atomic<bool> done{false};
+};
+
+void shutdownAndClose(s32, nand::CommandBlock* block)
+{
+    auto* state = static_cast<ShutdownInCallback*>(block->userData);
+    nand::shutdown();
+    state->closed = nand::close(*state->file);
+    state->done = true;
+}
+
+// A callback that shuts the store down runs on the worker, which cannot join
+// itself: the callback must still be able to close its file, and once the
+// worker has gone the store starts again and takes asynchronous calls.
+TEST_F(NandTest, ShutdownFromACallbackClosesAndRestarts)
+{
+    store("down.bin", {1, 2, 3, 4});
+    nand::FileInfo file;
+    ASSERT_EQ(nand::open("down.bin", file, nand::Access_Read), nand::Result_Ok);
+    ShutdownInCallback state;
+    state.file = &file;
+    nand::CommandBlock block;
+    block.userData = &state;
+    u8 first[4] = {};
+    ASSERT_EQ(nand::readAsync(file, first, 4, shutdownAndClose, &block), nand::Result_Ok);
+    const os::Tick deadline = os::getTime() + os::secondsToTicks(10);
+    while (!state.done.load() && os::getTime() < deadline)
+        os::sleepMilliseconds(1);
+    ASSERT_TRUE(state.done.load()) << "close from the shutting-down callback never returned";
+    EXPECT_EQ(state.closed.load(), nand::Result_Ok);
+    EXPECT_FALSE(nand::isMounted());
+
+    ASSERT_EQ(nand::init(m_tree.path("save").c_str(), "WXYZ"), nand::Result_Ok);
+    nand::FileInfo again;
+    ASSERT_EQ(nand::open("down.bin", again, nand::Access_Read), nand::Result_Ok);
+    AsyncRecord record;
+    nand::CommandBlock recordBlock;
+    recordBlock.userData = &record;
+    u8 back[4] = {};
+    // Refused (Result_Fatal) only while the old worker is still on its way out.
+    nand::Result started = nand::Result_Fatal;
+    while (started == nand::Result_Fatal && os::getTime() < deadline)
+    {
+        started = nand::readAsync(again, back, 4, recordAsync, &recordBlock);
+        if (started == nand::Result_Fatal)
+            os::sleepMilliseconds(1);
+    }
+    ASSERT_EQ(started, nand::Result_Ok);
+    ASSERT_TRUE(waitForCalls(record, 1));
+    EXPECT_EQ(record.result.load(), 4);
+    EXPECT_EQ(std::vector<u8>(back, back + 4), (std::vector<u8>{1, 2, 3, 4}));
+}
+
 TEST_F(NandTest, MoveReplacesRemoveDeletesTreesAndStartUpEmptiesTmp)
 {
     store("/tmp/x.sav", {1});
