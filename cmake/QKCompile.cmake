@@ -7,6 +7,10 @@ if(QK_CCACHE)
 endif()
 
 add_compile_options(-Wall -Wextra)
+# -O2 for release: g++ 12 at -O3 reports false -Wrestrict overlaps inside
+# std::string's inlined copies, and -O2 loses nothing measurable here.
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "" FORCE)
+set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "" FORCE)
 if(QK_WERROR)
   add_compile_options(-Werror)
 endif()

@@ -172,24 +172,35 @@ s32 Drive::pathToEntry(std::string_view path)
     std::vector<std::string_view> names;
     if (hostfs::splitPath(path, hostfs::PathRules(), names) != hostfs::PathError_None)
         return INVALID_ENTRY;
-    std::string canonical;
-    for (const std::string_view name : names)
-    {
-        if (!canonical.empty())
-            canonical += '/';
-        canonical.append(name);
-    }
-
     Lock lock(m_mutex);
     if (!m_root.valid())
         return INVALID_ENTRY;
-    // The disc may change under the host (developers edit the data), so
-    // existence is asked each time; only the numbering is remembered.
+    // The disc's file system ignores case while the engine lower-cases its
+    // paths, so each name is matched to the host's spelling of it. The disc
+    // may change under the host (developers edit the data), so existence is
+    // asked each time; only the numbering is remembered.
+    std::string canonical;
+    std::string actual;
     hostfs::UniqueFd parent;
-    if (hostfs::openDirectory(m_root.get(), names.data(), names.size() - 1, parent) != 0)
+    if (hostfs::openDirectory(m_root.get(), names.data(), 0, parent) != 0)
         return INVALID_ENTRY;
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        if (hostfs::findNameIgnoringCase(parent.get(), names[i], actual) != 0)
+            return INVALID_ENTRY;
+        if (!canonical.empty())
+            canonical += '/';
+        canonical += actual;
+        if (i + 1 < names.size())
+        {
+            hostfs::UniqueFd next;
+            if (hostfs::openAt(parent.get(), actual, O_DIRECTORY, 0, next) != 0)
+                return INVALID_ENTRY;
+            parent = std::move(next);
+        }
+    }
     struct stat st;
-    if (hostfs::statAt(parent.get(), names.back(), st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
+    if (hostfs::statAt(parent.get(), actual, st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
         return INVALID_ENTRY;
     const auto found = m_entryByPath.find(canonical);
     if (found != m_entryByPath.end())

@@ -233,6 +233,37 @@ int syncDirectory(int dir)
     return ::fsync(dir) == 0 ? 0 : errno;
 }
 
+int findNameIgnoringCase(int dir, std::string_view name, std::string& actual)
+{
+    struct stat st;
+    if (statAt(dir, name, st) == 0)
+    {
+        actual.assign(name);
+        return 0;
+    }
+    std::vector<std::string> names;
+    if (const int error = listNames(dir, names))
+        return error;
+    for (const std::string& candidate : names)
+    {
+        if (candidate.size() != name.size())
+            continue;
+        bool same = true;
+        for (size_t k = 0; k < name.size() && same; ++k)
+        {
+            const unsigned char a = static_cast<unsigned char>(candidate[k]);
+            const unsigned char b = static_cast<unsigned char>(name[k]);
+            same = a == b || ((a | 0x20) == (b | 0x20) && (a | 0x20) >= 'a' && (a | 0x20) <= 'z');
+        }
+        if (same)
+        {
+            actual = candidate;
+            return 0;
+        }
+    }
+    return ENOENT;
+}
+
 int listNames(int dir, std::vector<std::string>& names)
 {
     names.clear();

@@ -64,6 +64,11 @@ int renameAt(int fromDir, std::string_view from, int toDir, std::string_view to)
 // Makes a rename or creation inside the directory durable.
 int syncDirectory(int dir);
 
+// Finds the entry of `dir` named `name` when ASCII case is ignored: the exact
+// name when it exists, else the first match in byte order. 0 with the host
+// name in `actual`, or ENOENT.
+int findNameIgnoringCase(int dir, std::string_view name, std::string& actual);
+
 struct TreeUsage
 {
     u64 files = 0;

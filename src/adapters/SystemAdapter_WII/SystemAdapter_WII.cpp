@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "core/memory/WII/MEM_Manager.h"
+#include "engine/display/GFXAdapter.h"
 #include "platform/dvd/dvd.h"
 #include "platform/os/os.h"
 #include "platform/sysconf/sysconf.h"
@@ -83,8 +84,25 @@ void SystemAdapter_WII::update(int flag)
 
 bool SystemAdapter_WII::gameUpdateAllowed() { return !(m_fatalErrorQuery && m_fatalErrorQuery(m_fatalErrorContext)); }
 
+// The console's screen is fixed: whatever the framework asks for, the
+// graphics adapter gets 810 x 456, its state carved from MEM1.
+bool SystemAdapter_WII::openGraphics(int, int, int, bool, const char*, const char*, const char*, bool)
+{
+    GFXAdapter* gfx = GFXAdapter::getptr();
+    QAN_CHECK_RETURN(gfx, false, "SystemAdapter: no graphics adapter to open");
+    MEM_M_PushExt(1);
+    gfx->setResolution(810, 456);
+    const bool opened = gfx->init();
+    MEM_M_PopExt();
+    return opened;
+}
+
 void SystemAdapter_WII::present()
 {
+    // The splash screen and the HOME-button prohibition icon come with the
+    // HOME menu; until then only the frame is shown.
+    if (GFXAdapter* gfx = GFXAdapter::getptr())
+        gfx->present();
     calcFPS();
     ++m_NumFrames;
 }

@@ -34,6 +34,8 @@ public:
     // Creates the remote input adapter (kept by this adapter until
     // releaseInputAdapter hands it to its owner) and initialises it.
     bool initialize() override;
+    bool openGraphics(int width, int height, int depth, bool fullscreen, const char* title, const char* unused,
+                      const char* shadersFolder, bool visible) override;
     void present() override;
     void update(int flag) override;
     bool gameUpdateAllowed() override;

@@ -5,7 +5,7 @@
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/source/enginedata ${WORK}/data ${WORK}/save)
 
-if(CASE STREQUAL "run")
+if(CASE STREQUAL "run" OR CASE STREQUAL "replay")
   file(WRITE ${WORK}/source/enginedata/readme.txt "packed for the program test\n")
   execute_process(COMMAND ${BUNDLEPACK} pack ${WORK}/source ${WORK}/data/bundle_WII.ipk RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
@@ -15,7 +15,24 @@ if(CASE STREQUAL "run")
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "bundlepack fat failed: ${rc}")
   endif()
-  execute_process(COMMAND ${QK} --headless --frames 120 --data ${WORK}/data --save-dir ${WORK}/save
+  set(replay "")
+  if(CASE STREQUAL "replay")
+    file(WRITE ${WORK}/session.txt "rate 200 60\nframe 0: remote 0 connect; remote 0 battery 3\n"
+         "frame 40: remote 0 press A\nframe 42: remote 0 release A\nframe 50: remote 0 accel 0.1 -1 0.2\nend 120\n")
+    execute_process(COMMAND ${REMOTE_SCRIPT} ${WORK}/session.txt ${WORK}/session.qkrr RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "qk_remote_script failed: ${rc}")
+    endif()
+    file(WRITE ${WORK}/damaged.qkrr "not a recording")
+    execute_process(COMMAND ${QK} --headless --frames 10 --data ${WORK}/data --save-dir ${WORK}/save
+                            --replay ${WORK}/damaged.qkrr
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
+    if(rc EQUAL 0 OR NOT err MATCHES "byte 0")
+      message(FATAL_ERROR "qk accepted a damaged recording ('${rc}')\nstderr:\n${err}")
+    endif()
+    set(replay --replay ${WORK}/session.qkrr)
+  endif()
+  execute_process(COMMAND ${QK} --headless --frames 120 --data ${WORK}/data --save-dir ${WORK}/save ${replay}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "qk exited with '${rc}'\nstdout:\n${out}\nstderr:\n${err}")

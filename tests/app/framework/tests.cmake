@@ -12,5 +12,12 @@ add_test(NAME QkProgram.MissingDataSaysWhatItExpected
          COMMAND ${CMAKE_COMMAND} -DQK=$<TARGET_FILE:qk> -DBUNDLEPACK=$<TARGET_FILE:bundlepack>
                  -DWORK=${CMAKE_CURRENT_BINARY_DIR}/qk_program_missing -DCASE=missing
                  -P ${CMAKE_CURRENT_LIST_DIR}/RunQk.cmake)
+# The same run with remotes replayed from a scripted recording, and a damaged
+# recording refused with the offset of the fault.
+add_test(NAME QkProgram.ReplaysARemoteRecording
+         COMMAND ${CMAKE_COMMAND} -DQK=$<TARGET_FILE:qk> -DBUNDLEPACK=$<TARGET_FILE:bundlepack>
+                 -DREMOTE_SCRIPT=$<TARGET_FILE:qk_remote_script>
+                 -DWORK=${CMAKE_CURRENT_BINARY_DIR}/qk_program_replay -DCASE=replay
+                 -P ${CMAKE_CURRENT_LIST_DIR}/RunQk.cmake)
 set_tests_properties(QkProgram.RunsFramesOnPackedDataAndExitsZero QkProgram.MissingDataSaysWhatItExpected
-                     PROPERTIES TIMEOUT 120)
+                     QkProgram.ReplaysARemoteRecording PROPERTIES TIMEOUT 120)

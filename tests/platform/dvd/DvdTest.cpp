@@ -267,6 +267,21 @@ TEST_F(DvdTest, EntriesAreStablePerPath)
     EXPECT_FALSE(dvd::openEntry(entry, file)); // already open
 }
 
+TEST_F(DvdTest, NamesMatchWhateverTheirCase)
+{
+    m_tree.write("disc/Bundles/Bundle_WII.ipk", {'i', 'p', 'k'});
+    const s32 entry = dvd::pathToEntry("/bundles/bundle_wii.ipk");
+    ASSERT_NE(entry, dvd::INVALID_ENTRY);
+    EXPECT_EQ(dvd::pathToEntry("BUNDLES/Bundle_WII.IPK"), entry);
+    dvd::FileInfo file;
+    ASSERT_TRUE(dvd::openEntry(entry, file));
+    EXPECT_EQ(file.length, 3u);
+    dvd::close(file);
+    // Case folding never turns a missing name or a link into a match.
+    EXPECT_EQ(dvd::pathToEntry("bundles/bundle_wii.ipk2"), dvd::INVALID_ENTRY);
+    EXPECT_EQ(dvd::pathToEntry("LINK_OUT/secret.txt"), dvd::INVALID_ENTRY);
+}
+
 TEST_F(DvdTest, WithoutADiscTheDriveIsIdleAndEmpty)
 {
     dvd::DiscId id;
