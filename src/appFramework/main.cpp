@@ -12,12 +12,14 @@
 #include "appFramework/Wii/WiiErrorHandler.h"
 #include "core/Log.h"
 #include "core/file/Path.h"
+#include "core/file/PersistentFileMemory.h"
 #include "core/strings/String8.h"
 #include "platform/cnt/cnt.h"
 #include "platform/dvd/dvd.h"
 #include "platform/nand/nand.h"
 #include "platform/os/power.h"
 #include "platform/remote/remote.h"
+#include "platform/sysconf/sysconf.h"
 
 #include <cctype>
 #include <cstdio>
@@ -119,6 +121,13 @@ int main(int argc, char** argv)
         return 1;
     }
     cnt::init(host.saveDir.c_str());
+    // Console settings (language, parental control, ...) from the save root;
+    // a missing file gives the console's defaults.
+    sysconfig::setWarningSink([](const char* text, void*) { QAN_LOG_WARNING("console settings: %s", text); }, nullptr);
+    sysconfig::load(host.saveDir.c_str());
+    const std::string persistentRoot = host.saveDir + "/persistent";
+    std::filesystem::create_directories(persistentRoot, error);
+    PersistentFileMemory::setStorageRoot(String8(persistentRoot.c_str()));
     remote::Config remoteConfig = remote::configFromEnvironment();
     if (!host.replayFile.empty())
     {

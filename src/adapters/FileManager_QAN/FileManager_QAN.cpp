@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/file/FileServer.h"
 #include "core/file/WII/DownloadContentRouter.h"
+#include "core/file/WatchDirectoryListener.h"
 #include "core/memory/Memory.h"
 #include "core/misc/Platform.h"
 #include "core/strings/String8.h"
@@ -21,8 +22,20 @@ namespace
 thread_local u32 t_fileAccessDepth = 0;
 } // namespace
 
+namespace
+{
+// Directory watchers ask whether a changed file still exists through the
+// file manager, which the core file layer cannot include.
+bool fileManagerHasFile(const Path& path)
+{
+    FileManager* manager = FileManager::getptr();
+    return manager && manager->fileExists(path);
+}
+} // namespace
+
 FileManager_QAN::FileManager_QAN()
 {
+    m_previousFileExists = WatchDirectoryListener::setFileExistsFunction(&fileManagerHasFile);
     m_processEvent.init("ProcessFilePrefetch", 0);
     m_processEvent.reset();
     m_caches.reserve(2);
@@ -37,6 +50,7 @@ FileManager_QAN::FileManager_QAN()
 
 FileManager_QAN::~FileManager_QAN()
 {
+    WatchDirectoryListener::setFileExistsFunction(m_previousFileExists);
     for (Cache* cache : m_caches)
     {
         if (cache)

@@ -105,6 +105,8 @@ private:
     vector<Cache*> m_caches;
     OSMutex m_csExclusiveAccess;
     OSMutex m_csLockFileAccess;
+    // The watcher's previous existence test, given back on destruction.
+    bool (*m_previousFileExists)(const Path& path) = nullptr;
 };
 
 } // namespace QAN

@@ -3,7 +3,9 @@
 #include "adapters/InputAdapter_WII/InputAdapter_WII.h"
 #include "core/Log.h"
 #include "core/memory/Memory.h"
+#include "core/file/WII/DLCFile.h"
 #include "core/memory/WII/MEM_Manager.h"
+#include "core/misc/StopWatch.h"
 #include "engine/display/GFXAdapter.h"
 #include "platform/dvd/dvd.h"
 #include "platform/os/os.h"
@@ -22,15 +24,28 @@ s64 osTicks(void*) { return os::getTime(); }
 constexpr u32 MEM_BANK_1 = 1;
 } // namespace
 
+namespace
+{
+f64 adapterSeconds()
+{
+    SystemAdapter* adapter = SystemAdapter::getptr();
+    return adapter ? adapter->getTime() : os::ticksToSeconds(os::getTime());
+}
+} // namespace
+
 SystemAdapter_WII::SystemAdapter_WII(TickSource clock, void* clockContext)
     : m_clock(clock ? clock : &osTicks), m_clockContext(clock ? clockContext : nullptr)
 {
     retreiveGameCodes();
     timerStart();
+    // Stopwatches measure the game's time, which stands still while the
+    // adapter's clock is stopped (HOME menu, disc error).
+    StopWatch::setTimeFunction(&adapterSeconds);
 }
 
 SystemAdapter_WII::~SystemAdapter_WII()
 {
+    StopWatch::setTimeFunction(nullptr);
     if (m_ownsInputAdapter)
         deleteCategory(m_inputAdapter);
     m_inputAdapter = nullptr;
@@ -212,6 +227,8 @@ void SystemAdapter_WII::retreiveGameCodes()
                  u32(u8(id.gameCode[3]));
     // Downloadable content lives under the game code with its first letter in lower case.
     m_ShopTitleId = (u64(0x00010005u) << 32) | u64(u32(m_GameCode + 0x20000000u));
+    // Content files are opened by title; the file layer cannot reach this adapter.
+    DLCFile::setShopTitleId(m_ShopTitleId);
 }
 
 QAN_REGION SystemAdapter_WII::getSystemRegion()

@@ -1,6 +1,7 @@
 #include "adapters/InputAdapter_WII/InputAdapter_WII.h"
 #include "adapters/SystemAdapter_WII/SystemAdapter_WII.h"
 #include "core/Log.h"
+#include "core/misc/StopWatch.h"
 #include "platform/dvd/dvd.h"
 #include "platform/os/os.h"
 #include "platform/remote/remote.h"
@@ -62,6 +63,27 @@ TEST_F(SystemAdapterWII, StoppedIntervalStaysOutOfTheClock)
     system.queryPerformanceFrequency(frequency);
     EXPECT_EQ(counter, u64(m_ticks));
     EXPECT_EQ(frequency, u64(os::TIMER_CLOCK));
+}
+
+TEST_F(SystemAdapterWII, StopWatchesRunOnTheGameClock)
+{
+    {
+        SystemAdapter_WII system(&clock, &m_ticks);
+        StopWatch watch;
+        watch.start();
+        advance(3.0);
+        system.timerStop(); // HOME menu: the game's time stands still
+        advance(7.0);
+        system.timerStart();
+        advance(1.0);
+        EXPECT_NEAR(watch.getSeconds(), 4.0, 1e-6);
+    }
+    // Without the adapter the watch falls back to the host's clock.
+    StopWatch watch;
+    watch.start();
+    os::sleepMilliseconds(2);
+    EXPECT_GT(watch.getSeconds(), 0.0);
+    EXPECT_LT(watch.getSeconds(), 60.0);
 }
 
 TEST_F(SystemAdapterWII, FrameRateSampledAfterHalfASecond)
