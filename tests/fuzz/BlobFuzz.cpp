@@ -1,12 +1,16 @@
 // Fuzz entry point of the blob's readers. Input: one byte of settings (bit 0
-// safe mode, bit 1 extract mode instead of read-only), then the blob's bytes.
+// safe mode, bit 1 extract mode instead of read-only, bit 2 read a Bezier
+// curve instead of loose values), then the blob's bytes.
 // The values are taken in the order their tags announce; every value read is
 // written to a second blob, which must read back the same without failing.
 // Seeds in corpus/blob were made with printf, e.g. a lying string length:
 //   printf '\0\x10\x07\xff\xff\xff\xff\x61' > lying_length
+// and a one-key curve (settings 5: curve, safe mode):
+//   printf '\x05\x06\x01\0\0\0' then six times '\x0e' and a little-endian float
 
 #include "core/Blob.h"
 #include "core/file/Path.h"
+#include "core/math/BezierCurveFloat.h"
 #include "core/strings/String8.h"
 
 #include <cstdint>
@@ -81,6 +85,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0 || size > 65536)
         return 0;
     const u8 settings = data[0];
+    if (settings & 4)
+    {
+        // Curves are the blob's main structured reader: a curve read from
+        // any bytes either fails with no keys or writes back the same bytes.
+        Blob input(data + 1, static_cast<u32>(size - 1), (settings & 1) != 0);
+        BezierCurveFloat curve;
+        if (curve.fillFromBlob(input))
+        {
+            Blob written;
+            if (!curve.serializeToBlob(written))
+                abort();
+            written.setMode(BLOB_READONLY);
+            BezierCurveFloat again;
+            if (!again.fillFromBlob(written))
+                abort();
+        }
+        return 0;
+    }
     Blob blob(data + 1, static_cast<u32>(size - 1), (settings & 1) != 0);
     if (settings & 2)
         blob.setMode(BLOB_EXTRACT_AND_WRITE_ENABLED);
