@@ -7,20 +7,20 @@ namespace QAN
 
 class Singletons;
 
-// The engine services and platform adapters that the service locator and the
-// adapter registry do not make themselves yet. Start-up fills the locator's
-// empty slots with them (the registry through creators registered under the
-// module names), and the orderly teardown releases them, in the locator's
-// teardown order, before the locator's own teardown; a slot the locator
-// filled itself is never touched.
+// The services the framework itself makes and releases: the game's cheat
+// manager and game interface, the system adapter
+// (a caller may hand in its own, which it keeps owning) and the microphone
+// adapter, which the locator's teardown leaves alone. Everything else in the
+// locator is made by the locator or the adapter registry and released by the
+// locator. The teardown here runs just before the locator's own, and a slot
+// this class did not fill is never touched.
 class FrameworkServices
 {
 public:
-    // Fills the empty manager slots that the locator's start-up leaves empty,
-    // and makes the main view when there is none.
+    // Hands the game's cheat manager to the locator when it has none.
     static void createEngineServices(Singletons& singletons);
-    // Registers creators for the adapter names whose classes this build has.
-    // Needs the registry.
+    // Registers the framework's own creators for the system and microphone
+    // adapters. Needs the registry.
     static void registerAdapterCreators();
     // Releases what this class made and is still in its slot.
     static void releaseOwned(Singletons& singletons);

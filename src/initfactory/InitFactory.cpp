@@ -10,6 +10,10 @@
 #include "adapters/QAN_ThreadManager/QAN_ThreadManager.h"
 #include "core/Log.h"
 #include "core/memory/Memory.h"
+#include "engine/AdaptersInterfaces/Adapter_Savegame.h"
+#include "engine/AdaptersInterfaces/SoundAdapter.h"
+#include "engine/display/WII/GFXAdapter_WII.h"
+#include "engine/resources/InstallManager.h"
 #include "engine/singleton/Singletons.h"
 
 namespace QAN
@@ -24,14 +28,14 @@ namespace
 // keeps its object: replacing it would leak the first one (and, for the
 // thread manager, lose the list of running threads).
 template <typename T, typename Slot>
-void createInto(Slot*& slot, const char* name)
+void createInto(Slot*& slot, const char* name, MemoryId::QAN_ALLOCATOR_IDS category = MemoryId::mId_Singleton)
 {
     if (slot)
     {
         QAN_LOG_VERBOSE("InitFactory: %s already exists; kept", name);
         return;
     }
-    T* object = new (MemoryId::mId_Singleton) T();
+    T* object = new (category) T();
     if (!object)
     {
         QAN_LOG_ERROR("InitFactory: out of memory creating %s", name);
@@ -55,12 +59,15 @@ void unavailable();
 const Creator s_creators[] = {
     {"QAN_ThreadManager",
      [] { createInto<QAN_ThreadManager>(Singletons::get()->m_ThreadManager, "QAN_ThreadManager"); }},
-    {"GFXAdapter_WII", &unavailable<1>},
+    {"GFXAdapter_WII",
+     [] { createInto<GFXAdapter_WII>(Singletons::get()->m_GFXAdapter, "GFXAdapter_WII", MemoryId::mId_GfxAdapter); }},
     {"FileManager_QAN_WII",
      [] { createInto<FileManager_QAN_WII>(Singletons::get()->m_FileManager, "FileManager_QAN_WII"); }},
     {"SystemAdapter_WII", &unavailable<3>},
-    {"Adapter_Savegame_WII", &unavailable<4>},
-    {"SoundAdapter_WII", &unavailable<5>},
+    {"Adapter_Savegame_WII",
+     [] { createInto<Adapter_Savegame>(Singletons::get()->m_Adapter_Savegame, "Adapter_Savegame_WII"); }},
+    {"SoundAdapter_WII",
+     [] { createInto<SoundAdapter>(Singletons::get()->m_SoundAdapter, "SoundAdapter_WII"); }},
     {"MicAdapter_WII", &unavailable<6>},
     {"TRCManagerAdapter_WII", &unavailable<7>},
     {"VideoFeedAdapter_fake",
@@ -70,7 +77,8 @@ const Creator s_creators[] = {
      [] { createInto<UserGeneratedContent_fake>(Singletons::get()->m_UserGeneratedContentAdapter, "UserGeneratedContent_fake"); }},
     {"KinectAdapter_fake",
      [] { createInto<KinectAdapter_fake>(Singletons::get()->m_KinectAdapter, "KinectAdapter_fake"); }},
-    {"InstallManager", &unavailable<12>},
+    {"InstallManager",
+     [] { createInto<InstallManager>(Singletons::get()->m_InstallManager, "InstallManager"); }},
     {"SmartGlassAdapter_fake",
      [] { createInto<SmartGlassAdapter_fake>(Singletons::get()->m_SmartGlassAdapter, "SmartGlassAdapter_fake"); }},
     {"HTTPFileServiceProvider_Wii", &unavailable<14>},

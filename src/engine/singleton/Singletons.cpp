@@ -7,18 +7,40 @@
 #include "core/object/IDServer.h"
 #include "core/strings/String8.h"
 #include "engine/file/BundleManager.h"
+#include "engine/AdaptersInterfaces/Adapter_Savegame.h"
 #include "engine/AdaptersInterfaces/KinectAdapter.h"
+#include "engine/AdaptersInterfaces/SoundAdapter.h"
+#include "engine/AdaptersInterfaces/TRCManagerAdapter.h"
 #include "engine/AdaptersInterfaces/SmartGlassAdapter.h"
 #include "engine/AdaptersInterfaces/TrackingAdapter.h"
 #include "engine/AdaptersInterfaces/UnlockAdapter.h"
 #include "engine/AdaptersInterfaces/UserGeneratedContentAdapter.h"
 #include "engine/AdaptersInterfaces/VideoFeedAdapter.h"
+#include "engine/animation/AnimManager.h"
+#include "engine/display/CameraControllerManager.h"
+#include "engine/display/GFXAdapter.h"
+#include "engine/display/UVAtlasManager.h"
+#include "engine/display/View.h"
 #include "engine/file/FileManager.h"
+#include "engine/localisation/LocalisationManager.h"
+#include "engine/particles/QAN_ParticleGenerator.h"
+#include "engine/resources/DlcManager.h"
+#include "engine/resources/InstallManager.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/resources/TemplateDatabase.h"
+#include "engine/scene/AliasManager.h"
+#include "engine/scene/WorldManager.h"
 #include "engine/scheduler/Scheduler.h"
 #include "engine/singleton/OLM_PeltaInterface.h"
 #include "engine/singleton/PhysWorld.h"
 #include "engine/singleton/TapeFileWatcher.h"
 #include "engine/singleton/XMLConfig.h"
+#include "engine/sound/MetronomeManager.h"
+#include "engine/sound/SoundManager.h"
+#include "engine/ui/ContextIconsManager.h"
+#include "engine/ui/FeedbackFXManager.h"
+#include "engine/ui/UITextManager.h"
+#include "engine/zinput/ZInputManager.h"
 
 #include <atomic>
 
@@ -70,6 +92,33 @@ void keep(T*& slot, const char* name)
         QAN_LOG_WARNING("Singletons: %s cannot be released by this build; its slot is left as it is", name);
 }
 
+// The main view is the display's own record (its view list owns it); a
+// failed creation leaves the game without a main view but does not stop
+// start-up.
+void createMainView()
+{
+    if (View::m_mainView)
+        return;
+    View* main = View::createView(String8("main"), 1, 1);
+    if (!main)
+    {
+        QAN_LOG_ERROR("Singletons: the main view could not be created");
+        return;
+    }
+    main->createCamera();
+    main->setMainView();
+    main->setCurrentView();
+}
+
+// Services with a shutdown of their own run it before they are freed.
+template <typename T>
+void destroyAndRelease(T*& slot)
+{
+    if (slot)
+        slot->destroy();
+    release(slot);
+}
+
 template <u32 N>
 void runSteps(const Step (&steps)[N], bool (&announced)[N], Singletons& record)
 {
@@ -98,46 +147,46 @@ const Step s_initSteps[] = {
     QAN_STEP("IdServer", create(s.m_idServer, MemoryId::mId_Singleton, "IdServer")),
     QAN_MISSING("EventManager"),
     QAN_STEP("PhysWorld", create(s.m_PhysWorld, MemoryId::mId_Phys, "PhysWorld")),
-    QAN_MISSING("MainView"),
+    QAN_STEP("MainView", createMainView()),
     QAN_MISSING("BaseObjectFactory"),
     QAN_STEP("FileWatcher", s.m_FileWatcher = nullptr),
     QAN_STEP("XMLConfig", create(s.m_Config, MemoryId::mId_Singleton, "XMLConfig")),
     QAN_STEP("FileServer", create(s.m_FileServer, MemoryId::mId_Singleton, "FileServer")),
-    QAN_MISSING("DlcManager"),
-    QAN_MISSING("AnimManager"),
+    QAN_STEP("DlcManager", create(s.m_DlcManager, MemoryId::mId_Singleton, "DlcManager")),
+    QAN_STEP("AnimManager", create(s.m_AnimManager, MemoryId::mId_Singleton, "AnimManager")),
     QAN_MISSING("AuloInterface"),
-    QAN_MISSING("SoundManager"),
+    QAN_STEP("SoundManager", create(s.m_SoundManager, MemoryId::mId_Singleton, "SoundManager")),
     QAN_MISSING("WaypointsManager"),
     QAN_MISSING("RegionsManager"),
     QAN_MISSING("ActorsManager"),
     QAN_STEP("TapeFileWatcher", create(s.m_TapeFileWatcher, MemoryId::mId_Singleton, "TapeFileWatcher")),
-    QAN_MISSING("TemplateDatabase"),
+    QAN_STEP("TemplateDatabase", create(s.m_TemplateDatabase, MemoryId::mId_Singleton, "TemplateDatabase")),
     QAN_MISSING("StimsManager"),
     QAN_STEP("CheatManager", s.m_CheatManager = nullptr),
     QAN_STEP("BundleManager", create(s.m_BundleManager, MemoryId::mId_Singleton, "BundleManager")),
     QAN_MISSING("UIMenuManager"),
-    QAN_MISSING("UITextManager"),
-    QAN_MISSING("ContextIconsManager"),
-    QAN_MISSING("WorldManager"),
+    QAN_STEP("UITextManager", create(s.m_UITextManager, MemoryId::mId_Singleton, "UITextManager")),
+    QAN_STEP("ContextIconsManager", create(s.m_ContextIconsManager, MemoryId::mId_Singleton, "ContextIconsManager")),
+    QAN_STEP("WorldManager", create(s.m_WorldManager, MemoryId::mId_Singleton, "WorldManager")),
     QAN_MISSING("RewardManager"),
     QAN_STEP("OLM_PeltaInterface", create(s.m_OLM_PeltaInterface, MemoryId::mId_Singleton, "OLM_PeltaInterface")),
-    QAN_MISSING("AliasManager"),
-    QAN_MISSING("UVAtlasManager"),
+    QAN_STEP("AliasManager", create(s.m_AliasManager, MemoryId::mId_Singleton, "AliasManager")),
+    QAN_STEP("UVAtlasManager", create(s.m_AtlasManager, MemoryId::mId_Singleton, "UVAtlasManager")),
     QAN_MISSING("SceneConfigManager"),
-    QAN_MISSING("LocalisationManager"),
-    QAN_MISSING("ZInputManager"),
+    QAN_STEP("LocalisationManager", create(s.m_LocalisationManager, MemoryId::mId_Singleton, "LocalisationManager")),
+    QAN_STEP("ZInputManager", create(s.m_ZInputManager, MemoryId::mId_Singleton, "ZInputManager")),
 };
 
 // Every slot keeps its place in the order while its class is missing, so
 // bringing a service in changes one line here.
 const Step s_destroySteps[] = {
-    QAN_KEEP("WorldManager", m_WorldManager),
+    QAN_STEP("WorldManager", release(s.m_WorldManager)),
     QAN_KEEP("BaseObjectFactory", m_BaseObjectFactory),
     QAN_KEEP("GUIAdapter", m_GUIAdapter),
     QAN_KEEP("LOGAdapter", m_LOGAdapter),
     QAN_KEEP("UDPAdapter", m_UDPAdapter),
     QAN_KEEP("CodecImageAdapter", m_CodecImageAdapter),
-    QAN_KEEP("MetronomeManager", m_MetronomeManager),
+    QAN_STEP("MetronomeManager", release(s.m_MetronomeManager)),
     QAN_KEEP("CheatManager", m_CheatManager),
     QAN_KEEP("GameInterface", m_GameInterface),
     QAN_KEEP("NetworkServices", m_NetworkServices),
@@ -145,51 +194,51 @@ const Step s_destroySteps[] = {
     QAN_STEP("TapeFileWatcher", release(s.m_TapeFileWatcher)),
     QAN_KEEP("RewardAdapter", m_RewardAdapter),
     QAN_KEEP("RewardManager", m_RewardManager),
-    QAN_KEEP("SoundManager", m_SoundManager),
-    QAN_KEEP("SoundAdapter", m_SoundAdapter),
+    QAN_STEP("SoundManager", destroyAndRelease(s.m_SoundManager)),
+    QAN_STEP("SoundAdapter", destroyAndRelease(s.m_SoundAdapter)),
     QAN_KEEP("RegionsManager", m_RegionsManager),
     QAN_KEEP("WaypointsManager", m_WaypointsManager),
     QAN_KEEP("StimsManager", m_StimsManager),
-    QAN_KEEP("AnimManager", m_AnimManager),
+    QAN_STEP("AnimManager", release(s.m_AnimManager)),
     QAN_KEEP("UIMenuManager", m_UIMenuManager),
-    QAN_KEEP("UITextManager", m_UITextManager),
-    QAN_KEEP("ContextIconsManager", m_ContextIconsManager),
+    QAN_STEP("UITextManager", release(s.m_UITextManager)),
+    QAN_STEP("ContextIconsManager", release(s.m_ContextIconsManager)),
     QAN_STEP("PhysWorld", release(s.m_PhysWorld)),
-    QAN_MISSING("CameraControllerManager"),
+    QAN_STEP("CameraControllerManager", CameraControllerManager::destroy()),
     QAN_KEEP("EventManager", m_EventManager),
     QAN_KEEP("InputAdapter", m_InputAdapter),
-    QAN_KEEP("FeedbackFXManager", m_FeedbackFXManager),
+    QAN_STEP("FeedbackFXManager", release(s.m_FeedbackFXManager)),
     QAN_STEP("KinectAdapter", release(s.m_KinectAdapter)),
     QAN_STEP("VideoFeedAdapter", release(s.m_VideoFeedAdapter)),
     QAN_KEEP("GestureAdapter", m_GestureAdapter),
     QAN_STEP("UserGeneratedContentAdapter", release(s.m_UserGeneratedContentAdapter)),
     QAN_STEP("SmartGlassAdapter", release(s.m_SmartGlassAdapter)),
-    QAN_MISSING("Views"),
-    QAN_KEEP("Adapter_Savegame", m_Adapter_Savegame),
-    QAN_MISSING("ParticleGeneratorPool"),
-    QAN_MISSING("GFXAdapterResources"),
-    QAN_KEEP("ResourceManager", m_ResourceManager),
-    QAN_KEEP("GFXAdapter", m_GFXAdapter),
+    QAN_STEP("Views", View::deleteAll()),
+    QAN_STEP("Adapter_Savegame", release(s.m_Adapter_Savegame)),
+    QAN_STEP("ParticleGeneratorPool", QAN_ParticleGenerator::freePool()),
+    QAN_STEP("GFXAdapterResources", if (s.m_GFXAdapter) s.m_GFXAdapter->destroy()),
+    QAN_STEP("ResourceManager", release(s.m_ResourceManager)),
+    QAN_STEP("GFXAdapter", release(s.m_GFXAdapter)),
     QAN_KEEP("AuloInterface", m_AuloInterface),
     QAN_STEP("FileManager", release(s.m_FileManager)),
-    QAN_KEEP("DlcManager", m_DlcManager),
+    QAN_STEP("DlcManager", release(s.m_DlcManager)),
     QAN_KEEP("HTTPFileServiceProvider", m_httpFileServiceProvider),
     QAN_STEP("TrackingAdapter", release(s.m_trackingAdapter)),
     QAN_STEP("UnlockAdapter", release(s.m_unlockAdapter)),
     QAN_KEEP("ProfanityAdapter", m_profanityAdapter),
     QAN_STEP("IdServer", release(s.m_idServer)),
     QAN_STEP("BundleManager", release(s.m_BundleManager)),
-    QAN_KEEP("InstallManager", m_InstallManager),
+    QAN_STEP("InstallManager", release(s.m_InstallManager)),
     QAN_KEEP("SystemAdapter", m_SystemAdapter),
     QAN_STEP("OLM_PeltaInterface", release(s.m_OLM_PeltaInterface)),
-    QAN_KEEP("TRCManagerAdapter", m_TRCManagerAdapter),
+    QAN_STEP("TRCManagerAdapter", release(s.m_TRCManagerAdapter)),
     QAN_STEP("QAN_ThreadManager", release(s.m_ThreadManager)),
-    QAN_KEEP("AliasManager", m_AliasManager),
-    QAN_KEEP("UVAtlasManager", m_AtlasManager),
+    QAN_STEP("AliasManager", release(s.m_AliasManager)),
+    QAN_STEP("UVAtlasManager", release(s.m_AtlasManager)),
     QAN_KEEP("SceneConfigManager", m_SceneConfigManager),
-    QAN_KEEP("LocalisationManager", m_LocalisationManager),
-    QAN_KEEP("ZInputManager", m_ZInputManager),
-    QAN_KEEP("TemplateDatabase", m_TemplateDatabase),
+    QAN_STEP("LocalisationManager", release(s.m_LocalisationManager)),
+    QAN_STEP("ZInputManager", release(s.m_ZInputManager)),
+    QAN_STEP("TemplateDatabase", release(s.m_TemplateDatabase)),
     QAN_STEP("FileServer", release(s.m_FileServer)),
     QAN_STEP("XMLConfig", release(s.m_Config)),
     QAN_STEP("String8ThreadsData", String8::deleteThreadsData()),
@@ -199,9 +248,9 @@ const Step s_destroySteps[] = {
 // the online session record.
 const Step s_fastDestroySteps[] = {
     QAN_MISSING("NetworkServicesShutdown"),
-    QAN_MISSING("SoundManagerFastDestroy"),
-    QAN_MISSING("SoundAdapterFastDestroy"),
-    QAN_MISSING("DlcManagerStopThread"),
+    QAN_STEP("SoundManagerFastDestroy", if (s.m_SoundManager) s.m_SoundManager->fastDestroy()),
+    QAN_STEP("SoundAdapterFastDestroy", if (s.m_SoundAdapter) s.m_SoundAdapter->fastDestroy()),
+    QAN_STEP("DlcManagerStopThread", if (s.m_DlcManager) s.m_DlcManager->stopThread()),
     QAN_STEP("OLM_PeltaInterface", release(s.m_OLM_PeltaInterface)),
 };
 

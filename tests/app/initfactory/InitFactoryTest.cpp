@@ -1,6 +1,8 @@
 #include "adapters/QAN_ThreadManager/QAN_ThreadManager.h"
 #include "core/Log.h"
 #include "core/memory/Memory.h"
+#include "engine/display/GFXAdapter.h"
+#include "engine/display/WII/GFXAdapter_WII.h"
 #include "engine/file/FileManager.h"
 #include "engine/singleton/Singletons.h"
 #include "initfactory/InitFactory.h"
@@ -273,10 +275,15 @@ TEST_F(InitFactoryTest, CreatorsFillTheLocatorOnceAndOutliveTheRegistry)
     EXPECT_EQ(locator.m_ThreadManager, threadManager);
     EXPECT_EQ(locator.m_FileManager, fileManager);
 
-    // Modules this build does not have leave their slots alone.
+    // The registry makes the console's graphics adapter itself; the system
+    // adapter is the framework's to make, so the registry leaves its slot.
+    ASSERT_EQ(locator.m_GFXAdapter, nullptr);
     factory().registerStartupModules(InitFactory::StartupPhase_SystemAndGraphics);
-    EXPECT_EQ(locator.m_GFXAdapter, nullptr);
+    GFXAdapter* graphics = locator.m_GFXAdapter;
+    EXPECT_NE(dynamic_cast<GFXAdapter_WII*>(graphics), nullptr);
     EXPECT_EQ(locator.m_SystemAdapter, nullptr);
+    factory().registerStartupModules(InitFactory::StartupPhase_SystemAndGraphics);
+    EXPECT_EQ(locator.m_GFXAdapter, graphics);
 
     InitFactory::destroy();
     EXPECT_EQ(InitFactory::getInstance(), nullptr);
@@ -285,6 +292,8 @@ TEST_F(InitFactoryTest, CreatorsFillTheLocatorOnceAndOutliveTheRegistry)
 
     deleteCategory(locator.m_FileManager);
     locator.m_FileManager = nullptr;
+    deleteCategory(locator.m_GFXAdapter);
+    locator.m_GFXAdapter = nullptr;
     deleteCategory(locator.m_ThreadManager);
     locator.m_ThreadManager = nullptr;
 }

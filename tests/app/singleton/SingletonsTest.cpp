@@ -5,13 +5,16 @@
 #include "core/object/IDServer.h"
 #include "core/system/ThreadSettings.h"
 #include "engine/file/BundleManager.h"
+#include "engine/display/View.h"
 #include "engine/file/FileManager.h"
+#include "engine/resources/DlcManager.h"
 #include "engine/scheduler/Scheduler.h"
 #include "engine/singleton/OLM_PeltaInterface.h"
 #include "engine/singleton/PhysWorld.h"
 #include "engine/singleton/Singletons.h"
 #include "engine/singleton/TapeFileWatcher.h"
 #include "engine/singleton/XMLConfig.h"
+#include "engine/sound/SoundManager.h"
 #include "initfactory/InitFactory.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +48,17 @@ const RealService kReal[] = {
     {"BundleManager", [] { return L().m_BundleManager != nullptr; }},
     {"OLM_PeltaInterface", [] { return L().m_OLM_PeltaInterface != nullptr; }},
     {"FileManager", [] { return L().m_FileManager != nullptr; }},
+    {"DlcManager", [] { return L().m_DlcManager != nullptr; }},
+    {"AnimManager", [] { return L().m_AnimManager != nullptr; }},
+    {"SoundManager", [] { return L().m_SoundManager != nullptr; }},
+    {"TemplateDatabase", [] { return L().m_TemplateDatabase != nullptr; }},
+    {"UITextManager", [] { return L().m_UITextManager != nullptr; }},
+    {"ContextIconsManager", [] { return L().m_ContextIconsManager != nullptr; }},
+    {"WorldManager", [] { return L().m_WorldManager != nullptr; }},
+    {"AliasManager", [] { return L().m_AliasManager != nullptr; }},
+    {"UVAtlasManager", [] { return L().m_AtlasManager != nullptr; }},
+    {"LocalisationManager", [] { return L().m_LocalisationManager != nullptr; }},
+    {"ZInputManager", [] { return L().m_ZInputManager != nullptr; }},
 };
 constexpr u32 kRealCount = sizeof(kReal) / sizeof(kReal[0]);
 
@@ -87,6 +101,18 @@ void expectRealSlotsEmpty()
     EXPECT_EQ(L().m_BundleManager, nullptr);
     EXPECT_EQ(L().m_OLM_PeltaInterface, nullptr);
     EXPECT_EQ(L().m_FileManager, nullptr);
+    EXPECT_EQ(L().m_DlcManager, nullptr);
+    EXPECT_EQ(L().m_AnimManager, nullptr);
+    EXPECT_EQ(L().m_SoundManager, nullptr);
+    EXPECT_EQ(L().m_TemplateDatabase, nullptr);
+    EXPECT_EQ(L().m_UITextManager, nullptr);
+    EXPECT_EQ(L().m_ContextIconsManager, nullptr);
+    EXPECT_EQ(L().m_WorldManager, nullptr);
+    EXPECT_EQ(L().m_AliasManager, nullptr);
+    EXPECT_EQ(L().m_AtlasManager, nullptr);
+    EXPECT_EQ(L().m_LocalisationManager, nullptr);
+    EXPECT_EQ(L().m_ZInputManager, nullptr);
+    EXPECT_EQ(View::m_mainView, nullptr);
 }
 
 class SingletonsTest : public testing::Test
@@ -183,10 +209,15 @@ TEST_F(SingletonsTest, InitCreatesInOrderAndOnce)
     EXPECT_EQ(L().m_FileWatcher, nullptr);
     EXPECT_EQ(L().m_CheatManager, nullptr);
 
+    // The main view is made between the physics world and the object
+    // factory, and is the current view.
+    ASSERT_NE(View::m_mainView, nullptr);
+    EXPECT_EQ(View::m_currentView, View::m_mainView);
+    EXPECT_NE(L().m_WorldManager, nullptr);
+    EXPECT_NE(L().m_TemplateDatabase, nullptr);
+
     // Services this build lacks stay empty.
     EXPECT_EQ(L().m_EventManager, nullptr);
-    EXPECT_EQ(L().m_WorldManager, nullptr);
-    EXPECT_EQ(L().m_TemplateDatabase, nullptr);
 
     XMLConfig* config = L().m_Config;
     QAN_ThreadManager* threads = L().m_ThreadManager;
@@ -211,9 +242,11 @@ TEST_F(SingletonsTest, DestroyReleasesInOrderAndOnce)
     EXPECT_EQ(L().m_bInit, 0);
     ASSERT_EQ(s_seen.size(), Singletons::getDestroyStepCount());
 
-    const char* const order[] = {"TapeFileWatcher", "PhysWorld",          "FileManager",       "IdServer",
-                                 "BundleManager",   "OLM_PeltaInterface", "QAN_ThreadManager", "FileServer",
-                                 "XMLConfig"};
+    const char* const order[] = {"WorldManager",     "TapeFileWatcher",     "SoundManager",   "AnimManager",
+                                 "UITextManager",    "ContextIconsManager", "PhysWorld",      "FileManager",
+                                 "DlcManager",       "IdServer",            "BundleManager",  "OLM_PeltaInterface",
+                                 "QAN_ThreadManager", "AliasManager",       "UVAtlasManager", "LocalisationManager",
+                                 "ZInputManager",    "TemplateDatabase",    "FileServer",     "XMLConfig"};
     u32 remaining = 0;
     for (const char* step : order)
         remaining |= bitOf(step);
@@ -266,9 +299,16 @@ TEST_F(SingletonsTest, FastDestroyDropsOnlyTheSessionRecord)
 {
     Singletons::init();
     XMLConfig* config = L().m_Config;
+    L().m_SoundManager->init(1);
+    ASSERT_TRUE(L().m_SoundManager->isInitialised());
     Singletons::setStepObserver(&observe);
     Singletons::fastDestroy();
     EXPECT_EQ(L().m_bInit, 0);
+    // What would keep running is stopped, but stays in its slot.
+    ASSERT_NE(L().m_SoundManager, nullptr);
+    EXPECT_FALSE(L().m_SoundManager->isInitialised());
+    ASSERT_NE(L().m_DlcManager, nullptr);
+    EXPECT_TRUE(L().m_DlcManager->isStopped());
     EXPECT_EQ(L().m_OLM_PeltaInterface, nullptr);
     EXPECT_EQ(L().m_Config, config);
     EXPECT_NE(L().m_ThreadManager, nullptr);
