@@ -131,16 +131,22 @@ void BM_MapInsert(benchmark::State& state)
 }
 BENCHMARK(BM_MapInsert)->Arg(1000)->Arg(50000);
 
-void BM_MapFind(benchmark::State& state)
+// The same keys in both maps, for the lookup and walk comparisons.
+void fillBoth(const std::vector<u32>& keys, QAN::map<u32, u32>& qan, std::map<u32, u32>& ref)
 {
-    const std::vector<u32> keys = scrambledKeys(u32(state.range(0)));
-    QAN::map<u32, u32> qan;
-    std::map<u32, u32> ref;
     for (u32 k : keys)
     {
         qan.insert(k, k);
         ref.insert({k, k});
     }
+}
+
+void BM_MapFind(benchmark::State& state)
+{
+    const std::vector<u32> keys = scrambledKeys(u32(state.range(0)));
+    QAN::map<u32, u32> qan;
+    std::map<u32, u32> ref;
+    fillBoth(keys, qan, ref);
     double qanNs = 0;
     double stdNs = 0;
     for (auto _ : state)
@@ -167,11 +173,7 @@ void BM_MapIterate(benchmark::State& state)
     const std::vector<u32> keys = scrambledKeys(u32(state.range(0)));
     QAN::map<u32, u32> qan;
     std::map<u32, u32> ref;
-    for (u32 k : keys)
-    {
-        qan.insert(k, k);
-        ref.insert({k, k});
-    }
+    fillBoth(keys, qan, ref);
     double qanNs = 0;
     double stdNs = 0;
     for (auto _ : state)
