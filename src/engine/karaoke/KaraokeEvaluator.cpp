@@ -17,6 +17,10 @@ namespace KaraokeScoring
 namespace
 {
 
+static_assert(LiveSignalAnalyzerParameters::MaxWindowSize <= KaraokeEvaluator::MaxAccumulatedSamples &&
+                  LiveSignalAnalyzerParameters::MaxWindowHop <= KaraokeEvaluator::MaxAccumulatedSamples,
+              "a window and a hop must fit the sample buffer");
+
 // A point this close after the start of a note's window (or before its end)
 // cannot be judged fairly when the singer had a long rest before (or after)
 // the note: such points count as -1 and do not vote.

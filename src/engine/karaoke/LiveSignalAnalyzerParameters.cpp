@@ -40,8 +40,8 @@ bool LiveSignalAnalyzerParameters::isValid(const char** why) const
     const s32 s = m_windowSize;
     if (s < MinWindowSize || s > MaxWindowSize || (s & (s - 1)) != 0)
         fault = "window size is not a power of two between 4 and 2048";
-    else if (m_windowHop < 1)
-        fault = "window hop below 1";
+    else if (m_windowHop < 1 || m_windowHop > MaxWindowHop)
+        fault = "window hop outside 1 to 10000";
     else if (m_historySpan < 1 || m_historySpan > MaxSpan)
         fault = "history span outside 1 to 4000";
     else if (m_slidingMeanWindowSize < 1 || m_slidingMeanWindowSize > MaxSpan)

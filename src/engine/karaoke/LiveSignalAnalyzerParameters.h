@@ -21,6 +21,9 @@ public:
     // History spans and smoothing windows beyond the evaluator's point array
     // could never fill, so larger ones only waste memory.
     static constexpr s32 MaxSpan = 4000;
+    // A hop beyond the evaluator's sample buffer would skip samples it never
+    // holds (and overflow the window position).
+    static constexpr s32 MaxWindowHop = 10000;
 
     // Cooked form: the first twelve fields in order; the display's mean
     // window is not stored and keeps its default.
@@ -29,8 +32,8 @@ public:
     QAN::IRTTIObject* CreateNewObject() const override;
 
     // True when the evaluator can run on these settings: a power-of-two
-    // window between MinWindowSize and MaxWindowSize, a hop, history span and
-    // smoothing window of at least 1 (the last two at most MaxSpan), and
+    // window between MinWindowSize and MaxWindowSize, a hop from 1 to
+    // MaxWindowHop, a history span and smoothing window from 1 to MaxSpan, and
     // positive, finite pitch bounds. `why` receives the first fault.
     bool isValid(const char** why = nullptr) const;
 

@@ -442,6 +442,7 @@ TEST(KaraokeEvaluator, BadSettingsAreRefusedAndTheOldOnesKept)
         {"window 384", [](LiveSignalAnalyzerParameters& p) { p.m_windowSize = 384; }},
         {"window 4096", [](LiveSignalAnalyzerParameters& p) { p.m_windowSize = 4096; }},
         {"hop 0", [](LiveSignalAnalyzerParameters& p) { p.m_windowHop = 0; }},
+        {"hop beyond the buffer", [](LiveSignalAnalyzerParameters& p) { p.m_windowHop = 0x7FFFFFFF; }},
         {"smoothing window 0", [](LiveSignalAnalyzerParameters& p) { p.m_slidingMeanWindowSize = 0; }},
         {"smoothing window -1", [](LiveSignalAnalyzerParameters& p) { p.m_slidingMeanWindowSize = -1; }},
         {"span 0", [](LiveSignalAnalyzerParameters& p) { p.m_historySpan = 0; }},
