@@ -119,7 +119,6 @@ TEST(SignalAnalysis, TableFftMatchesTheDefinition)
 
         // Inverse of the forward transform: n times the input, unscaled.
         std::vector<f32> backRe(static_cast<size_t>(n)), backIm(static_cast<size_t>(n));
-        std::vector<f32> spectrumRe(re);
         // The routine transforms real input, so the inverse is taken of the
         // real and imaginary parts apart and recombined.
         std::vector<f32> imRe(static_cast<size_t>(n)), imIm(static_cast<size_t>(n));
