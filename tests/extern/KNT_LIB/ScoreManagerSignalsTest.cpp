@@ -3,6 +3,7 @@
 #include "KntTestSupport.h"
 
 #include "extern/KNT_LIB/KNT_Memory.h"
+#include "extern/KNT_LIB/Measure_ValueInPart.h"
 
 #include <gtest/gtest.h>
 
@@ -253,4 +254,25 @@ TEST(KntResampling, ReadingsOutsideAMoveAreIgnored)
     EXPECT_FALSE(manager.bUpdateFromProgressRatioAndAccels(1.5f, 5, 5, 5));
     EXPECT_FALSE(manager.bUpdateFromProgressRatioAndAccels(2.5f, 5, 5, 5));
     EXPECT_EQ(manager.GetAutoCorrelationSamples().size(), samples);
+}
+
+TEST(KntPartMeasures, PartEndsBelongToBothNeighboursAndEachPartRestartsTheAverage)
+{
+    const std::vector<u8> bytes = classifierBytes(description({56}));
+    KNT_LIB::ScoreManager manager;
+    ASSERT_TRUE(init(manager, bytes));
+    ASSERT_TRUE(start(manager, bytes));
+    const f32 width = KNT_LIB::fPartWidth(10);
+    const f32 boundary = KNT_LIB::fPartMargin + width; // end of part 1, start of part 2
+    // Raw readings (the first lies past the first slice), norms 1, 3, 5, 7.
+    manager.bUpdateFromProgressRatioAndAccels(0.05f, 0, 0, 1);
+    manager.bUpdateFromProgressRatioAndAccels(boundary, 0, 0, 3);
+    manager.bUpdateFromProgressRatioAndAccels(0.15f, 0, 0, 5);
+    manager.bUpdateFromProgressRatioAndAccels(0.995f, 0, 0, 7); // in no part
+    manager.StopMoveAnalysis();
+    ASSERT_TRUE(manager.bIsRawReadings());
+    EXPECT_EQ(resultValue(manager, 56, 1), 2.0f); // mean of 1 and 3
+    EXPECT_EQ(resultValue(manager, 56, 2), 4.0f); // restarted at 3, then 5
+    for (u8 part = 3; part <= 10; ++part)
+        EXPECT_EQ(resultValue(manager, 56, part), 0.0f) << int(part); // never reached
 }
