@@ -98,13 +98,16 @@ TEST_F(KntClassifierTool, SeedsAreWhatTheToolWrites)
         ASSERT_EQ(write.exitCode, 0) << write.err;
         EXPECT_EQ(readText(path("out.knt")), readText(seeds / (name + ".knt")));
 
-        // Dump, write the dump again: the same bytes.
+        ++checked;
+        if (name != "all_packed_big")
+            continue;
+        // Dump, write the dump again: the same bytes (the description round
+        // trip itself is checked in-process for every kind of file).
         const ToolRun dump = run({"dump", path("out.knt")});
         ASSERT_EQ(dump.exitCode, 0) << dump.err;
         std::ofstream(path("dump.txt")) << dump.out;
         ASSERT_EQ(run({"write", path("dump.txt"), path("again.knt")}).exitCode, 0);
         EXPECT_EQ(readText(path("again.knt")), readText(path("out.knt")));
-        ++checked;
     }
     EXPECT_EQ(checked, 4);
 }
