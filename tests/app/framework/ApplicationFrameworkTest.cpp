@@ -8,6 +8,7 @@
 #include "core/memory/Memory.h"
 #include "engine/AdaptersInterfaces/Adapter_Savegame.h"
 #include "engine/AdaptersInterfaces/GFXAdapter.h"
+#include "engine/display/Camera.h"
 #include "engine/display/View.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/scene/BootLoader.h"
@@ -224,6 +225,26 @@ TEST(ApplicationFrameworkDisplay, RemoteViewsClearOnlyWithoutAViewportUIView)
     harness.m_framework.runPass();
     EXPECT_EQ(ui->m_needColorClear, 7);
     EXPECT_EQ(remote->m_needColorClear, 1);
+}
+
+TEST(ApplicationFrameworkDisplay, MainCameraIsRefreshedEveryFrame)
+{
+    FrameworkHarness harness;
+    ASSERT_TRUE(harness.m_initialised);
+    ASSERT_NE(View::m_mainView, nullptr);
+    Camera* camera = View::m_mainView->getCamera();
+    ASSERT_NE(camera, nullptr);
+    camera->setPosition(Vec3d(4.0f, 5.0f, 12.0f));
+    camera->m_far = 20.0f;
+    camera->m_screen_ratio = 1.0f;
+    // What the console's system adapter does when it opens the graphics.
+    Singletons::get()->m_GFXAdapter->setResolution(810, 456);
+    harness.m_framework.runPass();
+    // The world's frame start latched the position; the game's view update
+    // reset the far distance and took the window's aspect ratio.
+    EXPECT_EQ(camera->m_rayOrigin, Vec3d(4.0f, 5.0f, 12.0f));
+    EXPECT_EQ(camera->m_far, 1000.0f);
+    EXPECT_FLOAT_EQ(camera->m_screen_ratio, 810.0f / 456.0f);
 }
 
 TEST(ApplicationFrameworkExit, FirstRecordedExitWins)
