@@ -7,6 +7,7 @@
 #include "core/container/vector.h"
 #include "core/object/ObjectRef.h"
 #include "engine/AdaptersInterfaces/GFXAdapter_Enums.h"
+#include "engine/AdaptersInterfaces/GFXAdapter_ShaderIds.h"
 #include "engine/display/FogManager.h"
 #include "engine/display/GFX_ZlistManager.h"
 #include "engine/display/Primitives/GFXPrimitiveParam.h"
@@ -60,7 +61,7 @@ struct GFX_RECT
 // derives from it and overrides the device operations. Operations a device
 // does not need keep their empty or constant bodies: callers never test for
 // their presence.
-class GFXAdapter : public TemplateSingleton<GFXAdapter>
+class GFXAdapter : public TemplateSingleton<GFXAdapter>, public GFXAdapter_ShaderIds
 {
 public:
     using Matrix44 = SIMDSoftware::simd::Matrix44;
