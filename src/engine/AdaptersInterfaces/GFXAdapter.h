@@ -124,6 +124,7 @@ public:
     virtual void end2DRender() {}
     virtual void setOrthoView(f32, f32, f32, f32) {}
     virtual void setAlphaBlend(GFX_BLENDMODE) {}
+    virtual void setCullMode(GFX_CULLMODE) {}
     virtual void depthSet(u32 test, u32 write);
     virtual void depthSet(u32 test, u32 write, f32 bias, f32 slope);
     virtual void depthSet(u32 test, u32 write, u32 func, f32 bias, f32 slope);
@@ -141,6 +142,7 @@ public:
     virtual void unlockTexture(Texture*) {}
     virtual void cleanupTexture(Texture*) {}
     virtual void DrawPrimitive(PRIMITIVETYPE, const void*, u32) {}
+    virtual void setMatrixTransform(MATRIXMODE, const Matrix44*) {}
     virtual void setupViewport(GFX_RECT*) {}
     virtual void getViewport(GFX_Viewport&) {}
     virtual int setGfxMaterial(const GFX_MATERIAL&) { return 0; }
@@ -149,6 +151,7 @@ public:
     virtual void SetTexture(u32, const Texture*, int) {}
     virtual f32 getPixelOffsetX() { return 0.0f; }
     virtual f32 getPixelOffsetY() { return getPixelOffsetX(); }
+    virtual void setSamplerState(u32 /*sampler*/, GFX_SAMPLERSTATETYPE, int /*value*/) {}
     virtual void initialiseRenderTarget(renderTarget*) {}
     virtual void enableRenderTarget(renderTarget*) {}
     virtual void disableRenderTarget(renderTarget*) {}

@@ -104,6 +104,12 @@ enum GFX_BLENDMODE : s32
     GFX_BLEND_NUMBER = 22,
 };
 
+// Device state selectors whose values belong to the device's render state
+// and samplers; declared here so the adapter's interface can name them.
+enum GFX_CULLMODE : s32;
+enum MATRIXMODE : s32;
+enum GFX_SAMPLERSTATETYPE : s32;
+
 // Viewport in pixels with its depth range.
 struct GFX_Viewport
 {
