@@ -29,7 +29,7 @@
 #include "engine/animation/AnimManager.h"
 #include "engine/animation3D/Animation3DPlayer.h"
 #include "engine/display/CameraControllerManager.h"
-#include "engine/display/GFXAdapter.h"
+#include "engine/AdaptersInterfaces/GFXAdapter.h"
 #include "engine/display/GFX_ZlistManager.h"
 #include "engine/display/UVAtlasManager.h"
 #include "engine/file/FileManager.h"
@@ -492,13 +492,13 @@ bool ApplicationFramework::init(const String8& platformName, const String8& comm
 
     step("views");
     {
-        const f32 width = s.m_GFXAdapter ? f32(s.m_GFXAdapter->getWindowWidth()) : 0.0f;
-        const f32 height = s.m_GFXAdapter ? f32(s.m_GFXAdapter->getWindowHeight()) : 0.0f;
+        const u32 width = s.m_GFXAdapter ? s.m_GFXAdapter->getWindowWidth() : 0;
+        const u32 height = s.m_GFXAdapter ? s.m_GFXAdapter->getWindowHeight() : 0;
         for (View* view : View::m_views)
-            view->setViewport(0.0f, 0.0f, width, height, 0.0f, 1.0f);
+            view->setViewport(0, 0, width, height, 0.0f, 1.0f);
         if (View* main = View::m_mainView)
         {
-            main->setViewport(0.0f, 0.0f, width, height, 0.0f, 1.0f);
+            main->setViewport(0, 0, width, height, 0.0f, 1.0f);
             main->setZlistID(GFX_ZlistManager::createZListView());
             if (s.m_SystemAdapter)
                 s.m_SystemAdapter->addEventsListener(main);
@@ -876,7 +876,7 @@ void ApplicationFramework::displayCurrentViewContent(View& view)
 {
     Singletons& s = S();
     GFXAdapter* gfx = s.m_GFXAdapter;
-    if (gfx && gfx->isViewSkipped(view))
+    if (gfx && gfx->isDrawingSuspended())
         return;
     if (s.m_AnimManager)
     {

@@ -5,13 +5,6 @@ qk_library(qan_engine_services
   AdaptersInterfaces/VexoAdapter.cpp
   animation/AnimManager.cpp
   animation3D/Animation3DPlayer.cpp
-  display/CameraControllerManager.cpp
-  display/FogManager.cpp
-  display/GFXAdapter.cpp
-  display/GFX_ZlistManager.cpp
-  display/UVAtlasManager.cpp
-  display/View.cpp
-  display/WII/GFXAdapter_WII.cpp
   localisation/LocalisationManager.cpp
   particles/QAN_ParticleGenerator.cpp
   resources/DlcManager.cpp
@@ -32,4 +25,4 @@ qk_library(qan_engine_services
   ui/UITextManager.cpp
   zinput/ZInputManager.cpp
 )
-target_link_libraries(qan_engine_services PUBLIC qan_engine_file qan_core)
+target_link_libraries(qan_engine_services PUBLIC qan_engine_display qan_engine_file qan_core)

@@ -10,3 +10,4 @@ qk_fuzz_target(global_fat ${CMAKE_CURRENT_LIST_DIR}/GlobalFatFuzz.cpp qan_engine
 qk_fuzz_target(serializer ${CMAKE_CURRENT_LIST_DIR}/SerializerFuzz.cpp qan_core)
 qk_fuzz_target(karaoke ${CMAKE_CURRENT_LIST_DIR}/KaraokeFuzz.cpp qan_engine_karaoke qan_core)
 qk_fuzz_target(knt_classifier ${CMAKE_CURRENT_LIST_DIR}/KntClassifierFuzz.cpp knt_lib)
+qk_fuzz_target(render_params ${CMAKE_CURRENT_LIST_DIR}/RenderParamsFuzz.cpp qan_engine_display qan_core)

@@ -6,7 +6,7 @@
 #include "core/file/WII/DLCFile.h"
 #include "core/memory/WII/MEM_Manager.h"
 #include "core/misc/StopWatch.h"
-#include "engine/display/GFXAdapter.h"
+#include "engine/AdaptersInterfaces/GFXAdapter.h"
 #include "platform/dvd/dvd.h"
 #include "platform/os/os.h"
 #include "platform/sysconf/sysconf.h"

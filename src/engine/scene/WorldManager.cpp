@@ -2,6 +2,8 @@
 
 #include "core/Log.h"
 #include "core/system/ThreadSettings.h"
+#include "engine/display/Camera.h"
+#include "engine/display/View.h"
 
 namespace QAN
 {
@@ -21,6 +23,12 @@ void WorldManager::startFrame()
     if (m_inFrame)
         QAN_LOG_WARNING("WorldManager: a frame started before the last one ended");
     m_inFrame = 1;
+    // What each camera sees this frame, before anything is updated or drawn.
+    for (View* view : View::m_views)
+    {
+        if (view->m_isActive && view->getCamera())
+            view->getCamera()->startFrame();
+    }
 }
 
 void WorldManager::update(f32 dt)

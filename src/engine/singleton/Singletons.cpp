@@ -18,7 +18,7 @@
 #include "engine/AdaptersInterfaces/VideoFeedAdapter.h"
 #include "engine/animation/AnimManager.h"
 #include "engine/display/CameraControllerManager.h"
-#include "engine/display/GFXAdapter.h"
+#include "engine/AdaptersInterfaces/GFXAdapter.h"
 #include "engine/display/UVAtlasManager.h"
 #include "engine/display/View.h"
 #include "engine/file/FileManager.h"
@@ -99,7 +99,7 @@ void createMainView()
 {
     if (View::m_mainView)
         return;
-    View* main = View::createView(String8("main"), 1, 1);
+    View* main = View::createView("main", 1, 1);
     if (!main)
     {
         QAN_LOG_ERROR("Singletons: the main view could not be created");

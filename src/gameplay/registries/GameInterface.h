@@ -19,7 +19,9 @@ public:
     virtual void preWorldUpdate(f32) {}
     virtual void postWorldUpdate(f32) {}
     virtual void postUpdate(f32) {}
-    virtual void updateViewsBehavior(f32) {}
+    // Each frame: the camera of every active view takes the frame's near, far
+    // and aspect ratio.
+    virtual void updateViewsBehavior(f32 dt);
     virtual void preDraw() {}
     // Asks the game manager, when there is one, to unload the game's resources.
     virtual void unloadGameResources();

@@ -7,7 +7,8 @@
 #include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "engine/AdaptersInterfaces/Adapter_Savegame.h"
-#include "engine/display/GFXAdapter.h"
+#include "engine/AdaptersInterfaces/GFXAdapter.h"
+#include "engine/display/Camera.h"
 #include "engine/display/View.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/scene/BootLoader.h"
@@ -96,7 +97,6 @@ TEST(ApplicationFrameworkLoop, RunningPassesFollowTheFrameOrderAndAdvanceTheFram
     Singletons& s = *Singletons::get();
     const u32 frameBefore = s.m_currentFrame;
     const f32 elapsedBefore = s.m_elapsedTime;
-    const u32 displayedBefore = s.m_GFXAdapter->getDisplayedFrameCount();
 
     harness.m_framework.clearSteps();
     harness.m_framework.m_passLimit = 3;
@@ -105,7 +105,6 @@ TEST(ApplicationFrameworkLoop, RunningPassesFollowTheFrameOrderAndAdvanceTheFram
     std::vector<std::string> exitTest = {"isLoopExitRequested"};
     EXPECT_EQ(harness.m_framework.m_steps, concat({s_runningPass, exitTest, s_runningPass, exitTest, s_runningPass, exitTest}));
     EXPECT_EQ(s.m_currentFrame, frameBefore + 3);
-    EXPECT_EQ(s.m_GFXAdapter->getDisplayedFrameCount(), displayedBefore + 3);
     EXPECT_EQ(harness.m_system->m_presents, 3u);
     EXPECT_EQ(s.m_WorldManager->getFrameCount(), 3u);
     EXPECT_FALSE(s.m_WorldManager->isInFrame());
@@ -124,7 +123,7 @@ TEST(ApplicationFrameworkLoop, BlockedPassesSleepAndKeepTheFrame)
     harness.m_framework.runPass();
     const u32 frame = s.m_currentFrame;
     const f32 elapsed = s.m_elapsedTime;
-    const u32 displayed = s.m_GFXAdapter->getDisplayedFrameCount();
+    const u32 presents = harness.m_system->m_presents;
 
     harness.m_system->m_allowed = false;
     harness.m_framework.clearSteps();
@@ -139,7 +138,7 @@ TEST(ApplicationFrameworkLoop, BlockedPassesSleepAndKeepTheFrame)
     EXPECT_EQ(harness.m_framework.m_steps, expected);
     EXPECT_EQ(s.m_currentFrame, frame);
     EXPECT_EQ(s.m_elapsedTime, elapsed);
-    EXPECT_EQ(s.m_GFXAdapter->getDisplayedFrameCount(), displayed);
+    EXPECT_EQ(harness.m_system->m_presents, presents);
     EXPECT_EQ(harness.m_framework.getBlockedPassCount(), 3u);
     EXPECT_GE(os::ticksToMilliseconds(took), 3 * s64(ApplicationFramework::BLOCKED_SLEEP_MS));
     harness.m_framework.m_bFastExit = 0;
@@ -197,16 +196,21 @@ TEST(ApplicationFrameworkDisplay, RemoteViewsClearOnlyWithoutAViewportUIView)
 {
     FrameworkHarness harness;
     ASSERT_TRUE(harness.m_initialised);
-    View* remote = View::createView(String8("remote"), 1, 1);
+    View* remote = View::createView("remote", 1, 0);
     ASSERT_NE(remote, nullptr);
+    remote->createCamera();
     remote->m_type = viewType_Remote;
+    remote->m_isActive = 1;
 
     harness.m_framework.clearSteps();
     harness.m_framework.runPass();
     EXPECT_EQ(remote->m_needColorClear, 1);
 
-    View* ui = View::createView(String8("ui"), 1, 0);
+    View* ui = View::createView("ui", 1, 0);
     ASSERT_NE(ui, nullptr);
+    ui->createCamera();
+    ui->m_type = viewType_ViewportUI;
+    ui->m_isActive = 1;
     harness.m_framework.clearSteps();
     harness.m_framework.runPass();
     EXPECT_EQ(remote->m_needColorClear, 0);
@@ -221,6 +225,26 @@ TEST(ApplicationFrameworkDisplay, RemoteViewsClearOnlyWithoutAViewportUIView)
     harness.m_framework.runPass();
     EXPECT_EQ(ui->m_needColorClear, 7);
     EXPECT_EQ(remote->m_needColorClear, 1);
+}
+
+TEST(ApplicationFrameworkDisplay, MainCameraIsRefreshedEveryFrame)
+{
+    FrameworkHarness harness;
+    ASSERT_TRUE(harness.m_initialised);
+    ASSERT_NE(View::m_mainView, nullptr);
+    Camera* camera = View::m_mainView->getCamera();
+    ASSERT_NE(camera, nullptr);
+    camera->setPosition(Vec3d(4.0f, 5.0f, 12.0f));
+    camera->m_far = 20.0f;
+    camera->m_screen_ratio = 1.0f;
+    // What the console's system adapter does when it opens the graphics.
+    Singletons::get()->m_GFXAdapter->setResolution(810, 456);
+    harness.m_framework.runPass();
+    // The world's frame start latched the position; the game's view update
+    // reset the far distance and took the window's aspect ratio.
+    EXPECT_EQ(camera->m_rayOrigin, Vec3d(4.0f, 5.0f, 12.0f));
+    EXPECT_EQ(camera->m_far, 1000.0f);
+    EXPECT_FLOAT_EQ(camera->m_screen_ratio, 810.0f / 456.0f);
 }
 
 TEST(ApplicationFrameworkExit, FirstRecordedExitWins)
@@ -259,14 +283,12 @@ TEST(ApplicationFrameworkExit, AfterAnExitNothingIsDrawnButServicesRun)
     ASSERT_TRUE(harness.m_initialised);
     Singletons& s = *Singletons::get();
     harness.m_framework.runPass();
-    const u32 displayed = s.m_GFXAdapter->getDisplayedFrameCount();
     const u32 presents = harness.m_system->m_presents;
     const u32 frame = s.m_currentFrame;
 
     ApplicationFramework::PowerCallback();
     harness.m_framework.runPass();
     harness.m_framework.runPass();
-    EXPECT_EQ(s.m_GFXAdapter->getDisplayedFrameCount(), displayed);
     EXPECT_EQ(harness.m_system->m_presents, presents);
     EXPECT_EQ(s.m_currentFrame, frame + 2);
 }
@@ -293,7 +315,7 @@ TEST(ApplicationFrameworkStartup, StepsRunInStartupOrder)
     EXPECT_TRUE(s.m_WorldManager->isLoaderRunning());
     EXPECT_EQ(s.m_loopFPS, 60.0f) << "loop rate from the monitor";
     EXPECT_NE(View::m_mainView, nullptr);
-    EXPECT_EQ(View::m_mainView->getViewport().width, f32(s.m_GFXAdapter->getWindowWidth()));
+    EXPECT_EQ(View::m_mainView->getViewport().m_width, f32(s.m_GFXAdapter->getWindowWidth()));
     EXPECT_EQ(s.m_Adapter_Savegame->m_saveCanBeDuplicated, 0);
     EXPECT_EQ(ResourceManager::getLocalThreadId(), 0);
     EXPECT_TRUE(TRCManagerAdapter_WII::getRecordedExit() == Exit_None);

@@ -1,7 +1,7 @@
 #include "adapters/QAN_ThreadManager/QAN_ThreadManager.h"
 #include "core/Log.h"
 #include "core/memory/Memory.h"
-#include "engine/display/GFXAdapter.h"
+#include "engine/AdaptersInterfaces/GFXAdapter.h"
 #include "engine/display/WII/GFXAdapter_WII.h"
 #include "engine/file/FileManager.h"
 #include "engine/singleton/Singletons.h"

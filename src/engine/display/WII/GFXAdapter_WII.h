@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/display/GFXAdapter.h"
+#include "engine/AdaptersInterfaces/GFXAdapter.h"
 
 namespace QAN
 {
@@ -17,8 +17,7 @@ public:
     GFXAdapter_WII();
     ~GFXAdapter_WII() override = default;
 
-    const char* getRenderName() const override { return "WII"; }
-    f32 getMonitorRefreshRate() const override { return 60.0f; }
+    const char* getRenderName() override { return "WII"; }
 };
 
 } // namespace QAN

@@ -1,0 +1,365 @@
+#pragma once
+
+#include "core/Color.h"
+#include "core/TemplateSingleton.h"
+#include "core/Types.h"
+#include "core/boundingvolume/AABB.h"
+#include "core/container/vector.h"
+#include "core/object/ObjectRef.h"
+#include "engine/AdaptersInterfaces/GFXAdapter_Enums.h"
+#include "engine/AdaptersInterfaces/GFXAdapter_ShaderIds.h"
+#include "engine/display/FogManager.h"
+#include "engine/display/GFX_ZlistManager.h"
+#include "engine/display/Primitives/GFXPrimitiveParam.h"
+#include "engine/display/RenderPassAlgo.h"
+#include "engine/display/RenderPassContext.h"
+
+namespace QAN
+{
+
+class AFXPostProcess;
+class Camera;
+class Path;
+class Texture;
+class Vec2d;
+class Vec3d;
+class View;
+class QAN_VertexBuffer;
+class QAN_IndexBuffer;
+class QAN_Mesh;
+class QAN_shader;
+class Quad3DPrim;
+class RenderTargetManager;
+class VideoCapture;
+class renderTarget;
+struct FluidToDraw;
+struct GFX_MATERIAL;
+struct GFX_Vector4;
+struct LOCKED_TEXTURE;
+struct VertexPCT;
+struct VertexPT;
+namespace SIMDSoftware
+{
+namespace simd
+{
+class Matrix44;
+} // namespace simd
+} // namespace SIMDSoftware
+
+// Device rectangle in pixels: left, top, right, bottom.
+struct GFX_RECT
+{
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+// The engine's one graphics device. Everything that draws reaches the
+// platform's graphics library through it. This class holds the renderer's
+// shared per-frame state and the platform-independent drawing; a back end
+// derives from it and overrides the device operations. Operations a device
+// does not need keep their empty or constant bodies: callers never test for
+// their presence.
+class GFXAdapter : public TemplateSingleton<GFXAdapter>, public GFXAdapter_ShaderIds
+{
+public:
+    using Matrix44 = SIMDSoftware::simd::Matrix44;
+
+    static constexpr u32 PatchGridBufferCount = 11;
+
+    // The pass algorithms; which object serves which pass is fixed by the
+    // constructor's table.
+    class ZPrepassRenderPassAlgo : public RenderPassAlgo
+    {
+    };
+    class RegularRenderPassAlgo : public RenderPassAlgo
+    {
+    };
+    class ThreeDRenderPassAlgo : public RenderPassAlgo
+    {
+    };
+    class LightingRenderPassAlgo : public RenderPassAlgo
+    {
+    };
+    class RefractionRenderPassAlgo : public RenderPassAlgo
+    {
+    };
+    class FluidRenderPassAlgo : public RenderPassAlgo
+    {
+    };
+    class ReflectionPrepassRenderPassAlgo : public RenderPassAlgo
+    {
+    };
+    class ReflectionRenderPassAlgo : public RenderPassAlgo
+    {
+    };
+
+    GFXAdapter();
+
+    // ---- device operations, in the order of the adapter's table
+    ~GFXAdapter() override;
+    // Start-up after setResolution; false when the device could not start.
+    virtual bool init() { return true; }
+    // Frees the patch-grid tables; safe to call again.
+    virtual void destroy();
+    // Device viewport from the camera's rectangle of the screen.
+    virtual void setCamera(Camera* camera);
+    // buffers: 1 = colour.
+    virtual void clear(u32 /*buffers*/, f32 /*r*/, f32 /*g*/, f32 /*b*/, f32 /*a*/) {}
+    // Screen point to the world offset per unit of camera height at a depth.
+    virtual void coord2DTo3D(const Vec2d& /*screen*/, f32 /*z*/, Vec2d& /*out*/, bool /*noTransform*/) {}
+    virtual void compute3DTo2D(const Vec3d& /*world*/, Vec3d& /*screen*/) {}
+    virtual void compute2DTo3D(const Vec3d& /*screen*/, Vec3d& /*world*/) {}
+    virtual const Matrix44* getWorldViewProjMatrix() { return nullptr; }
+    virtual void updateShaderScreenDimension(u32 /*width*/, u32 /*height*/) {}
+    virtual void drawScreenQuad(f32, f32, f32, f32, f32, u32, int) {}
+    virtual void drawQuad2D(f32, f32, f32, f32, f32, f32, const Vec2d&, u32, const Texture*, const Vec2d*, const Vec2d*) {}
+    virtual void draw3DQuad(Quad3DPrim*) {}
+    virtual int loadTexture(Texture*, const Path&) { return 0; }
+    // Shader and render-target resources come with their managers; nothing
+    // is held here yet.
+    virtual void destroyResources() {}
+    virtual void init2DRender() {}
+    virtual void end2DRender() {}
+    virtual void setOrthoView(f32, f32, f32, f32) {}
+    virtual void setAlphaBlend(GFX_BLENDMODE) {}
+    virtual void setCullMode(GFX_CULLMODE) {}
+    virtual void depthSet(u32 test, u32 write);
+    virtual void depthSet(u32 test, u32 write, f32 bias, f32 slope);
+    virtual void depthSet(u32 test, u32 write, u32 func, f32 bias, f32 slope);
+    virtual void depthMask(u32 /*write*/) {}
+    // 1 never, 2 less, 3 equal, 4 less-or-equal, 5 greater, 6 not-equal,
+    // 7 greater-or-equal, 8 always; 0 leaves the comparison unchanged.
+    virtual void depthFunc(u32 /*func*/) {}
+    virtual void depthTest(u32 /*test*/) {}
+    virtual void colorMask(u32 /*rgb*/, u32 /*alpha*/) {}
+    virtual void setOffscreenPassMode(int) {}
+    virtual void depthBias(f32 /*bias*/, f32 /*slope*/) {}
+    virtual void setStencilState(u32 /*enable*/, u32 /*func*/, u32, u32, u32, u32, u32 /*readMask*/, u32 /*writeMask*/) {}
+    virtual void setScissorRect(GFX_RECT*) {}
+    virtual void lockTexture(Texture*, LOCKED_TEXTURE*, u32) {}
+    virtual void unlockTexture(Texture*) {}
+    virtual void cleanupTexture(Texture*) {}
+    virtual void DrawPrimitive(PRIMITIVETYPE, const void*, u32) {}
+    virtual void setMatrixTransform(MATRIXMODE, const Matrix44*) {}
+    virtual void setupViewport(GFX_RECT*) {}
+    virtual void getViewport(GFX_Viewport&) {}
+    virtual int setGfxMaterial(const GFX_MATERIAL&) { return 0; }
+    virtual int setGfxMatDefault() { return 0; }
+    virtual void cleanupBaseTexture(Texture*) {}
+    virtual void SetTexture(u32, const Texture*, int) {}
+    virtual f32 getPixelOffsetX() { return 0.0f; }
+    virtual f32 getPixelOffsetY() { return getPixelOffsetX(); }
+    virtual void setSamplerState(u32 /*sampler*/, GFX_SAMPLERSTATETYPE, int /*value*/) {}
+    virtual void initialiseRenderTarget(renderTarget*) {}
+    virtual void enableRenderTarget(renderTarget*) {}
+    virtual void disableRenderTarget(renderTarget*) {}
+    virtual void cleanupRenderTarget(renderTarget*) {}
+    virtual void present() {}
+    // The handle goes back to endRenderToTexture.
+    virtual void* beginRenderToTexture(Texture*) { return nullptr; }
+    virtual void endRenderToTexture(Texture*, void* /*handle*/) {}
+    // Frame start: this frame's clear colours back to their defaults (their
+    // priority depths to the lowest float), constant light clears, the
+    // default primitive parameters current.
+    virtual void beginDisplay();
+    virtual void endDisplay() {}
+    // Per view: constant light clears, full light buffers, no refraction yet.
+    virtual void beginViewDisplay();
+    virtual void endViewDisplay() {}
+    virtual void beginViewportRendering(View&) {}
+    virtual void endViewportRendering(View&) {}
+    virtual void beginDrawPrimitives(View&) {}
+    virtual void endDrawPrimitives(View&) {}
+    virtual int waitPreviousGPUframeEnd() { return 0; }
+    virtual void syncGPU() {}
+    virtual int setScreenProtection(int) { return 1; }
+    // Non-zero makes the view drawing skip its work.
+    virtual int isDrawingSuspended() { return 0; }
+    // Answer ignored by setResolution.
+    virtual int onResolutionChanged() { return 1; }
+    virtual void freezeCopyBackBuffer() {}
+    virtual void drawFrozenView(View&) {}
+    virtual void setVertexFormat(u32) {}
+    virtual const char* getRenderName() = 0;
+    virtual void releaseShader(QAN_shader*) {}
+    // Folder of the compiled shaders; none by default.
+    virtual Path getShaderCompiledPath();
+    virtual void setRenderProgress(f32 /*percent*/) {}
+    virtual void drawFluid(const vector<FluidToDraw>&, u32) {}
+    virtual void drawVexo(Texture**, u32) {}
+    virtual void drawAutodance(const Texture**, int*, int, VertexPT*, int, u8, u8, u8) {}
+    virtual void createVertexBuffer(QAN_VertexBuffer*) {}
+    virtual void releaseVertexBuffer(QAN_VertexBuffer*) {}
+    virtual void LockVertexBuffer(QAN_VertexBuffer*, void**, u32, u32, u32) {}
+    virtual void UnlockVertexBuffer(QAN_VertexBuffer*) {}
+    virtual void UnlockVertexBuffer(QAN_VertexBuffer*, u32, u32) {}
+    virtual void setIndexBuffer(QAN_IndexBuffer*) {}
+    virtual void createIndexBuffer(QAN_IndexBuffer*) {}
+    virtual void releaseIndexBuffer(QAN_IndexBuffer*) {}
+    virtual void LockIndexBuffer(QAN_IndexBuffer*, void**) {}
+    virtual void UnlockIndexBuffer(QAN_IndexBuffer*) {}
+    virtual void setVertexBuffer(QAN_VertexBuffer*) {}
+    virtual void DrawVertexBuffer(PRIMITIVETYPE, u32, u32) {}
+    virtual void drawMesh(QAN_Mesh&) {}
+    virtual void setShaderForFont(int, int, GFX_Vector4&, const Color&, int, const Color&) {}
+    virtual void setShaderBonesMatrices(vector<Matrix44>&) {}
+    virtual const Matrix44* getViewMatrix() { return nullptr; }
+    virtual void drawAfterFXPostProcess(AFXPostProcess&) {}
+    virtual void drawFluidBuffer() {}
+    virtual void blurFrontLightBuffer(u32 /*quality*/, u32 /*size*/) {}
+    virtual void blurBackLightBuffer(u32 /*quality*/, u32 /*size*/) {}
+    virtual void restoreBackLightBuffer() {}
+    virtual void startImpostorRendering(renderTarget*, f32, f32, f32, f32, int) {}
+    virtual void stopImpostorRendering(renderTarget*) {}
+    virtual void beginGPUEvent(const char* /*name*/, u32 /*id*/) {}
+    virtual void endGPUEvent(u32 /*id*/) {}
+    virtual void onRenderPassBegin(GFX_ZLIST_PASS_TYPE) {}
+    virtual void onRenderPassEnd(GFX_ZLIST_PASS_TYPE) {}
+    virtual void drawDebugPassTexture(const Vec2d& /*pos*/, f32 /*z*/) {}
+    virtual void copyPassToDebugTexture(u32 /*pass*/) {}
+    virtual void* lockDebugRenderTarget(u32& width, u32& height, u32& pitch);
+    virtual Color getBufferValue(u32*, u32, u32, u32) { return Color::black(); }
+    // Once per frame from the main loop's update.
+    virtual void updateFrame() {}
+    virtual void setAlphaRef(u32 /*ref*/) {}
+    virtual void setAlphaTest(u32 /*enable*/) {}
+    virtual void renderContext_Set();
+    virtual void renderContext_SetDefault();
+    virtual void setGlobalColor(const Color&) {}
+    virtual void setFogColor(const Color&) {}
+    virtual void setUseStaticfog(int use) { m_useStaticFog = use; }
+    virtual void setDefaultGFXPrimitiveParam() {}
+    virtual void setMultiTextureParameters(const GFX_MATERIAL&) {}
+    virtual void setMumoParameters(const GFX_MATERIAL&) {}
+    virtual void setGfxMatCamFeed(const GFX_MATERIAL&) {}
+    virtual void lockBufferManager() {}
+    virtual void unlockBufferManager() {}
+
+    // ---- platform-independent operations
+    // Stores the requested size (telling the device only when it changed),
+    // and makes it the screen and render size.
+    void setResolution(u32 width, u32 height);
+    u32 getWindowWidth() const { return m_windowWidth; }
+    u32 getWindowHeight() const { return m_windowHeight; }
+    f32 getMonitorRefreshRate() const { return m_monitorRefreshRate; }
+    void setDisplayDebugStats(int enable) { m_displaydebugstats = enable; }
+    int isDisableRender2d() const { return m_disableRendering2d; }
+    void setDefaultClearColor(const Color& color) { m_defaultClearColor = color; }
+    FogManager& getFogManager() { return m_fogManager; }
+    RenderPassAlgo* getRenderPassAlgo(GFX_ZLIST_PASS_TYPE pass) const;
+
+    // The view's passes, its after-effects and its 2D layers; the pass
+    // drawing over the z-lists fills them in.
+    void drawPrimitives(View&) {}
+    void drawAfterFX(View&) {}
+    void draw2DPrimitives(View&) {}
+
+    // Frees buffers whose deletion delay ran out (none are kept yet).
+    virtual void cleanBufferEndOfFrame() {}
+    virtual void endOfLoop() {}
+
+    // Right-handed look-at (row vectors, translation in row 3).
+    static void GFX_computeMatrixLookAtRH(Matrix44* out, const Vec3d* eye, const Vec3d* at, const Vec3d* up);
+    // Right-handed perspective with depth mapped to [0, 1].
+    static void GFX_computeMatrixPerspectiveFovRH(Matrix44* out, f32 fovY, f32 aspect, f32 zn, f32 zf);
+    // The camera's view, update and loading frustums from its view x
+    // projection; the near plane passes through the camera.
+    static void extractFrustumPlanes(const Matrix44& viewProj, Camera* camera);
+    // World to viewport through a view x projection; a point at clip w 0
+    // maps to the viewport centre at the near depth.
+    static void vec3dProject(Vec3d* out, const Vec3d* in, const GFX_Viewport* viewport, const Matrix44* viewProj);
+    // Viewport to world through an inverse view x projection.
+    static void vec3dUnProject(Vec3d* out, const Vec3d* in, const GFX_Viewport* viewport, const Matrix44* invViewProj);
+
+    // ---- shared state, with the values the constructor gives it
+    int FBTexture[10];
+    Color m_internRTColor;
+    FogManager m_fogManager;
+    char* m_strSceenshotResquest = nullptr;
+    QAN_VertexBuffer* m_internalSpritesInstancingVertexBuffer = nullptr;
+    QAN_IndexBuffer* m_internalSpritesIndexBuffer = nullptr;
+    u32 m_spriteIndexBufferSize = 0;
+    int m_useDepthBuffer = 0;
+    int m_SceneAlreadyResolve = 0;
+    int m_disableRendering2d = 0;
+    int m_RenderSceneInTarget = 0;
+    int m_RContext_ZWRITE = 0;
+    int m_RContext_ZTEST = 0;
+    f32 m_RContext_ZBIAS = 0.0f;
+    u8 m_stencilCurrentRef = 1;
+    RenderTargetManager* m_RenderTargetManager = nullptr;
+    AABB m_screenAABB;
+    f32 m_fPs = 0.0f;
+    int m_paused = 0;
+    int m_LightingEnable = 1;
+    Texture* m_fontTexture = nullptr;
+    QAN_IndexBuffer** m_internalIdxBufferTab = nullptr;
+    QAN_VertexBuffer** m_internalVtxBufferTab = nullptr;
+    VideoCapture* m_videoCapture = nullptr;
+    ObjectRef m_zlistPassObjRef[GFX_ZLIST_PASS_COUNT];
+    u32 m_debugZListPass = GFX_ZLIST_PASS_REGULAR;
+    u32 m_drawFlag = 0;
+    f32 m_currentDrawZCam = 0.0f;
+    f32 m_currentDrawZCamAbs = 0.0f;
+    f32 m_currentDrawZWorld = 0.0f;
+    u32 m_HideFlags = 0;
+    int m_hideMainDrawPass[2] = {0, 0};
+    int m_hide2DDrawPass[2] = {0, 0};
+    eFreezeDrawPassState m_freezeDrawPassCurrentState = DPFreeze_NONE;
+    u32 m_screenWidth = 0;
+    u32 m_screenHeight = 0;
+    u32 m_screenPosX = 0;
+    u32 m_screenPosY = 0;
+    u32 m_windowWidth = 0;
+    u32 m_windowHeight = 0;
+    GFX_ZlistManager m_ZlistManager;
+    RenderPassAlgo* m_renderPassAlgo[GFX_ZLIST_PASS_COUNT];
+    RenderPassAlgo m_defaultRenderPassAlgo;
+    ZPrepassRenderPassAlgo m_zprepassRenderPassAlgo;
+    RegularRenderPassAlgo m_regularRenderPassAlgo;
+    ThreeDRenderPassAlgo m_3DRenderPassAlgo;
+    LightingRenderPassAlgo m_lightRenderPassAlgo;
+    ReflectionPrepassRenderPassAlgo m_reflectionPrepassRenderPassAlgo;
+    ReflectionRenderPassAlgo m_reflectionRenderPassAlgo;
+    RefractionRenderPassAlgo m_RefractionRenderPassAlgo;
+    FluidRenderPassAlgo m_FluidRenderPassAlgo;
+    vector<OccluderStat> m_occluderStats;
+    u32 m_renderOccluderMap = 0;
+    GFX_ZLIST_PASS_TYPE m_curPassType = GFX_ZLIST_PASS_REGULAR;
+    int m_isUsingZPrepass = 0;
+    Color m_globalColor;
+    Color m_colorFog;
+    int m_useStaticFog = 0;
+    GFXPrimitiveParam* m_currentPrimitiveParam = nullptr;
+    GFXPrimitiveParam m_defaultPrimitiveParam;
+    int m_useReflection = 0;
+    int m_useFog = 0;
+    int m_waitVBL = 0;
+    WireFrameMode m_showWireFrame = WIRE_FRAME_NONE;
+    int m_useSeparateAlpha = 0;
+    int m_safeFrameMode = 0;
+    f32 m_monitorRefreshRate = 60.0f;
+    int m_displaydebugstats = 1;
+    int m_frameHaveRefractionPass = 0;
+    DebugDisplay m_debugDisplay;
+    RenderPassContext m_frontLightRenderPass;
+    RenderPassContext m_backLightRenderPass;
+    Color m_defaultClearColor;
+    Color m_defaultFrontLightClearColor;
+    Color m_defaultBackLightClearColor;
+    Color m_clearColor;
+    f32 m_clearRefDepth;
+    Color m_frontLightClearColor;
+    f32 m_frontLightClearRefDepth;
+    Color m_backLightClearColor;
+    f32 m_backLightClearRefDepth;
+    int m_frontLightUseClearConstant = 1;
+    int m_backLightUseClearConstant = 1;
+    eLightTexBuffer m_currentFrontLightBufferType = LIGHT_BFR_FULL;
+    eLightTexBuffer m_currentBackLightBufferType = LIGHT_BFR_FULL;
+    FluidSimu_Info m_fluidSimuInfo;
+};
+
+} // namespace QAN

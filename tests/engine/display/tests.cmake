@@ -1,0 +1,8 @@
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WorldViewProjTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CameraTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ViewTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GFXPrimitiveTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AFXParamsTest.cpp
+)
