@@ -35,6 +35,9 @@ bool RemoteRecordingWriter::open(const char* path, u32 sampleRateHz, u32 frameRa
     m_file.reset(std::fopen(m_path.c_str(), "wb"));
     if (!m_file)
         return fail("cannot create " + m_path + ": " + std::strerror(errno));
+    // Unbuffered: after a failed write no stale bytes wait in a buffer to be
+    // written past the last whole frame when the file is finished.
+    std::setvbuf(m_file.get(), nullptr, _IONBF, 0);
     m_buffer.clear();
     appendRecordingHeader(m_buffer, sampleRateHz, frameRateMilliHz, RECORDING_OPEN_FRAME_COUNT);
     if (std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_file.get()) != m_buffer.size())
@@ -58,6 +61,9 @@ bool RemoteRecordingWriter::append(const RecordedFrame& frame)
     std::string message;
     if (!appendRecordingFrame(m_buffer, frame, m_frames, m_lastTimes, message))
         return fail(message);
+    // Each frame goes to the file at once (unbuffered): a program that dies
+    // without finishing (a crash) still leaves every whole frame readable,
+    // and a full disk is noticed on the frame it happens.
     if (std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_file.get()) != m_buffer.size())
         return fail("cannot write " + m_path + ": " + std::strerror(errno));
     ++m_frames;

@@ -5,7 +5,8 @@
 //
 // The loop never ends by itself. SIGINT, SIGTERM and the end of --frames N
 // press the power button; the system-message adapter's reset thread then
-// leaves the program through the power path with status 0.
+// leaves the program through the power path with status 0 (1 when the remote
+// recording asked for with --record could not be written).
 
 #include "appFramework/HostOptions.h"
 #include "appFramework/Wii/ApplicationFramework_WII.h"
@@ -35,6 +36,19 @@ constexpr const char* GAME_CODE = "QKGM";
 void printSteps(const char* step, void*)
 {
     std::printf("  step %s\n", step);
+}
+
+// Every way out of the program (power, reset, a signal, the end of --frames)
+// ends in the OS stand-in's exit, which runs this last: the remote recording
+// is finished there, and a recording that could not be written makes the
+// exit status say so.
+bool finishRemotesOnExit(os::ExitKind)
+{
+    std::string error;
+    if (remote::shutdown(&error))
+        return true;
+    std::fprintf(stderr, "qk: %s\n", error.c_str());
+    return false;
 }
 
 // The disc's names do not depend on case.
@@ -135,12 +149,15 @@ int main(int argc, char** argv)
         remoteConfig.replayPath = host.replayFile;
         remoteConfig.replay = nullptr;
     }
+    if (!host.recordFile.empty())
+        remoteConfig.recordPath = host.recordFile;
     std::string remoteError;
     if (!remote::init(remoteConfig, &remoteError))
     {
-        std::fprintf(stderr, "qk: remote recording: %s\n", remoteError.c_str());
+        std::fprintf(stderr, "qk: %s\n", remoteError.c_str());
         return 1;
     }
+    os::setExitHook(&finishRemotesOnExit);
     Wii_InstallRetailErrorHandler();
     os::startButtonWatcher();
 
@@ -148,6 +165,8 @@ int main(int argc, char** argv)
     {
         ApplicationFramework_WII framework;
         framework.setFrameBudget(host.frames);
+        framework.setFixedStep(host.fixedStep);
+        framework.setDigestEvery(host.digestEvery);
         if (host.verbose)
             std::printf("Start-up steps:\n");
         if (host.verbose)
@@ -177,7 +196,9 @@ int main(int argc, char** argv)
         framework.destroy();
     }
     os::stopButtonWatcher();
-    remote::shutdown();
+    os::setExitHook(nullptr);
+    if (!finishRemotesOnExit(os::ExitKind_Shutdown) && status == 0)
+        status = os::EXIT_HOOK_FAILED;
     cnt::shutdown();
     nand::shutdown();
     dvd::shutdown();
