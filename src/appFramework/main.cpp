@@ -19,11 +19,15 @@
 #include "platform/dvd/dvd.h"
 #include "platform/nand/nand.h"
 #include "platform/os/power.h"
+#include "platform/remote/RemoteRecordingWriter.h"
 #include "platform/remote/remote.h"
 #include "platform/sysconf/sysconf.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -42,6 +46,21 @@ void printSteps(const char* step, void*)
 // ends in the OS stand-in's exit, which runs this last: the remote recording
 // is finished there, and a recording that could not be written makes the
 // exit status say so.
+// After a CPU error nothing may lock or allocate: the recording is only cut
+// after its last whole frame, which leaves it readable.
+void cutRecordingOnFatalError()
+{
+    const char* path = remote::RemoteRecordingWriter::cutAfterLastWholeFrame();
+    if (!path)
+        return;
+    const char* parts[] = {"qk: remote recording cut after its last whole frame: ", path, "\n"};
+    for (const char* part : parts)
+    {
+        const ssize_t written = ::write(STDERR_FILENO, part, std::strlen(part));
+        (void)written;
+    }
+}
+
 bool finishRemotesOnExit(os::ExitKind)
 {
     std::string error;
@@ -158,6 +177,7 @@ int main(int argc, char** argv)
         return 1;
     }
     os::setExitHook(&finishRemotesOnExit);
+    Wii_SetFatalErrorLastWords(&cutRecordingOnFatalError);
     Wii_InstallRetailErrorHandler();
     os::startButtonWatcher();
 

@@ -3,8 +3,9 @@
 #   replay    two headless replays of a scripted recording print the same
 #             digest lines; the remote connects 30 frames after the recording
 #             says and its A and HOME presses are seen on their frames.
-#   record    --record during a replay, ended by --frames, SIGINT and SIGTERM,
-#             leaves a recording that reads back and replays to the same digests.
+#   record    --record during a replay, ended by --frames, SIGINT, SIGTERM and
+#             a CPU error, leaves a recording that reads back and replays to
+#             the same digests.
 #   unwritable  a recording that cannot be written (read-only directory,
 #             /dev/full, a file-size limit reached mid-run) makes qk exit
 #             non-zero and name the file.
@@ -90,8 +91,10 @@ record)
   replay "$WORK/frames.qkrr" 300 "$WORK/frames.replay.txt"
   same_digests "$WORK/reference.txt" "$WORK/frames.replay.txt" 5
   # Ended by a signal: the run goes on until the signal; the recording holds
-  # at least the frames whose digest was printed.
-  for signal in INT TERM; do
+  # at least the frames whose digest was printed. INT and TERM press power;
+  # ILL is a CPU error, whose report ends the process at once (status 128+4)
+  # and cuts the recording after its last whole frame.
+  for signal in INT TERM ILL; do
     out=$WORK/$signal.txt
     "${RUN[@]}" --replay "$R" --record "$WORK/$signal.qkrr" --digest-every 60 > "$out" 2> "$out.err" &
     pid=$!
@@ -103,7 +106,13 @@ record)
     kill -$signal $pid
     wait $pid
     rc=$?
-    [ $rc -eq 0 ] || fail "SIG$signal run exited $rc: $(cat "$out.err")"
+    expected=0
+    [ $signal = ILL ] && expected=132
+    [ $rc -eq $expected ] || fail "SIG$signal run exited $rc: $(cat "$out.err")"
+    if [ $signal = ILL ]; then
+      grep -qF "remote recording cut after its last whole frame: $WORK/$signal.qkrr" "$out.err" ||
+        fail "the CPU error report did not cut the recording: $(cat "$out.err")"
+    fi
     frames=$(frames_of "$WORK/$signal.qkrr")
     [ -n "$frames" ] && [ "$frames" -ge 180 ] || fail "SIG$signal recording does not read back with 180 frames: $frames"
     replay "$WORK/$signal.qkrr" 180 "$WORK/$signal.replay.txt"
