@@ -2,6 +2,8 @@
 
 #include "platform/hostfs/AsyncWorker.h"
 #include "platform/hostfs/hostfs.h"
+#include "platform/os/os.h"
+#include "platform/os/work.h"
 
 #include <fcntl.h>
 
@@ -97,6 +99,8 @@ private:
     std::condition_variable m_workCv;
     std::condition_variable m_doneCv;
     hostfs::AsyncWorker m_worker;
+    // Fixed-step runs wait for queued reads at the frame's hand-over points.
+    os::WorkLane* m_lane = os::workLane("disc reads");
 
     hostfs::UniqueFd m_root;
     std::vector<std::string> m_entries;  // canonical "a/b/c" per entry number
@@ -311,6 +315,7 @@ bool Drive::readAsync(FileInfo& file, void* buffer, s32 length, s32 offset, Call
     opened.status = Status_Waiting;
     opened.result = 0;
     m_queue.push_back(std::move(command));
+    os::workQueued(m_lane);
     m_worker.start([this] { run(); });
     m_workCv.notify_all();
     return true;
@@ -333,7 +338,11 @@ void Drive::run()
         OpenFile& file = *command.file;
 
         // Held back while the drive has a condition, then stalled when asked.
-        const auto stallEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(command.stallMilliseconds);
+        // A simulated slow drive: its latency is real time, not game time.
+        const os::Tick stallEnd = os::getRealTime() + os::millisecondsToTicks(command.stallMilliseconds);
+        // A read held back by a drive condition waits for the player, not for
+        // the frame: it does not count as work in progress meanwhile.
+        bool parked = false;
         for (;;)
         {
             if (m_worker.stopping() || file.cancelRequested)
@@ -341,15 +350,24 @@ void Drive::run()
             if (heldBack())
             {
                 file.status = m_condition;
+                if (!parked)
+                    os::workDone(m_lane);
+                parked = true;
                 m_workCv.wait(lock);
                 continue;
             }
+            if (parked)
+                os::workQueued(m_lane);
+            parked = false;
             file.status = Status_Busy;
-            if (std::chrono::steady_clock::now() >= stallEnd)
+            const os::Tick left = stallEnd - os::getRealTime();
+            if (left <= 0)
                 break;
-            m_workCv.wait_until(lock, stallEnd);
+            m_workCv.wait_for(lock, std::chrono::microseconds(os::ticksToMicroseconds(left)));
         }
 
+        if (parked)
+            os::workQueued(m_lane); // finish counts it done
         if (m_worker.stopping() || file.cancelRequested)
         {
             finish(lock, command, Result_Cancelled, Status_Cancelled);
@@ -394,6 +412,7 @@ void Drive::finish(Lock& lock, Command& command, s32 result, s32 status)
     lock.lock();
     --file->callbacksRunning;
     m_doneCv.notify_all();
+    os::workDone(m_lane);
 }
 
 s32 Drive::waitCommand(FileInfo& file)

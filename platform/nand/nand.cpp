@@ -1,6 +1,7 @@
 #include "platform/nand/nand.h"
 
 #include "platform/hostfs/AsyncWorker.h"
+#include "platform/os/work.h"
 #include "platform/hostfs/FaultPlans.h"
 #include "platform/hostfs/hostfs.h"
 
@@ -200,6 +201,8 @@ private:
     bool m_autoErrorMessaging = false;
 
     hostfs::AsyncWorker m_worker;
+    // Fixed-step runs wait for the asynchronous calls at the frame's hand-over points.
+    os::WorkLane* m_lane = os::workLane("internal memory");
     std::deque<std::function<void()>> m_tasks;
 };
 
@@ -623,7 +626,9 @@ Result Store::startAsync(FileInfo& file, std::function<s32(OpenFile*)> call, Cal
         Lock done(m_mutex);
         opened->callbackRunning = false;
         m_cv.notify_all();
+        os::workDone(m_lane);
     });
+    os::workQueued(m_lane);
     m_worker.start([this] { runWorker(); });
     m_cv.notify_all();
     return Result_Ok;

@@ -1,5 +1,7 @@
 #include "platform/netdate/netdate.h"
 
+#include "platform/os/os.h"
+
 #include <ctime>
 #include <mutex>
 
@@ -21,9 +23,10 @@ DateTime s_fixed;
 
 bool readHostClock(DateTime* out)
 {
-    const std::time_t now = std::time(nullptr);
+    // The console clock's calendar: pinned in fixed-step runs like the rest of time.
+    const std::time_t now = static_cast<std::time_t>(os::getCalendarSeconds());
     std::tm utc{};
-    if (now == static_cast<std::time_t>(-1) || !gmtime_r(&now, &utc))
+    if (!gmtime_r(&now, &utc))
         return false;
     out->year = utc.tm_year + 1900;
     out->month = utc.tm_mon;

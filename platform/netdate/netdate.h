@@ -2,7 +2,7 @@
 
 // Host stand-in for the network service's online clock: the date and time
 // that the online service reports once the console is connected. On the host
-// it answers the host's clock in UTC; tests pin a date or make the clock
+// it answers the console clock's calendar (platform/os) in UTC; tests pin a date or make the clock
 // unavailable. Every call is safe from any thread.
 
 #include "core/Types.h"

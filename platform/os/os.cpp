@@ -52,15 +52,71 @@ void initMonotonicCond(pthread_cond_t& cond)
     pthread_cond_init(&cond, &attr);
     pthread_condattr_destroy(&attr);
 }
-} // namespace
 
-Tick getTime()
+// The real-time back end: the one place that reads the host's clocks.
+Tick hostElapsedTicks()
 {
     const auto elapsed = std::chrono::steady_clock::now() - s_timeBase;
     const s64 ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
     // 128-bit product: ns * 60.75e6 / 1e9 overflows 64 bits after a few days otherwise.
     return static_cast<Tick>(static_cast<__int128>(ns) * TIMER_CLOCK / 1000000000);
 }
+
+const s64 s_hostDateAtStart = static_cast<s64>(
+    std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+
+// 2000-01-01 00:00:00 UTC.
+constexpr s64 CONSOLE_EPOCH_UNIX_SECONDS = 946684800;
+
+std::atomic<u32> s_clockMode{ClockMode_RealTime};
+// Real time: getTime() = host elapsed + offset (so a switch back is continuous).
+std::atomic<Tick> s_realOffset{0};
+// Fixed step: the virtual clock.
+std::atomic<Tick> s_virtualNow{0};
+std::atomic<s64> s_fixedCalendarBase{CONSOLE_EPOCH_UNIX_SECONDS};
+
+void runAlarmsDueBy(Tick now);
+void wakeAlarmService();
+} // namespace
+
+void setClockMode(ClockMode mode)
+{
+    const Tick now = getTime();
+    if (mode == ClockMode_FixedStep)
+        s_virtualNow.store(now);
+    else
+        s_realOffset.store(now - hostElapsedTicks());
+    s_clockMode.store(mode);
+    // An alarm thread waiting on the other back end re-reads the clock.
+    wakeAlarmService();
+}
+
+ClockMode getClockMode() { return ClockMode(s_clockMode.load()); }
+
+void advanceClock(Tick ticks)
+{
+    if (getClockMode() != ClockMode_FixedStep || ticks <= 0)
+        return;
+    const Tick now = s_virtualNow.fetch_add(ticks) + ticks;
+    runAlarmsDueBy(now);
+}
+
+Tick getTime()
+{
+    if (getClockMode() == ClockMode_FixedStep)
+        return s_virtualNow.load();
+    return hostElapsedTicks() + s_realOffset.load();
+}
+
+Tick getRealTime() { return hostElapsedTicks(); }
+
+s64 getCalendarSeconds()
+{
+    const s64 base = getClockMode() == ClockMode_FixedStep ? s_fixedCalendarBase.load() : s_hostDateAtStart;
+    return base + getTime() / TIMER_CLOCK;
+}
+
+void setFixedStepCalendarBase(s64 unixSeconds) { s_fixedCalendarBase.store(unixSeconds); }
 
 void sleepTicks(Tick ticks)
 {
@@ -465,6 +521,29 @@ public:
         m_changed.notify_all();
     }
 
+    // Fixed step: returns once every alarm due by `now` has run and none runs.
+    void runDueBy(Tick now)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (!m_thread.joinable() || std::this_thread::get_id() == m_thread.get_id())
+            return;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] {
+            if (m_running)
+                return false;
+            for (const auto& a : m_alarms)
+                if (a->armed && a->fireTime <= now)
+                    return false;
+            return true;
+        });
+    }
+
+    void wake()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_changed.notify_all();
+    }
+
     bool armed(const AlarmState* state)
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -523,7 +602,11 @@ private:
             const Tick now = getTime();
             if (next->fireTime > now)
             {
-                m_changed.wait_for(lock, waitDuration(next->fireTime - now));
+                // A fixed-step clock moves only through advanceClock, which wakes us.
+                if (getClockMode() == ClockMode_FixedStep)
+                    m_changed.wait(lock);
+                else
+                    m_changed.wait_for(lock, waitDuration(next->fireTime - now));
                 continue;
             }
             if (next->period > 0)
@@ -553,6 +636,12 @@ private:
     std::thread m_thread;
     bool m_stop = false;
 };
+} // namespace
+
+namespace
+{
+void runAlarmsDueBy(Tick now) { AlarmService::get().runDueBy(now); }
+void wakeAlarmService() { AlarmService::get().wake(); }
 } // namespace
 
 void createAlarm(Alarm& alarm)

@@ -33,8 +33,36 @@ inline constexpr f64 ticksToSeconds(Tick t) { return static_cast<f64>(t) / TIMER
 // Every time-out and sleep below is capped at a century, so a huge value
 // (e.g. the largest Tick) is a safe "forever".
 
-// Ticks since the process started; monotonic.
+// The console clock has two back ends. Real time (the default) follows the
+// host's monotonic clock. Fixed step is a virtual clock that only moves when
+// the frame loop advances it by one frame time per pass, so a run with the
+// same data and the same inputs sees the same times whatever the host's load.
+enum ClockMode : u32
+{
+    ClockMode_RealTime = 0,
+    ClockMode_FixedStep = 1,
+};
+// Switching keeps getTime() continuous: the new back end starts where the old
+// one stood. Set once at start-up, before other threads read the clock.
+void setClockMode(ClockMode mode);
+ClockMode getClockMode();
+// Fixed step only (ignored in real time): moves the clock forward and, before
+// it returns, runs every alarm that is due by the new time, so alarms fire at
+// the same point of the same pass in every run.
+void advanceClock(Tick ticks);
+
+// Ticks since the process started; monotonic. The engine's one clock.
 Tick getTime();
+// The host's real elapsed time, for what must follow the wall and not the
+// game: time-outs that bound a wait, and latency a stand-in simulates. Never
+// use it for game time: under a fixed-step clock it runs on while getTime()
+// stands still between passes.
+Tick getRealTime();
+// Calendar time, seconds since 1970-01-01 00:00 UTC: in real time the host's
+// date at start-up plus getTime(); in fixed step a pinned date (by default
+// 2000-01-01, the console's epoch) plus getTime().
+s64 getCalendarSeconds();
+void setFixedStepCalendarBase(s64 unixSeconds);
 // Sleeps the calling thread for at least the given time.
 void sleepTicks(Tick ticks);
 void sleepMilliseconds(u32 ms);

@@ -33,13 +33,17 @@ void onSignal(int)
 
 [[noreturn]] void endProcess(ExitKind kind)
 {
+    int status = exitStatus(kind);
     if (ExitHook hook = s_exitHook.load())
-        hook(kind);
+    {
+        if (!hook(kind))
+            status = EXIT_HOOK_FAILED;
+    }
     std::fflush(stdout);
     std::fflush(stderr);
     // Like the console's calls, nothing after this runs: no static
     // destructors race with threads that are still alive.
-    ::_exit(exitStatus(kind));
+    ::_exit(status);
 }
 } // namespace
 

@@ -38,9 +38,9 @@ bool startButtonWatcher();
 void stopButtonWatcher();
 
 // How the program ends. The console's calls do not return; on the host they
-// flush the standard streams, run the exit hook and end the process at once
+// run the exit hook, flush the standard streams and end the process at once
 // with the status the host gives each kind (0 for all of them: every one is
-// an orderly way out).
+// an orderly way out), unless the hook reported a failure.
 enum ExitKind : u32
 {
     ExitKind_Shutdown = 0,
@@ -48,7 +48,10 @@ enum ExitKind : u32
     ExitKind_ReturnToMenu = 2,
     ExitKind_DataManagement = 3,
 };
-using ExitHook = void (*)(ExitKind kind);
+// Answers false when something the program must leave behind could not be
+// finished (a recording, say); the process then ends with EXIT_HOOK_FAILED.
+using ExitHook = bool (*)(ExitKind kind);
+inline constexpr int EXIT_HOOK_FAILED = 1;
 // Called just before the process ends (null removes it); answers the previous.
 ExitHook setExitHook(ExitHook hook);
 [[noreturn]] void shutdownSystem();

@@ -31,6 +31,12 @@ public:
     // Writes the frame count and closes the file. False when anything failed.
     bool finish();
 
+    // Async-signal-safe, for a fatal error handler: cuts the recording being
+    // written (the last one opened) after its last whole frame. Its header
+    // still says "frames to the end of the file", so it reads back. Answers
+    // the file's name, or null when no recording is being written.
+    static const char* cutAfterLastWholeFrame();
+
     bool isOpen() const { return m_file != nullptr; }
     bool hasError() const { return !m_error.empty(); }
     const std::string& error() const { return m_error; }

@@ -57,11 +57,15 @@
 #include "gameplay/Managers/CheatManager.h"
 #include "gameplay/Managers/GameManager.h"
 #include "initfactory/InitFactory.h"
+#include "platform/digest/StateDigest.h"
 #include "platform/os/os.h"
 #include "platform/os/power.h"
+#include "platform/os/work.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace QAN
 {
@@ -136,6 +140,22 @@ int bootStepNothing(unsigned)
 {
     return 1;
 }
+
+// One frame time of the loop rate in console ticks.
+os::Tick frameTicks()
+{
+    const f32 fps = Singletons::get()->m_loopFPS;
+    return os::Tick(std::llround(f64(os::TIMER_CLOCK) / f64(fps > 0.0f ? fps : 60.0f)));
+}
+
+// The engine time of the run, one of the digest's streams.
+void foldClockDigest(digest::Hasher& out, void*)
+{
+    const Singletons& s = *Singletons::get();
+    out.u32v(s.m_currentFrame);
+    out.f64v(s.m_currentTimeInFrame);
+    out.f32v(s.m_loopDT);
+}
 } // namespace
 
 ApplicationFramework::ApplicationFramework()
@@ -161,6 +181,45 @@ void ApplicationFramework::step(const char* name)
 {
     if (m_stepObserver)
         m_stepObserver(name, m_stepContext);
+}
+
+void ApplicationFramework::setFixedStep(bool on)
+{
+    m_fixedStep = on ? 1 : 0;
+    os::setClockMode(on ? os::ClockMode_FixedStep : os::ClockMode_RealTime);
+    os::setWorkSettling(on);
+}
+
+void ApplicationFramework::setDigestEvery(u32 frames)
+{
+    m_digestEvery = frames;
+    digest::enable(frames != 0);
+    if (frames != 0)
+        digest::addStream("clock", &foldClockDigest, nullptr);
+}
+
+void ApplicationFramework::settleWorkers(const char* point)
+{
+    if (!m_fixedStep)
+        return;
+    step(point);
+    std::string busy;
+    if (!os::settleWork(os::secondsToTicks(SETTLE_LIMIT_SECONDS), &busy))
+        QAN_LOG_ERROR("Fixed step: workers still busy after %u s at %s (%s); this run is no longer reproducible",
+                      SETTLE_LIMIT_SECONDS, point, busy.c_str());
+}
+
+void ApplicationFramework::endFrameDigest()
+{
+    if (m_digestEvery == 0)
+        return;
+    digest::endFrame();
+    const Singletons& s = S();
+    if (s.m_currentFrame % m_digestEvery != 0)
+        return;
+    const std::string line = digest::line(s.m_currentFrame);
+    std::printf("%s time %.6f\n", line.c_str(), s.m_currentTimeInFrame);
+    std::fflush(stdout);
 }
 
 bool ApplicationFramework::preInit(CommandArgs&)
@@ -634,6 +693,22 @@ void ApplicationFramework::updateSingle()
 bool ApplicationFramework::runPass()
 {
     Singletons& s = S();
+    if (m_frameBudget != 0 && s.m_currentFrame >= m_frameBudget)
+    {
+        if (!m_budgetPressed)
+        {
+            m_budgetPressed = 1;
+            step("pressPowerButton");
+            os::pressPowerButton();
+        }
+        return false;
+    }
+    if (m_fixedStep)
+    {
+        step("advanceClock");
+        os::advanceClock(frameTicks());
+        settleWorkers("settleWorkers(start)");
+    }
     step("BootLoader::update");
     BootLoader::update();
     step("CheckActiveThreads");
@@ -716,6 +791,7 @@ bool ApplicationFramework::runPass()
     step("WorldManager::endFrame");
     if (s.m_WorldManager)
         s.m_WorldManager->endFrame();
+    settleWorkers("settleWorkers(synchronize)");
     step("ResourceManager::synchronize");
     if (s.m_ResourceManager)
         s.m_ResourceManager->synchronize();
@@ -742,6 +818,7 @@ bool ApplicationFramework::runPass()
     step("dispatchEventsToListeners");
     if (InputAdapter* input = InputAdapter::getptr())
         input->dispatchEventsToListeners();
+    endFrameDigest();
     return true;
 }
 

@@ -80,6 +80,23 @@ public:
 
     void setStepObserver(StepObserver observer, void* context);
 
+    // Reproducible runs (set before init): the console clock becomes a
+    // virtual one that each pass moves by one frame time, and each pass waits
+    // for the work queued to the workers at its hand-over points (its start,
+    // and before the loader's results are taken over).
+    void setFixedStep(bool on);
+    bool isFixedStep() const { return m_fixedStep != 0; }
+    // Host runs: after this many updated frames the power button is pressed,
+    // between two frames, and no further frame runs while the power path
+    // ends the program; so N frames give exactly N frames of output (0: no
+    // budget).
+    void setFrameBudget(u32 frames) { m_frameBudget = frames; }
+    // Prints the run's state digest every N updated frames (0: never).
+    void setDigestEvery(u32 frames);
+    // How long a hand-over point waits for stuck workers before it gives up
+    // (the run then says it is no longer reproducible).
+    static constexpr u32 SETTLE_LIMIT_SECONDS = 30;
+
     // Whether the global file table and the main bundle could be mounted at
     // start-up (the host checks its data root with these).
     bool isSecureFatLoaded() const { return m_secureFatLoaded != 0; }
@@ -103,6 +120,8 @@ private:
     void update_network();
     void update_gameUpdate(f32 dt, f32 realDt);
     void update_Metronome(f32 dt);
+    void settleWorkers(const char* point);
+    void endFrameDigest();
 
     StepObserver m_stepObserver = nullptr;
     void* m_stepContext = nullptr;
@@ -110,6 +129,10 @@ private:
     int m_secureFatLoaded = 0;
     int m_mainBundleRegistered = 0;
     u32 m_blockedPasses = 0;
+    int m_fixedStep = 0;
+    u32 m_digestEvery = 0;
+    u32 m_frameBudget = 0;
+    int m_budgetPressed = 0;
 };
 
 } // namespace QAN

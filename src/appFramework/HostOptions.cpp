@@ -21,6 +21,9 @@ const OptionHelp s_hostOptions[] = {
     {"--headless", "run without a window"},
     {"--frames N", "press the power button after N frames"},
     {"--replay FILE", "replay a remote recording"},
+    {"--record FILE", "record the remotes to FILE (finished on every way out)"},
+    {"--fixed-step", "one frame time per loop pass on a virtual clock (with --headless always)"},
+    {"--digest-every N", "print a hash of the run's state every N frames"},
     {"--verbose", "verbose log; also lists the steps of the first frame"},
     {"--help", "print this list and exit"},
     {"--version", "print the program's name and version and exit"},
@@ -68,6 +71,21 @@ bool takeValue(int argc, const char* const* argv, int& i, const char* name, std:
         return false;
     }
     value = argv[++i];
+    return true;
+}
+
+// A whole number from 1 to 4294967295 for the option; false with `error` otherwise.
+bool takeCount(const char* name, const std::string& value, u32& out, std::string& error)
+{
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long number = std::strtoull(value.c_str(), &end, 10);
+    if (value.empty() || *end != 0 || errno != 0 || number == 0 || number > 0xFFFFFFFFull || value[0] == '-')
+    {
+        error = std::string(name) + " needs a whole number from 1 to 4294967295, not '" + value + "'";
+        return false;
+    }
+    out = u32(number);
     return true;
 }
 
@@ -122,16 +140,23 @@ HostOptions HostOptions::parse(int argc, const char* const* argv)
         }
         else if (matches(arg, "--frames"))
         {
-            if (!takeValue(argc, argv, i, "--frames", value, options.error))
-                break;
-            char* end = nullptr;
-            errno = 0;
-            const unsigned long long frames = std::strtoull(value.c_str(), &end, 10);
-            if (value.empty() || *end != 0 || errno != 0 || frames == 0 || frames > 0xFFFFFFFFull || value[0] == '-')
-                options.error = "--frames needs a whole number from 1 to 4294967295, not '" + value + "'";
-            else
-                options.frames = u32(frames);
+            if (takeValue(argc, argv, i, "--frames", value, options.error))
+                takeCount("--frames", value, options.frames, options.error);
         }
+        else if (matches(arg, "--digest-every"))
+        {
+            if (takeValue(argc, argv, i, "--digest-every", value, options.error))
+                takeCount("--digest-every", value, options.digestEvery, options.error);
+        }
+        else if (matches(arg, "--record"))
+        {
+            if (takeValue(argc, argv, i, "--record", value, options.error))
+                options.recordFile = value;
+            if (options.error.empty() && options.recordFile.empty())
+                options.error = "--record needs a file name";
+        }
+        else if (std::strcmp(arg, "--fixed-step") == 0)
+            options.fixedStep = true;
         else if (arg[0] == '-' && arg[1] == '-' && arg[2] != 0)
         {
             std::string piece(arg + 2);
@@ -149,6 +174,8 @@ HostOptions HostOptions::parse(int argc, const char* const* argv)
         else
             appendPiece(options.optionText, arg);
     }
+    if (options.headless)
+        options.fixedStep = true;
     return options;
 }
 

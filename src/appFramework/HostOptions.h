@@ -20,6 +20,12 @@ struct HostOptions
     bool headless = false;
     u32 frames = 0;
     std::string replayFile;
+    // Fixed-step clock and settled workers: implied by --headless.
+    bool fixedStep = false;
+    // Writes the remotes' per-frame state to this recording.
+    std::string recordFile;
+    // Prints the state digest every N frames (0: never).
+    u32 digestEvery = 0;
     bool verbose = false;
     bool help = false;
     bool version = false;

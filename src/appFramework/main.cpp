@@ -5,7 +5,8 @@
 //
 // The loop never ends by itself. SIGINT, SIGTERM and the end of --frames N
 // press the power button; the system-message adapter's reset thread then
-// leaves the program through the power path with status 0.
+// leaves the program through the power path with status 0 (1 when the remote
+// recording asked for with --record could not be written).
 
 #include "appFramework/HostOptions.h"
 #include "appFramework/Wii/ApplicationFramework_WII.h"
@@ -18,11 +19,15 @@
 #include "platform/dvd/dvd.h"
 #include "platform/nand/nand.h"
 #include "platform/os/power.h"
+#include "platform/remote/RemoteRecordingWriter.h"
 #include "platform/remote/remote.h"
 #include "platform/sysconf/sysconf.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -35,6 +40,34 @@ constexpr const char* GAME_CODE = "QKGM";
 void printSteps(const char* step, void*)
 {
     std::printf("  step %s\n", step);
+}
+
+// Every way out of the program (power, reset, a signal, the end of --frames)
+// ends in the OS stand-in's exit, which runs this last: the remote recording
+// is finished there, and a recording that could not be written makes the
+// exit status say so.
+// After a CPU error nothing may lock or allocate: the recording is only cut
+// after its last whole frame, which leaves it readable.
+void cutRecordingOnFatalError()
+{
+    const char* path = remote::RemoteRecordingWriter::cutAfterLastWholeFrame();
+    if (!path)
+        return;
+    const char* parts[] = {"qk: remote recording cut after its last whole frame: ", path, "\n"};
+    for (const char* part : parts)
+    {
+        const ssize_t written = ::write(STDERR_FILENO, part, std::strlen(part));
+        (void)written;
+    }
+}
+
+bool finishRemotesOnExit(os::ExitKind)
+{
+    std::string error;
+    if (remote::shutdown(&error))
+        return true;
+    std::fprintf(stderr, "qk: %s\n", error.c_str());
+    return false;
 }
 
 // The disc's names do not depend on case.
@@ -135,12 +168,16 @@ int main(int argc, char** argv)
         remoteConfig.replayPath = host.replayFile;
         remoteConfig.replay = nullptr;
     }
+    if (!host.recordFile.empty())
+        remoteConfig.recordPath = host.recordFile;
     std::string remoteError;
     if (!remote::init(remoteConfig, &remoteError))
     {
-        std::fprintf(stderr, "qk: remote recording: %s\n", remoteError.c_str());
+        std::fprintf(stderr, "qk: %s\n", remoteError.c_str());
         return 1;
     }
+    os::setExitHook(&finishRemotesOnExit);
+    Wii_SetFatalErrorLastWords(&cutRecordingOnFatalError);
     Wii_InstallRetailErrorHandler();
     os::startButtonWatcher();
 
@@ -148,6 +185,8 @@ int main(int argc, char** argv)
     {
         ApplicationFramework_WII framework;
         framework.setFrameBudget(host.frames);
+        framework.setFixedStep(host.fixedStep);
+        framework.setDigestEvery(host.digestEvery);
         if (host.verbose)
             std::printf("Start-up steps:\n");
         if (host.verbose)
@@ -177,7 +216,9 @@ int main(int argc, char** argv)
         framework.destroy();
     }
     os::stopButtonWatcher();
-    remote::shutdown();
+    os::setExitHook(nullptr);
+    if (!finishRemotesOnExit(os::ExitKind_Shutdown) && status == 0)
+        status = os::EXIT_HOOK_FAILED;
     cnt::shutdown();
     nand::shutdown();
     dvd::shutdown();

@@ -21,10 +21,12 @@ InputAdapter_WII::InputAdapter_WII(ButtonMode buttonMode) : InputAdapter(buttonM
     const f64 now = currentTime();
     for (u32 i = 0; i < PAD_COUNT; ++i)
         m_pads[i].Init(s32(i), this, now);
+    m_digestStream = digest::addStream("input", &InputAdapter_WII::foldDigest, this);
 }
 
 InputAdapter_WII::~InputAdapter_WII()
 {
+    digest::removeFold(m_digestStream);
     {
         std::lock_guard<std::mutex> live(s_liveLock);
         if (s_live == this)
@@ -50,6 +52,35 @@ void InputAdapter_WII::updateAllInputState()
             ++valid;
     }
     m_numValidPads = valid;
+}
+
+void InputAdapter_WII::foldDigest(digest::Hasher& out, void* context)
+{
+    const InputAdapter_WII* self = static_cast<const InputAdapter_WII*>(context);
+    std::lock_guard<std::recursive_mutex> guard(const_cast<InputAdapter_WII*>(self)->m_kpadMutex);
+    for (const WiiPad& pad : self->m_pads)
+    {
+        // What the engine reads: connection, the button states, the pad type,
+        // and every accelerometer sample and the pointer of the frame.
+        out.u8v(pad.isConnected() ? 1 : 0);
+        if (!pad.isConnected())
+            continue;
+        for (u32 b = 0; b < JOY_MAX_BUT; ++b)
+            out.u8v(u8(pad.m_buttons[b]));
+        out.s32v(s32(self->getPadType(u32(pad.m_chan))));
+        out.s32v(pad.m_read);
+        for (s32 i = 0; i < pad.m_read; ++i)
+        {
+            const remote::Sample& sample = pad.m_PadBuffsEX[i];
+            out.f32v(sample.accX);
+            out.f32v(sample.accY);
+            out.f32v(sample.accZ);
+        }
+        const remote::PointerState& pointer = pad.m_PadStatus.pointer;
+        out.f32v(pointer.x);
+        out.f32v(pointer.y);
+        out.f32v(pointer.distance);
+    }
 }
 
 void InputAdapter_WII::IO_ControllerConnectCallback(s32 chan, s32 reason, void* context)

@@ -3,6 +3,7 @@
 #include "adapters/InputAdapter_WII/WiiPad.h"
 #include "core/Types.h"
 #include "engine/AdaptersInterfaces/InputAdapter.h"
+#include "platform/digest/StateDigest.h"
 
 #include <atomic>
 #include <mutex>
@@ -74,6 +75,8 @@ private:
     };
 
     static void IO_ControllerConnectCallback(s32 chan, s32 reason, void* context);
+    // The run's state digest: what the engine was given of the remotes this frame.
+    static void foldDigest(digest::Hasher& out, void* context);
     // Status replies may arrive after the adapter that asked is gone: they
     // find the live adapter through this rather than a pointer of their own.
     static void OnStatus(s32 chan, s32 result, const remote::LinkStatus& status, void* context);
@@ -92,6 +95,7 @@ private:
     u32 m_numValidPads = 0;
     std::atomic<s32> m_pauseRumble{0};
     Environment m_environment;
+    digest::StreamId m_digestStream = digest::INVALID_STREAM;
     // Held across every read of the remotes, their start and their shutdown.
     std::recursive_mutex m_kpadMutex;
     // The library's callbacks write these; the frame read takes them.

@@ -1,11 +1,26 @@
 #include "adapters/InputAdapter_WII/WiiPad.h"
 
 #include "adapters/InputAdapter_WII/InputAdapter_WII.h"
+#include "core/Log.h"
 
 #include <mutex>
 
 namespace QAN
 {
+
+namespace padtime
+{
+// Connection, rumble and battery deadlines are in engine time. A fixed-step
+// clock lands exactly on them (30 frames of 1/60 s make 0.5 s), where sums in
+// seconds differ by rounding noise depending on the frame number; within a
+// nanosecond counts as on time, so a replay connects on the same frame
+// wherever in the run the remote announces itself.
+constexpr f64 EPSILON = 1e-9;
+// `now` is at or past `deadline`.
+constexpr bool reached(f64 now, f64 deadline) { return now >= deadline - EPSILON; }
+// `now` is strictly past `deadline`.
+constexpr bool beyond(f64 now, f64 deadline) { return now > deadline + EPSILON; }
+} // namespace padtime
 
 namespace
 {
@@ -96,6 +111,10 @@ void WiiPad::Update()
 
 void WiiPad::SetConState(eConState state)
 {
+    // Engine time in the trace: a fixed-step replay gives the same lines.
+    if (state != m_conState && (state == connected || m_conState == connected))
+        QAN_LOG_VERBOSE("Remote %d %s at %.6f s", m_chan, state == connected ? "connected" : "disconnected",
+                        m_owner->currentTime());
     m_conState = state;
     m_owner->setPadConnected(u32(m_chan), state == connected);
 }
@@ -158,7 +177,7 @@ void WiiPad::UpdateStatus()
 
     if (m_bIsRequired && m_conState == connecting)
     {
-        if (m_owner->isHomeMenuOpen() || m_owner->currentTime() > m_ValidTime)
+        if (m_owner->isHomeMenuOpen() || padtime::reached(m_owner->currentTime(), m_ValidTime))
         {
             SetConState(connected);
             m_ValidTime = 0.0;
@@ -243,6 +262,8 @@ void WiiPad::UpdateButtons()
         const bool down = n < 16 && (held & (1u << n)) != 0;
         const bool was = isButtonDown(m_buttons[id]);
         m_buttons[id] = down ? (was ? Pressed : JustPressed) : (was ? JustReleased : Released);
+        if (m_buttons[id] == JustPressed)
+            QAN_LOG_VERBOSE("Remote %d button %d pressed at %.6f s", m_chan, id, m_owner->currentTime());
     }
 }
 
@@ -258,7 +279,7 @@ void WiiPad::UpdateDPDState()
 void WiiPad::RumbleSet(f64 duration)
 {
     const f64 now = m_owner->currentTime();
-    if (!remote::motorAllowed() || !(m_RumbleState.lastEndTime + RUMBLE_HOLD_OFF < now))
+    if (!remote::motorAllowed() || !padtime::beyond(now, m_RumbleState.lastEndTime + RUMBLE_HOLD_OFF))
         return;
     m_RumbleState.duringTime = duration;
     m_RumbleState.startTime = now;
@@ -267,7 +288,7 @@ void WiiPad::RumbleSet(f64 duration)
 void WiiPad::UpdateRumble()
 {
     const f64 now = m_owner->currentTime();
-    if (now - m_RumbleState.startTime >= m_RumbleState.duringTime || m_owner->isHomeMenuOpen() ||
+    if (padtime::reached(now, m_RumbleState.startTime + m_RumbleState.duringTime) || m_owner->isHomeMenuOpen() ||
         m_owner->isGamePaused() || m_owner->isDisplayingError())
         StopMotor(false);
     else
@@ -297,7 +318,7 @@ void WiiPad::StopMotor(bool force)
 void WiiPad::UpdateWPADInfo()
 {
     const f64 now = m_owner->currentTime();
-    if (m_RumbleState.motorOn || now - m_fLastCheckTime < INFO_INTERVAL)
+    if (m_RumbleState.motorOn || !padtime::reached(now, m_fLastCheckTime + INFO_INTERVAL))
         return;
     remote::requestStatus(m_chan, &InputAdapter_WII::OnStatus, nullptr);
     m_fLastCheckTime = now;

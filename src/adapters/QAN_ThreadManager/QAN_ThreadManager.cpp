@@ -117,11 +117,11 @@ u32 QAN_ThreadManager::stopAllThreads(u32 timeoutMilliseconds)
     for (Thread* thread : threads)
         thread->requestStop();
 
-    const os::Tick deadline = os::getTime() + os::millisecondsToTicks(timeoutMilliseconds);
+    const os::Tick deadline = os::getRealTime() + os::millisecondsToTicks(timeoutMilliseconds);
     u32 stuck = 0;
     for (Thread* thread : threads)
     {
-        const os::Tick left = deadline - os::getTime();
+        const os::Tick left = deadline - os::getRealTime();
         const u32 leftMs = left > 0 ? static_cast<u32>(os::ticksToMilliseconds(left)) : 0;
         if (!thread->join(leftMs))
         {

@@ -201,7 +201,7 @@ void SystemAdapter_WII::queryPerformanceFrequency(u64& frequency) { frequency = 
 
 void SystemAdapter_WII::getTime(Time& out)
 {
-    const std::time_t seconds = std::time(nullptr);
+    const std::time_t seconds = static_cast<std::time_t>(os::getCalendarSeconds());
     std::tm local = {};
     if (!localtime_r(&seconds, &local))
     {

@@ -1,6 +1,9 @@
 #include "appFramework/Wii/ApplicationFramework_WII.h"
 
+#include "adapters/InputAdapter_WII/InputAdapter_WII.h"
 #include "core/file/FileServer.h"
+#include "engine/AdaptersInterfaces/TRCManagerAdapter.h"
+#include "gameplay/Managers/GameManager.h"
 #include "core/misc/Platform.h"
 #include "engine/singleton/Singletons.h"
 #include "initfactory/InitFactory.h"
@@ -9,6 +12,26 @@
 
 namespace QAN
 {
+
+namespace
+{
+bool remotesSeeGamePaused(void*)
+{
+    return GameManager::s_instance && GameManager::s_instance->m_isInPause != 0;
+}
+
+bool remotesSeeErrorDisplayed(void*)
+{
+    const TRCManagerAdapter* trc = Singletons::get()->m_TRCManagerAdapter;
+    return trc && trc->isDisplayingError();
+}
+
+void remotesRaiseMessage(u32 errorContext, void*)
+{
+    if (TRCManagerAdapter* trc = Singletons::get()->m_TRCManagerAdapter)
+        trc->addMessage(errorContext);
+}
+} // namespace
 
 ApplicationFramework_WII::ApplicationFramework_WII() = default;
 
@@ -36,13 +59,17 @@ void ApplicationFramework_WII::initSystemAndGraphics(const String8&)
     }
 }
 
-void ApplicationFramework_WII::updatePlatform(f32)
+void ApplicationFramework_WII::initLate()
 {
-    if (m_frameBudget != 0 && !m_budgetPressed && Singletons::get()->m_currentFrame >= m_frameBudget)
-    {
-        m_budgetPressed = 1;
-        os::pressPowerButton();
-    }
+    InputAdapter_WII* input = dynamic_cast<InputAdapter_WII*>(InputAdapter::getptr());
+    if (!input)
+        return;
+    InputAdapter_WII::Environment environment;
+    // The HOME-button menu stays the system adapter's pause flag (the default).
+    environment.isGamePaused = &remotesSeeGamePaused;
+    environment.isDisplayingError = &remotesSeeErrorDisplayed;
+    environment.raiseSystemMessage = &remotesRaiseMessage;
+    input->setEnvironment(environment);
 }
 
 } // namespace QAN

@@ -5,8 +5,7 @@
 namespace QAN
 {
 
-// The console's application object. On the host it also has an optional
-// frame budget after which it presses the power button.
+// The console's application object.
 class ApplicationFramework_WII : public ApplicationFramework
 {
 public:
@@ -19,16 +18,11 @@ public:
     void setDataRoot(const String8& root) override;
     bool useFastExit() override { return true; }
     void initSystemAndGraphics(const String8& platformName) override;
-    void updatePlatform(f32 dt) override;
-
-    // After this many updated frames the power button is pressed (0: never).
-    void setFrameBudget(u32 frames) { m_frameBudget = frames; }
+    // Gives the remotes the game's pause, the system messages' error display
+    // and the low-battery message.
+    void initLate() override;
 
     u32 m_exitAction = 0;
-
-private:
-    u32 m_frameBudget = 0;
-    int m_budgetPressed = 0;
 };
 
 } // namespace QAN

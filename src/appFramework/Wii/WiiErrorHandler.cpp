@@ -1,5 +1,6 @@
 #include "appFramework/Wii/WiiErrorHandler.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <execinfo.h>
@@ -19,6 +20,8 @@ void writeText(const char* text)
     ssize_t written = ::write(STDERR_FILENO, text, std::strlen(text));
     (void)written;
 }
+
+std::atomic<void (*)()> s_lastWords{nullptr};
 
 void onCpuError(int signal, siginfo_t* info, void* context)
 {
@@ -42,6 +45,8 @@ void Wii_InstallRetailErrorHandler()
         sigaction(signal, &action, nullptr);
     }
 }
+
+void Wii_SetFatalErrorLastWords(void (*lastWords)()) { s_lastWords.store(lastWords); }
 
 void WiiFreezeErrorHandler(int error, const void*, unsigned long, const void* dar)
 {
@@ -71,6 +76,8 @@ void WiiFreezeErrorHandler(int error, const void*, unsigned long, const void* da
     void* frames[64];
     int count = backtrace(frames, 64);
     backtrace_symbols_fd(frames, count, STDERR_FILENO);
+    if (void (*lastWords)() = s_lastWords.load())
+        lastWords();
     _exit(128 + error);
 }
 

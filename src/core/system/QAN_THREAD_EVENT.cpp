@@ -43,12 +43,13 @@ void QAN_THREAD_EVENT::wait()
 bool QAN_THREAD_EVENT::waitTimeout(u32 milliseconds)
 {
     // A deadline, not a per-wait time-out: wakes that find the flag already
-    // taken by another waiter must not extend the total wait.
-    const os::Tick deadline = os::getTime() + os::millisecondsToTicks(milliseconds);
+    // taken by another waiter must not extend the total wait. Real time: a
+    // fixed-step game clock stands still while this thread waits.
+    const os::Tick deadline = os::getRealTime() + os::millisecondsToTicks(milliseconds);
     csAutoLock lock(m_mutex);
     while (!m_signaled)
     {
-        const os::Tick left = deadline - os::getTime();
+        const os::Tick left = deadline - os::getRealTime();
         if (left <= 0)
             return false;
         os::waitCondTimeout(m_cond, m_mutex.native(), left);

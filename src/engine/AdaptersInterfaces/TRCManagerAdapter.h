@@ -29,6 +29,14 @@ public:
     virtual bool isAFatalErrorRunning() const { return false; }
     virtual ExitValue getExitValue() const { return Exit_None; }
     bool isExitRequested() const { return getExitValue() != Exit_None; }
+    // A message box is on screen (rumble stops meanwhile). No box is shown
+    // by this adapter, so never.
+    virtual bool isDisplayingError() const { return false; }
+    // Raises the system message of an error context. Without message boxes
+    // the adapter logs it and keeps count, so the raise is visible.
+    void addMessage(u32 errorContext);
+    u32 getMessageCount() const { return m_messageCount; }
+    u32 getLastMessageContext() const { return m_lastMessageContext; }
     // Last words before the program ends (nothing by default).
     virtual void term() {}
     virtual void fastTerm() {}
@@ -39,6 +47,8 @@ public:
 private:
     int m_initialised = 0;
     int m_firstFrameDone = 0;
+    u32 m_messageCount = 0;
+    u32 m_lastMessageContext = 0;
 };
 
 } // namespace QAN

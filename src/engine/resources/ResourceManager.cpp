@@ -2,6 +2,7 @@
 
 #include "core/system/ThreadSettings.h"
 #include "core/system/csAutoLock.h"
+#include "platform/os/work.h"
 
 namespace QAN
 {
@@ -9,6 +10,13 @@ namespace QAN
 namespace
 {
 thread_local ResourceManager::LocalThreadId t_localThreadId = -1;
+
+// Fixed-step runs wait on this for the loader's requests at the frame's hand-over points.
+os::WorkLane* loaderLane()
+{
+    static os::WorkLane* s_lane = os::workLane("resource loader");
+    return s_lane;
+}
 }
 
 ResourceManager::ResourceManager() = default;
@@ -25,7 +33,11 @@ void ResourceManager::launchAsyncLoad()
 
 void ResourceManager::stopAsyncLoad(int fast)
 {
+    if (!m_loader.isRunning())
+        return;
     m_loader.stop(fast != 0);
+    // Requests the stopped loader will not run are no longer work in progress.
+    os::workDone(loaderLane(), getPendingCount());
 }
 
 void ResourceManager::requestLoad(LoadFunction load, DoneFunction done, void* context)
@@ -34,6 +46,7 @@ void ResourceManager::requestLoad(LoadFunction load, DoneFunction done, void* co
         csAutoLock lock(m_lock);
         m_pending.push_back(Request{load, done, context});
     }
+    os::workQueued(loaderLane());
     m_loader.wake();
 }
 
@@ -75,8 +88,11 @@ void ResourceManager::loaderStep(void* self)
         }
         if (request.load)
             request.load(request.context);
-        csAutoLock lock(manager->m_lock);
-        manager->m_finished.push_back(request);
+        {
+            csAutoLock lock(manager->m_lock);
+            manager->m_finished.push_back(request);
+        }
+        os::workDone(loaderLane());
     }
 }
 

@@ -132,6 +132,20 @@ TEST(HostOptions, HostOptionsAreTakenOut)
     EXPECT_EQ(options.replayFile, "r.rec");
     EXPECT_TRUE(options.verbose);
     EXPECT_TRUE(options.optionText.empty());
+    // A headless run always steps a fixed clock.
+    EXPECT_TRUE(options.fixedStep);
+    EXPECT_TRUE(options.recordFile.empty());
+    EXPECT_EQ(options.digestEvery, 0u);
+
+    const char* windowed[] = {"qk", "--record", "out.qkrr", "--digest-every=60", "--fixed-step"};
+    options = HostOptions::parse(5, windowed);
+    EXPECT_TRUE(options.error.empty()) << options.error;
+    EXPECT_FALSE(options.headless);
+    EXPECT_TRUE(options.fixedStep);
+    EXPECT_EQ(options.recordFile, "out.qkrr");
+    EXPECT_EQ(options.digestEvery, 60u);
+    EXPECT_TRUE(options.optionText.empty());
+    EXPECT_FALSE(HostOptions::parse(2, windowed + 2).fixedStep); // a window runs on real time
 }
 
 TEST(HostOptions, BadArgumentsAreRefused)
@@ -140,7 +154,8 @@ TEST(HostOptions, BadArgumentsAreRefused)
         {"qk", "--frames"},          {"qk", "--frames", "0"},     {"qk", "--frames", "-3"},
         {"qk", "--frames", "12x"},   {"qk", "--frames", "99999999999"}, {"qk", "--data"},
         {"qk", "-x"},                {"qk", "--root=a;nosave=1"}, {"qk", "a;b"},
-        {"qk", "--=1"},
+        {"qk", "--=1"},              {"qk", "--record"},          {"qk", "--record="},
+        {"qk", "--digest-every", "0"}, {"qk", "--digest-every=x"}, {"qk", "--digest-every"},
     };
     for (const auto& argv : cases)
     {
@@ -161,7 +176,8 @@ TEST(HostOptions, LongArgumentsAreKeptWhole)
 TEST(HostOptions, HelpListsEveryOption)
 {
     const std::string usage = HostOptions::usage();
-    for (const char* name : {"--data", "--save-dir", "--headless", "--frames", "--replay", "--verbose", "--help", "--version",
+    for (const char* name : {"--data", "--save-dir", "--headless", "--frames", "--replay", "--record", "--fixed-step",
+                             "--digest-every", "--verbose", "--help", "--version",
                              "nologos", "nosave", "notrc", "root", "language", "map", "fps", "nosound", "fastexit", "assert"})
         EXPECT_NE(usage.find(name), std::string::npos) << name;
 }

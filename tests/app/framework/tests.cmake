@@ -1,7 +1,8 @@
 list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FrameworkTestSupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ApplicationFrameworkTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/FrameworkOptionsTest.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/FrameworkOptionsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FixedStepTest.cpp)
 
 # The real program on a data root made by the pack tool, and without one.
 add_test(NAME QkProgram.RunsFramesOnPackedDataAndExitsZero
@@ -21,3 +22,12 @@ add_test(NAME QkProgram.ReplaysARemoteRecording
                  -P ${CMAKE_CURRENT_LIST_DIR}/RunQk.cmake)
 set_tests_properties(QkProgram.RunsFramesOnPackedDataAndExitsZero QkProgram.MissingDataSaysWhatItExpected
                      QkProgram.ReplaysARemoteRecording PROPERTIES TIMEOUT 120)
+# Reproducible runs: identical digests of two replays, recordings finished on
+# every way out, and write failures reported with the file's name.
+foreach(case replay record unwritable)
+  add_test(NAME QkProgram.Reproducible.${case}
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkReproducible.sh ${case} $<TARGET_FILE:qk>
+                   $<TARGET_FILE:bundlepack> $<TARGET_FILE:qk_remote_script>
+                   ${CMAKE_CURRENT_BINARY_DIR}/qk_reproducible_${case})
+  set_tests_properties(QkProgram.Reproducible.${case} PROPERTIES TIMEOUT 240)
+endforeach()

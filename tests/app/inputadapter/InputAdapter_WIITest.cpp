@@ -433,3 +433,48 @@ TEST_F(InputAdapterWII, StatusReplyAfterTheAdapterIsGoneIsDropped)
 }
 
 } // namespace
+
+// On a fixed-step clock the deadlines fall exactly on frames: 30 frames of
+// 1/60 s after the announcement the remote counts as connected, a pulse of
+// 0.1 s stops on its 6th frame, and the hold-off ends after 3 frames, wherever
+// in the run it happens (sums in seconds round differently at different times).
+TEST_F(InputAdapterWII, FixedStepFramesMeetTheDeadlinesExactly)
+{
+    constexpr s64 FRAME = os::TIMER_CLOCK / 60;
+    for (const s64 first : {s64(0), s64(1), s64(7), s64(59), s64(1001), s64(123457), s64(5184000)})
+    {
+        SCOPED_TRACE(first);
+        start(std::vector<Step>(50, Step{}));
+        s64 frame = first;
+        auto nextFrame = [&] {
+            m_ticks = BASE_TICKS + frame++ * FRAME;
+            m_input->updateAllInputState();
+        };
+        nextFrame(); // the remote announces itself
+        for (int i = 1; i < 30; ++i)
+            nextFrame();
+        EXPECT_FALSE(m_input->isPadConnected(0)) << "29 frames after the announcement";
+        nextFrame();
+        EXPECT_TRUE(m_input->isPadConnected(0)) << "30 frames after the announcement";
+
+        m_input->startRumble(0, 0.1, 0.0f, 0.0f);
+        for (int i = 1; i < 6; ++i)
+        {
+            nextFrame();
+            EXPECT_TRUE(remote::motorRunning(0)) << "pulse frame " << i;
+        }
+        nextFrame(); // 0.1 s after the request: over
+        EXPECT_FALSE(remote::motorRunning(0));
+        // 3 frames (exactly 0.05 s) after the stop is not more than the hold-off.
+        frame += 2;
+        m_ticks = BASE_TICKS + frame * FRAME;
+        m_input->startRumble(0, 0.1, 0.0f, 0.0f);
+        nextFrame();
+        EXPECT_FALSE(remote::motorRunning(0)) << "request at the end of the hold-off";
+        m_ticks = BASE_TICKS + frame * FRAME;
+        m_input->startRumble(0, 0.1, 0.0f, 0.0f);
+        nextFrame();
+        EXPECT_TRUE(remote::motorRunning(0)) << "request one frame later";
+        TearDown();
+    }
+}

@@ -1,0 +1,181 @@
+#include "platform/digest/StateDigest.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace digest
+{
+
+void Hasher::bytes(const void* data, size_t size)
+{
+    const u8* p = static_cast<const u8*>(data);
+    for (size_t i = 0; i < size; ++i)
+    {
+        m_hash ^= p[i];
+        m_hash *= 0x100000001B3ull;
+    }
+}
+
+void Hasher::u32v(u32 value)
+{
+    const u8 b[4] = {u8(value), u8(value >> 8), u8(value >> 16), u8(value >> 24)};
+    bytes(b, sizeof(b));
+}
+
+void Hasher::u64v(u64 value)
+{
+    u32v(u32(value));
+    u32v(u32(value >> 32));
+}
+
+void Hasher::f32v(f32 value)
+{
+    u32 bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    u32v(bits);
+}
+
+void Hasher::f64v(f64 value)
+{
+    u64 bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    u64v(bits);
+}
+
+namespace
+{
+struct Stream
+{
+    std::string name;
+    Hasher hash;
+    FoldFunction fold = nullptr;
+    void* context = nullptr;
+};
+
+struct Registry
+{
+    std::mutex lock;
+    std::vector<Stream> streams;
+    bool enabled = false;
+};
+
+// FNV-1a's low bits mix poorly; the printed value goes through a finaliser so
+// that a one-bit difference shows in every digit.
+u64 mixed(u64 x)
+{
+    x ^= x >> 30;
+    x *= 0xBF58476D1CE4E5B9ull;
+    x ^= x >> 27;
+    x *= 0x94D049BB133111EBull;
+    x ^= x >> 31;
+    return x;
+}
+
+Registry& registry()
+{
+    static Registry* s_registry = new Registry; // fed until the process ends
+    return *s_registry;
+}
+} // namespace
+
+void enable(bool on)
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.enabled = on;
+}
+
+bool isEnabled()
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    return r.enabled;
+}
+
+StreamId addStream(const char* name, FoldFunction fold, void* context)
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    const std::string key = name ? name : "";
+    for (size_t i = 0; i < r.streams.size(); ++i)
+    {
+        if (r.streams[i].name == key)
+        {
+            r.streams[i].fold = fold;
+            r.streams[i].context = context;
+            return StreamId(i);
+        }
+    }
+    r.streams.push_back(Stream{key, Hasher(), fold, context});
+    return StreamId(r.streams.size() - 1);
+}
+
+void removeFold(StreamId stream)
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    if (stream >= 0 && size_t(stream) < r.streams.size())
+    {
+        r.streams[stream].fold = nullptr;
+        r.streams[stream].context = nullptr;
+    }
+}
+
+void feed(StreamId stream, const void* data, size_t size)
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    if (r.enabled && stream >= 0 && size_t(stream) < r.streams.size())
+        r.streams[stream].hash.bytes(data, size);
+}
+
+void endFrame()
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    if (!r.enabled)
+        return;
+    // The lock stays held: a fold function only reads its own subsystem and
+    // must not call back into the registry.
+    for (Stream& s : r.streams)
+        if (s.fold)
+            s.fold(s.hash, s.context);
+}
+
+std::string line(u64 frame)
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    Hasher all;
+    for (const Stream& s : r.streams)
+        all.u64v(s.hash.value());
+    char text[64];
+    std::snprintf(text, sizeof(text), "digest frame %" PRIu64 " all %016" PRIx64, frame, mixed(all.value()));
+    std::string out = text;
+    for (const Stream& s : r.streams)
+    {
+        std::snprintf(text, sizeof(text), " %016" PRIx64, mixed(s.hash.value()));
+        out += " " + s.name + text;
+    }
+    return out;
+}
+
+u64 streamHash(StreamId stream)
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    return stream >= 0 && size_t(stream) < r.streams.size() ? r.streams[stream].hash.value() : 0;
+}
+
+void reset()
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.streams.clear();
+    r.enabled = false;
+}
+
+} // namespace digest

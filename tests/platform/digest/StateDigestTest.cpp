@@ -1,0 +1,128 @@
+#include "platform/digest/StateDigest.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+TEST(StateDigestHasher, KnownValuesAndHostIndependentNumbers)
+{
+    // FNV-1a 64 reference values.
+    digest::Hasher empty;
+    EXPECT_EQ(empty.value(), 0xCBF29CE484222325ull);
+    digest::Hasher a;
+    a.bytes("a", 1);
+    EXPECT_EQ(a.value(), 0xAF63DC4C8601EC8Cull);
+    digest::Hasher foobar;
+    foobar.bytes("foobar", 6);
+    EXPECT_EQ(foobar.value(), 0x85944171F73967E8ull);
+    // Numbers go in as little-endian bytes, floats as their bits.
+    digest::Hasher number;
+    number.u32v(0x04030201u);
+    digest::Hasher bytes;
+    const unsigned char le[] = {1, 2, 3, 4};
+    bytes.bytes(le, 4);
+    EXPECT_EQ(number.value(), bytes.value());
+    digest::Hasher one;
+    one.f32v(1.0f);
+    digest::Hasher bits;
+    bits.u32v(0x3F800000u);
+    EXPECT_EQ(one.value(), bits.value());
+}
+
+struct Subsystem
+{
+    std::vector<unsigned char> frameOutput;
+    int folds = 0;
+
+    static void fold(digest::Hasher& out, void* context)
+    {
+        Subsystem* self = static_cast<Subsystem*>(context);
+        ++self->folds;
+        out.bytes(self->frameOutput.data(), self->frameOutput.size());
+    }
+};
+
+// The digest lines of a short run: a pulled stream and a pushed one; the
+// pushed bytes of frame 2 can be changed.
+std::vector<std::string> run(unsigned char frame2Audio)
+{
+    digest::reset();
+    digest::enable(true);
+    Subsystem video;
+    const digest::StreamId frames = digest::addStream("frames", &Subsystem::fold, &video);
+    const digest::StreamId audio = digest::addStream("audio");
+    EXPECT_NE(frames, audio);
+    std::vector<std::string> lines;
+    for (unsigned char f = 1; f <= 3; ++f)
+    {
+        video.frameOutput = {f, u8(f * 3)};
+        const unsigned char mix[] = {u8(f + 10), f == 2 ? frame2Audio : u8(0)};
+        digest::feed(audio, mix, sizeof(mix));
+        digest::endFrame();
+        lines.push_back(digest::line(f));
+    }
+    digest::removeFold(frames);
+    EXPECT_EQ(video.folds, 3);
+    return lines;
+}
+
+// "name HASH" of a line.
+std::string field(const std::string& line, const std::string& name)
+{
+    const size_t at = line.find(" " + name + " ");
+    return at == std::string::npos ? "" : line.substr(at + 1, name.size() + 17);
+}
+
+TEST(StateDigest, SameRunsGiveSameLinesAndADifferenceNamesItsStream)
+{
+    const std::vector<std::string> first = run(7);
+    const std::vector<std::string> second = run(7);
+    EXPECT_EQ(first, second);
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first[0].rfind("digest frame 1 all ", 0), 0u) << first[0];
+    EXPECT_LT(first[0].find(" frames "), first[0].find(" audio ")); // the order streams were added
+
+    const std::vector<std::string> changed = run(8);
+    EXPECT_EQ(changed[0], first[0]);
+    for (size_t i = 1; i < 3; ++i)
+    {
+        // Cumulative: once different, different in every later line.
+        EXPECT_NE(field(changed[i], "all"), field(first[i], "all"));
+        EXPECT_NE(field(changed[i], "audio"), field(first[i], "audio"));
+        EXPECT_EQ(field(changed[i], "frames"), field(first[i], "frames"));
+        EXPECT_FALSE(field(first[i], "frames").empty());
+    }
+    digest::reset();
+}
+
+TEST(StateDigest, OffUntilEnabledAndAStreamWithoutFoldKeepsItsPlace)
+{
+    digest::reset();
+    Subsystem input;
+    const digest::StreamId stream = digest::addStream("input", &Subsystem::fold, &input);
+    input.frameOutput = {1, 2, 3};
+    const unsigned char bytes[] = {9};
+    digest::feed(stream, bytes, 1);
+    digest::endFrame();
+    EXPECT_EQ(input.folds, 0);
+    EXPECT_EQ(digest::streamHash(stream), digest::Hasher().value());
+
+    digest::enable(true);
+    digest::endFrame();
+    EXPECT_EQ(input.folds, 1);
+    const u64 afterOne = digest::streamHash(stream);
+    EXPECT_NE(afterOne, digest::Hasher().value());
+    // Same name, same stream; without a fold it is no longer pulled.
+    EXPECT_EQ(digest::addStream("input"), stream);
+    digest::endFrame();
+    EXPECT_EQ(input.folds, 1);
+    EXPECT_EQ(digest::streamHash(stream), afterOne);
+    EXPECT_NE(digest::line(1).find(" input "), std::string::npos);
+    digest::reset();
+}
+
+} // namespace
