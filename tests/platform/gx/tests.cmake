@@ -1,0 +1,5 @@
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/GxTestSupport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GxDrawTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GxTevTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GxTextureTest.cpp)
