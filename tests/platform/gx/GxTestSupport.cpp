@@ -12,6 +12,11 @@ namespace gxtest
 void setup2D()
 {
     gx::init();
+    state2D();
+}
+
+void state2D()
+{
     const f32 proj[4][4] = {
         {2.0f / gx::EFB_WIDTH, 0.0f, 0.0f, -1.0f},
         {0.0f, -2.0f / gx::EFB_HEIGHT, 0.0f, 1.0f},
@@ -24,6 +29,7 @@ void setup2D()
     gx::setBlendMode(gx::Blend_None, gx::Factor_One, gx::Factor_Zero, gx::Logic_Copy);
     gx::setChannelCount(1);
     gx::setChannelControl(false, gx::Source_Register, gx::Source_Vertex);
+    gx::setScissor(0, 0, gx::EFB_WIDTH, gx::EFB_HEIGHT);
     gx::setTexGenCount(0);
     gx::setTevStageCount(1);
     gx::setTevOrder(0, gx::TEX_COORD_NONE, gx::TEX_MAP_NONE, gx::Channel_Color0);

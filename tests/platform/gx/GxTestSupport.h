@@ -16,6 +16,8 @@ namespace gxtest
 // becomes that depth. One stage passing the vertex colour, no textures, depth
 // and blending off, channel 0 unlit from the vertex.
 void setup2D();
+// The same state without touching the EFB.
+void state2D();
 // Position (f32 x3) and colour (direct) descriptors.
 void describeColored();
 // Position, colour and texture coordinate 0 (all direct, f32).
