@@ -168,10 +168,33 @@ void drawPrimitive(Context& ctx);
 void blendPixel(u8* dst, const s32 src[4], BlendMode mode, BlendFactor sf, BlendFactor df, LogicOp op, bool colorUpdate,
                 bool alphaUpdate, bool rgb565);
 
-// ---- texture environment arithmetic (GxTev.cpp): the one place where its
-// rounding is fixed. a, b, c are 0..255, d is signed; the result is clamped to
-// 0..255 or to the signed 10-bit range.
-s32 tevCombine(s32 a, s32 b, s32 c, s32 d, bool subtract, s32 bias, u32 scale, bool clamp);
+// ---- texture environment arithmetic: the one place where its rounding is
+// fixed (inline: it runs several times per pixel). a, b, c are 0..255, d is
+// signed; the result is clamped to 0..255 or to the signed 10-bit range.
+inline s32 tevCombine(s32 a, s32 b, s32 c, s32 d, bool subtract, s32 bias, u32 scale, bool clamp)
+{
+    // Exact in units of 1/255 (c = 255 selects b whole), one rounding to the
+    // nearest step at the end, halves rounded up. Chains of stages such as the
+    // video-frame conversion stay within a step of the closed form this way.
+    // Every term fits 32 bits (|v| < 2^19); the divisions are by constants so
+    // they compile to multiplies, and a fixed offset keeps the dividend
+    // positive so that they floor.
+    const s32 lerp = a * (255 - c) + b * c;
+    const s32 v = d * 255 + (subtract ? -lerp : lerp) + bias * 255;
+    constexpr s32 kOffset = 8192;
+    s32 q;
+    switch (scale)
+    {
+    case Scale_2: q = (4 * v + 255 + kOffset * 510) / 510 - kOffset; break;
+    case Scale_4: q = (8 * v + 255 + kOffset * 510) / 510 - kOffset; break;
+    case Scale_Half: q = (2 * v + 510 + kOffset * 1020) / 1020 - kOffset; break;
+    default: q = (2 * v + 255 + kOffset * 510) / 510 - kOffset; break;
+    }
+    if (clamp)
+        return q < 0 ? 0 : (q > 255 ? 255 : q);
+    return q < -1024 ? -1024 : (q > 1023 ? 1023 : q);
+}
+
 void compileTev(const State& state, PixelProgram& program);
 
 // ---- textures (GxTexture.cpp)

@@ -386,10 +386,24 @@ void rasterTriangle(Context& ctx, const ScreenVertex* a, const ScreenVertex* b, 
         const f64 py = y + 0.5;
         const s32 xs = x0 < p.scissor[0] ? p.scissor[0] : x0;
         const s32 xe = x1 < p.scissor[2] ? x1 : p.scissor[2];
+        // Narrow the row to the span between the edges (one pixel of slack
+        // each side; the exact test below decides the boundary pixels).
+        f64 lo = xs, hi = xe;
+        for (u32 i = 0; i < 3; ++i)
+        {
+            const f64 er = ea[i] * 0.5 + eb[i] * py + ec[i];  // at x = 0
+            if (ea[i] > 0.0)
+                lo = std::fmax(lo, std::floor(-er / ea[i]) - 1.0);
+            else if (ea[i] < 0.0)
+                hi = std::fmin(hi, std::ceil(-er / ea[i]) + 2.0);
+        }
+        if (!(lo < hi))
+            continue;
+        const s32 xa = s32(lo), xb = s32(hi);
         f64 e[3];
         for (u32 i = 0; i < 3; ++i)
-            e[i] = ea[i] * (xs + 0.5) + eb[i] * py + ec[i];
-        for (s32 x = xs; x < xe; ++x, e[0] += ea[0], e[1] += ea[1], e[2] += ea[2])
+            e[i] = ea[i] * (xa + 0.5) + eb[i] * py + ec[i];
+        for (s32 x = xa; x < xb; ++x, e[0] += ea[0], e[1] += ea[1], e[2] += ea[2])
         {
             if (!((e[0] > 0.0 || (e[0] == 0.0 && tieIn[0])) && (e[1] > 0.0 || (e[1] == 0.0 && tieIn[1])) &&
                   (e[2] > 0.0 || (e[2] == 0.0 && tieIn[2]))))
@@ -552,7 +566,7 @@ void rasterLine(Context& ctx, const ClipVertex& a, const ClipVertex& b)
     rasterQuadFromScreen(ctx, q);
 }
 
-s32 rasterBlendFactor(BlendFactor f, const s32 src[4], const u8 dst[4], u32 lane)
+inline s32 rasterBlendFactor(BlendFactor f, const s32 src[4], const u8 dst[4], u32 lane)
 {
     switch (f)
     {
@@ -589,29 +603,37 @@ void blendPixel(u8* dst, const s32 src[4], BlendMode mode, BlendFactor sf, Blend
                 bool alphaUpdate, bool rgb565)
 {
     s32 r[4];
-    for (u32 l = 0; l < 4; ++l)
+    if (mode == Blend_Blend)
     {
-        switch (mode)
+        s32 fs[4], fd[4];
+        for (u32 l = 0; l < 4; ++l)
         {
-        case Blend_Blend:
-        {
-            const s32 v = (src[l] * rasterBlendFactor(sf, src, dst, l) + dst[l] * rasterBlendFactor(df, src, dst, l) + 127) / 255;
-            r[l] = v > 255 ? 255 : v;
-            break;
+            fs[l] = rasterBlendFactor(sf, src, dst, l);
+            fd[l] = rasterBlendFactor(df, src, dst, l);
         }
-        case Blend_Subtract:
+        for (u32 l = 0; l < 4; ++l)
+        {
+            const s32 v = (src[l] * fs[l] + dst[l] * fd[l] + 127) / 255;
+            r[l] = v > 255 ? 255 : v;
+        }
+    }
+    else if (mode == Blend_Subtract)
+    {
+        for (u32 l = 0; l < 4; ++l)
         {
             const s32 v = s32(dst[l]) - src[l];
             r[l] = v < 0 ? 0 : v;
-            break;
         }
-        case Blend_Logic:
+    }
+    else if (mode == Blend_Logic)
+    {
+        for (u32 l = 0; l < 4; ++l)
             r[l] = rasterLogic(op, u8(src[l]), dst[l]);
-            break;
-        default:
+    }
+    else
+    {
+        for (u32 l = 0; l < 4; ++l)
             r[l] = src[l];
-            break;
-        }
     }
     if (colorUpdate)
     {

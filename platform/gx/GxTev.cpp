@@ -5,23 +5,6 @@
 namespace gx
 {
 
-s32 tevCombine(s32 a, s32 b, s32 c, s32 d, bool subtract, s32 bias, u32 scale, bool clamp)
-{
-    // Exact in units of 1/255 (c = 255 selects b whole), one rounding to the
-    // nearest step at the end, halves rounded up. Chains of stages such as the
-    // video-frame conversion stay within a step of the closed form this way.
-    const s64 lerp = s64(a) * (255 - c) + s64(b) * c;
-    const s64 v = s64(d) * 255 + (subtract ? -lerp : lerp) + s64(bias) * 255;
-    const s64 mul = scale == Scale_2 ? 2 : (scale == Scale_4 ? 4 : 1);
-    const s64 div = scale == Scale_Half ? 2 : 1;
-    const s64 num = 2 * v * mul + 255 * div;
-    const s64 den = 2 * 255 * div;
-    const s64 q = num >= 0 ? num / den : -((-num + den - 1) / den);
-    if (clamp)
-        return q < 0 ? 0 : (q > 255 ? 255 : s32(q));
-    return q < -1024 ? -1024 : (q > 1023 ? 1023 : s32(q));
-}
-
 namespace
 {
 TevInput tevColorInput(TevColorArg arg)
