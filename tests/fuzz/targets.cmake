@@ -8,3 +8,4 @@ qk_fuzz_target(remote_recording ${CMAKE_CURRENT_LIST_DIR}/RemoteRecordingFuzz.cp
 qk_fuzz_target(bundle_header ${CMAKE_CURRENT_LIST_DIR}/BundleHeaderFuzz.cpp qan_engine_file qan_core)
 qk_fuzz_target(global_fat ${CMAKE_CURRENT_LIST_DIR}/GlobalFatFuzz.cpp qan_engine_file qan_core)
 qk_fuzz_target(serializer ${CMAKE_CURRENT_LIST_DIR}/SerializerFuzz.cpp qan_core)
+qk_fuzz_target(gx_texture ${CMAKE_CURRENT_LIST_DIR}/GxTextureFuzz.cpp qk_platform_gx)

@@ -531,3 +531,44 @@ TEST(GxDraw, HostileGeometry)
     EXPECT_EQ(gx::peekColor(5, 5), 0x00000000u);
     EXPECT_GE(gx::getMisuseCount(), 1u);
 }
+
+TEST(GxDraw, PerspectiveCorrectCoordinates)
+{
+    // A wall receding to the right: x = -1 + 2u, z = -1 - 2u, s = u. Along the
+    // middle row each pixel must sample the texel of its own u, which a plain
+    // screen-space interpolation would miss by several texels.
+    std::vector<u8> rgba(16 * 4 * 4, 255);
+    for (u32 y = 0; y < 4; ++y)
+        for (u32 x = 0; x < 16; ++x)
+            rgba[(y * 16 + x) * 4] = u8(x * 16);
+    const std::vector<u8> tiled = tileRGBA8(rgba, 16, 4);
+    setup2D();
+    setPerspective(0.5f, 100.0f);
+    describeTextured();
+    modulateStage();
+    gx::TexObject tex;
+    gx::initTexObject(tex, tiled.data(), u32(tiled.size()), 16, 4, gx::TexFmt_RGBA8, gx::Wrap_Clamp, gx::Wrap_Clamp, false);
+    gx::initTexObjectLod(tex, gx::Filter_Near, gx::Filter_Near, 0, 0, 0);
+    gx::loadTexObject(tex, 0);
+    gx::begin(gx::Primitive_Quads, 4);
+    const f32 v[4][5] = {{-1, 0.5f, -1, 0, 0}, {1, 0.5f, -3, 1, 0}, {1, -0.5f, -3, 1, 1}, {-1, -0.5f, -1, 0, 1}};
+    for (const auto& p : v)
+    {
+        gx::vertexPosition(p[0], p[1], p[2]);
+        gx::vertexColor(0xFFFFFFFF);
+        gx::vertexTexCoord(p[3], p[4]);
+    }
+    const f64 a = f64(gx::EFB_WIDTH) / gx::EFB_HEIGHT;
+    u32 checked = 0;
+    for (u32 x = 130; x < 400; x += 9)
+    {
+        const f64 ndc = (x + 0.5 - 320.0) / 320.0;
+        const f64 u = (1 + ndc * a) / (2 * (1 - ndc * a));
+        const f64 texel = u * 16.0;
+        if (u <= 0.0 || u >= 1.0 || std::fabs(texel - std::round(texel)) < 0.05)
+            continue;
+        EXPECT_EQ((gx::peekColor(x, 228) >> 24), u32(texel) * 16u) << "x " << x;
+        ++checked;
+    }
+    EXPECT_GT(checked, 10u);
+}
