@@ -612,6 +612,37 @@ void setTevAlphaOp(u32 stage, TevOp op, TevBias bias, TevScale scale, bool clamp
     recorderSetOp(stage, op, bias, scale, clamp, out, true);
 }
 
+void setTevOp(u32 stage, TevPreset preset)
+{
+    if (!recorderCheck(stage < MAX_TEV_STAGES && preset <= Tev_PassColor, "stage preset"))
+        return;
+    switch (preset)
+    {
+    case Tev_Modulate:
+        setTevColorIn(stage, CC_Zero, CC_TexC, CC_RasC, CC_Zero);
+        setTevAlphaIn(stage, CA_Zero, CA_TexA, CA_RasA, CA_Zero);
+        break;
+    case Tev_Decal:
+        setTevColorIn(stage, CC_RasC, CC_TexC, CC_TexA, CC_Zero);
+        setTevAlphaIn(stage, CA_Zero, CA_Zero, CA_Zero, CA_RasA);
+        break;
+    case Tev_Blend:
+        setTevColorIn(stage, CC_RasC, CC_One, CC_TexC, CC_Zero);
+        setTevAlphaIn(stage, CA_Zero, CA_TexA, CA_RasA, CA_Zero);
+        break;
+    case Tev_Replace:
+        setTevColorIn(stage, CC_Zero, CC_Zero, CC_Zero, CC_TexC);
+        setTevAlphaIn(stage, CA_Zero, CA_Zero, CA_Zero, CA_TexA);
+        break;
+    default:
+        setTevColorIn(stage, CC_Zero, CC_Zero, CC_Zero, CC_RasC);
+        setTevAlphaIn(stage, CA_Zero, CA_Zero, CA_Zero, CA_RasA);
+        break;
+    }
+    recorderSetOp(stage, TevOp_Add, Bias_Zero, Scale_1, true, Reg_Prev, false);
+    recorderSetOp(stage, TevOp_Add, Bias_Zero, Scale_1, true, Reg_Prev, true);
+}
+
 void setTevColor(TevReg reg, u32 rgba)
 {
     if (!recorderCheck(reg <= Reg_2, "colour register"))

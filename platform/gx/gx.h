@@ -132,6 +132,10 @@ enum KonstSel : u32
     KSel_K0_A, KSel_K1_A, KSel_K2_A, KSel_K3_A,
 };
 enum SwapChannel : u32 { Ch_Red, Ch_Green, Ch_Blue, Ch_Alpha };
+// Whole-stage set-ups: texture x rasterised colour; the texture laid over the
+// colour by its alpha; the colour tinted towards white by the texture; the
+// texture alone; the rasterised colour alone.
+enum TevPreset : u32 { Tev_Modulate, Tev_Decal, Tev_Blend, Tev_Replace, Tev_PassColor };
 
 // ---- textures
 enum TexFormat : u32 { TexFmt_I8, TexFmt_IA8, TexFmt_RGB565, TexFmt_RGBA8, TexFmt_CMPR };
@@ -265,6 +269,8 @@ void setTevAlphaIn(u32 stage, TevAlphaArg a, TevAlphaArg b, TevAlphaArg c, TevAl
 // Without clamp results keep the signed 10-bit range (-1024..1023).
 void setTevColorOp(u32 stage, TevOp op, TevBias bias, TevScale scale, bool clamp, TevReg out);
 void setTevAlphaOp(u32 stage, TevOp op, TevBias bias, TevScale scale, bool clamp, TevReg out);
+// Inputs of a preset, added without bias at scale 1, clamped, into the previous-result register.
+void setTevOp(u32 stage, TevPreset preset);
 // Register value from 8-bit channels, or signed values (clamped to -1024..1023).
 void setTevColor(TevReg reg, u32 rgba);
 void setTevColorS10(TevReg reg, s16 r, s16 g, s16 b, s16 a);

@@ -331,3 +331,41 @@ TEST(GxTev, CoordinatesFromPositionAndIndirectOffsets)
     EXPECT_EQ(gx::peekColor(4, 6), (7u * 16 << 24) | (4u * 16 << 16) | 0x07FFu);
     EXPECT_EQ(gx::peekColor(0, 2), (3u * 16 << 24) | (0u << 16) | 0x07FFu);
 }
+
+TEST(GxTev, StagePresets)
+{
+    // Texel (200, 100, 50, a 64) over a rasterised (40, 80, 160, a 128).
+    struct Case
+    {
+        gx::TevPreset preset;
+        u32 want;
+    };
+    const Case cases[] = {
+        {gx::Tev_Modulate, 0x1F1F1F20},  // 200*40/255, 100*80/255, 50*160/255; 64*128/255
+        {gx::Tev_Decal, 0x50558480},     // colour mixed by the texel's alpha, alpha rasterised
+        {gx::Tev_Blend, 0xD195B320},     // colour towards white by the texel
+        {gx::Tev_Replace, 0xC8643240},
+        {gx::Tev_PassColor, 0x2850A080},
+    };
+    std::vector<u8> texel(4 * 4 * 4);
+    for (u32 i = 0; i < 16; ++i)
+    {
+        texel[i * 4 + 0] = 200;
+        texel[i * 4 + 1] = 100;
+        texel[i * 4 + 2] = 50;
+        texel[i * 4 + 3] = 64;
+    }
+    const std::vector<u8> tiled = tileRGBA8(texel, 4, 4);
+    for (const Case& c : cases)
+    {
+        setup2D();
+        describeTextured();
+        modulateStage();
+        gx::TexObject tex;
+        gx::initTexObject(tex, tiled.data(), u32(tiled.size()), 4, 4, gx::TexFmt_RGBA8, gx::Wrap_Clamp, gx::Wrap_Clamp, false);
+        gx::loadTexObject(tex, 0);
+        gx::setTevOp(0, c.preset);
+        quadTextured(0, 0, 4, 4, 0.5f, 0x2850A080);
+        EXPECT_EQ(gx::peekColor(1, 1), c.want) << c.preset;
+    }
+}
