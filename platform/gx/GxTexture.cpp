@@ -61,6 +61,8 @@ u32 texWrap(s32 i, u32 n, WrapMode mode)
     {
     case Wrap_Repeat:
     {
+        if ((n & (n - 1)) == 0)
+            return u32(i) & (n - 1);
         const s32 r = i % sn;
         return u32(r < 0 ? r + sn : r);
     }
@@ -77,15 +79,98 @@ u32 texWrap(s32 i, u32 n, WrapMode mode)
     }
 }
 
+// One texel of a level whose texels start at base and which is w texels wide.
+inline void texFetch(const u8* base, u32 w, TexFormat format, u32 x, u32 y, s32 out[4])
+{
+    switch (format)
+    {
+    case TexFmt_I8:
+    {
+        const u32 bx = (w + 7) / 8;
+        const u8 v = base[((y / 4) * bx + x / 8) * 32 + (y % 4) * 8 + (x % 8)];
+        out[0] = out[1] = out[2] = out[3] = v;
+        return;
+    }
+    case TexFmt_IA8:
+    {
+        const u32 bx = (w + 3) / 4;
+        const u8* p = base + ((y / 4) * bx + x / 4) * 32 + ((y % 4) * 4 + (x % 4)) * 2;
+        out[0] = out[1] = out[2] = p[1];
+        out[3] = p[0];
+        return;
+    }
+    case TexFmt_RGB565:
+    {
+        const u32 bx = (w + 3) / 4;
+        const u8* p = base + ((y / 4) * bx + x / 4) * 32 + ((y % 4) * 4 + (x % 4)) * 2;
+        const u32 v = (u32(p[0]) << 8) | p[1];
+        out[0] = texExpand5(v >> 11);
+        out[1] = texExpand6((v >> 5) & 0x3F);
+        out[2] = texExpand5(v & 0x1F);
+        out[3] = 255;
+        return;
+    }
+    case TexFmt_RGBA8:
+    {
+        const u32 bx = (w + 3) / 4;
+        const u8* p = base + ((y / 4) * bx + x / 4) * 64 + ((y % 4) * 4 + (x % 4)) * 2;
+        out[3] = p[0];
+        out[0] = p[1];
+        out[1] = p[32];
+        out[2] = p[33];
+        return;
+    }
+    case TexFmt_CMPR:
+    {
+        const u32 tx = (w + 7) / 8;
+        const u8* p = base + ((y / 8) * tx + x / 8) * 32 + (((y % 8) / 4) * 2 + (x % 8) / 4) * 8;
+        const u32 c0 = (u32(p[0]) << 8) | p[1];
+        const u32 c1 = (u32(p[2]) << 8) | p[3];
+        const u32 index = (p[4 + (y % 4)] >> (6 - 2 * (x % 4))) & 3;
+        const s32 r0 = texExpand5(c0 >> 11), g0 = texExpand6((c0 >> 5) & 0x3F), b0 = texExpand5(c0 & 0x1F);
+        const s32 r1 = texExpand5(c1 >> 11), g1 = texExpand6((c1 >> 5) & 0x3F), b1 = texExpand5(c1 & 0x1F);
+        out[3] = 255;
+        switch (index)
+        {
+        case 0: out[0] = r0; out[1] = g0; out[2] = b0; return;
+        case 1: out[0] = r1; out[1] = g1; out[2] = b1; return;
+        case 2:
+            if (c0 > c1)
+            {
+                out[0] = (2 * r0 + r1) / 3; out[1] = (2 * g0 + g1) / 3; out[2] = (2 * b0 + b1) / 3;
+            }
+            else
+            {
+                out[0] = (r0 + r1) / 2; out[1] = (g0 + g1) / 2; out[2] = (b0 + b1) / 2;
+            }
+            return;
+        default:
+            if (c0 > c1)
+            {
+                out[0] = (r0 + 2 * r1) / 3; out[1] = (g0 + 2 * g1) / 3; out[2] = (b0 + 2 * b1) / 3;
+            }
+            else
+            {
+                // Three colours and a transparent black.
+                out[0] = out[1] = out[2] = out[3] = 0;
+            }
+            return;
+        }
+    }
+    }
+    out[0] = out[1] = out[2] = out[3] = 0;
+}
+
 void texSampleLevel(const Sampler& smp, u32 level, f32 s, f32 t, bool linear, s32 out[4])
 {
     const u32 w = texLevelSide(smp.width, level);
     const u32 h = texLevelSide(smp.height, level);
+    const u8* base = smp.data + smp.levelOffset[level];
     if (!linear)
     {
         const u32 x = texWrap(texFloor(s * f32(w)), w, smp.wrapS);
         const u32 y = texWrap(texFloor(t * f32(h)), h, smp.wrapT);
-        fetchTexel(smp, level, x, y, out);
+        texFetch(base, w, smp.format, x, y, out);
         return;
     }
     const f32 fs = s * f32(w) - 0.5f;
@@ -99,10 +184,10 @@ void texSampleLevel(const Sampler& smp, u32 level, f32 s, f32 t, bool linear, s3
     s32 c00[4], c10[4], c01[4], c11[4];
     const u32 xa = texWrap(x0, w, smp.wrapS), xb = texWrap(x0 + 1, w, smp.wrapS);
     const u32 ya = texWrap(y0, h, smp.wrapT), yb = texWrap(y0 + 1, h, smp.wrapT);
-    fetchTexel(smp, level, xa, ya, c00);
-    fetchTexel(smp, level, xb, ya, c10);
-    fetchTexel(smp, level, xa, yb, c01);
-    fetchTexel(smp, level, xb, yb, c11);
+    texFetch(base, w, smp.format, xa, ya, c00);
+    texFetch(base, w, smp.format, xb, ya, c10);
+    texFetch(base, w, smp.format, xa, yb, c01);
+    texFetch(base, w, smp.format, xb, yb, c11);
     for (u32 i = 0; i < 4; ++i)
     {
         const s32 top = c00[i] * (256 - wx) + c10[i] * wx;
@@ -232,85 +317,7 @@ void prepareSampler(const TexObject& obj, Sampler& smp)
 
 void fetchTexel(const Sampler& smp, u32 level, u32 x, u32 y, s32 out[4])
 {
-    const u8* base = smp.data + smp.levelOffset[level];
-    const u32 w = texLevelSide(smp.width, level);
-    switch (smp.format)
-    {
-    case TexFmt_I8:
-    {
-        const u32 bx = (w + 7) / 8;
-        const u8 v = base[((y / 4) * bx + x / 8) * 32 + (y % 4) * 8 + (x % 8)];
-        out[0] = out[1] = out[2] = out[3] = v;
-        return;
-    }
-    case TexFmt_IA8:
-    {
-        const u32 bx = (w + 3) / 4;
-        const u8* p = base + ((y / 4) * bx + x / 4) * 32 + ((y % 4) * 4 + (x % 4)) * 2;
-        out[0] = out[1] = out[2] = p[1];
-        out[3] = p[0];
-        return;
-    }
-    case TexFmt_RGB565:
-    {
-        const u32 bx = (w + 3) / 4;
-        const u8* p = base + ((y / 4) * bx + x / 4) * 32 + ((y % 4) * 4 + (x % 4)) * 2;
-        const u32 v = (u32(p[0]) << 8) | p[1];
-        out[0] = texExpand5(v >> 11);
-        out[1] = texExpand6((v >> 5) & 0x3F);
-        out[2] = texExpand5(v & 0x1F);
-        out[3] = 255;
-        return;
-    }
-    case TexFmt_RGBA8:
-    {
-        const u32 bx = (w + 3) / 4;
-        const u8* p = base + ((y / 4) * bx + x / 4) * 64 + ((y % 4) * 4 + (x % 4)) * 2;
-        out[3] = p[0];
-        out[0] = p[1];
-        out[1] = p[32];
-        out[2] = p[33];
-        return;
-    }
-    case TexFmt_CMPR:
-    {
-        const u32 tx = (w + 7) / 8;
-        const u8* p = base + ((y / 8) * tx + x / 8) * 32 + (((y % 8) / 4) * 2 + (x % 8) / 4) * 8;
-        const u32 c0 = (u32(p[0]) << 8) | p[1];
-        const u32 c1 = (u32(p[2]) << 8) | p[3];
-        const u32 index = (p[4 + (y % 4)] >> (6 - 2 * (x % 4))) & 3;
-        const s32 r0 = texExpand5(c0 >> 11), g0 = texExpand6((c0 >> 5) & 0x3F), b0 = texExpand5(c0 & 0x1F);
-        const s32 r1 = texExpand5(c1 >> 11), g1 = texExpand6((c1 >> 5) & 0x3F), b1 = texExpand5(c1 & 0x1F);
-        out[3] = 255;
-        switch (index)
-        {
-        case 0: out[0] = r0; out[1] = g0; out[2] = b0; return;
-        case 1: out[0] = r1; out[1] = g1; out[2] = b1; return;
-        case 2:
-            if (c0 > c1)
-            {
-                out[0] = (2 * r0 + r1) / 3; out[1] = (2 * g0 + g1) / 3; out[2] = (2 * b0 + b1) / 3;
-            }
-            else
-            {
-                out[0] = (r0 + r1) / 2; out[1] = (g0 + g1) / 2; out[2] = (b0 + b1) / 2;
-            }
-            return;
-        default:
-            if (c0 > c1)
-            {
-                out[0] = (r0 + 2 * r1) / 3; out[1] = (g0 + 2 * g1) / 3; out[2] = (b0 + 2 * b1) / 3;
-            }
-            else
-            {
-                // Three colours and a transparent black.
-                out[0] = out[1] = out[2] = out[3] = 0;
-            }
-            return;
-        }
-    }
-    }
-    out[0] = out[1] = out[2] = out[3] = 0;
+    texFetch(smp.data + smp.levelOffset[level], texLevelSide(smp.width, level), smp.format, x, y, out);
 }
 
 void sampleTexture(const Sampler& smp, f32 s, f32 t, f32 lod, s32 out[4])
