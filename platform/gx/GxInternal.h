@@ -115,6 +115,7 @@ struct PixelProgram
     Sampler samplers[MAX_TEX_MAPS];
     u32 coordsUsed;  // bit per texture coordinate read by a stage
     bool indirect;
+    bool missingTexture;  // a stage samples a map without a usable texture: nothing is drawn
     s8 indCoord;
     s8 indMap;
     f32 indMatrix[2][3];

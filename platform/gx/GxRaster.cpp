@@ -22,6 +22,10 @@ void rasterCompile(Context& ctx)
             prepareSampler(st.maps[p.stages[i].map], p.samplers[p.stages[i].map]);
     if (p.indirect && !p.samplers[p.indMap].valid)
         prepareSampler(st.maps[p.indMap], p.samplers[p.indMap]);
+    p.missingTexture = p.indirect && !p.samplers[p.indMap].valid;
+    for (u32 i = 0; i < p.stageCount; ++i)
+        if (p.stages[i].map >= 0 && p.stages[i].coord >= 0 && !p.samplers[p.stages[i].map].valid)
+            p.missingTexture = true;
     p.zCompare = st.zCompare;
     p.zUpdate = st.zUpdate;
     p.zEarly = st.zBeforeTexture;
@@ -657,6 +661,11 @@ void blendPixel(u8* dst, const s32 src[4], BlendMode mode, BlendFactor sf, Blend
 void drawPrimitive(Context& ctx)
 {
     rasterCompile(ctx);
+    if (ctx.program.missingTexture)
+    {
+        reportMisuse(Misuse_BadTexture, "draw samples a map without a usable texture");
+        return;
+    }
     const State& st = ctx.state;
     const u32 count = u32(ctx.vertices.size());
     ctx.transformed.resize(count);

@@ -308,8 +308,8 @@ u32 getTexBufferSize(u32 width, u32 height, TexFormat format, bool mipmap, u32 m
 void initTexObject(TexObject& obj, const void* data, u32 size, u32 width, u32 height, TexFormat format, WrapMode wrapS,
                    WrapMode wrapT, bool mipmap);
 void initTexObjectLod(TexObject& obj, TexFilter minFilter, TexFilter magFilter, f32 minLod, f32 maxLod, f32 lodBias);
-// Binds a copy of the object to map 0..7; an invalid one binds nothing and
-// stages reading the map sample zero.
+// Binds a copy of the object to map 0..7. An invalid object is misuse; draws
+// whose stages sample that map (or one never loaded) draw nothing.
 void loadTexObject(const TexObject& obj, u32 map);
 
 } // namespace gx

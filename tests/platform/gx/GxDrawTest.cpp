@@ -520,7 +520,8 @@ TEST(GxDraw, HostileGeometry)
     EXPECT_EQ(countPixels(0xFFFFFFFF), 0u);
     EXPECT_EQ(gx::getMisuseCount(), 4u);  // each of the three indices refused
 
-    // A null texture: refused, the map samples zero and the draw goes on.
+    // A null texture: refused, and draws sampling its map draw nothing, as
+    // do draws sampling a map that was never loaded; untextured draws go on.
     setup2D();
     describeTextured();
     modulateStage();
@@ -528,8 +529,16 @@ TEST(GxDraw, HostileGeometry)
     gx::initTexObject(tex, nullptr, 64, 4, 4, gx::TexFmt_RGBA8, gx::Wrap_Clamp, gx::Wrap_Clamp, false);
     gx::loadTexObject(tex, 0);
     quadTextured(0, 0, 10, 10, 0.5f, 0xFFFFFFFF);
-    EXPECT_EQ(gx::peekColor(5, 5), 0x00000000u);
-    EXPECT_GE(gx::getMisuseCount(), 1u);
+    EXPECT_EQ(gx::peekColor(5, 5), 0x000000FFu);
+    EXPECT_EQ(gx::getMisuseCount(), 3u);  // the object, its loading, the draw
+    gx::setTevOrder(0, 0, 5, gx::Channel_Color0);
+    quadTextured(0, 0, 10, 10, 0.5f, 0xFFFFFFFF);
+    EXPECT_EQ(gx::peekColor(5, 5), 0x000000FFu);
+    EXPECT_EQ(gx::getMisuseCount(), 4u);
+    gx::setTevOp(0, gx::Tev_PassColor);
+    gx::setTevOrder(0, gx::TEX_COORD_NONE, gx::TEX_MAP_NONE, gx::Channel_Color0);
+    quadTextured(0, 0, 10, 10, 0.5f, 0xFFFFFFFF);
+    EXPECT_EQ(gx::peekColor(5, 5), 0xFFFFFFFFu);
 }
 
 TEST(GxDraw, PerspectiveCorrectCoordinates)

@@ -256,7 +256,7 @@ TEST(GxTexture, RefusedObjectsSampleNothing)
         EXPECT_FALSE(tex.valid) << c.name;
         gx::loadTexObject(tex, 0);
         quadTextured(0, 0, 4, 4, 0.5f, 0xFFFFFFFF);
-        EXPECT_EQ(gx::peekColor(1, 1), 0u) << c.name;
+        EXPECT_EQ(gx::peekColor(1, 1), 0x000000FFu) << c.name << ": nothing drawn";
         EXPECT_GE(gx::getMisuseCount(), 1u) << c.name;
     }
 }
