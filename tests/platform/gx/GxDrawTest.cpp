@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <thread>
 
@@ -580,4 +581,47 @@ TEST(GxDraw, PerspectiveCorrectCoordinates)
         ++checked;
     }
     EXPECT_GT(checked, 10u);
+}
+
+TEST(GxDraw, StateRecordedAndBadArgumentsRefused)
+{
+    setup2D();
+    gx::setTevStageCount(3);
+    gx::setCurrentMatrix(gx::positionMatrixId(4));
+    gx::setTevColorS10(gx::Reg_2, -2000, 2000, -1024, 1023);
+    const gx::State& st = gx::getState();
+    EXPECT_EQ(st.tevStageCount, 3u);
+    EXPECT_EQ(st.currentMatrix, 12u);
+    EXPECT_EQ(st.tevRegs[gx::Reg_2][0], -1024);  // kept in the signed 10-bit range
+    EXPECT_EQ(st.tevRegs[gx::Reg_2][1], 1023);
+
+    struct Case
+    {
+        const char* name;
+        void (*call)();
+    };
+    const Case refused[] = {
+        {"no stages", [] { gx::setTevStageCount(0); }},
+        {"17 stages", [] { gx::setTevStageCount(17); }},
+        {"matrix id not a multiple of 3", [] { gx::setCurrentMatrix(4); }},
+        {"matrix id past the last", [] { gx::setCurrentMatrix(30); }},
+        {"stage past the last", [] { gx::setTevOrder(16, 0, 0, gx::Channel_Color0); }},
+        {"coordinate past the last", [] { gx::setTevOrder(0, 8, 0, gx::Channel_Color0); }},
+        {"unknown depth function", [] { gx::setZMode(true, static_cast<gx::Compare>(8), true); }},
+        {"unknown blend factor", [] { gx::setBlendMode(gx::Blend_Blend, static_cast<gx::BlendFactor>(10), gx::Factor_One, gx::Logic_Copy); }},
+        {"whole konst colour for alpha", [] { gx::setTevKonstAlphaSel(0, gx::KSel_K1); }},
+        {"position with one component", [] { gx::setVertexFormat(gx::Attribute_Position, 1, gx::Component_F32, 0); }},
+        {"indexed matrix index", [] { gx::setVertexDescriptor(gx::Attribute_MatrixIndex, gx::Input_Index8); }},
+        {"two indirect stages", [] { gx::setIndStageCount(2); }},
+    };
+    for (const Case& c : refused)
+    {
+        // The bytes of the live state, padding included, must not change.
+        std::vector<u8> before(sizeof(gx::State));
+        std::memcpy(before.data(), &gx::getState(), sizeof(gx::State));
+        const u32 misuse = gx::getMisuseCount();
+        c.call();
+        EXPECT_EQ(gx::getMisuseCount(), misuse + 1) << c.name;
+        EXPECT_EQ(std::memcmp(before.data(), &gx::getState(), sizeof(gx::State)), 0) << c.name << " changed the state";
+    }
 }
