@@ -186,10 +186,10 @@ inline s32 tevCombine(s32 a, s32 b, s32 c, s32 d, bool subtract, s32 bias, u32 s
     s32 q;
     switch (scale)
     {
-    case Scale_2: q = (4 * v + 255 + kOffset * 510) / 510 - kOffset; break;
-    case Scale_4: q = (8 * v + 255 + kOffset * 510) / 510 - kOffset; break;
-    case Scale_Half: q = (2 * v + 510 + kOffset * 1020) / 1020 - kOffset; break;
-    default: q = (2 * v + 255 + kOffset * 510) / 510 - kOffset; break;
+    case Scale_2: q = s32(u32(4 * v + 255 + kOffset * 510) / 510u) - kOffset; break;
+    case Scale_4: q = s32(u32(8 * v + 255 + kOffset * 510) / 510u) - kOffset; break;
+    case Scale_Half: q = s32(u32(2 * v + 510 + kOffset * 1020) / 1020u) - kOffset; break;
+    default: q = s32(u32(2 * v + 255 + kOffset * 510) / 510u) - kOffset; break;
     }
     if (clamp)
         return q < 0 ? 0 : (q > 255 ? 255 : q);

@@ -617,8 +617,8 @@ void blendPixel(u8* dst, const s32 src[4], BlendMode mode, BlendFactor sf, Blend
         }
         for (u32 l = 0; l < 4; ++l)
         {
-            const s32 v = (src[l] * fs[l] + dst[l] * fd[l] + 127) / 255;
-            r[l] = v > 255 ? 255 : v;
+            const u32 v = u32(src[l] * fs[l] + dst[l] * fd[l] + 127) / 255u;
+            r[l] = v > 255 ? 255 : s32(v);
         }
     }
     else if (mode == Blend_Subtract)
