@@ -25,6 +25,7 @@ endif()
 
 find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
+find_package(PNG REQUIRED)
 
 # Helper: a static library per subsystem folder, sources listed explicitly.
 function(qk_library name)

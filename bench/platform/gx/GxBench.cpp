@@ -1,0 +1,144 @@
+// Speed of the graphics stand-in's rasteriser. The frame benchmark draws what
+// a busy game frame asks for: 2,000 textured, alpha-blended quads of 24 x 24
+// pixels through two stages. Its counters give the frame time as a share of
+// the 16.67 ms a frame may take and as a multiple of clearing the EFB's
+// colour and depth with memset.
+
+#include "platform/gx/gx.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+constexpr f64 kFrameSeconds = 1.0 / 60.0;
+
+std::vector<u8> benchTexture()
+{
+    // 32 x 32 RGBA8 in 4 x 4 blocks: (alpha, red) pairs then (green, blue) pairs.
+    std::vector<u8> t(32 * 32 * 4);
+    for (size_t i = 0; i < t.size(); ++i)
+        t[i] = u8(i * 7 + (i >> 6));
+    return t;
+}
+
+void benchSetup(const gx::TexObject& tex, bool textured)
+{
+    const f32 proj[4][4] = {{2.0f / 640, 0, 0, -1}, {0, -2.0f / 456, 0, 1}, {0, 0, 1, -1}, {0, 0, 0, 1}};
+    gx::setProjection(proj, gx::Projection_Orthographic);
+    gx::clearVertexDescriptors();
+    gx::setVertexDescriptor(gx::Attribute_Position, gx::Input_Direct);
+    gx::setVertexDescriptor(gx::Attribute_Color0, gx::Input_Direct);
+    gx::setVertexFormat(gx::Attribute_Position, 3, gx::Component_F32, 0);
+    gx::setChannelCount(1);
+    gx::setChannelControl(false, gx::Source_Register, gx::Source_Vertex);
+    gx::setZMode(true, gx::Compare_LessEqual, false);
+    gx::setBlendMode(gx::Blend_Blend, gx::Factor_SrcAlpha, gx::Factor_InvSrcAlpha, gx::Logic_Copy);
+    if (!textured)
+    {
+        gx::setTevStageCount(1);
+        gx::setTexGenCount(0);
+        gx::setTevOrder(0, gx::TEX_COORD_NONE, gx::TEX_MAP_NONE, gx::Channel_Color0);
+        gx::setTevColorIn(0, gx::CC_Zero, gx::CC_Zero, gx::CC_Zero, gx::CC_RasC);
+        gx::setTevAlphaIn(0, gx::CA_Zero, gx::CA_Zero, gx::CA_Zero, gx::CA_RasA);
+        return;
+    }
+    gx::setVertexDescriptor(gx::Attribute_TexCoord0, gx::Input_Direct);
+    gx::setVertexFormat(gx::Attribute_TexCoord0, 2, gx::Component_F32, 0);
+    gx::loadTexObject(tex, 0);
+    gx::setTexGenCount(1);
+    gx::setTexCoordGen(0, gx::TexGen_Mtx2x4, gx::TexGenSrc_Tex0, gx::TEX_MATRIX_IDENTITY);
+    gx::setTevStageCount(2);
+    gx::setTevOrder(0, 0, 0, gx::Channel_Color0);
+    gx::setTevColorIn(0, gx::CC_Zero, gx::CC_TexC, gx::CC_RasC, gx::CC_Zero);
+    gx::setTevAlphaIn(0, gx::CA_Zero, gx::CA_TexA, gx::CA_RasA, gx::CA_Zero);
+    gx::setTevColor(gx::Reg_0, 0x40608080);
+    gx::setTevOrder(1, gx::TEX_COORD_NONE, gx::TEX_MAP_NONE, gx::Channel_None);
+    gx::setTevColorIn(1, gx::CC_CPrev, gx::CC_C0, gx::CC_A0, gx::CC_Zero);
+    gx::setTevAlphaIn(1, gx::CA_Zero, gx::CA_Zero, gx::CA_Zero, gx::CA_APrev);
+}
+
+void benchQuad(f32 x, f32 y, f32 side, bool textured)
+{
+    const f32 c[4][2] = {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}};
+    const f32 uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    gx::begin(gx::Primitive_Quads, 4);
+    for (u32 i = 0; i < 4; ++i)
+    {
+        gx::vertexPosition(c[i][0], c[i][1], 0.5f);
+        gx::vertexColor(0xFFE0C0B0);
+        if (textured)
+            gx::vertexTexCoord(uv[i][0], uv[i][1]);
+    }
+}
+
+f64 benchMemsetSeconds()
+{
+    std::vector<u8> color(640 * 456 * 4);
+    std::vector<u32> depth(640 * 456);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 50; ++i)
+    {
+        std::memset(color.data(), i, color.size());
+        std::memset(depth.data(), i, depth.size() * 4);
+        benchmark::DoNotOptimize(color.data());
+        benchmark::DoNotOptimize(depth.data());
+    }
+    return std::chrono::duration<f64>(std::chrono::steady_clock::now() - start).count() / 50.0;
+}
+
+void BM_GxFrameOfBlendedQuads(benchmark::State& state)
+{
+    gx::init();
+    const std::vector<u8> texels = benchTexture();
+    gx::TexObject tex;
+    gx::initTexObject(tex, texels.data(), u32(texels.size()), 32, 32, gx::TexFmt_RGBA8, gx::Wrap_Repeat, gx::Wrap_Repeat, false);
+    benchSetup(tex, true);
+    f64 seconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (u32 i = 0; i < 2000; ++i)
+            benchQuad(f32((i * 97) % 616), f32((i * 61) % 432), 24.0f, true);
+        seconds += std::chrono::duration<f64>(std::chrono::steady_clock::now() - start).count();
+    }
+    const f64 frame = seconds / f64(state.iterations());
+    state.counters["frame_ms"] = frame * 1000.0;
+    state.counters["x_frame_budget"] = frame / kFrameSeconds;
+    state.counters["x_memset_efb"] = frame / benchMemsetSeconds();
+}
+BENCHMARK(BM_GxFrameOfBlendedQuads)->Unit(benchmark::kMillisecond);
+
+// Fill rate: full-screen untextured quads.
+void BM_GxFillRate(benchmark::State& state)
+{
+    gx::init();
+    gx::TexObject none;
+    benchSetup(none, false);
+    for (auto _ : state)
+        benchQuad(0, 0, 640, false);
+    state.counters["pixels_per_s"] = benchmark::Counter(f64(state.iterations()) * 640 * 456, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_GxFillRate)->Unit(benchmark::kMillisecond);
+
+// Triangle throughput: small textured triangles, the set-up cost dominates.
+void BM_GxSmallTriangles(benchmark::State& state)
+{
+    gx::init();
+    const std::vector<u8> texels = benchTexture();
+    gx::TexObject tex;
+    gx::initTexObject(tex, texels.data(), u32(texels.size()), 32, 32, gx::TexFmt_RGBA8, gx::Wrap_Repeat, gx::Wrap_Repeat, false);
+    benchSetup(tex, true);
+    u32 i = 0;
+    for (auto _ : state)
+    {
+        benchQuad(f32((i * 97) % 630), f32((i * 61) % 446), 4.0f, true);
+        ++i;
+    }
+    state.counters["triangles_per_s"] = benchmark::Counter(f64(state.iterations()) * 2, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_GxSmallTriangles);
+} // namespace

@@ -1,0 +1,208 @@
+#pragma once
+
+// Private parts of the graphics stand-in shared by its sources: the context
+// (recorded state, EFB, the primitive being received), the per-draw pixel
+// program, texel fetches and the texture-environment arithmetic.
+
+#include "platform/gx/GxState.h"
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace gx
+{
+
+enum Misuse : u32
+{
+    Misuse_VertexOutsidePrimitive,
+    Misuse_WrongAttribute,
+    Misuse_IndexOutOfArray,
+    Misuse_NoArray,
+    Misuse_ShortPrimitive,
+    Misuse_BadArgument,
+    Misuse_BadTexture,
+    Misuse_WrongThread,
+    Misuse_Count,
+};
+// Logs the first report of each kind, counts every one.
+void reportMisuse(Misuse kind, const char* what);
+
+// A vertex as received, before transform.
+struct RawVertex
+{
+    u32 matrixId;
+    f32 pos[3];
+    u32 color;
+    f32 tex[MAX_TEX_COORDS][2];
+};
+
+// Attributes carried to the rasteriser: colour (4, in 0..255), then s, t, q of
+// each generated coordinate.
+inline constexpr u32 ATTR_COLOR = 0;
+inline constexpr u32 ATTR_TEX = 4;
+inline constexpr u32 MAX_ATTRS = ATTR_TEX + 3 * MAX_TEX_COORDS;
+
+struct ClipVertex
+{
+    f64 clip[4];  // double: clipping far-off geometry must still land on the right pixel
+    f32 attr[MAX_ATTRS];
+};
+
+struct ScreenVertex
+{
+    f32 x, y, z, invW;
+    f32 attr[MAX_ATTRS];  // divided by w for perspective-correct interpolation
+};
+
+// ---- the texture environment, resolved for one draw.
+// Per-pixel register file: every input a stage can read lives in one slot.
+enum TevSlot : u32
+{
+    Slot_Prev, Slot_Reg0, Slot_Reg1, Slot_Reg2,
+    Slot_Tex, Slot_Ras, Slot_Konst, Slot_Const,
+    Slot_Count,
+};
+// Slot_Const holds (255, 128, 0, 0): ONE, HALF and ZERO read its lanes.
+
+struct TevInput
+{
+    u8 slot;
+    u8 lane[3];  // lanes read for r, g, b (alpha inputs use lane[0])
+};
+
+struct CompiledStage
+{
+    TevInput colorIn[4];
+    TevInput alphaIn[4];
+    s16 konstColor[3];
+    s16 konstAlpha;
+    bool colorSub, alphaSub;
+    s16 colorBias, alphaBias;
+    u8 colorScale, alphaScale;
+    bool colorClamp, alphaClamp;
+    u8 colorOut, alphaOut;
+    s8 coord;  // -1 none
+    s8 map;    // -1 none
+    bool rasUsed;
+    bool rasZero;
+    u8 rasSwap[4];
+    u8 texSwap[4];
+    bool indirect;
+};
+
+struct Sampler
+{
+    const u8* data;
+    u32 size;
+    u32 width, height;
+    TexFormat format;
+    WrapMode wrapS, wrapT;
+    TexFilter minFilter, magFilter;
+    f32 minLod, maxLod, lodBias;
+    u32 levels;         // mip levels that fit in the buffer (at least 1)
+    u32 levelOffset[12];
+    bool needsLod;
+    bool valid;
+};
+
+struct PixelProgram
+{
+    u32 attrCount;
+    u32 stageCount;
+    CompiledStage stages[MAX_TEV_STAGES];
+    s16 regInit[4][4];
+    Sampler samplers[MAX_TEX_MAPS];
+    u32 coordsUsed;  // bit per texture coordinate read by a stage
+    bool indirect;
+    bool missingTexture;  // a stage samples a map without a usable texture: nothing is drawn
+    s8 indCoord;
+    s8 indMap;
+    f32 indMatrix[2][3];
+
+    bool zCompare, zUpdate, zEarly;
+    Compare zFunc;
+    Compare alphaComp[2];
+    u8 alphaRef[2];
+    AlphaOp alphaOp;
+    BlendMode blendMode;
+    BlendFactor blendSrc, blendDst;
+    LogicOp logicOp;
+    bool colorUpdate, alphaUpdate;
+    bool rgb565;
+    u32 depthMask;
+    s32 scissor[4];  // x0, y0, x1, y1 (exclusive), within the EFB
+};
+
+struct Context
+{
+    State state;
+    std::vector<u8> efbColor;   // R, G, B, A per pixel
+    std::vector<u32> efbDepth;
+    std::atomic<std::thread::id> currentThread;
+    std::atomic<u32> misuseCount{0};
+    std::atomic<bool> misuseLogged[Misuse_Count] = {};
+
+    // The primitive being received.
+    bool inPrimitive = false;
+    bool primitiveBroken = false;
+    Primitive primitive = Primitive_Triangles;
+    u32 expected = 0;
+    u32 received = 0;
+    std::vector<RawVertex> vertices;
+    RawVertex current{};
+    u32 attrCursor = 0;  // index into activeAttrs
+    u32 activeAttrs[Attribute_Count];
+    u32 activeCount = 0;
+
+    // Scratch of the draw, kept to avoid allocating per draw.
+    std::vector<ClipVertex> transformed;
+    PixelProgram program{};
+};
+
+Context& context();
+
+// ---- drawing (GxRaster.cpp)
+// Transforms, assembles, clips and rasterises the received primitive.
+void drawPrimitive(Context& ctx);
+// Writes one colour through a blend set-up (shared by draws and pokes).
+void blendPixel(u8* dst, const s32 src[4], BlendMode mode, BlendFactor sf, BlendFactor df, LogicOp op, bool colorUpdate,
+                bool alphaUpdate, bool rgb565);
+
+// ---- texture environment arithmetic: the one place where its rounding is
+// fixed (inline: it runs several times per pixel). a, b, c are 0..255, d is
+// signed; the result is clamped to 0..255 or to the signed 10-bit range.
+inline s32 tevCombine(s32 a, s32 b, s32 c, s32 d, bool subtract, s32 bias, u32 scale, bool clamp)
+{
+    // Exact in units of 1/255 (c = 255 selects b whole), one rounding to the
+    // nearest step at the end, halves rounded up. Chains of stages such as the
+    // video-frame conversion stay within a step of the closed form this way.
+    // Every term fits 32 bits (|v| < 2^19); the divisions are by constants so
+    // they compile to multiplies, and a fixed offset keeps the dividend
+    // positive so that they floor.
+    const s32 lerp = a * (255 - c) + b * c;
+    const s32 v = d * 255 + (subtract ? -lerp : lerp) + bias * 255;
+    constexpr s32 kOffset = 8192;
+    s32 q;
+    switch (scale)
+    {
+    case Scale_2: q = s32(u32(4 * v + 255 + kOffset * 510) / 510u) - kOffset; break;
+    case Scale_4: q = s32(u32(8 * v + 255 + kOffset * 510) / 510u) - kOffset; break;
+    case Scale_Half: q = s32(u32(2 * v + 510 + kOffset * 1020) / 1020u) - kOffset; break;
+    default: q = s32(u32(2 * v + 255 + kOffset * 510) / 510u) - kOffset; break;
+    }
+    if (clamp)
+        return q < 0 ? 0 : (q > 255 ? 255 : q);
+    return q < -1024 ? -1024 : (q > 1023 ? 1023 : q);
+}
+
+void compileTev(const State& state, PixelProgram& program);
+
+// ---- textures (GxTexture.cpp)
+void prepareSampler(const TexObject& obj, Sampler& sampler);
+// Filtered sample at normalised (s, t) with the given LOD into RGBA 0..255.
+void sampleTexture(const Sampler& sampler, f32 s, f32 t, f32 lod, s32 out[4]);
+// One texel of a level, coordinates already wrapped into range.
+void fetchTexel(const Sampler& sampler, u32 level, u32 x, u32 y, s32 out[4]);
+
+} // namespace gx

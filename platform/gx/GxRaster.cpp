@@ -1,0 +1,717 @@
+#include "platform/gx/GxInternal.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace gx
+{
+
+namespace
+{
+// ---------------------------------------------------------------- program set-up
+void rasterCompile(Context& ctx)
+{
+    const State& st = ctx.state;
+    PixelProgram& p = ctx.program;
+    compileTev(st, p);
+    p.attrCount = ATTR_TEX + 3 * st.texGenCount;
+    for (u32 m = 0; m < MAX_TEX_MAPS; ++m)
+        p.samplers[m].valid = false;
+    for (u32 i = 0; i < p.stageCount; ++i)
+        if (p.stages[i].map >= 0 && !p.samplers[p.stages[i].map].valid)
+            prepareSampler(st.maps[p.stages[i].map], p.samplers[p.stages[i].map]);
+    if (p.indirect && !p.samplers[p.indMap].valid)
+        prepareSampler(st.maps[p.indMap], p.samplers[p.indMap]);
+    p.missingTexture = p.indirect && !p.samplers[p.indMap].valid;
+    for (u32 i = 0; i < p.stageCount; ++i)
+        if (p.stages[i].map >= 0 && p.stages[i].coord >= 0 && !p.samplers[p.stages[i].map].valid)
+            p.missingTexture = true;
+    p.zCompare = st.zCompare;
+    p.zUpdate = st.zUpdate;
+    p.zEarly = st.zBeforeTexture;
+    p.zFunc = st.zFunc;
+    p.alphaComp[0] = st.alphaComp[0];
+    p.alphaComp[1] = st.alphaComp[1];
+    p.alphaRef[0] = st.alphaRef[0];
+    p.alphaRef[1] = st.alphaRef[1];
+    p.alphaOp = st.alphaOp;
+    p.blendMode = st.blendMode;
+    p.blendSrc = st.blendSrc;
+    p.blendDst = st.blendDst;
+    p.logicOp = st.logicOp;
+    p.colorUpdate = st.colorUpdate;
+    p.alphaUpdate = st.alphaUpdate;
+    p.rgb565 = st.pixelFormat == PixelFormat_RGB565_Z16;
+    p.depthMask = p.rgb565 ? 0xFFFF00u : 0xFFFFFFu;
+    const u64 x0 = st.scissor[0], y0 = st.scissor[1];
+    const u64 x1 = x0 + st.scissor[2], y1 = y0 + st.scissor[3];
+    p.scissor[0] = s32(x0 < EFB_WIDTH ? x0 : EFB_WIDTH);
+    p.scissor[1] = s32(y0 < EFB_HEIGHT ? y0 : EFB_HEIGHT);
+    p.scissor[2] = s32(x1 < EFB_WIDTH ? x1 : EFB_WIDTH);
+    p.scissor[3] = s32(y1 < EFB_HEIGHT ? y1 : EFB_HEIGHT);
+}
+
+// ---------------------------------------------------------------- vertex transform
+f32 rasterChannelByte(u32 rgba, u32 lane) { return f32((rgba >> (24 - 8 * lane)) & 0xFF); }
+
+void rasterTransform(const State& st, const RawVertex& in, ClipVertex& out)
+{
+    const f32(*m)[4] = st.positionMatrices[in.matrixId / 3];
+    f32 v[3];
+    for (u32 r = 0; r < 3; ++r)
+        v[r] = m[r][0] * in.pos[0] + m[r][1] * in.pos[1] + m[r][2] * in.pos[2] + m[r][3];
+    for (u32 r = 0; r < 4; ++r)
+        out.clip[r] = f64(st.projection[r][0]) * v[0] + f64(st.projection[r][1]) * v[1] + f64(st.projection[r][2]) * v[2] +
+                      f64(st.projection[r][3]);
+
+    if (st.channelCount == 0)
+        std::memset(out.attr, 0, sizeof(f32) * 4);
+    else
+    {
+        const u32 material = st.materialSource == Source_Vertex ? in.color : st.material;
+        const u32 ambient = st.ambientSource == Source_Vertex ? in.color : st.ambient;
+        for (u32 l = 0; l < 4; ++l)
+        {
+            const f32 mat = rasterChannelByte(material, l);
+            // Lit with no lights: the material scaled by the ambient light.
+            out.attr[ATTR_COLOR + l] = st.lighting ? mat * rasterChannelByte(ambient, l) / 255.0f : mat;
+        }
+    }
+
+    for (u32 i = 0; i < st.texGenCount; ++i)
+    {
+        const TexGenState& g = st.texGens[i];
+        f32 src[4];
+        if (g.source == TexGenSrc_Position)
+        {
+            src[0] = in.pos[0];
+            src[1] = in.pos[1];
+            src[2] = in.pos[2];
+        }
+        else
+        {
+            const u32 set = g.source - TexGenSrc_Tex0;
+            src[0] = in.tex[set][0];
+            src[1] = in.tex[set][1];
+            src[2] = 1.0f;
+        }
+        src[3] = 1.0f;
+        f32* o = &out.attr[ATTR_TEX + 3 * i];
+        if (g.matrix == TEX_MATRIX_IDENTITY)
+        {
+            o[0] = src[0];
+            o[1] = src[1];
+            o[2] = g.type == TexGen_Mtx3x4 ? src[2] : 1.0f;
+        }
+        else
+        {
+            const f32(*t)[4] = st.texMatrices[g.matrix];
+            for (u32 r = 0; r < 3; ++r)
+                o[r] = t[r][0] * src[0] + t[r][1] * src[1] + t[r][2] * src[2] + t[r][3] * src[3];
+            if (g.type == TexGen_Mtx2x4)
+                o[2] = 1.0f;
+        }
+    }
+}
+
+// Coordinates beyond this cannot be clipped to the right pixel even in
+// double precision; such geometry is dropped rather than drawn wrongly.
+constexpr f64 kRasterClipLimit = 1e13;
+
+bool rasterFinite(const ClipVertex& v)
+{
+    for (u32 i = 0; i < 4; ++i)
+        if (!std::isfinite(v.clip[i]) || std::fabs(v.clip[i]) > kRasterClipLimit)
+            return false;
+    return true;
+}
+
+// ---------------------------------------------------------------- screen mapping
+void rasterToScreen(const State& st, const ClipVertex& c, u32 attrCount, ScreenVertex& s)
+{
+    const f32* vp = st.viewport;
+    const f64 invW = 1.0 / c.clip[3];
+    s.x = f32(vp[0] + vp[2] * 0.5 + c.clip[0] * invW * vp[2] * 0.5);
+    s.y = f32(vp[1] + vp[3] * 0.5 - c.clip[1] * invW * vp[3] * 0.5);
+    const f64 z = vp[5] + c.clip[2] * invW * (f64(vp[5]) - vp[4]);
+    s.z = z < 0.0 ? 0.0f : (z > 1.0 ? 1.0f : f32(z));
+    s.invW = f32(invW);
+    for (u32 i = 0; i < attrCount; ++i)
+        s.attr[i] = c.attr[i] * invW;
+}
+
+// ---------------------------------------------------------------- per-pixel work
+bool rasterCompare(Compare f, u32 a, u32 b)
+{
+    switch (f)
+    {
+    case Compare_Never: return false;
+    case Compare_Less: return a < b;
+    case Compare_Equal: return a == b;
+    case Compare_LessEqual: return a <= b;
+    case Compare_Greater: return a > b;
+    case Compare_NotEqual: return a != b;
+    case Compare_GreaterEqual: return a >= b;
+    default: return true;
+    }
+}
+
+bool rasterAlphaPasses(const PixelProgram& p, s32 alpha)
+{
+    const bool a = rasterCompare(p.alphaComp[0], u32(alpha), p.alphaRef[0]);
+    const bool b = rasterCompare(p.alphaComp[1], u32(alpha), p.alphaRef[1]);
+    switch (p.alphaOp)
+    {
+    case AlphaOp_And: return a && b;
+    case AlphaOp_Or: return a || b;
+    case AlphaOp_Xor: return a != b;
+    default: return a == b;
+    }
+}
+
+struct PixelInputs
+{
+    f32 invW;
+    f32 attr[MAX_ATTRS];
+    const f32* dx;  // attribute steps per pixel, for texture LOD
+    const f32* dy;
+    f32 dInvWdx, dInvWdy;
+};
+
+f32 rasterLod(const Sampler& smp, const PixelInputs& in, u32 coord)
+{
+    const u32 k = ATTR_TEX + 3 * coord;
+    const f32 S = in.attr[k], T = in.attr[k + 1], Q = in.attr[k + 2];
+    if (Q == 0.0f)
+        return 0.0f;
+    const f32 q2 = Q * Q;
+    const f32 dsdx = (in.dx[k] * Q - S * in.dx[k + 2]) / q2 * f32(smp.width);
+    const f32 dtdx = (in.dx[k + 1] * Q - T * in.dx[k + 2]) / q2 * f32(smp.height);
+    const f32 dsdy = (in.dy[k] * Q - S * in.dy[k + 2]) / q2 * f32(smp.width);
+    const f32 dtdy = (in.dy[k + 1] * Q - T * in.dy[k + 2]) / q2 * f32(smp.height);
+    const f32 rho2 = std::fmax(dsdx * dsdx + dtdx * dtdx, dsdy * dsdy + dtdy * dtdy);
+    if (!(rho2 > 0.0f) || !std::isfinite(rho2))
+        return 0.0f;
+    return 0.5f * std::log2(rho2);
+}
+
+// Runs the stages for one pixel; returns the colour in out (0..255).
+void rasterShade(const PixelProgram& p, const PixelInputs& in, s32 out[4])
+{
+    s32 regs[Slot_Count][4];
+    for (u32 r = 0; r < 4; ++r)
+        for (u32 l = 0; l < 4; ++l)
+            regs[r][l] = p.regInit[r][l];
+    regs[Slot_Const][0] = 255;
+    regs[Slot_Const][1] = 128;
+    regs[Slot_Const][2] = 0;
+    regs[Slot_Const][3] = 0;
+
+    s32 ras[4];
+    for (u32 l = 0; l < 4; ++l)
+    {
+        const s32 v = s32(in.attr[ATTR_COLOR + l] + 0.5f);
+        ras[l] = v < 0 ? 0 : (v > 255 ? 255 : v);
+    }
+
+    // Coordinates of the pixel, each computed once.
+    f32 cs[MAX_TEX_COORDS], ct[MAX_TEX_COORDS];
+    for (u32 c = 0; c < MAX_TEX_COORDS; ++c)
+    {
+        if ((p.coordsUsed & (1u << c)) == 0)
+            continue;
+        const u32 k = ATTR_TEX + 3 * c;
+        const f32 q = in.attr[k + 2];
+        const f32 iq = q != 0.0f ? 1.0f / q : 0.0f;
+        cs[c] = in.attr[k] * iq;
+        ct[c] = in.attr[k + 1] * iq;
+    }
+    s32 ind[4] = {0, 0, 0, 0};
+    if (p.indirect)
+    {
+        const Sampler& smp = p.samplers[p.indMap];
+        sampleTexture(smp, cs[p.indCoord], ct[p.indCoord], 0.0f, ind);
+    }
+
+    u32 colorOut = Slot_Prev, alphaOut = Slot_Prev;
+    for (u32 i = 0; i < p.stageCount; ++i)
+    {
+        const CompiledStage& st = p.stages[i];
+        if (st.map >= 0 && st.coord >= 0)
+        {
+            const Sampler& smp = p.samplers[st.map];
+            f32 s = cs[st.coord], t = ct[st.coord];
+            if (st.indirect && smp.valid)
+            {
+                // Offsets in texels of the stage's map: alpha, blue, green biased by -128.
+                const f32 o[3] = {f32(ind[3] - 128), f32(ind[2] - 128), f32(ind[1] - 128)};
+                for (u32 r = 0; r < 2; ++r)
+                {
+                    const f32 off = p.indMatrix[r][0] * o[0] + p.indMatrix[r][1] * o[1] + p.indMatrix[r][2] * o[2];
+                    if (r == 0)
+                        s += off / f32(smp.width);
+                    else
+                        t += off / f32(smp.height);
+                }
+            }
+            s32 tex[4];
+            sampleTexture(smp, s, t, smp.needsLod ? rasterLod(smp, in, u32(st.coord)) : 0.0f, tex);
+            for (u32 l = 0; l < 4; ++l)
+                regs[Slot_Tex][l] = tex[st.texSwap[l]];
+        }
+        else
+        {
+            regs[Slot_Tex][0] = regs[Slot_Tex][1] = regs[Slot_Tex][2] = regs[Slot_Tex][3] = 0;
+        }
+        for (u32 l = 0; l < 4; ++l)
+            regs[Slot_Ras][l] = st.rasUsed ? ras[st.rasSwap[l]] : 0;
+        regs[Slot_Konst][0] = st.konstColor[0];
+        regs[Slot_Konst][1] = st.konstColor[1];
+        regs[Slot_Konst][2] = st.konstColor[2];
+        regs[Slot_Konst][3] = st.konstAlpha;
+
+        s32 color[3];
+        for (u32 l = 0; l < 3; ++l)
+        {
+            const s32 a = regs[st.colorIn[0].slot][st.colorIn[0].lane[l]] & 0xFF;
+            const s32 b = regs[st.colorIn[1].slot][st.colorIn[1].lane[l]] & 0xFF;
+            const s32 c = regs[st.colorIn[2].slot][st.colorIn[2].lane[l]] & 0xFF;
+            const s32 d = regs[st.colorIn[3].slot][st.colorIn[3].lane[l]];
+            color[l] = tevCombine(a, b, c, d, st.colorSub, st.colorBias, st.colorScale, st.colorClamp);
+        }
+        const s32 aa = regs[st.alphaIn[0].slot][st.alphaIn[0].lane[0]] & 0xFF;
+        const s32 ab = regs[st.alphaIn[1].slot][st.alphaIn[1].lane[0]] & 0xFF;
+        const s32 ac = regs[st.alphaIn[2].slot][st.alphaIn[2].lane[0]] & 0xFF;
+        const s32 ad = regs[st.alphaIn[3].slot][st.alphaIn[3].lane[0]];
+        const s32 alpha = tevCombine(aa, ab, ac, ad, st.alphaSub, st.alphaBias, st.alphaScale, st.alphaClamp);
+        colorOut = st.colorOut;
+        alphaOut = st.alphaOut;
+        regs[colorOut][0] = color[0];
+        regs[colorOut][1] = color[1];
+        regs[colorOut][2] = color[2];
+        regs[alphaOut][3] = alpha;
+    }
+    for (u32 l = 0; l < 3; ++l)
+    {
+        const s32 v = regs[colorOut][l];
+        out[l] = v < 0 ? 0 : (v > 255 ? 255 : v);
+    }
+    const s32 a = regs[alphaOut][3];
+    out[3] = a < 0 ? 0 : (a > 255 ? 255 : a);
+}
+
+// ---------------------------------------------------------------- triangle set-up
+struct Plane
+{
+    f32 dx, dy, c;  // value = c + dx * x + dy * y
+};
+
+Plane rasterPlane(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2, f32 a0, f32 a1, f32 a2, f64 invArea)
+{
+    const f64 x0 = v0.x, y0 = v0.y;
+    const f64 e1x = f64(v1.x) - x0, e1y = f64(v1.y) - y0;
+    const f64 e2x = f64(v2.x) - x0, e2y = f64(v2.y) - y0;
+    const f64 d1 = f64(a1) - a0, d2 = f64(a2) - a0;
+    const f64 dx = (d1 * e2y - d2 * e1y) * invArea;
+    const f64 dy = (d2 * e1x - d1 * e2x) * invArea;
+    return {f32(dx), f32(dy), f32(f64(a0) - dx * x0 - dy * y0)};
+}
+
+void rasterTriangle(Context& ctx, const ScreenVertex* a, const ScreenVertex* b, const ScreenVertex* c, bool cullable)
+{
+    const PixelProgram& p = ctx.program;
+    const f64 area = (f64(b->x) - a->x) * (f64(c->y) - a->y) - (f64(c->x) - a->x) * (f64(b->y) - a->y);
+    if (!(area != 0.0) || !std::isfinite(area))
+        return;
+    if (cullable)
+    {
+        const CullMode cull = ctx.state.cull;
+        // Clockwise on screen (positive area with y down) faces the viewer.
+        if (cull == Cull_All || (cull == Cull_Back && area < 0.0) || (cull == Cull_Front && area > 0.0))
+            return;
+    }
+    if (area < 0.0)
+    {
+        const ScreenVertex* t = b;
+        b = c;
+        c = t;
+    }
+    const f64 invArea = 1.0 / std::fabs(area);
+
+    f64 minX = std::fmin(a->x, std::fmin(b->x, c->x)), maxX = std::fmax(a->x, std::fmax(b->x, c->x));
+    f64 minY = std::fmin(a->y, std::fmin(b->y, c->y)), maxY = std::fmax(a->y, std::fmax(b->y, c->y));
+    minX = std::fmax(minX, f64(p.scissor[0]));
+    minY = std::fmax(minY, f64(p.scissor[1]));
+    maxX = std::fmin(maxX, f64(p.scissor[2]));
+    maxY = std::fmin(maxY, f64(p.scissor[3]));
+    if (minX >= maxX || minY >= maxY)
+        return;
+    const s32 x0 = s32(std::floor(minX)), x1 = s32(std::ceil(maxX));
+    const s32 y0 = s32(std::floor(minY)), y1 = s32(std::ceil(maxY));
+
+    // Edge functions: inside when all are positive, ties decided so that a
+    // pixel on an edge shared by two triangles is drawn by exactly one.
+    const ScreenVertex* v[3] = {a, b, c};
+    f64 ea[3], eb[3], ec[3];
+    bool tieIn[3];
+    for (u32 i = 0; i < 3; ++i)
+    {
+        const ScreenVertex* p0 = v[(i + 1) % 3];
+        const ScreenVertex* p1 = v[(i + 2) % 3];
+        ea[i] = -(f64(p1->y) - p0->y);
+        eb[i] = f64(p1->x) - p0->x;
+        ec[i] = -(ea[i] * p0->x + eb[i] * p0->y);
+        tieIn[i] = ea[i] > 0.0 || (ea[i] == 0.0 && eb[i] > 0.0);
+    }
+
+    const u32 n = p.attrCount;
+    Plane planes[MAX_ATTRS];
+    for (u32 k = 0; k < n; ++k)
+        planes[k] = rasterPlane(*a, *b, *c, a->attr[k], b->attr[k], c->attr[k], invArea);
+    const Plane zPlane = rasterPlane(*a, *b, *c, a->z, b->z, c->z, invArea);
+    const Plane wPlane = rasterPlane(*a, *b, *c, a->invW, b->invW, c->invW, invArea);
+    f32 dxs[MAX_ATTRS], dys[MAX_ATTRS];
+    for (u32 k = 0; k < n; ++k)
+    {
+        dxs[k] = planes[k].dx;
+        dys[k] = planes[k].dy;
+    }
+
+    PixelInputs in;
+    in.dx = dxs;
+    in.dy = dys;
+    in.dInvWdx = wPlane.dx;
+    in.dInvWdy = wPlane.dy;
+    u8* colorBase = ctx.efbColor.data();
+    u32* depthBase = ctx.efbDepth.data();
+
+    for (s32 y = y0 < p.scissor[1] ? p.scissor[1] : y0; y < y1 && y < p.scissor[3]; ++y)
+    {
+        const f64 py = y + 0.5;
+        const s32 xs = x0 < p.scissor[0] ? p.scissor[0] : x0;
+        const s32 xe = x1 < p.scissor[2] ? x1 : p.scissor[2];
+        // Narrow the row to the span between the edges (one pixel of slack
+        // each side; the exact test below decides the boundary pixels).
+        f64 lo = xs, hi = xe;
+        for (u32 i = 0; i < 3; ++i)
+        {
+            const f64 er = ea[i] * 0.5 + eb[i] * py + ec[i];  // at x = 0
+            if (ea[i] > 0.0)
+                lo = std::fmax(lo, std::floor(-er / ea[i]) - 1.0);
+            else if (ea[i] < 0.0)
+                hi = std::fmin(hi, std::ceil(-er / ea[i]) + 2.0);
+        }
+        if (!(lo < hi))
+            continue;
+        const s32 xa = s32(lo), xb = s32(hi);
+        f64 e[3];
+        for (u32 i = 0; i < 3; ++i)
+            e[i] = ea[i] * (xa + 0.5) + eb[i] * py + ec[i];
+        for (s32 x = xa; x < xb; ++x, e[0] += ea[0], e[1] += ea[1], e[2] += ea[2])
+        {
+            if (!((e[0] > 0.0 || (e[0] == 0.0 && tieIn[0])) && (e[1] > 0.0 || (e[1] == 0.0 && tieIn[1])) &&
+                  (e[2] > 0.0 || (e[2] == 0.0 && tieIn[2]))))
+                continue;
+            const f32 fx = f32(x) + 0.5f, fy = f32(py);
+            f32 z = zPlane.c + zPlane.dx * fx + zPlane.dy * fy;
+            z = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
+            const u32 depth = u32(z * f32(DEPTH_MAX) + 0.5f) & p.depthMask;
+            const u32 pix = u32(y) * EFB_WIDTH + u32(x);
+            u32* dst = depthBase + pix;
+            // Depth is only written where it is compared. Compared before
+            // texturing, it is written before the alpha compare can reject.
+            if (p.zEarly && p.zCompare)
+            {
+                if (!rasterCompare(p.zFunc, depth, *dst))
+                    continue;
+                if (p.zUpdate)
+                    *dst = depth;
+            }
+            in.invW = wPlane.c + wPlane.dx * fx + wPlane.dy * fy;
+            const f32 w = in.invW != 0.0f ? 1.0f / in.invW : 0.0f;
+            for (u32 k = 0; k < n; ++k)
+                in.attr[k] = planes[k].c + planes[k].dx * fx + planes[k].dy * fy;
+            // Colours are not perspective-divided per lane below: attributes
+            // were stored as value / w, so multiply back by w.
+            for (u32 k = 0; k < ATTR_TEX; ++k)
+                in.attr[k] *= w;
+            s32 color[4];
+            rasterShade(p, in, color);
+            if (!rasterAlphaPasses(p, color[3]))
+                continue;
+            if (!p.zEarly && p.zCompare)
+            {
+                if (!rasterCompare(p.zFunc, depth, *dst))
+                    continue;
+                if (p.zUpdate)
+                    *dst = depth;
+            }
+            blendPixel(colorBase + pix * 4, color, p.blendMode, p.blendSrc, p.blendDst, p.logicOp, p.colorUpdate, p.alphaUpdate,
+                       p.rgb565);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- clipping
+// Signed distance of a clip-space vertex to one of the planes we clip at: the
+// near plane (z >= -w) and the four viewport edges, plus w > 0.
+f64 rasterPlaneDistance(const ClipVertex& v, u32 plane)
+{
+    switch (plane)
+    {
+    case 0: return v.clip[2] + v.clip[3];
+    case 1: return v.clip[0] + v.clip[3];
+    case 2: return v.clip[3] - v.clip[0];
+    case 3: return v.clip[1] + v.clip[3];
+    case 4: return v.clip[3] - v.clip[1];
+    default: return v.clip[3] - 1e-6;
+    }
+}
+
+void rasterLerp(const ClipVertex& a, const ClipVertex& b, f64 t, u32 attrCount, ClipVertex& out)
+{
+    for (u32 i = 0; i < 4; ++i)
+        out.clip[i] = a.clip[i] + (b.clip[i] - a.clip[i]) * t;
+    for (u32 i = 0; i < attrCount; ++i)
+        out.attr[i] = f32(a.attr[i] + (b.attr[i] - a.attr[i]) * t);
+}
+
+void rasterClippedTriangle(Context& ctx, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c)
+{
+    if (!rasterFinite(a) || !rasterFinite(b) || !rasterFinite(c))
+        return;
+    const u32 n = ctx.program.attrCount;
+    ClipVertex bufA[12], bufB[12];
+    ClipVertex* in = bufA;
+    ClipVertex* out = bufB;
+    u32 count = 3;
+    in[0] = a;
+    in[1] = b;
+    in[2] = c;
+    for (u32 plane = 0; plane < 6 && count >= 3; ++plane)
+    {
+        bool allIn = true;
+        for (u32 i = 0; i < count; ++i)
+            allIn = allIn && rasterPlaneDistance(in[i], plane) >= 0.0;
+        if (allIn)
+            continue;
+        u32 outCount = 0;
+        for (u32 i = 0; i < count; ++i)
+        {
+            const ClipVertex& p0 = in[i];
+            const ClipVertex& p1 = in[(i + 1) % count];
+            const f64 d0 = rasterPlaneDistance(p0, plane);
+            const f64 d1 = rasterPlaneDistance(p1, plane);
+            if (d0 >= 0.0 && outCount < 12)
+                out[outCount++] = p0;
+            if ((d0 >= 0.0) != (d1 >= 0.0) && outCount < 12)
+                rasterLerp(p0, p1, d0 / (d0 - d1), n, out[outCount++]);
+        }
+        ClipVertex* t = in;
+        in = out;
+        out = t;
+        count = outCount;
+    }
+    if (count < 3)
+        return;
+    ScreenVertex sv[12];
+    for (u32 i = 0; i < count; ++i)
+        rasterToScreen(ctx.state, in[i], n, sv[i]);
+    for (u32 i = 1; i + 1 < count; ++i)
+        rasterTriangle(ctx, &sv[0], &sv[i], &sv[i + 1], true);
+}
+
+bool rasterVisiblePoint(const ClipVertex& v)
+{
+    return rasterFinite(v) && v.clip[3] > 1e-6 && v.clip[2] + v.clip[3] >= 0.0;
+}
+
+// Points and lines become screen-aligned quads; the whole thing is dropped
+// when a vertex lies behind the near plane.
+void rasterQuadFromScreen(Context& ctx, ScreenVertex q[4])
+{
+    rasterTriangle(ctx, &q[0], &q[1], &q[2], false);
+    rasterTriangle(ctx, &q[0], &q[2], &q[3], false);
+}
+
+void rasterPoint(Context& ctx, const ClipVertex& v)
+{
+    if (!rasterVisiblePoint(v))
+        return;
+    ScreenVertex s;
+    rasterToScreen(ctx.state, v, ctx.program.attrCount, s);
+    const f32 h = ctx.state.pointSize * 0.5f;
+    ScreenVertex q[4] = {s, s, s, s};
+    q[0].x -= h; q[0].y -= h;
+    q[1].x += h; q[1].y -= h;
+    q[2].x += h; q[2].y += h;
+    q[3].x -= h; q[3].y += h;
+    rasterQuadFromScreen(ctx, q);
+}
+
+void rasterLine(Context& ctx, const ClipVertex& a, const ClipVertex& b)
+{
+    if (!rasterVisiblePoint(a) || !rasterVisiblePoint(b))
+        return;
+    ScreenVertex s0, s1;
+    rasterToScreen(ctx.state, a, ctx.program.attrCount, s0);
+    rasterToScreen(ctx.state, b, ctx.program.attrCount, s1);
+    const f32 h = ctx.state.lineWidth * 0.5f;
+    const bool wide = std::fabs(s1.x - s0.x) >= std::fabs(s1.y - s0.y);
+    ScreenVertex q[4] = {s0, s1, s1, s0};
+    if (wide)
+    {
+        q[0].y -= h; q[1].y -= h; q[2].y += h; q[3].y += h;
+    }
+    else
+    {
+        q[0].x -= h; q[1].x -= h; q[2].x += h; q[3].x += h;
+    }
+    rasterQuadFromScreen(ctx, q);
+}
+
+inline s32 rasterBlendFactor(BlendFactor f, const s32 src[4], const u8 dst[4], u32 lane)
+{
+    switch (f)
+    {
+    case Factor_Zero: return 0;
+    case Factor_One: return 255;
+    case Factor_SrcColor: return src[lane];
+    case Factor_InvSrcColor: return 255 - src[lane];
+    case Factor_DstColor: return dst[lane];
+    case Factor_InvDstColor: return 255 - dst[lane];
+    case Factor_SrcAlpha: return src[3];
+    case Factor_InvSrcAlpha: return 255 - src[3];
+    case Factor_DstAlpha: return dst[3];
+    default: return 255 - dst[3];
+    }
+}
+
+u8 rasterLogic(LogicOp op, u8 s, u8 d)
+{
+    switch (op)
+    {
+    case Logic_Clear: return 0;
+    case Logic_Copy: return s;
+    case Logic_NoOp: return d;
+    case Logic_Set: return 255;
+    case Logic_Invert: return u8(~d);
+    case Logic_And: return u8(s & d);
+    case Logic_Or: return u8(s | d);
+    default: return u8(s ^ d);
+    }
+}
+} // namespace
+
+void blendPixel(u8* dst, const s32 src[4], BlendMode mode, BlendFactor sf, BlendFactor df, LogicOp op, bool colorUpdate,
+                bool alphaUpdate, bool rgb565)
+{
+    s32 r[4];
+    if (mode == Blend_Blend)
+    {
+        s32 fs[4], fd[4];
+        for (u32 l = 0; l < 4; ++l)
+        {
+            fs[l] = rasterBlendFactor(sf, src, dst, l);
+            fd[l] = rasterBlendFactor(df, src, dst, l);
+        }
+        for (u32 l = 0; l < 4; ++l)
+        {
+            const u32 v = u32(src[l] * fs[l] + dst[l] * fd[l] + 127) / 255u;
+            r[l] = v > 255 ? 255 : s32(v);
+        }
+    }
+    else if (mode == Blend_Subtract)
+    {
+        for (u32 l = 0; l < 4; ++l)
+        {
+            const s32 v = s32(dst[l]) - src[l];
+            r[l] = v < 0 ? 0 : v;
+        }
+    }
+    else if (mode == Blend_Logic)
+    {
+        for (u32 l = 0; l < 4; ++l)
+            r[l] = rasterLogic(op, u8(src[l]), dst[l]);
+    }
+    else
+    {
+        for (u32 l = 0; l < 4; ++l)
+            r[l] = src[l];
+    }
+    if (colorUpdate)
+    {
+        if (rgb565)
+        {
+            dst[0] = u8((r[0] & 0xF8) | (r[0] >> 5));
+            dst[1] = u8((r[1] & 0xFC) | (r[1] >> 6));
+            dst[2] = u8((r[2] & 0xF8) | (r[2] >> 5));
+        }
+        else
+        {
+            dst[0] = u8(r[0]);
+            dst[1] = u8(r[1]);
+            dst[2] = u8(r[2]);
+        }
+    }
+    if (alphaUpdate)
+        dst[3] = u8(r[3]);
+}
+
+void drawPrimitive(Context& ctx)
+{
+    rasterCompile(ctx);
+    if (ctx.program.missingTexture)
+    {
+        reportMisuse(Misuse_BadTexture, "draw samples a map without a usable texture");
+        return;
+    }
+    const State& st = ctx.state;
+    const u32 count = u32(ctx.vertices.size());
+    ctx.transformed.resize(count);
+    for (u32 i = 0; i < count; ++i)
+        rasterTransform(st, ctx.vertices[i], ctx.transformed[i]);
+    const ClipVertex* v = ctx.transformed.data();
+    switch (ctx.primitive)
+    {
+    case Primitive_Points:
+        for (u32 i = 0; i < count; ++i)
+            rasterPoint(ctx, v[i]);
+        break;
+    case Primitive_Lines:
+        for (u32 i = 0; i + 1 < count; i += 2)
+            rasterLine(ctx, v[i], v[i + 1]);
+        break;
+    case Primitive_LineStrip:
+        for (u32 i = 0; i + 1 < count; ++i)
+            rasterLine(ctx, v[i], v[i + 1]);
+        break;
+    case Primitive_Triangles:
+        for (u32 i = 0; i + 2 < count; i += 3)
+            rasterClippedTriangle(ctx, v[i], v[i + 1], v[i + 2]);
+        break;
+    case Primitive_TriangleStrip:
+        // Every other triangle is flipped so that the strip keeps one winding.
+        for (u32 i = 0; i + 2 < count; ++i)
+        {
+            if (i % 2 == 0)
+                rasterClippedTriangle(ctx, v[i], v[i + 1], v[i + 2]);
+            else
+                rasterClippedTriangle(ctx, v[i + 1], v[i], v[i + 2]);
+        }
+        break;
+    case Primitive_TriangleFan:
+        for (u32 i = 1; i + 1 < count; ++i)
+            rasterClippedTriangle(ctx, v[0], v[i], v[i + 1]);
+        break;
+    case Primitive_Quads:
+        for (u32 i = 0; i + 3 < count; i += 4)
+        {
+            rasterClippedTriangle(ctx, v[i], v[i + 1], v[i + 2]);
+            rasterClippedTriangle(ctx, v[i], v[i + 2], v[i + 3]);
+        }
+        break;
+    }
+}
+
+} // namespace gx

@@ -1,0 +1,369 @@
+#include "platform/gx/GxInternal.h"
+
+#include <cmath>
+
+namespace gx
+{
+
+namespace
+{
+struct BlockShape
+{
+    u32 width, height, bytes;
+};
+
+bool texBlockShape(TexFormat format, BlockShape& shape)
+{
+    switch (format)
+    {
+    case TexFmt_I8: shape = {8, 4, 32}; return true;
+    case TexFmt_IA8:
+    case TexFmt_RGB565: shape = {4, 4, 32}; return true;
+    case TexFmt_RGBA8: shape = {4, 4, 64}; return true;
+    case TexFmt_CMPR: shape = {8, 8, 32}; return true;
+    }
+    return false;
+}
+
+// Bytes of one level: whole blocks, a partial block costs a whole one.
+u64 texLevelSize(u32 width, u32 height, const BlockShape& shape)
+{
+    const u64 bx = (u64(width) + shape.width - 1) / shape.width;
+    const u64 by = (u64(height) + shape.height - 1) / shape.height;
+    return bx * by * shape.bytes;
+}
+
+u32 texLevelSide(u32 side, u32 level)
+{
+    const u32 v = level >= 32 ? 0 : side >> level;
+    return v == 0 ? 1 : v;
+}
+
+s32 texExpand5(u32 v) { return s32((v << 3) | (v >> 2)); }
+s32 texExpand6(u32 v) { return s32((v << 2) | (v >> 4)); }
+
+// A float coordinate as an integer, safe for NaN and huge values.
+s32 texFloor(f32 v)
+{
+    if (!(v == v))
+        return 0;
+    if (v > 16777216.0f)
+        return 16777216;
+    if (v < -16777216.0f)
+        return -16777216;
+    return s32(std::floor(v));
+}
+
+u32 texWrap(s32 i, u32 n, WrapMode mode)
+{
+    const s32 sn = s32(n);
+    switch (mode)
+    {
+    case Wrap_Repeat:
+    {
+        if ((n & (n - 1)) == 0)
+            return u32(i) & (n - 1);
+        const s32 r = i % sn;
+        return u32(r < 0 ? r + sn : r);
+    }
+    case Wrap_Mirror:
+    {
+        const s32 p = 2 * sn;
+        s32 r = i % p;
+        if (r < 0)
+            r += p;
+        return u32(r < sn ? r : p - 1 - r);
+    }
+    default:
+        return u32(i < 0 ? 0 : (i >= sn ? sn - 1 : i));
+    }
+}
+
+// One texel of a level whose texels start at base and which is w texels wide.
+inline void texFetch(const u8* base, u32 w, TexFormat format, u32 x, u32 y, s32 out[4])
+{
+    switch (format)
+    {
+    case TexFmt_I8:
+    {
+        const u32 bx = (w + 7) / 8;
+        const u8 v = base[((y / 4) * bx + x / 8) * 32 + (y % 4) * 8 + (x % 8)];
+        out[0] = out[1] = out[2] = out[3] = v;
+        return;
+    }
+    case TexFmt_IA8:
+    {
+        const u32 bx = (w + 3) / 4;
+        const u8* p = base + ((y / 4) * bx + x / 4) * 32 + ((y % 4) * 4 + (x % 4)) * 2;
+        out[0] = out[1] = out[2] = p[1];
+        out[3] = p[0];
+        return;
+    }
+    case TexFmt_RGB565:
+    {
+        const u32 bx = (w + 3) / 4;
+        const u8* p = base + ((y / 4) * bx + x / 4) * 32 + ((y % 4) * 4 + (x % 4)) * 2;
+        const u32 v = (u32(p[0]) << 8) | p[1];
+        out[0] = texExpand5(v >> 11);
+        out[1] = texExpand6((v >> 5) & 0x3F);
+        out[2] = texExpand5(v & 0x1F);
+        out[3] = 255;
+        return;
+    }
+    case TexFmt_RGBA8:
+    {
+        const u32 bx = (w + 3) / 4;
+        const u8* p = base + ((y / 4) * bx + x / 4) * 64 + ((y % 4) * 4 + (x % 4)) * 2;
+        out[3] = p[0];
+        out[0] = p[1];
+        out[1] = p[32];
+        out[2] = p[33];
+        return;
+    }
+    case TexFmt_CMPR:
+    {
+        const u32 tx = (w + 7) / 8;
+        const u8* p = base + ((y / 8) * tx + x / 8) * 32 + (((y % 8) / 4) * 2 + (x % 8) / 4) * 8;
+        const u32 c0 = (u32(p[0]) << 8) | p[1];
+        const u32 c1 = (u32(p[2]) << 8) | p[3];
+        const u32 index = (p[4 + (y % 4)] >> (6 - 2 * (x % 4))) & 3;
+        const s32 r0 = texExpand5(c0 >> 11), g0 = texExpand6((c0 >> 5) & 0x3F), b0 = texExpand5(c0 & 0x1F);
+        const s32 r1 = texExpand5(c1 >> 11), g1 = texExpand6((c1 >> 5) & 0x3F), b1 = texExpand5(c1 & 0x1F);
+        out[3] = 255;
+        switch (index)
+        {
+        case 0: out[0] = r0; out[1] = g0; out[2] = b0; return;
+        case 1: out[0] = r1; out[1] = g1; out[2] = b1; return;
+        case 2:
+            if (c0 > c1)
+            {
+                out[0] = (2 * r0 + r1) / 3; out[1] = (2 * g0 + g1) / 3; out[2] = (2 * b0 + b1) / 3;
+            }
+            else
+            {
+                out[0] = (r0 + r1) / 2; out[1] = (g0 + g1) / 2; out[2] = (b0 + b1) / 2;
+            }
+            return;
+        default:
+            if (c0 > c1)
+            {
+                out[0] = (r0 + 2 * r1) / 3; out[1] = (g0 + 2 * g1) / 3; out[2] = (b0 + 2 * b1) / 3;
+            }
+            else
+            {
+                // Three colours and a transparent black.
+                out[0] = out[1] = out[2] = out[3] = 0;
+            }
+            return;
+        }
+    }
+    }
+    out[0] = out[1] = out[2] = out[3] = 0;
+}
+
+void texSampleLevel(const Sampler& smp, u32 level, f32 s, f32 t, bool linear, s32 out[4])
+{
+    const u32 w = texLevelSide(smp.width, level);
+    const u32 h = texLevelSide(smp.height, level);
+    const u8* base = smp.data + smp.levelOffset[level];
+    if (!linear)
+    {
+        const u32 x = texWrap(texFloor(s * f32(w)), w, smp.wrapS);
+        const u32 y = texWrap(texFloor(t * f32(h)), h, smp.wrapT);
+        texFetch(base, w, smp.format, x, y, out);
+        return;
+    }
+    const f32 fs = s * f32(w) - 0.5f;
+    const f32 ft = t * f32(h) - 0.5f;
+    const s32 x0 = texFloor(fs);
+    const s32 y0 = texFloor(ft);
+    const f32 rs = fs - std::floor(fs);
+    const f32 rt = ft - std::floor(ft);
+    const s32 wx = (rs == rs) ? s32(rs * 256.0f) : 0;
+    const s32 wy = (rt == rt) ? s32(rt * 256.0f) : 0;
+    s32 c00[4], c10[4], c01[4], c11[4];
+    const u32 xa = texWrap(x0, w, smp.wrapS), xb = texWrap(x0 + 1, w, smp.wrapS);
+    const u32 ya = texWrap(y0, h, smp.wrapT), yb = texWrap(y0 + 1, h, smp.wrapT);
+    texFetch(base, w, smp.format, xa, ya, c00);
+    texFetch(base, w, smp.format, xb, ya, c10);
+    texFetch(base, w, smp.format, xa, yb, c01);
+    texFetch(base, w, smp.format, xb, yb, c11);
+    for (u32 i = 0; i < 4; ++i)
+    {
+        const s32 top = c00[i] * (256 - wx) + c10[i] * wx;
+        const s32 bottom = c01[i] * (256 - wx) + c11[i] * wx;
+        out[i] = (top * (256 - wy) + bottom * wy + 32768) >> 16;
+    }
+}
+} // namespace
+
+u32 getTexBufferSize(u32 width, u32 height, TexFormat format, bool mipmap, u32 maxLod)
+{
+    BlockShape shape;
+    if (!texBlockShape(format, shape) || width == 0 || height == 0 || width > 1024 || height > 1024)
+        return 0;
+    const u32 levels = mipmap ? (maxLod > 10 ? 11 : maxLod + 1) : 1;
+    u64 total = 0;
+    for (u32 l = 0; l < levels; ++l)
+    {
+        total += texLevelSize(texLevelSide(width, l), texLevelSide(height, l), shape);
+        if (texLevelSide(width, l) == 1 && texLevelSide(height, l) == 1)
+            break;
+    }
+    return u32(total);
+}
+
+void initTexObject(TexObject& obj, const void* data, u32 size, u32 width, u32 height, TexFormat format, WrapMode wrapS,
+                   WrapMode wrapT, bool mipmap)
+{
+    obj = TexObject{};
+    BlockShape shape;
+    if (data == nullptr || !texBlockShape(format, shape) || width == 0 || height == 0 || width > 1024 || height > 1024 ||
+        wrapS > Wrap_Mirror || wrapT > Wrap_Mirror)
+    {
+        reportMisuse(Misuse_BadTexture, "texture object");
+        return;
+    }
+    if (texLevelSize(width, height, shape) > size)
+    {
+        reportMisuse(Misuse_BadTexture, "texture buffer smaller than its image");
+        return;
+    }
+    obj.data = static_cast<const u8*>(data);
+    obj.dataSize = size;
+    obj.width = u16(width);
+    obj.height = u16(height);
+    obj.format = format;
+    obj.wrapS = wrapS;
+    obj.wrapT = wrapT;
+    obj.mipmap = mipmap;
+    obj.minFilter = mipmap ? Filter_LinMipLin : Filter_Linear;
+    obj.magFilter = Filter_Linear;
+    obj.minLod = 0.0f;
+    obj.maxLod = mipmap ? 10.0f : 0.0f;
+    obj.lodBias = 0.0f;
+    obj.valid = true;
+}
+
+void initTexObjectLod(TexObject& obj, TexFilter minFilter, TexFilter magFilter, f32 minLod, f32 maxLod, f32 lodBias)
+{
+    if (minFilter > Filter_LinMipLin || magFilter > Filter_Linear || !std::isfinite(minLod) || !std::isfinite(maxLod) ||
+        !std::isfinite(lodBias))
+    {
+        reportMisuse(Misuse_BadArgument, "texture LOD settings");
+        return;
+    }
+    obj.minFilter = minFilter;
+    obj.magFilter = magFilter;
+    obj.minLod = minLod < 0.0f ? 0.0f : (minLod > 10.0f ? 10.0f : minLod);
+    obj.maxLod = maxLod < obj.minLod ? obj.minLod : (maxLod > 10.0f ? 10.0f : maxLod);
+    obj.lodBias = lodBias < -4.0f ? -4.0f : (lodBias > 3.99f ? 3.99f : lodBias);
+}
+
+void loadTexObject(const TexObject& obj, u32 map)
+{
+    if (map >= MAX_TEX_MAPS)
+    {
+        reportMisuse(Misuse_BadArgument, "texture map");
+        return;
+    }
+    if (!obj.valid)
+        reportMisuse(Misuse_BadTexture, "loading an invalid texture object");
+    context().state.maps[map] = obj;
+}
+
+void prepareSampler(const TexObject& obj, Sampler& smp)
+{
+    smp = Sampler{};
+    BlockShape shape;
+    if (!obj.valid || obj.data == nullptr || !texBlockShape(obj.format, shape))
+        return;
+    smp.data = obj.data;
+    smp.size = obj.dataSize;
+    smp.width = obj.width;
+    smp.height = obj.height;
+    smp.format = obj.format;
+    smp.wrapS = obj.wrapS;
+    smp.wrapT = obj.wrapT;
+    smp.minFilter = obj.minFilter;
+    smp.magFilter = obj.magFilter;
+    smp.minLod = obj.minLod;
+    smp.maxLod = obj.maxLod;
+    smp.lodBias = obj.lodBias;
+    // Only levels that lie wholly inside the caller's buffer are sampled.
+    u64 offset = 0;
+    smp.levels = 0;
+    const u32 wanted = obj.mipmap ? u32(obj.maxLod) + 1 : 1;
+    for (u32 l = 0; l < wanted && l < 11; ++l)
+    {
+        const u64 bytes = texLevelSize(texLevelSide(obj.width, l), texLevelSide(obj.height, l), shape);
+        if (offset + bytes > obj.dataSize)
+            break;
+        smp.levelOffset[l] = u32(offset);
+        offset += bytes;
+        ++smp.levels;
+        if (texLevelSide(obj.width, l) == 1 && texLevelSide(obj.height, l) == 1)
+            break;
+    }
+    if (smp.levels == 0)
+        return;
+    if (smp.maxLod > f32(smp.levels - 1))
+        smp.maxLod = f32(smp.levels - 1);
+    if (smp.minLod > smp.maxLod)
+        smp.minLod = smp.maxLod;
+    smp.needsLod = smp.minFilter != smp.magFilter || smp.levels > 1;
+    smp.valid = true;
+}
+
+void fetchTexel(const Sampler& smp, u32 level, u32 x, u32 y, s32 out[4])
+{
+    texFetch(smp.data + smp.levelOffset[level], texLevelSide(smp.width, level), smp.format, x, y, out);
+}
+
+void sampleTexture(const Sampler& smp, f32 s, f32 t, f32 lod, s32 out[4])
+{
+    if (!smp.valid)
+    {
+        out[0] = out[1] = out[2] = out[3] = 0;
+        return;
+    }
+    lod += smp.lodBias;
+    if (!(lod == lod))
+        lod = 0.0f;
+    if (lod <= 0.0f || !smp.needsLod)
+    {
+        const bool magnify = lod <= 0.0f;
+        const TexFilter f = magnify ? smp.magFilter : smp.minFilter;
+        texSampleLevel(smp, 0, s, t, f == Filter_Linear || f == Filter_LinMipNear || f == Filter_LinMipLin, out);
+        return;
+    }
+    if (lod < smp.minLod)
+        lod = smp.minLod;
+    if (lod > smp.maxLod)
+        lod = smp.maxLod;
+    const TexFilter f = smp.minFilter;
+    const bool linear = f == Filter_Linear || f == Filter_LinMipNear || f == Filter_LinMipLin;
+    if (f == Filter_Near || f == Filter_Linear)
+    {
+        texSampleLevel(smp, 0, s, t, linear, out);
+        return;
+    }
+    if (f == Filter_NearMipNear || f == Filter_LinMipNear)
+    {
+        u32 level = u32(lod + 0.5f);
+        if (level >= smp.levels)
+            level = smp.levels - 1;
+        texSampleLevel(smp, level, s, t, linear, out);
+        return;
+    }
+    const u32 l0 = u32(lod);
+    const u32 l1 = l0 + 1 < smp.levels ? l0 + 1 : l0;
+    const s32 wl = s32((lod - f32(l0)) * 256.0f);
+    s32 a[4], b[4];
+    texSampleLevel(smp, l0, s, t, linear, a);
+    texSampleLevel(smp, l1, s, t, linear, b);
+    for (u32 i = 0; i < 4; ++i)
+        out[i] = (a[i] * (256 - wl) + b[i] * wl + 128) >> 8;
+}
+
+} // namespace gx

@@ -1,0 +1,627 @@
+#include "platform/gx/GxState.h"
+#include "platform/gx/GxTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <thread>
+
+using namespace gxtest;
+
+namespace
+{
+u32 countPixels(u32 rgba)
+{
+    u32 n = 0;
+    for (u32 y = 0; y < gx::EFB_HEIGHT; ++y)
+        for (u32 x = 0; x < gx::EFB_WIDTH; ++x)
+            n += gx::peekColor(x, y) == rgba ? 1u : 0u;
+    return n;
+}
+
+// A perspective projection in the library's form: depth -1..0 from near to far.
+void setPerspective(f32 nearZ, f32 farZ)
+{
+    const f32 a = f32(gx::EFB_WIDTH) / f32(gx::EFB_HEIGHT);
+    const f32 proj[4][4] = {
+        {1.0f / a, 0.0f, 0.0f, 0.0f},
+        {0.0f, 1.0f, 0.0f, 0.0f},
+        {0.0f, 0.0f, -nearZ / (farZ - nearZ), -farZ * nearZ / (farZ - nearZ)},
+        {0.0f, 0.0f, -1.0f, 0.0f},
+    };
+    gx::setProjection(proj, gx::Projection_Perspective);
+}
+} // namespace
+
+TEST(GxDraw, PackedColourIsTheValueNotTheBytes)
+{
+    setup2D();
+    quadColored(0, 0, 8, 8, 0.5f, 0x11223344);
+    EXPECT_EQ(gx::peekColor(4, 4), 0x11223344u);
+
+    // The same word read from an indexed colour array.
+    const u32 colors[1] = {0xA1B2C3D4};
+    const f32 positions[4][3] = {{10, 0, 0.5f}, {18, 0, 0.5f}, {18, 8, 0.5f}, {10, 8, 0.5f}};
+    gx::setVertexDescriptor(gx::Attribute_Position, gx::Input_Index8);
+    gx::setVertexDescriptor(gx::Attribute_Color0, gx::Input_Index8);
+    gx::setArray(gx::Attribute_Position, positions, 12, sizeof(positions));
+    gx::setArray(gx::Attribute_Color0, colors, 4, sizeof(colors));
+    gx::begin(gx::Primitive_Quads, 4);
+    for (u8 i = 0; i < 4; ++i)
+    {
+        gx::vertexIndex8(i);
+        gx::vertexIndex8(0);
+    }
+    EXPECT_EQ(gx::peekColor(14, 4), 0xA1B2C3D4u);
+    EXPECT_EQ(gx::getMisuseCount(), 0u);
+}
+
+TEST(GxDraw, IndexedPositionsFixedPointAndMatrixIndex)
+{
+    setup2D();
+    // s16 positions with 4 fraction bits: 16 means 1.0.
+    const s16 positions[4][2] = {{0, 0}, {16 * 8, 0}, {16 * 8, 16 * 8}, {0, 16 * 8}};
+    gx::clearVertexDescriptors();
+    gx::setVertexDescriptor(gx::Attribute_MatrixIndex, gx::Input_Direct);
+    gx::setVertexDescriptor(gx::Attribute_Position, gx::Input_Index16);
+    gx::setVertexDescriptor(gx::Attribute_Color0, gx::Input_Direct);
+    gx::setVertexFormat(gx::Attribute_Position, 2, gx::Component_S16, 4);
+    gx::setArray(gx::Attribute_Position, positions, 4, sizeof(positions));
+    const f32 moved[3][4] = {{1, 0, 0, 100}, {0, 1, 0, 50}, {0, 0, 1, 0.5f}};
+    gx::loadPositionMatrix(moved, gx::positionMatrixId(2));
+    gx::begin(gx::Primitive_Quads, 4);
+    for (u16 i = 0; i < 4; ++i)
+    {
+        gx::vertexMatrixIndex(u8(gx::positionMatrixId(2)));
+        gx::vertexIndex16(i);
+        gx::vertexColor(0xFF0000FF);
+    }
+    EXPECT_EQ(gx::peekColor(104, 54), 0xFF0000FFu);
+    EXPECT_EQ(gx::peekColor(4, 4), 0x000000FFu);
+    EXPECT_EQ(gx::peekColor(108, 54), 0x000000FFu);
+    EXPECT_EQ(gx::getMisuseCount(), 0u);
+}
+
+TEST(GxDraw, DepthComparisons)
+{
+    struct Case
+    {
+        gx::Compare func;
+        bool less, equal, greater;  // drawn when the new depth is below, at, above the stored one
+    };
+    const Case cases[] = {
+        {gx::Compare_Never, false, false, false},       {gx::Compare_Less, true, false, false},
+        {gx::Compare_Equal, false, true, false},        {gx::Compare_LessEqual, true, true, false},
+        {gx::Compare_Greater, false, false, true},      {gx::Compare_NotEqual, true, false, true},
+        {gx::Compare_GreaterEqual, false, true, true},  {gx::Compare_Always, true, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        setup2D();
+        gx::setZMode(true, gx::Compare_Always, true);
+        quadColored(0, 0, 30, 10, 0.5f, 0x808080FF);
+        const u32 stored = gx::peekDepth(5, 5);
+        gx::setZMode(true, c.func, false);
+        quadColored(0, 0, 10, 10, 0.25f, 0xFF0000FF);
+        quadColored(10, 0, 20, 10, 0.5f, 0x00FF00FF);
+        quadColored(20, 0, 30, 10, 0.75f, 0x0000FFFF);
+        EXPECT_EQ(gx::peekColor(5, 5) == 0xFF0000FFu, c.less) << c.func;
+        EXPECT_EQ(gx::peekColor(15, 5) == 0x00FF00FFu, c.equal) << c.func;
+        EXPECT_EQ(gx::peekColor(25, 5) == 0x0000FFFFu, c.greater) << c.func;
+        EXPECT_EQ(gx::peekDepth(5, 5), stored) << "no update requested";
+    }
+}
+
+TEST(GxDraw, DepthUpdateBeforeOrAfterTexturing)
+{
+    // A fragment rejected by the alpha compare still writes depth when depth
+    // is compared before texturing, and does not when compared after.
+    for (const bool before : {true, false})
+    {
+        setup2D();
+        gx::clearEfb(0x000000FF, gx::DEPTH_MAX);
+        gx::setZMode(true, gx::Compare_LessEqual, true);
+        gx::setZCompareBeforeTexture(before);
+        gx::setAlphaCompare(gx::Compare_Greater, 0, gx::AlphaOp_And, gx::Compare_Always, 0);
+        quadColored(0, 0, 10, 10, 0.25f, 0xFFFFFF00);
+        EXPECT_EQ(gx::peekColor(5, 5), 0x000000FFu);
+        EXPECT_EQ(gx::peekDepth(5, 5) != gx::DEPTH_MAX, before);
+    }
+    // Depth is not written where it is not compared.
+    setup2D();
+    gx::setZMode(false, gx::Compare_Always, true);
+    quadColored(0, 0, 10, 10, 0.25f, 0xFFFFFFFF);
+    EXPECT_EQ(gx::peekDepth(5, 5), gx::DEPTH_MAX);
+}
+
+TEST(GxDraw, AlphaCompareOps)
+{
+    struct Case
+    {
+        gx::Compare c0;
+        u8 r0;
+        gx::AlphaOp op;
+        gx::Compare c1;
+        u8 r1;
+        u8 alpha;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {gx::Compare_Greater, 100, gx::AlphaOp_And, gx::Compare_Less, 200, 150, true},
+        {gx::Compare_Greater, 100, gx::AlphaOp_And, gx::Compare_Less, 200, 250, false},
+        {gx::Compare_Greater, 100, gx::AlphaOp_Or, gx::Compare_Never, 0, 50, false},
+        {gx::Compare_Equal, 50, gx::AlphaOp_Or, gx::Compare_Never, 0, 50, true},
+        {gx::Compare_Always, 0, gx::AlphaOp_Xor, gx::Compare_Always, 0, 10, false},
+        {gx::Compare_Always, 0, gx::AlphaOp_Xnor, gx::Compare_Always, 0, 10, true},
+        {gx::Compare_GreaterEqual, 10, gx::AlphaOp_Xor, gx::Compare_LessEqual, 9, 10, true},
+    };
+    for (const Case& c : cases)
+    {
+        setup2D();
+        gx::setAlphaCompare(c.c0, c.r0, c.op, c.c1, c.r1);
+        quadColored(0, 0, 4, 4, 0.5f, 0xFFFFFF00u | c.alpha);
+        EXPECT_EQ(gx::peekColor(1, 1) != 0x000000FFu, c.drawn) << int(c.alpha);
+    }
+}
+
+TEST(GxDraw, BlendFactorsAndSubtract)
+{
+    // Source (200, 100, 50, a=64) over destination (40, 80, 160, a=128).
+    const f32 s[4] = {200, 100, 50, 64};
+    const f32 d[4] = {40, 80, 160, 128};
+    auto factor = [&](gx::BlendFactor f, u32 l) -> f32 {
+        switch (f)
+        {
+        case gx::Factor_Zero: return 0;
+        case gx::Factor_One: return 1;
+        case gx::Factor_SrcColor: return s[l] / 255;
+        case gx::Factor_InvSrcColor: return 1 - s[l] / 255;
+        case gx::Factor_DstColor: return d[l] / 255;
+        case gx::Factor_InvDstColor: return 1 - d[l] / 255;
+        case gx::Factor_SrcAlpha: return s[3] / 255;
+        case gx::Factor_InvSrcAlpha: return 1 - s[3] / 255;
+        case gx::Factor_DstAlpha: return d[3] / 255;
+        default: return 1 - d[3] / 255;
+        }
+    };
+    // Every pair the console back end asks for.
+    const gx::BlendFactor pairs[][2] = {
+        {gx::Factor_SrcAlpha, gx::Factor_InvSrcAlpha}, {gx::Factor_One, gx::Factor_InvSrcAlpha},
+        {gx::Factor_DstAlpha, gx::Factor_InvDstAlpha}, {gx::Factor_DstAlpha, gx::Factor_One},
+        {gx::Factor_One, gx::Factor_One},              {gx::Factor_SrcAlpha, gx::Factor_One},
+        {gx::Factor_Zero, gx::Factor_InvSrcColor},     {gx::Factor_Zero, gx::Factor_SrcColor},
+        {gx::Factor_Zero, gx::Factor_SrcAlpha},        {gx::Factor_Zero, gx::Factor_InvSrcAlpha},
+        {gx::Factor_InvSrcAlpha, gx::Factor_SrcAlpha}, {gx::Factor_One, gx::Factor_SrcAlpha},
+        {gx::Factor_InvDstAlpha, gx::Factor_DstAlpha}, {gx::Factor_InvDstAlpha, gx::Factor_One},
+        {gx::Factor_DstColor, gx::Factor_SrcColor},    {gx::Factor_DstAlpha, gx::Factor_Zero},
+        {gx::Factor_InvDstAlpha, gx::Factor_Zero},     {gx::Factor_One, gx::Factor_Zero},
+    };
+    for (const auto& p : pairs)
+    {
+        setup2D();
+        gx::clearEfb(0x2850A080, gx::DEPTH_MAX);
+        gx::setBlendMode(gx::Blend_Blend, p[0], p[1], gx::Logic_Copy);
+        quadColored(0, 0, 4, 4, 0.5f, 0xC8643240);
+        const u32 got = gx::peekColor(1, 1);
+        for (u32 l = 0; l < 4; ++l)
+        {
+            const f32 want = std::fmin(255.0f, s[l] * factor(p[0], l) + d[l] * factor(p[1], l));
+            const f32 have = f32((got >> (24 - 8 * l)) & 0xFF);
+            EXPECT_NEAR(have, want, 1.0f) << "pair " << p[0] << "," << p[1] << " lane " << l;
+        }
+    }
+    setup2D();
+    gx::clearEfb(0x2850A080, gx::DEPTH_MAX);
+    gx::setBlendMode(gx::Blend_Subtract, gx::Factor_One, gx::Factor_One, gx::Logic_Copy);
+    quadColored(0, 0, 4, 4, 0.5f, 0x10FF2040);
+    EXPECT_EQ(gx::peekColor(1, 1), 0x18008040u);
+}
+
+TEST(GxDraw, ColourAndAlphaUpdateAndRgb565)
+{
+    setup2D();
+    gx::clearEfb(0x10203040, gx::DEPTH_MAX);
+    gx::setAlphaUpdate(false);
+    quadColored(0, 0, 4, 4, 0.5f, 0xFFEEDDCC);
+    EXPECT_EQ(gx::peekColor(1, 1), 0xFFEEDD40u);
+    gx::setAlphaUpdate(true);
+    gx::setColorUpdate(false);
+    quadColored(0, 0, 4, 4, 0.5f, 0x000000AA);
+    EXPECT_EQ(gx::peekColor(1, 1), 0xFFEEDDAAu);
+
+    setup2D();
+    gx::setPixelFormat(gx::PixelFormat_RGB565_Z16);
+    gx::setZMode(true, gx::Compare_Always, true);
+    quadColored(0, 0, 4, 4, 0.3f, 0x8F4F2FFF);
+    // 5, 6, 5 bits widened back by repeating their top bits.
+    EXPECT_EQ(gx::peekColor(1, 1), 0x8C4D29FFu);
+    EXPECT_EQ(gx::peekDepth(1, 1) & 0xFF, 0u);
+}
+
+TEST(GxDraw, PokeBlendStateIsSeparateFromDraws)
+{
+    setup2D();
+    gx::clearEfb(0x102030FF, gx::DEPTH_MAX);
+    gx::pokeBlendMode(gx::Blend_Blend, gx::Factor_Zero, gx::Factor_One, gx::Logic_Copy);
+    gx::pokeColor(1, 1, 0xFFFFFFFF);
+    EXPECT_EQ(gx::peekColor(1, 1), 0x102030FFu);
+    // The reset the back end makes: no blending, source written as it is.
+    gx::pokeBlendMode(gx::Blend_None, gx::Factor_Zero, gx::Factor_One, gx::Logic_Set);
+    gx::pokeColor(1, 1, 0xAABBCCDD);
+    EXPECT_EQ(gx::peekColor(1, 1), 0xAABBCCDDu);
+    EXPECT_EQ(gx::getState().blendMode, gx::Blend_None);
+    gx::pokeColor(gx::EFB_WIDTH, 0, 0);  // outside: ignored
+}
+
+TEST(GxDraw, ScissorViewportAndFieldJitter)
+{
+    setup2D();
+    gx::setScissor(10, 20, 30, 40);
+    quadColored(0, 0, 640, 456, 0.5f, 0xFFFFFFFF);
+    EXPECT_EQ(countPixels(0xFFFFFFFF), 30u * 40u);
+    EXPECT_EQ(gx::peekColor(10, 20), 0xFFFFFFFFu);
+    EXPECT_EQ(gx::peekColor(39, 59), 0xFFFFFFFFu);
+    EXPECT_EQ(gx::peekColor(40, 59), 0x000000FFu);
+
+    // A scissor reaching past the EFB is cut at its edge.
+    setup2D();
+    gx::setScissor(600, 400, 0xFFFFFFF0u, 0xFFFFFFF0u);
+    quadColored(0, 0, 640, 456, 0.5f, 0xFFFFFFFF);
+    EXPECT_EQ(countPixels(0xFFFFFFFF), 40u * 56u);
+
+    // The viewport cuts geometry at its edges (clipping, not only scissor).
+    setup2D();
+    gx::setViewport(100, 100, 64, 64, 0.0f, 1.0f);
+    quadColored(-1000, -1000, 2000, 2000, 0.5f, 0xFFFFFFFF);
+    EXPECT_EQ(countPixels(0xFFFFFFFF), 64u * 64u);
+
+    // Field jitter on field 0 moves the picture up half a line: an edge just
+    // below a pixel centre moves above it.
+    for (const u32 field : {0u, 1u})
+    {
+        setup2D();
+        gx::setViewportJitter(0, 0, 640, 456, 0.0f, 1.0f, field);
+        quadColored(0, 10.8f, 4, 20, 0.5f, 0xFFFFFFFF);
+        EXPECT_EQ(gx::peekColor(1, 10) == 0xFFFFFFFFu, field == 0) << field;
+        EXPECT_EQ(gx::peekColor(1, 11), 0xFFFFFFFFu) << field;
+    }
+}
+
+TEST(GxDraw, CullingAndSharedEdges)
+{
+    struct Case
+    {
+        gx::CullMode mode;
+        bool clockwise, counter;
+    };
+    const Case cases[] = {{gx::Cull_None, true, true}, {gx::Cull_Back, true, false}, {gx::Cull_Front, false, true}, {gx::Cull_All, false, false}};
+    for (const Case& c : cases)
+    {
+        setup2D();
+        gx::setCullMode(c.mode);
+        gx::begin(gx::Primitive_Triangles, 6);
+        // Clockwise on screen (y down), then counter-clockwise.
+        gx::vertexPosition(0.0f, 0.0f, 0.5f);
+        gx::vertexColor(0xFFFFFFFF);
+        gx::vertexPosition(10.0f, 0.0f, 0.5f);
+        gx::vertexColor(0xFFFFFFFF);
+        gx::vertexPosition(0.0f, 10.0f, 0.5f);
+        gx::vertexColor(0xFFFFFFFF);
+        gx::vertexPosition(20.0f, 0.0f, 0.5f);
+        gx::vertexColor(0xFFFFFFFF);
+        gx::vertexPosition(20.0f, 10.0f, 0.5f);
+        gx::vertexColor(0xFFFFFFFF);
+        gx::vertexPosition(30.0f, 0.0f, 0.5f);
+        gx::vertexColor(0xFFFFFFFF);
+        EXPECT_EQ(gx::peekColor(2, 2) == 0xFFFFFFFFu, c.clockwise) << c.mode;
+        EXPECT_EQ(gx::peekColor(22, 2) == 0xFFFFFFFFu, c.counter) << c.mode;
+    }
+
+    // A fan of slivers around a centre, added up: every covered pixel is drawn
+    // exactly once.
+    setup2D();
+    gx::clearEfb(0x000000FF, gx::DEPTH_MAX);
+    gx::setBlendMode(gx::Blend_Blend, gx::Factor_One, gx::Factor_One, gx::Logic_Copy);
+    const u32 spokes = 37;
+    gx::begin(gx::Primitive_TriangleFan, spokes + 2);
+    gx::vertexPosition(100.3f, 100.7f, 0.5f);
+    gx::vertexColor(0x40404040);
+    for (u32 i = 0; i <= spokes; ++i)
+    {
+        const f32 a = f32(i) * 6.2831853f / f32(spokes);
+        gx::vertexPosition(100.3f + 60.0f * std::cos(a), 100.7f + 60.0f * std::sin(a), 0.5f);
+        gx::vertexColor(0x40404040);
+    }
+    u32 once = 0, twice = 0;
+    for (u32 y = 30; y < 170; ++y)
+        for (u32 x = 30; x < 170; ++x)
+        {
+            const u32 c = gx::peekColor(x, y) >> 8;
+            once += c == 0x404040 ? 1u : 0u;
+            twice += (c != 0x404040 && c != 0) ? 1u : 0u;
+        }
+    EXPECT_GT(once, 10000u);
+    EXPECT_EQ(twice, 0u);
+    // The hole in the middle of the fan would show as black pixels inside.
+    EXPECT_EQ(gx::peekColor(100, 100) >> 8, 0x404040u);
+}
+
+TEST(GxDraw, PrimitiveTypes)
+{
+    struct Case
+    {
+        gx::Primitive type;
+        u32 count;
+        f32 xy[6][2];
+        u32 pixels;
+    };
+    const Case cases[] = {
+        {gx::Primitive_Points, 2, {{10, 10}, {40, 40}}, 2 * 16},
+        {gx::Primitive_Lines, 2, {{10, 10}, {30, 10}}, 20 * 2},
+        {gx::Primitive_LineStrip, 3, {{10, 10}, {30, 10}, {30, 40}}, 20 * 2 + 30 * 2},
+        {gx::Primitive_Triangles, 3, {{0, 0}, {10, 0}, {10, 10}}, 55},
+        {gx::Primitive_TriangleStrip, 4, {{0, 0}, {10, 0}, {0, 10}, {10, 10}}, 100},
+        {gx::Primitive_TriangleFan, 4, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 100},
+        {gx::Primitive_Quads, 4, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 100},
+    };
+    for (const Case& c : cases)
+    {
+        setup2D();
+        gx::setPointSize(4.0f);
+        gx::setLineWidth(2.0f);
+        gx::setCullMode(gx::Cull_Back);  // strips keep one facing throughout
+        gx::begin(c.type, c.count);
+        for (u32 i = 0; i < c.count; ++i)
+        {
+            gx::vertexPosition(c.xy[i][0], c.xy[i][1], 0.5f);
+            gx::vertexColor(0xFFFFFFFF);
+        }
+        const u32 n = countPixels(0xFFFFFFFF);
+        if (c.type == gx::Primitive_LineStrip)
+            EXPECT_NEAR(f64(n), f64(c.pixels), 4.0) << c.type;  // the joint is shared
+        else
+            EXPECT_EQ(n, c.pixels) << c.type;
+    }
+}
+
+TEST(GxDraw, MisuseDrawsNothing)
+{
+    struct Case
+    {
+        const char* name;
+        void (*draw)();
+    };
+    const Case cases[] = {
+        {"vertex outside a primitive", [] { gx::vertexPosition(1.0f, 1.0f, 0.5f); }},
+        {"value of the wrong attribute",
+         [] {
+             gx::begin(gx::Primitive_Quads, 4);
+             for (int i = 0; i < 4; ++i)
+             {
+                 gx::vertexColor(0xFFFFFFFF);
+                 gx::vertexPosition(f32(i % 2) * 10, f32(i / 2) * 10, 0.5f);
+             }
+         }},
+        {"closed before its vertices",
+         [] {
+             gx::begin(gx::Primitive_Triangles, 3);
+             gx::vertexPosition(0.0f, 0.0f, 0.5f);
+             gx::vertexColor(0xFFFFFFFF);
+             gx::end();
+         }},
+        {"index on a direct attribute",
+         [] {
+             gx::begin(gx::Primitive_Points, 1);
+             gx::vertexIndex8(0);
+             gx::vertexColor(0xFFFFFFFF);
+         }},
+        {"unknown enumeration", [] { gx::begin(static_cast<gx::Primitive>(99), 3); }},
+        {"draw from another thread",
+         [] {
+             std::thread other([] { quadColored(0, 0, 10, 10, 0.5f, 0xFFFFFFFF); });
+             other.join();
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        setup2D();
+        c.draw();
+        quadColored(100, 100, 101, 101, 0.5f, 0x00FF00FF);  // a later draw still works
+        EXPECT_EQ(countPixels(0xFFFFFFFF), 0u) << c.name;
+        EXPECT_EQ(gx::peekColor(100, 100), 0x00FF00FFu) << c.name;
+        EXPECT_GE(gx::getMisuseCount(), 1u) << c.name;
+    }
+    // After handing drawing to another thread, that thread draws.
+    setup2D();
+    std::thread other([] {
+        gx::setCurrentThread();
+        quadColored(0, 0, 10, 10, 0.5f, 0xFFFFFFFF);
+    });
+    other.join();
+    EXPECT_EQ(countPixels(0xFFFFFFFF), 100u);
+}
+
+TEST(GxDraw, HostileGeometry)
+{
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+    const f32 inf = std::numeric_limits<f32>::infinity();
+    struct Case
+    {
+        const char* name;
+        bool perspective;
+        f32 xyz[3][3];
+        u32 minPixels, maxPixels;
+    };
+    const Case cases[] = {
+        // Perspective: x and y in front of a camera looking down -z; one vertex behind it.
+        {"near plane crossing", true, {{-1, -1, -2}, {1, -1, -2}, {0, 1, 5}}, 1000, 640 * 456},
+        {"wholly behind the camera", true, {{-1, -1, 2}, {1, -1, 2}, {0, 1, 2}}, 0, 0},
+        {"huge", false, {{-1e9f, -1e9f, 0.5f}, {1e9f, -1e9f, 0.5f}, {0, 1e9f, 0.5f}}, 640 * 456, 640 * 456},
+        // Beyond what the clipper can place to a pixel: nothing rather than a wrong part.
+        {"astronomic", false, {{-1e30f, -1e30f, 0.5f}, {1e30f, -1e30f, 0.5f}, {0, 1e30f, 0.5f}}, 0, 0},
+        {"degenerate line", false, {{0, 0, 0.5f}, {100, 100, 0.5f}, {200, 200, 0.5f}}, 0, 0},
+        {"degenerate point", false, {{50, 50, 0.5f}, {50, 50, 0.5f}, {50, 50, 0.5f}}, 0, 0},
+        {"NaN position", false, {{0, 0, 0.5f}, {nan, 100, 0.5f}, {0, 100, 0.5f}}, 0, 0},
+        {"infinite position", false, {{0, 0, 0.5f}, {inf, 100, 0.5f}, {0, 100, 0.5f}}, 0, 0},
+        {"tiny", false, {{10, 10, 0.5f}, {10.001f, 10, 0.5f}, {10, 10.001f, 0.5f}}, 0, 1},
+    };
+    for (const Case& c : cases)
+    {
+        setup2D();
+        if (c.perspective)
+            setPerspective(0.5f, 100.0f);
+        gx::begin(gx::Primitive_Triangles, 3);
+        for (const auto& v : c.xyz)
+        {
+            gx::vertexPosition(v[0], v[1], v[2]);
+            gx::vertexColor(0xFFFFFFFF);
+        }
+        const u32 n = countPixels(0xFFFFFFFF);
+        EXPECT_GE(n, c.minPixels) << c.name;
+        EXPECT_LE(n, c.maxPixels) << c.name;
+        EXPECT_EQ(gx::getMisuseCount(), 0u) << c.name;
+    }
+
+    // The near-plane crossing keeps the part in front: from the base below
+    // the centre down to where it meets the near plane past the bottom edge.
+    setup2D();
+    setPerspective(0.5f, 100.0f);
+    gx::begin(gx::Primitive_Triangles, 3);
+    for (const auto& v : cases[0].xyz)
+    {
+        gx::vertexPosition(v[0], v[1], v[2]);
+        gx::vertexColor(0xFFFFFFFF);
+    }
+    EXPECT_EQ(gx::peekColor(320, 400), 0xFFFFFFFFu);
+    EXPECT_EQ(gx::peekColor(320, 300), 0x000000FFu);
+    EXPECT_EQ(gx::peekColor(5, 5), 0x000000FFu);
+
+    // An index past its array, and an array that was never set.
+    setup2D();
+    const f32 positions[3][3] = {{0, 0, 0.5f}, {50, 0, 0.5f}, {0, 50, 0.5f}};
+    gx::setVertexDescriptor(gx::Attribute_Position, gx::Input_Index16);
+    gx::setArray(gx::Attribute_Position, positions, 12, sizeof(positions));
+    gx::begin(gx::Primitive_Triangles, 3);
+    for (u16 i : {u16(0), u16(1), u16(3)})
+    {
+        gx::vertexIndex16(i);
+        gx::vertexColor(0xFFFFFFFF);
+    }
+    EXPECT_EQ(countPixels(0xFFFFFFFF), 0u);
+    EXPECT_EQ(gx::getMisuseCount(), 1u);
+    gx::setArray(gx::Attribute_Position, nullptr, 12, 1000);
+    gx::begin(gx::Primitive_Triangles, 3);
+    for (u16 i = 0; i < 3; ++i)
+    {
+        gx::vertexIndex16(i);
+        gx::vertexColor(0xFFFFFFFF);
+    }
+    EXPECT_EQ(countPixels(0xFFFFFFFF), 0u);
+    EXPECT_EQ(gx::getMisuseCount(), 4u);  // each of the three indices refused
+
+    // A null texture: refused, and draws sampling its map draw nothing, as
+    // do draws sampling a map that was never loaded; untextured draws go on.
+    setup2D();
+    describeTextured();
+    modulateStage();
+    gx::TexObject tex;
+    gx::initTexObject(tex, nullptr, 64, 4, 4, gx::TexFmt_RGBA8, gx::Wrap_Clamp, gx::Wrap_Clamp, false);
+    gx::loadTexObject(tex, 0);
+    quadTextured(0, 0, 10, 10, 0.5f, 0xFFFFFFFF);
+    EXPECT_EQ(gx::peekColor(5, 5), 0x000000FFu);
+    EXPECT_EQ(gx::getMisuseCount(), 3u);  // the object, its loading, the draw
+    gx::setTevOrder(0, 0, 5, gx::Channel_Color0);
+    quadTextured(0, 0, 10, 10, 0.5f, 0xFFFFFFFF);
+    EXPECT_EQ(gx::peekColor(5, 5), 0x000000FFu);
+    EXPECT_EQ(gx::getMisuseCount(), 4u);
+    gx::setTevOp(0, gx::Tev_PassColor);
+    gx::setTevOrder(0, gx::TEX_COORD_NONE, gx::TEX_MAP_NONE, gx::Channel_Color0);
+    quadTextured(0, 0, 10, 10, 0.5f, 0xFFFFFFFF);
+    EXPECT_EQ(gx::peekColor(5, 5), 0xFFFFFFFFu);
+}
+
+TEST(GxDraw, PerspectiveCorrectCoordinates)
+{
+    // A wall receding to the right: x = -1 + 2u, z = -1 - 2u, s = u. Along the
+    // middle row each pixel must sample the texel of its own u, which a plain
+    // screen-space interpolation would miss by several texels.
+    std::vector<u8> rgba(16 * 4 * 4, 255);
+    for (u32 y = 0; y < 4; ++y)
+        for (u32 x = 0; x < 16; ++x)
+            rgba[(y * 16 + x) * 4] = u8(x * 16);
+    const std::vector<u8> tiled = tileRGBA8(rgba, 16, 4);
+    setup2D();
+    setPerspective(0.5f, 100.0f);
+    describeTextured();
+    modulateStage();
+    gx::TexObject tex;
+    gx::initTexObject(tex, tiled.data(), u32(tiled.size()), 16, 4, gx::TexFmt_RGBA8, gx::Wrap_Clamp, gx::Wrap_Clamp, false);
+    gx::initTexObjectLod(tex, gx::Filter_Near, gx::Filter_Near, 0, 0, 0);
+    gx::loadTexObject(tex, 0);
+    gx::begin(gx::Primitive_Quads, 4);
+    const f32 v[4][5] = {{-1, 0.5f, -1, 0, 0}, {1, 0.5f, -3, 1, 0}, {1, -0.5f, -3, 1, 1}, {-1, -0.5f, -1, 0, 1}};
+    for (const auto& p : v)
+    {
+        gx::vertexPosition(p[0], p[1], p[2]);
+        gx::vertexColor(0xFFFFFFFF);
+        gx::vertexTexCoord(p[3], p[4]);
+    }
+    const f64 a = f64(gx::EFB_WIDTH) / gx::EFB_HEIGHT;
+    u32 checked = 0;
+    for (u32 x = 130; x < 400; x += 9)
+    {
+        const f64 ndc = (x + 0.5 - 320.0) / 320.0;
+        const f64 u = (1 + ndc * a) / (2 * (1 - ndc * a));
+        const f64 texel = u * 16.0;
+        if (u <= 0.0 || u >= 1.0 || std::fabs(texel - std::round(texel)) < 0.05)
+            continue;
+        EXPECT_EQ((gx::peekColor(x, 228) >> 24), u32(texel) * 16u) << "x " << x;
+        ++checked;
+    }
+    EXPECT_GT(checked, 10u);
+}
+
+TEST(GxDraw, StateRecordedAndBadArgumentsRefused)
+{
+    setup2D();
+    gx::setTevStageCount(3);
+    gx::setCurrentMatrix(gx::positionMatrixId(4));
+    gx::setTevColorS10(gx::Reg_2, -2000, 2000, -1024, 1023);
+    const gx::State& st = gx::getState();
+    EXPECT_EQ(st.tevStageCount, 3u);
+    EXPECT_EQ(st.currentMatrix, 12u);
+    EXPECT_EQ(st.tevRegs[gx::Reg_2][0], -1024);  // kept in the signed 10-bit range
+    EXPECT_EQ(st.tevRegs[gx::Reg_2][1], 1023);
+
+    struct Case
+    {
+        const char* name;
+        void (*call)();
+    };
+    const Case refused[] = {
+        {"no stages", [] { gx::setTevStageCount(0); }},
+        {"17 stages", [] { gx::setTevStageCount(17); }},
+        {"matrix id not a multiple of 3", [] { gx::setCurrentMatrix(4); }},
+        {"matrix id past the last", [] { gx::setCurrentMatrix(30); }},
+        {"stage past the last", [] { gx::setTevOrder(16, 0, 0, gx::Channel_Color0); }},
+        {"coordinate past the last", [] { gx::setTevOrder(0, 8, 0, gx::Channel_Color0); }},
+        {"unknown depth function", [] { gx::setZMode(true, static_cast<gx::Compare>(8), true); }},
+        {"unknown blend factor", [] { gx::setBlendMode(gx::Blend_Blend, static_cast<gx::BlendFactor>(10), gx::Factor_One, gx::Logic_Copy); }},
+        {"whole konst colour for alpha", [] { gx::setTevKonstAlphaSel(0, gx::KSel_K1); }},
+        {"position with one component", [] { gx::setVertexFormat(gx::Attribute_Position, 1, gx::Component_F32, 0); }},
+        {"indexed matrix index", [] { gx::setVertexDescriptor(gx::Attribute_MatrixIndex, gx::Input_Index8); }},
+        {"two indirect stages", [] { gx::setIndStageCount(2); }},
+    };
+    for (const Case& c : refused)
+    {
+        // The bytes of the live state, padding included, must not change.
+        std::vector<u8> before(sizeof(gx::State));
+        std::memcpy(before.data(), &gx::getState(), sizeof(gx::State));
+        const u32 misuse = gx::getMisuseCount();
+        c.call();
+        EXPECT_EQ(gx::getMisuseCount(), misuse + 1) << c.name;
+        EXPECT_EQ(std::memcmp(before.data(), &gx::getState(), sizeof(gx::State)), 0) << c.name << " changed the state";
+    }
+}

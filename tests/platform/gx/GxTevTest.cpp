@@ -1,0 +1,371 @@
+#include "platform/gx/GxInternal.h"
+#include "platform/gx/GxTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace gxtest;
+
+namespace
+{
+u32 lane(u32 rgba, u32 l) { return (rgba >> (24 - 8 * l)) & 0xFF; }
+
+// A single-coloured I8 image of one 8x4 block.
+std::vector<u8> planeI8(u8 value) { return std::vector<u8>(32, value); }
+} // namespace
+
+TEST(GxTev, CombineArithmetic)
+{
+    struct Case
+    {
+        s32 a, b, c, d;
+        bool sub;
+        s32 bias;
+        gx::TevScale scale;
+        bool clamp;
+        s32 want;
+    };
+    const Case cases[] = {
+        {0, 255, 255, 0, false, 0, gx::Scale_1, true, 255},      // c = 255 selects b whole
+        {100, 200, 0, 0, false, 0, gx::Scale_1, true, 100},      // c = 0 selects a
+        {100, 200, 128, 0, false, 0, gx::Scale_1, true, 150},    // midway
+        {0, 255, 128, 10, false, 0, gx::Scale_1, true, 138},     // d added
+        {0, 100, 255, 200, true, 0, gx::Scale_1, true, 100},     // subtract
+        {0, 100, 255, 0, true, 0, gx::Scale_1, true, 0},         // clamped at 0
+        {0, 100, 255, 0, true, 0, gx::Scale_1, false, -100},     // kept signed
+        {0, 255, 128, 10, false, 128, gx::Scale_1, true, 255},   // +1/2
+        {0, 0, 0, 10, false, -128, gx::Scale_1, false, -118},    // -1/2
+        {0, 0, 0, 10, false, -128, gx::Scale_1, true, 0},
+        {0, 0, 0, 100, false, 0, gx::Scale_2, true, 200},
+        {0, 0, 0, 200, false, 0, gx::Scale_2, true, 255},
+        {0, 0, 0, 200, false, 0, gx::Scale_2, false, 400},
+        {0, 0, 0, 100, false, 0, gx::Scale_4, false, 400},
+        {0, 0, 0, 101, false, 0, gx::Scale_Half, true, 51},      // halves round up
+        {0, 0, 0, -101, false, 0, gx::Scale_Half, false, -50},
+        {0, 255, 255, -1024, false, 0, gx::Scale_1, false, -769},  // signed register beyond 0..255
+        {0, 0, 0, 600, false, 0, gx::Scale_1, true, 255},
+        {0, 0, 0, 1023, false, 0, gx::Scale_4, false, 1023},     // the signed range holds
+        {0, 0, 0, -1024, false, -128, gx::Scale_2, false, -1024},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(gx::tevCombine(c.a, c.b, c.c, c.d, c.sub, c.bias, c.scale, c.clamp), c.want)
+            << c.a << " " << c.b << " " << c.c << " " << c.d << " sub " << c.sub << " bias " << c.bias << " scale " << c.scale
+            << " clamp " << c.clamp;
+}
+
+TEST(GxTev, SignedRegistersCarryBetweenStages)
+{
+    // Stage 0 copies a signed register into register 1 with or without clamp;
+    // stage 1 adds 0..255 values to it and halves. Values beyond 0..255 must
+    // survive the first stage only when it does not clamp.
+    struct Case
+    {
+        bool clampFirst;
+        u32 want;
+    };
+    const Case cases[] = {{false, 0x1CFA4B96}, {true, 0x80804B80}};
+    for (const Case& c : cases)
+    {
+        setup2D();
+        gx::setTevColorS10(gx::Reg_0, -200, 500, 50, 300);
+        gx::setTevColor(gx::Reg_2, 0xFF006400);
+        gx::setTevStageCount(2);
+        gx::setTevOrder(0, gx::TEX_COORD_NONE, gx::TEX_MAP_NONE, gx::Channel_None);
+        gx::setTevColorIn(0, gx::CC_Zero, gx::CC_Zero, gx::CC_Zero, gx::CC_C0);
+        gx::setTevAlphaIn(0, gx::CA_Zero, gx::CA_Zero, gx::CA_Zero, gx::CA_A0);
+        gx::setTevColorOp(0, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_1, c.clampFirst, gx::Reg_1);
+        gx::setTevAlphaOp(0, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_1, c.clampFirst, gx::Reg_1);
+        gx::setTevOrder(1, gx::TEX_COORD_NONE, gx::TEX_MAP_NONE, gx::Channel_None);
+        gx::setTevColorIn(1, gx::CC_Zero, gx::CC_C2, gx::CC_One, gx::CC_C1);
+        gx::setTevAlphaIn(1, gx::CA_Zero, gx::CA_Zero, gx::CA_Zero, gx::CA_A1);
+        gx::setTevColorOp(1, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_Half, true, gx::Reg_Prev);
+        gx::setTevAlphaOp(1, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_Half, true, gx::Reg_Prev);
+        quadColored(0, 0, 4, 4, 0.5f, 0xFFFFFFFF);
+        EXPECT_EQ(gx::peekColor(1, 1), c.want) << "clamp " << c.clampFirst;
+    }
+}
+
+TEST(GxTev, KonstSelectionsAndSwapTables)
+{
+    struct Case
+    {
+        gx::KonstSel color;
+        gx::KonstSel alpha;
+        u32 want;
+    };
+    // Konst 1 = (10, 20, 30, 40), konst 2 = (50, 60, 70, 80).
+    const Case cases[] = {
+        {gx::KSel_K1, gx::KSel_K1_A, 0x0A141E28},
+        {gx::KSel_K2_G, gx::KSel_K1_B, 0x3C3C3C1E},
+        {gx::KSel_1_2, gx::KSel_1_4, 0x80808040},
+        {gx::KSel_1, gx::KSel_1_8, 0xFFFFFF20},
+        {gx::KSel_K3_R, gx::KSel_K2_R, 0x00000032},
+    };
+    for (const Case& c : cases)
+    {
+        setup2D();
+        gx::setTevKonstColor(1, 0x0A141E28);
+        gx::setTevKonstColor(2, 0x323C4650);
+        gx::setTevKonstColorSel(0, c.color);
+        gx::setTevKonstAlphaSel(0, c.alpha);
+        gx::setTevColorIn(0, gx::CC_Zero, gx::CC_Zero, gx::CC_Zero, gx::CC_Konst);
+        gx::setTevAlphaIn(0, gx::CA_Zero, gx::CA_Zero, gx::CA_Zero, gx::CA_Konst);
+        quadColored(0, 0, 4, 4, 0.5f, 0xFFFFFFFF);
+        EXPECT_EQ(gx::peekColor(1, 1), c.want) << c.color << " " << c.alpha;
+    }
+
+    // The rasterised colour through each swap table the back end sets up.
+    struct SwapCase
+    {
+        gx::SwapChannel ch[4];
+        u32 want;
+    };
+    const SwapCase swaps[] = {
+        {{gx::Ch_Red, gx::Ch_Green, gx::Ch_Blue, gx::Ch_Alpha}, 0x0A141E28},
+        {{gx::Ch_Red, gx::Ch_Green, gx::Ch_Blue, gx::Ch_Green}, 0x0A141E14},
+        {{gx::Ch_Green, gx::Ch_Red, gx::Ch_Blue, gx::Ch_Blue}, 0x140A1E1E},
+        {{gx::Ch_Red, gx::Ch_Green, gx::Ch_Blue, gx::Ch_Red}, 0x0A141E0A},
+    };
+    for (u32 t = 0; t < 4; ++t)
+    {
+        setup2D();
+        gx::setTevSwapTable(t, swaps[t].ch[0], swaps[t].ch[1], swaps[t].ch[2], swaps[t].ch[3]);
+        gx::setTevSwapMode(0, t, 0);
+        quadColored(0, 0, 4, 4, 0.5f, 0x0A141E28);
+        EXPECT_EQ(gx::peekColor(1, 1), swaps[t].want) << "table " << t;
+    }
+}
+
+TEST(GxTev, ColourChannel)
+{
+    struct Case
+    {
+        u32 channels;
+        bool lighting;
+        gx::ColorSource ambient, material;
+        u32 want;
+    };
+    // Vertex colour 0x808080FF, ambient register 0xFF8040FF, material register 0x20406080.
+    const Case cases[] = {
+        {1, true, gx::Source_Register, gx::Source_Vertex, 0x804020FF},   // lit, no lights: material x ambient
+        {1, false, gx::Source_Register, gx::Source_Vertex, 0x808080FF},  // unlit: the material
+        {1, false, gx::Source_Register, gx::Source_Register, 0x20406080},
+        {1, true, gx::Source_Register, gx::Source_Register, 0x20201880},
+        {0, false, gx::Source_Register, gx::Source_Vertex, 0x00000000},  // no channel: zero
+    };
+    for (const Case& c : cases)
+    {
+        setup2D();
+        gx::setChannelCount(c.channels);
+        gx::setChannelControl(c.lighting, c.ambient, c.material);
+        gx::setChannelAmbient(0xFF8040FF);
+        gx::setChannelMaterial(0x20406080);
+        quadColored(0, 0, 4, 4, 0.5f, 0x808080FF);
+        EXPECT_EQ(gx::peekColor(1, 1), c.want) << c.lighting << c.material << c.channels;
+    }
+}
+
+TEST(GxTev, StageCountAndChaining)
+{
+    // Each stage adds 1/8 to the previous result; only the stages counted run.
+    for (const u32 stages : {1u, 3u, 7u, 16u})
+    {
+        setup2D();
+        gx::setTevStageCount(stages);
+        for (u32 i = 0; i < gx::MAX_TEV_STAGES; ++i)
+        {
+            gx::setTevOrder(i, gx::TEX_COORD_NONE, gx::TEX_MAP_NONE, gx::Channel_None);
+            gx::setTevKonstColorSel(i, gx::KSel_1_8);
+            gx::setTevKonstAlphaSel(i, gx::KSel_1_8);
+            gx::setTevColorIn(i, gx::CC_Zero, gx::CC_Konst, gx::CC_One, i == 0 ? gx::CC_Zero : gx::CC_CPrev);
+            gx::setTevAlphaIn(i, gx::CA_Zero, gx::CA_Zero, gx::CA_Zero, gx::CA_Konst);
+        }
+        quadColored(0, 0, 4, 4, 0.5f, 0xFFFFFFFF);
+        EXPECT_EQ(lane(gx::peekColor(1, 1), 0), std::min(255u, 32u * stages)) << stages;
+    }
+}
+
+TEST(GxTev, VideoFrameConversionStages)
+{
+    // The four stages the video-frame conversion programs, with its constants,
+    // over single-coloured Y, Cb and Cr planes.
+    struct Case
+    {
+        u8 y, cb, cr;
+    };
+    const Case cases[] = {{16, 128, 128}, {235, 128, 128}, {128, 64, 200}, {81, 90, 240}, {145, 54, 34}, {41, 240, 110}, {100, 128, 128}};
+    for (const Case& c : cases)
+    {
+        setup2D();
+        describeTextured();
+        const std::vector<u8> py = planeI8(c.y), pcb = planeI8(c.cb), pcr = planeI8(c.cr);
+        gx::TexObject ty, tcb, tcr;
+        gx::initTexObject(ty, py.data(), 32, 8, 4, gx::TexFmt_I8, gx::Wrap_Clamp, gx::Wrap_Clamp, false);
+        gx::initTexObject(tcb, pcb.data(), 32, 8, 4, gx::TexFmt_I8, gx::Wrap_Clamp, gx::Wrap_Clamp, false);
+        gx::initTexObject(tcr, pcr.data(), 32, 8, 4, gx::TexFmt_I8, gx::Wrap_Clamp, gx::Wrap_Clamp, false);
+        gx::loadTexObject(ty, 0);
+        gx::loadTexObject(tcb, 1);
+        gx::loadTexObject(tcr, 2);
+        gx::setTexGenCount(2);
+        gx::setTexCoordGen(0, gx::TexGen_Mtx2x4, gx::TexGenSrc_Tex0, gx::TEX_MATRIX_IDENTITY);
+        gx::setTexCoordGen(1, gx::TexGen_Mtx2x4, gx::TexGenSrc_Tex0, gx::TEX_MATRIX_IDENTITY);
+        gx::setChannelCount(0);
+        gx::setTevColorS10(gx::Reg_0, -111, 0, -137, 68);
+        gx::setTevKonstColor(0, 0x0000FF32);
+        gx::setTevKonstColor(1, 0xCC000068);
+        gx::setTevKonstColor(2, 0x95009595);
+        gx::setTevColorS10(gx::Reg_1, 0, 255, 0, -8);
+        const gx::KonstSel kc[3] = {gx::KSel_K0, gx::KSel_K1, gx::KSel_K2};
+        const gx::KonstSel ka[3] = {gx::KSel_K0_A, gx::KSel_K1_A, gx::KSel_K2_A};
+        const u32 coords[3] = {1, 1, 0};
+        const u32 maps[3] = {1, 2, 0};
+        for (u32 s = 0; s < 3; ++s)
+        {
+            gx::setTevKonstColorSel(s, kc[s]);
+            gx::setTevKonstAlphaSel(s, ka[s]);
+            gx::setTevOrder(s, coords[s], maps[s], gx::Channel_None);
+            gx::setTevColorIn(s, gx::CC_Zero, gx::CC_TexC, gx::CC_Konst, s == 0 ? gx::CC_C0 : gx::CC_CPrev);
+            gx::setTevAlphaIn(s, gx::CA_Zero, gx::CA_TexA, gx::CA_Konst, s == 0 ? gx::CA_A0 : gx::CA_APrev);
+            gx::setTevColorOp(s, gx::TevOp_Add, gx::Bias_Zero, s == 2 ? gx::Scale_2 : gx::Scale_1, s == 2, gx::Reg_Prev);
+            gx::setTevAlphaOp(s, s == 2 ? gx::TevOp_Add : gx::TevOp_Sub, gx::Bias_Zero, s == 2 ? gx::Scale_2 : gx::Scale_1, s == 2,
+                              gx::Reg_Prev);
+        }
+        gx::setTevOrder(3, gx::TEX_COORD_NONE, gx::TEX_MAP_NONE, gx::Channel_None);
+        gx::setTevColorIn(3, gx::CC_Zero, gx::CC_APrev, gx::CC_C1, gx::CC_CPrev);
+        gx::setTevAlphaIn(3, gx::CA_Zero, gx::CA_Zero, gx::CA_Zero, gx::CA_Zero);
+        gx::setTevColorOp(3, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_1, true, gx::Reg_Prev);
+        gx::setTevAlphaOp(3, gx::TevOp_Add, gx::Bias_AddHalf, gx::Scale_1, true, gx::Reg_Prev);
+        gx::setTevStageCount(4);
+        quadTextured(0, 0, 8, 8, 0.5f, 0xFFFFFFFF);
+
+        const f64 y = c.y / 255.0, cb = c.cb / 255.0, cr = c.cr / 255.0;
+        const f64 want[3] = {2 * (149 * y + 204 * cr - 111), 2 * (149 * y - 50 * cb - 104 * cr + 68), 2 * (149 * y + 255 * cb - 137)};
+        const u32 got = gx::peekColor(3, 3);
+        for (u32 l = 0; l < 3; ++l)
+            EXPECT_NEAR(f64(lane(got, l)), std::clamp(want[l], 0.0, 255.0), 2.0)
+                << "Y " << int(c.y) << " Cb " << int(c.cb) << " Cr " << int(c.cr) << " lane " << l;
+        EXPECT_EQ(lane(got, 3), 128u);
+        if (c.y == 16)
+        {
+            EXPECT_LE(lane(got, 0), 2u);
+            EXPECT_LE(lane(got, 1), 2u);
+            EXPECT_LE(lane(got, 2), 2u);
+        }
+        if (c.y == 235)
+        {
+            EXPECT_EQ(got >> 8, 0xFFFFFFu);
+        }
+    }
+}
+
+TEST(GxTev, CoordinatesFromPositionAndIndirectOffsets)
+{
+    // A 16 x 16 texture of distinct texels, red = x * 16, green = y * 16.
+    std::vector<u8> rgba(16 * 16 * 4);
+    for (u32 y = 0; y < 16; ++y)
+        for (u32 x = 0; x < 16; ++x)
+        {
+            u8* p = &rgba[(y * 16 + x) * 4];
+            p[0] = u8(x * 16);
+            p[1] = u8(y * 16);
+            p[2] = 7;
+            p[3] = 255;
+        }
+    const std::vector<u8> tiled = tileRGBA8(rgba, 16, 16);
+
+    for (const bool projective : {false, true})
+    {
+        setup2D();
+        gx::TexObject tex;
+        gx::initTexObject(tex, tiled.data(), u32(tiled.size()), 16, 16, gx::TexFmt_RGBA8, gx::Wrap_Clamp, gx::Wrap_Clamp, false);
+        gx::initTexObjectLod(tex, gx::Filter_Near, gx::Filter_Near, 0, 0, 0);
+        gx::loadTexObject(tex, 0);
+        // s = x / 16, t = y / 16 from the position; the projective form
+        // doubles everything and divides by a q of 2.
+        const f32 k = projective ? 2.0f : 1.0f;
+        const f32 m[3][4] = {{k / 16, 0, 0, 0}, {0, k / 16, 0, 0}, {0, 0, 0, k}};
+        gx::loadTextureMatrix(m, 3);
+        gx::setTexGenCount(1);
+        gx::setTexCoordGen(0, projective ? gx::TexGen_Mtx3x4 : gx::TexGen_Mtx2x4, gx::TexGenSrc_Position, 3);
+        gx::setTevOrder(0, 0, 0, gx::Channel_None);
+        gx::setTevColorIn(0, gx::CC_Zero, gx::CC_Zero, gx::CC_Zero, gx::CC_TexC);
+        gx::setTevAlphaIn(0, gx::CA_Zero, gx::CA_Zero, gx::CA_Zero, gx::CA_TexA);
+        quadColored(0, 0, 16, 16, 0.5f, 0xFFFFFFFF);
+        for (u32 y = 0; y < 16; y += 5)
+            for (u32 x = 0; x < 16; x += 3)
+                EXPECT_EQ(gx::peekColor(x, y), (x * 16u << 24) | (y * 16u << 16) | 0x07FFu) << x << "," << y << " proj " << projective;
+    }
+
+    // The indirect stage: an offset texture of (g, b, a) = (128, 128 - 2, 128 + 3)
+    // moves the lookup 3 texels right and 2 texels up.
+    setup2D();
+    describeTextured();
+    gx::TexObject tex, offs;
+    gx::initTexObject(tex, tiled.data(), u32(tiled.size()), 16, 16, gx::TexFmt_RGBA8, gx::Wrap_Clamp, gx::Wrap_Clamp, false);
+    gx::initTexObjectLod(tex, gx::Filter_Near, gx::Filter_Near, 0, 0, 0);
+    std::vector<u8> offRgba(4 * 4 * 4);
+    for (u32 i = 0; i < 16; ++i)
+    {
+        offRgba[i * 4 + 1] = 128;
+        offRgba[i * 4 + 2] = 126;
+        offRgba[i * 4 + 3] = 131;
+    }
+    const std::vector<u8> offTiled = tileRGBA8(offRgba, 4, 4);
+    gx::initTexObject(offs, offTiled.data(), u32(offTiled.size()), 4, 4, gx::TexFmt_RGBA8, gx::Wrap_Repeat, gx::Wrap_Repeat, false);
+    gx::initTexObjectLod(offs, gx::Filter_Near, gx::Filter_Near, 0, 0, 0);
+    gx::loadTexObject(tex, 0);
+    gx::loadTexObject(offs, 1);
+    gx::setTexGenCount(1);
+    gx::setTexCoordGen(0, gx::TexGen_Mtx2x4, gx::TexGenSrc_Tex0, gx::TEX_MATRIX_IDENTITY);
+    gx::setIndStageCount(1);
+    gx::setIndTexOrder(0, 1);
+    const f32 im[2][3] = {{1, 0, 0}, {0, 1, 0}};
+    gx::setIndTexMatrix(im, 0);
+    gx::setTevIndirect(0, true);
+    gx::setTevOrder(0, 0, 0, gx::Channel_None);
+    gx::setTevColorIn(0, gx::CC_Zero, gx::CC_Zero, gx::CC_Zero, gx::CC_TexC);
+    gx::setTevAlphaIn(0, gx::CA_Zero, gx::CA_Zero, gx::CA_Zero, gx::CA_TexA);
+    quadTextured(0, 0, 16, 16, 0.5f, 0xFFFFFFFF);
+    EXPECT_EQ(gx::peekColor(4, 6), (7u * 16 << 24) | (4u * 16 << 16) | 0x07FFu);
+    EXPECT_EQ(gx::peekColor(0, 2), (3u * 16 << 24) | (0u << 16) | 0x07FFu);
+}
+
+TEST(GxTev, StagePresets)
+{
+    // Texel (200, 100, 50, a 64) over a rasterised (40, 80, 160, a 128).
+    struct Case
+    {
+        gx::TevPreset preset;
+        u32 want;
+    };
+    const Case cases[] = {
+        {gx::Tev_Modulate, 0x1F1F1F20},  // 200*40/255, 100*80/255, 50*160/255; 64*128/255
+        {gx::Tev_Decal, 0x50558480},     // colour mixed by the texel's alpha, alpha rasterised
+        {gx::Tev_Blend, 0xD195B320},     // colour towards white by the texel
+        {gx::Tev_Replace, 0xC8643240},
+        {gx::Tev_PassColor, 0x2850A080},
+    };
+    std::vector<u8> texel(4 * 4 * 4);
+    for (u32 i = 0; i < 16; ++i)
+    {
+        texel[i * 4 + 0] = 200;
+        texel[i * 4 + 1] = 100;
+        texel[i * 4 + 2] = 50;
+        texel[i * 4 + 3] = 64;
+    }
+    const std::vector<u8> tiled = tileRGBA8(texel, 4, 4);
+    for (const Case& c : cases)
+    {
+        setup2D();
+        describeTextured();
+        modulateStage();
+        gx::TexObject tex;
+        gx::initTexObject(tex, tiled.data(), u32(tiled.size()), 4, 4, gx::TexFmt_RGBA8, gx::Wrap_Clamp, gx::Wrap_Clamp, false);
+        gx::loadTexObject(tex, 0);
+        gx::setTevOp(0, c.preset);
+        quadTextured(0, 0, 4, 4, 0.5f, 0x2850A080);
+        EXPECT_EQ(gx::peekColor(1, 1), c.want) << c.preset;
+    }
+}

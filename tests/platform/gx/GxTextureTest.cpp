@@ -1,0 +1,312 @@
+#include "platform/gx/GxTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+using namespace gxtest;
+
+namespace
+{
+u32 lane(u32 rgba, u32 l) { return (rgba >> (24 - 8 * l)) & 0xFF; }
+
+// One stage passing the texture of map 0, sampled through coordinate 0.
+void textureOnlyStage()
+{
+    describeTextured();
+    gx::setTexGenCount(1);
+    gx::setTexCoordGen(0, gx::TexGen_Mtx2x4, gx::TexGenSrc_Tex0, gx::TEX_MATRIX_IDENTITY);
+    gx::setTevOrder(0, 0, 0, gx::Channel_None);
+    gx::setTevColorIn(0, gx::CC_Zero, gx::CC_Zero, gx::CC_Zero, gx::CC_TexC);
+    gx::setTevAlphaIn(0, gx::CA_Zero, gx::CA_Zero, gx::CA_Zero, gx::CA_TexA);
+}
+
+std::vector<u8> pattern(u32 w, u32 h)
+{
+    std::vector<u8> rgba(w * h * 4);
+    for (u32 y = 0; y < h; ++y)
+        for (u32 x = 0; x < w; ++x)
+        {
+            u8* p = &rgba[(y * w + x) * 4];
+            p[0] = u8(x * 37 + y * 11);
+            p[1] = u8(x * 5 + y * 71);
+            p[2] = u8(255 - x * 13);
+            p[3] = u8(y * 29 + x);
+        }
+    return rgba;
+}
+
+u8 widen5(u8 v) { return u8((v & 0xF8) | (v >> 5)); }
+u8 widen6(u8 v) { return u8((v & 0xFC) | (v >> 6)); }
+} // namespace
+
+TEST(GxTexture, TiledFormatsSampleEqualTheirSource)
+{
+    struct Case
+    {
+        gx::TexFormat format;
+        u32 w, h;
+    };
+    const Case cases[] = {
+        {gx::TexFmt_RGBA8, 16, 8}, {gx::TexFmt_RGB565, 16, 8}, {gx::TexFmt_IA8, 16, 8}, {gx::TexFmt_I8, 16, 8},
+        {gx::TexFmt_RGBA8, 13, 7}, {gx::TexFmt_RGB565, 6, 5},  {gx::TexFmt_IA8, 3, 9},  {gx::TexFmt_I8, 11, 6},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<u8> src = pattern(c.w, c.h);
+        std::vector<u8> tiled;
+        switch (c.format)
+        {
+        case gx::TexFmt_RGBA8: tiled = tileRGBA8(src, c.w, c.h); break;
+        case gx::TexFmt_RGB565: tiled = tileRGB565(src, c.w, c.h); break;
+        case gx::TexFmt_IA8: tiled = tileIA8(src, c.w, c.h); break;
+        default: tiled = tileI8(src, c.w, c.h); break;
+        }
+        ASSERT_EQ(tiled.size(), gx::getTexBufferSize(c.w, c.h, c.format, false, 0));
+        setup2D();
+        textureOnlyStage();
+        gx::TexObject tex;
+        gx::initTexObject(tex, tiled.data(), u32(tiled.size()), c.w, c.h, c.format, gx::Wrap_Clamp, gx::Wrap_Clamp, false);
+        gx::initTexObjectLod(tex, gx::Filter_Near, gx::Filter_Near, 0, 0, 0);
+        gx::loadTexObject(tex, 0);
+        quadTextured(0, 0, f32(c.w), f32(c.h), 0.5f, 0xFFFFFFFF);
+        u32 wrong = 0;
+        for (u32 y = 0; y < c.h; ++y)
+            for (u32 x = 0; x < c.w; ++x)
+            {
+                const u8* p = &src[(y * c.w + x) * 4];
+                u8 want[4] = {p[0], p[1], p[2], p[3]};
+                if (c.format == gx::TexFmt_RGB565)
+                {
+                    want[0] = widen5(p[0]);
+                    want[1] = widen6(p[1]);
+                    want[2] = widen5(p[2]);
+                    want[3] = 255;
+                }
+                else if (c.format == gx::TexFmt_IA8)
+                    want[1] = want[2] = p[0];
+                else if (c.format == gx::TexFmt_I8)
+                    want[1] = want[2] = want[3] = p[0];  // intensity in all four channels
+                const u32 got = gx::peekColor(x, y);
+                for (u32 l = 0; l < 4; ++l)
+                    wrong += lane(got, l) != want[l] ? 1u : 0u;
+            }
+        EXPECT_EQ(wrong, 0u) << "format " << c.format << " " << c.w << "x" << c.h;
+    }
+}
+
+TEST(GxTexture, WrapModes)
+{
+    // One row of four texels with red 0, 1, 2, 3 (x 60), sampled from s = -1 to 2.
+    std::vector<u8> src(4 * 4 * 4, 255);
+    for (u32 y = 0; y < 4; ++y)
+        for (u32 x = 0; x < 4; ++x)
+            src[(y * 4 + x) * 4] = u8(x * 60);
+    const std::vector<u8> tiled = tileRGBA8(src, 4, 4);
+    struct Case
+    {
+        gx::WrapMode mode;
+        u8 want[12];
+    };
+    const Case cases[] = {
+        {gx::Wrap_Clamp, {0, 0, 0, 0, 0, 1, 2, 3, 3, 3, 3, 3}},
+        {gx::Wrap_Repeat, {0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3}},
+        {gx::Wrap_Mirror, {3, 2, 1, 0, 0, 1, 2, 3, 3, 2, 1, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        setup2D();
+        textureOnlyStage();
+        gx::TexObject tex;
+        gx::initTexObject(tex, tiled.data(), u32(tiled.size()), 4, 4, gx::TexFmt_RGBA8, c.mode, c.mode, false);
+        gx::initTexObjectLod(tex, gx::Filter_Near, gx::Filter_Near, 0, 0, 0);
+        gx::loadTexObject(tex, 0);
+        quadTextured(0, 0, 12, 4, 0.5f, 0xFFFFFFFF, -1.0f, 0.0f, 2.0f, 1.0f);
+        for (u32 x = 0; x < 12; ++x)
+            EXPECT_EQ(lane(gx::peekColor(x, 1), 0), c.want[x] * 60u) << "mode " << c.mode << " x " << x;
+    }
+}
+
+TEST(GxTexture, FilteringMipLevelsAndLodLimits)
+{
+    // 16 x 16 with every level in one colour: red, green, blue, white, grey.
+    const u32 colors[5] = {0xFF0000FF, 0x00FF00FF, 0x0000FFFF, 0xFFFFFFFF, 0x808080FF};
+    std::vector<u8> levels;
+    for (u32 l = 0, side = 16; l < 5; ++l, side /= 2)
+    {
+        std::vector<u8> img(side * side * 4);
+        for (u32 i = 0; i < side * side; ++i)
+            for (u32 k = 0; k < 4; ++k)
+                img[i * 4 + k] = u8(colors[l] >> (24 - 8 * k));
+        const std::vector<u8> t = tileRGBA8(img, side, side);
+        levels.insert(levels.end(), t.begin(), t.end());
+    }
+    ASSERT_EQ(levels.size(), gx::getTexBufferSize(16, 16, gx::TexFmt_RGBA8, true, 4));
+    struct Case
+    {
+        const char* name;
+        f32 quadSide;  // pixels the whole texture covers
+        gx::TexFilter minFilter;
+        f32 maxLod, bias;
+        u32 bufferBytes;
+        u32 want;
+    };
+    const Case cases[] = {
+        {"magnified", 32, gx::Filter_NearMipNear, 4, 0, u32(levels.size()), colors[0]},
+        {"quarter size", 4, gx::Filter_NearMipNear, 4, 0, u32(levels.size()), colors[2]},
+        {"half size", 8, gx::Filter_LinMipNear, 4, 0, u32(levels.size()), colors[1]},
+        {"bias up one", 4, gx::Filter_NearMipNear, 4, 1, u32(levels.size()), colors[3]},
+        {"limited by max LOD", 4, gx::Filter_NearMipNear, 1, 0, u32(levels.size()), colors[1]},
+        {"no mip filter", 4, gx::Filter_Near, 4, 0, u32(levels.size()), colors[0]},
+        {"levels cut by the buffer", 2, gx::Filter_NearMipNear, 4, 0, 1024 + 256, colors[1]},
+    };
+    for (const Case& c : cases)
+    {
+        setup2D();
+        textureOnlyStage();
+        gx::TexObject tex;
+        gx::initTexObject(tex, levels.data(), c.bufferBytes, 16, 16, gx::TexFmt_RGBA8, gx::Wrap_Repeat, gx::Wrap_Repeat, true);
+        gx::initTexObjectLod(tex, c.minFilter, gx::Filter_Near, 0, c.maxLod, c.bias);
+        gx::loadTexObject(tex, 0);
+        quadTextured(0, 0, c.quadSide, c.quadSide, 0.5f, 0xFFFFFFFF);
+        EXPECT_EQ(gx::peekColor(1, 1), c.want) << c.name;
+    }
+
+    // Between two mip levels, the trilinear filter mixes them.
+    setup2D();
+    textureOnlyStage();
+    gx::TexObject tex;
+    gx::initTexObject(tex, levels.data(), u32(levels.size()), 16, 16, gx::TexFmt_RGBA8, gx::Wrap_Repeat, gx::Wrap_Repeat, true);
+    gx::initTexObjectLod(tex, gx::Filter_LinMipLin, gx::Filter_Linear, 0, 4, 0.5f);
+    gx::loadTexObject(tex, 0);
+    quadTextured(0, 0, 8, 8, 0.5f, 0xFFFFFFFF);
+    const u32 mixed = gx::peekColor(3, 3);
+    EXPECT_NEAR(f64(lane(mixed, 1)), 128.0, 2.0);
+    EXPECT_NEAR(f64(lane(mixed, 2)), 128.0, 2.0);
+
+    // Linear magnification of a black-to-white edge.
+    std::vector<u8> edge(4 * 4 * 4, 0);
+    for (u32 y = 0; y < 4; ++y)
+        for (u32 x = 2; x < 4; ++x)
+            edge[(y * 4 + x) * 4] = 255;
+    const std::vector<u8> edgeTiled = tileRGBA8(edge, 4, 4);
+    setup2D();
+    textureOnlyStage();
+    gx::initTexObject(tex, edgeTiled.data(), u32(edgeTiled.size()), 4, 4, gx::TexFmt_RGBA8, gx::Wrap_Clamp, gx::Wrap_Clamp, false);
+    gx::loadTexObject(tex, 0);
+    quadTextured(0, 0, 8, 4, 0.5f, 0xFFFFFFFF);
+    // Pixel centres at texel 1.25, 1.75, 2.25: weights 1/4 and 3/4 of the edge.
+    EXPECT_EQ(lane(gx::peekColor(2, 1), 0), 0u);
+    EXPECT_NEAR(f64(lane(gx::peekColor(3, 1), 0)), 64.0, 1.0);
+    EXPECT_NEAR(f64(lane(gx::peekColor(4, 1), 0)), 191.0, 1.0);
+    EXPECT_EQ(lane(gx::peekColor(5, 1), 0), 255u);
+}
+
+TEST(GxTexture, BufferSizes)
+{
+    struct Case
+    {
+        u32 w, h;
+        gx::TexFormat format;
+        bool mip;
+        u32 maxLod;
+        u32 want;
+    };
+    const Case cases[] = {
+        {640, 456, gx::TexFmt_RGBA8, false, 0, 640 * 456 * 4},
+        {640, 456, gx::TexFmt_RGB565, false, 0, 640 * 456 * 2},
+        {64, 64, gx::TexFmt_CMPR, false, 0, 2048},
+        {4, 4, gx::TexFmt_CMPR, false, 0, 32},        // a whole 8 x 8 tile
+        {10, 3, gx::TexFmt_I8, false, 0, 64},         // two 8 x 4 blocks
+        {16, 16, gx::TexFmt_RGBA8, true, 4, 1024 + 256 + 64 + 64 + 64},
+        {64, 64, gx::TexFmt_CMPR, true, 6, 2048 + 512 + 128 + 32 * 4},
+        {64, 64, gx::TexFmt_CMPR, true, 20, 2048 + 512 + 128 + 32 * 4},  // stops at 1 x 1
+        {0, 4, gx::TexFmt_I8, false, 0, 0},
+        {4, 4, static_cast<gx::TexFormat>(77), false, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(gx::getTexBufferSize(c.w, c.h, c.format, c.mip, c.maxLod), c.want) << c.w << "x" << c.h << " format " << c.format;
+}
+
+TEST(GxTexture, RefusedObjectsSampleNothing)
+{
+    const std::vector<u8> texels(64, 0xFF);
+    struct Case
+    {
+        const char* name;
+        const void* data;
+        u32 size, w, h;
+        gx::TexFormat format;
+    };
+    const Case cases[] = {
+        {"null buffer", nullptr, 64, 4, 4, gx::TexFmt_RGBA8},
+        {"buffer shorter than the image", texels.data(), 63, 4, 4, gx::TexFmt_RGBA8},
+        {"zero width", texels.data(), 64, 0, 4, gx::TexFmt_RGBA8},
+        {"too wide", texels.data(), 64, 4096, 1, gx::TexFmt_I8},
+        {"unknown format", texels.data(), 64, 4, 4, static_cast<gx::TexFormat>(9)},
+    };
+    for (const Case& c : cases)
+    {
+        setup2D();
+        textureOnlyStage();
+        gx::TexObject tex;
+        gx::initTexObject(tex, c.data, c.size, c.w, c.h, c.format, gx::Wrap_Clamp, gx::Wrap_Clamp, false);
+        EXPECT_FALSE(tex.valid) << c.name;
+        gx::loadTexObject(tex, 0);
+        quadTextured(0, 0, 4, 4, 0.5f, 0xFFFFFFFF);
+        EXPECT_EQ(gx::peekColor(1, 1), 0x000000FFu) << c.name << ": nothing drawn";
+        EXPECT_GE(gx::getMisuseCount(), 1u) << c.name;
+    }
+}
+
+TEST(GxTexture, CmprDecodesLikeImageMagick)
+{
+    const std::string dir = tempDir();
+    const std::string png = dir + "/in.png", dds = dir + "/out.dds", back = dir + "/back.png";
+    // A smooth four-corner blend with a hard-edged disc: blocks of both kinds.
+    ASSERT_EQ(run("convert-im6.q16 -size 40x24 xc: -sparse-color Bilinear '0,0 red 39,0 yellow 0,23 blue 39,23 lime' "
+                  "-fill '#208040' -draw 'circle 20,12 20,4' " + png),
+              0);
+    ASSERT_EQ(run("convert-im6.q16 " + png + " -define dds:compression=dxt1 -define dds:mipmaps=0 " + dds), 0);
+    ASSERT_EQ(run("convert-im6.q16 " + dds + " -define png:color-type=6 " + back), 0);
+
+    std::ifstream in(dds, std::ios::binary);
+    const std::vector<u8> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(file.size(), 128u);
+    ASSERT_EQ(std::string(file.begin(), file.begin() + 4), "DDS ");
+    const u32 w = 40, h = 24;
+    const u32 blocks = (w / 4) * (h / 4);
+    ASSERT_GE(file.size(), 128u + blocks * 8);
+    const std::vector<u8> cmpr = dxt1ToCmpr(file.data() + 128, w, h);
+    ASSERT_EQ(cmpr.size(), gx::getTexBufferSize(w, h, gx::TexFmt_CMPR, false, 0));
+
+    std::vector<u8> ref;
+    u32 rw = 0, rh = 0;
+    ASSERT_TRUE(readPng(back, ref, rw, rh));
+    ASSERT_EQ(rw, w);
+    ASSERT_EQ(rh, h);
+
+    setup2D();
+    textureOnlyStage();
+    gx::TexObject tex;
+    gx::initTexObject(tex, cmpr.data(), u32(cmpr.size()), w, h, gx::TexFmt_CMPR, gx::Wrap_Clamp, gx::Wrap_Clamp, false);
+    gx::initTexObjectLod(tex, gx::Filter_Near, gx::Filter_Near, 0, 0, 0);
+    gx::loadTexObject(tex, 0);
+    quadTextured(0, 0, f32(w), f32(h), 0.5f, 0xFFFFFFFF);
+    u32 wrong = 0;
+    for (u32 y = 0; y < h; ++y)
+        for (u32 x = 0; x < w; ++x)
+        {
+            const u8* p = &ref[(y * w + x) * 4];
+            const u32 want = (u32(p[0]) << 24) | (u32(p[1]) << 16) | (u32(p[2]) << 8) | p[3];
+            if (gx::peekColor(x, y) != want && wrong++ < 5)
+                ADD_FAILURE() << x << "," << y << " got " << std::hex << gx::peekColor(x, y) << " want " << want;
+        }
+    EXPECT_EQ(wrong, 0u);
+    std::remove(png.c_str());
+    std::remove(dds.c_str());
+    std::remove(back.c_str());
+    std::remove(dir.c_str());
+}
