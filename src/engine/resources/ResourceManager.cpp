@@ -211,14 +211,9 @@ void ResourceManager::loadBatchEntry(const ResourceLoadInfo& entry)
             resource->m_state = Resource::State_Cooking;
             int result = 0;
             if (!requestCooking(resource->m_uri.m_value, result, 0))
-            {
-                resource->m_state = Resource::State_Error;
-                addFinishedOperation(resource);
-            }
+                addFinishedOperation(resource, Resource::State_Error);
             else if (result == 0)
-            {
-                addFinishedOperation(resource);
-            }
+                addFinishedOperation(resource, Resource::State_Cooking);
             return;
         }
         if (entry.bCompressed && unCompressManager::getptr())
@@ -239,20 +234,14 @@ void ResourceManager::loadBatchEntry(const ResourceLoadInfo& entry)
             }
             return;
         }
-        if (resource->getPhysicClients() > 0)
-        {
-            if (!resource->tryLoadFile())
-                resource->m_state = Resource::State_Error;
-        }
+        if (resource->getPhysicClients() == 0)
+            addFinishedOperation(resource, Resource::State_Idle);
         else
-        {
-            resource->m_state = Resource::State_Idle;
-        }
-        addFinishedOperation(resource);
+            addFinishedOperation(resource, resource->tryLoadFile() ? Resource::State_Loading : Resource::State_Error);
         return;
     case Resource::State_Unloading:
         resource->flushData();
-        addFinishedOperation(resource);
+        addFinishedOperation(resource, Resource::State_Unloading);
         return;
     default:
         return;
@@ -285,15 +274,19 @@ void ResourceManager::checkCompressedResource()
 void ResourceManager::finishCompressedResource(Resource* resource, bool inflated)
 {
     if (resource->getPhysicClients() == 0)
-        resource->m_state = Resource::State_Idle;
-    else if (!inflated || !resource->tryLoadFile())
-        resource->m_state = Resource::State_Error;
-    addFinishedOperation(resource);
+        addFinishedOperation(resource, Resource::State_Idle);
+    else
+        addFinishedOperation(resource, inflated && resource->tryLoadFile() ? Resource::State_Loading
+                                                                           : Resource::State_Error);
 }
 
-void ResourceManager::addFinishedOperation(Resource* resource)
+void ResourceManager::addFinishedOperation(Resource* resource, u32 state)
 {
+    // The final state is set under the same lock as the hand-back: the main
+    // thread must never see an idle resource that is not yet in the finished
+    // list, or it could delete it while the list still names it.
     csAutoLock lock(m_csFinishedOp);
+    resource->m_state = Resource::State(state);
     m_finishedOperations.push_back(resource);
     m_finishedCount = m_finishedOperations.size();
 }
@@ -337,16 +330,13 @@ u32 ResourceManager::synchronize(f32 loopDT)
     if (m_pendingCount.load() == 0 && m_finishedCount.load() == 0)
         return 0;
     csAutoLock lock(m_cs);
-    u32 finished;
-    {
-        csAutoLock finishedLock(m_csFinishedOp);
-        finished = m_finishedOperations.size();
-        processFinishedOperations();
-    }
-    {
-        csAutoLock sendLock(m_csSendToLoad);
-        processPendingOperations(loopDT);
-    }
+    // The finished list stays locked over both steps (see
+    // addFinishedOperation), then the hand-over lock inside it.
+    csAutoLock finishedLock(m_csFinishedOp);
+    const u32 finished = m_finishedOperations.size();
+    processFinishedOperations();
+    csAutoLock sendLock(m_csSendToLoad);
+    processPendingOperations(loopDT);
     return finished;
 }
 

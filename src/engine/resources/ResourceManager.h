@@ -38,9 +38,10 @@ struct ResourceLoadInfo
 // hands work over and takes results back once per frame in synchronize, so
 // a resource becomes loaded only at a frame boundary.
 //
-// Locks: m_cs (maps, counters, pending list) before m_csFinishedOp or
-// m_csSendToLoad, both only inside synchronize; the loader thread never
-// takes m_cs. Containers are registered under m_csResourceContainer.
+// Locks: m_cs (maps, counters, pending list), then m_csFinishedOp, then
+// m_csSendToLoad, all three only inside synchronize; the loader thread never
+// takes m_cs and holds the other two one at a time. Containers are
+// registered under m_csResourceContainer.
 class ResourceManager : public TemplateSingleton<ResourceManager>
 {
 public:
@@ -129,7 +130,7 @@ private:
     void loadBatchEntry(const ResourceLoadInfo& entry);
     void checkCompressedResource();
     void finishCompressedResource(Resource* resource, bool inflated);
-    void addFinishedOperation(Resource* resource);
+    void addFinishedOperation(Resource* resource, u32 state);
     void processFinishedOperations();
     void processPendingOperations(f32 loopDT);
     // Under m_csSendToLoad.

@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace QAN;
 using QANTest::LoadLog;
 using QANTest::LoggedResource;
@@ -283,6 +286,48 @@ TEST_F(ResourceManagerTest, NetworkAddressesNeverReachLocalData)
     // The same text named as local data does not get the remote resource.
     LogSilencer silencer;
     EXPECT_FALSE(m_manager.newResourceFromURI(ResourceType_Sound, URI(remote.m_value, 1)).isValid());
+}
+
+TEST_F(ResourceManagerTest, OwnersOnOtherThreadsWhileFramesRun)
+{
+    // Loading threads take and drop resources while the main thread runs
+    // its frames and the loader works: every count ends balanced and every
+    // resource goes once nobody holds it.
+    const char* names[] = {"a.snd", "b.snd", "big.snd", "c.snd", "damaged.snd"};
+    std::atomic<int> running{2};
+    auto owner = [&](u32 seed) {
+        for (u32 i = 0; i < 300; ++i)
+        {
+            const char* name = names[(i * 7 + seed) % 5];
+            const ResourceID id =
+                m_manager.newResourceFromFile(ResourceType_Sound, Path((std::string("res/") + name).c_str()));
+            m_manager.loadResource(id);
+            if ((i + seed) % 3 == 0)
+                std::this_thread::yield();
+            m_manager.unloadResource(id);
+            m_manager.releaseResource(id);
+        }
+        --running;
+    };
+    LogSilencer silencer;
+    std::thread first(owner, 1), second(owner, 2);
+    while (running.load() > 0)
+        m_manager.synchronize(Frame);
+    first.join();
+    second.join();
+    for (int i = 0; i < 40 && m_manager.getResourceCount(ResourceType_Sound) > 0; ++i)
+        frame(0.5f);
+    // A damaged file in error is kept until its error is cleared.
+    const ResourceID damaged = m_manager.findResource(URI(Path("res/damaged.snd")), ResourceType_Sound);
+    if (damaged.isValid())
+    {
+        EXPECT_TRUE(damaged.getResource()->hasError());
+        damaged.getResource()->clearError();
+        frame();
+    }
+    EXPECT_EQ(m_manager.getResourceCount(ResourceType_Sound), 0u);
+    EXPECT_EQ(m_manager.getPendingListCount(), 0u);
+    EXPECT_EQ(m_manager.getPendingWorkCount(), 0u);
 }
 
 TEST(ResourceManagerThread, StopRightAfterLaunchEnds)
