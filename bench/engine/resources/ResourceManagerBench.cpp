@@ -47,7 +47,6 @@ class BenchFileResource : public Resource
 {
 public:
     explicit BenchFileResource(const URI& uri) : Resource(uri) {}
-    u32 GetObjectClassCRC() const override { return Resource::GetClassCRCStatic(); }
     ResourceType getType() const override { return ResourceType_Sound; }
     bool tryLoadFile() override { return readCookedFile(m_bytes); }
     void flushPhysicalData() override { m_bytes.clear(); }
@@ -59,7 +58,6 @@ class BenchEmptyResource : public Resource
 {
 public:
     explicit BenchEmptyResource(const URI& uri) : Resource(uri) {}
-    u32 GetObjectClassCRC() const override { return Resource::GetClassCRCStatic(); }
     ResourceType getType() const override { return ResourceType_Texture; }
     bool tryLoadFile() override { return true; }
     void flushPhysicalData() override {}

@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/file/URI.h"
 #include "core/memory/Memory.h"
+#include "core/system/Thread.h"
 #include "core/system/ThreadSettings.h"
 #include "core/system/csAutoLock.h"
 #include "engine/file/BundleManager.h"
@@ -24,6 +25,8 @@ namespace
 {
 thread_local ResourceManager::LocalThreadId t_resourceLocalThreadId = -1;
 constexpr f32 ResourceUnloadGrace = 1.0f;
+// How often a paused loader looks for a stop request.
+constexpr u32 PauseCheckMs = 50;
 
 bool isValidResourceType(ResourceType type)
 {
@@ -130,7 +133,9 @@ u32 ResourceManager::ResourceManager_AsyncLoad(void* manager)
 void ResourceManager::asyncLoad()
 {
     registerLocalThreadId(LocalThreadId_Loader);
-    while (!m_stopAsync.load())
+    // The thread manager's own teardown asks through the thread's stop
+    // request, not through m_stopAsync.
+    while (!m_stopAsync.load() && !Thread::isCurrentThreadStopRequested())
     {
         ThreadSettings::threadStartFrame();
         processPendingLoading();
@@ -143,8 +148,11 @@ void ResourceManager::processPendingLoading()
 {
     m_loadEvent.wait();
     m_loadEvent.reset();
-    m_pauseEvent.wait();
-    if (m_stopAsync.load())
+    // A pause holds the loader here; a stop request of any kind ends it.
+    while (!m_pauseEvent.waitTimeout(PauseCheckMs))
+        if (m_stopAsync.load() || Thread::isCurrentThreadStopRequested())
+            return;
+    if (m_stopAsync.load() || Thread::isCurrentThreadStopRequested())
         return;
     {
         csAutoLock lock(m_csSendToLoad);

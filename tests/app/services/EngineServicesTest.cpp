@@ -72,7 +72,6 @@ TEST(ResourceManager, LoadsRunOnTheLoaderAndReturnAtSynchronize)
             return true;
         }
         void flushPhysicalData() override {}
-        u32 GetObjectClassCRC() const override { return Resource::GetClassCRCStatic(); }
         std::atomic<u32> loadedOn{0};
     };
     ResourceLoader::registerCreator(ResourceType_Sound, [](const URI& uri) -> Resource* {
