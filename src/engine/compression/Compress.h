@@ -5,8 +5,8 @@
 namespace QAN
 {
 
-// The engine's one door to zlib: one-shot inflate of a stream whose
-// uncompressed size is known from the bundle's table.
+// One-shot inflate of a zlib stream whose uncompressed size is known from
+// the bundle's table, and the bound on that size.
 class Compress
 {
 public:
@@ -21,8 +21,6 @@ public:
     // Answers the bytes written, 0 on any failure (destination too small,
     // damaged stream, out of memory); the destination is then undefined.
     static u32 uncompressBuffer(u8* destination, u32 capacity, const u8* source, u32 sourceLength);
-    // True only when the stream inflates to exactly `size` bytes (0 allowed).
-    static bool uncompressExact(u8* destination, u32 size, const u8* source, u32 sourceLength);
 };
 
 } // namespace QAN

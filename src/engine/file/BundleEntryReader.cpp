@@ -1,15 +1,27 @@
 #include "engine/file/BundleEntryReader.h"
 
 #include "core/file/File.h"
-#include "engine/compression/Compress.h"
 #include "engine/file/FileHeaderRuntimeLight.h"
+
+#include <zlib.h>
 
 namespace QAN
 {
 
+namespace
+{
+// No deflate stream inflates to more than about 1032 times its size: a
+// larger uncompressed size is damage, refused before it sizes a buffer.
+constexpr u64 MaxInflateRatio = 1032;
+} // namespace
+
 bool BundleEntryReader::inflate(const u8* stored, u32 storedSize, u8* destination, u32 size)
 {
-    return Compress::uncompressExact(destination, size, stored, storedSize);
+    // zlib wants somewhere to write even when a stream inflates to nothing.
+    u8 spare = 0;
+    uLongf produced = size;
+    const int result = ::uncompress(size ? destination : &spare, &produced, stored, storedSize);
+    return result == Z_OK && produced == size;
 }
 
 bool BundleEntryReader::read(File& bundle, u32 filesStart, const FileHeaderRuntimeLight& entry, u32 copy,
@@ -41,7 +53,7 @@ bool BundleEntryReader::read(File& bundle, u32 filesStart, const FileHeaderRunti
         out.swap(bytes);
         return true;
     }
-    if (!Compress::isPlausibleSize(stored, entry.m_OriginalSize))
+    if (entry.m_OriginalSize > stored * MaxInflateRatio)
         return false;
     out.resize(entry.m_OriginalSize);
     if (!inflate(bytes.data(), u32(stored), out.data(), entry.m_OriginalSize))

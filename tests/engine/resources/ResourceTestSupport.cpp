@@ -1,18 +1,18 @@
 #include "engine/resources/ResourceTestSupport.h"
 
 #include "core/file/FileServer.h"
+#include "core/file/HostFile.h"
 #include "core/file/URI.h"
 #include "core/strings/String8.h"
 #include "core/memory/Memory.h"
 #include "core/misc/Platform.h"
+#include "engine/file/FileHeaderRuntimeLight.h"
 #include "engine/file/PackedBundles.h"
+#include "engine/file/SharableBundleHeader.h"
 #include "engine/resources/ResourceLoader.h"
 #include "platform/os/os.h"
 
-#include <algorithm>
 #include <mutex>
-
-#include <zlib.h>
 
 using namespace QAN;
 
@@ -154,42 +154,43 @@ ResourceBundles::ResourceBundles()
     ok = packed == 0 && damage();
 }
 
-// Damages what the tool packed, found again by the zlib stream the tool
-// wrote (the writer packs at the best compression): the stream of one file,
-// and the announced sizes in the table entries of two others.
+// Damages what the tool packed, found through the engine's own table reader:
+// the stream of one file, and the announced sizes in the table entries of
+// two others.
 bool ResourceBundles::damage()
 {
     const std::string bundle = "resources_wii.ipk";
-    std::vector<u8> packed = m_data.read(bundle);
-    auto streamOf = [&](const std::string& name) {
-        const std::vector<u8>& original = bytes(name);
-        uLongf size = compressBound(uLong(original.size()));
-        std::vector<u8> stream(size);
-        if (compress2(stream.data(), &size, original.data(), uLong(original.size()), Z_BEST_COMPRESSION) != Z_OK)
-            return std::vector<u8>();
-        stream.resize(size);
-        return stream;
+    SharableBundleHeader table;
+    {
+        HostFile file(String8(root().c_str()));
+        if (!file.open(Path(bundle.c_str()), FILE_ACCESS_READ, 0) || !table.readFromBundle(file))
+            return false;
+    }
+    const std::string cooked = std::string(FileServer::buildCookPath(Platform::current()).toString8().cStr()) + "res/";
+    auto entryOf = [&](const char* name) {
+        return table.getHeaderRuntime(Path((cooked + name + ".ckd").c_str()));
     };
-    auto where = [&](const std::vector<u8>& needle) {
-        auto found = std::search(packed.begin(), packed.end(), needle.begin(), needle.end());
-        return found == packed.end() ? std::string::npos : size_t(found - packed.begin());
-    };
-
-    const std::vector<u8> damaged = streamOf("damaged.snd");
-    const size_t at = where(damaged);
-    if (damaged.empty() || at == std::string::npos)
+    const FileHeaderRuntimeLight* damaged = entryOf("damaged.snd");
+    const FileHeaderRuntimeLight* huge = entryOf("huge.snd");
+    const FileHeaderRuntimeLight* shortOne = entryOf("short.snd");
+    if (!damaged || !huge || !shortOne || !damaged->isCompressed() || !huge->isCompressed() ||
+        !shortOne->isCompressed())
         return false;
-    for (size_t i = damaged.size() / 3; i < damaged.size() / 3 + 8; ++i)
-        packed[at + i] ^= 0x5A;
 
-    const u32 hugeStored = u32(streamOf("huge.snd").size());
-    const size_t hugeEntry = findWordPair(packed, u32(bytes("huge.snd").size()), hugeStored);
-    const u32 shortSize = u32(bytes("short.snd").size());
-    const size_t shortEntry = findWordPair(packed, shortSize, u32(streamOf("short.snd").size()));
+    std::vector<u8> packed = m_data.read(bundle);
+    const u64 stream = table.m_FilesStart + damaged->getPosition(0);
+    const u32 storedSize = damaged->getStoredSize();
+    if (stream + storedSize > packed.size())
+        return false;
+    for (u64 i = storedSize / 3; i < storedSize / 3 + 8; ++i)
+        packed[stream + i] ^= 0x5A;
+
+    const size_t hugeEntry = findWordPair(packed, huge->m_OriginalSize, huge->getStoredSize());
+    const size_t shortEntry = findWordPair(packed, shortOne->m_OriginalSize, shortOne->getStoredSize());
     if (hugeEntry == std::string::npos || shortEntry == std::string::npos)
         return false;
-    putU32(packed, hugeEntry, hugeStored * 2000);
-    putU32(packed, shortEntry, shortSize - 1);
+    putU32(packed, hugeEntry, huge->getStoredSize() * 2000);
+    putU32(packed, shortEntry, shortOne->m_OriginalSize - 1);
     m_data.write(bundle, packed);
     return true;
 }

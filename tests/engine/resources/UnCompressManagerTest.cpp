@@ -145,7 +145,6 @@ TEST(Compress, UncompressBufferAnswersTheBytesWrittenOrZero)
     EXPECT_TRUE(std::equal(original.begin(), original.end(), out.begin()));
     stream[streamSize / 2] ^= 0xFF;
     EXPECT_EQ(Compress::uncompressBuffer(out.data(), u32(out.size()), stream.data(), u32(streamSize)), 0u);
-    EXPECT_FALSE(Compress::uncompressExact(out.data(), u32(original.size()), stream.data(), u32(streamSize)));
     EXPECT_TRUE(Compress::isPlausibleSize(10, 10320));
     EXPECT_FALSE(Compress::isPlausibleSize(10, 10321));
 }
