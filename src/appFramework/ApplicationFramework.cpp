@@ -794,7 +794,7 @@ bool ApplicationFramework::runPass()
     settleWorkers("settleWorkers(synchronize)");
     step("ResourceManager::synchronize");
     if (s.m_ResourceManager)
-        s.m_ResourceManager->synchronize();
+        s.m_ResourceManager->synchronize(s.m_loopDT);
     step("TemplateDatabase::cleanUnusedTemplates");
     if (s.m_TemplateDatabase)
         s.m_TemplateDatabase->cleanUnusedTemplates(false);

@@ -6,28 +6,32 @@
 namespace QAN
 {
 
+class InstallManagerImplBase;
+class InstallProgressObserverBase;
 class Path;
 
-// Install progress of the data. The console installs nothing: every file is
-// available at once and fully installed.
+// Whether data files are installed, how far, and who is told when one
+// completes. Forwards to the platform's implementation; on the console
+// every file is installed and an observer hears `complete` at the next
+// update. Created at start-up; update runs once a frame on the main thread.
 class InstallManager : public TemplateSingleton<InstallManager>
 {
 public:
-    InstallManager() = default;
-    ~InstallManager() override = default;
+    InstallManager();
+    ~InstallManager() override;
+    InstallManager(const InstallManager&) = delete;
+    InstallManager& operator=(const InstallManager&) = delete;
 
-    void initialise() { m_initialised = 1; }
-    void update() { ++m_updates; }
-    bool isInitialised() const { return m_initialised != 0; }
-    u32 getUpdateCount() const { return m_updates; }
-
-    bool fileAvailable(const Path&) const { return true; }
-    float installProgress(const Path&) const { return 1.0f; }
-    void raiseInstallPriority(const Path&) {}
+    void initialise();
+    bool fileAvailable(const Path& path) const;
+    float installProgress(const Path& path) const;
+    void raiseInstallPriority(const Path& path);
+    void registerProgressObserver(const Path& path, InstallProgressObserverBase* observer, unsigned long param);
+    void unregisterProgressObserver(InstallProgressObserverBase* observer, unsigned long param);
+    void update();
 
 private:
-    int m_initialised = 0;
-    u32 m_updates = 0;
+    InstallManagerImplBase* m_impl = nullptr;
 };
 
 } // namespace QAN

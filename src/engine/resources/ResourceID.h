@@ -5,25 +5,21 @@ namespace QAN
 
 class Resource;
 
-// The handle every owner of a resource stores: the shared resource or
-// nothing. Invalid is the null handle that lookups answer when they find
-// nothing.
-class ResourceID
+// The handle every owner keeps of a resource. Invalid is the null handle;
+// lookups that find nothing answer it.
+struct ResourceID
 {
-public:
-    constexpr ResourceID() = default;
-    constexpr explicit ResourceID(Resource* resource) : m_resource(resource) {}
-
-    constexpr bool isValid() const { return m_resource != nullptr; }
-    Resource* getResource() const { return m_resource; }
-    constexpr bool operator==(const ResourceID& other) const { return m_resource == other.m_resource; }
-    constexpr bool operator!=(const ResourceID& other) const { return m_resource != other.m_resource; }
-
     static const ResourceID Invalid;
+
+    ResourceID() = default;
+    explicit ResourceID(Resource* resource) : m_resource(resource) {}
+
+    bool isValid() const { return m_resource != nullptr; }
+    Resource* getResource() const { return m_resource; }
+    bool operator==(const ResourceID& other) const { return m_resource == other.m_resource; }
+    bool operator!=(const ResourceID& other) const { return m_resource != other.m_resource; }
 
     Resource* m_resource = nullptr;
 };
-
-inline constexpr ResourceID ResourceID::Invalid{};
 
 } // namespace QAN

@@ -6,6 +6,9 @@
 #include "engine/AdaptersInterfaces/SoundAdapter.h"
 #include "engine/particles/QAN_ParticleGenerator.h"
 #include "engine/resources/PrefetchFactory.h"
+#include "core/file/URI.h"
+#include "core/memory/Memory.h"
+#include "engine/resources/Resource.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/TemplateDatabase.h"
 #include "engine/scene/BootLoader.h"
@@ -58,35 +61,46 @@ TEST(BootLoader, ProcedureThatNeverStopsIsCutPerUpdate)
 
 TEST(ResourceManager, LoadsRunOnTheLoaderAndReturnAtSynchronize)
 {
-    QAN_ThreadManager threads;
-    ResourceManager manager;
-    manager.launchAsyncLoad();
-    ASSERT_TRUE(manager.isAsyncLoadRunning());
-
-    struct Job
+    // A resource without a file: its load only notes the thread it ran on.
+    struct ThreadNotingResource : Resource
     {
+        explicit ThreadNotingResource(const URI& uri) : Resource(uri) {}
+        ResourceType getType() const override { return ResourceType_Sound; }
+        bool tryLoadFile() override
+        {
+            loadedOn = os::getCurrentThreadId();
+            return true;
+        }
+        void flushPhysicalData() override {}
         std::atomic<u32> loadedOn{0};
-        int done = 0;
-    } job;
-    manager.requestLoad([](void* c) { static_cast<Job*>(c)->loadedOn = os::getCurrentThreadId(); },
-                        [](void* c) { ++static_cast<Job*>(c)->done; }, &job);
-
-    // The owner hears of the load only in a synchronize after it ran.
-    u32 handed = 0;
-    for (int i = 0; i < 400 && handed == 0; ++i)
+    };
+    ResourceLoader::registerCreator(ResourceType_Sound, [](const URI& uri) -> Resource* {
+        return new (MemoryId::mId_Resource) ThreadNotingResource(uri);
+    });
+    QAN_ThreadManager threads;
     {
-        handed = manager.synchronize();
-        if (handed == 0)
-            os::sleepMilliseconds(5);
-    }
-    EXPECT_EQ(handed, 1u);
-    EXPECT_EQ(job.done, 1);
-    EXPECT_NE(job.loadedOn.load(), 0u);
-    EXPECT_NE(job.loadedOn.load(), os::getCurrentThreadId());
-    EXPECT_EQ(manager.synchronize(), 0u);
+        ResourceManager manager;
+        manager.launchAsyncLoad();
+        ASSERT_TRUE(manager.isAsyncLoadRunning());
+        const ResourceID id = manager.newResourceFromFile(ResourceType_Sound, Path("sounds/none.wav"));
+        ASSERT_TRUE(id.isValid());
+        manager.loadResource(id);
 
-    manager.stopAsyncLoad(0);
-    EXPECT_FALSE(manager.isAsyncLoadRunning());
+        // The owner hears of the load only in a synchronize after it ran.
+        EXPECT_EQ(manager.synchronize(0.0f), 0u);
+        ASSERT_TRUE(manager.waitUntilIdle(5000));
+        EXPECT_FALSE(id.getResource()->isPhysicallyLoaded());
+        EXPECT_EQ(manager.synchronize(0.0f), 1u);
+        EXPECT_TRUE(id.getResource()->isPhysicallyLoaded());
+        const u32 loadedOn = static_cast<ThreadNotingResource*>(id.getResource())->loadedOn.load();
+        EXPECT_NE(loadedOn, 0u);
+        EXPECT_NE(loadedOn, os::getCurrentThreadId());
+        EXPECT_EQ(manager.synchronize(0.0f), 0u);
+
+        manager.stopAsyncLoad(0);
+        EXPECT_FALSE(manager.isAsyncLoadRunning());
+    }
+    ResourceLoader::registerCreator(ResourceType_Sound, nullptr);
     EXPECT_TRUE(threads.getThreads().empty());
 }
 

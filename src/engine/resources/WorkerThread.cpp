@@ -1,0 +1,43 @@
+#include "engine/resources/WorkerThread.h"
+
+#include "core/Log.h"
+#include "core/memory/Memory.h"
+#include "core/system/ThreadSettings.h"
+#include "engine/AdaptersInterfaces/ThreadManager.h"
+
+namespace QAN
+{
+
+Thread* WorkerThread::start(u32 threadRow, ThreadFunction function, void* argument, QAN_THREAD_EVENT* wake)
+{
+    ThreadManager* manager = ThreadManager::getptr();
+    QAN_CHECK_RETURN(manager, nullptr, "WorkerThread: no thread manager to start row %u", threadRow);
+    QAN_CHECK_RETURN(threadRow < u32(eThreadId_count), nullptr, "WorkerThread: row %u is not in the thread table",
+                     threadRow);
+    Thread* thread = manager->createThread(function, argument, ThreadSettings::m_settings[threadRow]);
+    QAN_CHECK_RETURN(thread, nullptr, "WorkerThread: thread '%s' did not start", ThreadSettings::m_settings[threadRow].m_name);
+    thread->setWakeEvent(wake);
+    return thread;
+}
+
+bool WorkerThread::stop(Thread* thread)
+{
+    if (!thread)
+        return true;
+    ThreadManager* manager = ThreadManager::getptr();
+    // Unlisted first: the frame's thread check frees finished threads and
+    // must not free this one under our feet.
+    if (manager)
+        manager->unregisterThread(thread);
+    const bool ended = thread->stop(Thread::STOP_TIMEOUT_MS);
+    if (!ended)
+        QAN_LOG_ERROR("WorkerThread: thread '%s' did not end in time",
+                      thread->m_settings ? thread->m_settings->m_name : "?");
+    if (manager)
+        manager->destroyThread(thread);
+    else
+        deleteCategory(thread);
+    return ended;
+}
+
+} // namespace QAN
