@@ -208,6 +208,9 @@ bool openOutput(const OutputConfig& config, std::string* message)
         std::string reason;
         if (openHost(o, reason))
         {
+            // The device paces this mix, not the console clock: it would
+            // make the digest of a fixed-step run differ from run to run.
+            detail::setDigestStream(-1);
             o.open = true;
             return true;
         }

@@ -420,30 +420,47 @@ bool nextSample(Voice& v, const ArenaView& view, s16& out)
 
 void mixVoice(Voice& v, const ArenaView& view, s32* left, s32* right, s32 (*remotes)[FRAME_SAMPLES])
 {
-    dsp::BiquadState bq{v.biquad.b0, v.biquad.b1, v.biquad.b2, v.biquad.a1, v.biquad.a2,
-                        v.biquad.x1, v.biquad.x2, v.biquad.y1, v.biquad.y2};
+    // Source first, then the per-sample chain on locals: stores into the mix
+    // buses cannot then force the voice's fields to be read again.
+    s16 source[FRAME_SAMPLES];
+    u32 produced = 0;
+    while (produced < FRAME_SAMPLES && nextSample(v, view, source[produced]))
+        ++produced;
+
+    if (v.biquad.on)
+    {
+        dsp::BiquadState bq{v.biquad.b0, v.biquad.b1, v.biquad.b2, v.biquad.a1, v.biquad.a2,
+                            v.biquad.x1, v.biquad.x2, v.biquad.y1, v.biquad.y2};
+        for (u32 i = 0; i < produced; ++i)
+            source[i] = dsp::biquadStep(bq, source[i]);
+        v.biquad.x1 = bq.x1;
+        v.biquad.x2 = bq.x2;
+        v.biquad.y1 = bq.y1;
+        v.biquad.y2 = bq.y2;
+    }
+
     s32 volume = v.envelope.volume;
     const s32 delta = v.envelope.delta;
-    for (u32 i = 0; i < FRAME_SAMPLES; ++i)
+    const s32 mixLeft = v.mix.left;
+    const s32 mixRight = v.mix.right;
+    for (u32 i = 0; i < produced; ++i)
     {
-        s16 x = 0;
-        if (!nextSample(v, view, x))
-            break;
-        if (v.biquad.on)
-            x = dsp::biquadStep(bq, x);
-        const s32 s = dsp::saturate16((s64(x) * volume) >> 15);
+        const s32 s = dsp::saturate16((s64(source[i]) * volume) >> 15);
         volume = std::clamp(volume + delta, 0, 0xFFFF);
-        left[i] += (s * v.mix.left) >> 15;
-        right[i] += (s * v.mix.right) >> 15;
-        if (v.mix.remoteOn)
-            for (u32 r = 0; r < REMOTE_COUNT; ++r)
-                remotes[r][i] += (s * v.mix.remote[r]) >> 15;
+        source[i] = s16(s);
+        left[i] += (s * mixLeft) >> 15;
+        right[i] += (s * mixRight) >> 15;
     }
     v.envelope.volume = u16(volume);
-    v.biquad.x1 = bq.x1;
-    v.biquad.x2 = bq.x2;
-    v.biquad.y1 = bq.y1;
-    v.biquad.y2 = bq.y2;
+    if (v.mix.remoteOn)
+        for (u32 r = 0; r < REMOTE_COUNT; ++r)
+        {
+            const s32 level = v.mix.remote[r];
+            if (level == 0)
+                continue;
+            for (u32 i = 0; i < produced; ++i)
+                remotes[r][i] += (s32(source[i]) * level) >> 15;
+        }
 }
 
 // 96 samples at 32 kHz to 18 at 6 kHz: output j sits 16/3 j source samples
