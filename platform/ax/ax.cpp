@@ -316,7 +316,8 @@ ArenaView viewArena()
     return {a.base.get(), a.size};
 }
 
-bool fetchSample(Voice& v, const ArenaView& view, s16& out)
+template <SampleFormat FORMAT>
+[[gnu::always_inline]] inline bool fetchSample(Voice& v, const ArenaView& view, s16& out)
 {
     out = 0;
     if (v.pastEnd)
@@ -324,7 +325,7 @@ bool fetchSample(Voice& v, const ArenaView& view, s16& out)
     Addresses& a = v.addresses;
     const u32 size = view.size;
     const u8* base = view.base;
-    if (a.format == SampleFormat_Pcm16)
+    if constexpr (FORMAT == SampleFormat_Pcm16)
     {
         const u64 byte = u64(a.current) * 2;
         if (!base || byte + 2 > size)
@@ -366,7 +367,7 @@ bool fetchSample(Voice& v, const ArenaView& view, s16& out)
             return true;
         }
         a.current = a.loop;
-        if (a.format == SampleFormat_Adpcm)
+        if constexpr (FORMAT == SampleFormat_Adpcm)
         {
             if (v.type == VoiceType_Stream)
             {
@@ -391,12 +392,13 @@ bool fetchSample(Voice& v, const ArenaView& view, s16& out)
 
 // One output sample through the linear resampler; stops a one-shot voice
 // once its last real sample has been played.
-bool nextSample(Voice& v, const ArenaView& view, s16& out)
+template <SampleFormat FORMAT>
+[[gnu::always_inline]] inline bool nextSample(Voice& v, const ArenaView& view, s16& out)
 {
     if (!v.primed)
     {
-        v.real0 = fetchSample(v, view, v.sample0);
-        v.real1 = fetchSample(v, view, v.sample1);
+        v.real0 = fetchSample<FORMAT>(v, view, v.sample0);
+        v.real1 = fetchSample<FORMAT>(v, view, v.sample1);
         v.fraction = 0;
         v.primed = true;
     }
@@ -413,7 +415,7 @@ bool nextSample(Voice& v, const ArenaView& view, s16& out)
         v.fraction -= 0x10000;
         v.sample0 = v.sample1;
         v.real0 = v.real1;
-        v.real1 = fetchSample(v, view, v.sample1);
+        v.real1 = fetchSample<FORMAT>(v, view, v.sample1);
     }
     return true;
 }
@@ -424,8 +426,12 @@ void mixVoice(Voice& v, const ArenaView& view, s32* left, s32* right, s32 (*remo
     // buses cannot then force the voice's fields to be read again.
     s16 source[FRAME_SAMPLES];
     u32 produced = 0;
-    while (produced < FRAME_SAMPLES && nextSample(v, view, source[produced]))
-        ++produced;
+    if (v.addresses.format == SampleFormat_Pcm16)
+        while (produced < FRAME_SAMPLES && nextSample<SampleFormat_Pcm16>(v, view, source[produced]))
+            ++produced;
+    else
+        while (produced < FRAME_SAMPLES && nextSample<SampleFormat_Adpcm>(v, view, source[produced]))
+            ++produced;
 
     if (v.biquad.on)
     {
@@ -443,13 +449,28 @@ void mixVoice(Voice& v, const ArenaView& view, s32* left, s32* right, s32 (*remo
     const s32 delta = v.envelope.delta;
     const s32 mixLeft = v.mix.left;
     const s32 mixRight = v.mix.right;
-    for (u32 i = 0; i < produced; ++i)
+    if (delta == 0 && volume <= UNITY)
     {
-        const s32 s = dsp::saturate16((s64(source[i]) * volume) >> 15);
-        volume = std::clamp(volume + delta, 0, 0xFFFF);
-        source[i] = s16(s);
-        left[i] += (s * mixLeft) >> 15;
-        right[i] += (s * mixRight) >> 15;
+        // A steady volume up to unity cannot overflow: a loop the compiler
+        // can run several samples at a time.
+        for (u32 i = 0; i < produced; ++i)
+        {
+            const s32 s = (s32(source[i]) * volume) >> 15;
+            source[i] = s16(s);
+            left[i] += (s * mixLeft) >> 15;
+            right[i] += (s * mixRight) >> 15;
+        }
+    }
+    else
+    {
+        for (u32 i = 0; i < produced; ++i)
+        {
+            const s32 s = dsp::saturate16((s64(source[i]) * volume) >> 15);
+            volume = std::clamp(volume + delta, 0, 0xFFFF);
+            source[i] = s16(s);
+            left[i] += (s * mixLeft) >> 15;
+            right[i] += (s * mixRight) >> 15;
+        }
     }
     v.envelope.volume = u16(volume);
     if (v.mix.remoteOn)

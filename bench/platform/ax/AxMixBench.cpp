@@ -84,8 +84,9 @@ void BM_Mix96AdpcmVoices(benchmark::State& state)
     ax::quit();
     ax::arenaShutdown();
 }
-// The mixing runs on the audio thread: wall time is what counts.
-BENCHMARK(BM_Mix96AdpcmVoices)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The mixing runs on the audio thread: the process's CPU time counts it
+// whatever else the machine runs (the wall time is printed beside).
+BENCHMARK(BM_Mix96AdpcmVoices)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // Bytes per second of memcpy over a buffer of this size, measured once.
 f64 memcpyRate(const std::vector<u8>& source)
