@@ -25,6 +25,15 @@ void countingCallback()
 
 void otherCallback() {}
 
+// The frame handed out after the frame callback of the same frame.
+std::atomic<u32> s_dmaCalls{0};
+std::atomic<bool> s_dmaBeforeCallback{false};
+void countingDma()
+{
+    if (++s_dmaCalls > s_callbacks.load())
+        s_dmaBeforeCallback = true;
+}
+
 TEST_F(AxFixture, FrameCallbackRunsOncePerFrameOnTheAudioThread)
 {
     s_callbacks = 0;
@@ -34,6 +43,15 @@ TEST_F(AxFixture, FrameCallbackRunsOncePerFrameOnTheAudioThread)
     EXPECT_EQ(ax::getCounters().callbacks, 10u);
     EXPECT_EQ(ax::getCounters().frames, 10u);
     EXPECT_NE(s_callbackThread.load(), std::this_thread::get_id());
+    s_dmaCalls = 0;
+    s_callbacks = 0;
+    EXPECT_EQ(ax::setDmaCallback(&countingDma), nullptr);
+    ASSERT_TRUE(ax::runFrames(4));
+    EXPECT_EQ(s_dmaCalls.load(), 4u);
+    EXPECT_EQ(s_callbacks.load(), 4u);
+    EXPECT_FALSE(s_dmaBeforeCallback.load());
+    EXPECT_EQ(ax::setDmaCallback(nullptr), &countingDma);
+    s_callbacks = 10;
     // Registration answers the one it replaces.
     EXPECT_EQ(ax::setFrameCallback(&otherCallback), &countingCallback);
     EXPECT_EQ(ax::setFrameCallback(nullptr), &otherCallback);
