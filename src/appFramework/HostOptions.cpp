@@ -24,6 +24,8 @@ const OptionHelp s_hostOptions[] = {
     {"--record FILE", "record the remotes to FILE (finished on every way out)"},
     {"--fixed-step", "one frame time per loop pass on a virtual clock (with --headless always)"},
     {"--digest-every N", "print a hash of the run's state every N frames"},
+    {"--audio null|host", "sound output (default: null with --headless, else the host's device)"},
+    {"--audio-out FILE", "write the 32 kHz stereo mix to a WAV file"},
     {"--verbose", "verbose log; also lists the steps of the first frame"},
     {"--help", "print this list and exit"},
     {"--version", "print the program's name and version and exit"},
@@ -154,6 +156,20 @@ HostOptions HostOptions::parse(int argc, const char* const* argv)
                 options.recordFile = value;
             if (options.error.empty() && options.recordFile.empty())
                 options.error = "--record needs a file name";
+        }
+        else if (matches(arg, "--audio-out"))
+        {
+            if (takeValue(argc, argv, i, "--audio-out", value, options.error))
+                options.audioOut = value;
+            if (options.error.empty() && options.audioOut.empty())
+                options.error = "--audio-out needs a file name";
+        }
+        else if (matches(arg, "--audio"))
+        {
+            if (takeValue(argc, argv, i, "--audio", value, options.error))
+                options.audioOutput = value;
+            if (options.error.empty() && value != "null" && value != "host")
+                options.error = "--audio needs null or host, not '" + value + "'";
         }
         else if (std::strcmp(arg, "--fixed-step") == 0)
             options.fixedStep = true;

@@ -24,6 +24,10 @@ struct HostOptions
     bool fixedStep = false;
     // Writes the remotes' per-frame state to this recording.
     std::string recordFile;
+    // Sound output: "null" or "host" (empty: null when headless, else host);
+    // a file name in audioOut writes the mix to that WAV instead.
+    std::string audioOutput;
+    std::string audioOut;
     // Prints the state digest every N frames (0: never).
     u32 digestEvery = 0;
     bool verbose = false;

@@ -15,6 +15,7 @@
 #include "core/file/Path.h"
 #include "core/file/PersistentFileMemory.h"
 #include "core/strings/String8.h"
+#include "platform/ax/AudioOutput.h"
 #include "platform/cnt/cnt.h"
 #include "platform/dvd/dvd.h"
 #include "platform/nand/nand.h"
@@ -61,13 +62,41 @@ void cutRecordingOnFatalError()
     }
 }
 
-bool finishRemotesOnExit(os::ExitKind)
+// The sound output ends with the console time that passed; a WAV that could
+// not be written fails the exit like a recording.
+bool finishOutputsOnExit(os::ExitKind)
 {
     std::string error;
-    if (remote::shutdown(&error))
-        return true;
-    std::fprintf(stderr, "qk: %s\n", error.c_str());
-    return false;
+    bool ok = ax::closeOutput(&error);
+    if (!ok)
+        std::fprintf(stderr, "qk: %s\n", error.c_str());
+    error.clear();
+    if (!remote::shutdown(&error))
+    {
+        std::fprintf(stderr, "qk: %s\n", error.c_str());
+        ok = false;
+    }
+    return ok;
+}
+
+// The sound output the options ask for; false when it cannot start.
+bool openSoundOutput(const QAN::HostOptions& host)
+{
+    ax::OutputConfig config;
+    if (!host.audioOut.empty())
+    {
+        config.kind = ax::Output_File;
+        config.path = host.audioOut;
+    }
+    else if (!host.audioOutput.empty())
+        ax::outputKindFromName(host.audioOutput.c_str(), config.kind);
+    else
+        config.kind = host.headless ? ax::Output_Null : ax::Output_Host;
+    std::string message;
+    const bool ok = ax::openOutput(config, &message);
+    if (!message.empty())
+        std::fprintf(stderr, "qk: %s\n", message.c_str());
+    return ok;
 }
 
 // The disc's names do not depend on case.
@@ -176,7 +205,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "qk: %s\n", remoteError.c_str());
         return 1;
     }
-    os::setExitHook(&finishRemotesOnExit);
+    os::setExitHook(&finishOutputsOnExit);
     Wii_SetFatalErrorLastWords(&cutRecordingOnFatalError);
     Wii_InstallRetailErrorHandler();
     os::startButtonWatcher();
@@ -187,6 +216,18 @@ int main(int argc, char** argv)
         framework.setFrameBudget(host.frames);
         framework.setFixedStep(host.fixedStep);
         framework.setDigestEvery(host.digestEvery);
+        // After the clock mode and the digest: the mix is paced by that clock
+        // and joins the digest.
+        if (!openSoundOutput(host))
+        {
+            os::stopButtonWatcher();
+            os::setExitHook(nullptr);
+            remote::shutdown(nullptr);
+            cnt::shutdown();
+            nand::shutdown();
+            dvd::shutdown();
+            return 1;
+        }
         if (host.verbose)
             std::printf("Start-up steps:\n");
         if (host.verbose)
@@ -217,7 +258,7 @@ int main(int argc, char** argv)
     }
     os::stopButtonWatcher();
     os::setExitHook(nullptr);
-    if (!finishRemotesOnExit(os::ExitKind_Shutdown) && status == 0)
+    if (!finishOutputsOnExit(os::ExitKind_Shutdown) && status == 0)
         status = os::EXIT_HOOK_FAILED;
     cnt::shutdown();
     nand::shutdown();

@@ -137,8 +137,11 @@ TEST(HostOptions, HostOptionsAreTakenOut)
     EXPECT_TRUE(options.recordFile.empty());
     EXPECT_EQ(options.digestEvery, 0u);
 
-    const char* windowed[] = {"qk", "--record", "out.qkrr", "--digest-every=60", "--fixed-step"};
-    options = HostOptions::parse(5, windowed);
+    const char* windowed[] = {"qk", "--record", "out.qkrr", "--digest-every=60", "--fixed-step", "--audio-out", "a.wav",
+                              "--audio=host"};
+    options = HostOptions::parse(8, windowed);
+    EXPECT_EQ(options.audioOut, "a.wav");
+    EXPECT_EQ(options.audioOutput, "host");
     EXPECT_TRUE(options.error.empty()) << options.error;
     EXPECT_FALSE(options.headless);
     EXPECT_TRUE(options.fixedStep);
@@ -156,6 +159,7 @@ TEST(HostOptions, BadArgumentsAreRefused)
         {"qk", "-x"},                {"qk", "--root=a;nosave=1"}, {"qk", "a;b"},
         {"qk", "--=1"},              {"qk", "--record"},          {"qk", "--record="},
         {"qk", "--digest-every", "0"}, {"qk", "--digest-every=x"}, {"qk", "--digest-every"},
+        {"qk", "--audio-out"},       {"qk", "--audio-out="},      {"qk", "--audio", "file"}, {"qk", "--audio=loud"},
     };
     for (const auto& argv : cases)
     {
@@ -177,7 +181,7 @@ TEST(HostOptions, HelpListsEveryOption)
 {
     const std::string usage = HostOptions::usage();
     for (const char* name : {"--data", "--save-dir", "--headless", "--frames", "--replay", "--record", "--fixed-step",
-                             "--digest-every", "--verbose", "--help", "--version",
+                             "--digest-every", "--audio", "--audio-out", "--verbose", "--help", "--version",
                              "nologos", "nosave", "notrc", "root", "language", "map", "fps", "nosound", "fastexit", "assert"})
         EXPECT_NE(usage.find(name), std::string::npos) << name;
 }

@@ -31,3 +31,8 @@ foreach(case replay record unwritable)
                    ${CMAKE_CURRENT_BINARY_DIR}/qk_reproducible_${case})
   set_tests_properties(QkProgram.Reproducible.${case} PROPERTIES TIMEOUT 240)
 endforeach()
+# The mix written to a WAV by a headless run, the same bytes every time.
+add_test(NAME QkProgram.AudioOutWritesTheConsoleTimeThatPassed
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkAudioOut.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_audio_out)
+set_tests_properties(QkProgram.AudioOutWritesTheConsoleTimeThatPassed PROPERTIES TIMEOUT 120)

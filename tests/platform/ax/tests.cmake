@@ -1,0 +1,4 @@
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/AxVoiceTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AxLibraryTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AudioOutputTest.cpp)
