@@ -109,7 +109,6 @@ TEST(FixedStep, EachPassIsOneFrameAndTakesOverTheWorkQueuedBeforeIt)
     framework.runPass();
     EXPECT_TRUE(isLoaded(second));
     EXPECT_EQ(os::getTime() - start, 4 * (os::TIMER_CLOCK / 60));
-    ResourceManager* resources = Singletons::get()->m_ResourceManager;
     for (const ResourceID& id : {first, second})
     {
         resources->unloadResource(id);
