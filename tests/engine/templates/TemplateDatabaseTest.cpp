@@ -12,6 +12,9 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/TemplateDatabase.h"
 
+#include <atomic>
+#include <thread>
+
 using namespace QAN;
 using namespace QANTest;
 
@@ -283,4 +286,35 @@ TEST_F(TemplateDatabaseTest, PrefetchRecordsWhatItObtainedAndTheHandlerReleasesI
     handler.freeUsedTemplates();
     EXPECT_EQ(refCount(t), 1u);
     EXPECT_EQ(handler.getUsedTemplates().size(), 0u);
+}
+
+TEST_F(TemplateDatabaseTest, RequestsFromSeveralThreadsShareOneTemplateAndBalanceTheCount)
+{
+    // The main thread and the loading threads request and release together;
+    // the file is read once and every use is counted under the lock.
+    writeCooked("actors/guard.tpl", cookedTemplate(GuardSource, true));
+    TemplateDatabase db;
+    useForm(db, Form::LoadInPlace);
+    constexpr u32 Threads = 4;
+    constexpr u32 Rounds = 200;
+    std::atomic<const TemplatePickable*> seen{nullptr};
+    std::atomic<u32> mismatches{0};
+    std::vector<std::thread> threads;
+    for (u32 i = 0; i < Threads; ++i)
+        threads.emplace_back([&] {
+            for (u32 round = 0; round < Rounds; ++round)
+            {
+                const TemplatePickable* t = db.requestTemplate<TemplatePickable>(GuardPath);
+                const TemplatePickable* expected = nullptr;
+                if (!t || (!seen.compare_exchange_strong(expected, t) && expected != t))
+                    ++mismatches;
+                db.releaseTemplate(GuardPath);
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(mismatches.load(), 0u);
+    EXPECT_EQ(refCount(db.findTemplate(GuardPath)), 0u);
+    EXPECT_EQ(db.cleanUnusedTemplates(1), 1u);
+    EXPECT_EQ(db.getTemplateCount(), 0u);
 }
