@@ -37,6 +37,8 @@
 #include "engine/particles/QAN_ParticleGenerator.h"
 #include "engine/resources/DlcManager.h"
 #include "engine/resources/InstallManager.h"
+#include "engine/TemplateManager/PrefetchTemplate.h"
+#include "engine/movegesture/MoveGestureResource.h"
 #include "engine/resources/PrefetchFactory.h"
 #include "engine/resources/PreloadManager.h"
 #include "engine/resources/ResourceManager.h"
@@ -118,12 +120,6 @@ bool findF32(const CommandArgs& options, const char* key, f32& value)
 bool isSet(const CommandArgs& options, const char* key)
 {
     return options.isSet(String8(key));
-}
-
-bool prefetchActorTemplate(const Path&, PrefetchFactory::Params&)
-{
-    // The actor template of the path is read ahead by the template loader.
-    return true;
 }
 
 bool prefetchNothingTrue(const Path&, PrefetchFactory::Params&)
@@ -364,7 +360,7 @@ void ApplicationFramework::initLanguage(s32 language)
 
 void ApplicationFramework::registerPrefetch()
 {
-    PrefetchFactory::registerCallback(String8("tpl"), &prefetchActorTemplate);
+    PrefetchFactory::registerCallback(String8("tpl"), &PrefetchAct);
     for (const char* extension : {"dep", "fcg", "mcg", "asc", "m3d", "s3d", "a3d"})
         PrefetchFactory::registerCallback(String8(extension), &prefetchNothingTrue);
     for (const char* extension : {"gmt", "isc", "tsc", "png", "tga", "skl", "anm", "pbk"})
@@ -466,6 +462,7 @@ bool ApplicationFramework::init(const String8& platformName, const String8& comm
     step("ResourceManager");
     if (!s.m_ResourceManager)
         Singletons::setResourceManager(new (MemoryId::mId_Resource) ResourceManager());
+    MoveGestureResource::registerResourceClass();
 
     // No assert manager exists yet to take the mask; the record keeps it.
     if (c.m_lipEnable && s.m_TemplateDatabase)

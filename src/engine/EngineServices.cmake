@@ -8,10 +8,8 @@ qk_library(qan_engine_services
   localisation/LocalisationManager.cpp
   particles/QAN_ParticleGenerator.cpp
   resources/DlcManager.cpp
-  resources/PrefetchFactory.cpp
   resources/PreloadManager.cpp
   resources/ServiceThread.cpp
-  resources/TemplateDatabase.cpp
   scene/AliasManager.cpp
   scene/BootLoader.cpp
   scene/WorldManager.cpp
@@ -22,4 +20,4 @@ qk_library(qan_engine_services
   ui/UITextManager.cpp
   zinput/ZInputManager.cpp
 )
-target_link_libraries(qan_engine_services PUBLIC qan_engine_display qan_engine_resources qan_engine_file qan_core)
+target_link_libraries(qan_engine_services PUBLIC qan_engine_display qan_engine_templates qan_engine_movegesture qan_engine_resources qan_engine_file qan_core)

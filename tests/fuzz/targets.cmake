@@ -12,3 +12,5 @@ qk_fuzz_target(karaoke ${CMAKE_CURRENT_LIST_DIR}/KaraokeFuzz.cpp qan_engine_kara
 qk_fuzz_target(knt_classifier ${CMAKE_CURRENT_LIST_DIR}/KntClassifierFuzz.cpp knt_lib)
 qk_fuzz_target(render_params ${CMAKE_CURRENT_LIST_DIR}/RenderParamsFuzz.cpp qan_engine_display qan_core)
 qk_fuzz_target(gx_texture ${CMAKE_CURRENT_LIST_DIR}/GxTextureFuzz.cpp qk_platform_gx)
+qk_fuzz_target(template_reader ${CMAKE_CURRENT_LIST_DIR}/TemplateReaderFuzz.cpp qan_engine_templates qan_core)
+qk_fuzz_target(alias_table ${CMAKE_CURRENT_LIST_DIR}/AliasTableFuzz.cpp qan_engine_services qan_core)

@@ -2,20 +2,28 @@
 
 #include "core/Types.h"
 #include "core/strings/String8.h"
+#include "engine/resources/ResourceType.h"
 
 namespace QAN
 {
 
 class Path;
+class Resource;
+class TemplateClientHandler;
 
 // Prefetch callbacks by file extension: what to read ahead when a file of
 // that kind is about to be needed.
 class PrefetchFactory
 {
 public:
+    // What a callback is given: the resource being prefetched for, the
+    // client that records the templates it uses, and the reference kind.
     struct Params
     {
-        u32 flags = 0;
+        Resource* res = nullptr;
+        TemplateClientHandler* hdl = nullptr;
+        u8 refType = 0;
+        ResourceType type = ResourceType_Texture;
     };
     using Callback = bool (*)(const Path& path, Params& params);
 

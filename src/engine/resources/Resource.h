@@ -83,6 +83,8 @@ protected:
     // Reads the whole cooked file through the file manager; false when it
     // does not open or gives fewer bytes than its length.
     bool readCookedFile(vector<u8>& out) const;
+    // For classes whose files are not cooked like other data.
+    void setCookedPath(const Path& path) { m_cookedPath = path; }
 
 private:
     friend class ResourceManager;

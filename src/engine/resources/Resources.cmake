@@ -12,3 +12,21 @@ qk_library(qan_engine_resources
 )
 target_link_libraries(qan_engine_resources PUBLIC
   qan_adapters_filemanager qan_engine_file qan_engine_compression qan_engine_adaptersinterfaces qan_core)
+
+# Templates: the shared cooked templates by path, their client handlers and
+# the prefetch table by file extension.
+qk_library(qan_engine_templates
+  ${CMAKE_CURRENT_LIST_DIR}/TemplateDatabase.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PrefetchFactory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../TemplateManager/TemplateObj.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../TemplateManager/TemplatePickable.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../TemplateManager/TemplateClientHandler.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../TemplateManager/PrefetchTemplate.cpp
+)
+target_link_libraries(qan_engine_templates PUBLIC qan_engine_resources qan_adapters_filemanager qan_engine_file qan_core)
+
+# Move classifiers: the resource that reads them for the gesture adapter.
+qk_library(qan_engine_movegesture
+  ${CMAKE_CURRENT_LIST_DIR}/../movegesture/MoveGestureResource.cpp
+)
+target_link_libraries(qan_engine_movegesture PUBLIC qan_engine_resources qan_engine_adaptersinterfaces qan_engine_file qan_core)

@@ -5,40 +5,37 @@
 namespace QAN
 {
 
-namespace
-{
-BootLoader::Procedure s_procedure = nullptr;
-u32 s_step = 0;
-} // namespace
+BootLoader::Procedure BootLoader::m_proc = nullptr;
+u32 BootLoader::m_jmpId = 0;
 
 void BootLoader::init(Procedure procedure)
 {
-    s_procedure = procedure;
-    s_step = 0;
+    m_proc = procedure;
+    m_jmpId = 0;
 }
 
 void BootLoader::update()
 {
-    if (!s_procedure)
+    if (!m_proc)
         return;
     for (u32 calls = 0; calls < MAX_STEPS_PER_UPDATE; ++calls)
     {
-        if (!s_procedure(s_step))
+        if (!m_proc(m_jmpId))
             return;
-        ++s_step;
+        ++m_jmpId;
     }
     QAN_LOG_ERROR_ONCE("BootLoader: the boot procedure ran %u steps in one update without stopping", MAX_STEPS_PER_UPDATE);
 }
 
 u32 BootLoader::getStep()
 {
-    return s_step;
+    return m_jmpId;
 }
 
 void BootLoader::reset()
 {
-    s_procedure = nullptr;
-    s_step = 0;
+    m_proc = nullptr;
+    m_jmpId = 0;
 }
 
 } // namespace QAN

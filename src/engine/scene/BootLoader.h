@@ -22,6 +22,12 @@ public:
     static void update();
     static u32 getStep();
     static void reset();
+
+private:
+    // The installed procedure and the step it is at; used from the main
+    // thread only.
+    static Procedure m_proc;
+    static u32 m_jmpId;
 };
 
 } // namespace QAN

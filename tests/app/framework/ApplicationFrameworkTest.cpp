@@ -8,6 +8,8 @@
 #include "core/memory/Memory.h"
 #include "engine/AdaptersInterfaces/Adapter_Savegame.h"
 #include "engine/AdaptersInterfaces/GFXAdapter.h"
+#include "engine/TemplateManager/PrefetchTemplate.h"
+#include "engine/resources/ResourceLoader.h"
 #include "engine/display/Camera.h"
 #include "engine/display/View.h"
 #include "engine/resources/ResourceManager.h"
@@ -319,6 +321,10 @@ TEST(ApplicationFrameworkStartup, StepsRunInStartupOrder)
     EXPECT_EQ(s.m_Adapter_Savegame->m_saveCanBeDuplicated, 0);
     EXPECT_EQ(ResourceManager::getLocalThreadId(), 0);
     EXPECT_TRUE(TRCManagerAdapter_WII::getRecordedExit() == Exit_None);
+    // Actor files prefetch their templates; move classifiers can be made.
+    EXPECT_EQ(PrefetchFactory::getCallbackCount(), 16u);
+    EXPECT_EQ(PrefetchFactory::getCallback(String8("tpl")), PrefetchFactory::Callback(&PrefetchAct));
+    EXPECT_NE(ResourceLoader::getCreator(ResourceType_MoveGesture), nullptr);
 }
 
 TEST(ApplicationFrameworkStartup, FailedGraphicsStopsStartupAndTeardownStillRuns)

@@ -31,6 +31,12 @@ foreach(case replay record unwritable)
                    ${CMAKE_CURRENT_BINARY_DIR}/qk_reproducible_${case})
   set_tests_properties(QkProgram.Reproducible.${case} PROPERTIES TIMEOUT 240)
 endforeach()
+# The program on the project's own default data.
+add_test(NAME QkProgram.LoadsTheDefaultAliasTable
+         COMMAND ${CMAKE_COMMAND} -DQK=$<TARGET_FILE:qk> -DBUNDLEPACK=$<TARGET_FILE:bundlepack>
+                 -DSOURCE=${PROJECT_SOURCE_DIR} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/qk_default_data
+                 -P ${CMAKE_CURRENT_LIST_DIR}/QkDefaultData.cmake)
+set_tests_properties(QkProgram.LoadsTheDefaultAliasTable PROPERTIES TIMEOUT 120)
 # The mix written to a WAV by a headless run, the same bytes every time.
 add_test(NAME QkProgram.AudioOutWritesTheConsoleTimeThatPassed
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkAudioOut.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>

@@ -11,6 +11,9 @@
 #include "engine/resources/Resource.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/TemplateDatabase.h"
+#include "engine/TemplateManager/TemplatePickable.h"
+#include "appFramework/ApplicationFramework.h"
+#include "core/file/Path.h"
 #include "engine/scene/BootLoader.h"
 #include "engine/sound/SoundManager.h"
 #include "platform/os/os.h"
@@ -106,15 +109,42 @@ TEST(ResourceManager, LoadsRunOnTheLoaderAndReturnAtSynchronize)
 
 TEST(TemplateDatabase, UnusedTemplatesWaitTheDelayUnlessForced)
 {
+    // Load in place without binary data: default templates, no files.
     TemplateDatabase database;
-    database.addUnusedTemplate();
-    database.addUnusedTemplate();
-    for (u32 frame = 1; frame < TemplateDatabase::CLEAN_DELAY_FRAMES; ++frame)
-        EXPECT_EQ(database.cleanUnusedTemplates(false), 0u) << frame;
-    EXPECT_EQ(database.cleanUnusedTemplates(false), 2u);
-    database.addUnusedTemplate();
-    EXPECT_EQ(database.cleanUnusedTemplates(true), 1u);
+    database.enableModeLIP();
+    const Path first("a/one.tpl");
+    const Path second("a/two.tpl");
+    ASSERT_NE(database.requestTemplate<TemplatePickable>(first), nullptr);
+    ASSERT_NE(database.requestTemplate<TemplatePickable>(second), nullptr);
+    database.releaseTemplate(first);
+    database.releaseTemplate(second);
+    for (u32 frame = 1; frame <= TemplateDatabase::CLEAN_DELAY_FRAMES; ++frame)
+        EXPECT_EQ(database.cleanUnusedTemplates(0), 0u) << frame;
+    EXPECT_EQ(database.cleanUnusedTemplates(0), 2u);
+    ASSERT_NE(database.requestTemplate<TemplatePickable>(first), nullptr);
+    database.releaseTemplate(first);
+    EXPECT_EQ(database.cleanUnusedTemplates(1), 1u);
     EXPECT_EQ(database.getUnusedCount(), 0u);
+    EXPECT_EQ(database.getTemplateCount(), 0u);
+}
+
+TEST(BootLoader, StartUpProcedureRunsItsStepsInTheFirstFrameAndStopsAtTheEnd)
+{
+    s_calls.clear();
+    BootLoader::init([](unsigned step) {
+        s_calls.push_back(step);
+        return ApplicationFramework::ToMapBootProcess(step);
+    });
+    BootLoader::update();
+    EXPECT_EQ(s_calls, (std::vector<unsigned>{0, 1, 2, 3, 4, 5}));
+    BootLoader::update();
+    BootLoader::update();
+    EXPECT_EQ(s_calls, (std::vector<unsigned>{0, 1, 2, 3, 4, 5, 5, 5}));
+    EXPECT_EQ(BootLoader::getStep(), 5u);
+    BootLoader::reset();
+    // Nothing runs without a procedure.
+    BootLoader::update();
+    EXPECT_EQ(s_calls.size(), 8u);
 }
 
 TEST(PrefetchFactory, FirstRegistrationOfAnExtensionWins)

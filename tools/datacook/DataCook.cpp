@@ -1,0 +1,189 @@
+#include "DataCook.h"
+
+#include "core/archive/ArchiveMemory.h"
+#include "core/file/Path.h"
+#include "core/serializer/CSerializerLoadInPlace.h"
+#include "core/serializer/CSerializerObjectBinary.h"
+#include "core/strings/String8.h"
+#include "engine/TemplateManager/TemplatePickable.h"
+#include "engine/scene/AliasManager.h"
+
+#include <cstdlib>
+#include <sstream>
+
+namespace QANTools
+{
+
+namespace
+{
+
+struct Statement
+{
+    u32 line = 0;
+    std::vector<std::string> words;
+};
+
+std::vector<Statement> statements(const std::string& source)
+{
+    std::vector<Statement> result;
+    std::istringstream in(source);
+    std::string text;
+    u32 line = 0;
+    while (std::getline(in, text))
+    {
+        ++line;
+        const size_t hash = text.find('#');
+        if (hash != std::string::npos)
+            text.resize(hash);
+        std::istringstream words(text);
+        Statement s;
+        s.line = line;
+        for (std::string w; words >> w;)
+            s.words.push_back(w);
+        if (!s.words.empty())
+            result.push_back(s);
+    }
+    return result;
+}
+
+bool parseNumber(const std::string& text, u32& value)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(text.c_str(), &end, 0);
+    if (*end != 0 || v > 0xFFFFFFFFull || text[0] == '-')
+        return false;
+    value = u32(v);
+    return true;
+}
+
+std::string at(const Statement& s, const std::string& what)
+{
+    return "line " + std::to_string(s.line) + ": " + what;
+}
+
+bool parseLayer(const std::string& text, QAN::WorldUpdateLayer& layer)
+{
+    static const char* const names[] = {"Gameplay", "CutScene", "Menu", "TRC", "BINK"};
+    for (u32 i = 0; i < 5; ++i)
+        if (text == names[i])
+        {
+            layer = QAN::WorldUpdateLayer(i);
+            return true;
+        }
+    u32 value = 0;
+    if (!parseNumber(text, value) || value > 4)
+        return false;
+    layer = QAN::WorldUpdateLayer(value);
+    return true;
+}
+
+bool parsePickable(const std::vector<Statement>& list, QAN::TemplatePickable& t, std::string& error)
+{
+    for (size_t i = 1; i < list.size(); ++i)
+    {
+        const Statement& s = list[i];
+        const std::string& key = s.words[0];
+        if (key == "tag")
+        {
+            if (s.words.size() != 2)
+                return error = at(s, "tag takes one word"), false;
+            t.m_tags.push_back(QAN::String8(s.words[1].c_str()));
+            continue;
+        }
+        if (s.words.size() != 2)
+            return error = at(s, key + " takes one value"), false;
+        u32 value = 0;
+        if (key == "wip" || key == "lowUpdate")
+        {
+            if (!parseNumber(s.words[1], value) || value > 1)
+                return error = at(s, key + " is 0 or 1"), false;
+            (key == "wip" ? t.m_wip : t.m_lowUpdate) = s32(value);
+        }
+        else if (key == "updateLayer")
+        {
+            if (!parseLayer(s.words[1], t.m_updateLayer))
+                return error = at(s, "unknown update layer '" + s.words[1] + "'"), false;
+        }
+        else
+        {
+            return error = at(s, "unknown statement '" + key + "'"), false;
+        }
+    }
+    return true;
+}
+
+template <typename Writer>
+bool writeTemplate(QAN::TemplateObj& t, std::vector<u8>& out)
+{
+    QAN::ArchiveMemory archive;
+    {
+        Writer writer;
+        writer.Init(&archive, 0);
+        QAN::StringID classId(t.GetObjectClassCRC());
+        writer.Serialize(nullptr, classId);
+        t.Serialize(&writer, QAN::CSerializerObject::Flags_Template);
+        if constexpr (requires { writer.close(); })
+            writer.close();
+        if (writer.hasError())
+            return false;
+    }
+    out.assign(archive.getData(), archive.getData() + archive.getSize());
+    return true;
+}
+
+} // namespace
+
+bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>& out, std::string& error)
+{
+    const std::vector<Statement> list = statements(source);
+    if (list.empty() || list[0].words.size() != 2 || list[0].words[0] != "class")
+        return error = "the source must begin with 'class <TemplateClass>'", false;
+    if (list[0].words[1] != QAN::TemplatePickable::GetClassNameStatic())
+        return error = at(list[0], "unknown template class '" + list[0].words[1] + "'"), false;
+    QAN::TemplatePickable t;
+    if (!parsePickable(list, t, error))
+        return false;
+    const bool ok = form == TemplateForm::LoadInPlace ? writeTemplate<QAN::CSerializerLoadInPlace>(t, out)
+                                                      : writeTemplate<QAN::CSerializerObjectBinary>(t, out);
+    if (!ok)
+        error = "the serializer refused the template";
+    return ok;
+}
+
+bool cookAliasTable(const std::string& source, std::vector<u8>& out, std::string& error)
+{
+    const std::vector<Statement> list = statements(source);
+    QAN::aliasContainer table;
+    u32 version = QAN::aliasContainer::Version;
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        const Statement& s = list[i];
+        if (s.words[0] == "version" && i == 0)
+        {
+            if (s.words.size() != 2 || !parseNumber(s.words[1], version) || version > 1)
+                return error = at(s, "version is 0 or 1"), false;
+            continue;
+        }
+        if (s.words.size() != 2 && s.words.size() != 3)
+            return error = at(s, "expected '<name> <path> [<mask>]'"), false;
+        u32 mask = 0xFFFFFFFFu;
+        if (s.words.size() == 3 && !parseNumber(s.words[2], mask))
+            return error = at(s, "bad platform mask '" + s.words[2] + "'"), false;
+        if (s.words[1].size() > QAN::Path::MaxTextLength)
+            return error = at(s, "path longer than 255 characters"), false;
+        const QAN::String8 name(s.words[0].c_str());
+        for (const auto& entry : table.getSlots())
+            if (entry.first == name)
+                return error = at(s, "alias '" + s.words[0] + "' given twice"), false;
+        table.addAlias(name, QAN::Path(s.words[1].c_str()), mask);
+    }
+    QAN::ArchiveMemory archive;
+    if (!table.serialize(archive, version))
+        return error = "the archive refused the table", false;
+    out.assign(archive.getData(), archive.getData() + archive.getSize());
+    return true;
+}
+
+} // namespace QANTools

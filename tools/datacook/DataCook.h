@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/Types.h"
+
+#include <string>
+#include <vector>
+
+// Cooks readable sources into the engine's data forms with the engine's own
+// writers.
+//
+// Template source: one statement a line, '#' starts a comment.
+//   class TemplatePickable      the template class (first statement)
+//   tag <text>                  one tag (repeat for more)
+//   wip <0|1>
+//   lowUpdate <0|1>
+//   updateLayer <0..4 | Gameplay | CutScene | Menu | TRC | BINK>
+//
+// Alias table source: one alias a line, '#' starts a comment.
+//   version <0|1>               optional, first; 1 when absent
+//   <name> <path> [<mask>]      mask in hexadecimal (0x...) or decimal;
+//                               all platforms when absent
+// Names are written as given: lookups lower-case the name they are asked for,
+// so a name with capitals is never found.
+namespace QANTools
+{
+
+enum class TemplateForm
+{
+    Binary,
+    LoadInPlace,
+};
+
+bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>& out, std::string& error);
+bool cookAliasTable(const std::string& source, std::vector<u8>& out, std::string& error);
+
+} // namespace QANTools

@@ -1,0 +1,78 @@
+// datacook: cooked templates and alias tables from readable sources.
+//   datacook template [--lip] SOURCE OUT   member-by-member form, or load in place
+//   datacook alias SOURCE OUT              alias table ("common.alias8")
+
+#include "DataCook.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace
+{
+
+int usage()
+{
+    std::fprintf(stderr, "usage: datacook template [--lip] SOURCE OUT\n       datacook alias SOURCE OUT\n");
+    return 2;
+}
+
+bool readText(const char* path, std::string& text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    text = s.str();
+    return true;
+}
+
+bool writeBytes(const char* path, const std::vector<u8>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(out);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return usage();
+    const std::string command = argv[1];
+    int arg = 2;
+    bool lip = false;
+    if (command == "template" && arg < argc && std::strcmp(argv[arg], "--lip") == 0)
+    {
+        lip = true;
+        ++arg;
+    }
+    if ((command != "template" && command != "alias") || argc - arg != 2)
+        return usage();
+    std::string source;
+    if (!readText(argv[arg], source))
+    {
+        std::fprintf(stderr, "datacook: cannot read %s\n", argv[arg]);
+        return 1;
+    }
+    std::vector<u8> bytes;
+    std::string error;
+    const bool ok = command == "alias"
+                        ? QANTools::cookAliasTable(source, bytes, error)
+                        : QANTools::cookTemplate(source, lip ? QANTools::TemplateForm::LoadInPlace : QANTools::TemplateForm::Binary, bytes, error);
+    if (!ok)
+    {
+        std::fprintf(stderr, "datacook: %s: %s\n", argv[arg], error.c_str());
+        return 1;
+    }
+    if (!writeBytes(argv[arg + 1], bytes))
+    {
+        std::fprintf(stderr, "datacook: cannot write %s\n", argv[arg + 1]);
+        return 1;
+    }
+    return 0;
+}
