@@ -17,6 +17,11 @@ Thread* WorkerThread::start(u32 threadRow, ThreadFunction function, void* argume
     Thread* thread = manager->createThread(function, argument, ThreadSettings::m_settings[threadRow]);
     QAN_CHECK_RETURN(thread, nullptr, "WorkerThread: thread '%s' did not start", ThreadSettings::m_settings[threadRow].m_name);
     thread->setWakeEvent(wake);
+    // The owner stops and frees its worker: unlisted at once, so the frame's
+    // thread check, which frees whatever it finds finished, never frees a
+    // worker that ended on its owner's stop flag while the owner still holds
+    // it (the owner sets that flag before it can unlist the thread).
+    manager->unregisterThread(thread);
     return thread;
 }
 
@@ -25,10 +30,6 @@ bool WorkerThread::stop(Thread* thread)
     if (!thread)
         return true;
     ThreadManager* manager = ThreadManager::getptr();
-    // Unlisted first: the frame's thread check frees finished threads and
-    // must not free this one under our feet.
-    if (manager)
-        manager->unregisterThread(thread);
     const bool ended = thread->stop(Thread::STOP_TIMEOUT_MS);
     if (!ended)
         QAN_LOG_ERROR("WorkerThread: thread '%s' did not end in time",

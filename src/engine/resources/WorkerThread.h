@@ -9,8 +9,9 @@ namespace QAN
 class QAN_THREAD_EVENT;
 
 // Start and stop of the resource subsystem's own engine threads (the
-// resource loader and the decompression worker), through the thread manager
-// so the frame's thread check and the teardown see them. A stop is never an
+// resource loader and the decompression worker). They are made by the thread
+// manager but not left on its list: their owner alone stops and frees them,
+// so nothing else can free one the owner still holds. A stop is never an
 // asynchronous cancel: the thread is asked to end, woken and waited for a
 // bounded time.
 namespace WorkerThread

@@ -13,7 +13,9 @@
 #include "core/misc/Platform.h"
 #include "core/strings/String8.h"
 #include "engine/file/BundleManager.h"
+#include "core/system/ThreadSettings.h"
 #include "engine/resources/ResourceManager.h"
+#include "engine/resources/WorkerThread.h"
 #include "engine/resources/unCompressManager.h"
 #include "platform/os/os.h"
 
@@ -341,4 +343,23 @@ TEST(ResourceManagerThread, StopRightAfterLaunchEnds)
         EXPECT_FALSE(manager.isAsyncLoadRunning());
     }
     EXPECT_TRUE(threads.getThreads().empty());
+}
+
+// A worker that ends on its own, while its owner still holds it, must not be
+// freed by the frame's thread check: the owner's stop comes later.
+TEST(ResourceManagerThread, FinishedWorkerIsLeftToItsOwner)
+{
+    QAN_ThreadManager threads;
+    struct Quick
+    {
+        static u32 run(void*) { return 0; }
+    };
+    Thread* worker = WorkerThread::start(eThreadId_ResourceManager, &Quick::run, nullptr, nullptr);
+    ASSERT_NE(worker, nullptr);
+    for (int i = 0; i < 200 && worker->m_Active.load(); ++i)
+        os::sleepMilliseconds(5);
+    ASSERT_EQ(worker->m_Active.load(), 0u);
+    threads.CheckActiveThreads();
+    EXPECT_TRUE(threads.getThreads().empty());
+    EXPECT_TRUE(WorkerThread::stop(worker)) << "still the owner's to stop and free";
 }
