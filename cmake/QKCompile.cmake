@@ -27,7 +27,15 @@ find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
 
 # Helper: a static library per subsystem folder, sources listed explicitly.
+# Libraries compile as unity builds: their sources in batches, so each header
+# is parsed once a batch instead of once a file. Sources of one library must
+# therefore not share file-static or anonymous-namespace names or macros;
+# -DQK_UNITY_BUILD=OFF compiles one file at a time again. Test suites stay
+# file by file: their fixtures live in anonymous namespaces by design.
 function(qk_library name)
   add_library(${name} STATIC ${ARGN})
   target_link_libraries(${name} PUBLIC Threads::Threads)
+  if(QK_UNITY_BUILD)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
 endfunction()
