@@ -11,6 +11,11 @@ add_compile_options(-Wall -Wextra)
 # std::string's inlined copies, and -O2 loses nothing measurable here.
 set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "" FORCE)
 set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "" FORCE)
+# Line tables only in the tested build: sanitizer reports and debuggers still
+# name file and line, while full debug information would double what the
+# compiler writes and the linker reads.
+set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG" CACHE STRING "" FORCE)
+set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG" CACHE STRING "" FORCE)
 if(QK_WERROR)
   add_compile_options(-Werror)
 endif()
