@@ -11,6 +11,11 @@ add_compile_options(-Wall -Wextra)
 # std::string's inlined copies, and -O2 loses nothing measurable here.
 set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "" FORCE)
 set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "" FORCE)
+# Line tables only in the tested build: sanitizer reports and debuggers still
+# name file and line, while full debug information would double what the
+# compiler writes and the linker reads.
+set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG" CACHE STRING "" FORCE)
+set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG" CACHE STRING "" FORCE)
 if(QK_WERROR)
   add_compile_options(-Werror)
 endif()
@@ -28,7 +33,15 @@ find_package(ZLIB REQUIRED)
 find_package(PNG REQUIRED)
 
 # Helper: a static library per subsystem folder, sources listed explicitly.
+# Libraries compile as unity builds: their sources in batches, so each header
+# is parsed once a batch instead of once a file. Sources of one library must
+# therefore not share file-static or anonymous-namespace names or macros;
+# -DQK_UNITY_BUILD=OFF compiles one file at a time again. Test suites stay
+# file by file: their fixtures live in anonymous namespaces by design.
 function(qk_library name)
   add_library(${name} STATIC ${ARGN})
   target_link_libraries(${name} PUBLIC Threads::Threads)
+  if(QK_UNITY_BUILD)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
 endfunction()

@@ -6,6 +6,8 @@
 #include "platform/os/work.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -120,6 +122,18 @@ private:
     s32 m_condition = Status_Idle;
 };
 
+// A small regular file only: a FIFO or a device must not stall the mount.
+static bool readDiscIdFile(int root, DiscId& id)
+{
+    hostfs::UniqueFd fd(::openat(root, DISC_ID_FILE_NAME, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat info = {};
+    if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    char text[64];
+    const ssize_t got = ::read(fd.get(), text, sizeof(text));
+    return got > 0 && parseDiscId(std::string_view(text, size_t(got)), id);
+}
+
 // Lives for the whole program: open files may outlive any static owner.
 Drive& drive()
 {
@@ -133,8 +147,12 @@ bool Drive::init(const char* dataRoot)
     hostfs::UniqueFd root;
     if (hostfs::openRootDirectory(dataRoot, false, root) != 0)
         return false;
+    DiscId id;
+    const bool hasId = readDiscIdFile(root.get(), id);
     Lock lock(m_mutex);
     m_root = std::move(root);
+    m_discId = id;
+    m_hasDiscId = hasId;
     return true;
 }
 
@@ -481,6 +499,40 @@ void Drive::clearFaultsLocked()
 }
 
 } // namespace
+
+bool parseDiscId(std::string_view text, DiscId& id)
+{
+    const size_t end = text.find_first_of("\r\n");
+    std::string_view line = text.substr(0, end);
+    auto isCodeChar = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+    if (line.size() < 6 || !std::all_of(line.begin(), line.begin() + 6, isCodeChar))
+        return false;
+    DiscId parsed;
+    std::copy(line.begin(), line.begin() + 4, parsed.gameCode);
+    std::copy(line.begin() + 4, line.begin() + 6, parsed.makerCode);
+    line.remove_prefix(6);
+    u8* numbers[] = {&parsed.discNumber, &parsed.version};
+    for (u8* number : numbers)
+    {
+        if (line.empty())
+            break;
+        if (line[0] != ' ')
+            return false;
+        line.remove_prefix(1);
+        u32 value = 0;
+        size_t digits = 0;
+        while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9' && value <= 255)
+            value = value * 10 + u32(line[digits++] - '0');
+        if (digits == 0 || value > 255)
+            return false;
+        *number = u8(value);
+        line.remove_prefix(digits);
+    }
+    if (!line.empty())
+        return false;
+    id = parsed;
+    return true;
+}
 
 bool init(const char* dataRoot) { return drive().init(dataRoot); }
 void shutdown() { drive().shutdown(); }

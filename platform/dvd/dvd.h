@@ -93,8 +93,17 @@ struct DiscId
     u8 version = 0;
 };
 
+// The disc's identification as a text file at the top of the data root: one
+// line "GGGGMM [disc [version]]" with the four-character game code (its last
+// letter gives the region: E America, P Europe, J Japan), the two-character
+// maker code, and optionally the disc number and version (0..255).
+inline constexpr const char* DISC_ID_FILE_NAME = "disc_id.txt";
+// False for a text that is not such a line (`id` is then untouched).
+bool parseDiscId(std::string_view text, DiscId& id);
+
 // ------------------------------------------------------------- set-up
 // Mounts the directory as the disc; false (and no disc) when it is not one.
+// The identification is read from DISC_ID_FILE_NAME when the root has one.
 bool init(const char* dataRoot);
 // Cancels every queued read (callbacks get Result_Cancelled), stops the
 // worker and removes the disc. Files still open keep their host file.

@@ -1,11 +1,14 @@
 #include "platform/remote/RemoteRecording.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace remote
 {
@@ -51,18 +54,31 @@ void putU64(std::vector<u8>& out, u64 v)
 }
 void putF32(std::vector<u8>& out, f32 v) { putU32(out, std::bit_cast<u32>(v)); }
 
+} // namespace
+
+// Named (not anonymous): the reader's state, a class with linkage, holds one.
+namespace recording_io
+{
+
 // Bounded big-endian reader with a sticky error: after the first fault every
 // read answers 0 and nothing moves, so the caller checks once per record.
+// It reads from memory, or from a file through a small window so that a
+// recording of any length is read in constant memory.
 class ByteReader
 {
 public:
     ByteReader(const u8* data, size_t size)
-        : m_data(data), m_size(size)
+        : m_data(data), m_windowLength(size), m_size(size)
     {
+    }
+    ByteReader(FILE* file, u64 size)
+        : m_file(file), m_buffer(WINDOW_BYTES), m_size(size)
+    {
+        m_data = m_buffer.data();
     }
 
     u64 offset() const { return m_pos; }
-    size_t left() const { return m_size - m_pos; }
+    u64 left() const { return m_size - m_pos; }
     bool failed() const { return m_failed; }
     const RecordingError& error() const { return m_error; }
 
@@ -85,9 +101,12 @@ public:
                             std::to_string(left()) + " left");
             return 0;
         }
+        if (!ensure(bytes))
+            return 0;
+        const u8* at = m_data + (m_pos - m_windowStart);
         u64 v = 0;
         for (u32 i = 0; i < bytes; ++i)
-            v = (v << 8) | m_data[m_pos + i];
+            v = (v << 8) | at[i];
         m_pos += bytes;
         return v;
     }
@@ -98,12 +117,49 @@ public:
     f32 f32At(const char* what) { return std::bit_cast<f32>(static_cast<u32>(readBE(4, what))); }
 
 private:
-    const u8* m_data;
-    size_t m_size;
-    size_t m_pos = 0;
+    static constexpr size_t WINDOW_BYTES = 64 * 1024;
+
+    // Makes `bytes` bytes from the current position available in the window.
+    bool ensure(u32 bytes)
+    {
+        if (m_pos + bytes <= m_windowStart + m_windowLength)
+            return true;
+        if (m_file == nullptr)
+        {
+            fail(m_pos, "read past the data");
+            return false;
+        }
+        const size_t kept = static_cast<size_t>(m_windowStart + m_windowLength - m_pos);
+        std::memmove(m_buffer.data(), m_buffer.data() + (m_pos - m_windowStart), kept);
+        m_windowStart = m_pos;
+        m_windowLength = kept;
+        const size_t want = static_cast<size_t>(std::min<u64>(m_buffer.size() - kept, m_size - (m_pos + kept)));
+        m_windowLength += std::fread(m_buffer.data() + kept, 1, want, m_file);
+        if (m_pos + bytes > m_windowStart + m_windowLength)
+        {
+            fail(m_pos, std::ferror(m_file) ? "cannot read the file" : "the file became shorter while it was read");
+            return false;
+        }
+        return true;
+    }
+
+    FILE* m_file = nullptr;
+    std::vector<u8> m_buffer;
+    const u8* m_data = nullptr;
+    u64 m_windowStart = 0; // offset of m_data[0]
+    size_t m_windowLength = 0;
+    u64 m_size;
+    u64 m_pos = 0;
     bool m_failed = false;
     RecordingError m_error;
 };
+
+} // namespace recording_io
+
+namespace
+{
+
+using recording_io::ByteReader;
 
 std::string remoteName(u32 index) { return "remote " + std::to_string(index); }
 
@@ -335,63 +391,182 @@ bool encodeRecording(const Recording& recording, std::vector<u8>& out, std::stri
     return true;
 }
 
-bool decodeRecording(const u8* data, size_t size, Recording& out, RecordingError& error)
+// ---------------------------------------------------------------- reader
+
+struct RecordingReader::State
+{
+    using ByteReader = recording_io::ByteReader;
+
+    explicit State(const u8* data, size_t size)
+        : in(data, size)
+    {
+    }
+    State(FILE* file, u64 size)
+        : in(file, size), file(file, &std::fclose)
+    {
+    }
+
+    ByteReader in;
+    std::unique_ptr<FILE, int (*)(FILE*)> file{nullptr, &std::fclose};
+    u32 sampleRateHz = 0;
+    u32 frameRateMilliHz = 0;
+    u32 frameCount = 0;
+    u32 nextIndex = 0;
+    bool ended = false;
+    std::array<u64, RECORDING_REMOTES> lastTimes = {};
+
+    void readHeader()
+    {
+        u8 magic[4];
+        for (u8& b : magic)
+            b = in.u8At("magic");
+        if (!in.failed() && std::memcmp(magic, MAGIC, sizeof(MAGIC)) != 0)
+            in.fail(0, "not a remote recording (magic is not \"QKRR\")");
+        const u32 version = in.u16At("version");
+        if (!in.failed() && version != RECORDING_VERSION)
+            in.fail(4, "version " + std::to_string(version) + " is not supported (this build reads " +
+                           std::to_string(RECORDING_VERSION) + ")");
+        const u32 remotes = in.u16At("remote count");
+        if (!in.failed() && remotes != RECORDING_REMOTES)
+            in.fail(6, "remote count " + std::to_string(remotes) + ", expected 4");
+        sampleRateHz = in.u32At("sample rate");
+        frameRateMilliHz = in.u32At("frame rate");
+        std::string message;
+        if (!in.failed() && !checkRates(sampleRateHz, frameRateMilliHz, message))
+            in.fail(sampleRateHz == 0 || sampleRateHz > MAX_SAMPLE_RATE_HZ ? 8 : 12, message);
+        frameCount = in.u32At("frame count");
+        if (!in.failed() && frameCount != RECORDING_OPEN_FRAME_COUNT &&
+            static_cast<u64>(frameCount) * RECORDING_FRAME_MIN_BYTES > in.left())
+            in.fail(16, std::to_string(frameCount) + " frames need at least " +
+                            std::to_string(static_cast<u64>(frameCount) * RECORDING_FRAME_MIN_BYTES) + " bytes, " +
+                            std::to_string(in.left()) + " left");
+    }
+};
+
+RecordingReader::RecordingReader() = default;
+RecordingReader::~RecordingReader() = default;
+
+bool RecordingReader::openMemory(const u8* data, size_t size)
+{
+    m_state = std::make_unique<State>(data, data == nullptr ? 0 : size);
+    m_state->readHeader();
+    return !failed();
+}
+
+bool RecordingReader::open(const char* path)
+{
+    FILE* file = std::fopen(path, "rb");
+    struct stat info = {};
+    std::string why;
+    if (file == nullptr)
+        why = std::string("cannot open ") + path + ": " + std::strerror(errno);
+    else if (::fstat(::fileno(file), &info) != 0)
+        why = std::string("cannot read ") + path + ": " + std::strerror(errno);
+    else if (!S_ISREG(info.st_mode))
+        why = std::string(path) + " is not a regular file";
+    if (!why.empty())
+    {
+        if (file != nullptr)
+            std::fclose(file);
+        m_state = std::make_unique<State>(static_cast<const u8*>(nullptr), size_t{0});
+        m_state->in.fail(0, why);
+        return false;
+    }
+    m_state = std::make_unique<State>(file, static_cast<u64>(info.st_size));
+    m_path = path;
+    m_state->readHeader();
+    return !failed();
+}
+
+bool RecordingReader::rewind()
+{
+    if (!m_state || !m_state->file)
+        return false;
+    FILE* file = m_state->file.release();
+    std::rewind(file);
+    struct stat info = {};
+    if (::fstat(::fileno(file), &info) != 0)
+    {
+        std::fclose(file);
+        m_state = std::make_unique<State>(static_cast<const u8*>(nullptr), size_t{0});
+        m_state->in.fail(0, "cannot read " + m_path + ": " + std::strerror(errno));
+        return false;
+    }
+    m_state = std::make_unique<State>(file, static_cast<u64>(info.st_size));
+    m_state->readHeader();
+    return !failed();
+}
+
+bool RecordingReader::next(RecordedFrame& frame)
+{
+    if (!m_state || m_state->in.failed() || m_state->ended)
+        return false;
+    State& s = *m_state;
+    ByteReader& in = s.in;
+    const bool open = s.frameCount == RECORDING_OPEN_FRAME_COUNT;
+    if (open ? in.left() == 0 : s.nextIndex == s.frameCount)
+    {
+        s.ended = true;
+        if (in.left() > 0)
+            in.fail(in.offset(), std::to_string(in.left()) + " bytes after the last frame");
+        return false;
+    }
+    const u64 frameStart = in.offset();
+    const u32 stored = in.u32At("frame index");
+    if (!in.failed() && stored != s.nextIndex)
+        in.fail(frameStart, "frame index " + std::to_string(stored) + " where " + std::to_string(s.nextIndex) +
+                                " was expected");
+    frame = RecordedFrame();
+    for (u32 r = 0; r < RECORDING_REMOTES && !in.failed(); ++r)
+        readRemote(in, frame.remotes[r], r, s.lastTimes[r]);
+    if (in.failed())
+        return false;
+    ++s.nextIndex;
+    return true;
+}
+
+bool RecordingReader::failed() const { return m_state && m_state->in.failed(); }
+const RecordingError& RecordingReader::error() const
+{
+    static const RecordingError none;
+    return m_state ? m_state->in.error() : none;
+}
+u32 RecordingReader::sampleRateHz() const { return m_state ? m_state->sampleRateHz : 0; }
+u32 RecordingReader::frameRateMilliHz() const { return m_state ? m_state->frameRateMilliHz : 0; }
+u32 RecordingReader::frameCount() const { return m_state ? m_state->frameCount : 0; }
+
+namespace
+{
+
+bool readWhole(RecordingReader& reader, Recording& out, RecordingError& error)
 {
     out = Recording();
-    if (data == nullptr)
-        size = 0;
-    ByteReader in(data, size);
-
-    u8 magic[4];
-    for (u8& b : magic)
-        b = in.u8At("magic");
-    if (!in.failed() && std::memcmp(magic, MAGIC, sizeof(MAGIC)) != 0)
-        in.fail(0, "not a remote recording (magic is not \"QKRR\")");
-    const u32 version = in.u16At("version");
-    if (!in.failed() && version != RECORDING_VERSION)
-        in.fail(4, "version " + std::to_string(version) + " is not supported (this build reads " +
-                       std::to_string(RECORDING_VERSION) + ")");
-    const u32 remotes = in.u16At("remote count");
-    if (!in.failed() && remotes != RECORDING_REMOTES)
-        in.fail(6, "remote count " + std::to_string(remotes) + ", expected 4");
-    out.sampleRateHz = in.u32At("sample rate");
-    out.frameRateMilliHz = in.u32At("frame rate");
-    std::string message;
-    if (!in.failed() && !checkRates(out.sampleRateHz, out.frameRateMilliHz, message))
-        in.fail(out.sampleRateHz == 0 || out.sampleRateHz > MAX_SAMPLE_RATE_HZ ? 8 : 12, message);
-    const u32 frameCount = in.u32At("frame count");
-    const bool open = frameCount == RECORDING_OPEN_FRAME_COUNT;
-    if (!in.failed() && !open && static_cast<u64>(frameCount) * RECORDING_FRAME_MIN_BYTES > in.left())
-        in.fail(16, std::to_string(frameCount) + " frames need at least " +
-                        std::to_string(static_cast<u64>(frameCount) * RECORDING_FRAME_MIN_BYTES) + " bytes, " +
-                        std::to_string(in.left()) + " left");
-    if (!in.failed() && !open)
-        out.frames.reserve(frameCount);
-
-    std::array<u64, RECORDING_REMOTES> lastTimes = {};
-    for (u32 index = 0; !in.failed() && (open ? in.left() > 0 : index < frameCount); ++index)
+    if (!reader.failed())
     {
-        const u64 frameStart = in.offset();
-        const u32 stored = in.u32At("frame index");
-        if (!in.failed() && stored != index)
-            in.fail(frameStart, "frame index " + std::to_string(stored) + " where " + std::to_string(index) +
-                                    " was expected");
+        out.sampleRateHz = reader.sampleRateHz();
+        out.frameRateMilliHz = reader.frameRateMilliHz();
+        if (reader.frameCount() != RECORDING_OPEN_FRAME_COUNT)
+            out.frames.reserve(reader.frameCount());
         RecordedFrame frame;
-        for (u32 r = 0; r < RECORDING_REMOTES && !in.failed(); ++r)
-            readRemote(in, frame.remotes[r], r, lastTimes[r]);
-        if (!in.failed())
+        while (reader.next(frame))
             out.frames.push_back(std::move(frame));
     }
-    if (!in.failed() && in.left() > 0)
-        in.fail(in.offset(), std::to_string(in.left()) + " bytes after the last frame");
-
-    if (in.failed())
+    if (reader.failed())
     {
-        error = in.error();
+        error = reader.error();
         out = Recording();
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool decodeRecording(const u8* data, size_t size, Recording& out, RecordingError& error)
+{
+    RecordingReader reader;
+    reader.openMemory(data, size);
+    return readWhole(reader, out, error);
 }
 
 bool saveRecordingFile(const char* path, const Recording& recording, std::string& error)
@@ -421,31 +596,17 @@ bool saveRecordingFile(const char* path, const Recording& recording, std::string
 bool loadRecordingFile(const char* path, Recording& out, RecordingError& error)
 {
     out = Recording();
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "rb"), &std::fclose);
-    if (!file)
+    struct stat info = {};
+    if (::stat(path, &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<u64>(info.st_size) > RECORDING_FILE_MAX_BYTES)
     {
-        error = {0, std::string("cannot open ") + path + ": " + std::strerror(errno)};
+        error = {0, std::string(path) + " is larger than " + std::to_string(RECORDING_FILE_MAX_BYTES) +
+                        " bytes; read it frame by frame"};
         return false;
     }
-    std::vector<u8> bytes;
-    u8 chunk[65536];
-    size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof(chunk), file.get())) > 0)
-    {
-        if (bytes.size() + got > RECORDING_FILE_MAX_BYTES)
-        {
-            error = {bytes.size(), std::string(path) + " is larger than " +
-                                       std::to_string(RECORDING_FILE_MAX_BYTES) + " bytes"};
-            return false;
-        }
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    }
-    if (std::ferror(file.get()))
-    {
-        error = {bytes.size(), std::string("cannot read ") + path};
-        return false;
-    }
-    return decodeRecording(bytes.data(), bytes.size(), out, error);
+    RecordingReader reader;
+    reader.open(path);
+    return readWhole(reader, out, error);
 }
 
 } // namespace remote

@@ -46,6 +46,7 @@
 #include "core/Types.h"
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,39 @@ bool encodeRecording(const Recording& recording, std::vector<u8>& out, std::stri
 bool decodeRecording(const u8* data, size_t size, Recording& out, RecordingError& error);
 
 bool saveRecordingFile(const char* path, const Recording& recording, std::string& error);
+// The whole recording in memory: for files up to RECORDING_FILE_MAX_BYTES.
+// Longer ones are read frame by frame with a RecordingReader.
 bool loadRecordingFile(const char* path, Recording& out, RecordingError& error);
+
+// Reads a recording one frame at a time, from memory or from a file through
+// a small window, so a long session costs constant memory. The header is read
+// by open; every fault is sticky and named by offset like decodeRecording's.
+class RecordingReader
+{
+public:
+    RecordingReader();
+    ~RecordingReader();
+    RecordingReader(const RecordingReader&) = delete;
+    RecordingReader& operator=(const RecordingReader&) = delete;
+
+    bool open(const char* path);
+    bool openMemory(const u8* data, size_t size);
+    // Back to the first frame of the opened file (false for memory).
+    bool rewind();
+    // The next frame; false at the end (failed() false) or on a fault.
+    bool next(RecordedFrame& frame);
+
+    bool failed() const;
+    const RecordingError& error() const;
+    u32 sampleRateHz() const;
+    u32 frameRateMilliHz() const;
+    // RECORDING_OPEN_FRAME_COUNT when the writer never closed the file.
+    u32 frameCount() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+    std::string m_path;
+};
 
 } // namespace remote

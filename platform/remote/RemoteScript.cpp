@@ -154,6 +154,7 @@ public:
                     fps < 0.001f || fps > 1000.0f)
                     return fail(lineNumber, "expected 'rate <samples per second 1..10000> <frames per second>'");
                 m_recording.sampleRateHz = static_cast<u32>(hz);
+                m_sizeLine = lineNumber;
                 m_recording.frameRateMilliHz = static_cast<u32>(std::lround(fps * 1000.0f));
             }
             else if (head[0] == "end")
@@ -197,6 +198,8 @@ public:
                 return fail(lineNumber, "unknown line '" + std::string(head[0]) + "' (rate, frame or end)");
             }
         }
+        if (m_sizeLine == 0)
+            m_sizeLine = m_endLine != 0 ? m_endLine : lineNumber;
         if (m_endLine == 0)
             m_frameCount = seenFrame ? m_lastFrame + 1 : 0;
         else if (seenFrame && m_frameCount <= m_lastFrame)
@@ -207,8 +210,30 @@ public:
 
     bool build(Recording& out)
     {
+        // A first pass only counts, so a script that would pass the bound is
+        // refused before any frame or sample is made.
+        if (!walk(false))
+            return false;
+        m_remotes = {};
         m_recording.frames.resize(m_frameCount);
+        if (!walk(true))
+            return false;
+        std::vector<u8> bytes;
+        std::string why;
+        if (!encodeRecording(m_recording, bytes, why))
+        {
+            m_error = "the script makes an invalid recording: " + why;
+            return false;
+        }
+        out = std::move(m_recording);
+        return true;
+    }
+
+    // Runs the commands frame by frame; with `make`, fills the frames.
+    bool walk(bool make)
+    {
         size_t next = 0;
+        u64 totalSamples = 0;
         for (u32 f = 0; f < m_frameCount; ++f)
         {
             for (ScriptRemote& r : m_remotes)
@@ -223,30 +248,41 @@ public:
                 if (!run(m_commands[next]))
                     return false;
             for (u32 i = 0; i < RECORDING_REMOTES; ++i)
-                fill(m_remotes[i], f, m_recording.frames[f].remotes[i]);
+            {
+                const ScriptRemote& r = m_remotes[i];
+                const u64 n = r.connected ? samplesOf(r, f) : 0;
+                if (n > 0xFFFF)
+                    return fail(m_sizeLine, "frame " + std::to_string(f) + " would hold " + std::to_string(n) +
+                                                " samples of remote " + std::to_string(i) + ", at most 65535");
+                totalSamples += n;
+                if (totalSamples > SCRIPT_MAX_SAMPLES)
+                    return fail(m_sizeLine, "the script would hold more than " +
+                                                std::to_string(SCRIPT_MAX_SAMPLES) + " samples (passed at frame " +
+                                                std::to_string(f) + ")");
+                if (make)
+                    fill(r, f, static_cast<u32>(n), m_recording.frames[f].remotes[i]);
+            }
         }
-        std::vector<u8> bytes;
-        std::string why;
-        if (!encodeRecording(m_recording, bytes, why))
-        {
-            m_error = "the script makes an invalid recording: " + why;
-            return false;
-        }
-        out = std::move(m_recording);
         return true;
     }
 
 private:
     u64 frameStart(u64 frame) const { return frame * 1000000000ull / m_recording.frameRateMilliHz; }
 
-    u32 samplesDue(u64 frame) const
+    u64 samplesDue(u64 frame) const
     {
         const u64 perFrame = static_cast<u64>(m_recording.sampleRateHz) * 1000;
-        return static_cast<u32>((frame + 1) * perFrame / m_recording.frameRateMilliHz -
-                                frame * perFrame / m_recording.frameRateMilliHz);
+        return (frame + 1) * perFrame / m_recording.frameRateMilliHz - frame * perFrame / m_recording.frameRateMilliHz;
     }
 
-    void fill(const ScriptRemote& r, u32 f, RemoteFrame& out) const
+    u64 samplesOf(const ScriptRemote& r, u32 f) const
+    {
+        return !r.givenSamples.empty() ? r.givenSamples.size()
+               : r.sampleCount >= 0    ? static_cast<u64>(r.sampleCount)
+                                       : samplesDue(f);
+    }
+
+    void fill(const ScriptRemote& r, u32 f, u32 n, RemoteFrame& out) const
     {
         out = RemoteFrame();
         if (!r.connected)
@@ -258,9 +294,6 @@ private:
         out.classicButtons = r.classicButtons;
         out.classicSticks = r.sticks;
         out.pointer = r.pointer;
-        const u32 n = !r.givenSamples.empty() ? static_cast<u32>(r.givenSamples.size())
-                      : r.sampleCount >= 0    ? static_cast<u32>(r.sampleCount)
-                                              : samplesDue(f);
         const u64 start = frameStart(f);
         const u64 length = frameStart(f + 1) - start;
         out.samples.resize(n);
@@ -448,6 +481,7 @@ private:
     u32 m_lastFrame = 0;
     u32 m_frameCount = 0;
     u32 m_endLine = 0;
+    u32 m_sizeLine = 0; // the line that set the rates, else the one that set the frame count
     std::string m_error;
 };
 

@@ -38,6 +38,11 @@ namespace remote
 
 // Frames of a script at most; a larger number is refused as a typo.
 inline constexpr u32 SCRIPT_MAX_FRAMES = 100000;
+// Accelerometer samples of a whole script at most (all remotes), counted
+// before any is made: a high rate at a low frame rate over many frames would
+// otherwise ask for gigabytes. Four remotes at 200 Hz for the longest script
+// need a third of this.
+inline constexpr u64 SCRIPT_MAX_SAMPLES = 4u * 1024 * 1024;
 
 // Builds the recording a script describes. False with "line N: ..." on the
 // first fault, `out` then being empty.

@@ -18,6 +18,21 @@ public:
     }
 };
 
+// One frame of a replay: a frame read is kept as the last state; past the
+// end the remotes hold that state and measure nothing.
+bool replayedFrame(bool read, RecordedFrame& frame, RecordedFrame& last)
+{
+    if (read)
+    {
+        last = frame;
+        return true;
+    }
+    frame = last;
+    for (RemoteFrame& r : frame.remotes)
+        r.samples.clear();
+    return false;
+}
+
 class ReplaySource final : public RemoteSource
 {
 public:
@@ -28,17 +43,10 @@ public:
 
     bool nextFrame(RecordedFrame& frame) override
     {
-        if (m_next < m_recording.frames.size())
-        {
+        const bool read = m_next < m_recording.frames.size();
+        if (read)
             frame = m_recording.frames[m_next++];
-            m_last = frame;
-            return true;
-        }
-        // Past the end the remotes hold their last state and measure nothing.
-        frame = m_last;
-        for (RemoteFrame& r : frame.remotes)
-            r.samples.clear();
-        return false;
+        return replayedFrame(read, frame, m_last);
     }
 
     u32 sampleRateHz() const override { return m_recording.sampleRateHz; }
@@ -47,6 +55,50 @@ public:
 private:
     Recording m_recording;
     size_t m_next = 0;
+    RecordedFrame m_last;
+};
+
+// Replays a recording file frame by frame. The whole file is checked once
+// when the source is made, so a damaged recording is refused before the
+// session starts, then read again from its start as frames are asked for.
+class FileReplaySource final : public RemoteSource
+{
+public:
+    bool open(const std::string& path, std::string& error)
+    {
+        RecordedFrame frame;
+        if (m_reader.open(path.c_str()))
+            while (m_reader.next(frame))
+            {
+            }
+        if (m_reader.failed() || !m_reader.rewind())
+        {
+            error = m_reader.error().describe();
+            return false;
+        }
+        return true;
+    }
+
+    bool nextFrame(RecordedFrame& frame) override
+    {
+        const bool read = m_reader.next(frame);
+        return replayedFrame(read, frame, m_last);
+    }
+
+    bool finish(std::string& error) override
+    {
+        // The file changed under the session: say so rather than end quietly.
+        if (!m_reader.failed())
+            return true;
+        error = "remote replay: " + m_reader.error().describe();
+        return false;
+    }
+
+    u32 sampleRateHz() const override { return m_reader.sampleRateHz(); }
+    u32 frameRateMilliHz() const override { return m_reader.frameRateMilliHz(); }
+
+private:
+    RecordingReader m_reader;
     RecordedFrame m_last;
 };
 
@@ -97,6 +149,14 @@ std::unique_ptr<RemoteSource> makeNullSource() { return std::make_unique<NullSou
 std::unique_ptr<RemoteSource> makeReplaySource(Recording recording)
 {
     return std::make_unique<ReplaySource>(std::move(recording));
+}
+
+std::unique_ptr<RemoteSource> makeFileReplaySource(const std::string& path, std::string& error)
+{
+    auto source = std::make_unique<FileReplaySource>();
+    if (!source->open(path, error))
+        return nullptr;
+    return source;
 }
 
 std::unique_ptr<RemoteSource> makeRecorderSource(std::unique_ptr<RemoteSource> inner, const std::string& path,

@@ -28,6 +28,9 @@ public:
 
 std::unique_ptr<RemoteSource> makeNullSource();
 std::unique_ptr<RemoteSource> makeReplaySource(Recording recording);
+// Streams a recording file; null when it cannot be read or is damaged
+// anywhere (`error` then names the offset).
+std::unique_ptr<RemoteSource> makeFileReplaySource(const std::string& path, std::string& error);
 // Null when the recording file cannot be created (`error` says why).
 std::unique_ptr<RemoteSource> makeRecorderSource(std::unique_ptr<RemoteSource> inner, const std::string& path,
                                                  std::string& error);

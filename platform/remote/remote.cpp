@@ -285,11 +285,11 @@ bool init(const Config& config, std::string* error)
         }
         else
         {
-            RecordingError loadError;
-            if (!loadRecordingFile(config.replayPath.c_str(), recording, loadError))
-                why = "remote replay " + config.replayPath + ": " + loadError.describe();
+            source = makeFileReplaySource(config.replayPath, why);
+            if (!source)
+                why = "remote replay " + config.replayPath + ": " + why;
         }
-        if (why.empty())
+        if (why.empty() && !source)
             source = makeReplaySource(std::move(recording));
     }
     else if (config.source != Source_Null)

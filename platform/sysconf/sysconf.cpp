@@ -263,10 +263,12 @@ bool applyLine(State& s, std::string_view line, u32 lineNumber)
 }
 
 // Reads the whole settings file (refusing anything but a small regular file,
-// and a symbolic link that could lead out of the save root).
+// and a symbolic link that could lead out of the save root). O_NONBLOCK keeps
+// the open of a FIFO or device from waiting for a writer; it is refused by
+// the type check below, and means nothing for the regular file we read.
 bool readFile(const std::string& path, std::string& text, std::string& why)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
     {
         why = errno == ENOENT ? "not found" : std::strerror(errno);

@@ -25,6 +25,7 @@
 #include "engine/AdaptersInterfaces/SoundAdapter.h"
 #include "engine/AdaptersInterfaces/TRCManagerAdapter.h"
 #include "engine/AdaptersInterfaces/VexoAdapter.h"
+#include "engine/AdaptersInterfaces/UserGeneratedContentAdapter.h"
 #include "engine/AdaptersInterfaces/VideoFeedAdapter.h"
 #include "engine/animation/AnimManager.h"
 #include "engine/animation3D/Animation3DPlayer.h"
@@ -388,8 +389,9 @@ bool ApplicationFramework::initGraphicsAndTRC()
     step("SystemAdapter::initialize");
     system->initialize();
     step("SystemAdapter::openGraphics");
-    if (!system->openGraphics(int(c.m_screenWidth), int(c.m_screenHeight), 16, c.m_fullScreen != 0, c.m_appTitle.cStr(),
-                              nullptr, c.m_shadersFolder.cStr(), c.m_hiddenAtBoot == 0))
+    if (!system->openGraphics(int(c.m_screenWidth), int(c.m_screenHeight), 16, 0, 0, c.m_fullScreen != 0,
+                              c.m_showMouseCursor != 0, c.m_appTitle.cStr(), c.m_waitVBL != 0,
+                              c.m_shadersFolder.cStr(), c.m_hiddenAtBoot == 0))
     {
         QAN_LOG_ERROR("Start-up: the graphics could not be opened");
         return false;
@@ -420,8 +422,7 @@ bool ApplicationFramework::init(const String8& platformName, const String8& comm
 
     // The console reads no command line; the host passes its real one here.
     step("readArgs");
-    CommandArgs options(String8("map"), commandLine);
-    options.process();
+    CommandArgs options(String8("map"), commandLine); // parses the text itself
     readArgs(options);
 
     step("preInit");
@@ -655,6 +656,8 @@ bool ApplicationFramework::init(const String8& platformName, const String8& comm
         s.m_SmartGlassAdapter->init();
     if (s.m_VideoFeedAdapter)
         s.m_VideoFeedAdapter->init();
+    if (s.m_UserGeneratedContentAdapter)
+        s.m_UserGeneratedContentAdapter->init();
     return true;
 }
 
@@ -763,6 +766,8 @@ bool ApplicationFramework::runPass()
         s.m_VideoFeedAdapter->update();
     if (s.m_SmartGlassAdapter)
         s.m_SmartGlassAdapter->update();
+    if (s.m_UserGeneratedContentAdapter)
+        s.m_UserGeneratedContentAdapter->update();
 
     update_gameUpdate(dt, dt);
 
@@ -1077,6 +1082,8 @@ void ApplicationFramework::destroy()
         s.m_TRCManagerAdapter->term();
     GFX_ZlistManager::destroyAll();
     step("destroy::adapterTerms");
+    if (s.m_UserGeneratedContentAdapter)
+        s.m_UserGeneratedContentAdapter->term();
     if (s.m_SmartGlassAdapter)
         s.m_SmartGlassAdapter->term();
     if (s.m_VideoFeedAdapter)

@@ -58,6 +58,28 @@ const OptionHelp s_engineOptions[] = {
     {"--reopenLastOpenedScene, --port, --disableundo, --disablescheduler, --scheduleroff", "recorded only"},
 };
 
+// Every key the start-up's option table reads, lower case as the option set
+// stores them.
+const char* const s_engineKeys[] = {
+    "no_warnings", "no_soundfree", "editor", "nologos", "nosave", "notrc", "norewards", "inputfocus",
+    "onlinemode", "onlinesession", "onlinedebug", "fastexit", "assert", "graphic", "lip", "remote", "silent",
+    "root", "map", "language", "reopenlastopenedscene", "port", "disableundo", "disableautofocus",
+    "disablescheduler", "disablestats", "waitvbl", "shadersfolder", "hiddenatboot", "fps", "scheduleroff",
+    "nosound", "player_nodamage",
+};
+
+bool isEngineKey(const std::string& key)
+{
+    std::string lower = key;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    for (const char* known : s_engineKeys)
+        if (lower == known)
+            return true;
+    return false;
+}
+
 bool takeValue(int argc, const char* const* argv, int& i, const char* name, std::string& value, std::string& error)
 {
     const char* arg = argv[i];
@@ -181,7 +203,13 @@ HostOptions HostOptions::parse(int argc, const char* const* argv)
             else if (piece[0] == '=')
                 options.error = std::string("'") + arg + "' has no name";
             else
-                appendPiece(options.optionText, piece.find('=') == std::string::npos ? piece + "=1" : piece);
+            {
+                const size_t equals = piece.find('=');
+                if (!isEngineKey(piece.substr(0, equals)))
+                    options.warnings.push_back(std::string("unknown option '") + arg +
+                                               "' (passed to the game as it is; see qk --help)");
+                appendPiece(options.optionText, equals == std::string::npos ? piece + "=1" : piece);
+            }
         }
         else if (arg[0] == '-')
             options.error = std::string("unknown option '") + arg + "' (see qk --help)";

@@ -3,6 +3,7 @@
 #include "core/Types.h"
 
 #include <string>
+#include <vector>
 
 namespace QAN
 {
@@ -37,6 +38,9 @@ struct HostOptions
     std::string optionText;
     // Set when the arguments could not be read; the text says why.
     std::string error;
+    // Options that start-up does not know, each one line for stderr. They
+    // still reach the option text, as any "name=value" piece does.
+    std::vector<std::string> warnings;
 
     static HostOptions parse(int argc, const char* const* argv);
     // The usage text listing every option.

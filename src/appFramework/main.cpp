@@ -15,6 +15,8 @@
 #include "core/file/Path.h"
 #include "core/file/PersistentFileMemory.h"
 #include "core/strings/String8.h"
+#include "engine/singleton/Singletons.h"
+#include "engine/singleton/XMLConfig.h"
 #include "platform/ax/AudioOutput.h"
 #include "platform/cnt/cnt.h"
 #include "platform/dvd/dvd.h"
@@ -26,6 +28,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -139,6 +142,28 @@ bool checkDataRoot(const std::string& root)
     }
     return true;
 }
+// The game option "root" moves the data root to a folder of the disc: a
+// file missing there is the option's fault, not a damaged disc.
+void reportUnreadableData(const std::string& dataDir, const char* file)
+{
+    const QAN::XMLConfig* config = QAN::Singletons::get()->m_Config;
+    const std::string root = config && !config->m_root.isEmpty() ? config->m_root.cStr() : "";
+    // Disc paths start at the data root whatever their leading separators.
+    const std::filesystem::path folder =
+        std::filesystem::path(dataDir) / root.substr(std::min(root.find_first_not_of("/\\"), root.size()));
+    std::error_code error;
+    if (root.empty())
+        std::fprintf(stderr, "qk: data root '%s': %s could not be read (damaged?)\n", dataDir.c_str(), file);
+    else if (!std::filesystem::is_directory(folder, error))
+        std::fprintf(stderr, "qk: cannot use root '%s': no such folder in the data root '%s'\n", root.c_str(),
+                     dataDir.c_str());
+    else if (!hasFileIgnoringCase(folder, file))
+        std::fprintf(stderr, "qk: cannot use root '%s': it has no %s (data root '%s')\n", root.c_str(), file,
+                     dataDir.c_str());
+    else
+        std::fprintf(stderr, "qk: root '%s' of data root '%s': %s could not be read (damaged?)\n", root.c_str(),
+                     dataDir.c_str(), file);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -151,6 +176,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "qk: %s\n", host.error.c_str());
         return 2;
     }
+    for (const std::string& warning : host.warnings)
+        std::fprintf(stderr, "qk: %s\n", warning.c_str());
     if (host.help)
     {
         std::fputs(HostOptions::usage().c_str(), stdout);
@@ -236,8 +263,7 @@ int main(int argc, char** argv)
         bool ok = framework.init(String8("WII"), String8(host.optionText.c_str()), Path());
         if (ok && (!framework.isSecureFatLoaded() || !framework.isMainBundleRegistered()))
         {
-            std::fprintf(stderr, "qk: data root '%s': %s could not be read (damaged?)\n", host.dataDir.c_str(),
-                         framework.isSecureFatLoaded() ? "bundle_WII.ipk" : "secure_fat.gf");
+            reportUnreadableData(host.dataDir, framework.isSecureFatLoaded() ? "bundle_WII.ipk" : "secure_fat.gf");
             ok = false;
             status = 1;
         }

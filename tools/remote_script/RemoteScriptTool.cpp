@@ -23,22 +23,26 @@ int usage()
     return 2;
 }
 
+// Frame by frame, so a recording of any length prints in constant memory.
 int dump(const char* path)
 {
-    remote::Recording recording;
-    remote::RecordingError error;
-    if (!remote::loadRecordingFile(path, recording, error))
+    remote::RecordingReader reader;
+    if (!reader.open(path))
     {
-        std::fprintf(stderr, "%s: %s\n", path, error.describe().c_str());
+        std::fprintf(stderr, "%s: %s\n", path, reader.error().describe().c_str());
         return 1;
     }
-    std::printf("%u Hz samples, %.3f frames per second, %zu frames\n", recording.sampleRateHz,
-                recording.frameRateMilliHz / 1000.0, recording.frames.size());
-    for (size_t f = 0; f < recording.frames.size(); ++f)
+    std::printf("%u Hz samples, %.3f frames per second, ", reader.sampleRateHz(), reader.frameRateMilliHz() / 1000.0);
+    if (reader.frameCount() == remote::RECORDING_OPEN_FRAME_COUNT)
+        std::printf("frames to the end of the file (never closed)\n");
+    else
+        std::printf("%u frames\n", reader.frameCount());
+    remote::RecordedFrame frame;
+    for (size_t f = 0; reader.next(frame); ++f)
     {
-        for (size_t i = 0; i < recording.frames[f].remotes.size(); ++i)
+        for (size_t i = 0; i < frame.remotes.size(); ++i)
         {
-            const remote::RemoteFrame& r = recording.frames[f].remotes[i];
+            const remote::RemoteFrame& r = frame.remotes[i];
             if (!r.connected)
                 continue;
             std::printf("frame %zu remote %zu: ext %u battery %u buttons %04X classic %04X pointer %u (%.3f %.3f %.3f)"
@@ -51,6 +55,12 @@ int dump(const char* path)
                             r.samples.front().y, r.samples.front().z);
             std::printf("\n");
         }
+    }
+    if (reader.failed())
+    {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: %s\n", path, reader.error().describe().c_str());
+        return 1;
     }
     return 0;
 }

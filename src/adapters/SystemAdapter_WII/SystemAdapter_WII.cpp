@@ -7,6 +7,8 @@
 #include "core/memory/WII/MEM_Manager.h"
 #include "core/misc/StopWatch.h"
 #include "engine/AdaptersInterfaces/GFXAdapter.h"
+#include "engine/singleton/Singletons.h"
+#include "engine/singleton/XMLConfig.h"
 #include "platform/dvd/dvd.h"
 #include "platform/os/os.h"
 #include "platform/sysconf/sysconf.h"
@@ -47,7 +49,11 @@ SystemAdapter_WII::~SystemAdapter_WII()
 {
     StopWatch::setTimeFunction(nullptr);
     if (m_ownsInputAdapter)
+    {
+        if (Singletons::get()->m_InputAdapter == m_inputAdapter)
+            Singletons::get()->m_InputAdapter = nullptr;
         deleteCategory(m_inputAdapter);
+    }
     m_inputAdapter = nullptr;
 }
 
@@ -57,12 +63,20 @@ bool SystemAdapter_WII::initialize()
 {
     if (m_inputAdapter)
         return true;
+    // With the system messages off (--notrc) a remote with a classic
+    // controller reports the buttons of both; with them on, only the
+    // controller's, as the console's guidelines ask.
+    Singletons& services = *Singletons::get();
+    const ButtonMode mode = services.m_Config && services.m_Config->m_enableTRC == 0
+                                              ? MixedMode
+                                              : ExtensionOnly;
     MEM_M_PushExt(MEM_BANK_1);
-    InputAdapter_WII* input = new (MemoryId::mId_System) InputAdapter_WII();
+    InputAdapter_WII* input = new (MemoryId::mId_System) InputAdapter_WII(mode);
     MEM_M_PopExt();
     QAN_CHECK_RETURN(input != nullptr, false, "SystemAdapter_WII: no memory for the input adapter");
     m_inputAdapter = input;
     m_ownsInputAdapter = true;
+    services.m_InputAdapter = input;
     m_inputAdapter->initialize();
     return true;
 }
@@ -101,7 +115,7 @@ bool SystemAdapter_WII::gameUpdateAllowed() { return !(m_fatalErrorQuery && m_fa
 
 // The console's screen is fixed: whatever the framework asks for, the
 // graphics adapter gets 810 x 456, its state carved from MEM1.
-bool SystemAdapter_WII::openGraphics(int, int, int, bool, const char*, const char*, const char*, bool)
+bool SystemAdapter_WII::openGraphics(int, int, int, int, int, bool, bool, const char*, bool, const char*, bool)
 {
     GFXAdapter* gfx = GFXAdapter::getptr();
     QAN_CHECK_RETURN(gfx, false, "SystemAdapter: no graphics adapter to open");

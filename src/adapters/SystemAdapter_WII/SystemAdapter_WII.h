@@ -34,8 +34,10 @@ public:
     // Creates the remote input adapter (kept by this adapter until
     // releaseInputAdapter hands it to its owner) and initialises it.
     bool initialize() override;
-    bool openGraphics(int width, int height, int depth, bool fullscreen, const char* title, const char* unused,
-                      const char* shadersFolder, bool visible) override;
+    // The console's screen has one size: the settings are not used.
+    bool openGraphics(int width, int height, int depth, int reserved1, int reserved2, bool fullscreen,
+                      bool showMouseCursor, const char* title, bool waitVBL, const char* shadersFolder,
+                      bool visible) override;
     void present() override;
     void update(int flag) override;
     bool gameUpdateAllowed() override;

@@ -23,7 +23,10 @@ SystemAdapter::SystemAdapter()
 
 SystemAdapter::~SystemAdapter() { m_pSystemListeners.clear(); }
 
-bool SystemAdapter::openGraphics(int, int, int, bool, const char*, const char*, const char*, bool) { return false; }
+bool SystemAdapter::openGraphics(int, int, int, int, int, bool, bool, const char*, bool, const char*, bool)
+{
+    return false;
+}
 
 void SystemAdapter::update(int) {}
 

@@ -44,8 +44,11 @@ public:
     ~SystemAdapter() override;
 
     virtual bool initialize() { return false; }
-    virtual bool openGraphics(int width, int height, int depth, bool fullscreen, const char* title,
-                              const char* unused, const char* shadersFolder, bool visible);
+    // Start-up passes every display setting of the configuration record;
+    // `reserved1` and `reserved2` are always 0.
+    virtual bool openGraphics(int width, int height, int depth, int reserved1, int reserved2, bool fullscreen,
+                              bool showMouseCursor, const char* title, bool waitVBL, const char* shadersFolder,
+                              bool visible);
     virtual void shutdown() {}
     virtual void present() {}
     virtual void update(int flag);

@@ -206,7 +206,8 @@ const Step s_destroySteps[] = {
     QAN_STEP("PhysWorld", release(s.m_PhysWorld)),
     QAN_STEP("CameraControllerManager", CameraControllerManager::destroy()),
     QAN_KEEP("EventManager", m_EventManager),
-    QAN_KEEP("InputAdapter", m_InputAdapter),
+    // The system adapter owns the input adapter and deletes it with itself.
+    QAN_STEP("InputAdapter", s.m_InputAdapter = nullptr),
     QAN_STEP("FeedbackFXManager", release(s.m_FeedbackFXManager)),
     QAN_STEP("KinectAdapter", release(s.m_KinectAdapter)),
     QAN_STEP("VideoFeedAdapter", release(s.m_VideoFeedAdapter)),

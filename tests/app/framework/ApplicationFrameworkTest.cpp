@@ -327,6 +327,26 @@ TEST(ApplicationFrameworkStartup, StepsRunInStartupOrder)
     EXPECT_NE(ResourceLoader::getCreator(ResourceType_MoveGesture), nullptr);
 }
 
+TEST(ApplicationFrameworkStartup, OptionsAreParsedOnceAndReachTheGraphicsOpening)
+{
+    FrameworkHarness harness("nologos=1;waitvbl=0;shadersFolder=fx;hiddenatboot=1;world/menu.isc");
+    ASSERT_TRUE(harness.m_initialised);
+    EXPECT_EQ(harness.m_framework.m_optionPairs, 5u);
+    const QANTest::FakeSystemAdapter::GraphicsArguments& g = harness.m_system->m_graphicsArguments;
+    const XMLConfig& c = *Singletons::get()->m_Config;
+    EXPECT_EQ(g.width, int(c.m_screenWidth));
+    EXPECT_EQ(g.height, int(c.m_screenHeight));
+    EXPECT_EQ(g.depth, 16);
+    EXPECT_EQ(g.reserved1, 0);
+    EXPECT_EQ(g.reserved2, 0);
+    EXPECT_FALSE(g.fullscreen);
+    EXPECT_FALSE(g.showMouseCursor);
+    EXPECT_EQ(g.title, c.m_appTitle.cStr());
+    EXPECT_FALSE(g.waitVBL);
+    EXPECT_EQ(g.shadersFolder, "fx");
+    EXPECT_FALSE(g.visible);
+}
+
 TEST(ApplicationFrameworkStartup, FailedGraphicsStopsStartupAndTeardownStillRuns)
 {
     QAN::LogSilencer silencer;

@@ -88,7 +88,6 @@ TEST(FrameworkOptions, TableOfOptions)
         {
             QANTest::TestFramework framework;
             CommandArgs options(String8("map"), String8(c.commandLine));
-            options.process();
             framework.readArgs(options);
             EXPECT_TRUE(c.holds(*Singletons::get()->m_Config, framework)) << "options: '" << c.commandLine << "'";
         }
@@ -102,13 +101,20 @@ TEST(HostOptions, CommandLineBecomesTheOptionText)
     {
         std::vector<const char*> args;
         const char* optionText;
+        std::vector<std::string> warnings;
     };
     const Case cases[] = {
-        {{}, ""},
-        {{"--nologos=1"}, "nologos=1"},
-        {{"--nosound"}, "nosound=1"},
-        {{"--nologos", "--language=3", "world/menu.isc"}, "nologos=1;language=3;world/menu.isc"},
-        {{"--headless", "--frames", "120", "--data", "d", "--fps=30"}, "fps=30"},
+        {{}, "", {}},
+        {{"--nologos=1"}, "nologos=1", {}},
+        {{"--nosound"}, "nosound=1", {}},
+        {{"--nologos", "--language=3", "world/menu.isc"}, "nologos=1;language=3;world/menu.isc", {}},
+        {{"--headless", "--frames", "120", "--data", "d", "--fps=30"}, "fps=30", {}},
+        {{"--shadersFolder=fx", "--NoLogos"}, "shadersFolder=fx;NoLogos=1", {}},
+        // A name start-up does not read is reported, and still passed on;
+        // bare "name=value" pieces are the game's own grammar and pass quietly.
+        {{"--nologo", "--frame=3", "cheat=1"}, "nologo=1;frame=3;cheat=1",
+         {"unknown option '--nologo' (passed to the game as it is; see qk --help)",
+          "unknown option '--frame=3' (passed to the game as it is; see qk --help)"}},
     };
     for (const Case& c : cases)
     {
@@ -117,6 +123,7 @@ TEST(HostOptions, CommandLineBecomesTheOptionText)
         HostOptions options = HostOptions::parse(int(argv.size()), argv.data());
         EXPECT_TRUE(options.error.empty()) << options.error;
         EXPECT_EQ(options.optionText, c.optionText);
+        EXPECT_EQ(options.warnings, c.warnings) << c.optionText;
     }
 }
 

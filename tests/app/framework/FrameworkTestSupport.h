@@ -2,6 +2,7 @@
 
 #include "appFramework/Wii/ApplicationFramework_WII.h"
 #include "core/AdaptersInterfaces/SystemAdapter.h"
+#include "core/common/CommandArgs.h"
 
 #include <string>
 #include <vector>
@@ -14,7 +15,25 @@ class FakeSystemAdapter : public QAN::SystemAdapter
 {
 public:
     bool initialize() override { return true; }
-    bool openGraphics(int, int, int, bool, const char*, const char*, const char*, bool) override { return m_openGraphics; }
+    bool openGraphics(int width, int height, int depth, int reserved1, int reserved2, bool fullscreen,
+                      bool showMouseCursor, const char* title, bool waitVBL, const char* shadersFolder,
+                      bool visible) override
+    {
+        m_graphicsArguments = {width, height, depth, reserved1, reserved2, fullscreen, showMouseCursor,
+                               title ? title : "", waitVBL, shadersFolder ? shadersFolder : "", visible};
+        return m_openGraphics;
+    }
+
+    struct GraphicsArguments
+    {
+        int width = 0, height = 0, depth = 0, reserved1 = -1, reserved2 = -1;
+        bool fullscreen = false, showMouseCursor = false;
+        std::string title;
+        bool waitVBL = false;
+        std::string shadersFolder;
+        bool visible = false;
+    };
+    GraphicsArguments m_graphicsArguments;
     bool gameUpdateAllowed() override { return m_allowed; }
     f64 getElapsedTime() override { return m_frameTime; }
     f64 getTime() override { return m_time += m_frameTime; }
@@ -34,11 +53,17 @@ class TestFramework : public QAN::ApplicationFramework_WII
 public:
     TestFramework();
     bool isLoopExitRequested() override { return ++m_passes >= m_passLimit; }
+    bool preInit(QAN::CommandArgs& options) override
+    {
+        m_optionPairs = options.getKeyValues().size();
+        return ApplicationFramework_WII::preInit(options);
+    }
     void clearSteps() { m_steps.clear(); }
 
     std::vector<std::string> m_steps;
     u32 m_passes = 0;
     u32 m_passLimit = 1;
+    size_t m_optionPairs = 0; // pairs of the option set start-up built
 };
 
 // Brings the framework up on a fake system adapter and an empty disc

@@ -5,7 +5,7 @@
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/source/enginedata ${WORK}/data ${WORK}/save)
 
-if(CASE STREQUAL "run" OR CASE STREQUAL "replay")
+if(CASE STREQUAL "run" OR CASE STREQUAL "replay" OR CASE STREQUAL "badroot")
   file(WRITE ${WORK}/source/enginedata/readme.txt "packed for the program test\n")
   execute_process(COMMAND ${BUNDLEPACK} pack ${WORK}/source ${WORK}/data/bundle_WII.ipk RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
@@ -31,6 +31,20 @@ if(CASE STREQUAL "run" OR CASE STREQUAL "replay")
       message(FATAL_ERROR "qk accepted a damaged recording ('${rc}')\nstderr:\n${err}")
     endif()
     set(replay --replay ${WORK}/session.qkrr)
+  endif()
+  if(CASE STREQUAL "badroot")
+    # A root that is not on the disc is named as the fault; an option qk does
+    # not know is reported with the hint to --help.
+    execute_process(COMMAND ${QK} --headless --frames 5 --data ${WORK}/data --save-dir ${WORK}/save
+                            --root=nowhere --nologo
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
+    if(rc EQUAL 0 OR NOT err MATCHES "cannot use root 'nowhere/': no such folder" OR err MATCHES "damaged")
+      message(FATAL_ERROR "qk did not name the bad root ('${rc}')\nstderr:\n${err}")
+    endif()
+    if(NOT err MATCHES "unknown option '--nologo' [(]passed to the game as it is; see qk --help[)]")
+      message(FATAL_ERROR "qk did not report the unknown option\nstderr:\n${err}")
+    endif()
+    return()
   endif()
   execute_process(COMMAND ${QK} --headless --frames 120 --data ${WORK}/data --save-dir ${WORK}/save ${replay}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)

@@ -2,6 +2,8 @@
 #include "adapters/SystemAdapter_WII/SystemAdapter_WII.h"
 #include "core/Log.h"
 #include "core/misc/StopWatch.h"
+#include "engine/singleton/Singletons.h"
+#include "engine/singleton/XMLConfig.h"
 #include "platform/dvd/dvd.h"
 #include "platform/os/os.h"
 #include "platform/remote/remote.h"
@@ -262,6 +264,7 @@ TEST_F(SystemAdapterWII, OwnsAndDrivesTheInputAdapter)
         InputAdapter_WII* input = system.getInputAdapter();
         ASSERT_NE(input, nullptr);
         EXPECT_EQ(InputAdapter::getptr(), input);
+        EXPECT_EQ(Singletons::get()->m_InputAdapter, input);
         EXPECT_EQ(input->getMaxPadCount(), 4u);
         EXPECT_FALSE(input->isPadConnected(0));
 
@@ -285,7 +288,31 @@ TEST_F(SystemAdapterWII, OwnsAndDrivesTheInputAdapter)
         EXPECT_FALSE(system.isExitRequested());
     }
     EXPECT_EQ(InputAdapter::getptr(), nullptr); // destroyed with its owner
+    EXPECT_EQ(Singletons::get()->m_InputAdapter, nullptr);
     EXPECT_EQ(SystemAdapter::getptr(), nullptr);
+    remote::shutdown();
+}
+
+TEST_F(SystemAdapterWII, SystemMessagesChooseTheButtonModeOfTheRemotes)
+{
+    ASSERT_TRUE(remote::init(remote::Config()));
+    XMLConfig config;
+    XMLConfig* const before = Singletons::get()->m_Config;
+    const struct
+    {
+        XMLConfig* config;
+        int enableTRC;
+        ButtonMode mode;
+    } rows[] = {{&config, 1, ExtensionOnly}, {&config, 0, MixedMode}, {nullptr, 0, ExtensionOnly}};
+    for (const auto& row : rows)
+    {
+        config.m_enableTRC = row.enableTRC;
+        Singletons::get()->m_Config = row.config;
+        SystemAdapter_WII system(&clock, &m_ticks);
+        ASSERT_TRUE(system.initialize());
+        EXPECT_EQ(system.getInputAdapter()->getButtonMode(), row.mode) << "enableTRC " << row.enableTRC;
+    }
+    Singletons::get()->m_Config = before;
     remote::shutdown();
 }
 

@@ -305,3 +305,74 @@ TEST_F(DvdTest, WithoutADiscTheDriveIsIdleAndEmpty)
 }
 
 } // namespace
+
+namespace
+{
+
+std::vector<u8> bytesOf(const std::string& text)
+{
+    return std::vector<u8>(text.begin(), text.end());
+}
+
+} // namespace
+
+TEST(DvdDiscId, ParsedFromTheLineOfTheFile)
+{
+    const struct
+    {
+        const char* text;
+        bool ok;
+        const char* code;
+        u8 disc, version;
+    } rows[] = {
+        {"SQKPQK\n", true, "SQKPQK", 0, 0},       {"SQKE01 1 2\r\n", true, "SQKE01", 1, 2},
+        {"SQKJQK 0 255", true, "SQKJQK", 0, 255}, {"SQKP", false, "", 0, 0},
+        {"sqkpqk", false, "", 0, 0},              {"SQKPQK 256", false, "", 0, 0},
+        {"SQKPQK  1", false, "", 0, 0},           {"SQKPQK 1 2 3", false, "", 0, 0},
+        {"SQKPQKX", false, "", 0, 0},             {"", false, "", 0, 0},
+    };
+    for (const auto& row : rows)
+    {
+        dvd::DiscId id;
+        id.version = 77;
+        EXPECT_EQ(dvd::parseDiscId(row.text, id), row.ok) << row.text;
+        if (!row.ok)
+        {
+            EXPECT_EQ(id.version, 77) << "untouched on failure";
+            continue;
+        }
+        EXPECT_EQ(std::string(id.gameCode, 4) + std::string(id.makerCode, 2), row.code);
+        EXPECT_EQ(id.discNumber, row.disc);
+        EXPECT_EQ(id.version, row.version);
+    }
+}
+
+TEST(DvdDiscId, ReadFromTheDataRootWhenItHasOne)
+{
+    TempTree tree;
+    tree.write("plain/readme.txt", bytesOf("no identification"));
+    tree.write("named/disc_id.txt", bytesOf("SQKEQK 1 3\n"));
+    tree.write("damaged/disc_id.txt", bytesOf("?\n"));
+    tree.write("elsewhere.txt", bytesOf("SQKEQK\n"));
+    tree.write("linked/readme.txt", bytesOf("the id is a link out of the root"));
+    tree.symlink(tree.path("elsewhere.txt"), "linked/disc_id.txt");
+    const struct
+    {
+        const char* root;
+        bool hasId;
+    } rows[] = {{"plain", false}, {"named", true}, {"damaged", false}, {"linked", false}};
+    for (const auto& row : rows)
+    {
+        ASSERT_TRUE(dvd::init(tree.path(row.root).c_str())) << row.root;
+        dvd::DiscId id;
+        EXPECT_EQ(dvd::getDiscId(id), row.hasId) << row.root;
+        if (row.hasId)
+        {
+            EXPECT_EQ(std::string(id.gameCode, 4), "SQKE");
+            EXPECT_EQ(std::string(id.makerCode, 2), "QK");
+            EXPECT_EQ(id.discNumber, 1);
+            EXPECT_EQ(id.version, 3);
+        }
+        dvd::shutdown();
+    }
+}

@@ -259,3 +259,97 @@ TEST(RemoteRecordingWriter, RefusesABadFrameAndKeepsWhatCameBefore)
 }
 
 } // namespace
+
+namespace
+{
+
+// Long enough that the file reader refills its window many times, with
+// records straddling the refills.
+Recording longRecording(u32 frames)
+{
+    Recording rec;
+    rec.frames.resize(frames);
+    for (u32 f = 0; f < frames; ++f)
+        for (u32 r = 0; r < 3; ++r)
+        {
+            RemoteFrame& rf = rec.frames[f].remotes[r];
+            rf.connected = true;
+            rf.battery = static_cast<u8>(f % 5);
+            rf.extension = r == 1 ? Extension_Classic : Extension_None;
+            rf.buttons = static_cast<u16>(f);
+            for (u32 s = 0; s < 1 + (f + r) % 7; ++s)
+                rf.samples.push_back({u64{f} * 10 + s, static_cast<f32>(s) / 8, -1.0f, static_cast<f32>(f % 3)});
+        }
+    return rec;
+}
+
+} // namespace
+
+TEST(RemoteRecordingReader, StreamsAFileFrameByFrameAsDecodingItWhole)
+{
+    const Recording rec = longRecording(2000);
+    const std::vector<u8> bytes = encoded(rec);
+    ASSERT_GT(bytes.size(), 4u * 64 * 1024);
+    const std::filesystem::path path = tempFile("stream.qkrr");
+
+    struct Case
+    {
+        const char* name;
+        size_t keep; // bytes of the file kept
+    } cases[] = {{"whole", bytes.size()}, {"cut inside a late frame", bytes.size() - 333}, {"header only", 20}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        {
+            FILE* f = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            ASSERT_EQ(std::fwrite(bytes.data(), 1, c.keep, f), c.keep);
+            std::fclose(f);
+        }
+        Recording whole;
+        RecordingError wholeError;
+        const bool wholeOk = decodeRecording(bytes.data(), c.keep, whole, wholeError);
+
+        RecordingReader reader;
+        ASSERT_EQ(reader.open(path.c_str()), !(c.keep == 20)) << reader.error().describe();
+        RecordedFrame frame;
+        size_t index = 0;
+        bool same = true;
+        while (reader.next(frame))
+        {
+            same &= index < rec.frames.size() && frame == rec.frames[index];
+            ++index;
+        }
+        EXPECT_TRUE(same);
+        EXPECT_EQ(reader.failed(), !wholeOk);
+        if (wholeOk)
+        {
+            EXPECT_EQ(index, rec.frames.size());
+            EXPECT_EQ(whole, rec);
+        }
+        else
+        {
+            // The same fault at the same byte as the whole-buffer decoder.
+            EXPECT_EQ(reader.error().offset, wholeError.offset);
+            EXPECT_EQ(reader.error().message, wholeError.message);
+        }
+        // Read again from the start after a rewind.
+        if (!reader.failed())
+        {
+            ASSERT_TRUE(reader.rewind());
+            ASSERT_TRUE(reader.next(frame));
+            EXPECT_EQ(frame, rec.frames[0]);
+        }
+    }
+
+    // The in-memory loader keeps its size bound; the stream has none.
+    std::filesystem::resize_file(path, RECORDING_FILE_MAX_BYTES + 1);
+    Recording out;
+    RecordingError error;
+    EXPECT_FALSE(loadRecordingFile(path.c_str(), out, error));
+    EXPECT_NE(error.message.find("frame by frame"), std::string::npos) << error.describe();
+    RecordingReader reader;
+    EXPECT_FALSE(reader.open("/nonexistent/qk.qkrr"));
+    EXPECT_NE(reader.error().message.find("cannot open"), std::string::npos);
+    std::filesystem::remove(path);
+}

@@ -90,6 +90,10 @@ TEST(RemoteScript, RejectsBadLinesNamingTheLine)
         {"frame 100000: remote 0 connect", "line 1: expected 'frame <number below 100000>: <commands>'"},
         {"frame 0 remote 0 connect", "line 1: expected 'frame <number below"},
         {"wait 3", "line 1: unknown line 'wait'"},
+        // Counted before anything is made: these once asked for gigabytes.
+        {"rate 10000 0.001\nframe 0: remote 0 connect\nend 100000", "line 1: frame 0 would hold 10000000 samples"},
+        {"rate 10000 1\nframe 0: remote 0 connect; remote 1 connect\nend 100000",
+         "line 1: the script would hold more than 4194304 samples (passed at frame 209)"},
         {": nothing", "line 1: a line must begin with rate, frame or end"},
     };
     for (const auto& c : cases)

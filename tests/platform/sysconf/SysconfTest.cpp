@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -56,6 +57,9 @@ TEST_F(Sysconfig, MissingOrDamagedFileGivesTheDefaultsAndAWarning)
     } cases[] = {
         {"missing", [] {}, "not found"},
         {"directory", [&] { std::filesystem::create_directory(m_root / sysconfig::SETTINGS_FILE_NAME); },
+         "not a regular file"},
+        // Opening a FIFO for reading waits for a writer: start-up must not.
+        {"fifo", [&] { ASSERT_EQ(::mkfifo((m_root / sysconfig::SETTINGS_FILE_NAME).c_str(), 0600), 0); },
          "not a regular file"},
         {"too large", [&] { write("language = french\n" + std::string(sysconfig::SETTINGS_FILE_MAX_BYTES, '#')); },
          "larger than"},
