@@ -433,6 +433,36 @@ TEST_F(HeapTest, BadInputHasADefinedAnswer)
     stats();
 }
 
+TEST_F(HeapTest, FreeOfAnythingButALiveBlockIsRefusedUntouched)
+{
+    u8 foreign[64];
+    std::memset(foreign, 0x77, sizeof(foreign));
+    void* keep = heap.p_Alloc(8); // keeps the pool in place
+    void* element = heap.p_Alloc(8);
+    void* block = heap.p_Alloc(300);
+    void* guard = heap.p_Alloc(300);
+    heap.Free(block);
+    heap.Free(element);
+    const MEM_HeapChecker::Stats before = stats();
+    {
+        LogSilencer silence;
+        heap.Free(foreign + 16);                  // not in the heap
+        heap.Free(block);                         // freed already
+        heap.Free(element);                       // freed already (pool)
+        heap.Free(static_cast<u8*>(keep) + 4);    // inside an element
+        heap.Free(heap.mpu8_BegMemory + 2);       // not a block start
+        EXPECT_EQ(heap.p_ReallocAlign(block, 50, 0, true), nullptr);
+        EXPECT_EQ(silence.count(), 6u);
+    }
+    for (u8 b : foreign)
+        ASSERT_EQ(b, 0x77);
+    const MEM_HeapChecker::Stats after = stats();
+    EXPECT_EQ(after.freeBytes, before.freeBytes);
+    EXPECT_EQ(after.usedElements, before.usedElements);
+    EXPECT_TRUE(heap.bIsLiveUserPointer(keep));
+    EXPECT_TRUE(heap.bIsLiveUserPointer(guard));
+}
+
 // Every way of naming memory that is not the start of a live block: each
 // free or realloc is refused with one logged error and changes nothing.
 TEST_F(HeapTest, FreeAndReallocOfAnythingButALiveBlockStartAreRefusedUntouched)

@@ -93,8 +93,11 @@ std::string checkBlocks(const MEM_Heap& heap, std::vector<bool>& freeStart, std:
         return fault("pseudo block at %u reads 0x%08X, expected 0x%08X", pseudo, header, expected);
     // Every mark belongs to an allocated block: none in free blocks (checked
     // above), none under the pools.
+    const u32 granules = heap.uGetSize() / H::GRANULE;
     u32 marks = 0;
-    for (u32 granule = 0; granule < heap.uGetSize() / H::GRANULE; ++granule)
+    for (u32 byte = 0; byte < granules / 8; ++byte)
+        marks += static_cast<u32>(__builtin_popcount(heap.mpu8_LiveMap[byte]));
+    for (u32 granule = granules / 8 * 8; granule < granules; ++granule)
         marks += heap.bIsMarkedLive(granule * H::GRANULE) ? 1 : 0;
     if (marks != stats.allocatedBlocks)
         return fault("%u live marks for %u allocated blocks", marks, stats.allocatedBlocks);
