@@ -411,8 +411,10 @@ void Blob::extractPath(Path& out, u32 pos)
     if (!takeWord(next(pos), DataType_u32, flags))
         return;
     // The stored flags steer the normalisation (kept case and slashes); the
-    // bits that describe the text are recomputed from it.
+    // word itself comes back as stored, since the stored text alone no longer
+    // shows that the original was cut or climbed above its root.
     out.fromString8(text, flags);
+    out.restoreFlags(flags);
 }
 
 } // namespace QAN

@@ -259,12 +259,32 @@ QAN_ARCHIVE_INTEGER(s16, 2)
 QAN_ARCHIVE_INTEGER(u16, 2)
 QAN_ARCHIVE_INTEGER(int, 4)
 QAN_ARCHIVE_INTEGER(unsigned int, 4)
-QAN_ARCHIVE_INTEGER(long, 8)
-QAN_ARCHIVE_INTEGER(unsigned long, 8)
 QAN_ARCHIVE_INTEGER(long long, 8)
 QAN_ARCHIVE_INTEGER(unsigned long long, 8)
 
 #undef QAN_ARCHIVE_INTEGER
+
+// long was 32 bits where the data formats were defined: 4 bytes, and a value
+// that needs more cannot be written.
+void ArchiveMemory::serialize(long& value)
+{
+    if (!m_isReading && (value < INT32_MIN || value > INT32_MAX))
+        return fail("long value does not fit 32 bits");
+    s32 narrow = static_cast<s32>(value);
+    serialize(narrow);
+    if (m_isReading)
+        value = narrow;
+}
+
+void ArchiveMemory::serialize(unsigned long& value)
+{
+    if (!m_isReading && value > UINT32_MAX)
+        return fail("unsigned long value does not fit 32 bits");
+    u32 narrow = static_cast<u32>(value);
+    serialize(narrow);
+    if (m_isReading)
+        value = narrow;
+}
 
 void ArchiveMemory::serialize(bool& value)
 {

@@ -75,8 +75,9 @@ public:
     bool hasError() const { return m_hasError; }
 
     // Typed values by the archive's direction. bool and the byte types take 1
-    // byte, the 16-bit types 2, int and the 32-bit types 4, the 64-bit types
-    // (long is 64 bits on the host) 8; floats are their IEEE bit patterns.
+    // byte, the 16-bit types 2, int, long and the 32-bit types 4, the 64-bit
+    // types (long long) 8; floats are their IEEE bit patterns. A long that
+    // does not fit 32 bits fails the archive when written (nothing stored).
     void serialize(bool& value);
     void serialize(char& value);
     void serialize(s8& value);

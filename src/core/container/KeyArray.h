@@ -17,17 +17,11 @@ public:
     u32 size() const { return m_keys.size(); }
     bool empty() const { return m_keys.empty(); }
 
-    // Stores v under key and returns the stored value. Keys stay unique: a key
-    // already present gets its value replaced rather than a second entry that
-    // find() could never reach.
+    // Appends key and value and returns the stored value. Callers add only
+    // keys that are absent (find first): a second entry of a key is kept but
+    // find() answers the first.
     T& setNewValue(u32 key, const T& v)
     {
-        s32 index = m_keys.find(key);
-        if (index >= 0)
-        {
-            m_array[u32(index)] = v;
-            return m_array[u32(index)];
-        }
         m_keys.push_back(key);
         m_array.push_back(v);
         return m_array.back();

@@ -28,6 +28,11 @@ public:
     int isBinaryMode() const { return m_bBinaryMode; }
     int isModeFinal() const { return m_bModeFinal; }
     void setModeFinal(int modeFinal) { m_bModeFinal = modeFinal; }
+    // A hook that would add a data-version extension to file names; null,
+    // and nothing calls it in this build.
+    using AddVersionExtensionFunction = void (*)(Path& name);
+    AddVersionExtensionFunction getAddVersionExtension() const { return m_func_addVersionExtension; }
+    void setAddVersionExtension(AddVersionExtensionFunction function) { m_func_addVersionExtension = function; }
 
     // Cook folder of the platform: the directory "cache/qan_cooked/<name>/".
     void rebuildCookDepot(const Platform& platform);
@@ -59,6 +64,7 @@ public:
 private:
     static Path cookedName(const Path& source, const Path& cookPath);
 
+    AddVersionExtensionFunction m_func_addVersionExtension = nullptr;
     String8 m_dataRoot;
     Path m_cookPath;
     // Not used yet: the cache folder of tools builds.

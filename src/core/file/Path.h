@@ -94,6 +94,10 @@ public:
     String8 getExtension() const;
     const char* getBasename() const { return m_baseName; }
     u32 getFlags() const { return m_flags; }
+    // Readers of a stored form put back the flag word as it was written,
+    // including the bits that describe a text that no longer exists (cut too
+    // long, a relative part that went above the root).
+    void restoreFlags(u32 flags) { m_flags = flags; }
     // Shared directory entry, null without a directory part.
     const MapEntry* getDirEntry() const { return m_dirEntry; }
     // No directory, no base name and no flags.

@@ -105,6 +105,10 @@ IdServer::~IdServer() = default;
 
 void IdServer::init(const u32* maxObjectRef)
 {
+    m_vReservedThreadId.clear();
+    for (u32 t = 0; t < ThreadCount; ++t)
+        m_vReservedThreadId.push_back(0);
+    m_sessionCounter = 0;
     for (u32 t = 0; t < ThreadsWithTable; ++t)
     {
         ThreadStruct& data = m_ThreadData[t];

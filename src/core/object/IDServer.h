@@ -118,12 +118,20 @@ public:
     // Test and diagnostic view of one table.
     const ThreadStruct& getThreadData(u32 thread) const { return m_ThreadData[thread]; }
 
+    // Reserved-thread fields of the server's layout; nothing reads them
+    // yet: 16 zeros, a session counter at 0, and a mutex beside them.
+    const vector<int>& getReservedThreadIds() const { return m_vReservedThreadId; }
+    u32 getSessionCounter() const { return m_sessionCounter; }
+
 private:
     void init(const u32* maxObjectRef);
     // Adds slots to a table whose free stack is empty; false when it cannot.
     bool growTable(ThreadStruct& data, u32 thread);
 
+    vector<int> m_vReservedThreadId;
     ThreadStruct m_ThreadData[ThreadCount];
+    u32 m_sessionCounter = 0;
+    OSMutex m_csThreadId;
 };
 
 } // namespace QAN

@@ -25,7 +25,7 @@ void CSerializerLoadInPlace::freeBlock(void* block)
 void CSerializerLoadInPlace::Init(ArchiveMemory* archive, int destroy, char* block, u32 blockSize)
 {
     close();
-    CSerializerObjectBinary::Init(archive, destroy);
+    CSerializerObjectBinary::Init(archive, destroy, nullptr, 0);
     m_startPos = m_serializer->getSeekPos();
     m_done = 0;
     m_blockSize = 0;
@@ -33,6 +33,11 @@ void CSerializerLoadInPlace::Init(ArchiveMemory* archive, int destroy, char* blo
     m_ownsBlock = false;
     if (hasError())
         return;
+    if ((block == nullptr) != (blockSize == 0))
+    {
+        fail(block ? "a load-in-place block given without its size" : "a block size given without its block");
+        return;
+    }
     if (!m_read)
     {
         u32 placeholder = 0;

@@ -35,8 +35,10 @@ public:
 
     // Binary Init, then the block size: a reader reads it and takes `block`
     // (`blockSize` bytes, owned by the caller) or allocates one; a writer
-    // writes a placeholder that close() patches.
-    void Init(ArchiveMemory* archive, int destroy, char* block = nullptr, u32 blockSize = 0) override;
+    // writes a placeholder that close() patches. A block without a size (or
+    // a size without a block) fails the pass.
+    using CSerializerObjectBinary::Init;
+    void Init(ArchiveMemory* archive, int destroy, char* block, u32 blockSize) override;
     // Writer: patches the block size once. Reader: forgets the block; a block
     // this serializer allocated and nothing was placed in is freed, otherwise
     // it belongs to the caller (the root object sits at its start).

@@ -115,9 +115,10 @@ public:
     virtual void CloseGroup() = 0;
 
     // Typed values. The sizes in the stream are those of the data formats:
-    // 1 byte for char, unsigned char and bool; 2 for short; 4 for int, float
-    // and the 32-bit types; 8 for the 64-bit types (long is 64 bits on this
-    // host, the engine's s64 and u64).
+    // 1 byte for char, unsigned char and bool; 2 for short; 4 for int, long,
+    // unsigned long, float and the 32-bit types; 8 for long long (the
+    // engine's s64 and u64). A long that needs more than 32 bits fails the
+    // pass when written.
     virtual void Serialize(const char* name, unsigned long& value) = 0;
     virtual void Serialize(const char* name, char& value) = 0;
     virtual void Serialize(const char* name, unsigned char& value) = 0;
@@ -204,9 +205,12 @@ public:
     }
     void Serialize(const char* name, long& value)
     {
-        long long v = value;
+        if (!isReading() && (value < INT32_MIN || value > INT32_MAX))
+            return fail("long value does not fit 32 bits");
+        int v = static_cast<int>(value);
         Serialize(name, v);
-        value = static_cast<long>(v);
+        if (isReading())
+            value = v;
     }
 
     // An enumeration as s32 (declare enumerators with SerializeEnumBegin,

@@ -117,7 +117,16 @@ inline void transferValue(ArchiveMemory& archive, T& value)
 }
 } // namespace
 
-void CSerializerObjectBinary::Serialize(const char*, unsigned long& value) { transferValue(*m_serializer, value); }
+void CSerializerObjectBinary::Serialize(const char*, unsigned long& value)
+{
+    // unsigned long was 32 bits where the formats were made: 4 bytes.
+    if (!isReading() && value > UINT32_MAX)
+        return fail("unsigned long value does not fit 32 bits");
+    u32 narrow = static_cast<u32>(value);
+    transferValue(*m_serializer, narrow);
+    if (isReading())
+        value = narrow;
+}
 void CSerializerObjectBinary::Serialize(const char*, char& value) { transferValue(*m_serializer, value); }
 void CSerializerObjectBinary::Serialize(const char*, unsigned char& value) { transferValue(*m_serializer, value); }
 void CSerializerObjectBinary::Serialize(const char*, short& value) { transferValue(*m_serializer, value); }

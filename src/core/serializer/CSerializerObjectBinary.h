@@ -22,8 +22,11 @@ public:
     // Starts a stream over `archive` in the archive's direction: transfers the
     // data version (written, or read into m_engineDataVersion). With `destroy`
     // the serializer owns the archive (made by the categorised new) and
-    // deletes it. The block arguments serve the load-in-place form only.
-    virtual void Init(ArchiveMemory* archive, int destroy, char* block = nullptr, u32 blockSize = 0);
+    // deletes it.
+    void Init(ArchiveMemory* archive, int destroy) { Init(archive, destroy, nullptr, 0); }
+    // The same with a caller's block for the load-in-place form, which is
+    // only ever given with its size (the binary form ignores both).
+    virtual void Init(ArchiveMemory* archive, int destroy, char* block, u32 blockSize);
     // A new reading pass over the same archive from its start.
     void rewindForReading();
     ArchiveMemory* getArchive() const { return m_serializer; }

@@ -72,9 +72,12 @@ u32 funcCaller(ThreadShared* shared)
     }
 
     parameter.m_pThreadFunc(parameter.m_pThreadFuncParam);
-    if (Thread::ThreadEndHook hook = s_threadEndHook.load(std::memory_order_acquire))
-        hook();
 
+    // The flag stack goes back first, then the thread shows itself inactive,
+    // and only then are its bundles handed over: the thread manager may
+    // reclaim the Thread meanwhile, as its destructor waits for this host
+    // thread and the parameter block is co-owned. The engine index stays
+    // valid until the end, for whatever the end hook records.
     MEM_Manager::UnregisterThread();
     if (shared->m_autoDestroy)
     {
@@ -82,6 +85,8 @@ u32 funcCaller(ThreadShared* shared)
         if (parameter.m_pThread)
             parameter.m_pThread->m_Active.store(0, std::memory_order_release);
     }
+    if (Thread::ThreadEndHook hook = s_threadEndHook.load(std::memory_order_acquire))
+        hook();
     ThreadInfo::unregisterThreadEngineIndex();
 
     // The table goes with the block: later slot reads of this host thread

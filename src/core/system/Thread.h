@@ -79,7 +79,8 @@ public:
 
     // Console priority (0 most urgent, 31 least) of an engine priority.
     static s32 mapPriority(Thread_Priority priority);
-    // Runs on every engine thread right after its function returned, so that
+    // Runs on every engine thread after its function returned, its flag
+    // stack went back and (auto-destroying threads) it went inactive, so that
     // a higher layer can release what the thread held (the bundle manager
     // closes the bundles the thread opened). Null removes it.
     using ThreadEndHook = void (*)();

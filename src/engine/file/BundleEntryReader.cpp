@@ -1,6 +1,7 @@
 #include "engine/file/BundleEntryReader.h"
 
 #include "core/file/File.h"
+#include "core/memory/ZlibAlloc.h"
 #include "engine/file/FileHeaderRuntimeLight.h"
 
 #include <zlib.h>
@@ -8,20 +9,32 @@
 namespace QAN
 {
 
-namespace
+bool BundleEntryReader::inflatedSizeIsPlausible(u64 storedSize, u64 size)
 {
-// No deflate stream inflates to more than about 1032 times its size: a
-// larger uncompressed size is damage, refused before it sizes a buffer.
-constexpr u64 MaxInflateRatio = 1032;
-} // namespace
+    return size <= storedSize * MaxInflateRatio;
+}
 
 bool BundleEntryReader::inflate(const u8* stored, u32 storedSize, u8* destination, u32 size)
 {
-    // zlib wants somewhere to write even when a stream inflates to nothing.
+    // zlib's working memory comes from the engine heaps, like every other
+    // allocation the engine makes.
+    z_stream stream{};
+    stream.zalloc = zqan_calloc;
+    stream.zfree = zqan_free;
+    stream.opaque = Z_NULL;
+    stream.next_in = const_cast<Bytef*>(stored);
+    stream.avail_in = storedSize;
+    if (inflateInit(&stream) != Z_OK)
+        return false;
+    // zlib wants somewhere to write even when a stream inflates to nothing;
+    // one byte more than that is never produced into the caller's buffer.
     u8 spare = 0;
-    uLongf produced = size;
-    const int result = ::uncompress(size ? destination : &spare, &produced, stored, storedSize);
-    return result == Z_OK && produced == size;
+    stream.next_out = size ? destination : &spare;
+    stream.avail_out = size ? size : 1;
+    const int result = ::inflate(&stream, Z_FINISH);
+    const bool ok = result == Z_STREAM_END && stream.total_out == size;
+    inflateEnd(&stream);
+    return ok;
 }
 
 bool BundleEntryReader::read(File& bundle, u32 filesStart, const FileHeaderRuntimeLight& entry, u32 copy,
@@ -53,7 +66,7 @@ bool BundleEntryReader::read(File& bundle, u32 filesStart, const FileHeaderRunti
         out.swap(bytes);
         return true;
     }
-    if (entry.m_OriginalSize > stored * MaxInflateRatio)
+    if (!inflatedSizeIsPlausible(stored, entry.m_OriginalSize))
         return false;
     out.resize(entry.m_OriginalSize);
     if (!inflate(bytes.data(), u32(stored), out.data(), entry.m_OriginalSize))

@@ -22,8 +22,15 @@ public:
     static bool read(File& bundle, u32 filesStart, const FileHeaderRuntimeLight& entry, u32 copy, vector<u8>& out);
 
     // zlib stream of `storedSize` bytes into exactly `size` bytes; false on
-    // any zlib error and whenever the stream ends at another length.
+    // any zlib error and whenever the stream ends at another length. zlib's
+    // working memory goes through the engine's zlib allocation glue.
     static bool inflate(const u8* stored, u32 storedSize, u8* destination, u32 size);
+
+    // No deflate stream inflates to more than about 1032 times its size: a
+    // larger uncompressed size is damage, to be refused before it sizes a
+    // buffer.
+    static constexpr u64 MaxInflateRatio = 1032;
+    static bool inflatedSizeIsPlausible(u64 storedSize, u64 size);
 };
 
 } // namespace QAN

@@ -152,7 +152,7 @@ File* BundleFile::fileOpen(const Path& path, fileMode mode)
     if (!entry || !m_FileRead)
         return nullptr;
 
-    const u32 copy = chooseNearestCopy(*entry, m_StartDataPos, m_CurrentPosition);
+    const u32 copy = chooseNearestCopy(*entry, m_StartDataPos, getCurrentPosition());
     const u64 position = m_StartDataPos + entry->getPosition(copy);
     const u32 length = entry->m_OriginalSize;
     const u32 stored = entry->m_CompressedSize;
@@ -186,16 +186,18 @@ bool BundleFile::fileRead(u64 position, void* buffer, u32 size, u32& count)
     count = 0;
     if (!m_FileRead)
         return false;
-    if (position != m_CurrentPosition)
+    u64 current = getCurrentPosition();
+    if (position != current)
     {
         if (position > u64(INT64_MAX))
             return false;
-        m_CurrentPosition = m_FileRead->seek(s64(position), SEEKMODE_BEGIN);
-        if (m_CurrentPosition != position)
+        current = m_FileRead->seek(s64(position), SEEKMODE_BEGIN);
+        m_CurrentPosition.store(current, std::memory_order_relaxed);
+        if (current != position)
             return false;
     }
     const bool ok = m_FileRead->read(buffer, size, &count);
-    m_CurrentPosition += count;
+    m_CurrentPosition.store(current + count, std::memory_order_relaxed);
     return ok && count == size;
 }
 
@@ -252,10 +254,18 @@ void BundleFile::UntrackReference(Filepack* file)
     checkNeedDeletion();
 }
 
+void BundleFile::unpin()
+{
+    csAutoLock lock(m_manager ? &m_manager->getLock() : nullptr);
+    if (m_pins > 0)
+        --m_pins;
+    checkNeedDeletion();
+}
+
 void BundleFile::checkNeedDeletion()
 {
     csAutoLock lock(m_manager ? &m_manager->getLock() : nullptr);
-    if (!m_bDeletePending || !m_trackedFiles.empty())
+    if (!m_bDeletePending || !m_trackedFiles.empty() || m_pins)
         return;
     if (m_manager)
         m_manager->deleteBundle(this);

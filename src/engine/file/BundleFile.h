@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "core/Types.h"
 #include "core/container/set.h"
 #include "core/file/Path.h"
@@ -69,21 +71,29 @@ public:
     u32 getEngineSignature() const { return m_engineSignature; }
     u64 getFileSize() const { return m_fileSize; }
     u64 getGlobalPositionInFat() const { return m_globalPositionInFat; }
-    u64 getCurrentPosition() const { return m_CurrentPosition; }
+    u64 getCurrentPosition() const { return m_CurrentPosition.load(std::memory_order_relaxed); }
     u64 getStartDataPos() const { return m_StartDataPos; }
     // Under the bundle manager's lock.
     void setDeletePending() { m_bDeletePending = 1; }
     bool isDeletePending() const { return m_bDeletePending != 0; }
     u32 getOpenFileCount() const { return m_trackedFiles.size(); }
+    // Under the bundle manager's lock: a pinned bundle is not deleted, so a
+    // file can be opened on it without holding that lock meanwhile. unpin
+    // deletes a bundle that became due while pinned.
+    void pin() { ++m_pins; }
+    void unpin();
     // The manager is going away: the bundle deletes itself when due.
     void detachManager() { m_manager = nullptr; }
 
 private:
     File* m_FileRead = nullptr;
     u64 m_StartDataPos = 0;
-    u64 m_CurrentPosition = 0;
+    // Where the bundle's handle stands: moved by reads under the file access
+    // lock, read without it to choose the nearest copy of a file.
+    std::atomic<u64> m_CurrentPosition{0};
     u32 m_bCompressedBundle = 0;
     u32 m_bDeletePending = 0;
+    u32 m_pins = 0;
     Path m_filename;
     SharableBundleHeader* m_SharableHeader = nullptr;
     u32 m_engineSignature = 0;

@@ -125,6 +125,7 @@ bool BundleManager::registerBundle(const Path& bundle, FileManager::BundleType t
         m_bundles.removeAt(m_bundles.size() - 1);
         return false;
     }
+    m_headers.relist(filename);
     ++m_opId;
     return true;
 }
@@ -150,21 +151,20 @@ bool BundleManager::unregisterBundle(u32 index)
         return true;
     }
     const Path filename = info.bundleFilename;
+    // The last registration goes: the bundle's files are no longer found,
+    // and every open copy (a Persistent one too, which then stops being
+    // shared) goes now or when its last file closes.
+    m_headers.clearPersistent(filename);
     m_headers.cleanHeader(filename);
     for (u32 i = m_openedBundles.size(); i-- > 0;)
     {
         BundleFile* bundle = m_openedBundles[i].bundle;
         if (bundle->getFilename() != filename)
             continue;
-        // A Persistent bundle stays mounted (and listed) until it is turned
-        // Volatile; dropping it from the list would only lose it.
-        if (bundle->getType() == FileManager::Persistent)
-            continue;
         m_openedBundles.removeAt(i);
-        if (bundle->getOpenFileCount() == 0)
-            deleteBundle(bundle);
-        else
-            bundle->setDeletePending();
+        bundle->setType(FileManager::Volatile);
+        bundle->setDeletePending();
+        bundle->checkNeedDeletion();
     }
     m_bundles.removeAt(index);
     ++m_opId;
@@ -506,10 +506,20 @@ File* BundleManager::fileOpen(const Path& file, fileMode mode)
         }
     }
     // The bundle stays while a packed file of it is open; until the packed
-    // file exists, m_cs keeps other threads from closing it.
-    csAutoLock lock(m_cs);
-    BundleFile* bundle = getBundle(file);
-    return bundle ? bundle->fileOpen(file, mode) : nullptr;
+    // file exists a pin keeps other threads from deleting it. The lock is
+    // held only to choose and pin the bundle, so that reads and inflation on
+    // several threads overlap.
+    BundleFile* bundle;
+    {
+        csAutoLock lock(m_cs);
+        bundle = getBundle(file);
+        if (!bundle)
+            return nullptr;
+        bundle->pin();
+    }
+    File* opened = bundle->fileOpen(file, mode);
+    bundle->unpin();
+    return opened;
 }
 
 bool BundleManager::fileExists(const Path& file)

@@ -1,6 +1,7 @@
 #include "engine/file/BundleWriter.h"
 
 #include "core/archive/ArchiveMemory.h"
+#include "core/memory/ZlibAlloc.h"
 #include "engine/file/FilePackMaster.h"
 
 #include <zlib.h>
@@ -17,6 +18,33 @@ struct Interval
     u64 begin;
     u64 end;
 };
+
+// Deflates at the best level into `packed`, with zlib's working memory from
+// the engine heaps. False when zlib fails or the result would not fit a
+// table entry.
+bool bundleWriterDeflate(const u8* data, u32 size, vector<u8>& packed, u32& packedSize)
+{
+    z_stream stream{};
+    stream.zalloc = zqan_calloc;
+    stream.zfree = zqan_free;
+    stream.opaque = Z_NULL;
+    if (deflateInit(&stream, Z_BEST_COMPRESSION) != Z_OK)
+        return false;
+    const uLong bound = deflateBound(&stream, size);
+    bool ok = bound <= FileHeaderRuntimeLight::MaxCompressedSize;
+    if (ok)
+    {
+        packed.resize(u32(bound));
+        stream.next_in = const_cast<Bytef*>(data);
+        stream.avail_in = size;
+        stream.next_out = packed.data();
+        stream.avail_out = u32(bound);
+        ok = deflate(&stream, Z_FINISH) == Z_STREAM_END;
+        packedSize = u32(stream.total_out);
+    }
+    deflateEnd(&stream);
+    return ok;
+}
 
 // Insertion sort: the chosen copies of one bundle are few.
 void sortIntervals(vector<Interval>& intervals)
@@ -60,11 +88,9 @@ bool BundleWriter::addRecord(const Path& path, const u8* data, u32 size, Storage
     vector<u8> packed;
     if (storage == Storage_Compressed && size)
     {
-        uLongf packedSize = compressBound(size);
-        if (packedSize <= FileHeaderRuntimeLight::MaxCompressedSize)
+        u32 packedSize = 0;
+        if (bundleWriterDeflate(data, size, packed, packedSize))
         {
-            packed.resize(u32(packedSize));
-            if (compress2(packed.data(), &packedSize, data, size, Z_BEST_COMPRESSION) == Z_OK)
             {
                 record.compressed = true;
                 record.storedSize = u32(packedSize);

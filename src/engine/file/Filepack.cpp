@@ -1,6 +1,8 @@
 #include "engine/file/Filepack.h"
 
+#include "core/Log.h"
 #include "core/memory/Memory.h"
+#include "core/strings/String8.h"
 #include "engine/file/BundleEntryReader.h"
 #include "engine/file/BundleFile.h"
 #include "engine/file/FileManager.h"
@@ -138,6 +140,14 @@ bool Filepack::uncompress()
         return true;
     if (!m_pBuffer)
         return false;
+    // The uncompressed size comes from the bundle's table: damage there must
+    // not size a buffer.
+    if (!BundleEntryReader::inflatedSizeIsPlausible(m_compressedSize, m_Length))
+    {
+        QAN_LOG_ERROR("Filepack '%s': %u bytes cannot inflate to %u; the entry is damaged", m_filename.toString8().cStr(),
+                      m_compressedSize, m_Length);
+        return false;
+    }
     u8* inflated = static_cast<u8*>(Memory::mallocCategory(m_Length ? m_Length : 1, MemoryId::mId_System));
     if (!inflated)
         return false;

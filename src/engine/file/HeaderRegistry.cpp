@@ -82,7 +82,9 @@ Path HeaderRegistry::searchPriority(const Path& file, s32 prio) const
     {
         --it;
         const SharableBundleHeader* header = it->second;
-        if (header && header->m_prio == prio && header->fileExists(file))
+        // A table whose bundle was unregistered only waits for its last
+        // user: its files are no longer found.
+        if (header && !header->m_bDeletePending && header->m_prio == prio && header->fileExists(file))
             return it->first;
     } while (it != m_registry.begin());
     return Path();
@@ -116,7 +118,7 @@ bool HeaderRegistry::anyHolds(const Path& file) const
 {
     csAutoLock lock(m_cs);
     for (const auto& element : m_registry)
-        if (element.second && element.second->fileExists(file))
+        if (element.second && !element.second->m_bDeletePending && element.second->fileExists(file))
             return true;
     return false;
 }
@@ -127,6 +129,14 @@ void HeaderRegistry::clearPersistent(const Path& bundle)
     auto it = m_registry.find(bundle);
     if (it != m_registry.end() && it->second)
         it->second->m_bPersitent = 0;
+}
+
+void HeaderRegistry::relist(const Path& bundle)
+{
+    csAutoLock lock(m_cs);
+    auto it = m_registry.find(bundle);
+    if (it != m_registry.end() && it->second)
+        it->second->m_bDeletePending = 0;
 }
 
 s32 HeaderRegistry::getRefCount(const Path& bundle) const

@@ -44,6 +44,8 @@ public:
     bool anyHolds(const Path& file) const;
     // Persistent tables become ordinary ones again.
     void clearPersistent(const Path& bundle);
+    // The bundle is registered again: a table waiting for deletion is listed again.
+    void relist(const Path& bundle);
     // Users of the path's table (0 when none), for checks.
     s32 getRefCount(const Path& bundle) const;
     u32 size() const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Types.h"
+#include "core/container/vector.h"
 #include "core/file/Path.h"
 #include "core/strings/String8.h"
 
@@ -16,6 +17,18 @@ namespace QAN
 class XMLConfig
 {
 public:
+    // A folder that actor files are loaded from.
+    struct ActorLoadPath
+    {
+        Path m_path;
+    };
+    // Another name under which an actor file is known.
+    struct ActorAlias
+    {
+        String8 m_alias;
+        Path m_path;
+    };
+
     XMLConfig() = default;
     ~XMLConfig();
     XMLConfig(const XMLConfig&) = delete;
@@ -104,6 +117,9 @@ public:
     String8 m_calderLogin;
     String8 m_calderPassword;
     s32 m_calderDisplayLogAsWarnings = 0;
+    // Empty: nothing in the boot data or on the command line fills them yet.
+    vector<ActorLoadPath> m_actorLoadPaths;
+    vector<ActorAlias> m_actorAliases;
     Path m_HResDirectory;
 };
 

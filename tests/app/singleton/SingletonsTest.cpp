@@ -409,6 +409,8 @@ TEST(XMLConfig, Defaults)
         EXPECT_TRUE(s->isEmpty()) << s->cStr();
     EXPECT_TRUE(c.m_officialToolsConfigFileDataPath.isEmpty());
     EXPECT_TRUE(c.m_HResDirectory.isEmpty());
+    EXPECT_TRUE(c.m_actorLoadPaths.empty());
+    EXPECT_TRUE(c.m_actorAliases.empty());
 }
 
 TEST(XMLConfig, SecretsAreOverwrittenNotJustDropped)

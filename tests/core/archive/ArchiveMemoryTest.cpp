@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -174,6 +175,9 @@ TEST(ArchiveMemory, ByteFormOfEachType)
         {"s32", [](ArchiveMemory& a) { s32 v = -2; a.serialize(v); }, "FF FF FF FE"},
         {"u64", [](ArchiveMemory& a) { u64 v = 0x0102030405060708ULL; a.serialize(v); }, "01 02 03 04 05 06 07 08"},
         {"s64", [](ArchiveMemory& a) { s64 v = -2; a.serialize(v); }, "FF FF FF FF FF FF FF FE"},
+        {"long is 4 bytes", [](ArchiveMemory& a) { long v = -2; a.serialize(v); }, "FF FF FF FE"},
+        {"unsigned long is 4 bytes", [](ArchiveMemory& a) { unsigned long v = 0x01020304ul; a.serialize(v); },
+         "01 02 03 04"},
         {"f64", [](ArchiveMemory& a) { f64 v = 1.0; a.serialize(v); }, "3F F0 00 00 00 00 00 00"},
         {"f32 negative", [](ArchiveMemory& a) { f32 v = -2.5f; a.serialize(v); }, "C0 20 00 00"},
         {"bool", [](ArchiveMemory& a) { bool t = true, f = false; a.serialize(t); a.serialize(f); }, "01 00"},
@@ -189,6 +193,41 @@ TEST(ArchiveMemory, ByteFormOfEachType)
         c.write(a);
         EXPECT_EQ(hexOf(a), c.hex) << c.name;
         EXPECT_FALSE(a.hasError()) << c.name;
+    }
+}
+
+// long reads back sign-extended from its 4 bytes; a value that needs more
+// fails the archive when written and stores nothing.
+TEST(ArchiveMemory, LongsAreFourBytesAndRefuseWiderValues)
+{
+    ArchiveMemory a(false);
+    long l = INT32_MIN;
+    unsigned long ul = UINT32_MAX;
+    a.serialize(l);
+    a.serialize(ul);
+    ASSERT_EQ(a.getSize(), 8u);
+    a.rewindForReading();
+    long l2 = 0;
+    unsigned long ul2 = 0;
+    a.serialize(l2);
+    a.serialize(ul2);
+    EXPECT_EQ(l2, INT32_MIN);
+    EXPECT_EQ(ul2, UINT32_MAX);
+    EXPECT_FALSE(a.hasError());
+
+    const std::function<void(ArchiveMemory&)> wide[] = {
+        [](ArchiveMemory& w) { long v = 0x80000000L; w.serialize(v); },
+        [](ArchiveMemory& w) { long v = -0x80000001L; w.serialize(v); },
+        [](ArchiveMemory& w) { unsigned long v = 0x100000000ul; w.serialize(v); },
+    };
+    for (const auto& write : wide)
+    {
+        ArchiveMemory w(false);
+        LogSilencer silence;
+        write(w);
+        EXPECT_TRUE(w.hasError());
+        EXPECT_EQ(w.getSize(), 0u);
+        EXPECT_EQ(silence.count(), 1u);
     }
 }
 

@@ -189,9 +189,12 @@ TEST(KeyArray, KeysAndValuesStayPaired)
     EXPECT_EQ(k.getAt(2), 3);
     EXPECT_EQ(k.find(999), -1);
 
-    EXPECT_EQ(k.setNewValue(200, 20), 20); // existing key: value replaced
-    EXPECT_EQ(k.size(), 4u);
-    EXPECT_EQ(k.getAt(u32(k.find(200))), 20);
+    EXPECT_EQ(k.setNewValue(200, 20), 20); // appended, not replaced
+    EXPECT_EQ(k.size(), 5u);
+    EXPECT_EQ(k.getAt(u32(k.find(200))), 2) << "find answers the first entry";
+    EXPECT_EQ(k.getKeyAt(4), 200u);
+    EXPECT_EQ(k.getAt(4), 20);
+    k.eraseAtNoOrder(4);
 
     k.erase(100); // keeps order
     k.erase(999);

@@ -27,6 +27,7 @@ TEST_F(FileServerTest, IsTheInstanceWhileItLives)
     EXPECT_EQ(FileServer::getptr(), &m_server);
     EXPECT_EQ(m_server.isBinaryMode(), 1);
     EXPECT_EQ(m_server.isModeFinal(), 0);
+    EXPECT_EQ(m_server.getAddVersionExtension(), nullptr);
     m_server.setModeFinal(1);
     EXPECT_EQ(m_server.isModeFinal(), 1);
     {

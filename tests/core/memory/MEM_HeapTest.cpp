@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -115,7 +116,12 @@ TEST_F(HeapTest, FreshHeapIsOneFreeBlockUnderThePseudoBlock)
 {
     const MEM_HeapChecker::Stats s = stats();
     EXPECT_EQ(s.freeBlocks, 1u);
-    EXPECT_EQ(s.freeBytes, ARENA_SIZE - 4);
+    EXPECT_EQ(s.freeBytes, heap.uGetSize() - 4);
+    // All of the arena but the live-block map (a bit per 16 bytes) and the
+    // alignment of the ends.
+    EXPECT_GE(heap.uGetSize() + ARENA_SIZE / 128 + 32, ARENA_SIZE);
+    EXPECT_EQ((reinterpret_cast<uPtr>(heap.mpu8_BegMemory) + 4) % MEM_Heap::GRANULE, 0u);
+    EXPECT_EQ(reinterpret_cast<uPtr>(heap.mpu8_EndMemory) % MEM_Heap::GRANULE, 0u);
     EXPECT_EQ(s.allocatedBlocks, 0u);
     EXPECT_EQ(s.pools, 0u);
     EXPECT_EQ(heap.mpu8_PoolMemory, heap.mpu8_EndMemory);
@@ -134,8 +140,9 @@ TEST_F(HeapTest, RequestsTakeTheirElementOrBlock)
     const Row rows[] = {
         {1, 0, true, 4, 0},      {3, 0, true, 4, 0},       {4, 0, true, 4, 0},     {5, 0, true, 8, 1},
         {100, 0, true, 100, 24}, {128, 0, true, 128, 31},  {13, 8, true, 16, 3},   {13, 4, true, 16, 3},
-        {13, 32, true, 32, 7},   {100, 64, true, 128, 31}, {120, 16, true, 128, 31}, {129, 0, false, 132, 0},
-        {130, 0, false, 132, 0}, {132, 0, false, 132, 0},  {133, 0, false, 136, 0},
+        {13, 32, true, 32, 7},   {100, 64, true, 128, 31}, {120, 16, true, 128, 31}, {129, 0, false, 140, 0},
+        {130, 0, false, 140, 0}, {140, 0, false, 140, 0},  {141, 0, false, 156, 0},
+        {129, 16, false, 140, 0}, {129, 64, false, 140, 0},
     };
     for (const Row& r : rows)
     {
@@ -156,15 +163,16 @@ TEST_F(HeapTest, RequestsTakeTheirElementOrBlock)
     }
 }
 
-TEST_F(HeapTest, Request129IsA136ByteBlockWithItsWaste)
+TEST_F(HeapTest, Request129IsA144ByteBlockWithItsWaste)
 {
     void* p = heap.p_Alloc(129);
     ASSERT_NE(p, nullptr);
     EXPECT_FALSE(inPools(p));
-    EXPECT_EQ(blockSize(p), 136u);
+    EXPECT_EQ(blockSize(p), 144u);
+    EXPECT_EQ(reinterpret_cast<uPtr>(p) % 16, 0u);
     const u32 header = heap.uReadWord(headerOffset(p));
     EXPECT_EQ(header & MEM_Heap::HDR_FREE, 0u);
-    EXPECT_EQ((header >> MEM_Heap::HDR_WASTED_SHIFT) & MEM_Heap::HDR_WASTED_MASK, 7u);
+    EXPECT_EQ((header >> MEM_Heap::HDR_WASTED_SHIFT) & MEM_Heap::HDR_WASTED_MASK, 15u);
     stats();
 }
 
@@ -292,7 +300,7 @@ TEST_F(HeapTest, TheBlockNextToThePoolsIsUsedLast)
     // The rest of the low block still goes before the top block.
     void* r = heap.p_Alloc(9000);
     EXPECT_LT(static_cast<u8*>(r), static_cast<u8*>(sep));
-    EXPECT_EQ(stats().freeBytes, 10000u + 100004u - 1004u - 9004u);
+    EXPECT_EQ(stats().freeBytes, 10000u + 100016u - 1008u - 9008u);
 }
 
 TEST_F(HeapTest, FreeCoalescesWithBothNeighbours)
@@ -309,7 +317,7 @@ TEST_F(HeapTest, FreeCoalescesWithBothNeighbours)
     heap.Free(d);                       // and the rest
     const MEM_HeapChecker::Stats s = stats();
     EXPECT_EQ(s.freeBlocks, 1u);
-    EXPECT_EQ(s.freeBytes, ARENA_SIZE - 4);
+    EXPECT_EQ(s.freeBytes, heap.uGetSize() - 4);
 }
 
 TEST_F(HeapTest, AlignedBlocksLeaveTheirLeadFree)
@@ -321,7 +329,13 @@ TEST_F(HeapTest, AlignedBlocksLeaveTheirLeadFree)
         void* p = heap.p_AllocAlign(1000, alignment);
         ASSERT_NE(p, nullptr) << alignment;
         EXPECT_EQ(reinterpret_cast<uPtr>(p) % alignment, 0u) << alignment;
-        EXPECT_NE(heap.uReadWord(headerOffset(p)) & MEM_Heap::HDR_BEFORE_FREE, 0u) << alignment;
+        // Blocks are 16-aligned by construction; beyond that the lead is
+        // whole granules, free again, and none when the block fell aligned.
+        const u32 lead = headerOffset(p) - headerOffset(before) - blockSize(before);
+        EXPECT_EQ(lead % MEM_Heap::GRANULE, 0u) << alignment;
+        EXPECT_LE(lead + MEM_Heap::GRANULE, std::max<size_t>(alignment, MEM_Heap::GRANULE)) << alignment;
+        EXPECT_EQ((heap.uReadWord(headerOffset(p)) & MEM_Heap::HDR_BEFORE_FREE) != 0, lead != 0) << alignment;
+        EXPECT_EQ(stats().sliverBlocks, 0u) << alignment;
         EXPECT_GE(heap.uGetUserSizeFromUserAddress(p), 1000u);
         EXPECT_EQ(MEM_HeapChecker::Check(heap), "") << alignment;
         heap.Free(p);
@@ -361,9 +375,9 @@ TEST_F(HeapTest, ReallocShrinksInPlaceOnlyWhenAllowed)
         u32 blockAfter; // block size when kept
     };
     const Row rows[] = {
-        {390, true, true, 404},  // less than 16 bytes to spare: unchanged
+        {405, true, true, 416},  // nothing to spare: unchanged
         {300, true, true, 304},  // the tail is split off
-        {400, true, true, 404},
+        {390, true, true, 400},  // one granule is enough for a free block
         {390, false, false, 0},
         {300, false, false, 0},
     };
@@ -373,7 +387,7 @@ TEST_F(HeapTest, ReallocShrinksInPlaceOnlyWhenAllowed)
         u8* p = static_cast<u8*>(heap.p_Alloc(400));
         void* guard = heap.p_Alloc(400);
         ASSERT_TRUE(p && guard);
-        ASSERT_EQ(blockSize(p), 404u);
+        ASSERT_EQ(blockSize(p), 416u);
         std::memset(p, 0x5A, 400);
         u8* q = static_cast<u8*>(heap.p_ReallocAlign(p, r.newSize, 0, r.inPlace));
         ASSERT_NE(q, nullptr);
@@ -382,7 +396,7 @@ TEST_F(HeapTest, ReallocShrinksInPlaceOnlyWhenAllowed)
         {
             EXPECT_EQ(blockSize(q), r.blockAfter);
         }
-        for (size_t i = 0; i < r.newSize; ++i)
+        for (size_t i = 0; i < std::min<size_t>(r.newSize, 400); ++i)
             ASSERT_EQ(q[i], 0x5A);
         EXPECT_EQ(MEM_HeapChecker::Check(heap), "");
     }
@@ -447,6 +461,138 @@ TEST_F(HeapTest, FreeOfAnythingButALiveBlockIsRefusedUntouched)
     EXPECT_EQ(after.usedElements, before.usedElements);
     EXPECT_TRUE(heap.bIsLiveUserPointer(keep));
     EXPECT_TRUE(heap.bIsLiveUserPointer(guard));
+}
+
+// Every way of naming memory that is not the start of a live block: each
+// free or realloc is refused with one logged error and changes nothing.
+TEST_F(HeapTest, FreeAndReallocOfAnythingButALiveBlockStartAreRefusedUntouched)
+{
+    enum Op
+    {
+        FreeIt,
+        ReallocIt,
+        ReallocInPlace
+    };
+    struct Case
+    {
+        const char* name;
+        void* (*pointer)(MEM_Heap& heap, u8* foreign);
+    };
+    // Each set-up leaves live blocks whose contents the refused call must not
+    // touch, and answers the pointer to refuse.
+    static const Case cases[] = {
+        {"stale after a merge into a free block",
+         [](MEM_Heap& h, u8*) -> void* {
+             void* a = h.p_Alloc(300);
+             void* b = h.p_Alloc(300);
+             h.p_Alloc(300); // guard
+             h.Free(a);
+             h.Free(b); // b merges into a's free block
+             return b;
+         }},
+        {"stale after a merge, memory handed out again",
+         [](MEM_Heap& h, u8*) -> void* {
+             void* a = h.p_Alloc(300);
+             void* b = h.p_Alloc(300);
+             h.p_Alloc(300);
+             h.Free(a);
+             h.Free(b);
+             void* whole = h.p_Alloc(600); // takes a and b: b's old header is inside it
+             std::memset(whole, 0, 300);   // the first half only; b's header word survives
+             return b;
+         }},
+        {"interior on the granule grid",
+         [](MEM_Heap& h, u8*) -> void* { return static_cast<u8*>(h.p_Alloc(300)) + 64; }},
+        {"interior off the grid", [](MEM_Heap& h, u8*) -> void* { return static_cast<u8*>(h.p_Alloc(300)) + 4; }},
+        {"interior of a pool element",
+         [](MEM_Heap& h, u8*) -> void* { return static_cast<u8*>(h.p_Alloc(64)) + 16; }},
+        {"foreign", [](MEM_Heap&, u8* foreign) -> void* { return foreign + 16; }},
+        {"the live-block map in front of the heap", [](MEM_Heap& h, u8*) -> void* { return h.mpu8_LiveMap + 16; }},
+        {"double free of a block",
+         [](MEM_Heap& h, u8*) -> void* {
+             void* p = h.p_Alloc(300);
+             h.p_Alloc(300);
+             h.Free(p);
+             return p;
+         }},
+        {"double free of a pool element",
+         [](MEM_Heap& h, u8*) -> void* {
+             h.p_Alloc(8); // keeps the pool
+             void* p = h.p_Alloc(8);
+             h.Free(p);
+             return p;
+         }},
+        {"the pseudo block", [](MEM_Heap& h, u8*) -> void* { return h.mpu8_PoolMemory; }},
+    };
+    for (const Case& c : cases)
+    {
+        for (Op op : {FreeIt, ReallocIt, ReallocInPlace})
+        {
+            recreate();
+            u8 foreign[64];
+            std::memset(foreign, 0x77, sizeof(foreign));
+            void* target = c.pointer(heap, foreign);
+            // Live blocks, filled, to see that nothing is handed out twice.
+            std::vector<std::pair<u8*, u32>> live;
+            for (u32 offset = 0; offset < heap.uGetPoolOffset() - 4; offset += heap.uBlockSize(offset))
+                if (!heap.bIsFreeBlock(offset))
+                    live.emplace_back(heap.mpu8_BegMemory + offset + 4, heap.uBlockSize(offset) - 4);
+            const MEM_HeapChecker::Stats before = stats();
+            {
+                LogSilencer silence;
+                if (op == FreeIt)
+                    heap.Free(target);
+                else
+                    EXPECT_EQ(heap.p_ReallocAlign(target, 40, 0, op == ReallocInPlace), nullptr) << c.name;
+                EXPECT_EQ(silence.count(), 1u) << c.name << " op " << op;
+            }
+            const MEM_HeapChecker::Stats after = stats();
+            EXPECT_EQ(after.freeBytes, before.freeBytes) << c.name << " op " << op;
+            EXPECT_EQ(after.freeBlocks, before.freeBlocks) << c.name << " op " << op;
+            EXPECT_EQ(after.usedElements, before.usedElements) << c.name << " op " << op;
+            for (u8 b : foreign)
+                ASSERT_EQ(b, 0x77) << c.name;
+            // The heap still hands out only free memory: fill everything it
+            // gives and check no live block is among it.
+            std::vector<void*> fresh;
+            while (void* p = heap.p_Alloc(200))
+                fresh.push_back(p);
+            for (void* p : fresh)
+                for (const auto& [start, size] : live)
+                    ASSERT_FALSE(static_cast<u8*>(p) < start + size && start < static_cast<u8*>(p) + 200)
+                        << c.name << " op " << op;
+            EXPECT_EQ(MEM_HeapChecker::Check(heap), "") << c.name;
+        }
+    }
+}
+
+TEST_F(HeapTest, CheckerFindsAFreeListEntryThatOverlapsAUsedBlock)
+{
+    void* a = heap.p_Alloc(300);
+    void* used = heap.p_Alloc(300);
+    heap.p_Alloc(300);
+    heap.Free(a);
+    ASSERT_EQ(MEM_HeapChecker::Check(heap), "");
+    // What a free that trusted a stale header would do: link a block that
+    // lies inside `used` into the list that holds `a`.
+    const u32 freeA = headerOffset(a);
+    const u32 inside = headerOffset(used) + 32;
+    heap.WriteWord(inside, heap.uReadWord(freeA));
+    heap.WriteWord(inside + 4, freeA);
+    heap.WriteWord(inside + 8, MEM_Heap::BLOCK_NONE);
+    heap.WriteWord(freeA + 8, inside);
+    EXPECT_NE(MEM_HeapChecker::Check(heap).find("overlaps the used block"), std::string::npos)
+        << MEM_HeapChecker::Check(heap);
+}
+
+TEST_F(HeapTest, CheckerFindsALiveMarkWithoutABlockAndABlockWithoutOne)
+{
+    void* a = heap.p_Alloc(300);
+    heap.MarkLive(headerOffset(a) + 48, true);
+    EXPECT_NE(MEM_HeapChecker::Check(heap), "");
+    heap.MarkLive(headerOffset(a) + 48, false);
+    heap.MarkLive(headerOffset(a), false);
+    EXPECT_NE(MEM_HeapChecker::Check(heap), "");
 }
 
 TEST_F(HeapTest, CreateRefusesUnusableArenas)
@@ -586,7 +732,7 @@ TEST(MEM_HeapRandomMix, EveryStepLeavesTheHeapConsistent)
     ASSERT_EQ(MEM_HeapChecker::Check(heap, &s), "");
     EXPECT_EQ(s.freeBlocks, 1u);
     EXPECT_EQ(s.pools, 0u);
-    EXPECT_EQ(s.freeBytes, arena.size() - 4);
+    EXPECT_EQ(s.freeBytes, heap.uGetSize() - 4);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "MemoryTestArena.h"
 
 #include "core/Log.h"
+#include "core/memory/HostAllocator.h"
 #include "core/memory/WII/MEM_HeapChecker.h"
 #include "core/memory/WII/MEM_Manager.h"
 
@@ -92,7 +93,33 @@ TEST_F(ManagerTest, SmallRequestsComeFromAPoolOfHeap0LargerOnesFromBlocksOfHeap1
     EXPECT_EQ(heapOf(large), 1);
     EXPECT_FALSE(inPools(large));
     const MEM_Heap& heap1 = manager->GetHeap(1);
-    EXPECT_EQ(heap1.uBlockSize(static_cast<u32>(static_cast<u8*>(large) - heap1.mpu8_BegMemory) - 4), 136u);
+    EXPECT_EQ(heap1.uBlockSize(static_cast<u32>(static_cast<u8*>(large) - heap1.mpu8_BegMemory) - 4), 144u);
+}
+
+// The hooks ask for 16-byte alignment; blocks have it by construction, so
+// nothing is left free in front of them.
+TEST_F(ManagerTest, SixteenByteAlignedBlocksLeaveNoFreeSliver)
+{
+    std::vector<void*> blocks;
+    for (u32 i = 0; i < 1000; ++i)
+    {
+        void* p = manager->p_AllocAlignExt(200, QAN::MEM_HOST_ALIGNMENT, 0);
+        ASSERT_NE(p, nullptr) << i;
+        ASSERT_EQ(reinterpret_cast<uPtr>(p) % 16, 0u) << i;
+        blocks.push_back(p);
+    }
+    for (u32 h = 0; h < MEM_Manager::HEAP_NB; ++h)
+    {
+        MEM_HeapChecker::Stats s;
+        ASSERT_EQ(MEM_HeapChecker::Check(manager->GetHeap(h), &s), "");
+        EXPECT_EQ(s.sliverBlocks, 0u) << "heap " << h;
+        if (h == 1) // 200 bytes and the header in 13 granules, nothing more
+        {
+            EXPECT_EQ(s.freeBytes, manager->GetHeap(1).uGetSize() - 4 - 1000 * 208u);
+        }
+    }
+    for (void* p : blocks)
+        manager->Free(p);
 }
 
 TEST_F(ManagerTest, CategoryRulesAndPushedFlags)

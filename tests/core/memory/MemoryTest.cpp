@@ -22,6 +22,13 @@ using namespace QAN;
 
 bool aligned(const void* p, size_t alignment) { return reinterpret_cast<uPtr>(p) % alignment == 0; }
 
+// The heap takes the whole arena but for its live-block map (one bit per
+// 16 bytes) and the alignment of its ends.
+bool heapFillsArena(const QAN::MEM_Heap& heap, size_t arena)
+{
+    return heap.uGetSize() <= arena && heap.uGetSize() + arena / 128 + 32 >= arena;
+}
+
 // Heap of the program's manager that holds the block, -1 for neither.
 s32 programHeapOf(const void* p) { return MEM_Manager::ms_pInstance->uGetHeapFromAddress(p); }
 
@@ -33,7 +40,7 @@ TEST(MemoryStartUp, TheProgramsManagerAndHooksAreInPlace)
     EXPECT_EQ(Thread_LocalStorageManager::mp_Instance, &Thread_LocalStorageManager::m_Instance);
     EXPECT_EQ(Memory::m_allocatorSetupVersion, 5u);
     for (u32 h = 0; h < MEM_Manager::HEAP_NB; ++h)
-        EXPECT_EQ(MEM_Manager::ms_Instance.GetHeap(h).uGetSize(), MEM_Manager::s_GetArenaSize(h)) << h;
+        EXPECT_TRUE(heapFillsArena(MEM_Manager::ms_Instance.GetHeap(h), MEM_Manager::s_GetArenaSize(h))) << h;
 
     EXPECT_EQ(Memory::m_mallocFunction, &defaultMalloc);
     EXPECT_EQ(Memory::m_mallocCategoryFunction, &defaultMallocCategory);
@@ -404,8 +411,8 @@ TEST(MEM_ManagerProgram, ArenaSizesComeFromTheSetterTheEnvironmentOrTheDefaults)
     {
         MEM_Manager own;
         ASSERT_TRUE(own.Create());
-        EXPECT_EQ(own.GetHeap(0).uGetSize(), 1u << 20);
-        EXPECT_EQ(own.GetHeap(1).uGetSize(), 2u << 20);
+        EXPECT_TRUE(heapFillsArena(own.GetHeap(0), 1u << 20));
+        EXPECT_TRUE(heapFillsArena(own.GetHeap(1), 2u << 20));
         void* p = own.p_AllocAlignExt(100000, 0, 0);
         EXPECT_EQ(own.uGetHeapFromAddress(p), 1);
         own.Free(p);

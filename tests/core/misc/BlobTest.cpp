@@ -114,6 +114,31 @@ TEST(Blob, EncodesEachValueAsTagThenLittleEndianBytes)
     }
 }
 
+// The flag word travels with the path and comes back exactly, including the
+// bits that the stored text alone could not show again.
+TEST(Blob, PathFlagsRoundTrip)
+{
+    const std::string tooLong = "data/" + std::string(300, 'x') + ".bin";
+    const Path paths[] = {
+        Path(tooLong.c_str()),
+        Path("../../up.txt"),
+        Path("A/b c.TGA", Path::FLAG_NO_DATA_ROOT | Path::FLAG_KEEP_CASE),
+        Path("http://host/Pic.png", Path::FLAG_KEEP_SLASHES | Path::FLAG_KEEP_CASE),
+    };
+    ASSERT_NE(paths[0].getFlags() & Path::FLAG_TEXT_TOO_LONG, 0u);
+    ASSERT_NE(paths[1].getFlags() & Path::FLAG_RELATIVE_INVALID, 0u);
+    for (const Path& original : paths)
+    {
+        Blob blob(BLOB_EXTRACT_AND_WRITE_ENABLED);
+        blob.addPath(0, original);
+        Path back;
+        blob.extractPath(back, 0);
+        EXPECT_FALSE(blob.isErrorOccured());
+        EXPECT_EQ(back.getFlags(), original.getFlags()) << original.toString8().cStr();
+        EXPECT_EQ(back.toString8(), original.toString8());
+    }
+}
+
 TEST(Blob, SequenceReadsBackInExtractAndReadOnlyModes)
 {
     for (BlobMode mode : {BLOB_EXTRACT_AND_WRITE_ENABLED, BLOB_READONLY})

@@ -90,6 +90,11 @@ TEST_F(IdServerTest, HandsOutTheHighestFreeIndexAndNeverIndexZeroOfThreadZero)
     EXPECT_EQ(m_server->getThreadData(0).m_data.size(), 9u);
     EXPECT_EQ(m_server->getObject(first), &m_objects[0]);
     EXPECT_EQ(first.getObject(), &m_objects[0]);
+    // Registration leaves the reserved-thread fields as created.
+    ASSERT_EQ(m_server->getReservedThreadIds().size(), IdServer::ThreadCount);
+    for (u32 t = 0; t < IdServer::ThreadCount; ++t)
+        EXPECT_EQ(m_server->getReservedThreadIds()[t], 0);
+    EXPECT_EQ(m_server->getSessionCounter(), 0u);
 }
 
 TEST_F(IdServerTest, ReleasedIndexIsReusedOnlyAfterTheOwnersFrameStart)

@@ -142,6 +142,26 @@ const std::vector<HexCase>& hexCases()
              EXPECT_EQ(v[1], 2u);
              EXPECT_EQ(v[2], 3u);
          }},
+        {"long and unsigned long take 4 bytes, long long 8", "FF FF FF FE 89 AB CD EF 00 00 00 00 00 00 00 05",
+         [](CSerializerObject& s) {
+             long l = -2;
+             unsigned long ul = 0x89ABCDEFul;
+             long long ll = 5;
+             s.Serialize(nullptr, l);
+             s.Serialize(nullptr, ul);
+             s.Serialize(nullptr, ll);
+         },
+         [](CSerializerObject& s) {
+             long l = 0;
+             unsigned long ul = 0;
+             long long ll = 0;
+             s.Serialize(nullptr, l);
+             s.Serialize(nullptr, ul);
+             s.Serialize(nullptr, ll);
+             EXPECT_EQ(l, -2);
+             EXPECT_EQ(ul, 0x89ABCDEFul);
+             EXPECT_EQ(ll, 5);
+         }},
         {"empty vector", "00 00 00 00",
          [](CSerializerObject& s) {
              vector<u32> v;
@@ -309,6 +329,34 @@ TEST(SerializerBinary, HexFixturesEncodeAndDecode)
     }
 }
 
+// A long that the 4-byte form cannot hold fails the pass when written.
+TEST(SerializerBinary, LongsBeyond32BitsAreAnErrorWhenWritten)
+{
+    const std::function<void(CSerializerObject&)> writes[] = {
+        [](CSerializerObject& s) { long v = 0x80000000L; s.Serialize(nullptr, v); },
+        [](CSerializerObject& s) { long v = -0x80000001L; s.Serialize(nullptr, v); },
+        [](CSerializerObject& s) { unsigned long v = 0x100000000ul; s.Serialize(nullptr, v); },
+    };
+    for (const auto& write : writes)
+    {
+        ArchiveMemory out(false);
+        CSerializerObjectBinary writer;
+        writer.Init(&out, 0);
+        LogSilencer silence;
+        write(writer);
+        EXPECT_TRUE(writer.hasError());
+        EXPECT_GE(silence.count(), 1u); // the reason, then the failed stream
+    }
+    // The limits themselves fit.
+    const Bytes body = writeFields([](CSerializerObject& s) {
+        long low = INT32_MIN;
+        unsigned long high = UINT32_MAX;
+        s.Serialize(nullptr, low);
+        s.Serialize(nullptr, high);
+    });
+    EXPECT_EQ(hexOf(body), hexOf(hexBytes("80 00 00 00 FF FF FF FF")));
+}
+
 TEST(SerializerBinary, StreamBeginsWithDataVersion)
 {
     ArchiveMemory out(false);
@@ -339,7 +387,7 @@ TEST(SerializerBinary, TypedFormsRoundTrip)
     // Every typed form not covered by a hex fixture: written, read into
     // fresh values, compared.
     s8 tiny = -3;
-    long wide = -0x0102030405060708L;
+    long wide = -0x01020304L;
     Angle angle(1.25f);
     AngleAmount amount(-0.5f);
     ColorInteger packed(0x11223344u);
@@ -963,6 +1011,20 @@ TEST(SerializerHostile, LoadInPlaceSizesAreChecked)
         root->Serialize(&reader, CSerializerObject::Flags_Template);
     EXPECT_TRUE(reader.hasError());
     EXPECT_LE(reader.m_allocator.m_memIndex, sizeof small);
+
+    // A block is never taken without its size, nor a size without a block.
+    const std::pair<char*, u32> halves[] = {{small, 0u}, {nullptr, 256u}};
+    for (const auto& [block, size] : halves)
+    {
+        ArchiveMemory again(good.data(), static_cast<u32>(good.size()));
+        CSerializerLoadInPlace sizeless;
+        sizeless.m_factory = &templateFactory();
+        LogSilencer silence;
+        sizeless.Init(&again, 0, block, size);
+        EXPECT_TRUE(sizeless.hasError());
+        EXPECT_GE(silence.count(), 1u);
+        EXPECT_EQ(sizeless.loadInPlace<TplRoot>(), nullptr);
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "core/Log.h"
+#include "core/memory/WII/MEM_Manager.h"
 #include "core/system/QAN_THREAD_EVENT.h"
 #include "core/system/Synchronize.h"
 #include "core/system/Thread.h"
@@ -137,6 +138,57 @@ TEST_F(ThreadTest, AfterItsFunctionTheThreadReportsMinusOneAndOnlyAutoDestroyGoe
         EXPECT_EQ(probe.indexAtExit.load(), -1);
         EXPECT_EQ(thread.m_Active.load(), c.activeAfter);
         EXPECT_TRUE(thread.isTerminated());
+    }
+}
+
+// What the end hook saw; the hook is a plain function, so it reports here.
+struct EndSeen
+{
+    std::atomic<Thread*> thread{nullptr};
+    std::atomic<u32> entry{0};          // the flag stack entry the function ran on
+    std::atomic<s32> entryUsedAtHook{-1};
+    std::atomic<s32> activeAtHook{-1};
+    std::atomic<s32> indexAtHook{-2};
+};
+EndSeen s_endSeen;
+
+u32 noteFlagEntry(void*)
+{
+    s_endSeen.entry = MEM_Manager::ms_pInstance->m_LS.getValue();
+    return 0;
+}
+
+void recordEnd()
+{
+    const u32 entry = s_endSeen.entry.load();
+    s_endSeen.entryUsedAtHook = MEM_Manager::ms_pInstance->m_aFlags[entry].m_bIsUsed.load();
+    s_endSeen.activeAtHook = s_endSeen.thread.load()->m_Active.load();
+    s_endSeen.indexAtHook = ThreadInfo::getThreadEngineIndex();
+}
+
+// At the end hook (where bundles are handed over) the flag stack entry is
+// free again and an auto-destroying thread is already inactive; the engine
+// index is cleared only after it.
+TEST_F(ThreadTest, EndHookRunsAfterUnregisteringAndGoingInactive)
+{
+    struct Restore
+    {
+        ~Restore() { Thread::setThreadEndHook(nullptr); }
+    } restore;
+    ASSERT_NE(MEM_Manager::ms_pInstance, nullptr);
+    Thread::setThreadEndHook(&recordEnd);
+    for (eThreadId row : {eThreadId_NetworkPollStatus, eThreadId_MotionUpdateThread})
+    {
+        SCOPED_TRACE(row);
+        Thread thread;
+        s_endSeen.thread = &thread;
+        s_endSeen.entry = 0;
+        ASSERT_TRUE(thread.create(noteFlagEntry, nullptr, ThreadSettings::m_settings[row]));
+        ASSERT_TRUE(thread.join());
+        EXPECT_GT(s_endSeen.entry.load(), 0u) << "the thread had an entry of its own";
+        EXPECT_EQ(s_endSeen.entryUsedAtHook.load(), 0);
+        EXPECT_EQ(s_endSeen.activeAtHook.load(), ThreadSettings::m_settings[row].m_autoDestroy ? 0 : 1);
+        EXPECT_EQ(s_endSeen.indexAtHook.load(), static_cast<s32>(row));
     }
 }
 

@@ -4,9 +4,13 @@
 #include "engine/file/PackedBundles.h"
 
 #include "adapters/FileManager_QAN/FileManager_QAN.h"
+#include "core/Log.h"
 #include "core/file/FileServer.h"
 #include "core/file/Path.h"
+#include "core/memory/Memory.h"
+#include "core/memory/ZlibAlloc.h"
 #include "core/strings/String8.h"
+#include "core/system/OSMutex.h"
 #include "core/system/Thread.h"
 #include "core/system/ThreadSettings.h"
 #include "engine/file/BundleFile.h"
@@ -19,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -327,6 +332,87 @@ TEST_F(BundleManagerTest, FailedReadsNeverServeStaleBytes)
     EXPECT_EQ(count, 4u);
     EXPECT_FALSE(file->read(bytes.data(), 1)) << "nothing left";
     m_files.closeFile(file);
+}
+
+// A damaged table entry may claim any uncompressed size: it is refused
+// before anything that size is reserved.
+TEST_F(BundleManagerTest, ImplausibleUncompressedSizeIsRefusedBeforeReserving)
+{
+    Filepack damaged(nullptr, 0, 0xF0000000u, 10, Path("data/damaged.bin"));
+    u8* stored = static_cast<u8*>(Memory::mallocCategory(10, MemoryId::mId_System));
+    ASSERT_NE(stored, nullptr);
+    std::memset(stored, 0x78, 10);
+    damaged.setBuffer(stored);
+    LogSilencer silence;
+    EXPECT_FALSE(damaged.uncompress());
+    EXPECT_EQ(silence.count(), 1u);
+    EXPECT_EQ(damaged.getCompressedSize(), 10u) << "left as it was";
+}
+
+// Filled in by the zlib allocation probe below.
+std::atomic<BundleManager*> s_probedManager{nullptr};
+std::atomic<int> s_zlibAllocations{0};
+std::atomic<int> s_lockFreeDuringInflate{0};
+
+void* probeZlibAlloc(u32 count, u32 size)
+{
+    ++s_zlibAllocations;
+    // Another thread can take the manager's lock while this one inflates.
+    std::thread other([] {
+        OSMutex& lock = s_probedManager.load()->getLock();
+        if (lock.tryLock())
+        {
+            ++s_lockFreeDuringInflate;
+            lock.unlock();
+        }
+    });
+    other.join();
+    return zqan_temporary_alloc(count, size);
+}
+
+TEST_F(BundleManagerTest, PackedFilesInflateThroughTheEngineGlueWithoutTheManagerLock)
+{
+    ASSERT_TRUE(m_files.registerBundle(Bundle, FileManager::Volatile, FileManager::Normal, nullptr));
+    s_probedManager = &m_bundles;
+    s_zlibAllocations = 0;
+    s_lockFreeDuringInflate = 0;
+    zqan_set_alloc_functions(&probeZlibAlloc, &zqan_temporary_free);
+    struct Restore
+    {
+        ~Restore() { zqan_set_alloc_functions(&zqan_temporary_alloc, &zqan_temporary_free); }
+    } restore;
+    EXPECT_EQ(readThrough("data/sub/music.bin"), data().music);
+    EXPECT_GT(s_zlibAllocations.load(), 0);
+    EXPECT_EQ(s_lockFreeDuringInflate.load(), s_zlibAllocations.load());
+}
+
+TEST_F(BundleManagerTest, LastUnregisterOfAPersistentBundleHidesItAndFreesItWithItsLastFile)
+{
+    ASSERT_TRUE(m_files.registerBundlePersistent(Bundle));
+    ASSERT_TRUE(m_files.registerBundlePersistent(Bundle));
+    File* kept = m_bundles.fileOpen(Path("data/sub/music.bin"), eFile_standard);
+    ASSERT_NE(kept, nullptr);
+
+    EXPECT_TRUE(m_bundles.unregisterBundle(Bundle));
+    EXPECT_TRUE(m_bundles.fileExists(Path("data/sub/music.bin"))) << "one registration is left";
+    EXPECT_EQ(readThrough("data/plain.txt"), data().plain);
+
+    EXPECT_TRUE(m_bundles.unregisterBundle(Bundle));
+    EXPECT_FALSE(m_bundles.fileExists(Path("data/sub/music.bin")));
+    EXPECT_EQ(m_bundles.getBundle(Path("data/sub/music.bin")), nullptr);
+    EXPECT_EQ(readThrough("data/plain.txt"), data().discPlain) << "the disc copy answers again";
+    EXPECT_EQ(m_bundles.getOpenedBundleCount(), 0u);
+    EXPECT_EQ(m_bundles.getHeaders().getRefCount(BundleFilename), 1) << "kept alive by the open file";
+
+    std::vector<u8> bytes;
+    EXPECT_TRUE(readAll(*kept, bytes));
+    EXPECT_EQ(bytes, data().music);
+    m_files.closeFile(kept);
+    EXPECT_EQ(m_bundles.getHeaders().size(), 0u) << "freed with its last file";
+
+    // Registered again, it is found again.
+    ASSERT_TRUE(m_files.registerBundlePersistent(Bundle));
+    EXPECT_EQ(readThrough("data/plain.txt"), data().plain);
 }
 
 TEST_F(BundleManagerTest, CloserClosesTheBundlesOfAFinishedThread)

@@ -15,8 +15,14 @@ namespace
 {
 constexpr u32 roundUp4(size_t size) { return static_cast<u32>((size + 3) & ~static_cast<size_t>(3)); }
 
-// Block size for a request (header included): a multiple of 4, at least 16.
-constexpr u32 blockSizeFor(size_t size) { return std::max<u32>(roundUp4(size) + 4, MEM_Heap::MIN_BLOCK_SIZE); }
+// Block size for a request (header included): whole granules, so that the
+// next block's header stays 4 bytes before a granule boundary.
+constexpr u32 blockSizeFor(size_t size)
+{
+    return static_cast<u32>((size + 4 + MEM_Heap::GRANULE - 1) & ~static_cast<size_t>(MEM_Heap::GRANULE - 1));
+}
+
+constexpr uPtr alignUp(uPtr value, uPtr alignment) { return (value + alignment - 1) & ~(alignment - 1); }
 
 constexpr u32 allocHeader(u32 blockSize, size_t requested, bool beforeFree)
 {
@@ -83,16 +89,32 @@ u32 MEM_Heap::uNextClassWithBlocks(u32 first) const
 
 // ---------------------------------------------------------------- life
 
+size_t MEM_Heap::uLiveMapBytes(size_t size)
+{
+    // One bit per granule, whole words.
+    return ((size / GRANULE + 31) / 32) * 4;
+}
+
 bool MEM_Heap::Create(size_t size, void* memory, u32 /*flag*/)
 {
-    size &= ~static_cast<size_t>(3);
     if (!memory || size < MIN_HEAP_SIZE || size > MAX_HEAP_SIZE)
     {
         QAN_LOG_ERROR("MEM_Heap: cannot lay a heap of %zu bytes at %p", size, memory);
         return false;
     }
-    mpu8_BegMemory = static_cast<u8*>(memory);
-    mpu8_EndMemory = mpu8_BegMemory + size;
+    const uPtr base = reinterpret_cast<uPtr>(memory);
+    const uPtr top = (base + size) & ~static_cast<uPtr>(GRANULE - 1);
+    const uPtr map = alignUp(base, 4);
+    const uPtr begin = alignUp(map + uLiveMapBytes(size), GRANULE) + GRANULE - 4;
+    if (top < begin + MIN_HEAP_SIZE)
+    {
+        QAN_LOG_ERROR("MEM_Heap: %zu bytes at %p leave no room for a heap", size, memory);
+        return false;
+    }
+    mpu8_LiveMap = reinterpret_cast<u8*>(map);
+    std::memset(mpu8_LiveMap, 0, uLiveMapBytes(size));
+    mpu8_BegMemory = reinterpret_cast<u8*>(begin);
+    mpu8_EndMemory = reinterpret_cast<u8*>(top);
     mpu8_PoolMemory = mpu8_EndMemory;
     std::fill(std::begin(m_apFreeBlocks), std::end(m_apFreeBlocks), BLOCK_NONE);
     std::fill(std::begin(m_auFreeFlags), std::end(m_auFreeFlags), 0u);
@@ -101,12 +123,13 @@ bool MEM_Heap::Create(size_t size, void* memory, u32 /*flag*/)
     m_FullPools = POOL_NONE;
     std::fill(std::begin(m_AvailablePools), std::end(m_AvailablePools), POOL_NONE);
     CreatePseudoAllocBlock(false);
-    AddFreeBlock(0, static_cast<u32>(size) - 4);
+    AddFreeBlock(0, uGetSize() - 4);
     return true;
 }
 
 void MEM_Heap::Destroy()
 {
+    mpu8_LiveMap = nullptr;
     mpu8_BegMemory = nullptr;
     mpu8_PoolMemory = nullptr;
     mpu8_EndMemory = nullptr;
@@ -146,9 +169,26 @@ void MEM_Heap::RemoveFreeBlock(u32 offset)
         ClearClassBit(c);
 }
 
+void MEM_Heap::MarkLive(u32 headerOffset, bool live)
+{
+    const u32 bit = headerOffset / GRANULE;
+    const u8 mask = static_cast<u8>(0x80u >> (bit % 8));
+    if (live)
+        mpu8_LiveMap[bit / 8] |= mask;
+    else
+        mpu8_LiveMap[bit / 8] &= static_cast<u8>(~mask);
+}
+
+bool MEM_Heap::bIsMarkedLive(u32 headerOffset) const
+{
+    const u32 bit = headerOffset / GRANULE;
+    return headerOffset % GRANULE == 0 && (mpu8_LiveMap[bit / 8] & (0x80u >> (bit % 8))) != 0;
+}
+
 void* MEM_Heap::pAddAllocBlock(u32 offset, u32 blockSize, size_t requested, bool beforeFree)
 {
     WriteWord(offset, allocHeader(blockSize, requested, beforeFree));
+    MarkLive(offset, true);
     const u32 next = offset + blockSize;
     const u32 nextHeader = uReadWord(next);
     if (!(nextHeader & HDR_FREE))
@@ -259,6 +299,11 @@ void* MEM_Heap::p_Alloc(size_t size)
         if (void* element = p_AllocInPools(size4))
             return element;
     }
+    return p_AllocBlock(size);
+}
+
+void* MEM_Heap::p_AllocBlock(size_t size)
+{
     const u32 need = blockSizeFor(size);
     const u32 found = pSearchAndRemoveFreeBlock(need);
     if (found == BLOCK_NONE)
@@ -289,16 +334,23 @@ void* MEM_Heap::p_AllocAlign(size_t size, size_t alignment)
             return element;
     }
 
+    if (align <= GRANULE)
+        return p_AllocBlock(size); // every block is aligned this far
+
+    // The lead in front of the aligned user pointer is whole granules, at
+    // most alignment - GRANULE, and none when the block is aligned already.
     const u32 need = blockSizeFor(size);
-    const u32 found = pSearchAndRemoveFreeBlock(need + align + 12);
+    const u32 found = pSearchAndRemoveFreeBlock(need + align - GRANULE);
     if (found == BLOCK_NONE)
         return nullptr;
-    // User pointer at (block + alignment + 16) aligned down: the lead before
-    // the header is then at least 16 bytes and becomes a free block again.
-    const uPtr blockAddress = reinterpret_cast<uPtr>(mpu8_BegMemory) + found;
-    const uPtr user = (blockAddress + align + 16) & ~static_cast<uPtr>(align - 1);
+    const uPtr user = alignUp(reinterpret_cast<uPtr>(mpu8_BegMemory) + found + 4, align);
     const u32 header = static_cast<u32>(user - reinterpret_cast<uPtr>(mpu8_BegMemory)) - 4;
     const u32 lead = header - found;
+    if (lead == 0)
+    {
+        CarveBlock(found, need, size, false);
+        return mpu8_BegMemory + found + 4;
+    }
     const u32 total = uBlockSize(found);
     WriteWord(header, HDR_FREE | ((total - lead) / 4)); // the rest, as CarveBlock expects
     CarveBlock(header, need, size, true);
@@ -309,6 +361,7 @@ void* MEM_Heap::p_AllocAlign(size_t size, size_t alignment)
 void MEM_Heap::FreeInBlocks(void* pointer)
 {
     u32 start = static_cast<u32>(static_cast<u8*>(pointer) - mpu8_BegMemory) - 4;
+    MarkLive(start, false);
     const u32 header = uReadWord(start);
     u32 total = uBlockSize(start);
     const u32 next = start + total;
@@ -500,11 +553,17 @@ bool MEM_Heap::bIsLiveUserPointer(const void* pointer) const
         return at % elementSize == 0 && index < MEM_Pool::MEM_BLOCK_NB[view.u_GetSizeIndex()] && !view.b_IsFree(index);
     }
     const u32 offset = static_cast<u32>(p - mpu8_BegMemory);
-    if (offset < 4 || (offset & 3) != 0)
+    if (offset < 4 || !bIsMarkedLive(offset - 4))
         return false;
+    // The map alone decides; the header must agree or the heap is damaged.
     const u32 header = uReadWord(offset - 4);
     const u32 size = 4 * (header & HDR_ALLOC_SIZE_MASK);
-    return !(header & HDR_FREE) && size >= MIN_BLOCK_SIZE && offset - 4 + size <= uGetPoolOffset() - 4;
+    if ((header & HDR_FREE) || size < MIN_BLOCK_SIZE || offset - 4 + size > uGetPoolOffset() - 4)
+    {
+        QAN_LOG_ERROR("MEM_Heap: block at %p is marked live but its header 0x%08X is not", pointer, header);
+        return false;
+    }
+    return true;
 }
 
 void MEM_Heap::Free(void* pointer)

@@ -10,6 +10,14 @@ namespace QAN
 // with one 32-bit header word per block, segregated free lists (1276 size
 // classes) with best-fit search and immediate coalescing.
 //
+// Block-area blocks are multiples of GRANULE bytes and their headers sit
+// 4 bytes before a GRANULE boundary, so every user pointer is 16-byte
+// aligned by construction: 16-byte requests need no lead in front of the
+// block. A bitmap at the bottom of the arena (below the heap proper) marks
+// the start of every allocated block, one bit per granule; free and realloc
+// accept exactly those starts (and used pool elements), so a stale, interior,
+// double or foreign pointer is refused without touching the heap.
+//
 // Block words keep 32-bit offsets from the heap's first byte (free-list
 // links, the last word of a free block, list heads), never host pointers, so
 // the layout and its sizes are the same on a 64-bit host as on the console.
@@ -30,6 +38,8 @@ public:
     static constexpr size_t MAX_HEAP_SIZE = 0x8000000;
     static constexpr u32 MIN_HEAP_SIZE = 64;
     static constexpr u32 MIN_BLOCK_SIZE = 16;
+    // Block sizes and user pointers are multiples of this.
+    static constexpr u32 GRANULE = 16;
     static constexpr u32 MAX_POOL_ELEMENT = 128;
     // Best fit: a block is a candidate when it fits exactly or leaves at least
     // this much after a split...
@@ -49,9 +59,11 @@ public:
     MEM_Heap(const MEM_Heap&) = delete;
     MEM_Heap& operator=(const MEM_Heap&) = delete;
 
-    // Lays the heap over `size` bytes at `memory` (the size is cut to a
-    // multiple of 4). False, with nothing done, for a null memory or a size
-    // outside [MIN_HEAP_SIZE, MAX_HEAP_SIZE]. The flag is ignored.
+    // Lays the heap over `size` bytes at `memory`: the live-block bitmap
+    // first, then the heap from the first address 4 below a granule boundary
+    // to the last granule boundary. False, with nothing done, for a null
+    // memory or a size outside [MIN_HEAP_SIZE, MAX_HEAP_SIZE]. The flag is
+    // ignored.
     bool Create(size_t size, void* memory, u32 flag = 0);
     // Forgets the arena; every address is then outside the heap.
     void Destroy();
@@ -60,7 +72,8 @@ public:
     // Null for 0 bytes, MAX_ALLOC_SIZE or more, or when nothing fits.
     void* p_Alloc(size_t size);
     // Alignment 4 or less is p_Alloc; other alignments must be powers of two
-    // below MAX_ALLOC_SIZE (null otherwise).
+    // below MAX_ALLOC_SIZE (null otherwise). Up to GRANULE, only pool
+    // elements need care: blocks have it already.
     void* p_AllocAlign(size_t size, size_t alignment);
     // In place only when allowed, for a block-area pointer with the
     // alignment; otherwise a new block, a copy and a free. Failure leaves the
@@ -79,8 +92,15 @@ public:
     {
         return pointer >= mpu8_BegMemory && pointer < mpu8_EndMemory;
     }
-    // A live block or element of this heap starts at the address (constant time).
+    // A live block or element of this heap starts at the address (constant
+    // time, exact).
     bool bIsLiveUserPointer(const void* pointer) const;
+    // The live-block bitmap has the bit of the block whose header is at the offset.
+    bool bIsMarkedLive(u32 headerOffset) const;
+    // Sets or clears the bit of the block whose header is at the offset.
+    void MarkLive(u32 headerOffset, bool live);
+    // Bytes of bitmap kept in front of a heap over `size` bytes.
+    static size_t uLiveMapBytes(size_t size);
 
     static u32 uSizeToIndex(u32 size);
     static u32 uIndexToSize(u32 index);
@@ -115,6 +135,7 @@ public:
     void UnlinkPool(u32 pool, u32& from);
     void PushPool(u32 pool, u32& to);
 
+    u8* mpu8_LiveMap = nullptr;
     u8* mpu8_BegMemory = nullptr;
     u8* mpu8_PoolMemory = nullptr;
     u8* mpu8_EndMemory = nullptr;
@@ -127,6 +148,7 @@ public:
 
 private:
     void CarveBlock(u32 offset, u32 need, size_t requested, bool beforeFree);
+    void* p_AllocBlock(size_t size);
     void SetClassBit(u32 classIndex);
     void ClearClassBit(u32 classIndex);
     u32 uNextClassWithBlocks(u32 firstClass) const;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 namespace QAN
@@ -27,7 +28,14 @@ std::string fault(const char* format, ...)
 
 using H = MEM_Heap;
 
-std::string checkBlocks(const MEM_Heap& heap, std::vector<bool>& freeStart, MEM_HeapChecker::Stats& stats)
+struct UsedSpan
+{
+    u32 start;
+    u32 size;
+};
+
+std::string checkBlocks(const MEM_Heap& heap, std::vector<bool>& freeStart, std::vector<UsedSpan>& used,
+                        MEM_HeapChecker::Stats& stats)
 {
     const u32 pseudo = heap.uGetPoolOffset() - 4;
     u32 offset = 0;
@@ -35,11 +43,17 @@ std::string checkBlocks(const MEM_Heap& heap, std::vector<bool>& freeStart, MEM_
     while (offset < pseudo)
     {
         const u32 header = heap.uReadWord(offset);
+        if (offset % H::GRANULE != 0)
+            return fault("block at %u is off the granule grid", offset);
         if (header & H::HDR_FREE)
         {
             const u32 size = 4 * (header & H::HDR_FREE_SIZE_MASK);
             if (size < H::MIN_BLOCK_SIZE || size > pseudo - offset)
                 return fault("free block at %u has a bad size %u", offset, size);
+            if (heap.bIsMarkedLive(offset))
+                return fault("free block at %u is marked live", offset);
+            if (size < 2 * H::GRANULE)
+                ++stats.sliverBlocks;
             if (previousFree)
                 return fault("free block at %u follows another free block", offset);
             if (heap.uReadWord(offset + size - 4) != offset)
@@ -62,6 +76,9 @@ std::string checkBlocks(const MEM_Heap& heap, std::vector<bool>& freeStart, MEM_
             if (((header & H::HDR_BEFORE_FREE) != 0) != previousFree)
                 return fault("allocated block at %u: before-free bit %d, block before is %s", offset,
                              (header & H::HDR_BEFORE_FREE) != 0, previousFree ? "free" : "allocated");
+            if (!heap.bIsMarkedLive(offset))
+                return fault("allocated block at %u is not marked live", offset);
+            used.push_back({offset, size});
             ++stats.allocatedBlocks;
             stats.allocatedBytes += size;
             previousFree = false;
@@ -74,10 +91,32 @@ std::string checkBlocks(const MEM_Heap& heap, std::vector<bool>& freeStart, MEM_
     const u32 expected = (previousFree ? H::HDR_BEFORE_FREE : 0) | (4u << H::HDR_WASTED_SHIFT) | 1u;
     if (header != expected)
         return fault("pseudo block at %u reads 0x%08X, expected 0x%08X", pseudo, header, expected);
+    // Every mark belongs to an allocated block: none in free blocks (checked
+    // above), none under the pools.
+    const u32 granules = heap.uGetSize() / H::GRANULE;
+    u32 marks = 0;
+    for (u32 byte = 0; byte < granules / 8; ++byte)
+        marks += static_cast<u32>(__builtin_popcount(heap.mpu8_LiveMap[byte]));
+    for (u32 granule = granules / 8 * 8; granule < granules; ++granule)
+        marks += heap.bIsMarkedLive(granule * H::GRANULE) ? 1 : 0;
+    if (marks != stats.allocatedBlocks)
+        return fault("%u live marks for %u allocated blocks", marks, stats.allocatedBlocks);
     return {};
 }
 
-std::string checkFreeLists(const MEM_Heap& heap, const std::vector<bool>& freeStart, u32 freeBlocks)
+// A used block that shares a byte with [begin, end), if any (spans are in
+// address order and do not overlap each other).
+const UsedSpan* usedSpanOverlapping(const std::vector<UsedSpan>& used, u32 begin, u32 end)
+{
+    auto it = std::upper_bound(used.begin(), used.end(), begin,
+                               [](u32 value, const UsedSpan& span) { return value < span.start; });
+    if (it != used.begin() && begin < std::prev(it)->start + std::prev(it)->size)
+        return &*std::prev(it);
+    return it != used.end() && it->start < end ? &*it : nullptr;
+}
+
+std::string checkFreeLists(const MEM_Heap& heap, const std::vector<bool>& freeStart,
+                           const std::vector<UsedSpan>& used, u32 freeBlocks)
 {
     std::vector<bool> listed(freeStart.size(), false);
     const u32 pseudo = heap.uGetPoolOffset() - 4;
@@ -93,6 +132,15 @@ std::string checkFreeLists(const MEM_Heap& heap, const std::vector<bool>& freeSt
         {
             if (++total > freeBlocks)
                 return fault("free lists hold more entries than the %u free blocks", freeBlocks);
+            if (b < pseudo)
+            {
+                // A listed block that reaches into a used one would hand
+                // that memory out twice.
+                const u32 size = b % 4 == 0 ? std::max<u32>(heap.uBlockSize(b), 4) : 4;
+                const u32 end = size > pseudo - b ? pseudo : b + size;
+                if (const UsedSpan* span = usedSpanOverlapping(used, b, end))
+                    return fault("class %u lists %u, which overlaps the used block at %u", c, b, span->start);
+            }
             if (b % 4 != 0 || b >= pseudo || !freeStart[b / 4])
                 return fault("class %u lists %u, which is no free block", c, b);
             if (listed[b / 4])
@@ -199,9 +247,10 @@ std::string MEM_HeapChecker::Check(const MEM_Heap& heap, Stats* statsOut)
         return "heap bounds are inconsistent";
     Stats stats;
     std::vector<bool> freeStart(heap.uGetPoolOffset() / 4 + 1, false);
-    std::string error = checkBlocks(heap, freeStart, stats);
+    std::vector<UsedSpan> used;
+    std::string error = checkBlocks(heap, freeStart, used, stats);
     if (error.empty())
-        error = checkFreeLists(heap, freeStart, stats.freeBlocks);
+        error = checkFreeLists(heap, freeStart, used, stats.freeBlocks);
     if (error.empty())
         error = checkPools(heap, stats);
     if (error.empty())

@@ -22,6 +22,7 @@ public:
         u32 allocatedBytes = 0; // headers included
         u32 freeBlocks = 0;
         u32 freeBytes = 0;
+        u32 sliverBlocks = 0; // free blocks smaller than two granules
         u32 pools = 0;
         u32 emptyPools = 0;
         u32 fullPools = 0;
@@ -29,7 +30,9 @@ public:
         u32 usedElements = 0;
     };
 
-    // The block area tiles [begin, pool boundary) exactly, the pseudo block
+    // The block area tiles [begin, pool boundary) exactly on the granule
+    // grid, the live-block bitmap marks exactly the allocated blocks, no free
+    // list entry reaches into a used block, the pseudo block
     // closes it, before-free bits and free blocks' last words are right, no
     // two free blocks touch, every free block is in the list of its class and
     // nothing else is, the class bitmap matches the lists, every pool is in
