@@ -246,6 +246,13 @@ void GFXAdapter_VertexBufferManager::deleteDynamicRingVB()
 int GFXAdapter_VertexBufferManager::LockDynamicRingVB(u32 size, QAN_VertexBuffer* buffer, void** data)
 {
     QAN_VertexBuffer* ring = mp_DynamicRingVB;
+    // Dynamic geometry before the back end made its ring: nothing to hand out.
+    if (!ring)
+    {
+        *data = nullptr;
+        QAN_LOG_ERROR_ONCE("GFXAdapter_VertexBufferManager: dynamic lock without a ring buffer");
+        return 0;
+    }
     const u32 need = alignUp(size);
     const u32 ringSize = ring->m_size;
     u32 cpu = m_DynamicRingVBcpuOffset.load(std::memory_order_acquire);
@@ -276,6 +283,8 @@ int GFXAdapter_VertexBufferManager::LockDynamicRingVB(u32 size, QAN_VertexBuffer
 void GFXAdapter_VertexBufferManager::UnlockDynamicRingVB(QAN_VertexBuffer* buffer)
 {
     QAN_VertexBuffer* ring = mp_DynamicRingVB;
+    if (!ring)
+        return;
     ring->m_bnoflush = buffer->m_bnoflush;
     if (buffer->m_wgpWrite)
     {

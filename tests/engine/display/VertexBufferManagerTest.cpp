@@ -1,3 +1,4 @@
+#include "core/Log.h"
 #include "engine/AdaptersInterfaces/GFXAdapter_VertexBufferManager.h"
 #include "tests/engine/display/RecordingGFXAdapter.h"
 
@@ -78,6 +79,7 @@ TEST_F(VertexBufferManagerTest, TimedOutSyncKeepsTheGuard)
     mgr.DynamicRingVBendDraw();
     EXPECT_EQ(take(960), 32u);
     gfx.m_syncFinishes = false;
+    LogSilencer quiet;
     EXPECT_EQ(take(64), 0u);
     EXPECT_EQ(syncs(), 1u);
     EXPECT_EQ(mgr.getGpuOffset(), 31u);
@@ -144,6 +146,20 @@ TEST_F(VertexBufferManagerTest, DelayedDeletionCountsCleanUps)
     EXPECT_EQ(mgr.getDelayedVertexCount(), 2u);
     gfx.cleanBufferEndOfFrame();
     EXPECT_EQ(gfx.m_vbReleased - before, 3u);
+}
+
+TEST(VertexBufferManager, DynamicLockWithoutARingHandsOutNothing)
+{
+    RecordingGFXAdapter gfx;
+    GFXAdapter_VertexBufferManager& mgr = gfx.m_VertexBufferManager;
+    QAN_VertexBuffer* vb = mgr.createVertexBuffer(4, 0, 8, 1, VB_T_PARTICLE);
+    void* data = &gfx;
+    LogSilencer quiet;
+    EXPECT_EQ(mgr.LockDynamicRingVB(32, vb, &data), 0);
+    EXPECT_EQ(data, nullptr);
+    mgr.UnlockVertexBuffer(vb);
+    mgr.removeVertexBuffer(vb);
+    EXPECT_EQ(gfx.m_vbReleased, 0u);
 }
 
 TEST(VertexBufferManager, QueuedDeletionsAreReleasedAtDestruction)
