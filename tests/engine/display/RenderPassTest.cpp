@@ -1,5 +1,6 @@
 #include "core/math/SIMD/SIMD_Matrix44_Software.h"
 #include "core/math/vec3d.h"
+#include "engine/display/FogManager.h"
 #include "engine/display/Light3DManager.h"
 #include "engine/display/material/GFX_UVANIM.h"
 #include "tests/engine/display/RecordingGFXAdapter.h"
@@ -48,6 +49,38 @@ TEST(RenderPass, WalkInEitherOrderSkipsFilteredEntries)
     empty.m_endPassIdx = 1;
     gfx.drawRenderPass(empty);
     EXPECT_EQ(gfx.m_log, (std::vector<std::string>{"pass+ 2", "depth 10 f4 b0", "depth 00"}));
+}
+
+TEST(RenderPass, PrimitiveParametersChooseStaticOrBoxFog)
+{
+    RecordingGFXAdapter gfx;
+    FogParam fogBox;
+    fogBox.position = AABB(Vec2d(0.0f, 0.0f), Vec2d(10.0f, 10.0f));
+    gfx.m_fogManager.addFogBox(fogBox);
+    GFXPrimitiveParam param;
+    param.m_BV = AABB(Vec2d(1.0f, 1.0f), Vec2d(2.0f, 2.0f));
+    param.m_useStaticFog = 0;
+    const struct
+    {
+        GFX_ZLIST_PASS_TYPE pass;
+        int staticFog;
+        bool boxes;
+    } table[] = {
+        {GFX_ZLIST_PASS_ZPREPASS, 1, false},
+        {GFX_ZLIST_PASS_2D, 1, false},
+        {GFX_ZLIST_PASS_REGULAR, 0, true},
+        {GFX_ZLIST_PASS_3D, 0, true},
+    };
+    for (const auto& row : table)
+    {
+        gfx.m_fogManager.computeBVVisibility(AABB(Vec2d(50.0f, 50.0f), Vec2d(51.0f, 51.0f)));
+        RenderPassContext ctx;
+        ctx.m_pass = row.pass;
+        gfx.setGFXPrimitiveParameters(&param, ctx);
+        EXPECT_EQ(gfx.m_currentPrimitiveParam, &param);
+        EXPECT_EQ(gfx.m_useStaticFog, row.staticFog) << "pass " << row.pass;
+        EXPECT_EQ(gfx.m_fogManager.isUseFogBox(), row.boxes) << "pass " << row.pass;
+    }
 }
 
 TEST(RenderPass, AlphaFadeFactor)
