@@ -298,6 +298,8 @@ public:
     // squared exponential, 3 constant density, otherwise linear over
     // [near, far]; kept to [0, 1], and 1 when far is not beyond near.
     static f32 computeAlphaFadeFactor(f32 zCamAbs, f32 nearDist, f32 farDist, f32 density, int mode);
+    void prepareGfxMultiTexture(const GFX_MATERIAL& material) { setMultiTextureParameters(material); }
+    void prepareGfxMatMumo(const GFX_MATERIAL& material) { setMumoParameters(material); }
     // The global colour's alpha faded for the current draw's distance.
     void applyAlphaFade(f32 nearDist, f32 farDist, f32 density, int mode);
 
