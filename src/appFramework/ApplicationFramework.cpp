@@ -556,7 +556,8 @@ bool ApplicationFramework::init(const String8& platformName, const String8& comm
         if (View* main = View::m_mainView)
         {
             main->setViewport(0, 0, width, height, 0.0f, 1.0f);
-            main->setZlistID(GFX_ZlistManager::createZListView());
+            if (s.m_GFXAdapter)
+                main->setZlistID(s.m_GFXAdapter->m_ZlistManager.createZListView());
             if (s.m_SystemAdapter)
                 s.m_SystemAdapter->addEventsListener(main);
         }
@@ -895,6 +896,7 @@ void ApplicationFramework::display(f32)
     GFXAdapter* gfx = s.m_GFXAdapter;
     if (gfx)
     {
+        gfx->setFrameInfo(s.m_currentFrame, s.m_logicDT);
         gfx->getFogManager().startFrame();
         gfx->beginDisplay();
     }
@@ -1080,7 +1082,8 @@ void ApplicationFramework::destroy()
     }
     if (s.m_TRCManagerAdapter)
         s.m_TRCManagerAdapter->term();
-    GFX_ZlistManager::destroyAll();
+    if (s.m_GFXAdapter)
+        s.m_GFXAdapter->m_ZlistManager.destroyAll();
     step("destroy::adapterTerms");
     if (s.m_UserGeneratedContentAdapter)
         s.m_UserGeneratedContentAdapter->term();

@@ -48,7 +48,7 @@ GFXAdapter::GFXAdapter()
       m_frontLightClearColor(1.0f, 0.5f, 0.5f, 0.5f),
       m_frontLightClearRefDepth(GFXAdapterMath::LowestDepth),
       m_backLightClearColor(1.0f, 0.0f, 0.0f, 0.0f),
-      m_backLightClearRefDepth(GFXAdapterMath::LowestDepth)
+      m_backLightClearRefDepth(GFXAdapterMath::LowestDepth), m_VertexBufferManager(*this)
 {
     m_internalIdxBufferTab = new (MemoryId::mId_GfxAdapter) QAN_IndexBuffer*[PatchGridBufferCount];
     m_internalVtxBufferTab = new (MemoryId::mId_GfxAdapter) QAN_VertexBuffer*[PatchGridBufferCount];

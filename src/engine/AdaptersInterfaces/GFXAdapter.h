@@ -8,8 +8,10 @@
 #include "core/object/ObjectRef.h"
 #include "engine/AdaptersInterfaces/GFXAdapter_Enums.h"
 #include "engine/AdaptersInterfaces/GFXAdapter_ShaderIds.h"
+#include "engine/AdaptersInterfaces/GFXAdapter_VertexBufferManager.h"
 #include "engine/display/FogManager.h"
 #include "engine/display/GFX_ZlistManager.h"
+#include "engine/display/Light3DManager.h"
 #include "engine/display/Primitives/GFXPrimitiveParam.h"
 #include "engine/display/RenderPassAlgo.h"
 #include "engine/display/RenderPassContext.h"
@@ -19,6 +21,8 @@ namespace QAN
 
 class AFXPostProcess;
 class Camera;
+class FontText;
+class MaskResolvePrimitive;
 class Path;
 class Texture;
 class Vec2d;
@@ -34,6 +38,7 @@ class VideoCapture;
 class renderTarget;
 struct FluidToDraw;
 struct GFX_MATERIAL;
+struct GFX_UVANIM;
 struct GFX_Vector4;
 struct LOCKED_TEXTURE;
 struct VertexPCT;
@@ -72,21 +77,41 @@ public:
     // constructor's table.
     class ZPrepassRenderPassAlgo : public RenderPassAlgo
     {
+    public:
+        void begin(const RenderPassContext& context, int flag) override;
+        void end(const RenderPassContext& context, int flag) override;
     };
     class RegularRenderPassAlgo : public RenderPassAlgo
     {
+    public:
+        void begin(const RenderPassContext& context, int flag) override;
+        void end(const RenderPassContext& context, int flag) override;
+        void unpause(const RenderPassContext& context, int flag) override;
+        void pause(const RenderPassContext& context, int flag) override;
     };
     class ThreeDRenderPassAlgo : public RenderPassAlgo
     {
+    public:
+        void begin(const RenderPassContext& context, int flag) override;
     };
     class LightingRenderPassAlgo : public RenderPassAlgo
     {
+    public:
+        void begin(const RenderPassContext& context, int flag) override;
     };
+    // Ends without the pass-end hook: the after-effect that reads the
+    // refraction target closes it.
     class RefractionRenderPassAlgo : public RenderPassAlgo
     {
+    public:
+        void begin(const RenderPassContext& context, int flag) override;
+        void end(const RenderPassContext& context, int flag) override;
     };
     class FluidRenderPassAlgo : public RenderPassAlgo
     {
+    public:
+        void begin(const RenderPassContext& context, int flag) override;
+        void end(const RenderPassContext& context, int flag) override;
     };
     class ReflectionPrepassRenderPassAlgo : public RenderPassAlgo
     {
@@ -164,7 +189,9 @@ public:
     // priority depths to the lowest float), constant light clears, the
     // default primitive parameters current.
     virtual void beginDisplay();
-    virtual void endDisplay() {}
+    // Frame end: the ring's frame is over, and the lists of every drawn view
+    // are emptied.
+    virtual void endDisplay();
     // Per view: constant light clears, full light buffers, no refraction yet.
     virtual void beginViewDisplay();
     virtual void endViewDisplay() {}
@@ -173,7 +200,9 @@ public:
     virtual void beginDrawPrimitives(View&) {}
     virtual void endDrawPrimitives(View&) {}
     virtual int waitPreviousGPUframeEnd() { return 0; }
-    virtual void syncGPU() {}
+    // Waits until the device has consumed everything sent; false when it
+    // gave up before that.
+    virtual bool syncGPU() { return true; }
     virtual int setScreenProtection(int) { return 1; }
     // Non-zero makes the view drawing skip its work.
     virtual int isDrawingSuspended() { return 0; }
@@ -250,14 +279,52 @@ public:
     FogManager& getFogManager() { return m_fogManager; }
     RenderPassAlgo* getRenderPassAlgo(GFX_ZLIST_PASS_TYPE pass) const;
 
-    // The view's passes, its after-effects and its 2D layers; the pass
-    // drawing over the z-lists fills them in.
-    void drawPrimitives(View&) {}
-    void drawAfterFX(View&) {}
-    void draw2DPrimitives(View&) {}
+    // The view's passes over its main and 3D lists, its after-effects and its
+    // 2D layers. A view without a z-list node draws nothing.
+    void drawPrimitives(View& view);
+    void drawAfterFX(View& view);
+    void draw2DPrimitives(View& view);
+    void drawPrimitives2d(View& view);
+    // Shows the debug copy of a pass when one is chosen.
+    void DebugCopyZListPass();
 
-    // Frees buffers whose deletion delay ran out (none are kept yet).
-    virtual void cleanBufferEndOfFrame() {}
+    // One pass over a range of a list, through the pass's algorithm.
+    void drawRenderPass(RenderPassContext& context);
+    void drawZListNode(const RenderPassContext& context, const ZList_Node<GFXPrimitive>& node, f32 cameraZ);
+    // The light passes a mask-resolve primitive asks for in the regular pass.
+    void drawLightingPass(const RenderPassContext& context, const MaskResolvePrimitive& mask);
+    void setGFXPrimitiveParameters(const GFXPrimitiveParam* param, const RenderPassContext& context);
+    // Alpha factor of a distance-faded material: mode 1 exponential, 2
+    // squared exponential, 3 constant density, otherwise linear over
+    // [near, far]; kept to [0, 1], and 1 when far is not beyond near.
+    static f32 computeAlphaFadeFactor(f32 zCamAbs, f32 nearDist, f32 farDist, f32 density, int mode);
+    void prepareGfxMultiTexture(const GFX_MATERIAL& material) { setMultiTextureParameters(material); }
+    void prepareGfxMatMumo(const GFX_MATERIAL& material) { setMumoParameters(material); }
+    // The global colour's alpha faded for the current draw's distance.
+    void applyAlphaFade(f32 nearDist, f32 farDist, f32 density, int mode);
+
+    // A colour set from a greater or equal priority depth replaces this
+    // frame's one; the main clear colour is always transparent.
+    void setClearColor(const Color& color, f32 refDepth);
+    void setFrontLightClearColor(const Color& color, f32 refDepth);
+    void setBackLightClearColor(const Color& color, f32 refDepth);
+    // Non-zero: the view is drawn once more, then shown from its copy.
+    void freezeMainDrawPass(View& view, int freeze);
+    // Into each view's 2D layers or main list, at the text's depth.
+    void drawFontText(const vector<View*>& views, FontText* text, const ObjectRef& ref);
+    // UV matrix of an animated layer, advanced at most once per frame.
+    void computeUVAnim(const GFX_UVANIM* anim, Matrix44& out);
+
+    // The main loop's frame counter and logic step, for the per-frame
+    // animation of the drawing (UV animation, reflection frames).
+    void setFrameInfo(u32 frame, f32 logicDT)
+    {
+        m_frameCount = frame;
+        m_logicDT = logicDT;
+    }
+
+    // Frees buffers whose deletion delay ran out.
+    virtual void cleanBufferEndOfFrame() { m_VertexBufferManager.cleanEndOfFrame(); }
     virtual void endOfLoop() {}
 
     // Right-handed look-at (row vectors, translation in row 3).
@@ -332,7 +399,7 @@ public:
     Color m_globalColor;
     Color m_colorFog;
     int m_useStaticFog = 0;
-    GFXPrimitiveParam* m_currentPrimitiveParam = nullptr;
+    const GFXPrimitiveParam* m_currentPrimitiveParam = nullptr;
     GFXPrimitiveParam m_defaultPrimitiveParam;
     int m_useReflection = 0;
     int m_useFog = 0;
@@ -360,6 +427,10 @@ public:
     eLightTexBuffer m_currentFrontLightBufferType = LIGHT_BFR_FULL;
     eLightTexBuffer m_currentBackLightBufferType = LIGHT_BFR_FULL;
     FluidSimu_Info m_fluidSimuInfo;
+    Light3DManager m_light3DManager;
+    u32 m_frameCount = 0;
+    f32 m_logicDT = 1.0f / 60.0f;
+    GFXAdapter_VertexBufferManager m_VertexBufferManager;
 };
 
 } // namespace QAN

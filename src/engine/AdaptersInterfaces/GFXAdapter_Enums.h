@@ -110,6 +110,15 @@ enum GFX_CULLMODE : s32;
 enum MATRIXMODE : s32;
 enum GFX_SAMPLERSTATETYPE : s32;
 
+// Four floats handed to a shader as one constant.
+struct GFX_Vector4
+{
+    f32 x = 0.0f;
+    f32 y = 0.0f;
+    f32 z = 0.0f;
+    f32 w = 0.0f;
+};
+
 // Viewport in pixels with its depth range.
 struct GFX_Viewport
 {

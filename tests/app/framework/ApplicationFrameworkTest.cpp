@@ -10,7 +10,11 @@
 #include "engine/AdaptersInterfaces/GFXAdapter.h"
 #include "engine/TemplateManager/PrefetchTemplate.h"
 #include "engine/resources/ResourceLoader.h"
+#include "core/object/ObjectRef.h"
 #include "engine/display/Camera.h"
+#include "engine/display/GFX_ZlistManager.h"
+#include "engine/display/Primitives/GFXPrimitive.h"
+#include "engine/display/RenderPassContext.h"
 #include "engine/display/View.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/scene/BootLoader.h"
@@ -247,6 +251,34 @@ TEST(ApplicationFrameworkDisplay, MainCameraIsRefreshedEveryFrame)
     EXPECT_EQ(camera->m_rayOrigin, Vec3d(4.0f, 5.0f, 12.0f));
     EXPECT_EQ(camera->m_far, 1000.0f);
     EXPECT_FLOAT_EQ(camera->m_screen_ratio, 810.0f / 456.0f);
+}
+
+// Counts the passes it is drawn in.
+class CountingPrimitive : public GFXPrimitive
+{
+public:
+    void directDraw(const RenderPassContext& ctx, GFXAdapter*) override { ++m_draws[ctx.m_pass]; }
+    int m_draws[GFX_ZLIST_PASS_COUNT] = {};
+};
+
+TEST(ApplicationFrameworkDisplay, PrimitivesListedForAFrameAreDrawnOnceThenDropped)
+{
+    FrameworkHarness harness;
+    ASSERT_TRUE(harness.m_initialised);
+    View* main = View::m_mainView;
+    ASSERT_NE(main, nullptr);
+    GFXAdapter* gfx = Singletons::get()->m_GFXAdapter;
+    gfx->setResolution(810, 456);
+    CountingPrimitive prim;
+    AddPrimitiveInZList<0>(*main, &prim, 1.0f, ObjectRef());
+    harness.m_framework.runPass();
+    EXPECT_EQ(prim.m_draws[GFX_ZLIST_PASS_REGULAR], 1);
+    EXPECT_EQ(prim.m_draws[GFX_ZLIST_PASS_3D], 0);
+    ZListViewNode* node = gfx->m_ZlistManager.getNodeAt(main->m_ZlistID);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->m_renderZlist.getNumberEntry(), 0u);
+    harness.m_framework.runPass();
+    EXPECT_EQ(prim.m_draws[GFX_ZLIST_PASS_REGULAR], 1);
 }
 
 TEST(ApplicationFrameworkExit, FirstRecordedExitWins)

@@ -5,4 +5,9 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ViewTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GFXPrimitiveTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AFXParamsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FrameDrawingTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ZlistTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VertexBufferManagerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FogManagerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RenderPassTest.cpp
 )
