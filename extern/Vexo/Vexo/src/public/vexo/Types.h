@@ -179,7 +179,9 @@ public:
 class ThreadPool
 {
 public:
-    enum Priority
+    // Fixed width: values from outside the list are representable, and mapped
+    // by the client.
+    enum Priority : int32_t
     {
         Prio_Idle = 0,
         Prio_Lowest = 1,
@@ -189,7 +191,7 @@ public:
         Prio_Highest = 5,
         Prio_TimeCritical = 6,
     };
-    enum Affinity
+    enum Affinity : int32_t
     {
         Aff_HwThread0 = 0,
         Aff_HwThread1 = 1,
