@@ -319,10 +319,23 @@ void* threadEntry(void* raw)
 }
 } // namespace
 
+namespace
+{
+std::atomic<u32> s_threadCreationFaults{0};
+} // namespace
+
+void failNextThreadCreations(u32 count) { s_threadCreationFaults.store(count, std::memory_order_release); }
+
 bool createThread(Thread& thread, ThreadFunction function, void* argument, u32 stackSize, s32 priority, bool detached)
 {
     if (!function)
         return false;
+    u32 faults = s_threadCreationFaults.load(std::memory_order_acquire);
+    while (faults > 0)
+    {
+        if (s_threadCreationFaults.compare_exchange_weak(faults, faults - 1, std::memory_order_acq_rel))
+            return false;
+    }
     auto control = std::make_shared<ThreadControl>();
     control->function = function;
     control->argument = argument;

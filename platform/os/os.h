@@ -135,6 +135,9 @@ struct Thread
 
 // Creates the thread suspended at its start gate. False when the host refuses.
 bool createThread(Thread& thread, ThreadFunction function, void* argument, u32 stackSize, s32 priority, bool detached);
+// Fault switch (tests): the next `count` thread creations fail as a host
+// refusal would; 0 lifts it.
+void failNextThreadCreations(u32 count = 1);
 // Opens the start gate; nothing once the thread has terminated.
 void resumeThread(Thread& thread);
 // Waits for the end of the thread; its return value in *result when given.

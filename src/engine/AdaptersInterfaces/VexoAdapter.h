@@ -2,34 +2,84 @@
 
 #include "core/TemplateSingleton.h"
 #include "core/Types.h"
+#include "core/container/vector.h"
+#include "core/strings/StringID.h"
+#include "engine/vexo/VexoErrorHandler.h"
+#include "engine/vexo/VexoMemoryAllocator.h"
+#include "engine/vexo/VexoThreadPool.h"
+#include "engine/vexo/VexoWorkTracker.h"
+
+namespace vexo
+{
+class Facade;
+}
 
 namespace QAN
 {
 
-// The engine's video adapter over the video library: created at start-up,
-// updated and rendered each frame, flushed and destroyed at teardown. Until
-// the library is bound it plays nothing and keeps its lifecycle state.
+class Vec2d;
+class VexoComponent;
+class VexoConsumer;
+class VexoConsumerManager;
+class VexoOutputTargetManager;
+class VexoTextureGraphicComponent;
+
+// The engine's front of the video library: gives it memory, threads and an
+// error handler, owns the output-target and consumer managers, updates the
+// video components registered with it and drives the library every frame.
 class VexoAdapter : public TemplateSingleton<VexoAdapter>
 {
 public:
-    VexoAdapter() = default;
-    ~VexoAdapter() override = default;
+    static constexpr u32 COMPONENT_RESERVE = 12;
 
-    // Makes the instance (nothing when one exists) and starts it.
+    VexoAdapter();
+    ~VexoAdapter() override;
+
+    // Makes the instance (nothing when one exists) and starts the library.
     static VexoAdapter* create();
+    // Shuts the library down; the caller then deletes the adapter.
+    void destroy();
+    // Components first, then the library's step, then the consumers.
     void update(f32 dt);
     void render();
-    // Waits until queued decoder commands are processed (none queue yet).
-    void flush() {}
-    void destroy() { m_created = 0; }
+    // Returns once every removed clip's decoder thread has ended.
+    void flush();
 
-    bool isCreated() const { return m_created != 0; }
-    u32 getRenderCount() const { return m_renders; }
+    vexo::Facade* getVexo() const;
+
+    void registerConsumer(StringID channel, VexoConsumer* consumer);
+    void unregisterConsumer(StringID channel, VexoConsumer* consumer);
+    void activateConsumer(StringID channel, VexoConsumer* consumer);
+    void deactivateConsumer(StringID channel, VexoConsumer* consumer);
+
+    void registerOutputTarget(VexoTextureGraphicComponent* target);
+    void unregisterOutputTarget(VexoTextureGraphicComponent* target);
+    void activateOutputTarget(VexoTextureGraphicComponent* target);
+    void deactivateOutputTarget(VexoTextureGraphicComponent* target);
+    void setOuptTargetAlpha(StringID channel, f32 alpha);
+    void setOuputTargetOffsetAndScale(const StringID& channel, const Vec2d& offset, f32 scaleX, f32 scaleY);
+
+    // Null is ignored; no duplicate check (a component listed twice updates
+    // twice).
+    void registerComponent(VexoComponent* component);
+    // The last entry takes the place of the removed one.
+    void unregisterComponent(VexoComponent* component);
+
+    const vector<VexoComponent*>& getComponents() const { return m_components; }
+    VexoOutputTargetManager* getOutputTargetManager() const { return m_outputTargetManager; }
+    VexoConsumerManager* getConsumerManager() const { return m_consumerManager; }
 
 private:
-    int m_created = 0;
-    u32 m_renders = 0;
-    f64 m_time = 0.0;
+    VexoMemoryAllocator m_allocator;
+    VexoErrorHandler m_errorHandler;
+    VexoThreadPool m_threadPool;
+    VexoOutputTargetManager* m_outputTargetManager = nullptr;
+    VexoConsumerManager* m_consumerManager = nullptr;
+    vector<VexoComponent*> m_components;
+    // Counts decoder commands for fixed-step hand-over points.
+    VexoWorkTracker m_workTracker;
+    // This adapter made the library's facade and must shut it down.
+    bool m_ownsFacade = false;
 };
 
 } // namespace QAN

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "vexo/LLQueue.h"
+#include "vexo/Types.h"
+
+namespace vexo
+{
+
+class ConsumerImpl
+{
+public:
+    struct ConsumerCommand
+    {
+        enum Type
+        {
+            Type_Bind = 0,
+            Type_Unbind = 1,
+            Type_Seek = 2,
+            Type_Query = 3,
+            Type_Invalid = 4,
+            Type_Count = 4,
+        };
+
+        ConsumerCommand() = default;
+        ConsumerCommand(Type type, const ImageDesc& imageDesc, ImageFormat format, const AudioDesc& audioDesc,
+                        uintptr_t decoder, const Clock* clock, double clipStart, double clipDuration)
+            : m_type(type)
+            , m_imageDesc(imageDesc)
+            , m_format(format)
+            , m_audioDesc(audioDesc)
+            , m_decoder(decoder)
+            , m_clock(clock)
+            , m_clipStart(clipStart)
+            , m_clipDuration(clipDuration)
+        {
+        }
+
+        Type m_type = Type_Invalid;
+        ImageDesc m_imageDesc;
+        ImageFormat m_format = ImageFormat_Invalid;
+        AudioDesc m_audioDesc;
+        uintptr_t m_decoder = 0;
+        const Clock* m_clock = nullptr;
+        double m_clipStart = 0.0;
+        double m_clipDuration = 0.0;
+        QuerySubject m_subject = QueryInvalid;
+        uintptr_t m_user = 0;
+    };
+
+    bool PushCommand(const ConsumerCommand& command);
+
+    LLQueue<Image, 64> m_emptyImageQueue;
+    LLQueue<Image, 64> m_filledImageQueue;
+    LLQueue<AudioPacket, 64> m_emptyAudioPacketQueue;
+    LLQueue<AudioPacket, 64> m_filledAudioPacketQueue;
+    LLQueue<ConsumerCommand, 8> m_cmdQueue;
+    Profiler::ClientProfiler* m_profiler = nullptr;
+};
+
+} // namespace vexo

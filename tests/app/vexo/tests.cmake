@@ -1,0 +1,5 @@
+list(APPEND QK_TEST_SOURCES
+  ${PROJECT_SOURCE_DIR}/tests/extern/Vexo/VexoTestKit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VexoHostServicesTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VexoAdapterTest.cpp
+)

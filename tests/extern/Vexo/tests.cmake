@@ -1,0 +1,6 @@
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/VexoTestKit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VexoQueueTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VexoFacadeTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VexoClipCommandsTest.cpp
+)
