@@ -15,6 +15,7 @@
 #include "core/file/Path.h"
 #include "core/file/PersistentFileMemory.h"
 #include "core/strings/String8.h"
+#include "engine/AdaptersInterfaces/SoundAdapter.h"
 #include "platform/ax/AudioOutput.h"
 #include "platform/cnt/cnt.h"
 #include "platform/dvd/dvd.h"
@@ -66,6 +67,8 @@ void cutRecordingOnFatalError()
 // not be written fails the exit like a recording.
 bool finishOutputsOnExit(os::ExitKind)
 {
+    if (const QAN::SoundAdapter* sound = QAN::SoundAdapter::getptr())
+        sound->logActivity("exit");
     std::string error;
     bool ok = ax::closeOutput(&error);
     if (!ok)

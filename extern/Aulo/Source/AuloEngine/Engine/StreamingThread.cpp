@@ -79,6 +79,18 @@ bool StreamingThread::post(Request::Type type, StreamingRequest* request)
     return m_requestCommandList.addElement(command);
 }
 
+StreamingRequest* StreamingThread::publish(Request::Type type, StreamingRequest* request)
+{
+    request->m_counted.set(1);
+    os::workQueued(m_lane);
+    if (post(type, request))
+        return request;
+    // The ring is full: the request goes back and the caller retries later.
+    workFinished(request);
+    request->reinit();
+    return nullptr;
+}
+
 StreamingRequest* StreamingThread::addReadRequest(SeekableStream* stream, u64 position, u64 size, void* buffer,
                                                   FinishedStreamRequestCallbackObject* callbackObject)
 {
@@ -93,15 +105,7 @@ StreamingRequest* StreamingThread::addReadRequest(SeekableStream* stream, u64 po
     request->m_buffer = buffer;
     request->m_finishedReadingCallbackObject = callbackObject;
     request->m_requestToBeCancelled = nullptr;
-    request->m_counted.set(1);
-    os::workQueued(m_lane);
-    if (!post(Request::typeReadStream, request))
-    {
-        workFinished(request);
-        request->reinit();
-        return nullptr;
-    }
-    return request;
+    return publish(Request::typeReadStream, request);
 }
 
 StreamingRequest* StreamingThread::addCancelReadRequest(StreamingRequest* readRequest)
@@ -112,15 +116,7 @@ StreamingRequest* StreamingThread::addCancelReadRequest(StreamingRequest* readRe
     request->m_type = StreamingRequest::RequestType_CancelRead;
     request->m_stream = nullptr;
     request->m_requestToBeCancelled = readRequest;
-    request->m_counted.set(1);
-    os::workQueued(m_lane);
-    if (!post(Request::typeCloseStream, request))
-    {
-        workFinished(request);
-        request->reinit();
-        return nullptr;
-    }
-    return request;
+    return publish(Request::typeCloseStream, request);
 }
 
 StreamingRequest* StreamingThread::addCloseStreamRequest(SeekableStream* stream)
@@ -131,15 +127,7 @@ StreamingRequest* StreamingThread::addCloseStreamRequest(SeekableStream* stream)
     request->m_type = StreamingRequest::RequestType_Close;
     request->m_stream = stream;
     request->m_requestToBeCancelled = nullptr;
-    request->m_counted.set(1);
-    os::workQueued(m_lane);
-    if (!post(Request::typeCloseStream, request))
-    {
-        workFinished(request);
-        request->reinit();
-        return nullptr;
-    }
-    return request;
+    return publish(Request::typeCloseStream, request);
 }
 
 bool StreamingThread::closeRequest(StreamingRequest* request)

@@ -121,6 +121,7 @@ public:
 private:
     StreamingRequest* takeFreeRequest();
     bool post(Request::Type type, StreamingRequest* request);
+    StreamingRequest* publish(Request::Type type, StreamingRequest* request);
     void workFinished(StreamingRequest* request);
 
     StreamingRequest m_streamingRequestArray[REQUEST_COUNT];
