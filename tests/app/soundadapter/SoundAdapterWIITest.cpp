@@ -113,6 +113,7 @@ TEST(SoundAdapterWII, AThreadThatNeverRunsMakesInitFailAfterTheTimeOut)
     EXPECT_EQ(stack.adapter->getReverb(0), nullptr) << "nothing after the thread is set up";
     EXPECT_FALSE(aulo::Engine::singleton()->getCurrentDataHeaderVersionIsValid());
     stack.adapter.reset();  // ends without waiting for a thread that never ran
+    aulo::Thread::setClient(nullptr);  // the client dies with this test
 }
 
 TEST(SoundAdapterWII, FastDestroyThenDestructionDoesNotWait)
