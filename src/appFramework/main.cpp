@@ -15,6 +15,7 @@
 #include "core/file/Path.h"
 #include "core/file/PersistentFileMemory.h"
 #include "core/strings/String8.h"
+#include "engine/AdaptersInterfaces/SoundAdapter.h"
 #include "engine/singleton/Singletons.h"
 #include "engine/singleton/XMLConfig.h"
 #include "platform/ax/AudioOutput.h"
@@ -69,6 +70,8 @@ void cutRecordingOnFatalError()
 // not be written fails the exit like a recording.
 bool finishOutputsOnExit(os::ExitKind)
 {
+    if (const QAN::SoundAdapter* sound = QAN::SoundAdapter::getptr())
+        sound->logActivity("exit");
     std::string error;
     bool ok = ax::closeOutput(&error);
     if (!ok)

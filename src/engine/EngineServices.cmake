@@ -2,6 +2,7 @@
 # service folder, in one library while they are small.
 qk_library(qan_engine_services
   AdaptersInterfaces/SoundAdapter.cpp
+  AdaptersInterfaces/QANStreamingThread.cpp
   AdaptersInterfaces/VexoAdapter.cpp
   animation/AnimManager.cpp
   animation3D/Animation3DPlayer.cpp
@@ -13,6 +14,8 @@ qk_library(qan_engine_services
   scene/AliasManager.cpp
   scene/BootLoader.cpp
   scene/WorldManager.cpp
+  sound/AuloAllocator.cpp
+  sound/AuloInterface.cpp
   sound/MetronomeManager.cpp
   sound/SoundManager.cpp
   ui/ContextIconsManager.cpp
@@ -20,4 +23,4 @@ qk_library(qan_engine_services
   ui/UITextManager.cpp
   zinput/ZInputManager.cpp
 )
-target_link_libraries(qan_engine_services PUBLIC qan_engine_display qan_engine_templates qan_engine_movegesture qan_engine_resources qan_engine_vexo qan_engine_file qan_core)
+target_link_libraries(qan_engine_services PUBLIC aulo qk_platform_ax qk_platform_sysconf qan_engine_display qan_engine_templates qan_engine_movegesture qan_engine_resources qan_engine_vexo qan_engine_file qan_core)

@@ -8,12 +8,14 @@
 #include "adapters/Adapter_VideoFeed_fake/VideoFeedAdapter_fake.h"
 #include "adapters/FileManager_QAN/WII/FileManager_QAN_WII.h"
 #include "adapters/QAN_ThreadManager/QAN_ThreadManager.h"
+#include "adapters/SoundAdapter_WII/SoundAdapter_WII.h"
 #include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "engine/AdaptersInterfaces/Adapter_Savegame.h"
 #include "engine/AdaptersInterfaces/SoundAdapter.h"
 #include "engine/display/WII/GFXAdapter_WII.h"
 #include "engine/resources/InstallManager.h"
+#include "engine/sound/AuloInterface.h"
 #include "engine/singleton/Singletons.h"
 
 namespace QAN
@@ -67,7 +69,12 @@ const Creator s_creators[] = {
     {"Adapter_Savegame_WII",
      [] { createInto<Adapter_Savegame>(Singletons::get()->m_Adapter_Savegame, "Adapter_Savegame_WII"); }},
     {"SoundAdapter_WII",
-     [] { createInto<SoundAdapter>(Singletons::get()->m_SoundAdapter, "SoundAdapter_WII"); }},
+     [] {
+         // The adapter takes its work memory through the audio engine's
+         // allocator, so the engine's binding comes first.
+         createInto<AuloInterface>(Singletons::get()->m_AuloInterface, "AuloInterface", MemoryId::mId_AudioEngine);
+         createInto<SoundAdapter_WII>(Singletons::get()->m_SoundAdapter, "SoundAdapter_WII", MemoryId::mId_AudioEngine);
+     }},
     {"MicAdapter_WII", &unavailable<6>},
     {"TRCManagerAdapter_WII", &unavailable<7>},
     {"VideoFeedAdapter_fake",

@@ -29,6 +29,7 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/TemplateDatabase.h"
 #include "engine/scene/AliasManager.h"
+#include "engine/sound/AuloInterface.h"
 #include "engine/scene/WorldManager.h"
 #include "engine/scheduler/Scheduler.h"
 #include "engine/singleton/OLM_PeltaInterface.h"
@@ -220,7 +221,7 @@ const Step s_destroySteps[] = {
     QAN_STEP("GFXAdapterResources", if (s.m_GFXAdapter) s.m_GFXAdapter->destroy()),
     QAN_STEP("ResourceManager", release(s.m_ResourceManager)),
     QAN_STEP("GFXAdapter", release(s.m_GFXAdapter)),
-    QAN_KEEP("AuloInterface", m_AuloInterface),
+    QAN_STEP("AuloInterface", release(s.m_AuloInterface)),
     QAN_STEP("FileManager", release(s.m_FileManager)),
     QAN_STEP("DlcManager", release(s.m_DlcManager)),
     QAN_KEEP("HTTPFileServiceProvider", m_httpFileServiceProvider),

@@ -39,7 +39,7 @@ void SoundManager::staticUpdate(f32 dt)
     if (!manager || !adapter)
         return;
     manager->update(dt);
-    if (adapter->isReady())
+    if (adapter->isSoundReady())
         adapter->update(dt);
 }
 

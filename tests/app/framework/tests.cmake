@@ -47,3 +47,8 @@ add_test(NAME QkProgram.AudioOutWritesTheConsoleTimeThatPassed
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkAudioOut.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_audio_out)
 set_tests_properties(QkProgram.AudioOutWritesTheConsoleTimeThatPassed PROPERTIES TIMEOUT 120)
+# The audio engine started through the sound adapter in a headless run.
+add_test(NAME QkProgram.SoundAdapterDrivesTheAudioEngine
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkSound.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_sound)
+set_tests_properties(QkProgram.SoundAdapterDrivesTheAudioEngine PROPERTIES TIMEOUT 120)

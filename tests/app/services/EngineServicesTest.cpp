@@ -175,6 +175,15 @@ TEST(QAN_ParticleGenerator, DoubleReleaseDoesNotDuplicateASlot)
     QAN_ParticleGenerator::freePool();
 }
 
+// An adapter without a platform part: no audio engine is set up, so its
+// init fails and the sound manager runs silent.
+struct SilentSoundAdapter : SoundAdapter
+{
+    bool isSoundReady() const override { return true; }
+    void destroy() override {}
+    f32 getSoundDuration(const Sound*) override { return 0.0f; }
+};
+
 TEST(SoundManager, StaticUpdateNeedsBothManagerAndAdapter)
 {
     SoundManager::staticUpdate(1.0f);  // neither exists: nothing
@@ -182,7 +191,7 @@ TEST(SoundManager, StaticUpdateNeedsBothManagerAndAdapter)
     manager.init(0);
     SoundManager::staticUpdate(1.0f);
     EXPECT_EQ(manager.getUpdatedTime(), 0.0) << "no adapter: no update";
-    SoundAdapter adapter;
+    SilentSoundAdapter adapter;
     EXPECT_FALSE(adapter.init(0));
     SoundManager::staticUpdate(0.5f);
     EXPECT_EQ(manager.getUpdatedTime(), 0.5);

@@ -1,0 +1,41 @@
+#pragma once
+
+// The engine's binding of the audio library: its allocator, its threads on
+// the engine's thread manager, and the console set-up of the voice library.
+
+#include "core/TemplateSingleton.h"
+#include "core/Types.h"
+#include "engine/sound/AuloAllocator.h"
+
+#include <memory>
+
+namespace aulo
+{
+class Initializer;
+}
+
+namespace QAN
+{
+
+class AuloInterface : public TemplateSingleton<AuloInterface>
+{
+public:
+    // The data-header version of the sound files this engine reads.
+    static constexpr u32 DATA_HEADER_VERSION = 8;
+    // Seconds of sound each stream buffer holds.
+    static constexpr f32 STREAM_BUFFER_SECONDS = 0.5f;
+
+    AuloInterface();
+    ~AuloInterface() override;
+
+    // The mono flag follows the console's sound-mode setting.
+    void initLowLevelAudio(void* axBuffer);
+    void uninitLowLevelAudio();
+    AuloAllocator& getAllocator() { return m_allocator; }
+
+private:
+    AuloAllocator m_allocator;
+    std::unique_ptr<aulo::Initializer> m_initializer;
+};
+
+} // namespace QAN

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "AuloEngine/Engine/Engine.h"
+#include "AuloEngine/System/AuloMemory.h"
+#include "AuloEngine/System/AuloThread.h"
+
+#include <atomic>
+#include <memory>
+
+namespace aulotest
+{
+
+// Host heap with a byte count, so tests see what the library leaves behind.
+class CountingAllocator : public aulo::Allocator
+{
+public:
+    void* malloc(u64 size, aulo::Memory::Type) override;
+    void free(void* p) override;
+    void* mallocAligned(u64 size, u64 alignment, aulo::Memory::Type) override;
+    void freeAligned(void* p) override;
+    void* mallocMem2Aligned32(u64 size, aulo::Memory::Type type) override;
+    void freeMem2Aligned32(void* p) override;
+    u64 getUsedSize() override { return m_used.load(); }
+    void memcpy(void* dst, const void* src, u64 size) override;
+    void memZero(void* dst, u64 size) override;
+    int memcmp(const void* a, const void* b, u64 size) override;
+
+private:
+    std::atomic<u64> m_used{0};
+};
+
+// Starts the library's threads on host threads; `hold` keeps a started
+// thread from running its body until released.
+class HostThreadClient : public aulo::ThreadClient
+{
+public:
+    bool beginThread(aulo::ThreadBase& thread) override;
+    bool endThread(aulo::ThreadBase& thread, u32 timeoutMs) override;
+    std::atomic<bool> m_hold{false};
+    std::atomic<bool> m_refuse{false};
+};
+
+// The library up with a counting allocator and host threads, torn down after.
+struct AuloUp
+{
+    AuloUp();
+    ~AuloUp();
+    CountingAllocator allocator;
+    HostThreadClient threads;
+    std::unique_ptr<aulo::Initializer> initializer;
+};
+
+} // namespace aulotest

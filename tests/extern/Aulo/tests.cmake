@@ -1,0 +1,6 @@
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/AuloTestSupport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AuloEngineTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AudioCallbackManagerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StreamingThreadTest.cpp
+)
