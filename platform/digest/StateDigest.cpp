@@ -153,11 +153,11 @@ std::string line(u64 frame)
     for (const Stream& s : r.streams)
         all.u64v(s.hash.value());
     char text[64];
-    std::snprintf(text, sizeof(text), "digest frame %" PRIu64 " all %016" PRIx64, frame, mixed(all.value()));
+    std::snprintf(text, sizeof(text), "digest frame %llu all %016llx", frame, mixed(all.value()));
     std::string out = text;
     for (const Stream& s : r.streams)
     {
-        std::snprintf(text, sizeof(text), " %016" PRIx64, mixed(s.hash.value()));
+        std::snprintf(text, sizeof(text), " %016llx", mixed(s.hash.value()));
         out += " " + s.name + text;
     }
     return out;
