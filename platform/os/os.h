@@ -204,4 +204,31 @@ inline void invalidateDataCache(const void*, u32) {}
 inline void storeDataCache(const void*, u32) {}
 inline void zeroDataCacheBlock(void*) {}
 
+// ---------------------------------------------------------------- interrupts
+// "Interrupts disabled" is one recursive lock of the whole process: the
+// stand-ins run their interrupt-context callbacks (retrace, break point)
+// holding it, so code that disables interrupts excludes them. Each disable
+// needs its restore, on the same thread. Answers whether interrupts were
+// enabled for the caller before (false when it already held the lock).
+bool disableInterrupts();
+// Undoes the matching disableInterrupts.
+void restoreInterrupts(bool previous);
+// Holds interrupts disabled for a scope.
+class InterruptsOff
+{
+public:
+    InterruptsOff() : m_previous(disableInterrupts()) {}
+    ~InterruptsOff() { restoreInterrupts(m_previous); }
+    InterruptsOff(const InterruptsOff&) = delete;
+    InterruptsOff& operator=(const InterruptsOff&) = delete;
+
+private:
+    bool m_previous;
+};
+
+// ---------------------------------------------------------------- panic
+// Stops the program with a crash report naming the message and the source
+// that gave up ("panic in SOURCE: MESSAGE" on stderr, then abort).
+[[noreturn]] void panic(const char* source, const char* message);
+
 } // namespace os
