@@ -24,6 +24,7 @@ const OptionHelp s_hostOptions[] = {
     {"--record FILE", "record the remotes to FILE (finished on every way out)"},
     {"--fixed-step", "one frame time per loop pass on a virtual clock (with --headless always)"},
     {"--digest-every N", "print a hash of the run's state every N frames"},
+    {"--screenshot-every N DIR", "write the picture on display every N frames as DIR/frame_000010.png ..."},
     {"--verbose", "verbose log; also lists the steps of the first frame"},
     {"--help", "print this list and exit"},
     {"--version", "print the program's name and version and exit"},
@@ -147,6 +148,17 @@ HostOptions HostOptions::parse(int argc, const char* const* argv)
         {
             if (takeValue(argc, argv, i, "--digest-every", value, options.error))
                 takeCount("--digest-every", value, options.digestEvery, options.error);
+        }
+        else if (matches(arg, "--screenshot-every"))
+        {
+            if (takeValue(argc, argv, i, "--screenshot-every", value, options.error) &&
+                takeCount("--screenshot-every", value, options.screenshotEvery, options.error))
+            {
+                if (i + 1 < argc && argv[i + 1][0] != '\0')
+                    options.screenshotDir = argv[++i];
+                else
+                    options.error = "--screenshot-every needs a directory after the interval";
+            }
         }
         else if (matches(arg, "--record"))
         {

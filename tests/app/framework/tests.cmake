@@ -31,3 +31,10 @@ foreach(case replay record unwritable)
                    ${CMAKE_CURRENT_BINARY_DIR}/qk_reproducible_${case})
   set_tests_properties(QkProgram.Reproducible.${case} PROPERTIES TIMEOUT 240)
 endforeach()
+# Video output of the real program: frame files, their errors, the window.
+foreach(case help screenshots refused window)
+  add_test(NAME QkProgram.Video.${case}
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkVideo.sh ${case} $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                   ${CMAKE_CURRENT_BINARY_DIR}/qk_video_${case})
+  set_tests_properties(QkProgram.Video.${case} PROPERTIES TIMEOUT 120)
+endforeach()
