@@ -12,3 +12,4 @@ qk_fuzz_target(karaoke ${CMAKE_CURRENT_LIST_DIR}/KaraokeFuzz.cpp qan_engine_kara
 qk_fuzz_target(knt_classifier ${CMAKE_CURRENT_LIST_DIR}/KntClassifierFuzz.cpp knt_lib)
 qk_fuzz_target(render_params ${CMAKE_CURRENT_LIST_DIR}/RenderParamsFuzz.cpp qan_engine_display qan_core)
 qk_fuzz_target(gx_texture ${CMAKE_CURRENT_LIST_DIR}/GxTextureFuzz.cpp qk_platform_gx)
+qk_fuzz_target(gx_display_list ${CMAKE_CURRENT_LIST_DIR}/GxDisplayListFuzz.cpp qk_platform_gx)
