@@ -23,6 +23,7 @@ enum Misuse : u32
     Misuse_BadArgument,
     Misuse_BadTexture,
     Misuse_WrongThread,
+    Misuse_Stream,
     Misuse_Count,
 };
 // Logs the first report of each kind, counts every one.
@@ -204,5 +205,37 @@ void prepareSampler(const TexObject& obj, Sampler& sampler);
 void sampleTexture(const Sampler& sampler, f32 s, f32 t, f32 lod, s32 out[4]);
 // One texel of a level, coordinates already wrapped into range.
 void fetchTexel(const Sampler& sampler, u32 level, u32 x, u32 y, s32 out[4]);
+
+// ---- command stream (GxFifo.cpp)
+// Blocks until the GPU worker has run every command written so far (nothing
+// without a FIFO). Every call that reads or writes the EFB goes through here.
+void fifoWaitIdle();
+// Display-list recording: true when the draw calls are being recorded.
+bool listRecording();
+void listWriteBegin(Primitive primitive, u32 count);
+void listWriteBytes(const void* bytes, u32 size);
+
+// ---- copies (GxCopy.cpp)
+struct DispCopySetup
+{
+    u32 src[4];  // x, y, width, height
+    u32 stride, lines;
+    u32 yScale;  // source lines per output line x 256
+    bool antiAlias;
+    bool verticalFilter;
+    u8 taps[7];
+    Gamma gamma;
+    u32 clearColor, clearDepth;
+};
+struct TexCopySetup
+{
+    u32 src[4];
+    u32 width, height;
+    CopyFormat format;
+    bool halve;
+    u32 clearColor, clearDepth;
+};
+void runDispCopy(const DispCopySetup& setup, u8* dest, bool clear);
+void runTexCopy(const TexCopySetup& setup, u8* dest, bool clear);
 
 } // namespace gx

@@ -11,7 +11,7 @@ namespace
 {
 // libpng reports errors by longjmp; nothing in this function owns C++ objects
 // with destructors across that jump.
-bool pngWriteRgba(const char* path, const u8* pixels, u32 width, u32 height)
+bool pngWriteRgbaFile(const char* path, const u8* pixels, u32 width, u32 height)
 {
     FILE* file = std::fopen(path, "wb");
     if (file == nullptr)
@@ -46,7 +46,17 @@ bool writeEfbPng(const char* path)
 {
     if (path == nullptr)
         return false;
-    return pngWriteRgba(path, efbColorBytes(), EFB_WIDTH, EFB_HEIGHT);
+    return pngWriteRgbaFile(path, efbColorBytes(), EFB_WIDTH, EFB_HEIGHT);
 }
 
+} // namespace gx
+
+namespace gx
+{
+bool writeRgbaPng(const char* path, const u8* rgba, u32 width, u32 height)
+{
+    if (path == nullptr || rgba == nullptr || width == 0 || height == 0)
+        return false;
+    return pngWriteRgbaFile(path, rgba, width, height);
+}
 } // namespace gx

@@ -18,6 +18,7 @@ const char* const kMisuseNames[Misuse_Count] = {
     "argument out of range",
     "texture without usable texels",
     "draw from a thread that is not current",
+    "command stream",
 };
 
 void recorderIdentity34(f32 m[3][4])
@@ -57,7 +58,10 @@ void recorderVertexDone(Context& ctx)
     {
         ctx.inPrimitive = false;
         if (!ctx.primitiveBroken)
+        {
+            fifoWaitIdle();
             drawPrimitive(ctx);
+        }
         ctx.vertices.clear();
     }
 }
@@ -250,12 +254,14 @@ void setCurrentThread() { context().currentThread = std::this_thread::get_id(); 
 // ---------------------------------------------------------------- frame buffer
 void setPixelFormat(PixelFormat format)
 {
+    fifoWaitIdle();
     if (recorderCheck(format <= PixelFormat_RGB565_Z16, "pixel format"))
         context().state.pixelFormat = format;
 }
 
 void clearEfb(u32 rgba, u32 depth)
 {
+    fifoWaitIdle();
     Context& ctx = context();
     if (ctx.efbColor.empty())
         init();
@@ -268,6 +274,7 @@ void clearEfb(u32 rgba, u32 depth)
 
 u32 peekColor(u32 x, u32 y)
 {
+    fifoWaitIdle();
     Context& ctx = context();
     if (x >= EFB_WIDTH || y >= EFB_HEIGHT || ctx.efbColor.empty())
         return 0;
@@ -277,6 +284,7 @@ u32 peekColor(u32 x, u32 y)
 
 u32 peekDepth(u32 x, u32 y)
 {
+    fifoWaitIdle();
     Context& ctx = context();
     if (x >= EFB_WIDTH || y >= EFB_HEIGHT || ctx.efbDepth.empty())
         return 0;
@@ -296,6 +304,7 @@ void pokeBlendMode(BlendMode mode, BlendFactor src, BlendFactor dst, LogicOp op)
 
 void pokeColor(u32 x, u32 y, u32 rgba)
 {
+    fifoWaitIdle();
     Context& ctx = context();
     if (x >= EFB_WIDTH || y >= EFB_HEIGHT || ctx.efbColor.empty())
         return;
@@ -307,6 +316,7 @@ void pokeColor(u32 x, u32 y, u32 rgba)
 
 const u8* efbColorBytes()
 {
+    fifoWaitIdle();
     Context& ctx = context();
     if (ctx.efbColor.empty())
         init();
@@ -430,6 +440,12 @@ void setArray(Attribute attribute, const void* base, u32 stride, u32 size)
 void begin(Primitive primitive, u32 count)
 {
     Context& ctx = context();
+    if (listRecording())
+    {
+        if (recorderOnCurrentThread(ctx) && recorderCheck(primitive <= Primitive_Quads && count <= 0xFFFF, "display-list primitive"))
+            listWriteBegin(primitive, count);
+        return;
+    }
     if (ctx.inPrimitive)
         reportMisuse(Misuse_ShortPrimitive, "begin inside an open primitive");
     ctx.inPrimitive = false;
@@ -467,6 +483,8 @@ void end()
 
 void vertexMatrixIndex(u8 id)
 {
+    if (listRecording())
+        return listWriteBytes(&id, 1);
     Context& ctx = context();
     u32 a = Attribute_MatrixIndex;
     if (recorderNextAttribute(ctx, a, false, Input_Direct) != nullptr)
@@ -483,23 +501,52 @@ void vertexMatrixIndex(u8 id)
         recorderAdvance(ctx);
 }
 
-void vertexPosition(f32 x, f32 y) { recorderSetPosition(context(), x, y, 0.0f); }
-void vertexPosition(f32 x, f32 y, f32 z) { recorderSetPosition(context(), x, y, z); }
+void vertexPosition(f32 x, f32 y)
+{
+    if (listRecording())
+    {
+        const f32 v[2] = {x, y};
+        return listWriteBytes(v, sizeof(v));
+    }
+    recorderSetPosition(context(), x, y, 0.0f);
+}
+
+void vertexPosition(f32 x, f32 y, f32 z)
+{
+    if (listRecording())
+    {
+        const f32 v[3] = {x, y, z};
+        return listWriteBytes(v, sizeof(v));
+    }
+    recorderSetPosition(context(), x, y, z);
+}
 
 void vertexPosition(s16 x, s16 y)
 {
+    if (listRecording())
+    {
+        const s16 v[2] = {x, y};
+        return listWriteBytes(v, sizeof(v));
+    }
     const u32 f = context().state.attributes[Attribute_Position].fractionBits;
     recorderSetPosition(context(), recorderFixed(x, f), recorderFixed(y, f), 0.0f);
 }
 
 void vertexPosition(s16 x, s16 y, s16 z)
 {
+    if (listRecording())
+    {
+        const s16 v[3] = {x, y, z};
+        return listWriteBytes(v, sizeof(v));
+    }
     const u32 f = context().state.attributes[Attribute_Position].fractionBits;
     recorderSetPosition(context(), recorderFixed(x, f), recorderFixed(y, f), recorderFixed(z, f));
 }
 
 void vertexColor(u32 rgba)
 {
+    if (listRecording())
+        return listWriteBytes(&rgba, sizeof(rgba));
     Context& ctx = context();
     u32 a = Attribute_Color0;
     if (recorderNextAttribute(ctx, a, false, Input_Direct) != nullptr)
@@ -508,10 +555,23 @@ void vertexColor(u32 rgba)
         recorderAdvance(ctx);
 }
 
-void vertexTexCoord(f32 s, f32 t) { recorderSetTexCoord(context(), s, t); }
+void vertexTexCoord(f32 s, f32 t)
+{
+    if (listRecording())
+    {
+        const f32 v[2] = {s, t};
+        return listWriteBytes(v, sizeof(v));
+    }
+    recorderSetTexCoord(context(), s, t);
+}
 
 void vertexTexCoord(s16 s, s16 t)
 {
+    if (listRecording())
+    {
+        const s16 v[2] = {s, t};
+        return listWriteBytes(v, sizeof(v));
+    }
     Context& ctx = context();
     // The fraction bits are those of the coordinate set this value fills.
     u32 f = 0;
@@ -520,8 +580,19 @@ void vertexTexCoord(s16 s, s16 t)
     recorderSetTexCoord(ctx, recorderFixed(s, f), recorderFixed(t, f));
 }
 
-void vertexIndex8(u8 index) { recorderFetchIndexed(context(), index, Input_Index8); }
-void vertexIndex16(u16 index) { recorderFetchIndexed(context(), index, Input_Index16); }
+void vertexIndex8(u8 index)
+{
+    if (listRecording())
+        return listWriteBytes(&index, 1);
+    recorderFetchIndexed(context(), index, Input_Index8);
+}
+
+void vertexIndex16(u16 index)
+{
+    if (listRecording())
+        return listWriteBytes(&index, 2);
+    recorderFetchIndexed(context(), index, Input_Index16);
+}
 
 // ---------------------------------------------------------------- colour channel
 void setChannelCount(u32 count)

@@ -313,3 +313,130 @@ void initTexObjectLod(TexObject& obj, TexFilter minFilter, TexFilter magFilter, 
 void loadTexObject(const TexObject& obj, u32 map);
 
 } // namespace gx
+
+// ================================================================ command stream
+// Drawing is rasterised on the calling thread, in the order of the calls. With
+// a command FIFO attached, the work the console's graphics processor does
+// behind the CPU (frame-buffer copies, draw-sync tokens, draw-done markers) is
+// written into the FIFO and run in order by a GPU worker thread; any call that
+// touches the EFB first waits until the worker has run everything written
+// before it, so the pictures are those of a strictly ordered stream.
+namespace gx
+{
+
+inline constexpr u32 FIFO_MIN_SIZE = 4096;
+
+// Attaches a command FIFO over caller memory (32-byte aligned, a multiple of
+// 32 bytes, at least FIFO_MIN_SIZE) and starts the GPU worker. A FIFO already
+// attached is detached first. False (misuse) for unusable memory.
+bool initFifo(void* memory, u32 size);
+// Stops the worker (commands not yet run are dropped) and detaches the FIFO.
+void shutdownFifo();
+bool hasFifo();
+// Where the CPU writes the next command, and where the worker reads next.
+void getFifoPtrs(void** readPtr, void** writePtr);
+// Makes everything written so far visible to the worker (already true on the
+// host: each command is published as it is written) and wakes it.
+void flush();
+
+// Break point: the worker stops when it reaches `writePtr` (a write pointer
+// read with getFifoPtrs), calls the break-point callback once, and stays
+// stopped until the break point is moved or disabled. The callback runs on
+// the worker thread with interrupts disabled (os::disableInterrupts).
+using BreakPointCallback = void (*)();
+BreakPointCallback setBreakPointCallback(BreakPointCallback callback);
+void enableBreakPoint(const void* writePtr);
+void disableBreakPoint();
+// True while the worker is held at the armed break point.
+bool isHeldAtBreakPoint();
+// Called on the worker while it is held at a break point, at most a few times
+// per hold, so that a headless video interface can deliver the retraces that
+// release it. Null: nothing is called.
+using HeldHandler = void (*)();
+void setHeldHandler(HeldHandler handler);
+
+// A token the worker writes once it has run every command before it.
+void setDrawSync(u16 token);
+u16 readDrawSync();
+// A marker; waitDrawDone blocks until the worker has passed every marker set.
+void setDrawDone();
+void waitDrawDone();
+// setDrawDone then waitDrawDone.
+void drawDone();
+// Fault switch: the worker stops running commands (a hung processor); false
+// lets it go on.
+void setGpuHung(bool hung);
+
+// Synchronisation points of the console's pipeline; nothing to do on the host.
+void pixModeSync();
+void invalidateVertexCache();
+void invalidateTexAll();
+
+// ---------------------------------------------------------------- display lists
+// Records the draws that follow (begin, vertex values and indices, end) into
+// caller memory instead of drawing them. A draw costs 3 bytes of header plus
+// its vertex values as sent (an 8-bit index 1 byte, a 16-bit index 2). Other
+// calls made while recording take effect at once and are not recorded.
+void beginDisplayList(void* buffer, u32 size);
+// Bytes recorded; 0 when the list did not fit (nothing was written past the
+// buffer) or no list was being recorded.
+u32 endDisplayList();
+// Replays a list: its draws read the vertex descriptions and arrays current
+// at the call. A malformed or short list is misuse; what it drew stays.
+void callDisplayList(const void* list, u32 size);
+
+// ---------------------------------------------------------------- write-gather pipe
+// Writes through the pipe go to caller memory (at most `size` bytes) until
+// restored; writes beyond it are dropped and counted as misuse.
+void redirectWriteGatherPipe(void* memory, u32 size);
+void pipeWriteU8(u8 value);
+void pipeWriteU16(u16 value);
+void pipeWriteU32(u32 value);
+void pipeWriteF32(f32 value);
+// Back to the FIFO; the bytes written while redirected.
+u32 restoreWriteGatherPipe();
+
+// ================================================================ copies
+// EFB to the external frame buffer (XFB): YUV 4:2:2 (Y0 U Y1 V per pixel
+// pair), limited-range BT.601, `stride` pixels a line. The source rectangle
+// is scaled vertically by the y scale, filtered by a 7-tap vertical filter
+// over the previous, current and next lines, and optionally the source
+// rectangle is cleared to the copy-clear colour and depth afterwards.
+void setDispCopySrc(u32 x, u32 y, u32 width, u32 height);
+void setDispCopyDst(u32 stride, u32 lines);
+// Scale factor that turns `efbHeight` lines into `xfbHeight` lines.
+f32 getYScaleFactor(u32 efbHeight, u32 xfbHeight);
+// Sets the vertical scale; the lines a copy of the current source height makes.
+u32 setDispCopyYScale(f32 scale);
+// Anti-aliasing sample pattern (stored: the EFB holds one sample a pixel) and
+// the vertical filter (taps summing to 64; disabled it passes the line through).
+void setCopyFilter(bool antiAlias, const u8 samplePattern[12][2], bool verticalFilter, const u8 taps[7]);
+enum Gamma : u32 { Gamma_1_0, Gamma_1_7, Gamma_2_2 };
+void setDispCopyGamma(Gamma gamma);
+void setCopyClear(u32 rgba, u32 depth);
+// Field rendering and the half-aspect flag: recorded for the video set-up;
+// the host copy is the same either way (the EFB holds whole frames).
+void setFieldMode(bool fieldRendering, bool halfAspect);
+// Bytes one XFB copy needs: stride x lines x 2.
+u32 getDispCopySize();
+// Copies into `dest` (`size` bytes; a copy that would not fit is misuse and
+// writes nothing). Runs in FIFO order when a FIFO is attached.
+void copyDisp(void* dest, u32 size, bool clear);
+
+// EFB to a texture in a tiled format: RGBA8, RGB565, G8 (green, I8 tiles) or
+// RG8 (IA8 tiles: red in the high byte, green in the low one). With
+// `halve`, 2x2 boxes are averaged (the next mip level).
+enum CopyFormat : u32 { CopyFmt_RGBA8, CopyFmt_RGB565, CopyFmt_G8, CopyFmt_RG8 };
+void setTexCopySrc(u32 x, u32 y, u32 width, u32 height);
+void setTexCopyDst(u32 width, u32 height, CopyFormat format, bool halve);
+// Bytes the texture copy set up now needs.
+u32 getTexCopySize();
+void copyTex(void* dest, u32 size, bool clear);
+
+// YUV 4:2:2 pixels back to RGBA bytes (the same BT.601 limited range), for
+// output back ends and tests: `width` x `lines` from rows of `stride` pixels.
+void decodeXfb(const u8* xfb, u32 stride, u32 width, u32 lines, u8* rgba);
+// Writes RGBA rows to a PNG file; false when it cannot.
+bool writeRgbaPng(const char* path, const u8* rgba, u32 width, u32 height);
+
+} // namespace gx

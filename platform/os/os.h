@@ -207,4 +207,59 @@ inline void invalidateDataCache(const void*, u32) {}
 inline void storeDataCache(const void*, u32) {}
 inline void zeroDataCacheBlock(void*) {}
 
+// ---------------------------------------------------------------- interrupts
+// "Interrupts disabled" is one recursive lock of the whole process: the
+// stand-ins run their interrupt-context callbacks (retrace, break point)
+// holding it, so code that disables interrupts excludes them. Each disable
+// needs its restore, on the same thread. Answers whether interrupts were
+// enabled for the caller before (false when it already held the lock).
+bool disableInterrupts();
+// Undoes the matching disableInterrupts.
+void restoreInterrupts(bool previous);
+// Holds interrupts disabled for a scope.
+class InterruptsOff
+{
+public:
+    InterruptsOff() : m_previous(disableInterrupts()) {}
+    ~InterruptsOff() { restoreInterrupts(m_previous); }
+    InterruptsOff(const InterruptsOff&) = delete;
+    InterruptsOff& operator=(const InterruptsOff&) = delete;
+
+private:
+    bool m_previous;
+};
+
+// ---------------------------------------------------------------- panic
+// Stops the program with a crash report naming the message and the source
+// that gave up ("panic in SOURCE: MESSAGE" on stderr, then abort).
+[[noreturn]] void panic(const char* source, const char* message);
+
+// ---------------------------------------------------------------- system font
+// The console's built-in font: Latin-1 glyphs on one sheet of I8 texels
+// (intensity = coverage), each in a cell of the header's size, with advance
+// widths. Texts are UTF-8.
+struct FontHeader
+{
+    u16 cellWidth;
+    u16 cellHeight;
+    u16 sheetWidth;
+    u16 sheetHeight;
+    u16 sheetFormat;  // FONT_SHEET_I8
+    u16 firstChar;
+    u16 lastChar;
+    u16 cellsPerRow;
+};
+// The graphics stand-in's I8 texture format value.
+inline constexpr u16 FONT_SHEET_I8 = 0;
+const FontHeader& getFontHeader();
+// The sheet in the tiled I8 layout (sheetWidth x sheetHeight bytes).
+const u8* getFontSheet();
+u32 getFontSheetSize();
+// Glyph of the character at `text`: the sheet, the cell's texel position on
+// it and the advance width; answers the position after the character. A
+// character outside the sheet (or a malformed sequence, one byte at a time)
+// is drawn as "?"; a tab advances by four spaces on the space's cell; at the
+// end of the text (NUL) nothing is read and `text` comes back, width 0.
+const char* getFontTexture(const char* text, const u8** sheet, s32* cellX, s32* cellY, s32* width);
+
 } // namespace os

@@ -186,6 +186,16 @@ Applied apply(Settings& settings, std::string_view key, std::string_view value)
         return boolean(settings.progressiveScan);
     if (key == "pal60")
         return boolean(settings.pal60);
+    if (key == "tv_format")
+    {
+        TvFormat format = TvFormat_NTSC;
+        if (!parseNamed(value, {"ntsc", "pal", "mpal", "eurgb60"}, 0, format))
+            return Applied::BadValue;
+        settings.tvFormat = format == 3 ? TvFormat_EURGB60 : format;
+        return Applied::Ok;
+    }
+    if (key == "component_cable")
+        return boolean(settings.componentCable);
     if (key == "sound_mode")
         return parseNamed(value, {"mono", "stereo", "surround"}, 255, settings.soundMode) ? Applied::Ok
                                                                                            : Applied::BadValue;
@@ -425,6 +435,8 @@ std::string country() { return read(&Settings::country); }
 AspectRatio aspectRatio() { return read(&Settings::aspectRatio); }
 bool progressiveScan() { return read(&Settings::progressiveScan); }
 bool pal60() { return read(&Settings::pal60); }
+TvFormat tvFormat() { return read(&Settings::tvFormat); }
+bool componentCable() { return read(&Settings::componentCable); }
 SoundMode soundMode() { return read(&Settings::soundMode); }
 SensorBarPosition sensorBarPosition() { return read(&Settings::sensorBar); }
 u8 speakerVolume() { return read(&Settings::speakerVolume); }

@@ -12,6 +12,8 @@
 //   aspect_ratio           4:3 or 16:9
 //   progressive_scan       on/off          pal60      on/off (60 Hz output on a 50 Hz console)
 //   sound_mode             mono stereo surround, or a code 0..255
+//   tv_format              ntsc pal mpal eurgb60 (the video hardware's standard)
+//   component_cable        on/off (a cable that can carry progressive output)
 //   sensor_bar             bottom or top
 //   speaker_volume         0..127          rumble     on/off
 //   parental_control       on/off          parental_pin  four digits
@@ -59,6 +61,15 @@ enum Region : u8
     Region_China = 4,
 };
 
+// The television standard of the console's video output.
+enum TvFormat : u8
+{
+    TvFormat_NTSC = 0,
+    TvFormat_PAL = 1,
+    TvFormat_MPAL = 2,
+    TvFormat_EURGB60 = 5,
+};
+
 enum AspectRatio : u8
 {
     AspectRatio_4x3 = 0,
@@ -103,6 +114,8 @@ struct Settings
     AspectRatio aspectRatio = AspectRatio_4x3;
     bool progressiveScan = false;
     bool pal60 = false;
+    TvFormat tvFormat = TvFormat_NTSC;
+    bool componentCable = false;
     SoundMode soundMode = SoundMode_Stereo;
     SensorBarPosition sensorBar = SensorBar_Bottom;
     u8 speakerVolume = 85;
@@ -146,6 +159,8 @@ std::string country();
 AspectRatio aspectRatio();
 bool progressiveScan();
 bool pal60();
+TvFormat tvFormat();
+bool componentCable();
 SoundMode soundMode();
 SensorBarPosition sensorBarPosition();
 // 0..SPEAKER_VOLUME_MAX.

@@ -195,6 +195,12 @@ void ApplicationFramework::setDigestEvery(u32 frames)
         digest::addStream("clock", &foldClockDigest, nullptr);
 }
 
+void ApplicationFramework::setPassHook(PassHook hook, void* context)
+{
+    m_passHook = hook;
+    m_passHookContext = context;
+}
+
 void ApplicationFramework::settleWorkers(const char* point)
 {
     if (!m_fixedStep)
@@ -822,6 +828,8 @@ bool ApplicationFramework::runPass()
     if (InputAdapter* input = InputAdapter::getptr())
         input->dispatchEventsToListeners();
     endFrameDigest();
+    if (m_passHook)
+        m_passHook(s.m_currentFrame, m_passHookContext);
     return true;
 }
 

@@ -93,6 +93,10 @@ public:
     void setFrameBudget(u32 frames) { m_frameBudget = frames; }
     // Prints the run's state digest every N updated frames (0: never).
     void setDigestEvery(u32 frames);
+    // Called at the end of every loop pass with the frame number (host
+    // output: frame files, the window).
+    using PassHook = void (*)(u64 frame, void* context);
+    void setPassHook(PassHook hook, void* context);
     // How long a hand-over point waits for stuck workers before it gives up
     // (the run then says it is no longer reproducible).
     static constexpr u32 SETTLE_LIMIT_SECONDS = 30;
@@ -131,6 +135,8 @@ private:
     u32 m_blockedPasses = 0;
     int m_fixedStep = 0;
     u32 m_digestEvery = 0;
+    PassHook m_passHook = nullptr;
+    void* m_passHookContext = nullptr;
     u32 m_frameBudget = 0;
     int m_budgetPressed = 0;
 };

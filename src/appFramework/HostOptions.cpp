@@ -26,6 +26,7 @@ const OptionHelp s_hostOptions[] = {
     {"--digest-every N", "print a hash of the run's state every N frames"},
     {"--audio null|host", "sound output (default: null with --headless, else the host's device)"},
     {"--audio-out FILE", "write the 32 kHz stereo mix to a WAV file"},
+    {"--screenshot-every N DIR", "write the picture on display every N frames as DIR/frame_000010.png ..."},
     {"--verbose", "verbose log; also lists the steps of the first frame"},
     {"--help", "print this list and exit"},
     {"--version", "print the program's name and version and exit"},
@@ -171,6 +172,17 @@ HostOptions HostOptions::parse(int argc, const char* const* argv)
         {
             if (takeValue(argc, argv, i, "--digest-every", value, options.error))
                 takeCount("--digest-every", value, options.digestEvery, options.error);
+        }
+        else if (matches(arg, "--screenshot-every"))
+        {
+            if (takeValue(argc, argv, i, "--screenshot-every", value, options.error) &&
+                takeCount("--screenshot-every", value, options.screenshotEvery, options.error))
+            {
+                if (i + 1 < argc && argv[i + 1][0] != '\0')
+                    options.screenshotDir = argv[++i];
+                else
+                    options.error = "--screenshot-every needs a directory after the interval";
+            }
         }
         else if (matches(arg, "--record"))
         {

@@ -31,6 +31,9 @@ struct HostOptions
     std::string audioOut;
     // Prints the state digest every N frames (0: never).
     u32 digestEvery = 0;
+    // Writes the picture on display after every N-th loop pass into DIR (0: never).
+    u32 screenshotEvery = 0;
+    std::string screenshotDir;
     bool verbose = false;
     bool help = false;
     bool version = false;

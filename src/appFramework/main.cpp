@@ -26,6 +26,9 @@
 #include "platform/remote/RemoteRecordingWriter.h"
 #include "platform/remote/remote.h"
 #include "platform/sysconf/sysconf.h"
+#include "platform/vi/output.h"
+#include "platform/vi/vi.h"
+#include "platform/vi/window.h"
 
 #include <unistd.h>
 
@@ -169,6 +172,60 @@ void reportUnreadableData(const std::string& dataDir, const char* file)
 }
 } // namespace
 
+namespace
+{
+bool s_screenshotFailed = false;
+
+// The video interface and its outputs: a window unless headless (a host
+// without a display runs headless and says so), frame files on request.
+bool startVideo(QAN::HostOptions& host)
+{
+    if (!host.headless)
+    {
+        std::string reason;
+        if (!vi::openWindow("QK", reason))
+        {
+            std::fprintf(stderr, "qk: no display (%s); running headless\n", reason.c_str());
+            host.headless = true;
+            host.fixedStep = true;
+        }
+    }
+    vi::init(host.headless ? vi::Backend_Headless : vi::Backend_Timer);
+    // The console's default picture until the graphics back end sets its mode.
+    vi::configure(vi::RenderMode{});
+    if (host.screenshotEvery != 0)
+    {
+        std::string error;
+        if (!vi::startFileOutput(host.screenshotEvery, host.screenshotDir.c_str(), error))
+        {
+            std::fprintf(stderr, "qk: %s\n", error.c_str());
+            vi::shutdown();
+            vi::closeWindow();
+            return false;
+        }
+    }
+    return true;
+}
+
+void videoAfterPass(u64 frame, void*)
+{
+    std::string error;
+    if (!vi::outputLoopPass(frame, error) && !s_screenshotFailed)
+    {
+        s_screenshotFailed = true;  // said once; the run goes on
+        std::fprintf(stderr, "qk: %s\n", error.c_str());
+    }
+    vi::presentWindow();
+}
+
+void stopVideo()
+{
+    vi::stopFileOutput();
+    vi::shutdown();
+    vi::closeWindow();
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     using namespace QAN;
@@ -217,6 +274,13 @@ int main(int argc, char** argv)
     // a missing file gives the console's defaults.
     sysconfig::setWarningSink([](const char* text, void*) { QAN_LOG_WARNING("console settings: %s", text); }, nullptr);
     sysconfig::load(host.saveDir.c_str());
+    if (!startVideo(host))
+    {
+        cnt::shutdown();
+        nand::shutdown();
+        dvd::shutdown();
+        return 2;
+    }
     const std::string persistentRoot = host.saveDir + "/persistent";
     std::filesystem::create_directories(persistentRoot, error);
     PersistentFileMemory::setStorageRoot(String8(persistentRoot.c_str()));
@@ -250,6 +314,7 @@ int main(int argc, char** argv)
         // and joins the digest.
         if (!openSoundOutput(host))
         {
+            stopVideo();
             os::stopButtonWatcher();
             os::setExitHook(nullptr);
             remote::shutdown(nullptr);
@@ -258,6 +323,9 @@ int main(int argc, char** argv)
             dvd::shutdown();
             return 1;
         }
+        if (host.digestEvery != 0)
+            vi::addVideoDigestStream();
+        framework.setPassHook(&videoAfterPass, nullptr);
         if (host.verbose)
             std::printf("Start-up steps:\n");
         if (host.verbose)
@@ -285,6 +353,7 @@ int main(int argc, char** argv)
         }
         framework.destroy();
     }
+    stopVideo();
     os::stopButtonWatcher();
     os::setExitHook(nullptr);
     if (!finishOutputsOnExit(os::ExitKind_Shutdown) && status == 0)

@@ -52,3 +52,10 @@ add_test(NAME QkProgram.SoundAdapterDrivesTheAudioEngine
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkSound.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_sound)
 set_tests_properties(QkProgram.SoundAdapterDrivesTheAudioEngine PROPERTIES TIMEOUT 120)
+# Video output of the real program: frame files, their errors, the window.
+foreach(case help screenshots refused window)
+  add_test(NAME QkProgram.Video.${case}
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkVideo.sh ${case} $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                   ${CMAKE_CURRENT_BINARY_DIR}/qk_video_${case})
+  set_tests_properties(QkProgram.Video.${case} PROPERTIES TIMEOUT 120)
+endforeach()

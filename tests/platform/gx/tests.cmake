@@ -2,7 +2,9 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GxTestSupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GxDrawTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GxTevTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/GxTextureTest.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/GxTextureTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GxStreamTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GxCopyTest.cpp)
 list(APPEND QK_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/GxGoldenTest.cpp)
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/GxGoldenTest.cpp PROPERTIES
   COMPILE_DEFINITIONS "QK_GX_GOLDEN_DIR=\"${CMAKE_CURRENT_LIST_DIR}/golden\"")

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <climits>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -354,3 +355,28 @@ TEST(OsMessageQueue, BlockingReceiveAndSendWaitForTheOtherSide)
 }
 
 } // namespace
+
+TEST(OsInterrupts, OneRecursiveLockThatExcludesOtherThreads)
+{
+    EXPECT_TRUE(os::disableInterrupts());
+    EXPECT_FALSE(os::disableInterrupts()) << "nested: already disabled";
+    std::atomic<bool> entered{false};
+    std::thread callback([&entered] {
+        os::InterruptsOff off;
+        entered = true;
+    });
+    os::sleepMilliseconds(20);
+    EXPECT_FALSE(entered.load()) << "a callback ran while interrupts were disabled";
+    os::restoreInterrupts(false);
+    os::sleepMilliseconds(20);
+    EXPECT_FALSE(entered.load()) << "released before the outer restore";
+    os::restoreInterrupts(true);
+    callback.join();
+    EXPECT_TRUE(entered.load());
+    os::restoreInterrupts(true);  // unmatched: ignored, nothing released twice
+}
+
+TEST(OsPanicDeathTest, StopsWithTheMessageAndTheSource)
+{
+    EXPECT_DEATH(os::panic("GFXAdapter_WII", "queue overflow"), "panic in GFXAdapter_WII: queue overflow");
+}

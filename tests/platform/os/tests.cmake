@@ -1,4 +1,5 @@
-list(APPEND QK_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/OsTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ClockTest.cpp
+list(APPEND QK_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/OsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FontTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ClockTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PowerTest.cpp)
 
 # One clock: no host clock read in src/ or platform/ outside the console

@@ -97,6 +97,8 @@ TEST_F(Sysconfig, ReadsEverySettingAndThePinFromTheFile)
           "aspect_ratio = 16:9\n"
           "progressive_scan = yes\n"
           "pal60 = 1\n"
+          "tv_format = EURGB60\n"
+          "component_cable = on\n"
           "sound_mode = surround\n"
           "sensor_bar = top\n"
           "speaker_volume = 127\n"
@@ -119,6 +121,8 @@ TEST_F(Sysconfig, ReadsEverySettingAndThePinFromTheFile)
     expected.aspectRatio = sysconfig::AspectRatio_16x9;
     expected.progressiveScan = true;
     expected.pal60 = true;
+    expected.tvFormat = sysconfig::TvFormat_EURGB60;
+    expected.componentCable = true;
     expected.soundMode = sysconfig::SoundMode_Surround;
     expected.sensorBar = sysconfig::SensorBar_Top;
     expected.speakerVolume = 127;
@@ -155,7 +159,8 @@ TEST_F(Sysconfig, BadLinesKeepTheirDefaultAndAreEachReported)
         "country = GBR",           "country = G1",          "aspect_ratio = 21:9",
         "progressive_scan = maybe", "sound_mode = -1",      "sensor_bar = left",
         "speaker_volume = 128",    "parental_pin = 12a4",   "parental_pin = 12345",
-        "parental_rating_age = 19", "volume = 3",           "just some words",
+        "parental_rating_age = 19", "tv_format = secam",    "component_cable = 2",
+        "volume = 3",              "just some words",
     };
     std::string text = "speaker_volume = 10\n";
     for (const char* line : bad)
@@ -173,8 +178,8 @@ TEST_F(Sysconfig, BadLinesKeepTheirDefaultAndAreEachReported)
     ASSERT_EQ(warnings.size(), std::size(bad));
     for (size_t i = 0; i < std::size(bad); ++i)
         EXPECT_NE(warnings[i].find("line " + std::to_string(i + 2) + ":"), std::string::npos) << warnings[i];
-    EXPECT_NE(warnings[13].find("unknown setting \"volume\""), std::string::npos) << warnings[13];
-    EXPECT_NE(warnings[14].find("no '='"), std::string::npos) << warnings[14];
+    EXPECT_NE(warnings[15].find("unknown setting \"volume\""), std::string::npos) << warnings[15];
+    EXPECT_NE(warnings[16].find("no '='"), std::string::npos) << warnings[16];
 }
 
 TEST_F(Sysconfig, ParentalControlWithoutAPinRefusesEveryCode)

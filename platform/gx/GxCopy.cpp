@@ -1,0 +1,352 @@
+// Copies out of the EFB: the display copy into a YUV 4:2:2 external frame
+// buffer and the texture copy into the tiled texture layouts.
+
+#include "platform/gx/GxInternal.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace gx
+{
+
+void fifoWriteDispCopy(const DispCopySetup& setup, u8* dest, bool clear);
+void fifoWriteTexCopy(const TexCopySetup& setup, u8* dest, bool clear);
+
+namespace
+{
+// Taps that pass the current line through (the filter switched off).
+constexpr u8 kCopyPassTaps[7] = {0, 0, 21, 22, 21, 0, 0};
+
+struct CopyRegisters
+{
+    DispCopySetup disp{{0, 0, EFB_WIDTH, EFB_HEIGHT}, EFB_WIDTH, EFB_HEIGHT, 256, false, false, {0, 0, 21, 22, 21, 0, 0},
+                       Gamma_1_0, 0x000000FF, DEPTH_MAX};
+    TexCopySetup tex{{0, 0, 64, 64}, 64, 64, CopyFmt_RGBA8, false, 0x000000FF, DEPTH_MAX};
+    bool fieldRendering = false;
+    bool halfAspect = false;
+};
+CopyRegisters g_copy;
+
+// Stores a source rectangle that lies inside the EFB; misuse otherwise.
+void copySetRect(u32 rect[4], u32 x, u32 y, u32 w, u32 h, const char* what)
+{
+    if (w == 0 || h == 0 || x >= EFB_WIDTH || y >= EFB_HEIGHT || w > EFB_WIDTH - x || h > EFB_HEIGHT - y)
+    {
+        reportMisuse(Misuse_BadArgument, what);
+        return;
+    }
+    rect[0] = x;
+    rect[1] = y;
+    rect[2] = w;
+    rect[3] = h;
+}
+
+u32 copyLinesFor(u32 srcHeight, u32 yScale) { return srcHeight == 0 ? 0 : ((srcHeight - 1) * 256) / yScale + 1; }
+
+void copyClearRect(const u32 rect[4], u32 rgba, u32 depth)
+{
+    Context& ctx = context();
+    u8 c[4] = {u8(rgba >> 24), u8(rgba >> 16), u8(rgba >> 8), u8(rgba)};
+    if (ctx.state.pixelFormat == PixelFormat_RGB565_Z16)
+    {
+        c[0] = u8((c[0] & 0xF8) | (c[0] >> 5));
+        c[1] = u8((c[1] & 0xFC) | (c[1] >> 6));
+        c[2] = u8((c[2] & 0xF8) | (c[2] >> 5));
+        depth &= 0xFFFF00u;
+    }
+    const u32 d = depth > DEPTH_MAX ? DEPTH_MAX : depth;
+    for (u32 y = rect[1]; y < rect[1] + rect[3]; ++y)
+        for (u32 x = rect[0]; x < rect[0] + rect[2]; ++x)
+        {
+            std::memcpy(&ctx.efbColor[(y * EFB_WIDTH + x) * 4], c, 4);
+            ctx.efbDepth[y * EFB_WIDTH + x] = d;
+        }
+}
+
+u8 copyClamp8(s32 v) { return u8(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+// Limited-range BT.601 in 16-bit fixed point (coefficients x 65536 / 255),
+// so that an encode and decode round trip stays within 2 of the colour.
+s32 copyLuma(const s32 rgb[3]) { return ((16 << 16) + 16829 * rgb[0] + 33039 * rgb[1] + 6416 * rgb[2] + 32768) >> 16; }
+// Chroma of two pixels' summed R, G, B: the pair's average, rounded.
+s32 copyChromaU(const s32 sum[3]) { return ((128 << 17) - 9714 * sum[0] - 19070 * sum[1] + 28784 * sum[2] + 65536) >> 17; }
+s32 copyChromaV(const s32 sum[3]) { return ((128 << 17) + 28784 * sum[0] - 24103 * sum[1] - 4681 * sum[2] + 65536) >> 17; }
+
+void copyTexBlock(CopyFormat format, u32& bw, u32& bh, TexFormat& tf)
+{
+    switch (format)
+    {
+    case CopyFmt_RGBA8: bw = 4; bh = 4; tf = TexFmt_RGBA8; break;
+    case CopyFmt_RGB565: bw = 4; bh = 4; tf = TexFmt_RGB565; break;
+    case CopyFmt_G8: bw = 8; bh = 4; tf = TexFmt_I8; break;
+    default: bw = 4; bh = 4; tf = TexFmt_IA8; break;
+    }
+}
+} // namespace
+
+// ---------------------------------------------------------------- display copy
+void setDispCopySrc(u32 x, u32 y, u32 width, u32 height)
+{
+    copySetRect(g_copy.disp.src, x, y, width, height, "display copy source");
+}
+
+void setDispCopyDst(u32 stride, u32 lines)
+{
+    if (stride == 0 || stride > 1024 || lines == 0 || lines > 1024)
+    {
+        reportMisuse(Misuse_BadArgument, "display copy destination");
+        return;
+    }
+    g_copy.disp.stride = stride;
+    g_copy.disp.lines = lines;
+}
+
+f32 getYScaleFactor(u32 efbHeight, u32 xfbHeight)
+{
+    if (efbHeight == 0 || xfbHeight <= efbHeight)
+        return 1.0f;
+    // The largest step (fewest source lines a line skipped) giving exactly
+    // xfbHeight lines, else the nearest below.
+    u32 best = 256;
+    for (u32 s = 256; s >= 1; --s)
+    {
+        const u32 lines = copyLinesFor(efbHeight, s);
+        if (lines <= xfbHeight)
+            best = s;
+        if (lines >= xfbHeight)
+            break;
+    }
+    return 256.0f / f32(best);
+}
+
+u32 setDispCopyYScale(f32 scale)
+{
+    if (!(scale >= 1.0f) || scale > 256.0f)
+    {
+        reportMisuse(Misuse_BadArgument, "display copy y scale");
+        return copyLinesFor(g_copy.disp.src[3], g_copy.disp.yScale);
+    }
+    u32 step = u32(256.0f / scale + 0.5f);
+    g_copy.disp.yScale = step < 1 ? 1 : step;
+    return copyLinesFor(g_copy.disp.src[3], g_copy.disp.yScale);
+}
+
+void setCopyFilter(bool antiAlias, const u8[12][2], bool verticalFilter, const u8 taps[7])
+{
+    g_copy.disp.antiAlias = antiAlias;
+    g_copy.disp.verticalFilter = verticalFilter && taps != nullptr;
+    std::memcpy(g_copy.disp.taps, g_copy.disp.verticalFilter ? taps : kCopyPassTaps, 7);
+}
+
+void setDispCopyGamma(Gamma gamma)
+{
+    if (gamma > Gamma_2_2)
+    {
+        reportMisuse(Misuse_BadArgument, "display copy gamma");
+        return;
+    }
+    g_copy.disp.gamma = gamma;
+}
+
+void setCopyClear(u32 rgba, u32 depth)
+{
+    g_copy.disp.clearColor = g_copy.tex.clearColor = rgba;
+    g_copy.disp.clearDepth = g_copy.tex.clearDepth = depth > DEPTH_MAX ? DEPTH_MAX : depth;
+}
+
+void setFieldMode(bool fieldRendering, bool halfAspect)
+{
+    g_copy.fieldRendering = fieldRendering;
+    g_copy.halfAspect = halfAspect;
+}
+
+u32 getDispCopySize() { return g_copy.disp.stride * g_copy.disp.lines * 2; }
+
+void copyDisp(void* dest, u32 size, bool clear)
+{
+    const DispCopySetup& d = g_copy.disp;
+    const u32 lines = copyLinesFor(d.src[3], d.yScale);
+    if (dest == nullptr || d.stride < d.src[2] || u64(d.stride) * lines * 2 > size)
+    {
+        reportMisuse(Misuse_BadArgument, "display copy does not fit its destination");
+        return;
+    }
+    fifoWriteDispCopy(d, static_cast<u8*>(dest), clear);
+}
+
+void runDispCopy(const DispCopySetup& d, u8* dest, bool clear)
+{
+    Context& ctx = context();
+    if (ctx.efbColor.empty())
+        return;
+    u8 gammaTable[256];
+    const f64 exponent = d.gamma == Gamma_1_0 ? 1.0 : 1.0 / (d.gamma == Gamma_1_7 ? 1.7 : 2.2);
+    for (u32 i = 0; i < 256; ++i)
+        gammaTable[i] = d.gamma == Gamma_1_0 ? u8(i) : u8(std::lround(255.0 * std::pow(i / 255.0, exponent)));
+    const s32 wPrev = d.taps[0] + d.taps[1];
+    const s32 wCur = d.taps[2] + d.taps[3] + d.taps[4];
+    const s32 wNext = d.taps[5] + d.taps[6];
+    const u32 lines = copyLinesFor(d.src[3], d.yScale);
+    const u32 width = d.src[2];
+    for (u32 j = 0; j < lines; ++j)
+    {
+        u32 sy = (j * d.yScale) >> 8;
+        if (sy >= d.src[3])
+            sy = d.src[3] - 1;
+        const u32 yc = d.src[1] + sy;
+        const u32 yp = sy == 0 ? yc : yc - 1;
+        const u32 yn = sy + 1 >= d.src[3] ? yc : yc + 1;
+        const u8* rowP = &ctx.efbColor[yp * EFB_WIDTH * 4];
+        const u8* rowC = &ctx.efbColor[yc * EFB_WIDTH * 4];
+        const u8* rowN = &ctx.efbColor[yn * EFB_WIDTH * 4];
+        u8* out = dest + size_t(j) * d.stride * 2;
+        for (u32 x = 0; x < width; x += 2)
+        {
+            s32 yv[2], sum[3] = {0, 0, 0};
+            for (u32 k = 0; k < 2; ++k)
+            {
+                const u32 px = (d.src[0] + (x + k < width ? x + k : x)) * 4;
+                s32 rgb[3];
+                for (u32 c = 0; c < 3; ++c)
+                {
+                    const s32 v = (wPrev * rowP[px + c] + wCur * rowC[px + c] + wNext * rowN[px + c] + 32) >> 6;
+                    rgb[c] = gammaTable[copyClamp8(v)];
+                    sum[c] += rgb[c];
+                }
+                yv[k] = copyLuma(rgb);
+            }
+            u8* o = out + x * 2;
+            o[0] = copyClamp8(yv[0]);
+            o[1] = copyClamp8(copyChromaU(sum));
+            if (x + 1 < width)
+            {
+                o[2] = copyClamp8(yv[1]);
+                o[3] = copyClamp8(copyChromaV(sum));
+            }
+        }
+    }
+    if (clear)
+        copyClearRect(d.src, d.clearColor, d.clearDepth);
+}
+
+void decodeXfb(const u8* xfb, u32 stride, u32 width, u32 lines, u8* rgba)
+{
+    for (u32 j = 0; j < lines; ++j)
+    {
+        const u8* row = xfb + size_t(j) * stride * 2;
+        for (u32 x = 0; x < width; ++x)
+        {
+            const u8* pair = row + (x & ~1u) * 2;
+            const s64 c = 76309ll * (s32(row[x * 2]) - 16);
+            const s64 u = s32(pair[1]) - 128;
+            const s64 v = s32(pair[3]) - 128;
+            u8* o = rgba + (size_t(j) * width + x) * 4;
+            o[0] = copyClamp8(s32((c + 104597 * v + 32768) >> 16));
+            o[1] = copyClamp8(s32((c - 25675 * u - 53279 * v + 32768) >> 16));
+            o[2] = copyClamp8(s32((c + 132201 * u + 32768) >> 16));
+            o[3] = 255;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- texture copy
+void setTexCopySrc(u32 x, u32 y, u32 width, u32 height)
+{
+    copySetRect(g_copy.tex.src, x, y, width, height, "texture copy source");
+}
+
+void setTexCopyDst(u32 width, u32 height, CopyFormat format, bool halve)
+{
+    if (width == 0 || height == 0 || width > 1024 || height > 1024 || format > CopyFmt_RG8)
+    {
+        reportMisuse(Misuse_BadArgument, "texture copy destination");
+        return;
+    }
+    g_copy.tex.width = width;
+    g_copy.tex.height = height;
+    g_copy.tex.format = format;
+    g_copy.tex.halve = halve;
+}
+
+u32 getTexCopySize()
+{
+    u32 bw, bh;
+    TexFormat tf;
+    copyTexBlock(g_copy.tex.format, bw, bh, tf);
+    return getTexBufferSize(g_copy.tex.width, g_copy.tex.height, tf, false, 0);
+}
+
+void copyTex(void* dest, u32 size, bool clear)
+{
+    if (dest == nullptr || getTexCopySize() > size)
+    {
+        reportMisuse(Misuse_BadArgument, "texture copy does not fit its destination");
+        return;
+    }
+    fifoWriteTexCopy(g_copy.tex, static_cast<u8*>(dest), clear);
+}
+
+void runTexCopy(const TexCopySetup& t, u8* dest, bool clear)
+{
+    Context& ctx = context();
+    if (ctx.efbColor.empty())
+        return;
+    u32 bw, bh;
+    TexFormat tf;
+    copyTexBlock(t.format, bw, bh, tf);
+    const u32 tilesX = (t.width + bw - 1) / bw;
+    const u32 tilesY = (t.height + bh - 1) / bh;
+    const u32 step = t.halve ? 2 : 1;
+    const u32 tileBytes = t.format == CopyFmt_G8 ? 32 : (t.format == CopyFmt_RGBA8 ? 64 : 32);
+    for (u32 ty = 0; ty < tilesY; ++ty)
+        for (u32 tx = 0; tx < tilesX; ++tx)
+        {
+            u8* tile = dest + (size_t(ty) * tilesX + tx) * tileBytes;
+            for (u32 i = 0; i < bw * bh; ++i)
+            {
+                const u32 x = tx * bw + i % bw;
+                const u32 y = ty * bh + i / bw;
+                // Texels outside the source (partial tiles, a destination
+                // larger than the source) repeat its last row or column.
+                u32 sum[4] = {};
+                for (u32 k = 0; k < step * step; ++k)
+                {
+                    u32 sx = x * step + k % step;
+                    u32 sy = y * step + k / step;
+                    sx = sx < t.src[2] ? sx : t.src[2] - 1;
+                    sy = sy < t.src[3] ? sy : t.src[3] - 1;
+                    const u8* p = &ctx.efbColor[((t.src[1] + sy) * EFB_WIDTH + t.src[0] + sx) * 4];
+                    for (u32 c = 0; c < 4; ++c)
+                        sum[c] += p[c];
+                }
+                const u32 n = step * step;
+                const u8 r = u8((sum[0] + n / 2) / n), g = u8((sum[1] + n / 2) / n), b = u8((sum[2] + n / 2) / n),
+                         a = u8((sum[3] + n / 2) / n);
+                switch (t.format)
+                {
+                case CopyFmt_RGBA8:
+                    tile[i * 2] = a;
+                    tile[i * 2 + 1] = r;
+                    tile[32 + i * 2] = g;
+                    tile[32 + i * 2 + 1] = b;
+                    break;
+                case CopyFmt_RGB565:
+                {
+                    const u16 v = u16(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+                    tile[i * 2] = u8(v >> 8);
+                    tile[i * 2 + 1] = u8(v);
+                    break;
+                }
+                case CopyFmt_G8: tile[i] = g; break;
+                default:
+                    tile[i * 2] = r;
+                    tile[i * 2 + 1] = g;
+                    break;
+                }
+            }
+        }
+    if (clear)
+        copyClearRect(t.src, t.clearColor, t.clearDepth);
+}
+
+} // namespace gx

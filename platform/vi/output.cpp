@@ -1,0 +1,103 @@
+#include "platform/vi/output.h"
+
+#include "platform/digest/StateDigest.h"
+#include "platform/gx/gx.h"
+#include "platform/vi/vi.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace vi
+{
+
+namespace
+{
+struct FileOutput
+{
+    u32 every = 0;
+    std::string dir;
+    std::vector<u8> rgba;
+};
+FileOutput g_fileOutput;
+
+void outputFoldVideo(digest::Hasher& out, void*)
+{
+    const Shown s = getShown();
+    out.u8v(s.black ? 1 : 0);
+    out.u32v(s.width);
+    out.u32v(s.lines);
+    if (s.xfb != nullptr && !s.black)
+        out.bytes(s.xfb, size_t(s.stride) * s.lines * 2);
+}
+} // namespace
+
+bool startFileOutput(u32 every, const char* dir, std::string& error)
+{
+    if (every == 0)
+    {
+        error = "--screenshot-every: the interval must be at least 1";
+        return false;
+    }
+    struct stat info;
+    if (dir == nullptr || *dir == '\0' || ::stat(dir, &info) != 0 || !S_ISDIR(info.st_mode))
+    {
+        error = std::string("--screenshot-every: no such directory: ") + (dir != nullptr ? dir : "");
+        return false;
+    }
+    if (::access(dir, W_OK | X_OK) != 0)
+    {
+        error = std::string("--screenshot-every: cannot write into ") + dir + ": " + std::strerror(errno);
+        return false;
+    }
+    g_fileOutput.every = every;
+    g_fileOutput.dir = dir;
+    g_fileOutput.rgba.assign(1024 * 1024 * 4, 0);
+    return true;
+}
+
+void stopFileOutput()
+{
+    g_fileOutput = FileOutput{};
+}
+
+std::string frameFilePath(const char* dir, u64 pass)
+{
+    char name[40];
+    std::snprintf(name, sizeof(name), "/frame_%06llu.png", static_cast<unsigned long long>(pass));
+    return std::string(dir) + name;
+}
+
+bool outputLoopPass(u64 pass, std::string& error)
+{
+    if (g_fileOutput.every == 0 || pass % g_fileOutput.every != 0)
+        return true;
+    u32 width = 0, lines = 0;
+    if (!shownRgba(g_fileOutput.rgba.data(), static_cast<u32>(g_fileOutput.rgba.size()), width, lines))
+    {
+        // No mode configured yet: the console's blank 640 x 456 picture.
+        width = gx::EFB_WIDTH;
+        lines = gx::EFB_HEIGHT;
+        for (u32 i = 0; i < width * lines; ++i)
+        {
+            u8* p = &g_fileOutput.rgba[i * 4];
+            p[0] = p[1] = p[2] = 0;
+            p[3] = 255;
+        }
+    }
+    const std::string path = frameFilePath(g_fileOutput.dir.c_str(), pass);
+    if (!gx::writeRgbaPng(path.c_str(), g_fileOutput.rgba.data(), width, lines))
+    {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+void addVideoDigestStream() { digest::addStream("video", &outputFoldVideo, nullptr); }
+
+} // namespace vi

@@ -1,0 +1,78 @@
+#!/bin/bash
+# The real qk program's video output:
+#   help        --help lists --screenshot-every N DIR
+#   screenshots two headless runs write the same frame files, byte for byte,
+#               every N-th pass, named frame_000010.png and so on
+#   refused     --screenshot-every 0, a missing DIR or a missing/unwritable
+#               directory: one clear line and a non-zero exit
+#   window      without --headless, on SDL's offscreen driver, a few frames
+#               run and qk exits 0
+#
+# usage: QkVideo.sh CASE QK BUNDLEPACK WORKDIR
+set -u
+CASE=$1 QK=$2 BUNDLEPACK=$3 WORK=$4
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+rm -rf "$WORK"
+mkdir -p "$WORK/source/enginedata" "$WORK/data" "$WORK/save"
+echo "packed for the video test" > "$WORK/source/enginedata/readme.txt"
+"$BUNDLEPACK" pack "$WORK/source" "$WORK/data/bundle_WII.ipk" > /dev/null || fail "bundlepack pack"
+"$BUNDLEPACK" fat "$WORK/data/secure_fat.gf" "$WORK/data/bundle_WII.ipk" > /dev/null || fail "bundlepack fat"
+# Console settings present, so that the only line a refused run prints is its error.
+echo "tv_format = ntsc" > "$WORK/save/sysconf.txt"
+RUN=("$QK" --data "$WORK/data" --save-dir "$WORK/save")
+
+case "$CASE" in
+help)
+  "$QK" --help | grep -q -- '--screenshot-every N DIR' || fail "--help does not list --screenshot-every N DIR"
+  ;;
+screenshots)
+  for run in a b; do
+    mkdir -p "$WORK/$run"
+    "${RUN[@]}" --headless --frames 30 --screenshot-every 10 "$WORK/$run" > "$WORK/$run.out" 2>&1 ||
+      fail "run $run exited $?: $(cat "$WORK/$run.out")"
+  done
+  [ "$(ls "$WORK/a")" = "$(printf 'frame_000010.png\nframe_000020.png\nframe_000030.png')" ] ||
+    fail "unexpected frame files: $(ls "$WORK/a")"
+  for f in "$WORK"/a/*.png; do
+    cmp -s "$f" "$WORK/b/$(basename "$f")" || fail "$(basename "$f") differs between two runs"
+    [ "$(convert-im6.q16 "$f" -format '%w %h' info:)" = "640 456" ] || fail "$f is not a 640 x 456 picture"
+  done
+  ;;
+refused)
+  mkdir -p "$WORK/ro" && chmod 0500 "$WORK/ro"
+  touch "$WORK/file"
+  check() {
+    local expect=$1
+    shift
+    "${RUN[@]}" --headless --frames 2 "$@" > "$WORK/refused.out" 2>&1
+    local status=$?
+    [ $status -ne 0 ] || fail "qk $* exited 0"
+    grep -q -- "$expect" "$WORK/refused.out" || fail "qk $*: expected '$expect', got: $(cat "$WORK/refused.out")"
+    [ "$(grep -c . "$WORK/refused.out")" -eq 1 ] || fail "qk $*: more than one line: $(cat "$WORK/refused.out")"
+  }
+  check "whole number from 1" --screenshot-every 0 "$WORK"
+  check "needs a directory" --screenshot-every 5
+  check "no such directory" --screenshot-every 5 "$WORK/missing"
+  check "no such directory" --screenshot-every 5 "$WORK/file"
+  if [ "$(id -u)" -ne 0 ]; then
+    check "cannot write" --screenshot-every 5 "$WORK/ro"
+  fi
+  ;;
+window)
+  SDL_VIDEODRIVER=offscreen "${RUN[@]}" --frames 5 > "$WORK/window.out" 2>&1 || fail "windowed run exited $?: $(cat "$WORK/window.out")"
+  grep -q "no display" "$WORK/window.out" && fail "the offscreen driver was not used: $(cat "$WORK/window.out")"
+  # Without any display qk says so in one line and runs headless.
+  SDL_VIDEODRIVER=none-such DISPLAY= WAYLAND_DISPLAY= "${RUN[@]}" --frames 5 > "$WORK/nodisplay.out" 2>&1 ||
+    fail "run without a display exited $?: $(cat "$WORK/nodisplay.out")"
+  [ "$(grep -c 'no display' "$WORK/nodisplay.out")" -eq 1 ] || fail "no one-line notice: $(cat "$WORK/nodisplay.out")"
+  ;;
+*)
+  fail "unknown case $CASE"
+  ;;
+esac
+echo "ok: $CASE"
