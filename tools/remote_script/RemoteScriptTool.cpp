@@ -38,7 +38,8 @@ int dump(const char* path)
     else
         std::printf("%u frames\n", reader.frameCount());
     remote::RecordedFrame frame;
-    for (size_t f = 0; reader.next(frame); ++f)
+    size_t f = 0;
+    for (; reader.next(frame); ++f)
     {
         for (size_t i = 0; i < frame.remotes.size(); ++i)
         {
@@ -62,6 +63,8 @@ int dump(const char* path)
         std::fprintf(stderr, "%s: %s\n", path, reader.error().describe().c_str());
         return 1;
     }
+    // A recording that was never closed learns its length only here.
+    std::printf("%zu frames read\n", f);
     return 0;
 }
 

@@ -62,7 +62,7 @@ $b"
 }
 
 frames_of() {
-  "$REMOTE_SCRIPT" --dump "$1" | head -n 1 | sed -n 's/.*, \([0-9]*\) frames$/\1/p'
+  "$REMOTE_SCRIPT" --dump "$1" | tail -n 1 | sed -n 's/^\([0-9]*\) frames read$/\1/p'
 }
 
 case "$CASE" in
