@@ -11,7 +11,7 @@ qk_library(qan_engine_resources
   ${CMAKE_CURRENT_LIST_DIR}/unCompressManager.cpp
 )
 target_link_libraries(qan_engine_resources PUBLIC
-  qan_adapters_filemanager qan_engine_file qan_engine_compression qan_engine_adaptersinterfaces qan_core)
+  qan_adapters_filemanager qan_engine_file qan_engine_adaptersinterfaces qan_core)
 
 # Templates: the shared cooked templates by path, their client handlers and
 # the prefetch table by file extension.

@@ -6,7 +6,7 @@
 #include "core/memory/Memory.h"
 #include "core/system/ThreadSettings.h"
 #include "core/system/csAutoLock.h"
-#include "engine/compression/Compress.h"
+#include "engine/file/BundleEntryReader.h"
 #include "engine/file/BundleManager.h"
 #include "engine/file/Filepack.h"
 #include "engine/resources/WorkerThread.h"
@@ -218,7 +218,7 @@ void unCompressManager::processRequest(FileUnCompressRequest& request)
         closePackedFile(file);
         return;
     }
-    if (!Compress::isPlausibleSize(file->getCompressedSize(), file->getLength()) || !file->uncompress())
+    if (!BundleEntryReader::inflatedSizeIsPlausible(file->getCompressedSize(), file->getLength()) || !file->uncompress())
     {
         QAN_LOG_ERROR("unCompressManager: '%s' does not inflate to its %llu bytes",
                       request.filename.toString8().cStr(), static_cast<unsigned long long>(file->getLength()));

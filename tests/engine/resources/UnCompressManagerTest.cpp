@@ -5,7 +5,7 @@
 
 #include "core/Log.h"
 #include "core/file/File.h"
-#include "engine/compression/Compress.h"
+#include "engine/file/BundleEntryReader.h"
 #include "engine/file/Filepack.h"
 
 #include <gtest/gtest.h>
@@ -129,7 +129,7 @@ TEST_F(UnCompressManagerTest, WithoutAWorkerPushesInflateAtOnce)
     EXPECT_EQ(readWhole(cooked("big.snd")), ResourceBundles::get().bytes("big.snd"));
 }
 
-TEST(Compress, UncompressBufferAnswersTheBytesWrittenOrZero)
+TEST(BundleEntryInflate, ExactSizeOnlyAndAnnouncedSizesBounded)
 {
     std::vector<u8> original(5000);
     for (size_t i = 0; i < original.size(); ++i)
@@ -138,13 +138,16 @@ TEST(Compress, UncompressBufferAnswersTheBytesWrittenOrZero)
     std::vector<u8> stream(streamSize);
     ASSERT_EQ(compress2(stream.data(), &streamSize, original.data(), uLong(original.size()), 9), Z_OK);
     std::vector<u8> out(original.size() + 10);
+    // Room for one byte less, exactly the size, or more: only the exact size
+    // is a good inflate.
     const u32 sizes[] = {u32(original.size()) - 1, u32(original.size()), u32(original.size()) + 10};
-    const u32 expected[] = {0, u32(original.size()), u32(original.size())};
+    const bool expected[] = {false, true, false};
     for (size_t i = 0; i < 3; ++i)
-        EXPECT_EQ(Compress::uncompressBuffer(out.data(), sizes[i], stream.data(), u32(streamSize)), expected[i]) << i;
+        EXPECT_EQ(BundleEntryReader::inflate(stream.data(), u32(streamSize), out.data(), sizes[i]), expected[i]) << i;
+    ASSERT_TRUE(BundleEntryReader::inflate(stream.data(), u32(streamSize), out.data(), u32(original.size())));
     EXPECT_TRUE(std::equal(original.begin(), original.end(), out.begin()));
     stream[streamSize / 2] ^= 0xFF;
-    EXPECT_EQ(Compress::uncompressBuffer(out.data(), u32(out.size()), stream.data(), u32(streamSize)), 0u);
-    EXPECT_TRUE(Compress::isPlausibleSize(10, 10320));
-    EXPECT_FALSE(Compress::isPlausibleSize(10, 10321));
+    EXPECT_FALSE(BundleEntryReader::inflate(stream.data(), u32(streamSize), out.data(), u32(original.size())));
+    EXPECT_TRUE(BundleEntryReader::inflatedSizeIsPlausible(10, 10320));
+    EXPECT_FALSE(BundleEntryReader::inflatedSizeIsPlausible(10, 10321));
 }
