@@ -63,3 +63,31 @@ public:
 };
 
 } // namespace QAN
+
+// Class identity and the creation and serialization routines every event
+// class declares. Leaves access public.
+#define QAN_DECLARE_EVENT(ClassName, ParentName)                                   \
+    QAN_DECLARE_OBJECT_CHILD_RTTI(ClassName, ParentName)                           \
+                                                                                   \
+public:                                                                            \
+    void Serialize(::QAN::CSerializerObject* serializer, u32 flags) override;      \
+    void SerializeImpl(::QAN::CSerializerObject* serializer, u32 flags) override;  \
+    ::QAN::IRTTIObject* CreateNewObject() const override;                          \
+    static ::QAN::IRTTIObject* CreateNewObjectStatic();                            \
+    static ::QAN::IRTTIObject* CreatePlacementNewObjectStatic(char* where);
+
+// The creation routines and the Serialize frame declared by QAN_DECLARE_EVENT.
+#define QAN_IMPLEMENT_EVENT(ClassName)                                             \
+    QAN_IMPLEMENT_SERIALIZE(ClassName)                                             \
+    ::QAN::IRTTIObject* ClassName::CreateNewObject() const                         \
+    {                                                                              \
+        return CreateNewObjectStatic();                                            \
+    }                                                                              \
+    ::QAN::IRTTIObject* ClassName::CreateNewObjectStatic()                         \
+    {                                                                              \
+        return new (::QAN::MemoryId::mId_Serialization) ClassName();               \
+    }                                                                              \
+    ::QAN::IRTTIObject* ClassName::CreatePlacementNewObjectStatic(char* where)     \
+    {                                                                              \
+        return where ? ::new (where) ClassName() : nullptr;                        \
+    }
