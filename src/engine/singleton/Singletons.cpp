@@ -21,6 +21,7 @@
 #include "engine/AdaptersInterfaces/GFXAdapter.h"
 #include "engine/display/UVAtlasManager.h"
 #include "engine/display/View.h"
+#include "engine/events/EventBroadcaster.h"
 #include "engine/file/FileManager.h"
 #include "engine/localisation/LocalisationManager.h"
 #include "engine/particles/QAN_ParticleGenerator.h"
@@ -146,7 +147,7 @@ const Step s_initSteps[] = {
     QAN_STEP("Scheduler", Scheduler::initSingleton()),
     QAN_STEP("QAN_ThreadManager", create(s.m_ThreadManager, MemoryId::mId_Singleton, "QAN_ThreadManager")),
     QAN_STEP("IdServer", create(s.m_idServer, MemoryId::mId_Singleton, "IdServer")),
-    QAN_MISSING("EventManager"),
+    QAN_STEP("EventManager", create(s.m_EventManager, MemoryId::mId_Singleton, "EventManager")),
     QAN_STEP("PhysWorld", create(s.m_PhysWorld, MemoryId::mId_Phys, "PhysWorld")),
     QAN_STEP("MainView", createMainView()),
     QAN_MISSING("BaseObjectFactory"),
@@ -206,7 +207,7 @@ const Step s_destroySteps[] = {
     QAN_STEP("ContextIconsManager", release(s.m_ContextIconsManager)),
     QAN_STEP("PhysWorld", release(s.m_PhysWorld)),
     QAN_STEP("CameraControllerManager", CameraControllerManager::destroy()),
-    QAN_KEEP("EventManager", m_EventManager),
+    QAN_STEP("EventManager", release(s.m_EventManager)),
     // The system adapter owns the input adapter and deletes it with itself.
     QAN_STEP("InputAdapter", s.m_InputAdapter = nullptr),
     QAN_STEP("FeedbackFXManager", release(s.m_FeedbackFXManager)),

@@ -6,6 +6,7 @@
 #include "core/system/ThreadSettings.h"
 #include "engine/file/BundleManager.h"
 #include "engine/display/View.h"
+#include "engine/events/EventBroadcaster.h"
 #include "engine/file/FileManager.h"
 #include "engine/resources/DlcManager.h"
 #include "engine/scheduler/Scheduler.h"
@@ -216,8 +217,10 @@ TEST_F(SingletonsTest, InitCreatesInOrderAndOnce)
     EXPECT_NE(L().m_WorldManager, nullptr);
     EXPECT_NE(L().m_TemplateDatabase, nullptr);
 
-    // Services this build lacks stay empty.
-    EXPECT_EQ(L().m_EventManager, nullptr);
+    // The engine-wide broadcaster is a plain, non-actor broadcaster.
+    ASSERT_NE(L().m_EventManager, nullptr);
+    EXPECT_FALSE(L().m_EventManager->isActor());
+    EXPECT_EQ(L().m_EventManager->getListenerName(), "EventManager_Listener");
 
     XMLConfig* config = L().m_Config;
     QAN_ThreadManager* threads = L().m_ThreadManager;

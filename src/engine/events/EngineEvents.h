@@ -1,0 +1,139 @@
+#pragma once
+
+#include "core/Types.h"
+#include "core/math/vec3d.h"
+#include "core/strings/StringID.h"
+#include "engine/events/Event.h"
+
+namespace QAN
+{
+
+class Actor;
+class ObjectFactory;
+
+// The events the engine's own services and generic components exchange.
+// Plain data: whoever sends or receives one holds the behaviour. Cooked
+// forms are the Event part (the sender) followed by the fields each class
+// lists in its SerializeImpl, each four bytes.
+
+// A trigger fired or released; cooked with its activation and activator.
+class EventTrigger : public Event
+{
+    QAN_DECLARE_EVENT(EventTrigger, Event)
+
+public:
+    EventTrigger() = default;
+    ObjectRef getActivator() const override { return m_activator; }
+    void setActivator(ObjectRef activator) override { m_activator = activator; }
+    bool getFromRetriggerOnCheckpoint() const override { return m_fromRetriggerOnCheckpoint != 0; }
+    void setFromRetriggerOnCheckpoint(s32 value) override { m_fromRetriggerOnCheckpoint = value; }
+
+    s32 m_toggle = 0;
+    s32 m_activated = 0;
+    ObjectRef m_activator;
+    s32 m_fromRetriggerOnCheckpoint = 0;
+};
+
+// Moves an object; only the apply flag is cooked, as the sender fills in the
+// place at run time.
+class EventTeleport : public Event
+{
+    QAN_DECLARE_EVENT(EventTeleport, Event)
+
+public:
+    EventTeleport() = default;
+    EventTeleport(const Vec3d& pos, f32 angle, s32 reset) : m_pos(pos), m_angle(angle), m_reset(reset) {}
+
+    s32 m_applyPosAndAngle = 1;
+    Vec3d m_pos = Vec3d(0.f, 0.f, 0.f);
+    f32 m_angle = 0.f; // radians
+    s32 m_reset = 0;
+    s32 m_flip = 0;
+    s32 m_overrideFlip = 0;
+};
+
+class EventTeleportToCheckpoint : public Event
+{
+    QAN_DECLARE_EVENT(EventTeleportToCheckpoint, Event)
+
+public:
+    Actor* m_checkpoint = nullptr;
+};
+
+class EventAnimChanged : public Event
+{
+    QAN_DECLARE_EVENT(EventAnimChanged, Event)
+
+public:
+    StringID m_animFriendly;
+};
+
+// A named float input of the receiving component.
+class EventSetFloatInput : public Event
+{
+    QAN_DECLARE_EVENT(EventSetFloatInput, Event)
+
+public:
+    StringID m_inputName;
+    f32 m_inputValue = 0.f;
+};
+
+// A music request for the music manager; reusable through invalidate().
+class EventPlayMusic : public Event
+{
+    QAN_DECLARE_EVENT(EventPlayMusic, Event)
+
+public:
+    EventPlayMusic() { invalidate(); }
+    // Back to the empty request; the volume is kept.
+    void invalidate();
+
+    StringID m_name;
+    u32 m_metronomeType = StringID::InvalidId;
+    StringID m_nodeName;
+    f32 m_fadeInTime = 0.f;
+    f32 m_fadeOutTime = 0.f;
+    // Decibels; 0 is full volume.
+    f32 m_volume = 0.f;
+    u32 m_playOnNext = 0xFFFFFFFFu;
+    s32 m_stopAndPlay = 1;
+    f32 m_offsetTime = 0.f;
+    StringID m_busName;
+    f32 m_delay = 0.f;
+};
+
+class EventMovieEnd : public Event
+{
+    QAN_DECLARE_EVENT(EventMovieEnd, Event)
+};
+
+class EventUiMask : public Event
+{
+    QAN_DECLARE_EVENT(EventUiMask, Event)
+
+public:
+    s32 m_isMasked = 0;
+};
+
+// A query: a receiver clears the flag to forbid the resize.
+class EventQueryBackgroundBoxResizeAllowed : public Event
+{
+    QAN_DECLARE_EVENT(EventQueryBackgroundBoxResizeAllowed, Event)
+
+public:
+    s32 m_isResizeAllowed = 1;
+};
+
+class EventGroupAction : public Event
+{
+    QAN_DECLARE_EVENT(EventGroupAction, Event)
+
+public:
+    u32 m_groupIndex = 0xFFFFFFFFu;
+    StringID m_groupAction;
+};
+
+// Registers Event and the engine's event classes in `factory`.
+void registerEngineEvents(ObjectFactory& factory);
+
+} // namespace QAN

@@ -1,0 +1,4 @@
+# Collision shapes.
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/PhysShapesTest.cpp
+)
