@@ -159,6 +159,7 @@ TEST(AuloRouting, SendsSharePowerWithTheDryPath)
 TEST(AuloRouting, GroupSendsReachChildrenThroughTheEngineAuxManager)
 {
     aulotest::AuloUp up;
+    EXPECT_NE(Volume::singleton(), nullptr) << "the loudness tables come with the engine";
     Engine::singleton()->createAuxManager(3);
     SoftwareRoutingGroup parent;
     SoftwareRoutingGroup group;
