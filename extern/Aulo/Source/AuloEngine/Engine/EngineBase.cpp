@@ -1,6 +1,7 @@
 #include "AuloEngine/Engine/EngineBase.h"
 
 #include "AuloEngine/Routing/AuxManager.h"
+#include "AuloEngine/Routing/Volume.h"
 #include "AuloEngine/System/AuloMemory.h"
 
 #include <cmath>
@@ -19,7 +20,14 @@ u32 engineRoundUp256(f64 bytes)
 }
 } // namespace
 
-EngineBase::~EngineBase() { destroyAuxManager(); }
+// The loudness tables live as long as the engine.
+EngineBase::EngineBase() { Volume::createSingleton(); }
+
+EngineBase::~EngineBase()
+{
+    destroyAuxManager();
+    Volume::destroySingleton();
+}
 
 u32 EngineBase::getStreamBufferSize(u32 kind, u32 channels) const
 {

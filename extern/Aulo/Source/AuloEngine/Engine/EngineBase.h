@@ -20,7 +20,7 @@ public:
         kindDspAdpcm = 2,
     };
 
-    EngineBase() = default;
+    EngineBase();
     virtual ~EngineBase();
     EngineBase(const EngineBase&) = delete;
     EngineBase& operator=(const EngineBase&) = delete;
