@@ -56,7 +56,9 @@ QAN_LANGUAGE LocalisationManager::getDefaultLanguage()
 
 void LocalisationManager::load(QAN_LANGUAGE language)
 {
-    if (!m_localisationFile.isEmpty())
+    // Once only, even when no table was found: the language is fixed for the
+    // program's life.
+    if (m_loaded || !m_localisationFile.isEmpty())
         return;
     if (const AliasManager* aliases = AliasManager::getptr())
         m_localisationFile = aliases->getPath(String8("localisation"));
@@ -74,6 +76,7 @@ void LocalisationManager::load(QAN_LANGUAGE language)
 bool LocalisationManager::loadFromMemory(const u8* data, u32 size, QAN_LANGUAGE requested,
                                          QAN_LANGUAGE defaultLanguage, u32 region)
 {
+    m_loaded = 1;
     m_template.clear();
     bool ok = true;
     if (data && size)

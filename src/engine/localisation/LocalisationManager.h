@@ -25,7 +25,8 @@ public:
     // Loads the table named by the "localisation" alias and chooses the
     // language; does nothing once a table has been loaded.
     void load(QAN_LANGUAGE language);
-    // The parse and choice of load on bytes already in memory. A damaged
+    // The parse and choice of load on bytes already in memory; counts as the
+    // one load. A damaged
     // table leaves the manager with no lines. Answers whether it parsed.
     bool loadFromMemory(const u8* data, u32 size, QAN_LANGUAGE requested, QAN_LANGUAGE defaultLanguage,
                         u32 region);
@@ -51,6 +52,7 @@ private:
     QAN_LANGUAGE m_currentLanguage = QAN_LANGUAGE_UNKNOWN;
     Localisation_Template m_template;
     Path m_localisationFile;
+    int m_loaded = 0;
     int m_dropOthers = 0;
     int m_initialised = 0;
 };

@@ -200,6 +200,19 @@ TEST(LocalisationManagerChoice, DamagedTableLeavesNoText)
     EXPECT_STREQ(manager.getText(LocalisationId{5}, nullptr).cStr(), "<MISSING:5>");
 }
 
+TEST(LocalisationManagerChoice, SecondInitChangesNothing)
+{
+    const std::vector<u8> bytes = locWrite(locSampleTable());
+    LocalisationManager manager;
+    manager.loadFromMemory(bytes.data(), u32(bytes.size()), QAN_LANGUAGE_FRENCH, QAN_LANGUAGE_ENGLISH, 0);
+    manager.init(QAN_LANGUAGE_GERMAN, 1);
+    manager.init(QAN_LANGUAGE_ENGLISH, 1);
+    EXPECT_EQ(manager.getCurrentLanguage(), QAN_LANGUAGE_FRENCH);
+    EXPECT_STREQ(manager.getText(LocalisationId{5}, nullptr).cStr(), "Jouer");
+    // Only the chosen language's lines stay.
+    EXPECT_STREQ(manager.getTemplate().getText(LocalisationId{5}, QAN_LANGUAGE_GERMAN, nullptr).cStr(), "<MISSING:5>");
+}
+
 TEST(LocalisationManagerChoice, ClearExceptLanguageKeepsOnlyChosenLines)
 {
     Localisation_Template t = locSampleTable();
