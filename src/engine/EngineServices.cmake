@@ -7,6 +7,9 @@ qk_library(qan_engine_services
   animation/AnimManager.cpp
   animation3D/Animation3DPlayer.cpp
   localisation/LocalisationManager.cpp
+  localisation/LocalisationTemplate.cpp
+  localisation/SafeFormat.cpp
+  localisation/SmartLocId.cpp
   particles/QAN_ParticleGenerator.cpp
   resources/DlcManager.cpp
   resources/PreloadManager.cpp

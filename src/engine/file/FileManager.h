@@ -51,6 +51,10 @@ public:
     virtual File* openFile(const Path& path, u32 mode) = 0;
     // Null is ignored.
     virtual void closeFile(File* file) = 0;
+    // The whole file in a temporary buffer the caller gives back with
+    // Memory::free (null for an empty file). False when it does not open,
+    // does not fit 32 bits or reads short; nothing is then kept.
+    bool readWholeFile(const Path& path, u8*& buffer, u32& size);
     virtual u64 getLastTimeWriteAccess(const Path& path) = 0;
     virtual void flushTimeWriteAccess(const Path& path, const u64& time) = 0;
     virtual u64 getFileSize(const Path& path) = 0;

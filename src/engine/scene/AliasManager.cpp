@@ -33,24 +33,12 @@ bool aliasContainer::load(const Path& file)
 {
     m_mSlot.clear();
     FileManager* files = FileManager::getptr();
-    File* f = files ? files->openFile(file, 2) : nullptr;
-    if (!f)
-        return false;
-    const u64 length = f->getLength();
-    bool ok = length <= 0xFFFFFFFFull;
     u8* buffer = nullptr;
-    if (ok && length)
-    {
-        buffer = static_cast<u8*>(Memory::mallocCategory(size_t(length), MemoryId::mId_Temporary));
-        u32 count = 0;
-        ok = buffer && f->read(buffer, u32(length), &count) && count == length;
-    }
-    files->closeFile(f);
-    if (ok)
-    {
-        ArchiveMemory archive(buffer, u32(length));
-        ok = serialize(archive);
-    }
+    u32 length = 0;
+    if (!files || !files->readWholeFile(file, buffer, length))
+        return false;
+    ArchiveMemory archive(buffer, length);
+    const bool ok = serialize(archive);
     Memory::free(buffer);
     if (!ok)
         QAN_LOG_ERROR("AliasManager: alias table '%s' is damaged; no alias is known", file.toString8().cStr());

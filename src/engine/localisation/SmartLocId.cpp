@@ -1,0 +1,25 @@
+#include "engine/localisation/SmartLocId.h"
+
+#include "core/archive/ArchiveMemory.h"
+#include "engine/localisation/LocalisationManager.h"
+
+namespace QAN
+{
+
+String8 SmartLocId::getText() const
+{
+    if (m_locId.value == LocalisationId::Invalid)
+        return m_defaultText;
+    if (const LocalisationManager* manager = LocalisationManager::getptr())
+        return manager->getText(m_locId, nullptr);
+    // No manager yet: the same marker an absent line gives.
+    return Localisation_Template().getText(m_locId, QAN_LANGUAGE_UNKNOWN, nullptr);
+}
+
+void SmartLocId::serialize(ArchiveMemory& archive)
+{
+    m_defaultText.serialize(archive);
+    archive.serialize(m_locId.value);
+}
+
+} // namespace QAN
