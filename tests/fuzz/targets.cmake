@@ -14,3 +14,4 @@ qk_fuzz_target(render_params ${CMAKE_CURRENT_LIST_DIR}/RenderParamsFuzz.cpp qan_
 qk_fuzz_target(gx_texture ${CMAKE_CURRENT_LIST_DIR}/GxTextureFuzz.cpp qk_platform_gx)
 qk_fuzz_target(template_reader ${CMAKE_CURRENT_LIST_DIR}/TemplateReaderFuzz.cpp qan_engine_templates qan_core)
 qk_fuzz_target(alias_table ${CMAKE_CURRENT_LIST_DIR}/AliasTableFuzz.cpp qan_engine_services qan_core)
+qk_fuzz_target(aulo_container ${CMAKE_CURRENT_LIST_DIR}/AuloContainerFuzz.cpp aulocook_tool aulo)

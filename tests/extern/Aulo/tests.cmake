@@ -3,4 +3,5 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AuloEngineTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AudioCallbackManagerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StreamingThreadTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BinWaveDataTest.cpp
 )
