@@ -3,12 +3,17 @@
 // fails and leaves nothing behind, or every chunk it answers lies inside the
 // loaded bytes, and the marker and string readers over those chunks (and over
 // the raw input) never answer a string that does not end inside its chunk.
+// Decoding an ADPCM container stays inside its data chunks.
 //
 // Seeds in corpus/aulo_container are written by the cooking tool from sox
 // sines (sox -n -r 32000 -b 16 -c N x.wav synth 0.01 sine 440):
 //   aulocook pcm stereo.wav stereo_markers.aulo --flags=3 --marker=0:intro --marker=100:verse
 //   aulocook pcm mono.wav mono.aulo --flags=1
+//   aulocook adpcm mono.wav mono_memory_adpcm.aulo
+//   aulocook adpcm st2.wav stereo_stream_adpcm.aulo --stream --flags=3 --marker=14:beat
+// (st2.wav: sox -n -r 32000 -b 16 -c 2 st2.wav synth 0.01 sine 440 sine 1000)
 
+#include "AdpcmCodec.h"
 #include "MemoryStream.h"
 
 #include "AuloEngine/Data/BinWaveData.h"
@@ -81,6 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             aulo::BinWaveData wave;
             const bool ok = headerOnly ? wave.readOnlyHeader(stream) : wave.read(stream);
             checkWave(wave, ok);
+            // The cooker's decoder trusts nothing in the channel headers either.
+            aulocook::PcmWave decoded;
+            std::string error;
+            if (ok && aulocook::decodeAdpcmContainer(wave, decoded, error) && decoded.samples.size() > size * 4)
+                abort();
         }
         checkStrings(data, u32(size));
     }

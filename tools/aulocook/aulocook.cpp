@@ -1,7 +1,10 @@
 // aulocook: cooks 16-bit PCM WAV files into wave containers and dumps them.
 //   aulocook pcm in.wav out.aulo [--flags=N] [--marker=SAMPLE:NAME]...
+//   aulocook adpcm in.wav out.aulo [--stream] [--flags=N] [--marker=SAMPLE:NAME]...
+//   aulocook decode in.aulo out.wav
 //   aulocook dump file.aulo [--header-only]
 
+#include "AdpcmCodec.h"
 #include "AuloWriter.h"
 #include "MemoryStream.h"
 #include "WavReader.h"
@@ -46,12 +49,16 @@ int cookCommand(int argc, char** argv)
     std::string error;
     if (!aulocook::readWav(bytes, wave, error))
         return std::fprintf(stderr, "aulocook: %s: %s\n", argv[2], error.c_str()), 1;
+    const bool adpcm = std::strcmp(argv[1], "adpcm") == 0;
+    bool streamed = false;
     uint32_t flags = 0;
     std::vector<aulocook::Marker> markers;
     for (int i = 4; i < argc; ++i)
     {
         const std::string arg = argv[i];
-        if (arg.rfind("--flags=", 0) == 0)
+        if (adpcm && arg == "--stream")
+            streamed = true;
+        else if (arg.rfind("--flags=", 0) == 0)
             flags = uint32_t(std::strtoul(arg.c_str() + 8, nullptr, 0));
         else if (arg.rfind("--marker=", 0) == 0)
         {
@@ -65,7 +72,9 @@ int cookCommand(int argc, char** argv)
     }
     try
     {
-        if (!saveFile(argv[3], aulocook::cookPcm16(wave.samples, wave.channels, wave.sampleRate, markers, flags)))
+        const std::vector<uint8_t> cooked = adpcm ? aulocook::cookAdpcm(wave, streamed, markers, flags)
+                                                  : aulocook::cookPcm16(wave.samples, wave.channels, wave.sampleRate, markers, flags);
+        if (!saveFile(argv[3], cooked))
             return std::fprintf(stderr, "aulocook: cannot write %s\n", argv[3]), 1;
     }
     catch (const std::exception& e)
@@ -73,6 +82,41 @@ int cookCommand(int argc, char** argv)
         return std::fprintf(stderr, "aulocook: %s\n", e.what()), 1;
     }
     return 0;
+}
+
+int decodeCommand(int argc, char** argv)
+{
+    if (argc < 4)
+        return std::fprintf(stderr, "usage: aulocook decode in.aulo out.wav\n"), 2;
+    std::vector<uint8_t> bytes;
+    if (!loadFile(argv[2], bytes))
+        return std::fprintf(stderr, "aulocook: cannot read %s\n", argv[2]), 1;
+    aulocook::HostAllocator allocator;
+    aulo::Memory::init(&allocator);
+    int rc = 0;
+    {
+        aulocook::MemoryStream stream(std::move(bytes));
+        aulo::BinWaveData wave;
+        aulocook::PcmWave pcm;
+        std::string error;
+        if (!wave.read(stream))
+        {
+            std::fprintf(stderr, "aulocook: %s is not a valid container\n", argv[2]);
+            rc = 1;
+        }
+        else if (!aulocook::decodeAdpcmContainer(wave, pcm, error))
+        {
+            std::fprintf(stderr, "aulocook: %s: %s\n", argv[2], error.c_str());
+            rc = 1;
+        }
+        else if (!saveFile(argv[3], aulocook::writeWav(pcm)))
+        {
+            std::fprintf(stderr, "aulocook: cannot write %s\n", argv[3]);
+            rc = 1;
+        }
+    }
+    aulo::Memory::uninit();
+    return rc;
 }
 
 int dumpCommand(int argc, char** argv)
@@ -130,10 +174,12 @@ int dumpCommand(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    if (argc >= 2 && std::strcmp(argv[1], "pcm") == 0)
+    if (argc >= 2 && (std::strcmp(argv[1], "pcm") == 0 || std::strcmp(argv[1], "adpcm") == 0))
         return cookCommand(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "decode") == 0)
+        return decodeCommand(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "dump") == 0)
         return dumpCommand(argc, argv);
-    std::fprintf(stderr, "usage: aulocook pcm in.wav out.aulo [options] | aulocook dump file.aulo [--header-only]\n");
+    std::fprintf(stderr, "usage: aulocook pcm|adpcm in.wav out.aulo [options] | aulocook decode in.aulo out.wav | aulocook dump file.aulo [--header-only]\n");
     return 2;
 }

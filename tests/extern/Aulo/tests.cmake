@@ -4,4 +4,5 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AudioCallbackManagerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StreamingThreadTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BinWaveDataTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AdpcmCookTest.cpp
 )
