@@ -3,6 +3,7 @@
 #include "AuloWriter.h"
 #include "MemoryStream.h"
 
+#include "AuloEngine/Data/AudioBuffer.h"
 #include "AuloEngine/Data/BinWaveData.h"
 #include "AuloEngine/Data/MemoryBlock.h"
 #include "AuloEngine/Data/RiffChunkManager.h"
@@ -331,4 +332,22 @@ TEST(AuloChunkRegistry, KindsInOrderWithTheirDataFlags)
     EXPECT_TRUE(manager.registerType("ext1", true));
     ASSERT_NE(manager.findType(0x65787431u), nullptr);
     EXPECT_TRUE(manager.findType(0x65787431u)->m_isData);
+}
+
+TEST_F(WaveFixture, AudioBufferFreesOnlyWhatItOwns)
+{
+    void* samples = aulo::Memory::malloc(256, aulo::Memory::data);
+    ASSERT_NE(samples, nullptr);
+    {
+        aulo::AudioBuffer view(aulo::AudioBuffer::pcm16, samples, 64, 2);
+        EXPECT_EQ(view.m_sampleSize, 64u);
+        EXPECT_EQ(view.m_memSampleSize, 64u);
+        EXPECT_FALSE(view.m_freeBufferOnDelete);
+    }
+    EXPECT_EQ(allocator.getUsedSize(), 256u) << "a view must not free the samples";
+    {
+        aulo::AudioBuffer owner(aulo::AudioBuffer::float32, samples, 32, 2);
+        owner.m_freeBufferOnDelete = true;
+    }
+    EXPECT_EQ(allocator.getUsedSize(), 0u);
 }
