@@ -5,4 +5,6 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/StreamingThreadTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RoutingTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SoundTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BinWaveDataTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AdpcmCookTest.cpp
 )

@@ -1,0 +1,137 @@
+#pragma once
+
+// A cooked wave container in memory. The file is big-endian: a 32-byte
+// header, a table of 12-byte chunk entries, the non-data chunks, then the
+// sample data. It is read either whole (sounds held in memory) or only up to
+// the end of its non-data part (streamed sounds, whose samples are read from
+// the data offset later). Every field is checked against the bytes actually
+// loaded before it is trusted: the file may come from a download.
+
+#include "AuloEngine/Data/MemoryBlock.h"
+#include "AuloEngine/Data/WaveData.h"
+
+namespace aulo
+{
+
+class SeekableStream;
+
+class BinWaveData : public WaveData
+{
+public:
+    static const u32 kHeaderSize = 32;
+    static const u32 kChunkEntrySize = 12;
+    static const u32 kMaxSizeField = 0x80000000u;
+
+    // Host-order copies of the fields; the block keeps the file's bytes.
+    struct Header
+    {
+        u8 m_AULO[4];
+        u32 m_version;
+        u32 m_platform;
+        u32 m_format;
+        u32 m_nonDataSize;
+        u32 m_dataOffset;
+        u32 m_nbChunks;
+        u32 m_binFlags;
+    };
+    struct BinChunk
+    {
+        u32 m_typeId;
+        u32 m_offset;
+        u32 m_size;
+    };
+    // The "fmt " record, host order.
+    struct WaveFormat
+    {
+        u16 wFormatTag;
+        u16 nChannels;
+        u32 nSamplesPerSec;
+        u32 nAvgBytesPerSec;
+        u16 nBlockAlign;
+        u16 wBitsPerSample;
+        u16 cbSize;
+    };
+    static const u32 kWaveFormatSize = 18;
+    enum FormatTag : u16
+    {
+        formatPcm16 = 1,
+        formatDspAdpcm = 2,
+    };
+
+    explicit BinWaveData(MemoryBlock::MemoryType memoryType = MemoryBlock::ms_nativeMemoryType);
+    ~BinWaveData() override;
+
+    bool read(SeekableStream& stream);
+    bool readOnlyHeader(SeekableStream& stream);
+
+    // Null before a successful read.
+    const Header* getHeader() const { return m_hasHeader ? &m_header : nullptr; }
+    u32 getNbChunks() const { return m_hasHeader ? m_header.m_nbChunks : 0; }
+    // Entry `index` of the chunk table; false when out of range or unloaded.
+    bool getBinChunkAt(u32 index, BinChunk& out) const;
+    // The first entry with this id; false when there is none.
+    bool getBinChunk(u32 typeId, BinChunk& out) const;
+
+    const u8* getChunkData(const char* name) const override;
+    u32 getChunkSize(const char* name) const override;
+
+    // False when the file has no usable "fmt " record.
+    bool getFormat(WaveFormat& out) const;
+
+    u32 getDataOffset() const { return m_hasHeader ? m_header.m_dataOffset : 0; }
+    u64 getDataSize() const;
+    u64 getStreamSize() const { return m_streamSize; }
+    u32 getSampleSize() const;
+    u32 getByteBlockPosForSamplePos(u32 sample) const;
+    u32 getSamplePosForByteBlockPos(u32 bytes) const;
+
+    const MemoryBlock& getBlock() const { return m_data; }
+
+private:
+    void reset();
+    // Header and table checks shared by both reads; `loaded` bytes are in the block.
+    bool acceptHeader(u64 loaded);
+
+    MemoryBlock m_data;
+    MemoryBlock::MemoryType m_memoryType;
+    Memory::Type m_allocationType = Memory::data;
+    u64 m_streamSize = 0;
+    Header m_header{};
+    bool m_hasHeader = false;
+};
+
+// The "MARK" chunk: a count N, N positions in samples, N string indices.
+class MarkerContainerReader
+{
+public:
+    MarkerContainerReader(const u8* data, u32 size);
+    // 0 when the chunk is absent or its count does not fit in it.
+    u32 getNbMarkers() const;
+    // 0xFFFFFFFF when `index` is not a marker.
+    u32 getMarkerOffset(u32 index) const;
+    // 0xFFFF when `index` is not a marker.
+    u32 getIndexOfMarkerNameInStringContainer(u32 index) const;
+
+private:
+    const u8* m_data;
+    u32 m_size;
+};
+
+// The "STRG" chunk: a count M, M u16 offsets from the chunk start, then
+// zero-terminated strings.
+class StringContainerReader
+{
+public:
+    StringContainerReader(const u8* data, u32 size);
+    u32 getNbStrings() const;
+    // 0xFFFFFFFF when `index` is not below the count (or the table does not fit).
+    u32 getStringOffset(u32 index) const;
+    // Null unless the string starts inside the chunk and ends there too.
+    const char* getString(u32 index) const;
+
+private:
+    const u8* m_data;
+    u32 m_size;
+};
+
+} // namespace aulo
