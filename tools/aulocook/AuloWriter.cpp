@@ -96,9 +96,8 @@ std::vector<uint8_t> AuloWriter::build() const
     if (pos > 0x80000000u)
         throw std::runtime_error("container larger than 2 GB");
 
-    std::vector<uint8_t> out;
+    std::vector<uint8_t> out{'A', 'U', 'L', 'O'};
     out.reserve(size_t(pos));
-    out.insert(out.end(), {'A', 'U', 'L', 'O'});
     putBigEndian32(out, m_version);
     putBigEndian32(out, m_platform);
     putBigEndian32(out, m_format);
