@@ -18,23 +18,10 @@
 #include "core/serializer/CSerializerObjectBinary.h"
 #include "engine/physics/PhysShapes.h"
 
+#include "FuzzSerializable.h"
+
 #include <cstddef>
 #include <cstdint>
-
-namespace
-{
-
-template <typename T>
-void physShapeRead(const uint8_t* data, u32 size)
-{
-    QAN::ArchiveMemory archive(data, size);
-    QAN::CSerializerObjectBinary reader;
-    reader.Init(&archive, 0);
-    T shape;
-    shape.Serialize(&reader, QAN::CSerializerObject::Flags_Template);
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -42,9 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > QAN::ArchiveMemory::MaxSize)
         return 0;
     const u32 n = static_cast<u32>(size);
-    physShapeRead<QAN::PhysShapeCircle>(data, n);
-    physShapeRead<QAN::PhysShapePolygon>(data, n);
-    physShapeRead<QAN::PhysShapeBox>(data, n);
+    QANFuzz::readSerializable<QAN::PhysShapeCircle>(data, n);
+    QANFuzz::readSerializable<QAN::PhysShapePolygon>(data, n);
+    QANFuzz::readSerializable<QAN::PhysShapeBox>(data, n);
     return 0;
 }
 

@@ -20,23 +20,10 @@
 #include "engine/display/AFX_Params.h"
 #include "engine/display/Primitives/GFXPrimitiveParam.h"
 
+#include "FuzzSerializable.h"
+
 #include <cstddef>
 #include <cstdint>
-
-namespace
-{
-
-template <typename T>
-void renderParamsRead(const uint8_t* data, u32 size)
-{
-    QAN::ArchiveMemory archive(data, size);
-    QAN::CSerializerObjectBinary reader;
-    reader.Init(&archive, 0);
-    T object;
-    object.Serialize(&reader, QAN::CSerializerObject::Flags_Template);
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -44,19 +31,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > QAN::ArchiveMemory::MaxSize)
         return 0;
     const u32 n = static_cast<u32>(size);
-    renderParamsRead<QAN::AFX_BlurParam>(data, n);
-    renderParamsRead<QAN::AFX_GlowParam>(data, n);
-    renderParamsRead<QAN::AFX_ColorSettingParam>(data, n);
-    renderParamsRead<QAN::AFX_RefractionParam>(data, n);
-    renderParamsRead<QAN::AFX_TileParam>(data, n);
-    renderParamsRead<QAN::AFX_MosaicParam>(data, n);
-    renderParamsRead<QAN::AFX_NegatifParam>(data, n);
-    renderParamsRead<QAN::AFX_KaleiParam>(data, n);
-    renderParamsRead<QAN::AFX_EyeFishParam>(data, n);
-    renderParamsRead<QAN::AFX_MirrorParam>(data, n);
-    renderParamsRead<QAN::AFX_OldTVParam>(data, n);
-    renderParamsRead<QAN::AFX_NoiseParam>(data, n);
-    renderParamsRead<QAN::GFXPrimitiveParam>(data, n);
+    QANFuzz::readSerializable<QAN::AFX_BlurParam>(data, n);
+    QANFuzz::readSerializable<QAN::AFX_GlowParam>(data, n);
+    QANFuzz::readSerializable<QAN::AFX_ColorSettingParam>(data, n);
+    QANFuzz::readSerializable<QAN::AFX_RefractionParam>(data, n);
+    QANFuzz::readSerializable<QAN::AFX_TileParam>(data, n);
+    QANFuzz::readSerializable<QAN::AFX_MosaicParam>(data, n);
+    QANFuzz::readSerializable<QAN::AFX_NegatifParam>(data, n);
+    QANFuzz::readSerializable<QAN::AFX_KaleiParam>(data, n);
+    QANFuzz::readSerializable<QAN::AFX_EyeFishParam>(data, n);
+    QANFuzz::readSerializable<QAN::AFX_MirrorParam>(data, n);
+    QANFuzz::readSerializable<QAN::AFX_OldTVParam>(data, n);
+    QANFuzz::readSerializable<QAN::AFX_NoiseParam>(data, n);
+    QANFuzz::readSerializable<QAN::GFXPrimitiveParam>(data, n);
     return 0;
 }
 
