@@ -307,10 +307,9 @@ bool listReplayVertex(ListReader& in)
         {
             const bool position = a == Attribute_Position;
             const u32 n = position ? (attr.components == 2 ? 2u : 3u) : 2u;
-            if (attr.type == Component_S16)
-            {
-                s16 v[3] = {};
-                if (!in.take(v, n * 2))
+            // The same call for either component type, with the values as sent.
+            auto replay = [&](auto* v) {
+                if (!in.take(v, n * sizeof(v[0])))
                     return false;
                 if (!position)
                     vertexTexCoord(v[0], v[1]);
@@ -318,19 +317,12 @@ bool listReplayVertex(ListReader& in)
                     vertexPosition(v[0], v[1]);
                 else
                     vertexPosition(v[0], v[1], v[2]);
-            }
-            else
-            {
-                f32 v[3] = {};
-                if (!in.take(v, n * 4))
-                    return false;
-                if (!position)
-                    vertexTexCoord(v[0], v[1]);
-                else if (n == 2)
-                    vertexPosition(v[0], v[1]);
-                else
-                    vertexPosition(v[0], v[1], v[2]);
-            }
+                return true;
+            };
+            s16 shorts[3] = {};
+            f32 floats[3] = {};
+            if (!(attr.type == Component_S16 ? replay(shorts) : replay(floats)))
+                return false;
         }
     }
     return true;

@@ -64,15 +64,21 @@ void DvdErrorPauseManager::voiceIsDestroyed(DvdErrorPausable* sound)
     }
 }
 
+void DvdErrorPauseManager::startUnlessDiscPaused(DvdErrorPauseVoice* entry, DvdErrorPausable* sound)
+{
+    // While a disc error holds the sounds, a start waits for the resume.
+    if (m_dvdErrorPauseCounter < 1)
+        sound->lowLevelStart();
+    else
+        entry->m_state |= pausedByDvdError;
+}
+
 void DvdErrorPauseManager::startVoice(DvdErrorPausable* sound)
 {
     DvdErrorPauseVoice* entry = find(sound);
     if (!entry)
         return;
-    if (m_dvdErrorPauseCounter < 1)
-        sound->lowLevelStart();
-    else
-        entry->m_state |= pausedByDvdError;
+    startUnlessDiscPaused(entry, sound);
     entry->m_state |= started;
 }
 
@@ -102,10 +108,7 @@ void DvdErrorPauseManager::resumeVoice(DvdErrorPausable* sound)
     DvdErrorPauseVoice* entry = find(sound);
     if (!entry)
         return;
-    if (m_dvdErrorPauseCounter < 1)
-        sound->lowLevelStart();
-    else
-        entry->m_state |= pausedByDvdError;
+    startUnlessDiscPaused(entry, sound);
     entry->m_state &= ~u32(pausedByClient);
 }
 

@@ -65,6 +65,7 @@ public:
 
 private:
     DvdErrorPauseVoice* find(const DvdErrorPausable* sound);
+    void startUnlessDiscPaused(DvdErrorPauseVoice* entry, DvdErrorPausable* sound);
 
     static DvdErrorPauseManager* ms_singleton;
 
