@@ -2,10 +2,29 @@
 
 #include "engine/display/Camera.h"
 #include "engine/display/View.h"
+#include "engine/events/EngineEvents.h"
+#include "engine/events/EventBroadcaster.h"
 #include "gameplay/Managers/GameManager.h"
 
 namespace QAN
 {
+
+GameInterface::GameInterface()
+{
+    fillEventComponents();
+    EventBroadcaster::setEventsFactory(&m_EventFactory);
+}
+
+GameInterface::~GameInterface()
+{
+    if (EventBroadcaster::getPublishedEventsFactory() == &m_EventFactory)
+        EventBroadcaster::setEventsFactory(nullptr);
+}
+
+void GameInterface::fillEventComponents()
+{
+    registerEngineEvents(m_EventFactory);
+}
 
 void GameInterface::unloadGameResources()
 {

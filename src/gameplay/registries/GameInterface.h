@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Types.h"
+#include "core/serializer/ObjectFactory.h"
 
 namespace QAN
 {
@@ -10,8 +11,12 @@ namespace QAN
 class GameInterface
 {
 public:
-    GameInterface() = default;
-    virtual ~GameInterface() = default;
+    // Fills the events factory with the engine's event classes and publishes
+    // it to the broadcasters for as long as the interface lives.
+    GameInterface();
+    virtual ~GameInterface();
+    GameInterface(const GameInterface&) = delete;
+    GameInterface& operator=(const GameInterface&) = delete;
 
     virtual void initFactories() {}
     virtual void init() {}
@@ -25,6 +30,14 @@ public:
     virtual void preDraw() {}
     // Asks the game manager, when there is one, to unload the game's resources.
     virtual void unloadGameResources();
+
+    // Registers Event and the engine's generic event classes; the game's
+    // registrations add the rest.
+    void fillEventComponents();
+
+    // Every event class under its class CRC: broadcasters compare classes
+    // through it and cooked event lists are created from it.
+    ObjectFactory m_EventFactory{"EventFactory"};
 };
 
 } // namespace QAN

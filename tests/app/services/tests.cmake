@@ -1,1 +1,2 @@
 list(APPEND QK_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/EngineServicesTest.cpp)
+list(APPEND QK_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/GameInterfaceEventsTest.cpp)

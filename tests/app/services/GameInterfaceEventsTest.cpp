@@ -1,0 +1,47 @@
+// The game interface owns the events factory: while it lives, broadcasters
+// know the engine events' bases, so a listener registered for a class and then
+// for its base is kept once and hears each event once.
+
+#include "engine/events/EngineEvents.h"
+#include "engine/events/EventBroadcaster.h"
+#include "gameplay/registries/GameInterface.h"
+
+#include <gtest/gtest.h>
+
+using namespace QAN;
+
+namespace
+{
+
+struct CountingListener : IEventListener
+{
+    int heard = 0;
+    void onEvent(Event*) override { ++heard; }
+    String8 getListenerName() const override { return String8("counting"); }
+};
+
+int heardAfterSubclassThenBase()
+{
+    EventBroadcaster broadcaster(String8("test"));
+    CountingListener listener;
+    broadcaster.registerEvent(EventTrigger::GetClassCRCStatic(), &listener);
+    broadcaster.registerEvent(Event::GetClassCRCStatic(), &listener);
+    EventTrigger trigger;
+    broadcaster.broadcastEvent(&trigger);
+    broadcaster.unregisterListener(&listener);
+    return listener.heard;
+}
+
+} // namespace
+
+TEST(GameInterfaceEvents, FactoryPublishedForTheInterfaceLifetime)
+{
+    ASSERT_EQ(EventBroadcaster::getPublishedEventsFactory(), nullptr);
+    EXPECT_EQ(heardAfterSubclassThenBase(), 2) << "without the factory the two registrations stay apart";
+    {
+        GameInterface game;
+        EXPECT_EQ(EventBroadcaster::getPublishedEventsFactory(), &game.m_EventFactory);
+        EXPECT_EQ(heardAfterSubclassThenBase(), 1);
+    }
+    EXPECT_EQ(EventBroadcaster::getPublishedEventsFactory(), nullptr);
+}
