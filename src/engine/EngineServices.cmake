@@ -21,6 +21,9 @@ qk_library(qan_engine_services
   sound/AuloInterface.cpp
   sound/MetronomeManager.cpp
   sound/SoundManager.cpp
+  sound/musictrack/MusicTrackData.cpp
+  sound/musictrack/MusicTrackManager.cpp
+  sound/musictrack/MusicTrackStructure.cpp
   ui/ContextIconsManager.cpp
   ui/FeedbackFXManager.cpp
   ui/UITextManager.cpp

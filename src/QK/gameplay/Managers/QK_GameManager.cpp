@@ -1,4 +1,15 @@
 #include "QK/gameplay/Managers/QK_GameManager.h"
 
-// Everything of the game manager is still the generic one's; this file keeps
-// the header/source pair.
+#include "engine/musicband/Conductor.h"
+
+namespace QAN
+{
+
+void QK_GameManager::update(f32 dt)
+{
+    GameManager::update(dt);
+    if (Conductor* conductor = Conductor::getptr())
+        conductor->update();
+}
+
+} // namespace QAN

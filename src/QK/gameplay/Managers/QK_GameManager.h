@@ -6,12 +6,15 @@ namespace QAN
 {
 
 // The game's central manager. Songs, players and flow join it with the game
-// layer; for now it is the generic manager under the game's name.
+// layer; each frame it runs the generic manager's update, then the conductor
+// (Menu score, then Gameplay score).
 class QK_GameManager : public GameManager
 {
 public:
     QK_GameManager() = default;
     ~QK_GameManager() override = default;
+
+    void update(f32 dt) override;
 };
 
 } // namespace QAN
