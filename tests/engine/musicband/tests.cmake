@@ -1,0 +1,4 @@
+# The conductor: scores, blocks, bricks, providers and the media bricks.
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ConductorTest.cpp
+)
