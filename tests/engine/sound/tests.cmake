@@ -1,0 +1,4 @@
+# The sound layer: music-track beat maps, their cooked form and playback.
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/MusicTrackTest.cpp
+)
