@@ -1,6 +1,7 @@
 list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FrameworkTestSupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ApplicationFrameworkTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConductorFrameTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FrameworkOptionsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FixedStepTest.cpp)
 
