@@ -9,18 +9,41 @@
 #include "core/serializer/CSerializerObjectBinary.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 namespace QANFuzz
 {
 
 template <typename T>
-void readSerializable(const uint8_t* data, u32 size)
+void readSerializableInto(T& object, const uint8_t* data, u32 size)
 {
     QAN::ArchiveMemory archive(data, size);
     QAN::CSerializerObjectBinary reader;
     reader.Init(&archive, 0);
-    T object;
     object.Serialize(&reader, QAN::CSerializerObject::Flags_Template);
+}
+
+template <typename T>
+void readSerializable(const uint8_t* data, u32 size)
+{
+    T object;
+    readSerializableInto(object, data, size);
+}
+
+// Seed writers: the object in the serializer's write direction, to a file.
+template <typename T>
+void writeSerializableSeed(const std::string& path, T& object, u32 flags)
+{
+    QAN::ArchiveMemory archive(false);
+    QAN::CSerializerObjectBinary writer;
+    writer.Init(&archive, 0);
+    object.Serialize(&writer, flags);
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return;
+    std::fwrite(archive.getData(), 1, archive.getSize(), file);
+    std::fclose(file);
 }
 
 } // namespace QANFuzz

@@ -18,9 +18,9 @@
 
 #include "core/Log.h"
 #include "core/archive/ArchiveMemory.h"
-#include "core/serializer/CSerializerObject.h"
-#include "core/serializer/CSerializerObjectBinary.h"
 #include "engine/sound/musictrack/MusicTrackData.h"
+
+#include "FuzzSerializable.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,11 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QAN::LogSilencer quiet;
     if (size > QAN::ArchiveMemory::MaxSize)
         return 0;
-    QAN::ArchiveMemory archive(data, static_cast<u32>(size));
-    QAN::CSerializerObjectBinary reader;
-    reader.Init(&archive, 0);
     QAN::MusicTrackData track;
-    track.Serialize(&reader, QAN::CSerializerObject::Flags_Template);
+    QANFuzz::readSerializableInto(track, data, static_cast<u32>(size));
     const QAN::MusicTrackStructure& map = track.m_structure;
     volatile f32 sink = 0.0f;
     for (s32 beat = -3; beat < 12; ++beat)
@@ -48,27 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 }
 
 #ifdef QK_MUSIC_TRACK_FUZZ_SEED_WRITER
-#include <cstdio>
-#include <string>
-
-namespace
-{
-
-void writeSeed(const std::string& dir, const char* name, QAN::MusicTrackData& track)
-{
-    QAN::ArchiveMemory archive(false);
-    QAN::CSerializerObjectBinary writer;
-    writer.Init(&archive, 0);
-    track.Serialize(&writer, QAN::CSerializerObject::Flags_Template);
-    FILE* file = std::fopen((dir + "/" + name).c_str(), "wb");
-    if (!file)
-        return;
-    std::fwrite(archive.getData(), 1, archive.getSize(), file);
-    std::fclose(file);
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     if (argc < 2)
@@ -86,9 +62,9 @@ int main(int argc, char** argv)
     song.m_structure.m_videoStartTime = 0.75f;
     song.m_path = QAN::Path("world/songs/tune.wav");
     song.m_decibelVolume = -2.0f;
-    writeSeed(dir, "song", song);
+    QANFuzz::writeSerializableSeed(dir + "/song", song, QAN::CSerializerObject::Flags_Template);
     QAN::MusicTrackData empty;
-    writeSeed(dir, "empty", empty);
+    QANFuzz::writeSerializableSeed(dir + "/empty", empty, QAN::CSerializerObject::Flags_Template);
     return 0;
 }
 #endif

@@ -58,6 +58,14 @@ protected:
         }
     }
 
+    // The score's beat from a clock brick placed at beat 0.
+    void clockAt(f32 beat)
+    {
+        addClock(GP, 0, 0);
+        setBeat(GP, beat);
+        m_conductor.update();
+    }
+
     LoggingBrick* addLogged(u32 block, const BrickDescriptor& d)
     {
         LoggingBrick* brick = m_conductor.addBrick<LoggingBrick>(GP, block, d);
@@ -70,9 +78,7 @@ protected:
 
 TEST_F(ConductorBrickWalk, BrickRunsItsWindowOnTheMetronomesBeat)
 {
-    addClock(GP, 0, 0);
-    setBeat(GP, 91.0f);
-    m_conductor.update();
+    clockAt(91.0f);
     const u32 block = m_conductor.addBlock(GP, BlockDescriptor());
     LoggingBrick* brick = addLogged(block, window(100, 0, 16, 8));
     brick->m_discarded = false;
@@ -106,9 +112,7 @@ TEST_F(ConductorBrickWalk, BrickRunsItsWindowOnTheMetronomesBeat)
 
 TEST_F(ConductorBrickWalk, LateBehindDisabledAndEmptyBlocks)
 {
-    addClock(GP, 0, 0);
-    setBeat(GP, 105.0f);
-    m_conductor.update();
+    clockAt(105.0f);
 
     // Added after its start: prepared, ready and started on the next updates.
     LoggingBrick* late = addLogged(m_conductor.addBlock(GP, BlockDescriptor()), window(100, 0, 16, 8));
@@ -153,9 +157,7 @@ TEST_F(ConductorBrickWalk, LateBehindDisabledAndEmptyBlocks)
 
 TEST_F(ConductorBrickWalk, PendingSeekWaitsForReadinessThenSeeksStartedBricks)
 {
-    addClock(GP, 0, 0);
-    setBeat(GP, 100.0f);
-    m_conductor.update();
+    clockAt(100.0f);
     const u32 block = m_conductor.addBlock(GP, BlockDescriptor());
     LoggingBrick* started = addLogged(block, window(90, 0, 40, 8));
     started->m_name = "started";
