@@ -44,7 +44,8 @@ endif()
 if(CASE STREQUAL "actions")
   set(log "${out}${err}")
   # French is in the default table; the log names the language by number.
-  foreach(expected "LocalisationManager: language 1 chosen" "ZInputManager: 2 action maps loaded"
+  foreach(expected "LocalisationManager: 3 languages from 'enginedata/localisation/localisation.lng'"
+                   "LocalisationManager: language 1 chosen" "ZInputManager: 2 action maps loaded"
                    # VALIDATE (A pressed) and SHAKE (the swing), pad 0, once each.
                    "ZInputManager: pad 0 action aa1f7df7 value 1" "ZInputManager: pad 0 action d0a41e48 value 1")
     string(FIND "${log}" "${expected}" at)

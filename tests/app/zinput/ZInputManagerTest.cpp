@@ -193,3 +193,40 @@ TEST_F(ZInputManagerTest, OnlyConnectedRemotesFeedTheMaps)
 }
 
 } // namespace
+
+namespace
+{
+
+class SwappedConsole : public zinputtest::ManualClock
+{
+public:
+    bool isSelectBackSwapped() const override { return true; }
+};
+
+TEST(ZInputManagerSwap, ConfirmAndBackExchangeOnlyInTheirActions)
+{
+    using namespace zinputtest;
+    FakePads pads;
+    SwappedConsole console;
+    ZInputManager manager;
+    constexpr u32 confirm = 0x799B1B9Cu, back = 0x48CDFD62u;
+    ZAction swapped, other;
+    swapped.m_action = StringID(0x872499C2u);
+    other.m_action = StringID("OTHER");
+    for (ZAction* action : {&swapped, &other})
+        for (u32 control : {confirm, back, id("BUTTON_1")})
+        {
+            ZInput input;
+            input.m_control = StringID(control);
+            action->m_inputs.push_back(input);
+        }
+    ZInputManager_Template t = makeMap("M", ZInputManager::Cat_Menu, {swapped, other});
+    manager.addActionMap(t);
+    const vector<ZAction>& actions = manager.getActionMaps()[0]._actionMap;
+    const u32 expected[2][3] = {{back, confirm, id("BUTTON_1")}, {confirm, back, id("BUTTON_1")}};
+    for (u32 a = 0; a < 2; ++a)
+        for (u32 i = 0; i < 3; ++i)
+            EXPECT_EQ(actions[a].m_inputs[i].m_control.getId(), expected[a][i]) << "action " << a << " input " << i;
+}
+
+} // namespace
