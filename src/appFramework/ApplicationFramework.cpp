@@ -755,7 +755,7 @@ bool ApplicationFramework::runPass()
 
     step("ZInputManager::update");
     if (s.m_ZInputManager)
-        s.m_ZInputManager->update();
+        s.m_ZInputManager->update(s.m_currentFrame);
     step("InstallManager::update");
     if (s.m_InstallManager)
         s.m_InstallManager->update();

@@ -1,9 +1,20 @@
 #include "QK/gameplay/Managers/QK_GameManager.h"
 
+#include "engine/AdaptersInterfaces/InputAdapter.h"
 #include "engine/musicband/Conductor.h"
+#include "engine/zinput/ZInputManager.h"
 
 namespace QAN
 {
+
+QK_GameManager::QK_GameManager()
+{
+    // One remote device per pad slot, once for the program's life.
+    ZInputManager* actions = ZInputManager::getptr();
+    InputAdapter* input = InputAdapter::getptr();
+    if (actions && input && actions->getDevices().empty())
+        actions->addWiimote_device(input->getMaxPadCount());
+}
 
 void QK_GameManager::update(f32 dt)
 {

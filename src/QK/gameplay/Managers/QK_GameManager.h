@@ -6,12 +6,13 @@ namespace QAN
 {
 
 // The game's central manager. Songs, players and flow join it with the game
-// layer; each frame it runs the generic manager's update, then the conductor
-// (Menu score, then Gameplay score).
+// layer; it turns the remotes into input devices when the game starts, and
+// each frame runs the generic manager's update, then the conductor (Menu
+// score, then Gameplay score).
 class QK_GameManager : public GameManager
 {
 public:
-    QK_GameManager() = default;
+    QK_GameManager();
     ~QK_GameManager() override = default;
 
     void update(f32 dt) override;
