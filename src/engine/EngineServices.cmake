@@ -20,6 +20,8 @@ qk_library(qan_engine_services
   sound/AuloAllocator.cpp
   sound/AuloInterface.cpp
   sound/MetronomeManager.cpp
+  sound/ReadFileStream.cpp
+  sound/SimpleDataProvider.cpp
   sound/SoundManager.cpp
   sound/musictrack/MusicTrackData.cpp
   sound/musictrack/MusicTrackManager.cpp
