@@ -235,6 +235,11 @@ IRTTIObject* PolyLine::CreateNewObjectStatic()
     return new (MemoryId::mId_Serialization) PolyLine();
 }
 
+IRTTIObject* PolyLine::CreatePlacementNewObjectStatic(char* where)
+{
+    return where ? new (where) PolyLine() : nullptr;
+}
+
 void PolyLine::SerializeImpl(CSerializerObject* serializer, u32 flags)
 {
     QAN_SERIALIZE_OBJECT(m_edgeData);

@@ -118,6 +118,8 @@ public:
     IRTTIObject* CreateNewObject() const override;
     void SerializeImpl(CSerializerObject* serializer, u32 flags) override;
     static IRTTIObject* CreateNewObjectStatic();
+    // Constructs a polyline at `where`; null gives null.
+    static IRTTIObject* CreatePlacementNewObjectStatic(char* where);
 
     PolyLineEdge& getEdgeAt(u32 index) { return m_edgeData.m_edgeData[index]; }
     const PolyLineEdge& getEdgeAt(u32 index) const { return m_edgeData.m_edgeData[index]; }

@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "core/archive/ArchiveMemory.h"
+#include "core/memory/Memory.h"
 #include "core/object/IDServer.h"
 #include "core/serializer/CSerializerObjectBinary.h"
 #include "core/system/ThreadInfo.h"
@@ -137,6 +138,17 @@ TEST(PolyLineTest, RecomputeTakesOwnerDepthBoxAndAsksTheBody)
     PhysBody body;
     PolyLine line;
     EXPECT_EQ(line.getObjectType(), BaseObject::ePolyLine);
+    // Made by the base object factory: on the heap or at a given address.
+    IRTTIObject* made = PolyLine::CreateNewObjectStatic();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetObjectClassCRC(), PolyLine::GetClassCRCStatic());
+    deleteCategory(made);
+    alignas(PolyLine) char memory[sizeof(PolyLine)];
+    EXPECT_EQ(PolyLine::CreatePlacementNewObjectStatic(nullptr), nullptr);
+    PolyLine* placed = static_cast<PolyLine*>(PolyLine::CreatePlacementNewObjectStatic(memory));
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(placed->m_connection.m_current, placed);
+    placed->~PolyLine();
     EXPECT_EQ(line.GetObjectClassCRC(), 0x732A7AA3u);
     EXPECT_TRUE(line.IsClassCRC(0xBFC64EFBu));
     line.m_ownerActor = &owner;
