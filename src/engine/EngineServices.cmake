@@ -16,7 +16,6 @@ qk_library(qan_engine_services
   resources/ServiceThread.cpp
   scene/AliasManager.cpp
   scene/BootLoader.cpp
-  scene/WorldManager.cpp
   sound/AuloAllocator.cpp
   sound/AuloInterface.cpp
   sound/MetronomeManager.cpp
@@ -38,4 +37,4 @@ qk_library(qan_engine_services
   zinput/ZInputManager_Template.cpp
   zinput/wii/ZWiimote_wii.cpp
 )
-target_link_libraries(qan_engine_services PUBLIC aulo qk_platform_ax qk_platform_sysconf qan_engine_display qan_engine_templates qan_engine_movegesture qan_engine_resources qan_engine_vexo qan_engine_file qan_engine_adaptersinterfaces qk_platform_digest qan_core)
+target_link_libraries(qan_engine_services PUBLIC aulo qan_engine_sounddata qk_platform_ax qk_platform_sysconf qan_engine_display qan_engine_templates qan_engine_movegesture qan_engine_resources qan_engine_vexo qan_engine_file qan_engine_adaptersinterfaces qk_platform_digest qan_core)

@@ -31,19 +31,33 @@ void readSerializable(const uint8_t* data, u32 size)
     readSerializableInto(object, data, size);
 }
 
-// Seed writers: the object in the serializer's write direction, to a file.
-template <typename T>
-void writeSerializableSeed(const std::string& path, T& object, u32 flags)
+// Seed writers: the bytes `write(serializer)` produces, stored at `path`.
+// False when the file cannot be written whole.
+template <typename Write>
+bool writeSeedFile(const std::string& path, Write&& write)
 {
     QAN::ArchiveMemory archive(false);
     QAN::CSerializerObjectBinary writer;
     writer.Init(&archive, 0);
-    object.Serialize(&writer, flags);
+    write(&writer);
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
-        return;
-    std::fwrite(archive.getData(), 1, archive.getSize(), file);
-    std::fclose(file);
+        return false;
+    const bool written = std::fwrite(archive.getData(), 1, archive.getSize(), file) == archive.getSize();
+    return std::fclose(file) == 0 && written;
+}
+
+template <typename Write>
+bool writeSeed(const char* directory, const char* name, Write&& write)
+{
+    return writeSeedFile(std::string(directory) + "/" + name, write);
+}
+
+// The object in the serializer's write direction, with `flags`.
+template <typename T>
+bool writeSerializableSeed(const std::string& path, T& object, u32 flags)
+{
+    return writeSeedFile(path, [&](QAN::CSerializerObject* writer) { object.Serialize(writer, flags); });
 }
 
 } // namespace QANFuzz

@@ -2,6 +2,7 @@
 
 #include "core/memory/Memory.h"
 #include "engine/AdaptersInterfaces/SoundAdapter.h"
+#include "engine/sound/SoundModifier.h"
 #include "engine/sound/musictrack/MusicTrackManager.h"
 
 namespace QAN
@@ -10,6 +11,8 @@ namespace QAN
 SoundManager::~SoundManager()
 {
     adoptMusicTrackManager(nullptr);
+    if (&SoundModifier::getFactory() == &m_soundModifierFactory)
+        SoundModifier::setFactory(nullptr);
 }
 
 void SoundManager::init(int soundAvailable)
@@ -18,10 +21,13 @@ void SoundManager::init(int soundAvailable)
     m_soundAvailable = soundAvailable ? 1 : 0;
     if (!m_musicTrackManager)
         m_musicTrackManager = new (MemoryId::mId_AudioEngine) MusicTrackManager();
+    SoundModifier::setFactory(&m_soundModifierFactory);
 }
 
 void SoundManager::destroy()
 {
+    if (&SoundModifier::getFactory() == &m_soundModifierFactory)
+        SoundModifier::setFactory(nullptr);
     m_initialised = 0;
     m_soundAvailable = 0;
     adoptMusicTrackManager(nullptr);

@@ -2,6 +2,7 @@
 
 #include "core/TemplateSingleton.h"
 #include "core/Types.h"
+#include "core/serializer/ObjectFactory.h"
 
 namespace QAN
 {
@@ -21,13 +22,18 @@ public:
     SoundManager() = default;
     ~SoundManager() override;
 
-    // Creates the music-track manager (when there is none yet).
+    // Creates the music-track manager (when there is none yet) and publishes
+    // the sound-modifier factory.
     void init(int soundAvailable);
-    // Deletes the music-track manager.
+    // Deletes the music-track manager and withdraws the modifier factory.
     void destroy();
     void fastDestroy() { destroy(); }
     bool isInitialised() const { return m_initialised != 0; }
     bool isSoundAvailable() const { return m_soundAvailable != 0; }
+
+    // The kinds of sound modifier cooked data may name; published to the
+    // readers of modifier lists between init and destroy.
+    ObjectFactory& getSoundModifierFactory() { return m_soundModifierFactory; }
 
     // Clamped to [MIN_VOLUME_DB, 0].
     void setMasterVolumeDecibel(f32 dB);
@@ -51,6 +57,7 @@ private:
     f32 m_masterVolumeDB = 0.0f;
     f64 m_updatedTime = 0.0;
     MusicTrackManager* m_musicTrackManager = nullptr;
+    ObjectFactory m_soundModifierFactory{"SoundModifier"};
 };
 
 } // namespace QAN
