@@ -85,18 +85,10 @@ QAN_IMPLEMENT_SERIALIZE(Tape)
 void Tape::SerializeImpl(CSerializerObject* serializer, u32 flags)
 {
     QAN_SERIALIZE_PARENT(TemplateObj);
-    ObjectFactory* factory = getClipFactory();
-    if (factory)
-    {
-        QAN_SERIALIZE_CONTAINER_WITH_FACTORY(m_clips, factory);
-    }
-    else
-    {
-        // Without the clip classes no clip can be read or written: an empty
-        // factory refuses the first class CRC and fails the pass.
-        ObjectFactory none("noTapeClips");
-        QAN_SERIALIZE_CONTAINER_WITH_FACTORY(m_clips, &none);
-    }
+    // Without a published clip factory the serializer's own (or the global)
+    // factory is asked, which knows no clip class unless someone registered
+    // them there: the first clip then fails the pass.
+    QAN_SERIALIZE_CONTAINER_WITH_FACTORY(m_clips, getClipFactory());
     QAN_SERIALIZE_CONTAINER(m_tracks);
     if (serializer->isReading() && (flags & Flags_StripInactive) && !serializer->hasError())
     {

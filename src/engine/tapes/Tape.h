@@ -85,7 +85,7 @@ public:
 
     // The factory cooked clips are created from: the game interface's tape
     // clip factory while it lives (tools and tests publish their own). Null
-    // when none is published; cooked tapes then fail to load.
+    // when none is published; cooked tapes with clips then fail to load.
     static void setClipFactory(ObjectFactory* factory);
     static ObjectFactory* getClipFactory();
 

@@ -7,6 +7,7 @@
 #include "TapeCook.h"
 #include "core/Blob.h"
 #include "core/Log.h"
+#include "engine/resources/TemplateDatabase.h"
 #include "engine/tapes/PropertyClips.h"
 #include "engine/tapes/Tape.h"
 
@@ -172,4 +173,20 @@ TEST(TapeBadInput, HostileBlobCountsFail)
     };
     for (const Case& c : cases)
         EXPECT_FALSE(loads(blobWithWord(source, c.word, c.value), TapeForm::Blob)) << c.what;
+}
+
+TEST(TapeBadInput, WithoutAClipFactoryOnlyTapesWithoutClipsLoad)
+{
+    LogSilencer silence;
+    ASSERT_EQ(Tape::getClipFactory(), nullptr);
+    const QAN::TemplateDatabase::ClassInfo& info = QAN::TemplateDatabase::classInfoOf<Tape>();
+    for (const char* source : {"", "clip AlphaClip\n"})
+    {
+        std::vector<u8> bytes;
+        std::string error;
+        ASSERT_TRUE(QANTools::cookTape(source, TapeForm::Cooked, bytes, error)) << error;
+        QAN::TemplateObj* t = QAN::TemplateDatabase::readTemplateBinary(bytes.data(), u32(bytes.size()), info);
+        EXPECT_EQ(t != nullptr, *source == 0) << source;
+        QAN::TemplateDatabase::destroyTemplate(t);
+    }
 }
