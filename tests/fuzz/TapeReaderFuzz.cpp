@@ -12,7 +12,8 @@
 #include "core/Blob.h"
 #include "core/serializer/ObjectFactory.h"
 #include "engine/resources/TemplateDatabase.h"
-#include "engine/tapes/Clip.h"
+#include "engine/tapes/ClipFactory.h"
+#include "engine/tapes/ClipWithActor.h"
 #include "engine/tapes/Tape.h"
 
 #include <cstdint>

@@ -7,10 +7,9 @@
 #include "core/serializer/CSerializerObjectBinary.h"
 #include "core/strings/String8.h"
 #include "engine/resources/TemplateDatabase.h"
-#include "engine/tapes/ActionClips.h"
-#include "engine/tapes/PropertyClips.h"
+#include "engine/tapes/AllClips.h"
+#include "engine/tapes/ClipFactory.h"
 #include "engine/tapes/Tape.h"
-#include "engine/tapes/TapeClips.h"
 
 #include <cstdio>
 #include <cstdlib>

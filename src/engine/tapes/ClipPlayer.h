@@ -62,20 +62,31 @@ public:
     const String8* m_actorNamespace = nullptr;
 };
 
-// Base of the players that act on the actors their clip names.
-class ClipPlayerWithActor : public ClipPlayer
-{
-    QAN_DECLARE_OBJECT_CHILD_RTTI(ClipPlayerWithActor, ClipPlayer)
+// Class identity and constructors of a player class; the concrete ones also
+// make a default instance and update. Each clip's createPlayer makes its
+// player; what a player does while its clip plays (update, entering and
+// leaving the clip, restoring) comes with the player's own implementation, so
+// for now update leaves the actors as they are.
+#define QAN_DECLARE_CLIP_PLAYER_CLASS(ClassName, ParentName)                  \
+    QAN_DECLARE_OBJECT_CHILD_RTTI(ClassName, ParentName)                      \
+                                                                              \
+public:                                                                       \
+    ClassName() = default;                                                    \
+    explicit ClassName(const IClip* clip) : ParentName(clip) {}               \
+    ~ClassName() override = default;
 
-public:
-    ClipPlayerWithActor() = default;
-    explicit ClipPlayerWithActor(const IClip* clip) : ClipPlayer(clip) {}
-    ~ClipPlayerWithActor() override = default;
+#define QAN_DECLARE_CLIP_PLAYER(ClassName, ParentName)                        \
+    QAN_DECLARE_CLIP_PLAYER_CLASS(ClassName, ParentName)                      \
+    IRTTIObject* CreateNewObject() const override;                            \
+    void update(f64 localTime) override;
 
-    void setOwnerTapePlayer(TapePlayer* player) override { m_ownerTapePlayer = player; }
-    TapePlayer* getOwnerTapePlayer() const { return m_ownerTapePlayer; }
-
-    TapePlayer* m_ownerTapePlayer = nullptr;
-};
+// A player made by CreateNewObject has no clip; the clip players are made by
+// their clips.
+#define QAN_IMPLEMENT_CLIP_PLAYER(ClassName)                                   \
+    IRTTIObject* ClassName::CreateNewObject() const                           \
+    {                                                                         \
+        return new (MemoryId::mId_Serialization) ClassName();                 \
+    }                                                                         \
+    void ClassName::update(f64) {}
 
 } // namespace QAN

@@ -5,6 +5,8 @@
 #include "core/serializer/CSerializerObject.h"
 #include "core/serializer/ObjectFactory.h"
 #include "engine/tapes/Clip.h"
+#include "engine/tapes/ClipBlob.h"
+#include "engine/tapes/ClipFactory.h"
 #include "engine/tapes/ClipPlayer.h"
 #include "engine/tapes/TapePlayer.h"
 

@@ -4,7 +4,7 @@
 #include "engine/display/View.h"
 #include "engine/events/EngineEvents.h"
 #include "engine/events/EventBroadcaster.h"
-#include "engine/tapes/Clip.h"
+#include "engine/tapes/ClipFactory.h"
 #include "engine/tapes/Tape.h"
 #include "gameplay/Managers/GameManager.h"
 

@@ -7,11 +7,13 @@
 #include "core/math/Seeder.h"
 #include "core/memory/Memory.h"
 #include "core/serializer/ObjectFactory.h"
+#include "engine/tapes/ClipFactory.h"
 #include "core/strings/StringID.h"
-#include "engine/tapes/ActionClips.h"
-#include "engine/tapes/ClipPlayers.h"
-#include "engine/tapes/PropertyClips.h"
-#include "engine/tapes/TapeClips.h"
+#include "engine/tapes/AllClips.h"
+#include "engine/tapes/clipplayers/MaterialGraphicUVScaleClipPlayer.h"
+#include "engine/tapes/clipplayers/PivotClipPlayer.h"
+#include "engine/tapes/clipplayers/ScaleClipPlayer.h"
+#include "engine/tapes/clipplayers/SpawnActorClipPlayer.h"
 
 #include <gtest/gtest.h>
 

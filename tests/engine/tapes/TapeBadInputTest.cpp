@@ -8,7 +8,7 @@
 #include "core/Blob.h"
 #include "core/Log.h"
 #include "engine/resources/TemplateDatabase.h"
-#include "engine/tapes/PropertyClips.h"
+#include "engine/tapes/AllClips.h"
 #include "engine/tapes/Tape.h"
 
 #include <gtest/gtest.h>

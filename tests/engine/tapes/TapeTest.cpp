@@ -8,11 +8,9 @@
 #include "core/Blob.h"
 #include "core/archive/ArchiveMemory.h"
 #include "core/serializer/CSerializerObjectBinary.h"
-#include "engine/tapes/ActionClips.h"
-#include "engine/tapes/ClipPlayer.h"
-#include "engine/tapes/PropertyClips.h"
+#include "engine/tapes/AllClips.h"
+#include "engine/tapes/ClipPlayerWithActor.h"
 #include "engine/tapes/Tape.h"
-#include "engine/tapes/TapeClips.h"
 #include "engine/tapes/TapePlayer.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "core/archive/ArchiveMemory.h"
 #include "core/serializer/CSerializerLoadInPlace.h"
 #include "core/serializer/CSerializerObjectBinary.h"
-#include "engine/tapes/PropertyClips.h"
+#include "engine/tapes/AllClips.h"
 
 #include <cstdio>
 #include <fstream>

@@ -1,14 +1,12 @@
-#include "engine/tapes/TapeClips.h"
+#include "engine/tapes/clips/TapeReferenceClip.h"
 
 #include "core/Blob.h"
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
-#include "engine/tapes/ClipPlayers.h"
+#include "engine/tapes/clipplayers/TapeReferenceClipPlayer.h"
 
 namespace QAN
 {
-
-// ---------------------------------------------------------------- TapeReferenceClip
 
 QAN_IMPLEMENT_CLIP(TapeReferenceClip)
 QAN_IMPLEMENT_CLIP_PLAYING(TapeReferenceClip, ClipType::TapeReference, TapeReferenceClipPlayer)
@@ -51,34 +49,6 @@ bool TapeReferenceClip::fillFromBlob(Blob* blob)
         return false;
     blob->extractPath(m_tapePath, 0);
     m_loop = LoopingType(blob->extractInt32(0));
-    return !blob->hasFailed();
-}
-
-// ---------------------------------------------------------------- TapeLauncherClip
-
-QAN_IMPLEMENT_CLIP(TapeLauncherClip)
-QAN_IMPLEMENT_CLIP_PLAYING(TapeLauncherClip, ClipType::TapeLauncher, TapeLauncherClipPlayer)
-
-void TapeLauncherClip::SerializeImpl(CSerializerObject* serializer, u32 flags)
-{
-    QAN_SERIALIZE_PARENT(ClipWithActor);
-    QAN_SERIALIZE_MEMBER(m_action);
-    QAN_SERIALIZE_MEMBER(m_tapeLabel);
-}
-
-void TapeLauncherClip::serializeToBlob(Blob* blob) const
-{
-    ClipWithActor::serializeToBlob(blob);
-    blob->addInt32(blob->getSize(), s32(m_action));
-    blob->addString8(blob->getSize(), m_tapeLabel);
-}
-
-bool TapeLauncherClip::fillFromBlob(Blob* blob)
-{
-    if (!ClipWithActor::fillFromBlob(blob))
-        return false;
-    m_action = TapeLauncherAction(blob->extractInt32(0));
-    blob->extractString8(m_tapeLabel, 0);
     return !blob->hasFailed();
 }
 
