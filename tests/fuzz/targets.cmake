@@ -22,3 +22,4 @@ qk_fuzz_target(aulo_container ${CMAKE_CURRENT_LIST_DIR}/AuloContainerFuzz.cpp au
 qk_fuzz_target(music_track_data ${CMAKE_CURRENT_LIST_DIR}/MusicTrackDataFuzz.cpp qan_engine_services qan_core)
 qk_fuzz_target(zinput_template ${CMAKE_CURRENT_LIST_DIR}/ZInputTemplateFuzz.cpp qan_engine_services qan_core)
 qk_fuzz_target(pickable ${CMAKE_CURRENT_LIST_DIR}/PickableFuzz.cpp qan_engine_world qan_core)
+qk_fuzz_target(tape_reader ${CMAKE_CURRENT_LIST_DIR}/TapeReaderFuzz.cpp qan_engine_tapes qan_engine_templates qan_core)

@@ -4,6 +4,8 @@
 #include "engine/display/View.h"
 #include "engine/events/EngineEvents.h"
 #include "engine/events/EventBroadcaster.h"
+#include "engine/tapes/ClipFactory.h"
+#include "engine/tapes/Tape.h"
 #include "gameplay/Managers/GameManager.h"
 
 namespace QAN
@@ -13,17 +15,26 @@ GameInterface::GameInterface()
 {
     fillEventComponents();
     EventBroadcaster::setEventsFactory(&m_EventFactory);
+    fillSequenceComponents();
+    Tape::setClipFactory(&m_tapeClipFactory);
 }
 
 GameInterface::~GameInterface()
 {
     if (EventBroadcaster::getPublishedEventsFactory() == &m_EventFactory)
         EventBroadcaster::setEventsFactory(nullptr);
+    if (Tape::getClipFactory() == &m_tapeClipFactory)
+        Tape::setClipFactory(nullptr);
 }
 
 void GameInterface::fillEventComponents()
 {
     registerEngineEvents(m_EventFactory);
+}
+
+void GameInterface::fillSequenceComponents()
+{
+    registerTapeClips(m_tapeClipFactory);
 }
 
 void GameInterface::unloadGameResources()
