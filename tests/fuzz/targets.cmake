@@ -21,3 +21,4 @@ qk_fuzz_target(localisation_table ${CMAKE_CURRENT_LIST_DIR}/LocalisationTableFuz
 qk_fuzz_target(aulo_container ${CMAKE_CURRENT_LIST_DIR}/AuloContainerFuzz.cpp aulocook_tool aulo)
 qk_fuzz_target(picture ${CMAKE_CURRENT_LIST_DIR}/PictureFuzz.cpp qan_engine_imageprocessing qan_core)
 qk_fuzz_target(meta_preres ${CMAKE_CURRENT_LIST_DIR}/MetaPreresFuzz.cpp qan_engine_resources qan_core)
+qk_fuzz_target(http_reply ${CMAKE_CURRENT_LIST_DIR}/HttpReplyFuzz.cpp qk_platform_http)
