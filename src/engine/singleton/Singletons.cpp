@@ -23,6 +23,7 @@
 #include "engine/display/View.h"
 #include "engine/events/EventBroadcaster.h"
 #include "engine/file/FileManager.h"
+#include "engine/file/HttpFile/HTTPFileServiceProvider.h"
 #include "engine/localisation/LocalisationManager.h"
 #include "engine/particles/QAN_ParticleGenerator.h"
 #include "engine/resources/DlcManager.h"
@@ -225,7 +226,7 @@ const Step s_destroySteps[] = {
     QAN_STEP("AuloInterface", release(s.m_AuloInterface)),
     QAN_STEP("FileManager", release(s.m_FileManager)),
     QAN_STEP("DlcManager", release(s.m_DlcManager)),
-    QAN_KEEP("HTTPFileServiceProvider", m_httpFileServiceProvider),
+    QAN_STEP("HTTPFileServiceProvider", release(s.m_httpFileServiceProvider)),
     QAN_STEP("TrackingAdapter", release(s.m_trackingAdapter)),
     QAN_STEP("UnlockAdapter", release(s.m_unlockAdapter)),
     QAN_KEEP("ProfanityAdapter", m_profanityAdapter),
