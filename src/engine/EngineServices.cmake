@@ -20,6 +20,7 @@ qk_library(qan_engine_services
   sound/AuloAllocator.cpp
   sound/AuloInterface.cpp
   sound/MetronomeManager.cpp
+  sound/ReadFileStream.cpp
   sound/SoundManager.cpp
   ui/ContextIconsManager.cpp
   ui/FeedbackFXManager.cpp
