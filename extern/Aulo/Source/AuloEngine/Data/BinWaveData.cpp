@@ -1,6 +1,5 @@
 #include "AuloEngine/Data/BinWaveData.h"
 
-#include "AuloEngine/Data/Dspadpcm.h"
 
 #include "AuloEngine/Data/RiffChunkManager.h"
 #include "AuloEngine/Data/SeekableStream.h"
@@ -275,30 +274,6 @@ const char* StringContainerReader::getString(u32 index) const
     if (!std::memchr(m_data + offset, 0, m_size - offset))
         return nullptr;
     return reinterpret_cast<const char*>(m_data + offset);
-}
-
-bool DSPADPCM::read(const u8* bytes, u32 size, DSPADPCM& out)
-{
-    if (!bytes || size < ms_byteSize)
-        return false;
-    out.num_samples = loadBigEndian32(bytes + 0);
-    out.num_adpcm_nibbles = loadBigEndian32(bytes + 4);
-    out.sample_rate = loadBigEndian32(bytes + 8);
-    out.loop_flag = loadBigEndian16(bytes + 12);
-    out.format = loadBigEndian16(bytes + 14);
-    out.sa = loadBigEndian32(bytes + 16);
-    out.ea = loadBigEndian32(bytes + 20);
-    out.ca = loadBigEndian32(bytes + 24);
-    for (u32 i = 0; i < 16; ++i)
-        out.coef[i] = s16(loadBigEndian16(bytes + 28 + 2 * i));
-    out.gain = loadBigEndian16(bytes + 60);
-    out.ps = loadBigEndian16(bytes + 62);
-    out.yn1 = s16(loadBigEndian16(bytes + 64));
-    out.yn2 = s16(loadBigEndian16(bytes + 66));
-    out.lps = loadBigEndian16(bytes + 68);
-    out.lyn1 = s16(loadBigEndian16(bytes + 70));
-    out.lyn2 = s16(loadBigEndian16(bytes + 72));
-    return true;
 }
 
 } // namespace aulo

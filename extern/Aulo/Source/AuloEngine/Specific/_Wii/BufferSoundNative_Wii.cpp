@@ -16,7 +16,7 @@ namespace
 bool bufferSoundChannel(const u8* header, u32 headerSize, const u8* data, u32 dataSize, DSPADPCM& out,
                         u32& nibbleAddress)
 {
-    if (!header || !data || dataSize == 0 || !DSPADPCM::read(header, headerSize, out))
+    if (!header || !data || dataSize == 0 || !readDspAdpcm(header, headerSize, out))
         return false;
     if (out.format != ax::SampleFormat_Adpcm || out.sample_rate == 0)
         return false;
@@ -37,13 +37,13 @@ bool BufferSoundNative::createVoice(const WaveData& wave, const SoundParams& par
     const u8* dataL = wave.getChunkData("datL");
     if (!headerL || !dataL)
         return false;
-    DSPADPCM left;
+    DSPADPCM left{};
     u32 addressL = 0;
     if (!bufferSoundChannel(headerL, wave.getChunkSize("dspL"), dataL, wave.getChunkSize("datL"), left, addressL))
         return false;
     const u8* headerR = wave.getChunkData("dspR");
     const u8* dataR = wave.getChunkData("datR");
-    DSPADPCM right;
+    DSPADPCM right{};
     u32 addressR = 0;
     if (headerR && dataR &&
         !bufferSoundChannel(headerR, wave.getChunkSize("dspR"), dataR, wave.getChunkSize("datR"), right, addressR))
@@ -97,18 +97,19 @@ void BufferSoundNative::audiocallback_prepareAdpcmVoice(bool looping)
         addresses.current = h.ca + channel.base;
         ax::setVoiceAddresses(channel.voice, addresses);
         ax::Adpcm adpcm;
-        std::memcpy(adpcm.coefficients, h.coef, sizeof(adpcm.coefficients));
+        for (u32 i = 0; i < 16; ++i)
+            adpcm.coefficients[i] = s16(h.coef[i]);
         adpcm.gain = h.gain;
         adpcm.predictorScale = h.ps;
-        adpcm.history1 = h.yn1;
-        adpcm.history2 = h.yn2;
+        adpcm.history1 = s16(h.yn1);
+        adpcm.history2 = s16(h.yn2);
         ax::setVoiceAdpcm(channel.voice, adpcm);
         ax::AdpcmLoop loop;
         if (looping)
         {
             loop.predictorScale = h.lps;
-            loop.history1 = h.lyn1;
-            loop.history2 = h.lyn2;
+            loop.history1 = s16(h.lyn1);
+            loop.history2 = s16(h.lyn2);
         }
         ax::setVoiceAdpcmLoop(channel.voice, loop);
     }

@@ -4,7 +4,7 @@
 // "dspR"/"datR" for stereo). The chunks are borrowed from the loaded wave
 // data, which must outlive the voice.
 
-#include "AuloEngine/Data/Dspadpcm.h"
+#include "AuloEngine/Data/WaveData.h"
 #include "AuloEngine/Sounds/Sound.h"
 
 namespace aulo
@@ -37,8 +37,8 @@ private:
     const u8* m_dataR = nullptr;
     // Host-order copies of the headers and the data's nibble addresses in
     // the sample arena, checked on the client side.
-    DSPADPCM m_headerL;
-    DSPADPCM m_headerR;
+    DSPADPCM m_headerL{};
+    DSPADPCM m_headerR{};
     u32 m_dataNibbleAddressL = 0;
     u32 m_dataNibbleAddressR = 0;
 };
