@@ -16,20 +16,6 @@ namespace
 void* soundNativeParam(s64 value) { return reinterpret_cast<void*>(static_cast<intptr_t>(value)); }
 int soundNativeValue(void* param) { return static_cast<int>(reinterpret_cast<intptr_t>(param)); }
 
-// Keeps the audio callback out for a client-side change that must be seen
-// whole by it (the console could not interrupt its single core in between).
-class SoundNativeInterruptGuard
-{
-public:
-    SoundNativeInterruptGuard() : m_level(ax::lockInterrupts()) {}
-    ~SoundNativeInterruptGuard() { ax::restoreInterrupts(m_level); }
-    SoundNativeInterruptGuard(const SoundNativeInterruptGuard&) = delete;
-    SoundNativeInterruptGuard& operator=(const SoundNativeInterruptGuard&) = delete;
-
-private:
-    u32 m_level;
-};
-
 // Command values to the voice library's 0x8000-is-unity levels.
 u16 soundNativeHardwareVolume(int value)
 {
@@ -37,6 +23,9 @@ u16 soundNativeHardwareVolume(int value)
     return static_cast<u16>(hardware < 0 ? 0 : hardware > 0xFFFF ? 0xFFFF : hardware);
 }
 } // namespace
+
+SoundNative::InterruptGuard::InterruptGuard() : m_level(ax::lockInterrupts()) {}
+SoundNative::InterruptGuard::~InterruptGuard() { ax::restoreInterrupts(m_level); }
 
 SoundNative::~SoundNative()
 {
@@ -96,7 +85,7 @@ void SoundNative::start()
     // The flags and the command go in together: a callback running in
     // between would otherwise refresh the playing flag from a voice not yet
     // started and report the sound finished.
-    SoundNativeInterruptGuard guard;
+    InterruptGuard guard;
     if (getIsPendingSyncStart())
         setPendingSyncStart(getPendingSyncStartClientData());
     m_clientSidePauseState.store(0);

@@ -99,6 +99,21 @@ public:
     u32 getRefusedCommandCount() const { return m_refusedCommands; }
 
 protected:
+    // Keeps the audio callback out while a client-side change must be seen
+    // whole by it (the console's single core could not be interrupted in
+    // between): the voice library's interrupt lock, which the callback runs under.
+    class InterruptGuard
+    {
+    public:
+        InterruptGuard();
+        ~InterruptGuard();
+        InterruptGuard(const InterruptGuard&) = delete;
+        InterruptGuard& operator=(const InterruptGuard&) = delete;
+
+    private:
+        u32 m_level;
+    };
+
     void createVoiceInternal(bool mono, bool highPriority);
     bool isVoicePlaying() const override;
     bool postCommand(u32 commandId, s64 p0 = 0, s64 p1 = 0, s64 p2 = 0, s64 p3 = 0);

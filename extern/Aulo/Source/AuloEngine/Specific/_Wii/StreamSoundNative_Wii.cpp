@@ -12,20 +12,6 @@ namespace aulo
 
 namespace
 {
-// The records ring and the need-data flags are read by the callback: the
-// client changes them whole under the voice library's interrupt lock.
-class StreamSoundInterruptGuard
-{
-public:
-    StreamSoundInterruptGuard() : m_level(ax::lockInterrupts()) {}
-    ~StreamSoundInterruptGuard() { ax::restoreInterrupts(m_level); }
-    StreamSoundInterruptGuard(const StreamSoundInterruptGuard&) = delete;
-    StreamSoundInterruptGuard& operator=(const StreamSoundInterruptGuard&) = delete;
-
-private:
-    u32 m_level;
-};
-
 constexpr u32 kAdpcmFrameBytes = 8;
 constexpr u32 kAdpcmFrameSamples = 14;
 } // namespace
@@ -86,7 +72,7 @@ bool StreamSoundNative::createVoice(const WaveData& wave, const SoundParams&)
         return false;
     m_samplingRate = format.nSamplesPerSec;
     {
-        StreamSoundInterruptGuard guard;
+        InterruptGuard guard;
         m_currentlyPlayingBufferInfo = nullptr;
     }
     m_isStopping.store(false);
@@ -206,7 +192,7 @@ u32 StreamSoundNative::submitData(int index, bool loop)
     m_channelBufferArrayL[index].m_playBegin = source.m_playBegin;
     m_channelBufferArrayL[index].m_playLength = count;
     {
-        StreamSoundInterruptGuard guard;
+        InterruptGuard guard;
         StreamBufferInfo::Info* info = m_streamBufferInfo.getNextWriteInfo();
         info->setInfo(m_channelBufferArrayL[index].getBuffer(),
                       reinterpret_cast<void*>(static_cast<uintptr_t>(m_dataProvider->getClientData())),
@@ -224,7 +210,7 @@ void StreamSoundNative::createWithData(int index)
 {
     m_previousBufferSampleSize = 0;
     {
-        StreamSoundInterruptGuard guard;
+        InterruptGuard guard;
         m_streamBufferInfo.reinit();
     }
     m_needsMoreDataArray[index].store(true);
@@ -290,7 +276,7 @@ void StreamSoundNative::update()
         m_nextBufferToSubmit ^= 1;
         m_needsMoreDataArray[1].store(true);
         {
-            StreamSoundInterruptGuard guard;
+            InterruptGuard guard;
             m_currentlyPlayingBufferInfo = m_streamBufferInfo.getNextReadInfo();
         }
         updateRouting(true);
