@@ -22,6 +22,7 @@ qk_library(qan_engine_services
   sound/MetronomeManager.cpp
   sound/ReadFileStream.cpp
   sound/SoundManager.cpp
+  sound/Sound.cpp
   ui/ContextIconsManager.cpp
   ui/FeedbackFXManager.cpp
   ui/UITextManager.cpp

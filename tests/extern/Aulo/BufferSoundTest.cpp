@@ -205,16 +205,21 @@ TEST_F(BufferSound, PlaysCookedSinesAsTheirSource)
     }
 }
 
-TEST_F(BufferSound, LoopingSoundPlaysOnPastItsEnd)
+// A looping sound comes back to its first sample with the decoder state it
+// started with: every pass is the first one again.
+TEST_F(BufferSound, LoopingSoundRepeatsItselfExactly)
 {
     aulocook::PcmWave source;
     const aulo::BinWaveData* wave = nullptr;
     if (!soxSound("0.05 sine 500 vol 0.5", 32000, 1, wave, &source))
         GTEST_SKIP() << kNoSox;
+    const size_t length = decode(*wave).samples.size();
     aulo::BufferSoundNative sound;
     play(sound, *wave, true);
-    const std::vector<s16> out = render(framesFor(source.samples.size() * 3));
-    EXPECT_GT(bufferSoundRms(out, 0, source.samples.size() * 2, source.samples.size() * 3), 1000.0);
+    const std::vector<s16> out = render(framesFor(length * 3));
+    EXPECT_GT(bufferSoundRms(out, 0, 0, length), 1000.0);
+    for (size_t i = 0; i < length * 2; ++i)
+        ASSERT_EQ(out[2 * (length + i)], out[2 * i]) << "sample " << i << " of the later passes";
     EXPECT_TRUE(sound.isPlaying());
     destroy(sound);
 }
@@ -427,6 +432,28 @@ TEST_F(BufferSound, SoundWithoutAVoiceIsDestroyedAndNotPlaying)
         ax::setFaults({});
         sound.destroyVoice();
         render(1);
+    }
+}
+
+// A sound deleted while its commands wait for the callback takes them with
+// it: the callback never reaches the deleted object (the sanitizer build
+// would see it) and no voice is left behind.
+TEST_F(BufferSound, DeletedSoundLeavesNoCommandOrVoiceBehind)
+{
+    const aulo::BinWaveData* wave = nullptr;
+    if (!soxSound("0.5 sine 440 vol 0.5", 32000, 1, wave))
+        GTEST_SKIP() << kNoSox;
+    for (u32 callbacksBefore : {0u, 2u})
+    {
+        SCOPED_TRACE(callbacksBefore);
+        auto sound = std::make_unique<aulo::BufferSoundNative>();
+        play(*sound, *wave);
+        render(callbacksBefore);
+        sound->internalSetDecibelVolume(-6.0f, false);
+        sound->pause();
+        sound.reset();
+        render(3);
+        EXPECT_EQ(ax::getCounters().voicesLastFrame, 0u);
     }
 }
 

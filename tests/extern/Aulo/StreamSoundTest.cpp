@@ -452,6 +452,25 @@ TEST_F(StreamSound, SlowStreamPauseNestsWithClientPauses)
     end(voice);
 }
 
+// A streamed sound deleted while its commands and its post-callback
+// registration wait for the callback leaves nothing behind that could reach it.
+TEST_F(StreamSound, DeletedStreamLeavesTheCallbackAlone)
+{
+    for (u32 callbacksBefore : {0u, 3u})
+    {
+        SCOPED_TRACE(callbacksBefore);
+        RampSource source;
+        auto voice = std::make_unique<aulo::PCMStreamSoundNative>(2);
+        begin(*voice, source, source);
+        play(*voice, callbacksBefore);
+        voice->update();
+        voice.reset();
+        EXPECT_TRUE(ax::runFrames(3));
+        EXPECT_EQ(ax::getCounters().voicesLastFrame, 0u);
+        ax::takeMainCapture();
+    }
+}
+
 // 16-bit PCM from a source without end: the voice plays its samples exactly,
 // split from the interleaved pulls, until stopped.
 TEST_F(StreamSound, PcmSourcePlaysItsSamplesExactly)

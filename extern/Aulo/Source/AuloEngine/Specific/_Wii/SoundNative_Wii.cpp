@@ -29,10 +29,12 @@ SoundNative::InterruptGuard::~InterruptGuard() { ax::restoreInterrupts(m_level);
 
 SoundNative::~SoundNative()
 {
-    if (!m_voiceL.load() && !m_voiceR.load())
-        return;
     AudioCallbackDisabler disabler;
-    audiocallback_freeVoices();
+    // Commands still queued would reach a sound that is gone.
+    if (AudioCallbackManager* manager = AudioCallbackManager::singleton())
+        manager->forgetObject(this, nullptr);
+    if (m_voiceL.load() || m_voiceR.load())
+        audiocallback_freeVoices();
 }
 
 bool SoundNative::consoleIsMono()

@@ -49,9 +49,8 @@ public:
     static constexpr f32 ms_monoConsoleStereoAttenuationDb = 3.0f;
 
     SoundNative() = default;
-    // Frees voices still held, so the voice library never calls back into a
-    // sound that is gone. Owners destroy the voice and wait for
-    // isVoiceDestroyed() first, so no command for this sound is still queued.
+    // Drops this sound's queued commands and frees voices still held, so
+    // neither the callback nor the voice library reaches a sound that is gone.
     ~SoundNative() override;
 
     // Routing.

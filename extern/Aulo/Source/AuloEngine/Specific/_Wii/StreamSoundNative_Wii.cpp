@@ -18,7 +18,18 @@ constexpr u32 kAdpcmFrameSamples = 14;
 
 StreamSoundNative::StreamSoundNative(u32 nbChannels) : m_nbStreamChannels(nbChannels == 2 ? 2 : 1) {}
 
-StreamSoundNative::~StreamSoundNative() { freeBuffers(); }
+StreamSoundNative::~StreamSoundNative()
+{
+    if (AudioCallbackManager* manager = AudioCallbackManager::singleton())
+        manager->forgetObject(this, this);
+    // The voices read the buffers: they go first.
+    {
+        AudioCallbackDisabler disabler;
+        if (m_voiceL.load() || m_voiceR.load())
+            audiocallback_freeVoices();
+    }
+    freeBuffers();
+}
 
 bool StreamSoundNative::allocateBuffers(u64 size)
 {

@@ -38,8 +38,7 @@ public:
     };
 
     explicit StreamSoundNative(u32 nbChannels);
-    // Frees the buffers. Owners destroy the voice and wait for
-    // isVoiceDestroyed() first.
+    // Leaves the callback, frees voices still held, then the buffers.
     ~StreamSoundNative() override;
 
     // Mono: two play buffers of `size` bytes; stereo: two interleaved read
