@@ -170,34 +170,32 @@ bool StreamSoundNative::pullDataToBuffer(int index)
     return target.m_sizeToSubmit != 0;
 }
 
+void StreamSoundNative::splitInterleaved(const u8* in, u64 bytes, u8* left, u8* right, bool adpcm)
+{
+    if (adpcm)
+    {
+        for (u64 group = 0; group < bytes / 16; ++group)
+        {
+            std::memcpy(left + group * 8, in + group * 16, 8);
+            std::memcpy(right + group * 8, in + group * 16 + 8, 8);
+        }
+        return;
+    }
+    for (u64 frame = 0; frame < bytes / 4; ++frame)
+    {
+        std::memcpy(left + frame * 2, in + frame * 4, 2);
+        std::memcpy(right + frame * 2, in + frame * 4 + 2, 2);
+    }
+}
+
 u32 StreamSoundNative::submitData(int index, bool loop)
 {
     const bool stereo = m_nbStreamChannels == 2;
     Buffer& source = stereo ? m_bufferArray[index] : m_channelBufferArrayL[index];
     const u64 bytes = source.m_sizeToSubmit;
     if (stereo)
-    {
-        const u8* in = source.getBuffer();
-        u8* left = m_channelBufferArrayL[index].getBuffer();
-        u8* right = m_channelBufferArrayR[index].getBuffer();
-        if (isAdpcm())
-        {
-            // Interleaved by frame: 8 bytes of left, then 8 of right.
-            for (u64 group = 0; group < bytes / 16; ++group)
-            {
-                std::memcpy(left + group * 8, in + group * 16, 8);
-                std::memcpy(right + group * 8, in + group * 16 + 8, 8);
-            }
-        }
-        else
-        {
-            for (u64 frame = 0; frame < bytes / 4; ++frame)
-            {
-                std::memcpy(left + frame * 2, in + frame * 4, 2);
-                std::memcpy(right + frame * 2, in + frame * 4 + 2, 2);
-            }
-        }
-    }
+        splitInterleaved(source.getBuffer(), bytes, m_channelBufferArrayL[index].getBuffer(),
+                         m_channelBufferArrayR[index].getBuffer(), isAdpcm());
     const u32 count = sampleCountOf(bytes);
     const bool isLast = m_dataProvider->getRemainingByteSize() == 0;
     m_channelBufferArrayL[index].m_playBegin = source.m_playBegin;

@@ -62,6 +62,11 @@ public:
     void resume() override;
     void processCommand(u32 commandId, void* params[4]) override;
 
+    // Stereo data to the channels' play buffers: ADPCM by 16-byte groups
+    // (8 bytes of a left frame, then 8 of the right one), PCM by alternate
+    // 16-bit samples. A trailing part group is left out.
+    static void splitInterleaved(const u8* in, u64 bytes, u8* left, u8* right, bool adpcm);
+
     // Pulls and submits; called by the owner at every sound update.
     void update();
     bool isStopped() const { return !isPlaying(); }
