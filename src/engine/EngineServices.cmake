@@ -21,6 +21,7 @@ qk_library(qan_engine_services
   sound/AuloInterface.cpp
   sound/MetronomeManager.cpp
   sound/ReadFileStream.cpp
+  sound/SimpleDataProvider.cpp
   sound/SoundManager.cpp
   sound/Sound.cpp
   ui/ContextIconsManager.cpp

@@ -185,9 +185,15 @@ std::vector<uint8_t> adpcmHeader(const AdpcmChannel& channel)
 }
 
 std::vector<uint8_t> cookAdpcm(const PcmWave& wave, bool streamed, const std::vector<Marker>& markers,
-                               uint32_t binFlags)
+                               uint32_t binFlags, std::string* error)
 {
     const unsigned channels = wave.channels;
+    if (channels < 1 || channels > 2)
+    {
+        if (error)
+            *error = "ADPCM containers hold one or two channels";
+        return {};
+    }
     std::vector<AdpcmChannel> encoded;
     for (unsigned c = 0; c < channels; ++c)
     {
@@ -218,7 +224,10 @@ std::vector<uint8_t> cookAdpcm(const PcmWave& wave, bool streamed, const std::ve
         if (channels == 2)
             writer.addChunk("datR", encoded[1].frames, true);
     }
-    return writer.build();
+    std::vector<uint8_t> out = writer.build();
+    if (error)
+        *error = writer.getError();
+    return out;
 }
 
 namespace adpcm_detail

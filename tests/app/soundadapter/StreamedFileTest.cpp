@@ -1,11 +1,18 @@
 // Sound files streamed from the disc stand-in through the engine's file
-// streams and the read-ahead streamer, on the sound adapter's own streaming
-// thread.
+// streams, the read-ahead streamer and the streamed-sound provider, on the
+// sound adapter's own streaming thread; the sound files are made by the
+// project's cooker.
+
+#include "AdpcmCodec.h"
+#include "AuloWriter.h"
+#include "MemoryStream.h"
+#include "WavReader.h"
 
 #include "adapters/FileManager_QAN/WII/FileManager_QAN_WII.h"
 #include "adapters/QAN_ThreadManager/QAN_ThreadManager.h"
 #include "adapters/SoundAdapter_WII/SoundAdapter_WII.h"
 #include "AuloEngine/Data/AsyncReadStreamer.h"
+#include "AuloEngine/Data/BinWaveData.h"
 #include "AuloEngine/Engine/Engine.h"
 #include "AuloEngine/Engine/EngineBase.h"
 #include "core/file/FileServer.h"
@@ -13,15 +20,19 @@
 #include "engine/AdaptersInterfaces/QANStreamingThread.h"
 #include "engine/sound/AuloInterface.h"
 #include "engine/sound/ReadFileStream.h"
+#include "engine/sound/SimpleDataProvider.h"
+#include "platform/ax/AxDsp.h"
 #include "platform/dvd/dvd.h"
 #include "platform/os/os.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -53,9 +64,22 @@ struct PauseCount : aulo::AsyncReadStreamer::SoundToPauseIfStreamIsSlow
     int resumes = 0;
 };
 
-// A disc holding one 1 MB file, the file manager over it and the sound stack
-// as start-up builds it, with its streaming thread running.
-class StreamedFile : public testing::Test
+// One second of a sine per channel: 440 Hz left, 1000 Hz right.
+aulocook::PcmWave providerSine(u16 channels)
+{
+    aulocook::PcmWave wave;
+    wave.channels = channels;
+    wave.sampleRate = 32000;
+    for (u32 i = 0; i < 32000; ++i)
+        for (u16 c = 0; c < channels; ++c)
+            wave.samples.push_back(static_cast<s16>(
+                std::lround(12000.0 * std::sin(2.0 * 3.14159265358979 * (c ? 1000.0 : 440.0) * i / 32000.0))));
+    return wave;
+}
+
+// A disc in a fresh folder, the file manager over it and the sound stack as
+// start-up builds it, with its streaming thread running.
+class SoundDisc : public testing::Test
 {
 protected:
     void SetUp() override
@@ -64,9 +88,6 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_root = pattern;
         std::filesystem::create_directories(m_root / "data" / "sound");
-        m_bytes = streamedSongBytes();
-        std::ofstream(m_root / "data" / "sound" / "song.bin", std::ios::binary)
-            .write(reinterpret_cast<const char*>(m_bytes.data()), std::streamsize(m_bytes.size()));
         ASSERT_TRUE(dvd::init((m_root / "data").c_str()));
         m_server.setDataRoot("/");
         m_threads = std::make_unique<QAN_ThreadManager>();
@@ -75,15 +96,10 @@ protected:
         ASSERT_TRUE(m_adapter->init(0));
         m_thread = m_adapter->getStreamingThread();
         ASSERT_NE(m_thread, nullptr);
-        m_file = AuloInterface::createReadFileStream();
-        ASSERT_NE(m_file, nullptr);
-        ASSERT_TRUE(m_file->open(Path("sound/song.bin")));
-        ASSERT_EQ(m_file->getSize(), kSongSize);
     }
 
     void TearDown() override
     {
-        AuloInterface::destroyReadFileStream(m_file);
         m_adapter.reset();
         m_audio.reset();
         m_threads.reset();
@@ -93,16 +109,24 @@ protected:
         std::filesystem::remove_all(m_root, ignored);
     }
 
-    // Updates and consumes until `size` bytes came or `seconds` of real time passed.
-    std::vector<u8> drain(aulo::AsyncReadStreamer& streamer, u64 size, int seconds)
+    void writeSound(const char* name, const std::vector<u8>& bytes)
+    {
+        std::ofstream(m_root / "data" / "sound" / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+
+    // Calls `update` and `pull` until `size` bytes came or a minute of real
+    // time passed.
+    static std::vector<u8> drain(u64 size, const std::function<void()>& update,
+                                 const std::function<u64(void*, u64)>& pull)
     {
         std::vector<u8> got;
         std::vector<u8> piece(5000);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (got.size() < size && std::chrono::steady_clock::now() < deadline)
         {
-            streamer.update(true);
-            const u64 n = streamer.stream(piece.data(), piece.size());
+            update();
+            const u64 n = pull(piece.data(), piece.size());
             got.insert(got.end(), piece.begin(), piece.begin() + long(n));
             if (n == 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -111,13 +135,42 @@ protected:
     }
 
     std::filesystem::path m_root;
-    std::vector<u8> m_bytes;
     FileServer m_server;
     FileManager_QAN_WII m_files;
     std::unique_ptr<QAN_ThreadManager> m_threads;
     std::unique_ptr<AuloInterface> m_audio;
     std::unique_ptr<SoundAdapter_WII> m_adapter;
     QANStreamingThread* m_thread = nullptr;
+};
+
+// One 1 MB file opened as an engine file stream.
+class StreamedFile : public SoundDisc
+{
+protected:
+    void SetUp() override
+    {
+        SoundDisc::SetUp();
+        m_bytes = streamedSongBytes();
+        writeSound("song.bin", m_bytes);
+        m_file = AuloInterface::createReadFileStream();
+        ASSERT_NE(m_file, nullptr);
+        ASSERT_TRUE(m_file->open(Path("sound/song.bin")));
+        ASSERT_EQ(m_file->getSize(), kSongSize);
+    }
+
+    void TearDown() override
+    {
+        AuloInterface::destroyReadFileStream(m_file);
+        SoundDisc::TearDown();
+    }
+
+    std::vector<u8> drain(aulo::AsyncReadStreamer& streamer, u64 size)
+    {
+        return SoundDisc::drain(size, [&] { streamer.update(true); },
+                                [&](void* buffer, u64 bytes) { return streamer.stream(buffer, bytes); });
+    }
+
+    std::vector<u8> m_bytes;
     ReadFileStream* m_file = nullptr;
 };
 
@@ -138,7 +191,7 @@ TEST_F(StreamedFile, AMegabyteReadThroughTheStreamerEqualsTheFileWithAndWithoutP
         streamer.setStreamingThread(m_thread);
         streamer.setStreamData(prefetch ? prefetched.data() : nullptr, prefetch, &data, nullptr);
 
-        const std::vector<u8> got = drain(streamer, data.getSize(), 60);
+        const std::vector<u8> got = drain(streamer, data.getSize());
         ASSERT_EQ(got.size(), data.getSize());
         EXPECT_TRUE(std::equal(got.begin(), got.end(), m_bytes.begin() + long(begin)));
         streamer.update(true);
@@ -188,6 +241,106 @@ TEST_F(StreamedFile, AReadTheDiscHoldsBackPausesTheSoundAfterHalfASecondOfEngine
     streamer.close();
     streamer.reinit();
     os::setClockMode(os::ClockMode_RealTime);
+}
+
+TEST_F(SoundDisc, StreamsTheCookersDataAndItsHeadersSoTheSamplesDecodeAsTheToolDecodesThem)
+{
+    for (u16 channels : {u16(2), u16(1)})
+    {
+        const aulocook::PcmWave source = providerSine(channels);
+        const std::vector<u8> cooked = aulocook::cookAdpcm(source, true, {}, 1);
+        writeSound("music.aulo", cooked);
+        // What the tool itself reads back from the whole file.
+        aulocook::MemoryStream whole(cooked);
+        aulo::BinWaveData reference(aulo::MemoryBlock::standard);
+        ASSERT_TRUE(reference.read(whole));
+        aulocook::PcmWave expected;
+        std::string error;
+        ASSERT_TRUE(aulocook::decodeAdpcmContainer(reference, expected, error)) << error;
+        const char* dataName = channels == 2 ? "datS" : "datL";
+
+        for (u64 prefetch : {u64(0), u64(9216)})
+        {
+            SCOPED_TRACE(testing::Message() << channels << " channels, prefetch " << prefetch);
+            SimpleDataProvider provider;
+            ASSERT_TRUE(provider.open(Path("sound/music.aulo"), m_thread, prefetch));
+            EXPECT_EQ(provider.getNbChannels(), channels);
+            EXPECT_EQ(provider.getEntireByteSize(), reference.getChunkSize(dataName));
+            EXPECT_EQ(provider.getEntireSampleSize(), u64(reference.getChunkSize(dataName)) * 14 / (8 * channels));
+            EXPECT_EQ(provider.getWaveData().getChunkData(dataName), nullptr) << "only the header is in memory";
+            for (u32 c = 0; c < 2; ++c)
+            {
+                const aulo::DSPADPCM* dsp = provider.getDspadpcm(c);
+                if (c >= channels)
+                {
+                    EXPECT_EQ(dsp, nullptr);
+                    continue;
+                }
+                ASSERT_NE(dsp, nullptr);
+                EXPECT_EQ(dsp->num_samples, 32000u);
+                EXPECT_EQ(dsp->sample_rate, 32000u);
+                EXPECT_EQ(dsp->ps, reference.getChunkData(c ? "dspR" : "dspL")[63]);
+            }
+
+            const std::vector<u8> bytes =
+                drain(provider.getEntireByteSize(), [&] { provider.update(true); },
+                      [&](void* buffer, u64 size) { return provider.pullData(buffer, size); });
+            ASSERT_EQ(bytes.size(), provider.getEntireByteSize());
+            EXPECT_EQ(0, std::memcmp(bytes.data(), reference.getChunkData(dataName), bytes.size()));
+            EXPECT_EQ(provider.getRemainingByteSize(), 0u);
+            EXPECT_EQ(provider.getCurrentSamplePosition(), provider.getEntireSampleSize());
+
+            // A voice decodes each channel with its own header.
+            for (u32 c = 0; c < channels; ++c)
+            {
+                const aulo::DSPADPCM* dsp = provider.getDspadpcm(c);
+                s16 coefs[16];
+                for (u32 i = 0; i < 16; ++i)
+                    coefs[i] = static_cast<s16>(dsp->coef[i]);
+                s16 h1 = static_cast<s16>(dsp->yn1), h2 = static_cast<s16>(dsp->yn2);
+                size_t mismatches = 0;
+                for (u32 f = 0; f * 14 < dsp->num_samples; ++f)
+                {
+                    s16 pcm[14];
+                    ax::dsp::decodeAdpcmFrame(bytes.data() + (f * channels + c) * 8, coefs, h1, h2, pcm);
+                    for (u32 i = 0; i < 14 && f * 14 + i < dsp->num_samples; ++i)
+                        mismatches += pcm[i] != expected.samples[(f * 14 + i) * channels + c];
+                }
+                EXPECT_EQ(mismatches, 0u) << "channel " << c;
+            }
+        }
+    }
+}
+
+TEST_F(SoundDisc, RefusesFilesItCannotStream)
+{
+    const aulocook::PcmWave stereo = providerSine(2);
+    std::vector<u8> streamed = aulocook::cookAdpcm(stereo, true, {}, 1);
+    std::vector<u8> cut(streamed.begin(), streamed.end() - 100);
+    const struct
+    {
+        const char* name;
+        std::vector<u8> bytes;
+    } files[] = {
+        {"memory.aulo", aulocook::cookAdpcm(stereo, false, {}, 0)},       // not marked streamed
+        {"memory_flagged.aulo", aulocook::cookAdpcm(stereo, false, {}, 1)}, // stereo without "datS"
+        {"pcm.aulo", aulocook::cookPcm16(stereo.samples, 2, 32000, {}, 1)},
+        {"cut.aulo", cut},                                                  // data past the file's end
+        {"empty.aulo", {}},
+    };
+    for (const auto& f : files)
+        writeSound(f.name, f.bytes);
+    for (const char* name : {"memory.aulo", "memory_flagged.aulo", "pcm.aulo", "cut.aulo", "empty.aulo", "absent.aulo"})
+    {
+        SCOPED_TRACE(name);
+        SimpleDataProvider provider;
+        EXPECT_FALSE(provider.open(Path((std::string("sound/") + name).c_str()), m_thread, 0));
+        EXPECT_FALSE(provider.isOpen());
+        EXPECT_EQ(provider.getDspadpcm(0), nullptr);
+        EXPECT_EQ(provider.pullData(cut.data(), 16), 0u);
+    }
+    SimpleDataProvider provider;
+    EXPECT_FALSE(provider.open(Path("sound/memory.aulo"), nullptr, 0)) << "no streaming thread";
 }
 
 } // namespace
