@@ -119,6 +119,15 @@ protected:
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
 
+    // What the tool itself reads back from a whole cooked file.
+    static void decodeCooked(const std::vector<u8>& cooked, aulo::BinWaveData& reference, aulocook::PcmWave& expected)
+    {
+        aulocook::MemoryStream whole(cooked);
+        ASSERT_TRUE(reference.read(whole));
+        std::string error;
+        ASSERT_TRUE(aulocook::decodeAdpcmContainer(reference, expected, error)) << error;
+    }
+
     // Calls `update` and `pull` until `size` bytes came or a minute of real
     // time passed.
     static std::vector<u8> drain(u64 size, const std::function<void()>& update,
@@ -255,12 +264,9 @@ TEST_F(SoundDisc, StreamsTheCookersDataAndItsHeadersSoTheSamplesDecodeAsTheToolD
         const std::vector<u8> cooked = aulocook::cookAdpcm(source, true, {}, 1);
         writeSound("music.aulo", cooked);
         // What the tool itself reads back from the whole file.
-        aulocook::MemoryStream whole(cooked);
         aulo::BinWaveData reference(aulo::MemoryBlock::standard);
-        ASSERT_TRUE(reference.read(whole));
         aulocook::PcmWave expected;
-        std::string error;
-        ASSERT_TRUE(aulocook::decodeAdpcmContainer(reference, expected, error)) << error;
+        ASSERT_NO_FATAL_FAILURE(decodeCooked(cooked, reference, expected));
         const char* dataName = channels == 2 ? "datS" : "datL";
 
         for (u64 prefetch : {u64(0), u64(9216)})
@@ -368,12 +374,9 @@ TEST_F(SoundDisc, StreamedVoicePlaysTheFileFromTheDiscAndWaitsForASlowRead)
         source.samples.insert(source.samples.end(), second.begin(), second.end());
     const std::vector<u8> cooked = aulocook::cookAdpcm(source, true, {}, 1);
     writeSound("music.aulo", cooked);
-    aulocook::MemoryStream whole(cooked);
     aulo::BinWaveData reference(aulo::MemoryBlock::standard);
-    ASSERT_TRUE(reference.read(whole));
     aulocook::PcmWave expected;
-    std::string error;
-    ASSERT_TRUE(aulocook::decodeAdpcmContainer(reference, expected, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(decodeCooked(cooked, reference, expected));
 
     for (bool stall : {false, true})
     {
