@@ -1,6 +1,7 @@
 #include "AuloTestSupport.h"
 
 #include "AdpcmCodec.h"
+#include "AdpcmMemoryProvider.h"
 #include "MemoryStream.h"
 #include "WavReader.h"
 
@@ -30,78 +31,7 @@ namespace
 
 const char* const kStreamNoSox = "sox is not installed (scripts/deps)";
 
-// Streamed containers in memory, played one after the other: what the
-// engine's disc-backed providers do, without the disc. A stalled provider
-// has bytes left but delivers none.
-class MemoryAdpcmProvider : public aulo::AdpcmSoundStreamDataProvider
-{
-public:
-    struct Source
-    {
-        std::unique_ptr<aulo::BinWaveData> wave;
-        const u8* data = nullptr;
-        u64 size = 0;
-        aulo::DSPADPCM headers[2] = {};
-    };
-
-    explicit MemoryAdpcmProvider(u32 channels) : AdpcmSoundStreamDataProvider(channels) {}
-
-    bool add(const std::vector<uint8_t>& cooked)
-    {
-        aulocook::MemoryStream stream(cooked);
-        Source source;
-        source.wave = std::make_unique<aulo::BinWaveData>(aulo::MemoryBlock::standard);
-        if (!source.wave->read(stream))
-            return false;
-        const char* dataName = m_nbChannels == 2 ? "datS" : "datL";
-        source.data = source.wave->getChunkData(dataName);
-        source.size = source.wave->getChunkSize(dataName);
-        for (u32 c = 0; c < m_nbChannels; ++c)
-            if (!aulo::readDspAdpcm(source.wave->getChunkData(c ? "dspR" : "dspL"), 96, source.headers[c]))
-                return false;
-        m_sources.push_back(std::move(source));
-        return source.data != nullptr || m_sources.back().data != nullptr;
-    }
-
-    void update(bool) override {}
-    u64 pullData(void* buffer, u64 bytes) override
-    {
-        if (m_stalled)
-            return 0;
-        const Source& s = m_sources[m_current];
-        const u64 n = std::min(bytes, s.size - m_position);
-        std::memcpy(buffer, s.data + m_position, size_t(n));
-        m_position += n;
-        return n;
-    }
-    u64 getRemainingByteSize() const override { return m_sources[m_current].size - m_position; }
-    u64 getEntireByteSize() const override { return m_sources[m_current].size; }
-    u64 getEntireSampleSize() const override { return m_sources[m_current].size / (8 * m_nbChannels) * 14; }
-    u64 getCurrentSamplePosition() const override { return m_position / (8 * m_nbChannels) * 14; }
-    uPtr getClientData() const override { return 0x51; }
-    bool isReadyToStart() const override { return !m_stalled; }
-    void prefetchNextStream() override { ++m_prefetches; }
-    void setNextStreamNow() override
-    {
-        if (m_current + 1 < m_sources.size())
-        {
-            ++m_current;
-            m_position = 0;
-        }
-    }
-    const aulo::DSPADPCM* getDspadpcm(u32 channel) const override
-    {
-        return channel < m_nbChannels ? &m_sources[m_current].headers[channel] : nullptr;
-    }
-
-    bool m_stalled = false;
-    u32 m_prefetches = 0;
-
-private:
-    std::vector<Source> m_sources;
-    size_t m_current = 0;
-    u64 m_position = 0;
-};
+using MemoryAdpcmProvider = aulocook::AdpcmMemoryProvider;
 
 // An endless 16-bit stereo source: left counts up, right counts down.
 class RampSource : public aulo::PCMStreamSource
