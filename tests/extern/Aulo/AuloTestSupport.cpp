@@ -6,6 +6,8 @@
 
 #include "platform/ax/ax.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -19,8 +21,10 @@ namespace aulotest
 
 bool soxWave(const std::string& synth, u32 rate, u32 channels, aulocook::PcmWave& out)
 {
+    // Test processes run side by side: the name is this process's own.
     static int s_serial = 0;
-    const std::string path = ::testing::TempDir() + "aulo_sox_" + std::to_string(++s_serial) + ".wav";
+    const std::string path = ::testing::TempDir() + "aulo_sox_" + std::to_string(::getpid()) + "_" +
+                             std::to_string(++s_serial) + ".wav";
     const std::string command = "sox -n -r " + std::to_string(rate) + " -b 16 -c " + std::to_string(channels) + " '" +
                                 path + "' synth " + synth + " 2>/dev/null";
     if (std::system(command.c_str()) != 0)
