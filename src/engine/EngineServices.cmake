@@ -25,6 +25,7 @@ qk_library(qan_engine_services
   sound/musictrack/MusicTrackData.cpp
   sound/musictrack/MusicTrackManager.cpp
   sound/musictrack/MusicTrackStructure.cpp
+  sound/Sound.cpp
   ui/ContextIconsManager.cpp
   ui/FeedbackFXManager.cpp
   ui/UITextManager.cpp

@@ -175,7 +175,9 @@ std::vector<uint8_t> adpcmHeader(const AdpcmChannel& channel)
     AuloWriter::putBigEndian16(h, channel.frames.empty() ? 0 : channel.frames[0]); // ps
     AuloWriter::putBigEndian16(h, 0); // yn1
     AuloWriter::putBigEndian16(h, 0); // yn2
-    AuloWriter::putBigEndian16(h, 0); // lps
+    // The loop context of a loop from the first sample: its frame's header
+    // and no history, so a voice looping the whole sound repeats it exactly.
+    AuloWriter::putBigEndian16(h, channel.frames.empty() ? 0 : channel.frames[0]); // lps
     AuloWriter::putBigEndian16(h, 0); // lyn1
     AuloWriter::putBigEndian16(h, 0); // lyn2
     h.resize(96, 0);

@@ -55,6 +55,11 @@ add_test(NAME QkProgram.AudioOutWritesTheConsoleTimeThatPassed
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkAudioOut.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_audio_out)
 set_tests_properties(QkProgram.AudioOutWritesTheConsoleTimeThatPassed PROPERTIES TIMEOUT 120)
+# A memory-resident sound played through the engine reaches the mix.
+add_test(NAME QkProgram.PlaySoundIsHeardInTheMix
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkPlaySound.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:aulocook> ${CMAKE_CURRENT_BINARY_DIR}/qk_play_sound)
+set_tests_properties(QkProgram.PlaySoundIsHeardInTheMix PROPERTIES TIMEOUT 120)
 # The audio engine started through the sound adapter in a headless run.
 add_test(NAME QkProgram.SoundAdapterDrivesTheAudioEngine
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkSound.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>

@@ -20,6 +20,10 @@
 #include "engine/AdaptersInterfaces/QANStreamingThread.h"
 #include "engine/sound/AuloInterface.h"
 #include "engine/sound/ReadFileStream.h"
+#include "AuloEngine/Sounds/SoundParams.h"
+#include "AuloEngine/Specific/_Wii/ADPCMStreamSoundNative_Wii.h"
+#include "platform/ax/AudioOutput.h"
+#include "platform/ax/ax.h"
 #include "engine/sound/SimpleDataProvider.h"
 #include "platform/ax/AxDsp.h"
 #include "platform/dvd/dvd.h"
@@ -113,6 +117,15 @@ protected:
     {
         std::ofstream(m_root / "data" / "sound" / name, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+
+    // What the tool itself reads back from a whole cooked file.
+    static void decodeCooked(const std::vector<u8>& cooked, aulo::BinWaveData& reference, aulocook::PcmWave& expected)
+    {
+        aulocook::MemoryStream whole(cooked);
+        ASSERT_TRUE(reference.read(whole));
+        std::string error;
+        ASSERT_TRUE(aulocook::decodeAdpcmContainer(reference, expected, error)) << error;
     }
 
     // Calls `update` and `pull` until `size` bytes came or a minute of real
@@ -251,12 +264,9 @@ TEST_F(SoundDisc, StreamsTheCookersDataAndItsHeadersSoTheSamplesDecodeAsTheToolD
         const std::vector<u8> cooked = aulocook::cookAdpcm(source, true, {}, 1);
         writeSound("music.aulo", cooked);
         // What the tool itself reads back from the whole file.
-        aulocook::MemoryStream whole(cooked);
         aulo::BinWaveData reference(aulo::MemoryBlock::standard);
-        ASSERT_TRUE(reference.read(whole));
         aulocook::PcmWave expected;
-        std::string error;
-        ASSERT_TRUE(aulocook::decodeAdpcmContainer(reference, expected, error)) << error;
+        ASSERT_NO_FATAL_FAILURE(decodeCooked(cooked, reference, expected));
         const char* dataName = channels == 2 ? "datS" : "datL";
 
         for (u64 prefetch : {u64(0), u64(9216)})
@@ -341,6 +351,113 @@ TEST_F(SoundDisc, RefusesFilesItCannotStream)
     }
     SimpleDataProvider provider;
     EXPECT_FALSE(provider.open(Path("sound/memory.aulo"), nullptr, 0)) << "no streaming thread";
+}
+
+} // namespace
+
+namespace
+{
+
+// A streamed file read from the disc on the adapter's streaming thread plays
+// on a streamed voice exactly as the cooker decodes it, and stops by itself;
+// a disc read held back past half a second of engine time pauses the voice
+// and its completion resumes it where it stopped.
+TEST_F(SoundDisc, StreamedVoicePlaysTheFileFromTheDiscAndWaitsForASlowRead)
+{
+    os::setClockMode(os::ClockMode_FixedStep);
+    ax::setCapture(true);
+    ASSERT_TRUE(ax::openOutput({ax::Output_Null, "", ax::Pacing_Manual}));
+    // Three seconds: more than the streamer holds ahead.
+    aulocook::PcmWave source = providerSine(2);
+    const std::vector<s16> second = source.samples;
+    for (int i = 0; i < 2; ++i)
+        source.samples.insert(source.samples.end(), second.begin(), second.end());
+    const std::vector<u8> cooked = aulocook::cookAdpcm(source, true, {}, 1);
+    writeSound("music.aulo", cooked);
+    aulo::BinWaveData reference(aulo::MemoryBlock::standard);
+    aulocook::PcmWave expected;
+    ASSERT_NO_FATAL_FAILURE(decodeCooked(cooked, reference, expected));
+
+    for (bool stall : {false, true})
+    {
+        SCOPED_TRACE(stall ? "a slow read" : "a steady disc");
+        SimpleDataProvider provider;
+        const u64 bufferSize = aulo::Engine::singleton()->getStreamBufferSize(aulo::EngineBase::kindDspAdpcm, 1);
+        ASSERT_TRUE(provider.open(Path("sound/music.aulo"), m_thread, 0));
+        aulo::ADPCMStreamSoundNative voice(2);
+        provider.setSoundToPauseIfStreamIsSlow(&voice);
+        ASSERT_TRUE(voice.allocateBuffers(bufferSize));
+        ASSERT_TRUE(voice.createVoice(provider.getWaveData(), aulo::SoundParams(true, false)));
+        voice.updateRouting(true);
+        ASSERT_TRUE(voice.prepare(&provider));
+        voice.start();
+        ax::takeMainCapture();
+
+        // One engine frame: the owner's updates, then the mix of 16.7 ms.
+        u32 frame = 0;
+        bool paused = false, resumed = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (voice.isPlaying() && std::chrono::steady_clock::now() < deadline)
+        {
+            if (stall && frame == 20)
+                dvd::stallNextReads(1, 1500);
+            provider.update(true);
+            voice.update();
+            paused = paused || provider.getStreamer().isPausedBecauseStreamIsSlow();
+            resumed = resumed || (paused && !provider.getStreamer().isPausedBecauseStreamIsSlow());
+            // A read the disc does not hold back lands before the frame is mixed.
+            for (int i = 0; i < 2000 && provider.getStreamer().hasReadInFlight() &&
+                            !(stall && frame >= 20 && !resumed);
+                 ++i)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                provider.update(false);
+            }
+            os::advanceClock(os::microsecondsToTicks(16667));
+            ASSERT_TRUE(ax::runFrames(frame % 3 == 2 ? 6 : 5));
+            ++frame;
+        }
+        EXPECT_FALSE(voice.isPlaying()) << "stops by itself";
+        EXPECT_EQ(paused, stall);
+        EXPECT_EQ(resumed, stall);
+        std::vector<s16> out = ax::takeMainCapture();
+        // The start waits for the first data (the sines start at 0 too).
+        for (std::vector<s16>* samples : {&out, &expected.samples})
+        {
+            size_t lead = 0;
+            while (lead + 1 < samples->size() && (*samples)[lead] == 0 && (*samples)[lead + 1] == 0)
+                lead += 2;
+            samples->erase(samples->begin(), samples->begin() + std::ptrdiff_t(lead));
+        }
+        // What was heard, without the silence of the pause, is the decode.
+        if (stall)
+        {
+            size_t run = 0, longest = 0, at = 0;
+            for (size_t i = 0; i < out.size(); i += 2)
+            {
+                run = out[i] == 0 && out[i + 1] == 0 ? run + 1 : 0;
+                if (run > longest)
+                {
+                    longest = run;
+                    at = i / 2 + 1 - run;
+                }
+            }
+            EXPECT_GT(longest, 16000u) << "half a second at least of pause";
+            out.erase(out.begin() + std::ptrdiff_t(at * 2), out.begin() + std::ptrdiff_t((at + longest) * 2));
+        }
+        ASSERT_GE(out.size(), expected.samples.size());
+        EXPECT_TRUE(std::equal(expected.samples.begin(), expected.samples.end(), out.begin()));
+        voice.destroyVoice();
+        ax::runFrames(1);
+        EXPECT_TRUE(voice.isVoiceDestroyed());
+        provider.setSoundToPauseIfStreamIsSlow(nullptr);
+        provider.close();
+        ax::takeMainCapture();
+    }
+    ax::closeOutput();
+    ax::setCapture(false);
+    dvd::clearFaults();
+    os::setClockMode(os::ClockMode_RealTime);
 }
 
 } // namespace

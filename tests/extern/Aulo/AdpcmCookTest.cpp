@@ -20,18 +20,7 @@ namespace
 {
 
 // A stereo sine made by sox: 440 Hz left, 1000 Hz right, half scale.
-bool soxStereoSine(aulocook::PcmWave& out)
-{
-    const std::string path = ::testing::TempDir() + "aulo_cook_sine.wav";
-    const std::string command = "sox -n -r 32000 -b 16 -c 2 '" + path + "' synth 0.5 sine 440 sine 1000 vol 0.5 2>/dev/null";
-    if (std::system(command.c_str()) != 0)
-        return false;
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::remove(path.c_str());
-    std::string error;
-    return aulocook::readWav(bytes, out, error);
-}
+bool soxStereoSine(aulocook::PcmWave& out) { return aulotest::soxWave("0.5 sine 440 sine 1000 vol 0.5", 32000, 2, out); }
 
 // Signal-to-noise ratio in dB of channel `decodedChannel` of `decoded`
 // against channel `sourceChannel` of `source`.

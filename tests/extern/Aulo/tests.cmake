@@ -8,4 +8,7 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SoundTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BinWaveDataTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AdpcmCookTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BufferSoundTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StreamSoundTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AuloRenderTest.cpp
 )

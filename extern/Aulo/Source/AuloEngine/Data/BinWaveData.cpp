@@ -1,5 +1,6 @@
 #include "AuloEngine/Data/BinWaveData.h"
 
+
 #include "AuloEngine/Data/RiffChunkManager.h"
 #include "AuloEngine/Data/SeekableStream.h"
 
