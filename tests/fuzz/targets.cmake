@@ -21,3 +21,4 @@ qk_fuzz_target(localisation_table ${CMAKE_CURRENT_LIST_DIR}/LocalisationTableFuz
 qk_fuzz_target(aulo_container ${CMAKE_CURRENT_LIST_DIR}/AuloContainerFuzz.cpp aulocook_tool aulo)
 qk_fuzz_target(music_track_data ${CMAKE_CURRENT_LIST_DIR}/MusicTrackDataFuzz.cpp qan_engine_services qan_core)
 qk_fuzz_target(zinput_template ${CMAKE_CURRENT_LIST_DIR}/ZInputTemplateFuzz.cpp qan_engine_services qan_core)
+qk_fuzz_target(reward_list ${CMAKE_CURRENT_LIST_DIR}/RewardListFuzz.cpp qan_engine_tracking qan_core)
