@@ -1,7 +1,8 @@
 // Fuzz entry point of the cooked reward list (rewards with their triggers,
 // made by class CRC through the reward manager's factory) and of the cooked
 // tracking-stats list (rules with their variant values). The same bytes are
-// read as each list. Whatever the bytes, every read must stay inside them and
+// read as each list, as a bare object and as a whole template file in both
+// cooked forms. Whatever the bytes, every read must stay inside them and
 // end cleanly or in the serializer's sticky error, every trigger made must be
 // freed, and a list that reads cleanly must hold no null trigger.
 //
@@ -13,6 +14,8 @@
 
 #include "core/Log.h"
 #include "core/archive/ArchiveMemory.h"
+#include "core/serializer/CSerializerLoadInPlace.h"
+#include "engine/resources/TemplateDatabase.h"
 #include "engine/rewards/RewardContainer_Template.h"
 #include "engine/rewards/RewardManager.h"
 #include "engine/rewards/RewardTriggers.h"
@@ -32,6 +35,21 @@ QAN::RewardManager& rewardFuzzManager()
 {
     static QAN::RewardManager manager;
     return manager;
+}
+
+template <typename T>
+void rewardFuzzTemplates(const uint8_t* data, size_t size)
+{
+    using QAN::TemplateDatabase;
+    const TemplateDatabase::ClassInfo& info = TemplateDatabase::classInfoOf<T>();
+    for (bool inPlace : {false, true})
+    {
+        QAN::TemplateObj* t = inPlace ? TemplateDatabase::readTemplateLoadInPlace(data, u32(size), info)
+                                      : TemplateDatabase::readTemplateBinary(data, u32(size), info);
+        if (t && t->isLoadedInPlace() != inPlace)
+            abort();
+        TemplateDatabase::destroyTemplate(t);
+    }
 }
 
 } // namespace
@@ -58,13 +76,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QAN::QK_TrackingStatsData_Template stats;
         QANFuzz::readSerializableInto(stats, data, static_cast<u32>(size));
     }
+    rewardFuzzTemplates<QAN::RewardContainer_Template>(data, size);
+    rewardFuzzTemplates<QAN::QK_TrackingStatsData_Template>(data, size);
     return 0;
 }
 
 #ifdef QK_REWARD_LIST_FUZZ_SEED_WRITER
 #include "core/memory/Memory.h"
 
+#include <cstdio>
 #include <string>
+
+namespace
+{
+
+// A whole template file: class id, then the template, in the writer's form.
+template <typename Writer>
+void writeRewardFuzzTemplate(const std::string& path, QAN::TemplateObj& t)
+{
+    QAN::ArchiveMemory archive;
+    {
+        Writer writer;
+        writer.Init(&archive, 0);
+        QAN::StringID classId(t.GetObjectClassCRC());
+        writer.Serialize(nullptr, classId);
+        t.Serialize(&writer, QAN::CSerializerObject::Flags_Template);
+        if constexpr (requires { writer.close(); })
+            writer.close();
+    }
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return;
+    std::fwrite(archive.getData(), 1, archive.getSize(), file);
+    std::fclose(file);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -94,6 +141,8 @@ int main(int argc, char** argv)
     first.m_triggers.push_back(timer);
     rewards.m_rewards[1].m_id = QAN::StringID("Empty");
     QANFuzz::writeSerializableSeed(dir + "/rewards", rewards, QAN::CSerializerObject::Flags_Template);
+    writeRewardFuzzTemplate<QAN::CSerializerObjectBinary>(dir + "/rewards.bin", rewards);
+    writeRewardFuzzTemplate<QAN::CSerializerLoadInPlace>(dir + "/rewards.lip", rewards);
 
     QAN::QK_TrackingStatsData_Template stats;
     QAN::TrackingStat rule;
@@ -108,6 +157,8 @@ int main(int argc, char** argv)
     rule.m_startingVal.setI64(-3);
     stats.m_templateStatsList.push_back(rule);
     QANFuzz::writeSerializableSeed(dir + "/tracking_stats", stats, QAN::CSerializerObject::Flags_Template);
+    writeRewardFuzzTemplate<QAN::CSerializerObjectBinary>(dir + "/tracking_stats.bin", stats);
+    writeRewardFuzzTemplate<QAN::CSerializerLoadInPlace>(dir + "/tracking_stats.lip", stats);
     return 0;
 }
 #endif

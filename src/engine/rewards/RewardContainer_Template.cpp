@@ -67,7 +67,12 @@ void RewardDetail::SerializeImpl(CSerializerObject* serializer, u32 flags)
     QAN_SERIALIZE_CONTAINER_WITH_FACTORY(m_triggers, manager ? &manager->getTriggersFactory() : nullptr);
 }
 
-RewardContainer_Template::~RewardContainer_Template() = default;
+RewardContainer_Template::~RewardContainer_Template()
+{
+    if (isLoadedInPlace())
+        for (RewardDetail& reward : m_rewards)
+            reward.releaseTriggers();
+}
 
 QAN_IMPLEMENT_SERIALIZE(RewardContainer_Template)
 

@@ -25,14 +25,14 @@ public:
     void Serialize(CSerializerObject* serializer, u32 flags);
     void SerializeImpl(CSerializerObject* serializer, u32 flags);
 
+    // Destroys the triggers, or (loaded in place) lets them free their buffers.
+    void releaseTriggers();
+
     StringID m_id;
     u32 m_platformId = 0;
     StringID m_name;
     s32 m_loadInPlace = 0;
     vector<RewardTrigger_Base*> m_triggers;
-
-private:
-    void releaseTriggers();
 };
 
 // The cooked reward list. Triggers are made by class CRC through the reward
@@ -45,6 +45,8 @@ class RewardContainer_Template : public TemplateObj
 public:
     RewardContainer_Template() = default;
     RewardContainer_Template(const RewardContainer_Template&) = delete;
+    // A list in a load-in-place block keeps its entries there, where no
+    // entry destructor runs: the entries are released here.
     ~RewardContainer_Template() override;
 
     void Serialize(CSerializerObject* serializer, u32 flags) override;

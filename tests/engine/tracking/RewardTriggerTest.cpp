@@ -1,4 +1,6 @@
 #include "core/Log.h"
+#include "core/serializer/CSerializerLoadInPlace.h"
+#include "engine/resources/TemplateDatabase.h"
 #include "core/memory/Memory.h"
 #include "engine/display/CookedTestSupport.h"
 #include "engine/rewards/RewardContainer_Template.h"
@@ -266,4 +268,66 @@ TEST_F(RewardTriggerTest, UnknownTriggerClassFailsTheWholeList)
     LogSilencer quiet;
     EXPECT_FALSE(DisplayTest::uncook(bytes, back));
     EXPECT_GT(quiet.count(), 0u);
+}
+
+namespace
+{
+
+// A whole template file: data version, class id, then the list.
+template <typename Writer>
+std::vector<u8> rewardTemplateFile(RewardContainer_Template& list)
+{
+    ArchiveMemory archive;
+    {
+        Writer writer;
+        writer.Init(&archive, 0);
+        StringID classId(list.GetObjectClassCRC());
+        writer.Serialize(nullptr, classId);
+        list.Serialize(&writer, CSerializerObject::Flags_Template);
+        if constexpr (requires { writer.close(); })
+            writer.close();
+    }
+    return std::vector<u8>(archive.getData(), archive.getData() + archive.getSize());
+}
+
+} // namespace
+
+TEST_F(RewardTriggerTest, TemplateReadersLoadTheListInBothForms)
+{
+    RewardContainer_Template list;
+    fillRewardList(list);
+    const TemplateDatabase::ClassInfo& info = TemplateDatabase::classInfoOf<RewardContainer_Template>();
+    struct Form
+    {
+        bool inPlace;
+        std::vector<u8> bytes;
+    };
+    const Form forms[] = {{false, rewardTemplateFile<CSerializerObjectBinary>(list)},
+                          {true, rewardTemplateFile<CSerializerLoadInPlace>(list)}};
+    for (const Form& form : forms)
+    {
+        TemplateObj* t = form.inPlace ? TemplateDatabase::readTemplateLoadInPlace(form.bytes.data(), u32(form.bytes.size()), info)
+                                      : TemplateDatabase::readTemplateBinary(form.bytes.data(), u32(form.bytes.size()), info);
+        auto* read = static_cast<RewardContainer_Template*>(t);
+        ASSERT_TRUE(read) << form.inPlace;
+        EXPECT_EQ(read->isLoadedInPlace(), form.inPlace);
+        ASSERT_EQ(read->m_rewards.size(), 2u);
+        EXPECT_EQ(read->m_rewards[0].m_loadInPlace, form.inPlace ? 1 : 0);
+        ASSERT_EQ(read->m_rewards[0].m_triggers.size(), 5u);
+        auto* timed = DynamicCast<RewardTrigger_SumWithTimer>(read->m_rewards[0].m_triggers[1]);
+        ASSERT_TRUE(timed);
+        // A trigger that grew a buffer in a block-owned list gives it back on release.
+        current().m_playerStats[1].m_actionsMap[StringID("Hits")] = {1.0f, 1};
+        EXPECT_FALSE(timed->check_reward());
+        EXPECT_EQ(timed->m_validTime.size(), 3u);
+        TemplateDatabase::destroyTemplate(t);
+    }
+
+    // An unknown trigger class gives no list at all.
+    std::vector<u8> bad = forms[0].bytes;
+    const size_t third = 8 + 4 + 4 * 4 + 4 * 5 + 4 * 6;
+    ASSERT_EQ(bad[third], u8(RewardTrigger_FinishLevel::GetClassCRCStatic() >> 24));
+    bad[third] ^= 0x5A;
+    LogSilencer quiet;
+    EXPECT_EQ(TemplateDatabase::readTemplateBinary(bad.data(), u32(bad.size()), info), nullptr);
 }
