@@ -90,24 +90,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 namespace
 {
 
-// A whole template file: class id, then the template, in the writer's form.
-template <typename Writer>
-void writeRewardFuzzTemplate(const std::string& path, QAN::TemplateObj& t)
+template <typename Writer, typename T>
+void writeRewardFuzzTemplate(const std::string& path, T& t)
 {
-    QAN::ArchiveMemory archive;
-    {
-        Writer writer;
-        writer.Init(&archive, 0);
-        QAN::StringID classId(t.GetObjectClassCRC());
-        writer.Serialize(nullptr, classId);
-        t.Serialize(&writer, QAN::CSerializerObject::Flags_Template);
-        if constexpr (requires { writer.close(); })
-            writer.close();
-    }
+    const std::vector<uint8_t> bytes = QANFuzz::cookTemplateFile<Writer>(t);
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
         return;
-    std::fwrite(archive.getData(), 1, archive.getSize(), file);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
 }
 

@@ -7,6 +7,7 @@
 #include "engine/rewards/RewardManager.h"
 #include "engine/rewards/RewardTriggers.h"
 #include "engine/tracking/StatsTestSupport.h"
+#include "fuzz/FuzzSerializable.h"
 #include "gameplay/Managers/GameManager.h"
 
 #include <gtest/gtest.h>
@@ -270,28 +271,6 @@ TEST_F(RewardTriggerTest, UnknownTriggerClassFailsTheWholeList)
     EXPECT_GT(quiet.count(), 0u);
 }
 
-namespace
-{
-
-// A whole template file: data version, class id, then the list.
-template <typename Writer>
-std::vector<u8> rewardTemplateFile(RewardContainer_Template& list)
-{
-    ArchiveMemory archive;
-    {
-        Writer writer;
-        writer.Init(&archive, 0);
-        StringID classId(list.GetObjectClassCRC());
-        writer.Serialize(nullptr, classId);
-        list.Serialize(&writer, CSerializerObject::Flags_Template);
-        if constexpr (requires { writer.close(); })
-            writer.close();
-    }
-    return std::vector<u8>(archive.getData(), archive.getData() + archive.getSize());
-}
-
-} // namespace
-
 TEST_F(RewardTriggerTest, TemplateReadersLoadTheListInBothForms)
 {
     RewardContainer_Template list;
@@ -302,8 +281,8 @@ TEST_F(RewardTriggerTest, TemplateReadersLoadTheListInBothForms)
         bool inPlace;
         std::vector<u8> bytes;
     };
-    const Form forms[] = {{false, rewardTemplateFile<CSerializerObjectBinary>(list)},
-                          {true, rewardTemplateFile<CSerializerLoadInPlace>(list)}};
+    const Form forms[] = {{false, QANFuzz::cookTemplateFile<CSerializerObjectBinary>(list)},
+                          {true, QANFuzz::cookTemplateFile<CSerializerLoadInPlace>(list)}};
     for (const Form& form : forms)
     {
         TemplateObj* t = form.inPlace ? TemplateDatabase::readTemplateLoadInPlace(form.bytes.data(), u32(form.bytes.size()), info)
