@@ -1,4 +1,6 @@
+#include "QK/gameplay/Managers/QK_GameInterface.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
+#include "core/memory/Memory.h"
 #include "QK/gameplay/Managers/QK_PlayerTrackingManager.h"
 #include "core/strings/StringID.h"
 #include "engine/events/EventBroadcaster.h"
@@ -59,4 +61,15 @@ TEST(QK_PlayerTrackingManager, BroadcastsThroughTheEnginesEventManager)
     }
     EXPECT_EQ(QK_PlayerTrackingManager::getptr(), nullptr);
     Singletons::get()->m_EventManager = saved;
+}
+
+TEST(QK_PlayerTrackingManager, TrackingEventsAreCreatableFromTheGamesEventsFactory)
+{
+    QK_GameInterface game;
+    ObjectFactory* factory = EventBroadcaster::getPublishedEventsFactory();
+    ASSERT_TRUE(factory);
+    Event* made = factory->CreateObject<Event>(StringID("PlayerTrackingEvent").getId());
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(DynamicCast<PlayerTrackingEvent>(made));
+    deleteCategory(made);
 }
