@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace QANFuzz
 {
@@ -58,6 +59,24 @@ template <typename T>
 bool writeSerializableSeed(const std::string& path, T& object, u32 flags)
 {
     return writeSeedFile(path, [&](QAN::CSerializerObject* writer) { object.Serialize(writer, flags); });
+}
+
+// A whole cooked template file in the writer's form (binary or load in
+// place): the data version, the class id, then the template's fields.
+template <typename Writer, typename T>
+std::vector<uint8_t> cookTemplateFile(T& t)
+{
+    QAN::ArchiveMemory archive(false);
+    {
+        Writer writer;
+        writer.Init(&archive, 0);
+        QAN::StringID classId(t.GetObjectClassCRC());
+        writer.Serialize(nullptr, classId);
+        t.Serialize(&writer, QAN::CSerializerObject::Flags_Template);
+        if constexpr (requires { writer.close(); })
+            writer.close();
+    }
+    return std::vector<uint8_t>(archive.getData(), archive.getData() + archive.getSize());
 }
 
 } // namespace QANFuzz

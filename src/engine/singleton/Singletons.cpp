@@ -30,6 +30,7 @@
 #include "engine/resources/InstallManager.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/TemplateDatabase.h"
+#include "engine/rewards/RewardManager.h"
 #include "engine/scene/AliasManager.h"
 #include "engine/sound/AuloInterface.h"
 #include "engine/scene/WorldManager.h"
@@ -171,7 +172,7 @@ const Step s_initSteps[] = {
     QAN_STEP("UITextManager", create(s.m_UITextManager, MemoryId::mId_Singleton, "UITextManager")),
     QAN_STEP("ContextIconsManager", create(s.m_ContextIconsManager, MemoryId::mId_Singleton, "ContextIconsManager")),
     QAN_STEP("WorldManager", create(s.m_WorldManager, MemoryId::mId_Singleton, "WorldManager")),
-    QAN_MISSING("RewardManager"),
+    QAN_STEP("RewardManager", create(s.m_RewardManager, MemoryId::mId_Singleton, "RewardManager")),
     QAN_STEP("OLM_PeltaInterface", create(s.m_OLM_PeltaInterface, MemoryId::mId_Singleton, "OLM_PeltaInterface")),
     QAN_STEP("AliasManager", create(s.m_AliasManager, MemoryId::mId_Singleton, "AliasManager")),
     QAN_STEP("UVAtlasManager", create(s.m_AtlasManager, MemoryId::mId_Singleton, "UVAtlasManager")),
@@ -196,7 +197,7 @@ const Step s_destroySteps[] = {
     QAN_KEEP("ActorsManager", m_ActorsManager),
     QAN_STEP("TapeFileWatcher", release(s.m_TapeFileWatcher)),
     QAN_KEEP("RewardAdapter", m_RewardAdapter),
-    QAN_KEEP("RewardManager", m_RewardManager),
+    QAN_STEP("RewardManager", release(s.m_RewardManager)),
     QAN_STEP("SoundManager", destroyAndRelease(s.m_SoundManager)),
     QAN_STEP("SoundAdapter", destroyAndRelease(s.m_SoundAdapter)),
     QAN_KEEP("RegionsManager", m_RegionsManager),

@@ -4,6 +4,7 @@
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "core/memory/Memory.h"
 #include "engine/musicband/Conductor.h"
+#include "engine/tracking/PlayerTrackingEvent.h"
 #include "platform/digest/StateDigest.h"
 
 namespace QAN
@@ -30,6 +31,11 @@ void foldConductorDigest(digest::Hasher& out, void*)
 }
 
 } // namespace QK_GameInterfaceImpl
+
+QK_GameInterface::QK_GameInterface()
+{
+    m_EventFactory.RegisterObject<PlayerTrackingEvent>();
+}
 
 QK_GameInterface::~QK_GameInterface()
 {

@@ -15,7 +15,8 @@ class QK_GameManager;
 class QK_GameInterface : public GameInterface
 {
 public:
-    QK_GameInterface() = default;
+    // Adds the game's event classes to the events factory.
+    QK_GameInterface();
     ~QK_GameInterface() override;
 
     void init() override;

@@ -1,5 +1,6 @@
 #include "QK/gameplay/Managers/QK_GameManager.h"
 
+#include "QK/gameplay/Managers/QK_PlayerTrackingManager.h"
 #include "engine/AdaptersInterfaces/InputAdapter.h"
 #include "engine/musicband/Conductor.h"
 #include "engine/zinput/ZInputManager.h"
@@ -14,6 +15,12 @@ QK_GameManager::QK_GameManager()
     InputAdapter* input = InputAdapter::getptr();
     if (actions && input && actions->getDevices().empty())
         actions->addWiimote_device(input->getMaxPadCount());
+    QK_PlayerTrackingManager::create();
+}
+
+QK_GameManager::~QK_GameManager()
+{
+    QK_PlayerTrackingManager::destroy();
 }
 
 void QK_GameManager::update(f32 dt)

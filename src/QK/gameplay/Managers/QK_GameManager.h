@@ -12,8 +12,9 @@ namespace QAN
 class QK_GameManager : public GameManager
 {
 public:
+    // Makes the player-tracking manager, which lives as long as the game.
     QK_GameManager();
-    ~QK_GameManager() override = default;
+    ~QK_GameManager() override;
 
     void update(f32 dt) override;
 };
