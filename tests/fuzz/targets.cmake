@@ -19,3 +19,4 @@ qk_fuzz_target(event_list ${CMAKE_CURRENT_LIST_DIR}/EventListFuzz.cpp qan_engine
 qk_fuzz_target(phys_shapes ${CMAKE_CURRENT_LIST_DIR}/PhysShapesFuzz.cpp qan_engine_physics qan_core)
 qk_fuzz_target(localisation_table ${CMAKE_CURRENT_LIST_DIR}/LocalisationTableFuzz.cpp qan_engine_services qan_core)
 qk_fuzz_target(aulo_container ${CMAKE_CURRENT_LIST_DIR}/AuloContainerFuzz.cpp aulocook_tool aulo)
+qk_fuzz_target(actor_template ${CMAKE_CURRENT_LIST_DIR}/ActorTemplateFuzz.cpp qan_engine_actors qan_engine_templates qan_core)

@@ -1,5 +1,6 @@
 #include "gameplay/registries/GameInterface.h"
 
+#include "engine/actors/ActorComponent.h"
 #include "engine/display/Camera.h"
 #include "engine/display/View.h"
 #include "engine/events/EngineEvents.h"
@@ -13,12 +14,18 @@ GameInterface::GameInterface()
 {
     fillEventComponents();
     EventBroadcaster::setEventsFactory(&m_EventFactory);
+    ActorComponent::setComponentsFactory(&m_ActorComponentsFactory);
+    ActorComponent_Template::setTemplatesFactory(&m_componentsFactory);
 }
 
 GameInterface::~GameInterface()
 {
     if (EventBroadcaster::getPublishedEventsFactory() == &m_EventFactory)
         EventBroadcaster::setEventsFactory(nullptr);
+    if (ActorComponent::getComponentsFactory() == &m_ActorComponentsFactory)
+        ActorComponent::setComponentsFactory(nullptr);
+    if (ActorComponent_Template::getTemplatesFactory() == &m_componentsFactory)
+        ActorComponent_Template::setTemplatesFactory(nullptr);
 }
 
 void GameInterface::fillEventComponents()

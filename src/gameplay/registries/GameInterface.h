@@ -12,7 +12,8 @@ class GameInterface
 {
 public:
     // Fills the events factory with the engine's event classes and publishes
-    // it to the broadcasters for as long as the interface lives.
+    // it to the broadcasters, and the two component factories to the actor
+    // readers, for as long as the interface lives.
     GameInterface();
     virtual ~GameInterface();
     GameInterface(const GameInterface&) = delete;
@@ -38,6 +39,10 @@ public:
     // Every event class under its class CRC: broadcasters compare classes
     // through it and cooked event lists are created from it.
     ObjectFactory m_EventFactory{"EventFactory"};
+    // Actor component classes, and their template classes, under their class
+    // CRCs: actors and actor templates read their component lists with them.
+    ObjectFactory m_ActorComponentsFactory{"ActorComponentsFactory"};
+    ObjectFactory m_componentsFactory{"ComponentsFactory"};
 };
 
 } // namespace QAN

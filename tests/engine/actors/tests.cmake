@@ -1,0 +1,6 @@
+# Actors: component templates and actor templates, binds.
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ActorTestSupport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ActorTemplateTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BindTest.cpp
+)
