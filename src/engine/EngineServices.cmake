@@ -16,7 +16,6 @@ qk_library(qan_engine_services
   resources/ServiceThread.cpp
   scene/AliasManager.cpp
   scene/BootLoader.cpp
-  scene/WorldManager.cpp
   sound/AuloAllocator.cpp
   sound/AuloInterface.cpp
   sound/MetronomeManager.cpp

@@ -36,24 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 }
 
 #ifdef QK_PHYS_SHAPES_FUZZ_SEED_WRITER
-#include <cstdio>
-#include <string>
-
 int main(int argc, char** argv)
 {
     if (argc < 2)
         return 1;
     QAN::PhysShapeBox box;
     box.setExtent(QAN::Vec2d(2.f, 1.f));
-    QAN::ArchiveMemory archive(false);
-    QAN::CSerializerObjectBinary writer;
-    writer.Init(&archive, 0);
-    box.Serialize(&writer, QAN::CSerializerObject::Flags_ArchiveCopy);
-    FILE* file = std::fopen((std::string(argv[1]) + "/box").c_str(), "wb");
-    if (!file)
-        return 1;
-    std::fwrite(archive.getData(), 1, archive.getSize(), file);
-    std::fclose(file);
-    return 0;
+    const bool written = QANFuzz::writeSeed(argv[1], "box", [&](QAN::CSerializerObject* writer) {
+        box.Serialize(writer, QAN::CSerializerObject::Flags_ArchiveCopy);
+    });
+    return written ? 0 : 1;
 }
 #endif

@@ -20,3 +20,4 @@ qk_fuzz_target(phys_shapes ${CMAKE_CURRENT_LIST_DIR}/PhysShapesFuzz.cpp qan_engi
 qk_fuzz_target(localisation_table ${CMAKE_CURRENT_LIST_DIR}/LocalisationTableFuzz.cpp qan_engine_services qan_core)
 qk_fuzz_target(aulo_container ${CMAKE_CURRENT_LIST_DIR}/AuloContainerFuzz.cpp aulocook_tool aulo)
 qk_fuzz_target(actor_template ${CMAKE_CURRENT_LIST_DIR}/ActorTemplateFuzz.cpp qan_engine_actors qan_engine_templates qan_core)
+qk_fuzz_target(pickable ${CMAKE_CURRENT_LIST_DIR}/PickableFuzz.cpp qan_engine_world qan_core)

@@ -1,9 +1,11 @@
 #include "engine/scene/WorldManager.h"
 
 #include "core/Log.h"
+#include "core/system/csAutoLock.h"
 #include "core/system/ThreadSettings.h"
 #include "engine/display/Camera.h"
 #include "engine/display/View.h"
+#include "engine/picking/Pickable.h"
 
 namespace QAN
 {
@@ -59,6 +61,80 @@ void WorldManager::prepareShutDown()
 void WorldManager::fastStopAsyncLoad()
 {
     m_loader.stop(true);
+}
+
+void WorldManager::registerDependencies(Pickable*) {}
+
+void WorldManager::unregisterDependencies(Pickable*) {}
+
+void WorldManager::addWorldEventListener(IWorldEventInterface* listener)
+{
+    if (listener && m_worldEventListeners.find(listener) < 0)
+        m_worldEventListeners.push_back(listener);
+}
+
+void WorldManager::removeWorldEventListener(IWorldEventInterface* listener)
+{
+    const s32 index = m_worldEventListeners.find(listener);
+    if (index >= 0)
+        m_worldEventListeners.removeAt(static_cast<u32>(index));
+}
+
+void WorldManager::broadcastSceneDelete(Scene* scene)
+{
+    for (IWorldEventInterface* listener : m_worldEventListeners)
+        listener->onSceneDelete(scene);
+}
+
+void WorldManager::broadcastPickableSceneEnabled(Scene* scene, Pickable* pickable)
+{
+    for (IWorldEventInterface* listener : m_worldEventListeners)
+        listener->onPickableSceneEnabled(scene, pickable);
+}
+
+void WorldManager::broadcastPickableSceneDisabled(Scene* scene, Pickable* pickable)
+{
+    for (IWorldEventInterface* listener : m_worldEventListeners)
+        listener->onPickableSceneDisabled(scene, pickable);
+}
+
+void WorldManager::registerPickableWithCache(Pickable* pickable)
+{
+    if (!pickable)
+        return;
+    const u32 key = pickable->getUserFriendlyID().getId();
+    csAutoLock lock(m_friendlyNameMapCS);
+    u32 at = 0;
+    while (at < m_friendlyNameMap.size() && m_friendlyNameMap[at].first <= key)
+        ++at;
+    m_friendlyNameMap.insertAt(at, pair<u32, Pickable*>(key, pickable));
+}
+
+void WorldManager::unregisterPickableFromCache(Pickable* pickable)
+{
+    if (!pickable)
+        return;
+    const u32 key = pickable->getUserFriendlyID().getId();
+    csAutoLock lock(m_friendlyNameMapCS);
+    s32 found = -1;
+    for (u32 i = 0; i < m_friendlyNameMap.size() && found < 0; ++i)
+        if (m_friendlyNameMap[i].first == key && m_friendlyNameMap[i].second == pickable)
+            found = static_cast<s32>(i);
+    // Renamed since it was registered: its entry sits under the old key.
+    for (u32 i = 0; i < m_friendlyNameMap.size() && found < 0; ++i)
+        if (m_friendlyNameMap[i].second == pickable)
+            found = static_cast<s32>(i);
+    if (found >= 0)
+        m_friendlyNameMap.removeAt(static_cast<u32>(found));
+}
+
+Pickable* WorldManager::getPickableFromCache(u32 nameId) const
+{
+    csAutoLock lock(m_friendlyNameMapCS);
+    for (const pair<u32, Pickable*>& entry : m_friendlyNameMap)
+        if (entry.first == nameId)
+            return entry.second;
+    return nullptr;
 }
 
 } // namespace QAN

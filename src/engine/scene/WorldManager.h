@@ -2,10 +2,28 @@
 
 #include "core/TemplateSingleton.h"
 #include "core/Types.h"
+#include "core/container/vector.h"
+#include "core/pair.h"
+#include "core/system/OSMutex.h"
 #include "engine/resources/ServiceThread.h"
+#include "engine/scene/WorldUpdate.h"
 
 namespace QAN
 {
+
+class Pickable;
+class Scene;
+
+// Told about scenes and placed objects coming and going.
+class IWorldEventInterface
+{
+public:
+    virtual ~IWorldEventInterface() = default;
+    virtual void onWorldLoaded(Scene* rootScene) = 0;
+    virtual void onSceneDelete(Scene* scene) = 0;
+    virtual void onPickableSceneEnabled(Scene* scene, Pickable* pickable) = 0;
+    virtual void onPickableSceneDisabled(Scene* scene, Pickable* pickable) = 0;
+};
 
 // The worlds and their loading. Worlds are made by the scene layer; with no
 // world the per-frame steps only keep the frame's bookkeeping.
@@ -29,6 +47,32 @@ public:
     void prepareShutDown();
     void fastStopAsyncLoad();
 
+    // Update registration of placed objects, forwarded to the world update.
+    void requestUpdateElement(Pickable* pickable) { m_worldUpdate.requestElement(pickable); }
+    void releaseUpdateElement(Pickable* pickable) { m_worldUpdate.releaseElement(pickable); }
+    int registerForUpdate(Pickable* pickable, int isSynchro) { return m_worldUpdate.registerElement(pickable, isSynchro); }
+    void unregisterForUpdate(Pickable* pickable) { m_worldUpdate.unregisterElement(pickable); }
+    // Update dependencies need the scene's object paths resolved; until
+    // those exist no dependency link is made.
+    void registerDependencies(Pickable* pickable);
+    void unregisterDependencies(Pickable* pickable);
+    WorldUpdate& getWorldUpdate() { return m_worldUpdate; }
+
+    void addWorldEventListener(IWorldEventInterface* listener);
+    void removeWorldEventListener(IWorldEventInterface* listener);
+    void broadcastSceneDelete(Scene* scene);
+    void broadcastPickableSceneEnabled(Scene* scene, Pickable* pickable);
+    void broadcastPickableSceneDisabled(Scene* scene, Pickable* pickable);
+
+    // Placed objects by the StringID of their friendly name. Entries of one
+    // key keep their registration order.
+    void registerPickableWithCache(Pickable* pickable);
+    // Finds the entry under the object's current name, or anywhere when the
+    // object was renamed since it was registered.
+    void unregisterPickableFromCache(Pickable* pickable);
+    // The first object registered under `nameId`, or null.
+    Pickable* getPickableFromCache(u32 nameId) const;
+
     u32 getWorldCount() const { return 0; }
     bool isLoaderRunning() const { return m_loader.isRunning(); }
     bool isInFrame() const { return m_inFrame != 0; }
@@ -42,6 +86,10 @@ private:
     int m_shutDown = 0;
     u32 m_frames = 0;
     f64 m_totalUpdateTime = 0.0;
+    vector<IWorldEventInterface*> m_worldEventListeners;
+    vector<pair<u32, Pickable*>> m_friendlyNameMap;
+    mutable OSMutex m_friendlyNameMapCS;
+    WorldUpdate m_worldUpdate;
 };
 
 } // namespace QAN

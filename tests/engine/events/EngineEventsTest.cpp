@@ -3,6 +3,7 @@
 #include "core/archive/ArchiveMemory.h"
 #include "core/serializer/CSerializerObjectBinary.h"
 #include "core/serializer/ObjectFactory.h"
+#include "engine/CookedHex.h"
 
 #include <gtest/gtest.h>
 
@@ -20,21 +21,7 @@ using namespace QAN;
 // The bytes Serialize writes after the data version, as "AA BB ..".
 std::string cookedHex(Event& event)
 {
-    ArchiveMemory out(false);
-    CSerializerObjectBinary writer;
-    writer.Init(&out, 0);
-    event.Serialize(&writer, 0);
-    EXPECT_FALSE(writer.hasError());
-    std::string hex;
-    char buf[4];
-    for (u32 i = 4; i < out.getSize(); ++i)
-    {
-        std::snprintf(buf, sizeof buf, "%02X ", out.getData()[i]);
-        hex += buf;
-    }
-    if (!hex.empty())
-        hex.pop_back();
-    return hex;
+    return QANTest::cookedHex([&](CSerializerObject* writer) { event.Serialize(writer, 0); });
 }
 
 // Reads `hex` (after a data version of 1) into `event`; true when every byte

@@ -1,0 +1,13 @@
+#include "engine/scene/World.h"
+
+namespace QAN
+{
+
+World::World()
+{
+    registerInIdServer();
+}
+
+World::~World() = default;
+
+} // namespace QAN
