@@ -2,6 +2,8 @@
 
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
+#include "core/strings/String8.h"
+#include "engine/actors/Actor.h"
 
 #include <atomic>
 
@@ -21,6 +23,19 @@ ActorComponent::~ActorComponent() = default;
 QAN_IMPLEMENT_SERIALIZE(ActorComponent)
 
 void ActorComponent::SerializeImpl(CSerializerObject*, u32) {}
+
+String8 ActorComponent::getListenerName() const
+{
+    String8 name;
+    name.setTextFormat("%s - %lu", m_actor ? m_actor->getUserFriendly().cStr() : "",
+                       static_cast<unsigned long>(GetObjectClassCRC()));
+    return name;
+}
+
+World* ActorComponent::getWorld() const
+{
+    return m_actor ? m_actor->getWorld() : nullptr;
+}
 
 void ActorComponent::setComponentsFactory(ObjectFactory* factory)
 {

@@ -18,6 +18,7 @@ class ObjectFactory;
 class Vec2d;
 class View;
 class World;
+enum HotReloadType : s32;
 
 // One behaviour of one actor. The actor owns its components, made from the
 // entries of its template's component list, and drives each through the
@@ -62,6 +63,9 @@ public:
     virtual void onApplyGhost(GhostRecorderInfoBase* /*info*/) {}
     virtual void onRecordGhost(GhostRecorderInfoBase* /*info*/) {}
     void onEvent(Event* /*event*/) override {}
+    // "<actor's friendly name> - <class CRC in decimal>".
+    String8 getListenerName() const override;
+    virtual void onActorLoaded(HotReloadType /*hotReload*/) {}
     virtual void onUnloadResources() {}
     virtual void onResourceLoaded() {}
     virtual void onResourceReady() {}
@@ -69,6 +73,8 @@ public:
     virtual void validate(int& isValid) { isValid = 1; }
 
     Actor* GetActor() const { return m_actor; }
+    // The world of the actor; null without an actor or scene.
+    World* getWorld() const;
     void setActor(Actor* actor) { m_actor = actor; }
     const ActorComponent_Template* getTemplate() const { return m_template; }
     void setTemplate(const ActorComponent_Template* t) { m_template = t; }

@@ -1,6 +1,8 @@
 #include "engine/actors/Bind.h"
 
 #include "core/serializer/CSerializerObject.h"
+#include "engine/picking/Pickable.h"
+#include "engine/scene/WorldManager.h"
 
 namespace QAN
 {
@@ -33,6 +35,27 @@ void Bind::SerializeImpl(CSerializerObject* serializer, u32 flags)
         m_positionOffset = m_initialPositionOffset;
         m_angleOffset = m_initialAngleOffset;
     }
+}
+
+void Bind::onSceneActive(Pickable* child)
+{
+    const Pickable* parent = DynamicCast<Pickable>(static_cast<IRTTIObject*>(m_runtimeParent.getObject()));
+    WorldManager* manager = WorldManager::getptr();
+    if (!parent || !child || !manager)
+        return;
+    WorldUpdateElement* parentElement = parent->getWorldUpdateElement();
+    WorldUpdateElement* childElement = child->getWorldUpdateElement();
+    if (parentElement && childElement && childElement->m_bindParent != parentElement)
+        manager->getWorldUpdate().bindElement(parentElement, childElement);
+}
+
+void Bind::onSceneInactive(Pickable* child)
+{
+    WorldManager* manager = WorldManager::getptr();
+    WorldUpdateElement* childElement = child ? child->getWorldUpdateElement() : nullptr;
+    if (!manager || !childElement || !childElement->m_bindParent || !m_runtimeParent.getObject())
+        return;
+    manager->getWorldUpdate().unbindElement(childElement->m_bindParent, childElement);
 }
 
 } // namespace QAN

@@ -15,6 +15,8 @@ namespace QAN
 // child follows (the parent's own frame, a bone of its skeletal animation or
 // one of its procedural bones) and the child's offsets in that frame. The
 // child owns its bind; the parent keeps its children in a BindHandler.
+class Pickable;
+
 class Bind
 {
 public:
@@ -47,6 +49,11 @@ public:
     void setPosOffset(const Vec3d& pos) { m_positionOffset = pos; }
     void setInitialPositionOffset(const Vec3d& pos) { m_initialPositionOffset = pos; }
     void setAngleOffset(f32 angle) { m_angleOffset.SetRadians(angle); }
+
+    // Mirror the bind into the world update: the child's element is bound
+    // under the parent's while both scenes are active.
+    void onSceneActive(Pickable* child);
+    void onSceneInactive(Pickable* child);
 
     bool isTemporary() const { return m_temporaryBind != 0; }
 

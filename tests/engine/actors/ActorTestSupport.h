@@ -48,7 +48,6 @@ public:
         serializer->Serialize(nullptr, m_value);
     }
     QAN::IRTTIObject* CreateNewObject() const override { return new (QAN::MemoryId::mId_Serialization) TestComponent(); }
-    QAN::String8 getListenerName() const override { return QAN::String8(kTestComponentNames[N]); }
 
     static inline int s_alive = 0;
 };
