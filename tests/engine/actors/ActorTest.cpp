@@ -447,3 +447,62 @@ TEST_F(ActorTest, SmallQueries)
     actor.reset();
     EXPECT_EQ(ref.getActor(), nullptr);
 }
+
+TEST_F(ActorTest, HotReloadRebuildsComponentsAndKeepsChildren)
+{
+    Actor_Template t;
+    addProbe(t, "p");
+    ActorPtr actor = newActor("hero");
+    actor->setOverrideTemplate(&t, 0);
+    actor->onCreate();
+    actor->onLoaded(HotReloadType_None);
+    actor->onFinalizeLoad(0);
+    ActorPtr child = newActor("child");
+    child->createParentBind(0, actor.get(), Bind::Root, StringID::InvalidId, 0, Bind::PropInherit_Combine, 0, 1);
+    ASSERT_EQ(actor->getChildrenBindHandler().getChildren().size(), 1u);
+
+    Actor::ActorHotReload data;
+    actor->fillHotReloadData(data, 0, 1);
+    EXPECT_EQ(data.m_actorPtr, actor.get());
+    EXPECT_EQ(data.m_enabled, 1u);
+    EXPECT_EQ(data.m_skipInstanceDataFile, 1u);
+    m_log.clear();
+    actor->hotReload(data, HotReloadType_Default);
+    // Torn down without losing the children, then loaded and finalised again.
+    EXPECT_EQ(m_log, "p:startDestroy;p:clear;p:loaded;p:finalize;");
+    ASSERT_EQ(data.m_childrenBeforeClear.size(), 1u);
+    EXPECT_EQ(data.m_childrenBeforeClear[0], child->getRef());
+    EXPECT_EQ(actor->getChildrenBindHandler().getChildren().size(), 1u);
+    EXPECT_EQ(actor->getComponents().size(), 1u);
+    EXPECT_TRUE(actor->isComponentsFinalized());
+
+    // A two-step reload stops once torn down.
+    Actor::ActorHotReload twoStep;
+    actor->fillHotReloadData(twoStep, 1, 0);
+    m_log.clear();
+    actor->hotReload(twoStep, HotReloadType_Default);
+    EXPECT_EQ(m_log, "p:startDestroy;p:clear;");
+    EXPECT_TRUE(actor->getComponents().empty());
+    child->unbindFromParent();
+}
+
+namespace
+{
+// Reads the data-error mark a load without template sets.
+class DataErrorProbe : public Actor
+{
+public:
+    bool hasDataError() const { return m_bHasDataError != 0; }
+};
+} // namespace
+
+TEST_F(ActorTest, LoadWithoutTemplateMarksTheDataInError)
+{
+    LogSilencer quiet;
+    DataErrorProbe actor;
+    actor.setTemplatePath(Path("actors/missing.tpl"));
+    EXPECT_FALSE(actor.hasDataError());
+    actor.onLoaded(HotReloadType_None);
+    EXPECT_TRUE(actor.hasDataError());
+    EXPECT_EQ(actor.getTemplate(), nullptr);
+}
