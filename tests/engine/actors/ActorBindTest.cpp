@@ -8,6 +8,7 @@
 #include "engine/actors/components/animLightComponent.h"
 #include "engine/actors/components/graphiccomponent.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/World.h"
 #include "gameplay/Events/GameplayEvents.h"
 
 #include <gtest/gtest.h>
@@ -373,4 +374,64 @@ TEST_F(ActorBindTest, CookedBindIsMadeAtLoadWithinTheScene)
     // A bound actor's initial place is its bind's initial offset.
     expectVec3(child->getBoundWorldInitialPos(0), Vec3d(11.f, 2.f, 0.f));
     child->onDestroy(0);
+}
+
+TEST_F(ActorBindTest, UnboundInitialValuesThroughTheOwningFrame)
+{
+    World world;
+    world.m_pos = Vec3d(10.f, 20.f, 5.f);
+    world.m_angle = MTH_PIBY2;
+    world.m_isFlipped = 1;
+    world.m_scale = Vec2d(2.f, 3.f);
+    Scene scene;
+    scene.m_world = &world;
+
+    struct Case
+    {
+        const char* name;
+        Scene* scene;
+        int is2D;
+        Vec3d pos;
+        f32 angle;
+    };
+    // Initial (1, 2, 0.5) at 0.3: mirrored (-1, 2), scaled (-2, 6), turned
+    // (-6, -2), moved (4, 18); depth 0.5 + 5; angle -0.3 + a quarter.
+    const Case cases[] = {
+        {"no scene", nullptr, 0, Vec3d(1.f, 2.f, 0.5f), 0.3f},
+        {"world frame", &scene, 0, Vec3d(4.f, 18.f, 5.5f), MTH_PIBY2 - 0.3f},
+        {"2D: no world frame for the position", &scene, 1, Vec3d(1.f, 2.f, 0.5f), MTH_PIBY2 - 0.3f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ActorPtr actor = newActor("a");
+        actor->setScene(c.scene);
+        actor->setIs2D(c.is2D);
+        actor->setLocalInitialPos(Vec3d(1.f, 2.f, 0.5f));
+        actor->setLocalInitialRot(0.3f);
+        expectVec3(actor->getBoundWorldInitialPos(1), c.pos);
+        EXPECT_NEAR(actor->getBoundWorldInitialAngle(1), c.angle, kTolerance);
+    }
+
+    // Bound in a flipped, scaled world: the initial transform comes from the
+    // bind, the flip and scale from the world.
+    ActorPtr parent = newActor("parent");
+    ActorPtr child = newActor("child");
+    parent->setScene(&scene);
+    child->setScene(&scene);
+    place(*parent, Vec3d(0.f, 0.f, 0.f), 0.f, Vec2d(1.f, 1.f));
+    place(*child, Vec3d(3.f, 0.f, 0.f), 0.f, Vec2d(1.f, 1.f));
+    bind(*child, *parent, 0, 0, Bind::PropInherit_UseChild);
+    child->setLocalInitialScale(Vec2d(0.5f, 0.5f));
+    child->setLocalInitialFlip(0);
+    Vec3d pos;
+    f32 angle = 0.f;
+    int flipped = 0;
+    Vec2d scale;
+    child->computeInitialWorldTransformFromSerializedData(pos, angle, flipped, scale);
+    expectVec3(pos, child->getBoundWorldInitialPos(0));
+    EXPECT_EQ(flipped, 1);
+    EXPECT_NEAR(scale.m_x, 1.f, kTolerance);
+    EXPECT_NEAR(scale.m_y, 1.5f, kTolerance);
+    child->unbindFromParent();
 }
