@@ -2,10 +2,9 @@
 
 #include "core/archive/ArchiveMemory.h"
 #include "core/file/Path.h"
-#include "core/serializer/CSerializerLoadInPlace.h"
-#include "core/serializer/CSerializerObjectBinary.h"
 #include "core/strings/String8.h"
 #include "engine/TemplateManager/TemplatePickable.h"
+#include "engine/resources/TemplateDatabase.h"
 #include "engine/scene/AliasManager.h"
 #include "engine/zinput/ZInputConfig_Template.h"
 #include "engine/zinput/ZInputManager_Template.h"
@@ -233,22 +232,12 @@ bool parseActionMap(const std::vector<Statement>& list, QAN::ZInputManager_Templ
     return true;
 }
 
-template <typename Writer>
-bool writeTemplate(QAN::TemplateObj& t, std::vector<u8>& out)
+bool writeTemplate(QAN::TemplateObj& t, bool loadInPlace, std::vector<u8>& out)
 {
-    QAN::ArchiveMemory archive;
-    {
-        Writer writer;
-        writer.Init(&archive, 0);
-        QAN::StringID classId(t.GetObjectClassCRC());
-        writer.Serialize(nullptr, classId);
-        t.Serialize(&writer, QAN::CSerializerObject::Flags_Template);
-        if constexpr (requires { writer.close(); })
-            writer.close();
-        if (writer.hasError())
-            return false;
-    }
-    out.assign(archive.getData(), archive.getData() + archive.getSize());
+    QAN::vector<u8> bytes;
+    if (!QAN::TemplateDatabase::writeTemplate(t, loadInPlace, bytes))
+        return false;
+    out.assign(bytes.begin(), bytes.end());
     return true;
 }
 
@@ -275,8 +264,7 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
         return error = at(list[0], "unknown template class '" + className + "'"), false;
     if (!parsed)
         return false;
-    const bool ok = form == TemplateForm::LoadInPlace ? writeTemplate<QAN::CSerializerLoadInPlace>(*t, out)
-                                                      : writeTemplate<QAN::CSerializerObjectBinary>(*t, out);
+    const bool ok = writeTemplate(*t, form == TemplateForm::LoadInPlace, out);
     if (!ok)
         error = "the serializer refused the template";
     return ok;

@@ -50,6 +50,13 @@ void EventTeleport::SerializeImpl(CSerializerObject* serializer, u32 flags)
     QAN_SERIALIZE_MEMBER(m_applyPosAndAngle);
 }
 
+QAN_IMPLEMENT_EVENT(EventPause)
+void EventPause::SerializeImpl(CSerializerObject* serializer, u32 flags)
+{
+    QAN_SERIALIZE_PARENT(Event);
+    QAN_SERIALIZE_MEMBER(m_pause);
+}
+
 QAN_IMPLEMENT_EVENT_BASE_ONLY(EventTeleportToCheckpoint)
 
 QAN_IMPLEMENT_EVENT_BASE_ONLY(EventAnimChanged)
@@ -115,6 +122,7 @@ void registerEngineEvents(ObjectFactory& factory)
     factory.RegisterObject<Event>();
     factory.RegisterObject<EventTrigger>();
     factory.RegisterObject<EventTeleport>();
+    factory.RegisterObject<EventPause>();
     factory.RegisterObject<EventTeleportToCheckpoint>();
     factory.RegisterObject<EventAnimChanged>();
     factory.RegisterObject<EventSetFloatInput>();

@@ -53,6 +53,18 @@ public:
     s32 m_overrideFlip = 0;
 };
 
+// Pauses (disables) or resumes the receiving actor.
+class EventPause : public Event
+{
+    QAN_DECLARE_EVENT(EventPause, Event)
+
+public:
+    EventPause() = default;
+    explicit EventPause(s32 pause) : m_pause(pause) {}
+
+    s32 m_pause = 0;
+};
+
 class EventTeleportToCheckpoint : public Event
 {
     QAN_DECLARE_EVENT(EventTeleportToCheckpoint, Event)

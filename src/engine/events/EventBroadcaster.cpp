@@ -184,6 +184,21 @@ void EventBroadcaster::unregisterListener(IEventListener* listener)
         removeFromEntry(i, listener);
 }
 
+void EventBroadcaster::clearListeners()
+{
+    csAutoLock lock(m_cs);
+    if (m_deliveryDepth == 0)
+    {
+        m_registeredEvents.clear();
+        return;
+    }
+    // Emptied in place: a delivery under way walks these lists.
+    for (RegisteredEvent& entry : m_registeredEvents)
+        for (IEventListener*& listener : entry.m_listeners)
+            listener = nullptr;
+    m_needsCompaction = true;
+}
+
 bool EventBroadcaster::isEventRegistered(u32 crc, const IEventListener* listener) const
 {
     // Registrations may come from other threads: read under the lock.

@@ -50,6 +50,8 @@ public:
     // classes derived from it.
     void unregisterEvent(u32 crc, IEventListener* listener);
     void unregisterListener(IEventListener* listener);
+    // Drops every listener of every class.
+    void clearListeners();
     // Exact class only; a null listener asks whether anyone listens to `crc`.
     bool isEventRegistered(u32 crc, const IEventListener* listener) const;
 
@@ -71,6 +73,7 @@ public:
     ObjectFactory* getEventsFactory() const { return m_eventsFactory; }
     bool isActor() const { return m_isActor != 0; }
     const String8& getName() const { return m_broadcasterName; }
+    void setName(const String8& name) { m_broadcasterName = name; }
     // A copy of the entries with their live listeners, for diagnostics and tests.
     vector<RegisteredEvent> getRegisteredEvents() const;
 

@@ -170,6 +170,34 @@ TemplateObj* TemplateDatabase::readTemplateLoadInPlace(const u8* data, u32 size,
     return TemplateDatabaseReaders::readInPlace(bytes.data(), bytes.size(), info);
 }
 
+bool TemplateDatabase::writeTemplate(TemplateObj& t, bool loadInPlace, vector<u8>& out)
+{
+    out.clear();
+    ArchiveMemory archive;
+    bool ok;
+    if (loadInPlace)
+    {
+        CSerializerLoadInPlace writer;
+        writer.Init(&archive, 0);
+        TemplateDatabaseReaders::writeFields(writer, t);
+        writer.close();
+        ok = !writer.hasError();
+    }
+    else
+    {
+        CSerializerObjectBinary writer;
+        writer.Init(&archive, 0);
+        TemplateDatabaseReaders::writeFields(writer, t);
+        ok = !writer.hasError();
+    }
+    if (!ok)
+        return false;
+    out.resize(archive.getSize());
+    if (archive.getSize() > 0)
+        std::memcpy(out.data(), archive.getData(), archive.getSize());
+    return true;
+}
+
 TemplateObj* TemplateDatabase::readTemplateBinary(const u8* data, u32 size, const ClassInfo& info)
 {
     TemplateObj* t = info.createOnHeap();

@@ -92,6 +92,10 @@ public:
     static TemplateObj* readTemplateBinary(const u8* data, u32 size, const ClassInfo& info);
     // Sizes the block for this host whatever the file's block word says.
     static TemplateObj* readTemplateLoadInPlace(const u8* data, u32 size, const ClassInfo& info);
+    // The writer of a whole cooked file (class CRC, then the fields) in the
+    // binary or the load-in-place form, for the cooking tools and tests;
+    // false when the serializer refuses the template.
+    static bool writeTemplate(TemplateObj& t, bool loadInPlace, vector<u8>& out);
     // Destroys a template: the block it heads, or its heap object.
     static void destroyTemplate(TemplateObj* t);
 

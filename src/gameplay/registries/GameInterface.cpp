@@ -1,5 +1,6 @@
 #include "gameplay/registries/GameInterface.h"
 
+#include "engine/actors/ActorComponent.h"
 #include "engine/display/Camera.h"
 #include "engine/display/View.h"
 #include "engine/events/EngineEvents.h"
@@ -17,6 +18,8 @@ GameInterface::GameInterface()
     EventBroadcaster::setEventsFactory(&m_EventFactory);
     fillSequenceComponents();
     Tape::setClipFactory(&m_tapeClipFactory);
+    ActorComponent::setComponentsFactory(&m_ActorComponentsFactory);
+    ActorComponent_Template::setTemplatesFactory(&m_componentsFactory);
 }
 
 GameInterface::~GameInterface()
@@ -25,6 +28,10 @@ GameInterface::~GameInterface()
         EventBroadcaster::setEventsFactory(nullptr);
     if (Tape::getClipFactory() == &m_tapeClipFactory)
         Tape::setClipFactory(nullptr);
+    if (ActorComponent::getComponentsFactory() == &m_ActorComponentsFactory)
+        ActorComponent::setComponentsFactory(nullptr);
+    if (ActorComponent_Template::getTemplatesFactory() == &m_componentsFactory)
+        ActorComponent_Template::setTemplatesFactory(nullptr);
 }
 
 void GameInterface::fillEventComponents()

@@ -12,8 +12,9 @@ class GameInterface
 {
 public:
     // Fills the events factory with the engine's event classes and the tape
-    // clip factory with the clip classes, and publishes both (to the
-    // broadcasters and to the tapes) for as long as the interface lives.
+    // clip factory with the clip classes, and publishes them (to the
+    // broadcasters and to the tapes), and the two component factories to the
+    // actor readers, for as long as the interface lives.
     GameInterface();
     virtual ~GameInterface();
     GameInterface(const GameInterface&) = delete;
@@ -44,6 +45,10 @@ public:
     // Every tape clip class under its class CRC: cooked tapes create their
     // clips from it.
     ObjectFactory m_tapeClipFactory{"TapeClipFactory"};
+    // Actor component classes, and their template classes, under their class
+    // CRCs: actors and actor templates read their component lists with them.
+    ObjectFactory m_ActorComponentsFactory{"ActorComponentsFactory"};
+    ObjectFactory m_componentsFactory{"ComponentsFactory"};
 };
 
 } // namespace QAN

@@ -2,6 +2,7 @@
 // know the engine events' bases, so a listener registered for a class and then
 // for its base is kept once and hears each event once.
 
+#include "engine/actors/ActorComponent.h"
 #include "engine/events/EngineEvents.h"
 #include "engine/events/EventBroadcaster.h"
 #include "gameplay/registries/GameInterface.h"
@@ -44,4 +45,16 @@ TEST(GameInterfaceEvents, FactoryPublishedForTheInterfaceLifetime)
         EXPECT_EQ(heardAfterSubclassThenBase(), 1);
     }
     EXPECT_EQ(EventBroadcaster::getPublishedEventsFactory(), nullptr);
+}
+
+TEST(GameInterfaceEvents, ComponentFactoriesPublishedForTheInterfaceLifetime)
+{
+    ASSERT_EQ(ActorComponent::getComponentsFactory(), nullptr);
+    {
+        GameInterface game;
+        EXPECT_EQ(ActorComponent::getComponentsFactory(), &game.m_ActorComponentsFactory);
+        EXPECT_EQ(ActorComponent_Template::getTemplatesFactory(), &game.m_componentsFactory);
+    }
+    EXPECT_EQ(ActorComponent::getComponentsFactory(), nullptr);
+    EXPECT_EQ(ActorComponent_Template::getTemplatesFactory(), nullptr);
 }

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/math/transform.h"
+#include "core/strings/StringID.h"
+
+namespace QAN
+{
+
+class Actor;
+
+// One named bone an actor computes itself (held by its
+// ProceduralBoneComponent), to which other actors can bind.
+class ProceduralBone
+{
+public:
+    // The bone `id` of the actor's first ProceduralBoneComponent; null when
+    // the actor has none or the component has no such bone.
+    static ProceduralBone* getBone(const Actor* actor, StringID id);
+
+    Transform3d m_transform;
+    StringID m_id;
+};
+
+} // namespace QAN
