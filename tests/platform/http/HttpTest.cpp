@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -307,6 +308,7 @@ TEST_F(HttpClient, AddressesAndFieldsAreChecked)
         http::createConnection(server.url("/h").c_str(), http::METHOD_GET, nullptr, 0, nullptr, nullptr);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(http::addHeaderField(c, "X-Console", "QK 1.0"), 0);
+    EXPECT_EQ(http::addHeaderField(c, "X-Empty", ""), 0);
     EXPECT_LT(http::addHeaderField(c, "X-Bad", "a\r\nX-Injected: 1"), 0);
     EXPECT_LT(http::addHeaderField(c, "X Bad", "a"), 0);
     EXPECT_EQ(http::startConnection(c), http::ERROR_NONE);
@@ -319,6 +321,7 @@ TEST_F(HttpClient, AddressesAndFieldsAreChecked)
     http::deleteConnection(c);
     const std::string request = server.lastRequest();
     EXPECT_NE(request.find("X-Console: QK 1.0\r\n"), std::string::npos);
+    EXPECT_NE(request.find("X-Empty:"), std::string::npos); // sent, not dropped
     EXPECT_EQ(request.find("X-Injected"), std::string::npos);
     EXPECT_NE(request.find("Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n"), std::string::npos);
 }
@@ -405,6 +408,18 @@ TEST_F(HttpClient, SecureDownloadsVerifyTheServer)
         ASSERT_TRUE(http::setExtraCaFile(nullptr));
         Sink again;
         EXPECT_EQ(fetch(url, http::METHOD_GET, again).error, http::ERROR_SSL);
+
+        // The same setting from the environment at start-up; an unreadable
+        // file there makes the start fail rather than run without it.
+        ::setenv("QK_HTTP_CA_FILE", (dir / "missing.pem").c_str(), 1);
+        EXPECT_LT(http::startup(14), 0);
+        ::setenv("QK_HTTP_CA_FILE", caFile.c_str(), 1);
+        EXPECT_EQ(http::startup(14), 0);
+        ::unsetenv("QK_HTTP_CA_FILE");
+        Sink fromEnvironment;
+        EXPECT_EQ(fetch(url, http::METHOD_GET, fromEnvironment, 4096).error, http::ERROR_NONE);
+        EXPECT_EQ(fromEnvironment.body, body);
+        ASSERT_TRUE(http::setExtraCaFile(nullptr));
     }
     std::filesystem::remove_all(dir);
 }
