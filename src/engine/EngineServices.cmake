@@ -25,4 +25,4 @@ qk_library(qan_engine_services
   ui/UITextManager.cpp
   zinput/ZInputManager.cpp
 )
-target_link_libraries(qan_engine_services PUBLIC aulo qk_platform_ax qk_platform_sysconf qan_engine_display qan_engine_templates qan_engine_movegesture qan_engine_resources qan_engine_vexo qan_engine_file qan_core)
+target_link_libraries(qan_engine_services PUBLIC aulo qan_engine_sounddata qk_platform_ax qk_platform_sysconf qan_engine_display qan_engine_templates qan_engine_movegesture qan_engine_resources qan_engine_vexo qan_engine_file qan_core)

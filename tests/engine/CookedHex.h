@@ -1,6 +1,7 @@
 #pragma once
 
-// Cooked bytes as hand-writable hex, for tests that pin a cooked form.
+// Cooked bytes as hand-writable hex and whole-stream reads, for tests that
+// pin a cooked form.
 
 #include "core/archive/ArchiveMemory.h"
 #include "core/serializer/CSerializerObjectBinary.h"
@@ -33,6 +34,18 @@ std::string cookedHex(Write&& write)
     if (!hex.empty())
         hex.pop_back();
     return hex;
+}
+
+// Reads `bytes` (a whole stream, data version first) into `object` with
+// `flags`; true when the read ended without error and used every byte.
+template <typename T>
+bool readsWhole(const QAN::ArchiveMemory& bytes, T& object, u32 flags)
+{
+    QAN::ArchiveMemory in(bytes.getData(), bytes.getSize());
+    QAN::CSerializerObjectBinary reader;
+    reader.Init(&in, 0);
+    object.Serialize(&reader, flags);
+    return !reader.hasError() && in.getBytesLeft() == 0;
 }
 
 } // namespace QANTest

@@ -4,13 +4,12 @@
 // the serializer's sticky error, and every event made must be freed.
 //
 // The seed corpus is written by the serializer's own write direction: build
-// this file with -DQK_EVENT_LIST_FUZZ_SEED_WRITER against the events and core
-// libraries and run it with the corpus folder as argument, e.g. (one command)
+// this file with -DQK_EVENT_LIST_FUZZ_SEED_WRITER against the events library
+// and everything it links (one command, with the build's static libraries)
 //   g++ -std=c++20 -DQK_EVENT_LIST_FUZZ_SEED_WRITER -I src -I .
-//       tests/fuzz/EventListFuzz.cpp
-//       <build>/src/engine/events/libqan_engine_events.a
-//       <build>/src/core/libqan_core.a <build>/platform/os/libqk_platform_os.a
-//       -lz -lpthread -o seedwriter
+//       tests/fuzz/EventListFuzz.cpp -Wl,--start-group
+//       $(find <build> -name 'lib*.a') -Wl,--end-group
+//       -lz -lpng -ljpeg -lSDL2 -lpthread -o seedwriter
 //   ./seedwriter tests/fuzz/corpus/event_list
 
 #include "core/Log.h"
@@ -58,8 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 }
 
 #ifdef QK_EVENT_LIST_FUZZ_SEED_WRITER
-#include <cstdio>
-#include <string>
+#include "FuzzSerializable.h"
 
 int main(int argc, char** argv)
 {
@@ -78,16 +76,23 @@ int main(int argc, char** argv)
     events.push_back(new (QAN::MemoryId::mId_Serialization) QAN::EventTeleport());
     events.push_back(new (QAN::MemoryId::mId_Serialization) QAN::EventMovieEnd());
 
-    QAN::ArchiveMemory archive(false);
-    QAN::CSerializerObjectBinary writer;
-    writer.Init(&archive, 0);
-    writer.Serialize(nullptr, events, &eventListFactory(), 0u);
+    // A bus mix event with one bus, in a list of its own.
+    QAN::vector<QAN::Event*> mixes;
+    auto* mix = new (QAN::MemoryId::mId_Serialization) QAN::EventBusMix();
+    mix->m_name = QAN::StringID("duck_music");
+    QAN::BusDef bus;
+    bus.m_name = QAN::StringID("music");
+    bus.m_volume = -12.f;
+    mix->m_busMix.m_busDefs.push_back(bus);
+    mixes.push_back(mix);
+
+    const auto writeList = [](QAN::vector<QAN::Event*>& list) {
+        return [&list](QAN::CSerializerObject* writer) { writer->Serialize(nullptr, list, &eventListFactory(), 0u); };
+    };
+    const bool written = QANFuzz::writeSeed(argv[1], "event_list", writeList(events)) &&
+                         QANFuzz::writeSeed(argv[1], "bus_mix", writeList(mixes));
     freeEvents(events);
-    FILE* file = std::fopen((std::string(argv[1]) + "/event_list").c_str(), "wb");
-    if (!file)
-        return 1;
-    std::fwrite(archive.getData(), 1, archive.getSize(), file);
-    std::fclose(file);
-    return 0;
+    freeEvents(mixes);
+    return written ? 0 : 1;
 }
 #endif

@@ -108,6 +108,15 @@ QAN_IMPLEMENT_EVENT_BASE_ONLY(EventQueryBackgroundBoxResizeAllowed)
 
 QAN_IMPLEMENT_EVENT_BASE_ONLY(EventGroupAction)
 
+QAN_IMPLEMENT_EVENT(EventBusMix)
+void EventBusMix::SerializeImpl(CSerializerObject* serializer, u32 flags)
+{
+    QAN_SERIALIZE_PARENT(Event);
+    EngineEventsImpl::serializeId(serializer, m_name);
+    QAN_SERIALIZE_MEMBER(m_activate);
+    QAN_SERIALIZE_OBJECT(m_busMix);
+}
+
 void registerEngineEvents(ObjectFactory& factory)
 {
     factory.RegisterObject<Event>();
@@ -122,6 +131,7 @@ void registerEngineEvents(ObjectFactory& factory)
     factory.RegisterObject<EventUiMask>();
     factory.RegisterObject<EventQueryBackgroundBoxResizeAllowed>();
     factory.RegisterObject<EventGroupAction>();
+    factory.RegisterObject<EventBusMix>();
 }
 
 } // namespace QAN

@@ -4,6 +4,7 @@
 #include "core/math/vec3d.h"
 #include "core/strings/StringID.h"
 #include "engine/events/Event.h"
+#include "engine/sound/BusMix.h"
 
 namespace QAN
 {
@@ -143,6 +144,22 @@ class EventGroupAction : public Event
 public:
     u32 m_groupIndex = 0xFFFFFFFFu;
     StringID m_groupAction;
+};
+
+// Applies (activate set) or removes a named bus mix; in the sound
+// configuration the same record serves as a named mix.
+class EventBusMix : public Event
+{
+    QAN_DECLARE_EVENT(EventBusMix, Event)
+
+public:
+    EventBusMix() = default;
+    // Copies the bus mix with it (its bus settings share the modifiers).
+    EventBusMix(const EventBusMix& other) = default;
+
+    StringID m_name;
+    s32 m_activate = 1;
+    BusMix m_busMix;
 };
 
 // Registers Event and the engine's event classes in `factory`.

@@ -121,18 +121,26 @@ void PhysShapePolygon::buildEdges()
 
 void PhysShapePolygon::calculateAABB(const Vec2d& pos, const Vec2d& prevPos, f32 angle, AABB& box) const
 {
-    box = AABB(pos);
-    if (!(pos == prevPos))
-        box.grow(prevPos);
+    const bool moved = !(pos == prevPos);
     if (m_points.empty())
+    {
+        box = AABB(pos);
+        if (moved)
+            box.grow(prevPos);
         return;
+    }
+    // The box of the placed points only: the origin is not part of the
+    // shape unless one of its points is.
     Vec2d cosSin;
     Vec2d::CosSin(&cosSin, angle);
     for (u32 i = 0; i < m_points.size(); ++i)
     {
         const Vec2d p = PhysShapesImpl::rotated(m_points[i], cosSin);
-        box.grow(p + pos);
-        if (!(pos == prevPos))
+        if (i == 0)
+            box = AABB(p + pos);
+        else
+            box.grow(p + pos);
+        if (moved)
             box.grow(p + prevPos);
     }
 }
@@ -166,6 +174,57 @@ void PhysShapeBox::setExtent(const Vec2d& extent)
     m_points.push_back(Vec2d(extent.m_x, extent.m_y));
     m_points.push_back(Vec2d(extent.m_x, -extent.m_y));
     buildEdges();
+}
+
+QAN_IMPLEMENT_SERIALIZE(PhysShapePolyline)
+
+// The polyline is not part of the cooked shape: its owner links it.
+void PhysShapePolyline::SerializeImpl(CSerializerObject*, u32) {}
+
+IRTTIObject* PhysShapePolyline::CreateNewObject() const
+{
+    return new (MemoryId::mId_Serialization) PhysShapePolyline();
+}
+
+void PhysShapePolyline::calculateAABB(const Vec2d& pos, const Vec2d&, f32, AABB& box) const
+{
+    box = m_poly ? m_poly->m_aabb : AABB(pos);
+}
+
+QAN_IMPLEMENT_SERIALIZE(PhysShapeMovingPolyline)
+
+void PhysShapeMovingPolyline::SerializeImpl(CSerializerObject*, u32) {}
+
+PhysShapeMovingPolyline::PhysShapeMovingPolyline(const PolyLine* poly)
+{
+    setPolyline(poly);
+}
+
+IRTTIObject* PhysShapeMovingPolyline::CreateNewObject() const
+{
+    return new (MemoryId::mId_Serialization) PhysShapeMovingPolyline();
+}
+
+void PhysShapeMovingPolyline::calculateAABB(const Vec2d& pos, const Vec2d& prevPos, f32 angle, AABB& box) const
+{
+    PhysShapePolyline::calculateAABB(pos, prevPos, angle, box);
+    if (m_poly)
+        box.grow(m_prevPoly.m_aabb);
+}
+
+void PhysShapeMovingPolyline::setPolyline(const PolyLine* poly)
+{
+    m_poly = poly;
+    m_prevPoly.copyFrom(poly);
+    m_moved = 0;
+}
+
+void PhysShapeMovingPolyline::sync()
+{
+    if (!m_moved)
+        return;
+    m_prevPoly.copyFrom(m_poly);
+    m_moved = 0;
 }
 
 } // namespace QAN

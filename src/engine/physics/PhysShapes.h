@@ -5,6 +5,7 @@
 #include "core/math/vec2d.h"
 #include "core/object/IRTTIObject.h"
 #include "core/serializer/SerializerMacros.h"
+#include "engine/physics/PolyLine.h"
 
 namespace QAN
 {
@@ -83,6 +84,43 @@ public:
     void postLoad() { setExtent(m_extent); }
 
     Vec2d m_extent = Vec2d(0.f, 0.f);
+};
+
+// Collision along a polyline owned elsewhere; its box is the polyline's.
+class PhysShapePolyline : public PhysShape
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI(PhysShapePolyline, PhysShape)
+    QAN_DECLARE_SERIALIZE_VIRTUAL()
+
+public:
+    PhysShapePolyline() = default;
+    IRTTIObject* CreateNewObject() const override;
+    void calculateAABB(const Vec2d& pos, const Vec2d& prevPos, f32 angle, AABB& box) const override;
+    bool isValid() const override { return m_poly != nullptr; }
+    virtual void setPolyline(const PolyLine* poly) { m_poly = poly; }
+    const PolyLine* getPolyline() const { return m_poly; }
+
+    const PolyLine* m_poly = nullptr;
+};
+
+// A polyline shape that also keeps the polyline's previous state, so the
+// box covers where the polyline was and is. The owner sets m_moved when the
+// polyline changed; sync takes the new state as the previous one.
+class PhysShapeMovingPolyline : public PhysShapePolyline
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI(PhysShapeMovingPolyline, PhysShapePolyline)
+    QAN_DECLARE_SERIALIZE_VIRTUAL()
+
+public:
+    PhysShapeMovingPolyline() = default;
+    explicit PhysShapeMovingPolyline(const PolyLine* poly);
+    IRTTIObject* CreateNewObject() const override;
+    void calculateAABB(const Vec2d& pos, const Vec2d& prevPos, f32 angle, AABB& box) const override;
+    void setPolyline(const PolyLine* poly) override;
+    void sync();
+
+    PolyLine m_prevPoly;
+    int m_moved = 0;
 };
 
 } // namespace QAN

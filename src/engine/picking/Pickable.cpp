@@ -898,6 +898,8 @@ void Pickable::onLoaded(HotReloadType hotReload)
     if (m_templatePickable && m_worldUpdateElement)
     {
         m_worldUpdateElement->m_isLowUpdate = m_templatePickable->m_lowUpdate ? 1 : 0;
+        // Scenes do not carry their configurations yet, so no pause level
+        // of the scene replaces the template's layer here.
         WorldUpdateLayer layer = m_templatePickable->m_updateLayer;
         if (m_wantedWorldUpdateLayer != WorldUpdateLayer_None)
             layer = m_wantedWorldUpdateLayer;
@@ -929,6 +931,8 @@ void Pickable::onSceneActive()
 {
     if (m_sceneIsActive)
         return;
+    // A holder does not pass its view mask or its single-piece state on yet:
+    // sub-scene objects are not built.
     if (WorldManager* manager = PickableImpl::worldManager())
     {
         manager->registerForUpdate(this, 0);

@@ -1,18 +1,28 @@
 #include "engine/sound/SoundManager.h"
 
 #include "engine/AdaptersInterfaces/SoundAdapter.h"
+#include "engine/sound/SoundModifier.h"
 
 namespace QAN
 {
+
+SoundManager::~SoundManager()
+{
+    if (&SoundModifier::getFactory() == &m_soundModifierFactory)
+        SoundModifier::setFactory(nullptr);
+}
 
 void SoundManager::init(int soundAvailable)
 {
     m_initialised = 1;
     m_soundAvailable = soundAvailable ? 1 : 0;
+    SoundModifier::setFactory(&m_soundModifierFactory);
 }
 
 void SoundManager::destroy()
 {
+    if (&SoundModifier::getFactory() == &m_soundModifierFactory)
+        SoundModifier::setFactory(nullptr);
     m_initialised = 0;
     m_soundAvailable = 0;
 }

@@ -2,6 +2,7 @@
 
 #include "core/TemplateSingleton.h"
 #include "core/Types.h"
+#include "core/serializer/ObjectFactory.h"
 
 namespace QAN
 {
@@ -18,13 +19,17 @@ public:
     static constexpr f32 MIN_VOLUME_DB = -100.0f;
 
     SoundManager() = default;
-    ~SoundManager() override = default;
+    ~SoundManager() override;
 
     void init(int soundAvailable);
     void destroy();
     void fastDestroy() { destroy(); }
     bool isInitialised() const { return m_initialised != 0; }
     bool isSoundAvailable() const { return m_soundAvailable != 0; }
+
+    // The kinds of sound modifier cooked data may name; published to the
+    // readers of modifier lists between init and destroy.
+    ObjectFactory& getSoundModifierFactory() { return m_soundModifierFactory; }
 
     // Clamped to [MIN_VOLUME_DB, 0].
     void setMasterVolumeDecibel(f32 dB);
@@ -41,6 +46,7 @@ private:
     int m_soundAvailable = 0;
     f32 m_masterVolumeDB = 0.0f;
     f64 m_updatedTime = 0.0;
+    ObjectFactory m_soundModifierFactory{"SoundModifier"};
 };
 
 } // namespace QAN

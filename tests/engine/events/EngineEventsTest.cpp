@@ -125,6 +125,31 @@ TEST(EngineEventsTest, CookedBytesAreTheSenderThenTheCookedFields)
              return e;
          },
          "00 00 00 00"},
+        {"bus mix: name, activate, then the mix with one bus",
+         [] {
+             auto e = std::make_unique<EventBusMix>();
+             e->m_sender = ObjectRef(3u);
+             e->m_name = StringID(0xCAFEF00Du);
+             e->m_activate = 0;
+             e->m_busMix.m_priority = 2;
+             e->m_busMix.m_duration = 4.f;
+             e->m_busMix.m_fadeIn = 0.5f;
+             BusDef bus;
+             bus.m_name = StringID(0x0000BEEFu);
+             bus.m_outputs.push_back(StringID(0x00000011u));
+             bus.m_volume = -6.f;
+             bus.m_filterType = FilterType_LowPass;
+             bus.m_filterFrequency = 1000.f;
+             bus.m_outDevices = 5;
+             e->m_busMix.m_busDefs.push_back(bus);
+             return e;
+         },
+         "00 00 00 03 CA FE F0 0D 00 00 00 00 "
+         "00 00 00 02 40 80 00 00 3F 00 00 00 3F 80 00 00 00 00 00 01 "
+         "00 00 BE EF 00 00 00 01 00 00 00 11 C0 C0 00 00 44 7A 00 00 00 00 00 00 00 00 00 00 00 00 00 05"},
+        {"bus mix defaults",
+         [] { return std::make_unique<EventBusMix>(); },
+         "00 00 00 00 FF FF FF FF 00 00 00 01 00 00 00 01 BF 80 00 00 3F 80 00 00 3F 80 00 00 00 00 00 00"},
     };
     for (const CookedCase& c : cases)
     {
@@ -184,7 +209,7 @@ TEST(EngineEventsTest, FactoryCreatesEachClassAndClassTestsStayApart)
                         EventSetFloatInput::GetClassCRCStatic(), EventPlayMusic::GetClassCRCStatic(),
                         EventMovieEnd::GetClassCRCStatic(), EventUiMask::GetClassCRCStatic(),
                         EventQueryBackgroundBoxResizeAllowed::GetClassCRCStatic(),
-                        EventGroupAction::GetClassCRCStatic()};
+                        EventGroupAction::GetClassCRCStatic(), EventBusMix::GetClassCRCStatic()};
     EXPECT_EQ(EventTrigger::GetClassCRCStatic(), StringID("EventTrigger").getId());
     for (u32 crc : crcs)
     {

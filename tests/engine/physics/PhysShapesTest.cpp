@@ -1,9 +1,12 @@
 #include "engine/physics/PhysShapes.h"
 
+#include "engine/physics/PhysCollidable.h"
+
 #include "core/archive/ArchiveMemory.h"
 #include "core/boundingvolume/AABB.h"
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObjectBinary.h"
+#include "engine/CookedHex.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +102,83 @@ TEST(PhysShapesTest, MovingBoxes)
     empty.calculateAABB(Vec2d(1.f, 2.f), Vec2d(3.f, 0.f), 0.f, box);
     expectVec(box.getMin(), 1.f, 0.f);
     expectVec(box.getMax(), 3.f, 2.f);
+
+    // A polygon away from its origin covers its points only.
+    PhysShapePolygon offset;
+    offset.m_points.push_back(Vec2d(1.f, 1.f));
+    offset.m_points.push_back(Vec2d(2.f, 1.f));
+    offset.m_points.push_back(Vec2d(2.f, 3.f));
+    offset.calculateAABB(Vec2d(10.f, 0.f), Vec2d(10.f, 0.f), 0.f, box);
+    expectVec(box.getMin(), 11.f, 1.f);
+    expectVec(box.getMax(), 12.f, 3.f);
+
+    // A collidable asked for a new box takes it from its shape, once.
+    PhysCollidable collidable;
+    collidable.m_sweep.m_shape = &circle;
+    collidable.m_sweep.m_pos = Vec2d(2.f, 2.f);
+    collidable.m_sweep.m_prevPos = Vec2d(2.f, 2.f);
+    collidable.updateAABB();
+    EXPECT_EQ(collidable.m_aabb.getMax(), Vec2d(0.f, 0.f));
+    collidable.m_recomputeAABB = 1;
+    collidable.updateAABB();
+    expectVec(collidable.m_aabb.getMin(), 1.f, 1.f);
+    expectVec(collidable.m_aabb.getMax(), 3.f, 3.f);
+    EXPECT_EQ(collidable.m_recomputeAABB, 0u);
+}
+
+TEST(PhysShapesTest, PolylineShapes)
+{
+    PolyLine line;
+    line.m_edgeData.addPoint(Vec2d(0.f, 0.f), -1);
+    line.m_edgeData.addPoint(Vec2d(4.f, 2.f), -1);
+    line.executeRecomputeData();
+
+    PhysShapePolyline shape;
+    EXPECT_FALSE(shape.isValid());
+    shape.setPolyline(&line);
+    EXPECT_TRUE(shape.isValid());
+    AABB box;
+    // Positions and angle play no part.
+    shape.calculateAABB(Vec2d(100.f, 100.f), Vec2d(-5.f, 0.f), 1.f, box);
+    EXPECT_EQ(box, line.m_aabb);
+
+    PhysShapeMovingPolyline moving(&line);
+    EXPECT_TRUE(moving.isValid());
+    EXPECT_EQ(moving.m_moved, 0);
+    EXPECT_EQ(moving.m_prevPoly.getPosCount(), 2u);
+    line.m_edgeData.setPosAt(Vec2d(-3.f, 5.f), 1);
+    line.executeRecomputeData();
+    // The box covers where the polyline was and where it is.
+    moving.calculateAABB(Vec2d(0.f, 0.f), Vec2d(0.f, 0.f), 0.f, box);
+    expectVec(box.getMin(), -3.f, 0.f);
+    expectVec(box.getMax(), 4.f, 5.f);
+    // Not marked as moved: the copy stays as it was.
+    moving.sync();
+    EXPECT_EQ(moving.m_prevPoly.getEdgeAt(1).m_pos, Vec2d(4.f, 2.f));
+    moving.m_moved = 1;
+    moving.sync();
+    EXPECT_EQ(moving.m_prevPoly.getEdgeAt(1).m_pos, Vec2d(-3.f, 5.f));
+    EXPECT_EQ(moving.m_moved, 0);
+
+    EXPECT_EQ(PhysShapePolyline::GetClassCRCStatic(), 0xF5A6E50Fu);
+    EXPECT_EQ(PhysShapeMovingPolyline::GetClassCRCStatic(), 0x1277923Cu);
+    EXPECT_TRUE(moving.IsClassCRC(PhysShapePolyline::GetClassCRCStatic()));
+    EXPECT_TRUE(moving.IsClassCRC(PhysShape::GetClassCRCStatic()));
+    EXPECT_FALSE(moving.IsClassCRC(PhysShapePolygon::GetClassCRCStatic()));
+
+    // Nothing of a polyline shape is cooked: the owner links the polyline.
+    for (PhysShape* cooked : {static_cast<PhysShape*>(&shape), static_cast<PhysShape*>(&moving)})
+    {
+        ArchiveMemory out(false);
+        CSerializerObjectBinary writer;
+        writer.Init(&out, 0);
+        cooked->Serialize(&writer, CSerializerObject::Flags_ArchiveCopy);
+        EXPECT_EQ(out.getSize(), 4u); // the data version alone
+        IRTTIObject* made = cooked->CreateNewObject();
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->GetObjectClassCRC(), cooked->GetObjectClassCRC());
+        deleteCategory(made);
+    }
 }
 
 TEST(PhysShapesTest, CookedBoxRoundTripsAndRebuildsMissingEdges)
@@ -117,12 +197,7 @@ TEST(PhysShapesTest, CookedBoxRoundTripsAndRebuildsMissingEdges)
     EXPECT_EQ(out.getSize(), 4u + (4 + 32) * 3 + (4 + 16) + 8);
 
     PhysShapeBox back;
-    ArchiveMemory in(out.getData(), out.getSize());
-    CSerializerObjectBinary reader;
-    reader.Init(&in, 0);
-    back.Serialize(&reader, CSerializerObject::Flags_Template);
-    ASSERT_FALSE(reader.hasError());
-    EXPECT_EQ(in.getBytesLeft(), 0u);
+    ASSERT_TRUE(QANTest::readsWhole(out, back, CSerializerObject::Flags_Template));
     expectVec(back.m_extent, 2.f, 1.f, 0.f);
     ASSERT_EQ(back.m_normals.size(), 4u);
     expectVec(back.m_normals[3], 0.f, -1.f, kLengthTolerance);

@@ -1,0 +1,8 @@
+#include "engine/physics/PhysBody.h"
+
+namespace QAN
+{
+
+PhysBody::~PhysBody() = default;
+
+} // namespace QAN
