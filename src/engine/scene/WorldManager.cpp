@@ -1,6 +1,7 @@
 #include "engine/scene/WorldManager.h"
 
 #include "core/Log.h"
+#include "core/memory/Memory.h"
 #include "core/system/csAutoLock.h"
 #include "core/system/ThreadSettings.h"
 #include "engine/display/Camera.h"
@@ -61,6 +62,30 @@ void WorldManager::prepareShutDown()
 void WorldManager::fastStopAsyncLoad()
 {
     m_loader.stop(true);
+}
+
+void WorldManager::addWorld(World* world)
+{
+    if (world && m_worlds.find(world) < 0)
+        m_worlds.push_back(world);
+}
+
+void WorldManager::removeWorld(World* world)
+{
+    const s32 index = m_worlds.find(world);
+    if (index >= 0)
+        m_worlds.removeAt(static_cast<u32>(index));
+}
+
+void WorldManager::destroyPickableNow(Pickable* pickable)
+{
+    if (!pickable)
+        return;
+    pickable->setScene(nullptr);
+    if (pickable->isOnFinalizeLoadedDone())
+        pickable->onStartDestroy(0);
+    pickable->onDestroy(0);
+    deleteCategory(pickable);
 }
 
 void WorldManager::registerDependencies(Pickable*) {}
