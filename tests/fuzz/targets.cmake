@@ -21,3 +21,4 @@ qk_fuzz_target(localisation_table ${CMAKE_CURRENT_LIST_DIR}/LocalisationTableFuz
 qk_fuzz_target(aulo_container ${CMAKE_CURRENT_LIST_DIR}/AuloContainerFuzz.cpp aulocook_tool aulo)
 qk_fuzz_target(actor_template ${CMAKE_CURRENT_LIST_DIR}/ActorTemplateFuzz.cpp qan_engine_actors qan_engine_templates qan_core)
 qk_fuzz_target(pickable ${CMAKE_CURRENT_LIST_DIR}/PickableFuzz.cpp qan_engine_world qan_core)
+qk_fuzz_target(scene ${CMAKE_CURRENT_LIST_DIR}/SceneFuzz.cpp qan_engine_scene qan_engine_world qan_core)

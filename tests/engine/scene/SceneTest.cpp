@@ -1,5 +1,7 @@
 #include "engine/scene/Scene.h"
 
+#include "engine/TemplateManager/TemplatePickable.h"
+
 #include "SceneTestSupport.h"
 
 namespace
@@ -218,6 +220,49 @@ TEST_F(SceneTest, SpawnedActorsAreDeletedThroughTheWholeTree)
     EXPECT_EQ(root->getPickableFromUserFriendly(String8("kept")), kept);
     EXPECT_EQ(root->getPickableFromUserFriendly(String8("spawned")), nullptr);
     EXPECT_EQ(holder->getSubScene()->getPickableFromUserFriendly(String8("nested")), nullptr);
+}
+
+// A placed object with a template of its own from the start.
+class LayeredPickable : public Pickable
+{
+public:
+    explicit LayeredPickable(const TemplatePickable* t)
+    {
+        m_templatePickable = t;
+        m_templateAcquired = 1;
+    }
+};
+
+TEST_F(SceneTest, TheScenesConfigurationImposesItsUpdateLayer)
+{
+    TemplatePickable t;
+    t.m_updateLayer = WorldUpdateLayer_Gameplay;
+    struct Case
+    {
+        WorldUpdateLayer pause;
+        WorldUpdateLayer wanted;
+        u32 expected;
+    };
+    const Case cases[] = {
+        {WorldUpdateLayer_None, WorldUpdateLayer_None, u32(WorldUpdateLayer_Gameplay)},
+        {WorldUpdateLayer_Menu, WorldUpdateLayer_None, u32(WorldUpdateLayer_Menu)},
+        {WorldUpdateLayer_Menu, WorldUpdateLayer_TRC, u32(WorldUpdateLayer_TRC)},
+    };
+    for (const Case& c : cases)
+    {
+        Scene scene;
+        auto* config = new (MemoryId::mId_Serialization) SceneConfig();
+        config->m_pauseLevel = c.pause;
+        scene.m_sceneConfigs.m_sceneConfigs.push_back(config);
+        LayeredPickable object(&t);
+        object.setWantedWorldUpdateLayer(c.wanted);
+        scene.registerPickable(&object);
+        object.onCreate();
+        object.onLoaded(HotReloadType_Default);
+        ASSERT_NE(object.getWorldUpdateElement(), nullptr);
+        EXPECT_EQ(object.getWorldUpdateElement()->m_updateLayer, c.expected);
+        object.setScene(nullptr);
+    }
 }
 
 } // namespace

@@ -211,6 +211,20 @@ TEST_F(SubSceneActorTest, NamesViewMasksAndSinglePiece)
     EXPECT_FALSE(m_holder->isSinglePieceByHierarchy());
 }
 
+TEST_F(SubSceneActorTest, ActivationPassesTheHoldersViewAndSinglePieceOn)
+{
+    m_world->setActive(0);
+    m_holder->setViewType(SubSceneActor::viewType_Camera);
+    m_holder->m_isSinglePiece = 1;
+    m_world->setActive(1);
+    WorldUpdateElement* element = m_frieze->getWorldUpdateElement();
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->m_viewMask, 1u);
+    EXPECT_EQ(element->m_isSynchro, 1u);
+    // The holder itself keeps every view.
+    EXPECT_EQ(m_holder->getWorldUpdateElement()->m_viewMask, 0xFFFFFFFFu);
+}
+
 TEST_F(SubSceneActorTest, TheBoxEnclosesTheContentAndTeardownFreesTheScene)
 {
     m_actor->setAABB3d(AABB3d(Vec3d(0.f, 0.f, -1.f), Vec3d(50.f, 60.f, 1.f)));
