@@ -91,13 +91,20 @@ Scene::Scene()
 
 Scene::~Scene()
 {
+    // Objects read or registered here are in the friendly-name index: an
+    // entry must not outlive its object.
+    WorldManager* manager = WorldManager::getptr();
     for (Actor*& actor : m_ActorsList)
     {
+        if (manager && actor)
+            manager->unregisterPickableFromCache(actor);
         deleteCategory(actor);
         actor = nullptr;
     }
     for (Frise*& frieze : m_FriseList)
     {
+        if (manager && frieze)
+            manager->unregisterPickableFromCache(frieze);
         deleteCategory(frieze);
         frieze = nullptr;
     }

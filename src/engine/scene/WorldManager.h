@@ -93,6 +93,10 @@ public:
     bool isShutDown() const { return m_shutDown != 0; }
 
 private:
+    // First index whose key is not below `key` (or, with afterEqual, above
+    // it) in the key-ordered index; the caller holds the lock.
+    u32 friendlyNameBound(u32 key, bool afterEqual) const;
+
     ServiceThread m_loader;
     int m_inFrame = 0;
     int m_shutDown = 0;

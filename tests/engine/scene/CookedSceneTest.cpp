@@ -225,6 +225,21 @@ TEST_F(CookedSceneTest, ReadingAgainDeletesSurplusFriezesAndKeepsTheOthersInPlac
     m_manager->unregisterPickableFromCache(kept);
 }
 
+TEST_F(CookedSceneTest, ADiscardedSceneLeavesNoEntryInTheNameIndex)
+{
+    Scene source;
+    source.m_ActorsList.push_back(new (MemoryId::mId_Scene) TestActor("gone"));
+    source.m_FriseList.push_back(new (MemoryId::mId_Scene) TestFrieze("gone too"));
+    const std::vector<u8> bytes = writeScene(source);
+    {
+        Scene read;
+        ASSERT_TRUE(readScene(read, bytes));
+        ASSERT_NE(m_manager->getPickableFromCache(StringID("gone").getId()), nullptr);
+    }
+    EXPECT_EQ(m_manager->getPickableFromCache(StringID("gone").getId()), nullptr);
+    EXPECT_EQ(m_manager->getPickableFromCache(StringID("gone too").getId()), nullptr);
+}
+
 TEST_F(CookedSceneTest, TheBaseObjectFactoryMakesTheEngineClasses)
 {
     const ObjectFactory& factory = m_factory->getFactory();
