@@ -648,9 +648,12 @@ void Actor::createParentBind(int temporary, Actor* parent, Bind::Type type, u32 
     bind->m_positionOffset = localPos;
     bind->m_initialAngleOffset.SetRadians(localAngle);
     bind->m_angleOffset.SetRadians(localAngle);
-    Vec2d scale = getScale();
-    if (getIs2D())
-        scale *= currentResolutionToReferenceFactor();
+    // Relative to the parent's scale, so that combining the two gives the
+    // actor its own scale back; a zero parent component keeps the actor's.
+    const Vec2d own = getScale();
+    const Vec2d parentScale = parent->getScale();
+    const Vec2d scale(ActorImpl::ratioOr(own.m_x, parentScale.m_x, own.m_x),
+                      ActorImpl::ratioOr(own.m_y, parentScale.m_y, own.m_y));
     bind->m_initialLocalScale = scale;
     bind->m_localScale = scale;
     // Relative within one scene, else absolute; both keep the parent found.
@@ -857,21 +860,25 @@ bool Actor::getOwningFrame(bool forPosition, Vec3d& pos, f32& angle, int& flippe
     return true;
 }
 
+bool Actor::getBoundInitialOffsetsInWorld(int fromCurrentParentTransform, Vec3d& pos, f32& angle) const
+{
+    const Actor* parent = getBoundParent();
+    if (!parent)
+        return false;
+    const BindHandler& handler = parent->m_childrenHandler;
+    const Vec3d offset = m_pParentBind->m_initialPositionOffset;
+    const f32 offsetAngle = m_pParentBind->m_initialAngleOffset.ToRadians();
+    return fromCurrentParentTransform
+               ? handler.computeWorldCoordinates(m_pParentBind, offset, offsetAngle, pos, angle)
+               : handler.computeWorldInitialCoordinates(m_pParentBind, offset, offsetAngle, pos, angle);
+}
+
 Vec3d Actor::getBoundWorldInitialPos(int fromCurrentParentTransform) const
 {
-    if (const Actor* parent = getBoundParent())
-    {
-        const BindHandler& handler = parent->m_childrenHandler;
-        const Vec3d offset = m_pParentBind->m_initialPositionOffset;
-        const f32 offsetAngle = m_pParentBind->m_initialAngleOffset.ToRadians();
-        Vec3d world;
-        f32 angle = 0.f;
-        const bool ok = fromCurrentParentTransform
-                            ? handler.computeWorldCoordinates(m_pParentBind, offset, offsetAngle, world, angle)
-                            : handler.computeWorldInitialCoordinates(m_pParentBind, offset, offsetAngle, world, angle);
-        if (ok)
-            return world;
-    }
+    Vec3d world;
+    f32 worldAngle = 0.f;
+    if (getBoundInitialOffsetsInWorld(fromCurrentParentTransform, world, worldAngle))
+        return world;
     if (!fromCurrentParentTransform)
         return getWorldInitialPos();
     Vec3d pos;
@@ -886,19 +893,10 @@ Vec3d Actor::getBoundWorldInitialPos(int fromCurrentParentTransform) const
 
 f32 Actor::getBoundWorldInitialAngle(int fromCurrentParentTransform) const
 {
-    if (const Actor* parent = getBoundParent())
-    {
-        const BindHandler& handler = parent->m_childrenHandler;
-        const Vec3d offset = m_pParentBind->m_initialPositionOffset;
-        const f32 offsetAngle = m_pParentBind->m_initialAngleOffset.ToRadians();
-        Vec3d world;
-        f32 angle = 0.f;
-        const bool ok = fromCurrentParentTransform
-                            ? handler.computeWorldCoordinates(m_pParentBind, offset, offsetAngle, world, angle)
-                            : handler.computeWorldInitialCoordinates(m_pParentBind, offset, offsetAngle, world, angle);
-        if (ok)
-            return angle;
-    }
+    Vec3d world;
+    f32 worldAngle = 0.f;
+    if (getBoundInitialOffsetsInWorld(fromCurrentParentTransform, world, worldAngle))
+        return worldAngle;
     if (!fromCurrentParentTransform)
         return getWorldInitialRot();
     Vec3d pos;

@@ -179,6 +179,9 @@ private:
     void processComponents(const Actor_Template* t, HotReloadType hotReload);
     // The parent of the current bind through its path, from this actor.
     Actor* resolveBindParent(const Bind* bind) const;
+    // The initial offsets in world space, through the parent's current or
+    // initial frame; false when unbound or the frame cannot be had.
+    bool getBoundInitialOffsetsInWorld(int fromCurrentParentTransform, Vec3d& pos, f32& angle) const;
     // The owning frame of an unbound actor for the initial-transform queries;
     // false when there is none.
     bool getOwningFrame(bool forPosition, Vec3d& pos, f32& angle, int& flipped, Vec2d& scale) const;

@@ -18,6 +18,20 @@ namespace QAN
 
 namespace BindHandlerImpl
 {
+// Binds nest a few levels at most; a chain deeper than this fails instead of
+// recursing on.
+constexpr u32 kMaxBindDepth = 16;
+thread_local u32 t_depth = 0;
+
+struct DepthGuard
+{
+    DepthGuard() { ++t_depth; }
+    ~DepthGuard() { --t_depth; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+    bool tooDeep() const { return t_depth > kMaxBindDepth; }
+};
+
 Actor* actorOf(ObjectRef ref)
 {
     return DynamicCast<Actor>(static_cast<IRTTIObject*>(ref.getObject()));
@@ -50,6 +64,22 @@ void grow(AABB3d& box, const AABB3d& by)
                       f32_Min(box.m_Min.m_z, by.m_Min.m_z));
     box.m_Max = Vec3d(f32_Max(box.m_Max.m_x, by.m_Max.m_x), f32_Max(box.m_Max.m_y, by.m_Max.m_y),
                       f32_Max(box.m_Max.m_z, by.m_Max.m_z));
+}
+// Whether following the parents from `actor` comes back to it: an actor bound
+// to itself, or actors bound to each other, have no initial frame.
+bool inBindCycle(const Actor* actor)
+{
+    const Actor* step = actor;
+    for (u32 i = 0; i < kMaxBindDepth; ++i)
+    {
+        const Bind* bind = step->getParentBind();
+        step = bind ? actorOf(bind->m_runtimeParent) : nullptr;
+        if (!step)
+            return false;
+        if (step == actor)
+            return true;
+    }
+    return true;
 }
 } // namespace BindHandlerImpl
 
@@ -91,7 +121,8 @@ bool BindHandler::getParentFrame(const Actor* parent, const Bind* bind, BindPare
 bool getInitialTransform(const Actor* parent, const Bind* bind, Transform3d& out, Vec2d& scale)
 {
     scale = Vec2d(1.f, 1.f);
-    if (!parent || !bind)
+    const BindHandlerImpl::DepthGuard depth;
+    if (!parent || !bind || depth.tooDeep() || BindHandlerImpl::inBindCycle(parent))
         return false;
     BindInitialFrame frame;
     switch (bind->m_type)
@@ -376,7 +407,8 @@ void BindHandler::updateWorldCoordinates(Actor* child, Bind* bind, s32 recursive
         child->setAngle(wa);
         child->setPos(wp);
     }
-    if (!recursive)
+    const BindHandlerImpl::DepthGuard depth;
+    if (!recursive || depth.tooDeep())
         return;
     const BindHandler& grandChildren = child->getChildrenBindHandler();
     const vector<ObjectRef> refs = grandChildren.getChildren();

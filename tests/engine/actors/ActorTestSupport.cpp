@@ -1,9 +1,47 @@
 #include "engine/actors/ActorTestSupport.h"
 
+#include "core/object/IDServer.h"
+#include "core/system/ThreadInfo.h"
+#include "engine/actors/Actor.h"
 #include "engine/resources/TemplateDatabase.h"
+#include "engine/scene/WorldManager.h"
 
 namespace QANTest
 {
+
+ActorFixture::ActorFixture() = default;
+ActorFixture::~ActorFixture() = default;
+
+void ActorFixture::SetUp()
+{
+    m_previousIndex = QAN::ThreadInfo::getThreadEngineIndex();
+    QAN::ThreadInfo::registerThreadEngineIndex(0);
+    u32 table[QAN::IdServer::ThreadsWithTable] = {256};
+    m_ids = std::make_unique<QAN::IdServer>(table);
+    m_worlds = std::make_unique<QAN::WorldManager>();
+}
+
+void ActorFixture::TearDown()
+{
+    m_worlds.reset();
+    m_ids.reset();
+    if (m_previousIndex >= 0)
+        QAN::ThreadInfo::registerThreadEngineIndex(m_previousIndex);
+    else
+        QAN::ThreadInfo::unregisterThreadEngineIndex();
+}
+
+void ActorDeleter::operator()(QAN::Actor* a) const
+{
+    QAN::deleteCategory(a);
+}
+
+ActorPtr newActor(const char* name)
+{
+    ActorPtr actor(new (QAN::MemoryId::mId_Serialization) QAN::Actor());
+    actor->setUserFriendly(QAN::String8(name));
+    return actor;
+}
 
 ScopedTestFactories::ScopedTestFactories()
 {

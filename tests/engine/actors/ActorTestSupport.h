@@ -13,11 +13,45 @@
 #include "engine/actors/ActorComponent.h"
 #include "engine/actors/Actor_Template.h"
 
+#include <gtest/gtest.h>
+
+#include <memory>
+
 #include <string>
 #include <vector>
 
+namespace QAN
+{
+class Actor;
+class IdServer;
+class WorldManager;
+} // namespace QAN
+
 namespace QANTest
 {
+
+// Actors need an id server (their handles) and a world manager (their update
+// elements) on an engine thread.
+class ActorFixture : public testing::Test
+{
+protected:
+    ActorFixture();
+    ~ActorFixture() override;
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<QAN::IdServer> m_ids;
+    std::unique_ptr<QAN::WorldManager> m_worlds;
+    s32 m_previousIndex = -1;
+};
+
+struct ActorDeleter
+{
+    void operator()(QAN::Actor* a) const;
+};
+using ActorPtr = std::unique_ptr<QAN::Actor, ActorDeleter>;
+// A new actor with that name.
+ActorPtr newActor(const char* name);
 
 inline constexpr const char* kTestComponentNames[] = {"TestComponentA", "TestComponentB", "TestComponentC"};
 inline constexpr const char* kTestComponentTemplateNames[] = {"TestComponentA_Template", "TestComponentB_Template",

@@ -2,5 +2,7 @@
 list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ActorTestSupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ActorTemplateTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ActorTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ActorBindTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BindTest.cpp
 )

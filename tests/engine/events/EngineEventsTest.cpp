@@ -108,6 +108,13 @@ TEST(EngineEventsTest, CookedBytesAreTheSenderThenTheCookedFields)
              return e;
          },
          "12 34 56 78"},
+        {"pause",
+         [] {
+             auto e = std::make_unique<EventPause>();
+             e->m_pause = 1;
+             return e;
+         },
+         "00 00 00 00 00 00 00 01"},
         {"teleport to checkpoint", [] { return std::make_unique<EventTeleportToCheckpoint>(); }, "00 00 00 00"},
         {"movie end", [] { return std::make_unique<EventMovieEnd>(); }, "00 00 00 00"},
         {"ui mask",
@@ -204,7 +211,7 @@ TEST(EngineEventsTest, FactoryCreatesEachClassAndClassTestsStayApart)
 {
     ObjectFactory factory("engineEventsTest");
     registerEngineEvents(factory);
-    const u32 crcs[] = {EventTrigger::GetClassCRCStatic(), EventTeleport::GetClassCRCStatic(),
+    const u32 crcs[] = {EventTrigger::GetClassCRCStatic(), EventTeleport::GetClassCRCStatic(), EventPause::GetClassCRCStatic(),
                         EventTeleportToCheckpoint::GetClassCRCStatic(), EventAnimChanged::GetClassCRCStatic(),
                         EventSetFloatInput::GetClassCRCStatic(), EventPlayMusic::GetClassCRCStatic(),
                         EventMovieEnd::GetClassCRCStatic(), EventUiMask::GetClassCRCStatic(),

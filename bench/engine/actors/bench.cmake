@@ -1,0 +1,2 @@
+# The per-frame move of an actor's bound children.
+list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/BindHandlerBench.cpp)
