@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -66,6 +68,7 @@ struct Channel
     bool motorOn = false;
     u32 motorStarts = 0;
     SpeakerStats speaker;
+    std::deque<SpeakerPacket> speakerPackets;
     std::array<bool, Fault_Count> faults = {};
     ConnectCallback connectCallback = nullptr;
     void* connectContext = nullptr;
@@ -540,6 +543,7 @@ Result speakerCommand(s32 chan, SpeakerCommand command, CommandCallback callback
     if (!validChannel(chan) || command > SpeakerCommand_Play)
         return Result_BadArgument;
     Result outcome = Result_Ok;
+    bool lost = false;
     {
         Layer& l = layer();
         std::lock_guard<std::mutex> guard(l.lock);
@@ -547,6 +551,7 @@ Result speakerCommand(s32 chan, SpeakerCommand command, CommandCallback callback
         if (!ch.linked)
             return Result_NoController;
         SpeakerStats& sp = ch.speaker;
+        lost = ch.faults[Fault_SpeakerCallbackLost];
         if (ch.faults[Fault_SpeakerFails])
             outcome = Result_Refused;
         else if (command == SpeakerCommand_Off)
@@ -560,7 +565,7 @@ Result speakerCommand(s32 chan, SpeakerCommand command, CommandCallback callback
         else
             sp.muted = command == SpeakerCommand_Mute;
     }
-    if (callback)
+    if (callback && !lost)
         callback(chan, outcome, context);
     return Result_Ok;
 }
@@ -581,7 +586,20 @@ Result pushSpeakerData(s32 chan, const u8* data, u32 size)
             return Result_Busy;
         ++ch.speaker.packets;
         ch.speaker.bytes += size;
+        if (ch.speakerPackets.size() >= SPEAKER_PACKETS_KEPT)
+            ch.speakerPackets.pop_front();
+        ch.speakerPackets.push_back({layer().frames, std::vector<u8>(data, data + size)});
         return Result_Ok;
+    });
+}
+
+std::vector<SpeakerPacket> takeSpeakerPackets(s32 chan)
+{
+    return onChannel(chan, std::vector<SpeakerPacket>(), [](Channel& ch) {
+        std::vector<SpeakerPacket> out(std::make_move_iterator(ch.speakerPackets.begin()),
+                                       std::make_move_iterator(ch.speakerPackets.end()));
+        ch.speakerPackets.clear();
+        return out;
     });
 }
 

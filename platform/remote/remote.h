@@ -27,6 +27,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace remote
 {
@@ -34,6 +35,8 @@ namespace remote
 inline constexpr s32 CHANNEL_COUNT = 4;
 inline constexpr u32 SAMPLE_CAPACITY = 64;
 inline constexpr u32 SPEAKER_PACKET_MAX_BYTES = 20;
+// Stream packets each channel keeps for takeSpeakerPackets(); older ones go.
+inline constexpr u32 SPEAKER_PACKETS_KEPT = 4096;
 inline constexpr u8 BATTERY_LEVEL_MAX = 4;
 // At or below this level the battery counts as low.
 inline constexpr u8 BATTERY_LEVEL_LOW = 1;
@@ -110,6 +113,7 @@ enum Fault : u32
     Fault_StatusFails,        // status requests complete with Result_NoController
     Fault_StreamBusy,         // the loudspeaker link takes no data
     Fault_SpeakerFails,       // speaker commands complete with Result_Refused
+    Fault_SpeakerCallbackLost, // speaker commands take effect but their callback never runs
     Fault_Count,
 };
 
@@ -246,6 +250,15 @@ bool streamReady(s32 chan);
 // the link is not ready; the bytes are counted and go nowhere.
 Result pushSpeakerData(s32 chan, const u8* data, u32 size);
 SpeakerStats speakerStats(s32 chan);
+// One stream packet as the remote received it.
+struct SpeakerPacket
+{
+    u64 frame = 0; // frameCount() when it arrived
+    std::vector<u8> bytes;
+};
+// Hands over (and forgets) the packets the channel's speaker took since the
+// last call, oldest first: what the remote would have played.
+std::vector<SpeakerPacket> takeSpeakerPackets(s32 chan);
 
 // ---------------------------------------------------------------- faults
 void setFault(s32 chan, Fault fault, bool on);

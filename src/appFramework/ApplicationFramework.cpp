@@ -17,6 +17,7 @@
 #include "core/strings/String8.h"
 #include "core/system/ThreadInfo.h"
 #include "core/system/ThreadSettings.h"
+#include "engine/file/HttpFile/HTTPFileServiceProvider.h"
 #include "engine/AdaptersInterfaces/Adapter_Savegame.h"
 #include "engine/AdaptersInterfaces/InputAdapter.h"
 #include "engine/AdaptersInterfaces/KinectAdapter.h"
@@ -755,7 +756,7 @@ bool ApplicationFramework::runPass()
 
     step("ZInputManager::update");
     if (s.m_ZInputManager)
-        s.m_ZInputManager->update();
+        s.m_ZInputManager->update(s.m_currentFrame);
     step("InstallManager::update");
     if (s.m_InstallManager)
         s.m_InstallManager->update();
@@ -1153,6 +1154,9 @@ void ApplicationFramework::prepareFastExit()
         if (s.m_TRCManagerAdapter)
             s.m_TRCManagerAdapter->fastTerm();
         PreloadManager::stopThread();
+        // A download still waiting for its server gives up at once.
+        if (s.m_httpFileServiceProvider)
+            s.m_httpFileServiceProvider->requestGlobalEnd();
         if (s.m_SystemAdapter)
             s.m_SystemAdapter->shutdown();
         Singletons::fastDestroy();

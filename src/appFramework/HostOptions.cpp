@@ -26,6 +26,7 @@ const OptionHelp s_hostOptions[] = {
     {"--digest-every N", "print a hash of the run's state every N frames"},
     {"--audio null|host", "sound output (default: null with --headless, else the host's device)"},
     {"--audio-out FILE", "write the 32 kHz stereo mix to a WAV file"},
+    {"--play-sound PATH", "play a sound file of the data root on a loop from start-up"},
     {"--screenshot-every N DIR", "write the picture on display every N frames as DIR/frame_000010.png ..."},
     {"--verbose", "verbose log; also lists the steps of the first frame"},
     {"--help", "print this list and exit"},
@@ -190,6 +191,13 @@ HostOptions HostOptions::parse(int argc, const char* const* argv)
                 options.recordFile = value;
             if (options.error.empty() && options.recordFile.empty())
                 options.error = "--record needs a file name";
+        }
+        else if (matches(arg, "--play-sound"))
+        {
+            if (takeValue(argc, argv, i, "--play-sound", value, options.error))
+                options.playSound = value;
+            if (options.error.empty() && options.playSound.empty())
+                options.error = "--play-sound needs a path";
         }
         else if (matches(arg, "--audio-out"))
         {

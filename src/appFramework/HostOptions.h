@@ -29,6 +29,9 @@ struct HostOptions
     // a file name in audioOut writes the mix to that WAV instead.
     std::string audioOutput;
     std::string audioOut;
+    // A memory-resident sound file (a path on the data root) played on a
+    // loop from start-up, to hear and hash the sound path end to end.
+    std::string playSound;
     // Prints the state digest every N frames (0: never).
     u32 digestEvery = 0;
     // Writes the picture on display after every N-th loop pass into DIR (0: never).

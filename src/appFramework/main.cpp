@@ -18,6 +18,8 @@
 #include "engine/AdaptersInterfaces/SoundAdapter.h"
 #include "engine/singleton/Singletons.h"
 #include "engine/singleton/XMLConfig.h"
+#include "engine/sound/Sound.h"
+#include "AuloEngine/Sounds/SoundBase.h"
 #include "platform/ax/AudioOutput.h"
 #include "platform/cnt/cnt.h"
 #include "platform/dvd/dvd.h"
@@ -349,6 +351,14 @@ int main(int argc, char** argv)
                 framework.runPass();
                 framework.setStepObserver(nullptr, nullptr);
             }
+            // The sound plays through the engine's voices into the mix (and
+            // the digest) until the loop ends.
+            Sound hostSound;
+            MemorySoundPlayer hostSoundPlayer;
+            if (!host.playSound.empty() &&
+                (!hostSound.tryLoadFile(Path(host.playSound.c_str())) ||
+                 !hostSoundPlayer.play(hostSound, true, aulo::SoundBase::ms_allOutDevices)))
+                std::fprintf(stderr, "qk: --play-sound %s: the sound cannot play\n", host.playSound.c_str());
             framework.update();
         }
         framework.destroy();

@@ -19,10 +19,23 @@ qk_library(qan_engine_services
   sound/AuloAllocator.cpp
   sound/AuloInterface.cpp
   sound/MetronomeManager.cpp
+  sound/ReadFileStream.cpp
+  sound/SimpleDataProvider.cpp
   sound/SoundManager.cpp
+  sound/musictrack/MusicTrackData.cpp
+  sound/musictrack/MusicTrackManager.cpp
+  sound/musictrack/MusicTrackStructure.cpp
+  sound/Sound.cpp
   ui/ContextIconsManager.cpp
   ui/FeedbackFXManager.cpp
   ui/UITextManager.cpp
+  zinput/IInputDevice.cpp
+  zinput/InputUtils.cpp
+  zinput/ZAction.cpp
+  zinput/ZInput.cpp
+  zinput/ZInputConfig_Template.cpp
   zinput/ZInputManager.cpp
+  zinput/ZInputManager_Template.cpp
+  zinput/wii/ZWiimote_wii.cpp
 )
-target_link_libraries(qan_engine_services PUBLIC aulo qan_engine_sounddata qk_platform_ax qk_platform_sysconf qan_engine_display qan_engine_templates qan_engine_movegesture qan_engine_resources qan_engine_vexo qan_engine_file qan_core)
+target_link_libraries(qan_engine_services PUBLIC aulo qan_engine_sounddata qk_platform_ax qk_platform_sysconf qan_engine_display qan_engine_templates qan_engine_movegesture qan_engine_resources qan_engine_vexo qan_engine_file qan_engine_adaptersinterfaces qk_platform_digest qan_core)

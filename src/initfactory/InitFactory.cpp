@@ -11,6 +11,7 @@
 #include "adapters/SoundAdapter_WII/SoundAdapter_WII.h"
 #include "core/Log.h"
 #include "core/memory/Memory.h"
+#include "engine/file/HttpFile/WII/HTTPFileServiceProvider_Wii.h"
 #include "engine/AdaptersInterfaces/Adapter_Savegame.h"
 #include "engine/AdaptersInterfaces/SoundAdapter.h"
 #include "engine/display/WII/GFXAdapter_WII.h"
@@ -88,7 +89,11 @@ const Creator s_creators[] = {
      [] { createInto<InstallManager>(Singletons::get()->m_InstallManager, "InstallManager"); }},
     {"SmartGlassAdapter_fake",
      [] { createInto<SmartGlassAdapter_fake>(Singletons::get()->m_SmartGlassAdapter, "SmartGlassAdapter_fake"); }},
-    {"HTTPFileServiceProvider_Wii", &unavailable<14>},
+    {"HTTPFileServiceProvider_Wii",
+     [] {
+         createInto<HTTPFileServiceProvider_Wii>(Singletons::get()->m_httpFileServiceProvider,
+                                                 "HTTPFileServiceProvider_Wii");
+     }},
     {"TrackingAdapter_Wii",
      [] { createInto<TrackingAdapter_Wii>(Singletons::get()->m_trackingAdapter, "TrackingAdapter_Wii"); }},
     {"UnlockAdapter_Wii",

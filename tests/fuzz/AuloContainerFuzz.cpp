@@ -3,7 +3,7 @@
 // fails and leaves nothing behind, or every chunk it answers lies inside the
 // loaded bytes, and the marker and string readers over those chunks (and over
 // the raw input) never answer a string that does not end inside its chunk.
-// Decoding an ADPCM container stays inside its data chunks.
+// Decoding an ADPCM container, or its channel headers, stays inside its chunks.
 //
 // Seeds in corpus/aulo_container are written by the cooking tool from sox
 // sines (sox -n -r 32000 -b 16 -c N x.wav synth 0.01 sine 440):
@@ -68,6 +68,13 @@ void checkWave(const aulo::BinWaveData& wave, bool ok)
     (void)(wave.getSampleSize() + wave.getByteBlockPosForSamplePos(12345) + wave.getSamplePosForByteBlockPos(12345));
     checkStrings(wave.getChunkData("MARK"), wave.getChunkSize("MARK"));
     checkStrings(wave.getChunkData("STRG"), wave.getChunkSize("STRG"));
+    for (const char* name : {"dspL", "dspR"})
+    {
+        aulo::DSPADPCM header{};
+        const bool decoded = aulo::readDspAdpcm(wave.getChunkData(name), wave.getChunkSize(name), header);
+        if (decoded != (wave.getChunkData(name) && wave.getChunkSize(name) >= aulo::DSPADPCM::kSize))
+            abort();
+    }
 }
 
 } // namespace

@@ -11,34 +11,72 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace QANFuzz
 {
 
 template <typename T>
-void readSerializable(const uint8_t* data, u32 size)
+void readSerializableInto(T& object, const uint8_t* data, u32 size)
 {
     QAN::ArchiveMemory archive(data, size);
     QAN::CSerializerObjectBinary reader;
     reader.Init(&archive, 0);
-    T object;
     object.Serialize(&reader, QAN::CSerializerObject::Flags_Template);
 }
 
-// Seed writers: the bytes `write(serializer)` produces, stored as
-// `directory/name`. False when the file cannot be written.
+template <typename T>
+void readSerializable(const uint8_t* data, u32 size)
+{
+    T object;
+    readSerializableInto(object, data, size);
+}
+
+// Seed writers: the bytes `write(serializer)` produces, stored at `path`.
+// False when the file cannot be written whole.
 template <typename Write>
-bool writeSeed(const char* directory, const char* name, Write&& write)
+bool writeSeedFile(const std::string& path, Write&& write)
 {
     QAN::ArchiveMemory archive(false);
     QAN::CSerializerObjectBinary writer;
     writer.Init(&archive, 0);
     write(&writer);
-    FILE* file = std::fopen((std::string(directory) + "/" + name).c_str(), "wb");
+    FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
         return false;
     const bool written = std::fwrite(archive.getData(), 1, archive.getSize(), file) == archive.getSize();
     return std::fclose(file) == 0 && written;
+}
+
+template <typename Write>
+bool writeSeed(const char* directory, const char* name, Write&& write)
+{
+    return writeSeedFile(std::string(directory) + "/" + name, write);
+}
+
+// The object in the serializer's write direction, with `flags`.
+template <typename T>
+bool writeSerializableSeed(const std::string& path, T& object, u32 flags)
+{
+    return writeSeedFile(path, [&](QAN::CSerializerObject* writer) { object.Serialize(writer, flags); });
+}
+
+// A whole cooked template file in the writer's form (binary or load in
+// place): the data version, the class id, then the template's fields.
+template <typename Writer, typename T>
+std::vector<uint8_t> cookTemplateFile(T& t)
+{
+    QAN::ArchiveMemory archive(false);
+    {
+        Writer writer;
+        writer.Init(&archive, 0);
+        QAN::StringID classId(t.GetObjectClassCRC());
+        writer.Serialize(nullptr, classId);
+        t.Serialize(&writer, QAN::CSerializerObject::Flags_Template);
+        if constexpr (requires { writer.close(); })
+            writer.close();
+    }
+    return std::vector<uint8_t>(archive.getData(), archive.getData() + archive.getSize());
 }
 
 } // namespace QANFuzz

@@ -57,15 +57,7 @@ namespace
 template <typename T>
 void writeSeed(const std::string& dir, const char* name, T& object)
 {
-    QAN::ArchiveMemory archive(false);
-    QAN::CSerializerObjectBinary writer;
-    writer.Init(&archive, 0);
-    object.Serialize(&writer, 0);
-    FILE* file = std::fopen((dir + "/" + name).c_str(), "wb");
-    if (!file)
-        return;
-    std::fwrite(archive.getData(), 1, archive.getSize(), file);
-    std::fclose(file);
+    QANFuzz::writeSerializableSeed(dir + "/" + name, object, 0);
 }
 
 } // namespace

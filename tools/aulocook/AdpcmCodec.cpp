@@ -175,7 +175,9 @@ std::vector<uint8_t> adpcmHeader(const AdpcmChannel& channel)
     AuloWriter::putBigEndian16(h, channel.frames.empty() ? 0 : channel.frames[0]); // ps
     AuloWriter::putBigEndian16(h, 0); // yn1
     AuloWriter::putBigEndian16(h, 0); // yn2
-    AuloWriter::putBigEndian16(h, 0); // lps
+    // The loop context of a loop from the first sample: its frame's header
+    // and no history, so a voice looping the whole sound repeats it exactly.
+    AuloWriter::putBigEndian16(h, channel.frames.empty() ? 0 : channel.frames[0]); // lps
     AuloWriter::putBigEndian16(h, 0); // lyn1
     AuloWriter::putBigEndian16(h, 0); // lyn2
     h.resize(96, 0);
@@ -183,9 +185,15 @@ std::vector<uint8_t> adpcmHeader(const AdpcmChannel& channel)
 }
 
 std::vector<uint8_t> cookAdpcm(const PcmWave& wave, bool streamed, const std::vector<Marker>& markers,
-                               uint32_t binFlags)
+                               uint32_t binFlags, std::string* error)
 {
     const unsigned channels = wave.channels;
+    if (channels < 1 || channels > 2)
+    {
+        if (error)
+            *error = "ADPCM containers hold one or two channels";
+        return {};
+    }
     std::vector<AdpcmChannel> encoded;
     for (unsigned c = 0; c < channels; ++c)
     {
@@ -216,7 +224,10 @@ std::vector<uint8_t> cookAdpcm(const PcmWave& wave, bool streamed, const std::ve
         if (channels == 2)
             writer.addChunk("datR", encoded[1].frames, true);
     }
-    return writer.build();
+    std::vector<uint8_t> out = writer.build();
+    if (error)
+        *error = writer.getError();
+    return out;
 }
 
 namespace adpcm_detail

@@ -35,8 +35,9 @@ std::vector<uint8_t> adpcmHeader(const AdpcmChannel& channel);
 // A mono or stereo ADPCM container. Held in memory: "dspL"/"datL" (and
 // "dspR"/"datR"); streamed stereo: both headers and "datS" with the channels'
 // 8-byte frames interleaved; streamed mono: "dspL"/"datL".
+// Empty, with the reason in `error` when one is given, on failure.
 std::vector<uint8_t> cookAdpcm(const PcmWave& wave, bool streamed, const std::vector<Marker>& markers,
-                               uint32_t binFlags);
+                               uint32_t binFlags, std::string* error = nullptr);
 
 // Decodes an ADPCM container read with BinWaveData back to PCM.
 bool decodeAdpcmContainer(const aulo::BinWaveData& wave, PcmWave& out, std::string& error);

@@ -1,7 +1,6 @@
 #include "AuloWriter.h"
 
 #include <cstring>
-#include <stdexcept>
 
 namespace aulocook
 {
@@ -41,10 +40,13 @@ void AuloWriter::addFormat(uint16_t tag, uint16_t channels, uint32_t sampleRate,
     addChunk("fmt ", std::move(fmt), false);
 }
 
-void AuloWriter::addMarkers(const std::vector<Marker>& markers)
+bool AuloWriter::addMarkers(const std::vector<Marker>& markers)
 {
     if (markers.size() > 0xFFFF)
-        throw std::runtime_error("too many markers");
+    {
+        m_error = "too many markers";
+        return false;
+    }
     std::vector<uint8_t> mark;
     putBigEndian32(mark, uint32_t(markers.size()));
     for (const Marker& m : markers)
@@ -58,7 +60,10 @@ void AuloWriter::addMarkers(const std::vector<Marker>& markers)
     for (const Marker& m : markers)
     {
         if (offset > 0xFFFF)
-            throw std::runtime_error("marker names too long");
+        {
+            m_error = "marker names too long";
+            return false;
+        }
         putBigEndian16(strg, uint16_t(offset));
         offset += m.name.size() + 1;
     }
@@ -69,10 +74,13 @@ void AuloWriter::addMarkers(const std::vector<Marker>& markers)
     }
     addChunk("MARK", std::move(mark), false);
     addChunk("STRG", std::move(strg), false);
+    return true;
 }
 
-std::vector<uint8_t> AuloWriter::build() const
+std::vector<uint8_t> AuloWriter::build()
 {
+    if (!m_error.empty())
+        return {};
     const uint64_t tableEnd = 32 + 12 * uint64_t(m_chunks.size());
     std::vector<uint64_t> offsets(m_chunks.size());
     uint64_t pos = tableEnd;
@@ -94,7 +102,10 @@ std::vector<uint8_t> AuloWriter::build() const
             pos += m_chunks[i].bytes.size();
         }
     if (pos > 0x80000000u)
-        throw std::runtime_error("container larger than 2 GB");
+    {
+        m_error = "container larger than 2 GB";
+        return {};
+    }
 
     std::vector<uint8_t> out{'A', 'U', 'L', 'O'};
     out.reserve(size_t(pos));
@@ -119,11 +130,15 @@ std::vector<uint8_t> AuloWriter::build() const
 }
 
 std::vector<uint8_t> cookPcm16(const std::vector<int16_t>& interleaved, uint16_t channels, uint32_t sampleRate,
-                               const std::vector<Marker>& markers, uint32_t binFlags)
+                               const std::vector<Marker>& markers, uint32_t binFlags, std::string* error)
 {
-    if (channels == 0)
-        throw std::runtime_error("no channels");
     AuloWriter writer;
+    if (channels == 0)
+    {
+        if (error)
+            *error = "no channels";
+        return {};
+    }
     writer.m_binFlags = binFlags;
     writer.addFormat(1, channels, sampleRate, uint16_t(2 * channels), 16);
     if (!markers.empty())
@@ -133,7 +148,10 @@ std::vector<uint8_t> cookPcm16(const std::vector<int16_t>& interleaved, uint16_t
     for (int16_t s : interleaved)
         AuloWriter::putBigEndian16(data, uint16_t(s));
     writer.addChunk("data", std::move(data), true);
-    return writer.build();
+    std::vector<uint8_t> out = writer.build();
+    if (error)
+        *error = writer.getError();
+    return out;
 }
 
 } // namespace aulocook

@@ -16,13 +16,12 @@ u64 MemoryStream::stream(void* buffer, u64 size)
     return n;
 }
 
-bool MemoryStream::seek(u64 position, int origin)
+u64 MemoryStream::seek(u64 position, int type)
 {
-    const u64 target = origin == 0 ? position : m_pos + position;
-    if (target > m_bytes.size())
-        return false;
-    m_pos = target;
-    return true;
+    u64 target = 0;
+    if (clampedSeekTarget(position, type, m_pos, m_bytes.size(), target))
+        m_pos = target;
+    return m_pos;
 }
 
 void* HostAllocator::malloc(u64 size, aulo::Memory::Type) { return std::malloc(size_t(size ? size : 1)); }

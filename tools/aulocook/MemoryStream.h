@@ -21,7 +21,7 @@ public:
     }
     u64 stream(void* buffer, u64 size) override;
     void close() override {}
-    bool seek(u64 position, int origin) override;
+    u64 seek(u64 position, int type) override;
     u64 getCurrentPos() const override { return m_pos; }
     u64 getSize() const override { return m_bytes.size(); }
 

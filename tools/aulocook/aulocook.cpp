@@ -70,17 +70,12 @@ int cookCommand(int argc, char** argv)
         else
             return std::fprintf(stderr, "aulocook: unknown option %s\n", argv[i]), 2;
     }
-    try
-    {
-        const std::vector<uint8_t> cooked = adpcm ? aulocook::cookAdpcm(wave, streamed, markers, flags)
-                                                  : aulocook::cookPcm16(wave.samples, wave.channels, wave.sampleRate, markers, flags);
-        if (!saveFile(argv[3], cooked))
-            return std::fprintf(stderr, "aulocook: cannot write %s\n", argv[3]), 1;
-    }
-    catch (const std::exception& e)
-    {
-        return std::fprintf(stderr, "aulocook: %s\n", e.what()), 1;
-    }
+    const std::vector<uint8_t> cooked = adpcm ? aulocook::cookAdpcm(wave, streamed, markers, flags, &error)
+                                              : aulocook::cookPcm16(wave.samples, wave.channels, wave.sampleRate, markers, flags, &error);
+    if (cooked.empty())
+        return std::fprintf(stderr, "aulocook: %s\n", error.c_str()), 1;
+    if (!saveFile(argv[3], cooked))
+        return std::fprintf(stderr, "aulocook: cannot write %s\n", argv[3]), 1;
     return 0;
 }
 

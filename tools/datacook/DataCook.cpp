@@ -6,6 +6,8 @@
 #include "engine/TemplateManager/TemplatePickable.h"
 #include "engine/resources/TemplateDatabase.h"
 #include "engine/scene/AliasManager.h"
+#include "engine/zinput/ZInputConfig_Template.h"
+#include "engine/zinput/ZInputManager_Template.h"
 
 #include <cstdlib>
 #include <sstream>
@@ -113,6 +115,123 @@ bool parsePickable(const std::vector<Statement>& list, QAN::TemplatePickable& t,
     return true;
 }
 
+bool parseFloat(const std::string& text, f32& value)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    value = std::strtof(text.c_str(), &end);
+    return *end == 0;
+}
+
+bool parseInputConfig(const std::vector<Statement>& list, QAN::ZInputConfig_Template& t, std::string& error)
+{
+    for (size_t i = 1; i < list.size(); ++i)
+    {
+        const Statement& s = list[i];
+        if (s.words[0] != "file" || s.words.size() != 2)
+            return error = at(s, "expected 'file <path>'"), false;
+        if (s.words[1].size() > QAN::Path::MaxTextLength)
+            return error = at(s, "path longer than 255 characters"), false;
+        t.m_inputConfigFiles.push_back(QAN::Path(s.words[1].c_str()));
+    }
+    return true;
+}
+
+bool parseCategory(const std::string& text, u32& category)
+{
+    static const char* const names[] = {"GamePlay", "Cheat", "Menu", "Cutscene"};
+    for (u32 i = 0; i < 4; ++i)
+        if (text == names[i])
+            return category = i, true;
+    return parseNumber(text, category);
+}
+
+// "key=value" options after the positional words of a statement.
+bool actionMapOption(const Statement& s, const std::string& word, std::string& key, std::string& value, std::string& error)
+{
+    const size_t eq = word.find('=');
+    if (eq == std::string::npos || eq == 0)
+        return error = at(s, "expected key=value, got '" + word + "'"), false;
+    key = word.substr(0, eq);
+    value = word.substr(eq + 1);
+    return true;
+}
+
+bool parseActionMap(const std::vector<Statement>& list, QAN::ZInputManager_Template& t, std::string& error)
+{
+    for (size_t i = 1; i < list.size(); ++i)
+    {
+        const Statement& s = list[i];
+        const std::string& key = s.words[0];
+        if (key == "name" || key == "config")
+        {
+            if (s.words.size() != 2)
+                return error = at(s, key + " takes one name"), false;
+            (key == "name" ? t.m_name : t.m_config) = QAN::StringID(s.words[1].c_str());
+        }
+        else if (key == "category")
+        {
+            if (s.words.size() != 2 || !parseCategory(s.words[1], t.m_category))
+                return error = at(s, "category is GamePlay, Cheat, Menu, Cutscene or a number"), false;
+        }
+        else if (key == "action")
+        {
+            if (s.words.size() < 2)
+                return error = at(s, "expected 'action <name> [inverted=0|1] [scale=<f>]'"), false;
+            QAN::ZAction action;
+            action.m_action = QAN::StringID(s.words[1].c_str());
+            for (size_t w = 2; w < s.words.size(); ++w)
+            {
+                std::string k, v;
+                if (!actionMapOption(s, s.words[w], k, v, error))
+                    return false;
+                u32 inverted = 0;
+                if (k == "inverted" && parseNumber(v, inverted) && inverted <= 1)
+                    action.m_inverted = s32(inverted);
+                else if (!(k == "scale" && parseFloat(v, action.m_scale)))
+                    return error = at(s, "bad option '" + s.words[w] + "'"), false;
+            }
+            t.m_actionMap.push_back(action);
+        }
+        else if (key == "input")
+        {
+            if (t.m_actionMap.empty())
+                return error = at(s, "input before any action"), false;
+            if (s.words.size() < 3)
+                return error = at(s, "expected 'input <control> <query> [range=<lo>,<hi>] [threshold=<f>] [delay=<f>]'"), false;
+            QAN::ZInput input;
+            input.m_control = QAN::StringID(s.words[1].c_str());
+            input.m_query = QAN::StringID(s.words[2].c_str());
+            for (size_t w = 3; w < s.words.size(); ++w)
+            {
+                std::string k, v;
+                if (!actionMapOption(s, s.words[w], k, v, error))
+                    return false;
+                bool ok = false;
+                if (k == "range")
+                {
+                    const size_t comma = v.find(',');
+                    ok = comma != std::string::npos && parseFloat(v.substr(0, comma), input.m_axisRange.m_x) &&
+                         parseFloat(v.substr(comma + 1), input.m_axisRange.m_y);
+                }
+                else if (k == "threshold")
+                    ok = parseFloat(v, input.m_threshold);
+                else if (k == "delay")
+                    ok = parseFloat(v, input.m_delay);
+                if (!ok)
+                    return error = at(s, "bad option '" + s.words[w] + "'"), false;
+            }
+            t.m_actionMap.back().m_inputs.push_back(input);
+        }
+        else
+        {
+            return error = at(s, "unknown statement '" + key + "'"), false;
+        }
+    }
+    return true;
+}
+
 bool writeTemplate(QAN::TemplateObj& t, bool loadInPlace, std::vector<u8>& out)
 {
     QAN::vector<u8> bytes;
@@ -129,12 +248,23 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     const std::vector<Statement> list = statements(source);
     if (list.empty() || list[0].words.size() != 2 || list[0].words[0] != "class")
         return error = "the source must begin with 'class <TemplateClass>'", false;
-    if (list[0].words[1] != QAN::TemplatePickable::GetClassNameStatic())
-        return error = at(list[0], "unknown template class '" + list[0].words[1] + "'"), false;
-    QAN::TemplatePickable t;
-    if (!parsePickable(list, t, error))
+    const std::string& className = list[0].words[1];
+    QAN::TemplatePickable pickable;
+    QAN::ZInputConfig_Template inputConfig;
+    QAN::ZInputManager_Template actionMap;
+    QAN::TemplateObj* t = nullptr;
+    bool parsed = false;
+    if (className == QAN::TemplatePickable::GetClassNameStatic())
+        t = &pickable, parsed = parsePickable(list, pickable, error);
+    else if (className == QAN::ZInputConfig_Template::GetClassNameStatic())
+        t = &inputConfig, parsed = parseInputConfig(list, inputConfig, error);
+    else if (className == QAN::ZInputManager_Template::GetClassNameStatic())
+        t = &actionMap, parsed = parseActionMap(list, actionMap, error);
+    else
+        return error = at(list[0], "unknown template class '" + className + "'"), false;
+    if (!parsed)
         return false;
-    const bool ok = writeTemplate(t, form == TemplateForm::LoadInPlace, out);
+    const bool ok = writeTemplate(*t, form == TemplateForm::LoadInPlace, out);
     if (!ok)
         error = "the serializer refused the template";
     return ok;

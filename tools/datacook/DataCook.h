@@ -14,6 +14,14 @@
 //   wip <0|1>
 //   lowUpdate <0|1>
 //   updateLayer <0..4 | Gameplay | CutScene | Menu | TRC | BINK>
+//   class ZInputConfig_Template the input configuration
+//   file <path>                 one action-map file (repeat, in load order)
+//   class ZInputManager_Template one action map
+//   name <name>  config <name>  category <GamePlay|Cheat|Menu|Cutscene|n>
+//   action <name> [inverted=0|1] [scale=<f>]
+//   input <control> <query> [range=<lo>,<hi>] [threshold=<f>] [delay=<f>]
+//                               a binding of the action above
+// Names (controls, queries, actions, maps) are stored as their ids.
 //
 // Alias table source: one alias a line, '#' starts a comment.
 //   version <0|1>               optional, first; 1 when absent

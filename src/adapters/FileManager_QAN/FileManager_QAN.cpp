@@ -12,6 +12,7 @@
 #include "engine/file/BundleManager.h"
 #include "engine/file/DiscFile.h"
 #include "engine/file/Filepack.h"
+#include "engine/file/HttpFile/HttpFile.h"
 
 namespace QAN
 {
@@ -118,6 +119,19 @@ File* FileManager_QAN::openFile(const Path& path, u32 mode)
             if (File* file = bundles->fileOpen(path, eFile_standard))
                 return file;
     return openDiscFile(path, mode);
+}
+
+File* FileManager_QAN::openFile(const URL& url, u32 mode)
+{
+    HttpFile* file = new (MemoryId::mId_System) HttpFile();
+    if (!file)
+        return nullptr;
+    if (!file->open(url, mode, 0))
+    {
+        deleteCategory(file);
+        return nullptr;
+    }
+    return file;
 }
 
 void FileManager_QAN::closeFile(File* file)

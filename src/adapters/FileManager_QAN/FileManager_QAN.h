@@ -47,6 +47,8 @@ public:
     bool fileExists(const Path& path) override;
     bool fileOrCookedFileExists(const Path& path) override;
     File* openFile(const Path& path, u32 mode) override;
+    // An HttpFile over the HTTP file service.
+    File* openFile(const URL& url, u32 mode) override;
     void closeFile(File* file) override;
     u64 getLastTimeWriteAccess(const Path& path) override;
     void flushTimeWriteAccess(const Path&, const u64&) override {}

@@ -22,6 +22,7 @@ InputAdapter_WII::InputAdapter_WII(ButtonMode buttonMode) : InputAdapter(buttonM
     for (u32 i = 0; i < PAD_COUNT; ++i)
         m_pads[i].Init(s32(i), this, now);
     m_digestStream = digest::addStream("input", &InputAdapter_WII::foldDigest, this);
+    m_speaker.ProcessStart();
 }
 
 InputAdapter_WII::~InputAdapter_WII()
@@ -33,8 +34,13 @@ InputAdapter_WII::~InputAdapter_WII()
             s_live = nullptr;
     }
     std::lock_guard<std::recursive_mutex> guard(m_kpadMutex);
-    for (WiiPad& pad : m_pads)
-        pad.Close();
+    for (u32 i = 0; i < PAD_COUNT; ++i)
+    {
+        m_speaker.TurnOff(s32(i));
+        m_speaker.WaitForShutdown(s32(i));
+        m_pads[i].Close();
+    }
+    m_speaker.ProcessStop();
 }
 
 // ---------------------------------------------------------------- frame read
@@ -45,11 +51,18 @@ void InputAdapter_WII::updateAllInputState()
     // One frame of the remotes: connection changes, samples, status replies.
     remote::advanceFrame();
     u32 valid = 0;
-    for (WiiPad& pad : m_pads)
+    for (u32 i = 0; i < PAD_COUNT; ++i)
     {
+        WiiPad& pad = m_pads[i];
+        const bool wasConnected = pad.isConnected();
         pad.Update();
-        if (pad.isConnected())
+        const bool connected = pad.isConnected();
+        if (connected)
             ++valid;
+        if (connected && !wasConnected)
+            m_speaker.Connect(s32(i));
+        else if (!connected && wasConnected)
+            m_speaker.Disconnect(s32(i));
     }
     m_numValidPads = valid;
 }
@@ -238,11 +251,28 @@ void InputAdapter_WII::pauseAllRumble(bool pause)
 
 void InputAdapter_WII::homeMenuStart()
 {
+    m_speaker.HomeButtonStart();
     for (u32 i = 0; i < PAD_COUNT; ++i)
     {
         if (m_pads[i].isConnected())
             stopRumble(i);
     }
+}
+
+void InputAdapter_WII::homeMenuStop() { m_speaker.HomeButtonFinish(); }
+
+void InputAdapter_WII::addPlayingSoundInstance(u32 remoteMask)
+{
+    for (u32 i = 0; i < PAD_COUNT; ++i)
+        if (remoteMask & (1u << i))
+            m_speaker.AddSoundOnWiimoteSpeaker(s32(i));
+}
+
+void InputAdapter_WII::removePlayingSoundInstance(u32 remoteMask)
+{
+    for (u32 i = 0; i < PAD_COUNT; ++i)
+        if (remoteMask & (1u << i))
+            m_speaker.RemoveSoundFromWiimoteSpeaker(s32(i));
 }
 
 void InputAdapter_WII::onHBMHasReassignedControllers()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "adapters/InputAdapter_WII/WiiPad.h"
+#include "adapters/InputAdapter_WII/WiiSpeaker.h"
 #include "core/Types.h"
 #include "engine/AdaptersInterfaces/InputAdapter.h"
 #include "platform/digest/StateDigest.h"
@@ -56,14 +57,20 @@ public:
     // The pad's accelerations of the last update, oldest first, in g. Empty
     // for a pad that read nothing, so no sample is ever handed out twice.
     void getInputAccelsBatch(u32 pad, vector<Vec3d>& out) const;
+    // The speakers are parked while the HOME-button menu runs.
     void homeMenuStart();
-    void homeMenuStop() {}
+    void homeMenuStop();
+    // One sound more or less on the speaker of each remote whose bit (0..3)
+    // is set; the sound instances call these as they start and stop voices.
+    void addPlayingSoundInstance(u32 remoteMask);
+    void removePlayingSoundInstance(u32 remoteMask);
     void onHBMHasReassignedControllers();
 
     const WiiPad& getPad(u32 pad) const { return m_pads[pad < PAD_COUNT ? pad : 0]; }
     WiiPad& getPad(u32 pad) { return m_pads[pad < PAD_COUNT ? pad : 0]; }
     void setEnvironment(const Environment& environment) { m_environment = environment; }
     bool isRumblePaused() const { return m_pauseRumble.load() != 0; }
+    WiiSpeaker& getSpeaker() { return m_speaker; }
 
 private:
     friend class WiiPad;
@@ -91,6 +98,7 @@ private:
     void raiseLowBattery(s32 chan);
 
     WiiPad m_pads[PAD_COUNT];
+    WiiSpeaker m_speaker;
     s32 wpad_state = 0;
     u32 m_numValidPads = 0;
     std::atomic<s32> m_pauseRumble{0};

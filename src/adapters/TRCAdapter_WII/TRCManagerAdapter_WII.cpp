@@ -8,6 +8,7 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/scene/WorldManager.h"
 #include "platform/os/power.h"
+#include "gameplay/Managers/GameManager.h"
 
 namespace QAN
 {
@@ -121,6 +122,12 @@ void TRCManagerAdapter_WII::stopResetThread()
         threads->destroyThread(thread);
     else
         deleteCategory(thread);
+}
+
+u32 TRCManagerAdapter_WII::getMainIndexPlayerControllerId() const
+{
+    const GameManager* game = GameManager::s_instance;
+    return game ? game->m_mainIndexPlayerControllerId : 0;
 }
 
 } // namespace QAN

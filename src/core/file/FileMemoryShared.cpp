@@ -53,6 +53,21 @@ bool FileMemoryShared::read(void* buffer, u32 size)
     return true;
 }
 
+bool FileMemoryShared::write(const void* buffer, u32 size, u32* writtenCount)
+{
+    csAutoLock lock(m_cs);
+    if (writtenCount)
+        *writtenCount = 0;
+    if (size > m_length - m_currentPosition || (size && !buffer))
+        return false;
+    if (size)
+        std::memcpy(m_pData + m_currentPosition, buffer, size);
+    m_currentPosition += size;
+    if (writtenCount)
+        *writtenCount = size;
+    return true;
+}
+
 u64 FileMemoryShared::seek(s64 offset, u16 mode)
 {
     csAutoLock lock(m_cs);

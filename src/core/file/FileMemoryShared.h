@@ -24,6 +24,10 @@ public:
     bool read(void* buffer, u32 size, u32* readCount) override;
     // All or nothing: false, reading nothing, when fewer bytes are left.
     bool read(void* buffer, u32 size) override;
+    // At the position, all or nothing: false, writing nothing, when the
+    // bytes would pass the length. Advances the position by what it wrote.
+    bool write(const void* buffer, u32 size, u32* writtenCount) override;
+    using File::write;
     // BEGIN: offset; CURRENT: position + offset; END: length - offset; other
     // modes keep the position. The result is clamped to [0, length].
     u64 seek(s64 offset, u16 mode) override;

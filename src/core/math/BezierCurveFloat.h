@@ -16,6 +16,9 @@ struct KeyFloat
     Vec2d m_normalIn{0.0f, 0.0f};
     Vec2d m_normalOut{0.0f, 0.0f};
 
+    // Size word of a key in cooked data.
+    static constexpr u32 s_cookedSize = 24;
+
     QAN_DECLARE_SERIALIZE()
 };
 
@@ -43,6 +46,10 @@ public:
     // (negative count, count beyond the bytes left, a value refused) leaves
     // no keys, returns false and sets the blob's sticky hasFailed().
     bool fillFromBlob(Blob& blob);
+
+    // Size word of a curve in cooked data (the 32-bit layout of the key
+    // vector), whatever this host's vector takes.
+    static constexpr u32 s_cookedSize = 20;
 
     // The keys, each an object group.
     QAN_DECLARE_SERIALIZE()

@@ -61,3 +61,28 @@ public:                                                                         
 // Class identity with the CRC of the class's own name, computed at compile time.
 #define QAN_DECLARE_OBJECT_CHILD_RTTI(ClassName, ParentName) \
     QAN_DECLARE_OBJECT_CHILD_RTTI_CRC(ClassName, ParentName, ::QAN::classCRC(#ClassName))
+
+// The creation routines of a creatable class: a new object of the class, the
+// static form the factories register, and construction at given memory.
+// Leaves access public.
+#define QAN_DECLARE_CREATION()                                         \
+public:                                                                \
+    ::QAN::IRTTIObject* CreateNewObject() const override;              \
+    static ::QAN::IRTTIObject* CreateNewObjectStatic();                \
+    static ::QAN::IRTTIObject* CreatePlacementNewObjectStatic(char* where);
+
+// Their definitions: heap objects in the allocation category `Category`
+// (the source includes "core/memory/Memory.h"); null memory gives null.
+#define QAN_IMPLEMENT_CREATION(ClassName, Category)                    \
+    ::QAN::IRTTIObject* ClassName::CreateNewObject() const             \
+    {                                                                  \
+        return CreateNewObjectStatic();                                \
+    }                                                                  \
+    ::QAN::IRTTIObject* ClassName::CreateNewObjectStatic()             \
+    {                                                                  \
+        return new (::QAN::MemoryId::Category) ClassName();            \
+    }                                                                  \
+    ::QAN::IRTTIObject* ClassName::CreatePlacementNewObjectStatic(char* where) \
+    {                                                                  \
+        return where ? ::new (where) ClassName() : nullptr;            \
+    }

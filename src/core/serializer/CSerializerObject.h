@@ -325,6 +325,19 @@ protected:
 
 // ---------------------------------------------------------------- templates
 
+// The size word a class's object group carries. A class whose cooked data
+// fixes the word (s_cookedSize: the size the data's 32-bit writer recorded,
+// which this host's layout need not match) writes that value; any other class
+// writes its host size.
+template <typename T>
+constexpr u32 cookedSizeOf()
+{
+    if constexpr (requires { T::s_cookedSize; })
+        return T::s_cookedSize;
+    else
+        return u32(sizeof(T));
+}
+
 template <typename T>
 bool CSerializerObject::OpenObjectGroup(const char* tag, T* /*object*/, u32 index)
 {
@@ -336,12 +349,14 @@ bool CSerializerObject::OpenObjectGroup(const char* tag, T* /*object*/, u32 inde
     if (m_properties & Property_ObjectSizeWord)
     {
         // The writer's in-memory size. This host carves by its own sizes, so
-        // the word is only checked: a stream written here holds exactly
-        // sizeof(T), one written with 32-bit pointers holds less, and zero or
-        // more points at a stream out of step with its reader.
-        u32 size = sizeof(T);
+        // the word is only checked: a stream written here holds
+        // cookedSizeOf<T>(), one written with 32-bit pointers holds at most
+        // that or sizeof(T), and zero or more points at a stream out of step
+        // with its reader.
+        u32 size = cookedSizeOf<T>();
         Serialize(nullptr, size);
-        if (m_read && !hasError() && (size == 0 || size > sizeof(T)))
+        constexpr u32 largest = cookedSizeOf<T>() > sizeof(T) ? cookedSizeOf<T>() : u32(sizeof(T));
+        if (m_read && !hasError() && (size == 0 || size > largest))
         {
             fail("object size word does not fit the class being read");
             return false;

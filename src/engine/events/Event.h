@@ -72,22 +72,9 @@ public:
 public:                                                                            \
     void Serialize(::QAN::CSerializerObject* serializer, u32 flags) override;      \
     void SerializeImpl(::QAN::CSerializerObject* serializer, u32 flags) override;  \
-    ::QAN::IRTTIObject* CreateNewObject() const override;                          \
-    static ::QAN::IRTTIObject* CreateNewObjectStatic();                            \
-    static ::QAN::IRTTIObject* CreatePlacementNewObjectStatic(char* where);
+    QAN_DECLARE_CREATION()
 
 // The creation routines and the Serialize frame declared by QAN_DECLARE_EVENT.
 #define QAN_IMPLEMENT_EVENT(ClassName)                                             \
     QAN_IMPLEMENT_SERIALIZE(ClassName)                                             \
-    ::QAN::IRTTIObject* ClassName::CreateNewObject() const                         \
-    {                                                                              \
-        return CreateNewObjectStatic();                                            \
-    }                                                                              \
-    ::QAN::IRTTIObject* ClassName::CreateNewObjectStatic()                         \
-    {                                                                              \
-        return new (::QAN::MemoryId::mId_Serialization) ClassName();               \
-    }                                                                              \
-    ::QAN::IRTTIObject* ClassName::CreatePlacementNewObjectStatic(char* where)     \
-    {                                                                              \
-        return where ? ::new (where) ClassName() : nullptr;                        \
-    }
+    QAN_IMPLEMENT_CREATION(ClassName, mId_Serialization)

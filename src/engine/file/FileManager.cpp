@@ -11,6 +11,8 @@ bool FileManager::registerBundlePersistent(const Path& bundle)
     return registerBundle(bundle, Persistent, Highest, nullptr);
 }
 
+File* FileManager::openFile(const URL&, u32) { return nullptr; }
+
 bool FileManager::readWholeFile(const Path& path, u8*& buffer, u32& size)
 {
     buffer = nullptr;

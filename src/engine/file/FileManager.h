@@ -11,6 +11,7 @@ namespace QAN
 class File;
 class Filepack;
 class String8;
+class URL;
 
 // The engine's one door to files: existence tests, opening by path, closing,
 // and the registration of data bundles. The console implementation
@@ -49,6 +50,9 @@ public:
     virtual bool fileOrCookedFileExists(const Path& path) = 0;
     // Null when the file cannot be opened.
     virtual File* openFile(const Path& path, u32 mode) = 0;
+    // A file read from the network while it downloads; null when the
+    // download cannot start. Null by default: no network access.
+    virtual File* openFile(const URL& url, u32 mode);
     // Null is ignored.
     virtual void closeFile(File* file) = 0;
     // The whole file in a temporary buffer the caller gives back with

@@ -69,7 +69,11 @@ void LocalisationManager::load(QAN_LANGUAGE language)
     u8* buffer = nullptr;
     u32 size = 0;
     const bool read = !m_localisationFile.isEmpty() && locReadWholeFile(m_localisationFile, buffer, size);
-    loadFromMemory(read ? buffer : nullptr, read ? size : 0, language, defaultLanguage, region);
+    if (read && loadFromMemory(buffer, size, language, defaultLanguage, region))
+        QAN_LOG_VERBOSE("LocalisationManager: %u languages from '%s'", u32(m_template.m_mapDataTextByLanguages.size()),
+                        m_localisationFile.toString8().cStr());
+    else if (!read)
+        loadFromMemory(nullptr, 0, language, defaultLanguage, region);
     Memory::free(buffer);
 }
 

@@ -1,6 +1,7 @@
 #include "engine/localisation/SmartLocId.h"
 
 #include "core/archive/ArchiveMemory.h"
+#include "core/serializer/CSerializerObject.h"
 #include "engine/localisation/LocalisationManager.h"
 
 namespace QAN
@@ -20,6 +21,14 @@ void SmartLocId::serialize(ArchiveMemory& archive)
 {
     m_defaultText.serialize(archive);
     archive.serialize(m_locId.value);
+}
+
+QAN_IMPLEMENT_SERIALIZE(SmartLocId)
+
+void SmartLocId::SerializeImpl(CSerializerObject* serializer, u32)
+{
+    QAN_SERIALIZE_MEMBER(m_defaultText);
+    QAN_SERIALIZE_MEMBER(m_locId);
 }
 
 } // namespace QAN

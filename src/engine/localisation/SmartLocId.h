@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/serializer/SerializerMacros.h"
 #include "core/strings/String8.h"
 #include "engine/localisation/LocalisationTemplate.h"
 
@@ -23,6 +24,8 @@ public:
 
     // Cooked form: default text, then the id's u32 value.
     void serialize(ArchiveMemory& archive);
+    // The same form as an object of cooked data.
+    QAN_DECLARE_SERIALIZE()
 
     String8 m_defaultText;
     LocalisationId m_locId;

@@ -3,6 +3,7 @@
 qk_library(qan_engine_resources
   ${CMAKE_CURRENT_LIST_DIR}/InstallManager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InstallManagerImpl.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MetaPreres.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Resource.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResourceContainer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResourceLoader.cpp

@@ -24,12 +24,14 @@
 #include "engine/events/EventBroadcaster.h"
 #include "engine/factory/EngineBaseObjectFactory.h"
 #include "engine/file/FileManager.h"
+#include "engine/file/HttpFile/HTTPFileServiceProvider.h"
 #include "engine/localisation/LocalisationManager.h"
 #include "engine/particles/QAN_ParticleGenerator.h"
 #include "engine/resources/DlcManager.h"
 #include "engine/resources/InstallManager.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/TemplateDatabase.h"
+#include "engine/rewards/RewardManager.h"
 #include "engine/scene/AliasManager.h"
 #include "engine/sound/AuloInterface.h"
 #include "engine/scene/WorldManager.h"
@@ -171,7 +173,7 @@ const Step s_initSteps[] = {
     QAN_STEP("UITextManager", create(s.m_UITextManager, MemoryId::mId_Singleton, "UITextManager")),
     QAN_STEP("ContextIconsManager", create(s.m_ContextIconsManager, MemoryId::mId_Singleton, "ContextIconsManager")),
     QAN_STEP("WorldManager", create(s.m_WorldManager, MemoryId::mId_Singleton, "WorldManager")),
-    QAN_MISSING("RewardManager"),
+    QAN_STEP("RewardManager", create(s.m_RewardManager, MemoryId::mId_Singleton, "RewardManager")),
     QAN_STEP("OLM_PeltaInterface", create(s.m_OLM_PeltaInterface, MemoryId::mId_Singleton, "OLM_PeltaInterface")),
     QAN_STEP("AliasManager", create(s.m_AliasManager, MemoryId::mId_Singleton, "AliasManager")),
     QAN_STEP("UVAtlasManager", create(s.m_AtlasManager, MemoryId::mId_Singleton, "UVAtlasManager")),
@@ -196,7 +198,7 @@ const Step s_destroySteps[] = {
     QAN_KEEP("ActorsManager", m_ActorsManager),
     QAN_STEP("TapeFileWatcher", release(s.m_TapeFileWatcher)),
     QAN_KEEP("RewardAdapter", m_RewardAdapter),
-    QAN_KEEP("RewardManager", m_RewardManager),
+    QAN_STEP("RewardManager", release(s.m_RewardManager)),
     QAN_STEP("SoundManager", destroyAndRelease(s.m_SoundManager)),
     QAN_STEP("SoundAdapter", destroyAndRelease(s.m_SoundAdapter)),
     QAN_KEEP("RegionsManager", m_RegionsManager),
@@ -226,7 +228,7 @@ const Step s_destroySteps[] = {
     QAN_STEP("AuloInterface", release(s.m_AuloInterface)),
     QAN_STEP("FileManager", release(s.m_FileManager)),
     QAN_STEP("DlcManager", release(s.m_DlcManager)),
-    QAN_KEEP("HTTPFileServiceProvider", m_httpFileServiceProvider),
+    QAN_STEP("HTTPFileServiceProvider", release(s.m_httpFileServiceProvider)),
     QAN_STEP("TrackingAdapter", release(s.m_trackingAdapter)),
     QAN_STEP("UnlockAdapter", release(s.m_unlockAdapter)),
     QAN_KEEP("ProfanityAdapter", m_profanityAdapter),

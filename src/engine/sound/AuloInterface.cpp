@@ -7,6 +7,7 @@
 #include "core/system/Thread.h"
 #include "core/system/ThreadSettings.h"
 #include "engine/AdaptersInterfaces/ThreadManager.h"
+#include "engine/sound/ReadFileStream.h"
 #include "platform/ax/ax.h"
 #include "platform/sysconf/sysconf.h"
 
@@ -65,6 +66,8 @@ AuloInterface::AuloInterface()
 {
     aulo::Thread::setClient(&s_auloEngineThreads);
     m_initializer = std::make_unique<aulo::Initializer>(&m_allocator, STREAM_BUFFER_SECONDS, STREAM_BUFFER_SECONDS);
+    if (aulo::Engine* engine = m_initializer->getEngine())
+        engine->setStreamCreator(this);
 }
 
 AuloInterface::~AuloInterface()
@@ -87,5 +90,9 @@ void AuloInterface::initLowLevelAudio(void* axBuffer)
 }
 
 void AuloInterface::uninitLowLevelAudio() { m_initializer->uninitAudio(); }
+
+ReadFileStream* AuloInterface::createReadFileStream() { return aulo::AuloHelperNew<ReadFileStream>(); }
+
+void AuloInterface::destroyReadFileStream(ReadFileStream* stream) { aulo::AuloHelperDelete(stream); }
 
 } // namespace QAN

@@ -3,21 +3,20 @@
 // The engine's binding of the audio library: its allocator, its threads on
 // the engine's thread manager, and the console set-up of the voice library.
 
+#include "AuloEngine/Engine/Engine.h"
 #include "core/TemplateSingleton.h"
 #include "core/Types.h"
 #include "engine/sound/AuloAllocator.h"
 
 #include <memory>
 
-namespace aulo
-{
-class Initializer;
-}
-
 namespace QAN
 {
 
-class AuloInterface : public TemplateSingleton<AuloInterface>
+class ReadFileStream;
+
+// Also the engine's stream creator: the library's file streams come from here.
+class AuloInterface : public TemplateSingleton<AuloInterface>, public aulo::StreamCreator
 {
 public:
     // The data-header version of the sound files this engine reads.
@@ -32,6 +31,11 @@ public:
     void initLowLevelAudio(void* axBuffer);
     void uninitLowLevelAudio();
     AuloAllocator& getAllocator() { return m_allocator; }
+
+    // A closed file stream from the library's memory (null without it); give
+    // it back with destroyReadFileStream.
+    static ReadFileStream* createReadFileStream();
+    static void destroyReadFileStream(ReadFileStream* stream);
 
 private:
     AuloAllocator m_allocator;

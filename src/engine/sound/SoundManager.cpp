@@ -1,13 +1,16 @@
 #include "engine/sound/SoundManager.h"
 
+#include "core/memory/Memory.h"
 #include "engine/AdaptersInterfaces/SoundAdapter.h"
 #include "engine/sound/SoundModifier.h"
+#include "engine/sound/musictrack/MusicTrackManager.h"
 
 namespace QAN
 {
 
 SoundManager::~SoundManager()
 {
+    adoptMusicTrackManager(nullptr);
     if (&SoundModifier::getFactory() == &m_soundModifierFactory)
         SoundModifier::setFactory(nullptr);
 }
@@ -16,6 +19,8 @@ void SoundManager::init(int soundAvailable)
 {
     m_initialised = 1;
     m_soundAvailable = soundAvailable ? 1 : 0;
+    if (!m_musicTrackManager)
+        m_musicTrackManager = new (MemoryId::mId_AudioEngine) MusicTrackManager();
     SoundModifier::setFactory(&m_soundModifierFactory);
 }
 
@@ -25,6 +30,15 @@ void SoundManager::destroy()
         SoundModifier::setFactory(nullptr);
     m_initialised = 0;
     m_soundAvailable = 0;
+    adoptMusicTrackManager(nullptr);
+}
+
+void SoundManager::adoptMusicTrackManager(MusicTrackManager* manager)
+{
+    if (manager == m_musicTrackManager)
+        return;
+    deleteCategory(m_musicTrackManager);
+    m_musicTrackManager = manager;
 }
 
 void SoundManager::setMasterVolumeDecibel(f32 dB)
@@ -38,8 +52,11 @@ void SoundManager::setMasterVolumeDecibel(f32 dB)
 
 void SoundManager::update(f32 dt)
 {
-    if (m_initialised)
-        m_updatedTime += dt;
+    if (!m_initialised)
+        return;
+    m_updatedTime += dt;
+    if (m_musicTrackManager)
+        m_musicTrackManager->update(dt);
 }
 
 void SoundManager::staticUpdate(f32 dt)

@@ -7,6 +7,7 @@
 namespace QAN
 {
 
+class MusicTrackManager;
 class SoundAdapter;
 
 // The sound manager: buses, mixes and music over the sound adapter. It runs
@@ -21,7 +22,10 @@ public:
     SoundManager() = default;
     ~SoundManager() override;
 
+    // Creates the music-track manager (when there is none yet) and publishes
+    // the sound-modifier factory.
     void init(int soundAvailable);
+    // Deletes the music-track manager and withdraws the modifier factory.
     void destroy();
     void fastDestroy() { destroy(); }
     bool isInitialised() const { return m_initialised != 0; }
@@ -41,11 +45,18 @@ public:
     // With a sound manager: its update, then the adapter's when it is ready.
     static void staticUpdate(f32 dt);
 
+    // Null before init and after destroy.
+    MusicTrackManager* getMusicTrackManager() const { return m_musicTrackManager; }
+    // Replaces the music-track manager by one made with the categorised new
+    // (or by none); the sound manager owns it from then on.
+    void adoptMusicTrackManager(MusicTrackManager* manager);
+
 private:
     int m_initialised = 0;
     int m_soundAvailable = 0;
     f32 m_masterVolumeDB = 0.0f;
     f64 m_updatedTime = 0.0;
+    MusicTrackManager* m_musicTrackManager = nullptr;
     ObjectFactory m_soundModifierFactory{"SoundModifier"};
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Types.h"
+#include "gameplay/Player.h"
 
 namespace QAN
 {
@@ -10,6 +11,8 @@ namespace QAN
 class GameManager
 {
 public:
+    static constexpr u32 MaxLocalPlayers = 4;
+
     GameManager();
     virtual ~GameManager();
 
@@ -24,13 +27,26 @@ public:
     u32 getMenuLoadCount() const { return m_menuLoads; }
     u32 getUpdateCount() const { return m_updates; }
 
+    // The controller that owns the pause, -1 when nobody does.
+    s32 getIndexPauseOwner() const { return m_indexPauseOwner; }
+    void setIndexMainPauseOwner(u32 controllerIndex) { m_indexPauseOwner = s32(controllerIndex); }
+    // The local player playing with that controller, or null.
+    Player* getLocalPlayerFromControllerId(u32 controllerId);
+    // Connects the player of that index to the controller, or (connect
+    // false) leaves the player without one. An index out of range does nothing.
+    virtual void changePlayerConnection(bool connect, u32 playerIndex, u32 controllerId, s32 flag);
+
     s32 m_isInPause = 0;
+    // The main player's controller, which the statistics are read for.
+    u32 m_mainIndexPlayerControllerId = 0;
 
     static GameManager* s_instance;
 
 private:
     u32 m_menuLoads = 0;
     u32 m_updates = 0;
+    s32 m_indexPauseOwner = -1;
+    Player m_players[MaxLocalPlayers];
 };
 
 } // namespace QAN

@@ -5,6 +5,8 @@
 #include "engine/display/View.h"
 #include "engine/events/EngineEvents.h"
 #include "engine/events/EventBroadcaster.h"
+#include "engine/tapes/ClipFactory.h"
+#include "engine/tapes/Tape.h"
 #include "gameplay/Managers/GameManager.h"
 
 namespace QAN
@@ -14,6 +16,8 @@ GameInterface::GameInterface()
 {
     fillEventComponents();
     EventBroadcaster::setEventsFactory(&m_EventFactory);
+    fillSequenceComponents();
+    Tape::setClipFactory(&m_tapeClipFactory);
     ActorComponent::setComponentsFactory(&m_ActorComponentsFactory);
     ActorComponent_Template::setTemplatesFactory(&m_componentsFactory);
 }
@@ -22,6 +26,8 @@ GameInterface::~GameInterface()
 {
     if (EventBroadcaster::getPublishedEventsFactory() == &m_EventFactory)
         EventBroadcaster::setEventsFactory(nullptr);
+    if (Tape::getClipFactory() == &m_tapeClipFactory)
+        Tape::setClipFactory(nullptr);
     if (ActorComponent::getComponentsFactory() == &m_ActorComponentsFactory)
         ActorComponent::setComponentsFactory(nullptr);
     if (ActorComponent_Template::getTemplatesFactory() == &m_componentsFactory)
@@ -31,6 +37,11 @@ GameInterface::~GameInterface()
 void GameInterface::fillEventComponents()
 {
     registerEngineEvents(m_EventFactory);
+}
+
+void GameInterface::fillSequenceComponents()
+{
+    registerTapeClips(m_tapeClipFactory);
 }
 
 void GameInterface::unloadGameResources()

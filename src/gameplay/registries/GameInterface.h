@@ -11,9 +11,10 @@ namespace QAN
 class GameInterface
 {
 public:
-    // Fills the events factory with the engine's event classes and publishes
-    // it to the broadcasters, and the two component factories to the actor
-    // readers, for as long as the interface lives.
+    // Fills the events factory with the engine's event classes and the tape
+    // clip factory with the clip classes, and publishes them (to the
+    // broadcasters and to the tapes), and the two component factories to the
+    // actor readers, for as long as the interface lives.
     GameInterface();
     virtual ~GameInterface();
     GameInterface(const GameInterface&) = delete;
@@ -35,10 +36,15 @@ public:
     // Registers Event and the engine's generic event classes; the game's
     // registrations add the rest.
     void fillEventComponents();
+    // Registers the tape clip classes, in the order cooked tapes expect.
+    void fillSequenceComponents();
 
     // Every event class under its class CRC: broadcasters compare classes
     // through it and cooked event lists are created from it.
     ObjectFactory m_EventFactory{"EventFactory"};
+    // Every tape clip class under its class CRC: cooked tapes create their
+    // clips from it.
+    ObjectFactory m_tapeClipFactory{"TapeClipFactory"};
     // Actor component classes, and their template classes, under their class
     // CRCs: actors and actor templates read their component lists with them.
     ObjectFactory m_ActorComponentsFactory{"ActorComponentsFactory"};

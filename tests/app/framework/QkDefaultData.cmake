@@ -1,9 +1,14 @@
-# Runs the qk program on the project's default data, packed from data/ the
-# way scripts/run packs it: the alias table must load for real.
+# Runs the qk program on the project's default data root (data/ plus what the
+# tools write at build time), packed the way scripts/run packs it: the alias
+# table must load for real.
+#   CASE=alias      the alias table loads
+#   CASE=actions    the localisation table and the action maps load, the
+#                   requested language is chosen, and a scripted remote's
+#                   button press and swing fire their actions
 
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/data ${WORK}/save)
-execute_process(COMMAND ${BUNDLEPACK} pack ${SOURCE}/data ${WORK}/data/bundle_WII.ipk RESULT_VARIABLE rc)
+execute_process(COMMAND ${BUNDLEPACK} pack ${DATA} ${WORK}/data/bundle_WII.ipk RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "bundlepack pack failed: ${rc}")
 endif()
@@ -11,11 +16,46 @@ execute_process(COMMAND ${BUNDLEPACK} fat ${WORK}/data/secure_fat.gf ${WORK}/dat
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "bundlepack fat failed: ${rc}")
 endif()
-execute_process(COMMAND ${QK} --headless --frames 5 --data ${WORK}/data --save-dir ${WORK}/save
-                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
+set(args --headless --frames 5 --data ${WORK}/data --save-dir ${WORK}/save)
+if(CASE STREQUAL "actions")
+  # The remote connects about half a second in; A goes down at frame 40 and
+  # the remote swings up at frame 50.
+  file(WRITE ${WORK}/remote.txt
+    "frame 0: remote 0 connect\n"
+    "frame 40: remote 0 press A\n"
+    "frame 43: remote 0 release A\n"
+    "frame 50: remote 0 accel 0 2.5 0\n"
+    "frame 51: remote 0 accel 0 0 0\n"
+    "end 60\n")
+  execute_process(COMMAND ${REMOTE_SCRIPT} ${WORK}/remote.txt ${WORK}/remote.qkrr RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "qk_remote_script failed: ${rc}")
+  endif()
+  set(args --headless --frames 60 --data ${WORK}/data --save-dir ${WORK}/save --replay ${WORK}/remote.qkrr
+           --verbose --language=1)
+endif()
+execute_process(COMMAND ${QK} ${args} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "qk exited with '${rc}'\nstdout:\n${out}\nstderr:\n${err}")
 endif()
 if(NOT out MATCHES "AliasManager: 15 aliases from 'enginedata/common.alias8'")
   message(FATAL_ERROR "qk did not load the default alias table\nstdout:\n${out}\nstderr:\n${err}")
+endif()
+if(CASE STREQUAL "actions")
+  set(log "${out}${err}")
+  # French is in the default table; the log names the language by number.
+  foreach(expected "LocalisationManager: 3 languages from 'enginedata/localisation/localisation.lng'"
+                   "LocalisationManager: language 1 chosen" "ZInputManager: 2 action maps loaded"
+                   # VALIDATE (A pressed) and SHAKE (the swing), pad 0, once each.
+                   "ZInputManager: pad 0 action aa1f7df7 value 1" "ZInputManager: pad 0 action d0a41e48 value 1")
+    string(FIND "${log}" "${expected}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "'${expected}' missing from the log\n${log}")
+    endif()
+  endforeach()
+  string(REGEX MATCHALL "ZInputManager: pad [0-9] action [0-9a-f]+" fired "${log}")
+  list(LENGTH fired count)
+  if(NOT count EQUAL 2)
+    message(FATAL_ERROR "expected exactly two actions, got: ${fired}")
+  endif()
 endif()

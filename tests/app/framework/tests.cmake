@@ -1,6 +1,7 @@
 list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FrameworkTestSupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ApplicationFrameworkTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConductorFrameTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FrameworkOptionsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FixedStepTest.cpp)
 
@@ -39,14 +40,26 @@ endforeach()
 # The program on the project's own default data.
 add_test(NAME QkProgram.LoadsTheDefaultAliasTable
          COMMAND ${CMAKE_COMMAND} -DQK=$<TARGET_FILE:qk> -DBUNDLEPACK=$<TARGET_FILE:bundlepack>
-                 -DSOURCE=${PROJECT_SOURCE_DIR} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/qk_default_data
+                 -DDATA=${QK_DEFAULT_DATA} -DCASE=alias -DWORK=${CMAKE_CURRENT_BINARY_DIR}/qk_default_data
                  -P ${CMAKE_CURRENT_LIST_DIR}/QkDefaultData.cmake)
-set_tests_properties(QkProgram.LoadsTheDefaultAliasTable PROPERTIES TIMEOUT 120)
+# Language and action maps of the default data, actions fired by a remote.
+add_test(NAME QkProgram.DefaultDataLanguageAndActions
+         COMMAND ${CMAKE_COMMAND} -DQK=$<TARGET_FILE:qk> -DBUNDLEPACK=$<TARGET_FILE:bundlepack>
+                 -DREMOTE_SCRIPT=$<TARGET_FILE:qk_remote_script> -DDATA=${QK_DEFAULT_DATA} -DCASE=actions
+                 -DWORK=${CMAKE_CURRENT_BINARY_DIR}/qk_default_actions
+                 -P ${CMAKE_CURRENT_LIST_DIR}/QkDefaultData.cmake)
+set_tests_properties(QkProgram.LoadsTheDefaultAliasTable QkProgram.DefaultDataLanguageAndActions
+                     PROPERTIES TIMEOUT 120)
 # The mix written to a WAV by a headless run, the same bytes every time.
 add_test(NAME QkProgram.AudioOutWritesTheConsoleTimeThatPassed
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkAudioOut.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_audio_out)
 set_tests_properties(QkProgram.AudioOutWritesTheConsoleTimeThatPassed PROPERTIES TIMEOUT 120)
+# A memory-resident sound played through the engine reaches the mix.
+add_test(NAME QkProgram.PlaySoundIsHeardInTheMix
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkPlaySound.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:aulocook> ${CMAKE_CURRENT_BINARY_DIR}/qk_play_sound)
+set_tests_properties(QkProgram.PlaySoundIsHeardInTheMix PROPERTIES TIMEOUT 120)
 # The audio engine started through the sound adapter in a headless run.
 add_test(NAME QkProgram.SoundAdapterDrivesTheAudioEngine
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkSound.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>

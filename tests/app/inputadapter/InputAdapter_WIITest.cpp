@@ -478,3 +478,43 @@ TEST_F(InputAdapterWII, FixedStepFramesMeetTheDeadlinesExactly)
         TearDown();
     }
 }
+
+namespace
+{
+
+// The adapter drives its speaker streamer: on when a remote counts as
+// connected, sound counts by mask, parked by the HOME-button menu, off when
+// the remote goes.
+TEST_F(InputAdapterWII, SpeakerFollowsConnectionMenuAndShutdown)
+{
+    start({{true}, {true}, {false}, {true}, {true}});
+    const WiiSpeaker& speaker = m_input->getSpeaker();
+    EXPECT_TRUE(speaker.isAlarmOn()) << "started with the adapter";
+    frameAt(0.0);
+    EXPECT_EQ(speaker.getState(0), WiiSpeaker::State_OFF) << "not before the remote counts as connected";
+    frameAt(0.6);
+    EXPECT_EQ(speaker.getState(0), WiiSpeaker::State_PLAY_FIRST);
+    EXPECT_TRUE(remote::speakerStats(0).playing);
+
+    m_input->addPlayingSoundInstance(0x3);
+    m_input->addPlayingSoundInstance(0x1);
+    m_input->removePlayingSoundInstance(0x2);
+    m_input->removePlayingSoundInstance(0x2);
+    EXPECT_EQ(speaker.getUserAlive(0), 2u);
+    EXPECT_EQ(speaker.getUserAlive(1), 0u);
+
+    m_input->homeMenuStart();
+    EXPECT_EQ(speaker.getState(0), WiiSpeaker::State_HOME_MENU);
+    EXPECT_FALSE(speaker.isAlarmOn());
+    m_input->homeMenuStop();
+    EXPECT_EQ(speaker.getState(0), WiiSpeaker::State_PLAY_FIRST);
+    EXPECT_TRUE(speaker.isAlarmOn());
+
+    frameAt(0.7);
+    EXPECT_EQ(speaker.getState(0), WiiSpeaker::State_OFF) << "the remote went away";
+    frameAt(0.8);
+    frameAt(1.4);
+    EXPECT_EQ(speaker.getState(0), WiiSpeaker::State_PLAY_FIRST) << "on again after reconnecting";
+}
+
+} // namespace

@@ -1,1 +1,3 @@
-list(APPEND QK_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/SoundAdapterWIITest.cpp)
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/SoundAdapterWIITest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StreamedFileTest.cpp)

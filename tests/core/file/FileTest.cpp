@@ -251,6 +251,25 @@ TEST(FileMemoryShared, CountedReadsCutAtTheEndUncountedReadsAreWhole)
     deleteCategory(file);
 }
 
+TEST(FileMemoryShared, WritesAreWholeOrRefused)
+{
+    FileMemoryShared* file = memoryFile(10);
+    const u8 in[8] = {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7};
+    u32 count = 99;
+    file->seek(4, SEEKMODE_BEGIN);
+    EXPECT_TRUE(file->write(in, 4, &count));
+    EXPECT_EQ(count, 4u);
+    EXPECT_EQ(file->getPosition(), 8u);
+    // Three bytes would pass the end: nothing is written, the position stays.
+    EXPECT_FALSE(file->write(in, 3, &count));
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(file->getPosition(), 8u);
+    EXPECT_TRUE(file->write(in, 2));
+    const u8 expected[10] = {1, 2, 3, 4, 0xA0, 0xA1, 0xA2, 0xA3, 0xA0, 0xA1};
+    EXPECT_EQ(std::memcmp(file->getData(), expected, 10), 0);
+    deleteCategory(file);
+}
+
 TEST(FileMemoryShared, SeeksClampToTheData)
 {
     constexpr s64 Max = std::numeric_limits<s64>::max();

@@ -13,3 +13,8 @@ list(APPEND QK_TEST_SOURCES
 )
 set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/PackedBundles.cpp APPEND PROPERTY
   COMPILE_DEFINITIONS "QK_BUNDLEPACK_PATH=\"$<TARGET_FILE:bundlepack>\"")
+# Files read over HTTP, against servers on 127.0.0.1.
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/../../platform/http/HttpTestServer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HttpFileTest.cpp
+)

@@ -8,3 +8,7 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/UnCompressManagerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InstallManagerTest.cpp
 )
+# The map preload table, written by the engine's own serializer.
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/MetaPreresTest.cpp
+)

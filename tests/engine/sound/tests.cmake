@@ -1,4 +1,6 @@
-# The sound system's cooked records.
+# The sound layer: cooked records, music-track beat maps, their cooked form
+# and playback.
 list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/BusMixTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MusicTrackTest.cpp
 )

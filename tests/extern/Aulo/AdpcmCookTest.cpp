@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -19,18 +20,7 @@ namespace
 {
 
 // A stereo sine made by sox: 440 Hz left, 1000 Hz right, half scale.
-bool soxStereoSine(aulocook::PcmWave& out)
-{
-    const std::string path = ::testing::TempDir() + "aulo_cook_sine.wav";
-    const std::string command = "sox -n -r 32000 -b 16 -c 2 '" + path + "' synth 0.5 sine 440 sine 1000 vol 0.5 2>/dev/null";
-    if (std::system(command.c_str()) != 0)
-        return false;
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::remove(path.c_str());
-    std::string error;
-    return aulocook::readWav(bytes, out, error);
-}
+bool soxStereoSine(aulocook::PcmWave& out) { return aulotest::soxWave("0.5 sine 440 sine 1000 vol 0.5", 32000, 2, out); }
 
 // Signal-to-noise ratio in dB of channel `decodedChannel` of `decoded`
 // against channel `sourceChannel` of `source`.
@@ -121,4 +111,38 @@ TEST(AuloCook, DecoderRefusesDataShorterThanItsHeader)
     }
     EXPECT_EQ(allocator.getUsedSize(), 0u);
     aulo::Memory::uninit();
+}
+
+TEST(AuloCook, WhatCannotBeCookedIsRefusedWithAReason)
+{
+    aulocook::PcmWave three;
+    three.channels = 3;
+    three.sampleRate = 32000;
+    three.samples.assign(42, 0);
+    const std::vector<aulocook::Marker> tooMany(0x10000, aulocook::Marker{0, "m"});
+    const std::vector<aulocook::Marker> longNames(3, aulocook::Marker{0, std::string(0x8000, 'n')});
+    const std::vector<int16_t> pcm(64, 0);
+    const struct
+    {
+        const char* what;
+        std::function<std::vector<uint8_t>(std::string*)> cook;
+        const char* reason;
+    } cases[] = {
+        {"no channels", [&](std::string* e) { return aulocook::cookPcm16(pcm, 0, 32000, {}, 0, e); }, "no channels"},
+        {"65536 markers", [&](std::string* e) { return aulocook::cookPcm16(pcm, 1, 32000, tooMany, 0, e); },
+         "too many markers"},
+        {"names past 64 KB", [&](std::string* e) { return aulocook::cookPcm16(pcm, 1, 32000, longNames, 0, e); },
+         "marker names too long"},
+        {"three ADPCM channels", [&](std::string* e) { return aulocook::cookAdpcm(three, false, {}, 0, e); },
+         "ADPCM containers hold one or two channels"},
+    };
+    for (const auto& c : cases)
+    {
+        std::string error;
+        EXPECT_TRUE(c.cook(&error).empty()) << c.what;
+        EXPECT_EQ(error, c.reason) << c.what;
+    }
+    std::string error = "stale";
+    EXPECT_FALSE(aulocook::cookPcm16(pcm, 1, 32000, {{0, "fits"}}, 0, &error).empty());
+    EXPECT_TRUE(error.empty()) << "a success leaves no reason";
 }

@@ -1,5 +1,6 @@
 #include "AuloTestSupport.h"
 
+#include "AuloEngine/Data/RiffChunkManager.h"
 #include "AuloEngine/Engine/AudioCallbackManager.h"
 #include "AuloEngine/Engine/DvdErrorPauseManager.h"
 #include "AuloEngine/Routing/AuxManager.h"
@@ -17,6 +18,9 @@ TEST(AuloEngine, InitializerBuildsAndTearsDownTheSingletonsThroughTheClientAlloc
         ASSERT_NE(Engine::singleton(), nullptr);
         EXPECT_NE(AudioCallbackManager::singleton(), nullptr);
         EXPECT_NE(DvdErrorPauseManager::singleton(), nullptr);
+        ASSERT_NE(RiffChunkManager::singleton(), nullptr);
+        EXPECT_EQ(RiffChunkManager::singleton()->getNbTypes(), 20u) << "the registry comes with its kinds";
+        EXPECT_NE(RiffChunkManager::singleton()->findType(RiffChunkManager::getTypeIdFromName("datS")), nullptr);
         EXPECT_EQ(Memory::ms_allocator, &allocator);
         EXPECT_GT(allocator.getUsedSize(), 0u) << "the singletons live on the client's heap";
         EXPECT_EQ(Engine::singleton()->getStreamBufferSizeDuration(), 0.5f);
@@ -38,6 +42,7 @@ TEST(AuloEngine, InitializerBuildsAndTearsDownTheSingletonsThroughTheClientAlloc
     EXPECT_EQ(Engine::singleton(), nullptr);
     EXPECT_EQ(AudioCallbackManager::singleton(), nullptr);
     EXPECT_EQ(DvdErrorPauseManager::singleton(), nullptr);
+    EXPECT_EQ(RiffChunkManager::singleton(), nullptr);
     EXPECT_EQ(Memory::ms_allocator, nullptr);
     EXPECT_EQ(allocator.getUsedSize(), 0u) << "everything, the aux manager included, went back";
 }

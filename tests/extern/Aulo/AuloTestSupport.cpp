@@ -1,12 +1,40 @@
 #include "AuloTestSupport.h"
 
+#include <gtest/gtest.h>
+
+#include "WavReader.h"
+
+#include "platform/ax/ax.h"
+
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
 namespace aulotest
 {
+
+bool soxWave(const std::string& synth, u32 rate, u32 channels, aulocook::PcmWave& out)
+{
+    // Test processes run side by side: the name is this process's own.
+    static int s_serial = 0;
+    const std::string path = ::testing::TempDir() + "aulo_sox_" + std::to_string(::getpid()) + "_" +
+                             std::to_string(++s_serial) + ".wav";
+    const std::string command = "sox -n -r " + std::to_string(rate) + " -b 16 -c " + std::to_string(channels) + " '" +
+                                path + "' synth " + synth + " 2>/dev/null";
+    if (std::system(command.c_str()) != 0)
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::remove(path.c_str());
+    std::string error;
+    return aulocook::readWav(bytes, out, error);
+}
 
 namespace
 {
@@ -48,8 +76,19 @@ void* CountingAllocator::mallocAligned(u64 size, u64 alignment, aulo::Memory::Ty
     return countedAlloc(m_used, size, alignment);
 }
 void CountingAllocator::freeAligned(void* p) { countedFree(m_used, p); }
-void* CountingAllocator::mallocMem2Aligned32(u64 size, aulo::Memory::Type) { return countedAlloc(m_used, size, 32); }
-void CountingAllocator::freeMem2Aligned32(void* p) { countedFree(m_used, p); }
+void* CountingAllocator::mallocMem2Aligned32(u64 size, aulo::Memory::Type)
+{
+    if (!m_mem2InArena.load())
+        return countedAlloc(m_used, size, 32);
+    return size <= 0xFFFFFFFFull ? ax::arenaAlloc(u32(size)) : nullptr;
+}
+void CountingAllocator::freeMem2Aligned32(void* p)
+{
+    if (p && ax::arenaOffset(p) != 0)
+        ax::arenaFree(p);
+    else
+        countedFree(m_used, p);
+}
 void CountingAllocator::memcpy(void* dst, const void* src, u64 size) { std::memcpy(dst, src, size); }
 void CountingAllocator::memZero(void* dst, u64 size) { std::memset(dst, 0, size); }
 int CountingAllocator::memcmp(const void* a, const void* b, u64 size) { return std::memcmp(a, b, size); }

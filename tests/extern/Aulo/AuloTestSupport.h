@@ -6,9 +6,19 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
+
+namespace aulocook
+{
+struct PcmWave;
+}
 
 namespace aulotest
 {
+
+// A 16-bit WAV that sox synthesises ("DURATION sine FREQ ..."), read back;
+// false when sox is missing or fails.
+bool soxWave(const std::string& synth, u32 rate, u32 channels, aulocook::PcmWave& out);
 
 // Host heap with a byte count, so tests see what the library leaves behind.
 class CountingAllocator : public aulo::Allocator
@@ -24,6 +34,9 @@ public:
     void memcpy(void* dst, const void* src, u64 size) override;
     void memZero(void* dst, u64 size) override;
     int memcmp(const void* a, const void* b, u64 size) override;
+
+    // Sample memory from the voice library's arena, where voices can read it.
+    std::atomic<bool> m_mem2InArena{false};
 
 private:
     std::atomic<u64> m_used{0};

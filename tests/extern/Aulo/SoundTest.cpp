@@ -1,9 +1,12 @@
+#include "AuloEngine/Data/AudioBuffer.h"
+#include "AuloEngine/Sounds/PCMStreamSource.h"
 #include "AuloEngine/Sounds/SoundBase.h"
 #include "AuloEngine/Sounds/SoundParams.h"
 #include "AuloEngine/Sounds/SoundStreamDataProvider.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace aulo;
@@ -157,4 +160,100 @@ TEST(AuloSound, ProviderPrefetchesThenSwitchesOnceUntilReset)
     EXPECT_EQ(provider.getState(), SoundStreamDataProvider::passedBeginning);
     EXPECT_TRUE(provider.udpateAndChangeSourceWhenPossible(23000)) << "after a reset the next source follows again";
     EXPECT_EQ(provider.prefetches, 2);
+}
+
+namespace
+{
+
+// Writes a running count into every slot it is given, at most `limit`
+// samples a call; `answer`, when set, replaces the honest byte count.
+class RampSource : public PCMStreamSource
+{
+public:
+    explicit RampSource(u32 channels) : PCMStreamSource(channels) {}
+    u64 pullSourceBuffer(AudioBuffer& buffer) override
+    {
+        seenSamples = buffer.m_sampleSize;
+        seenChannels = buffer.m_nbChannels;
+        seenFormat = buffer.m_format;
+        seenOwning = buffer.m_freeBufferOnDelete;
+        const u64 n = std::min<u64>(buffer.m_sampleSize, limit);
+        s16* out = static_cast<s16*>(buffer.m_buffer);
+        for (u64 i = 0; i < n * buffer.m_nbChannels; ++i)
+            out[i] = static_cast<s16>(next++);
+        return answer ? answer : n * 2 * buffer.m_nbChannels;
+    }
+    u64 limit = ~u64(0);
+    u64 answer = 0;
+    u64 seenSamples = 0;
+    u64 seenChannels = 0;
+    AudioBuffer::Format seenFormat = AudioBuffer::float32;
+    bool seenOwning = true;
+    int next = 0;
+};
+
+} // namespace
+
+TEST(AuloPcmStreamSource, FormatRecordForOneAndTwoChannels)
+{
+    for (u32 n : {1u, 2u})
+    {
+        SCOPED_TRACE(n);
+        RampSource source(n);
+        const WaveData& wave = source;
+        tWAVEFORMATEX f{};
+        ASSERT_TRUE(wave.getFormat(f)) << "readable like a container's record";
+        EXPECT_EQ(f.wFormatTag, WaveData::formatPcm16);
+        EXPECT_EQ(f.nChannels, n);
+        EXPECT_EQ(f.nSamplesPerSec, 32000u);
+        EXPECT_EQ(f.nAvgBytesPerSec, 64000u * n);
+        EXPECT_EQ(f.nBlockAlign, 2 * n);
+        EXPECT_EQ(f.wBitsPerSample, 16u);
+        EXPECT_EQ(f.cbSize, 0u);
+        EXPECT_EQ(wave.getChunkSize("fmt "), 20u);
+        EXPECT_EQ(wave.getChunkData("datS"), nullptr);
+        EXPECT_EQ(wave.getChunkSize("data"), 0u);
+        EXPECT_EQ(wave.getChunkData(nullptr), nullptr);
+    }
+}
+
+TEST(AuloPcmStreamSource, PullsWholeFramesCountsThemAndHasNoEnd)
+{
+    RampSource source(2);
+    std::vector<s16> buffer(1000, -1);
+    const struct
+    {
+        u64 bytes, limit, answer;
+        u64 expectedBytes, expectedPosition;
+    } pulls[] = {
+        {1003, ~u64(0), 0, 1000, 250},   // a partial frame is not asked for
+        {400, 60, 0, 240, 310},          // the source gave fewer samples
+        {3, ~u64(0), 0, 0, 310},         // less than one frame
+        {800, ~u64(0), 1u << 20, 800, 510}, // a source that claims too much is held to the buffer
+    };
+    for (const auto& p : pulls)
+    {
+        SCOPED_TRACE(p.bytes);
+        source.limit = p.limit;
+        source.answer = p.answer;
+        EXPECT_EQ(source.pullData(buffer.data(), p.bytes), p.expectedBytes);
+        EXPECT_EQ(source.seenSamples, p.bytes / 4);
+        EXPECT_EQ(source.seenChannels, 2u);
+        EXPECT_EQ(source.seenFormat, AudioBuffer::pcm16);
+        EXPECT_FALSE(source.seenOwning) << "the voice's buffer stays the voice's";
+        EXPECT_EQ(source.getCurrentSamplePosition(), p.expectedPosition);
+    }
+    EXPECT_EQ(buffer[0], 500 + 120) << "each pull writes from the start of the buffer";
+
+    const u64 endless = u64(1) << 48;
+    EXPECT_EQ(source.getRemainingByteSize(), endless);
+    EXPECT_EQ(source.getEntireByteSize(), endless);
+    EXPECT_EQ(source.getEntireSampleSize(), endless);
+    EXPECT_FALSE(source.isReadyToStart());
+    EXPECT_EQ(source.getClientData(), 0u);
+    EXPECT_EQ(source.getByteBlockPosition(10), 40u);
+    EXPECT_TRUE(source.isFirstBuffer(0));
+    EXPECT_FALSE(source.isFirstBuffer(1));
+    EXPECT_EQ(source.getSampleOffsetInBuffer(10, 100), 60u);
+    EXPECT_FALSE(source.udpateAndChangeSourceWhenPossible(1000000)) << "an endless source never switches";
 }

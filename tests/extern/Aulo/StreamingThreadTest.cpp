@@ -35,11 +35,11 @@ struct LogStream : SeekableStream
         return count;
     }
     void close() override { log.push_back(std::string(1, name) + "close"); }
-    bool seek(u64 p, int) override
+    u64 seek(u64 p, int) override
     {
         log.push_back(std::string(1, name) + "seek" + std::to_string(p));
         position = p;
-        return p <= bytes.size();
+        return position;
     }
     u64 getCurrentPos() const override { return position; }
     u64 getSize() const override { return bytes.size(); }

@@ -3,8 +3,12 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AuloEngineTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AudioCallbackManagerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StreamingThreadTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StreamTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RoutingTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SoundTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BinWaveDataTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AdpcmCookTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BufferSoundTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StreamSoundTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AuloRenderTest.cpp
 )

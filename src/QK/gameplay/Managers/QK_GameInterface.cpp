@@ -3,9 +3,39 @@
 #include "QK/gameplay/Managers/QK_DLCManager.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "core/memory/Memory.h"
+#include "engine/musicband/Conductor.h"
+#include "engine/tracking/PlayerTrackingEvent.h"
+#include "platform/digest/StateDigest.h"
 
 namespace QAN
 {
+
+namespace QK_GameInterfaceImpl
+{
+
+// The conductor's share of the run digest: where each score stands and
+// whether it plays.
+void foldConductorDigest(digest::Hasher& out, void*)
+{
+    const Conductor* conductor = Conductor::getptr();
+    out.u8v(conductor ? 1 : 0);
+    if (!conductor)
+        return;
+    for (u32 type = 0; type < MusicScoreType_Count; ++type)
+    {
+        const MusicScoreTime& beat = conductor->getCurrentBeat(static_cast<MusicScoreType>(type));
+        out.s32v(beat.m_referenceAbsoluteStartBeat);
+        out.f32v(beat.m_referenceLocalBeat);
+        out.u8v(conductor->isPlaying(static_cast<MusicScoreType>(type)) ? 1 : 0);
+    }
+}
+
+} // namespace QK_GameInterfaceImpl
+
+QK_GameInterface::QK_GameInterface()
+{
+    m_EventFactory.RegisterObject<PlayerTrackingEvent>();
+}
 
 QK_GameInterface::~QK_GameInterface()
 {
@@ -14,6 +44,11 @@ QK_GameInterface::~QK_GameInterface()
 
 void QK_GameInterface::init()
 {
+    if (!m_conductor)
+    {
+        m_conductor = new (MemoryId::mId_MusicBand) Conductor();
+        digest::addStream("conductor", &QK_GameInterfaceImpl::foldConductorDigest, nullptr);
+    }
     if (!m_dlcManager)
         m_dlcManager = new (MemoryId::mId_Gameplay) QK_DLCManager();
     if (!m_gameManager)
@@ -26,6 +61,12 @@ void QK_GameInterface::end()
     m_gameManager = nullptr;
     deleteCategory(m_dlcManager);
     m_dlcManager = nullptr;
+    if (m_conductor)
+    {
+        // The stream stays in the digest line; its fold now reads no conductor.
+        deleteCategory(m_conductor);
+        m_conductor = nullptr;
+    }
 }
 
 } // namespace QAN

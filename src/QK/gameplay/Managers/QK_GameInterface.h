@@ -5,23 +5,28 @@
 namespace QAN
 {
 
+class Conductor;
 class QK_DLCManager;
 class QK_GameManager;
 
 // The game's registry object: creates the game's managers at init (the
-// downloaded-song manager, then the game manager) and destroys them at end.
+// conductor, the downloaded-song manager, then the game manager) and destroys
+// them at end.
 class QK_GameInterface : public GameInterface
 {
 public:
-    QK_GameInterface() = default;
+    // Adds the game's event classes to the events factory.
+    QK_GameInterface();
     ~QK_GameInterface() override;
 
     void init() override;
     void end() override;
 
     QK_GameManager* getGameManager() const { return m_gameManager; }
+    Conductor* getConductor() const { return m_conductor; }
 
 private:
+    Conductor* m_conductor = nullptr;
     QK_DLCManager* m_dlcManager = nullptr;
     QK_GameManager* m_gameManager = nullptr;
 };

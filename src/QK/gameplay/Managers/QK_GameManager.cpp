@@ -1,4 +1,33 @@
 #include "QK/gameplay/Managers/QK_GameManager.h"
 
-// Everything of the game manager is still the generic one's; this file keeps
-// the header/source pair.
+#include "QK/gameplay/Managers/QK_PlayerTrackingManager.h"
+#include "engine/AdaptersInterfaces/InputAdapter.h"
+#include "engine/musicband/Conductor.h"
+#include "engine/zinput/ZInputManager.h"
+
+namespace QAN
+{
+
+QK_GameManager::QK_GameManager()
+{
+    // One remote device per pad slot, once for the program's life.
+    ZInputManager* actions = ZInputManager::getptr();
+    InputAdapter* input = InputAdapter::getptr();
+    if (actions && input && actions->getDevices().empty())
+        actions->addWiimote_device(input->getMaxPadCount());
+    QK_PlayerTrackingManager::create();
+}
+
+QK_GameManager::~QK_GameManager()
+{
+    QK_PlayerTrackingManager::destroy();
+}
+
+void QK_GameManager::update(f32 dt)
+{
+    GameManager::update(dt);
+    if (Conductor* conductor = Conductor::getptr())
+        conductor->update();
+}
+
+} // namespace QAN

@@ -6,12 +6,17 @@ namespace QAN
 {
 
 // The game's central manager. Songs, players and flow join it with the game
-// layer; for now it is the generic manager under the game's name.
+// layer; it turns the remotes into input devices when the game starts, and
+// each frame runs the generic manager's update, then the conductor (Menu
+// score, then Gameplay score).
 class QK_GameManager : public GameManager
 {
 public:
-    QK_GameManager() = default;
-    ~QK_GameManager() override = default;
+    // Makes the player-tracking manager, which lives as long as the game.
+    QK_GameManager();
+    ~QK_GameManager() override;
+
+    void update(f32 dt) override;
 };
 
 } // namespace QAN

@@ -1,5 +1,6 @@
 #include "AuloEngine/Data/BinWaveData.h"
 
+
 #include "AuloEngine/Data/RiffChunkManager.h"
 #include "AuloEngine/Data/SeekableStream.h"
 
@@ -10,8 +11,6 @@ namespace aulo
 
 namespace binwave_detail
 {
-u32 loadBigEndian32(const u8* p) { return (u32(p[0]) << 24) | (u32(p[1]) << 16) | (u32(p[2]) << 8) | u32(p[3]); }
-u16 loadBigEndian16(const u8* p) { return u16((u32(p[0]) << 8) | u32(p[1])); }
 
 // The count at the start of a marker or string chunk, or 0 when that many
 // entries of `entrySize` bytes would not fit after it.
@@ -25,8 +24,6 @@ u32 countThatFits(const u8* data, u32 size, u32 entrySize)
 } // namespace binwave_detail
 
 using binwave_detail::countThatFits;
-using binwave_detail::loadBigEndian16;
-using binwave_detail::loadBigEndian32;
 
 BinWaveData::BinWaveData(MemoryBlock::MemoryType memoryType)
     : m_memoryType(memoryType)
@@ -46,7 +43,7 @@ bool BinWaveData::read(SeekableStream& stream)
 {
     reset();
     const u64 size = stream.getSize();
-    if (size == 0 || !stream.seek(0, 0))
+    if (size == 0 || stream.seek(0, SeekableStream::SeekType_Begin) != 0)
         return false;
     if (!m_data.allocateBuffer(size, m_memoryType, m_allocationType))
         return false;
@@ -64,7 +61,7 @@ bool BinWaveData::readOnlyHeader(SeekableStream& stream)
 {
     reset();
     u8 header[kHeaderSize];
-    if (!stream.seek(0, 0) || stream.stream(header, kHeaderSize) != kHeaderSize)
+    if (stream.seek(0, SeekableStream::SeekType_Begin) != 0 || stream.stream(header, kHeaderSize) != kHeaderSize)
         return false;
     if (std::memcmp(header, "AULO", 4) != 0)
         return false;
@@ -165,21 +162,6 @@ u32 BinWaveData::getChunkSize(const char* name) const
 {
     BinChunk chunk{};
     return getBinChunk(RiffChunkManager::getTypeIdFromName(name), chunk) ? chunk.m_size : 0;
-}
-
-bool BinWaveData::getFormat(WaveFormat& out) const
-{
-    const u8* p = getChunkData("fmt ");
-    if (!p || getChunkSize("fmt ") < kWaveFormatSize)
-        return false;
-    out.wFormatTag = loadBigEndian16(p);
-    out.nChannels = loadBigEndian16(p + 2);
-    out.nSamplesPerSec = loadBigEndian32(p + 4);
-    out.nAvgBytesPerSec = loadBigEndian32(p + 8);
-    out.nBlockAlign = loadBigEndian16(p + 12);
-    out.wBitsPerSample = loadBigEndian16(p + 14);
-    out.cbSize = loadBigEndian16(p + 16);
-    return true;
 }
 
 u64 BinWaveData::getDataSize() const

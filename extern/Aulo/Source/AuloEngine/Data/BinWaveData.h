@@ -40,23 +40,7 @@ public:
         u32 m_offset;
         u32 m_size;
     };
-    // The "fmt " record, host order.
-    struct WaveFormat
-    {
-        u16 wFormatTag;
-        u16 nChannels;
-        u32 nSamplesPerSec;
-        u32 nAvgBytesPerSec;
-        u16 nBlockAlign;
-        u16 wBitsPerSample;
-        u16 cbSize;
-    };
-    static const u32 kWaveFormatSize = 18;
-    enum FormatTag : u16
-    {
-        formatPcm16 = 1,
-        formatDspAdpcm = 2,
-    };
+    using WaveFormat = tWAVEFORMATEX;
 
     explicit BinWaveData(MemoryBlock::MemoryType memoryType = MemoryBlock::ms_nativeMemoryType);
     ~BinWaveData() override;
@@ -75,8 +59,6 @@ public:
     const u8* getChunkData(const char* name) const override;
     u32 getChunkSize(const char* name) const override;
 
-    // False when the file has no usable "fmt " record.
-    bool getFormat(WaveFormat& out) const;
 
     u32 getDataOffset() const { return m_hasHeader ? m_header.m_dataOffset : 0; }
     u64 getDataSize() const;

@@ -85,6 +85,26 @@ bool AudioCallbackManager::unregisterPostCallback(PostCallback* callback)
     return postRegistration(callback, PrePostProcessRegistrationCommand::removePostCallback);
 }
 
+void AudioCallbackManager::forgetObject(AudioCallbackCommandObject* object, PostCallback* callback)
+{
+    AudioCallbackDisabler disabler;
+    if (object)
+        m_audioCallbackCommandObjectCommandArray.forEachPending([object](AudioCallbackCommandObjectCommand& command) {
+            if (command.m_object == object)
+                command.m_object = nullptr;
+        });
+    if (!callback)
+        return;
+    m_prePostProcessCommandArray.forEachPending([callback](PrePostProcessRegistrationCommand& command) {
+        if (command.m_object == callback)
+            command.m_object = nullptr;
+    });
+    for (PostCallback*& slot : m_postCallbackArray)
+        if (slot == callback)
+            slot = nullptr;
+    callback->m_registered.store(false);
+}
+
 bool AudioCallbackManager::DVDERROR_pauseAllSounds()
 {
     DvdErrorCommand command;

@@ -101,6 +101,11 @@ public:
     bool registerPostCallback(PostCallback* callback);
     bool unregisterPostCallback(PostCallback* callback);
 
+    // An object about to be deleted: its commands still queued are dropped
+    // and, as a post-callback, it leaves the array and any queued
+    // registration at once. Holds the callback out while it runs.
+    void forgetObject(AudioCallbackCommandObject* object, PostCallback* callback);
+
     // Posted from the engine's disc-error thread; run inside the callback.
     bool DVDERROR_pauseAllSounds();
     bool DVDERROR_resumeAllSounds();

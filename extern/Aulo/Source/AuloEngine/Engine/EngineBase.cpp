@@ -1,5 +1,6 @@
 #include "AuloEngine/Engine/EngineBase.h"
 
+#include "AuloEngine/Data/RiffChunkManager.h"
 #include "AuloEngine/Routing/AuxManager.h"
 #include "AuloEngine/Routing/Volume.h"
 #include "AuloEngine/System/AuloMemory.h"
@@ -20,13 +21,18 @@ u32 engineRoundUp256(f64 bytes)
 }
 } // namespace
 
-// The loudness tables live as long as the engine.
-EngineBase::EngineBase() { Volume::createSingleton(); }
+// The chunk-kind registry and the loudness tables live as long as the engine.
+EngineBase::EngineBase()
+{
+    RiffChunkManager::createSingleton();
+    Volume::createSingleton();
+}
 
 EngineBase::~EngineBase()
 {
     destroyAuxManager();
     Volume::destroySingleton();
+    RiffChunkManager::destroySingleton();
 }
 
 u32 EngineBase::getStreamBufferSize(u32 kind, u32 channels) const

@@ -93,6 +93,20 @@ public:
         return &m_current;
     }
 
+    // Reader only, or while the reader cannot run: calls `visit` on each
+    // element posted and not yet taken, in posting order, so it may change it.
+    template <typename Visit>
+    void forEachPending(Visit visit)
+    {
+        for (u32 k = 0; k < m_arraySize; ++k)
+        {
+            const u32 ticket = m_readIndex + k;
+            if (static_cast<u32>(m_stateArray[ticket % m_arraySize].get()) != ticket + 1)
+                return;
+            visit(m_elementArray[ticket % m_arraySize]);
+        }
+    }
+
     u32 getArraySize() const { return m_arraySize; }
     // Posts refused because the ring was full.
     u32 getRefusedCount() const { return static_cast<u32>(m_refusedCount.get()); }

@@ -1,0 +1,2 @@
+# Loading a tape of a few thousand clips, against a copy of its bytes.
+list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/TapeLoadBench.cpp)

@@ -1,0 +1,78 @@
+#pragma once
+
+// The engine's provider of one streamed DSP-ADPCM sound file: the file's
+// non-data part is read once, its sample data streams through the
+// read-ahead streamer on the sound adapter's streaming thread.
+
+#include "AuloEngine/Data/AsyncReadStreamer.h"
+#include "AuloEngine/Data/BinWaveData.h"
+#include "AuloEngine/Data/SeekableStream.h"
+#include "AuloEngine/Data/WaveData.h"
+#include "AuloEngine/Sounds/AdpcmSoundStreamDataProvider.h"
+#include "core/Types.h"
+#include "engine/sound/ReadFileStream.h"
+
+namespace aulo
+{
+class StreamingThread;
+}
+
+namespace QAN
+{
+
+class Path;
+
+class SimpleDataProvider : public aulo::AdpcmSoundStreamDataProvider
+{
+public:
+    SimpleDataProvider();
+    // Waits for the streamer's requests in flight (see AsyncReadStreamer).
+    ~SimpleDataProvider() override;
+
+    // A streamed file: header bit 0 set, an ADPCM "fmt " of one or two
+    // channels, "dspL" (and "dspR"), and its sample data in "datL" (mono) or
+    // "datS" (stereo, frames interleaved) inside the file. The first
+    // `prefetchBytes` of the data are read at once. False, with nothing
+    // kept, for any other file.
+    bool open(const Path& path, aulo::StreamingThread* thread, u64 prefetchBytes);
+    // Closes the stream on the streaming thread and waits for it.
+    void close();
+    bool isOpen() const { return m_open; }
+
+    // Registers the voice that pauses while a read is late.
+    void setSoundToPauseIfStreamIsSlow(aulo::AsyncReadStreamer::SoundToPauseIfStreamIsSlow* sound)
+    {
+        m_streamer.setSoundToPauseIfStreamIsSlow(sound);
+    }
+    const aulo::BinWaveData& getWaveData() const { return m_header; }
+    const aulo::AsyncReadStreamer& getStreamer() const { return m_streamer; }
+
+    void update(bool force) override;
+    u64 pullData(void* buffer, u64 bytes) override;
+    u64 getRemainingByteSize() const override;
+    u64 getEntireByteSize() const override { return m_dataSize; }
+    u64 getEntireSampleSize() const override { return m_sampleCount; }
+    u64 getCurrentSamplePosition() const override;
+    uPtr getClientData() const override { return 0; }
+    bool isReadyToStart() const override { return m_open && m_streamer.isReadyToStart(); }
+    // One file, no source follows it.
+    void prefetchNextStream() override {}
+    void setNextStreamNow() override {}
+    const aulo::DSPADPCM* getDspadpcm(u32 channel) const override;
+
+private:
+    bool openInternal(const Path& path, aulo::StreamingThread* thread, u64 prefetchBytes);
+
+    ReadFileStream m_file;
+    aulo::SeekableStreamPart m_data;
+    aulo::BinWaveData m_header;
+    aulo::MemoryBlock m_prefetch;
+    aulo::DSPADPCM m_dsp[2] = {};
+    u64 m_dataSize = 0;
+    u64 m_sampleCount = 0;
+    bool m_open = false;
+    // Last, so it goes first: it may still have to close the stream above.
+    aulo::AsyncReadStreamer m_streamer;
+};
+
+} // namespace QAN

@@ -1,0 +1,63 @@
+# Tapes as data: the tape template, its clips, the curve sample records and
+# the player classes the clips make.
+qk_library(qan_engine_tapes
+  ${CMAKE_CURRENT_LIST_DIR}/Clip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClipWithActor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClipBlob.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClipFactory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clips/AlphaClip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clips/AnimationClip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clips/ColorClip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clips/FXBaseClip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clips/FXClip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clips/GameplayEventClip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clips/MaterialGraphicClip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clips/MaterialGraphicDiffuseAlphaClip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clips/MaterialGraphicDiffuseColorClip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clips/MaterialGraphicEnableLayerClip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clips/MaterialGraphicUVAnimRotationClip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clips/MaterialGraphicUVRotationClip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clips/MaterialGraphicUVScaleClip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clips/MaterialGraphicUVScrollClip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clips/MaterialGraphicUVTranslationClip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clips/PivotClip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clips/PropertyClipForms.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clips/ProportionClip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clips/RotationClip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clips/ScaleClip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clips/SizeClip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clips/SoundSetClip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clips/SpawnActorClip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clips/TapeLauncherClip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clips/TapeReferenceClip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clips/TextClip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clips/TranslationClip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clipplayers/AlphaClipPlayer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clipplayers/AnimationClipPlayer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clipplayers/ColorClipPlayer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clipplayers/FXClipPlayer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clipplayers/GameplayEventClipPlayer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clipplayers/MaterialGraphicDiffuseAlphaClipPlayer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clipplayers/MaterialGraphicDiffuseColorClipPlayer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clipplayers/MaterialGraphicEnableLayerClipPlayer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clipplayers/MaterialGraphicUVAnimRotationClipPlayer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clipplayers/MaterialGraphicUVRotationClipPlayer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clipplayers/MaterialGraphicUVScaleClipPlayer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clipplayers/MaterialGraphicUVScrollClipPlayer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clipplayers/MaterialGraphicUVTranslationClipPlayer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clipplayers/PivotClipPlayer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clipplayers/ProportionClipPlayer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clipplayers/RotationClipPlayer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clipplayers/ScaleClipPlayer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clipplayers/SizeClipPlayer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clipplayers/SoundSetClipPlayer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clipplayers/SpawnActorClipPlayer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clipplayers/TapeLauncherClipPlayer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clipplayers/TapeReferenceClipPlayer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clipplayers/TextClipPlayer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clipplayers/TranslationClipPlayer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Tape.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TapePlayer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/curvehelper/CurveKeyValue.cpp
+)
+target_link_libraries(qan_engine_tapes PUBLIC qan_engine_templates qan_core)

@@ -1,0 +1,36 @@
+#include "engine/tapes/clips/SizeClip.h"
+
+#include "core/Blob.h"
+#include "core/memory/Memory.h"
+#include "core/serializer/CSerializerObject.h"
+#include "engine/tapes/clipplayers/SizeClipPlayer.h"
+#include "engine/tapes/clips/PropertyClipForms.h"
+
+namespace QAN
+{
+
+QAN_IMPLEMENT_CLIP(SizeClip)
+QAN_IMPLEMENT_CLIP_PLAYING(SizeClip, ClipType::Size, SizeClipPlayer)
+
+void SizeClip::SerializeImpl(CSerializerObject* serializer, u32 flags)
+{
+    QAN_SERIALIZE_PARENT(ClipWithActor);
+    PropertyClipForms::serializeCurves(serializer, flags, {&m_curve_x, &m_curve_y});
+}
+
+void SizeClip::serializeToBlob(Blob* blob) const
+{
+    ClipWithActor::serializeToBlob(blob);
+    PropertyClipForms::curvesToBlob(blob, {&m_curve_x, &m_curve_y});
+}
+
+bool SizeClip::fillFromBlob(Blob* blob)
+{
+    if (!ClipWithActor::fillFromBlob(blob))
+        return false;
+    if (!PropertyClipForms::curvesFromBlob(blob, {&m_curve_x, &m_curve_y}))
+        return false;
+    return !blob->hasFailed();
+}
+
+} // namespace QAN

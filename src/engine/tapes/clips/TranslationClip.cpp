@@ -1,0 +1,36 @@
+#include "engine/tapes/clips/TranslationClip.h"
+
+#include "core/Blob.h"
+#include "core/memory/Memory.h"
+#include "core/serializer/CSerializerObject.h"
+#include "engine/tapes/clipplayers/TranslationClipPlayer.h"
+#include "engine/tapes/clips/PropertyClipForms.h"
+
+namespace QAN
+{
+
+QAN_IMPLEMENT_CLIP(TranslationClip)
+QAN_IMPLEMENT_CLIP_PLAYING(TranslationClip, ClipType::Translation, TranslationClipPlayer)
+
+void TranslationClip::SerializeImpl(CSerializerObject* serializer, u32 flags)
+{
+    QAN_SERIALIZE_PARENT(ClipWithActor);
+    PropertyClipForms::serializeCurves(serializer, flags, {&m_curve_x, &m_curve_y, &m_curve_z});
+}
+
+void TranslationClip::serializeToBlob(Blob* blob) const
+{
+    ClipWithActor::serializeToBlob(blob);
+    PropertyClipForms::curvesToBlob(blob, {&m_curve_x, &m_curve_y, &m_curve_z});
+}
+
+bool TranslationClip::fillFromBlob(Blob* blob)
+{
+    if (!ClipWithActor::fillFromBlob(blob))
+        return false;
+    if (!PropertyClipForms::curvesFromBlob(blob, {&m_curve_x, &m_curve_y, &m_curve_z}))
+        return false;
+    return !blob->hasFailed();
+}
+
+} // namespace QAN

@@ -1,0 +1,39 @@
+// Fuzz entry point of the decoders for downloaded pictures: any bytes given
+// as a JPEG and as a PNG must decode completely or give null, never read or
+// write outside their buffers. A decoded picture's size must match its
+// dimensions.
+// Seeds in corpus/picture were made by ImageMagick from a 6 x 5 blend, e.g.
+//   convert-im6.q16 -size 6x5 gradient:red-blue -quality 60 rgb.jpg
+//   convert-im6.q16 -size 6x5 gradient:red-blue -interlace Plane prog.jpg
+//   convert-im6.q16 -size 6x5 gradient:red-blue -colorspace Gray grey.jpg
+//   convert-im6.q16 -size 6x5 gradient:red-blue -define png:color-type=2 rgb.png
+//   convert-im6.q16 -size 6x5 gradient:red-blue -alpha set -depth 16 -define png:color-type=6 rgba16.png
+//   convert-im6.q16 -size 6x5 gradient:red-blue -interlace PNG -define png:color-type=6 interlaced.png
+
+#include "engine/imageprocessing/ImageProcessing.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace
+{
+void checkAndFree(QAN::ImageProcessing::ImageInfo* info, uint64_t bytesPerPixel)
+{
+    if (!info)
+        return;
+    if (uint64_t(info->width) * info->height * bytesPerPixel != info->length)
+        std::abort();
+    QAN::ImageProcessing::freeImageInfo(info);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 0xFFFFFFFFu)
+        return 0;
+    const auto count = static_cast<u32>(size);
+    checkAndFree(QAN::ImageProcessing::JPEGtoRGB(data, count), 3);
+    checkAndFree(QAN::ImageProcessing::PNGtoRGBA(data, count), 4);
+    return 0;
+}
