@@ -317,7 +317,10 @@ TEST_F(ResourceManagerTest, OwnersOnOtherThreadsWhileFramesRun)
         m_manager.synchronize(Frame);
     first.join();
     second.join();
-    for (int i = 0; i < 40 && m_manager.getResourceCount(ResourceType_Sound) > 0; ++i)
+    // A batch the loader finished in the last frame is handed over in the
+    // next one: run frames until both the resources and the work are gone.
+    for (int i = 0; i < 40 && (m_manager.getResourceCount(ResourceType_Sound) > 0 || m_manager.getPendingWorkCount() > 0);
+         ++i)
         frame(0.5f);
     // A damaged file in error is kept until its error is cleared.
     const ResourceID damaged = m_manager.findResource(URI(Path("res/damaged.snd")), ResourceType_Sound);
