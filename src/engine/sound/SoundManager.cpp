@@ -3,6 +3,7 @@
 #include "AuloEngine/Engine/AudioCallbackManager.h"
 #include "AuloEngine/Routing/FilterParams.h"
 #include "AuloEngine/Routing/ReverbParams.h"
+#include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "core/strings/String8.h"
 #include "engine/AdaptersInterfaces/InputAdapter.h"
@@ -195,6 +196,10 @@ void SoundManager::init(int soundAvailable)
         }
     init(soundAvailable, config);
     m_configRequested = requested;
+    if (config)
+        QAN_LOG_INFO("SoundManager: %u buses from '%s'", m_buses.size(), m_configPath.toString8().cStr());
+    else if (soundAvailable)
+        QAN_LOG_INFO("SoundManager: no sound configuration; no bus");
 }
 
 void SoundManager::init(int soundAvailable, const SoundConfig_Template* config)
