@@ -6,6 +6,7 @@ qk_library(qan_engine_services
   AdaptersInterfaces/VexoAdapter.cpp
   animation/AnimManager.cpp
   animation3D/Animation3DPlayer.cpp
+  animation3D/ProceduralInputData.cpp
   localisation/LocalisationManager.cpp
   localisation/LocalisationTemplate.cpp
   localisation/SafeFormat.cpp
@@ -21,7 +22,11 @@ qk_library(qan_engine_services
   sound/MetronomeManager.cpp
   sound/ReadFileStream.cpp
   sound/SimpleDataProvider.cpp
+  sound/PCMSourceManager.cpp
+  sound/SoundConfig_Template.cpp
+  sound/SoundInstance.cpp
   sound/SoundManager.cpp
+  sound/SoundModifiers.cpp
   sound/musictrack/MusicTrackData.cpp
   sound/musictrack/MusicTrackManager.cpp
   sound/musictrack/MusicTrackStructure.cpp
@@ -38,4 +43,4 @@ qk_library(qan_engine_services
   zinput/ZInputManager_Template.cpp
   zinput/wii/ZWiimote_wii.cpp
 )
-target_link_libraries(qan_engine_services PUBLIC aulo qan_engine_sounddata qk_platform_ax qk_platform_sysconf qan_engine_display qan_engine_templates qan_engine_movegesture qan_engine_resources qan_engine_vexo qan_engine_file qan_engine_adaptersinterfaces qk_platform_digest qan_core)
+target_link_libraries(qan_engine_services PUBLIC aulo qan_engine_sounddata qan_engine_events qk_platform_ax qk_platform_sysconf qan_engine_display qan_engine_templates qan_engine_movegesture qan_engine_resources qan_engine_vexo qan_engine_file qan_engine_adaptersinterfaces qk_platform_digest qan_core)

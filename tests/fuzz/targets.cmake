@@ -29,3 +29,4 @@ qk_fuzz_target(picture ${CMAKE_CURRENT_LIST_DIR}/PictureFuzz.cpp qan_engine_imag
 qk_fuzz_target(meta_preres ${CMAKE_CURRENT_LIST_DIR}/MetaPreresFuzz.cpp qan_engine_resources qan_core)
 qk_fuzz_target(http_reply ${CMAKE_CURRENT_LIST_DIR}/HttpReplyFuzz.cpp qk_platform_http)
 qk_fuzz_target(reward_list ${CMAKE_CURRENT_LIST_DIR}/RewardListFuzz.cpp qan_engine_tracking qan_core)
+qk_fuzz_target(sound_config ${CMAKE_CURRENT_LIST_DIR}/SoundConfigFuzz.cpp qan_engine_services qan_core)

@@ -6,6 +6,8 @@
 #include "engine/TemplateManager/TemplatePickable.h"
 #include "engine/resources/TemplateDatabase.h"
 #include "engine/scene/AliasManager.h"
+#include "engine/sound/SoundConfig_Template.h"
+#include "engine/sound/SoundModifiers.h"
 #include "engine/zinput/ZInputConfig_Template.h"
 #include "engine/zinput/ZInputManager_Template.h"
 
@@ -232,6 +234,197 @@ bool parseActionMap(const std::vector<Statement>& list, QAN::ZInputManager_Templ
     return true;
 }
 
+bool parseFilterType(const std::string& text, QAN::FilterType& type)
+{
+    static const char* const names[] = {"LowPass", "HighPass", "None", "BandPass"};
+    for (u32 i = 0; i < 4; ++i)
+        if (text == names[i])
+            return type = QAN::FilterType(i), true;
+    u32 value = 0;
+    if (!parseNumber(text, value))
+        return false;
+    type = QAN::FilterType(value);
+    return true;
+}
+
+// One "key=value" option of a bus or mix statement; false for an unknown key
+// or a bad value.
+bool busOption(const std::string& key, const std::string& value, QAN::BusDef& bus)
+{
+    if (key == "out")
+        return bus.m_outputs.push_back(QAN::StringID(value.c_str())), true;
+    if (key == "volume")
+        return parseFloat(value, bus.m_volume);
+    if (key == "frequency")
+        return parseFloat(value, bus.m_filterFrequency);
+    if (key == "filter")
+        return parseFilterType(value, bus.m_filterType);
+    if (key == "devices")
+        return parseNumber(value, bus.m_outDevices);
+    return false;
+}
+
+bool mixOption(const std::string& key, const std::string& value, QAN::BusMix& mix)
+{
+    if (key == "priority")
+        return parseNumber(value, mix.m_priority);
+    if (key == "duration")
+        return parseFloat(value, mix.m_duration);
+    if (key == "fadeIn")
+        return parseFloat(value, mix.m_fadeIn);
+    if (key == "fadeOut")
+        return parseFloat(value, mix.m_fadeOut);
+    return false;
+}
+
+// A modifier kind with its defaults, then its limits or factor when given.
+QAN::SoundModifier* makeModifier(const Statement& s, std::string& error)
+{
+    QAN::ObjectFactory& factory = QAN::SoundModifier::getFactory();
+    QAN::SoundModifier* modifier = factory.CreateObject<QAN::SoundModifier>(QAN::classCRC(s.words[1].c_str()));
+    if (!modifier)
+        return error = at(s, "unknown modifier kind '" + s.words[1] + "'"), nullptr;
+    for (size_t w = 2; w < s.words.size(); ++w)
+    {
+        std::string k, v;
+        f32 value = 0.f;
+        bool ok = actionMapOption(s, s.words[w], k, v, error) && parseFloat(v, value);
+        if (ok)
+        {
+            if (auto* z = dynamic_cast<QAN::ZRollOff*>(modifier))
+                ok = (k == "min" && (z->m_distanceMin = value, true)) || (k == "max" && (z->m_distanceMax = value, true));
+            else if (auto* r = dynamic_cast<QAN::ScreenRollOff*>(modifier))
+                ok = (k == "min" && (r->m_distanceMin = value, true)) || (k == "max" && (r->m_distanceMax = value, true));
+            else if (auto* p = dynamic_cast<QAN::SpatializedPanning*>(modifier))
+                ok = (k == "min" && (p->m_widthMin = value, true)) || (k == "max" && (p->m_widthMax = value, true));
+            else if (auto* d = dynamic_cast<QAN::Doppler*>(modifier))
+                ok = k == "factor" && (d->m_factor = value, true);
+            else if (auto* f = dynamic_cast<QAN::SoundPassFilterControl*>(modifier))
+                ok = k == "frequency" && (f->m_frequency = value, true);
+            else
+                ok = false;
+        }
+        if (!ok)
+        {
+            QAN::deleteCategory(modifier);
+            return error = at(s, "bad option '" + s.words[w] + "'"), nullptr;
+        }
+    }
+    return modifier;
+}
+
+bool parseSoundConfig(const std::vector<Statement>& list, QAN::SoundConfig_Template& t, std::string& error)
+{
+    // Where "mixbus" statements go: the last mix, or the headphone mix.
+    QAN::BusMix* currentMix = nullptr;
+    for (size_t i = 1; i < list.size(); ++i)
+    {
+        const Statement& s = list[i];
+        const std::string& key = s.words[0];
+        size_t firstOption = 2;
+        if (key == "pauseFade")
+        {
+            if (s.words.size() != 3 || !parseFloat(s.words[1], t.m_pauseFadeIn) || !parseFloat(s.words[2], t.m_pauseFadeOut))
+                return error = at(s, "expected 'pauseFade <in> <out>'"), false;
+            continue;
+        }
+        if (key == "limiter" || key == "track" || key == "pcm")
+        {
+            const size_t want = key == "track" ? 3 : 4;
+            if (s.words.size() != want)
+                return error = at(s, key == "limiter" ? "expected 'limiter <name> <max> <mode>'"
+                                     : key == "track" ? "expected 'track <name> <bus>'"
+                                                      : "expected 'pcm <name> <channels> <bus>'"),
+                       false;
+            if (key == "track")
+            {
+                QAN::MusicTrackDef def;
+                def.m_trackName = QAN::StringID(s.words[1].c_str());
+                def.m_busName = QAN::StringID(s.words[2].c_str());
+                t.m_musicTrackDefs.push_back(def);
+            }
+            else if (key == "limiter")
+            {
+                QAN::LimiterDef def;
+                def.m_name = QAN::StringID(s.words[1].c_str());
+                if (!parseNumber(s.words[2], def.m_maxInstances) || !parseNumber(s.words[3], def.m_mode))
+                    return error = at(s, "limiter counts are numbers"), false;
+                t.m_limiterDefs.push_back(def);
+            }
+            else
+            {
+                QAN::PCMSourceDef def;
+                def.m_name = QAN::StringID(s.words[1].c_str());
+                def.m_busName = QAN::StringID(s.words[3].c_str());
+                if (!parseNumber(s.words[2], def.m_nbChannels))
+                    return error = at(s, "the channel count is a number"), false;
+                t.m_pcmSourceDefs.push_back(def);
+            }
+            continue;
+        }
+        if (key == "modifier")
+        {
+            if (s.words.size() < 2 || t.m_busDefs.empty())
+                return error = at(s, "expected 'modifier <Kind> [min=|max=|factor=|frequency=<f>]' after a bus"), false;
+            QAN::SoundModifier* modifier = makeModifier(s, error);
+            if (!modifier)
+                return false;
+            t.m_busDefs.back().m_modifiers.push_back(modifier);
+            continue;
+        }
+        QAN::BusDef* bus = nullptr;
+        QAN::BusMix* mix = nullptr;
+        if (key == "bus" || key == "mixbus")
+        {
+            if (s.words.size() < 2 || (key == "mixbus" && !currentMix))
+                return error = at(s, "expected '" + key + " <name> [options]'" + (key == "mixbus" ? " after a mix" : "")), false;
+            QAN::BusDef def;
+            def.m_name = QAN::StringID(s.words[1].c_str());
+            QAN::vector<QAN::BusDef>& into = key == "bus" ? t.m_busDefs : currentMix->m_busDefs;
+            into.push_back(def);
+            bus = &into.back();
+        }
+        else if (key == "mix")
+        {
+            if (s.words.size() < 2)
+                return error = at(s, "expected 'mix <name> [options]'"), false;
+            QAN::EventBusMix event;
+            event.m_name = QAN::StringID(s.words[1].c_str());
+            t.m_busMixList.push_back(event);
+            mix = currentMix = &t.m_busMixList.back().m_busMix;
+        }
+        else if (key == "headphonemix")
+        {
+            mix = currentMix = &t.m_headphoneMix;
+            firstOption = 1;
+        }
+        else
+        {
+            return error = at(s, "unknown statement '" + key + "'"), false;
+        }
+        for (size_t w = firstOption; w < s.words.size(); ++w)
+        {
+            std::string k, v;
+            if (!actionMapOption(s, s.words[w], k, v, error))
+                return false;
+            if (!(bus ? busOption(k, v, *bus) : mixOption(k, v, *mix)))
+                return error = at(s, "bad option '" + s.words[w] + "'"), false;
+        }
+    }
+    return true;
+}
+
+// The modifiers a cooked source made: the records only share them.
+void freeCookedModifiers(QAN::SoundConfig_Template& t)
+{
+    for (QAN::BusDef& bus : t.m_busDefs)
+    {
+        for (QAN::SoundModifier* modifier : bus.m_modifiers)
+            QAN::deleteCategory(modifier);
+        bus.m_modifiers.clear();
+    }
+}
+
 bool writeTemplate(QAN::TemplateObj& t, bool loadInPlace, std::vector<u8>& out)
 {
     QAN::vector<u8> bytes;
@@ -252,6 +445,23 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     QAN::TemplatePickable pickable;
     QAN::ZInputConfig_Template inputConfig;
     QAN::ZInputManager_Template actionMap;
+    QAN::SoundConfig_Template soundConfig;
+    // The modifier kinds, for the sound configuration's bus definitions.
+    QAN::ObjectFactory modifiers("SoundModifier");
+    QAN::registerSoundModifiers(modifiers);
+    QAN::ObjectFactory& previousModifiers = QAN::SoundModifier::getFactory();
+    QAN::SoundModifier::setFactory(&modifiers);
+    struct Restore
+    {
+        QAN::ObjectFactory& previous;
+        QAN::ObjectFactory& ours;
+        QAN::SoundConfig_Template& config;
+        ~Restore()
+        {
+            freeCookedModifiers(config);
+            QAN::SoundModifier::setFactory(&previous == &ours ? nullptr : &previous);
+        }
+    } restore{previousModifiers, modifiers, soundConfig};
     QAN::TemplateObj* t = nullptr;
     bool parsed = false;
     if (className == QAN::TemplatePickable::GetClassNameStatic())
@@ -260,6 +470,8 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
         t = &inputConfig, parsed = parseInputConfig(list, inputConfig, error);
     else if (className == QAN::ZInputManager_Template::GetClassNameStatic())
         t = &actionMap, parsed = parseActionMap(list, actionMap, error);
+    else if (className == QAN::SoundConfig_Template::GetClassNameStatic())
+        t = &soundConfig, parsed = parseSoundConfig(list, soundConfig, error);
     else
         return error = at(list[0], "unknown template class '" + className + "'"), false;
     if (!parsed)

@@ -21,7 +21,19 @@
 //   action <name> [inverted=0|1] [scale=<f>]
 //   input <control> <query> [range=<lo>,<hi>] [threshold=<f>] [delay=<f>]
 //                               a binding of the action above
-// Names (controls, queries, actions, maps) are stored as their ids.
+//   class SoundConfig_Template  the sound configuration
+//   bus <name> [out=<bus>] [volume=<dB>] [filter=LowPass|HighPass|None|BandPass|n]
+//       [frequency=<f>] [devices=<mask>]
+//   modifier <Kind> [min=<f>] [max=<f>] [factor=<f>] [frequency=<f>]
+//                               a modifier of the bus above
+//   limiter <name> <max> <mode>
+//   track <name> <bus>          music tracks, in id order
+//   pcm <name> <channels> <bus>
+//   pauseFade <in> <out>        seconds
+//   mix <name> [priority=<n>] [duration=<s>] [fadeIn=<s>] [fadeOut=<s>]
+//   headphonemix [the same options]
+//   mixbus <bus> [the bus options]   a setting of the mix above
+// Names (controls, queries, actions, maps, buses) are stored as their ids.
 //
 // Alias table source: one alias a line, '#' starts a comment.
 //   version <0|1>               optional, first; 1 when absent

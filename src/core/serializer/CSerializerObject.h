@@ -477,6 +477,11 @@ bool CSerializerObject::readPolymorphic(T*& pointer, ObjectFactory& factory, u32
         return false;
     }
     const ObjectFactory::ClassInfo* info = factory.GetClassInfo(crc.getId());
+    if (!info && factory.dropsUnknownClasses())
+    {
+        destroyObject(pointer);
+        return false;
+    }
     if (!info)
     {
         // Nothing in the stream gives the object's length, so it cannot be

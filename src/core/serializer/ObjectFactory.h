@@ -102,6 +102,10 @@ public:
     }
 
     const String8& getName() const { return m_name; }
+    // Lists read with a factory that drops unknown classes lose such an entry
+    // (nothing is read for it) instead of failing the whole read.
+    void setDropsUnknownClasses(bool drop) { m_dropsUnknownClasses = drop; }
+    bool dropsUnknownClasses() const { return m_dropsUnknownClasses; }
     u32 getRegisteredCount() const { return m_objectsRegistered.size(); }
 
     // Every factory except the global one, in creation order.
@@ -118,6 +122,7 @@ public:
     String8 m_name;
     vector<ClassInfo> m_objectsRegistered;
     map<StringID, u32> m_mapping;
+    bool m_dropsUnknownClasses = false;
 
 private:
     struct GlobalTag

@@ -161,6 +161,9 @@ void SoundAdapter::fastDestroy()
 
 void SoundAdapter::setReverbOnAux(const aulo::ReverbParams& params, u32 index, f32 fadeTime)
 {
+    if (m_reverbCalls.size() >= REVERB_LOG_SIZE)
+        m_reverbCalls.removeAt(0);
+    m_reverbCalls.push_back({index, fadeTime, params.m_axParams.m_time});
     if (index >= REVERB_COUNT || !m_reverbArray[index])
         return;
     aulo::Reverb* reverb = m_reverbArray[index];

@@ -2,6 +2,7 @@
 
 #include "core/TemplateSingleton.h"
 #include "core/Types.h"
+#include "core/container/vector.h"
 
 namespace aulo
 {
@@ -46,8 +47,17 @@ public:
     virtual f32 getSoundDuration(const Sound* sound) = 0;
     virtual void setGameOption(int) {}
 
-    // Indices of 3 and more are ignored.
+    // Indices of 3 and more are ignored. Every call is recorded (tests read
+    // what reached the reverbs), the last REVERB_LOG_SIZE kept.
     void setReverbOnAux(const aulo::ReverbParams& params, u32 index, f32 fadeTime);
+    struct ReverbCall
+    {
+        u32 aux;
+        f32 time;
+        f32 axTime; // the console group's decay time, enough to tell parameter sets apart
+    };
+    static constexpr u32 REVERB_LOG_SIZE = 16;
+    const vector<ReverbCall>& getReverbCalls() const { return m_reverbCalls; }
 
     QANStreamingThread* getStreamingThread() const { return m_streamingThread; }
     aulo::Reverb* getReverb(u32 index) const { return index < REVERB_COUNT ? m_reverbArray[index] : nullptr; }
@@ -66,6 +76,7 @@ private:
     void stopAndReleaseThread();
 
     u64 m_updateCount = 0;
+    vector<ReverbCall> m_reverbCalls;
     u32 m_threadWaitMs = THREAD_WAIT_MS;
 };
 

@@ -117,6 +117,79 @@ void EventBusMix::SerializeImpl(CSerializerObject* serializer, u32 flags)
     QAN_SERIALIZE_OBJECT(m_busMix);
 }
 
+QAN_IMPLEMENT_EVENT(EventSetBusVolume)
+void EventSetBusVolume::SerializeImpl(CSerializerObject* serializer, u32 flags)
+{
+    QAN_SERIALIZE_PARENT(Event);
+    EngineEventsImpl::serializeId(serializer, m_bus);
+    QAN_SERIALIZE_MEMBER(m_volume);
+    QAN_SERIALIZE_MEMBER(m_time);
+}
+
+QAN_IMPLEMENT_EVENT(EventSetBusFilter)
+void EventSetBusFilter::SerializeImpl(CSerializerObject* serializer, u32 flags)
+{
+    QAN_SERIALIZE_PARENT(Event);
+    EngineEventsImpl::serializeId(serializer, m_bus);
+    QAN_SERIALIZE_MEMBER(m_frequency);
+    QAN_SERIALIZE_MEMBER(m_filterType);
+}
+
+QAN_IMPLEMENT_EVENT(EventSetBusPitch)
+void EventSetBusPitch::SerializeImpl(CSerializerObject* serializer, u32 flags)
+{
+    QAN_SERIALIZE_PARENT(Event);
+    EngineEventsImpl::serializeId(serializer, m_bus);
+    QAN_SERIALIZE_MEMBER(m_pitch);
+}
+
+QAN_IMPLEMENT_EVENT(EventSetReverbOnAux)
+void EventSetReverbOnAux::SerializeImpl(CSerializerObject* serializer, u32 flags)
+{
+    QAN_SERIALIZE_PARENT(Event);
+    QAN_SERIALIZE_MEMBER(m_aux);
+    QAN_SERIALIZE_MEMBER(m_time);
+    QAN_SERIALIZE_OBJECT(m_params);
+}
+
+QAN_IMPLEMENT_EVENT(EventSetBusAuxFactor)
+void EventSetBusAuxFactor::SerializeImpl(CSerializerObject* serializer, u32 flags)
+{
+    QAN_SERIALIZE_PARENT(Event);
+    EngineEventsImpl::serializeId(serializer, m_bus);
+    QAN_SERIALIZE_MEMBER(m_aux);
+    QAN_SERIALIZE_MEMBER(m_factor);
+}
+
+QAN_IMPLEMENT_EVENT(EventSoundCommand)
+EventSoundCommand::~EventSoundCommand()
+{
+    releaseCommands();
+}
+
+void EventSoundCommand::releaseCommands()
+{
+    if (m_ownsCommands)
+        for (SoundCommand* command : m_commands)
+            deleteCategory(command);
+    m_commands.clear();
+    m_ownsCommands = false;
+}
+
+void EventSoundCommand::SerializeImpl(CSerializerObject* serializer, u32 flags)
+{
+    QAN_SERIALIZE_PARENT(Event);
+    if (serializer->isReading())
+        releaseCommands();
+    QAN_SERIALIZE_CONTAINER_WITH_FACTORY(m_commands, &SoundCommand::getFactory());
+    if (serializer->isReading())
+    {
+        m_ownsCommands = !serializer->m_allocator.isLoadInPlace();
+        if (serializer->hasError())
+            releaseCommands();
+    }
+}
+
 void registerEngineEvents(ObjectFactory& factory)
 {
     factory.RegisterObject<Event>();
@@ -132,6 +205,12 @@ void registerEngineEvents(ObjectFactory& factory)
     factory.RegisterObject<EventQueryBackgroundBoxResizeAllowed>();
     factory.RegisterObject<EventGroupAction>();
     factory.RegisterObject<EventBusMix>();
+    factory.RegisterObject<EventSetBusVolume>();
+    factory.RegisterObject<EventSetBusFilter>();
+    factory.RegisterObject<EventSetBusPitch>();
+    factory.RegisterObject<EventSetReverbOnAux>();
+    factory.RegisterObject<EventSetBusAuxFactor>();
+    factory.RegisterObject<EventSoundCommand>();
 }
 
 } // namespace QAN

@@ -5,6 +5,7 @@
 #include "core/strings/StringID.h"
 #include "engine/events/Event.h"
 #include "engine/sound/BusMix.h"
+#include "engine/sound/SoundCommand.h"
 
 namespace QAN
 {
@@ -156,10 +157,85 @@ public:
     EventBusMix() = default;
     // Copies the bus mix with it (its bus settings share the modifiers).
     EventBusMix(const EventBusMix& other) = default;
+    EventBusMix(EventBusMix&& other) = default;
+    EventBusMix& operator=(const EventBusMix& other) = default;
+    EventBusMix& operator=(EventBusMix&& other) = default;
 
     StringID m_name;
     s32 m_activate = 1;
     BusMix m_busMix;
+};
+
+// Fades a bus to a volume (decibels) over a time (seconds).
+class EventSetBusVolume : public Event
+{
+    QAN_DECLARE_EVENT(EventSetBusVolume, Event)
+
+public:
+    StringID m_bus;
+    f32 m_volume = 0.f;
+    f32 m_time = 0.f;
+};
+
+// Filters a bus (quality 1, over half a second).
+class EventSetBusFilter : public Event
+{
+    QAN_DECLARE_EVENT(EventSetBusFilter, Event)
+
+public:
+    StringID m_bus;
+    f32 m_frequency = 0.f;
+    FilterType m_filterType = FilterType_None;
+};
+
+class EventSetBusPitch : public Event
+{
+    QAN_DECLARE_EVENT(EventSetBusPitch, Event)
+
+public:
+    StringID m_bus;
+    f32 m_pitch = 1.f;
+};
+
+// Sets the reverb of an aux effect, blending over a time (seconds).
+class EventSetReverbOnAux : public Event
+{
+    QAN_DECLARE_EVENT(EventSetReverbOnAux, Event)
+
+public:
+    u32 m_aux = 0;
+    f32 m_time = 0.f;
+    ReverbParams m_params;
+};
+
+// Fades a bus's send to an aux effect (over half a second).
+class EventSetBusAuxFactor : public Event
+{
+    QAN_DECLARE_EVENT(EventSetBusAuxFactor, Event)
+
+public:
+    StringID m_bus;
+    u32 m_aux = 0;
+    f32 m_factor = 0.f;
+};
+
+// A list of sound commands run in order by the sound manager. The event owns
+// the commands it read, unless they were carved from a load-in-place block.
+class EventSoundCommand : public Event
+{
+    QAN_DECLARE_EVENT(EventSoundCommand, Event)
+
+public:
+    EventSoundCommand() = default;
+    EventSoundCommand(const EventSoundCommand&) = delete;
+    EventSoundCommand& operator=(const EventSoundCommand&) = delete;
+    ~EventSoundCommand() override;
+
+    vector<SoundCommand*> m_commands;
+
+private:
+    void releaseCommands();
+    bool m_ownsCommands = false;
 };
 
 // Registers Event and the engine's event classes in `factory`.

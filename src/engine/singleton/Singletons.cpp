@@ -160,7 +160,8 @@ const Step s_initSteps[] = {
     QAN_STEP("DlcManager", create(s.m_DlcManager, MemoryId::mId_Singleton, "DlcManager")),
     QAN_STEP("AnimManager", create(s.m_AnimManager, MemoryId::mId_Singleton, "AnimManager")),
     QAN_MISSING("AuloInterface"),
-    QAN_STEP("SoundManager", create(s.m_SoundManager, MemoryId::mId_Singleton, "SoundManager")),
+    QAN_STEP("SoundManager", create(s.m_SoundManager, MemoryId::mId_Singleton, "SoundManager");
+             if (s.m_SoundManager) s.m_SoundManager->registerEvents(s.m_EventManager)),
     QAN_MISSING("WaypointsManager"),
     QAN_MISSING("RegionsManager"),
     QAN_MISSING("ActorsManager"),

@@ -1,21 +1,24 @@
 #include "engine/sound/SoundModifier.h"
 
+#include "AuloEngine/Routing/FilterParams.h"
 #include "core/serializer/CSerializerObject.h"
 #include "core/serializer/ObjectFactory.h"
-
-#include <atomic>
 
 namespace QAN
 {
 
+void PublishedFactory::withdraw(ObjectFactory* factory)
+{
+    ObjectFactory* expected = factory;
+    m_published.compare_exchange_strong(expected, nullptr);
+}
+
 namespace SoundModifierImpl
 {
-std::atomic<ObjectFactory*> s_factory{nullptr};
-
-ObjectFactory& emptyFactory()
+PublishedFactory& published()
 {
-    static ObjectFactory s_empty("SoundModifier");
-    return s_empty;
+    static PublishedFactory s_factory("SoundModifier");
+    return s_factory;
 }
 } // namespace SoundModifierImpl
 
@@ -28,15 +31,34 @@ void SoundModifier::Serialize(CSerializerObject* serializer, u32 flags)
 
 void SoundModifier::SerializeImpl(CSerializerObject*, u32) {}
 
+f32 SoundModifier::getVolume(const SoundInstance*)
+{
+    return 1.0f;
+}
+
+f32 SoundModifier::getPitch(const SoundInstance*)
+{
+    return 1.0f;
+}
+
+f32 SoundModifier::getPan(const SoundInstance*)
+{
+    return 0.0f;
+}
+
+aulo::FilterParams SoundModifier::getFilterParams(const SoundInstance*)
+{
+    return aulo::FilterParams();
+}
+
 ObjectFactory& SoundModifier::getFactory()
 {
-    ObjectFactory* factory = SoundModifierImpl::s_factory.load();
-    return factory ? *factory : SoundModifierImpl::emptyFactory();
+    return SoundModifierImpl::published().get();
 }
 
 void SoundModifier::setFactory(ObjectFactory* factory)
 {
-    SoundModifierImpl::s_factory.store(factory);
+    SoundModifierImpl::published().set(factory);
 }
 
 } // namespace QAN

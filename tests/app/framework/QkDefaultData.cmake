@@ -1,7 +1,7 @@
 # Runs the qk program on the project's default data root (data/ plus what the
 # tools write at build time), packed the way scripts/run packs it: the alias
 # table must load for real.
-#   CASE=alias      the alias table loads
+#   CASE=alias      the alias table and the sound configuration load
 #   CASE=actions    the localisation table and the action maps load, the
 #                   requested language is chosen, and a scripted remote's
 #                   button press and swing fire their actions
@@ -40,6 +40,10 @@ if(NOT rc EQUAL 0)
 endif()
 if(NOT out MATCHES "AliasManager: 15 aliases from 'enginedata/common.alias8'")
   message(FATAL_ERROR "qk did not load the default alias table\nstdout:\n${out}\nstderr:\n${err}")
+endif()
+# The sound configuration the alias table names gives the program its buses.
+if(NOT out MATCHES "SoundManager: 4 buses from 'enginedata/config/soundconfig.tpl'")
+  message(FATAL_ERROR "qk did not load the default sound configuration\nstdout:\n${out}\nstderr:\n${err}")
 endif()
 if(CASE STREQUAL "actions")
   set(log "${out}${err}")

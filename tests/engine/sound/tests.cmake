@@ -3,4 +3,5 @@
 list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/BusMixTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MusicTrackTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SoundManagerTest.cpp
 )
