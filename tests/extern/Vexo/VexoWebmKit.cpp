@@ -166,16 +166,8 @@ bool HostFileStream::Read(void* buffer, long long size, long long* read)
         *read = 0;
     if (m_fd < 0)
         return false;
-    if (m_faults)
-    {
-        if (m_faults->never.load() || m_faults->failReads.load() > 0)
-        {
-            m_faults->failReads.fetch_sub(1);
-            m_faults->failedReads.fetch_add(1);
-            return false;
-        }
-        m_faults->reads.fetch_add(1);
-    }
+    if (!webmReadAllowed(m_faults))
+        return false;
     const ssize_t got = ::pread(m_fd, buffer, static_cast<size_t>(size), m_pos);
     if (got < 0)
         return false;
@@ -185,10 +177,25 @@ bool HostFileStream::Read(void* buffer, long long size, long long* read)
     return true;
 }
 
-BytesStream::BytesStream(std::vector<unsigned char> bytes, std::string name)
+BytesStream::BytesStream(std::vector<unsigned char> bytes, std::string name, StreamFaults* faults)
     : m_bytes(std::move(bytes))
     , m_name(std::move(name))
+    , m_faults(faults)
 {
+}
+
+bool webmReadAllowed(StreamFaults* faults)
+{
+    if (!faults)
+        return true;
+    if (faults->never.load() || faults->failReads.load() > 0)
+    {
+        faults->failReads.fetch_sub(1);
+        faults->failedReads.fetch_add(1);
+        return false;
+    }
+    faults->reads.fetch_add(1);
+    return true;
 }
 
 bool BytesStream::Open()
@@ -228,7 +235,7 @@ bool BytesStream::Read(void* buffer, long long size, long long* read)
 
 bool BytesStream::CopyLessRead(long long size, vexo::FBuff*& out)
 {
-    if (!m_open)
+    if (!m_open || !webmReadAllowed(m_faults))
         return false;
     const long long n = std::min<long long>(size, static_cast<long long>(m_bytes.size()) - m_pos);
     out = vexo::FBuff::Create(m_bytes.data() + m_pos, n, nullptr);

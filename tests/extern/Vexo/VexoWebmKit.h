@@ -64,11 +64,15 @@ private:
     long long m_pos = 0;
 };
 
+// Applies the faults to one read; false when it must fail.
+bool webmReadAllowed(StreamFaults* faults);
+
 // A clip held in memory: copy-less reads, served inline.
 class BytesStream : public vexo::InStream
 {
 public:
-    explicit BytesStream(std::vector<unsigned char> bytes, std::string name = "bytes.webm");
+    explicit BytesStream(std::vector<unsigned char> bytes, std::string name = "bytes.webm",
+                         StreamFaults* faults = nullptr);
     bool Destroy() override { return true; }
     bool Open() override;
     bool Close() override;
@@ -84,6 +88,7 @@ public:
 private:
     std::vector<unsigned char> m_bytes;
     std::string m_name;
+    StreamFaults* m_faults;
     bool m_open = false;
     long long m_pos = 0;
 };

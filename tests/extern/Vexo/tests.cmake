@@ -7,4 +7,5 @@ list(APPEND QK_TEST_SOURCES
 list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/VexoWebmKit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VexoWebmParserTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VexoWebmReaderTest.cpp
 )
