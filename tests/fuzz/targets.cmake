@@ -26,3 +26,5 @@ qk_fuzz_target(tape_reader ${CMAKE_CURRENT_LIST_DIR}/TapeReaderFuzz.cpp qan_engi
 qk_fuzz_target(picture ${CMAKE_CURRENT_LIST_DIR}/PictureFuzz.cpp qan_engine_imageprocessing qan_core)
 qk_fuzz_target(meta_preres ${CMAKE_CURRENT_LIST_DIR}/MetaPreresFuzz.cpp qan_engine_resources qan_core)
 qk_fuzz_target(http_reply ${CMAKE_CURRENT_LIST_DIR}/HttpReplyFuzz.cpp qk_platform_http)
+qk_fuzz_target(webm_parser ${CMAKE_CURRENT_LIST_DIR}/WebmParserFuzz.cpp vexo)
+target_include_directories(fuzz_webm_parser PRIVATE ${PROJECT_SOURCE_DIR}/extern/Vexo/Vexo/src)
