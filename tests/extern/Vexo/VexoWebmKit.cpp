@@ -1,11 +1,13 @@
 #include "extern/Vexo/VexoWebmKit.h"
 
+#include "private/decoder/webm/Decoder_WebM_Parser.h"
 #include "private/system/Error.h"
 #include "private/system/Memory.h"
 #include "private/system/Thread.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -263,6 +265,70 @@ vexo::CodecConfig webmCodecConfig(uint32_t lineSize, uint32_t lineCount)
     config.m_loadBuffering.m_bufferCount = lineCount;
     config.m_loadBuffering.m_bufferSizeForHttp = 0x10000;
     return config;
+}
+
+bool webmNextFrame(vexo::Decoder_WebM_Parser& parser)
+{
+    for (int attempt = 0; attempt < 5000; ++attempt)
+    {
+        if (parser.AdvanceToNextFrame())
+            return true;
+        if (parser.m_state.m_eof)
+            return false;
+        parser.m_reader.Update();
+        if (attempt > 20)
+            usleep(1000);
+    }
+    ADD_FAILURE() << "the walk never moved on";
+    return false;
+}
+
+WalkedFrame webmTakeFrame(vexo::Decoder_WebM_Parser& parser, long label)
+{
+    WalkedFrame frame;
+    const vexo::Decoder_WebM_Parser::TrackType tt = parser.m_state.m_currentFrame.m_type;
+    frame.video = tt == vexo::Decoder_WebM_Parser::TT_Video;
+    frame.timeMs = std::llround(parser.m_state.m_currentFrame.m_time * 1000.0);
+    const unsigned char* data = nullptr;
+    unsigned long size = 0;
+    EXPECT_TRUE(parser.AcquireFrame(tt, label, data, size));
+    frame.size = static_cast<long long>(size);
+    // A VP8 key frame carries its start code after the 3-byte frame tag.
+    frame.vp8Key = frame.video && size > 6 && (data[0] & 1) == 0 && data[3] == 0x9d && data[4] == 0x01 &&
+                   data[5] == 0x2a;
+    parser.DiscardFrame(tt, label);
+    return frame;
+}
+
+std::vector<WalkedFrame> webmWalk(vexo::Decoder_WebM_Parser& parser)
+{
+    std::vector<WalkedFrame> frames;
+    long label = 0;
+    while (webmNextFrame(parser))
+        frames.push_back(webmTakeFrame(parser, label++));
+    return frames;
+}
+
+void expectFramesMatchProbe(const std::vector<WalkedFrame>& walked, const std::vector<ProbedPacket>& probed)
+{
+    ASSERT_EQ(walked.size(), probed.size());
+    long long blockPos = -1;
+    long long blockPts = 0;
+    for (size_t i = 0; i < probed.size(); ++i)
+    {
+        if (probed[i].pos != blockPos)
+        {
+            blockPos = probed[i].pos;
+            blockPts = probed[i].ptsMs;
+        }
+        EXPECT_EQ(walked[i].video, probed[i].video) << i;
+        EXPECT_EQ(walked[i].size, probed[i].size) << i;
+        EXPECT_EQ(walked[i].timeMs, blockPts) << i;
+        if (probed[i].video)
+        {
+            EXPECT_EQ(walked[i].vp8Key, probed[i].key) << i;
+        }
+    }
 }
 
 } // namespace vexotest

@@ -12,6 +12,11 @@
 #include <string>
 #include <vector>
 
+namespace vexo
+{
+class Decoder_WebM_Parser;
+}
+
 namespace vexotest
 {
 
@@ -105,5 +110,22 @@ struct LibraryServices
 };
 
 vexo::CodecConfig webmCodecConfig(uint32_t lineSize = 0x20000, uint32_t lineCount = 6);
+
+struct WalkedFrame
+{
+    bool video = false;
+    long long timeMs = 0;
+    long long size = 0;
+    bool vp8Key = false;
+};
+// Advances until a frame comes or the clip ends, letting the cache load
+// what a stalled step was waiting for.
+bool webmNextFrame(vexo::Decoder_WebM_Parser& parser);
+// Acquires the current frame under `label`, notes it and discards it.
+WalkedFrame webmTakeFrame(vexo::Decoder_WebM_Parser& parser, long label);
+std::vector<WalkedFrame> webmWalk(vexo::Decoder_WebM_Parser& parser);
+// The walked frames against ffprobe's packets: tracks, sizes, block times
+// (laced frames share their block's) and VP8 key frames.
+void expectFramesMatchProbe(const std::vector<WalkedFrame>& walked, const std::vector<ProbedPacket>& probed);
 
 } // namespace vexotest

@@ -12,58 +12,6 @@ namespace
 using namespace vexotest;
 using Parser = vexo::Decoder_WebM_Parser;
 
-struct WalkedFrame
-{
-    bool video = false;
-    long long timeMs = 0;
-    long long size = 0;
-    bool vp8Key = false;
-};
-
-// Advances until a frame comes or the clip ends, letting the cache load
-// what a stalled step was waiting for.
-bool webmNextFrame(Parser& parser)
-{
-    for (int attempt = 0; attempt < 5000; ++attempt)
-    {
-        if (parser.AdvanceToNextFrame())
-            return true;
-        if (parser.m_state.m_eof)
-            return false;
-        parser.m_reader.Update();
-        if (attempt > 20)
-            usleep(1000);
-    }
-    ADD_FAILURE() << "the walk never moved on";
-    return false;
-}
-
-WalkedFrame webmTakeFrame(Parser& parser, long label)
-{
-    WalkedFrame frame;
-    const Parser::TrackType tt = parser.m_state.m_currentFrame.m_type;
-    frame.video = tt == Parser::TT_Video;
-    frame.timeMs = std::llround(parser.m_state.m_currentFrame.m_time * 1000.0);
-    const unsigned char* data = nullptr;
-    unsigned long size = 0;
-    EXPECT_TRUE(parser.AcquireFrame(tt, label, data, size));
-    frame.size = static_cast<long long>(size);
-    // A VP8 key frame carries its start code after the 3-byte frame tag.
-    frame.vp8Key = frame.video && size > 6 && (data[0] & 1) == 0 && data[3] == 0x9d && data[4] == 0x01 &&
-                   data[5] == 0x2a;
-    parser.DiscardFrame(tt, label);
-    return frame;
-}
-
-std::vector<WalkedFrame> webmWalk(Parser& parser)
-{
-    std::vector<WalkedFrame> frames;
-    long label = 0;
-    while (webmNextFrame(parser))
-        frames.push_back(webmTakeFrame(parser, label++));
-    return frames;
-}
-
 class VexoWebmParserTest : public ::testing::Test
 {
 protected:
@@ -123,24 +71,7 @@ TEST_F(VexoWebmParserTest, WalkGivesTheFramesFfprobeLists)
             open(c.inMemory ? bytesStream(readWholeFile(path)) : fileStream(path));
         parser.m_reader.StartStream();
         const std::vector<WalkedFrame> walked = webmWalk(parser);
-        ASSERT_EQ(walked.size(), probed.size());
-        long long blockPos = -1;
-        long long blockPts = 0;
-        for (size_t i = 0; i < probed.size(); ++i)
-        {
-            if (probed[i].pos != blockPos)
-            {
-                blockPos = probed[i].pos;
-                blockPts = probed[i].ptsMs;
-            }
-            EXPECT_EQ(walked[i].video, probed[i].video) << i;
-            EXPECT_EQ(walked[i].size, probed[i].size) << i;
-            EXPECT_EQ(walked[i].timeMs, blockPts) << i;
-            if (probed[i].video)
-            {
-                EXPECT_EQ(walked[i].vp8Key, probed[i].key) << i;
-            }
-        }
+        expectFramesMatchProbe(walked, probed);
         EXPECT_TRUE(parser.m_state.m_eof);
         m_parser.reset();
     }
