@@ -4,6 +4,10 @@
 #include "core/file/FileServer.h"
 #include "core/file/PersistentFileMemory.h"
 #include "engine/file/BundleManager.h"
+#include "engine/file/HttpFile/WII/HTTPFileServiceProvider_Wii.h"
+#include "online/shop/Wii/NetWorK/Wii/nhttp/NHTTP.h"
+#include "platform/http/HttpTestServer.h"
+#include "platform/http/http.h"
 #include "extern/Vexo/VexoWebmKit.h"
 #include "platform/dvd/dvd.h"
 #include "private/decoder/webm/Decoder_WebM_Parser.h"
@@ -13,7 +17,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using namespace QAN;
 
@@ -193,6 +199,87 @@ TEST_F(VexoInStreamTest, MemoryStreamStaysInsideItsData)
         buffer->Destroy();
     EXPECT_TRUE(stream.Close());
     EXPECT_EQ(stream.GetSize(), 0);
+}
+
+// A download through the HTTP stand-in from a test server that trickles.
+class VexoInStreamHttpTest : public VexoInStreamTest
+{
+protected:
+    void SetUp() override
+    {
+        VexoInStreamTest::SetUp();
+        NHTTP::Startup();
+        http::setIdleTimeoutMilliseconds(5000);
+    }
+    void TearDown() override
+    {
+        NHTTP::Cleanup();
+        http::setIdleTimeoutMilliseconds(30000);
+        VexoInStreamTest::TearDown();
+    }
+    HTTPFileServiceProvider_Wii m_provider;
+    QANTest::ScriptedHttpServer m_server;
+};
+
+TEST_F(VexoInStreamHttpTest, OpensAfterThePreRollAndReportsStreaming)
+{
+    // Larger than the pre-roll: Open returns with the rest still arriving.
+    const std::string body = QANTest::patternBytes(300000);
+    QANTest::ScriptedHttpServer::Reply reply = QANTest::ScriptedHttpServer::ok(body);
+    reply.trickleAfter = 20000;
+    reply.trickleBytes = 8192;
+    reply.trickleMs = 20;
+    m_server.route("/big.webm", reply);
+    VexoInStreamHTTP stream(URL(String8(m_server.url("/big.webm").c_str())));
+    ASSERT_TRUE(stream.Open());
+    EXPECT_EQ(stream.GetSize(), 300000);
+    EXPECT_TRUE(stream.IsStreaming());
+    EXPECT_GT(stream.GetSizeOfDataToStream(), 0);
+    EXPECT_LE(stream.GetSizeOfDataToStream(), 300000 - 0x10000);
+    // A read waits for its bytes and gives them whole.
+    std::string bytes(1000, '\0');
+    long long read = 0;
+    ASSERT_TRUE(stream.Seek(100000));
+    ASSERT_TRUE(stream.Read(bytes.data(), 1000, &read));
+    EXPECT_EQ(bytes, body.substr(100000, 1000));
+    stream.Close();
+    EXPECT_EQ(stream.GetSizeOfDataToStream(), 0);
+
+    // Smaller than the pre-roll: Open waits for the whole file.
+    const std::vector<unsigned char> clip = readWholeFile(webmClip("clip"));
+    ASSERT_LT(clip.size(), 0x10000u);
+    QANTest::ScriptedHttpServer::Reply small = QANTest::ScriptedHttpServer::ok(std::string(clip.begin(), clip.end()));
+    small.trickleAfter = 4000;
+    small.trickleBytes = 4096;
+    small.trickleMs = 10;
+    m_server.route("/clip.webm", small);
+    VexoInStreamHTTP whole(URL(String8(m_server.url("/clip.webm").c_str())));
+    ASSERT_TRUE(whole.Open());
+    EXPECT_FALSE(whole.IsStreaming());
+    EXPECT_EQ(whole.GetSizeOfDataToStream(), 0);
+}
+
+TEST_F(VexoInStreamHttpTest, RequestEndReleasesABlockedOpen)
+{
+    QANTest::ScriptedHttpServer::Reply stalled = QANTest::ScriptedHttpServer::ok(QANTest::patternBytes(200000));
+    stalled.trickleAfter = 1000;
+    stalled.trickleBytes = 1;
+    stalled.trickleMs = 100;
+    m_server.route("/stalled.webm", stalled);
+    VexoInStreamHTTP stream(URL(String8(m_server.url("/stalled.webm").c_str())));
+    std::atomic<int> opened{-1};
+    std::thread decoder([&] { opened = stream.Open() ? 1 : 0; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(opened.load(), -1); // still waiting for the pre-roll
+    stream.RequestEnd();
+    decoder.join();
+    EXPECT_EQ(opened.load(), 0);
+    EXPECT_FALSE(stream.IsOpened());
+    // The end is sticky.
+    EXPECT_FALSE(stream.Open());
+
+    VexoInStreamHTTP missing(URL(String8(m_server.url("/none.webm").c_str())));
+    EXPECT_FALSE(missing.Open());
 }
 
 } // namespace

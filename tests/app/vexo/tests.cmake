@@ -4,4 +4,5 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/VexoAdapterTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/extern/Vexo/VexoWebmKit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VexoInStreamTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/platform/http/HttpTestServer.cpp
 )
