@@ -1,4 +1,5 @@
 #include "engine/vexo/VexoInStream.h"
+#include "engine/video/VideoResource.h"
 
 #include "adapters/FileManager_QAN/WII/FileManager_QAN_WII.h"
 #include "core/file/FileServer.h"
@@ -45,6 +46,9 @@ protected:
                                        std::filesystem::copy_options::overwrite_existing);
         }
         std::ofstream(m_root / "disc" / "empty.webm").close();
+        std::ofstream(m_root / "disc" / "empty.bik").close();
+        std::ofstream(m_root / "disc" / "movie.bik", std::ios::binary) << "bik movie bytes";
+        std::ofstream(m_root / "disc" / "movie.video", std::ios::binary) << "never read";
         ASSERT_TRUE(dvd::init((m_root / "disc").c_str()));
         PersistentFileMemory::setStorageRoot(String8((m_root / "save").c_str()));
         m_files = std::make_unique<FileManager_QAN_WII>();
@@ -199,6 +203,29 @@ TEST_F(VexoInStreamTest, MemoryStreamStaysInsideItsData)
         buffer->Destroy();
     EXPECT_TRUE(stream.Close());
     EXPECT_EQ(stream.GetSize(), 0);
+}
+
+TEST_F(VexoInStreamTest, VideoResourceReadsTheBikFileOfItsName)
+{
+    struct Case
+    {
+        const char* path;
+        bool loads;
+        const char* bytes;
+    };
+    for (const Case& c : {Case{"movie.video", true, "bik movie bytes"}, Case{"movie", true, "bik movie bytes"},
+                          Case{"movie.bik", true, "bik movie bytes"}, Case{"empty.video", false, ""},
+                          Case{"missing.video", false, ""}})
+    {
+        SCOPED_TRACE(c.path);
+        VideoResource resource{Path(c.path)};
+        EXPECT_EQ(resource.getType(), ResourceType_Video);
+        EXPECT_EQ(resource.tryLoadFile(), c.loads);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(resource.getData()), resource.getDataSize()),
+                  std::string(c.bytes));
+        resource.flushPhysicalData();
+        EXPECT_EQ(resource.getDataSize(), 0u);
+    }
 }
 
 // A download through the HTTP stand-in from a test server that trickles.
