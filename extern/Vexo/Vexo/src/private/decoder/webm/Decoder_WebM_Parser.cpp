@@ -641,14 +641,10 @@ Decoder_WebM_Parser::TrackType Decoder_WebM_Parser::DoParse(bool reparse)
             }
             else
             {
-                const bool had = m_state.m_hasCurrentBlock;
+                // A stall keeps the current block and frame index, so the
+                // next step asks for the same block again.
                 if (!GetNextBlock())
                 {
-                    if (had || m_state.m_eof)
-                    {
-                        m_state.m_error = true;
-                        return TT_Unknown;
-                    }
                     m_state.m_error = true;
                     return TT_Unknown;
                 }
