@@ -30,3 +30,5 @@ qk_fuzz_target(meta_preres ${CMAKE_CURRENT_LIST_DIR}/MetaPreresFuzz.cpp qan_engi
 qk_fuzz_target(http_reply ${CMAKE_CURRENT_LIST_DIR}/HttpReplyFuzz.cpp qk_platform_http)
 qk_fuzz_target(reward_list ${CMAKE_CURRENT_LIST_DIR}/RewardListFuzz.cpp qan_engine_tracking qan_core)
 qk_fuzz_target(sound_config ${CMAKE_CURRENT_LIST_DIR}/SoundConfigFuzz.cpp qan_engine_services qan_core)
+qk_fuzz_target(webm_parser ${CMAKE_CURRENT_LIST_DIR}/WebmParserFuzz.cpp vexo)
+target_include_directories(fuzz_webm_parser PRIVATE ${PROJECT_SOURCE_DIR}/extern/Vexo/Vexo/src)
