@@ -1,8 +1,9 @@
 # Tapes as data: the tape template, its clips, the curve sample records and
-# the player classes the clips make.
+# the players that play tapes on their clocks.
 qk_library(qan_engine_tapes
   ${CMAKE_CURRENT_LIST_DIR}/Clip.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipWithActor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClipPlayerWithActor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipBlob.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipFactory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clips/AlphaClip.cpp
@@ -58,6 +59,7 @@ qk_library(qan_engine_tapes
   ${CMAKE_CURRENT_LIST_DIR}/clipplayers/TranslationClipPlayer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Tape.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TapePlayer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TapeMetronome.cpp
   ${CMAKE_CURRENT_LIST_DIR}/curvehelper/CurveKeyValue.cpp
 )
-target_link_libraries(qan_engine_tapes PUBLIC qan_engine_templates qan_core)
+target_link_libraries(qan_engine_tapes PUBLIC qan_engine_actors qan_engine_templates qan_core)
