@@ -63,3 +63,11 @@ qk_library(qan_engine_tapes
   ${CMAKE_CURRENT_LIST_DIR}/curvehelper/CurveKeyValue.cpp
 )
 target_link_libraries(qan_engine_tapes PUBLIC qan_engine_actors qan_engine_templates qan_core)
+
+# How tapes find their actors: from the owner's scene, the camera world, a
+# widget or a page. Apart from the tapes themselves, as it reaches the game
+# manager, the engine configuration and scenes.
+qk_library(qan_engine_tape_resolvers
+  ${CMAKE_CURRENT_LIST_DIR}/TapeActorResolvers.cpp
+)
+target_link_libraries(qan_engine_tape_resolvers PUBLIC qan_engine_tapes qan_engine_scene qan_engine_singleton qan_engine_world qan_gameplay qan_core)
