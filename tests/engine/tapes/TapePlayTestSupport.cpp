@@ -19,18 +19,18 @@ QAN::ClipPlayer* LogClip::createPlayer() const
     return new (QAN::MemoryId::mId_Sequence) LoggingPlayer<LogClipPlayer>(this, m_journal, m_name);
 }
 
-PlayedTape::PlayedTape(Journal& journal, const std::vector<ClipSpec>& clips, QAN::TapeClock clock)
+PlayedTape::PlayedTape(Journal& journal, const std::vector<ClipRow>& clips, QAN::TapeClock clock)
 {
     tape.m_clock = clock;
-    for (const ClipSpec& spec : clips)
+    for (const ClipRow& row : clips)
     {
         auto* clip = new (QAN::MemoryId::mId_Serialization) LogClip();
         clip->m_journal = &journal;
-        clip->m_name = spec.name;
-        clip->m_pivot = spec.pivot;
-        clip->m_startTime = spec.start;
-        clip->m_duration = spec.duration;
-        clip->m_isActive = spec.active ? 1 : 0;
+        clip->m_name = row.name;
+        clip->m_pivot = row.pivot;
+        clip->m_startTime = row.start;
+        clip->m_duration = row.duration;
+        clip->m_isActive = row.active ? 1 : 0;
         tape.m_clips.push_back(clip);
     }
     player = tape.createPlayer(resolver);

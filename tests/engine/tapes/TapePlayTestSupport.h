@@ -76,7 +76,7 @@ public:
     bool m_pivot = false;
 };
 
-struct ClipSpec
+struct ClipRow
 {
     const char* name;
     s32 start;
@@ -94,7 +94,7 @@ public:
 // A tape of logging clips in the given order and its player.
 struct PlayedTape
 {
-    PlayedTape(Journal& journal, const std::vector<ClipSpec>& clips, QAN::TapeClock clock);
+    PlayedTape(Journal& journal, const std::vector<ClipRow>& clips, QAN::TapeClock clock);
     ~PlayedTape();
     PlayedTape(const PlayedTape&) = delete;
     PlayedTape& operator=(const PlayedTape&) = delete;

@@ -32,7 +32,7 @@ std::string order(const TapePlayer& player)
 struct FrameCase
 {
     const char* what;
-    std::vector<ClipSpec> clips;
+    std::vector<ClipRow> clips;
     bool reversed;
     std::vector<f64> updates;
     const char* log;
