@@ -14,6 +14,7 @@ enum TapeClock : s32
     TapeClock_Custom = 3,
     TapeClock_PulseGameplay = 4,
     TapeClock_PulseMenu = 5,
+    TapeClock_COUNT = 6,
 };
 
 } // namespace QAN

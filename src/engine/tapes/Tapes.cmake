@@ -1,8 +1,9 @@
 # Tapes as data: the tape template, its clips, the curve sample records and
-# the player classes the clips make.
+# the players that play tapes on their clocks.
 qk_library(qan_engine_tapes
   ${CMAKE_CURRENT_LIST_DIR}/Clip.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipWithActor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClipPlayerWithActor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipBlob.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipFactory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clips/AlphaClip.cpp
@@ -58,6 +59,15 @@ qk_library(qan_engine_tapes
   ${CMAKE_CURRENT_LIST_DIR}/clipplayers/TranslationClipPlayer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Tape.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TapePlayer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TapeMetronome.cpp
   ${CMAKE_CURRENT_LIST_DIR}/curvehelper/CurveKeyValue.cpp
 )
-target_link_libraries(qan_engine_tapes PUBLIC qan_engine_templates qan_core)
+target_link_libraries(qan_engine_tapes PUBLIC qan_engine_actors qan_engine_templates qan_core)
+
+# How tapes find their actors: from the owner's scene, the camera world, a
+# widget or a page. Apart from the tapes themselves, as it reaches the game
+# manager, the engine configuration and scenes.
+qk_library(qan_engine_tape_resolvers
+  ${CMAKE_CURRENT_LIST_DIR}/TapeActorResolvers.cpp
+)
+target_link_libraries(qan_engine_tape_resolvers PUBLIC qan_engine_tapes qan_engine_scene qan_engine_singleton qan_engine_world qan_gameplay qan_core)

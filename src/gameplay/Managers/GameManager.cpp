@@ -1,5 +1,7 @@
 #include "gameplay/Managers/GameManager.h"
 
+#include "engine/tapes/TapeMetronome.h"
+
 namespace QAN
 {
 
@@ -18,9 +20,11 @@ GameManager::~GameManager()
         s_instance = nullptr;
 }
 
-void GameManager::update(f32)
+void GameManager::update(f32 dt)
 {
     ++m_updates;
+    // After the game modes: the engine-clock tapes play the frame's state.
+    TapeMetronome::get().update(dt);
 }
 
 Player* GameManager::getLocalPlayerFromControllerId(u32 controllerId)

@@ -6,6 +6,8 @@
 namespace QAN
 {
 
+class World;
+
 // The generic game manager: players, pause levels and the game's menus. The
 // game's own manager derives from it; s_instance is null until it exists.
 class GameManager
@@ -23,6 +25,10 @@ public:
     // menus come with the game's configuration, so there are none yet.
     virtual void loadMenus() { ++m_menuLoads; }
     virtual void unloadGameResources() {}
+
+    // The world whose scenes are searched for objects by name; the game's
+    // manager names it, the generic one has none.
+    virtual World* getCameraWorld() const { return nullptr; }
 
     u32 getMenuLoadCount() const { return m_menuLoads; }
     u32 getUpdateCount() const { return m_updates; }
