@@ -2,42 +2,37 @@
 
 #include "platform/os/os.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netdb.h>
+#include <curl/curl.h>
+
+#include <linux/tcp.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
+#include <cctype>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
-#include <utility>
 #include <vector>
 
 namespace http
 {
 
-// A parsed address (internal to this file; named so Connection can hold it).
-struct Url
-{
-    std::string host;
-    u16 port = 80;
-    std::string target;     // path and query, at least "/"
-    std::string hostHeader; // host[:port] as the Host field carries it
-};
-
 namespace
 {
 
-constexpr int kPollSliceMs = 20;
+constexpr long kPollSliceMs = 20;
+constexpr curl_off_t kMaxBodyBytes = 0xFFFFFFFF;
 
 std::atomic<bool> s_started{false};
 std::atomic<u32> s_idleTimeoutMs{30000};
@@ -46,22 +41,27 @@ thread_local Error t_lastError = ERROR_NONE;
 std::mutex s_registryLock;
 std::set<Connection*> s_connections;
 
-bool startsWithNoCase(const std::string& text, const char* prefix)
+// The trust store handed to secure connections when an extra CA file is set:
+// the system bundle followed by the file's certificates. Null: libcurl's
+// default, the system store alone.
+std::mutex s_caLock;
+std::shared_ptr<const std::string> s_caBundle;
+
+std::once_flag s_curlInit;
+
+void initCurl()
 {
-    const size_t n = std::strlen(prefix);
-    if (text.size() < n)
+    std::call_once(s_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    if (text.size() < prefix.size())
         return false;
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; i < prefix.size(); ++i)
         if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
             return false;
     return true;
-}
-
-std::string lowerCase(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 bool isHostChar(char c)
@@ -69,36 +69,35 @@ bool isHostChar(char c)
     return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_';
 }
 
-// Accepts "http://host[:port][/path][?query][#fragment]" with a name, an
-// IPv4 address or a bracketed IPv6 address; no user information, no bytes
-// outside printable ASCII (nothing that could split the request line).
-Error parseUrl(const std::string& text, Url& out)
+bool isDigits(std::string_view text)
 {
-    if (startsWithNoCase(text, "https://"))
-        return ERROR_SSL;
-    if (!startsWithNoCase(text, "http://"))
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Accepts "http[s]://host[:port][/path][?query][#fragment]" with a name, an
+// IPv4 address or a bracketed IPv6 address; no user information, no bytes
+// outside printable ASCII (nothing that could split the request line). The
+// address then goes to libcurl as it is.
+Error checkUrl(std::string_view text, bool& secure)
+{
+    secure = startsWithNoCase(text, "https://");
+    if (!secure && !startsWithNoCase(text, "http://"))
         return ERROR_URL;
     for (char c : text)
         if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7F)
             return ERROR_URL;
-    const std::string rest = text.substr(7);
-    const size_t authorityEnd = rest.find_first_of("/?#");
-    const std::string authority = rest.substr(0, authorityEnd);
-    std::string target = authorityEnd == std::string::npos ? std::string() : rest.substr(authorityEnd);
-    const size_t fragment = target.find('#');
-    if (fragment != std::string::npos)
-        target.resize(fragment);
-    if (target.empty() || target[0] != '/')
-        target.insert(0, "/");
-    if (authority.empty() || authority.find('@') != std::string::npos)
+    const std::string_view rest = text.substr(secure ? 8 : 7);
+    const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (authority.empty() || authority.find('@') != std::string_view::npos)
         return ERROR_URL;
 
-    std::string host;
-    std::string portText;
+    std::string_view host;
+    std::string_view portText;
+    bool hasPort = false;
     if (authority[0] == '[')
     {
         const size_t close = authority.find(']');
-        if (close == std::string::npos || close < 2)
+        if (close == std::string_view::npos || close < 2)
             return ERROR_URL;
         host = authority.substr(1, close - 1);
         for (char c : host)
@@ -108,6 +107,7 @@ Error parseUrl(const std::string& text, Url& out)
         {
             if (authority[close + 1] != ':')
                 return ERROR_URL;
+            hasPort = true;
             portText = authority.substr(close + 2);
         }
     }
@@ -115,45 +115,23 @@ Error parseUrl(const std::string& text, Url& out)
     {
         const size_t colon = authority.find(':');
         host = authority.substr(0, colon);
-        if (colon != std::string::npos)
-            portText = authority.substr(colon + 1);
         if (host.empty() || !std::all_of(host.begin(), host.end(), isHostChar))
             return ERROR_URL;
+        if (colon != std::string_view::npos)
+        {
+            hasPort = true;
+            portText = authority.substr(colon + 1);
+        }
     }
-    u32 port = 80;
-    if (authority.find(':') != std::string::npos && authority.back() != ']')
+    if (hasPort)
     {
-        if (portText.empty() || portText.size() > 5 ||
-            !std::all_of(portText.begin(), portText.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        if (!isDigits(portText) || portText.size() > 5)
             return ERROR_URL;
-        port = static_cast<u32>(std::stoul(portText));
+        const unsigned long port = std::stoul(std::string(portText));
         if (port == 0 || port > 65535)
             return ERROR_URL;
     }
-    out.host = host;
-    out.port = static_cast<u16>(port);
-    out.target = target;
-    out.hostHeader = authority[0] == '[' ? "[" + host + "]" : host;
-    if (port != 80)
-        out.hostHeader += ":" + std::to_string(port);
     return ERROR_NONE;
-}
-
-// The address a Location field names, relative to the current one.
-Error resolveLocation(const Url& base, const std::string& location, Url& out)
-{
-    if (location.empty())
-        return ERROR_REDIRECT;
-    if (startsWithNoCase(location, "http://") || startsWithNoCase(location, "https://"))
-        return parseUrl(location, out);
-    if (location.size() > 1 && location[0] == '/' && location[1] == '/')
-        return parseUrl("http:" + location, out);
-    std::string authority = "http://" + base.hostHeader;
-    if (location[0] == '/')
-        return parseUrl(authority + location, out);
-    std::string directory = base.target.substr(0, base.target.find('?'));
-    directory.resize(directory.rfind('/') + 1);
-    return parseUrl(authority + directory + location, out);
 }
 
 bool isTokenOrValue(const char* text, bool value)
@@ -169,22 +147,34 @@ bool isTokenOrValue(const char* text, bool value)
     return true;
 }
 
+bool readWholeFile(const char* path, std::string& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
 } // namespace
 
 struct Connection
 {
-    Url url;
+    std::string url;
+    bool secure = false;
     Method method = METHOD_GET;
     char* buffer = nullptr;
     u32 bufferSize = 0;
     ConnectionCallback callback = nullptr;
     void* userParam = nullptr;
-    std::vector<std::pair<std::string, std::string>> headers;
+    std::vector<std::string> headers; // "Name: value"
     u32 socketBufferSize = 0;
     u32 rootCA = 0;
+    std::shared_ptr<const std::string> caBundle;
 
     std::atomic<s32> status{STATUS_IDLE};
     std::atomic<s32> error{ERROR_NONE};
+    std::atomic<s32> sslError{-1};
     std::atomic<u32> received{0};
     std::atomic<u32> contentLength{0};
     std::atomic<s32> resultCode{0};
@@ -198,33 +188,23 @@ struct Connection
 namespace
 {
 
-// One TCP connection; closed with the object.
-class Socket
+struct EasyDeleter
 {
-public:
-    Socket() = default;
-    ~Socket()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    void reset(int fd)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-    int fd() const { return m_fd; }
-
-private:
-    int m_fd = -1;
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct MultiDeleter
+{
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+struct ListDeleter
+{
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
-// The request of one connection: connects, sends, reads the reply header,
-// follows redirects and delivers the body. Every wait polls in short slices
-// so a cancel is seen quickly and the idle time-out is kept.
+// The request of one connection, driven through a libcurl multi handle in
+// short poll slices so a cancel is seen quickly and the idle time-out is kept
+// on the console clock. libcurl reads the replies; the header and body
+// callbacks add the limits of this stand-in and hand the body over.
 class Transfer
 {
 public:
@@ -232,366 +212,50 @@ public:
 
     Error run()
     {
-        Url url = m_c.url;
-        for (u32 redirects = 0;; ++redirects)
-        {
-            Error e = connectTo(url);
-            if (e == ERROR_NONE)
-                e = sendRequest(url);
-            if (e == ERROR_NONE)
-                e = readHeader();
-            if (e != ERROR_NONE)
-                return e;
-            m_c.resultCode = m_code;
-            const bool redirect = m_code == 301 || m_code == 302 || m_code == 303 || m_code == 307 || m_code == 308;
-            if (redirect)
-            {
-                if (redirects >= MAX_REDIRECTS)
-                    return ERROR_REDIRECT;
-                Url next;
-                e = resolveLocation(url, m_location, next);
-                if (e != ERROR_NONE)
-                    return e == ERROR_SSL ? ERROR_SSL : ERROR_REDIRECT;
-                url = next;
-                continue;
-            }
-            if (m_code < 200 || m_code > 299)
-                return ERROR_HTTP_STATUS;
-            if (m_hasLength && !m_chunked)
-                m_c.contentLength = m_length;
-            if (m_c.method == METHOD_HEAD || m_code == 204)
-                return ERROR_NONE;
-            m_c.status = STATUS_RECEIVING_BODY;
-            return readBody();
-        }
-    }
-
-private:
-    bool timedOut() const
-    {
-        return os::getRealTime() - m_lastActivity > os::millisecondsToTicks(s_idleTimeoutMs.load());
-    }
-
-    // Waits for the socket to be ready for `events`; ERROR_NONE when it is.
-    Error waitFor(short events)
-    {
-        for (;;)
-        {
-            if (m_c.cancel)
-                return ERROR_CANCELED;
-            pollfd p{m_socket.fd(), events, 0};
-            const int r = ::poll(&p, 1, kPollSliceMs);
-            if (r > 0)
-                return ERROR_NONE;
-            if (r < 0 && errno != EINTR)
-                return ERROR_SYSTEM;
-            if (timedOut())
-                return ERROR_TIMEOUT;
-        }
-    }
-
-    Error connectTo(const Url& url)
-    {
-        m_c.status = STATUS_CONNECTING;
         m_lastActivity = os::getRealTime();
-        m_pending.clear();
-        m_pendingAt = 0;
-        addrinfo hints{};
-        hints.ai_family = AF_UNSPEC;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        const std::string port = std::to_string(url.port);
-        if (::getaddrinfo(url.host.c_str(), port.c_str(), &hints, &found) != 0 || !found)
-            return ERROR_DNS;
-        std::unique_ptr<addrinfo, void (*)(addrinfo*)> list(found, ::freeaddrinfo);
-        Error last = ERROR_CONNECT;
-        for (addrinfo* a = found; a; a = a->ai_next)
-        {
-            m_socket.reset(::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol));
-            if (m_socket.fd() < 0)
-                continue;
-            if (m_c.socketBufferSize)
-            {
-                const int size = static_cast<int>(m_c.socketBufferSize);
-                ::setsockopt(m_socket.fd(), SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
-            }
-            if (::connect(m_socket.fd(), a->ai_addr, a->ai_addrlen) == 0)
-                return ERROR_NONE;
-            if (errno != EINPROGRESS)
-                continue;
-            const Error e = waitFor(POLLOUT);
-            if (e == ERROR_CANCELED || e == ERROR_TIMEOUT)
-                return e;
-            int soError = 0;
-            socklen_t len = sizeof(soError);
-            if (e == ERROR_NONE && ::getsockopt(m_socket.fd(), SOL_SOCKET, SO_ERROR, &soError, &len) == 0 &&
-                soError == 0)
-                return ERROR_NONE;
-            last = ERROR_CONNECT;
-        }
-        m_socket.reset(-1);
-        return last;
-    }
+        m_easy.reset(curl_easy_init());
+        m_multi.reset(curl_multi_init());
+        if (!m_easy || !m_multi || !configure())
+            return ERROR_ALLOC;
+        if (curl_multi_add_handle(m_multi.get(), m_easy.get()) != CURLM_OK)
+            return ERROR_SYSTEM;
 
-    Error sendRequest(const Url& url)
-    {
-        m_c.status = STATUS_SENDING;
-        static const char* const methods[] = {"GET", "POST", "HEAD"};
-        std::string request = std::string(methods[m_c.method]) + " " + url.target + " HTTP/1.1\r\nHost: " +
-                              url.hostHeader + "\r\nAccept: */*\r\nConnection: close\r\n";
-        for (const auto& field : m_c.headers)
-            request += field.first + ": " + field.second + "\r\n";
-        if (m_c.method == METHOD_POST)
-            request += "Content-Length: 0\r\n";
-        request += "\r\n";
-        size_t sent = 0;
-        while (sent < request.size())
+        CURLcode result = CURLE_OK;
+        int running = 1;
+        while (running)
         {
-            const ssize_t n = ::send(m_socket.fd(), request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-            if (n > 0)
+            if (curl_multi_perform(m_multi.get(), &running) != CURLM_OK)
             {
-                sent += static_cast<size_t>(n);
-                m_lastActivity = os::getRealTime();
-                continue;
-            }
-            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-                return ERROR_SEND;
-            const Error e = waitFor(POLLOUT);
-            if (e != ERROR_NONE)
-                return e == ERROR_SYSTEM ? ERROR_SEND : e;
-        }
-        return ERROR_NONE;
-    }
-
-    // More bytes into m_pending; ERROR_RECEIVE at the end of the stream.
-    Error fill()
-    {
-        if (m_pendingAt > 0)
-        {
-            m_pending.erase(0, m_pendingAt);
-            m_pendingAt = 0;
-        }
-        char chunk[16384];
-        for (;;)
-        {
-            const ssize_t n = ::recv(m_socket.fd(), chunk, sizeof(chunk), 0);
-            if (n > 0)
-            {
-                m_pending.append(chunk, static_cast<size_t>(n));
-                m_lastActivity = os::getRealTime();
-                return ERROR_NONE;
-            }
-            if (n == 0)
-            {
-                m_eof = true;
-                return ERROR_RECEIVE;
-            }
-            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-                return ERROR_RECEIVE;
-            const Error e = waitFor(POLLIN);
-            if (e != ERROR_NONE)
-                return e == ERROR_SYSTEM ? ERROR_RECEIVE : e;
-        }
-    }
-
-    size_t pendingSize() const { return m_pending.size() - m_pendingAt; }
-
-    // One line without its end (CRLF or LF), at most `limit` bytes.
-    Error readLine(std::string& line, size_t limit)
-    {
-        for (;;)
-        {
-            const size_t end = m_pending.find('\n', m_pendingAt);
-            if (end != std::string::npos)
-            {
-                if (end - m_pendingAt > limit)
-                    return ERROR_PROTOCOL;
-                line.assign(m_pending, m_pendingAt, end - m_pendingAt);
-                if (!line.empty() && line.back() == '\r')
-                    line.pop_back();
-                m_pendingAt = end + 1;
-                return ERROR_NONE;
-            }
-            if (pendingSize() > limit)
-                return ERROR_PROTOCOL;
-            const Error e = fill();
-            if (e != ERROR_NONE)
-                return e;
-        }
-    }
-
-    // A header or trailer line, counted against the header budget `used`.
-    Error readFieldLine(std::string& line, size_t& used)
-    {
-        if (used >= MAX_HEADER_BYTES)
-            return ERROR_PROTOCOL;
-        const Error e = readLine(line, MAX_HEADER_BYTES - used);
-        if (e != ERROR_NONE)
-            return e;
-        used += line.size() + 2;
-        return used > MAX_HEADER_BYTES ? ERROR_PROTOCOL : ERROR_NONE;
-    }
-
-    Error readHeader()
-    {
-        m_c.status = STATUS_RECEIVING_HEADER;
-        m_code = 0;
-        m_hasLength = false;
-        m_chunked = false;
-        m_length = 0;
-        m_location.clear();
-        m_eof = false;
-        size_t used = 0;
-        std::string line;
-        Error e = readFieldLine(line, used);
-        if (e != ERROR_NONE)
-            return e;
-        // "HTTP/1.x NNN reason"
-        if (line.size() < 12 || line.compare(0, 7, "HTTP/1.") != 0 || line[8] != ' ' ||
-            !std::all_of(line.begin() + 9, line.begin() + 12, [](char c) { return c >= '0' && c <= '9'; }) ||
-            (line.size() > 12 && line[12] != ' '))
-            return ERROR_PROTOCOL;
-        m_code = std::stoi(line.substr(9, 3));
-        for (;;)
-        {
-            e = readFieldLine(line, used);
-            if (e != ERROR_NONE)
-                return e;
-            if (line.empty())
-                return ERROR_NONE;
-            const size_t colon = line.find(':');
-            if (colon == std::string::npos || colon == 0)
-                return ERROR_PROTOCOL;
-            const std::string name = lowerCase(line.substr(0, colon));
-            std::string value = line.substr(colon + 1);
-            value.erase(0, value.find_first_not_of(" \t"));
-            value.erase(value.find_last_not_of(" \t") + 1);
-            if (name == "content-length")
-            {
-                if (value.empty() || value.size() > 10 ||
-                    !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
-                    return ERROR_PROTOCOL;
-                const u64 length = std::stoull(value);
-                // Lengths beyond 32 bits cannot be reported; differing
-                // repeated lengths make the framing ambiguous.
-                if (length > 0xFFFFFFFFull || (m_hasLength && length != m_length))
-                    return ERROR_PROTOCOL;
-                m_length = static_cast<u32>(length);
-                m_hasLength = true;
-            }
-            else if (name == "transfer-encoding")
-            {
-                const std::string coding = lowerCase(value);
-                if (coding == "chunked")
-                    m_chunked = true;
-                else if (coding != "identity")
-                    return ERROR_PROTOCOL;
-            }
-            else if (name == "location")
-                m_location = value;
-        }
-    }
-
-    // Body bytes into the receive buffer; the callback empties it when full.
-    Error deliver(const char* data, size_t size)
-    {
-        m_c.received += static_cast<u32>(size);
-        if (!m_c.buffer || m_c.bufferSize == 0)
-            return ERROR_NONE;
-        BufferInfo& info = m_c.bufferInfo;
-        while (size > 0)
-        {
-            const size_t take = std::min<size_t>(size, info.size - info.received);
-            std::memcpy(info.buffer + info.received, data, take);
-            info.received += static_cast<u32>(take);
-            data += take;
-            size -= take;
-            if (info.received == info.size)
-            {
-                const s32 answer = m_c.callback ? m_c.callback(&m_c, EVENT_BODY_RECV_FULL, &info) : 0;
-                // The buffer counts as consumed, whatever the callback did.
-                info.received = 0;
-                if (answer < 0)
-                    return ERROR_CALLBACK;
-            }
-        }
-        return ERROR_NONE;
-    }
-
-    // Up to `count` body bytes straight from the stream (all when `toEnd`).
-    Error copyBody(u64 count, bool toEnd)
-    {
-        while (toEnd || count > 0)
-        {
-            if (pendingSize() == 0)
-            {
-                const Error e = fill();
-                if (e == ERROR_RECEIVE && toEnd && m_eof)
-                    return ERROR_NONE;
-                if (e != ERROR_NONE)
-                    return e;
-            }
-            const size_t take = toEnd ? pendingSize() : static_cast<size_t>(std::min<u64>(count, pendingSize()));
-            const Error e = deliver(m_pending.data() + m_pendingAt, take);
-            m_pendingAt += take;
-            count -= toEnd ? 0 : take;
-            if (e != ERROR_NONE)
-                return e;
-        }
-        return ERROR_NONE;
-    }
-
-    Error readChunked()
-    {
-        std::string line;
-        for (;;)
-        {
-            Error e = readLine(line, 1024);
-            if (e != ERROR_NONE)
-                return e;
-            const std::string size = line.substr(0, line.find(';'));
-            if (size.empty() || size.size() > 8 ||
-                !std::all_of(size.begin(), size.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
-                return ERROR_PROTOCOL;
-            const u64 count = std::stoull(size, nullptr, 16);
-            if (count == 0)
+                m_fault = ERROR_SYSTEM;
                 break;
-            e = copyBody(count, false);
-            if (e == ERROR_NONE)
-                e = readLine(line, 2);
-            if (e != ERROR_NONE)
-                return e;
-            if (!line.empty())
-                return ERROR_PROTOCOL;
+            }
+            if (!running)
+                break;
+            // Name resolution, handshakes and header lines that arrive a few
+            // bytes at a time call nothing back: checked here too.
+            noteSocketTraffic();
+            if (checkAbort() != ERROR_NONE)
+                break;
+            curl_multi_poll(m_multi.get(), nullptr, 0, kPollSliceMs, nullptr);
         }
-        // Trailer fields up to the empty line.
-        size_t used = 0;
-        for (;;)
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(m_multi.get(), &left))
+            if (message->msg == CURLMSG_DONE)
+                result = message->data.result;
+        if (m_c.secure)
         {
-            const Error e = readFieldLine(line, used);
-            if (e != ERROR_NONE)
-                return e;
-            if (line.empty())
-                return ERROR_NONE;
+            long verify = -1;
+            curl_easy_getinfo(m_easy.get(), CURLINFO_SSL_VERIFYRESULT, &verify);
+            m_c.sslError = static_cast<s32>(verify);
         }
-    }
+        curl_multi_remove_handle(m_multi.get(), m_easy.get());
 
-    // The body, then its last bytes with EVENT_BODY_RECV_DONE. A body that
-    // breaks off still hands over what arrived; the error tells it is short.
-    Error readBody()
-    {
-        Error e = ERROR_NONE;
-        if (m_chunked)
-            e = readChunked();
-        else if (m_hasLength)
-            e = copyBody(m_length, false);
-        else
-            e = copyBody(0, true);
-        if (e == ERROR_CALLBACK)
-            return e;
-        BufferInfo& info = m_c.bufferInfo;
-        if (m_c.buffer && m_c.callback)
+        Error e = outcome(result, running != 0);
+        if (m_body && e != ERROR_CALLBACK && m_c.buffer && m_c.callback)
         {
+            // The body's last bytes, also when it broke off: what arrived is
+            // handed over and the error tells it is short.
+            BufferInfo& info = m_c.bufferInfo;
             const s32 answer = m_c.callback(&m_c, EVENT_BODY_RECV_DONE, &info);
             info.received = 0;
             if (answer < 0 && e == ERROR_NONE)
@@ -600,17 +264,310 @@ private:
         return e;
     }
 
+private:
+    bool configure()
+    {
+        CURL* h = m_easy.get();
+        curl_slist* fields = nullptr;
+        for (const std::string& field : m_c.headers)
+        {
+            curl_slist* next = curl_slist_append(fields, field.c_str());
+            if (!next)
+            {
+                curl_slist_free_all(fields);
+                return false;
+            }
+            fields = next;
+        }
+        m_fields.reset(fields);
+        // Plain addresses may be redirected to secure ones, never the reverse.
+        const char* const redirects = m_c.secure ? "https" : "http,https";
+        bool ok = curl_easy_setopt(h, CURLOPT_URL, m_c.url.c_str()) == CURLE_OK &&
+                  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+                  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, redirects) == CURLE_OK &&
+                  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+                  curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(MAX_REDIRECTS)) == CURLE_OK &&
+                  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1) == CURLE_OK &&
+                  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+                  // No proxy from the host's environment: requests go where
+                  // the address says.
+                  curl_easy_setopt(h, CURLOPT_PROXY, "") == CURLE_OK &&
+                  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
+                  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
+                  // Error replies end the transfer before their body.
+                  curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L) == CURLE_OK &&
+                  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, kMaxBodyBytes) == CURLE_OK &&
+                  curl_easy_setopt(h, CURLOPT_HTTPHEADER, m_fields.get()) == CURLE_OK &&
+                  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &Transfer::onHeader) == CURLE_OK &&
+                  curl_easy_setopt(h, CURLOPT_HEADERDATA, this) == CURLE_OK &&
+                  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Transfer::onBody) == CURLE_OK &&
+                  curl_easy_setopt(h, CURLOPT_WRITEDATA, this) == CURLE_OK &&
+                  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress) == CURLE_OK &&
+                  curl_easy_setopt(h, CURLOPT_XFERINFODATA, this) == CURLE_OK &&
+                  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+        ok = ok && curl_easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, &Transfer::onSocket) == CURLE_OK &&
+             curl_easy_setopt(h, CURLOPT_SOCKOPTDATA, this) == CURLE_OK &&
+             curl_easy_setopt(h, CURLOPT_CLOSESOCKETFUNCTION, &Transfer::onCloseSocket) == CURLE_OK &&
+             curl_easy_setopt(h, CURLOPT_CLOSESOCKETDATA, this) == CURLE_OK;
+        if (ok && m_c.caBundle)
+        {
+            curl_blob blob{const_cast<char*>(m_c.caBundle->data()), m_c.caBundle->size(), CURL_BLOB_NOCOPY};
+            ok = curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob) == CURLE_OK;
+        }
+        if (ok && m_c.method == METHOD_HEAD)
+            ok = curl_easy_setopt(h, CURLOPT_NOBODY, 1L) == CURLE_OK;
+        if (ok && m_c.method == METHOD_POST)
+            ok = curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, 0L) == CURLE_OK &&
+                 curl_easy_setopt(h, CURLOPT_POSTFIELDS, "") == CURLE_OK;
+        return ok;
+    }
+
+    void touch() { m_lastActivity = os::getRealTime(); }
+
+    // Any byte the kernel received or had acknowledged on the transfer's
+    // sockets counts as activity, also bytes libcurl keeps to itself (a
+    // header line not yet complete, TLS records).
+    void noteSocketTraffic()
+    {
+        u64 total = 0;
+        for (const int fd : m_sockets)
+        {
+            tcp_info info{};
+            socklen_t length = sizeof(info);
+            if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 &&
+                length >= offsetof(tcp_info, tcpi_bytes_received) + sizeof(info.tcpi_bytes_received))
+                total += info.tcpi_bytes_received + info.tcpi_bytes_acked;
+        }
+        if (total != m_socketBytes)
+        {
+            m_socketBytes = total;
+            touch();
+        }
+    }
+
+    // A cancel or the idle time-out, remembered once seen.
+    Error checkAbort()
+    {
+        if (m_abort == ERROR_NONE)
+        {
+            if (m_c.cancel)
+                m_abort = ERROR_CANCELED;
+            else if (os::getRealTime() - m_lastActivity > os::millisecondsToTicks(s_idleTimeoutMs.load()))
+                m_abort = ERROR_TIMEOUT;
+        }
+        return m_abort;
+    }
+
+    // The connection's error from libcurl's result and the last reply.
+    Error outcome(CURLcode result, bool stoppedEarly)
+    {
+        if (m_abort != ERROR_NONE)
+            return m_abort;
+        if (m_fault != ERROR_NONE)
+            return m_fault;
+        if (stoppedEarly)
+            return ERROR_SYSTEM;
+        switch (result)
+        {
+        case CURLE_OK:
+            break;
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return ERROR_DNS;
+        case CURLE_COULDNT_CONNECT:
+            return ERROR_CONNECT;
+        case CURLE_SEND_ERROR:
+            return ERROR_SEND;
+        case CURLE_RECV_ERROR:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_GOT_NOTHING:
+            return ERROR_RECEIVE;
+        case CURLE_OPERATION_TIMEDOUT:
+            return ERROR_TIMEOUT;
+        case CURLE_HTTP_RETURNED_ERROR:
+            return ERROR_HTTP_STATUS;
+        case CURLE_TOO_MANY_REDIRECTS:
+            return ERROR_REDIRECT;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            // A redirect to a scheme not allowed, or a reply that is no HTTP.
+            return isRedirect(m_code) ? ERROR_REDIRECT : ERROR_PROTOCOL;
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_FILESIZE_EXCEEDED:
+        case CURLE_BAD_CONTENT_ENCODING:
+            return ERROR_PROTOCOL;
+        case CURLE_WRITE_ERROR:
+            return ERROR_CALLBACK;
+        case CURLE_OUT_OF_MEMORY:
+            return ERROR_ALLOC;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+        case CURLE_SSL_ENGINE_INITFAILED:
+        case CURLE_USE_SSL_FAILED:
+            return ERROR_SSL;
+        default:
+            return ERROR_UNKNOWN;
+        }
+        if (m_code >= 200 && m_code <= 299)
+            return ERROR_NONE;
+        // A redirect libcurl did not follow has no usable address.
+        return isRedirect(m_code) ? ERROR_REDIRECT : ERROR_HTTP_STATUS;
+    }
+
+    static bool isRedirect(long code) { return code >= 300 && code <= 399; }
+
+    // One header line of a reply (redirects and interim replies included).
+    size_t header(const char* data, size_t size)
+    {
+        touch();
+        m_c.status = STATUS_RECEIVING_HEADER;
+        m_headerBytes += size;
+        if (m_headerBytes > MAX_HEADER_BYTES)
+        {
+            m_fault = ERROR_PROTOCOL;
+            return 0;
+        }
+        const std::string_view line(data, size);
+        if (line == "\r\n" || line == "\n")
+        {
+            // The end of a reply's header: libcurl has its status and length.
+            long code = 0;
+            curl_easy_getinfo(m_easy.get(), CURLINFO_RESPONSE_CODE, &code);
+            m_code = code;
+            m_c.resultCode = static_cast<s32>(code);
+            m_headerBytes = 0;
+            m_replyLength = -1;
+            if (code >= 200 && code <= 299)
+            {
+                curl_off_t length = -1;
+                curl_easy_getinfo(m_easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+                m_c.contentLength = length > 0 ? static_cast<u32>(std::min(length, kMaxBodyBytes)) : 0;
+                m_body = m_c.method != METHOD_HEAD && code != 204;
+                if (m_body)
+                    m_c.status = STATUS_RECEIVING_BODY;
+            }
+            return size;
+        }
+        // Repeated lengths that differ leave the body's end ambiguous.
+        if (startsWithNoCase(line, "content-length:"))
+        {
+            std::string_view value = line.substr(15);
+            value.remove_prefix(std::min(value.find_first_not_of(" \t"), value.size()));
+            value = value.substr(0, value.find_last_not_of(" \t\r\n") + 1);
+            if (isDigits(value) && value.size() <= 18)
+            {
+                const s64 length = std::stoll(std::string(value));
+                if (m_replyLength >= 0 && m_replyLength != length)
+                {
+                    m_fault = ERROR_PROTOCOL;
+                    return 0;
+                }
+                m_replyLength = length;
+            }
+        }
+        return size;
+    }
+
+    // Body bytes into the receive buffer; the callback empties it when full.
+    size_t body(const char* data, size_t size)
+    {
+        touch();
+        // The body of a redirect or other non-2xx reply is not the file.
+        if (m_code < 200 || m_code > 299)
+            return size;
+        if (static_cast<u64>(m_c.received) + size > static_cast<u64>(kMaxBodyBytes))
+        {
+            m_fault = ERROR_PROTOCOL;
+            return 0;
+        }
+        m_c.received += static_cast<u32>(size);
+        if (!m_c.buffer || m_c.bufferSize == 0)
+            return size;
+        BufferInfo& info = m_c.bufferInfo;
+        for (size_t left = size; left > 0;)
+        {
+            const size_t take = std::min<size_t>(left, info.size - info.received);
+            std::memcpy(info.buffer + info.received, data, take);
+            info.received += static_cast<u32>(take);
+            data += take;
+            left -= take;
+            if (info.received == info.size)
+            {
+                const s32 answer = m_c.callback ? m_c.callback(&m_c, EVENT_BODY_RECV_FULL, &info) : 0;
+                // The buffer counts as consumed, whatever the callback did.
+                info.received = 0;
+                if (answer < 0)
+                {
+                    m_fault = ERROR_CALLBACK;
+                    return 0;
+                }
+            }
+        }
+        return size;
+    }
+
+    int progress(curl_off_t downloaded, curl_off_t uploaded)
+    {
+        if (downloaded != m_downloaded || uploaded != m_uploaded)
+        {
+            m_downloaded = downloaded;
+            m_uploaded = uploaded;
+            touch();
+        }
+        return checkAbort() == ERROR_NONE ? 0 : 1;
+    }
+
+    static size_t onHeader(char* data, size_t size, size_t count, void* self)
+    {
+        return static_cast<Transfer*>(self)->header(data, size * count);
+    }
+    static size_t onBody(char* data, size_t size, size_t count, void* self)
+    {
+        return static_cast<Transfer*>(self)->body(data, size * count);
+    }
+    static int onProgress(void* self, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded)
+    {
+        return static_cast<Transfer*>(self)->progress(downloaded, uploaded);
+    }
+    static int onSocket(void* self, curl_socket_t fd, curlsocktype)
+    {
+        Transfer& t = *static_cast<Transfer*>(self);
+        t.m_sockets.push_back(fd);
+        if (t.m_c.socketBufferSize)
+        {
+            const int size = static_cast<int>(t.m_c.socketBufferSize);
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
+        }
+        return CURL_SOCKOPT_OK;
+    }
+    static int onCloseSocket(void* self, curl_socket_t fd)
+    {
+        std::vector<int>& sockets = static_cast<Transfer*>(self)->m_sockets;
+        sockets.erase(std::remove(sockets.begin(), sockets.end(), fd), sockets.end());
+        return ::close(fd);
+    }
+
     Connection& m_c;
-    Socket m_socket;
     os::Tick m_lastActivity = 0;
-    std::string m_pending;
-    size_t m_pendingAt = 0;
-    bool m_eof = false;
-    int m_code = 0;
-    bool m_hasLength = false;
-    bool m_chunked = false;
-    u32 m_length = 0;
-    std::string m_location;
+    std::vector<int> m_sockets;
+    u64 m_socketBytes = 0;
+    curl_off_t m_downloaded = 0;
+    curl_off_t m_uploaded = 0;
+    size_t m_headerBytes = 0;
+    s64 m_replyLength = -1;
+    long m_code = 0;
+    bool m_body = false;
+    Error m_abort = ERROR_NONE;
+    Error m_fault = ERROR_NONE;
+    // Last, so they go first: closing the handles closes sockets through
+    // onCloseSocket, which still needs the members above.
+    std::unique_ptr<curl_slist, ListDeleter> m_fields;
+    std::unique_ptr<CURL, EasyDeleter> m_easy;
+    std::unique_ptr<CURLM, MultiDeleter> m_multi;
 };
 
 void runConnection(Connection* c)
@@ -634,6 +591,9 @@ bool known(const Connection* c)
 
 s32 startup(s32)
 {
+    initCurl();
+    if (const char* caFile = std::getenv("QK_HTTP_CA_FILE"); caFile && *caFile && !setExtraCaFile(caFile))
+        return -1;
     s_started = true;
     return 0;
 }
@@ -654,6 +614,32 @@ void cleanupAsync(CleanupCallback done)
 
 bool isStarted() { return s_started; }
 
+bool setExtraCaFile(const char* path)
+{
+    if (!path || !*path)
+    {
+        std::lock_guard<std::mutex> lock(s_caLock);
+        s_caBundle.reset();
+        return true;
+    }
+    std::string extra;
+    if (!readWholeFile(path, extra) || extra.find("-----BEGIN CERTIFICATE-----") == std::string::npos)
+        return false;
+    // The system bundle libcurl would use by default comes first, so the
+    // file adds to the store instead of replacing it.
+    initCurl();
+    std::string bundle;
+    std::unique_ptr<CURL, EasyDeleter> probe(curl_easy_init());
+    char* systemBundle = nullptr;
+    if (probe && curl_easy_getinfo(probe.get(), CURLINFO_CAINFO, &systemBundle) == CURLE_OK && systemBundle &&
+        readWholeFile(systemBundle, bundle))
+        bundle += '\n';
+    bundle += extra;
+    std::lock_guard<std::mutex> lock(s_caLock);
+    s_caBundle = std::make_shared<const std::string>(std::move(bundle));
+    return true;
+}
+
 Connection* createConnection(const char* url, Method method, char* buffer, u32 bufferSize, ConnectionCallback callback,
                              void* userParam)
 {
@@ -668,18 +654,23 @@ Connection* createConnection(const char* url, Method method, char* buffer, u32 b
         return nullptr;
     }
     auto c = std::make_unique<Connection>();
-    const Error e = parseUrl(url, c->url);
+    const Error e = checkUrl(url, c->secure);
     if (e != ERROR_NONE)
     {
         t_lastError = e;
         return nullptr;
     }
+    c->url = url;
     c->method = method;
     c->buffer = buffer;
     c->bufferSize = buffer ? bufferSize : 0;
     c->bufferInfo = BufferInfo{buffer, c->bufferSize, 0};
     c->callback = callback;
     c->userParam = userParam;
+    {
+        std::lock_guard<std::mutex> lock(s_caLock);
+        c->caBundle = s_caBundle;
+    }
     Connection* raw = c.release();
     std::lock_guard<std::mutex> lock(s_registryLock);
     s_connections.insert(raw);
@@ -739,7 +730,7 @@ void* getUserParam(const Connection* c) { return known(c) ? c->userParam : nullp
 
 Error getConnectionError(const Connection* c) { return known(c) ? static_cast<Error>(c->error.load()) : ERROR_UNKNOWN; }
 
-s32 getConnectionSSLError(const Connection*) { return -1; }
+s32 getConnectionSSLError(const Connection* c) { return known(c) ? c->sslError.load() : -1; }
 
 Status getConnectionStatus(const Connection* c)
 {
@@ -779,7 +770,9 @@ s32 addHeaderField(Connection* c, const char* name, const char* value)
 {
     if (!known(c) || c->started || !isTokenOrValue(name, false) || !isTokenOrValue(value, true))
         return -1;
-    c->headers.emplace_back(name, value);
+    // libcurl reads "Name:" with nothing after it as "drop this field";
+    // "Name;" is its form for a field sent empty.
+    c->headers.push_back(*value ? std::string(name) + ": " + value : std::string(name) + ";");
     return 0;
 }
 

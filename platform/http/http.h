@@ -1,13 +1,14 @@
 #pragma once
 
-// Host stand-in for the console's HTTP client library: plain HTTP/1.1 over
-// the host's TCP sockets, names resolved by the host. Each started
-// connection runs on a worker thread of its own, so callers poll its status
-// and error (or wait for it) and never block on the network. The body is
-// handed to the connection's callback through the caller's receive buffer.
-// Secure (https) addresses are refused: this stand-in has no TLS, and a
-// secure request is never quietly sent in the clear. Time-outs are counted
-// on the console clock's real-time base (platform/os).
+// Host stand-in for the console's HTTP client library, on libcurl: HTTP/1.1
+// and HTTPS, names resolved by the host. Each started connection runs on a
+// worker thread of its own, so callers poll its status and error (or wait for
+// it) and never block on the network. The body is handed to the connection's
+// callback through the caller's receive buffer. Secure connections always
+// verify the server's certificate chain and host name against the system's
+// CA store (plus an optional CA file set by setExtraCaFile); a secure request
+// is never redirected to a plain address. Time-outs are counted on the
+// console clock's real-time base (platform/os), not by libcurl's own timers.
 
 #include "core/Types.h"
 
@@ -31,7 +32,7 @@ enum Error : s32
     ERROR_UNKNOWN = 11,
     ERROR_TIMEOUT = 12,     // nothing moved for the idle time-out
     ERROR_CALLBACK = 13,    // the body callback refused the bytes
-    ERROR_SSL = 14,         // a secure address: not available
+    ERROR_SSL = 14,         // the secure layer failed: certificate or host not verified, handshake broke
     ERROR_BUSY = 15,        // the connection is still running
     ERROR_URL = 16,         // a malformed address
     ERROR_NOT_STARTED = 17, // the library is not started
@@ -89,7 +90,7 @@ s32 startup(s32 threadPriority);
 void cleanupAsync(CleanupCallback done);
 bool isStarted();
 
-// A connection for `url` ("http://host[:port]/path"). `buffer` of
+// A connection for `url` ("http[s]://host[:port]/path"). `buffer` of
 // `bufferSize` bytes receives the body (null: the body is counted and
 // dropped). Null on failure, the reason in getError().
 Connection* createConnection(const char* url, Method method, char* buffer, u32 bufferSize, ConnectionCallback callback,
@@ -108,7 +109,8 @@ Error deleteConnection(Connection* connection);
 void* getUserParam(const Connection* connection);
 // ERROR_BUSY while running; ERROR_NONE before the start and after success.
 Error getConnectionError(const Connection* connection);
-// Always -1: there is no secure layer.
+// The certificate check's result of an ended secure connection (0: the chain
+// verified), -1 for a plain connection or while running.
 s32 getConnectionSSLError(const Connection* connection);
 Status getConnectionStatus(const Connection* connection);
 // Body bytes received so far and the length the reply announced (0 while
@@ -119,7 +121,8 @@ s32 getResultCode(const Connection* connection);
 
 // Settings, before the start; 0 on success, negative when refused.
 s32 setSocketBufferSize(Connection* connection, u32 size);
-// Recorded; secure addresses are refused in any case.
+// Recorded only: the console's built-in roots have no host meaning, so
+// servers are always checked against the host's store (see setExtraCaFile).
 s32 setBuiltinRootCA(Connection* connection, u32 id);
 // Refused for names or values holding line breaks or other control bytes.
 s32 addHeaderField(Connection* connection, const char* name, const char* value);
@@ -127,6 +130,11 @@ s32 addHeaderField(Connection* connection, const char* name, const char* value);
 // A connection fails with ERROR_TIMEOUT once nothing was sent or received
 // for this long (connecting included). 30 seconds at start-up.
 void setIdleTimeoutMilliseconds(u32 milliseconds);
+// Trusts the certificates of this PEM file besides the system's CA store, for
+// connections created afterwards; null or "" goes back to the system store
+// alone. False, and the setting unchanged, when the file cannot be read or
+// holds no certificate. startup() takes it from QK_HTTP_CA_FILE when set.
+bool setExtraCaFile(const char* path);
 // Redirects followed before ERROR_REDIRECT.
 inline constexpr u32 MAX_REDIRECTS = 5;
 // Largest status line plus header fields accepted.

@@ -1,10 +1,26 @@
-# Placed objects and the world they live in: pickables, scenes, worlds, the
-# world update and the world manager that drives them.
+# Placed objects and the world they live in: pickables, the world update and
+# the world manager that drives them.
 qk_library(qan_engine_world
   picking/Pickable.cpp
-  scene/Scene.cpp
-  scene/World.cpp
   scene/WorldManager.cpp
   scene/WorldUpdate.cpp
 )
-target_link_libraries(qan_engine_world PUBLIC qan_engine_services qan_engine_templates qan_engine_resources qan_engine_display qan_core)
+# Placed objects reach their scene and the scene reaches its actors: the two
+# libraries depend on each other (static libraries, linked as a group).
+target_link_libraries(qan_engine_world PUBLIC qan_engine_scene qan_engine_services qan_engine_templates qan_engine_resources qan_engine_display qan_core)
+
+# Scenes, worlds, sub-scene actors, scene paths and the engine's base object
+# factory, with the least of the frieze objects and the scene configurations
+# that scenes hold.
+qk_library(qan_engine_scene
+  scene/Scene.cpp
+  scene/SceneObjectPathUtils.cpp
+  scene/SubSceneActor.cpp
+  scene/World.cpp
+  factory/EngineBaseObjectFactory.cpp
+  display/Frieze/Frieze.cpp
+  display/Frieze/MetaFrieze.cpp
+  ${PROJECT_SOURCE_DIR}/src/gameplay/SceneConfigs/SceneConfigs.cpp
+  ${PROJECT_SOURCE_DIR}/src/gameplay/AI/Utils/AIUtils.cpp
+)
+target_link_libraries(qan_engine_scene PUBLIC qan_engine_world qan_engine_actors qan_engine_physics qan_engine_events qan_engine_file qan_core)

@@ -1,8 +1,10 @@
-// Fuzz entry point of the HTTP client stand-in's reply reader: the input is
+// Fuzz entry point of the HTTP client stand-in's reply handling: the input is
 // sent as a server's whole reply over a real connection on 127.0.0.1, then
-// the connection is closed. Whatever the bytes, the request must end without
-// a crash, hand over no more body than it counted, and, when it reports
-// success with an announced length, have received exactly that length.
+// the connection is closed, so it goes through libcurl's reader and the
+// stand-in's own header limits, length checks and buffer hand-over. Whatever
+// the bytes, the request must end without a crash, hand over no more body
+// than it counted, and, when it reports success with an announced length,
+// have received exactly that length.
 // Inputs naming a Location are skipped: redirects could lead to name lookups
 // and further connections, and are covered by the unit tests.
 // Seeds in corpus/http_reply were written by printf, e.g.

@@ -224,7 +224,7 @@ struct ClipParser
                 curve = named.second;
         if (!curve)
             return fail("no curve '" + line.words[0] + "' in this clip");
-        f32 v[6];
+        f32 v[6] = {};
         for (size_t i = 1; i < line.words.size(); ++i)
             if (!toF32(line.words[i], v[i - 1]))
                 return fail("bad number in key");

@@ -160,6 +160,10 @@ public:
     static IRTTIObject* CreateNewObjectStatic();
 
 protected:
+    // The initial parent bind as a serializable slot (classes that cook the
+    // bind in passes of their own).
+    Bind*& initialParentBindSlot() { return m_pParentBind_Initial; }
+
     // ---- EventBroadcaster hooks
     bool broadcastEventPreprocess(Event* event) override;
     bool broadcastEventValidation(Event* event, IEventListener* listener) override;

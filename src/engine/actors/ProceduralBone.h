@@ -17,7 +17,8 @@ public:
     // the actor has none or the component has no such bone.
     static ProceduralBone* getBone(const Actor* actor, StringID id);
 
-    Transform3d m_transform;
+    // At the owner's origin, unturned, until its component computes it.
+    Transform3d m_transform{Vec3d(0.0f, 0.0f, 0.0f), 0.0f};
     StringID m_id;
 };
 

@@ -10,6 +10,7 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/TemplateDatabase.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/SubSceneActor.h"
 #include "engine/scene/World.h"
 #include "engine/scene/WorldManager.h"
 
@@ -898,9 +899,10 @@ void Pickable::onLoaded(HotReloadType hotReload)
     if (m_templatePickable && m_worldUpdateElement)
     {
         m_worldUpdateElement->m_isLowUpdate = m_templatePickable->m_lowUpdate ? 1 : 0;
-        // Scenes do not carry their configurations yet, so no pause level
-        // of the scene replaces the template's layer here.
         WorldUpdateLayer layer = m_templatePickable->m_updateLayer;
+        if (const SceneConfig* config = m_scene ? m_scene->m_sceneConfigs.getCurrentSceneConfig() : nullptr)
+            if (config->m_pauseLevel != WorldUpdateLayer_None)
+                layer = config->m_pauseLevel;
         if (m_wantedWorldUpdateLayer != WorldUpdateLayer_None)
             layer = m_wantedWorldUpdateLayer;
         setUpdateLayer(layer);
@@ -931,11 +933,15 @@ void Pickable::onSceneActive()
 {
     if (m_sceneIsActive)
         return;
-    // A holder does not pass its view mask or its single-piece state on yet:
-    // sub-scene objects are not built.
+    int singlePiece = 0;
+    if (const SubSceneActor* holder = m_scene ? m_scene->getSubSceneActorHolder() : nullptr)
+    {
+        holder->setViewMaskForPickable(this);
+        singlePiece = (holder->m_isSinglePiece || holder->isSinglePieceByHierarchy()) ? 1 : 0;
+    }
     if (WorldManager* manager = PickableImpl::worldManager())
     {
-        manager->registerForUpdate(this, 0);
+        manager->registerForUpdate(this, singlePiece);
         manager->broadcastPickableSceneEnabled(m_scene, this);
     }
     m_sceneIsActive = 1;

@@ -1,6 +1,7 @@
 #include "engine/scene/WorldManager.h"
 
 #include "core/Log.h"
+#include "core/memory/Memory.h"
 #include "core/system/csAutoLock.h"
 #include "core/system/ThreadSettings.h"
 #include "engine/display/Camera.h"
@@ -63,6 +64,30 @@ void WorldManager::fastStopAsyncLoad()
     m_loader.stop(true);
 }
 
+void WorldManager::addWorld(World* world)
+{
+    if (world && m_worlds.find(world) < 0)
+        m_worlds.push_back(world);
+}
+
+void WorldManager::removeWorld(World* world)
+{
+    const s32 index = m_worlds.find(world);
+    if (index >= 0)
+        m_worlds.removeAt(static_cast<u32>(index));
+}
+
+void WorldManager::destroyPickableNow(Pickable* pickable)
+{
+    if (!pickable)
+        return;
+    pickable->setScene(nullptr);
+    if (pickable->isOnFinalizeLoadedDone())
+        pickable->onStartDestroy(0);
+    pickable->onDestroy(0);
+    deleteCategory(pickable);
+}
+
 void WorldManager::registerDependencies(Pickable*) {}
 
 void WorldManager::unregisterDependencies(Pickable*) {}
@@ -104,9 +129,8 @@ void WorldManager::registerPickableWithCache(Pickable* pickable)
         return;
     const u32 key = pickable->getUserFriendlyID().getId();
     csAutoLock lock(m_friendlyNameMapCS);
-    u32 at = 0;
-    while (at < m_friendlyNameMap.size() && m_friendlyNameMap[at].first <= key)
-        ++at;
+    // After every entry of the same key: entries of one key keep their order.
+    const u32 at = friendlyNameBound(key, true);
     m_friendlyNameMap.insertAt(at, pair<u32, Pickable*>(key, pickable));
 }
 
@@ -117,9 +141,14 @@ void WorldManager::unregisterPickableFromCache(Pickable* pickable)
     const u32 key = pickable->getUserFriendlyID().getId();
     csAutoLock lock(m_friendlyNameMapCS);
     s32 found = -1;
-    for (u32 i = 0; i < m_friendlyNameMap.size() && found < 0; ++i)
-        if (m_friendlyNameMap[i].first == key && m_friendlyNameMap[i].second == pickable)
+    for (u32 i = friendlyNameBound(key, false); i < m_friendlyNameMap.size() && m_friendlyNameMap[i].first == key; ++i)
+    {
+        if (m_friendlyNameMap[i].second == pickable)
+        {
             found = static_cast<s32>(i);
+            break;
+        }
+    }
     // Renamed since it was registered: its entry sits under the old key.
     for (u32 i = 0; i < m_friendlyNameMap.size() && found < 0; ++i)
         if (m_friendlyNameMap[i].second == pickable)
@@ -131,10 +160,25 @@ void WorldManager::unregisterPickableFromCache(Pickable* pickable)
 Pickable* WorldManager::getPickableFromCache(u32 nameId) const
 {
     csAutoLock lock(m_friendlyNameMapCS);
-    for (const pair<u32, Pickable*>& entry : m_friendlyNameMap)
-        if (entry.first == nameId)
-            return entry.second;
-    return nullptr;
+    const u32 at = friendlyNameBound(nameId, false);
+    return at < m_friendlyNameMap.size() && m_friendlyNameMap[at].first == nameId ? m_friendlyNameMap[at].second
+                                                                                  : nullptr;
+}
+
+u32 WorldManager::friendlyNameBound(u32 key, bool afterEqual) const
+{
+    u32 low = 0;
+    u32 high = m_friendlyNameMap.size();
+    while (low < high)
+    {
+        const u32 mid = low + (high - low) / 2;
+        const u32 at = m_friendlyNameMap[mid].first;
+        if (at < key || (afterEqual && at == key))
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low;
 }
 
 } // namespace QAN

@@ -13,6 +13,7 @@ namespace QAN
 
 class Pickable;
 class Scene;
+class World;
 
 // Told about scenes and placed objects coming and going.
 class IWorldEventInterface
@@ -73,7 +74,18 @@ public:
     // The first object registered under `nameId`, or null.
     Pickable* getPickableFromCache(u32 nameId) const;
 
-    u32 getWorldCount() const { return 0; }
+    // The worlds, in the order they were added.
+    void addWorld(World* world);
+    void removeWorld(World* world);
+    u32 getWorldCount() const { return m_worlds.size(); }
+    World* getWorldAt(u32 index) const { return m_worlds[index]; }
+    // Destroys a placed object that left its scene: its scene is cleared, it
+    // runs its start-of-destruction (when its load was finalised) and destroy
+    // steps and is freed.
+    // (Deferred deletion comes with the loader's request lists; until then
+    // it is immediate.)
+    void deletePickable(Pickable* pickable) { destroyPickableNow(pickable); }
+    static void destroyPickableNow(Pickable* pickable);
     bool isLoaderRunning() const { return m_loader.isRunning(); }
     bool isInFrame() const { return m_inFrame != 0; }
     u32 getFrameCount() const { return m_frames; }
@@ -81,12 +93,17 @@ public:
     bool isShutDown() const { return m_shutDown != 0; }
 
 private:
+    // First index whose key is not below `key` (or, with afterEqual, above
+    // it) in the key-ordered index; the caller holds the lock.
+    u32 friendlyNameBound(u32 key, bool afterEqual) const;
+
     ServiceThread m_loader;
     int m_inFrame = 0;
     int m_shutDown = 0;
     u32 m_frames = 0;
     f64 m_totalUpdateTime = 0.0;
     vector<IWorldEventInterface*> m_worldEventListeners;
+    vector<World*> m_worlds;
     vector<pair<u32, Pickable*>> m_friendlyNameMap;
     mutable OSMutex m_friendlyNameMapCS;
     WorldUpdate m_worldUpdate;

@@ -22,6 +22,7 @@
 #include "engine/display/UVAtlasManager.h"
 #include "engine/display/View.h"
 #include "engine/events/EventBroadcaster.h"
+#include "engine/factory/EngineBaseObjectFactory.h"
 #include "engine/file/FileManager.h"
 #include "engine/file/HttpFile/HTTPFileServiceProvider.h"
 #include "engine/localisation/LocalisationManager.h"
@@ -152,7 +153,7 @@ const Step s_initSteps[] = {
     QAN_STEP("EventManager", create(s.m_EventManager, MemoryId::mId_Singleton, "EventManager")),
     QAN_STEP("PhysWorld", create(s.m_PhysWorld, MemoryId::mId_Phys, "PhysWorld")),
     QAN_STEP("MainView", createMainView()),
-    QAN_MISSING("BaseObjectFactory"),
+    QAN_STEP("BaseObjectFactory", s.m_BaseObjectFactory = createBaseObjectFactory()),
     QAN_STEP("FileWatcher", s.m_FileWatcher = nullptr),
     QAN_STEP("XMLConfig", create(s.m_Config, MemoryId::mId_Singleton, "XMLConfig")),
     QAN_STEP("FileServer", create(s.m_FileServer, MemoryId::mId_Singleton, "FileServer")),
@@ -185,7 +186,7 @@ const Step s_initSteps[] = {
 // bringing a service in changes one line here.
 const Step s_destroySteps[] = {
     QAN_STEP("WorldManager", release(s.m_WorldManager)),
-    QAN_KEEP("BaseObjectFactory", m_BaseObjectFactory),
+    QAN_STEP("BaseObjectFactory", destroyBaseObjectFactory(s.m_BaseObjectFactory)),
     QAN_KEEP("GUIAdapter", m_GUIAdapter),
     QAN_KEEP("LOGAdapter", m_LOGAdapter),
     QAN_KEEP("UDPAdapter", m_UDPAdapter),

@@ -116,9 +116,9 @@ TEST_F(NHTTPTest, EmptySlotsAnswerFixedValuesAndCleanupKeepsTheHolder)
     EXPECT_EQ(NHTTP::SetSocketBufferSize(NHTTP::eDOWNLOAD, 100), NHTTP_ERROR_UNKNOWN);
     EXPECT_EQ(NHTTP::GetUserParam(NHTTP::eDOWNLOAD), nullptr);
     // A refused address leaves the slot empty and says why.
-    EXPECT_EQ(NHTTP::CreateConnection(NHTTP::eTRACKING, "https://127.0.0.1/", NHTTP_REQMETHOD_GET, nullptr, 0,
-                                      ignoreEvents, nullptr),
-              NHTTP_ERROR_SSL);
+    EXPECT_EQ(NHTTP::CreateConnection(NHTTP::eTRACKING, "http://127.0.0.1/a\r\nX-Injected: 1", NHTTP_REQMETHOD_GET,
+                                      nullptr, 0, ignoreEvents, nullptr),
+              http::ERROR_URL);
     EXPECT_EQ(NHTTP::GetConnectionStatus(NHTTP::eTRACKING), NHTTP_STATUS_ERROR);
 
     ASSERT_EQ(NHTTP::CreateConnection(NHTTP::eTRACKING, "http://127.0.0.1/", NHTTP_REQMETHOD_GET, nullptr, 0,

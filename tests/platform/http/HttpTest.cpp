@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -65,6 +66,7 @@ protected:
         s32 code;
         u32 received;
         u32 length;
+        s32 sslError;
     };
 
     // Runs one request to its end.
@@ -75,11 +77,12 @@ protected:
             http::createConnection(url.c_str(), method, m_buffer.data(), bufferSize, collect, &sink);
         EXPECT_NE(c, nullptr) << url;
         if (!c)
-            return {http::getError(), http::STATUS_ERROR, 0, 0, 0};
+            return {http::getError(), http::STATUS_ERROR, 0, 0, 0, -1};
         EXPECT_EQ(http::startConnection(c), http::ERROR_NONE);
         EXPECT_EQ(http::startConnection(c), http::ERROR_BUSY);
         EXPECT_EQ(http::waitForConnection(c), http::ERROR_NONE);
-        Outcome o{http::getConnectionError(c), http::getConnectionStatus(c), http::getResultCode(c), 0, 0};
+        Outcome o{http::getConnectionError(c), http::getConnectionStatus(c), http::getResultCode(c), 0, 0,
+                  http::getConnectionSSLError(c)};
         EXPECT_EQ(http::getConnectionProgress(c, &o.received, &o.length), http::ERROR_NONE);
         EXPECT_EQ(http::deleteConnection(c), http::ERROR_NONE);
         return o;
@@ -147,13 +150,11 @@ TEST_F(HttpClient, RepliesOfEveryShape)
     server.route("/dir/ok", ScriptedHttpServer::ok("moved " + hello));
     r.bytes = "HTTP/1.1 301 Moved\r\nLocation: " + server.url("/loop") + "\r\n\r\n";
     server.route("/loop", r);
-    r.bytes = "HTTP/1.1 307 Moved\r\nLocation: https://127.0.0.1/secure\r\n\r\n";
-    server.route("/to-secure", r);
     r.bytes = "HTTP/1.1 302 Found\r\n\r\n";
     server.route("/no-location", r);
     r.bytes = "HTTP/1.1 500 Oops\r\nContent-Length: 4\r\n\r\nfail";
     server.route("/error", r);
-    r.bytes = "ICY 200 OK\r\n\r\n" + hello;
+    r.bytes = "SSH-2.0-server\r\n\r\n" + hello;
     server.route("/not-http", r);
     r.bytes = "HTTP/1.1 200 OK\r\nX-Big: " + std::string(http::MAX_HEADER_BYTES, 'x') + "\r\n\r\n";
     server.route("/huge-header", r);
@@ -180,15 +181,14 @@ TEST_F(HttpClient, RepliesOfEveryShape)
         {"/cut", http::ERROR_RECEIVE, 200, hello, 100},
         {"/dir/moved", http::ERROR_NONE, 200, "moved " + hello, static_cast<u32>(hello.size() + 6)},
         {"/loop", http::ERROR_REDIRECT, 301, "", 0},
-        {"/to-secure", http::ERROR_SSL, 307, "", 0},
         {"/no-location", http::ERROR_REDIRECT, 302, "", 0},
         {"/error", http::ERROR_HTTP_STATUS, 500, "", 0},
         {"/not-http", http::ERROR_PROTOCOL, 0, "", 0},
         {"/huge-header", http::ERROR_PROTOCOL, 0, "", 0},
         {"/two-lengths", http::ERROR_PROTOCOL, 0, "", 0},
         {"/length-too-big", http::ERROR_PROTOCOL, 0, "", 0},
-        {"/bad-chunk", http::ERROR_PROTOCOL, 200, "", 0},
-        {"/chunk-overrun", http::ERROR_PROTOCOL, 200, "hello", 0},
+        {"/bad-chunk", http::ERROR_RECEIVE, 200, "", 0},
+        {"/chunk-overrun", http::ERROR_RECEIVE, 200, "hello", 0},
     };
     for (const auto& c : cases)
     {
@@ -280,7 +280,9 @@ TEST_F(HttpClient, AddressesAndFieldsAreChecked)
         {"http://127.0.0.1/", http::ERROR_NONE},
         {"HTTP://Example.com:8080/a?b=c#frag", http::ERROR_NONE},
         {"http://[::1]:81/x", http::ERROR_NONE},
-        {"https://127.0.0.1/", http::ERROR_SSL},
+        {"https://127.0.0.1/", http::ERROR_NONE},
+        {"HTTPS://[::1]/", http::ERROR_NONE},
+        {"https://user:secret@127.0.0.1/", http::ERROR_URL},
         {"ftp://127.0.0.1/", http::ERROR_URL},
         {"http://", http::ERROR_URL},
         {"http://a b/", http::ERROR_URL},
@@ -306,6 +308,7 @@ TEST_F(HttpClient, AddressesAndFieldsAreChecked)
         http::createConnection(server.url("/h").c_str(), http::METHOD_GET, nullptr, 0, nullptr, nullptr);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(http::addHeaderField(c, "X-Console", "QK 1.0"), 0);
+    EXPECT_EQ(http::addHeaderField(c, "X-Empty", ""), 0);
     EXPECT_LT(http::addHeaderField(c, "X-Bad", "a\r\nX-Injected: 1"), 0);
     EXPECT_LT(http::addHeaderField(c, "X Bad", "a"), 0);
     EXPECT_EQ(http::startConnection(c), http::ERROR_NONE);
@@ -318,6 +321,7 @@ TEST_F(HttpClient, AddressesAndFieldsAreChecked)
     http::deleteConnection(c);
     const std::string request = server.lastRequest();
     EXPECT_NE(request.find("X-Console: QK 1.0\r\n"), std::string::npos);
+    EXPECT_NE(request.find("X-Empty:"), std::string::npos); // sent, not dropped
     EXPECT_EQ(request.find("X-Injected"), std::string::npos);
     EXPECT_NE(request.find("Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n"), std::string::npos);
 }
@@ -338,4 +342,84 @@ TEST_F(HttpClient, RefusedConnectionAndStoppedLibrary)
     EXPECT_FALSE(http::isStarted());
     EXPECT_EQ(http::createConnection("http://127.0.0.1/", http::METHOD_GET, nullptr, 0, nullptr, nullptr), nullptr);
     EXPECT_EQ(http::getError(), http::ERROR_NOT_STARTED);
+}
+
+TEST_F(HttpClient, SecureDownloadsVerifyTheServer)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("qk_https_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(QANTest::makeTestCertificates(dir.string()));
+    const std::string body = QANTest::patternBytes(30000);
+    std::ofstream(dir / "picture.bin", std::ios::binary) << body;
+    const std::string caFile = (dir / "ca.pem").string();
+    {
+        QANTest::PythonHttpServer server(dir.string(), (dir / "server.pem").string(), (dir / "server.key").string());
+        ASSERT_TRUE(server.running());
+        const std::string url = server.url("/picture.bin");
+        const std::string wrongName = "https://localhost:" + url.substr(url.rfind(':') + 1);
+
+        // The system store alone does not know the test's authority.
+        Sink unknown;
+        const Outcome u = fetch(url, http::METHOD_GET, unknown, 4096);
+        EXPECT_EQ(u.error, http::ERROR_SSL);
+        EXPECT_GT(u.sslError, 0); // the certificate check failed
+        EXPECT_TRUE(unknown.body.empty());
+
+        EXPECT_FALSE(http::setExtraCaFile((dir / "missing.pem").c_str()));
+        EXPECT_FALSE(http::setExtraCaFile((dir / "picture.bin").c_str()));
+        ASSERT_TRUE(http::setExtraCaFile(caFile.c_str()));
+
+        Sink head;
+        const Outcome h = fetch(url, http::METHOD_HEAD, head);
+        EXPECT_EQ(h.error, http::ERROR_NONE);
+        EXPECT_EQ(h.length, body.size());
+
+        Sink get;
+        const Outcome g = fetch(url, http::METHOD_GET, get, 4096);
+        EXPECT_EQ(g.error, http::ERROR_NONE);
+        EXPECT_EQ(g.sslError, 0);
+        EXPECT_EQ(get.body, body);
+
+        // A certificate of another host, though the authority is trusted.
+        Sink misnamed;
+        const Outcome m = fetch(wrongName, http::METHOD_GET, misnamed, 4096);
+        EXPECT_EQ(m.error, http::ERROR_SSL);
+        EXPECT_TRUE(misnamed.body.empty());
+
+        // A secure request is never redirected to a plain address ...
+        Sink downgraded;
+        const Outcome d = fetch(server.url("/to-plain"), http::METHOD_GET, downgraded);
+        EXPECT_EQ(d.error, http::ERROR_REDIRECT);
+        EXPECT_EQ(d.code, 302);
+        EXPECT_TRUE(downgraded.body.empty());
+
+        // ... while a plain one may move to a secure one.
+        ScriptedHttpServer plain;
+        ScriptedHttpServer::Reply r;
+        r.bytes = "HTTP/1.1 301 Moved\r\nLocation: " + url + "\r\nContent-Length: 0\r\n\r\n";
+        plain.route("/moved", r);
+        Sink upgraded;
+        const Outcome up = fetch(plain.url("/moved"), http::METHOD_GET, upgraded, 4096);
+        EXPECT_EQ(up.error, http::ERROR_NONE);
+        EXPECT_EQ(upgraded.body, body);
+
+        // Back to the system store alone: the server is refused again.
+        ASSERT_TRUE(http::setExtraCaFile(nullptr));
+        Sink again;
+        EXPECT_EQ(fetch(url, http::METHOD_GET, again).error, http::ERROR_SSL);
+
+        // The same setting from the environment at start-up; an unreadable
+        // file there makes the start fail rather than run without it.
+        ::setenv("QK_HTTP_CA_FILE", (dir / "missing.pem").c_str(), 1);
+        EXPECT_LT(http::startup(14), 0);
+        ::setenv("QK_HTTP_CA_FILE", caFile.c_str(), 1);
+        EXPECT_EQ(http::startup(14), 0);
+        ::unsetenv("QK_HTTP_CA_FILE");
+        Sink fromEnvironment;
+        EXPECT_EQ(fetch(url, http::METHOD_GET, fromEnvironment, 4096).error, http::ERROR_NONE);
+        EXPECT_EQ(fromEnvironment.body, body);
+        ASSERT_TRUE(http::setExtraCaFile(nullptr));
+    }
+    std::filesystem::remove_all(dir);
 }

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
@@ -163,7 +164,38 @@ void ScriptedHttpServer::answer(int fd)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-PythonHttpServer::PythonHttpServer(const std::string& directory)
+namespace
+{
+
+// http.server with its listening socket wrapped in TLS; prints the same
+// start-up line as the plain server.
+const char* const kSecureServerScript = R"(import functools, http.server, ssl, sys
+directory, certificate, key = sys.argv[1:4]
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+    def do_GET(self):
+        if self.path == '/to-plain':
+            self.send_response(302)
+            self.send_header('Location', 'http://127.0.0.1:9/plain')
+            self.send_header('Content-Length', '0')
+            self.end_headers()
+            return
+        super().do_GET()
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+context.load_cert_chain(certificate, key)
+server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), functools.partial(Handler, directory=directory))
+server.socket = context.wrap_socket(server.socket, server_side=True)
+port = server.server_address[1]
+print('Serving HTTPS on 127.0.0.1 port %d (https://127.0.0.1:%d/) ...' % (port, port), flush=True)
+server.serve_forever()
+)";
+
+} // namespace
+
+PythonHttpServer::PythonHttpServer(const std::string& directory, const std::string& certificate,
+                                   const std::string& key)
+    : m_secure(!certificate.empty())
 {
     int out[2];
     if (::pipe(out) != 0)
@@ -175,8 +207,11 @@ PythonHttpServer::PythonHttpServer(const std::string& directory)
     // Its request log goes to stderr: not for the test's output.
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     // -u: the start-up line reaches the pipe at once.
-    const char* argv[] = {"python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory",
-                          directory.c_str(), nullptr};
+    const char* plainArgv[] = {"python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory",
+                               directory.c_str(), nullptr};
+    const char* secureArgv[] = {"python3",         "-u",        "-c", kSecureServerScript, directory.c_str(),
+                                certificate.c_str(), key.c_str(), nullptr};
+    const char** argv = m_secure ? secureArgv : plainArgv;
     pid_t pid = -1;
     const int rc = posix_spawnp(&pid, "python3", &actions, nullptr, const_cast<char* const*>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -222,7 +257,33 @@ PythonHttpServer::~PythonHttpServer()
 
 std::string PythonHttpServer::url(const std::string& path) const
 {
-    return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    return (m_secure ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(m_port) + path;
+}
+
+bool makeTestCertificates(const std::string& directory)
+{
+    const std::string d = "'" + directory + "'";
+    {
+        std::FILE* extensions = std::fopen((directory + "/server.ext").c_str(), "w");
+        if (!extensions)
+            return false;
+        std::fputs("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n"
+                   "extendedKeyUsage=serverAuth\n",
+                   extensions);
+        std::fclose(extensions);
+    }
+    const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+    const std::string commands[] = {
+        "openssl req -x509" + ec + " -keyout " + d + "/ca.key -out " + d + "/ca.pem -days 2 -subj '/CN=QK test CA'" +
+            " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign",
+        "openssl req" + ec + " -keyout " + d + "/server.key -out " + d + "/server.csr -subj '/CN=127.0.0.1'",
+        "openssl x509 -req -in " + d + "/server.csr -CA " + d + "/ca.pem -CAkey " + d + "/ca.key -CAcreateserial" +
+            " -out " + d + "/server.pem -days 2 -extfile " + d + "/server.ext",
+    };
+    for (const std::string& command : commands)
+        if (std::system((command + " >/dev/null 2>&1").c_str()) != 0)
+            return false;
+    return true;
 }
 
 std::string patternBytes(size_t size)

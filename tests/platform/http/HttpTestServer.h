@@ -70,11 +70,14 @@ private:
 };
 
 // Python's own http.server serving a directory on 127.0.0.1, started and
-// stopped by the test.
+// stopped by the test. Given a certificate and its key (PEM), it serves
+// HTTPS through Python's ssl module instead; "/to-plain" then answers with a
+// redirect to a plain http address.
 class PythonHttpServer
 {
 public:
-    explicit PythonHttpServer(const std::string& directory);
+    explicit PythonHttpServer(const std::string& directory, const std::string& certificate = "",
+                              const std::string& key = "");
     ~PythonHttpServer();
     PythonHttpServer(const PythonHttpServer&) = delete;
     PythonHttpServer& operator=(const PythonHttpServer&) = delete;
@@ -85,7 +88,14 @@ private:
     int m_pid = -1;
     int m_output = -1;
     u16 m_port = 0;
+    bool m_secure = false;
 };
+
+// A throwaway certificate authority and a server certificate it signed,
+// made with the openssl tool in `directory`: ca.pem, server.pem and
+// server.key. The server certificate names only the address 127.0.0.1, so
+// "localhost" is a wrong host name for it. False when openssl failed.
+bool makeTestCertificates(const std::string& directory);
 
 // Bytes 0, 1, 2, ... (mod 251): a body where any shift or loss shows.
 std::string patternBytes(size_t size);

@@ -1,0 +1,2 @@
+# Reading a cooked scene of many actors against a plain copy of its bytes.
+list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/SceneReadBench.cpp)

@@ -1,0 +1,8 @@
+# Scenes, their cooked form, worlds, sub-scene actors and scene paths.
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/SceneTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CookedSceneTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WorldTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SubSceneActorTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SceneObjectPathTest.cpp
+)
