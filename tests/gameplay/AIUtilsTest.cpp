@@ -1,7 +1,12 @@
-#include "gameplay/AI/AIUtils.h"
+#include "gameplay/AI/Utils/AIUtils.h"
+#include "gameplay/AI/Utils/Bezier.h"
 
 #include "GameplayTestSupport.h"
+#include "core/memory/Memory.h"
 #include "engine/actors/Actor.h"
+#include "engine/actors/components/graphiccomponent.h"
+#include "engine/display/Frieze/Frieze.h"
+#include "engine/scene/SubSceneActor.h"
 #include "gameplay/Events/GameplayEvents.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +139,46 @@ TEST_F(AIUtilsActorTest, ActorLookupAndAlphaSetter)
     m_scene.m_SubSceneActorHolder = holder.get();
     EXPECT_EQ(AIUtils::getSceneZFromPickable(actor), 3.f);
     m_scene.m_SubSceneActorHolder = nullptr;
+}
+
+TEST_F(AIUtilsActorTest, RadialAlphaWalksSubScenesActorsAndFriezes)
+{
+    // In a sub-scene: an actor with a graphic component 10 units from the
+    // centre, one without, and a frieze 5 units away.
+    Actor* drawn = addActor("drawn");
+    drawn->setPos(Vec3d(10.f, 0.f, 0.f));
+    auto* graphic = new (MemoryId::mId_Serialization) GraphicComponent();
+    drawn->AddComponent(graphic, 0);
+    Actor* bare = addActor("bare");
+    Frise frieze;
+    frieze.setPos(Vec3d(0.f, 5.f, 0.f));
+    auto* content = new (MemoryId::mId_Serialization) Scene();
+    content->m_PickableList.push_back(drawn);
+    content->m_PickableList.push_back(bare);
+    content->m_PickableList.push_back(&frieze);
+    SubSceneActor holder;
+    holder.setLoadedSubScene(content);
+
+    struct Step
+    {
+        f32 time;
+        f32 actorAlpha;
+        f32 friezeAlpha;
+        int done;
+    };
+    // Speed 5, fade 1: the frieze fades in over [1, 2] s, the actor over [2, 3] s.
+    const Step steps[] = {{0.f, 0.f, 0.f, 0}, {1.5f, 0.f, 0.5f, 0}, {2.5f, 0.5f, 1.f, 0}, {3.f, 1.f, 1.f, 1}};
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.time);
+        EXPECT_EQ(AIUtils::setRadialAlpha(&holder, Vec2d(0.f, 0.f), 5.f, step.time, 1.f, 1), step.done);
+        EXPECT_FLOAT_EQ(graphic->m_alpha, step.actorAlpha);
+        EXPECT_FLOAT_EQ(frieze.getAlpha(), step.friezeAlpha);
+    }
+    EXPECT_EQ(AIUtils::setRadialAlpha(nullptr, Vec2d(0.f, 0.f), 5.f, 0.f, 1.f, 1), 1);
+    SubSceneActor empty;
+    EXPECT_EQ(AIUtils::setRadialAlpha(&empty, Vec2d(0.f, 0.f), 5.f, 0.f, 1.f, 1), 1);
+    content->m_PickableList.clear();
 }
 
 } // namespace

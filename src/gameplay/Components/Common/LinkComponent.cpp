@@ -7,7 +7,7 @@
 #include "engine/actors/Actor.h"
 #include "engine/events/Event.h"
 #include "engine/picking/Pickable.h"
-#include "engine/scene/Scene.h"
+#include "engine/scene/SceneObjectPathUtils.h"
 
 #include <new>
 
@@ -52,23 +52,12 @@ void reportCycle(const Actor* owner)
                   owner ? owner->getUserFriendly().cStr() : "");
 }
 
-// The object a path names from `from`: a cached reference that still
-// resolves, else a name in `from`'s own scene. Paths through sub-scene
-// levels and absolute paths without a live cached reference do not
-// resolve here.
-Pickable* resolve(const Pickable* from, const ObjectPath& path, bool allowAbsolute)
+// A child at registration: absolute paths from the root, the others from
+// the owner's scene.
+Pickable* resolveLinked(const Pickable* owner, const ObjectPath& path)
 {
-    if (path.m_absolute && !allowAbsolute)
-        return nullptr;
-    if (BaseObject* cached = path.m_objRef.getObject())
-        if (auto* pickable = DynamicCast<Pickable>(cached))
-            return pickable;
-    if (path.m_absolute || !path.m_levels.empty() || !from || !from->getScene())
-        return nullptr;
-    Pickable* found = from->getScene()->getPickableFromUserFriendly(path.m_strId);
-    if (found)
-        path.m_objRef = found->getRef();
-    return found;
+    return path.m_absolute ? SceneObjectPathUtils::getObjectFromAbsolutePath(path)
+                           : SceneObjectPathUtils::getObjectFromRelativePath(owner, path);
 }
 
 } // namespace LinkComponentImpl
@@ -160,7 +149,7 @@ void LinkComponent::registerLinks()
     manager->removeChildLinks(self);
     const u32 count = m_children.size();
     for (u32 i = 0; i < count; ++i)
-        if (Pickable* child = LinkComponentImpl::resolve(m_actor, m_children[i].m_childPath, true))
+        if (Pickable* child = LinkComponentImpl::resolveLinked(m_actor, m_children[i].m_childPath))
             manager->addLink(self, child->getRef());
 }
 
@@ -172,7 +161,7 @@ void LinkComponent::unregisterLinks()
 
 Pickable* LinkComponent::getChildObject(const ObjectPath& path) const
 {
-    return LinkComponentImpl::resolve(m_actor, path, true);
+    return LinkComponentImpl::resolveLinked(m_actor, path);
 }
 
 void LinkComponent::sendEventToChildren(Event* event, int discardChildWithTags)
@@ -189,7 +178,8 @@ void LinkComponent::sendEventToChildren(Event* event, int discardChildWithTags)
         const ChildEntry& entry = m_children[i];
         if (discardChildWithTags && !entry.m_tagValueList.empty())
             continue;
-        Pickable* child = resolve(m_actor, entry.m_childPath, false);
+        // From the owner's scene only: an absolute child gets nothing.
+        Pickable* child = SceneObjectPathUtils::getObjectFromRelativePath(m_actor, entry.m_childPath);
         if (!child)
             continue;
         if (isForwarding(child, event))

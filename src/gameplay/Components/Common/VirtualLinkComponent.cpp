@@ -6,7 +6,7 @@
 #include "core/serializer/SerializerMacros.h"
 #include "engine/actors/Actor.h"
 #include "engine/events/EventBroadcaster.h"
-#include "gameplay/AI/AIUtils.h"
+#include "gameplay/AI/Utils/AIUtils.h"
 #include "gameplay/Events/GameplayEvents.h"
 
 #include <new>

@@ -2,34 +2,10 @@
 
 #include "core/Types.h"
 #include "core/container/vector.h"
-#include "core/math/vec2d.h"
 #include "core/math/vec3d.h"
-#include "core/object/ObjectRef.h"
 
 namespace QAN
 {
-
-class Actor;
-class Pickable;
-
-// Stateless helpers shared by gameplay components.
-namespace AIUtils
-{
-
-// The actor a reference names; null when stale or not an actor.
-Actor* getActor(ObjectRef ref);
-// The unit vector (1, 0) turned by `angle`, negated when flipped.
-Vec2d getLookDir(f32 angle, int flipped);
-// The depth of the sub-scene actor holding the pickable's scene; 0 without.
-f32 getSceneZFromPickable(const Pickable* pickable);
-// Sends an immediate show event with that alpha through the pickable.
-void setAlpha(Pickable* pickable, f32 alpha);
-// The alpha of an object `distance` away from the centre of a wave leaving
-// it at `speed`, `time` seconds after it started, each object fading over
-// `fadeTime`: towards 1 when fading in, towards 0 otherwise.
-f32 calculateAlpha(f32 distance, f32 speed, f32 time, f32 fadeTime, int in);
-
-} // namespace AIUtils
 
 // A cubic Bezier from p0 to p3.
 Vec3d getBezierPosition(const Vec3d& p0, const Vec3d& p1, const Vec3d& p2, const Vec3d& p3, f32 t);

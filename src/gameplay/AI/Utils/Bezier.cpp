@@ -1,56 +1,7 @@
-#include "gameplay/AI/AIUtils.h"
-
-#include "core/math/Mathf32.h"
-#include "engine/actors/Actor.h"
-#include "engine/picking/Pickable.h"
-#include "engine/scene/Scene.h"
-#include "gameplay/Events/GameplayEvents.h"
-
-#include <algorithm>
-#include <cmath>
+#include "gameplay/AI/Utils/Bezier.h"
 
 namespace QAN
 {
-
-namespace AIUtils
-{
-
-Actor* getActor(ObjectRef ref)
-{
-    return DynamicCast<Actor>(ref.getObject());
-}
-
-Vec2d getLookDir(f32 angle, int flipped)
-{
-    Vec2d dir(std::cos(angle), std::sin(angle));
-    return flipped ? Vec2d(-dir.m_x, -dir.m_y) : dir;
-}
-
-f32 getSceneZFromPickable(const Pickable* pickable)
-{
-    if (!pickable || !pickable->getScene() || !pickable->getScene()->m_SubSceneActorHolder)
-        return 0.f;
-    return pickable->getScene()->m_SubSceneActorHolder->getPos().m_z;
-}
-
-void setAlpha(Pickable* pickable, f32 alpha)
-{
-    if (!pickable)
-        return;
-    EventShow show(alpha);
-    pickable->onPickableEvent(&show);
-}
-
-f32 calculateAlpha(f32 distance, f32 speed, f32 time, f32 fadeTime, int in)
-{
-    const f32 timeToTarget = distance / speed;
-    const f32 ratio = std::clamp((time - timeToTarget) / fadeTime, 0.f, 1.f);
-    const f32 target = in ? 1.f : 0.f;
-    const f32 start = 1.f - target;
-    return start + ratio * (target - start);
-}
-
-} // namespace AIUtils
 
 Vec3d getBezierPosition(const Vec3d& p0, const Vec3d& p1, const Vec3d& p2, const Vec3d& p3, f32 t)
 {
