@@ -29,3 +29,4 @@ qk_fuzz_target(picture ${CMAKE_CURRENT_LIST_DIR}/PictureFuzz.cpp qan_engine_imag
 qk_fuzz_target(meta_preres ${CMAKE_CURRENT_LIST_DIR}/MetaPreresFuzz.cpp qan_engine_resources qan_core)
 qk_fuzz_target(http_reply ${CMAKE_CURRENT_LIST_DIR}/HttpReplyFuzz.cpp qk_platform_http)
 qk_fuzz_target(reward_list ${CMAKE_CURRENT_LIST_DIR}/RewardListFuzz.cpp qan_engine_tracking qan_core)
+qk_fuzz_target(gameplay_links ${CMAKE_CURRENT_LIST_DIR}/GameplayLinksFuzz.cpp qan_gameplay_common qan_engine_scene qan_engine_actors qan_core)

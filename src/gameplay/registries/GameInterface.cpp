@@ -8,6 +8,7 @@
 #include "engine/tapes/ClipFactory.h"
 #include "engine/tapes/Tape.h"
 #include "gameplay/Components/Common/LinkComponent.h"
+#include "gameplay/Components/Common/MoveChildrenComponent.h"
 #include "gameplay/Components/Common/VirtualLinkComponent.h"
 #include "gameplay/Events/GameplayEvents.h"
 #include "gameplay/Managers/DRCInteractManager.h"
@@ -46,8 +47,10 @@ void GameInterface::fillEventComponents()
     registerTabletEvents(m_EventFactory);
     m_ActorComponentsFactory.RegisterObject<LinkComponent>();
     m_ActorComponentsFactory.RegisterObject<VirtualLinkComponent>();
+    m_ActorComponentsFactory.RegisterObject<MoveChildrenComponent>();
     m_componentsFactory.RegisterObject<LinkComponent_Template>();
     m_componentsFactory.RegisterObject<VirtualLinkComponent_Template>();
+    m_componentsFactory.RegisterObject<MoveChildrenComponent_Template>();
 }
 
 void GameInterface::init()
