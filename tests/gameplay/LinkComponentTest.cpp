@@ -5,7 +5,9 @@
 #include "core/memory/Memory.h"
 #include "engine/CookedHex.h"
 #include "engine/actors/Actor.h"
+#include "engine/display/Frieze/Frieze.h"
 #include "engine/events/EngineEvents.h"
+#include "gameplay/AI/Utils/AIUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -201,6 +203,36 @@ TEST_F(LinkTest, ForwardingCycleEndsWithOneError)
     b->broadcastEvent(&e);
     EXPECT_EQ(joinedLog(), "B;A;");
     EXPECT_EQ(errors.count(), 2u);
+}
+
+TEST_F(LinkTest, IteratorsReturnResolvedActorsOnly)
+{
+    Actor* parent = nullptr;
+    LinkComponent* link = addParent("parent", 0, &parent);
+    Actor* a = addActor("A");
+    Frise frieze;
+    frieze.setUserFriendly(String8("F"));
+    m_scene.m_PickableList.push_back(&frieze);
+    link->m_children.push_back(entry("F"));
+    link->m_children.push_back(entry("missing"));
+    link->m_children.push_back(entry("A"));
+    link->m_children.push_back(entry("F"));
+    AIUtils::LinkIterator links(link, 0);
+    EXPECT_EQ(links.getNextActor(), a);
+    EXPECT_EQ(links.getNextActor(), nullptr);
+    AIUtils::LinkIterator none(link, 0);
+    link->m_children.clear();
+    EXPECT_EQ(none.getNextActor(), nullptr);
+
+    Actor* gone = addActor("gone");
+    for (Actor* child : {gone, a})
+        child->createParentBind(0, parent, Bind::Root, StringID::InvalidId, 0, Bind::PropInherit_Combine, 0, 1);
+    m_scene.m_PickableList.pop_back();
+    m_actors.pop_back();
+    AIUtils::ActorBindIterator bound(parent, 0);
+    EXPECT_EQ(bound.getNextChild(), a);
+    EXPECT_EQ(bound.getNextChild(), nullptr);
+    a->unbindFromParent();
 }
 
 TEST_F(LinkTest, CookedFormsReadBack)

@@ -8,12 +8,43 @@ namespace QAN
 {
 
 class Actor;
+class BaseObject;
+class LinkComponent;
 class Pickable;
 
 // Stateless helpers shared by gameplay components.
 class AIUtils
 {
 public:
+    // Walks a link component's children, returning those that resolve (from
+    // the component's actor) to actors; the count is taken at construction.
+    class LinkIterator
+    {
+    public:
+        LinkIterator(const LinkComponent* linkComponent, int unused);
+        // The next child actor, or null at the end.
+        Pickable* getNextActor();
+
+    private:
+        const LinkComponent* m_linkComponent;
+        u32 m_childrenCount;
+        u32 m_i = 0;
+    };
+
+    // Walks an actor's bound children, returning those that still resolve.
+    class ActorBindIterator
+    {
+    public:
+        ActorBindIterator(const Actor* actor, int unused);
+        // The next bound child, or null at the end.
+        BaseObject* getNextChild();
+
+    private:
+        const Actor* m_actor;
+        u32 m_childrenCount;
+        u32 m_i = 0;
+    };
+
     // The actor a reference names; null when stale or not an actor.
     static Actor* getActor(ObjectRef ref);
     // The unit vector (1, 0) turned by `angle`, negated when flipped.
