@@ -6,6 +6,7 @@
 #include "engine/actors/Actor.h"
 #include "engine/actors/components/graphiccomponent.h"
 #include "engine/display/Frieze/Frieze.h"
+#include "engine/physics/PolyLine.h"
 #include "engine/scene/SubSceneActor.h"
 #include "gameplay/Events/GameplayEvents.h"
 
@@ -139,6 +140,42 @@ TEST_F(AIUtilsActorTest, ActorLookupAndAlphaSetter)
     m_scene.m_SubSceneActorHolder = holder.get();
     EXPECT_EQ(AIUtils::getSceneZFromPickable(actor), 3.f);
     m_scene.m_SubSceneActorHolder = nullptr;
+}
+
+TEST_F(AIUtilsActorTest, PolyLineLookupChecksTheEdgeIndex)
+{
+    PolyLine poly;
+    poly.m_edgeData.addPoint(Vec2d(0.f, 0.f), -1);
+    poly.m_edgeData.addPoint(Vec2d(1.f, 0.f), -1);
+    Actor* actor = addActor("notAPolyLine");
+    struct Case
+    {
+        const char* name;
+        ObjectRef ref;
+        u32 edge;
+        bool hasPoly;
+        bool hasEdge;
+    };
+    const Case cases[] = {
+        {"edge 0", poly.getRef(), 0, true, true},
+        {"past the edges", poly.getRef(), 1, true, false},
+        {"an actor", actor->getRef(), 0, false, false},
+        {"no reference", ObjectRef(), 0, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Both outputs are overwritten whatever they held.
+        PolyLine* found = &poly;
+        const PolyLineEdge* edge = &poly.getEdgeAt(0);
+        AIUtils::getPolyLine(c.ref, c.edge, found, edge);
+        EXPECT_EQ(found != nullptr, c.hasPoly);
+        EXPECT_EQ(edge != nullptr, c.hasEdge);
+        if (c.hasEdge)
+        {
+            EXPECT_EQ(edge, &poly.getEdgeAt(0));
+        }
+    }
 }
 
 TEST_F(AIUtilsActorTest, RadialAlphaWalksSubScenesActorsAndFriezes)

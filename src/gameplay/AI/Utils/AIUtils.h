@@ -11,6 +11,8 @@ class Actor;
 class BaseObject;
 class LinkComponent;
 class Pickable;
+class PolyLine;
+class PolyLineEdge;
 
 // Stateless helpers shared by gameplay components.
 class AIUtils
@@ -45,6 +47,12 @@ public:
         u32 m_i = 0;
     };
 
+    // The polyline a reference names and its edge at `edgeIndex` (null when
+    // the index is past its edges); both null when it names no polyline.
+    static void getPolyLine(ObjectRef polyRef, u32 edgeIndex, PolyLine*& polyLine, const PolyLineEdge*& edge);
+    // Detaches the child's world-update element from the parent's.
+    static void unbindChild(Pickable* parent, Pickable* child);
+    static void unbindChild(Pickable* parent, const ObjectRef& child);
     // The actor a reference names; null when stale or not an actor.
     static Actor* getActor(ObjectRef ref);
     // The unit vector (1, 0) turned by `angle`, negated when flipped.

@@ -1,11 +1,33 @@
 #include "gameplay/AI/Utils/AIUtils.h"
 
 #include "engine/actors/Actor.h"
+#include "engine/physics/PolyLine.h"
 #include "engine/scene/SceneObjectPathUtils.h"
+#include "engine/scene/WorldManager.h"
+#include "engine/scene/WorldUpdate.h"
 #include "gameplay/Components/Common/LinkComponent.h"
 
 namespace QAN
 {
+
+void AIUtils::getPolyLine(ObjectRef polyRef, u32 edgeIndex, PolyLine*& polyLine, const PolyLineEdge*& edge)
+{
+    polyLine = DynamicCast<PolyLine>(polyRef.getObject());
+    edge = (polyLine && edgeIndex < polyLine->getVectorsCount()) ? &polyLine->getEdgeAt(edgeIndex) : nullptr;
+}
+
+void AIUtils::unbindChild(Pickable* parent, Pickable* child)
+{
+    WorldManager* manager = WorldManager::getptr();
+    if (!manager || !parent || !child)
+        return;
+    manager->getWorldUpdate().unbindElement(parent->getWorldUpdateElement(), child->getWorldUpdateElement());
+}
+
+void AIUtils::unbindChild(Pickable* parent, const ObjectRef& child)
+{
+    unbindChild(parent, DynamicCast<Pickable>(child.getObject()));
+}
 
 AIUtils::LinkIterator::LinkIterator(const LinkComponent* linkComponent, int /*unused*/)
     : m_linkComponent(linkComponent), m_childrenCount(linkComponent ? linkComponent->m_children.size() : 0)
