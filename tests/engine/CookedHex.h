@@ -48,4 +48,16 @@ bool readsWhole(const QAN::ArchiveMemory& bytes, T& object, u32 flags)
     return !reader.hasError() && in.getBytesLeft() == 0;
 }
 
+// Reads "AA BB .." (the bytes after a data version of 1) into `object` with
+// `flags`; true when the read ended without error and used every byte.
+template <typename T>
+bool readsHex(const std::string& hex, T& object, u32 flags)
+{
+    std::string all("\0\0\0\1", 4);
+    for (size_t i = 0; i + 1 < hex.size(); i += 3)
+        all.push_back(static_cast<char>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    const QAN::ArchiveMemory bytes(all.data(), static_cast<u32>(all.size()));
+    return readsWhole(bytes, object, flags);
+}
+
 } // namespace QANTest

@@ -7,6 +7,12 @@
 #include "engine/events/EventBroadcaster.h"
 #include "engine/tapes/ClipFactory.h"
 #include "engine/tapes/Tape.h"
+#include "gameplay/Components/Common/LinkComponent.h"
+#include "gameplay/Components/Common/MoveChildrenComponent.h"
+#include "gameplay/Components/Common/VirtualLinkComponent.h"
+#include "gameplay/Events/GameplayEvents.h"
+#include "gameplay/Managers/DRCInteractManager.h"
+#include "gameplay/Managers/EventDelayHandler.h"
 #include "gameplay/Managers/GameManager.h"
 
 namespace QAN
@@ -24,6 +30,7 @@ GameInterface::GameInterface()
 
 GameInterface::~GameInterface()
 {
+    GameInterface::end();
     if (EventBroadcaster::getPublishedEventsFactory() == &m_EventFactory)
         EventBroadcaster::setEventsFactory(nullptr);
     if (Tape::getClipFactory() == &m_tapeClipFactory)
@@ -37,6 +44,56 @@ GameInterface::~GameInterface()
 void GameInterface::fillEventComponents()
 {
     registerEngineEvents(m_EventFactory);
+    registerTabletEvents(m_EventFactory);
+    m_ActorComponentsFactory.RegisterObject<LinkComponent>();
+    m_ActorComponentsFactory.RegisterObject<VirtualLinkComponent>();
+    m_ActorComponentsFactory.RegisterObject<MoveChildrenComponent>();
+    m_componentsFactory.RegisterObject<LinkComponent_Template>();
+    m_componentsFactory.RegisterObject<VirtualLinkComponent_Template>();
+    m_componentsFactory.RegisterObject<MoveChildrenComponent_Template>();
+}
+
+void GameInterface::init()
+{
+    if (!VirtualLinksManager::getInstance())
+    {
+        VirtualLinksManager::create();
+        m_ownsVirtualLinks = true;
+    }
+    if (!LinkManager::s_instance)
+    {
+        LinkManager::create();
+        m_ownsLinks = true;
+    }
+    if (!EventDelayHandler::s_instance)
+    {
+        EventDelayHandler::create();
+        m_ownsDelayHandler = true;
+    }
+    if (!DRCInteractManager::ms_instance)
+    {
+        DRCInteractManager::create();
+        m_ownsTabletManager = true;
+    }
+}
+
+void GameInterface::end()
+{
+    if (m_ownsTabletManager)
+        DRCInteractManager::destroy();
+    if (m_ownsDelayHandler)
+        EventDelayHandler::destroy();
+    if (m_ownsLinks)
+        LinkManager::destroy();
+    if (m_ownsVirtualLinks)
+        VirtualLinksManager::destroy();
+    m_ownsTabletManager = m_ownsDelayHandler = m_ownsLinks = m_ownsVirtualLinks = false;
+}
+
+void GameInterface::postWorldUpdate(f32 dt)
+{
+    if (EventDelayHandler::s_instance)
+        EventDelayHandler::s_instance->update(dt);
 }
 
 void GameInterface::fillSequenceComponents()

@@ -21,10 +21,14 @@ public:
     GameInterface& operator=(const GameInterface&) = delete;
 
     virtual void initFactories() {}
-    virtual void init() {}
-    virtual void end() {}
+    // Creates the generic managers the interface owns (virtual links, links,
+    // delayed events, the tablet registry) unless another interface made
+    // them; end destroys those it made, in reverse.
+    virtual void init();
+    virtual void end();
     virtual void preWorldUpdate(f32) {}
-    virtual void postWorldUpdate(f32) {}
+    // Serves the delayed events after the world update.
+    virtual void postWorldUpdate(f32 dt);
     virtual void postUpdate(f32) {}
     // Each frame: the camera of every active view takes the frame's near, far
     // and aspect ratio.
@@ -33,8 +37,8 @@ public:
     // Asks the game manager, when there is one, to unload the game's resources.
     virtual void unloadGameResources();
 
-    // Registers Event and the engine's generic event classes; the game's
-    // registrations add the rest.
+    // Registers Event, the engine's generic event classes and the tablet
+    // events; the game's registrations add the rest.
     void fillEventComponents();
     // Registers the tape clip classes, in the order cooked tapes expect.
     void fillSequenceComponents();
@@ -49,6 +53,12 @@ public:
     // CRCs: actors and actor templates read their component lists with them.
     ObjectFactory m_ActorComponentsFactory{"ActorComponentsFactory"};
     ObjectFactory m_componentsFactory{"ComponentsFactory"};
+
+private:
+    bool m_ownsVirtualLinks = false;
+    bool m_ownsLinks = false;
+    bool m_ownsDelayHandler = false;
+    bool m_ownsTabletManager = false;
 };
 
 } // namespace QAN

@@ -1,3 +1,4 @@
 list(APPEND QK_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/EngineServicesTest.cpp)
 list(APPEND QK_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/GameInterfaceEventsTest.cpp)
 list(APPEND QK_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/GameInterfaceTapeClipsTest.cpp)
+list(APPEND QK_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/GameInterfaceManagersTest.cpp)

@@ -44,6 +44,7 @@ QK_GameInterface::~QK_GameInterface()
 
 void QK_GameInterface::init()
 {
+    GameInterface::init();
     if (!m_conductor)
     {
         m_conductor = new (MemoryId::mId_MusicBand) Conductor();
@@ -67,6 +68,7 @@ void QK_GameInterface::end()
         deleteCategory(m_conductor);
         m_conductor = nullptr;
     }
+    GameInterface::end();
 }
 
 } // namespace QAN

@@ -31,9 +31,16 @@ public:
     // After a checkpoint reload: nothing of the frieze's own was saved.
     void postLoadCheckpointData() {}
 
+    // The frieze's opacity; radial fades set it.
+    void setAlpha(f32 alpha) { m_alpha = alpha; }
+    f32 getAlpha() const { return m_alpha; }
+
     // Links the cooked friezes' collision polylines to their previous ones.
     // Friezes carry no collision polylines yet: there is nothing to link.
     static void checkConnectionsDataCooked(const vector<Frise*>& friezes);
+
+private:
+    f32 m_alpha = 1.f;
 };
 
 } // namespace QAN

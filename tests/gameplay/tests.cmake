@@ -1,0 +1,12 @@
+# Gameplay events, links, virtual links, delayed events, curves and helpers.
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/GameplayEventsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CurvesTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EventDelayHandlerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AIUtilsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LinkComponentTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VirtualLinkTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MoveChildrenTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GameplayTestSupport.cpp
+  ${PROJECT_SOURCE_DIR}/tests/engine/actors/ActorTestSupport.cpp
+)
