@@ -3,6 +3,8 @@
 #include "engine/display/Camera.h"
 #include "engine/display/View.h"
 #include "engine/picking/Pickable.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SubSceneActor.h"
 
 #include "SceneTestSupport.h"
 #include "WorldUpdateTestSupport.h"
@@ -377,6 +379,95 @@ TEST_F(WorldUpdateTest, PoolsGrowBy512AndReleasedElementsGoBackToTheirPool)
     many.push_back(again);
     for (RecordingPickable* p : many)
         deleteCategory(p);
+}
+
+TEST_F(WorldUpdateTest, ASinglePieceSubSceneFollowsItsHolderOnceEveryPieceIsLoaded)
+{
+    cameraView("cam", 1, -1000, 1000, -1000, 1000, -1000, 1000);
+    SubSceneActor* holder = makeHolder("holder", "scenes/piece.isc");
+    holder->m_isSinglePiece = 1;
+    holder->setAABB3d(box(0, 0, 0, 2, 2, 2));
+    holder->setPos(Vec3d(1.0f, 1.0f, 0.0f));
+    m_update->requestElement(holder);
+    el(holder)->m_allowUpdate = 1;
+    ASSERT_TRUE(el(holder)->m_isSubSceneActor);
+    m_update->registerElement(holder, 0);
+    Scene* scene = holder->getSubScene();
+    // Pieces far from every view: only the holder brings them in.
+    const struct
+    {
+        const char* name;
+        f32 x;
+        bool enabled;
+    } pieces[] = {{"left", 5000, true}, {"right", 6000, true}, {"off", 7000, false}};
+    std::vector<RecordingPickable*> made;
+    for (const auto& piece : pieces)
+    {
+        auto* p = new (MemoryId::mId_Scene) RecordingPickable(piece.name, &m_log);
+        m_pickables.push_back(p);
+        p->setAABB3d(box(piece.x, 0, 0, piece.x + 2, 2, 2));
+        p->setAABB(AABB(Vec2d(piece.x, -3.0f), Vec2d(piece.x + 2.0f, 4.0f)));
+        if (!piece.enabled)
+            p->disable();
+        m_update->requestElement(p);
+        el(p)->m_allowUpdate = 1;
+        m_update->registerElement(p, 1);
+        EXPECT_EQ(el(p)->m_treeElement.m_owner, nullptr); // never in the tree
+        scene->m_PickableList.push_back(p);
+        made.push_back(p);
+    }
+
+    // The holder enters the update range; the pieces have never been
+    // loaded, so they wait in the resource range.
+    frame(0.5f);
+    for (RecordingPickable* p : made)
+        EXPECT_EQ(el(p)->m_visibilityRange, 1u) << p->getUserFriendly().cStr();
+    EXPECT_TRUE(made[0]->isPhysicalReady());
+
+    // Every piece is loaded: the enabled ones take the holder's range.
+    frame(0.5f);
+    EXPECT_EQ(el(made[0])->m_visibilityRange, 2u);
+    EXPECT_EQ(el(made[1])->m_visibilityRange, 2u);
+    EXPECT_EQ(el(made[2])->m_visibilityRange, 1u);
+    std::vector<std::string> names = updated();
+    EXPECT_NE(std::find(names.begin(), names.end(), "left"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "right"), names.end());
+    EXPECT_EQ(std::find(names.begin(), names.end(), "off"), names.end());
+    // The holder's box is refreshed from its position and its pieces' boxes.
+    EXPECT_EQ(holder->getAABB().getMin().m_x, 1.0f);
+    EXPECT_EQ(holder->getAABB().getMax().m_x, 7002.0f);
+    EXPECT_EQ(holder->getAABB().getMin().m_y, -3.0f);
+
+    scene->m_PickableList.clear();
+    m_update->unregisterElement(holder);
+    m_update->releaseElement(holder);
+    deleteCategory(holder);
+}
+
+TEST_F(WorldUpdateTest, TwoDimensionalObjectsAreGatheredByCameraViewsOnly)
+{
+    View* ui = cameraView("ui", 1, -1, 1, -1, 1, -1, 1);
+    ui->m_type = viewType_ViewportUI;
+    auto* flat = new (MemoryId::mId_Scene) RecordingPickable("flat", &m_log);
+    m_pickables.push_back(flat);
+    flat->setIs2D(1);
+    flat->setAABB3d(box(90000, 0, 0, 90002, 2, 2)); // nowhere near any frustum
+    m_update->requestElement(flat);
+    el(flat)->m_allowUpdate = 1;
+    m_update->registerElement(flat, 0);
+    EXPECT_EQ(m_update->getFirstElement2d(), el(flat));
+    EXPECT_EQ(el(flat)->m_treeElement.m_owner, nullptr);
+    frame(0.5f);
+    EXPECT_EQ(el(flat)->m_visibilityRange, 0u);
+
+    View* cam = cameraView("cam", 1, -1, 1, -1, 1, -1, 1);
+    cam->m_type = viewType_Camera;
+    frame(0.5f);
+    EXPECT_EQ(el(flat)->m_visibilityRange, 2u);
+    EXPECT_EQ(updated(), std::vector<std::string>{"flat"});
+
+    m_update->unregisterElement(flat);
+    EXPECT_EQ(m_update->getFirstElement2d(), nullptr);
 }
 
 TEST_F(WorldUpdateTest, ReleasingAFiledElementTakesItOutOfTheTree)
