@@ -87,8 +87,11 @@ void WorldUpdate::UpdateLayerElementList::addToVisible(WorldUpdateElement* eleme
     if (group >= UpdateGroup_Max)
         return;
     const WorldUpdateElement* parent = element->m_bindParent;
-    if (parent && parent->m_updateGroup == group && parent->m_updateLayer == element->m_updateLayer &&
-        parent->m_lastFrameProcessed == element->m_lastFrameProcessed && parent->m_isRegistered)
+    // The parent must be in this list: stamps alone match before any frame
+    // ran (both 0).
+    const bool parentListed = parent && (parent->m_prevVisible || m_firstVisibleElement[group] == parent);
+    if (parentListed && parent->m_updateGroup == group && parent->m_updateLayer == element->m_updateLayer &&
+        parent->m_lastFrameProcessed == element->m_lastFrameProcessed)
         insertInVisible(element->m_bindParent, element);
     else
         appendToVisible(element);
