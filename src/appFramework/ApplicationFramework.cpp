@@ -842,7 +842,10 @@ void ApplicationFramework::update_startFrame()
     s.m_currentTimeInFrame = s.m_SystemAdapter ? s.m_SystemAdapter->getTime() : os::ticksToSeconds(os::getTime());
     ++s.m_currentFrame;
     if (s.m_WorldManager)
+    {
+        s.m_WorldManager->getWorldUpdate().setFrameClock(s.m_currentFrame, s.m_logicDT);
         s.m_WorldManager->startFrame();
+    }
 }
 
 void ApplicationFramework::update_network()

@@ -13,12 +13,16 @@ namespace QAN
 
 WorldManager::~WorldManager()
 {
+    if (m_digestStream >= 0)
+        digest::removeFold(m_digestStream);
     m_loader.stop(false);
 }
 
 void WorldManager::init()
 {
     m_loader.start(eThreadId_WorldLogicLoader, nullptr, nullptr);
+    if (m_digestStream < 0)
+        m_digestStream = digest::addStream("worldupdate", &WorldManager::foldDigest, this);
 }
 
 void WorldManager::startFrame()
@@ -37,12 +41,17 @@ void WorldManager::startFrame()
 void WorldManager::update(f32 dt)
 {
     m_totalUpdateTime += dt;
+    m_worldUpdate.update(dt);
 }
 
-void WorldManager::draw() {}
+void WorldManager::draw()
+{
+    m_worldUpdate.draw();
+}
 
 void WorldManager::endFrame()
 {
+    m_worldUpdate.endFrame();
     if (m_inFrame)
         ++m_frames;
     m_inFrame = 0;
@@ -88,9 +97,31 @@ void WorldManager::destroyPickableNow(Pickable* pickable)
     deleteCategory(pickable);
 }
 
-void WorldManager::registerDependencies(Pickable*) {}
+void WorldManager::registerDependencies(Pickable* pickable)
+{
+    m_worldUpdate.registerDependencyList(pickable);
+}
 
-void WorldManager::unregisterDependencies(Pickable*) {}
+void WorldManager::unregisterDependencies(Pickable* pickable)
+{
+    m_worldUpdate.unregisterDependencyList(pickable);
+}
+
+void WorldManager::foldDigest(digest::Hasher& out, void* context)
+{
+    // Per layer, the elements of the visible lists by range, then the frame's
+    // draw lists.
+    const WorldUpdate& update = static_cast<const WorldManager*>(context)->m_worldUpdate;
+    for (u32 layer = 0; layer < WorldUpdateLayer_Count; ++layer)
+    {
+        u32 perRange[3];
+        update.countVisible(layer, perRange);
+        out.u32v(perRange[1]);
+        out.u32v(perRange[2]);
+    }
+    out.u32v(update.getDrawElements().size());
+    out.u32v(update.getDrawElements2d().size());
+}
 
 void WorldManager::addWorldEventListener(IWorldEventInterface* listener)
 {

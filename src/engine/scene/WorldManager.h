@@ -7,6 +7,7 @@
 #include "core/system/OSMutex.h"
 #include "engine/resources/ServiceThread.h"
 #include "engine/scene/WorldUpdate.h"
+#include "platform/digest/StateDigest.h"
 
 namespace QAN
 {
@@ -53,8 +54,8 @@ public:
     void releaseUpdateElement(Pickable* pickable) { m_worldUpdate.releaseElement(pickable); }
     int registerForUpdate(Pickable* pickable, int isSynchro) { return m_worldUpdate.registerElement(pickable, isSynchro); }
     void unregisterForUpdate(Pickable* pickable) { m_worldUpdate.unregisterElement(pickable); }
-    // Update dependencies need the scene's object paths resolved; until
-    // those exist no dependency link is made.
+    // Update dependencies: the objects named by the pickable's dependency
+    // paths must be in update range for it to be updated.
     void registerDependencies(Pickable* pickable);
     void unregisterDependencies(Pickable* pickable);
     WorldUpdate& getWorldUpdate() { return m_worldUpdate; }
@@ -96,6 +97,7 @@ private:
     // First index whose key is not below `key` (or, with afterEqual, above
     // it) in the key-ordered index; the caller holds the lock.
     u32 friendlyNameBound(u32 key, bool afterEqual) const;
+    static void foldDigest(digest::Hasher& out, void* context);
 
     ServiceThread m_loader;
     int m_inFrame = 0;
@@ -107,6 +109,7 @@ private:
     vector<pair<u32, Pickable*>> m_friendlyNameMap;
     mutable OSMutex m_friendlyNameMapCS;
     WorldUpdate m_worldUpdate;
+    digest::StreamId m_digestStream = -1;
 };
 
 } // namespace QAN

@@ -5,4 +5,6 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/WorldTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SubSceneActorTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SceneObjectPathTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/N3dTreeTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WorldUpdateTest.cpp
 )

@@ -6,6 +6,7 @@
 #include "engine/picking/Pickable.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SubSceneActor.h"
+#include "engine/scene/WorldManager.h"
 #include "engine/scene/WorldUpdate.h"
 #include "gameplay/Events/GameplayEvents.h"
 
@@ -88,7 +89,11 @@ void AIUtils::setAlwaysActive(Pickable* pickable, int alwaysActive)
 {
     if (!pickable || pickable->getIs2D())
         return;
-    if (WorldUpdateElement* element = pickable->getWorldUpdateElement())
+    // Through the world update, which moves a registered element between the
+    // tree and its always-active list.
+    if (WorldManager* manager = WorldManager::getptr())
+        manager->getWorldUpdate().setAlwaysActive(pickable, alwaysActive);
+    else if (WorldUpdateElement* element = pickable->getWorldUpdateElement())
         element->m_isAlwaysActive = alwaysActive ? 1 : 0;
 }
 
