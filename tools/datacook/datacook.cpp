@@ -4,6 +4,8 @@
 
 #include "DataCook.h"
 
+#include "tools/common/ToolFiles.h"
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -17,24 +19,6 @@ int usage()
 {
     std::fprintf(stderr, "usage: datacook template [--lip] SOURCE OUT\n       datacook alias SOURCE OUT\n");
     return 2;
-}
-
-bool readText(const char* path, std::string& text)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return true;
-}
-
-bool writeBytes(const char* path, const std::vector<u8>& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return bool(out);
 }
 
 } // namespace
@@ -54,7 +38,7 @@ int main(int argc, char** argv)
     if ((command != "template" && command != "alias") || argc - arg != 2)
         return usage();
     std::string source;
-    if (!readText(argv[arg], source))
+    if (!QANTools::readWholeFile(argv[arg], source))
     {
         std::fprintf(stderr, "datacook: cannot read %s\n", argv[arg]);
         return 1;
@@ -69,7 +53,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "datacook: %s: %s\n", argv[arg], error.c_str());
         return 1;
     }
-    if (!writeBytes(argv[arg + 1], bytes))
+    if (!QANTools::writeWholeFile(argv[arg + 1], bytes))
     {
         std::fprintf(stderr, "datacook: cannot write %s\n", argv[arg + 1]);
         return 1;

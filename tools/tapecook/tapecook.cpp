@@ -7,6 +7,8 @@
 
 #include "engine/tapes/Tape.h"
 
+#include "tools/common/ToolFiles.h"
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -20,24 +22,6 @@ int usage()
 {
     std::fprintf(stderr, "usage: tapecook cook [--lip|--blob] SOURCE OUT\n       tapecook dump [--lip|--blob] FILE\n");
     return 2;
-}
-
-bool readFile(const char* path, std::string& text)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return true;
-}
-
-bool writeBytes(const char* path, const std::vector<u8>& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return bool(out);
 }
 
 } // namespace
@@ -63,7 +47,7 @@ int main(int argc, char** argv)
     if (argc - arg != operands)
         return usage();
     std::string input;
-    if (!readFile(argv[arg], input))
+    if (!QANTools::readWholeFile(argv[arg], input))
     {
         std::fprintf(stderr, "tapecook: cannot read %s\n", argv[arg]);
         return 1;
@@ -77,7 +61,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "tapecook: %s: %s\n", argv[arg], error.c_str());
             return 1;
         }
-        if (!writeBytes(argv[arg + 1], out))
+        if (!QANTools::writeWholeFile(argv[arg + 1], out))
         {
             std::fprintf(stderr, "tapecook: cannot write %s\n", argv[arg + 1]);
             return 1;

@@ -19,6 +19,20 @@ namespace QAN
 namespace
 {
 FileManager* vexoStreamFiles() { return FileManager::getptr(); }
+
+// One counted read from an open engine or persistent file: sizes the file
+// layer cannot take (negative, past 32 bits) are refused.
+template <typename FileType>
+bool vexoStreamRead(FileType* file, void* buffer, long long size, long long* read)
+{
+    if (!file || size < 0 || size > 0xFFFFFFFFll)
+        return false;
+    u32 count = 0;
+    const bool ok = file->read(buffer, static_cast<u32>(size), &count);
+    if (read)
+        *read = count;
+    return ok;
+}
 } // namespace
 
 // --------------------------------------------------------------- engine files
@@ -57,13 +71,7 @@ bool VexoInStream::Close()
 
 bool VexoInStream::Read(void* buffer, long long size, long long* read)
 {
-    if (!m_file || size < 0 || size > 0xFFFFFFFFll)
-        return false;
-    u32 count = 0;
-    const bool ok = m_file->read(buffer, static_cast<u32>(size), &count);
-    if (read)
-        *read = count;
-    return ok;
+    return vexoStreamRead(m_file, buffer, size, read);
 }
 
 bool VexoInStream::Seek(long long pos)
@@ -110,13 +118,7 @@ bool VexoInStreamPersistentFile::Close()
 
 bool VexoInStreamPersistentFile::Read(void* buffer, long long size, long long* read)
 {
-    if (!m_file || size < 0 || size > 0xFFFFFFFFll)
-        return false;
-    u32 count = 0;
-    const bool ok = m_file->read(buffer, static_cast<u32>(size), &count);
-    if (read)
-        *read = count;
-    return ok;
+    return vexoStreamRead(m_file, buffer, size, read);
 }
 
 bool VexoInStreamPersistentFile::Seek(long long pos)
