@@ -7,6 +7,7 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/LinkComponentTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VirtualLinkTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MoveChildrenTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CookedActorTemplateTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GameplayTestSupport.cpp
   ${PROJECT_SOURCE_DIR}/tests/engine/actors/ActorTestSupport.cpp
 )

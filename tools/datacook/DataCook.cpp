@@ -4,12 +4,19 @@
 #include "core/file/Path.h"
 #include "core/strings/String8.h"
 #include "engine/TemplateManager/TemplatePickable.h"
+#include "engine/actors/Actor_Template.h"
+#include "engine/events/EngineEvents.h"
+#include "engine/events/EventBroadcaster.h"
 #include "engine/resources/TemplateDatabase.h"
 #include "engine/scene/AliasManager.h"
 #include "engine/sound/SoundConfig_Template.h"
 #include "engine/sound/SoundModifiers.h"
 #include "engine/zinput/ZInputConfig_Template.h"
 #include "engine/zinput/ZInputManager_Template.h"
+#include "gameplay/Components/Common/LinkComponent.h"
+#include "gameplay/Components/Common/MoveChildrenComponent.h"
+#include "gameplay/Components/Common/VirtualLinkComponent.h"
+#include "gameplay/Events/GameplayEvents.h"
 
 #include <cstdlib>
 #include <sstream>
@@ -82,37 +89,45 @@ bool parseLayer(const std::string& text, QAN::WorldUpdateLayer& layer)
     return true;
 }
 
+// One statement every placed-object template knows; `handled` stays false for
+// any other statement.
+bool pickableStatement(const Statement& s, QAN::TemplatePickable& t, bool& handled, std::string& error)
+{
+    const std::string& key = s.words[0];
+    handled = key == "tag" || key == "wip" || key == "lowUpdate" || key == "updateLayer";
+    if (!handled)
+        return true;
+    if (key == "tag")
+    {
+        if (s.words.size() != 2)
+            return error = at(s, "tag takes one word"), false;
+        t.m_tags.push_back(QAN::String8(s.words[1].c_str()));
+        return true;
+    }
+    if (s.words.size() != 2)
+        return error = at(s, key + " takes one value"), false;
+    u32 value = 0;
+    if (key == "updateLayer")
+    {
+        if (!parseLayer(s.words[1], t.m_updateLayer))
+            return error = at(s, "unknown update layer '" + s.words[1] + "'"), false;
+        return true;
+    }
+    if (!parseNumber(s.words[1], value) || value > 1)
+        return error = at(s, key + " is 0 or 1"), false;
+    (key == "wip" ? t.m_wip : t.m_lowUpdate) = s32(value);
+    return true;
+}
+
 bool parsePickable(const std::vector<Statement>& list, QAN::TemplatePickable& t, std::string& error)
 {
     for (size_t i = 1; i < list.size(); ++i)
     {
-        const Statement& s = list[i];
-        const std::string& key = s.words[0];
-        if (key == "tag")
-        {
-            if (s.words.size() != 2)
-                return error = at(s, "tag takes one word"), false;
-            t.m_tags.push_back(QAN::String8(s.words[1].c_str()));
-            continue;
-        }
-        if (s.words.size() != 2)
-            return error = at(s, key + " takes one value"), false;
-        u32 value = 0;
-        if (key == "wip" || key == "lowUpdate")
-        {
-            if (!parseNumber(s.words[1], value) || value > 1)
-                return error = at(s, key + " is 0 or 1"), false;
-            (key == "wip" ? t.m_wip : t.m_lowUpdate) = s32(value);
-        }
-        else if (key == "updateLayer")
-        {
-            if (!parseLayer(s.words[1], t.m_updateLayer))
-                return error = at(s, "unknown update layer '" + s.words[1] + "'"), false;
-        }
-        else
-        {
-            return error = at(s, "unknown statement '" + key + "'"), false;
-        }
+        bool handled = false;
+        if (!pickableStatement(list[i], t, handled, error))
+            return false;
+        if (!handled)
+            return error = at(list[i], "unknown statement '" + list[i].words[0] + "'"), false;
     }
     return true;
 }
@@ -425,6 +440,93 @@ void freeCookedModifiers(QAN::SoundConfig_Template& t)
     }
 }
 
+bool parseFlag(const std::string& text, bbool& flag)
+{
+    u32 value = 0;
+    if (!parseNumber(text, value) || value > 1)
+        return false;
+    flag = bbool(value);
+    return true;
+}
+
+// One "key=value" option of a component statement; false for a key the
+// component does not have or a bad value.
+bool componentOption(const std::string& key, const std::string& value, QAN::ActorComponent_Template& component)
+{
+    if (auto* link = dynamic_cast<QAN::LinkComponent_Template*>(&component))
+        return key == "transferEvents" && parseFlag(value, link->m_transferEventsToChildren);
+    if (auto* move = dynamic_cast<QAN::MoveChildrenComponent_Template*>(&component))
+        return key == "active" && parseFlag(value, move->m_isActive);
+    if (auto* virtualLink = dynamic_cast<QAN::VirtualLinkComponent_Template*>(&component))
+    {
+        if (key == "channel")
+            return !value.empty() && (virtualLink->m_channelID = QAN::StringID(value.c_str()), true);
+        if (key == "emitter")
+            return parseFlag(value, virtualLink->m_emitter);
+        if (key == "receiver")
+            return parseFlag(value, virtualLink->m_receiver);
+    }
+    return false;
+}
+
+// Component and event classes come from the published factories, so the
+// cooker accepts exactly the classes the reader will.
+bool parseActor(const std::vector<Statement>& list, QAN::Actor_Template& t, std::string& error)
+{
+    const QAN::ObjectFactory* components = QAN::ActorComponent_Template::getTemplatesFactory();
+    const QAN::ObjectFactory* events = QAN::EventBroadcaster::getPublishedEventsFactory();
+    for (size_t i = 1; i < list.size(); ++i)
+    {
+        const Statement& s = list[i];
+        const std::string& key = s.words[0];
+        bool handled = false;
+        if (!pickableStatement(s, t, handled, error))
+            return false;
+        if (handled)
+            continue;
+        if (key == "procedural" || key == "startPaused" || key == "forceEnvironment")
+        {
+            bbool& flag = key == "procedural" ? t.m_isProcedural : key == "startPaused" ? t.m_startPaused : t.m_forceEnvironment;
+            if (s.words.size() != 2 || !parseFlag(s.words[1], flag))
+                return error = at(s, key + " is 0 or 1"), false;
+        }
+        else if (key == "component")
+        {
+            if (s.words.size() < 2)
+                return error = at(s, "expected 'component <Class> [key=value ...]'"), false;
+            QAN::ActorComponent_Template* component =
+                components ? components->CreateObject<QAN::ActorComponent_Template>(QAN::classCRC(s.words[1].c_str())) : nullptr;
+            if (!component)
+                return error = at(s, "unknown component class '" + s.words[1] + "'"), false;
+            // The actor template owns it from here, even when an option fails.
+            t.m_components.push_back(component);
+            for (size_t w = 2; w < s.words.size(); ++w)
+            {
+                std::string k, v;
+                if (!actionMapOption(s, s.words[w], k, v, error))
+                    return false;
+                if (!componentOption(k, v, *component))
+                    return error = at(s, "bad option '" + s.words[w] + "' for " + s.words[1]), false;
+            }
+        }
+        else if (key == "event")
+        {
+            auto* virtualLink = t.m_components.empty() ? nullptr : dynamic_cast<QAN::VirtualLinkComponent_Template*>(t.m_components.back());
+            if (s.words.size() != 2 || !virtualLink)
+                return error = at(s, "expected 'event <Class>' after a VirtualLinkComponent_Template component"), false;
+            QAN::Event* event = events ? events->CreateObject<QAN::Event>(QAN::classCRC(s.words[1].c_str())) : nullptr;
+            if (!event)
+                return error = at(s, "unknown event class '" + s.words[1] + "'"), false;
+            virtualLink->m_broadcastEventList.push_back(event);
+        }
+        else
+        {
+            return error = at(s, "unknown statement '" + key + "'"), false;
+        }
+    }
+    return true;
+}
+
 bool writeTemplate(QAN::TemplateObj& t, bool loadInPlace, std::vector<u8>& out)
 {
     QAN::vector<u8> bytes;
@@ -449,19 +551,38 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     // The modifier kinds, for the sound configuration's bus definitions.
     QAN::ObjectFactory modifiers("SoundModifier");
     QAN::registerSoundModifiers(modifiers);
+    // The component template and event classes an actor template may hold,
+    // as the game registers them.
+    QAN::ObjectFactory componentTemplates("ActorComponent_Template");
+    componentTemplates.RegisterObject<QAN::LinkComponent_Template>();
+    componentTemplates.RegisterObject<QAN::VirtualLinkComponent_Template>();
+    componentTemplates.RegisterObject<QAN::MoveChildrenComponent_Template>();
+    QAN::ObjectFactory events("Event");
+    QAN::registerEngineEvents(events);
+    QAN::registerTabletEvents(events);
     QAN::ObjectFactory& previousModifiers = QAN::SoundModifier::getFactory();
+    QAN::ObjectFactory* previousComponents = QAN::ActorComponent_Template::getTemplatesFactory();
+    QAN::ObjectFactory* previousEvents = QAN::EventBroadcaster::getPublishedEventsFactory();
     QAN::SoundModifier::setFactory(&modifiers);
+    QAN::ActorComponent_Template::setTemplatesFactory(&componentTemplates);
+    QAN::EventBroadcaster::setEventsFactory(&events);
     struct Restore
     {
         QAN::ObjectFactory& previous;
         QAN::ObjectFactory& ours;
+        QAN::ObjectFactory* previousComponents;
+        QAN::ObjectFactory* previousEvents;
         QAN::SoundConfig_Template& config;
         ~Restore()
         {
             freeCookedModifiers(config);
             QAN::SoundModifier::setFactory(&previous == &ours ? nullptr : &previous);
+            QAN::ActorComponent_Template::setTemplatesFactory(previousComponents);
+            QAN::EventBroadcaster::setEventsFactory(previousEvents);
         }
-    } restore{previousModifiers, modifiers, soundConfig};
+    } restore{previousModifiers, modifiers, previousComponents, previousEvents, soundConfig};
+    // Declared after the factories: its components and events go first.
+    QAN::Actor_Template actor;
     QAN::TemplateObj* t = nullptr;
     bool parsed = false;
     if (className == QAN::TemplatePickable::GetClassNameStatic())
@@ -472,6 +593,8 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
         t = &actionMap, parsed = parseActionMap(list, actionMap, error);
     else if (className == QAN::SoundConfig_Template::GetClassNameStatic())
         t = &soundConfig, parsed = parseSoundConfig(list, soundConfig, error);
+    else if (className == QAN::Actor_Template::GetClassNameStatic())
+        t = &actor, parsed = parseActor(list, actor, error);
     else
         return error = at(list[0], "unknown template class '" + className + "'"), false;
     if (!parsed)

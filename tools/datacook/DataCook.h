@@ -33,7 +33,17 @@
 //   mix <name> [priority=<n>] [duration=<s>] [fadeIn=<s>] [fadeOut=<s>]
 //   headphonemix [the same options]
 //   mixbus <bus> [the bus options]   a setting of the mix above
-// Names (controls, queries, actions, maps, buses) are stored as their ids.
+//   class Actor_Template        an actor kind; takes the TemplatePickable
+//                               statements as well
+//   procedural <0|1>  startPaused <0|1>  forceEnvironment <0|1>
+//   component <Class> [key=value ...]   one component template, in order:
+//       LinkComponent_Template [transferEvents=0|1]
+//       VirtualLinkComponent_Template [channel=<name>] [emitter=0|1] [receiver=0|1]
+//       MoveChildrenComponent_Template [active=0|1]
+//   event <Class>               a broadcast event of the virtual link above
+//                               (the engine's events and the tablet events)
+// Names (controls, queries, actions, maps, buses, channels) are stored as
+// their ids.
 //
 // Alias table source: one alias a line, '#' starts a comment.
 //   version <0|1>               optional, first; 1 when absent

@@ -44,6 +44,14 @@ IRTTIObject* Actor_Template::CreatePlacementNewObjectStatic(char* place)
     return place ? ::new (place) Actor_Template() : nullptr;
 }
 
+void Actor_Template::setLoadedInPlace()
+{
+    TemplatePickable::setLoadedInPlace();
+    for (ActorComponent_Template* entry : m_components)
+        if (entry)
+            entry->setLoadedInPlace();
+}
+
 bool Actor_Template::onTemplateLoaded(int hotReload)
 {
     const bool ok = TemplatePickable::onTemplateLoaded(hotReload);

@@ -29,6 +29,8 @@ public:
     IRTTIObject* CreateNewObject() const override { return CreateNewObjectStatic(); }
     // Tells each component template which actor template holds it and lets
     // it prepare; answers the placed-object template's own answer.
+    // The component templates live in the same block: they are marked too.
+    void setLoadedInPlace() override;
     bool onTemplateLoaded(int hotReload) override;
     void onTemplateDelete(int hotReload) override;
 

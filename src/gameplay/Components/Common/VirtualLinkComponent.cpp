@@ -167,8 +167,16 @@ void VirtualLinkComponent::broadcastEventToChildren(Event* event)
 
 VirtualLinkComponent_Template::~VirtualLinkComponent_Template()
 {
+    // In a load-in-place block the events share the block, freed whole.
     for (Event* prototype : m_broadcastEventList)
-        deleteCategory(prototype);
+    {
+        if (!prototype)
+            continue;
+        if (isLoadedInPlace())
+            prototype->~Event();
+        else
+            deleteCategory(prototype);
+    }
 }
 
 QAN_IMPLEMENT_SERIALIZE(VirtualLinkComponent_Template)
