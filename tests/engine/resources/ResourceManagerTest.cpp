@@ -206,12 +206,17 @@ TEST_F(ResourceManagerTest, DamagedCompressedFilesEndInTheErrorState)
     // An error stays until cleared; then the load is tried again.
     frame();
     EXPECT_TRUE(ids[0].getResource()->hasError());
+    const u32 refusalsBefore = silencer.count();
     ids[0].getResource()->clearError();
     m_manager.synchronize(Frame);
-    EXPECT_EQ(ids[0].getResource()->getState(), Resource::State_Loading);
+    // Sent to the loader again: still loading, or the loader thread has
+    // already refused it again.
+    const Resource::State retried = ids[0].getResource()->getState();
+    EXPECT_TRUE(retried == Resource::State_Loading || retried == Resource::State_Error) << int(retried);
     ASSERT_TRUE(m_manager.waitUntilIdle(ResourceManagerTest::IdleWaitMs));
     frame();
     EXPECT_TRUE(ids[0].getResource()->hasError());
+    EXPECT_GT(silencer.count(), refusalsBefore) << "the retry was refused again, with its own log";
 }
 
 TEST_F(ResourceManagerWithoutBundleTest, WithoutBundlesTheDispatchOrderIsKept)
