@@ -41,6 +41,7 @@
 #include "engine/resources/InstallManager.h"
 #include "engine/TemplateManager/PrefetchTemplate.h"
 #include "engine/movegesture/MoveGestureResource.h"
+#include "engine/video/VideoResource.h"
 #include "engine/resources/PrefetchFactory.h"
 #include "engine/resources/PreloadManager.h"
 #include "engine/resources/ResourceManager.h"
@@ -471,6 +472,7 @@ bool ApplicationFramework::init(const String8& platformName, const String8& comm
     if (!s.m_ResourceManager)
         Singletons::setResourceManager(new (MemoryId::mId_Resource) ResourceManager());
     MoveGestureResource::registerResourceClass();
+    VideoResource::registerResourceClass();
 
     // No assert manager exists yet to take the mask; the record keeps it.
     if (c.m_lipEnable && s.m_TemplateDatabase)

@@ -353,10 +353,12 @@ TEST(ApplicationFrameworkStartup, StepsRunInStartupOrder)
     EXPECT_EQ(s.m_Adapter_Savegame->m_saveCanBeDuplicated, 0);
     EXPECT_EQ(ResourceManager::getLocalThreadId(), 0);
     EXPECT_TRUE(TRCManagerAdapter_WII::getRecordedExit() == Exit_None);
-    // Actor files prefetch their templates; move classifiers can be made.
+    // Actor files prefetch their templates; move classifiers and video
+    // resources can be made.
     EXPECT_EQ(PrefetchFactory::getCallbackCount(), 16u);
     EXPECT_EQ(PrefetchFactory::getCallback(String8("tpl")), PrefetchFactory::Callback(&PrefetchAct));
     EXPECT_NE(ResourceLoader::getCreator(ResourceType_MoveGesture), nullptr);
+    EXPECT_NE(ResourceLoader::getCreator(ResourceType_Video), nullptr);
 }
 
 TEST(ApplicationFrameworkStartup, OptionsAreParsedOnceAndReachTheGraphicsOpening)
