@@ -30,7 +30,7 @@
 #include "engine/AdaptersInterfaces/VideoFeedAdapter.h"
 #include "engine/animation/AnimManager.h"
 #include "engine/animation3D/Animation3DPlayer.h"
-#include "engine/display/CameraControllerManager.h"
+#include "engine/actors/components/Camera/CameraControllerManager.h"
 #include "engine/AdaptersInterfaces/GFXAdapter.h"
 #include "engine/display/GFX_ZlistManager.h"
 #include "engine/display/UVAtlasManager.h"
