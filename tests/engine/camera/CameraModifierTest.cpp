@@ -140,6 +140,35 @@ TEST_F(CameraModifierTest, StartPausedZoneWaitsForItsEvent)
     EXPECT_FALSE(zone->isRegistered());
 }
 
+TEST_F(CameraModifierTest, ReloadingLiveDataRegistersTheZoneAgain)
+{
+    CameraModifierComponent* first = addZone(Vec3d(0.0f, 0.0f, 0.0f));
+    CameraModifierComponent* second = addZone(Vec3d(0.0f, 0.0f, 0.0f));
+    first->onSceneActive();
+    second->onSceneActive();
+    CamModifier changed;
+    changed.m_cameraModifierPriority = 7;
+    CameraModifierComponent source;
+    source.m_CM = changed;
+    // Live data is reloaded with purpose 0x1: the zone's parameters only.
+    ArchiveMemory archive;
+    CSerializerObjectBinary writer;
+    writer.Init(&archive, 0);
+    source.Serialize(&writer, 0x1);
+    ArchiveMemory in(archive.getData(), archive.getSize());
+    CSerializerObjectBinary reader;
+    reader.Init(&in, 0);
+    first->Serialize(&reader, 0x1);
+    ASSERT_FALSE(reader.hasError());
+    EXPECT_EQ(first->m_CM.m_cameraModifierPriority, 7);
+    EXPECT_TRUE(first->isRegistered());
+    CameraControllerManager::onEndUpdateProcess(3, 0.0f);
+    ASSERT_EQ(m_manager->getActiveModifiers().size(), 2u);
+    // Left and joined again: now after the other one.
+    EXPECT_EQ(m_manager->getActiveModifiers()[0], second);
+    EXPECT_EQ(m_manager->getActiveModifiers()[1], first);
+}
+
 TEST(CameraModifierCooked, InstanceCarriesConsoleSizeWordsAndReadsBack)
 {
     CameraModifierComponent zone;

@@ -3,6 +3,14 @@
 #include "core/archive/ArchiveMemory.h"
 #include "core/serializer/CSerializerObjectBinary.h"
 #include "engine/actors/ActorTestSupport.h"
+#include "engine/actors/components/Camera/CameraControllerManager.h"
+#include "engine/display/Camera.h"
+#include "engine/display/View.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/resources/TemplateDatabase.h"
+#include "engine/templates/TemplateTestSupport.h"
+#include "gameplay/Managers/GameManager.h"
+#include "gameplay/Managers/GameManagerConfig_Template.h"
 
 #include <gtest/gtest.h>
 
@@ -154,6 +162,60 @@ TEST(CameraShake, CatalogueCookedFormAndSetupOnRead)
         CameraShakeConfig_Template cut;
         EXPECT_FALSE(QANTest::readCooked(cut, std::vector<u8>(bytes.begin(), bytes.begin() + n))) << n;
     }
+}
+
+// A cooked template file: the stream's version word, the class id, the fields.
+std::vector<u8> cookTemplateFile(CameraShakeConfig_Template& t)
+{
+    ArchiveMemory archive;
+    CSerializerObjectBinary writer;
+    writer.Init(&archive, 0);
+    StringID classId(t.GetObjectClassCRC());
+    writer.Serialize(nullptr, classId);
+    t.Serialize(&writer, CSerializerObject::Flags_Template);
+    return std::vector<u8>(archive.getData(), archive.getData() + archive.getSize());
+}
+
+class CameraShakeCatalogueTest : public QANTest::LooseDataFixture
+{
+protected:
+    ResourceManager m_resources;
+};
+
+TEST_F(CameraShakeCatalogueTest, ManagerLoadsTheConfiguredCatalogueAndReleasesIt)
+{
+    CameraShakeConfig_Template catalogue;
+    catalogue.m_shakes.push_back(namedShake(1.0f, 0.25f, 0.25f));
+    writeCooked("config/camerashakes.tpl", cookTemplateFile(catalogue));
+    TemplateDatabase db;
+    db.enableModeBinary();
+    GameManager game;
+    GameManagerConfig_Template config;
+    game.m_configTemplate = &config;
+    View* view = View::createView("main", 0, 1);
+    view->createCamera();
+    view->getCamera()->setPosition(Vec3d(1.0f, 2.0f, 3.0f));
+
+    // No path, no catalogue: shakes are dropped.
+    CameraControllerManager* manager = CameraControllerManager::create<CameraControllerManager>(1);
+    CameraControllerManager::init(3);
+    EXPECT_EQ(manager->getShakeConfig(), nullptr);
+    EXPECT_EQ(manager->getCameraData().m_pos, Vec3d(1.0f, 2.0f, 3.0f));
+
+    config.m_cameraShakeConfig = Path("config/camerashakes.tpl");
+    CameraControllerManager::init(1);
+    CameraControllerManager::init(1); // a second start holds it once
+    const CameraShakeConfig_Template* loaded = manager->getShakeConfig();
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->getRefCount(), 1u);
+    ASSERT_EQ(loaded->m_shakes.size(), 1u);
+    EXPECT_EQ(loaded->m_shakes[0].m_setup, 1);
+    manager->addShake(StringID("quake"));
+    EXPECT_EQ(manager->getShakeCountdown(), 1.0f);
+
+    CameraControllerManager::destroy();
+    EXPECT_EQ(loaded->getRefCount(), 0u);
+    View::deleteView(view);
 }
 
 } // namespace
