@@ -1,6 +1,7 @@
 #include "CameraTestSupport.h"
 #include "engine/actors/components/Camera/CameraEvents.h"
 #include "engine/actors/components/Camera/CameraModifierComponent.h"
+#include "gameplay/Components/Common/LinkComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +174,27 @@ TEST_F(CameraPlacementTest, SubjectEventRegistersTheActivator)
     event.m_actionActivator = EventRegisterCameraSubject::ACTION_NONE;
     event.m_actionChildren = EventRegisterCameraSubject::ACTION_REGISTER;
     event.m_sender = dancer->getRef();
+    m_manager->onEvent(&event);
+    EXPECT_EQ(m_manager->getSubjects().size(), 1u);
+
+    // A sender's linked children, in link order; paths that name nothing
+    // are skipped.
+    Actor* kidA = addActor("kidA");
+    Actor* kidB = addActor("kidB");
+    Actor* group = addActor("group", {new (MemoryId::mId_Serialization) LinkComponent_Template()});
+    LinkComponent* link = group->GetComponent<LinkComponent>();
+    for (const char* path : {"kidB", "ghost", "kidA"})
+    {
+        ChildEntry child;
+        child.m_childPath = ObjectPath(String8(path));
+        link->m_children.push_back(child);
+    }
+    event.m_sender = group->getRef();
+    m_manager->onEvent(&event);
+    ASSERT_EQ(m_manager->getSubjects().size(), 3u);
+    EXPECT_EQ(m_manager->getSubjects()[1].m_ref, kidB->getRef());
+    EXPECT_EQ(m_manager->getSubjects()[2].m_ref, kidA->getRef());
+    event.m_actionChildren = EventRegisterCameraSubject::ACTION_UNREGISTER;
     m_manager->onEvent(&event);
     EXPECT_EQ(m_manager->getSubjects().size(), 1u);
 
