@@ -33,3 +33,7 @@ qk_fuzz_target(sound_config ${CMAKE_CURRENT_LIST_DIR}/SoundConfigFuzz.cpp qan_en
 qk_fuzz_target(webm_parser ${CMAKE_CURRENT_LIST_DIR}/WebmParserFuzz.cpp vexo)
 target_include_directories(fuzz_webm_parser PRIVATE ${PROJECT_SOURCE_DIR}/extern/Vexo/Vexo/src)
 qk_fuzz_target(gameplay_links ${CMAKE_CURRENT_LIST_DIR}/GameplayLinksFuzz.cpp qan_gameplay_common qan_engine_scene qan_engine_actors qan_core)
+qk_fuzz_target(vorbis_header ${CMAKE_CURRENT_LIST_DIR}/VorbisHeaderFuzz.cpp vexo)
+target_include_directories(fuzz_vorbis_header PRIVATE ${PROJECT_SOURCE_DIR}/extern/Vexo/Vexo/src)
+qk_fuzz_target(webm_decoder ${CMAKE_CURRENT_LIST_DIR}/WebmDecoderFuzz.cpp vexoplay_tool vexo)
+target_include_directories(fuzz_webm_decoder PRIVATE ${PROJECT_SOURCE_DIR}/extern/Vexo/Vexo/src)

@@ -21,20 +21,6 @@ namespace vexoplay
 namespace
 {
 
-class PlayAllocator : public vexo::MemoryAllocator
-{
-public:
-    void* Allocate(size_t size, size_t alignment, const char*, uint32_t, vexo::MemoryAllocID::IdVal) override
-    {
-        if (alignment < alignof(std::max_align_t))
-            alignment = alignof(std::max_align_t);
-        return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment + alignment);
-    }
-    void* Reallocate(void*, size_t, size_t, const char*, uint32_t) override { return nullptr; }
-    void Free(void* pointer, const char*, uint32_t) override { std::free(pointer); }
-    size_t GetDefaultAlignment() const override { return 16; }
-};
-
 // The library's threads as threads of the OS stand-in.
 class PlayThreadPool : public vexo::ThreadPool
 {
@@ -208,8 +194,19 @@ void putLe(std::FILE* file, uint32_t value, int bytes)
 
 } // namespace
 
-CollectingConsumer::CollectingConsumer(bool takesAudio, int imageSlots, int packetSlots, int packetSamples)
+void* HostAllocator::Allocate(size_t size, size_t alignment, const char*, uint32_t, vexo::MemoryAllocID::IdVal)
+{
+    if (alignment < alignof(std::max_align_t))
+        alignment = alignof(std::max_align_t);
+    return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment + alignment);
+}
+
+void HostAllocator::Free(void* pointer, const char*, uint32_t) { std::free(pointer); }
+
+CollectingConsumer::CollectingConsumer(bool takesAudio, int imageSlots, int packetSlots, int packetSamples,
+                                       bool keepPlanes)
     : m_takesAudio(takesAudio)
+    , m_keepPlanes(keepPlanes)
     , m_imageSlots(imageSlots)
     , m_packetSlots(packetSlots)
     , m_packetSamples(packetSamples)
@@ -318,7 +315,7 @@ void CollectingConsumer::Drain()
             const vexo::ImageBufferDesc& desc = image.m_description.m_bufferDesc[plane];
             frame.width[plane] = desc.m_width;
             frame.height[plane] = desc.m_height;
-            for (int row = 0; row < desc.m_height; ++row)
+            for (int row = 0; m_keepPlanes && row < desc.m_height; ++row)
             {
                 const uint8_t* line = image.m_buffers[plane] + static_cast<size_t>(row) * desc.m_stride;
                 frame.plane[plane].insert(frame.plane[plane].end(), line, line + desc.m_width);
@@ -343,7 +340,7 @@ void CollectingConsumer::Drain()
 Result play(const Options& options)
 {
     Result result;
-    PlayAllocator allocator;
+    HostAllocator allocator;
     PlayThreadPool pool;
     PlayErrorHandler handler(result);
     vexo::Facade::Create(&allocator, &pool, &handler);
@@ -355,7 +352,7 @@ Result play(const Options& options)
     facade.Init(config);
 
     auto consumerHolder = std::make_unique<CollectingConsumer>(options.audio, options.imageSlots, options.packetSlots,
-                                                               options.packetSamples);
+                                                               options.packetSamples, options.keepPlanes);
     CollectingConsumer& consumer = *consumerHolder;
     const Received& got = consumer.received;
     PlayStreamCreator streams(options.input);
@@ -443,6 +440,11 @@ bool writeY4m(const std::string& path, const std::vector<Frame>& frames, int rat
     std::vector<uint8_t> row(static_cast<size_t>(std::max(chromaWidth, 1)));
     for (const Frame& frame : frames)
     {
+        if (frame.plane[0].size() != static_cast<size_t>(width) * height)
+        {
+            std::fclose(file);
+            return false;
+        }
         std::fputs("FRAME\n", file);
         std::fwrite(frame.plane[0].data(), 1, frame.plane[0].size(), file);
         for (int plane = 1; plane < 3; ++plane)

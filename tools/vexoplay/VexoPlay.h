@@ -15,6 +15,16 @@
 namespace vexoplay
 {
 
+// The library's memory from the host heap, aligned to at least 16 bytes.
+class HostAllocator : public vexo::MemoryAllocator
+{
+public:
+    void* Allocate(size_t size, size_t alignment, const char*, uint32_t, vexo::MemoryAllocID::IdVal) override;
+    void* Reallocate(void*, size_t, size_t, const char*, uint32_t) override { return nullptr; }
+    void Free(void* pointer, const char*, uint32_t) override;
+    size_t GetDefaultAlignment() const override { return 16; }
+};
+
 // One received picture, its planes packed at their visible sizes.
 struct Frame
 {
@@ -54,7 +64,7 @@ class CollectingConsumer : public vexo::Consumer
 {
 public:
     explicit CollectingConsumer(bool takesAudio = true, int imageSlots = 8, int packetSlots = 16,
-                                int packetSamples = 4096);
+                                int packetSamples = 4096, bool keepPlanes = true);
 
     bool IsBound(uintptr_t decoder) const override { return decoder != 0 && m_bound.load() == decoder; }
     bool IsBound() const override { return m_bound.load() != 0; }
@@ -75,6 +85,7 @@ public:
 
 private:
     bool m_takesAudio;
+    bool m_keepPlanes;
     int m_imageSlots;
     int m_packetSlots;
     int m_packetSamples;
@@ -92,6 +103,8 @@ struct Options
     int imageSlots = 8;
     int packetSlots = 16;
     int packetSamples = 4096;
+    // False: pictures are counted and time-stamped, their planes not kept.
+    bool keepPlanes = true;
     // Gives up when nothing arrives for this long (host time).
     double idleSeconds = 10.0;
 };

@@ -458,6 +458,52 @@ TEST(WebmDecoderRules, UnreadableFilesFailToOpen)
     }
 }
 
+// Where the n-th video frame's bytes lie in a clip, as the parser finds them.
+long long decVideoFramePos(const std::string& clip, int n)
+{
+    vexotest::LibraryServices services;
+    vexo::Decoder_WebM_Parser parser;
+    vexotest::HostFileStream stream(vexotest::webmClip(clip));
+    EXPECT_TRUE(parser.Init(&stream, vexotest::webmCodecConfig()));
+    int owner = 0;
+    EXPECT_TRUE(parser.InitVideo(&owner));
+    parser.m_reader.StartStream();
+    long long pos = -1;
+    for (int seen = 0; pos < 0 && vexotest::webmNextFrame(parser);)
+    {
+        if (seen++ == n)
+            pos = parser.m_tracks[vexo::Decoder_WebM_Parser::TT_Video].m_frame.m_pos;
+        vexotest::webmTakeFrame(parser, seen);
+    }
+    parser.Shutdown();
+    return pos;
+}
+
+TEST(WebmDecoderRules, FrameTheCodecRefusesIsPassedOver)
+{
+    // Key frame 30 claims a first partition far longer than its bytes: the
+    // codec refuses it every time, so decoding must move past it.
+    std::vector<unsigned char> bytes = vexotest::readWholeFile(vexotest::webmClip("clip"));
+    const long long pos = decVideoFramePos("clip", 30);
+    ASSERT_GT(pos, 0);
+    ASSERT_EQ(bytes[static_cast<size_t>(pos)] & 1, 0) << "a key frame";
+    bytes[static_cast<size_t>(pos)] |= 0xE0;
+    bytes[static_cast<size_t>(pos) + 1] = 0xFF;
+    bytes[static_cast<size_t>(pos) + 2] = 0xFF;
+    DecoderRig rig("clip", 0.0, 0.0, true, bytes);
+    rig.open();
+    rig.decoder->Resume();
+    ASSERT_TRUE(rig.runUntilPaused());
+    EXPECT_EQ(rig.decoder->GetLastDecodedFrame(), 74);
+    int codecErrors = 0;
+    for (const Report& report : rig.services.handler.reports())
+        codecErrors += report.text.rfind("WebM vpx error: ", 0) == 0 ? 1 : 0;
+    EXPECT_GE(codecErrors, 1);
+    for (const vexoplay::Frame& frame : rig.got().frames)
+        EXPECT_NE(rig.frameOf(frame.time), 30);
+    EXPECT_GE(rig.got().frames.size(), 65u);
+}
+
 // The clip's Vorbis codec private data, as the parser reads it.
 std::vector<unsigned char> decVorbisHeader(const std::string& clip)
 {
