@@ -273,6 +273,16 @@ TEST(WebmDecoderRules, PauseCountAndSelfPause)
     EXPECT_EQ(rig.got().frames.size(), 75u);
     EXPECT_EQ(rig.frameOf(rig.got().frames.back().time), 74);
     EXPECT_EQ(rig.decoder->GetPauseCount(), 1);
+
+    rig.decoder->Open();
+    EXPECT_TRUE(rig.services.handler.has(Report::Message, "DecoderWebM::Open() on already opened video! Ignoring."));
+    EXPECT_EQ(rig.decoder->GetState(), Decoder::State_Open);
+    rig.decoder->Close();
+    EXPECT_EQ(rig.decoder->GetState(), Decoder::State_Closed);
+    rig.decoder->Resume();
+    EXPECT_TRUE(rig.services.handler.has(
+        Report::Message, "DecoderWebM::Resume() called when decoder in in incompatible state (0)"));
+    EXPECT_EQ(rig.decoder->GetState(), Decoder::State_Closed);
 }
 
 TEST(WebmDecoderRules, SetEndPausesAfterItsFrame)
@@ -398,6 +408,15 @@ TEST(WebmDecoderRules, TitleQueryAnswersTitleOrStreamName)
         EXPECT_TRUE(rig.got().titleAnswered);
         EXPECT_EQ(rig.got().title, c.title);
         EXPECT_EQ(rig.got().readyValue, 77u);
+
+        // Closed, the decoder passes the caller's value on unchanged.
+        rig.decoder->Close();
+        rig.consumer->Drain();
+        rig.decoder->BindConsumer(rig.consumer.get());
+        const char* given = "given";
+        rig.decoder->Query(vexo::QueryTitle, reinterpret_cast<uintptr_t>(given));
+        rig.consumer->Drain();
+        EXPECT_EQ(rig.got().title, "given");
     }
 }
 
