@@ -15,4 +15,5 @@ list(APPEND QK_TEST_SOURCES
 # by the atlas tool's library.
 list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/UVAtlasTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextureTest.cpp
 )
