@@ -362,8 +362,10 @@ bool parseSoundConfig(const std::vector<Statement>& list, QAN::SoundConfig_Templ
             {
                 QAN::LimiterDef def;
                 def.m_name = QAN::StringID(s.words[1].c_str());
-                if (!parseNumber(s.words[2], def.m_maxInstances) || !parseNumber(s.words[3], def.m_mode))
+                u32 mode = 0;
+                if (!parseNumber(s.words[2], def.m_maxInstances) || !parseNumber(s.words[3], mode))
                     return error = at(s, "limiter counts are numbers"), false;
+                def.m_mode = static_cast<QAN::LimiterMode>(mode);
                 t.m_limiterDefs.push_back(def);
             }
             else

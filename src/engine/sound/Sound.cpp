@@ -8,17 +8,57 @@
 #include "core/file/Path.h"
 #include "core/strings/String8.h"
 #include "engine/sound/AuloInterface.h"
+#include "engine/AdaptersInterfaces/SoundAdapter.h"
+#include "engine/resources/ResourceLoader.h"
 #include "engine/sound/ReadFileStream.h"
+#include "engine/sound/SoundManager.h"
+#include "engine/sound/StreamedSoundResource.h"
+#include "core/memory/Memory.h"
 
 namespace QAN
 {
 
-Sound::Sound() = default;
+namespace SoundResourceFiles
+{
+Resource* createSound(const URI& uri) { return new (MemoryId::mId_Resource) Sound(uri); }
+Resource* createStreamed(const URI& uri) { return new (MemoryId::mId_Resource) StreamedSoundResource(uri); }
+} // namespace SoundResourceFiles
+
+std::atomic<bool> Sound::s_doFreesounds{true};
+
+Sound::Sound(const Path& path) : Resource(path) {}
+
+Sound::Sound(const URI& uri) : Resource(uri) {}
+
 Sound::~Sound() = default;
 
-bool Sound::tryLoadFile(const Path& path)
+void Sound::registerResourceClasses()
 {
-    m_wave.reset();
+    ResourceLoader::registerCreator(ResourceType_Sound, &SoundResourceFiles::createSound);
+    ResourceLoader::registerCreator(ResourceType_SoundStreamed, &SoundResourceFiles::createStreamed);
+}
+
+bool Sound::tryLoadFile()
+{
+    const SoundManager* manager = SoundManager::getptr();
+    if (!manager || !manager->isInitialised())
+        return true;
+    if (!SoundAdapter::getptr())
+        return false;
+    return loadFile(getCookedPath());
+}
+
+void Sound::flushPhysicalData()
+{
+    if (!s_doFreesounds.load())
+        return;
+    m_binWaveData.reset();
+    m_loop = false;
+}
+
+bool Sound::loadFile(const Path& path)
+{
+    m_binWaveData.reset();
     m_nbChannels = 0;
     if (aulo::RiffChunkManager* chunks = aulo::RiffChunkManager::singleton())
         chunks->m_shouldReadDataBlockForWaveData = true;
@@ -37,7 +77,7 @@ bool Sound::tryLoadFile(const Path& path)
         return false;
     }
     m_nbChannels = format.nChannels;
-    m_wave = std::move(wave);
+    m_binWaveData = std::move(wave);
     return true;
 }
 
