@@ -60,22 +60,28 @@ bool Sound::loadFile(const Path& path)
 {
     m_binWaveData.reset();
     m_nbChannels = 0;
-    if (aulo::RiffChunkManager* chunks = aulo::RiffChunkManager::singleton())
-        chunks->m_shouldReadDataBlockForWaveData = true;
     ReadFileStream* stream = AuloInterface::createReadFileStream();
     if (!stream)
         return false;
+    const bool ok = stream->open(path) && loadFrom(*stream);
+    AuloInterface::destroyReadFileStream(stream);
+    if (!ok)
+        QAN_LOG_ERROR("Sound: %s is no playable sound file", path.toString8().cStr());
+    return ok;
+}
+
+bool Sound::loadFrom(aulo::SeekableStream& stream)
+{
+    m_binWaveData.reset();
+    m_nbChannels = 0;
+    if (aulo::RiffChunkManager* chunks = aulo::RiffChunkManager::singleton())
+        chunks->m_shouldReadDataBlockForWaveData = true;
     // Sample memory the voices can address.
     const aulo::MemoryBlock::MemoryType sampleMemory = aulo::MemoryBlock::ms_nativeMemoryType;
     auto wave = std::make_unique<aulo::BinWaveData>(sampleMemory);
     aulo::tWAVEFORMATEX format{};
-    const bool ok = stream->open(path) && wave->read(*stream) && wave->getFormat(format);
-    AuloInterface::destroyReadFileStream(stream);
-    if (!ok)
-    {
-        QAN_LOG_ERROR("Sound: %s is no playable sound file", path.toString8().cStr());
+    if (!wave->read(stream) || !wave->getFormat(format))
         return false;
-    }
     m_nbChannels = format.nChannels;
     m_binWaveData = std::move(wave);
     return true;

@@ -11,6 +11,7 @@
 
 namespace aulo
 {
+class SeekableStream;
 class BinWaveData;
 class BufferSoundNative;
 }
@@ -41,6 +42,8 @@ public:
     // Reads `path` whole (its sample data too) through the file manager;
     // false when it does not open, is no wave container or has no "fmt ".
     bool loadFile(const Path& path);
+    // The same from any stream of the file's bytes.
+    bool loadFrom(aulo::SeekableStream& stream);
     bool isLoaded() const { return m_binWaveData != nullptr; }
     const aulo::BinWaveData* getWaveData() const { return m_binWaveData.get(); }
     u32 getNbChannels() const { return m_nbChannels; }

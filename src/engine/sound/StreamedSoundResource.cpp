@@ -46,13 +46,21 @@ u64 StreamedSoundResource::prefetchSize(u64 dataSize, u64 bufferSize)
 bool StreamedSoundResource::tryLoadFile()
 {
     flushPhysicalData();
+    StreamedSoundFiles::ScopedReadStream scoped;
+    ReadFileStream* stream = scoped.m_stream;
+    if (!stream || !stream->open(getFilePath()) || !loadFrom(*stream))
+        return false;
+    stream->close();
+    return true;
+}
+
+bool StreamedSoundResource::loadFrom(aulo::SeekableStream& source)
+{
+    aulo::SeekableStream* stream = &source;
+    flushPhysicalData();
     m_sampleSize = m_byteSize = m_bytesPerSample = m_nbChannels = 0;
     if (aulo::RiffChunkManager* chunks = aulo::RiffChunkManager::singleton())
         chunks->m_shouldReadDataBlockForWaveData = false;
-    StreamedSoundFiles::ScopedReadStream scoped;
-    ReadFileStream* stream = scoped.m_stream;
-    if (!stream || !stream->open(getFilePath()))
-        return false;
     const aulo::MemoryBlock::MemoryType sampleMemory = aulo::MemoryBlock::ms_nativeMemoryType;
     auto wave = std::make_unique<aulo::BinWaveData>(sampleMemory);
     if (!wave->readOnlyHeader(*stream))
@@ -89,7 +97,6 @@ bool StreamedSoundResource::tryLoadFile()
         }
         m_prefetchData = std::move(block);
     }
-    stream->close();
     m_binWaveData = std::move(wave);
     return true;
 }

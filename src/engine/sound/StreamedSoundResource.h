@@ -13,6 +13,7 @@ namespace aulo
 {
 class BinWaveData;
 class MemoryBlock;
+class SeekableStream;
 } // namespace aulo
 
 namespace QAN
@@ -30,6 +31,8 @@ public:
     // kept, for anything else.
     bool tryLoadFile() override;
     void flushPhysicalData() override;
+    // The same from any stream of the file's bytes (left open).
+    bool loadFrom(aulo::SeekableStream& stream);
 
     // Bytes prefetched from a data chunk of `dataSize` with stream buffers of
     // `bufferSize`: the whole chunk when what is left after one buffer would

@@ -30,17 +30,26 @@ f32 MusicPart::getDuration() const { return m_samplerate ? f32(m_sampleSize) / f
 bool MusicPart::tryLoadFile()
 {
     flushPhysicalData();
+    ReadFileStream* stream = AuloInterface::createReadFileStream();
+    if (!stream)
+        return false;
+    const bool ok = stream->open(getCookedPath()) && loadFrom(*stream);
+    AuloInterface::destroyReadFileStream(stream);
+    return ok;
+}
+
+bool MusicPart::loadFrom(aulo::SeekableStream& source)
+{
+    aulo::SeekableStream* stream = &source;
+    flushPhysicalData();
     m_sampleSize = m_byteSize = m_bytesPerSample = m_samplerate = 0;
     m_markerMap.clear();
     if (aulo::RiffChunkManager* chunks = aulo::RiffChunkManager::singleton())
         chunks->m_shouldReadDataBlockForWaveData = false;
-    ReadFileStream* stream = AuloInterface::createReadFileStream();
-    if (!stream)
-        return false;
     auto wave = std::make_unique<aulo::BinWaveData>(aulo::MemoryBlock::wii_mem2_aligned32);
     std::unique_ptr<aulo::MemoryBlock> prefetch;
     aulo::tWAVEFORMATEX format{};
-    bool ok = stream->open(getCookedPath()) && wave->readOnlyHeader(*stream) && wave->getFormat(format);
+    bool ok = wave->readOnlyHeader(*stream) && wave->getFormat(format);
     const aulo::BinWaveData::Header* header = ok ? wave->getHeader() : nullptr;
     ok = header && (header->m_binFlags & 3u) == 3u && format.wFormatTag == aulo::WaveData::formatDspAdpcm;
     const u64 dataSize = ok ? wave->getDataSize() : 0;
@@ -63,7 +72,6 @@ bool MusicPart::tryLoadFile()
              stream->seek(offset, aulo::SeekableStream::SeekType_Begin) == offset &&
              stream->stream(prefetch->getBuffer(), size) == size;
     }
-    AuloInterface::destroyReadFileStream(stream);
     if (!ok)
     {
         m_sampleSize = m_byteSize = m_bytesPerSample = m_samplerate = 0;

@@ -15,6 +15,7 @@ namespace aulo
 {
 class BinWaveData;
 class MemoryBlock;
+class SeekableStream;
 } // namespace aulo
 
 namespace QAN
@@ -35,6 +36,8 @@ public:
     // kept, for anything else.
     bool tryLoadFile() override;
     void flushPhysicalData() override;
+    // The same from any stream of the file's bytes.
+    bool loadFrom(aulo::SeekableStream& stream);
 
     // Makes resources of type 5; called once at start-up.
     static void registerResourceClass();
