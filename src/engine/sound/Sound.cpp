@@ -70,6 +70,15 @@ bool Sound::loadFile(const Path& path)
     return ok;
 }
 
+bool Sound::chunksLieInside(const aulo::BinWaveData& wave)
+{
+    aulo::BinWaveData::BinChunk chunk{};
+    for (u32 i = 0; wave.getBinChunkAt(i, chunk); ++i)
+        if (u64(chunk.m_offset) + chunk.m_size > wave.getStreamSize())
+            return false;
+    return true;
+}
+
 bool Sound::loadFrom(aulo::SeekableStream& stream)
 {
     m_binWaveData.reset();
@@ -80,7 +89,7 @@ bool Sound::loadFrom(aulo::SeekableStream& stream)
     const aulo::MemoryBlock::MemoryType sampleMemory = aulo::MemoryBlock::ms_nativeMemoryType;
     auto wave = std::make_unique<aulo::BinWaveData>(sampleMemory);
     aulo::tWAVEFORMATEX format{};
-    if (!wave->read(stream) || !wave->getFormat(format))
+    if (!wave->read(stream) || !wave->getFormat(format) || !chunksLieInside(*wave))
         return false;
     m_nbChannels = format.nChannels;
     m_binWaveData = std::move(wave);

@@ -48,6 +48,10 @@ public:
     const aulo::BinWaveData* getWaveData() const { return m_binWaveData.get(); }
     u32 getNbChannels() const { return m_nbChannels; }
 
+    // Every chunk of the table lies inside the file the wave was read from (a
+    // cut file reads, but its missing chunks must not play).
+    static bool chunksLieInside(const aulo::BinWaveData& wave);
+
     // Makes resources of types 1 and 11; called once at start-up.
     static void registerResourceClasses();
     // The engine configuration's choice; without one, sounds are freed.

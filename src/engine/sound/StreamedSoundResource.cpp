@@ -7,6 +7,7 @@
 #include "AuloEngine/Engine/EngineBase.h"
 #include "engine/sound/AuloInterface.h"
 #include "engine/sound/ReadFileStream.h"
+#include "engine/sound/Sound.h"
 
 namespace QAN
 {
@@ -77,7 +78,7 @@ bool StreamedSoundResource::loadFrom(aulo::SeekableStream& source)
     if (!stereo && !wave->getBinChunk(aulo::RiffChunkManager::getTypeIdFromName("datL"), data))
         return false;
     // The samples must lie inside the file.
-    if (u64(data.m_offset) + data.m_size > stream->getSize())
+    if (!Sound::chunksLieInside(*wave))
         return false;
     m_nbChannels = format.nChannels;
     m_byteSize = data.m_size;

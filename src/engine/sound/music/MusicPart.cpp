@@ -7,6 +7,7 @@
 #include "engine/resources/ResourceLoader.h"
 #include "engine/sound/AuloInterface.h"
 #include "engine/sound/ReadFileStream.h"
+#include "engine/sound/Sound.h"
 #include "engine/sound/StreamedSoundResource.h"
 
 namespace QAN
@@ -51,7 +52,8 @@ bool MusicPart::loadFrom(aulo::SeekableStream& source)
     aulo::tWAVEFORMATEX format{};
     bool ok = wave->readOnlyHeader(*stream) && wave->getFormat(format);
     const aulo::BinWaveData::Header* header = ok ? wave->getHeader() : nullptr;
-    ok = header && (header->m_binFlags & 3u) == 3u && format.wFormatTag == aulo::WaveData::formatDspAdpcm;
+    ok = header && (header->m_binFlags & 3u) == 3u && format.wFormatTag == aulo::WaveData::formatDspAdpcm &&
+         Sound::chunksLieInside(*wave);
     const u64 dataSize = ok ? wave->getDataSize() : 0;
     if (ok && dataSize > 0xFFFFFFFFull)
         ok = false;
