@@ -33,3 +33,6 @@ qk_fuzz_target(sound_config ${CMAKE_CURRENT_LIST_DIR}/SoundConfigFuzz.cpp qan_en
 qk_fuzz_target(webm_parser ${CMAKE_CURRENT_LIST_DIR}/WebmParserFuzz.cpp vexo)
 target_include_directories(fuzz_webm_parser PRIVATE ${PROJECT_SOURCE_DIR}/extern/Vexo/Vexo/src)
 qk_fuzz_target(gameplay_links ${CMAKE_CURRENT_LIST_DIR}/GameplayLinksFuzz.cpp qan_gameplay_common qan_engine_scene qan_engine_actors qan_core)
+qk_fuzz_target(sound_descriptor ${CMAKE_CURRENT_LIST_DIR}/SoundDescriptorFuzz.cpp qan_engine_services qan_core)
+qk_fuzz_target(sound_loader ${CMAKE_CURRENT_LIST_DIR}/SoundLoaderFuzz.cpp qan_engine_services aulocook_tool)
+qk_fuzz_target(music_part ${CMAKE_CURRENT_LIST_DIR}/MusicPartFuzz.cpp qan_engine_services aulocook_tool)
