@@ -60,7 +60,7 @@ bool Sound::loadFile(const Path& path)
 {
     m_binWaveData.reset();
     m_nbChannels = 0;
-    ReadFileStream* stream = AuloInterface::createReadFileStream();
+    ReadFileStream* stream = AuloInterface::newReadFileStream();
     if (!stream)
         return false;
     const bool ok = stream->open(path) && loadFrom(*stream);

@@ -17,7 +17,7 @@ namespace StreamedSoundFiles
 // The stream goes back to the library's memory on every way out.
 struct ScopedReadStream
 {
-    ScopedReadStream() : m_stream(AuloInterface::createReadFileStream()) {}
+    ScopedReadStream() : m_stream(AuloInterface::newReadFileStream()) {}
     ~ScopedReadStream() { AuloInterface::destroyReadFileStream(m_stream); }
     ScopedReadStream(const ScopedReadStream&) = delete;
     ScopedReadStream& operator=(const ScopedReadStream&) = delete;

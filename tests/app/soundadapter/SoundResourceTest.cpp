@@ -7,6 +7,7 @@
 #include "SoundDisc.h"
 
 #include "AuloEngine/Data/MemoryBlock.h"
+#include "AuloEngine/Engine/Engine.h"
 #include "AuloEngine/System/AuloThread.h"
 #include "core/Log.h"
 #include "core/file/Path.h"
@@ -129,6 +130,16 @@ TEST_F(SoundDisc, ReadStreamOpensAtItsFirstReadWhereTheDeferredSeekSays)
         EXPECT_EQ(stream.seek(row.position, row.type), row.answer) << "type " << row.type;
         EXPECT_EQ(stream.getCurrentPos(), row.after) << "type " << row.type;
     }
+
+    // The library gets its streams from the engine, as its stream creator.
+    aulo::StreamCreator* creator = aulo::Engine::singleton()->getStreamCreator();
+    ASSERT_EQ(creator, m_audio.get());
+    aulo::SeekableStream* made = creator->createReadFileStream();
+    ASSERT_NE(dynamic_cast<ReadFileStream*>(made), nullptr);
+    aulo::AuloHelperDelete(made);
+    made = creator->createWriteFileStream();
+    ASSERT_NE(dynamic_cast<WriteFileStream*>(made), nullptr);
+    aulo::AuloHelperDelete(made);
 
     // A deferred open that fails reads nothing and has no size.
     ReadFileStream missing;

@@ -92,7 +92,7 @@ protected:
         SoundDisc::SetUp();
         m_bytes = streamedSongBytes();
         writeSound("song.bin", m_bytes);
-        m_file = AuloInterface::createReadFileStream();
+        m_file = AuloInterface::newReadFileStream();
         ASSERT_NE(m_file, nullptr);
         ASSERT_TRUE(m_file->open(Path("sound/song.bin")));
         ASSERT_EQ(m_file->getSize(), kSongSize);

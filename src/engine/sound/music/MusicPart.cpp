@@ -31,7 +31,7 @@ f32 MusicPart::getDuration() const { return m_samplerate ? f32(m_sampleSize) / f
 bool MusicPart::tryLoadFile()
 {
     flushPhysicalData();
-    ReadFileStream* stream = AuloInterface::createReadFileStream();
+    ReadFileStream* stream = AuloInterface::newReadFileStream();
     if (!stream)
         return false;
     const bool ok = stream->open(getCookedPath()) && loadFrom(*stream);
