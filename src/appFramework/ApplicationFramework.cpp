@@ -54,7 +54,10 @@
 #include "engine/scheduler/Scheduler.h"
 #include "engine/singleton/Singletons.h"
 #include "engine/singleton/XMLConfig.h"
+#include "engine/events/EventBroadcaster.h"
 #include "engine/sound/MetronomeManager.h"
+#include "engine/sound/Sound.h"
+#include "engine/sound/music/MusicPart.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/ui/ContextIconsManager.h"
 #include "engine/ui/FeedbackFXManager.h"
@@ -474,6 +477,9 @@ bool ApplicationFramework::init(const String8& platformName, const String8& comm
         Singletons::setResourceManager(new (MemoryId::mId_Resource) ResourceManager());
     MoveGestureResource::registerResourceClass();
     VideoResource::registerResourceClass();
+    Sound::registerResourceClasses();
+    Sound::setDoFreesounds(c.m_doFreesounds != 0);
+    MusicPart::registerResourceClass();
     Texture::registerResourceClass();
 
     // No assert manager exists yet to take the mask; the record keeps it.
@@ -482,7 +488,7 @@ bool ApplicationFramework::init(const String8& platformName, const String8& comm
 
     step("MetronomeManager");
     if (!s.m_MetronomeManager)
-        Singletons::setMetronomeManager(new (MemoryId::mId_Singleton) MetronomeManager());
+        Singletons::setMetronomeManager(new (MemoryId::mId_Singleton) MetronomeManager(s.m_EventManager));
 
     step("InstallManager::initialise");
     if (s.m_InstallManager)
