@@ -7,6 +7,8 @@
 #include "engine/events/EventBroadcaster.h"
 #include "engine/tapes/ClipFactory.h"
 #include "engine/tapes/Tape.h"
+#include "engine/tapes/components/MasterTape.h"
+#include "engine/tapes/components/TapeCase_Component.h"
 #include "gameplay/Components/Common/LinkComponent.h"
 #include "gameplay/Components/Common/MoveChildrenComponent.h"
 #include "gameplay/Components/Common/VirtualLinkComponent.h"
@@ -99,6 +101,10 @@ void GameInterface::postWorldUpdate(f32 dt)
 void GameInterface::fillSequenceComponents()
 {
     registerTapeClips(m_tapeClipFactory);
+    m_ActorComponentsFactory.RegisterObject<TapeCase_Component>();
+    m_ActorComponentsFactory.RegisterObject<MasterTape>();
+    m_componentsFactory.RegisterObject<TapeCase_Template>();
+    m_componentsFactory.RegisterObject<MasterTape_Template>();
 }
 
 void GameInterface::unloadGameResources()
