@@ -16,11 +16,13 @@
 #include "engine/tapes/TapeActorResolvers.h"
 #include "engine/tapes/TapeBrick.h"
 #include "engine/tapes/TapePlayer.h"
+#include "engine/tapes/components/MasterTape.h"
 #include "engine/tapes/components/TapeCase_Component.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -434,4 +436,109 @@ TEST(TapeCaseNames, BaseFileName)
     };
     for (const auto& [name, base] : cases)
         EXPECT_STREQ(TapeCase_Component::getBaseFilename(String8(name)).cStr(), base) << name;
+}
+
+namespace
+{
+
+class MasterTapeTest : public TapeCaseTest
+{
+protected:
+    MasterTape& makeMaster(const char* path)
+    {
+        auto& data = m_masterTemplates.emplace_back(std::make_unique<MasterTape_Template>());
+        data->m_tapePath = Path(path);
+        auto* master = static_cast<MasterTape*>(data->createComponent());
+        master->setTemplate(data.get());
+        m_actor->AddComponent(master, 0);
+        master->onActorLoaded(HotReloadType(0));
+        master->onFinalizeLoad();
+        return *master;
+    }
+    static void destroy(MasterTape& master)
+    {
+        master.onStartDestroy();
+        master.onActorClearComponents();
+    }
+
+    std::vector<std::unique_ptr<MasterTape_Template>> m_masterTemplates;
+};
+
+} // namespace
+
+TEST_F(MasterTapeTest, PlaysOnTheGameplayClockWhileTheSharedTapeKeepsItsOwn)
+{
+    // The same file in a tape case keeps its clock.
+    makeCase({{{"BAR", "world/ui/bar.tape"}, {"SHOW", "world/ui/show.tape"}, {"PM", "world/ui/pulsemenu.tape"},
+               {"MENU", "world/ui/menu.tape"}}});
+    const std::pair<const char*, TapeClock> files[] = {
+        {"world/ui/menu.tape", TapeClock_ConductorMenu},      {"world/ui/bar.tape", TapeClock_Custom},
+        {"world/ui/pulsemenu.tape", TapeClock_PulseMenu},     {"world/ui/show.tape", TapeClock_Engine},
+        {"world/ui/song.tape", TapeClock_ConductorGameplay},
+    };
+    TapeMetronome& metronome = TapeMetronome::get();
+    for (const auto& [path, clock] : files)
+    {
+        SCOPED_TRACE(path);
+        MasterTape& master = makeMaster(path);
+        ASSERT_NE(master.m_tapePlayer, nullptr);
+        TapePlayer* player = master.m_tapePlayer;
+        EXPECT_EQ(player->getClock(), TapeClock_ConductorGameplay);
+        EXPECT_EQ(master.m_tape->getTapeClock(), clock);
+        EXPECT_EQ(player->m_autoStart, 1u);
+        EXPECT_GE(metronome.getCoordinator(TapeClock_ConductorGameplay).m_updatingPlayers.find(player), 0);
+        vector<TapePlayer*> ofScene;
+        metronome.getTapePlayers(m_scene->getRef(), ofScene);
+        EXPECT_GE(ofScene.find(player), 0);
+
+        // The scene's brick starts it; it never joins the engine clock.
+        TapeBrick brick;
+        brick.init(m_scene->getRef(), 1);
+        brick.startBrick();
+        EXPECT_TRUE(player->isPlaying());
+        metronome.getCoordinator(TapeClock_Engine).processAddRemovePlayers();
+        EXPECT_LT(metronome.getCoordinator(TapeClock_Engine).m_updatingPlayers.find(player), 0);
+        brick.stopBrick();
+        brick.discardBrick();
+
+        vector<const Tape*> tapes;
+        master.getTapes(tapes);
+        EXPECT_EQ(tapes.size(), 1u);
+        EXPECT_EQ(master.getTapePlayer(master.m_tape), player);
+        EXPECT_TRUE(master.hasTapeActorResolver());
+        destroy(master);
+        EXPECT_LT(metronome.getCoordinator(TapeClock_ConductorGameplay).m_updatingPlayers.find(player), 0);
+    }
+    vector<const TapeEntry*> entries;
+    m_case->getTapeEntries(entries);
+    const TapeClock expected[] = {TapeClock_Custom, TapeClock_Engine, TapeClock_PulseMenu, TapeClock_ConductorMenu};
+    for (u32 i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(m_case->getClockType(*entries[i]), expected[i]) << i;
+        EXPECT_EQ(player(entries[i]->m_label.cStr())->getClock(), expected[i]) << i;
+    }
+}
+
+TEST_F(MasterTapeTest, WithoutATapeItHoldsNothing)
+{
+    LogSilencer quiet;
+    for (const char* path : {"world/ui/none.tape", ""})
+    {
+        SCOPED_TRACE(path);
+        MasterTape& master = makeMaster(path);
+        EXPECT_EQ(master.m_tape, nullptr);
+        EXPECT_EQ(master.m_tapePlayer, nullptr);
+        vector<const Tape*> tapes;
+        vector<TapePlayer*> players;
+        master.getTapes(tapes);
+        master.getTapePlayers(players);
+        EXPECT_EQ(tapes.size(), 1u);
+        EXPECT_EQ(tapes[0], nullptr);
+        EXPECT_EQ(players.size(), 1u);
+        vector<TapePlayer*> ofScene;
+        TapeMetronome::get().getTapePlayers(m_scene->getRef(), ofScene);
+        EXPECT_TRUE(ofScene.empty());
+        destroy(master);
+    }
+    EXPECT_EQ(m_database.findTemplate(Path("world/ui/none.tape")), nullptr);
 }
