@@ -5,6 +5,7 @@
 
 #include "TapeOwnersTestSupport.h"
 #include "TapePlayTestSupport.h"
+#include "TapeTestSupport.h"
 
 #include "core/Log.h"
 #include "core/file/Path.h"
@@ -24,6 +25,7 @@
 #include <climits>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 
 using namespace QAN;
@@ -541,4 +543,90 @@ TEST_F(MasterTapeTest, WithoutATapeItHoldsNothing)
         destroy(master);
     }
     EXPECT_EQ(m_database.findTemplate(Path("world/ui/none.tape")), nullptr);
+}
+
+namespace
+{
+
+const char* const MenuRack = "group\ntape SHOW world/ui/show.tape\ntape HIDE world/ui/hide.tape\n"
+                             "group\ntape PROGRESS world/ui/bar.tape\n";
+
+std::vector<u8> cookedRack(const char* source)
+{
+    std::vector<u8> bytes;
+    std::string error;
+    EXPECT_TRUE(QANTools::cookRack(source, bytes, error)) << error;
+    return bytes;
+}
+
+} // namespace
+
+TEST(TapeCaseTemplate, CookedRackReadsBackWithItsGroupsNumbered)
+{
+    const std::vector<u8> bytes = cookedRack(MenuRack);
+    TapeCase_Template rack;
+    ASSERT_TRUE(QANTools::readRack(bytes.data(), u32(bytes.size()), rack));
+    vector<const TapeEntry*> entries;
+    rack.getTapeEntries(entries);
+    ASSERT_EQ(entries.size(), 3u);
+    const std::tuple<const char*, const char*, u32> expected[] = {
+        {"SHOW", "world/ui/show.tape", 0}, {"HIDE", "world/ui/hide.tape", 0}, {"PROGRESS", "world/ui/bar.tape", 1}};
+    for (u32 i = 0; i < 3; ++i)
+    {
+        EXPECT_STREQ(entries[i]->m_label.cStr(), std::get<0>(expected[i])) << i;
+        EXPECT_EQ(entries[i]->m_path, Path(std::get<1>(expected[i]))) << i;
+        EXPECT_EQ(entries[i]->m_group, std::get<2>(expected[i])) << i;
+    }
+    EXPECT_EQ(rack.getComponentClassCRC(), TapeCase_Component::GetClassCRCStatic());
+    ActorComponent* made = rack.createComponent();
+    EXPECT_NE(DynamicCast<TapeCase_Component>(made), nullptr);
+    deleteCategory(made);
+}
+
+TEST(TapeCaseTemplate, TruncatedOrHostileRacksFailCleanly)
+{
+    const std::vector<u8> bytes = cookedRack(MenuRack);
+    LogSilencer quiet;
+    for (size_t cut = 0; cut < bytes.size(); ++cut)
+    {
+        TapeCase_Template rack;
+        EXPECT_FALSE(QANTools::readRack(bytes.data(), u32(cut), rack)) << cut;
+    }
+    // Counts far beyond the bytes left: the group count, then the first
+    // group's entry count (after the data version).
+    for (size_t offset : {size_t(4), size_t(8)})
+    {
+        std::vector<u8> hostile = bytes;
+        TapeTest::putWord(hostile, offset, 0x7FFFFFF0u);
+        TapeCase_Template rack;
+        EXPECT_FALSE(QANTools::readRack(hostile.data(), u32(hostile.size()), rack)) << offset;
+    }
+}
+
+TEST(TapeCaseTemplate, LegacyRackBecomesOneGroupPerLabelAndIsNeverCooked)
+{
+    TapeCase_Template rack;
+    rack.m_tapeRack.emplace_back().m_entries.emplace_back().m_label = "KEPT";
+    rack.m_oldTapeRack[String8("B")] = Path("world/b.tape");
+    rack.m_oldTapeRack[String8("A")] = Path("world/a.tape");
+
+    // The binary serializers leave the legacy map out.
+    std::vector<u8> withLegacy = TapeTest::cookObject(rack, false);
+    TapeCase_Template plain;
+    plain.m_tapeRack.emplace_back().m_entries.emplace_back().m_label = "KEPT";
+    EXPECT_EQ(withLegacy, TapeTest::cookObject(plain, false));
+
+    rack.onConvert();
+    rack.onUpdateGroups();
+    EXPECT_EQ(rack.m_needSave, 1);
+    EXPECT_TRUE(rack.m_oldTapeRack.empty());
+    vector<const TapeEntry*> entries;
+    rack.getTapeEntries(entries);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_STREQ(entries[1]->m_label.cStr(), "A");
+    EXPECT_EQ(entries[1]->m_path, Path("world/a.tape"));
+    EXPECT_STREQ(entries[2]->m_label.cStr(), "B");
+    EXPECT_EQ(entries[2]->m_group, 2u);
+    rack.onConvert();
+    EXPECT_EQ(rack.m_needSave, 0);
 }
