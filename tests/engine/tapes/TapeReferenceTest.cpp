@@ -244,6 +244,11 @@ TEST_F(TapeReferenceTest, SeekCollectsThePreviousLoopWholeAndTheCurrentOneUpToTh
         {L::LoopingType_PingPong, 60, {{0, 0, 0, 20, 0}, {30, 0, 30, 48, 0}, {30, 48, 36, 48, 1}}},
         {L::LoopingType_Loop, 30, {{0, 0, 0, 20, 0}, {30, 0, 30, 30, 0}}},
         {L::LoopingType_Off, 40, {{0, 0, 0, 20, 0}, {30, 0, 30, 40, 0}}},
+        // Reversed over a 500-tick clip: 60 ticks in covers nested times 440
+        // and later, past the tape's end; 480 in covers 20 and later, ends
+        // included. Entries map back through the clip's duration.
+        {L::LoopingType_Reverse, 60, {}},
+        {L::LoopingType_Reverse, 480, {{0, 0, 20, 20, 1}, {30, 0, 30, 48, 1}}},
     };
     int index = 0;
     for (const Case& c : cases)
@@ -258,7 +263,12 @@ TEST_F(TapeReferenceTest, SeekCollectsThePreviousLoopWholeAndTheCurrentOneUpToTh
         player->getClipPlayersInRange(out, INT_MIN, c.to, 0, 0, 0);
         std::vector<Entry> got;
         for (const ClipPlayerWithOffset& e : out)
+        {
             got.push_back({startOf(e), e.m_offsetTime, e.m_clampedStart, e.m_clampedEnd, e.m_reversed});
+            // Reversed loops map back through the loop, a reversed clip
+            // through the whole clip.
+            EXPECT_EQ(e.m_parentDuration, c.loop == L::LoopingType_Reverse ? 500 : 48);
+        }
         ASSERT_EQ(got.size(), c.entries.size());
         for (size_t i = 0; i < got.size(); ++i)
         {
