@@ -159,6 +159,7 @@ void WorldManager::processRequests()
     // reports as the thread would.
     WorldLogicLoaderRequests batch;
     batch = m_worldLoaderRequests;
+    m_worldLoaderRequests.clear();
     WorldLogicLoaderThread::executeBatch(batch, this, nullptr);
 }
 

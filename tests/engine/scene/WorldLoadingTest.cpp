@@ -147,9 +147,13 @@ protected:
         m_templates.enableModeBinary();
         m_factory = createBaseObjectFactory();
         m_manager = std::make_unique<WorldManager>();
-        m_manager->init();
-        ASSERT_TRUE(m_manager->isLoaderRunning());
+        if (withLoaderThread())
+        {
+            m_manager->init();
+            ASSERT_TRUE(m_manager->isLoaderRunning());
+        }
     }
+    virtual bool withLoaderThread() const { return true; }
     void TearDown() override
     {
         m_manager->prepareShutDown();
@@ -168,7 +172,8 @@ protected:
     void frame()
     {
         m_manager->update(0.1f);
-        m_manager->getLoaderThread()->flush();
+        if (WorldLogicLoaderThread* loader = m_manager->getLoaderThread())
+            loader->flush();
         m_manager->endFrame();
     }
     World* load(const char* map, u32 init = 1)
@@ -450,6 +455,42 @@ TEST_F(WorldLoadingTest, ShutdownDrainsWorldsSpawnsAndDeletions)
     EXPECT_EQ(m_manager->getPendingDeleteCount(), 0u);
     for (ObjectRef ref : refs)
         EXPECT_FALSE(alive(ref));
+    EXPECT_FALSE(m_files.isBundleRegistered(Path("map")));
+}
+
+// The same manager with no loader thread: the work runs on the main thread
+// where it would have been handed over.
+class WorldLoadingWithoutThreadTest : public WorldLoadingTest
+{
+protected:
+    bool withLoaderThread() const override { return false; }
+};
+
+TEST_F(WorldLoadingWithoutThreadTest, LoadsSpawnsAndDeletionsRunOnTheCallersThread)
+{
+    World* world = load(kMap);
+    frame();
+    // Read at the hand-over, listed the frame after, as with the thread.
+    EXPECT_FALSE(m_manager->isWorldListed(world));
+    frame();
+    ASSERT_TRUE(m_manager->isWorldListed(world));
+    EXPECT_EQ(world->getSceneCount(), 3u);
+    EXPECT_EQ(m_files.opens(cookedName(kRoom)), 1u);
+
+    SpawnActorInfo info = spawnInfo(world, kChair, false);
+    Actor* chair = m_manager->spawnActor(info);
+    ASSERT_NE(chair, nullptr);
+    EXPECT_EQ(chair->getScene(), world->getRootScene());
+    const ObjectRef ref = chair->getRef();
+    // Out of its scene at the end of the frame, destroyed right there.
+    chair->requestDestruction();
+    m_manager->endFrame();
+    EXPECT_FALSE(alive(ref));
+    EXPECT_EQ(world->getRootScene()->m_ActorsList.find(chair), -1);
+
+    const ObjectRef worldRef = world->getRef();
+    m_manager->deleteWorld(world);
+    EXPECT_FALSE(alive(worldRef));
     EXPECT_FALSE(m_files.isBundleRegistered(Path("map")));
 }
 
