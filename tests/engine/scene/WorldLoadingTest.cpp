@@ -12,6 +12,7 @@
 #include "core/object/IDServer.h"
 #include "core/serializer/BaseObjectFactory.h"
 #include "core/serializer/CSerializerObjectBinary.h"
+#include "core/system/Thread.h"
 #include "core/system/ThreadInfo.h"
 #include "engine/actors/Actor.h"
 #include "engine/factory/EngineBaseObjectFactory.h"
@@ -25,6 +26,7 @@
 #include "engine/scene/WorldLogicLoaderInterface.h"
 #include "engine/scene/WorldLogicLoaderThread.h"
 #include "engine/scene/WorldManager.h"
+#include "platform/os/os.h"
 
 #include "DataCook.h"
 
@@ -580,6 +582,63 @@ TEST(WorldLogicLoaderThread, FlushWithNothingPendingStillRunsOnePassAndStopEndsT
         // Stopped: nothing to wait for.
         loader.flush();
         EXPECT_TRUE(loader.stop(1));
+    }
+    if (previous >= 0)
+        ThreadInfo::registerThreadEngineIndex(previous);
+    else
+        ThreadInfo::unregisterThreadEngineIndex();
+}
+
+// Records its load; optionally holds the loader until the thread is asked
+// to stop.
+class HeldTemplateRequest : public TemplateLoadRequestBase
+{
+public:
+    explicit HeldTemplateRequest(bool hold) : m_hold(hold) {}
+    void load() override
+    {
+        m_started = true;
+        while (m_hold && !Thread::isCurrentThreadStopRequested())
+            os::yieldThread();
+        m_loaded = true;
+    }
+    bool m_hold;
+    std::atomic<bool> m_started{false};
+    std::atomic<bool> m_loaded{false};
+};
+
+TEST(WorldLogicLoaderThread, AGracefulStopRunsEverythingHandedOverAFastOneStopsAtTheNextRequest)
+{
+    QAN_ThreadManager threads;
+    s32 previous = ThreadInfo::getThreadEngineIndex();
+    ThreadInfo::registerThreadEngineIndex(0);
+    {
+        HeldTemplateRequest first(false), second(false);
+        WorldLogicLoaderThread loader;
+        ASSERT_TRUE(loader.start());
+        WorldLogicLoaderRequests requests;
+        requests.addTemplateToLoad(&first);
+        loader.syncRequests(requests);
+        EXPECT_EQ(requests.getRequestCount(), 0u);
+        requests.addTemplateToLoad(&second);
+        loader.syncRequests(requests);
+        EXPECT_TRUE(loader.stop(0));
+        EXPECT_TRUE(first.m_loaded);
+        EXPECT_TRUE(second.m_loaded);
+    }
+    {
+        HeldTemplateRequest held(true), next(false);
+        WorldLogicLoaderThread loader;
+        ASSERT_TRUE(loader.start());
+        WorldLogicLoaderRequests requests;
+        requests.addTemplateToLoad(&held);
+        requests.addTemplateToLoad(&next);
+        loader.syncRequests(requests);
+        while (!held.m_started)
+            os::yieldThread();
+        EXPECT_TRUE(loader.stop(1));
+        EXPECT_TRUE(held.m_loaded);
+        EXPECT_FALSE(next.m_started);
     }
     if (previous >= 0)
         ThreadInfo::registerThreadEngineIndex(previous);
