@@ -68,6 +68,11 @@
 //                               all platforms when absent
 // Names are written as given: lookups lower-case the name they are asked for,
 // so a name with capitals is never found.
+//
+// Scene source ("<map>.isc"): one placed actor a line, '#' starts a comment.
+//   actor <name> <template path> [options]
+//   subscene <name> <scene path> <template path> [options]
+// options: pos=<x>,<y>[,<z>]  scale=<x>,<y>  angle=<radians>  flip=<0|1>
 namespace QANTools
 {
 
@@ -81,5 +86,6 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
 bool cookAliasTable(const std::string& source, std::vector<u8>& out, std::string& error);
 bool cookSoundDescriptor(const std::string& source, std::vector<u8>& out, std::string& error);
 bool cookMusicPartSet(const std::string& source, std::vector<u8>& out, std::string& error);
+bool cookScene(const std::string& source, std::vector<u8>& out, std::string& error);
 
 } // namespace QANTools
