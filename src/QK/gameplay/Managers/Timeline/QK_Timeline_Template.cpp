@@ -77,6 +77,11 @@ void QK_Timeline_Template::SerializeImpl(CSerializerObject* serializer, u32 flag
         postLoadLinkingGame();
 }
 
+QK_Timeline_Template::~QK_Timeline_Template()
+{
+    clearTimelineContent();
+}
+
 ActorComponent* QK_Timeline_Template::createComponent() const
 {
     return nullptr;

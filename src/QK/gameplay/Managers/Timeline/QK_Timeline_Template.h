@@ -33,8 +33,10 @@ public:
     static constexpr u32 s_cookedSize = 280;
 
     QK_Timeline_Template() = default;
-    // Frees the lists' storage, not the items (clearTimelineContent does).
-    ~QK_Timeline_Template() override = default;
+    // Destroys what the template still owns: a template dropped without its
+    // delete step (a load that failed half-way, a probe read) must not leak
+    // its items. After clearTimelineContent nothing is left to destroy.
+    ~QK_Timeline_Template() override;
 
     void Serialize(CSerializerObject* serializer, u32 flags) override;
     void SerializeImpl(CSerializerObject* serializer, u32 flags) override;
