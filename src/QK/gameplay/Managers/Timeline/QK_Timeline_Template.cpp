@@ -194,8 +194,11 @@ void QK_Timeline_Template::clearTimelineContent()
     destroyList(m_layers, inPlace);
     destroyList(m_modelMoves, inPlace);
     destroyList(m_kinectModelMoves, inPlace);
+    // A read that failed half-way leaves empty slots behind it.
     for (TimelineBlock* block : m_blocks)
     {
+        if (!block)
+            continue;
         for (BlockParameter*& parameter : block->m_parameterArray)
             destroyBlockParameter(parameter, inPlace);
         block->m_parameterArray.clear();
@@ -203,6 +206,8 @@ void QK_Timeline_Template::clearTimelineContent()
     destroyList(m_blocks, inPlace);
     for (TimelineModelBlock* model : m_BlockModelMoves)
     {
+        if (!model)
+            continue;
         for (TimelineParameterType*& type : model->m_ParameterTypeArray)
         {
             if (type)
