@@ -1,6 +1,7 @@
 #include "gameplay/registries/GameInterface.h"
 
 #include "engine/actors/ActorComponent.h"
+#include "engine/actors/components/texturegraphiccomponent.h"
 #include "engine/display/Camera.h"
 #include "engine/display/View.h"
 #include "engine/events/EngineEvents.h"
@@ -48,6 +49,7 @@ void GameInterface::fillEventComponents()
     m_ActorComponentsFactory.RegisterObject<LinkComponent>();
     m_ActorComponentsFactory.RegisterObject<VirtualLinkComponent>();
     m_ActorComponentsFactory.RegisterObject<MoveChildrenComponent>();
+    m_ActorComponentsFactory.RegisterObject<TextureGraphicComponent>();
     m_componentsFactory.RegisterObject<LinkComponent_Template>();
     m_componentsFactory.RegisterObject<VirtualLinkComponent_Template>();
     m_componentsFactory.RegisterObject<MoveChildrenComponent_Template>();
