@@ -16,7 +16,28 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/scene/WorldManager.h"
 
+#include "adapters/FileManager_QAN/WII/FileManager_QAN_WII.h"
+#include "adapters/QAN_ThreadManager/QAN_ThreadManager.h"
+#include "core/file/FileServer.h"
+#include "core/misc/Platform.h"
+#include "core/object/IDServer.h"
+#include "core/serializer/BaseObjectFactory.h"
+#include "core/system/ThreadInfo.h"
+#include "engine/factory/EngineBaseObjectFactory.h"
+#include "engine/file/BundleManager.h"
+#include "engine/resources/TemplateDatabase.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/World.h"
+#include "engine/scene/WorldLogicLoaderThread.h"
+
+#include "DataCook.h"
 #include "TimelineTestSupport.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
 
 #include <algorithm>
 #include <cmath>
@@ -218,6 +239,141 @@ TEST_F(MoveClipTest, TheClassifierIsRequestedOnceAsAMoveGesture)
     EXPECT_EQ(requests(), 0u);
     EXPECT_EQ(clip.getResource(), nullptr);
     EXPECT_TRUE(clip.checkLoaded());
+}
+
+} // namespace
+
+namespace
+{
+
+using namespace QAN;
+
+// A real world manager and loader thread over a data root holding an empty
+// map and the pictogram actor templates, cooked by the project's tools.
+class PictoSpawnTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_root = std::filesystem::temp_directory_path() /
+                 ("qk_picto_" + std::to_string(::getpid()) + "_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+        std::vector<u8> bytes;
+        std::string error;
+        ASSERT_TRUE(QANTools::cookScene("", bytes, error)) << error;
+        write("world/map.isc", bytes);
+        ASSERT_TRUE(QANTools::cookTemplate("class Actor_Template\n", QANTools::TemplateForm::Binary, bytes, error))
+            << error;
+        for (u32 coaches : {1u, 4u, 6u})
+            write(PictoClip::actorTemplatePathFor(coaches), bytes);
+
+        m_previousIndex = ThreadInfo::getThreadEngineIndex();
+        ThreadInfo::registerThreadEngineIndex(0);
+        u32 table[IdServer::ThreadsWithTable] = {};
+        table[0] = 4096;
+        table[8] = 4096;
+        m_ids = std::make_unique<IdServer>(table);
+        m_server.setDataRoot(String8((m_root.string() + "/").c_str()));
+        m_server.rebuildCookDepot(Platform::current());
+        m_templates.enableModeBinary();
+        m_factory = createBaseObjectFactory();
+        m_previousComponents = ActorComponent::getComponentsFactory();
+        m_components.RegisterObject<QK_PictoComponent>();
+        m_components.RegisterObject<TextureGraphicComponent>();
+        ActorComponent::setComponentsFactory(&m_components);
+        m_manager = std::make_unique<WorldManager>();
+        m_manager->init();
+        LoadWorldInfo info;
+        info.m_mapPath = Path("world/map.isc");
+        m_world = m_manager->createAndLoadWorld(info);
+        frame();
+        frame();
+        ASSERT_TRUE(m_manager->isWorldListed(m_world));
+        m_world->setActive(1);
+    }
+    void TearDown() override
+    {
+        m_manager->prepareShutDown();
+        m_manager.reset();
+        ActorComponent::setComponentsFactory(m_previousComponents);
+        destroyBaseObjectFactory(m_factory);
+        m_ids.reset();
+        if (m_previousIndex >= 0)
+            ThreadInfo::registerThreadEngineIndex(m_previousIndex);
+        else
+            ThreadInfo::unregisterThreadEngineIndex();
+        std::filesystem::remove_all(m_root);
+    }
+    void write(const char* path, const std::vector<u8>& bytes)
+    {
+        const std::string cooked = std::string(FileServer::buildCookPath(Platform::current()).toString8().cStr()) +
+                                   Path(path).toString8().cStr() + ".ckd";
+        const std::filesystem::path file = m_root / cooked;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    void frame()
+    {
+        m_manager->update(0.1f);
+        m_manager->getLoaderThread()->flush();
+        m_manager->endFrame();
+    }
+
+    std::filesystem::path m_root;
+    QAN_ThreadManager m_threads;
+    FileServer m_server;
+    BundleManager m_bundles;
+    FileManager_QAN_WII m_files;
+    TemplateDatabase m_templates;
+    BaseObjectFactory* m_factory = nullptr;
+    ObjectFactory m_components{"PictoSpawnComponents"};
+    ObjectFactory* m_previousComponents = nullptr;
+    std::unique_ptr<IdServer> m_ids;
+    std::unique_ptr<WorldManager> m_manager;
+    World* m_world = nullptr;
+    s32 m_previousIndex = -1;
+};
+
+TEST_F(PictoSpawnTest, ASpawnedPictoIsRequestedThenLoadedThenReleased)
+{
+    PictoClip clip;
+    clip.m_texturePath = Path("world/songs/sample/pictos/clap.png");
+    clip.spawnActor(m_world->getRootScene()->getRef(), Vec3d(1, 2, 0), 4);
+    EXPECT_EQ(clip.m_currentState, TimelineClipState_ResourceLoadRequested);
+    Actor* actor = clip.getActor();
+    ASSERT_NE(actor, nullptr);
+    EXPECT_FALSE(clip.checkLoaded());
+    for (int i = 0; i < 4 && !clip.checkLoaded(); ++i)
+        frame();
+    EXPECT_EQ(clip.m_currentState, TimelineClipState_ResourceLoaded);
+    EXPECT_EQ(clip.getActor(), actor);
+    EXPECT_EQ(actor->getScene(), m_world->getRootScene());
+    // Read from the archive on the loader thread: four coaches pick the
+    // template of the multi-coach layout.
+    EXPECT_EQ(actor->getTemplatePath(), Path("World/QK5/_Common/Picto/PictoComponentMulti.tpl"));
+    EXPECT_NE(actor->getTemplate(), nullptr);
+    const ObjectRef ref = actor->getRef();
+    clip.unSpawnActor();
+    EXPECT_EQ(clip.m_currentState, TimelineClipState_ResourceUnloaded);
+    EXPECT_EQ(clip.getActor(), nullptr);
+    for (int i = 0; i < 3; ++i)
+        frame();
+    EXPECT_EQ(ref.getObject(), nullptr);
+}
+
+TEST_F(PictoSpawnTest, APictoWhoseActorWasDestroyedReadsAsUnloaded)
+{
+    PictoClip clip;
+    clip.m_texturePath = Path("world/songs/sample/pictos/clap.png");
+    clip.spawnActor(m_world->getRootScene()->getRef(), Vec3d(0, 0, 0), 1);
+    Actor* actor = clip.getActor();
+    ASSERT_NE(actor, nullptr);
+    // Something else destroys the actor before it was ever finalised.
+    m_manager->deletePickable(actor);
+    for (int i = 0; i < 4; ++i)
+        frame();
+    EXPECT_EQ(clip.getActor(), nullptr);
+    EXPECT_FALSE(clip.checkLoaded());
+    EXPECT_EQ(clip.m_currentState, TimelineClipState_ResourceUnloaded);
 }
 
 } // namespace
