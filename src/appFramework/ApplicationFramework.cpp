@@ -40,6 +40,7 @@
 #include "engine/resources/DlcManager.h"
 #include "engine/resources/InstallManager.h"
 #include "engine/TemplateManager/PrefetchTemplate.h"
+#include "engine/display/Texture.h"
 #include "engine/movegesture/MoveGestureResource.h"
 #include "engine/video/VideoResource.h"
 #include "engine/resources/PrefetchFactory.h"
@@ -473,6 +474,7 @@ bool ApplicationFramework::init(const String8& platformName, const String8& comm
         Singletons::setResourceManager(new (MemoryId::mId_Resource) ResourceManager());
     MoveGestureResource::registerResourceClass();
     VideoResource::registerResourceClass();
+    Texture::registerResourceClass();
 
     // No assert manager exists yet to take the mask; the record keeps it.
     if (c.m_lipEnable && s.m_TemplateDatabase)

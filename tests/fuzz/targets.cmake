@@ -33,3 +33,4 @@ qk_fuzz_target(sound_config ${CMAKE_CURRENT_LIST_DIR}/SoundConfigFuzz.cpp qan_en
 qk_fuzz_target(webm_parser ${CMAKE_CURRENT_LIST_DIR}/WebmParserFuzz.cpp vexo)
 target_include_directories(fuzz_webm_parser PRIVATE ${PROJECT_SOURCE_DIR}/extern/Vexo/Vexo/src)
 qk_fuzz_target(gameplay_links ${CMAKE_CURRENT_LIST_DIR}/GameplayLinksFuzz.cpp qan_gameplay_common qan_engine_scene qan_engine_actors qan_core)
+qk_fuzz_target(atlas_container ${CMAKE_CURRENT_LIST_DIR}/AtlasContainerFuzz.cpp qan_engine_display qan_core)
