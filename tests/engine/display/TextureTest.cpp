@@ -9,6 +9,7 @@
 #include "core/file/URI.h"
 #include "core/misc/Platform.h"
 #include "core/strings/String8.h"
+#include "engine/AdaptersInterfaces/RenderTarget.h"
 #include "engine/display/UVAtlasManager.h"
 #include "engine/file/ContentAccessPolicy.h"
 #include "engine/file/FileTestSupport.h"
@@ -426,4 +427,43 @@ TEST_F(TextureHttpTest, RefusedFetchesAndPictures)
     cancelled.clearCancel();
     EXPECT_TRUE(load(cancelled));
     EXPECT_EQ(cancelled.getTexture()->getSizeX(), 4u);
+}
+
+TEST_F(TextureFixture, RenderTargetsAndTheirManager)
+{
+    EXPECT_EQ(m_adapter.m_RenderTargetManager, nullptr);
+    m_adapter.deleteRenderTarget(nullptr);
+    EXPECT_EQ(m_adapter.m_RenderTargetManager, nullptr);
+    EXPECT_TRUE(m_adapter.m_targetLog.empty());
+
+    renderTarget* first = m_adapter.getNewRenderTarget();
+    RenderTargetManager* manager = m_adapter.m_RenderTargetManager;
+    ASSERT_NE(manager, nullptr);
+    renderTarget* second = m_adapter.getNewRenderTarget();
+    renderTarget* third = m_adapter.getNewRenderTarget();
+    EXPECT_EQ(m_adapter.m_RenderTargetManager, manager);
+    EXPECT_EQ(manager->m_numberTarget, 3u);
+    // Each receives a placeholder texture of its own.
+    ASSERT_NE(first->m_Texture, nullptr);
+    EXPECT_NE(first->m_Texture, second->m_Texture);
+    EXPECT_EQ(first->m_surface, 0u);
+
+    first->create(64.9f, 32.2f);
+    EXPECT_EQ(first->m_area[0], 0);
+    EXPECT_EQ(first->m_area[1], 0);
+    EXPECT_EQ(first->m_area[2], 64);
+    EXPECT_EQ(first->m_area[3], 32);
+    EXPECT_EQ(m_adapter.m_targetLog.back(), "init 64x32");
+
+    m_adapter.deleteRenderTarget(second);
+    EXPECT_EQ(m_adapter.m_targetLog.back(), "cleanup 0");
+    ASSERT_EQ(manager->m_numberTarget, 2u);
+    ASSERT_EQ(manager->m_targetList.size(), 2u);
+    EXPECT_EQ(manager->m_targetList[0], first);
+    EXPECT_EQ(manager->m_targetList[1], third);
+
+    // What is left goes with the adapter's resources, textures given back.
+    m_adapter.destroyResources();
+    EXPECT_EQ(m_adapter.m_RenderTargetManager, nullptr);
+    EXPECT_EQ(m_adapter.m_targetLog.size(), 4u);
 }
