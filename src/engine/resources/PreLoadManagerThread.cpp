@@ -118,8 +118,12 @@ void PreLoadManagerThread::setPotentialNextMaps(const vector<StringID>& maps)
         csAutoLock guard(m_csPre);
         m_newPotentialNextMaps = maps;
         m_potentialNextMapsModified = 1;
-        ++m_queuedWork;
-        os::workQueued(PreLoadManagerThreadImpl::lane());
+        // Counted only for a running thread, the one that will do it.
+        if (m_threadPre.load())
+        {
+            ++m_queuedWork;
+            os::workQueued(PreLoadManagerThreadImpl::lane());
+        }
     }
     m_processEvent.set();
 }
@@ -132,7 +136,9 @@ u32 PreLoadManagerThread::run(void* self)
 
 void PreLoadManagerThread::run()
 {
-    while (!m_exit && !Thread::isCurrentThreadStopRequested())
+    // A stop sets the event too: even one asked before the first wait gets
+    // its pass.
+    do
     {
         m_processEvent.wait();
         m_processEvent.reset();
@@ -146,7 +152,7 @@ void PreLoadManagerThread::run()
         run_resPreload();
         m_passes.fetch_add(1);
         os::workDone(PreLoadManagerThreadImpl::lane(), taken);
-    }
+    } while (!m_exit && !Thread::isCurrentThreadStopRequested());
     m_exitEvent.set();
 }
 

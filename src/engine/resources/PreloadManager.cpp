@@ -104,6 +104,13 @@ void PreloadManager::releaseLogicData(LockLogicData* lock)
         deleteLockedLogicData(index);
 }
 
+bool PreloadManager::isLogicDataLoading(const LockLogicData* lock)
+{
+    csAutoLock guard(m_cs);
+    const u32 index = findLockedLogicData(lock);
+    return index != m_lockedLogicData.size() && lock->m_loading;
+}
+
 u32 PreloadManager::findLockedLogicData(const LockLogicData* lock) const
 {
     u32 index = 0;

@@ -94,6 +94,9 @@ public:
     // null (nothing archived, empty, or no finished lock names it). It stays
     // valid until the owner releases that lock.
     const ArchiveMemory* getActorInstanceArchive(const Path& path);
+    // Whether the thread has yet to finish the lock (false for one that is
+    // not, or no longer, locked).
+    bool isLogicDataLoading(const LockLogicData* lock);
     // Called by the preload thread after each lock.
     void finishedLoadingLogicData(LockLogicData* lock);
     // Gives back everything the lock's entries obtained and empties it.

@@ -16,4 +16,5 @@ list(APPEND QK_TEST_SOURCES
 # manager with its next-map read-ahead, on bundles the packing tool makes.
 list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DlcManagerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PreloadManagerTest.cpp
 )
