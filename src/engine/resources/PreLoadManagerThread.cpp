@@ -187,24 +187,35 @@ void PreLoadManagerThread::loadLogicData(PreloadManager::LockLogicData& lock)
         return;
     // Its files may come from the map's boot bundle.
     files->registerBundle(boot, FileManager::Volatile, FileManager::Normal, nullptr);
-    u32 count = 0;
-    if (!archive.serializeCount(count, PreLoadManagerThreadImpl::PathMinBytes))
-        QAN_LOG_ERROR("PreloadManager: preload list '%s' is damaged", base.cStr());
-    for (u32 i = 0; i < count; ++i)
+    vector<Path> paths;
+    if (!readPreloadList(archive, paths))
+        QAN_LOG_ERROR("PreloadManager: preload list '%s' is damaged after %u entries", base.cStr(), paths.size());
+    for (const Path& path : paths)
     {
         lock.m_data.push_back(PreloadManager::LogicData());
         PreloadManager::LogicData& entry = lock.m_data.back();
-        entry.m_path.serialize(archive);
-        if (archive.hasError())
-        {
-            // The entries before it stay; nothing is guessed from the rest.
-            lock.m_data.pop_back();
-            QAN_LOG_ERROR("PreloadManager: preload list '%s' is damaged at entry %u", base.cStr(), i);
-            break;
-        }
+        entry.m_path = path;
         loadEntry(entry);
     }
     files->unregisterBundle(boot);
+}
+
+bool PreLoadManagerThread::readPreloadList(ArchiveMemory& archive, vector<Path>& paths)
+{
+    u32 count = 0;
+    if (!archive.serializeCount(count, PreLoadManagerThreadImpl::PathMinBytes))
+        return false;
+    for (u32 i = 0; i < count; ++i)
+    {
+        Path path;
+        path.serialize(archive);
+        // The entries before a damaged one stay; nothing is guessed from
+        // the rest.
+        if (archive.hasError())
+            return false;
+        paths.push_back(path);
+    }
+    return true;
 }
 
 void PreLoadManagerThread::loadEntry(PreloadManager::LogicData& entry)

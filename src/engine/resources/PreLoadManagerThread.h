@@ -14,6 +14,7 @@
 namespace QAN
 {
 
+class ArchiveMemory;
 class Filepack;
 class MetaPreres;
 class Thread;
@@ -70,6 +71,11 @@ public:
     void pushLockLogic(PreloadManager::LockLogicData* lock);
     // Replaces the candidate list and wakes the thread.
     void setPotentialNextMaps(const vector<StringID>& maps);
+
+    // A preload list: a u32 count, then that many paths in their archive
+    // form. False, with the paths read before it kept, at the first damaged
+    // or missing entry.
+    static bool readPreloadList(ArchiveMemory& archive, vector<Path>& paths);
 
     // ---- the pass's parts, run by the thread
     void processLogicData();
