@@ -159,6 +159,7 @@ void WorldManager::processRequests()
     // reports as the thread would.
     WorldLogicLoaderRequests batch;
     batch = m_worldLoaderRequests;
+    m_worldLoaderRequests.clear();
     WorldLogicLoaderThread::executeBatch(batch, this, nullptr);
 }
 
@@ -541,6 +542,9 @@ void WorldManager::internalDeletePickable(Pickable* pickable)
     pickable->setScene(nullptr);
     if (pickable->isOnFinalizeLoadedDone())
         pickable->onStartDestroy(0);
+    // The world update's lists belong to this thread: the element goes back
+    // here, so the destroy step on the loader thread finds none to release.
+    m_worldUpdate.releaseElement(pickable);
     if (isLoaderRunning())
         m_worldLoaderRequests.addPickableToDelete(pickable);
     else

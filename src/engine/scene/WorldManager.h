@@ -90,8 +90,10 @@ public:
     // Spawns an actor the caller allocated (any actor class); the manager
     // owns it from now on. Answers as spawnActor.
     Actor* spawnActorImpl(Actor* actor, SpawnActorInfo& info);
-    // Destroys a placed object on the loader thread, once it has left its
-    // scene; deferred while it is being spawned or keeps itself alive.
+    // Destroys a placed object on the loader thread; deferred while it is
+    // being spawned or keeps itself alive. For objects no scene lists (a
+    // placed object leaves its scene through requestDestruction, whose
+    // queue ends here).
     void deletePickable(Pickable* pickable);
     // Destroys a placed object on the calling thread at once (objects that
     // never reached the loader: teardown without a manager).

@@ -12,6 +12,7 @@
 #include "core/object/IDServer.h"
 #include "core/serializer/BaseObjectFactory.h"
 #include "core/serializer/CSerializerObjectBinary.h"
+#include "core/system/Thread.h"
 #include "core/system/ThreadInfo.h"
 #include "engine/actors/Actor.h"
 #include "engine/factory/EngineBaseObjectFactory.h"
@@ -25,6 +26,7 @@
 #include "engine/scene/WorldLogicLoaderInterface.h"
 #include "engine/scene/WorldLogicLoaderThread.h"
 #include "engine/scene/WorldManager.h"
+#include "platform/os/os.h"
 
 #include "DataCook.h"
 
@@ -147,9 +149,13 @@ protected:
         m_templates.enableModeBinary();
         m_factory = createBaseObjectFactory();
         m_manager = std::make_unique<WorldManager>();
-        m_manager->init();
-        ASSERT_TRUE(m_manager->isLoaderRunning());
+        if (withLoaderThread())
+        {
+            m_manager->init();
+            ASSERT_TRUE(m_manager->isLoaderRunning());
+        }
     }
+    virtual bool withLoaderThread() const { return true; }
     void TearDown() override
     {
         m_manager->prepareShutDown();
@@ -168,7 +174,8 @@ protected:
     void frame()
     {
         m_manager->update(0.1f);
-        m_manager->getLoaderThread()->flush();
+        if (WorldLogicLoaderThread* loader = m_manager->getLoaderThread())
+            loader->flush();
         m_manager->endFrame();
     }
     World* load(const char* map, u32 init = 1)
@@ -453,6 +460,42 @@ TEST_F(WorldLoadingTest, ShutdownDrainsWorldsSpawnsAndDeletions)
     EXPECT_FALSE(m_files.isBundleRegistered(Path("map")));
 }
 
+// The same manager with no loader thread: the work runs on the main thread
+// where it would have been handed over.
+class WorldLoadingWithoutThreadTest : public WorldLoadingTest
+{
+protected:
+    bool withLoaderThread() const override { return false; }
+};
+
+TEST_F(WorldLoadingWithoutThreadTest, LoadsSpawnsAndDeletionsRunOnTheCallersThread)
+{
+    World* world = load(kMap);
+    frame();
+    // Read at the hand-over, listed the frame after, as with the thread.
+    EXPECT_FALSE(m_manager->isWorldListed(world));
+    frame();
+    ASSERT_TRUE(m_manager->isWorldListed(world));
+    EXPECT_EQ(world->getSceneCount(), 3u);
+    EXPECT_EQ(m_files.opens(cookedName(kRoom)), 1u);
+
+    SpawnActorInfo info = spawnInfo(world, kChair, false);
+    Actor* chair = m_manager->spawnActor(info);
+    ASSERT_NE(chair, nullptr);
+    EXPECT_EQ(chair->getScene(), world->getRootScene());
+    const ObjectRef ref = chair->getRef();
+    // Out of its scene at the end of the frame, destroyed right there.
+    chair->requestDestruction();
+    m_manager->endFrame();
+    EXPECT_FALSE(alive(ref));
+    EXPECT_EQ(world->getRootScene()->m_ActorsList.find(chair), -1);
+
+    const ObjectRef worldRef = world->getRef();
+    m_manager->deleteWorld(world);
+    EXPECT_FALSE(alive(worldRef));
+    EXPECT_FALSE(m_files.isBundleRegistered(Path("map")));
+}
+
 // A template request that records where it was loaded and when it went.
 class RecordingTemplateRequest : public TemplateLoadRequestBase
 {
@@ -539,6 +582,63 @@ TEST(WorldLogicLoaderThread, FlushWithNothingPendingStillRunsOnePassAndStopEndsT
         // Stopped: nothing to wait for.
         loader.flush();
         EXPECT_TRUE(loader.stop(1));
+    }
+    if (previous >= 0)
+        ThreadInfo::registerThreadEngineIndex(previous);
+    else
+        ThreadInfo::unregisterThreadEngineIndex();
+}
+
+// Records its load; optionally holds the loader until the thread is asked
+// to stop.
+class HeldTemplateRequest : public TemplateLoadRequestBase
+{
+public:
+    explicit HeldTemplateRequest(bool hold) : m_hold(hold) {}
+    void load() override
+    {
+        m_started = true;
+        while (m_hold && !Thread::isCurrentThreadStopRequested())
+            os::yieldThread();
+        m_loaded = true;
+    }
+    bool m_hold;
+    std::atomic<bool> m_started{false};
+    std::atomic<bool> m_loaded{false};
+};
+
+TEST(WorldLogicLoaderThread, AGracefulStopRunsEverythingHandedOverAFastOneStopsAtTheNextRequest)
+{
+    QAN_ThreadManager threads;
+    s32 previous = ThreadInfo::getThreadEngineIndex();
+    ThreadInfo::registerThreadEngineIndex(0);
+    {
+        HeldTemplateRequest first(false), second(false);
+        WorldLogicLoaderThread loader;
+        ASSERT_TRUE(loader.start());
+        WorldLogicLoaderRequests requests;
+        requests.addTemplateToLoad(&first);
+        loader.syncRequests(requests);
+        EXPECT_EQ(requests.getRequestCount(), 0u);
+        requests.addTemplateToLoad(&second);
+        loader.syncRequests(requests);
+        EXPECT_TRUE(loader.stop(0));
+        EXPECT_TRUE(first.m_loaded);
+        EXPECT_TRUE(second.m_loaded);
+    }
+    {
+        HeldTemplateRequest held(true), next(false);
+        WorldLogicLoaderThread loader;
+        ASSERT_TRUE(loader.start());
+        WorldLogicLoaderRequests requests;
+        requests.addTemplateToLoad(&held);
+        requests.addTemplateToLoad(&next);
+        loader.syncRequests(requests);
+        while (!held.m_started)
+            os::yieldThread();
+        EXPECT_TRUE(loader.stop(1));
+        EXPECT_TRUE(held.m_loaded);
+        EXPECT_FALSE(next.m_started);
     }
     if (previous >= 0)
         ThreadInfo::registerThreadEngineIndex(previous);
