@@ -95,11 +95,9 @@ void parseHosts(State& s, const char* list)
 
 } // namespace ContentAccessPolicyState
 
-using namespace ContentAccessPolicyState;
-
 void ContentAccessPolicy::registerDownloadContentRoot(const Path& root)
 {
-    State& s = state();
+    ContentAccessPolicyState::State& s = ContentAccessPolicyState::state();
     csAutoLock lock(s.lock);
     Path dir = root;
     if (dir.getBasename()[0] != 0)
@@ -112,7 +110,7 @@ void ContentAccessPolicy::registerDownloadContentRoot(const Path& root)
 
 void ContentAccessPolicy::unregisterDownloadContentRoot(const Path& root)
 {
-    State& s = state();
+    ContentAccessPolicyState::State& s = ContentAccessPolicyState::state();
     csAutoLock lock(s.lock);
     Path dir = root;
     if (dir.getBasename()[0] != 0)
@@ -127,14 +125,14 @@ void ContentAccessPolicy::unregisterDownloadContentRoot(const Path& root)
 
 void ContentAccessPolicy::clearDownloadContentRoots()
 {
-    State& s = state();
+    ContentAccessPolicyState::State& s = ContentAccessPolicyState::state();
     csAutoLock lock(s.lock);
     s.roots.clear();
 }
 
 u32 ContentAccessPolicy::getDownloadContentRootCount()
 {
-    State& s = state();
+    ContentAccessPolicyState::State& s = ContentAccessPolicyState::state();
     csAutoLock lock(s.lock);
     return u32(s.roots.size());
 }
@@ -152,7 +150,7 @@ bool ContentAccessPolicy::isLocalPathAllowed(const Path& path)
         return false;
     if (!DownloadContentRouter::isDownloadContentFile(path))
         return true;
-    State& s = state();
+    ContentAccessPolicyState::State& s = ContentAccessPolicyState::state();
     csAutoLock lock(s.lock);
     for (const Path& root : s.roots)
         if (path.isInsideDirectory(root))
@@ -162,9 +160,9 @@ bool ContentAccessPolicy::isLocalPathAllowed(const Path& path)
 
 void ContentAccessPolicy::setAllowedHosts(const char* list)
 {
-    State& s = state();
+    ContentAccessPolicyState::State& s = ContentAccessPolicyState::state();
     csAutoLock lock(s.lock);
-    parseHosts(s, list);
+    ContentAccessPolicyState::parseHosts(s, list);
 }
 
 bool ContentAccessPolicy::isUrlAllowed(const char* url)
@@ -172,9 +170,9 @@ bool ContentAccessPolicy::isUrlAllowed(const char* url)
     if (!url)
         return false;
     const char* rest = nullptr;
-    if (startsWithNoCase(url, "http://"))
+    if (ContentAccessPolicyState::startsWithNoCase(url, "http://"))
         rest = url + 7;
-    else if (startsWithNoCase(url, "https://"))
+    else if (ContentAccessPolicyState::startsWithNoCase(url, "https://"))
         rest = url + 8;
     else
         return false;
@@ -188,14 +186,14 @@ bool ContentAccessPolicy::isUrlAllowed(const char* url)
             return false;
     std::string host;
     u32 port = 0;
-    if (!splitHostPort(authority, host, port))
+    if (!ContentAccessPolicyState::splitHostPort(authority, host, port))
         return false;
 
-    State& s = state();
+    ContentAccessPolicyState::State& s = ContentAccessPolicyState::state();
     csAutoLock lock(s.lock);
     if (!s.hostsSet)
-        parseHosts(s, std::getenv("QK_HTTP_ALLOWED_HOSTS"));
-    for (const HostEntry& entry : s.hosts)
+        ContentAccessPolicyState::parseHosts(s, std::getenv("QK_HTTP_ALLOWED_HOSTS"));
+    for (const ContentAccessPolicyState::HostEntry& entry : s.hosts)
         if (entry.host == host && (entry.port == 0 || entry.port == port))
             return true;
     return false;

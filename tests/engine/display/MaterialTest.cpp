@@ -285,6 +285,13 @@ TEST_F(MaterialFixture, SerializableMaterialsShareTheirTemplateAndCopiesKeepItAl
     cooked.m_useAlphaRef = 77;
     cooked.m_templateMatParams.m_fparams[0] = 0.5f;
     const std::vector<u8> bytes = DisplayTest::cook(cooked);
+    // The stored overrides close the cooked form: the first parameter, the
+    // stencil flag and the two alpha overrides.
+    ASSERT_GT(bytes.size(), 16u);
+    EXPECT_EQ(QANTest::getU32(bytes, bytes.size() - 16), 0x3F000000u);
+    EXPECT_EQ(QANTest::getU32(bytes, bytes.size() - 12), 0u);
+    EXPECT_EQ(QANTest::getU32(bytes, bytes.size() - 8), 1u);
+    EXPECT_EQ(QANTest::getU32(bytes, bytes.size() - 4), 77u);
     GFXMaterialSerializable material;
     ASSERT_TRUE(DisplayTest::uncook(bytes, material));
     EXPECT_EQ(material.m_AtlLayer, 3u);

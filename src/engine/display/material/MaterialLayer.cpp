@@ -8,9 +8,6 @@
 namespace QAN
 {
 
-using SIMDSoftware::simd::Matrix44;
-using SIMDSoftware::simd::loadXYZW;
-
 // ------------------------------------------------------------ parameters
 
 QAN_IMPLEMENT_SERIALIZE(GFX_MaterialParams)
@@ -63,8 +60,10 @@ void UVModifier::SerializeImpl(CSerializerObject* serializer, u32)
     serializer->Serialize(nullptr, m_scaleOffsetV);
 }
 
-void UVModifier::computeUVTransform(Matrix44* out, f32 time) const
+void UVModifier::computeUVTransform(SIMDSoftware::simd::Matrix44* out, f32 time) const
 {
+    using SIMDSoftware::simd::Matrix44;
+    using SIMDSoftware::simd::loadXYZW;
     // Rotation about its centre; the angle is reduced by the cosine and sine.
     const f32 angle = m_animRotation ? m_rotation * time : m_rotation;
     f32 c = 1.0f;
@@ -127,10 +126,10 @@ void MaterialLayer::SerializeImpl(CSerializerObject* serializer, u32 flags)
         m_initialEnabled = m_enabled;
 }
 
-void MaterialLayer::computeUVTransform(Matrix44* out, f32 time) const
+void MaterialLayer::computeUVTransform(SIMDSoftware::simd::Matrix44* out, f32 time) const
 {
     out->setIdentity();
-    Matrix44 step;
+    SIMDSoftware::simd::Matrix44 step;
     for (const UVModifier& modifier : m_UVModifiers)
     {
         modifier.computeUVTransform(&step, time);
