@@ -16,6 +16,9 @@
 #include "engine/tapes/clipplayers/AnimationClipPlayer.h"
 #include "engine/tapes/clipplayers/PivotClipPlayer.h"
 #include "engine/tapes/clipplayers/SpawnActorClipPlayer.h"
+#include "engine/tapes/clipplayers/SoundSetClipPlayer.h"
+#include "engine/sound/SoundChannel.h"
+#include "engine/sound/SoundComponent.h"
 #include "engine/scene/WorldManager.h"
 #include "engine/singleton/Singletons.h"
 #include "gameplay/Components/FX/FXControllerComponent.h"
@@ -556,4 +559,99 @@ TEST_F(SpawnClipPlayerTest, AnActorNotSpawnedKeepsPlayWaitingButPlayAtStarts)
     m_player->playAt(3);
     at(4.0);
     EXPECT_EQ(m_player->getState(), PlayerState_Started);
+}
+
+namespace
+{
+// The sound-set player of the tape's first clip, using `sounds` (a loaded
+// test actor) as its sound set instead of the spawned one.
+SoundSetClipPlayer& useSoundSet(TapePlayer& player, Actor& sounds)
+{
+    auto* soundSet = DynamicCast<SoundSetClipPlayer>(player.getClipPlayer(0));
+    soundSet->m_soundSetActorRef = ActorRef(sounds.getRef());
+    return *soundSet;
+}
+} // namespace
+
+TEST_F(SpawnClipPlayerTest, ASoundSetTapeWaitsForItsActor)
+{
+    play("clip SoundSetClip\n start 0\n duration 10\n soundSet world/sounds.tpl\n");
+    auto* soundSet = DynamicCast<SoundSetClipPlayer>(m_player->getClipPlayer(0));
+    ASSERT_NE(soundSet, nullptr);
+    Actor* spawnedSet = soundSet->m_soundSetActorRef.getActor();
+    ASSERT_NE(spawnedSet, nullptr); // spawned, still loading
+    m_spawnedRefs.push_back(spawnedSet->getRef());
+    EXPECT_FALSE(m_player->isReady());
+    m_player->stop();
+    m_player->play();
+    at(1.0);
+    EXPECT_EQ(m_player->getState(), PlayerState_StartRequested);
+
+    Actor& sounds = actor("sounds");
+    add<SoundComponent>(sounds).m_soundNames.push_back(StringID("chime"));
+    sounds.loadResources();
+    soundSet->m_soundSetActorRef = ActorRef(sounds.getRef());
+    at(2.0);
+    EXPECT_EQ(m_player->getState(), PlayerState_Started);
+}
+
+TEST_F(SpawnClipPlayerTest, SoundSetPlaysItsFirstSoundOnTheMappedChannel)
+{
+    struct Case
+    {
+        const char* name;
+        s32 channel;
+        bool mapOwnerToController2;
+        s32 stopsOnEnd;
+        u32 device; // 0: nothing plays
+    };
+    const Case cases[] = {
+        {"tv", 3, false, 1, 1u},
+        {"controller 3", 7, false, 1, 16u},
+        {"owner mapped to controller 2", 1, true, 1, 8u},
+        {"none", 9, false, 1, 0u},
+        {"keeps playing after its end", 3, false, 0, 1u},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        release();
+        m_actors.clear();
+        m_resolver.actors.clear();
+        Actor& left = actor("left");
+        left.setPos(Vec3d(-2.0f, 0.0f, 0.0f));
+        Actor& right = actor("right");
+        right.setPos(Vec3d(4.0f, 2.0f, 0.0f));
+        Actor& sounds = actor("sounds");
+        SoundComponent& component = add<SoundComponent>(sounds);
+        component.m_soundNames.push_back(StringID("chime"));
+        component.m_soundNames.push_back(StringID("gong"));
+        sounds.loadResources();
+        play("clip SoundSetClip\n start 0\n duration 10\n actor left\n actor right\n soundSet world/sounds.tpl\n"
+             " channel " + std::to_string(c.channel) + "\n stopsOnEnd " + std::to_string(c.stopsOnEnd) + "\n");
+        m_spawnedRefs.push_back(
+            DynamicCast<SoundSetClipPlayer>(m_player->getClipPlayer(0))->m_soundSetActorRef);
+        SoundSetClipPlayer& soundSet = useSoundSet(*m_player, sounds);
+        SoundDictionary dictionary;
+        dictionary.set(SoundChannel_OwnerController, SoundChannel_Controller2);
+        if (c.mapOwnerToController2)
+            soundSet.m_dic = &dictionary;
+
+        at(5.0);
+        if (c.device == 0)
+        {
+            EXPECT_TRUE(component.m_playing.empty());
+            EXPECT_EQ(soundSet.m_soundHandle, InvalidSoundHandle);
+            continue;
+        }
+        ASSERT_EQ(component.m_playing.size(), 1u);
+        EXPECT_EQ(component.m_playing[0].m_name, StringID("chime"));
+        EXPECT_EQ(component.m_playing[0].m_device, c.device);
+        EXPECT_FLOAT_EQ(component.m_playing[0].m_pos.getX(), 1.0f); // the targets' mean
+        EXPECT_FLOAT_EQ(component.m_playing[0].m_pos.getY(), 1.0f);
+        at(15.0);
+        EXPECT_EQ(component.m_playing.size(), c.stopsOnEnd ? 0u : 1u);
+        seek(-5.0); // after a reinit nothing of the clip plays
+        EXPECT_TRUE(component.m_playing.empty());
+    }
 }
