@@ -63,8 +63,7 @@ qk_library(qan_engine_tapes
   ${CMAKE_CURRENT_LIST_DIR}/TapeMetronome.cpp
   ${CMAKE_CURRENT_LIST_DIR}/curvehelper/CurveKeyValue.cpp
 )
-# The players that spawn actors reach the world manager through the singletons.
-target_link_libraries(qan_engine_tapes PUBLIC qan_engine_actors qan_engine_templates qan_engine_singleton qan_core)
+target_link_libraries(qan_engine_tapes PUBLIC qan_engine_actors qan_engine_templates qan_core)
 
 # How tapes find their actors: from the owner's scene, the camera world, a
 # widget or a page. Apart from the tapes themselves, as it reaches the game

@@ -20,7 +20,6 @@
 #include "engine/sound/SoundChannel.h"
 #include "engine/sound/SoundComponent.h"
 #include "engine/scene/WorldManager.h"
-#include "engine/singleton/Singletons.h"
 #include "gameplay/Components/FX/FXControllerComponent.h"
 #include "gameplay/Components/UI/UITextBox.h"
 #include "TapeCook.h"
@@ -459,18 +458,11 @@ TEST_F(ActingClipPlayerTest, TextStaysAfterItsClipUntilASeekBeforeIt)
 
 namespace
 {
-// Spawn clips spawn through the engine's world manager: the fixture's one
-// stands in for it while a test runs. Spawns stay asynchronous (no update
+// Spawn clips spawn through the engine's world manager, the fixture's one. Spawns stay asynchronous (no update
 // runs the loader), so the actors exist with their initial transform.
 class SpawnClipPlayerTest : public ActingClipPlayerTest
 {
 protected:
-    void SetUp() override
-    {
-        ActingClipPlayerTest::SetUp();
-        m_previousWorlds = Singletons::get()->m_WorldManager;
-        Singletons::get()->m_WorldManager = m_worlds.get();
-    }
     void TearDown() override
     {
         release();
@@ -485,7 +477,6 @@ protected:
                 m_worlds->deletePickable(left);
         for (int i = 0; i < 3; ++i)
             m_worlds->update(0.0f);
-        Singletons::get()->m_WorldManager = m_previousWorlds;
         ActingClipPlayerTest::TearDown();
     }
     Actor* spawned(u32 index)
@@ -501,7 +492,6 @@ protected:
                 }
         return nullptr;
     }
-    WorldManager* m_previousWorlds = nullptr;
     std::vector<ObjectRef> m_spawnedRefs;
 };
 } // namespace

@@ -4,7 +4,6 @@
 #include "engine/actors/Actor.h"
 #include "engine/scene/WorldLogicLoaderRequest.h"
 #include "engine/scene/WorldManager.h"
-#include "engine/singleton/Singletons.h"
 #include "engine/sound/SoundChannel.h"
 #include "engine/sound/SoundComponent.h"
 #include "engine/tapes/clips/SoundSetClip.h"
@@ -24,7 +23,7 @@ void SoundSetClipPlayer::spawnActor()
     if (m_soundSetActorRef.getActor())
         return;
     const SoundSetClip* clip = DynamicCast<SoundSetClip>(m_clip);
-    WorldManager* worlds = Singletons::get()->m_WorldManager;
+    WorldManager* worlds = WorldManager::getptr();
     if (!clip || !worlds)
         return;
     SpawnActorInfo info;

@@ -6,7 +6,6 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/WorldLogicLoaderRequest.h"
 #include "engine/scene/WorldManager.h"
-#include "engine/singleton/Singletons.h"
 #include "engine/tapes/ClipPlayerWithActor.h"
 #include "engine/tapes/ITapeActorResolver.h"
 #include "engine/tapes/TapePlayer.h"
@@ -70,7 +69,7 @@ void SpawnActorClipPlayer::spawnActor()
     if (m_spawnedActorRef.getActor())
         return;
     const SpawnActorClip* clip = DynamicCast<SpawnActorClip>(m_clip);
-    WorldManager* worlds = Singletons::get()->m_WorldManager;
+    WorldManager* worlds = WorldManager::getptr();
     if (!clip || !worlds)
         return;
     Actor* parent = findParent();
