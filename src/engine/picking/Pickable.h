@@ -120,6 +120,7 @@ public:
     vector<ObjectPath>& getUpdateDependencyList() { return m_updateDependencyList; }
     ResourceContainer& getResourceContainer() { return m_resourceContainer; }
     void disable() { m_isEnabled = 0; }
+    void enable() { m_isEnabled = 1; }
     int isEnabled() const { return m_isEnabled; }
     void setWantedWorldUpdateLayer(WorldUpdateLayer layer) { m_wantedWorldUpdateLayer = layer; }
     WorldUpdateLayer getWantedWorldUpdateLayer() const { return m_wantedWorldUpdateLayer; }

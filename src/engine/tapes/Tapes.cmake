@@ -38,6 +38,7 @@ qk_library(qan_engine_tapes
   ${CMAKE_CURRENT_LIST_DIR}/clipplayers/ColorClipPlayer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clipplayers/FXClipPlayer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clipplayers/GameplayEventClipPlayer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clipplayers/MaterialGraphicClipPlayer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clipplayers/MaterialGraphicDiffuseAlphaClipPlayer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clipplayers/MaterialGraphicDiffuseColorClipPlayer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clipplayers/MaterialGraphicEnableLayerClipPlayer.cpp

@@ -2,13 +2,22 @@
 
 #include "core/container/vector.h"
 #include "core/math/vec2d.h"
+#include "core/strings/StringID.h"
 #include "engine/actors/components/graphiccomponent.h"
+#include "engine/animation/SubAnimSet.h"
 
 namespace QAN
 {
 
-class StringID;
+class AnimMarkerEvent;
 
+// A sub-animation asked to play, with its blend weight.
+struct SubAnimToPlay
+{
+    StringID m_name;
+    f32 m_weight = 1.0f;
+    s32 m_usePlayRate = 1;
+};
 // One evaluated bone of a skeletal animation: its position relative to the
 // actor's position, its x axis and its alpha.
 struct AnimBoneDyn
@@ -22,7 +31,9 @@ struct AnimBoneDyn
 // it is loaded and has evaluated a frame, its bones by name, and the two
 // flags a bone bind sets so that the bone is evaluated every frame. The
 // evaluation itself belongs to the animation; this base holds no skeleton,
-// so it finds no bone.
+// so it finds no bone. What plays is chosen in two steps: the sub-animations
+// are gathered (reset, add) and then committed as the playing set, so that a
+// frame never shows a half-built choice.
 class AnimLightComponent : public GraphicComponent
 {
     QAN_DECLARE_OBJECT_CHILD_RTTI(AnimLightComponent, GraphicComponent)
@@ -34,6 +45,25 @@ public:
     // Null for an index without a bone.
     virtual AnimBoneDyn* getBone(u32 /*index*/) const { return nullptr; }
 
+    void resetSubAnimsToPlay() { m_pendingSubAnims.clear(); }
+    void addSubAnimToPlay(const StringID& name, f32 weight, int usePlayRate);
+    void commitSubAnimsToPlay() { m_playingSubAnims = m_pendingSubAnims; }
+    void setPlayRate(f32 rate) { m_playRate = rate; }
+    void setAnimLoop(int loop) { m_animLoop = loop; }
+    // Jumps to that frame; markers crossed are not reported when `events`
+    // is null.
+    void setCurFrame(f32 frame, vector<AnimMarkerEvent*>* events = nullptr);
+    const SubAnimSet& getSubAnimSet() const { return m_subAnimSet; }
+    // The template's animation played when nothing else asks.
+    const StringID& getDefaultAnimation() const { return m_defaultAnimation; }
+
+    SubAnimSet m_subAnimSet;
+    StringID m_defaultAnimation;
+    vector<SubAnimToPlay> m_pendingSubAnims;
+    vector<SubAnimToPlay> m_playingSubAnims;
+    f32 m_playRate = 1.0f;
+    s32 m_animLoop = 1;
+    f32 m_curFrame = 0.0f;
     // Non-empty once a frame has been evaluated.
     vector<u32> m_currentFrameSubAnims;
     u32 m_forceSynchro : 1 = 0;

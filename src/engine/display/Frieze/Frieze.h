@@ -2,6 +2,7 @@
 
 #include "core/Types.h"
 #include "core/container/vector.h"
+#include "engine/display/Primitives/GFXPrimitiveParam.h"
 #include "engine/picking/Pickable.h"
 
 namespace QAN
@@ -34,6 +35,11 @@ public:
     // The frieze's opacity; radial fades set it.
     void setAlpha(f32 alpha) { m_alpha = alpha; }
     f32 getAlpha() const { return m_alpha; }
+    // The draw parameters of the running game (tapes tint them), apart from
+    // the cooked ones.
+    void setColorFactorRunTime(const Color& color) { m_primitiveParamRunTime.m_colorFactor = color; }
+
+    GFXPrimitiveParam m_primitiveParamRunTime;
 
     // Links the cooked friezes' collision polylines to their previous ones.
     // Friezes carry no collision polylines yet: there is nothing to link.

@@ -5,6 +5,6 @@
 namespace QAN
 {
 
-QAN_IMPLEMENT_CLIP_PLAYER(ScaleClipPlayer)
+QAN_IMPLEMENT_ACTING_CLIP_PLAYER(ScaleClipPlayer)
 
 } // namespace QAN

@@ -25,6 +25,22 @@ struct FrameValueBase
         return m_isSet[i] ? base + m_values[i] : fallback;
     }
 
+    // Values strictly inside ±0.00001 become 0.00001, driven or not: scales
+    // and proportions must never reach zero (they are divided by later).
+    void avoidZeroValue()
+    {
+        for (u32 i = 0; i < N; ++i)
+            if (m_values[i] > -0.00001f && m_values[i] < 0.00001f)
+                m_values[i] = 0.00001f;
+    }
+    bool isAnySet() const
+    {
+        for (u32 i = 0; i < N; ++i)
+            if (m_isSet[i])
+                return true;
+        return false;
+    }
+
     f32 m_values[N] = {};
     s32 m_isSet[N] = {};
 };
