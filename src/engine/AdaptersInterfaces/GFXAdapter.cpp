@@ -84,6 +84,11 @@ GFXAdapter::~GFXAdapter()
 
 void GFXAdapter::destroy()
 {
+    // Shared buffers the back end did not remove would only leak.
+    removePatchGridInternalBuffers();
+    removeIndexBuffer(m_internalSpritesIndexBuffer);
+    m_internalSpritesIndexBuffer = nullptr;
+    m_spriteIndexBufferSize = 0;
     Memory::free(m_internalIdxBufferTab);
     m_internalIdxBufferTab = nullptr;
     Memory::free(m_internalVtxBufferTab);

@@ -22,6 +22,7 @@ namespace QAN
 
 class AFXPostProcess;
 class Camera;
+class ColorInteger;
 class FontText;
 class MaskResolvePrimitive;
 class Path;
@@ -42,6 +43,7 @@ struct GFX_MATERIAL;
 struct GFX_UVANIM;
 struct GFX_Vector4;
 struct LOCKED_TEXTURE;
+struct Patch32Data;
 struct VertexPCT;
 struct VertexPT;
 namespace SIMDSoftware
@@ -127,7 +129,8 @@ public:
     ~GFXAdapter() override;
     // Start-up after setResolution; false when the device could not start.
     virtual bool init() { return true; }
-    // Frees the patch-grid tables; safe to call again.
+    // Removes the patch-grid and sprite buffers still held and frees the
+    // patch-grid tables; safe to call again.
     virtual void destroy();
     // Device viewport from the camera's rectangle of the screen.
     virtual void setCamera(Camera* camera);
@@ -336,6 +339,51 @@ public:
         m_frameCount = frame;
         m_logicDT = logicDT;
     }
+
+    // ---- buffers through the vertex-buffer manager; removing null does nothing
+    QAN_VertexBuffer* createVertexBuffer(u32 vertexCount, int format, u32 stride, int dynamic, dbEnumType type);
+    QAN_IndexBuffer* createIndexBuffer(u32 indexCount, int dynamic);
+    void removeVertexBuffer(QAN_VertexBuffer* buffer);
+    void removeIndexBuffer(QAN_IndexBuffer* buffer);
+    void removeVertexBufferDelay(QAN_VertexBuffer* buffer, u32 frameDelay);
+    void removeIndexBufferDelay(QAN_IndexBuffer* buffer, u32 frameDelay);
+
+    // ---- patch grids and sprites
+    // The (columns, rows) of the prebuilt grids, in the order of the tables.
+    static const u32 patchGridBufferTypes[PatchGridBufferCount][2];
+    // Patches of (columns, rows) cells whose indices one grid index buffer
+    // holds: many for the small grids, as long as every index fits 16 bits.
+    static u32 getPatchGridInstanceCount(u32 columns, u32 rows);
+    // Patches one grid vertex buffer holds.
+    static constexpr u32 PatchGridVertexInstances = 24;
+    static constexpr u32 SpriteIndexBufferSize = 32768;
+    static constexpr u32 SpriteQuadCount = 5461;
+    // An index and a vertex buffer per grid, made once at start-up.
+    void createPatchGridInternalBuffers();
+    void removePatchGridInternalBuffers();
+    // The grid's buffer; an unknown grid turns the arguments into (1, 1) and
+    // gets the first one.
+    QAN_IndexBuffer* getPatchGridIndexBuffer(u32& columns, u32& rows);
+    QAN_VertexBuffer* getPatchGridVertexBuffer(u32& columns, u32& rows);
+    // The shared quad index buffer, made on first demand.
+    QAN_IndexBuffer* needSpriteIndexBuffer(u32 indexCount);
+
+    // Tessellate one patch (16 control points: two position edges, then
+    // their two UV edges, each a cubic Bezier curve) into hdiv x vdiv cells
+    // of the batch: its vertices go through the write-gather pipe into the
+    // batch's locked vertex buffer and its cells join the batch's element.
+    // A patch that would run past the batch's index or vertex buffer is
+    // refused whole.
+    void drawPatch32PT(Patch32Data* batch, const Texture* texture, const Vec2d* points, u32 hdiv, u32 vdiv, f32 z);
+    // Corner colours: first edge start and end, second edge start and end.
+    void drawPatch32PCT(Patch32Data* batch, const Texture* texture, const Vec2d* points, u32 hdiv, u32 vdiv,
+                        const ColorInteger* colors, f32 z);
+    void drawPatch32PCTOneColor(Patch32Data* batch, const Texture* texture, const Vec2d* points, u32 hdiv, u32 vdiv,
+                                u32 color, f32 z);
+    // Blend of two packed colours, b with weight w / 255 (w in 0..255); the
+    // weights sum to 255, so each channel comes out as (x * 255) >> 8 for
+    // equal colours.
+    static u32 blendPackedColor(u32 a, u32 b, u32 w);
 
     // Frees buffers whose deletion delay ran out.
     virtual void cleanBufferEndOfFrame() { m_VertexBufferManager.cleanEndOfFrame(); }

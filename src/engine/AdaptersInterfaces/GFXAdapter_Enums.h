@@ -2,6 +2,7 @@
 
 #include "core/Types.h"
 #include "core/object/ObjectRef.h"
+#include "core/serializer/SerializerMacros.h"
 
 // The small enumerations and records that the renderer, the primitives and
 // the back ends share. Kept apart from GFXAdapter.h so that primitives and
@@ -110,9 +111,14 @@ enum GFX_CULLMODE : s32;
 enum MATRIXMODE : s32;
 enum GFX_SAMPLERSTATETYPE : s32;
 
-// Four floats handed to a shader as one constant.
+// Four floats handed to a shader as one constant; also the extra UV sets of
+// the widest vertex record, where it is serialised as x, y, z, w.
 struct GFX_Vector4
 {
+    static constexpr u32 s_cookedSize = 16;
+
+    QAN_DECLARE_SERIALIZE()
+
     f32 x = 0.0f;
     f32 y = 0.0f;
     f32 z = 0.0f;

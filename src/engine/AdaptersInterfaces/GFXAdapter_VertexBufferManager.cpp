@@ -4,6 +4,7 @@
 #include "core/memory/Memory.h"
 #include "core/system/csAutoLock.h"
 #include "engine/AdaptersInterfaces/GFXAdapter.h"
+#include "platform/gx/gx.h"
 
 namespace QAN
 {
@@ -277,6 +278,9 @@ int GFXAdapter_VertexBufferManager::LockDynamicRingVB(u32 size, QAN_VertexBuffer
     buffer->m_offset = cpu;
     buffer->m_lockedsize = need;
     m_DynamicRingVBcpuOffset.store(cpu + need, std::memory_order_release);
+    // The writer may fill the range through the pointer or the pipe.
+    if (*data)
+        gx::redirectWriteGatherPipe(*data, need);
     return 1;
 }
 
@@ -288,10 +292,15 @@ void GFXAdapter_VertexBufferManager::UnlockDynamicRingVB(QAN_VertexBuffer* buffe
     ring->m_bnoflush = buffer->m_bnoflush;
     if (buffer->m_wgpWrite)
     {
-        // The data went through the write-gather pipe, not the cache.
+        // The data went through the write-gather pipe, not the cache: pad
+        // the pipe to its 32-byte burst so the last vertices leave it.
         ring->m_bnoflush = 1;
+        const u32 padded = (buffer->m_wgpWrite + 31) & ~31u;
+        for (u32 n = buffer->m_wgpWrite; n + 4 <= padded; n += 4)
+            gx::pipeWriteU32(0);
         buffer->m_lockedsize = 0;
     }
+    gx::restoreWriteGatherPipe();
     buffer->m_wgpWrite = 0;
     buffer->m_pLockedData = nullptr;
     m_adapter.UnlockVertexBuffer(ring, buffer->m_offset, buffer->m_lockedsize);

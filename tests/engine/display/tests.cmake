@@ -18,3 +18,9 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/TextureTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MaterialTest.cpp
 )
+# Vertex formats, patch grids and patches, meshes and quads, atlas batches.
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/PatchTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MeshTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AtlasDynamicObjectTest.cpp
+)

@@ -39,6 +39,9 @@ public:
     // ones put in; the default hint changes nothing.
     void adjustZPassFilterFlag(GFXOccludeInfo occludeInfo);
     void cleanPassFilterFlag() { m_filterFlag = 0; }
+    // Adds the passes the material asks for. A fluid particle is drawn in the
+    // fluid pass only, whatever was set before.
+    void addPassFilterFlag(const GFX_MATERIAL& material, GFXOccludeInfo occludeInfo);
 
     Type getPrimType() const { return m_primType; }
     u32 getPassFilterFlag() const { return m_filterFlag; }
