@@ -29,6 +29,7 @@ qk_library(qan_engine_services
   sound/SoundModifiers.cpp
   sound/musictrack/MusicTrackData.cpp
   sound/musictrack/MusicTrackManager.cpp
+  sound/musictrack/MusicTrackPositionClient.cpp
   sound/musictrack/MusicTrackResource.cpp
   sound/musictrack/MusicTrackStructure.cpp
   sound/musictrack/MusicTrackSyncPlayer.cpp

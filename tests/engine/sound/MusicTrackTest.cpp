@@ -10,6 +10,7 @@
 #include "engine/sound/SoundConfig_Template.h"
 #include "engine/sound/musictrack/CircularStateList.h"
 #include "engine/sound/musictrack/MusicTrackManager.h"
+#include "engine/sound/musictrack/MusicTrackPositionClient.h"
 #include "engine/sound/musictrack/MusicTrackSyncPlayer.h"
 #include "engine/sound/AuloAllocator.h"
 #include "AuloEngine/Sounds/SoundBase.h"
@@ -329,11 +330,12 @@ public:
     void resume() override {}
     void setPan(f32) override {}
     void reinitVolAndPans() override {}
-    void internalSetDecibelVolume(f32, bool) override {}
+    void internalSetDecibelVolume(f32 dB, bool) override { m_lastDecibels = dB; }
     void internalSetRoutingFilterParams(const aulo::FilterParams&) override {}
     void internalSetPitch(f32) override {}
     u32 m_starts = 0;
     u32 m_callbackStarts = 0;
+    f32 m_lastDecibels = 0.0f;
 
 protected:
     bool isVoicePlaying() const override { return m_callbackStarts != 0; }
@@ -490,5 +492,74 @@ TEST(MusicTrackData, CookedFormIsPinnedAndTheCookerWritesWhatTheReaderReads)
         SCOPED_TRACE(refused);
         EXPECT_FALSE(QANTools::cookMusicTrackData(refused, bytes, error));
         EXPECT_FALSE(error.empty());
+    }
+}
+
+// The voice reports positions at the file's rate; the segment sees 48 kHz
+// samples, starts the next segment's voice at its sync position and silences
+// its own voice from the callback once the end is passed.
+TEST_F(MusicTrackSync, CallbackPositionsBecome48kHzSamplesStartTheNextVoiceAndSilenceTheEnd)
+{
+    MusicTrackPositionClient client;
+    RecordingVoice own, next;
+    client.setSamplingRate(32000);
+    client.setEndSamplePosition(96000);
+    client.setVoice(&own);
+    // A 0.25 s fade: the next voice starts at end - fade - 1.
+    ASSERT_TRUE(client.getSyncPlayer().registerForPlay(&next, 96000 - 12000 - 1, nullptr));
+
+    const MusicTrackStructure map = markersEvery(24000, 16);
+    const struct
+    {
+        u64 filePosition;
+        s32 expected48kHz;
+        bool nextStarted;
+        bool silenced;
+    } frames[] = {
+        {0, 0, false, false},
+        {32000, 48000, false, false},
+        {55999, 83998, false, false},
+        {56000, 84000, true, false},
+        {63999, 95998, true, false},
+        {64000, 96000, true, true},
+    };
+    for (const auto& f : frames)
+    {
+        SCOPED_TRACE(f.filePosition);
+        client.audioCallbackUpdateStreamPosition(nullptr, f.filePosition);
+        EXPECT_EQ(client.getLatest().m_samplePosition, f.expected48kHz);
+        EXPECT_FLOAT_EQ(MusicTrackPositionClient::getPublishedBeat(map, client.getLatest().m_samplePosition),
+                        map.convertSampleToBeat(f.expected48kHz + 4800));
+        EXPECT_EQ(next.m_callbackStarts, f.nextStarted ? 1u : 0u);
+        EXPECT_FLOAT_EQ(own.m_lastDecibels, f.silenced ? MusicTrackPositionClient::SILENCE_DB : 0.0f);
+    }
+    // A long file at another rate stays exact in 64 bits.
+    EXPECT_EQ(MusicTrackPositionClient::toSamples48kHz(44100ull * 3600, 44100), 48000ull * 3600);
+    EXPECT_EQ(MusicTrackPositionClient::toSamples48kHz(0xFFFFFFFFull, 32000), 0xFFFFFFFFull * 3 / 2);
+    EXPECT_EQ(MusicTrackPositionClient::toSamples48kHz(5, 0), 0u);
+    client.setSamplingRate(0);
+    EXPECT_EQ(client.getSamplingRate(), 1u) << "never a divisor of 0";
+}
+
+TEST(MusicTrackFade, GainsAreEqualPowerRampsInsideTheSegment)
+{
+    // Start 1000 with a 400-sample fade-in; fade-out of 400 to 5000.
+    const struct
+    {
+        s32 position;
+        f32 gain;
+    } rows[] = {{999, 0.0f}, {1000, 0.0f}, {1100, 0.5f}, {1300, std::sqrt(0.75f)}, {1400, 1.0f}, {3000, 1.0f},
+                {4600, 1.0f}, {4800, std::sqrt(0.5f)}, {4900, 0.5f}, {5000, 0.0f}, {5001, 0.0f}};
+    for (const auto& r : rows)
+        EXPECT_FLOAT_EQ(MusicTrackPositionClient::computeFadeGain(r.position, 1000, 400, 5000, 400), r.gain) << r.position;
+    // Overlapping ramps of a short segment take the smaller gain; no fade is a step.
+    EXPECT_FLOAT_EQ(MusicTrackPositionClient::computeFadeGain(150, 0, 200, 300, 200), std::sqrt(0.75f));
+    EXPECT_FLOAT_EQ(MusicTrackPositionClient::computeFadeGain(0, 0, 0, 300, 0), 1.0f);
+    // A cross-fade of equal lengths keeps the summed power at 1.
+    for (s32 c = 0; c <= 400; c += 50)
+    {
+        const f32 out = MusicTrackPositionClient::computeFadeGain(4600 + c, 1000, 0, 5000, 400);
+        const f32 in = MusicTrackPositionClient::computeFadeGain(c, 0, 400, 100000, 0);
+        EXPECT_NEAR(out * out + in * in, 1.0f, 1e-5f) << c;
     }
 }

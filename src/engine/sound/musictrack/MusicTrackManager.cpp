@@ -3,6 +3,7 @@
 #include "core/memory/Memory.h"
 #include "core/strings/String8.h"
 #include "engine/sound/musictrack/MusicTrackData.h"
+#include "engine/sound/musictrack/MusicTrackPositionClient.h"
 
 #include <cmath>
 
@@ -46,7 +47,7 @@ struct MusicTrackManager::Instance
     {
         return m_data ? m_data->m_structure : MusicTrackManagerImpl::defaultStructure();
     }
-    void publishBeat() { m_metronome.m_beat = structure().convertSampleToBeat(m_current + METRONOME_LEAD_SAMPLES); }
+    void publishBeat() { m_metronome.m_beat = MusicTrackPositionClient::getPublishedBeat(structure(), m_current); }
     bool finishesAt(u32 absoluteBeat) const
     {
         if (m_state == MusicTrackManagerImpl::State_Idle)

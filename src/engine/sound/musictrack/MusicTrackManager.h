@@ -3,6 +3,7 @@
 #include "core/Types.h"
 #include "core/container/vector.h"
 #include "engine/sound/musictrack/MusicTrackMetronome.h"
+#include "engine/sound/musictrack/MusicTrackPositionClient.h"
 
 namespace QAN
 {
@@ -31,7 +32,7 @@ public:
     static constexpr u32 INSTANCES_PER_TRACK = 256;
     static constexpr u32 DEFAULT_TRACK_COUNT = 2;
     // The metronome leads the position by 0.1 s of 48 kHz samples.
-    static constexpr s32 METRONOME_LEAD_SAMPLES = 4800;
+    static constexpr s32 METRONOME_LEAD_SAMPLES = MusicTrackPositionClient::METRONOME_LEAD_SAMPLES;
     // What prepare returns when it makes no instance: an unknown track, data
     // whose beat map cannot be played, or all of the track's slots in use.
     static constexpr u32 INVALID_ID = 0xFFFFFFFFu;
