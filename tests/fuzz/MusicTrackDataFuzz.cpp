@@ -41,6 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         sink = sink + map.findBarAtBeat(static_cast<u32>(beat)).m_bpm;
     }
     sink = sink + static_cast<f32>(map.getDuration());
+    // What the load-time check refuses or lets through to playback.
+    sink = sink + (track.checkPlayable() ? 1.0f : 0.0f);
     return 0;
 }
 

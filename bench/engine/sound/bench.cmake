@@ -1,2 +1,5 @@
-# The sound manager's frame with a full mix stack and modifier evaluations.
-list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/SoundManagerBench.cpp)
+# The sound manager's frame with a full mix stack and modifier evaluations;
+# the music track's beat-map conversions and callback exchange.
+list(APPEND QK_BENCH_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/SoundManagerBench.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MusicTrackBench.cpp)
