@@ -30,7 +30,7 @@
 #include "engine/AdaptersInterfaces/VideoFeedAdapter.h"
 #include "engine/animation/AnimManager.h"
 #include "engine/animation3D/Animation3DPlayer.h"
-#include "engine/display/CameraControllerManager.h"
+#include "engine/actors/components/Camera/CameraControllerManager.h"
 #include "engine/AdaptersInterfaces/GFXAdapter.h"
 #include "engine/display/GFX_ZlistManager.h"
 #include "engine/display/UVAtlasManager.h"
@@ -40,6 +40,7 @@
 #include "engine/resources/DlcManager.h"
 #include "engine/resources/InstallManager.h"
 #include "engine/TemplateManager/PrefetchTemplate.h"
+#include "engine/display/Texture.h"
 #include "engine/movegesture/MoveGestureResource.h"
 #include "engine/video/VideoResource.h"
 #include "engine/resources/PrefetchFactory.h"
@@ -479,6 +480,7 @@ bool ApplicationFramework::init(const String8& platformName, const String8& comm
     Sound::registerResourceClasses();
     Sound::setDoFreesounds(c.m_doFreesounds != 0);
     MusicPart::registerResourceClass();
+    Texture::registerResourceClass();
 
     // No assert manager exists yet to take the mask; the record keeps it.
     if (c.m_lipEnable && s.m_TemplateDatabase)

@@ -4,6 +4,7 @@
 #include "core/memory/Memory.h"
 #include "core/system/csAutoLock.h"
 #include "core/system/ThreadSettings.h"
+#include "engine/actors/components/Camera/CameraControllerManager.h"
 #include "engine/display/Camera.h"
 #include "engine/display/View.h"
 #include "engine/picking/Pickable.h"
@@ -42,6 +43,7 @@ void WorldManager::update(f32 dt)
 {
     m_totalUpdateTime += dt;
     m_worldUpdate.update(dt);
+    CameraControllerManager::onEndUpdateProcess(3, dt);
 }
 
 void WorldManager::draw()
