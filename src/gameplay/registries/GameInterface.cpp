@@ -13,6 +13,8 @@
 #include "engine/singleton/Singletons.h"
 #include "engine/tapes/ClipFactory.h"
 #include "engine/tapes/Tape.h"
+#include "engine/tapes/components/MasterTape.h"
+#include "engine/tapes/components/TapeCase_Component.h"
 #include "gameplay/Components/Common/LinkComponent.h"
 #include "gameplay/Components/Common/MoveChildrenComponent.h"
 #include "gameplay/Components/Common/VirtualLinkComponent.h"
@@ -120,6 +122,10 @@ void GameInterface::postWorldUpdate(f32 dt)
 void GameInterface::fillSequenceComponents()
 {
     registerTapeClips(m_tapeClipFactory);
+    m_ActorComponentsFactory.RegisterObject<TapeCase_Component>();
+    m_ActorComponentsFactory.RegisterObject<MasterTape>();
+    m_componentsFactory.RegisterObject<TapeCase_Template>();
+    m_componentsFactory.RegisterObject<MasterTape_Template>();
 }
 
 void GameInterface::unloadGameResources()
