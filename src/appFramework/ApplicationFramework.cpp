@@ -58,6 +58,7 @@
 #include "engine/sound/MetronomeManager.h"
 #include "engine/sound/Sound.h"
 #include "engine/sound/music/MusicPart.h"
+#include "engine/sound/musictrack/MusicTrackResource.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/ui/ContextIconsManager.h"
 #include "engine/ui/FeedbackFXManager.h"
@@ -481,6 +482,7 @@ bool ApplicationFramework::init(const String8& platformName, const String8& comm
     Sound::setDoFreesounds(c.m_doFreesounds != 0);
     MusicPart::registerResourceClass();
     Texture::registerResourceClass();
+    MusicTrackResource::registerResourceClass();
 
     // No assert manager exists yet to take the mask; the record keeps it.
     if (c.m_lipEnable && s.m_TemplateDatabase)

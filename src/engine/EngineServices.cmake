@@ -29,7 +29,9 @@ qk_library(qan_engine_services
   sound/SoundModifiers.cpp
   sound/musictrack/MusicTrackData.cpp
   sound/musictrack/MusicTrackManager.cpp
+  sound/musictrack/MusicTrackResource.cpp
   sound/musictrack/MusicTrackStructure.cpp
+  sound/musictrack/MusicTrackSyncPlayer.cpp
   sound/Sound.cpp
   ui/ContextIconsManager.cpp
   ui/FeedbackFXManager.cpp

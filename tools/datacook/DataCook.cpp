@@ -14,6 +14,7 @@
 #include "engine/sound/SoundConfig_Template.h"
 #include "engine/sound/SoundDescriptor.h"
 #include "engine/sound/music/MusicPart_Template.h"
+#include "engine/sound/musictrack/MusicTrackData.h"
 #include "engine/sound/SoundModifiers.h"
 #include "engine/zinput/ZInputConfig_Template.h"
 #include "engine/zinput/ZInputManager_Template.h"
@@ -773,6 +774,98 @@ bool cookMusicPartSet(const std::string& source, std::vector<u8>& out, std::stri
         set.m_musicPartList.push_back(part);
     }
     return writeObject(set, out, error);
+}
+
+static bool parseSignedBeat(const std::string& text, s32& value)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    const long long parsed = std::strtoll(text.c_str(), &end, 10);
+    if (*end != '\0' || parsed < -0x7FFFFFFFll || parsed > 0x7FFFFFFFll)
+        return false;
+    value = s32(parsed);
+    return true;
+}
+
+// One statement of a music track; false with the error set.
+static bool musicTrackStatement(const Statement& s, QAN::MusicTrackData& track, std::string& error)
+{
+    QAN::MusicTrackStructure& map = track.m_structure;
+    const std::string& key = s.words[0];
+    const size_t n = s.words.size();
+    if (key == "markers")
+    {
+        for (size_t i = 1; i < n; ++i)
+        {
+            u32 marker = 0;
+            if (!parseNumber(s.words[i], marker))
+                return error = at(s, "bad marker '" + s.words[i] + "'"), false;
+            map.m_markers.push_back(marker);
+        }
+        return true;
+    }
+    if (key == "markersEvery")
+    {
+        u32 spacing = 0, count = 0;
+        if (n != 3 || !parseNumber(s.words[1], spacing) || !parseNumber(s.words[2], count) || count > 100000 ||
+            u64(spacing) * count > 0xFFFFFFFFull)
+            return error = at(s, "expected 'markersEvery <samples> <count>'"), false;
+        for (u32 i = 0; i < count; ++i)
+            map.m_markers.push_back(i * spacing);
+        return true;
+    }
+    if (key == "signature")
+    {
+        QAN::MusicSignature signature;
+        if (n != 3 || !parseNumber(s.words[1], signature.m_marker) || !parseNumber(s.words[2], signature.m_beats))
+            return error = at(s, "expected 'signature <beat> <beatsPerBar>'"), false;
+        map.m_signatures.push_back(signature);
+        return true;
+    }
+    if (key == "section")
+    {
+        QAN::MusicSection section;
+        u32 type = 0;
+        if (n < 3 || !parseNumber(s.words[1], section.m_marker) || !parseNumber(s.words[2], type) ||
+            type > QAN::MusicSectionType_Outro)
+            return error = at(s, "expected 'section <beat> <type 0-5> [comment]'"), false;
+        section.m_type = QAN::MusicSectionType(type);
+        std::string comment;
+        for (size_t i = 3; i < n; ++i)
+            comment += (i > 3 ? " " : "") + s.words[i];
+        section.m_comment = QAN::String8(comment.c_str());
+        map.m_sections.push_back(section);
+        return true;
+    }
+    bool ok = n == 2;
+    if (key == "startBeat")
+        ok = ok && parseSignedBeat(s.words[1], map.m_startBeat);
+    else if (key == "endBeat")
+        ok = ok && parseSignedBeat(s.words[1], map.m_endBeat);
+    else if (key == "videoStartTime")
+        ok = ok && parseFloat(s.words[1], map.m_videoStartTime);
+    else if (key == "volume")
+        ok = ok && parseFloat(s.words[1], track.m_decibelVolume);
+    else if (key == "path")
+        ok = ok && s.words[1].size() <= QAN::Path::MaxTextLength && (track.m_path = QAN::Path(s.words[1].c_str()), true);
+    else
+        return error = at(s, "unknown statement '" + key + "'"), false;
+    if (!ok)
+        return error = at(s, "bad '" + key + "' statement"), false;
+    return true;
+}
+
+bool cookMusicTrackData(const std::string& source, std::vector<u8>& out, std::string& error)
+{
+    QAN::MusicTrackData track;
+    for (const Statement& s : statements(source))
+        if (!musicTrackStatement(s, track, error))
+            return false;
+    // The engine refuses such maps at load: refuse them here already.
+    if (const char* fault = track.m_structure.findPlaybackFault())
+        return error = std::string("the beat map has ") + fault, false;
+    return writeObject(track, out, error);
 }
 
 bool cookAliasTable(const std::string& source, std::vector<u8>& out, std::string& error)

@@ -81,5 +81,9 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
 bool cookAliasTable(const std::string& source, std::vector<u8>& out, std::string& error);
 bool cookSoundDescriptor(const std::string& source, std::vector<u8>& out, std::string& error);
 bool cookMusicPartSet(const std::string& source, std::vector<u8>& out, std::string& error);
+// A music track: 'markers <n>...' or 'markersEvery <samples> <count>',
+// 'signature <beat> <beatsPerBar>', 'section <beat> <type> [comment]',
+// 'startBeat', 'endBeat', 'videoStartTime', 'path', 'volume' (dB).
+bool cookMusicTrackData(const std::string& source, std::vector<u8>& out, std::string& error);
 
 } // namespace QANTools

@@ -3,6 +3,7 @@
 //   datacook alias SOURCE OUT              alias table ("common.alias8")
 //   datacook descriptor SOURCE OUT         one sound descriptor
 //   datacook musicparts SOURCE OUT         a music part set
+//   datacook musictrack SOURCE OUT         a music track (beat map, file, volume)
 
 #include "DataCook.h"
 
@@ -20,7 +21,7 @@ namespace
 int usage()
 {
     std::fprintf(stderr, "usage: datacook template [--lip] SOURCE OUT\n       datacook alias SOURCE OUT\n"
-                         "       datacook descriptor SOURCE OUT\n       datacook musicparts SOURCE OUT\n");
+                         "       datacook descriptor SOURCE OUT\n       datacook musicparts SOURCE OUT\n       datacook musictrack SOURCE OUT\n");
     return 2;
 }
 
@@ -38,7 +39,8 @@ int main(int argc, char** argv)
         lip = true;
         ++arg;
     }
-    if ((command != "template" && command != "alias" && command != "descriptor" && command != "musicparts") ||
+    if ((command != "template" && command != "alias" && command != "descriptor" && command != "musicparts" &&
+         command != "musictrack") ||
         argc - arg != 2)
         return usage();
     std::string source;
@@ -56,6 +58,8 @@ int main(int argc, char** argv)
         ok = QANTools::cookSoundDescriptor(source, bytes, error);
     else if (command == "musicparts")
         ok = QANTools::cookMusicPartSet(source, bytes, error);
+    else if (command == "musictrack")
+        ok = QANTools::cookMusicTrackData(source, bytes, error);
     else
         ok = QANTools::cookTemplate(source, lip ? QANTools::TemplateForm::LoadInPlace : QANTools::TemplateForm::Binary,
                                     bytes, error);

@@ -1,3 +1,4 @@
+#include "DataCook.h"
 #include "core/Log.h"
 #include "core/archive/ArchiveMemory.h"
 #include "core/memory/Memory.h"
@@ -5,11 +6,20 @@
 #include "core/serializer/CSerializerObjectBinary.h"
 #include "core/strings/String8.h"
 #include "engine/sound/musictrack/MusicTrackData.h"
+#include "engine/CookedHex.h"
+#include "engine/sound/SoundConfig_Template.h"
+#include "engine/sound/musictrack/CircularStateList.h"
 #include "engine/sound/musictrack/MusicTrackManager.h"
+#include "engine/sound/musictrack/MusicTrackSyncPlayer.h"
+#include "engine/sound/AuloAllocator.h"
+#include "AuloEngine/Sounds/SoundBase.h"
+#include "AuloEngine/System/AuloMemory.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 using namespace QAN;
 
@@ -131,7 +141,11 @@ TEST(MusicTrackData, RoundTripsThroughTheSerializerAndRefusesTruncatedData)
 class MusicTrackManagerPlayback : public ::testing::Test
 {
 protected:
-    MusicTrackManagerPlayback() { m_data.m_structure = markersEvery(24000, 64); }
+    MusicTrackManagerPlayback()
+    {
+        m_data.m_structure = markersEvery(24000, 64);
+        m_data.m_structure.m_signatures.push_back({0, 4});
+    }
 
     MusicTrackManager m_manager;
     MusicTrackData m_data;
@@ -200,5 +214,281 @@ TEST_F(MusicTrackManagerPlayback, NextSegmentStartsWhereThePreviousEndsAndSeekMo
     m_manager.seek(99999u, 1.0f);
     m_manager.release(99999u);
     EXPECT_TRUE(m_manager.isDiscarded(99999u));
-    EXPECT_EQ(m_manager.prepare(7, &m_data, 0, 0.0f, 1.0f, 0.0f, false, nullptr, String8()), 2u * MusicTrackManager::INSTANCES_PER_TRACK);
+    EXPECT_EQ(m_manager.prepare(7, &m_data, 0, 0.0f, 1.0f, 0.0f, false, nullptr, String8()), MusicTrackManager::INVALID_ID);
+}
+
+// Beat maps that would divide by zero or read before the markers are refused
+// when a segment is prepared from them.
+TEST(MusicTrackData, UnplayableBeatMapsAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        u32 markers;
+        std::vector<MusicSignature> signatures;
+        bool playable;
+    };
+    const Case cases[] = {
+        {"five markers and a signature", 5, {{0, 4}}, true},
+        {"four markers", 4, {{0, 4}}, false},
+        {"no signature", 16, {}, false},
+        {"a signature of 0 beats", 16, {{0, 4}, {8, 0}}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MusicTrackData data;
+        data.m_structure = markersEvery(24000, c.markers);
+        for (const MusicSignature& s : c.signatures)
+            data.m_structure.m_signatures.push_back(s);
+        LogSilencer quiet;
+        EXPECT_EQ(data.checkPlayable(), c.playable);
+        MusicTrackManager manager;
+        const u32 id = manager.prepare(0, &data, 0, 0.0f, 4.0f, 0.0f, false, nullptr, String8());
+        EXPECT_EQ(id == MusicTrackManager::INVALID_ID, !c.playable);
+    }
+}
+
+TEST_F(MusicTrackManagerPlayback, SlotsAndIdsAreCheckedAndAFullTrackRefuses)
+{
+    std::vector<u32> ids;
+    for (u32 i = 0; i < MusicTrackManager::INSTANCES_PER_TRACK; ++i)
+        ids.push_back(m_manager.prepare(1, &m_data, i * 4, 0.0f, 4.0f, 0.0f, false, nullptr, String8()));
+    EXPECT_EQ(ids.front(), 1u * MusicTrackManager::INSTANCES_PER_TRACK);
+    EXPECT_EQ(ids.back(), 2u * MusicTrackManager::INSTANCES_PER_TRACK - 1);
+    // The 257th keeps every live segment and gets no id.
+    EXPECT_EQ(m_manager.prepare(1, &m_data, 9999, 0.0f, 4.0f, 0.0f, false, nullptr, String8()), MusicTrackManager::INVALID_ID);
+    m_manager.update(0.0f);
+    EXPECT_TRUE(m_manager.isReadyToStart(ids[0])) << "slot 0 still holds its segment";
+    m_manager.release(ids[7]);
+    EXPECT_EQ(m_manager.prepare(1, &m_data, 9999, 0.0f, 4.0f, 0.0f, false, nullptr, String8()), ids[7]) << "a freed slot is taken";
+
+    // Ids and tracks that name nothing change nothing and answer as empty.
+    for (u32 bad : {MusicTrackManager::INVALID_ID, 2u * MusicTrackManager::INSTANCES_PER_TRACK, 0x7FFFFFFFu})
+    {
+        SCOPED_TRACE(bad);
+        m_manager.seek(bad, 1.0f);
+        m_manager.setBasicFade(bad, 1.0f, 1.0f);
+        m_manager.discard(bad);
+        m_manager.release(bad);
+        EXPECT_FALSE(m_manager.isReadyToStart(bad));
+        EXPECT_TRUE(m_manager.isDiscarded(bad));
+        m_manager.pause(bad);
+        m_manager.resume(bad);
+        EXPECT_FALSE(m_manager.isPlaying(bad));
+        EXPECT_EQ(m_manager.getMetronome(bad).m_trackData, nullptr);
+        EXPECT_FLOAT_EQ(m_manager.convertAboluteBeatToTime(bad, 0.0f), -1.0f);
+    }
+
+    // A configuration of one track: the gameplay track is refused, not reached.
+    MusicTrackManager single(1);
+    EXPECT_EQ(single.getTrackCount(), 1u);
+    EXPECT_EQ(single.prepare(1, &m_data, 0, 0.0f, 4.0f, 0.0f, false, nullptr, String8()), MusicTrackManager::INVALID_ID);
+    EXPECT_NE(single.prepare(0, &m_data, 0, 0.0f, 4.0f, 0.0f, false, nullptr, String8()), MusicTrackManager::INVALID_ID);
+    single.update(0.1f);
+    EXPECT_FALSE(single.isPlaying(1));
+    EXPECT_FLOAT_EQ(single.getMetronome(1).m_beat, 0.0f);
+}
+
+TEST_F(MusicTrackManagerPlayback, AbsoluteBeatsBecomeTrackTimesThroughThePlayingSegment)
+{
+    EXPECT_FLOAT_EQ(m_manager.getMetronome(0).m_beat, 0.0f) << "no instance: the default metronome";
+    EXPECT_FLOAT_EQ(m_manager.convertAboluteBeatToTime(0, 3.0f), -1.0f);
+    EXPECT_FLOAT_EQ(m_manager.getCurrentAbsoluteTime(0), 0.0f);
+    // Beats 4..12 of the map (0.5 s a beat) at score beats 100..108, then
+    // beats 20..24 at 108..112 with a 1 s fade.
+    m_manager.prepare(0, &m_data, 100, 4.0f, 12.0f, 0.0f, false, nullptr, String8());
+    m_manager.prepare(0, &m_data, 108, 20.0f, 24.0f, 1.0f, false, nullptr, String8());
+    EXPECT_FLOAT_EQ(m_manager.convertAboluteBeatToTime(0, 100.0f), 0.0f);
+    EXPECT_FLOAT_EQ(m_manager.convertAboluteBeatToTime(0, 103.5f), 1.75f);
+    // The second's time counts from the start of its fade, 1 s before the
+    // first one's end at 4 s.
+    EXPECT_FLOAT_EQ(m_manager.convertAboluteBeatToTime(0, 108.0f), 3.0f);
+    EXPECT_FLOAT_EQ(m_manager.convertAboluteBeatToTime(0, 110.0f), 4.0f);
+    EXPECT_FLOAT_EQ(m_manager.convertAboluteBeatToTime(0, 112.0f), -1.0f);
+    EXPECT_FLOAT_EQ(m_manager.convertAboluteBeatToTime(0, 99.0f), -1.0f);
+    m_manager.update(0.0f);
+    m_manager.resume(0);
+    m_manager.update(1.0f);
+    EXPECT_NEAR(m_manager.getCurrentAbsoluteTime(0), 1.1f, 1e-4f) << "the metronome leads by 0.1 s";
+}
+
+namespace
+{
+
+// A voice that records how the sync player starts it.
+class RecordingVoice : public aulo::SoundBase
+{
+public:
+    bool createVoice(const aulo::WaveData&, const aulo::SoundParams&) override { return true; }
+    void destroyVoice() override {}
+    void start() override { ++m_starts; }
+    void startFromAudioCallback() override { ++m_callbackStarts; }
+    void stop() override {}
+    void pause() override {}
+    void resume() override {}
+    void setPan(f32) override {}
+    void reinitVolAndPans() override {}
+    void internalSetDecibelVolume(f32, bool) override {}
+    void internalSetRoutingFilterParams(const aulo::FilterParams&) override {}
+    void internalSetPitch(f32) override {}
+    u32 m_starts = 0;
+    u32 m_callbackStarts = 0;
+
+protected:
+    bool isVoicePlaying() const override { return m_callbackStarts != 0; }
+};
+
+class CountingClient : public MusicTrackSyncStartClient
+{
+public:
+    void syncStartFromCallback() override { m_calls.fetch_add(1); }
+    std::atomic<u32> m_calls{0};
+};
+
+// The sync player's command rings take their memory from the audio engine.
+class MusicTrackSync : public ::testing::Test
+{
+protected:
+    void SetUp() override { aulo::Memory::init(&m_allocator); }
+    void TearDown() override { aulo::Memory::uninit(); }
+    AuloAllocator m_allocator;
+};
+
+} // namespace
+
+TEST_F(MusicTrackSync, VoicesStartFromTheCallbackAtTheirPosition)
+{
+    MusicTrackSyncPlayer player;
+    RecordingVoice next, bare, removed;
+    CountingClient client;
+    ASSERT_TRUE(player.registerForPlay(&next, 48000, &client));
+    ASSERT_TRUE(player.registerForPlay(&bare, 60000, nullptr));
+    ASSERT_TRUE(player.registerForPlay(&removed, 50000, nullptr));
+    EXPECT_TRUE(next.isPlaying()) << "waiting counts as playing";
+    player.unregisterForPlay(&removed);
+
+    player.update(47999);
+    EXPECT_EQ(next.m_callbackStarts, 0u);
+    player.update(48000);
+    EXPECT_EQ(next.m_callbackStarts, 1u);
+    EXPECT_EQ(client.m_calls.load(), 1u);
+    EXPECT_FALSE(next.getIsPendingSyncStart());
+    EXPECT_EQ(next.m_starts, 0u) << "started from the callback only";
+    player.update(59999);
+    EXPECT_EQ(removed.m_callbackStarts, 0u) << "unregistered";
+    player.update(0xFFFFFFFFull);
+    EXPECT_EQ(bare.m_callbackStarts, 1u);
+    EXPECT_EQ(next.m_callbackStarts, 1u) << "once";
+    EXPECT_EQ(player.getWaitingCount(), 0u);
+}
+
+TEST_F(MusicTrackSync, AFullPlayerRefusesAndLeavesTheVoiceUnmarked)
+{
+    MusicTrackSyncPlayer player;
+    std::vector<RecordingVoice> voices(MusicTrackSyncPlayer::MAX_VOICES + 1);
+    for (u32 i = 0; i < MusicTrackSyncPlayer::MAX_VOICES; ++i)
+        ASSERT_TRUE(player.registerForPlay(&voices[i], 1000, nullptr)) << i;
+    RecordingVoice& sixteenth = voices.back();
+    EXPECT_FALSE(player.registerForPlay(&sixteenth, 1000, nullptr));
+    EXPECT_FALSE(sixteenth.getIsPendingSyncStart());
+    EXPECT_FALSE(sixteenth.isPlaying()) << "not taken for a voice about to play";
+    player.update(1000);
+    for (u32 i = 0; i < MusicTrackSyncPlayer::MAX_VOICES; ++i)
+        EXPECT_EQ(voices[i].m_callbackStarts, 1u);
+    // Room again once the callback has started them.
+    EXPECT_TRUE(player.registerForPlay(&sixteenth, 2000, nullptr));
+    EXPECT_FALSE(player.registerForPlay(nullptr, 2000, nullptr));
+}
+
+// The audio callback writes positions while the main thread reads them: a
+// read is always one whole value, and never older than one read before.
+TEST(CircularStateList, ReaderAlwaysSeesAWholeRecentValue)
+{
+    struct Sync
+    {
+        s32 m_samplePosition;
+        f32 m_measurementTime;
+    };
+    CircularStateList<Sync, 16> list(Sync{0, 0.0f});
+    EXPECT_EQ(list.read().m_samplePosition, 0);
+    list.write({5, 5.0f});
+    list.write({6, 6.0f});
+    EXPECT_EQ(list.read().m_samplePosition, 6);
+
+    constexpr s32 LAST = 200000;
+    std::thread writer([&] {
+        for (s32 i = 7; i <= LAST; ++i)
+            list.write({i, static_cast<f32>(i)});
+    });
+    s32 previous = 0;
+    u32 faults = 0;
+    while (previous < LAST)
+    {
+        const Sync seen = list.read();
+        if (static_cast<f32>(seen.m_samplePosition) != seen.m_measurementTime || seen.m_samplePosition < previous)
+            ++faults;
+        previous = seen.m_samplePosition;
+    }
+    writer.join();
+    EXPECT_EQ(faults, 0u);
+}
+
+// The cooked form is positional: lists as a count then their elements, then
+// the playable range and the video start; a track definition is two ids.
+TEST(MusicTrackData, CookedFormIsPinnedAndTheCookerWritesWhatTheReaderReads)
+{
+    MusicTrackStructure map;
+    map.m_markers.push_back(0);
+    map.m_markers.push_back(100);
+    map.m_signatures.push_back({0, 4});
+    map.m_sections.push_back({1, MusicSectionType_Chorus, String8("ab")});
+    map.m_startBeat = 1;
+    map.m_endBeat = -1;
+    map.m_videoStartTime = 0.5f;
+    const std::string hex = QANTest::cookedHex([&](CSerializerObject* w) { map.Serialize(w, 0); });
+    EXPECT_EQ(hex, "00 00 00 02 00 00 00 00 00 00 00 64 "  // markers
+                   "00 00 00 01 00 00 00 00 00 00 00 04 "  // signatures
+                   "00 00 00 01 00 00 00 01 00 00 00 03 00 00 00 02 61 62 "  // sections
+                   "00 00 00 01 FF FF FF FF 3F 00 00 00");  // start, end, video start
+    MusicTrackDef def;
+    def.m_trackName = StringID("menu");
+    def.m_busName = StringID("music");
+    const std::string defHex = QANTest::cookedHex([&](CSerializerObject* w) { def.Serialize(w, 0); });
+    char ids[32];
+    std::snprintf(ids, sizeof ids, "%08X%08X", def.m_trackName.getId(), def.m_busName.getId());
+    std::string expected;
+    for (u32 i = 0; i < 16; i += 2)
+        expected += std::string(expected.empty() ? "" : " ") + ids[i] + ids[i + 1];
+    EXPECT_EQ(defHex, expected);
+
+    std::vector<u8> bytes;
+    std::string error;
+    ASSERT_TRUE(QANTools::cookMusicTrackData("markersEvery 24000 12\nsignature 0 4\nsignature 8 3\n"
+                                             "section 4 3 big chorus\nstartBeat 1\nendBeat 10\n"
+                                             "videoStartTime 0.25\npath world/songs/tune.aulo\nvolume -2\n",
+                                             bytes, error))
+        << error;
+    MusicTrackData read;
+    const ArchiveMemory archive(bytes.data(), u32(bytes.size()));
+    ASSERT_TRUE(QANTest::readsWhole(archive, read, 0));
+    EXPECT_EQ(read.m_structure.m_markers.size(), 12u);
+    EXPECT_EQ(read.m_structure.m_markers[11], 11u * 24000u);
+    ASSERT_EQ(read.m_structure.m_signatures.size(), 2u);
+    EXPECT_EQ(read.m_structure.m_signatures[1].m_beats, 3u);
+    ASSERT_EQ(read.m_structure.m_sections.size(), 1u);
+    EXPECT_EQ(read.m_structure.m_sections[0].m_comment, String8("big chorus"));
+    EXPECT_EQ(read.m_structure.getDuration(), 9);
+    EXPECT_FLOAT_EQ(read.m_structure.m_videoStartTime, 0.25f);
+    EXPECT_EQ(read.m_path, Path("world/songs/tune.aulo"));
+    EXPECT_FLOAT_EQ(read.m_decibelVolume, -2.0f);
+    EXPECT_TRUE(read.checkPlayable());
+
+    for (const char* refused : {"markersEvery 24000 4\nsignature 0 4\n", "markersEvery 24000 8\n",
+                                "markersEvery 24000 8\nsignature 0 0\n", "markers 0 x\n", "section 0 9\n", "tempo 3\n"})
+    {
+        SCOPED_TRACE(refused);
+        EXPECT_FALSE(QANTools::cookMusicTrackData(refused, bytes, error));
+        EXPECT_FALSE(error.empty());
+    }
 }

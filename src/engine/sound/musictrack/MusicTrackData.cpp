@@ -1,5 +1,6 @@
 #include "engine/sound/musictrack/MusicTrackData.h"
 
+#include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
 
@@ -15,6 +16,15 @@ void MusicTrackData::SerializeImpl(CSerializerObject* serializer, u32 flags)
     QAN_SERIALIZE_OBJECT(m_structure);
     QAN_SERIALIZE_MEMBER(m_path);
     QAN_SERIALIZE_MEMBER(m_decibelVolume);
+}
+
+bool MusicTrackData::checkPlayable() const
+{
+    const char* fault = m_structure.findPlaybackFault();
+    if (!fault)
+        return true;
+    QAN_LOG_ERROR("MusicTrackData: %s refused: %s", m_path.toString8().cStr(), fault);
+    return false;
 }
 
 IRTTIObject* MusicTrackData::CreateNewObject() const

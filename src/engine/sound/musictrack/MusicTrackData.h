@@ -22,6 +22,9 @@ public:
     void SerializeImpl(CSerializerObject* serializer, u32 flags);
     IRTTIObject* CreateNewObject() const override;
     static IRTTIObject* CreateNewObjectStatic();
+    // Cooked tracks come from files: a beat map the playback cannot use is
+    // refused with a logged message naming the track. True when usable.
+    bool checkPlayable() const;
 
     MusicTrackStructure m_structure;
     Path m_path;

@@ -4,6 +4,8 @@
 #include "core/strings/String8.h"
 #include "engine/sound/musictrack/MusicTrackData.h"
 
+#include <cmath>
+
 namespace QAN
 {
 
@@ -54,8 +56,31 @@ struct MusicTrackManager::Instance
         return s != e && absoluteBeat == m_absoluteStartBeat + static_cast<u32>(e - s);
     }
 
+    f32 getAbsoluteEndTime() const
+    {
+        return m_absoluteStartTime + static_cast<f32>(static_cast<s64>(m_end) - m_start) / static_cast<f32>(MusicTrackStructure::SAMPLES_PER_SECOND);
+    }
+    bool isPlayingAt(f32 absoluteBeat) const
+    {
+        const f32 base = static_cast<f32>(m_absoluteStartBeat);
+        return absoluteBeat >= base && absoluteBeat < std::trunc(base + m_endBeat - m_startBeat);
+    }
+    f32 convertAbsoluteBeatToTime(f32 absoluteBeat) const
+    {
+        const MusicTrackStructure& map = structure();
+        return m_absoluteStartTime + map.convertBeatToTime(m_startBeat + absoluteBeat - static_cast<f32>(m_absoluteStartBeat)) -
+               map.convertBeatToTime(m_startBeat);
+    }
+    f32 getCurrentAbsoluteTime() const
+    {
+        const MusicTrackStructure& map = structure();
+        return m_absoluteStartTime + map.convertBeatToTime(m_metronome.m_beat) - map.convertBeatToTime(m_startBeat);
+    }
+
     const MusicTrackData* m_data = nullptr;
     MusicTrackMetronome m_metronome;
+    // Track time, in seconds, at which the segment with its fade-in starts.
+    f32 m_absoluteStartTime = 0.0f;
     String8 m_busName;
     u32 m_absoluteStartBeat = 0;
     f32 m_startBeat = 0.0f;
@@ -195,23 +220,19 @@ u32 MusicTrackManager::prepare(u32 trackId, const MusicTrackData* data, u32 abso
                                f32 fadeDuration, bool fadeNow, const void* userData, const String8& busOverride)
 {
     using namespace MusicTrackManagerImpl;
-    if (trackId >= m_tracks.size())
-        return m_tracks.size() * INSTANCES_PER_TRACK;
+    if (trackId >= m_tracks.size() || (data && !data->checkPlayable()))
+        return INVALID_ID;
     Track& track = *m_tracks[trackId];
     u32 slot = 0;
     while (slot < track.m_instances.size() && track.m_instances[slot])
         ++slot;
+    // Every slot taken: the live segments keep theirs (one of them may be
+    // playing) and the caller gets no instance.
     if (slot == track.m_instances.size())
-    {
-        // Every slot taken: the first one is given to the new segment.
-        slot = 0;
-        track.forgetSlot(0);
-        deleteCategory(track.m_instances[0]);
-        track.m_instances[0] = nullptr;
-    }
+        return INVALID_ID;
     Instance* instance = new (MemoryId::mId_AudioEngine) Instance();
     if (!instance)
-        return m_tracks.size() * INSTANCES_PER_TRACK;
+        return INVALID_ID;
     track.m_instances[slot] = instance;
 
     instance->m_data = data;
@@ -239,6 +260,7 @@ u32 MusicTrackManager::prepare(u32 trackId, const MusicTrackData* data, u32 abso
     {
         instance->m_startsAfter = previous;
         Instance& before = *track.m_instances[previous];
+        instance->m_absoluteStartTime = before.getAbsoluteEndTime() - static_cast<f32>(fade) / static_cast<f32>(MusicTrackStructure::SAMPLES_PER_SECOND);
         const s64 left = static_cast<s64>(before.m_end) - before.m_current;
         before.m_endFade = fadeNow ? static_cast<u32>(left < static_cast<s64>(fade) ? (left > 0 ? left : 0) : fade) : fade;
     }
@@ -340,6 +362,25 @@ const MusicTrackMetronome& MusicTrackManager::getMetronome(u32 trackId) const
     const Track& track = *m_tracks[trackId];
     const Instance* master = track.m_instances[track.m_master];
     return master ? master->m_metronome : Track::s_defaultMetronome;
+}
+
+f32 MusicTrackManager::getCurrentAbsoluteTime(u32 trackId) const
+{
+    if (trackId >= m_tracks.size())
+        return 0.0f;
+    const Track& track = *m_tracks[trackId];
+    const Instance* master = track.m_instances[track.m_master];
+    return master ? master->getCurrentAbsoluteTime() : 0.0f;
+}
+
+f32 MusicTrackManager::convertAboluteBeatToTime(u32 trackId, f32 absoluteBeat) const
+{
+    if (trackId >= m_tracks.size())
+        return -1.0f;
+    for (const Instance* instance : m_tracks[trackId]->m_instances)
+        if (instance && instance->m_state != MusicTrackManagerImpl::State_Idle && instance->isPlayingAt(absoluteBeat))
+            return instance->convertAbsoluteBeatToTime(absoluteBeat);
+    return -1.0f;
 }
 
 } // namespace QAN

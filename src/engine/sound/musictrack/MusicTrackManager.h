@@ -32,6 +32,9 @@ public:
     static constexpr u32 DEFAULT_TRACK_COUNT = 2;
     // The metronome leads the position by 0.1 s of 48 kHz samples.
     static constexpr s32 METRONOME_LEAD_SAMPLES = 4800;
+    // What prepare returns when it makes no instance: an unknown track, data
+    // whose beat map cannot be played, or all of the track's slots in use.
+    static constexpr u32 INVALID_ID = 0xFFFFFFFFu;
 
     explicit MusicTrackManager(u32 trackCount = DEFAULT_TRACK_COUNT);
     virtual ~MusicTrackManager();
@@ -41,7 +44,8 @@ public:
     virtual void update(f32 dt);
 
     // Plays beats [startBeat, endBeat] of the data's track from the score's
-    // absolute beat on; a null data plays on a beat map of 120 beats per minute.
+    // absolute beat on; a null data plays on a beat map of 120 beats per
+    // minute. INVALID_ID when no instance was made.
     virtual u32 prepare(u32 trackId, const MusicTrackData* data, u32 absoluteStartBeat, f32 startBeat, f32 endBeat,
                         f32 fadeDuration, bool fadeNow, const void* userData, const String8& busOverride);
     virtual void seek(u32 id, f32 beat);
@@ -58,6 +62,12 @@ public:
     // The metronome of the track's current instance, or a default one (beat 0,
     // no data, no user data) when there is none.
     virtual const MusicTrackMetronome& getMetronome(u32 trackId) const;
+
+    // Track time of the current instance's position, 0 without one.
+    virtual f32 getCurrentAbsoluteTime(u32 trackId) const;
+    // Track time of a score beat, through the first segment playing at that
+    // beat; -1 when none is.
+    virtual f32 convertAboluteBeatToTime(u32 trackId, f32 absoluteBeat) const;
 
     u32 getTrackCount() const { return m_tracks.size(); }
 

@@ -166,6 +166,18 @@ MusicTrackStructure::Bar MusicTrackStructure::findBarAtBeat(u32 beat) const
     return bar;
 }
 
+const char* MusicTrackStructure::findPlaybackFault() const
+{
+    if (m_markers.size() < MIN_MARKER_COUNT)
+        return "fewer than 5 beat markers";
+    if (m_signatures.empty())
+        return "no time signature";
+    for (u32 i = 0; i < m_signatures.size(); ++i)
+        if (m_signatures[i].m_beats == 0)
+            return "a time signature of 0 beats";
+    return nullptr;
+}
+
 s32 MusicTrackStructure::getDuration() const
 {
     if (m_endBeat != 0)

@@ -72,6 +72,11 @@ struct MusicTrackStructure
     f32 convertBeatToVideoTime(f32 beat) const;
     Bar findBarAtBeat(u32 beat) const;
     s32 getDuration() const;
+    // Whether the map can drive playback: at least five markers (the
+    // extrapolation's spans) and time signatures with at least one beat per
+    // bar. Null when it can, else what is wrong.
+    const char* findPlaybackFault() const;
+    static constexpr u32 MIN_MARKER_COUNT = 5;
 
     vector<u32> m_markers;
     vector<MusicSignature> m_signatures;
