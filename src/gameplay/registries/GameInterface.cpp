@@ -6,6 +6,9 @@
 #include "engine/actors/components/Camera/CameraControllerManager.h"
 #include "engine/actors/components/Camera/CameraEvents.h"
 #include "engine/actors/components/Camera/CameraModifierComponent.h"
+#include "engine/actors/components/Sound/MusicControllerComponent.h"
+#include "engine/actors/components/Sound/MusicTrackComponent.h"
+#include "engine/actors/components/Sound/SoundComponent.h"
 #include "engine/display/Camera.h"
 #include "engine/display/View.h"
 #include "engine/events/EngineEvents.h"
@@ -67,6 +70,12 @@ void GameInterface::fillEventComponents()
     m_componentsFactory.RegisterObject<BaseCameraComponent_Template>();
     m_componentsFactory.RegisterObject<FixedCameraComponent_Template>();
     m_componentsFactory.RegisterObject<Camera3dComponent_Template>();
+    m_ActorComponentsFactory.RegisterObject<SoundComponent>();
+    m_ActorComponentsFactory.RegisterObject<MusicTrackComponent>();
+    m_ActorComponentsFactory.RegisterObject<MusicControllerComponent>();
+    m_componentsFactory.RegisterObject<SoundComponent_Template>();
+    m_componentsFactory.RegisterObject<MusicTrackComponent_Template>();
+    m_componentsFactory.RegisterObject<MusicControllerComponent_Template>();
     m_componentsFactory.RegisterObject<CameraModifierComponent_Template>();
 }
 
