@@ -18,6 +18,7 @@
 #include "engine/tapes/Tape.h"
 #include "engine/tapes/components/MasterTape.h"
 #include "engine/tapes/components/TapeCase_Component.h"
+#include "gameplay/Components/Common/FXControllerComponent.h"
 #include "gameplay/Components/Common/LinkComponent.h"
 #include "gameplay/Components/Common/MoveChildrenComponent.h"
 #include "gameplay/Components/Common/VirtualLinkComponent.h"
@@ -76,6 +77,7 @@ void GameInterface::fillEventComponents()
     m_componentsFactory.RegisterObject<SoundComponent_Template>();
     m_componentsFactory.RegisterObject<MusicTrackComponent_Template>();
     m_componentsFactory.RegisterObject<MusicControllerComponent_Template>();
+    m_componentsFactory.RegisterObject<FXControllerComponent_Template>();
     m_componentsFactory.RegisterObject<CameraModifierComponent_Template>();
 }
 

@@ -26,6 +26,8 @@
 #include "engine/sound/music/MusicDescriptor.h"
 #include "engine/sound/music/MusicManager.h"
 #include "engine/sound/music/MusicPart_Template.h"
+#include "engine/ui/FeedbackFXManager.h"
+#include "gameplay/Components/Common/FXControllerComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +114,17 @@ TEST_F(SoundComponentTemplateTest, OneListPerNameInKeyOrderAndNothingAfterDelete
     music->m_name = StringID("theme");
     source.m_musicList.push_back(music);
 
+    // The actor's effect controller brings the feedback sounds of its tags:
+    // one named like a component descriptor (nothing), one streamed and
+    // prefetched that only the feedback manager has (unprefetched resources).
+    FeedbackFXManager feedback;
+    feedback.addSoundDescriptor(StringID("hit"), descriptor("song", {"snd/other.wav"}));
+    feedback.addSoundDescriptor(StringID("hit"), descriptor("cheer", {"snd/fb.wav"}, true, true));
+    feedback.addSoundDescriptor(StringID("unused"), descriptor("boo", {"snd/boo.wav"}));
+    auto* fx = new (MemoryId::mId_Serialization) FXControllerComponent_Template();
+    fx->m_feedbackTags.push_back(StringID("hit"));
+    m_actorTemplate.m_components.push_back(fx);
+
     // The events come from the published factory.
     ObjectFactory events("SoundComponentEvents");
     events.RegisterObject<EventPlayMusic>();
@@ -127,10 +140,10 @@ TEST_F(SoundComponentTemplateTest, OneListPerNameInKeyOrderAndNothingAfterDelete
     EXPECT_EQ(static_cast<EventPlayMusic*>(loaded.m_musicList[0])->m_name, StringID("theme"));
 
     const auto& keys = loaded.getResources();
-    ASSERT_EQ(keys.size(), 4u);
-    const char* keyOrder[] = {"step", "silence", "song", "wind"};
-    const u32 listSizes[] = {2, 0, 1, 1};
-    for (u32 i = 0; i < 4; ++i)
+    ASSERT_EQ(keys.size(), 5u);
+    const char* keyOrder[] = {"step", "silence", "song", "wind", "cheer"};
+    const u32 listSizes[] = {2, 0, 1, 1, 1};
+    for (u32 i = 0; i < 5; ++i)
     {
         EXPECT_EQ(keys.getKeyAt(i), StringID(keyOrder[i]).getId()) << i;
         EXPECT_EQ(keys.getAt(i).size(), listSizes[i]) << keyOrder[i];
@@ -147,9 +160,10 @@ TEST_F(SoundComponentTemplateTest, OneListPerNameInKeyOrderAndNothingAfterDelete
         {"snd/b.wav", ResourceType_Sound, false},
         {"snd/m.wav", ResourceType_SoundStreamed, true},
         {"snd/w.wav", ResourceType_SoundStreamed, false},
+        {"snd/fb.wav", ResourceType_SoundStreamed, false},
     };
-    ASSERT_EQ(loaded.getResourceCount(), 4u);
-    for (u32 i = 0; i < 4; ++i)
+    ASSERT_EQ(loaded.getResourceCount(), 5u);
+    for (u32 i = 0; i < 5; ++i)
     {
         const ResourceID id = loaded.getResourceIdAt(i);
         ASSERT_TRUE(id.isValid()) << i;
@@ -161,7 +175,7 @@ TEST_F(SoundComponentTemplateTest, OneListPerNameInKeyOrderAndNothingAfterDelete
         }
     }
     EXPECT_FALSE(loaded.getResourceIdAt(loaded.getResourceCount()).isValid());
-    EXPECT_EQ(m_actorTemplate.getResourceContainer()->getResources().size(), 4u);
+    EXPECT_EQ(m_actorTemplate.getResourceContainer()->getResources().size(), 5u);
 
     loaded.onTemplateDelete(0);
     EXPECT_EQ(loaded.getResourceCount(), 0u);

@@ -8,6 +8,8 @@
 #include "engine/events/EventBroadcaster.h"
 #include "engine/resources/ResourceContainer.h"
 #include "engine/sound/StreamedSoundResource.h"
+#include "engine/ui/FeedbackFXManager.h"
+#include "gameplay/Components/Common/FXControllerComponent.h"
 #include "gameplay/AI/Utils/AIUtils.h"
 
 namespace QAN
@@ -131,6 +133,23 @@ bool SoundComponent_Template::onTemplateLoaded(int)
             continue;
         descriptor->onTemplateLoaded();
         addDescriptorResources(*descriptor, true);
+    }
+    // The feedback sounds of the actor's effect controller load with it; the
+    // descriptors themselves stay the feedback manager's, as does the choice
+    // of prefetching.
+    const FeedbackFXManager* feedback = FeedbackFXManager::getptr();
+    if (!feedback || !m_actorTemplate)
+        return true;
+    for (const ActorComponent_Template* component : m_actorTemplate->getComponents())
+    {
+        const auto* fx = DynamicCast<FXControllerComponent_Template>(component);
+        if (!fx)
+            continue;
+        vector<const SoundDescriptor_Template*> extras;
+        feedback->getAdditionnalSoundDescriptors(fx->m_feedbackTags, extras);
+        for (const SoundDescriptor_Template* extra : extras)
+            addDescriptorResources(*extra, false);
+        break;
     }
     return true;
 }
