@@ -9,6 +9,7 @@
 #include "engine/actors/components/Sound/MusicControllerComponent.h"
 #include "engine/actors/components/Sound/MusicTrackComponent.h"
 #include "engine/actors/components/Sound/SoundComponent.h"
+#include "engine/actors/components/texturegraphiccomponent.h"
 #include "engine/display/Camera.h"
 #include "engine/display/View.h"
 #include "engine/events/EngineEvents.h"
@@ -61,6 +62,7 @@ void GameInterface::fillEventComponents()
     m_ActorComponentsFactory.RegisterObject<LinkComponent>();
     m_ActorComponentsFactory.RegisterObject<VirtualLinkComponent>();
     m_ActorComponentsFactory.RegisterObject<MoveChildrenComponent>();
+    m_ActorComponentsFactory.RegisterObject<TextureGraphicComponent>();
     m_componentsFactory.RegisterObject<LinkComponent_Template>();
     m_componentsFactory.RegisterObject<VirtualLinkComponent_Template>();
     m_componentsFactory.RegisterObject<MoveChildrenComponent_Template>();
