@@ -63,7 +63,7 @@ qk_library(qan_engine_tapes
 )
 # The clip players that reach other tapes and other actors' tape cases live
 # with the tape owners: the two libraries need each other.
-target_link_libraries(qan_engine_tapes PUBLIC qan_engine_actors qan_engine_templates qan_engine_tape_owners qan_core)
+target_link_libraries(qan_engine_tapes PUBLIC qan_engine_actors qan_engine_templates qan_engine_tape_owners qan_engine_soundcomponents qan_core)
 
 # How tapes find their actors: from the owner's scene, the camera world, a
 # widget or a page. Apart from the tapes themselves, as it reaches the game

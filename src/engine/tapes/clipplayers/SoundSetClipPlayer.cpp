@@ -4,8 +4,8 @@
 #include "engine/actors/Actor.h"
 #include "engine/scene/WorldLogicLoaderRequest.h"
 #include "engine/scene/WorldManager.h"
-#include "engine/sound/SoundChannel.h"
-#include "engine/sound/SoundComponent.h"
+#include "engine/sound/SoundDictionary.h"
+#include "engine/actors/components/Sound/SoundComponent.h"
 #include "engine/tapes/clips/SoundSetClip.h"
 
 namespace QAN

@@ -6,6 +6,7 @@
 #include "core/container/vector.h"
 #include "core/math/Seeder.h"
 #include "core/math/vec3d.h"
+#include "core/strings/StringID.h"
 #include "engine/actors/ActorComponent.h"
 #include "engine/animation3D/ProceduralInputData.h"
 #include "engine/resources/ResourceID.h"
@@ -59,6 +60,33 @@ public:
     // Every component starts its generator here: the host has no stable
     // object address to seed from, and a fixed seed keeps runs repeatable.
     static constexpr u32 s_randomSeed = 0x5D0C0A11u;
+
+    // What tapes reach for: the names of the component's sounds, playing one
+    // of them on a device, placing and stopping it, and whether something
+    // still plays (the actor is kept for it). Mixing and streaming belong to
+    // the sound manager.
+    struct PlayingSound
+    {
+        SoundHandle m_handle = InvalidSoundHandle;
+        StringID m_name;
+        u32 m_device = 0;
+        Vec3d m_pos = Vec3d(0.0f, 0.0f, 0.0f);
+    };
+
+    // The names the component answers to, in order.
+    void getSoundNames(vector<StringID>& out) const;
+    // InvalidSoundHandle when no sound has that name or no device is given.
+    SoundHandle playSound(const StringID& name, u32 flags, const SoundDescriptor_Template* descriptor,
+                          const StringID& instanceId, int count, u32 device);
+    // The handle becomes invalid.
+    void stopSound(SoundHandle& handle, int immediate);
+    void setSoundPos(SoundHandle handle, const Vec3d& pos);
+    // Null when that handle does not play.
+    const PlayingSound* findPlaying(SoundHandle handle) const;
+    bool keepAlive() const override { return !m_playing.empty(); }
+
+    vector<StringID> m_soundNames;
+    vector<PlayingSound> m_playing;
 };
 
 // The cooked sounds of a kind of actor. Loading it turns every descriptor's
