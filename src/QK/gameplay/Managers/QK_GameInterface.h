@@ -10,8 +10,8 @@ class QK_DLCManager;
 class QK_GameManager;
 
 // The game's registry object: creates the game's managers at init (the
-// conductor, the downloaded-song manager, then the game manager) and destroys
-// them at end.
+// conductor, the timeline manager, the downloaded-song manager, then the game
+// manager) and destroys them at end.
 class QK_GameInterface : public GameInterface
 {
 public:
