@@ -60,7 +60,12 @@ void QK_GameInterface::init()
         m_conductor = new (MemoryId::mId_MusicBand) Conductor();
         digest::addStream("conductor", &QK_GameInterfaceImpl::foldConductorDigest, nullptr);
     }
-    QK_TimelineManager::create();
+    // A second interface leaves the first one's timeline manager alone.
+    if (!QK_TimelineManager::get())
+    {
+        QK_TimelineManager::create();
+        m_timelineManagerCreated = true;
+    }
     if (!m_dlcManager)
         m_dlcManager = new (MemoryId::mId_Gameplay) QK_DLCManager();
     if (!m_gameManager)
@@ -73,7 +78,11 @@ void QK_GameInterface::end()
     m_gameManager = nullptr;
     deleteCategory(m_dlcManager);
     m_dlcManager = nullptr;
-    QK_TimelineManager::destroy();
+    if (m_timelineManagerCreated)
+    {
+        QK_TimelineManager::destroy();
+        m_timelineManagerCreated = false;
+    }
     if (m_conductor)
     {
         // The stream stays in the digest line; its fold now reads no conductor.

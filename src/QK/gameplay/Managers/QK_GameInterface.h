@@ -29,6 +29,7 @@ private:
     Conductor* m_conductor = nullptr;
     QK_DLCManager* m_dlcManager = nullptr;
     QK_GameManager* m_gameManager = nullptr;
+    bool m_timelineManagerCreated = false;
 };
 
 } // namespace QAN
