@@ -30,7 +30,7 @@
 #include "engine/AdaptersInterfaces/VideoFeedAdapter.h"
 #include "engine/animation/AnimManager.h"
 #include "engine/animation3D/Animation3DPlayer.h"
-#include "engine/display/CameraControllerManager.h"
+#include "engine/actors/components/Camera/CameraControllerManager.h"
 #include "engine/AdaptersInterfaces/GFXAdapter.h"
 #include "engine/display/GFX_ZlistManager.h"
 #include "engine/display/UVAtlasManager.h"
@@ -40,6 +40,7 @@
 #include "engine/resources/DlcManager.h"
 #include "engine/resources/InstallManager.h"
 #include "engine/TemplateManager/PrefetchTemplate.h"
+#include "engine/display/Texture.h"
 #include "engine/movegesture/MoveGestureResource.h"
 #include "engine/video/VideoResource.h"
 #include "engine/resources/PrefetchFactory.h"
@@ -56,7 +57,10 @@
 #include "engine/scheduler/Scheduler.h"
 #include "engine/singleton/Singletons.h"
 #include "engine/singleton/XMLConfig.h"
+#include "engine/events/EventBroadcaster.h"
 #include "engine/sound/MetronomeManager.h"
+#include "engine/sound/Sound.h"
+#include "engine/sound/music/MusicPart.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/ui/ContextIconsManager.h"
 #include "engine/ui/FeedbackFXManager.h"
@@ -476,6 +480,10 @@ bool ApplicationFramework::init(const String8& platformName, const String8& comm
         Singletons::setResourceManager(new (MemoryId::mId_Resource) ResourceManager());
     MoveGestureResource::registerResourceClass();
     VideoResource::registerResourceClass();
+    Sound::registerResourceClasses();
+    Sound::setDoFreesounds(c.m_doFreesounds != 0);
+    MusicPart::registerResourceClass();
+    Texture::registerResourceClass();
 
     // No assert manager exists yet to take the mask; the record keeps it.
     if (c.m_lipEnable && s.m_TemplateDatabase)
@@ -483,7 +491,7 @@ bool ApplicationFramework::init(const String8& platformName, const String8& comm
 
     step("MetronomeManager");
     if (!s.m_MetronomeManager)
-        Singletons::setMetronomeManager(new (MemoryId::mId_Singleton) MetronomeManager());
+        Singletons::setMetronomeManager(new (MemoryId::mId_Singleton) MetronomeManager(s.m_EventManager));
 
     step("InstallManager::initialise");
     if (s.m_InstallManager)

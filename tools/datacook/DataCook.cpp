@@ -14,9 +14,13 @@
 #include "engine/factory/EngineBaseObjectFactory.h"
 #include "engine/resources/TemplateDatabase.h"
 #include "engine/scene/AliasManager.h"
+#include "core/serializer/CSerializerObjectBinary.h"
+#include "engine/sound/MetronomeManager.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SubSceneActor.h"
 #include "engine/sound/SoundConfig_Template.h"
+#include "engine/sound/SoundDescriptor.h"
+#include "engine/sound/music/MusicPart_Template.h"
 #include "engine/sound/SoundModifiers.h"
 #include "engine/zinput/ZInputConfig_Template.h"
 #include "engine/zinput/ZInputManager_Template.h"
@@ -369,8 +373,10 @@ bool parseSoundConfig(const std::vector<Statement>& list, QAN::SoundConfig_Templ
             {
                 QAN::LimiterDef def;
                 def.m_name = QAN::StringID(s.words[1].c_str());
-                if (!parseNumber(s.words[2], def.m_maxInstances) || !parseNumber(s.words[3], def.m_mode))
+                u32 mode = 0;
+                if (!parseNumber(s.words[2], def.m_maxInstances) || !parseNumber(s.words[3], mode))
                     return error = at(s, "limiter counts are numbers"), false;
+                def.m_mode = static_cast<QAN::LimiterMode>(mode);
                 t.m_limiterDefs.push_back(def);
             }
             else
@@ -534,6 +540,129 @@ bool parseActor(const std::vector<Statement>& list, QAN::Actor_Template& t, std:
     return true;
 }
 
+bool parseMetronome(const std::vector<Statement>& list, QAN::MetronomeManager_Template& t, std::string& error)
+{
+    for (size_t i = 1; i < list.size(); ++i)
+    {
+        const Statement& s = list[i];
+        if (s.words[0] != "defaultBPM" || s.words.size() != 2 || !parseNumber(s.words[1], t.m_defaultBPM))
+            return error = at(s, "expected 'defaultBPM <n>'"), false;
+    }
+    return true;
+}
+
+bool parseTwoFloats(const Statement& s, f32& a, f32& b)
+{
+    return s.words.size() == 3 && parseFloat(s.words[1], a) && parseFloat(s.words[2], b);
+}
+
+bool parseId(const Statement& s, QAN::StringID& id)
+{
+    if (s.words.size() != 2)
+        return false;
+    id = QAN::StringID(s.words[1].c_str());
+    return true;
+}
+
+bool parseEnum(const Statement& s, u32 limit, u32& value)
+{
+    return s.words.size() == 2 && parseNumber(s.words[1], value) && value < limit;
+}
+
+bool soundDescriptorStatement(const Statement& s, QAN::SoundDescriptor_Template& t, std::string& error)
+{
+    const std::string& key = s.words[0];
+    QAN::SoundParams& p = t.m_params;
+    u32 n = 0;
+    bool ok = false;
+    if (key == "name")
+        ok = parseId(s, t.m_name);
+    else if (key == "volume")
+        ok = s.words.size() == 2 && parseFloat(s.words[1], t.m_volume.m_decibels);
+    else if (key == "category")
+        ok = parseId(s, t.m_category);
+    else if (key == "limit")
+        ok = parseId(s, t.m_limitCategory);
+    else if (key == "limitMode")
+        ok = parseEnum(s, 4, n) && (t.m_limitMode = QAN::LimiterMode(n), true);
+    else if (key == "maxInstances")
+        ok = s.words.size() == 2 && parseNumber(s.words[1], t.m_maxInstances);
+    else if (key == "stream" || key == "prefetch" || key == "loop" || key == "playAfterDestroy")
+        ok = s.words.size() == 2 && parseFlag(s.words[1], key == "stream"     ? t.m_isStream
+                                                          : key == "prefetch" ? t.m_isPrefetched
+                                                          : key == "loop"     ? p.m_loop
+                                                                              : t.m_soundPlayAfterdestroy);
+    else if (key == "file" || key == "intro" || key == "body" || key == "outro")
+    {
+        QAN::vector<QAN::Path>& list = key == "file"    ? t.m_filesOld
+                                       : key == "intro" ? t.m_filesIntro
+                                       : key == "body"  ? t.m_filesBody
+                                                        : t.m_filesOutro;
+        ok = s.words.size() == 2 && s.words[1].size() <= QAN::Path::MaxTextLength;
+        if (ok)
+            list.push_back(QAN::Path(s.words[1].c_str()));
+    }
+    else if (key == "serialPlaying")
+        ok = parseEnum(s, 3, n) && (t.m_serialPlayingMode = QAN::SerialPlayingMode(n), true);
+    else if (key == "serialStopping")
+        ok = parseEnum(s, 2, n) && (t.m_serialStoppingMode = QAN::SerialStoppingMode(n), true);
+    else if (key == "channels")
+        ok = s.words.size() == 2 && parseNumber(s.words[1], p.m_numChannels);
+    else if (key == "mode")
+        ok = parseEnum(s, QAN::PlayMode_Count, n) && (p.m_playMode = QAN::PlayMode(n), true);
+    else if (key == "modeInput")
+        ok = parseId(s, p.m_playModeInput);
+    else if (key == "randomVolume")
+        ok = parseTwoFloats(s, p.m_randomVolMin.m_decibels, p.m_randomVolMax.m_decibels);
+    else if (key == "delay")
+        ok = parseTwoFloats(s, p.m_delay, p.m_randomDelay);
+    else if (key == "pitch")
+        ok = parseTwoFloats(s, p.m_randomPitchMin, p.m_randomPitchMax);
+    else if (key == "fade")
+        ok = parseTwoFloats(s, p.m_fadeInTime, p.m_fadeOutTime);
+    else if (key == "filter")
+        ok = s.words.size() == 3 && parseNumber(s.words[1], n) && n < QAN::FilterType_Count &&
+             parseFloat(s.words[2], p.m_filterFrequency) && (p.m_filterType = QAN::FilterType(n), true);
+    else if (key == "metronome")
+        ok = s.words.size() == 3 && parseNumber(s.words[1], p.m_metronomeType) && parseNumber(s.words[2], p.m_playOnNext);
+    else if (key == "transition")
+        ok = s.words.size() == 3 && parseFlag(s.words[1], p.m_playOnNextTransition) &&
+             parseNumber(s.words[2], p.m_transitionSampleOffset);
+    else if (key == "modifier")
+    {
+        if (s.words.size() < 2)
+            return error = at(s, "expected 'modifier <Kind> [options]'"), false;
+        QAN::SoundModifier* modifier = makeModifier(s, error);
+        if (!modifier)
+            return false;
+        p.m_modifiers.push_back(modifier);
+        return true;
+    }
+    else if (key == "pauseInsensitive")
+        ok = s.words.size() == 2 && parseNumber(s.words[1], t.m_pauseInsensitiveFlags);
+    else if (key == "devices")
+        ok = s.words.size() == 2 && parseNumber(s.words[1], t.m_outDevices);
+    else
+        return error = at(s, "unknown statement '" + key + "'"), false;
+    if (!ok)
+        return error = at(s, "bad '" + key + "' statement"), false;
+    return true;
+}
+
+// One object in the serializer's member-by-member form, after its data version.
+template <typename T>
+bool writeObject(T& object, std::vector<u8>& out, std::string& error)
+{
+    QAN::ArchiveMemory archive(false);
+    QAN::CSerializerObjectBinary writer;
+    writer.Init(&archive, 0);
+    object.Serialize(&writer, 0);
+    if (writer.hasError())
+        return error = "the serializer refused the data", false;
+    out.assign(archive.getData(), archive.getData() + archive.getSize());
+    return true;
+}
+
 bool writeTemplate(QAN::TemplateObj& t, bool loadInPlace, std::vector<u8>& out)
 {
     QAN::vector<u8> bytes;
@@ -555,6 +684,7 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     QAN::ZInputConfig_Template inputConfig;
     QAN::ZInputManager_Template actionMap;
     QAN::SoundConfig_Template soundConfig;
+    QAN::MetronomeManager_Template metronome;
     // The modifier kinds, for the sound configuration's bus definitions.
     QAN::ObjectFactory modifiers("SoundModifier");
     QAN::registerSoundModifiers(modifiers);
@@ -602,6 +732,8 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
         t = &soundConfig, parsed = parseSoundConfig(list, soundConfig, error);
     else if (className == QAN::Actor_Template::GetClassNameStatic())
         t = &actor, parsed = parseActor(list, actor, error);
+    else if (className == QAN::MetronomeManager_Template::GetClassNameStatic())
+        t = &metronome, parsed = parseMetronome(list, metronome, error);
     else
         return error = at(list[0], "unknown template class '" + className + "'"), false;
     if (!parsed)
@@ -610,6 +742,44 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     if (!ok)
         error = "the serializer refused the template";
     return ok;
+}
+
+bool cookSoundDescriptor(const std::string& source, std::vector<u8>& out, std::string& error)
+{
+    // Modifier kinds as the sound manager registers them.
+    QAN::ObjectFactory modifiers("SoundModifier");
+    QAN::registerSoundModifiers(modifiers);
+    QAN::ObjectFactory& previous = QAN::SoundModifier::getFactory();
+    QAN::SoundModifier::setFactory(&modifiers);
+    bool ok = true;
+    {
+        QAN::SoundDescriptor_Template descriptor;
+        for (const Statement& s : statements(source))
+            if (!(ok = soundDescriptorStatement(s, descriptor, error)))
+                break;
+        ok = ok && writeObject(descriptor, out, error);
+    }
+    QAN::SoundModifier::setFactory(&previous == &modifiers ? nullptr : &previous);
+    return ok;
+}
+
+bool cookMusicPartSet(const std::string& source, std::vector<u8>& out, std::string& error)
+{
+    QAN::MusicPartSet_Template set;
+    for (const Statement& s : statements(source))
+    {
+        QAN::MusicPart_Template part;
+        const size_t n = s.words.size();
+        if (s.words[0] != "part" || (n != 5 && n != 6) || s.words[2].size() > QAN::Path::MaxTextLength ||
+            !parseNumber(s.words[3], part.m_nbMeasures) || !parseNumber(s.words[4], part.m_beatsPerBar) ||
+            (n == 6 && s.words[5] != "prefetch"))
+            return error = at(s, "expected 'part <name> <path> <bars> <beatsPerBar> [prefetch]'"), false;
+        part.m_name = QAN::StringID(s.words[1].c_str());
+        part.m_path = QAN::Path(s.words[2].c_str());
+        part.m_prefetch = n == 6;
+        set.m_musicPartList.push_back(part);
+    }
+    return writeObject(set, out, error);
 }
 
 bool cookAliasTable(const std::string& source, std::vector<u8>& out, std::string& error)

@@ -79,6 +79,7 @@ GFXAdapter::~GFXAdapter()
 {
     // Only the base part is left at this point, so this is the base destroy.
     GFXAdapter::destroy();
+    GFXAdapter::destroyResources();
 }
 
 void GFXAdapter::destroy()

@@ -15,6 +15,7 @@
 #include "engine/display/Primitives/GFXPrimitiveParam.h"
 #include "engine/display/RenderPassAlgo.h"
 #include "engine/display/RenderPassContext.h"
+#include "engine/display/TexturePixFormat.h"
 
 namespace QAN
 {
@@ -142,9 +143,8 @@ public:
     virtual void drawQuad2D(f32, f32, f32, f32, f32, f32, const Vec2d&, u32, const Texture*, const Vec2d*, const Vec2d*) {}
     virtual void draw3DQuad(Quad3DPrim*) {}
     virtual int loadTexture(Texture*, const Path&) { return 0; }
-    // Shader and render-target resources come with their managers; nothing
-    // is held here yet.
-    virtual void destroyResources() {}
+    // Deletes the render-target manager with the targets still in it.
+    virtual void destroyResources();
     virtual void init2DRender() {}
     virtual void end2DRender() {}
     virtual void setOrthoView(f32, f32, f32, f32) {}
@@ -172,12 +172,22 @@ public:
     virtual void getViewport(GFX_Viewport&) {}
     virtual int setGfxMaterial(const GFX_MATERIAL&) { return 0; }
     virtual int setGfxMatDefault() { return 0; }
+    // A run-time texture of that size and format (texels written later).
+    virtual void createTexture(Texture*, u32 /*width*/, u32 /*height*/, u32 /*mipLevels*/, TexturePixFormat,
+                               u32 /*usage*/, int /*pool*/)
+    {
+    }
     virtual void cleanupBaseTexture(Texture*) {}
+    virtual void setTextureSize(Texture*, const Size&) {}
+    // Creates the texture with the size and format and fills it from linear
+    // pixels (R, G, B[, A] per pixel).
+    virtual void loadFromMemory(const void* /*pixels*/, const Size&, Texture*, TexturePixFormat, u32, int, u32) {}
     virtual void SetTexture(u32, const Texture*, int) {}
     virtual f32 getPixelOffsetX() { return 0.0f; }
     virtual f32 getPixelOffsetY() { return getPixelOffsetX(); }
     virtual void setSamplerState(u32 /*sampler*/, GFX_SAMPLERSTATETYPE, int /*value*/) {}
     virtual void initialiseRenderTarget(renderTarget*) {}
+    virtual void resizeRenderTarget(renderTarget*, const Size&) {}
     virtual void enableRenderTarget(renderTarget*) {}
     virtual void disableRenderTarget(renderTarget*) {}
     virtual void cleanupRenderTarget(renderTarget*) {}
@@ -267,6 +277,10 @@ public:
     virtual void unlockBufferManager() {}
 
     // ---- platform-independent operations
+    // A new render target, owned by the manager created on first use.
+    renderTarget* getNewRenderTarget();
+    // Destroys the target and frees it; null is ignored.
+    void deleteRenderTarget(renderTarget* target);
     // Stores the requested size (telling the device only when it changed),
     // and makes it the screen and render size.
     void setResolution(u32 width, u32 height);

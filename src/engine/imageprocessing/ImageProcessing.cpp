@@ -79,6 +79,37 @@ u32 quantiseRgb565(const f32* rgb)
 
 } // namespace
 
+bool ImageProcessing::JPEGSize(const void* data, u32 size, u32& width, u32& height)
+{
+    if (!data || size == 0)
+        return false;
+    _jpegdata jpeg;
+    std::memset(&jpeg, 0, sizeof(jpeg));
+    jpeg.input = static_cast<const u8*>(data);
+    jpeg.inputLength = size;
+    JpegInfo(&jpeg);
+    if (jpeg.status != 0 || jpeg.width <= 0 || jpeg.height <= 0)
+        return false;
+    width = u32(jpeg.width);
+    height = u32(jpeg.height);
+    return true;
+}
+
+bool ImageProcessing::PNGSize(const void* data, u32 size, u32& width, u32& height)
+{
+    // Signature, then the IHDR chunk first: length 13, type, width, height.
+    static const u8 signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    const auto* bytes = static_cast<const u8*>(data);
+    if (!bytes || size < 24 || std::memcmp(bytes, signature, 8) != 0 || std::memcmp(bytes + 12, "IHDR", 4) != 0)
+        return false;
+    auto word = [bytes](u32 at) {
+        return u32(bytes[at]) << 24 | u32(bytes[at + 1]) << 16 | u32(bytes[at + 2]) << 8 | u32(bytes[at + 3]);
+    };
+    width = word(16);
+    height = word(20);
+    return width != 0 && height != 0;
+}
+
 ImageProcessing::ImageInfo* ImageProcessing::JPEGtoRGB(const void* data, u32 size)
 {
     if (!data || size == 0)
@@ -88,7 +119,8 @@ ImageProcessing::ImageInfo* ImageProcessing::JPEGtoRGB(const void* data, u32 siz
     jpeg.input = static_cast<const u8*>(data);
     jpeg.inputLength = size;
     JpegInfo(&jpeg);
-    if (jpeg.status != 0 || jpeg.width <= 0 || jpeg.height <= 0)
+    if (jpeg.status != 0 || jpeg.width <= 0 || jpeg.height <= 0 || u32(jpeg.width) > MaxDimension ||
+        u32(jpeg.height) > MaxDimension)
         return nullptr;
     const u64 length = u64(u32(jpeg.width)) * u64(u32(jpeg.height)) * 3u;
     ImageInfo* info = newImageInfo(u32(jpeg.width), u32(jpeg.height), length);

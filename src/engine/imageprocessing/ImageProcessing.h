@@ -26,7 +26,14 @@ public:
     // Largest width or height a decoder accepts.
     static constexpr u32 MaxDimension = 4096;
 
-    // Null when the picture cannot be decoded completely.
+    // Width and height from the picture's header alone, so a caller can
+    // refuse a size before anything of that size is allocated; false when
+    // the header cannot be read.
+    static bool JPEGSize(const void* data, u32 size, u32& width, u32& height);
+    static bool PNGSize(const void* data, u32 size, u32& width, u32& height);
+
+    // Null when the picture cannot be decoded completely, or a side is
+    // larger than MaxDimension.
     static ImageInfo* JPEGtoRGB(const void* data, u32 size);
     // 8- or 16-bit RGB or RGBA only (16 bits scaled to 8, RGB given alpha
     // 255); null for every other PNG or a damaged one.

@@ -6,6 +6,7 @@
 #include "core/system/csAutoLock.h"
 #include "core/system/ThreadSettings.h"
 #include "engine/actors/Actor.h"
+#include "engine/actors/components/Camera/CameraControllerManager.h"
 #include "engine/display/Camera.h"
 #include "engine/display/View.h"
 #include "engine/picking/Pickable.h"
@@ -120,6 +121,7 @@ void WorldManager::update(f32 dt)
         if (world->m_bActive && world->m_bAllowUpdate)
             world->update(dt);
     }
+    CameraControllerManager::onEndUpdateProcess(3, dt);
 }
 
 void WorldManager::draw()

@@ -17,7 +17,7 @@
 #include "engine/AdaptersInterfaces/UserGeneratedContentAdapter.h"
 #include "engine/AdaptersInterfaces/VideoFeedAdapter.h"
 #include "engine/animation/AnimManager.h"
-#include "engine/display/CameraControllerManager.h"
+#include "engine/actors/components/Camera/CameraControllerManager.h"
 #include "engine/AdaptersInterfaces/GFXAdapter.h"
 #include "engine/display/UVAtlasManager.h"
 #include "engine/display/View.h"

@@ -6,6 +6,7 @@
 namespace QAN
 {
 
+class GameManagerConfig_Template;
 class World;
 
 // The generic game manager: players, pause levels and the game's menus. The
@@ -45,6 +46,8 @@ public:
     s32 m_isInPause = 0;
     // The main player's controller, which the statistics are read for.
     u32 m_mainIndexPlayerControllerId = 0;
+    // The game's configuration; null until the game has loaded it.
+    const GameManagerConfig_Template* m_configTemplate = nullptr;
 
     static GameManager* s_instance;
 

@@ -1,13 +1,21 @@
 #include "gameplay/registries/GameInterface.h"
 
 #include "engine/actors/ActorComponent.h"
+#include "engine/actors/components/Camera/BaseCameraComponent.h"
+#include "engine/actors/components/Camera/Camera3dComponent.h"
+#include "engine/actors/components/Camera/CameraControllerManager.h"
+#include "engine/actors/components/Camera/CameraEvents.h"
+#include "engine/actors/components/Camera/CameraModifierComponent.h"
 #include "engine/actors/components/texturegraphiccomponent.h"
 #include "engine/display/Camera.h"
 #include "engine/display/View.h"
 #include "engine/events/EngineEvents.h"
 #include "engine/events/EventBroadcaster.h"
+#include "engine/singleton/Singletons.h"
 #include "engine/tapes/ClipFactory.h"
 #include "engine/tapes/Tape.h"
+#include "engine/tapes/components/MasterTape.h"
+#include "engine/tapes/components/TapeCase_Component.h"
 #include "gameplay/Components/Common/LinkComponent.h"
 #include "gameplay/Components/Common/MoveChildrenComponent.h"
 #include "gameplay/Components/Common/VirtualLinkComponent.h"
@@ -46,6 +54,7 @@ void GameInterface::fillEventComponents()
 {
     registerEngineEvents(m_EventFactory);
     registerTabletEvents(m_EventFactory);
+    registerCameraEvents(m_EventFactory);
     m_ActorComponentsFactory.RegisterObject<LinkComponent>();
     m_ActorComponentsFactory.RegisterObject<VirtualLinkComponent>();
     m_ActorComponentsFactory.RegisterObject<MoveChildrenComponent>();
@@ -53,10 +62,24 @@ void GameInterface::fillEventComponents()
     m_componentsFactory.RegisterObject<LinkComponent_Template>();
     m_componentsFactory.RegisterObject<VirtualLinkComponent_Template>();
     m_componentsFactory.RegisterObject<MoveChildrenComponent_Template>();
+    m_ActorComponentsFactory.RegisterObject<BaseCameraComponent>();
+    m_ActorComponentsFactory.RegisterObject<FixedCameraComponent>();
+    m_ActorComponentsFactory.RegisterObject<Camera3dComponent>();
+    m_ActorComponentsFactory.RegisterObject<CameraModifierComponent>();
+    m_componentsFactory.RegisterObject<BaseCameraComponent_Template>();
+    m_componentsFactory.RegisterObject<FixedCameraComponent_Template>();
+    m_componentsFactory.RegisterObject<Camera3dComponent_Template>();
+    m_componentsFactory.RegisterObject<CameraModifierComponent_Template>();
 }
 
 void GameInterface::init()
 {
+    // The main view's camera manager; the start-up initialises it after.
+    if (!CameraControllerManager::getManagerFromId(1))
+    {
+        CameraControllerManager::setEventManager(Singletons::get()->m_EventManager);
+        CameraControllerManager::create<CameraControllerManager>(1);
+    }
     if (!VirtualLinksManager::getInstance())
     {
         VirtualLinksManager::create();
@@ -101,6 +124,10 @@ void GameInterface::postWorldUpdate(f32 dt)
 void GameInterface::fillSequenceComponents()
 {
     registerTapeClips(m_tapeClipFactory);
+    m_ActorComponentsFactory.RegisterObject<TapeCase_Component>();
+    m_ActorComponentsFactory.RegisterObject<MasterTape>();
+    m_componentsFactory.RegisterObject<TapeCase_Template>();
+    m_componentsFactory.RegisterObject<MasterTape_Template>();
 }
 
 void GameInterface::unloadGameResources()

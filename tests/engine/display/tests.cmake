@@ -11,3 +11,10 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FogManagerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RenderPassTest.cpp
 )
+# Atlases, textures, materials and render targets; atlas fixtures are packed
+# by the atlas tool's library.
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/UVAtlasTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextureTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MaterialTest.cpp
+)

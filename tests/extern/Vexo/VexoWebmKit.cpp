@@ -68,6 +68,14 @@ std::string webmClip(const std::string& name)
         command = "mkvmerge -q -o " + out + " " + webmClip("clip");
     else if (name == "nocues")
         command = "mkvmerge -q --no-cues -o " + out + " " + webmClip("clip");
+    else if (name == "odd")
+        command = "ffmpeg -y -f lavfi -i testsrc=size=170x90:rate=25 " + tone + "48000" + tail + "-g 10 " + out;
+    else if (name == "lastkey")
+        command = "ffmpeg -y " + video + tone + "48000" + tail + "-g 10 -force_key_frames 2.96 " + out;
+    else if (name == "titled")
+        command = "ffmpeg -y " + video + tone + "48000" + tail + "-g 10 -metadata title=Coach " + out;
+    else if (name == "stereo")
+        command = "ffmpeg -y " + video + tone + "44100" + tail + "-g 10 -ac 2 " + out;
     EXPECT_FALSE(command.empty()) << name;
     EXPECT_TRUE(webmRun(command)) << command;
     made[name] = out;

@@ -22,7 +22,8 @@ namespace vexotest
 
 // Path of a clip made on first use: "clip" (VP8 + Vorbis, 3 s, key frame
 // every 10), "noaudio", "mono", "22k", "longgop", "laced" (mkvmerge remux)
-// and "nocues" (mkvmerge --no-cues).
+// "nocues" (mkvmerge --no-cues), "odd" (170x90), "lastkey" (the last
+// frame a key frame too), "titled" (title "Coach") and "stereo" (44.1 kHz).
 std::string webmClip(const std::string& name);
 std::vector<unsigned char> readWholeFile(const std::string& path);
 

@@ -8,4 +8,5 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/VexoWebmKit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VexoWebmParserTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VexoWebmReaderTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VexoWebmDecoderTest.cpp
 )

@@ -1,7 +1,8 @@
 #include "private/Factory.h"
 
+#include "private/decoder/webm/DecoderWebM.h"
+#include "private/decoder/webm/DecoderWebM_Memory.h"
 #include "vexo/Decoder.h"
-
 
 namespace vexo
 {
@@ -22,9 +23,19 @@ void SetDecoderMaker(DecoderMakeFunction make, void* context)
     s_factoryMaker.m_context = context;
 }
 
-// The WebM codecs' one-time set-up and tear-down join here with the decoder.
-Factory::Factory() = default;
-Factory::~Factory() = default;
+// The codecs' process-wide set-up comes after the memory hooks and their
+// release before the hooks go.
+Factory::Factory()
+{
+    DecoderWebM_Memory::InitializeMemoryInterface();
+    Decoder_WebM_Codec_VP8::StaticInit();
+}
+
+Factory::~Factory()
+{
+    Decoder_WebM_Codec_VP8::StaticShutdown();
+    DecoderWebM_Memory::ShutdownMemoryInterface();
+}
 
 Decoder* Factory::CreateDecoder(const ClipOptions& clipOptions, const CodecConfig& codecConfig, Clock* clock,
                                 InStream* inStream) const
@@ -33,7 +44,8 @@ Decoder* Factory::CreateDecoder(const ClipOptions& clipOptions, const CodecConfi
         return nullptr;
     if (s_factoryMaker.m_make)
         return s_factoryMaker.m_make(clipOptions, codecConfig, clock, inStream, s_factoryMaker.m_context);
-    return nullptr;
+    return CreateDecoderObject<DecoderWebM>(clock, inStream, clipOptions.m_clipStart, clipOptions.m_clipDuration,
+                                            &codecConfig);
 }
 
 } // namespace vexo

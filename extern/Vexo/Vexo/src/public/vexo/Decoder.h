@@ -82,6 +82,7 @@ public:
 
 protected:
     void SetState(State state) { m_state.store(state, std::memory_order_release); }
+    void SetError(VideoClipError error) { m_error.store(error, std::memory_order_release); }
     // Decoder thread: stores what the file says and publishes what the
     // client thread reads of it.
     void SetInfos(const Infos& infos);
