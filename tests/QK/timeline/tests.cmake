@@ -4,4 +4,5 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/TimelineTemplateTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TimelineDataTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TimelineClipsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TimelinePlayTest.cpp
 )

@@ -2,6 +2,9 @@
 
 #include "QK/gameplay/Managers/QK_DLCManager.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
+#include "QK/gameplay/Managers/Timeline/QK_TimelineEvents.h"
+#include "QK/gameplay/Managers/Timeline/QK_TimelineManager.h"
+#include "QK/gameplay/Managers/Timeline/QK_Timeline_Component.h"
 #include "QK/gameplay/Managers/Timeline/QK_Timeline_Template.h"
 #include "QK/gameplay/components/UI/QK_PictoComponent.h"
 #include "core/memory/Memory.h"
@@ -37,6 +40,8 @@ void foldConductorDigest(digest::Hasher& out, void*)
 QK_GameInterface::QK_GameInterface()
 {
     m_EventFactory.RegisterObject<PlayerTrackingEvent>();
+    registerTimelineEvents(m_EventFactory);
+    m_ActorComponentsFactory.RegisterObject<QK_Timeline_Component>();
     m_ActorComponentsFactory.RegisterObject<QK_PictoComponent>();
     m_componentsFactory.RegisterObject<QK_PictoComponent_Template>();
     m_componentsFactory.RegisterObject<QK_Timeline_Template>();
@@ -55,6 +60,12 @@ void QK_GameInterface::init()
         m_conductor = new (MemoryId::mId_MusicBand) Conductor();
         digest::addStream("conductor", &QK_GameInterfaceImpl::foldConductorDigest, nullptr);
     }
+    // A second interface leaves the first one's timeline manager alone.
+    if (!QK_TimelineManager::get())
+    {
+        QK_TimelineManager::create();
+        m_timelineManagerCreated = true;
+    }
     if (!m_dlcManager)
         m_dlcManager = new (MemoryId::mId_Gameplay) QK_DLCManager();
     if (!m_gameManager)
@@ -67,6 +78,11 @@ void QK_GameInterface::end()
     m_gameManager = nullptr;
     deleteCategory(m_dlcManager);
     m_dlcManager = nullptr;
+    if (m_timelineManagerCreated)
+    {
+        QK_TimelineManager::destroy();
+        m_timelineManagerCreated = false;
+    }
     if (m_conductor)
     {
         // The stream stays in the digest line; its fold now reads no conductor.

@@ -10,8 +10,8 @@ class QK_DLCManager;
 class QK_GameManager;
 
 // The game's registry object: creates the game's managers at init (the
-// conductor, the downloaded-song manager, then the game manager) and destroys
-// them at end.
+// conductor, the timeline manager, the downloaded-song manager, then the game
+// manager) and destroys them at end.
 class QK_GameInterface : public GameInterface
 {
 public:
@@ -29,6 +29,7 @@ private:
     Conductor* m_conductor = nullptr;
     QK_DLCManager* m_dlcManager = nullptr;
     QK_GameManager* m_gameManager = nullptr;
+    bool m_timelineManagerCreated = false;
 };
 
 } // namespace QAN

@@ -4,6 +4,7 @@
 #include "QK/gameplay/Managers/Timeline/LyricClip.h"
 #include "QK/gameplay/Managers/Timeline/MoveClip.h"
 #include "QK/gameplay/Managers/Timeline/PictoClip.h"
+#include "QK/gameplay/Managers/Timeline/QK_Timeline_Component.h"
 #include "QK/gameplay/Managers/Timeline/TimelineBlock.h"
 #include "QK/gameplay/Managers/Timeline/TimelineModels.h"
 #include "core/memory/Memory.h"
@@ -84,12 +85,12 @@ QK_Timeline_Template::~QK_Timeline_Template()
 
 ActorComponent* QK_Timeline_Template::createComponent() const
 {
-    return nullptr;
+    return new (MemoryId::mId_GameplayTemplate) QK_Timeline_Component();
 }
 
 u32 QK_Timeline_Template::getComponentClassCRC() const
 {
-    return classCRC("QK_Timeline_Component");
+    return QK_Timeline_Component::GetClassCRCStatic();
 }
 
 bool QK_Timeline_Template::onTemplateLoaded(int hotReload)

@@ -40,8 +40,7 @@ public:
 
     void Serialize(CSerializerObject* serializer, u32 flags) override;
     void SerializeImpl(CSerializerObject* serializer, u32 flags) override;
-    // The timeline component comes with the timeline manager; until then
-    // this template makes none (the actor keeps a null entry).
+    // A QK_Timeline_Component.
     ActorComponent* createComponent() const override;
     u32 getComponentClassCRC() const override;
     bool onTemplateLoaded(int hotReload) override;
