@@ -2,15 +2,22 @@
 
 #include "core/archive/ArchiveMemory.h"
 #include "core/file/Path.h"
+#include "core/math/vec3d.h"
+#include "core/memory/Memory.h"
+#include "core/serializer/CSerializerObjectBinary.h"
 #include "core/strings/String8.h"
 #include "engine/TemplateManager/TemplatePickable.h"
+#include "engine/actors/Actor.h"
 #include "engine/actors/Actor_Template.h"
 #include "engine/events/EngineEvents.h"
 #include "engine/events/EventBroadcaster.h"
+#include "engine/factory/EngineBaseObjectFactory.h"
 #include "engine/resources/TemplateDatabase.h"
 #include "engine/scene/AliasManager.h"
 #include "core/serializer/CSerializerObjectBinary.h"
 #include "engine/sound/MetronomeManager.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SubSceneActor.h"
 #include "engine/sound/SoundConfig_Template.h"
 #include "engine/sound/SoundDescriptor.h"
 #include "engine/sound/music/MusicPart_Template.h"
@@ -898,6 +905,110 @@ bool cookAliasTable(const std::string& source, std::vector<u8>& out, std::string
     QAN::ArchiveMemory archive;
     if (!table.serialize(archive, version))
         return error = "the archive refused the table", false;
+    out.assign(archive.getData(), archive.getData() + archive.getSize());
+    return true;
+}
+
+namespace SceneCookImpl
+{
+
+// "pos=x,y,z" (z optional), "scale=x,y", "angle=radians", "flip=0|1".
+bool applyOption(QAN::Actor& actor, const std::string& option, std::string& error)
+{
+    const size_t equal = option.find('=');
+    if (equal == std::string::npos)
+    {
+        error = "option without '=': " + option;
+        return false;
+    }
+    const std::string key = option.substr(0, equal);
+    std::vector<f32> values;
+    std::istringstream parts(option.substr(equal + 1));
+    for (std::string part; std::getline(parts, part, ',');)
+    {
+        f32 v = 0.f;
+        if (!parseFloat(part, v))
+        {
+            error = "not a number in " + option;
+            return false;
+        }
+        values.push_back(v);
+    }
+    if (key == "pos" && (values.size() == 2 || values.size() == 3))
+        actor.setLocalInitialPos(QAN::Vec3d(values[0], values[1], values.size() == 3 ? values[2] : 0.f));
+    else if (key == "scale" && values.size() == 2)
+        actor.setLocalInitialScale(QAN::Vec2d(values[0], values[1]));
+    else if (key == "angle" && values.size() == 1)
+        actor.setLocalInitialRot(values[0]);
+    else if (key == "flip" && values.size() == 1)
+        actor.setLocalInitialFlip(values[0] != 0.f ? 1 : 0);
+    else
+    {
+        error = "unknown option " + option;
+        return false;
+    }
+    return true;
+}
+
+} // namespace SceneCookImpl
+
+bool cookScene(const std::string& source, std::vector<u8>& out, std::string& error)
+{
+    // The actor list is written by class through the engine's base object
+    // factory; made here when the caller runs without one.
+    struct ScopedFactory
+    {
+        QAN::BaseObjectFactory* made = QAN::Scene::getObjectFactory() ? nullptr : QAN::createBaseObjectFactory();
+        ~ScopedFactory() { QAN::destroyBaseObjectFactory(made); }
+    } factory;
+    QAN::Scene scene;
+    for (const Statement& s : statements(source))
+    {
+        const std::vector<std::string>& words = s.words;
+        const std::string where = "line " + std::to_string(s.line) + ": ";
+        size_t first = 0;
+        QAN::Actor* actor = nullptr;
+        if (words[0] == "actor" && words.size() >= 3)
+        {
+            actor = new (QAN::MemoryId::mId_Scene) QAN::Actor();
+            actor->setTemplatePath(QAN::Path(words[2].c_str()));
+            first = 3;
+        }
+        else if (words[0] == "subscene" && words.size() >= 4)
+        {
+            auto* holder = new (QAN::MemoryId::mId_Scene) QAN::SubSceneActor();
+            holder->setScenePath(QAN::Path(words[2].c_str()));
+            holder->setTemplatePath(QAN::Path(words[3].c_str()));
+            actor = holder;
+            first = 4;
+        }
+        else
+        {
+            error = where + "expected 'actor NAME TEMPLATE' or 'subscene NAME SCENE TEMPLATE'";
+            return false;
+        }
+        actor->setUserFriendly(QAN::String8(words[1].c_str()));
+        // Owned by the scene from here, so an error below frees it too.
+        scene.m_ActorsList.push_back(actor);
+        for (size_t i = first; i < words.size(); ++i)
+        {
+            std::string optionError;
+            if (!SceneCookImpl::applyOption(*actor, words[i], optionError))
+            {
+                error = where + optionError;
+                return false;
+            }
+        }
+    }
+    QAN::ArchiveMemory archive;
+    QAN::CSerializerObjectBinary writer;
+    writer.Init(&archive, 0);
+    scene.Serialize(&writer, QAN::CSerializerObject::Flags_ArchiveCopy);
+    if (writer.hasError() || archive.hasError())
+    {
+        error = "the scene could not be written";
+        return false;
+    }
     out.assign(archive.getData(), archive.getData() + archive.getSize());
     return true;
 }

@@ -68,6 +68,11 @@
 //                               all platforms when absent
 // Names are written as given: lookups lower-case the name they are asked for,
 // so a name with capitals is never found.
+//
+// Scene source ("<map>.isc"): one placed actor a line, '#' starts a comment.
+//   actor <name> <template path> [options]
+//   subscene <name> <scene path> <template path> [options]
+// options: pos=<x>,<y>[,<z>]  scale=<x>,<y>  angle=<radians>  flip=<0|1>
 namespace QANTools
 {
 
@@ -85,5 +90,6 @@ bool cookMusicPartSet(const std::string& source, std::vector<u8>& out, std::stri
 // 'signature <beat> <beatsPerBar>', 'section <beat> <type> [comment]',
 // 'startBeat', 'endBeat', 'videoStartTime', 'path', 'volume' (dB).
 bool cookMusicTrackData(const std::string& source, std::vector<u8>& out, std::string& error);
+bool cookScene(const std::string& source, std::vector<u8>& out, std::string& error);
 
 } // namespace QANTools

@@ -4,6 +4,7 @@
 //   datacook descriptor SOURCE OUT         one sound descriptor
 //   datacook musicparts SOURCE OUT         a music part set
 //   datacook musictrack SOURCE OUT         a music track (beat map, file, volume)
+//   datacook scene SOURCE OUT              cooked scene (".isc")
 
 #include "DataCook.h"
 
@@ -21,7 +22,8 @@ namespace
 int usage()
 {
     std::fprintf(stderr, "usage: datacook template [--lip] SOURCE OUT\n       datacook alias SOURCE OUT\n"
-                         "       datacook descriptor SOURCE OUT\n       datacook musicparts SOURCE OUT\n       datacook musictrack SOURCE OUT\n");
+                         "       datacook descriptor SOURCE OUT\n       datacook musicparts SOURCE OUT\n"
+                         "       datacook musictrack SOURCE OUT\n       datacook scene SOURCE OUT\n");
     return 2;
 }
 
@@ -40,7 +42,7 @@ int main(int argc, char** argv)
         ++arg;
     }
     if ((command != "template" && command != "alias" && command != "descriptor" && command != "musicparts" &&
-         command != "musictrack") ||
+         command != "musictrack" && command != "scene") ||
         argc - arg != 2)
         return usage();
     std::string source;
@@ -60,6 +62,8 @@ int main(int argc, char** argv)
         ok = QANTools::cookMusicPartSet(source, bytes, error);
     else if (command == "musictrack")
         ok = QANTools::cookMusicTrackData(source, bytes, error);
+    else if (command == "scene")
+        ok = QANTools::cookScene(source, bytes, error);
     else
         ok = QANTools::cookTemplate(source, lip ? QANTools::TemplateForm::LoadInPlace : QANTools::TemplateForm::Binary,
                                     bytes, error);
