@@ -7,6 +7,30 @@
 namespace QAN
 {
 
+QAN_IMPLEMENT_SERIALIZE(InputDesc)
+
+void InputDesc::SerializeImpl(CSerializerObject* serializer, u32)
+{
+    QAN_SERIALIZE_MEMBER(m_id);
+    u32 type = m_type;
+    QAN_SERIALIZE_MEMBER(type);
+    // Only the two value kinds exist; anything else reads as a float input.
+    m_type = type == InputType_U32 ? InputType_U32 : InputType_F32;
+}
+
+void buildInputList(const vector<InputDesc>& descs, vector<Input>& inputs)
+{
+    inputs.clear();
+    inputs.reserve(descs.size());
+    for (const InputDesc& desc : descs)
+    {
+        Input input;
+        input.m_type = desc.m_type;
+        input.m_id = desc.m_id;
+        inputs.push_back(input);
+    }
+}
+
 QAN_IMPLEMENT_SERIALIZE(ProceduralInputData)
 
 void ProceduralInputData::SerializeImpl(CSerializerObject* serializer, u32)

@@ -28,6 +28,19 @@ struct Input
     f32 getAsFloat() const { return m_type == InputType_U32 ? f32(m_u32) : m_f32; }
 };
 
+// The declaration of one input an owner offers: its name and value type.
+// Owners build their Input list from these, in order, with value 0.
+struct InputDesc
+{
+    QAN_DECLARE_SERIALIZE()
+
+    StringID m_id;
+    InputType m_type = InputType_F32;
+};
+
+// One Input per description, same order, type and name, value 0.
+void buildInputList(const vector<InputDesc>& descs, vector<Input>& inputs);
+
 // Reads one named input of an owner and maps it from an input range to a
 // value range.
 class ProceduralInputData

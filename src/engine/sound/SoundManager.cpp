@@ -357,6 +357,12 @@ MusicDescriptor* SoundManager::getMusicDescriptor(u32 metronomeType) const
     return m_musicManager ? m_musicManager->getMusicDescriptor(metronomeType) : nullptr;
 }
 
+void SoundManager::setMetronomeDecibelVolume(u32 metronomeType, f32 dB)
+{
+    if (m_musicManager)
+        m_musicManager->setDecibelVolume(metronomeType, dB);
+}
+
 BaseInstance* SoundManager::acquireFirstInstance(const SoundDescriptor_Template* tpl)
 {
     return m_limitManager ? m_limitManager->acquireFirstInstance(tpl) : nullptr;

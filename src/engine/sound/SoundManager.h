@@ -98,6 +98,8 @@ public:
     void registerMusicDescriptor(MusicDescriptor* descriptor);
     void unregisterMusicDescriptor(MusicDescriptor* descriptor);
     MusicDescriptor* getMusicDescriptor(u32 metronomeType) const;
+    // The decibel volume of the music that follows that metronome.
+    void setMetronomeDecibelVolume(u32 metronomeType, f32 dB);
     // The first instance of an only-one-playing category that `tpl` names, or
     // the invalid handle.
     BaseInstance* acquireFirstInstance(const SoundDescriptor_Template* tpl);

@@ -6,6 +6,9 @@
 #include "engine/actors/components/Camera/CameraControllerManager.h"
 #include "engine/actors/components/Camera/CameraEvents.h"
 #include "engine/actors/components/Camera/CameraModifierComponent.h"
+#include "engine/actors/components/Sound/MusicControllerComponent.h"
+#include "engine/actors/components/Sound/MusicTrackComponent.h"
+#include "engine/actors/components/Sound/SoundComponent.h"
 #include "engine/actors/components/texturegraphiccomponent.h"
 #include "engine/display/Camera.h"
 #include "engine/display/View.h"
@@ -16,6 +19,7 @@
 #include "engine/tapes/Tape.h"
 #include "engine/tapes/components/MasterTape.h"
 #include "engine/tapes/components/TapeCase_Component.h"
+#include "gameplay/Components/Common/FXControllerComponent.h"
 #include "gameplay/Components/Common/LinkComponent.h"
 #include "gameplay/Components/Common/MoveChildrenComponent.h"
 #include "gameplay/Components/Common/VirtualLinkComponent.h"
@@ -69,6 +73,13 @@ void GameInterface::fillEventComponents()
     m_componentsFactory.RegisterObject<BaseCameraComponent_Template>();
     m_componentsFactory.RegisterObject<FixedCameraComponent_Template>();
     m_componentsFactory.RegisterObject<Camera3dComponent_Template>();
+    m_ActorComponentsFactory.RegisterObject<SoundComponent>();
+    m_ActorComponentsFactory.RegisterObject<MusicTrackComponent>();
+    m_ActorComponentsFactory.RegisterObject<MusicControllerComponent>();
+    m_componentsFactory.RegisterObject<SoundComponent_Template>();
+    m_componentsFactory.RegisterObject<MusicTrackComponent_Template>();
+    m_componentsFactory.RegisterObject<MusicControllerComponent_Template>();
+    m_componentsFactory.RegisterObject<FXControllerComponent_Template>();
     m_componentsFactory.RegisterObject<CameraModifierComponent_Template>();
 }
 

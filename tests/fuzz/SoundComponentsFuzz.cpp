@@ -1,0 +1,123 @@
+// Fuzz entry point of the sound components' cooked data: the sound component
+// template (descriptors, inputs, music and bus-mix events), the sound
+// component's own descriptors, the music-track and music-controller
+// templates and the effect controller's feedback tags. Whatever the bytes,
+// each read stays inside them and ends cleanly or in the serializer's sticky
+// error.
+//
+// The seed corpus is written by the serializer's own write direction: build
+// this file with -DQK_SOUND_COMPONENTS_FUZZ_SEED_WRITER against the sound
+// components library and everything it links (one command, with the build's
+// static libraries)
+//   g++ -std=c++20 -DQK_SOUND_COMPONENTS_FUZZ_SEED_WRITER -I src -I . -I tests
+//       -I extern/Aulo/Source tests/fuzz/SoundComponentsFuzz.cpp
+//       -Wl,--start-group $(find <build> -name 'lib*.a') -Wl,--end-group
+//       -lz -lpng -ljpeg -lSDL2 -lpthread -o seedwriter
+// (with the sanitizer flags of the build when its libraries carry them)
+//   ./seedwriter tests/fuzz/corpus/sound_components
+
+#include "FuzzSerializable.h"
+#include "core/Log.h"
+#include "core/serializer/ObjectFactory.h"
+#include "engine/actors/components/Sound/MusicControllerComponent.h"
+#include "engine/actors/components/Sound/MusicTrackComponent.h"
+#include "engine/actors/components/Sound/SoundComponent.h"
+#include "engine/events/EngineEvents.h"
+#include "engine/events/EventBroadcaster.h"
+#include "gameplay/Components/Common/FXControllerComponent.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace
+{
+
+// The event classes a sound template may list, published as the game
+// interface publishes its own.
+QAN::ObjectFactory& soundFuzzEvents()
+{
+    static QAN::ObjectFactory* factory = [] {
+        auto* f = new QAN::ObjectFactory("SoundFuzzEvents");
+        f->RegisterObject<QAN::EventPlayMusic>();
+        f->RegisterObject<QAN::EventSetFloatInput>();
+        QAN::EventBroadcaster::setEventsFactory(f);
+        return f;
+    }();
+    return *factory;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    QAN::LogSilencer quiet;
+    if (size > QAN::ArchiveMemory::MaxSize)
+        return 0;
+    soundFuzzEvents();
+    const u32 n = static_cast<u32>(size);
+    QANFuzz::readSerializable<QAN::SoundComponent_Template>(data, n);
+    QANFuzz::readSerializable<QAN::SoundComponent>(data, n);
+    QANFuzz::readSerializable<QAN::MusicTrackComponent_Template>(data, n);
+    QANFuzz::readSerializable<QAN::MusicControllerComponent_Template>(data, n);
+    QANFuzz::readSerializable<QAN::FXControllerComponent_Template>(data, n);
+    return 0;
+}
+
+#ifdef QK_SOUND_COMPONENTS_FUZZ_SEED_WRITER
+#include "core/memory/Memory.h"
+
+#include <string>
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return 1;
+    soundFuzzEvents();
+    const std::string dir(argv[1]);
+    const u32 flags = QAN::CSerializerObject::Flags_Template;
+
+    QAN::SoundComponent_Template sounds;
+    for (const char* name : {"step", "song"})
+    {
+        auto* d = new (QAN::MemoryId::mId_Serialization) QAN::SoundDescriptor_Template();
+        d->m_name = QAN::StringID(name);
+        d->m_filesOld.push_back(QAN::Path("snd/a.wav"));
+        sounds.m_soundList.push_back(d);
+    }
+    sounds.m_soundList[1]->m_isStream = 1;
+    sounds.m_soundList[1]->m_isPrefetched = 1;
+    sounds.m_defaultSound = QAN::StringID("step");
+    QAN::InputDesc speed;
+    speed.m_id = QAN::StringID("speed");
+    sounds.m_inputList.push_back(speed);
+    auto* music = new (QAN::MemoryId::mId_Serialization) QAN::EventPlayMusic();
+    music->m_name = QAN::StringID("theme");
+    sounds.m_musicList.push_back(music);
+    sounds.m_busMixList.push_back(new (QAN::MemoryId::mId_Serialization) QAN::EventSetFloatInput());
+
+    QAN::SoundComponent own;
+    auto* extra = new (QAN::MemoryId::mId_Serialization) QAN::SoundDescriptor_Template();
+    extra->m_name = QAN::StringID("extra");
+    own.m_soundListTemplate.push_back(extra);
+
+    QAN::MusicTrackComponent_Template track;
+    track.m_trackData.m_path = QAN::Path("songs/tune.ogg");
+    track.m_trackData.m_structure.m_markers.push_back(0);
+    track.m_trackData.m_structure.m_markers.push_back(24000);
+
+    QAN::MusicControllerComponent_Template controller;
+    controller.m_metronomeType = 1;
+    controller.m_musicVolume.m_input = QAN::StringID("crowd");
+    controller.m_inputList.push_back(speed);
+
+    QAN::FXControllerComponent_Template fx;
+    fx.m_feedbackTags.push_back(QAN::StringID("hit"));
+
+    const bool written = QANFuzz::writeSerializableSeed(dir + "/sound_template", sounds, flags) &&
+                         QANFuzz::writeSerializableSeed(dir + "/sound_component", own, flags) &&
+                         QANFuzz::writeSerializableSeed(dir + "/music_track_template", track, flags) &&
+                         QANFuzz::writeSerializableSeed(dir + "/music_controller_template", controller, flags) &&
+                         QANFuzz::writeSerializableSeed(dir + "/fx_controller_template", fx, flags);
+    return written ? 0 : 1;
+}
+#endif
