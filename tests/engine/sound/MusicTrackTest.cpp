@@ -404,7 +404,9 @@ TEST_F(MusicTrackSync, AFullPlayerRefusesAndLeavesTheVoiceUnmarked)
 }
 
 // The audio callback writes positions while the main thread reads them: a
-// read is always one whole value, and never older than one read before.
+// read is always one whole value that was written. A writer lapping the ring
+// while a read is under way can hand that read a value newer than the one
+// published, so a later read may step back, but by less than one ring.
 TEST(CircularStateList, ReaderAlwaysSeesAWholeRecentValue)
 {
     struct Sync
@@ -428,9 +430,11 @@ TEST(CircularStateList, ReaderAlwaysSeesAWholeRecentValue)
     while (previous < LAST)
     {
         const Sync seen = list.read();
-        if (static_cast<f32>(seen.m_samplePosition) != seen.m_measurementTime || seen.m_samplePosition < previous)
+        if (static_cast<f32>(seen.m_samplePosition) != seen.m_measurementTime || seen.m_samplePosition < 5 ||
+            seen.m_samplePosition <= previous - static_cast<s32>(list.getArraySize()))
             ++faults;
-        previous = seen.m_samplePosition;
+        if (seen.m_samplePosition > previous)
+            previous = seen.m_samplePosition;
     }
     writer.join();
     EXPECT_EQ(faults, 0u);

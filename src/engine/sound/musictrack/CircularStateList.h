@@ -4,8 +4,11 @@
 // writer stores each new value in the next slot of a small ring and then
 // publishes that slot as the one to read, so the reader always gets the most
 // recent complete value without a lock. Elements are small plain values held
-// in lock-free atomics, so a reader that races a writer lapping the ring gets
-// an older value, never a torn one. Nothing is allocated after construction.
+// in lock-free atomics, so a read is never torn; a reader that races a writer
+// lapping the whole ring may get a value up to one lap newer than the one
+// published (the callback writes every few milliseconds and the main thread
+// reads once a frame, so in use it never laps). Nothing is allocated after
+// construction.
 
 #include "core/Types.h"
 
