@@ -10,43 +10,101 @@ namespace QAN
 {
 
 class InstanceLimiter;
+class SoundConfig_Template;
 
-// What every playing sound or music instance answers to the sound manager's
-// pause fan-out.
+enum InstanceState : u32
+{
+    InstanceState_Unused = 0,
+    InstanceState_Initialized = 1,
+    InstanceState_Delay = 2,
+    InstanceState_Playing = 3,
+    InstanceState_Stopping = 4,
+    InstanceState_Stopped = 5,
+    InstanceState_Discarding = 6,
+};
+
+// What every playing sound or music instance shares: the fade-in/out, the
+// pause fades, the start delay and the limiter bookkeeping. Levels are kept
+// on the perceptual 0..1 scale and turned into decibels at the end, so a fade
+// sounds even to the ear rather than even in decibels.
 class BaseInstance
 {
 public:
+    BaseInstance() = default;
     virtual ~BaseInstance() = default;
 
-    // Categories in `mask` are now paused; a fade of 0 acts at once.
-    virtual void pause(u32 mask, f32 fade)
-    {
-        m_pausedMask |= mask;
-        m_lastPauseFade = fade;
-    }
-    virtual void resume(u32 mask, f32 fade)
-    {
-        m_pausedMask &= ~mask;
-        m_lastPauseFade = fade;
-    }
-    bool isPaused() const { return m_pausedMask != 0; }
-    u32 getPausedMask() const { return m_pausedMask; }
+    // Back to the idle values; without keepHandle the handle and state go too.
+    void initValues(bool keepHandle);
+
+    // Pause reasons are bits; only those in the sensitivity mask are obeyed.
+    // A fade of 0 acts at once.
+    virtual void pause(u32 mask, f32 fade);
+    virtual void resume(u32 mask, f32 fade);
+    bool isPaused() const { return m_currentPauseFlags != 0; }
+    u32 getPausedMask() const { return m_currentPauseFlags; }
+    // The fade the last pause or resume was asked with (the caller's choice).
     f32 getLastPauseFade() const { return m_lastPauseFade; }
 
-    // Fades out over `fade` seconds; an instance without a voice has nothing
-    // to stop.
-    virtual void stop(f32 /*fade*/) {}
+    // Fades out over `fade` seconds (negative: the instance's own fade-out).
+    virtual void stop(f32 fade);
+    // Fade, pause and delay clocks; the subclasses add their voice on top.
+    virtual void update(f32 dt);
+    // Between acquisition and the end of its stop the instance counts as playing.
+    virtual bool isPlaying() const;
+    // Ends the sound now; subclasses also stop their voice.
+    virtual void stopVoice();
+
+    void fadeIn();
+    void fadeOut(f32 duration);
+    // Decibels of the fade factor times the pause factor.
+    f32 getFadeVolume() const;
     // The level, in decibels, a limiter compares to choose the quietest
-    // instance: the current fade level included.
-    virtual f32 getLimiterVolume() const { return 0.0f; }
+    // instance: the fade counts only while the instance plays.
+    virtual f32 getLimiterVolume() const;
+    // The level given to the voice: base, modifiers and fades, within -100..0 dB.
+    f32 computeVolumeDb() const;
+    // Draws the start delay around `delay`; a non-zero one holds the start.
+    void setDelay(f32 delay, f32 randomDelay);
     // Leaves the category and per-owner limiters that hold it.
     void unregisterFromLimiters();
+    virtual void clear();
 
+    // The configuration gives the pause fade lengths; none leaves pauses unfaded.
+    void setPauseFadeConfig(const SoundConfig_Template* config) { m_pauseFadeConfig = config; }
+
+    f32 m_baseVolumeDb = 0.0f;
+    f32 m_modifierVolumeDb = 0.0f;
+    f32 m_currentVolumeDb = -100.0f;
+    SoundHandle m_handle = InvalidSoundHandle;
+    InstanceState m_state = InstanceState_Unused;
+    bool m_paused = false;
+    u32 m_currentPauseFlags = 0;
+    f32 m_pauseFadeTimeRemain = 0.0f;
+    u32 m_pauseSensitivityMask = 0xFFFFFFFFu;
+    f32 m_fadeTimeRemain = 0.0f;
+    f32 m_fadeInDuration = 0.0f;
+    f32 m_fadeOutDuration = 0.0f;
+    f32 m_fadeOutVolumeBeforeChange = 0.0f;
     InstanceLimiter* m_categoryLimiter = nullptr;
     InstanceLimiter* m_limiter = nullptr;
+    f32 m_delay = 0.0f;
+
+protected:
+    // Whether a voice exists to pause; the base has none.
+    virtual bool hasVoice() const { return false; }
+    virtual void internalPause() {}
+    virtual void internalResume() {}
+    virtual void onPaused() {}
+    virtual void onResumed() {}
 
 private:
-    u32 m_pausedMask = 0;
+    // The fade factor alone, on the perceptual scale.
+    f32 getFadeFactor() const;
+    f32 getPauseFactor() const;
+    f32 pauseFadeIn() const;
+    f32 pauseFadeOut() const;
+
+    const SoundConfig_Template* m_pauseFadeConfig = nullptr;
     f32 m_lastPauseFade = 0.0f;
 };
 

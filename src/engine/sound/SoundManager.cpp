@@ -427,8 +427,11 @@ SoundInstance* SoundManager::getInstance(SoundHandle handle) const
 
 void SoundManager::registerInstance(BaseInstance* instance)
 {
-    if (instance)
-        m_activeInstances.push_back(instance);
+    if (!instance)
+        return;
+    // Pause fades are measured against the configured lengths.
+    instance->setPauseFadeConfig(m_config);
+    m_activeInstances.push_back(instance);
 }
 
 void SoundManager::unregisterInstance(BaseInstance* instance)
