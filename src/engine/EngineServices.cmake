@@ -12,9 +12,6 @@ qk_library(qan_engine_services
   localisation/SafeFormat.cpp
   localisation/SmartLocId.cpp
   particles/QAN_ParticleGenerator.cpp
-  resources/DlcManager.cpp
-  resources/PreloadManager.cpp
-  resources/ServiceThread.cpp
   scene/AliasManager.cpp
   scene/BootLoader.cpp
   sound/AuloAllocator.cpp

@@ -43,3 +43,4 @@ qk_fuzz_target(webm_decoder ${CMAKE_CURRENT_LIST_DIR}/WebmDecoderFuzz.cpp vexopl
 target_include_directories(fuzz_webm_decoder PRIVATE ${PROJECT_SOURCE_DIR}/extern/Vexo/Vexo/src)
 qk_fuzz_target(atlas_container ${CMAKE_CURRENT_LIST_DIR}/AtlasContainerFuzz.cpp qan_engine_display qan_core)
 qk_fuzz_target(timeline_reader ${CMAKE_CURRENT_LIST_DIR}/TimelineReaderFuzz.cpp timelinecook_tool qk_gameplay_timeline)
+qk_fuzz_target(preload_list ${CMAKE_CURRENT_LIST_DIR}/PreloadListFuzz.cpp qan_engine_preload qan_core)
