@@ -1,5 +1,6 @@
 #include "initfactory/InitFactory.h"
 
+#include "adapters/Adapter_Gesture_Kinetra/GestureAdapter_Kinetra.h"
 #include "adapters/Adapter_Kinect_fake/KinectAdapter_fake.h"
 #include "adapters/Adapter_Online/TrackingAdapter_Wii.h"
 #include "adapters/Adapter_Online/UnlockAdapter_Wii.h"
@@ -80,7 +81,8 @@ const Creator s_creators[] = {
     {"TRCManagerAdapter_WII", &unavailable<7>},
     {"VideoFeedAdapter_fake",
      [] { createInto<VideoFeedAdapter_fake>(Singletons::get()->m_VideoFeedAdapter, "VideoFeedAdapter_fake"); }},
-    {"GestureAdapter_Kinetra", &unavailable<9>},
+    {"GestureAdapter_Kinetra",
+     [] { createInto<GestureAdapter_Kinetra>(Singletons::get()->m_GestureAdapter, "GestureAdapter_Kinetra"); }},
     {"UserGeneratedContent_fake",
      [] { createInto<UserGeneratedContent_fake>(Singletons::get()->m_UserGeneratedContentAdapter, "UserGeneratedContent_fake"); }},
     {"KinectAdapter_fake",

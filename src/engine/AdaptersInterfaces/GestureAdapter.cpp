@@ -10,4 +10,6 @@ bool GestureAdapter::registerGestureResource(MoveGestureResource&)
 
 void GestureAdapter::unregisterGestureResource(MoveGestureResource&) {}
 
+void GestureAdapter::startGestureCapture(u64, const MoveGestureResource&) {}
+
 } // namespace QAN
