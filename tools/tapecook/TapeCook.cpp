@@ -1,4 +1,5 @@
 #include "TapeCook.h"
+#include "tools/common/ToolNumbers.h"
 
 #include "core/Blob.h"
 #include "core/archive/ArchiveMemory.h"
@@ -68,18 +69,6 @@ std::vector<Line> lines(const std::string& source)
         result.push_back(l);
     }
     return result;
-}
-
-bool toS64(const std::string& text, s64 lo, s64 hi, s64& value)
-{
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    const long long v = std::strtoll(text.c_str(), &end, 0);
-    if (*end != 0 || v < lo || v > hi)
-        return false;
-    value = v;
-    return true;
 }
 
 bool toU32(const std::string& text, u32& value)

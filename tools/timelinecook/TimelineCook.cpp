@@ -1,4 +1,5 @@
 #include "TimelineCook.h"
+#include "tools/common/ToolNumbers.h"
 
 #include "QK/gameplay/Managers/Timeline/BlockParameter.h"
 #include "QK/gameplay/Managers/Timeline/LyricClip.h"
@@ -79,18 +80,6 @@ bool splitWords(const std::string& text, std::vector<std::string>& words)
         }
         words.push_back(word);
     }
-    return true;
-}
-
-bool toS64(const std::string& text, s64 lo, s64 hi, s64& value)
-{
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    const long long v = std::strtoll(text.c_str(), &end, 0);
-    if (*end != 0 || v < lo || v > hi)
-        return false;
-    value = v;
     return true;
 }
 

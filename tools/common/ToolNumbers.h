@@ -1,0 +1,27 @@
+#pragma once
+
+// Whole-word number parsing for the command-line cookers' text sources.
+
+#include "core/Types.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace QANTools
+{
+
+// The whole word as an integer in [lo, hi] (decimal, 0x hex or 0 octal);
+// false for an empty word, trailing characters or a value out of range.
+inline bool toS64(const std::string& text, s64 lo, s64 hi, s64& value)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    const long long v = std::strtoll(text.c_str(), &end, 0);
+    if (*end != 0 || v < lo || v > hi)
+        return false;
+    value = v;
+    return true;
+}
+
+} // namespace QANTools
