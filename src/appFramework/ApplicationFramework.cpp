@@ -50,11 +50,17 @@
 #include "engine/resources/unCompressManager.h"
 #include "engine/scene/AliasManager.h"
 #include "engine/scene/BootLoader.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/World.h"
+#include "engine/scene/WorldLogicLoaderRequest.h"
 #include "engine/scene/WorldManager.h"
 #include "engine/scheduler/Scheduler.h"
 #include "engine/singleton/Singletons.h"
 #include "engine/singleton/XMLConfig.h"
+#include "engine/events/EventBroadcaster.h"
 #include "engine/sound/MetronomeManager.h"
+#include "engine/sound/Sound.h"
+#include "engine/sound/music/MusicPart.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/ui/ContextIconsManager.h"
 #include "engine/ui/FeedbackFXManager.h"
@@ -474,6 +480,9 @@ bool ApplicationFramework::init(const String8& platformName, const String8& comm
         Singletons::setResourceManager(new (MemoryId::mId_Resource) ResourceManager());
     MoveGestureResource::registerResourceClass();
     VideoResource::registerResourceClass();
+    Sound::registerResourceClasses();
+    Sound::setDoFreesounds(c.m_doFreesounds != 0);
+    MusicPart::registerResourceClass();
     Texture::registerResourceClass();
 
     // No assert manager exists yet to take the mask; the record keeps it.
@@ -482,7 +491,7 @@ bool ApplicationFramework::init(const String8& platformName, const String8& comm
 
     step("MetronomeManager");
     if (!s.m_MetronomeManager)
-        Singletons::setMetronomeManager(new (MemoryId::mId_Singleton) MetronomeManager());
+        Singletons::setMetronomeManager(new (MemoryId::mId_Singleton) MetronomeManager(s.m_EventManager));
 
     step("InstallManager::initialise");
     if (s.m_InstallManager)
@@ -510,7 +519,11 @@ bool ApplicationFramework::init(const String8& platformName, const String8& comm
             exists = s.m_FileManager->fileExists(cooked);
         }
         if (!exists)
+        {
+            QAN_LOG_ERROR("Start map '%s': no cooked file for it on the data root; starting without a map",
+                          c.m_mapName.cStr());
             c.m_mapName = String8();
+        }
         if (!c.m_mapName.isEmpty())
             c.m_loadGame = 0;
     }
@@ -588,7 +601,10 @@ bool ApplicationFramework::init(const String8& platformName, const String8& comm
 
     step("WorldManager::init");
     if (s.m_WorldManager)
+    {
         s.m_WorldManager->init();
+        loadStartMap();
+    }
     QAN_ParticleGenerator::initPool();
     step("SoundManager::init");
     if (s.m_SoundManager)
@@ -838,6 +854,45 @@ bool ApplicationFramework::runPass()
     return true;
 }
 
+void ApplicationFramework::loadStartMap()
+{
+    Singletons& s = S();
+    XMLConfig& c = *s.m_Config;
+    if (c.m_mapName.isEmpty() || !s.m_WorldManager)
+        return;
+    LoadWorldInfo info;
+    info.m_mapPath = s.m_FileServer ? s.m_FileServer->pathFromPlatformString8(c.m_mapName) : Path(c.m_mapName.cStr());
+    World* world = s.m_WorldManager->createAndLoadWorld(info);
+    m_startWorld = world ? world->getRef().getValue() : 0;
+    QAN_LOG_INFO("Start map '%s': loading", info.m_mapPath.toString8().cStr());
+}
+
+void ApplicationFramework::activateStartMap()
+{
+    if (!m_startWorld)
+        return;
+    WorldManager* worlds = S().m_WorldManager;
+    BaseObject* object = ObjectRef(m_startWorld).getObject();
+    if (!object || !object->IsClassCRC(World::GetClassCRCStatic()))
+    {
+        m_startWorld = 0;
+        return;
+    }
+    World* world = static_cast<World*>(object);
+    if (!worlds->isWorldListed(world))
+        return;
+    m_startWorld = 0;
+    world->setActive(1);
+    u32 objects = 0;
+    for (u32 i = 0; i < world->getSceneCount(); ++i)
+        objects += world->getSceneAt(i)->m_PickableList.size();
+    if (world->m_loadFailed)
+        QAN_LOG_ERROR("Start map '%s': could not be read; its world is empty", world->getPath().toString8().cStr());
+    else
+        QAN_LOG_INFO("Start map '%s': loaded, %u scenes, %u objects", world->getPath().toString8().cStr(),
+                     world->getSceneCount(), objects);
+}
+
 void ApplicationFramework::update_startFrame()
 {
     Singletons& s = S();
@@ -871,7 +926,10 @@ void ApplicationFramework::update_gameUpdate(f32 dt, f32)
         s.m_GameInterface->preWorldUpdate(dt);
     step("WorldManager::update");
     if (s.m_WorldManager)
+    {
         s.m_WorldManager->update(dt);
+        activateStartMap();
+    }
     step("GameInterface::postWorldUpdate");
     if (s.m_GameInterface)
     {

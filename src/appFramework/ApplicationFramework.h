@@ -124,6 +124,10 @@ private:
     void update_network();
     void update_gameUpdate(f32 dt, f32 realDt);
     void update_Metronome(f32 dt);
+    // The map named at start-up: its load is queued once the world manager
+    // runs, and its world made active once it is listed.
+    void loadStartMap();
+    void activateStartMap();
     void settleWorkers(const char* point);
     void endFrameDigest();
 
@@ -139,6 +143,9 @@ private:
     void* m_passHookContext = nullptr;
     u32 m_frameBudget = 0;
     int m_budgetPressed = 0;
+    // The start map's world until it is made active (its handle: the game
+    // may delete it first).
+    u32 m_startWorld = 0;
 };
 
 } // namespace QAN

@@ -41,7 +41,7 @@ const OptionHelp s_engineOptions[] = {
     {"--nosound", "run the sound manager without the audio engine"},
     {"--no_soundfree=N", "keep sound data after use when N is not 0"},
     {"--root=DIR", "data root on the disc"},
-    {"--map=PATH or PATH", "start map (dropped when its cooked file does not exist)"},
+    {"--map PATH, --map=PATH or PATH", "start map, loaded and made active (dropped, with an error, when its cooked file does not exist)"},
     {"--language=N", "language 0..16"},
     {"--fps=F", "loop rate (default: the display's refresh rate)"},
     {"--fastexit=0|1", "force the fast or the orderly teardown"},
@@ -212,6 +212,17 @@ HostOptions HostOptions::parse(int argc, const char* const* argv)
                 options.audioOutput = value;
             if (options.error.empty() && value != "null" && value != "host")
                 options.error = "--audio needs null or host, not '" + value + "'";
+        }
+        else if (matches(arg, "--map"))
+        {
+            // Also "--map PATH": the generic form would keep only "map=1".
+            if (takeValue(argc, argv, i, "--map", value, options.error))
+            {
+                if (value.empty() || value.find(';') != std::string::npos)
+                    options.error = "--map needs a path without ';'";
+                else
+                    appendPiece(options.optionText, "map=" + value);
+            }
         }
         else if (std::strcmp(arg, "--fixed-step") == 0)
             options.fixedStep = true;

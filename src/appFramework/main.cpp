@@ -353,10 +353,11 @@ int main(int argc, char** argv)
             }
             // The sound plays through the engine's voices into the mix (and
             // the digest) until the loop ends.
-            Sound hostSound;
+            const Path hostSoundPath(host.playSound.c_str());
+            Sound hostSound(hostSoundPath);
             MemorySoundPlayer hostSoundPlayer;
             if (!host.playSound.empty() &&
-                (!hostSound.tryLoadFile(Path(host.playSound.c_str())) ||
+                (!hostSound.loadFile(hostSoundPath) ||
                  !hostSoundPlayer.play(hostSound, true, aulo::SoundBase::ms_allOutDevices)))
                 std::fprintf(stderr, "qk: --play-sound %s: the sound cannot play\n", host.playSound.c_str());
             framework.update();

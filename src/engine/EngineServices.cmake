@@ -12,9 +12,6 @@ qk_library(qan_engine_services
   localisation/SafeFormat.cpp
   localisation/SmartLocId.cpp
   particles/QAN_ParticleGenerator.cpp
-  resources/DlcManager.cpp
-  resources/PreloadManager.cpp
-  resources/ServiceThread.cpp
   scene/AliasManager.cpp
   scene/BootLoader.cpp
   sound/AuloAllocator.cpp
@@ -44,3 +41,4 @@ qk_library(qan_engine_services
   zinput/wii/ZWiimote_wii.cpp
 )
 target_link_libraries(qan_engine_services PUBLIC aulo qan_engine_sounddata qan_engine_events qk_platform_ax qk_platform_sysconf qan_engine_display qan_engine_templates qan_engine_movegesture qan_engine_resources qan_engine_vexo qan_engine_file qan_engine_adaptersinterfaces qk_platform_digest qan_core)
+include(${CMAKE_CURRENT_LIST_DIR}/sound/SoundLayer.cmake)

@@ -3,6 +3,9 @@
 qk_library(qan_engine_world
   picking/Pickable.cpp
   scene/WorldManager.cpp
+  scene/WorldLogicLoaderRequest.cpp
+  scene/WorldLogicLoaderInterface.cpp
+  scene/WorldLogicLoaderThread.cpp
   scene/N3dTree.cpp
   scene/WorldUpdate.cpp
 )

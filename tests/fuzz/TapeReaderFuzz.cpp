@@ -1,13 +1,15 @@
 // Fuzz entry point of the tape readers: the input is read as a cooked tape
-// without size words, as a cooked tape in load-in-place form, and as a tape
-// blob. Whatever the bytes, the readers stay inside them and either give a
-// tape whose lists are no longer than the bytes could hold, or nothing.
+// without size words, as a cooked tape in load-in-place form, as a tape
+// blob, and as the cooked rack of a tape case. Whatever the bytes, the
+// readers stay inside them and either give a tape (or rack) whose lists are
+// no longer than the bytes could hold, or nothing.
 //
 // Seeds in corpus/tape_reader are written by the tape cooker from
 // tools/tapecook/samples/allclips.tape.txt:
 //   tapecook cook allclips.tape.txt allclips.bin
 //   tapecook cook --lip allclips.tape.txt allclips.lip
 //   tapecook cook --blob allclips.tape.txt allclips.blob
+//   tapecook rack menu.rack.txt menu.rack
 
 #include "core/Blob.h"
 #include "core/serializer/ObjectFactory.h"
@@ -15,6 +17,9 @@
 #include "engine/tapes/ClipFactory.h"
 #include "engine/tapes/ClipWithActor.h"
 #include "engine/tapes/Tape.h"
+#include "engine/tapes/components/TapeCase_Component.h"
+
+#include "FuzzSerializable.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -64,5 +69,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         checkBounded(tape, size);
     else if (tape.getClipCount() != 0 || !tape.m_tracks.empty())
         abort(); // a failed read leaves nothing behind
+
+    QAN::TapeCase_Template rack;
+    QANFuzz::readSerializableInto(rack, data, uint32_t(size));
+    QAN::vector<const QAN::TapeEntry*> entries;
+    rack.getTapeEntries(entries);
+    // Groups and entries may be framed in no bytes at all: the serializer
+    // holds their counts to the bytes left plus its budget of such elements.
+    const uint64_t most = size + QAN::CSerializerObject::UnbackedElementBudget;
+    if (rack.m_tapeRack.size() > most || entries.size() > most)
+        abort();
+    for (const QAN::TapeEntry* entry : entries)
+        if (entry->m_group >= rack.m_tapeRack.size())
+            abort();
     return 0;
 }

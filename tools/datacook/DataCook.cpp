@@ -2,14 +2,25 @@
 
 #include "core/archive/ArchiveMemory.h"
 #include "core/file/Path.h"
+#include "core/math/vec3d.h"
+#include "core/memory/Memory.h"
+#include "core/serializer/CSerializerObjectBinary.h"
 #include "core/strings/String8.h"
 #include "engine/TemplateManager/TemplatePickable.h"
+#include "engine/actors/Actor.h"
 #include "engine/actors/Actor_Template.h"
 #include "engine/events/EngineEvents.h"
 #include "engine/events/EventBroadcaster.h"
+#include "engine/factory/EngineBaseObjectFactory.h"
 #include "engine/resources/TemplateDatabase.h"
 #include "engine/scene/AliasManager.h"
+#include "core/serializer/CSerializerObjectBinary.h"
+#include "engine/sound/MetronomeManager.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SubSceneActor.h"
 #include "engine/sound/SoundConfig_Template.h"
+#include "engine/sound/SoundDescriptor.h"
+#include "engine/sound/music/MusicPart_Template.h"
 #include "engine/sound/SoundModifiers.h"
 #include "engine/zinput/ZInputConfig_Template.h"
 #include "engine/zinput/ZInputManager_Template.h"
@@ -362,8 +373,10 @@ bool parseSoundConfig(const std::vector<Statement>& list, QAN::SoundConfig_Templ
             {
                 QAN::LimiterDef def;
                 def.m_name = QAN::StringID(s.words[1].c_str());
-                if (!parseNumber(s.words[2], def.m_maxInstances) || !parseNumber(s.words[3], def.m_mode))
+                u32 mode = 0;
+                if (!parseNumber(s.words[2], def.m_maxInstances) || !parseNumber(s.words[3], mode))
                     return error = at(s, "limiter counts are numbers"), false;
+                def.m_mode = static_cast<QAN::LimiterMode>(mode);
                 t.m_limiterDefs.push_back(def);
             }
             else
@@ -527,6 +540,129 @@ bool parseActor(const std::vector<Statement>& list, QAN::Actor_Template& t, std:
     return true;
 }
 
+bool parseMetronome(const std::vector<Statement>& list, QAN::MetronomeManager_Template& t, std::string& error)
+{
+    for (size_t i = 1; i < list.size(); ++i)
+    {
+        const Statement& s = list[i];
+        if (s.words[0] != "defaultBPM" || s.words.size() != 2 || !parseNumber(s.words[1], t.m_defaultBPM))
+            return error = at(s, "expected 'defaultBPM <n>'"), false;
+    }
+    return true;
+}
+
+bool parseTwoFloats(const Statement& s, f32& a, f32& b)
+{
+    return s.words.size() == 3 && parseFloat(s.words[1], a) && parseFloat(s.words[2], b);
+}
+
+bool parseId(const Statement& s, QAN::StringID& id)
+{
+    if (s.words.size() != 2)
+        return false;
+    id = QAN::StringID(s.words[1].c_str());
+    return true;
+}
+
+bool parseEnum(const Statement& s, u32 limit, u32& value)
+{
+    return s.words.size() == 2 && parseNumber(s.words[1], value) && value < limit;
+}
+
+bool soundDescriptorStatement(const Statement& s, QAN::SoundDescriptor_Template& t, std::string& error)
+{
+    const std::string& key = s.words[0];
+    QAN::SoundParams& p = t.m_params;
+    u32 n = 0;
+    bool ok = false;
+    if (key == "name")
+        ok = parseId(s, t.m_name);
+    else if (key == "volume")
+        ok = s.words.size() == 2 && parseFloat(s.words[1], t.m_volume.m_decibels);
+    else if (key == "category")
+        ok = parseId(s, t.m_category);
+    else if (key == "limit")
+        ok = parseId(s, t.m_limitCategory);
+    else if (key == "limitMode")
+        ok = parseEnum(s, 4, n) && (t.m_limitMode = QAN::LimiterMode(n), true);
+    else if (key == "maxInstances")
+        ok = s.words.size() == 2 && parseNumber(s.words[1], t.m_maxInstances);
+    else if (key == "stream" || key == "prefetch" || key == "loop" || key == "playAfterDestroy")
+        ok = s.words.size() == 2 && parseFlag(s.words[1], key == "stream"     ? t.m_isStream
+                                                          : key == "prefetch" ? t.m_isPrefetched
+                                                          : key == "loop"     ? p.m_loop
+                                                                              : t.m_soundPlayAfterdestroy);
+    else if (key == "file" || key == "intro" || key == "body" || key == "outro")
+    {
+        QAN::vector<QAN::Path>& list = key == "file"    ? t.m_filesOld
+                                       : key == "intro" ? t.m_filesIntro
+                                       : key == "body"  ? t.m_filesBody
+                                                        : t.m_filesOutro;
+        ok = s.words.size() == 2 && s.words[1].size() <= QAN::Path::MaxTextLength;
+        if (ok)
+            list.push_back(QAN::Path(s.words[1].c_str()));
+    }
+    else if (key == "serialPlaying")
+        ok = parseEnum(s, 3, n) && (t.m_serialPlayingMode = QAN::SerialPlayingMode(n), true);
+    else if (key == "serialStopping")
+        ok = parseEnum(s, 2, n) && (t.m_serialStoppingMode = QAN::SerialStoppingMode(n), true);
+    else if (key == "channels")
+        ok = s.words.size() == 2 && parseNumber(s.words[1], p.m_numChannels);
+    else if (key == "mode")
+        ok = parseEnum(s, QAN::PlayMode_Count, n) && (p.m_playMode = QAN::PlayMode(n), true);
+    else if (key == "modeInput")
+        ok = parseId(s, p.m_playModeInput);
+    else if (key == "randomVolume")
+        ok = parseTwoFloats(s, p.m_randomVolMin.m_decibels, p.m_randomVolMax.m_decibels);
+    else if (key == "delay")
+        ok = parseTwoFloats(s, p.m_delay, p.m_randomDelay);
+    else if (key == "pitch")
+        ok = parseTwoFloats(s, p.m_randomPitchMin, p.m_randomPitchMax);
+    else if (key == "fade")
+        ok = parseTwoFloats(s, p.m_fadeInTime, p.m_fadeOutTime);
+    else if (key == "filter")
+        ok = s.words.size() == 3 && parseNumber(s.words[1], n) && n < QAN::FilterType_Count &&
+             parseFloat(s.words[2], p.m_filterFrequency) && (p.m_filterType = QAN::FilterType(n), true);
+    else if (key == "metronome")
+        ok = s.words.size() == 3 && parseNumber(s.words[1], p.m_metronomeType) && parseNumber(s.words[2], p.m_playOnNext);
+    else if (key == "transition")
+        ok = s.words.size() == 3 && parseFlag(s.words[1], p.m_playOnNextTransition) &&
+             parseNumber(s.words[2], p.m_transitionSampleOffset);
+    else if (key == "modifier")
+    {
+        if (s.words.size() < 2)
+            return error = at(s, "expected 'modifier <Kind> [options]'"), false;
+        QAN::SoundModifier* modifier = makeModifier(s, error);
+        if (!modifier)
+            return false;
+        p.m_modifiers.push_back(modifier);
+        return true;
+    }
+    else if (key == "pauseInsensitive")
+        ok = s.words.size() == 2 && parseNumber(s.words[1], t.m_pauseInsensitiveFlags);
+    else if (key == "devices")
+        ok = s.words.size() == 2 && parseNumber(s.words[1], t.m_outDevices);
+    else
+        return error = at(s, "unknown statement '" + key + "'"), false;
+    if (!ok)
+        return error = at(s, "bad '" + key + "' statement"), false;
+    return true;
+}
+
+// One object in the serializer's member-by-member form, after its data version.
+template <typename T>
+bool writeObject(T& object, std::vector<u8>& out, std::string& error)
+{
+    QAN::ArchiveMemory archive(false);
+    QAN::CSerializerObjectBinary writer;
+    writer.Init(&archive, 0);
+    object.Serialize(&writer, 0);
+    if (writer.hasError())
+        return error = "the serializer refused the data", false;
+    out.assign(archive.getData(), archive.getData() + archive.getSize());
+    return true;
+}
+
 bool writeTemplate(QAN::TemplateObj& t, bool loadInPlace, std::vector<u8>& out)
 {
     QAN::vector<u8> bytes;
@@ -548,6 +684,7 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     QAN::ZInputConfig_Template inputConfig;
     QAN::ZInputManager_Template actionMap;
     QAN::SoundConfig_Template soundConfig;
+    QAN::MetronomeManager_Template metronome;
     // The modifier kinds, for the sound configuration's bus definitions.
     QAN::ObjectFactory modifiers("SoundModifier");
     QAN::registerSoundModifiers(modifiers);
@@ -595,6 +732,8 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
         t = &soundConfig, parsed = parseSoundConfig(list, soundConfig, error);
     else if (className == QAN::Actor_Template::GetClassNameStatic())
         t = &actor, parsed = parseActor(list, actor, error);
+    else if (className == QAN::MetronomeManager_Template::GetClassNameStatic())
+        t = &metronome, parsed = parseMetronome(list, metronome, error);
     else
         return error = at(list[0], "unknown template class '" + className + "'"), false;
     if (!parsed)
@@ -603,6 +742,44 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     if (!ok)
         error = "the serializer refused the template";
     return ok;
+}
+
+bool cookSoundDescriptor(const std::string& source, std::vector<u8>& out, std::string& error)
+{
+    // Modifier kinds as the sound manager registers them.
+    QAN::ObjectFactory modifiers("SoundModifier");
+    QAN::registerSoundModifiers(modifiers);
+    QAN::ObjectFactory& previous = QAN::SoundModifier::getFactory();
+    QAN::SoundModifier::setFactory(&modifiers);
+    bool ok = true;
+    {
+        QAN::SoundDescriptor_Template descriptor;
+        for (const Statement& s : statements(source))
+            if (!(ok = soundDescriptorStatement(s, descriptor, error)))
+                break;
+        ok = ok && writeObject(descriptor, out, error);
+    }
+    QAN::SoundModifier::setFactory(&previous == &modifiers ? nullptr : &previous);
+    return ok;
+}
+
+bool cookMusicPartSet(const std::string& source, std::vector<u8>& out, std::string& error)
+{
+    QAN::MusicPartSet_Template set;
+    for (const Statement& s : statements(source))
+    {
+        QAN::MusicPart_Template part;
+        const size_t n = s.words.size();
+        if (s.words[0] != "part" || (n != 5 && n != 6) || s.words[2].size() > QAN::Path::MaxTextLength ||
+            !parseNumber(s.words[3], part.m_nbMeasures) || !parseNumber(s.words[4], part.m_beatsPerBar) ||
+            (n == 6 && s.words[5] != "prefetch"))
+            return error = at(s, "expected 'part <name> <path> <bars> <beatsPerBar> [prefetch]'"), false;
+        part.m_name = QAN::StringID(s.words[1].c_str());
+        part.m_path = QAN::Path(s.words[2].c_str());
+        part.m_prefetch = n == 6;
+        set.m_musicPartList.push_back(part);
+    }
+    return writeObject(set, out, error);
 }
 
 bool cookAliasTable(const std::string& source, std::vector<u8>& out, std::string& error)
@@ -635,6 +812,110 @@ bool cookAliasTable(const std::string& source, std::vector<u8>& out, std::string
     QAN::ArchiveMemory archive;
     if (!table.serialize(archive, version))
         return error = "the archive refused the table", false;
+    out.assign(archive.getData(), archive.getData() + archive.getSize());
+    return true;
+}
+
+namespace SceneCookImpl
+{
+
+// "pos=x,y,z" (z optional), "scale=x,y", "angle=radians", "flip=0|1".
+bool applyOption(QAN::Actor& actor, const std::string& option, std::string& error)
+{
+    const size_t equal = option.find('=');
+    if (equal == std::string::npos)
+    {
+        error = "option without '=': " + option;
+        return false;
+    }
+    const std::string key = option.substr(0, equal);
+    std::vector<f32> values;
+    std::istringstream parts(option.substr(equal + 1));
+    for (std::string part; std::getline(parts, part, ',');)
+    {
+        f32 v = 0.f;
+        if (!parseFloat(part, v))
+        {
+            error = "not a number in " + option;
+            return false;
+        }
+        values.push_back(v);
+    }
+    if (key == "pos" && (values.size() == 2 || values.size() == 3))
+        actor.setLocalInitialPos(QAN::Vec3d(values[0], values[1], values.size() == 3 ? values[2] : 0.f));
+    else if (key == "scale" && values.size() == 2)
+        actor.setLocalInitialScale(QAN::Vec2d(values[0], values[1]));
+    else if (key == "angle" && values.size() == 1)
+        actor.setLocalInitialRot(values[0]);
+    else if (key == "flip" && values.size() == 1)
+        actor.setLocalInitialFlip(values[0] != 0.f ? 1 : 0);
+    else
+    {
+        error = "unknown option " + option;
+        return false;
+    }
+    return true;
+}
+
+} // namespace SceneCookImpl
+
+bool cookScene(const std::string& source, std::vector<u8>& out, std::string& error)
+{
+    // The actor list is written by class through the engine's base object
+    // factory; made here when the caller runs without one.
+    struct ScopedFactory
+    {
+        QAN::BaseObjectFactory* made = QAN::Scene::getObjectFactory() ? nullptr : QAN::createBaseObjectFactory();
+        ~ScopedFactory() { QAN::destroyBaseObjectFactory(made); }
+    } factory;
+    QAN::Scene scene;
+    for (const Statement& s : statements(source))
+    {
+        const std::vector<std::string>& words = s.words;
+        const std::string where = "line " + std::to_string(s.line) + ": ";
+        size_t first = 0;
+        QAN::Actor* actor = nullptr;
+        if (words[0] == "actor" && words.size() >= 3)
+        {
+            actor = new (QAN::MemoryId::mId_Scene) QAN::Actor();
+            actor->setTemplatePath(QAN::Path(words[2].c_str()));
+            first = 3;
+        }
+        else if (words[0] == "subscene" && words.size() >= 4)
+        {
+            auto* holder = new (QAN::MemoryId::mId_Scene) QAN::SubSceneActor();
+            holder->setScenePath(QAN::Path(words[2].c_str()));
+            holder->setTemplatePath(QAN::Path(words[3].c_str()));
+            actor = holder;
+            first = 4;
+        }
+        else
+        {
+            error = where + "expected 'actor NAME TEMPLATE' or 'subscene NAME SCENE TEMPLATE'";
+            return false;
+        }
+        actor->setUserFriendly(QAN::String8(words[1].c_str()));
+        // Owned by the scene from here, so an error below frees it too.
+        scene.m_ActorsList.push_back(actor);
+        for (size_t i = first; i < words.size(); ++i)
+        {
+            std::string optionError;
+            if (!SceneCookImpl::applyOption(*actor, words[i], optionError))
+            {
+                error = where + optionError;
+                return false;
+            }
+        }
+    }
+    QAN::ArchiveMemory archive;
+    QAN::CSerializerObjectBinary writer;
+    writer.Init(&archive, 0);
+    scene.Serialize(&writer, QAN::CSerializerObject::Flags_ArchiveCopy);
+    if (writer.hasError() || archive.hasError())
+    {
+        error = "the scene could not be written";
+        return false;
+    }
     out.assign(archive.getData(), archive.getData() + archive.getSize());
     return true;
 }

@@ -42,8 +42,25 @@
 //       MoveChildrenComponent_Template [active=0|1]
 //   event <Class>               a broadcast event of the virtual link above
 //                               (the engine's events and the tablet events)
+//   class MetronomeManager_Template
+//   defaultBPM <n>
 // Names (controls, queries, actions, maps, buses, channels) are stored as
 // their ids.
+//
+// Sound descriptor source (one descriptor; the engine's serializer writes it
+// as component data holds it):
+//   name <name>  volume <dB>  category <bus>  limit <category>
+//   limitMode <0..3>  maxInstances <n>  stream <0|1>  prefetch <0|1>
+//   file|intro|body|outro <path>        one file of that list (repeat)
+//   serialPlaying <0..2>  serialStopping <0|1>
+//   channels <n>  loop <0|1>  mode <0..6>  modeInput <name>
+//   randomVolume <min> <max>  delay <s> <random>  pitch <min> <max>
+//   fade <in> <out>  filter <type> <frequency>  metronome <type> <playOnNext>
+//   transition <0|1> <sampleOffset>  modifier <Kind> [options as above]
+//   pauseInsensitive <mask>  devices <mask>  playAfterDestroy <0|1>
+//
+// Music part set source: one part a line, in order:
+//   part <name> <path> <bars> <beatsPerBar> [prefetch]
 //
 // Alias table source: one alias a line, '#' starts a comment.
 //   version <0|1>               optional, first; 1 when absent
@@ -51,6 +68,11 @@
 //                               all platforms when absent
 // Names are written as given: lookups lower-case the name they are asked for,
 // so a name with capitals is never found.
+//
+// Scene source ("<map>.isc"): one placed actor a line, '#' starts a comment.
+//   actor <name> <template path> [options]
+//   subscene <name> <scene path> <template path> [options]
+// options: pos=<x>,<y>[,<z>]  scale=<x>,<y>  angle=<radians>  flip=<0|1>
 namespace QANTools
 {
 
@@ -62,5 +84,8 @@ enum class TemplateForm
 
 bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>& out, std::string& error);
 bool cookAliasTable(const std::string& source, std::vector<u8>& out, std::string& error);
+bool cookSoundDescriptor(const std::string& source, std::vector<u8>& out, std::string& error);
+bool cookMusicPartSet(const std::string& source, std::vector<u8>& out, std::string& error);
+bool cookScene(const std::string& source, std::vector<u8>& out, std::string& error);
 
 } // namespace QANTools

@@ -1,6 +1,9 @@
 // datacook: cooked templates and alias tables from readable sources.
 //   datacook template [--lip] SOURCE OUT   member-by-member form, or load in place
 //   datacook alias SOURCE OUT              alias table ("common.alias8")
+//   datacook descriptor SOURCE OUT         one sound descriptor
+//   datacook musicparts SOURCE OUT         a music part set
+//   datacook scene SOURCE OUT              cooked scene (".isc")
 
 #include "DataCook.h"
 
@@ -17,7 +20,9 @@ namespace
 
 int usage()
 {
-    std::fprintf(stderr, "usage: datacook template [--lip] SOURCE OUT\n       datacook alias SOURCE OUT\n");
+    std::fprintf(stderr, "usage: datacook template [--lip] SOURCE OUT\n       datacook alias SOURCE OUT\n"
+                         "       datacook descriptor SOURCE OUT\n       datacook musicparts SOURCE OUT\n"
+                         "       datacook scene SOURCE OUT\n");
     return 2;
 }
 
@@ -35,7 +40,9 @@ int main(int argc, char** argv)
         lip = true;
         ++arg;
     }
-    if ((command != "template" && command != "alias") || argc - arg != 2)
+    if ((command != "template" && command != "alias" && command != "descriptor" && command != "musicparts" &&
+         command != "scene") ||
+        argc - arg != 2)
         return usage();
     std::string source;
     if (!QANTools::readWholeFile(argv[arg], source))
@@ -45,9 +52,18 @@ int main(int argc, char** argv)
     }
     std::vector<u8> bytes;
     std::string error;
-    const bool ok = command == "alias"
-                        ? QANTools::cookAliasTable(source, bytes, error)
-                        : QANTools::cookTemplate(source, lip ? QANTools::TemplateForm::LoadInPlace : QANTools::TemplateForm::Binary, bytes, error);
+    bool ok = false;
+    if (command == "alias")
+        ok = QANTools::cookAliasTable(source, bytes, error);
+    else if (command == "descriptor")
+        ok = QANTools::cookSoundDescriptor(source, bytes, error);
+    else if (command == "musicparts")
+        ok = QANTools::cookMusicPartSet(source, bytes, error);
+    else if (command == "scene")
+        ok = QANTools::cookScene(source, bytes, error);
+    else
+        ok = QANTools::cookTemplate(source, lip ? QANTools::TemplateForm::LoadInPlace : QANTools::TemplateForm::Binary,
+                                    bytes, error);
     if (!ok)
     {
         std::fprintf(stderr, "datacook: %s: %s\n", argv[arg], error.c_str());

@@ -10,6 +10,7 @@
 #include "engine/tapes/AllClips.h"
 #include "engine/tapes/ClipFactory.h"
 #include "engine/tapes/Tape.h"
+#include "engine/tapes/components/TapeCase_Component.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -561,6 +562,54 @@ bool cookTape(const std::string& source, TapeForm form, std::vector<u8>& out, st
     const bool ok = writeTape(*tape, form, out, error);
     destroyTape(tape);
     return ok;
+}
+
+bool cookRack(const std::string& source, std::vector<u8>& out, std::string& error)
+{
+    QAN::TapeCase_Template rack;
+    for (const Line& l : lines(source))
+    {
+        const std::string where = "line " + std::to_string(l.number) + ": ";
+        if (l.key == "group" && l.words.empty())
+        {
+            rack.m_tapeRack.emplace_back();
+        }
+        else if (l.key == "tape" && l.words.size() == 2)
+        {
+            if (rack.m_tapeRack.empty())
+                rack.m_tapeRack.emplace_back();
+            QAN::TapeEntry& entry = rack.m_tapeRack.back().m_entries.emplace_back();
+            entry.m_label = l.words[0].c_str();
+            entry.m_path = QAN::Path(l.words[1].c_str());
+        }
+        else
+        {
+            error = where + "expected 'group' or 'tape <label> <path>'";
+            return false;
+        }
+    }
+    QAN::ArchiveMemory archive;
+    QAN::CSerializerObjectBinary writer;
+    writer.Init(&archive, 0);
+    rack.Serialize(&writer, QAN::CSerializerObject::Flags_Template);
+    if (writer.hasError())
+    {
+        error = "the rack could not be written";
+        return false;
+    }
+    out.assign(archive.getData(), archive.getData() + archive.getSize());
+    return true;
+}
+
+bool readRack(const u8* data, u32 size, QAN::TapeCase_Template& rack)
+{
+    QAN::ArchiveMemory archive(data, size);
+    QAN::CSerializerObjectBinary reader;
+    reader.Init(&archive, 0);
+    if (reader.hasError())
+        return false;
+    rack.Serialize(&reader, QAN::CSerializerObject::Flags_Template);
+    return !reader.hasError();
 }
 
 } // namespace QANTools

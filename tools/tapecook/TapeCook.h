@@ -9,6 +9,7 @@
 namespace QAN
 {
 class Tape;
+class TapeCase_Template;
 } // namespace QAN
 
 // Tapes from a small text description, written with the engine's own
@@ -71,5 +72,14 @@ void destroyTape(QAN::Tape* tape);
 // The source form of the tape.
 std::string describeTape(const QAN::Tape& tape);
 bool cookTape(const std::string& source, TapeForm form, std::vector<u8>& out, std::string& error);
+
+// Tape racks (the cooked template of a tape case, as actor templates hold it)
+// from their text:
+//   group                   starts a group (the first entry starts one too)
+//   tape <label> <path>     an entry of the current group
+// written by the engine's binary serializer (data version, then the object).
+bool cookRack(const std::string& source, std::vector<u8>& out, std::string& error);
+// The engine's reader over such bytes; false when they are damaged.
+bool readRack(const u8* data, u32 size, QAN::TapeCase_Template& rack);
 
 } // namespace QANTools

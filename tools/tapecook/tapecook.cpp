@@ -2,6 +2,7 @@
 //   tapecook cook [--lip|--blob] SOURCE OUT   cooked without size words, with
 //                                            them (load in place), or a blob
 //   tapecook dump [--lip|--blob] FILE         the source form of a tape file
+//   tapecook rack SOURCE OUT                  a tape case's rack template
 
 #include "TapeCook.h"
 
@@ -20,7 +21,8 @@ namespace
 
 int usage()
 {
-    std::fprintf(stderr, "usage: tapecook cook [--lip|--blob] SOURCE OUT\n       tapecook dump [--lip|--blob] FILE\n");
+    std::fprintf(stderr, "usage: tapecook cook [--lip|--blob] SOURCE OUT\n       tapecook dump [--lip|--blob] FILE\n"
+                         "       tapecook rack SOURCE OUT\n");
     return 2;
 }
 
@@ -43,7 +45,9 @@ int main(int argc, char** argv)
         form = QANTools::TapeForm::Blob;
         ++arg;
     }
-    const int operands = command == "cook" ? 2 : command == "dump" ? 1 : -1;
+    const int operands = command == "cook" || command == "rack" ? 2 : command == "dump" ? 1 : -1;
+    if (command == "rack" && form != QANTools::TapeForm::Cooked)
+        return usage();
     if (argc - arg != operands)
         return usage();
     std::string input;
@@ -52,11 +56,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tapecook: cannot read %s\n", argv[arg]);
         return 1;
     }
-    if (command == "cook")
+    if (command == "cook" || command == "rack")
     {
         std::vector<u8> out;
         std::string error;
-        if (!QANTools::cookTape(input, form, out, error))
+        const bool cooked = command == "cook" ? QANTools::cookTape(input, form, out, error)
+                                              : QANTools::cookRack(input, out, error);
+        if (!cooked)
         {
             std::fprintf(stderr, "tapecook: %s: %s\n", argv[arg], error.c_str());
             return 1;

@@ -23,8 +23,10 @@ void FileManager_QAN::Cache::releaseEntry(File& entry)
     entry.m_file = nullptr;
 }
 
-QAN::File* FileManager_QAN::Cache::readFile(const Path& path, u64 size, u32 mode)
+QAN::File* FileManager_QAN::Cache::readFile(const Path& path, u64 size, u32 mode, bool* kept)
 {
+    if (kept)
+        *kept = false;
     csAutoLock lock(m_cs);
     if (m_size && m_usedSize + size > m_size)
         return nullptr;
@@ -32,7 +34,8 @@ QAN::File* FileManager_QAN::Cache::readFile(const Path& path, u64 size, u32 mode
     QAN::File* file = bundles ? bundles->fileOpen(path, fileMode(mode)) : nullptr;
     if (file && !file->isCached())
         if (Filepack* packed = dynamic_cast<Filepack*>(file))
-            addFile(path, packed, 0);
+            if (addFile(path, packed, 0) && kept)
+                *kept = true;
     return file;
 }
 
@@ -97,6 +100,19 @@ bool FileManager_QAN::Cache::closeFile(const Filepack* file)
         }
     }
     return false;
+}
+
+bool FileManager_QAN::Cache::closeFile(const Path& path, const Filepack* file)
+{
+    if (!file)
+        return false;
+    csAutoLock lock(m_cs);
+    auto it = m_fileCached.find(path);
+    if (it == m_fileCached.end() || it->second.m_file != file)
+        return false;
+    releaseEntry(it->second);
+    m_fileCached.erase(it);
+    return true;
 }
 
 void FileManager_QAN::Cache::clean()

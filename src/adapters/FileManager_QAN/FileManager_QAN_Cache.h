@@ -38,7 +38,9 @@ public:
     // Opens the file through the bundle manager and keeps it (unlocked).
     // Null, nothing opened, when `size` would pass the limit. A file that
     // does not fit once opened comes back uncached: the caller owns it.
-    QAN::File* readFile(const Path& path, u64 size, u32 mode);
+    // `kept` (optional) tells which, decided under the cache's lock: once
+    // the call returns, a reader may already have taken a kept file.
+    QAN::File* readFile(const Path& path, u64 size, u32 mode, bool* kept = nullptr);
     // Takes an open packed file; false, nothing changed, when it would pass
     // the limit. A path already held is replaced (the old file destroyed).
     bool addFile(const Path& path, Filepack* file, int lock);
@@ -46,6 +48,9 @@ public:
     Filepack* openFile(const Path& path);
     // Destroys the file when the cache holds it.
     bool closeFile(const Filepack* file);
+    // Destroys the path's entry only while it still holds that file: a file
+    // a reader took may be gone, and its address reused by another entry.
+    bool closeFile(const Path& path, const Filepack* file);
     // Frees every file not locked in the cache.
     void clean();
     bool isFileCached(const QAN::File* file) const;

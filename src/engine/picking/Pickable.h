@@ -139,6 +139,7 @@ public:
     bool isPendingUnregister() const { return m_pendingUnregister != 0; }
     void setPendingUnregister(int pending) { m_pendingUnregister = pending ? 1 : 0; }
     void setAsyncLoad(int async) { m_asyncLoad = async ? 1 : 0; }
+    void setSerializable(int serializable) { m_isSerializable = serializable ? 1 : 0; }
 
     // ---- current transform (world space)
     void setPos(const Vec3d& pos);

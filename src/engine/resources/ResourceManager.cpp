@@ -642,6 +642,13 @@ ResourceID ResourceManager::findResourceSlow(const URI& uri)
     return ResourceID::Invalid;
 }
 
+bool ResourceManager::hasPhysicalClient(const URI& uri)
+{
+    csAutoLock lock(m_cs);
+    const ResourceID found = findResourceSlow(uri);
+    return found.isValid() && found.getResource()->getPhysicClients() != 0;
+}
+
 Resource* ResourceManager::newEmptyResource(ResourceType type, const URI& uri)
 {
     if (!isValidResourceType(type))

@@ -86,6 +86,10 @@ public:
     ResourceID findResource(const URI& uri, ResourceType type);
     ResourceID findEmptyResource(const URI& uri, ResourceType type);
     ResourceID findResourceSlow(const URI& uri);
+    // Whether the address's resource (of any type) is loaded for use: it has
+    // a physical client. Asked under the lock, so that a resource deleted
+    // meanwhile on the main thread is never read.
+    bool hasPhysicalClient(const URI& uri);
     // A shared placeholder image for the address (an empty path gives a new
     // one each time), with one logic and one physical client more.
     Resource* newEmptyResource(ResourceType type, const URI& uri);

@@ -31,3 +31,15 @@ qk_library(qan_engine_movegesture
   ${CMAKE_CURRENT_LIST_DIR}/../movegesture/MoveGestureResource.cpp
 )
 target_link_libraries(qan_engine_movegesture PUBLIC qan_engine_resources qan_engine_adaptersinterfaces qan_engine_file qan_core)
+
+# Preloading and downloaded content: the preload manager with its thread and
+# the next-map read-ahead, and the downloaded-content manager that mounts
+# content roots.
+qk_library(qan_engine_preload
+  ${CMAKE_CURRENT_LIST_DIR}/DlcManager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PreloadManager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PreLoadManagerThread.cpp
+)
+target_link_libraries(qan_engine_preload PUBLIC
+  qan_engine_actors qan_engine_display qan_engine_templates qan_engine_resources qan_adapters_filemanager
+  qan_engine_file qan_core)

@@ -14,8 +14,15 @@ Thread* WorkerThread::start(u32 threadRow, ThreadFunction function, void* argume
     QAN_CHECK_RETURN(manager, nullptr, "WorkerThread: no thread manager to start row %u", threadRow);
     QAN_CHECK_RETURN(threadRow < u32(eThreadId_count), nullptr, "WorkerThread: row %u is not in the thread table",
                      threadRow);
-    Thread* thread = manager->createThread(function, argument, ThreadSettings::m_settings[threadRow]);
-    QAN_CHECK_RETURN(thread, nullptr, "WorkerThread: thread '%s' did not start", ThreadSettings::m_settings[threadRow].m_name);
+    return start(ThreadSettings::m_settings[threadRow], function, argument, wake);
+}
+
+Thread* WorkerThread::start(ThreadSettings& settings, ThreadFunction function, void* argument, QAN_THREAD_EVENT* wake)
+{
+    ThreadManager* manager = ThreadManager::getptr();
+    QAN_CHECK_RETURN(manager, nullptr, "WorkerThread: no thread manager to start '%s'", settings.m_name);
+    Thread* thread = manager->createThread(function, argument, settings);
+    QAN_CHECK_RETURN(thread, nullptr, "WorkerThread: thread '%s' did not start", settings.m_name);
     thread->setWakeEvent(wake);
     // The owner stops and frees its worker: unlisted at once, so the frame's
     // thread check, which frees whatever it finds finished, never frees a

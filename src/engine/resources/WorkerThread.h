@@ -19,6 +19,8 @@ namespace WorkerThread
 // Null, with an error logged, without a thread manager or when the thread
 // cannot start. `wake` is set by a stop request.
 Thread* start(u32 threadRow, ThreadFunction function, void* argument, QAN_THREAD_EVENT* wake);
+// The same for a thread with settings of its own, which must outlive it.
+Thread* start(ThreadSettings& settings, ThreadFunction function, void* argument, QAN_THREAD_EVENT* wake);
 // Asks the thread to end, waits a bounded time and frees it. False when the
 // thread did not end in time (it is then let go, still running).
 bool stop(Thread* thread);

@@ -94,8 +94,9 @@ void SubSceneActor::setLoadedSubScene(Scene* scene)
     m_scene = scene;
     scene->m_SubSceneActorHolder = this;
     // Listed once: a scene already in this world (the loader handed it over
-    // before this actor's own load) is not added again.
-    if (World* world = getWorld(); world && scene->getWorld() != world)
+    // before this actor's own load) is not added again. The loader creates
+    // sub-scenes already pointing at their world but not listed in it.
+    if (World* world = getWorld(); world && world->m_sceneList.find(scene) < 0)
         world->addScene(scene);
     if (m_isLoadedDone && !scene->isLoaded())
         scene->onLoaded();

@@ -89,6 +89,10 @@ public:
     u32 m_onLoaded : 1 = 0;
     u32 m_finalizedLoad : 1 = 0;
     u32 m_refUnregistered : 1 = 0;
+    // Set by the loader when the map could not be read: the world exists,
+    // empty. Kept out of the flag word, which the main thread reads while
+    // the loader works.
+    u32 m_loadFailed = 0;
     vector<Scene*> m_sceneList;
     Vec3d m_pos = Vec3d(0.0f, 0.0f, 0.0f);
     f32 m_angle = 0.0f;

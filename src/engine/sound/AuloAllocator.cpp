@@ -23,6 +23,19 @@ u8* auloPlaceHeader(u8* raw, u64 lead, u64 size)
     return block;
 }
 
+// The engine heap category each kind of the library's memory is counted in.
+MemoryId::QAN_ALLOCATOR_IDS auloCategory(aulo::Memory::Type type)
+{
+    switch (type)
+    {
+    case aulo::Memory::streamBuffers: return MemoryId::mId_AudioStreamBuffers;
+    case aulo::Memory::data: return MemoryId::mId_AudioData;
+    case aulo::Memory::engine:
+    case aulo::Memory::system:
+    default: return MemoryId::mId_AudioEngine;
+    }
+}
+
 void auloReadHeader(void* p, u8*& raw, u64& size)
 {
     u8* block = static_cast<u8*>(p);
@@ -37,12 +50,12 @@ void* AuloAllocator::malloc(u64 size, aulo::Memory::Type type) { return mallocAl
 
 void AuloAllocator::free(void* p) { freeAligned(p); }
 
-void* AuloAllocator::mallocAligned(u64 size, u64 alignment, aulo::Memory::Type)
+void* AuloAllocator::mallocAligned(u64 size, u64 alignment, aulo::Memory::Type type)
 {
     const u64 lead = alignment > AULO_BLOCK_HEADER ? alignment : AULO_BLOCK_HEADER;
     if (size > std::numeric_limits<u32>::max() || lead > 4096)
         return nullptr;
-    void* raw = Memory::alignedMallocCategory(size + lead, lead, MemoryId::mId_AudioEngine);
+    void* raw = Memory::alignedMallocCategory(size + lead, lead, auloCategory(type));
     if (!raw)
         return nullptr;
     m_usedSize += size;

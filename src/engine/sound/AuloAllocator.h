@@ -1,8 +1,11 @@
 #pragma once
 
 // The engine's allocator of the audio library: engine heap blocks in the
-// audio category, sample memory from the voice library's arena (the second
-// bank). Callable from the audio callback and the streaming thread.
+// audio categories (engine and system memory in the engine's, stream buffers
+// and data in their own), sample memory from the voice library's arena, which
+// stands for the second bank the voices read. malloc and free are one pair,
+// as are the aligned and the second-bank calls. Callable from the audio
+// callback and the streaming thread.
 
 #include "AuloEngine/System/AuloMemory.h"
 

@@ -8,6 +8,7 @@
 #include "core/system/ThreadSettings.h"
 #include "engine/AdaptersInterfaces/ThreadManager.h"
 #include "engine/sound/ReadFileStream.h"
+#include "engine/sound/WriteFileStream.h"
 #include "platform/ax/ax.h"
 #include "platform/sysconf/sysconf.h"
 
@@ -91,7 +92,11 @@ void AuloInterface::initLowLevelAudio(void* axBuffer)
 
 void AuloInterface::uninitLowLevelAudio() { m_initializer->uninitAudio(); }
 
-ReadFileStream* AuloInterface::createReadFileStream() { return aulo::AuloHelperNew<ReadFileStream>(); }
+ReadFileStream* AuloInterface::newReadFileStream() { return aulo::AuloHelperNew<ReadFileStream>(); }
+
+aulo::SeekableStream* AuloInterface::createReadFileStream() { return newReadFileStream(); }
+
+aulo::SeekableStream* AuloInterface::createWriteFileStream() { return aulo::AuloHelperNew<WriteFileStream>(); }
 
 void AuloInterface::destroyReadFileStream(ReadFileStream* stream) { aulo::AuloHelperDelete(stream); }
 

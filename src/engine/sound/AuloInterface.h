@@ -32,9 +32,12 @@ public:
     void uninitLowLevelAudio();
     AuloAllocator& getAllocator() { return m_allocator; }
 
-    // A closed file stream from the library's memory (null without it); give
-    // it back with destroyReadFileStream.
-    static ReadFileStream* createReadFileStream();
+    // The stream creator's: a closed read or write stream of the engine's
+    // files in the library's memory (null without it).
+    aulo::SeekableStream* createReadFileStream() override;
+    aulo::SeekableStream* createWriteFileStream() override;
+    // The same read stream, typed; give it back with destroyReadFileStream.
+    static ReadFileStream* newReadFileStream();
     static void destroyReadFileStream(ReadFileStream* stream);
 
 private:

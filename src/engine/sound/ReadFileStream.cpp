@@ -1,37 +1,76 @@
 #include "engine/sound/ReadFileStream.h"
 
 #include "core/file/File.h"
-#include "core/file/Path.h"
+#include "core/file/FileServer.h"
 #include "core/memory/Memory.h"
+#include "core/strings/String8.h"
 #include "engine/file/FileManager.h"
 
 namespace QAN
 {
 
-namespace
+namespace ReadFileStreamImpl
 {
 // File reads count in 32 bits.
-constexpr u64 READ_FILE_STREAM_PIECE = 0x40000000u;
-} // namespace
+constexpr u64 PIECE = 0x40000000u;
+
+void closeFile(File*& file)
+{
+    if (!file)
+        return;
+    if (FileManager* files = FileManager::getptr())
+        files->closeFile(file);
+    else
+    {
+        file->close();
+        deleteCategory(file);
+    }
+    file = nullptr;
+}
+} // namespace ReadFileStreamImpl
 
 ReadFileStream::~ReadFileStream() { close(); }
 
-bool ReadFileStream::open(const Path& path)
+void ReadFileStream::openInStream(const Path& path)
 {
     close();
+    m_pathForOpenFileAtFirstStream = path;
+    m_seekForopenFileAtFirstStream = 0;
+}
+
+bool ReadFileStream::open(const Path& path)
+{
+    ReadFileStreamImpl::closeFile(m_file);
+    m_position = 0;
+    m_size = 0;
     FileManager* files = FileManager::getptr();
-    if (!files)
-        return false;
-    m_file = files->openFile(path, FILE_ACCESS_READ);
+    m_file = files ? files->openFile(path, FILE_ACCESS_READ) : nullptr;
     if (!m_file)
         return false;
     m_size = m_file->getLength();
     m_position = m_file->seek(0, SEEKMODE_BEGIN);
+    m_pathForOpenFileAtFirstStream = Path();
     return true;
+}
+
+bool ReadFileStream::open(const char* path)
+{
+    const FileServer* server = FileServer::getptr();
+    const String8 text(path ? path : "");
+    return open(server ? server->pathFromPlatformString8(text) : Path(text.cStr()));
 }
 
 u64 ReadFileStream::stream(void* buffer, u64 size)
 {
+    if (hasDeferredOpen())
+    {
+        const Path path = m_pathForOpenFileAtFirstStream;
+        const u64 position = m_seekForopenFileAtFirstStream;
+        m_pathForOpenFileAtFirstStream = Path();
+        m_seekForopenFileAtFirstStream = 0;
+        if (open(path) && position != 0)
+            seek(position, SeekType_Begin);
+    }
     if (!m_file || !buffer)
         return 0;
     u8* out = static_cast<u8*>(buffer);
@@ -41,8 +80,8 @@ u64 ReadFileStream::stream(void* buffer, u64 size)
         u64 piece = size - done;
         if (piece > m_size - m_position)
             piece = m_size - m_position;
-        if (piece > READ_FILE_STREAM_PIECE)
-            piece = READ_FILE_STREAM_PIECE;
+        if (piece > ReadFileStreamImpl::PIECE)
+            piece = ReadFileStreamImpl::PIECE;
         u32 got = 0;
         const bool ok = m_file->read(out + done, static_cast<u32>(piece), &got);
         done += got;
@@ -55,29 +94,34 @@ u64 ReadFileStream::stream(void* buffer, u64 size)
 
 void ReadFileStream::close()
 {
-    if (!m_file)
-        return;
-    if (FileManager* files = FileManager::getptr())
-        files->closeFile(m_file);
-    else
-    {
-        m_file->close();
-        deleteCategory(m_file);
-    }
-    m_file = nullptr;
+    ReadFileStreamImpl::closeFile(m_file);
+    m_pathForOpenFileAtFirstStream = Path();
+    m_seekForopenFileAtFirstStream = 0;
     m_position = 0;
     m_size = 0;
 }
 
 u64 ReadFileStream::seek(u64 position, int type)
 {
+    if (hasDeferredOpen())
+    {
+        m_seekForopenFileAtFirstStream = position;
+        return position;
+    }
     if (!m_file)
         return 0;
     u64 target = 0;
     if (!clampedSeekTarget(position, type, m_position, m_size, target))
-        return m_position;
+        return 0;
     m_position = m_file->seek(static_cast<s64>(target), SEEKMODE_BEGIN);
     return m_position;
+}
+
+u64 ReadFileStream::getCurrentPos() const
+{
+    if (hasDeferredOpen())
+        return m_seekForopenFileAtFirstStream;
+    return m_file ? m_position : 0;
 }
 
 } // namespace QAN

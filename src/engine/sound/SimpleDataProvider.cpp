@@ -5,6 +5,7 @@
 #include "AuloEngine/Engine/StreamingThread.h"
 #include "AuloEngine/Engine/EngineBase.h"
 #include "core/file/Path.h"
+#include "engine/sound/StreamedSoundResource.h"
 
 namespace QAN
 {
@@ -37,10 +38,8 @@ bool SimpleDataProvider::openInternal(const Path& path, aulo::StreamingThread* t
         format.wFormatTag != aulo::WaveData::formatDspAdpcm || format.nChannels < 1 || format.nChannels > 2)
         return false;
     const u32 channels = format.nChannels;
-    const char* dspNames[2] = {"dspL", "dspR"};
-    for (u32 c = 0; c < channels; ++c)
-        if (!aulo::readDspAdpcm(m_header.getChunkData(dspNames[c]), m_header.getChunkSize(dspNames[c]), m_dsp[c]))
-            return false;
+    if (!readChannelHeaders(m_header, channels))
+        return false;
 
     // The samples stay in the file: only where they lie is checked.
     const bool interleaved = channels == 2;
@@ -69,6 +68,70 @@ bool SimpleDataProvider::openInternal(const Path& path, aulo::StreamingThread* t
     return true;
 }
 
+bool SimpleDataProvider::readChannelHeaders(const aulo::BinWaveData& wave, u32 channels)
+{
+    const char* dspNames[2] = {"dspL", "dspR"};
+    for (u32 c = 0; c < channels; ++c)
+        if (!aulo::readDspAdpcm(wave.getChunkData(dspNames[c]), wave.getChunkSize(dspNames[c]), m_dsp[c]))
+            return false;
+    return true;
+}
+
+bool SimpleDataProvider::init(const StreamedSoundResource* sound, bool looping, aulo::StreamingThread* thread)
+{
+    close();
+    m_waitingToPlay = 0;
+    m_isLooping = looping ? 1 : 0;
+    if (initInternal(sound, thread))
+        return true;
+    close();
+    return false;
+}
+
+bool SimpleDataProvider::initInternal(const StreamedSoundResource* sound, aulo::StreamingThread* thread)
+{
+    aulo::Engine* engine = aulo::Engine::singleton();
+    const aulo::BinWaveData* wave = sound ? sound->getWaveData() : nullptr;
+    if (!engine || !thread || !wave || sound->m_nbChannels < 1 || sound->m_nbChannels > 2 ||
+        !readChannelHeaders(*wave, sound->m_nbChannels))
+        return false;
+    m_soundStreamed = sound;
+    const bool interleaved = wave->getChunkSize("datS") != 0;
+    aulo::BinWaveData::BinChunk data{};
+    if (!wave->getBinChunk(aulo::RiffChunkManager::getTypeIdFromName(interleaved ? "datS" : "datL"), data))
+        return false;
+    m_nbChannels = sound->m_nbChannels;
+    m_dataSize = sound->m_byteSize;
+    m_sampleCount = sound->m_sampleSize;
+    // Opened, and sought to the data, by the first read on the streaming thread.
+    m_file.openInStream(sound->getFilePath());
+    m_data.set(&m_file, data.m_offset, m_dataSize);
+    if (!m_streamer.allocateBuffers(engine->getStreamBufferSize(aulo::EngineBase::kindDspAdpcm, m_nbChannels)))
+        return false;
+    const aulo::MemoryBlock* prefetch = sound->getPrefetchData();
+    m_streamer.setStreamingThread(thread);
+    m_streamer.setStreamData(prefetch ? prefetch->getBuffer() : nullptr, prefetch ? prefetch->getSize() : 0, &m_data,
+                             const_cast<StreamedSoundResource*>(sound));
+    m_open = true;
+    resetState();
+    setNextStreamNow();
+    return true;
+}
+
+void SimpleDataProvider::prefetchNextStream()
+{
+    if (!m_isLooping)
+        return;
+    m_streamer.resetWritePos();
+    m_waitingToPlay = 0;
+}
+
+void SimpleDataProvider::setNextStreamNow()
+{
+    m_streamer.seek(0, aulo::SeekableStream::SeekType_Begin);
+    m_waitingToPlay = 0;
+}
+
 void SimpleDataProvider::close()
 {
     // Requests in flight end only while the streaming thread runs.
@@ -85,6 +148,7 @@ void SimpleDataProvider::close()
     m_dataSize = 0;
     m_sampleCount = 0;
     m_nbChannels = 0;
+    m_soundStreamed = nullptr;
     m_open = false;
 }
 

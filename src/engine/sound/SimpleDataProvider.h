@@ -21,6 +21,7 @@ namespace QAN
 {
 
 class Path;
+class StreamedSoundResource;
 
 class SimpleDataProvider : public aulo::AdpcmSoundStreamDataProvider
 {
@@ -35,6 +36,12 @@ public:
     // `prefetchBytes` of the data are read at once. False, with nothing
     // kept, for any other file.
     bool open(const Path& path, aulo::StreamingThread* thread, u64 prefetchBytes);
+    // A loaded streamed resource: its header and prefetch are already in
+    // memory, so the file itself opens on the streaming thread at the first
+    // read. False, with nothing kept, when the resource has no wave data or
+    // is no stream this provider can feed.
+    bool init(const StreamedSoundResource* sound, bool looping, aulo::StreamingThread* thread);
+    const StreamedSoundResource* getSound() const { return m_soundStreamed; }
     // Closes the stream on the streaming thread and waits for it.
     void close();
     bool isOpen() const { return m_open; }
@@ -55,13 +62,20 @@ public:
     u64 getCurrentSamplePosition() const override;
     uPtr getClientData() const override { return 0; }
     bool isReadyToStart() const override { return m_open && m_streamer.isReadyToStart(); }
-    // One file, no source follows it.
-    void prefetchNextStream() override {}
-    void setNextStreamNow() override {}
+    // A looping sound reads itself again from its start.
+    void prefetchNextStream() override;
+    void setNextStreamNow() override;
     const aulo::DSPADPCM* getDspadpcm(u32 channel) const override;
 
 private:
     bool openInternal(const Path& path, aulo::StreamingThread* thread, u64 prefetchBytes);
+    bool initInternal(const StreamedSoundResource* sound, aulo::StreamingThread* thread);
+    // The channel headers of `wave`; false when one is missing or damaged.
+    bool readChannelHeaders(const aulo::BinWaveData& wave, u32 channels);
+
+    const StreamedSoundResource* m_soundStreamed = nullptr;
+    int m_isLooping = 0;
+    int m_waitingToPlay = 0;
 
     ReadFileStream m_file;
     aulo::SeekableStreamPart m_data;

@@ -8,36 +8,91 @@
 #include "core/file/Path.h"
 #include "core/strings/String8.h"
 #include "engine/sound/AuloInterface.h"
+#include "engine/AdaptersInterfaces/SoundAdapter.h"
+#include "engine/resources/ResourceLoader.h"
 #include "engine/sound/ReadFileStream.h"
+#include "engine/sound/SoundManager.h"
+#include "engine/sound/StreamedSoundResource.h"
+#include "core/memory/Memory.h"
 
 namespace QAN
 {
 
-Sound::Sound() = default;
+namespace SoundResourceFiles
+{
+Resource* createSound(const URI& uri) { return new (MemoryId::mId_Resource) Sound(uri); }
+Resource* createStreamed(const URI& uri) { return new (MemoryId::mId_Resource) StreamedSoundResource(uri); }
+} // namespace SoundResourceFiles
+
+std::atomic<bool> Sound::s_doFreesounds{true};
+
+Sound::Sound(const Path& path) : Resource(path) {}
+
+Sound::Sound(const URI& uri) : Resource(uri) {}
+
 Sound::~Sound() = default;
 
-bool Sound::tryLoadFile(const Path& path)
+void Sound::registerResourceClasses()
 {
-    m_wave.reset();
+    ResourceLoader::registerCreator(ResourceType_Sound, &SoundResourceFiles::createSound);
+    ResourceLoader::registerCreator(ResourceType_SoundStreamed, &SoundResourceFiles::createStreamed);
+}
+
+bool Sound::tryLoadFile()
+{
+    const SoundManager* manager = SoundManager::getptr();
+    if (!manager || !manager->isInitialised())
+        return true;
+    if (!SoundAdapter::getptr())
+        return false;
+    return loadFile(getCookedPath());
+}
+
+void Sound::flushPhysicalData()
+{
+    if (!s_doFreesounds.load())
+        return;
+    m_binWaveData.reset();
+    m_loop = false;
+}
+
+bool Sound::loadFile(const Path& path)
+{
+    m_binWaveData.reset();
+    m_nbChannels = 0;
+    ReadFileStream* stream = AuloInterface::newReadFileStream();
+    if (!stream)
+        return false;
+    const bool ok = stream->open(path) && loadFrom(*stream);
+    AuloInterface::destroyReadFileStream(stream);
+    if (!ok)
+        QAN_LOG_ERROR("Sound: %s is no playable sound file", path.toString8().cStr());
+    return ok;
+}
+
+bool Sound::chunksLieInside(const aulo::BinWaveData& wave)
+{
+    aulo::BinWaveData::BinChunk chunk{};
+    for (u32 i = 0; wave.getBinChunkAt(i, chunk); ++i)
+        if (u64(chunk.m_offset) + chunk.m_size > wave.getStreamSize())
+            return false;
+    return true;
+}
+
+bool Sound::loadFrom(aulo::SeekableStream& stream)
+{
+    m_binWaveData.reset();
     m_nbChannels = 0;
     if (aulo::RiffChunkManager* chunks = aulo::RiffChunkManager::singleton())
         chunks->m_shouldReadDataBlockForWaveData = true;
-    ReadFileStream* stream = AuloInterface::createReadFileStream();
-    if (!stream)
-        return false;
     // Sample memory the voices can address.
     const aulo::MemoryBlock::MemoryType sampleMemory = aulo::MemoryBlock::ms_nativeMemoryType;
     auto wave = std::make_unique<aulo::BinWaveData>(sampleMemory);
     aulo::tWAVEFORMATEX format{};
-    const bool ok = stream->open(path) && wave->read(*stream) && wave->getFormat(format);
-    AuloInterface::destroyReadFileStream(stream);
-    if (!ok)
-    {
-        QAN_LOG_ERROR("Sound: %s is no playable sound file", path.toString8().cStr());
+    if (!wave->read(stream) || !wave->getFormat(format) || !chunksLieInside(*wave))
         return false;
-    }
     m_nbChannels = format.nChannels;
-    m_wave = std::move(wave);
+    m_binWaveData = std::move(wave);
     return true;
 }
 

@@ -4,11 +4,14 @@
 // into sample memory, ready for a voice of the audio library.
 
 #include "core/Types.h"
+#include "engine/resources/Resource.h"
 
+#include <atomic>
 #include <memory>
 
 namespace aulo
 {
+class SeekableStream;
 class BinWaveData;
 class BufferSoundNative;
 }
@@ -18,24 +21,48 @@ namespace QAN
 
 class Path;
 
-class Sound
+// Resource type 1. Loaded on the resource loader thread.
+class Sound : public Resource
 {
-public:
-    Sound();
-    ~Sound();
-    Sound(const Sound&) = delete;
-    Sound& operator=(const Sound&) = delete;
+    QAN_DECLARE_OBJECT_CHILD_RTTI(Sound, Resource)
 
-    // Reads the file whole (its sample data too) through the file manager;
+public:
+    explicit Sound(const Path& path);
+    explicit Sound(const URI& uri);
+    ~Sound() override;
+
+    ResourceType getType() const override { return ResourceType_Sound; }
+    // True without reading while the sound manager is not initialised (the
+    // sound then has no data and never plays); false without a sound adapter
+    // or when the cooked file does not load.
+    bool tryLoadFile() override;
+    // Frees the data unless the engine configuration keeps sounds.
+    void flushPhysicalData() override;
+
+    // Reads `path` whole (its sample data too) through the file manager;
     // false when it does not open, is no wave container or has no "fmt ".
-    bool tryLoadFile(const Path& path);
-    bool isLoaded() const { return m_wave != nullptr; }
-    const aulo::BinWaveData* getWaveData() const { return m_wave.get(); }
+    bool loadFile(const Path& path);
+    // The same from any stream of the file's bytes.
+    bool loadFrom(aulo::SeekableStream& stream);
+    bool isLoaded() const { return m_binWaveData != nullptr; }
+    const aulo::BinWaveData* getWaveData() const { return m_binWaveData.get(); }
     u32 getNbChannels() const { return m_nbChannels; }
 
-private:
-    std::unique_ptr<aulo::BinWaveData> m_wave;
+    // Every chunk of the table lies inside the file the wave was read from (a
+    // cut file reads, but its missing chunks must not play).
+    static bool chunksLieInside(const aulo::BinWaveData& wave);
+
+    // Makes resources of types 1 and 11; called once at start-up.
+    static void registerResourceClasses();
+    // The engine configuration's choice; without one, sounds are freed.
+    static void setDoFreesounds(bool free) { s_doFreesounds.store(free); }
+
+    std::unique_ptr<aulo::BinWaveData> m_binWaveData;
     u32 m_nbChannels = 0;
+    bool m_loop = false;
+
+private:
+    static std::atomic<bool> s_doFreesounds;
 };
 
 // One memory-resident sound played on a voice at 0 dB until it ends (or for

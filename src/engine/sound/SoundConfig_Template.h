@@ -9,20 +9,10 @@
 #include "engine/events/EngineEvents.h"
 #include "engine/sound/BusDef.h"
 #include "engine/sound/BusMix.h"
+#include "engine/sound/LimiterDef.h"
 
 namespace QAN
 {
-
-// One instance limiter: at most m_maxInstances plays of a sound at once.
-class LimiterDef
-{
-public:
-    QAN_DECLARE_SERIALIZE()
-
-    StringID m_name;
-    u32 m_maxInstances = 0;
-    u32 m_mode = 0;
-};
 
 // One streamed music track; its index in the configuration is its id.
 class MusicTrackDef

@@ -1,7 +1,22 @@
 #include "engine/sound/SoundInstance.h"
 
+#include "engine/sound/LimitManager.h"
+
 namespace QAN
 {
+
+void BaseInstance::unregisterFromLimiters()
+{
+    // Cleared before the removal: a limiter never sees a half-registered instance.
+    InstanceLimiter* category = m_categoryLimiter;
+    InstanceLimiter* owner = m_limiter;
+    m_categoryLimiter = nullptr;
+    m_limiter = nullptr;
+    if (category)
+        category->removeInstance(this);
+    if (owner)
+        owner->removeInstance(this);
+}
 
 InstanceManager::InstanceManager(u32 capacity)
 {

@@ -4,9 +4,12 @@
 #include "core/container/vector.h"
 #include "core/math/vec3d.h"
 #include "engine/animation3D/ProceduralInputData.h"
+#include "engine/sound/SoundHandle.h"
 
 namespace QAN
 {
+
+class InstanceLimiter;
 
 // What every playing sound or music instance answers to the sound manager's
 // pause fan-out.
@@ -29,6 +32,18 @@ public:
     bool isPaused() const { return m_pausedMask != 0; }
     u32 getPausedMask() const { return m_pausedMask; }
     f32 getLastPauseFade() const { return m_lastPauseFade; }
+
+    // Fades out over `fade` seconds; an instance without a voice has nothing
+    // to stop.
+    virtual void stop(f32 /*fade*/) {}
+    // The level, in decibels, a limiter compares to choose the quietest
+    // instance: the current fade level included.
+    virtual f32 getLimiterVolume() const { return 0.0f; }
+    // Leaves the category and per-owner limiters that hold it.
+    void unregisterFromLimiters();
+
+    InstanceLimiter* m_categoryLimiter = nullptr;
+    InstanceLimiter* m_limiter = nullptr;
 
 private:
     u32 m_pausedMask = 0;
@@ -57,11 +72,8 @@ public:
     u32 m_boneIndex = INVALID_BONE;
 };
 
-// A sound instance by handle: index in the low half, generation above it,
-// so a handle outlives its instance harmlessly.
-using SoundHandle = u32;
-inline constexpr SoundHandle InvalidSoundHandle = 0xFFFFFFFFu;
-
+// The pool's handles: index in the low half, generation above it, so a
+// handle outlives its instance harmlessly.
 // The pool of sound instances behind the sound manager's handles.
 class InstanceManager
 {

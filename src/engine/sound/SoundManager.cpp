@@ -13,10 +13,12 @@
 #include "engine/events/EventBroadcaster.h"
 #include "engine/resources/TemplateDatabase.h"
 #include "engine/scene/AliasManager.h"
+#include "engine/sound/LimitManager.h"
 #include "engine/sound/PCMSourceManager.h"
 #include "engine/sound/SoftwareBus.h"
 #include "engine/sound/SoundConfig_Template.h"
 #include "engine/sound/SoundModifiers.h"
+#include "engine/sound/music/MusicManager.h"
 #include "engine/sound/musictrack/MusicTrackManager.h"
 #include "platform/digest/StateDigest.h"
 
@@ -176,6 +178,8 @@ void SoundManager::registerEvents(EventBroadcaster* broadcaster)
     if (m_broadcaster)
         for (u32 crc : s_eventClasses)
             m_broadcaster->registerEvent(crc, this);
+    if (m_musicManager)
+        m_musicManager->setBroadcaster(broadcaster);
 }
 
 void SoundManager::init(int soundAvailable)
@@ -209,6 +213,10 @@ void SoundManager::init(int soundAvailable, const SoundConfig_Template* config)
     SoundCommand::setFactory(&m_commandFactory);
     if (!m_instanceManager)
         m_instanceManager = new (MemoryId::mId_AudioEngine) InstanceManager(INSTANCE_COUNT);
+    if (!m_musicManager)
+        m_musicManager = new (MemoryId::mId_AudioEngine) MusicManager(m_broadcaster);
+    if (!m_limitManager)
+        m_limitManager = new (MemoryId::mId_AudioEngine) LimitManager();
     if (!soundAvailable)
         return;
     m_init = 1;
@@ -216,6 +224,8 @@ void SoundManager::init(int soundAvailable, const SoundConfig_Template* config)
     m_configRequested = false;
     if (m_config)
         createBuses();
+    if (m_config && m_limitManager)
+        m_limitManager->init(m_config->m_limiterDefs);
     if (!m_musicTrackManager)
     {
         const u32 tracks = m_config && !m_config->m_musicTrackDefs.empty() ? m_config->m_musicTrackDefs.size()
@@ -307,6 +317,10 @@ void SoundManager::destroy()
     m_activeInstances.clear();
     deleteCategory(m_instanceManager);
     m_instanceManager = nullptr;
+    deleteCategory(m_musicManager);
+    m_musicManager = nullptr;
+    deleteCategory(m_limitManager);
+    m_limitManager = nullptr;
     m_init = 0;
     m_initCalled = 0;
 }
@@ -324,6 +338,33 @@ void SoundManager::adoptMusicTrackManager(MusicTrackManager* manager)
         return;
     deleteCategory(m_musicTrackManager);
     m_musicTrackManager = manager;
+}
+
+void SoundManager::registerMusicDescriptor(MusicDescriptor* descriptor)
+{
+    if (m_musicManager)
+        m_musicManager->registerMusicDescriptor(descriptor);
+}
+
+void SoundManager::unregisterMusicDescriptor(MusicDescriptor* descriptor)
+{
+    if (m_musicManager)
+        m_musicManager->unregisterMusicDescriptor(descriptor);
+}
+
+MusicDescriptor* SoundManager::getMusicDescriptor(u32 metronomeType) const
+{
+    return m_musicManager ? m_musicManager->getMusicDescriptor(metronomeType) : nullptr;
+}
+
+BaseInstance* SoundManager::acquireFirstInstance(const SoundDescriptor_Template* tpl)
+{
+    return m_limitManager ? m_limitManager->acquireFirstInstance(tpl) : nullptr;
+}
+
+bool SoundManager::canStop(BaseInstance* instance)
+{
+    return !m_limitManager || m_limitManager->decreasePlayCount(instance) == 0;
 }
 
 void SoundManager::setMasterVolumeDecibel(f32 dB)
@@ -345,10 +386,14 @@ void SoundManager::update(f32 dt)
     updateBusMix(dt);
     for (auto& entry : m_buses)
         entry.second->updateFade(dt);
+    if (m_musicManager)
+        m_musicManager->update(dt);
     if (m_musicTrackManager)
         m_musicTrackManager->update(dt);
     if (m_pcmSourceManager)
         m_pcmSourceManager->update(dt);
+    if (m_limitManager)
+        m_limitManager->update();
     // After the updates above have seen the flags the bus changes raised.
     for (auto& entry : m_buses)
         entry.second->resetRoutingUpdateFlags();

@@ -21,11 +21,15 @@ namespace QAN
 class BaseInstance;
 class EventBroadcaster;
 class EventBusMix;
+class LimitManager;
+class MusicDescriptor;
+class MusicManager;
 class MusicTrackManager;
 class PCMSourceManager;
 class SoftwareBus;
 class SoundAdapter;
 class SoundConfig_Template;
+class SoundDescriptor_Template;
 
 // The engine's one sound service: the buses of the sound configuration, the
 // bus-mix and reverb stacks, the pause state, the sound instances behind
@@ -87,6 +91,18 @@ public:
     // (or by none); the sound manager owns it from then on.
     void adoptMusicTrackManager(MusicTrackManager* manager);
     PCMSourceManager* getPCMSourceManager() const { return m_pcmSourceManager; }
+    // Made by init, even when the low level failed; gone after destroy.
+    LimitManager* getLimitManager() const { return m_limitManager; }
+    MusicManager* getMusicManager() const { return m_musicManager; }
+    // Music requests; ignored without a music manager.
+    void registerMusicDescriptor(MusicDescriptor* descriptor);
+    void unregisterMusicDescriptor(MusicDescriptor* descriptor);
+    MusicDescriptor* getMusicDescriptor(u32 metronomeType) const;
+    // The first instance of an only-one-playing category that `tpl` names, or
+    // the invalid handle.
+    BaseInstance* acquireFirstInstance(const SoundDescriptor_Template* tpl);
+    // True when no other play still shares the instance.
+    bool canStop(BaseInstance* instance);
 
     // ---- instances by handle (a handle naming no instance is harmless)
     InstanceManager* getInstanceManager() const { return m_instanceManager; }
@@ -165,6 +181,8 @@ private:
     InstanceManager* m_instanceManager = nullptr;
     MusicTrackManager* m_musicTrackManager = nullptr;
     PCMSourceManager* m_pcmSourceManager = nullptr;
+    LimitManager* m_limitManager = nullptr;
+    MusicManager* m_musicManager = nullptr;
     const SoundConfig_Template* m_config = nullptr;
     map<StringID, SoftwareBus*> m_buses;
     vector<BusMix> m_busMixStack;

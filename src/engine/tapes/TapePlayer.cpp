@@ -100,9 +100,16 @@ TapePlayer::~TapePlayer()
         TapeMetronome::get().getCoordinator(TapeClock_Engine).unregisterPlayer(this);
 }
 
+TapeClock TapePlayer::getClock() const
+{
+    if (m_clockOverride != TapeClock_COUNT)
+        return m_clockOverride;
+    return m_tape ? m_tape->getTapeClock() : TapeClock_Engine;
+}
+
 bool TapePlayer::usesEngineClock() const
 {
-    return m_parent == nullptr && m_tape && m_tape->getTapeClock() == TapeClock_Engine;
+    return m_parent == nullptr && m_tape && getClock() == TapeClock_Engine;
 }
 
 void TapePlayer::leaveStopped()
@@ -113,7 +120,7 @@ void TapePlayer::leaveStopped()
 
 void TapePlayer::play()
 {
-    m_autoStop = m_tape->getTapeClock() != TapeClock_Custom;
+    m_autoStop = getClock() != TapeClock_Custom;
     switch (m_playerState)
     {
     case PlayerState_Stopped:

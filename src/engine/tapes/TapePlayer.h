@@ -4,6 +4,7 @@
 #include "core/container/vector.h"
 #include "core/object/ObjectRef.h"
 #include "core/strings/String8.h"
+#include "engine/tapes/TapeClock.h"
 
 namespace QAN
 {
@@ -111,6 +112,10 @@ public:
     void setTapeActorResolver(ITapeActorResolver* resolver);
     void setParent(TapeReferenceClipPlayer* parent) { m_parent = parent; }
     TapeReferenceClipPlayer* getParent() const { return m_parent; }
+    // The clock this player follows: the tape's own, unless its owner runs
+    // the shared tape on another clock for this player only.
+    TapeClock getClock() const;
+    void setClockOverride(TapeClock clock) { m_clockOverride = clock; }
     // The clip players forget the actors they found.
     void forceResolve();
     void addObserver(TapePlayerObserver* observer) { m_observers.push_back(observer); }
@@ -158,6 +163,8 @@ public:
     String8 m_actorNamespace;
     TapeReferenceClipPlayer* m_parent = nullptr;
     vector<TapePlayerObserver*> m_observers;
+    // TapeClock_COUNT: no override.
+    TapeClock m_clockOverride = TapeClock_COUNT;
 
 private:
     bool usesEngineClock() const;

@@ -53,8 +53,6 @@ qk_library(qan_engine_tapes
   ${CMAKE_CURRENT_LIST_DIR}/clipplayers/SizeClipPlayer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clipplayers/SoundSetClipPlayer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clipplayers/SpawnActorClipPlayer.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/clipplayers/TapeLauncherClipPlayer.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/clipplayers/TapeReferenceClipPlayer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clipplayers/TextClipPlayer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clipplayers/TranslationClipPlayer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Tape.cpp
@@ -62,7 +60,9 @@ qk_library(qan_engine_tapes
   ${CMAKE_CURRENT_LIST_DIR}/TapeMetronome.cpp
   ${CMAKE_CURRENT_LIST_DIR}/curvehelper/CurveKeyValue.cpp
 )
-target_link_libraries(qan_engine_tapes PUBLIC qan_engine_actors qan_engine_templates qan_core)
+# The clip players that reach other tapes and other actors' tape cases live
+# with the tape owners: the two libraries need each other.
+target_link_libraries(qan_engine_tapes PUBLIC qan_engine_actors qan_engine_templates qan_engine_tape_owners qan_core)
 
 # How tapes find their actors: from the owner's scene, the camera world, a
 # widget or a page. Apart from the tapes themselves, as it reaches the game
@@ -71,3 +71,16 @@ qk_library(qan_engine_tape_resolvers
   ${CMAKE_CURRENT_LIST_DIR}/TapeActorResolvers.cpp
 )
 target_link_libraries(qan_engine_tape_resolvers PUBLIC qan_engine_tapes qan_engine_scene qan_engine_singleton qan_engine_world qan_gameplay qan_core)
+
+# What owns and runs tapes: the tape brick on a score's beat, the tape case and
+# master tape components, and the clip players that nest tapes or launch a
+# tape case's tapes. Apart from the tapes, as they reach the conductor, the
+# template database, worlds and the music-track metronomes.
+qk_library(qan_engine_tape_owners
+  ${CMAKE_CURRENT_LIST_DIR}/TapeBrick.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clipplayers/TapeLauncherClipPlayer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clipplayers/TapeReferenceClipPlayer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/components/MasterTape.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/components/TapeCase_Component.cpp
+)
+target_link_libraries(qan_engine_tape_owners PUBLIC qan_engine_tapes qan_engine_tape_resolvers qan_engine_musicband qan_engine_resources qan_engine_scene qan_engine_world qan_engine_services qan_core)

@@ -6,6 +6,7 @@
 #include "engine/actors/components/Camera/CameraControllerManager.h"
 #include "engine/actors/components/Camera/CameraEvents.h"
 #include "engine/actors/components/Camera/CameraModifierComponent.h"
+#include "engine/actors/components/texturegraphiccomponent.h"
 #include "engine/display/Camera.h"
 #include "engine/display/View.h"
 #include "engine/events/EngineEvents.h"
@@ -13,6 +14,8 @@
 #include "engine/singleton/Singletons.h"
 #include "engine/tapes/ClipFactory.h"
 #include "engine/tapes/Tape.h"
+#include "engine/tapes/components/MasterTape.h"
+#include "engine/tapes/components/TapeCase_Component.h"
 #include "gameplay/Components/Common/LinkComponent.h"
 #include "gameplay/Components/Common/MoveChildrenComponent.h"
 #include "gameplay/Components/Common/VirtualLinkComponent.h"
@@ -55,6 +58,7 @@ void GameInterface::fillEventComponents()
     m_ActorComponentsFactory.RegisterObject<LinkComponent>();
     m_ActorComponentsFactory.RegisterObject<VirtualLinkComponent>();
     m_ActorComponentsFactory.RegisterObject<MoveChildrenComponent>();
+    m_ActorComponentsFactory.RegisterObject<TextureGraphicComponent>();
     m_componentsFactory.RegisterObject<LinkComponent_Template>();
     m_componentsFactory.RegisterObject<VirtualLinkComponent_Template>();
     m_componentsFactory.RegisterObject<MoveChildrenComponent_Template>();
@@ -120,6 +124,10 @@ void GameInterface::postWorldUpdate(f32 dt)
 void GameInterface::fillSequenceComponents()
 {
     registerTapeClips(m_tapeClipFactory);
+    m_ActorComponentsFactory.RegisterObject<TapeCase_Component>();
+    m_ActorComponentsFactory.RegisterObject<MasterTape>();
+    m_componentsFactory.RegisterObject<TapeCase_Template>();
+    m_componentsFactory.RegisterObject<MasterTape_Template>();
 }
 
 void GameInterface::unloadGameResources()

@@ -172,18 +172,21 @@ TEST(ApplicationFrameworkLoop, DebugPauseAndTimeScaleReachTheWorldButNotTheMetro
     Singletons& s = *Singletons::get();
     CheatManager& cheats = *s.m_CheatManager;
     MetronomeManager& metronome = *s.m_MetronomeManager;
+    // Metronomes start paused; at 120 bpm in 4/4 a bar lasts 2 s.
+    metronome.resume(METRONOME_TYPE_DEFAULT);
+    const auto barPosition = [&] { return metronome.getBarPercentage(0.0f, 1.0f, 0, METRONOME_TYPE_DEFAULT); };
     harness.m_system->m_frameTime = 0.25;  // exact in binary, so sums compare exactly
     const f32 elapsedBefore = s.m_elapsedTime;
 
     cheats.setTimeStepMult(2.0f);
     harness.m_framework.runPass();
     EXPECT_EQ(s.m_WorldManager->getTotalUpdateTime(), 0.5);
-    EXPECT_EQ(metronome.getTime(METRONOME_TYPE_DEFAULT), 0.25);
+    EXPECT_EQ(barPosition(), 0.125f);
 
     cheats.setPause(true);
     harness.m_framework.runPass();
     EXPECT_EQ(s.m_WorldManager->getTotalUpdateTime(), 0.5) << "paused: dt is 0";
-    EXPECT_EQ(metronome.getTime(METRONOME_TYPE_DEFAULT), 0.25) << "paused: the metronome stands";
+    EXPECT_EQ(barPosition(), 0.125f) << "paused: the metronome stands";
     EXPECT_EQ(s.m_elapsedTime - elapsedBefore, 0.5f) << "the raw time still adds up";
 
     // A single step runs one frame, the paused metronome included, and is used up.
@@ -191,7 +194,7 @@ TEST(ApplicationFrameworkLoop, DebugPauseAndTimeScaleReachTheWorldButNotTheMetro
     cheats.requestPauseStep();
     harness.m_framework.runPass();
     EXPECT_EQ(s.m_WorldManager->getTotalUpdateTime(), 1.0);
-    EXPECT_EQ(metronome.getTime(METRONOME_TYPE_DEFAULT), 0.5);
+    EXPECT_EQ(barPosition(), 0.25f);
     EXPECT_TRUE(metronome.isPaused(METRONOME_TYPE_DEFAULT));
     EXPECT_EQ(cheats.m_pauseStep, 0);
     harness.m_framework.runPass();

@@ -110,6 +110,9 @@ TEST(HostOptions, CommandLineBecomesTheOptionText)
         {{"--nologos", "--language=3", "world/menu.isc"}, "nologos=1;language=3;world/menu.isc", {}},
         {{"--headless", "--frames", "120", "--data", "d", "--fps=30"}, "fps=30", {}},
         {{"--shadersFolder=fx", "--NoLogos"}, "shadersFolder=fx;NoLogos=1", {}},
+        // The map takes its path after a space too.
+        {{"--map", "world/menu.isc", "--nosave"}, "map=world/menu.isc;nosave=1", {}},
+        {{"--map=world/menu.isc"}, "map=world/menu.isc", {}},
         // A name start-up does not read is reported, and still passed on;
         // bare "name=value" pieces are the game's own grammar and pass quietly.
         {{"--nologo", "--frame=3", "cheat=1"}, "nologo=1;frame=3;cheat=1",
@@ -167,6 +170,7 @@ TEST(HostOptions, BadArgumentsAreRefused)
         {"qk", "--=1"},              {"qk", "--record"},          {"qk", "--record="},
         {"qk", "--digest-every", "0"}, {"qk", "--digest-every=x"}, {"qk", "--digest-every"},
         {"qk", "--audio-out"},       {"qk", "--audio-out="},      {"qk", "--audio", "file"}, {"qk", "--audio=loud"},
+        {"qk", "--map"},             {"qk", "--map="},            {"qk", "--map", "a;nosave=1"},
     };
     for (const auto& argv : cases)
     {

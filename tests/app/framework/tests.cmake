@@ -72,3 +72,9 @@ foreach(case help screenshots refused window)
                    ${CMAKE_CURRENT_BINARY_DIR}/qk_video_${case})
   set_tests_properties(QkProgram.Video.${case} PROPERTIES TIMEOUT 120)
 endforeach()
+# A start map cooked and packed by the tools, loaded by the real program.
+add_test(NAME QkProgram.LoadsAStartMap
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:datacook> ${PROJECT_SOURCE_DIR}/tools/datacook/samples/map
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_map)
+set_tests_properties(QkProgram.LoadsAStartMap PROPERTIES TIMEOUT 180)

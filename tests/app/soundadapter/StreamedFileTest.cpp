@@ -6,6 +6,7 @@
 #include "AdpcmCodec.h"
 #include "AuloWriter.h"
 #include "MemoryStream.h"
+#include "SoundDisc.h"
 #include "WavReader.h"
 
 #include "adapters/FileManager_QAN/WII/FileManager_QAN_WII.h"
@@ -42,6 +43,7 @@
 #include <vector>
 
 using namespace QAN;
+using QANTest::SoundDisc;
 
 namespace
 {
@@ -81,81 +83,6 @@ aulocook::PcmWave providerSine(u16 channels)
     return wave;
 }
 
-// A disc in a fresh folder, the file manager over it and the sound stack as
-// start-up builds it, with its streaming thread running.
-class SoundDisc : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/qk_streamed_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_root = pattern;
-        std::filesystem::create_directories(m_root / "data" / "sound");
-        ASSERT_TRUE(dvd::init((m_root / "data").c_str()));
-        m_server.setDataRoot("/");
-        m_threads = std::make_unique<QAN_ThreadManager>();
-        m_audio = std::make_unique<AuloInterface>();
-        m_adapter = std::make_unique<SoundAdapter_WII>();
-        ASSERT_TRUE(m_adapter->init(0));
-        m_thread = m_adapter->getStreamingThread();
-        ASSERT_NE(m_thread, nullptr);
-    }
-
-    void TearDown() override
-    {
-        m_adapter.reset();
-        m_audio.reset();
-        m_threads.reset();
-        dvd::clearFaults();
-        dvd::shutdown();
-        std::error_code ignored;
-        std::filesystem::remove_all(m_root, ignored);
-    }
-
-    void writeSound(const char* name, const std::vector<u8>& bytes)
-    {
-        std::ofstream(m_root / "data" / "sound" / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
-
-    // What the tool itself reads back from a whole cooked file.
-    static void decodeCooked(const std::vector<u8>& cooked, aulo::BinWaveData& reference, aulocook::PcmWave& expected)
-    {
-        aulocook::MemoryStream whole(cooked);
-        ASSERT_TRUE(reference.read(whole));
-        std::string error;
-        ASSERT_TRUE(aulocook::decodeAdpcmContainer(reference, expected, error)) << error;
-    }
-
-    // Calls `update` and `pull` until `size` bytes came or a minute of real
-    // time passed.
-    static std::vector<u8> drain(u64 size, const std::function<void()>& update,
-                                 const std::function<u64(void*, u64)>& pull)
-    {
-        std::vector<u8> got;
-        std::vector<u8> piece(5000);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (got.size() < size && std::chrono::steady_clock::now() < deadline)
-        {
-            update();
-            const u64 n = pull(piece.data(), piece.size());
-            got.insert(got.end(), piece.begin(), piece.begin() + long(n));
-            if (n == 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return got;
-    }
-
-    std::filesystem::path m_root;
-    FileServer m_server;
-    FileManager_QAN_WII m_files;
-    std::unique_ptr<QAN_ThreadManager> m_threads;
-    std::unique_ptr<AuloInterface> m_audio;
-    std::unique_ptr<SoundAdapter_WII> m_adapter;
-    QANStreamingThread* m_thread = nullptr;
-};
-
 // One 1 MB file opened as an engine file stream.
 class StreamedFile : public SoundDisc
 {
@@ -165,7 +92,7 @@ protected:
         SoundDisc::SetUp();
         m_bytes = streamedSongBytes();
         writeSound("song.bin", m_bytes);
-        m_file = AuloInterface::createReadFileStream();
+        m_file = AuloInterface::newReadFileStream();
         ASSERT_NE(m_file, nullptr);
         ASSERT_TRUE(m_file->open(Path("sound/song.bin")));
         ASSERT_EQ(m_file->getSize(), kSongSize);

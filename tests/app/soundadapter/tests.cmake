@@ -1,3 +1,4 @@
 list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SoundAdapterWIITest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SoundResourceTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StreamedFileTest.cpp)

@@ -12,3 +12,9 @@ list(APPEND QK_TEST_SOURCES
 list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MetaPreresTest.cpp
 )
+# Downloaded contents mounted from content directories, and the preload
+# manager with its next-map read-ahead, on bundles the packing tool makes.
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/DlcManagerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PreloadManagerTest.cpp
+)

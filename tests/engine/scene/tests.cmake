@@ -1,4 +1,5 @@
-# Scenes, their cooked form, worlds, sub-scene actors and scene paths.
+# Scenes, their cooked form, worlds, sub-scene actors and scene paths; world
+# loading on the loader thread and the world manager.
 list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SceneTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CookedSceneTest.cpp
@@ -7,4 +8,5 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SceneObjectPathTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/N3dTreeTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorldUpdateTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WorldLoadingTest.cpp
 )

@@ -2,6 +2,10 @@
 # and playback.
 list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/BusMixTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LimitManagerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MetronomeTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MusicManagerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SoundDescriptorTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MusicTrackTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SoundManagerTest.cpp
 )

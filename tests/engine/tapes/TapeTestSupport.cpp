@@ -5,6 +5,7 @@
 #include "core/serializer/CSerializerLoadInPlace.h"
 #include "core/serializer/CSerializerObjectBinary.h"
 #include "engine/tapes/AllClips.h"
+#include "engine/tapes/components/TapeCase_Component.h"
 
 #include <cstdio>
 #include <fstream>
@@ -51,6 +52,7 @@ std::vector<u8> cookObject(T& object, bool sizeWords)
 }
 
 template std::vector<u8> cookObject<QAN::AlphaClip>(QAN::AlphaClip&, bool);
+template std::vector<u8> cookObject<QAN::TapeCase_Template>(QAN::TapeCase_Template&, bool);
 template std::vector<u8> cookObject<QAN::MaterialGraphicUVScrollClip>(QAN::MaterialGraphicUVScrollClip&, bool);
 template std::vector<u8> cookObject<QAN::MaterialGraphicEnableLayerClip>(QAN::MaterialGraphicEnableLayerClip&, bool);
 

@@ -12,6 +12,10 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/TapeMetronomeTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipActorBindingTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TapeActorResolverTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TapeOwnersTestSupport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TapeBrickTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TapeReferenceTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TapeCaseTest.cpp
 )
 set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/TapeTestSupport.cpp APPEND PROPERTY
   COMPILE_DEFINITIONS "QK_SOURCE_DIR=\"${PROJECT_SOURCE_DIR}\"")

@@ -2,6 +2,8 @@
 
 #include "QK/gameplay/Managers/QK_DLCManager.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
+#include "QK/gameplay/Managers/Timeline/QK_Timeline_Template.h"
+#include "QK/gameplay/components/UI/QK_PictoComponent.h"
 #include "core/memory/Memory.h"
 #include "engine/musicband/Conductor.h"
 #include "engine/tracking/PlayerTrackingEvent.h"
@@ -35,6 +37,9 @@ void foldConductorDigest(digest::Hasher& out, void*)
 QK_GameInterface::QK_GameInterface()
 {
     m_EventFactory.RegisterObject<PlayerTrackingEvent>();
+    m_ActorComponentsFactory.RegisterObject<QK_PictoComponent>();
+    m_componentsFactory.RegisterObject<QK_PictoComponent_Template>();
+    m_componentsFactory.RegisterObject<QK_Timeline_Template>();
 }
 
 QK_GameInterface::~QK_GameInterface()

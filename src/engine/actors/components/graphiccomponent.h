@@ -13,6 +13,8 @@ class GraphicComponent : public ActorComponent
 
 public:
     f32 m_alpha = 1.f;
+    // Light switch; -1 takes the template's value.
+    int m_disableLight = -1;
 };
 
 } // namespace QAN

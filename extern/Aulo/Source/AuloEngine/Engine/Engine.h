@@ -10,12 +10,16 @@ namespace aulo
 {
 
 class Allocator;
+class SeekableStream;
 
-// The client's factory of file streams.
+// The client's file streams. Each is made in the library's memory (give it
+// back with AuloHelperDelete); null when the client has none.
 class StreamCreator
 {
 public:
     virtual ~StreamCreator() = default;
+    virtual SeekableStream* createReadFileStream() { return nullptr; }
+    virtual SeekableStream* createWriteFileStream() { return nullptr; }
 };
 
 class Engine : public EngineNative

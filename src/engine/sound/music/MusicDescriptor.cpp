@@ -1,0 +1,113 @@
+#include "engine/sound/music/MusicDescriptor.h"
+
+#include "core/file/URI.h"
+#include "engine/resources/ResourceContainer.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/sound/music/MusicPart.h"
+#include "engine/sound/music/MusicPart_Template.h"
+
+namespace QAN
+{
+
+MusicDescriptor::~MusicDescriptor() { destroy(); }
+
+void MusicDescriptor::init(const MusicPartSet_Template& set, const vector<Input>& inputs, u32 metronomeType,
+                           ResourceContainer* container)
+{
+    destroy();
+    m_container = container;
+    m_metronomeType = metronomeType;
+    ResourceManager* manager = ResourceManager::getptr();
+    for (const MusicPart_Template& part : set.m_musicPartList)
+    {
+        const URI uri(part.m_path);
+        ResourceID id;
+        if (container)
+            id = container->addResourceFromURI(ResourceType_MusicPart, uri);
+        else if (manager)
+            id = manager->newResourceFromURI(ResourceType_MusicPart, uri);
+        if (!id.isValid())
+            continue;
+        // The template first: the loader reads it to decide on the prefetch.
+        if (MusicPart* resource = static_cast<MusicPart*>(id.getResource()))
+            resource->setTemplate(part);
+        if (manager)
+        {
+            if (container)
+                manager->newResourceRequest(id);
+            manager->loadResource(id);
+        }
+        m_musicPartResourceIDList.push_back(id);
+    }
+    m_inputList.clear();
+    for (const Input& input : inputs)
+    {
+        Input copy;
+        copy.m_type = input.m_type;
+        copy.m_id = input.m_id;
+        m_inputList.push_back(copy);
+    }
+}
+
+void MusicDescriptor::destroy()
+{
+    ResourceManager* manager = ResourceManager::getptr();
+    for (const ResourceID& id : m_musicPartResourceIDList)
+    {
+        if (!manager)
+            break;
+        manager->unloadResource(id);
+        manager->releaseResource(id);
+        if (m_container)
+            m_container->removeResource(id);
+    }
+    m_musicPartResourceIDList.clear();
+    m_markerMap.clear();
+    m_inputList.clear();
+    m_container = nullptr;
+    m_metronomeType = NO_METRONOME;
+}
+
+MusicPart* MusicDescriptor::getMusicPart(StringID name) const
+{
+    for (const ResourceID& id : m_musicPartResourceIDList)
+    {
+        MusicPart* part = static_cast<MusicPart*>(id.getResource());
+        if (part && part->getName() == name)
+            return part;
+    }
+    return nullptr;
+}
+
+void MusicDescriptor::createMarkerMap()
+{
+    f32 offset = 0.0f;
+    for (const ResourceID& id : m_musicPartResourceIDList)
+    {
+        const MusicPart* part = static_cast<const MusicPart*>(id.getResource());
+        if (!part || !part->isPhysicallyLoaded())
+            continue;
+        for (const auto& marker : part->m_markerMap)
+        {
+            const f32 time = marker.first + offset;
+            if (m_markerMap.find(time) == m_markerMap.end())
+                m_markerMap.insert(time, marker.second);
+        }
+        offset = part->getDuration();
+    }
+}
+
+bool MusicDescriptor::setInput(StringID name, u32 value)
+{
+    for (Input& input : m_inputList)
+    {
+        if (input.m_id == name)
+        {
+            input.m_u32 = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace QAN

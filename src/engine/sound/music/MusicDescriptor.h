@@ -1,0 +1,57 @@
+#pragma once
+
+// What one music component gives the music manager: its part resources, its
+// inputs and the metronome type its music follows, with the markers of all
+// parts laid end to end.
+
+#include "core/Types.h"
+#include "core/container/map.h"
+#include "core/container/vector.h"
+#include "core/strings/StringID.h"
+#include "engine/animation3D/ProceduralInputData.h"
+#include "engine/resources/ResourceID.h"
+
+namespace QAN
+{
+
+class MusicPart;
+class MusicPartSet_Template;
+class ResourceContainer;
+
+class MusicDescriptor
+{
+public:
+    static constexpr u32 NO_METRONOME = 0xFFFFFFFFu;
+
+    MusicDescriptor() = default;
+    virtual ~MusicDescriptor();
+    MusicDescriptor(const MusicDescriptor&) = delete;
+    MusicDescriptor& operator=(const MusicDescriptor&) = delete;
+
+    // One part resource per part of `set`, in order, added to `container`
+    // (which loads them) with the part's template copied in; one input per
+    // entry of `inputs`, values 0.
+    void init(const MusicPartSet_Template& set, const vector<Input>& inputs, u32 metronomeType,
+              ResourceContainer* container);
+    // Gives the part resources back; metronome type none.
+    void destroy();
+    // The first loaded part of that name, or null.
+    virtual MusicPart* getMusicPart(StringID name) const;
+    // Each loaded part's markers, shifted by the durations of the parts
+    // before it; the first of two equal times stays.
+    void createMarkerMap();
+
+    u32 getMetronomeType() const { return m_metronomeType; }
+    // False when no input has that id.
+    bool setInput(StringID name, u32 value);
+
+    vector<ResourceID> m_musicPartResourceIDList;
+    map<f32, StringID> m_markerMap;
+    u32 m_metronomeType = NO_METRONOME;
+    vector<Input> m_inputList;
+
+private:
+    ResourceContainer* m_container = nullptr;
+};
+
+} // namespace QAN

@@ -1,0 +1,53 @@
+#!/bin/bash
+# A headless qk loads a start map cooked and packed by the project's tools:
+# the map's bundle is named by the global file table, the map reads its
+# shared sub-scene, the world is listed and made active, its objects join the
+# world update (the digest differs from a run without the map) and two runs
+# give the same digests. A map that is not on the data root is named and the
+# program runs on without it.
+#
+# usage: QkMap.sh QK BUNDLEPACK DATACOOK SAMPLES WORKDIR
+set -u
+QK=$1 BUNDLEPACK=$2 DATACOOK=$3 SAMPLES=$4 WORK=$5
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+rm -rf "$WORK"
+mkdir -p "$WORK/source/enginedata" "$WORK/map/world" "$WORK/data" "$WORK/save"
+echo "packed for the map test" > "$WORK/source/enginedata/readme.txt"
+"$DATACOOK" scene "$SAMPLES/map.isc.txt" "$WORK/map/world/map.isc.ckd" || fail "datacook scene map"
+"$DATACOOK" scene "$SAMPLES/room.isc.txt" "$WORK/map/world/room.isc.ckd" || fail "datacook scene room"
+# The program reads templates in their load-in-place form.
+"$DATACOOK" template --lip "$SAMPLES/lamp.tpl.txt" "$WORK/map/world/lamp.tpl.ckd" || fail "datacook template"
+"$BUNDLEPACK" pack "$WORK/source" "$WORK/data/bundle_WII.ipk" > /dev/null || fail "bundlepack pack"
+"$BUNDLEPACK" pack "$WORK/map" "$WORK/data/map_WII.ipk" --prefix=cache/qan_cooked/wii > /dev/null ||
+  fail "bundlepack pack map"
+"$BUNDLEPACK" fat "$WORK/data/secure_fat.gf" "$WORK/data/bundle_WII.ipk" "$WORK/data/map_WII.ipk" > /dev/null ||
+  fail "bundlepack fat"
+RUN=("$QK" --headless --data "$WORK/data" --save-dir "$WORK/save" --frames 300 --digest-every 100)
+
+for i in 1 2; do
+  "${RUN[@]}" --map world/map.isc > "$WORK/map$i.txt" 2>&1 || fail "qk --map exited $?: $(tail -5 "$WORK/map$i.txt")"
+done
+grep -q "^Start map 'world/map.isc': loaded, 3 scenes, 5 objects$" "$WORK/map1.txt" ||
+  fail "the map did not load whole: $(grep -i 'map\|error' "$WORK/map1.txt" | head -10)"
+! grep -q '^error:' "$WORK/map1.txt" || fail "errors while loading: $(grep '^error:' "$WORK/map1.txt" | head -5)"
+d1=$(grep '^digest frame' "$WORK/map1.txt")
+d2=$(grep '^digest frame' "$WORK/map2.txt")
+[ "$(echo "$d1" | grep -c ' worlds ')" -eq 3 ] || fail "the digest has no worlds stream: $d1"
+[ "$d1" = "$d2" ] || fail "digests differ:
+$d1
+$d2"
+
+"${RUN[@]}" > "$WORK/nomap.txt" 2>&1 || fail "qk exited $?"
+with=$(grep '^digest frame 300' "$WORK/map1.txt" | grep -o 'worldupdate [0-9a-f]*')
+without=$(grep '^digest frame 300' "$WORK/nomap.txt" | grep -o 'worldupdate [0-9a-f]*')
+[ -n "$with" ] && [ "$with" != "$without" ] || fail "the map's objects did not reach the world update ($with)"
+
+"${RUN[@]}" --map world/nothere.isc > "$WORK/missing.txt" 2>&1 || fail "qk with a missing map exited $?"
+grep -q "^error: Start map 'world/nothere.isc': no cooked file for it on the data root; starting without a map$" \
+  "$WORK/missing.txt" || fail "the missing map was not named: $(grep -i 'map' "$WORK/missing.txt" | head -5)"
+echo "ok"
