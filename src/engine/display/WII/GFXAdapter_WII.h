@@ -1,23 +1,94 @@
 #pragma once
 
-#include "engine/AdaptersInterfaces/GFXAdapter.h"
+#include "engine/display/GFXAdapter_Common.h"
+#include "platform/os/os.h"
+#include "platform/vi/vi.h"
 
 namespace QAN
 {
 
-// The console's graphics adapter. On the host there is no picture yet: the
-// frame state is kept, and the window has the console's output size.
-class GFXAdapter_WII : public GFXAdapter
+class GFXAdapter_WII;
+
+// The console's graphics adapter over the graphics library and the video
+// interface: render mode, frame buffers, scale factors from render units to
+// embedded-frame-buffer pixels and the rendering lock.
+class GFXAdapter_WII : public GFXAdapter_Common<GFXAdapter_WII>
 {
 public:
     // The console's output frame.
     static constexpr u32 WINDOW_WIDTH = 640;
     static constexpr u32 WINDOW_HEIGHT = 456;
+    static constexpr u32 FIFO_SIZE = 0x50000;
+    static constexpr u32 RING_VB_SIZE = 0x17D000;
+    static constexpr u32 RING_VB_LOCK_ALIGN = 32;
+    // System font buffer by font encoding.
+    static constexpr u32 FONT_SIZE_SJIS = 1183488;
+    static constexpr u32 FONT_SIZE_ANSI = 131360;
+    // A mid-grey picture in the 4:2:2 format of the external frame buffers.
+    static constexpr u8 XFB_FILL = 0x80;
 
     GFXAdapter_WII();
-    ~GFXAdapter_WII() override = default;
+    ~GFXAdapter_WII() override;
 
+    // Start-up: video interface, command FIFO, frame buffers, font, patch
+    // grids, ring buffer, graphics defaults, then the display is un-blanked.
+    // False (with one logged error) when memory for any of them is missing.
+    bool init() override;
+    void startVI();
+    // With a mode: a copy of it. Without: chosen from the television settings.
+    void setRenderMode(const vi::RenderMode* mode);
+    bool configureMem();
+    // 32-byte aligned buffer of `size` bytes filled with mid-grey; null when
+    // memory is missing.
+    u8* createFramebuffer(u32 size);
+    void initGX();
+    // Back to the adapter's graphics state after other code drove the
+    // library directly; both frame buffers then hold black.
+    void resetGX();
+    void setResolution_WII(u32 width, u32 height, u8 aspect);
+    f32 getRealScreenWidth() const { return mv_RealScreenSize[0]; }
+    f32 getRealScreenHeight() const { return mv_RealScreenSize[1]; }
+    f32 getEFBScaleHeight() const { return mf32_EFBScale[1]; }
+    // Recursive; the holder becomes the thread allowed to draw.
+    void LockRendering();
+    void UnlockRendering();
+    int setScreenProtection(int on) override;
     const char* getRenderName() override { return "WII"; }
+
+    // Records `colour` as the copy-clear colour (buffers 9: no drawing).
+    void clear(u32 buffers, f32 r, f32 g, f32 b, f32 a) override;
+
+    const vi::RenderMode& getRenderModeObj() const { return Rmodeobj; }
+    u32 getFrameBufferSize() const { return allocatedFrameBufferSize; }
+    u32 getFakeAAFlag() const { return FakeAAFlag; }
+    u8 getVFilterEnable() const { return m_VFilterEnable; }
+    f32 getEFBScaleWidth() const { return mf32_EFBScale[0]; }
+    f32 getStaticUtilScreenWidth() const { return mv_StaticUtilScreenSize[0]; }
+    f32 getStaticUtilScreenHeight() const { return mv_StaticUtilScreenSize[1]; }
+
+    // The two external frame buffers and their roles (one set per program).
+    static u8* myXFB1;
+    static u8* myXFB2;
+    static u8* copyXFB;
+    static u8* dispXFB;
+    static u8* FontData;
+
+protected:
+    void releaseMemory();
+
+    os::Mutex m_csRendering;
+    void* m_FifoBuffer = nullptr;
+    const vi::RenderMode* Rmode = nullptr;
+    vi::RenderMode Rmodeobj;
+    u8 m_VFilterEnable = 1;
+    u32 allocatedFrameBufferSize = 0;
+    f32 mv_StaticUtilScreenSize[2] = {0.0f, 0.0f};
+    f32 mv_RealScreenSize[2] = {0.0f, 0.0f};
+    f32 mf32_EFBScale[2] = {1.0f, 1.0f};
+    u32 mu32_CurClearColor = 0;
+    u32 FakeAAFlag = 0;
+    int mb_ClearOnCopy = 1;
+    int m_currentVertexFormat = 7;
 };
 
 } // namespace QAN
