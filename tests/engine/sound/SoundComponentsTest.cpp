@@ -239,6 +239,28 @@ TEST(SoundComponentTest, DefaultsAndItsOwnDescriptorsRoundTrip)
 }
 
 
+TEST(SoundComponentTest, AnswersToItsTemplatesSoundsOnceEachAfterLoading)
+{
+    SoundComponent_Template tpl;
+    tpl.m_soundList.push_back(descriptor("step", {"snd/a.wav"}));
+    tpl.m_soundList.push_back(descriptor("step", {"snd/dup.wav"}));
+    tpl.m_soundList.push_back(descriptor("wind", {"snd/w.wav"}));
+    SoundComponent component;
+    component.setTemplate(&tpl);
+    component.onActorLoaded(HotReloadType(0));
+
+    vector<StringID> names;
+    component.getSoundNames(names);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0], StringID("step"));
+    EXPECT_EQ(names[1], StringID("wind"));
+    EXPECT_NE(component.playSound(StringID("wind"), 0, nullptr, StringID(), 1, 1u), InvalidSoundHandle);
+    EXPECT_EQ(component.playSound(StringID("gong"), 0, nullptr, StringID(), 1, 1u), InvalidSoundHandle);
+    SoundHandle playing = component.m_playing[0].m_handle;
+    component.stopSound(playing, 1);
+    EXPECT_TRUE(component.m_playing.empty());
+}
+
 // ---------------------------------------------------------------- music track
 
 // A world whose root scene holds the actors, a conductor and a sound manager.

@@ -65,6 +65,17 @@ void SoundComponent::onSceneInactive()
     AIUtils::setAlwaysActive(m_actor, 0);
 }
 
+void SoundComponent::onActorLoaded(HotReloadType)
+{
+    const auto* tpl = static_cast<const SoundComponent_Template*>(getTemplate());
+    if (!tpl)
+        return;
+    m_soundNames.clear();
+    for (const SoundDescriptor_Template* descriptor : tpl->m_soundList)
+        if (descriptor && m_soundNames.find(descriptor->m_name) < 0)
+            m_soundNames.push_back(descriptor->m_name);
+}
+
 // ---------------------------------------------------------------- template
 
 QAN_IMPLEMENT_SERIALIZE(SoundComponent_Template)

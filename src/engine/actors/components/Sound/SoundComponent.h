@@ -38,6 +38,9 @@ public:
     // A sound must keep playing when its actor leaves the screen.
     void onSceneActive() override;
     void onSceneInactive() override;
+    // The names the component answers to are its template's sounds, first of
+    // each name, in cooked order.
+    void onActorLoaded(HotReloadType hotReload) override;
 
     AnimLightComponent* m_animLight = nullptr;
     vector<SoundHandle> m_instances;
