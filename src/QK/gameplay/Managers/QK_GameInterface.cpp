@@ -1,6 +1,7 @@
 #include "QK/gameplay/Managers/QK_GameInterface.h"
 
 #include "QK/gameplay/Managers/QK_DLCManager.h"
+#include "QK/gameplay/Managers/QK_EventMoveFeedback.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/Timeline/QK_TimelineEvents.h"
 #include "QK/gameplay/Managers/Timeline/QK_TimelineManager.h"
@@ -10,6 +11,7 @@
 #include "core/memory/Memory.h"
 #include "engine/musicband/Conductor.h"
 #include "engine/tracking/PlayerTrackingEvent.h"
+#include "online/tracking/QK_TrackingTagsCollection.h"
 #include "platform/digest/StateDigest.h"
 
 namespace QAN
@@ -41,6 +43,7 @@ QK_GameInterface::QK_GameInterface()
 {
     m_EventFactory.RegisterObject<PlayerTrackingEvent>();
     registerTimelineEvents(m_EventFactory);
+    m_EventFactory.RegisterObject<QK_EventMoveFeedback>();
     m_ActorComponentsFactory.RegisterObject<QK_Timeline_Component>();
     m_ActorComponentsFactory.RegisterObject<QK_PictoComponent>();
     m_componentsFactory.RegisterObject<QK_PictoComponent_Template>();
@@ -68,14 +71,21 @@ void QK_GameInterface::init()
     }
     if (!m_dlcManager)
         m_dlcManager = new (MemoryId::mId_Gameplay) QK_DLCManager();
+    if (!QK_TrackingTagsCollection::getptr())
+        m_trackingTags = new (MemoryId::mId_Singleton) QK_TrackingTagsCollection();
     if (!m_gameManager)
+    {
         m_gameManager = new (MemoryId::mId_Gameplay) QK_GameManager();
+        m_gameManager->init();
+    }
 }
 
 void QK_GameInterface::end()
 {
     deleteCategory(m_gameManager);
     m_gameManager = nullptr;
+    deleteCategory(m_trackingTags);
+    m_trackingTags = nullptr;
     deleteCategory(m_dlcManager);
     m_dlcManager = nullptr;
     if (m_timelineManagerCreated)
