@@ -30,7 +30,9 @@ QK_GameManager::QK_GameManager()
     if (actions && input && actions->getDevices().empty())
         actions->addWiimote_device(input->getMaxPadCount());
     QK_PlayerTrackingManager::create();
-    s_qkInstance = this;
+    // A second manager (a second game interface) leaves the first in place.
+    if (!s_qkInstance)
+        s_qkInstance = this;
 }
 
 QK_GameManager::~QK_GameManager()
