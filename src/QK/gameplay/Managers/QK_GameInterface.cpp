@@ -10,6 +10,8 @@
 #include "QK/gameplay/components/UI/QK_PictoComponent.h"
 #include "core/memory/Memory.h"
 #include "engine/musicband/Conductor.h"
+#include "engine/tapes/TapeMetronome.h"
+#include "engine/tapes/TapePlayer.h"
 #include "engine/tracking/PlayerTrackingEvent.h"
 #include "online/tracking/QK_TrackingTagsCollection.h"
 #include "platform/digest/StateDigest.h"
@@ -37,6 +39,25 @@ void foldConductorDigest(digest::Hasher& out, void*)
     }
 }
 
+// The tapes' share: the players each tape clock drives and where they stand,
+// and how many players each scene put on the beat-driven clocks.
+void foldTapesDigest(digest::Hasher& out, void*)
+{
+    TapeMetronome& metronome = TapeMetronome::get();
+    for (const TapePlayerCoordinator& coordinator : metronome.m_coordinators)
+    {
+        out.u32v(coordinator.getUpdatingPlayers().size());
+        for (const TapePlayer* player : coordinator.getUpdatingPlayers())
+        {
+            out.s32v(player->getState());
+            out.f64v(player->m_elapsedTime);
+            out.u32v(player->getClipPlayerCount());
+        }
+    }
+    for (const auto& scene : metronome.m_tapePlayersPerScene)
+        out.u32v(scene.second.size());
+}
+
 } // namespace QK_GameInterfaceImpl
 
 QK_GameInterface::QK_GameInterface()
@@ -62,6 +83,7 @@ void QK_GameInterface::init()
     {
         m_conductor = new (MemoryId::mId_MusicBand) Conductor();
         digest::addStream("conductor", &QK_GameInterfaceImpl::foldConductorDigest, nullptr);
+        digest::addStream("tapes", &QK_GameInterfaceImpl::foldTapesDigest, nullptr);
     }
     // A second interface leaves the first one's timeline manager alone.
     if (!QK_TimelineManager::get())
