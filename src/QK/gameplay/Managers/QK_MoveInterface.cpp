@@ -345,8 +345,11 @@ void QK_MoveInterface::endOrphanCaptures()
     if (!adapter)
         return;
     const QK_GameManager* game = QK_GameManager::getptr();
+    // Each pass ends one capture and scans again; an adapter that kept a
+    // capture it was told to end cannot hold the frame in this loop.
+    int passes = adapter->getGestureCaptureCount() + 1;
     bool ended = true;
-    while (ended)
+    while (ended && passes-- > 0)
     {
         ended = false;
         const int count = adapter->getGestureCaptureCount();
