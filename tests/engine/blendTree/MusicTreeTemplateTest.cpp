@@ -396,6 +396,21 @@ TEST_F(MusicTreeTemplateTest, BadCookedTreesFailCleanly)
         EXPECT_FALSE(QANTest::readsWhole(in, t, CSerializerObject::Flags_Template)) << row.what;
     }
 
+    // The failure names the class it could not make.
+    {
+        std::vector<u8> bad = bytes;
+        const u32 foreign = classCRC("AnimTreeNodePlayAnim_Template");
+        for (u32 i = 0; i < 4; ++i)
+            bad[afterVersion + 4 + i] = u8(foreign >> (24 - 8 * i));
+        char named[16];
+        std::snprintf(named, sizeof named, "0x%08X", foreign);
+        MusicTree_Template t;
+        const ArchiveMemory in(bad.data(), u32(bad.size()));
+        testing::internal::CaptureStderr();
+        QANTest::readsWhole(in, t, CSerializerObject::Flags_Template);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(named), std::string::npos);
+    }
+
     // A tree read without the music node factory knows none of its nodes.
     MusicTree_Template::setNodeFactory(nullptr);
     MusicTree_Template orphan;

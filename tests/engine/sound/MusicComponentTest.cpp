@@ -172,6 +172,18 @@ TEST_F(MusicComponentTest, ComponentsSharingATreeKeepTheFirstDescriptor)
     EXPECT_EQ(m_sound.getMusicDescriptor(0), nullptr);
 }
 
+TEST_F(MusicComponentTest, ADescriptorNobodyTakesIsNotKept)
+{
+    // The music manager has slots for metronomes 0 to 2 only; without one
+    // the descriptor would be left with nobody to free it.
+    auto tpl = musicTemplate(3);
+    MusicComponent* c = component(*tpl);
+    c->onFinalizeLoad();
+    EXPECT_EQ(m_sound.getMusicDescriptor(3), nullptr);
+    EXPECT_EQ(c->m_initializeMusicDescriptor, 0);
+    c->onResourceLoaded();
+}
+
 TEST_F(MusicComponentTest, ADifferentTreeOnTheSameMetronomeReplacesTheDescriptor)
 {
     auto firstTemplate = musicTemplate(2, "calm");

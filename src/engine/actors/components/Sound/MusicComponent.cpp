@@ -82,6 +82,14 @@ void MusicComponent::onFinalizeLoad()
                      actorTemplate ? actorTemplate->getResourceContainer() : nullptr);
     descriptor->holdTemplates(tpl, &tpl->m_musicTree, actorTemplate);
     sound->registerMusicDescriptor(descriptor);
+    // A metronome type the music manager has no slot for (or no music
+    // manager at all) leaves the descriptor with nobody to free it.
+    if (sound->getMusicDescriptor(tpl->m_musicTree.m_metronomeType) != descriptor)
+    {
+        m_initializeMusicDescriptor = 0;
+        descriptor->destroy();
+        deleteCategory(descriptor);
+    }
 }
 
 void MusicComponent::onResourceLoaded()
