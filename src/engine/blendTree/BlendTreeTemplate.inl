@@ -113,8 +113,9 @@ void BlendTreeNodeTemplate<T>::fillNodesMap(NodeMap& nodes)
 template <typename T>
 void BlendTreeNodeTemplate<T>::onTemplateDelete()
 {
-    m_transitionsFrom.clear();
-    m_transitionsTo.clear();
+    // Moving empty arrays in gives the memory back, not only the elements.
+    m_transitionsFrom = vector<Transition*>();
+    m_transitionsTo = vector<Transition*>();
 }
 
 template <typename T>
@@ -261,9 +262,25 @@ void AdditiveLayer_Template<T>::SerializeImpl(CSerializerObject* serializer, u32
 // ---------------------------------------------------------------- tree
 
 template <typename T>
+void blendTreeReleaseBlendNodes(vector<BlendTreeTransition_Template<T>>& transitions)
+{
+    for (BlendTreeTransition_Template<T>& transition : transitions)
+        blendTreeReleaseNode(transition.m_blendNode);
+}
+
+template <typename T>
 BlendTreeTemplate<T>::~BlendTreeTemplate()
 {
+    // Lists read in place never destroy their elements, so the tree frees
+    // every node itself, the layers' and the transitions' included.
     m_namedNodes.clear();
+    blendTreeReleaseBlendNodes(m_nodeTransitions);
+    for (Layer& layer : m_additiveLayers)
+    {
+        layer.m_namedNodes.clear();
+        blendTreeReleaseBlendNodes(layer.m_nodeTransitions);
+        blendTreeReleaseNodes(layer.m_nodesList);
+    }
     m_additiveLayers.clear();
     m_nodeTransitions.clear();
     blendTreeReleaseNodes(m_nodesList);

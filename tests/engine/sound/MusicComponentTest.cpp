@@ -10,6 +10,7 @@
 #include "engine/actors/components/Sound/MusicComponent.h"
 #include "engine/picking/Pickable.h"
 #include "engine/resources/ResourceContainer.h"
+#include "engine/resources/TemplateDatabase.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/sound/music/MusicDescriptor.h"
 #include "engine/sound/music/MusicManager.h"
@@ -226,6 +227,64 @@ TEST_F(MusicComponentTest, OnlyADataChangedReloadThrowsTheDescriptorAway)
     // Destroying the component leaves the descriptor registered.
     m_components.clear();
     EXPECT_NE(m_sound.getMusicDescriptor(0), nullptr);
+}
+
+TEST_F(MusicComponentTest, ReadWithItsActorTemplateInBothFormsAndFreedWithIt)
+{
+    ObjectFactory templates("MusicComponentTemplates");
+    templates.RegisterObject<MusicComponent_Template>();
+    ObjectFactory* previous = ActorComponent_Template::getTemplatesFactory();
+    ActorComponent_Template::setTemplatesFactory(&templates);
+
+    // Nodes everywhere a tree keeps them: nested, in a transition, in a layer.
+    Actor_Template source;
+    auto* music = new (MemoryId::mId_Serialization) MusicComponent_Template();
+    music->m_musicTree.m_metronomeType = 1;
+    auto* seq = new (MemoryId::mId_Serialization) MusicTreeNodeSequence_Template();
+    seq->m_nameId = StringID("seq");
+    seq->m_leafs.push_back(new (MemoryId::mId_Serialization) MusicTreeNodePlayMusic_Template());
+    music->m_musicTree.m_nodesList.push_back(seq);
+    MusicTreeTransition_Template& t = music->m_musicTree.m_nodeTransitions.emplace_back();
+    t.m_toList.push_back(StringID("seq"));
+    t.m_blendNode = new (MemoryId::mId_Serialization) MusicTreeNodeComposite_Template();
+    MusicTreeAdditiveLayer_Template& layer = music->m_musicTree.m_additiveLayers.emplace_back();
+    auto* drums = new (MemoryId::mId_Serialization) MusicTreeBlockSequence_Template();
+    drums->m_nameId = StringID("drums");
+    layer.m_nodesList.push_back(drums);
+    MusicTreeTransition_Template& fromDrums = layer.m_nodeTransitions.emplace_back();
+    fromDrums.m_fromList.push_back(StringID("drums"));
+    fromDrums.m_blendNode = new (MemoryId::mId_Serialization) MusicTreeNodePlayMusic_Template();
+    source.m_components.push_back(music);
+
+    for (bool inPlace : {false, true})
+    {
+        SCOPED_TRACE(inPlace ? "load in place" : "binary");
+        vector<u8> bytes;
+        ASSERT_TRUE(TemplateDatabase::writeTemplate(source, inPlace, bytes));
+        const TemplateDatabase::ClassInfo& info = TemplateDatabase::classInfoOf<Actor_Template>();
+        TemplateObj* read = inPlace ? TemplateDatabase::readTemplateLoadInPlace(bytes.data(), bytes.size(), info)
+                                    : TemplateDatabase::readTemplateBinary(bytes.data(), bytes.size(), info);
+        ASSERT_NE(read, nullptr);
+        auto* actor = static_cast<Actor_Template*>(read);
+        ASSERT_EQ(actor->m_components.size(), 1u);
+        auto* back = DynamicCast<MusicComponent_Template>(actor->m_components[0]);
+        ASSERT_NE(back, nullptr);
+        const MusicTree_Template& tree = back->m_musicTree;
+        ASSERT_EQ(tree.m_nodesList.size(), 1u);
+        EXPECT_EQ(tree.m_nodesList[0]->isLoadedInPlace(), inPlace);
+        ASSERT_EQ(static_cast<const MusicTreeNodeSequence_Template*>(tree.m_nodesList[0])->m_leafs.size(), 1u);
+        ASSERT_NE(tree.m_nodeTransitions[0].m_blendNode, nullptr);
+        EXPECT_EQ(tree.m_nodeTransitions[0].m_blendNode->isLoadedInPlace(), inPlace);
+        ASSERT_EQ(tree.m_additiveLayers.size(), 1u);
+        ASSERT_NE(tree.m_additiveLayers[0].m_nodeTransitions[0].m_blendNode, nullptr);
+        // Linked, as the template database does after reading, then freed:
+        // every node goes exactly once, whichever memory it lives in.
+        back->setActorTemplate(actor);
+        EXPECT_TRUE(back->onTemplateLoaded(0));
+        EXPECT_EQ(tree.m_additiveLayers[0].m_nodesList[0]->m_transitionsFrom.size(), 1u);
+        TemplateDatabase::destroyTemplate(read);
+    }
+    ActorComponent_Template::setTemplatesFactory(previous);
 }
 
 } // namespace
