@@ -848,8 +848,11 @@ void InstanceManager::releaseInstanceOnOwnerDestroy(SoundHandle handle)
     const SoundDescriptor_Template* tpl = instance->getSoundDescriptorTemplate();
     if (tpl && tpl->m_soundPlayAfterdestroy)
     {
-        // It plays on alone: nothing may reach back to the owner any more.
+        // It plays on alone: nothing may reach back to the owner or to the
+        // descriptor its component held, which go with the owner. A series
+        // therefore ends with its current file.
         instance->m_owner = ObjectRef();
+        instance->m_soundDescriptor = nullptr;
         return;
     }
     releaseInstance(handle);

@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -208,6 +209,50 @@ TEST_F(SoundInstanceVoices, ADelayedSoundCountsItsRemoteSpeakerOnceAndGivesItBac
     step(10);
     EXPECT_EQ(m_manager->getInstance(handle), nullptr);
     EXPECT_EQ(m_input->m_users[1], 0) << "back to where it was";
+}
+
+// The loudest sample of the mix since the last look.
+s32 loudestSinceLastLook()
+{
+    s32 loudest = 0;
+    for (const s16 sample : ax::takeMainCapture())
+        loudest = std::max(loudest, std::abs(s32(sample)));
+    return loudest;
+}
+
+TEST_F(SoundInstanceVoices, APausedVoiceFallsSilentAfterItsFadeAndResumesAtOnce)
+{
+    m_config.m_pauseFadeOut = 0.09f; // three steps
+    m_config.m_pauseFadeIn = 0.0f;
+    SoundDescriptor_Template* tpl = makeTemplate("hum", 0, 1, 0);
+    tpl->m_params.m_loop = 1;
+    tpl->m_pauseInsensitiveFlags = 4;
+    const SoundHandle handle = play(makeSound(0.5f), bind(tpl));
+    ASSERT_NE(handle, InvalidSoundHandle);
+    step(2);
+    const s32 full = loudestSinceLastLook();
+    ASSERT_GT(full, 3000);
+
+    m_manager->pauseAll(4, -1.0f);
+    step(2);
+    EXPECT_GT(loudestSinceLastLook(), full / 2) << "an insensitive reason leaves it playing";
+    m_manager->resumeAll(4, -1.0f);
+
+    m_manager->pauseAll(1, -1.0f); // the configured pause fade
+    step();
+    const s32 fading = loudestSinceLastLook();
+    EXPECT_GT(fading, 0) << "still heard while fading";
+    step(4);
+    ASSERT_TRUE(m_manager->getInstance(handle)->m_paused);
+    loudestSinceLastLook();
+    step(2);
+    EXPECT_EQ(loudestSinceLastLook(), 0) << "paused";
+    EXPECT_TRUE(m_manager->isPlaying(handle)) << "a paused sound is not released";
+
+    m_manager->resumeAll(1, -1.0f);
+    step();
+    step();
+    EXPECT_GT(loudestSinceLastLook(), full / 2) << "back without a fade";
 }
 
 // A series of files traced file by file: which file plays is read from the
@@ -611,6 +656,33 @@ TEST_F(SoundComponentVoices, StopSoundOnlyStopsLoopsWhenAskedAndDieStopsOnlyLoop
     EXPECT_EQ(component->playSound(StringID("shot"), SoundComponent::INVALID_BONE, nullptr, StringID(), 1, 0),
               InvalidSoundHandle)
         << "an actor being destroyed plays nothing";
+}
+
+TEST_F(SoundComponentVoices, ItsSoundsGoWithItUnlessTheyPlayOnAfterItsDestruction)
+{
+    SoundComponent_Template tpl;
+    tpl.m_soundList.push_back(describe("door", true));
+    SoundDescriptor_Template* alarm = describe("alarm", true);
+    alarm->m_soundPlayAfterdestroy = 1;
+    tpl.m_soundList.push_back(alarm);
+    Sound* sound = makeSound(0.3f);
+    SoundComponent* component = load(tpl, {{"door", sound}, {"alarm", sound}});
+    const SoundHandle door = component->playSound(StringID("door"), SoundComponent::INVALID_BONE, nullptr,
+                                                  StringID(), 1, 0);
+    const SoundHandle ringing = component->playSound(StringID("alarm"), SoundComponent::INVALID_BONE, nullptr,
+                                                     StringID(), 1, 0);
+    ASSERT_NE(door, InvalidSoundHandle);
+    ASSERT_NE(ringing, InvalidSoundHandle);
+    step();
+    m_actor->ClearComponents(1, 0); // the component and its descriptors go
+    EXPECT_EQ(m_manager->getInstance(door), nullptr) << "released with its owner";
+    for (u32 i = 0; i < 15; ++i) // it loops on, and reaches nothing of the component
+        step();
+    ASSERT_NE(m_manager->getInstance(ringing), nullptr);
+    EXPECT_TRUE(m_manager->isPlaying(ringing));
+    m_manager->getInstance(ringing)->stop(0.0f);
+    step();
+    EXPECT_EQ(m_manager->getInstance(ringing), nullptr);
 }
 
 TEST_F(SoundComponentVoices, AFeedbackSoundPlayedTwiceContinuesItsFileOrderAndIsGivenBack)
