@@ -2,7 +2,8 @@
 // template (descriptors, inputs, music and bus-mix events), the sound
 // component's own descriptors, the music component template (parts, music
 // tree with its nodes, transitions and layers, inputs), the music-track and
-// music-controller templates and the effect controller's feedback tags. Whatever the bytes,
+// music-controller templates, the effect controller's feedback tags and the
+// menu sound tables. Whatever the bytes,
 // each read stays inside them and ends cleanly or in the serializer's sticky
 // error.
 //
@@ -24,6 +25,7 @@
 #include "engine/actors/components/Sound/MusicControllerComponent.h"
 #include "engine/actors/components/Sound/MusicTrackComponent.h"
 #include "engine/actors/components/Sound/SoundComponent.h"
+#include "engine/actors/components/Sound/UIMenuSoundComponent.h"
 #include "engine/events/EngineEvents.h"
 #include "engine/events/EventBroadcaster.h"
 #include "gameplay/Components/Common/FXControllerComponent.h"
@@ -82,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QANFuzz::readSerializable<QAN::MusicTrackComponent_Template>(data, n);
     QANFuzz::readSerializable<QAN::MusicControllerComponent_Template>(data, n);
     QANFuzz::readSerializable<QAN::FXControllerComponent_Template>(data, n);
+    QANFuzz::readSerializable<QAN::UIMenuSoundComponent_Template>(data, n);
     return 0;
 }
 
@@ -163,12 +166,26 @@ int main(int argc, char** argv)
     QAN::FXControllerComponent_Template fx;
     fx.m_feedbackTags.push_back(QAN::StringID("hit"));
 
+    QAN::UIMenuSoundComponent_Template menu;
+    QAN::UIMenuPageSoundConfig page;
+    page.m_menuPageId = QAN::StringID("main");
+    QAN::UIMenuActionSound click;
+    click.m_action = QAN::StringID("validate");
+    click.m_selection = QAN::StringID("play");
+    click.m_sound = QAN::StringID("click");
+    page.m_actionSoundList.push_back(click);
+    menu.m_pageConfigList.push_back(page);
+    QAN::UIMenuPageSoundConfig empty;
+    empty.m_menuPageId = QAN::StringID("options");
+    menu.m_pageConfigList.push_back(empty);
+
     const bool written = QANFuzz::writeSerializableSeed(dir + "/sound_template", sounds, flags) &&
                          QANFuzz::writeSerializableSeed(dir + "/sound_component", own, flags) &&
                          QANFuzz::writeSerializableSeed(dir + "/music_track_template", track, flags) &&
                          QANFuzz::writeSerializableSeed(dir + "/music_controller_template", controller, flags) &&
                          QANFuzz::writeSerializableSeed(dir + "/fx_controller_template", fx, flags) &&
-                         QANFuzz::writeSerializableSeed(dir + "/music_component_template", musicComponent, flags);
+                         QANFuzz::writeSerializableSeed(dir + "/music_component_template", musicComponent, flags) &&
+                         QANFuzz::writeSerializableSeed(dir + "/ui_menu_sound_template", menu, flags);
     return written ? 0 : 1;
 }
 #endif

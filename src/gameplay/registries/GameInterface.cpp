@@ -10,6 +10,7 @@
 #include "engine/actors/components/Sound/MusicControllerComponent.h"
 #include "engine/actors/components/Sound/MusicTrackComponent.h"
 #include "engine/actors/components/Sound/SoundComponent.h"
+#include "engine/actors/components/Sound/UIMenuSoundComponent.h"
 #include "engine/actors/components/texturegraphiccomponent.h"
 #include "engine/display/Camera.h"
 #include "engine/display/View.h"
@@ -82,10 +83,12 @@ void GameInterface::fillEventComponents()
     m_ActorComponentsFactory.RegisterObject<MusicComponent>();
     m_ActorComponentsFactory.RegisterObject<MusicTrackComponent>();
     m_ActorComponentsFactory.RegisterObject<MusicControllerComponent>();
+    m_ActorComponentsFactory.RegisterObject<UIMenuSoundComponent>();
     m_componentsFactory.RegisterObject<SoundComponent_Template>();
     m_componentsFactory.RegisterObject<MusicComponent_Template>();
     m_componentsFactory.RegisterObject<MusicTrackComponent_Template>();
     m_componentsFactory.RegisterObject<MusicControllerComponent_Template>();
+    m_componentsFactory.RegisterObject<UIMenuSoundComponent_Template>();
     m_componentsFactory.RegisterObject<FXControllerComponent_Template>();
     m_componentsFactory.RegisterObject<CameraModifierComponent_Template>();
 }
