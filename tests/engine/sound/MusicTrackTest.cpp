@@ -9,6 +9,7 @@
 #include "engine/CookedHex.h"
 #include "engine/sound/SoundConfig_Template.h"
 #include "engine/sound/musictrack/CircularStateList.h"
+#include "engine/sound/musictrack/MusicTrackInstance.h"
 #include "engine/sound/musictrack/MusicTrackManager.h"
 #include "engine/sound/musictrack/MusicTrackPositionClient.h"
 #include "engine/sound/musictrack/MusicTrackSyncPlayer.h"
@@ -260,9 +261,17 @@ TEST_F(MusicTrackManagerPlayback, SlotsAndIdsAreCheckedAndAFullTrackRefuses)
     // The 257th keeps every live segment and gets no id.
     EXPECT_EQ(m_manager.prepare(1, &m_data, 9999, 0.0f, 4.0f, 0.0f, false, nullptr, String8()), MusicTrackManager::INVALID_ID);
     m_manager.update(0.0f);
-    EXPECT_TRUE(m_manager.isReadyToStart(ids[0])) << "slot 0 still holds its segment";
+    EXPECT_FALSE(m_manager.isDiscarded(ids[0])) << "slot 0 still holds its segment";
+    EXPECT_FALSE(m_manager.isReadyToStart(ids[0])) << "more than 16 segments alive: preparation waits";
     m_manager.release(ids[7]);
     EXPECT_EQ(m_manager.prepare(1, &m_data, 9999, 0.0f, 4.0f, 0.0f, false, nullptr, String8()), ids[7]) << "a freed slot is taken";
+    // Down to 16 segments, the waiting ones go on.
+    for (u32 i = 16; i < MusicTrackManager::INSTANCES_PER_TRACK; ++i)
+        m_manager.release(ids[i]);
+    EXPECT_EQ(MusicTrackInstance::getInstanceCount(), 16u);
+    m_manager.update(0.0f);
+    EXPECT_TRUE(m_manager.isReadyToStart(ids[0]));
+    EXPECT_TRUE(m_manager.isReadyToStart(ids[15]));
 
     // Ids and tracks that name nothing change nothing and answer as empty.
     for (u32 bad : {MusicTrackManager::INVALID_ID, 2u * MusicTrackManager::INSTANCES_PER_TRACK, 0x7FFFFFFFu})
