@@ -20,6 +20,7 @@
 #include "engine/sound/musictrack/MusicTrackPrefetch.h"
 #include "engine/sound/musictrack/MusicTrackResource.h"
 #include "platform/ax/AudioOutput.h"
+#include "platform/ax/AxDsp.h"
 #include "platform/ax/ax.h"
 #include "platform/os/os.h"
 
@@ -54,13 +55,12 @@ std::vector<u8> readBytes(const std::filesystem::path& path)
     return std::vector<u8>(std::istreambuf_iterator<char>(in), {});
 }
 
-// Ten seconds of a stereo sine made by sox (440 Hz left, 660 Hz right) at
-// the track rate, read back by the cooker's WAV reader.
+// Ten seconds made by sox at the track rate: a 440 Hz sine on the left,
+// white noise on the right, read back by the cooker's WAV reader.
 aulocook::PcmWave soxSine(const std::filesystem::path& folder)
 {
-    const std::filesystem::path wav = folder / "sine.wav";
-    const std::string command = "sox -n -r 32000 -c 2 -b 16 '" + wav.string() +
-                                "' synth 10 sine 440 sine 660 vol 0.25 2>&1";
+    const std::string wav = (folder / "sine.wav").string();
+    const std::string command = "sox -n -r 32000 -c 2 -b 16 '" + wav + "' synth 10 sine 440 whitenoise vol 0.25 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     aulocook::PcmWave wave;
     std::string error;
@@ -177,6 +177,41 @@ protected:
         return m_manager->isReadyToStart(id);
     }
 
+    // What a voice plays from the ADPCM frame `first` on: the data decoded
+    // with each channel's header history, as a voice started there does.
+    std::vector<s16> decodeFrom(u32 first, u32 frameCount) const
+    {
+        aulocook::MemoryStream whole(m_cooked);
+        aulo::BinWaveData wave(aulo::MemoryBlock::standard);
+        std::vector<s16> out;
+        if (!wave.read(whole))
+            return out;
+        const u8* data = wave.getChunkData("datS");
+        std::vector<s16> channel[2];
+        for (u32 c = 0; c < 2; ++c)
+        {
+            aulo::DSPADPCM dsp{};
+            if (!aulo::readDspAdpcm(wave.getChunkData(c ? "dspR" : "dspL"), wave.getChunkSize(c ? "dspR" : "dspL"), dsp))
+                return out;
+            s16 coefs[16];
+            for (u32 i = 0; i < 16; ++i)
+                coefs[i] = s16(dsp.coef[i]);
+            s16 h1 = s16(dsp.yn1), h2 = s16(dsp.yn2);
+            for (u32 f = first; f < first + frameCount && (f + 1) * 16 <= wave.getChunkSize("datS"); ++f)
+            {
+                s16 pcm[14];
+                ax::dsp::decodeAdpcmFrame(data + (f * 2 + c) * 8, coefs, h1, h2, pcm);
+                channel[c].insert(channel[c].end(), pcm, pcm + 14);
+            }
+        }
+        for (size_t i = 0; i < channel[0].size(); ++i)
+        {
+            out.push_back(channel[0][i]);
+            out.push_back(channel[1][i]);
+        }
+        return out;
+    }
+
     MusicTrackInstance& instance(u32 id) { return *m_manager->getInstance(id); }
     static f32 linear(f32 dB) { return aulo::Volume::getLinearVolumeFromDecibelVolume(dB); }
 
@@ -253,4 +288,207 @@ TEST_F(MusicTrackStage, ASegmentPublishesTheCallbacksPositionAndPlaysTheFileToIt
     EXPECT_TRUE(m_manager->isDiscarded(id));
     m_manager->release(id);
     EXPECT_EQ(m_manager->getMetronome(0).m_userData, nullptr);
+}
+
+// Two segments back to back: the second one's voice is started from the
+// audio callback when the first reaches its end less the fade, less one; over
+// the fade the two gains are the square roots of complementary ramps, and
+// the mix goes on without a gap or a doubling. The second segment starts at
+// the file's first sample, beat 1 less its half-second fade.
+TEST_F(MusicTrackStage, BackToBackSegmentsCrossFadeFromTheCallback)
+{
+    const u32 fade = kBeatSamples; // half a second
+    const u32 first = prepare(0, 0.0f, 8.0f);
+    const u32 second = prepare(8, 1.0f, 5.0f, 0.5f);
+    ASSERT_TRUE(waitReady(first));
+    ASSERT_TRUE(waitReady(second));
+    EXPECT_EQ(instance(second).getStartSamplePosition(), 0) << "the fade-in comes before beat 1";
+    EXPECT_EQ(instance(first).getEndFade(), fade);
+    const s32 syncAt = s32(8 * kBeatSamples - fade - 1);
+
+    m_manager->resume(0);
+    EXPECT_EQ(instance(second).getState(), MusicTrackState_Ready) << "queued, not resumed";
+    s32 firstBefore = 0;
+    bool started = false;
+    u32 fadeFrames = 0;
+    for (u32 frames = 0; frames < 600 && !started; ++frames)
+    {
+        firstBefore = instance(first).getLatest().m_samplePosition;
+        ASSERT_NO_FATAL_FAILURE(frame());
+        started = instance(second).getState() == MusicTrackState_Playing;
+    }
+    ASSERT_TRUE(started);
+    // Started inside the callback that crossed the point, before any main-thread frame.
+    EXPECT_LT(firstBefore, syncAt);
+    EXPECT_GE(instance(first).getLatest().m_samplePosition, syncAt);
+    EXPECT_GE(instance(second).getLatest().m_samplePosition, instance(second).getStartSamplePosition());
+    EXPECT_LT(instance(second).getLatest().m_samplePosition, instance(second).getStartSamplePosition() + 2400);
+
+    // Through the fade: equal power, both positions moving together.
+    while (instance(first).getState() == MusicTrackState_Playing && fadeFrames < 100)
+    {
+        ASSERT_NO_FATAL_FAILURE(frame());
+        m_manager->update(0.0f);
+        if (instance(first).getState() != MusicTrackState_Playing)
+            break;
+        ++fadeFrames;
+        const f32 out = linear(instance(first).getFadeRoutingGroup().getOwnDecibelVolume());
+        const f32 in = linear(instance(second).getFadeRoutingGroup().getOwnDecibelVolume());
+        const s32 intoFade = instance(second).getCurrentSamplePosition() - instance(second).getStartSamplePosition();
+        EXPECT_NEAR(in, std::sqrt(f32(intoFade) / f32(fade)), 0.02f);
+        EXPECT_NEAR(out * out + in * in, 1.0f, 0.06f) << "fade frame " << fadeFrames;
+    }
+    EXPECT_NEAR(double(fadeFrames), 30.0, 2.0) << "half a second of fade";
+    EXPECT_TRUE(instance(first).hasPassedEnd());
+    for (u32 i = 0; i < 30; ++i)
+        ASSERT_NO_FATAL_FAILURE(frame());
+    m_manager->update(0.0f);
+    EXPECT_EQ(m_manager->getMetronome(0).m_userData, &m_owner);
+    EXPECT_TRUE(m_manager->isPlaying(0)) << "the second segment is the track's now";
+    EXPECT_GT(m_manager->getMetronome(0).m_beat, 1.0f);
+
+    // The mix, on the noise channel: the two segments play noise from 3.5 s
+    // apart, so with equal-power gains their powers add up to the steady one
+    // through the fade. A gap drops it; a start or an end without its fade
+    // raises it to twice.
+    const std::vector<s16> heard = fromFirstSound(ax::takeMainCapture());
+    ASSERT_GT(heard.size(), 2u * 32000u * 4u);
+    const size_t window = 2 * 10 * ax::FRAME_SAMPLES; // 30 ms
+    auto power = [&](size_t at, u32 c) {
+        f64 sum = 0.0;
+        for (size_t i = at + c; i < at + window; i += 2)
+            sum += f64(heard[i]) * heard[i];
+        return sum / (window / 2);
+    };
+    f64 steady = 0.0;
+    for (u32 w = 0; w < 40; ++w)
+        steady += power(w * window, 1) / 40.0;
+    ASSERT_GT(steady, 1.0e6);
+    size_t outside = 0;
+    f64 lowest = 2.0, highest = 0.0;
+    for (size_t at = 0; at + 2 * window <= heard.size(); at += window / 2)
+    {
+        const f64 level = power(at, 1) / steady;
+        lowest = std::min(lowest, level);
+        highest = std::max(highest, level);
+        outside += level < 0.75 || level > 1.3;
+    }
+    EXPECT_EQ(outside, 0u) << "power between " << lowest << " and " << highest << " of the steady one";
+    EXPECT_EQ(outside, 0u);
+}
+
+// A segment whose start lies before the file's first sample counts its time
+// silently and starts its voice at sample 0 when the count gets there; one
+// whose end lies past the file's end goes on virtually after the voice
+// stops, the track playing until the end is reached.
+TEST_F(MusicTrackStage, SegmentsReachingOutsideTheFilePlayVirtuallyThere)
+{
+    const u32 early = prepare(0, -1.0f, 2.0f);
+    ASSERT_TRUE(waitReady(early));
+    EXPECT_EQ(instance(early).getStartSamplePosition(), -s32(kBeatSamples));
+    m_manager->resume(0);
+    EXPECT_EQ(instance(early).getState(), MusicTrackState_VirtualPlaying);
+    u32 frames = 0;
+    while (instance(early).getState() == MusicTrackState_VirtualPlaying && frames < 100)
+    {
+        ASSERT_NO_FATAL_FAILURE(frame());
+        ++frames;
+    }
+    EXPECT_EQ(frames, 30u) << "half a second of 800-sample frames";
+    EXPECT_EQ(instance(early).getState(), MusicTrackState_Playing);
+    EXPECT_EQ(instance(early).getCurrentSamplePosition(), 0) << "the voice starts at the file's first sample";
+    EXPECT_NEAR(m_manager->getMetronome(0).m_beat, 0.2f, 1e-4f);
+    // Silent while virtual: the sound comes with the frame that started the voice.
+    std::vector<s16> heard = ax::takeMainCapture();
+    const size_t silence = heard.size() - fromFirstSound(heard).size();
+    EXPECT_GE(silence, 2u * 29u * 530u);
+    for (u32 i = 0; i < 6; ++i)
+        ASSERT_NO_FATAL_FAILURE(frame());
+    const std::vector<s16> more = ax::takeMainCapture();
+    heard.insert(heard.end(), more.begin(), more.end());
+    heard = fromFirstSound(heard);
+    ASSERT_GT(heard.size(), 6000u);
+    EXPECT_TRUE(std::equal(heard.begin(), heard.begin() + 6000, m_decoded.begin())) << "from the file's start";
+    m_manager->discard(early);
+    for (int i = 0; i < 200 && !m_manager->isDiscarded(early); ++i)
+        ASSERT_NO_FATAL_FAILURE(frame());
+    m_manager->release(early);
+
+    // Beats 19.5 to 21: the file ends at 480018, a quarter second in.
+    const u32 late = prepare(100, 19.5f, 21.0f);
+    ASSERT_TRUE(waitReady(late));
+    m_manager->resume(0);
+    EXPECT_EQ(instance(late).getState(), MusicTrackState_Playing);
+    bool wentVirtual = false;
+    frames = 0;
+    while (m_manager->isPlaying(0) && frames < 200)
+    {
+        ASSERT_NO_FATAL_FAILURE(frame());
+        ++frames;
+        if (instance(late).getState() == MusicTrackState_VirtualPlaying)
+        {
+            wentVirtual = true;
+            EXPECT_GE(instance(late).getCurrentSamplePosition(), s32(instance(late).getWaveEndSample()));
+            EXPECT_TRUE(m_manager->isPlaying(0)) << "still playing past the file";
+        }
+    }
+    EXPECT_TRUE(wentVirtual);
+    EXPECT_NEAR(double(frames), 45.0, 3.0) << "three quarters of a second";
+    EXPECT_TRUE(instance(late).hasPassedEnd());
+    EXPECT_FALSE(m_manager->isPlaying(0));
+}
+
+// Pausing the track silences it where it is; resuming goes on from there.
+// A seek waits for the stream to be discarded and prepares the segment again
+// from the new beat, keeping its end.
+TEST_F(MusicTrackStage, PauseResumeAndSeekContinueFromTheRightPlace)
+{
+    const u32 id = prepare(0, 2.0f, 12.0f);
+    ASSERT_TRUE(waitReady(id));
+    m_manager->resume(0);
+    for (u32 i = 0; i < 30; ++i)
+        ASSERT_NO_FATAL_FAILURE(frame());
+    m_manager->pause(0);
+    EXPECT_FALSE(m_manager->isPlaying(0));
+    ASSERT_NO_FATAL_FAILURE(frame());
+    const std::vector<s16> played = fromFirstSound(ax::takeMainCapture());
+    const s32 pausedAt = instance(id).getLatest().m_samplePosition;
+    for (u32 i = 0; i < 20; ++i)
+        ASSERT_NO_FATAL_FAILURE(frame());
+    EXPECT_EQ(instance(id).getLatest().m_samplePosition, pausedAt) << "the stream stands still";
+    EXPECT_EQ(fromFirstSound(ax::takeMainCapture()).size(), 0u) << "silent while paused";
+
+    m_manager->resume(0);
+    for (u32 i = 0; i < 10; ++i)
+        ASSERT_NO_FATAL_FAILURE(frame());
+    const s32 resumedTo = instance(id).getLatest().m_samplePosition;
+    EXPECT_GT(resumedTo, pausedAt);
+    EXPECT_LT(resumedTo, pausedAt + 11 * 800) << "from where it paused, not from the start";
+    // Before and after the pause, the voice's decode of the file from the
+    // ADPCM frame (14 samples) that holds beat 2, without a gap or a repeat.
+    // Without the silent frame of the pause itself.
+    std::vector<s16> heard = played;
+    while (heard.size() >= 2 && heard[heard.size() - 1] == 0 && heard[heard.size() - 2] == 0)
+        heard.resize(heard.size() - 2);
+    const size_t before = heard.size();
+    EXPECT_GE(played.size() - before, 2u * 5u * ax::FRAME_SAMPLES) << "the frame after the pause is silent";
+    const std::vector<s16> resumed = ax::takeMainCapture();
+    heard.insert(heard.end(), resumed.begin(), resumed.end());
+    heard = fromFirstSound(heard);
+    const std::vector<s16> expected = decodeFrom(32000 / 14, 4000);
+    ASSERT_GT(heard.size(), before + 4000);
+    EXPECT_TRUE(std::equal(heard.begin(), heard.begin() + std::ptrdiff_t(before + 4000), expected.begin()));
+
+    m_manager->seek(id, 6.0f);
+    EXPECT_FALSE(m_manager->isReadyToStart(id)) << "prepared again";
+    EXPECT_EQ(instance(id).getState(), MusicTrackState_Preparing);
+    EXPECT_EQ(instance(id).getEndSamplePosition(), s32(12 * kBeatSamples));
+    ASSERT_TRUE(waitReady(id));
+    EXPECT_NEAR(m_manager->getMetronome(0).m_beat, 6.2f, 1e-4f);
+    m_manager->resume(0);
+    for (u32 i = 0; i < 6; ++i)
+        ASSERT_NO_FATAL_FAILURE(frame());
+    const s32 afterSeek = instance(id).getLatest().m_samplePosition;
+    EXPECT_GE(afterSeek, s32(6 * kBeatSamples));
+    EXPECT_LT(afterSeek, s32(6 * kBeatSamples) + 7 * 800);
 }

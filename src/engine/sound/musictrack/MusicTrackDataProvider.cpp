@@ -185,7 +185,8 @@ bool MusicTrackDataProvider::isReadyToStart() const
 {
     if (!m_initialized)
         return false;
-    if (m_prefetch)
+    // A prefetch that holds bytes of the start is all a start needs.
+    if (m_prefetch && (!m_prefetch->isLoaded() || m_offsetInPrefetch < m_prefetch->getAvailableSize()))
         return m_prefetch->isLoaded();
     return m_seeked && m_asyncStream.isReadyToStart();
 }

@@ -158,8 +158,9 @@ void MusicTrackInstance::initVoice(const MusicTrackResource* track)
     m_waveEndSample48kHz = static_cast<u32>(waveEnd);
     m_auloMusicInstance.setRoutingGroup(&m_fadeRoutingGroup);
     m_auloMusicInstance.setPitch(m_pitch);
-    m_auloMusicInstance.prepare(&m_dataProvider);
-    m_auloMusicInstance.pause();
+    // The voice is handed its provider once the first data is there (see
+    // updatePreparing), and stays unstarted until it plays.
+    m_voiceIsFed = false;
     m_dataProvider.setSoundToPauseIfStreamIsSlow(nullptr);
     m_auloMusicInstance.getStreamBufferInfo().setAudioCallbackStreamUpdateClient(this);
     setVoice(&m_auloMusicInstance);
@@ -199,10 +200,22 @@ void MusicTrackInstance::updatePreparing()
         return;
     }
     m_dataProvider.update(true);
-    m_auloMusicInstance.update();
+    if (!m_voiceIsFed && m_dataProvider.isReadyToStart())
+    {
+        // With data at hand the voice takes its first buffer at once. Fed
+        // before, it would start itself when the data came, and that start
+        // would clear a synchronised start queued for it.
+        m_auloMusicInstance.prepare(&m_dataProvider);
+        m_voiceIsFed = m_auloMusicInstance.getWaitingForFirstDataState() == aulo::StreamSoundNative::notUsed;
+        if (!m_voiceIsFed)
+            m_auloMusicInstance.pause();
+    }
+    if (!m_voiceIsFed)
+        m_auloMusicInstance.update();
     if (m_dataProvider.isReadyToStart() &&
         m_auloMusicInstance.getWaitingForFirstDataState() == aulo::StreamSoundNative::notUsed)
     {
+        m_voiceIsFed = true;
         updateFadeVolume();
         m_auloMusicInstance.updateRouting(true);
         setState(MusicTrackState_Ready);

@@ -168,6 +168,8 @@ private:
     aulo::SoftwareRoutingGroup m_fadeRoutingGroup;
     aulo::ADPCMStreamSoundNative m_auloMusicInstance;
     bool m_voiceIsCreated = false;
+    // The voice has its provider and its first buffer.
+    bool m_voiceIsFed = false;
     Environment m_environment;
 
     static std::atomic<u32> ms_instanceCount;
