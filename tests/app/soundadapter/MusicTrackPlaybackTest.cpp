@@ -8,6 +8,7 @@
 #include "WavReader.h"
 
 #include "AuloEngine/Data/BinWaveData.h"
+#include "AuloEngine/Data/RiffChunkManager.h"
 #include "AuloEngine/Routing/Volume.h"
 #include "core/Log.h"
 #include "core/file/Path.h"
@@ -491,4 +492,101 @@ TEST_F(MusicTrackStage, PauseResumeAndSeekContinueFromTheRightPlace)
     const s32 afterSeek = instance(id).getLatest().m_samplePosition;
     EXPECT_GE(afterSeek, s32(6 * kBeatSamples));
     EXPECT_LT(afterSeek, s32(6 * kBeatSamples) + 7 * 800);
+}
+
+// Prefetches: one per track and start beat, shared by reference, read one
+// after the other into one stream buffer; a provider starting where one
+// starts takes its bytes first and goes on from the file right after them.
+TEST_F(MusicTrackStage, PrefetchesAreSharedAndFeedTheStartOfASegment)
+{
+    MusicTrackPrefetchManager& prefetches = m_manager->getPrefetchManager();
+    MusicTrackPrefetch* four = prefetches.requestPrefetch(&m_data, 4.0f);
+    MusicTrackPrefetch* again = prefetches.requestPrefetch(&m_data, 4.0f);
+    MusicTrackPrefetch* six = prefetches.requestPrefetch(&m_data, 6.0f);
+    ASSERT_NE(four, nullptr);
+    EXPECT_EQ(again, four) << "one prefetch per track and beat";
+    EXPECT_NE(six, four);
+    EXPECT_EQ(four->getRefCount(), 2u);
+    EXPECT_EQ(prefetches.getPrefetchCount(), 2u);
+    for (int i = 0; i < 2000 && !(four->isLoaded() && six->isLoaded()); ++i)
+    {
+        m_resources->synchronize(0.016f);
+        m_resources->waitUntilIdle(1000);
+        m_manager->update(0.0f);
+        settleReads();
+    }
+    ASSERT_TRUE(four->isLoaded() && six->isLoaded());
+    EXPECT_EQ(four->getRefCount(), 2u) << "the manager's own reference went with the read";
+
+    // Beat 4 is file sample 64000, in ADPCM frame 4571 of 16 stereo bytes.
+    aulocook::MemoryStream whole(m_cooked);
+    aulo::BinWaveData wave(aulo::MemoryBlock::standard);
+    ASSERT_TRUE(wave.read(whole));
+    aulo::BinWaveData::BinChunk data{};
+    ASSERT_TRUE(wave.getBinChunk(aulo::RiffChunkManager::getTypeIdFromName("datS"), data));
+    EXPECT_EQ(four->getStartBytePosition(), u64(data.m_offset) + 4571u * 16u);
+    EXPECT_EQ(four->getAvailableSize(), 18432u) << "one stereo stream buffer";
+    EXPECT_TRUE(std::equal(four->getBlock(), four->getBlock() + four->getAvailableSize(),
+                           m_cooked.begin() + std::ptrdiff_t(four->getStartBytePosition())));
+
+    const MusicTrackResource* track = four->getResource();
+    ASSERT_NE(track, nullptr);
+    struct Case
+    {
+        const char* name;
+        u64 start48kHz;
+        const MusicTrackPrefetch* prefetch;
+        u64 startByte;
+    };
+    const Case cases[] = {
+        {"at a loaded prefetch", 4 * kBeatSamples, four, 4571u * 16u},
+        {"from the first byte, without a prefetch", 0, nullptr, 0},
+        {"between prefetches", 5 * kBeatSamples, nullptr, 80000u / 14u * 16u},
+        {"past the data: clamped to its end", 100000000u, nullptr, data.m_size},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MusicTrackDataProvider provider(2);
+        ASSERT_TRUE(provider.init(track, nullptr, c.start48kHz, &m_data, &prefetches, m_thread));
+        EXPECT_EQ(provider.getPrefetch(), c.prefetch);
+        EXPECT_EQ(provider.getStartBytePosition(), c.startByte);
+        if (c.prefetch)
+        {
+            EXPECT_EQ(c.prefetch->getRefCount(), 3u) << "the provider holds it too";
+            EXPECT_TRUE(provider.isReadyToStart()) << "the prefetch is all a start needs";
+        }
+        // Five stream buffers: well past the prefetch and the streamer's own two.
+        const u64 rest = std::min<u64>(data.m_size - c.startByte, 5 * 18432);
+        const std::vector<u8> got =
+            drain(rest, [&] { provider.update(true); }, [&](void* buffer, u64 size) { return provider.pullData(buffer, size); });
+        ASSERT_GE(got.size(), rest);
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), m_cooked.begin() + std::ptrdiff_t(data.m_offset + c.startByte)))
+            << "the file follows the prefetch without a seam";
+        EXPECT_EQ(provider.getRemainingByteSize(), data.m_size - c.startByte - got.size());
+        EXPECT_EQ(provider.getCurrentSamplePosition(), (c.startByte + got.size()) * 14 / 16);
+        provider.discard();
+        for (int i = 0; i < 2000 && !provider.canReinit(); ++i)
+        {
+            provider.update(false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        provider.reinit();
+    }
+    EXPECT_EQ(four->getRefCount(), 2u) << "a discarded provider gives its reference back";
+
+    // A segment prepared at beat 4 starts from the prefetch.
+    const u32 id = prepare(0, 4.0f, 6.0f);
+    ASSERT_TRUE(waitReady(id));
+    EXPECT_EQ(instance(id).getDataProvider().getPrefetch(), four);
+    prefetches.freePrefetch(four);
+    prefetches.freePrefetch(again);
+    EXPECT_EQ(prefetches.getPrefetchCount(), 2u) << "the segment still holds it";
+    m_manager->discard(id);
+    for (int i = 0; i < 200 && !m_manager->isDiscarded(id); ++i)
+        ASSERT_NO_FATAL_FAILURE(frame());
+    EXPECT_EQ(prefetches.getPrefetchCount(), 1u) << "freed after both callers and every provider";
+    m_manager->release(id);
+    prefetches.freePrefetch(six);
+    EXPECT_EQ(prefetches.getPrefetchCount(), 0u);
 }
