@@ -576,3 +576,53 @@ TEST(MusicTrackFade, GainsAreEqualPowerRampsInsideTheSegment)
         EXPECT_NEAR(out * out + in * in, 1.0f, 1e-5f) << c;
     }
 }
+
+// A cut ends the track's segments at a score beat; the one that then ends
+// there fades out from now. A sound played "with transition" waits in the
+// current segment's queue and starts from the audio callback at that
+// segment's end less its offset.
+TEST_F(MusicTrackSync, CutsAndSoundsQueuedOnTheCurrentSegmentsEnd)
+{
+    MusicTrackData data;
+    data.m_structure = markersEvery(24000, 64);
+    data.m_structure.m_signatures.push_back({0, 4});
+    MusicTrackManager manager;
+    const int owner = 0;
+    const u32 later = manager.prepare(0, &data, 100, 0.0f, 8.0f, 0.0f, false, &owner, String8());
+    // Prepared last without a segment ending at its start: the track's current one.
+    const u32 id = manager.prepare(0, &data, 0, 0.0f, 16.0f, 0.0f, false, &owner, String8());
+    manager.update(0.0f);
+    manager.resume(0);
+    manager.update(1.0f);
+    MusicTrackInstance& playing = *manager.getInstance(id);
+    EXPECT_EQ(playing.getCurrentSamplePosition(), 48000);
+
+    manager.cutAtAbsoluteBeat(0, 6, 0.5f);
+    EXPECT_EQ(playing.getEndSamplePosition(), 6 * 24000);
+    EXPECT_EQ(playing.getEndFade(), 24000u);
+    EXPECT_EQ(playing.getEndFadeLastSamplePosition(), 48000 + 24000) << "the fade starts now";
+    EXPECT_EQ(manager.getInstance(later)->getEndSamplePosition(), 8 * 24000) << "a cut before a segment's start leaves it whole";
+
+    RecordingVoice voice;
+    EXPECT_FALSE(manager.playSyncWithTransition(&voice, 1, 0)) << "no segment on that track";
+    EXPECT_FALSE(manager.playSyncWithTransition(&voice, 7, 0));
+    EXPECT_FALSE(voice.getIsPendingSyncStart());
+    ASSERT_TRUE(manager.playSyncWithTransition(&voice, 0, 4800));
+    EXPECT_TRUE(voice.getIsPendingSyncStart());
+    EXPECT_EQ(playing.getSyncPlayer().getWaitingCount(), 1u);
+
+    // The callback's positions at the file's rate: 32 kHz samples.
+    playing.setSamplingRate(32000);
+    playing.audioCallbackUpdateStreamPosition(nullptr, (6 * 24000 - 4800 - 2) * 2 / 3);
+    EXPECT_EQ(voice.m_callbackStarts, 0u);
+    playing.audioCallbackUpdateStreamPosition(nullptr, (6 * 24000 - 4800) * 2 / 3);
+    EXPECT_EQ(voice.m_callbackStarts, 1u) << "at end - offset - 1";
+    EXPECT_FALSE(voice.getIsPendingSyncStart());
+    EXPECT_EQ(playing.getLatest().m_samplePosition, 6 * 24000 - 4800);
+
+    // Played virtually to the cut end.
+    for (int i = 0; i < 4; ++i)
+        manager.update(0.5f);
+    EXPECT_TRUE(playing.hasPassedEnd());
+    EXPECT_FLOAT_EQ(playing.getMetronome().m_beat, 6.2f);
+}
