@@ -228,10 +228,24 @@ u32 MusicTrackManager::prepare(u32 trackId, const MusicTrackData* data, u32 abso
     return trackId * INSTANCES_PER_TRACK + slot;
 }
 
+void MusicTrackManager::forgetQueuedStart(Track& track, u32 slot)
+{
+    // The queue entry goes with the link: the callback would otherwise start
+    // this voice behind the instance's back (or after it is gone).
+    MusicTrackInstance* instance = track.m_instanceArray[slot];
+    const u32 previous = instance ? track.findFinishingAt(instance->getAbsoluteStartBeat(), slot) : MusicTrackManagerImpl::NO_SLOT;
+    if (previous != MusicTrackManagerImpl::NO_SLOT)
+        track.m_instanceArray[previous]->unregisterForSyncPlay(*instance);
+    track.m_startsAfter[slot] = MusicTrackManagerImpl::NO_SLOT;
+}
+
 void MusicTrackManager::seek(u32 id, f32 beat)
 {
-    if (MusicTrackInstance* instance = getInstance(id))
-        instance->seek(beat);
+    MusicTrackInstance* instance = getInstance(id);
+    if (!instance)
+        return;
+    forgetQueuedStart(*m_tracks[id / INSTANCES_PER_TRACK], id % INSTANCES_PER_TRACK);
+    instance->seek(beat);
 }
 
 bool MusicTrackManager::isReadyToStart(u32 id) const
@@ -245,12 +259,7 @@ void MusicTrackManager::discard(u32 id)
     MusicTrackInstance* instance = getInstance(id);
     if (!instance)
         return;
-    Track& track = *m_tracks[id / INSTANCES_PER_TRACK];
-    const u32 slot = id % INSTANCES_PER_TRACK;
-    const u32 previous = track.findFinishingAt(instance->getAbsoluteStartBeat(), slot);
-    if (previous != MusicTrackManagerImpl::NO_SLOT)
-        track.m_instanceArray[previous]->unregisterForSyncPlay(*instance);
-    track.m_startsAfter[slot] = MusicTrackManagerImpl::NO_SLOT;
+    forgetQueuedStart(*m_tracks[id / INSTANCES_PER_TRACK], id % INSTANCES_PER_TRACK);
     instance->discard();
 }
 
@@ -279,7 +288,7 @@ void MusicTrackManager::release(u32 id)
             if (track.m_instanceArray[i])
                 track.m_instanceArray[i]->getVoice().resetPendingSyncStart();
         }
-    track.m_startsAfter[slot] = MusicTrackManagerImpl::NO_SLOT;
+    forgetQueuedStart(track, slot);
     deleteCategory(instance);
     track.m_instanceArray[slot] = nullptr;
 }

@@ -100,6 +100,8 @@ private:
 
     void addTrack(StringID name, StringID bus);
     void updateTrack(Track& track, f32 dt);
+    // Takes the instance in `slot` out of the queue of the segment before it.
+    static void forgetQueuedStart(Track& track, u32 slot);
 
     vector<Track*> m_tracks;
     MusicTrackPrefetchManager* m_prefetches;
