@@ -6,6 +6,7 @@
 #include "engine/actors/components/Camera/CameraControllerManager.h"
 #include "engine/actors/components/Camera/CameraEvents.h"
 #include "engine/actors/components/Camera/CameraModifierComponent.h"
+#include "engine/actors/components/Sound/MusicComponent.h"
 #include "engine/actors/components/Sound/MusicControllerComponent.h"
 #include "engine/actors/components/Sound/MusicTrackComponent.h"
 #include "engine/actors/components/Sound/SoundComponent.h"
@@ -39,6 +40,8 @@ GameInterface::GameInterface()
     Tape::setClipFactory(&m_tapeClipFactory);
     ActorComponent::setComponentsFactory(&m_ActorComponentsFactory);
     ActorComponent_Template::setTemplatesFactory(&m_componentsFactory);
+    fillMusicTreeComponents();
+    MusicTree_Template::setNodeFactory(&m_MusicTreeNodeFactory);
 }
 
 GameInterface::~GameInterface()
@@ -52,6 +55,8 @@ GameInterface::~GameInterface()
         ActorComponent::setComponentsFactory(nullptr);
     if (ActorComponent_Template::getTemplatesFactory() == &m_componentsFactory)
         ActorComponent_Template::setTemplatesFactory(nullptr);
+    if (MusicTree_Template::getNodeFactory() == &m_MusicTreeNodeFactory)
+        MusicTree_Template::setNodeFactory(nullptr);
 }
 
 void GameInterface::fillEventComponents()
@@ -74,9 +79,11 @@ void GameInterface::fillEventComponents()
     m_componentsFactory.RegisterObject<FixedCameraComponent_Template>();
     m_componentsFactory.RegisterObject<Camera3dComponent_Template>();
     m_ActorComponentsFactory.RegisterObject<SoundComponent>();
+    m_ActorComponentsFactory.RegisterObject<MusicComponent>();
     m_ActorComponentsFactory.RegisterObject<MusicTrackComponent>();
     m_ActorComponentsFactory.RegisterObject<MusicControllerComponent>();
     m_componentsFactory.RegisterObject<SoundComponent_Template>();
+    m_componentsFactory.RegisterObject<MusicComponent_Template>();
     m_componentsFactory.RegisterObject<MusicTrackComponent_Template>();
     m_componentsFactory.RegisterObject<MusicControllerComponent_Template>();
     m_componentsFactory.RegisterObject<FXControllerComponent_Template>();
@@ -139,6 +146,11 @@ void GameInterface::fillSequenceComponents()
     m_ActorComponentsFactory.RegisterObject<MasterTape>();
     m_componentsFactory.RegisterObject<TapeCase_Template>();
     m_componentsFactory.RegisterObject<MasterTape_Template>();
+}
+
+void GameInterface::fillMusicTreeComponents()
+{
+    registerMusicTreeNodeTemplates(m_MusicTreeNodeFactory);
 }
 
 void GameInterface::unloadGameResources()

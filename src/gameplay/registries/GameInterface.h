@@ -42,6 +42,8 @@ public:
     void fillEventComponents();
     // Registers the tape clip classes, in the order cooked tapes expect.
     void fillSequenceComponents();
+    // Registers the node templates a cooked music tree may hold.
+    void fillMusicTreeComponents();
 
     // Every event class under its class CRC: broadcasters compare classes
     // through it and cooked event lists are created from it.
@@ -53,6 +55,9 @@ public:
     // CRCs: actors and actor templates read their component lists with them.
     ObjectFactory m_ActorComponentsFactory{"ActorComponentsFactory"};
     ObjectFactory m_componentsFactory{"ComponentsFactory"};
+    // The node templates of music trees, published to the music tree
+    // template, which reads its nodes with it.
+    ObjectFactory m_MusicTreeNodeFactory{"MusicTreeNodeFactory"};
 
 private:
     bool m_ownsVirtualLinks = false;
