@@ -229,9 +229,9 @@ void SoundManager::init(int soundAvailable, const SoundConfig_Template* config)
         m_limitManager->init(m_config->m_limiterDefs);
     if (!m_musicTrackManager)
     {
-        const u32 tracks = m_config && !m_config->m_musicTrackDefs.empty() ? m_config->m_musicTrackDefs.size()
-                                                                          : MusicTrackManager::DEFAULT_TRACK_COUNT;
-        m_musicTrackManager = new (MemoryId::mId_AudioEngine) MusicTrackManager(tracks);
+        m_musicTrackManager = m_config ? new (MemoryId::mId_AudioEngine) MusicTrackManager(*m_config)
+                                       : new (MemoryId::mId_AudioEngine) MusicTrackManager();
+        m_musicTrackManager->init();
     }
     if (!m_pcmSourceManager)
         m_pcmSourceManager = new (MemoryId::mId_AudioEngine) PCMSourceManager();
