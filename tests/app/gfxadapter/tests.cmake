@@ -1,4 +1,7 @@
 # The console back end over the graphics and video stand-ins.
 list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterWIITest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterWIIRenderStateTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterWIIBuffersTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterWIITevTest.cpp
 )
