@@ -124,10 +124,4 @@ void TRCManagerAdapter_WII::stopResetThread()
         deleteCategory(thread);
 }
 
-u32 TRCManagerAdapter_WII::getMainIndexPlayerControllerId() const
-{
-    const GameManager* game = GameManager::s_instance;
-    return game ? game->m_mainIndexPlayerControllerId : 0;
-}
-
 } // namespace QAN

@@ -22,9 +22,6 @@ public:
 
     // Starts the reset thread ("TRCManager2").
     void init() override;
-    ExitValue getExitValue() const override { return ExitValue(m_exitValue.load()); }
-    // The game manager's main player; the first pad while there is none.
-    u32 getMainIndexPlayerControllerId() const override;
 
     // Records `value` when no exit is recorded yet and wakes the reset
     // thread; answers whether this call recorded it. Safe from any thread.

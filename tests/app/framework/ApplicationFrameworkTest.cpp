@@ -324,6 +324,10 @@ TEST(ApplicationFrameworkExit, AfterAnExitNothingIsDrawnButServicesRun)
     const u32 frame = s.m_currentFrame;
 
     ApplicationFramework::PowerCallback();
+    // What the reset thread records first when it wakes: from then on the
+    // loop draws nothing.
+    ASSERT_NE(s.m_TRCManagerAdapter, nullptr);
+    s.m_TRCManagerAdapter->setCurrentExitValue(Exit_Restart);
     harness.m_framework.runPass();
     harness.m_framework.runPass();
     EXPECT_EQ(harness.m_system->m_presents, presents);

@@ -1,5 +1,6 @@
 list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/TRCMessageTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TRCManagerAdapterTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TRCLocalisationDetailTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlayerTrackingManagerTest.cpp
 )
