@@ -3,7 +3,6 @@
 #include "core/memory/Memory.h"
 #include "engine/AdaptersInterfaces/InputAdapter.h"
 #include "engine/AdaptersInterfaces/InputTypes.h"
-#include "engine/singleton/Singletons.h"
 #include "engine/ui/UIComponent.h"
 #include "engine/ui/UIMenu.h"
 
@@ -79,7 +78,7 @@ void UIMenuManager::update()
 
 void UIMenuManager::readInput(UIMenu& menu)
 {
-    InputAdapter* input = Singletons::get()->m_InputAdapter;
+    InputAdapter* input = InputAdapter::getptr();
     if (!input)
         return;
     const u32 padCount = input->getMaxPadCount();

@@ -306,7 +306,7 @@ TEST(ApplicationFrameworkExit, FirstRecordedExitWins)
             press == 'p' ? ApplicationFramework::PowerCallback() : ApplicationFramework::ResetCallback();
         EXPECT_EQ(TRCManagerAdapter_WII::getRecordedExit(), c.expected) << c.presses.size() << " presses";
         // A later request of any other kind changes nothing once one is recorded.
-        const bool recorded = TRCManagerAdapter_WII::requestExit(Exit_BackToMenu);
+        const bool recorded = TRCManagerAdapter_WII::RequestExit(Exit_BackToMenu);
         EXPECT_EQ(recorded, c.expected == Exit_None);
     }
     TRCManagerAdapter_WII::resetExit();
