@@ -1,3 +1,4 @@
+#include "adapters/GFXAdapter_WII/GFXAdapter_WII.h"
 #include "adapters/SystemAdapter_WII/SystemAdapter_HomeButton.h"
 #include "adapters/SystemAdapter_WII/SystemAdapter_WII.h"
 #include "adapters/TRCAdapter_WII/TRCManagerAdapter_WII.h"
@@ -5,6 +6,7 @@
 #include "engine/AdaptersInterfaces/TRCManagerAdapter.h"
 #include "engine/singleton/Singletons.h"
 #include "gameplay/Managers/GameManager.h"
+#include "platform/gx/gx.h"
 #include "platform/hbm/hbm.h"
 #include "platform/os/os.h"
 #include "platform/remote/RemoteScript.h"
@@ -195,14 +197,33 @@ struct MenuClock
 {
     s64 ticks = 0;
     SystemAdapter_WII* system = nullptr;
+    GFXAdapter_WII* gfx = nullptr;
+    bool sawMenu = false;
 };
 
-// Time runs a second per reading while the menu is open.
+// The picture on display at the first button's place, while the menu runs.
+bool homeMenuOnDisplay(GFXAdapter_WII& gfx)
+{
+    const vi::RenderMode& mode = gfx.getRenderModeObj();
+    const u32 width = mode.fbWidth;
+    std::vector<u8> rgba(size_t(width) * mode.xfbHeight * 4);
+    gx::decodeXfb(GFXAdapter_WII::dispXFB, (width + 15) & ~15u, width, mode.xfbHeight, rgba.data());
+    const u8* p = &rgba[4 * (size_t(mode.xfbHeight / 2) * width + width * 275 / 1000)];
+    // The button's blue-grey, not the black of a blank screen.
+    return p[2] > 96 && p[2] >= p[0];
+}
+
+// Time runs a second per reading while the menu is open; what it shows is
+// looked at then.
 s64 homeMenuClock(void* context)
 {
     MenuClock& clock = *static_cast<MenuClock*>(context);
     if (clock.system && clock.system->getHomeButton().isInHome())
+    {
         clock.ticks += s64(os::TIMER_CLOCK);
+        if (clock.gfx && hbm::getDrawCount() > 0 && homeMenuOnDisplay(*clock.gfx))
+            clock.sawMenu = true;
+    }
     return clock.ticks;
 }
 
@@ -226,9 +247,16 @@ TEST(HomeButtonMenu, RemotesOpenTheMenuAndChooseTheConsoleMenu)
     ASSERT_TRUE(remote::init(config, &error)) << error;
     TRCManagerAdapter_WII::resetExit();
     InputAdapter* savedInput = Singletons::get()->m_InputAdapter;
+    GFXAdapter* savedGfx = Singletons::get()->m_GFXAdapter;
+    gx::init();
+    GFXAdapter_WII gfx;
+    gfx.setResolution(810, 456);
+    ASSERT_TRUE(gfx.init());
+    Singletons::get()->m_GFXAdapter = &gfx;
     {
         PauseNotingTRC trc(TRCManagerAdapter::getptr());
         MenuClock clock;
+        clock.gfx = &gfx;
         SystemAdapter_WII system(&homeMenuClock, &clock);
         clock.system = &system;
         ASSERT_TRUE(system.initialize());
@@ -248,8 +276,10 @@ TEST(HomeButtonMenu, RemotesOpenTheMenuAndChooseTheConsoleMenu)
         EXPECT_LT(system.getTime() - before, 0.5);
         EXPECT_GT(clock.ticks, s64(os::TIMER_CLOCK) * 2);
         EXPECT_FALSE(hbm::isCreated());
+        EXPECT_TRUE(clock.sawMenu);
     }
     Singletons::get()->m_InputAdapter = savedInput;
+    Singletons::get()->m_GFXAdapter = savedGfx;
     TRCManagerAdapter_WII::resetExit();
     remote::shutdown();
     vi::shutdown();
