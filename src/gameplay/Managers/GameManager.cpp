@@ -44,4 +44,33 @@ void GameManager::changePlayerConnection(bool connect, u32 playerIndex, u32 cont
     m_players[playerIndex].m_controllerId = connect ? controllerId : Player::NoController;
 }
 
+int GameManager::pause(GamePauseLevel level, int, u32)
+{
+    if (level <= getCurrentPauseLevel() || level >= GamePauseLevel_MAX || m_pauseDepth >= GamePauseLevel_MAX)
+        return 0;
+    m_pauseStack[m_pauseDepth++] = level;
+    m_isInPause = 1;
+    return 1;
+}
+
+int GameManager::resume(GamePauseLevel level, int, u32)
+{
+    if (m_pauseDepth == 0 || m_pauseStack[m_pauseDepth - 1] != level)
+        return 0;
+    --m_pauseDepth;
+    m_isInPause = m_pauseDepth != 0 ? 1 : 0;
+    return 1;
+}
+
+GamePauseLevel GameManager::getCurrentPauseLevel() const
+{
+    return m_pauseDepth != 0 ? m_pauseStack[m_pauseDepth - 1] : GamePauseLevel_NONE;
+}
+
+void GameManager::setMainIndexPlayer(u32 playerIndex, u32 controllerId)
+{
+    m_mainIndexPlayer = playerIndex;
+    m_mainIndexPlayerControllerId = controllerId;
+}
+
 } // namespace QAN

@@ -4,6 +4,7 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterWIIRenderStateTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterWIIBuffersTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterWIITevTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MessageBoxTest.cpp
 )
 # The program itself on heaps too small for the graphics. Only the build on the
 # engine's own heaps can run short: the sanitizer build uses the host's.
