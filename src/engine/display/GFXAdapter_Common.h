@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AdaptersInterfaces/GFXAdapter.h"
+#include "engine/AdaptersInterfaces/WorldViewProj.h"
 
 namespace QAN
 {
@@ -15,6 +16,8 @@ class GFXAdapter_Common : public GFXAdapter
 public:
     GFXAdapter_Common() = default;
     ~GFXAdapter_Common() override = default;
+
+    WorldViewProj m_worldViewProj;
 
 protected:
     Backend& backend() { return static_cast<Backend&>(*this); }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/display/GFXAdapter_Common.h"
+#include "engine/display/TexturePixFormat.h"
+#include "platform/gx/gx.h"
 #include "platform/os/os.h"
 #include "platform/vi/vi.h"
 
@@ -58,6 +60,61 @@ public:
     // Records `colour` as the copy-clear colour (buffers 9: no drawing).
     void clear(u32 buffers, f32 r, f32 g, f32 b, f32 a) override;
 
+    // ---- textures and render targets
+    enum RTPass : u32 { RT_PASS_COLOR = 0, RT_PASS_ALPHA = 1 };
+    enum AFXTarget : u32 { AFX_FB = 0, AFX_RT = 1, AFX_PART_RT_1 = 2, AFX_PART_RT_2 = 3, AFX_COUNT = 4 };
+    static constexpr u32 TEXTURE_STAGES = 8;
+
+    int loadTexture(Texture* texture, const Path& path) override;
+    // A cooked texture file into texel memory and texture objects. False,
+    // with the texture left without texels, when the file is missing,
+    // unreadable or does not hold what its headers announce.
+    bool loadTextureCooked(Texture* texture, const Path& path);
+    void createTexture(Texture* texture, u32 width, u32 height, u32 mipLevels, TexturePixFormat format, u32 usage,
+                       int pool) override;
+    // Zeroed texel memory of that size and format (PF_CMPA: RGB565 colour
+    // followed by an I8 alpha image); nothing for a size the graphics
+    // library cannot describe.
+    void createDynamicTexture(Texture* texture, u32 width, u32 height, TexturePixFormat format);
+    void loadFromMemory(const void* pixels, const Size& size, Texture* texture, TexturePixFormat format, u32, int,
+                        u32) override;
+    void lockTexture(Texture* texture, LOCKED_TEXTURE* locked, u32 flags) override;
+    void unlockTexture(Texture*) override {}
+    void setTextureSize(Texture* texture, const Size& size) override;
+    // Filtering 0 switches the texture to nearest sampling for good.
+    void SetTexture(u32 stage, const Texture* texture, int filtering) override;
+    // A PF_CMPA texture's alpha image into map `stage`; another texture's
+    // colour only when skipPlain is 0.
+    void setSeparateAlphaTexture(u32 stage, const Texture* texture, int skipPlain);
+    void setSamplerState(u32 stage, GFX_SAMPLERSTATETYPE type, int mode) override;
+    void cleanupTexture(Texture* texture) override { cleanupBaseTexture(texture); }
+    void cleanupBaseTexture(Texture* texture) override;
+    const Texture* getStageTexture(u32 stage) const { return stage < TEXTURE_STAGES ? m_Texture[stage] : nullptr; }
+
+    void initialiseRenderTarget(renderTarget* target) override;
+    void resizeRenderTarget(renderTarget* target, const Size& size) override;
+    // Holds the rendering lock until disableRenderTarget.
+    void enableRenderTarget(renderTarget* target) override;
+    void disableRenderTarget(renderTarget* target) override;
+    void cleanupRenderTarget(renderTarget* target) override;
+    void startImpostorRendering(renderTarget* target, f32 xmin, f32 ymin, f32 xmax, f32 ymax, int clear) override;
+    void startImpostorAlphaRendering(renderTarget* target);
+    void stopImpostorRendering(renderTarget* target) override;
+    // The EFB rectangle into the texture: its colour image, or in the alpha
+    // pass a PF_CMPA texture's alpha image.
+    void copyCurrentColorBuffer(Texture* texture, u32 x, u32 y, u32 width, u32 height);
+    RTPass getCurrentRTPass() const { return m_CurrentRTPass; }
+    // The configuration's frame-buffer background colour (red, green, blue),
+    // cleared to after a copy out of the frame buffer.
+    void setBackgroundColor(f32 r, f32 g, f32 b)
+    {
+        m_BGColor[0] = r;
+        m_BGColor[1] = g;
+        m_BGColor[2] = b;
+    }
+    void setAFXRenderTarget(AFXTarget slot, renderTarget* target) { mp_AFX_RT[slot] = target; }
+    renderTarget* getAFXRenderTarget(AFXTarget slot) const { return mp_AFX_RT[slot]; }
+
     const vi::RenderMode& getRenderModeObj() const { return Rmodeobj; }
     u32 getFrameBufferSize() const { return allocatedFrameBufferSize; }
     u32 getFakeAAFlag() const { return FakeAAFlag; }
@@ -89,6 +146,13 @@ protected:
     u32 FakeAAFlag = 0;
     int mb_ClearOnCopy = 1;
     int m_currentVertexFormat = 7;
+
+    const Texture* m_Texture[TEXTURE_STAGES] = {};
+    gx::WrapMode m_TexWrapS = gx::Wrap_Repeat;
+    gx::WrapMode m_TexWrapT = gx::Wrap_Repeat;
+    renderTarget* mp_AFX_RT[AFX_COUNT] = {};
+    RTPass m_CurrentRTPass = RT_PASS_COLOR;
+    f32 m_BGColor[3] = {0.0f, 0.0f, 0.0f};
 };
 
 } // namespace QAN
