@@ -6,7 +6,7 @@
 //   convert-im6.q16 -size 16x16 gradient:red-blue -alpha set PNG32:in.png
 //   texcook --format=cmpa --mips=2 --one-color --alpha-second in.png cmpa_flags.tex
 
-#include "engine/display/WII/TextureCooked_WII.h"
+#include "adapters/GFXAdapter_WII/TextureCooked_WII.h"
 #include "platform/gx/gx.h"
 
 #include <cstddef>

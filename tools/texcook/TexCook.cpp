@@ -1,7 +1,7 @@
 #include "TexCook.h"
 
-#include "engine/display/WII/TextureCooked_WII.h"
-#include "engine/display/WII/TileForWii.h"
+#include "adapters/GFXAdapter_WII/TextureCooked_WII.h"
+#include "adapters/GFXAdapter_WII/TileForWii.h"
 #include "engine/imageprocessing/ImageProcessing.h"
 #include "platform/gx/gx.h"
 #include "tools/common/ToolFiles.h"

@@ -11,8 +11,8 @@
 #include "core/misc/Platform.h"
 #include "core/strings/String8.h"
 #include "engine/display/Texture.h"
-#include "engine/display/WII/GFXAdapter_WII.h"
-#include "engine/display/WII/TileForWii.h"
+#include "adapters/GFXAdapter_WII/GFXAdapter_WII.h"
+#include "adapters/GFXAdapter_WII/TileForWii.h"
 #include "platform/gx/gx.h"
 
 #include <benchmark/benchmark.h>

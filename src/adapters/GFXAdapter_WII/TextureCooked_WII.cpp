@@ -1,4 +1,4 @@
-#include "engine/display/WII/TextureCooked_WII.h"
+#include "adapters/GFXAdapter_WII/TextureCooked_WII.h"
 
 #include <cstring>
 

@@ -5,8 +5,8 @@
 
 #include "core/Log.h"
 #include "engine/AdaptersInterfaces/RenderTarget.h"
-#include "engine/display/WII/TextureCooked_WII.h"
-#include "engine/display/WII/TileForWii.h"
+#include "adapters/GFXAdapter_WII/TextureCooked_WII.h"
+#include "adapters/GFXAdapter_WII/TileForWii.h"
 #include "engine/display/material/MaterialLayer.h"
 #include "platform/gx/GxState.h"
 #include "platform/gx/GxTestSupport.h"

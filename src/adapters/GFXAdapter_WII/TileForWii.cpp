@@ -1,4 +1,4 @@
-#include "engine/display/WII/TileForWii.h"
+#include "adapters/GFXAdapter_WII/TileForWii.h"
 
 #include <cstring>
 

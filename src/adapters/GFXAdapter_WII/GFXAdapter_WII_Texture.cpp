@@ -8,9 +8,9 @@
 #include "core/memory/Memory.h"
 #include "engine/AdaptersInterfaces/RenderTarget.h"
 #include "engine/display/Texture.h"
-#include "engine/display/WII/GFXAdapter_WII.h"
-#include "engine/display/WII/TextureCooked_WII.h"
-#include "engine/display/WII/TileForWii.h"
+#include "adapters/GFXAdapter_WII/GFXAdapter_WII.h"
+#include "adapters/GFXAdapter_WII/TextureCooked_WII.h"
+#include "adapters/GFXAdapter_WII/TileForWii.h"
 #include "engine/display/material/MaterialLayer.h"
 #include "engine/file/FileManager.h"
 

@@ -11,18 +11,49 @@
 #include "core/misc/Platform.h"
 #include "core/strings/String8.h"
 #include "engine/display/Texture.h"
-#include "engine/display/WII/GFXAdapter_WII.h"
-#include "engine/file/FileTestSupport.h"
+#include "adapters/GFXAdapter_WII/GFXAdapter_WII.h"
 #include "platform/gx/gx.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace WiiTextureTest
 {
+
+// A fresh directory under the system's temporary one, removed with the object.
+class DataDirectory
+{
+public:
+    DataDirectory()
+    {
+        char pattern[] = "/tmp/qk_wii_texture_XXXXXX";
+        const char* made = mkdtemp(pattern);
+        m_path = made ? made : "/tmp";
+    }
+    ~DataDirectory()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    DataDirectory(const DataDirectory&) = delete;
+    DataDirectory& operator=(const DataDirectory&) = delete;
+    const std::string& path() const { return m_path; }
+    void write(const std::string& relative, const std::vector<u8>& bytes) const
+    {
+        const std::filesystem::path file = std::filesystem::path(m_path) / relative;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+    }
+
+private:
+    std::string m_path;
+};
 
 class WiiFixture : public ::testing::Test
 {
@@ -63,7 +94,7 @@ protected:
         return texture;
     }
 
-    QANTest::TempDirectory m_data;
+    DataDirectory m_data;
     QAN::FileServer m_server;
     QAN::FileManager_QAN_WII m_files;
     std::unique_ptr<QAN::GFXAdapter_WII> m_adapter;
