@@ -61,9 +61,9 @@ public:
     void clear(u32 buffers, f32 r, f32 g, f32 b, f32 a) override;
 
     // ---- textures and render targets
-    enum RTPass : u32 { RT_PASS_COLOR = 0, RT_PASS_ALPHA = 1 };
+    enum RT_Pass : u32 { RT_PASS_COLOR = 0, RT_PASS_ALPHA = 1 };
     enum AFXTarget : u32 { AFX_FB = 0, AFX_RT = 1, AFX_PART_RT_1 = 2, AFX_PART_RT_2 = 3, AFX_COUNT = 4 };
-    static constexpr u32 TEXTURE_STAGES = 8;
+    static constexpr u32 TEXTURE_MAP_COUNT = 8;
 
     int loadTexture(Texture* texture, const Path& path) override;
     // A cooked texture file into texel memory and texture objects. False,
@@ -86,10 +86,12 @@ public:
     // A PF_CMPA texture's alpha image into map `stage`; another texture's
     // colour only when skipPlain is 0.
     void setSeparateAlphaTexture(u32 stage, const Texture* texture, int skipPlain);
+    // A texture goes to SetTexture; null clears the stage.
+    void SetTextureBind(u32 stage, const Texture* texture, int filtering);
     void setSamplerState(u32 stage, GFX_SAMPLERSTATETYPE type, int mode) override;
     void cleanupTexture(Texture* texture) override { cleanupBaseTexture(texture); }
     void cleanupBaseTexture(Texture* texture) override;
-    const Texture* getStageTexture(u32 stage) const { return stage < TEXTURE_STAGES ? m_Texture[stage] : nullptr; }
+    const Texture* getStageTexture(u32 stage) const { return stage < TEXTURE_MAP_COUNT ? m_Texture[stage] : nullptr; }
 
     void initialiseRenderTarget(renderTarget* target) override;
     void resizeRenderTarget(renderTarget* target, const Size& size) override;
@@ -103,7 +105,7 @@ public:
     // The EFB rectangle into the texture: its colour image, or in the alpha
     // pass a PF_CMPA texture's alpha image.
     void copyCurrentColorBuffer(Texture* texture, u32 x, u32 y, u32 width, u32 height);
-    RTPass getCurrentRTPass() const { return m_CurrentRTPass; }
+    RT_Pass getCurrentRTPass() const { return m_CurrentRTPass; }
     // The configuration's frame-buffer background colour (red, green, blue),
     // cleared to after a copy out of the frame buffer.
     void setBackgroundColor(f32 r, f32 g, f32 b)
@@ -147,12 +149,15 @@ protected:
     int mb_ClearOnCopy = 1;
     int m_currentVertexFormat = 7;
 
-    const Texture* m_Texture[TEXTURE_STAGES] = {};
+    Texture* m_Texture[TEXTURE_MAP_COUNT] = {};
     gx::WrapMode m_TexWrapS = gx::Wrap_Repeat;
     gx::WrapMode m_TexWrapT = gx::Wrap_Repeat;
     renderTarget* mp_AFX_RT[AFX_COUNT] = {};
-    RTPass m_CurrentRTPass = RT_PASS_COLOR;
+    RT_Pass m_CurrentRTPass = RT_PASS_COLOR;
     f32 m_BGColor[3] = {0.0f, 0.0f, 0.0f};
 };
+
+// The common layer's bodies are compiled once, with the back end.
+extern template class GFXAdapter_Common<GFXAdapter_WII>;
 
 } // namespace QAN

@@ -234,17 +234,17 @@ void GFXAdapter_WII::setTextureSize(Texture* texture, const Size& size)
 
 void GFXAdapter_WII::SetTexture(u32 stage, const Texture* texture, int filtering)
 {
-    if (stage >= TEXTURE_STAGES)
+    if (stage >= TEXTURE_MAP_COUNT)
         return;
     if (!texture || !texture->m_adapterimplementationData)
     {
         m_Texture[stage] = nullptr;
         return;
     }
-    m_Texture[stage] = texture;
     // Filtering and wrap live in the texture's own object, as the graphics
     // library keeps them; nearest filtering once asked for stays.
     Texture* object = const_cast<Texture*>(texture);
+    m_Texture[stage] = object;
     if (filtering == 0)
         gx::initTexObjectFilter(object->m_TexObj, gx::Filter_Near, gx::Filter_Near);
     gx::initTexObjectWrapMode(object->m_TexObj, m_TexWrapS, m_TexWrapT);
@@ -254,7 +254,7 @@ void GFXAdapter_WII::SetTexture(u32 stage, const Texture* texture, int filtering
 
 void GFXAdapter_WII::setSeparateAlphaTexture(u32 stage, const Texture* texture, int skipPlain)
 {
-    if (stage >= TEXTURE_STAGES)
+    if (stage >= TEXTURE_MAP_COUNT)
         return;
     if (!texture || !texture->m_adapterimplementationData)
     {
@@ -266,13 +266,21 @@ void GFXAdapter_WII::setSeparateAlphaTexture(u32 stage, const Texture* texture, 
     {
         gx::initTexObjectWrapMode(object->m_TexObjA, m_TexWrapS, m_TexWrapT);
         gx::loadTexObject(object->m_TexObjA, stage);
-        m_Texture[stage] = texture;
+        m_Texture[stage] = object;
     }
     else if (skipPlain == 0)
     {
         gx::loadTexObject(object->m_TexObj, stage);
-        m_Texture[stage] = texture;
+        m_Texture[stage] = object;
     }
+}
+
+void GFXAdapter_WII::SetTextureBind(u32 stage, const Texture* texture, int filtering)
+{
+    if (texture)
+        SetTexture(stage, texture, filtering);
+    else if (stage < TEXTURE_MAP_COUNT)
+        m_Texture[stage] = nullptr;
 }
 
 void GFXAdapter_WII::setSamplerState(u32, GFX_SAMPLERSTATETYPE type, int mode)
@@ -312,7 +320,7 @@ void GFXAdapter_WII::cleanupBaseTexture(Texture* texture)
     // Nothing may describe or bind the freed texels any more.
     texture->m_TexObj = gx::TexObject{};
     texture->m_TexObjA = gx::TexObject{};
-    for (const Texture*& bound : m_Texture)
+    for (Texture*& bound : m_Texture)
         if (bound == texture)
             bound = nullptr;
     gx::invalidateTexAll();

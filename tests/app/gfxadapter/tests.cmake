@@ -8,3 +8,4 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterWIITextureTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../../platform/gx/GxTestSupport.cpp
 )
+list(APPEND QK_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterWIICommonTest.cpp)
