@@ -77,6 +77,7 @@ public:
     GFX_MATERIAL m_defaultMaterial;
 
 protected:
+    GFX_Viewport conversionViewport();
     Backend& backend() { return static_cast<Backend&>(*this); }
 };
 

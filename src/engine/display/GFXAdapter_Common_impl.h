@@ -11,11 +11,25 @@
 namespace QAN
 {
 
+// The console family reports its viewport as x, y, right and bottom edges
+// without a depth range; the projection helpers want a width, a height and
+// the range depths are given in (0 to 1), or they would divide by zero.
 template <typename Backend>
-void GFXAdapter_Common<Backend>::coord2DTo3D(const Vec2d& screen, f32 z, Vec2d& out, bool noTranslation)
+GFX_Viewport GFXAdapter_Common<Backend>::conversionViewport()
 {
     GFX_Viewport viewport;
     getViewport(viewport);
+    viewport.m_width -= viewport.m_x;
+    viewport.m_height -= viewport.m_y;
+    viewport.m_minZ = 0.0f;
+    viewport.m_maxZ = 1.0f;
+    return viewport;
+}
+
+template <typename Backend>
+void GFXAdapter_Common<Backend>::coord2DTo3D(const Vec2d& screen, f32 z, Vec2d& out, bool noTranslation)
+{
+    const GFX_Viewport viewport = conversionViewport();
     const Vec3d in(screen.m_x, screen.m_y, z);
     Vec3d world;
     vec3dUnProject(&world, &in, &viewport,
@@ -26,16 +40,14 @@ void GFXAdapter_Common<Backend>::coord2DTo3D(const Vec2d& screen, f32 z, Vec2d& 
 template <typename Backend>
 void GFXAdapter_Common<Backend>::compute3DTo2D(const Vec3d& world, Vec3d& screen)
 {
-    GFX_Viewport viewport;
-    getViewport(viewport);
+    const GFX_Viewport viewport = conversionViewport();
     vec3dProject(&screen, &world, &viewport, &m_worldViewProj.getViewProj());
 }
 
 template <typename Backend>
 void GFXAdapter_Common<Backend>::compute2DTo3D(const Vec3d& screen, Vec3d& world)
 {
-    GFX_Viewport viewport;
-    getViewport(viewport);
+    const GFX_Viewport viewport = conversionViewport();
     vec3dUnProject(&world, &screen, &viewport, &m_worldViewProj.getViewProjInv());
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 using namespace QAN;
@@ -105,4 +106,50 @@ TEST(GFXAdapterCommon, TwoDimensionalBracketRestoresTheMatrices)
     EXPECT_TRUE(adapter.m_worldViewProj.getView() == view);
     EXPECT_TRUE(adapter.m_worldViewProj.getWorld() == world);
     EXPECT_TRUE(*adapter.getViewMatrix() == view);
+}
+
+TEST(GFXAdapterCommon, ScreenToWorldWithAndWithoutTheViewTranslation)
+{
+    gx::init();
+    GFXAdapter_WII adapter;
+    adapter.setResolution(640, 456);
+    GFX_Viewport viewport;
+    viewport.m_width = 640.0f;
+    viewport.m_height = 456.0f;
+    viewport.m_maxZ = 1.0f;
+    adapter.setViewport(viewport);
+    GFXAdapter::Matrix44 proj, view;
+    GFXAdapter::GFX_computeMatrixPerspectiveFovRH(&proj, 0.9f, 640.0f / 456.0f, 1.0f, 500.0f);
+    adapter.m_worldViewProj.setProj(proj);
+    const Vec3d up(0.0f, 1.0f, 0.0f);
+    struct Case
+    {
+        Vec3d eye, at;
+        bool same;
+    };
+    const Case cases[] = {
+        {Vec3d(0.0f, 0.0f, 0.0f), Vec3d(0.2f, -0.1f, -1.0f), true},
+        {Vec3d(4.0f, -3.0f, 20.0f), Vec3d(4.2f, -3.1f, 19.0f), false},
+    };
+    for (const Case& c : cases)
+    {
+        GFXAdapter::GFX_computeMatrixLookAtRH(&view, &c.eye, &c.at, &up);
+        adapter.m_worldViewProj.setView(view);
+        Vec2d moved, fixed;
+        adapter.coord2DTo3D(Vec2d(100.0f, 50.0f), 0.5f, moved, false);
+        adapter.coord2DTo3D(Vec2d(100.0f, 50.0f), 0.5f, fixed, true);
+        if (c.same)
+        {
+            EXPECT_NEAR(moved.m_x, fixed.m_x, 1e-3f);
+            EXPECT_NEAR(moved.m_y, fixed.m_y, 1e-3f);
+        }
+        else
+            EXPECT_GT(std::fabs(moved.m_x - fixed.m_x) + std::fabs(moved.m_y - fixed.m_y), 1.0f);
+        // Back and forth through the screen lands where it started.
+        Vec3d world, screen;
+        adapter.compute2DTo3D(Vec3d(100.0f, 50.0f, 0.5f), world);
+        adapter.compute3DTo2D(world, screen);
+        EXPECT_NEAR(screen.m_x, 100.0f, 1e-2f);
+        EXPECT_NEAR(screen.m_y, 50.0f, 1e-2f);
+    }
 }

@@ -1,5 +1,6 @@
 #include "core/Log.h"
 #include "core/memory/Memory.h"
+#include "GFXAdapterWIITestSupport.h"
 #include "adapters/GFXAdapter_WII/GFXAdapter_WII.h"
 #include "platform/gx/gx.h"
 #include "platform/sysconf/sysconf.h"
@@ -11,43 +12,13 @@
 #include <vector>
 
 using namespace QAN;
+using QANTest::ConsoleSettings;
 
 namespace
 {
 
-struct ConsoleSettings
+class GFXAdapterWIITest : public QANTest::GFXAdapterWIIFixture
 {
-    sysconfig::TvFormat format;
-    bool progressive;
-    bool pal60;
-    sysconfig::AspectRatio aspect;
-};
-
-class GFXAdapterWIITest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_saved = sysconfig::current();
-        gx::init();
-        vi::init(vi::Backend_Headless);
-    }
-    void TearDown() override
-    {
-        vi::shutdown();
-        sysconfig::replace(m_saved);
-    }
-    static void apply(const ConsoleSettings& c)
-    {
-        sysconfig::Settings s;
-        s.tvFormat = c.format;
-        s.progressiveScan = c.progressive;
-        s.componentCable = c.progressive;
-        s.pal60 = c.pal60;
-        s.aspectRatio = c.aspect;
-        sysconfig::replace(s);
-    }
-    sysconfig::Settings m_saved;
 };
 
 struct ModeCase

@@ -1,6 +1,9 @@
 # The console back end over the graphics and video stand-ins.
 list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterWIITest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterWIIRenderStateTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterWIIBuffersTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterWIITevTest.cpp
 )
 # Its textures, materials and quads, with cooked textures from the texture
 # cooker and the graphics stand-in's own test helpers.
@@ -8,4 +11,10 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterWIITextureTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../../platform/gx/GxTestSupport.cpp
 )
-list(APPEND QK_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterWIICommonTest.cpp)
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterWIICommonTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterWIIMaterialTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterWIIGoldenTest.cpp
+)
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/GFXAdapterWIIGoldenTest.cpp PROPERTIES
+  COMPILE_DEFINITIONS "QK_WII_GOLDEN_DIR=\"${CMAKE_CURRENT_LIST_DIR}/golden\"")
