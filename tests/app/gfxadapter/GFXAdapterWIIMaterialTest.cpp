@@ -248,3 +248,48 @@ TEST_F(WiiMaterialTest, QuadsPlacementAndStages)
     EXPECT_EQ(m_adapter->getCurrentTevType(), GFXAdapter_WII::TEV_TC);
     EXPECT_EQ(gx::getMisuseCount(), 0u);
 }
+
+TEST_F(WiiMaterialTest, MaterialSetUpSteps)
+{
+    const gx::State& gs = gx::getState();
+    Texture* diffuse = runTime(TexturePixFormat::PF_RGBA);
+    Texture* alpha = runTime(TexturePixFormat::PF_CMPA);
+    GFXMaterialShader_Template tpl;
+    tpl.m_blendMode = GFX_BLEND_ADD;
+    tpl.m_useSeparateAlpha = 1;
+    GFX_MATERIAL m;
+    m.setShaderTemplate(&tpl);
+    m.m_texSet.m_textureResID[TEXSET_ID_DIFFUSE] = ResourceID(diffuse);
+    m.m_texSet.m_textureResID[TEXSET_ID_SEPARATE_ALPHA] = ResourceID(alpha);
+    diffuse->m_wrapModeX = GFX_TEXADRESSMODE_MIRROR;
+    diffuse->m_wrapModeY = GFX_TEXADRESSMODE_CLAMP;
+    // The first UV animation moves texture matrix 0; matrix 1 goes back to identity.
+    m.getUVAnim(0).m_uvFlagAnim = GFX_UVANIM::UVANIM_F_TRANS;
+    m.getUVAnim(0).m_speedTrans = Vec2d(0.5f, 0.25f);
+    m_adapter->m_UVmat[1].setTranslation(Vec3d(3.0f, 3.0f, 0.0f));
+    m_adapter->setFrameInfo(10, 1.0f);
+
+    ASSERT_EQ(m_adapter->setGfxMaterial(m), 1);
+    EXPECT_EQ(m_adapter->m_drawCallStates.renderingMaterialType, GFX_MAT_DEFAULT);
+    EXPECT_EQ(m_adapter->getCurrentBlendingMode(), GFX_BLEND_ADD);
+    EXPECT_FALSE(m_adapter->m_UVmat[0] == GFXAdapter::Matrix44::identity());
+    EXPECT_TRUE(m_adapter->m_UVmat[1] == GFXAdapter::Matrix44::identity());
+    // Diffuse in map 0 with its own address modes, the alpha image in map 1.
+    EXPECT_EQ(gs.maps[0].data, diffuse->m_TexObj.data);
+    EXPECT_EQ(gs.maps[0].wrapS, gx::Wrap_Mirror);
+    EXPECT_EQ(gs.maps[0].wrapT, gx::Wrap_Clamp);
+    EXPECT_EQ(gs.maps[1].data, alpha->m_TexObjA.data);
+    EXPECT_EQ(m_adapter->m_drawCallStates.useUV2, 1);
+
+    m_adapter->unsetGfxMaterial(m);
+    EXPECT_TRUE(m_adapter->m_UVmat[0] == GFXAdapter::Matrix44::identity());
+    EXPECT_EQ(gs.indStageCount, 0u);
+    EXPECT_EQ(gs.stages[0].texSwap, 0u);
+
+    // The default material goes through the same set-up.
+    EXPECT_EQ(m_adapter->setGfxMatDefault(), 1);
+    EXPECT_EQ(m_adapter->m_drawCallStates.shouldSkipDrawCall, 0);
+    for (ResourceID& id : m.m_texSet.m_textureResID)
+        id = ResourceID();
+    EXPECT_EQ(gx::getMisuseCount(), 0u);
+}

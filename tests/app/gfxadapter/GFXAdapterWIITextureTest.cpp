@@ -530,13 +530,20 @@ TEST_F(WiiFixture, RenderTargetsCopyTheFrameBuffer)
         // In the alpha pass a PF_CMPA target's alpha image takes the green.
         if (c.format == TexturePixFormat::PF_CMPA)
         {
-            m_adapter->startImpostorRendering(&target, 0, 0, f32(c.width), 16, 0);
-            gx::clearEfb(0x336699FF, gx::DEPTH_MAX);
+            // The clear flag fills the target's area with its background.
+            target.m_BackGroundColor = 0x40C080FF;
+            m_adapter->setGlobalColor(Color::white());
+            const u32 depth = m_adapter->m_worldViewProj.getStackDepth();
+            m_adapter->startImpostorRendering(&target, 0, 0, f32(c.width), 16, 1);
+            EXPECT_EQ(m_adapter->m_worldViewProj.getStackDepth(), depth + 1);
+            EXPECT_EQ(gx::peekColor(100, 8), 0x40C080FFu);
+            EXPECT_NE(gx::peekColor(100, 17), 0x40C080FFu) << "outside the target's area";
             m_adapter->startImpostorAlphaRendering(&target);
             EXPECT_EQ(m_adapter->getCurrentRTPass(), GFXAdapter_WII::RT_PASS_ALPHA);
             gx::clearEfb(0x20C040FF, gx::DEPTH_MAX);
             m_adapter->stopImpostorRendering(&target);
             EXPECT_EQ(m_adapter->getCurrentRTPass(), GFXAdapter_WII::RT_PASS_COLOR);
+            EXPECT_EQ(m_adapter->m_worldViewProj.getStackDepth(), depth);
             drawObject(target.m_Texture->m_TexObjA, false);
             EXPECT_EQ(gx::peekColor(5, 5), 0xC0C0C0C0u);
         }
