@@ -260,6 +260,42 @@ void initTexObjectLod(TexObject& obj, TexFilter minFilter, TexFilter magFilter, 
     obj.lodBias = lodBias < -4.0f ? -4.0f : (lodBias > 3.99f ? 3.99f : lodBias);
 }
 
+void initTexObjectLod(TexObject& obj, TexFilter minFilter, TexFilter magFilter, f32 minLod, f32 maxLod, f32 lodBias,
+                      bool biasClamp, bool edgeLod, Anisotropy maxAniso)
+{
+    if (maxAniso > Aniso_4)
+    {
+        reportMisuse(Misuse_BadArgument, "texture anisotropy");
+        return;
+    }
+    initTexObjectLod(obj, minFilter, magFilter, minLod, maxLod, lodBias);
+    obj.biasClamp = biasClamp;
+    obj.edgeLod = edgeLod;
+    obj.maxAniso = maxAniso;
+}
+
+void initTexObjectWrapMode(TexObject& obj, WrapMode wrapS, WrapMode wrapT)
+{
+    if (wrapS > Wrap_Mirror || wrapT > Wrap_Mirror)
+    {
+        reportMisuse(Misuse_BadArgument, "texture wrap mode");
+        return;
+    }
+    obj.wrapS = wrapS;
+    obj.wrapT = wrapT;
+}
+
+void initTexObjectFilter(TexObject& obj, TexFilter minFilter, TexFilter magFilter)
+{
+    if (minFilter > Filter_LinMipLin || magFilter > Filter_Linear)
+    {
+        reportMisuse(Misuse_BadArgument, "texture filter");
+        return;
+    }
+    obj.minFilter = minFilter;
+    obj.magFilter = magFilter;
+}
+
 void loadTexObject(const TexObject& obj, u32 map)
 {
     if (map >= MAX_TEX_MAPS)

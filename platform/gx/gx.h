@@ -149,6 +149,8 @@ enum TexFilter : u32
     Filter_NearMipLin,
     Filter_LinMipLin,
 };
+// Anisotropic filtering: the most samples along the footprint's long axis.
+enum Anisotropy : u32 { Aniso_1, Aniso_2, Aniso_4 };
 
 // A texture object: the description of texels in caller memory. Owned by the
 // caller; loadTexObject copies it into a texture map.
@@ -167,6 +169,11 @@ struct TexObject
     f32 minLod = 0.0f;
     f32 maxLod = 0.0f;
     f32 lodBias = 0.0f;
+    // Recorded for the back end; the host sampler takes one sample a texel
+    // and ignores them.
+    bool biasClamp = false;
+    bool edgeLod = false;
+    Anisotropy maxAniso = Aniso_1;
     bool valid = false;
 };
 
@@ -308,6 +315,12 @@ u32 getTexBufferSize(u32 width, u32 height, TexFormat format, bool mipmap, u32 m
 void initTexObject(TexObject& obj, const void* data, u32 size, u32 width, u32 height, TexFormat format, WrapMode wrapS,
                    WrapMode wrapT, bool mipmap);
 void initTexObjectLod(TexObject& obj, TexFilter minFilter, TexFilter magFilter, f32 minLod, f32 maxLod, f32 lodBias);
+// As above, with the bias clamp, edge LOD and anisotropy settings.
+void initTexObjectLod(TexObject& obj, TexFilter minFilter, TexFilter magFilter, f32 minLod, f32 maxLod, f32 lodBias,
+                      bool biasClamp, bool edgeLod, Anisotropy maxAniso);
+// Changes only the wrap modes, or only the two filters, of a described object.
+void initTexObjectWrapMode(TexObject& obj, WrapMode wrapS, WrapMode wrapT);
+void initTexObjectFilter(TexObject& obj, TexFilter minFilter, TexFilter magFilter);
 // Binds a copy of the object to map 0..7. An invalid object is misuse; draws
 // whose stages sample that map (or one never loaded) draw nothing.
 void loadTexObject(const TexObject& obj, u32 map);

@@ -2,6 +2,7 @@
 
 #include "core/strings/String8.h"
 #include "engine/display/GFXAdapter_Common.h"
+#include "engine/display/TexturePixFormat.h"
 #include "platform/gx/gx.h"
 #include "platform/os/os.h"
 #include "platform/vi/vi.h"
@@ -210,6 +211,91 @@ public:
     // MESSAGE_MAX_LINES: what does not fit joins the last line).
     static u32 LayoutMessage(const char* text, u32 limit, s32 screenWidth, MessageLine* lines);
 
+    // ---- textures and render targets
+    enum AFXTarget : u32 { AFX_FB = 0, AFX_RT = 1, AFX_PART_RT_1 = 2, AFX_PART_RT_2 = 3, AFX_COUNT = 4 };
+
+    int loadTexture(Texture* texture, const Path& path) override;
+    // A cooked texture file into texel memory and texture objects. False,
+    // with the texture left without texels, when the file is missing,
+    // unreadable or does not hold what its headers announce.
+    bool loadTextureCooked(Texture* texture, const Path& path);
+    void createTexture(Texture* texture, u32 width, u32 height, u32 mipLevels, TexturePixFormat format, u32 usage,
+                       int pool) override;
+    // Zeroed texel memory of that size and format (PF_CMPA: RGB565 colour
+    // followed by an I8 alpha image); nothing for a size the graphics
+    // library cannot describe.
+    void createDynamicTexture(Texture* texture, u32 width, u32 height, TexturePixFormat format);
+    void loadFromMemory(const void* pixels, const Size& size, Texture* texture, TexturePixFormat format, u32, int,
+                        u32) override;
+    void lockTexture(Texture* texture, LOCKED_TEXTURE* locked, u32 flags) override;
+    void unlockTexture(Texture*) override {}
+    void setTextureSize(Texture* texture, const Size& size) override;
+    // Filtering 0 switches the texture to nearest sampling for good.
+    void SetTexture(u32 stage, const Texture* texture, int filtering) override;
+    // A PF_CMPA texture's alpha image into map `stage`; another texture's
+    // colour only when skipPlain is 0.
+    void setSeparateAlphaTexture(u32 stage, const Texture* texture, int skipPlain);
+    // A texture goes to SetTexture; null clears the stage.
+    void SetTextureBind(u32 stage, const Texture* texture, int filtering);
+    void setSamplerState(u32 stage, GFX_SAMPLERSTATETYPE type, int mode) override;
+    void cleanupTexture(Texture* texture) override { cleanupBaseTexture(texture); }
+    void cleanupBaseTexture(Texture* texture) override;
+    const Texture* getStageTexture(u32 stage) const { return stage < TEXTURE_MAP_COUNT ? m_Texture[stage] : nullptr; }
+
+    void initialiseRenderTarget(renderTarget* target) override;
+    void resizeRenderTarget(renderTarget* target, const Size& size) override;
+    // Holds the rendering lock until disableRenderTarget.
+    void enableRenderTarget(renderTarget* target) override;
+    void disableRenderTarget(renderTarget* target) override;
+    void cleanupRenderTarget(renderTarget* target) override;
+    void startImpostorRendering(renderTarget* target, f32 xmin, f32 ymin, f32 xmax, f32 ymax, int clear) override;
+    void startImpostorAlphaRendering(renderTarget* target);
+    void stopImpostorRendering(renderTarget* target) override;
+    // The EFB rectangle into the texture: its colour image, or in the alpha
+    // pass a PF_CMPA texture's alpha image.
+    void copyCurrentColorBuffer(Texture* texture, u32 x, u32 y, u32 width, u32 height);
+    RT_Pass getCurrentRTPass() const { return m_CurrentRTPass; }
+    // The configuration's frame-buffer background colour (red, green, blue),
+    // cleared to after a copy out of the frame buffer.
+    void setBackgroundColor(f32 r, f32 g, f32 b)
+    {
+        m_BGColor[0] = r;
+        m_BGColor[1] = g;
+        m_BGColor[2] = b;
+    }
+    void setAFXRenderTarget(AFXTarget slot, renderTarget* target) { mp_AFX_RT[slot] = target; }
+    renderTarget* getAFXRenderTarget(AFXTarget slot) const { return mp_AFX_RT[slot]; }
+
+    // ---- materials
+    // The running state while the layers of a multi-texture material are
+    // turned into texture stages.
+    struct _sLayerTevData
+    {
+        gx::TevColorArg colorRegIn = gx::CC_Zero;
+        gx::TevAlphaArg alphaRegIn = gx::CA_Zero;
+        gx::TevReg regOut = gx::Reg_1;
+        u32 crtSampler = 0;
+        u32 crtTevStage = 0;
+        u32 crtTexGen = 0;
+        u32 crtLayer = 0;
+        GFX_BLENDMODE blendMode = GFX_BLEND_UNKNOWN;
+    };
+    // 0 (and the draw marked skipped) when the material does not draw in
+    // the current pass; a multi-texture material answers its chain's result.
+    int setGfxMaterial(const GFX_MATERIAL& material) override;
+    void unsetGfxMaterial(const GFX_MATERIAL& material);
+    void setMultiTextureParameters(const GFX_MATERIAL& material) override { setMaterial_MultiTexture(material); }
+    bool setMaterial_MultiTexture(const GFX_MATERIAL& material);
+    bool setMaterial_MultiTexture_Layer(const MaterialLayer* layer, Texture* texture, _sLayerTevData& data, f32 time);
+    bool matHasValidTexture(const GFX_MATERIAL& material) const;
+
+    // ---- quads, written straight into the command stream
+    void drawScreenQuad(f32 px, f32 py, f32 width, f32 height, f32 z, u32 color, int noTexture) override;
+    // The angle and pivot are not applied.
+    void drawQuad2D(f32 px, f32 py, f32 width, f32 height, f32 z, f32 angle, const Vec2d& pivot, u32 color,
+                    const Texture* texture, const Vec2d* uvStart, const Vec2d* uvEnd) override;
+    void draw3DQuad(Quad3DPrim* quad) override;
+
     const vi::RenderMode& getRenderModeObj() const { return Rmodeobj; }
     u32 getFrameBufferSize() const { return allocatedFrameBufferSize; }
     u32 getFakeAAFlag() const { return FakeAAFlag; }
@@ -260,6 +346,13 @@ protected:
     int m_zTest = 0;
     int m_zWrite = 0;
     GFX_BLENDMODE mu_CurrentBlendingMode = GFX_BLEND_UNKNOWN;
+    gx::WrapMode m_TexWrapS = gx::Wrap_Repeat;
+    gx::WrapMode m_TexWrapT = gx::Wrap_Repeat;
+    renderTarget* mp_AFX_RT[AFX_COUNT] = {};
+    f32 m_BGColor[3] = {0.0f, 0.0f, 0.0f};
 };
+
+// The common layer's bodies are compiled once, with the back end.
+extern template class GFXAdapter_Common<GFXAdapter_WII>;
 
 } // namespace QAN

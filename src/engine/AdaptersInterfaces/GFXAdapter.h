@@ -42,7 +42,6 @@ struct FluidToDraw;
 struct GFX_MATERIAL;
 struct GFX_UVANIM;
 struct GFX_Vector4;
-struct LOCKED_TEXTURE;
 struct Patch32Data;
 struct VertexPCT;
 struct VertexPT;
@@ -61,6 +60,14 @@ struct GFX_RECT
     int top = 0;
     int right = 0;
     int bottom = 0;
+};
+
+// A texture's texels opened for writing: the row length in texels and the
+// memory.
+struct LOCKED_TEXTURE
+{
+    u32 m_pitch = 0;
+    void* mp_Bits = nullptr;
 };
 
 // The engine's one graphics device. Everything that draws reaches the
@@ -345,6 +352,8 @@ public:
     void freezeMainDrawPass(View& view, int freeze);
     // Into each view's 2D layers or main list, at the text's depth.
     void drawFontText(const vector<View*>& views, FontText* text, const ObjectRef& ref);
+    // One texel in UV units: (1 / width, 1 / height) of the texture's size.
+    static void updateCachedScaleValues(Texture* texture);
     // UV matrix of an animated layer, advanced at most once per frame.
     void computeUVAnim(const GFX_UVANIM* anim, Matrix44& out);
 

@@ -9,6 +9,7 @@
 #include "engine/display/Camera.h"
 #include "engine/display/FontText.h"
 #include "engine/display/Primitives/MaskResolvePrimitive.h"
+#include "engine/display/Texture.h"
 #include "engine/display/View.h"
 #include "engine/display/material/GFX_UVANIM.h"
 
@@ -537,6 +538,17 @@ void GFXAdapter::drawFontText(const vector<View*>& views, FontText* text, const 
         AddPrimitiveInZList<4>(views, text, text->m_position.m_z, ref);
     else
         AddPrimitiveInZList<0>(views, text, text->m_position.m_z, ref);
+}
+
+void GFXAdapter::updateCachedScaleValues(Texture* texture)
+{
+    if (!texture)
+        return;
+    // An empty side keeps its scale rather than becoming infinite.
+    if (texture->m_sizeX)
+        texture->m_texelScaling.m_x = 1.0f / f32(texture->m_sizeX);
+    if (texture->m_sizeY)
+        texture->m_texelScaling.m_y = 1.0f / f32(texture->m_sizeY);
 }
 
 void GFXAdapter::computeUVAnim(const GFX_UVANIM* anim, Matrix44& out)

@@ -4,6 +4,7 @@
 #include "engine/AdaptersInterfaces/GFXAdapter.h"
 #include "engine/AdaptersInterfaces/WorldViewProj.h"
 #include "engine/display/material/GFXMaterialShader_Template.h"
+#include "engine/display/material/GFX_MATERIAL.h"
 #include "engine/display/material/MaterialLayer.h"
 
 namespace QAN
@@ -52,7 +53,31 @@ public:
     // Texture matrices of texture stages 0 to 3.
     Matrix44 m_UVmat[4];
 
+    // ---- drawing written once for the console family
+    // Screen point at depth z back into the world through the current
+    // viewport; with noTranslation the view's translation is left out.
+    void coord2DTo3D(const Vec2d& screen, f32 z, Vec2d& out, bool noTranslation) override;
+    void compute3DTo2D(const Vec3d& world, Vec3d& screen) override;
+    void compute2DTo3D(const Vec3d& screen, Vec3d& world) override;
+    const Matrix44* getWorldViewProjMatrix() override { return &m_worldViewProj.getWorldViewProj(); }
+    const Matrix44* getViewMatrix() override { return &m_worldViewProj.getView(); }
+    // Saves the matrices and draws in screen pixels until end2DRender.
+    void init2DRender() override;
+    void end2DRender() override;
+    int setGfxMatDefault() override { return setGfxMaterial(m_defaultMaterial); }
+    // Binds the textures, draws the position-texture strip, then unbinds.
+    void drawAutodance(const Texture** textures, int* flags, int count, VertexPT* vertices, int vertexCount, u8 group,
+                       u8 vsEntry, u8 psEntry) override;
+    // Whether a material draws in the current render pass.
+    bool isCurrentPassMaterial(const GFX_MATERIAL& material) const;
+    // The shader variant of the draw-call record (nothing draws through
+    // shaders on this console; the record is kept for the shader path).
+    void setShaderGroup(u8 group, u8 vsEntry, u8 psEntry, u64 vsDefines, u64 psDefines);
+
+    GFX_MATERIAL m_defaultMaterial;
+
 protected:
+    GFX_Viewport conversionViewport();
     Backend& backend() { return static_cast<Backend&>(*this); }
 };
 

@@ -6,6 +6,19 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterWIITevTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MessageBoxTest.cpp
 )
+# Its textures, materials and quads, with cooked textures from the texture
+# cooker and the graphics stand-in's own test helpers.
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterWIITextureTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../../platform/gx/GxTestSupport.cpp
+)
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterWIICommonTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterWIIMaterialTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterWIIGoldenTest.cpp
+)
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/GFXAdapterWIIGoldenTest.cpp PROPERTIES
+  COMPILE_DEFINITIONS "QK_WII_GOLDEN_DIR=\"${CMAKE_CURRENT_LIST_DIR}/golden\"")
 # The program itself on heaps too small for the graphics. Only the build on the
 # engine's own heaps can run short: the sanitizer build uses the host's.
 if(NOT QK_SANITIZE)

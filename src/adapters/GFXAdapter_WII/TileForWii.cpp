@@ -1,0 +1,111 @@
+#include "adapters/GFXAdapter_WII/TileForWii.h"
+
+#include <cstring>
+
+namespace QAN
+{
+
+namespace tilewii
+{
+struct Block
+{
+    u32 width, height, bytes;
+};
+
+bool blockOf(u32 bitsPerPixel, Block& block)
+{
+    switch (bitsPerPixel)
+    {
+    case 32:
+    case 24: block = {4, 4, 64}; return true;
+    case 16: block = {4, 4, 32}; return true;
+    case 8: block = {8, 4, 32}; return true;
+    default: return false;
+    }
+}
+
+u64 tiledBytes(u32 width, u32 height, const Block& block)
+{
+    return ((u64(width) + block.width - 1) / block.width) * ((u64(height) + block.height - 1) / block.height) *
+           block.bytes;
+}
+} // namespace tilewii
+
+u32 GDK_buffer_TiledSize(u32 width, u32 height, u32 bitsPerPixel)
+{
+    tilewii::Block block;
+    if (!tilewii::blockOf(bitsPerPixel, block))
+        return 0;
+    const u64 bytes = tilewii::tiledBytes(width, height, block);
+    return bytes > 0xFFFFFFFFull ? 0 : u32(bytes);
+}
+
+u32 GDK_buffer_TileForWii(u8* dst, u32 dstSize, const u8* src, u32 srcSize, u32 width, u32 height, u32 bitsPerPixel,
+                          bool rgbaOrder)
+{
+    tilewii::Block block;
+    if (!dst || !src || width == 0 || height == 0 || !tilewii::blockOf(bitsPerPixel, block))
+        return 0;
+    const u32 bytesPerPixel = bitsPerPixel / 8;
+    const u64 tiled = tilewii::tiledBytes(width, height, block);
+    if (u64(width) * height * bytesPerPixel > srcSize || tiled > dstSize)
+        return 0;
+
+    const u32 blocksX = (width + block.width - 1) / block.width;
+    const u32 blocksY = (height + block.height - 1) / block.height;
+    u8* out = dst;
+    for (u32 by = 0; by < blocksY; ++by)
+    {
+        for (u32 bx = 0; bx < blocksX; ++bx, out += block.bytes)
+        {
+            std::memset(out, 0, block.bytes);
+            for (u32 ty = 0; ty < block.height; ++ty)
+            {
+                const u32 y = by * block.height + ty;
+                if (y >= height)
+                    break;
+                for (u32 tx = 0; tx < block.width; ++tx)
+                {
+                    const u32 x = bx * block.width + tx;
+                    if (x >= width)
+                        break;
+                    const u8* p = src + (size_t(y) * width + x) * bytesPerPixel;
+                    const u32 texel = ty * block.width + tx;
+                    switch (bitsPerPixel)
+                    {
+                    case 32:
+                    {
+                        const u8 r = rgbaOrder ? p[0] : p[1];
+                        const u8 g = rgbaOrder ? p[1] : p[2];
+                        const u8 b = rgbaOrder ? p[2] : p[3];
+                        const u8 a = rgbaOrder ? p[3] : p[0];
+                        out[texel * 2] = a;
+                        out[texel * 2 + 1] = r;
+                        out[32 + texel * 2] = g;
+                        out[32 + texel * 2 + 1] = b;
+                        break;
+                    }
+                    case 24:
+                        out[texel * 2] = 255;
+                        out[texel * 2 + 1] = rgbaOrder ? p[0] : p[2];
+                        out[32 + texel * 2] = p[1];
+                        out[32 + texel * 2 + 1] = rgbaOrder ? p[2] : p[0];
+                        break;
+                    case 16:
+                    {
+                        u16 v;
+                        std::memcpy(&v, p, 2);
+                        out[texel * 2] = u8(v >> 8);
+                        out[texel * 2 + 1] = u8(v);
+                        break;
+                    }
+                    default: out[texel] = p[0]; break;
+                    }
+                }
+            }
+        }
+    }
+    return u32(tiled);
+}
+
+} // namespace QAN

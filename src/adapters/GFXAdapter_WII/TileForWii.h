@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/Types.h"
+
+namespace QAN
+{
+
+// Bytes the tiled form of a width x height picture takes at `bitsPerPixel`
+// (32 and 24 give RGBA8 tiles, 16 tiles of 16-bit texels, 8 I8 tiles); 0 for
+// any other bit count.
+u32 GDK_buffer_TiledSize(u32 width, u32 height, u32 bitsPerPixel);
+
+// Converts `width` x `height` linear pixels (rows of `width` pixels) into the
+// graphics library's tiled layout, blocks in row order:
+//   32 bits: 4 x 4 blocks of 64 bytes, 16 (alpha, red) pairs then 16 (green,
+//            blue) pairs; the source is R, G, B, A with rgbaOrder, else A, R, G, B.
+//   24 bits: as 32 bits with alpha 255; the source is R, G, B with rgbaOrder,
+//            else B, G, R.
+//   16 bits: 4 x 4 blocks of 32 bytes, native 16-bit source texels stored
+//            high byte first.
+//    8 bits: 8 x 4 blocks of 32 bytes.
+// A picture whose sides are not whole blocks gets partial blocks at its right
+// and bottom edges, their texels outside the picture zero; nothing outside
+// `src` (srcSize bytes) or `dst` (dstSize bytes) is read or written. Answers
+// the bytes written: 0 when the bit count is unknown, the source is short or
+// the destination cannot hold the tiled picture (then nothing is written).
+u32 GDK_buffer_TileForWii(u8* dst, u32 dstSize, const u8* src, u32 srcSize, u32 width, u32 height, u32 bitsPerPixel,
+                          bool rgbaOrder);
+
+} // namespace QAN
