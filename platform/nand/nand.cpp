@@ -152,7 +152,7 @@ public:
 
     Result create(std::string_view path, u8 permission, bool directory);
     Result open(std::string_view path, FileInfo& file, u8 access);
-    Result close(FileInfo& file);
+    Result close(FileInfo& file, bool commit = true);
     // The calls of a handle; `async` when run by the worker for an
     // asynchronous call (the handle is then marked pending by that call).
     s32 read(OpenFile* opened, void* buffer, u32 size, bool async);
@@ -172,6 +172,7 @@ public:
     void injectFault(Fault point, u32 count, Result result);
     void clearFaults();
     void slowNextWrites(u32 count, u32 milliseconds);
+    void failNextWriteAfter(u32 bytes, Result result);
 
 private:
     using Lock = std::unique_lock<std::mutex>;
@@ -203,6 +204,11 @@ private:
     hostfs::FaultPlans<Fault_Count> m_faults;
     u32 m_slowWrites = 0;
     u32 m_slowWriteMs = 0;
+    // The next write lands only this many bytes, then answers m_cutResult
+    // (or the short count when that is Result_Ok).
+    bool m_cutNextWrite = false;
+    u32 m_cutBytes = 0;
+    Result m_cutResult = Result_Ok;
     bool m_autoErrorMessaging = false;
 
     hostfs::AsyncWorker m_worker;
@@ -456,7 +462,7 @@ Result Store::open(std::string_view path, FileInfo& file, u8 access)
     return Result_Ok;
 }
 
-Result Store::close(FileInfo& file)
+Result Store::close(FileInfo& file, bool commit)
 {
     if (!file.impl)
         return Result_Invalid;
@@ -466,6 +472,8 @@ Result Store::close(FileInfo& file)
             m_cv.wait(lock, [&] { return !file.impl->pending && !file.impl->callbackRunning; });
     }
     const std::shared_ptr<OpenFile> opened = std::move(file.impl);
+    if (!commit)
+        opened->dirty = false;
 
     Result result = Result_Ok;
     bool keepShadow = false;
@@ -557,6 +565,18 @@ s32 Store::write(OpenFile* opened, const void* buffer, u32 size, bool async)
     }
     if (slowMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(slowMs));
+    bool cut = false;
+    Result cutResult = Result_Ok;
+    {
+        Lock lock(m_mutex);
+        if (m_cutNextWrite)
+        {
+            m_cutNextWrite = false;
+            cut = true;
+            cutResult = m_cutResult;
+            size = std::min(size, m_cutBytes);
+        }
+    }
     const u64 end = static_cast<u64>(opened->position) + size;
     if (end > 0xFFFFFFFFull)
         return Result_Invalid;
@@ -582,6 +602,8 @@ s32 Store::write(OpenFile* opened, const void* buffer, u32 size, bool async)
     opened->position = static_cast<u32>(end);
     opened->length = newLength;
     opened->dirty = true;
+    if (cut && cutResult != Result_Ok)
+        return report(cutResult);
     return static_cast<s32>(size);
 }
 
@@ -833,6 +855,15 @@ void Store::clearFaults()
     m_faults.clear();
     Lock lock(m_mutex);
     m_slowWrites = 0;
+    m_cutNextWrite = false;
+}
+
+void Store::failNextWriteAfter(u32 bytes, Result result)
+{
+    Lock lock(m_mutex);
+    m_cutNextWrite = true;
+    m_cutBytes = bytes;
+    m_cutResult = result;
 }
 
 void Store::slowNextWrites(u32 count, u32 milliseconds)
@@ -865,6 +896,13 @@ Result create(std::string_view path, u8 permission, u8) { return store().create(
 Result createDir(std::string_view path, u8 permission, u8) { return store().create(path, permission, true); }
 Result open(std::string_view path, FileInfo& file, u8 access) { return store().open(path, file, access); }
 Result close(FileInfo& file) { return store().close(file); }
+
+Result discard(FileInfo& file)
+{
+    // Nothing written through the handle reaches the file: the temporary
+    // copy is dropped instead of committed.
+    return store().close(file, false);
+}
 s32 read(FileInfo& file, void* buffer, u32 size) { return store().read(file.impl.get(), buffer, size, false); }
 
 s32 write(FileInfo& file, const void* buffer, u32 size)
@@ -924,5 +962,6 @@ void setQuota(u64 bytes, u32 files) { store().setQuota(bytes, files); }
 void injectFault(Fault point, u32 count, Result result) { store().injectFault(point, count, result); }
 void clearFaults() { store().clearFaults(); }
 void slowNextWrites(u32 count, u32 milliseconds) { store().slowNextWrites(count, milliseconds); }
+void failNextWriteAfter(u32 bytes, Result result) { store().failNextWriteAfter(bytes, result); }
 
 } // namespace nand

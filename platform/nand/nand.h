@@ -160,6 +160,10 @@ Result open(std::string_view path, FileInfo& file, u8 access);
 // Closes; for a written file commits it as described above. Result_Invalid
 // for a record that is not open. The record is closed whatever the answer.
 Result close(FileInfo& file);
+// Closes without committing: the file keeps the bytes it had before it was
+// opened (for a write that failed part-way). Waits for an asynchronous call
+// like close.
+Result discard(FileInfo& file);
 // Bytes read at the file position (short at the end, 0 past it) or a Result.
 s32 read(FileInfo& file, void* buffer, u32 size);
 // Bytes written at the file position (all of them) or a Result; the file
@@ -213,6 +217,10 @@ void injectFault(Fault point, u32 count, Result result);
 // The next `count` writes each take at least `milliseconds` (a slow chip)
 // before their bytes land.
 void slowNextWrites(u32 count, u32 milliseconds);
+// The next write lands only its first `bytes` bytes (in the file's
+// temporary copy), then answers `result`, or the short count when `result`
+// is Result_Ok.
+void failNextWriteAfter(u32 bytes, Result result);
 void clearFaults();
 
 } // namespace nand

@@ -19,6 +19,7 @@
 #include "core/system/ThreadSettings.h"
 #include "engine/file/HttpFile/HTTPFileServiceProvider.h"
 #include "engine/AdaptersInterfaces/Adapter_Savegame.h"
+#include "engine/AdaptersInterfaces/ProfanityAdapter.h"
 #include "engine/AdaptersInterfaces/InputAdapter.h"
 #include "engine/AdaptersInterfaces/KinectAdapter.h"
 #include "engine/AdaptersInterfaces/MicAdapter.h"
@@ -798,6 +799,8 @@ bool ApplicationFramework::runPass()
         s.m_SmartGlassAdapter->update();
     if (s.m_UserGeneratedContentAdapter)
         s.m_UserGeneratedContentAdapter->update();
+    if (s.m_profanityAdapter)
+        s.m_profanityAdapter->update();
 
     update_gameUpdate(dt, dt);
 

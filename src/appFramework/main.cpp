@@ -26,6 +26,7 @@
 #include "platform/dvd/dvd.h"
 #include "platform/nand/nand.h"
 #include "platform/os/power.h"
+#include "platform/profanity/profanity.h"
 #include "platform/remote/RemoteRecordingWriter.h"
 #include "platform/remote/remote.h"
 #include "platform/sysconf/sysconf.h"
@@ -299,6 +300,7 @@ int main(int argc, char** argv)
     // a missing file gives the console's defaults.
     sysconfig::setWarningSink([](const char* text, void*) { QAN_LOG_WARNING("console settings: %s", text); }, nullptr);
     sysconfig::load(host.saveDir.c_str());
+    profanity::init(host.saveDir.c_str());
     if (!startVideo(host))
     {
         cnt::shutdown();
@@ -394,6 +396,7 @@ int main(int argc, char** argv)
     if (!finishOutputsOnExit(os::ExitKind_Shutdown) && status == 0)
         status = os::EXIT_HOOK_FAILED;
     cnt::shutdown();
+    profanity::shutdown();
     nand::shutdown();
     dvd::shutdown();
     return status;

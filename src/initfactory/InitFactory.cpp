@@ -4,16 +4,17 @@
 #include "adapters/Adapter_Kinect_fake/KinectAdapter_fake.h"
 #include "adapters/Adapter_Online/TrackingAdapter_Wii.h"
 #include "adapters/Adapter_Online/UnlockAdapter_Wii.h"
+#include "adapters/Adapter_Savegame_WII/Adapter_Savegame_WII.h"
 #include "adapters/Adapter_SmartGlass_fake/SmartGlassAdapter_fake.h"
 #include "adapters/Adapter_UserGeneratedContent_fake/UserGeneratedContent_fake.h"
 #include "adapters/Adapter_VideoFeed_fake/VideoFeedAdapter_fake.h"
 #include "adapters/FileManager_QAN/WII/FileManager_QAN_WII.h"
+#include "adapters/ProfanityAdapter_Wii/ProfanityAdapter_Wii.h"
 #include "adapters/QAN_ThreadManager/QAN_ThreadManager.h"
 #include "adapters/SoundAdapter_WII/SoundAdapter_WII.h"
 #include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "engine/file/HttpFile/WII/HTTPFileServiceProvider_Wii.h"
-#include "engine/AdaptersInterfaces/Adapter_Savegame.h"
 #include "engine/AdaptersInterfaces/SoundAdapter.h"
 #include "adapters/GFXAdapter_WII/GFXAdapter_WII.h"
 #include "engine/resources/InstallManager.h"
@@ -69,7 +70,7 @@ const Creator s_creators[] = {
      [] { createInto<FileManager_QAN_WII>(Singletons::get()->m_FileManager, "FileManager_QAN_WII"); }},
     {"SystemAdapter_WII", &unavailable<3>},
     {"Adapter_Savegame_WII",
-     [] { createInto<Adapter_Savegame>(Singletons::get()->m_Adapter_Savegame, "Adapter_Savegame_WII"); }},
+     [] { createInto<Adapter_Savegame_WII>(Singletons::get()->m_Adapter_Savegame, "Adapter_Savegame_WII"); }},
     {"SoundAdapter_WII",
      [] {
          // The adapter takes its work memory through the audio engine's
@@ -100,7 +101,8 @@ const Creator s_creators[] = {
      [] { createInto<TrackingAdapter_Wii>(Singletons::get()->m_trackingAdapter, "TrackingAdapter_Wii"); }},
     {"UnlockAdapter_Wii",
      [] { createInto<UnlockAdapter_Wii>(Singletons::get()->m_unlockAdapter, "UnlockAdapter_Wii"); }},
-    {"ProfanityAdapter_Wii", &unavailable<17>},
+    {"ProfanityAdapter_Wii",
+     [] { createInto<ProfanityAdapter_Wii>(Singletons::get()->m_profanityAdapter, "ProfanityAdapter_Wii"); }},
 };
 
 template <u32 Row>

@@ -46,3 +46,4 @@ qk_fuzz_target(sound_components ${CMAKE_CURRENT_LIST_DIR}/SoundComponentsFuzz.cp
 qk_fuzz_target(timeline_reader ${CMAKE_CURRENT_LIST_DIR}/TimelineReaderFuzz.cpp timelinecook_tool qk_gameplay_timeline)
 qk_fuzz_target(preload_list ${CMAKE_CURRENT_LIST_DIR}/PreloadListFuzz.cpp qan_engine_preload qan_core)
 qk_fuzz_target(cooked_texture ${CMAKE_CURRENT_LIST_DIR}/CookedTextureFuzz.cpp qan_adapters_gfxadapter_wii qan_engine_display qk_platform_gx qan_core)
+qk_fuzz_target(save_image ${CMAKE_CURRENT_LIST_DIR}/SaveImageFuzz.cpp qan_adapters_saveimage)

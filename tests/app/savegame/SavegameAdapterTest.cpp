@@ -1,0 +1,474 @@
+#include "adapters/Adapter_Savegame_WII/Adapter_Savegame_WII.h"
+#include "adapters/Adapter_Savegame_WII/SaveImage.h"
+#include "adapters/TRCAdapter_WII/TRCManagerAdapter_WII.h"
+#include "core/file/WII/hwFile.h"
+#include "platform/nand/nand.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <chrono>
+#include <vector>
+
+using namespace QAN;
+
+namespace
+{
+
+// The console's system messages as the save adapter reaches them: the real
+// space and I/O checks, with every box it raises recorded and the
+// internal-memory lock's depth watched.
+class RecordingTRC : public TRCManagerAdapter_WII
+{
+public:
+    RecordingTRC() { TRCManagerAdapter::init(); }
+    TRCMessage_Base* internal_buildAndAddMessage(ErrorContext context) override
+    {
+        raised.push_back(context);
+        return nullptr;
+    }
+    void disableRESETandPOWER() override
+    {
+        TRCManagerAdapter_WII::disableRESETandPOWER();
+        ++lockDepth;
+    }
+    void enableRESETandPOWER() override
+    {
+        --lockDepth;
+        TRCManagerAdapter_WII::enableRESETandPOWER();
+    }
+    bool raisedOnly(ErrorContext context) const { return raised.size() == 1 && raised[0] == context; }
+
+    std::vector<ErrorContext> raised;
+    int lockDepth = 0;
+};
+
+constexpr u32 MAX_DATA = 65536;
+
+// Plain banner pictures: the art is not what is checked here.
+bool savegameTestImages(Adapter_Savegame_WII::BannerImages& images)
+{
+    images.picture.assign(Adapter_Savegame_WII::BANNER_PICTURE_BYTES, 0x11);
+    images.icons.assign(1, std::vector<u8>(Adapter_Savegame_WII::BANNER_ICON_BYTES, 0x22));
+    return true;
+}
+
+u32 savegameTestCrc(const std::vector<u8>& data) { return u32(crc32(0L, data.data(), uInt(data.size()))); }
+
+std::vector<u8> savegameTestPayload(u32 size, u8 seed)
+{
+    std::vector<u8> data(size);
+    for (u32 i = 0; i < size; ++i)
+        data[i] = u8(seed + i * 7);
+    return data;
+}
+
+class SavegameTest : public ::testing::Test
+{
+protected:
+    SavegameTest() : savedTrc(TRCManagerAdapter::getptr())
+    {
+        root = ::testing::TempDir() + "/savegame_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root);
+        EXPECT_EQ(nand::init(root.c_str(), "SQKP"), nand::Result_Ok);
+        home = hwFile::getNANDHomeDir().cStr();
+        trc = new RecordingTRC();
+    }
+    ~SavegameTest() override
+    {
+        delete saves;
+        delete trc;
+        if (savedTrc)
+            savedTrc->become_singleton();
+        nand::clearFaults();
+        nand::setQuota(nand::UNLIMITED_BYTES, nand::UNLIMITED_FILES);
+        nand::shutdown();
+    }
+
+    // A fresh adapter through start-up, as the game's save manager runs it.
+    Adapter_Savegame_WII& boot()
+    {
+        delete saves;
+        saves = new Adapter_Savegame_WII();
+        saves->setBannerSource(&savegameTestImages);
+        saves->init();
+        u32 maxData = MAX_DATA;
+        saves->prepareInit(&maxData, 1, 0, "qk", "QK");
+        return *saves;
+    }
+
+    // Runs updates until the adapter is idle again; the number run.
+    int runUntilIdle(Adapter_Savegame_WII& a)
+    {
+        int frames = 0;
+        do
+        {
+            a.update();
+            ++frames;
+            if (a.getMainState() != Adapter_Savegame::State_Idle && frames > 20)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } while (a.getMainState() != Adapter_Savegame::State_Idle && frames < 5000);
+        return frames;
+    }
+
+    void save(Adapter_Savegame_WII& a, const std::vector<u8>& data)
+    {
+        a.m_dataCRC = savegameTestCrc(data);
+        ASSERT_EQ(a.startSave(0, 0, "qk", "Dancer", data.data(), u32(data.size()), 0), Adapter_Savegame::Error_Ok);
+        runUntilIdle(a);
+    }
+
+    std::vector<u8> load(Adapter_Savegame_WII& a)
+    {
+        EXPECT_EQ(a.startLoad(0, 0, "qk", 0, 0), Adapter_Savegame::Error_Ok);
+        runUntilIdle(a);
+        return a.m_currentSavegame;
+    }
+
+    std::vector<u8> readFile(const std::string& path)
+    {
+        nand::FileInfo file;
+        if (nand::open(path, file, nand::Access_Read) != nand::Result_Ok)
+            return {};
+        u32 length = 0;
+        nand::getLength(file, length);
+        std::vector<u8> bytes(length);
+        EXPECT_EQ(nand::read(file, bytes.data(), length), s32(length));
+        nand::close(file);
+        return bytes;
+    }
+
+    void writeFile(const std::string& path, const std::vector<u8>& bytes)
+    {
+        nand::remove(path);
+        ASSERT_EQ(nand::create(path, 0x34, 0), nand::Result_Ok);
+        nand::FileInfo file;
+        ASSERT_EQ(nand::open(path, file, nand::Access_Write), nand::Result_Ok);
+        ASSERT_EQ(nand::write(file, bytes.data(), u32(bytes.size())), s32(bytes.size()));
+        ASSERT_EQ(nand::close(file), nand::Result_Ok);
+    }
+
+    std::string savePath() const { return home + "/qk_0.sav"; }
+
+    TRCManagerAdapter* savedTrc;
+    std::string root;
+    std::string home;
+    RecordingTRC* trc = nullptr;
+    Adapter_Savegame_WII* saves = nullptr;
+};
+
+u32 savegameTestBig32(const std::vector<u8>& b, u32 at)
+{
+    return (u32(b[at]) << 24) | (u32(b[at + 1]) << 16) | (u32(b[at + 2]) << 8) | u32(b[at + 3]);
+}
+
+TEST_F(SavegameTest, FirstRunCreatesTheThreeFilesAndTheSecondFindsThem)
+{
+    Adapter_Savegame_WII& first = boot();
+    EXPECT_TRUE(trc->raised.empty());
+    EXPECT_EQ(first.canUseSaveSystem(), 1);
+    EXPECT_EQ(trc->lockDepth, 0);
+
+    const std::vector<u8> image = readFile(savePath());
+    ASSERT_EQ(image.size(), 65696u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(image.data()), "empty");
+    EXPECT_EQ(savegameTestBig32(image, 128), 1u);  // empty
+    EXPECT_EQ(savegameTestBig32(image, 132), 0u);
+    EXPECT_EQ(savegameTestBig32(image, 136), 0u);
+    EXPECT_EQ(savegameTestBig32(image, 140), 0u);
+    EXPECT_EQ(readFile(home + "/dummy_ec.cfg"), std::vector<u8>(82, 0));
+    const std::vector<u8> banner = readFile(home + "/banner.bin");
+    ASSERT_EQ(banner.size(), 29344u);
+    EXPECT_EQ(banner[160], 0x11);
+    EXPECT_EQ(banner[0x60A0], 0x22);
+    // One icon at speed 2, the next two bits clear.
+    EXPECT_EQ((u32(banner[8]) << 8) | banner[9], 0x0002u);
+    std::vector<std::string> tmp;
+    ASSERT_EQ(nand::listDir("/tmp", tmp), nand::Result_Ok);
+    EXPECT_TRUE(tmp.empty());
+    String8 name;
+    String8 unused;
+    int empty = 0;
+    first.getEnumeratedContent(0, 0, name, unused, empty);
+    EXPECT_STREQ(name.cStr(), "empty");
+    EXPECT_EQ(empty, 1);
+
+    Adapter_Savegame_WII& second = boot();
+    EXPECT_TRUE(trc->raised.empty());
+    EXPECT_EQ(second.canUseSaveSystem(), 1);
+    EXPECT_EQ(second.getHeaders().size(), 1u);
+}
+
+TEST_F(SavegameTest, TooLittleRoomForTheEightBlocksShowsTheSpaceBox)
+{
+    // 2 + 1 + 5 blocks are needed; one short of them leaves saving off.
+    u32 freeBlocks = 0;
+    u32 freeInodes = 0;
+    ASSERT_EQ(nand::getFreeSpace(freeBlocks, freeInodes), nand::Result_Ok);
+    nand::setQuota(u64(nand::FS_BLOCK_SIZE) * 7, nand::UNLIMITED_FILES);
+    Adapter_Savegame_WII& a = boot();
+    EXPECT_EQ(a.canUseSaveSystem(), 0);
+    EXPECT_TRUE(trc->raisedOnly(Sav_NoEnoughSpace));
+    EXPECT_EQ(readFile(savePath()).size(), 0u);
+    EXPECT_EQ(trc->lockDepth, 0);
+
+    nand::setQuota(u64(nand::FS_BLOCK_SIZE) * 8, nand::UNLIMITED_FILES);
+    trc->raised.clear();
+    EXPECT_EQ(a.recreate_files(), 1);
+    EXPECT_EQ(a.canUseSaveSystem(), 1);
+    EXPECT_TRUE(trc->raised.empty());
+}
+
+TEST_F(SavegameTest, InconsistentFilesAtStartUpShowTheReadFilesBoxUntilRebuilt)
+{
+    struct Case
+    {
+        const char* what;
+        std::string path;
+        std::vector<u8> bytes;  // empty: remove the file
+    };
+    const std::string h = hwFile::getNANDHomeDir().cStr();
+    const Case cases[] = {
+        {"short save file", h + "/qk_0.sav", std::vector<u8>(65695, 0)},
+        {"long banner", h + "/banner.bin", std::vector<u8>(29344 + 4608, 0)},
+        {"both shop files", h + "/ec.cfg", std::vector<u8>(50, 0)},
+        {"neither shop file", h + "/dummy_ec.cfg", {}},
+    };
+    for (const Case& c : cases)
+    {
+        boot();
+        ASSERT_EQ(saves->canUseSaveSystem(), 1) << c.what;
+        if (c.bytes.empty())
+        {
+            ASSERT_EQ(nand::remove(c.path), nand::Result_Ok);
+        }
+        else
+            writeFile(c.path, c.bytes);
+        trc->raised.clear();
+        Adapter_Savegame_WII& a = boot();
+        EXPECT_TRUE(trc->raisedOnly(Sav_ReadFiles)) << c.what;
+        EXPECT_EQ(a.canUseSaveSystem(), 0) << c.what;
+        EXPECT_TRUE(a.isInternallyDisabled()) << c.what;
+        EXPECT_EQ(a.startSave(0, 0, "qk", "x", nullptr, 0, 0), Adapter_Savegame::Error_Internal) << c.what;
+
+        // The box's left button rebuilds the files; only ec.cfg is the shop's own.
+        if (c.path == h + "/ec.cfg")
+        {
+            ASSERT_EQ(nand::remove(c.path), nand::Result_Ok);
+        }
+        trc->raised.clear();
+        EXPECT_EQ(a.recreate_files(), 1) << c.what;
+        EXPECT_FALSE(a.isInternallyDisabled());
+        EXPECT_EQ(readFile(h + "/qk_0.sav").size(), 65696u);
+        EXPECT_EQ(readFile(h + "/banner.bin").size(), 29344u);
+        EXPECT_EQ(readFile(h + "/dummy_ec.cfg").size(), 82u);
+        EXPECT_TRUE(trc->raised.empty()) << c.what;
+    }
+}
+
+TEST_F(SavegameTest, ASaveWritesOnTheEleventhUpdateUnderTheLockAndLoadsBackExactly)
+{
+    Adapter_Savegame_WII& a = boot();
+    const std::vector<u8> data = savegameTestPayload(5000, 3);
+    a.m_dataCRC = savegameTestCrc(data);
+    ASSERT_EQ(a.startSave(0, 0, "qk", "Dancer", data.data(), u32(data.size()), 0), Adapter_Savegame::Error_Ok);
+    EXPECT_EQ(a.startLoad(0, 0, "qk", 0, 0), Adapter_Savegame::Error_AlreadySaving);
+    for (int frame = 1; frame <= 10; ++frame)
+    {
+        a.update();
+        ASSERT_EQ(a.getMainState(), Adapter_Savegame::Save_CreatingContent) << frame;
+        EXPECT_EQ(trc->lockDepth, 0);
+    }
+    a.update();
+    EXPECT_EQ(a.getMainState(), Adapter_Savegame::Save_WritingFile);
+    EXPECT_EQ(trc->lockDepth, 1);
+    // Taken over no earlier than ten frames later.
+    for (int frame = 1; frame <= 10; ++frame)
+    {
+        a.update();
+        ASSERT_EQ(a.getMainState(), Adapter_Savegame::Save_WritingFile) << frame;
+    }
+    runUntilIdle(a);
+    EXPECT_EQ(trc->lockDepth, 0);
+    EXPECT_TRUE(trc->raised.empty());
+
+    const std::vector<u8> image = readFile(savePath());
+    ASSERT_EQ(image.size(), 65696u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(image.data()), "Dancer");
+    EXPECT_EQ(savegameTestBig32(image, 128), 0u);
+    EXPECT_EQ(savegameTestBig32(image, 132), 5000u);
+    EXPECT_EQ(savegameTestBig32(image, 140), savegameTestCrc(data));
+    EXPECT_EQ(std::memcmp(image.data() + 160, data.data(), data.size()), 0);
+
+    EXPECT_EQ(load(a), data);
+    EXPECT_EQ(a.getLastLoadedDataIsEmpty(0), 0);
+    // A later start-up sees the same save.
+    Adapter_Savegame_WII& again = boot();
+    EXPECT_EQ(again.getLastLoadedDataIsEmpty(0), 0);
+    EXPECT_EQ(load(again), data);
+
+    // An empty save: the header says so and the load holds nothing.
+    save(again, {});
+    EXPECT_EQ(load(again), std::vector<u8>());
+    EXPECT_EQ(again.getLastLoadedDataIsEmpty(0), 1);
+    EXPECT_TRUE(trc->raised.empty());
+}
+
+TEST_F(SavegameTest, AFailedWriteLeavesTheOldSaveLoadableAndTellsThePlayer)
+{
+    struct Case
+    {
+        const char* what;
+        int cutAfter;  // -1: no cut
+        nand::Result cutResult;
+        bool commitFault;
+        bool full;
+        ErrorContext raised;
+    };
+    const Case cases[] = {
+        {"nothing written", 0, nand::Result_MediaError, false, false, Sav_ErrorDuringSave},
+        {"inside the header", 100, nand::Result_Unknown, false, false, Sav_ErrorDuringSave},
+        {"header only", 160, nand::Result_Corrupt, false, false, Sav_ErrorDuringSave},
+        {"half the data", 32000, nand::Result_MediaError, false, false, Sav_ErrorDuringSave},
+        {"short count", 65000, nand::Result_Ok, false, false, Sav_ErrorDuringSave},
+        {"at the rename", -1, nand::Result_Ok, true, false, Sav_ErrorDuringSave},
+        {"full", 0, nand::Result_NoSpace, false, true, Sav_NoEnoughSpace},
+    };
+    const std::vector<u8> good = savegameTestPayload(3000, 9);
+    for (const Case& c : cases)
+    {
+        Adapter_Savegame_WII& a = boot();
+        save(a, good);
+        ASSERT_TRUE(trc->raised.empty()) << c.what;
+        if (c.cutAfter >= 0)
+            nand::failNextWriteAfter(u32(c.cutAfter), c.cutResult);
+        if (c.commitFault)
+            nand::injectFault(nand::Fault_Commit, 1, nand::Result_Fatal);
+        if (c.full)
+        {
+            u32 freeBlocks = 0;
+            u32 freeInodes = 0;
+            ASSERT_EQ(nand::getFreeSpace(freeBlocks, freeInodes), nand::Result_Ok);
+            // Exactly what is stored now: no room for the new copy.
+            nand::setQuota(u64(8) * nand::FS_BLOCK_SIZE, nand::UNLIMITED_FILES);
+        }
+        save(a, savegameTestPayload(4000, 1));
+        EXPECT_TRUE(trc->raisedOnly(c.raised)) << c.what << " raised " << trc->raised.size();
+        EXPECT_EQ(trc->lockDepth, 0) << c.what;
+        nand::clearFaults();
+        nand::setQuota(nand::UNLIMITED_BYTES, nand::UNLIMITED_FILES);
+        trc->raised.clear();
+
+        // The old save is whole, now and after a restart that sweeps leftovers.
+        EXPECT_EQ(load(a), good) << c.what;
+        Adapter_Savegame_WII& after = boot();
+        EXPECT_EQ(load(after), good) << c.what;
+        EXPECT_TRUE(trc->raised.empty()) << c.what;
+        // And the next save goes through.
+        const std::vector<u8> next = savegameTestPayload(10, 4);
+        save(after, next);
+        EXPECT_EQ(load(after), next) << c.what;
+        EXPECT_TRUE(trc->raised.empty()) << c.what;
+    }
+}
+
+TEST_F(SavegameTest, ADamagedSaveIsReportedAsDamaged)
+{
+    const std::vector<u8> data = savegameTestPayload(2000, 5);
+    auto image = [&] {
+        std::vector<u8> bytes(65696, 0);
+        SaveHeader header;
+        std::strcpy(header.displayedName, "Dancer");
+        header.dataSize = u32(data.size());
+        header.DataCRC = savegameTestCrc(data);
+        writeSaveHeader(header, bytes.data());
+        std::memcpy(bytes.data() + 160, data.data(), data.size());
+        return bytes;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<u8> bytes;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"truncated", image()});
+    cases.back().bytes.resize(1000);
+    cases.push_back({"bad checksum", image()});
+    cases.back().bytes[160 + 1999] ^= 0x40;
+    cases.push_back({"huge data size", image()});
+    cases.back().bytes[132] = 0x7F;
+    cases.push_back({"data size past the data area", image()});
+    cases.back().bytes[132] = 0x00;
+    cases.back().bytes[133] = 0x01;
+    cases.back().bytes[134] = 0x00;
+    cases.back().bytes[135] = 0x01;
+    cases.push_back({"name without terminator", image()});
+    std::memset(cases.back().bytes.data(), 'A', 128);
+
+    for (const Case& c : cases)
+    {
+        // Start-up with a whole save, then the file is damaged behind its back.
+        writeFile(savePath(), image());
+        Adapter_Savegame_WII& a = boot();
+        writeFile(savePath(), c.bytes);
+        trc->raised.clear();
+        EXPECT_EQ(a.startLoad(0, 0, "qk", 0, 0), Adapter_Savegame::Error_Ok) << c.what;
+        runUntilIdle(a);
+        EXPECT_TRUE(trc->raisedOnly(Sav_ReadFiles)) << c.what;
+        EXPECT_TRUE(a.m_currentSavegame.empty()) << c.what;
+        EXPECT_EQ(a.m_lastLoadSaveError, Adapter_Savegame::Error_IncorrectSavegameFormat) << c.what;
+    }
+    // The same image undamaged loads.
+    boot();
+    writeFile(savePath(), image());
+    EXPECT_EQ(load(*saves), data);
+}
+
+TEST_F(SavegameTest, TheShopPlaceholderMovesAsideAndBack)
+{
+    Adapter_Savegame_WII& a = boot();
+    a.onBeforeOnlineStoreInit();
+    EXPECT_EQ(readFile(home + "/dummy_ec.cfg").size(), 0u);
+    EXPECT_EQ(readFile("/tmp/dummy_ec.cfg").size(), 82u);
+    a.onAfterOnlineStoreInit();
+    EXPECT_EQ(readFile(home + "/dummy_ec.cfg").size(), 82u);
+
+    // Once the shop library wrote its own file the placeholder stays aside.
+    a.onBeforeOnlineStoreInit();
+    writeFile(home + "/ec.cfg", std::vector<u8>(50, 1));
+    a.onAfterOnlineStoreInit();
+    EXPECT_EQ(readFile(home + "/dummy_ec.cfg").size(), 0u);
+    EXPECT_EQ(readFile("/tmp/dummy_ec.cfg").size(), 82u);
+}
+
+TEST_F(SavegameTest, OtherTitlesAreLookedUpOncePerCode)
+{
+    Adapter_Savegame_WII& a = boot();
+    EXPECT_EQ(Adapter_Savegame_WII::getOtherTitleSaveGamePath(
+                  Adapter_Savegame_WII::nintendoHumanReadableGamecodeToHexaGameCode("WXYZ")),
+              "/title/00010000/5758595a");
+    EXPECT_EQ(Adapter_Savegame_WII::nintendoHumanReadableGamecodeToHexaGameCode("WX"), "00005758");
+    EXPECT_EQ(a.checkOtherTitleSavePresence("WXYZ"), 0);
+    ASSERT_EQ(nand::createDir("/title/00010000/5758595a", 0x3C, 0), nand::Result_Ok);
+    EXPECT_EQ(a.checkOtherTitleSavePresence("WXYZ"), 0);  // cached
+    ASSERT_EQ(nand::createDir("/title/00010000/5758595b", 0x3C, 0), nand::Result_Ok);
+    EXPECT_EQ(a.checkOtherTitleSavePresence("WXY["), 1);
+    // Hexadecimal-only codes are never looked up.
+    ASSERT_EQ(nand::createDir("/title/00010000/41424344", 0x3C, 0), nand::Result_Ok);
+    EXPECT_EQ(a.checkOtherTitleSavePresence("ABCD"), 0);
+    EXPECT_EQ(a.checkOtherTitleSavePresence(""), 0);
+
+    String8 name;
+    String8 unused;
+    int empty = 0;
+    a.getEnumeratedContent(0, 1, name, unused, empty);
+    EXPECT_STREQ(name.cStr(), "empty");
+    EXPECT_EQ(empty, 1);
+}
+
+} // namespace
