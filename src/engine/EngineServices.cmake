@@ -20,6 +20,7 @@ qk_library(qan_engine_services
   sound/ReadFileStream.cpp
   sound/SimpleDataProvider.cpp
   sound/PCMSourceManager.cpp
+  sound/WebMAudioSource.cpp
   sound/SoundConfig_Template.cpp
   sound/SoundInstance.cpp
   sound/SoundManager.cpp

@@ -5,3 +5,5 @@ list(APPEND QK_BENCH_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SoundManagerBench.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MusicTrackBench.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SoundInstanceBench.cpp)
+# Resampling decoded video sound into the play ring, against real time.
+list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/WebMAudioSourceBench.cpp)

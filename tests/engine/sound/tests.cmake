@@ -12,4 +12,5 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MusicComponentTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SoundInstanceTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UIMenuSoundComponentTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WebMAudioSourceTest.cpp
 )
