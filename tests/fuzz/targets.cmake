@@ -45,3 +45,5 @@ qk_fuzz_target(atlas_container ${CMAKE_CURRENT_LIST_DIR}/AtlasContainerFuzz.cpp 
 qk_fuzz_target(sound_components ${CMAKE_CURRENT_LIST_DIR}/SoundComponentsFuzz.cpp qan_engine_soundcomponents qan_core)
 qk_fuzz_target(timeline_reader ${CMAKE_CURRENT_LIST_DIR}/TimelineReaderFuzz.cpp timelinecook_tool qk_gameplay_timeline)
 qk_fuzz_target(preload_list ${CMAKE_CURRENT_LIST_DIR}/PreloadListFuzz.cpp qan_engine_preload qan_core)
+qk_fuzz_target(sgs_container ${CMAKE_CURRENT_LIST_DIR}/SceneConfigContainerFuzz.cpp qan_engine_scene qan_engine_world qan_core)
+qk_fuzz_target(game_config ${CMAKE_CURRENT_LIST_DIR}/GameConfigTemplateFuzz.cpp qan_gameplay qan_engine_templates qan_core)

@@ -44,6 +44,20 @@
 //                               (the engine's events and the tablet events)
 //   class MetronomeManager_Template
 //   defaultBPM <n>
+//   class GameManagerConfig_Template   the game configuration ("gameconfig")
+//   map <path>  menu <path>     (repeat, in order)
+//   gameText <path>  loadingScreen <path>  cameraShake <path>
+//   cutSceneUnskippableFirstTime <s>
+//   maxLocalPlayers <n>  maxOnlinePlayers <n>  maxBonusCollectibles <n>
+//   player <id>                 a new player identity
+//   screen <game screen>        a screen of the identity above
+//   actor <path> [alwaysActive=0|1] [playable=0|1] [dynamic=0|1]
+//       [modes=<n>,<n>...] [mainMode=<n>]
+//                               an actor of the screen above, or of the
+//                               identity's default screen before any 'screen'
+//
+// Scene config container source ("sgscontainer"): one scene a line.
+//   scene <scene path> [layer=<None|Gameplay|CutScene|Menu|TRC|BINK>]
 // Names (controls, queries, actions, maps, buses, channels) are stored as
 // their ids.
 //
@@ -91,5 +105,6 @@ bool cookMusicPartSet(const std::string& source, std::vector<u8>& out, std::stri
 // 'startBeat', 'endBeat', 'videoStartTime', 'path', 'volume' (dB).
 bool cookMusicTrackData(const std::string& source, std::vector<u8>& out, std::string& error);
 bool cookScene(const std::string& source, std::vector<u8>& out, std::string& error);
+bool cookSceneConfigContainer(const std::string& source, std::vector<u8>& out, std::string& error);
 
 } // namespace QANTools

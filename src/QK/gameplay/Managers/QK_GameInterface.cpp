@@ -69,11 +69,17 @@ void QK_GameInterface::init()
     if (!m_dlcManager)
         m_dlcManager = new (MemoryId::mId_Gameplay) QK_DLCManager();
     if (!m_gameManager)
+    {
         m_gameManager = new (MemoryId::mId_Gameplay) QK_GameManager();
+        m_gameManager->loadTemplate();
+        m_gameManager->init();
+    }
 }
 
 void QK_GameInterface::end()
 {
+    if (m_gameManager)
+        m_gameManager->destroyInternal();
     deleteCategory(m_gameManager);
     m_gameManager = nullptr;
     deleteCategory(m_dlcManager);

@@ -25,9 +25,39 @@ QK_GameManager::~QK_GameManager()
 
 void QK_GameManager::update(f32 dt)
 {
+    updatePadConnections();
     GameManager::update(dt);
     if (Conductor* conductor = Conductor::getptr())
         conductor->update();
+}
+
+} // namespace QAN
+
+namespace QAN
+{
+
+void QK_GameManager::updatePauseMode()
+{
+    updatePauseModeImpl(1);
+}
+
+void QK_GameManager::updatePadConnections()
+{
+    InputAdapter* input = InputAdapter::getptr();
+    if (!input)
+        return;
+    const u32 pads = input->getMaxPadCount();
+    for (u32 pad = 0; pad < pads && pad < getMaxLocalPlayers(); ++pad)
+    {
+        const bool connected = input->isPadConnected(pad);
+        const Player* player = getPlayer(pad);
+        if (!player)
+            continue;
+        if (connected && player->m_controllerId != pad)
+            changePlayerConnection(1, pad, pad, 0);
+        else if (!connected && player->m_controllerId == pad)
+            changePlayerConnection(0, pad, pad, 0);
+    }
 }
 
 } // namespace QAN

@@ -17,6 +17,14 @@ public:
     ~QK_GameManager() override;
 
     void update(f32 dt) override;
+    // The game decides itself when its Start button may pause: its screens
+    // always let it.
+    void updatePauseMode() override;
+    int canDisplayTRCMessages() override { return 1; }
+
+    // A remote that connects plays as the player of its own index; one that
+    // goes away takes its player with it.
+    void updatePadConnections();
 };
 
 } // namespace QAN
