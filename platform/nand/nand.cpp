@@ -16,7 +16,9 @@
 #include <functional>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <utility>
+#include <chrono>
 
 namespace nand
 {
@@ -169,6 +171,7 @@ public:
     void setQuota(u64 bytes, u32 files);
     void injectFault(Fault point, u32 count, Result result);
     void clearFaults();
+    void slowNextWrites(u32 count, u32 milliseconds);
 
 private:
     using Lock = std::unique_lock<std::mutex>;
@@ -198,6 +201,8 @@ private:
     std::set<std::pair<dev_t, ino_t>> m_writers;
 
     hostfs::FaultPlans<Fault_Count> m_faults;
+    u32 m_slowWrites = 0;
+    u32 m_slowWriteMs = 0;
     bool m_autoErrorMessaging = false;
 
     hostfs::AsyncWorker m_worker;
@@ -541,6 +546,17 @@ s32 Store::write(OpenFile* opened, const void* buffer, u32 size, bool async)
     s32 fault;
     if (m_faults.take(Fault_Write, fault))
         return report(fault);
+    u32 slowMs = 0;
+    {
+        Lock lock(m_mutex);
+        if (m_slowWrites > 0)
+        {
+            --m_slowWrites;
+            slowMs = m_slowWriteMs;
+        }
+    }
+    if (slowMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(slowMs));
     const u64 end = static_cast<u64>(opened->position) + size;
     if (end > 0xFFFFFFFFull)
         return Result_Invalid;
@@ -815,6 +831,15 @@ void Store::injectFault(Fault point, u32 count, Result result)
 void Store::clearFaults()
 {
     m_faults.clear();
+    Lock lock(m_mutex);
+    m_slowWrites = 0;
+}
+
+void Store::slowNextWrites(u32 count, u32 milliseconds)
+{
+    Lock lock(m_mutex);
+    m_slowWrites = count;
+    m_slowWriteMs = milliseconds;
 }
 
 void putBig16(u8* out, u16 value)
@@ -898,5 +923,6 @@ void initBanner(u8* header, u32 flags, std::u16string_view title, std::u16string
 void setQuota(u64 bytes, u32 files) { store().setQuota(bytes, files); }
 void injectFault(Fault point, u32 count, Result result) { store().injectFault(point, count, result); }
 void clearFaults() { store().clearFaults(); }
+void slowNextWrites(u32 count, u32 milliseconds) { store().slowNextWrites(count, milliseconds); }
 
 } // namespace nand

@@ -210,6 +210,9 @@ void setQuota(u64 bytes, u32 files);
 // The next `count` calls reaching the fault point answer `result` instead.
 // Fault_Commit keeps the temporary copy on the host as a crash would.
 void injectFault(Fault point, u32 count, Result result);
+// The next `count` writes each take at least `milliseconds` (a slow chip)
+// before their bytes land.
+void slowNextWrites(u32 count, u32 milliseconds);
 void clearFaults();
 
 } // namespace nand

@@ -1102,13 +1102,13 @@ int ApplicationFramework::ToMapBootProcess(unsigned stepIndex)
 void ApplicationFramework::PowerCallback()
 {
     QAN_LOG_INFO("PowerCallback called.");
-    TRCManagerAdapter_WII::requestExit(Exit_Shutdown);
+    TRCManagerAdapter_WII::RequestExit(Exit_Shutdown);
 }
 
 void ApplicationFramework::ResetCallback()
 {
     QAN_LOG_INFO("ResetCallback called.");
-    TRCManagerAdapter_WII::requestExit(Exit_Restart);
+    TRCManagerAdapter_WII::RequestExit(Exit_Restart);
 }
 
 void ApplicationFramework::destroy()

@@ -33,6 +33,8 @@ qk_library(qan_engine_services
   sound/Sound.cpp
   ui/ContextIconsManager.cpp
   ui/FeedbackFXManager.cpp
+  ui/UIMenu.cpp
+  ui/UIMenuManager.cpp
   ui/UITextManager.cpp
   zinput/IInputDevice.cpp
   zinput/InputUtils.cpp

@@ -15,7 +15,7 @@
 #include "engine/file/HttpFile/WII/HTTPFileServiceProvider_Wii.h"
 #include "engine/AdaptersInterfaces/Adapter_Savegame.h"
 #include "engine/AdaptersInterfaces/SoundAdapter.h"
-#include "engine/display/WII/GFXAdapter_WII.h"
+#include "adapters/GFXAdapter_WII/GFXAdapter_WII.h"
 #include "engine/resources/InstallManager.h"
 #include "engine/sound/AuloInterface.h"
 #include "engine/singleton/Singletons.h"

@@ -7,7 +7,10 @@
 #include "core/memory/WII/MEM_Manager.h"
 #include "core/misc/StopWatch.h"
 #include "engine/AdaptersInterfaces/GFXAdapter.h"
+#include "engine/AdaptersInterfaces/TRCManagerAdapter.h"
+#include "engine/musicband/Conductor.h"
 #include "engine/singleton/Singletons.h"
+#include "gameplay/Managers/GameManager.h"
 #include "engine/singleton/XMLConfig.h"
 #include "platform/dvd/dvd.h"
 #include "platform/os/os.h"
@@ -106,12 +109,83 @@ void SystemAdapter_WII::update(int flag)
     handleEpilepsyScreen();
     if (m_inputAdapter)
         m_inputAdapter->updateAllInputState();
-    // With flag 0 the HOME-button menu and the splash screen would be served
-    // here; this adapter has neither yet.
-    (void)flag;
+    if (flag != 0)
+        return;
+    initHomeButton();
+    updateHomeButton();
 }
 
-bool SystemAdapter_WII::gameUpdateAllowed() { return !(m_fatalErrorQuery && m_fatalErrorQuery(m_fatalErrorContext)); }
+bool SystemAdapter_WII::gameUpdateAllowed()
+{
+    if (m_fatalErrorQuery)
+        return !m_fatalErrorQuery(m_fatalErrorContext);
+    const TRCManagerAdapter* trc = TRCManagerAdapter::getptr();
+    return !(trc && trc->isAFatalErrorRunning());
+}
+
+// ---------------------------------------------------------------- HOME button
+
+void SystemAdapter_WII::initHomeButton()
+{
+    if (!m_HomeButton.isInitialized())
+        m_HomeButton.InitHomeMenu();
+}
+
+bool SystemAdapter_WII::disableHomeButton()
+{
+    if (!m_HomeButton.isInitialized())
+        return false;
+    m_HomeButton.SetProhibited(1);
+    return true;
+}
+
+bool SystemAdapter_WII::enableHomeButton()
+{
+    if (!m_HomeButton.isInitialized())
+        return false;
+    m_HomeButton.SetAllowed();
+    return true;
+}
+
+void SystemAdapter_WII::updateHomeButton()
+{
+    if (!m_HomeButton.bIsAnyHomeJustPressed())
+    {
+        m_HomeButton.HandleProhibited();
+        return;
+    }
+    if (m_HomeButton.bIsProhibited())
+    {
+        m_HomeButton.ActiveProhibitedIcon();
+        return;
+    }
+    m_HomeButton.setLeaveMode(SystemAdapter_HomeButton::LeaveWithSaveWarning);
+    Conductor* conductor = Conductor::getptr();
+    bool paused[MusicScoreType_Count] = {};
+    for (u32 type = 0; conductor && type < MusicScoreType_Count; ++type)
+    {
+        if (conductor->isPlaying(MusicScoreType(type)))
+        {
+            conductor->pause(MusicScoreType(type));
+            paused[type] = true;
+        }
+    }
+    TRCManagerAdapter* trc = TRCManagerAdapter::getptr();
+    if (trc)
+        trc->pauseGame(GamePauseLevel_TRC);
+    m_isInSystemPause = 1;
+    timerStop();
+    m_HomeButton.ProcessHomeMenu();
+    timerStart();
+    m_isInSystemPause = 0;
+    if (trc)
+        trc->unpauseGame(GamePauseLevel_TRC);
+    for (u32 type = 0; conductor && type < MusicScoreType_Count; ++type)
+        if (paused[type])
+            conductor->resume(MusicScoreType(type));
+}
+
+void SystemAdapter_WII::renderHomeButtonIcons() { m_HomeButton.ShowProhibited(); }
 
 // The console's screen is fixed: whatever the framework asks for, the
 // graphics adapter gets 810 x 456, its state carved from MEM1.
@@ -128,8 +202,10 @@ bool SystemAdapter_WII::openGraphics(int, int, int, int, int, bool, bool, const 
 
 void SystemAdapter_WII::present()
 {
-    // The splash screen and the HOME-button prohibition icon come with the
-    // HOME menu; until then only the frame is shown.
+    // The splash screen (still to come) and the prohibition icon, on top of
+    // the frame.
+    if (!(TRCManagerAdapter::getptr() && TRCManagerAdapter::getptr()->isAFatalErrorRunning()))
+        renderHomeButtonIcons();
     if (GFXAdapter* gfx = GFXAdapter::getptr())
         gfx->present();
     calcFPS();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "adapters/SystemAdapter_WII/SystemAdapter_HomeButton.h"
 #include "core/AdaptersInterfaces/SystemAdapter.h"
 #include "core/Types.h"
 
@@ -70,6 +71,16 @@ public:
     u64 getShopTitleId() const { return m_ShopTitleId; }
     // True while the HOME-button menu runs (the game clock is stopped then).
     bool isInHomeMenu() const { return m_isInSystemPause != 0; }
+    // Once the HOME part is up: one more prohibition of the menu (or one
+    // less), answering true; false before.
+    bool disableHomeButton();
+    bool enableHomeButton();
+    void initHomeButton();
+    // A HOME press opens the menu (pausing the music, the game and the
+    // clock around it), or shows the prohibition icon when it may not open.
+    void updateHomeButton();
+    void renderHomeButtonIcons();
+    SystemAdapter_HomeButton& getHomeButton() { return m_HomeButton; }
     // The audio engine's mode for the console's sound setting, read once.
     u32 getSoundModeFromWiiSettings();
     void handleEpilepsyScreen();
@@ -99,6 +110,7 @@ private:
     f64 m_fPs = 0.0;
     u32 m_GameCode = 0;
     u64 m_ShopTitleId = 0;
+    SystemAdapter_HomeButton m_HomeButton;
 
     TickSource m_clock = nullptr;
     void* m_clockContext = nullptr;

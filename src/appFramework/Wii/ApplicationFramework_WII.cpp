@@ -29,7 +29,7 @@ bool remotesSeeErrorDisplayed(void*)
 void remotesRaiseMessage(u32 errorContext, void*)
 {
     if (TRCManagerAdapter* trc = Singletons::get()->m_TRCManagerAdapter)
-        trc->addMessage(errorContext);
+        trc->addMessage(ErrorContext(errorContext));
 }
 } // namespace
 

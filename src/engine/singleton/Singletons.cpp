@@ -44,6 +44,7 @@
 #include "engine/sound/MetronomeManager.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/ui/ContextIconsManager.h"
+#include "engine/ui/UIMenuManager.h"
 #include "engine/ui/FeedbackFXManager.h"
 #include "engine/ui/UITextManager.h"
 #include "engine/zinput/ZInputManager.h"
@@ -171,7 +172,7 @@ const Step s_initSteps[] = {
     QAN_MISSING("StimsManager"),
     QAN_STEP("CheatManager", s.m_CheatManager = nullptr),
     QAN_STEP("BundleManager", create(s.m_BundleManager, MemoryId::mId_Singleton, "BundleManager")),
-    QAN_MISSING("UIMenuManager"),
+    QAN_STEP("UIMenuManager", create(s.m_UIMenuManager, MemoryId::mId_Singleton, "UIMenuManager")),
     QAN_STEP("UITextManager", create(s.m_UITextManager, MemoryId::mId_Singleton, "UITextManager")),
     QAN_STEP("ContextIconsManager", create(s.m_ContextIconsManager, MemoryId::mId_Singleton, "ContextIconsManager")),
     QAN_STEP("WorldManager", create(s.m_WorldManager, MemoryId::mId_Singleton, "WorldManager")),
@@ -207,7 +208,7 @@ const Step s_destroySteps[] = {
     QAN_KEEP("WaypointsManager", m_WaypointsManager),
     QAN_KEEP("StimsManager", m_StimsManager),
     QAN_STEP("AnimManager", release(s.m_AnimManager)),
-    QAN_KEEP("UIMenuManager", m_UIMenuManager),
+    QAN_STEP("UIMenuManager", release(s.m_UIMenuManager)),
     QAN_STEP("UITextManager", release(s.m_UITextManager)),
     QAN_STEP("ContextIconsManager", release(s.m_ContextIconsManager)),
     QAN_STEP("PhysWorld", release(s.m_PhysWorld)),

@@ -22,6 +22,8 @@ public:
     virtual ~TRCTask() = default;
     // The box it waits for has closed; its answer is set.
     virtual void onMessageClosed(TRCMessage_Base* /*box*/) {}
+    // One step of its work, once a frame while alive, synchronous and awake.
+    virtual void step() {}
 
     s32 _isAsync = 0;
     s32 _isAlive = 1;

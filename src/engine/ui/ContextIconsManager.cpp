@@ -11,4 +11,10 @@ bool ContextIconsManager::update()
     return true;
 }
 
+const String8& ContextIconsManager::getIconStr(u32, EContextIconType) const
+{
+    static const String8 s_none;
+    return s_none;
+}
+
 } // namespace QAN

@@ -373,7 +373,7 @@ void GameManager::removeListener(Interface_GameManagerEventListener* listener)
 
 int GameManager::pause(GamePauseLevel level, int displayMenu, u32 controllerId)
 {
-    if (level == GamePauseLevel_NONE || level >= GamePauseLevel_MAX)
+    if (level <= GamePauseLevel_NONE || level >= GamePauseLevel_MAX)
         return 0;
     // Only above the current top: a level at or under it is already frozen.
     if (m_pauseStack.size() != 0 && m_pauseStack.back() >= level)

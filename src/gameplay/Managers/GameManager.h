@@ -26,7 +26,8 @@ class Pickable;
 class SceneConfig;
 class World;
 
-enum GamePauseLevel : u32
+// Pause levels, lowest first: a level pauses everything a lower one does.
+enum GamePauseLevel : s32
 {
     GamePauseLevel_NONE = 0,
     GamePauseLevel_CUTSCENE = 1,
@@ -126,8 +127,11 @@ public:
     World* getPlayerWorld() const { return m_rPlayerWorld; }
 
     // ---- pause (owners are controller ids, AnyOwner matching every owner)
-    int pause(GamePauseLevel level, int displayMenu, u32 controllerId);
-    int resume(GamePauseLevel level, int hideMenu, u32 controllerId);
+    // Pushes `level` above the current top (1), else 0. The system messages
+    // pause with menu flag 0 and owner -1.
+    virtual int pause(GamePauseLevel level, int displayMenu, u32 controllerId);
+    // Pops `level` when it is the top and the owners match (1), else 0.
+    virtual int resume(GamePauseLevel level, int hideMenu, u32 controllerId);
     GamePauseLevel getCurrentPauseLevel() const;
     u32 getIndexPauseOwner() const;
     // The top level's owner becomes the main player's controller.
@@ -205,6 +209,7 @@ public:
     virtual u32 getNextAvailablePlayerIndex(int needController);
     virtual void setMainIndexPlayer(u32 index, u32 controllerId);
     u32 getMainIndexPlayer() const { return m_mainIndexPlayer; }
+    u32 m_mainIndexPlayer = NoIndex;
     virtual int userSignedInOut(u32 userIndex, int signedIn, int isOnlineChange);
     virtual void changePlayerIdInfoForPlayer(Player* player, const PlayerIDInfo* info);
     const PlayerIDInfo* getPlayerIDInfoFromPlayerIndex(u32 index) const;
@@ -250,7 +255,6 @@ protected:
     ObjectRef m_mainMenuWorld;
     s32 m_areMenuLoaded = 0;
     s32 m_backToTheMainMenuASAP = 0;
-    u32 m_mainIndexPlayer = NoIndex;
     World* m_rPlayerWorld = nullptr;
     s32 m_bIsPlaying = 0;
     s32 m_bInitDone = 0;

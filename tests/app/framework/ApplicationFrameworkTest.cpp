@@ -306,7 +306,7 @@ TEST(ApplicationFrameworkExit, FirstRecordedExitWins)
             press == 'p' ? ApplicationFramework::PowerCallback() : ApplicationFramework::ResetCallback();
         EXPECT_EQ(TRCManagerAdapter_WII::getRecordedExit(), c.expected) << c.presses.size() << " presses";
         // A later request of any other kind changes nothing once one is recorded.
-        const bool recorded = TRCManagerAdapter_WII::requestExit(Exit_BackToMenu);
+        const bool recorded = TRCManagerAdapter_WII::RequestExit(Exit_BackToMenu);
         EXPECT_EQ(recorded, c.expected == Exit_None);
     }
     TRCManagerAdapter_WII::resetExit();
@@ -324,6 +324,10 @@ TEST(ApplicationFrameworkExit, AfterAnExitNothingIsDrawnButServicesRun)
     const u32 frame = s.m_currentFrame;
 
     ApplicationFramework::PowerCallback();
+    // What the reset thread records first when it wakes: from then on the
+    // loop draws nothing.
+    ASSERT_NE(s.m_TRCManagerAdapter, nullptr);
+    s.m_TRCManagerAdapter->setCurrentExitValue(Exit_Restart);
     harness.m_framework.runPass();
     harness.m_framework.runPass();
     EXPECT_EQ(harness.m_system->m_presents, presents);

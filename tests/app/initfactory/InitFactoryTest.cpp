@@ -2,7 +2,7 @@
 #include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "engine/AdaptersInterfaces/GFXAdapter.h"
-#include "engine/display/WII/GFXAdapter_WII.h"
+#include "adapters/GFXAdapter_WII/GFXAdapter_WII.h"
 #include "engine/file/FileManager.h"
 #include "engine/singleton/Singletons.h"
 #include "initfactory/InitFactory.h"

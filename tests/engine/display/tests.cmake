@@ -24,7 +24,3 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MeshTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AtlasDynamicObjectTest.cpp
 )
-# The console back end over the graphics and video stand-ins.
-list(APPEND QK_TEST_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterWIITest.cpp
-)

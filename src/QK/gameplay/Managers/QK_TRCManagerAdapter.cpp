@@ -1,4 +1,14 @@
 #include "QK/gameplay/Managers/QK_TRCManagerAdapter.h"
 
-// The game's overrides come with the game's message flow; this file keeps the
-// header/source pair.
+#include "gameplay/Managers/GameManager.h"
+
+namespace QAN
+{
+
+int QK_TRCManagerAdapter::isGamePaused() const
+{
+    const GameManager* game = GameManager::s_instance;
+    return game && game->m_isInPause ? 1 : 0;
+}
+
+} // namespace QAN

@@ -5,16 +5,18 @@
 namespace QAN
 {
 
-// The game's system-message adapter. Game messages (contexts from 1000) and
-// the menu-driven boxes join it with the game's flow.
+// The game's system-message adapter: the game's pause is the one messages
+// wait for and may take.
 class QK_TRCManagerAdapter : public TRCManagerAdapter_WII
 {
 public:
     QK_TRCManagerAdapter() = default;
     ~QK_TRCManagerAdapter() override = default;
 
+    // The game manager's pause flag.
+    int isGamePaused() const override;
     // The game may pause itself while a message shows.
-    int canPauseGameForMessage() const { return 1; }
+    int canPauseGameForMessage() const override { return 1; }
 };
 
 } // namespace QAN

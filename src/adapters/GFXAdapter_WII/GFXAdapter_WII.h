@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/strings/String8.h"
 #include "engine/display/GFXAdapter_Common.h"
 #include "platform/os/os.h"
 #include "platform/vi/vi.h"
@@ -57,6 +58,36 @@ public:
 
     // Records `colour` as the copy-clear colour (buffers 9: no drawing).
     void clear(u32 buffers, f32 r, f32 g, f32 b, f32 a) override;
+
+    // The message screen of a disc error: one whole frame (set-up, drawing,
+    // presentation) showing `text` (UTF-8) centred and word-wrapped in the
+    // console's system font; at most the low 16 bits of `maxChars` bytes are
+    // laid out. Nothing without a render mode. The caller holds the
+    // rendering lock.
+    void DisplayMessageBox(const String8& text, u32 maxChars);
+    // One glyph cell as a textured quad at (x, y), cell texels from (cellX, cellY).
+    void DrawCell(s16 x, s16 y, s16 cellX, s16 cellY, u32 colour, f32 scale);
+    // Binds a font sheet to texture map 0, texel coordinates scaled to 0..1.
+    void LoadSheet(const void* image);
+    // Shows what was drawn straight into the EFB (a screen drawn outside the
+    // frame loop): copied to the frame buffer not on display, which the
+    // video interface shows from the next retrace.
+    void presentDirectFrame();
+
+    // A laid-out line of a message: [start, end) of the text buffer.
+    struct MessageLine
+    {
+        const char* start;
+        const char* end;
+        s16 width;
+        s16 tabs;
+    };
+    static constexpr u32 MESSAGE_MAX_LINES = 64;
+    static constexpr u32 MESSAGE_BUFFER_SIZE = 512;
+    // Lays `text` out in lines no wider than `screenWidth` where a break
+    // character allows; answers the line count (at least 1, at most
+    // MESSAGE_MAX_LINES: what does not fit joins the last line).
+    static u32 LayoutMessage(const char* text, u32 limit, s32 screenWidth, MessageLine* lines);
 
     const vi::RenderMode& getRenderModeObj() const { return Rmodeobj; }
     u32 getFrameBufferSize() const { return allocatedFrameBufferSize; }

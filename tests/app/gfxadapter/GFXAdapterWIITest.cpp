@@ -1,6 +1,6 @@
 #include "core/Log.h"
 #include "core/memory/Memory.h"
-#include "engine/display/WII/GFXAdapter_WII.h"
+#include "adapters/GFXAdapter_WII/GFXAdapter_WII.h"
 #include "platform/gx/gx.h"
 #include "platform/sysconf/sysconf.h"
 #include "platform/vi/vi.h"

@@ -1,4 +1,4 @@
-#include "engine/display/WII/GFXAdapter_WII.h"
+#include "adapters/GFXAdapter_WII/GFXAdapter_WII.h"
 
 #include "core/Log.h"
 #include "core/memory/Memory.h"

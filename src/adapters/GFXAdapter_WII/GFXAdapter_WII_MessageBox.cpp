@@ -1,0 +1,277 @@
+#include "adapters/GFXAdapter_WII/GFXAdapter_WII.h"
+
+#include "platform/gx/gx.h"
+#include "platform/os/os.h"
+#include "platform/sysconf/sysconf.h"
+#include "platform/vi/vi.h"
+
+#include <utility>
+
+namespace QAN
+{
+
+namespace
+{
+// The frame the message screen uses, by the console's aspect setting.
+constexpr u32 MSGBOX_WIDE_WIDTH = 812;
+constexpr u32 MSGBOX_NARROW_WIDTH = 608;
+constexpr u32 MSGBOX_HEIGHT = 456;
+
+s32 msgboxAdvance(const char* text)
+{
+    const u8* sheet = nullptr;
+    s32 cellX = 0;
+    s32 cellY = 0;
+    s32 width = 0;
+    os::getFontTexture(text, &sheet, &cellX, &cellY, &width);
+    return width;
+}
+
+bool msgboxIsBreak(char c)
+{
+    return c == ' ' || c == '\t' || c == '(' || c == ',' || c == '.' || c == ':' || c == '[';
+}
+
+// Where a line broken at `c` ends: before the character for the openers,
+// after it for the punctuation.
+bool msgboxBreaksAfter(char c) { return c == ',' || c == '.' || c == ':'; }
+
+void msgboxOrtho(f32 left, f32 right, f32 bottom, f32 top)
+{
+    f32 m[4][4] = {};
+    m[0][0] = 2.0f / (right - left);
+    m[0][3] = -(right + left) / (right - left);
+    m[1][1] = 2.0f / (top - bottom);
+    m[1][3] = -(top + bottom) / (top - bottom);
+    m[2][2] = -1.0f;
+    m[2][3] = -1.0f;
+    m[3][3] = 1.0f;
+    gx::setProjection(m, gx::Projection_Orthographic);
+}
+} // namespace
+
+u32 GFXAdapter_WII::LayoutMessage(const char* text, u32 limit, s32 screenWidth, MessageLine* lines)
+{
+    for (u32 i = 0; i < MESSAGE_MAX_LINES; ++i)
+        lines[i] = MessageLine{text, text, 0, 0};
+    u32 n = 0;
+    const char* breakAt = nullptr;
+    s32 breakWidth = 0;
+    s32 width = 0;
+    s32 tabs = 0;
+    const char* p = text;
+    while (*p != '\0' && u32(p - text) < limit)
+    {
+        const char c = *p;
+        if (c == '\r' || c == '\n')
+        {
+            lines[n].end = p;
+            lines[n].width = s16(width);
+            lines[n].tabs = s16(tabs);
+            ++p;
+            // Past the last line the rest of the text joins it.
+            if (n + 1 < MESSAGE_MAX_LINES)
+            {
+                ++n;
+                lines[n].start = p;
+                width = 0;
+                tabs = 0;
+            }
+            breakAt = nullptr;
+            continue;
+        }
+        if (c == '\t')
+            ++tabs;
+        // A break at the very start of a line would wrap to an empty line forever.
+        if (msgboxIsBreak(c) && p > lines[n].start)
+        {
+            breakAt = p;
+            breakWidth = width;
+        }
+        width += msgboxAdvance(p);
+        if (breakAt && width > screenWidth && n + 1 < MESSAGE_MAX_LINES)
+        {
+            const char b = *breakAt;
+            const char* next = breakAt;
+            if (msgboxBreaksAfter(b))
+            {
+                ++next;
+                breakWidth += msgboxAdvance(breakAt);
+            }
+            else if (b == '\t')
+                --tabs;
+            lines[n].end = next;
+            lines[n].width = s16(breakWidth);
+            // The tabs behind the break belong to the next line.
+            s32 lineTabs = 0;
+            for (const char* q = lines[n].start; q < next; ++q)
+                lineTabs += *q == '\t' ? 1 : 0;
+            lines[n].tabs = s16(lineTabs);
+            ++n;
+            lines[n].start = next;
+            width = 0;
+            tabs = 0;
+            breakAt = nullptr;
+            // The rest is measured again from the new line's start.
+            p = next;
+            continue;
+        }
+        const u8* sheet = nullptr;
+        s32 cellX = 0;
+        s32 cellY = 0;
+        s32 advance = 0;
+        p = os::getFontTexture(p, &sheet, &cellX, &cellY, &advance);
+    }
+    lines[n].end = p;
+    lines[n].width = s16(width);
+    lines[n].tabs = s16(tabs);
+    return n + 1;
+}
+
+void GFXAdapter_WII::LoadSheet(const void* image)
+{
+    const os::FontHeader& font = os::getFontHeader();
+    gx::TexObject sheet;
+    gx::initTexObject(sheet, image, os::getFontSheetSize(), font.sheetWidth, font.sheetHeight, gx::TexFmt_I8,
+                      gx::Wrap_Clamp, gx::Wrap_Clamp, false);
+    gx::initTexObjectLod(sheet, gx::Filter_Linear, gx::Filter_Linear, 0.0f, 0.0f, 0.0f);
+    gx::loadTexObject(sheet, 0);
+    // Texel coordinates in, 0..1 of the sheet out.
+    f32 scale[3][4] = {};
+    scale[0][0] = 1.0f / f32(font.sheetWidth);
+    scale[1][1] = 1.0f / f32(font.sheetHeight);
+    scale[2][2] = 1.0f;
+    gx::loadTextureMatrix(scale, 0);
+    gx::setTexGenCount(1);
+    gx::setTexCoordGen(0, gx::TexGen_Mtx2x4, gx::TexGenSrc_Tex0, 0);
+}
+
+void GFXAdapter_WII::DrawCell(s16 x, s16 y, s16 cellX, s16 cellY, u32 colour, f32 scale)
+{
+    const os::FontHeader& font = os::getFontHeader();
+    const s16 x1 = s16(f32(x) + f32(font.cellWidth) * scale);
+    const s16 y1 = s16(f32(y) + f32(font.cellHeight) * scale);
+    const s16 u1 = s16(cellX + font.cellWidth);
+    const s16 v1 = s16(cellY + font.cellHeight);
+    gx::begin(gx::Primitive_Quads, 4);
+    gx::vertexPosition(x, y, s16(0));
+    gx::vertexColor(colour);
+    gx::vertexTexCoord(cellX, cellY);
+    gx::vertexPosition(x1, y, s16(0));
+    gx::vertexColor(colour);
+    gx::vertexTexCoord(u1, cellY);
+    gx::vertexPosition(x1, y1, s16(0));
+    gx::vertexColor(colour);
+    gx::vertexTexCoord(u1, v1);
+    gx::vertexPosition(x, y1, s16(0));
+    gx::vertexColor(colour);
+    gx::vertexTexCoord(cellX, v1);
+    gx::end();
+}
+
+void GFXAdapter_WII::DisplayMessageBox(const String8& text, u32 maxChars)
+{
+    if (!Rmode)
+        return;
+    const u8 aspect = u8(sysconfig::aspectRatio());
+    setResolution_WII(aspect == sysconfig::AspectRatio_16x9 ? MSGBOX_WIDE_WIDTH : MSGBOX_NARROW_WIDTH, MSGBOX_HEIGHT,
+                      aspect);
+    const f32 W = f32(m_screenWidth);
+    const f32 H = f32(m_screenHeight);
+
+    // Frame set-up: the whole EFB, y downwards from the top edge, glyphs
+    // modulating the vertex colour, alpha-blended.
+    gx::clearEfb(0x000000FFu, gx::DEPTH_MAX);
+    gx::setViewport(0.0f, 0.0f, f32(Rmode->fbWidth), f32(Rmode->efbHeight), 0.0f, 1.0f);
+    gx::setScissor(0, 0, Rmode->fbWidth, Rmode->efbHeight);
+    msgboxOrtho(0.0f, W, H, 0.0f);
+    f32 identity[3][4] = {{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}};
+    gx::loadPositionMatrix(identity, gx::positionMatrixId(0));
+    gx::setCurrentMatrix(gx::positionMatrixId(0));
+    gx::setCullMode(gx::Cull_None);
+    gx::setZMode(false, gx::Compare_Always, false);
+    gx::setTevStageCount(1);
+    gx::setTevOp(0, gx::Tev_Modulate);
+    gx::setTevOrder(0, 0, 0, gx::Channel_Color0);
+    gx::setChannelCount(1);
+    gx::setChannelControl(false, gx::Source_Register, gx::Source_Vertex);
+    gx::setBlendMode(gx::Blend_Blend, gx::Factor_SrcAlpha, gx::Factor_InvSrcAlpha, gx::Logic_Copy);
+    gx::clearVertexDescriptors();
+    gx::setVertexDescriptor(gx::Attribute_Position, gx::Input_Direct);
+    gx::setVertexDescriptor(gx::Attribute_Color0, gx::Input_Direct);
+    gx::setVertexDescriptor(gx::Attribute_TexCoord0, gx::Input_Direct);
+    gx::setVertexFormat(gx::Attribute_Position, 3, gx::Component_S16, 0);
+    gx::setVertexFormat(gx::Attribute_TexCoord0, 2, gx::Component_S16, 0);
+
+    // Layout.
+    char buffer[MESSAGE_BUFFER_SIZE];
+    text.charCopyToBuffer(buffer, MESSAGE_BUFFER_SIZE);
+    MessageLine lines[MESSAGE_MAX_LINES];
+    const u32 count = LayoutMessage(buffer, maxChars & 0xFFFFu, s32(W), lines);
+    const s32 spaceWidth = msgboxAdvance(" ");
+    const s32 tabWidth = msgboxAdvance("\t");
+    const os::FontHeader& font = os::getFontHeader();
+
+    // Drawing: every line, an empty one only moving down, so a blank line
+    // in the message keeps what follows it.
+    s32 y = s32((H - f32(count) * f32(font.cellHeight)) * 0.5f);
+    LoadSheet(os::getFontSheet());
+    for (u32 i = 0; i < count; ++i)
+    {
+        const char* start = lines[i].start;
+        const char* end = lines[i].end;
+        s32 width = lines[i].width;
+        while (end > start && end[-1] == ' ')
+        {
+            --end;
+            width -= spaceWidth;
+        }
+        while (start < end && *start == ' ')
+        {
+            ++start;
+            width -= spaceWidth;
+        }
+        s32 x = s32((W - f32(width)) * 0.5f);
+        s32 tabStep = tabWidth;
+        if (lines[i].tabs > 0)
+        {
+            tabStep = tabWidth + (2 * x) / lines[i].tabs;
+            x = 0;
+        }
+        for (const char* c = start; c < end;)
+        {
+            if (*c == '\t')
+            {
+                x += tabStep;
+                ++c;
+                continue;
+            }
+            const u8* sheet = nullptr;
+            s32 cellX = 0;
+            s32 cellY = 0;
+            s32 advance = 0;
+            const char* next = os::getFontTexture(c, &sheet, &cellX, &cellY, &advance);
+            DrawCell(s16(x), s16(y), s16(cellX), s16(cellY), 0xFFFFFFFFu, 1.0f);
+            x += advance;
+            c = next > c ? next : c + 1;
+        }
+        y += font.cellHeight;
+    }
+
+    presentDirectFrame();
+    setResolution_WII(m_screenWidth, m_screenHeight, 1);
+}
+
+void GFXAdapter_WII::presentDirectFrame()
+{
+    gx::setCopyClear(0x000000FFu, gx::DEPTH_MAX);
+    if (!copyXFB || !dispXFB)
+        return;
+    gx::copyDisp(copyXFB, allocatedFrameBufferSize, true);
+    gx::drawDone();
+    vi::setNextFrameBuffer(copyXFB);
+    vi::flush();
+    std::swap(copyXFB, dispXFB);
+}
+
+} // namespace QAN
