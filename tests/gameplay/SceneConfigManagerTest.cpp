@@ -4,6 +4,9 @@
 
 #include "engine/templates/TemplateTestSupport.h"
 
+#include "DataCook.h"
+#include "engine/scene/Scene.h"
+
 #include "core/Log.h"
 #include "core/archive/ArchiveMemory.h"
 #include "core/memory/Memory.h"
@@ -210,6 +213,31 @@ TEST_F(SceneConfigManagerTest, PacksComeAndGoWhileTheMainThreadLooksUp)
     }
     packs.join();
     EXPECT_EQ(m_manager.getContainerCount(), 1u);
+}
+
+TEST(SceneConfigsInScenes, CookedSceneCarriesItsConfigsAndTheActiveOne)
+{
+    std::vector<u8> bytes;
+    std::string error;
+    ASSERT_TRUE(QANTools::cookScene("config layer=Menu\nconfig layer=TRC active\nconfig\n", bytes, error)) << error;
+    ObjectFactory factory("sceneConfigs");
+    factory.RegisterObject<SceneConfig>();
+    SceneConfigs::setFactory(&factory);
+    Scene scene;
+    ArchiveMemory archive(bytes.data(), u32(bytes.size()));
+    CSerializerObjectBinary reader;
+    reader.Init(&archive, 0);
+    scene.Serialize(&reader, CSerializerObject::Flags_Template);
+    SceneConfigs::setFactory(nullptr);
+    ASSERT_FALSE(reader.hasError());
+    ASSERT_EQ(scene.m_sceneConfigs.m_sceneConfigs.size(), 3u);
+    ASSERT_NE(scene.m_sceneConfigs.getCurrentSceneConfig(), nullptr);
+    EXPECT_EQ(scene.m_sceneConfigs.getCurrentSceneConfig()->m_pauseLevel, WorldUpdateLayer_TRC);
+    EXPECT_EQ(scene.m_sceneConfigs.m_sceneConfigs[2]->m_pauseLevel, WorldUpdateLayer_None);
+    // An active index past the list answers nothing.
+    scene.m_sceneConfigs.m_activeSceneConfig = 3;
+    EXPECT_EQ(scene.m_sceneConfigs.getCurrentSceneConfig(), nullptr);
+    EXPECT_FALSE(QANTools::cookScene("config layer=Loud\n", bytes, error));
 }
 
 } // namespace

@@ -1017,6 +1017,45 @@ bool cookMusicTrackData(const std::string& source, std::vector<u8>& out, std::st
     return writeObject(track, out, error);
 }
 
+namespace SceneConfigCookImpl
+{
+
+// Publishes a scene-config factory that knows the base class (all the cooker
+// writes) unless the caller published one, for as long as it lives.
+struct ScopedSceneConfigFactory
+{
+    ScopedSceneConfigFactory() : previous(QAN::SceneConfigs::getFactory())
+    {
+        factory.RegisterObject<QAN::SceneConfig>();
+        if (!previous)
+            QAN::SceneConfigs::setFactory(&factory);
+    }
+    ~ScopedSceneConfigFactory()
+    {
+        if (!previous)
+            QAN::SceneConfigs::setFactory(nullptr);
+    }
+    QAN::ObjectFactory factory{"sceneConfigs"};
+    QAN::ObjectFactory* previous;
+};
+
+// A scene config from its options: "layer=<None|Gameplay|...>".
+bool sceneConfigOption(const std::string& word, QAN::SceneConfig& config)
+{
+    std::string key;
+    std::string value;
+    if (!splitOption(word, key, value) || key != "layer")
+        return false;
+    if (value == "None")
+    {
+        config.m_pauseLevel = QAN::WorldUpdateLayer_None;
+        return true;
+    }
+    return parseLayer(value, config.m_pauseLevel);
+}
+
+} // namespace SceneConfigCookImpl
+
 bool cookSceneConfigContainer(const std::string& source, std::vector<u8>& out, std::string& error)
 {
     QAN::SceneConfigManager::SgsMap configs;
@@ -1027,28 +1066,15 @@ bool cookSceneConfigContainer(const std::string& source, std::vector<u8>& out, s
             s.words[1].size() > QAN::Path::MaxTextLength)
             return error = at(s, "expected 'scene <scene path> [layer=<layer>]'"), false;
         auto config = std::make_unique<QAN::SceneConfig>();
-        if (s.words.size() == 3)
-        {
-            std::string key;
-            std::string value;
-            if (!splitOption(s.words[2], key, value) || key != "layer" ||
-                !(value == "None" ? (config->m_pauseLevel = QAN::WorldUpdateLayer_None, true)
-                                  : parseLayer(value, config->m_pauseLevel)))
-                return error = at(s, "bad option '" + s.words[2] + "'"), false;
-        }
+        if (s.words.size() == 3 && !SceneConfigCookImpl::sceneConfigOption(s.words[2], *config))
+            return error = at(s, "bad option '" + s.words[2] + "'"), false;
         if (!configs.insert(QAN::Path(s.words[1].c_str()).getStringID(), config.get()).second)
             return error = at(s, "scene '" + s.words[1] + "' given twice"), false;
         keep.push_back(std::move(config));
     }
-    // The writer asks the published factory for each class; the base class
-    // is all the cooker knows.
-    QAN::ObjectFactory sceneConfigs("sceneConfigs");
-    sceneConfigs.RegisterObject<QAN::SceneConfig>();
-    QAN::ObjectFactory* previous = QAN::SceneConfigs::getFactory();
-    QAN::SceneConfigs::setFactory(&sceneConfigs);
+    SceneConfigCookImpl::ScopedSceneConfigFactory published;
     QAN::vector<u8> bytes;
     const bool ok = QAN::SceneConfigManager::writeContainer(configs, bytes);
-    QAN::SceneConfigs::setFactory(previous);
     if (!ok)
         return error = "the serializer refused the scene configs", false;
     out.assign(bytes.begin(), bytes.end());
@@ -1141,6 +1167,7 @@ bool cookScene(const std::string& source, std::vector<u8>& out, std::string& err
         QAN::BaseObjectFactory* made = QAN::Scene::getObjectFactory() ? nullptr : QAN::createBaseObjectFactory();
         ~ScopedFactory() { QAN::destroyBaseObjectFactory(made); }
     } factory;
+    SceneConfigCookImpl::ScopedSceneConfigFactory sceneConfigs;
     QAN::Scene scene;
     for (const Statement& s : statements(source))
     {
@@ -1148,6 +1175,19 @@ bool cookScene(const std::string& source, std::vector<u8>& out, std::string& err
         const std::string where = "line " + std::to_string(s.line) + ": ";
         size_t first = 0;
         QAN::Actor* actor = nullptr;
+        if (words[0] == "config")
+        {
+            auto* config = new (QAN::MemoryId::mId_Scene) QAN::SceneConfig();
+            scene.m_sceneConfigs.m_sceneConfigs.push_back(config);
+            for (size_t i = 1; i < words.size(); ++i)
+            {
+                if (words[i] == "active")
+                    scene.m_sceneConfigs.m_activeSceneConfig = scene.m_sceneConfigs.m_sceneConfigs.size() - 1;
+                else if (!SceneConfigCookImpl::sceneConfigOption(words[i], *config))
+                    return error = where + "bad config option '" + words[i] + "'", false;
+            }
+            continue;
+        }
         if (words[0] == "actor" && words.size() >= 3)
         {
             actor = new (QAN::MemoryId::mId_Scene) QAN::Actor();

@@ -86,6 +86,9 @@
 // Scene source ("<map>.isc"): one placed actor a line, '#' starts a comment.
 //   actor <name> <template path> [options]
 //   subscene <name> <scene path> <template path> [options]
+//   config [layer=<None|Gameplay|CutScene|Menu|TRC|BINK>] [active]
+//                               one scene config (the first one is active
+//                               unless another says 'active')
 // options: pos=<x>,<y>[,<z>]  scale=<x>,<y>  angle=<radians>  flip=<0|1>
 namespace QANTools
 {
