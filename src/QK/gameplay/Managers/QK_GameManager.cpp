@@ -49,14 +49,9 @@ void QK_GameManager::updatePadConnections()
     const u32 pads = input->getMaxPadCount();
     for (u32 pad = 0; pad < pads && pad < getMaxLocalPlayers(); ++pad)
     {
-        const bool connected = input->isPadConnected(pad);
         const Player* player = getPlayer(pad);
-        if (!player)
-            continue;
-        if (connected && player->m_controllerId != pad)
+        if (player && input->isPadConnected(pad) && player->m_controllerId != pad)
             changePlayerConnection(1, pad, pad, 0);
-        else if (!connected && player->m_controllerId == pad)
-            changePlayerConnection(0, pad, pad, 0);
     }
 }
 

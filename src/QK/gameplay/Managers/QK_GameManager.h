@@ -22,8 +22,9 @@ public:
     void updatePauseMode() override;
     int canDisplayTRCMessages() override { return 1; }
 
-    // A remote that connects plays as the player of its own index; one that
-    // goes away takes its player with it.
+    // A remote that connects plays as the player of its own index. One that
+    // goes away keeps its player: the system message about the lost remote
+    // asks whether the player stays.
     void updatePadConnections();
 };
 
