@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -743,6 +744,39 @@ bool receiveMessage(MessageQueue& queue, Message* message, bool block)
     state->messages.pop_front();
     state->changed.notify_all();
     return true;
+}
+
+// ---------------------------------------------------------------- caches
+
+namespace
+{
+struct CacheCounters
+{
+    std::atomic<u64> calls{0};
+    std::atomic<u64> bytes{0};
+};
+CacheCounters s_cacheCounters[CacheOp_Count];
+
+void countCacheOp(CacheOp op, u32 bytes)
+{
+    s_cacheCounters[op].calls.fetch_add(1, std::memory_order_relaxed);
+    s_cacheCounters[op].bytes.fetch_add(bytes, std::memory_order_relaxed);
+}
+} // namespace
+
+void flushDataCache(const void*, u32 bytes) { countCacheOp(CacheOp_Flush, bytes); }
+void invalidateDataCache(const void*, u32 bytes) { countCacheOp(CacheOp_Invalidate, bytes); }
+void storeDataCache(const void*, u32 bytes) { countCacheOp(CacheOp_Store, bytes); }
+
+CacheCount getCacheCount(CacheOp op)
+{
+    CacheCount count;
+    if (op < CacheOp_Count)
+    {
+        count.calls = s_cacheCounters[op].calls.load(std::memory_order_relaxed);
+        count.bytes = s_cacheCounters[op].bytes.load(std::memory_order_relaxed);
+    }
+    return count;
 }
 
 } // namespace os

@@ -201,11 +201,21 @@ bool jamMessage(MessageQueue& queue, Message message, bool block);
 bool receiveMessage(MessageQueue& queue, Message* message, bool block);
 
 // ---------------------------------------------------------------- caches
-// The host's caches are coherent: these do nothing.
-inline void flushDataCache(const void*, u32) {}
-inline void invalidateDataCache(const void*, u32) {}
-inline void storeDataCache(const void*, u32) {}
+// The host's caches are coherent: these change nothing, they only count the
+// calls and the bytes they are given (any thread), so that tests can see what
+// the engine writes back before the graphics processor reads it.
+void flushDataCache(const void* address, u32 bytes);
+void invalidateDataCache(const void* address, u32 bytes);
+void storeDataCache(const void* address, u32 bytes);
 inline void zeroDataCacheBlock(void*) {}
+enum CacheOp : u32 { CacheOp_Flush, CacheOp_Invalidate, CacheOp_Store, CacheOp_Count };
+struct CacheCount
+{
+    u64 calls = 0;
+    u64 bytes = 0;
+};
+// Totals since the program started.
+CacheCount getCacheCount(CacheOp op);
 
 // ---------------------------------------------------------------- interrupts
 // "Interrupts disabled" is one recursive lock of the whole process: the

@@ -72,10 +72,8 @@ std::string frameFilePath(const char* dir, u64 pass)
     return std::string(dir) + name;
 }
 
-bool outputLoopPass(u64 pass, std::string& error)
+bool outputWriteShown(const std::string& path, std::string& error)
 {
-    if (g_fileOutput.every == 0 || pass % g_fileOutput.every != 0)
-        return true;
     u32 width = 0, lines = 0;
     if (!shownRgba(g_fileOutput.rgba.data(), static_cast<u32>(g_fileOutput.rgba.size()), width, lines))
     {
@@ -89,13 +87,28 @@ bool outputLoopPass(u64 pass, std::string& error)
             p[3] = 255;
         }
     }
-    const std::string path = frameFilePath(g_fileOutput.dir.c_str(), pass);
     if (!gx::writeRgbaPng(path.c_str(), g_fileOutput.rgba.data(), width, lines))
     {
         error = "cannot write " + path;
         return false;
     }
     return true;
+}
+
+bool outputLoopPass(u64 pass, std::string& error)
+{
+    if (g_fileOutput.every == 0 || pass % g_fileOutput.every != 0)
+        return true;
+    return outputWriteShown(frameFilePath(g_fileOutput.dir.c_str(), pass), error);
+}
+
+bool outputNestedFrame(const char* prefix, u64 frame, std::string& error)
+{
+    if (g_fileOutput.every == 0 || frame % g_fileOutput.every != 0)
+        return true;
+    char name[64];
+    std::snprintf(name, sizeof(name), "/%s_%06llu.png", prefix, static_cast<unsigned long long>(frame));
+    return outputWriteShown(g_fileOutput.dir + name, error);
 }
 
 void addVideoDigestStream() { digest::addStream("video", &outputFoldVideo, nullptr); }

@@ -21,6 +21,10 @@ std::string frameFilePath(const char* dir, u64 pass);
 // Once per loop pass (the first pass is 1): writes the shown picture when the
 // pass is a multiple of the interval. False (reason in `error`) when a write failed.
 bool outputLoopPass(u64 pass, std::string& error);
+// For frames shown while the loop itself waits (a menu that runs its own
+// frame loop): the shown picture of the `frame`-th such frame, when it is a
+// multiple of the interval, as DIR/<prefix>_%06u.png.
+bool outputNestedFrame(const char* prefix, u64 frame, std::string& error);
 // Adds the "video" stream to the state digest: the shown buffer's bytes and
 // whether it is blanked, once per frame.
 void addVideoDigestStream();

@@ -8,6 +8,7 @@
 // leaves the program through the power path with status 0 (1 when the remote
 // recording asked for with --record could not be written).
 
+#include "adapters/SystemAdapter_WII/SystemAdapter_HomeButton.h"
 #include "appFramework/HostOptions.h"
 #include "appFramework/Wii/ApplicationFramework_WII.h"
 #include "appFramework/Wii/WiiErrorHandler.h"
@@ -220,6 +221,28 @@ void videoAfterPass(u64 frame, void*)
     vi::presentWindow();
 }
 
+// The HOME menu's own frames, in files of their own. They count towards
+// --frames too: a run with a frame budget ends even while the menu is open.
+void videoAfterHomeMenuFrame(u64 frame, void* context)
+{
+    static u64 s_menuFrames = 0;
+    static bool s_budgetPressed = false;
+    const u32 budget = *static_cast<const u32*>(context);
+    ++s_menuFrames;
+    if (budget != 0 && !s_budgetPressed && QAN::Singletons::get()->m_currentFrame + s_menuFrames >= budget)
+    {
+        s_budgetPressed = true;
+        os::pressPowerButton();
+    }
+    std::string error;
+    if (!vi::outputNestedFrame("home", frame, error) && !s_screenshotFailed)
+    {
+        s_screenshotFailed = true;
+        std::fprintf(stderr, "qk: %s\n", error.c_str());
+    }
+    vi::presentWindow();
+}
+
 void stopVideo()
 {
     vi::stopFileOutput();
@@ -328,6 +351,7 @@ int main(int argc, char** argv)
         if (host.digestEvery != 0)
             vi::addVideoDigestStream();
         framework.setPassHook(&videoAfterPass, nullptr);
+        SystemAdapter_HomeButton::setFrameHook(&videoAfterHomeMenuFrame, &host.frames);
         if (host.verbose)
             std::printf("Start-up steps:\n");
         if (host.verbose)

@@ -25,8 +25,11 @@ qk_library(qan_engine_services
   sound/SoundManager.cpp
   sound/SoundModifiers.cpp
   sound/musictrack/MusicTrackData.cpp
+  sound/musictrack/MusicTrackDataProvider.cpp
+  sound/musictrack/MusicTrackInstance.cpp
   sound/musictrack/MusicTrackManager.cpp
   sound/musictrack/MusicTrackPositionClient.cpp
+  sound/musictrack/MusicTrackPrefetch.cpp
   sound/musictrack/MusicTrackResource.cpp
   sound/musictrack/MusicTrackStructure.cpp
   sound/musictrack/MusicTrackSyncPlayer.cpp

@@ -4,6 +4,8 @@
 #include "engine/events/EngineEvents.h"
 #include "engine/events/EventBroadcaster.h"
 #include "engine/resources/TemplateDatabase.h"
+#include "engine/tapes/components/MasterTape.h"
+#include "engine/tapes/components/TapeCase_Component.h"
 #include "gameplay/Components/Common/LinkComponent.h"
 #include "gameplay/Components/Common/MoveChildrenComponent.h"
 #include "gameplay/Components/Common/VirtualLinkComponent.h"
@@ -28,6 +30,8 @@ protected:
         m_components.RegisterObject<LinkComponent_Template>();
         m_components.RegisterObject<VirtualLinkComponent_Template>();
         m_components.RegisterObject<MoveChildrenComponent_Template>();
+        m_components.RegisterObject<TapeCase_Template>();
+        m_components.RegisterObject<MasterTape_Template>();
         registerEngineEvents(m_events);
         registerTabletEvents(m_events);
         ActorComponent_Template::setTemplatesFactory(&m_components);
@@ -93,6 +97,57 @@ TEST_F(CookedActorTemplateTest, LinkComponentsCookInBothFormsAndReadBack)
     }
 }
 
+TEST_F(CookedActorTemplateTest, ATapeCaseRackAndAMasterTapeCookInBothFormsAndReadBack)
+{
+    // The first tape opens a group by itself; an empty group stays.
+    const std::string source = "class Actor_Template\n"
+                               "component TapeCase_Template\n"
+                               "tape SHOW world/ui/show.tape\n"
+                               "tape HIDE world/ui/hide.tape\n"
+                               "group\n"
+                               "group\n"
+                               "tape PULSE world/ui/pulse.tape\n"
+                               "component MasterTape_Template tape=world/song/master.tape\n";
+    for (const bool inPlace : {false, true})
+    {
+        SCOPED_TRACE(inPlace ? "load in place" : "member by member");
+        std::vector<u8> bytes;
+        std::string error;
+        ASSERT_TRUE(QANTools::cookTemplate(source, inPlace ? QANTools::TemplateForm::LoadInPlace : QANTools::TemplateForm::Binary, bytes, error))
+            << error;
+        const TemplateDatabase::ClassInfo& info = TemplateDatabase::classInfoOf<Actor_Template>();
+        auto* t = static_cast<Actor_Template*>(inPlace ? TemplateDatabase::readTemplateLoadInPlace(bytes.data(), u32(bytes.size()), info)
+                                                       : TemplateDatabase::readTemplateBinary(bytes.data(), u32(bytes.size()), info));
+        ASSERT_NE(t, nullptr);
+        t->onTemplateLoaded(0);
+        ASSERT_EQ(t->getComponents().size(), 2u);
+        const auto* rack = dynamic_cast<const TapeCase_Template*>(t->getComponents()[0]);
+        const auto* master = dynamic_cast<const MasterTape_Template*>(t->getComponents()[1]);
+        ASSERT_TRUE(rack && master);
+        ASSERT_EQ(rack->m_tapeRack.size(), 3u);
+        vector<const TapeEntry*> entries;
+        rack->getTapeEntries(entries);
+        ASSERT_EQ(entries.size(), 3u);
+        struct Expected
+        {
+            const char* label;
+            const char* path;
+            u32 group;
+        };
+        const Expected expected[] = {
+            {"SHOW", "world/ui/show.tape", 0}, {"HIDE", "world/ui/hide.tape", 0}, {"PULSE", "world/ui/pulse.tape", 2}};
+        for (u32 i = 0; i < 3; ++i)
+        {
+            EXPECT_STREQ(entries[i]->m_label.cStr(), expected[i].label);
+            EXPECT_EQ(entries[i]->m_path, Path(expected[i].path));
+            EXPECT_EQ(entries[i]->m_group, expected[i].group) << "groups numbered once read";
+        }
+        EXPECT_EQ(master->m_tapePath, Path("world/song/master.tape"));
+        t->onTemplateDelete(0);
+        TemplateDatabase::destroyTemplate(t);
+    }
+}
+
 TEST_F(CookedActorTemplateTest, UnknownClassesAndMisplacedStatementsAreRefused)
 {
     struct Case
@@ -107,6 +162,14 @@ TEST_F(CookedActorTemplateTest, UnknownClassesAndMisplacedStatementsAreRefused)
         {"component MoveChildrenComponent_Template transferEvents=1\n", "line 2: bad option 'transferEvents=1' for MoveChildrenComponent_Template"},
         {"component LinkComponent_Template transferEvents=2\n", "line 2: bad option 'transferEvents=2' for LinkComponent_Template"},
         {"startPaused yes\n", "line 2: startPaused is 0 or 1"},
+        {"tape SHOW show.tape\n", "line 2: expected 'group' or 'tape <label> <path>' after a TapeCase_Template component"},
+        {"component LinkComponent_Template\ngroup\n",
+         "line 3: expected 'group' or 'tape <label> <path>' after a TapeCase_Template component"},
+        {"component TapeCase_Template\ntape SHOW\n",
+         "line 3: expected 'group' or 'tape <label> <path>' after a TapeCase_Template component"},
+        {"component TapeCase_Template\ngroup 2\n",
+         "line 3: expected 'group' or 'tape <label> <path>' after a TapeCase_Template component"},
+        {"component MasterTape_Template tape=\n", "line 2: bad option 'tape=' for MasterTape_Template"},
     };
     for (const Case& c : cases)
     {

@@ -26,6 +26,8 @@
 #include "engine/zinput/ZInputConfig_Template.h"
 #include "engine/zinput/ZInputManager_Template.h"
 #include "gameplay/Components/Common/LinkComponent.h"
+#include "engine/tapes/components/MasterTape.h"
+#include "engine/tapes/components/TapeCase_Component.h"
 #include "gameplay/Components/Common/MoveChildrenComponent.h"
 #include "gameplay/Components/Common/VirtualLinkComponent.h"
 #include "gameplay/Events/GameplayEvents.h"
@@ -476,6 +478,8 @@ bool componentOption(const std::string& key, const std::string& value, QAN::Acto
         return key == "transferEvents" && parseFlag(value, link->m_transferEventsToChildren);
     if (auto* move = dynamic_cast<QAN::MoveChildrenComponent_Template*>(&component))
         return key == "active" && parseFlag(value, move->m_isActive);
+    if (auto* master = dynamic_cast<QAN::MasterTape_Template*>(&component))
+        return key == "tape" && !value.empty() && (master->m_tapePath = QAN::Path(value.c_str()), true);
     if (auto* virtualLink = dynamic_cast<QAN::VirtualLinkComponent_Template*>(&component))
     {
         if (key == "channel")
@@ -537,6 +541,21 @@ bool parseActor(const std::vector<Statement>& list, QAN::Actor_Template& t, std:
             if (!event)
                 return error = at(s, "unknown event class '" + s.words[1] + "'"), false;
             virtualLink->m_broadcastEventList.push_back(event);
+        }
+        else if (key == "group" || key == "tape")
+        {
+            auto* rack = t.m_components.empty() ? nullptr : dynamic_cast<QAN::TapeCase_Template*>(t.m_components.back());
+            if (!rack || (key == "group" && s.words.size() != 1) || (key == "tape" && s.words.size() != 3))
+                return error = at(s, "expected 'group' or 'tape <label> <path>' after a TapeCase_Template component"), false;
+            // The first entry opens a group of its own when none was started.
+            if (key == "group" || rack->m_tapeRack.empty())
+                rack->m_tapeRack.emplace_back();
+            if (key == "tape")
+            {
+                QAN::TapeEntry& entry = rack->m_tapeRack.back().m_entries.emplace_back();
+                entry.m_label = s.words[1].c_str();
+                entry.m_path = QAN::Path(s.words[2].c_str());
+            }
         }
         else
         {
@@ -835,6 +854,8 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     componentTemplates.RegisterObject<QAN::LinkComponent_Template>();
     componentTemplates.RegisterObject<QAN::VirtualLinkComponent_Template>();
     componentTemplates.RegisterObject<QAN::MoveChildrenComponent_Template>();
+    componentTemplates.RegisterObject<QAN::TapeCase_Template>();
+    componentTemplates.RegisterObject<QAN::MasterTape_Template>();
     QAN::ObjectFactory events("Event");
     QAN::registerEngineEvents(events);
     QAN::registerTabletEvents(events);

@@ -40,8 +40,13 @@
 //       LinkComponent_Template [transferEvents=0|1]
 //       VirtualLinkComponent_Template [channel=<name>] [emitter=0|1] [receiver=0|1]
 //       MoveChildrenComponent_Template [active=0|1]
+//       TapeCase_Template       its rack follows (group, tape)
+//       MasterTape_Template tape=<path>
 //   event <Class>               a broadcast event of the virtual link above
 //                               (the engine's events and the tablet events)
+//   group                       starts a group of the tape case above (its
+//                               first tape starts one too)
+//   tape <label> <path>         a labelled tape of the current group
 //   class MetronomeManager_Template
 //   defaultBPM <n>
 //   class GameManagerConfig_Template   the game configuration ("gameconfig")

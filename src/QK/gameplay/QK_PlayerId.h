@@ -10,7 +10,16 @@ namespace QAN
 enum QK_PlayerId : s32
 {
     PLAYER_NONE = -1,
-    PLAYER_ID_COUNT = 7,
+    PLAYER_0 = 0,
+    PLAYER_1,
+    PLAYER_2,
+    PLAYER_3,
+    PLAYER_4,
+    PLAYER_5,
+    PLAYER_6,
+    PLAYER_ID_COUNT,
+    // Players who can dance at once.
+    PLAYER_MAX = PLAYER_4,
 };
 
 } // namespace QAN

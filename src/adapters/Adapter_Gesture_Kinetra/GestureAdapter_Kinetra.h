@@ -83,12 +83,6 @@ public:
     s8 getGestureSureWrongDirectionPartsCount(u64 device) const override;
     f32 getGestureAutoCorrelationTime(u64 device) const override;
 
-    // Set by the game manager from the scoring parameters when it starts.
-    f32 m_defaultDistanceLowThreshold = -1.0f;
-    f32 m_defaultDistanceHighThreshold = -1.0f;
-    f32 m_autoCorrelationDetectionThreshold = 0.0f;
-    f32 m_partsDirectionNotSureTolerance = 0.0f;
-
     const MappedScoreManager* getSlot(int i) const { return (i >= 0 && i < SLOT_COUNT) ? m_scoreManagers[i] : nullptr; }
 
 protected:

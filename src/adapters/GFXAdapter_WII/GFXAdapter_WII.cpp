@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "core/memory/Memory.h"
+#include "engine/AdaptersInterfaces/VertexBuffer.h"
 #include "platform/gx/gx.h"
 #include "platform/sysconf/sysconf.h"
 
@@ -68,11 +69,18 @@ GFXAdapter_WII::GFXAdapter_WII()
     m_windowHeight = WINDOW_HEIGHT;
     mv_StaticUtilScreenSize[0] = mv_RealScreenSize[0] = f32(m_screenWidth);
     mv_StaticUtilScreenSize[1] = mv_RealScreenSize[1] = f32(m_screenHeight);
+    mg_ObjViewMatrix.setIdentity();
+    mg_ObjMatrix.setIdentity();
+    setTextureAdressingMode(0, GFX_TEXADRESSMODE_WRAP, GFX_TEXADRESSMODE_WRAP);
     os::initMutex(m_csRendering);
 }
 
 GFXAdapter_WII::~GFXAdapter_WII()
 {
+    // Buffers still waiting for their delay are freed while this back end,
+    // which owns their memory, still exists.
+    while (m_VertexBufferManager.getDelayedVertexCount() + m_VertexBufferManager.getDelayedIndexCount() != 0)
+        m_VertexBufferManager.cleanEndOfFrame();
     releaseMemory();
     os::destroyMutex(m_csRendering);
 }
@@ -104,6 +112,12 @@ bool GFXAdapter_WII::init()
     }
     createPatchGridInternalBuffers();
     m_VertexBufferManager.createDynamicRingVB(RING_VB_SIZE, RING_VB_LOCK_ALIGN);
+    if (!checkBufferMemory())
+    {
+        releaseMemory();
+        UnlockRendering();
+        return false;
+    }
     initGX();
 
     gx::setChannelCount(1);
@@ -243,6 +257,27 @@ bool GFXAdapter_WII::configureMem()
     {
         QAN_LOG_ERROR("GFXAdapter_WII: no memory for the system font (%u bytes)", FONT_SIZE_ANSI);
         return false;
+    }
+    return true;
+}
+
+bool GFXAdapter_WII::checkBufferMemory()
+{
+    const QAN_VertexBuffer* ring = m_VertexBufferManager.getDynamicRingVB();
+    if (!ring || !ring->mp_VertexBuffer)
+    {
+        QAN_LOG_ERROR("GFXAdapter_WII: no memory for the dynamic vertex ring (%u bytes)", RING_VB_SIZE);
+        return false;
+    }
+    for (u32 i = 0; i < PatchGridBufferCount; ++i)
+    {
+        const QAN_VertexBuffer* vertices = m_internalVtxBufferTab ? m_internalVtxBufferTab[i] : nullptr;
+        const QAN_IndexBuffer* indices = m_internalIdxBufferTab ? m_internalIdxBufferTab[i] : nullptr;
+        if (!vertices || !vertices->mp_VertexBuffer || !indices || !indices->mp_IndexBuffer)
+        {
+            QAN_LOG_ERROR("GFXAdapter_WII: no memory for the patch grid buffers");
+            return false;
+        }
     }
     return true;
 }

@@ -2,20 +2,48 @@
 
 #include "core/strings/String8.h"
 #include "engine/display/GFXAdapter_Common.h"
+#include "platform/gx/gx.h"
 #include "platform/os/os.h"
 #include "platform/vi/vi.h"
 
 namespace QAN
 {
 
-class GFXAdapter_WII;
+class Texture;
 
 // The console's graphics adapter over the graphics library and the video
 // interface: render mode, frame buffers, scale factors from render units to
-// embedded-frame-buffer pixels and the rendering lock.
+// embedded-frame-buffer pixels and the rendering lock; the render state, the
+// vertex and index buffers and the fixed texture-environment set-ups that
+// stand in for pixel shaders. It keeps a copy of every piece of graphics
+// state it sets and reads those copies, never the library.
 class GFXAdapter_WII : public GFXAdapter_Common<GFXAdapter_WII>
 {
 public:
+    // The fixed texture-environment configurations a draw can use.
+    enum Tev_Type : u32
+    {
+        TEV_TC = 0,            // texture x vertex colour
+        TEV_TA = 1,            // texture x global colour
+        TEV_T = 2,             // texture only
+        TEV_C = 3,             // vertex colour only
+        TEV_AFX_2X = 4,        // two textures multiplied, doubled
+        TEV_AFX_BIGBLUR = 5,   // four-tap blur of one texture
+        TEV_AFX_GLOW_COPY = 6, // glow added to a copy
+        TEV_AFX_GLOW_2X = 7,   // glow, doubled
+        TEV_REFRACTION = 8,    // refraction through an indirect texture
+        TEV_MULTI_TEXTURE = 9, // stages built by a multi-texture material
+        TEV_SKIP = 10,         // keep whatever is programmed
+        TEV_MAX = 11,
+    };
+    // Which image of an impostor is being drawn: its colour, or its alpha as grey.
+    enum RT_Pass : u32
+    {
+        RT_PASS_COLOR = 0,
+        RT_PASS_ALPHA = 1,
+    };
+    static constexpr u32 TEXTURE_MAP_COUNT = 8;
+
     // The console's output frame.
     static constexpr u32 WINDOW_WIDTH = 640;
     static constexpr u32 WINDOW_HEIGHT = 456;
@@ -39,6 +67,8 @@ public:
     // With a mode: a copy of it. Without: chosen from the television settings.
     void setRenderMode(const vi::RenderMode* mode);
     bool configureMem();
+    // The ring and the patch-grid buffers got their memory; one logged error when not.
+    bool checkBufferMemory();
     // 32-byte aligned buffer of `size` bytes filled with mid-grey; null when
     // memory is missing.
     u8* createFramebuffer(u32 size);
@@ -59,6 +89,97 @@ public:
     // Records `colour` as the copy-clear colour (buffers 9: no drawing).
     void clear(u32 buffers, f32 r, f32 g, f32 b, f32 a) override;
 
+    // ---- render state
+    // Camera matrices, then the library's perspective projection.
+    void setCamera(Camera* camera) override;
+    void setOrthoView(f32 left, f32 right, f32 bottom, f32 top) override;
+    // Every mode leaves one defined blend in force.
+    void setAlphaBlend(GFX_BLENDMODE mode) override;
+    // 0 none, 1 back faces, 2 front faces; other values are ignored.
+    void setCullMode(GFX_CULLMODE mode) override;
+    void depthMask(u32 write) override;
+    void depthFunc(u32 func) override;
+    void depthTest(u32 test) override;
+    // In render units; null: the current viewport.
+    void setScissorRect(GFX_RECT* rect) override;
+    // Ignores the view, projection and texture modes (0, 1, 2, 6); any other
+    // mode sets the object matrix.
+    void setMatrixTransform(MATRIXMODE mode, const Matrix44* matrix) override;
+    void setupViewport(GFX_RECT* rect) override;
+    // Back in render units, as given to setViewport.
+    void getViewport(GFX_Viewport& viewport) override;
+    // Only switches depth writing and testing on when the render context asks.
+    void renderContext_Set() override;
+    void renderContext_SetDefault() override;
+    void setGlobalColor(const Color& color) override;
+    // Fog is on exactly when the colour's alpha (its strength) is not 0.
+    void setFogColor(const Color& color) override;
+    void setDefaultGFXPrimitiveParam() override;
+
+    // x, y, right edge and bottom edge in render units.
+    void setViewport(GFX_Viewport& viewport);
+    // Position matrix 0 from world x view, and made current.
+    void setObjectMatrix(const Matrix44& world);
+    // Position matrix `id` from matrix x view; the current matrix stays.
+    void setObjectMatrix(const Matrix44& matrix, u32 id);
+    void updateWiiObjectMatrix();
+    // Texture matrix `stage` back to identity, its coordinate straight from
+    // the vertex's first set.
+    void resetUVAnim(u32 stage);
+    void setUVMatrix(u32 stage, const Matrix44& matrix);
+    void setTextureAdressingMode(u32 stage, GFX_TEXADRESSMODE u, GFX_TEXADRESSMODE v);
+    void disableFog();
+    void updateCameraFrustumPlanes(Camera* camera);
+    // Whether a blend mode reads the source alpha (the texture stages then
+    // bring a separate alpha image in).
+    static bool useSrcAlphaForBlend(GFX_BLENDMODE mode);
+    // An engine matrix (row vectors) in the library's 3x4 column form.
+    static void MATRIXconvert4x4TOWii(const Matrix44& in, f32 (&out)[3][4]);
+    // An engine matrix in the library's 4x4 column form (its transpose).
+    static void MATRIXconvert4x4TOWii(const Matrix44& in, f32 (&out)[4][4]);
+
+    // ---- vertex and index buffers
+    // 32-byte aligned memory the graphics processor reads directly.
+    void createVertexBuffer(QAN_VertexBuffer* buffer) override;
+    void releaseVertexBuffer(QAN_VertexBuffer* buffer) override;
+    void LockVertexBuffer(QAN_VertexBuffer* buffer, void** data, u32 offset, u32 size, u32 flags) override;
+    // Writes the locked range back from the data cache, unless the writer
+    // went through the write-gather pipe.
+    void UnlockVertexBuffer(QAN_VertexBuffer* buffer) override;
+    void UnlockVertexBuffer(QAN_VertexBuffer* buffer, u32 offset, u32 size) override;
+    void createIndexBuffer(QAN_IndexBuffer* buffer) override;
+    void releaseIndexBuffer(QAN_IndexBuffer* buffer) override;
+    void LockIndexBuffer(QAN_IndexBuffer* buffer, void** data) override;
+    // Indices are streamed by the CPU: nothing to write back.
+    void UnlockIndexBuffer(QAN_IndexBuffer*) override {}
+    void setVertexBuffer(QAN_VertexBuffer* buffer) override;
+    // Direct vertex values of the format, then its texture set-up; an unknown
+    // format leaves no attribute and the texture set-up as it was.
+    void setVertexFormat(u32 format) override;
+    // Indexed arrays over the buffer's locked range.
+    void setVertexDesc(QAN_VertexBuffer* buffer, bool index16, bool duplicateUV);
+    // The refraction set-up reads the texture coordinates twice.
+    bool NeedDupUV() const { return m_CurrentTevType == TEV_REFRACTION; }
+
+    // ---- texture stages
+    // Programs the stages of a configuration; types from TEV_MULTI_TEXTURE
+    // on program nothing.
+    void setTev(Tev_Type type);
+    // Completes the configuration from the state current now (bound
+    // textures, blending, fog, impostor pass, colours, texture matrices);
+    // called just before each draw.
+    void finalizeTevSetting();
+    static Tev_Type MeshType_TO_TevType(u32 vertexFormat);
+    // A colour channel as the byte the library takes: clamp(256 x c).
+    static u8 colorChannelToByte(f32 channel);
+    static u32 colorToRGBA8(const Color& color);
+
+    // ---- state copies
+    Tev_Type getCurrentTevType() const { return m_CurrentTevType; }
+    GFX_BLENDMODE getCurrentBlendingMode() const { return mu_CurrentBlendingMode; }
+    const GFX_Viewport& getCurrentViewport() const { return m_CurrentViewport; }
+    QAN_VertexBuffer* getCurrentVertexBuffer() const { return m_crtVertexBuffer; }
+    int getCurrentVertexFormat() const { return m_currentVertexFormat; }
     // The message screen of a disc error: one whole frame (set-up, drawing,
     // presentation) showing `text` (UTF-8) centred and word-wrapped in the
     // console's system font; at most the low 16 bits of `maxChars` bytes are
@@ -106,6 +227,11 @@ public:
 
 protected:
     void releaseMemory();
+    // Writes the 32-byte lines covering [address, address + bytes) back from
+    // the data cache, two lines per step.
+    static void flushRange(const u8* address, u32 bytes);
+    void setZMode();
+    void setTevChannel(u32 channels, bool lighting, gx::ColorSource material);
 
     os::Mutex m_csRendering;
     void* m_FifoBuffer = nullptr;
@@ -120,6 +246,20 @@ protected:
     u32 FakeAAFlag = 0;
     int mb_ClearOnCopy = 1;
     int m_currentVertexFormat = 7;
+
+    Matrix44 mg_ObjViewMatrix;
+    Matrix44 mg_ObjMatrix;
+    // In embedded-frame-buffer pixels: x, y, width, height.
+    GFX_Viewport m_CurrentViewport;
+    Texture* m_Texture[TEXTURE_MAP_COUNT] = {};
+    int m_useSeparateAlphaTex = 0;
+    QAN_VertexBuffer* m_crtVertexBuffer = nullptr;
+    Tev_Type m_CurrentTevType = TEV_T;
+    RT_Pass m_CurrentRTPass = RT_PASS_COLOR;
+    gx::Compare m_zFuncComp = gx::Compare_Always;
+    int m_zTest = 0;
+    int m_zWrite = 0;
+    GFX_BLENDMODE mu_CurrentBlendingMode = GFX_BLEND_UNKNOWN;
 };
 
 } // namespace QAN

@@ -271,6 +271,8 @@ void GFXAdapter_WII::presentDirectFrame()
     gx::drawDone();
     vi::setNextFrameBuffer(copyXFB);
     vi::flush();
+    // The new buffer is on display from the retrace on.
+    vi::waitForRetrace();
     std::swap(copyXFB, dispXFB);
 }
 

@@ -62,8 +62,8 @@ public:
     void homeMenuStop();
     // One sound more or less on the speaker of each remote whose bit (0..3)
     // is set; the sound instances call these as they start and stop voices.
-    void addPlayingSoundInstance(u32 remoteMask);
-    void removePlayingSoundInstance(u32 remoteMask);
+    void addPlayingSoundInstance(u32 remoteMask) override;
+    void removePlayingSoundInstance(u32 remoteMask) override;
     void onHBMHasReassignedControllers();
 
     const WiiPad& getPad(u32 pad) const { return m_pads[pad < PAD_COUNT ? pad : 0]; }

@@ -44,6 +44,10 @@ f64 homeNow()
     return system ? system->getTime() : os::ticksToSeconds(os::getTime());
 }
 
+SystemAdapter_HomeButton::FrameHook s_homeFrameHook = nullptr;
+void* s_homeFrameContext = nullptr;
+u64 s_homeFrames = 0;
+
 f32 homeClamp1(f32 v) { return v < -1.0f ? -1.0f : v > 1.0f ? 1.0f : v; }
 
 void homeOrtho(f32 top, f32 bottom, f32 left, f32 right)
@@ -61,6 +65,12 @@ void homeOrtho(f32 top, f32 bottom, f32 left, f32 right)
 } // namespace
 
 SystemAdapter_HomeButton::SystemAdapter_HomeButton() { os::initMutex(_CriticalSection); }
+
+void SystemAdapter_HomeButton::setFrameHook(FrameHook hook, void* context)
+{
+    s_homeFrameHook = hook;
+    s_homeFrameContext = context;
+}
 
 SystemAdapter_HomeButton::~SystemAdapter_HomeButton()
 {
@@ -505,6 +515,8 @@ void SystemAdapter_HomeButton::Render()
     hbm::setAdjustFlag(m_is16x9 != 0);
     hbm::draw(m_is16x9 != 0);
     gfx->presentDirectFrame();
+    if (s_homeFrameHook)
+        s_homeFrameHook(++s_homeFrames, s_homeFrameContext);
     if (!_isRenderedOnce)
     {
         _isRenderedOnce = 1;

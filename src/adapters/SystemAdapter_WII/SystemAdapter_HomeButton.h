@@ -44,6 +44,11 @@ public:
     static constexpr f32 ICON_MARGIN = 50.0f;
     static constexpr f32 ICON_SIZE = 56.0f;
 
+    // Told after each menu frame is shown (the host's frame files); the menu
+    // runs its own loop, so the main loop's pass hook does not see them.
+    using FrameHook = void (*)(u64 menuFrame, void* context);
+    static void setFrameHook(FrameHook hook, void* context);
+
     SystemAdapter_HomeButton();
     ~SystemAdapter_HomeButton();
     SystemAdapter_HomeButton(const SystemAdapter_HomeButton&) = delete;

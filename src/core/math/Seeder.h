@@ -20,6 +20,13 @@ struct Seeder
         return m_value;
     }
 
+    // A float in [0, 1) from the top 24 bits of the next value.
+    f32 GetFloat() { return f32(GetU32() >> 8) * (1.0f / 16777216.0f); }
+
+    // The engine's shared generator, seeded on first use from the console
+    // clock, so runs on a fixed-step clock repeat.
+    static Seeder& getSharedSeeder();
+
     u32 m_seed = 0;
     u32 m_value = 0;
 };

@@ -3,6 +3,7 @@
 # src/core/boundingvolume but are listed here with the rest of the math.
 list(APPEND QAN_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MathTools.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Seeder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vec2d.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vec3d.cpp
   ${CMAKE_CURRENT_LIST_DIR}/plane.cpp

@@ -4,6 +4,8 @@
 #include "core/math/MathTools.h"
 #include "core/object/ObjectPath.h"
 
+#include <cstdio>
+
 namespace QAN
 {
 
@@ -67,6 +69,13 @@ void CSerializerObject::fail(const char* what)
         QAN_LOG_ERROR("serializer: %s", what);
     m_hasError = true;
     failStream();
+}
+
+void CSerializerObject::failUnknownClass(u32 crc)
+{
+    char what[96];
+    std::snprintf(what, sizeof what, "unknown class CRC 0x%08X: the object cannot be skipped", crc);
+    fail(what);
 }
 
 bool CSerializerObject::enterGroup()

@@ -289,6 +289,9 @@ public:
 protected:
     // Fails the pass: logs the reason once and makes the stream's error sticky.
     void fail(const char* what);
+    // Fails the pass on a class CRC the factory in force does not know,
+    // naming the CRC so the data or the registrations can be mended.
+    void failUnknownClass(u32 crc);
     // How the serializer makes its stream fail.
     virtual void failStream() {}
 
@@ -486,7 +489,7 @@ bool CSerializerObject::readPolymorphic(T*& pointer, ObjectFactory& factory, u32
     {
         // Nothing in the stream gives the object's length, so it cannot be
         // skipped: reading on would take its bytes for the next fields.
-        fail("unknown class CRC: the object cannot be skipped");
+        failUnknownClass(crc.getId());
         return false;
     }
     if (pointer && pointer->GetObjectClassCRC() != crc.getId())

@@ -10,6 +10,7 @@
 #include "core/math/vec2d.h"
 #include "core/math/vec3d.h"
 #include "core/misc/Platform.h"
+#include "core/object/IRTTIObject.h"
 #include "core/strings/LocalisationId.h"
 #include "core/strings/String8.h"
 
@@ -19,6 +20,23 @@
 
 namespace QAN
 {
+
+bool CSerializerObjectBinary::copyObject(IRTTIObject& from, IRTTIObject& to)
+{
+    ArchiveMemory archive;
+    {
+        CSerializerObjectBinary writer;
+        writer.Init(&archive, 0);
+        from.Serialize(&writer, Flags_ArchiveCopy);
+        if (writer.hasError())
+            return false;
+    }
+    ArchiveMemory reading(archive.getData(), archive.getSize());
+    CSerializerObjectBinary reader;
+    reader.Init(&reading, 0);
+    to.Serialize(&reader, Flags_Template);
+    return !reader.hasError();
+}
 
 CSerializerObjectBinary::CSerializerObjectBinary() : m_serializer(&m_noArchive)
 {

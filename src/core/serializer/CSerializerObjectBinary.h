@@ -29,6 +29,10 @@ public:
     virtual void Init(ArchiveMemory* archive, int destroy, char* block, u32 blockSize);
     // A new reading pass over the same archive from its start.
     void rewindForReading();
+    // Gives `to` the data of `from` by writing `from` as a copy (flags 0x80)
+    // and reading it back into `to` as cooked data (flags 0x40), so each class
+    // copies itself the way it is cooked. False when either pass fails.
+    static bool copyObject(IRTTIObject& from, IRTTIObject& to);
     ArchiveMemory* getArchive() const { return m_serializer; }
 
     bool OpenElement(const char* name, u32 index) override;

@@ -295,6 +295,22 @@ public:
     void setDefaultClearColor(const Color& color) { m_defaultClearColor = color; }
     FogManager& getFogManager() { return m_fogManager; }
     RenderPassAlgo* getRenderPassAlgo(GFX_ZLIST_PASS_TYPE pass) const;
+    // State read by the back ends when they set up a draw.
+    const Color& getGFXGlobalColor() const { return m_globalColor; }
+    void setGFXGlobalColor(const Color& color) { m_globalColor = color; }
+    void setUseFog(int use) { m_useFog = use; }
+    int isLightingEnable() const { return m_LightingEnable; }
+    // Light parameters of the primitive being drawn (the defaults between primitives).
+    f32 getFrontLightBrightness() const { return currentParam().m_frontLightBrigthness; }
+    f32 getFrontLightContrast() const { return currentParam().m_frontLightContrast; }
+    f32 getBackLightBrightness() const { return currentParam().m_backLightBrigthness; }
+    f32 getBackLightContrast() const { return currentParam().m_backLightContrast; }
+    int getUseRenderInReflection() const { return currentParam().m_renderInReflection; }
+    e_DebugDisplayMode getDebugDisplayMode() const { return m_debugDisplay.m_mode; }
+    u32 getScreenWidth() const { return m_screenWidth; }
+    u32 getScreenHeight() const { return m_screenHeight; }
+    void setfPs(f32 fps) { m_fPs = fps; }
+    void resetSceneResolvedFlag() { m_SceneAlreadyResolve = 0; }
 
     // The view's passes over its main and 3D lists, its after-effects and its
     // 2D layers. A view without a z-list node draws nothing.
@@ -493,6 +509,12 @@ public:
     u32 m_frameCount = 0;
     f32 m_logicDT = 1.0f / 60.0f;
     GFXAdapter_VertexBufferManager m_VertexBufferManager;
+
+private:
+    const GFXPrimitiveParam& currentParam() const
+    {
+        return m_currentPrimitiveParam ? *m_currentPrimitiveParam : m_defaultPrimitiveParam;
+    }
 };
 
 } // namespace QAN

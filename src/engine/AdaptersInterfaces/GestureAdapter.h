@@ -45,6 +45,13 @@ public:
     virtual s8 getGestureSureRightDirectionPartsCount(u64) const { return -1; }
     virtual s8 getGestureSureWrongDirectionPartsCount(u64) const { return -1; }
     virtual f32 getGestureAutoCorrelationTime(u64) const { return -1.0f; }
+
+    // Scoring thresholds, set by the game manager from the scoring
+    // parameters when it starts.
+    f32 m_defaultDistanceLowThreshold = -1.0f;
+    f32 m_defaultDistanceHighThreshold = -1.0f;
+    f32 m_autoCorrelationDetectionThreshold = 0.0f;
+    f32 m_partsDirectionNotSureTolerance = 0.0f;
 };
 
 } // namespace QAN

@@ -57,6 +57,10 @@ public:
     // Newest acceleration of the pad in g; `acc` stays as it was without one.
     virtual void getPadAcc(u32, Vec3d&) {}
     virtual bool isHeadphonePlugged() { return false; }
+    // One playing sound more or less on the speaker of each remote whose bit
+    // (0..3) is set; platforms without remote speakers ignore them.
+    virtual void addPlayingSoundInstance(u32) {}
+    virtual void removePlayingSoundInstance(u32) {}
     virtual void initInternal() {}
     virtual void termInternal() {}
     virtual void VKeyboardOpen(const VKeyboardOpenParams& params);

@@ -86,6 +86,28 @@ void EventPlayMusic::SerializeImpl(CSerializerObject* serializer, u32 flags)
     QAN_SERIALIZE_MEMBER(m_delay);
 }
 
+QAN_IMPLEMENT_EVENT(EventStopMusic)
+void EventStopMusic::SerializeImpl(CSerializerObject* serializer, u32 flags)
+{
+    QAN_SERIALIZE_PARENT(Event);
+    EngineEventsImpl::serializeId(serializer, m_name);
+}
+
+QAN_IMPLEMENT_EVENT(EventSetUintInput)
+void EventSetUintInput::SerializeImpl(CSerializerObject* serializer, u32 flags)
+{
+    QAN_SERIALIZE_PARENT(Event);
+    EngineEventsImpl::serializeId(serializer, m_inputName);
+    QAN_SERIALIZE_MEMBER(m_inputValue);
+}
+
+QAN_IMPLEMENT_EVENT(EventDie)
+void EventDie::SerializeImpl(CSerializerObject* serializer, u32 flags)
+{
+    QAN_SERIALIZE_PARENT(Event);
+    QAN_SERIALIZE_MEMBER(m_disableOnly);
+}
+
 void EventPlayMusic::invalidate()
 {
     m_name = StringID();
@@ -200,6 +222,9 @@ void registerEngineEvents(ObjectFactory& factory)
     factory.RegisterObject<EventAnimChanged>();
     factory.RegisterObject<EventSetFloatInput>();
     factory.RegisterObject<EventPlayMusic>();
+    factory.RegisterObject<EventStopMusic>();
+    factory.RegisterObject<EventSetUintInput>();
+    factory.RegisterObject<EventDie>();
     factory.RegisterObject<EventMovieEnd>();
     factory.RegisterObject<EventUiMask>();
     factory.RegisterObject<EventQueryBackgroundBoxResizeAllowed>();

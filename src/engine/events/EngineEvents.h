@@ -116,6 +116,35 @@ public:
     f32 m_delay = 0.f;
 };
 
+// Stops the named music; cooked with that name only.
+class EventStopMusic : public Event
+{
+    QAN_DECLARE_EVENT(EventStopMusic, Event)
+
+public:
+    StringID m_name;
+    f32 m_fadeOutTime = 0.f;
+};
+
+// A named u32 input of the receiving component.
+class EventSetUintInput : public Event
+{
+    QAN_DECLARE_EVENT(EventSetUintInput, Event)
+
+public:
+    StringID m_inputName;
+    u32 m_inputValue = 0;
+};
+
+// The receiving actor dies, or is only disabled.
+class EventDie : public Event
+{
+    QAN_DECLARE_EVENT(EventDie, Event)
+
+public:
+    s32 m_disableOnly = 0;
+};
+
 class EventMovieEnd : public Event
 {
     QAN_DECLARE_EVENT(EventMovieEnd, Event)

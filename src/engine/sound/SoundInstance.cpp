@@ -1,10 +1,23 @@
 #include "engine/sound/SoundInstance.h"
 
 #include "engine/sound/LimitManager.h"
+#include "engine/sound/Sound.h"
 #include "engine/sound/SoundConfig_Template.h"
+#include "engine/sound/SoundManager.h"
+#include "engine/sound/SoundModifier.h"
+#include "engine/sound/SoftwareBus.h"
 
+#include "AuloEngine/Data/BinWaveData.h"
+#include "AuloEngine/Engine/AudioCallbackManager.h"
+#include "AuloEngine/Routing/FilterParams.h"
 #include "AuloEngine/Routing/Volume.h"
+#include "AuloEngine/Sounds/SoundParams.h"
+#include "AuloEngine/Specific/_Wii/BufferSoundNative_Wii.h"
 #include "core/math/Seeder.h"
+#include "core/memory/Memory.h"
+#include "core/serializer/CSerializerObjectBinary.h"
+#include "engine/AdaptersInterfaces/InputAdapter.h"
+#include "platform/os/os.h"
 
 #include <algorithm>
 
@@ -26,13 +39,42 @@ f32 soundInstanceDecibels(f32 perceptual)
     return aulo::Volume::getDecibels(perceptual);
 }
 
-// Random draws of start delays; reproducible from its seed.
-Seeder g_soundInstanceRandom(0x5EED1234u);
-
 f32 soundInstanceRandom01()
 {
-    return f32(g_soundInstanceRandom.GetU32() >> 8) * (1.0f / 16777216.0f);
+    return Seeder::getSharedSeeder().GetFloat();
 }
+
+// The descriptor's modifier as a fresh object of its class holding the same
+// data, copied through the serializer so every kind copies itself the way
+// it is cooked. Null when the class cannot be made or the copy fails.
+SoundModifier* soundInstanceCopyModifier(SoundModifier* source)
+{
+    IRTTIObject* made = source->CreateNewObject();
+    if (!made)
+        return nullptr;
+    if (!made->IsClassCRC(SoundModifier::GetClassCRCStatic()))
+    {
+        deleteCategory(made);
+        return nullptr;
+    }
+    auto* copy = static_cast<SoundModifier*>(made);
+    if (!CSerializerObjectBinary::copyObject(*source, *copy))
+    {
+        deleteCategory(copy);
+        return nullptr;
+    }
+    copy->onLoaded();
+    return copy;
+}
+
+// Remote-speaker device bits (0x04..0x20) as the input adapter's remote mask.
+u32 soundInstanceRemoteMask(u32 devices)
+{
+    return (devices & SoundInstance::REMOTE_SPEAKER_DEVICES) >> 2;
+}
+
+// Who asks the instance for its owner's resources and inputs.
+SoundComponentAccess g_soundComponentAccess;
 
 } // namespace
 
@@ -241,43 +283,579 @@ void BaseInstance::unregisterFromLimiters()
         category->removeInstance(this);
 }
 
-InstanceManager::InstanceManager(u32 capacity)
+// ---------------------------------------------------------------- sound instance
+
+SoundInstance::SoundInstance() = default;
+
+SoundInstance::~SoundInstance()
 {
-    m_slots.resize(capacity);
+    clearModifier();
+}
+
+void SoundInstance::setComponentAccess(const SoundComponentAccess& access)
+{
+    g_soundComponentAccess = access;
+}
+
+void SoundInstance::clearModifier()
+{
+    for (SoundModifier* modifier : m_modifiers)
+        deleteCategory(modifier);
+    m_modifiers.clear();
+}
+
+bool SoundInstance::initialize(const aulo::WaveData* wave, const aulo::SoundParams& params)
+{
+    m_state = InstanceState_Initialized;
+    aulo::Sound* voice = getAuloInstance();
+    if (!voice || !wave)
+        return false;
+    voice->resetRoutingValues();
+    return voice->createVoice(*wave, params);
+}
+
+void SoundInstance::setParams(ObjectRef owner, SoundDescriptor* desc, u32 forceOutDevices)
+{
+    m_optionalForceOutDevices = forceOutDevices;
+    const SoundDescriptor_Template* tpl = desc ? desc->getTemplate() : nullptr;
+    clearModifier();
+    if (!tpl)
+        return;
+    const SoundParams& params = tpl->m_params;
+    for (SoundModifier* source : params.m_modifiers)
+        if (source)
+            if (SoundModifier* copy = soundInstanceCopyModifier(source))
+                m_modifiers.push_back(copy);
+    m_owner = owner;
+    const f32 volMin = params.m_randomVolMin.m_decibels;
+    const f32 volMax = params.m_randomVolMax.m_decibels;
+    m_baseVolumeDb = std::min(tpl->m_volume.m_decibels + volMin + (volMax - volMin) * soundInstanceRandom01(), 0.0f);
+    m_initialPitch =
+        params.m_randomPitchMin + (params.m_randomPitchMax - params.m_randomPitchMin) * soundInstanceRandom01();
+    m_fadeInDuration = params.m_fadeInTime;
+    m_fadeOutDuration = params.m_fadeOutTime;
+    m_filterType = params.m_filterType;
+    m_filterFrequency = params.m_filterFrequency;
+    m_isSerial = params.m_playMode == PlayMode_Serie;
+    m_loop = !m_isSerial && params.m_loop != 0;
+    m_channel = params.m_numChannels;
+    setDelay(params.m_delay, params.m_randomDelay);
+    m_metronomeType = params.m_metronomeType;
+    m_playOnNext = params.m_playOnNext;
+    m_playOnNextTransition = params.m_playOnNextTransition != 0;
+    m_transitionSampleOffset = params.m_transitionSampleOffset;
+    m_pauseSensitivityMask = ~tpl->m_pauseInsensitiveFlags;
+
+    SoundManager* manager = SoundManager::getptr();
+    const StringID busName = desc->m_customCategory.isValid() ? desc->m_customCategory : tpl->m_category;
+    SoftwareBus* bus = manager ? manager->getBus(busName) : nullptr;
+    m_outDevices = tpl->m_outDevices;
+    if (bus)
+        m_outDevices &= bus->m_devices;
+    if (aulo::Sound* voice = getAuloInstance())
+    {
+        voice->setRoutingGroup(bus);
+        voice->setOutDevices(computeOutDevices());
+    }
+    m_soundDescriptor = desc;
+    m_serialStoppingMode = tpl->m_serialStoppingMode;
+}
+
+u32 SoundInstance::computeOutDevices() const
+{
+    if (m_optionalForceOutDevices != 0)
+        return m_optionalForceOutDevices;
+    const SoundManager* manager = SoundManager::getptr();
+    return m_outDevices | (manager ? manager->getForceDevices() : 0u);
+}
+
+aulo::FilterParams SoundInstance::getFilterParams() const
+{
+    aulo::FilterParams result;
+    for (SoundModifier* modifier : m_modifiers)
+        if (modifier->modifiesFilter())
+        {
+            const aulo::FilterParams params = modifier->getFilterParams(this);
+            if (params > result)
+                result = params;
+        }
+    return result;
+}
+
+f32 SoundInstance::computePan() const
+{
+    f32 pan = 0.0f;
+    for (SoundModifier* modifier : m_modifiers)
+        pan += modifier->getPan(this);
+    return std::clamp(pan, -1.0f, 1.0f);
+}
+
+f32 SoundInstance::computePitch() const
+{
+    f32 pitch = m_initialPitch;
+    for (SoundModifier* modifier : m_modifiers)
+        pitch *= std::clamp(modifier->getPitch(this), MIN_PITCH, MAX_PITCH);
+    return std::clamp(pitch, MIN_PITCH, MAX_PITCH);
+}
+
+void SoundInstance::computeVolume()
+{
+    f32 factor = 1.0f;
+    for (SoundModifier* modifier : m_modifiers)
+        factor *= modifier->getVolume(this);
+    m_modifierVolumeDb = soundInstanceDecibels(factor);
+    m_currentVolumeDb = computeVolumeDb();
+}
+
+void SoundInstance::applyVoiceValues()
+{
+    aulo::Sound* voice = getAuloInstance();
+    if (!voice)
+        return;
+    voice->setPan(computePan());
+    voice->setPitch(computePitch());
+    voice->setRoutingFilterParams(getFilterParams());
+}
+
+void SoundInstance::play()
+{
+    fadeIn();
+    applyVoiceValues();
+    aulo::Sound* voice = getAuloInstance();
+    if (m_fadeInDuration > 0.0f)
+    {
+        m_currentVolumeDb = -100.0f;
+        if (voice)
+            voice->setDecibelVolume(m_currentVolumeDb);
+    }
+    else
+    {
+        computeVolume();
+        if (voice)
+            voice->setDecibelVolume(m_currentVolumeDb);
+    }
+    if (m_delay > 0.0f)
+        return; // the update plays again once the delay has run out
+    bool synchronised = false;
+    SoundManager* manager = SoundManager::getptr();
+    if (manager && m_metronomeType != NONE)
+    {
+        // No music track takes a start on its next transition here, so that
+        // request falls through to the metronome's subdivision.
+        if (m_playOnNext != NONE)
+            synchronised = manager->playSyncWithMetronomeWithDecibelVolume(m_handle, m_metronomeType, m_playOnNext,
+                                                                           0.0f);
+    }
+    if (!synchronised)
+    {
+        if (voice)
+        {
+            voice->updateRouting(true);
+            voice->start();
+        }
+        m_state = InstanceState_Playing;
+    }
+    // Counted once per voice, when it really starts (or is handed to the
+    // music side): a delayed sound passes here twice but starts once.
+    countSpeakers();
+}
+
+void SoundInstance::countSpeakers()
+{
+    if (m_speakersCounted)
+        return;
+    aulo::Sound* voice = getAuloInstance();
+    m_speakersCounted = true;
+    m_countedSpeakerDevices = voice ? (voice->getOutDevices() & REMOTE_SPEAKER_DEVICES) : 0u;
+    if (m_countedSpeakerDevices == 0)
+        return;
+    if (InputAdapter* input = InputAdapter::getptr())
+        input->addPlayingSoundInstance(soundInstanceRemoteMask(m_countedSpeakerDevices));
+}
+
+void SoundInstance::uncountSpeakers()
+{
+    if (!m_speakersCounted)
+        return;
+    m_speakersCounted = false;
+    const u32 devices = m_countedSpeakerDevices;
+    m_countedSpeakerDevices = 0;
+    if (devices == 0)
+        return;
+    if (InputAdapter* input = InputAdapter::getptr())
+        input->removePlayingSoundInstance(soundInstanceRemoteMask(devices));
+}
+
+void SoundInstance::releaseVoice()
+{
+    aulo::Sound* voice = getAuloInstance();
+    if (voice && voice->getIsPendingSyncStart())
+    {
+        // The audio callback reads both words: it must see the start whole
+        // or not at all.
+        aulo::AudioCallbackDisabler disabler;
+        voice->resetPendingSyncStart();
+    }
+    uncountSpeakers();
+    if (voice)
+    {
+        voice->stop();
+        voice->destroyVoice();
+    }
+}
+
+void SoundInstance::stopVoice()
+{
+    if (m_state == InstanceState_Stopped || m_state == InstanceState_Unused)
+        return;
+    releaseVoice();
+    m_state = InstanceState_Stopped;
+}
+
+void SoundInstance::stop(f32 fade)
+{
+    if (m_isSerial)
+    {
+        if (m_soundDescriptor)
+            m_soundDescriptor->activateOutroPart();
+        m_isSerialStopping = true;
+        // Finishing the current file lets the update move on to the outro.
+        if (m_serialStoppingMode != StopImmediate)
+            return;
+    }
+    BaseInstance::stop(fade);
+}
+
+bool SoundInstance::isPlaying() const
+{
+    if (m_state == InstanceState_Unused || m_state == InstanceState_Stopped)
+        return false;
+    if (m_state == InstanceState_Delay)
+        return true;
+    const aulo::Sound* voice = getAuloInstance();
+    if (!voice)
+        return m_state == InstanceState_Initialized || m_state == InstanceState_Playing ||
+               m_state == InstanceState_Stopping;
+    return voice->isPlaying();
+}
+
+void SoundInstance::advanceSerie()
+{
+    SoundDescriptor* desc = m_soundDescriptor;
+    const int index = !desc ? -1 : (m_isSerialStopping ? desc->getStopSoundIndex() : desc->getSoundIndex());
+    if (index < 0)
+    {
+        if (desc)
+            desc->reinit();
+        stopVoice();
+        return;
+    }
+    releaseVoice();
+    initValues(true);
+    clearModifier();
+    const SoundDescriptor_Template* tpl = desc->getTemplate();
+    const SoundComponent* component = desc->getSoundComponent();
+    ResourceID resource = ResourceID::Invalid;
+    if (component && tpl && g_soundComponentAccess.getResourceId)
+        resource = g_soundComponentAccess.getResourceId(component, tpl->m_name, u32(index));
+    if (!resource.isValid())
+        return; // nothing for this file; the next update asks for the next one
+    // A series never loops its voice.
+    const aulo::SoundParams params(false, false);
+    Resource* loaded = resource.getResource();
+    bool ready = false;
+    if (loaded && loaded->getType() == ResourceType_Sound)
+    {
+        const Sound* sound = static_cast<const Sound*>(loaded);
+        ready = sound->getWaveData() && initialize(sound->getWaveData(), params);
+    }
+    if (!ready)
+        return;
+    m_resource = resource;
+    setParams(m_owner, m_soundDescriptor, m_optionalForceOutDevices);
+    play();
+}
+
+void SoundInstance::update(f32 dt)
+{
+    BaseInstance::update(dt);
+    aulo::Sound* voice = getAuloInstance();
+    if (!isPlaying())
+    {
+        if (voice && voice->getIsPendingSyncStart())
+            voice->updateRouting(false);
+        if (m_isSerial)
+        {
+            advanceSerie();
+            return;
+        }
+    }
+    if (m_state == InstanceState_Delay && m_delay <= 0.0f)
+        play();
+    else if (m_state == InstanceState_Stopping && m_fadeTimeRemain <= 0.0f)
+    {
+        stopVoice();
+        return;
+    }
+    computeVolume();
+    if (!voice)
+        return;
+    voice->setOutDevices(computeOutDevices());
+    voice->setDecibelVolume(m_currentVolumeDb);
+    const SoundManager* manager = SoundManager::getptr();
+    voice->updateRouting(manager && manager->getForceRoutingUpdateOnNextFrame());
+    applyVoiceValues();
+}
+
+const vector<Input>& SoundInstance::getInputs() const
+{
+    const SoundComponent* component = m_soundDescriptor ? m_soundDescriptor->getSoundComponent() : nullptr;
+    if (component && g_soundComponentAccess.getInputs)
+        if (const vector<Input>* inputs = g_soundComponentAccess.getInputs(component))
+            return *inputs;
+    return m_inputs;
+}
+
+const SoundDescriptor_Template* SoundInstance::getSoundDescriptorTemplate() const
+{
+    return m_soundDescriptor ? m_soundDescriptor->getTemplate() : nullptr;
+}
+
+u32 SoundInstance::getResourceCount() const
+{
+    if (!m_isSerial)
+        return 1;
+    const SoundComponent* component = m_soundDescriptor ? m_soundDescriptor->getSoundComponent() : nullptr;
+    return component && g_soundComponentAccess.getTemplateResourceCount
+               ? g_soundComponentAccess.getTemplateResourceCount(component)
+               : 0u;
+}
+
+ResourceID SoundInstance::getResourceID(u32 index) const
+{
+    if (!m_isSerial)
+        return index == 0 ? m_resource : ResourceID::Invalid;
+    const SoundComponent* component = m_soundDescriptor ? m_soundDescriptor->getSoundComponent() : nullptr;
+    return component && g_soundComponentAccess.getTemplateResourceAt
+               ? g_soundComponentAccess.getTemplateResourceAt(component, index)
+               : ResourceID::Invalid;
+}
+
+StringID SoundInstance::getBusName() const
+{
+    const SoundDescriptor_Template* tpl = getSoundDescriptorTemplate();
+    return tpl ? tpl->m_category : StringID();
+}
+
+void SoundInstance::clear()
+{
+    m_owner = ObjectRef();
+    m_boneIndex = INVALID_BONE;
+    m_isSerial = false;
+    m_isSerialStopping = false;
+    clearModifier();
+    m_resource = ResourceID::Invalid;
+    m_soundDescriptor = nullptr;
+    m_optionalForceOutDevices = 0;
+    m_playMode = 0;
+    BaseInstance::clear();
+}
+
+// ---------------------------------------------------------------- buffer instance
+
+BufferInstance::BufferInstance() : m_auloInstance(std::make_unique<aulo::BufferSoundNative>()) {}
+
+BufferInstance::~BufferInstance()
+{
+    // Out of the limiters before the voice goes.
+    unregisterFromLimiters();
+}
+
+aulo::Sound* BufferInstance::getAuloInstance() const
+{
+    return m_auloInstance.get();
+}
+
+bool BufferInstance::initialize(const aulo::WaveData* wave, const aulo::SoundParams& params)
+{
+    return SoundInstance::initialize(wave, params);
+}
+
+bool BufferInstance::canBeDestroyed() const
+{
+    return m_auloInstance->isVoiceDestroyed();
+}
+
+void BufferInstance::internalPause()
+{
+    m_auloInstance->pause();
+}
+
+void BufferInstance::internalResume()
+{
+    m_auloInstance->resume();
+}
+
+// ---------------------------------------------------------------- manager
+
+InstanceManager::InstanceManager(u32 nbInstances) : m_nbInstances(nbInstances)
+{
+    for (u32 i = 0; i < nbInstances; ++i)
+    {
+        auto* instance = new (MemoryId::mId_AudioEngine) BufferInstance();
+        m_allBufferInstances.push_back(instance);
+        m_freeBufferInstanceArray.push_back(instance);
+    }
+}
+
+InstanceManager::~InstanceManager()
+{
+    while (!m_usedInstanceArray.empty())
+        releaseInstance(m_usedInstanceArray.begin()->first);
+    // The callback frees the voices it was asked to free.
+    os::sleepTicks(os::millisecondsToTicks(20));
+    for (BufferInstance* instance : m_allBufferInstances)
+        deleteCategory(instance);
+    m_allBufferInstances.clear();
+    m_freeBufferInstanceArray.clear();
+}
+
+BufferInstance* InstanceManager::takeFromPool()
+{
+    for (u32 i = 0; i < m_freeBufferInstanceArray.size(); ++i)
+    {
+        BufferInstance* instance = m_freeBufferInstanceArray[i];
+        if (instance->m_isUsed || !instance->canBeDestroyed())
+            continue;
+        instance->m_isUsed = true;
+        m_freeBufferInstanceArray.removeAt(i);
+        instance->m_handle = SoundHandle::getNextAvailableHandle();
+        instance->m_state = InstanceState_Initialized;
+        m_usedInstanceArray.insert(instance->m_handle, instance);
+        return instance;
+    }
+    return nullptr;
 }
 
 SoundHandle InstanceManager::acquireInstance()
 {
-    for (u32 i = 0; i < m_slots.size(); ++i)
+    BufferInstance* instance = takeFromPool();
+    return instance ? instance->m_handle : InvalidSoundHandle;
+}
+
+SoundHandle InstanceManager::acquireInstance(Sound* sound, ObjectRef owner, SoundDescriptor* desc,
+                                             u32 forceOutDevices)
+{
+    if (!sound || !sound->isLoaded() || !desc || !desc->getTemplate())
+        return InvalidSoundHandle;
+    BufferInstance* instance = takeFromPool();
+    if (!instance)
+        return InvalidSoundHandle;
+    const SoundHandle handle = instance->m_handle;
+    SoundManager* manager = SoundManager::getptr();
+    LimitManager* limits = manager ? manager->getLimitManager() : nullptr;
+    if (limits && !limits->registerInstance(instance, owner, desc->getTemplate()))
     {
-        Slot& slot = m_slots[i];
-        if (slot.m_used)
-            continue;
-        slot.m_used = true;
-        slot.m_instance = SoundInstance();
-        return (u32(slot.m_generation) << 16) | i;
+        removeInstanceFromUsedList(handle);
+        return InvalidSoundHandle;
     }
+    const SoundParams& params = desc->getTemplate()->m_params;
+    bool loop = params.m_loop != 0;
+    if (params.m_playMode == PlayMode_Serie)
+    {
+        instance->m_isSerial = true;
+        loop = false;
+    }
+    if (!instance->initialize(sound->getWaveData(), aulo::SoundParams(false, loop)))
+    {
+        instance->unregisterFromLimiters();
+        removeInstanceFromUsedList(handle);
+        return InvalidSoundHandle;
+    }
+    instance->setParams(owner, desc, forceOutDevices);
+    instance->setResourceID(ResourceID(sound));
+    if (manager)
+        manager->registerInstanceResources(instance);
+    return handle;
+}
+
+SoundHandle InstanceManager::acquireInstance(StreamedSoundResource*, ObjectRef, SoundDescriptor*, u32)
+{
     return InvalidSoundHandle;
+}
+
+SoundInstance* InstanceManager::getInstance(SoundHandle handle) const
+{
+    if (handle == InvalidSoundHandle)
+        return nullptr;
+    auto it = m_usedInstanceArray.find(handle);
+    return it == m_usedInstanceArray.end() ? nullptr : it->second;
+}
+
+void InstanceManager::giveBack(SoundInstance* instance)
+{
+    auto* buffer = static_cast<BufferInstance*>(instance);
+    buffer->m_isUsed = false;
+    m_freeBufferInstanceArray.push_back(buffer);
+}
+
+void InstanceManager::removeInstanceFromUsedList(SoundHandle handle)
+{
+    auto it = m_usedInstanceArray.find(handle);
+    if (it == m_usedInstanceArray.end())
+        return;
+    SoundInstance* instance = it->second;
+    m_usedInstanceArray.erase(it);
+    instance->clear();
+    giveBack(instance);
 }
 
 void InstanceManager::releaseInstance(SoundHandle handle)
 {
-    if (!getInstance(handle))
+    auto it = m_usedInstanceArray.find(handle);
+    if (it == m_usedInstanceArray.end())
         return;
-    Slot& slot = m_slots[handle & 0xFFFFu];
-    slot.m_used = false;
-    ++slot.m_generation;
+    SoundInstance* instance = it->second;
+    m_usedInstanceArray.erase(it);
+    instance->stopVoice();
+    if (SoundManager* manager = SoundManager::getptr())
+        manager->releaseInstanceResources(instance);
+    instance->clear();
+    giveBack(instance);
 }
 
-SoundInstance* InstanceManager::getInstance(SoundHandle handle)
+void InstanceManager::update(f32 dt)
 {
-    const u32 index = handle & 0xFFFFu;
-    if (handle == InvalidSoundHandle || index >= m_slots.size())
-        return nullptr;
-    Slot& slot = m_slots[index];
-    if (!slot.m_used || slot.m_generation != (handle >> 16))
-        return nullptr;
-    return &slot.m_instance;
+    // Handles released below are gathered first: the map may not change
+    // under its own walk.
+    vector<SoundHandle> ended;
+    for (auto& entry : m_usedInstanceArray)
+    {
+        SoundInstance* instance = entry.second;
+        instance->update(dt);
+        if (!instance->isPlaying() && (!instance->m_isSerial || instance->m_state == InstanceState_Stopped))
+            ended.push_back(entry.first);
+    }
+    for (SoundHandle handle : ended)
+        releaseInstance(handle);
+}
+
+void InstanceManager::releaseInstanceOnOwnerDestroy(SoundHandle handle)
+{
+    SoundInstance* instance = getInstance(handle);
+    if (!instance)
+        return;
+    const SoundDescriptor_Template* tpl = instance->getSoundDescriptorTemplate();
+    if (tpl && tpl->m_soundPlayAfterdestroy)
+    {
+        // It plays on alone: nothing may reach back to the owner or to the
+        // descriptor its component held, which go with the owner. A series
+        // therefore ends with its current file.
+        instance->m_owner = ObjectRef();
+        instance->m_soundDescriptor = nullptr;
+        return;
+    }
+    releaseInstance(handle);
 }
 
 } // namespace QAN

@@ -1,16 +1,35 @@
 #pragma once
 
 #include "core/Types.h"
+#include "core/container/map.h"
 #include "core/container/vector.h"
 #include "core/math/vec3d.h"
+#include "core/object/ObjectRef.h"
+#include "core/strings/StringID.h"
 #include "engine/animation3D/ProceduralInputData.h"
+#include "engine/resources/ResourceID.h"
+#include "engine/sound/SoundDescriptor.h"
 #include "engine/sound/SoundHandle.h"
+
+#include <memory>
+
+namespace aulo
+{
+class BufferSoundNative;
+class FilterParams;
+class Sound;
+class SoundParams;
+class WaveData;
+} // namespace aulo
 
 namespace QAN
 {
 
 class InstanceLimiter;
+class Sound;
 class SoundConfig_Template;
+class SoundModifier;
+class StreamedSoundResource;
 
 enum InstanceState : u32
 {
@@ -108,50 +127,191 @@ private:
     f32 m_lastPauseFade = 0.0f;
 };
 
-// One sound instance, as far as the sound manager's handle calls and the
-// sound modifiers read it.
+// The sound component sits above the sound layer; it lends these calls so
+// that an instance reaches its owner's resources and inputs through the
+// component its descriptor is bound to.
+struct SoundComponentAccess
+{
+    ResourceID (*getResourceId)(const SoundComponent* component, const StringID& name, u32 index) = nullptr;
+    const vector<Input>* (*getInputs)(const SoundComponent* component) = nullptr;
+    // Every resource of the component's template, flat.
+    u32 (*getTemplateResourceCount)(const SoundComponent* component) = nullptr;
+    ResourceID (*getTemplateResourceAt)(const SoundComponent* component, u32 index) = nullptr;
+};
+
+// One playing sound: the descriptor's parameters applied to a voice of the
+// audio engine, with its modifiers' copies recomputing volume, pan, pitch and
+// filter every frame. Without a voice (the base class) it still keeps its
+// state and clocks, which the handle queries read.
 class SoundInstance : public BaseInstance
 {
 public:
     static constexpr u32 PLAYMODE_NONE = 8;
     static constexpr u32 INVALID_BONE = 0xFFFFFFFFu;
+    static constexpr u32 NONE = 0xFFFFFFFFu;
+    // Output-device bits of the four remotes' speakers.
+    static constexpr u32 REMOTE_SPEAKER_DEVICES = 0x3Cu;
+    static constexpr f32 MIN_PITCH = 0.1f;
+    static constexpr f32 MAX_PITCH = 1.9f;
 
-    const vector<Input>& getInputs() const { return m_inputs; }
+    SoundInstance();
+    ~SoundInstance() override;
+    SoundInstance(const SoundInstance&) = delete;
+    SoundInstance& operator=(const SoundInstance&) = delete;
 
+    // The voice, or null.
+    virtual aulo::Sound* getAuloInstance() const { return nullptr; }
+    virtual bool isStream() const { return false; }
+    // Creates the voice for the wave; false (no voice) when it cannot play.
+    virtual bool initialize(const aulo::WaveData* wave, const aulo::SoundParams& params);
+    virtual void play();
+    // The voice is gone, so the instance may be reused or freed.
+    virtual bool canBeDestroyed() const { return true; }
+    bool isRunning() const { return m_state != InstanceState_Stopped && m_state != InstanceState_Unused; }
+    virtual void reinit() {}
+
+    // Copies the descriptor's parameters, draws the random ones and routes the voice.
+    void setParams(ObjectRef owner, SoundDescriptor* desc, u32 forceOutDevices);
+    void stop(f32 fade) override;
+    void clear() override;
+    void stopVoice() override;
+    void update(f32 dt) override;
+    bool isPlaying() const override;
+    void clearModifier();
+
+    // The modifiers' strongest filter, or the default (no filtering).
+    aulo::FilterParams getFilterParams() const;
+    // Sum of the modifiers' pans within -1..1.
+    f32 computePan() const;
+    // The start pitch times each modifier's factor, each and the product within MIN_PITCH..MAX_PITCH.
+    f32 computePitch() const;
+    // Recomputes the modifiers' volume and the level given to the voice.
+    void computeVolume();
+    // The devices the voice plays on this frame.
+    u32 computeOutDevices() const;
+    // The input list of the owner's sound component; m_inputs without one.
+    const vector<Input>& getInputs() const;
+    const SoundDescriptor_Template* getSoundDescriptorTemplate() const;
+    u32 getResourceCount() const;
+    ResourceID getResourceID(u32 index) const;
+    void setResourceID(const ResourceID& id) { m_resource = id; }
+    StringID getBusName() const;
+    static void setComponentAccess(const SoundComponentAccess& access);
+
+    // Remote speakers this voice is counted on (device bits).
+    u32 getCountedSpeakerDevices() const { return m_countedSpeakerDevices; }
+
+    ResourceID m_resource;
+    ObjectRef m_owner;
     Vec3d m_pos = Vec3d(0.f, 0.f, 0.f);
-    Vec3d m_prevPos = Vec3d(0.f, 0.f, 0.f);
     Vec3d m_desiredPos = Vec3d(0.f, 0.f, 0.f);
+    Vec3d m_prevPos = Vec3d(0.f, 0.f, 0.f);
+    Vec3d m_micPos = Vec3d(0.f, 0.f, 0.f);
     // Displacement of the last position change (per call, not per second).
     Vec3d m_speed = Vec3d(0.f, 0.f, 0.f);
-    Vec3d m_micPos = Vec3d(0.f, 0.f, 0.f);
     Vec3d m_micSpeed = Vec3d(0.f, 0.f, 0.f);
-    vector<Input> m_inputs;
-    u32 m_playMode = 0;
+    f32 m_initialPitch = 1.0f;
+    FilterType m_filterType = FilterType_None;
+    f32 m_filterFrequency = 20000.0f;
+    bool m_loop = false;
+    u32 m_channel = 0;
     u32 m_boneIndex = INVALID_BONE;
+    u32 m_playMode = 0;
+    SoundDescriptor* m_soundDescriptor = nullptr;
+    u32 m_outDevices = 1;
+    u32 m_metronomeType = NONE;
+    u32 m_playOnNext = NONE;
+    bool m_playOnNextTransition = false;
+    u32 m_transitionSampleOffset = 0;
+    bool m_isSerial = false;
+    bool m_isSerialStopping = false;
+    SerialStoppingMode m_serialStoppingMode = FinishCurrentSound;
+    vector<SoundModifier*> m_modifiers;
+    u32 m_optionalForceOutDevices = 0;
+    // Inputs for an instance without a sound component (tests, music).
+    vector<Input> m_inputs;
+
+protected:
+    bool hasVoice() const override { return getAuloInstance() != nullptr; }
+    // Series: the next file in the same instance, or the end of the series.
+    void advanceSerie();
+    // Drops a pending synchronised start, the speaker counts and the voice.
+    void releaseVoice();
+    // Pan, pitch and filter to the voice.
+    void applyVoiceValues();
+
+private:
+    void countSpeakers();
+    void uncountSpeakers();
+
+    // The remote-speaker bits counted for the current voice, given back
+    // exactly when that voice goes, so the counts cannot drift.
+    u32 m_countedSpeakerDevices = 0;
+    bool m_speakersCounted = false;
 };
 
-// The pool's handles: index in the low half, generation above it, so a
-// handle outlives its instance harmlessly.
-// The pool of sound instances behind the sound manager's handles.
+// A sound held whole in memory, on a voice made once and reused.
+class BufferInstance : public SoundInstance
+{
+public:
+    BufferInstance();
+    ~BufferInstance() override;
+
+    aulo::Sound* getAuloInstance() const override;
+    bool initialize(const aulo::WaveData* wave, const aulo::SoundParams& params) override;
+    bool canBeDestroyed() const override;
+
+    bool m_isUsed = false;
+
+protected:
+    void internalPause() override;
+    void internalResume() override;
+
+private:
+    std::unique_ptr<aulo::BufferSoundNative> m_auloInstance;
+};
+
+// The sound instances behind handles: a fixed pool of buffer instances,
+// updated every frame and taken back when they end.
 class InstanceManager
 {
 public:
-    explicit InstanceManager(u32 capacity);
+    explicit InstanceManager(u32 nbInstances);
+    // Releases every instance, then waits for the voices to go.
+    ~InstanceManager();
+    InstanceManager(const InstanceManager&) = delete;
+    InstanceManager& operator=(const InstanceManager&) = delete;
 
-    // A free instance reset to its defaults; the invalid handle when all are taken.
+    // A pooled instance prepared for the sound; the invalid handle when the
+    // sound is not loaded, the pool is empty, a limiter refuses it or no
+    // voice can play it. The caller then plays it through the sound manager.
+    SoundHandle acquireInstance(Sound* sound, ObjectRef owner, SoundDescriptor* desc, u32 forceOutDevices);
+    // A pooled instance with nothing to play, for the handle queries.
     SoundHandle acquireInstance();
+    // Streamed sounds have no instance kind here yet: always refused.
+    SoundHandle acquireInstance(StreamedSoundResource* sound, ObjectRef owner, SoundDescriptor* desc,
+                                u32 forceOutDevices);
+    SoundInstance* getInstance(SoundHandle handle) const;
+    void update(f32 dt);
+    // Unless the descriptor plays on after its owner, the instance goes now.
+    void releaseInstanceOnOwnerDestroy(SoundHandle handle);
+    // Stops and takes back the instance now.
     void releaseInstance(SoundHandle handle);
-    SoundInstance* getInstance(SoundHandle handle);
-    u32 getCapacity() const { return m_slots.size(); }
+
+    u32 getCapacity() const { return m_nbInstances; }
+    u32 getFreeCount() const { return m_freeBufferInstanceArray.size(); }
+    u32 getUsedCount() const { return u32(m_usedInstanceArray.size()); }
 
 private:
-    struct Slot
-    {
-        SoundInstance m_instance;
-        u16 m_generation = 0;
-        bool m_used = false;
-    };
-    vector<Slot> m_slots;
+    BufferInstance* takeFromPool();
+    // After a refused or failed acquisition: the instance was never played.
+    void removeInstanceFromUsedList(SoundHandle handle);
+    void giveBack(SoundInstance* instance);
+
+    u32 m_nbInstances = 0;
+    map<SoundHandle, SoundInstance*> m_usedInstanceArray;
+    vector<BufferInstance*> m_freeBufferInstanceArray;
+    vector<BufferInstance*> m_allBufferInstances;
 };
 
 } // namespace QAN

@@ -11,6 +11,7 @@
 #include "engine/AdaptersInterfaces/SoundAdapter.h"
 #include "engine/events/EngineEvents.h"
 #include "engine/events/EventBroadcaster.h"
+#include "engine/resources/ResourceManager.h"
 #include "engine/resources/TemplateDatabase.h"
 #include "engine/scene/AliasManager.h"
 #include "engine/sound/LimitManager.h"
@@ -228,9 +229,9 @@ void SoundManager::init(int soundAvailable, const SoundConfig_Template* config)
         m_limitManager->init(m_config->m_limiterDefs);
     if (!m_musicTrackManager)
     {
-        const u32 tracks = m_config && !m_config->m_musicTrackDefs.empty() ? m_config->m_musicTrackDefs.size()
-                                                                          : MusicTrackManager::DEFAULT_TRACK_COUNT;
-        m_musicTrackManager = new (MemoryId::mId_AudioEngine) MusicTrackManager(tracks);
+        m_musicTrackManager = m_config ? new (MemoryId::mId_AudioEngine) MusicTrackManager(*m_config)
+                                       : new (MemoryId::mId_AudioEngine) MusicTrackManager();
+        m_musicTrackManager->init();
     }
     if (!m_pcmSourceManager)
         m_pcmSourceManager = new (MemoryId::mId_AudioEngine) PCMSourceManager();
@@ -307,6 +308,9 @@ void SoundManager::destroy()
         SoundModifier::setFactory(nullptr);
     if (&SoundCommand::getFactory() == &m_commandFactory)
         SoundCommand::setFactory(nullptr);
+    // The instances' voices are routed through the buses: they go first.
+    deleteCategory(m_instanceManager);
+    m_instanceManager = nullptr;
     if (m_init)
     {
         deleteBuses();
@@ -315,8 +319,6 @@ void SoundManager::destroy()
     m_busMixStack.clear();
     m_currentAuxParams.clear();
     m_activeInstances.clear();
-    deleteCategory(m_instanceManager);
-    m_instanceManager = nullptr;
     deleteCategory(m_musicManager);
     m_musicManager = nullptr;
     deleteCategory(m_limitManager);
@@ -392,6 +394,8 @@ void SoundManager::update(f32 dt)
     updateBusMix(dt);
     for (auto& entry : m_buses)
         entry.second->updateFade(dt);
+    if (m_instanceManager)
+        m_instanceManager->update(dt);
     if (m_musicManager)
         m_musicManager->update(dt);
     if (m_musicTrackManager)
@@ -443,6 +447,108 @@ void SoundManager::unregisterInstance(BaseInstance* instance)
             m_activeInstances.pop_back();
             return;
         }
+}
+
+SoundHandle SoundManager::acquireInstance(Sound* sound, ObjectRef owner, SoundDescriptor* desc, u32 forceOutDevices)
+{
+    return m_instanceManager ? m_instanceManager->acquireInstance(sound, owner, desc, forceOutDevices)
+                             : InvalidSoundHandle;
+}
+
+SoundHandle SoundManager::acquireInstance(StreamedSoundResource* sound, ObjectRef owner, SoundDescriptor* desc,
+                                          u32 forceOutDevices)
+{
+    return m_instanceManager ? m_instanceManager->acquireInstance(sound, owner, desc, forceOutDevices)
+                             : InvalidSoundHandle;
+}
+
+void SoundManager::releaseInstanceOnOwnerDestroy(SoundHandle handle)
+{
+    if (m_instanceManager)
+        m_instanceManager->releaseInstanceOnOwnerDestroy(handle);
+}
+
+void SoundManager::registerInstanceResources(SoundInstance* instance)
+{
+    if (!instance)
+        return;
+    if (ResourceManager* resources = ResourceManager::getptr())
+        for (u32 i = 0; i < instance->getResourceCount(); ++i)
+        {
+            const ResourceID id = instance->getResourceID(i);
+            if (!id.isValid())
+                continue;
+            resources->newResourceRequest(id);
+            resources->loadResource(id);
+        }
+    registerInstance(instance);
+}
+
+void SoundManager::releaseInstanceResources(SoundInstance* instance)
+{
+    if (!instance)
+        return;
+    // Only an instance that took its loads gives them back.
+    bool registered = false;
+    for (BaseInstance* active : m_activeInstances)
+        registered = registered || active == instance;
+    if (!registered)
+        return;
+    unregisterInstance(instance);
+    if (ResourceManager* resources = ResourceManager::getptr())
+        for (u32 i = 0; i < instance->getResourceCount(); ++i)
+        {
+            const ResourceID id = instance->getResourceID(i);
+            if (!id.isValid())
+                continue;
+            resources->unloadResource(id);
+            resources->releaseResource(id);
+        }
+}
+
+void SoundManager::play(SoundHandle handle)
+{
+    if (SoundInstance* instance = getInstance(handle))
+        instance->play();
+}
+
+void SoundManager::stop(SoundHandle handle)
+{
+    SoundInstance* instance = getInstance(handle);
+    if (instance && canStop(instance))
+        instance->stop(-1.0f);
+}
+
+bool SoundManager::isPlaying(SoundHandle handle) const
+{
+    const SoundInstance* instance = getInstance(handle);
+    if (!instance)
+        return false;
+    return instance->m_isSerial ? instance->isRunning() : instance->isPlaying();
+}
+
+bool SoundManager::isLooping(SoundHandle handle) const
+{
+    const SoundInstance* instance = getInstance(handle);
+    return instance && instance->m_loop;
+}
+
+bool SoundManager::getIsSerial(SoundHandle handle) const
+{
+    const SoundInstance* instance = getInstance(handle);
+    return instance && instance->m_isSerial;
+}
+
+const SoundDescriptor_Template* SoundManager::getSoundDescriptorTemplate(SoundHandle handle) const
+{
+    const SoundInstance* instance = getInstance(handle);
+    return instance ? instance->getSoundDescriptorTemplate() : nullptr;
+}
+
+bool SoundManager::playSyncWithMetronomeWithDecibelVolume(SoundHandle handle, u32 metronomeType, u32 playOnNext,
+                                                          f32 dB)
+{
+    return m_musicManager && m_musicManager->playSyncWithMetronome(handle, metronomeType, playOnNext, dB);
 }
 
 u32 SoundManager::getPlayMode(SoundHandle handle) const

@@ -29,7 +29,10 @@ class PCMSourceManager;
 class SoftwareBus;
 class SoundAdapter;
 class SoundConfig_Template;
+class Sound;
+class SoundDescriptor;
 class SoundDescriptor_Template;
+class StreamedSoundResource;
 
 // The engine's one sound service: the buses of the sound configuration, the
 // bus-mix and reverb stacks, the pause state, the sound instances behind
@@ -113,6 +116,24 @@ public:
     // The last instance takes the place of the removed one.
     void unregisterInstance(BaseInstance* instance);
     const vector<BaseInstance*>& getActiveInstances() const { return m_activeInstances; }
+    SoundHandle acquireInstance(Sound* sound, ObjectRef owner, SoundDescriptor* desc, u32 forceOutDevices);
+    SoundHandle acquireInstance(StreamedSoundResource* sound, ObjectRef owner, SoundDescriptor* desc,
+                                u32 forceOutDevices);
+    void releaseInstanceOnOwnerDestroy(SoundHandle handle);
+    // Keeps every resource the instance plays loaded while it lives.
+    void registerInstanceResources(SoundInstance* instance);
+    void releaseInstanceResources(SoundInstance* instance);
+    void play(SoundHandle handle);
+    // With the instance's own fade-out, once no other play shares it.
+    void stop(SoundHandle handle);
+    // A series counts until its last file has ended.
+    bool isPlaying(SoundHandle handle) const;
+    bool isLooping(SoundHandle handle) const;
+    bool getIsSerial(SoundHandle handle) const;
+    const SoundDescriptor_Template* getSoundDescriptorTemplate(SoundHandle handle) const;
+    // True when a playing music of that metronome type starts the sound on
+    // its next subdivision.
+    bool playSyncWithMetronomeWithDecibelVolume(SoundHandle handle, u32 metronomeType, u32 playOnNext, f32 dB);
     u32 getPlayMode(SoundHandle handle) const;
     void setPlayMode(SoundHandle handle, u32 mode);
     u32 getBoneIndex(SoundHandle handle) const;

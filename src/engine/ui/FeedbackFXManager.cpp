@@ -10,6 +10,51 @@ FeedbackFXManager::~FeedbackFXManager()
 {
     for (TaggedSound& sound : m_sounds)
         deleteCategory(sound.m_descriptor);
+    for (LentDescriptor& entry : m_descriptorPool)
+        deleteCategory(entry.m_descriptor);
+}
+
+SoundDescriptor* FeedbackFXManager::getNewSoundDescriptor(const Actor* actor, const SoundDescriptor_Template* tpl,
+                                                          SoundComponent* component)
+{
+    if (!actor || !tpl)
+        return nullptr;
+    // Made on first use, then reused: a feedback sound costs no allocation.
+    if (m_descriptorPool.empty())
+        for (u32 i = 0; i < SOUND_DESCRIPTOR_POOL_SIZE; ++i)
+        {
+            LentDescriptor entry;
+            entry.m_descriptor = new (MemoryId::mId_AudioEngine) SoundDescriptor();
+            m_descriptorPool.push_back(entry);
+        }
+    for (LentDescriptor& entry : m_descriptorPool)
+    {
+        if (entry.m_user)
+            continue;
+        entry.m_user = actor;
+        entry.m_descriptor->init(tpl, component, 1);
+        return entry.m_descriptor;
+    }
+    return nullptr;
+}
+
+void FeedbackFXManager::releaseSoundDescriptors(const Actor* actor, SoundDescriptor* descriptor)
+{
+    for (LentDescriptor& entry : m_descriptorPool)
+    {
+        if (entry.m_user != actor || (descriptor && entry.m_descriptor != descriptor))
+            continue;
+        entry.m_descriptor->uninit();
+        entry.m_user = nullptr;
+    }
+}
+
+u32 FeedbackFXManager::getLentSoundDescriptorCount() const
+{
+    u32 count = 0;
+    for (const LentDescriptor& entry : m_descriptorPool)
+        count += entry.m_user ? 1u : 0u;
+    return count;
 }
 
 void FeedbackFXManager::addSoundDescriptor(StringID tag, SoundDescriptor_Template* descriptor)

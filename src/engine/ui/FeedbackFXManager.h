@@ -8,6 +8,9 @@
 namespace QAN
 {
 
+class Actor;
+class SoundComponent;
+class SoundDescriptor;
 class SoundDescriptor_Template;
 
 // Feedback effects of gameplay events; its tables come from the
@@ -30,7 +33,23 @@ public:
     // order; they stay the manager's.
     void getAdditionnalSoundDescriptors(const vector<StringID>& tags, vector<const SoundDescriptor_Template*>& out) const;
 
+    // A descriptor of the pool lent to the actor and bound to the template
+    // and component; null for a null actor or template or an empty pool.
+    SoundDescriptor* getNewSoundDescriptor(const Actor* actor, const SoundDescriptor_Template* tpl,
+                                           SoundComponent* component);
+    // Gives the actor's descriptor back (all of the actor's for null).
+    void releaseSoundDescriptors(const Actor* actor, SoundDescriptor* descriptor);
+    static constexpr u32 SOUND_DESCRIPTOR_POOL_SIZE = 64;
+    u32 getLentSoundDescriptorCount() const;
+
 private:
+    struct LentDescriptor
+    {
+        SoundDescriptor* m_descriptor = nullptr;
+        const Actor* m_user = nullptr;
+    };
+    vector<LentDescriptor> m_descriptorPool;
+
     struct TaggedSound
     {
         StringID m_tag;

@@ -6,9 +6,11 @@
 #include "engine/actors/components/Camera/CameraControllerManager.h"
 #include "engine/actors/components/Camera/CameraEvents.h"
 #include "engine/actors/components/Camera/CameraModifierComponent.h"
+#include "engine/actors/components/Sound/MusicComponent.h"
 #include "engine/actors/components/Sound/MusicControllerComponent.h"
 #include "engine/actors/components/Sound/MusicTrackComponent.h"
 #include "engine/actors/components/Sound/SoundComponent.h"
+#include "engine/actors/components/Sound/UIMenuSoundComponent.h"
 #include "engine/actors/components/texturegraphiccomponent.h"
 #include "engine/display/Camera.h"
 #include "engine/display/View.h"
@@ -52,6 +54,8 @@ GameInterface::GameInterface()
     SceneConfigs::setFactory(&m_sceneConfigsFactory);
     GameModeParameters::setFactory(&m_gameModeParametersFactory);
     PlayerIDInfo::setFactory(&m_playerIdInfoFactory);
+    fillMusicTreeComponents();
+    MusicTree_Template::setNodeFactory(&m_MusicTreeNodeFactory);
 }
 
 GameInterface::~GameInterface()
@@ -71,6 +75,8 @@ GameInterface::~GameInterface()
         GameModeParameters::setFactory(nullptr);
     if (PlayerIDInfo::getFactory() == &m_playerIdInfoFactory)
         PlayerIDInfo::setFactory(nullptr);
+    if (MusicTree_Template::getNodeFactory() == &m_MusicTreeNodeFactory)
+        MusicTree_Template::setNodeFactory(nullptr);
 }
 
 void GameInterface::fillEventComponents()
@@ -96,11 +102,15 @@ void GameInterface::fillEventComponents()
     m_componentsFactory.RegisterObject<FixedCameraComponent_Template>();
     m_componentsFactory.RegisterObject<Camera3dComponent_Template>();
     m_ActorComponentsFactory.RegisterObject<SoundComponent>();
+    m_ActorComponentsFactory.RegisterObject<MusicComponent>();
     m_ActorComponentsFactory.RegisterObject<MusicTrackComponent>();
     m_ActorComponentsFactory.RegisterObject<MusicControllerComponent>();
+    m_ActorComponentsFactory.RegisterObject<UIMenuSoundComponent>();
     m_componentsFactory.RegisterObject<SoundComponent_Template>();
+    m_componentsFactory.RegisterObject<MusicComponent_Template>();
     m_componentsFactory.RegisterObject<MusicTrackComponent_Template>();
     m_componentsFactory.RegisterObject<MusicControllerComponent_Template>();
+    m_componentsFactory.RegisterObject<UIMenuSoundComponent_Template>();
     m_componentsFactory.RegisterObject<FXControllerComponent_Template>();
     m_componentsFactory.RegisterObject<CameraModifierComponent_Template>();
 }
@@ -171,6 +181,11 @@ void GameInterface::fillSequenceComponents()
     m_ActorComponentsFactory.RegisterObject<MasterTape>();
     m_componentsFactory.RegisterObject<TapeCase_Template>();
     m_componentsFactory.RegisterObject<MasterTape_Template>();
+}
+
+void GameInterface::fillMusicTreeComponents()
+{
+    registerMusicTreeNodeTemplates(m_MusicTreeNodeFactory);
 }
 
 void GameInterface::unloadGameResources()

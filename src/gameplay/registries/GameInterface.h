@@ -46,6 +46,8 @@ public:
     void fillEventComponents();
     // Registers the tape clip classes, in the order cooked tapes expect.
     void fillSequenceComponents();
+    // Registers the node templates a cooked music tree may hold.
+    void fillMusicTreeComponents();
 
     // Every event class under its class CRC: broadcasters compare classes
     // through it and cooked event lists are created from it.
@@ -66,6 +68,10 @@ public:
 
     // Copied from the game configuration at the game manager's start-up.
     f32 m_cutSceneDefaultUnskippableDurationFirstTime = 2.0f;
+
+    // The node templates of music trees, published to the music tree
+    // template, which reads its nodes with it.
+    ObjectFactory m_MusicTreeNodeFactory{"MusicTreeNodeFactory"};
 
 private:
     bool m_ownsVirtualLinks = false;

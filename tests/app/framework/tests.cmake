@@ -84,3 +84,8 @@ add_test(NAME QkProgram.LoadsAStartMap
                  $<TARGET_FILE:datacook> ${PROJECT_SOURCE_DIR}/tools/datacook/samples/map
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_map)
 set_tests_properties(QkProgram.LoadsAStartMap PROPERTIES TIMEOUT 180)
+# The default data's demo map: an actor whose tape case loads the map's tapes.
+add_test(NAME QkProgram.DemoMapWithATapeCase
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkTapeCaseMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_tapecase_map)
+set_tests_properties(QkProgram.DemoMapWithATapeCase PROPERTIES TIMEOUT 180)

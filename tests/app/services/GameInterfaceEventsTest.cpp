@@ -3,6 +3,7 @@
 // for its base is kept once and hears each event once.
 
 #include "engine/actors/ActorComponent.h"
+#include "engine/blendTree/MusicTree/MusicTree_Template.h"
 #include "engine/events/EngineEvents.h"
 #include "engine/events/EventBroadcaster.h"
 #include "gameplay/registries/GameInterface.h"
@@ -54,7 +55,15 @@ TEST(GameInterfaceEvents, ComponentFactoriesPublishedForTheInterfaceLifetime)
         GameInterface game;
         EXPECT_EQ(ActorComponent::getComponentsFactory(), &game.m_ActorComponentsFactory);
         EXPECT_EQ(ActorComponent_Template::getTemplatesFactory(), &game.m_componentsFactory);
+        // Music components by their data's class CRCs; music trees made now
+        // read their nodes with the interface's music node factory.
+        EXPECT_TRUE(game.m_ActorComponentsFactory.isRegistered(0x9EE709E0u));
+        EXPECT_TRUE(game.m_componentsFactory.isRegistered(0xEE6355D8u));
+        EXPECT_EQ(MusicTree_Template::getNodeFactory(), &game.m_MusicTreeNodeFactory);
+        EXPECT_EQ(MusicTree_Template().m_factory, &game.m_MusicTreeNodeFactory);
+        EXPECT_TRUE(game.m_MusicTreeNodeFactory.isRegistered(MusicTreeNodePlayMusic_Template::GetClassCRCStatic()));
     }
     EXPECT_EQ(ActorComponent::getComponentsFactory(), nullptr);
     EXPECT_EQ(ActorComponent_Template::getTemplatesFactory(), nullptr);
+    EXPECT_EQ(MusicTree_Template::getNodeFactory(), nullptr);
 }

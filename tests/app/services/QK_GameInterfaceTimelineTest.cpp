@@ -1,12 +1,16 @@
 // The game's interface brings the song timeline: its manager lives from init
 // to end, and cooked data can name its component and events.
 
+#include "QK/gameplay/Managers/QK_EventMoveFeedback.h"
 #include "QK/gameplay/Managers/QK_GameInterface.h"
+#include "QK/gameplay/Managers/QK_GameManager.h"
+#include "QK/gameplay/Managers/QK_MoveInterface.h"
 #include "QK/gameplay/Managers/Timeline/QK_TimelineEvents.h"
 #include "QK/gameplay/Managers/Timeline/QK_TimelineManager.h"
 #include "QK/gameplay/Managers/Timeline/QK_Timeline_Component.h"
 #include "QK/gameplay/Managers/Timeline/QK_Timeline_Template.h"
 #include "core/memory/Memory.h"
+#include "online/tracking/QK_TrackingTagsCollection.h"
 
 #include <gtest/gtest.h>
 
@@ -40,4 +44,28 @@ TEST(QK_GameInterfaceTimeline, TheManagerLivesFromInitToEndAndTheClassesAreKnown
     deleteCategory(made);
     game.end();
     EXPECT_EQ(QK_TimelineManager::get(), nullptr);
+}
+
+TEST(QK_GameInterfaceTimeline, TheGameManagerBringsTheMoveRatingsAndTheTrackingTags)
+{
+    QK_GameInterface game;
+    game.init();
+    ASSERT_NE(QK_MoveInterface::get(), nullptr);
+    EXPECT_EQ(QK_MoveInterface::get()->getName(), String8("QK_MoveInterface"));
+    EXPECT_EQ(QK_GameManager::getptr(), game.getGameManager());
+    ASSERT_NE(QK_TrackingTagsCollection::getptr(), nullptr);
+    EXPECT_TRUE(game.m_EventFactory.isRegistered(QK_EventMoveFeedback::GetClassCRCStatic()));
+    {
+        // A second interface's game manager leaves the first one's ratings be.
+        QK_GameInterface other;
+        other.init();
+        other.end();
+        EXPECT_EQ(QK_GameManager::getptr(), game.getGameManager());
+        EXPECT_NE(QK_MoveInterface::get(), nullptr);
+        EXPECT_NE(QK_TrackingTagsCollection::getptr(), nullptr);
+    }
+    game.end();
+    EXPECT_EQ(QK_MoveInterface::get(), nullptr);
+    EXPECT_EQ(QK_GameManager::getptr(), nullptr);
+    EXPECT_EQ(QK_TrackingTagsCollection::getptr(), nullptr);
 }

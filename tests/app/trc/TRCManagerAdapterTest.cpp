@@ -1,5 +1,6 @@
 #include "core/file/File.h"
 #include "core/memory/Memory.h"
+#include "engine/AdaptersInterfaces/InputAdapter.h"
 #include "engine/AdaptersInterfaces/TRCManagerAdapter.h"
 #include "engine/singleton/Singletons.h"
 #include "engine/trc/TRCMessages.h"
@@ -474,6 +475,74 @@ TEST_F(TRCManagerAdapterTest, DestructionRemovesOnlyItsOwnFileHook)
         File::setOnFileOperationResultCallback(foreign);
     }
     EXPECT_EQ(File::setOnFileOperationResultCallback(nullptr), +foreign);
+}
+
+} // namespace
+
+namespace
+{
+
+// Pads whose buttons the test sets for one frame.
+class MenuPads : public InputAdapter
+{
+public:
+    u32 getMaxPadCount() override { return 4; }
+    void getGamePadButtons(u32, u32 pad, PressStatus* out, u32 count) override
+    {
+        for (u32 i = 0; i < count; ++i)
+            out[i] = pad < 4 && i < JOY_MAX_BUT ? buttons[pad][i] : Released;
+    }
+    void press(u32 pad, u32 button)
+    {
+        for (auto& padButtons : buttons)
+            for (PressStatus& b : padButtons)
+                b = Released;
+        buttons[pad][button] = JustPressed;
+    }
+    PressStatus buttons[4][JOY_MAX_BUT] = {};
+};
+
+TEST(UIMenuManager, TheListenedControllerAnswersTheTopPage)
+{
+    InputAdapter* previousInput = InputAdapter::getptr();
+    UIMenuManager* previousMenus = UIMenuManager::getptr();
+    {
+        MenuPads pads;
+        UIMenuManager menus;
+        UIMenu* below = menus.registerUIMenu(StringID("below"));
+        UIMenu* top = menus.registerUIMenu(StringID("top"));
+        below->addItem(StringID("ok"));
+        top->addItem(StringID("left"));
+        top->addItem(StringID("right"));
+        EXPECT_EQ(menus.showUIMenu(StringID("unknown")), nullptr);
+        menus.showUIMenu(StringID("below"));
+        menus.showUIMenu(StringID("top"))->m_listenControllerId = 1;
+
+        pads.press(0, m_joyButton_A); // not the listened controller
+        menus.update();
+        EXPECT_EQ(top->getValidateItem(), nullptr);
+        pads.press(1, m_joyButton_DPadR);
+        menus.update();
+        pads.press(1, m_joyButton_A);
+        menus.update();
+        ASSERT_NE(top->getValidateItem(), nullptr);
+        EXPECT_EQ(top->getValidateItem()->getFriendlyID(), StringID("right"));
+        EXPECT_EQ(below->getValidateItem(), nullptr);
+        // An answer lasts one frame.
+        pads.press(1, m_joyButton_B);
+        menus.update();
+        EXPECT_EQ(top->getValidateItem(), nullptr);
+        ASSERT_NE(top->getBackItem(), nullptr);
+        EXPECT_EQ(top->getBackItem()->getFriendlyID(), UIMenu::backItemId());
+        menus.hideUIMenu(StringID("top"));
+        EXPECT_FALSE(menus.isDisplayUIMenu(StringID("top")));
+        EXPECT_TRUE(menus.isDisplayUIMenu(StringID("below")));
+        EXPECT_EQ(top->getBackItem(), nullptr);
+    }
+    if (previousInput)
+        previousInput->become_singleton();
+    if (previousMenus)
+        previousMenus->become_singleton();
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "engine/CookedHex.h"
 #include "engine/sound/SoundConfig_Template.h"
 #include "engine/sound/musictrack/CircularStateList.h"
+#include "engine/sound/musictrack/MusicTrackInstance.h"
 #include "engine/sound/musictrack/MusicTrackManager.h"
 #include "engine/sound/musictrack/MusicTrackPositionClient.h"
 #include "engine/sound/musictrack/MusicTrackSyncPlayer.h"
@@ -260,9 +261,17 @@ TEST_F(MusicTrackManagerPlayback, SlotsAndIdsAreCheckedAndAFullTrackRefuses)
     // The 257th keeps every live segment and gets no id.
     EXPECT_EQ(m_manager.prepare(1, &m_data, 9999, 0.0f, 4.0f, 0.0f, false, nullptr, String8()), MusicTrackManager::INVALID_ID);
     m_manager.update(0.0f);
-    EXPECT_TRUE(m_manager.isReadyToStart(ids[0])) << "slot 0 still holds its segment";
+    EXPECT_FALSE(m_manager.isDiscarded(ids[0])) << "slot 0 still holds its segment";
+    EXPECT_FALSE(m_manager.isReadyToStart(ids[0])) << "more than 16 segments alive: preparation waits";
     m_manager.release(ids[7]);
     EXPECT_EQ(m_manager.prepare(1, &m_data, 9999, 0.0f, 4.0f, 0.0f, false, nullptr, String8()), ids[7]) << "a freed slot is taken";
+    // Down to 16 segments, the waiting ones go on.
+    for (u32 i = 16; i < MusicTrackManager::INSTANCES_PER_TRACK; ++i)
+        m_manager.release(ids[i]);
+    EXPECT_EQ(MusicTrackInstance::getInstanceCount(), 16u);
+    m_manager.update(0.0f);
+    EXPECT_TRUE(m_manager.isReadyToStart(ids[0]));
+    EXPECT_TRUE(m_manager.isReadyToStart(ids[15]));
 
     // Ids and tracks that name nothing change nothing and answer as empty.
     for (u32 bad : {MusicTrackManager::INVALID_ID, 2u * MusicTrackManager::INSTANCES_PER_TRACK, 0x7FFFFFFFu})
@@ -566,4 +575,54 @@ TEST(MusicTrackFade, GainsAreEqualPowerRampsInsideTheSegment)
         const f32 in = MusicTrackPositionClient::computeFadeGain(c, 0, 400, 100000, 0);
         EXPECT_NEAR(out * out + in * in, 1.0f, 1e-5f) << c;
     }
+}
+
+// A cut ends the track's segments at a score beat; the one that then ends
+// there fades out from now. A sound played "with transition" waits in the
+// current segment's queue and starts from the audio callback at that
+// segment's end less its offset.
+TEST_F(MusicTrackSync, CutsAndSoundsQueuedOnTheCurrentSegmentsEnd)
+{
+    MusicTrackData data;
+    data.m_structure = markersEvery(24000, 64);
+    data.m_structure.m_signatures.push_back({0, 4});
+    MusicTrackManager manager;
+    const int owner = 0;
+    const u32 later = manager.prepare(0, &data, 100, 0.0f, 8.0f, 0.0f, false, &owner, String8());
+    // Prepared last without a segment ending at its start: the track's current one.
+    const u32 id = manager.prepare(0, &data, 0, 0.0f, 16.0f, 0.0f, false, &owner, String8());
+    manager.update(0.0f);
+    manager.resume(0);
+    manager.update(1.0f);
+    MusicTrackInstance& playing = *manager.getInstance(id);
+    EXPECT_EQ(playing.getCurrentSamplePosition(), 48000);
+
+    manager.cutAtAbsoluteBeat(0, 6, 0.5f);
+    EXPECT_EQ(playing.getEndSamplePosition(), 6 * 24000);
+    EXPECT_EQ(playing.getEndFade(), 24000u);
+    EXPECT_EQ(playing.getEndFadeLastSamplePosition(), 48000 + 24000) << "the fade starts now";
+    EXPECT_EQ(manager.getInstance(later)->getEndSamplePosition(), 8 * 24000) << "a cut before a segment's start leaves it whole";
+
+    RecordingVoice voice;
+    EXPECT_FALSE(manager.playSyncWithTransition(&voice, 1, 0)) << "no segment on that track";
+    EXPECT_FALSE(manager.playSyncWithTransition(&voice, 7, 0));
+    EXPECT_FALSE(voice.getIsPendingSyncStart());
+    ASSERT_TRUE(manager.playSyncWithTransition(&voice, 0, 4800));
+    EXPECT_TRUE(voice.getIsPendingSyncStart());
+    EXPECT_EQ(playing.getSyncPlayer().getWaitingCount(), 1u);
+
+    // The callback's positions at the file's rate: 32 kHz samples.
+    playing.setSamplingRate(32000);
+    playing.audioCallbackUpdateStreamPosition(nullptr, (6 * 24000 - 4800 - 2) * 2 / 3);
+    EXPECT_EQ(voice.m_callbackStarts, 0u);
+    playing.audioCallbackUpdateStreamPosition(nullptr, (6 * 24000 - 4800) * 2 / 3);
+    EXPECT_EQ(voice.m_callbackStarts, 1u) << "at end - offset - 1";
+    EXPECT_FALSE(voice.getIsPendingSyncStart());
+    EXPECT_EQ(playing.getLatest().m_samplePosition, 6 * 24000 - 4800);
+
+    // Played virtually to the cut end.
+    for (int i = 0; i < 4; ++i)
+        manager.update(0.5f);
+    EXPECT_TRUE(playing.hasPassedEnd());
+    EXPECT_FLOAT_EQ(playing.getMetronome().m_beat, 6.2f);
 }

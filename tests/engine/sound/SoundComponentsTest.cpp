@@ -254,11 +254,15 @@ TEST(SoundComponentTest, AnswersToItsTemplatesSoundsOnceEachAfterLoading)
     ASSERT_EQ(names.size(), 2u);
     EXPECT_EQ(names[0], StringID("step"));
     EXPECT_EQ(names[1], StringID("wind"));
-    EXPECT_NE(component.playSound(StringID("wind"), 0, nullptr, StringID(), 1, 1u), InvalidSoundHandle);
-    EXPECT_EQ(component.playSound(StringID("gong"), 0, nullptr, StringID(), 1, 1u), InvalidSoundHandle);
-    SoundHandle playing = component.m_playing[0].m_handle;
-    component.stopSound(playing, 1);
-    EXPECT_TRUE(component.m_playing.empty());
+    // Every sound is bound; the later "step" answers to the name.
+    ASSERT_EQ(component.m_soundList.size(), 3u);
+    EXPECT_EQ(component.m_sounds[StringID("step")], 1u);
+    EXPECT_EQ(component.m_soundList[1]->getTemplate(), tpl.m_soundList[1]);
+    EXPECT_EQ(component.m_soundList[1]->getSoundComponent(), &component);
+    // Without a sound manager nothing plays, and nothing is tracked.
+    EXPECT_EQ(component.playSound(StringID("wind"), 0, nullptr, StringID(), 1, 1u), InvalidSoundHandle);
+    EXPECT_TRUE(component.m_instances.empty());
+    EXPECT_FALSE(component.keepAlive());
 }
 
 // ---------------------------------------------------------------- music track

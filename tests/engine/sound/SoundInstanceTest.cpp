@@ -3,7 +3,11 @@
 
 #include "engine/sound/SoundInstance.h"
 
+#include "core/memory/Memory.h"
+#include "engine/actors/components/Sound/SoundComponent.h"
 #include "engine/sound/SoundConfig_Template.h"
+#include "engine/sound/SoundDescriptor.h"
+#include "engine/sound/SoundModifiers.h"
 
 #include "AuloEngine/Routing/Volume.h"
 
@@ -213,6 +217,133 @@ TEST_F(SoundInstanceFadeTest, ClearForgetsEverythingAndKeepingTheHandleKeepsTheS
     m_instance.clear();
     EXPECT_EQ(m_instance.m_handle, InvalidSoundHandle);
     EXPECT_EQ(m_instance.m_state, InstanceState_Unused);
+}
+
+// ---------------------------------------------------------------- voice values
+
+// A modifier that answers fixed values.
+class FixedModifier : public SoundModifier
+{
+public:
+    FixedModifier(f32 volume, f32 pitch, f32 pan) : m_volume(volume), m_pitch(pitch), m_pan(pan) {}
+    f32 getVolume(const SoundInstance*) override { return m_volume; }
+    f32 getPitch(const SoundInstance*) override { return m_pitch; }
+    f32 getPan(const SoundInstance*) override { return m_pan; }
+    f32 m_volume, m_pitch, m_pan;
+};
+
+TEST(SoundInstanceVoiceValues, EachPitchFactorIsClampedBeforeTheProductAndLevelsStayInRange)
+{
+    const struct
+    {
+        f32 a, b, pitch;
+    } pitches[] = {
+        {2.5f, 0.5f, 0.95f}, // 1.9 x 0.5, not 1.25
+        {0.05f, 4.0f, 0.19f}, // 0.1 x 1.9
+        {1.9f, 1.9f, 1.9f},  // the product too
+        {0.2f, 0.2f, 0.1f},
+    };
+    for (const auto& c : pitches)
+    {
+        SoundInstance instance;
+        instance.m_modifiers.push_back(new (MemoryId::mId_AudioEngine) FixedModifier(1.0f, c.a, 0.0f));
+        instance.m_modifiers.push_back(new (MemoryId::mId_AudioEngine) FixedModifier(1.0f, c.b, 0.0f));
+        EXPECT_NEAR(instance.computePitch(), c.pitch, 1e-5f) << c.a << " x " << c.b;
+    }
+
+    const struct
+    {
+        f32 a, b, pan;
+    } pans[] = {{0.8f, 0.7f, 1.0f}, {-0.3f, 0.1f, -0.2f}, {-0.9f, -0.9f, -1.0f}};
+    for (const auto& c : pans)
+    {
+        SoundInstance instance;
+        instance.m_modifiers.push_back(new (MemoryId::mId_AudioEngine) FixedModifier(1.0f, 1.0f, c.a));
+        instance.m_modifiers.push_back(new (MemoryId::mId_AudioEngine) FixedModifier(1.0f, 1.0f, c.b));
+        EXPECT_NEAR(instance.computePan(), c.pan, 1e-6f);
+    }
+
+    const struct
+    {
+        f32 base, factor, dB;
+    } levels[] = {{6.0f, 1.0f, 0.0f}, {-150.0f, 1.0f, -100.0f}, {-3.0f, 1.0f, -3.0f}, {-3.0f, 0.0f, -100.0f}};
+    for (const auto& c : levels)
+    {
+        SoundInstance instance;
+        instance.m_state = InstanceState_Playing;
+        instance.m_baseVolumeDb = c.base;
+        instance.m_modifiers.push_back(new (MemoryId::mId_AudioEngine) FixedModifier(c.factor, 1.0f, 0.0f));
+        instance.computeVolume();
+        EXPECT_NEAR(instance.m_currentVolumeDb, c.dB, 1e-4f) << c.base << " dB, factor " << c.factor;
+    }
+}
+
+TEST(SoundInstanceParams, SetParamsCopiesTheModifiersAndDrawsWithinTheDescribedRanges)
+{
+    SoundDescriptor_Template tpl;
+    tpl.m_name = StringID("horn");
+    tpl.m_volume = Volume(-6.0f);
+    tpl.m_params.m_randomVolMin = Volume(-4.0f);
+    tpl.m_params.m_randomVolMax = Volume(0.0f);
+    tpl.m_params.m_randomPitchMin = 0.8f;
+    tpl.m_params.m_randomPitchMax = 1.2f;
+    tpl.m_params.m_fadeInTime = 0.5f;
+    tpl.m_params.m_fadeOutTime = 0.25f;
+    tpl.m_params.m_loop = 1;
+    tpl.m_params.m_numChannels = 2;
+    tpl.m_pauseInsensitiveFlags = 2;
+    tpl.m_outDevices = 0x5;
+    auto* roll = new (MemoryId::mId_Serialization) ZRollOff();
+    roll->m_distanceMax = 5.0f;
+    tpl.m_params.m_modifiers.push_back(roll);
+    SoundComponent component;
+    component.m_inputList.resize(1);
+    SoundDescriptor desc;
+    desc.init(&tpl, &component, 1);
+
+    SoundInstance instance;
+    f32 lowest = 0.0f, highest = -100.0f;
+    for (int i = 0; i < 64; ++i)
+    {
+        instance.m_state = InstanceState_Initialized;
+        instance.setParams(ObjectRef(), &desc, 0);
+        ASSERT_EQ(instance.m_modifiers.size(), 1u) << "one copy per play, the last ones deleted";
+        EXPECT_GE(instance.m_baseVolumeDb, -10.0f);
+        EXPECT_LE(instance.m_baseVolumeDb, -6.0f);
+        EXPECT_GE(instance.m_initialPitch, 0.8f);
+        EXPECT_LE(instance.m_initialPitch, 1.2f);
+        lowest = std::min(lowest, instance.m_baseVolumeDb);
+        highest = std::max(highest, instance.m_baseVolumeDb);
+    }
+    EXPECT_GT(highest - lowest, 1.0f) << "the volume is drawn, not fixed";
+    auto* copy = DynamicCast<ZRollOff>(instance.m_modifiers[0]);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, roll) << "the instance's own copy";
+    EXPECT_EQ(copy->m_distanceMax, 5.0f);
+    EXPECT_EQ(instance.m_fadeInDuration, 0.5f);
+    EXPECT_EQ(instance.m_fadeOutDuration, 0.25f);
+    EXPECT_TRUE(instance.m_loop);
+    EXPECT_FALSE(instance.m_isSerial);
+    EXPECT_EQ(instance.m_channel, 2u);
+    EXPECT_EQ(instance.m_pauseSensitivityMask, ~2u);
+    EXPECT_EQ(instance.m_state, InstanceState_Initialized) << "no delay";
+    EXPECT_EQ(instance.computeOutDevices(), 0x5u);
+    EXPECT_EQ(&instance.getInputs(), &component.m_inputList) << "the owner's inputs";
+    EXPECT_EQ(instance.getBusName(), tpl.m_category);
+
+    instance.setParams(ObjectRef(), &desc, 0x10);
+    EXPECT_EQ(instance.computeOutDevices(), 0x10u) << "forced devices replace the described ones";
+    tpl.m_params.m_playMode = PlayMode_Serie;
+    instance.setParams(ObjectRef(), &desc, 0);
+    EXPECT_TRUE(instance.m_isSerial);
+    EXPECT_FALSE(instance.m_loop) << "a series never loops its voice";
+
+    // A paused insensitive reason leaves it playing; another pauses it.
+    instance.m_state = InstanceState_Playing;
+    instance.pause(2, 0.0f);
+    EXPECT_FALSE(instance.isPaused());
+    instance.pause(4, 0.0f);
+    EXPECT_TRUE(instance.isPaused());
 }
 
 } // namespace

@@ -9,5 +9,7 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MusicTrackTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SoundManagerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SoundComponentsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MusicComponentTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SoundInstanceTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UIMenuSoundComponentTest.cpp
 )

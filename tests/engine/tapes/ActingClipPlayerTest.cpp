@@ -55,6 +55,51 @@ public:
     bool isLoaded() const override { return true; }
 };
 
+// Records what a tape asks of an actor's sounds instead of playing them.
+class RecordingSoundComponent : public SoundComponent
+{
+public:
+    struct PlayingSound
+    {
+        SoundHandle m_handle = InvalidSoundHandle;
+        StringID m_name;
+        u32 m_device = 0;
+        Vec3d m_pos = Vec3d(0.0f, 0.0f, 0.0f);
+    };
+
+    SoundHandle playSound(const StringID& name, u32, const SoundDescriptor_Template*, const StringID&, int,
+                          u32 device) override
+    {
+        if (m_soundNames.find(name) < 0)
+            return InvalidSoundHandle;
+        PlayingSound sound;
+        sound.m_handle = SoundHandle::getNextAvailableHandle();
+        sound.m_name = name;
+        sound.m_device = device;
+        m_playing.push_back(sound);
+        return sound.m_handle;
+    }
+    void stopSound(SoundHandle& handle, int) override
+    {
+        for (u32 i = 0; i < m_playing.size(); ++i)
+            if (m_playing[i].m_handle == handle)
+            {
+                m_playing.removeAt(i);
+                break;
+            }
+        handle = InvalidSoundHandle;
+    }
+    void setSoundPos(SoundHandle handle, const Vec3d& pos) override
+    {
+        for (PlayingSound& sound : m_playing)
+            if (sound.m_handle == handle)
+                sound.m_pos = pos;
+    }
+    bool keepAlive() const override { return !m_playing.empty(); }
+
+    vector<PlayingSound> m_playing;
+};
+
 // Records the gameplay events a tape player reports.
 class EventLog : public TapePlayerObserver
 {
@@ -613,7 +658,7 @@ TEST_F(SpawnClipPlayerTest, SoundSetPlaysItsFirstSoundOnTheMappedChannel)
         Actor& right = actor("right");
         right.setPos(Vec3d(4.0f, 2.0f, 0.0f));
         Actor& sounds = actor("sounds");
-        SoundComponent& component = add<SoundComponent>(sounds);
+        RecordingSoundComponent& component = add<RecordingSoundComponent>(sounds);
         component.m_soundNames.push_back(StringID("chime"));
         component.m_soundNames.push_back(StringID("gong"));
         sounds.loadResources();

@@ -1,6 +1,7 @@
 #include "QK/gameplay/Managers/QK_GameInterface.h"
 
 #include "QK/gameplay/Managers/QK_DLCManager.h"
+#include "QK/gameplay/Managers/QK_EventMoveFeedback.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/Timeline/QK_TimelineEvents.h"
 #include "QK/gameplay/Managers/Timeline/QK_TimelineManager.h"
@@ -9,7 +10,10 @@
 #include "QK/gameplay/components/UI/QK_PictoComponent.h"
 #include "core/memory/Memory.h"
 #include "engine/musicband/Conductor.h"
+#include "engine/tapes/TapeMetronome.h"
+#include "engine/tapes/TapePlayer.h"
 #include "engine/tracking/PlayerTrackingEvent.h"
+#include "online/tracking/QK_TrackingTagsCollection.h"
 #include "platform/digest/StateDigest.h"
 
 namespace QAN
@@ -35,12 +39,32 @@ void foldConductorDigest(digest::Hasher& out, void*)
     }
 }
 
+// The tapes' share: the players each tape clock drives and where they stand,
+// and how many players each scene put on the beat-driven clocks.
+void foldTapesDigest(digest::Hasher& out, void*)
+{
+    TapeMetronome& metronome = TapeMetronome::get();
+    for (const TapePlayerCoordinator& coordinator : metronome.m_coordinators)
+    {
+        out.u32v(coordinator.getUpdatingPlayers().size());
+        for (const TapePlayer* player : coordinator.getUpdatingPlayers())
+        {
+            out.s32v(player->getState());
+            out.f64v(player->m_elapsedTime);
+            out.u32v(player->getClipPlayerCount());
+        }
+    }
+    for (const auto& scene : metronome.m_tapePlayersPerScene)
+        out.u32v(scene.second.size());
+}
+
 } // namespace QK_GameInterfaceImpl
 
 QK_GameInterface::QK_GameInterface()
 {
     m_EventFactory.RegisterObject<PlayerTrackingEvent>();
     registerTimelineEvents(m_EventFactory);
+    m_EventFactory.RegisterObject<QK_EventMoveFeedback>();
     m_ActorComponentsFactory.RegisterObject<QK_Timeline_Component>();
     m_ActorComponentsFactory.RegisterObject<QK_PictoComponent>();
     m_componentsFactory.RegisterObject<QK_PictoComponent_Template>();
@@ -59,6 +83,7 @@ void QK_GameInterface::init()
     {
         m_conductor = new (MemoryId::mId_MusicBand) Conductor();
         digest::addStream("conductor", &QK_GameInterfaceImpl::foldConductorDigest, nullptr);
+        digest::addStream("tapes", &QK_GameInterfaceImpl::foldTapesDigest, nullptr);
     }
     // A second interface leaves the first one's timeline manager alone.
     if (!QK_TimelineManager::get())
@@ -68,6 +93,8 @@ void QK_GameInterface::init()
     }
     if (!m_dlcManager)
         m_dlcManager = new (MemoryId::mId_Gameplay) QK_DLCManager();
+    if (!QK_TrackingTagsCollection::getptr())
+        m_trackingTags = new (MemoryId::mId_Singleton) QK_TrackingTagsCollection();
     if (!m_gameManager)
     {
         m_gameManager = new (MemoryId::mId_Gameplay) QK_GameManager();
@@ -82,6 +109,8 @@ void QK_GameInterface::end()
         m_gameManager->destroyInternal();
     deleteCategory(m_gameManager);
     m_gameManager = nullptr;
+    deleteCategory(m_trackingTags);
+    m_trackingTags = nullptr;
     deleteCategory(m_dlcManager);
     m_dlcManager = nullptr;
     if (m_timelineManagerCreated)

@@ -8,10 +8,11 @@ namespace QAN
 class Conductor;
 class QK_DLCManager;
 class QK_GameManager;
+class QK_TrackingTagsCollection;
 
 // The game's registry object: creates the game's managers at init (the
-// conductor, the timeline manager, the downloaded-song manager, then the game
-// manager) and destroys them at end.
+// conductor, the timeline manager, the downloaded-song manager, the tracking
+// tags, then the game manager) and destroys them at end.
 class QK_GameInterface : public GameInterface
 {
 public:
@@ -28,6 +29,7 @@ public:
 private:
     Conductor* m_conductor = nullptr;
     QK_DLCManager* m_dlcManager = nullptr;
+    QK_TrackingTagsCollection* m_trackingTags = nullptr;
     QK_GameManager* m_gameManager = nullptr;
     bool m_timelineManagerCreated = false;
 };

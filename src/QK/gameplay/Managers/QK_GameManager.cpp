@@ -1,12 +1,26 @@
 #include "QK/gameplay/Managers/QK_GameManager.h"
 
+#include "QK/gameplay/Managers/QK_GameManagerConfig_Template.h"
+#include "QK/gameplay/Managers/QK_MoveInterface.h"
 #include "QK/gameplay/Managers/QK_PlayerTrackingManager.h"
+#include "engine/AdaptersInterfaces/GestureAdapter.h"
 #include "engine/AdaptersInterfaces/InputAdapter.h"
 #include "engine/musicband/Conductor.h"
 #include "engine/zinput/ZInputManager.h"
 
 namespace QAN
 {
+
+namespace QK_GameManagerImpl
+{
+const QK_GameManagerConfig_Template& defaultConfig()
+{
+    static const QK_GameManagerConfig_Template defaults;
+    return defaults;
+}
+} // namespace QK_GameManagerImpl
+
+QK_GameManager* QK_GameManager::s_qkInstance = nullptr;
 
 QK_GameManager::QK_GameManager()
 {
@@ -16,11 +30,36 @@ QK_GameManager::QK_GameManager()
     if (actions && input && actions->getDevices().empty())
         actions->addWiimote_device(input->getMaxPadCount());
     QK_PlayerTrackingManager::create();
+    // A second manager (a second game interface) leaves the first in place.
+    if (!s_qkInstance)
+        s_qkInstance = this;
 }
 
 QK_GameManager::~QK_GameManager()
 {
+    unloadGameResources();
     QK_PlayerTrackingManager::destroy();
+    if (s_qkInstance == this)
+        s_qkInstance = nullptr;
+}
+
+void QK_GameManager::init()
+{
+    GameManager::init();
+    if (!QK_MoveInterface::get())
+    {
+        QK_MoveInterface::create();
+        m_moveInterfaceCreated = true;
+    }
+    QK_MoveInterface::get()->init();
+    if (GestureAdapter* gesture = GestureAdapter::getptr())
+    {
+        const ScoringParams& params = getConfigTemplate().m_scoringParams;
+        gesture->m_defaultDistanceLowThreshold = params.m_defaultDistanceLowThreshold;
+        gesture->m_defaultDistanceHighThreshold = params.m_defaultDistanceHighThreshold;
+        gesture->m_autoCorrelationDetectionThreshold = params.m_autoCorrelationDetectionThreshold;
+        gesture->m_partsDirectionNotSureTolerance = params.m_partsDirectionNotSureTolerance;
+    }
 }
 
 void QK_GameManager::update(f32 dt)
@@ -29,6 +68,95 @@ void QK_GameManager::update(f32 dt)
     GameManager::update(dt);
     if (Conductor* conductor = Conductor::getptr())
         conductor->update();
+    // After the conductor: the moves its timeline bricks began and ended
+    // this frame are fed and rated in the same frame.
+    if (m_moveInterfaceCreated)
+        if (QK_MoveInterface* moves = QK_MoveInterface::get())
+            moves->update(dt);
+}
+
+void QK_GameManager::unloadGameResources()
+{
+    GameManager::unloadGameResources();
+    if (m_moveInterfaceCreated)
+    {
+        QK_MoveInterface::destroy();
+        m_moveInterfaceCreated = false;
+    }
+}
+
+const QK_GameManagerConfig_Template& QK_GameManager::getConfigTemplate() const
+{
+    // The generic "gameconfig" the base loads is not the game's derived
+    // record: only a configuration given as the game's own is read as one.
+    return m_qkConfigTemplate ? *m_qkConfigTemplate : QK_GameManagerImpl::defaultConfig();
+}
+
+void QK_GameManager::setConfigTemplate(const QK_GameManagerConfig_Template* config)
+{
+    m_qkConfigTemplate = config;
+    m_configTemplate = config;
+}
+
+QK_Player* QK_GameManager::getPlayerById(QK_PlayerId id)
+{
+    for (QK_Player& player : m_players)
+        if (player.m_playerId == id)
+            return &player;
+    return nullptr;
+}
+
+const QK_Player* QK_GameManager::getPlayerById(QK_PlayerId id) const
+{
+    for (const QK_Player& player : m_players)
+        if (player.m_playerId == id)
+            return &player;
+    return nullptr;
+}
+
+QK_PlayerId QK_GameManager::getPlayerId(QK_Player::DeviceType type, u64 device) const
+{
+    for (const QK_Player& player : m_players)
+        if (player.getDeviceId(type) == device)
+            return player.m_playerId;
+    return PLAYER_NONE;
+}
+
+void QK_GameManager::connectPlayer(const QK_Player& player)
+{
+    if (player.m_playerId == PLAYER_NONE)
+        return;
+    m_players.push_back(player);
+    sortPlayers();
+}
+
+void QK_GameManager::sortPlayers()
+{
+    // Records arrive one at a time: the newest moves down to its place.
+    for (u32 i = m_players.size(); i > 1 && m_players[i - 1].m_playerId < m_players[i - 2].m_playerId; --i)
+    {
+        const QK_Player swapped = m_players[i - 1];
+        m_players[i - 1] = m_players[i - 2];
+        m_players[i - 2] = swapped;
+    }
+}
+
+void QK_GameManager::resetGameplaySession()
+{
+    m_gameplayProgressRatio = 0.0f;
+    for (u32& count : m_coachMaxMoves)
+        count = 0;
+}
+
+void QK_GameManager::addCoachMaxMoves(QK_CoachId coach, u32 count)
+{
+    if (coach >= 0 && u32(coach) < COACH_MOVE_COUNTS)
+        m_coachMaxMoves[coach] += count;
+}
+
+u32 QK_GameManager::getCoachMaxMoves(QK_CoachId coach) const
+{
+    return (coach >= 0 && u32(coach) < COACH_MOVE_COUNTS) ? m_coachMaxMoves[coach] : 0u;
 }
 
 } // namespace QAN

@@ -1,21 +1,33 @@
 #pragma once
 
+#include "QK/gameplay/Managers/QK_Player.h"
+#include "core/container/vector.h"
 #include "gameplay/Managers/GameManager.h"
 
 namespace QAN
 {
 
+class QK_GameManagerConfig_Template;
+
 // The game's central manager. Songs, players and flow join it with the game
 // layer; it turns the remotes into input devices when the game starts, and
 // each frame runs the generic manager's update, then the conductor (Menu
-// score, then Gameplay score).
+// score, then Gameplay score), then the move ratings.
 class QK_GameManager : public GameManager
 {
 public:
+    static constexpr u32 COACH_MOVE_COUNTS = 6;
+
     // Makes the player-tracking manager, which lives as long as the game.
     QK_GameManager();
     ~QK_GameManager() override;
 
+    // The one game manager, null while there is none.
+    static QK_GameManager* getptr() { return s_qkInstance; }
+
+    // Starts the move ratings and gives the gesture adapter the configured
+    // scoring thresholds.
+    void init() override;
     void update(f32 dt) override;
     // The game decides itself when its Start button may pause: its screens
     // always let it.
@@ -26,6 +38,45 @@ public:
     // goes away keeps its player: the system message about the lost remote
     // asks whether the player stays.
     void updatePadConnections();
+
+    void unloadGameResources() override;
+
+    // The loaded configuration, or the built-in defaults while none is.
+    const QK_GameManagerConfig_Template& getConfigTemplate() const;
+    void setConfigTemplate(const QK_GameManagerConfig_Template* config);
+
+    // Players: records stay once made, a player who leaves keeps his.
+    u32 getPlayerCount() const { return m_players.size(); }
+    // `index` below getPlayerCount().
+    QK_Player& getPlayerByIndex(u32 index) { return m_players[index]; }
+    const QK_Player& getPlayerByIndex(u32 index) const { return m_players[index]; }
+    // The first record with that id, or null.
+    QK_Player* getPlayerById(QK_PlayerId id);
+    const QK_Player* getPlayerById(QK_PlayerId id) const;
+    // Id of the first player whose device of that type is `device`, else PLAYER_NONE.
+    QK_PlayerId getPlayerId(QK_Player::DeviceType type, u64 device) const;
+    // Adds a copy of the record, kept in player-id order; PLAYER_NONE is ignored.
+    void connectPlayer(const QK_Player& player);
+
+    // The song being danced: its progress and the moves of each coach.
+    void resetGameplaySession();
+    void setGameplayProgressRatio(f32 ratio) { m_gameplayProgressRatio = ratio; }
+    f32 getGameplayProgressRatio() const { return m_gameplayProgressRatio; }
+    // Ignored for a coach past the sixth.
+    void addCoachMaxMoves(QK_CoachId coach, u32 count);
+    // 0 for a coach past the sixth.
+    u32 getCoachMaxMoves(QK_CoachId coach) const;
+
+private:
+    void sortPlayers();
+
+    static QK_GameManager* s_qkInstance;
+
+    vector<QK_Player> m_players;
+    const QK_GameManagerConfig_Template* m_qkConfigTemplate = nullptr;
+    f32 m_gameplayProgressRatio = 0.0f;
+    u32 m_coachMaxMoves[COACH_MOVE_COUNTS] = {};
+    bool m_moveInterfaceCreated = false;
 };
 
 } // namespace QAN

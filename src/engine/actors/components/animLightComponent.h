@@ -2,6 +2,7 @@
 
 #include "core/container/vector.h"
 #include "core/math/vec2d.h"
+#include "core/math/vec3d.h"
 #include "core/strings/StringID.h"
 #include "engine/actors/components/graphiccomponent.h"
 #include "engine/animation/SubAnimSet.h"
@@ -44,6 +45,10 @@ public:
     virtual s32 getBoneIndex(const StringID& /*name*/) const { return -1; }
     // Null for an index without a bone.
     virtual AnimBoneDyn* getBone(u32 /*index*/) const { return nullptr; }
+    // The bone's position in the world at the actor's depth; false, with
+    // nothing written, before the animation is loaded or for no such bone.
+    // Bones carry no length here, so their end point is their start.
+    bool getBonePos(u32 index, Vec3d& pos, int end) const;
 
     void resetSubAnimsToPlay() { m_pendingSubAnims.clear(); }
     void addSubAnimToPlay(const StringID& name, f32 weight, int usePlayRate);

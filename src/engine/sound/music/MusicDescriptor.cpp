@@ -3,6 +3,8 @@
 #include "core/file/URI.h"
 #include "engine/resources/ResourceContainer.h"
 #include "engine/resources/ResourceManager.h"
+#include "engine/TemplateManager/TemplateObj.h"
+#include "engine/resources/TemplateDatabase.h"
 #include "engine/sound/music/MusicPart.h"
 #include "engine/sound/music/MusicPart_Template.h"
 
@@ -49,8 +51,31 @@ void MusicDescriptor::init(const MusicPartSet_Template& set, const vector<Input>
     }
 }
 
+void MusicDescriptor::holdTemplates(const ActorComponent_Template* component, const MusicTree_Template* tree,
+                                    const TemplateObj* actorTemplate)
+{
+    m_musicComponentTemplate = component;
+    m_musicTreeTemplate = tree;
+    m_actorTemplate = actorTemplate;
+    m_actorTemplateHeld = false;
+    // Only a template the database handed out is counted there; asking for
+    // one it does not hold would load a file.
+    TemplateDatabase* database = TemplateDatabase::getptr();
+    if (!database || !actorTemplate || database->findTemplate(actorTemplate->getFile()) != actorTemplate)
+        return;
+    m_actorTemplateHeld =
+        database->requestTemplate(actorTemplate->getFile(), TemplateDatabase::classInfoOf<TemplateObj>()) != nullptr;
+}
+
 void MusicDescriptor::destroy()
 {
+    if (m_actorTemplateHeld && m_actorTemplate)
+        if (TemplateDatabase* database = TemplateDatabase::getptr())
+            database->releaseTemplate(m_actorTemplate->getFile());
+    m_actorTemplateHeld = false;
+    m_actorTemplate = nullptr;
+    m_musicComponentTemplate = nullptr;
+    m_musicTreeTemplate = nullptr;
     ResourceManager* manager = ResourceManager::getptr();
     for (const ResourceID& id : m_musicPartResourceIDList)
     {

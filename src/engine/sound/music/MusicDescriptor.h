@@ -14,9 +14,12 @@
 namespace QAN
 {
 
+class ActorComponent_Template;
 class MusicPart;
 class MusicPartSet_Template;
+class MusicTree_Template;
 class ResourceContainer;
+class TemplateObj;
 
 class MusicDescriptor
 {
@@ -33,7 +36,12 @@ public:
     // entry of `inputs`, values 0.
     void init(const MusicPartSet_Template& set, const vector<Input>& inputs, u32 metronomeType,
               ResourceContainer* container);
-    // Gives the part resources back; metronome type none.
+    // Remembers what the descriptor was built from. The actor template gets
+    // one more user in the template database while the descriptor holds it,
+    // since the part resources live in its container.
+    void holdTemplates(const ActorComponent_Template* component, const MusicTree_Template* tree,
+                       const TemplateObj* actorTemplate);
+    // Gives the part resources and the templates back; metronome type none.
     void destroy();
     // The first loaded part of that name, or null.
     virtual MusicPart* getMusicPart(StringID name) const;
@@ -49,8 +57,13 @@ public:
     map<f32, StringID> m_markerMap;
     u32 m_metronomeType = NO_METRONOME;
     vector<Input> m_inputList;
+    const MusicTree_Template* m_musicTreeTemplate = nullptr;
+    const ActorComponent_Template* m_musicComponentTemplate = nullptr;
+    const TemplateObj* m_actorTemplate = nullptr;
 
 private:
+    // Whether the template database counted a use of the actor template for us.
+    bool m_actorTemplateHeld = false;
     ResourceContainer* m_container = nullptr;
 };
 

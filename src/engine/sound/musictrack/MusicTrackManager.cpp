@@ -2,10 +2,12 @@
 
 #include "core/memory/Memory.h"
 #include "core/strings/String8.h"
+#include "engine/AdaptersInterfaces/QANStreamingThread.h"
+#include "engine/AdaptersInterfaces/SoundAdapter.h"
+#include "engine/sound/SoundConfig_Template.h"
 #include "engine/sound/musictrack/MusicTrackData.h"
-#include "engine/sound/musictrack/MusicTrackPositionClient.h"
-
-#include <cmath>
+#include "engine/sound/musictrack/MusicTrackInstance.h"
+#include "engine/sound/musictrack/MusicTrackPrefetch.h"
 
 namespace QAN
 {
@@ -13,23 +15,7 @@ namespace QAN
 namespace MusicTrackManagerImpl
 {
 
-enum State : u32
-{
-    State_Idle,
-    State_Preparing,
-    State_Ready,
-    State_Playing,
-    State_Discarding,
-};
-
 constexpr u32 NO_SLOT = 0xFFFFFFFFu;
-
-// The beat map of tracks prepared without data.
-const MusicTrackStructure& defaultStructure()
-{
-    static const MusicTrackStructure structure;
-    return structure;
-}
 
 u32 secondsToSamples(f32 seconds)
 {
@@ -41,268 +27,246 @@ u32 secondsToSamples(f32 seconds)
 
 } // namespace MusicTrackManagerImpl
 
-struct MusicTrackManager::Instance
-{
-    const MusicTrackStructure& structure() const
-    {
-        return m_data ? m_data->m_structure : MusicTrackManagerImpl::defaultStructure();
-    }
-    void publishBeat() { m_metronome.m_beat = MusicTrackPositionClient::getPublishedBeat(structure(), m_current); }
-    bool finishesAt(u32 absoluteBeat) const
-    {
-        if (m_state == MusicTrackManagerImpl::State_Idle)
-            return false;
-        const s32 s = static_cast<s32>(m_startBeat);
-        const s32 e = static_cast<s32>(m_endBeat);
-        return s != e && absoluteBeat == m_absoluteStartBeat + static_cast<u32>(e - s);
-    }
-
-    f32 getAbsoluteEndTime() const
-    {
-        return m_absoluteStartTime + static_cast<f32>(static_cast<s64>(m_end) - m_start) / static_cast<f32>(MusicTrackStructure::SAMPLES_PER_SECOND);
-    }
-    bool isPlayingAt(f32 absoluteBeat) const
-    {
-        const f32 base = static_cast<f32>(m_absoluteStartBeat);
-        return absoluteBeat >= base && absoluteBeat < std::trunc(base + m_endBeat - m_startBeat);
-    }
-    f32 convertAbsoluteBeatToTime(f32 absoluteBeat) const
-    {
-        const MusicTrackStructure& map = structure();
-        return m_absoluteStartTime + map.convertBeatToTime(m_startBeat + absoluteBeat - static_cast<f32>(m_absoluteStartBeat)) -
-               map.convertBeatToTime(m_startBeat);
-    }
-    f32 getCurrentAbsoluteTime() const
-    {
-        const MusicTrackStructure& map = structure();
-        return m_absoluteStartTime + map.convertBeatToTime(m_metronome.m_beat) - map.convertBeatToTime(m_startBeat);
-    }
-
-    const MusicTrackData* m_data = nullptr;
-    MusicTrackMetronome m_metronome;
-    // Track time, in seconds, at which the segment with its fade-in starts.
-    f32 m_absoluteStartTime = 0.0f;
-    String8 m_busName;
-    u32 m_absoluteStartBeat = 0;
-    f32 m_startBeat = 0.0f;
-    f32 m_endBeat = 0.0f;
-    s32 m_start = 0;
-    s32 m_end = 0;
-    s32 m_current = 0;
-    u32 m_startFade = 0;
-    u32 m_endFade = 0;
-    u32 m_state = MusicTrackManagerImpl::State_Idle;
-    // Slot of the instance whose end starts this one, NO_SLOT when none.
-    u32 m_startsAfter = MusicTrackManagerImpl::NO_SLOT;
-    bool m_hasPassedEnd = false;
-};
-
 struct MusicTrackManager::Track
 {
-    Track() { m_instances.resize(INSTANCES_PER_TRACK); }
+    Track(StringID name, StringID bus) : m_trackName(name), m_busName(bus)
+    {
+        m_instanceArray.resize(INSTANCES_PER_TRACK);
+        m_startsAfter.resize(INSTANCES_PER_TRACK);
+        for (u32 i = 0; i < INSTANCES_PER_TRACK; ++i)
+        {
+            m_instanceArray[i] = nullptr;
+            m_startsAfter[i] = MusicTrackManagerImpl::NO_SLOT;
+        }
+    }
     ~Track()
     {
-        for (u32 i = 0; i < m_instances.size(); ++i)
-            deleteCategory(m_instances[i]);
+        for (u32 i = 0; i < m_instanceArray.size(); ++i)
+            deleteCategory(m_instanceArray[i]);
     }
-    bool isPlaying(u32 slot) const
-    {
-        return m_instances[slot] && m_instances[slot]->m_state == MusicTrackManagerImpl::State_Playing;
-    }
+    MusicTrackInstance* master() const { return m_instanceArray[m_musicTrackMasterIndex]; }
+    // The slot of the segment that finishes at the absolute beat, NO_SLOT when none.
     u32 findFinishingAt(u32 absoluteBeat, u32 except) const
     {
-        for (u32 i = 0; i < m_instances.size(); ++i)
-            if (i != except && m_instances[i] && m_instances[i]->finishesAt(absoluteBeat))
+        for (u32 i = 0; i < m_instanceArray.size(); ++i)
+            if (i != except && m_instanceArray[i] && m_instanceArray[i]->finishesAt(absoluteBeat))
                 return i;
         return MusicTrackManagerImpl::NO_SLOT;
     }
-    void forgetSlot(u32 slot)
+    void cutAll(u32 absoluteBeat)
     {
-        for (u32 i = 0; i < m_instances.size(); ++i)
-            if (m_instances[i] && m_instances[i]->m_startsAfter == slot)
-                m_instances[i]->m_startsAfter = MusicTrackManagerImpl::NO_SLOT;
+        for (MusicTrackInstance* instance : m_instanceArray)
+            if (instance)
+                instance->cutAtAbsoluteBeat(absoluteBeat);
     }
 
-    vector<Instance*> m_instances;
-    u32 m_master = 0;
+    u32 m_musicTrackMasterIndex = 0;
+    vector<MusicTrackInstance*> m_instanceArray;
+    // For each slot, the slot of the segment it was queued behind.
+    vector<u32> m_startsAfter;
+    StringID m_trackName;
+    StringID m_busName;
+    f32 m_pitch = 1.0f;
     static const MusicTrackMetronome s_defaultMetronome;
 };
 
 const MusicTrackMetronome MusicTrackManager::Track::s_defaultMetronome{};
 
 MusicTrackManager::MusicTrackManager(u32 trackCount)
+    : m_prefetches(new (MemoryId::mId_AudioEngine) MusicTrackPrefetchManager())
 {
     for (u32 i = 0; i < trackCount; ++i)
-        if (Track* track = new (MemoryId::mId_AudioEngine) Track())
-            m_tracks.push_back(track);
+        addTrack(StringID(), StringID());
+}
+
+MusicTrackManager::MusicTrackManager(const SoundConfig_Template& config)
+    : m_prefetches(new (MemoryId::mId_AudioEngine) MusicTrackPrefetchManager())
+{
+    if (!config.m_musicTrackDefs.empty())
+        for (const MusicTrackDef& def : config.m_musicTrackDefs)
+            addTrack(def.m_trackName, def.m_busName);
+    else
+        for (u32 i = 0; i < DEFAULT_TRACK_COUNT; ++i)
+            addTrack(StringID(), StringID());
 }
 
 MusicTrackManager::~MusicTrackManager()
 {
+    // Instances first: their streams give their prefetches back.
     for (u32 i = 0; i < m_tracks.size(); ++i)
         deleteCategory(m_tracks[i]);
+    deleteCategory(m_prefetches);
 }
 
-MusicTrackManager::Instance* MusicTrackManager::findInstance(u32 id) const
+void MusicTrackManager::addTrack(StringID name, StringID bus)
+{
+    if (Track* track = new (MemoryId::mId_AudioEngine) Track(name, bus))
+        m_tracks.push_back(track);
+}
+
+void MusicTrackManager::init(aulo::StreamingThread* thread)
+{
+    if (!thread)
+        if (SoundAdapter* adapter = SoundAdapter::getptr())
+            thread = adapter->getStreamingThread();
+    m_streamingThread = thread;
+    m_prefetches->init(thread);
+}
+
+MusicTrackInstance* MusicTrackManager::getInstance(u32 id) const
 {
     const u32 track = id / INSTANCES_PER_TRACK;
     if (track >= m_tracks.size())
         return nullptr;
-    return m_tracks[track]->m_instances[id % INSTANCES_PER_TRACK];
+    return m_tracks[track]->m_instanceArray[id % INSTANCES_PER_TRACK];
 }
 
-void MusicTrackManager::updateInstance(Track& track, u32 slot, f32 dt)
+void MusicTrackManager::updateTrack(Track& track, f32 dt)
 {
-    using namespace MusicTrackManagerImpl;
-    Instance& instance = *track.m_instances[slot];
-    switch (instance.m_state)
+    using MusicTrackManagerImpl::NO_SLOT;
+    for (MusicTrackInstance* instance : track.m_instanceArray)
+        if (instance)
+            instance->update(dt);
+    // A segment queued behind one whose voice does not run (it plays
+    // virtually, or never had a file) is started here: no audio callback
+    // would start it.
+    for (u32 slot = 0; slot < track.m_instanceArray.size(); ++slot)
     {
-    case State_Preparing:
-        // Nothing to load or buffer without a voice: ready on the next frame.
-        instance.m_state = State_Ready;
-        break;
-    case State_Playing:
-    {
-        const s64 next = static_cast<s64>(instance.m_current) + secondsToSamples(dt);
-        instance.m_current = next > 2000000000 ? 2000000000 : static_cast<s32>(next);
-        instance.publishBeat();
-        // Start what was queued behind this instance once it reaches its end
-        // less the queued one's fade.
-        for (u32 i = 0; i < track.m_instances.size(); ++i)
+        const u32 previousSlot = track.m_startsAfter[slot];
+        MusicTrackInstance* next = track.m_instanceArray[slot];
+        if (previousSlot == NO_SLOT || !next)
+            continue;
+        MusicTrackInstance* previous = track.m_instanceArray[previousSlot];
+        if (next->getState() != MusicTrackState_Ready || !next->isPendingSyncStart())
         {
-            Instance* queued = track.m_instances[i];
-            if (!queued || queued->m_startsAfter != slot || queued->m_state != State_Ready)
-                continue;
-            if (static_cast<s64>(instance.m_current) >= static_cast<s64>(instance.m_end) - queued->m_startFade - 1)
-            {
-                queued->m_startsAfter = NO_SLOT;
-                queued->m_state = State_Playing;
-            }
+            // Started from the callback, or its queue entry is gone.
+            if (next->getState() != MusicTrackState_Preparing)
+                track.m_startsAfter[slot] = NO_SLOT;
+            continue;
         }
-        if (instance.m_current >= instance.m_end)
-        {
-            instance.m_hasPassedEnd = true;
-            instance.m_state = State_Ready;
-        }
-        break;
+        const bool reached = previous &&
+                             ((previous->getState() == MusicTrackState_VirtualPlaying &&
+                               static_cast<s64>(previous->getCurrentSamplePosition()) >=
+                                   static_cast<s64>(previous->getEndSamplePosition()) - next->getStartFade() - 1) ||
+                              (previous->hasPassedEnd() && previous->getState() == MusicTrackState_Ready));
+        if (!reached)
+            continue;
+        previous->unregisterForSyncPlay(*next);
+        next->startAfterPrevious();
+        next->update(0.0f);
+        track.m_startsAfter[slot] = NO_SLOT;
     }
-    case State_Discarding:
-        instance.m_metronome = MusicTrackMetronome();
-        instance.m_state = State_Idle;
-        break;
-    default:
-        break;
+    const MusicTrackInstance* master = track.master();
+    if (!master || master->hasPassedEnd())
+    {
+        track.m_musicTrackMasterIndex = 0;
+        for (u32 slot = 0; slot < track.m_instanceArray.size(); ++slot)
+            if (track.m_instanceArray[slot] && track.m_instanceArray[slot]->isPlaying())
+            {
+                track.m_musicTrackMasterIndex = slot;
+                break;
+            }
     }
 }
 
 void MusicTrackManager::update(f32 dt)
 {
-    for (u32 t = 0; t < m_tracks.size(); ++t)
-    {
-        Track& track = *m_tracks[t];
-        for (u32 slot = 0; slot < track.m_instances.size(); ++slot)
-            if (track.m_instances[slot])
-                updateInstance(track, slot, dt);
-        const Instance* master = track.m_instances[track.m_master];
-        if (!master || master->m_hasPassedEnd)
-        {
-            track.m_master = 0;
-            for (u32 slot = 0; slot < track.m_instances.size(); ++slot)
-                if (track.isPlaying(slot))
-                {
-                    track.m_master = slot;
-                    break;
-                }
-        }
-    }
+    for (Track* track : m_tracks)
+        updateTrack(*track, dt);
+    m_prefetches->update();
 }
 
 u32 MusicTrackManager::prepare(u32 trackId, const MusicTrackData* data, u32 absoluteStartBeat, f32 startBeat, f32 endBeat,
                                f32 fadeDuration, bool fadeNow, const void* userData, const String8& busOverride)
 {
-    using namespace MusicTrackManagerImpl;
+    using MusicTrackManagerImpl::NO_SLOT;
     if (trackId >= m_tracks.size() || (data && !data->checkPlayable()))
         return INVALID_ID;
     Track& track = *m_tracks[trackId];
     u32 slot = 0;
-    while (slot < track.m_instances.size() && track.m_instances[slot])
+    while (slot < track.m_instanceArray.size() && track.m_instanceArray[slot])
         ++slot;
     // Every slot taken: the live segments keep theirs (one of them may be
-    // playing) and the caller gets no instance.
-    if (slot == track.m_instances.size())
+    // playing, its voice reached by the audio callback) and the caller gets
+    // no instance.
+    if (slot == track.m_instanceArray.size())
         return INVALID_ID;
-    Instance* instance = new (MemoryId::mId_AudioEngine) Instance();
+    MusicTrackInstance::Environment environment;
+    environment.m_prefetches = m_prefetches;
+    environment.m_streamingThread = m_streamingThread;
+    MusicTrackInstance* instance = new (MemoryId::mId_AudioEngine) MusicTrackInstance(track.m_busName, environment);
     if (!instance)
         return INVALID_ID;
-    track.m_instances[slot] = instance;
+    track.m_instanceArray[slot] = instance;
+    track.m_startsAfter[slot] = NO_SLOT;
+    track.cutAll(absoluteStartBeat);
+    instance->setPitch(track.m_pitch);
 
-    instance->m_data = data;
-    instance->m_absoluteStartBeat = absoluteStartBeat;
-    instance->m_startBeat = startBeat;
-    instance->m_endBeat = endBeat;
-    instance->m_busName = busOverride;
-    const MusicTrackStructure& structure = instance->structure();
-    const s32 startSample = static_cast<s32>(structure.convertBeatToSamples(startBeat));
     // A fade never reaches before the track's first sample.
-    u32 fade = secondsToSamples(fadeDuration);
+    u32 fade = MusicTrackManagerImpl::secondsToSamples(fadeDuration);
+    const MusicTrackStructure defaultMap;
+    const s32 startSample = static_cast<s32>((data ? data->m_structure : defaultMap).convertBeatToSamples(startBeat));
     const u32 room = startSample > 0 ? static_cast<u32>(startSample) : 0u;
     if (fade > room)
         fade = room;
-    instance->m_startFade = fade;
-    instance->m_start = startSample - static_cast<s32>(fade);
-    instance->m_end = static_cast<s32>(structure.convertBeatToSamples(endBeat));
-    instance->m_current = instance->m_start;
-    instance->m_metronome.setMusicalData(0.0f, data, userData);
-    instance->publishBeat();
-    instance->m_state = State_Preparing;
 
     const u32 previous = track.findFinishingAt(absoluteStartBeat, slot);
     if (previous != NO_SLOT)
     {
-        instance->m_startsAfter = previous;
-        Instance& before = *track.m_instances[previous];
-        instance->m_absoluteStartTime = before.getAbsoluteEndTime() - static_cast<f32>(fade) / static_cast<f32>(MusicTrackStructure::SAMPLES_PER_SECOND);
-        const s64 left = static_cast<s64>(before.m_end) - before.m_current;
-        before.m_endFade = fadeNow ? static_cast<u32>(left < static_cast<s64>(fade) ? (left > 0 ? left : 0) : fade) : fade;
+        MusicTrackInstance& before = *track.m_instanceArray[previous];
+        const f32 startTime = before.getAbsoluteEndTime() - static_cast<f32>(fade) / static_cast<f32>(MusicTrackStructure::SAMPLES_PER_SECOND);
+        instance->prepare(data, absoluteStartBeat, startTime, startBeat, endBeat, fade, userData, busOverride);
+        if (before.registerForSyncPlayAtEnd(*instance, fade))
+            track.m_startsAfter[slot] = previous;
+        before.setEndFade(fade, fadeNow);
     }
     else
     {
-        track.m_master = slot;
+        instance->prepare(data, absoluteStartBeat, 0.0f, startBeat, endBeat, fade, userData, busOverride);
+        track.m_musicTrackMasterIndex = slot;
     }
     return trackId * INSTANCES_PER_TRACK + slot;
 }
 
+void MusicTrackManager::forgetQueuedStart(Track& track, u32 slot)
+{
+    // The queue entry goes with the link: the callback would otherwise start
+    // this voice behind the instance's back (or after it is gone).
+    MusicTrackInstance* instance = track.m_instanceArray[slot];
+    const u32 previous = instance ? track.findFinishingAt(instance->getAbsoluteStartBeat(), slot) : MusicTrackManagerImpl::NO_SLOT;
+    if (previous != MusicTrackManagerImpl::NO_SLOT)
+        track.m_instanceArray[previous]->unregisterForSyncPlay(*instance);
+    track.m_startsAfter[slot] = MusicTrackManagerImpl::NO_SLOT;
+}
+
 void MusicTrackManager::seek(u32 id, f32 beat)
 {
-    Instance* instance = findInstance(id);
-    if (!instance || instance->m_state == MusicTrackManagerImpl::State_Idle)
+    MusicTrackInstance* instance = getInstance(id);
+    if (!instance)
         return;
-    instance->m_current = static_cast<s32>(instance->structure().convertBeatToSamples(beat));
-    instance->m_hasPassedEnd = false;
-    instance->publishBeat();
-    instance->m_state = MusicTrackManagerImpl::State_Preparing;
+    forgetQueuedStart(*m_tracks[id / INSTANCES_PER_TRACK], id % INSTANCES_PER_TRACK);
+    instance->seek(beat);
 }
 
 bool MusicTrackManager::isReadyToStart(u32 id) const
 {
-    const Instance* instance = findInstance(id);
-    return instance && (instance->m_state == MusicTrackManagerImpl::State_Ready || instance->m_state == MusicTrackManagerImpl::State_Playing);
+    const MusicTrackInstance* instance = getInstance(id);
+    return instance && instance->isReadyToStart();
 }
 
 void MusicTrackManager::discard(u32 id)
 {
-    Instance* instance = findInstance(id);
+    MusicTrackInstance* instance = getInstance(id);
     if (!instance)
         return;
-    instance->m_startsAfter = MusicTrackManagerImpl::NO_SLOT;
-    instance->m_hasPassedEnd = false;
-    instance->m_state = MusicTrackManagerImpl::State_Discarding;
+    forgetQueuedStart(*m_tracks[id / INSTANCES_PER_TRACK], id % INSTANCES_PER_TRACK);
+    instance->discard();
 }
 
 bool MusicTrackManager::isDiscarded(u32 id) const
 {
-    const Instance* instance = findInstance(id);
-    return !instance || instance->m_state == MusicTrackManagerImpl::State_Idle;
+    const MusicTrackInstance* instance = getInstance(id);
+    return !instance || instance->isDiscarded();
 }
 
 void MusicTrackManager::release(u32 id)
@@ -312,65 +276,96 @@ void MusicTrackManager::release(u32 id)
         return;
     Track& track = *m_tracks[trackId];
     const u32 slot = id % INSTANCES_PER_TRACK;
-    track.forgetSlot(slot);
-    deleteCategory(track.m_instances[slot]);
-    track.m_instances[slot] = nullptr;
+    MusicTrackInstance* instance = track.m_instanceArray[slot];
+    if (!instance)
+        return;
+    // Whatever still waits on this segment's queue is unmarked: its start
+    // will not come from here any more.
+    for (u32 i = 0; i < track.m_instanceArray.size(); ++i)
+        if (track.m_startsAfter[i] == slot)
+        {
+            track.m_startsAfter[i] = MusicTrackManagerImpl::NO_SLOT;
+            if (track.m_instanceArray[i])
+                track.m_instanceArray[i]->getVoice().resetPendingSyncStart();
+        }
+    forgetQueuedStart(track, slot);
+    deleteCategory(instance);
+    track.m_instanceArray[slot] = nullptr;
 }
 
 void MusicTrackManager::setBasicFade(u32 id, f32 fadeIn, f32 fadeOut)
 {
-    Instance* instance = findInstance(id);
+    MusicTrackInstance* instance = getInstance(id);
     if (!instance)
         return;
-    instance->m_startFade = MusicTrackManagerImpl::secondsToSamples(fadeIn);
+    instance->setStartFade(MusicTrackManagerImpl::secondsToSamples(fadeIn));
     Track& track = *m_tracks[id / INSTANCES_PER_TRACK];
-    const u32 previous = track.findFinishingAt(instance->m_absoluteStartBeat, id % INSTANCES_PER_TRACK);
+    const u32 previous = track.findFinishingAt(instance->getAbsoluteStartBeat(), id % INSTANCES_PER_TRACK);
     if (previous != MusicTrackManagerImpl::NO_SLOT)
-        track.m_instances[previous]->m_endFade = MusicTrackManagerImpl::secondsToSamples(fadeOut);
+        track.m_instanceArray[previous]->setEndFade(MusicTrackManagerImpl::secondsToSamples(fadeOut), true);
+}
+
+void MusicTrackManager::cutAtAbsoluteBeat(u32 trackId, u32 absoluteBeat, f32 fadeDuration)
+{
+    if (trackId >= m_tracks.size())
+        return;
+    Track& track = *m_tracks[trackId];
+    track.cutAll(absoluteBeat);
+    const u32 finishing = track.findFinishingAt(absoluteBeat, MusicTrackManagerImpl::NO_SLOT);
+    if (finishing != MusicTrackManagerImpl::NO_SLOT)
+        track.m_instanceArray[finishing]->setEndFade(MusicTrackManagerImpl::secondsToSamples(fadeDuration), true);
+}
+
+bool MusicTrackManager::playSyncWithTransition(aulo::SoundBase* voice, u32 trackId, u32 offset48kHz)
+{
+    if (!voice || trackId >= m_tracks.size())
+        return false;
+    MusicTrackInstance* master = m_tracks[trackId]->master();
+    if (!master)
+        return false;
+    voice->updateRouting(true);
+    return master->registerForSyncPlayAtEnd(voice, offset48kHz);
 }
 
 void MusicTrackManager::pause(u32 trackId)
 {
     if (trackId >= m_tracks.size())
         return;
-    for (Instance* instance : m_tracks[trackId]->m_instances)
-        if (instance && instance->m_state == MusicTrackManagerImpl::State_Playing)
-            instance->m_state = MusicTrackManagerImpl::State_Ready;
+    for (MusicTrackInstance* instance : m_tracks[trackId]->m_instanceArray)
+        if (instance)
+            instance->pause();
 }
 
 void MusicTrackManager::resume(u32 trackId)
 {
     if (trackId >= m_tracks.size())
         return;
-    for (Instance* instance : m_tracks[trackId]->m_instances)
-        if (instance && instance->m_state == MusicTrackManagerImpl::State_Ready && !instance->m_hasPassedEnd &&
-            instance->m_startsAfter == MusicTrackManagerImpl::NO_SLOT)
-            instance->m_state = MusicTrackManagerImpl::State_Playing;
+    for (MusicTrackInstance* instance : m_tracks[trackId]->m_instanceArray)
+        if (instance)
+            instance->resume();
 }
 
 bool MusicTrackManager::isPlaying(u32 trackId) const
 {
     if (trackId >= m_tracks.size())
         return false;
-    const Track& track = *m_tracks[trackId];
-    return track.isPlaying(track.m_master);
+    const MusicTrackInstance* master = m_tracks[trackId]->master();
+    return master && master->isPlaying();
 }
 
 const MusicTrackMetronome& MusicTrackManager::getMetronome(u32 trackId) const
 {
     if (trackId >= m_tracks.size())
         return Track::s_defaultMetronome;
-    const Track& track = *m_tracks[trackId];
-    const Instance* master = track.m_instances[track.m_master];
-    return master ? master->m_metronome : Track::s_defaultMetronome;
+    const MusicTrackInstance* master = m_tracks[trackId]->master();
+    return master ? master->getMetronome() : Track::s_defaultMetronome;
 }
 
 f32 MusicTrackManager::getCurrentAbsoluteTime(u32 trackId) const
 {
     if (trackId >= m_tracks.size())
         return 0.0f;
-    const Track& track = *m_tracks[trackId];
-    const Instance* master = track.m_instances[track.m_master];
+    const MusicTrackInstance* master = m_tracks[trackId]->master();
     return master ? master->getCurrentAbsoluteTime() : 0.0f;
 }
 
@@ -378,8 +373,8 @@ f32 MusicTrackManager::convertAboluteBeatToTime(u32 trackId, f32 absoluteBeat) c
 {
     if (trackId >= m_tracks.size())
         return -1.0f;
-    for (const Instance* instance : m_tracks[trackId]->m_instances)
-        if (instance && instance->m_state != MusicTrackManagerImpl::State_Idle && instance->isPlayingAt(absoluteBeat))
+    for (const MusicTrackInstance* instance : m_tracks[trackId]->m_instanceArray)
+        if (instance && instance->getState() != MusicTrackState_Idle && instance->isPlayingAt(absoluteBeat))
             return instance->convertAbsoluteBeatToTime(absoluteBeat);
     return -1.0f;
 }

@@ -3,24 +3,31 @@
 #include "core/Types.h"
 #include "core/container/vector.h"
 #include "engine/sound/musictrack/MusicTrackMetronome.h"
+#include "core/strings/StringID.h"
 #include "engine/sound/musictrack/MusicTrackPositionClient.h"
+
+namespace aulo
+{
+class SoundBase;
+class StreamingThread;
+} // namespace aulo
 
 namespace QAN
 {
 
 class MusicTrackData;
+class MusicTrackInstance;
+class MusicTrackPrefetchManager;
+class SoundConfig_Template;
 class String8;
 
 // Plays segments of music tracks, one track per music score (0 menu,
 // 1 gameplay): each segment, an instance, plays a range of a track's beats
-// from an absolute beat of its score, and the track's current instance
-// publishes its beat through the track's metronome.
-//
-// Instances do not have voices yet: an instance plays virtually, its position
-// advancing with the frame time given to update() through the track's beat
-// map, so everything that follows a metronome keeps the music's time while no
-// sound is produced. An instance prepared to start where another one ends
-// starts when that one reaches its end, less the fade between them.
+// on its own streamed voice from an absolute beat of its score, and the
+// track's current (master) instance publishes its beat through the track's
+// metronome. A segment prepared to start where another one ends cross-fades
+// with it: its voice is started from the audio callback a fade length before
+// the other one's end.
 //
 // Instance ids are track * INSTANCES_PER_TRACK + slot. Ids and track numbers
 // that name nothing are ignored (queries answer as for an empty slot).
@@ -38,10 +45,16 @@ public:
     static constexpr u32 INVALID_ID = 0xFFFFFFFFu;
 
     explicit MusicTrackManager(u32 trackCount = DEFAULT_TRACK_COUNT);
+    // One track per definition of the configuration, DEFAULT_TRACK_COUNT
+    // unnamed ones when it has none.
+    explicit MusicTrackManager(const SoundConfig_Template& config);
     virtual ~MusicTrackManager();
     MusicTrackManager(const MusicTrackManager&) = delete;
     MusicTrackManager& operator=(const MusicTrackManager&) = delete;
 
+    // The streaming thread of the prefetches and the segments' streams (the
+    // sound adapter's when null). Without one, segments play virtually.
+    void init(aulo::StreamingThread* thread = nullptr);
     virtual void update(f32 dt);
 
     // Plays beats [startBeat, endBeat] of the data's track from the score's
@@ -70,16 +83,29 @@ public:
     // beat; -1 when none is.
     virtual f32 convertAboluteBeatToTime(u32 trackId, f32 absoluteBeat) const;
 
+    // Ends the track's segments at the score's absolute beat; the one that
+    // then finishes there fades out over `fadeDuration` seconds from now.
+    virtual void cutAtAbsoluteBeat(u32 trackId, u32 absoluteBeat, f32 fadeDuration);
+    // Starts `voice` from the audio callback when the track's current segment
+    // reaches its end less `offset48kHz`; false when it cannot be queued.
+    virtual bool playSyncWithTransition(aulo::SoundBase* voice, u32 trackId, u32 offset48kHz);
+
     u32 getTrackCount() const { return m_tracks.size(); }
+    MusicTrackPrefetchManager& getPrefetchManager() { return *m_prefetches; }
+    // Null for an id that names no instance.
+    MusicTrackInstance* getInstance(u32 id) const;
 
 private:
-    struct Instance;
     struct Track;
 
-    Instance* findInstance(u32 id) const;
-    static void updateInstance(Track& track, u32 slot, f32 dt);
+    void addTrack(StringID name, StringID bus);
+    void updateTrack(Track& track, f32 dt);
+    // Takes the instance in `slot` out of the queue of the segment before it.
+    static void forgetQueuedStart(Track& track, u32 slot);
 
     vector<Track*> m_tracks;
+    MusicTrackPrefetchManager* m_prefetches;
+    aulo::StreamingThread* m_streamingThread = nullptr;
 };
 
 } // namespace QAN

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QK/gameplay/Managers/QK_GameManagerConfig_Template.h"
 #include "QK/gameplay/QK_CoachId.h"
 #include "QK/gameplay/QK_PlayerId.h"
 #include "core/Types.h"
@@ -22,25 +23,6 @@ enum EHoroscope : s32
     EHoroscope_Agitated,
     EHoroscope_Accurate,
     EHoroscope_Max,
-};
-
-// Levels and least shares of the horoscope tests, from the game configuration.
-struct HoroscopeParams
-{
-    f32 m_lvl_LowEnergy = 0.1f;
-    f32 m_lvl_HighEnergy = 2.0f;
-    f32 m_lvl_GoodScore = 0.1f;
-    f32 m_lvl_BadScore = 0.9f;
-    f32 m_thd_TwinRatio = 0.2f;
-    f32 m_thd_GoodScoreRatio = 0.2f;
-    f32 m_thd_BadDirectionRatio = 0.2f;
-    f32 m_thd_BadScoreRatio = 0.2f;
-    f32 m_thd_LowEnergyRatio = 0.2f;
-    f32 m_thd_HighEnergyRatio = 0.2f;
-    f32 m_thd_EnergyPartsRatio = 0.2f;
-    f32 m_thd_ScorePartsRatio = 0.2f;
-    f32 m_thd_ShakeRatio = 0.2f;
-    f32 m_thd_GoodDirectionRatio = 0.2f;
 };
 
 // What the horoscope needs of the running game; the game manager answers it.

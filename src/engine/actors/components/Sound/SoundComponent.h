@@ -12,6 +12,7 @@
 #include "engine/resources/ResourceID.h"
 #include "engine/sound/SoundDescriptor.h"
 #include "engine/sound/SoundHandle.h"
+#include "engine/sound/SoundInstance.h"
 
 namespace QAN
 {
@@ -20,9 +21,10 @@ class AnimLightComponent;
 class Event;
 class IUpdateSoundInputCriteria;
 
-// An actor's sounds: its named descriptors, the inputs it offers them, and
-// the music and bus-mix events it may send. Playing them is the sound
-// system's; this side owns the data and the runtime lists it fills.
+// An actor's sounds: its named descriptors bound at load, the inputs it
+// offers their modifiers, the default sound started while the actor is
+// active, the music and bus-mix events its effects send, and the handles of
+// the sounds it started, followed every frame and released with the actor.
 class SoundComponent : public ActorComponent
 {
     QAN_DECLARE_OBJECT_CHILD_RTTI(SoundComponent, ActorComponent)
@@ -35,12 +37,54 @@ public:
     // The placed instance's own descriptors, added to its template's.
     void SerializeImpl(CSerializerObject* serializer, u32 flags) override;
     bool needsUpdate() const override { return true; }
+    // The actor is not removed while one of its sounds plays.
+    bool keepAlive() const override;
+    void Update(f32 dt) override;
     // A sound must keep playing when its actor leaves the screen.
     void onSceneActive() override;
     void onSceneInactive() override;
-    // The names the component answers to are its template's sounds, first of
-    // each name, in cooked order.
     void onActorLoaded(HotReloadType hotReload) override;
+    void onStartDestroy() override;
+    void onBecomeActive() override;
+    void onBecomeInactive() override;
+    void onEvent(Event* event) override;
+    void onUnloadResources() override;
+
+    // Plays the named sound (with `tpl`, a feedback sound of that template);
+    // the invalid handle on any failure. `boneIndex` INVALID_BONE for none;
+    // a valid `customCategory` overrides the descriptor's bus; `isOwner`
+    // plays the resources prepared at load, else adds the file to the
+    // actor's; non-zero `forceOutDevices` fixes the output devices.
+    virtual SoundHandle playSound(const StringID& name, u32 boneIndex, const SoundDescriptor_Template* tpl,
+                                  const StringID& customCategory, int isOwner, u32 forceOutDevices);
+    // Stops the sound (only a looping one with `onlyIfLooping`) and then
+    // invalidates the handle; a handle left playing keeps its value.
+    virtual void stopSound(SoundHandle& handle, int onlyIfLooping);
+    void stopAll(int onlyStopLooping);
+    bool isPlaying(SoundHandle handle) const;
+    // Fixes the sound at a position (position mode 3).
+    virtual void setSoundPos(SoundHandle handle, const Vec3d& pos);
+    // The sound follows a bone (position mode 2).
+    void attachToBone(SoundHandle handle, u32 boneIndex);
+    // The placed sounds' resources first, then the template's; invalid when
+    // neither has that name and index.
+    ResourceID getResourceId(const StringID& descName, u32 index) const;
+    s32 findInputIndex(StringID id) const;
+    void setInput(StringID id, f32 value);
+    void setInput(StringID id, u32 value);
+    void setInputFromIndex(u32 index, f32 value);
+    void setInputFromIndex(u32 index, u32 value);
+    Event* getMusicEvent(const StringID& name) const;
+    Event* getBusMixEvent(const StringID& name) const;
+    // The names the component answers to, in the order they were bound.
+    void getSoundNames(vector<StringID>& out) const;
+    const vector<Input>& getInputs() const { return m_inputList; }
+
+    static constexpr u32 INVALID_BONE = 0xFFFFFFFFu;
+    // Position modes of an instance.
+    static constexpr u32 POSITION_ACTOR = 0;
+    static constexpr u32 POSITION_BONE = 2;
+    static constexpr u32 POSITION_FIXED = 3;
 
     AnimLightComponent* m_animLight = nullptr;
     vector<SoundHandle> m_instances;
@@ -59,37 +103,23 @@ public:
     vector<StringID> m_musicNames;
     vector<Event*> m_busMixList;
     vector<StringID> m_busMixNames;
+    // The bound names in binding order (a replaced name keeps its place).
+    vector<StringID> m_soundNames;
 
     // Every component starts its generator here: the host has no stable
     // object address to seed from, and a fixed seed keeps runs repeatable.
     static constexpr u32 s_randomSeed = 0x5D0C0A11u;
 
-    // What tapes reach for: the names of the component's sounds, playing one
-    // of them on a device, placing and stopping it, and whether something
-    // still plays (the actor is kept for it). Mixing and streaming belong to
-    // the sound manager.
-    struct PlayingSound
-    {
-        SoundHandle m_handle = InvalidSoundHandle;
-        StringID m_name;
-        u32 m_device = 0;
-        Vec3d m_pos = Vec3d(0.0f, 0.0f, 0.0f);
-    };
-
-    // The names the component answers to, in order.
-    void getSoundNames(vector<StringID>& out) const;
-    // InvalidSoundHandle when no sound has that name or no device is given.
-    SoundHandle playSound(const StringID& name, u32 flags, const SoundDescriptor_Template* descriptor,
-                          const StringID& instanceId, int count, u32 device);
-    // The handle becomes invalid.
-    void stopSound(SoundHandle& handle, int immediate);
-    void setSoundPos(SoundHandle handle, const Vec3d& pos);
-    // Null when that handle does not play.
-    const PlayingSound* findPlaying(SoundHandle handle) const;
-    bool keepAlive() const override { return !m_playing.empty(); }
-
-    vector<StringID> m_soundNames;
-    vector<PlayingSound> m_playing;
+private:
+    void startDefaultSound();
+    void stopDefaultSound();
+    void releaseFeedbackSounds();
+    void releaseInstancesOnDestroy();
+    void clearEventCopies();
+    void unbindDescriptors();
+    // The first view's camera position, or the actor's own when there is none.
+    bool getCameraPos(Vec3d& out) const;
+    bool m_registeredEvents = false;
 };
 
 // The cooked sounds of a kind of actor. Loading it turns every descriptor's

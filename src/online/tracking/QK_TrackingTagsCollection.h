@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/TemplateSingleton.h"
+#include "online/tracking/QK_TrackingTag_LEVEL_STOP.h"
+
+namespace QAN
+{
+
+// The game's tracking tags, one object per kind for the whole run, filled
+// over time and sent when their moment comes.
+class QK_TrackingTagsCollection : public TemplateSingleton<QK_TrackingTagsCollection>
+{
+public:
+    QK_TrackingTagsCollection() = default;
+    ~QK_TrackingTagsCollection() override = default;
+
+    QK_TrackingTag_LEVEL_STOP tagLevelStop;
+};
+
+} // namespace QAN

@@ -1,0 +1,171 @@
+#include "adapters/GFXAdapter_WII/GFXAdapter_WII.h"
+#include "core/memory/Memory.h"
+#include "platform/gx/gx.h"
+#include "platform/os/os.h"
+#include "platform/sysconf/sysconf.h"
+#include "platform/vi/vi.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace QAN;
+
+namespace
+{
+
+s32 msgTestWidth(const char* text)
+{
+    s32 total = 0;
+    for (const char* p = text; *p;)
+    {
+        const u8* sheet = nullptr;
+        s32 x = 0, y = 0, w = 0;
+        p = os::getFontTexture(p, &sheet, &x, &y, &w);
+        total += w;
+    }
+    return total;
+}
+
+std::vector<std::string> msgTestLayout(const char* text, s32 width, u32 limit = 0xFFFF)
+{
+    GFXAdapter_WII::MessageLine lines[GFXAdapter_WII::MESSAGE_MAX_LINES];
+    const u32 count = GFXAdapter_WII::LayoutMessage(text, limit, width, lines);
+    std::vector<std::string> out;
+    for (u32 i = 0; i < count; ++i)
+        out.emplace_back(lines[i].start, lines[i].end);
+    return out;
+}
+
+TEST(MessageBoxLayout, LinesBreakAtLineEndsAndWrapAtBreakCharacters)
+{
+    struct Case
+    {
+        const char* text;
+        const char* fits; // the widest text a line may hold
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"Reading disc", "Reading disc", {"Reading disc"}},
+        {"one\r\ntwo", "one two", {"one", "", "two"}},
+        {"one\n\ntwo", "one two", {"one", "", "two"}},
+        {"aaaa bbbb", "aaaa b", {"aaaa", " bbbb"}},
+        {"aaaa,bbbb", "aaaa,b", {"aaaa,", "bbbb"}},
+        {"aaaa(bbbb", "aaaa(b", {"aaaa", "(bbbb"}},
+        {"aaaa[bbbb", "aaaa[b", {"aaaa", "[bbbb"}},
+        // Hyphen and slash are not break characters; a word never wraps.
+        {"aaaa-bbbb/cccc", "aaaa", {"aaaa-bbbb/cccc"}},
+        {"aa bb cc dd", "aa bb c", {"aa bb", " cc dd"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(msgTestLayout(c.text, msgTestWidth(c.fits)), c.lines) << c.text;
+    // Widths are measured: the line's own, a space break not counted.
+    GFXAdapter_WII::MessageLine lines[GFXAdapter_WII::MESSAGE_MAX_LINES];
+    ASSERT_EQ(GFXAdapter_WII::LayoutMessage("aaaa bbbb", 0xFFFF, msgTestWidth("aaaa b"), lines), 2u);
+    EXPECT_EQ(lines[0].width, msgTestWidth("aaaa"));
+    EXPECT_EQ(lines[1].width, msgTestWidth(" bbbb"));
+    // The byte limit stops the walk.
+    EXPECT_EQ(msgTestLayout("abcdef", 1000, 3), std::vector<std::string>{"abc"});
+}
+
+TEST(MessageBoxLayout, NoMoreThanTheLineTableHolds)
+{
+    const std::string many(100, '\n');
+    GFXAdapter_WII::MessageLine lines[GFXAdapter_WII::MESSAGE_MAX_LINES];
+    EXPECT_EQ(GFXAdapter_WII::LayoutMessage(many.c_str(), 0xFFFF, 800, lines), GFXAdapter_WII::MESSAGE_MAX_LINES);
+}
+
+class MessageBoxDraw : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_saved = sysconfig::current();
+        sysconfig::resetToDefaults();
+        gx::init();
+        vi::init(vi::Backend_Headless);
+        adapter.setResolution(810, 456);
+        ASSERT_TRUE(adapter.init());
+    }
+    void TearDown() override
+    {
+        vi::shutdown();
+        sysconfig::replace(m_saved);
+    }
+    // The picture on display, as lit (bright) pixels.
+    std::vector<bool> shown(u32& width, u32& height)
+    {
+        const vi::RenderMode& mode = adapter.getRenderModeObj();
+        width = mode.fbWidth;
+        height = mode.xfbHeight;
+        std::vector<u8> rgba(size_t(width) * height * 4);
+        gx::decodeXfb(GFXAdapter_WII::dispXFB, (width + 15) & ~15u, width, height, rgba.data());
+        std::vector<bool> lit(size_t(width) * height);
+        for (size_t i = 0; i < lit.size(); ++i)
+            lit[i] = rgba[4 * i] > 128 && rgba[4 * i + 1] > 128 && rgba[4 * i + 2] > 128;
+        return lit;
+    }
+    // Rows with lit pixels, and the lit columns' span.
+    void extent(const std::vector<bool>& lit, u32 width, u32 height, std::vector<u32>& rows, u32& left, u32& right)
+    {
+        left = width;
+        right = 0;
+        for (u32 y = 0; y < height; ++y)
+        {
+            bool any = false;
+            for (u32 x = 0; x < width; ++x)
+            {
+                if (!lit[size_t(y) * width + x])
+                    continue;
+                any = true;
+                left = x < left ? x : left;
+                right = x > right ? x : right;
+            }
+            if (any)
+                rows.push_back(y);
+        }
+    }
+
+    sysconfig::Settings m_saved;
+    GFXAdapter_WII adapter;
+};
+
+TEST_F(MessageBoxDraw, AShortLineIsCentredBothWays)
+{
+    adapter.LockRendering();
+    adapter.DisplayMessageBox(String8("Reading disc  ..."), 0xFFFFFFFFu);
+    adapter.UnlockRendering();
+    u32 width = 0, height = 0;
+    const std::vector<bool> lit = shown(width, height);
+    std::vector<u32> rows;
+    u32 left = 0, right = 0;
+    extent(lit, width, height, rows, left, right);
+    ASSERT_FALSE(rows.empty());
+    const s32 margins = s32(left) - s32(width - 1 - right);
+    EXPECT_LE(std::abs(margins), 12) << left << ".." << right;
+    const s32 middle = s32(rows.front() + rows.back()) / 2;
+    EXPECT_LE(std::abs(middle - s32(height) / 2), 12) << rows.front() << ".." << rows.back();
+}
+
+TEST_F(MessageBoxDraw, ABlankLineKeepsTheLinesAfterIt)
+{
+    adapter.LockRendering();
+    adapter.DisplayMessageBox(String8("First\r\nSecond"), 0xFFFFFFFFu);
+    adapter.UnlockRendering();
+    u32 width = 0, height = 0;
+    const std::vector<bool> lit = shown(width, height);
+    std::vector<u32> rows;
+    u32 left = 0, right = 0;
+    extent(lit, width, height, rows, left, right);
+    ASSERT_FALSE(rows.empty());
+    // Text above and below the middle, with the empty line between.
+    EXPECT_LT(rows.front(), height / 2);
+    EXPECT_GT(rows.back(), height / 2);
+    bool gap = false;
+    for (size_t i = 1; i < rows.size(); ++i)
+        gap = gap || rows[i] - rows[i - 1] > u32(os::getFontHeader().cellHeight / 2);
+    EXPECT_TRUE(gap);
+}
+
+} // namespace

@@ -1,0 +1,6 @@
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/MoveInterfaceTest.cpp
+)
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/MoveReplayTest.cpp
+)
