@@ -25,6 +25,9 @@ qk_library(qan_engine_scene
   display/Frieze/Frieze.cpp
   display/Frieze/MetaFrieze.cpp
   ${PROJECT_SOURCE_DIR}/src/gameplay/SceneConfigs/SceneConfigs.cpp
+  ${PROJECT_SOURCE_DIR}/src/gameplay/SceneConfigs/SceneConfigManager.cpp
+  ${PROJECT_SOURCE_DIR}/src/gameplay/Managers/GameModeParameters.cpp
+  ${PROJECT_SOURCE_DIR}/src/gameplay/Managers/BinaryClone.cpp
   ${PROJECT_SOURCE_DIR}/src/gameplay/AI/Utils/AIUtils.cpp
 )
 target_link_libraries(qan_engine_scene PUBLIC qan_engine_world qan_engine_actors qan_engine_physics qan_engine_events qan_engine_file qan_core)

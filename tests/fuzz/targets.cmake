@@ -47,3 +47,5 @@ qk_fuzz_target(timeline_reader ${CMAKE_CURRENT_LIST_DIR}/TimelineReaderFuzz.cpp 
 qk_fuzz_target(preload_list ${CMAKE_CURRENT_LIST_DIR}/PreloadListFuzz.cpp qan_engine_preload qan_core)
 qk_fuzz_target(cooked_texture ${CMAKE_CURRENT_LIST_DIR}/CookedTextureFuzz.cpp qan_adapters_gfxadapter_wii qan_engine_display qk_platform_gx qan_core)
 qk_fuzz_target(save_image ${CMAKE_CURRENT_LIST_DIR}/SaveImageFuzz.cpp qan_adapters_saveimage)
+qk_fuzz_target(sgs_container ${CMAKE_CURRENT_LIST_DIR}/SceneConfigContainerFuzz.cpp qan_engine_scene qan_engine_world qan_core)
+qk_fuzz_target(game_config ${CMAKE_CURRENT_LIST_DIR}/GameConfigTemplateFuzz.cpp qan_gameplay qan_engine_templates qan_core)

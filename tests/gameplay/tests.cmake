@@ -8,6 +8,11 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/VirtualLinkTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MoveChildrenTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CookedActorTemplateTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GameManagerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SceneConfigManagerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GameModeTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GameplayTestSupport.cpp
   ${PROJECT_SOURCE_DIR}/tests/engine/actors/ActorTestSupport.cpp
+  ${PROJECT_SOURCE_DIR}/tests/engine/templates/TemplateTestSupport.cpp
+  ${PROJECT_SOURCE_DIR}/tests/engine/file/FileTestSupport.cpp
 )

@@ -31,8 +31,13 @@
 #include "gameplay/Components/Common/MoveChildrenComponent.h"
 #include "gameplay/Components/Common/VirtualLinkComponent.h"
 #include "gameplay/Events/GameplayEvents.h"
+#include "gameplay/Managers/GameManagerConfig_Template.h"
+#include "gameplay/PlayerIDInfo.h"
+#include "gameplay/SceneConfigs/SceneConfigManager.h"
+#include "gameplay/SceneConfigs/SceneConfigs.h"
 
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 
 namespace QANTools
@@ -571,6 +576,140 @@ bool parseMetronome(const std::vector<Statement>& list, QAN::MetronomeManager_Te
     return true;
 }
 
+// Splits "key=value"; false without '='.
+bool splitOption(const std::string& word, std::string& key, std::string& value)
+{
+    const size_t eq = word.find('=');
+    if (eq == std::string::npos)
+        return false;
+    key = word.substr(0, eq);
+    value = word.substr(eq + 1);
+    return true;
+}
+
+// "a,b,c" as numbers; false for an empty or bad item.
+bool parseNumberList(const std::string& text, QAN::vector<u32>& out)
+{
+    size_t start = 0;
+    while (start <= text.size())
+    {
+        const size_t comma = text.find(',', start);
+        const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        u32 n = 0;
+        if (!parseNumber(item, n))
+            return false;
+        out.push_back(n);
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return true;
+}
+
+bool parsePathWord(const std::string& word, QAN::Path& path)
+{
+    if (word.size() > QAN::Path::MaxTextLength)
+        return false;
+    path = QAN::Path(word.c_str());
+    return true;
+}
+
+// One actor of an identity's screen: the template path, then options.
+bool parseActorInfo(const Statement& s, QAN::PlayerIDInfo::ActorInfo& info, std::string& error)
+{
+    if (s.words.size() < 2 || !parsePathWord(s.words[1], info.m_file))
+        return error = at(s, "expected 'actor <path> [options]'"), false;
+    for (size_t i = 2; i < s.words.size(); ++i)
+    {
+        std::string key;
+        std::string value;
+        bool ok = splitOption(s.words[i], key, value);
+        if (ok && key == "alwaysActive")
+            ok = parseFlag(value, info.m_isAlwaysActive);
+        else if (ok && key == "playable")
+            ok = parseFlag(value, info.m_isPlayable);
+        else if (ok && key == "dynamic")
+            ok = parseFlag(value, info.m_isDynamicallyLoaded);
+        else if (ok && key == "modes")
+            ok = parseNumberList(value, info.m_gameModes);
+        else if (ok && key == "mainMode")
+            ok = parseNumber(value, info.m_mainGameMode);
+        else
+            ok = false;
+        if (!ok)
+            return error = at(s, "bad actor option '" + s.words[i] + "'"), false;
+    }
+    return true;
+}
+
+bool parseGameConfig(const std::vector<Statement>& list, QAN::GameManagerConfig_Template& t, std::string& error)
+{
+    QAN::PlayerIDInfo* identity = nullptr;
+    QAN::PlayerIDInfo::GameScreenInfo* screen = nullptr;
+    for (size_t i = 1; i < list.size(); ++i)
+    {
+        const Statement& s = list[i];
+        const std::string& key = s.words[0];
+        const bool one = s.words.size() == 2;
+        bool ok = false;
+        QAN::Path path;
+        if (key == "map" || key == "menu")
+        {
+            ok = one && parsePathWord(s.words[1], path);
+            if (ok)
+                (key == "map" ? t.m_maps : t.m_menuPath).push_back(path);
+        }
+        else if (key == "gameText")
+            ok = one && parsePathWord(s.words[1], t.m_gameTextFilePath);
+        else if (key == "loadingScreen")
+            ok = one && parsePathWord(s.words[1], t.m_loadingScreenAct);
+        else if (key == "cameraShake")
+            ok = one && parsePathWord(s.words[1], t.m_cameraShakeConfig);
+        else if (key == "cutSceneUnskippableFirstTime")
+            ok = one && parseFloat(s.words[1], t.m_cutSceneDefaultUnskippableDurationFirstTime);
+        else if (key == "maxLocalPlayers")
+            ok = one && parseNumber(s.words[1], t.m_maxLocalPlayers);
+        else if (key == "maxOnlinePlayers")
+            ok = one && parseNumber(s.words[1], t.m_maxOnlinePlayers);
+        else if (key == "maxBonusCollectibles")
+            ok = one && parseNumber(s.words[1], t.m_maxBonusCollectibles);
+        else if (key == "player")
+        {
+            ok = one;
+            if (ok)
+            {
+                identity = new (QAN::MemoryId::mId_Gameplay) QAN::PlayerIDInfo();
+                identity->m_id = QAN::String8(s.words[1].c_str());
+                t.m_playersIDInfo.push_back(identity);
+                screen = &identity->m_defaultGameScreenInfo;
+            }
+        }
+        else if (key == "screen")
+        {
+            ok = one && identity;
+            if (ok)
+            {
+                identity->m_gameScreens.emplace_back().m_gameScreen = QAN::StringID(s.words[1].c_str());
+                screen = &identity->m_gameScreens.back();
+            }
+        }
+        else if (key == "actor")
+        {
+            if (!screen)
+                return error = at(s, "'actor' before any 'player'"), false;
+            QAN::PlayerIDInfo::ActorInfo& info = screen->m_actors.emplace_back();
+            if (!parseActorInfo(s, info, error))
+                return false;
+            ok = true;
+        }
+        else
+            return error = at(s, "unknown statement '" + key + "'"), false;
+        if (!ok)
+            return error = at(s, "bad '" + key + "' statement"), false;
+    }
+    return true;
+}
+
 bool parseTwoFloats(const Statement& s, f32& a, f32& b)
 {
     return s.words.size() == 3 && parseFloat(s.words[1], a) && parseFloat(s.words[2], b);
@@ -705,6 +844,7 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     QAN::ZInputManager_Template actionMap;
     QAN::SoundConfig_Template soundConfig;
     QAN::MetronomeManager_Template metronome;
+    QAN::GameManagerConfig_Template gameConfig;
     // The modifier kinds, for the sound configuration's bus definitions.
     QAN::ObjectFactory modifiers("SoundModifier");
     QAN::registerSoundModifiers(modifiers);
@@ -756,6 +896,8 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
         t = &actor, parsed = parseActor(list, actor, error);
     else if (className == QAN::MetronomeManager_Template::GetClassNameStatic())
         t = &metronome, parsed = parseMetronome(list, metronome, error);
+    else if (className == QAN::GameManagerConfig_Template::GetClassNameStatic())
+        t = &gameConfig, parsed = parseGameConfig(list, gameConfig, error);
     else
         return error = at(list[0], "unknown template class '" + className + "'"), false;
     if (!parsed)
@@ -896,6 +1038,70 @@ bool cookMusicTrackData(const std::string& source, std::vector<u8>& out, std::st
     return writeObject(track, out, error);
 }
 
+namespace SceneConfigCookImpl
+{
+
+// Publishes a scene-config factory that knows the base class (all the cooker
+// writes) unless the caller published one, for as long as it lives.
+struct ScopedSceneConfigFactory
+{
+    ScopedSceneConfigFactory() : previous(QAN::SceneConfigs::getFactory())
+    {
+        factory.RegisterObject<QAN::SceneConfig>();
+        if (!previous)
+            QAN::SceneConfigs::setFactory(&factory);
+    }
+    ~ScopedSceneConfigFactory()
+    {
+        if (!previous)
+            QAN::SceneConfigs::setFactory(nullptr);
+    }
+    QAN::ObjectFactory factory{"sceneConfigs"};
+    QAN::ObjectFactory* previous;
+};
+
+// A scene config from its options: "layer=<None|Gameplay|...>".
+bool sceneConfigOption(const std::string& word, QAN::SceneConfig& config)
+{
+    std::string key;
+    std::string value;
+    if (!splitOption(word, key, value) || key != "layer")
+        return false;
+    if (value == "None")
+    {
+        config.m_pauseLevel = QAN::WorldUpdateLayer_None;
+        return true;
+    }
+    return parseLayer(value, config.m_pauseLevel);
+}
+
+} // namespace SceneConfigCookImpl
+
+bool cookSceneConfigContainer(const std::string& source, std::vector<u8>& out, std::string& error)
+{
+    QAN::SceneConfigManager::SgsMap configs;
+    std::vector<std::unique_ptr<QAN::SceneConfig>> keep;
+    for (const Statement& s : statements(source))
+    {
+        if (s.words[0] != "scene" || s.words.size() < 2 || s.words.size() > 3 ||
+            s.words[1].size() > QAN::Path::MaxTextLength)
+            return error = at(s, "expected 'scene <scene path> [layer=<layer>]'"), false;
+        auto config = std::make_unique<QAN::SceneConfig>();
+        if (s.words.size() == 3 && !SceneConfigCookImpl::sceneConfigOption(s.words[2], *config))
+            return error = at(s, "bad option '" + s.words[2] + "'"), false;
+        if (!configs.insert(QAN::Path(s.words[1].c_str()).getStringID(), config.get()).second)
+            return error = at(s, "scene '" + s.words[1] + "' given twice"), false;
+        keep.push_back(std::move(config));
+    }
+    SceneConfigCookImpl::ScopedSceneConfigFactory published;
+    QAN::vector<u8> bytes;
+    const bool ok = QAN::SceneConfigManager::writeContainer(configs, bytes);
+    if (!ok)
+        return error = "the serializer refused the scene configs", false;
+    out.assign(bytes.begin(), bytes.end());
+    return true;
+}
+
 bool cookAliasTable(const std::string& source, std::vector<u8>& out, std::string& error)
 {
     const std::vector<Statement> list = statements(source);
@@ -982,6 +1188,7 @@ bool cookScene(const std::string& source, std::vector<u8>& out, std::string& err
         QAN::BaseObjectFactory* made = QAN::Scene::getObjectFactory() ? nullptr : QAN::createBaseObjectFactory();
         ~ScopedFactory() { QAN::destroyBaseObjectFactory(made); }
     } factory;
+    SceneConfigCookImpl::ScopedSceneConfigFactory sceneConfigs;
     QAN::Scene scene;
     for (const Statement& s : statements(source))
     {
@@ -989,6 +1196,19 @@ bool cookScene(const std::string& source, std::vector<u8>& out, std::string& err
         const std::string where = "line " + std::to_string(s.line) + ": ";
         size_t first = 0;
         QAN::Actor* actor = nullptr;
+        if (words[0] == "config")
+        {
+            auto* config = new (QAN::MemoryId::mId_Scene) QAN::SceneConfig();
+            scene.m_sceneConfigs.m_sceneConfigs.push_back(config);
+            for (size_t i = 1; i < words.size(); ++i)
+            {
+                if (words[i] == "active")
+                    scene.m_sceneConfigs.m_activeSceneConfig = scene.m_sceneConfigs.m_sceneConfigs.size() - 1;
+                else if (!SceneConfigCookImpl::sceneConfigOption(words[i], *config))
+                    return error = where + "bad config option '" + words[i] + "'", false;
+            }
+            continue;
+        }
         if (words[0] == "actor" && words.size() >= 3)
         {
             actor = new (QAN::MemoryId::mId_Scene) QAN::Actor();

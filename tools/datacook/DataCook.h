@@ -49,6 +49,20 @@
 //   tape <label> <path>         a labelled tape of the current group
 //   class MetronomeManager_Template
 //   defaultBPM <n>
+//   class GameManagerConfig_Template   the game configuration ("gameconfig")
+//   map <path>  menu <path>     (repeat, in order)
+//   gameText <path>  loadingScreen <path>  cameraShake <path>
+//   cutSceneUnskippableFirstTime <s>
+//   maxLocalPlayers <n>  maxOnlinePlayers <n>  maxBonusCollectibles <n>
+//   player <id>                 a new player identity
+//   screen <game screen>        a screen of the identity above
+//   actor <path> [alwaysActive=0|1] [playable=0|1] [dynamic=0|1]
+//       [modes=<n>,<n>...] [mainMode=<n>]
+//                               an actor of the screen above, or of the
+//                               identity's default screen before any 'screen'
+//
+// Scene config container source ("sgscontainer"): one scene a line.
+//   scene <scene path> [layer=<None|Gameplay|CutScene|Menu|TRC|BINK>]
 // Names (controls, queries, actions, maps, buses, channels) are stored as
 // their ids.
 //
@@ -77,6 +91,9 @@
 // Scene source ("<map>.isc"): one placed actor a line, '#' starts a comment.
 //   actor <name> <template path> [options]
 //   subscene <name> <scene path> <template path> [options]
+//   config [layer=<None|Gameplay|CutScene|Menu|TRC|BINK>] [active]
+//                               one scene config (the first one is active
+//                               unless another says 'active')
 // options: pos=<x>,<y>[,<z>]  scale=<x>,<y>  angle=<radians>  flip=<0|1>
 namespace QANTools
 {
@@ -96,5 +113,6 @@ bool cookMusicPartSet(const std::string& source, std::vector<u8>& out, std::stri
 // 'startBeat', 'endBeat', 'videoStartTime', 'path', 'volume' (dB).
 bool cookMusicTrackData(const std::string& source, std::vector<u8>& out, std::string& error);
 bool cookScene(const std::string& source, std::vector<u8>& out, std::string& error);
+bool cookSceneConfigContainer(const std::string& source, std::vector<u8>& out, std::string& error);
 
 } // namespace QANTools

@@ -5,6 +5,7 @@
 //   datacook musicparts SOURCE OUT         a music part set
 //   datacook musictrack SOURCE OUT         a music track (beat map, file, volume)
 //   datacook scene SOURCE OUT              cooked scene (".isc")
+//   datacook sgscontainer SOURCE OUT       scene config container
 
 #include "DataCook.h"
 
@@ -23,7 +24,8 @@ int usage()
 {
     std::fprintf(stderr, "usage: datacook template [--lip] SOURCE OUT\n       datacook alias SOURCE OUT\n"
                          "       datacook descriptor SOURCE OUT\n       datacook musicparts SOURCE OUT\n"
-                         "       datacook musictrack SOURCE OUT\n       datacook scene SOURCE OUT\n");
+                         "       datacook musictrack SOURCE OUT\n       datacook scene SOURCE OUT\n"
+                         "       datacook sgscontainer SOURCE OUT\n");
     return 2;
 }
 
@@ -42,7 +44,7 @@ int main(int argc, char** argv)
         ++arg;
     }
     if ((command != "template" && command != "alias" && command != "descriptor" && command != "musicparts" &&
-         command != "musictrack" && command != "scene") ||
+         command != "musictrack" && command != "scene" && command != "sgscontainer") ||
         argc - arg != 2)
         return usage();
     std::string source;
@@ -64,6 +66,8 @@ int main(int argc, char** argv)
         ok = QANTools::cookMusicTrackData(source, bytes, error);
     else if (command == "scene")
         ok = QANTools::cookScene(source, bytes, error);
+    else if (command == "sgscontainer")
+        ok = QANTools::cookSceneConfigContainer(source, bytes, error);
     else
         ok = QANTools::cookTemplate(source, lip ? QANTools::TemplateForm::LoadInPlace : QANTools::TemplateForm::Binary,
                                     bytes, error);

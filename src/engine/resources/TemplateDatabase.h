@@ -96,6 +96,10 @@ public:
     // binary or the load-in-place form, for the cooking tools and tests;
     // false when the serializer refuses the template.
     static bool writeTemplate(TemplateObj& t, bool loadInPlace, vector<u8>& out);
+    // The cooked file whole, or false (logged) when it does not open or
+    // gives fewer bytes than its length. Other whole-file readers of cooked
+    // data share it.
+    static bool readCookedFile(const Path& cookedPath, vector<u8>& out);
     // Destroys a template: the block it heads, or its heap object.
     static void destroyTemplate(TemplateObj* t);
 
@@ -122,9 +126,6 @@ private:
     using Reader = TemplateObj* (*)(const u8* data, u32 size, const ClassInfo& info);
     // Reads the path's cooked file whole and hands it to the reader.
     static TemplateObj* loadTemplateFile(const Path& path, const ClassInfo& info, Reader reader);
-    // The cooked file whole, or false (logged) when it does not open or
-    // gives fewer bytes than its length.
-    static bool readCookedFile(const Path& cookedPath, vector<u8>& out);
 
     OSMutex m_templatesCs;
     u32 m_modeBinary : 1;

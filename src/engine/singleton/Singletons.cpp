@@ -35,6 +35,7 @@
 #include "engine/scene/AliasManager.h"
 #include "engine/sound/AuloInterface.h"
 #include "engine/scene/WorldManager.h"
+#include "gameplay/SceneConfigs/SceneConfigManager.h"
 #include "engine/scheduler/Scheduler.h"
 #include "engine/singleton/OLM_PeltaInterface.h"
 #include "engine/singleton/PhysWorld.h"
@@ -179,7 +180,7 @@ const Step s_initSteps[] = {
     QAN_STEP("OLM_PeltaInterface", create(s.m_OLM_PeltaInterface, MemoryId::mId_Singleton, "OLM_PeltaInterface")),
     QAN_STEP("AliasManager", create(s.m_AliasManager, MemoryId::mId_Singleton, "AliasManager")),
     QAN_STEP("UVAtlasManager", create(s.m_AtlasManager, MemoryId::mId_Singleton, "UVAtlasManager")),
-    QAN_MISSING("SceneConfigManager"),
+    QAN_STEP("SceneConfigManager", create(s.m_SceneConfigManager, MemoryId::mId_Singleton, "SceneConfigManager")),
     QAN_STEP("LocalisationManager", create(s.m_LocalisationManager, MemoryId::mId_Singleton, "LocalisationManager")),
     QAN_STEP("ZInputManager", create(s.m_ZInputManager, MemoryId::mId_Singleton, "ZInputManager")),
 };
@@ -243,7 +244,7 @@ const Step s_destroySteps[] = {
     QAN_STEP("QAN_ThreadManager", release(s.m_ThreadManager)),
     QAN_STEP("AliasManager", release(s.m_AliasManager)),
     QAN_STEP("UVAtlasManager", release(s.m_AtlasManager)),
-    QAN_KEEP("SceneConfigManager", m_SceneConfigManager),
+    QAN_STEP("SceneConfigManager", release(s.m_SceneConfigManager)),
     QAN_STEP("LocalisationManager", release(s.m_LocalisationManager)),
     QAN_STEP("ZInputManager", release(s.m_ZInputManager)),
     QAN_STEP("TemplateDatabase", release(s.m_TemplateDatabase)),

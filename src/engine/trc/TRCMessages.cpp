@@ -221,14 +221,14 @@ void TRCMessage_PadDeconnection::onValidate(const StringID& item)
     GameManager* game = GameManager::s_instance;
     if (!game)
         return;
-    if (game->getIndexPauseOwner() == s32(m_playerControllerId))
+    if (game->getIndexPauseOwner() == u32(m_playerControllerId))
     {
         const TRCManagerAdapter* adapter = TRCManagerAdapter::getptr();
         game->setIndexMainPauseOwner(adapter ? adapter->getMainIndexPlayerControllerId() : 0);
         return;
     }
     const Player* player = game->getLocalPlayerFromControllerId(m_playerControllerId);
-    game->changePlayerConnection(false, player ? player->m_index : 0xFFFFFFFFu, m_playerControllerId, 0);
+    game->changePlayerConnection(0, player ? player->m_index : 0xFFFFFFFFu, m_playerControllerId, 0);
 }
 
 // ---------------------------------------------------------------- two buttons

@@ -3,6 +3,7 @@
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
 #include "core/serializer/ObjectFactory.h"
+#include "gameplay/Managers/GameModeParameters.h"
 
 #include <atomic>
 
@@ -14,13 +15,22 @@ namespace SceneConfigsImpl
 std::atomic<ObjectFactory*> s_published{nullptr};
 } // namespace SceneConfigsImpl
 
+SceneConfig::~SceneConfig()
+{
+    for (GameModeParameters*& params : m_gameModeParametersList)
+        if (params)
+            deleteCategory(params);
+    m_gameModeParametersList.clear();
+}
+
 void SceneConfig::Serialize(CSerializerObject* serializer, u32 flags)
 {
     serializer->SerializeGroup(this, flags);
 }
 
-void SceneConfig::SerializeImpl(CSerializerObject* serializer, u32 /*flags*/)
+void SceneConfig::SerializeImpl(CSerializerObject* serializer, u32 flags)
 {
+    QAN_SERIALIZE_CONTAINER_WITH_FACTORY(m_gameModeParametersList, GameModeParameters::getFactory());
     s32 layer = static_cast<s32>(m_pauseLevel);
     serializer->Serialize(nullptr, layer);
     m_pauseLevel = static_cast<WorldUpdateLayer>(layer);

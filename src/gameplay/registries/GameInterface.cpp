@@ -25,7 +25,14 @@
 #include "gameplay/Components/Common/LinkComponent.h"
 #include "gameplay/Components/Common/MoveChildrenComponent.h"
 #include "gameplay/Components/Common/VirtualLinkComponent.h"
+#include "gameplay/Components/Common/CheckpointComponent.h"
 #include "gameplay/Events/GameplayEvents.h"
+#include "gameplay/Events/PlayerEvents.h"
+#include "gameplay/Managers/GameDataManager.h"
+#include "gameplay/Managers/GameModeParameters.h"
+#include "gameplay/PlayerIDInfo.h"
+#include "gameplay/SceneConfigs/SceneConfigManager.h"
+#include "gameplay/SceneConfigs/SceneConfigs.h"
 #include "gameplay/Managers/DRCInteractManager.h"
 #include "gameplay/Managers/EventDelayHandler.h"
 #include "gameplay/Managers/GameManager.h"
@@ -41,6 +48,12 @@ GameInterface::GameInterface()
     Tape::setClipFactory(&m_tapeClipFactory);
     ActorComponent::setComponentsFactory(&m_ActorComponentsFactory);
     ActorComponent_Template::setTemplatesFactory(&m_componentsFactory);
+    m_sceneConfigsFactory.RegisterObject<SceneConfig>();
+    m_gameModeParametersFactory.RegisterObject<GameModeParameters>();
+    m_playerIdInfoFactory.RegisterObject<PlayerIDInfo>();
+    SceneConfigs::setFactory(&m_sceneConfigsFactory);
+    GameModeParameters::setFactory(&m_gameModeParametersFactory);
+    PlayerIDInfo::setFactory(&m_playerIdInfoFactory);
     fillMusicTreeComponents();
     MusicTree_Template::setNodeFactory(&m_MusicTreeNodeFactory);
 }
@@ -56,6 +69,12 @@ GameInterface::~GameInterface()
         ActorComponent::setComponentsFactory(nullptr);
     if (ActorComponent_Template::getTemplatesFactory() == &m_componentsFactory)
         ActorComponent_Template::setTemplatesFactory(nullptr);
+    if (SceneConfigs::getFactory() == &m_sceneConfigsFactory)
+        SceneConfigs::setFactory(nullptr);
+    if (GameModeParameters::getFactory() == &m_gameModeParametersFactory)
+        GameModeParameters::setFactory(nullptr);
+    if (PlayerIDInfo::getFactory() == &m_playerIdInfoFactory)
+        PlayerIDInfo::setFactory(nullptr);
     if (MusicTree_Template::getNodeFactory() == &m_MusicTreeNodeFactory)
         MusicTree_Template::setNodeFactory(nullptr);
 }
@@ -65,6 +84,9 @@ void GameInterface::fillEventComponents()
     registerEngineEvents(m_EventFactory);
     registerTabletEvents(m_EventFactory);
     registerCameraEvents(m_EventFactory);
+    registerPlayerEvents(m_EventFactory);
+    m_ActorComponentsFactory.RegisterObject<CheckpointComponent>();
+    m_componentsFactory.RegisterObject<CheckpointComponent_Template>();
     m_ActorComponentsFactory.RegisterObject<LinkComponent>();
     m_ActorComponentsFactory.RegisterObject<VirtualLinkComponent>();
     m_ActorComponentsFactory.RegisterObject<MoveChildrenComponent>();
@@ -121,10 +143,20 @@ void GameInterface::init()
         DRCInteractManager::create();
         m_ownsTabletManager = true;
     }
+    if (SceneConfigManager* sceneConfigs = SceneConfigManager::getptr())
+        sceneConfigs->loadDefault();
+    // Before the game manager, whose start-up reads it.
+    if (!GameDataManager::s_instance)
+    {
+        GameDataManager::create();
+        m_ownsGameDataManager = true;
+    }
 }
 
 void GameInterface::end()
 {
+    if (m_ownsGameDataManager)
+        GameDataManager::destroy();
     if (m_ownsTabletManager)
         DRCInteractManager::destroy();
     if (m_ownsDelayHandler)
@@ -133,7 +165,7 @@ void GameInterface::end()
         LinkManager::destroy();
     if (m_ownsVirtualLinks)
         VirtualLinksManager::destroy();
-    m_ownsTabletManager = m_ownsDelayHandler = m_ownsLinks = m_ownsVirtualLinks = false;
+    m_ownsTabletManager = m_ownsDelayHandler = m_ownsLinks = m_ownsVirtualLinks = m_ownsGameDataManager = false;
 }
 
 void GameInterface::postWorldUpdate(f32 dt)

@@ -6,6 +6,8 @@
 namespace QAN
 {
 
+class Actor;
+
 // The game's side of the engine: registers its factories, creates and ends
 // its managers, and hooks into the frame around the world update.
 class GameInterface
@@ -36,6 +38,8 @@ public:
     virtual void preDraw() {}
     // Asks the game manager, when there is one, to unload the game's resources.
     virtual void unloadGameResources();
+    // A player became active with this actor.
+    virtual void onPlayerActivated(u32 /*playerIndex*/, Actor* /*actor*/) {}
 
     // Registers Event, the engine's generic event classes and the tablet
     // events; the game's registrations add the rest.
@@ -55,6 +59,16 @@ public:
     // CRCs: actors and actor templates read their component lists with them.
     ObjectFactory m_ActorComponentsFactory{"ActorComponentsFactory"};
     ObjectFactory m_componentsFactory{"ComponentsFactory"};
+    // The game layer's data classes by class CRC, published to their
+    // readers for as long as the interface lives.
+    ObjectFactory m_sceneConfigsFactory{"sceneConfigs"};
+    ObjectFactory m_gameModeParametersFactory{"gameModeParameters"};
+    ObjectFactory m_playerIdInfoFactory{"playerIdInfo"};
+    ObjectFactory m_gameScreenFactory{"gameScreen"};
+
+    // Copied from the game configuration at the game manager's start-up.
+    f32 m_cutSceneDefaultUnskippableDurationFirstTime = 2.0f;
+
     // The node templates of music trees, published to the music tree
     // template, which reads its nodes with it.
     ObjectFactory m_MusicTreeNodeFactory{"MusicTreeNodeFactory"};
@@ -64,6 +78,7 @@ private:
     bool m_ownsLinks = false;
     bool m_ownsDelayHandler = false;
     bool m_ownsTabletManager = false;
+    bool m_ownsGameDataManager = false;
 };
 
 } // namespace QAN

@@ -5,6 +5,8 @@
 #   CASE=actions    the localisation table and the action maps load, the
 #                   requested language is chosen, and a scripted remote's
 #                   button press and swing fire their actions
+#   CASE=pause      a recorded remote connects its player, and two Start
+#                   presses pause the game at the menu level and resume it
 
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/data ${WORK}/save)
@@ -34,6 +36,18 @@ if(CASE STREQUAL "actions")
   set(args --headless --frames 60 --data ${WORK}/data --save-dir ${WORK}/save --replay ${WORK}/remote.qkrr
            --verbose --language=1)
 endif()
+if(CASE STREQUAL "pause")
+  file(WRITE ${WORK}/remote.txt
+    "frame 0: remote 0 connect\n"
+    "frame 40: remote 0 tap PLUS\n"
+    "frame 70: remote 0 tap PLUS\n"
+    "end 100\n")
+  execute_process(COMMAND ${REMOTE_SCRIPT} ${WORK}/remote.txt ${WORK}/remote.qkrr RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "qk_remote_script failed: ${rc}")
+  endif()
+  set(args --headless --frames 100 --data ${WORK}/data --save-dir ${WORK}/save --replay ${WORK}/remote.qkrr)
+endif()
 execute_process(COMMAND ${QK} ${args} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "qk exited with '${rc}'\nstdout:\n${out}\nstderr:\n${err}")
@@ -61,5 +75,26 @@ if(CASE STREQUAL "actions")
   list(LENGTH fired count)
   if(NOT count EQUAL 2)
     message(FATAL_ERROR "expected exactly two actions, got: ${fired}")
+  endif()
+endif()
+if(CASE STREQUAL "pause")
+  set(log "${out}${err}")
+  # In this order: the connection, the pause at MENU (2) with its sound
+  # category, the resume back to no pause.
+  set(from 0)
+  foreach(expected "GameManager: player 0 connected with controller 0"
+                   "GameManager: paused at level 2 by controller 0, sound mask 2"
+                   "GameManager: resumed level 2, now at level 0, sound mask 0")
+    string(SUBSTRING "${log}" ${from} -1 rest)
+    string(FIND "${rest}" "${expected}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "'${expected}' missing (or out of order) in the log\n${log}")
+    endif()
+    math(EXPR from "${from} + ${at}")
+  endforeach()
+  string(REGEX MATCHALL "GameManager: paused" pauses "${log}")
+  list(LENGTH pauses count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "expected one pause, got ${count}\n${log}")
   endif()
 endif()

@@ -48,8 +48,14 @@ add_test(NAME QkProgram.DefaultDataLanguageAndActions
                  -DREMOTE_SCRIPT=$<TARGET_FILE:qk_remote_script> -DDATA=${QK_DEFAULT_DATA} -DCASE=actions
                  -DWORK=${CMAKE_CURRENT_BINARY_DIR}/qk_default_actions
                  -P ${CMAKE_CURRENT_LIST_DIR}/QkDefaultData.cmake)
+# A recorded remote connects its player and its Start button pauses and resumes.
+add_test(NAME QkProgram.DefaultDataStartButtonPauses
+         COMMAND ${CMAKE_COMMAND} -DQK=$<TARGET_FILE:qk> -DBUNDLEPACK=$<TARGET_FILE:bundlepack>
+                 -DREMOTE_SCRIPT=$<TARGET_FILE:qk_remote_script> -DDATA=${QK_DEFAULT_DATA} -DCASE=pause
+                 -DWORK=${CMAKE_CURRENT_BINARY_DIR}/qk_default_pause
+                 -P ${CMAKE_CURRENT_LIST_DIR}/QkDefaultData.cmake)
 set_tests_properties(QkProgram.LoadsTheDefaultAliasTable QkProgram.DefaultDataLanguageAndActions
-                     PROPERTIES TIMEOUT 120)
+                     QkProgram.DefaultDataStartButtonPauses PROPERTIES TIMEOUT 120)
 # The mix written to a WAV by a headless run, the same bytes every time.
 add_test(NAME QkProgram.AudioOutWritesTheConsoleTimeThatPassed
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkAudioOut.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>

@@ -92,6 +92,14 @@ private:
     u32* m_deaths;
 };
 
+// The game's manager lets system messages show; the generic one leaves that
+// to a game screen, and there is none here.
+class MessagesAllowedGame : public GameManager
+{
+public:
+    int canDisplayTRCMessages() override { return 1; }
+};
+
 class TRCManagerAdapterTest : public ::testing::Test
 {
 protected:
@@ -102,7 +110,7 @@ protected:
         menus.become_singleton();
         for (const char* page : {"menuGeneric0Button", "menuGeneric1Buttons", "menuGeneric2Buttons"})
             menus.registerUIMenu(StringID(page))->addItem(StringID("button1"));
-        game = new (MemoryId::mId_Gameplay) GameManager();
+        game = new (MemoryId::mId_Gameplay) MessagesAllowedGame();
         adapter.kinds = {{Pad_DisconnectingDuringGameplay, {}},
                          {Sav_ReadFiles, {}},
                          {MIC_FatalError, {}},

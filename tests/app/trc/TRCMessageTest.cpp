@@ -373,12 +373,13 @@ TEST_F(TRCMessageTest, ConditionBoxesCloseWhenTheirConditionHolds)
 TEST_F(TRCMessageTest, PadDisconnectionHandsThePauseOrDropsThePlayer)
 {
     GameManager game;
-    game.changePlayerConnection(true, 2, 3, 0);
+    game.init();
     adapter.mainController = 1;
+    game.m_mainIndexPlayerControllerId = 1;
     struct Case
     {
-        s32 pauseOwner;
-        s32 expectedOwner;
+        u32 pauseOwner;
+        u32 expectedOwner;
         u32 expectedPlayer2Controller;
     };
     const Case cases[] = {
@@ -387,8 +388,8 @@ TEST_F(TRCMessageTest, PadDisconnectionHandsThePauseOrDropsThePlayer)
     };
     for (const Case& c : cases)
     {
-        game.changePlayerConnection(true, 2, 3, 0);
-        game.setIndexMainPauseOwner(u32(c.pauseOwner));
+        game.changePlayerConnection(1, 2, 3, 0);
+        ASSERT_EQ(game.pause(GamePauseLevel_MENU, 0, c.pauseOwner), 1);
         TRCMessage_PadDeconnection box(nullptr, Pad_DisconnectingDuringGameplay);
         EXPECT_EQ(box.m_errorCode, 0);
         box.m_playerControllerId = 3;
@@ -398,6 +399,7 @@ TEST_F(TRCMessageTest, PadDisconnectionHandsThePauseOrDropsThePlayer)
         EXPECT_EQ(game.getIndexPauseOwner(), c.expectedOwner);
         const Player* player = game.getLocalPlayerFromControllerId(3);
         EXPECT_EQ(player ? player->m_controllerId : Player::NoController, c.expectedPlayer2Controller);
+        EXPECT_EQ(game.resume(GamePauseLevel_MENU, 0, GameManager::AnyOwner), 1);
     }
 }
 

@@ -98,12 +98,15 @@ void QK_GameInterface::init()
     if (!m_gameManager)
     {
         m_gameManager = new (MemoryId::mId_Gameplay) QK_GameManager();
+        m_gameManager->loadTemplate();
         m_gameManager->init();
     }
 }
 
 void QK_GameInterface::end()
 {
+    if (m_gameManager)
+        m_gameManager->destroyInternal();
     deleteCategory(m_gameManager);
     m_gameManager = nullptr;
     deleteCategory(m_trackingTags);

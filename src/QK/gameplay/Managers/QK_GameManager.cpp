@@ -45,6 +45,7 @@ QK_GameManager::~QK_GameManager()
 
 void QK_GameManager::init()
 {
+    GameManager::init();
     if (!QK_MoveInterface::get())
     {
         QK_MoveInterface::create();
@@ -63,6 +64,7 @@ void QK_GameManager::init()
 
 void QK_GameManager::update(f32 dt)
 {
+    updatePadConnections();
     GameManager::update(dt);
     if (Conductor* conductor = Conductor::getptr())
         conductor->update();
@@ -75,6 +77,7 @@ void QK_GameManager::update(f32 dt)
 
 void QK_GameManager::unloadGameResources()
 {
+    GameManager::unloadGameResources();
     if (m_moveInterfaceCreated)
     {
         QK_MoveInterface::destroy();
@@ -84,12 +87,14 @@ void QK_GameManager::unloadGameResources()
 
 const QK_GameManagerConfig_Template& QK_GameManager::getConfigTemplate() const
 {
-    return m_configTemplate ? static_cast<const QK_GameManagerConfig_Template&>(*m_configTemplate)
-                            : QK_GameManagerImpl::defaultConfig();
+    // The generic "gameconfig" the base loads is not the game's derived
+    // record: only a configuration given as the game's own is read as one.
+    return m_qkConfigTemplate ? *m_qkConfigTemplate : QK_GameManagerImpl::defaultConfig();
 }
 
 void QK_GameManager::setConfigTemplate(const QK_GameManagerConfig_Template* config)
 {
+    m_qkConfigTemplate = config;
     m_configTemplate = config;
 }
 
@@ -152,6 +157,30 @@ void QK_GameManager::addCoachMaxMoves(QK_CoachId coach, u32 count)
 u32 QK_GameManager::getCoachMaxMoves(QK_CoachId coach) const
 {
     return (coach >= 0 && u32(coach) < COACH_MOVE_COUNTS) ? m_coachMaxMoves[coach] : 0u;
+}
+
+} // namespace QAN
+
+namespace QAN
+{
+
+void QK_GameManager::updatePauseMode()
+{
+    updatePauseModeImpl(1);
+}
+
+void QK_GameManager::updatePadConnections()
+{
+    InputAdapter* input = InputAdapter::getptr();
+    if (!input)
+        return;
+    const u32 pads = input->getMaxPadCount();
+    for (u32 pad = 0; pad < pads && pad < getMaxLocalPlayers(); ++pad)
+    {
+        const Player* player = getPlayer(pad);
+        if (player && input->isPadConnected(pad) && player->m_controllerId != pad)
+            changePlayerConnection(1, pad, pad, 0);
+    }
 }
 
 } // namespace QAN

@@ -27,8 +27,18 @@ public:
 
     // Starts the move ratings and gives the gesture adapter the configured
     // scoring thresholds.
-    void init();
+    void init() override;
     void update(f32 dt) override;
+    // The game decides itself when its Start button may pause: its screens
+    // always let it.
+    void updatePauseMode() override;
+    int canDisplayTRCMessages() override { return 1; }
+
+    // A remote that connects plays as the player of its own index. One that
+    // goes away keeps its player: the system message about the lost remote
+    // asks whether the player stays.
+    void updatePadConnections();
+
     void unloadGameResources() override;
 
     // The loaded configuration, or the built-in defaults while none is.
@@ -63,6 +73,7 @@ private:
     static QK_GameManager* s_qkInstance;
 
     vector<QK_Player> m_players;
+    const QK_GameManagerConfig_Template* m_qkConfigTemplate = nullptr;
     f32 m_gameplayProgressRatio = 0.0f;
     u32 m_coachMaxMoves[COACH_MOVE_COUNTS] = {};
     bool m_moveInterfaceCreated = false;
