@@ -222,9 +222,19 @@ void videoAfterPass(u64 frame, void*)
     vi::presentWindow();
 }
 
-// The HOME menu's own frames, in files of their own.
-void videoAfterHomeMenuFrame(u64 frame, void*)
+// The HOME menu's own frames, in files of their own. They count towards
+// --frames too: a run with a frame budget ends even while the menu is open.
+void videoAfterHomeMenuFrame(u64 frame, void* context)
 {
+    static u64 s_menuFrames = 0;
+    static bool s_budgetPressed = false;
+    const u32 budget = *static_cast<const u32*>(context);
+    ++s_menuFrames;
+    if (budget != 0 && !s_budgetPressed && QAN::Singletons::get()->m_currentFrame + s_menuFrames >= budget)
+    {
+        s_budgetPressed = true;
+        os::pressPowerButton();
+    }
     std::string error;
     if (!vi::outputNestedFrame("home", frame, error) && !s_screenshotFailed)
     {
@@ -353,7 +363,7 @@ int main(int argc, char** argv)
         if (host.digestEvery != 0)
             vi::addVideoDigestStream();
         framework.setPassHook(&videoAfterPass, nullptr);
-        SystemAdapter_HomeButton::setFrameHook(&videoAfterHomeMenuFrame, nullptr);
+        SystemAdapter_HomeButton::setFrameHook(&videoAfterHomeMenuFrame, &host.frames);
         if (host.verbose)
             std::printf("Start-up steps:\n");
         if (host.verbose)

@@ -97,6 +97,8 @@ TRCMessage_Base* TRCManagerAdapter::addMessage(ErrorContext context, int keep, P
         return nullptr;
     }
     TRCMessage_Base* box = internal_buildAndAddMessage(context);
+    // Raised messages are rare and worth a line, shown or not.
+    QAN_LOG_WARNING("System message %d raised%s", s32(context), box ? "" : " (no box for it on this platform)");
     if (box)
     {
         box->m_isListen = keep;

@@ -2,7 +2,8 @@
 # Reproducible runs of the real qk program:
 #   replay    two headless replays of a scripted recording print the same
 #             digest lines; the remote connects 30 frames after the recording
-#             says and its A and HOME presses are seen on their frames.
+#             says and its A and PLUS presses are seen on their frames
+#             (HOME would open the HOME menu, which holds the loop).
 #   record    --record during a replay, ended by --frames, SIGINT, SIGTERM and
 #             a CPU error, leaves a recording that reads back and replays to
 #             the same digests.
@@ -32,7 +33,7 @@ rate 200 60
 frame 10: remote 0 connect; remote 0 battery 3
 frame 50: remote 0 press A
 frame 52: remote 0 release A
-frame 60: remote 0 tap HOME
+frame 60: remote 0 tap PLUS
 frame 70: remote 0 accel 0.1 -1 0.2
 frame 300: remote 0 battery 1
 end 600
@@ -76,10 +77,10 @@ replay)
   # Connect in recording frame 10: engine frame 11, connected 30 frames later (41/60 s).
   grep -q '^Remote 0 connected at 0.683333 s$' "$WORK/run1.txt" || fail "remote 0 did not connect at frame 41:
 $(grep '^Remote' "$WORK/run1.txt")"
-  # A (engine button 0) in recording frame 50, HOME (18) in 60.
+  # A (engine button 0) in recording frame 50, PLUS (7) in 60.
   grep -q '^Remote 0 button 0 pressed at 0.850000 s$' "$WORK/run1.txt" || fail "A not seen on frame 51"
-  grep -q '^Remote 0 button 18 pressed at 1.016667 s$' "$WORK/run1.txt" || fail "HOME not seen on frame 61"
-  [ "$(grep -c 'pressed at' "$WORK/run1.txt")" -eq 2 ] || fail "presses other than A and HOME were seen"
+  grep -q '^Remote 0 button 7 pressed at 1.016667 s$' "$WORK/run1.txt" || fail "PLUS not seen on frame 61"
+  [ "$(grep -c 'pressed at' "$WORK/run1.txt")" -eq 2 ] || fail "presses other than A and PLUS were seen"
   # The battery turned low in recording frame 300: one low-battery system message.
   [ "$(grep -c 'System message 507 raised' "$WORK/run1.err")" -eq 1 ] || fail "no single low-battery message"
   ;;
