@@ -45,3 +45,4 @@ qk_fuzz_target(atlas_container ${CMAKE_CURRENT_LIST_DIR}/AtlasContainerFuzz.cpp 
 qk_fuzz_target(sound_components ${CMAKE_CURRENT_LIST_DIR}/SoundComponentsFuzz.cpp qan_engine_soundcomponents qan_core)
 qk_fuzz_target(timeline_reader ${CMAKE_CURRENT_LIST_DIR}/TimelineReaderFuzz.cpp timelinecook_tool qk_gameplay_timeline)
 qk_fuzz_target(preload_list ${CMAKE_CURRENT_LIST_DIR}/PreloadListFuzz.cpp qan_engine_preload qan_core)
+qk_fuzz_target(mic_wav ${CMAKE_CURRENT_LIST_DIR}/MicWavFuzz.cpp qk_platform_mic)

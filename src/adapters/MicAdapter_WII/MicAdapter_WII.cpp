@@ -78,6 +78,9 @@ namespace
 {
 
 MicAdapter_WII::Shared* s_micShared = nullptr;
+// What a fast exit left behind: kept in reach until the process ends, which
+// follows at once.
+MicAdapter_WII::Shared* s_micAbandoned = nullptr;
 
 u64 micNowMs() { return u64(os::ticksToMilliseconds(os::getTime())); }
 
@@ -115,6 +118,8 @@ void MicAdapter_WII::init()
         delete[] work;
         return;
     }
+    freeShared(s_micAbandoned);
+    s_micAbandoned = nullptr;
     s_micShared = new Shared;
     Shared& sh = *s_micShared;
     sh.work = work;
@@ -217,9 +222,19 @@ void MicAdapter_WII::release(bool freeMemory)
     s_micShared = nullptr;
     if (!freeMemory)
     {
-        // A fast exit forgets the memory; the process ends next.
+        // A fast exit does not spend time freeing; the process ends next
+        // (a host process that carries on frees the older set).
+        freeShared(s_micAbandoned);
+        s_micAbandoned = gone;
         return;
     }
+    freeShared(gone);
+}
+
+void MicAdapter_WII::freeShared(Shared* gone)
+{
+    if (!gone)
+        return;
     for (Slot& s : gone->slots)
         ax::arenaFree(s.voiceBuffer);
     for (u32 i = 0; i < 2; ++i)
@@ -287,6 +302,8 @@ void MicAdapter_WII::Show_Fatal_Error_Message()
 
 void MicAdapter_WII::broadcastMicrophone(s32 enabled)
 {
+    QAN_LOG_VERBOSE("MicAdapter_WII: QK_UIEventKaraokeMicrophone %d (a microphone %s)", enabled,
+                    enabled ? "started" : "was closed");
     EventManager* events = Singletons::get() ? Singletons::get()->m_EventManager : nullptr;
     if (!events)
         return;

@@ -94,6 +94,7 @@ public:
 private:
     static void rewindRing(Slot& s);
     static void dropHandle(Slot& s);
+    static void freeShared(Shared* gone);
 
     void setMute(s32 slot, bool mute);
     void setMuteAll(bool mute);
