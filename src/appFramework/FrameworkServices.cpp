@@ -1,5 +1,6 @@
 #include "appFramework/FrameworkServices.h"
 
+#include "adapters/MicAdapter_WII/MicAdapter_WII.h"
 #include "adapters/SystemAdapter_WII/SystemAdapter_WII.h"
 #include "core/Log.h"
 #include "core/memory/Memory.h"
@@ -84,7 +85,8 @@ void FrameworkServices::registerAdapterCreators()
     };
     static const Creator s_creators[] = {
         {"SystemAdapter_WII", [] { fill<SystemAdapter_WII>(Singletons::get()->m_SystemAdapter, Slot_SystemAdapter); }},
-        {"MicAdapter_WII", [] { fill<MicAdapter>(Singletons::get()->m_MicAdapter, Slot_MicAdapter); }},
+        {"MicAdapter_WII",
+         [] { fill<MicAdapter_WII>(Singletons::get()->m_MicAdapter, Slot_MicAdapter, MemoryId::mId_Microphone); }},
     };
     for (const Creator& creator : s_creators)
         InitFactory::registerFunctionExternal(String8(creator.name), creator.create);

@@ -21,6 +21,7 @@ const OptionHelp s_hostOptions[] = {
     {"--headless", "run without a window"},
     {"--frames N", "press the power button after N frames"},
     {"--replay FILE", "replay a remote recording"},
+    {"--mic FILE.wav|silence", "a plugged microphone singing a 48 kHz mono 16-bit WAV file, or silence"},
     {"--record FILE", "record the remotes to FILE (finished on every way out)"},
     {"--fixed-step", "one frame time per loop pass on a virtual clock (with --headless always)"},
     {"--digest-every N", "print a hash of the run's state every N frames"},
@@ -163,6 +164,11 @@ HostOptions HostOptions::parse(int argc, const char* const* argv)
         {
             if (takeValue(argc, argv, i, "--replay", value, options.error))
                 options.replayFile = value;
+        }
+        else if (matches(arg, "--mic"))
+        {
+            if (takeValue(argc, argv, i, "--mic", value, options.error))
+                options.micSource = value;
         }
         else if (matches(arg, "--frames"))
         {

@@ -21,6 +21,8 @@ struct HostOptions
     bool headless = false;
     u32 frames = 0;
     std::string replayFile;
+    // "silence", a 48 kHz mono 16-bit WAV file, or empty for no microphone.
+    std::string micSource;
     // Fixed-step clock and settled workers: implied by --headless.
     bool fixedStep = false;
     // Writes the remotes' per-frame state to this recording.

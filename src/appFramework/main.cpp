@@ -28,6 +28,7 @@
 #include "platform/os/power.h"
 #include "platform/profanity/profanity.h"
 #include "platform/remote/RemoteRecordingWriter.h"
+#include "platform/mic/mic.h"
 #include "platform/remote/remote.h"
 #include "platform/sysconf/sysconf.h"
 #include "platform/vi/output.h"
@@ -325,6 +326,17 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr, "qk: %s\n", remoteError.c_str());
         return 1;
+    }
+    if (host.micSource == "silence")
+        nmic::hostUseSilence();
+    else if (!host.micSource.empty())
+    {
+        std::string micError;
+        if (!nmic::hostUseFile(host.micSource, &micError))
+        {
+            std::fprintf(stderr, "qk: --mic: %s\n", micError.c_str());
+            return 1;
+        }
     }
     os::setExitHook(&finishOutputsOnExit);
     Wii_SetFatalErrorLastWords(&cutRecordingOnFatalError);

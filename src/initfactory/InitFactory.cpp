@@ -10,6 +10,7 @@
 #include "adapters/Adapter_VideoFeed_fake/VideoFeedAdapter_fake.h"
 #include "adapters/FileManager_QAN/WII/FileManager_QAN_WII.h"
 #include "adapters/ProfanityAdapter_Wii/ProfanityAdapter_Wii.h"
+#include "adapters/MicAdapter_WII/MicAdapter_WII.h"
 #include "adapters/QAN_ThreadManager/QAN_ThreadManager.h"
 #include "adapters/SoundAdapter_WII/SoundAdapter_WII.h"
 #include "core/Log.h"
@@ -78,7 +79,8 @@ const Creator s_creators[] = {
          createInto<AuloInterface>(Singletons::get()->m_AuloInterface, "AuloInterface", MemoryId::mId_AudioEngine);
          createInto<SoundAdapter_WII>(Singletons::get()->m_SoundAdapter, "SoundAdapter_WII", MemoryId::mId_AudioEngine);
      }},
-    {"MicAdapter_WII", &unavailable<6>},
+    {"MicAdapter_WII",
+     [] { createInto<MicAdapter_WII>(Singletons::get()->m_MicAdapter, "MicAdapter_WII", MemoryId::mId_Microphone); }},
     {"TRCManagerAdapter_WII", &unavailable<7>},
     {"VideoFeedAdapter_fake",
      [] { createInto<VideoFeedAdapter_fake>(Singletons::get()->m_VideoFeedAdapter, "VideoFeedAdapter_fake"); }},

@@ -35,6 +35,25 @@ public:
         if (mic == ALL_MICS)
             ++m_unmuteAllCount;
     }
+    virtual void setVolume(f32 /*level*/, s32 /*mic*/) {}
+    virtual void setVolumeRelative(f32 /*delta*/, s32 /*mic*/) {}
+    virtual f32 getVolume(s32 /*mic*/) const { return 0.f; }
+    virtual u32 getMaxMicCount() const { return 0; }
+    // Microphones started and delivering samples.
+    virtual u32 getActiveMicCount() const { return 0; }
+    // The singing gathered since the last call, at getSamplingRate() / 3
+    // (16 kHz) in the machine's byte order; `count` takes the number of
+    // samples. Valid until the next call but one; null without buffers.
+    virtual s16* getKaraokeBuffer(s32& count)
+    {
+        count = 0;
+        return nullptr;
+    }
+    // Samples gathered so far, before the reduction to 16 kHz.
+    virtual u32 getKaraokeBufferSize() const { return 0; }
+    virtual u32 getSamplingRate() const { return 0; }
+    virtual u32 getBytesPerSample() const { return 0; }
+
     u32 getMuteAllCount() const { return m_muteAllCount; }
     u32 getUnmuteAllCount() const { return m_unmuteAllCount; }
 

@@ -50,6 +50,13 @@ void EventTeleport::SerializeImpl(CSerializerObject* serializer, u32 flags)
     QAN_SERIALIZE_MEMBER(m_applyPosAndAngle);
 }
 
+QAN_IMPLEMENT_EVENT(QK_UIEventKaraokeMicrophone)
+void QK_UIEventKaraokeMicrophone::SerializeImpl(CSerializerObject* serializer, u32 flags)
+{
+    QAN_SERIALIZE_PARENT(Event);
+    QAN_SERIALIZE_MEMBER(m_micEnabled);
+}
+
 QAN_IMPLEMENT_EVENT(EventPause)
 void EventPause::SerializeImpl(CSerializerObject* serializer, u32 flags)
 {
@@ -218,6 +225,7 @@ void registerEngineEvents(ObjectFactory& factory)
     factory.RegisterObject<EventTrigger>();
     factory.RegisterObject<EventTeleport>();
     factory.RegisterObject<EventPause>();
+    factory.RegisterObject<QK_UIEventKaraokeMicrophone>();
     factory.RegisterObject<EventTeleportToCheckpoint>();
     factory.RegisterObject<EventAnimChanged>();
     factory.RegisterObject<EventSetFloatInput>();

@@ -54,6 +54,17 @@ public:
     s32 m_overrideFlip = 0;
 };
 
+// A microphone became usable (1) or was lost (0); the karaoke display follows.
+class QK_UIEventKaraokeMicrophone : public Event
+{
+    QAN_DECLARE_EVENT(QK_UIEventKaraokeMicrophone, Event)
+
+public:
+    QK_UIEventKaraokeMicrophone() = default;
+
+    s32 m_micEnabled = 0;
+};
+
 // Pauses (disables) or resumes the receiving actor.
 class EventPause : public Event
 {

@@ -5,7 +5,7 @@
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/source/enginedata ${WORK}/data ${WORK}/save)
 
-if(CASE STREQUAL "run" OR CASE STREQUAL "replay" OR CASE STREQUAL "badroot")
+if(CASE STREQUAL "run" OR CASE STREQUAL "replay" OR CASE STREQUAL "badroot" OR CASE STREQUAL "mic")
   file(WRITE ${WORK}/source/enginedata/readme.txt "packed for the program test\n")
   execute_process(COMMAND ${BUNDLEPACK} pack ${WORK}/source ${WORK}/data/bundle_WII.ipk RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
@@ -45,6 +45,20 @@ if(CASE STREQUAL "run" OR CASE STREQUAL "replay" OR CASE STREQUAL "badroot")
       message(FATAL_ERROR "qk did not report the unknown option\nstderr:\n${err}")
     endif()
     return()
+  endif()
+  if(CASE STREQUAL "mic")
+    # A microphone file in another format is refused before anything starts.
+    execute_process(COMMAND ${SOX} -n -r 44100 -c 2 -b 16 -e signed-integer ${WORK}/stereo.wav synth 0.1 sine 440
+                    RESULT_VARIABLE rc)
+    execute_process(COMMAND ${QK} --headless --frames 5 --data ${WORK}/data --save-dir ${WORK}/save
+                            --mic ${WORK}/stereo.wav
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
+    if(rc EQUAL 0 OR NOT err MATCHES "48000 Hz mono 16-bit PCM")
+      message(FATAL_ERROR "qk did not refuse a stereo microphone file (${rc}):\n${err}")
+    endif()
+    execute_process(COMMAND ${SOX} -n -r 48000 -c 1 -b 16 -e signed-integer ${WORK}/tone.wav synth 2 sine 440 vol 0.5
+                    RESULT_VARIABLE rc)
+    set(replay --mic ${WORK}/tone.wav)
   endif()
   execute_process(COMMAND ${QK} --headless --frames 120 --data ${WORK}/data --save-dir ${WORK}/save ${replay}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)

@@ -21,12 +21,19 @@ add_test(NAME QkProgram.ReplaysARemoteRecording
                  -DREMOTE_SCRIPT=$<TARGET_FILE:qk_remote_script>
                  -DWORK=${CMAKE_CURRENT_BINARY_DIR}/qk_program_replay -DCASE=replay
                  -P ${CMAKE_CURRENT_LIST_DIR}/RunQk.cmake)
+# A run with a microphone singing a file made by sox, and a file refused.
+find_program(QK_SOX sox REQUIRED)
+add_test(NAME QkProgram.RunsWithAMicrophoneFile
+         COMMAND ${CMAKE_COMMAND} -DQK=$<TARGET_FILE:qk> -DBUNDLEPACK=$<TARGET_FILE:bundlepack> -DSOX=${QK_SOX}
+                 -DWORK=${CMAKE_CURRENT_BINARY_DIR}/qk_program_mic -DCASE=mic
+                 -P ${CMAKE_CURRENT_LIST_DIR}/RunQk.cmake)
 add_test(NAME QkProgram.BadRootAndUnknownOptionsAreNamed
          COMMAND ${CMAKE_COMMAND} -DQK=$<TARGET_FILE:qk> -DBUNDLEPACK=$<TARGET_FILE:bundlepack>
                  -DWORK=${CMAKE_CURRENT_BINARY_DIR}/qk_program_badroot -DCASE=badroot
                  -P ${CMAKE_CURRENT_LIST_DIR}/RunQk.cmake)
 set_tests_properties(QkProgram.RunsFramesOnPackedDataAndExitsZero QkProgram.MissingDataSaysWhatItExpected
                      QkProgram.ReplaysARemoteRecording QkProgram.BadRootAndUnknownOptionsAreNamed
+                     QkProgram.RunsWithAMicrophoneFile
                      PROPERTIES TIMEOUT 120)
 # Reproducible runs: identical digests of two replays, recordings finished on
 # every way out, and write failures reported with the file's name.
