@@ -1,6 +1,11 @@
 #include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "GFXAdapterWIITestSupport.h"
+#include "app/framework/FrameworkTestSupport.h"
+#include "adapters/TRCAdapter_WII/TRCManagerAdapter_WII.h"
+#include "core/file/Path.h"
+#include "engine/singleton/Singletons.h"
+#include "platform/dvd/dvd.h"
 #include "adapters/GFXAdapter_WII/GFXAdapter_WII.h"
 #include "platform/gx/gx.h"
 #include "platform/sysconf/sysconf.h"
@@ -8,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace QAN;
@@ -173,6 +181,47 @@ TEST_F(GFXAdapterWIITest, FailedFrameBufferAllocationEndsStartUpWithOneError)
     EXPECT_FALSE(started);
     EXPECT_EQ(errors, 1u);
     // The display stays blanked: nothing half-made is shown.
+    vi::deliverRetrace();
+    EXPECT_TRUE(vi::getShown().black);
+}
+
+// The program's own start-up with the console's system and graphics
+// adapters: a graphics adapter that cannot start ends start-up with a failure
+// (the program then exits non-zero) and says why.
+TEST_F(GFXAdapterWIITest, GraphicsThatCannotStartFailTheProgramsStartUp)
+{
+    apply({sysconfig::TvFormat_NTSC, false, false, sysconfig::AspectRatio_4x3});
+    char pattern[] = "/tmp/qk_gfx_startup_XXXXXX";
+    const char* disc = ::mkdtemp(pattern);
+    ASSERT_NE(disc, nullptr);
+    dvd::init(disc);
+    TRCManagerAdapter_WII::resetExit();
+    s_failSize = 583680;
+    s_previousHook = Memory::m_alignedMallocCategoryFunction;
+    Memory::setAlignedMallocCategoryFunction(failFrameBufferHook);
+    bool started = true;
+    std::string errors;
+    {
+        QANTest::TestFramework framework;
+        testing::internal::CaptureStderr();
+        started = framework.init(String8("WII"), String8(""), Path());
+        errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(framework.m_steps.back(), "SystemAdapter::openGraphics");
+        GFXAdapter* graphics = Singletons::get()->m_GFXAdapter;
+        EXPECT_NE(dynamic_cast<GFXAdapter_WII*>(graphics), nullptr);
+        EXPECT_EQ(GFXAdapter_WII::myXFB1, nullptr);
+        framework.destroy();
+    }
+    Memory::setAlignedMallocCategoryFunction(s_previousHook);
+    Singletons::destroy();
+    TRCManagerAdapter_WII::resetExit();
+    dvd::shutdown();
+    std::error_code ignored;
+    std::filesystem::remove_all(disc, ignored);
+
+    EXPECT_FALSE(started);
+    EXPECT_NE(errors.find("no memory for the frame buffers"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("graphics could not be opened"), std::string::npos) << errors;
     vi::deliverRetrace();
     EXPECT_TRUE(vi::getShown().black);
 }

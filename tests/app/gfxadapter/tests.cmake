@@ -20,3 +20,12 @@ list(APPEND QK_TEST_SOURCES
 )
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/GFXAdapterWIIGoldenTest.cpp PROPERTIES
   COMPILE_DEFINITIONS "QK_WII_GOLDEN_DIR=\"${CMAKE_CURRENT_LIST_DIR}/golden\"")
+# The program itself on heaps too small for the graphics. Only the build on the
+# engine's own heaps can run short: the sanitizer build uses the host's.
+if(NOT QK_SANITIZE)
+  add_test(NAME QkProgram.GraphicsThatCannotStartExitNonZero
+           COMMAND ${CMAKE_COMMAND} -DQK=$<TARGET_FILE:qk> -DBUNDLEPACK=$<TARGET_FILE:bundlepack>
+                   -DWORK=${CMAKE_CURRENT_BINARY_DIR}/qk_graphics_startup
+                   -P ${CMAKE_CURRENT_LIST_DIR}/QkGraphicsStartup.cmake)
+  set_tests_properties(QkProgram.GraphicsThatCannotStartExitNonZero PROPERTIES TIMEOUT 120)
+endif()
