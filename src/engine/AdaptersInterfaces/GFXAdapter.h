@@ -8,6 +8,7 @@
 #include "core/object/ObjectRef.h"
 #include "engine/AdaptersInterfaces/GFXAdapter_Enums.h"
 #include "engine/AdaptersInterfaces/GFXAdapter_ShaderIds.h"
+#include "engine/AdaptersInterfaces/GFXAdapter_ShaderManager.h"
 #include "engine/AdaptersInterfaces/GFXAdapter_VertexBufferManager.h"
 #include "engine/display/FogManager.h"
 #include "engine/display/GFX_ZlistManager.h"
@@ -444,6 +445,8 @@ public:
     f32 m_RContext_ZBIAS = 0.0f;
     u8 m_stencilCurrentRef = 1;
     RenderTargetManager* m_RenderTargetManager = nullptr;
+    // Shader groups of the shader path; empty on a back end without shaders.
+    GFXAdapter_shaderManager m_ShaderManager;
     AABB m_screenAABB;
     f32 m_fPs = 0.0f;
     int m_paused = 0;

@@ -130,6 +130,7 @@ void GFXAdapter::destroyResources()
 {
     deleteCategory(m_RenderTargetManager);
     m_RenderTargetManager = nullptr;
+    m_ShaderManager.destroyAll();
 }
 
 } // namespace QAN

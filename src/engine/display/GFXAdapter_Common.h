@@ -73,6 +73,15 @@ public:
     // The shader variant of the draw-call record (nothing draws through
     // shaders on this console; the record is kept for the shader path).
     void setShaderGroup(u8 group, u8 vsEntry, u8 psEntry, u64 vsDefines, u64 psDefines);
+    void setVertexShaderVariants(u8 entry, u64 defines);
+    void setPixelShaderVariants(u8 entry, u64 defines);
+    // The entries and defines a vertex format draws with when nothing else
+    // asks for a variant.
+    void getVertexFormatDefaultShaderDefines(int format, u8& vsEntry, u64& vsDefines, u8& psEntry,
+                                             u64& psDefines) const;
+    // Looks the vertex and pixel variants up in shader group `group`; false,
+    // with nothing looked up, for a group the shader manager does not hold.
+    bool setShadersForDrawCall(u8 group, u8 vsEntry, u64 vsDefines, u8 psEntry, u64 psDefines);
 
     GFX_MATERIAL m_defaultMaterial;
 

@@ -7,6 +7,7 @@
 #include "core/math/vec3d.h"
 #include "engine/display/GFXAdapter_Common.h"
 #include "engine/display/Primitives/GFXPrimitiveParam.h"
+#include "engine/display/VertexFormats.h"
 
 namespace QAN
 {
@@ -124,6 +125,78 @@ void GFXAdapter_Common<Backend>::setShaderGroup(u8 group, u8 vsEntry, u8 psEntry
     m_drawCallStates.psEntryVariant = psEntry;
     m_drawCallStates.vsDefineVariant = vsDefines;
     m_drawCallStates.psDefineVariant = psDefines;
+}
+
+template <typename Backend>
+void GFXAdapter_Common<Backend>::setVertexShaderVariants(u8 entry, u64 defines)
+{
+    m_drawCallStates.vsEntryVariant = entry;
+    m_drawCallStates.vsDefineVariant = defines;
+}
+
+template <typename Backend>
+void GFXAdapter_Common<Backend>::setPixelShaderVariants(u8 entry, u64 defines)
+{
+    m_drawCallStates.psEntryVariant = entry;
+    m_drawCallStates.psDefineVariant = defines;
+}
+
+template <typename Backend>
+void GFXAdapter_Common<Backend>::getVertexFormatDefaultShaderDefines(int format, u8& vsEntry, u64& vsDefines,
+                                                                     u8& psEntry, u64& psDefines) const
+{
+    // Every format draws through the default pixel entry; only the define
+    // masks and the vertex entry follow what the vertex carries.
+    psEntry = mc_entry_main_PS_Default;
+    vsEntry = mc_entry_main_VS_Default;
+    psDefines = mc_define_Color | mc_define_Texture;
+    switch (format)
+    {
+    case 3:
+        vsDefines = mc_define_Color;
+        psDefines = mc_define_Color;
+        break;
+    case VertexFormat_PT_Grid:
+        vsDefines = mc_define_Texture;
+        psDefines = mc_define_Texture;
+        break;
+    case VertexFormat_PT:
+        vsEntry = mc_entry_main_VS_PTAmb;
+        vsDefines = 0;
+        psDefines = mc_define_Texture;
+        break;
+    case 0x8007:
+        vsDefines = mc_define_Color | mc_define_Texture | mc_define_UV1 | mc_define_UV2 | mc_define_TextureUv2;
+        break;
+    case 0x8187:
+        vsEntry = mc_entry_main_VS_PNC3T;
+        vsDefines = 0;
+        break;
+    case 0x30007:
+        vsDefines = mc_define_Color | mc_define_Texture | mc_define_UV1 | mc_define_Skin;
+        break;
+    case 0xC8002:
+        vsEntry = mc_entry_main_VS_QuadInstancing;
+        vsDefines = 0;
+        break;
+    default:
+        vsDefines = mc_define_Color | mc_define_Texture | mc_define_UV1;
+        break;
+    }
+}
+
+template <typename Backend>
+bool GFXAdapter_Common<Backend>::setShadersForDrawCall(u8 group, u8 vsEntry, u64 vsDefines, u8 psEntry,
+                                                       u64 psDefines)
+{
+    if (group >= m_ShaderManager.getShaderGroupCount())
+        return false;
+    QAN_shader* shader = m_ShaderManager.getShaderGroup(group);
+    // Nothing on this console binds the variants: the lookups keep the
+    // shader's caches as the shader path leaves them.
+    shader->getVertexShaderBinary(vsEntry, vsDefines);
+    shader->getPixelShaderBinary(psEntry, psDefines);
+    return true;
 }
 
 } // namespace QAN
