@@ -3,6 +3,7 @@
 #include "core/AdaptersInterfaces/QAN_LANGUAGE.h"
 #include "core/Types.h"
 #include "core/file/Path.h"
+#include "core/strings/LocalisationId.h"
 #include "core/strings/String8.h"
 
 #include <map>
@@ -12,16 +13,6 @@ namespace QAN
 {
 
 class ArchiveMemory;
-
-// Names one line of the localisation table.
-struct LocalisationId
-{
-    static constexpr u32 Invalid = 0xFFFFFFFFu;
-    u32 value = Invalid;
-
-    bool operator<(const LocalisationId& other) const { return value < other.value; }
-    bool operator==(const LocalisationId& other) const { return value == other.value; }
-};
 
 struct LocText
 {

@@ -9,7 +9,7 @@ namespace QAN
 
 String8 SmartLocId::getText() const
 {
-    if (m_locId.value == LocalisationId::Invalid)
+    if (!m_locId.isValid())
         return m_defaultText;
     if (const LocalisationManager* manager = LocalisationManager::getptr())
         return manager->getText(m_locId, nullptr);

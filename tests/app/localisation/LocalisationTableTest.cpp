@@ -70,7 +70,7 @@ TEST(LocalisationTable, WrittenTableReadsBackWithMarkers)
         {5, QAN_LANGUAGE_ENGLISH, "Play", 1},
         {5, QAN_LANGUAGE_FRENCH, "Jouer", 1},
         {6, QAN_LANGUAGE_ENGLISH, "<EMPTY:6>", 0},
-        {LocalisationId::Invalid, QAN_LANGUAGE_ENGLISH, "<MISSING:-1>", 0},
+        {LocalisationId::InvalidValue, QAN_LANGUAGE_ENGLISH, "<MISSING:-1>", 0},
         {5, QAN_LANGUAGE_ITALIAN, "<MISSING:5>", 0},
     };
     for (const Case& c : cases)

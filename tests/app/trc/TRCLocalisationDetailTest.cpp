@@ -33,7 +33,7 @@ std::vector<u8> entryWithDifferingLeadingFields()
     for (const char* text : texts)
     {
         writeText(out, text);
-        writeWord(out, LocalisationId::Invalid);
+        writeWord(out, LocalisationId::InvalidValue);
     }
     writeWord(out, u32(TwoButtons_Right));
     return std::vector<u8>(out.getData(), out.getData() + out.getSize());
@@ -52,7 +52,7 @@ TEST(TRCLocalisationDetail, TheTextObjectsReadLastAreInForce)
     EXPECT_STREQ(entry.getButtonLeftLineId().cStr(), "left");
     EXPECT_STREQ(entry.getButtonRightLineId().cStr(), "right");
     for (const SmartLocId* text : {&entry.m_message, &entry.m_title, &entry.m_buttonLeft, &entry.m_buttonRight})
-        EXPECT_EQ(text->m_locId.value, u32(LocalisationId::Invalid));
+        EXPECT_EQ(text->m_locId.value, LocalisationId::InvalidValue);
 }
 
 TEST(TRCLocalisationDetail, WrittenEntryReadsBackAndCutsFail)
