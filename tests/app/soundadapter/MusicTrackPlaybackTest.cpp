@@ -57,11 +57,12 @@ std::vector<u8> readBytes(const std::filesystem::path& path)
 }
 
 // Ten seconds made by sox at the track rate: a 440 Hz sine on the left,
-// white noise on the right, read back by the cooker's WAV reader.
+// white noise on the right (the same noise every run), read back by the
+// cooker's WAV reader.
 aulocook::PcmWave soxSine(const std::filesystem::path& folder)
 {
     const std::string wav = (folder / "sine.wav").string();
-    const std::string command = "sox -n -r 32000 -c 2 -b 16 '" + wav + "' synth 10 sine 440 whitenoise vol 0.25 2>&1";
+    const std::string command = "sox -R -n -r 32000 -c 2 -b 16 '" + wav + "' synth 10 sine 440 whitenoise vol 0.25 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     aulocook::PcmWave wave;
     std::string error;
@@ -129,7 +130,8 @@ protected:
         std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
 
-    // Reads land before the frame goes on, as a steady disc delivers them.
+    // Reads (and the cancels and closes of pauses, seeks and discards) land
+    // before the frame goes on, as a steady disc delivers them.
     void settleReads()
     {
         for (int i = 0; i < 3000; ++i)
@@ -137,7 +139,7 @@ protected:
             bool inFlight = m_manager->getPrefetchManager().isBusy();
             for (u32 id : m_ids)
                 if (MusicTrackInstance* instance = m_manager->getInstance(id))
-                    inFlight = inFlight || instance->getDataProvider().getStreamer().hasReadInFlight();
+                    inFlight = inFlight || instance->getDataProvider().getStreamer().hasRequestInFlight();
             if (!inFlight)
                 return;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

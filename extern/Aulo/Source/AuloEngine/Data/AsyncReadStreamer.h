@@ -92,6 +92,12 @@ public:
     bool isPausedBecauseStreamIsSlow() const { return m_pausedSoundBecauseStreamIsSlow; }
 
     bool hasReadInFlight() const { return m_streamingRequest != nullptr; }
+    // Any request the streaming thread has not given back yet: a read, a
+    // cancel or a close.
+    bool hasRequestInFlight() const
+    {
+        return m_streamingRequest != nullptr || m_cancelRequest != nullptr || m_closeRequest != nullptr;
+    }
     bool writeReachedEndOfStream() const { return m_writeReachedEndOfStream; }
     bool readReachedEndOfStream() const { return m_readReachedEndOfStream; }
     u64 getSizeOfDataAvailable() const { return m_sizeOfDataAvailable; }
