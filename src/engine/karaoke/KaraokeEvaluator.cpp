@@ -62,7 +62,7 @@ KaraokeEvaluator::~KaraokeEvaluator()
     QAN::Memory::free(m_pitchHistory);
 }
 
-void KaraokeEvaluator::SetReferenceAnnotations(QAN::vector<SignalAnnotation>* notes, s32 count)
+void KaraokeEvaluator::SetReferenceAnnotations(const QAN::vector<SignalAnnotation>* notes, s32 count)
 {
     m_referenceAnnotations = notes;
     m_referenceAnnotationsCount = notes ? static_cast<s32>(notes->size()) : 0;

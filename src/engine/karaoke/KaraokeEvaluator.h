@@ -51,7 +51,7 @@ public:
     // The song's notes (not owned; they must outlive their use here). The
     // count is always the vector's own size: `count` is accepted for the
     // callers that pass it and not trusted. Restarts the note search.
-    void SetReferenceAnnotations(QAN::vector<SignalAnnotation>* notes, s32 count);
+    void SetReferenceAnnotations(const QAN::vector<SignalAnnotation>* notes, s32 count);
     void ResetReferenceAnnotations();
     // Takes the settings and a fresh pitch smoother. Settings the analysis
     // cannot run on are refused with an error and the current ones kept.
@@ -113,7 +113,7 @@ private:
     s32 gradeFromVotes() const;
     f32 foldIntoPitchBounds(f32 pitch) const;
 
-    QAN::vector<SignalAnnotation>* m_referenceAnnotations = nullptr;
+    const QAN::vector<SignalAnnotation>* m_referenceAnnotations = nullptr;
     s32 m_referenceAnnotationsCount = 0;
     LiveSignalAnalyzerParameters m_analyzerParameters;
     LiveSignalDataPoint* m_dataPoints = nullptr;

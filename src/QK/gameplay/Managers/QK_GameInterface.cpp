@@ -3,6 +3,7 @@
 #include "QK/gameplay/Managers/QK_DLCManager.h"
 #include "QK/gameplay/Managers/QK_EventMoveFeedback.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
+#include "QK/gameplay/Managers/QK_KaraokeScoringManager.h"
 #include "QK/gameplay/Managers/Timeline/QK_TimelineEvents.h"
 #include "QK/gameplay/Managers/Timeline/QK_TimelineManager.h"
 #include "QK/gameplay/Managers/Timeline/QK_Timeline_Component.h"
@@ -65,6 +66,7 @@ QK_GameInterface::QK_GameInterface()
     m_EventFactory.RegisterObject<PlayerTrackingEvent>();
     registerTimelineEvents(m_EventFactory);
     m_EventFactory.RegisterObject<QK_EventMoveFeedback>();
+    registerKaraokeEvents(m_EventFactory);
     m_ActorComponentsFactory.RegisterObject<QK_Timeline_Component>();
     m_ActorComponentsFactory.RegisterObject<QK_PictoComponent>();
     m_componentsFactory.RegisterObject<QK_PictoComponent_Template>();

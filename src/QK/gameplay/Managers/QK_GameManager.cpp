@@ -1,6 +1,7 @@
 #include "QK/gameplay/Managers/QK_GameManager.h"
 
 #include "QK/gameplay/Managers/QK_GameManagerConfig_Template.h"
+#include "QK/gameplay/Managers/QK_KaraokeScoringManager.h"
 #include "QK/gameplay/Managers/QK_MoveInterface.h"
 #include "QK/gameplay/Managers/QK_PlayerTrackingManager.h"
 #include "engine/AdaptersInterfaces/GestureAdapter.h"
@@ -52,6 +53,13 @@ void QK_GameManager::init()
         m_moveInterfaceCreated = true;
     }
     QK_MoveInterface::get()->init();
+    if (!QK_KaraokeScoringManager::get())
+    {
+        QK_KaraokeScoringManager::create();
+        m_karaokeCreated = true;
+    }
+    QK_KaraokeScoringManager::get()->init();
+    QK_KaraokeScoringManager::get()->enableKaraoke(1);
     if (GestureAdapter* gesture = GestureAdapter::getptr())
     {
         const ScoringParams& params = getConfigTemplate().m_scoringParams;
@@ -73,6 +81,9 @@ void QK_GameManager::update(f32 dt)
     if (m_moveInterfaceCreated)
         if (QK_MoveInterface* moves = QK_MoveInterface::get())
             moves->update(dt);
+    if (m_karaokeCreated)
+        if (QK_KaraokeScoringManager* karaoke = QK_KaraokeScoringManager::get())
+            karaoke->update(dt);
 }
 
 void QK_GameManager::unloadGameResources()
@@ -82,6 +93,11 @@ void QK_GameManager::unloadGameResources()
     {
         QK_MoveInterface::destroy();
         m_moveInterfaceCreated = false;
+    }
+    if (m_karaokeCreated)
+    {
+        QK_KaraokeScoringManager::destroy();
+        m_karaokeCreated = false;
     }
 }
 

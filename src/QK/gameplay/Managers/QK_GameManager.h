@@ -2,6 +2,7 @@
 
 #include "QK/gameplay/Managers/QK_Player.h"
 #include "core/container/vector.h"
+#include "core/strings/String8.h"
 #include "gameplay/Managers/GameManager.h"
 
 namespace QAN
@@ -12,7 +13,7 @@ class QK_GameManagerConfig_Template;
 // The game's central manager. Songs, players and flow join it with the game
 // layer; it turns the remotes into input devices when the game starts, and
 // each frame runs the generic manager's update, then the conductor (Menu
-// score, then Gameplay score), then the move ratings.
+// score, then Gameplay score), then the move ratings and the karaoke scoring.
 class QK_GameManager : public GameManager
 {
 public:
@@ -25,8 +26,8 @@ public:
     // The one game manager, null while there is none.
     static QK_GameManager* getptr() { return s_qkInstance; }
 
-    // Starts the move ratings and gives the gesture adapter the configured
-    // scoring thresholds.
+    // Starts the move ratings and the karaoke scoring, and gives the gesture
+    // adapter the configured scoring thresholds.
     void init() override;
     void update(f32 dt) override;
     // The game decides itself when its Start button may pause: its screens
@@ -67,6 +68,12 @@ public:
     // 0 for a coach past the sixth.
     u32 getCoachMaxMoves(QK_CoachId coach) const;
 
+    // The map name of the song being played; empty while none is chosen
+    // (then the first loaded timeline stands for the song).
+    void setCurrentSongMapName(const String8& name) { m_currentSongMapName = name; }
+    const String8& getCurrentSongMapName() const { return m_currentSongMapName; }
+    bool hasCurrentSong() const { return !m_currentSongMapName.isEmpty(); }
+
 private:
     void sortPlayers();
 
@@ -77,6 +84,8 @@ private:
     f32 m_gameplayProgressRatio = 0.0f;
     u32 m_coachMaxMoves[COACH_MOVE_COUNTS] = {};
     bool m_moveInterfaceCreated = false;
+    bool m_karaokeCreated = false;
+    String8 m_currentSongMapName;
 };
 
 } // namespace QAN
