@@ -26,6 +26,12 @@ public:
             microphone.push_back(m->m_micEnabled);
     }
     QAN::String8 getListenerName() const override { return QAN::String8("KaraokeEventLog"); }
+    void clear()
+    {
+        volumes.clear();
+        grades.clear();
+        microphone.clear();
+    }
 
     void listenOn(QAN::EventBroadcaster& events)
     {
