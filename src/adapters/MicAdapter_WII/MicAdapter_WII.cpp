@@ -3,6 +3,7 @@
 #include "platform/ax/ax.h"
 #include "core/Log.h"
 #include "core/memory/Memory.h"
+#include "core/system/QAN_THREAD_EVENT.h"
 #include "core/system/Thread.h"
 #include "core/system/ThreadSettings.h"
 #include "engine/AdaptersInterfaces/TRCManagerAdapter.h"
@@ -12,6 +13,7 @@
 #include "engine/singleton/Singletons.h"
 #include "platform/mic/mic.h"
 #include "platform/os/os.h"
+#include "platform/os/work.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,9 +95,35 @@ bool micHandleLost(s32 error)
 
 std::atomic<s32> MicAdapter_WII::s_iMicSlots{-1};
 
+struct MicAdapter_WII::Pacer
+{
+    QAN_THREAD_EVENT passDue;
+    os::Alarm alarm;
+    // A pass was asked for and has not run yet.
+    std::atomic<bool> pending{false};
+    // Counts the asked passes, so a fixed-step frame waits for its pass.
+    os::WorkLane* lane = os::workLane("microphone");
+};
+
+namespace MicAdapterWiiImpl
+{
+void onPassAlarm(os::Alarm* /*alarm*/, void* context)
+{
+    auto* pacer = static_cast<MicAdapter_WII::Pacer*>(context);
+    // One pass at a time: a tick that comes while one waits is absorbed.
+    if (!pacer->pending.exchange(true))
+        os::workQueued(pacer->lane);
+    pacer->passDue.set();
+}
+} // namespace MicAdapterWiiImpl
+
 MicAdapter_WII::MicAdapter_WII() = default;
 
-MicAdapter_WII::~MicAdapter_WII() { destroy(); }
+MicAdapter_WII::~MicAdapter_WII()
+{
+    destroy();
+    deleteCategory(m_pacer);
+}
 
 void MicAdapter_WII::init()
 {
@@ -154,9 +182,21 @@ bool MicAdapter_WII::Thread_Start()
     ThreadManager* threads = ThreadManager::getptr();
     if (!threads)
         return false;
+    if (!m_pacer)
+    {
+        m_pacer = new (MemoryId::mId_Microphone) Pacer();
+        m_pacer->passDue.init("MicPassDue", 1);
+        os::createAlarm(m_pacer->alarm);
+    }
     m_pMicThread = threads->createThread(&MicAdapter_WII::MicThreadMainFunction, this,
                                          ThreadSettings::m_settings[eThreadId_Mic]);
-    return m_pMicThread != nullptr;
+    if (!m_pMicThread)
+        return false;
+    // A stop request wakes the thread from its wait for the next pass.
+    m_pMicThread->setWakeEvent(&m_pacer->passDue);
+    const os::Tick period = os::millisecondsToTicks(THREAD_PERIOD_MS);
+    os::setPeriodicAlarm(m_pacer->alarm, os::getTime(), period, &MicAdapterWiiImpl::onPassAlarm, m_pacer);
+    return true;
 }
 
 void MicAdapter_WII::Thread_Stop()
@@ -165,6 +205,7 @@ void MicAdapter_WII::Thread_Stop()
         return;
     Thread* stopping = m_pMicThread;
     m_pMicThread = nullptr;
+    os::cancelAlarm(m_pacer->alarm);
     ThreadManager* threads = ThreadManager::getptr();
     if (threads)
         threads->unregisterThread(stopping);
@@ -173,15 +214,25 @@ void MicAdapter_WII::Thread_Stop()
         threads->destroyThread(stopping);
     else
         deleteCategory(stopping);
+    // A pass asked for and never run must not hold a fixed-step frame.
+    if (m_pacer->pending.exchange(false))
+        os::workDone(m_pacer->lane);
 }
 
 u32 MicAdapter_WII::MicThreadMainFunction(void* adapter)
 {
     auto* self = static_cast<MicAdapter_WII*>(adapter);
+    Pacer& pacer = *self->m_pacer;
     while (!Thread::isCurrentThreadStopRequested())
     {
+        pacer.passDue.wait();
+        if (Thread::isCurrentThreadStopRequested())
+            break;
+        if (!pacer.pending.load())
+            continue;
         self->Mic();
-        os::sleepMilliseconds(THREAD_PERIOD_MS);
+        pacer.pending.store(false);
+        os::workDone(pacer.lane);
     }
     return 0;
 }

@@ -68,7 +68,9 @@ public:
     // microphone thread runs it every 30 ms.
     void Mic();
     // Starts the microphone thread unless it runs; false without a thread
-    // manager. init() calls it; tests drive Mic() by hand instead.
+    // manager. init() calls it; tests drive Mic() by hand instead. The passes
+    // follow the console clock: a fixed-step run gets the same passes at the
+    // same frames, each finished before the frame goes on.
     bool Thread_Start();
     void Thread_Stop();
     bool isThreadRunning() const { return m_pMicThread != nullptr; }
@@ -90,6 +92,9 @@ public:
     // reach it without an object).
     struct Slot;
     struct Shared;
+    // What paces the microphone thread: a console-clock alarm and the pass
+    // it asked for.
+    struct Pacer;
 
 private:
     static void rewindRing(Slot& s);
@@ -116,6 +121,7 @@ private:
     static u32 MicThreadMainFunction(void* adapter);
 
     Thread* m_pMicThread = nullptr;
+    Pacer* m_pacer = nullptr;
     bool m_bMicInit = false;
     bool m_firmwareRefused = false;
     bool m_reconnectShown = false;

@@ -58,7 +58,7 @@ if(CASE STREQUAL "run" OR CASE STREQUAL "replay" OR CASE STREQUAL "badroot" OR C
     endif()
     execute_process(COMMAND ${SOX} -n -r 48000 -c 1 -b 16 -e signed-integer ${WORK}/tone.wav synth 2 sine 440 vol 0.5
                     RESULT_VARIABLE rc)
-    set(replay --mic ${WORK}/tone.wav)
+    set(replay --mic ${WORK}/tone.wav --verbose)
   endif()
   execute_process(COMMAND ${QK} --headless --frames 120 --data ${WORK}/data --save-dir ${WORK}/save ${replay}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
@@ -67,6 +67,11 @@ if(CASE STREQUAL "run" OR CASE STREQUAL "replay" OR CASE STREQUAL "badroot" OR C
   endif()
   if(NOT out MATCHES "PowerCallback called.")
     message(FATAL_ERROR "qk did not leave through the power path\nstdout:\n${out}\nstderr:\n${err}")
+  endif()
+  # The microphone thread runs on the console clock, so the microphone starts
+  # within the run however fast the host is.
+  if(CASE STREQUAL "mic" AND NOT out MATCHES "QK_UIEventKaraokeMicrophone 1")
+    message(FATAL_ERROR "qk never started the microphone\nstdout:\n${out}\nstderr:\n${err}")
   endif()
 elseif(CASE STREQUAL "missing")
   execute_process(COMMAND ${QK} --headless --frames 5 --data ${WORK}/data --save-dir ${WORK}/save

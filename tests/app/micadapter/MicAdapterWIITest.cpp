@@ -6,6 +6,7 @@
 #include "platform/ax/ax.h"
 #include "platform/mic/mic.h"
 #include "platform/os/os.h"
+#include "platform/os/work.h"
 
 #include <gtest/gtest.h>
 
@@ -303,6 +304,45 @@ TEST_F(MicAdapterWII, DestroyWithTheThreadRunningStopsEverythingFirst)
     // Data arriving after the teardown has nowhere to go and is ignored.
     MicAdapter_WII::NMICCallback(tone.data(), 960, 0);
     MicAdapter_WII::AXcallbackAudioFrame();
+}
+
+TEST_F(MicAdapterWII, ThreadPassesFollowTheConsoleClock)
+{
+    struct Settling
+    {
+        Settling() { os::setWorkSettling(true); }
+        ~Settling() { os::setWorkSettling(false); }
+    } settling;
+    QAN_ThreadManager threads;
+    nmic::hostSetSamples(0, std::vector<s16>(48000, 1000));
+    nmic::hostPlug(0, true);
+    m_mic.init();
+    ASSERT_TRUE(m_mic.isThreadRunning());
+    // However long the host takes, no pass runs while the console clock stands.
+    os::sleepMilliseconds(100);
+    EXPECT_EQ(m_mic.getState(0), MicAdapter_WII::NMIC_STATE_CONNECT);
+    // A frame of 30 ms: its pass is over before the frame goes on.
+    auto frame = [] {
+        os::advanceClock(os::millisecondsToTicks(30));
+        EXPECT_TRUE(os::settleWork(os::secondsToTicks(10)));
+    };
+    std::vector<s32> states;
+    for (u32 i = 0; i < 2; ++i)
+    {
+        frame();
+        states.push_back(m_mic.getState(0));
+    }
+    // One pass a frame: open, then start.
+    EXPECT_EQ(states, (std::vector<s32>{MicAdapter_WII::NMIC_STATE_OPEN, MicAdapter_WII::NMIC_STATE_START}));
+    const u32 before = nmic::hostPacketsDelivered(0);
+    for (u32 i = 0; i < 10; ++i)
+        frame();
+    EXPECT_EQ(nmic::hostPacketsDelivered(0) - before, 30u);
+    // Stopping leaves no pass for the frame loop to wait for.
+    m_mic.destroy();
+    EXPECT_FALSE(m_mic.isThreadRunning());
+    os::advanceClock(os::millisecondsToTicks(30));
+    EXPECT_TRUE(os::settleWork(os::secondsToTicks(1)));
 }
 
 TEST(MicWav, ReadsOurOwnAndRefusesOtherFormats)
