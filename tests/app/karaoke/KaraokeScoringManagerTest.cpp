@@ -207,7 +207,8 @@ TEST_F(KaraokeScoringManagerTest, SentenceValueFollowsTheRegionsAndTheListsStayS
 TEST_F(KaraokeScoringManagerTest, FirstRegionOpensTheMicrophonesAndLoadsTheSongsNotes)
 {
     song("Other", 1);
-    song("Sung", 3);
+    // Its own analyser settings are not taken: the grading was tuned with the defaults.
+    song("Sung", 3).data.m_karaokeScoringData.m_params.m_windowSize = 1024;
     start();
     EXPECT_GE(m_mic.inits, 1u);
     EXPECT_TRUE(karaoke().isKaraokeEnabled());
@@ -231,6 +232,8 @@ TEST_F(KaraokeScoringManagerTest, FirstRegionOpensTheMicrophonesAndLoadsTheSongs
     m_game->setCurrentSongMapName(String8("sung"));
     region(1, 2);
     EXPECT_EQ(karaoke().getAnnotationCount(), 3);
+    EXPECT_EQ(karaoke().getEvaluator().GetAnalyzerParameters().m_windowSize,
+              KaraokeScoring::LiveSignalAnalyzerParameters().m_windowSize);
 
     // A song without a timeline: its regions are ignored and nothing is scored.
     karaoke().reset();

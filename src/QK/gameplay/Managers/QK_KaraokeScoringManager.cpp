@@ -191,6 +191,8 @@ bool QK_KaraokeScoringManager::loadSong()
     const TimelineKaraokeScoringData* data = timeline ? timeline->getKaraokeScoringConstData() : nullptr;
     if (!data)
         return false;
+    // Only the notes are taken: the song's own analyser settings stay unused,
+    // the grading was tuned with the defaults init() gave.
     m_karaokeScorringData = data;
     m_countAnnotations = s32(data->m_vect.size());
     m_karaokeEva->SetReferenceAnnotations(&data->m_vect, m_countAnnotations);
@@ -298,13 +300,16 @@ void QK_KaraokeScoringManager::update(f32 /*dt*/)
         {
             Memory::free(m_samples);
             m_samples = static_cast<f32*>(Memory::mallocCategory(sizeof(f32) * u32(count), MemoryId::mId_Microphone));
-            m_samplesSize = u32(count);
+            m_samplesSize = m_samples ? u32(count) : 0u;
         }
-        // The evaluator works on the raw 16-bit values.
-        for (s32 i = 0; i < count; ++i)
-            m_samples[i] = f32(samples[i]);
-        set.m_samples = m_samples;
-        set.m_numberOfSamples = count;
+        if (m_samples)
+        {
+            // The evaluator works on the raw 16-bit values.
+            for (s32 i = 0; i < count; ++i)
+                m_samples[i] = f32(samples[i]);
+            set.m_samples = m_samples;
+            set.m_numberOfSamples = count;
+        }
     }
 
     const Conductor* conductor = Conductor::getptr();
