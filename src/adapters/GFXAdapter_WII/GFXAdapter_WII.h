@@ -290,6 +290,9 @@ public:
     bool matHasValidTexture(const GFX_MATERIAL& material) const;
 
     // ---- quads, written straight into the command stream
+    // Position matrix 0 = identity, made current; positions (three floats),
+    // colours and, when textured, texture coordinates 0 (two floats) direct.
+    static void beginQuadVertices(bool textured);
     void drawScreenQuad(f32 px, f32 py, f32 width, f32 height, f32 z, u32 color, int noTexture) override;
     // The angle and pivot are not applied.
     void drawQuad2D(f32 px, f32 py, f32 width, f32 height, f32 z, f32 angle, const Vec2d& pivot, u32 color,

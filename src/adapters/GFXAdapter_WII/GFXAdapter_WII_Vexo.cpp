@@ -113,38 +113,37 @@ void GFXAdapter_WII::SetupYCbCrShader(Texture** textures, u32)
     gx::setTexCoordGen(1, gx::TexGen_Mtx2x4, gx::TexGenSrc_Tex0, gx::TEX_MATRIX_IDENTITY);
     gx::setTevColorS10(gx::Reg_0, colorBase.r, colorBase.g, colorBase.b, colorBase.a);
 
-    // Stage 0: base + Cb x K0 (red, blue); green lane: base - Cb x K0a.
-    gx::setTevKonstColor(0, colorCb);
-    gx::setTevKonstColorSel(0, gx::KSel_K0);
-    gx::setTevKonstAlphaSel(0, gx::KSel_K0_A);
-    gx::setTevOrder(0, 1, MapCb, gx::Channel_None);
-    gx::setTevColorIn(0, gx::CC_Zero, gx::CC_TexC, gx::CC_Konst, gx::CC_C0);
-    gx::setTevColorOp(0, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_1, false, gx::Reg_Prev);
-    gx::setTevAlphaIn(0, gx::CA_Zero, gx::CA_TexA, gx::CA_Konst, gx::CA_A0);
-    gx::setTevAlphaOp(0, gx::TevOp_Sub, gx::Bias_Zero, gx::Scale_1, false, gx::Reg_Prev);
-    gx::setTevSwapMode(0, 0, 0);
-
-    // Stage 1: + Cr x K1; green lane - Cr x K1a.
-    gx::setTevKonstColor(1, colorCr);
-    gx::setTevKonstColorSel(1, gx::KSel_K1);
-    gx::setTevKonstAlphaSel(1, gx::KSel_K1_A);
-    gx::setTevOrder(1, 1, MapCr, gx::Channel_None);
-    gx::setTevColorIn(1, gx::CC_Zero, gx::CC_TexC, gx::CC_Konst, gx::CC_CPrev);
-    gx::setTevColorOp(1, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_1, false, gx::Reg_Prev);
-    gx::setTevAlphaIn(1, gx::CA_Zero, gx::CA_TexA, gx::CA_Konst, gx::CA_APrev);
-    gx::setTevAlphaOp(1, gx::TevOp_Sub, gx::Bias_Zero, gx::Scale_1, false, gx::Reg_Prev);
-    gx::setTevSwapMode(1, 0, 0);
-
-    // Stage 2: 2 (prev + Y x K2) in every lane, clamped.
-    gx::setTevKonstColor(2, colorY);
-    gx::setTevKonstColorSel(2, gx::KSel_K2);
-    gx::setTevKonstAlphaSel(2, gx::KSel_K2_A);
-    gx::setTevOrder(2, 0, MapLuma, gx::Channel_None);
-    gx::setTevColorIn(2, gx::CC_Zero, gx::CC_TexC, gx::CC_Konst, gx::CC_CPrev);
-    gx::setTevColorOp(2, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_2, true, gx::Reg_Prev);
-    gx::setTevAlphaIn(2, gx::CA_Zero, gx::CA_TexA, gx::CA_Konst, gx::CA_APrev);
-    gx::setTevAlphaOp(2, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_2, true, gx::Reg_Prev);
-    gx::setTevSwapMode(2, 0, 0);
+    // Stages 0 to 2, in the red and blue lanes: base + Cb x K0 + Cr x K1,
+    // then 2 (that + Y x K2) clamped. In the alpha lane (green): base -
+    // Cb x K0a - Cr x K1a, then 2 (that + Y x K2a) clamped.
+    struct Stage
+    {
+        u32 konst;
+        u32 coord, map;
+        gx::TevColorArg colorBase;
+        gx::TevAlphaArg alphaBase;
+        gx::TevOp alphaOp;
+        gx::TevScale scale;
+        bool clamp;
+    };
+    const Stage stages[3] = {
+        {colorCb, 1, MapCb, gx::CC_C0, gx::CA_A0, gx::TevOp_Sub, gx::Scale_1, false},
+        {colorCr, 1, MapCr, gx::CC_CPrev, gx::CA_APrev, gx::TevOp_Sub, gx::Scale_1, false},
+        {colorY, 0, MapLuma, gx::CC_CPrev, gx::CA_APrev, gx::TevOp_Add, gx::Scale_2, true},
+    };
+    for (u32 i = 0; i < 3; ++i)
+    {
+        const Stage& st = stages[i];
+        gx::setTevKonstColor(i, st.konst);
+        gx::setTevKonstColorSel(i, gx::KonstSel(gx::KSel_K0 + i));
+        gx::setTevKonstAlphaSel(i, gx::KonstSel(gx::KSel_K0_A + i));
+        gx::setTevOrder(i, st.coord, st.map, gx::Channel_None);
+        gx::setTevColorIn(i, gx::CC_Zero, gx::CC_TexC, gx::CC_Konst, st.colorBase);
+        gx::setTevColorOp(i, gx::TevOp_Add, gx::Bias_Zero, st.scale, st.clamp, gx::Reg_Prev);
+        gx::setTevAlphaIn(i, gx::CA_Zero, gx::CA_TexA, gx::CA_Konst, st.alphaBase);
+        gx::setTevAlphaOp(i, st.alphaOp, gx::Bias_Zero, st.scale, st.clamp, gx::Reg_Prev);
+        gx::setTevSwapMode(i, 0, 0);
+    }
 
     // Stage 3: the alpha lane's result added to green only; alpha one half.
     gx::setTevColorS10(gx::Reg_1, colorSwizzle.r, colorSwizzle.g, colorSwizzle.b, colorSwizzle.a);
@@ -251,15 +250,7 @@ void GFXAdapter_WII::drawVexo(Texture** textures, u32 count)
 
     SetupYCbCrShader(textures, count - 1);
 
-    const f32 identity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
-    gx::loadPositionMatrix(identity, gx::positionMatrixId(0));
-    gx::setCurrentMatrix(gx::positionMatrixId(0));
-    gx::clearVertexDescriptors();
-    gx::setVertexDescriptor(gx::Attribute_Position, gx::Input_Direct);
-    gx::setVertexDescriptor(gx::Attribute_Color0, gx::Input_Direct);
-    gx::setVertexDescriptor(gx::Attribute_TexCoord0, gx::Input_Direct);
-    gx::setVertexFormat(gx::Attribute_Position, 3, gx::Component_F32, 0);
-    gx::setVertexFormat(gx::Attribute_TexCoord0, 2, gx::Component_F32, 0);
+    beginQuadVertices(true);
 
     // Regions of at most w x h texels, left to right and top to bottom. The
     // top row of the frame buffer shows the region's first plane row, so
