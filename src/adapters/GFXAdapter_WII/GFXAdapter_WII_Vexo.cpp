@@ -34,7 +34,7 @@ constexpr u32 MapLuma = 0;
 constexpr u32 MapCb = 1;
 constexpr u32 MapCr = 2;
 
-// Texels the graphics processor reads for a copy into a texture of this format.
+// The copy format that writes the texels of a texture of this pixel format.
 gx::CopyFormat copyFormatFor(TexturePixFormat format)
 {
     switch (format)
