@@ -290,11 +290,41 @@ public:
     bool matHasValidTexture(const GFX_MATERIAL& material) const;
 
     // ---- quads, written straight into the command stream
+    // Position matrix 0 = identity, made current; positions (three floats),
+    // colours and, when textured, texture coordinates 0 (two floats) direct.
+    static void beginQuadVertices(bool textured);
     void drawScreenQuad(f32 px, f32 py, f32 width, f32 height, f32 z, u32 color, int noTexture) override;
     // The angle and pivot are not applied.
     void drawQuad2D(f32 px, f32 py, f32 width, f32 height, f32 z, f32 angle, const Vec2d& pivot, u32 color,
                     const Texture* texture, const Vec2d* uvStart, const Vec2d* uvEnd) override;
     void draw3DQuad(Quad3DPrim* quad) override;
+
+    // ---- video frames
+    // A decoded frame's planes (luma, red difference, blue difference) in
+    // textures[0..2] converted to RGB into textures[count - 1] on the
+    // graphics processor. Nothing without an output texture with texels.
+    // An output larger than the frame buffer is drawn and copied in regions
+    // that fit it; one the graphics library cannot describe (a side of 0 or
+    // over MAX_VEXO_SIDE) is refused with a log.
+    void drawVexo(Texture** textures, u32 count) override;
+    // Binds the three planes and programs the four conversion stages.
+    void SetupYCbCrShader(Texture** textures, u32 count);
+    // Texture environment, coordinate generation and constant registers
+    // back to a neutral state.
+    void ResetYCbCrShader();
+    static constexpr u32 MAX_VEXO_SIDE = 1024;
+    // How an output of width x height is drawn: regions of at most width x
+    // main texels, `columns` across and `rows` down; `lower` is what the
+    // rows after the first hold (0: one row of regions).
+    struct VexoBands
+    {
+        u32 width = 0;
+        u32 main = 0;
+        u32 lower = 0;
+        u32 columns = 0;
+        u32 rows = 0;
+    };
+    bool vexoBands(u32 width, u32 height, VexoBands& bands) const;
 
     const vi::RenderMode& getRenderModeObj() const { return Rmodeobj; }
     u32 getFrameBufferSize() const { return allocatedFrameBufferSize; }
@@ -318,6 +348,8 @@ protected:
     static void flushRange(const u8* address, u32 bytes);
     void setZMode();
     void setTevChannel(u32 channels, bool lighting, gx::ColorSource material);
+    // clear with a colour packed as 0xRRGGBBAA.
+    void clearPacked(u32 buffers, u32 rgba);
 
     os::Mutex m_csRendering;
     void* m_FifoBuffer = nullptr;

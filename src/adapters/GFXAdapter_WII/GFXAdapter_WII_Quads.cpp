@@ -12,8 +12,20 @@ namespace QAN
 
 namespace gfxwii_quads
 {
-// Position matrix 0 = identity, made current; positions and colours direct.
-void beginQuadVertices(bool textured)
+void vertex(f32 x, f32 y, f32 z, u32 color)
+{
+    gx::vertexPosition(x, y, z);
+    gx::vertexColor(color);
+}
+
+void vertex(f32 x, f32 y, f32 z, u32 color, f32 u, f32 v)
+{
+    vertex(x, y, z, color);
+    gx::vertexTexCoord(u, v);
+}
+} // namespace gfxwii_quads
+
+void GFXAdapter_WII::beginQuadVertices(bool textured)
 {
     const f32 identity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
     gx::loadPositionMatrix(identity, gx::positionMatrixId(0));
@@ -28,19 +40,6 @@ void beginQuadVertices(bool textured)
         gx::setVertexFormat(gx::Attribute_TexCoord0, 2, gx::Component_F32, 0);
     }
 }
-
-void vertex(f32 x, f32 y, f32 z, u32 color)
-{
-    gx::vertexPosition(x, y, z);
-    gx::vertexColor(color);
-}
-
-void vertex(f32 x, f32 y, f32 z, u32 color, f32 u, f32 v)
-{
-    vertex(x, y, z, color);
-    gx::vertexTexCoord(u, v);
-}
-} // namespace gfxwii_quads
 
 void GFXAdapter_WII::drawScreenQuad(f32 px, f32 py, f32 width, f32 height, f32 z, u32 color, int noTexture)
 {

@@ -3,7 +3,13 @@
 #include "core/memory/Memory.h"
 #include "engine/sound/SoundConfig_Template.h"
 #include "engine/sound/SoundManager.h"
+#include "engine/sound/SoftwareBus.h"
+#include "AuloEngine/Engine/Engine.h"
+#include "AuloEngine/Sounds/PCMStreamSource.h"
+#include "AuloEngine/Sounds/SoundBase.h"
+#include "AuloEngine/Sounds/SoundParams.h"
 #include "AuloEngine/System/AuloThread.h"
+#include "core/Log.h"
 
 namespace QAN
 {
@@ -13,7 +19,74 @@ PCMSourceInstance::PCMSourceInstance(StringID name, u32 nbChannels, SoftwareBus*
     , m_nbChannels(nbChannels)
     , m_bus(bus)
     , m_synchronizationDataArray(SynchronizationData{0, 0.0f})
+    , m_auloInstance(nbChannels)
 {
+}
+
+PCMSourceInstance::~PCMSourceInstance()
+{
+    destroy();
+}
+
+bool PCMSourceInstance::create(aulo::PCMStreamSource* source)
+{
+    if (!source)
+        return false;
+    if (m_voiceCreated)
+        return true;
+    // Without the audio engine (tools, tests of the data path) there is
+    // nothing to play on.
+    const aulo::Engine* engine = aulo::Engine::singleton();
+    if (!engine)
+        return false;
+    const u32 bufferSize = engine->getPCMStreamBufferSize(m_nbChannels);
+    if (bufferSize == 0 || !m_auloInstance.allocateBuffers(bufferSize) ||
+        !m_auloInstance.createVoice(*source, aulo::SoundParams(false, false)))
+    {
+        m_auloInstance.freeBuffers();
+        QAN_LOG_ERROR("PCM source %s: no voice (%s)", m_name.getDebugString().cStr(),
+                      bufferSize == 0 ? "no stream buffer size" : "buffers or voice refused");
+        return false;
+    }
+    m_voiceCreated = true;
+    m_auloInstance.setRoutingGroup(m_bus);
+    // Like every run-time sound: the bus's speakers, plus what the sound
+    // manager forces.
+    u32 devices = m_bus ? m_bus->m_devices : aulo::SoundBase::classicSpeakers;
+    if (const SoundManager* sound = SoundManager::getptr())
+        devices |= sound->getForceDevices();
+    m_auloInstance.setOutDevices(devices);
+    m_auloInstance.getStreamBufferInfo().setAudioCallbackStreamUpdateClient(this);
+    m_auloInstance.prepare(source);
+    m_auloInstance.updateRouting(true);
+    return true;
+}
+
+void PCMSourceInstance::destroy()
+{
+    if (!m_voiceCreated)
+        return;
+    m_auloInstance.stop();
+    // The audio callback may still be in the voice: give it a turn to leave.
+    aulo::Thread::sleep(20);
+    m_auloInstance.getStreamBufferInfo().setAudioCallbackStreamUpdateClient(nullptr);
+    m_auloInstance.destroyVoice();
+    m_auloInstance.freeBuffers();
+    m_voiceCreated = false;
+    m_paused = false;
+}
+
+void PCMSourceInstance::start()
+{
+    if (m_voiceCreated)
+        m_auloInstance.start();
+    m_paused = false;
+}
+
+void PCMSourceInstance::stop()
+{
+    if (m_voiceCreated)
+        m_auloInstance.stop();
 }
 
 void PCMSourceInstance::audioCallbackUpdateStreamPosition(void* /*clientData*/, u64 samplePosition)
@@ -27,16 +100,38 @@ void PCMSourceInstance::audioCallbackUpdateStreamPosition(void* /*clientData*/, 
 void PCMSourceInstance::update(f32)
 {
     m_currentSamplePosition48kHz = static_cast<u32>(m_synchronizationDataArray.read().m_samplePosition);
+    if (!m_voiceCreated)
+        return;
+    m_auloInstance.update();
+    m_auloInstance.updateRouting(false);
 }
 
 void PCMSourceInstance::pause()
 {
-    m_paused = true;
+    if (!m_voiceCreated)
+    {
+        m_paused = true;
+        return;
+    }
+    if (m_auloInstance.isPlaying() && !m_paused)
+    {
+        m_auloInstance.pause();
+        m_paused = true;
+    }
 }
 
 void PCMSourceInstance::resume()
 {
-    m_paused = false;
+    if (!m_voiceCreated)
+    {
+        m_paused = false;
+        return;
+    }
+    if (m_auloInstance.isPlaying() && m_paused)
+    {
+        m_auloInstance.resume();
+        m_paused = false;
+    }
 }
 
 PCMSourceManager::~PCMSourceManager()

@@ -6,6 +6,12 @@
 #include "AuloEngine/Data/StreamBufferInfo.h"
 #include "engine/sound/musictrack/CircularStateList.h"
 #include "engine/sound/musictrack/MusicTrackPositionClient.h"
+#include "AuloEngine/Specific/_Wii/PCMStreamSoundNative_Wii.h"
+
+namespace aulo
+{
+class PCMStreamSource;
+}
 
 namespace QAN
 {
@@ -24,14 +30,31 @@ public:
     static constexpr u32 MIXER_RATE = 32000;
 
     PCMSourceInstance(StringID name, u32 nbChannels, SoftwareBus* bus);
+    ~PCMSourceInstance() override;
+    PCMSourceInstance(const PCMSourceInstance&) = delete;
+    PCMSourceInstance& operator=(const PCMSourceInstance&) = delete;
 
     // Audio callback: the voice's played sample count at the mixer's rate.
     void audioCallbackUpdateStreamPosition(void* clientData, u64 samplePosition) override;
 
-    // Main thread: takes the newest published position.
+    // The voice that plays `source` on this source's bus: made once, with
+    // its stream buffers, reporting its position here, prepared on the
+    // source (it starts itself once the source has sound to give). False,
+    // with a log, when it cannot be made; true when it already exists.
+    bool create(aulo::PCMStreamSource* source);
+    // Stops the voice, lets the audio callback leave it, frees it and its buffers.
+    void destroy();
+    bool hasVoice() const { return m_voiceCreated; }
+    void start();
+    void stop();
+    // Main thread: takes the newest published position, then the voice's
+    // own update (its stream refills) and routing.
     void update(f32 dt);
+    // Only a playing voice pauses, and only a paused one resumes; without a
+    // voice the flag alone follows.
     void pause();
     void resume();
+    aulo::PCMStreamSoundNative& getVoice() { return m_auloInstance; }
     // The position taken at the last update, in 48 kHz samples.
     u32 getCurrentSamplePosition48kHz() const { return m_currentSamplePosition48kHz; }
     // The newest published position and its measurement time.
@@ -47,7 +70,9 @@ public:
 
 private:
     CircularStateList<SynchronizationData, 16> m_synchronizationDataArray;
+    aulo::PCMStreamSoundNative m_auloInstance;
     u32 m_currentSamplePosition48kHz = 0;
+    bool m_voiceCreated = false;
 };
 
 // One PCM source per definition of the sound configuration, in its order,

@@ -61,6 +61,10 @@ bool WebMAudioSource::create(u32 samplingRate, PCMSourceManager* sources)
         if (const SoundManager* sound = SoundManager::getptr())
             sources = sound->getPCMSourceManager();
     m_pcmSourceInstance = sources ? sources->getInstance(m_videoStringID) : nullptr;
+    // Without a voice (no audio engine) the sound is still buffered and
+    // can be pulled; it is just never heard.
+    if (m_pcmSourceInstance)
+        m_pcmSourceInstance->create(this);
     return true;
 }
 
@@ -68,7 +72,8 @@ void WebMAudioSource::destroy()
 {
     if (m_pcmSourceInstance)
     {
-        stop();
+        m_pcmSourceInstance->stop();
+        m_pcmSourceInstance->destroy();
         m_pcmSourceInstance = nullptr;
     }
     if (m_circularBuffer)
@@ -84,13 +89,13 @@ void WebMAudioSource::destroy()
 void WebMAudioSource::start()
 {
     if (m_pcmSourceInstance)
-        m_pcmSourceInstance->resume();
+        m_pcmSourceInstance->start();
 }
 
 void WebMAudioSource::stop()
 {
     if (m_pcmSourceInstance)
-        m_pcmSourceInstance->pause();
+        m_pcmSourceInstance->stop();
 }
 
 void WebMAudioSource::pause()

@@ -33,10 +33,13 @@ public:
     WebMAudioSource& operator=(const WebMAudioSource&) = delete;
 
     // Allocates the ring and attaches to the PCM source named "video" of the
-    // given manager (the sound manager's when null). Without one the video
-    // plays silently. False for a rate of 0 or when out of memory.
+    // given manager (the sound manager's when null), whose voice then plays
+    // this source. Without one the video plays silently. False for a rate
+    // of 0 or when out of memory.
     bool create(u32 samplingRate, PCMSourceManager* sources = nullptr);
+    // Stops and frees the PCM source's voice, then the ring.
     void destroy();
+    // Start and stop the PCM source's voice.
     void start();
     void stop();
     void pause();

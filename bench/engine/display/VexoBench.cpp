@@ -1,0 +1,110 @@
+// A decoded 854 x 480 video frame turned into an RGB texture by the console
+// back end's texture stages (draw and copies through the graphics stand-in)
+// against a plain scalar BT.601 loop over the same planes on the processor.
+// The ratio prints.
+
+#include "adapters/GFXAdapter_WII/GFXAdapter_WII.h"
+#include "core/file/URI.h"
+#include "engine/display/Texture.h"
+#include "platform/gx/gx.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+using namespace QAN;
+
+constexpr u32 VexoW = 854, VexoH = 480;
+double s_scalarSeconds = 0.0;
+
+template <typename F>
+double vexoTimed(benchmark::State& state, F f)
+{
+    double total = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        f();
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    return total / double(state.iterations());
+}
+
+struct VexoPlanes
+{
+    std::vector<u8> y, cb, cr;
+    VexoPlanes() : y(size_t(VexoW) * VexoH), cb(size_t(VexoW / 2) * (VexoH / 2)), cr(cb.size())
+    {
+        for (size_t i = 0; i < y.size(); ++i)
+            y[i] = u8(16 + (i * 7) % 220);
+        for (size_t i = 0; i < cb.size(); ++i)
+        {
+            cb[i] = u8(16 + (i * 3) % 225);
+            cr[i] = u8(240 - (i * 5) % 225);
+        }
+    }
+};
+
+void BM_ScalarBt601_854x480(benchmark::State& state)
+{
+    const VexoPlanes planes;
+    std::vector<u8> rgba(size_t(VexoW) * VexoH * 4);
+    auto clamp8 = [](s32 v) { return u8(std::clamp(v, 0, 255)); };
+    s_scalarSeconds = vexoTimed(state, [&] {
+        for (u32 y = 0; y < VexoH; ++y)
+            for (u32 x = 0; x < VexoW; ++x)
+            {
+                const size_t c = size_t(y / 2) * (VexoW / 2) + x / 2;
+                const s32 l = 298 * (s32(planes.y[size_t(y) * VexoW + x]) - 16);
+                const s32 u = s32(planes.cb[c]) - 128, v = s32(planes.cr[c]) - 128;
+                u8* px = &rgba[(size_t(y) * VexoW + x) * 4];
+                px[0] = clamp8((l + 409 * v + 128) >> 8);
+                px[1] = clamp8((l - 100 * u - 208 * v + 128) >> 8);
+                px[2] = clamp8((l + 516 * u + 128) >> 8);
+                px[3] = 255;
+            }
+        benchmark::DoNotOptimize(rgba.data());
+    });
+}
+BENCHMARK(BM_ScalarBt601_854x480);
+
+void BM_DrawVexo_854x480(benchmark::State& state)
+{
+    const VexoPlanes planes;
+    gx::init();
+    GFXAdapter_WII adapter;
+    Texture y(URI(Path("vexo_y"), 1)), cb(URI(Path("vexo_cb"), 1)), cr(URI(Path("vexo_cr"), 1)),
+        out(URI(Path("vexo_out"), 1));
+    adapter.createDynamicTexture(&y, VexoW, VexoH, TexturePixFormat::PF_L8);
+    adapter.createDynamicTexture(&cb, VexoW / 2, VexoH / 2, TexturePixFormat::PF_L8);
+    adapter.createDynamicTexture(&cr, VexoW / 2, VexoH / 2, TexturePixFormat::PF_L8);
+    adapter.createDynamicTexture(&out, VexoW, VexoH, TexturePixFormat::PF_RGBA);
+    // The planes' bytes as they are: the cost does not depend on the layout.
+    auto fill = [](Texture& t, const std::vector<u8>& samples) {
+        std::copy_n(samples.begin(), std::min<size_t>(samples.size(), t.m_TexObj.dataSize),
+                    static_cast<u8*>(t.m_adapterimplementationData));
+    };
+    fill(y, planes.y);
+    fill(cb, planes.cb);
+    fill(cr, planes.cr);
+    Texture* textures[4] = {&y, &cr, &cb, &out};
+    const double seconds = vexoTimed(state, [&] {
+        adapter.drawVexo(textures, 4);
+        gx::drawDone();
+    });
+    for (Texture* t : {&y, &cb, &cr, &out})
+        adapter.cleanupTexture(t);
+    if (s_scalarSeconds > 0.0)
+    {
+        state.counters["ratio"] = seconds / s_scalarSeconds;
+        std::printf("854 x 480 video frame through the texture stages / scalar BT.601 loop: %.2f\n",
+                    seconds / s_scalarSeconds);
+    }
+}
+BENCHMARK(BM_DrawVexo_854x480);
+} // namespace
