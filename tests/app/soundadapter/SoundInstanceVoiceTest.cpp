@@ -25,6 +25,9 @@
 #include "engine/sound/SoundManager.h"
 #include "engine/sound/SimpleDataProvider.h"
 #include "engine/sound/StreamedSoundResource.h"
+#include "engine/sound/musictrack/MusicTrackData.h"
+#include "engine/sound/musictrack/MusicTrackInstance.h"
+#include "engine/sound/musictrack/MusicTrackManager.h"
 #include "platform/ax/AudioOutput.h"
 #include "platform/ax/ax.h"
 #include "platform/os/os.h"
@@ -1092,6 +1095,123 @@ TEST_F(StreamedSoundVoices, StreamAcquisitionsThatCannotPlayAreRefusedAndLeaveNo
     EXPECT_EQ(m_manager->getInstance(idle), nullptr);
     drainPending();
     EXPECT_EQ(pool().getPendingStreamCount(), 0u);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- starts on a music transition
+
+namespace
+{
+
+// A music-track segment of 16 beats (8 s) playing on the gameplay track, its
+// position given by the callback of its voice the way the mixer reports it.
+class TransitionStarts : public SoundInstanceVoices
+{
+protected:
+    void SetUp() override
+    {
+        SoundInstanceVoices::SetUp();
+        for (u32 i = 0; i < 64; ++i)
+            m_data.m_structure.m_markers.push_back(i * 24000);
+        m_data.m_structure.m_signatures.push_back({0, 4});
+        m_tracks = new (MemoryId::mId_AudioEngine) MusicTrackManager();
+        m_manager->adoptMusicTrackManager(m_tracks);
+        m_segment = m_tracks->prepare(1, &m_data, 0, 0.0f, 16.0f, 0.0f, false, &m_owner, String8());
+        m_tracks->update(0.0f);
+        m_tracks->resume(1);
+        m_tracks->getInstance(m_segment)->setSamplingRate(48000);
+    }
+    SoundDescriptor* onTransition(const char* name, u32 metronome, bool transition)
+    {
+        SoundDescriptor_Template* tpl = makeTemplate(name, 0, 0, 0);
+        tpl->m_params.m_metronomeType = metronome;
+        tpl->m_params.m_playOnNextTransition = transition ? 1 : 0;
+        tpl->m_params.m_transitionSampleOffset = 4800;
+        return bind(tpl);
+    }
+    // The segment's voice reports from the callback that it reached `sample`.
+    void reach(u64 sample) { m_tracks->getInstance(m_segment)->audioCallbackUpdateStreamPosition(nullptr, sample); }
+    // The mix of the steps: any sound in it.
+    bool heard(u32 steps)
+    {
+        ax::takeMainCapture();
+        step(steps);
+        const std::vector<s16> out = ax::takeMainCapture();
+        return std::any_of(out.begin(), out.end(), [](s16 v) { return v != 0; });
+    }
+
+    MusicTrackData m_data;
+    MusicTrackManager* m_tracks = nullptr;
+    u32 m_segment = 0;
+    const int m_owner = 0;
+    // Where a sound 4800 samples before the segment's end starts.
+    static constexpr u64 kStart = 16 * 24000 - 4800 - 1;
+};
+
+TEST_F(TransitionStarts, ASoundWaitsForTheTransitionOfItsMetronomesTrackElseStartsAtOnce)
+{
+    Sound* sound = makeSound(0.3f);
+    const struct
+    {
+        const char* name;
+        u32 metronome;
+        bool transition;
+        bool waits;
+    } cases[] = {
+        {"gameplay metronome: the gameplay track's segment", 2, true, true},
+        {"menu metronome: no segment on the menu track", 1, true, false},
+        {"no transition asked", 2, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const SoundHandle handle = play(sound, onTransition(c.name, c.metronome, c.transition));
+        ASSERT_NE(handle, InvalidSoundHandle);
+        const aulo::Sound* voice = m_manager->getInstance(handle)->getAuloInstance();
+        EXPECT_EQ(voice->getIsPendingSyncStart(), c.waits);
+        EXPECT_EQ(heard(5), !c.waits);
+        if (c.waits)
+        {
+            EXPECT_TRUE(m_manager->isPlaying(handle)) << "waiting is not ending";
+            reach(kStart - 1);
+            EXPECT_FALSE(heard(1));
+            reach(kStart);
+            EXPECT_FALSE(voice->getIsPendingSyncStart());
+            EXPECT_TRUE(heard(2)) << "started by the callback at the transition";
+        }
+        step(15);
+        EXPECT_EQ(m_manager->getInstance(handle), nullptr) << "ended after its length";
+    }
+}
+
+TEST_F(TransitionStarts, ASoundStoppedBeforeItsTransitionIsNotStartedByIt)
+{
+    Sound* sound = makeSound(0.3f);
+    SoundDescriptor* desc = onTransition("cancelled", 2, true);
+    const SoundHandle handle = play(sound, desc);
+    ASSERT_NE(handle, InvalidSoundHandle);
+    const aulo::Sound* voice = m_manager->getInstance(handle)->getAuloInstance();
+    ASSERT_TRUE(voice->getIsPendingSyncStart());
+    m_manager->stop(handle);
+    step();
+    EXPECT_EQ(m_manager->getInstance(handle), nullptr);
+    EXPECT_FALSE(voice->getIsPendingSyncStart());
+
+    // Its voice, taken meanwhile by a sound still in its 1 s delay, must not
+    // be started by the transition the first sound waited for.
+    for (u32 i = 1; i < pool().getCapacity(); ++i)
+        ASSERT_NE(pool().acquireInstance(), InvalidSoundHandle);
+    SoundDescriptor_Template* tpl = makeTemplate("delayed", 0, 0, 0);
+    tpl->m_params.m_delay = 1.0f;
+    const SoundHandle delayed = play(sound, bind(tpl));
+    ASSERT_NE(delayed, InvalidSoundHandle);
+    ASSERT_EQ(m_manager->getInstance(delayed)->getAuloInstance(), voice) << "the same voice, from the pool";
+    EXPECT_FALSE(heard(1)) << "its voice made, not started";
+    reach(kStart);
+    EXPECT_FALSE(heard(5)) << "still in its delay";
+    EXPECT_TRUE(m_manager->isPlaying(delayed));
+    EXPECT_TRUE(heard(40)) << "after its delay";
 }
 
 } // namespace
