@@ -8,6 +8,7 @@
 #include "engine/sound/SimpleDataProvider.h"
 #include "engine/sound/SoftwareBus.h"
 #include "engine/sound/StreamedSoundResource.h"
+#include "engine/sound/musictrack/MusicTrackManager.h"
 
 #include "AuloEngine/Data/BinWaveData.h"
 #include "AuloEngine/Engine/AudioCallbackManager.h"
@@ -508,10 +509,16 @@ void SoundInstance::releaseVoice()
     aulo::Sound* voice = getAuloInstance();
     if (voice && voice->getIsPendingSyncStart())
     {
-        // The audio callback reads both words: it must see the start whole
-        // or not at all.
-        aulo::AudioCallbackDisabler disabler;
-        voice->resetPendingSyncStart();
+        {
+            // The audio callback reads both words: it must see the start
+            // whole or not at all.
+            aulo::AudioCallbackDisabler disabler;
+            voice->resetPendingSyncStart();
+        }
+        // A stream's voice is freed with it: no queue may keep it.
+        if (SoundManager* manager = SoundManager::getptr())
+            if (MusicTrackManager* tracks = manager->getMusicTrackManager())
+                tracks->forgetSyncPlay(voice);
     }
     uncountSpeakers();
     if (voice)

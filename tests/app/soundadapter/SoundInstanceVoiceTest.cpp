@@ -1214,4 +1214,41 @@ TEST_F(TransitionStarts, ASoundStoppedBeforeItsTransitionIsNotStartedByIt)
     EXPECT_TRUE(heard(40)) << "after its delay";
 }
 
+
+TEST_F(TransitionStarts, WithoutItsCallbackTheTrackStartsTheSoundAtTheTransitionOrWhenTheSegmentGoes)
+{
+    Sound* sound = makeSound(0.3f);
+    // The segment has no file: it keeps its time on the engine's frames and
+    // no callback reports it.
+    const MusicTrackInstance* segment = m_tracks->getInstance(m_segment);
+    ASSERT_EQ(segment->getState(), MusicTrackState_VirtualPlaying);
+    const SoundHandle handle = play(sound, onTransition("virtual", 2, true));
+    ASSERT_NE(handle, InvalidSoundHandle);
+    s64 before = segment->getCurrentSamplePosition(), at = -1;
+    for (u32 i = 0; i < 400 && at < 0; ++i)
+    {
+        const bool now = heard(1);
+        if (now)
+            at = segment->getCurrentSamplePosition();
+        else
+            before = segment->getCurrentSamplePosition();
+    }
+    EXPECT_LT(before, s64(kStart));
+    EXPECT_GE(at, s64(kStart)) << "in the frame that crossed the transition";
+    EXPECT_FALSE(m_manager->getInstance(handle)->getAuloInstance()->getIsPendingSyncStart());
+    step(15);
+    EXPECT_EQ(m_manager->getInstance(handle), nullptr);
+
+    // A segment released before its end: the sounds waiting for it start.
+    const u32 next = m_tracks->prepare(1, &m_data, 100, 0.0f, 16.0f, 0.0f, false, &m_owner, String8());
+    step(2);
+    const SoundHandle waiting = play(sound, onTransition("released", 2, true));
+    ASSERT_TRUE(m_manager->getInstance(waiting)->getAuloInstance()->getIsPendingSyncStart());
+    EXPECT_FALSE(heard(2));
+    m_tracks->release(next);
+    EXPECT_TRUE(heard(2));
+    step(15);
+    EXPECT_EQ(m_manager->getInstance(waiting), nullptr) << "played, ended, released";
+}
+
 } // namespace
