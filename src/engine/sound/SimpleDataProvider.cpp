@@ -132,17 +132,26 @@ void SimpleDataProvider::setNextStreamNow()
     m_waitingToPlay = 0;
 }
 
-void SimpleDataProvider::close()
+void SimpleDataProvider::discard()
 {
-    // Requests in flight end only while the streaming thread runs.
-    aulo::StreamingThread* thread = m_streamer.getStreamingThread();
+    // Requests end only while the streaming thread runs; one that is not
+    // running could not take the close either.
+    const aulo::StreamingThread* thread = m_streamer.getStreamingThread();
     if (thread && thread->isRunning())
-    {
         m_streamer.close();
+}
+
+bool SimpleDataProvider::canReinit() const
+{
+    const aulo::StreamingThread* thread = m_streamer.getStreamingThread();
+    return !thread || !thread->isRunning() || m_streamer.canReinit();
+}
+
+void SimpleDataProvider::reinit()
+{
+    const aulo::StreamingThread* thread = m_streamer.getStreamingThread();
+    if (thread && thread->isRunning())
         m_streamer.reinit();
-    }
-    m_streamer.freeBuffers();
-    m_prefetch.freeBuffer();
     m_file.close();
     m_data.set(nullptr, 0, 0);
     m_dataSize = 0;
@@ -152,10 +161,19 @@ void SimpleDataProvider::close()
     m_open = false;
 }
 
-void SimpleDataProvider::update(bool)
+void SimpleDataProvider::close()
 {
+    discard();
+    reinit();
+    m_streamer.freeBuffers();
+    m_prefetch.freeBuffer();
+}
+
+void SimpleDataProvider::update(bool mayIssueRead)
+{
+    // Without leave to read, only finished requests are taken back.
     if (m_open)
-        m_streamer.update(true);
+        m_streamer.update(mayIssueRead);
 }
 
 u64 SimpleDataProvider::pullData(void* buffer, u64 bytes) { return m_open ? m_streamer.stream(buffer, bytes) : 0; }

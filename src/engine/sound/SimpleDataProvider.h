@@ -45,6 +45,22 @@ public:
     // Closes the stream on the streaming thread and waits for it.
     void close();
     bool isOpen() const { return m_open; }
+    // Still reading a stream: a new one may start only after reinit.
+    bool isAttached() const { return m_open; }
+
+    // Asks the streaming thread to cancel the read in flight and close the
+    // stream, without waiting.
+    void discard();
+    // Nothing of the last stream is left on the streaming thread.
+    bool canReinit() const;
+    // Forgets the stream and its sound, so init may start another; waits
+    // for the streaming thread unless canReinit already holds. The buffers
+    // stay for the next stream.
+    void reinit();
+
+    // A play waits for the reset of the stream before it; init clears it.
+    void setWaitingToPlay() { m_waitingToPlay = 1; }
+    bool isWaitingToPlay() const { return m_waitingToPlay != 0; }
 
     // Registers the voice that pauses while a read is late.
     void setSoundToPauseIfStreamIsSlow(aulo::AsyncReadStreamer::SoundToPauseIfStreamIsSlow* sound)

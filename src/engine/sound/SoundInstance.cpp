@@ -5,18 +5,26 @@
 #include "engine/sound/SoundConfig_Template.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/sound/SoundModifier.h"
+#include "engine/sound/SimpleDataProvider.h"
 #include "engine/sound/SoftwareBus.h"
+#include "engine/sound/StreamedSoundResource.h"
+#include "engine/sound/musictrack/MusicTrackManager.h"
 
 #include "AuloEngine/Data/BinWaveData.h"
 #include "AuloEngine/Engine/AudioCallbackManager.h"
+#include "AuloEngine/Engine/Engine.h"
+#include "AuloEngine/Engine/EngineBase.h"
 #include "AuloEngine/Routing/FilterParams.h"
 #include "AuloEngine/Routing/Volume.h"
 #include "AuloEngine/Sounds/SoundParams.h"
+#include "AuloEngine/Specific/_Wii/ADPCMStreamSoundNative_Wii.h"
 #include "AuloEngine/Specific/_Wii/BufferSoundNative_Wii.h"
 #include "core/math/Seeder.h"
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObjectBinary.h"
 #include "engine/AdaptersInterfaces/InputAdapter.h"
+#include "engine/AdaptersInterfaces/QANStreamingThread.h"
+#include "engine/AdaptersInterfaces/SoundAdapter.h"
 #include "platform/os/os.h"
 
 #include <algorithm>
@@ -314,6 +322,14 @@ bool SoundInstance::initialize(const aulo::WaveData* wave, const aulo::SoundPara
     return voice->createVoice(*wave, params);
 }
 
+bool SoundInstance::initializeFrom(Resource* loaded, const aulo::SoundParams& params)
+{
+    if (!loaded || loaded->getType() != ResourceType_Sound)
+        return false;
+    const Sound* sound = static_cast<const Sound*>(loaded);
+    return sound->getWaveData() && initialize(sound->getWaveData(), params);
+}
+
 void SoundInstance::setParams(ObjectRef owner, SoundDescriptor* desc, u32 forceOutDevices)
 {
     m_optionalForceOutDevices = forceOutDevices;
@@ -440,9 +456,11 @@ void SoundInstance::play()
     SoundManager* manager = SoundManager::getptr();
     if (manager && m_metronomeType != NONE)
     {
-        // No music track takes a start on its next transition here, so that
-        // request falls through to the metronome's subdivision.
-        if (m_playOnNext != NONE)
+        // The music track's next transition first; without a segment to wait
+        // for, the metronome's next subdivision.
+        if (m_playOnNextTransition)
+            synchronised = manager->playSyncWithTransition(m_handle, m_metronomeType, m_transitionSampleOffset);
+        if (!synchronised && m_playOnNext != NONE)
             synchronised = manager->playSyncWithMetronomeWithDecibelVolume(m_handle, m_metronomeType, m_playOnNext,
                                                                            0.0f);
     }
@@ -491,10 +509,16 @@ void SoundInstance::releaseVoice()
     aulo::Sound* voice = getAuloInstance();
     if (voice && voice->getIsPendingSyncStart())
     {
-        // The audio callback reads both words: it must see the start whole
-        // or not at all.
-        aulo::AudioCallbackDisabler disabler;
-        voice->resetPendingSyncStart();
+        {
+            // The audio callback reads both words: it must see the start
+            // whole or not at all.
+            aulo::AudioCallbackDisabler disabler;
+            voice->resetPendingSyncStart();
+        }
+        // A stream's voice is freed with it: no queue may keep it.
+        if (SoundManager* manager = SoundManager::getptr())
+            if (MusicTrackManager* tracks = manager->getMusicTrackManager())
+                tracks->forgetSyncPlay(voice);
     }
     uncountSpeakers();
     if (voice)
@@ -562,14 +586,7 @@ void SoundInstance::advanceSerie()
         return; // nothing for this file; the next update asks for the next one
     // A series never loops its voice.
     const aulo::SoundParams params(false, false);
-    Resource* loaded = resource.getResource();
-    bool ready = false;
-    if (loaded && loaded->getType() == ResourceType_Sound)
-    {
-        const Sound* sound = static_cast<const Sound*>(loaded);
-        ready = sound->getWaveData() && initialize(sound->getWaveData(), params);
-    }
-    if (!ready)
+    if (!initializeFrom(resource.getResource(), params))
         return;
     m_resource = resource;
     setParams(m_owner, m_soundDescriptor, m_optionalForceOutDevices);
@@ -696,6 +713,158 @@ void BufferInstance::internalResume()
     m_auloInstance->resume();
 }
 
+// ---------------------------------------------------------------- stream instance
+
+StreamInstance::StreamInstance(u32 channels)
+    : m_dataProvider(std::make_unique<SimpleDataProvider>())
+    , m_auloStreamInstance(std::make_unique<aulo::ADPCMStreamSoundNative>(channels == 2 ? 2 : 1))
+{
+    // Each channel plays from buffers of one channel's stream size; without
+    // them the voice cannot be made and the acquisition is refused.
+    if (const aulo::Engine* engine = aulo::Engine::singleton())
+        m_auloStreamInstance->allocateBuffers(engine->getStreamBufferSize(aulo::EngineBase::kindDspAdpcm, 1));
+}
+
+StreamInstance::~StreamInstance()
+{
+    unregisterFromLimiters();
+    // The provider must not pause a voice that is gone; the voice leaves the
+    // callback before the provider it reads from goes.
+    m_dataProvider->setSoundToPauseIfStreamIsSlow(nullptr);
+    m_auloStreamInstance.reset();
+    m_dataProvider.reset();
+}
+
+aulo::Sound* StreamInstance::getAuloInstance() const
+{
+    return m_auloStreamInstance.get();
+}
+
+bool StreamInstance::initialize(const aulo::WaveData* wave, const aulo::SoundParams& params)
+{
+    return SoundInstance::initialize(wave, params);
+}
+
+bool StreamInstance::initializeFrom(Resource* loaded, const aulo::SoundParams& params)
+{
+    if (!loaded || loaded->getType() != ResourceType_SoundStreamed)
+        return false;
+    const auto* sound = static_cast<const StreamedSoundResource*>(loaded);
+    // The file before it lets go of the provider first.
+    reinit();
+    if (!sound->getWaveData() || !initialize(sound->getWaveData(), params))
+        return false;
+    m_soundStreamed = sound;
+    return true;
+}
+
+void StreamInstance::play()
+{
+    if (m_state != InstanceState_Delay)
+    {
+        if (m_state == InstanceState_Initialized)
+            m_dataProvider->setWaitingToPlay();
+        // The stream before it is still being let go of: the update plays
+        // once the provider is free.
+        if (m_dataProvider->isAttached())
+            return;
+    }
+    startStream();
+}
+
+void StreamInstance::startStream()
+{
+    if (!m_streamStarted)
+    {
+        SoundAdapter* adapter = SoundAdapter::getptr();
+        aulo::StreamingThread* thread = adapter ? adapter->getStreamingThread() : nullptr;
+        if (!m_dataProvider->init(m_soundStreamed, m_loop, thread) ||
+            !m_auloStreamInstance->prepare(m_dataProvider.get()))
+        {
+            // Nothing can be read: the sound ends, and is released at the
+            // manager's next update.
+            stopVoice();
+            return;
+        }
+        m_streamStarted = true;
+    }
+    SoundInstance::play();
+    // A delayed voice is not started yet: a late read has nothing to pause.
+    if (m_state != InstanceState_Delay)
+        m_dataProvider->setSoundToPauseIfStreamIsSlow(m_auloStreamInstance.get());
+}
+
+void StreamInstance::update(f32 dt)
+{
+    if (m_state != InstanceState_Unused)
+    {
+        SoundInstance::update(dt);
+        if (m_streamStarted && isPlaying())
+        {
+            m_dataProvider->update(true);
+            // Fed during its delay, the voice would start itself with its
+            // first data.
+            if (m_state != InstanceState_Delay)
+                m_auloStreamInstance->update();
+        }
+    }
+    if (m_waitingForReinit)
+    {
+        reinit();
+        if (!m_waitingForReinit && m_state == InstanceState_Initialized && m_dataProvider->isWaitingToPlay())
+            play();
+    }
+}
+
+void StreamInstance::stopVoice()
+{
+    m_dataProvider->setSoundToPauseIfStreamIsSlow(nullptr);
+    SoundInstance::stopVoice();
+    reinit();
+}
+
+bool StreamInstance::isPlaying() const
+{
+    if (m_state == InstanceState_Initialized && m_dataProvider->isWaitingToPlay())
+        return true;
+    return SoundInstance::isPlaying();
+}
+
+void StreamInstance::reinit()
+{
+    m_streamStarted = false;
+    m_dataProvider->setSoundToPauseIfStreamIsSlow(nullptr);
+    m_dataProvider->update(false);
+    m_dataProvider->discard();
+    if (m_dataProvider->canReinit())
+    {
+        m_dataProvider->reinit();
+        m_waitingForReinit = false;
+    }
+    else
+        m_waitingForReinit = true;
+}
+
+bool StreamInstance::canBeDestroyed() const
+{
+    if (m_waitingForReinit || !m_dataProvider->canReinit())
+        return false;
+    return !m_auloStreamInstance || m_auloStreamInstance->isVoiceDestroyed();
+}
+
+void StreamInstance::internalPause()
+{
+    m_auloStreamInstance->pause();
+    // A read finishing meanwhile must not resume it.
+    m_dataProvider->setSoundToPauseIfStreamIsSlow(nullptr);
+}
+
+void StreamInstance::internalResume()
+{
+    m_auloStreamInstance->resume();
+    m_dataProvider->setSoundToPauseIfStreamIsSlow(m_auloStreamInstance.get());
+}
+
 // ---------------------------------------------------------------- manager
 
 InstanceManager::InstanceManager(u32 nbInstances) : m_nbInstances(nbInstances)
@@ -718,6 +887,18 @@ InstanceManager::~InstanceManager()
         deleteCategory(instance);
     m_allBufferInstances.clear();
     m_freeBufferInstanceArray.clear();
+    // Streams wait for the streaming thread and the callback. A callback
+    // driven by the caller's own thread cannot run meanwhile, so the wait is
+    // bounded: a stream voice leaves the callback itself when deleted.
+    for (u32 tries = 0; tries < STREAM_RELEASE_TRIES && !m_pendingStreamInstanceArray.empty(); ++tries)
+    {
+        updatePendingStreams();
+        if (!m_pendingStreamInstanceArray.empty())
+            os::sleepTicks(os::millisecondsToTicks(20));
+    }
+    for (StreamInstance* instance : m_pendingStreamInstanceArray)
+        deleteCategory(instance);
+    m_pendingStreamInstanceArray.clear();
 }
 
 BufferInstance* InstanceManager::takeFromPool()
@@ -751,6 +932,30 @@ SoundHandle InstanceManager::acquireInstance(Sound* sound, ObjectRef owner, Soun
     BufferInstance* instance = takeFromPool();
     if (!instance)
         return InvalidSoundHandle;
+    return prepareInstance(instance, sound, sound->getWaveData(), owner, desc, forceOutDevices);
+}
+
+SoundHandle InstanceManager::acquireInstance(StreamedSoundResource* sound, ObjectRef owner, SoundDescriptor* desc,
+                                             u32 forceOutDevices)
+{
+    if (!sound || !sound->getWaveData() || !desc || !desc->getTemplate())
+        return InvalidSoundHandle;
+    const u32 channels = desc->getTemplate()->m_params.m_numChannels == 2 ? 2u : 1u;
+    auto* instance = new (MemoryId::mId_AudioEngine) StreamInstance(channels);
+    instance->m_channel = channels;
+    instance->m_handle = SoundHandle::getNextAvailableHandle();
+    instance->m_state = InstanceState_Initialized;
+    m_usedInstanceArray.insert(instance->m_handle, instance);
+    const SoundHandle handle =
+        prepareInstance(instance, sound, sound->getWaveData(), owner, desc, forceOutDevices);
+    if (handle != InvalidSoundHandle)
+        instance->setStreamedResource(sound);
+    return handle;
+}
+
+SoundHandle InstanceManager::prepareInstance(SoundInstance* instance, Resource* resource, const aulo::WaveData* wave,
+                                             ObjectRef owner, SoundDescriptor* desc, u32 forceOutDevices)
+{
     const SoundHandle handle = instance->m_handle;
     SoundManager* manager = SoundManager::getptr();
     LimitManager* limits = manager ? manager->getLimitManager() : nullptr;
@@ -766,22 +971,17 @@ SoundHandle InstanceManager::acquireInstance(Sound* sound, ObjectRef owner, Soun
         instance->m_isSerial = true;
         loop = false;
     }
-    if (!instance->initialize(sound->getWaveData(), aulo::SoundParams(false, loop)))
+    if (!instance->initialize(wave, aulo::SoundParams(false, loop)))
     {
         instance->unregisterFromLimiters();
         removeInstanceFromUsedList(handle);
         return InvalidSoundHandle;
     }
     instance->setParams(owner, desc, forceOutDevices);
-    instance->setResourceID(ResourceID(sound));
+    instance->setResourceID(ResourceID(resource));
     if (manager)
         manager->registerInstanceResources(instance);
     return handle;
-}
-
-SoundHandle InstanceManager::acquireInstance(StreamedSoundResource*, ObjectRef, SoundDescriptor*, u32)
-{
-    return InvalidSoundHandle;
 }
 
 SoundInstance* InstanceManager::getInstance(SoundHandle handle) const
@@ -794,9 +994,35 @@ SoundInstance* InstanceManager::getInstance(SoundHandle handle) const
 
 void InstanceManager::giveBack(SoundInstance* instance)
 {
+    if (instance->isStream())
+    {
+        auto* stream = static_cast<StreamInstance*>(instance);
+        stream->update(0.0f);
+        if (stream->canBeDestroyed())
+            deleteCategory(stream);
+        else
+            m_pendingStreamInstanceArray.push_back(stream);
+        return;
+    }
     auto* buffer = static_cast<BufferInstance*>(instance);
     buffer->m_isUsed = false;
     m_freeBufferInstanceArray.push_back(buffer);
+}
+
+void InstanceManager::updatePendingStreams()
+{
+    for (u32 i = 0; i < m_pendingStreamInstanceArray.size();)
+    {
+        StreamInstance* stream = m_pendingStreamInstanceArray[i];
+        stream->update(0.0f);
+        if (stream->canBeDestroyed())
+        {
+            deleteCategory(stream);
+            m_pendingStreamInstanceArray.removeAt(i);
+        }
+        else
+            ++i;
+    }
 }
 
 void InstanceManager::removeInstanceFromUsedList(SoundHandle handle)
@@ -838,6 +1064,7 @@ void InstanceManager::update(f32 dt)
     }
     for (SoundHandle handle : ended)
         releaseInstance(handle);
+    updatePendingStreams();
 }
 
 void InstanceManager::releaseInstanceOnOwnerDestroy(SoundHandle handle)

@@ -15,6 +15,7 @@
 
 namespace aulo
 {
+class ADPCMStreamSoundNative;
 class BufferSoundNative;
 class FilterParams;
 class Sound;
@@ -26,6 +27,8 @@ namespace QAN
 {
 
 class InstanceLimiter;
+class Resource;
+class SimpleDataProvider;
 class Sound;
 class SoundConfig_Template;
 class SoundModifier;
@@ -169,6 +172,9 @@ public:
     virtual bool canBeDestroyed() const { return true; }
     bool isRunning() const { return m_state != InstanceState_Stopped && m_state != InstanceState_Unused; }
     virtual void reinit() {}
+    // A series' next file: the voice made for the loaded resource when it
+    // is of the kind this instance plays.
+    virtual bool initializeFrom(Resource* loaded, const aulo::SoundParams& params);
 
     // Copies the descriptor's parameters, draws the random ones and routes the voice.
     void setParams(ObjectRef owner, SoundDescriptor* desc, u32 forceOutDevices);
@@ -271,11 +277,59 @@ private:
     std::unique_ptr<aulo::BufferSoundNative> m_auloInstance;
 };
 
+// A sound read from the disc while it plays: its own streamed voice and
+// data provider, made for one play and deleted once the streaming thread
+// and the audio callback have let go of both.
+class StreamInstance : public SoundInstance
+{
+public:
+    explicit StreamInstance(u32 channels);
+    ~StreamInstance() override;
+
+    aulo::Sound* getAuloInstance() const override;
+    bool isStream() const override { return true; }
+    bool initialize(const aulo::WaveData* wave, const aulo::SoundParams& params) override;
+    bool initializeFrom(Resource* loaded, const aulo::SoundParams& params) override;
+    void play() override;
+    void update(f32 dt) override;
+    void stopVoice() override;
+    // Waiting for the stream before it to be reset counts as playing.
+    bool isPlaying() const override;
+    bool canBeDestroyed() const override;
+    // Gives the stream up; retried by the update until the streaming thread
+    // has finished with it.
+    void reinit() override;
+
+    void setStreamedResource(const StreamedSoundResource* sound) { m_soundStreamed = sound; }
+    const StreamedSoundResource* getStreamedResource() const { return m_soundStreamed; }
+    const SimpleDataProvider& getDataProvider() const { return *m_dataProvider; }
+    bool isWaitingForReinit() const { return m_waitingForReinit; }
+
+protected:
+    void internalPause() override;
+    void internalResume() override;
+
+private:
+    // The provider on this sound, the voice fed by it, then the common start.
+    void startStream();
+
+    std::unique_ptr<SimpleDataProvider> m_dataProvider;
+    std::unique_ptr<aulo::ADPCMStreamSoundNative> m_auloStreamInstance;
+    const StreamedSoundResource* m_soundStreamed = nullptr;
+    bool m_waitingForReinit = false;
+    // The provider and voice are set up once per stream: a delayed sound
+    // passes through play twice.
+    bool m_streamStarted = false;
+};
+
 // The sound instances behind handles: a fixed pool of buffer instances,
 // updated every frame and taken back when they end.
 class InstanceManager
 {
 public:
+    // 20 ms waits for released streams when the manager goes: one second.
+    static constexpr u32 STREAM_RELEASE_TRIES = 50;
+
     explicit InstanceManager(u32 nbInstances);
     // Releases every instance, then waits for the voices to go.
     ~InstanceManager();
@@ -288,7 +342,7 @@ public:
     SoundHandle acquireInstance(Sound* sound, ObjectRef owner, SoundDescriptor* desc, u32 forceOutDevices);
     // A pooled instance with nothing to play, for the handle queries.
     SoundHandle acquireInstance();
-    // Streamed sounds have no instance kind here yet: always refused.
+    // A new stream instance for the sound, prepared the same way.
     SoundHandle acquireInstance(StreamedSoundResource* sound, ObjectRef owner, SoundDescriptor* desc,
                                 u32 forceOutDevices);
     SoundInstance* getInstance(SoundHandle handle) const;
@@ -301,9 +355,15 @@ public:
     u32 getCapacity() const { return m_nbInstances; }
     u32 getFreeCount() const { return m_freeBufferInstanceArray.size(); }
     u32 getUsedCount() const { return u32(m_usedInstanceArray.size()); }
+    // Released stream instances whose stream or voice is not yet let go of.
+    u32 getPendingStreamCount() const { return m_pendingStreamInstanceArray.size(); }
 
 private:
     BufferInstance* takeFromPool();
+    // Registers, initialises and sets up a new instance; gives it back on failure.
+    SoundHandle prepareInstance(SoundInstance* instance, Resource* resource, const aulo::WaveData* wave,
+                                ObjectRef owner, SoundDescriptor* desc, u32 forceOutDevices);
+    void updatePendingStreams();
     // After a refused or failed acquisition: the instance was never played.
     void removeInstanceFromUsedList(SoundHandle handle);
     void giveBack(SoundInstance* instance);
@@ -312,6 +372,7 @@ private:
     map<SoundHandle, SoundInstance*> m_usedInstanceArray;
     vector<BufferInstance*> m_freeBufferInstanceArray;
     vector<BufferInstance*> m_allBufferInstances;
+    vector<StreamInstance*> m_pendingStreamInstanceArray;
 };
 
 } // namespace QAN

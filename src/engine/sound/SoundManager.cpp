@@ -551,6 +551,16 @@ bool SoundManager::playSyncWithMetronomeWithDecibelVolume(SoundHandle handle, u3
     return m_musicManager && m_musicManager->playSyncWithMetronome(handle, metronomeType, playOnNext, dB);
 }
 
+bool SoundManager::playSyncWithTransition(SoundHandle handle, u32 metronomeType, u32 offset48kHz)
+{
+    const SoundInstance* instance = getInstance(handle);
+    aulo::Sound* voice = instance ? instance->getAuloInstance() : nullptr;
+    if (!voice || !m_musicTrackManager)
+        return false;
+    const u32 track = metronomeType == 2 ? 1u : 0u;
+    return m_musicTrackManager->playSyncWithTransition(voice, track, offset48kHz);
+}
+
 u32 SoundManager::getPlayMode(SoundHandle handle) const
 {
     const SoundInstance* instance = getInstance(handle);

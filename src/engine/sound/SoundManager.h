@@ -134,6 +134,10 @@ public:
     // True when a playing music of that metronome type starts the sound on
     // its next subdivision.
     bool playSyncWithMetronomeWithDecibelVolume(SoundHandle handle, u32 metronomeType, u32 playOnNext, f32 dB);
+    // True when the music track of the metronome type (the gameplay track
+    // for type 2, the menu track otherwise) starts the sound's voice
+    // `offset48kHz` samples before its current segment ends.
+    bool playSyncWithTransition(SoundHandle handle, u32 metronomeType, u32 offset48kHz);
     u32 getPlayMode(SoundHandle handle) const;
     void setPlayMode(SoundHandle handle, u32 mode);
     u32 getBoneIndex(SoundHandle handle) const;

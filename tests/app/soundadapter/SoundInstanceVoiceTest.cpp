@@ -23,8 +23,14 @@
 #include "engine/sound/SoundDescriptor.h"
 #include "engine/sound/SoundInstance.h"
 #include "engine/sound/SoundManager.h"
+#include "engine/sound/SimpleDataProvider.h"
+#include "engine/sound/StreamedSoundResource.h"
+#include "engine/sound/musictrack/MusicTrackData.h"
+#include "engine/sound/musictrack/MusicTrackInstance.h"
+#include "engine/sound/musictrack/MusicTrackManager.h"
 #include "platform/ax/AudioOutput.h"
 #include "platform/ax/ax.h"
+#include "platform/os/os.h"
 
 #include <gtest/gtest.h>
 
@@ -714,6 +720,535 @@ TEST_F(SoundComponentVoices, AFeedbackSoundPlayedTwiceContinuesItsFileOrderAndIs
     // The instances no longer reach the descriptor they were lent.
     component->stopAll(0);
     step();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- streamed sounds
+
+namespace
+{
+
+// Stereo sines of a given length as the cooker writes a streamed file: 440 Hz
+// left, 1000 Hz right, each file with its own level so files can be told apart.
+aulocook::PcmWave streamedSine(f32 seconds, f64 level = 9000.0)
+{
+    aulocook::PcmWave wave;
+    wave.channels = 2;
+    wave.sampleRate = 32000;
+    const u32 n = u32(seconds * 32000.0f);
+    for (u32 i = 0; i < n; ++i)
+        for (u32 c = 0; c < 2; ++c)
+            wave.samples.push_back(
+                s16(std::lround(level * std::sin(2.0 * 3.14159265358979 * (c ? 1000.0 : 440.0) * i / 32000.0))));
+    return wave;
+}
+
+// The output without the silence before the first sound.
+std::vector<s16> withoutLead(std::vector<s16> out)
+{
+    size_t lead = 0;
+    while (lead + 1 < out.size() && out[lead] == 0 && out[lead + 1] == 0)
+        lead += 2;
+    out.erase(out.begin(), out.begin() + std::ptrdiff_t(lead));
+    return out;
+}
+
+// The output without the silence after the last sound.
+std::vector<s16> withoutTrail(std::vector<s16> out)
+{
+    while (out.size() >= 2 && out[out.size() - 1] == 0 && out[out.size() - 2] == 0)
+        out.resize(out.size() - 2);
+    return out;
+}
+
+// Where `part` starts in `out` (stereo frames, searched frame by frame), or -1.
+std::ptrdiff_t findFrames(const std::vector<s16>& out, const std::vector<s16>& part)
+{
+    if (part.empty() || out.size() < part.size())
+        return -1;
+    for (size_t at = 0; at + part.size() <= out.size(); at += 2)
+        if (std::equal(part.begin(), part.end(), out.begin() + std::ptrdiff_t(at)))
+            return std::ptrdiff_t(at);
+    return -1;
+}
+
+// Streamed files on the disc stand-in, played by stream instances through
+// the sound component or the sound manager, the reads on the sound adapter's
+// streaming thread and the mix run frame by frame on the engine clock.
+class StreamedSoundVoices : public SoundComponentVoices
+{
+protected:
+    void SetUp() override
+    {
+        SoundComponentVoices::SetUp();
+        os::setClockMode(os::ClockMode_FixedStep);
+    }
+    void TearDown() override
+    {
+        SoundComponentVoices::TearDown();
+        for (SoundDescriptor_Template* tpl : m_owned)
+            deleteCategory(tpl);
+        m_streams.clear();
+        dvd::clearFaults();
+        os::setClockMode(os::ClockMode_RealTime);
+    }
+
+    // A loaded streamed resource of the file, and what the tool decodes of it
+    // (from its first sound on, as the mix is compared).
+    StreamedSoundResource* makeStream(const char* name, const aulocook::PcmWave& wave, std::vector<s16>* decoded)
+    {
+        const std::vector<u8> cooked = aulocook::cookAdpcm(wave, true, {}, 1);
+        writeSound(name, cooked);
+        aulo::BinWaveData reference(aulo::MemoryBlock::standard);
+        aulocook::PcmWave expected;
+        decodeCooked(cooked, reference, expected);
+        if (decoded)
+            *decoded = withoutLead(expected.samples);
+        m_streams.push_back(std::make_unique<StreamedSoundResource>(Path((std::string("sound/") + name).c_str())));
+        EXPECT_TRUE(m_streams.back()->tryLoadFile());
+        return m_streams.back().get();
+    }
+    // Owned by the fixture unless a component template takes it.
+    SoundDescriptor_Template* describeStream(const char* name, bool loop, bool owned = true)
+    {
+        SoundDescriptor_Template* d = describe(name, loop);
+        d->m_isStream = 1;
+        d->m_params.m_numChannels = 2;
+        if (owned)
+            m_owned.push_back(d);
+        return d;
+    }
+    const StreamInstance* stream(SoundHandle handle) const
+    {
+        const SoundInstance* instance = m_manager->getInstance(handle);
+        return instance && instance->isStream() ? static_cast<const StreamInstance*>(instance) : nullptr;
+    }
+    // One engine frame. Unless the disc is meant to hold a read back, the
+    // reads the frame issued land before it is mixed, as a steady disc does.
+    void streamStep(SoundHandle handle, bool waitForReads = true)
+    {
+        m_manager->update(kStep);
+        for (int i = 0; i < 2000 && waitForReads; ++i)
+        {
+            const StreamInstance* instance = stream(handle);
+            if (!instance || !instance->getDataProvider().getStreamer().hasReadInFlight())
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        os::advanceClock(os::microsecondsToTicks(u64(kStep * 1e6f)));
+        ASSERT_TRUE(ax::runFrames(kFramesPerStep));
+    }
+    // Frames until the released streams were deleted (streaming thread and callback done).
+    void drainPending(u32 maxSteps = 100)
+    {
+        for (u32 i = 0; i < maxSteps && pool().getPendingStreamCount() > 0; ++i)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            step();
+        }
+    }
+
+    std::vector<std::unique_ptr<StreamedSoundResource>> m_streams;
+    std::vector<SoundDescriptor_Template*> m_owned;
+};
+
+TEST_F(StreamedSoundVoices, AStreamedSoundPlaysFromTheDiscThroughTheComponentThenGoes)
+{
+    std::vector<s16> expected;
+    // Longer than the provider and the voice hold ahead: it must be read while playing.
+    StreamedSoundResource* song = makeStream("song.aulo", streamedSine(2.5f), &expected);
+    SoundComponent_Template tpl;
+    tpl.m_soundList.push_back(describeStream("song", false, false));
+    SoundComponent* component = load(tpl, {});
+    vector<ResourceID> ids;
+    ids.push_back(ResourceID(song));
+    component->m_resources.setNewValue(StringID("song").getId(), ids);
+    ax::takeMainCapture();
+
+    const SoundHandle handle =
+        component->playSound(StringID("song"), SoundComponent::INVALID_BONE, nullptr, StringID(), 1, 0);
+    ASSERT_NE(handle, InvalidSoundHandle);
+    const StreamInstance* instance = stream(handle);
+    ASSERT_NE(instance, nullptr) << "a streamed descriptor plays on a stream instance";
+    EXPECT_EQ(instance->getStreamedResource(), song);
+    EXPECT_EQ(pool().getFreeCount(), pool().getCapacity()) << "no buffer instance is taken";
+    u32 steps = 0;
+    for (; steps < 200 && m_manager->getInstance(handle); ++steps)
+    {
+        streamStep(handle);
+        component->Update(kStep);
+    }
+    EXPECT_EQ(m_manager->getInstance(handle), nullptr) << "ended by itself and released";
+    EXPECT_GE(steps * kStep, 2.5f);
+    EXPECT_TRUE(component->m_instances.empty());
+    drainPending();
+    EXPECT_EQ(pool().getPendingStreamCount(), 0u) << "deleted once its stream and voice were let go of";
+    for (u32 i = 0; i < 5; ++i)
+        step();
+
+    const std::vector<s16> out = withoutLead(ax::takeMainCapture());
+    ASSERT_GE(out.size(), expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin())) << "the whole file, as the tool decodes it";
+    // The voice plays its last ADPCM frame whole: at most 13 samples of the
+    // frame's padding follow, then nothing.
+    const std::ptrdiff_t padding = 2 * 13;
+    ASSERT_GE(out.size(), expected.size() + size_t(padding));
+    EXPECT_TRUE(std::all_of(out.begin() + std::ptrdiff_t(expected.size()) + padding, out.end(),
+                            [](s16 v) { return v == 0; }))
+        << "silence after it";
+}
+
+TEST_F(StreamedSoundVoices, ASlowReadPausesTheStreamWhichResumesWhereItStopped)
+{
+    std::vector<s16> expected;
+    StreamedSoundResource* song = makeStream("slow.aulo", streamedSine(3.0f), &expected);
+    SoundDescriptor* desc = bind(describeStream("slow", false));
+    ax::takeMainCapture();
+    const SoundHandle handle = m_manager->acquireInstance(song, ObjectRef(), desc, 0);
+    ASSERT_NE(handle, InvalidSoundHandle);
+    m_manager->play(handle);
+    bool paused = false, resumed = false, alive = true;
+    for (u32 frame = 0; frame < 300 && m_manager->getInstance(handle); ++frame)
+    {
+        if (frame == 10)
+            dvd::stallNextReads(1, 1500);
+        const bool held = frame >= 10 && paused == resumed;
+        if (held && paused)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10)); // the disc's 1.5 s, in real time
+        streamStep(handle, !held);
+        const StreamInstance* instance = stream(handle);
+        if (!instance)
+            break;
+        const bool now = instance->getDataProvider().getStreamer().isPausedBecauseStreamIsSlow();
+        resumed = resumed || (paused && !now);
+        paused = paused || now;
+        alive = alive && (resumed || m_manager->isPlaying(handle));
+    }
+    EXPECT_TRUE(paused);
+    EXPECT_TRUE(resumed);
+    EXPECT_TRUE(alive) << "a sound paused by its stream still plays";
+    EXPECT_EQ(m_manager->getInstance(handle), nullptr);
+    drainPending();
+    EXPECT_EQ(pool().getPendingStreamCount(), 0u);
+
+    // What was heard, without the silence of the pause, is the whole file.
+    std::vector<s16> out = withoutTrail(withoutLead(ax::takeMainCapture()));
+    size_t run = 0, longest = 0, at = 0;
+    for (size_t i = 0; i + 1 < out.size(); i += 2)
+    {
+        run = out[i] == 0 && out[i + 1] == 0 ? run + 1 : 0;
+        if (run > longest)
+        {
+            longest = run;
+            at = i / 2 + 1 - run;
+        }
+    }
+    // At least the engine frame mixed while the voice was paused.
+    EXPECT_GE(longest, size_t(kFramesPerStep) * 96);
+    // The run may begin with a silent frame of the sines themselves.
+    bool whole = false;
+    for (size_t keep = 0; keep < 2 && !whole; ++keep)
+    {
+        std::vector<s16> heard = out;
+        heard.erase(heard.begin() + std::ptrdiff_t((at + keep) * 2), heard.begin() + std::ptrdiff_t((at + longest) * 2));
+        whole = heard.size() >= expected.size() && std::equal(expected.begin(), expected.end(), heard.begin());
+    }
+    EXPECT_TRUE(whole) << "the file whole, resumed where it stopped";
+}
+
+TEST_F(StreamedSoundVoices, AStreamRestartsFromItsStartWhenPlayedAgainLoopedOrInASeries)
+{
+    std::vector<s16> first, second;
+    StreamedSoundResource* a = makeStream("a.aulo", streamedSine(0.6f, 9000.0), &first);
+    StreamedSoundResource* b = makeStream("b.aulo", streamedSine(0.6f, 5000.0), &second);
+    const std::vector<s16> head(first.begin(), first.begin() + 2 * 4000);
+
+    {
+        SCOPED_TRACE("stopped, then played again");
+        SoundDescriptor* desc = bind(describeStream("again", false));
+        for (int play = 0; play < 2; ++play)
+        {
+            ax::takeMainCapture();
+            const SoundHandle handle = m_manager->acquireInstance(a, ObjectRef(), desc, 0);
+            ASSERT_NE(handle, InvalidSoundHandle);
+            m_manager->play(handle);
+            for (u32 i = 0; i < 8; ++i)
+                streamStep(handle);
+            m_manager->stop(handle);
+            for (u32 i = 0; i < 3; ++i)
+                streamStep(handle);
+            EXPECT_EQ(m_manager->getInstance(handle), nullptr);
+            drainPending();
+            EXPECT_EQ(pool().getPendingStreamCount(), 0u);
+            const std::vector<s16> out = withoutLead(ax::takeMainCapture());
+            ASSERT_GE(out.size(), head.size());
+            EXPECT_TRUE(std::equal(head.begin(), head.end(), out.begin())) << "play " << play;
+            EXPECT_LT(out.size(), first.size()) << "stopped before its end";
+        }
+    }
+    {
+        SCOPED_TRACE("looping");
+        SoundDescriptor* desc = bind(describeStream("loop", true));
+        ax::takeMainCapture();
+        const SoundHandle handle = m_manager->acquireInstance(a, ObjectRef(), desc, 0);
+        ASSERT_NE(handle, InvalidSoundHandle);
+        m_manager->play(handle);
+        for (u32 i = 0; i < 50; ++i) // 1.5 s: past two ends of the file
+            streamStep(handle);
+        EXPECT_TRUE(m_manager->isPlaying(handle)) << "a looping stream does not end";
+        m_manager->stop(handle);
+        streamStep(handle);
+        drainPending();
+        const std::vector<s16> out = withoutLead(ax::takeMainCapture());
+        ASSERT_GE(out.size(), 2 * first.size() + head.size());
+        EXPECT_TRUE(std::equal(first.begin(), first.end(), out.begin()));
+        // The file again from its start, after at most its last ADPCM frame's
+        // padding; the decoder's history carries over the loop, so the
+        // samples differ by a trace.
+        f64 best = 1.0;
+        for (size_t frame = 0; frame < 15; ++frame)
+        {
+            f64 error = 0.0, power = 0.0;
+            for (size_t j = 0; j < head.size(); ++j)
+            {
+                const f64 x = f64(out[first.size() + frame * 2 + j]) - head[j];
+                error += x * x;
+                power += f64(head[j]) * head[j];
+            }
+            best = std::min(best, error / power);
+        }
+        EXPECT_LT(best, 1e-4) << "the file again from its start, with no gap";
+    }
+    {
+        SCOPED_TRACE("a series of two streamed files");
+        SoundDescriptor_Template* tpl = makeTemplate("streams", 0, 2, 0);
+        tpl->m_isStream = 1;
+        tpl->m_params.m_numChannels = 2;
+        tpl->m_params.m_playMode = PlayMode_Serie;
+        SoundComponent component;
+        vector<ResourceID> ids;
+        ids.push_back(ResourceID(a));
+        ids.push_back(ResourceID(b));
+        component.m_resources.setNewValue(tpl->m_name.getId(), ids);
+        SoundDescriptor* desc = bind(tpl, &component);
+        desc->reinit();
+        ASSERT_EQ(desc->getSoundIndex(), 0);
+        ax::takeMainCapture();
+        const SoundHandle handle = m_manager->acquireInstance(a, ObjectRef(), desc, 0);
+        ASSERT_NE(handle, InvalidSoundHandle);
+        m_manager->play(handle);
+        std::vector<const StreamedSoundResource*> played;
+        bool waited = false;
+        for (u32 i = 0; i < 100 && m_manager->getInstance(handle); ++i)
+        {
+            const StreamInstance* instance = stream(handle);
+            ASSERT_NE(instance, nullptr);
+            waited = waited || instance->isWaitingForReinit();
+            if (played.empty() || played.back() != instance->getStreamedResource())
+                played.push_back(instance->getStreamedResource());
+            streamStep(handle);
+        }
+        EXPECT_EQ(m_manager->getInstance(handle), nullptr) << "ends after its last file";
+        ASSERT_EQ(played.size(), 2u);
+        EXPECT_EQ(played[0], a);
+        EXPECT_EQ(played[1], b);
+        EXPECT_TRUE(waited) << "the second file waited for the first one's stream to be let go of";
+        drainPending();
+        EXPECT_EQ(pool().getPendingStreamCount(), 0u);
+        const std::vector<s16> out = withoutLead(ax::takeMainCapture());
+        ASSERT_GE(out.size(), first.size() + second.size());
+        EXPECT_TRUE(std::equal(first.begin(), first.end(), out.begin()));
+        EXPECT_GE(findFrames(out, second), std::ptrdiff_t(first.size())) << "then the second file whole";
+    }
+}
+
+TEST_F(StreamedSoundVoices, StreamAcquisitionsThatCannotPlayAreRefusedAndLeaveNothingBehind)
+{
+    StreamedSoundResource* stereo = makeStream("ok.aulo", streamedSine(0.3f), nullptr);
+    StreamedSoundResource unloaded(Path("sound/ok.aulo"));
+    SoundDescriptor_Template* mono = describeStream("mono", false);
+    mono->m_params.m_numChannels = 1; // the file is stereo: no voice for it
+    const struct
+    {
+        const char* name;
+        StreamedSoundResource* sound;
+        SoundDescriptor_Template* tpl;
+    } cases[] = {
+        {"not loaded", &unloaded, describeStream("unloaded", false)},
+        {"channel count of the descriptor differs", stereo, mono},
+        {"no sound", nullptr, describeStream("none", false)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SoundDescriptor* desc = bind(c.tpl);
+        EXPECT_EQ(m_manager->acquireInstance(c.sound, ObjectRef(), desc, 0), InvalidSoundHandle);
+        EXPECT_EQ(pool().getUsedCount(), 0u);
+        drainPending();
+        EXPECT_EQ(pool().getPendingStreamCount(), 0u);
+    }
+    // Acquired but never played: released at the next update like any sound.
+    const SoundHandle idle = m_manager->acquireInstance(stereo, ObjectRef(), bind(describeStream("idle", false)), 0);
+    ASSERT_NE(idle, InvalidSoundHandle);
+    step();
+    EXPECT_EQ(m_manager->getInstance(idle), nullptr);
+    drainPending();
+    EXPECT_EQ(pool().getPendingStreamCount(), 0u);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- starts on a music transition
+
+namespace
+{
+
+// A music-track segment of 16 beats (8 s) playing on the gameplay track, its
+// position given by the callback of its voice the way the mixer reports it.
+class TransitionStarts : public SoundInstanceVoices
+{
+protected:
+    void SetUp() override
+    {
+        SoundInstanceVoices::SetUp();
+        for (u32 i = 0; i < 64; ++i)
+            m_data.m_structure.m_markers.push_back(i * 24000);
+        m_data.m_structure.m_signatures.push_back({0, 4});
+        m_tracks = new (MemoryId::mId_AudioEngine) MusicTrackManager();
+        m_manager->adoptMusicTrackManager(m_tracks);
+        m_segment = m_tracks->prepare(1, &m_data, 0, 0.0f, 16.0f, 0.0f, false, &m_owner, String8());
+        m_tracks->update(0.0f);
+        m_tracks->resume(1);
+        m_tracks->getInstance(m_segment)->setSamplingRate(48000);
+    }
+    SoundDescriptor* onTransition(const char* name, u32 metronome, bool transition)
+    {
+        SoundDescriptor_Template* tpl = makeTemplate(name, 0, 0, 0);
+        tpl->m_params.m_metronomeType = metronome;
+        tpl->m_params.m_playOnNextTransition = transition ? 1 : 0;
+        tpl->m_params.m_transitionSampleOffset = 4800;
+        return bind(tpl);
+    }
+    // The segment's voice reports from the callback that it reached `sample`.
+    void reach(u64 sample) { m_tracks->getInstance(m_segment)->audioCallbackUpdateStreamPosition(nullptr, sample); }
+    // The mix of the steps: any sound in it.
+    bool heard(u32 steps)
+    {
+        ax::takeMainCapture();
+        step(steps);
+        const std::vector<s16> out = ax::takeMainCapture();
+        return std::any_of(out.begin(), out.end(), [](s16 v) { return v != 0; });
+    }
+
+    MusicTrackData m_data;
+    MusicTrackManager* m_tracks = nullptr;
+    u32 m_segment = 0;
+    const int m_owner = 0;
+    // Where a sound 4800 samples before the segment's end starts.
+    static constexpr u64 kStart = 16 * 24000 - 4800 - 1;
+};
+
+TEST_F(TransitionStarts, ASoundWaitsForTheTransitionOfItsMetronomesTrackElseStartsAtOnce)
+{
+    Sound* sound = makeSound(0.3f);
+    const struct
+    {
+        const char* name;
+        u32 metronome;
+        bool transition;
+        bool waits;
+    } cases[] = {
+        {"gameplay metronome: the gameplay track's segment", 2, true, true},
+        {"menu metronome: no segment on the menu track", 1, true, false},
+        {"no transition asked", 2, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const SoundHandle handle = play(sound, onTransition(c.name, c.metronome, c.transition));
+        ASSERT_NE(handle, InvalidSoundHandle);
+        const aulo::Sound* voice = m_manager->getInstance(handle)->getAuloInstance();
+        EXPECT_EQ(voice->getIsPendingSyncStart(), c.waits);
+        EXPECT_EQ(heard(5), !c.waits);
+        if (c.waits)
+        {
+            EXPECT_TRUE(m_manager->isPlaying(handle)) << "waiting is not ending";
+            reach(kStart - 1);
+            EXPECT_FALSE(heard(1));
+            reach(kStart);
+            EXPECT_FALSE(voice->getIsPendingSyncStart());
+            EXPECT_TRUE(heard(2)) << "started by the callback at the transition";
+        }
+        step(15);
+        EXPECT_EQ(m_manager->getInstance(handle), nullptr) << "ended after its length";
+    }
+}
+
+TEST_F(TransitionStarts, ASoundStoppedBeforeItsTransitionIsNotStartedByIt)
+{
+    Sound* sound = makeSound(0.3f);
+    SoundDescriptor* desc = onTransition("cancelled", 2, true);
+    const SoundHandle handle = play(sound, desc);
+    ASSERT_NE(handle, InvalidSoundHandle);
+    const aulo::Sound* voice = m_manager->getInstance(handle)->getAuloInstance();
+    ASSERT_TRUE(voice->getIsPendingSyncStart());
+    m_manager->stop(handle);
+    step();
+    EXPECT_EQ(m_manager->getInstance(handle), nullptr);
+    EXPECT_FALSE(voice->getIsPendingSyncStart());
+
+    // Its voice, taken meanwhile by a sound still in its 1 s delay, must not
+    // be started by the transition the first sound waited for.
+    for (u32 i = 1; i < pool().getCapacity(); ++i)
+        ASSERT_NE(pool().acquireInstance(), InvalidSoundHandle);
+    SoundDescriptor_Template* tpl = makeTemplate("delayed", 0, 0, 0);
+    tpl->m_params.m_delay = 1.0f;
+    const SoundHandle delayed = play(sound, bind(tpl));
+    ASSERT_NE(delayed, InvalidSoundHandle);
+    ASSERT_EQ(m_manager->getInstance(delayed)->getAuloInstance(), voice) << "the same voice, from the pool";
+    EXPECT_FALSE(heard(1)) << "its voice made, not started";
+    reach(kStart);
+    EXPECT_FALSE(heard(5)) << "still in its delay";
+    EXPECT_TRUE(m_manager->isPlaying(delayed));
+    EXPECT_TRUE(heard(40)) << "after its delay";
+}
+
+
+TEST_F(TransitionStarts, WithoutItsCallbackTheTrackStartsTheSoundAtTheTransitionOrWhenTheSegmentGoes)
+{
+    Sound* sound = makeSound(0.3f);
+    // The segment has no file: it keeps its time on the engine's frames and
+    // no callback reports it.
+    const MusicTrackInstance* segment = m_tracks->getInstance(m_segment);
+    ASSERT_EQ(segment->getState(), MusicTrackState_VirtualPlaying);
+    const SoundHandle handle = play(sound, onTransition("virtual", 2, true));
+    ASSERT_NE(handle, InvalidSoundHandle);
+    s64 before = segment->getCurrentSamplePosition(), at = -1;
+    for (u32 i = 0; i < 400 && at < 0; ++i)
+    {
+        const bool now = heard(1);
+        if (now)
+            at = segment->getCurrentSamplePosition();
+        else
+            before = segment->getCurrentSamplePosition();
+    }
+    EXPECT_LT(before, s64(kStart));
+    EXPECT_GE(at, s64(kStart)) << "in the frame that crossed the transition";
+    EXPECT_FALSE(m_manager->getInstance(handle)->getAuloInstance()->getIsPendingSyncStart());
+    step(15);
+    EXPECT_EQ(m_manager->getInstance(handle), nullptr);
+
+    // A segment released before its end: the sounds waiting for it start.
+    const u32 next = m_tracks->prepare(1, &m_data, 100, 0.0f, 16.0f, 0.0f, false, &m_owner, String8());
+    step(2);
+    const SoundHandle waiting = play(sound, onTransition("released", 2, true));
+    ASSERT_TRUE(m_manager->getInstance(waiting)->getAuloInstance()->getIsPendingSyncStart());
+    EXPECT_FALSE(heard(2));
+    m_tracks->release(next);
+    EXPECT_TRUE(heard(2));
+    step(15);
+    EXPECT_EQ(m_manager->getInstance(waiting), nullptr) << "played, ended, released";
 }
 
 } // namespace

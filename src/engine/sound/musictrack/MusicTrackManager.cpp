@@ -1,5 +1,7 @@
 #include "engine/sound/musictrack/MusicTrackManager.h"
 
+#include "AuloEngine/Engine/AudioCallbackManager.h"
+
 #include "core/memory/Memory.h"
 #include "core/strings/String8.h"
 #include "engine/AdaptersInterfaces/QANStreamingThread.h"
@@ -173,6 +175,7 @@ void MusicTrackManager::update(f32 dt)
 {
     for (Track* track : m_tracks)
         updateTrack(*track, dt);
+    updateWaitingVoices();
     m_prefetches->update();
 }
 
@@ -289,6 +292,10 @@ void MusicTrackManager::release(u32 id)
                 track.m_instanceArray[i]->getVoice().resetPendingSyncStart();
         }
     forgetQueuedStart(track, slot);
+    // Sounds waiting for its end start at the next update: it will not come.
+    for (WaitingVoice& waiting : m_waitingVoices)
+        if (waiting.m_track == trackId && waiting.m_slot == slot)
+            waiting.m_slot = MusicTrackManagerImpl::NO_SLOT;
     deleteCategory(instance);
     track.m_instanceArray[slot] = nullptr;
 }
@@ -320,11 +327,79 @@ bool MusicTrackManager::playSyncWithTransition(aulo::SoundBase* voice, u32 track
 {
     if (!voice || trackId >= m_tracks.size())
         return false;
-    MusicTrackInstance* master = m_tracks[trackId]->master();
+    Track& track = *m_tracks[trackId];
+    MusicTrackInstance* master = track.master();
     if (!master)
         return false;
     voice->updateRouting(true);
-    return master->registerForSyncPlayAtEnd(voice, offset48kHz);
+    if (!master->registerForSyncPlayAtEnd(voice, offset48kHz))
+        return false;
+    WaitingVoice waiting;
+    waiting.m_voice = voice;
+    waiting.m_track = trackId;
+    waiting.m_slot = track.m_musicTrackMasterIndex;
+    waiting.m_samplePosition48kHz = static_cast<s64>(master->getEndSamplePosition()) - offset48kHz - 1;
+    m_waitingVoices.push_back(waiting);
+    return true;
+}
+
+void MusicTrackManager::forgetSyncPlay(aulo::SoundBase* voice)
+{
+    for (u32 i = 0; i < m_waitingVoices.size();)
+    {
+        const WaitingVoice& waiting = m_waitingVoices[i];
+        if (waiting.m_voice != voice)
+        {
+            ++i;
+            continue;
+        }
+        if (MusicTrackInstance* segment = getInstance(waiting.m_track * INSTANCES_PER_TRACK + waiting.m_slot))
+            segment->getSyncPlayer().unregisterForPlay(voice);
+        m_waitingVoices.removeAt(i);
+    }
+}
+
+void MusicTrackManager::updateWaitingVoices()
+{
+    for (u32 i = 0; i < m_waitingVoices.size();)
+    {
+        const WaitingVoice waiting = m_waitingVoices[i];
+        aulo::SoundBase* voice = waiting.m_voice;
+        if (!voice->getIsPendingSyncStart())
+        {
+            // Started from the callback, or its owner gave the start up.
+            m_waitingVoices.removeAt(i);
+            continue;
+        }
+        const MusicTrackInstance* segment =
+            waiting.m_slot == MusicTrackManagerImpl::NO_SLOT
+                ? nullptr
+                : getInstance(waiting.m_track * INSTANCES_PER_TRACK + waiting.m_slot);
+        const bool reached = !segment || segment->hasPassedEnd() ||
+                             (segment->getState() == MusicTrackState_VirtualPlaying &&
+                              static_cast<s64>(segment->getCurrentSamplePosition()) >= waiting.m_samplePosition48kHz);
+        if (!reached)
+        {
+            ++i;
+            continue;
+        }
+        if (segment)
+            const_cast<MusicTrackInstance*>(segment)->getSyncPlayer().unregisterForPlay(voice);
+        // The callback starts only voices still marked: whoever clears the
+        // mark first starts it, once.
+        bool start = false;
+        {
+            aulo::AudioCallbackDisabler disabler;
+            if (voice->getIsPendingSyncStart())
+            {
+                voice->resetPendingSyncStart();
+                start = true;
+            }
+        }
+        if (start)
+            voice->start();
+        m_waitingVoices.removeAt(i);
+    }
 }
 
 void MusicTrackManager::pause(u32 trackId)

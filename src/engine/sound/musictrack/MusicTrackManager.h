@@ -89,6 +89,9 @@ public:
     // Starts `voice` from the audio callback when the track's current segment
     // reaches its end less `offset48kHz`; false when it cannot be queued.
     virtual bool playSyncWithTransition(aulo::SoundBase* voice, u32 trackId, u32 offset48kHz);
+    // The voice no longer waits for a transition (its sound was stopped, and
+    // its voice may be freed): every queue holding it lets it go.
+    virtual void forgetSyncPlay(aulo::SoundBase* voice);
 
     u32 getTrackCount() const { return m_tracks.size(); }
     MusicTrackPrefetchManager& getPrefetchManager() { return *m_prefetches; }
@@ -103,7 +106,19 @@ private:
     // Takes the instance in `slot` out of the queue of the segment before it.
     static void forgetQueuedStart(Track& track, u32 slot);
 
+    // A voice queued on a segment's end, also started here when that segment
+    // plays virtually (no callback runs) or goes before its end.
+    struct WaitingVoice
+    {
+        aulo::SoundBase* m_voice = nullptr;
+        u32 m_track = 0;
+        u32 m_slot = 0;
+        s64 m_samplePosition48kHz = 0;
+    };
+    void updateWaitingVoices();
+
     vector<Track*> m_tracks;
+    vector<WaitingVoice> m_waitingVoices;
     MusicTrackPrefetchManager* m_prefetches;
     aulo::StreamingThread* m_streamingThread = nullptr;
 };

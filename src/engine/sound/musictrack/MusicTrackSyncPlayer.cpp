@@ -84,11 +84,15 @@ void MusicTrackSyncPlayer::update(u64 samplePosition48kHz)
             continue;
         }
         aulo::SoundBase* voice = entry.m_voiceBase;
+        // A start its owner cancelled (the sound was stopped, its voice may
+        // already play something else) is dropped.
         if (voice->getIsPendingSyncStart())
+        {
             if (auto* client = static_cast<MusicTrackSyncStartClient*>(voice->getPendingSyncStartClientData()))
                 client->syncStartFromCallback();
-        voice->startFromAudioCallback();
-        voice->resetPendingSyncStart();
+            voice->startFromAudioCallback();
+            voice->resetPendingSyncStart();
+        }
         unreserve();
     }
     m_nbElementsToPlay = kept;
