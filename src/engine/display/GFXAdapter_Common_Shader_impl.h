@@ -125,7 +125,9 @@ void GFXAdapter_Common<Backend>::commitDefaultShaderVariant()
     if (m_fluidSimuInfo.m_useGlow && type == GFX_MAT_FLUID)
         ps |= mc_define_fluidGlow;
 
-    u8 group = record.shaderGroup;
+    // A draw that names no group is ordinary drawing: looked up in group 255
+    // its variant would never be found.
+    u8 group = record.shaderGroup == 255 ? m_defaultShaderGroup : record.shaderGroup;
     switch (type)
     {
     case GFX_MAT_MULTI_TEXTURE:

@@ -18,6 +18,7 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterWIIGoldenTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterShaderManagerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterShaderVariantTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterShaderDrawCallTest.cpp
 )
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/GFXAdapterWIIGoldenTest.cpp PROPERTIES
   COMPILE_DEFINITIONS "QK_WII_GOLDEN_DIR=\"${CMAKE_CURRENT_LIST_DIR}/golden\"")
