@@ -183,6 +183,10 @@ public:
     const GFX_Viewport& getCurrentViewport() const { return m_CurrentViewport; }
     QAN_VertexBuffer* getCurrentVertexBuffer() const { return m_crtVertexBuffer; }
     int getCurrentVertexFormat() const { return m_currentVertexFormat; }
+    // The engine's text: glyph texture times vertex colour, white global
+    // colour, no fog, repeating glyph-page coordinates. The gradient and
+    // progressive-colour terms need a shader this console does not have.
+    void setShaderForFont(int, int, GFX_Vector4&, const Color&, int, const Color&) override;
     // The message screen of a disc error: one whole frame (set-up, drawing,
     // presentation) showing `text` (UTF-8) centred and word-wrapped in the
     // console's system font; at most the low 16 bits of `maxChars` bytes are

@@ -18,6 +18,7 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterWIIGoldenTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterShaderManagerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterShaderVariantTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterShaderDrawCallTest.cpp
 )
 # Its mesh drawing, display lists and immediate vertices.
 list(APPEND QK_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterWIIMeshTest.cpp)
