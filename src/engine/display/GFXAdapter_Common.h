@@ -72,6 +72,11 @@ public:
     // Binds the textures, draws the position-texture strip, then unbinds.
     void drawAutodance(const Texture** textures, int* flags, int count, VertexPT* vertices, int vertexCount, u8 group,
                        u8 vsEntry, u8 psEntry) override;
+    // The fluid pass's state: render context, the fluid shader variant
+    // (mode non-zero: the second fluid entry), texture matrix 0, the global
+    // colour, then each fluid's placement as the object matrix. Its shader
+    // constants and draws have nothing to draw on a back end without shaders.
+    void drawFluid(const vector<FluidToDraw>& fluids, u32 mode) override;
     // Whether a material draws in the current render pass.
     bool isCurrentPassMaterial(const GFX_MATERIAL& material) const;
     // The shader variant of the draw-call record (nothing draws through
