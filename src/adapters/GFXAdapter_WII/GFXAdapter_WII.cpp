@@ -81,6 +81,7 @@ GFXAdapter_WII::~GFXAdapter_WII()
     // which owns their memory, still exists.
     while (m_VertexBufferManager.getDelayedVertexCount() + m_VertexBufferManager.getDelayedIndexCount() != 0)
         m_VertexBufferManager.cleanEndOfFrame();
+    releaseDisplayLists();
     releaseMemory();
     os::destroyMutex(m_csRendering);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/container/map.h"
 #include "core/strings/String8.h"
 #include "engine/display/GFXAdapter_Common.h"
 #include "engine/display/TexturePixFormat.h"
@@ -11,6 +12,7 @@ namespace QAN
 {
 
 class Texture;
+struct QAN_MeshElement;
 
 // The console's graphics adapter over the graphics library and the video
 // interface: render mode, frame buffers, scale factors from render units to
@@ -151,8 +153,8 @@ public:
     void createIndexBuffer(QAN_IndexBuffer* buffer) override;
     void releaseIndexBuffer(QAN_IndexBuffer* buffer) override;
     void LockIndexBuffer(QAN_IndexBuffer* buffer, void** data) override;
-    // Indices are streamed by the CPU: nothing to write back.
-    void UnlockIndexBuffer(QAN_IndexBuffer*) override {}
+    // Nothing to write back; lists recorded from the old indices are dropped.
+    void UnlockIndexBuffer(QAN_IndexBuffer* buffer) override;
     void setVertexBuffer(QAN_VertexBuffer* buffer) override;
     // Direct vertex values of the format, then its texture set-up; an unknown
     // format leaves no attribute and the texture set-up as it was.
@@ -181,6 +183,10 @@ public:
     const GFX_Viewport& getCurrentViewport() const { return m_CurrentViewport; }
     QAN_VertexBuffer* getCurrentVertexBuffer() const { return m_crtVertexBuffer; }
     int getCurrentVertexFormat() const { return m_currentVertexFormat; }
+    // The engine's text: glyph texture times vertex colour, white global
+    // colour, no fog, repeating glyph-page coordinates. The gradient and
+    // progressive-colour terms need a shader this console does not have.
+    void setShaderForFont(int, int, GFX_Vector4&, const Color&, int, const Color&) override;
     // The message screen of a disc error: one whole frame (set-up, drawing,
     // presentation) showing `text` (UTF-8) centred and word-wrapped in the
     // console's system font; at most the low 16 bits of `maxChars` bytes are
@@ -325,6 +331,71 @@ public:
         u32 rows = 0;
     };
     bool vexoBands(u32 width, u32 height, VexoBands& bands) const;
+    // ---- meshes, display lists and immediate vertices
+    // Cache key of a recorded mesh element. Pointers are compared as numbers;
+    // the element's serial tells a new element apart from a freed one that
+    // lay at the same address.
+    struct MeshElementDisplayListRef
+    {
+        uintptr_t m_indexBuffer = 0;
+        u32 m_startVertex = 0;
+        u32 m_count = 0;
+        u8 m_vtxAttrNb = 0;
+        uintptr_t m_meshElement = 0;
+        u64 m_meshElementSerial = 0;
+
+        bool operator<(const MeshElementDisplayListRef& other) const;
+    };
+    // A recorded index stream and when it was last replayed (console ticks).
+    struct GFXDisplayList
+    {
+        void* m_ptr = nullptr;
+        u32 m_size = 0;
+        bool m_bUseInd16 = false;
+        os::Tick m_usage = 0;
+    };
+    using DisplayListMap = map<MeshElementDisplayListRef, GFXDisplayList>;
+    // One cache per vertex-format family.
+    enum DisplayListFamily : u32
+    {
+        DisplayListMap_PC = 0,
+        DisplayListMap_PT = 1,  // codes 5 and 0x4005
+        DisplayListMap_PCT = 2,
+        DisplayListMap_PCBT = 3,
+        DisplayListMap_PNC3T = 4,
+        DisplayListMap_Count = 5,
+    };
+    // Lists unused for longer than this are freed, one per cache and frame.
+    static constexpr s64 DISPLAY_LIST_MAX_AGE_MS = 500;
+    // Above this an index no longer fits the 8-bit stream.
+    static constexpr u32 INDEX8_MAX = 254;
+
+    void drawMesh(QAN_Mesh& mesh) override;
+    // As drawMesh, each element's material set up from a copy.
+    void drawMeshPT(const QAN_Mesh& mesh);
+    void drawMeshElement(const QAN_Mesh& mesh, QAN_VertexBuffer* vertexBuffer, const QAN_MeshElement& element);
+    // The element's recorded list, recorded now if needed; null for a format
+    // without a cache or when no list could be recorded.
+    GFXDisplayList* FindOrCreateMeshElementDisplayList(QAN_VertexBuffer* vertexBuffer, const QAN_MeshElement& element);
+    // Once per frame: in each cache, frees the first list left unused too long.
+    void CheckDeprecatedDL();
+    // Per-draw vertex preparation: ring positions moved by the overlay
+    // vector (0x8187), position matrices of the matrix overlay (0x17).
+    void computeMeshElement(QAN_VertexBuffer* vertexBuffer, const QAN_Mesh& mesh, const QAN_MeshElement& element);
+    // Vertices first .. first + count - 1 of the current vertex buffer.
+    void DrawVertexBuffer(PRIMITIVETYPE type, u32 first, u32 count) override;
+    // The first count entries of the index buffer; nothing without one.
+    void drawIndexedVertexBuffer_internal(PRIMITIVETYPE type, QAN_VertexBuffer* vertexBuffer,
+                                          QAN_IndexBuffer* indexBuffer, u32 count);
+    // The caller's vertices (current vertex format) written into the stream.
+    void DrawPrimitive(PRIMITIVETYPE type, const void* vertices, u32 count) override;
+    void DrawBegin(PRIMITIVETYPE type, u32 count);
+    // Offset of the animated frieze vertices (0x8187).
+    void setVecOverlay(const GFX_Vector4& overlay) { m_VecOverlay = overlay; }
+    const GFX_Vector4& getVecOverlay() const { return m_VecOverlay; }
+    const DisplayListMap& getDisplayListMap(DisplayListFamily family) const { return m_DisplayLists[family]; }
+    // Frees every cached list.
+    void releaseDisplayLists();
 
     const vi::RenderMode& getRenderModeObj() const { return Rmodeobj; }
     u32 getFrameBufferSize() const { return allocatedFrameBufferSize; }
@@ -350,6 +421,10 @@ protected:
     void setTevChannel(u32 channels, bool lighting, gx::ColorSource material);
     // clear with a colour packed as 0xRRGGBBAA.
     void clearPacked(u32 buffers, u32 rgba);
+    void drawMeshWith(const QAN_Mesh& mesh, bool copyMaterial);
+    // Frees the lists recorded from an index buffer whose indices are gone
+    // or may have changed.
+    void dropDisplayLists(const QAN_IndexBuffer* indexBuffer);
 
     os::Mutex m_csRendering;
     void* m_FifoBuffer = nullptr;
@@ -382,6 +457,8 @@ protected:
     gx::WrapMode m_TexWrapT = gx::Wrap_Repeat;
     renderTarget* mp_AFX_RT[AFX_COUNT] = {};
     f32 m_BGColor[3] = {0.0f, 0.0f, 0.0f};
+    GFX_Vector4 m_VecOverlay;
+    DisplayListMap m_DisplayLists[DisplayListMap_Count];
 };
 
 // The common layer's bodies are compiled once, with the back end.

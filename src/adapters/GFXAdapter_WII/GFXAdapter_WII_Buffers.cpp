@@ -1,4 +1,5 @@
 #include "adapters/GFXAdapter_WII/GFXAdapter_WII.h"
+#include "adapters/GFXAdapter_WII/GFXAdapter_WII_VertexLayout.h"
 
 #include "core/memory/Memory.h"
 #include "engine/AdaptersInterfaces/VertexBuffer.h"
@@ -10,18 +11,6 @@ namespace gfxwii_buffers
 {
 constexpr u32 Alignment = 32;
 constexpr u32 CacheLine = 32;
-
-// Where each attribute of an indexed vertex layout lies in its record.
-struct IndexedLayout
-{
-    u32 format;
-    u32 stride;
-    bool matrixIndex;
-    bool color;
-    bool texture;
-    u32 colorOffset;
-    u32 textureOffset;
-};
 
 const IndexedLayout s_indexedLayouts[] = {
     {3, 16, false, true, false, 12, 0},
@@ -122,8 +111,18 @@ void GFXAdapter_WII::releaseIndexBuffer(QAN_IndexBuffer* buffer)
 {
     if (!buffer)
         return;
+    // A buffer made later at this address must never meet these lists.
+    dropDisplayLists(buffer);
     Memory::alignedFree(buffer->mp_IndexBuffer);
     buffer->mp_IndexBuffer = nullptr;
+}
+
+void GFXAdapter_WII::UnlockIndexBuffer(QAN_IndexBuffer* buffer)
+{
+    // Nothing to write back (the CPU streams indices), but lists recorded
+    // from the indices before this lock may no longer match them.
+    if (buffer)
+        dropDisplayLists(buffer);
 }
 
 void GFXAdapter_WII::LockIndexBuffer(QAN_IndexBuffer* buffer, void** data)

@@ -36,18 +36,6 @@ bool msgboxIsBreak(char c)
 // after it for the punctuation.
 bool msgboxBreaksAfter(char c) { return c == ',' || c == '.' || c == ':'; }
 
-void msgboxOrtho(f32 left, f32 right, f32 bottom, f32 top)
-{
-    f32 m[4][4] = {};
-    m[0][0] = 2.0f / (right - left);
-    m[0][3] = -(right + left) / (right - left);
-    m[1][1] = 2.0f / (top - bottom);
-    m[1][3] = -(top + bottom) / (top - bottom);
-    m[2][2] = -1.0f;
-    m[2][3] = -1.0f;
-    m[3][3] = 1.0f;
-    gx::setProjection(m, gx::Projection_Orthographic);
-}
 } // namespace
 
 u32 GFXAdapter_WII::LayoutMessage(const char* text, u32 limit, s32 screenWidth, MessageLine* lines)
@@ -146,6 +134,14 @@ void GFXAdapter_WII::LoadSheet(const void* image)
     gx::setTexCoordGen(0, gx::TexGen_Mtx2x4, gx::TexGenSrc_Tex0, 0);
 }
 
+void GFXAdapter_WII::setShaderForFont(int, int, GFX_Vector4&, const Color&, int, const Color&)
+{
+    setGlobalColor(Color::white());
+    disableFog();
+    setTev(TEV_TC);
+    setTextureAdressingMode(0, GFX_TEXADRESSMODE_WRAP, GFX_TEXADRESSMODE_WRAP);
+}
+
 void GFXAdapter_WII::DrawCell(s16 x, s16 y, s16 cellX, s16 cellY, u32 colour, f32 scale)
 {
     const os::FontHeader& font = os::getFontHeader();
@@ -173,29 +169,35 @@ void GFXAdapter_WII::DisplayMessageBox(const String8& text, u32 maxChars)
 {
     if (!Rmode)
         return;
+    // Frame set-up: the whole EFB cleared, no fog, y downwards from the top
+    // edge, glyphs modulating the vertex colour, alpha-blended.
+    clear(1, 0.0f, 0.0f, 0.0f, 0.0f);
+    disableFog();
     const u8 aspect = u8(sysconfig::aspectRatio());
     setResolution_WII(aspect == sysconfig::AspectRatio_16x9 ? MSGBOX_WIDE_WIDTH : MSGBOX_NARROW_WIDTH, MSGBOX_HEIGHT,
                       aspect);
     const f32 W = f32(m_screenWidth);
     const f32 H = f32(m_screenHeight);
-
-    // Frame set-up: the whole EFB, y downwards from the top edge, glyphs
-    // modulating the vertex colour, alpha-blended.
-    gx::clearEfb(0x000000FFu, gx::DEPTH_MAX);
     gx::setViewport(0.0f, 0.0f, f32(Rmode->fbWidth), f32(Rmode->efbHeight), 0.0f, 1.0f);
     gx::setScissor(0, 0, Rmode->fbWidth, Rmode->efbHeight);
-    msgboxOrtho(0.0f, W, H, 0.0f);
-    f32 identity[3][4] = {{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}};
-    gx::loadPositionMatrix(identity, gx::positionMatrixId(0));
-    gx::setCurrentMatrix(gx::positionMatrixId(0));
+    setOrthoView(0.0f, W, H, 0.0f);
+    // After the view: the position matrix is world x view, and the game's
+    // camera view must not stay in it.
+    const Matrix44 identity = Matrix44::identity();
+    setMatrixTransform(MATRIXMODE(3), &identity);
+    renderContext_SetDefault();
+    resetUVAnim(0);
     gx::setCullMode(gx::Cull_None);
-    gx::setZMode(false, gx::Compare_Always, false);
+    // The engine's text set-up (white, no fog, texture x colour), reduced to
+    // its one modulating stage with an unlit vertex colour.
+    GFX_Vector4 noGradient;
+    setShaderForFont(0, 0, noGradient, Color::white(), 0, Color::white());
     gx::setTevStageCount(1);
     gx::setTevOp(0, gx::Tev_Modulate);
     gx::setTevOrder(0, 0, 0, gx::Channel_Color0);
     gx::setChannelCount(1);
     gx::setChannelControl(false, gx::Source_Register, gx::Source_Vertex);
-    gx::setBlendMode(gx::Blend_Blend, gx::Factor_SrcAlpha, gx::Factor_InvSrcAlpha, gx::Logic_Copy);
+    setAlphaBlend(GFX_BLEND_ALPHA);
     gx::clearVertexDescriptors();
     gx::setVertexDescriptor(gx::Attribute_Position, gx::Input_Direct);
     gx::setVertexDescriptor(gx::Attribute_Color0, gx::Input_Direct);

@@ -44,6 +44,10 @@ public:
     {
         for (Matrix44& uv : m_UVmat)
             uv.setIdentity();
+        // Room for the two boxes a draw can touch, so setting up a draw never allocates.
+        m_fogBindedVS.reserve(2);
+        m_fogBindedPS.reserve(2);
+        m_fullFog.reserve(2);
     }
     ~GFXAdapter_Common() override = default;
 
@@ -68,6 +72,11 @@ public:
     // Binds the textures, draws the position-texture strip, then unbinds.
     void drawAutodance(const Texture** textures, int* flags, int count, VertexPT* vertices, int vertexCount, u8 group,
                        u8 vsEntry, u8 psEntry) override;
+    // The fluid pass's state: render context, the fluid shader variant
+    // (mode non-zero: the second fluid entry), texture matrix 0, the global
+    // colour, then each fluid's placement as the object matrix. Its shader
+    // constants and draws have nothing to draw on a back end without shaders.
+    void drawFluid(const vector<FluidToDraw>& fluids, u32 mode) override;
     // Whether a material draws in the current render pass.
     bool isCurrentPassMaterial(const GFX_MATERIAL& material) const;
     // The shader variant of the draw-call record (nothing draws through
@@ -83,9 +92,52 @@ public:
     // with nothing looked up, for a group the shader manager does not hold.
     bool setShadersForDrawCall(u8 group, u8 vsEntry, u64 vsDefines, u8 psEntry, u64 psDefines);
 
+    // ---- the shader path's draw set-up
+    // Where each shader constant of a draw goes.
+    enum ShaderConstant : u32
+    {
+        SHCONST_WORLDVIEWPROJ = 0, // transposed world x view x projection (4 vectors)
+        SHCONST_UVMATRIX0,         // texture matrix 0 (4)
+        SHCONST_UVMATRIX1,         // texture matrix 1 (4)
+        SHCONST_WORLD,             // world matrix (4)
+        SHCONST_LIGHT,             // front brightness, front contrast, back brightness, back contrast
+        SHCONST_ZINJECT,           // (v, v, v, 1): the depth written for the draw
+        SHCONST_FRONTLIGHT,        // constant front-light colour
+        SHCONST_BACKLIGHT,         // constant back-light colour
+        SHCONST_STATICFOG,         // fog colour of static fog
+        SHCONST_FOGBOX,            // per fog box: 3 vertex or 2 pixel vectors
+        SHCONST_LIGHT3D,           // per 3D light: position, radius, colour
+        SHCONST_COUNT,
+    };
+    // Completes the variant of the draw-call record from the vertex format,
+    // material, lighting, fog and pass, sends the draw's constants and
+    // resolves the variant. The record itself is left as the caller set it.
+    void beginDrawCall();
+    // Matrices of the draw as shader constants.
+    void setShaderMatrix();
+    // The variant of a draw in the default (or no) shader group.
+    void commitDefaultShaderVariant();
+    // Separate alpha, texture blending, lighting model, fog and 3D lights.
+    void adjustLightingDefaultShaderVariant(u64& vsDefines, u64& psDefines);
+    // Outside the 3D and 2D passes the draw writes the depth of its object,
+    // not its own: the depth goes out as a constant and `define` is added.
+    void adjustZInjectShaderVariant(u64& vsDefines, u64 define);
+
+    // Shader group of ordinary drawing.
+    u8 m_defaultShaderGroup = 0;
+    // Fog-box constants of the draw being set up, and which boxes they came from.
+    vector<ShaderFogParamVS> m_fogBindedVS;
+    vector<ShaderFogParamPS> m_fogBindedPS;
+    vector<u32> m_fullFog;
+
     GFX_MATERIAL m_defaultMaterial;
 
 protected:
+    // Constant hooks of the shader path: `count` four-float vectors for one
+    // slot. A back end without shaders keeps these empty.
+    virtual void setVertexShaderConstantF(ShaderConstant /*slot*/, const f32* /*values*/, u32 /*count*/) {}
+    virtual void setPixelShaderConstantF(ShaderConstant /*slot*/, const f32* /*values*/, u32 /*count*/) {}
+
     GFX_Viewport conversionViewport();
     Backend& backend() { return static_cast<Backend&>(*this); }
 };

@@ -5,6 +5,7 @@
 
 #include "core/math/vec2d.h"
 #include "core/math/vec3d.h"
+#include "engine/display/Frieze/FluidToDraw.h"
 #include "engine/display/GFXAdapter_Common.h"
 #include "engine/display/Primitives/GFXPrimitiveParam.h"
 #include "engine/display/VertexFormats.h"
@@ -77,6 +78,19 @@ void GFXAdapter_Common<Backend>::drawAutodance(const Texture** textures, int* fl
     DrawPrimitive(GFX_TRIANGLE_STRIP, vertices, u32(vertexCount));
     for (int i = 0; i < count; ++i)
         backend().SetTextureBind(u32(i), nullptr, 1);
+}
+
+template <typename Backend>
+void GFXAdapter_Common<Backend>::drawFluid(const vector<FluidToDraw>& fluids, u32 mode)
+{
+    renderContext_Set();
+    setShaderGroup(m_defaultShaderGroup, mode != 0 ? mc_entry_main_VS_Fluid2 : mc_entry_main_VS_Fluid,
+                   mc_entry_main_PS_Default, 0, mc_define_Color | mc_define_Texture);
+    backend().setUVMatrix(0, Matrix44::identity());
+    setGlobalColor(m_globalColor);
+    beginDrawCall();
+    for (const FluidToDraw& fluid : fluids)
+        backend().setObjectMatrix(fluid.m_matrix);
 }
 
 template <typename Backend>

@@ -55,6 +55,9 @@ void View::deleteView(View* view)
             m_mainView = m_views.empty() ? nullptr : m_views[0];
         break;
     }
+    // The fog set-up of a later draw reads the current view's camera.
+    if (m_currentView == view)
+        m_currentView = nullptr;
     deleteCategory(view);
 }
 

@@ -1,15 +1,18 @@
-// The console family's common drawing layer: the pass filter and the 2D
-// bracket, on the console back end.
+// The console family's common drawing layer: the pass filter, the 2D
+// bracket, screen conversions and the fluid pass, on the console back end.
 
 #include "adapters/GFXAdapter_WII/GFXAdapter_WII.h"
 #include "core/math/vec3d.h"
+#include "engine/display/Frieze/FluidToDraw.h"
 #include "engine/display/Primitives/GFXPrimitiveParam.h"
 #include "engine/display/material/GFXMaterialShader_Template.h"
+#include "platform/gx/GxState.h"
 #include "platform/gx/gx.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 using namespace QAN;
@@ -152,4 +155,64 @@ TEST(GFXAdapterCommon, ScreenToWorldWithAndWithoutTheViewTranslation)
         EXPECT_NEAR(screen.m_x, 100.0f, 1e-2f);
         EXPECT_NEAR(screen.m_y, 50.0f, 1e-2f);
     }
+}
+
+TEST(GFXAdapterCommon, FluidPassSetsStateAndEachFluidsPlacement)
+{
+    gx::init();
+    GFXAdapter_WII adapter;
+    adapter.mc_entry_main_VS_Fluid = 11;
+    adapter.mc_entry_main_VS_Fluid2 = 12;
+    adapter.mc_entry_main_PS_Default = 13;
+    adapter.mc_define_Color = 1u << 0;
+    adapter.mc_define_Texture = 1u << 1;
+
+    FluidToDraw first, second;
+    first.m_matrix.setTranslation(Vec3d(10.0f, 20.0f, 0.0f));
+    second.m_matrix.setTranslation(Vec3d(-5.0f, 7.0f, 2.0f));
+    vector<FluidToDraw> two;
+    two.push_back(first);
+    two.push_back(second);
+    const vector<FluidToDraw> none;
+    struct Case
+    {
+        const char* name;
+        const vector<FluidToDraw>* fluids;
+        u32 mode;
+        u8 vsEntry;
+    } cases[] = {{"no fluid, mode 0", &none, 0, 11}, {"two fluids, mode 3", &two, 3, 12}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GFXAdapter::Matrix44 before = GFXAdapter::Matrix44::identity();
+        before.setTranslation(Vec3d(1.0f, 2.0f, 3.0f));
+        adapter.setObjectMatrix(before);
+        GFXAdapter::Matrix44 uv = GFXAdapter::Matrix44::identity();
+        uv.setTranslation(Vec3d(0.5f, 0.25f, 0.0f));
+        adapter.setUVMatrix(0, uv);
+        adapter.depthMask(0);
+        adapter.depthTest(0);
+        adapter.m_RContext_ZWRITE = adapter.m_RContext_ZTEST = 1;
+        const Color tint(0.25f, 0.5f, 0.75f, 1.0f);
+        adapter.setGlobalColor(tint);
+
+        adapter.drawFluid(*c.fluids, c.mode);
+
+        const DrawCallState& record = adapter.m_drawCallStates;
+        EXPECT_EQ(record.vsEntryVariant, c.vsEntry);
+        EXPECT_EQ(record.psEntryVariant, 13);
+        EXPECT_EQ(record.vsDefineVariant, 0u);
+        EXPECT_EQ(record.psDefineVariant, 3u);
+        EXPECT_EQ(record.shaderGroup, adapter.m_defaultShaderGroup);
+        EXPECT_TRUE(adapter.m_UVmat[0] == GFXAdapter::Matrix44::identity());
+        EXPECT_TRUE(gx::getState().zCompare);
+        EXPECT_TRUE(gx::getState().zUpdate);
+        EXPECT_TRUE(adapter.getGFXGlobalColor() == tint);
+        const GFXAdapter::Matrix44& placed = c.fluids->size() == 0 ? before : c.fluids->back().m_matrix;
+        EXPECT_TRUE(adapter.m_worldViewProj.getWorld() == placed);
+        f32 expected[3][4];
+        GFXAdapter_WII::MATRIXconvert4x4TOWii(adapter.m_worldViewProj.getWorldView(), expected);
+        EXPECT_EQ(std::memcmp(gx::getState().positionMatrices[0], expected, sizeof(expected)), 0);
+    }
+    EXPECT_EQ(gx::getMisuseCount(), 0u);
 }

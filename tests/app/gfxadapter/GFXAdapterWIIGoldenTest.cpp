@@ -99,21 +99,5 @@ TEST_F(WiiFixture, GoldenQuadsFrame)
     m_adapter->end2DRender();
     EXPECT_EQ(gx::getMisuseCount(), 0u);
 
-    const std::string golden = std::string(QK_WII_GOLDEN_DIR) + "/quads.png";
-    const std::string drawn = m_data.path() + "/quads.png";
-    ASSERT_TRUE(gx::writeEfbPng(drawn.c_str()));
-    if (std::getenv("QK_WII_UPDATE_GOLDEN"))
-    {
-        ASSERT_EQ(gxtest::run("cp " + drawn + " " + golden), 0);
-    }
-    std::vector<u8> want, got;
-    u32 ww = 0, wh = 0, gw = 0, gh = 0;
-    ASSERT_TRUE(gxtest::readPng(golden, want, ww, wh)) << golden;
-    ASSERT_TRUE(gxtest::readPng(drawn, got, gw, gh));
-    ASSERT_EQ(ww, gw);
-    ASSERT_EQ(wh, gh);
-    u32 wrong = 0;
-    for (size_t i = 0; i < want.size(); ++i)
-        wrong += want[i] != got[i];
-    EXPECT_EQ(wrong, 0u) << "differs from " << golden << "; drawn kept as " << drawn;
+    expectEfbMatchesGolden(QK_WII_GOLDEN_DIR, m_data.path(), "quads.png");
 }

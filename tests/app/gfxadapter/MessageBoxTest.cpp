@@ -1,5 +1,7 @@
 #include "adapters/GFXAdapter_WII/GFXAdapter_WII.h"
+#include "core/file/Path.h"
 #include "core/memory/Memory.h"
+#include "engine/display/Texture.h"
 #include "platform/gx/gx.h"
 #include "platform/os/os.h"
 #include "platform/sysconf/sysconf.h"
@@ -134,8 +136,18 @@ protected:
 TEST_F(MessageBoxDraw, AShortLineIsCentredBothWays)
 {
     adapter.LockRendering();
+    // The game's state when the disc fails: additive blending, fog, a camera's view.
+    adapter.setAlphaBlend(GFX_BLEND_ADD);
+    adapter.setFogColor(Color(1.0f, 1.0f, 0.0f, 0.0f));
+    GFXAdapter::Matrix44 view = GFXAdapter::Matrix44::identity();
+    view.m_lines[3].m_F[0] = 300.0f;
+    adapter.m_worldViewProj.setView(view);
     adapter.DisplayMessageBox(String8("Reading disc  ..."), 0xFFFFFFFFu);
     adapter.UnlockRendering();
+    // The screen was set up through the adapter, so its copies say what is programmed.
+    EXPECT_EQ(adapter.getCurrentBlendingMode(), GFX_BLEND_ALPHA);
+    EXPECT_EQ(adapter.m_useFog, 0);
+    EXPECT_EQ(adapter.getCurrentTevType(), GFXAdapter_WII::TEV_TC);
     u32 width = 0, height = 0;
     const std::vector<bool> lit = shown(width, height);
     std::vector<u32> rows;
@@ -166,6 +178,83 @@ TEST_F(MessageBoxDraw, ABlankLineKeepsTheLinesAfterIt)
     for (size_t i = 1; i < rows.size(); ++i)
         gap = gap || rows[i] - rows[i - 1] > u32(os::getFontHeader().cellHeight / 2);
     EXPECT_TRUE(gap);
+}
+
+} // namespace
+
+namespace
+{
+
+// A uniform 4 x 4 texel image in the library's RGBA8 tiles.
+struct FontTestTexels
+{
+    FontTestTexels(u8 r, u8 g, u8 b, u8 a)
+    {
+        for (u32 i = 0; i < 16; ++i)
+        {
+            texels[2 * i] = a;
+            texels[2 * i + 1] = r;
+            texels[32 + 2 * i] = g;
+            texels[32 + 2 * i + 1] = b;
+        }
+    }
+    alignas(32) u8 texels[64];
+};
+
+TEST_F(MessageBoxDraw, FontSetUpDrawsTheGlyphPageTimesTheVertexColourUnfogged)
+{
+    adapter.LockRendering();
+    // Pixels one to one over the whole frame buffer.
+    GFX_Viewport full;
+    full.m_width = f32(gx::EFB_WIDTH);
+    full.m_height = f32(gx::EFB_HEIGHT);
+    adapter.setViewport(full);
+    adapter.setOrthoView(0.0f, f32(gx::EFB_WIDTH), 0.0f, f32(gx::EFB_HEIGHT));
+    adapter.setObjectMatrix(GFXAdapter::Matrix44::identity());
+    // What an earlier draw may have left: a dim global colour, red fog,
+    // texture-only stages, clamped coordinates.
+    adapter.setGlobalColor(Color(1.0f, 0.5f, 0.5f, 0.5f));
+    adapter.setFogColor(Color(1.0f, 1.0f, 0.0f, 0.0f));
+    adapter.setTev(GFXAdapter_WII::TEV_T);
+    adapter.setTextureAdressingMode(0, GFX_TEXADRESSMODE_CLAMP, GFX_TEXADRESSMODE_CLAMP);
+
+    GFX_Vector4 gradient;
+    adapter.setShaderForFont(1, 1, gradient, Color::black(), 1, Color::black());
+    EXPECT_EQ(adapter.getGFXGlobalColor(), Color::white());
+    EXPECT_EQ(adapter.m_useFog, 0);
+    EXPECT_EQ(adapter.getCurrentTevType(), GFXAdapter_WII::TEV_TC);
+
+    // The glyph page bound after the set-up repeats its coordinates.
+    FontTestTexels page(255, 128, 255, 255);
+    Texture texture(URI(Path("page.tga")));
+    texture.m_adapterimplementationData = page.texels;
+    gx::initTexObject(texture.m_TexObj, page.texels, sizeof(page.texels), 4, 4, gx::TexFmt_RGBA8, gx::Wrap_Clamp,
+                      gx::Wrap_Clamp, false);
+    adapter.SetTexture(0, &texture, 1);
+    EXPECT_EQ(texture.m_TexObj.wrapS, gx::Wrap_Repeat);
+    EXPECT_EQ(texture.m_TexObj.wrapT, gx::Wrap_Repeat);
+
+    gx::clearEfb(0x000000FF, gx::DEPTH_MAX);
+    adapter.setVertexFormat(7);
+    adapter.setAlphaBlend(GFX_BLEND_COPY);
+    adapter.finalizeTevSetting();
+    gx::begin(gx::Primitive_Triangles, 3);
+    const f32 corners[3][2] = {{-10.0f, -10.0f}, {650.0f, -10.0f}, {320.0f, 470.0f}};
+    for (const auto& p : corners)
+    {
+        gx::vertexPosition(p[0], p[1]);
+        gx::vertexColor(0x4080C0FFu);
+        gx::vertexTexCoord(0.5f, 0.5f);
+    }
+    gx::end();
+    const u32 pixel = gx::peekColor(320, 228);
+    EXPECT_NEAR(f32(pixel >> 24), 64.0f, 2.0f);
+    EXPECT_NEAR(f32((pixel >> 16) & 0xFF), 64.0f, 2.0f);
+    EXPECT_NEAR(f32((pixel >> 8) & 0xFF), 192.0f, 2.0f);
+    EXPECT_EQ(gx::getMisuseCount(), 0u);
+    texture.m_adapterimplementationData = nullptr;
+    adapter.SetTextureBind(0, nullptr, 1);
+    adapter.UnlockRendering();
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "core/strings/String8.h"
 #include "engine/display/Texture.h"
 #include "adapters/GFXAdapter_WII/GFXAdapter_WII.h"
+#include "platform/gx/GxTestSupport.h"
 #include "platform/gx/gx.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +127,29 @@ inline std::vector<u8> cooked(const QANTools::TexCookPicture& picture, const QAN
     std::string error;
     EXPECT_TRUE(QANTools::cookTexture(picture, options, out, error)) << error;
     return out;
+}
+
+// Writes the EFB as `workDir`/`name` and compares it byte for byte with
+// `goldenDir`/`name`; with QK_WII_UPDATE_GOLDEN=1 it becomes the reference.
+inline void expectEfbMatchesGolden(const std::string& goldenDir, const std::string& workDir, const char* name)
+{
+    const std::string golden = goldenDir + "/" + name;
+    const std::string drawn = workDir + "/" + name;
+    ASSERT_TRUE(gx::writeEfbPng(drawn.c_str()));
+    if (std::getenv("QK_WII_UPDATE_GOLDEN"))
+    {
+        ASSERT_EQ(gxtest::run("cp " + drawn + " " + golden), 0);
+    }
+    std::vector<u8> want, got;
+    u32 ww = 0, wh = 0, gw = 0, gh = 0;
+    ASSERT_TRUE(gxtest::readPng(golden, want, ww, wh)) << golden;
+    ASSERT_TRUE(gxtest::readPng(drawn, got, gw, gh));
+    ASSERT_EQ(ww, gw);
+    ASSERT_EQ(wh, gh);
+    u32 wrong = 0;
+    for (size_t i = 0; i < want.size(); ++i)
+        wrong += want[i] != got[i];
+    EXPECT_EQ(wrong, 0u) << "differs from " << golden << "; drawn kept as " << drawn;
 }
 
 } // namespace WiiTextureTest

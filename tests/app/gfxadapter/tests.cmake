@@ -19,8 +19,12 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterShaderManagerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterShaderVariantTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterWIIVexoTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterShaderDrawCallTest.cpp
 )
-set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/GFXAdapterWIIGoldenTest.cpp PROPERTIES
+# Its mesh drawing, display lists and immediate vertices.
+list(APPEND QK_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterWIIMeshTest.cpp)
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/GFXAdapterWIIGoldenTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterWIIMeshTest.cpp PROPERTIES
   COMPILE_DEFINITIONS "QK_WII_GOLDEN_DIR=\"${CMAKE_CURRENT_LIST_DIR}/golden\"")
 # The program itself on heaps too small for the graphics. Only the build on the
 # engine's own heaps can run short: the sanitizer build uses the host's.

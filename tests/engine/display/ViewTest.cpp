@@ -71,7 +71,7 @@ TEST_F(ViewTest, DeletionPromotesTheFirstRemainingView)
     EXPECT_EQ(View::m_mainView, a);
 
     // Deleting the main view promotes the first remaining one; the current
-    // view is not the list's business.
+    // view stays while it exists.
     View::deleteView(a);
     ASSERT_EQ(View::m_views.size(), 1u);
     EXPECT_EQ(View::m_mainView, c);
@@ -82,6 +82,8 @@ TEST_F(ViewTest, DeletionPromotesTheFirstRemainingView)
     View::deleteView(c);
     EXPECT_TRUE(View::m_views.empty());
     EXPECT_EQ(View::m_mainView, nullptr);
+    // A deleted current view is not left behind for later readers of it.
+    EXPECT_EQ(View::m_currentView, nullptr);
 }
 
 TEST_F(ViewTest, ApplySetsTheRenderAreaFromTheModifier)

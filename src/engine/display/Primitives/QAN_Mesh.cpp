@@ -5,6 +5,7 @@
 #include "engine/display/RenderPassContext.h"
 #include "engine/display/VertexFormats.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -12,6 +13,13 @@ namespace QAN
 {
 
 using SIMDSoftware::simd::loadXYZW;
+
+u64 QAN_MeshElement::nextSerial()
+{
+    // Meshes are built on the loader thread as well as the main thread.
+    static std::atomic<u64> s_next{1};
+    return s_next.fetch_add(1, std::memory_order_relaxed);
+}
 
 QAN_Mesh::QAN_Mesh() : GFXPrimitive(TYPE_REGULAR)
 {

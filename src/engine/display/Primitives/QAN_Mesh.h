@@ -25,10 +25,33 @@ enum VBLockType : s32
 // One draw range of a mesh. An element whose count is 0 is skipped.
 struct QAN_MeshElement
 {
+    QAN_MeshElement() : m_serial(nextSerial()) {}
+    // A copy is another element (of another mesh, at another address) and
+    // gets its own serial; so does an element given new contents.
+    QAN_MeshElement(const QAN_MeshElement& other)
+        : m_indexBuffer(other.m_indexBuffer), m_materialIdx(other.m_materialIdx),
+          m_startVertex(other.m_startVertex), m_count(other.m_count), m_serial(nextSerial())
+    {
+    }
+    QAN_MeshElement& operator=(const QAN_MeshElement& other)
+    {
+        m_indexBuffer = other.m_indexBuffer;
+        m_materialIdx = other.m_materialIdx;
+        m_startVertex = other.m_startVertex;
+        m_count = other.m_count;
+        m_serial = nextSerial();
+        return *this;
+    }
+
     QAN_IndexBuffer* m_indexBuffer = nullptr;
     u32 m_materialIdx = 0;
     u32 m_startVertex = 0;
     u32 m_count = 0;
+    // Never given to two elements: what the device caches for an element
+    // cannot be found again by a later element at a reused address.
+    u64 m_serial;
+
+    static u64 nextSerial();
 };
 
 // The generic indexed mesh: elements drawing index ranges of one vertex
