@@ -4,6 +4,8 @@
 
 #include "engine/templates/TemplateTestSupport.h"
 
+#include "DataCook.h"
+
 #include "core/archive/ArchiveMemory.h"
 #include "core/common/CommandArgs.h"
 #include "core/container/vector.h"
@@ -341,6 +343,67 @@ TEST(CheatManager, KeyCombinationAndCheckpointTargets)
     EXPECT_EQ(game.getNextOperation(), GAMEOPERATION_NONE);
     cheats.teleportToCheckpoint(4);
     EXPECT_EQ(game.getNextOperation(), GAMEOPERATION_LOADCHECKPOINT);
+}
+
+} // namespace
+
+namespace
+{
+
+// The cooking tool's sources of the three templates, read back in both
+// cooked forms.
+TEST(GameServiceTemplates, CookedByTheToolAndReadInBothForms)
+{
+    const std::string rumbles = "class PadRumbleManager_Template\n"
+                                "rumble MediumMedium intensity=0.5 duration=0.25\n"
+                                "rumble Bare\n";
+    const std::string factions = "class FactionManager_Template\nfaction 1,2\nfaction\nfaction 0\n";
+    const std::string material = "class GameMaterial_Template\nfriction 0.5\nnostim 1\ncollisionGroup 3\n"
+                                 "feedback ice\nfeedback step\n";
+    for (bool inPlace : {false, true})
+    {
+        SCOPED_TRACE(inPlace ? "load in place" : "binary");
+        const auto read = [&](const std::string& source, const TemplateDatabase::ClassInfo& info) {
+            const std::vector<u8> bytes = QANTest::cookedTemplate(source, inPlace);
+            return inPlace ? TemplateDatabase::readTemplateLoadInPlace(bytes.data(), u32(bytes.size()), info)
+                           : TemplateDatabase::readTemplateBinary(bytes.data(), u32(bytes.size()), info);
+        };
+        TemplateObj* r = read(rumbles, TemplateDatabase::classInfoOf<PadRumbleManager_Template>());
+        ASSERT_NE(r, nullptr);
+        const auto& list = static_cast<PadRumbleManager_Template*>(r)->m_rumbles;
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_EQ(list[0].m_name, StringID("MediumMedium"));
+        EXPECT_EQ(list[0].m_intensity, 0.5f);
+        EXPECT_EQ(list[0].m_duration, 0.25f);
+        EXPECT_EQ(list[1].m_intensity, 1.0f);
+        EXPECT_EQ(list[1].m_duration, 0.0f);
+        TemplateDatabase::destroyTemplate(r);
+
+        TemplateObj* f = read(factions, TemplateDatabase::classInfoOf<FactionManager_Template>());
+        ASSERT_NE(f, nullptr);
+        const auto& table = static_cast<FactionManager_Template*>(f)->m_factions;
+        ASSERT_EQ(table.size(), 3u);
+        EXPECT_EQ(std::vector<u32>(table[0].m_factions.begin(), table[0].m_factions.end()), (std::vector<u32>{1, 2}));
+        EXPECT_TRUE(table[1].m_factions.empty());
+        TemplateDatabase::destroyTemplate(f);
+
+        TemplateObj* m = read(material, TemplateDatabase::classInfoOf<GameMaterial_Template>());
+        ASSERT_NE(m, nullptr);
+        const auto* mat = static_cast<GameMaterial_Template*>(m);
+        EXPECT_EQ(mat->m_friction, 0.5f);
+        EXPECT_EQ(mat->m_nostim, 1);
+        EXPECT_EQ(mat->m_solid, 1);
+        EXPECT_EQ(mat->m_speedMultiplier, 1.0f);
+        EXPECT_EQ(mat->m_collisionGroup, 3u);
+        ASSERT_EQ(mat->m_feedbackTags.size(), 2u);
+        EXPECT_EQ(mat->m_feedbackTags[1], StringID("step"));
+        TemplateDatabase::destroyTemplate(m);
+    }
+    std::vector<u8> out;
+    std::string error;
+    for (const char* bad : {"class PadRumbleManager_Template\nrumble X loud=1\n", "class FactionManager_Template\nfaction a\n",
+                            "class GameMaterial_Template\nnostim 2\n", "class GameMaterial_Template\nshiny 1\n"})
+        EXPECT_FALSE(QANTools::cookTemplate(bad, QANTools::TemplateForm::Binary, out, error)) << bad;
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "engine/scene/WorldLogicLoaderInterface.h"
 #include "engine/scene/WorldLogicLoaderThread.h"
 #include "engine/singleton/Singletons.h"
+#include "gameplay/Managers/StimsManager.h"
 
 namespace QAN
 {
@@ -125,6 +126,8 @@ void WorldManager::update(f32 dt)
         if (world->m_bActive && world->m_bAllowUpdate)
             world->update(dt);
     }
+    if (StimsManager* stims = Singletons::get()->m_StimsManager)
+        stims->update(dt);
     CameraControllerManager::onEndUpdateProcess(3, dt);
 }
 

@@ -37,6 +37,7 @@
 #include "engine/sound/AuloInterface.h"
 #include "engine/scene/WorldManager.h"
 #include "gameplay/Managers/RegionsManager.h"
+#include "gameplay/Managers/StimsManager.h"
 #include "gameplay/Managers/WaypointsManager.h"
 #include "gameplay/SceneConfigs/SceneConfigManager.h"
 #include "engine/scheduler/Scheduler.h"
@@ -172,7 +173,7 @@ const Step s_initSteps[] = {
     QAN_STEP("ActorsManager", create(s.m_ActorsManager, MemoryId::mId_Singleton, "ActorsManager")),
     QAN_STEP("TapeFileWatcher", create(s.m_TapeFileWatcher, MemoryId::mId_Singleton, "TapeFileWatcher")),
     QAN_STEP("TemplateDatabase", create(s.m_TemplateDatabase, MemoryId::mId_Singleton, "TemplateDatabase")),
-    QAN_MISSING("StimsManager"),
+    QAN_STEP("StimsManager", create(s.m_StimsManager, MemoryId::mId_Singleton, "StimsManager")),
     QAN_STEP("CheatManager", s.m_CheatManager = nullptr),
     QAN_STEP("BundleManager", create(s.m_BundleManager, MemoryId::mId_Singleton, "BundleManager")),
     QAN_STEP("UIMenuManager", create(s.m_UIMenuManager, MemoryId::mId_Singleton, "UIMenuManager")),
@@ -209,7 +210,7 @@ const Step s_destroySteps[] = {
     QAN_STEP("SoundAdapter", destroyAndRelease(s.m_SoundAdapter)),
     QAN_STEP("RegionsManager", release(s.m_RegionsManager)),
     QAN_STEP("WaypointsManager", release(s.m_WaypointsManager)),
-    QAN_KEEP("StimsManager", m_StimsManager),
+    QAN_STEP("StimsManager", release(s.m_StimsManager)),
     QAN_STEP("AnimManager", release(s.m_AnimManager)),
     QAN_STEP("UIMenuManager", release(s.m_UIMenuManager)),
     QAN_STEP("UITextManager", release(s.m_UITextManager)),

@@ -55,6 +55,7 @@ const RealService kReal[] = {
     {"WaypointsManager", [] { return L().m_WaypointsManager != nullptr; }},
     {"RegionsManager", [] { return L().m_RegionsManager != nullptr; }},
     {"ActorsManager", [] { return L().m_ActorsManager != nullptr; }},
+    {"StimsManager", [] { return L().m_StimsManager != nullptr; }},
     {"TemplateDatabase", [] { return L().m_TemplateDatabase != nullptr; }},
     {"UITextManager", [] { return L().m_UITextManager != nullptr; }},
     {"ContextIconsManager", [] { return L().m_ContextIconsManager != nullptr; }},
@@ -111,6 +112,7 @@ void expectRealSlotsEmpty()
     EXPECT_EQ(L().m_WaypointsManager, nullptr);
     EXPECT_EQ(L().m_RegionsManager, nullptr);
     EXPECT_EQ(L().m_ActorsManager, nullptr);
+    EXPECT_EQ(L().m_StimsManager, nullptr);
     EXPECT_EQ(L().m_TemplateDatabase, nullptr);
     EXPECT_EQ(L().m_UITextManager, nullptr);
     EXPECT_EQ(L().m_ContextIconsManager, nullptr);
@@ -252,7 +254,7 @@ TEST_F(SingletonsTest, DestroyReleasesInOrderAndOnce)
     ASSERT_EQ(s_seen.size(), Singletons::getDestroyStepCount());
 
     const char* const order[] = {"WorldManager",     "ActorsManager",       "TapeFileWatcher", "SoundManager",
-                                 "RegionsManager",   "WaypointsManager",    "AnimManager",
+                                 "RegionsManager",   "WaypointsManager",    "StimsManager",    "AnimManager",
                                  "UITextManager",    "ContextIconsManager", "PhysWorld",      "FileManager",
                                  "DlcManager",       "IdServer",            "BundleManager",  "OLM_PeltaInterface",
                                  "QAN_ThreadManager", "AliasManager",       "UVAtlasManager", "LocalisationManager",
