@@ -1,1 +1,2 @@
-list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/BezierWalkBench.cpp)
+list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/BezierWalkBench.cpp
+                             ${CMAKE_CURRENT_LIST_DIR}/SpawnPoolBench.cpp)

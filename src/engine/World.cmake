@@ -8,10 +8,12 @@ qk_library(qan_engine_world
   scene/WorldLogicLoaderThread.cpp
   scene/N3dTree.cpp
   scene/WorldUpdate.cpp
+  actors/managers/ActorsManager.cpp
+  ${PROJECT_SOURCE_DIR}/src/gameplay/Managers/ActorSpawnPoolManager.cpp
 )
 # Placed objects reach their scene and the scene reaches its actors: the two
 # libraries depend on each other (static libraries, linked as a group).
-target_link_libraries(qan_engine_world PUBLIC qan_engine_camera qan_engine_scene qan_engine_scheduler qan_engine_services qan_engine_templates qan_engine_resources qan_engine_display qan_core)
+target_link_libraries(qan_engine_world PUBLIC qan_engine_camera qan_engine_preload qan_engine_singleton qan_gameplay_common qan_engine_scene qan_engine_scheduler qan_engine_services qan_engine_templates qan_engine_resources qan_engine_display qan_core)
 
 # Scenes, worlds, sub-scene actors, scene paths and the engine's base object
 # factory, with the least of the frieze objects and the scene configurations
@@ -29,5 +31,6 @@ qk_library(qan_engine_scene
   ${PROJECT_SOURCE_DIR}/src/gameplay/Managers/GameModeParameters.cpp
   ${PROJECT_SOURCE_DIR}/src/gameplay/Managers/BinaryClone.cpp
   ${PROJECT_SOURCE_DIR}/src/gameplay/AI/Utils/AIUtils.cpp
+  ${PROJECT_SOURCE_DIR}/src/gameplay/Managers/RegionsManager.cpp
 )
 target_link_libraries(qan_engine_scene PUBLIC qan_engine_world qan_engine_actors qan_engine_physics qan_engine_events qan_engine_file qan_core)

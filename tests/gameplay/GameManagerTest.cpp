@@ -10,6 +10,7 @@
 #include "engine/AdaptersInterfaces/TRCManagerAdapter.h"
 #include "engine/actors/Actor.h"
 #include "engine/actors/components/Camera/CameraControllerManager.h"
+#include "engine/actors/managers/ActorsManager.h"
 #include "engine/events/EngineEvents.h"
 #include "engine/events/EventBroadcaster.h"
 #include "engine/scene/WorldManager.h"
@@ -19,6 +20,8 @@
 #include "engine/sound/SoundManager.h"
 #include "engine/zinput/ZInputManager.h"
 #include "gameplay/Components/Common/CheckpointComponent.h"
+#include "gameplay/Components/Misc/SaveNotificationComponent.h"
+#include "gameplay/Events/GameplayEvents.h"
 #include "gameplay/Events/PlayerEvents.h"
 #include "gameplay/Managers/GameManager.h"
 #include "gameplay/Managers/GameScreens/GameScreen.h"
@@ -468,6 +471,97 @@ TEST_F(CheckpointTest, ReachingTheCurrentCheckpointIsNewsOnlyWhenForced)
     m_game.onReachedCheckpoint(checkpoint->getRef(), 1);
     m_events.unregisterListener(&counter);
     EXPECT_EQ(counter.senders, (std::vector<ObjectRef>{checkpoint->getRef(), checkpoint->getRef()}));
+}
+
+} // namespace
+
+namespace
+{
+
+// The platform's say on the save notice.
+class NoticeTRC : public TRCManagerAdapter
+{
+public:
+    int canDisplaySaveNotification() const override { return m_allowed; }
+    int m_allowed = 1;
+};
+
+TEST_F(GameManagerTest, SaveNoticeShowsOnceHidesOnlyWhenForcedAndObeysThePlatform)
+{
+    auto* t = new (MemoryId::mId_Serialization) SaveNotificationComponent_Template();
+    Actor* actor = addActor("notice", {t});
+    auto* notice = actor->GetComponent<SaveNotificationComponent>();
+    ASSERT_NE(notice, nullptr);
+    NoticeTRC trc;
+    const auto showCount = [&] {
+        return std::count(recorder("notice").m_classes.begin(), recorder("notice").m_classes.end(),
+                          EventShow::GetClassCRCStatic());
+    };
+
+    m_game.displaySaveNotification(1, 0); // no notice actor set
+    EXPECT_EQ(showCount(), 0);
+    m_game.setSaveNotificationActor(actor->getRef());
+
+    struct Case
+    {
+        const char* what;
+        int allowed;
+        int visible;
+        int force;
+        bool shownAfter;
+        long events;
+    };
+    const Case cases[] = {
+        {"platform refuses", 0, 1, 1, false, 0},
+        {"shown", 1, 1, 0, true, 1},
+        {"already shown, not forced", 1, 1, 0, true, 1},
+        {"already shown, forced: no second fade", 1, 1, 1, true, 1},
+        {"hide without force while shown", 1, 0, 0, true, 1},
+        {"hide forced", 1, 0, 1, false, 2},
+        {"hide when hidden", 1, 0, 1, false, 2},
+    };
+    for (const Case& c : cases)
+    {
+        trc.m_allowed = c.allowed;
+        m_game.displaySaveNotification(c.visible, c.force);
+        EXPECT_EQ(!notice->canShowNotification(), c.shownAfter) << c.what;
+        EXPECT_EQ(showCount(), c.events) << c.what;
+    }
+}
+
+TEST_F(GameManagerTest, EmptyingTheLevelStateDropsEveryCheckpointArchiveOnly)
+{
+    ActorsManager actors;
+    ActorsManager* previous = Singletons::get()->m_ActorsManager;
+    Singletons::get()->m_ActorsManager = &actors;
+    Actor* a = addActor("a");
+    Actor* b = addActor("b");
+    Actor* quiet = addActor("quiet");
+    quiet->setSerializable(0);
+    for (Actor* actor : {a, b, quiet})
+        actors.registerSerializeDataActor(actor);
+    EXPECT_FALSE(actors.isActorRegistered(quiet));
+    for (Actor* actor : {a, b})
+    {
+        ActorsManager::ActorDataContainer* data = actors.getSerializeDataActor(actor);
+        ASSERT_NE(data, nullptr);
+        data->m_checkpoint = new (MemoryId::mId_Gameplay) ArchiveMemory();
+        data->m_instance = new (MemoryId::mId_Gameplay) ArchiveMemory();
+    }
+    // A second registration keeps the entry and its archives.
+    ArchiveMemory* kept = actors.getSerializeDataActor(a)->m_instance;
+    actors.registerSerializeDataActor(a);
+    EXPECT_EQ(actors.getSerializeDataActor(a)->m_instance, kept);
+
+    m_game.emptyCurrentLevelGameState();
+    for (Actor* actor : {a, b})
+    {
+        EXPECT_EQ(actors.getSerializeDataActor(actor)->m_checkpoint, nullptr);
+        EXPECT_NE(actors.getSerializeDataActor(actor)->m_instance, nullptr);
+    }
+    actors.unregisterSerializeDataActor(b);
+    EXPECT_FALSE(actors.isActorRegistered(b));
+    Singletons::get()->m_ActorsManager = previous;
 }
 
 } // namespace

@@ -11,6 +11,10 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GameManagerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SceneConfigManagerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GameModeTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SpawnPoolTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RegionsManagerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GameServicesTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StimsManagerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GameplayTestSupport.cpp
   ${PROJECT_SOURCE_DIR}/tests/engine/actors/ActorTestSupport.cpp
   ${PROJECT_SOURCE_DIR}/tests/engine/templates/TemplateTestSupport.cpp

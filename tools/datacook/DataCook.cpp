@@ -31,7 +31,10 @@
 #include "gameplay/Components/Common/MoveChildrenComponent.h"
 #include "gameplay/Components/Common/VirtualLinkComponent.h"
 #include "gameplay/Events/GameplayEvents.h"
+#include "gameplay/Managers/FactionManager.h"
 #include "gameplay/Managers/GameManagerConfig_Template.h"
+#include "gameplay/Managers/GameMaterialManager.h"
+#include "gameplay/Managers/PadRumbleManager.h"
 #include "gameplay/PlayerIDInfo.h"
 #include "gameplay/SceneConfigs/SceneConfigManager.h"
 #include "gameplay/SceneConfigs/SceneConfigs.h"
@@ -710,6 +713,111 @@ bool parseGameConfig(const std::vector<Statement>& list, QAN::GameManagerConfig_
     return true;
 }
 
+// "rumble <name> [intensity=F] [duration=F]", one per line, in order.
+bool parsePadRumbles(const std::vector<Statement>& list, QAN::PadRumbleManager_Template& t, std::string& error)
+{
+    for (size_t i = 1; i < list.size(); ++i)
+    {
+        const Statement& s = list[i];
+        if (s.words[0] != "rumble" || s.words.size() < 2)
+            return error = at(s, "expected 'rumble <name> [intensity=F] [duration=F]'"), false;
+        QAN::PadRumble rumble;
+        rumble.m_name = QAN::StringID(s.words[1].c_str());
+        for (size_t w = 2; w < s.words.size(); ++w)
+        {
+            std::string key, value;
+            const bool ok = splitOption(s.words[w], key, value) &&
+                            ((key == "intensity" && parseFloat(value, rumble.m_intensity)) ||
+                             (key == "duration" && parseFloat(value, rumble.m_duration)));
+            if (!ok)
+                return error = at(s, "bad rumble option '" + s.words[w] + "'"), false;
+        }
+        t.m_rumbles.push_back(rumble);
+    }
+    return true;
+}
+
+// "faction [id,id,...]": the relation list of the next faction.
+bool parseFactions(const std::vector<Statement>& list, QAN::FactionManager_Template& t, std::string& error)
+{
+    for (size_t i = 1; i < list.size(); ++i)
+    {
+        const Statement& s = list[i];
+        QAN::FactionRelationContainer relations;
+        const bool ok = s.words[0] == "faction" &&
+                        (s.words.size() == 1 || (s.words.size() == 2 && parseNumberList(s.words[1], relations.m_factions)));
+        if (!ok)
+            return error = at(s, "expected 'faction [id,id,...]'"), false;
+        t.m_factions.push_back(relations);
+    }
+    return true;
+}
+
+// "<field> <value>" for the flags and values, "feedback <tag>" per tag.
+bool parseGameMaterial(const std::vector<Statement>& list, QAN::GameMaterial_Template& t, std::string& error)
+{
+    struct FlagField
+    {
+        const char* name;
+        int QAN::GameMaterial_Template::*member;
+    };
+    struct FloatField
+    {
+        const char* name;
+        f32 QAN::GameMaterial_Template::*member;
+    };
+    static const FlagField flags[] = {{"solid", &QAN::GameMaterial_Template::m_solid},
+                                      {"nostim", &QAN::GameMaterial_Template::m_nostim},
+                                      {"noStick", &QAN::GameMaterial_Template::m_noStick},
+                                      {"noWalkOnWall", &QAN::GameMaterial_Template::m_noWalkOnWall},
+                                      {"noShadow", &QAN::GameMaterial_Template::m_noShadow}};
+    static const FloatField floats[] = {{"moveSpeed", &QAN::GameMaterial_Template::m_moveSpeed},
+                                        {"moveForce", &QAN::GameMaterial_Template::m_moveForce},
+                                        {"friction", &QAN::GameMaterial_Template::m_friction},
+                                        {"speedMultiplier", &QAN::GameMaterial_Template::m_speedMultiplier},
+                                        {"regionFriction", &QAN::GameMaterial_Template::m_regionFriction},
+                                        {"regionFrictionAir", &QAN::GameMaterial_Template::m_regionFrictionAir},
+                                        {"waterResistance", &QAN::GameMaterial_Template::m_waterResistance}};
+    for (size_t i = 1; i < list.size(); ++i)
+    {
+        const Statement& s = list[i];
+        const std::string& key = s.words[0];
+        bool ok = s.words.size() == 2;
+        bool known = false;
+        for (const FlagField& f : flags)
+        {
+            if (key != f.name)
+                continue;
+            known = true;
+            u32 v = 0;
+            ok = ok && parseNumber(s.words[1], v) && v <= 1;
+            if (ok)
+                t.*f.member = int(v);
+        }
+        for (const FloatField& f : floats)
+        {
+            if (key != f.name)
+                continue;
+            known = true;
+            ok = ok && parseFloat(s.words[1], t.*f.member);
+        }
+        if (key == "amount" || key == "collisionGroup")
+        {
+            known = true;
+            ok = ok && parseNumber(s.words[1], key == "amount" ? t.m_amount : t.m_collisionGroup);
+        }
+        else if (key == "feedback")
+        {
+            known = true;
+            if (ok)
+                t.m_feedbackTags.push_back(QAN::StringID(s.words[1].c_str()));
+        }
+        if (!known || !ok)
+            return error = at(s, "bad game material line '" + key + "'"), false;
+    }
+    return true;
+}
+
 bool parseTwoFloats(const Statement& s, f32& a, f32& b)
 {
     return s.words.size() == 3 && parseFloat(s.words[1], a) && parseFloat(s.words[2], b);
@@ -845,6 +953,9 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     QAN::SoundConfig_Template soundConfig;
     QAN::MetronomeManager_Template metronome;
     QAN::GameManagerConfig_Template gameConfig;
+    QAN::PadRumbleManager_Template rumbles;
+    QAN::FactionManager_Template factions;
+    QAN::GameMaterial_Template material;
     // The modifier kinds, for the sound configuration's bus definitions.
     QAN::ObjectFactory modifiers("SoundModifier");
     QAN::registerSoundModifiers(modifiers);
@@ -898,6 +1009,12 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
         t = &metronome, parsed = parseMetronome(list, metronome, error);
     else if (className == QAN::GameManagerConfig_Template::GetClassNameStatic())
         t = &gameConfig, parsed = parseGameConfig(list, gameConfig, error);
+    else if (className == QAN::PadRumbleManager_Template::GetClassNameStatic())
+        t = &rumbles, parsed = parsePadRumbles(list, rumbles, error);
+    else if (className == QAN::FactionManager_Template::GetClassNameStatic())
+        t = &factions, parsed = parseFactions(list, factions, error);
+    else if (className == QAN::GameMaterial_Template::GetClassNameStatic())
+        t = &material, parsed = parseGameMaterial(list, material, error);
     else
         return error = at(list[0], "unknown template class '" + className + "'"), false;
     if (!parsed)

@@ -114,6 +114,8 @@ public:
     virtual void disableRESETandPOWER();
     // A box is on screen (rumble stops meanwhile).
     virtual bool isDisplayingError() const;
+    // Whether the save notice may be shown or hidden now.
+    virtual int canDisplaySaveNotification() const { return 1; }
     // 1 when there is room for that many blocks and entries.
     virtual int checkSpaceDisk(ErrorContext, u32, u32) { return 1; }
     // 1 when a file operation's result is acceptable; may rewrite it.

@@ -7,6 +7,7 @@
 #include "core/system/ThreadSettings.h"
 #include "engine/actors/Actor.h"
 #include "engine/actors/components/Camera/CameraControllerManager.h"
+#include "engine/actors/managers/ActorsManager.h"
 #include "engine/display/Camera.h"
 #include "engine/display/View.h"
 #include "engine/picking/Pickable.h"
@@ -19,6 +20,8 @@
 #include "engine/scene/World.h"
 #include "engine/scene/WorldLogicLoaderInterface.h"
 #include "engine/scene/WorldLogicLoaderThread.h"
+#include "engine/singleton/Singletons.h"
+#include "gameplay/Managers/StimsManager.h"
 
 namespace QAN
 {
@@ -114,6 +117,8 @@ void WorldManager::update(f32 dt)
     processFinishedOps();
     processRequests();
     processPendingDelete(false);
+    if (ActorsManager* actors = Singletons::get()->m_ActorsManager)
+        actors->m_spawnPoolManager.update(dt);
     m_worldUpdate.update(dt);
     for (u32 i = 0; i < m_worldList.size(); ++i)
     {
@@ -121,6 +126,8 @@ void WorldManager::update(f32 dt)
         if (world->m_bActive && world->m_bAllowUpdate)
             world->update(dt);
     }
+    if (StimsManager* stims = Singletons::get()->m_StimsManager)
+        stims->update(dt);
     CameraControllerManager::onEndUpdateProcess(3, dt);
 }
 
@@ -646,6 +653,9 @@ void WorldManager::flushAsyncThread()
 
 void WorldManager::prepareShutDown()
 {
+    // The pools' actors go with the rest of the deletions drained below.
+    if (ActorsManager* actors = Singletons::get()->m_ActorsManager)
+        actors->m_spawnPoolManager.flushPools();
     for (u32 i = 0; i < m_worldList.size(); ++i)
         m_worldList[i]->setActive(0);
     while (m_worldList.size() != 0)

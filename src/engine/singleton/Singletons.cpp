@@ -18,6 +18,7 @@
 #include "engine/AdaptersInterfaces/VideoFeedAdapter.h"
 #include "engine/animation/AnimManager.h"
 #include "engine/actors/components/Camera/CameraControllerManager.h"
+#include "engine/actors/managers/ActorsManager.h"
 #include "engine/AdaptersInterfaces/GFXAdapter.h"
 #include "engine/display/UVAtlasManager.h"
 #include "engine/display/View.h"
@@ -35,6 +36,9 @@
 #include "engine/scene/AliasManager.h"
 #include "engine/sound/AuloInterface.h"
 #include "engine/scene/WorldManager.h"
+#include "gameplay/Managers/RegionsManager.h"
+#include "gameplay/Managers/StimsManager.h"
+#include "gameplay/Managers/WaypointsManager.h"
 #include "gameplay/SceneConfigs/SceneConfigManager.h"
 #include "engine/scheduler/Scheduler.h"
 #include "engine/singleton/OLM_PeltaInterface.h"
@@ -164,12 +168,12 @@ const Step s_initSteps[] = {
     QAN_MISSING("AuloInterface"),
     QAN_STEP("SoundManager", create(s.m_SoundManager, MemoryId::mId_Singleton, "SoundManager");
              if (s.m_SoundManager) s.m_SoundManager->registerEvents(s.m_EventManager)),
-    QAN_MISSING("WaypointsManager"),
-    QAN_MISSING("RegionsManager"),
-    QAN_MISSING("ActorsManager"),
+    QAN_STEP("WaypointsManager", create(s.m_WaypointsManager, MemoryId::mId_Singleton, "WaypointsManager")),
+    QAN_STEP("RegionsManager", create(s.m_RegionsManager, MemoryId::mId_Singleton, "RegionsManager")),
+    QAN_STEP("ActorsManager", create(s.m_ActorsManager, MemoryId::mId_Singleton, "ActorsManager")),
     QAN_STEP("TapeFileWatcher", create(s.m_TapeFileWatcher, MemoryId::mId_Singleton, "TapeFileWatcher")),
     QAN_STEP("TemplateDatabase", create(s.m_TemplateDatabase, MemoryId::mId_Singleton, "TemplateDatabase")),
-    QAN_MISSING("StimsManager"),
+    QAN_STEP("StimsManager", create(s.m_StimsManager, MemoryId::mId_Singleton, "StimsManager")),
     QAN_STEP("CheatManager", s.m_CheatManager = nullptr),
     QAN_STEP("BundleManager", create(s.m_BundleManager, MemoryId::mId_Singleton, "BundleManager")),
     QAN_STEP("UIMenuManager", create(s.m_UIMenuManager, MemoryId::mId_Singleton, "UIMenuManager")),
@@ -198,15 +202,15 @@ const Step s_destroySteps[] = {
     QAN_KEEP("CheatManager", m_CheatManager),
     QAN_KEEP("GameInterface", m_GameInterface),
     QAN_KEEP("NetworkServices", m_NetworkServices),
-    QAN_KEEP("ActorsManager", m_ActorsManager),
+    QAN_STEP("ActorsManager", release(s.m_ActorsManager)),
     QAN_STEP("TapeFileWatcher", release(s.m_TapeFileWatcher)),
     QAN_KEEP("RewardAdapter", m_RewardAdapter),
     QAN_STEP("RewardManager", release(s.m_RewardManager)),
     QAN_STEP("SoundManager", destroyAndRelease(s.m_SoundManager)),
     QAN_STEP("SoundAdapter", destroyAndRelease(s.m_SoundAdapter)),
-    QAN_KEEP("RegionsManager", m_RegionsManager),
-    QAN_KEEP("WaypointsManager", m_WaypointsManager),
-    QAN_KEEP("StimsManager", m_StimsManager),
+    QAN_STEP("RegionsManager", release(s.m_RegionsManager)),
+    QAN_STEP("WaypointsManager", release(s.m_WaypointsManager)),
+    QAN_STEP("StimsManager", release(s.m_StimsManager)),
     QAN_STEP("AnimManager", release(s.m_AnimManager)),
     QAN_STEP("UIMenuManager", release(s.m_UIMenuManager)),
     QAN_STEP("UITextManager", release(s.m_UITextManager)),

@@ -3,6 +3,8 @@
 #include "core/memory/Memory.h"
 #include "engine/sound/SoundDescriptor.h"
 
+#include <initializer_list>
+
 namespace QAN
 {
 
@@ -76,6 +78,22 @@ void FeedbackFXManager::getAdditionnalSoundDescriptors(const vector<StringID>& t
         for (const TaggedSound& sound : m_sounds)
             if (sound.m_tag == tag)
                 out.push_back(sound.m_descriptor);
+}
+
+void FeedbackFXManager::acquireExtraResources(const vector<StringID>& tags, vector<Path>& paths) const
+{
+    vector<const SoundDescriptor_Template*> descriptors;
+    getAdditionnalSoundDescriptors(tags, descriptors);
+    for (const SoundDescriptor_Template* descriptor : descriptors)
+    {
+        if (!descriptor)
+            continue;
+        for (const vector<Path>* files :
+             {&descriptor->m_filesOld, &descriptor->m_filesIntro, &descriptor->m_filesBody, &descriptor->m_filesOutro})
+            for (const Path& file : *files)
+                if (!file.isEmpty())
+                    paths.push_back(file);
+    }
 }
 
 } // namespace QAN

@@ -3,6 +3,7 @@
 #include "core/TemplateSingleton.h"
 #include "core/Types.h"
 #include "core/container/vector.h"
+#include "core/file/Path.h"
 #include "core/strings/StringID.h"
 
 namespace QAN
@@ -32,6 +33,12 @@ public:
     // Appends the descriptors filed under each of the tags, in the tags'
     // order; they stay the manager's.
     void getAdditionnalSoundDescriptors(const vector<StringID>& tags, vector<const SoundDescriptor_Template*>& out) const;
+
+    // Appends the sound files of the descriptors filed under the tags, for a
+    // holder (a game material) to load with its own resources; holding them
+    // is the holder's, so nothing here needs releasing. Graphic feedback has
+    // no resources of its own on this console.
+    void acquireExtraResources(const vector<StringID>& tags, vector<Path>& paths) const;
 
     // A descriptor of the pool lent to the actor and bound to the template
     // and component; null for a null actor or template or an empty pool.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Color.h"
+#include "core/container/FixedArray.h"
 #include "core/math/vec2d.h"
 #include "core/math/vec3d.h"
 #include "core/object/ObjectRef.h"
@@ -13,6 +14,7 @@ namespace QAN
 {
 
 class ObjectFactory;
+class PhysShape;
 
 // Fades the receiving actor's graphics to an alpha over a transition time.
 class EventShow : public Event
@@ -170,6 +172,32 @@ public:
     void setContact(const SCollidableContact& contact) { m_contact = contact; }
 
     SCollidableContact m_contact;
+};
+
+// A stimulus an actor sends through a shape: delivered to every other
+// actor whose collision the shape touches, with the contacts of the
+// collidable it is delivered for.
+class EventStim : public Event
+{
+    QAN_DECLARE_EVENT(EventStim, Event)
+
+public:
+    static constexpr u32 MaxContacts = 30;
+
+    void resetContacts() { m_contacts.clear(); }
+    // Contacts beyond MaxContacts are dropped.
+    void addContact(const SCollidableContact& contact) { m_contacts.push_back(contact); }
+    void setPhantomRef(ObjectRef ref) { m_phantomRef = ref; }
+
+    ObjectRef m_phantomRef;
+    PhysShape* m_shape = nullptr;
+    Vec2d m_pos = Vec2d(0.f, 0.f);
+    Vec2d m_prevPos = Vec2d(0.f, 0.f);
+    f32 m_angle = 0.f;
+    f32 m_z = 0.f;
+    FixedArray<SCollidableContact, MaxContacts> m_contacts;
+    // A receiver sets it to stop the delivery to further receivers.
+    bbool m_stopProcessing = 0;
 };
 
 // ---- touch-screen tablet vocabulary: named by data, answered by nobody here.

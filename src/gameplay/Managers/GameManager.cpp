@@ -10,6 +10,7 @@
 #include "engine/AdaptersInterfaces/TRCManagerAdapter.h"
 #include "engine/actors/Actor.h"
 #include "engine/actors/components/Camera/CameraControllerManager.h"
+#include "engine/actors/managers/ActorsManager.h"
 #include "engine/events/EngineEvents.h"
 #include "engine/events/EventBroadcaster.h"
 #include "engine/resources/TemplateDatabase.h"
@@ -29,6 +30,7 @@
 #include "engine/zinput/ZInputManager.h"
 #include "gameplay/AI/Utils/AIUtils.h"
 #include "gameplay/Components/Common/CheckpointComponent.h"
+#include "gameplay/Components/Misc/SaveNotificationComponent.h"
 #include "gameplay/Events/GameplayEvents.h"
 #include "gameplay/Events/PlayerEvents.h"
 #include "gameplay/Managers/GameManagerConfig_Template.h"
@@ -333,9 +335,25 @@ void GameManager::reloadMap()
 
 void GameManager::emptyCurrentLevelGameState()
 {
-    // Actors keep no checkpoint archives in this engine yet, so only the
-    // tutorial message goes.
+    if (ActorsManager* actors = Singletons::get()->m_ActorsManager)
+        for (auto it = actors->getActorDataContainerMapStart(); it != actors->getActorDataContainerMapEnd(); ++it)
+            it->second.clearCheckpointArchive();
     disableTutorialActor();
+}
+
+void GameManager::displaySaveNotification(int visible, int force)
+{
+    const TRCManagerAdapter* trc = TRCManagerAdapter::getptr();
+    if (trc && !trc->canDisplaySaveNotification())
+        return;
+    Actor* actor = ActorRef(m_saveNotificationActor).getActor();
+    SaveNotificationComponent* notice = actor ? actor->GetComponent<SaveNotificationComponent>() : nullptr;
+    if (!notice || !(notice->canShowNotification() || force))
+        return;
+    if (visible)
+        notice->show();
+    else
+        notice->hide();
 }
 
 void GameManager::disableTutorialActor()

@@ -117,7 +117,12 @@ public:
     bool isMenu(const World* world) const;
     bool areMenusLoaded() const { return m_areMenuLoaded != 0; }
     virtual void reloadMap();
+    // Drops every actor's kept checkpoint state and the tutorial message.
     virtual void emptyCurrentLevelGameState();
+    // Shows (or hides) the save notice of m_saveNotificationActor when the
+    // platform allows it, if it is hidden or `force` is set.
+    virtual void displaySaveNotification(int visible, int force);
+    void setSaveNotificationActor(ObjectRef actor) { m_saveNotificationActor = actor; }
     void broadcastMapEnabled(World* world);
     void broadcastMapDisabled(World* world);
     void addListener(Interface_GameManagerEventListener* listener);

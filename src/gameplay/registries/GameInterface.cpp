@@ -28,8 +28,10 @@
 #include "gameplay/Components/Common/CheckpointComponent.h"
 #include "gameplay/Events/GameplayEvents.h"
 #include "gameplay/Events/PlayerEvents.h"
+#include "gameplay/Managers/FactionManager.h"
 #include "gameplay/Managers/GameDataManager.h"
 #include "gameplay/Managers/GameModeParameters.h"
+#include "gameplay/Managers/PadRumbleManager.h"
 #include "gameplay/PlayerIDInfo.h"
 #include "gameplay/SceneConfigs/SceneConfigManager.h"
 #include "gameplay/SceneConfigs/SceneConfigs.h"
@@ -128,10 +130,24 @@ void GameInterface::init()
         VirtualLinksManager::create();
         m_ownsVirtualLinks = true;
     }
+    if (!FactionManager::s_instance)
+    {
+        FactionManager::create();
+        if (FactionManager::s_instance)
+            FactionManager::s_instance->init();
+        m_ownsFactions = true;
+    }
     if (!LinkManager::s_instance)
     {
         LinkManager::create();
         m_ownsLinks = true;
+    }
+    if (!PadRumbleManager::s_instance)
+    {
+        PadRumbleManager::create();
+        if (PadRumbleManager::s_instance)
+            PadRumbleManager::s_instance->init();
+        m_ownsRumble = true;
     }
     if (!EventDelayHandler::s_instance)
     {
@@ -161,11 +177,16 @@ void GameInterface::end()
         DRCInteractManager::destroy();
     if (m_ownsDelayHandler)
         EventDelayHandler::destroy();
+    if (m_ownsRumble)
+        PadRumbleManager::destroy();
     if (m_ownsLinks)
         LinkManager::destroy();
+    if (m_ownsFactions)
+        FactionManager::destroy();
     if (m_ownsVirtualLinks)
         VirtualLinksManager::destroy();
     m_ownsTabletManager = m_ownsDelayHandler = m_ownsLinks = m_ownsVirtualLinks = m_ownsGameDataManager = false;
+    m_ownsRumble = m_ownsFactions = false;
 }
 
 void GameInterface::postWorldUpdate(f32 dt)

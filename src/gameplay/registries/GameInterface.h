@@ -76,6 +76,8 @@ public:
 private:
     bool m_ownsVirtualLinks = false;
     bool m_ownsLinks = false;
+    bool m_ownsFactions = false;
+    bool m_ownsRumble = false;
     bool m_ownsDelayHandler = false;
     bool m_ownsTabletManager = false;
     bool m_ownsGameDataManager = false;

@@ -52,6 +52,10 @@ const RealService kReal[] = {
     {"DlcManager", [] { return L().m_DlcManager != nullptr; }},
     {"AnimManager", [] { return L().m_AnimManager != nullptr; }},
     {"SoundManager", [] { return L().m_SoundManager != nullptr; }},
+    {"WaypointsManager", [] { return L().m_WaypointsManager != nullptr; }},
+    {"RegionsManager", [] { return L().m_RegionsManager != nullptr; }},
+    {"ActorsManager", [] { return L().m_ActorsManager != nullptr; }},
+    {"StimsManager", [] { return L().m_StimsManager != nullptr; }},
     {"TemplateDatabase", [] { return L().m_TemplateDatabase != nullptr; }},
     {"UITextManager", [] { return L().m_UITextManager != nullptr; }},
     {"ContextIconsManager", [] { return L().m_ContextIconsManager != nullptr; }},
@@ -105,6 +109,10 @@ void expectRealSlotsEmpty()
     EXPECT_EQ(L().m_DlcManager, nullptr);
     EXPECT_EQ(L().m_AnimManager, nullptr);
     EXPECT_EQ(L().m_SoundManager, nullptr);
+    EXPECT_EQ(L().m_WaypointsManager, nullptr);
+    EXPECT_EQ(L().m_RegionsManager, nullptr);
+    EXPECT_EQ(L().m_ActorsManager, nullptr);
+    EXPECT_EQ(L().m_StimsManager, nullptr);
     EXPECT_EQ(L().m_TemplateDatabase, nullptr);
     EXPECT_EQ(L().m_UITextManager, nullptr);
     EXPECT_EQ(L().m_ContextIconsManager, nullptr);
@@ -245,7 +253,8 @@ TEST_F(SingletonsTest, DestroyReleasesInOrderAndOnce)
     EXPECT_EQ(L().m_bInit, 0);
     ASSERT_EQ(s_seen.size(), Singletons::getDestroyStepCount());
 
-    const char* const order[] = {"WorldManager",     "TapeFileWatcher",     "SoundManager",   "AnimManager",
+    const char* const order[] = {"WorldManager",     "ActorsManager",       "TapeFileWatcher", "SoundManager",
+                                 "RegionsManager",   "WaypointsManager",    "StimsManager",    "AnimManager",
                                  "UITextManager",    "ContextIconsManager", "PhysWorld",      "FileManager",
                                  "DlcManager",       "IdServer",            "BundleManager",  "OLM_PeltaInterface",
                                  "QAN_ThreadManager", "AliasManager",       "UVAtlasManager", "LocalisationManager",

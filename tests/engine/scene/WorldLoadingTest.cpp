@@ -17,6 +17,7 @@
 #include "engine/actors/Actor.h"
 #include "engine/factory/EngineBaseObjectFactory.h"
 #include "engine/file/BundleManager.h"
+#include "engine/file/CountingFiles.h"
 #include "engine/file/FileTestSupport.h"
 #include "engine/file/PackedBundles.h"
 #include "engine/resources/TemplateDatabase.h"
@@ -109,29 +110,6 @@ private:
     QANTest::TempDirectory m_data;
 };
 
-// The file manager, counting the files it opens by path.
-class CountingFiles : public FileManager_QAN_WII
-{
-public:
-    File* openFile(const Path& path, u32 mode) override
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            ++m_opens[path.toString8().cStr()];
-        }
-        return FileManager_QAN_WII::openFile(path, mode);
-    }
-    u32 opens(const std::string& path)
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_opens[path];
-    }
-
-private:
-    std::mutex m_lock;
-    std::map<std::string, u32> m_opens;
-};
-
 class WorldLoadingTest : public testing::Test
 {
 protected:
@@ -209,7 +187,7 @@ protected:
     QAN_ThreadManager m_threads;
     FileServer m_server;
     BundleManager m_bundles;
-    CountingFiles m_files;
+    QANTest::CountingFiles m_files;
     TemplateDatabase m_templates;
     BaseObjectFactory* m_factory = nullptr;
     std::unique_ptr<IdServer> m_ids;

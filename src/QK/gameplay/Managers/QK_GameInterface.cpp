@@ -11,6 +11,7 @@
 #include "QK/gameplay/components/UI/QK_PictoComponent.h"
 #include "core/memory/Memory.h"
 #include "engine/musicband/Conductor.h"
+#include "gameplay/Managers/GameMaterialManager.h"
 #include "engine/tapes/TapeMetronome.h"
 #include "engine/tapes/TapePlayer.h"
 #include "engine/tracking/PlayerTrackingEvent.h"
@@ -95,6 +96,11 @@ void QK_GameInterface::init()
     }
     if (!m_dlcManager)
         m_dlcManager = new (MemoryId::mId_Gameplay) QK_DLCManager();
+    if (!GameMaterialManager::s_instance)
+    {
+        GameMaterialManager::create();
+        m_gameMaterialsCreated = true;
+    }
     if (!QK_TrackingTagsCollection::getptr())
         m_trackingTags = new (MemoryId::mId_Singleton) QK_TrackingTagsCollection();
     if (!m_gameManager)
@@ -115,6 +121,11 @@ void QK_GameInterface::end()
     m_trackingTags = nullptr;
     deleteCategory(m_dlcManager);
     m_dlcManager = nullptr;
+    if (m_gameMaterialsCreated)
+    {
+        GameMaterialManager::destroy();
+        m_gameMaterialsCreated = false;
+    }
     if (m_timelineManagerCreated)
     {
         QK_TimelineManager::destroy();

@@ -32,6 +32,7 @@ private:
     QK_TrackingTagsCollection* m_trackingTags = nullptr;
     QK_GameManager* m_gameManager = nullptr;
     bool m_timelineManagerCreated = false;
+    bool m_gameMaterialsCreated = false;
 };
 
 } // namespace QAN

@@ -1,0 +1,75 @@
+#include "gameplay/Components/Misc/SaveNotificationComponent.h"
+
+#include "core/AdaptersInterfaces/SystemAdapter.h"
+#include "core/memory/Memory.h"
+#include "core/serializer/CSerializerObject.h"
+#include "engine/actors/Actor.h"
+#include "engine/singleton/Singletons.h"
+#include "engine/ui/UIMenuManager.h"
+#include "gameplay/Events/GameplayEvents.h"
+
+#include <new>
+
+namespace QAN
+{
+
+SaveNotificationComponent::~SaveNotificationComponent() = default;
+QAN_IMPLEMENT_SERIALIZE(SaveNotificationComponent)
+QAN_IMPLEMENT_CREATION(SaveNotificationComponent, mId_GameplayTemplate)
+
+void SaveNotificationComponent::SerializeImpl(CSerializerObject* serializer, u32 flags)
+{
+    QAN_SERIALIZE_PARENT(ActorComponent);
+}
+
+void SaveNotificationComponent::onActorLoaded(HotReloadType)
+{
+    const auto* t = static_cast<const SaveNotificationComponent_Template*>(getTemplate());
+    m_isRegistered = t && t->m_isRegistered ? 1 : 0;
+}
+
+void SaveNotificationComponent::show()
+{
+    if (m_timeStarted == 0.0 && GetActor())
+    {
+        EventShow fadeIn(1.0f, 0.0f);
+        GetActor()->onEvent(&fadeIn);
+    }
+    if (m_isRegistered)
+        if (UIMenuManager* menus = Singletons::get()->m_UIMenuManager)
+            menus->showUIMenu(StringID(SaveMenuId));
+    SystemAdapter* system = SystemAdapter::getptr();
+    const f64 now = system ? system->getTime() : 0.0;
+    // 0.0 means hidden: a clock still at its start (or none) must not make a
+    // shown notice look hidden.
+    m_timeStarted = now > 0.0 ? now : ShownWithoutClock;
+}
+
+void SaveNotificationComponent::hide()
+{
+    if (m_timeStarted == 0.0)
+        return;
+    if (GetActor())
+    {
+        EventShow fadeOut(0.0f, 0.0f);
+        GetActor()->onEvent(&fadeOut);
+    }
+    m_timeStarted = 0.0;
+}
+
+SaveNotificationComponent_Template::~SaveNotificationComponent_Template() = default;
+QAN_IMPLEMENT_SERIALIZE(SaveNotificationComponent_Template)
+QAN_IMPLEMENT_CREATION(SaveNotificationComponent_Template, mId_Serialization)
+
+void SaveNotificationComponent_Template::SerializeImpl(CSerializerObject* serializer, u32 flags)
+{
+    QAN_SERIALIZE_PARENT(ActorComponent_Template);
+    QAN_SERIALIZE_MEMBER(m_isRegistered);
+}
+
+ActorComponent* SaveNotificationComponent_Template::createComponent() const
+{
+    return new (MemoryId::mId_GameplayTemplate) SaveNotificationComponent();
+}
+
+} // namespace QAN
