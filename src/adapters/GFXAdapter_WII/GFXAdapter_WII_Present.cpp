@@ -365,7 +365,11 @@ void GFXAdapter_WII::present()
 {
     using namespace gfxwii_present;
     if (!Rmode || !copyXFB)
+    {
+        // Nothing to show without frame buffers; the frame's lock still ends here.
+        UnlockRendering();
         return;
+    }
     const vi::RenderMode& mode = *Rmode;
     // The rate measured since the last frame; without a new measurement (no
     // limited flip) it keeps its value.
