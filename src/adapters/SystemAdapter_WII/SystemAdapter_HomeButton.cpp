@@ -2,6 +2,7 @@
 
 #include "adapters/GFXAdapter_WII/GFXAdapter_WII.h"
 #include "adapters/InputAdapter_WII/InputAdapter_WII.h"
+#include "adapters/SystemAdapter_WII/SystemAdapter_TPL.h"
 #include "adapters/TRCAdapter_WII/TRCManagerAdapter_WII.h"
 #include "core/AdaptersInterfaces/SystemAdapter.h"
 #include "core/file/Path.h"
@@ -89,8 +90,23 @@ bool SystemAdapter_HomeButton::InitHomeMenu()
     os::lockMutex(_CriticalSection);
     if (!_icon.tpl)
     {
-        // The prohibition icon: a red ring with a bar on white, drawn here
-        // rather than read from the console's menu archives.
+        TPLPalette* palette = nullptr;
+        u32 bytes = 0;
+        SystemAdapter_TPL::Texture texture;
+        if (SystemAdapter_TPL::readAndAlloc(&palette, Path((std::string(HOME_ROOT) + "homeBtnIcon.tpl").c_str()), &bytes) &&
+            SystemAdapter_TPL::unpack(palette, bytes) && SystemAdapter_TPL::getTexture(palette, bytes, 0, texture))
+        {
+            _icon.tpl = reinterpret_cast<u8*>(palette);
+            _icon.tplSize = bytes;
+        }
+        else
+            Memory::alignedFree(palette);
+    }
+    if (!_icon.tpl)
+    {
+        // Without the menu's icon picture: a red ring with a bar on white,
+        // drawn here.
+        _icon.tplSize = 0;
         _icon.tpl = static_cast<u8*>(
             Memory::alignedMallocCategory(ICON_SIDE * ICON_SIDE * 4, 32, MemoryId::mId_WiiHomeMenu));
         if (!_icon.tpl)
@@ -235,8 +251,19 @@ void SystemAdapter_HomeButton::DrawBanIcon(u8 alpha)
     gx::loadPositionMatrix(identity, gx::positionMatrixId(0));
     gx::setCurrentMatrix(gx::positionMatrixId(0));
     gx::TexObject icon;
-    gx::initTexObject(icon, _icon.tpl, ICON_SIDE * ICON_SIDE * 4, ICON_SIDE, ICON_SIDE, gx::TexFmt_RGBA8, gx::Wrap_Clamp,
-                      gx::Wrap_Clamp, false);
+    gx::TexFormat format = gx::TexFmt_RGBA8;
+    SystemAdapter_TPL::Texture texture;
+    if (_icon.tplSize != 0)
+    {
+        if (!SystemAdapter_TPL::getTexture(reinterpret_cast<const TPLPalette*>(_icon.tpl), _icon.tplSize, 0, texture) ||
+            !SystemAdapter_TPL::gxFormat(texture.format, format))
+            return;
+        gx::initTexObject(icon, texture.data, texture.dataBytes, texture.width, texture.height, format, gx::Wrap_Clamp,
+                          gx::Wrap_Clamp, false);
+    }
+    else
+        gx::initTexObject(icon, _icon.tpl, ICON_SIDE * ICON_SIDE * 4, ICON_SIDE, ICON_SIDE, gx::TexFmt_RGBA8,
+                          gx::Wrap_Clamp, gx::Wrap_Clamp, false);
     gx::loadTexObject(icon, 0);
     gx::setTexGenCount(1);
     gx::setTexCoordGen(0, gx::TexGen_Mtx2x4, gx::TexGenSrc_Tex0, gx::TEX_MATRIX_IDENTITY);
