@@ -224,6 +224,10 @@ void draw(const TPLPalette* pal, u32 palSize, Vec2d pos, Vec2d size, u8 alpha, i
     const f32 H = gfx->getRealScreenHeight();
     const f32 x0 = pos.m_x, y0 = pos.m_y, x1 = pos.m_x + size.m_x, y1 = pos.m_y + size.m_y;
 
+    // The library makes its frame buffer (resetting every state) on first
+    // use; when nothing has drawn yet, that must happen before the set-up
+    // below, not at the quad.
+    gx::efbColorBytes();
     // 1. Texture 0 into map 0 (one level: the host sampler takes the top one).
     gx::TexObject object;
     gx::initTexObject(object, texture.data, texture.dataBytes, texture.width, texture.height, format,

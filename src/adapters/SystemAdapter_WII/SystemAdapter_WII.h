@@ -90,7 +90,7 @@ public:
     // From the disc-error thread, while the main loop is frozen.
     void pauseSplashScreen() { m_splashScreen.pause(); }
     void unpauseSplashScreen() { m_splashScreen.unpause(); }
-    bool isInSplashScreen() const { return m_splashScreen.isInitialized() && m_splashScreen.isDisplaying(); }
+    bool isInSplashScreen() const override { return m_splashScreen.isInitialized() && m_splashScreen.isDisplaying(); }
     SystemAdapter_SplashScreen& getSplashScreen() { return m_splashScreen; }
     // The audio engine's mode for the console's sound setting, read once.
     u32 getSoundModeFromWiiSettings();
