@@ -1,6 +1,7 @@
 #include "adapters/SystemAdapter_WII/SystemAdapter_HomeButton.h"
 
 #include "adapters/GFXAdapter_WII/GFXAdapter_WII.h"
+#include "adapters/GFXAdapter_WII/TileForWii.h"
 #include "adapters/InputAdapter_WII/InputAdapter_WII.h"
 #include "adapters/SystemAdapter_WII/SystemAdapter_TPL.h"
 #include "adapters/TRCAdapter_WII/TRCManagerAdapter_WII.h"
@@ -114,6 +115,7 @@ bool SystemAdapter_HomeButton::InitHomeMenu()
             os::unlockMutex(_CriticalSection);
             return false;
         }
+        u8 linear[ICON_SIDE * ICON_SIDE * 4];
         const f32 half = f32(ICON_SIDE) * 0.5f;
         for (u32 y = 0; y < ICON_SIDE; ++y)
         {
@@ -125,13 +127,16 @@ bool SystemAdapter_HomeButton::InitHomeMenu()
                 const bool ring = r2 <= half * half && r2 >= (half - 5.0f) * (half - 5.0f);
                 const bool bar = r2 < half * half && (dx + dy) * (dx + dy) < 18.0f;
                 const bool inside = r2 < half * half;
-                u8* texel = _icon.tpl + 4 * (y * ICON_SIDE + x);
+                u8* texel = linear + 4 * (y * ICON_SIDE + x);
                 texel[0] = 0xFF;
                 texel[1] = (ring || bar) ? 0x20 : 0xFF;
                 texel[2] = (ring || bar) ? 0x20 : 0xFF;
                 texel[3] = inside ? 0xFF : 0x00;
             }
         }
+        // The graphics library samples RGBA8 texels in its tiled layout.
+        GDK_buffer_TileForWii(_icon.tpl, ICON_SIDE * ICON_SIDE * 4, linear, sizeof(linear), ICON_SIDE, ICON_SIDE, 32,
+                              true);
     }
     ForceProhibitedExit();
     copyHBMtoTMP();

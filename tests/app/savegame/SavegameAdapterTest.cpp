@@ -1,7 +1,10 @@
+#include "TplPack.h"
 #include "adapters/Adapter_Savegame_WII/Adapter_Savegame_WII.h"
+#include "adapters/SystemAdapter_WII/SystemAdapter_TPL.h"
 #include "adapters/Adapter_Savegame_WII/SaveImage.h"
 #include "adapters/TRCAdapter_WII/TRCManagerAdapter_WII.h"
 #include "core/file/WII/hwFile.h"
+#include "platform/dvd/dvd.h"
 #include "platform/nand/nand.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +12,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <chrono>
@@ -472,3 +476,99 @@ TEST_F(SavegameTest, OtherTitlesAreLookedUpOncePerCode)
 }
 
 } // namespace
+
+namespace
+{
+
+// The disc's banner palette, written by the palette packer: a picture and
+// `icons` icons (RGB5A3) of the given sides.
+std::vector<u8> savegameTestPalette(u32 pictureWidth, u32 icons)
+{
+    std::vector<QANTools::TplTexture> textures(1 + icons);
+    for (u32 i = 0; i < textures.size(); ++i)
+    {
+        QANTools::TexCookPicture& p = textures[i].picture;
+        p.width = i == 0 ? pictureWidth : 48;
+        p.height = i == 0 ? 64 : 48;
+        p.rgba.resize(size_t(p.width) * p.height * 4);
+        for (size_t b = 0; b < p.rgba.size(); ++b)
+            p.rgba[b] = u8(b * (i + 3));
+        textures[i].format = QANTools::TplFormat::RGB5A3;
+    }
+    std::vector<u8> bytes;
+    std::string error;
+    EXPECT_TRUE(QANTools::writeTpl(textures, bytes, error)) << error;
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(SavegameTest, TheBannerComesFromTheDiscsPalette)
+{
+    const std::string disc = root + "/disc";
+    struct Case
+    {
+        const char* what;
+        u32 pictureWidth;
+        u32 icons;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"picture and one icon", 192, 1, true},
+        {"picture and two icons", 192, 2, true},
+        {"no icon", 192, 0, false},
+        {"picture of another size", 128, 1, false},
+        {"no palette", 0, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        std::filesystem::remove_all(disc);
+        std::filesystem::create_directories(disc + "/nand");
+        std::vector<u8> palette;
+        if (c.pictureWidth != 0)
+        {
+            palette = savegameTestPalette(c.pictureWidth, c.icons);
+            std::ofstream(disc + "/nand/nand.tpl", std::ios::binary)
+                .write(reinterpret_cast<const char*>(palette.data()), long(palette.size()));
+        }
+        ASSERT_TRUE(dvd::init(disc.c_str()));
+        Adapter_Savegame_WII::BannerImages images;
+        EXPECT_EQ(Adapter_Savegame_WII::readBannerPalette(images), c.usable) << c.what;
+        if (c.usable)
+        {
+            SystemAdapter_TPL::Texture texture;
+            ASSERT_TRUE(SystemAdapter_TPL::getTexture(reinterpret_cast<const TPLPalette*>(palette.data()),
+                                                      u32(palette.size()), 0, texture));
+            EXPECT_EQ(images.picture, std::vector<u8>(texture.data, texture.data + texture.dataBytes)) << c.what;
+            ASSERT_EQ(images.icons.size(), c.icons) << c.what;
+            ASSERT_TRUE(SystemAdapter_TPL::getTexture(reinterpret_cast<const TPLPalette*>(palette.data()),
+                                                      u32(palette.size()), c.icons, texture));
+            EXPECT_EQ(images.icons.back(), std::vector<u8>(texture.data, texture.data + texture.dataBytes));
+        }
+        dvd::shutdown();
+    }
+
+    // First start with the default source: the banner file holds the
+    // palette's picture and icon.
+    std::filesystem::remove_all(disc);
+    std::filesystem::create_directories(disc + "/nand");
+    const std::vector<u8> palette = savegameTestPalette(192, 1);
+    std::ofstream(disc + "/nand/nand.tpl", std::ios::binary)
+        .write(reinterpret_cast<const char*>(palette.data()), long(palette.size()));
+    ASSERT_TRUE(dvd::init(disc.c_str()));
+    saves = new Adapter_Savegame_WII();
+    saves->init();
+    u32 maxData = MAX_DATA;
+    saves->prepareInit(&maxData, 1, 0, "qk", "QK");
+    dvd::shutdown();
+    EXPECT_EQ(saves->canUseSaveSystem(), 1);
+    const std::vector<u8> banner = readFile(home + "/banner.bin");
+    ASSERT_EQ(banner.size(), 29344u);
+    SystemAdapter_TPL::Texture picture, icon;
+    ASSERT_TRUE(SystemAdapter_TPL::getTexture(reinterpret_cast<const TPLPalette*>(palette.data()), u32(palette.size()),
+                                              0, picture));
+    ASSERT_TRUE(SystemAdapter_TPL::getTexture(reinterpret_cast<const TPLPalette*>(palette.data()), u32(palette.size()),
+                                              1, icon));
+    EXPECT_EQ(std::memcmp(&banner[160], picture.data, 0x6000), 0);
+    EXPECT_EQ(std::memcmp(&banner[0x60A0], icon.data, 0x1200), 0);
+}
