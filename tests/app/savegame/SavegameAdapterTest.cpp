@@ -1,9 +1,12 @@
+#include "QK/gameplay/Managers/QK_SaveManager.h"
 #include "TplPack.h"
 #include "adapters/Adapter_Savegame_WII/Adapter_Savegame_WII.h"
 #include "adapters/SystemAdapter_WII/SystemAdapter_TPL.h"
 #include "adapters/Adapter_Savegame_WII/SaveImage.h"
 #include "adapters/TRCAdapter_WII/TRCManagerAdapter_WII.h"
 #include "core/file/WII/hwFile.h"
+#include "core/strings/String8.h"
+#include "engine/singleton/Singletons.h"
 #include "platform/dvd/dvd.h"
 #include "platform/nand/nand.h"
 
@@ -571,4 +574,73 @@ TEST_F(SavegameTest, TheBannerComesFromTheDiscsPalette)
                                               1, icon));
     EXPECT_EQ(std::memcmp(&banner[160], picture.data, 0x6000), 0);
     EXPECT_EQ(std::memcmp(&banner[0x60A0], icon.data, 0x1200), 0);
+}
+
+namespace
+{
+
+class SaveTestRecord : public ISavable
+{
+public:
+    explicit SaveTestRecord(u32 space) : m_space(space) {}
+    int onSaving(ArchiveMemory*) override { return 1; }
+    int onLoading(ArchiveMemory*) override { return 1; }
+    u32 getRequiredSpace() const override { return m_space; }
+
+private:
+    u32 m_space;
+};
+
+} // namespace
+
+TEST_F(SavegameTest, TheGamesSaveManagerPreparesTheSaveFilesOnce)
+{
+    const std::string disc = root + "/disc";
+    std::filesystem::create_directories(disc + "/nand");
+    const std::vector<u8> palette = savegameTestPalette(192, 1);
+    std::ofstream(disc + "/nand/nand.tpl", std::ios::binary)
+        .write(reinterpret_cast<const char*>(palette.data()), long(palette.size()));
+    ASSERT_TRUE(dvd::init(disc.c_str()));
+    saves = new Adapter_Savegame_WII();
+    saves->init();
+    Adapter_Savegame* const savedAdapter = Singletons::get()->m_Adapter_Savegame;
+    Singletons::get()->m_Adapter_Savegame = saves;
+    QK_SaveManager::create();
+    QK_SaveManager& manager = *QK_SaveManager::getptr();
+
+    SaveTestRecord a(100), b(20), late(5);
+    struct Case
+    {
+        u32 id;
+        ISavable* object;
+        bool taken;
+    };
+    const Case cases[] = {{1, &a, true}, {2, &b, true}, {1, &late, false}, {3, &a, false}, {4, nullptr, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(manager.registerSavableObject(c.id, c.object), c.taken) << c.id;
+    EXPECT_EQ(manager.getRequiredSpace(), 100u + 8u + 20u + 8u);
+    ASSERT_NE(manager.findRegisteredSavableObjectById(2), nullptr);
+    EXPECT_EQ(manager.findRegisteredSavableObjectById(2)->m_instance, &b);
+    EXPECT_EQ(manager.findRegisteredSavableObjectById(3), nullptr);
+    String8 name;
+    QK_SaveManager::getSaveFileName(name, -1);
+    EXPECT_STREQ(name.cStr(), "QKSave");
+    QK_SaveManager::getSaveFileName(name, 2);
+    EXPECT_STREQ(name.cStr(), "QKSave_2");
+    EXPECT_EQ(manager.getMaxSaveSize(0), 0x10000u);
+    EXPECT_EQ(manager.getMaxSaveSize(1), 0x800000u);
+
+    manager.prepareSave();
+    EXPECT_TRUE(manager.isSaveAdapterInitPrepared());
+    EXPECT_FALSE(manager.registerSavableObject(9, &late));
+    // The first start made the console's files for one 64 KiB save.
+    EXPECT_EQ(saves->canUseSaveSystem(), 1);
+    EXPECT_EQ(readFile(home + "/QKSave_0.sav").size(), 65696u);
+    EXPECT_EQ(readFile(home + "/banner.bin").size(), 29344u);
+    EXPECT_TRUE(trc->raised.empty());
+
+    QK_SaveManager::destroy();
+    EXPECT_EQ(QK_SaveManager::getptr(), nullptr);
+    Singletons::get()->m_Adapter_Savegame = savedAdapter;
+    dvd::shutdown();
 }

@@ -33,6 +33,8 @@ public:
     // always let it.
     void updatePauseMode() override;
     int canDisplayTRCMessages() override { return 1; }
+    // The save adapter has started: the game's save checks or creates its files.
+    void onSaveGameInit() override;
 
     // A remote that connects plays as the player of its own index. One that
     // goes away keeps its player: the system message about the lost remote
@@ -77,6 +79,7 @@ private:
     f32 m_gameplayProgressRatio = 0.0f;
     u32 m_coachMaxMoves[COACH_MOVE_COUNTS] = {};
     bool m_moveInterfaceCreated = false;
+    bool m_saveManagerCreated = false;
 };
 
 } // namespace QAN
