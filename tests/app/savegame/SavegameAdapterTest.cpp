@@ -504,6 +504,17 @@ std::vector<u8> savegameTestPalette(u32 pictureWidth, u32 icons)
     return bytes;
 }
 
+// A disc at `disc` holding only `palette` as its banner palette, mounted.
+void savegameTestMountDisc(const std::string& disc, const std::vector<u8>& palette)
+{
+    std::filesystem::remove_all(disc);
+    std::filesystem::create_directories(disc + "/nand");
+    if (!palette.empty())
+        std::ofstream(disc + "/nand/nand.tpl", std::ios::binary)
+            .write(reinterpret_cast<const char*>(palette.data()), long(palette.size()));
+    ASSERT_TRUE(dvd::init(disc.c_str()));
+}
+
 } // namespace
 
 TEST_F(SavegameTest, TheBannerComesFromTheDiscsPalette)
@@ -525,16 +536,9 @@ TEST_F(SavegameTest, TheBannerComesFromTheDiscsPalette)
     };
     for (const Case& c : cases)
     {
-        std::filesystem::remove_all(disc);
-        std::filesystem::create_directories(disc + "/nand");
-        std::vector<u8> palette;
-        if (c.pictureWidth != 0)
-        {
-            palette = savegameTestPalette(c.pictureWidth, c.icons);
-            std::ofstream(disc + "/nand/nand.tpl", std::ios::binary)
-                .write(reinterpret_cast<const char*>(palette.data()), long(palette.size()));
-        }
-        ASSERT_TRUE(dvd::init(disc.c_str()));
+        const std::vector<u8> palette = c.pictureWidth != 0 ? savegameTestPalette(c.pictureWidth, c.icons)
+                                                            : std::vector<u8>();
+        savegameTestMountDisc(disc, palette);
         Adapter_Savegame_WII::BannerImages images;
         EXPECT_EQ(Adapter_Savegame_WII::readBannerPalette(images), c.usable) << c.what;
         if (c.usable)
@@ -553,12 +557,8 @@ TEST_F(SavegameTest, TheBannerComesFromTheDiscsPalette)
 
     // First start with the default source: the banner file holds the
     // palette's picture and icon.
-    std::filesystem::remove_all(disc);
-    std::filesystem::create_directories(disc + "/nand");
     const std::vector<u8> palette = savegameTestPalette(192, 1);
-    std::ofstream(disc + "/nand/nand.tpl", std::ios::binary)
-        .write(reinterpret_cast<const char*>(palette.data()), long(palette.size()));
-    ASSERT_TRUE(dvd::init(disc.c_str()));
+    savegameTestMountDisc(disc, palette);
     saves = new Adapter_Savegame_WII();
     saves->init();
     u32 maxData = MAX_DATA;
@@ -595,12 +595,7 @@ private:
 
 TEST_F(SavegameTest, TheGamesSaveManagerPreparesTheSaveFilesOnce)
 {
-    const std::string disc = root + "/disc";
-    std::filesystem::create_directories(disc + "/nand");
-    const std::vector<u8> palette = savegameTestPalette(192, 1);
-    std::ofstream(disc + "/nand/nand.tpl", std::ios::binary)
-        .write(reinterpret_cast<const char*>(palette.data()), long(palette.size()));
-    ASSERT_TRUE(dvd::init(disc.c_str()));
+    savegameTestMountDisc(root + "/disc", savegameTestPalette(192, 1));
     saves = new Adapter_Savegame_WII();
     saves->init();
     Adapter_Savegame* const savedAdapter = Singletons::get()->m_Adapter_Savegame;
