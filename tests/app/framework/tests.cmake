@@ -96,3 +96,9 @@ add_test(NAME QkProgram.DemoMapWithATapeCase
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkTapeCaseMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_tapecase_map)
 set_tests_properties(QkProgram.DemoMapWithATapeCase PROPERTIES TIMEOUT 180)
+# The save files made on the first start from the default data's banner
+# palette, and found on the second.
+add_test(NAME QkProgram.CreatesItsSaveFilesOnFirstStart
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkSaveFiles.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_save_files)
+set_tests_properties(QkProgram.CreatesItsSaveFilesOnFirstStart PROPERTIES TIMEOUT 240)
