@@ -33,6 +33,22 @@ void restoreInterrupts(bool)
     interruptLock().unlock();
 }
 
+u32 suspendInterruptsOff()
+{
+    const u32 depth = t_interruptDepth;
+    for (u32 i = 0; i < depth; ++i)
+        interruptLock().unlock();
+    t_interruptDepth = 0;
+    return depth;
+}
+
+void resumeInterruptsOff(u32 depth)
+{
+    for (u32 i = 0; i < depth; ++i)
+        interruptLock().lock();
+    t_interruptDepth = depth;
+}
+
 void panic(const char* source, const char* message)
 {
     std::fprintf(stderr, "panic in %s: %s\n", source != nullptr ? source : "?", message != nullptr ? message : "");

@@ -247,9 +247,13 @@ void sleepThread(ThreadQueue& queue)
 {
     pthread_mutex_lock(&queue.lock);
     const u64 seen = queue.wakeups;
+    // The queue's lock is taken before interrupts are let go: a wake-up from
+    // interrupt context waits for it, so it cannot slip in unseen.
+    const u32 interrupts = suspendInterruptsOff();
     while (queue.wakeups == seen)
         pthread_cond_wait(&queue.cond, &queue.lock);
     pthread_mutex_unlock(&queue.lock);
+    resumeInterruptsOff(interrupts);
 }
 
 bool sleepThreadTimeout(ThreadQueue& queue, Tick timeout)
@@ -257,11 +261,13 @@ bool sleepThreadTimeout(ThreadQueue& queue, Tick timeout)
     const timespec deadline = monotonicDeadline(timeout);
     pthread_mutex_lock(&queue.lock);
     const u64 seen = queue.wakeups;
+    const u32 interrupts = suspendInterruptsOff();
     int rc = 0;
     while (queue.wakeups == seen && rc == 0)
         rc = pthread_cond_timedwait(&queue.cond, &queue.lock, &deadline);
     const bool woken = queue.wakeups != seen;
     pthread_mutex_unlock(&queue.lock);
+    resumeInterruptsOff(interrupts);
     return woken;
 }
 

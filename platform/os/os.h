@@ -100,7 +100,11 @@ void signalCond(Cond& cond);
 void destroyCond(Cond& cond);
 
 // ---------------------------------------------------------------- thread queue
-// Threads sleep on a queue until another thread wakes the whole queue.
+// Threads sleep on a queue until another thread wakes the whole queue. A
+// thread that sleeps with interrupts disabled has them enabled while it
+// sleeps and disabled again when it wakes, as on the console: a wake-up sent
+// from interrupt context after its check under the disabled interrupts is
+// never lost.
 struct ThreadQueue
 {
     pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
@@ -226,6 +230,10 @@ CacheCount getCacheCount(CacheOp op);
 bool disableInterrupts();
 // Undoes the matching disableInterrupts.
 void restoreInterrupts(bool previous);
+// For the thread queues: lets go of every level of the caller's disable
+// (answering how many it held) and takes them back.
+u32 suspendInterruptsOff();
+void resumeInterruptsOff(u32 depth);
 // Holds interrupts disabled for a scope.
 class InterruptsOff
 {

@@ -81,6 +81,7 @@ GFXAdapter_WII::~GFXAdapter_WII()
     // which owns their memory, still exists.
     while (m_VertexBufferManager.getDelayedVertexCount() + m_VertexBufferManager.getDelayedIndexCount() != 0)
         m_VertexBufferManager.cleanEndOfFrame();
+    stopPresentation();
     releaseMemory();
     os::destroyMutex(m_csRendering);
 }
@@ -118,7 +119,12 @@ bool GFXAdapter_WII::init()
         UnlockRendering();
         return false;
     }
-    initGX();
+    if (!initGX())
+    {
+        releaseMemory();
+        UnlockRendering();
+        return false;
+    }
 
     gx::setChannelCount(1);
     gx::setTexGenCount(0);
@@ -232,6 +238,9 @@ bool GFXAdapter_WII::configureMem()
 {
     // Without any of these buffers the console cannot show a picture: start-up
     // ends here with one message instead of handing null to the library.
+    // The library starts here, with its frame buffer and default state, and
+    // takes the FIFO.
+    gx::init();
     m_FifoBuffer = Memory::alignedMallocCategory(FIFO_SIZE, 32, MemoryId::mId_GfxAdapter, gfxwii_mode::HeapFirstOnly);
     if (!m_FifoBuffer || !gx::initFifo(m_FifoBuffer, FIFO_SIZE))
     {
@@ -282,20 +291,10 @@ bool GFXAdapter_WII::checkBufferMemory()
     return true;
 }
 
-void GFXAdapter_WII::initGX()
+bool GFXAdapter_WII::initGX()
 {
     resetGX();
-    gx::disableBreakPoint();
-}
-
-void GFXAdapter_WII::clear(u32 buffers, f32 r, f32 g, f32 b, f32 a)
-{
-    auto channel = [](f32 c) -> u32 { return c <= 0.0f ? 0u : c >= 1.0f ? 255u : u32(c * 255.0f + 0.5f); };
-    mu32_CurClearColor = (channel(r) << 24) | (channel(g) << 16) | (channel(b) << 8) | channel(a);
-    gx::setCopyClear(mu32_CurClearColor, gx::DEPTH_MAX);
-    // 9: record the colour for the next copy without drawing.
-    if (buffers != 9)
-        gx::clearEfb(mu32_CurClearColor, gx::DEPTH_MAX);
+    return startPresentation();
 }
 
 void GFXAdapter_WII::resetGX()

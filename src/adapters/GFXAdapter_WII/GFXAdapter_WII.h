@@ -73,7 +73,8 @@ public:
     // 32-byte aligned buffer of `size` bytes filled with mid-grey; null when
     // memory is missing.
     u8* createFramebuffer(u32 size);
-    void initGX();
+    // Graphics reset, then the frame protocol; false when it cannot start.
+    bool initGX();
     // Back to the adapter's graphics state after other code drove the
     // library directly; both frame buffers then hold black.
     void resetGX();
@@ -87,8 +88,59 @@ public:
     int setScreenProtection(int on) override;
     const char* getRenderName() override { return "WII"; }
 
-    // Records `colour` as the copy-clear colour (buffers 9: no drawing).
+    // ---- frame presentation
+    // The channels as 0xRRGGBBAA (each x 256, clamped), then clear(flags, colour).
     void clear(u32 buffers, f32 r, f32 g, f32 b, f32 a) override;
+    // The colour the display copy clears the frame to. A new colour is also
+    // painted at once, unless `flags` holds 8; an unchanged one does nothing more.
+    void clear(u32 flags, u32 colour);
+    // Waits until the processor has drawn the previous frame, then takes the
+    // rendering lock for the new one (held until present) with fresh state.
+    void beginDisplay() override;
+    void endDisplay() override;
+    // The view's clear colour becomes the copy-clear colour.
+    void beginViewportRendering(View& view) override;
+    // Hands the frame to the processor: a break point before its copy to the
+    // external frame buffer not on display, the copy, then the rendering
+    // lock is released and at most one frame is left queued.
+    void present() override;
+    // Blocks until at most `n` frames wait for the processor; 1 when it had to sleep.
+    int WaitRenderQueueLen(u32 n);
+    int waitPreviousGPUframeEnd() override { return WaitRenderQueueLen(0); }
+    // Waits at most 500 ms (real time: it bounds a wait) for the processor
+    // to run everything sent; false, logged, when it gave up.
+    bool syncGPU() override;
+    // With the limiter a flip is followed by at least one retrace without one.
+    void enableFpsLimiter(int on);
+    // The oldest finished frame's range of the dynamic vertex ring is free.
+    void OnGPUFrameEnd();
+    // Wakes the threads sleeping on the frame queue (the clean-up thread, a
+    // wait for the processor); each re-checks its queue and sleeps again
+    // when nothing changed.
+    static void wakeFrameWaiters();
+    // The flip rate measured by the retrace callbacks (refresh / retraces
+    // between two limited flips).
+    static f32 getMeasuredFps();
+    // Asked before the fake anti-aliasing toggles: true while another screen
+    // (HOME menu, splash, error) owns the display.
+    using ForeignScreenQuery = bool (*)(void* context);
+    void setForeignScreenQuery(ForeignScreenQuery query, void* context)
+    {
+        m_foreignScreenQuery = query;
+        m_foreignScreenContext = context;
+    }
+    // Protocol state, for reports and tests.
+    struct PresentStatus
+    {
+        u32 renderQueued = 0;
+        u32 doneQueued = 0;
+        u32 doneCount = 0;
+        bool breakPointSet = false;
+        bool breakPointWait = false;
+        u32 flips = 0;
+    };
+    static PresentStatus getPresentStatus();
+    u32 getCurrentClearColor() const { return mu32_CurClearColor; }
 
     // ---- render state
     // Camera matrices, then the library's perspective projection.
@@ -313,6 +365,16 @@ public:
 
 protected:
     void releaseMemory();
+    // The clean-up thread and the retrace and break-point callbacks; false
+    // (logged) when the thread cannot start.
+    bool startPresentation();
+    // Callbacks removed, the clean-up thread stopped by flag, wake and join.
+    void stopPresentation();
+    static void BPCallback();
+    static void VIPreCallback(u32 retraceCount);
+    static void VIPostCallback(u32 retraceCount);
+    static void SetNextBreakPt();
+    static void* CleanupThread(void* argument);
     // Writes the 32-byte lines covering [address, address + bytes) back from
     // the data cache, two lines per step.
     static void flushRange(const u8* address, u32 bytes);
@@ -350,6 +412,8 @@ protected:
     gx::WrapMode m_TexWrapT = gx::Wrap_Repeat;
     renderTarget* mp_AFX_RT[AFX_COUNT] = {};
     f32 m_BGColor[3] = {0.0f, 0.0f, 0.0f};
+    ForeignScreenQuery m_foreignScreenQuery = nullptr;
+    void* m_foreignScreenContext = nullptr;
 };
 
 // The common layer's bodies are compiled once, with the back end.

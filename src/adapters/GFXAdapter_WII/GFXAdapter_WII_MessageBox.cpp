@@ -270,18 +270,4 @@ void GFXAdapter_WII::DisplayMessageBox(const String8& text, u32 maxChars)
     setResolution_WII(m_screenWidth, m_screenHeight, 1);
 }
 
-void GFXAdapter_WII::presentDirectFrame()
-{
-    gx::setCopyClear(0x000000FFu, gx::DEPTH_MAX);
-    if (!copyXFB || !dispXFB)
-        return;
-    gx::copyDisp(copyXFB, allocatedFrameBufferSize, true);
-    gx::drawDone();
-    vi::setNextFrameBuffer(copyXFB);
-    vi::flush();
-    // The new buffer is on display from the retrace on.
-    vi::waitForRetrace();
-    std::swap(copyXFB, dispXFB);
-}
-
 } // namespace QAN

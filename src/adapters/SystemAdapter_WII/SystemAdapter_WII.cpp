@@ -192,7 +192,13 @@ void SystemAdapter_WII::updateHomeButton()
         trc->pauseGame(GamePauseLevel_TRC);
     m_isInSystemPause = 1;
     timerStop();
+    // The menu's pictures are shown as soon as they are ready.
+    GFXAdapter_WII* gfx = dynamic_cast<GFXAdapter_WII*>(GFXAdapter::getptr());
+    if (gfx)
+        gfx->enableFpsLimiter(0);
     m_HomeButton.ProcessHomeMenu();
+    if (gfx)
+        gfx->enableFpsLimiter(1);
     timerStart();
     m_isInSystemPause = 0;
     if (trc)
@@ -214,6 +220,15 @@ bool SystemAdapter_WII::openGraphics(int, int, int, int, int, bool, bool, const 
     gfx->setResolution(810, 456);
     const bool opened = gfx->init();
     MEM_M_PopExt();
+    // No half-pixel jitter while the HOME menu or a fatal error owns the screen.
+    if (GFXAdapter_WII* console = dynamic_cast<GFXAdapter_WII*>(gfx))
+        console->setForeignScreenQuery(
+            [](void* context) {
+                const TRCManagerAdapter* trc = TRCManagerAdapter::getptr();
+                return static_cast<SystemAdapter_WII*>(context)->isInHomeMenu() ||
+                       (trc != nullptr && trc->isAFatalErrorRunning());
+            },
+            this);
     return opened;
 }
 

@@ -7,10 +7,15 @@
 #               directory: one clear line and a non-zero exit
 #   window      without --headless, on SDL's offscreen driver, a few frames
 #               run and qk exits 0
+#   drawn       on the default data, as the run script starts it: 60 frames
+#               presented through the graphics back end, every 10th shown
+#               picture written (frame_000010.png to frame_000060.png, the
+#               frame buffer's 640 x 456), the same files on two runs; then
+#               60 frames in a window on SDL's offscreen driver
 #
-# usage: QkVideo.sh CASE QK BUNDLEPACK WORKDIR
+# usage: QkVideo.sh CASE QK BUNDLEPACK WORKDIR [DEFAULT_DATA]
 set -u
-CASE=$1 QK=$2 BUNDLEPACK=$3 WORK=$4
+CASE=$1 QK=$2 BUNDLEPACK=$3 WORK=$4 DEFAULT_DATA=${5:-}
 
 fail() {
   echo "FAIL: $*" >&2
@@ -70,6 +75,33 @@ window)
   SDL_VIDEODRIVER=none-such DISPLAY= WAYLAND_DISPLAY= "${RUN[@]}" --frames 5 > "$WORK/nodisplay.out" 2>&1 ||
     fail "run without a display exited $?: $(cat "$WORK/nodisplay.out")"
   [ "$(grep -c 'no display' "$WORK/nodisplay.out")" -eq 1 ] || fail "no one-line notice: $(cat "$WORK/nodisplay.out")"
+  ;;
+drawn)
+  [ -n "$DEFAULT_DATA" ] || fail "the drawn case needs the default data root"
+  # Packed and identified like the run script's data root, with its console settings.
+  mkdir -p "$WORK/default" "$WORK/default_save"
+  "$BUNDLEPACK" pack "$DEFAULT_DATA" "$WORK/default/bundle_WII.ipk" > /dev/null || fail "packing the default data"
+  "$BUNDLEPACK" fat "$WORK/default/secure_fat.gf" "$WORK/default/bundle_WII.ipk" > /dev/null || fail "bundlepack fat"
+  printf 'SQKPQK\n' > "$WORK/default/disc_id.txt"
+  printf 'aspect_ratio = 4:3\nprogressive_scan = off\npal60 = off\nregion = europe\nlanguage = english\n' \
+    > "$WORK/default_save/sysconf.txt"
+  DEFAULT_RUN=("$QK" --data "$WORK/default" --save-dir "$WORK/default_save")
+  for run in a b; do
+    mkdir -p "$WORK/$run"
+    "${DEFAULT_RUN[@]}" --headless --frames 60 --screenshot-every 10 "$WORK/$run" > "$WORK/$run.out" 2>&1 ||
+      fail "run $run exited $?: $(tail -5 "$WORK/$run.out")"
+  done
+  expected=$(for n in 10 20 30 40 50 60; do printf 'frame_0000%d.png\n' $n; done)
+  [ "$(ls "$WORK/a")" = "$expected" ] || fail "unexpected frame files: $(ls "$WORK/a")"
+  for f in "$WORK"/a/*.png; do
+    cmp -s "$f" "$WORK/b/$(basename "$f")" || fail "$(basename "$f") differs between two runs"
+    [ "$(convert-im6.q16 "$f" -format '%m %w %h' info:)" = "PNG 640 456" ] || fail "$f is not a 640 x 456 PNG"
+  done
+  mkdir -p "$WORK/window"
+  SDL_VIDEODRIVER=offscreen "${DEFAULT_RUN[@]}" --frames 60 --screenshot-every 60 "$WORK/window" > "$WORK/window.out" 2>&1 ||
+    fail "windowed run exited $?: $(tail -5 "$WORK/window.out")"
+  grep -q "no display" "$WORK/window.out" && fail "the offscreen driver was not used: $(cat "$WORK/window.out")"
+  [ -f "$WORK/window/frame_000060.png" ] || fail "the windowed run did not reach frame 60"
   ;;
 *)
   fail "unknown case $CASE"

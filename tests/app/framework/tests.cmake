@@ -85,6 +85,11 @@ foreach(case help screenshots refused window)
                    ${CMAKE_CURRENT_BINARY_DIR}/qk_video_${case})
   set_tests_properties(QkProgram.Video.${case} PROPERTIES TIMEOUT 120)
 endforeach()
+# The frames the game presents, on the default data.
+add_test(NAME QkProgram.Video.drawn
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkVideo.sh drawn $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_video_drawn ${QK_DEFAULT_DATA})
+set_tests_properties(QkProgram.Video.drawn PROPERTIES TIMEOUT 180)
 # A start map cooked and packed by the tools, loaded by the real program.
 add_test(NAME QkProgram.LoadsAStartMap
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>

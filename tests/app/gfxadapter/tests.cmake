@@ -5,6 +5,7 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterWIIBuffersTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterWIITevTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MessageBoxTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterWIIPresentTest.cpp
 )
 # Its textures, materials and quads, with cooked textures from the texture
 # cooker and the graphics stand-in's own test helpers.

@@ -376,6 +376,51 @@ TEST(OsInterrupts, OneRecursiveLockThatExcludesOtherThreads)
     os::restoreInterrupts(true);  // unmatched: ignored, nothing released twice
 }
 
+TEST(OsInterrupts, SleepingOnAQueueEnablesThemUntilTheWakeUp)
+{
+    // The sleeper checks its condition with interrupts disabled, then sleeps;
+    // the waker (an interrupt callback) can only run while it sleeps, and the
+    // sleeper has them disabled again, as deep as before, when it wakes.
+    os::ThreadQueue queue;
+    os::initThreadQueue(queue);
+    std::atomic<bool> ready{false};
+    std::atomic<bool> woke{false};
+    std::atomic<bool> nestedAfterWake{false};
+    std::atomic<bool> excludedAfterWake{false};
+    std::atomic<bool> taken{false};
+    std::thread sleeper([&] {
+        std::thread other;
+        {
+            os::InterruptsOff outer;
+            os::InterruptsOff inner;
+            ready = true;
+            while (!woke.load())
+                os::sleepThread(queue);
+            const bool first = os::disableInterrupts();
+            os::restoreInterrupts(first);
+            nestedAfterWake = !first;
+            other = std::thread([&taken] {
+                os::InterruptsOff off;
+                taken = true;
+            });
+            os::sleepMilliseconds(20);
+            excludedAfterWake = !taken.load();
+        }
+        other.join();
+    });
+    while (!ready.load())
+        os::sleepMilliseconds(1);
+    {
+        os::InterruptsOff callback;  // waits forever if the sleeper kept them
+        woke = true;
+        os::wakeupThread(queue);
+    }
+    sleeper.join();
+    EXPECT_TRUE(nestedAfterWake.load());
+    EXPECT_TRUE(excludedAfterWake.load());
+    EXPECT_TRUE(taken.load());
+}
+
 TEST(OsPanicDeathTest, StopsWithTheMessageAndTheSource)
 {
     EXPECT_DEATH(os::panic("GFXAdapter_WII", "queue overflow"), "panic in GFXAdapter_WII: queue overflow");
