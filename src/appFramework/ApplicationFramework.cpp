@@ -774,7 +774,7 @@ bool ApplicationFramework::runPass()
     SoundManager::staticUpdate(dt);
 
     step("GameManager::update");
-    if (GameManager::s_instance)
+    if (GameManager::s_instance && !(system && system->isInSplashScreen()))
         GameManager::s_instance->update(dt);
 
     step("ZInputManager::update");

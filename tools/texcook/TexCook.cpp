@@ -267,6 +267,21 @@ bool checkSize(u32 width, u32 height, u32 mipLevels, std::string& error)
 u32 le32(const u8* p) { return u32(p[0]) | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3]) << 24; }
 } // namespace
 
+bool cookTexels(const TexCookPicture& picture, TexCookFormat format, std::vector<u8>& out)
+{
+    std::string error;
+    out.clear();
+    if (!checkSize(picture.width, picture.height, 0, error) ||
+        picture.rgba.size() != size_t(picture.width) * picture.height * 4)
+        return false;
+    if (format == TexCookFormat::CMPR)
+    {
+        appendCmprLevel(channels(picture, false).data(), picture.width, picture.height, out);
+        return true;
+    }
+    return format != TexCookFormat::CMPA && appendTiledLevel(picture, format, out);
+}
+
 bool cookTexture(const TexCookPicture& picture, const TexCookOptions& options, std::vector<u8>& out,
                  std::string& error)
 {

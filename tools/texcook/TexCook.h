@@ -56,6 +56,11 @@ bool cookTexture(const TexCookPicture& picture, const TexCookOptions& options, s
 bool cookTextureFromDds(const std::vector<u8>& dds, const TexCookOptions& options, std::vector<u8>& out,
                         std::string& error);
 
+// The top level of the picture alone in the graphics library's tiled layout
+// of the format (RGBA8, CMPR, I8 or IA8); false for another format or a side
+// of 0 or above 1024.
+bool cookTexels(const TexCookPicture& picture, TexCookFormat format, std::vector<u8>& out);
+
 // Reads a PNG file into R, G, B, A pixels; false when it cannot.
 bool readPngPicture(const char* path, TexCookPicture& picture);
 

@@ -1,6 +1,10 @@
 #include "adapters/Adapter_Savegame_WII/Adapter_Savegame_WII.h"
 
+#include "adapters/SystemAdapter_WII/SystemAdapter_TPL.h"
+#include "core/Log.h"
+#include "core/file/Path.h"
 #include "core/file/WII/hwFile.h"
+#include "core/memory/Memory.h"
 #include "engine/AdaptersInterfaces/TRCManagerAdapter.h"
 #include "platform/os/os.h"
 
@@ -30,9 +34,38 @@ std::string savegameText(const String8& text) { return std::string(text.cStr(), 
 Adapter_Savegame_WII::Adapter_Savegame_WII()
 {
     m_saveCanBeDuplicated = 0;
-    // The banner's pictures live in a texture palette on the disc; the
-    // engine reads none yet, so without a source saving stays off.
-    m_bannerSource = [](BannerImages&) { return false; };
+    // The banner's pictures live in a texture palette on the disc.
+    m_bannerSource = &Adapter_Savegame_WII::readBannerPalette;
+}
+
+bool Adapter_Savegame_WII::readBannerPalette(BannerImages& images)
+{
+    TPLPalette* palette = nullptr;
+    u32 bytes = 0;
+    if (!SystemAdapter_TPL::readAndAlloc(&palette, Path(BANNER_PALETTE_PATH), &bytes) ||
+        !SystemAdapter_TPL::unpack(palette, bytes))
+    {
+        Memory::alignedFree(palette);
+        return false;
+    }
+    SystemAdapter_TPL::Texture texture;
+    bool ok = SystemAdapter_TPL::getTexture(palette, bytes, 0, texture) && texture.dataBytes == BANNER_PICTURE_BYTES;
+    if (ok)
+        images.picture.assign(texture.data, texture.data + texture.dataBytes);
+    images.icons.clear();
+    for (u32 i = 1; ok && i <= BANNER_MAX_ICONS && SystemAdapter_TPL::getTexture(palette, bytes, i, texture); ++i)
+    {
+        if (texture.dataBytes != BANNER_ICON_BYTES)
+        {
+            ok = false;
+            break;
+        }
+        images.icons.emplace_back(texture.data, texture.data + texture.dataBytes);
+    }
+    Memory::alignedFree(palette);
+    if (!ok)
+        QAN_LOG_WARNING("save banner: %s does not hold a 24576-byte picture and 4608-byte icons", BANNER_PALETTE_PATH);
+    return ok && !images.icons.empty();
 }
 
 Adapter_Savegame_WII::~Adapter_Savegame_WII()

@@ -43,6 +43,11 @@ public:
     // Fills the images; false when they cannot be had (saving then stays off).
     using BannerSource = std::function<bool(BannerImages&)>;
 
+    // The disc's banner palette: texture 0 the picture, textures 1.. the icons.
+    static constexpr const char* BANNER_PALETTE_PATH = "nand/nand.tpl";
+    // The default banner source: the pictures from that palette; false when
+    // it is missing, damaged or its images have other sizes.
+    static bool readBannerPalette(BannerImages& images);
     static constexpr u32 BANNER_PICTURE_BYTES = 0x6000;
     static constexpr u32 BANNER_ICON_BYTES = 0x1200;
     static constexpr u32 BANNER_FIRST_ICON = 0x60A0;

@@ -266,7 +266,7 @@ public:
     static constexpr u32 MESSAGE_BUFFER_SIZE = 512;
     // Lays `text` out in lines no wider than `screenWidth` where a break
     // character allows; answers the line count (at least 1, at most
-    // MESSAGE_MAX_LINES: what does not fit joins the last line).
+    // MESSAGE_MAX_LINES: what does not fit is cut, with a log).
     static u32 LayoutMessage(const char* text, u32 limit, s32 screenWidth, MessageLine* lines);
 
     // ---- textures and render targets

@@ -1,5 +1,6 @@
 #include "adapters/GFXAdapter_WII/GFXAdapter_WII.h"
 
+#include "core/Log.h"
 #include "platform/gx/gx.h"
 #include "platform/os/os.h"
 #include "platform/sysconf/sysconf.h"
@@ -36,6 +37,12 @@ bool msgboxIsBreak(char c)
 // after it for the punctuation.
 bool msgboxBreaksAfter(char c) { return c == ',' || c == '.' || c == ':'; }
 
+// The line table is full: what follows is not shown.
+u32 msgboxCut(u32 last)
+{
+    QAN_LOG_WARNING("message screen: more than %u lines, the rest is cut", GFXAdapter_WII::MESSAGE_MAX_LINES);
+    return last + 1;
+}
 } // namespace
 
 u32 GFXAdapter_WII::LayoutMessage(const char* text, u32 limit, s32 screenWidth, MessageLine* lines)
@@ -57,14 +64,12 @@ u32 GFXAdapter_WII::LayoutMessage(const char* text, u32 limit, s32 screenWidth, 
             lines[n].width = s16(width);
             lines[n].tabs = s16(tabs);
             ++p;
-            // Past the last line the rest of the text joins it.
-            if (n + 1 < MESSAGE_MAX_LINES)
-            {
-                ++n;
-                lines[n].start = p;
-                width = 0;
-                tabs = 0;
-            }
+            if (n + 1 >= MESSAGE_MAX_LINES)
+                return msgboxCut(n);
+            ++n;
+            lines[n].start = p;
+            width = 0;
+            tabs = 0;
             breakAt = nullptr;
             continue;
         }
@@ -77,7 +82,7 @@ u32 GFXAdapter_WII::LayoutMessage(const char* text, u32 limit, s32 screenWidth, 
             breakWidth = width;
         }
         width += msgboxAdvance(p);
-        if (breakAt && width > screenWidth && n + 1 < MESSAGE_MAX_LINES)
+        if (breakAt && width > screenWidth)
         {
             const char b = *breakAt;
             const char* next = breakAt;
@@ -95,6 +100,8 @@ u32 GFXAdapter_WII::LayoutMessage(const char* text, u32 limit, s32 screenWidth, 
             for (const char* q = lines[n].start; q < next; ++q)
                 lineTabs += *q == '\t' ? 1 : 0;
             lines[n].tabs = s16(lineTabs);
+            if (n + 1 >= MESSAGE_MAX_LINES)
+                return msgboxCut(n);
             ++n;
             lines[n].start = next;
             width = 0;

@@ -1,7 +1,9 @@
 #include "adapters/SystemAdapter_WII/SystemAdapter_HomeButton.h"
 
 #include "adapters/GFXAdapter_WII/GFXAdapter_WII.h"
+#include "adapters/GFXAdapter_WII/TileForWii.h"
 #include "adapters/InputAdapter_WII/InputAdapter_WII.h"
+#include "adapters/SystemAdapter_WII/SystemAdapter_TPL.h"
 #include "adapters/TRCAdapter_WII/TRCManagerAdapter_WII.h"
 #include "core/AdaptersInterfaces/SystemAdapter.h"
 #include "core/file/Path.h"
@@ -89,8 +91,23 @@ bool SystemAdapter_HomeButton::InitHomeMenu()
     os::lockMutex(_CriticalSection);
     if (!_icon.tpl)
     {
-        // The prohibition icon: a red ring with a bar on white, drawn here
-        // rather than read from the console's menu archives.
+        TPLPalette* palette = nullptr;
+        u32 bytes = 0;
+        SystemAdapter_TPL::Texture texture;
+        if (SystemAdapter_TPL::readAndAlloc(&palette, Path((std::string(HOME_ROOT) + "homeBtnIcon.tpl").c_str()), &bytes) &&
+            SystemAdapter_TPL::unpack(palette, bytes) && SystemAdapter_TPL::getTexture(palette, bytes, 0, texture))
+        {
+            _icon.tpl = reinterpret_cast<u8*>(palette);
+            _icon.tplSize = bytes;
+        }
+        else
+            Memory::alignedFree(palette);
+    }
+    if (!_icon.tpl)
+    {
+        // Without the menu's icon picture: a red ring with a bar on white,
+        // drawn here.
+        _icon.tplSize = 0;
         _icon.tpl = static_cast<u8*>(
             Memory::alignedMallocCategory(ICON_SIDE * ICON_SIDE * 4, 32, MemoryId::mId_WiiHomeMenu));
         if (!_icon.tpl)
@@ -98,6 +115,7 @@ bool SystemAdapter_HomeButton::InitHomeMenu()
             os::unlockMutex(_CriticalSection);
             return false;
         }
+        u8 linear[ICON_SIDE * ICON_SIDE * 4];
         const f32 half = f32(ICON_SIDE) * 0.5f;
         for (u32 y = 0; y < ICON_SIDE; ++y)
         {
@@ -109,13 +127,16 @@ bool SystemAdapter_HomeButton::InitHomeMenu()
                 const bool ring = r2 <= half * half && r2 >= (half - 5.0f) * (half - 5.0f);
                 const bool bar = r2 < half * half && (dx + dy) * (dx + dy) < 18.0f;
                 const bool inside = r2 < half * half;
-                u8* texel = _icon.tpl + 4 * (y * ICON_SIDE + x);
+                u8* texel = linear + 4 * (y * ICON_SIDE + x);
                 texel[0] = 0xFF;
                 texel[1] = (ring || bar) ? 0x20 : 0xFF;
                 texel[2] = (ring || bar) ? 0x20 : 0xFF;
                 texel[3] = inside ? 0xFF : 0x00;
             }
         }
+        // The graphics library samples RGBA8 texels in its tiled layout.
+        GDK_buffer_TileForWii(_icon.tpl, ICON_SIDE * ICON_SIDE * 4, linear, sizeof(linear), ICON_SIDE, ICON_SIDE, 32,
+                              true);
     }
     ForceProhibitedExit();
     copyHBMtoTMP();
@@ -235,8 +256,19 @@ void SystemAdapter_HomeButton::DrawBanIcon(u8 alpha)
     gx::loadPositionMatrix(identity, gx::positionMatrixId(0));
     gx::setCurrentMatrix(gx::positionMatrixId(0));
     gx::TexObject icon;
-    gx::initTexObject(icon, _icon.tpl, ICON_SIDE * ICON_SIDE * 4, ICON_SIDE, ICON_SIDE, gx::TexFmt_RGBA8, gx::Wrap_Clamp,
-                      gx::Wrap_Clamp, false);
+    gx::TexFormat format = gx::TexFmt_RGBA8;
+    SystemAdapter_TPL::Texture texture;
+    if (_icon.tplSize != 0)
+    {
+        if (!SystemAdapter_TPL::getTexture(reinterpret_cast<const TPLPalette*>(_icon.tpl), _icon.tplSize, 0, texture) ||
+            !SystemAdapter_TPL::gxFormat(texture.format, format))
+            return;
+        gx::initTexObject(icon, texture.data, texture.dataBytes, texture.width, texture.height, format, gx::Wrap_Clamp,
+                          gx::Wrap_Clamp, false);
+    }
+    else
+        gx::initTexObject(icon, _icon.tpl, ICON_SIDE * ICON_SIDE * 4, ICON_SIDE, ICON_SIDE, gx::TexFmt_RGBA8,
+                          gx::Wrap_Clamp, gx::Wrap_Clamp, false);
     gx::loadTexObject(icon, 0);
     gx::setTexGenCount(1);
     gx::setTexCoordGen(0, gx::TexGen_Mtx2x4, gx::TexGenSrc_Tex0, gx::TEX_MATRIX_IDENTITY);

@@ -25,8 +25,11 @@ public:
 
     struct HomeIcon
     {
-        // The icon picture: a small RGBA8 texture of our own.
+        // The icon picture: the palette "homeBtnIcon.tpl" of the menu's
+        // folder (tplSize bytes), or, without one, a small RGBA8 texture
+        // drawn here (tplSize 0).
         u8* tpl = nullptr;
+        u32 tplSize = 0;
         f64 showStartTime = 0.0;
         f64 showEndTime = 0.0;
         int enable = 0;

@@ -2,6 +2,9 @@
 
 #include "adapters/GFXAdapter_WII/GFXAdapter_WII.h"
 #include "adapters/InputAdapter_WII/InputAdapter_WII.h"
+#include "adapters/SystemAdapter_WII/SystemAdapter_TPL.h"
+#include "adapters/TRCAdapter_WII/TRCManagerAdapter_WII.h"
+#include "core/file/Path.h"
 #include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "core/file/WII/DLCFile.h"
@@ -113,7 +116,18 @@ void SystemAdapter_WII::update(int flag)
     if (flag != 0)
         return;
     initHomeButton();
+    initSplashScreen();
+    updateSplashScreen();
     updateHomeButton();
+}
+
+void SystemAdapter_WII::initSplashScreen()
+{
+    if (m_splashScreen.isInitialized() || m_splashScreen.isDone())
+        return;
+    m_splashScreen.InitSplashScreen();
+    if (m_splashScreen.isInitialized())
+        m_splashScreen.BeginDisplaying();
 }
 
 bool SystemAdapter_WII::gameUpdateAllowed()
@@ -157,7 +171,9 @@ void SystemAdapter_WII::updateHomeButton()
     }
     if (m_HomeButton.bIsProhibited())
     {
-        m_HomeButton.ActiveProhibitedIcon();
+        // The strap screen prohibits the menu without showing why.
+        if (!m_splashScreen.isDisplaying())
+            m_HomeButton.ActiveProhibitedIcon();
         return;
     }
     m_HomeButton.setLeaveMode(SystemAdapter_HomeButton::LeaveWithSaveWarning);
@@ -218,10 +234,12 @@ bool SystemAdapter_WII::openGraphics(int, int, int, int, int, bool, bool, const 
 
 void SystemAdapter_WII::present()
 {
-    // The splash screen (still to come) and the prohibition icon, on top of
-    // the frame.
+    // The splash screen and the prohibition icon, on top of the frame.
     if (!(TRCManagerAdapter::getptr() && TRCManagerAdapter::getptr()->isAFatalErrorRunning()))
+    {
+        renderSplashScreen();
         renderHomeButtonIcons();
+    }
     if (GFXAdapter* gfx = GFXAdapter::getptr())
         gfx->present();
     calcFPS();
@@ -244,10 +262,40 @@ f32 SystemAdapter_WII::getfPs() { return f32(m_fPs); }
 
 void SystemAdapter_WII::handleEpilepsyScreen()
 {
-    // The warning picture is drawn by the splash screen's texture-palette
-    // code, which this adapter does not have yet: it goes as for a missing
-    // picture, and the flag is cleared so the screen is asked at most once.
+    if (!m_enableEpilepsyScreen)
+        return;
+    // Asked at most once, whatever happens below.
     m_enableEpilepsyScreen = false;
+    TPLPalette* picture = nullptr;
+    u32 bytes = 0;
+    if (!SystemAdapter_TPL::readAndAlloc(&picture, Path("epilepsy.tpl"), &bytes) ||
+        !SystemAdapter_TPL::unpack(picture, bytes))
+    {
+        Memory::alignedFree(picture);
+        return;
+    }
+    GFXAdapter_WII* gfx = static_cast<GFXAdapter_WII*>(GFXAdapter::getptr());
+    TRCManagerAdapter* trc = TRCManagerAdapter::getptr();
+    if (trc)
+        trc->disableMessagesListener();
+    if (gfx)
+    {
+        const Vec2d size(gfx->getRealScreenWidth(), gfx->getRealScreenHeight());
+        // Until a press; a shutdown (power, reset) must still get through.
+        do
+        {
+            gfx->LockRendering();
+            gx::clearEfb(0x000000FFu, gx::DEPTH_MAX);
+            SystemAdapter_TPL::draw(picture, bytes, Vec2d(0.0f, 0.0f), size, 255, 0);
+            if (m_inputAdapter)
+                m_inputAdapter->updateAllInputState();
+            gfx->presentDirectFrame();
+            gfx->UnlockRendering();
+        } while (!SystemAdapter_SplashScreen::isAnyButtonPressed() && !TRCManagerAdapter_WII::IsShutdownRequested());
+    }
+    if (trc)
+        trc->enableMessagesListener();
+    Memory::alignedFree(picture);
 }
 
 // ---------------------------------------------------------------- clock

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "adapters/SystemAdapter_WII/SystemAdapter_HomeButton.h"
+#include "adapters/SystemAdapter_WII/SystemAdapter_SplashScreen.h"
 #include "core/AdaptersInterfaces/SystemAdapter.h"
 #include "core/Types.h"
 
@@ -81,8 +82,21 @@ public:
     void updateHomeButton();
     void renderHomeButtonIcons();
     SystemAdapter_HomeButton& getHomeButton() { return m_HomeButton; }
+    // The strap screen: read and begun on the first update(0), then run
+    // once a frame until it has faded out.
+    void initSplashScreen();
+    void updateSplashScreen() { m_splashScreen.update(); }
+    void renderSplashScreen() { m_splashScreen.render(); }
+    // From the disc-error thread, while the main loop is frozen.
+    void pauseSplashScreen() { m_splashScreen.pause(); }
+    void unpauseSplashScreen() { m_splashScreen.unpause(); }
+    bool isInSplashScreen() const override { return m_splashScreen.isInitialized() && m_splashScreen.isDisplaying(); }
+    SystemAdapter_SplashScreen& getSplashScreen() { return m_splashScreen; }
     // The audio engine's mode for the console's sound setting, read once.
     u32 getSoundModeFromWiiSettings();
+    // The photosensitivity warning, while asked for: "epilepsy.tpl" over the
+    // whole screen until a button (not HOME) is pressed. A missing or bad
+    // picture skips it; either way it is asked at most once.
     void handleEpilepsyScreen();
     void setEpilepsyScreenEnabled(bool enabled) { m_enableEpilepsyScreen = enabled; }
     bool isEpilepsyScreenPending() const { return m_enableEpilepsyScreen; }
@@ -111,6 +125,7 @@ private:
     u32 m_GameCode = 0;
     u64 m_ShopTitleId = 0;
     SystemAdapter_HomeButton m_HomeButton;
+    SystemAdapter_SplashScreen m_splashScreen{*this};
 
     TickSource m_clock = nullptr;
     void* m_clockContext = nullptr;

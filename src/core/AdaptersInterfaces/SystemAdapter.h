@@ -53,6 +53,8 @@ public:
     virtual void present() {}
     virtual void update(int flag);
     virtual bool gameUpdateAllowed() { return true; }
+    // While the console's start-up strap shows, the game manager is not updated.
+    virtual bool isInSplashScreen() const { return false; }
     virtual bool getWindowSize(int& width, int& height);
     virtual bool isExitRequested() const { return m_exitRequested != 0; }
     virtual void resetExitRequest() { m_exitRequested = 0; }

@@ -101,3 +101,14 @@ add_test(NAME QkProgram.DemoMapWithATapeCase
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkTapeCaseMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_tapecase_map)
 set_tests_properties(QkProgram.DemoMapWithATapeCase PROPERTIES TIMEOUT 180)
+# The save files made on the first start from the default data's banner
+# palette, and found on the second.
+add_test(NAME QkProgram.CreatesItsSaveFilesOnFirstStart
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkSaveFiles.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_save_files)
+set_tests_properties(QkProgram.CreatesItsSaveFilesOnFirstStart PROPERTIES TIMEOUT 240)
+# The start-up strap of the default data fading in on the frames qk writes.
+add_test(NAME QkProgram.StrapFadesIn
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkSplash.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_strap)
+set_tests_properties(QkProgram.StrapFadesIn PROPERTIES TIMEOUT 240)

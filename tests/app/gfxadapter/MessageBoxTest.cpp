@@ -2,6 +2,7 @@
 #include "core/file/Path.h"
 #include "core/memory/Memory.h"
 #include "engine/display/Texture.h"
+#include "platform/gx/GxTestSupport.h"
 #include "platform/gx/gx.h"
 #include "platform/os/os.h"
 #include "platform/sysconf/sysconf.h"
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -76,6 +79,21 @@ TEST(MessageBoxLayout, NoMoreThanTheLineTableHolds)
     const std::string many(100, '\n');
     GFXAdapter_WII::MessageLine lines[GFXAdapter_WII::MESSAGE_MAX_LINES];
     EXPECT_EQ(GFXAdapter_WII::LayoutMessage(many.c_str(), 0xFFFF, 800, lines), GFXAdapter_WII::MESSAGE_MAX_LINES);
+    // The 64th line keeps its own text; the six after it are cut, not joined to it.
+    std::string seventy;
+    for (int i = 1; i <= 70; ++i)
+        seventy += "line " + std::to_string(i) + "\n";
+    const std::vector<std::string> laid = msgTestLayout(seventy.c_str(), 800);
+    ASSERT_EQ(laid.size(), GFXAdapter_WII::MESSAGE_MAX_LINES);
+    EXPECT_EQ(laid.front(), "line 1");
+    EXPECT_EQ(laid.back(), "line 64");
+    // A wrap past the last line cuts there too.
+    std::string wraps;
+    for (int i = 0; i < 70; ++i)
+        wraps += "aaaa ";
+    const std::vector<std::string> wrapped = msgTestLayout(wraps.c_str(), msgTestWidth("aaaa a"));
+    ASSERT_EQ(wrapped.size(), GFXAdapter_WII::MESSAGE_MAX_LINES);
+    EXPECT_EQ(wrapped.back(), " aaaa");
 }
 
 class MessageBoxDraw : public ::testing::Test
@@ -178,6 +196,64 @@ TEST_F(MessageBoxDraw, ABlankLineKeepsTheLinesAfterIt)
     for (size_t i = 1; i < rows.size(); ++i)
         gap = gap || rows[i] - rows[i - 1] > u32(os::getFontHeader().cellHeight / 2);
     EXPECT_TRUE(gap);
+}
+
+// Whole message frames as shown (the displayed frame buffer read back)
+// against reference pictures made by this screen and checked by eye;
+// QK_WII_UPDATE_GOLDEN=1 writes them again after an intended change.
+TEST_F(MessageBoxDraw, FramesMatchTheirReferencePictures)
+{
+    std::string seventy;
+    for (int i = 1; i <= 70; ++i)
+        seventy += "line " + std::to_string(i) + (i < 70 ? "\n" : "");
+    struct Case
+    {
+        const char* golden;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"msg_short.png", "Reading disc  ..."},
+        // The last break before the edge is the comma (the line ends with
+        // it), then the opening parenthesis (the line ends before it).
+        {"msg_comma.png", "An error has occurred while the disc was being read by the drive,"
+                          "PressTheEjectButtonAndRemoveTheDiscFromTheConsole"},
+        {"msg_paren.png", "Please read the instruction manual of the console for more information about it"
+                          "(ErrorNumberZeroZeroFourTwoOfTheDisc)"},
+        {"msg_tab.png", "Left\tRight"},
+        {"msg_unbreakable.png", "Unbreakable-word-running-well-past-the-right-edge-of-the-screen-and-beyond-it-too-"
+                                "and-then-some-more-until-it-leaves"},
+        {"msg_empty_line.png", "The disc could not be read.\r\n\r\nRead the manual."},
+        {"msg_70_lines.png", seventy},
+    };
+    for (const Case& c : cases)
+    {
+        adapter.LockRendering();
+        adapter.DisplayMessageBox(String8(c.text.c_str()), 0xFFFFFFFFu);
+        adapter.UnlockRendering();
+        const vi::RenderMode& mode = adapter.getRenderModeObj();
+        const u32 width = mode.fbWidth, height = mode.xfbHeight;
+        std::vector<u8> rgba(size_t(width) * height * 4);
+        gx::decodeXfb(GFXAdapter_WII::dispXFB, (width + 15) & ~15u, width, height, rgba.data());
+        const std::string golden = std::string(QK_WII_GOLDEN_DIR) + "/" + c.golden;
+        if (std::getenv("QK_WII_UPDATE_GOLDEN"))
+        {
+            ASSERT_TRUE(gx::writeRgbaPng(golden.c_str(), rgba.data(), width, height));
+        }
+        std::vector<u8> want;
+        u32 ww = 0, wh = 0;
+        ASSERT_TRUE(gxtest::readPng(golden, want, ww, wh)) << golden;
+        ASSERT_EQ(ww, width);
+        ASSERT_EQ(wh, height);
+        u32 wrong = 0;
+        for (size_t i = 0; i < want.size(); ++i)
+            wrong += want[i] != rgba[i];
+        if (wrong != 0)
+        {
+            const std::string kept = gxtest::tempDir() + "/" + c.golden;
+            gx::writeRgbaPng(kept.c_str(), rgba.data(), width, height);
+            ADD_FAILURE() << wrong << " bytes differ from " << golden << "; drawn kept as " << kept;
+        }
+    }
 }
 
 } // namespace

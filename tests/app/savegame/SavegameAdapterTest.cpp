@@ -1,7 +1,13 @@
+#include "QK/gameplay/Managers/QK_SaveManager.h"
+#include "TplPack.h"
 #include "adapters/Adapter_Savegame_WII/Adapter_Savegame_WII.h"
+#include "adapters/SystemAdapter_WII/SystemAdapter_TPL.h"
 #include "adapters/Adapter_Savegame_WII/SaveImage.h"
 #include "adapters/TRCAdapter_WII/TRCManagerAdapter_WII.h"
 #include "core/file/WII/hwFile.h"
+#include "core/strings/String8.h"
+#include "engine/singleton/Singletons.h"
+#include "platform/dvd/dvd.h"
 #include "platform/nand/nand.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +15,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <chrono>
@@ -472,3 +479,163 @@ TEST_F(SavegameTest, OtherTitlesAreLookedUpOncePerCode)
 }
 
 } // namespace
+
+namespace
+{
+
+// The disc's banner palette, written by the palette packer: a picture and
+// `icons` icons (RGB5A3) of the given sides.
+std::vector<u8> savegameTestPalette(u32 pictureWidth, u32 icons)
+{
+    std::vector<QANTools::TplTexture> textures(1 + icons);
+    for (u32 i = 0; i < textures.size(); ++i)
+    {
+        QANTools::TexCookPicture& p = textures[i].picture;
+        p.width = i == 0 ? pictureWidth : 48;
+        p.height = i == 0 ? 64 : 48;
+        p.rgba.resize(size_t(p.width) * p.height * 4);
+        for (size_t b = 0; b < p.rgba.size(); ++b)
+            p.rgba[b] = u8(b * (i + 3));
+        textures[i].format = QANTools::TplFormat::RGB5A3;
+    }
+    std::vector<u8> bytes;
+    std::string error;
+    EXPECT_TRUE(QANTools::writeTpl(textures, bytes, error)) << error;
+    return bytes;
+}
+
+// A disc at `disc` holding only `palette` as its banner palette, mounted.
+void savegameTestMountDisc(const std::string& disc, const std::vector<u8>& palette)
+{
+    std::filesystem::remove_all(disc);
+    std::filesystem::create_directories(disc + "/nand");
+    if (!palette.empty())
+        std::ofstream(disc + "/nand/nand.tpl", std::ios::binary)
+            .write(reinterpret_cast<const char*>(palette.data()), long(palette.size()));
+    ASSERT_TRUE(dvd::init(disc.c_str()));
+}
+
+} // namespace
+
+TEST_F(SavegameTest, TheBannerComesFromTheDiscsPalette)
+{
+    const std::string disc = root + "/disc";
+    struct Case
+    {
+        const char* what;
+        u32 pictureWidth;
+        u32 icons;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"picture and one icon", 192, 1, true},
+        {"picture and two icons", 192, 2, true},
+        {"no icon", 192, 0, false},
+        {"picture of another size", 128, 1, false},
+        {"no palette", 0, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<u8> palette = c.pictureWidth != 0 ? savegameTestPalette(c.pictureWidth, c.icons)
+                                                            : std::vector<u8>();
+        savegameTestMountDisc(disc, palette);
+        Adapter_Savegame_WII::BannerImages images;
+        EXPECT_EQ(Adapter_Savegame_WII::readBannerPalette(images), c.usable) << c.what;
+        if (c.usable)
+        {
+            SystemAdapter_TPL::Texture texture;
+            ASSERT_TRUE(SystemAdapter_TPL::getTexture(reinterpret_cast<const TPLPalette*>(palette.data()),
+                                                      u32(palette.size()), 0, texture));
+            EXPECT_EQ(images.picture, std::vector<u8>(texture.data, texture.data + texture.dataBytes)) << c.what;
+            ASSERT_EQ(images.icons.size(), c.icons) << c.what;
+            ASSERT_TRUE(SystemAdapter_TPL::getTexture(reinterpret_cast<const TPLPalette*>(palette.data()),
+                                                      u32(palette.size()), c.icons, texture));
+            EXPECT_EQ(images.icons.back(), std::vector<u8>(texture.data, texture.data + texture.dataBytes));
+        }
+        dvd::shutdown();
+    }
+
+    // First start with the default source: the banner file holds the
+    // palette's picture and icon.
+    const std::vector<u8> palette = savegameTestPalette(192, 1);
+    savegameTestMountDisc(disc, palette);
+    saves = new Adapter_Savegame_WII();
+    saves->init();
+    u32 maxData = MAX_DATA;
+    saves->prepareInit(&maxData, 1, 0, "qk", "QK");
+    dvd::shutdown();
+    EXPECT_EQ(saves->canUseSaveSystem(), 1);
+    const std::vector<u8> banner = readFile(home + "/banner.bin");
+    ASSERT_EQ(banner.size(), 29344u);
+    SystemAdapter_TPL::Texture picture, icon;
+    ASSERT_TRUE(SystemAdapter_TPL::getTexture(reinterpret_cast<const TPLPalette*>(palette.data()), u32(palette.size()),
+                                              0, picture));
+    ASSERT_TRUE(SystemAdapter_TPL::getTexture(reinterpret_cast<const TPLPalette*>(palette.data()), u32(palette.size()),
+                                              1, icon));
+    EXPECT_EQ(std::memcmp(&banner[160], picture.data, 0x6000), 0);
+    EXPECT_EQ(std::memcmp(&banner[0x60A0], icon.data, 0x1200), 0);
+}
+
+namespace
+{
+
+class SaveTestRecord : public ISavable
+{
+public:
+    explicit SaveTestRecord(u32 space) : m_space(space) {}
+    int onSaving(ArchiveMemory*) override { return 1; }
+    int onLoading(ArchiveMemory*) override { return 1; }
+    u32 getRequiredSpace() const override { return m_space; }
+
+private:
+    u32 m_space;
+};
+
+} // namespace
+
+TEST_F(SavegameTest, TheGamesSaveManagerPreparesTheSaveFilesOnce)
+{
+    savegameTestMountDisc(root + "/disc", savegameTestPalette(192, 1));
+    saves = new Adapter_Savegame_WII();
+    saves->init();
+    Adapter_Savegame* const savedAdapter = Singletons::get()->m_Adapter_Savegame;
+    Singletons::get()->m_Adapter_Savegame = saves;
+    QK_SaveManager::create();
+    QK_SaveManager& manager = *QK_SaveManager::getptr();
+
+    SaveTestRecord a(100), b(20), late(5);
+    struct Case
+    {
+        u32 id;
+        ISavable* object;
+        bool taken;
+    };
+    const Case cases[] = {{1, &a, true}, {2, &b, true}, {1, &late, false}, {3, &a, false}, {4, nullptr, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(manager.registerSavableObject(c.id, c.object), c.taken) << c.id;
+    EXPECT_EQ(manager.getRequiredSpace(), 100u + 8u + 20u + 8u);
+    ASSERT_NE(manager.findRegisteredSavableObjectById(2), nullptr);
+    EXPECT_EQ(manager.findRegisteredSavableObjectById(2)->m_instance, &b);
+    EXPECT_EQ(manager.findRegisteredSavableObjectById(3), nullptr);
+    String8 name;
+    QK_SaveManager::getSaveFileName(name, -1);
+    EXPECT_STREQ(name.cStr(), "QKSave");
+    QK_SaveManager::getSaveFileName(name, 2);
+    EXPECT_STREQ(name.cStr(), "QKSave_2");
+    EXPECT_EQ(manager.getMaxSaveSize(0), 0x10000u);
+    EXPECT_EQ(manager.getMaxSaveSize(1), 0x800000u);
+
+    manager.prepareSave();
+    EXPECT_TRUE(manager.isSaveAdapterInitPrepared());
+    EXPECT_FALSE(manager.registerSavableObject(9, &late));
+    // The first start made the console's files for one 64 KiB save.
+    EXPECT_EQ(saves->canUseSaveSystem(), 1);
+    EXPECT_EQ(readFile(home + "/QKSave_0.sav").size(), 65696u);
+    EXPECT_EQ(readFile(home + "/banner.bin").size(), 29344u);
+    EXPECT_TRUE(trc->raised.empty());
+
+    QK_SaveManager::destroy();
+    EXPECT_EQ(QK_SaveManager::getptr(), nullptr);
+    Singletons::get()->m_Adapter_Savegame = savedAdapter;
+    dvd::shutdown();
+}

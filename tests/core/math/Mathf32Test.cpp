@@ -65,6 +65,10 @@ TEST(Mathf32, RoundingModuloAndArcCosine)
         {7.5f, 2.0f, 1.5f},
         {-7.5f, 2.0f, 0.5f},
         {0.0f, 3.0f, 0.0f},
+        {5.5f, 2.0f, 1.5f},
+        {-0.5f, 2.0f, 1.5f},
+        {4.0f, 2.0f, 0.0f},
+        {-2.0f, 1.0f, 0.0f},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(f32_Modulo(c.x, c.m), c.expected, 1e-6f) << c.x << " mod " << c.m;

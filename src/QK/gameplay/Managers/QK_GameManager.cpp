@@ -4,6 +4,7 @@
 #include "QK/gameplay/Managers/QK_KaraokeScoringManager.h"
 #include "QK/gameplay/Managers/QK_MoveInterface.h"
 #include "QK/gameplay/Managers/QK_PlayerTrackingManager.h"
+#include "QK/gameplay/Managers/QK_SaveManager.h"
 #include "engine/AdaptersInterfaces/GestureAdapter.h"
 #include "engine/AdaptersInterfaces/InputAdapter.h"
 #include "engine/musicband/Conductor.h"
@@ -31,6 +32,13 @@ QK_GameManager::QK_GameManager()
     if (actions && input && actions->getDevices().empty())
         actions->addWiimote_device(input->getMaxPadCount());
     QK_PlayerTrackingManager::create();
+    // Before anything registers its record in the save.
+    if (!QK_SaveManager::getptr())
+    {
+        QK_SaveManager::create();
+        QK_SaveManager::getptr()->init();
+        m_saveManagerCreated = true;
+    }
     // A second manager (a second game interface) leaves the first in place.
     if (!s_qkInstance)
         s_qkInstance = this;
@@ -40,6 +48,8 @@ QK_GameManager::~QK_GameManager()
 {
     unloadGameResources();
     QK_PlayerTrackingManager::destroy();
+    if (m_saveManagerCreated)
+        QK_SaveManager::destroy();
     if (s_qkInstance == this)
         s_qkInstance = nullptr;
 }
@@ -68,6 +78,13 @@ void QK_GameManager::init()
         gesture->m_autoCorrelationDetectionThreshold = params.m_autoCorrelationDetectionThreshold;
         gesture->m_partsDirectionNotSureTolerance = params.m_partsDirectionNotSureTolerance;
     }
+}
+
+void QK_GameManager::onSaveGameInit()
+{
+    if (QK_SaveManager* saves = QK_SaveManager::getptr())
+        if (!saves->isSaveAdapterInitPrepared())
+            saves->prepareSave();
 }
 
 void QK_GameManager::update(f32 dt)

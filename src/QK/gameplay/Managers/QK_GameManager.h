@@ -34,6 +34,8 @@ public:
     // always let it.
     void updatePauseMode() override;
     int canDisplayTRCMessages() override { return 1; }
+    // The save adapter has started: the game's save checks or creates its files.
+    void onSaveGameInit() override;
 
     // A remote that connects plays as the player of its own index. One that
     // goes away keeps its player: the system message about the lost remote
@@ -86,6 +88,7 @@ private:
     bool m_moveInterfaceCreated = false;
     bool m_karaokeCreated = false;
     String8 m_currentSongMapName;
+    bool m_saveManagerCreated = false;
 };
 
 } // namespace QAN

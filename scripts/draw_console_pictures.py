@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""Draws the console screens' pictures of the default data as PNG files.
+
+    draw_console_pictures.py OUTDIR
+
+Writes strap.png (the start-up strap, 640 x 456), home_icon.png (the HOME
+menu's prohibition icon, 32 x 32), banner.png (the save banner, 192 x 64) and
+banner_icon.png (the save icon, 48 x 48). Only the standard library is used,
+so the build needs nothing but the interpreter.
+"""
+
+import math
+import os
+import struct
+import sys
+import zlib
+
+# 5 x 7 capitals for the few words drawn.
+GLYPHS = {
+    "Q": ["01110", "10001", "10001", "10001", "10101", "10010", "01101"],
+    "K": ["10001", "10010", "10100", "11000", "10100", "10010", "10001"],
+    "D": ["11110", "10001", "10001", "10001", "10001", "10001", "11110"],
+    "A": ["01110", "10001", "10001", "11111", "10001", "10001", "10001"],
+    "N": ["10001", "11001", "10101", "10011", "10001", "10001", "10001"],
+    "C": ["01110", "10001", "10000", "10000", "10000", "10001", "01110"],
+    "E": ["11111", "10000", "10000", "11110", "10000", "10000", "11111"],
+    "S": ["01111", "10000", "10000", "01110", "00001", "00001", "11110"],
+    "V": ["10001", "10001", "10001", "10001", "10001", "01010", "00100"],
+    "2": ["01110", "10001", "00001", "00010", "00100", "01000", "11111"],
+    "0": ["01110", "10001", "10011", "10101", "11001", "10001", "01110"],
+    "6": ["00110", "01000", "10000", "11110", "10001", "10001", "01110"],
+    " ": ["00000"] * 7,
+}
+
+
+class Picture:
+    def __init__(self, width, height, rgba=(0, 0, 0, 255)):
+        self.width = width
+        self.height = height
+        self.pixels = [list(rgba) for _ in range(width * height)]
+
+    def put(self, x, y, rgba):
+        if 0 <= x < self.width and 0 <= y < self.height:
+            self.pixels[y * self.width + x] = list(rgba)
+
+    def fill(self, function):
+        for y in range(self.height):
+            for x in range(self.width):
+                self.pixels[y * self.width + x] = list(function(x, y))
+
+    def text(self, words, scale, colour, centre_y):
+        width = len(words) * 6 * scale - scale
+        left = (self.width - width) // 2
+        top = centre_y - 7 * scale // 2
+        for i, letter in enumerate(words):
+            rows = GLYPHS[letter]
+            for gy, row in enumerate(rows):
+                for gx, bit in enumerate(row):
+                    if bit != "1":
+                        continue
+                    for dy in range(scale):
+                        for dx in range(scale):
+                            self.put(left + (i * 6 + gx) * scale + dx, top + gy * scale + dy, colour)
+
+    def write_png(self, path):
+        raw = bytearray()
+        for y in range(self.height):
+            raw.append(0)
+            for x in range(self.width):
+                raw.extend(bytes(max(0, min(255, int(c))) for c in self.pixels[y * self.width + x]))
+        def chunk(kind, data):
+            body = kind + data
+            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 6, 0, 0, 0)
+        with open(path, "wb") as out:
+            out.write(b"\x89PNG\r\n\x1a\n")
+            out.write(chunk(b"IHDR", header))
+            out.write(chunk(b"IDAT", zlib.compress(bytes(raw), 9)))
+            out.write(chunk(b"IEND", b""))
+
+
+def strap():
+    p = Picture(640, 456)
+    # Deep violet to magenta from top to bottom, a soft light in the middle.
+    def background(x, y):
+        t = y / 455.0
+        d = math.hypot(x - 320, y - 228) / 400.0
+        glow = max(0.0, 1.0 - d) * 60
+        return (40 + 150 * t + glow, 10 + 20 * t + glow / 2, 90 + 60 * (1 - t) + glow, 255)
+    p.fill(background)
+    p.text("QK", 22, (255, 255, 255, 255), 190)
+    p.text("DANCE", 6, (255, 220, 120, 255), 340)
+    return p
+
+
+def home_icon():
+    p = Picture(32, 32, (0, 0, 0, 0))
+    half = 16.0
+    for y in range(32):
+        for x in range(32):
+            dx, dy = x + 0.5 - half, y + 0.5 - half
+            r2 = dx * dx + dy * dy
+            if r2 >= half * half:
+                continue
+            ring = r2 >= (half - 5) ** 2
+            bar = (dx + dy) ** 2 < 18.0
+            p.put(x, y, (255, 32, 32, 255) if ring or bar else (255, 255, 255, 255))
+    return p
+
+
+def banner():
+    p = Picture(192, 64)
+    p.fill(lambda x, y: (60 + x // 2, 20, 120 - y, 255))
+    p.text("QK 2026", 3, (255, 255, 255, 255), 32)
+    return p
+
+
+def banner_icon():
+    p = Picture(48, 48)
+    p.fill(lambda x, y: (150 + 2 * y, 30, 150 - 2 * x, 255))
+    p.text("QK", 4, (255, 255, 255, 255), 24)
+    return p
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.stderr.write("usage: draw_console_pictures.py OUTDIR\n")
+        return 2
+    out = sys.argv[1]
+    os.makedirs(out, exist_ok=True)
+    strap().write_png(os.path.join(out, "strap.png"))
+    home_icon().write_png(os.path.join(out, "home_icon.png"))
+    banner().write_png(os.path.join(out, "banner.png"))
+    banner_icon().write_png(os.path.join(out, "banner_icon.png"))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
