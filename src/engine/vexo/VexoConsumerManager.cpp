@@ -1,5 +1,7 @@
 #include "engine/vexo/VexoConsumerManager.h"
 
+#include "engine/vexo/VexoConsumer.h"
+
 namespace QAN
 {
 
@@ -47,8 +49,20 @@ void VexoConsumerManager::deactivateConsumer(StringID channel, VexoConsumer* con
         m_entries[static_cast<u32>(index)].m_active = false;
 }
 
-// Nothing to select or copy until consumers carry images.
-void VexoConsumerManager::update(f32) {}
+// Each registered consumer hears its decoder's notices (bind, unbind,
+// answers) once per frame; a consumer on two channels hears them once.
+void VexoConsumerManager::update(f32)
+{
+    for (u32 index = 0; index < m_entries.size(); ++index)
+    {
+        VexoConsumer* consumer = m_entries[index].m_consumer;
+        bool seen = false;
+        for (u32 before = 0; before < index && !seen; ++before)
+            seen = m_entries[before].m_consumer == consumer;
+        if (!seen)
+            consumer->update();
+    }
+}
 
 void VexoConsumerManager::render() {}
 

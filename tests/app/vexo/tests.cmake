@@ -2,6 +2,7 @@ list(APPEND QK_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/tests/extern/Vexo/VexoTestKit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VexoHostServicesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VexoAdapterTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VexoPlayerTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/extern/Vexo/VexoWebmKit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VexoInStreamTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/platform/http/HttpTestServer.cpp

@@ -170,7 +170,7 @@ TEST_F(ConductorFixture, VexoBrickChannelRangeAndClockPerPreparation)
     // Beats 4 and 12 are 2 s and 6 s into the music, the video starting at 1 s.
     EXPECT_DOUBLE_EQ(brick.getPlayer().getClipStart(), 1.0);
     EXPECT_DOUBLE_EQ(brick.getPlayer().getClipDuration(), 4.0);
-    EXPECT_EQ(brick.getBrickInfos(), String8("dancers.webm"));
+    EXPECT_EQ(brick.getBrickInfos(), String8("dancers.wii.webm")) << "clips are read under the platform's name";
     const VexoClockMetronome* firstClock = brick.getClock();
     ASSERT_NE(firstClock, nullptr);
     EXPECT_EQ(brick.getPlayer().getClock(), firstClock);

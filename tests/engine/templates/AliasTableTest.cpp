@@ -8,6 +8,7 @@
 #include "core/archive/ArchiveMemory.h"
 #include "core/file/Path.h"
 #include "engine/scene/AliasManager.h"
+#include "engine/vexo/VexoPlayerParam.h"
 
 #include <fstream>
 #include <sstream>
@@ -165,4 +166,15 @@ TEST(AliasTableData, DefaultTableAndFuzzSeedsAreWhatTheToolMakesOfTheirSources)
         ASSERT_TRUE(ok) << error;
         EXPECT_EQ(fileBytes(root + "/" + f.output), cooked);
     }
+}
+
+// A scene without a video of its own plays the clip the table names
+// "vexoplaceholder"; without that alias the default names no clip.
+TEST_F(AliasTableTest, VideoParametersDefaultToThePlaceholderAlias)
+{
+    EXPECT_TRUE(VexoPlayerParam().m_videoPath.isEmpty()) << "no table loaded";
+    ASSERT_TRUE(loadDefault(cookedAliasTable("vexoplaceholder  world/video/placeholder.webm\n")));
+    const VexoPlayerParam param;
+    EXPECT_EQ(param.m_videoPath, Path("world/video/placeholder.webm"));
+    EXPECT_EQ(param.m_channelID, String8("MainChannel"));
 }

@@ -1,0 +1,222 @@
+#include "engine/vexo/VexoPlayer.h"
+
+#include "adapters/FileManager_QAN/WII/FileManager_QAN_WII.h"
+#include "app/vexo/ThreadManagerScope.h"
+#include "core/file/FileServer.h"
+#include "core/memory/Memory.h"
+#include "engine/AdaptersInterfaces/VexoAdapter.h"
+#include "engine/file/BundleManager.h"
+#include "engine/vexo/VexoClock.h"
+#include "engine/vexo/VexoConsumer.h"
+#include "engine/vexo/VexoConsumerManager.h"
+#include "extern/Vexo/VexoWebmKit.h"
+#include "platform/dvd/dvd.h"
+
+#include "vexo/Facade.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using namespace QAN;
+
+namespace
+{
+
+// A clock the test moves by hand; records what the player asked of it.
+class RecordingVexoClock : public VexoClock
+{
+public:
+    f64 getTime() const override { return m_time; }
+    void start() override { m_calls.push_back("start"); }
+    void stop() override { m_calls.push_back("stop"); }
+    void pause() override {}
+    void resume() override {}
+    void reset(f32 value) override
+    {
+        m_calls.push_back("reset");
+        m_time = value;
+    }
+    void update(f32 value) override { m_time = value; }
+    bool isPaused() const override { return false; }
+
+    f64 m_time = 0.0;
+    std::vector<std::string> m_calls;
+};
+
+TEST(VexoPlayerPath, ClipFilesAreOpenedUnderThePlatformName)
+{
+    struct Case
+    {
+        const char* path;
+        u32 flags;
+        const char* opened;
+    };
+    for (const Case& c : {Case{"world/songs/clip.webm", 0, "clip.wii.webm"}, Case{"world/songs/clip", 0, "clip.wii.webm"},
+                          Case{"world/songs/clip.WEBM", 0, "clip.wii.webm"},
+                          Case{"world/songs/clip.webm", Path::FLAG_NO_DATA_ROOT, "clip.webm"},
+                          Case{"world/songs/clip.bik", 0, "clip.bik"}})
+    {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(String8(VexoPlayer::getPlatformVideoPath(Path(c.path, c.flags)).getBasename()), String8(c.opened));
+    }
+}
+
+TEST(VexoPlayerParams, DefaultsAndInitTakeTheirCopy)
+{
+    const VexoPlayerParam defaults;
+    EXPECT_EQ(defaults.m_channelID, String8("MainChannel"));
+    EXPECT_EQ(defaults.m_sound, 1);
+    EXPECT_EQ(defaults.m_alpha, 0);
+    EXPECT_EQ(defaults.m_inMemory, 0);
+    EXPECT_EQ(defaults.m_loadBufferSize, 0x20000u);
+    EXPECT_TRUE(defaults.m_videoURL.isEmpty());
+
+    VexoPlayerParam param;
+    param.m_videoPath = Path("world/songs/dance.webm");
+    param.m_channelID = String8("PreviewChannel2");
+    param.m_alpha = 1;
+    RecordingVexoClock clock;
+    VexoPlayer player;
+    EXPECT_TRUE(player.isDiscarded()) << "a new player holds no clip";
+    player.init(&clock, param);
+    EXPECT_EQ(player.getClock(), &clock);
+    EXPECT_EQ(String8(player.getParam().m_videoPath.getBasename()), String8("dance.wii.webm"));
+    EXPECT_EQ(player.getParam().m_channelID, String8("PreviewChannel2"));
+    EXPECT_EQ(player.getParam().m_alpha, 1);
+    EXPECT_TRUE(clock.m_calls.empty()) << "init opens and starts nothing";
+}
+
+// The video library on its real decoder, reading ffmpeg-made clips from the
+// disc through the console file manager.
+class VexoPlayerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_root = std::filesystem::temp_directory_path() / ("qk_vexo_player_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_root);
+        for (const char* clip : {"clip", "titled"})
+            std::filesystem::copy_file(vexotest::webmClip(clip), m_root / (std::string(clip) + ".wii.webm"),
+                                       std::filesystem::copy_options::overwrite_existing);
+        ASSERT_TRUE(dvd::init(m_root.c_str()));
+        m_files = std::make_unique<FileManager_QAN_WII>();
+        m_adapter = VexoAdapter::create();
+        ASSERT_NE(m_adapter, nullptr);
+        ASSERT_NE(m_adapter->getVexo(), nullptr);
+    }
+    void TearDown() override
+    {
+        if (m_adapter)
+        {
+            m_adapter->destroy();
+            deleteCategory(m_adapter);
+        }
+        m_files.reset();
+        dvd::shutdown();
+        std::error_code error;
+        std::filesystem::remove_all(m_root, error);
+    }
+
+    // Runs engine frames until the condition holds; false when the decoder
+    // thread did not get there within a generous bound.
+    bool runUntil(const std::function<bool()>& condition, VexoPlayer& player)
+    {
+        for (int frame = 0; frame < 5000; ++frame)
+        {
+            m_adapter->update(1.0f / 60.0f);
+            player.update(m_clock.m_time);
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+    u32 consumersOn(const char* channel) const
+    {
+        return m_adapter->getConsumerManager()->getConsumerCount(StringID(channel));
+    }
+
+    vexotest::ThreadManagerScope m_threads;
+    std::filesystem::path m_root;
+    FileServer m_server;
+    BundleManager m_bundles;
+    std::unique_ptr<FileManager_QAN_WII> m_files;
+    VexoAdapter* m_adapter = nullptr;
+    RecordingVexoClock m_clock;
+};
+
+TEST_F(VexoPlayerTest, ClipGoesFromPreparedToPlayingToDiscarded)
+{
+    VexoPlayerParam param;
+    param.m_videoPath = Path("titled.webm");
+    VexoPlayer player;
+    player.init(&m_clock, param);
+    player.prepare(0.0, 0.0);
+    ASSERT_NE(player.getConsumer(), nullptr);
+    EXPECT_FALSE(player.isDiscarded());
+    EXPECT_EQ(consumersOn("MainChannel"), 1u);
+    ASSERT_TRUE(runUntil([&] { return player.isReady(); }, player));
+    EXPECT_FALSE(player.hasError());
+    EXPECT_TRUE(player.getConsumer()->IsBound());
+    EXPECT_EQ(player.getState(), VexoPlayer::State_Ready);
+
+    player.start();
+    EXPECT_TRUE(m_adapter->getConsumerManager()->isActive(StringID("MainChannel"), player.getConsumer()));
+    EXPECT_TRUE(player.getConsumer()->isAudioStarted());
+    ASSERT_TRUE(runUntil([&] { return !player.getConsumer()->getTitle().isEmpty(); }, player));
+    EXPECT_EQ(player.getConsumer()->getTitle(), String8("Coach")) << "the clip's title answers the start's query";
+
+    // Ready again only once the seek has been carried out.
+    m_clock.m_time = 1.0;
+    player.seek(2.5);
+    EXPECT_FALSE(player.isReady());
+    EXPECT_DOUBLE_EQ(player.getSeekTime(), 2.5) << "the clip seeks to the clock's time after its reset";
+    ASSERT_TRUE(runUntil([&] { return player.isReady(); }, player));
+
+    player.stop();
+    EXPECT_FALSE(player.getConsumer()->isAudioStarted());
+    EXPECT_FALSE(m_adapter->getConsumerManager()->isActive(StringID("MainChannel"), player.getConsumer()));
+    EXPECT_EQ(m_clock.m_calls, (std::vector<std::string>{"start", "reset", "stop"}));
+
+    player.discard();
+    EXPECT_FALSE(player.isDiscarded()) << "the removal is carried out on the decoder thread";
+    EXPECT_NE(player.getConsumer(), nullptr);
+    ASSERT_TRUE(runUntil([&] { return player.isDiscarded(); }, player));
+    EXPECT_EQ(player.getConsumer(), nullptr);
+    EXPECT_EQ(consumersOn("MainChannel"), 0u) << "the consumer left its channel when it was freed";
+    EXPECT_FALSE(player.hasError());
+
+    // The same player plays another clip after the discard.
+    param.m_videoPath = Path("clip");
+    player.init(&m_clock, param);
+    player.prepare(0.5, 1.0);
+    ASSERT_TRUE(runUntil([&] { return player.isReady(); }, player));
+    EXPECT_DOUBLE_EQ(player.getConsumer()->getClipStart(), 0.5);
+    EXPECT_DOUBLE_EQ(player.getConsumer()->getClipDuration(), 1.0);
+    player.discard();
+    ASSERT_TRUE(runUntil([&] { return player.isDiscarded(); }, player));
+}
+
+TEST_F(VexoPlayerTest, MissingClipIsAnErrorThatStillDiscards)
+{
+    VexoPlayerParam param;
+    param.m_videoPath = Path("missing.webm");
+    VexoPlayer player;
+    player.init(&m_clock, param);
+    EXPECT_FALSE(player.hasError()) << "nothing prepared yet";
+    player.prepare(0.0, 0.0);
+    ASSERT_TRUE(runUntil([&] { return player.hasError(); }, player));
+    EXPECT_FALSE(player.isReady());
+    player.discard();
+    ASSERT_TRUE(runUntil([&] { return player.isDiscarded(); }, player));
+    EXPECT_EQ(consumersOn("MainChannel"), 0u);
+}
+
+} // namespace
