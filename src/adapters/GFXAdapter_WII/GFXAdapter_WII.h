@@ -481,8 +481,6 @@ protected:
     static void flushRange(const u8* address, u32 bytes);
     void setZMode();
     void setTevChannel(u32 channels, bool lighting, gx::ColorSource material);
-    // clear with a colour packed as 0xRRGGBBAA.
-    void clearPacked(u32 buffers, u32 rgba);
     void drawMeshWith(const QAN_Mesh& mesh, bool copyMaterial);
     // Frees the lists recorded from an index buffer whose indices are gone
     // or may have changed.

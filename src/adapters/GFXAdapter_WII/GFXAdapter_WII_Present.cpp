@@ -319,6 +319,7 @@ void GFXAdapter_WII::beginDisplay()
     WaitRenderQueueLen(0);
     LockRendering();
     cleanBufferEndOfFrame();
+    CheckDeprecatedDL();
     gx::invalidateVertexCache();
     gx::invalidateTexAll();
     gx::setChannelCount(1);

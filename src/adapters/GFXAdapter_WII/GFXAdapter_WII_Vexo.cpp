@@ -240,7 +240,7 @@ void GFXAdapter_WII::drawVexo(Texture** textures, u32 count)
     depthTest(0);
     setAlphaBlend(GFX_BLEND_COPY);
     const u32 saved = mu32_CurClearColor;
-    clearPacked(1, 0x000000FFu);
+    clear(1u, 0x000000FFu);
 
     m_worldViewProj.push();
     setOrthoView(0.0f, fw, 0.0f, f32(h));
@@ -293,18 +293,12 @@ void GFXAdapter_WII::drawVexo(Texture** textures, u32 count)
     ResetYCbCrShader();
     renderContext_SetDefault();
 
-    clearPacked(1, saved);
+    clear(1u, saved);
     m_worldViewProj.pop();
     // Forces the second clear through even where an unchanged colour is skipped.
     mu32_CurClearColor = 0x00006666u;
-    clearPacked(1, saved);
+    clear(1u, saved);
     UnlockRendering();
-}
-
-void GFXAdapter_WII::clearPacked(u32 buffers, u32 rgba)
-{
-    auto channel = [rgba](u32 shift) { return f32((rgba >> shift) & 0xFFu) / 255.0f; };
-    clear(buffers, channel(24), channel(16), channel(8), channel(0));
 }
 
 } // namespace QAN

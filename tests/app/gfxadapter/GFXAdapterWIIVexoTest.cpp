@@ -314,10 +314,34 @@ TEST_F(WiiVexoTest, StateIsPutBackAfterTheFrame)
     const std::vector<u8> got = convert(plane(luma, 8, 8), plane(chroma, 4, 4), plane(chroma, 4, 4), 8, 8);
     ASSERT_FALSE(got.empty());
 
-    // The saved clear colour is the copy-clear colour again, and the frame
-    // buffer holds it.
+    // The saved clear colour is the copy-clear colour and the cached one
+    // again, and the frame buffer is painted with it (the restoring clear
+    // paints, as every clear without the value 8 does).
     EXPECT_EQ(gx::peekColor(0, 0) & 0xFFFFFF00u, 0x33669900u);
     const gx::State& s = gx::getState();
+    EXPECT_EQ(s.indStageCount, 0u);
+    for (u32 k = 0; k < 4; ++k)
+        EXPECT_EQ(s.konst[k], 0u) << k;
+    for (u32 reg = 1; reg < 4; ++reg)
+        for (u32 lane = 0; lane < 4; ++lane)
+            EXPECT_EQ(s.tevRegs[reg][lane], 0) << reg;
+    // Depth back to the default context; the viewport stays the frame's.
+    EXPECT_FALSE(s.zCompare);
+    EXPECT_FALSE(s.zUpdate);
+    EXPECT_EQ(s.viewport[2], 8.0f);
+}
+
+TEST_F(WiiVexoTest, TheNeutralStateUndoesTheConversionStages)
+{
+    const std::vector<u8> luma(64, 120), chroma(16, 128);
+    Texture* textures[3] = {plane(luma, 8, 8), plane(chroma, 4, 4), plane(chroma, 4, 4)};
+    m_adapter->LockRendering();
+    m_adapter->SetupYCbCrShader(textures, 3);
+    const gx::State& s = gx::getState();
+    ASSERT_EQ(s.tevStageCount, 4u);
+    m_adapter->ResetYCbCrShader();
+    m_adapter->UnlockRendering();
+
     EXPECT_EQ(s.tevStageCount, 1u);
     EXPECT_EQ(s.texGenCount, 1u);
     EXPECT_EQ(s.channelCount, 1u);
@@ -336,10 +360,6 @@ TEST_F(WiiVexoTest, StateIsPutBackAfterTheFrame)
     for (u32 reg = 1; reg < 4; ++reg)
         for (u32 lane = 0; lane < 4; ++lane)
             EXPECT_EQ(s.tevRegs[reg][lane], 0) << reg;
-    // Depth back to the default context; the viewport stays the frame's.
-    EXPECT_FALSE(s.zCompare);
-    EXPECT_FALSE(s.zUpdate);
-    EXPECT_EQ(s.viewport[2], 8.0f);
 }
 
 } // namespace
