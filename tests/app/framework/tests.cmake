@@ -112,3 +112,8 @@ add_test(NAME QkProgram.StrapFadesIn
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkSplash.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_strap)
 set_tests_properties(QkProgram.StrapFadesIn PROPERTIES TIMEOUT 240)
+# The HOME-button menu opened by a recorded remote, drawn on the frames qk writes.
+add_test(NAME QkProgram.HomeMenuIsDrawn
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkHome.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_home)
+set_tests_properties(QkProgram.HomeMenuIsDrawn PROPERTIES TIMEOUT 240)
