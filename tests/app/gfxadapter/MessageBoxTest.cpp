@@ -225,6 +225,7 @@ TEST_F(MessageBoxDraw, FramesMatchTheirReferencePictures)
         {"msg_empty_line.png", "The disc could not be read.\r\n\r\nRead the manual."},
         {"msg_70_lines.png", seventy},
     };
+    const std::string work = gxtest::tempDir();
     for (const Case& c : cases)
     {
         adapter.LockRendering();
@@ -234,25 +235,9 @@ TEST_F(MessageBoxDraw, FramesMatchTheirReferencePictures)
         const u32 width = mode.fbWidth, height = mode.xfbHeight;
         std::vector<u8> rgba(size_t(width) * height * 4);
         gx::decodeXfb(GFXAdapter_WII::dispXFB, (width + 15) & ~15u, width, height, rgba.data());
-        const std::string golden = std::string(QK_WII_GOLDEN_DIR) + "/" + c.golden;
-        if (std::getenv("QK_WII_UPDATE_GOLDEN"))
-        {
-            ASSERT_TRUE(gx::writeRgbaPng(golden.c_str(), rgba.data(), width, height));
-        }
-        std::vector<u8> want;
-        u32 ww = 0, wh = 0;
-        ASSERT_TRUE(gxtest::readPng(golden, want, ww, wh)) << golden;
-        ASSERT_EQ(ww, width);
-        ASSERT_EQ(wh, height);
-        u32 wrong = 0;
-        for (size_t i = 0; i < want.size(); ++i)
-            wrong += want[i] != rgba[i];
-        if (wrong != 0)
-        {
-            const std::string kept = gxtest::tempDir() + "/" + c.golden;
-            gx::writeRgbaPng(kept.c_str(), rgba.data(), width, height);
-            ADD_FAILURE() << wrong << " bytes differ from " << golden << "; drawn kept as " << kept;
-        }
+        const std::string drawn = work + "/" + c.golden;
+        ASSERT_TRUE(gx::writeRgbaPng(drawn.c_str(), rgba.data(), width, height));
+        gxtest::expectPngMatchesGolden(std::string(QK_WII_GOLDEN_DIR) + "/" + c.golden, drawn);
     }
 }
 

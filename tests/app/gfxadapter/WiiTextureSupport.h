@@ -133,23 +133,9 @@ inline std::vector<u8> cooked(const QANTools::TexCookPicture& picture, const QAN
 // `goldenDir`/`name`; with QK_WII_UPDATE_GOLDEN=1 it becomes the reference.
 inline void expectEfbMatchesGolden(const std::string& goldenDir, const std::string& workDir, const char* name)
 {
-    const std::string golden = goldenDir + "/" + name;
     const std::string drawn = workDir + "/" + name;
     ASSERT_TRUE(gx::writeEfbPng(drawn.c_str()));
-    if (std::getenv("QK_WII_UPDATE_GOLDEN"))
-    {
-        ASSERT_EQ(gxtest::run("cp " + drawn + " " + golden), 0);
-    }
-    std::vector<u8> want, got;
-    u32 ww = 0, wh = 0, gw = 0, gh = 0;
-    ASSERT_TRUE(gxtest::readPng(golden, want, ww, wh)) << golden;
-    ASSERT_TRUE(gxtest::readPng(drawn, got, gw, gh));
-    ASSERT_EQ(ww, gw);
-    ASSERT_EQ(wh, gh);
-    u32 wrong = 0;
-    for (size_t i = 0; i < want.size(); ++i)
-        wrong += want[i] != got[i];
-    EXPECT_EQ(wrong, 0u) << "differs from " << golden << "; drawn kept as " << drawn;
+    gxtest::expectPngMatchesGolden(goldenDir + "/" + name, drawn);
 }
 
 } // namespace WiiTextureTest

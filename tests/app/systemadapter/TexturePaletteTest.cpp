@@ -352,29 +352,9 @@ protected:
     // The frame drawn, compared with its reference picture; the frame as RGBA.
     std::vector<u8> compareWithGolden(const char* name)
     {
-        const std::string golden = std::string(QK_TPL_GOLDEN_DIR) + "/" + name;
         const std::string drawn = m_root + "/" + name;
         EXPECT_TRUE(gx::writeEfbPng(drawn.c_str()));
-        if (std::getenv("QK_WII_UPDATE_GOLDEN"))
-        {
-            EXPECT_EQ(gxtest::run("cp " + drawn + " " + golden), 0);
-        }
-        std::vector<u8> want, got;
-        u32 ww = 0, wh = 0, gw = 0, gh = 0;
-        EXPECT_TRUE(gxtest::readPng(golden, want, ww, wh)) << golden;
-        EXPECT_TRUE(gxtest::readPng(drawn, got, gw, gh));
-        EXPECT_EQ(ww, gw);
-        EXPECT_EQ(wh, gh);
-        u32 wrong = 0;
-        for (size_t i = 0; i < want.size() && i < got.size(); ++i)
-            wrong += want[i] != got[i];
-        if (wrong != 0)
-        {
-            const std::string kept = gxtest::tempDir() + "/" + name;
-            std::filesystem::copy_file(drawn, kept, std::filesystem::copy_options::overwrite_existing);
-            ADD_FAILURE() << wrong << " bytes differ from " << golden << "; drawn kept as " << kept;
-        }
-        return got;
+        return gxtest::expectPngMatchesGolden(std::string(QK_TPL_GOLDEN_DIR) + "/" + name, drawn);
     }
     u32 efb(const std::vector<u8>& rgba, u32 x, u32 y)
     {

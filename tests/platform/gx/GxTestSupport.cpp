@@ -1,9 +1,11 @@
 #include "platform/gx/GxTestSupport.h"
 
+#include <gtest/gtest.h>
 #include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <unistd.h>
 
 namespace gxtest
@@ -223,6 +225,32 @@ std::string tempDir()
     char pattern[] = "/tmp/qk_gx_test_XXXXXX";
     const char* dir = mkdtemp(pattern);
     return dir != nullptr ? std::string(dir) : std::string("/tmp");
+}
+
+std::vector<u8> expectPngMatchesGolden(const std::string& golden, const std::string& drawn)
+{
+    if (std::getenv("QK_WII_UPDATE_GOLDEN"))
+    {
+        std::error_code error;
+        std::filesystem::copy_file(drawn, golden, std::filesystem::copy_options::overwrite_existing, error);
+        EXPECT_FALSE(error) << "cannot write " << golden << ": " << error.message();
+    }
+    std::vector<u8> want, got;
+    u32 ww = 0, wh = 0, gw = 0, gh = 0;
+    EXPECT_TRUE(readPng(golden, want, ww, wh)) << golden;
+    EXPECT_TRUE(readPng(drawn, got, gw, gh)) << drawn;
+    EXPECT_EQ(ww, gw) << golden;
+    EXPECT_EQ(wh, gh) << golden;
+    size_t wrong = want.size() != got.size() ? 1 : 0;
+    for (size_t i = 0; i < want.size() && i < got.size(); ++i)
+        wrong += want[i] != got[i];
+    if (wrong != 0)
+    {
+        const std::string kept = tempDir() + "/" + std::filesystem::path(drawn).filename().string();
+        std::filesystem::copy_file(drawn, kept, std::filesystem::copy_options::overwrite_existing);
+        ADD_FAILURE() << wrong << " bytes differ from " << golden << "; drawn kept as " << kept;
+    }
+    return got;
 }
 
 } // namespace gxtest

@@ -42,5 +42,10 @@ bool readPng(const std::string& path, std::vector<u8>& rgba, u32& w, u32& h);
 // Runs a shell command; its exit status.
 int run(const std::string& command);
 std::string tempDir();
+// The picture in the PNG `drawn` against the reference PNG `golden`, byte for
+// byte, a difference reported as a test failure (the drawn file is then kept in
+// a fresh temporary directory). With QK_WII_UPDATE_GOLDEN=1 the drawn picture
+// becomes the reference first. The drawn picture's RGBA bytes.
+std::vector<u8> expectPngMatchesGolden(const std::string& golden, const std::string& drawn);
 
 } // namespace gxtest
