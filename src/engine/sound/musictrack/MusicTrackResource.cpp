@@ -4,6 +4,7 @@
 #include "AuloEngine/Data/RiffChunkManager.h"
 #include "core/Log.h"
 #include "core/memory/Memory.h"
+#include "core/strings/String8.h"
 #include "engine/resources/ResourceLoader.h"
 #include "engine/sound/ReadFileStream.h"
 #include "engine/sound/Sound.h"
