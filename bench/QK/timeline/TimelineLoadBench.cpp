@@ -4,6 +4,7 @@
 // the same bytes: the counter ratio_to_memcpy is load time over copy time.
 
 #include "TimelineCook.h"
+#include "common/BenchTiming.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,24 +53,11 @@ const std::vector<u8>& bytesOf(QANTools::TimelineForm form)
     return out;
 }
 
-double copyNanoseconds(const std::vector<u8>& bytes)
-{
-    std::vector<u8> target(bytes.size());
-    constexpr int Rounds = 2000;
-    const auto begin = std::chrono::steady_clock::now();
-    for (int i = 0; i < Rounds; ++i)
-    {
-        std::memcpy(target.data(), bytes.data(), bytes.size());
-        benchmark::ClobberMemory();
-    }
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - begin).count() / Rounds;
-}
-
 void BM_TimelineLoad(benchmark::State& state)
 {
     const auto form = QANTools::TimelineForm(state.range(0));
     const std::vector<u8>& bytes = bytesOf(form);
-    const double copy = copyNanoseconds(bytes);
+    const double copy = qkbench::memcpyNanoseconds(bytes);
     double total = 0.0;
     for (auto _ : state)
     {

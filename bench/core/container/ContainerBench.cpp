@@ -1,9 +1,9 @@
 #include "core/container/map.h"
 #include "core/container/vector.h"
+#include "common/BenchTiming.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <map>
 #include <vector>
 
@@ -25,9 +25,7 @@ static_assert(sizeof(Record32) == 32);
 template <typename F>
 double timeNs(F&& f)
 {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    return 1e9 * qkbench::secondsOf(f);
 }
 
 void report(benchmark::State& state, double qanNs, double stdNs, double items)

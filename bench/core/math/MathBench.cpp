@@ -7,10 +7,10 @@
 #include "core/math/Ngon2d.h"
 #include "core/math/SIMD/SIMD_Matrix44_Software.h"
 #include "core/math/vec2d.h"
+#include "common/BenchTiming.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -30,17 +30,9 @@ std::vector<f32> angles()
     return a;
 }
 
-template <typename F>
-double seconds(F&& f)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 double libmCosSin(const std::vector<f32>& a)
 {
-    return seconds([&] {
+    return qkbench::secondsOf([&] {
         f32 sum = 0.0f;
         for (f32 x : a)
             sum += std::cos(x) + std::sin(x);
@@ -50,7 +42,7 @@ double libmCosSin(const std::vector<f32>& a)
 
 double accurateCosSin(const std::vector<f32>& a)
 {
-    return seconds([&] {
+    return qkbench::secondsOf([&] {
         f32 sum = 0.0f;
         for (f32 x : a)
         {
@@ -82,7 +74,7 @@ void CosSinFast(benchmark::State& state)
     double own = 0, other = 0;
     for (auto _ : state)
     {
-        own += seconds([&] {
+        own += qkbench::secondsOf([&] {
             f32 sum = 0.0f;
             for (f32 x : a)
             {
@@ -107,13 +99,13 @@ void Sqrt(benchmark::State& state)
     double own = 0, other = 0;
     for (auto _ : state)
     {
-        own += seconds([&] {
+        own += qkbench::secondsOf([&] {
             f32 sum = 0.0f;
             for (f32 x : v)
                 sum += f32_Sqrt(x);
             benchmark::DoNotOptimize(sum);
         });
-        other += seconds([&] {
+        other += qkbench::secondsOf([&] {
             f32 sum = 0.0f;
             for (f32 x : v)
                 sum += std::sqrt(x);

@@ -1,10 +1,10 @@
 #include "core/strings/String8.h"
 #include "core/strings/StringID.h"
 #include "core/system/ThreadInfo.h"
+#include "common/BenchTiming.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -35,9 +35,7 @@ std::vector<std::string> makeTexts(size_t length)
 template <typename F>
 double timeNs(F&& f)
 {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    return 1e9 * qkbench::secondsOf(f);
 }
 
 // The case-folding, signed-byte lookup2 hash against the standard library's

@@ -8,10 +8,10 @@
 #include "engine/display/Primitives/QAN_Mesh.h"
 #include "engine/display/VertexFormats.h"
 #include "platform/gx/gx.h"
+#include "common/BenchTiming.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -77,26 +77,13 @@ struct StaticScene
     std::vector<QAN_MeshElement> m_elements;
 };
 
-template <typename F>
-double timed(benchmark::State& state, F f)
-{
-    double total = 0.0;
-    for (auto _ : state)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        f();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    return total / double(state.iterations());
-}
-
 void BM_MeshElementsDirectIndices(benchmark::State& state)
 {
     gx::init();
     GFXAdapter_WII adapter;
     StaticScene scene(adapter);
     adapter.setTev(GFXAdapter_WII::TEV_C);
-    s_directSeconds = timed(state, [&] {
+    s_directSeconds = qkbench::timed(state, [&] {
         adapter.setVertexBuffer(&scene.m_vb);
         for (const QAN_MeshElement& element : scene.m_elements)
         {
@@ -114,7 +101,7 @@ void BM_MeshElementsCachedLists(benchmark::State& state)
     GFXAdapter_WII adapter;
     StaticScene scene(adapter);
     adapter.setTev(GFXAdapter_WII::TEV_C);
-    const double seconds = timed(state, [&] {
+    const double seconds = qkbench::timed(state, [&] {
         for (const QAN_MeshElement& element : scene.m_elements)
             adapter.drawMeshElement(scene.m_mesh, &scene.m_vb, element);
     });

@@ -14,10 +14,10 @@
 #include "adapters/GFXAdapter_WII/GFXAdapter_WII.h"
 #include "adapters/GFXAdapter_WII/TileForWii.h"
 #include "platform/gx/gx.h"
+#include "common/BenchTiming.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,25 +46,12 @@ std::vector<u8> cooked512()
     return out;
 }
 
-template <typename F>
-double timed(benchmark::State& state, F f)
-{
-    double total = 0.0;
-    for (auto _ : state)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        f();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    return total / double(state.iterations());
-}
-
 void BM_MemcpyCookedFile(benchmark::State& state)
 {
     const std::vector<u8> file = cooked512();
     s_cookedBytes = file.size();
     std::vector<u8> copy(file.size());
-    s_cookedCopySeconds = timed(state, [&] {
+    s_cookedCopySeconds = qkbench::timed(state, [&] {
         std::memcpy(copy.data(), file.data(), file.size());
         benchmark::DoNotOptimize(copy.data());
     });
@@ -88,7 +75,7 @@ void BM_LoadCooked512(benchmark::State& state)
     gx::init();
     GFXAdapter_WII adapter;
     Texture texture(URI(Path("bench.tga"), 1));
-    const double seconds = timed(state, [&] {
+    const double seconds = qkbench::timed(state, [&] {
         adapter.loadTexture(&texture, texture.getPath());
         adapter.cleanupTexture(&texture);
     });
@@ -104,7 +91,7 @@ BENCHMARK(BM_LoadCooked512);
 void BM_MemcpyPicture640x480(benchmark::State& state)
 {
     std::vector<u8> picture(640u * 480u * 4u, 7), copy(picture.size());
-    s_pictureCopySeconds = timed(state, [&] {
+    s_pictureCopySeconds = qkbench::timed(state, [&] {
         std::memcpy(copy.data(), picture.data(), picture.size());
         benchmark::DoNotOptimize(copy.data());
     });
@@ -117,7 +104,7 @@ void BM_TilePicture640x480(benchmark::State& state)
     for (size_t i = 0; i < picture.size(); ++i)
         picture[i] = u8(i);
     std::vector<u8> tiled(GDK_buffer_TiledSize(640, 480, 32));
-    const double seconds = timed(state, [&] {
+    const double seconds = qkbench::timed(state, [&] {
         GDK_buffer_TileForWii(tiled.data(), u32(tiled.size()), picture.data(), u32(picture.size()), 640, 480, 32,
                               true);
         benchmark::DoNotOptimize(tiled.data());

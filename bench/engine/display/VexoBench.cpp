@@ -7,11 +7,11 @@
 #include "core/file/URI.h"
 #include "engine/display/Texture.h"
 #include "platform/gx/gx.h"
+#include "common/BenchTiming.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -21,19 +21,6 @@ using namespace QAN;
 
 constexpr u32 VexoW = 854, VexoH = 480;
 double s_scalarSeconds = 0.0;
-
-template <typename F>
-double vexoTimed(benchmark::State& state, F f)
-{
-    double total = 0.0;
-    for (auto _ : state)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        f();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    return total / double(state.iterations());
-}
 
 struct VexoPlanes
 {
@@ -55,7 +42,7 @@ void BM_ScalarBt601_854x480(benchmark::State& state)
     const VexoPlanes planes;
     std::vector<u8> rgba(size_t(VexoW) * VexoH * 4);
     auto clamp8 = [](s32 v) { return u8(std::clamp(v, 0, 255)); };
-    s_scalarSeconds = vexoTimed(state, [&] {
+    s_scalarSeconds = qkbench::timed(state, [&] {
         for (u32 y = 0; y < VexoH; ++y)
             for (u32 x = 0; x < VexoW; ++x)
             {
@@ -93,7 +80,7 @@ void BM_DrawVexo_854x480(benchmark::State& state)
     fill(cb, planes.cb);
     fill(cr, planes.cr);
     Texture* textures[4] = {&y, &cr, &cb, &out};
-    const double seconds = vexoTimed(state, [&] {
+    const double seconds = qkbench::timed(state, [&] {
         adapter.drawVexo(textures, 4);
         gx::drawDone();
     });

@@ -3,6 +3,7 @@
 // bytes: the counter ratio_to_memcpy is load time over copy time.
 
 #include "TapeCook.h"
+#include "common/BenchTiming.h"
 
 #include <benchmark/benchmark.h>
 
@@ -58,25 +59,11 @@ const std::vector<u8>& bytesOf(QANTools::TapeForm form)
     return out;
 }
 
-double memcpyNanoseconds(const std::vector<u8>& bytes)
-{
-    std::vector<u8> target(bytes.size());
-    constexpr int Rounds = 2000;
-    const auto begin = std::chrono::steady_clock::now();
-    for (int i = 0; i < Rounds; ++i)
-    {
-        std::memcpy(target.data(), bytes.data(), bytes.size());
-        benchmark::ClobberMemory();
-    }
-    const auto end = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::nano>(end - begin).count() / Rounds;
-}
-
 void BM_TapeLoad(benchmark::State& state)
 {
     const auto form = QANTools::TapeForm(state.range(0));
     const std::vector<u8>& bytes = bytesOf(form);
-    const double copy = memcpyNanoseconds(bytes);
+    const double copy = qkbench::memcpyNanoseconds(bytes);
     double total = 0.0;
     for (auto _ : state)
     {

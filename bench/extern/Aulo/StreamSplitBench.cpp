@@ -3,6 +3,7 @@
 // memcpy of the same bytes (the split should stay within a small factor).
 
 #include "AuloEngine/Specific/_Wii/StreamSoundNative_Wii.h"
+#include "common/BenchTiming.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,23 +14,6 @@
 namespace
 {
 
-// Bytes a second of memcpy over `bytes` bytes, measured for a fixed time.
-f64 splitBenchMemcpyRate(const std::vector<u8>& source)
-{
-    std::vector<u8> target(source.size());
-    const auto begin = std::chrono::steady_clock::now();
-    u64 rounds = 0;
-    while (std::chrono::steady_clock::now() - begin < std::chrono::milliseconds(200))
-    {
-        std::memcpy(target.data(), source.data(), source.size());
-        benchmark::DoNotOptimize(target.data());
-        benchmark::ClobberMemory();
-        ++rounds;
-    }
-    const f64 seconds = std::chrono::duration<f64>(std::chrono::steady_clock::now() - begin).count();
-    return f64(rounds) * f64(source.size()) / seconds;
-}
-
 void BM_StereoAdpcmSplitVersusMemcpy(benchmark::State& state)
 {
     // One refill: half of an interleaved buffer of the engine's 0.5 s size.
@@ -37,7 +21,7 @@ void BM_StereoAdpcmSplitVersusMemcpy(benchmark::State& state)
     for (size_t i = 0; i < interleaved.size(); ++i)
         interleaved[i] = u8(i * 37 + 11);
     std::vector<u8> left(interleaved.size() / 2), right(interleaved.size() / 2);
-    const f64 reference = splitBenchMemcpyRate(interleaved);
+    const f64 reference = qkbench::memcpyRate(interleaved);
     const auto begin = std::chrono::steady_clock::now();
     for (auto _ : state)
     {

@@ -5,6 +5,7 @@
 #include "platform/ax/AudioOutput.h"
 #include "platform/ax/AxDsp.h"
 #include "platform/ax/ax.h"
+#include "common/BenchTiming.h"
 
 #include <benchmark/benchmark.h>
 
@@ -88,28 +89,11 @@ void BM_Mix96AdpcmVoices(benchmark::State& state)
 // whatever else the machine runs (the wall time is printed beside).
 BENCHMARK(BM_Mix96AdpcmVoices)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-// Bytes per second of memcpy over a buffer of this size, measured once.
-f64 memcpyRate(const std::vector<u8>& source)
-{
-    std::vector<u8> target(source.size());
-    const auto begin = std::chrono::steady_clock::now();
-    u32 rounds = 0;
-    while (std::chrono::steady_clock::now() - begin < std::chrono::milliseconds(200))
-    {
-        std::memcpy(target.data(), source.data(), source.size());
-        benchmark::DoNotOptimize(target.data());
-        benchmark::ClobberMemory();
-        ++rounds;
-    }
-    const f64 seconds = std::chrono::duration<f64>(std::chrono::steady_clock::now() - begin).count();
-    return f64(rounds) * f64(source.size()) / seconds;
-}
-
 void BM_AdpcmDecodeVersusMemcpy(benchmark::State& state)
 {
     const std::vector<u8> data = benchFrames(u32(state.range(0)) / 8);
     std::vector<s16> out(data.size() / 8 * 14);
-    const f64 reference = memcpyRate(data);
+    const f64 reference = qkbench::memcpyRate(data);
     const auto begin = std::chrono::steady_clock::now();
     for (auto _ : state)
     {
