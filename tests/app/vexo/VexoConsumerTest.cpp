@@ -4,16 +4,28 @@
 
 #include "app/gfxadapter/GFXAdapterWIITestSupport.h"
 #include "app/vexo/ThreadManagerScope.h"
+#include "adapters/FileManager_QAN/WII/FileManager_QAN_WII.h"
 #include "adapters/GFXAdapter_WII/TileForWii.h"
+#include "core/file/FileServer.h"
 #include "core/memory/Memory.h"
 #include "engine/AdaptersInterfaces/VexoAdapter.h"
 #include "engine/display/Texture.h"
+#include "engine/file/BundleManager.h"
 #include "engine/resources/ResourceLoader.h"
 #include "engine/resources/ResourceManager.h"
+#include "engine/singleton/Singletons.h"
 #include "engine/sound/WebMAudioSource.h"
 #include "engine/vexo/VexoConsumer.h"
 #include "engine/vexo/VexoConsumerGroup.h"
+#include "engine/vexo/VexoClockSystem.h"
+#include "engine/vexo/VexoConsumerManager.h"
 #include "engine/vexo/VexoOutputTargetManager.h"
+#include "engine/vexo/VexoPlayer.h"
+#include "engine/vexo/wii/VexoConsumer_wii.h"
+#include "extern/Vexo/VexoWebmKit.h"
+#include "platform/dvd/dvd.h"
+#include "platform/gx/GxTestSupport.h"
+#include "platform/os/os.h"
 
 #include "vexo/Facade.h"
 
@@ -21,8 +33,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace QAN;
@@ -540,6 +558,157 @@ TEST_F(VexoConsumerTest, ChannelLendsItsPoolAndShowsTheActiveConsumer)
     group.update(0.0f, &m_targets);
     EXPECT_EQ(group.getImageDesc(), clipDesc(32, 16));
     EXPECT_EQ(group.countImagesOf(second), 0u);
+}
+
+// A real clip on the real decoder, played by a player on "MainChannel" with
+// the engine's system clock, one fixed step of engine time per frame.
+class VexoChannelClipTest : public VexoConsumerTest
+{
+protected:
+    static constexpr u32 W = 160, H = 96;
+    // The conversion stages' own distance to ffmpeg (4, as for single
+    // frames), plus one for ffmpeg rounding its upsampled chroma to 8 bits.
+    static constexpr u32 WORST_ALLOWED = 5;
+
+    void SetUp() override
+    {
+        VexoConsumerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_root = std::filesystem::temp_directory_path() / ("qk_vexo_channel_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_root);
+        std::filesystem::copy_file(vexotest::webmClip("clip"), m_root / "clip.wii.webm",
+                                   std::filesystem::copy_options::overwrite_existing);
+        ASSERT_TRUE(dvd::init(m_root.c_str()));
+        m_files = std::make_unique<FileManager_QAN_WII>();
+        m_savedElapsed = Singletons::get()->m_elapsedTime;
+        os::setClockMode(os::ClockMode_FixedStep);
+    }
+    void TearDown() override
+    {
+        os::setClockMode(os::ClockMode_RealTime);
+        Singletons::get()->m_elapsedTime = m_savedElapsed;
+        VexoConsumerTest::TearDown();
+        m_files.reset();
+        dvd::shutdown();
+        std::error_code error;
+        std::filesystem::remove_all(m_root, error);
+    }
+
+    // One engine frame at `elapsed` seconds of engine time.
+    void frame(VexoPlayer& player, f32 elapsed)
+    {
+        Singletons::get()->m_elapsedTime = elapsed;
+        player.update(0.0);
+        m_adapter->update(1.0f / 60.0f);
+        m_adapter->render();
+    }
+
+    // Plays the clip from engine time 10 s for `seconds`, 60 frames a
+    // second, and answers the channel texture's r, g, b rows.
+    std::vector<u8> playAndRead(u32 seconds60ths)
+    {
+        VexoClockSystem clock;
+        VexoPlayerParam param;
+        param.m_videoPath = Path("clip.webm");
+        VexoPlayer player;
+        player.init(&clock, param);
+        player.prepare(0.0, 0.0);
+        bool ready = false;
+        for (int pass = 0; pass < 5000 && !ready; ++pass)
+        {
+            frame(player, 10.0f);
+            ready = player.isReady();
+            if (!ready)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(ready);
+        player.start();
+        for (u32 n = 1; n <= seconds60ths; ++n)
+            frame(player, 10.0f + f32(n) / 60.0f);
+        EXPECT_DOUBLE_EQ(clock.getTime(), seconds60ths / 60.0);
+        std::vector<u8> rgb;
+        VexoConsumer* consumer = player.getConsumer();
+        const VexoConsumerGroup* group = m_adapter->getConsumerManager()->getGroup(StringID("MainChannel"));
+        EXPECT_NE(group, nullptr);
+        if (consumer && group && consumer->getTargetTexture())
+        {
+            EXPECT_EQ(group->getActiveConsumer(), consumer);
+            EXPECT_EQ(m_adapter->getOutputTargetManager()->getBoundTexture(StringID("MainChannel")),
+                      ResourceID(consumer->getTargetTexture()));
+            EXPECT_EQ(static_cast<VexoConsumer_wii*>(consumer)->getWaitTimeouts(), 0u);
+            const Texture* texture = consumer->getTargetTexture();
+            EXPECT_EQ(texture->getSizeX(), W);
+            EXPECT_EQ(texture->getSizeY(), H);
+            for (u32 y = 0; y < H; ++y)
+                for (u32 x = 0; x < W; ++x)
+                {
+                    u8 px[3];
+                    rgbAt(texture, x, y, px);
+                    rgb.insert(rgb.end(), px, px + 3);
+                }
+        }
+        player.stop();
+        player.discard();
+        for (int pass = 0; pass < 5000 && !player.isDiscarded(); ++pass)
+        {
+            frame(player, 10.0f + f32(seconds60ths) / 60.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(player.isDiscarded());
+        return rgb;
+    }
+
+    std::filesystem::path m_root;
+    FileServer m_server;
+    BundleManager m_bundles;
+    std::unique_ptr<FileManager_QAN_WII> m_files;
+    f32 m_savedElapsed = 0.0f;
+};
+
+TEST_F(VexoChannelClipTest, ChannelShowsTheFrameDueAtOneSecondAsFfmpegDecodesIt)
+{
+    if (gxtest::run("ffmpeg -version > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ffmpeg is missing (scripts/deps installs it)";
+    const std::vector<u8> got = playAndRead(60);
+    ASSERT_EQ(got.size(), size_t(W * H * 3));
+
+    // Frame 25 (1.0 s at 25 images a second) as ffmpeg decodes it, its
+    // chroma planes upsampled bilinearly about the texel centres as the
+    // plane textures are sampled, then converted (limited-range BT.601).
+    const std::string expectedPath = gxtest::tempDir() + "/clip_frame25.rgb";
+    ASSERT_EQ(gxtest::run("ffmpeg -v error -y -c:v libvpx -i " + vexotest::webmClip("clip") +
+                          " -vf \"select=eq(n\\,25),scale=flags=bilinear+accurate_rnd,format=yuv444p,"
+                          "scale=flags=neighbor+bitexact+accurate_rnd+full_chroma_int+full_chroma_inp,format=rgb24\""
+                          " -frames:v 1 -f rawvideo " + expectedPath),
+              0);
+    std::ifstream in(expectedPath, std::ios::binary);
+    const std::vector<u8> expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(expected.size(), got.size());
+    u32 worst = 0, within2 = 0;
+    for (size_t px = 0; px < size_t(W) * H; ++px)
+    {
+        bool near = true;
+        for (u32 c = 0; c < 3; ++c)
+        {
+            const u32 d = u32(std::abs(int(got[px * 3 + c]) - int(expected[px * 3 + c])));
+            worst = std::max(worst, d);
+            near = near && d <= 2;
+        }
+        within2 += near ? 1 : 0;
+    }
+    std::printf("channel at 1.0 s vs ffmpeg frame 25: worst %u, %.1f%% of pixels within 2\n", worst,
+                100.0 * within2 / (W * H));
+    EXPECT_LE(worst, WORST_ALLOWED);
+    EXPECT_GE(within2, W * H * 80 / 100);
+}
+
+TEST_F(VexoChannelClipTest, TwoFixedStepRunsShowTheSameFrame)
+{
+    const std::vector<u8> first = playAndRead(45);
+    const std::vector<u8> second = playAndRead(45);
+    ASSERT_EQ(first.size(), size_t(W * H * 3));
+    EXPECT_TRUE(first == second);
 }
 
 } // namespace
