@@ -2,19 +2,51 @@
 
 #include "core/memory/Memory.h"
 #include "engine/vexo/VexoConsumer.h"
+#include "engine/display/Texture.h"
 #include "engine/vexo/VexoConsumerGroup.h"
+#include "platform/digest/StateDigest.h"
 
 namespace QAN
 {
+
+namespace vexoconsumermanager
+{
+// What each channel shows this frame: the shown image's time and the
+// channel texture's texels.
+void foldDigest(digest::Hasher& out, void* context)
+{
+    const VexoConsumerManager& manager = *static_cast<const VexoConsumerManager*>(context);
+    out.u32v(manager.getGroupCount());
+    for (u32 index = 0; index < manager.getGroupCount(); ++index)
+    {
+        const VexoConsumerGroup& group = *manager.getGroupAt(index);
+        out.u32v(group.getID().getId());
+        const VexoConsumer* shown = group.getActiveConsumer();
+        const TextureDyn* texture = shown ? shown->getTargetTexture() : nullptr;
+        const VexoOutputImage* image = shown ? shown->getCurrentlyDisplayed() : nullptr;
+        out.f64v(image ? image->m_image.m_timeStamp : -1.0);
+        if (!texture || !texture->m_adapterimplementationData)
+        {
+            out.u32v(0);
+            continue;
+        }
+        out.u32v(texture->getSizeX());
+        out.u32v(texture->getSizeY());
+        out.bytes(texture->m_adapterimplementationData, texture->m_TexObj.dataSize);
+    }
+}
+} // namespace vexoconsumermanager
 
 VexoConsumerManager::VexoConsumerManager(VexoOutputTargetManager* outputTargets)
     : m_outputTargetManager(outputTargets)
 {
     m_consumers.reserve(4);
+    m_digestStream = digest::addStream("video", &vexoconsumermanager::foldDigest, this);
 }
 
 VexoConsumerManager::~VexoConsumerManager()
 {
+    digest::removeFold(m_digestStream);
     for (VexoConsumerGroup* group : m_consumers)
         deleteCategory(group);
     m_consumers.clear();

@@ -33,12 +33,15 @@ public:
     // Null when the channel has no consumer.
     VexoConsumerGroup* getGroup(StringID channel) const;
     u32 getGroupCount() const { return m_consumers.size(); }
+    const VexoConsumerGroup* getGroupAt(u32 index) const { return m_consumers[index]; }
     u32 getConsumerCount(StringID channel) const;
     bool isActive(StringID channel, const VexoConsumer* consumer) const;
 
 private:
     vector<VexoConsumerGroup*> m_consumers;
     VexoOutputTargetManager* m_outputTargetManager = nullptr;
+    // The channels' pictures in `qk --digest-every`.
+    s32 m_digestStream = -1;
 };
 
 } // namespace QAN

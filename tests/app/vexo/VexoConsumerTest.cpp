@@ -24,8 +24,10 @@
 #include "engine/vexo/wii/VexoConsumer_wii.h"
 #include "extern/Vexo/VexoWebmKit.h"
 #include "platform/dvd/dvd.h"
+#include "platform/digest/StateDigest.h"
 #include "platform/gx/GxTestSupport.h"
 #include "platform/os/os.h"
+#include "platform/os/work.h"
 
 #include "vexo/Facade.h"
 
@@ -583,9 +585,11 @@ protected:
         m_files = std::make_unique<FileManager_QAN_WII>();
         m_savedElapsed = Singletons::get()->m_elapsedTime;
         os::setClockMode(os::ClockMode_FixedStep);
+        os::setWorkSettling(true);
     }
     void TearDown() override
     {
+        os::setWorkSettling(false);
         os::setClockMode(os::ClockMode_RealTime);
         Singletons::get()->m_elapsedTime = m_savedElapsed;
         VexoConsumerTest::TearDown();
@@ -600,8 +604,11 @@ protected:
     {
         Singletons::get()->m_elapsedTime = elapsed;
         player.update(0.0);
+        EXPECT_TRUE(os::settleWork(os::secondsToTicks(10)));
         m_adapter->update(1.0f / 60.0f);
+        EXPECT_TRUE(os::settleWork(os::secondsToTicks(10)));
         m_adapter->render();
+        digest::endFrame();
     }
 
     // Plays the clip from engine time 10 s for `seconds`, 60 frames a
@@ -703,12 +710,28 @@ TEST_F(VexoChannelClipTest, ChannelShowsTheFrameDueAtOneSecondAsFfmpegDecodesIt)
     EXPECT_GE(within2, W * H * 80 / 100);
 }
 
-TEST_F(VexoChannelClipTest, TwoFixedStepRunsShowTheSameFrame)
+TEST_F(VexoChannelClipTest, TwoFixedStepRunsShowTheSameFramesAndDigest)
 {
-    const std::vector<u8> first = playAndRead(45);
-    const std::vector<u8> second = playAndRead(45);
-    ASSERT_EQ(first.size(), size_t(W * H * 3));
-    EXPECT_TRUE(first == second);
+    // Each run on a fresh video adapter and digest, as two runs of qk.
+    std::vector<u8> shown[2];
+    u64 hashes[2] = {0, 0};
+    for (u32 run = 0; run < 2; ++run)
+    {
+        m_adapter->destroy();
+        deleteCategory(m_adapter);
+        digest::reset();
+        digest::enable(true);
+        m_adapter = VexoAdapter::create();
+        ASSERT_NE(m_adapter, nullptr);
+        shown[run] = playAndRead(45);
+        hashes[run] = digest::streamHash(digest::addStream("video"));
+    }
+    digest::enable(false);
+    digest::reset();
+    ASSERT_EQ(shown[0].size(), size_t(W * H * 3));
+    EXPECT_TRUE(shown[0] == shown[1]);
+    EXPECT_NE(hashes[0], digest::Hasher().value()) << "the channel's frames are in the digest";
+    EXPECT_EQ(hashes[0], hashes[1]);
 }
 
 } // namespace
