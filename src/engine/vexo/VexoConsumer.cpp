@@ -241,6 +241,7 @@ void VexoConsumer::takeFilledImages()
             continue;
         if (m_imagesAtDecoder > 0)
             --m_imagesAtDecoder;
+        ++m_deliveries;
         slot->m_image = image;
         for (u32 plane = 0; plane < 4; ++plane)
         {
@@ -551,6 +552,7 @@ void VexoConsumer::updateAudio()
         const vexo::AudioPacket packet = PopFromFilledAudioPacketQueue();
         const s32 count = std::max<s32>(packet.m_sampleCount, 0);
         m_writtenSampleSizes.push_back(u32(count));
+        ++m_deliveries;
         m_audioHead = std::max(m_audioHead, packet.m_timeStamp + f64(count) / PCMSourceInstance::MIXER_RATE);
         --m_currentAudioPacketCount;
         m_maxSampleCountInPacket = std::max(m_maxSampleCountInPacket, count);

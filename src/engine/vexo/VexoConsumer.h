@@ -189,6 +189,8 @@ protected:
     std::atomic<bool> m_soundTaken{false};
     // Clip time up to which returned packets carried sound.
     f64 m_audioHead = 0.0;
+    // Images and packets the decoder has handed back, ever.
+    u32 m_deliveries = 0;
 };
 
 class VexoConsumerFactory

@@ -7,6 +7,7 @@
 #include "adapters/FileManager_QAN/WII/FileManager_QAN_WII.h"
 #include "adapters/GFXAdapter_WII/TileForWii.h"
 #include "core/file/FileServer.h"
+#include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "engine/AdaptersInterfaces/VexoAdapter.h"
 #include "engine/display/Texture.h"
@@ -560,6 +561,56 @@ TEST_F(VexoConsumerTest, ChannelLendsItsPoolAndShowsTheActiveConsumer)
     group.update(0.0f, &m_targets);
     EXPECT_EQ(group.getImageDesc(), clipDesc(32, 16));
     EXPECT_EQ(group.countImagesOf(second), 0u);
+}
+
+TEST_F(VexoConsumerTest, FixedStepWaitsForTheImageDueAndGivesUpOnce)
+{
+    struct FixedStep
+    {
+        FixedStep() { os::setClockMode(os::ClockMode_FixedStep); }
+        ~FixedStep() { os::setClockMode(os::ClockMode_RealTime); }
+    } fixedStep;
+    VexoConsumerGroup& group = newGroup();
+    VexoConsumer* consumer = newConsumer();
+    group.registerConsumer(consumer);
+    consumer->BindConsumer(clipDesc(32, 16), vexo::ImageFormat_YCbCr420, vexo::AudioDesc::Invalid, DECODER, &m_clock,
+                           0.0, 2.0);
+    group.update(0.0f, &m_targets);
+    ASSERT_EQ(consumer->getImagesAtDecoder(), VexoConsumerGroup::IMAGE_COUNT);
+    auto* console = static_cast<VexoConsumer_wii*>(consumer);
+
+    // A decoder thread that takes its time: the frame waits for the image
+    // at or after the clock's time.
+    m_clock.m_time = 0.1;
+    std::thread decoder([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (u32 i = 0; i < 4; ++i)
+        {
+            DecodedPicture picture(32, 16, 100, 128, 128);
+            deliver(*consumer, picture, 0.04 * i);
+        }
+    });
+    group.update(0.0f, &m_targets);
+    decoder.join();
+    EXPECT_EQ(consumer->getReadyImageCount(), 4u);
+    EXPECT_EQ(console->getWaitTimeouts(), 0u);
+
+    // Nothing due arrives: one bounded wait, then none until the decoder
+    // delivers again.
+    m_clock.m_time = 0.5;
+    {
+        LogSilencer quiet;
+        group.update(0.0f, &m_targets);
+        EXPECT_EQ(console->getWaitTimeouts(), 1u);
+        EXPECT_EQ(quiet.count(), 1u) << "the time-out is reported";
+        group.update(0.0f, &m_targets);
+        EXPECT_EQ(console->getWaitTimeouts(), 1u) << "a stalled decoder is not waited for every frame";
+    }
+    DecodedPicture due(32, 16, 100, 128, 128);
+    ASSERT_TRUE(deliver(*consumer, due, 0.5));
+    group.update(0.0f, &m_targets);
+    EXPECT_EQ(console->getWaitTimeouts(), 1u);
+    EXPECT_EQ(consumer->getReadyImageCount(), 5u);
 }
 
 // A real clip on the real decoder, played by a player on "MainChannel" with

@@ -79,6 +79,11 @@ bool VexoConsumer_wii::decoderHasDelivered() const
 
 void VexoConsumer_wii::waitForDecoder()
 {
+    // After a time-out the run is no longer reproducible anyway: a stalled
+    // decoder (a broken clip) must not cost every later frame the bound.
+    if (m_decoderStalled && m_deliveries == m_deliveriesAtStall)
+        return;
+    m_decoderStalled = false;
     const os::Tick limit = os::getRealTime() + os::millisecondsToTicks(FIXED_STEP_WAIT_MS);
     for (;;)
     {
@@ -90,6 +95,8 @@ void VexoConsumer_wii::waitForDecoder()
         if (os::getRealTime() >= limit)
         {
             ++m_waitTimeouts;
+            m_decoderStalled = true;
+            m_deliveriesAtStall = m_deliveries;
             QAN_LOG_WARNING("video %s: the decoder did not deliver the image and sound due at %.3f s within %u ms",
                             m_config.m_channelID.cStr(), clockTime(), FIXED_STEP_WAIT_MS);
             return;

@@ -45,6 +45,9 @@ private:
 
     void* m_renderTargetHandle = nullptr;
     u32 m_waitTimeouts = 0;
+    // The last wait timed out; no waiting until the decoder delivers again.
+    bool m_decoderStalled = false;
+    u32 m_deliveriesAtStall = 0;
 };
 
 } // namespace QAN
