@@ -50,6 +50,10 @@ qk_library(qan_engine_services
   zinput/wii/ZWiimote_wii.cpp
   vexo/VexoPlayer.cpp
   vexo/VexoPlayerParam.cpp
+  vexo/VexoConsumer.cpp
+  vexo/VexoConsumerGroup.cpp
+  vexo/VexoConsumerManager.cpp
+  vexo/wii/VexoConsumer_wii.cpp
 )
-target_link_libraries(qan_engine_services PUBLIC aulo qan_engine_sounddata qan_engine_events qk_platform_ax qk_platform_sysconf qan_engine_display qan_engine_templates qan_engine_movegesture qan_engine_resources qan_engine_vexo qan_engine_file qan_engine_adaptersinterfaces qk_platform_digest qan_core)
+target_link_libraries(qan_engine_services PUBLIC aulo qan_engine_sounddata qan_engine_events qk_platform_ax qk_platform_sysconf qan_engine_display qan_engine_templates qan_engine_movegesture qan_engine_resources qan_engine_vexo qan_engine_file qan_engine_adaptersinterfaces qk_platform_digest qan_adapters_gfxadapter_wii qan_core)
 include(${CMAKE_CURRENT_LIST_DIR}/sound/SoundLayer.cmake)

@@ -1,9 +1,12 @@
 // A decoded 854 x 480 video frame turned into an RGB texture by the console
 // back end's texture stages (draw and copies through the graphics stand-in)
 // against a plain scalar BT.601 loop over the same planes on the processor.
-// The ratio prints.
+// The ratio prints. And a whole shown frame: the decoder's planes tiled into
+// their plane textures (the consumer's copy) plus the stages, against a
+// memcpy of the same planes.
 
 #include "adapters/GFXAdapter_WII/GFXAdapter_WII.h"
+#include "adapters/GFXAdapter_WII/TileForWii.h"
 #include "core/file/URI.h"
 #include "engine/display/Texture.h"
 #include "platform/gx/gx.h"
@@ -13,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -94,4 +98,68 @@ void BM_DrawVexo_854x480(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DrawVexo_854x480);
+// The decoder's rows carry a border past the picture.
+constexpr u32 ShownBorder = 64;
+double s_shownMemcpySeconds = 0.0;
+
+struct ShownPlane
+{
+    u32 width, height, stride;
+    std::vector<u8> bytes;
+    ShownPlane(u32 w, u32 h, u8 seed)
+        : width(w), height(h), stride(w + ShownBorder), bytes(size_t(stride) * h)
+    {
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = u8(16 + (i * seed) % 220);
+    }
+};
+
+void BM_ShownFrame_MemcpyPlanes_854x480(benchmark::State& state)
+{
+    const ShownPlane planes[3] = {{VexoW, VexoH, 7}, {VexoW / 2, VexoH / 2, 3}, {VexoW / 2, VexoH / 2, 5}};
+    std::vector<u8> out[3];
+    for (u32 p = 0; p < 3; ++p)
+        out[p].resize(planes[p].bytes.size());
+    s_shownMemcpySeconds = vexoTimed(state, [&] {
+        for (u32 p = 0; p < 3; ++p)
+            std::memcpy(out[p].data(), planes[p].bytes.data(), planes[p].bytes.size());
+        benchmark::DoNotOptimize(out[2].data());
+    });
+}
+BENCHMARK(BM_ShownFrame_MemcpyPlanes_854x480);
+
+void BM_ShownFrame_TiledCopyAndStages_854x480(benchmark::State& state)
+{
+    const ShownPlane planes[3] = {{VexoW, VexoH, 7}, {VexoW / 2, VexoH / 2, 3}, {VexoW / 2, VexoH / 2, 5}};
+    gx::init();
+    GFXAdapter_WII adapter;
+    Texture y(URI(Path("shown_y"), 1)), cb(URI(Path("shown_cb"), 1)), cr(URI(Path("shown_cr"), 1)),
+        out(URI(Path("shown_out"), 1));
+    Texture* planeTextures[3] = {&y, &cb, &cr};
+    for (u32 p = 0; p < 3; ++p)
+        adapter.createDynamicTexture(planeTextures[p], planes[p].width, planes[p].height, TexturePixFormat::PF_L8);
+    adapter.createDynamicTexture(&out, VexoW, VexoH, TexturePixFormat::PF_RGBA);
+    Texture* textures[4] = {&y, &cr, &cb, &out};
+    const double seconds = vexoTimed(state, [&] {
+        for (u32 p = 0; p < 3; ++p)
+        {
+            const ShownPlane& plane = planes[p];
+            GDK_buffer_TilePlaneI8ForWii(static_cast<u8*>(planeTextures[p]->m_adapterimplementationData),
+                                         planeTextures[p]->m_TexObj.dataSize, plane.width, plane.height,
+                                         plane.bytes.data(), u32(plane.bytes.size()), plane.stride, plane.width,
+                                         plane.height);
+        }
+        adapter.drawVexo(textures, 4);
+        gx::drawDone();
+    });
+    for (Texture* t : {&y, &cb, &cr, &out})
+        adapter.cleanupTexture(t);
+    if (s_shownMemcpySeconds > 0.0)
+    {
+        state.counters["ratio"] = seconds / s_shownMemcpySeconds;
+        std::printf("854 x 480 shown frame (tiled plane copy + texture stages) / memcpy of the planes: %.1f\n",
+                    seconds / s_shownMemcpySeconds);
+    }
+}
+BENCHMARK(BM_ShownFrame_TiledCopyAndStages_854x480);
 } // namespace

@@ -108,4 +108,32 @@ u32 GDK_buffer_TileForWii(u8* dst, u32 dstSize, const u8* src, u32 srcSize, u32 
     return u32(tiled);
 }
 
+bool GDK_buffer_TilePlaneI8ForWii(u8* dst, u32 dstSize, u32 dstWidth, u32 dstHeight, const u8* src, u32 srcSize,
+                                  u32 srcStride, u32 width, u32 height)
+{
+    const tilewii::Block block = {8, 4, 32};
+    if (!dst || !src || dstWidth == 0 || dstHeight == 0)
+        return false;
+    width = width < dstWidth ? width : dstWidth;
+    height = height < dstHeight ? height : dstHeight;
+    if (width == 0 || height == 0)
+        return true;
+    if (tilewii::tiledBytes(dstWidth, dstHeight, block) > dstSize || srcStride < width ||
+        u64(height - 1) * srcStride + width > srcSize)
+        return false;
+    const u32 blocksX = (dstWidth + block.width - 1) / block.width;
+    for (u32 y = 0; y < height; ++y)
+    {
+        const u8* row = src + size_t(y) * srcStride;
+        u8* tileRow = dst + size_t(y / block.height) * blocksX * block.bytes + (y % block.height) * block.width;
+        // Eight texels of a row are one contiguous piece of their tile.
+        for (u32 x = 0; x < width; x += block.width)
+        {
+            const u32 count = width - x < block.width ? width - x : block.width;
+            std::memcpy(tileRow + size_t(x / block.width) * block.bytes, row + x, count);
+        }
+    }
+    return true;
+}
+
 } // namespace QAN

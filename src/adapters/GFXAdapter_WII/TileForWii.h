@@ -27,4 +27,13 @@ u32 GDK_buffer_TiledSize(u32 width, u32 height, u32 bitsPerPixel);
 u32 GDK_buffer_TileForWii(u8* dst, u32 dstSize, const u8* src, u32 srcSize, u32 width, u32 height, u32 bitsPerPixel,
                           bool rgbaOrder);
 
+// Writes the top-left `width` x `height` texels of an 8-bit plane whose rows
+// lie `srcStride` bytes apart into the 8 x 4 tiles of a `dstWidth` x
+// `dstHeight` 8-bit texture (the I8 layout above), clipped to the texture;
+// texels outside the region keep their value. Nothing outside `src`
+// (srcSize bytes) or `dst` (dstSize bytes) is touched: answers false, writing
+// nothing, when either is too short for its picture.
+bool GDK_buffer_TilePlaneI8ForWii(u8* dst, u32 dstSize, u32 dstWidth, u32 dstHeight, const u8* src, u32 srcSize,
+                                  u32 srcStride, u32 width, u32 height);
+
 } // namespace QAN

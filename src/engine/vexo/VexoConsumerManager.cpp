@@ -1,84 +1,130 @@
 #include "engine/vexo/VexoConsumerManager.h"
 
+#include "core/memory/Memory.h"
 #include "engine/vexo/VexoConsumer.h"
+#include "engine/display/Texture.h"
+#include "engine/vexo/VexoConsumerGroup.h"
+#include "platform/digest/StateDigest.h"
 
 namespace QAN
 {
 
-VexoConsumerManager::VexoConsumerManager(VexoOutputTargetManager* outputTargets)
-    : m_outputTargets(outputTargets)
+namespace vexoconsumermanager
 {
+// What each channel shows this frame: the shown image's time and the
+// channel texture's texels.
+void foldDigest(digest::Hasher& out, void* context)
+{
+    const VexoConsumerManager& manager = *static_cast<const VexoConsumerManager*>(context);
+    out.u32v(manager.getGroupCount());
+    for (u32 index = 0; index < manager.getGroupCount(); ++index)
+    {
+        const VexoConsumerGroup& group = *manager.getGroupAt(index);
+        out.u32v(group.getID().getId());
+        const VexoConsumer* shown = group.getActiveConsumer();
+        const TextureDyn* texture = shown ? shown->getTargetTexture() : nullptr;
+        const VexoOutputImage* image = shown ? shown->getCurrentlyDisplayed() : nullptr;
+        out.f64v(image ? image->m_image.m_timeStamp : -1.0);
+        if (!texture || !texture->m_adapterimplementationData)
+        {
+            out.u32v(0);
+            continue;
+        }
+        out.u32v(texture->getSizeX());
+        out.u32v(texture->getSizeY());
+        out.bytes(texture->m_adapterimplementationData, texture->m_TexObj.dataSize);
+    }
+}
+} // namespace vexoconsumermanager
+
+VexoConsumerManager::VexoConsumerManager(VexoOutputTargetManager* outputTargets)
+    : m_outputTargetManager(outputTargets)
+{
+    m_consumers.reserve(4);
+    m_digestStream = digest::addStream("video", &vexoconsumermanager::foldDigest, this);
 }
 
-s32 VexoConsumerManager::find(StringID channel, const VexoConsumer* consumer) const
+VexoConsumerManager::~VexoConsumerManager()
 {
-    for (u32 index = 0; index < m_entries.size(); ++index)
-        if (m_entries[index].m_channel == channel && m_entries[index].m_consumer == consumer)
-            return static_cast<s32>(index);
-    return -1;
+    digest::removeFold(m_digestStream);
+    for (VexoConsumerGroup* group : m_consumers)
+        deleteCategory(group);
+    m_consumers.clear();
+}
+
+VexoConsumerGroup* VexoConsumerManager::getGroup(StringID channel) const
+{
+    for (VexoConsumerGroup* group : m_consumers)
+        if (group->getID() == channel)
+            return group;
+    return nullptr;
 }
 
 void VexoConsumerManager::registerConsumer(StringID channel, VexoConsumer* consumer)
 {
-    if (!consumer || find(channel, consumer) >= 0)
+    if (!consumer)
         return;
-    Entry entry;
-    entry.m_channel = channel;
-    entry.m_consumer = consumer;
-    m_entries.push_back(entry);
+    VexoConsumerGroup* group = getGroup(channel);
+    if (!group)
+    {
+        group = new (MemoryId::mId_Vexo) VexoConsumerGroup(channel);
+        if (!group)
+            return;
+        m_consumers.push_back(group);
+    }
+    if (group->getConsumers().find(consumer) < 0)
+        group->registerConsumer(consumer);
 }
 
 void VexoConsumerManager::unregisterConsumer(StringID channel, VexoConsumer* consumer)
 {
-    const s32 index = find(channel, consumer);
-    if (index >= 0)
-        m_entries.removeAt(static_cast<u32>(index));
+    VexoConsumerGroup* group = getGroup(channel);
+    if (!group || !consumer)
+        return;
+    if (group->getActiveConsumer() == consumer)
+        group->deactivateConsumer(consumer, m_outputTargetManager);
+    group->unregisterConsumer(consumer);
+    if (group->getConsumers().empty())
+    {
+        m_consumers.removeAt(u32(m_consumers.find(group)));
+        deleteCategory(group);
+    }
 }
 
 void VexoConsumerManager::activateConsumer(StringID channel, VexoConsumer* consumer)
 {
-    const s32 index = find(channel, consumer);
-    if (index >= 0)
-        m_entries[static_cast<u32>(index)].m_active = true;
+    if (VexoConsumerGroup* group = getGroup(channel))
+        group->activateConsumer(consumer, m_outputTargetManager);
 }
 
 void VexoConsumerManager::deactivateConsumer(StringID channel, VexoConsumer* consumer)
 {
-    const s32 index = find(channel, consumer);
-    if (index >= 0)
-        m_entries[static_cast<u32>(index)].m_active = false;
+    if (VexoConsumerGroup* group = getGroup(channel))
+        group->deactivateConsumer(consumer, m_outputTargetManager);
 }
 
-// Each registered consumer hears its decoder's notices (bind, unbind,
-// answers) once per frame; a consumer on two channels hears them once.
-void VexoConsumerManager::update(f32)
+void VexoConsumerManager::update(f32 dt)
 {
-    for (u32 index = 0; index < m_entries.size(); ++index)
-    {
-        VexoConsumer* consumer = m_entries[index].m_consumer;
-        bool seen = false;
-        for (u32 before = 0; before < index && !seen; ++before)
-            seen = m_entries[before].m_consumer == consumer;
-        if (!seen)
-            consumer->update();
-    }
+    for (u32 index = 0; index < m_consumers.size(); ++index)
+        m_consumers[index]->update(dt, m_outputTargetManager);
 }
 
-void VexoConsumerManager::render() {}
+void VexoConsumerManager::render()
+{
+    for (u32 index = 0; index < m_consumers.size(); ++index)
+        m_consumers[index]->render();
+}
 
 u32 VexoConsumerManager::getConsumerCount(StringID channel) const
 {
-    u32 count = 0;
-    for (const Entry& entry : m_entries)
-        if (entry.m_channel == channel)
-            ++count;
-    return count;
+    const VexoConsumerGroup* group = getGroup(channel);
+    return group ? group->getConsumers().size() : 0;
 }
 
 bool VexoConsumerManager::isActive(StringID channel, const VexoConsumer* consumer) const
 {
-    const s32 index = find(channel, consumer);
-    return index >= 0 && m_entries[static_cast<u32>(index)].m_active;
+    const VexoConsumerGroup* group = getGroup(channel);
+    return group && consumer && group->getActiveConsumer() == consumer;
 }
 
 } // namespace QAN

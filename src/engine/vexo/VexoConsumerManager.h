@@ -7,42 +7,41 @@ namespace QAN
 {
 
 class VexoConsumer;
+class VexoConsumerGroup;
 class VexoOutputTargetManager;
 
-// The consumers of each channel, and which one the channel shows. Image
-// selection, sound and the texture copies join here with the consumers; this
-// keeps the groups they registered and activated.
+// The channels' decoding sides: one group per channel that has consumers,
+// in the order the channels first got one.
 class VexoConsumerManager
 {
 public:
-    struct Entry
-    {
-        StringID m_channel;
-        VexoConsumer* m_consumer = nullptr;
-        bool m_active = false;
-    };
-
     explicit VexoConsumerManager(VexoOutputTargetManager* outputTargets);
-    ~VexoConsumerManager() = default;
+    ~VexoConsumerManager();
+    VexoConsumerManager(const VexoConsumerManager&) = delete;
+    VexoConsumerManager& operator=(const VexoConsumerManager&) = delete;
 
     // Null consumers are ignored; a pair registers once.
     void registerConsumer(StringID channel, VexoConsumer* consumer);
+    // Deactivates it first; the channel's group goes with its last consumer.
     void unregisterConsumer(StringID channel, VexoConsumer* consumer);
-    // Only registered pairs become active.
     void activateConsumer(StringID channel, VexoConsumer* consumer);
     void deactivateConsumer(StringID channel, VexoConsumer* consumer);
     void update(f32 dt);
     void render();
 
-    VexoOutputTargetManager* getOutputTargetManager() const { return m_outputTargets; }
+    VexoOutputTargetManager* getOutputTargetManager() const { return m_outputTargetManager; }
+    // Null when the channel has no consumer.
+    VexoConsumerGroup* getGroup(StringID channel) const;
+    u32 getGroupCount() const { return m_consumers.size(); }
+    const VexoConsumerGroup* getGroupAt(u32 index) const { return m_consumers[index]; }
     u32 getConsumerCount(StringID channel) const;
     bool isActive(StringID channel, const VexoConsumer* consumer) const;
 
 private:
-    s32 find(StringID channel, const VexoConsumer* consumer) const;
-
-    VexoOutputTargetManager* m_outputTargets = nullptr;
-    vector<Entry> m_entries;
+    vector<VexoConsumerGroup*> m_consumers;
+    VexoOutputTargetManager* m_outputTargetManager = nullptr;
+    // The channels' pictures in `qk --digest-every`.
+    s32 m_digestStream = -1;
 };
 
 } // namespace QAN

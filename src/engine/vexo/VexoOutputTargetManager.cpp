@@ -69,4 +69,30 @@ const VexoOutputTargetManager::ChannelParams* VexoOutputTargetManager::getChanne
     return nullptr;
 }
 
+void VexoOutputTargetManager::bindToOutputTarget(StringID channel, ResourceID texture)
+{
+    for (auto& bound : m_boundTextures)
+        if (bound.first == channel)
+        {
+            bound.second = texture;
+            return;
+        }
+    m_boundTextures.push_back({channel, texture});
+}
+
+void VexoOutputTargetManager::unbindOutputTarget(StringID channel)
+{
+    for (auto& bound : m_boundTextures)
+        if (bound.first == channel)
+            bound.second = ResourceID();
+}
+
+ResourceID VexoOutputTargetManager::getBoundTexture(StringID channel) const
+{
+    for (const auto& bound : m_boundTextures)
+        if (bound.first == channel)
+            return bound.second;
+    return ResourceID();
+}
+
 } // namespace QAN

@@ -3,6 +3,9 @@
 #include "core/container/vector.h"
 #include "core/math/vec2d.h"
 #include "core/strings/StringID.h"
+#include "engine/resources/ResourceID.h"
+
+#include <utility>
 
 namespace QAN
 {
@@ -43,12 +46,18 @@ public:
     // Null when nothing was set for the channel.
     const ChannelParams* getChannelParams(StringID channel) const;
 
+    // The channel's texture (ResourceID() when none is bound).
+    void bindToOutputTarget(StringID channel, ResourceID texture);
+    void unbindOutputTarget(StringID channel);
+    ResourceID getBoundTexture(StringID channel) const;
+
 private:
     ChannelParams& channelParams(StringID channel);
 
     vector<VexoTextureGraphicComponent*> m_targets;
     vector<VexoTextureGraphicComponent*> m_activeTargets;
     vector<ChannelParams> m_channels;
+    vector<std::pair<StringID, ResourceID>> m_boundTextures;
 };
 
 } // namespace QAN

@@ -380,6 +380,38 @@ TEST(TileForWii, PartialBlocksStayInsideSourceAndTexture)
     EXPECT_EQ(out[33], 7);
 }
 
+TEST(TileForWii, PlaneRegionRefusesShortBuffersAndWritesNothing)
+{
+    // A 16 x 8 texture (two tiles across, two down) and a 12 x 6 region of
+    // rows 20 bytes apart.
+    const u32 size = GDK_buffer_TiledSize(16, 8, 8);
+    ASSERT_EQ(size, 4u * 32u);
+    std::vector<u8> src(20 * 5 + 12, 0x42);
+    struct Case
+    {
+        const char* what;
+        u32 dstSize, srcSize, stride;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"exact buffers", size, u32(src.size()), 20, true},
+        {"texture one byte short", size - 1, u32(src.size()), 20, false},
+        {"source one byte short", size, u32(src.size()) - 1, 20, false},
+        {"stride under the width", size, u32(src.size()), 11, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<u8> dst(size, 0xEE);
+        EXPECT_EQ(GDK_buffer_TilePlaneI8ForWii(dst.data(), c.dstSize, 16, 8, src.data(), c.srcSize, c.stride, 12, 6),
+                  c.ok);
+        u32 written = 0;
+        for (u8 texel : dst)
+            written += texel == 0x42 ? 1 : 0;
+        EXPECT_EQ(written, c.ok ? 12u * 6u : 0u);
+    }
+}
+
 TEST_F(WiiFixture, RunTimeTexturesHoldWhatWasWritten)
 {
     const u32 w = 13, h = 7;

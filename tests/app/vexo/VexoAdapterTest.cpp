@@ -3,6 +3,7 @@
 #include "core/memory/Memory.h"
 #include "engine/AdaptersInterfaces/VexoAdapter.h"
 #include "engine/actors/components/VexoComponent.h"
+#include "engine/vexo/VexoConsumer.h"
 #include "engine/vexo/VexoConsumerManager.h"
 #include "engine/vexo/VexoOutputTargetManager.h"
 #include "extern/Vexo/VexoTestKit.h"
@@ -207,8 +208,10 @@ TEST_F(VexoAdapterTest, UnregisteringMovesTheLastIntoTheGap)
 TEST_F(VexoAdapterTest, RoutingOperationsReachTheManagers)
 {
     const StringID channel("coach");
-    int consumerStorage = 0;
-    VexoConsumer* consumer = standIn<VexoConsumer>(consumerStorage);
+    VexoConsumerConfig config;
+    config.m_channelID = String8("coach");
+    VexoConsumer* consumer = VexoConsumerFactory::createConsumer(config);
+    ASSERT_NE(consumer, nullptr);
     m_adapter->registerConsumer(channel, consumer);
     m_adapter->activateConsumer(channel, consumer);
     EXPECT_TRUE(m_adapter->getConsumerManager()->isActive(channel, consumer));
@@ -217,6 +220,7 @@ TEST_F(VexoAdapterTest, RoutingOperationsReachTheManagers)
     EXPECT_EQ(m_adapter->getConsumerManager()->getConsumerCount(channel), 1u);
     m_adapter->unregisterConsumer(channel, consumer);
     EXPECT_EQ(m_adapter->getConsumerManager()->getConsumerCount(channel), 0u);
+    VexoConsumerFactory::destroyConsumer(consumer);
 
     int targetStorage = 0;
     VexoTextureGraphicComponent* target = standIn<VexoTextureGraphicComponent>(targetStorage);

@@ -1,0 +1,788 @@
+// The engine's video consumers and channel groups on the console graphics
+// back end, with the test playing the decoder thread: it binds, fills the
+// images and packets the consumer lends and hands them back.
+
+#include "app/gfxadapter/GFXAdapterWIITestSupport.h"
+#include "app/vexo/ThreadManagerScope.h"
+#include "adapters/FileManager_QAN/WII/FileManager_QAN_WII.h"
+#include "adapters/GFXAdapter_WII/TileForWii.h"
+#include "core/file/FileServer.h"
+#include "core/Log.h"
+#include "core/memory/Memory.h"
+#include "engine/AdaptersInterfaces/VexoAdapter.h"
+#include "engine/display/Texture.h"
+#include "engine/file/BundleManager.h"
+#include "engine/resources/ResourceLoader.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/singleton/Singletons.h"
+#include "engine/sound/WebMAudioSource.h"
+#include "engine/vexo/VexoConsumer.h"
+#include "engine/vexo/VexoConsumerGroup.h"
+#include "engine/vexo/VexoClockSystem.h"
+#include "engine/vexo/VexoConsumerManager.h"
+#include "engine/vexo/VexoOutputTargetManager.h"
+#include "engine/vexo/VexoPlayer.h"
+#include "engine/vexo/wii/VexoConsumer_wii.h"
+#include "extern/Vexo/VexoWebmKit.h"
+#include "platform/dvd/dvd.h"
+#include "platform/digest/StateDigest.h"
+#include "platform/gx/GxTestSupport.h"
+#include "platform/os/os.h"
+#include "platform/os/work.h"
+
+#include "vexo/Facade.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using namespace QAN;
+
+namespace
+{
+
+class TestClock : public vexo::Clock
+{
+public:
+    void Destroy() override {}
+    double GetTime() const override { return m_time.load(); }
+    std::atomic<double> m_time{0.0};
+};
+
+// The texel at (x, y) of an 8-bit texture `width` texels wide in 8 x 4 tiles
+// of 32 bytes, tiles in row order.
+u8 tiledTexel(const u8* tiles, u32 width, u32 x, u32 y)
+{
+    const u32 tilesX = (width + 7) / 8;
+    return tiles[(size_t(y / 4) * tilesX + x / 8) * 32 + (y % 4) * 8 + x % 8];
+}
+
+// The plane sizes the decoder describes for a w x h clip.
+vexo::ImageDesc clipDesc(s32 w, s32 h)
+{
+    vexo::ImageDesc desc;
+    desc.m_bufferDesc[0] = {w + 64, w, h};
+    desc.m_bufferDesc[1] = {w / 2 + 32, w / 2, h / 2};
+    desc.m_bufferDesc[2] = {w / 2 + 32, w / 2, h / 2};
+    return desc;
+}
+
+// A decoded picture in the decoder's linear rows, every plane uniform.
+struct DecodedPicture
+{
+    DecodedPicture(s32 w, s32 h, u8 y, u8 cb, u8 cr)
+        : desc(clipDesc(w, h))
+    {
+        const u8 values[3] = {y, cb, cr};
+        for (u32 plane = 0; plane < 3; ++plane)
+        {
+            const vexo::ImageBufferDesc& d = desc.m_bufferDesc[plane];
+            planes[plane].assign(size_t(d.m_stride) * d.m_height, values[plane]);
+        }
+    }
+    vexo::Image image()
+    {
+        vexo::Image out;
+        out.m_description = desc;
+        for (u32 plane = 0; plane < 3; ++plane)
+            out.m_buffers[plane] = planes[plane].data();
+        return out;
+    }
+    vexo::ImageDesc desc;
+    std::vector<u8> planes[3];
+};
+
+vexo::AudioDesc stereoFloat(u32 rate, u32 channels = 2)
+{
+    vexo::AudioDesc desc;
+    desc.m_format = vexo::AudioPacketFormat_PCM_Float;
+    desc.m_channels = channels;
+    desc.m_samplingRate = rate;
+    return desc;
+}
+
+constexpr uintptr_t DECODER = 0x5150;
+
+class VexoConsumerTest : public QANTest::GFXAdapterWIIFixture
+{
+protected:
+    void SetUp() override
+    {
+        GFXAdapterWIIFixture::SetUp();
+        apply(QANTest::ConsoleSettings{});
+        m_gfx = std::make_unique<GFXAdapter_WII>();
+        m_gfx->setResolution(640, 456);
+        ASSERT_TRUE(m_gfx->init());
+        Texture::registerResourceClass();
+        m_resources = std::make_unique<ResourceManager>();
+        m_adapter = VexoAdapter::create();
+        ASSERT_NE(m_adapter, nullptr);
+        ASSERT_NE(vexo::Facade::ms_instance, nullptr);
+    }
+    void TearDown() override
+    {
+        m_groups.clear();
+        for (VexoConsumer* consumer : m_consumers)
+            VexoConsumerFactory::destroyConsumer(consumer);
+        m_consumers.clear();
+        if (m_adapter)
+        {
+            m_adapter->destroy();
+            deleteCategory(m_adapter);
+        }
+        m_resources.reset();
+        ResourceLoader::registerCreator(ResourceType_Texture, nullptr);
+        ResourceLoader::registerCreator(ResourceType_TextureHttp, nullptr);
+        ResourceLoader::registerEmptyImageCreator(nullptr);
+        m_gfx.reset();
+        GFXAdapterWIIFixture::TearDown();
+    }
+
+    VexoConsumer* newConsumer(s32 sound = 1, const char* channel = "MainChannel")
+    {
+        VexoConsumerConfig config;
+        config.m_channelID = String8(channel);
+        config.m_sound = sound;
+        VexoConsumer* consumer = VexoConsumerFactory::createConsumer(config);
+        EXPECT_NE(consumer, nullptr);
+        m_consumers.push_back(consumer);
+        return consumer;
+    }
+    VexoConsumerGroup& newGroup(const char* channel = "MainChannel")
+    {
+        m_groups.push_back(std::make_unique<VexoConsumerGroup>(StringID(channel)));
+        return *m_groups.back();
+    }
+    // A consumer of the group bound to a small clip with stereo sound.
+    VexoConsumer* boundWithSound(VexoConsumerGroup& group, u32 rate)
+    {
+        VexoConsumer* consumer = newConsumer();
+        group.registerConsumer(consumer);
+        consumer->BindConsumer(clipDesc(16, 8), vexo::ImageFormat_YCbCr420, stereoFloat(rate), DECODER, &m_clock, 0.0,
+                               0.0);
+        group.update(0.0f, &m_targets);
+        return consumer;
+    }
+    // The decoder's side: fills the next lent image with the picture.
+    static bool deliver(VexoConsumer& consumer, DecodedPicture& picture, double time)
+    {
+        if (consumer.IsEmptyImageQueueEmpty())
+            return false;
+        vexo::Image destination = consumer.PopFromEmptyImageQueue();
+        consumer.CopyImage(picture.image(), destination);
+        destination.m_timeStamp = time;
+        consumer.PushToFilledImageQueue(destination);
+        return true;
+    }
+    // Red, green, blue of the texel at (x, y) of an RGBA8-tiled texture.
+    static void rgbAt(const Texture* texture, u32 x, u32 y, u8 out[3])
+    {
+        const u8* tiles = static_cast<const u8*>(texture->m_adapterimplementationData);
+        const u32 tilesX = (texture->getSizeX() + 3) / 4;
+        const u8* tile = tiles + (size_t(y / 4) * tilesX + x / 4) * 64;
+        const u32 i = (y % 4) * 4 + x % 4;
+        out[0] = tile[2 * i + 1];
+        out[1] = tile[32 + 2 * i];
+        out[2] = tile[32 + 2 * i + 1];
+    }
+
+    vexotest::ThreadManagerScope m_threads;
+    std::unique_ptr<GFXAdapter_WII> m_gfx;
+    std::unique_ptr<ResourceManager> m_resources;
+    VexoAdapter* m_adapter = nullptr;
+    VexoOutputTargetManager m_targets;
+    TestClock m_clock;
+    std::vector<VexoConsumer*> m_consumers;
+    std::vector<std::unique_ptr<VexoConsumerGroup>> m_groups;
+};
+
+TEST_F(VexoConsumerTest, PlanesAreTiledOverTheSmallerOfTheTwoSizes)
+{
+    struct Case
+    {
+        s32 sourceW, sourceH, targetW, targetH;
+    };
+    // Same size; a source larger than the slot (a clip bigger than the one
+    // the pool was made for); a smaller one, whose texels beyond it stay.
+    const Case cases[] = {{64, 32, 64, 32}, {96, 40, 64, 32}, {32, 16, 64, 32}, {40, 12, 64, 32}};
+    VexoConsumer* consumer = newConsumer();
+    consumer->OnBindConsumer(clipDesc(64, 32), vexo::ImageFormat_YCbCr420, vexo::AudioDesc::Invalid, DECODER,
+                             &m_clock, 0.0, 0.0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.sourceW << "x" << c.sourceH << " into " << c.targetW << "x"
+                                          << c.targetH);
+        // Each source texel its own value; rows `stride` apart.
+        const s32 stride = c.sourceW + 64;
+        std::vector<u8> source(size_t(stride) * c.sourceH, 0xFF);
+        for (s32 y = 0; y < c.sourceH; ++y)
+            for (s32 x = 0; x < c.sourceW; ++x)
+                source[size_t(y) * stride + x] = u8(x * 3 + y * 7);
+        // Exactly the tiled size, so a write past it shows under the sanitizer.
+        std::vector<u8> target(GDK_buffer_TiledSize(u32(c.targetW), u32(c.targetH), 8), 0xEE);
+        vexo::Image from, to;
+        from.m_description.m_bufferDesc[0] = {stride, c.sourceW, c.sourceH};
+        from.m_buffers[0] = source.data();
+        to.m_description.m_bufferDesc[0] = {c.targetW, c.targetW, c.targetH};
+        to.m_buffers[0] = target.data();
+        consumer->CopyImage(from, to);
+        for (s32 y = 0; y < c.targetH; ++y)
+            for (s32 x = 0; x < c.targetW; ++x)
+            {
+                const bool inside = x < c.sourceW && y < c.sourceH;
+                ASSERT_EQ(tiledTexel(target.data(), u32(c.targetW), u32(x), u32(y)), inside ? u8(x * 3 + y * 7) : 0xEE)
+                    << "texel " << x << ", " << y;
+            }
+    }
+}
+
+TEST_F(VexoConsumerTest, PredecodeSizeFollowsTheClockNearTheEnd)
+{
+    struct Case
+    {
+        double start, duration, time;
+        u32 n, expected;
+    };
+    const Case cases[] = {
+        {0.0, 0.0, 100.0, 8, 8},   // no duration: always n
+        {0.0, 0.0, 0.0, 3, 3},
+        {0.0, 10.0, 0.0, 8, 8},    // whole clip ahead
+        {0.0, 10.0, 9.9, 8, 2},    // 0.1 s left: 2.5 images
+        {0.0, 10.0, 10.0, 8, 0},
+        {0.0, 10.0, 12.0, 8, 0},   // past the end: never negative
+        {5.0, 10.0, 4.9, 8, 5},    // before the start: 8 - 2.5
+        {5.0, 10.0, 2.0, 8, 0},
+    };
+    VexoConsumer* consumer = newConsumer();
+    for (const Case& c : cases)
+    {
+        consumer->OnBindConsumer(clipDesc(16, 8), vexo::ImageFormat_YCbCr420, vexo::AudioDesc::Invalid, DECODER,
+                                 &m_clock, c.start, c.duration);
+        m_clock.m_time = c.time;
+        EXPECT_EQ(consumer->computePredecodeSize(c.n), c.expected)
+            << "start " << c.start << " duration " << c.duration << " time " << c.time;
+    }
+}
+
+TEST_F(VexoConsumerTest, ShowsTheImageClosestToTheClockAndMarksTheStreamEnd)
+{
+    VexoConsumer* consumer = newConsumer();
+    VexoConsumerGroup& group = newGroup();
+    group.registerConsumer(consumer);
+    consumer->BindConsumer(clipDesc(32, 16), vexo::ImageFormat_YCbCr420, vexo::AudioDesc::Invalid, DECODER, &m_clock,
+                           0.0, 1.0);
+    group.update(0.0f, &m_targets);
+    ASSERT_TRUE(consumer->IsBound());
+    EXPECT_EQ(group.getBuiltImageCount(), VexoConsumerGroup::IMAGE_COUNT);
+    EXPECT_EQ(consumer->getImagesAtDecoder(), VexoConsumerGroup::IMAGE_COUNT) << "all slots lent to the one consumer";
+    group.activateConsumer(consumer, &m_targets);
+    ASSERT_NE(consumer->getTargetTexture(), nullptr);
+    EXPECT_EQ(m_targets.getBoundTexture(StringID("MainChannel")), ResourceID(consumer->getTargetTexture()));
+
+    // Three grey levels at 0, 0.25 and 0.5 s; the clock halfway between the
+    // last two shows the newer one and gives the two older back.
+    const u8 levels[3] = {40, 120, 200};
+    for (u32 i = 0; i < 3; ++i)
+    {
+        DecodedPicture picture(32, 16, levels[i], 128, 128);
+        ASSERT_TRUE(deliver(*consumer, picture, 0.25 * i));
+    }
+    m_clock.m_time = 0.375;
+    group.update(0.0f, &m_targets);
+    EXPECT_EQ(consumer->getReadyImageCount(), 3u);
+    EXPECT_FALSE(consumer->hasReachedStreamEnd()) << "0.5 s is more than 0.25 s before the end";
+    group.render();
+    ASSERT_NE(consumer->getCurrentlyDisplayed(), nullptr);
+    EXPECT_EQ(consumer->getCurrentlyDisplayed()->m_image.m_timeStamp, 0.5);
+    EXPECT_EQ(consumer->getRecycleImageCount(), 2u);
+    // The channel's texture holds that image's grey (limited range).
+    const double grey = std::clamp((levels[2] - 16) * 255.0 / 219.0, 0.0, 255.0);
+    for (u32 y = 0; y < 16; y += 5)
+        for (u32 x = 0; x < 32; x += 7)
+        {
+            u8 rgb[3];
+            rgbAt(consumer->getTargetTexture(), x, y, rgb);
+            for (u8 channel : rgb)
+                ASSERT_NEAR(channel, grey, 4.0) << x << ", " << y;
+        }
+
+    // An image exactly 0.25 s before the end marks it; a seek clears it and
+    // gives back every image the consumer held.
+    group.update(0.0f, &m_targets);
+    EXPECT_EQ(group.countImagesOf(consumer), VexoConsumerGroup::IMAGE_COUNT) << "the two given back are lent again";
+    DecodedPicture last(32, 16, 90, 128, 128);
+    ASSERT_TRUE(deliver(*consumer, last, 0.75));
+    group.update(0.0f, &m_targets);
+    EXPECT_TRUE(consumer->hasReachedStreamEnd());
+    consumer->OnSeek();
+    EXPECT_FALSE(consumer->hasReachedStreamEnd());
+    EXPECT_EQ(consumer->getCurrentlyDisplayed(), nullptr);
+    EXPECT_EQ(consumer->getReadyImageCount(), 0u);
+    EXPECT_EQ(consumer->getRecycleImageCount(), 2u);
+
+    // The clock at the clip's duration ends it.
+    EXPECT_FALSE(consumer->hasEnded());
+    m_clock.m_time = 1.0;
+    group.update(0.0f, &m_targets);
+    EXPECT_TRUE(consumer->hasEnded());
+}
+
+TEST_F(VexoConsumerTest, RebindingKeepsOrRemakesTheTextureAndThePool)
+{
+    VexoConsumer* consumer = newConsumer();
+    VexoConsumerGroup& group = newGroup();
+    group.registerConsumer(consumer);
+    consumer->BindConsumer(clipDesc(64, 32), vexo::ImageFormat_YCbCr420, vexo::AudioDesc::Invalid, DECODER, &m_clock,
+                           0.0, 0.0);
+    group.update(0.0f, &m_targets);
+    group.activateConsumer(consumer, &m_targets);
+    TextureDyn* first = consumer->getTargetTexture();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getSizeX(), 64u);
+    u8* texels = static_cast<u8*>(first->m_adapterimplementationData);
+    texels[0] = 0x5A; // a mark a new texture would not carry
+
+    // Unbound and bound again with the same sizes: the same texture, texels
+    // kept, and the same pool.
+    consumer->UnbindConsumer();
+    group.update(0.0f, &m_targets);
+    EXPECT_FALSE(consumer->IsBound());
+    EXPECT_EQ(group.getFreeImageCount(), VexoConsumerGroup::IMAGE_COUNT) << "every slot came home at the unbinding";
+    const ResourceID lumaBefore = group.getImage(0).m_textureData[0];
+    consumer->BindConsumer(clipDesc(64, 32), vexo::ImageFormat_YCbCr420, vexo::AudioDesc::Invalid, DECODER + 1,
+                           &m_clock, 0.0, 0.0);
+    group.update(0.0f, &m_targets);
+    EXPECT_EQ(consumer->getTargetTexture(), first);
+    EXPECT_EQ(static_cast<u8*>(first->m_adapterimplementationData)[0], 0x5A);
+    EXPECT_EQ(group.getImage(0).m_textureData[0], lumaBefore);
+
+    // Another size: a new texture of that size, shown on the channel, and a
+    // pool made again for it.
+    consumer->UnbindConsumer();
+    group.update(0.0f, &m_targets);
+    consumer->BindConsumer(clipDesc(128, 64), vexo::ImageFormat_YCbCr420, vexo::AudioDesc::Invalid, DECODER + 2,
+                           &m_clock, 0.0, 0.0);
+    group.update(0.0f, &m_targets);
+    ASSERT_NE(consumer->getTargetTexture(), nullptr);
+    EXPECT_EQ(consumer->getTargetTexture()->getSizeX(), 128u);
+    EXPECT_EQ(consumer->getTargetTexture()->getSizeY(), 64u);
+    EXPECT_EQ(m_targets.getBoundTexture(StringID("MainChannel")), ResourceID(consumer->getTargetTexture()));
+    EXPECT_EQ(group.getImageDesc(), clipDesc(128, 64));
+    EXPECT_EQ(group.getBuiltImageCount(), VexoConsumerGroup::IMAGE_COUNT);
+    for (u32 i = 0; i < VexoConsumerGroup::IMAGE_COUNT; ++i)
+    {
+        const Texture* luma = static_cast<const Texture*>(group.getImage(i).m_textureData[0].getResource());
+        ASSERT_NE(luma, nullptr);
+        EXPECT_EQ(luma->getSizeX(), 128u);
+        const Texture* cb = static_cast<const Texture*>(group.getImage(i).m_textureData[1].getResource());
+        ASSERT_NE(cb, nullptr);
+        EXPECT_EQ(cb->getSizeX(), 64u);
+    }
+    EXPECT_EQ(consumer->getImagesAtDecoder(), VexoConsumerGroup::IMAGE_COUNT);
+
+    // The last consumer out takes the pool's textures with it.
+    group.deactivateConsumer(consumer, &m_targets);
+    consumer->UnbindConsumer();
+    group.update(0.0f, &m_targets);
+    group.unregisterConsumer(consumer);
+    EXPECT_EQ(group.getFormat(), vexo::ImageFormat_Invalid);
+    for (u32 i = 0; i < VexoConsumerGroup::IMAGE_COUNT; ++i)
+        for (const ResourceID& texture : group.getImage(i).m_textureData)
+            EXPECT_FALSE(texture.isValid());
+}
+
+TEST_F(VexoConsumerTest, SoundSourceOnlyForStereoFloatWithSoundOn)
+{
+    struct Case
+    {
+        const char* what;
+        s32 sound;
+        vexo::AudioDesc audio;
+        bool source;
+        s32 firstCredits;
+    };
+    // The first credits let even packets of the largest block all fit in
+    // the ring: 32 at 48 kHz, 21 at 22.05 kHz (4096 frames become 5945).
+    const Case cases[] = {
+        {"stereo 48 kHz", 1, stereoFloat(48000), true, 32},
+        {"stereo 22.05 kHz", 1, stereoFloat(22050), true, 21},
+        {"mono", 1, stereoFloat(48000, 1), false, 0},
+        {"sound off", 0, stereoFloat(48000), false, 0},
+        {"no sound", 1, vexo::AudioDesc::Invalid, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        VexoConsumer* consumer = newConsumer(c.sound);
+        consumer->OnBindConsumer(clipDesc(16, 8), vexo::ImageFormat_YCbCr420, c.audio, DECODER, &m_clock, 0.0, 0.0);
+        EXPECT_EQ(consumer->getAudioSource() != nullptr, c.source);
+        EXPECT_EQ(consumer->SupportsAudio(), c.source) << "the decoder skips sound nobody takes";
+        EXPECT_EQ(consumer->getAudioPacketsInFlight(), c.firstCredits);
+        if (c.source)
+        {
+            EXPECT_FLOAT_EQ(consumer->getAudioSource()->getConversionPitch(), c.audio.m_samplingRate / 32000.0f);
+        }
+        EXPECT_FALSE(consumer->isReady());
+        consumer->OnQuery(vexo::QueryReady, 0);
+        EXPECT_TRUE(consumer->isReady()) << "nothing heard is waited for";
+        consumer->OnQuery(vexo::QueryTitle, 0);
+        EXPECT_TRUE(consumer->getTitle().isEmpty());
+        consumer->OnUnbindConsumer();
+        EXPECT_EQ(consumer->getAudioSource(), nullptr);
+        EXPECT_EQ(consumer->getAudioPacketsInFlight(), 0) << "the unbinding takes every packet back";
+    }
+}
+
+TEST_F(VexoConsumerTest, PacketCreditsNeverExceedWhatTheRingTakes)
+{
+    // The decoder's largest packets at 22.05 kHz: every credit filled at
+    // once must fit, and none is given while the ring is that full.
+    VexoConsumerGroup& group = newGroup();
+    VexoConsumer* consumer = boundWithSound(group, 22050);
+    WebMAudioSource* source = consumer->getAudioSource();
+    ASSERT_NE(source, nullptr);
+    std::vector<f32> left(4096, 0.5f), right(4096, -0.5f);
+    f32* channels[2] = {left.data(), right.data()};
+    vexo::AudioPacket decoded;
+    decoded.m_data = channels;
+    decoded.m_sampleCount = 4096;
+    s32 packets = 0;
+    while (!consumer->IsEmptyAudioPacketQueueEmpty())
+    {
+        vexo::AudioPacket packet = consumer->PopFromEmptyAudioPacketQueue();
+        EXPECT_EQ(consumer->CopyAudioPacket(decoded, packet), 4096) << "the source's frames are all taken";
+        EXPECT_GT(packet.m_sampleCount, 5900);
+        consumer->PushToFilledAudioPacketQueue(packet);
+        ++packets;
+    }
+    EXPECT_EQ(packets, 21);
+    EXPECT_EQ(source->getDroppedFrames(), 0u) << "nothing written over unplayed sound";
+    group.update(0.0f, &m_targets);
+    EXPECT_EQ(consumer->getAudioPacketsInFlight(), 0) << "the ring has no room for another such packet";
+    EXPECT_GT(consumer->getMaxSampleCountInPacket(), 5900);
+    EXPECT_EQ(source->getReadSampleSize() + source->getFreeSampleSize(), source->getCapacity());
+}
+
+TEST_F(VexoConsumerTest, ThirtyTwoPacketsInFlightStopNewCredits)
+{
+    VexoConsumerGroup& group = newGroup();
+    VexoConsumer* consumer = boundWithSound(group, 48000);
+    ASSERT_EQ(consumer->getAudioPacketsInFlight(), VexoConsumer::AUDIO_PACKET_COUNT);
+    std::vector<f32> left(768, 0.25f), right(768, 0.25f);
+    f32* channels[2] = {left.data(), right.data()};
+    vexo::AudioPacket decoded;
+    decoded.m_data = channels;
+    decoded.m_sampleCount = 768;
+    // One packet back: one credit again, the ring being nearly empty.
+    vexo::AudioPacket packet = consumer->PopFromEmptyAudioPacketQueue();
+    consumer->CopyAudioPacket(decoded, packet);
+    EXPECT_NEAR(packet.m_sampleCount, 512, 1) << "48 kHz sound goes in at two thirds";
+    consumer->PushToFilledAudioPacketQueue(packet);
+    group.update(0.0f, &m_targets);
+    EXPECT_EQ(consumer->getAudioPacketsInFlight(), VexoConsumer::AUDIO_PACKET_COUNT);
+    EXPECT_EQ(consumer->getMaxSampleCountInPacket(), packet.m_sampleCount);
+    EXPECT_EQ(consumer->getAudioSource()->getReadSampleSize(), u32(packet.m_sampleCount))
+        << "the returned packet's frames became playable";
+    // All 32 out: none more, whatever the room.
+    for (int frame = 0; frame < 3; ++frame)
+        group.update(0.0f, &m_targets);
+    EXPECT_EQ(consumer->getAudioPacketsInFlight(), VexoConsumer::AUDIO_PACKET_COUNT);
+    u32 queued = 0;
+    while (!consumer->IsEmptyAudioPacketQueueEmpty())
+    {
+        consumer->PopFromEmptyAudioPacketQueue();
+        ++queued;
+    }
+    EXPECT_EQ(queued, u32(VexoConsumer::AUDIO_PACKET_COUNT)) << "the one given back was granted once, not more";
+}
+
+TEST_F(VexoConsumerTest, ChannelLendsItsPoolAndShowsTheActiveConsumer)
+{
+    VexoConsumerGroup& group = newGroup();
+    VexoConsumer* first = newConsumer();
+    VexoConsumer* second = newConsumer();
+    group.registerConsumer(first);
+    group.registerConsumer(second);
+    // The first wants three images (0.125 s before its end), the second
+    // eight: the first gets its three, the second the other five.
+    first->BindConsumer(clipDesc(32, 16), vexo::ImageFormat_YCbCr420, vexo::AudioDesc::Invalid, DECODER, &m_clock, 0.0,
+                        1.0);
+    m_clock.m_time = 0.875;
+    group.update(0.0f, &m_targets);
+    EXPECT_EQ(group.countImagesOf(first), 3u);
+    second->BindConsumer(clipDesc(32, 16), vexo::ImageFormat_YCbCr420, vexo::AudioDesc::Invalid, DECODER + 1,
+                         &m_clock, 0.0, 0.0);
+    group.update(0.0f, &m_targets);
+    EXPECT_EQ(group.countImagesOf(first), 3u);
+    EXPECT_EQ(group.countImagesOf(second), 5u);
+    EXPECT_EQ(group.getFreeImageCount(), 0u);
+
+    // Activating: the channel shows the consumer's texture; the active one
+    // again is no rebinding (the channel's state left as it was).
+    const StringID channel("MainChannel");
+    group.activateConsumer(first, &m_targets);
+    EXPECT_EQ(m_targets.getBoundTexture(channel), ResourceID(first->getTargetTexture()));
+    m_targets.unbindOutputTarget(channel);
+    group.activateConsumer(first, &m_targets);
+    EXPECT_FALSE(m_targets.getBoundTexture(channel).isValid());
+    group.activateConsumer(second, &m_targets);
+    EXPECT_EQ(group.getActiveConsumer(), second);
+    EXPECT_EQ(m_targets.getBoundTexture(channel), ResourceID(second->getTargetTexture()));
+
+    // Deactivating one that is not active still gives its images back.
+    DecodedPicture picture(32, 16, 100, 128, 128);
+    ASSERT_TRUE(deliver(*first, picture, 0.9));
+    group.update(0.0f, &m_targets);
+    EXPECT_EQ(first->getReadyImageCount(), 1u);
+    group.deactivateConsumer(first, &m_targets);
+    EXPECT_EQ(group.getActiveConsumer(), second);
+    EXPECT_EQ(first->getReadyImageCount(), 0u);
+    EXPECT_EQ(first->getRecycleImageCount(), 1u);
+    group.deactivateConsumer(second, &m_targets);
+    EXPECT_EQ(group.getActiveConsumer(), nullptr);
+    EXPECT_FALSE(m_targets.getBoundTexture(channel).isValid());
+
+    // A consumer bound with other sizes gets nothing from a pool made for
+    // the first one while that one is still bound.
+    second->UnbindConsumer();
+    group.update(0.0f, &m_targets);
+    second->BindConsumer(clipDesc(64, 32), vexo::ImageFormat_YCbCr420, vexo::AudioDesc::Invalid, DECODER + 2,
+                         &m_clock, 0.0, 0.0);
+    group.update(0.0f, &m_targets);
+    EXPECT_EQ(group.getImageDesc(), clipDesc(32, 16));
+    EXPECT_EQ(group.countImagesOf(second), 0u);
+}
+
+TEST_F(VexoConsumerTest, FixedStepWaitsForTheImageDueAndGivesUpOnce)
+{
+    struct FixedStep
+    {
+        FixedStep() { os::setClockMode(os::ClockMode_FixedStep); }
+        ~FixedStep() { os::setClockMode(os::ClockMode_RealTime); }
+    } fixedStep;
+    VexoConsumerGroup& group = newGroup();
+    VexoConsumer* consumer = newConsumer();
+    group.registerConsumer(consumer);
+    consumer->BindConsumer(clipDesc(32, 16), vexo::ImageFormat_YCbCr420, vexo::AudioDesc::Invalid, DECODER, &m_clock,
+                           0.0, 2.0);
+    group.update(0.0f, &m_targets);
+    ASSERT_EQ(consumer->getImagesAtDecoder(), VexoConsumerGroup::IMAGE_COUNT);
+    auto* console = static_cast<VexoConsumer_wii*>(consumer);
+
+    // A decoder thread that takes its time: the frame waits for the image
+    // at or after the clock's time.
+    m_clock.m_time = 0.1;
+    std::thread decoder([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (u32 i = 0; i < 4; ++i)
+        {
+            DecodedPicture picture(32, 16, 100, 128, 128);
+            deliver(*consumer, picture, 0.04 * i);
+        }
+    });
+    group.update(0.0f, &m_targets);
+    decoder.join();
+    EXPECT_EQ(consumer->getReadyImageCount(), 4u);
+    EXPECT_EQ(console->getWaitTimeouts(), 0u);
+
+    // Nothing due arrives: one bounded wait, then none until the decoder
+    // delivers again.
+    m_clock.m_time = 0.5;
+    {
+        LogSilencer quiet;
+        group.update(0.0f, &m_targets);
+        EXPECT_EQ(console->getWaitTimeouts(), 1u);
+        EXPECT_EQ(quiet.count(), 1u) << "the time-out is reported";
+        group.update(0.0f, &m_targets);
+        EXPECT_EQ(console->getWaitTimeouts(), 1u) << "a stalled decoder is not waited for every frame";
+    }
+    DecodedPicture due(32, 16, 100, 128, 128);
+    ASSERT_TRUE(deliver(*consumer, due, 0.5));
+    group.update(0.0f, &m_targets);
+    EXPECT_EQ(console->getWaitTimeouts(), 1u);
+    EXPECT_EQ(consumer->getReadyImageCount(), 5u);
+}
+
+// A real clip on the real decoder, played by a player on "MainChannel" with
+// the engine's system clock, one fixed step of engine time per frame.
+class VexoChannelClipTest : public VexoConsumerTest
+{
+protected:
+    static constexpr u32 W = 160, H = 96;
+    // The conversion stages' own distance to ffmpeg (4, as for single
+    // frames), plus one for ffmpeg rounding its upsampled chroma to 8 bits.
+    static constexpr u32 WORST_ALLOWED = 5;
+
+    void SetUp() override
+    {
+        VexoConsumerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_root = std::filesystem::temp_directory_path() / ("qk_vexo_channel_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_root);
+        std::filesystem::copy_file(vexotest::webmClip("clip"), m_root / "clip.wii.webm",
+                                   std::filesystem::copy_options::overwrite_existing);
+        ASSERT_TRUE(dvd::init(m_root.c_str()));
+        m_files = std::make_unique<FileManager_QAN_WII>();
+        m_savedElapsed = Singletons::get()->m_elapsedTime;
+        os::setClockMode(os::ClockMode_FixedStep);
+        os::setWorkSettling(true);
+    }
+    void TearDown() override
+    {
+        os::setWorkSettling(false);
+        os::setClockMode(os::ClockMode_RealTime);
+        Singletons::get()->m_elapsedTime = m_savedElapsed;
+        VexoConsumerTest::TearDown();
+        m_files.reset();
+        dvd::shutdown();
+        std::error_code error;
+        std::filesystem::remove_all(m_root, error);
+    }
+
+    // One engine frame at `elapsed` seconds of engine time.
+    void frame(VexoPlayer& player, f32 elapsed)
+    {
+        Singletons::get()->m_elapsedTime = elapsed;
+        player.update(0.0);
+        EXPECT_TRUE(os::settleWork(os::secondsToTicks(10)));
+        m_adapter->update(1.0f / 60.0f);
+        EXPECT_TRUE(os::settleWork(os::secondsToTicks(10)));
+        m_adapter->render();
+        digest::endFrame();
+    }
+
+    // Plays the clip from engine time 10 s for `seconds`, 60 frames a
+    // second, and answers the channel texture's r, g, b rows.
+    std::vector<u8> playAndRead(u32 seconds60ths)
+    {
+        VexoClockSystem clock;
+        VexoPlayerParam param;
+        param.m_videoPath = Path("clip.webm");
+        VexoPlayer player;
+        player.init(&clock, param);
+        player.prepare(0.0, 0.0);
+        bool ready = false;
+        for (int pass = 0; pass < 5000 && !ready; ++pass)
+        {
+            frame(player, 10.0f);
+            ready = player.isReady();
+            if (!ready)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(ready);
+        player.start();
+        for (u32 n = 1; n <= seconds60ths; ++n)
+            frame(player, 10.0f + f32(n) / 60.0f);
+        EXPECT_DOUBLE_EQ(clock.getTime(), seconds60ths / 60.0);
+        std::vector<u8> rgb;
+        VexoConsumer* consumer = player.getConsumer();
+        const VexoConsumerGroup* group = m_adapter->getConsumerManager()->getGroup(StringID("MainChannel"));
+        EXPECT_NE(group, nullptr);
+        if (consumer && group && consumer->getTargetTexture())
+        {
+            EXPECT_EQ(group->getActiveConsumer(), consumer);
+            EXPECT_EQ(m_adapter->getOutputTargetManager()->getBoundTexture(StringID("MainChannel")),
+                      ResourceID(consumer->getTargetTexture()));
+            EXPECT_EQ(static_cast<VexoConsumer_wii*>(consumer)->getWaitTimeouts(), 0u);
+            const Texture* texture = consumer->getTargetTexture();
+            EXPECT_EQ(texture->getSizeX(), W);
+            EXPECT_EQ(texture->getSizeY(), H);
+            for (u32 y = 0; y < H; ++y)
+                for (u32 x = 0; x < W; ++x)
+                {
+                    u8 px[3];
+                    rgbAt(texture, x, y, px);
+                    rgb.insert(rgb.end(), px, px + 3);
+                }
+        }
+        player.stop();
+        player.discard();
+        for (int pass = 0; pass < 5000 && !player.isDiscarded(); ++pass)
+        {
+            frame(player, 10.0f + f32(seconds60ths) / 60.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(player.isDiscarded());
+        return rgb;
+    }
+
+    std::filesystem::path m_root;
+    FileServer m_server;
+    BundleManager m_bundles;
+    std::unique_ptr<FileManager_QAN_WII> m_files;
+    f32 m_savedElapsed = 0.0f;
+};
+
+TEST_F(VexoChannelClipTest, ChannelShowsTheFrameDueAtOneSecondAsFfmpegDecodesIt)
+{
+    if (gxtest::run("ffmpeg -version > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ffmpeg is missing (scripts/deps installs it)";
+    const std::vector<u8> got = playAndRead(60);
+    ASSERT_EQ(got.size(), size_t(W * H * 3));
+
+    // Frame 25 (1.0 s at 25 images a second) as ffmpeg decodes it, its
+    // chroma planes upsampled bilinearly about the texel centres as the
+    // plane textures are sampled, then converted (limited-range BT.601).
+    const std::string expectedPath = gxtest::tempDir() + "/clip_frame25.rgb";
+    ASSERT_EQ(gxtest::run("ffmpeg -v error -y -c:v libvpx -i " + vexotest::webmClip("clip") +
+                          " -vf \"select=eq(n\\,25),scale=flags=bilinear+accurate_rnd,format=yuv444p,"
+                          "scale=flags=neighbor+bitexact+accurate_rnd+full_chroma_int+full_chroma_inp,format=rgb24\""
+                          " -frames:v 1 -f rawvideo " + expectedPath),
+              0);
+    std::ifstream in(expectedPath, std::ios::binary);
+    const std::vector<u8> expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(expected.size(), got.size());
+    u32 worst = 0, within2 = 0;
+    for (size_t px = 0; px < size_t(W) * H; ++px)
+    {
+        bool near = true;
+        for (u32 c = 0; c < 3; ++c)
+        {
+            const u32 d = u32(std::abs(int(got[px * 3 + c]) - int(expected[px * 3 + c])));
+            worst = std::max(worst, d);
+            near = near && d <= 2;
+        }
+        within2 += near ? 1 : 0;
+    }
+    std::printf("channel at 1.0 s vs ffmpeg frame 25: worst %u, %.1f%% of pixels within 2\n", worst,
+                100.0 * within2 / (W * H));
+    EXPECT_LE(worst, WORST_ALLOWED);
+    EXPECT_GE(within2, W * H * 80 / 100);
+}
+
+TEST_F(VexoChannelClipTest, TwoFixedStepRunsShowTheSameFramesAndDigest)
+{
+    // Each run on a fresh video adapter and digest, as two runs of qk.
+    std::vector<u8> shown[2];
+    u64 hashes[2] = {0, 0};
+    for (u32 run = 0; run < 2; ++run)
+    {
+        m_adapter->destroy();
+        deleteCategory(m_adapter);
+        digest::reset();
+        digest::enable(true);
+        m_adapter = VexoAdapter::create();
+        ASSERT_NE(m_adapter, nullptr);
+        shown[run] = playAndRead(45);
+        hashes[run] = digest::streamHash(digest::addStream("video"));
+    }
+    digest::enable(false);
+    digest::reset();
+    ASSERT_EQ(shown[0].size(), size_t(W * H * 3));
+    EXPECT_TRUE(shown[0] == shown[1]);
+    EXPECT_NE(hashes[0], digest::Hasher().value()) << "the channel's frames are in the digest";
+    EXPECT_EQ(hashes[0], hashes[1]);
+}
+
+} // namespace
