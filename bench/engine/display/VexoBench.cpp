@@ -120,7 +120,7 @@ void BM_ShownFrame_MemcpyPlanes_854x480(benchmark::State& state)
     std::vector<u8> out[3];
     for (u32 p = 0; p < 3; ++p)
         out[p].resize(planes[p].bytes.size());
-    s_shownMemcpySeconds = vexoTimed(state, [&] {
+    s_shownMemcpySeconds = qkbench::timed(state, [&] {
         for (u32 p = 0; p < 3; ++p)
             std::memcpy(out[p].data(), planes[p].bytes.data(), planes[p].bytes.size());
         benchmark::DoNotOptimize(out[2].data());
@@ -140,7 +140,7 @@ void BM_ShownFrame_TiledCopyAndStages_854x480(benchmark::State& state)
         adapter.createDynamicTexture(planeTextures[p], planes[p].width, planes[p].height, TexturePixFormat::PF_L8);
     adapter.createDynamicTexture(&out, VexoW, VexoH, TexturePixFormat::PF_RGBA);
     Texture* textures[4] = {&y, &cr, &cb, &out};
-    const double seconds = vexoTimed(state, [&] {
+    const double seconds = qkbench::timed(state, [&] {
         for (u32 p = 0; p < 3; ++p)
         {
             const ShownPlane& plane = planes[p];
