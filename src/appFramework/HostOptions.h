@@ -41,8 +41,8 @@ struct HostOptions
     std::string screenshotDir;
     // A disc-drive condition (a dvd::Status: no disc, wrong disc, ...) forced
     // from loop frame discFaultFrom on and lifted at discFaultUntil (0:
-    // never); frames are counted on the console clock, held frames included.
-    // discFaultFrom 0: no fault.
+    // never); frames are frame times of the console clock, the disc
+    // message's frames included. discFaultFrom 0: no fault.
     s32 discFaultStatus = 0;
     u32 discFaultFrom = 0;
     u32 discFaultUntil = 0;

@@ -259,8 +259,10 @@ void stopVideo()
     vi::shutdown();
     vi::closeWindow();
 }
+
 // The drive condition asked for with --disc-fault, on the console clock:
-// frame F is the loop's F-th pass from now, held passes included.
+// frame F is F frame times from now, the loop's F-th pass while the game
+// runs (frames of the disc message count while that holds it).
 void scheduleDiscFault(const QAN::HostOptions& host)
 {
     if (host.discFaultFrom == 0)

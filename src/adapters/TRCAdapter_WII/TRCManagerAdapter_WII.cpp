@@ -45,6 +45,7 @@ namespace
 constexpr u32 RESET_THREAD_POLL_MS = 50;
 // Pause after a disc error before the drive is watched again.
 constexpr u32 DISC_RECOVERED_PAUSE_MS = 20;
+// The host's watcher of the message's frames, and their count.
 TRCManagerAdapter_WII::FrameHook s_trcDiscFrameHook = nullptr;
 void* s_trcDiscFrameContext = nullptr;
 u64 s_trcDiscFrames = 0;
