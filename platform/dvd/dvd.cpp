@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -80,6 +81,7 @@ public:
     void failNextReads(u32 count, s32 status);
     void stallNextReads(u32 count, u32 milliseconds);
     void setDriveCondition(s32 status);
+    bool scheduleCondition(s32 status, s64 from, s64 until);
     void clearFaults();
 
 private:
@@ -96,6 +98,10 @@ private:
     void finish(Lock& lock, Command& command, s32 result, s32 status);
     void waitIdle(Lock& lock, OpenFile& file);
     void clearFaultsLocked();
+    // Without the drive's lock: a window's alarm may be waiting for it.
+    void cancelSchedule();
+    static void onWindowStart(os::Alarm*, void* drive);
+    static void onWindowEnd(os::Alarm*, void* drive);
 
     std::mutex m_mutex;
     std::condition_variable m_workCv;
@@ -120,6 +126,10 @@ private:
     u32 m_stallCount = 0;
     u32 m_stallMilliseconds = 0;
     s32 m_condition = Status_Idle;
+
+    os::Alarm m_windowStart;
+    os::Alarm m_windowEnd;
+    std::atomic<s32> m_windowStatus{Status_Idle};
 };
 
 // A small regular file only: a FIFO or a device must not stall the mount.
@@ -158,6 +168,7 @@ bool Drive::init(const char* dataRoot)
 
 void Drive::shutdown()
 {
+    cancelSchedule();
     Lock lock(m_mutex);
     m_worker.stop(lock, m_workCv);
     m_root.reset();
@@ -484,8 +495,36 @@ void Drive::setDriveCondition(s32 status)
     m_workCv.notify_all();
 }
 
+bool Drive::scheduleCondition(s32 status, s64 from, s64 until)
+{
+    if (until != 0 && until <= from)
+        return false;
+    cancelSchedule();
+    m_windowStatus = status;
+    const os::Tick now = os::getTime();
+    os::setAlarm(m_windowStart, std::max<os::Tick>(from - now, 0), &Drive::onWindowStart, this);
+    if (until != 0)
+        os::setAlarm(m_windowEnd, std::max<os::Tick>(until - now, 0), &Drive::onWindowEnd, this);
+    return true;
+}
+
+void Drive::cancelSchedule()
+{
+    os::cancelAlarm(m_windowStart);
+    os::cancelAlarm(m_windowEnd);
+}
+
+void Drive::onWindowStart(os::Alarm*, void* drive)
+{
+    Drive* self = static_cast<Drive*>(drive);
+    self->setDriveCondition(self->m_windowStatus.load());
+}
+
+void Drive::onWindowEnd(os::Alarm*, void* drive) { static_cast<Drive*>(drive)->setDriveCondition(Status_Idle); }
+
 void Drive::clearFaults()
 {
+    cancelSchedule();
     Lock lock(m_mutex);
     clearFaultsLocked();
 }
@@ -573,6 +612,7 @@ void setAutoFatalMessaging(bool enabled) { drive().setAutoFatalMessaging(enabled
 void failNextReads(u32 count, s32 status) { drive().failNextReads(count, status); }
 void stallNextReads(u32 count, u32 milliseconds) { drive().stallNextReads(count, milliseconds); }
 void setDriveCondition(s32 status) { drive().setDriveCondition(status); }
+bool scheduleCondition(s32 status, s64 from, s64 until) { return drive().scheduleCondition(status, from, until); }
 void clearFaults() { drive().clearFaults(); }
 
 } // namespace dvd

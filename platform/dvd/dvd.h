@@ -166,7 +166,15 @@ void stallNextReads(u32 count, u32 milliseconds);
 // Status_Busy or Status_Waiting, reads are held back and their command blocks
 // show the condition; Status_Idle lifts it.
 void setDriveCondition(s32 status);
-// Lifts every fault and the forced condition.
+// Forces `status` as setDriveCondition does once the console clock
+// (os::getTime) reaches `from`, and lifts it (Status_Idle) when it reaches
+// `until`; 0 for `until` keeps it. Times already past take effect at once
+// (in a fixed-step run: at the next step of the clock), so a run replayed on
+// the fixed-step clock meets the fault at the same point of the same frame.
+// One window at a time: a new one replaces the old. False, and nothing
+// scheduled, when `until` is not after `from`.
+bool scheduleCondition(s32 status, s64 from, s64 until);
+// Lifts every fault, the forced condition and a scheduled window.
 void clearFaults();
 
 } // namespace dvd

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace vi
@@ -74,6 +75,10 @@ std::string frameFilePath(const char* dir, u64 pass)
 
 bool outputWriteShown(const std::string& path, std::string& error)
 {
+    // The loop's frames and the disc-error screen's frames are written from
+    // two threads through one picture buffer.
+    static std::mutex s_writeLock;
+    std::lock_guard<std::mutex> guard(s_writeLock);
     u32 width = 0, lines = 0;
     if (!shownRgba(g_fileOutput.rgba.data(), static_cast<u32>(g_fileOutput.rgba.size()), width, lines))
     {

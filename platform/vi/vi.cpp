@@ -207,10 +207,9 @@ bool enableDimming(bool on) { return video().dimming.exchange(on); }
 
 bool isDimmingEnabled() { return video().dimming.load(); }
 
-Shown getShown()
+// The caller holds v.lock.
+static Shown viShownLocked(const VideoInterface& v)
 {
-    VideoInterface& v = video();
-    std::lock_guard<std::mutex> guard(v.lock);
     Shown s;
     s.xfb = v.shownXfb;
     s.stride = (v.shownMode.fbWidth + 15u) & ~15u;
@@ -220,16 +219,23 @@ Shown getShown()
     return s;
 }
 
+Shown getShown()
+{
+    VideoInterface& v = video();
+    std::lock_guard<std::mutex> guard(v.lock);
+    return viShownLocked(v);
+}
+
 bool shownRgba(u8* rgba, u32 capacity, u32& width, u32& lines)
 {
     VideoInterface& v = video();
-    Shown s;
-    {
-        std::lock_guard<std::mutex> guard(v.lock);
-        if (!v.configured)
-            return false;
-    }
-    s = getShown();
+    // Held through the decode: another thread presenting (the disc-error
+    // screen) cannot flip the shown buffer and start drawing into it
+    // while it is read.
+    std::lock_guard<std::mutex> guard(v.lock);
+    if (!v.configured)
+        return false;
+    Shown s = viShownLocked(v);
     if (s.xfb == nullptr)
     {
         // Nothing latched yet: the configured size, blanked.

@@ -149,12 +149,6 @@ int bootStepNothing(unsigned)
     return 1;
 }
 
-// One frame time of the loop rate in console ticks.
-os::Tick frameTicks()
-{
-    const f32 fps = Singletons::get()->m_loopFPS;
-    return os::Tick(std::llround(f64(os::TIMER_CLOCK) / f64(fps > 0.0f ? fps : 60.0f)));
-}
 
 // The engine time of the run, one of the digest's streams.
 void foldClockDigest(digest::Hasher& out, void*)
@@ -210,6 +204,12 @@ void ApplicationFramework::setPassHook(PassHook hook, void* context)
 {
     m_passHook = hook;
     m_passHookContext = context;
+}
+
+s64 ApplicationFramework::frameTicks()
+{
+    const f32 fps = Singletons::get()->m_loopFPS;
+    return os::Tick(std::llround(f64(os::TIMER_CLOCK) / f64(fps > 0.0f ? fps : 60.0f)));
 }
 
 void ApplicationFramework::settleWorkers(const char* point)
@@ -736,8 +736,15 @@ bool ApplicationFramework::runPass()
     }
     if (m_fixedStep)
     {
-        step("advanceClock");
-        os::advanceClock(frameTicks());
+        // While the system's own screen holds the game (a disc error), its
+        // frames step the clock: a held pass stepping it too would make
+        // console time run at a rate that depends on the host.
+        const TRCManagerAdapter* trc = s.m_TRCManagerAdapter;
+        if (!(trc && trc->isAFatalErrorRunning()))
+        {
+            step("advanceClock");
+            os::advanceClock(frameTicks());
+        }
         settleWorkers("settleWorkers(start)");
     }
     step("BootLoader::update");

@@ -97,6 +97,9 @@ public:
     // output: frame files, the window).
     using PassHook = void (*)(u64 frame, void* context);
     void setPassHook(PassHook hook, void* context);
+    // One frame time of the loop rate, in console ticks (once init has set
+    // the rate).
+    static s64 frameTicks();
     // How long a hand-over point waits for stuck workers before it gives up
     // (the run then says it is no longer reproducible).
     static constexpr u32 SETTLE_LIMIT_SECONDS = 30;

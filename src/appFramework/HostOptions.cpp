@@ -1,4 +1,5 @@
 #include "appFramework/HostOptions.h"
+#include "platform/dvd/dvd.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -28,7 +29,10 @@ const OptionHelp s_hostOptions[] = {
     {"--audio null|host", "sound output (default: null with --headless, else the host's device)"},
     {"--audio-out FILE", "write the 32 kHz stereo mix to a WAV file"},
     {"--play-sound PATH", "play a sound file of the data root on a loop from start-up"},
-    {"--screenshot-every N DIR", "write the picture on display every N frames as DIR/frame_000010.png ..."},
+    {"--screenshot-every N DIR", "write the picture on display every N frames as DIR/frame_000010.png ...; frames of "
+                                 "the HOME menu as home_000010.png ..., the disc-error message as disc_000010.png ..."},
+    {"--disc-fault KIND@F[-L]", "the disc drive reports KIND from frame F (until frame L): no-disc, wrong-disc, retry, "
+                                "motor-stopped, or fatal (never lifted: the power button ends the run)"},
     {"--verbose", "verbose log; also lists the steps of the first frame"},
     {"--help", "print this list and exit"},
     {"--version", "print the program's name and version and exit"},
@@ -116,6 +120,65 @@ bool takeCount(const char* name, const std::string& value, u32& out, std::string
     return true;
 }
 
+struct DiscFaultKind
+{
+    const char* name;
+    s32 status;
+};
+
+const DiscFaultKind s_discFaultKinds[] = {
+    {"no-disc", dvd::Status_NoDisc},     {"wrong-disc", dvd::Status_WrongDisc},
+    {"retry", dvd::Status_Retry},        {"motor-stopped", dvd::Status_MotorStopped},
+    {"fatal", dvd::Status_Fatal},
+};
+
+// "KIND@FIRST" or "KIND@FIRST-LAST" into the options; false with `error` otherwise.
+bool takeDiscFault(const std::string& value, HostOptions& options)
+{
+    const std::string usage = "--disc-fault needs KIND@FRAME or KIND@FRAME-FRAME, not '" + value + "'";
+    const size_t at = value.find('@');
+    if (at == std::string::npos)
+    {
+        options.error = usage;
+        return false;
+    }
+    const std::string kind = value.substr(0, at);
+    const DiscFaultKind* found = nullptr;
+    for (const DiscFaultKind& k : s_discFaultKinds)
+        if (kind == k.name)
+            found = &k;
+    if (!found)
+    {
+        options.error = "--disc-fault: unknown kind '" + kind + "' (no-disc, wrong-disc, retry, motor-stopped, fatal)";
+        return false;
+    }
+    const std::string frames = value.substr(at + 1);
+    const size_t dash = frames.find('-');
+    std::string ignored;
+    u32 first = 0, last = 0;
+    if (!takeCount("--disc-fault", frames.substr(0, dash), first, ignored) ||
+        (dash != std::string::npos && !takeCount("--disc-fault", frames.substr(dash + 1), last, ignored)))
+    {
+        options.error = usage;
+        return false;
+    }
+    if (dash != std::string::npos && last <= first)
+    {
+        options.error = "--disc-fault: the fault must be lifted after it starts, not at frame " + std::to_string(last) +
+                        " for frame " + std::to_string(first);
+        return false;
+    }
+    if (dash != std::string::npos && found->status == dvd::Status_Fatal)
+    {
+        options.error = "--disc-fault: a fatal disc error is never lifted; give it no last frame";
+        return false;
+    }
+    options.discFaultStatus = found->status;
+    options.discFaultFrom = first;
+    options.discFaultUntil = last;
+    return true;
+}
+
 bool matches(const char* arg, const char* name)
 {
     const size_t length = std::strlen(name);
@@ -190,6 +253,13 @@ HostOptions HostOptions::parse(int argc, const char* const* argv)
                 else
                     options.error = "--screenshot-every needs a directory after the interval";
             }
+        }
+        else if (matches(arg, "--disc-fault"))
+        {
+            if (options.discFaultFrom != 0)
+                options.error = "--disc-fault is given once per run";
+            else if (takeValue(argc, argv, i, "--disc-fault", value, options.error))
+                takeDiscFault(value, options);
         }
         else if (matches(arg, "--record"))
         {

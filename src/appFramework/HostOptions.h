@@ -39,6 +39,13 @@ struct HostOptions
     // Writes the picture on display after every N-th loop pass into DIR (0: never).
     u32 screenshotEvery = 0;
     std::string screenshotDir;
+    // A disc-drive condition (a dvd::Status: no disc, wrong disc, ...) forced
+    // from loop frame discFaultFrom on and lifted at discFaultUntil (0:
+    // never); frames are frame times of the console clock, the disc
+    // message's frames included. discFaultFrom 0: no fault.
+    s32 discFaultStatus = 0;
+    u32 discFaultFrom = 0;
+    u32 discFaultUntil = 0;
     bool verbose = false;
     bool help = false;
     bool version = false;

@@ -9,6 +9,7 @@
 // recording asked for with --record could not be written).
 
 #include "adapters/SystemAdapter_WII/SystemAdapter_HomeButton.h"
+#include "adapters/TRCAdapter_WII/TRCManagerAdapter_WII.h"
 #include "appFramework/HostOptions.h"
 #include "appFramework/Wii/ApplicationFramework_WII.h"
 #include "appFramework/Wii/WiiErrorHandler.h"
@@ -38,6 +39,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -179,7 +181,10 @@ void reportUnreadableData(const std::string& dataDir, const char* file)
 
 namespace
 {
-bool s_screenshotFailed = false;
+// Said once; the run goes on. Frames are written from the disc-error thread too.
+std::atomic<bool> s_screenshotFailed{false};
+// The last loop pass written, for the frame budget of the nested frames.
+std::atomic<u64> s_lastLoopPass{0};
 
 // The video interface and its outputs: a window unless headless (a host
 // without a display runs headless and says so), frame files on request.
@@ -214,42 +219,61 @@ bool startVideo(QAN::HostOptions& host)
 
 void videoAfterPass(u64 frame, void*)
 {
+    s_lastLoopPass = frame;
     std::string error;
-    if (!vi::outputLoopPass(frame, error) && !s_screenshotFailed)
-    {
-        s_screenshotFailed = true;  // said once; the run goes on
+    if (!vi::outputLoopPass(frame, error) && !s_screenshotFailed.exchange(true))
         std::fprintf(stderr, "qk: %s\n", error.c_str());
-    }
     vi::presentWindow();
 }
 
-// The HOME menu's own frames, in files of their own. They count towards
-// --frames too: a run with a frame budget ends even while the menu is open.
-void videoAfterHomeMenuFrame(u64 frame, void* context)
+// Frames shown while the loop itself waits (the HOME menu, the disc-error
+// message), in files of their own: DIR/<prefix>_000010.png ... They count
+// towards --frames too: a run with a frame budget ends even while they hold
+// the game (a fatal disc error holds it for good).
+void videoNestedFrame(const char* prefix, u64 frame, const void* budgetContext)
 {
-    static u64 s_menuFrames = 0;
-    static bool s_budgetPressed = false;
-    const u32 budget = *static_cast<const u32*>(context);
-    ++s_menuFrames;
-    if (budget != 0 && !s_budgetPressed && QAN::Singletons::get()->m_currentFrame + s_menuFrames >= budget)
-    {
-        s_budgetPressed = true;
+    static std::atomic<u64> s_nestedFrames{0};
+    static std::atomic<bool> s_budgetPressed{false};
+    const u32 budget = *static_cast<const u32*>(budgetContext);
+    const u64 shown = s_nestedFrames.fetch_add(1) + 1;
+    if (budget != 0 && s_lastLoopPass.load() + shown >= budget && !s_budgetPressed.exchange(true))
         os::pressPowerButton();
-    }
     std::string error;
-    if (!vi::outputNestedFrame("home", frame, error) && !s_screenshotFailed)
-    {
-        s_screenshotFailed = true;
+    if (!vi::outputNestedFrame(prefix, frame, error) && !s_screenshotFailed.exchange(true))
         std::fprintf(stderr, "qk: %s\n", error.c_str());
-    }
+}
+
+void videoAfterHomeMenuFrame(u64 frame, void* budget)
+{
+    videoNestedFrame("home", frame, budget);
     vi::presentWindow();
 }
+
+// On the disc-error thread: the window (main thread only) keeps the last
+// picture the loop showed.
+void videoAfterDiscErrorFrame(u64 frame, void* budget) { videoNestedFrame("disc", frame, budget); }
 
 void stopVideo()
 {
     vi::stopFileOutput();
     vi::shutdown();
     vi::closeWindow();
+}
+
+// The drive condition asked for with --disc-fault, on the console clock:
+// frame F is F frame times from now, the loop's F-th pass while the game
+// runs (frames of the disc message count while that holds it).
+void scheduleDiscFault(const QAN::HostOptions& host)
+{
+    if (host.discFaultFrom == 0)
+        return;
+    const s64 frame = QAN::ApplicationFramework::frameTicks();
+    const s64 now = os::getTime();
+    // On the fixed-step clock the step that starts pass F reaches `from`:
+    // the drive is in fault from the start of that pass.
+    const s64 from = now + s64(host.discFaultFrom) * frame;
+    const s64 until = host.discFaultUntil != 0 ? now + s64(host.discFaultUntil) * frame : 0;
+    dvd::scheduleCondition(host.discFaultStatus, from, until);
 }
 } // namespace
 
@@ -366,6 +390,7 @@ int main(int argc, char** argv)
             vi::addVideoDigestStream();
         framework.setPassHook(&videoAfterPass, nullptr);
         SystemAdapter_HomeButton::setFrameHook(&videoAfterHomeMenuFrame, &host.frames);
+        TRCManagerAdapter_WII::setDiscErrorFrameHook(&videoAfterDiscErrorFrame, &host.frames);
         if (host.verbose)
             std::printf("Start-up steps:\n");
         if (host.verbose)
@@ -382,6 +407,7 @@ int main(int argc, char** argv)
             status = 1;
         if (ok)
         {
+            scheduleDiscFault(host);
             // Only the first frame's steps are listed.
             if (host.verbose)
             {

@@ -45,6 +45,10 @@ namespace
 constexpr u32 RESET_THREAD_POLL_MS = 50;
 // Pause after a disc error before the drive is watched again.
 constexpr u32 DISC_RECOVERED_PAUSE_MS = 20;
+// The host's watcher of the message's frames, and their count.
+TRCManagerAdapter_WII::FrameHook s_trcDiscFrameHook = nullptr;
+void* s_trcDiscFrameContext = nullptr;
+u64 s_trcDiscFrames = 0;
 // Eight file-system blocks make one block of the console's count.
 constexpr f64 CONSOLE_BLOCKS_PER_FS_BLOCK = 0.125;
 // Answer bits of the free-space check that mean "too few blocks".
@@ -377,6 +381,13 @@ bool TRCManagerAdapter_WII::runDiscError()
     {
         pickDiscErrorText(status);
         screen.drawMessage(getDiscErrorText());
+        if (s_trcDiscFrameHook)
+            s_trcDiscFrameHook(++s_trcDiscFrames, s_trcDiscFrameContext);
+        // The game's loop is frozen and steps no clock: on a fixed-step
+        // clock each frame of the message is one retrace of console time,
+        // so the reading dots and a drive due to recover move on.
+        if (os::getClockMode() == os::ClockMode_FixedStep)
+            os::advanceClock(vi::getRetracePeriod());
         status = dvd::getDriveStatus();
         os::sleepMilliseconds(DISC_ERROR_FRAME_MS);
         if (IsShutdownRequested())
@@ -475,6 +486,12 @@ String8 TRCManagerAdapter_WII::getDiscErrorText() const
 }
 
 void TRCManagerAdapter_WII::setDiscErrorScreen(DiscErrorScreen* screen) { m_discErrorScreen = screen; }
+
+void TRCManagerAdapter_WII::setDiscErrorFrameHook(FrameHook hook, void* context)
+{
+    s_trcDiscFrameHook = hook;
+    s_trcDiscFrameContext = context;
+}
 
 // ---------------------------------------------------------------- checks
 

@@ -78,6 +78,11 @@ public:
 
     // Null restores the graphics adapter; the adapter does not own it.
     void setDiscErrorScreen(DiscErrorScreen* screen);
+    // Called on the disc-error thread after each frame of the message with
+    // the count of such frames so far (host output: frame files, a frame
+    // budget). Set before init.
+    using FrameHook = void (*)(u64 frame, void* context);
+    static void setDiscErrorFrameHook(FrameHook hook, void* context);
     bool isDiscErrorThreadRunning() const { return m_discErrorThread != nullptr; }
     bool isResetThreadRunning() const { return m_resetThread != nullptr; }
     // The text the disc-error screen shows now (UTF-8).

@@ -6,8 +6,13 @@
 #include "engine/resources/Resource.h"
 #include "engine/resources/ResourceLoader.h"
 #include "engine/resources/ResourceManager.h"
+#include "adapters/TRCAdapter_WII/TRCManagerAdapter_WII.h"
 #include "engine/singleton/Singletons.h"
+#include "platform/dvd/dvd.h"
 #include "platform/os/os.h"
+
+#include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +123,66 @@ TEST(FixedStep, EachPassIsOneFrameAndTakesOverTheWorkQueuedBeforeIt)
 
     framework.setFixedStep(false);
     EXPECT_EQ(os::getClockMode(), os::ClockMode_RealTime);
+}
+
+} // namespace
+
+namespace
+{
+
+// While the disc-error screen holds the game its own frames step the clock;
+// a pass of the loop in that time must not step it as well.
+TEST(FixedStep, APassDuringADiscErrorLeavesTheClockToTheMessageScreen)
+{
+    FrameworkHarness harness;
+    ASSERT_TRUE(harness.m_initialised);
+    TestFramework& framework = harness.m_framework;
+    auto* trc = dynamic_cast<TRCManagerAdapter_WII*>(Singletons::get()->m_TRCManagerAdapter);
+    ASSERT_NE(trc, nullptr);
+    // The message is drawn nowhere: the harness has no console display.
+    struct NoScreen : TRCManagerAdapter_WII::DiscErrorScreen
+    {
+        void lockRendering() override {}
+        void unlockRendering() override {}
+        void resetGraphics() override {}
+        int setScreenProtection(int) override { return 0; }
+        void drawMessage(const String8&) override {}
+    } noScreen;
+    trc->setDiscErrorScreen(&noScreen);
+    framework.setFixedStep(true);
+    struct RealTimeAfter
+    {
+        TestFramework& framework;
+        TRCManagerAdapter_WII* trc;
+        ~RealTimeAfter()
+        {
+            dvd::setDriveCondition(dvd::Status_Idle);
+            for (int i = 0; i < 500 && trc->isAFatalErrorRunning(); ++i)
+                os::sleepMilliseconds(10);
+            trc->setDiscErrorScreen(nullptr);
+            framework.setFixedStep(false);
+        }
+    } realTimeAfter{framework, trc};
+    auto stepsClock = [&framework] {
+        framework.clearSteps();
+        framework.runPass();
+        return std::find(framework.m_steps.begin(), framework.m_steps.end(), "advanceClock") != framework.m_steps.end();
+    };
+    auto waitFor = [](const std::function<bool()>& condition) {
+        for (int i = 0; i < 500 && !condition(); ++i)
+            os::sleepMilliseconds(10);
+        return condition();
+    };
+    EXPECT_TRUE(stepsClock());
+    dvd::setDriveCondition(dvd::Status_NoDisc);
+    ASSERT_TRUE(waitFor([trc] { return trc->isAFatalErrorRunning(); }));
+    EXPECT_FALSE(stepsClock());
+    // The message's frames move the clock on by themselves.
+    const os::Tick held = os::getTime();
+    ASSERT_TRUE(waitFor([held] { return os::getTime() > held; }));
+    dvd::setDriveCondition(dvd::Status_Idle);
+    ASSERT_TRUE(waitFor([trc] { return !trc->isAFatalErrorRunning(); }));
+    EXPECT_TRUE(stepsClock());
 }
 
 } // namespace

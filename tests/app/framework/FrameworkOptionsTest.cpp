@@ -6,6 +6,7 @@
 #include "core/common/CommandArgs.h"
 #include "engine/singleton/Singletons.h"
 #include "engine/singleton/XMLConfig.h"
+#include "platform/dvd/dvd.h"
 
 #include <gtest/gtest.h>
 
@@ -171,12 +172,53 @@ TEST(HostOptions, BadArgumentsAreRefused)
         {"qk", "--digest-every", "0"}, {"qk", "--digest-every=x"}, {"qk", "--digest-every"},
         {"qk", "--audio-out"},       {"qk", "--audio-out="},      {"qk", "--audio", "file"}, {"qk", "--audio=loud"},
         {"qk", "--map"},             {"qk", "--map="},            {"qk", "--map", "a;nosave=1"},
+        {"qk", "--disc-fault"},      {"qk", "--disc-fault", "no-disc"}, {"qk", "--disc-fault", "eject@3"},
+        {"qk", "--disc-fault=no-disc@0"}, {"qk", "--disc-fault=no-disc@5-5"}, {"qk", "--disc-fault=no-disc@5-3"},
+        {"qk", "--disc-fault=no-disc@3-"}, {"qk", "--disc-fault=no-disc@-3"}, {"qk", "--disc-fault=retry@3x"},
+        {"qk", "--disc-fault=fatal@3-9"},  {"qk", "--disc-fault=retry@3", "--disc-fault=no-disc@9"},
     };
     for (const auto& argv : cases)
     {
         HostOptions options = HostOptions::parse(int(argv.size()), argv.data());
         EXPECT_FALSE(options.error.empty()) << argv.back();
     }
+}
+
+TEST(HostOptions, DiscFaultIsAKindAndAWindowOfFrames)
+{
+    struct Case
+    {
+        const char* arg;
+        s32 status;
+        u32 from;
+        u32 until;
+    };
+    const Case cases[] = {
+        {"--disc-fault=no-disc@30-120", dvd::Status_NoDisc, 30, 120},
+        {"--disc-fault=wrong-disc@1-2", dvd::Status_WrongDisc, 1, 2},
+        {"--disc-fault=retry@45", dvd::Status_Retry, 45, 0},
+        {"--disc-fault=motor-stopped@7-8", dvd::Status_MotorStopped, 7, 8},
+        {"--disc-fault=fatal@60", dvd::Status_Fatal, 60, 0},
+    };
+    for (const Case& c : cases)
+    {
+        const char* argv[] = {"qk", c.arg};
+        const HostOptions options = HostOptions::parse(2, argv);
+        EXPECT_TRUE(options.error.empty()) << c.arg << ": " << options.error;
+        EXPECT_EQ(options.discFaultStatus, c.status) << c.arg;
+        EXPECT_EQ(options.discFaultFrom, c.from) << c.arg;
+        EXPECT_EQ(options.discFaultUntil, c.until) << c.arg;
+        EXPECT_TRUE(options.optionText.empty()) << c.arg;
+    }
+    const char* spaced[] = {"qk", "--disc-fault", "retry@3-4", "--nosave"};
+    const HostOptions options = HostOptions::parse(4, spaced);
+    EXPECT_EQ(options.discFaultFrom, 3u);
+    EXPECT_EQ(options.optionText, "nosave=1");
+    // The error names what went wrong.
+    const char* unknown[] = {"qk", "--disc-fault=eject@3"};
+    EXPECT_NE(HostOptions::parse(2, unknown).error.find("unknown kind 'eject'"), std::string::npos);
+    const char* fatalEnd[] = {"qk", "--disc-fault=fatal@3-9"};
+    EXPECT_NE(HostOptions::parse(2, fatalEnd).error.find("never lifted"), std::string::npos);
 }
 
 TEST(HostOptions, LongArgumentsAreKeptWhole)
@@ -192,7 +234,7 @@ TEST(HostOptions, HelpListsEveryOption)
 {
     const std::string usage = HostOptions::usage();
     for (const char* name : {"--data", "--save-dir", "--headless", "--frames", "--replay", "--record", "--fixed-step",
-                             "--digest-every", "--audio", "--audio-out", "--verbose", "--help", "--version",
+                             "--digest-every", "--audio", "--audio-out", "--disc-fault", "--verbose", "--help", "--version",
                              "nologos", "nosave", "notrc", "root", "language", "map", "fps", "nosound", "fastexit", "assert"})
         EXPECT_NE(usage.find(name), std::string::npos) << name;
 }

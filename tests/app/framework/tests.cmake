@@ -117,3 +117,11 @@ add_test(NAME QkProgram.HomeMenuIsDrawn
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkHome.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_home)
 set_tests_properties(QkProgram.HomeMenuIsDrawn PROPERTIES TIMEOUT 240)
+# Disc-drive faults injected by qk: the disc message drawn on the frames qk
+# writes, the game given back when the fault is lifted or held until power.
+foreach(case recovered fatal refused)
+  add_test(NAME QkProgram.DiscFault.${case}
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkDiscFault.sh ${case} $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                   ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_disc_fault_${case})
+  set_tests_properties(QkProgram.DiscFault.${case} PROPERTIES TIMEOUT 240)
+endforeach()

@@ -18,6 +18,7 @@
 #include "platform/os/os.h"
 #include "platform/os/power.h"
 #include "platform/sysconf/sysconf.h"
+#include "platform/vi/vi.h"
 
 #include <gtest/gtest.h>
 
@@ -177,6 +178,50 @@ TEST_F(TRCWiiTest, DiscErrorFreezesTheGameAndRecoveryRestoresIt)
     EXPECT_TRUE(system.gameUpdateAllowed());
     ticks = os::secondsToTicks(6);
     EXPECT_NEAR(system.getTime(), before + 1.0, 1e-6);
+}
+
+struct TRCDiscFrames
+{
+    std::atomic<int> calls{0};
+    std::vector<os::Tick> times;  // written by the disc-error thread only
+};
+
+void trcRecordDiscFrame(u64, void* context)
+{
+    TRCDiscFrames* frames = static_cast<TRCDiscFrames*>(context);
+    frames->times.push_back(os::getTime());
+    ++frames->calls;
+}
+
+// The game's loop steps no clock while it is held: on the fixed-step clock
+// the message's frames do, one retrace each, so a drive due to recover at a
+// given console time does so after a set number of frames whatever the host.
+TEST_F(TRCWiiTest, OnAFixedStepClockEachMessageFrameIsOneRetraceOfConsoleTime)
+{
+    TRCDiscFrames frames;
+    struct FixedStep
+    {
+        FixedStep() { os::setClockMode(os::ClockMode_FixedStep); }
+        ~FixedStep()
+        {
+            TRCManagerAdapter_WII::setDiscErrorFrameHook(nullptr, nullptr);
+            os::setClockMode(os::ClockMode_RealTime);
+        }
+    } fixed;
+    TRCManagerAdapter_WII::setDiscErrorFrameHook(&trcRecordDiscFrame, &frames);
+    TRCManagerAdapter_WII& trc = start();
+    const os::Tick retrace = vi::getRetracePeriod();
+    const os::Tick start = os::getTime();
+    ASSERT_TRUE(dvd::scheduleCondition(dvd::Status_NoDisc, start + 1, start + 1 + 6 * retrace));
+    os::advanceClock(1);  // the game's last step before the fault
+    ASSERT_TRUE(trcWaitFor([&] { return frames.calls.load() > 0; }));
+    ASSERT_TRUE(trcWaitFor([&] { return !trc.isAFatalErrorRunning() && screen.locked.load() == 0; }));
+    ASSERT_EQ(frames.calls.load(), 6);
+    for (size_t i = 0; i < frames.times.size(); ++i)
+        EXPECT_EQ(frames.times[i], start + 1 + os::Tick(i) * retrace) << "frame " << i + 1;
+    EXPECT_EQ(os::getTime(), start + 1 + 6 * retrace);
+    EXPECT_EQ(screen.frames.load(), 6);
+    EXPECT_EQ(dvd::getDriveStatus(), dvd::Status_Idle);
 }
 
 TEST_F(TRCWiiTest, ALongDiscWaitCountsAsAnErrorOnlyWhileTheDriveIsBusy)

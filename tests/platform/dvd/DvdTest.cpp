@@ -224,6 +224,49 @@ TEST_F(DvdTest, DriveConditionHoldsReadsUntilLiftedOrCancelled)
     EXPECT_EQ(file.entry, dvd::INVALID_ENTRY);
 }
 
+// The window follows the console clock only: on the fixed-step clock it
+// starts and ends on the steps that reach its times, however long the host
+// takes between them.
+TEST_F(DvdTest, ScheduledConditionFollowsTheConsoleClock)
+{
+    struct FixedStep
+    {
+        FixedStep() { os::setClockMode(os::ClockMode_FixedStep); }
+        ~FixedStep() { os::setClockMode(os::ClockMode_RealTime); }
+    } fixed;
+    const os::Tick step = os::millisecondsToTicks(16);
+    const os::Tick start = os::getTime();
+    EXPECT_FALSE(dvd::scheduleCondition(dvd::Status_NoDisc, start + 3 * step, start + 3 * step));
+    ASSERT_TRUE(dvd::scheduleCondition(dvd::Status_WrongDisc, start + 3 * step, start + 5 * step));
+    std::vector<s32> seen;
+    for (int i = 0; i < 6; ++i)
+    {
+        os::sleepMilliseconds(i == 0 ? 30 : 0);  // host time alone moves nothing
+        seen.push_back(dvd::getDriveStatus());
+        os::advanceClock(step);
+    }
+    seen.push_back(dvd::getDriveStatus());
+    const std::vector<s32> expected = {dvd::Status_Idle,       dvd::Status_Idle,       dvd::Status_Idle,
+                                       dvd::Status_WrongDisc,  dvd::Status_WrongDisc,  dvd::Status_Idle,
+                                       dvd::Status_Idle};
+    EXPECT_EQ(seen, expected);
+
+    // Without an end the condition stays; a new window replaces an armed one,
+    // and clearing the faults drops it before it starts.
+    ASSERT_TRUE(dvd::scheduleCondition(dvd::Status_Retry, os::getTime() + step, 0));
+    ASSERT_TRUE(dvd::scheduleCondition(dvd::Status_Fatal, os::getTime() + 3 * step, 0));
+    os::advanceClock(2 * step);
+    EXPECT_EQ(dvd::getDriveStatus(), dvd::Status_Idle);
+    for (int i = 0; i < 50; ++i)
+        os::advanceClock(step);
+    EXPECT_EQ(dvd::getDriveStatus(), dvd::Status_Fatal);
+    dvd::clearFaults();
+    ASSERT_TRUE(dvd::scheduleCondition(dvd::Status_NoDisc, os::getTime() + step, 0));
+    dvd::clearFaults();
+    os::advanceClock(2 * step);
+    EXPECT_EQ(dvd::getDriveStatus(), dvd::Status_Idle);
+}
+
 TEST_F(DvdTest, EscapesAndBadNamesAreRefused)
 {
     const std::string cases[] = {
