@@ -2,6 +2,7 @@
 
 #include "core/memory/Memory.h"
 #include "engine/actors/components/VexoComponent.h"
+#include "engine/scene/AliasManager.h"
 #include "engine/vexo/VexoConfiguration.h"
 #include "engine/vexo/VexoConsumerManager.h"
 #include "engine/vexo/VexoOutputTargetManager.h"
@@ -13,7 +14,11 @@ namespace QAN
 
 VexoAdapter::VexoAdapter()
 {
-    m_outputTargetManager = new (MemoryId::mId_Vexo) VexoOutputTargetManager();
+    // The alias table lives with the services, above the video library's
+    // side; the output targets get the mask's path from here.
+    const AliasManager* aliases = AliasManager::getptr();
+    const Path cutoutMask = aliases ? aliases->getPath(String8(CUTOUT_MASK_ALIAS)) : Path();
+    m_outputTargetManager = new (MemoryId::mId_Vexo) VexoOutputTargetManager(cutoutMask);
     m_consumerManager = new (MemoryId::mId_Vexo) VexoConsumerManager(m_outputTargetManager);
     m_components.reserve(COMPONENT_RESERVE);
 }
@@ -138,9 +143,10 @@ void VexoAdapter::deactivateOutputTarget(VexoTextureGraphicComponent* target)
 
 void VexoAdapter::setOuptTargetAlpha(StringID channel, f32 alpha) { m_outputTargetManager->setAlpha(channel, alpha); }
 
-void VexoAdapter::setOuputTargetOffsetAndScale(const StringID& channel, const Vec2d& offset, f32 scaleX, f32 scaleY)
+void VexoAdapter::setOuputTargetOffsetAndScale(const StringID& channel, const Vec2d& offset, f32 scale,
+                                               f32 renderQuadRatio)
 {
-    m_outputTargetManager->setOffsetAndScale(channel, offset, scaleX, scaleY);
+    m_outputTargetManager->setOffsetAndScale(channel, offset, scale, renderQuadRatio);
 }
 
 void VexoAdapter::registerComponent(VexoComponent* component)

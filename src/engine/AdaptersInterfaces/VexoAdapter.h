@@ -31,6 +31,8 @@ class VexoAdapter : public TemplateSingleton<VexoAdapter>
 {
 public:
     static constexpr u32 COMPONENT_RESERVE = 12;
+    // Alias of the picture laid over video channels as their cutout layer.
+    static constexpr const char* CUTOUT_MASK_ALIAS = "cutoutmask";
 
     VexoAdapter();
     ~VexoAdapter() override;
@@ -57,7 +59,7 @@ public:
     void activateOutputTarget(VexoTextureGraphicComponent* target);
     void deactivateOutputTarget(VexoTextureGraphicComponent* target);
     void setOuptTargetAlpha(StringID channel, f32 alpha);
-    void setOuputTargetOffsetAndScale(const StringID& channel, const Vec2d& offset, f32 scaleX, f32 scaleY);
+    void setOuputTargetOffsetAndScale(const StringID& channel, const Vec2d& offset, f32 scale, f32 renderQuadRatio);
 
     // Null is ignored; no duplicate check (a component listed twice updates
     // twice).

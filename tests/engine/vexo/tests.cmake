@@ -2,3 +2,6 @@
 list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/VexoClockSystemTest.cpp
 )
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/VexoOutputTargetManagerTest.cpp
+)
