@@ -1,7 +1,6 @@
 #include "engine/AdaptersInterfaces/VexoAdapter.h"
 
 #include "core/memory/Memory.h"
-#include "engine/actors/components/VexoComponent.h"
 #include "engine/scene/AliasManager.h"
 #include "engine/vexo/VexoConfiguration.h"
 #include "engine/vexo/VexoConsumerManager.h"
@@ -77,8 +76,8 @@ void VexoAdapter::update(f32 dt)
     // adapter updates only those the world does not (inactive actors).
     for (u32 index = 0; index < m_components.size(); ++index)
     {
-        VexoComponent* component = m_components[index];
-        if (component->m_state != VexoComponent::Idle && component->GetActor() && !component->isActorActive())
+        IVexoAdapterComponent* component = m_components[index];
+        if (component->needsAdapterUpdate())
             component->Update(dt);
     }
     if (m_ownsFacade)
@@ -121,22 +120,22 @@ void VexoAdapter::deactivateConsumer(StringID channel, VexoConsumer* consumer)
     m_consumerManager->deactivateConsumer(channel, consumer);
 }
 
-void VexoAdapter::registerOutputTarget(VexoTextureGraphicComponent* target)
+void VexoAdapter::registerOutputTarget(IVexoOutputTarget* target)
 {
     m_outputTargetManager->registerOutputTarget(target);
 }
 
-void VexoAdapter::unregisterOutputTarget(VexoTextureGraphicComponent* target)
+void VexoAdapter::unregisterOutputTarget(IVexoOutputTarget* target)
 {
     m_outputTargetManager->unregisterOutputTarget(target);
 }
 
-void VexoAdapter::activateOutputTarget(VexoTextureGraphicComponent* target)
+void VexoAdapter::activateOutputTarget(IVexoOutputTarget* target)
 {
     m_outputTargetManager->activateOutputTarget(target);
 }
 
-void VexoAdapter::deactivateOutputTarget(VexoTextureGraphicComponent* target)
+void VexoAdapter::deactivateOutputTarget(IVexoOutputTarget* target)
 {
     m_outputTargetManager->deactivateOutputTarget(target);
 }
@@ -149,13 +148,13 @@ void VexoAdapter::setOuputTargetOffsetAndScale(const StringID& channel, const Ve
     m_outputTargetManager->setOffsetAndScale(channel, offset, scale, renderQuadRatio);
 }
 
-void VexoAdapter::registerComponent(VexoComponent* component)
+void VexoAdapter::registerComponent(IVexoAdapterComponent* component)
 {
     if (component)
         m_components.push_back(component);
 }
 
-void VexoAdapter::unregisterComponent(VexoComponent* component)
+void VexoAdapter::unregisterComponent(IVexoAdapterComponent* component)
 {
     if (!component)
         return;

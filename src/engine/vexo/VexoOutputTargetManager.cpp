@@ -2,7 +2,6 @@
 
 #include "core/file/URI.h"
 #include "core/memory/Memory.h"
-#include "engine/actors/components/VexoTextureGraphicComponent.h"
 #include "engine/display/material/GFX_MATERIAL.h"
 #include "engine/resources/ResourceManager.h"
 
@@ -17,9 +16,9 @@ namespace VexoOutputTargets
 
 // The two slots a video picture is drawn from: the first layer's and the
 // second layer's diffuse texture.
-void setVideoTexture(VexoTextureGraphicComponent* component, const ResourceID& texture)
+void setVideoTexture(IVexoOutputTarget* component, const ResourceID& texture)
 {
-    if (GFX_MATERIAL* material = component ? component->getMaterial() : nullptr)
+    if (GFX_MATERIAL* material = component ? component->getOutputMaterial() : nullptr)
     {
         material->m_texSet.setTextureResID(TEXSET_ID_DIFFUSE, texture);
         material->m_texSet.setTextureResID(TEXSET_ID_DIFFUSE_2, texture);
@@ -73,17 +72,17 @@ bool VexoOutputTargetManager::OutputTarget::isUnused() const
     return true;
 }
 
-bool VexoOutputTargetManager::OutputTarget::hasComponent(const VexoTextureGraphicComponent* component) const
+bool VexoOutputTargetManager::OutputTarget::hasComponent(const IVexoOutputTarget* component) const
 {
-    return m_graphicComponents.find(const_cast<VexoTextureGraphicComponent*>(component)) >= 0;
+    return m_graphicComponents.find(const_cast<IVexoOutputTarget*>(component)) >= 0;
 }
 
 void VexoOutputTargetManager::OutputTarget::setOffsetAndScale(const Vec2d& offset, f32 scale, f32 renderQuadRatio)
 {
     const ResourceID mask = s_cutoutMaskResourceId;
-    for (VexoTextureGraphicComponent* component : m_graphicComponents)
+    for (IVexoOutputTarget* component : m_graphicComponents)
     {
-        GFX_MATERIAL* material = component->getMaterial();
+        GFX_MATERIAL* material = component->getOutputMaterial();
         if (!material)
             continue;
         material->initLocalParamsIfNeeded();
@@ -156,7 +155,7 @@ VexoOutputTargetManager::OutputTarget* VexoOutputTargetManager::getOrCreateOutpu
     return target;
 }
 
-void VexoOutputTargetManager::registerOutputTarget(VexoTextureGraphicComponent* component)
+void VexoOutputTargetManager::registerOutputTarget(IVexoOutputTarget* component)
 {
     if (!component)
         return;
@@ -165,7 +164,7 @@ void VexoOutputTargetManager::registerOutputTarget(VexoTextureGraphicComponent* 
         target->m_graphicComponents.push_back(component);
 }
 
-void VexoOutputTargetManager::unregisterOutputTarget(VexoTextureGraphicComponent* component)
+void VexoOutputTargetManager::unregisterOutputTarget(IVexoOutputTarget* component)
 {
     if (!component)
         return;
@@ -187,7 +186,7 @@ void VexoOutputTargetManager::unregisterOutputTarget(VexoTextureGraphicComponent
     }
 }
 
-void VexoOutputTargetManager::activateOutputTarget(VexoTextureGraphicComponent* component)
+void VexoOutputTargetManager::activateOutputTarget(IVexoOutputTarget* component)
 {
     if (!component)
         return;
@@ -198,7 +197,7 @@ void VexoOutputTargetManager::activateOutputTarget(VexoTextureGraphicComponent* 
         return;
     VexoOutputTargets::setVideoTexture(target->m_activeEntry.m_graphicComp, ResourceID::Invalid);
     target->m_activeEntry.m_graphicComp = component;
-    if (GFX_MATERIAL* material = component->getMaterial())
+    if (GFX_MATERIAL* material = component->getOutputMaterial())
     {
         material->m_texSet.setTextureResID(TEXSET_ID_DIFFUSE, target->m_activeEntry.m_boundTextures[TEXSET_ID_DIFFUSE]);
         material->m_texSet.setTextureResID(TEXSET_ID_DIFFUSE_2,
@@ -206,7 +205,7 @@ void VexoOutputTargetManager::activateOutputTarget(VexoTextureGraphicComponent* 
     }
 }
 
-void VexoOutputTargetManager::deactivateOutputTarget(VexoTextureGraphicComponent* component)
+void VexoOutputTargetManager::deactivateOutputTarget(IVexoOutputTarget* component)
 {
     if (!component)
         return;
@@ -242,8 +241,8 @@ void VexoOutputTargetManager::unbindOutputTarget(StringID channel)
 void VexoOutputTargetManager::setAlpha(StringID channel, f32 alpha)
 {
     if (OutputTarget* target = getOutputTarget(channel))
-        for (VexoTextureGraphicComponent* component : target->m_graphicComponents)
-            component->m_alpha = alpha;
+        for (IVexoOutputTarget* component : target->m_graphicComponents)
+            component->setOutputAlpha(alpha);
 }
 
 void VexoOutputTargetManager::setOffsetAndScale(const StringID& channel, const Vec2d& offset, f32 scale,

@@ -12,7 +12,20 @@ namespace QAN
 
 struct GFX_MATERIAL;
 struct MaterialLayer;
-class VexoTextureGraphicComponent;
+
+// What an output target needs of a surface that shows a channel. The video
+// texture component is one; it lives with the actors, above this library,
+// which therefore reaches it only through this interface.
+class IVexoOutputTarget
+{
+public:
+    virtual ~IVexoOutputTarget() = default;
+    virtual StringID getChannelID() const = 0;
+    // The material that receives the channel's texture; null for none.
+    virtual GFX_MATERIAL* getOutputMaterial() const = 0;
+    // The surface's graphic alpha.
+    virtual void setOutputAlpha(f32 alpha) = 0;
+};
 
 // The display side of the video channels. Each channel has one output target:
 // the texture components that can show it, at most one of them active, and
@@ -32,7 +45,7 @@ public:
 
     struct ActiveEntry
     {
-        VexoTextureGraphicComponent* m_graphicComp = nullptr;
+        IVexoOutputTarget* m_graphicComp = nullptr;
         // By texture slot; no reference is held: the binding consumer owns
         // its texture and unbinds it before letting it go.
         ResourceID m_boundTextures[TEXSET_ID_COUNT];
@@ -49,10 +62,10 @@ public:
         void setOffsetAndScale(const Vec2d& offset, f32 scale, f32 renderQuadRatio);
         // No component, none active and nothing bound: nothing keeps it.
         bool isUnused() const;
-        bool hasComponent(const VexoTextureGraphicComponent* component) const;
+        bool hasComponent(const IVexoOutputTarget* component) const;
 
         StringID m_id;
-        vector<VexoTextureGraphicComponent*> m_graphicComponents;
+        vector<IVexoOutputTarget*> m_graphicComponents;
         ActiveEntry m_activeEntry;
     };
 
@@ -66,16 +79,16 @@ public:
 
     // Joins the target of the component's channel (made when absent); null
     // is ignored and a component joins once.
-    void registerOutputTarget(VexoTextureGraphicComponent* component);
+    void registerOutputTarget(IVexoOutputTarget* component);
     // Leaves its channel's target, deactivated first; the target goes once
     // nothing keeps it.
-    void unregisterOutputTarget(VexoTextureGraphicComponent* component);
+    void unregisterOutputTarget(IVexoOutputTarget* component);
     // A component of its channel's target becomes the one that shows the
     // channel: the previous one loses the video, this one gets the bound
     // texture. Unregistered components are ignored.
-    void activateOutputTarget(VexoTextureGraphicComponent* component);
+    void activateOutputTarget(IVexoOutputTarget* component);
     // Only the active component of its channel is affected.
-    void deactivateOutputTarget(VexoTextureGraphicComponent* component);
+    void deactivateOutputTarget(IVexoOutputTarget* component);
 
     // The channel shows `texture` from now on (the target is made when
     // absent, so a component that joins later shows it at once).

@@ -4,6 +4,7 @@
 #include "core/file/Path.h"
 #include "core/object/ObjectRef.h"
 #include "core/strings/String8.h"
+#include "engine/AdaptersInterfaces/IVexoAdapterComponent.h"
 #include "engine/actors/ActorComponent.h"
 #include "engine/vexo/VexoPlayer.h"
 #include "engine/vexo/VexoPlayerParam.h"
@@ -24,7 +25,7 @@ class VexoClockSystem;
 //
 // The world updates the component with its actor; the video adapter updates
 // it while its actor is inactive, so that a started video keeps going.
-class VexoComponent : public ActorComponent
+class VexoComponent : public ActorComponent, public IVexoAdapterComponent
 {
     QAN_DECLARE_OBJECT_CHILD_RTTI(VexoComponent, ActorComponent)
     QAN_DECLARE_CREATION()
@@ -47,6 +48,7 @@ public:
     void Serialize(CSerializerObject* serializer, u32 flags) override;
     void SerializeImpl(CSerializerObject* serializer, u32 flags) override;
     void Update(f32 dt) override;
+    bool needsAdapterUpdate() const override { return m_state != Idle && GetActor() && !m_actorActive; }
     // Takes the template's play request and joins the video adapter.
     void onFinalizeLoad() override;
     // Leaves the adapter, then stops and discards the video and waits

@@ -19,6 +19,20 @@ VexoTextureGraphicComponent::~VexoTextureGraphicComponent()
             adapter->unregisterOutputTarget(this);
 }
 
+const VexoTextureGraphicComponent_Template* VexoTextureGraphicComponent::getVexoTemplate() const
+{
+    return static_cast<const VexoTextureGraphicComponent_Template*>(m_template);
+}
+
+StringID VexoTextureGraphicComponent::getChannelID() const
+{
+    if (!m_channelID.isEmpty())
+        return StringID(m_channelID);
+    if (const VexoTextureGraphicComponent_Template* tpl = getVexoTemplate())
+        return StringID(tpl->m_channelID);
+    return StringID(DEFAULT_CHANNEL);
+}
+
 void VexoTextureGraphicComponent::SerializeImpl(CSerializerObject* serializer, u32 flags)
 {
     QAN_SERIALIZE_PARENT(MaterialGraphicComponent);

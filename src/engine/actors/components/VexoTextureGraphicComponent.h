@@ -3,6 +3,7 @@
 #include "core/strings/String8.h"
 #include "core/strings/StringID.h"
 #include "engine/actors/components/MaterialGraphicComponent.h"
+#include "engine/vexo/VexoOutputTargetManager.h"
 
 namespace QAN
 {
@@ -14,7 +15,7 @@ class VexoTextureGraphicComponent_Template;
 // output target. It joins its channel's output target once loaded and leaves
 // it when destroyed; with auto-activation it shows the channel exactly while
 // its actor is active (menu previews).
-class VexoTextureGraphicComponent : public MaterialGraphicComponent
+class VexoTextureGraphicComponent : public MaterialGraphicComponent, public IVexoOutputTarget
 {
     QAN_DECLARE_OBJECT_CHILD_RTTI(VexoTextureGraphicComponent, MaterialGraphicComponent)
     QAN_DECLARE_CREATION()
@@ -33,9 +34,10 @@ public:
     void onBecomeInactive() override;
 
     // The instance's channel when it names one, else the template's
-    // ("MainChannel" without a template). Inline: the output-target manager
-    // keys by it without linking the actors.
-    StringID getChannelID() const;
+    // ("MainChannel" without a template).
+    StringID getChannelID() const override;
+    GFX_MATERIAL* getOutputMaterial() const override { return getMaterial(); }
+    void setOutputAlpha(f32 alpha) override { m_alpha = alpha; }
     const VexoTextureGraphicComponent_Template* getVexoTemplate() const;
     bool isRegisteredAsTarget() const { return m_registered; }
 
@@ -61,19 +63,5 @@ public:
     // Shows the channel with the actor's activity.
     int m_autoActivate = 0;
 };
-
-inline const VexoTextureGraphicComponent_Template* VexoTextureGraphicComponent::getVexoTemplate() const
-{
-    return static_cast<const VexoTextureGraphicComponent_Template*>(m_template);
-}
-
-inline StringID VexoTextureGraphicComponent::getChannelID() const
-{
-    if (!m_channelID.isEmpty())
-        return StringID(m_channelID);
-    if (const VexoTextureGraphicComponent_Template* tpl = getVexoTemplate())
-        return StringID(tpl->m_channelID);
-    return StringID(DEFAULT_CHANNEL);
-}
 
 } // namespace QAN
