@@ -23,12 +23,6 @@ void announce(QAN::WebMAudioSource& source, u32 written)
     source.update(sizes);
 }
 
-void putLE(std::FILE* file, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        std::fputc(static_cast<int>((value >> (8 * i)) & 0xFF), file);
-}
-
 } // namespace
 
 bool pullThroughVideoSource(const Received& received, uint32_t requestFrames, SourceSound& out, std::string& error)
@@ -97,21 +91,13 @@ bool writeWav16(const std::string& path, const std::vector<int16_t>& pcm, unsign
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
         return false;
-    const uint32_t dataBytes = uint32_t(pcm.size() * 2);
-    std::fputs("RIFF", file);
-    putLE(file, 36 + dataBytes, 4);
-    std::fputs("WAVEfmt ", file);
-    putLE(file, 16, 4);
-    putLE(file, 1, 2); // integer PCM
-    putLE(file, channels, 2);
-    putLE(file, rate, 4);
-    putLE(file, rate * channels * 2, 4);
-    putLE(file, channels * 2, 2);
-    putLE(file, 16, 2);
-    std::fputs("data", file);
-    putLE(file, dataBytes, 4);
+    writeWavHeader(file, WAV_FORMAT_PCM, channels, rate, 16, uint32_t(pcm.size() * 2));
     for (int16_t sample : pcm)
-        putLE(file, uint16_t(sample), 2);
+    {
+        const uint16_t bits = uint16_t(sample);
+        std::fputc(bits & 0xFF, file);
+        std::fputc(bits >> 8, file);
+    }
     return std::fclose(file) == 0;
 }
 
