@@ -5,3 +5,6 @@ list(APPEND QK_TEST_SOURCES
 list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/VexoOutputTargetManagerTest.cpp
 )
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/VexoComponentTest.cpp
+)

@@ -182,13 +182,17 @@ void VexoComponent::onStartDestroy()
     if (adapter && m_registered)
         adapter->unregisterComponent(this);
     m_registered = false;
-    if (Conductor* conductor = Conductor::getptr(); conductor && m_sceneUID.isValid())
+    // Only this component's own entry: a second video component of the
+    // scene never registered, and must not take the first one's away.
+    Conductor* conductor = Conductor::getptr();
+    if (conductor && m_sceneUID.isValid() && conductor->getSceneData<VexoPlayerParam>(m_sceneUID) == &m_param)
         conductor->unregisterSceneData<VexoPlayerParam>(m_sceneUID);
     m_sceneUID = ObjectRef();
     stop();
     discard();
-    // The clip's decoder must be gone before the clock it reads is freed;
-    // a library that never lets go is logged rather than waited on forever.
+    // The clip's decoder must be gone before the clock it reads is freed. A
+    // library that never lets go is logged rather than waited on forever,
+    // and the clock is then left to it: a leak, never a freed clock read.
     u32 waited = 0;
     while (!isDiscarded() && waited < DISCARD_WAIT_MS)
     {
@@ -200,10 +204,13 @@ void VexoComponent::onStartDestroy()
         os::sleepMilliseconds(1);
         ++waited;
     }
-    if (!isDiscarded())
-        QAN_LOG_ERROR("VexoComponent: clip not released after %u ms", DISCARD_WAIT_MS);
-    else
+    if (isDiscarded())
+    {
         m_systemClock.reset();
+        return;
+    }
+    QAN_LOG_ERROR("VexoComponent: clip not released after %u ms; its clock is left to it", DISCARD_WAIT_MS);
+    (void)m_systemClock.release();
 }
 
 QAN_IMPLEMENT_SERIALIZE(VexoComponent_Template)

@@ -40,7 +40,7 @@ public:
         Discarding = 4,
     };
     // Bound on the destruction's wait for the library to let the clip go.
-    static constexpr u32 DISCARD_WAIT_MS = 5000;
+    static constexpr u32 DISCARD_WAIT_MS = 2000;
 
     VexoComponent();
     ~VexoComponent() override;
