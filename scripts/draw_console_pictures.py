@@ -4,9 +4,10 @@
     draw_console_pictures.py OUTDIR
 
 Writes strap.png (the start-up strap, 640 x 456), home_icon.png (the HOME
-menu's prohibition icon, 32 x 32), banner.png (the save banner, 192 x 64) and
-banner_icon.png (the save icon, 48 x 48). Only the standard library is used,
-so the build needs nothing but the interpreter.
+menu's prohibition icon, 32 x 32), banner.png (the save banner, 192 x 64),
+banner_icon.png (the save icon, 48 x 48) and cutoutmask.png (the mask laid
+over video channels, 64 x 64, its red giving the video's alpha). Only the
+standard library is used, so the build needs nothing but the interpreter.
 """
 
 import math
@@ -122,6 +123,20 @@ def banner_icon():
     return p
 
 
+def cutout_mask():
+    # Opaque inside a rounded square, fading to nothing over its last texels,
+    # so the video's edge melts into the scene instead of ending hard.
+    p = Picture(64, 64)
+    def mask(x, y):
+        dx = max(0.0, abs(x + 0.5 - 32.0) - 20.0)
+        dy = max(0.0, abs(y + 0.5 - 32.0) - 20.0)
+        inside = max(0.0, min(1.0, (10.0 - math.hypot(dx, dy)) / 8.0))
+        v = 255 * inside
+        return (v, v, v, 255)
+    p.fill(mask)
+    return p
+
+
 def main():
     if len(sys.argv) != 2:
         sys.stderr.write("usage: draw_console_pictures.py OUTDIR\n")
@@ -132,6 +147,7 @@ def main():
     home_icon().write_png(os.path.join(out, "home_icon.png"))
     banner().write_png(os.path.join(out, "banner.png"))
     banner_icon().write_png(os.path.join(out, "banner_icon.png"))
+    cutout_mask().write_png(os.path.join(out, "cutoutmask.png"))
     return 0
 
 

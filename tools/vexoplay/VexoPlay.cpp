@@ -469,6 +469,24 @@ bool writeY4m(const std::string& path, const std::vector<Frame>& frames, int rat
     return std::fclose(file) == 0;
 }
 
+void writeWavHeader(std::FILE* file, unsigned format, unsigned channels, unsigned rate, unsigned bits,
+                    uint32_t dataBytes)
+{
+    const unsigned frameBytes = channels * bits / 8;
+    std::fputs("RIFF", file);
+    putLe(file, 36 + dataBytes, 4);
+    std::fputs("WAVEfmt ", file);
+    putLe(file, 16, 4);
+    putLe(file, format, 2);
+    putLe(file, channels, 2);
+    putLe(file, rate, 4);
+    putLe(file, rate * frameBytes, 4);
+    putLe(file, frameBytes, 2);
+    putLe(file, bits, 2);
+    std::fputs("data", file);
+    putLe(file, dataBytes, 4);
+}
+
 bool writeWavFloat(const std::string& path, const std::vector<float>& pcm, unsigned channels, unsigned rate)
 {
     if (channels == 0)
@@ -476,19 +494,7 @@ bool writeWavFloat(const std::string& path, const std::vector<float>& pcm, unsig
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
         return false;
-    const uint32_t dataBytes = static_cast<uint32_t>(pcm.size() * sizeof(float));
-    std::fputs("RIFF", file);
-    putLe(file, 36 + dataBytes, 4);
-    std::fputs("WAVEfmt ", file);
-    putLe(file, 16, 4);
-    putLe(file, 3, 2); // IEEE float
-    putLe(file, channels, 2);
-    putLe(file, rate, 4);
-    putLe(file, rate * channels * 4, 4);
-    putLe(file, channels * 4, 2);
-    putLe(file, 32, 2);
-    std::fputs("data", file);
-    putLe(file, dataBytes, 4);
+    writeWavHeader(file, WAV_FORMAT_FLOAT, channels, rate, 32, static_cast<uint32_t>(pcm.size() * sizeof(float)));
     std::fwrite(pcm.data(), sizeof(float), pcm.size(), file);
     return std::fclose(file) == 0;
 }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <string>
 #include <vector>
@@ -125,5 +126,10 @@ Result play(const Options& options);
 // last column.
 bool writeY4m(const std::string& path, const std::vector<Frame>& frames, int rateNumerator, int rateDenominator);
 bool writeWavFloat(const std::string& path, const std::vector<float>& pcm, unsigned channels, unsigned rate);
+// The 44-byte RIFF header of a WAV whose data follows.
+constexpr unsigned WAV_FORMAT_PCM = 1;
+constexpr unsigned WAV_FORMAT_FLOAT = 3;
+void writeWavHeader(std::FILE* file, unsigned format, unsigned channels, unsigned rate, unsigned bits,
+                    uint32_t dataBytes);
 
 } // namespace vexoplay

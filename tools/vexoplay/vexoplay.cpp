@@ -4,9 +4,13 @@
 // Channel mode: plays it through the engine's player on a channel and
 // writes the channel's picture at a clock time.
 //   vexoplay in.webm --channel-png=OUT.png [--at=SECONDS] [--channel=NAME]
+//            [--source-wav=OUT.wav [--request=FRAMES]]
+// --source-wav writes the sound as the engine's "video" PCM source hands it
+// to the mix: 16-bit stereo at 32 kHz, pulled FRAMES (default 512) at a time.
 
 #include "VexoPlay.h"
 #include "VexoPlayChannel.h"
+#include "VexoPlaySound.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -54,13 +58,34 @@ int runChannelMode(int argc, char** argv)
                 result.width, result.height, options.pngOutput.c_str());
     return 0;
 }
+
+
+bool writeSourceWav(const vexoplay::Received& got, const std::string& path, uint32_t request)
+{
+    vexoplay::SourceSound sound;
+    std::string error;
+    if (!vexoplay::pullThroughVideoSource(got, request, sound, error))
+    {
+        std::fprintf(stderr, "error: %s\n", error.c_str());
+        return false;
+    }
+    if (!vexoplay::writeWav16(path, sound.pcm, 2, 32000))
+    {
+        std::fprintf(stderr, "error: cannot write %s\n", path.c_str());
+        return false;
+    }
+    std::printf("video source: %zu frames at 32000 Hz, %u dropped\n", sound.pcm.size() / 2, sound.dropped);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 2)
     {
-        std::fprintf(stderr, "usage: vexoplay in.webm [--y4m=OUT.y4m] [--wav=OUT.wav] [--no-audio]\n"
+        std::fprintf(stderr, "usage: vexoplay in.webm [--y4m=OUT.y4m] [--wav=OUT.wav] [--no-audio]"
+                             " [--source-wav=OUT.wav [--request=FRAMES]]\n"
                              "       vexoplay in.webm --channel-png=OUT.png [--at=SECONDS] [--channel=NAME]\n");
         return 2;
     }
@@ -69,6 +94,8 @@ int main(int argc, char** argv)
         return channelMode;
     vexoplay::Options options;
     options.input = argv[1];
+    std::string sourceWav;
+    unsigned long request = 512;
     for (int i = 2; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -76,6 +103,18 @@ int main(int argc, char** argv)
             options.y4mOutput = arg.substr(6);
         else if (arg.rfind("--wav=", 0) == 0)
             options.wavOutput = arg.substr(6);
+        else if (arg.rfind("--source-wav=", 0) == 0)
+            sourceWav = arg.substr(13);
+        else if (arg.rfind("--request=", 0) == 0)
+        {
+            char* end = nullptr;
+            request = std::strtoul(arg.c_str() + 10, &end, 10);
+            if (*end != 0 || request == 0 || request > 32000)
+            {
+                std::fprintf(stderr, "vexoplay: --request takes 1 to 32000 frames\n");
+                return 2;
+            }
+        }
         else if (arg == "--no-audio")
             options.audio = false;
         else
@@ -92,5 +131,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "warning: %s\n", warning.c_str());
     std::printf("%zu pictures, %zu samples per channel\n", got.frames.size(),
                 got.audioDesc.m_channels ? got.pcm.size() / got.audioDesc.m_channels : 0);
-    return result.ok ? 0 : 1;
+    if (!result.ok)
+        return 1;
+    if (!sourceWav.empty() && !writeSourceWav(got, sourceWav, static_cast<uint32_t>(request)))
+        return 1;
+    return 0;
 }

@@ -1,7 +1,7 @@
 #include "engine/AdaptersInterfaces/VexoAdapter.h"
 
 #include "core/memory/Memory.h"
-#include "engine/actors/components/VexoComponent.h"
+#include "engine/scene/AliasManager.h"
 #include "engine/vexo/VexoConfiguration.h"
 #include "engine/vexo/VexoConsumerManager.h"
 #include "engine/vexo/VexoOutputTargetManager.h"
@@ -13,7 +13,11 @@ namespace QAN
 
 VexoAdapter::VexoAdapter()
 {
-    m_outputTargetManager = new (MemoryId::mId_Vexo) VexoOutputTargetManager();
+    // The alias table lives with the services, above the video library's
+    // side; the output targets get the mask's path from here.
+    const AliasManager* aliases = AliasManager::getptr();
+    const Path cutoutMask = aliases ? aliases->getPath(String8(CUTOUT_MASK_ALIAS)) : Path();
+    m_outputTargetManager = new (MemoryId::mId_Vexo) VexoOutputTargetManager(cutoutMask);
     m_consumerManager = new (MemoryId::mId_Vexo) VexoConsumerManager(m_outputTargetManager);
     m_components.reserve(COMPONENT_RESERVE);
 }
@@ -72,8 +76,8 @@ void VexoAdapter::update(f32 dt)
     // adapter updates only those the world does not (inactive actors).
     for (u32 index = 0; index < m_components.size(); ++index)
     {
-        VexoComponent* component = m_components[index];
-        if (component->m_state != VexoComponent::Idle && component->GetActor() && !component->isActorActive())
+        IVexoAdapterComponent* component = m_components[index];
+        if (component->needsAdapterUpdate())
             component->Update(dt);
     }
     if (m_ownsFacade)
@@ -116,40 +120,41 @@ void VexoAdapter::deactivateConsumer(StringID channel, VexoConsumer* consumer)
     m_consumerManager->deactivateConsumer(channel, consumer);
 }
 
-void VexoAdapter::registerOutputTarget(VexoTextureGraphicComponent* target)
+void VexoAdapter::registerOutputTarget(IVexoOutputTarget* target)
 {
     m_outputTargetManager->registerOutputTarget(target);
 }
 
-void VexoAdapter::unregisterOutputTarget(VexoTextureGraphicComponent* target)
+void VexoAdapter::unregisterOutputTarget(IVexoOutputTarget* target)
 {
     m_outputTargetManager->unregisterOutputTarget(target);
 }
 
-void VexoAdapter::activateOutputTarget(VexoTextureGraphicComponent* target)
+void VexoAdapter::activateOutputTarget(IVexoOutputTarget* target)
 {
     m_outputTargetManager->activateOutputTarget(target);
 }
 
-void VexoAdapter::deactivateOutputTarget(VexoTextureGraphicComponent* target)
+void VexoAdapter::deactivateOutputTarget(IVexoOutputTarget* target)
 {
     m_outputTargetManager->deactivateOutputTarget(target);
 }
 
 void VexoAdapter::setOuptTargetAlpha(StringID channel, f32 alpha) { m_outputTargetManager->setAlpha(channel, alpha); }
 
-void VexoAdapter::setOuputTargetOffsetAndScale(const StringID& channel, const Vec2d& offset, f32 scaleX, f32 scaleY)
+void VexoAdapter::setOuputTargetOffsetAndScale(const StringID& channel, const Vec2d& offset, f32 scale,
+                                               f32 renderQuadRatio)
 {
-    m_outputTargetManager->setOffsetAndScale(channel, offset, scaleX, scaleY);
+    m_outputTargetManager->setOffsetAndScale(channel, offset, scale, renderQuadRatio);
 }
 
-void VexoAdapter::registerComponent(VexoComponent* component)
+void VexoAdapter::registerComponent(IVexoAdapterComponent* component)
 {
     if (component)
         m_components.push_back(component);
 }
 
-void VexoAdapter::unregisterComponent(VexoComponent* component)
+void VexoAdapter::unregisterComponent(IVexoAdapterComponent* component)
 {
     if (!component)
         return;

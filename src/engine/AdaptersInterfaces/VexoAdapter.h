@@ -4,6 +4,7 @@
 #include "core/Types.h"
 #include "core/container/vector.h"
 #include "core/strings/StringID.h"
+#include "engine/AdaptersInterfaces/IVexoAdapterComponent.h"
 #include "engine/vexo/VexoErrorHandler.h"
 #include "engine/vexo/VexoMemoryAllocator.h"
 #include "engine/vexo/VexoThreadPool.h"
@@ -17,12 +18,11 @@ class Facade;
 namespace QAN
 {
 
+class IVexoOutputTarget;
 class Vec2d;
-class VexoComponent;
 class VexoConsumer;
 class VexoConsumerManager;
 class VexoOutputTargetManager;
-class VexoTextureGraphicComponent;
 
 // The engine's front of the video library: gives it memory, threads and an
 // error handler, owns the output-target and consumer managers, updates the
@@ -31,6 +31,8 @@ class VexoAdapter : public TemplateSingleton<VexoAdapter>
 {
 public:
     static constexpr u32 COMPONENT_RESERVE = 12;
+    // Alias of the picture laid over video channels as their cutout layer.
+    static constexpr const char* CUTOUT_MASK_ALIAS = "cutoutmask";
 
     VexoAdapter();
     ~VexoAdapter() override;
@@ -52,20 +54,20 @@ public:
     void activateConsumer(StringID channel, VexoConsumer* consumer);
     void deactivateConsumer(StringID channel, VexoConsumer* consumer);
 
-    void registerOutputTarget(VexoTextureGraphicComponent* target);
-    void unregisterOutputTarget(VexoTextureGraphicComponent* target);
-    void activateOutputTarget(VexoTextureGraphicComponent* target);
-    void deactivateOutputTarget(VexoTextureGraphicComponent* target);
+    void registerOutputTarget(IVexoOutputTarget* target);
+    void unregisterOutputTarget(IVexoOutputTarget* target);
+    void activateOutputTarget(IVexoOutputTarget* target);
+    void deactivateOutputTarget(IVexoOutputTarget* target);
     void setOuptTargetAlpha(StringID channel, f32 alpha);
-    void setOuputTargetOffsetAndScale(const StringID& channel, const Vec2d& offset, f32 scaleX, f32 scaleY);
+    void setOuputTargetOffsetAndScale(const StringID& channel, const Vec2d& offset, f32 scale, f32 renderQuadRatio);
 
     // Null is ignored; no duplicate check (a component listed twice updates
     // twice).
-    void registerComponent(VexoComponent* component);
+    void registerComponent(IVexoAdapterComponent* component);
     // The last entry takes the place of the removed one.
-    void unregisterComponent(VexoComponent* component);
+    void unregisterComponent(IVexoAdapterComponent* component);
 
-    const vector<VexoComponent*>& getComponents() const { return m_components; }
+    const vector<IVexoAdapterComponent*>& getComponents() const { return m_components; }
     VexoOutputTargetManager* getOutputTargetManager() const { return m_outputTargetManager; }
     VexoConsumerManager* getConsumerManager() const { return m_consumerManager; }
 
@@ -75,7 +77,7 @@ private:
     VexoThreadPool m_threadPool;
     VexoOutputTargetManager* m_outputTargetManager = nullptr;
     VexoConsumerManager* m_consumerManager = nullptr;
-    vector<VexoComponent*> m_components;
+    vector<IVexoAdapterComponent*> m_components;
     // Counts decoder commands for fixed-step hand-over points.
     VexoWorkTracker m_workTracker;
     // This adapter made the library's facade and must shut it down.

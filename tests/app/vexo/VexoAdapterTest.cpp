@@ -3,6 +3,8 @@
 #include "core/memory/Memory.h"
 #include "engine/AdaptersInterfaces/VexoAdapter.h"
 #include "engine/actors/components/VexoComponent.h"
+#include "engine/actors/components/VexoTextureGraphicComponent.h"
+#include "engine/display/material/GFX_MATERIAL.h"
 #include "engine/vexo/VexoConsumer.h"
 #include "engine/vexo/VexoConsumerManager.h"
 #include "engine/vexo/VexoOutputTargetManager.h"
@@ -18,7 +20,7 @@ namespace
 {
 using namespace QAN;
 
-// Actors, consumers and texture components are only compared by address
+// Actors and consumers are only compared by address
 // here; any distinct addresses stand for them.
 template <class T>
 T* standIn(int& storage)
@@ -222,28 +224,33 @@ TEST_F(VexoAdapterTest, RoutingOperationsReachTheManagers)
     EXPECT_EQ(m_adapter->getConsumerManager()->getConsumerCount(channel), 0u);
     VexoConsumerFactory::destroyConsumer(consumer);
 
-    int targetStorage = 0;
-    VexoTextureGraphicComponent* target = standIn<VexoTextureGraphicComponent>(targetStorage);
+    VexoTextureGraphicComponent target;
+    target.m_channelID = "coach";
+    target.setMaterial(GFX_MATERIAL());
+    target.getMaterial()->getLayer(0).m_UVModifiers.resize(3);
     VexoOutputTargetManager* targets = m_adapter->getOutputTargetManager();
-    m_adapter->activateOutputTarget(target); // not registered: stays inactive
-    EXPECT_FALSE(targets->isActive(target));
-    m_adapter->registerOutputTarget(target);
-    m_adapter->activateOutputTarget(target);
-    EXPECT_TRUE(targets->isActive(target));
-    m_adapter->unregisterOutputTarget(target);
-    EXPECT_FALSE(targets->isRegistered(target));
-    EXPECT_FALSE(targets->isActive(target));
+    // The consumer's activation above bound its texture to the channel, which
+    // made the channel's target; a component that never registered is not
+    // made its active one.
+    ASSERT_NE(targets->getOutputTarget(channel), nullptr);
+    m_adapter->activateOutputTarget(&target);
+    EXPECT_EQ(targets->getOutputTarget(channel)->m_activeEntry.m_graphicComp, nullptr);
+    m_adapter->registerOutputTarget(&target);
+    VexoOutputTargetManager::OutputTarget* output = targets->getOutputTarget(channel);
+    ASSERT_NE(output, nullptr);
+    m_adapter->activateOutputTarget(&target);
+    EXPECT_EQ(output->m_activeEntry.m_graphicComp, &target);
+    m_adapter->deactivateOutputTarget(&target);
+    EXPECT_EQ(output->m_activeEntry.m_graphicComp, nullptr);
 
     m_adapter->setOuptTargetAlpha(channel, 0.25f);
-    m_adapter->setOuputTargetOffsetAndScale(channel, Vec2d(1.0f, 2.0f), 3.0f, 4.0f);
-    const VexoOutputTargetManager::ChannelParams* params = targets->getChannelParams(channel);
-    ASSERT_NE(params, nullptr);
-    EXPECT_FLOAT_EQ(params->m_alpha, 0.25f);
-    EXPECT_FLOAT_EQ(params->m_offset.m_x, 1.0f);
-    EXPECT_FLOAT_EQ(params->m_offset.m_y, 2.0f);
-    EXPECT_FLOAT_EQ(params->m_scaleX, 3.0f);
-    EXPECT_FLOAT_EQ(params->m_scaleY, 4.0f);
-    EXPECT_EQ(targets->getChannelParams(StringID("other")), nullptr);
+    EXPECT_FLOAT_EQ(target.m_alpha, 0.25f);
+    m_adapter->setOuputTargetOffsetAndScale(channel, Vec2d(1.0f, 2.0f), 4.0f, 0.5f);
+    const UVModifier& shift = target.getMaterial()->getLayer(0).m_UVModifiers[1];
+    EXPECT_FLOAT_EQ(shift.m_translationU, -0.5f);
+    EXPECT_FLOAT_EQ(shift.m_translationV, -0.5f);
+    m_adapter->unregisterOutputTarget(&target);
+    EXPECT_EQ(targets->getOutputTarget(channel), nullptr);
 }
 
 } // namespace

@@ -5,6 +5,10 @@
 #include "core/file/FileServer.h"
 #include "core/memory/Memory.h"
 #include "engine/AdaptersInterfaces/VexoAdapter.h"
+#include "engine/actors/components/VexoComponent.h"
+#include "engine/singleton/Singletons.h"
+#include "engine/vexo/VexoClockSystem.h"
+#include "gameplay/Managers/GameManager.h"
 #include "engine/file/BundleManager.h"
 #include "engine/vexo/VexoClock.h"
 #include "engine/vexo/VexoConsumer.h"
@@ -217,6 +221,83 @@ TEST_F(VexoPlayerTest, MissingClipIsAnErrorThatStillDiscards)
     player.discard();
     ASSERT_TRUE(runUntil([&] { return player.isDiscarded(); }, player));
     EXPECT_EQ(consumersOn("MainChannel"), 0u);
+}
+
+TEST_F(VexoPlayerTest, ComponentPlaysItsRequestAndHoldsItOnMenuPauses)
+{
+    const f32 savedTime = Singletons::get()->m_elapsedTime;
+    Singletons::get()->m_elapsedTime = 10.0f; // the clock's pause marks a non-zero time
+    GameManager game;
+    VexoComponent_Template tpl;
+    tpl.m_video = Path("titled.webm");
+    tpl.m_sound = 0;
+    VexoComponent component;
+    component.setTemplate(&tpl);
+    component.m_channelID = "Preview1";
+    component.onFinalizeLoad();
+    ASSERT_EQ(m_adapter->getComponents().size(), 1u);
+    EXPECT_EQ(component.isPlayRequested(), 1) << "the template's auto-play";
+    EXPECT_EQ(component.getParam().m_channelID, String8("Preview1")) << "the instance's channel wins";
+    EXPECT_EQ(String8(component.getParam().m_videoPath.getBasename()), String8("titled.webm"));
+    EXPECT_EQ(component.getParam().m_sound, 0);
+
+    const auto frames = [&](const std::function<bool()>& condition) {
+        for (int frame = 0; frame < 5000; ++frame)
+        {
+            Singletons::get()->m_elapsedTime += 1.0f / 60.0f;
+            component.Update(1.0f / 60.0f);
+            m_adapter->update(1.0f / 60.0f);
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    };
+
+    // Nothing is prepared while the loading screen is up.
+    game.m_loadingScreenActive = 1;
+    component.Update(0.0f);
+    EXPECT_EQ(component.m_state, VexoComponent::Idle);
+    game.m_loadingScreenActive = 0;
+    ASSERT_TRUE(frames([&] { return component.m_state == VexoComponent::Playing; }));
+    EXPECT_EQ(component.isPlayRequested(), 0);
+    EXPECT_TRUE(m_adapter->getConsumerManager()->isActive(StringID("Preview1"), component.getPlayer().getConsumer()));
+
+    // A cutscene pause leaves the video running; menu level and above hold it.
+    struct Step
+    {
+        GamePauseLevel level;
+        bool push;
+        bool held;
+    };
+    for (const Step& step : {Step{GamePauseLevel_CUTSCENE, true, false}, Step{GamePauseLevel_MENU, true, true},
+                             Step{GamePauseLevel_TRC, true, true}, Step{GamePauseLevel_TRC, false, true},
+                             Step{GamePauseLevel_MENU, false, false}, Step{GamePauseLevel_CUTSCENE, false, false}})
+    {
+        SCOPED_TRACE(testing::Message() << "level " << s32(step.level) << (step.push ? " pushed" : " popped"));
+        if (step.push)
+            ASSERT_EQ(game.pause(step.level, 0, GameManager::AnyOwner), 1);
+        else
+            ASSERT_EQ(game.resume(step.level, 0, GameManager::AnyOwner), 1);
+        component.Update(0.0f);
+        EXPECT_EQ(component.getClock()->isPaused(), step.held);
+    }
+
+    // A playing video is stopped before it can be discarded.
+    component.discard();
+    EXPECT_EQ(component.m_state, VexoComponent::Playing);
+    component.stop();
+    EXPECT_EQ(component.m_state, VexoComponent::Ready);
+    component.discard();
+    EXPECT_EQ(component.m_state, VexoComponent::Discarding);
+    EXPECT_FALSE(component.isDiscarded());
+    ASSERT_TRUE(frames([&] { return component.isDiscarded(); }));
+    EXPECT_EQ(consumersOn("Preview1"), 0u);
+
+    component.onStartDestroy();
+    EXPECT_EQ(m_adapter->getComponents().size(), 0u);
+    EXPECT_EQ(component.getClock(), nullptr);
+    Singletons::get()->m_elapsedTime = savedTime;
 }
 
 } // namespace

@@ -2,3 +2,9 @@
 list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/VexoClockSystemTest.cpp
 )
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/VexoOutputTargetManagerTest.cpp
+)
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/VexoComponentTest.cpp
+)

@@ -1,20 +1,35 @@
 #pragma once
 
 #include "core/Types.h"
+#include "core/file/Path.h"
+#include "core/object/ObjectRef.h"
+#include "core/strings/String8.h"
+#include "engine/AdaptersInterfaces/IVexoAdapterComponent.h"
+#include "engine/actors/ActorComponent.h"
+#include "engine/vexo/VexoPlayer.h"
+#include "engine/vexo/VexoPlayerParam.h"
+
+#include <memory>
 
 namespace QAN
 {
 
-class Actor;
+class VexoClockSystem;
 
-// Actor component that plays one video on a channel. The video adapter
-// updates the registered components itself (see VexoAdapter::update).
+// Actor component that plays one video on a channel, on a clock of its own
+// that follows the engine's time. A play request (the template's auto-play,
+// or a caller's) is prepared and started by the updates once the loading
+// screen is gone; the video's clock and sound hold while the stream starves
+// or the game is paused at menu level or above. Whatever shows the channel
+// (the video texture components) displays the images.
 //
-// Until actors exist the owner tells the component its actor and whether
-// that actor is active; the actor model replaces both with the component's
-// own actor and its active flag.
-class VexoComponent
+// The world updates the component with its actor; the video adapter updates
+// it while its actor is inactive, so that a started video keeps going.
+class VexoComponent : public ActorComponent, public IVexoAdapterComponent
 {
+    QAN_DECLARE_OBJECT_CHILD_RTTI(VexoComponent, ActorComponent)
+    QAN_DECLARE_CREATION()
+
 public:
     enum State : u32
     {
@@ -24,25 +39,98 @@ public:
         Playing = 3,
         Discarding = 4,
     };
+    // Bound on the destruction's wait for the library to let the clip go.
+    static constexpr u32 DISCARD_WAIT_MS = 2000;
 
-    VexoComponent() = default;
-    virtual ~VexoComponent() = default;
-    VexoComponent(const VexoComponent&) = delete;
-    VexoComponent& operator=(const VexoComponent&) = delete;
+    VexoComponent();
+    ~VexoComponent() override;
 
-    // Per-frame playback step; the player drives it once players exist.
-    virtual void Update(f32 dt);
+    void Serialize(CSerializerObject* serializer, u32 flags) override;
+    void SerializeImpl(CSerializerObject* serializer, u32 flags) override;
+    void Update(f32 dt) override;
+    bool needsAdapterUpdate() const override { return m_state != Idle && GetActor() && !m_actorActive; }
+    // Takes the template's play request and joins the video adapter.
+    void onFinalizeLoad() override;
+    // Leaves the adapter, then stops and discards the video and waits
+    // (bounded) until the library has let it go.
+    void onStartDestroy() override;
+    void onBecomeActive() override { m_actorActive = true; }
+    void onBecomeInactive() override { m_actorActive = false; }
 
-    Actor* GetActor() const { return m_actor; }
-    void setActor(Actor* actor) { m_actor = actor; }
+    // Only from Idle: fills the parameters, resets the clock, prepares.
+    void prepare(f64 clipStart, f64 clipDuration);
+    bool isReady() const { return m_player.isReady(); }
+    // Only from Ready.
+    void start();
+    // Playing -> Ready; always drops a pending request.
+    void stop();
+    // Only from Preparing or Ready: a playing video is stopped first.
+    void discard();
+    bool isDiscarded() const { return m_state == Idle && m_player.isDiscarded(); }
+    virtual bool hasEnded() const { return m_player.hasEnded(); }
+    bool isStreamingStarving() const { return m_player.isStreamingStarving(); }
+    bool hasError() const { return m_player.hasError(); }
+    // Nothing starts while the loading screen is up.
+    bool canPlay() const;
+
+    // Take effect at the next preparation.
+    void setVideoPath(const Path& path) { m_video = path; }
+    void setLoadBufferSize(u32 bytes) { m_param.m_loadBufferSize = bytes; }
+    void setPlayRequested(int requested) { m_playRequested = requested; }
+    int isPlayRequested() const { return m_playRequested; }
+    // The parameters from the instance, else the template.
+    void initVexoPlayerParam();
+
+    const VexoPlayerParam& getParam() const { return m_param; }
+    const VexoPlayer& getPlayer() const { return m_player; }
+    VexoClockSystem* getClock() const { return m_systemClock.get(); }
     bool isActorActive() const { return m_actorActive; }
     void setActorActive(bool active) { m_actorActive = active; }
 
     State m_state = Idle;
+    // Empty: the template's.
+    Path m_video;
+    String8 m_channelID;
 
 private:
-    Actor* m_actor = nullptr;
+    struct ClockDeleter
+    {
+        void operator()(VexoClockSystem* clock) const;
+    };
+    // The clock and the video's sound hold while the stream starves or the
+    // game is paused at menu level or above.
+    void updatePause();
+    void setSoundPaused(bool paused);
+
+    std::unique_ptr<VexoClockSystem, ClockDeleter> m_systemClock;
+    int m_playRequested = 0;
+    // The root scene the parameters are published under.
+    ObjectRef m_sceneUID;
     bool m_actorActive = false;
+    bool m_registered = false;
+    VexoPlayer m_player;
+    VexoPlayerParam m_param;
+};
+
+class VexoComponent_Template : public ActorComponent_Template
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI(VexoComponent_Template, ActorComponent_Template)
+    QAN_DECLARE_CREATION()
+
+public:
+    void Serialize(CSerializerObject* serializer, u32 flags) override;
+    void SerializeImpl(CSerializerObject* serializer, u32 flags) override;
+    ActorComponent* createComponent() const override;
+    u32 getComponentClassCRC() const override { return VexoComponent::GetClassCRCStatic(); }
+
+    Path m_video;
+    int m_autoPlay = 1;
+    // The player loads the whole file into memory.
+    int m_playFromMemory = 0;
+    // The video carries an alpha plane.
+    int m_alpha = 1;
+    int m_sound = 1;
+    String8 m_channelID = String8("MainChannel");
 };
 
 } // namespace QAN

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/strings/String8.h"
+#include "core/strings/StringID.h"
+#include "engine/actors/components/MaterialGraphicComponent.h"
+#include "engine/vexo/VexoOutputTargetManager.h"
+
+namespace QAN
+{
+
+class VexoTextureGraphicComponent_Template;
+
+// The surface a video channel is shown on: a material quad whose material
+// receives the channel's images while the component is the channel's active
+// output target. It joins its channel's output target once loaded and leaves
+// it when destroyed; with auto-activation it shows the channel exactly while
+// its actor is active (menu previews).
+class VexoTextureGraphicComponent : public MaterialGraphicComponent, public IVexoOutputTarget
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI(VexoTextureGraphicComponent, MaterialGraphicComponent)
+    QAN_DECLARE_CREATION()
+
+public:
+    static constexpr const char* DEFAULT_CHANNEL = "MainChannel";
+
+    VexoTextureGraphicComponent() = default;
+    ~VexoTextureGraphicComponent() override;
+
+    void Serialize(CSerializerObject* serializer, u32 flags) override;
+    void SerializeImpl(CSerializerObject* serializer, u32 flags) override;
+    void onFinalizeLoad() override;
+    void onStartDestroy() override;
+    void onBecomeActive() override;
+    void onBecomeInactive() override;
+
+    // The instance's channel when it names one, else the template's
+    // ("MainChannel" without a template).
+    StringID getChannelID() const override;
+    GFX_MATERIAL* getOutputMaterial() const override { return getMaterial(); }
+    void setOutputAlpha(f32 alpha) override { m_alpha = alpha; }
+    const VexoTextureGraphicComponent_Template* getVexoTemplate() const;
+    bool isRegisteredAsTarget() const { return m_registered; }
+
+    // Empty: the template's channel.
+    String8 m_channelID;
+
+private:
+    bool m_registered = false;
+};
+
+class VexoTextureGraphicComponent_Template : public ActorComponent_Template
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI(VexoTextureGraphicComponent_Template, ActorComponent_Template)
+    QAN_DECLARE_CREATION()
+
+public:
+    void Serialize(CSerializerObject* serializer, u32 flags) override;
+    void SerializeImpl(CSerializerObject* serializer, u32 flags) override;
+    ActorComponent* createComponent() const override;
+    u32 getComponentClassCRC() const override { return VexoTextureGraphicComponent::GetClassCRCStatic(); }
+
+    String8 m_channelID = String8(VexoTextureGraphicComponent::DEFAULT_CHANNEL);
+    // Shows the channel with the actor's activity.
+    int m_autoActivate = 0;
+};
+
+} // namespace QAN
