@@ -1,4 +1,5 @@
 #include "VexoPlayChannel.h"
+#include "VexoPlaySound.h"
 
 #include "adapters/FileManager_QAN/WII/FileManager_QAN_WII.h"
 #include "adapters/GFXAdapter_WII/GFXAdapter_WII.h"
@@ -36,6 +37,7 @@ using namespace QAN;
 constexpr f32 kStartTime = 10.0f;  // the engine clock counts "not started" as 0
 constexpr int kMaxPasses = 5000;   // frames waited for readiness or the discard
 constexpr u32 kSettleSeconds = 10;
+constexpr u64 kMixRate = 32000;
 
 // RGBA8 tiles (4 x 4 texels: alpha/red pairs, then green/blue pairs) back to rows.
 std::vector<uint8_t> untileRgba8(const uint8_t* tiles, uint32_t w, uint32_t h)
@@ -192,9 +194,24 @@ ChannelResult playOnChannel(const ChannelOptions& options)
             {
                 player.start();
                 const u32 frames = u32(std::lround(options.atSeconds * 60.0));
-                for (u32 n = 1; n <= frames; ++n)
-                    stage.frame(player, kStartTime + f32(n) / 60.0f);
                 VexoConsumer* consumer = player.getConsumer();
+                WebMAudioSource* sound = consumer ? consumer->getAudioSource() : nullptr;
+                u64 heardFrames = 0;
+                for (u32 n = 1; n <= frames; ++n)
+                {
+                    stage.frame(player, kStartTime + f32(n) / 60.0f);
+                    // The voice takes whole requests as the mixer's 32 kHz
+                    // runs on: as many as fit into the frames played so far.
+                    while (sound && heardFrames + options.requestFrames <= u64(n) * kMixRate / 60)
+                    {
+                        if (!pullVoiceRequest(*sound, options.requestFrames, result.mix))
+                        {
+                            result.mix.resize(result.mix.size() + size_t(options.requestFrames) * 2, 0);
+                            ++result.underruns;
+                        }
+                        heardFrames += options.requestFrames;
+                    }
+                }
                 const TextureDyn* texture = consumer ? consumer->getTargetTexture() : nullptr;
                 if (!texture || !texture->m_adapterimplementationData || !consumer->getCurrentlyDisplayed())
                     result.error = "the channel shows nothing";
@@ -223,6 +240,19 @@ ChannelResult playOnChannel(const ChannelOptions& options)
     {
         result.ok = false;
         result.error = "cannot write " + options.pngOutput;
+    }
+    if (result.ok && !options.mixWavOutput.empty())
+    {
+        if (result.mix.empty())
+        {
+            result.ok = false;
+            result.error = "the clip gives the channel no sound (the video source takes stereo only)";
+        }
+        else if (!writeWav16(options.mixWavOutput, result.mix, 2, u32(kMixRate)))
+        {
+            result.ok = false;
+            result.error = "cannot write " + options.mixWavOutput;
+        }
     }
     return result;
 }

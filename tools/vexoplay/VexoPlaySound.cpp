@@ -25,6 +25,15 @@ void announce(QAN::WebMAudioSource& source, u32 written)
 
 } // namespace
 
+bool pullVoiceRequest(QAN::WebMAudioSource& source, uint32_t requestFrames, std::vector<int16_t>& pcm)
+{
+    const size_t at = pcm.size();
+    pcm.resize(at + size_t(requestFrames) * 2);
+    const uint64_t bytes = source.pullData(pcm.data() + at, uint64_t(requestFrames) * 4);
+    pcm.resize(at + size_t(bytes / 2));
+    return bytes != 0;
+}
+
 bool pullThroughVideoSource(const Received& received, uint32_t requestFrames, SourceSound& out, std::string& error)
 {
     out = SourceSound();
@@ -51,12 +60,7 @@ bool pullThroughVideoSource(const Received& received, uint32_t requestFrames, So
         return false;
     }
 
-    std::vector<int16_t> request(size_t(requestFrames) * 2);
-    const auto pullRequest = [&] {
-        const uint64_t bytes = source.pullData(request.data(), uint64_t(requestFrames) * 4);
-        out.pcm.insert(out.pcm.end(), request.begin(), request.begin() + long(bytes / 2));
-        return bytes != 0;
-    };
+    const auto pullRequest = [&] { return pullVoiceRequest(source, requestFrames, out.pcm); };
     // De-interleaved packet by packet, as the decoder hands them over.
     std::vector<float> left, right;
     size_t at = 0;

@@ -11,6 +11,11 @@
 #include <string>
 #include <vector>
 
+namespace QAN
+{
+class WebMAudioSource;
+}
+
 namespace vexoplay
 {
 
@@ -22,6 +27,11 @@ struct SourceSound
     // writer waits for room here, as the decoder does).
     uint32_t dropped = 0;
 };
+
+// One request of the voice: `requestFrames` stereo frames pulled from the
+// video audio source and appended to `pcm`; false (nothing appended) when the
+// source gives nothing (pre-roll not yet waiting, or an underrun).
+bool pullVoiceRequest(QAN::WebMAudioSource& source, uint32_t requestFrames, std::vector<int16_t>& pcm);
 
 // Writes every packet of `received` (in its own sizes) into a video audio
 // source on a "video" PCM source and pulls `requestFrames` frames at a time,

@@ -4,20 +4,41 @@
 // Channel mode: plays it through the engine's player on a channel and
 // writes the channel's picture at a clock time.
 //   vexoplay in.webm --channel-png=OUT.png [--at=SECONDS] [--channel=NAME]
-//            [--source-wav=OUT.wav [--request=FRAMES]]
-// --source-wav writes the sound as the engine's "video" PCM source hands it
-// to the mix: 16-bit stereo at 32 kHz, pulled FRAMES (default 512) at a time.
+//            [--mix-wav=OUT.wav] [--request=FRAMES]
+// --mix-wav writes the sound the player's consumer fed into the engine's
+// video audio source from the start to that time, as its voice pulls it for
+// the mix.
+// Without a channel:
+//   vexoplay in.webm [--source-wav=OUT.wav [--request=FRAMES]]
+// --source-wav writes the clip's sound as the engine's "video" PCM source
+// hands it to the mix, fed straight from the decode.
+// Both WAVs are 16-bit stereo at 32 kHz, pulled FRAMES (default 512) at a time.
 
 #include "VexoPlay.h"
 #include "VexoPlayChannel.h"
 #include "VexoPlaySound.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 namespace
 {
+// "--request=FRAMES": false, with a message, for anything but 1 to 32000.
+bool parseRequest(const std::string& arg, uint32_t& request)
+{
+    char* end = nullptr;
+    const unsigned long frames = std::strtoul(arg.c_str() + 10, &end, 10);
+    if (!end || *end != 0 || frames == 0 || frames > 32000)
+    {
+        std::fprintf(stderr, "vexoplay: --request takes 1 to 32000 frames\n");
+        return false;
+    }
+    request = static_cast<uint32_t>(frames);
+    return true;
+}
+
 // Takes the channel mode's options; answers -1 when there are none of them,
 // else the exit code.
 int runChannelMode(int argc, char** argv)
@@ -45,6 +66,10 @@ int runChannelMode(int argc, char** argv)
         }
         else if (arg.rfind("--channel=", 0) == 0)
             options.channel = arg.substr(10);
+        else if (arg.rfind("--mix-wav=", 0) == 0)
+            options.mixWavOutput = arg.substr(10);
+        else if (arg.rfind("--request=", 0) == 0 && !parseRequest(arg, options.requestFrames))
+            return 2;
     }
     if (!wanted)
         return -1;
@@ -56,6 +81,9 @@ int runChannelMode(int argc, char** argv)
     }
     std::printf("%s at %.3f s: %u x %u picture written to %s\n", options.channel.c_str(), options.atSeconds,
                 result.width, result.height, options.pngOutput.c_str());
+    if (!options.mixWavOutput.empty())
+        std::printf("mix: %zu frames at 32000 Hz written to %s, %u requests unserved\n", result.mix.size() / 2,
+                    options.mixWavOutput.c_str(), result.underruns);
     return 0;
 }
 
@@ -86,7 +114,8 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr, "usage: vexoplay in.webm [--y4m=OUT.y4m] [--wav=OUT.wav] [--no-audio]"
                              " [--source-wav=OUT.wav [--request=FRAMES]]\n"
-                             "       vexoplay in.webm --channel-png=OUT.png [--at=SECONDS] [--channel=NAME]\n");
+                             "       vexoplay in.webm --channel-png=OUT.png [--at=SECONDS] [--channel=NAME]"
+                             " [--mix-wav=OUT.wav] [--request=FRAMES]\n");
         return 2;
     }
     const int channelMode = runChannelMode(argc, argv);
@@ -95,7 +124,7 @@ int main(int argc, char** argv)
     vexoplay::Options options;
     options.input = argv[1];
     std::string sourceWav;
-    unsigned long request = 512;
+    uint32_t request = 512;
     for (int i = 2; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -107,13 +136,8 @@ int main(int argc, char** argv)
             sourceWav = arg.substr(13);
         else if (arg.rfind("--request=", 0) == 0)
         {
-            char* end = nullptr;
-            request = std::strtoul(arg.c_str() + 10, &end, 10);
-            if (*end != 0 || request == 0 || request > 32000)
-            {
-                std::fprintf(stderr, "vexoplay: --request takes 1 to 32000 frames\n");
+            if (!parseRequest(arg, request))
                 return 2;
-            }
         }
         else if (arg == "--no-audio")
             options.audio = false;
@@ -133,7 +157,7 @@ int main(int argc, char** argv)
                 got.audioDesc.m_channels ? got.pcm.size() / got.audioDesc.m_channels : 0);
     if (!result.ok)
         return 1;
-    if (!sourceWav.empty() && !writeSourceWav(got, sourceWav, static_cast<uint32_t>(request)))
+    if (!sourceWav.empty() && !writeSourceWav(got, sourceWav, request))
         return 1;
     return 0;
 }

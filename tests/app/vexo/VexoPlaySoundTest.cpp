@@ -3,6 +3,7 @@
 // linear rule: the output frame k lies at input position k * rate / 32000.
 
 #include "VexoPlaySound.h"
+#include "VexoSoundReference.h"
 
 #include "extern/Vexo/VexoWebmKit.h"
 
@@ -28,37 +29,6 @@ std::string soundTempPath(const std::string& name)
     return (dir / name).string();
 }
 
-// ffmpeg's decode of the clip's sound, interleaved float.
-std::vector<float> ffmpegSound(const std::string& clip)
-{
-    const std::string out = soundTempPath("ref.f32");
-    const std::string command = "ffmpeg -v error -y -i " + clip + " -vn -f f32le " + out;
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    const std::vector<unsigned char> raw = vexotest::readWholeFile(out);
-    std::vector<float> samples(raw.size() / sizeof(float));
-    std::memcpy(samples.data(), raw.data(), samples.size() * sizeof(float));
-    return samples;
-}
-
-// One channel at 32 kHz by the linear rule, then trunc(32767 v) within
-// +-32767; frames whose second input frame lies past the end are left out.
-std::vector<int> linearAt32k(const std::vector<float>& interleaved, unsigned channel, unsigned rate)
-{
-    const size_t frames = interleaved.size() / 2;
-    std::vector<int> out;
-    for (size_t k = 0;; ++k)
-    {
-        const double position = double(k) * rate / 32000.0;
-        const size_t i = size_t(position);
-        if (i + 1 >= frames)
-            break;
-        const double t = position - double(i);
-        const double v = interleaved[2 * i + channel] * (1.0 - t) + interleaved[2 * (i + 1) + channel] * t;
-        out.push_back(int(std::max(-32767.0, std::min(32767.0, std::trunc(32767.0 * v)))));
-    }
-    return out;
-}
-
 TEST(VexoPlaySound, TheVideoSourceGivesTheClipsSoundResampledLinearly)
 {
     struct Case
@@ -82,22 +52,16 @@ TEST(VexoPlaySound, TheVideoSourceGivesTheClipsSoundResampledLinearly)
         ASSERT_TRUE(vexoplay::pullThroughVideoSource(played.received, c.request, sound, error)) << error;
         EXPECT_EQ(sound.dropped, 0u);
 
-        const std::vector<float> reference = ffmpegSound(clip);
-        const std::vector<int> left = linearAt32k(reference, 0, c.rate);
-        const std::vector<int> right = linearAt32k(reference, 1, c.rate);
+        const std::vector<float> reference = vexotest::ffmpegSound(clip);
+        const std::vector<int> left = vexotest::linearAt32k(reference, 0, c.rate);
+        const std::vector<int> right = vexotest::linearAt32k(reference, 1, c.rate);
         const size_t got = sound.pcm.size() / 2;
         // The library's decode stops at the last picture (up to one block
         // early) and the last request's worth stays unheard.
         ASSERT_GT(got, left.size() * 9 / 10);
         ASSERT_LE(got, left.size() + 1);
-        int worst = 0;
-        for (size_t k = 0; k < std::min(got, left.size()); ++k)
-        {
-            worst = std::max(worst, std::abs(sound.pcm[2 * k] - left[k]));
-            worst = std::max(worst, std::abs(sound.pcm[2 * k + 1] - right[k]));
-        }
         // Two Vorbis decoders agree within 1e-4, about 3 steps of 16 bits.
-        EXPECT_LE(worst, 4);
+        EXPECT_LE(vexotest::worstDifference(sound.pcm, got, left, right), 4);
     }
 }
 

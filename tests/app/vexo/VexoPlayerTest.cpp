@@ -7,6 +7,10 @@
 #include "engine/AdaptersInterfaces/VexoAdapter.h"
 #include "engine/actors/components/VexoComponent.h"
 #include "engine/singleton/Singletons.h"
+#include "engine/sound/PCMSourceManager.h"
+#include "engine/sound/SoundConfig_Template.h"
+#include "engine/sound/SoundManager.h"
+#include "engine/sound/WebMAudioSource.h"
 #include "engine/vexo/VexoClockSystem.h"
 #include "gameplay/Managers/GameManager.h"
 #include "engine/file/BundleManager.h"
@@ -96,6 +100,29 @@ TEST(VexoPlayerParams, DefaultsAndInitTakeTheirCopy)
     EXPECT_TRUE(clock.m_calls.empty()) << "init opens and starts nothing";
 }
 
+// A sound manager with the "video" PCM source every clip's sound goes
+// through. No audio engine runs, so it gets no voice and its pause flag alone
+// follows the pauses.
+struct VideoSoundScope
+{
+    VideoSoundScope()
+    {
+        PCMSourceDef video;
+        video.m_name = WebMAudioSource::m_videoStringID;
+        video.m_nbChannels = 2;
+        config.m_pcmSourceDefs.push_back(video);
+        sound.init(1, &config);
+    }
+    PCMSourceInstance* video() const
+    {
+        const PCMSourceManager* sources = sound.getPCMSourceManager();
+        return sources ? sources->getInstance(WebMAudioSource::m_videoStringID) : nullptr;
+    }
+
+    SoundConfig_Template config;
+    SoundManager sound;
+};
+
 // The video library on its real decoder, reading ffmpeg-made clips from the
 // disc through the console file manager.
 class VexoPlayerTest : public ::testing::Test
@@ -105,7 +132,7 @@ protected:
     {
         m_root = std::filesystem::temp_directory_path() / ("qk_vexo_player_" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_root);
-        for (const char* clip : {"clip", "titled"})
+        for (const char* clip : {"clip", "titled", "stereo"})
             std::filesystem::copy_file(vexotest::webmClip(clip), m_root / (std::string(clip) + ".wii.webm"),
                                        std::filesystem::copy_options::overwrite_existing);
         ASSERT_TRUE(dvd::init(m_root.c_str()));
@@ -135,6 +162,22 @@ protected:
         {
             m_adapter->update(1.0f / 60.0f);
             player.update(m_clock.m_time);
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+    // Engine frames for a component as the game runs them: its update, then
+    // the video adapter's.
+    bool runComponentUntil(VexoComponent& component, const std::function<bool()>& condition)
+    {
+        for (int frame = 0; frame < 5000; ++frame)
+        {
+            Singletons::get()->m_elapsedTime += 1.0f / 60.0f;
+            component.Update(1.0f / 60.0f);
+            m_adapter->update(1.0f / 60.0f);
             if (condition())
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -241,18 +284,7 @@ TEST_F(VexoPlayerTest, ComponentPlaysItsRequestAndHoldsItOnMenuPauses)
     EXPECT_EQ(String8(component.getParam().m_videoPath.getBasename()), String8("titled.webm"));
     EXPECT_EQ(component.getParam().m_sound, 0);
 
-    const auto frames = [&](const std::function<bool()>& condition) {
-        for (int frame = 0; frame < 5000; ++frame)
-        {
-            Singletons::get()->m_elapsedTime += 1.0f / 60.0f;
-            component.Update(1.0f / 60.0f);
-            m_adapter->update(1.0f / 60.0f);
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    };
+    const auto frames = [&](const std::function<bool()>& condition) { return runComponentUntil(component, condition); };
 
     // Nothing is prepared while the loading screen is up.
     game.m_loadingScreenActive = 1;
@@ -297,6 +329,70 @@ TEST_F(VexoPlayerTest, ComponentPlaysItsRequestAndHoldsItOnMenuPauses)
     component.onStartDestroy();
     EXPECT_EQ(m_adapter->getComponents().size(), 0u);
     EXPECT_EQ(component.getClock(), nullptr);
+    Singletons::get()->m_elapsedTime = savedTime;
+}
+
+// The game's pause level alone, without the game's own pause of every sound,
+// so that only what the component itself holds shows on the "video" source.
+class PauseLevelOnlyGame : public GameManager
+{
+public:
+    void setLevel(GamePauseLevel level)
+    {
+        m_pauseStack.clear();
+        if (level != GamePauseLevel_NONE)
+            m_pauseStack.push_back(level);
+    }
+};
+
+TEST_F(VexoPlayerTest, ComponentHoldsOnlyItsOwnPlayersSound)
+{
+    const f32 savedTime = Singletons::get()->m_elapsedTime;
+    Singletons::get()->m_elapsedTime = 10.0f;
+    PauseLevelOnlyGame game;
+    VideoSoundScope sound;
+    ASSERT_NE(sound.video(), nullptr);
+    struct Case
+    {
+        const char* clip;
+        int soundOn;
+    };
+    // A stereo clip with sound feeds the "video" source and holds it with its
+    // clock; a silent one must leave it alone: the source may be carrying
+    // another player's clip.
+    for (const Case& c : {Case{"stereo.webm", 1}, Case{"titled.webm", 0}})
+    {
+        SCOPED_TRACE(c.clip);
+        VexoComponent_Template tpl;
+        tpl.m_video = Path(c.clip);
+        tpl.m_sound = c.soundOn;
+        VexoComponent component;
+        component.setTemplate(&tpl);
+        component.onFinalizeLoad();
+        ASSERT_TRUE(runComponentUntil(component, [&] { return component.m_state == VexoComponent::Playing; }));
+        const VexoConsumer* consumer = component.getPlayer().getConsumer();
+        ASSERT_NE(consumer, nullptr);
+        ASSERT_EQ(consumer->getAudioSource() != nullptr, c.soundOn == 1);
+        if (c.soundOn)
+        {
+            EXPECT_EQ(consumer->getAudioSource()->getPCMSourceInstance(), sound.video());
+        }
+
+        for (const GamePauseLevel level : {GamePauseLevel_MENU, GamePauseLevel_NONE})
+        {
+            SCOPED_TRACE(s32(level));
+            game.setLevel(level);
+            component.Update(0.0f);
+            const bool held = level != GamePauseLevel_NONE;
+            EXPECT_EQ(component.getClock()->isPaused(), held);
+            EXPECT_EQ(sound.video()->m_paused, held && c.soundOn == 1);
+        }
+
+        component.stop();
+        component.discard();
+        ASSERT_TRUE(runComponentUntil(component, [&] { return component.isDiscarded(); }));
+        component.onStartDestroy();
+    }
     Singletons::get()->m_elapsedTime = savedTime;
 }
 

@@ -6,6 +6,7 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/VexoConsumerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VexoPlayChannelTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VexoPlaySoundTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VexoSoundReference.cpp
   ${PROJECT_SOURCE_DIR}/tests/extern/Vexo/VexoWebmKit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VexoInStreamTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/platform/http/HttpTestServer.cpp

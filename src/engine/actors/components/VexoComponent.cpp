@@ -7,10 +7,8 @@
 #include "engine/musicband/Conductor.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/World.h"
-#include "engine/sound/PCMSourceManager.h"
-#include "engine/sound/SoundManager.h"
-#include "engine/sound/WebMAudioSource.h"
 #include "engine/vexo/VexoClockSystem.h"
+#include "engine/vexo/VexoConsumer.h"
 #include "gameplay/Managers/GameManager.h"
 #include "platform/os/os.h"
 
@@ -100,17 +98,16 @@ void VexoComponent::discard()
 
 void VexoComponent::setSoundPaused(bool paused)
 {
-    // A clip's sound is written into the "video" PCM source; holding its
-    // voice holds the sound where the clock stopped.
-    const SoundManager* sound = SoundManager::getptr();
-    PCMSourceManager* sources = sound ? sound->getPCMSourceManager() : nullptr;
-    PCMSourceInstance* video = sources ? sources->getInstance(WebMAudioSource::m_videoStringID) : nullptr;
-    if (!video)
+    // Only this player's own sound is held: the "video" source may be
+    // carrying another player's clip (the conductor's) while this one is
+    // silent or has no consumer yet.
+    VexoConsumer* consumer = m_player.getConsumer();
+    if (!consumer)
         return;
     if (paused)
-        video->pause();
+        consumer->pauseAudio();
     else
-        video->resume();
+        consumer->resumeAudio();
 }
 
 void VexoComponent::updatePause()

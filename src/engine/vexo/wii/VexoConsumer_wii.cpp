@@ -71,9 +71,14 @@ bool VexoConsumer_wii::decoderHasDelivered() const
     const f64 t = clockTime();
     f64 newest = 0.0;
     // The image due is known once one at or after the clock's time is in:
-    // the decoder delivers in time order. Nothing lent means nothing to wait for.
-    const bool imageDue = m_imagesAtDecoder == 0 || (newestImageTime(newest) && newest >= t);
-    const bool soundDue = !m_audioConsumer || m_currentAudioPacketCount <= 0 || m_audioHead >= t + SOUND_LEAD_SECONDS;
+    // the decoder delivers in time order. Nothing lent means nothing to wait
+    // for, sound included: the decoder stops at the next picture it has no
+    // slot for, and the sound behind it in the stream cannot come either (the
+    // channel lends the first slots only after this update).
+    const bool slotsLent = m_imagesAtDecoder != 0;
+    const bool imageDue = !slotsLent || (newestImageTime(newest) && newest >= t);
+    const bool soundDue = !slotsLent || !m_audioConsumer || m_currentAudioPacketCount <= 0 ||
+                          m_audioHead >= t + SOUND_LEAD_SECONDS;
     return imageDue && soundDue;
 }
 
