@@ -10,6 +10,8 @@
 #include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "engine/AdaptersInterfaces/VexoAdapter.h"
+#include "engine/actors/components/VexoTextureGraphicComponent.h"
+#include "engine/display/material/GFX_MATERIAL.h"
 #include "engine/display/Texture.h"
 #include "engine/file/BundleManager.h"
 #include "engine/resources/ResourceLoader.h"
@@ -783,6 +785,59 @@ TEST_F(VexoChannelClipTest, TwoFixedStepRunsShowTheSameFramesAndDigest)
     EXPECT_TRUE(shown[0] == shown[1]);
     EXPECT_NE(hashes[0], digest::Hasher().value()) << "the channel's frames are in the digest";
     EXPECT_EQ(hashes[0], hashes[1]);
+}
+
+// The whole way of a picture to the screen: the player's consumer binds its
+// texture to the channel, and a surface component registered and activated on
+// that channel (before anything plays) gets it in its material.
+TEST_F(VexoChannelClipTest, SurfaceOnTheChannelShowsThePlayersTextureUntilItIsDiscarded)
+{
+    VexoTextureGraphicComponent_Template tpl;
+    tpl.m_autoActivate = 1;
+    VexoTextureGraphicComponent surface;
+    surface.setTemplate(&tpl);
+    surface.setMaterial(GFX_MATERIAL());
+    surface.onFinalizeLoad();
+    surface.onBecomeActive();
+    ASSERT_TRUE(surface.isRegisteredAsTarget());
+    const auto shown = [&](TextureSetSubID slot) { return surface.getMaterial()->getTextureResID(slot); };
+    EXPECT_FALSE(shown(TEXSET_ID_DIFFUSE).isValid());
+
+    VexoClockSystem clock;
+    VexoPlayerParam param;
+    param.m_videoPath = Path("clip.webm");
+    VexoPlayer player;
+    player.init(&clock, param);
+    player.prepare(0.0, 0.0);
+    for (int pass = 0; pass < 5000 && !player.isReady(); ++pass)
+    {
+        frame(player, 10.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(player.isReady());
+    EXPECT_FALSE(shown(TEXSET_ID_DIFFUSE).isValid()) << "nothing shows before the consumer is active";
+    player.start();
+    for (u32 n = 1; n <= 10; ++n)
+        frame(player, 10.0f + f32(n) / 60.0f);
+    const VexoConsumer* consumer = player.getConsumer();
+    ASSERT_NE(consumer, nullptr);
+    ASSERT_NE(consumer->getTargetTexture(), nullptr);
+    const ResourceID target(consumer->getTargetTexture());
+    EXPECT_EQ(shown(TEXSET_ID_DIFFUSE), target);
+    EXPECT_EQ(shown(TEXSET_ID_DIFFUSE_2), target);
+
+    // Discarded while still playing: leaving its channel unbinds the texture.
+    player.discard();
+    for (int pass = 0; pass < 5000 && !player.isDiscarded(); ++pass)
+    {
+        frame(player, 10.0f + 11.0f / 60.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(player.isDiscarded());
+    EXPECT_FALSE(shown(TEXSET_ID_DIFFUSE).isValid());
+    EXPECT_FALSE(shown(TEXSET_ID_DIFFUSE_2).isValid());
+    EXPECT_FALSE(m_adapter->getOutputTargetManager()->getBoundTexture(StringID("MainChannel")).isValid());
+    surface.onStartDestroy();
 }
 
 } // namespace
