@@ -664,25 +664,44 @@ protected:
         digest::endFrame();
     }
 
+    // Prepares the clip on "MainChannel" at engine time 10 s, frames until
+    // the player is ready.
+    bool prepareUntilReady(VexoPlayer& player, VexoClockSystem& clock)
+    {
+        VexoPlayerParam param;
+        param.m_videoPath = Path("clip.webm");
+        player.init(&clock, param);
+        player.prepare(0.0, 0.0);
+        for (int pass = 0; pass < 5000; ++pass)
+        {
+            frame(player, 10.0f);
+            if (player.isReady())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+    // Discards the clip, frames at `elapsed` until the player has let it go.
+    bool discardUntilDone(VexoPlayer& player, f32 elapsed)
+    {
+        player.discard();
+        for (int pass = 0; pass < 5000; ++pass)
+        {
+            frame(player, elapsed);
+            if (player.isDiscarded())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
     // Plays the clip from engine time 10 s for `seconds`, 60 frames a
     // second, and answers the channel texture's r, g, b rows.
     std::vector<u8> playAndRead(u32 seconds60ths)
     {
         VexoClockSystem clock;
-        VexoPlayerParam param;
-        param.m_videoPath = Path("clip.webm");
         VexoPlayer player;
-        player.init(&clock, param);
-        player.prepare(0.0, 0.0);
-        bool ready = false;
-        for (int pass = 0; pass < 5000 && !ready; ++pass)
-        {
-            frame(player, 10.0f);
-            ready = player.isReady();
-            if (!ready)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        EXPECT_TRUE(ready);
+        EXPECT_TRUE(prepareUntilReady(player, clock));
         player.start();
         for (u32 n = 1; n <= seconds60ths; ++n)
             frame(player, 10.0f + f32(n) / 60.0f);
@@ -709,13 +728,7 @@ protected:
                 }
         }
         player.stop();
-        player.discard();
-        for (int pass = 0; pass < 5000 && !player.isDiscarded(); ++pass)
-        {
-            frame(player, 10.0f + f32(seconds60ths) / 60.0f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        EXPECT_TRUE(player.isDiscarded());
+        EXPECT_TRUE(discardUntilDone(player, 10.0f + f32(seconds60ths) / 60.0f));
         return rgb;
     }
 
@@ -804,17 +817,8 @@ TEST_F(VexoChannelClipTest, SurfaceOnTheChannelShowsThePlayersTextureUntilItIsDi
     EXPECT_FALSE(shown(TEXSET_ID_DIFFUSE).isValid());
 
     VexoClockSystem clock;
-    VexoPlayerParam param;
-    param.m_videoPath = Path("clip.webm");
     VexoPlayer player;
-    player.init(&clock, param);
-    player.prepare(0.0, 0.0);
-    for (int pass = 0; pass < 5000 && !player.isReady(); ++pass)
-    {
-        frame(player, 10.0f);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(player.isReady());
+    ASSERT_TRUE(prepareUntilReady(player, clock));
     EXPECT_FALSE(shown(TEXSET_ID_DIFFUSE).isValid()) << "nothing shows before the consumer is active";
     player.start();
     for (u32 n = 1; n <= 10; ++n)
@@ -827,13 +831,7 @@ TEST_F(VexoChannelClipTest, SurfaceOnTheChannelShowsThePlayersTextureUntilItIsDi
     EXPECT_EQ(shown(TEXSET_ID_DIFFUSE_2), target);
 
     // Discarded while still playing: leaving its channel unbinds the texture.
-    player.discard();
-    for (int pass = 0; pass < 5000 && !player.isDiscarded(); ++pass)
-    {
-        frame(player, 10.0f + 11.0f / 60.0f);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(player.isDiscarded());
+    ASSERT_TRUE(discardUntilDone(player, 10.0f + 11.0f / 60.0f));
     EXPECT_FALSE(shown(TEXSET_ID_DIFFUSE).isValid());
     EXPECT_FALSE(shown(TEXSET_ID_DIFFUSE_2).isValid());
     EXPECT_FALSE(m_adapter->getOutputTargetManager()->getBoundTexture(StringID("MainChannel")).isValid());
