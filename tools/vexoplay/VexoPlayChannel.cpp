@@ -3,6 +3,7 @@
 
 #include "adapters/FileManager_QAN/WII/FileManager_QAN_WII.h"
 #include "adapters/GFXAdapter_WII/GFXAdapter_WII.h"
+#include "adapters/GFXAdapter_WII/TileForWii.h"
 #include "adapters/QAN_ThreadManager/QAN_ThreadManager.h"
 #include "core/file/FileServer.h"
 #include "core/memory/Memory.h"
@@ -38,25 +39,6 @@ constexpr f32 kStartTime = 10.0f;  // the engine clock counts "not started" as 0
 constexpr int kMaxPasses = 5000;   // frames waited for readiness or the discard
 constexpr u32 kSettleSeconds = 10;
 constexpr u64 kMixRate = 32000;
-
-// RGBA8 tiles (4 x 4 texels: alpha/red pairs, then green/blue pairs) back to rows.
-std::vector<uint8_t> untileRgba8(const uint8_t* tiles, uint32_t w, uint32_t h)
-{
-    std::vector<uint8_t> rgba(size_t(w) * h * 4);
-    const uint32_t tilesX = (w + 3) / 4;
-    for (uint32_t y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < w; ++x)
-        {
-            const uint8_t* tile = tiles + (size_t(y / 4) * tilesX + x / 4) * 64;
-            const uint32_t i = (y % 4) * 4 + x % 4;
-            uint8_t* px = &rgba[(size_t(y) * w + x) * 4];
-            px[0] = tile[2 * i + 1];
-            px[1] = tile[32 + 2 * i];
-            px[2] = tile[32 + 2 * i + 1];
-            px[3] = 255;
-        }
-    return rgba;
-}
 
 // Everything the player needs, made in order and taken down in reverse.
 class ChannelStage
@@ -219,9 +201,17 @@ ChannelResult playOnChannel(const ChannelOptions& options)
                 {
                     result.width = texture->getSizeX();
                     result.height = texture->getSizeY();
-                    result.rgba = untileRgba8(static_cast<const uint8_t*>(texture->m_adapterimplementationData),
-                                              result.width, result.height);
-                    result.ok = true;
+                    result.rgba.resize(size_t(result.width) * result.height * 4);
+                    const u32 tiledBytes = GDK_buffer_TiledSize(result.width, result.height, 32);
+                    result.ok = GDK_buffer_UntileRGBA8ForWii(
+                        result.rgba.data(), u32(result.rgba.size()),
+                        static_cast<const u8*>(texture->m_adapterimplementationData), tiledBytes, result.width,
+                        result.height);
+                    if (!result.ok)
+                        result.error = "the channel's texture cannot be read back";
+                    // The picture is shown opaque whatever alpha the conversion left.
+                    for (size_t i = 3; i < result.rgba.size(); i += 4)
+                        result.rgba[i] = 255;
                 }
             }
             player.stop();

@@ -136,4 +136,25 @@ bool GDK_buffer_TilePlaneI8ForWii(u8* dst, u32 dstSize, u32 dstWidth, u32 dstHei
     return true;
 }
 
+bool GDK_buffer_UntileRGBA8ForWii(u8* dst, u32 dstSize, const u8* src, u32 srcSize, u32 width, u32 height)
+{
+    const tilewii::Block block = {4, 4, 64};
+    if (!dst || !src || tilewii::tiledBytes(width, height, block) > srcSize || u64(width) * height * 4 > dstSize)
+        return false;
+    const u32 blocksX = (width + block.width - 1) / block.width;
+    for (u32 y = 0; y < height; ++y)
+        for (u32 x = 0; x < width; ++x)
+        {
+            // Each block holds 16 (alpha, red) pairs, then 16 (green, blue) pairs.
+            const u8* tile = src + (size_t(y / block.height) * blocksX + x / block.width) * block.bytes;
+            const u32 i = (y % block.height) * block.width + x % block.width;
+            u8* px = dst + (size_t(y) * width + x) * 4;
+            px[0] = tile[2 * i + 1];
+            px[1] = tile[32 + 2 * i];
+            px[2] = tile[32 + 2 * i + 1];
+            px[3] = tile[2 * i];
+        }
+    return true;
+}
+
 } // namespace QAN

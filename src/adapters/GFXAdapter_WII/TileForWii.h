@@ -36,4 +36,11 @@ u32 GDK_buffer_TileForWii(u8* dst, u32 dstSize, const u8* src, u32 srcSize, u32 
 bool GDK_buffer_TilePlaneI8ForWii(u8* dst, u32 dstSize, u32 dstWidth, u32 dstHeight, const u8* src, u32 srcSize,
                                   u32 srcStride, u32 width, u32 height);
 
+// Reads a `width` x `height` texture in RGBA8 tiles (the 32-bit layout above)
+// back into rows of R, G, B, A: how tools and checks look at what the
+// graphics processor wrote. Answers false, writing nothing, when `src`
+// (srcSize bytes) is short for the texture or `dst` (dstSize bytes) for the
+// rows.
+bool GDK_buffer_UntileRGBA8ForWii(u8* dst, u32 dstSize, const u8* src, u32 srcSize, u32 width, u32 height);
+
 } // namespace QAN

@@ -355,6 +355,19 @@ TEST(TileForWii, PartialBlocksStayInsideSourceAndTexture)
         EXPECT_EQ(GDK_buffer_TileForWii(dst.data(), size, src.data(), u32(src.size()), c.w, c.h, c.bits, true), size);
         // 24-bit padding texels keep alpha 0 like every other padding.
         EXPECT_EQ(dst, want) << c.w << "x" << c.h << "@" << c.bits;
+        if (c.bits == 32)
+        {
+            // Read back, the tiles give the rows they were made from.
+            std::vector<u8> back(rgba.size(), 0xEE);
+            EXPECT_TRUE(GDK_buffer_UntileRGBA8ForWii(back.data(), u32(back.size()), dst.data(), size, c.w, c.h));
+            EXPECT_EQ(back, rgba) << c.w << "x" << c.h;
+            std::vector<u8> untouched(rgba.size(), 0xEE);
+            EXPECT_FALSE(
+                GDK_buffer_UntileRGBA8ForWii(untouched.data(), u32(untouched.size()), dst.data(), size - 1, c.w, c.h));
+            EXPECT_FALSE(
+                GDK_buffer_UntileRGBA8ForWii(untouched.data(), u32(untouched.size()) - 1, dst.data(), size, c.w, c.h));
+            EXPECT_EQ(untouched, std::vector<u8>(rgba.size(), 0xEE));
+        }
 
         std::vector<u8> small(size - 1, 0xEE);
         EXPECT_EQ(GDK_buffer_TileForWii(small.data(), size - 1, src.data(), u32(src.size()), c.w, c.h, c.bits, true),

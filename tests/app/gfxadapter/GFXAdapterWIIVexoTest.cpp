@@ -4,6 +4,7 @@
 
 #include "GFXAdapterWIITestSupport.h"
 
+#include "adapters/GFXAdapter_WII/TileForWii.h"
 #include "core/Log.h"
 #include "engine/display/Texture.h"
 #include "platform/gx/GxTestSupport.h"
@@ -20,26 +21,6 @@ using namespace QAN;
 
 namespace
 {
-
-// RGBA8 tiles (4 x 4 texels: 32 bytes of alpha/red pairs, then 32 bytes of
-// green/blue pairs) back to r, g, b, a rows.
-std::vector<u8> untileRGBA8(const u8* tiled, u32 w, u32 h)
-{
-    std::vector<u8> rgba(size_t(w) * h * 4);
-    const u32 tilesX = (w + 3) / 4;
-    for (u32 y = 0; y < h; ++y)
-        for (u32 x = 0; x < w; ++x)
-        {
-            const u8* tile = tiled + (size_t(y / 4) * tilesX + x / 4) * 64;
-            const u32 i = (y % 4) * 4 + x % 4;
-            u8* px = &rgba[(size_t(y) * w + x) * 4];
-            px[0] = tile[2 * i + 1];
-            px[1] = tile[32 + 2 * i];
-            px[2] = tile[32 + 2 * i + 1];
-            px[3] = tile[2 * i];
-        }
-    return rgba;
-}
 
 // The conversion the stages are meant to carry out, worked out in doubles
 // from the stored 8-bit constants.
@@ -101,7 +82,11 @@ protected:
         Texture* textures[4] = {y, cr, cb, out};
         m_adapter->drawVexo(textures, 4);
         gx::drawDone();
-        return untileRGBA8(static_cast<const u8*>(out->m_adapterimplementationData), w, h);
+        std::vector<u8> rgba(size_t(w) * h * 4);
+        EXPECT_TRUE(GDK_buffer_UntileRGBA8ForWii(rgba.data(), u32(rgba.size()),
+                                                 static_cast<const u8*>(out->m_adapterimplementationData),
+                                                 GDK_buffer_TiledSize(w, h, 32), w, h));
+        return rgba;
     }
 
     std::unique_ptr<GFXAdapter_WII> m_adapter;
