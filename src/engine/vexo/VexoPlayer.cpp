@@ -10,6 +10,7 @@
 #include "engine/vexo/VexoConfiguration.h"
 #include "engine/vexo/VexoConsumer.h"
 #include "engine/vexo/VexoInStream.h"
+#include "platform/os/os.h"
 
 #include "vexo/Facade.h"
 
@@ -191,6 +192,13 @@ void VexoPlayer::discard()
     facade->UnbindConsumer(m_videoClip);
     facade->RemoveVideoClip(m_videoClip);
     facade->Update();
+    // On the fixed-step clock the frame that ends the discard must not hang
+    // on when the decoder thread gets round to leaving: wait for it here, so
+    // the same run lets go of its clip on the same frame every time. The
+    // decoder has then also queued the consumer's unbinding for this frame's
+    // channel update.
+    if (os::getClockMode() == os::ClockMode_FixedStep)
+        facade->Flush();
 }
 
 bool VexoPlayer::hasClip() const { return m_videoClip.m_reserved != 0 || m_videoClip.m_seed != 0; }

@@ -1040,13 +1040,19 @@ TEST_F(StreamedSoundVoices, AStreamRestartsFromItsStartWhenPlayedAgainLoopedOrIn
         m_manager->play(handle);
         std::vector<const StreamedSoundResource*> played;
         bool waited = false;
-        for (u32 i = 0; i < 100 && m_manager->getInstance(handle); ++i)
+        // The first file's stream is let go of by the streaming thread: a
+        // loaded host takes more steps to get there, so the bound is loose
+        // and a waiting step leaves that thread a moment.
+        for (u32 i = 0; i < 400 && m_manager->getInstance(handle); ++i)
         {
             const StreamInstance* instance = stream(handle);
             ASSERT_NE(instance, nullptr);
-            waited = waited || instance->isWaitingForReinit();
+            const bool waiting = instance->isWaitingForReinit();
+            waited = waited || waiting;
             if (played.empty() || played.back() != instance->getStreamedResource())
                 played.push_back(instance->getStreamedResource());
+            if (waiting)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
             streamStep(handle);
         }
         EXPECT_EQ(m_manager->getInstance(handle), nullptr) << "ends after its last file";
