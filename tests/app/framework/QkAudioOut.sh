@@ -7,16 +7,12 @@
 set -u
 QK=$1 BUNDLEPACK=$2 WORK=$3
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
 rm -rf "$WORK"
 mkdir -p "$WORK/source/enginedata" "$WORK/data" "$WORK/save"
 echo "packed for the audio output test" > "$WORK/source/enginedata/readme.txt"
-"$BUNDLEPACK" pack "$WORK/source" "$WORK/data/bundle_WII.ipk" > /dev/null || fail "bundlepack pack"
-"$BUNDLEPACK" fat "$WORK/data/secure_fat.gf" "$WORK/data/bundle_WII.ipk" > /dev/null || fail "bundlepack fat"
+pack_disc "$WORK/source" "$WORK/data"
 RUN=("$QK" --headless --data "$WORK/data" --save-dir "$WORK/save")
 
 for i in 1 2; do

@@ -10,15 +10,11 @@
 set -u
 CASE=$1 QK=$2 BUNDLEPACK=$3 DEFAULT_DATA=$4 WORK=$5
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
 rm -rf "$WORK"
 mkdir -p "$WORK/data"
-"$BUNDLEPACK" pack "$DEFAULT_DATA" "$WORK/data/bundle_WII.ipk" > /dev/null || fail "bundlepack pack"
-"$BUNDLEPACK" fat "$WORK/data/secure_fat.gf" "$WORK/data/bundle_WII.ipk" > /dev/null || fail "bundlepack fat"
+pack_disc "$DEFAULT_DATA" "$WORK/data"
 
 # run NAME FRAMES FAULT: a headless run writing every 10th frame into $WORK/NAME.
 run() {

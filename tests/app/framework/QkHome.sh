@@ -7,15 +7,11 @@
 set -u
 QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DEFAULT_DATA=$4 WORK=$5
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
 rm -rf "$WORK"
 mkdir -p "$WORK/data" "$WORK/save" "$WORK/frames"
-"$BUNDLEPACK" pack "$DEFAULT_DATA" "$WORK/data/bundle_WII.ipk" > /dev/null || fail "bundlepack pack"
-"$BUNDLEPACK" fat "$WORK/data/secure_fat.gf" "$WORK/data/bundle_WII.ipk" > /dev/null || fail "bundlepack fat"
+pack_disc "$DEFAULT_DATA" "$WORK/data"
 # The menu's files lie loose on the disc, as the run script puts them; no
 # strap picture, so the start-up screen ends at once and HOME is allowed.
 cp -r "$DEFAULT_DATA/HomeButton2" "$DEFAULT_DATA/nand" "$WORK/data/" || fail "no HOME files in the default data"

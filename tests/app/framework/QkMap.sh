@@ -10,10 +10,7 @@
 set -u
 QK=$1 BUNDLEPACK=$2 DATACOOK=$3 SAMPLES=$4 WORK=$5
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
 rm -rf "$WORK"
 mkdir -p "$WORK/source/enginedata" "$WORK/map/world" "$WORK/data" "$WORK/save"

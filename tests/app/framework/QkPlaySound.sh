@@ -8,16 +8,12 @@
 set -u
 QK=$1 BUNDLEPACK=$2 AULOCOOK=$3 WORK=$4
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
 rm -rf "$WORK"
 mkdir -p "$WORK/source/enginedata" "$WORK/data/sound" "$WORK/save"
 echo "packed for the sound playing test" > "$WORK/source/enginedata/readme.txt"
-"$BUNDLEPACK" pack "$WORK/source" "$WORK/data/bundle_WII.ipk" > /dev/null || fail "bundlepack pack"
-"$BUNDLEPACK" fat "$WORK/data/secure_fat.gf" "$WORK/data/bundle_WII.ipk" > /dev/null || fail "bundlepack fat"
+pack_disc "$WORK/source" "$WORK/data"
 sox -n -r 32000 -b 16 -c 1 "$WORK/beep.wav" synth 0.5 sine 440 vol 0.5 || fail "sox"
 "$AULOCOOK" adpcm "$WORK/beep.wav" "$WORK/data/sound/beep.aulo" || fail "aulocook"
 echo "not a sound" > "$WORK/data/sound/bad.aulo"

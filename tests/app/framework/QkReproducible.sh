@@ -15,16 +15,12 @@
 set -u
 CASE=$1 QK=$2 BUNDLEPACK=$3 REMOTE_SCRIPT=$4 WORK=$5
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
 rm -rf "$WORK"
 mkdir -p "$WORK/source/enginedata" "$WORK/data" "$WORK/save"
 echo "packed for the reproducibility test" > "$WORK/source/enginedata/readme.txt"
-"$BUNDLEPACK" pack "$WORK/source" "$WORK/data/bundle_WII.ipk" > /dev/null || fail "bundlepack pack"
-"$BUNDLEPACK" fat "$WORK/data/secure_fat.gf" "$WORK/data/bundle_WII.ipk" > /dev/null || fail "bundlepack fat"
+pack_disc "$WORK/source" "$WORK/data"
 
 # Recording frame F reaches the engine in frame F+1 (engine frames count from
 # 1, one frame time each), so its engine time is (F+1)/60 s.

@@ -8,15 +8,11 @@
 set -u
 QK=$1 BUNDLEPACK=$2 DEFAULT_DATA=$3 WORK=$4
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
 rm -rf "$WORK"
 mkdir -p "$WORK/data" "$WORK/save"
-"$BUNDLEPACK" pack "$DEFAULT_DATA" "$WORK/data/bundle_WII.ipk" > /dev/null || fail "bundlepack pack"
-"$BUNDLEPACK" fat "$WORK/data/secure_fat.gf" "$WORK/data/bundle_WII.ipk" > /dev/null || fail "bundlepack fat"
+pack_disc "$DEFAULT_DATA" "$WORK/data"
 cp -r "$DEFAULT_DATA/nand" "$WORK/data/" || fail "no banner palette in the default data"
 
 run() {

@@ -7,15 +7,11 @@
 set -u
 QK=$1 BUNDLEPACK=$2 DEFAULT_DATA=$3 WORK=$4
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
 rm -rf "$WORK"
 mkdir -p "$WORK/data" "$WORK/save" "$WORK/frames"
-"$BUNDLEPACK" pack "$DEFAULT_DATA" "$WORK/data/bundle_WII.ipk" > /dev/null || fail "bundlepack pack"
-"$BUNDLEPACK" fat "$WORK/data/secure_fat.gf" "$WORK/data/bundle_WII.ipk" > /dev/null || fail "bundlepack fat"
+pack_disc "$DEFAULT_DATA" "$WORK/data"
 # The console's own pictures lie loose on the disc, as the run script puts them.
 cp -r "$DEFAULT_DATA/logos" "$WORK/data/" || fail "no strap pictures in the default data"
 

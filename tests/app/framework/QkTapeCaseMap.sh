@@ -11,10 +11,7 @@ set -u
 QK=$1 BUNDLEPACK=$2 DATA=$3 WORK=$4
 MAP=world/demo/tapecase.isc
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
 # pack SOURCE_DIR DATA_ROOT
 pack() {

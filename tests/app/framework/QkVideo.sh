@@ -17,16 +17,12 @@
 set -u
 CASE=$1 QK=$2 BUNDLEPACK=$3 WORK=$4 DEFAULT_DATA=${5:-}
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
 rm -rf "$WORK"
 mkdir -p "$WORK/source/enginedata" "$WORK/data" "$WORK/save"
 echo "packed for the video test" > "$WORK/source/enginedata/readme.txt"
-"$BUNDLEPACK" pack "$WORK/source" "$WORK/data/bundle_WII.ipk" > /dev/null || fail "bundlepack pack"
-"$BUNDLEPACK" fat "$WORK/data/secure_fat.gf" "$WORK/data/bundle_WII.ipk" > /dev/null || fail "bundlepack fat"
+pack_disc "$WORK/source" "$WORK/data"
 # Console settings present, so that the only line a refused run prints is its error.
 echo "tv_format = ntsc" > "$WORK/save/sysconf.txt"
 RUN=("$QK" --data "$WORK/data" --save-dir "$WORK/save")
