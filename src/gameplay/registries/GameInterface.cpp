@@ -11,6 +11,8 @@
 #include "engine/actors/components/Sound/MusicTrackComponent.h"
 #include "engine/actors/components/Sound/SoundComponent.h"
 #include "engine/actors/components/Sound/UIMenuSoundComponent.h"
+#include "engine/actors/components/VexoComponent.h"
+#include "engine/actors/components/VexoTextureGraphicComponent.h"
 #include "engine/actors/components/texturegraphiccomponent.h"
 #include "engine/display/Camera.h"
 #include "engine/display/View.h"
@@ -115,6 +117,11 @@ void GameInterface::fillEventComponents()
     m_componentsFactory.RegisterObject<UIMenuSoundComponent_Template>();
     m_componentsFactory.RegisterObject<FXControllerComponent_Template>();
     m_componentsFactory.RegisterObject<CameraModifierComponent_Template>();
+    // Videos in scenes: the player component and the surfaces showing a channel.
+    m_ActorComponentsFactory.RegisterObject<VexoComponent>();
+    m_ActorComponentsFactory.RegisterObject<VexoTextureGraphicComponent>();
+    m_componentsFactory.RegisterObject<VexoComponent_Template>();
+    m_componentsFactory.RegisterObject<VexoTextureGraphicComponent_Template>();
 }
 
 void GameInterface::init()

@@ -3,6 +3,8 @@
 // for its base is kept once and hears each event once.
 
 #include "engine/actors/ActorComponent.h"
+#include "engine/actors/components/VexoComponent.h"
+#include "engine/actors/components/VexoTextureGraphicComponent.h"
 #include "engine/blendTree/MusicTree/MusicTree_Template.h"
 #include "engine/events/EngineEvents.h"
 #include "engine/events/EventBroadcaster.h"
@@ -59,6 +61,11 @@ TEST(GameInterfaceEvents, ComponentFactoriesPublishedForTheInterfaceLifetime)
         // read their nodes with the interface's music node factory.
         EXPECT_TRUE(game.m_ActorComponentsFactory.isRegistered(0x9EE709E0u));
         EXPECT_TRUE(game.m_componentsFactory.isRegistered(0xEE6355D8u));
+        // Scenes may hold videos and the surfaces that show them.
+        EXPECT_TRUE(game.m_ActorComponentsFactory.isRegistered(VexoComponent::GetClassCRCStatic()));
+        EXPECT_TRUE(game.m_ActorComponentsFactory.isRegistered(VexoTextureGraphicComponent::GetClassCRCStatic()));
+        EXPECT_TRUE(game.m_componentsFactory.isRegistered(VexoComponent_Template::GetClassCRCStatic()));
+        EXPECT_TRUE(game.m_componentsFactory.isRegistered(VexoTextureGraphicComponent_Template::GetClassCRCStatic()));
         EXPECT_EQ(MusicTree_Template::getNodeFactory(), &game.m_MusicTreeNodeFactory);
         EXPECT_EQ(MusicTree_Template().m_factory, &game.m_MusicTreeNodeFactory);
         EXPECT_TRUE(game.m_MusicTreeNodeFactory.isRegistered(MusicTreeNodePlayMusic_Template::GetClassCRCStatic()));
