@@ -20,6 +20,16 @@ if(QK_WERROR)
   add_compile_options(-Werror)
 endif()
 
+# mold links the many test, fuzz and tool executables several times faster
+# than the default linker; without it the default one is used.
+option(QK_FAST_LINKER "Link with mold when it is installed" ON)
+if(QK_FAST_LINKER)
+  find_program(QK_MOLD mold)
+  if(QK_MOLD)
+    add_link_options(-fuse-ld=mold)
+  endif()
+endif()
+
 if(QK_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
