@@ -52,12 +52,16 @@ std::string webmClip(const std::string& name)
     const std::string out = dir + "/" + name + ".webm";
     const std::string video = "-f lavfi -i testsrc=size=160x96:rate=25 ";
     const std::string tone = "-f lavfi -i sine=frequency=440:sample_rate=";
-    const std::string tail = " -t 3 -c:v libvpx -c:a libvorbis ";
+    // The encoder's output depends on its thread count, which ffmpeg takes
+    // from the machine's cores: one thread and a set bit rate make every clip
+    // the same bytes on any machine (the reader tests need over 44 KiB).
+    const std::string encode = "-c:v libvpx -threads 1 -b:v 160k ";
+    const std::string tail = " -t 3 -c:a libvorbis " + encode;
     std::string command;
     if (name == "clip")
         command = "ffmpeg -y " + video + tone + "48000" + tail + "-g 10 " + out;
     else if (name == "noaudio")
-        command = "ffmpeg -y " + video + "-t 3 -c:v libvpx -g 10 -an " + out;
+        command = "ffmpeg -y " + video + "-t 3 " + encode + "-g 10 -an " + out;
     else if (name == "mono")
         command = "ffmpeg -y " + video + tone + "48000" + tail + "-g 10 -ac 1 " + out;
     else if (name == "22k")
