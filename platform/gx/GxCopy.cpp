@@ -55,12 +55,17 @@ void copyClearRect(const u32 rect[4], u32 rgba, u32 depth)
         depth &= 0xFFFF00u;
     }
     const u32 d = depth > DEPTH_MAX ? DEPTH_MAX : depth;
+    // One row of the pattern, then whole rows copied: a clear is as fast as memcpy.
+    u8 row[EFB_WIDTH * 4];
+    for (u32 x = 0; x < rect[2]; ++x)
+        std::memcpy(row + x * 4, c, 4);
     for (u32 y = rect[1]; y < rect[1] + rect[3]; ++y)
-        for (u32 x = rect[0]; x < rect[0] + rect[2]; ++x)
-        {
-            std::memcpy(&ctx.efbColor[(y * EFB_WIDTH + x) * 4], c, 4);
-            ctx.efbDepth[y * EFB_WIDTH + x] = d;
-        }
+    {
+        std::memcpy(&ctx.efbColor[(y * EFB_WIDTH + rect[0]) * 4], row, size_t(rect[2]) * 4);
+        u32* depthRow = &ctx.efbDepth[y * EFB_WIDTH + rect[0]];
+        for (u32 x = 0; x < rect[2]; ++x)
+            depthRow[x] = d;
+    }
 }
 
 u8 copyClamp8(s32 v) { return u8(v < 0 ? 0 : (v > 255 ? 255 : v)); }
@@ -186,8 +191,13 @@ void runDispCopy(const DispCopySetup& d, u8* dest, bool clear)
     const s32 wPrev = d.taps[0] + d.taps[1];
     const s32 wCur = d.taps[2] + d.taps[3] + d.taps[4];
     const s32 wNext = d.taps[5] + d.taps[6];
+    // With the filter off a line passes through unchanged: (64 c + 32) >> 6 is c.
+    const bool passThrough = wPrev == 0 && wCur == 64 && wNext == 0;
     const u32 lines = copyLinesFor(d.src[3], d.yScale);
     const u32 width = d.src[2];
+    // The filtered, gamma-corrected line, R, G, B per pixel, then converted
+    // pair by pair.
+    s32 line[EFB_WIDTH * 3];
     for (u32 j = 0; j < lines; ++j)
     {
         u32 sy = (j * d.yScale) >> 8;
@@ -196,33 +206,46 @@ void runDispCopy(const DispCopySetup& d, u8* dest, bool clear)
         const u32 yc = d.src[1] + sy;
         const u32 yp = sy == 0 ? yc : yc - 1;
         const u32 yn = sy + 1 >= d.src[3] ? yc : yc + 1;
-        const u8* rowP = &ctx.efbColor[yp * EFB_WIDTH * 4];
-        const u8* rowC = &ctx.efbColor[yc * EFB_WIDTH * 4];
-        const u8* rowN = &ctx.efbColor[yn * EFB_WIDTH * 4];
-        u8* out = dest + size_t(j) * d.stride * 2;
-        for (u32 x = 0; x < width; x += 2)
+        const u8* rowP = &ctx.efbColor[(yp * EFB_WIDTH + d.src[0]) * 4];
+        const u8* rowC = &ctx.efbColor[(yc * EFB_WIDTH + d.src[0]) * 4];
+        const u8* rowN = &ctx.efbColor[(yn * EFB_WIDTH + d.src[0]) * 4];
+        if (passThrough)
         {
-            s32 yv[2], sum[3] = {0, 0, 0};
-            for (u32 k = 0; k < 2; ++k)
-            {
-                const u32 px = (d.src[0] + (x + k < width ? x + k : x)) * 4;
-                s32 rgb[3];
+            for (u32 x = 0; x < width; ++x)
+                for (u32 c = 0; c < 3; ++c)
+                    line[x * 3 + c] = gammaTable[rowC[x * 4 + c]];
+        }
+        else
+        {
+            for (u32 x = 0; x < width; ++x)
                 for (u32 c = 0; c < 3; ++c)
                 {
-                    const s32 v = (wPrev * rowP[px + c] + wCur * rowC[px + c] + wNext * rowN[px + c] + 32) >> 6;
-                    rgb[c] = gammaTable[copyClamp8(v)];
-                    sum[c] += rgb[c];
+                    const u32 px = x * 4 + c;
+                    const s32 v = (wPrev * rowP[px] + wCur * rowC[px] + wNext * rowN[px] + 32) >> 6;
+                    line[x * 3 + c] = gammaTable[copyClamp8(v)];
                 }
-                yv[k] = copyLuma(rgb);
-            }
-            u8* o = out + x * 2;
-            o[0] = copyClamp8(yv[0]);
+        }
+        u8* out = dest + size_t(j) * d.stride * 2;
+        const u32 pairs = width / 2;
+        for (u32 i = 0; i < pairs; ++i)
+        {
+            const s32* p0 = &line[i * 6];
+            const s32* p1 = p0 + 3;
+            const s32 sum[3] = {p0[0] + p1[0], p0[1] + p1[1], p0[2] + p1[2]};
+            u8* o = out + i * 4;
+            o[0] = copyClamp8(copyLuma(p0));
             o[1] = copyClamp8(copyChromaU(sum));
-            if (x + 1 < width)
-            {
-                o[2] = copyClamp8(yv[1]);
-                o[3] = copyClamp8(copyChromaV(sum));
-            }
+            o[2] = copyClamp8(copyLuma(p1));
+            o[3] = copyClamp8(copyChromaV(sum));
+        }
+        if (width % 2 != 0)
+        {
+            // An odd last pixel pairs with itself and has no V sample.
+            const s32* p0 = &line[(width - 1) * 3];
+            const s32 sum[3] = {2 * p0[0], 2 * p0[1], 2 * p0[2]};
+            u8* o = out + (width - 1) * 2;
+            o[0] = copyClamp8(copyLuma(p0));
+            o[1] = copyClamp8(copyChromaU(sum));
         }
     }
     if (clear)
@@ -298,50 +321,67 @@ void runTexCopy(const TexCopySetup& t, u8* dest, bool clear)
     const u32 tilesY = (t.height + bh - 1) / bh;
     const u32 step = t.halve ? 2 : 1;
     const u32 tileBytes = t.format == CopyFmt_G8 ? 32 : (t.format == CopyFmt_RGBA8 ? 64 : 32);
+    const u8* efb = ctx.efbColor.data();
+    // Texels outside the source (partial tiles, a destination larger than
+    // the source) repeat its last row or column.
+    auto sourceX = [&](u32 sx) { return t.src[0] + (sx < t.src[2] ? sx : t.src[2] - 1); };
+    auto sourceRow = [&](u32 sy) { return efb + size_t(t.src[1] + (sy < t.src[3] ? sy : t.src[3] - 1)) * EFB_WIDTH * 4; };
     for (u32 ty = 0; ty < tilesY; ++ty)
         for (u32 tx = 0; tx < tilesX; ++tx)
         {
             u8* tile = dest + (size_t(ty) * tilesX + tx) * tileBytes;
-            for (u32 i = 0; i < bw * bh; ++i)
+            for (u32 row = 0; row < bh; ++row)
             {
-                const u32 x = tx * bw + i % bw;
-                const u32 y = ty * bh + i / bw;
-                // Texels outside the source (partial tiles, a destination
-                // larger than the source) repeat its last row or column.
-                u32 sum[4] = {};
-                for (u32 k = 0; k < step * step; ++k)
+                const u32 y = ty * bh + row;
+                const u8* row0 = sourceRow(y * step);
+                const u8* row1 = sourceRow(y * step + step - 1);
+                for (u32 col = 0; col < bw; ++col)
                 {
-                    u32 sx = x * step + k % step;
-                    u32 sy = y * step + k / step;
-                    sx = sx < t.src[2] ? sx : t.src[2] - 1;
-                    sy = sy < t.src[3] ? sy : t.src[3] - 1;
-                    const u8* p = &ctx.efbColor[((t.src[1] + sy) * EFB_WIDTH + t.src[0] + sx) * 4];
-                    for (u32 c = 0; c < 4; ++c)
-                        sum[c] += p[c];
-                }
-                const u32 n = step * step;
-                const u8 r = u8((sum[0] + n / 2) / n), g = u8((sum[1] + n / 2) / n), b = u8((sum[2] + n / 2) / n),
-                         a = u8((sum[3] + n / 2) / n);
-                switch (t.format)
-                {
-                case CopyFmt_RGBA8:
-                    tile[i * 2] = a;
-                    tile[i * 2 + 1] = r;
-                    tile[32 + i * 2] = g;
-                    tile[32 + i * 2 + 1] = b;
-                    break;
-                case CopyFmt_RGB565:
-                {
-                    const u16 v = u16(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
-                    tile[i * 2] = u8(v >> 8);
-                    tile[i * 2 + 1] = u8(v);
-                    break;
-                }
-                case CopyFmt_G8: tile[i] = g; break;
-                default:
-                    tile[i * 2] = r;
-                    tile[i * 2 + 1] = g;
-                    break;
+                    const u32 i = row * bw + col;
+                    const u32 x = tx * bw + col;
+                    u8 r, g, b, a;
+                    if (step == 1)
+                    {
+                        const u8* p = row0 + sourceX(x) * 4;
+                        r = p[0];
+                        g = p[1];
+                        b = p[2];
+                        a = p[3];
+                    }
+                    else
+                    {
+                        // A box of four, rounded to the nearest.
+                        const u8* p[4] = {row0 + sourceX(2 * x) * 4, row0 + sourceX(2 * x + 1) * 4, row1 + sourceX(2 * x) * 4,
+                                          row1 + sourceX(2 * x + 1) * 4};
+                        u8 v[4];
+                        for (u32 c = 0; c < 4; ++c)
+                            v[c] = u8((u32(p[0][c]) + p[1][c] + p[2][c] + p[3][c] + 2) / 4);
+                        r = v[0];
+                        g = v[1];
+                        b = v[2];
+                        a = v[3];
+                    }
+                    switch (t.format)
+                    {
+                    case CopyFmt_RGBA8:
+                        tile[i * 2] = a;
+                        tile[i * 2 + 1] = r;
+                        tile[32 + i * 2] = g;
+                        tile[32 + i * 2 + 1] = b;
+                        break;
+                    case CopyFmt_RGB565:
+                    {
+                        const u16 v = u16(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+                        tile[i * 2] = u8(v >> 8);
+                        tile[i * 2 + 1] = u8(v);
+                        break;
+                    }
+                    case CopyFmt_G8: tile[i] = g; break;
+                    default:
+                        tile[i * 2] = r;
+                        tile[i * 2 + 1] = g;
+                        break;
+                    }
                 }
             }
         }

@@ -76,6 +76,9 @@ struct CompiledStage
 {
     TevInput colorIn[4];
     TevInput alphaIn[4];
+    // The same inputs as places in the flat register file (slot * 4 + lane).
+    u8 colorAt[4][3];
+    u8 alphaAt[4];
     s16 konstColor[3];
     s16 konstAlpha;
     bool colorSub, alphaSub;
@@ -103,6 +106,8 @@ struct Sampler
     f32 minLod, maxLod, lodBias;
     u32 levels;         // mip levels that fit in the buffer (at least 1)
     u32 levelOffset[12];
+    u32 levelWidth[12], levelHeight[12];
+    u32 levelBlocksX[12];  // blocks in one row of the level
     bool needsLod;
     bool valid;
 };
@@ -120,6 +125,11 @@ struct PixelProgram
     s8 indCoord;
     s8 indMap;
     f32 indMatrix[2][3];
+
+    // Per-pixel register file as each pixel starts: the registers, the
+    // constants, zero elsewhere.
+    s32 regFile[Slot_Count * 4];
+    bool rasUsed;  // a stage reads the rasterised colour
 
     bool zCompare, zUpdate, zEarly;
     Compare zFunc;

@@ -26,6 +26,16 @@ void rasterCompile(Context& ctx)
     for (u32 i = 0; i < p.stageCount; ++i)
         if (p.stages[i].map >= 0 && p.stages[i].coord >= 0 && !p.samplers[p.stages[i].map].valid)
             p.missingTexture = true;
+    for (u32 i = 0; i < Slot_Count * 4; ++i)
+        p.regFile[i] = 0;
+    for (u32 r = 0; r < 4; ++r)
+        for (u32 l = 0; l < 4; ++l)
+            p.regFile[r * 4 + l] = p.regInit[r][l];
+    p.regFile[Slot_Const * 4 + 0] = 255;
+    p.regFile[Slot_Const * 4 + 1] = 128;
+    p.rasUsed = false;
+    for (u32 i = 0; i < p.stageCount; ++i)
+        p.rasUsed = p.rasUsed || p.stages[i].rasUsed;
     p.zCompare = st.zCompare;
     p.zUpdate = st.zUpdate;
     p.zEarly = st.zBeforeTexture;
@@ -198,21 +208,20 @@ f32 rasterLod(const Sampler& smp, const PixelInputs& in, u32 coord)
 // Runs the stages for one pixel; returns the colour in out (0..255).
 void rasterShade(const PixelProgram& p, const PixelInputs& in, s32 out[4])
 {
-    s32 regs[Slot_Count][4];
-    for (u32 r = 0; r < 4; ++r)
-        for (u32 l = 0; l < 4; ++l)
-            regs[r][l] = p.regInit[r][l];
-    regs[Slot_Const][0] = 255;
-    regs[Slot_Const][1] = 128;
-    regs[Slot_Const][2] = 0;
-    regs[Slot_Const][3] = 0;
+    // One flat register file, inputs read at places fixed when the draw was compiled.
+    s32 regs[Slot_Count * 4];
+    std::memcpy(regs, p.regFile, sizeof(regs));
+    s32* const tex = regs + Slot_Tex * 4;
+    s32* const rasSlot = regs + Slot_Ras * 4;
+    s32* const konst = regs + Slot_Konst * 4;
 
-    s32 ras[4];
-    for (u32 l = 0; l < 4; ++l)
-    {
-        const s32 v = s32(in.attr[ATTR_COLOR + l] + 0.5f);
-        ras[l] = v < 0 ? 0 : (v > 255 ? 255 : v);
-    }
+    s32 ras[4] = {0, 0, 0, 0};
+    if (p.rasUsed)
+        for (u32 l = 0; l < 4; ++l)
+        {
+            const s32 v = s32(in.attr[ATTR_COLOR + l] + 0.5f);
+            ras[l] = v < 0 ? 0 : (v > 255 ? 255 : v);
+        }
 
     // Coordinates of the pixel, each computed once.
     f32 cs[MAX_TEX_COORDS], ct[MAX_TEX_COORDS];
@@ -254,49 +263,50 @@ void rasterShade(const PixelProgram& p, const PixelInputs& in, s32 out[4])
                         t += off / f32(smp.height);
                 }
             }
-            s32 tex[4];
-            sampleTexture(smp, s, t, smp.needsLod ? rasterLod(smp, in, u32(st.coord)) : 0.0f, tex);
+            s32 texel[4];
+            sampleTexture(smp, s, t, smp.needsLod ? rasterLod(smp, in, u32(st.coord)) : 0.0f, texel);
             for (u32 l = 0; l < 4; ++l)
-                regs[Slot_Tex][l] = tex[st.texSwap[l]];
+                tex[l] = texel[st.texSwap[l]];
         }
         else
         {
-            regs[Slot_Tex][0] = regs[Slot_Tex][1] = regs[Slot_Tex][2] = regs[Slot_Tex][3] = 0;
+            tex[0] = tex[1] = tex[2] = tex[3] = 0;
         }
         for (u32 l = 0; l < 4; ++l)
-            regs[Slot_Ras][l] = st.rasUsed ? ras[st.rasSwap[l]] : 0;
-        regs[Slot_Konst][0] = st.konstColor[0];
-        regs[Slot_Konst][1] = st.konstColor[1];
-        regs[Slot_Konst][2] = st.konstColor[2];
-        regs[Slot_Konst][3] = st.konstAlpha;
+            rasSlot[l] = st.rasUsed ? ras[st.rasSwap[l]] : 0;
+        konst[0] = st.konstColor[0];
+        konst[1] = st.konstColor[1];
+        konst[2] = st.konstColor[2];
+        konst[3] = st.konstAlpha;
 
         s32 color[3];
         for (u32 l = 0; l < 3; ++l)
         {
-            const s32 a = regs[st.colorIn[0].slot][st.colorIn[0].lane[l]] & 0xFF;
-            const s32 b = regs[st.colorIn[1].slot][st.colorIn[1].lane[l]] & 0xFF;
-            const s32 c = regs[st.colorIn[2].slot][st.colorIn[2].lane[l]] & 0xFF;
-            const s32 d = regs[st.colorIn[3].slot][st.colorIn[3].lane[l]];
+            const s32 a = regs[st.colorAt[0][l]] & 0xFF;
+            const s32 b = regs[st.colorAt[1][l]] & 0xFF;
+            const s32 c = regs[st.colorAt[2][l]] & 0xFF;
+            const s32 d = regs[st.colorAt[3][l]];
             color[l] = tevCombine(a, b, c, d, st.colorSub, st.colorBias, st.colorScale, st.colorClamp);
         }
-        const s32 aa = regs[st.alphaIn[0].slot][st.alphaIn[0].lane[0]] & 0xFF;
-        const s32 ab = regs[st.alphaIn[1].slot][st.alphaIn[1].lane[0]] & 0xFF;
-        const s32 ac = regs[st.alphaIn[2].slot][st.alphaIn[2].lane[0]] & 0xFF;
-        const s32 ad = regs[st.alphaIn[3].slot][st.alphaIn[3].lane[0]];
+        const s32 aa = regs[st.alphaAt[0]] & 0xFF;
+        const s32 ab = regs[st.alphaAt[1]] & 0xFF;
+        const s32 ac = regs[st.alphaAt[2]] & 0xFF;
+        const s32 ad = regs[st.alphaAt[3]];
         const s32 alpha = tevCombine(aa, ab, ac, ad, st.alphaSub, st.alphaBias, st.alphaScale, st.alphaClamp);
         colorOut = st.colorOut;
         alphaOut = st.alphaOut;
-        regs[colorOut][0] = color[0];
-        regs[colorOut][1] = color[1];
-        regs[colorOut][2] = color[2];
-        regs[alphaOut][3] = alpha;
+        s32* const cOut = regs + colorOut * 4;
+        cOut[0] = color[0];
+        cOut[1] = color[1];
+        cOut[2] = color[2];
+        regs[alphaOut * 4 + 3] = alpha;
     }
     for (u32 l = 0; l < 3; ++l)
     {
-        const s32 v = regs[colorOut][l];
+        const s32 v = regs[colorOut * 4 + l];
         out[l] = v < 0 ? 0 : (v > 255 ? 255 : v);
     }
-    const s32 a = regs[alphaOut][3];
+    const s32 a = regs[alphaOut * 4 + 3];
     out[3] = a < 0 ? 0 : (a > 255 ? 255 : a);
 }
 
@@ -384,6 +394,19 @@ void rasterTriangle(Context& ctx, const ScreenVertex* a, const ScreenVertex* b, 
     in.dInvWdy = wPlane.dy;
     u8* colorBase = ctx.efbColor.data();
     u32* depthBase = ctx.efbDepth.data();
+    // Both alpha compares that always pass (the default) need no test.
+    const bool alwaysPasses = p.alphaComp[0] == Compare_Always && p.alphaComp[1] == Compare_Always &&
+                              (p.alphaOp == AlphaOp_And || p.alphaOp == AlphaOp_Or || p.alphaOp == AlphaOp_Xnor);
+    // The two writes most draws make, done in place; every other set-up goes through blendPixel.
+    enum WriteKind { Write_Any, Write_Replace, Write_AlphaBlend };
+    WriteKind writeKind = Write_Any;
+    if (p.colorUpdate && p.alphaUpdate && !p.rgb565)
+    {
+        if (p.blendMode == Blend_None)
+            writeKind = Write_Replace;
+        else if (p.blendMode == Blend_Blend && p.blendSrc == Factor_SrcAlpha && p.blendDst == Factor_InvSrcAlpha)
+            writeKind = Write_AlphaBlend;
+    }
 
     for (s32 y = y0 < p.scissor[1] ? p.scissor[1] : y0; y < y1 && y < p.scissor[3]; ++y)
     {
@@ -413,19 +436,24 @@ void rasterTriangle(Context& ctx, const ScreenVertex* a, const ScreenVertex* b, 
                   (e[2] > 0.0 || (e[2] == 0.0 && tieIn[2]))))
                 continue;
             const f32 fx = f32(x) + 0.5f, fy = f32(py);
-            f32 z = zPlane.c + zPlane.dx * fx + zPlane.dy * fy;
-            z = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
-            const u32 depth = u32(z * f32(DEPTH_MAX) + 0.5f) & p.depthMask;
             const u32 pix = u32(y) * EFB_WIDTH + u32(x);
             u32* dst = depthBase + pix;
-            // Depth is only written where it is compared. Compared before
-            // texturing, it is written before the alpha compare can reject.
-            if (p.zEarly && p.zCompare)
+            // Depth is only computed and written where it is compared.
+            // Compared before texturing, it is written before the alpha
+            // compare can reject.
+            u32 depth = 0;
+            if (p.zCompare)
             {
-                if (!rasterCompare(p.zFunc, depth, *dst))
-                    continue;
-                if (p.zUpdate)
-                    *dst = depth;
+                f32 z = zPlane.c + zPlane.dx * fx + zPlane.dy * fy;
+                z = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
+                depth = u32(z * f32(DEPTH_MAX) + 0.5f) & p.depthMask;
+                if (p.zEarly)
+                {
+                    if (!rasterCompare(p.zFunc, depth, *dst))
+                        continue;
+                    if (p.zUpdate)
+                        *dst = depth;
+                }
             }
             in.invW = wPlane.c + wPlane.dx * fx + wPlane.dy * fy;
             const f32 w = in.invW != 0.0f ? 1.0f / in.invW : 0.0f;
@@ -437,7 +465,7 @@ void rasterTriangle(Context& ctx, const ScreenVertex* a, const ScreenVertex* b, 
                 in.attr[k] *= w;
             s32 color[4];
             rasterShade(p, in, color);
-            if (!rasterAlphaPasses(p, color[3]))
+            if (!alwaysPasses && !rasterAlphaPasses(p, color[3]))
                 continue;
             if (!p.zEarly && p.zCompare)
             {
@@ -445,6 +473,26 @@ void rasterTriangle(Context& ctx, const ScreenVertex* a, const ScreenVertex* b, 
                     continue;
                 if (p.zUpdate)
                     *dst = depth;
+            }
+            u8* const out = colorBase + pix * 4;
+            if (writeKind == Write_Replace)
+            {
+                out[0] = u8(color[0]);
+                out[1] = u8(color[1]);
+                out[2] = u8(color[2]);
+                out[3] = u8(color[3]);
+                continue;
+            }
+            if (writeKind == Write_AlphaBlend)
+            {
+                // The source-alpha blend with every lane written, as blendPixel works it out.
+                const s32 fs = color[3], fd = 255 - color[3];
+                for (u32 l = 0; l < 4; ++l)
+                {
+                    const u32 v = u32(color[l] * fs + out[l] * fd + 127) / 255u;
+                    out[l] = u8(v > 255 ? 255 : v);
+                }
+                continue;
             }
             blendPixel(colorBase + pix * 4, color, p.blendMode, p.blendSrc, p.blendDst, p.logicOp, p.colorUpdate, p.alphaUpdate,
                        p.rgb565);
