@@ -151,7 +151,7 @@ void rasterToScreen(const State& st, const ClipVertex& c, u32 attrCount, ScreenV
 }
 
 // ---------------------------------------------------------------- per-pixel work
-bool rasterCompare(Compare f, u32 a, u32 b)
+inline bool rasterCompare(Compare f, u32 a, u32 b)
 {
     switch (f)
     {
