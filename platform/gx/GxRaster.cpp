@@ -179,135 +179,196 @@ bool rasterAlphaPasses(const PixelProgram& p, s32 alpha)
     }
 }
 
-struct PixelInputs
+// Pixels are shaded a short run of a row at a time: every stage's work is
+// done for the whole run before the next stage, with its inputs, operation
+// and texture chosen once per run instead of once per pixel. Each pixel's
+// arithmetic is exactly what it would be alone.
+constexpr u32 kSpan = 32;
+
+struct SpanInputs
 {
-    f32 invW;
-    f32 attr[MAX_ATTRS];
+    u32 count;
+    s32 x[kSpan];
+    u32 depth[kSpan];
+    f32 attr[MAX_ATTRS][kSpan];
     const f32* dx;  // attribute steps per pixel, for texture LOD
     const f32* dy;
-    f32 dInvWdx, dInvWdy;
 };
 
-f32 rasterLod(const Sampler& smp, const PixelInputs& in, u32 coord)
+f32 rasterLod(const Sampler& smp, const f32* dx, const f32* dy, u32 k, f32 S, f32 T, f32 Q)
 {
-    const u32 k = ATTR_TEX + 3 * coord;
-    const f32 S = in.attr[k], T = in.attr[k + 1], Q = in.attr[k + 2];
     if (Q == 0.0f)
         return 0.0f;
     const f32 q2 = Q * Q;
-    const f32 dsdx = (in.dx[k] * Q - S * in.dx[k + 2]) / q2 * f32(smp.width);
-    const f32 dtdx = (in.dx[k + 1] * Q - T * in.dx[k + 2]) / q2 * f32(smp.height);
-    const f32 dsdy = (in.dy[k] * Q - S * in.dy[k + 2]) / q2 * f32(smp.width);
-    const f32 dtdy = (in.dy[k + 1] * Q - T * in.dy[k + 2]) / q2 * f32(smp.height);
+    const f32 dsdx = (dx[k] * Q - S * dx[k + 2]) / q2 * f32(smp.width);
+    const f32 dtdx = (dx[k + 1] * Q - T * dx[k + 2]) / q2 * f32(smp.height);
+    const f32 dsdy = (dy[k] * Q - S * dy[k + 2]) / q2 * f32(smp.width);
+    const f32 dtdy = (dy[k + 1] * Q - T * dy[k + 2]) / q2 * f32(smp.height);
     const f32 rho2 = std::fmax(dsdx * dsdx + dtdx * dtdx, dsdy * dsdy + dtdy * dtdy);
     if (!(rho2 > 0.0f) || !std::isfinite(rho2))
         return 0.0f;
     return 0.5f * std::log2(rho2);
 }
 
-// Runs the stages for one pixel; returns the colour in out (0..255).
-void rasterShade(const PixelProgram& p, const PixelInputs& in, s32 out[4])
+// One lane of one stage over a run; the operation is fixed at compile time.
+template <u32 Scale, bool Subtract, bool Clamp>
+void tevCombineRun(const s32* a, const s32* b, const s32* c, const s32* d, s32 bias, u32 n, s32* out)
 {
-    // One flat register file, inputs read at places fixed when the draw was compiled.
-    s32 regs[Slot_Count * 4];
-    std::memcpy(regs, p.regFile, sizeof(regs));
-    s32* const tex = regs + Slot_Tex * 4;
-    s32* const rasSlot = regs + Slot_Ras * 4;
-    s32* const konst = regs + Slot_Konst * 4;
+    for (u32 i = 0; i < n; ++i)
+        out[i] = tevCombine(a[i] & 0xFF, b[i] & 0xFF, c[i] & 0xFF, d[i], Subtract, bias, Scale, Clamp);
+}
 
-    s32 ras[4] = {0, 0, 0, 0};
+using TevCombineRun = void (*)(const s32*, const s32*, const s32*, const s32*, s32, u32, s32*);
+
+template <u32 Scale>
+TevCombineRun tevCombineRunFor(bool subtract, bool clamp)
+{
+    if (subtract)
+        return clamp ? tevCombineRun<Scale, true, true> : tevCombineRun<Scale, true, false>;
+    return clamp ? tevCombineRun<Scale, false, true> : tevCombineRun<Scale, false, false>;
+}
+
+TevCombineRun tevCombineRunFor(u32 scale, bool subtract, bool clamp)
+{
+    switch (scale)
+    {
+    case Scale_2: return tevCombineRunFor<Scale_2>(subtract, clamp);
+    case Scale_4: return tevCombineRunFor<Scale_4>(subtract, clamp);
+    case Scale_Half: return tevCombineRunFor<Scale_Half>(subtract, clamp);
+    default: return tevCombineRunFor<Scale_1>(subtract, clamp);
+    }
+}
+
+// Runs the stages for a run of pixels; out holds each pixel's colour (0..255).
+void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 out[4][kSpan])
+{
+    const u32 n = in.count;
+    // One register file per lane of the pixels, inputs read at places fixed
+    // when the draw was compiled.
+    s32 regs[Slot_Count * 4][kSpan];
+    for (u32 r = 0; r < Slot_Count * 4; ++r)
+    {
+        const s32 v = p.regFile[r];
+        for (u32 i = 0; i < n; ++i)
+            regs[r][i] = v;
+    }
+
+    s32 ras[4][kSpan];
     if (p.rasUsed)
         for (u32 l = 0; l < 4; ++l)
-        {
-            const s32 v = s32(in.attr[ATTR_COLOR + l] + 0.5f);
-            ras[l] = v < 0 ? 0 : (v > 255 ? 255 : v);
-        }
+            for (u32 i = 0; i < n; ++i)
+            {
+                const s32 v = s32(in.attr[ATTR_COLOR + l][i] + 0.5f);
+                ras[l][i] = v < 0 ? 0 : (v > 255 ? 255 : v);
+            }
 
-    // Coordinates of the pixel, each computed once.
-    f32 cs[MAX_TEX_COORDS], ct[MAX_TEX_COORDS];
+    // Coordinates of the pixels, each computed once.
+    f32 cs[MAX_TEX_COORDS][kSpan], ct[MAX_TEX_COORDS][kSpan];
     for (u32 c = 0; c < MAX_TEX_COORDS; ++c)
     {
         if ((p.coordsUsed & (1u << c)) == 0)
             continue;
         const u32 k = ATTR_TEX + 3 * c;
-        const f32 q = in.attr[k + 2];
-        const f32 iq = q != 0.0f ? 1.0f / q : 0.0f;
-        cs[c] = in.attr[k] * iq;
-        ct[c] = in.attr[k + 1] * iq;
+        for (u32 i = 0; i < n; ++i)
+        {
+            const f32 q = in.attr[k + 2][i];
+            const f32 iq = q != 0.0f ? 1.0f / q : 0.0f;
+            cs[c][i] = in.attr[k][i] * iq;
+            ct[c][i] = in.attr[k + 1][i] * iq;
+        }
     }
-    s32 ind[4] = {0, 0, 0, 0};
+    s32 ind[kSpan][4];
     if (p.indirect)
     {
         const Sampler& smp = p.samplers[p.indMap];
-        sampleTexture(smp, cs[p.indCoord], ct[p.indCoord], 0.0f, ind);
+        for (u32 i = 0; i < n; ++i)
+            sampleTexture(smp, cs[p.indCoord][i], ct[p.indCoord][i], 0.0f, ind[i]);
     }
 
     u32 colorOut = Slot_Prev, alphaOut = Slot_Prev;
-    for (u32 i = 0; i < p.stageCount; ++i)
+    s32 color[3][kSpan], alpha[kSpan];
+    for (u32 s = 0; s < p.stageCount; ++s)
     {
-        const CompiledStage& st = p.stages[i];
+        const CompiledStage& st = p.stages[s];
+        s32(*const tex)[kSpan] = regs + Slot_Tex * 4;
         if (st.map >= 0 && st.coord >= 0)
         {
             const Sampler& smp = p.samplers[st.map];
-            f32 s = cs[st.coord], t = ct[st.coord];
-            if (st.indirect && smp.valid)
+            const u32 k = ATTR_TEX + 3 * u32(st.coord);
+            const bool offset = st.indirect && smp.valid;
+            for (u32 i = 0; i < n; ++i)
             {
-                // Offsets in texels of the stage's map: alpha, blue, green biased by -128.
-                const f32 o[3] = {f32(ind[3] - 128), f32(ind[2] - 128), f32(ind[1] - 128)};
-                for (u32 r = 0; r < 2; ++r)
+                f32 u = cs[st.coord][i], v = ct[st.coord][i];
+                if (offset)
                 {
-                    const f32 off = p.indMatrix[r][0] * o[0] + p.indMatrix[r][1] * o[1] + p.indMatrix[r][2] * o[2];
-                    if (r == 0)
-                        s += off / f32(smp.width);
-                    else
-                        t += off / f32(smp.height);
+                    // Offsets in texels of the stage's map: alpha, blue, green biased by -128.
+                    const f32 o[3] = {f32(ind[i][3] - 128), f32(ind[i][2] - 128), f32(ind[i][1] - 128)};
+                    for (u32 r = 0; r < 2; ++r)
+                    {
+                        const f32 off = p.indMatrix[r][0] * o[0] + p.indMatrix[r][1] * o[1] + p.indMatrix[r][2] * o[2];
+                        if (r == 0)
+                            u += off / f32(smp.width);
+                        else
+                            v += off / f32(smp.height);
+                    }
                 }
+                const f32 lod = smp.needsLod ? rasterLod(smp, in.dx, in.dy, k, in.attr[k][i], in.attr[k + 1][i], in.attr[k + 2][i])
+                                             : 0.0f;
+                s32 texel[4];
+                sampleTexture(smp, u, v, lod, texel);
+                for (u32 l = 0; l < 4; ++l)
+                    tex[l][i] = texel[st.texSwap[l]];
             }
-            s32 texel[4];
-            sampleTexture(smp, s, t, smp.needsLod ? rasterLod(smp, in, u32(st.coord)) : 0.0f, texel);
-            for (u32 l = 0; l < 4; ++l)
-                tex[l] = texel[st.texSwap[l]];
         }
         else
         {
-            tex[0] = tex[1] = tex[2] = tex[3] = 0;
+            for (u32 l = 0; l < 4; ++l)
+                for (u32 i = 0; i < n; ++i)
+                    tex[l][i] = 0;
         }
         for (u32 l = 0; l < 4; ++l)
-            rasSlot[l] = st.rasUsed ? ras[st.rasSwap[l]] : 0;
-        konst[0] = st.konstColor[0];
-        konst[1] = st.konstColor[1];
-        konst[2] = st.konstColor[2];
-        konst[3] = st.konstAlpha;
-
-        s32 color[3];
-        for (u32 l = 0; l < 3; ++l)
         {
-            const s32 a = regs[st.colorAt[0][l]] & 0xFF;
-            const s32 b = regs[st.colorAt[1][l]] & 0xFF;
-            const s32 c = regs[st.colorAt[2][l]] & 0xFF;
-            const s32 d = regs[st.colorAt[3][l]];
-            color[l] = tevCombine(a, b, c, d, st.colorSub, st.colorBias, st.colorScale, st.colorClamp);
+            s32* const dst = regs[Slot_Ras * 4 + l];
+            if (st.rasUsed)
+            {
+                const s32* const src = ras[st.rasSwap[l]];
+                for (u32 i = 0; i < n; ++i)
+                    dst[i] = src[i];
+            }
+            else
+            {
+                for (u32 i = 0; i < n; ++i)
+                    dst[i] = 0;
+            }
         }
-        const s32 aa = regs[st.alphaAt[0]] & 0xFF;
-        const s32 ab = regs[st.alphaAt[1]] & 0xFF;
-        const s32 ac = regs[st.alphaAt[2]] & 0xFF;
-        const s32 ad = regs[st.alphaAt[3]];
-        const s32 alpha = tevCombine(aa, ab, ac, ad, st.alphaSub, st.alphaBias, st.alphaScale, st.alphaClamp);
+        const s32 konst[4] = {st.konstColor[0], st.konstColor[1], st.konstColor[2], st.konstAlpha};
+        for (u32 l = 0; l < 4; ++l)
+            for (u32 i = 0; i < n; ++i)
+                regs[Slot_Konst * 4 + l][i] = konst[l];
+
+        const TevCombineRun colorRun = tevCombineRunFor(st.colorScale, st.colorSub, st.colorClamp);
+        for (u32 l = 0; l < 3; ++l)
+            colorRun(regs[st.colorAt[0][l]], regs[st.colorAt[1][l]], regs[st.colorAt[2][l]], regs[st.colorAt[3][l]],
+                     st.colorBias, n, color[l]);
+        tevCombineRunFor(st.alphaScale, st.alphaSub, st.alphaClamp)(regs[st.alphaAt[0]], regs[st.alphaAt[1]], regs[st.alphaAt[2]],
+                                                                  regs[st.alphaAt[3]], st.alphaBias, n, alpha);
         colorOut = st.colorOut;
         alphaOut = st.alphaOut;
-        s32* const cOut = regs + colorOut * 4;
-        cOut[0] = color[0];
-        cOut[1] = color[1];
-        cOut[2] = color[2];
-        regs[alphaOut * 4 + 3] = alpha;
+        for (u32 l = 0; l < 3; ++l)
+            for (u32 i = 0; i < n; ++i)
+                regs[colorOut * 4 + l][i] = color[l][i];
+        for (u32 i = 0; i < n; ++i)
+            regs[alphaOut * 4 + 3][i] = alpha[i];
     }
-    for (u32 l = 0; l < 3; ++l)
+    for (u32 l = 0; l < 4; ++l)
     {
-        const s32 v = regs[colorOut * 4 + l];
-        out[l] = v < 0 ? 0 : (v > 255 ? 255 : v);
+        const s32* const src = regs[(l < 3 ? colorOut : alphaOut) * 4 + l];
+        for (u32 i = 0; i < n; ++i)
+        {
+            const s32 v = src[i];
+            out[l][i] = v < 0 ? 0 : (v > 255 ? 255 : v);
+        }
     }
-    const s32 a = regs[alphaOut * 4 + 3];
-    out[3] = a < 0 ? 0 : (a > 255 ? 255 : a);
 }
 
 // ---------------------------------------------------------------- triangle set-up
@@ -387,11 +448,9 @@ void rasterTriangle(Context& ctx, const ScreenVertex* a, const ScreenVertex* b, 
         dys[k] = planes[k].dy;
     }
 
-    PixelInputs in;
+    SpanInputs in;
     in.dx = dxs;
     in.dy = dys;
-    in.dInvWdx = wPlane.dx;
-    in.dInvWdy = wPlane.dy;
     u8* colorBase = ctx.efbColor.data();
     u32* depthBase = ctx.efbDepth.data();
     // Both alpha compares that always pass (the default) need no test.
@@ -430,72 +489,104 @@ void rasterTriangle(Context& ctx, const ScreenVertex* a, const ScreenVertex* b, 
         f64 e[3];
         for (u32 i = 0; i < 3; ++i)
             e[i] = ea[i] * (xa + 0.5) + eb[i] * py + ec[i];
-        for (s32 x = xa; x < xb; ++x, e[0] += ea[0], e[1] += ea[1], e[2] += ea[2])
+        const f32 fy = f32(py);
+        u32* const depthRow = depthBase + u32(y) * EFB_WIDTH;
+        u8* const colorRow = colorBase + size_t(u32(y) * EFB_WIDTH) * 4;
+        s32 x = xa;
+        while (x < xb)
         {
-            if (!((e[0] > 0.0 || (e[0] == 0.0 && tieIn[0])) && (e[1] > 0.0 || (e[1] == 0.0 && tieIn[1])) &&
-                  (e[2] > 0.0 || (e[2] == 0.0 && tieIn[2]))))
-                continue;
-            const f32 fx = f32(x) + 0.5f, fy = f32(py);
-            const u32 pix = u32(y) * EFB_WIDTH + u32(x);
-            u32* dst = depthBase + pix;
-            // Depth is only computed and written where it is compared.
-            // Compared before texturing, it is written before the alpha
-            // compare can reject.
-            u32 depth = 0;
-            if (p.zCompare)
+            // Coverage and the early depth test, pixel by pixel in order.
+            in.count = 0;
+            for (; x < xb && in.count < kSpan; ++x, e[0] += ea[0], e[1] += ea[1], e[2] += ea[2])
             {
-                f32 z = zPlane.c + zPlane.dx * fx + zPlane.dy * fy;
-                z = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
-                depth = u32(z * f32(DEPTH_MAX) + 0.5f) & p.depthMask;
-                if (p.zEarly)
+                if (!((e[0] > 0.0 || (e[0] == 0.0 && tieIn[0])) && (e[1] > 0.0 || (e[1] == 0.0 && tieIn[1])) &&
+                      (e[2] > 0.0 || (e[2] == 0.0 && tieIn[2]))))
+                    continue;
+                // Depth is only computed and written where it is compared.
+                // Compared before texturing, it is written before the alpha
+                // compare can reject.
+                u32 depth = 0;
+                if (p.zCompare)
                 {
-                    if (!rasterCompare(p.zFunc, depth, *dst))
+                    const f32 fx = f32(x) + 0.5f;
+                    f32 z = zPlane.c + zPlane.dx * fx + zPlane.dy * fy;
+                    z = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
+                    depth = u32(z * f32(DEPTH_MAX) + 0.5f) & p.depthMask;
+                    if (p.zEarly)
+                    {
+                        u32* const dst = depthRow + x;
+                        if (!rasterCompare(p.zFunc, depth, *dst))
+                            continue;
+                        if (p.zUpdate)
+                            *dst = depth;
+                    }
+                }
+                in.x[in.count] = x;
+                in.depth[in.count] = depth;
+                ++in.count;
+            }
+            if (in.count == 0)
+                continue;
+            const u32 count = in.count;
+            // Attributes: stored as value / w, colours multiplied back by w.
+            f32 w[kSpan];
+            for (u32 i = 0; i < count; ++i)
+            {
+                const f32 fx = f32(in.x[i]) + 0.5f;
+                const f32 invW = wPlane.c + wPlane.dx * fx + wPlane.dy * fy;
+                w[i] = invW != 0.0f ? 1.0f / invW : 0.0f;
+            }
+            for (u32 k = 0; k < n; ++k)
+            {
+                const Plane& pl = planes[k];
+                for (u32 i = 0; i < count; ++i)
+                {
+                    const f32 fx = f32(in.x[i]) + 0.5f;
+                    in.attr[k][i] = pl.c + pl.dx * fx + pl.dy * fy;
+                }
+            }
+            for (u32 k = 0; k < ATTR_TEX; ++k)
+                for (u32 i = 0; i < count; ++i)
+                    in.attr[k][i] *= w[i];
+            s32 shaded[4][kSpan];
+            rasterShadeSpan(p, in, shaded);
+            // The alpha compare, the late depth test and the write, in order.
+            for (u32 i = 0; i < count; ++i)
+            {
+                const s32 color[4] = {shaded[0][i], shaded[1][i], shaded[2][i], shaded[3][i]};
+                if (!alwaysPasses && !rasterAlphaPasses(p, color[3]))
+                    continue;
+                const s32 px = in.x[i];
+                if (!p.zEarly && p.zCompare)
+                {
+                    u32* const dst = depthRow + px;
+                    if (!rasterCompare(p.zFunc, in.depth[i], *dst))
                         continue;
                     if (p.zUpdate)
-                        *dst = depth;
+                        *dst = in.depth[i];
                 }
-            }
-            in.invW = wPlane.c + wPlane.dx * fx + wPlane.dy * fy;
-            const f32 w = in.invW != 0.0f ? 1.0f / in.invW : 0.0f;
-            for (u32 k = 0; k < n; ++k)
-                in.attr[k] = planes[k].c + planes[k].dx * fx + planes[k].dy * fy;
-            // Colours are not perspective-divided per lane below: attributes
-            // were stored as value / w, so multiply back by w.
-            for (u32 k = 0; k < ATTR_TEX; ++k)
-                in.attr[k] *= w;
-            s32 color[4];
-            rasterShade(p, in, color);
-            if (!alwaysPasses && !rasterAlphaPasses(p, color[3]))
-                continue;
-            if (!p.zEarly && p.zCompare)
-            {
-                if (!rasterCompare(p.zFunc, depth, *dst))
-                    continue;
-                if (p.zUpdate)
-                    *dst = depth;
-            }
-            u8* const out = colorBase + pix * 4;
-            if (writeKind == Write_Replace)
-            {
-                out[0] = u8(color[0]);
-                out[1] = u8(color[1]);
-                out[2] = u8(color[2]);
-                out[3] = u8(color[3]);
-                continue;
-            }
-            if (writeKind == Write_AlphaBlend)
-            {
-                // The source-alpha blend with every lane written, as blendPixel works it out.
-                const s32 fs = color[3], fd = 255 - color[3];
-                for (u32 l = 0; l < 4; ++l)
+                u8* const out = colorRow + size_t(px) * 4;
+                if (writeKind == Write_Replace)
                 {
-                    const u32 v = u32(color[l] * fs + out[l] * fd + 127) / 255u;
-                    out[l] = u8(v > 255 ? 255 : v);
+                    out[0] = u8(color[0]);
+                    out[1] = u8(color[1]);
+                    out[2] = u8(color[2]);
+                    out[3] = u8(color[3]);
+                    continue;
                 }
-                continue;
+                if (writeKind == Write_AlphaBlend)
+                {
+                    // The source-alpha blend with every lane written, as blendPixel works it out.
+                    const s32 fs = color[3], fd = 255 - color[3];
+                    for (u32 l = 0; l < 4; ++l)
+                    {
+                        const u32 v = u32(color[l] * fs + out[l] * fd + 127) / 255u;
+                        out[l] = u8(v > 255 ? 255 : v);
+                    }
+                    continue;
+                }
+                blendPixel(out, color, p.blendMode, p.blendSrc, p.blendDst, p.logicOp, p.colorUpdate, p.alphaUpdate, p.rgb565);
             }
-            blendPixel(colorBase + pix * 4, color, p.blendMode, p.blendSrc, p.blendDst, p.logicOp, p.colorUpdate, p.alphaUpdate,
-                       p.rgb565);
         }
     }
 }
