@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gx
 {
 
@@ -214,7 +218,50 @@ f32 rasterLod(const Sampler& smp, const f32* dx, const f32* dy, u32 k, f32 S, f3
 template <u32 Scale, bool Subtract, bool Clamp>
 void tevCombineRun(const s32* a, const s32* b, const s32* c, const s32* d, s32 bias, u32 n, s32* out)
 {
-    for (u32 i = 0; i < n; ++i)
+    u32 i = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time through the steps of tevCombine: the lerp as
+    // 16-bit multiply-adds (every factor is 0..255), the dividend built the
+    // same way, and its floor division in double, exact because the dividend
+    // is positive and below 2^24 (d stays within the signed 10-bit range):
+    // (N + 0.5) / div lies at least 0.5 / div away from an integer, far more
+    // than the rounding of a double product.
+    constexpr s32 kOffset = 8192;
+    constexpr s32 shift = Scale == Scale_2 ? 2 : (Scale == Scale_4 ? 3 : 1);
+    constexpr s32 add = Scale == Scale_Half ? 510 : 255;
+    constexpr s32 div = Scale == Scale_Half ? 1020 : 510;
+    const __m128i mask = _mm_set1_epi32(0xFF);
+    const __m128i c255 = _mm_set1_epi32(255);
+    const __m128i constant = _mm_set1_epi32(bias * 255 * (1 << shift) + add + kOffset * div);
+    const __m128i offset = _mm_set1_epi32(kOffset);
+    const __m128i lowest = _mm_set1_epi16(Clamp ? 0 : -1024);
+    const __m128i highest = _mm_set1_epi16(Clamp ? 255 : 1023);
+    const __m128d half = _mm_set1_pd(0.5);
+    const __m128d inverse = _mm_set1_pd(1.0 / div);
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128i va = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)), mask);
+        const __m128i vb = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)), mask);
+        const __m128i vc = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i)), mask);
+        const __m128i vd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const __m128i ab = _mm_or_si128(va, _mm_slli_epi32(vb, 16));
+        const __m128i weights = _mm_or_si128(_mm_sub_epi32(c255, vc), _mm_slli_epi32(vc, 16));
+        const __m128i lerp = _mm_madd_epi16(ab, weights);
+        const __m128i d255 = _mm_sub_epi32(_mm_slli_epi32(vd, 8), vd);
+        const __m128i v = Subtract ? _mm_sub_epi32(d255, lerp) : _mm_add_epi32(d255, lerp);
+        const __m128i dividend = _mm_add_epi32(_mm_slli_epi32(v, shift), constant);
+        const __m128d low = _mm_cvtepi32_pd(dividend);
+        const __m128d high = _mm_cvtepi32_pd(_mm_shuffle_epi32(dividend, _MM_SHUFFLE(1, 0, 3, 2)));
+        const __m128i qLow = _mm_cvttpd_epi32(_mm_mul_pd(_mm_add_pd(low, half), inverse));
+        const __m128i qHigh = _mm_cvttpd_epi32(_mm_mul_pd(_mm_add_pd(high, half), inverse));
+        const __m128i q = _mm_sub_epi32(_mm_unpacklo_epi64(qLow, qHigh), offset);
+        // The quotient fits 16 bits, so the clamp can use the 16-bit min and max.
+        __m128i q16 = _mm_packs_epi32(q, q);
+        q16 = _mm_min_epi16(_mm_max_epi16(q16, lowest), highest);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_srai_epi32(_mm_unpacklo_epi16(q16, q16), 16));
+    }
+#endif
+    for (; i < n; ++i)
         out[i] = tevCombine(a[i] & 0xFF, b[i] & 0xFF, c[i] & 0xFF, d[i], Subtract, bias, Scale, Clamp);
 }
 
@@ -239,19 +286,42 @@ TevCombineRun tevCombineRunFor(u32 scale, bool subtract, bool clamp)
     }
 }
 
+// The constant lanes ONE, HALF and ZERO, as whole rows.
+struct ConstRows
+{
+    s32 rows[4][kSpan];
+    constexpr ConstRows() : rows{}
+    {
+        const s32 values[4] = {255, 128, 0, 0};
+        for (u32 l = 0; l < 4; ++l)
+            for (u32 i = 0; i < kSpan; ++i)
+                rows[l][i] = values[l];
+    }
+};
+constexpr ConstRows kConstRowsTable;
+const s32 (&kConstRows)[4][kSpan] = kConstRowsTable.rows;
+
 // Runs the stages for a run of pixels; out holds each pixel's colour (0..255).
 void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 out[4][kSpan])
 {
     const u32 n = in.count;
     // One register file per lane of the pixels, inputs read at places fixed
     // when the draw was compiled.
+    // Only the four registers start from their values: the texture, colour
+    // and konst rows are written by each stage before it reads them, and the
+    // constants are read from rows that never change.
     s32 regs[Slot_Count * 4][kSpan];
-    for (u32 r = 0; r < Slot_Count * 4; ++r)
+    for (u32 r = 0; r < Slot_Tex * 4; ++r)
     {
         const s32 v = p.regFile[r];
         for (u32 i = 0; i < n; ++i)
             regs[r][i] = v;
     }
+    const s32* rows[Slot_Count * 4];
+    for (u32 r = 0; r < Slot_Const * 4; ++r)
+        rows[r] = regs[r];
+    for (u32 l = 0; l < 4; ++l)
+        rows[Slot_Const * 4 + l] = kConstRows[l];
 
     s32 ras[4][kSpan];
     if (p.rasUsed)
@@ -296,28 +366,40 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 out[4][kSp
             const Sampler& smp = p.samplers[st.map];
             const u32 k = ATTR_TEX + 3 * u32(st.coord);
             const bool offset = st.indirect && smp.valid;
-            for (u32 i = 0; i < n; ++i)
+            const f32* u = cs[st.coord];
+            const f32* v = ct[st.coord];
+            f32 su[kSpan], sv[kSpan];
+            if (offset)
             {
-                f32 u = cs[st.coord][i], v = ct[st.coord][i];
-                if (offset)
+                for (u32 i = 0; i < n; ++i)
                 {
+                    su[i] = u[i];
+                    sv[i] = v[i];
                     // Offsets in texels of the stage's map: alpha, blue, green biased by -128.
                     const f32 o[3] = {f32(ind[i][3] - 128), f32(ind[i][2] - 128), f32(ind[i][1] - 128)};
                     for (u32 r = 0; r < 2; ++r)
                     {
                         const f32 off = p.indMatrix[r][0] * o[0] + p.indMatrix[r][1] * o[1] + p.indMatrix[r][2] * o[2];
                         if (r == 0)
-                            u += off / f32(smp.width);
+                            su[i] += off / f32(smp.width);
                         else
-                            v += off / f32(smp.height);
+                            sv[i] += off / f32(smp.height);
                     }
                 }
-                const f32 lod = smp.needsLod ? rasterLod(smp, in.dx, in.dy, k, in.attr[k][i], in.attr[k + 1][i], in.attr[k + 2][i])
-                                             : 0.0f;
-                s32 texel[4];
-                sampleTexture(smp, u, v, lod, texel);
-                for (u32 l = 0; l < 4; ++l)
-                    tex[l][i] = texel[st.texSwap[l]];
+                u = su;
+                v = sv;
+            }
+            f32 lod[kSpan];
+            if (smp.needsLod)
+                for (u32 i = 0; i < n; ++i)
+                    lod[i] = rasterLod(smp, in.dx, in.dy, k, in.attr[k][i], in.attr[k + 1][i], in.attr[k + 2][i]);
+            s32 texel[kSpan][4];
+            sampleTextureRun(smp, u, v, smp.needsLod ? lod : nullptr, n, texel);
+            for (u32 l = 0; l < 4; ++l)
+            {
+                const u32 from = st.texSwap[l];
+                for (u32 i = 0; i < n; ++i)
+                    tex[l][i] = texel[i][from];
             }
         }
         else
@@ -348,10 +430,10 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 out[4][kSp
 
         const TevCombineRun colorRun = tevCombineRunFor(st.colorScale, st.colorSub, st.colorClamp);
         for (u32 l = 0; l < 3; ++l)
-            colorRun(regs[st.colorAt[0][l]], regs[st.colorAt[1][l]], regs[st.colorAt[2][l]], regs[st.colorAt[3][l]],
+            colorRun(rows[st.colorAt[0][l]], rows[st.colorAt[1][l]], rows[st.colorAt[2][l]], rows[st.colorAt[3][l]],
                      st.colorBias, n, color[l]);
-        tevCombineRunFor(st.alphaScale, st.alphaSub, st.alphaClamp)(regs[st.alphaAt[0]], regs[st.alphaAt[1]], regs[st.alphaAt[2]],
-                                                                  regs[st.alphaAt[3]], st.alphaBias, n, alpha);
+        tevCombineRunFor(st.alphaScale, st.alphaSub, st.alphaClamp)(rows[st.alphaAt[0]], rows[st.alphaAt[1]], rows[st.alphaAt[2]],
+                                                                  rows[st.alphaAt[3]], st.alphaBias, n, alpha);
         colorOut = st.colorOut;
         alphaOut = st.alphaOut;
         for (u32 l = 0; l < 3; ++l)
@@ -457,6 +539,7 @@ void rasterTriangle(Context& ctx, const ScreenVertex* a, const ScreenVertex* b, 
     const bool alwaysPasses = p.alphaComp[0] == Compare_Always && p.alphaComp[1] == Compare_Always &&
                               (p.alphaOp == AlphaOp_And || p.alphaOp == AlphaOp_Or || p.alphaOp == AlphaOp_Xnor);
     // The two writes most draws make, done in place; every other set-up goes through blendPixel.
+    const u32 coverKind = !p.zCompare ? 0 : (!p.zEarly ? 1 : 2);
     enum WriteKind { Write_Any, Write_Replace, Write_AlphaBlend };
     WriteKind writeKind = Write_Any;
     if (p.colorUpdate && p.alphaUpdate && !p.rgb565)
@@ -493,10 +576,9 @@ void rasterTriangle(Context& ctx, const ScreenVertex* a, const ScreenVertex* b, 
         u32* const depthRow = depthBase + u32(y) * EFB_WIDTH;
         u8* const colorRow = colorBase + size_t(u32(y) * EFB_WIDTH) * 4;
         s32 x = xa;
-        while (x < xb)
-        {
-            // Coverage and the early depth test, pixel by pixel in order.
-            in.count = 0;
+        // Coverage and the early depth test, pixel by pixel in order, for
+        // the depth set-up of the draw.
+        auto cover = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>() {
             for (; x < xb && in.count < kSpan; ++x, e[0] += ea[0], e[1] += ea[1], e[2] += ea[2])
             {
                 if (!((e[0] > 0.0 || (e[0] == 0.0 && tieIn[0])) && (e[1] > 0.0 || (e[1] == 0.0 && tieIn[1])) &&
@@ -506,16 +588,16 @@ void rasterTriangle(Context& ctx, const ScreenVertex* a, const ScreenVertex* b, 
                 // Compared before texturing, it is written before the alpha
                 // compare can reject.
                 u32 depth = 0;
-                if (p.zCompare)
+                if constexpr (ZCompare)
                 {
                     const f32 fx = f32(x) + 0.5f;
                     f32 z = zPlane.c + zPlane.dx * fx + zPlane.dy * fy;
                     z = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
                     depth = u32(z * f32(DEPTH_MAX) + 0.5f) & p.depthMask;
-                    if (p.zEarly)
+                    if constexpr (ZEarly)
                     {
                         u32* const dst = depthRow + x;
-                        if (!rasterCompare(p.zFunc, depth, *dst))
+                        if (!rasterCompare(ZFunc, depth, *dst))
                             continue;
                         if (p.zUpdate)
                             *dst = depth;
@@ -524,6 +606,28 @@ void rasterTriangle(Context& ctx, const ScreenVertex* a, const ScreenVertex* b, 
                 in.x[in.count] = x;
                 in.depth[in.count] = depth;
                 ++in.count;
+            }
+        };
+        while (x < xb)
+        {
+            in.count = 0;
+            switch (coverKind)
+            {
+            case 0: cover.template operator()<false, false, Compare_Always>(); break;
+            case 1: cover.template operator()<true, false, Compare_Always>(); break;
+            default:
+                switch (p.zFunc)
+                {
+                case Compare_Never: cover.template operator()<true, true, Compare_Never>(); break;
+                case Compare_Less: cover.template operator()<true, true, Compare_Less>(); break;
+                case Compare_Equal: cover.template operator()<true, true, Compare_Equal>(); break;
+                case Compare_LessEqual: cover.template operator()<true, true, Compare_LessEqual>(); break;
+                case Compare_Greater: cover.template operator()<true, true, Compare_Greater>(); break;
+                case Compare_NotEqual: cover.template operator()<true, true, Compare_NotEqual>(); break;
+                case Compare_GreaterEqual: cover.template operator()<true, true, Compare_GreaterEqual>(); break;
+                default: cover.template operator()<true, true, Compare_Always>(); break;
+                }
+                break;
             }
             if (in.count == 0)
                 continue;

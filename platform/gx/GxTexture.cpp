@@ -218,6 +218,54 @@ void texSampleLevel(const Sampler& smp, u32 level, f32 s, f32 t, bool linear, s3
     }
     out[0] = out[1] = out[2] = out[3] = 0;
 }
+// texSampleLevel over a run of coordinates, format and filter fixed.
+template <TexFormat F, bool Linear>
+void texSampleLevelRun(const Sampler& smp, u32 level, const f32* s, const f32* t, u32 n, s32 (*out)[4])
+{
+    const u32 w = smp.levelWidth[level];
+    const u32 h = smp.levelHeight[level];
+    const u32 bx = smp.levelBlocksX[level];
+    const u8* base = smp.data + smp.levelOffset[level];
+    const f32 fw = f32(w), fh = f32(h);
+    for (u32 i = 0; i < n; ++i)
+    {
+        if constexpr (!Linear)
+        {
+            const u32 x = texWrap(texFloor(s[i] * fw), w, smp.wrapS);
+            const u32 y = texWrap(texFloor(t[i] * fh), h, smp.wrapT);
+            texFetchT<F>(base, bx, x, y, out[i]);
+        }
+        else
+        {
+            const f32 fs = s[i] * fw - 0.5f;
+            const f32 ft = t[i] * fh - 0.5f;
+            const s32 x0 = texFloor(fs);
+            const s32 y0 = texFloor(ft);
+            const f32 rs = fs - std::floor(fs);
+            const f32 rt = ft - std::floor(ft);
+            const s32 wx = (rs == rs) ? s32(rs * 256.0f) : 0;
+            const s32 wy = (rt == rt) ? s32(rt * 256.0f) : 0;
+            const u32 xa = texWrap(x0, w, smp.wrapS), xb = texWrap(x0 + 1, w, smp.wrapS);
+            const u32 ya = texWrap(y0, h, smp.wrapT), yb = texWrap(y0 + 1, h, smp.wrapT);
+            texBilinear<F>(base, bx, xa, xb, ya, yb, wx, wy, out[i]);
+        }
+    }
+}
+
+template <bool Linear>
+void texSampleLevelRunFor(const Sampler& smp, u32 level, const f32* s, const f32* t, u32 n, s32 (*out)[4])
+{
+    switch (smp.format)
+    {
+    case TexFmt_I8: texSampleLevelRun<TexFmt_I8, Linear>(smp, level, s, t, n, out); return;
+    case TexFmt_IA8: texSampleLevelRun<TexFmt_IA8, Linear>(smp, level, s, t, n, out); return;
+    case TexFmt_RGB565: texSampleLevelRun<TexFmt_RGB565, Linear>(smp, level, s, t, n, out); return;
+    case TexFmt_RGBA8: texSampleLevelRun<TexFmt_RGBA8, Linear>(smp, level, s, t, n, out); return;
+    case TexFmt_CMPR: texSampleLevelRun<TexFmt_CMPR, Linear>(smp, level, s, t, n, out); return;
+    }
+    for (u32 i = 0; i < n; ++i)
+        out[i][0] = out[i][1] = out[i][2] = out[i][3] = 0;
+}
 } // namespace
 
 u32 getTexBufferSize(u32 width, u32 height, TexFormat format, bool mipmap, u32 maxLod)
@@ -426,6 +474,32 @@ void sampleTexture(const Sampler& smp, f32 s, f32 t, f32 lod, s32 out[4])
     texSampleLevel(smp, l1, s, t, linear, b);
     for (u32 i = 0; i < 4; ++i)
         out[i] = (a[i] * (256 - wl) + b[i] * wl + 128) >> 8;
+}
+
+void sampleTextureRun(const Sampler& smp, const f32* s, const f32* t, const f32* lod, u32 n, s32 (*out)[4])
+{
+    if (smp.needsLod)
+    {
+        for (u32 i = 0; i < n; ++i)
+            sampleTexture(smp, s[i], t[i], lod != nullptr ? lod[i] : 0.0f, out[i]);
+        return;
+    }
+    if (!smp.valid)
+    {
+        for (u32 i = 0; i < n; ++i)
+            out[i][0] = out[i][1] = out[i][2] = out[i][3] = 0;
+        return;
+    }
+    // Without levels to choose from, every pixel takes level 0 through the
+    // filter its LOD bias picks, as sampleTexture decides it.
+    f32 bias = smp.lodBias;
+    if (!(bias == bias))
+        bias = 0.0f;
+    const TexFilter f = bias <= 0.0f ? smp.magFilter : smp.minFilter;
+    if (f == Filter_Linear || f == Filter_LinMipNear || f == Filter_LinMipLin)
+        texSampleLevelRunFor<true>(smp, 0, s, t, n, out);
+    else
+        texSampleLevelRunFor<false>(smp, 0, s, t, n, out);
 }
 
 } // namespace gx
