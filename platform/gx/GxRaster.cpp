@@ -40,6 +40,31 @@ void rasterCompile(Context& ctx)
     p.rasUsed = false;
     for (u32 i = 0; i < p.stageCount; ++i)
         p.rasUsed = p.rasUsed || p.stages[i].rasUsed;
+    // Register lanes a pixel must start from: those read before written.
+    u32 written = 0;
+    p.regsReadFirst = 0;
+    auto read = [&](u32 at) {
+        if (at < Slot_Tex * 4 && (written & (1u << at)) == 0)
+            p.regsReadFirst |= 1u << at;
+    };
+    u32 colorOut = Slot_Prev, alphaOut = Slot_Prev;
+    for (u32 i = 0; i < p.stageCount; ++i)
+    {
+        const CompiledStage& cs = p.stages[i];
+        for (u32 k = 0; k < 4; ++k)
+        {
+            for (u32 l = 0; l < 3; ++l)
+                read(cs.colorAt[k][l]);
+            read(cs.alphaAt[k]);
+        }
+        colorOut = cs.colorOut;
+        alphaOut = cs.alphaOut;
+        written |= 7u << (colorOut * 4);
+        written |= 1u << (alphaOut * 4 + 3);
+    }
+    for (u32 l = 0; l < 3; ++l)
+        read(colorOut * 4 + l);
+    read(alphaOut * 4 + 3);
     p.zCompare = st.zCompare;
     p.zUpdate = st.zUpdate;
     p.zEarly = st.zBeforeTexture;
@@ -307,12 +332,15 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 out[4][kSp
     const u32 n = in.count;
     // One register file per lane of the pixels, inputs read at places fixed
     // when the draw was compiled.
-    // Only the four registers start from their values: the texture, colour
-    // and konst rows are written by each stage before it reads them, and the
-    // constants are read from rows that never change.
+    // Only register lanes read before a stage writes them start from their
+    // values: the texture, colour and konst rows are written by each stage
+    // before it reads them, and the constants are read from rows that never
+    // change.
     s32 regs[Slot_Count * 4][kSpan];
     for (u32 r = 0; r < Slot_Tex * 4; ++r)
     {
+        if ((p.regsReadFirst & (1u << r)) == 0)
+            continue;
         const s32 v = p.regFile[r];
         for (u32 i = 0; i < n; ++i)
             regs[r][i] = v;
@@ -575,6 +603,17 @@ void rasterTriangle(Context& ctx, const ScreenVertex* a, const ScreenVertex* b, 
         const f32 fy = f32(py);
         u32* const depthRow = depthBase + u32(y) * EFB_WIDTH;
         u8* const colorRow = colorBase + size_t(u32(y) * EFB_WIDTH) * 4;
+        if (y + 1 < y1 && y + 1 < p.scissor[3])
+        {
+            // The next row's frame-buffer lines are asked for while this one is shaded.
+            const size_t next = size_t(u32(y + 1) * EFB_WIDTH);
+            for (s32 px = xa; px < xb; px += 16)
+            {
+                __builtin_prefetch(depthBase + next + px);
+                __builtin_prefetch(colorBase + (next + px) * 4);
+                __builtin_prefetch(colorBase + (next + px) * 4 + 32);
+            }
+        }
         s32 x = xa;
         // Coverage and the early depth test, pixel by pixel in order, for
         // the depth set-up of the draw.
