@@ -498,6 +498,55 @@ Plane rasterPlane(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVe
     return {f32(dx), f32(dy), f32(f64(a0) - dx * x0 - dy * y0)};
 }
 
+#if defined(__SSE2__)
+// Writes four shaded pixels of a row: replaced, or blended by their alpha
+// exactly as blendPixel does it. Every term of the blend is below 2^16, so it
+// runs on 16-bit lanes, and x / 255 is (x + 1 + (x >> 8)) >> 8 for every x
+// it can take (up to 255 * 255 + 127).
+void rasterWriteFour(u8* colorRow, const s32* xs, const s32 (*shaded)[kSpan], u32 first, bool blend)
+{
+    const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shaded[0] + first));
+    const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shaded[1] + first));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shaded[2] + first));
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shaded[3] + first));
+    // r0..r3 g0..g3 and b0..b3 a0..a3 into r g b a per pixel, two pixels per register.
+    const __m128i rg = _mm_packs_epi32(r, g);
+    const __m128i ba = _mm_packs_epi32(b, a);
+    const __m128i rb = _mm_unpacklo_epi16(rg, ba);
+    const __m128i ga = _mm_unpackhi_epi16(rg, ba);
+    __m128i src01 = _mm_unpacklo_epi16(rb, ga);
+    __m128i src23 = _mm_unpackhi_epi16(rb, ga);
+    u8* const out[4] = {colorRow + size_t(xs[0]) * 4, colorRow + size_t(xs[1]) * 4, colorRow + size_t(xs[2]) * 4,
+                        colorRow + size_t(xs[3]) * 4};
+    if (blend)
+    {
+        u32 d[4];
+        for (u32 k = 0; k < 4; ++k)
+            std::memcpy(&d[k], out[k], 4);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i dst = _mm_set_epi32(s32(d[3]), s32(d[2]), s32(d[1]), s32(d[0]));
+        const __m128i dst01 = _mm_unpacklo_epi8(dst, zero);
+        const __m128i dst23 = _mm_unpackhi_epi8(dst, zero);
+        const __m128i c255 = _mm_set1_epi16(255);
+        const __m128i c127 = _mm_set1_epi16(127);
+        const __m128i one = _mm_set1_epi16(1);
+        auto mix = [&](__m128i src, __m128i dstPair) {
+            const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+            __m128i v = _mm_add_epi16(_mm_mullo_epi16(src, alpha), _mm_mullo_epi16(dstPair, _mm_sub_epi16(c255, alpha)));
+            v = _mm_add_epi16(v, c127);
+            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8)), 8);
+        };
+        src01 = mix(src01, dst01);
+        src23 = mix(src23, dst23);
+    }
+    const __m128i bytes = _mm_packus_epi16(src01, src23);
+    u32 px[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(px), bytes);
+    for (u32 k = 0; k < 4; ++k)
+        std::memcpy(out[k], &px[k], 4);
+}
+#endif
+
 void rasterTriangle(Context& ctx, const ScreenVertex* a, const ScreenVertex* b, const ScreenVertex* c, bool cullable)
 {
     const PixelProgram& p = ctx.program;
@@ -568,6 +617,7 @@ void rasterTriangle(Context& ctx, const ScreenVertex* a, const ScreenVertex* b, 
                               (p.alphaOp == AlphaOp_And || p.alphaOp == AlphaOp_Or || p.alphaOp == AlphaOp_Xnor);
     // The two writes most draws make, done in place; every other set-up goes through blendPixel.
     const u32 coverKind = !p.zCompare ? 0 : (!p.zEarly ? 1 : 2);
+    const bool passesAll = alwaysPasses && !(p.zCompare && !p.zEarly);
     enum WriteKind { Write_Any, Write_Replace, Write_AlphaBlend };
     WriteKind writeKind = Write_Any;
     if (p.colorUpdate && p.alphaUpdate && !p.rgb565)
@@ -577,6 +627,7 @@ void rasterTriangle(Context& ctx, const ScreenVertex* a, const ScreenVertex* b, 
         else if (p.blendMode == Blend_Blend && p.blendSrc == Factor_SrcAlpha && p.blendDst == Factor_InvSrcAlpha)
             writeKind = Write_AlphaBlend;
     }
+    const bool runWrites = passesAll && writeKind != Write_Any;
 
     for (s32 y = y0 < p.scissor[1] ? p.scissor[1] : y0; y < y1 && y < p.scissor[3]; ++y)
     {
@@ -693,8 +744,17 @@ void rasterTriangle(Context& ctx, const ScreenVertex* a, const ScreenVertex* b, 
                     in.attr[k][i] *= w[i];
             s32 shaded[4][kSpan];
             rasterShadeSpan(p, in, shaded);
+            u32 i = 0;
+#if defined(__SSE2__)
+            if (runWrites)
+            {
+                // Four pixels at a time where nothing can reject them any more.
+                for (; i + 4 <= count; i += 4)
+                    rasterWriteFour(colorRow, in.x + i, shaded, i, writeKind == Write_AlphaBlend);
+            }
+#endif
             // The alpha compare, the late depth test and the write, in order.
-            for (u32 i = 0; i < count; ++i)
+            for (; i < count; ++i)
             {
                 const s32 color[4] = {shaded[0][i], shaded[1][i], shaded[2][i], shaded[3][i]};
                 if (!alwaysPasses && !rasterAlphaPasses(p, color[3]))
