@@ -168,20 +168,40 @@ inline void texFetch(const u8* base, u32 w, TexFormat format, u32 x, u32 y, s32 
     out[0] = out[1] = out[2] = out[3] = 0;
 }
 
-// The four texels of a bilinear sample, weighted in 1/256 steps.
+// The four texels of a bilinear sample, weighted in 1/256 steps. Intensity
+// formats weigh their one intensity once: every lane would give the same.
 template <TexFormat F>
 inline void texBilinear(const u8* base, u32 bx, u32 xa, u32 xb, u32 ya, u32 yb, s32 wx, s32 wy, s32 out[4])
 {
-    s32 c00[4], c10[4], c01[4], c11[4];
-    texFetchT<F>(base, bx, xa, ya, c00);
-    texFetchT<F>(base, bx, xb, ya, c10);
-    texFetchT<F>(base, bx, xa, yb, c01);
-    texFetchT<F>(base, bx, xb, yb, c11);
-    for (u32 i = 0; i < 4; ++i)
+    auto weigh = [wx, wy](s32 c00, s32 c10, s32 c01, s32 c11) {
+        const s32 top = c00 * (256 - wx) + c10 * wx;
+        const s32 bottom = c01 * (256 - wx) + c11 * wx;
+        return (top * (256 - wy) + bottom * wy + 32768) >> 16;
+    };
+    if constexpr (F == TexFmt_I8)
     {
-        const s32 top = c00[i] * (256 - wx) + c10[i] * wx;
-        const s32 bottom = c01[i] * (256 - wx) + c11[i] * wx;
-        out[i] = (top * (256 - wy) + bottom * wy + 32768) >> 16;
+        const u8* rowA = base + (ya / 4) * bx * 32 + (ya % 4) * 8;
+        const u8* rowB = base + (yb / 4) * bx * 32 + (yb % 4) * 8;
+        const u32 colA = (xa / 8) * 32 + xa % 8, colB = (xb / 8) * 32 + xb % 8;
+        out[0] = out[1] = out[2] = out[3] = weigh(rowA[colA], rowA[colB], rowB[colA], rowB[colB]);
+    }
+    else if constexpr (F == TexFmt_IA8)
+    {
+        const u8* rowA = base + (ya / 4) * bx * 32 + (ya % 4) * 8;
+        const u8* rowB = base + (yb / 4) * bx * 32 + (yb % 4) * 8;
+        const u32 colA = (xa / 4) * 32 + (xa % 4) * 2, colB = (xb / 4) * 32 + (xb % 4) * 2;
+        out[0] = out[1] = out[2] = weigh(rowA[colA + 1], rowA[colB + 1], rowB[colA + 1], rowB[colB + 1]);
+        out[3] = weigh(rowA[colA], rowA[colB], rowB[colA], rowB[colB]);
+    }
+    else
+    {
+        s32 c00[4], c10[4], c01[4], c11[4];
+        texFetchT<F>(base, bx, xa, ya, c00);
+        texFetchT<F>(base, bx, xb, ya, c10);
+        texFetchT<F>(base, bx, xa, yb, c01);
+        texFetchT<F>(base, bx, xb, yb, c11);
+        for (u32 i = 0; i < 4; ++i)
+            out[i] = weigh(c00[i], c10[i], c01[i], c11[i]);
     }
 }
 
