@@ -72,10 +72,10 @@ u8 copyClamp8(s32 v) { return u8(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
 // Limited-range BT.601 in 16-bit fixed point (coefficients x 65536 / 255),
 // so that an encode and decode round trip stays within 2 of the colour.
-s32 copyLuma(const s32 rgb[3]) { return ((16 << 16) + 16829 * rgb[0] + 33039 * rgb[1] + 6416 * rgb[2] + 32768) >> 16; }
+s32 copyLuma(s32 r, s32 g, s32 b) { return ((16 << 16) + 16829 * r + 33039 * g + 6416 * b + 32768) >> 16; }
 // Chroma of two pixels' summed R, G, B: the pair's average, rounded.
-s32 copyChromaU(const s32 sum[3]) { return ((128 << 17) - 9714 * sum[0] - 19070 * sum[1] + 28784 * sum[2] + 65536) >> 17; }
-s32 copyChromaV(const s32 sum[3]) { return ((128 << 17) + 28784 * sum[0] - 24103 * sum[1] - 4681 * sum[2] + 65536) >> 17; }
+s32 copyChromaU(s32 sr, s32 sg, s32 sb) { return ((128 << 17) - 9714 * sr - 19070 * sg + 28784 * sb + 65536) >> 17; }
+s32 copyChromaV(s32 sr, s32 sg, s32 sb) { return ((128 << 17) + 28784 * sr - 24103 * sg - 4681 * sb + 65536) >> 17; }
 
 void copyTexBlock(CopyFormat format, u32& bw, u32& bh, TexFormat& tf)
 {
@@ -195,9 +195,12 @@ void runDispCopy(const DispCopySetup& d, u8* dest, bool clear)
     const bool passThrough = wPrev == 0 && wCur == 64 && wNext == 0;
     const u32 lines = copyLinesFor(d.src[3], d.yScale);
     const u32 width = d.src[2];
-    // The filtered, gamma-corrected line, R, G, B per pixel, then converted
-    // pair by pair.
-    s32 line[EFB_WIDTH * 3];
+    // The filtered, gamma-corrected line as planes of R, G and B, then luma
+    // per pixel and chroma per pair over the planes: straight loops the
+    // compiler can vectorise, each value worked out as the formulas say.
+    s32 plane[3][EFB_WIDTH + 1];
+    s32 luma[EFB_WIDTH + 1];
+    s32 chroma[2][EFB_WIDTH / 2 + 1];
     for (u32 j = 0; j < lines; ++j)
     {
         u32 sy = (j * d.yScale) >> 8;
@@ -209,43 +212,53 @@ void runDispCopy(const DispCopySetup& d, u8* dest, bool clear)
         const u8* rowP = &ctx.efbColor[(yp * EFB_WIDTH + d.src[0]) * 4];
         const u8* rowC = &ctx.efbColor[(yc * EFB_WIDTH + d.src[0]) * 4];
         const u8* rowN = &ctx.efbColor[(yn * EFB_WIDTH + d.src[0]) * 4];
-        if (passThrough)
+        for (u32 c = 0; c < 3; ++c)
         {
-            for (u32 x = 0; x < width; ++x)
-                for (u32 c = 0; c < 3; ++c)
-                    line[x * 3 + c] = gammaTable[rowC[x * 4 + c]];
-        }
-        else
-        {
-            for (u32 x = 0; x < width; ++x)
-                for (u32 c = 0; c < 3; ++c)
+            s32* const out = plane[c];
+            if (passThrough)
+            {
+                for (u32 x = 0; x < width; ++x)
+                    out[x] = gammaTable[rowC[x * 4 + c]];
+            }
+            else
+            {
+                for (u32 x = 0; x < width; ++x)
                 {
                     const u32 px = x * 4 + c;
                     const s32 v = (wPrev * rowP[px] + wCur * rowC[px] + wNext * rowN[px] + 32) >> 6;
-                    line[x * 3 + c] = gammaTable[copyClamp8(v)];
+                    out[x] = gammaTable[copyClamp8(v)];
                 }
+            }
+            // An odd last pixel pairs with itself.
+            out[width] = out[width - 1];
         }
-        u8* out = dest + size_t(j) * d.stride * 2;
-        const u32 pairs = width / 2;
+        const s32* const r = plane[0];
+        const s32* const g = plane[1];
+        const s32* const b = plane[2];
+        for (u32 x = 0; x < width; ++x)
+            luma[x] = copyLuma(r[x], g[x], b[x]);
+        const u32 pairs = (width + 1) / 2;
         for (u32 i = 0; i < pairs; ++i)
         {
-            const s32* p0 = &line[i * 6];
-            const s32* p1 = p0 + 3;
-            const s32 sum[3] = {p0[0] + p1[0], p0[1] + p1[1], p0[2] + p1[2]};
+            const s32 sr = r[2 * i] + r[2 * i + 1], sg = g[2 * i] + g[2 * i + 1], sb = b[2 * i] + b[2 * i + 1];
+            chroma[0][i] = copyChromaU(sr, sg, sb);
+            chroma[1][i] = copyChromaV(sr, sg, sb);
+        }
+        u8* out = dest + size_t(j) * d.stride * 2;
+        for (u32 i = 0; i < width / 2; ++i)
+        {
             u8* o = out + i * 4;
-            o[0] = copyClamp8(copyLuma(p0));
-            o[1] = copyClamp8(copyChromaU(sum));
-            o[2] = copyClamp8(copyLuma(p1));
-            o[3] = copyClamp8(copyChromaV(sum));
+            o[0] = copyClamp8(luma[2 * i]);
+            o[1] = copyClamp8(chroma[0][i]);
+            o[2] = copyClamp8(luma[2 * i + 1]);
+            o[3] = copyClamp8(chroma[1][i]);
         }
         if (width % 2 != 0)
         {
-            // An odd last pixel pairs with itself and has no V sample.
-            const s32* p0 = &line[(width - 1) * 3];
-            const s32 sum[3] = {2 * p0[0], 2 * p0[1], 2 * p0[2]};
+            // The odd last pixel has no V sample.
             u8* o = out + (width - 1) * 2;
-            o[0] = copyClamp8(copyLuma(p0));
-            o[1] = copyClamp8(copyChromaU(sum));
+            o[0] = copyClamp8(luma[width - 1]);
+            o[1] = copyClamp8(chroma[0][width / 2]);
         }
     }
     if (clear)
