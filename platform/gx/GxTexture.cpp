@@ -205,40 +205,7 @@ inline void texBilinear(const u8* base, u32 bx, u32 xa, u32 xb, u32 ya, u32 yb, 
     }
 }
 
-void texSampleLevel(const Sampler& smp, u32 level, f32 s, f32 t, bool linear, s32 out[4])
-{
-    const u32 w = smp.levelWidth[level];
-    const u32 h = smp.levelHeight[level];
-    const u32 bx = smp.levelBlocksX[level];
-    const u8* base = smp.data + smp.levelOffset[level];
-    if (!linear)
-    {
-        const u32 x = texWrap(texFloor(s * f32(w)), w, smp.wrapS);
-        const u32 y = texWrap(texFloor(t * f32(h)), h, smp.wrapT);
-        texFetch(base, w, smp.format, x, y, out);
-        return;
-    }
-    const f32 fs = s * f32(w) - 0.5f;
-    const f32 ft = t * f32(h) - 0.5f;
-    const s32 x0 = texFloor(fs);
-    const s32 y0 = texFloor(ft);
-    const f32 rs = fs - std::floor(fs);
-    const f32 rt = ft - std::floor(ft);
-    const s32 wx = (rs == rs) ? s32(rs * 256.0f) : 0;
-    const s32 wy = (rt == rt) ? s32(rt * 256.0f) : 0;
-    const u32 xa = texWrap(x0, w, smp.wrapS), xb = texWrap(x0 + 1, w, smp.wrapS);
-    const u32 ya = texWrap(y0, h, smp.wrapT), yb = texWrap(y0 + 1, h, smp.wrapT);
-    switch (smp.format)
-    {
-    case TexFmt_I8: texBilinear<TexFmt_I8>(base, bx, xa, xb, ya, yb, wx, wy, out); return;
-    case TexFmt_IA8: texBilinear<TexFmt_IA8>(base, bx, xa, xb, ya, yb, wx, wy, out); return;
-    case TexFmt_RGB565: texBilinear<TexFmt_RGB565>(base, bx, xa, xb, ya, yb, wx, wy, out); return;
-    case TexFmt_RGBA8: texBilinear<TexFmt_RGBA8>(base, bx, xa, xb, ya, yb, wx, wy, out); return;
-    case TexFmt_CMPR: texBilinear<TexFmt_CMPR>(base, bx, xa, xb, ya, yb, wx, wy, out); return;
-    }
-    out[0] = out[1] = out[2] = out[3] = 0;
-}
-// texSampleLevel over a run of coordinates, format and filter fixed.
+// Samples of one level over a run of coordinates, format and filter fixed.
 template <TexFormat F, bool Linear>
 void texSampleLevelRun(const Sampler& smp, u32 level, const f32* s, const f32* t, u32 n, s32 (*out)[4])
 {
@@ -285,6 +252,17 @@ void texSampleLevelRunFor(const Sampler& smp, u32 level, const f32* s, const f32
     }
     for (u32 i = 0; i < n; ++i)
         out[i][0] = out[i][1] = out[i][2] = out[i][3] = 0;
+}
+
+void texSampleLevel(const Sampler& smp, u32 level, f32 s, f32 t, bool linear, s32 out[4])
+{
+    s32 one[1][4];
+    if (linear)
+        texSampleLevelRunFor<true>(smp, level, &s, &t, 1, one);
+    else
+        texSampleLevelRunFor<false>(smp, level, &s, &t, 1, one);
+    for (u32 i = 0; i < 4; ++i)
+        out[i] = one[0][i];
 }
 } // namespace
 
