@@ -55,22 +55,27 @@ void copyClearRect(const u32 rect[4], u32 rgba, u32 depth)
         depth &= 0xFFFF00u;
     }
     const u32 d = depth > DEPTH_MAX ? DEPTH_MAX : depth;
+    // One row of the pattern, then whole rows copied: a clear is as fast as memcpy.
+    u8 row[EFB_WIDTH * 4];
+    for (u32 x = 0; x < rect[2]; ++x)
+        std::memcpy(row + x * 4, c, 4);
     for (u32 y = rect[1]; y < rect[1] + rect[3]; ++y)
-        for (u32 x = rect[0]; x < rect[0] + rect[2]; ++x)
-        {
-            std::memcpy(&ctx.efbColor[(y * EFB_WIDTH + x) * 4], c, 4);
-            ctx.efbDepth[y * EFB_WIDTH + x] = d;
-        }
+    {
+        std::memcpy(&ctx.efbColor[(y * EFB_WIDTH + rect[0]) * 4], row, size_t(rect[2]) * 4);
+        u32* depthRow = &ctx.efbDepth[y * EFB_WIDTH + rect[0]];
+        for (u32 x = 0; x < rect[2]; ++x)
+            depthRow[x] = d;
+    }
 }
 
 u8 copyClamp8(s32 v) { return u8(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
 // Limited-range BT.601 in 16-bit fixed point (coefficients x 65536 / 255),
 // so that an encode and decode round trip stays within 2 of the colour.
-s32 copyLuma(const s32 rgb[3]) { return ((16 << 16) + 16829 * rgb[0] + 33039 * rgb[1] + 6416 * rgb[2] + 32768) >> 16; }
+s32 copyLuma(s32 r, s32 g, s32 b) { return ((16 << 16) + 16829 * r + 33039 * g + 6416 * b + 32768) >> 16; }
 // Chroma of two pixels' summed R, G, B: the pair's average, rounded.
-s32 copyChromaU(const s32 sum[3]) { return ((128 << 17) - 9714 * sum[0] - 19070 * sum[1] + 28784 * sum[2] + 65536) >> 17; }
-s32 copyChromaV(const s32 sum[3]) { return ((128 << 17) + 28784 * sum[0] - 24103 * sum[1] - 4681 * sum[2] + 65536) >> 17; }
+s32 copyChromaU(s32 sr, s32 sg, s32 sb) { return ((128 << 17) - 9714 * sr - 19070 * sg + 28784 * sb + 65536) >> 17; }
+s32 copyChromaV(s32 sr, s32 sg, s32 sb) { return ((128 << 17) + 28784 * sr - 24103 * sg - 4681 * sb + 65536) >> 17; }
 
 void copyTexBlock(CopyFormat format, u32& bw, u32& bh, TexFormat& tf)
 {
@@ -186,8 +191,16 @@ void runDispCopy(const DispCopySetup& d, u8* dest, bool clear)
     const s32 wPrev = d.taps[0] + d.taps[1];
     const s32 wCur = d.taps[2] + d.taps[3] + d.taps[4];
     const s32 wNext = d.taps[5] + d.taps[6];
+    // With the filter off a line passes through unchanged: (64 c + 32) >> 6 is c.
+    const bool passThrough = wPrev == 0 && wCur == 64 && wNext == 0;
     const u32 lines = copyLinesFor(d.src[3], d.yScale);
     const u32 width = d.src[2];
+    // The filtered, gamma-corrected line as planes of R, G and B, then luma
+    // per pixel and chroma per pair over the planes: straight loops the
+    // compiler can vectorise, each value worked out as the formulas say.
+    s32 plane[3][EFB_WIDTH + 1];
+    s32 luma[EFB_WIDTH + 1];
+    s32 chroma[2][EFB_WIDTH / 2 + 1];
     for (u32 j = 0; j < lines; ++j)
     {
         u32 sy = (j * d.yScale) >> 8;
@@ -196,33 +209,56 @@ void runDispCopy(const DispCopySetup& d, u8* dest, bool clear)
         const u32 yc = d.src[1] + sy;
         const u32 yp = sy == 0 ? yc : yc - 1;
         const u32 yn = sy + 1 >= d.src[3] ? yc : yc + 1;
-        const u8* rowP = &ctx.efbColor[yp * EFB_WIDTH * 4];
-        const u8* rowC = &ctx.efbColor[yc * EFB_WIDTH * 4];
-        const u8* rowN = &ctx.efbColor[yn * EFB_WIDTH * 4];
-        u8* out = dest + size_t(j) * d.stride * 2;
-        for (u32 x = 0; x < width; x += 2)
+        const u8* rowP = &ctx.efbColor[(yp * EFB_WIDTH + d.src[0]) * 4];
+        const u8* rowC = &ctx.efbColor[(yc * EFB_WIDTH + d.src[0]) * 4];
+        const u8* rowN = &ctx.efbColor[(yn * EFB_WIDTH + d.src[0]) * 4];
+        for (u32 c = 0; c < 3; ++c)
         {
-            s32 yv[2], sum[3] = {0, 0, 0};
-            for (u32 k = 0; k < 2; ++k)
+            s32* const out = plane[c];
+            if (passThrough)
             {
-                const u32 px = (d.src[0] + (x + k < width ? x + k : x)) * 4;
-                s32 rgb[3];
-                for (u32 c = 0; c < 3; ++c)
+                for (u32 x = 0; x < width; ++x)
+                    out[x] = gammaTable[rowC[x * 4 + c]];
+            }
+            else
+            {
+                for (u32 x = 0; x < width; ++x)
                 {
-                    const s32 v = (wPrev * rowP[px + c] + wCur * rowC[px + c] + wNext * rowN[px + c] + 32) >> 6;
-                    rgb[c] = gammaTable[copyClamp8(v)];
-                    sum[c] += rgb[c];
+                    const u32 px = x * 4 + c;
+                    const s32 v = (wPrev * rowP[px] + wCur * rowC[px] + wNext * rowN[px] + 32) >> 6;
+                    out[x] = gammaTable[copyClamp8(v)];
                 }
-                yv[k] = copyLuma(rgb);
             }
-            u8* o = out + x * 2;
-            o[0] = copyClamp8(yv[0]);
-            o[1] = copyClamp8(copyChromaU(sum));
-            if (x + 1 < width)
-            {
-                o[2] = copyClamp8(yv[1]);
-                o[3] = copyClamp8(copyChromaV(sum));
-            }
+            // An odd last pixel pairs with itself.
+            out[width] = out[width - 1];
+        }
+        const s32* const r = plane[0];
+        const s32* const g = plane[1];
+        const s32* const b = plane[2];
+        for (u32 x = 0; x < width; ++x)
+            luma[x] = copyLuma(r[x], g[x], b[x]);
+        const u32 pairs = (width + 1) / 2;
+        for (u32 i = 0; i < pairs; ++i)
+        {
+            const s32 sr = r[2 * i] + r[2 * i + 1], sg = g[2 * i] + g[2 * i + 1], sb = b[2 * i] + b[2 * i + 1];
+            chroma[0][i] = copyChromaU(sr, sg, sb);
+            chroma[1][i] = copyChromaV(sr, sg, sb);
+        }
+        u8* out = dest + size_t(j) * d.stride * 2;
+        for (u32 i = 0; i < width / 2; ++i)
+        {
+            u8* o = out + i * 4;
+            o[0] = copyClamp8(luma[2 * i]);
+            o[1] = copyClamp8(chroma[0][i]);
+            o[2] = copyClamp8(luma[2 * i + 1]);
+            o[3] = copyClamp8(chroma[1][i]);
+        }
+        if (width % 2 != 0)
+        {
+            // The odd last pixel has no V sample.
+            u8* o = out + (width - 1) * 2;
+            o[0] = copyClamp8(luma[width - 1]);
+            o[1] = copyClamp8(chroma[0][width / 2]);
         }
     }
     if (clear)
@@ -298,50 +334,67 @@ void runTexCopy(const TexCopySetup& t, u8* dest, bool clear)
     const u32 tilesY = (t.height + bh - 1) / bh;
     const u32 step = t.halve ? 2 : 1;
     const u32 tileBytes = t.format == CopyFmt_G8 ? 32 : (t.format == CopyFmt_RGBA8 ? 64 : 32);
+    const u8* efb = ctx.efbColor.data();
+    // Texels outside the source (partial tiles, a destination larger than
+    // the source) repeat its last row or column.
+    auto sourceX = [&](u32 sx) { return t.src[0] + (sx < t.src[2] ? sx : t.src[2] - 1); };
+    auto sourceRow = [&](u32 sy) { return efb + size_t(t.src[1] + (sy < t.src[3] ? sy : t.src[3] - 1)) * EFB_WIDTH * 4; };
     for (u32 ty = 0; ty < tilesY; ++ty)
         for (u32 tx = 0; tx < tilesX; ++tx)
         {
             u8* tile = dest + (size_t(ty) * tilesX + tx) * tileBytes;
-            for (u32 i = 0; i < bw * bh; ++i)
+            for (u32 row = 0; row < bh; ++row)
             {
-                const u32 x = tx * bw + i % bw;
-                const u32 y = ty * bh + i / bw;
-                // Texels outside the source (partial tiles, a destination
-                // larger than the source) repeat its last row or column.
-                u32 sum[4] = {};
-                for (u32 k = 0; k < step * step; ++k)
+                const u32 y = ty * bh + row;
+                const u8* row0 = sourceRow(y * step);
+                const u8* row1 = sourceRow(y * step + step - 1);
+                for (u32 col = 0; col < bw; ++col)
                 {
-                    u32 sx = x * step + k % step;
-                    u32 sy = y * step + k / step;
-                    sx = sx < t.src[2] ? sx : t.src[2] - 1;
-                    sy = sy < t.src[3] ? sy : t.src[3] - 1;
-                    const u8* p = &ctx.efbColor[((t.src[1] + sy) * EFB_WIDTH + t.src[0] + sx) * 4];
-                    for (u32 c = 0; c < 4; ++c)
-                        sum[c] += p[c];
-                }
-                const u32 n = step * step;
-                const u8 r = u8((sum[0] + n / 2) / n), g = u8((sum[1] + n / 2) / n), b = u8((sum[2] + n / 2) / n),
-                         a = u8((sum[3] + n / 2) / n);
-                switch (t.format)
-                {
-                case CopyFmt_RGBA8:
-                    tile[i * 2] = a;
-                    tile[i * 2 + 1] = r;
-                    tile[32 + i * 2] = g;
-                    tile[32 + i * 2 + 1] = b;
-                    break;
-                case CopyFmt_RGB565:
-                {
-                    const u16 v = u16(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
-                    tile[i * 2] = u8(v >> 8);
-                    tile[i * 2 + 1] = u8(v);
-                    break;
-                }
-                case CopyFmt_G8: tile[i] = g; break;
-                default:
-                    tile[i * 2] = r;
-                    tile[i * 2 + 1] = g;
-                    break;
+                    const u32 i = row * bw + col;
+                    const u32 x = tx * bw + col;
+                    u8 r, g, b, a;
+                    if (step == 1)
+                    {
+                        const u8* p = row0 + sourceX(x) * 4;
+                        r = p[0];
+                        g = p[1];
+                        b = p[2];
+                        a = p[3];
+                    }
+                    else
+                    {
+                        // A box of four, rounded to the nearest.
+                        const u8* p[4] = {row0 + sourceX(2 * x) * 4, row0 + sourceX(2 * x + 1) * 4, row1 + sourceX(2 * x) * 4,
+                                          row1 + sourceX(2 * x + 1) * 4};
+                        u8 v[4];
+                        for (u32 c = 0; c < 4; ++c)
+                            v[c] = u8((u32(p[0][c]) + p[1][c] + p[2][c] + p[3][c] + 2) / 4);
+                        r = v[0];
+                        g = v[1];
+                        b = v[2];
+                        a = v[3];
+                    }
+                    switch (t.format)
+                    {
+                    case CopyFmt_RGBA8:
+                        tile[i * 2] = a;
+                        tile[i * 2 + 1] = r;
+                        tile[32 + i * 2] = g;
+                        tile[32 + i * 2 + 1] = b;
+                        break;
+                    case CopyFmt_RGB565:
+                    {
+                        const u16 v = u16(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+                        tile[i * 2] = u8(v >> 8);
+                        tile[i * 2 + 1] = u8(v);
+                        break;
+                    }
+                    case CopyFmt_G8: tile[i] = g; break;
+                    default:
+                        tile[i * 2] = r;
+                        tile[i * 2 + 1] = g;
+                        break;
+                    }
                 }
             }
         }

@@ -76,6 +76,9 @@ struct CompiledStage
 {
     TevInput colorIn[4];
     TevInput alphaIn[4];
+    // The same inputs as places in the flat register file (slot * 4 + lane).
+    u8 colorAt[4][3];
+    u8 alphaAt[4];
     s16 konstColor[3];
     s16 konstAlpha;
     bool colorSub, alphaSub;
@@ -103,6 +106,8 @@ struct Sampler
     f32 minLod, maxLod, lodBias;
     u32 levels;         // mip levels that fit in the buffer (at least 1)
     u32 levelOffset[12];
+    u32 levelWidth[12], levelHeight[12];
+    u32 levelBlocksX[12];  // blocks in one row of the level
     bool needsLod;
     bool valid;
 };
@@ -120,6 +125,12 @@ struct PixelProgram
     s8 indCoord;
     s8 indMap;
     f32 indMatrix[2][3];
+
+    // Per-pixel register file as each pixel starts: the registers, the
+    // constants, zero elsewhere.
+    s32 regFile[Slot_Count * 4];
+    bool rasUsed;  // a stage reads the rasterised colour
+    u32 regsReadFirst;  // bit per register lane (slot * 4 + lane) read before a stage writes it
 
     bool zCompare, zUpdate, zEarly;
     Compare zFunc;
@@ -203,6 +214,8 @@ void compileTev(const State& state, PixelProgram& program);
 void prepareSampler(const TexObject& obj, Sampler& sampler);
 // Filtered sample at normalised (s, t) with the given LOD into RGBA 0..255.
 void sampleTexture(const Sampler& sampler, f32 s, f32 t, f32 lod, s32 out[4]);
+// sampleTexture over a run of n coordinates; a null lod reads as 0.
+void sampleTextureRun(const Sampler& sampler, const f32* s, const f32* t, const f32* lod, u32 n, s32 (*out)[4]);
 // One texel of a level, coordinates already wrapped into range.
 void fetchTexel(const Sampler& sampler, u32 level, u32 x, u32 y, s32 out[4]);
 

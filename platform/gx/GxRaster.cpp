@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gx
 {
 
@@ -26,6 +30,41 @@ void rasterCompile(Context& ctx)
     for (u32 i = 0; i < p.stageCount; ++i)
         if (p.stages[i].map >= 0 && p.stages[i].coord >= 0 && !p.samplers[p.stages[i].map].valid)
             p.missingTexture = true;
+    for (u32 i = 0; i < Slot_Count * 4; ++i)
+        p.regFile[i] = 0;
+    for (u32 r = 0; r < 4; ++r)
+        for (u32 l = 0; l < 4; ++l)
+            p.regFile[r * 4 + l] = p.regInit[r][l];
+    p.regFile[Slot_Const * 4 + 0] = 255;
+    p.regFile[Slot_Const * 4 + 1] = 128;
+    p.rasUsed = false;
+    for (u32 i = 0; i < p.stageCount; ++i)
+        p.rasUsed = p.rasUsed || p.stages[i].rasUsed;
+    // Register lanes a pixel must start from: those read before written.
+    u32 written = 0;
+    p.regsReadFirst = 0;
+    auto read = [&](u32 at) {
+        if (at < Slot_Tex * 4 && (written & (1u << at)) == 0)
+            p.regsReadFirst |= 1u << at;
+    };
+    u32 colorOut = Slot_Prev, alphaOut = Slot_Prev;
+    for (u32 i = 0; i < p.stageCount; ++i)
+    {
+        const CompiledStage& cs = p.stages[i];
+        for (u32 k = 0; k < 4; ++k)
+        {
+            for (u32 l = 0; l < 3; ++l)
+                read(cs.colorAt[k][l]);
+            read(cs.alphaAt[k]);
+        }
+        colorOut = cs.colorOut;
+        alphaOut = cs.alphaOut;
+        written |= 7u << (colorOut * 4);
+        written |= 1u << (alphaOut * 4 + 3);
+    }
+    for (u32 l = 0; l < 3; ++l)
+        read(colorOut * 4 + l);
+    read(alphaOut * 4 + 3);
     p.zCompare = st.zCompare;
     p.zUpdate = st.zUpdate;
     p.zEarly = st.zBeforeTexture;
@@ -141,7 +180,7 @@ void rasterToScreen(const State& st, const ClipVertex& c, u32 attrCount, ScreenV
 }
 
 // ---------------------------------------------------------------- per-pixel work
-bool rasterCompare(Compare f, u32 a, u32 b)
+inline bool rasterCompare(Compare f, u32 a, u32 b)
 {
     switch (f)
     {
@@ -169,135 +208,277 @@ bool rasterAlphaPasses(const PixelProgram& p, s32 alpha)
     }
 }
 
-struct PixelInputs
+// Pixels are shaded a short run of a row at a time: every stage's work is
+// done for the whole run before the next stage, with its inputs, operation
+// and texture chosen once per run instead of once per pixel. Each pixel's
+// arithmetic is exactly what it would be alone.
+constexpr u32 kSpan = 32;
+
+struct SpanInputs
 {
-    f32 invW;
-    f32 attr[MAX_ATTRS];
+    u32 count;
+    s32 x[kSpan];
+    u32 depth[kSpan];
+    f32 attr[MAX_ATTRS][kSpan];
     const f32* dx;  // attribute steps per pixel, for texture LOD
     const f32* dy;
-    f32 dInvWdx, dInvWdy;
 };
 
-f32 rasterLod(const Sampler& smp, const PixelInputs& in, u32 coord)
+f32 rasterLod(const Sampler& smp, const f32* dx, const f32* dy, u32 k, f32 S, f32 T, f32 Q)
 {
-    const u32 k = ATTR_TEX + 3 * coord;
-    const f32 S = in.attr[k], T = in.attr[k + 1], Q = in.attr[k + 2];
     if (Q == 0.0f)
         return 0.0f;
     const f32 q2 = Q * Q;
-    const f32 dsdx = (in.dx[k] * Q - S * in.dx[k + 2]) / q2 * f32(smp.width);
-    const f32 dtdx = (in.dx[k + 1] * Q - T * in.dx[k + 2]) / q2 * f32(smp.height);
-    const f32 dsdy = (in.dy[k] * Q - S * in.dy[k + 2]) / q2 * f32(smp.width);
-    const f32 dtdy = (in.dy[k + 1] * Q - T * in.dy[k + 2]) / q2 * f32(smp.height);
+    const f32 dsdx = (dx[k] * Q - S * dx[k + 2]) / q2 * f32(smp.width);
+    const f32 dtdx = (dx[k + 1] * Q - T * dx[k + 2]) / q2 * f32(smp.height);
+    const f32 dsdy = (dy[k] * Q - S * dy[k + 2]) / q2 * f32(smp.width);
+    const f32 dtdy = (dy[k + 1] * Q - T * dy[k + 2]) / q2 * f32(smp.height);
     const f32 rho2 = std::fmax(dsdx * dsdx + dtdx * dtdx, dsdy * dsdy + dtdy * dtdy);
     if (!(rho2 > 0.0f) || !std::isfinite(rho2))
         return 0.0f;
     return 0.5f * std::log2(rho2);
 }
 
-// Runs the stages for one pixel; returns the colour in out (0..255).
-void rasterShade(const PixelProgram& p, const PixelInputs& in, s32 out[4])
+// One lane of one stage over a run; the operation is fixed at compile time.
+template <u32 Scale, bool Subtract, bool Clamp>
+void tevCombineRun(const s32* a, const s32* b, const s32* c, const s32* d, s32 bias, u32 n, s32* out)
 {
-    s32 regs[Slot_Count][4];
-    for (u32 r = 0; r < 4; ++r)
-        for (u32 l = 0; l < 4; ++l)
-            regs[r][l] = p.regInit[r][l];
-    regs[Slot_Const][0] = 255;
-    regs[Slot_Const][1] = 128;
-    regs[Slot_Const][2] = 0;
-    regs[Slot_Const][3] = 0;
-
-    s32 ras[4];
-    for (u32 l = 0; l < 4; ++l)
+    u32 i = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time through the steps of tevCombine: the lerp as
+    // 16-bit multiply-adds (every factor is 0..255), the dividend built the
+    // same way, and its floor division in double, exact because the dividend
+    // is positive and below 2^24 (d stays within the signed 10-bit range):
+    // (N + 0.5) / div lies at least 0.5 / div away from an integer, far more
+    // than the rounding of a double product.
+    constexpr s32 kOffset = 8192;
+    constexpr s32 shift = Scale == Scale_2 ? 2 : (Scale == Scale_4 ? 3 : 1);
+    constexpr s32 add = Scale == Scale_Half ? 510 : 255;
+    constexpr s32 div = Scale == Scale_Half ? 1020 : 510;
+    const __m128i mask = _mm_set1_epi32(0xFF);
+    const __m128i c255 = _mm_set1_epi32(255);
+    const __m128i constant = _mm_set1_epi32(bias * 255 * (1 << shift) + add + kOffset * div);
+    const __m128i offset = _mm_set1_epi32(kOffset);
+    const __m128i lowest = _mm_set1_epi16(Clamp ? 0 : -1024);
+    const __m128i highest = _mm_set1_epi16(Clamp ? 255 : 1023);
+    const __m128d half = _mm_set1_pd(0.5);
+    const __m128d inverse = _mm_set1_pd(1.0 / div);
+    for (; i + 4 <= n; i += 4)
     {
-        const s32 v = s32(in.attr[ATTR_COLOR + l] + 0.5f);
-        ras[l] = v < 0 ? 0 : (v > 255 ? 255 : v);
+        const __m128i va = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)), mask);
+        const __m128i vb = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)), mask);
+        const __m128i vc = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i)), mask);
+        const __m128i vd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const __m128i ab = _mm_or_si128(va, _mm_slli_epi32(vb, 16));
+        const __m128i weights = _mm_or_si128(_mm_sub_epi32(c255, vc), _mm_slli_epi32(vc, 16));
+        const __m128i lerp = _mm_madd_epi16(ab, weights);
+        const __m128i d255 = _mm_sub_epi32(_mm_slli_epi32(vd, 8), vd);
+        const __m128i v = Subtract ? _mm_sub_epi32(d255, lerp) : _mm_add_epi32(d255, lerp);
+        const __m128i dividend = _mm_add_epi32(_mm_slli_epi32(v, shift), constant);
+        const __m128d low = _mm_cvtepi32_pd(dividend);
+        const __m128d high = _mm_cvtepi32_pd(_mm_shuffle_epi32(dividend, _MM_SHUFFLE(1, 0, 3, 2)));
+        const __m128i qLow = _mm_cvttpd_epi32(_mm_mul_pd(_mm_add_pd(low, half), inverse));
+        const __m128i qHigh = _mm_cvttpd_epi32(_mm_mul_pd(_mm_add_pd(high, half), inverse));
+        const __m128i q = _mm_sub_epi32(_mm_unpacklo_epi64(qLow, qHigh), offset);
+        // The quotient fits 16 bits, so the clamp can use the 16-bit min and max.
+        __m128i q16 = _mm_packs_epi32(q, q);
+        q16 = _mm_min_epi16(_mm_max_epi16(q16, lowest), highest);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_srai_epi32(_mm_unpacklo_epi16(q16, q16), 16));
     }
+#endif
+    for (; i < n; ++i)
+        out[i] = tevCombine(a[i] & 0xFF, b[i] & 0xFF, c[i] & 0xFF, d[i], Subtract, bias, Scale, Clamp);
+}
 
-    // Coordinates of the pixel, each computed once.
-    f32 cs[MAX_TEX_COORDS], ct[MAX_TEX_COORDS];
+using TevCombineRun = void (*)(const s32*, const s32*, const s32*, const s32*, s32, u32, s32*);
+
+template <u32 Scale>
+TevCombineRun tevCombineRunFor(bool subtract, bool clamp)
+{
+    if (subtract)
+        return clamp ? tevCombineRun<Scale, true, true> : tevCombineRun<Scale, true, false>;
+    return clamp ? tevCombineRun<Scale, false, true> : tevCombineRun<Scale, false, false>;
+}
+
+TevCombineRun tevCombineRunFor(u32 scale, bool subtract, bool clamp)
+{
+    switch (scale)
+    {
+    case Scale_2: return tevCombineRunFor<Scale_2>(subtract, clamp);
+    case Scale_4: return tevCombineRunFor<Scale_4>(subtract, clamp);
+    case Scale_Half: return tevCombineRunFor<Scale_Half>(subtract, clamp);
+    default: return tevCombineRunFor<Scale_1>(subtract, clamp);
+    }
+}
+
+// The constant lanes ONE, HALF and ZERO, as whole rows.
+struct ConstRows
+{
+    s32 rows[4][kSpan];
+    constexpr ConstRows() : rows{}
+    {
+        const s32 values[4] = {255, 128, 0, 0};
+        for (u32 l = 0; l < 4; ++l)
+            for (u32 i = 0; i < kSpan; ++i)
+                rows[l][i] = values[l];
+    }
+};
+constexpr ConstRows kConstRowsTable;
+const s32 (&kConstRows)[4][kSpan] = kConstRowsTable.rows;
+
+// Runs the stages for a run of pixels; out holds each pixel's colour (0..255).
+void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 out[4][kSpan])
+{
+    const u32 n = in.count;
+    // One register file per lane of the pixels, inputs read at places fixed
+    // when the draw was compiled.
+    // Only register lanes read before a stage writes them start from their
+    // values: the texture, colour and konst rows are written by each stage
+    // before it reads them, and the constants are read from rows that never
+    // change.
+    s32 regs[Slot_Count * 4][kSpan];
+    for (u32 r = 0; r < Slot_Tex * 4; ++r)
+    {
+        if ((p.regsReadFirst & (1u << r)) == 0)
+            continue;
+        const s32 v = p.regFile[r];
+        for (u32 i = 0; i < n; ++i)
+            regs[r][i] = v;
+    }
+    const s32* rows[Slot_Count * 4];
+    for (u32 r = 0; r < Slot_Const * 4; ++r)
+        rows[r] = regs[r];
+    for (u32 l = 0; l < 4; ++l)
+        rows[Slot_Const * 4 + l] = kConstRows[l];
+
+    s32 ras[4][kSpan];
+    if (p.rasUsed)
+        for (u32 l = 0; l < 4; ++l)
+            for (u32 i = 0; i < n; ++i)
+            {
+                const s32 v = s32(in.attr[ATTR_COLOR + l][i] + 0.5f);
+                ras[l][i] = v < 0 ? 0 : (v > 255 ? 255 : v);
+            }
+
+    // Coordinates of the pixels, each computed once.
+    f32 cs[MAX_TEX_COORDS][kSpan], ct[MAX_TEX_COORDS][kSpan];
     for (u32 c = 0; c < MAX_TEX_COORDS; ++c)
     {
         if ((p.coordsUsed & (1u << c)) == 0)
             continue;
         const u32 k = ATTR_TEX + 3 * c;
-        const f32 q = in.attr[k + 2];
-        const f32 iq = q != 0.0f ? 1.0f / q : 0.0f;
-        cs[c] = in.attr[k] * iq;
-        ct[c] = in.attr[k + 1] * iq;
+        for (u32 i = 0; i < n; ++i)
+        {
+            const f32 q = in.attr[k + 2][i];
+            const f32 iq = q != 0.0f ? 1.0f / q : 0.0f;
+            cs[c][i] = in.attr[k][i] * iq;
+            ct[c][i] = in.attr[k + 1][i] * iq;
+        }
     }
-    s32 ind[4] = {0, 0, 0, 0};
+    s32 ind[kSpan][4];
     if (p.indirect)
     {
         const Sampler& smp = p.samplers[p.indMap];
-        sampleTexture(smp, cs[p.indCoord], ct[p.indCoord], 0.0f, ind);
+        for (u32 i = 0; i < n; ++i)
+            sampleTexture(smp, cs[p.indCoord][i], ct[p.indCoord][i], 0.0f, ind[i]);
     }
 
     u32 colorOut = Slot_Prev, alphaOut = Slot_Prev;
-    for (u32 i = 0; i < p.stageCount; ++i)
+    s32 color[3][kSpan], alpha[kSpan];
+    for (u32 s = 0; s < p.stageCount; ++s)
     {
-        const CompiledStage& st = p.stages[i];
+        const CompiledStage& st = p.stages[s];
+        s32(*const tex)[kSpan] = regs + Slot_Tex * 4;
         if (st.map >= 0 && st.coord >= 0)
         {
             const Sampler& smp = p.samplers[st.map];
-            f32 s = cs[st.coord], t = ct[st.coord];
-            if (st.indirect && smp.valid)
+            const u32 k = ATTR_TEX + 3 * u32(st.coord);
+            const bool offset = st.indirect && smp.valid;
+            const f32* u = cs[st.coord];
+            const f32* v = ct[st.coord];
+            f32 su[kSpan], sv[kSpan];
+            if (offset)
             {
-                // Offsets in texels of the stage's map: alpha, blue, green biased by -128.
-                const f32 o[3] = {f32(ind[3] - 128), f32(ind[2] - 128), f32(ind[1] - 128)};
-                for (u32 r = 0; r < 2; ++r)
+                for (u32 i = 0; i < n; ++i)
                 {
-                    const f32 off = p.indMatrix[r][0] * o[0] + p.indMatrix[r][1] * o[1] + p.indMatrix[r][2] * o[2];
-                    if (r == 0)
-                        s += off / f32(smp.width);
-                    else
-                        t += off / f32(smp.height);
+                    su[i] = u[i];
+                    sv[i] = v[i];
+                    // Offsets in texels of the stage's map: alpha, blue, green biased by -128.
+                    const f32 o[3] = {f32(ind[i][3] - 128), f32(ind[i][2] - 128), f32(ind[i][1] - 128)};
+                    for (u32 r = 0; r < 2; ++r)
+                    {
+                        const f32 off = p.indMatrix[r][0] * o[0] + p.indMatrix[r][1] * o[1] + p.indMatrix[r][2] * o[2];
+                        if (r == 0)
+                            su[i] += off / f32(smp.width);
+                        else
+                            sv[i] += off / f32(smp.height);
+                    }
                 }
+                u = su;
+                v = sv;
             }
-            s32 tex[4];
-            sampleTexture(smp, s, t, smp.needsLod ? rasterLod(smp, in, u32(st.coord)) : 0.0f, tex);
+            f32 lod[kSpan];
+            if (smp.needsLod)
+                for (u32 i = 0; i < n; ++i)
+                    lod[i] = rasterLod(smp, in.dx, in.dy, k, in.attr[k][i], in.attr[k + 1][i], in.attr[k + 2][i]);
+            s32 texel[kSpan][4];
+            sampleTextureRun(smp, u, v, smp.needsLod ? lod : nullptr, n, texel);
             for (u32 l = 0; l < 4; ++l)
-                regs[Slot_Tex][l] = tex[st.texSwap[l]];
+            {
+                const u32 from = st.texSwap[l];
+                for (u32 i = 0; i < n; ++i)
+                    tex[l][i] = texel[i][from];
+            }
         }
         else
         {
-            regs[Slot_Tex][0] = regs[Slot_Tex][1] = regs[Slot_Tex][2] = regs[Slot_Tex][3] = 0;
+            for (u32 l = 0; l < 4; ++l)
+                for (u32 i = 0; i < n; ++i)
+                    tex[l][i] = 0;
         }
         for (u32 l = 0; l < 4; ++l)
-            regs[Slot_Ras][l] = st.rasUsed ? ras[st.rasSwap[l]] : 0;
-        regs[Slot_Konst][0] = st.konstColor[0];
-        regs[Slot_Konst][1] = st.konstColor[1];
-        regs[Slot_Konst][2] = st.konstColor[2];
-        regs[Slot_Konst][3] = st.konstAlpha;
-
-        s32 color[3];
-        for (u32 l = 0; l < 3; ++l)
         {
-            const s32 a = regs[st.colorIn[0].slot][st.colorIn[0].lane[l]] & 0xFF;
-            const s32 b = regs[st.colorIn[1].slot][st.colorIn[1].lane[l]] & 0xFF;
-            const s32 c = regs[st.colorIn[2].slot][st.colorIn[2].lane[l]] & 0xFF;
-            const s32 d = regs[st.colorIn[3].slot][st.colorIn[3].lane[l]];
-            color[l] = tevCombine(a, b, c, d, st.colorSub, st.colorBias, st.colorScale, st.colorClamp);
+            s32* const dst = regs[Slot_Ras * 4 + l];
+            if (st.rasUsed)
+            {
+                const s32* const src = ras[st.rasSwap[l]];
+                for (u32 i = 0; i < n; ++i)
+                    dst[i] = src[i];
+            }
+            else
+            {
+                for (u32 i = 0; i < n; ++i)
+                    dst[i] = 0;
+            }
         }
-        const s32 aa = regs[st.alphaIn[0].slot][st.alphaIn[0].lane[0]] & 0xFF;
-        const s32 ab = regs[st.alphaIn[1].slot][st.alphaIn[1].lane[0]] & 0xFF;
-        const s32 ac = regs[st.alphaIn[2].slot][st.alphaIn[2].lane[0]] & 0xFF;
-        const s32 ad = regs[st.alphaIn[3].slot][st.alphaIn[3].lane[0]];
-        const s32 alpha = tevCombine(aa, ab, ac, ad, st.alphaSub, st.alphaBias, st.alphaScale, st.alphaClamp);
+        const s32 konst[4] = {st.konstColor[0], st.konstColor[1], st.konstColor[2], st.konstAlpha};
+        for (u32 l = 0; l < 4; ++l)
+            for (u32 i = 0; i < n; ++i)
+                regs[Slot_Konst * 4 + l][i] = konst[l];
+
+        const TevCombineRun colorRun = tevCombineRunFor(st.colorScale, st.colorSub, st.colorClamp);
+        for (u32 l = 0; l < 3; ++l)
+            colorRun(rows[st.colorAt[0][l]], rows[st.colorAt[1][l]], rows[st.colorAt[2][l]], rows[st.colorAt[3][l]],
+                     st.colorBias, n, color[l]);
+        tevCombineRunFor(st.alphaScale, st.alphaSub, st.alphaClamp)(rows[st.alphaAt[0]], rows[st.alphaAt[1]], rows[st.alphaAt[2]],
+                                                                  rows[st.alphaAt[3]], st.alphaBias, n, alpha);
         colorOut = st.colorOut;
         alphaOut = st.alphaOut;
-        regs[colorOut][0] = color[0];
-        regs[colorOut][1] = color[1];
-        regs[colorOut][2] = color[2];
-        regs[alphaOut][3] = alpha;
+        for (u32 l = 0; l < 3; ++l)
+            for (u32 i = 0; i < n; ++i)
+                regs[colorOut * 4 + l][i] = color[l][i];
+        for (u32 i = 0; i < n; ++i)
+            regs[alphaOut * 4 + 3][i] = alpha[i];
     }
-    for (u32 l = 0; l < 3; ++l)
+    for (u32 l = 0; l < 4; ++l)
     {
-        const s32 v = regs[colorOut][l];
-        out[l] = v < 0 ? 0 : (v > 255 ? 255 : v);
+        const s32* const src = regs[(l < 3 ? colorOut : alphaOut) * 4 + l];
+        for (u32 i = 0; i < n; ++i)
+        {
+            const s32 v = src[i];
+            out[l][i] = v < 0 ? 0 : (v > 255 ? 255 : v);
+        }
     }
-    const s32 a = regs[alphaOut][3];
-    out[3] = a < 0 ? 0 : (a > 255 ? 255 : a);
 }
 
 // ---------------------------------------------------------------- triangle set-up
@@ -316,6 +497,55 @@ Plane rasterPlane(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVe
     const f64 dy = (d2 * e1x - d1 * e2x) * invArea;
     return {f32(dx), f32(dy), f32(f64(a0) - dx * x0 - dy * y0)};
 }
+
+#if defined(__SSE2__)
+// Writes four shaded pixels of a row: replaced, or blended by their alpha
+// exactly as blendPixel does it. Every term of the blend is below 2^16, so it
+// runs on 16-bit lanes, and x / 255 is (x + 1 + (x >> 8)) >> 8 for every x
+// it can take (up to 255 * 255 + 127).
+void rasterWriteFour(u8* colorRow, const s32* xs, const s32 (*shaded)[kSpan], u32 first, bool blend)
+{
+    const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shaded[0] + first));
+    const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shaded[1] + first));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shaded[2] + first));
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shaded[3] + first));
+    // r0..r3 g0..g3 and b0..b3 a0..a3 into r g b a per pixel, two pixels per register.
+    const __m128i rg = _mm_packs_epi32(r, g);
+    const __m128i ba = _mm_packs_epi32(b, a);
+    const __m128i rb = _mm_unpacklo_epi16(rg, ba);
+    const __m128i ga = _mm_unpackhi_epi16(rg, ba);
+    __m128i src01 = _mm_unpacklo_epi16(rb, ga);
+    __m128i src23 = _mm_unpackhi_epi16(rb, ga);
+    u8* const out[4] = {colorRow + size_t(xs[0]) * 4, colorRow + size_t(xs[1]) * 4, colorRow + size_t(xs[2]) * 4,
+                        colorRow + size_t(xs[3]) * 4};
+    if (blend)
+    {
+        u32 d[4];
+        for (u32 k = 0; k < 4; ++k)
+            std::memcpy(&d[k], out[k], 4);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i dst = _mm_set_epi32(s32(d[3]), s32(d[2]), s32(d[1]), s32(d[0]));
+        const __m128i dst01 = _mm_unpacklo_epi8(dst, zero);
+        const __m128i dst23 = _mm_unpackhi_epi8(dst, zero);
+        const __m128i c255 = _mm_set1_epi16(255);
+        const __m128i c127 = _mm_set1_epi16(127);
+        const __m128i one = _mm_set1_epi16(1);
+        auto mix = [&](__m128i src, __m128i dstPair) {
+            const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+            __m128i v = _mm_add_epi16(_mm_mullo_epi16(src, alpha), _mm_mullo_epi16(dstPair, _mm_sub_epi16(c255, alpha)));
+            v = _mm_add_epi16(v, c127);
+            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8)), 8);
+        };
+        src01 = mix(src01, dst01);
+        src23 = mix(src23, dst23);
+    }
+    const __m128i bytes = _mm_packus_epi16(src01, src23);
+    u32 px[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(px), bytes);
+    for (u32 k = 0; k < 4; ++k)
+        std::memcpy(out[k], &px[k], 4);
+}
+#endif
 
 void rasterTriangle(Context& ctx, const ScreenVertex* a, const ScreenVertex* b, const ScreenVertex* c, bool cullable)
 {
@@ -377,13 +607,27 @@ void rasterTriangle(Context& ctx, const ScreenVertex* a, const ScreenVertex* b, 
         dys[k] = planes[k].dy;
     }
 
-    PixelInputs in;
+    SpanInputs in;
     in.dx = dxs;
     in.dy = dys;
-    in.dInvWdx = wPlane.dx;
-    in.dInvWdy = wPlane.dy;
     u8* colorBase = ctx.efbColor.data();
     u32* depthBase = ctx.efbDepth.data();
+    // Both alpha compares that always pass (the default) need no test.
+    const bool alwaysPasses = p.alphaComp[0] == Compare_Always && p.alphaComp[1] == Compare_Always &&
+                              (p.alphaOp == AlphaOp_And || p.alphaOp == AlphaOp_Or || p.alphaOp == AlphaOp_Xnor);
+    // The two writes most draws make, done in place; every other set-up goes through blendPixel.
+    const u32 coverKind = !p.zCompare ? 0 : (!p.zEarly ? 1 : 2);
+    const bool passesAll = alwaysPasses && !(p.zCompare && !p.zEarly);
+    enum WriteKind { Write_Any, Write_Replace, Write_AlphaBlend };
+    WriteKind writeKind = Write_Any;
+    if (p.colorUpdate && p.alphaUpdate && !p.rgb565)
+    {
+        if (p.blendMode == Blend_None)
+            writeKind = Write_Replace;
+        else if (p.blendMode == Blend_Blend && p.blendSrc == Factor_SrcAlpha && p.blendDst == Factor_InvSrcAlpha)
+            writeKind = Write_AlphaBlend;
+    }
+    const bool runWrites = passesAll && writeKind != Write_Any;
 
     for (s32 y = y0 < p.scissor[1] ? p.scissor[1] : y0; y < y1 && y < p.scissor[3]; ++y)
     {
@@ -407,47 +651,145 @@ void rasterTriangle(Context& ctx, const ScreenVertex* a, const ScreenVertex* b, 
         f64 e[3];
         for (u32 i = 0; i < 3; ++i)
             e[i] = ea[i] * (xa + 0.5) + eb[i] * py + ec[i];
-        for (s32 x = xa; x < xb; ++x, e[0] += ea[0], e[1] += ea[1], e[2] += ea[2])
+        const f32 fy = f32(py);
+        u32* const depthRow = depthBase + u32(y) * EFB_WIDTH;
+        u8* const colorRow = colorBase + size_t(u32(y) * EFB_WIDTH) * 4;
+        if (y + 1 < y1 && y + 1 < p.scissor[3])
         {
-            if (!((e[0] > 0.0 || (e[0] == 0.0 && tieIn[0])) && (e[1] > 0.0 || (e[1] == 0.0 && tieIn[1])) &&
-                  (e[2] > 0.0 || (e[2] == 0.0 && tieIn[2]))))
-                continue;
-            const f32 fx = f32(x) + 0.5f, fy = f32(py);
-            f32 z = zPlane.c + zPlane.dx * fx + zPlane.dy * fy;
-            z = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
-            const u32 depth = u32(z * f32(DEPTH_MAX) + 0.5f) & p.depthMask;
-            const u32 pix = u32(y) * EFB_WIDTH + u32(x);
-            u32* dst = depthBase + pix;
-            // Depth is only written where it is compared. Compared before
-            // texturing, it is written before the alpha compare can reject.
-            if (p.zEarly && p.zCompare)
+            // The next row's frame-buffer lines are asked for while this one is shaded.
+            const size_t next = size_t(u32(y + 1) * EFB_WIDTH);
+            for (s32 px = xa; px < xb; px += 16)
             {
-                if (!rasterCompare(p.zFunc, depth, *dst))
-                    continue;
-                if (p.zUpdate)
-                    *dst = depth;
+                __builtin_prefetch(depthBase + next + px);
+                __builtin_prefetch(colorBase + (next + px) * 4);
+                __builtin_prefetch(colorBase + (next + px) * 4 + 32);
             }
-            in.invW = wPlane.c + wPlane.dx * fx + wPlane.dy * fy;
-            const f32 w = in.invW != 0.0f ? 1.0f / in.invW : 0.0f;
+        }
+        s32 x = xa;
+        // Coverage and the early depth test, pixel by pixel in order, for
+        // the depth set-up of the draw.
+        auto cover = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>() {
+            for (; x < xb && in.count < kSpan; ++x, e[0] += ea[0], e[1] += ea[1], e[2] += ea[2])
+            {
+                if (!((e[0] > 0.0 || (e[0] == 0.0 && tieIn[0])) && (e[1] > 0.0 || (e[1] == 0.0 && tieIn[1])) &&
+                      (e[2] > 0.0 || (e[2] == 0.0 && tieIn[2]))))
+                    continue;
+                // Depth is only computed and written where it is compared.
+                // Compared before texturing, it is written before the alpha
+                // compare can reject.
+                u32 depth = 0;
+                if constexpr (ZCompare)
+                {
+                    const f32 fx = f32(x) + 0.5f;
+                    f32 z = zPlane.c + zPlane.dx * fx + zPlane.dy * fy;
+                    z = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
+                    depth = u32(z * f32(DEPTH_MAX) + 0.5f) & p.depthMask;
+                    if constexpr (ZEarly)
+                    {
+                        u32* const dst = depthRow + x;
+                        if (!rasterCompare(ZFunc, depth, *dst))
+                            continue;
+                        if (p.zUpdate)
+                            *dst = depth;
+                    }
+                }
+                in.x[in.count] = x;
+                in.depth[in.count] = depth;
+                ++in.count;
+            }
+        };
+        while (x < xb)
+        {
+            in.count = 0;
+            switch (coverKind)
+            {
+            case 0: cover.template operator()<false, false, Compare_Always>(); break;
+            case 1: cover.template operator()<true, false, Compare_Always>(); break;
+            default:
+                switch (p.zFunc)
+                {
+                case Compare_Never: cover.template operator()<true, true, Compare_Never>(); break;
+                case Compare_Less: cover.template operator()<true, true, Compare_Less>(); break;
+                case Compare_Equal: cover.template operator()<true, true, Compare_Equal>(); break;
+                case Compare_LessEqual: cover.template operator()<true, true, Compare_LessEqual>(); break;
+                case Compare_Greater: cover.template operator()<true, true, Compare_Greater>(); break;
+                case Compare_NotEqual: cover.template operator()<true, true, Compare_NotEqual>(); break;
+                case Compare_GreaterEqual: cover.template operator()<true, true, Compare_GreaterEqual>(); break;
+                default: cover.template operator()<true, true, Compare_Always>(); break;
+                }
+                break;
+            }
+            if (in.count == 0)
+                continue;
+            const u32 count = in.count;
+            // Attributes: stored as value / w, colours multiplied back by w.
+            f32 w[kSpan];
+            for (u32 i = 0; i < count; ++i)
+            {
+                const f32 fx = f32(in.x[i]) + 0.5f;
+                const f32 invW = wPlane.c + wPlane.dx * fx + wPlane.dy * fy;
+                w[i] = invW != 0.0f ? 1.0f / invW : 0.0f;
+            }
             for (u32 k = 0; k < n; ++k)
-                in.attr[k] = planes[k].c + planes[k].dx * fx + planes[k].dy * fy;
-            // Colours are not perspective-divided per lane below: attributes
-            // were stored as value / w, so multiply back by w.
-            for (u32 k = 0; k < ATTR_TEX; ++k)
-                in.attr[k] *= w;
-            s32 color[4];
-            rasterShade(p, in, color);
-            if (!rasterAlphaPasses(p, color[3]))
-                continue;
-            if (!p.zEarly && p.zCompare)
             {
-                if (!rasterCompare(p.zFunc, depth, *dst))
-                    continue;
-                if (p.zUpdate)
-                    *dst = depth;
+                const Plane& pl = planes[k];
+                for (u32 i = 0; i < count; ++i)
+                {
+                    const f32 fx = f32(in.x[i]) + 0.5f;
+                    in.attr[k][i] = pl.c + pl.dx * fx + pl.dy * fy;
+                }
             }
-            blendPixel(colorBase + pix * 4, color, p.blendMode, p.blendSrc, p.blendDst, p.logicOp, p.colorUpdate, p.alphaUpdate,
-                       p.rgb565);
+            for (u32 k = 0; k < ATTR_TEX; ++k)
+                for (u32 i = 0; i < count; ++i)
+                    in.attr[k][i] *= w[i];
+            s32 shaded[4][kSpan];
+            rasterShadeSpan(p, in, shaded);
+            u32 i = 0;
+#if defined(__SSE2__)
+            if (runWrites)
+            {
+                // Four pixels at a time where nothing can reject them any more.
+                for (; i + 4 <= count; i += 4)
+                    rasterWriteFour(colorRow, in.x + i, shaded, i, writeKind == Write_AlphaBlend);
+            }
+#endif
+            // The alpha compare, the late depth test and the write, in order.
+            for (; i < count; ++i)
+            {
+                const s32 color[4] = {shaded[0][i], shaded[1][i], shaded[2][i], shaded[3][i]};
+                if (!alwaysPasses && !rasterAlphaPasses(p, color[3]))
+                    continue;
+                const s32 px = in.x[i];
+                if (!p.zEarly && p.zCompare)
+                {
+                    u32* const dst = depthRow + px;
+                    if (!rasterCompare(p.zFunc, in.depth[i], *dst))
+                        continue;
+                    if (p.zUpdate)
+                        *dst = in.depth[i];
+                }
+                u8* const out = colorRow + size_t(px) * 4;
+                if (writeKind == Write_Replace)
+                {
+                    out[0] = u8(color[0]);
+                    out[1] = u8(color[1]);
+                    out[2] = u8(color[2]);
+                    out[3] = u8(color[3]);
+                    continue;
+                }
+                if (writeKind == Write_AlphaBlend)
+                {
+                    // The source-alpha blend with every lane written, as blendPixel works it out.
+                    const s32 fs = color[3], fd = 255 - color[3];
+                    for (u32 l = 0; l < 4; ++l)
+                    {
+                        const u32 v = u32(color[l] * fs + out[l] * fd + 127) / 255u;
+                        out[l] = u8(v > 255 ? 255 : v);
+                    }
+                    continue;
+                }
+                blendPixel(out, color, p.blendMode, p.blendSrc, p.blendDst, p.logicOp, p.colorUpdate, p.alphaUpdate, p.rgb565);
+            }
         }
     }
 }

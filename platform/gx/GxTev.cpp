@@ -83,6 +83,9 @@ void compileTev(const State& st, PixelProgram& prog)
         {
             c.colorIn[k] = tevColorInput(s.colorIn[k]);
             c.alphaIn[k] = tevAlphaInput(s.alphaIn[k]);
+            for (u32 l = 0; l < 3; ++l)
+                c.colorAt[k][l] = u8(c.colorIn[k].slot * 4 + c.colorIn[k].lane[l]);
+            c.alphaAt[k] = u8(c.alphaIn[k].slot * 4 + c.alphaIn[k].lane[0]);
         }
         for (u32 l = 0; l < 3; ++l)
             c.konstColor[l] = tevKonstValue(st.konst, s.konstColor, l);

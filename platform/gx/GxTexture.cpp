@@ -54,7 +54,7 @@ s32 texFloor(f32 v)
     return s32(std::floor(v));
 }
 
-u32 texWrap(s32 i, u32 n, WrapMode mode)
+inline u32 texWrap(s32 i, u32 n, WrapMode mode)
 {
     const s32 sn = s32(n);
     switch (mode)
@@ -79,51 +79,43 @@ u32 texWrap(s32 i, u32 n, WrapMode mode)
     }
 }
 
-// One texel of a level whose texels start at base and which is w texels wide.
-inline void texFetch(const u8* base, u32 w, TexFormat format, u32 x, u32 y, s32 out[4])
+// One texel of a level whose texels start at base and whose rows hold bx
+// blocks, for one format known at compile time (the sampler picks the
+// instance once per sample, not per texel).
+template <TexFormat F>
+inline void texFetchT(const u8* base, u32 bx, u32 x, u32 y, s32 out[4])
 {
-    switch (format)
+    if constexpr (F == TexFmt_I8)
     {
-    case TexFmt_I8:
-    {
-        const u32 bx = (w + 7) / 8;
         const u8 v = base[((y / 4) * bx + x / 8) * 32 + (y % 4) * 8 + (x % 8)];
         out[0] = out[1] = out[2] = out[3] = v;
-        return;
     }
-    case TexFmt_IA8:
+    else if constexpr (F == TexFmt_IA8)
     {
-        const u32 bx = (w + 3) / 4;
         const u8* p = base + ((y / 4) * bx + x / 4) * 32 + ((y % 4) * 4 + (x % 4)) * 2;
         out[0] = out[1] = out[2] = p[1];
         out[3] = p[0];
-        return;
     }
-    case TexFmt_RGB565:
+    else if constexpr (F == TexFmt_RGB565)
     {
-        const u32 bx = (w + 3) / 4;
         const u8* p = base + ((y / 4) * bx + x / 4) * 32 + ((y % 4) * 4 + (x % 4)) * 2;
         const u32 v = (u32(p[0]) << 8) | p[1];
         out[0] = texExpand5(v >> 11);
         out[1] = texExpand6((v >> 5) & 0x3F);
         out[2] = texExpand5(v & 0x1F);
         out[3] = 255;
-        return;
     }
-    case TexFmt_RGBA8:
+    else if constexpr (F == TexFmt_RGBA8)
     {
-        const u32 bx = (w + 3) / 4;
         const u8* p = base + ((y / 4) * bx + x / 4) * 64 + ((y % 4) * 4 + (x % 4)) * 2;
         out[3] = p[0];
         out[0] = p[1];
         out[1] = p[32];
         out[2] = p[33];
-        return;
     }
-    case TexFmt_CMPR:
+    else
     {
-        const u32 tx = (w + 7) / 8;
-        const u8* p = base + ((y / 8) * tx + x / 8) * 32 + (((y % 8) / 4) * 2 + (x % 8) / 4) * 8;
+        const u8* p = base + ((y / 8) * bx + x / 8) * 32 + (((y % 8) / 4) * 2 + (x % 8) / 4) * 8;
         const u32 c0 = (u32(p[0]) << 8) | p[1];
         const u32 c1 = (u32(p[2]) << 8) | p[3];
         const u32 index = (p[4 + (y % 4)] >> (6 - 2 * (x % 4))) & 3;
@@ -157,43 +149,120 @@ inline void texFetch(const u8* base, u32 w, TexFormat format, u32 x, u32 y, s32 
             return;
         }
     }
+}
+
+// Blocks in one row of a level w texels wide.
+u32 texBlocksX(TexFormat format, u32 w) { return format == TexFmt_I8 || format == TexFmt_CMPR ? (w + 7) / 8 : (w + 3) / 4; }
+
+inline void texFetch(const u8* base, u32 w, TexFormat format, u32 x, u32 y, s32 out[4])
+{
+    const u32 bx = texBlocksX(format, w);
+    switch (format)
+    {
+    case TexFmt_I8: texFetchT<TexFmt_I8>(base, bx, x, y, out); return;
+    case TexFmt_IA8: texFetchT<TexFmt_IA8>(base, bx, x, y, out); return;
+    case TexFmt_RGB565: texFetchT<TexFmt_RGB565>(base, bx, x, y, out); return;
+    case TexFmt_RGBA8: texFetchT<TexFmt_RGBA8>(base, bx, x, y, out); return;
+    case TexFmt_CMPR: texFetchT<TexFmt_CMPR>(base, bx, x, y, out); return;
     }
     out[0] = out[1] = out[2] = out[3] = 0;
 }
 
+// The four texels of a bilinear sample, weighted in 1/256 steps. Intensity
+// formats weigh their one intensity once: every lane would give the same.
+template <TexFormat F>
+inline void texBilinear(const u8* base, u32 bx, u32 xa, u32 xb, u32 ya, u32 yb, s32 wx, s32 wy, s32 out[4])
+{
+    auto weigh = [wx, wy](s32 c00, s32 c10, s32 c01, s32 c11) {
+        const s32 top = c00 * (256 - wx) + c10 * wx;
+        const s32 bottom = c01 * (256 - wx) + c11 * wx;
+        return (top * (256 - wy) + bottom * wy + 32768) >> 16;
+    };
+    if constexpr (F == TexFmt_I8)
+    {
+        const u8* rowA = base + (ya / 4) * bx * 32 + (ya % 4) * 8;
+        const u8* rowB = base + (yb / 4) * bx * 32 + (yb % 4) * 8;
+        const u32 colA = (xa / 8) * 32 + xa % 8, colB = (xb / 8) * 32 + xb % 8;
+        out[0] = out[1] = out[2] = out[3] = weigh(rowA[colA], rowA[colB], rowB[colA], rowB[colB]);
+    }
+    else if constexpr (F == TexFmt_IA8)
+    {
+        const u8* rowA = base + (ya / 4) * bx * 32 + (ya % 4) * 8;
+        const u8* rowB = base + (yb / 4) * bx * 32 + (yb % 4) * 8;
+        const u32 colA = (xa / 4) * 32 + (xa % 4) * 2, colB = (xb / 4) * 32 + (xb % 4) * 2;
+        out[0] = out[1] = out[2] = weigh(rowA[colA + 1], rowA[colB + 1], rowB[colA + 1], rowB[colB + 1]);
+        out[3] = weigh(rowA[colA], rowA[colB], rowB[colA], rowB[colB]);
+    }
+    else
+    {
+        s32 c00[4], c10[4], c01[4], c11[4];
+        texFetchT<F>(base, bx, xa, ya, c00);
+        texFetchT<F>(base, bx, xb, ya, c10);
+        texFetchT<F>(base, bx, xa, yb, c01);
+        texFetchT<F>(base, bx, xb, yb, c11);
+        for (u32 i = 0; i < 4; ++i)
+            out[i] = weigh(c00[i], c10[i], c01[i], c11[i]);
+    }
+}
+
+// Samples of one level over a run of coordinates, format and filter fixed.
+template <TexFormat F, bool Linear>
+void texSampleLevelRun(const Sampler& smp, u32 level, const f32* s, const f32* t, u32 n, s32 (*out)[4])
+{
+    const u32 w = smp.levelWidth[level];
+    const u32 h = smp.levelHeight[level];
+    const u32 bx = smp.levelBlocksX[level];
+    const u8* base = smp.data + smp.levelOffset[level];
+    const f32 fw = f32(w), fh = f32(h);
+    for (u32 i = 0; i < n; ++i)
+    {
+        if constexpr (!Linear)
+        {
+            const u32 x = texWrap(texFloor(s[i] * fw), w, smp.wrapS);
+            const u32 y = texWrap(texFloor(t[i] * fh), h, smp.wrapT);
+            texFetchT<F>(base, bx, x, y, out[i]);
+        }
+        else
+        {
+            const f32 fs = s[i] * fw - 0.5f;
+            const f32 ft = t[i] * fh - 0.5f;
+            const s32 x0 = texFloor(fs);
+            const s32 y0 = texFloor(ft);
+            const f32 rs = fs - std::floor(fs);
+            const f32 rt = ft - std::floor(ft);
+            const s32 wx = (rs == rs) ? s32(rs * 256.0f) : 0;
+            const s32 wy = (rt == rt) ? s32(rt * 256.0f) : 0;
+            const u32 xa = texWrap(x0, w, smp.wrapS), xb = texWrap(x0 + 1, w, smp.wrapS);
+            const u32 ya = texWrap(y0, h, smp.wrapT), yb = texWrap(y0 + 1, h, smp.wrapT);
+            texBilinear<F>(base, bx, xa, xb, ya, yb, wx, wy, out[i]);
+        }
+    }
+}
+
+template <bool Linear>
+void texSampleLevelRunFor(const Sampler& smp, u32 level, const f32* s, const f32* t, u32 n, s32 (*out)[4])
+{
+    switch (smp.format)
+    {
+    case TexFmt_I8: texSampleLevelRun<TexFmt_I8, Linear>(smp, level, s, t, n, out); return;
+    case TexFmt_IA8: texSampleLevelRun<TexFmt_IA8, Linear>(smp, level, s, t, n, out); return;
+    case TexFmt_RGB565: texSampleLevelRun<TexFmt_RGB565, Linear>(smp, level, s, t, n, out); return;
+    case TexFmt_RGBA8: texSampleLevelRun<TexFmt_RGBA8, Linear>(smp, level, s, t, n, out); return;
+    case TexFmt_CMPR: texSampleLevelRun<TexFmt_CMPR, Linear>(smp, level, s, t, n, out); return;
+    }
+    for (u32 i = 0; i < n; ++i)
+        out[i][0] = out[i][1] = out[i][2] = out[i][3] = 0;
+}
+
 void texSampleLevel(const Sampler& smp, u32 level, f32 s, f32 t, bool linear, s32 out[4])
 {
-    const u32 w = texLevelSide(smp.width, level);
-    const u32 h = texLevelSide(smp.height, level);
-    const u8* base = smp.data + smp.levelOffset[level];
-    if (!linear)
-    {
-        const u32 x = texWrap(texFloor(s * f32(w)), w, smp.wrapS);
-        const u32 y = texWrap(texFloor(t * f32(h)), h, smp.wrapT);
-        texFetch(base, w, smp.format, x, y, out);
-        return;
-    }
-    const f32 fs = s * f32(w) - 0.5f;
-    const f32 ft = t * f32(h) - 0.5f;
-    const s32 x0 = texFloor(fs);
-    const s32 y0 = texFloor(ft);
-    const f32 rs = fs - std::floor(fs);
-    const f32 rt = ft - std::floor(ft);
-    const s32 wx = (rs == rs) ? s32(rs * 256.0f) : 0;
-    const s32 wy = (rt == rt) ? s32(rt * 256.0f) : 0;
-    s32 c00[4], c10[4], c01[4], c11[4];
-    const u32 xa = texWrap(x0, w, smp.wrapS), xb = texWrap(x0 + 1, w, smp.wrapS);
-    const u32 ya = texWrap(y0, h, smp.wrapT), yb = texWrap(y0 + 1, h, smp.wrapT);
-    texFetch(base, w, smp.format, xa, ya, c00);
-    texFetch(base, w, smp.format, xb, ya, c10);
-    texFetch(base, w, smp.format, xa, yb, c01);
-    texFetch(base, w, smp.format, xb, yb, c11);
+    s32 one[1][4];
+    if (linear)
+        texSampleLevelRunFor<true>(smp, level, &s, &t, 1, one);
+    else
+        texSampleLevelRunFor<false>(smp, level, &s, &t, 1, one);
     for (u32 i = 0; i < 4; ++i)
-    {
-        const s32 top = c00[i] * (256 - wx) + c10[i] * wx;
-        const s32 bottom = c01[i] * (256 - wx) + c11[i] * wx;
-        out[i] = (top * (256 - wy) + bottom * wy + 32768) >> 16;
-    }
+        out[i] = one[0][i];
 }
 } // namespace
 
@@ -336,6 +405,9 @@ void prepareSampler(const TexObject& obj, Sampler& smp)
         if (offset + bytes > obj.dataSize)
             break;
         smp.levelOffset[l] = u32(offset);
+        smp.levelWidth[l] = texLevelSide(obj.width, l);
+        smp.levelHeight[l] = texLevelSide(obj.height, l);
+        smp.levelBlocksX[l] = texBlocksX(obj.format, smp.levelWidth[l]);
         offset += bytes;
         ++smp.levels;
         if (texLevelSide(obj.width, l) == 1 && texLevelSide(obj.height, l) == 1)
@@ -400,6 +472,32 @@ void sampleTexture(const Sampler& smp, f32 s, f32 t, f32 lod, s32 out[4])
     texSampleLevel(smp, l1, s, t, linear, b);
     for (u32 i = 0; i < 4; ++i)
         out[i] = (a[i] * (256 - wl) + b[i] * wl + 128) >> 8;
+}
+
+void sampleTextureRun(const Sampler& smp, const f32* s, const f32* t, const f32* lod, u32 n, s32 (*out)[4])
+{
+    if (smp.needsLod)
+    {
+        for (u32 i = 0; i < n; ++i)
+            sampleTexture(smp, s[i], t[i], lod != nullptr ? lod[i] : 0.0f, out[i]);
+        return;
+    }
+    if (!smp.valid)
+    {
+        for (u32 i = 0; i < n; ++i)
+            out[i][0] = out[i][1] = out[i][2] = out[i][3] = 0;
+        return;
+    }
+    // Without levels to choose from, every pixel takes level 0 through the
+    // filter its LOD bias picks, as sampleTexture decides it.
+    f32 bias = smp.lodBias;
+    if (!(bias == bias))
+        bias = 0.0f;
+    const TexFilter f = bias <= 0.0f ? smp.magFilter : smp.minFilter;
+    if (f == Filter_Linear || f == Filter_LinMipNear || f == Filter_LinMipLin)
+        texSampleLevelRunFor<true>(smp, 0, s, t, n, out);
+    else
+        texSampleLevelRunFor<false>(smp, 0, s, t, n, out);
 }
 
 } // namespace gx

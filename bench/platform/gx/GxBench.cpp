@@ -112,15 +112,32 @@ void BM_GxFrameOfBlendedQuads(benchmark::State& state)
 }
 BENCHMARK(BM_GxFrameOfBlendedQuads)->Unit(benchmark::kMillisecond);
 
-// Fill rate: full-screen untextured quads.
+// Fill rate: full-screen untextured quads, and their time as a multiple of
+// memset of the same pixels.
 void BM_GxFillRate(benchmark::State& state)
 {
     gx::init();
     gx::TexObject none;
     benchSetup(none, false);
+    f64 seconds = 0.0;
     for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
         benchQuad(0, 0, 640, false);
+        seconds += std::chrono::duration<f64>(std::chrono::steady_clock::now() - start).count();
+    }
     state.counters["pixels_per_s"] = benchmark::Counter(f64(state.iterations()) * 640 * 456, benchmark::Counter::kIsRate);
+    // Against memset of the same pixels' colour bytes.
+    std::vector<u8> color(640 * 456 * 4);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 50; ++i)
+    {
+        std::memset(color.data(), i, color.size());
+        benchmark::DoNotOptimize(color.data());
+        benchmark::ClobberMemory();
+    }
+    const f64 memsetSeconds = std::chrono::duration<f64>(std::chrono::steady_clock::now() - start).count() / 50.0;
+    state.counters["x_memset"] = seconds / f64(state.iterations()) / memsetSeconds;
 }
 BENCHMARK(BM_GxFillRate)->Unit(benchmark::kMillisecond);
 
