@@ -331,6 +331,7 @@ int Adapter_Savegame_WII::recreate_files()
 {
     if (!init_createAllFiles())
         return 0;
+    m_refusedSaveKept = 0;
     enableSaveSystem();
     m_internalDisable = 0;
     return read_headers();
@@ -415,6 +416,8 @@ Adapter_Savegame::ErrorCode Adapter_Savegame_WII::startSave(u32, u32 slot, const
         return Error_AlreadySaving;
     if (size > buffSize())
         return Error_InsufficientSpace;
+    if (slot == 0 && m_refusedSaveKept)
+        return Error_IncorrectSavegameFormat;
     m_contentEnumeration_PlayerIndex = slot;
     if (nand::open(getPlayerSlotPath(slot), m_fileInfo, nand::Access_Write) != nand::Result_Ok)
     {
@@ -578,6 +581,30 @@ void Adapter_Savegame_WII::reportDamagedSave()
         messages->addMessage(Sav_ReadFiles);
 }
 
+bool Adapter_Savegame_WII::readPreviousCopy(u32 slot, SaveHeader& header)
+{
+    nand::FileInfo file;
+    if (nand::openPrevious(getPlayerSlotPath(slot), file) != nand::Result_Ok)
+        return false;
+    std::vector<u8> image(totalSize(), 0);
+    const s32 got = nand::read(file, image.data(), totalSize());
+    nand::close(file);
+    if (got != s32(totalSize()) || checkSaveImage(image.data(), image.size(), buffSize(), header) != SaveImageCheck::Ok)
+        return false;
+    m_workingbuff.swap(image);
+    return true;
+}
+
+void Adapter_Savegame_WII::takeLoadedImage(u32 slot, const SaveHeader& header)
+{
+    if (slot < m_filteredDeviceContent.size())
+        m_filteredDeviceContent[slot] = header;
+    const u8* data = m_workingbuff.data() + getHeaderSize();
+    m_currentSavegame.assign(data, data + (header.emptySave ? 0 : header.dataSize));
+    m_loadedDataCRC = header.DataCRC;
+    m_loadedDisplayName = header.displayedName;
+}
+
 void Adapter_Savegame_WII::handle_AsynchronousContentEnumeration()
 {
     if (m_frameSinceLastStateChange <= FRAMES_BEFORE_ACTION || m_opState.load() < Op_Ended)
@@ -585,7 +612,25 @@ void Adapter_Savegame_WII::handle_AsynchronousContentEnumeration()
     setMainState(State_Idle);
     nand::close(m_fileInfo);
     m_isLoading = 0;
+    const u32 slot = m_contentEnumeration_PlayerIndex;
     int result = m_lastError.load();
+    SaveHeader header;
+    if (result >= 0 && u32(result) == totalSize() &&
+        checkSaveImage(m_workingbuff.data(), u32(result), buffSize(), header) == SaveImageCheck::Ok)
+    {
+        takeLoadedImage(slot, header);
+        return;
+    }
+    // The file did not read back whole: the copy its last save replaced is
+    // the player's last good save.
+    if (readPreviousCopy(slot, header))
+    {
+        QAN_LOG_WARNING("save: slot %u did not read back intact; its previous copy is loaded", unsigned(slot));
+        takeLoadedImage(slot, header);
+        return;
+    }
+    if (slot == 0)
+        m_refusedSaveKept = 1;
     if (result < 0)
     {
         m_currentSavegame.clear();
@@ -595,17 +640,7 @@ void Adapter_Savegame_WII::handle_AsynchronousContentEnumeration()
             messages->addMessage(Sav_ReadFiles);
         return;
     }
-    SaveHeader header;
-    if (u32(result) != totalSize() ||
-        checkSaveImage(m_workingbuff.data(), u32(result), buffSize(), header) != SaveImageCheck::Ok)
-    {
-        reportDamagedSave();
-        return;
-    }
-    if (m_contentEnumeration_PlayerIndex < m_filteredDeviceContent.size())
-        m_filteredDeviceContent[m_contentEnumeration_PlayerIndex] = header;
-    const u8* data = m_workingbuff.data() + getHeaderSize();
-    m_currentSavegame.assign(data, data + (header.emptySave ? 0 : header.dataSize));
+    reportDamagedSave();
 }
 
 // ---------------------------------------------------------------- shop and other titles

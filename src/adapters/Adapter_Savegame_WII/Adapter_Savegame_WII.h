@@ -89,6 +89,7 @@ public:
     u32 buffSize() const;
     u32 totalSize() const { return getHeaderSize() + buffSize(); }
     bool isInternallyDisabled() const { return m_internalDisable != 0; }
+    bool isRefusedSaveKept() const { return m_refusedSaveKept != 0; }
     OperationAsyncState getOpState() const { return m_opState.load(); }
     const std::vector<SaveHeader>& getHeaders() const { return m_filteredDeviceContent; }
 
@@ -132,6 +133,11 @@ private:
     // Tells the player why the save did not land; the previous save stays.
     void reportSaveFailure(s32 result);
     void reportDamagedSave();
+    // The copy the slot's last save replaced, read whole and checked; false
+    // when there is none or it is damaged too.
+    bool readPreviousCopy(u32 slot, SaveHeader& header);
+    // Hands a checked image's data to the game.
+    void takeLoadedImage(u32 slot, const SaveHeader& header);
     void wait_forDVDDiscError() const;
     TRCManagerAdapter* trc() const;
     static bool fileExists(const std::string& path);
@@ -154,6 +160,9 @@ private:
     std::map<std::string, int> m_cachedOtherTitleSavePresence;
     BannerSource m_bannerSource;
     bool m_holdsNANDLock = false;
+    // Both copies of the main save failed their checks: the refused file is
+    // kept as it is (no save lands on it) until the player rebuilds the files.
+    int m_refusedSaveKept = 0;
 };
 
 } // namespace QAN

@@ -1,6 +1,6 @@
 #include "adapters/Adapter_Savegame_WII/SaveImage.h"
 
-#include <zlib.h>
+#include "core/misc/CRC.h"
 
 #include <cstring>
 
@@ -54,8 +54,8 @@ SaveImageCheck checkSaveImage(const u8* image, size_t size, u32 dataCapacity, Sa
     const size_t held = size - SAVE_DATA_OFFSET;
     if (header.dataSize > dataCapacity || header.dataSize > held)
         return SaveImageCheck::SizeTooLarge;
-    const uLong crc = crc32(crc32(0L, Z_NULL, 0), image + SAVE_DATA_OFFSET, uInt(header.dataSize));
-    if (u32(crc) != header.DataCRC)
+    // The same check value the game computes over the save it hands over.
+    if (CRC::compute32(image + SAVE_DATA_OFFSET, int(header.dataSize)) != header.DataCRC)
         return SaveImageCheck::ChecksumMismatch;
     return SaveImageCheck::Ok;
 }
