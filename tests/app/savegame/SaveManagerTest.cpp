@@ -1,7 +1,10 @@
+#include "QK/gameplay/Managers/QK_HighScoreManager.h"
 #include "QK/gameplay/Managers/QK_SaveManager.h"
+#include "QK/gameplay/Misc/QK_PlayerJourney.h"
 #include "adapters/Adapter_Savegame_WII/SaveImage.h"
 #include "app/savegame/SavegameTestSupport.h"
 #include "core/archive/ArchiveMemory.h"
+#include "core/strings/StringID.h"
 #include "engine/singleton/Singletons.h"
 
 #include <gtest/gtest.h>
@@ -366,4 +369,59 @@ TEST_F(SaveManagerTest, AFailedWriteKeepsThePreviousSaveAndADamagedOneFallsBack)
     EXPECT_EQ(saveNow(), 0);
     EXPECT_EQ(loadNow(), 0);
     EXPECT_EQ(none.loaded, std::vector<u8>({}));
+}
+
+TEST_F(SaveManagerTest, TheGamesRecordsRefuseBadPayloadsAndKeepTheirState)
+{
+    const u32 scoresId = StringID("QK_HighScoreManager").getId();
+    const u32 journeyId = StringID("QK_PlayerJourney").getId();
+    // Good records of both, written by the objects themselves.
+    QK_HighScoreManager writerScores;
+    writerScores.addScore(0x10, SongGameMode_Classic, 0, "ANNA", 700);
+    QK_PlayerJourney writerJourney;
+    writerJourney.m_sessionsCount = 9;
+    writerJourney.disablePopup_Autodance();
+    start({{scoresId, &writerScores}, {journeyId, &writerJourney}});
+    ArchiveMemory built(false);
+    int allSaved = 0;
+    ASSERT_TRUE(manager().buildSaveData(built, allSaved));
+    ASSERT_EQ(allSaved, 1);
+    const std::vector<u8> good(built.getData(), built.getData() + built.getSize());
+    const u32 scoresLength = savegameTestBig32(good, 4);
+    const std::vector<u8> scores(good.begin() + 8, good.begin() + 8 + scoresLength);
+    const std::vector<u8> journey(good.begin() + 16 + scoresLength, good.end());
+
+    std::vector<u8> countTooLarge = scores;
+    countTooLarge[7] = 50;
+    std::vector<u8> unterminated = scores;
+    std::memcpy(unterminated.data() + 24, "ABCDEFGH", 8);
+    std::vector<u8> journeyV1 = journey;
+    journeyV1[1] = 1;
+    struct Case
+    {
+        const char* what;
+        std::vector<u8> data;
+        int result;
+        const char* bestName;  // "" when the table stays empty
+        u32 sessions;          // 0 when the journey stays as constructed
+    };
+    const Case cases[] = {
+        {"whole", good, 0, "ANNA", 9},
+        {"high-score count beyond the bytes left", join({record(scoresId, countTooLarge), record(journeyId, journey)}),
+         2, "", 9},
+        {"a name without its zero", join({record(scoresId, unterminated), record(journeyId, journey)}), 0, "ABCDEFG",
+         9},
+        {"journey of version 1", join({record(scoresId, scores), record(journeyId, journeyV1)}), 2, "ANNA", 0},
+    };
+    for (const Case& c : cases)
+    {
+        plant(c.data);
+        QK_HighScoreManager table;
+        QK_PlayerJourney journeyRead;
+        start({{scoresId, &table}, {journeyId, &journeyRead}});
+        EXPECT_EQ(loadNow(), c.result) << c.what;
+        EXPECT_STREQ(table.getHighScores(0x10, SongGameMode_Classic, 0)[0].m_name, c.bestName) << c.what;
+        EXPECT_EQ(journeyRead.m_sessionsCount, c.sessions) << c.what;
+        EXPECT_EQ(journeyRead.m_popupEnabled_Autodance, c.sessions == 0 ? 1 : 0) << c.what;
+    }
 }
