@@ -512,7 +512,9 @@ Result Store::close(FileInfo& file, bool commit)
             }
             else
             {
-                keepPrevious(opened->dir.get(), opened->name);
+                // An empty file (one just created to be filled) has nothing to keep.
+                if (opened->originalLength > 0)
+                    keepPrevious(opened->dir.get(), opened->name);
                 if (const int error = hostfs::renameAt(opened->dir.get(), opened->shadowName, opened->dir.get(),
                                                        opened->name))
                     result = fromErrno(error);
