@@ -6,6 +6,7 @@
 // is not, 2 for a usage or I/O error.
 
 #include "adapters/Adapter_Savegame_WII/SaveImage.h"
+#include "core/Endian.h"
 #include "core/misc/CRC.h"
 #include "core/strings/StringID.h"
 
@@ -38,8 +39,6 @@ const char* savedumpClassName(u32 id)
     return nullptr;
 }
 
-u32 savedumpBig32(const u8* in) { return (u32(in[0]) << 24) | (u32(in[1]) << 16) | (u32(in[2]) << 8) | u32(in[3]); }
-
 // Lists the records of `data`; false at the first framing fault.
 bool savedumpRecords(const u8* data, u32 size)
 {
@@ -51,8 +50,8 @@ bool savedumpRecords(const u8* data, u32 size)
             std::printf("damaged: %u stray bytes after the last record\n", unsigned(size - position));
             return false;
         }
-        const u32 id = savedumpBig32(data + position);
-        const u32 length = savedumpBig32(data + position + 4);
+        const u32 id = Endian::loadBig32(data + position);
+        const u32 length = Endian::loadBig32(data + position + 4);
         const u64 end = position + 8 + length;
         if (end > size)
         {
@@ -67,7 +66,7 @@ bool savedumpRecords(const u8* data, u32 size)
         if (savedumpShortVersion(name) && length >= 2)
             std::printf(" version %u", unsigned((u32(payload[0]) << 8) | payload[1]));
         else if (!savedumpShortVersion(name) && length >= 4)
-            std::printf(" version %u", unsigned(savedumpBig32(payload)));
+            std::printf(" version %u", unsigned(Endian::loadBig32(payload)));
         std::printf("\n");
         position = end;
     }

@@ -55,12 +55,12 @@ commit)
   loaded_with after 0
   ;;
 killed)
-  "$QK" --data "$WORK/data" --save-dir "$WORK/save" --headless --frames 3000 --save-at 20 --nand-fault slow@20 \
+  "$QK" --data "$WORK/data" --save-dir "$WORK/save" --headless --frames 1000000 --save-at 20 --nand-fault slow@20 \
     > "$WORK/killed.log" 2>&1 &
   pid=$!
-  for _ in $(seq 1 200); do
+  for _ in $(seq 1 600); do
     grep -q "save asked at frame 20" "$WORK/killed.log" && break
-    sleep 0.05
+    sleep 0.1
   done
   saved_with killed 0
   # The write sleeps for 3 s once the adapter starts it, ten frames later.

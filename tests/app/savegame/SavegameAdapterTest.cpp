@@ -325,8 +325,9 @@ TEST_F(SavegameTest, OtherTitlesAreLookedUpOncePerCode)
     String8 name;
     String8 unused;
     int empty = 0;
-    a.getEnumeratedContent(0, 1, name, unused, empty);
-    EXPECT_STREQ(name.cStr(), "empty");
+    // A clip slot never saved: empty, under the save's name.
+    EXPECT_EQ(a.getEnumeratedContent(0, 1, name, unused, empty), 1);
+    EXPECT_STREQ(name.cStr(), "qk");
     EXPECT_EQ(empty, 1);
 }
 

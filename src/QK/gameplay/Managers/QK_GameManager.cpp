@@ -3,6 +3,7 @@
 #include "QK/gameplay/Managers/QK_GameManagerConfig_Template.h"
 #include "QK/gameplay/Managers/QK_HighScoreManager.h"
 #include "QK/gameplay/Managers/QK_QKTVActivityTracker.h"
+#include "QK/gameplay/Managers/QK_UGC_SaveManager.h"
 #include "QK/gameplay/Misc/QK_PlayerJourney.h"
 #include "core/AdaptersInterfaces/SystemAdapter.h"
 #include "core/Log.h"
@@ -91,6 +92,14 @@ void QK_GameManager::init()
         QK_HighScoreManager::create();
         m_highScoresCreated = true;
     }
+    if (!QK_UGC_SaveManager::getptr())
+    {
+        // No clip slot in this game: the machinery runs, every slot answers
+        // that it does not exist.
+        new (MemoryId::mId_Gameplay) QK_UGC_SaveManager(0);
+        QK_UGC_SaveManager::getptr()->init();
+        m_clipSlotsCreated = true;
+    }
     if (!QK_QKTVActivityTracker::getptr())
     {
         QK_QKTVActivityTracker::create();
@@ -134,6 +143,8 @@ void QK_GameManager::updateStartupLoad()
     if (QK_SaveManager* saves = QK_SaveManager::getptr())
         m_startupLoadResult = saves->load();
     QAN_LOG_INFO("save: loaded with result %d", m_startupLoadResult);
+    if (m_clipSlotsCreated)
+        QK_UGC_SaveManager::getptr()->startEnumeration(0);
     // The boot's own entries in the journey, once the saved one is in.
     if (m_playerJourney)
     {
@@ -148,6 +159,8 @@ void QK_GameManager::updateStartupLoad()
 void QK_GameManager::update(f32 dt)
 {
     updateStartupLoad();
+    if (m_clipSlotsCreated)
+        QK_UGC_SaveManager::getptr()->update();
     updatePadConnections();
     GameManager::update(dt);
     if (Conductor* conductor = Conductor::getptr())
@@ -179,6 +192,13 @@ void QK_GameManager::unloadGameResources()
     {
         QK_QKTVActivityTracker::destroy();
         m_qktvTrackerCreated = false;
+    }
+    if (m_clipSlotsCreated)
+    {
+        QK_UGC_SaveManager* clips = QK_UGC_SaveManager::getptr();
+        clips->term();
+        deleteCategory(clips);
+        m_clipSlotsCreated = false;
     }
 }
 

@@ -99,6 +99,7 @@ private:
     bool m_saveManagerCreated = false;
     bool m_highScoresCreated = false;
     bool m_qktvTrackerCreated = false;
+    bool m_clipSlotsCreated = false;
     QK_PlayerJourney* m_playerJourney = nullptr;
     bool m_startupLoadPending = false;
     int m_startupLoadResult = -1;

@@ -1,5 +1,6 @@
 #include "QK/gameplay/Managers/QK_SaveManager.h"
 
+#include "core/Endian.h"
 #include "core/Log.h"
 #include "core/archive/ArchiveMemory.h"
 #include "core/memory/Memory.h"
@@ -17,8 +18,6 @@ QK_SaveManager* QK_SaveManager::s_instance = nullptr;
 
 namespace
 {
-
-u32 saveRecordBig32(const u8* in) { return (u32(in[0]) << 24) | (u32(in[1]) << 16) | (u32(in[2]) << 8) | u32(in[3]); }
 
 Adapter_Savegame* saveAdapter()
 {
@@ -172,8 +171,8 @@ int QK_SaveManager::loadRecords(const u8* data, u32 size)
             QAN_LOG_WARNING("save: %u stray bytes after the last record", unsigned(size - position));
             return Result_Damaged;
         }
-        const u32 id = saveRecordBig32(data + position);
-        const u32 length = saveRecordBig32(data + position + 4);
+        const u32 id = Endian::loadBig32(data + position);
+        const u32 length = Endian::loadBig32(data + position + 4);
         const u64 end = position + 8 + length;
         if (end > size)
         {
