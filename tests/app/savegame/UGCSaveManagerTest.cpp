@@ -94,7 +94,7 @@ TEST_F(UGCSaveManagerTest, AClipSavedEnumeratedAndLoadedComesBackWhole)
     ASSERT_EQ(clips.startEnumeration(0), Adapter_Savegame::Error_Ok);
     settle(clips);
     ASSERT_TRUE(clips.haveEnumerated());
-    ASSERT_EQ(clips.startSave(1, "QKSave", "My dance", Path("in/clip.webm"), Path("in/thumb.jpg"),
+    ASSERT_EQ(clips.startSave(0, "QKSave", "My dance", Path("in/clip.webm"), Path("in/thumb.jpg"),
                               0xABCD000000000042ull, 77),
               Adapter_Savegame::Error_Ok);
     settle(clips);
@@ -110,24 +110,24 @@ TEST_F(UGCSaveManagerTest, AClipSavedEnumeratedAndLoadedComesBackWhole)
     u64 id = 0;
     u32 song = 0;
     bool empty = false;
-    EXPECT_FALSE(again.getContentInfo(0, name, thumbnail, id, song, empty) && !empty);  // slot 0 was never saved
-    ASSERT_TRUE(again.getContentInfo(1, name, thumbnail, id, song, empty));
+    EXPECT_FALSE(again.getContentInfo(1, name, thumbnail, id, song, empty) && !empty);  // slot 1 was never saved
+    ASSERT_TRUE(again.getContentInfo(0, name, thumbnail, id, song, empty));
     EXPECT_STREQ(name.cStr(), "My dance");
     EXPECT_EQ(id, 0x42u);
     EXPECT_EQ(song, 77u);
     EXPECT_FALSE(empty);
     EXPECT_EQ(std::string(thumbnail.toString8().cStr()).substr(std::string(thumbnail.toString8().cStr()).size() - 9),
-              "slot1.jpg");
+              "slot0.jpg");
     EXPECT_EQ(ugcReadHost(host(thumbnail)), std::vector<u8>({'J'}));
     u32 slot = 9;
     EXPECT_TRUE(again.getContentIndex(0x0000000100000042ull, slot));  // the high word does not count
-    EXPECT_EQ(slot, 1u);
+    EXPECT_EQ(slot, 0u);
 
-    ASSERT_EQ(again.startLoad(1), Adapter_Savegame::Error_Ok);
-    EXPECT_EQ(again.startLoad(1), Adapter_Savegame::Error_AlreadySaving);
+    ASSERT_EQ(again.startLoad(0), Adapter_Savegame::Error_Ok);
+    EXPECT_EQ(again.startLoad(0), Adapter_Savegame::Error_AlreadySaving);
     settle(again);
     EXPECT_EQ(ugcReadHost(host(again.getLastLoadedContentPath())), video);
-    EXPECT_EQ(again.startLoad(0), Adapter_Savegame::Error_SavegameNotFound);
+    EXPECT_EQ(again.startLoad(1), Adapter_Savegame::Error_SavegameNotFound);
 }
 
 TEST_F(UGCSaveManagerTest, SlotsWithImpossibleSizesAreDamaged)
