@@ -6,6 +6,7 @@
 #include "platform/hostfs/hostfs.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 #include <sys/statvfs.h>
 
 #include <algorithm>
@@ -27,6 +28,9 @@ namespace
 {
 // Host temporaries start with this; console names cannot start with '.'.
 constexpr char SHADOW_PREFIX[] = ".qk~";
+// The copy a commit replaced, kept beside the file (not swept, not counted,
+// not listed): the last good version when the new one turns out damaged.
+constexpr char PREVIOUS_PREFIX[] = ".qkprev~";
 constexpr char ROOT_DIRECTORY[] = "nand";
 constexpr char TITLE_HIGH[] = "00010000";
 } // namespace
@@ -135,6 +139,20 @@ void sweepShadows(int dir)
     }
 }
 
+// The file about to be replaced becomes the kept previous copy: a second
+// name on the same bytes, swapped in atomically, so a crash leaves either the
+// older kept copy or this one. Best effort: a file system without hard links
+// simply keeps none.
+void keepPrevious(int dir, const std::string& name)
+{
+    const std::string staging = std::string(SHADOW_PREFIX) + "p~" + name;
+    hostfs::unlinkAt(dir, staging);
+    if (::linkat(dir, name.c_str(), dir, staging.c_str(), 0) != 0)
+        return;
+    if (hostfs::renameAt(dir, staging, dir, std::string(PREVIOUS_PREFIX) + name) != 0)
+        hostfs::unlinkAt(dir, staging);
+}
+
 // A console path made absolute, checked and split into names.
 struct ResolvedPath
 {
@@ -151,7 +169,7 @@ public:
     Result getHomeDir(std::string& path);
 
     Result create(std::string_view path, u8 permission, bool directory);
-    Result open(std::string_view path, FileInfo& file, u8 access);
+    Result open(std::string_view path, FileInfo& file, u8 access, bool previous = false);
     Result close(FileInfo& file, bool commit = true);
     // The calls of a handle; `async` when run by the worker for an
     // asynchronous call (the handle is then marked pending by that call).
@@ -399,9 +417,9 @@ Result Store::create(std::string_view path, u8 permission, bool directory)
     return Result_Ok;
 }
 
-Result Store::open(std::string_view path, FileInfo& file, u8 access)
+Result Store::open(std::string_view path, FileInfo& file, u8 access, bool previous)
 {
-    if (file.impl || access == 0 || (access & ~Access_ReadWrite) != 0)
+    if (file.impl || access == 0 || (access & ~Access_ReadWrite) != 0 || (previous && access != Access_Read))
         return Result_Invalid;
     s32 fault;
     if (m_faults.take(Fault_Open, fault))
@@ -415,7 +433,8 @@ Result Store::open(std::string_view path, FileInfo& file, u8 access)
     auto opened = std::make_shared<OpenFile>();
     if (const Result result = openParent(resolved, opened->dir))
         return result;
-    const std::string_view name = resolved.names.back();
+    const std::string previousName = std::string(PREVIOUS_PREFIX) + std::string(resolved.names.back());
+    const std::string_view name = previous ? std::string_view(previousName) : resolved.names.back();
     struct stat st;
     if (const int error = hostfs::statAt(opened->dir.get(), name, st))
         return fromErrno(error);
@@ -491,11 +510,17 @@ Result Store::close(FileInfo& file, bool commit)
                 result = static_cast<Result>(fault);
                 keepShadow = true;
             }
-            else if (const int error = hostfs::renameAt(opened->dir.get(), opened->shadowName, opened->dir.get(),
-                                                        opened->name))
-                result = fromErrno(error);
             else
-                result = fromErrno(hostfs::syncDirectory(opened->dir.get()));
+            {
+                // An empty file (one just created to be filled) has nothing to keep.
+                if (opened->originalLength > 0)
+                    keepPrevious(opened->dir.get(), opened->name);
+                if (const int error = hostfs::renameAt(opened->dir.get(), opened->shadowName, opened->dir.get(),
+                                                       opened->name))
+                    result = fromErrno(error);
+                else
+                    result = fromErrno(hostfs::syncDirectory(opened->dir.get()));
+            }
         }
         const bool committed = opened->dirty && result == Result_Ok;
         if (!committed && !keepShadow)
@@ -706,6 +731,8 @@ Result Store::remove(std::string_view path)
         return Result_Busy;
     hostfs::TreeUsage removed;
     const int error = hostfs::removeTree(dir.get(), name, FS_BLOCK_SIZE, &removed);
+    if (error == 0 && S_ISREG(st.st_mode))
+        hostfs::unlinkAt(dir.get(), std::string(PREVIOUS_PREFIX) + std::string(name));
     m_usedBlocks -= std::min(m_usedBlocks, removed.blocks);
     m_usedInodes -= std::min(m_usedInodes, removed.files + removed.directories);
     if (error != 0)
@@ -895,6 +922,7 @@ Result getHomeDir(std::string& path) { return store().getHomeDir(path); }
 Result create(std::string_view path, u8 permission, u8) { return store().create(path, permission, false); }
 Result createDir(std::string_view path, u8 permission, u8) { return store().create(path, permission, true); }
 Result open(std::string_view path, FileInfo& file, u8 access) { return store().open(path, file, access); }
+Result openPrevious(std::string_view path, FileInfo& file) { return store().open(path, file, Access_Read, true); }
 Result close(FileInfo& file) { return store().close(file); }
 
 Result discard(FileInfo& file)

@@ -19,7 +19,9 @@
 // own directory; close makes the copy durable (fsync), renames it over the
 // file and syncs the directory. A crash or power cut before that leaves the
 // old file whole; after it, the new one. Readers that opened the file earlier
-// keep reading the old bytes.
+// keep reading the old bytes. The replaced bytes stay as a hidden copy beside
+// the file (openPrevious), the last good version should the new one be found
+// damaged later.
 
 #include "core/Types.h"
 
@@ -157,6 +159,9 @@ Result createDir(std::string_view path, u8 permission, u8 attributes);
 // Result_Busy while another handle writes it, Result_Invalid for a directory
 // or a record already open.
 Result open(std::string_view path, FileInfo& file, u8 access);
+// Opens, for reading, the copy of the file that its last commit replaced
+// (kept on the host beside it); Result_NotFound when no commit replaced one.
+Result openPrevious(std::string_view path, FileInfo& file);
 // Closes; for a written file commits it as described above. Result_Invalid
 // for a record that is not open. The record is closed whatever the answer.
 Result close(FileInfo& file);

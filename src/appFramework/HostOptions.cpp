@@ -33,6 +33,10 @@ const OptionHelp s_hostOptions[] = {
                                  "the HOME menu as home_000010.png ..., the disc-error message as disc_000010.png ..."},
     {"--disc-fault KIND@F[-L]", "the disc drive reports KIND from frame F (until frame L): no-disc, wrong-disc, retry, "
                                 "motor-stopped, or fatal (never lifted: the power button ends the run)"},
+    {"--save-at F", "ask the game for a save when frame F ends"},
+    {"--nand-fault KIND@F", "internal memory fails from the end of frame F: after-N (the next write stops after N "
+                            "bytes), commit (the next write is cut before it replaces the file), full, or slow (the "
+                            "next write takes 3 s)"},
     {"--verbose", "verbose log; also lists the steps of the first frame"},
     {"--help", "print this list and exit"},
     {"--version", "print the program's name and version and exit"},
@@ -179,6 +183,36 @@ bool takeDiscFault(const std::string& value, HostOptions& options)
     return true;
 }
 
+// "KIND@FRAME" of --nand-fault into the options; false with `error` otherwise.
+bool takeNandFault(const std::string& value, HostOptions& options)
+{
+    const size_t at = value.find('@');
+    const std::string kind = value.substr(0, at);
+    std::string ignored;
+    u32 frame = 0;
+    if (at == std::string::npos || !takeCount("--nand-fault", value.substr(at + 1), frame, ignored))
+    {
+        options.error = "--nand-fault needs KIND@FRAME with a frame from 1, not '" + value + "'";
+        return false;
+    }
+    if (kind == "commit")
+        options.nandFault = HostOptions::NandFault_Commit;
+    else if (kind == "full")
+        options.nandFault = HostOptions::NandFault_Full;
+    else if (kind == "slow")
+        options.nandFault = HostOptions::NandFault_Slow;
+    else if (kind.compare(0, 6, "after-") == 0 &&
+             takeCount("--nand-fault", kind.substr(6), options.nandFaultBytes, ignored))
+        options.nandFault = HostOptions::NandFault_FailAfter;
+    else
+    {
+        options.error = "--nand-fault: unknown kind '" + kind + "' (after-N, commit, full, slow)";
+        return false;
+    }
+    options.nandFaultAt = frame;
+    return true;
+}
+
 bool matches(const char* arg, const char* name)
 {
     const size_t length = std::strlen(name);
@@ -260,6 +294,18 @@ HostOptions HostOptions::parse(int argc, const char* const* argv)
                 options.error = "--disc-fault is given once per run";
             else if (takeValue(argc, argv, i, "--disc-fault", value, options.error))
                 takeDiscFault(value, options);
+        }
+        else if (matches(arg, "--save-at"))
+        {
+            if (takeValue(argc, argv, i, "--save-at", value, options.error))
+                takeCount("--save-at", value, options.saveAt, options.error);
+        }
+        else if (matches(arg, "--nand-fault"))
+        {
+            if (options.nandFault != HostOptions::NandFault_None)
+                options.error = "--nand-fault is given once per run";
+            else if (takeValue(argc, argv, i, "--nand-fault", value, options.error))
+                takeNandFault(value, options);
         }
         else if (matches(arg, "--record"))
         {

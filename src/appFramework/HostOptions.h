@@ -46,6 +46,23 @@ struct HostOptions
     s32 discFaultStatus = 0;
     u32 discFaultFrom = 0;
     u32 discFaultUntil = 0;
+    // Asks the game for a save when loop pass saveAt ends (0: never).
+    u32 saveAt = 0;
+    // An internal-memory fault armed when loop pass nandFaultAt ends (0:
+    // none): the next write fails after nandFaultBytes bytes, its commit is
+    // cut, memory is full, or the write is slow (nandFaultSlowMs).
+    enum NandFault : s32
+    {
+        NandFault_None = 0,
+        NandFault_FailAfter = 1,
+        NandFault_Commit = 2,
+        NandFault_Full = 3,
+        NandFault_Slow = 4,
+    };
+    NandFault nandFault = NandFault_None;
+    u32 nandFaultAt = 0;
+    u32 nandFaultBytes = 0;
+    static constexpr u32 NAND_SLOW_WRITE_MS = 3000;
     bool verbose = false;
     bool help = false;
     bool version = false;

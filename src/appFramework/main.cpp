@@ -10,6 +10,7 @@
 
 #include "adapters/SystemAdapter_WII/SystemAdapter_HomeButton.h"
 #include "adapters/TRCAdapter_WII/TRCManagerAdapter_WII.h"
+#include "QK/gameplay/Managers/QK_SaveManager.h"
 #include "appFramework/HostOptions.h"
 #include "appFramework/Wii/ApplicationFramework_WII.h"
 #include "appFramework/Wii/WiiErrorHandler.h"
@@ -217,8 +218,48 @@ bool startVideo(QAN::HostOptions& host)
     return true;
 }
 
+// --nand-fault and --save-at: the fault is armed first, so a save asked
+// for at the same frame meets it.
+const QAN::HostOptions* s_host = nullptr;
+
+void nandAfterPass(u64 frame)
+{
+    if (!s_host)
+        return;
+    const QAN::HostOptions& host = *s_host;
+    if (host.nandFault != QAN::HostOptions::NandFault_None && frame == host.nandFaultAt)
+    {
+        switch (host.nandFault)
+        {
+        case QAN::HostOptions::NandFault_FailAfter:
+            nand::failNextWriteAfter(host.nandFaultBytes, nand::Result_MediaError);
+            break;
+        case QAN::HostOptions::NandFault_Commit:
+            nand::injectFault(nand::Fault_Commit, 1, nand::Result_Fatal);
+            break;
+        case QAN::HostOptions::NandFault_Full:
+            nand::setQuota(0, nand::UNLIMITED_FILES);
+            nand::failNextWriteAfter(0, nand::Result_NoSpace);
+            break;
+        case QAN::HostOptions::NandFault_Slow:
+            nand::slowNextWrites(1, QAN::HostOptions::NAND_SLOW_WRITE_MS);
+            break;
+        default:
+            break;
+        }
+    }
+    if (host.saveAt != 0 && frame == host.saveAt)
+    {
+        QAN::QK_SaveManager* saves = QAN::QK_SaveManager::getptr();
+        const int result = saves ? saves->save() : 1;
+        std::printf("qk: save asked at frame %llu: result %d\n", static_cast<unsigned long long>(frame), result);
+        std::fflush(stdout);
+    }
+}
+
 void videoAfterPass(u64 frame, void*)
 {
+    nandAfterPass(frame);
     s_lastLoopPass = frame;
     std::string error;
     if (!vi::outputLoopPass(frame, error) && !s_screenshotFailed.exchange(true))
@@ -368,6 +409,7 @@ int main(int argc, char** argv)
     os::startButtonWatcher();
 
     int status = 0;
+    s_host = &host;
     {
         ApplicationFramework_WII framework;
         framework.setFrameBudget(host.frames);

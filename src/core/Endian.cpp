@@ -34,4 +34,19 @@ void Endian::storeLittle32(void* bytes, u32 value)
     b[3] = static_cast<u8>(value >> 24);
 }
 
+u32 Endian::loadBig32(const void* bytes)
+{
+    const u8* in = static_cast<const u8*>(bytes);
+    return (u32(in[0]) << 24) | (u32(in[1]) << 16) | (u32(in[2]) << 8) | u32(in[3]);
+}
+
+void Endian::storeBig32(void* bytes, u32 value)
+{
+    u8* out = static_cast<u8*>(bytes);
+    out[0] = u8(value >> 24);
+    out[1] = u8(value >> 16);
+    out[2] = u8(value >> 8);
+    out[3] = u8(value);
+}
+
 } // namespace QAN

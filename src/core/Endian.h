@@ -17,6 +17,9 @@ public:
 
     static u32 loadLittle32(const void* bytes);
     static void storeLittle32(void* bytes, u32 value);
+    // The same for formats defined big-endian (the save and its slots).
+    static u32 loadBig32(const void* bytes);
+    static void storeBig32(void* bytes, u32 value);
 };
 
 } // namespace QAN

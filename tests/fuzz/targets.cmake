@@ -52,3 +52,4 @@ qk_fuzz_target(game_config ${CMAKE_CURRENT_LIST_DIR}/GameConfigTemplateFuzz.cpp 
 qk_fuzz_target(mic_wav ${CMAKE_CURRENT_LIST_DIR}/MicWavFuzz.cpp qk_platform_mic)
 qk_fuzz_target(game_service_templates ${CMAKE_CURRENT_LIST_DIR}/GameServiceTemplatesFuzz.cpp qan_gameplay qan_gameplay_common qan_engine_templates qan_core)
 qk_fuzz_target(tpl ${CMAKE_CURRENT_LIST_DIR}/TplFuzz.cpp qan_adapters_tpl_wii)
+qk_fuzz_target(save_data ${CMAKE_CURRENT_LIST_DIR}/SaveDataFuzz.cpp qan_appframework)

@@ -5,6 +5,7 @@
 #include "core/file/Path.h"
 #include "core/file/WII/hwFile.h"
 #include "core/memory/Memory.h"
+#include "core/misc/CRC.h"
 #include "engine/AdaptersInterfaces/TRCManagerAdapter.h"
 #include "platform/os/os.h"
 
@@ -156,14 +157,15 @@ u32 Adapter_Savegame_WII::buffSize() const
 
 void Adapter_Savegame_WII::preparebuff()
 {
-    m_workingbuff.assign(totalSize(), 0);
+    m_workingbuff.assign(m_workingBytes, 0);
 }
 
 void Adapter_Savegame_WII::data2buff(const void* data, u32 size)
 {
     writeSaveHeader(m_workingheader, m_workingbuff.data());
     if (data && size)
-        std::memcpy(m_workingbuff.data() + getHeaderSize(), data, std::min(size, buffSize()));
+        std::memcpy(m_workingbuff.data() + getHeaderSize(), data,
+                    std::min<size_t>(size, m_workingbuff.size() - getHeaderSize()));
 }
 
 // ---------------------------------------------------------------- start-up
@@ -331,6 +333,7 @@ int Adapter_Savegame_WII::recreate_files()
 {
     if (!init_createAllFiles())
         return 0;
+    m_refusedSaveKept = 0;
     enableSaveSystem();
     m_internalDisable = 0;
     return read_headers();
@@ -385,8 +388,34 @@ Adapter_Savegame::ErrorCode Adapter_Savegame_WII::startSavegameEnumerationUpdate
     return Adapter_Savegame::startSavegameEnumerationUpdate(player);
 }
 
-int Adapter_Savegame_WII::getEnumeratedContent(u32, u32 slot, String8& displayName, String8&, int& empty)
+int Adapter_Savegame_WII::getEnumeratedContent(u32, u32 slot, String8& displayName, String8& other, int& empty)
 {
+    if (slot != 0)
+    {
+        // A clip slot: its save name and the description its header holds;
+        // a slot never saved is empty, one whose header cannot be read is
+        // not there.
+        displayName = m_saveFileNameWithoutDirectory;
+        if (!fileExists(getPlayerSlotPath(slot)))
+        {
+            other = String8();
+            empty = 1;
+            return 1;
+        }
+        SaveHeader header;
+        nand::FileInfo file;
+        u8 area[SAVE_DATA_OFFSET];
+        if (nand::open(getPlayerSlotPath(slot), file, nand::Access_Read) != nand::Result_Ok)
+            return 0;
+        const s32 got = nand::read(file, area, getHeaderSize());
+        nand::close(file);
+        if (got != s32(getHeaderSize()) || !std::memchr(area, 0, sizeof(header.displayedName)))
+            return 0;
+        readSaveHeader(area, header);
+        other = header.displayedName;
+        empty = int(header.emptySave);
+        return 1;
+    }
     if (slot >= m_filteredDeviceContent.size())
     {
         displayName = "empty";
@@ -413,20 +442,32 @@ Adapter_Savegame::ErrorCode Adapter_Savegame_WII::startSave(u32, u32 slot, const
         return Error_Internal;
     if (m_mainState != State_Idle || m_fileInfo.impl)
         return Error_AlreadySaving;
-    if (size > buffSize())
+    if (size > (slot == 0 ? buffSize() : CLIP_SLOT_MAX_DATA))
         return Error_InsufficientSpace;
+    if (slot == 0 && m_refusedSaveKept)
+        return Error_IncorrectSavegameFormat;
     m_contentEnumeration_PlayerIndex = slot;
+    // A clip slot's file is made when first saved, and holds just its data.
+    if (slot != 0)
+    {
+        const nand::Result created = nand::create(getPlayerSlotPath(slot), SAVE_FILE_PERMISSION, 0);
+        if (created != nand::Result_Ok && created != nand::Result_Exists)
+            return created == nand::Result_NoSpace || created == nand::Result_TooManyFiles ? Error_InsufficientSpace
+                                                                                        : Error_LoadSave_IOError;
+    }
     if (nand::open(getPlayerSlotPath(slot), m_fileInfo, nand::Access_Write) != nand::Result_Ok)
     {
         setMainState(State_Idle);
         return Error_SavegameNotFound;
     }
+    m_workingBytes = slot == 0 ? totalSize() : getHeaderSize() + size;
     m_workingheader = SaveHeader();
     std::strncpy(m_workingheader.displayedName, displayName.cStr(), sizeof(m_workingheader.displayedName) - 1);
     m_workingheader.emptySave = size == 0 ? 1 : 0;
     m_workingheader.dataSize = size;
     m_workingheader.CodeCRC = m_codeCRC;
-    m_workingheader.DataCRC = m_dataCRC;
+    // The game gives the main save's check value; a clip's is the adapter's own.
+    m_workingheader.DataCRC = slot == 0 ? m_dataCRC : CRC::compute32(static_cast<const u8*>(data), int(size));
     m_currentSavegame.resize(size);
     preparebuff();
     data2buff(data, size);
@@ -435,7 +476,7 @@ Adapter_Savegame::ErrorCode Adapter_Savegame_WII::startSave(u32, u32 slot, const
     return Error_Ok;
 }
 
-Adapter_Savegame::ErrorCode Adapter_Savegame_WII::startLoad(u32, u32 slot, const String8&, u32, u32)
+Adapter_Savegame::ErrorCode Adapter_Savegame_WII::startLoad(u32, u32 slot, const String8&, u32 offset, u32 size)
 {
     if (!canUseSaveSystem())
         return Error_Internal;
@@ -448,11 +489,24 @@ Adapter_Savegame::ErrorCode Adapter_Savegame_WII::startLoad(u32, u32 slot, const
     if (nand::open(getPlayerSlotPath(slot), m_fileInfo, nand::Access_Read) != nand::Result_Ok)
         return Error_SavegameNotFound;
     m_commandBlock.userData = this;
+    m_workingBytes = totalSize();
+    m_loadOffset = 0;
+    m_loadSize = ~0u;
+    if (slot != 0)
+    {
+        // A clip slot is read whole (its check value covers all of it); the
+        // caller gets the part it asked for.
+        u32 length = 0;
+        nand::getLength(m_fileInfo, length);
+        m_workingBytes = std::min(length, getHeaderSize() + CLIP_SLOT_MAX_DATA);
+        m_loadOffset = offset;
+        m_loadSize = size;
+    }
     preparebuff();
     m_opState = Op_Running;
     // The whole image, header included: the load is judged by what it reads,
     // not by a header read earlier.
-    if (nand::readAsync(m_fileInfo, m_workingbuff.data(), totalSize(), &saveThreadRoutine, &m_commandBlock) !=
+    if (nand::readAsync(m_fileInfo, m_workingbuff.data(), m_workingBytes, &saveThreadRoutine, &m_commandBlock) !=
         nand::Result_Ok)
     {
         m_opState = Op_Idle;
@@ -511,7 +565,7 @@ void Adapter_Savegame_WII::handle_Save_CreateContent()
     m_commandBlock.userData = this;
     m_opState = Op_Running;
     const nand::Result started =
-        nand::writeAsync(m_fileInfo, m_workingbuff.data(), totalSize(), &saveThreadRoutine, &m_commandBlock);
+        nand::writeAsync(m_fileInfo, m_workingbuff.data(), m_workingBytes, &saveThreadRoutine, &m_commandBlock);
     if (started != nand::Result_Ok)
     {
         setMainState(State_Idle);
@@ -533,7 +587,7 @@ void Adapter_Savegame_WII::handle_WritingSaveFile()
         return;
     setMainState(State_Idle);
     s32 result = m_lastError.load();
-    if (result == s32(totalSize()))
+    if (result == s32(m_workingBytes))
         result = nand::close(m_fileInfo);
     else
     {
@@ -578,6 +632,49 @@ void Adapter_Savegame_WII::reportDamagedSave()
         messages->addMessage(Sav_ReadFiles);
 }
 
+bool Adapter_Savegame_WII::readPreviousCopy(u32 slot, SaveHeader& header)
+{
+    nand::FileInfo file;
+    if (nand::openPrevious(getPlayerSlotPath(slot), file) != nand::Result_Ok)
+        return false;
+    std::vector<u8> image(totalSize(), 0);
+    const s32 got = nand::read(file, image.data(), totalSize());
+    nand::close(file);
+    if (got != s32(totalSize()) || checkSaveImage(image.data(), image.size(), buffSize(), header) != SaveImageCheck::Ok)
+        return false;
+    m_workingbuff.swap(image);
+    return true;
+}
+
+void Adapter_Savegame_WII::takeLoadedImage(u32 slot, const SaveHeader& header)
+{
+    if (slot < m_filteredDeviceContent.size())
+        m_filteredDeviceContent[slot] = header;
+    const u8* data = m_workingbuff.data() + getHeaderSize();
+    m_currentSavegame.assign(data, data + (header.emptySave ? 0 : header.dataSize));
+    m_loadedDataCRC = header.DataCRC;
+    m_loadedDisplayName = header.displayedName;
+}
+
+void Adapter_Savegame_WII::loadClipSlot(int result)
+{
+    SaveHeader header;
+    if (result < 0 || checkSaveImage(m_workingbuff.data(), u32(result), CLIP_SLOT_MAX_DATA, header) != SaveImageCheck::Ok)
+    {
+        // A damaged clip is that slot's business: no system message.
+        m_currentSavegame.clear();
+        m_lastLoadSaveError = result < 0 ? Error_LoadSave_IOError : Error_IncorrectSavegameFormat;
+        return;
+    }
+    const u32 held = header.emptySave ? 0 : header.dataSize;
+    const u32 begin = std::min(m_loadOffset, held);
+    const u32 end = u32(std::min<u64>(u64(begin) + m_loadSize, held));
+    const u8* data = m_workingbuff.data() + getHeaderSize();
+    m_currentSavegame.assign(data + begin, data + end);
+    m_loadedDataCRC = header.DataCRC;
+    m_loadedDisplayName = header.displayedName;
+}
+
 void Adapter_Savegame_WII::handle_AsynchronousContentEnumeration()
 {
     if (m_frameSinceLastStateChange <= FRAMES_BEFORE_ACTION || m_opState.load() < Op_Ended)
@@ -585,7 +682,30 @@ void Adapter_Savegame_WII::handle_AsynchronousContentEnumeration()
     setMainState(State_Idle);
     nand::close(m_fileInfo);
     m_isLoading = 0;
+    const u32 slot = m_contentEnumeration_PlayerIndex;
     int result = m_lastError.load();
+    SaveHeader header;
+    if (slot != 0)
+    {
+        loadClipSlot(result);
+        return;
+    }
+    if (result >= 0 && u32(result) == totalSize() &&
+        checkSaveImage(m_workingbuff.data(), u32(result), buffSize(), header) == SaveImageCheck::Ok)
+    {
+        takeLoadedImage(slot, header);
+        return;
+    }
+    // The file did not read back whole: the copy its last save replaced is
+    // the player's last good save.
+    if (readPreviousCopy(slot, header))
+    {
+        QAN_LOG_WARNING("save: slot %u did not read back intact; its previous copy is loaded", unsigned(slot));
+        takeLoadedImage(slot, header);
+        return;
+    }
+    if (slot == 0)
+        m_refusedSaveKept = 1;
     if (result < 0)
     {
         m_currentSavegame.clear();
@@ -595,17 +715,7 @@ void Adapter_Savegame_WII::handle_AsynchronousContentEnumeration()
             messages->addMessage(Sav_ReadFiles);
         return;
     }
-    SaveHeader header;
-    if (u32(result) != totalSize() ||
-        checkSaveImage(m_workingbuff.data(), u32(result), buffSize(), header) != SaveImageCheck::Ok)
-    {
-        reportDamagedSave();
-        return;
-    }
-    if (m_contentEnumeration_PlayerIndex < m_filteredDeviceContent.size())
-        m_filteredDeviceContent[m_contentEnumeration_PlayerIndex] = header;
-    const u8* data = m_workingbuff.data() + getHeaderSize();
-    m_currentSavegame.assign(data, data + (header.emptySave ? 0 : header.dataSize));
+    reportDamagedSave();
 }
 
 // ---------------------------------------------------------------- shop and other titles

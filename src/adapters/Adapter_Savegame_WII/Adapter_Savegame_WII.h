@@ -55,6 +55,8 @@ public:
     static constexpr u32 EXPECTED_BANNER_BYTES = 0x72A0;  // one icon
     static constexpr u32 DUMMY_EC_BYTES = 82;
     static constexpr u32 EC_RESERVED_BYTES = 50;
+    // The most data a clip slot (slots 1 and up) holds.
+    static constexpr u32 CLIP_SLOT_MAX_DATA = 0x800000;
     // Frames a state is left alone before its handler acts.
     static constexpr int FRAMES_BEFORE_ACTION = 10;
 
@@ -65,7 +67,9 @@ public:
     ErrorCode startSavegameEnumerationUpdate(u32 player) override;
     ErrorCode startSave(u32 player, u32 slot, const String8& baseName, const String8& displayName, const void* data,
                         u32 size, int warnIfOverwrite) override;
-    ErrorCode startLoad(u32 player, u32 slot, const String8& baseName, u32, u32) override;
+    // The main save (slot 0) is read whole; a clip slot gives `size` bytes of
+    // its data from `offset` (fewer where its data ends).
+    ErrorCode startLoad(u32 player, u32 slot, const String8& baseName, u32 offset, u32 size) override;
     int getEnumeratedContent(u32 player, u32 slot, String8& displayName, String8& other, int& empty) override;
     int update() override;
     void preLoad(u32 player, u32 slot, int) override;
@@ -89,6 +93,7 @@ public:
     u32 buffSize() const;
     u32 totalSize() const { return getHeaderSize() + buffSize(); }
     bool isInternallyDisabled() const { return m_internalDisable != 0; }
+    bool isRefusedSaveKept() const { return m_refusedSaveKept != 0; }
     OperationAsyncState getOpState() const { return m_opState.load(); }
     const std::vector<SaveHeader>& getHeaders() const { return m_filteredDeviceContent; }
 
@@ -132,6 +137,13 @@ private:
     // Tells the player why the save did not land; the previous save stays.
     void reportSaveFailure(s32 result);
     void reportDamagedSave();
+    // The copy the slot's last save replaced, read whole and checked; false
+    // when there is none or it is damaged too.
+    bool readPreviousCopy(u32 slot, SaveHeader& header);
+    // Ends the read of a clip slot: the part of its data the caller asked for.
+    void loadClipSlot(int result);
+    // Hands a checked image's data to the game.
+    void takeLoadedImage(u32 slot, const SaveHeader& header);
     void wait_forDVDDiscError() const;
     TRCManagerAdapter* trc() const;
     static bool fileExists(const std::string& path);
@@ -154,6 +166,14 @@ private:
     std::map<std::string, int> m_cachedOtherTitleSavePresence;
     BannerSource m_bannerSource;
     bool m_holdsNANDLock = false;
+    // Both copies of the main save failed their checks: the refused file is
+    // kept as it is (no save lands on it) until the player rebuilds the files.
+    int m_refusedSaveKept = 0;
+    // Bytes of the file the running read or write moves (header area included).
+    u32 m_workingBytes = 0;
+    // The part of a clip slot's data the running load hands over.
+    u32 m_loadOffset = 0;
+    u32 m_loadSize = ~0u;
 };
 
 } // namespace QAN

@@ -1,44 +1,30 @@
 #include "adapters/Adapter_Savegame_WII/SaveImage.h"
 
-#include <zlib.h>
+#include "core/Endian.h"
+#include "core/misc/CRC.h"
 
 #include <cstring>
 
 namespace QAN
 {
 
-namespace
-{
-
-void saveImagePutBig32(u8* out, u32 value)
-{
-    out[0] = u8(value >> 24);
-    out[1] = u8(value >> 16);
-    out[2] = u8(value >> 8);
-    out[3] = u8(value);
-}
-
-u32 saveImageGetBig32(const u8* in) { return (u32(in[0]) << 24) | (u32(in[1]) << 16) | (u32(in[2]) << 8) | u32(in[3]); }
-
-} // namespace
-
 void writeSaveHeader(const SaveHeader& header, u8* out)
 {
     std::memcpy(out, header.displayedName, sizeof(header.displayedName));
-    saveImagePutBig32(out + 128, header.emptySave);
-    saveImagePutBig32(out + 132, header.dataSize);
-    saveImagePutBig32(out + 136, header.CodeCRC);
-    saveImagePutBig32(out + 140, header.DataCRC);
+    Endian::storeBig32(out + 128, header.emptySave);
+    Endian::storeBig32(out + 132, header.dataSize);
+    Endian::storeBig32(out + 136, header.CodeCRC);
+    Endian::storeBig32(out + 140, header.DataCRC);
 }
 
 void readSaveHeader(const u8* in, SaveHeader& header)
 {
     std::memcpy(header.displayedName, in, sizeof(header.displayedName));
     header.displayedName[sizeof(header.displayedName) - 1] = '\0';
-    header.emptySave = saveImageGetBig32(in + 128);
-    header.dataSize = saveImageGetBig32(in + 132);
-    header.CodeCRC = saveImageGetBig32(in + 136);
-    header.DataCRC = saveImageGetBig32(in + 140);
+    header.emptySave = Endian::loadBig32(in + 128);
+    header.dataSize = Endian::loadBig32(in + 132);
+    header.CodeCRC = Endian::loadBig32(in + 136);
+    header.DataCRC = Endian::loadBig32(in + 140);
 }
 
 SaveImageCheck checkSaveImage(const u8* image, size_t size, u32 dataCapacity, SaveHeader& header)
@@ -54,8 +40,8 @@ SaveImageCheck checkSaveImage(const u8* image, size_t size, u32 dataCapacity, Sa
     const size_t held = size - SAVE_DATA_OFFSET;
     if (header.dataSize > dataCapacity || header.dataSize > held)
         return SaveImageCheck::SizeTooLarge;
-    const uLong crc = crc32(crc32(0L, Z_NULL, 0), image + SAVE_DATA_OFFSET, uInt(header.dataSize));
-    if (u32(crc) != header.DataCRC)
+    // The same check value the game computes over the save it hands over.
+    if (CRC::compute32(image + SAVE_DATA_OFFSET, int(header.dataSize)) != header.DataCRC)
         return SaveImageCheck::ChecksumMismatch;
     return SaveImageCheck::Ok;
 }

@@ -1,5 +1,7 @@
 #include "core/AdaptersInterfaces/SystemAdapter.h"
 
+#include "core/file/PersistentFileMemory.h"
+
 #include "core/memory/ZlibAlloc.h"
 
 namespace QAN
@@ -35,6 +37,12 @@ bool SystemAdapter::getWindowSize(int&, int&) { return false; }
 QAN_LANGUAGE SystemAdapter::getSystemLanguage(const QAN_LANGUAGE*, u32, QAN_LANGUAGE) { return QAN_LANGUAGE_ENGLISH; }
 
 void SystemAdapter::getTime(Time& out) { out = Time(); }
+
+const char* SystemAdapter::getTemporaryStoragePath() const
+{
+    m_temporaryStoragePath = PersistentFileMemory::getPrivateFolder();
+    return m_temporaryStoragePath.cStr();
+}
 
 int SystemAdapter::messageBox(const char*, const char*, u32, int, int) { return 2; }
 

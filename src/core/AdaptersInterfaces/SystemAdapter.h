@@ -68,7 +68,9 @@ public:
     virtual f32 getfPs() { return 0.0f; }
 
     virtual bool isSelectBackSwapped() const { return false; }
-    virtual const char* getTemporaryStoragePath() const { return ""; }
+    // Folder prefix (ending with '/', relative to the persistent files'
+    // root) for temporary files: this run's private folder.
+    virtual const char* getTemporaryStoragePath() const;
     // The console's language limited to `supported` (null: any), else `fallback`.
     virtual QAN_LANGUAGE getSystemLanguage(const QAN_LANGUAGE* supported, u32 count, QAN_LANGUAGE fallback);
     virtual QAN_REGION getSystemRegion() { return QAN_REGION_EUR; }
@@ -114,6 +116,8 @@ public:
     bbool m_isInSilentMode = 0;
     bbool m_processDumpOnCrash = 0;
     SafeArray<SystemAdapter_Listener*> m_pSystemListeners;
+    // Keeps the text getTemporaryStoragePath hands out.
+    mutable String8 m_temporaryStoragePath;
 
     static String8 m_szModuleName;
 };

@@ -16,6 +16,9 @@ constexpr u32 FILE_ACCESS_READ = 0x2;
 // Open for writing; a file created so gets owner read and write rights
 // instead of owner read only.
 constexpr u32 FILE_ACCESS_WRITE = 0x4;
+// With FILE_ACCESS_CREATE: the file must not exist yet (nothing planted
+// under its name is ever opened).
+constexpr u32 FILE_ACCESS_EXCLUSIVE = 0x10;
 
 // Open attribute: the internal-storage file lives in the temporary folder.
 constexpr u32 FILE_ATTR_TEMP = 0x8;

@@ -42,36 +42,33 @@ bool isUnsafeComponent(const char* begin, size_t length)
 {
     return (length == 1 && begin[0] == '.') || (length == 2 && begin[0] == '.' && begin[1] == '.');
 }
-} // namespace
 
-HostFile::HostFile(const String8& rootDirectory) : m_root(rootDirectory) {}
 
-HostFile::~HostFile() { close(); }
-
-bool HostFile::open(const Path& path, u32 mode, u32 attributes)
+// Walks from the root to the directory holding the path's last name, one
+// directory at a time and refusing links, so that neither "..", an absolute
+// text nor a link leads out of the root. The directory stays open in
+// `directory` and the last name is left in `component`.
+bool walkToParent(const String8& root, const Path& path, u32 attributes, DirectoryHandle& directory,
+                  char (&component)[Path::BufferSize])
 {
-    close();
-    if (m_root.isEmpty() || (path.getFlags() & Path::FLAG_RELATIVE_INVALID))
+    if (root.isEmpty() || (path.getFlags() & Path::FLAG_RELATIVE_INVALID))
         return false;
 
     String8 text = (attributes & FILE_ATTR_TEMP) ? String8("tmp/") : String8();
     text += path.toString8();
     text.replace('\\', '/');
 
-    DirectoryHandle directory(::open(m_root.cStr(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    directory.reset(::open(root.cStr(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (directory.get() < 0)
     {
-        QAN_LOG_ERROR_ONCE("HostFile: cannot open the storage root %s", m_root.cStr());
+        QAN_LOG_ERROR_ONCE("HostFile: cannot open the storage root %s", root.cStr());
         return false;
     }
 
     // A trailing slash names a directory, never a file.
     if (text.isEmpty() || text[text.getLen() - 1] == '/')
         return false;
-    // Walk the directories one by one below the root, refusing links, so
-    // that neither "..", an absolute text nor a link leads out of it.
     const char* cursor = text.cStr();
-    char component[Path::BufferSize];
     for (;;)
     {
         while (*cursor == '/')
@@ -83,12 +80,33 @@ bool HostFile::open(const Path& path, u32 mode, u32 attributes)
         std::memcpy(component, cursor, length);
         component[length] = 0;
         if (!end)
-            break;
+            return true;
         directory.reset(::openat(directory.get(), component, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (directory.get() < 0)
             return false;
         cursor = end;
     }
+}
+} // namespace
+
+HostFile::HostFile(const String8& rootDirectory) : m_root(rootDirectory) {}
+
+HostFile::~HostFile() { close(); }
+
+bool HostFile::remove(const String8& root, const Path& path)
+{
+    DirectoryHandle directory(-1);
+    char component[Path::BufferSize];
+    return walkToParent(root, path, 0, directory, component) && ::unlinkat(directory.get(), component, 0) == 0;
+}
+
+bool HostFile::open(const Path& path, u32 mode, u32 attributes)
+{
+    close();
+    DirectoryHandle directory(-1);
+    char component[Path::BufferSize];
+    if (!walkToParent(m_root, path, attributes, directory, component))
+        return false;
 
     int flags = O_NOFOLLOW | O_CLOEXEC;
     if ((mode & FILE_ACCESS_WRITE) && (mode & FILE_ACCESS_READ))
@@ -99,6 +117,8 @@ bool HostFile::open(const Path& path, u32 mode, u32 attributes)
         flags |= O_RDONLY;
     if (mode & FILE_ACCESS_CREATE)
         flags |= O_CREAT;
+    if ((mode & FILE_ACCESS_CREATE) && (mode & FILE_ACCESS_EXCLUSIVE))
+        flags |= O_EXCL;
     const mode_t rights = (mode & FILE_ACCESS_WRITE) ? (S_IRUSR | S_IWUSR) : S_IRUSR;
     const int fd = ::openat(directory.get(), component, flags, rights);
     if (fd < 0)

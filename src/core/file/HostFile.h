@@ -38,6 +38,8 @@ public:
     u64 seek(s64 offset, u16 mode) override;
 
     bool isOpen() const { return m_fd >= 0; }
+    // Removes the file of the path under the root (links refused as by open).
+    static bool remove(const String8& root, const Path& path);
     const String8& getRootDirectory() const { return m_root; }
 
 private:

@@ -10,6 +10,16 @@
 #include "core/system/OSMutex.h"
 #include "core/system/csAutoLock.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
 namespace QAN
 {
 
@@ -24,12 +34,25 @@ struct PersistentFileTable
     OSMutex lock;
     map<String8, RWFile*> files;
     String8 root;
+    // This run's private folder under the root ("run-XXXXXX/"), empty until asked for.
+    String8 privateFolder;
 
     ~PersistentFileTable()
     {
         for (auto it = files.begin(); it != files.end(); ++it)
             deleteCategory(it->second);
         files.clear();
+        removePrivateFolder();
+    }
+
+    // The run's temporaries go with it.
+    void removePrivateFolder()
+    {
+        if (privateFolder.isEmpty())
+            return;
+        std::error_code error;
+        std::filesystem::remove_all(std::string(root.cStr()) + "/" + privateFolder.cStr(), error);
+        privateFolder = String8();
     }
 };
 
@@ -91,6 +114,32 @@ void PersistentFileMemory::deleteFile(const Path& path)
     PersistentFileTable& t = table();
     csAutoLock lock(t.lock);
     eraseEntry(t, path.toString8());
+    HostFile::remove(t.root, path);
+}
+
+String8 PersistentFileMemory::getPrivateFolder()
+{
+    PersistentFileTable& t = table();
+    csAutoLock lock(t.lock);
+    if (!t.privateFolder.isEmpty() || t.root.isEmpty())
+        return t.privateFolder;
+    // Paths are lower case, so the name is too: mkdir makes it 0700 and
+    // fails on any name already there, so nothing prepared is ever used.
+    std::random_device random;
+    for (int attempt = 0; attempt < 32; ++attempt)
+    {
+        char name[32];
+        std::snprintf(name, sizeof(name), "run-%08x", unsigned(random()));
+        const std::string folder = std::string(t.root.cStr()) + "/" + name;
+        if (::mkdir(folder.c_str(), 0700) == 0)
+        {
+            t.privateFolder = String8((std::string(name) + "/").c_str());
+            break;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    return t.privateFolder;
 }
 
 void PersistentFileMemory::closeFile(const RWFile* file)
@@ -122,6 +171,7 @@ void PersistentFileMemory::setStorageRoot(const String8& root)
 {
     PersistentFileTable& t = table();
     csAutoLock lock(t.lock);
+    t.removePrivateFolder();
     t.root = root;
 }
 

@@ -23,7 +23,7 @@ public:
     // both of its positions are rewound, also for a file already open. The
     // last argument is not used.
     static RWFile* getFile(const Path& path, u32 mode, u32 unused = 0);
-    // Deletes the file object of the path, if any.
+    // Closes the file of the path, if open, and removes it from storage.
     static void deleteFile(const Path& path);
     // Closes and deletes a file handed out by getFile; others are ignored.
     static void closeFile(const RWFile* file);
@@ -34,6 +34,13 @@ public:
     // getFile (without it every open fails).
     static void setStorageRoot(const String8& root);
     static String8 getStorageRoot();
+    // A folder of this run's own under the root, made on first request with
+    // owner-only rights under a fresh random name (never one already there),
+    // removed with everything in it when the run ends or the root changes:
+    // "run-xxxxxxxx/",
+    // to put before a file name. Empty without a root or when it cannot be
+    // made.
+    static String8 getPrivateFolder();
 
     PersistentFileMemory() = delete;
 };

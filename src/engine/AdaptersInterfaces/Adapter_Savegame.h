@@ -123,6 +123,11 @@ public:
     int m_operationCancelled = 0;
     u32 m_dataCRC = 0;
     u32 m_codeCRC = 0;
+    // What the header of the last loaded save said: its data's check value
+    // and the name it was written under (the product tag for the main save),
+    // so the game can judge the data it is handed.
+    u32 m_loadedDataCRC = 0;
+    String8 m_loadedDisplayName;
     int m_disableSystemDefinitively = 0;
 };
 

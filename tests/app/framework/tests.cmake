@@ -125,3 +125,11 @@ foreach(case recovered fatal refused)
                    ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_disc_fault_${case})
   set_tests_properties(QkProgram.DiscFault.${case} PROPERTIES TIMEOUT 240)
 endforeach()
+# The game's save asked for by --save-at, listed by savedump and loaded by the
+# next start; a cut commit or a killed write leaves the earlier save.
+foreach(case saved commit killed refused)
+  add_test(NAME QkProgram.SaveAt.${case}
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkSaveAt.sh ${case} $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                   $<TARGET_FILE:savedump> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_save_at_${case})
+  set_tests_properties(QkProgram.SaveAt.${case} PROPERTIES TIMEOUT 240)
+endforeach()

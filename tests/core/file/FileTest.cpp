@@ -539,6 +539,35 @@ TEST_F(PersistentFileMemoryTest, OneFilePerPathRewoundOnCreate)
     EXPECT_EQ(fs::file_size(m_temp.path() + "/ghost.rec"), 10u);
 }
 
+TEST_F(PersistentFileMemoryTest, DeletedFilesLeaveStorageAndThePrivateFolderIsTheRunsOwn)
+{
+    const u32 mode = FILE_ACCESS_CREATE | FILE_ACCESS_WRITE;
+    RWFile* file = PersistentFileMemory::getFile(Path("thumb.jpg"), mode);
+    ASSERT_NE(file, nullptr);
+    PersistentFileMemory::closeFile(file);
+    EXPECT_TRUE(fs::exists(m_temp.path() + "/thumb.jpg"));
+    PersistentFileMemory::deleteFile(Path("thumb.jpg"));
+    EXPECT_FALSE(fs::exists(m_temp.path() + "/thumb.jpg"));
+
+    // One folder a run, owner only; exclusive creation refuses what lies there.
+    const String8 folder = PersistentFileMemory::getPrivateFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_STREQ(PersistentFileMemory::getPrivateFolder().cStr(), folder.cStr());
+    const std::string host = m_temp.path() + "/" + folder.cStr();
+    EXPECT_EQ(fs::status(host).permissions() & fs::perms::all, fs::perms::owner_all);
+    const std::string planted = std::string(folder.cStr()) + "temp.webm";
+    fs::create_symlink(m_temp.path() + "/elsewhere.bin", host + "temp.webm");
+    EXPECT_EQ(PersistentFileMemory::getFile(Path(planted.c_str()), mode | FILE_ACCESS_EXCLUSIVE), nullptr);
+    PersistentFileMemory::deleteFile(Path(planted.c_str()));
+    file = PersistentFileMemory::getFile(Path(planted.c_str()), mode | FILE_ACCESS_EXCLUSIVE);
+    ASSERT_NE(file, nullptr);
+    PersistentFileMemory::closeFile(file);
+    EXPECT_FALSE(fs::exists(m_temp.path() + "/elsewhere.bin"));
+    // Gone with the root.
+    PersistentFileMemory::setStorageRoot(String8());
+    EXPECT_FALSE(fs::exists(host));
+}
+
 TEST_F(PersistentFileMemoryTest, WithoutStorageRootNothingOpens)
 {
     PersistentFileMemory::setStorageRoot(String8());

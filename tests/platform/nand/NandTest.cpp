@@ -429,3 +429,41 @@ TEST(NandMount, WithoutInternalMemoryNothingIsFoundOrFits)
 }
 
 } // namespace
+
+TEST_F(NandTest, ACommitKeepsTheCopyItReplacedOutOfSight)
+{
+    auto previous = [](const std::string& path) {
+        nand::FileInfo file;
+        if (nand::openPrevious(path, file) != nand::Result_Ok)
+            return std::vector<u8>({0xEE});
+        u32 length = 0;
+        nand::getLength(file, length);
+        std::vector<u8> bytes(length);
+        if (length > 0)
+            nand::read(file, bytes.data(), length);
+        return bytes;
+    };
+    // A file only just created has nothing to keep.
+    store("keep.sav", {1, 1, 1});
+    EXPECT_EQ(previous("keep.sav"), std::vector<u8>({0xEE}));
+    store("keep.sav", {2, 2, 2});
+    EXPECT_EQ(previous("keep.sav"), std::vector<u8>({1, 1, 1}));
+    store("keep.sav", {3, 3, 3});
+    EXPECT_EQ(previous("keep.sav"), std::vector<u8>({2, 2, 2}));
+    // A cut commit changes neither the file nor its kept copy, also after a restart.
+    nand::injectFault(nand::Fault_Commit, 1, nand::Result_Fatal);
+    nand::FileInfo file;
+    ASSERT_EQ(nand::open("keep.sav", file, nand::Access_Write), nand::Result_Ok);
+    ASSERT_EQ(nand::write(file, "\x04", 1), 1);
+    EXPECT_EQ(nand::close(file), nand::Result_Fatal);
+    nand::shutdown();
+    ASSERT_EQ(nand::init(m_tree.path("save").c_str(), "WXYZ"), nand::Result_Ok);
+    EXPECT_EQ(load("keep.sav"), std::vector<u8>({3, 3, 3}));
+    EXPECT_EQ(previous("keep.sav"), std::vector<u8>({2, 2, 2}));
+    // Not listed, and gone with its file.
+    std::vector<std::string> names;
+    ASSERT_EQ(nand::listDir("", names), nand::Result_Ok);
+    EXPECT_EQ(names, std::vector<std::string>({"keep.sav"}));
+    ASSERT_EQ(nand::remove("keep.sav"), nand::Result_Ok);
+    EXPECT_EQ(previous("keep.sav"), std::vector<u8>({0xEE}));
+}

@@ -1,6 +1,15 @@
 #include "QK/gameplay/Managers/QK_GameManager.h"
 
 #include "QK/gameplay/Managers/QK_GameManagerConfig_Template.h"
+#include "QK/gameplay/Managers/QK_HighScoreManager.h"
+#include "QK/gameplay/Managers/QK_QKTVActivityTracker.h"
+#include "QK/gameplay/Managers/QK_UGC_SaveManager.h"
+#include "QK/gameplay/Misc/QK_PlayerJourney.h"
+#include "core/AdaptersInterfaces/SystemAdapter.h"
+#include "core/Log.h"
+#include "core/memory/Memory.h"
+#include "engine/AdaptersInterfaces/Adapter_Savegame.h"
+#include "engine/singleton/Singletons.h"
 #include "QK/gameplay/Managers/QK_KaraokeScoringManager.h"
 #include "QK/gameplay/Managers/QK_MoveInterface.h"
 #include "QK/gameplay/Managers/QK_PlayerTrackingManager.h"
@@ -47,9 +56,14 @@ QK_GameManager::QK_GameManager()
 QK_GameManager::~QK_GameManager()
 {
     unloadGameResources();
-    QK_PlayerTrackingManager::destroy();
+    // The save manager keeps pointers to its savables: it goes with them.
     if (m_saveManagerCreated)
         QK_SaveManager::destroy();
+    if (m_highScoresCreated)
+        QK_HighScoreManager::destroy();
+    deleteCategory(m_playerJourney);
+    m_playerJourney = nullptr;
+    QK_PlayerTrackingManager::destroy();
     if (s_qkInstance == this)
         s_qkInstance = nullptr;
 }
@@ -70,6 +84,28 @@ void QK_GameManager::init()
     }
     QK_KaraokeScoringManager::get()->init();
     QK_KaraokeScoringManager::get()->enableKaraoke(1);
+    // The player's records register in the save in their fixed order.
+    if (!m_playerJourney)
+        m_playerJourney = new (MemoryId::mId_Gameplay) QK_PlayerJourney();
+    if (!QK_HighScoreManager::getptr())
+    {
+        QK_HighScoreManager::create();
+        m_highScoresCreated = true;
+    }
+    if (!QK_UGC_SaveManager::getptr())
+    {
+        // No clip slot in this game: the machinery runs, every slot answers
+        // that it does not exist.
+        new (MemoryId::mId_Gameplay) QK_UGC_SaveManager(0);
+        QK_UGC_SaveManager::getptr()->init();
+        m_clipSlotsCreated = true;
+    }
+    if (!QK_QKTVActivityTracker::getptr())
+    {
+        QK_QKTVActivityTracker::create();
+        QK_QKTVActivityTracker::getptr()->init();
+        m_qktvTrackerCreated = true;
+    }
     if (GestureAdapter* gesture = GestureAdapter::getptr())
     {
         const ScoringParams& params = getConfigTemplate().m_scoringParams;
@@ -82,13 +118,49 @@ void QK_GameManager::init()
 
 void QK_GameManager::onSaveGameInit()
 {
+    QK_SaveManager* saves = QK_SaveManager::getptr();
+    if (!saves || saves->isSaveAdapterInitPrepared())
+        return;
+    saves->prepareSave();
+    Adapter_Savegame* adapter = Singletons::get()->m_Adapter_Savegame;
+    if (!adapter || !adapter->IsSaveProcessEnable())
+        return;
+    String8 name;
+    QK_SaveManager::getSaveFileName(name, -1);
+    const int started = adapter->startLoad(0, 0, name, 0, 0);
+    if (started == Adapter_Savegame::Error_Ok)
+        m_startupLoadPending = true;
+    else
+        QAN_LOG_WARNING("save: the save cannot be read (error %d)", started);
+}
+
+void QK_GameManager::updateStartupLoad()
+{
+    Adapter_Savegame* adapter = Singletons::get()->m_Adapter_Savegame;
+    if (!m_startupLoadPending || !adapter || adapter->getMainState() != Adapter_Savegame::State_Idle)
+        return;
+    m_startupLoadPending = false;
     if (QK_SaveManager* saves = QK_SaveManager::getptr())
-        if (!saves->isSaveAdapterInitPrepared())
-            saves->prepareSave();
+        m_startupLoadResult = saves->load();
+    QAN_LOG_INFO("save: loaded with result %d", m_startupLoadResult);
+    if (m_clipSlotsCreated)
+        QK_UGC_SaveManager::getptr()->startEnumeration(0);
+    // The boot's own entries in the journey, once the saved one is in.
+    if (m_playerJourney)
+    {
+        Time now;
+        if (SystemAdapter* system = SystemAdapter::getptr())
+            system->getTime(now);
+        m_playerJourney->setSessionStartDate(now);
+        m_playerJourney->increaseSessionsCount();
+    }
 }
 
 void QK_GameManager::update(f32 dt)
 {
+    updateStartupLoad();
+    if (m_clipSlotsCreated)
+        QK_UGC_SaveManager::getptr()->update();
     updatePadConnections();
     GameManager::update(dt);
     if (Conductor* conductor = Conductor::getptr())
@@ -115,6 +187,18 @@ void QK_GameManager::unloadGameResources()
     {
         QK_KaraokeScoringManager::destroy();
         m_karaokeCreated = false;
+    }
+    if (m_qktvTrackerCreated)
+    {
+        QK_QKTVActivityTracker::destroy();
+        m_qktvTrackerCreated = false;
+    }
+    if (m_clipSlotsCreated)
+    {
+        QK_UGC_SaveManager* clips = QK_UGC_SaveManager::getptr();
+        clips->term();
+        deleteCategory(clips);
+        m_clipSlotsCreated = false;
     }
 }
 

@@ -9,6 +9,7 @@ namespace QAN
 {
 
 class QK_GameManagerConfig_Template;
+class QK_PlayerJourney;
 
 // The game's central manager. Songs, players and flow join it with the game
 // layer; it turns the remotes into input devices when the game starts, and
@@ -34,8 +35,13 @@ public:
     // always let it.
     void updatePauseMode() override;
     int canDisplayTRCMessages() override { return 1; }
-    // The save adapter has started: the game's save checks or creates its files.
+    // The save adapter has started: the game's save checks or creates its
+    // files, then reads the save; update hands it to the savables once read.
     void onSaveGameInit() override;
+    // The result of handing the save read at start-up to the savables, -1
+    // while it is not read yet (or there is no save system).
+    int getStartupLoadResult() const { return m_startupLoadResult; }
+    QK_PlayerJourney* getPlayerJourney() const { return m_playerJourney; }
 
     // A remote that connects plays as the player of its own index. One that
     // goes away keeps its player: the system message about the lost remote
@@ -78,6 +84,8 @@ public:
 
 private:
     void sortPlayers();
+    // Hands the save to the savables once the adapter has read it.
+    void updateStartupLoad();
 
     static QK_GameManager* s_qkInstance;
 
@@ -89,6 +97,12 @@ private:
     bool m_karaokeCreated = false;
     String8 m_currentSongMapName;
     bool m_saveManagerCreated = false;
+    bool m_highScoresCreated = false;
+    bool m_qktvTrackerCreated = false;
+    bool m_clipSlotsCreated = false;
+    QK_PlayerJourney* m_playerJourney = nullptr;
+    bool m_startupLoadPending = false;
+    int m_startupLoadResult = -1;
 };
 
 } // namespace QAN

@@ -2,6 +2,7 @@
 
 #include "core/Types.h"
 #include "core/container/vector.h"
+#include "engine/events/EventBroadcaster.h"
 
 namespace QAN
 {
@@ -24,8 +25,10 @@ public:
 
 // The game's save: the objects to keep register under their ids until the
 // save system is prepared at start-up, which checks or creates the console's
-// save files through the save adapter.
-class QK_SaveManager
+// save files through the save adapter. A save is one buffer of records
+// {u32 id, u32 length, payload}, big-endian, in registration order, with
+// nothing around them; its check value travels in the adapter's header.
+class QK_SaveManager : public EventBroadcaster
 {
 public:
     struct SavableObject
@@ -38,10 +41,42 @@ public:
     static void destroy();
     static QK_SaveManager* getptr() { return s_instance; }
 
-    virtual ~QK_SaveManager() = default;
+    // Results of save and load; any other value is the adapter's own code.
+    enum Result : int
+    {
+        Result_Ok = 0,
+        Result_SaveSystemUnavailable = 1,
+        Result_Damaged = 2,
+        Result_NoSaveData = 4,
+    };
+
+    QK_SaveManager();
+    ~QK_SaveManager() override = default;
     // Start-up and per-frame hooks of the game manager; nothing to do yet.
     virtual void init() {}
     virtual void update(f32) {}
+    // Builds every registered object's record and starts writing the save.
+    // 1: no save system; 2: an object could not write its record, or the
+    // save outgrew getMaxSaveSize(0) (the previous save is kept, nothing is
+    // written); another non-zero value: the adapter refused to start.
+    virtual int save();
+    // Hands the save the adapter has read to the registered objects. 1: no
+    // save system; 4: no save data; 2: damaged (another product's save, a
+    // wrong check value, a record running past the data, or an object that
+    // refused its record; the records before it stay loaded); another value:
+    // the adapter's load error.
+    virtual int load();
+
+    // The records of a save buffer given to their objects, each reading an
+    // archive of exactly its payload: 0, or 2 when an object refuses its
+    // record (the others still load) or a record does not fit in the data
+    // (the load stops there, the records before it stay loaded). Records
+    // under ids nobody registered are skipped.
+    int loadRecords(const u8* data, u32 size);
+    // The buffer save hands over; allSaved is 0 when an object failed its
+    // record. False when the buffer itself could not be built.
+    bool buildSaveData(ArchiveMemory& out, int& allSaved) const;
+    static u32 computeSaveDataCRC(const ArchiveMemory* archive);
 
     // False, changing nothing, once the save is prepared, for a null object,
     // or for an id or object already registered.

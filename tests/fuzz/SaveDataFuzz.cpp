@@ -1,0 +1,46 @@
+// Fuzz entry point of the game's save data: the input is the data of a save
+// (the records after the save file's header area), handed by the save
+// manager to every savable the game registers. Whatever the bytes, no object
+// may read past its record, the answer is 0 or 2, and a load that succeeds
+// must write back records the next load takes again.
+// Seeds in corpus/save_data are the data areas of saves the real qk wrote in
+// its --save-at test (journey and high scores), one with three high-score
+// songs laid out field by field, and the first of those cut inside a record.
+
+#include "QK/gameplay/Managers/QK_HighScoreManager.h"
+#include "QK/gameplay/Managers/QK_SaveManager.h"
+#include "QK/gameplay/Misc/QK_PlayerJourney.h"
+#include "core/archive/ArchiveMemory.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+using namespace QAN;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 0x10000)
+        return 0;
+    // A copy of exactly the input's length, so any over-read is caught.
+    const std::vector<u8> bytes(data, data + size);
+    QK_SaveManager::create();
+    {
+        QK_PlayerJourney journey;
+        QK_HighScoreManager scores;
+        QK_SaveManager& saves = *QK_SaveManager::getptr();
+        const int result = saves.loadRecords(bytes.data(), u32(bytes.size()));
+        if (result != 0 && result != 2)
+            std::abort();
+        if (result == 0)
+        {
+            ArchiveMemory again(false);
+            int allSaved = 0;
+            if (!saves.buildSaveData(again, allSaved) || !allSaved ||
+                saves.loadRecords(again.getData(), again.getSize()) != 0)
+                std::abort();
+        }
+    }
+    QK_SaveManager::destroy();
+    return 0;
+}

@@ -1,0 +1,109 @@
+// savedump FILE: the records of a save file as the save adapter stores it
+// (its header area, then the data), one line each:
+//   record 2 id 0x1A2B3C4D QK_PlayerJourney length 70 version 2
+// then a line on the data's check value. Exit status 0 when the file is a
+// whole save with a matching check value and well-framed records, 1 when it
+// is not, 2 for a usage or I/O error.
+
+#include "adapters/Adapter_Savegame_WII/SaveImage.h"
+#include "core/Endian.h"
+#include "core/misc/CRC.h"
+#include "core/strings/StringID.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace QAN;
+
+namespace
+{
+
+// The savables the game registers, by the text their id is the hash of.
+const char* const s_knownClasses[] = {
+    "QK_GameManager",   "QK_SongDatabase",    "QK_AvatarDatabase",   "QK_GameModule_Gameplay_GVX",
+    "QK_ContentAdvisor", "QK_MojoManager",    "QK_PlayerJourney",    "QK_CachedCatalog",
+    "QK_HighScoreManager", "QK_GameStatsManager", "QK_OfflineClustering",
+};
+
+// Records whose version is a u16 instead of a u32.
+bool savedumpShortVersion(const char* name) { return name && std::string(name) == "QK_PlayerJourney"; }
+
+const char* savedumpClassName(u32 id)
+{
+    for (const char* name : s_knownClasses)
+        if (StringID(name).getId() == id)
+            return name;
+    return nullptr;
+}
+
+// Lists the records of `data`; false at the first framing fault.
+bool savedumpRecords(const u8* data, u32 size)
+{
+    u64 position = 0;
+    for (u32 index = 1; position < size; ++index)
+    {
+        if (size - position < 8)
+        {
+            std::printf("damaged: %u stray bytes after the last record\n", unsigned(size - position));
+            return false;
+        }
+        const u32 id = Endian::loadBig32(data + position);
+        const u32 length = Endian::loadBig32(data + position + 4);
+        const u64 end = position + 8 + length;
+        if (end > size)
+        {
+            std::printf("damaged: record %u (id 0x%08X) claims %u bytes, %u are left\n", unsigned(index), unsigned(id),
+                        unsigned(length), unsigned(size - position - 8));
+            return false;
+        }
+        const char* name = savedumpClassName(id);
+        std::printf("record %u id 0x%08X %s length %u", unsigned(index), unsigned(id), name ? name : "(unknown)",
+                    unsigned(length));
+        const u8* payload = data + position + 8;
+        if (savedumpShortVersion(name) && length >= 2)
+            std::printf(" version %u", unsigned((u32(payload[0]) << 8) | payload[1]));
+        else if (!savedumpShortVersion(name) && length >= 4)
+            std::printf(" version %u", unsigned(Endian::loadBig32(payload)));
+        std::printf("\n");
+        position = end;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: savedump FILE\n");
+        return 2;
+    }
+    std::ifstream in(argv[1], std::ios::binary);
+    if (!in)
+    {
+        std::fprintf(stderr, "savedump: cannot read %s\n", argv[1]);
+        return 2;
+    }
+    const std::vector<u8> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    SaveHeader header;
+    // The data area is whatever the file holds after the header area.
+    const u32 capacity = image.size() > SAVE_DATA_OFFSET ? u32(image.size() - SAVE_DATA_OFFSET) : 0;
+    const SaveImageCheck check = checkSaveImage(image.data(), image.size(), capacity, header);
+    if (check == SaveImageCheck::Truncated || check == SaveImageCheck::SizeTooLarge)
+    {
+        std::printf("damaged: %zu bytes do not hold the header area and the data it claims\n", image.size());
+        return 1;
+    }
+    std::printf("name \"%s\" empty %u size %u\n", header.displayedName, unsigned(header.emptySave),
+                unsigned(header.dataSize));
+    const u8* data = image.data() + SAVE_DATA_OFFSET;
+    const bool framed = savedumpRecords(data, header.dataSize);
+    const u32 crc = CRC::compute32(data, int(header.dataSize));
+    const bool crcOk = crc == header.DataCRC;
+    std::printf("crc 0x%08X %s (header 0x%08X)\n", unsigned(crc), crcOk ? "valid" : "MISMATCH", unsigned(header.DataCRC));
+    return framed && crcOk && check == SaveImageCheck::Ok ? 0 : 1;
+}
