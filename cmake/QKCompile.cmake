@@ -31,10 +31,7 @@ if(QK_FAST_LINKER)
 endif()
 
 if(QK_SANITIZE)
-  # -O1, the level the sanitizers' authors recommend: reports and run time
-  # stay as useful as at -O2, and the instrumented build compiles about a
-  # third faster. The release configuration keeps -O2 and its warnings.
-  add_compile_options(-O1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
   # The engine's categorised allocations go to the host allocator so that the
   # sanitizers see every block; the heaps are then exercised directly by tests.
