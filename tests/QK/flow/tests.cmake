@@ -2,4 +2,5 @@
 # flow nodes.
 list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/QK_GSStateChainTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_GameScreenTest.cpp
 )
