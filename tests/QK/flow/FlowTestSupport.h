@@ -47,6 +47,11 @@ public:
     }
     void onLoadDone(QAN::QK_ScenesBatch* /*batch*/) override { m_log.push_back(m_name + ":loaded"); }
     void onPauseSwitch(int paused) override { m_log.push_back(m_name + (paused ? ":pause" : ":resume")); }
+    void receiveInput(const QAN::QK_PlayerId& player, QAN::PadType /*padType*/, f32 /*value*/,
+                      const QAN::StringID& /*action*/) override
+    {
+        m_log.push_back(m_name + ":input" + std::to_string(int(player)));
+    }
 
     std::string m_name;
     Log& m_log;
@@ -61,6 +66,54 @@ inline RecordingState* recordingState(const char* name, Log& log)
 {
     return new (QAN::MemoryId::mId_GameplayMisc) RecordingState(name, log);
 }
+
+// Moves its screen to the next status of the life cycle, as the states
+// closing the game's chains do.
+class GotoStatusState : public RecordingState
+{
+public:
+    GotoStatusState(const char* name, Log& log, QAN::EGSStatus next) : RecordingState(name, log), m_next(next) {}
+    QAN::EGSState_ReturnValue process(f32 dt) override
+    {
+        RecordingState::process(dt);
+        m_gameScreen->changeStatus(m_next);
+        return QAN::EGSState_ReturnSuccess;
+    }
+    QAN::EGSStatus m_next;
+};
+
+// A screen that goes through its life on its own: each chain's state moves it
+// on (Init to InitReady, Prepare to PrepareReady, Enter to Active, Leave to
+// PrepareReady, Unprepare to InitReady); the active loop keeps running.
+class FlowScreen : public QAN::QK_GameScreen
+{
+public:
+    FlowScreen(const char* name, Log& log) : m_name(name), m_log(log) {}
+
+    void setupStateChains() override
+    {
+        QK_GameScreen::setupStateChains();
+        struct Step
+        {
+            const char* chain;
+            QAN::EGSStatus next;
+        };
+        const Step steps[] = {{"Init", QAN::EGSStatus_InitReady},
+                              {"Prepare", QAN::EGSStatus_PrepareReady},
+                              {"Enter", QAN::EGSStatus_Active},
+                              {"Leave", QAN::EGSStatus_PrepareReady},
+                              {"Unprepare", QAN::EGSStatus_InitReady}};
+        for (const Step& step : steps)
+            addStateToChain(step.chain, new (QAN::MemoryId::mId_GameplayMisc)
+                                            GotoStatusState((m_name + "." + step.chain).c_str(), m_log, step.next));
+        RecordingState* loop = recordingState((m_name + ".ActiveMainLoop").c_str(), m_log);
+        loop->m_processResult = QAN::EGSState_ReturnRunning;
+        addStateToChain("ActiveMainLoop", loop);
+    }
+
+    std::string m_name;
+    Log& m_log;
+};
 
 // The log entries from `from` on.
 inline Log tail(const Log& log, size_t from)

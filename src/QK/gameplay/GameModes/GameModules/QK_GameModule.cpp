@@ -6,7 +6,6 @@
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "core/memory/Memory.h"
 #include "engine/AdaptersInterfaces/InputAdapter.h"
-#include "engine/singleton/Singletons.h"
 
 namespace QAN
 {
@@ -242,7 +241,7 @@ void QK_GameModule::onEvent(Event* event)
 void QK_GameModule::Receive(u32 controller, f32 value, const StringID& action)
 {
     const QK_GameManager* manager = QK_GameManager::getptr();
-    const InputAdapter* input = Singletons::get()->m_InputAdapter;
+    const InputAdapter* input = InputAdapter::getptr();
     if (!manager || !input)
         return;
     const QK_PlayerId player = manager->getPlayerId(u64(controller));
