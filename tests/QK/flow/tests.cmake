@@ -4,4 +4,5 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/QK_GSStateChainTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_GameScreenTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_GameModuleTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_GM_FlowNodeTest.cpp
 )
