@@ -3,6 +3,7 @@
 
 #include "QK/gameplay/GameModes/GameScreens/QK_ScenesBatch.h"
 
+#include "QK/gameplay/GameModes/GameScreens/QK_GameScreen.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_ScenesBatch_Layers.h"
 #include "adapters/FileManager_QAN/WII/FileManager_QAN_WII.h"
 #include "adapters/QAN_ThreadManager/QAN_ThreadManager.h"
@@ -12,9 +13,11 @@
 #include "core/object/IDServer.h"
 #include "core/serializer/BaseObjectFactory.h"
 #include "core/system/ThreadInfo.h"
+#include "core/Log.h"
 #include "engine/factory/EngineBaseObjectFactory.h"
 #include "engine/file/BundleManager.h"
 #include "engine/file/FileTestSupport.h"
+#include "engine/musicband/Conductor.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/ResourceTestSupport.h"
 #include "engine/resources/TemplateDatabase.h"
@@ -346,6 +349,75 @@ TEST_F(QK_ScenesBatchTest, ASingleSceneBecomesTheWorld)
     ASSERT_GE(framesUntil(single, EGSLoadingStatus_Loaded), 1);
     EXPECT_NE(find(single.m_world->getRootScene(), "lamp"), nullptr);
     EXPECT_EQ(single.getSubSceneActorCount(), 0u);
+}
+
+// A brick that holds one scene for as many of the conductor's questions as
+// it is told (for ever by default).
+class HoldingBrick : public ConductorBrick
+{
+public:
+    bool isSceneNeeded(ObjectRef scene) const override
+    {
+        if (scene != s_scene)
+            return false;
+        ++s_questions;
+        return s_questions <= s_holdFor;
+    }
+    String8 getBrickName() const override { return String8("HoldingBrick"); }
+    String8 getBrickInfos() const override { return String8(); }
+
+    static inline ObjectRef s_scene;
+    static inline u32 s_holdFor = 0xFFFFFFFFu;
+    static inline u32 s_questions = 0;
+};
+
+TEST_F(QK_ScenesBatchTest, ADestroyedScreenNeverUnloadsScenesTheConductorStillReads)
+{
+    struct Case
+    {
+        const char* name;
+        u32 holdFor;
+        bool deferred;
+    };
+    const Case cases[] = {
+        {"the conductor lets go while the screen pumps it", 5, false},
+        {"the conductor keeps the scene past the pumping", 0xFFFFFFFFu, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Conductor conductor;
+        QK_GameScreen screen;
+        QK_ScenesBatch* song = screen.createSceneBatch<QK_ScenesBatch>("Song", View::MASKID_MAIN, 0);
+        ASSERT_NE(song, nullptr);
+        EXPECT_EQ(song->getName(), String8("Song"));
+        song->load();
+        World* world = song->m_world;
+        ASSERT_TRUE(song->getSceneUID().isValid());
+        HoldingBrick::s_scene = song->getSceneUID();
+        HoldingBrick::s_holdFor = c.holdFor;
+        HoldingBrick::s_questions = 0;
+        BlockDescriptor block;
+        block.m_autoRemove = true;
+        ASSERT_NE(conductor.addBrick<HoldingBrick>(MusicScoreType_Gameplay,
+                                                   conductor.addBlock(MusicScoreType_Gameplay, block), BrickDescriptor()),
+                  nullptr);
+        EXPECT_TRUE(screen.isUsedByConductor());
+        {
+            LogSilencer quiet;
+            screen.destroy();
+        }
+        EXPECT_EQ(screen.getSceneBatchCount(), 0u);
+        // Bounded: one question a round and a few around them.
+        EXPECT_LE(HoldingBrick::s_questions, QK_GameScreen::CONDUCTOR_WAIT_ROUNDS + 4);
+        EXPECT_EQ(m_worlds->isWorldListed(world), c.deferred) << "the world goes with its batch";
+        EXPECT_EQ(QK_GameScreen::releaseDeferredBatches(false), c.deferred ? 1u : 0u);
+        // A later frame deletes it once the conductor has let go.
+        HoldingBrick::s_holdFor = 0;
+        EXPECT_EQ(QK_GameScreen::releaseDeferredBatches(false), 0u);
+        EXPECT_FALSE(m_worlds->isWorldListed(world));
+        frame();
+    }
 }
 
 } // namespace
