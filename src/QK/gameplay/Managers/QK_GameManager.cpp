@@ -35,6 +35,7 @@ QK_GameManager* QK_GameManager::s_qkInstance = nullptr;
 
 QK_GameManager::QK_GameManager()
 {
+    m_gameplayModules.push_back(EGameModule_GP_Classic);
     // One remote device per pad slot, once for the program's life.
     ZInputManager* actions = ZInputManager::getptr();
     InputAdapter* input = InputAdapter::getptr();
@@ -237,6 +238,20 @@ QK_PlayerId QK_GameManager::getPlayerId(QK_Player::DeviceType type, u64 device) 
         if (player.getDeviceId(type) == device)
             return player.m_playerId;
     return PLAYER_NONE;
+}
+
+QK_PlayerId QK_GameManager::getPlayerId(u64 device) const
+{
+    for (const QK_Player& player : m_players)
+        if (player.getDeviceId(QK_Player::DEVICE_MAIN) == device || player.getDeviceId(QK_Player::DEVICE_OPTIONAL) == device)
+            return player.m_playerId;
+    return PLAYER_NONE;
+}
+
+void QK_GameManager::setCurrentGameplayModule(EGameModule module)
+{
+    m_gameplayModules.clear();
+    m_gameplayModules.push_back(module);
 }
 
 void QK_GameManager::connectPlayer(const QK_Player& player)
