@@ -1,5 +1,6 @@
 #include "gameplay/GameInterface.h"
 
+#include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "engine/AdaptersInterfaces/Adapter_Savegame.h"
 #include "engine/actors/ActorComponent.h"
@@ -130,7 +131,11 @@ void GameInterface::init()
     initFactories();
     // Loader threads read the factories without a lock from here on.
     for (ObjectFactory* factory : m_factories)
+    {
         factory->closeRegistrations();
+        QAN_LOG_VERBOSE("GameInterface: factory \"%s\" holds %u classes", factory->getName().cStr(),
+                        factory->getRegisteredCount());
+    }
 
     notifyStep("FactionManager");
     FactionManager::create();
