@@ -54,6 +54,21 @@ QK_GameManager::QK_GameManager()
         s_qkInstance = this;
 }
 
+void QK_GameManager::create()
+{
+    new (MemoryId::mId_Singleton) QK_GameManager();
+}
+
+void QK_GameManager::destroy()
+{
+    GameManager* game = GameManager::s_instance;
+    if (!game)
+        return;
+    game->destroyInternal();
+    deleteCategory(game);
+    GameManager::s_instance = nullptr;
+}
+
 QK_GameManager::~QK_GameManager()
 {
     unloadGameResources();

@@ -27,6 +27,11 @@ public:
 
     // The one game manager, null while there is none.
     static QK_GameManager* getptr() { return s_qkInstance; }
+    // A new manager in GameManager::s_instance (the game interface's start-up).
+    static void create();
+    // Releases the manager's data, deletes it and clears GameManager::s_instance;
+    // without a manager nothing happens.
+    static void destroy();
 
     // Starts the move ratings and the karaoke scoring, and gives the gesture
     // adapter the configured scoring thresholds.
