@@ -1,2 +1,3 @@
 list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/BezierWalkBench.cpp
+                             ${CMAKE_CURRENT_LIST_DIR}/GameInterfaceBench.cpp
                              ${CMAKE_CURRENT_LIST_DIR}/SpawnPoolBench.cpp)

@@ -1,7 +1,7 @@
 #include "appFramework/ApplicationFramework.h"
 
 #include "QK/gameplay/Managers/QK_DLCManager.h"
-#include "QK/gameplay/Managers/QK_GameInterface.h"
+#include "QK/gameplay/Misc/QK_GameInterface.h"
 #include "QK/gameplay/Managers/QK_TRCManagerAdapter.h"
 #include "adapters/QAN_ThreadManager/QAN_ThreadManager.h"
 #include "adapters/TRCAdapter_WII/TRCManagerAdapter_WII.h"
@@ -791,8 +791,8 @@ bool ApplicationFramework::runPass()
     if (s.m_InstallManager)
         s.m_InstallManager->update();
     step("QK_DLCManager::update");
-    if (QK_DLCManager::s_instance)
-        QK_DLCManager::s_instance->update();
+    if (QK_DLCManager* dlc = QK_DLCManager::getptr())
+        dlc->update();
 
     update_startFrame();
     update_network();

@@ -7,7 +7,7 @@
 #include "engine/AdaptersInterfaces/MicAdapter.h"
 #include "engine/singleton/Singletons.h"
 #include "gameplay/Managers/CheatManager.h"
-#include "gameplay/registries/GameInterface.h"
+#include "gameplay/GameInterface.h"
 #include "initfactory/InitFactory.h"
 
 namespace QAN

@@ -64,6 +64,11 @@ void ObjectFactory::removeFromFactoryList(ObjectFactory* factory)
 
 void ObjectFactory::addClassInfo(const ClassInfo& info)
 {
+    if (m_registrationsClosed)
+    {
+        QAN_LOG_ERROR("ObjectFactory %s: class 0x%08X registered after start-up, refused", m_name.cStr(), info.m_crc);
+        return;
+    }
     m_mapping[StringID(info.m_crc)] = m_objectsRegistered.size();
     m_objectsRegistered.push_back(info);
 }

@@ -59,12 +59,14 @@ public:
     {
         RegisterObject<T>(T::GetClassCRCStatic());
     }
-    // As RegisterObject, with the name the template class gives for itself
-    // (static getTemplateName()).
-    template <typename T>
+    // Registers the generic class T instantiated over the result type R. The
+    // key is the CRC of the bare generic name, so trees of different result
+    // types share it, each in its own factory; the record keeps no template
+    // name.
+    template <template <typename> class T, typename R>
     void RegisterObjectTemplate(u32 crc)
     {
-        addClassInfo(makeClassInfo<T>(crc, T::getTemplateName()));
+        addClassInfo(makeClassInfo<T<R>>(crc, nullptr));
     }
 
     // The record registered under crc, or null. Valid until the next registration.
@@ -107,6 +109,10 @@ public:
     void setDropsUnknownClasses(bool drop) { m_dropsUnknownClasses = drop; }
     bool dropsUnknownClasses() const { return m_dropsUnknownClasses; }
     u32 getRegisteredCount() const { return m_objectsRegistered.size(); }
+    // Once filled at start-up a factory is read by the loader threads without
+    // a lock, so from here on every registration is refused with an error.
+    void closeRegistrations() { m_registrationsClosed = true; }
+    bool areRegistrationsClosed() const { return m_registrationsClosed; }
 
     // Every factory except the global one, in creation order.
     static vector<ObjectFactory*>& getFactoryList();
@@ -125,6 +131,8 @@ public:
     bool m_dropsUnknownClasses = false;
 
 private:
+    bool m_registrationsClosed = false;
+
     struct GlobalTag
     {
     };

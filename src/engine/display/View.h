@@ -46,6 +46,16 @@ struct reflectionViewParam
 class View : public SystemAdapter_Listener
 {
 public:
+    // The screens a view draws for: an object is drawn by the views whose
+    // mask matches its own.
+    enum MaskIds : u32
+    {
+        MASKID_NONE = 0,
+        MASKID_MAIN = 1,
+        MASKID_REMOTE = 2,
+        MASKID_ALL = 0xFFFFFFFFu,
+    };
+
     // A new listed view with neither camera nor z-list node; the creator
     // gives it those. The first one made with makeMain becomes the main view.
     static View* createView(const char* name, int maskId, int makeMain);

@@ -926,7 +926,7 @@ void Pickable::onFinalizeLoad(int /*hotReload*/)
     if (m_updateDependencyList.size() != 0)
         if (WorldManager* manager = PickableImpl::worldManager())
             manager->registerDependencies(this);
-    m_isFinalizeLoadDone = 1;
+    m_isFinalizeLoadDone.store(1, std::memory_order_release);
 }
 
 void Pickable::onSceneActive()
@@ -1006,7 +1006,7 @@ void Pickable::onStartDestroy(int hotReload)
             server->unregisterObject(m_reference);
         m_refUnregistered = 1;
     }
-    m_isFinalizeLoadDone = 0;
+    m_isFinalizeLoadDone.store(0, std::memory_order_release);
 }
 
 void Pickable::onDestroy(int hotReload)

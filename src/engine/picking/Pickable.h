@@ -18,6 +18,8 @@
 #include "engine/scene/WorldUpdate.h"
 #include "engine/scene/WorldUpdateLayer.h"
 
+#include <atomic>
+
 namespace QAN
 {
 
@@ -129,7 +131,9 @@ public:
     bool isAsyncLoading() const { return m_asyncLoad != 0; }
     bool isPhysicalReady() const { return m_isResourceLoaded != 0; }
     bool isRequestedLoading() const { return m_isResourceLoadRequested != 0; }
-    bool isOnFinalizeLoadedDone() const { return m_isFinalizeLoadDone != 0; }
+    // Safe to poll from the main thread while the loader thread fills the
+    // object: the flag lives outside the flag word the loader writes.
+    bool isOnFinalizeLoadedDone() const { return m_isFinalizeLoadDone.load(std::memory_order_acquire) != 0; }
     bool isActive() const { return m_active != 0; }
     bool isDestructionRequested() const { return m_destructionRequested != 0; }
     bool getIs2D() const { return m_is2D != 0; }
@@ -237,7 +241,6 @@ protected:
     u32 m_isSerializable : 1 = 1;
     u32 m_isLoadedDone : 1 = 0;
     u32 m_templateAcquired : 1 = 0;
-    u32 m_isFinalizeLoadDone : 1 = 0;
     u32 m_sceneIsActive : 1 = 0;
     u32 m_isResourceLoadRequested : 1 = 0;
     u32 m_isResourceLoaded : 1 = 0;
@@ -251,6 +254,7 @@ protected:
     u32 m_instanceDataError : 1 = 0;
     u32 m_bHasDataError : 1 = 0;
     int m_isEnabled = 1;
+    std::atomic<u32> m_isFinalizeLoadDone = 0;
     String8 m_userFriendly;
     AABB m_absoluteAABB;
     AABB3d m_absoluteAABB3D = AABB3d(Vec3d(0.0f, 0.0f, 0.0f), Vec3d(0.0f, 0.0f, 0.0f));

@@ -10,6 +10,8 @@
 #include "core/strings/String8.h"
 #include "engine/actors/Actor.h"
 
+#include <atomic>
+
 namespace QAN
 {
 
@@ -57,7 +59,9 @@ public:
     Scene* getRootScene() const { return m_sceneList.size() != 0 ? m_sceneList[0] : nullptr; }
     Scene* getSceneAt(u32 index) const { return m_sceneList[index]; }
     u32 getSceneCount() const { return m_sceneList.size(); }
-    bool isSceneAsyncLoadRunning() const { return m_bSceneAsyncLoadRunning != 0; }
+    // Polled by the main thread while the loader fills the world: kept out
+    // of the flag word the loader writes.
+    bool isSceneAsyncLoadRunning() const { return m_bSceneAsyncLoadRunning.load(std::memory_order_acquire) != 0; }
 
     // ---- load and teardown
     void onLoaded();
@@ -83,7 +87,6 @@ public:
     u32 m_bAlwaysActiveContents : 1 = 0;
     u32 m_bAllowDraw : 1 = 1;
     u32 m_bAllowUpdate : 1 = 1;
-    u32 m_bSceneAsyncLoadRunning : 1 = 0;
     u32 m_beingDestroyed : 1 = 0;
     u32 m_isFlipped : 1 = 0;
     u32 m_onLoaded : 1 = 0;
@@ -93,6 +96,7 @@ public:
     // empty. Kept out of the flag word, which the main thread reads while
     // the loader works.
     u32 m_loadFailed = 0;
+    std::atomic<u32> m_bSceneAsyncLoadRunning = 0;
     vector<Scene*> m_sceneList;
     Vec3d m_pos = Vec3d(0.0f, 0.0f, 0.0f);
     f32 m_angle = 0.0f;

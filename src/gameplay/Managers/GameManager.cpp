@@ -39,7 +39,7 @@
 #include "gameplay/Managers/GameScreens/GameScreen.h"
 #include "gameplay/PlayerIDInfo.h"
 #include "gameplay/SceneConfigs/SceneConfigs.h"
-#include "gameplay/registries/GameInterface.h"
+#include "gameplay/GameInterface.h"
 
 #include <new>
 

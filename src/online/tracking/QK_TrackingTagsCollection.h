@@ -14,6 +14,10 @@ public:
     QK_TrackingTagsCollection() = default;
     ~QK_TrackingTagsCollection() override = default;
 
+    // Registers each persistent tag's record with the save manager; no tag
+    // of the collection persists yet, so there is nothing to register.
+    void init() {}
+
     QK_TrackingTag_LEVEL_STOP tagLevelStop;
 };
 

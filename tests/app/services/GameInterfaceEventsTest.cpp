@@ -8,7 +8,7 @@
 #include "engine/blendTree/MusicTree/MusicTree_Template.h"
 #include "engine/events/EngineEvents.h"
 #include "engine/events/EventBroadcaster.h"
-#include "gameplay/registries/GameInterface.h"
+#include "gameplay/GameInterface.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +44,7 @@ TEST(GameInterfaceEvents, FactoryPublishedForTheInterfaceLifetime)
     EXPECT_EQ(heardAfterSubclassThenBase(), 2) << "without the factory the two registrations stay apart";
     {
         GameInterface game;
+        game.initFactories();
         EXPECT_EQ(EventBroadcaster::getPublishedEventsFactory(), &game.m_EventFactory);
         EXPECT_EQ(heardAfterSubclassThenBase(), 1);
     }
@@ -55,6 +56,7 @@ TEST(GameInterfaceEvents, ComponentFactoriesPublishedForTheInterfaceLifetime)
     ASSERT_EQ(ActorComponent::getComponentsFactory(), nullptr);
     {
         GameInterface game;
+        game.initFactories();
         EXPECT_EQ(ActorComponent::getComponentsFactory(), &game.m_ActorComponentsFactory);
         EXPECT_EQ(ActorComponent_Template::getTemplatesFactory(), &game.m_componentsFactory);
         // Music components by their data's class CRCs; music trees made now

@@ -5,7 +5,7 @@
 #include "core/memory/Memory.h"
 #include "engine/actors/ActorComponent.h"
 #include "engine/tapes/Tape.h"
-#include "gameplay/registries/GameInterface.h"
+#include "gameplay/GameInterface.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@ TEST(GameInterfaceTapeClips, RegisteredInOrderAndPublished)
     ASSERT_EQ(Tape::getClipFactory(), nullptr);
     {
         GameInterface game;
+        game.initFactories();
         EXPECT_EQ(Tape::getClipFactory(), &game.m_tapeClipFactory);
         const char* order[] = {"AlphaClip", "AnimationClip", "ColorClip", "FXClip", "GameplayEventClip",
                                "MaterialGraphicDiffuseAlphaClip", "MaterialGraphicDiffuseColorClip",
@@ -38,6 +39,7 @@ TEST(GameInterfaceTapeClips, RegisteredInOrderAndPublished)
 TEST(GameInterfaceTapeClips, TapeOwnerComponentsRegisteredByName)
 {
     GameInterface game;
+    game.initFactories();
     const std::pair<const char*, const char*> classes[] = {{"TapeCase_Template", "TapeCase_Component"},
                                                            {"MasterTape_Template", "MasterTape"}};
     for (const auto& [templateName, componentName] : classes)

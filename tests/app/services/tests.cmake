@@ -3,3 +3,4 @@ list(APPEND QK_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/GameInterfaceEventsTest.cp
 list(APPEND QK_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/GameInterfaceTapeClipsTest.cpp)
 list(APPEND QK_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/GameInterfaceManagersTest.cpp)
 list(APPEND QK_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/QK_GameInterfaceTimelineTest.cpp)
+list(APPEND QK_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/GameInterfaceRegistryTest.cpp)

@@ -1,4 +1,4 @@
-#include "QK/gameplay/Managers/QK_GameInterface.h"
+#include "QK/gameplay/Misc/QK_GameInterface.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "core/memory/Memory.h"
 #include "QK/gameplay/Managers/QK_PlayerTrackingManager.h"
@@ -66,6 +66,7 @@ TEST(QK_PlayerTrackingManager, BroadcastsThroughTheEnginesEventManager)
 TEST(QK_PlayerTrackingManager, TrackingEventsAreCreatableFromTheGamesEventsFactory)
 {
     QK_GameInterface game;
+    game.initFactories();
     ObjectFactory* factory = EventBroadcaster::getPublishedEventsFactory();
     ASSERT_TRUE(factory);
     Event* made = factory->CreateObject<Event>(StringID("PlayerTrackingEvent").getId());

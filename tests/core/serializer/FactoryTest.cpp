@@ -45,6 +45,55 @@ class FactoryTestOther : public IRTTIObject
     QAN_DECLARE_OBJECT_CHILD_RTTI(FactoryTestOther, IRTTIObject)
 };
 
+// A second base with a class test of its own.
+struct FactoryTestMixin
+{
+    static constexpr u32 s_classCRC = classCRC("FactoryTestMixin");
+    static bool IsClassCRCStatic(u32 crc) { return crc == s_classCRC; }
+    virtual ~FactoryTestMixin() = default;
+};
+
+// Two levels below BaseObject, with a second base.
+class FactoryTestD : public FactoryTestC, public FactoryTestMixin
+{
+public:
+    static constexpr u32 s_classCRC = classCRC("FactoryTestD");
+    static bool IsClassCRCStatic(u32 crc) { return crc == s_classCRC || FactoryTestC::IsClassCRCStatic(crc); }
+    u32 GetObjectClassCRC() const override { return s_classCRC; }
+    bool IsClassCRC(u32 crc) const override { return IsClassCRCStatic(crc); }
+    QAN_DECLARE_CREATION()
+};
+QAN_IMPLEMENT_CREATION(FactoryTestD, mId_Serialization)
+
+// A generic node over a result type, as the blend trees have.
+template <typename R>
+class FactoryTestNode : public IRTTIObject
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI(FactoryTestNode, IRTTIObject)
+
+public:
+    R m_result{};
+};
+
+// Counts the engine's categorised allocations while it lives.
+struct AllocationCounter
+{
+    static inline u32 s_count = 0;
+    static inline Memory::MallocCategoryFunction s_previous = nullptr;
+    static void* count(size_t size, MemoryId::QAN_ALLOCATOR_IDS category)
+    {
+        ++s_count;
+        return s_previous(size, category);
+    }
+    AllocationCounter()
+    {
+        s_count = 0;
+        s_previous = Memory::m_mallocCategoryFunction;
+        Memory::m_mallocCategoryFunction = &count;
+    }
+    ~AllocationCounter() { Memory::m_mallocCategoryFunction = s_previous; }
+};
+
 TEST(ClassCRC, MatchesStringIDOfTheName)
 {
     // Lengths 0 to 25 cover every tail of the 12-byte blocks; the last ones
@@ -163,6 +212,71 @@ TEST(ObjectFactory, CreatesInGivenMemoryWithHostAlignment)
         EXPECT_EQ(factory.CreateObjectInPlace<BaseObject>(crc, nullptr), nullptr);
     }
     EXPECT_EQ(factory.GetClassInfo(FactoryTestWide::GetClassCRCStatic())->m_alignment, 64u);
+}
+
+TEST(ObjectFactory, ClassTestsFollowFirstBasesOnly)
+{
+    struct Case
+    {
+        const char* name;
+        bool expected;
+    };
+    const Case cases[] = {{"FactoryTestD", true},  {"FactoryTestC", true},      {"FactoryTestB", true},
+                          {"BaseObject", true},    {"FactoryTestMixin", false}, {"IRTTIObject", false},
+                          {"FactoryTestE", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(FactoryTestD::IsClassCRCStatic(classCRC(c.name)), c.expected) << c.name;
+    EXPECT_EQ(FactoryTestD::CreatePlacementNewObjectStatic(nullptr), nullptr);
+}
+
+TEST(ObjectFactory, UnknownClassesAllocateNothing)
+{
+    ObjectFactory factory("FactoryTest.Unknown");
+    factory.RegisterObject<FactoryTestD>(FactoryTestD::s_classCRC);
+    AllocationCounter counter;
+    EXPECT_EQ(factory.CreateObject<IRTTIObject>(classCRC("FactoryTestE")), nullptr);
+    EXPECT_EQ(factory.GetClassInfo(classCRC("FactoryTestE")), nullptr);
+    EXPECT_EQ(AllocationCounter::s_count, 0u);
+    IRTTIObject* made = factory.CreateObject<IRTTIObject>(FactoryTestD::s_classCRC);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(AllocationCounter::s_count, 1u);
+    EXPECT_EQ(made->GetObjectClassCRC(), FactoryTestD::s_classCRC);
+    deleteCategory(made);
+}
+
+TEST(ObjectFactory, GenericClassesShareTheirBareNameAcrossFactories)
+{
+    ObjectFactory narrow("FactoryTest.Generic.Narrow");
+    ObjectFactory wide("FactoryTest.Generic.Wide");
+    const u32 key = classCRC("FactoryTestNode");
+    narrow.RegisterObjectTemplate<FactoryTestNode, u8>(key);
+    wide.RegisterObjectTemplate<FactoryTestNode, f64>(key);
+    const ObjectFactory::ClassInfo* n = narrow.GetClassInfo(key);
+    const ObjectFactory::ClassInfo* w = wide.GetClassInfo(key);
+    ASSERT_TRUE(n && w);
+    EXPECT_EQ(n->m_size, sizeof(FactoryTestNode<u8>));
+    EXPECT_EQ(w->m_size, sizeof(FactoryTestNode<f64>));
+    EXPECT_EQ(w->m_alignment, alignof(FactoryTestNode<f64>));
+    EXPECT_EQ(n->m_templateName, nullptr);
+    EXPECT_EQ(w->m_templateName, nullptr);
+    IRTTIObject* made = wide.CreateObject<IRTTIObject>(key);
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(dynamic_cast<FactoryTestNode<f64>*>(made), nullptr);
+    deleteCategory(made);
+}
+
+TEST(ObjectFactory, AClosedFactoryRefusesRegistrations)
+{
+    ObjectFactory factory("FactoryTest.Closed");
+    factory.RegisterObject<FactoryTestB>();
+    factory.closeRegistrations();
+    LogSilencer silence;
+    factory.RegisterObject<FactoryTestC>();
+    factory.RegisterObject<FactoryTestB>(FactoryTestC::GetClassCRCStatic());
+    EXPECT_EQ(silence.count(), 2u);
+    EXPECT_EQ(factory.getRegisteredCount(), 1u);
+    EXPECT_EQ(factory.GetClassInfo(FactoryTestC::GetClassCRCStatic()), nullptr);
+    EXPECT_NE(factory.GetClassInfo(FactoryTestB::GetClassCRCStatic()), nullptr);
 }
 
 TEST(ObjectFactory, FactoryListByName)

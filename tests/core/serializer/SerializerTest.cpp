@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -647,6 +648,12 @@ TEST_P(SerializerTemplate, RoundTripsNestedPolymorphicObjects)
         EXPECT_TRUE(inBlock(top->m_table[StringID(2u)].cStr()));
         EXPECT_TRUE(inBlock(top->m_grid[1].data()));
         EXPECT_TRUE(inBlock(leaf->m_curve.data()));
+        // One block, aligned for any object, and each object the factory
+        // placed in it sits at its own class's host alignment.
+        EXPECT_EQ(reinterpret_cast<uPtr>(begin) % alignof(std::max_align_t), 0u);
+        EXPECT_EQ(reinterpret_cast<uPtr>(top) % alignof(TplGroup), 0u);
+        EXPECT_EQ(reinterpret_cast<uPtr>(inner) % alignof(TplGroup), 0u);
+        EXPECT_EQ(reinterpret_cast<uPtr>(leaf) % alignof(TplLeaf), 0u);
     }
 
     // Writing what was read gives the same bytes back.

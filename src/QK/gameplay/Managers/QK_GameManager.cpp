@@ -35,6 +35,7 @@ QK_GameManager* QK_GameManager::s_qkInstance = nullptr;
 
 QK_GameManager::QK_GameManager()
 {
+    m_gameplayModules.push_back(EGameModule_GP_Classic);
     // One remote device per pad slot, once for the program's life.
     ZInputManager* actions = ZInputManager::getptr();
     InputAdapter* input = InputAdapter::getptr();
@@ -51,6 +52,21 @@ QK_GameManager::QK_GameManager()
     // A second manager (a second game interface) leaves the first in place.
     if (!s_qkInstance)
         s_qkInstance = this;
+}
+
+void QK_GameManager::create()
+{
+    new (MemoryId::mId_Singleton) QK_GameManager();
+}
+
+void QK_GameManager::destroy()
+{
+    GameManager* game = GameManager::s_instance;
+    if (!game)
+        return;
+    game->destroyInternal();
+    deleteCategory(game);
+    GameManager::s_instance = nullptr;
 }
 
 QK_GameManager::~QK_GameManager()
@@ -237,6 +253,20 @@ QK_PlayerId QK_GameManager::getPlayerId(QK_Player::DeviceType type, u64 device) 
         if (player.getDeviceId(type) == device)
             return player.m_playerId;
     return PLAYER_NONE;
+}
+
+QK_PlayerId QK_GameManager::getPlayerId(u64 device) const
+{
+    for (const QK_Player& player : m_players)
+        if (player.getDeviceId(QK_Player::DEVICE_MAIN) == device || player.getDeviceId(QK_Player::DEVICE_OPTIONAL) == device)
+            return player.m_playerId;
+    return PLAYER_NONE;
+}
+
+void QK_GameManager::setCurrentGameplayModule(EGameModule module)
+{
+    m_gameplayModules.clear();
+    m_gameplayModules.push_back(module);
 }
 
 void QK_GameManager::connectPlayer(const QK_Player& player)

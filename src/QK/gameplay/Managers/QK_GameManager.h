@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QK/gameplay/Managers/EGameModule.h"
 #include "QK/gameplay/Managers/QK_Player.h"
 #include "core/container/vector.h"
 #include "core/strings/String8.h"
@@ -26,6 +27,11 @@ public:
 
     // The one game manager, null while there is none.
     static QK_GameManager* getptr() { return s_qkInstance; }
+    // A new manager in GameManager::s_instance (the game interface's start-up).
+    static void create();
+    // Releases the manager's data, deletes it and clears GameManager::s_instance;
+    // without a manager nothing happens.
+    static void destroy();
 
     // Starts the move ratings and the karaoke scoring, and gives the gesture
     // adapter the configured scoring thresholds.
@@ -64,6 +70,8 @@ public:
     const QK_Player* getPlayerById(QK_PlayerId id) const;
     // Id of the first player whose device of that type is `device`, else PLAYER_NONE.
     QK_PlayerId getPlayerId(QK_Player::DeviceType type, u64 device) const;
+    // The same, matching either device slot.
+    QK_PlayerId getPlayerId(u64 device) const;
     // Adds a copy of the record, kept in player-id order; PLAYER_NONE is ignored.
     void connectPlayer(const QK_Player& player);
 
@@ -81,6 +89,11 @@ public:
     void setCurrentSongMapName(const String8& name) { m_currentSongMapName = name; }
     const String8& getCurrentSongMapName() const { return m_currentSongMapName; }
     bool hasCurrentSong() const { return !m_currentSongMapName.isEmpty(); }
+
+    // The queue of gameplay modules to play; the first is the current one
+    // and the queue is never empty.
+    void setCurrentGameplayModule(EGameModule module);
+    EGameModule getCurrentGameplayModule() const { return m_gameplayModules[0]; }
 
 private:
     void sortPlayers();
@@ -103,6 +116,7 @@ private:
     QK_PlayerJourney* m_playerJourney = nullptr;
     bool m_startupLoadPending = false;
     int m_startupLoadResult = -1;
+    vector<EGameModule> m_gameplayModules;
 };
 
 } // namespace QAN

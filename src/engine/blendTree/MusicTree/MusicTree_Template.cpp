@@ -111,12 +111,12 @@ void MusicTreeNodeSequence_Template::SerializeImpl(CSerializerObject* serializer
 
 void registerMusicTreeNodeTemplates(ObjectFactory& factory)
 {
-    factory.RegisterObject<MusicTreeBlockRandom_Template>();
-    factory.RegisterObject<MusicTreeBlockSequence_Template>();
-    factory.RegisterObject<MusicTreeNodeComposite_Template>();
-    factory.RegisterObject<MusicTreeNodeRandom_Template>();
-    factory.RegisterObject<MusicTreeNodeSequence_Template>();
     factory.RegisterObject<MusicTreeNodePlayMusic_Template>();
+    factory.RegisterObject<MusicTreeNodeSequence_Template>();
+    factory.RegisterObject<MusicTreeNodeRandom_Template>();
+    factory.RegisterObject<MusicTreeNodeComposite_Template>();
+    factory.RegisterObject<MusicTreeBlockSequence_Template>();
+    factory.RegisterObject<MusicTreeBlockRandom_Template>();
 }
 
 } // namespace QAN

@@ -3,6 +3,7 @@
 #include "core/memory/Memory.h"
 #include "core/object/ClassCRC.h"
 #include "core/serializer/CSerializerObject.h"
+#include "gameplay/Components/FX/FXControllerComponent.h"
 
 namespace QAN
 {
@@ -14,6 +15,11 @@ void FXControllerComponent_Template::SerializeImpl(CSerializerObject* serializer
 {
     QAN_SERIALIZE_PARENT(ActorComponent_Template);
     QAN_SERIALIZE_CONTAINER(m_feedbackTags);
+}
+
+ActorComponent* FXControllerComponent_Template::createComponent() const
+{
+    return new (MemoryId::mId_GameplayTemplate) FXControllerComponent();
 }
 
 u32 FXControllerComponent_Template::getComponentClassCRC() const

@@ -9,8 +9,7 @@ namespace QAN
 {
 
 // The effect controller's cooked data as far as other components read it:
-// the feedback tags whose effects (and sounds) the actor may play. It makes
-// no component of its own yet.
+// the feedback tags whose effects (and sounds) the actor may play.
 class FXControllerComponent_Template : public ActorComponent_Template
 {
     QAN_DECLARE_OBJECT_CHILD_RTTI(FXControllerComponent_Template, ActorComponent_Template)
@@ -19,7 +18,7 @@ class FXControllerComponent_Template : public ActorComponent_Template
 public:
     void Serialize(CSerializerObject* serializer, u32 flags) override;
     void SerializeImpl(CSerializerObject* serializer, u32 flags) override;
-    ActorComponent* createComponent() const override { return nullptr; }
+    ActorComponent* createComponent() const override;
     u32 getComponentClassCRC() const override;
 
     vector<StringID> m_feedbackTags;

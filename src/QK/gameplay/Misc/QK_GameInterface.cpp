@@ -1,0 +1,382 @@
+#include "QK/gameplay/Misc/QK_GameInterface.h"
+
+#include "QK/gameplay/Managers/QK_DLCManager.h"
+#include "QK/gameplay/Managers/QK_EventMoveFeedback.h"
+#include "QK/gameplay/Managers/QK_GameManager.h"
+#include "QK/gameplay/Managers/Timeline/QK_TimelineEvents.h"
+#include "QK/gameplay/Managers/Timeline/QK_TimelineManager.h"
+#include "QK/gameplay/Managers/Timeline/QK_Timeline_Component.h"
+#include "QK/gameplay/Managers/Timeline/QK_Timeline_Template.h"
+#include "QK/gameplay/components/UI/QK_PictoComponent.h"
+#include "QK/gameplay/components/UI/QK_UIAnchor.h"
+#include "engine/musicband/Conductor.h"
+#include "engine/tapes/TapeMetronome.h"
+#include "engine/tapes/TapePlayer.h"
+#include "engine/tracking/PlayerTrackingEvent.h"
+#include "gameplay/Managers/GameDataManager.h"
+#include "gameplay/Managers/GameMaterialManager.h"
+#include "gameplay/SceneConfigs/SceneConfigs.h"
+#include "online/tracking/QK_OfflineClustering.h"
+#include "online/tracking/QK_TrackingManager.h"
+#include "online/tracking/QK_TrackingTagsCollection.h"
+#include "platform/digest/StateDigest.h"
+
+namespace QAN
+{
+
+namespace QK_GameInterfaceImpl
+{
+
+// The conductor's share of the run digest: where each score stands and
+// whether it plays.
+void foldConductorDigest(digest::Hasher& out, void*)
+{
+    const Conductor* conductor = Conductor::getptr();
+    out.u8v(conductor ? 1 : 0);
+    if (!conductor)
+        return;
+    for (u32 type = 0; type < MusicScoreType_Count; ++type)
+    {
+        const MusicScoreTime& beat = conductor->getCurrentBeat(static_cast<MusicScoreType>(type));
+        out.s32v(beat.m_referenceAbsoluteStartBeat);
+        out.f32v(beat.m_referenceLocalBeat);
+        out.u8v(conductor->isPlaying(static_cast<MusicScoreType>(type)) ? 1 : 0);
+    }
+}
+
+// The tapes' share: the players each tape clock drives and where they stand,
+// and how many players each scene put on the beat-driven clocks.
+void foldTapesDigest(digest::Hasher& out, void*)
+{
+    TapeMetronome& metronome = TapeMetronome::get();
+    for (const TapePlayerCoordinator& coordinator : metronome.m_coordinators)
+    {
+        out.u32v(coordinator.getUpdatingPlayers().size());
+        for (const TapePlayer* player : coordinator.getUpdatingPlayers())
+        {
+            out.s32v(player->getState());
+            out.f64v(player->m_elapsedTime);
+            out.u32v(player->getClipPlayerCount());
+        }
+    }
+    for (const auto& scene : metronome.m_tapePlayersPerScene)
+        out.u32v(scene.second.size());
+}
+
+// The conductor's and the tapes' lines join the digest with the conductor,
+// once per run: a stream stays in the line, its fold reads what exists.
+void addConductorDigestStreams()
+{
+    static bool added = false;
+    if (added)
+        return;
+    added = true;
+    digest::addStream("conductor", &foldConductorDigest, nullptr);
+    digest::addStream("tapes", &foldTapesDigest, nullptr);
+}
+
+} // namespace QK_GameInterfaceImpl
+
+QK_GameInterface::QK_GameInterface()
+{
+    addOwnedFactory(m_gameModuleFactory);
+}
+
+QK_GameInterface::~QK_GameInterface() = default;
+
+void QK_GameInterface::initFactories()
+{
+    GameInterface::initFactories();
+    fillSceneConfigFactory();
+    fillGameScreensFactory();
+    fillGameModulesFactory();
+    fillActorComponentFactory();
+    fillTemplateComponentsFactory();
+    fillEventsFactory();
+    fillTemplateDataBaseFactory();
+}
+
+void QK_GameInterface::init()
+{
+    GameInterface::init();
+    notifyStep("QK_DLCManager");
+    createSingletonInstance<QK_DLCManager>();
+    notifyStep("GameDataManager");
+    GameDataManager::create();
+    notifyStep("QK_GameManager");
+    QK_GameManager::create();
+    notifyStep("GameManager::loadTemplate");
+    if (GameManager::s_instance)
+        GameManager::s_instance->loadTemplate();
+    notifyStep("GameMaterialManager");
+    GameMaterialManager::create();
+    notifyStep("Conductor");
+    createSingletonInstance<Conductor>();
+    QK_GameInterfaceImpl::addConductorDigestStreams();
+    notifyStep("QK_TimelineManager");
+    QK_TimelineManager::create();
+    notifyStep("QK_TrackingTagsCollection");
+    createSingletonInstance<QK_TrackingTagsCollection>();
+    notifyStep("QK_TrackingManager");
+    createSingletonInstance<QK_TrackingManager>();
+    notifyStep("QK_OfflineClustering");
+    createSingletonInstance<QK_OfflineClustering>();
+    // The game manager's own start-up makes the save manager, with which the
+    // tracking tags and the clustering register after it.
+    notifyStep("GameManager::init");
+    if (GameManager::s_instance)
+        GameManager::s_instance->init();
+    notifyStep("GameDataManager::init");
+    if (GameDataManager::s_instance)
+        GameDataManager::s_instance->init();
+    notifyStep("QK_TrackingTagsCollection::init");
+    if (QK_TrackingTagsCollection* tags = QK_TrackingTagsCollection::getptr())
+        tags->init();
+    notifyStep("QK_OfflineClustering::init");
+    if (QK_OfflineClustering* clustering = QK_OfflineClustering::getptr())
+        clustering->init();
+}
+
+void QK_GameInterface::end()
+{
+    // Not the reverse of init: the timeline and the conductor go first, the
+    // downloaded-song manager after the game manager, the tracking tags after
+    // the tracking manager.
+    notifyStep("~QK_TimelineManager");
+    QK_TimelineManager::destroy();
+    notifyStep("~Conductor");
+    destroySingletonInstance<Conductor>();
+    notifyStep("~GameMaterialManager");
+    GameMaterialManager::destroy();
+    notifyStep("~QK_GameManager");
+    QK_GameManager::destroy();
+    notifyStep("~GameDataManager");
+    GameDataManager::destroy();
+    notifyStep("~QK_DLCManager");
+    destroySingletonInstance<QK_DLCManager>();
+    notifyStep("~QK_OfflineClustering");
+    destroySingletonInstance<QK_OfflineClustering>();
+    notifyStep("~QK_TrackingManager");
+    destroySingletonInstance<QK_TrackingManager>();
+    notifyStep("~QK_TrackingTagsCollection");
+    destroySingletonInstance<QK_TrackingTagsCollection>();
+    GameInterface::end();
+}
+
+// The game's lists. Every list keeps its order; a name in a comment holds the
+// place of a class not built yet.
+
+void QK_GameInterface::fillSceneConfigFactory()
+{
+    // Their place: QK_SceneConfig, QK_SongDatabaseSceneConfig, QK_MapSceneConfig, QK_BattleSceneConfig.
+    // Beyond the list, until the game's scene-configuration classes exist:
+    // the default data's "sgscontainer" and the songs' scenes name the base.
+    m_sceneConfigsFactory.RegisterObject<SceneConfig>();
+}
+
+void QK_GameInterface::fillGameScreensFactory()
+{
+    // Their place: QK_GS_Generic, QK_GS_Start, QK_GS_KinectControl, QK_GS_KinectSignIn_RaiseHand,
+    // QK_GS_KinectSignIn_Biometry, QK_GS_KinectSignIn_SelectProfile, QK_GS_KinectSignIn_SelectStorage,
+    // QK_GS_KinectSignIn_End, QK_GS_Coverflow, QK_GS_Lobby, QK_GS_Gameplay_Classic, QK_GS_GVX_Gameplay_Ghost,
+    // QK_GS_Gameplay_Battle, QK_GS_Transition_Battle, QK_GS_Recap_Battle, QK_GS_OSC_Gameplay,
+    // QK_GS_Gameplay_PartyMaster, QK_GS_PartyMaster_Remote, QK_GS_PartyMaster_STP_Choice,
+    // QK_GS_PartyMaster_STP_Reward, QK_GS_Gameplay_Mashup, QK_GS_Sweat_Program, QK_GS_Sweat_Playlist,
+    // QK_GS_Gameplay_Sweat, QK_GS_Sweat_Recap, QK_GS_Sweat_CVF, QK_GS_Sweat_PreLobby, QK_GS_GVX_Loading,
+    // QK_GS_GVX_Deconnection, QK_GS_GVX_Acceptation, QK_GS_GVX_Song, QK_GS_GVX_Transition, QK_GS_GVX_Home,
+    // QK_GS_GVX_Background, QK_GS_GVX_Crews, QK_GS_GVX_Friends, QK_GS_GVX_Ingame, QK_GS_GVX_Interlude,
+    // QK_GS_GVX_SongPrez, QK_GS_GVX_Informations, QK_GS_GVX_WaitingScreen, QK_GS_GVX_WaitingRecap,
+    // QK_GS_GVX_MainLayer, QK_GS_GVX_ThemeResult, QK_GS_GVX_CoachResult, QK_GS_GVX_RecapScores,
+    // QK_GS_GVX_RecapWorld, QK_GS_GVX_ThemeSelection, QK_GS_GVX_CoachSelection, QK_GS_GVX_Vote, QK_GS_GVX_LiveGroup,
+    // QK_GS_Gameplay_Base, QK_GS_Recap, QK_GS_Cursor, QK_GS_Invitation, QK_GS_TransitionScreen, QK_GS_Extra,
+    // QK_GS_Credits, QK_GS_HUD, QK_GS_Pause, QK_GS_PreLobby, QK_GS_Recap_Autodance, QK_GS_AutodanceFX,
+    // QK_GS_AutodanceFX_Edit, QK_GS_Autodance_Upsell, QK_GS_SaveNShare_Upsell, QK_GS_QKTV, QK_GS_Share,
+    // QK_GS_Autodance_Save, QK_GS_Progressing, QK_GS_QKTV_Main, QK_GS_ContentViewer, QK_GS_Like, QK_GS_Filter,
+    // QK_GS_SocialFeeds, QK_GS_Shop_Home, QK_GS_Shop_Loading, QK_GS_Shop_Details, QK_GS_Editor_Start,
+    // QK_GS_Editor_MapType, QK_GS_Editor_CheckResetModule, QK_GS_Editor_Default, QK_GS_KinectLobby, QK_GS_QKTV_Home,
+    // QK_GS_QKTV_FriendChannel, QK_GS_QKTV_FollowedChannel, QK_GS_QKTV_HomeHighlights, QK_GS_QKTV_CommunityChannel,
+    // QK_GS_QKTV_MyChannels, QK_GS_AttractMode_Map, QK_GS_AttractMode_Transition, QK_GS_QKTV_Highlights,
+    // QK_GS_ForceSignIn, QK_GS_Shop_BuyConfirmation, QK_GS_Shop_Downloading, QK_GS_Shop_Archives,
+    // QK_GS_OnlineUpsell, QK_GS_Shop_Archives_Action, QK_GS_Shop_Archives_Status, QK_GS_RemoteLiveControl,
+    // QK_GS_RemoteAutodance, QK_GS_RemoteAutodanceEnd, QK_GS_Remote_Lyrics, QK_GS_StaticLogo, QK_GS_MicUseMessage,
+    // QK_GS_UgcMessage, QK_GS_RatingMessage, QK_GS_BootLoadingScreen, QK_GS_Woxlogo, QK_GS_Gameplay_Shuffle,
+    // QK_GS_Gameplay_Shuffle_Transition, QK_GS_Popups, QK_GS_Leaderboard, QK_GS_Keyboard, QK_GS_Country_Choice,
+    // QK_GS_Who, QK_GS_Avatar, QK_GS_Dancercard, QK_GS_Dancercard_Options, QK_GS_Vorta_Create_Decision,
+    // QK_GS_Vorta_LegalOptIns, QK_GS_Vorta_Upsell, QK_GS_Vorta_AccountCreated, QK_GS_Vorta_TwitterCreated,
+    // QK_GS_Vorta_TandCCheck, QK_GS_Vorta_TwitterLogin, QK_GS_Vorta_VortaLogin, QK_GS_Vorta_AccountLinked.
+}
+
+void QK_GameInterface::fillGameModulesFactory()
+{
+    // Their place: QK_GameModule_BootSequence, QK_GameModule_Main, QK_GameModule_Editor, QK_GameModule_Recap,
+    // QK_GameModule_Shop, QK_GameModule_QKTV, QK_GameModule_Dancercard, QK_GameModule_AttractMode,
+    // QK_GameModule_Vorta_SignIn, QK_GameModule_Gameplay_Classic, QK_GameModule_Gameplay_Battle,
+    // QK_GameModule_Gameplay_OSC, QK_GameModule_Gameplay_Sweat, QK_GameModule_Gameplay_PartyMaster,
+    // QK_GameModule_Gameplay_Mashup, QK_GameModule_Gameplay_Ghost, QK_GameModule_Gameplay_Shuffle,
+    // QK_GameModule_Gameplay_GVX.
+}
+
+void QK_GameInterface::fillActorComponentFactory()
+{
+    // Their place: QK_FixedCameraComponent, QK_AutoStartMusicComponent.
+    m_ActorComponentsFactory.RegisterObject<QK_PictoComponent>();
+    // Their place: QK_PictoTimeline.
+    m_ActorComponentsFactory.RegisterObject<QK_Timeline_Component>();
+    // Their place: QK_GoldMoveComponent, QK_PIPComponent, QK_BlockFlowComponent, QK_KL_CoachOffsets,
+    // QK_RecapComponent, QK_RecapComponent_OSC, QK_PlayerRecapComponent, QK_WinnerPlayerRecapComponent,
+    // QK_BeatPulseComponent, QK_NewsFeedComponent, QK_SongDescComponent, QK_SongDatabaseComponent,
+    // QK_AvatarDescComponent, QK_UIWidgetElement, QK_UIWidgetGroup, QK_UIWidgetGroupHUD, QK_UIWidgetGroupHUD_Player,
+    // QK_UIWidgetGroupHUD_Raceline, QK_UIWidgetGroupHUD_SweatCounter, QK_UIWidgetGroupHUD_SweatTimer,
+    // QK_UIWidgetGroupHUD_Lyrics, QK_UIWidgetGroupHUD_Vumeter, QK_UIWidgetGroupHUD_LyricsScoreFeedback,
+    // QK_UIWidgetGroupHUD_PauseIcon, QK_UIWidgetGroupHUD_AutodancePIP, QK_UIWidgetGroupHUD_AutodanceRecorder,
+    // QK_UIWidgetGroupHUD_LifeGauge, QK_UIWidgetGroupHUD_Battle, QK_UIPage, QK_UIPage_SocialFeed, QK_UIPage_Upload,
+    // QK_UIPage_Autodance_Save, QK_UIPage_Progressing, QK_UIPage_Like, QK_UIPage_Filter,
+    // QK_UIPage_CommunityContentViewer, QK_UIPage_OfflineHighlightsViewer, QK_UIPage_KinectContentViewer,
+    // QK_UIWidgetGroupMenu, QK_UIWidgetGroupHUD_KinectButton, QK_DebugTriggerUIComponent, QK_DebugEnergyComponent,
+    // QK_GVX_WorldMapComponent, QK_GVX_PlayerPictoComponent, QK_GVX_DancerCardComponent,
+    // QK_GVX_DancerCardScoreComponent, QK_UIWidgetGroupMenu_PlayerPicto, QK_UIWidgetGroupMenu_GVX_Popup,
+    // QK_UIWidgetGroupMenu_GVX_Popup_AvatarUnlocked, QK_UIWidgetGroupMenu_PartyRecap,
+    // QK_UIWidgetGroupMenu_RacelinePlayer, QK_UIWidgetGroupMenu_GVX_Notification, QK_UIBind2DActorOnBone,
+    // QK_UICursorHandler, QK_UIArrowCursorHelper, QK_UIHandCursorHelper, QK_UIWidgetGroupMenu_ChangePage,
+    // QK_UIWidgetGroupMenu_Cover, QK_UIWidgetGroup_ThumbnailContainer, QK_UIWidgetGroup_HappyHours.
+    m_ActorComponentsFactory.RegisterObject<QK_UIAnchor>();
+    // Their place: QK_UIPage_CVF_Base, QK_UIPage_CVF_Main, QK_UIPage_Start, QK_UIWidgetGroupMenu_CVFArrow,
+    // QK_UIWidgetGroupMenu_Checkbox, QK_UIWidgetGroupMenu_Checkbox_GVX, QK_UIPage_QKTVGallery, QK_UIPage_QKTVMain,
+    // QK_UIRadioButton, QK_UIWidgetGroupMenu_Thumbnail, QK_UIWidgetGroupMenu_Coach,
+    // QK_UIWidgetGroupMenu_LobbyPlayer, QK_UIWidgetGroupMenu_Mojo, QK_UIWidgetGroupMenu_WorldMapNavigation,
+    // QK_UIPage_Lobby, QK_RegistrationComponent, QK_UIPage_Recap, QK_UIPage_PreLobby, QK_UIPage_Transition,
+    // QK_UIWidgetGroupMenu_CoverAlbum, QK_UIWidgetGroupMenu_CoverThumbnails,
+    // QK_UIWidgetGroupMenu_CoverFriendsThumbnails, QK_UIWidgetGroupMenu_CoverSong,
+    // QK_UIWidgetGroupMenu_CoverPrelobby, QK_UIWidgetGroupMenu_CoverSweat, QK_UIPage_GVX_VoteSong,
+    // QK_UIPage_GVX_RecapWorld, QK_UIWidgetGroupMenu_CoverSongVoteGVX, QK_UIWidgetGroupMenu_Button_Home,
+    // QK_UIWidgetGroupMenu_Button_GVX, QK_UIWidgetGroupMenu_Button_Shop, QK_UIWidgetGroupMenu_Button_Extras,
+    // QK_UIWidgetGroupMenu_Button_QKTV, QK_UIWidgetGroupMenu_Button_Sweat, QK_UIWidgetGroupMenu_Cover_Dancercard,
+    // QK_UIWidgetGroupMenu_Dancercard_Option, QK_UIWidgetGroupMenu_ChangePage_Dancercard,
+    // QK_UIWidgetGroupMenu_LobbyStart, QK_UIWidgetGroupMenu_Flag, QK_UIPage_KinectLobby, QK_UIPage_KinectSignIn,
+    // QK_KL_SilhouetteComponent, QK_KL_HeadComponent, QK_KL_SlotDataComponent,
+    // QK_UIWidgetGroupMenu_PartyMasterRemote, QK_UIPage_LiveControl, QK_UIPage_Leaderboard,
+    // QK_UIWidgetGroupMenu_CoverLeaderboard, QK_UIPage_Sweat_Base, QK_UIPage_Sweat_Program,
+    // QK_UIPage_Sweat_Playlist, QK_UIPage_Sweat_Recap, QK_UIPage_CVF_Sweat, QK_UIWidgetGroupMenu_CoverContainer,
+    // QK_UIPage_Extra, QK_UIWidgetGroupMenu_CoverGameMode, QK_UIPage_Recap_Battle, QK_UIPage_AutodanceFX_Edit,
+    // QK_UIPage_Transition_Battle, QK_UIPage_Keyboard, QK_UIPage_Country_Choice, QK_UIPage_Who, QK_UIPage_Avatar,
+    // QK_UIPage_Dancercard, QK_UIPage_Dancercard_Options, QK_UIPage_CVF_Shop, QK_UIWidgetGroupMenu_CoverShop,
+    // QK_UIWidgetGroupMenu_ShopFilter, QK_UIPage_Shop_Details, QK_UIWidgetGroupMenu_ShopDetails,
+    // QK_UIWidgetGroupMenu_ShopCurrency, QK_UIWidgetGroupMenu_Buy, QK_UIPage_Shop_BuyConfirmation,
+    // QK_UIPage_Shop_Downloading, QK_UIPage_Shop_Archives, QK_UIPage_Shop_Archives_Action,
+    // QK_UIPage_Shop_Archives_Status, QK_UIPage_VortaLegal, QK_UIPage_LoginPage, QK_UIPage_LoginPage_vorta,
+    // QK_UIPage_LoginPage_twitter, QK_UIPage_vortaterms, QK_DebugOnlineMenuComponent, QK_UIPage_OnlineUpsell,
+    // QK_VortaLauncherComponent, QK_AutodanceComponent, QK_VideoTimerComponent, QK_VideoFinishedDisplayToggle,
+    // QK_VideoBufferingDisplayToggle, QK_GalleryChannelPicker, QK_QKTV_SelectVideoComponent, QK_UIPage_QKTV_CVF,
+    // QK_UIPage_QKTV_Friend_CVF, QK_UIPage_QKTV_Followed_CVF, QK_UIPage_QKTV_HomeHighlights, QK_AvatarAnchor,
+    // QK_AvatarComponent, QK_UIPage_Pause, QK_UIPage_Popup, QK_VortaPopup, QK_KL_LobbyToyComponent,
+    // QK_ChannelZappingComponent, QK_CreditsComponent, QK_UIWidgetGroup_Progression, QK_UIWidgetGroup_Help.
+}
+
+void QK_GameInterface::fillTemplateComponentsFactory()
+{
+    // Their place: QK_FixedCameraComponent_Template, QK_AutoStartMusicComponent_Template.
+    m_componentsFactory.RegisterObject<QK_PictoComponent_Template>();
+    // Their place: QK_PictoTimeline_Template.
+    m_componentsFactory.RegisterObject<QK_Timeline_Template>();
+    // Their place: QK_GoldMoveComponent_Template, QK_PIPComponent_Template, QK_BlockFlowTemplate,
+    // QK_KL_CoachOffsets_Template, QK_PlayerRecapComponent_Template, QK_WinnerPlayerRecapComponent_Template,
+    // QK_RecapComponent_Template, QK_RecapComponent_OSC_Template, QK_BeatPulseComponent_Template,
+    // QK_NewsFeedComponent_Template, QK_SongDescTemplate, QK_SongDatabaseTemplate, QK_AvatarDescTemplate,
+    // QK_UIWidgetElement_Template, QK_UIWidgetGroup_Template, QK_UIWidgetGroupHUD_Template,
+    // QK_UIWidgetGroupHUD_Player_Template, QK_UIWidgetGroupHUD_Raceline_Template,
+    // QK_UIWidgetGroupHUD_SweatCounter_Template, QK_UIWidgetGroupHUD_SweatTimer_Template,
+    // QK_UIWidgetGroupHUD_Lyrics_Template, QK_UIWidgetGroupHUD_Vumeter_Template,
+    // QK_UIWidgetGroupHUD_LyricsScoreFeedback_Template, QK_UIWidgetGroupHUD_PauseIcon_Template,
+    // QK_UIWidgetGroupHUD_LifeGauge_Template, QK_UIWidgetGroupHUD_Battle_Template, QK_UIPage_Template,
+    // QK_UIWidgetGroupHUD_AutodancePIP_Template, QK_UIWidgetGroupHUD_AutodanceRecorder_Template,
+    // QK_UIPage_SocialFeed_Template, QK_UIPage_Upload_Template, QK_UIPage_Autodance_Save_Template,
+    // QK_UIPage_Progressing_Template, QK_UIPage_Like_Template, QK_UIPage_Filter_Template,
+    // QK_UIPage_CommunityContentViewer_Template, QK_UIPage_OfflineHighlightsViewer_Template,
+    // QK_UIPage_KinectContentViewer_Template, QK_UIWidgetGroupMenu_Template,
+    // QK_UIWidgetGroupHUD_KinectButton_Template, QK_DebugTriggerUIComponent_Template,
+    // QK_DebugEnergyComponent_Template, QK_GVX_WorldMapComponent_Template, QK_GVX_PlayerPictoComponent_Template,
+    // QK_GVX_DancerCardComponent_Template, QK_GVX_DancerCardScoreComponent_Template,
+    // QK_UIWidgetGroupMenu_PlayerPicto_Template, QK_UIWidgetGroupMenu_GVX_Popup_Template,
+    // QK_UIWidgetGroupMenu_GVX_Popup_AvatarUnlocked_Template, QK_UIWidgetGroupMenu_PartyRecap_Template,
+    // QK_UIWidgetGroupMenu_RacelinePlayer_Template, QK_UIWidgetGroupMenu_GVX_Notification_Template,
+    // QK_UIBind2DActorOnBone_Template, QK_UICursorHandler_Template, QK_UIArrowCursorHelper_Template,
+    // QK_UIHandCursorHelper_Template, QK_UIWidgetGroupMenu_ChangePage_Template, QK_UIWidgetGroupMenu_Cover_Template,
+    // QK_UIAnchor_Template, QK_UIPage_CVF_Base_Template, QK_UIPage_CVF_Main_Template, QK_UIPage_Start_Template,
+    // QK_UIWidgetGroupMenu_CVFArrow_Template, QK_UIWidgetGroupMenu_Checkbox_Template,
+    // QK_UIWidgetGroupMenu_Checkbox_GVX_Template, QK_UIRadioButton_Template,
+    // QK_UIWidgetGroup_ThumbnailContainer_Template, QK_UIWidgetGroup_HappyHours_Template,
+    // QK_UIPage_QKTVGallery_Template, QK_UIPage_QKTVMain_Template, QK_UIWidgetGroupMenu_Thumbnail_Template,
+    // QK_UIWidgetGroupMenu_Coach_Template, QK_UIWidgetGroupMenu_LobbyPlayer_Template,
+    // QK_UIWidgetGroupMenu_Mojo_Template, QK_UIWidgetGroupMenu_WorldMapNavigation_Template,
+    // QK_UIPage_Lobby_Template, QK_UIPage_PreLobby_Template, QK_UIPage_Transition_Template,
+    // QK_RegistrationComponent_Template, QK_UIPage_Recap_Template, QK_UIPage_Keyboard_Template,
+    // QK_UIPage_Country_Choice_Template, QK_UIPage_Who_Template, QK_UIPage_Avatar_Template,
+    // QK_UIPage_Dancercard_Template, QK_UIPage_Dancercard_Options_Template,
+    // QK_UIWidgetGroupMenu_CoverAlbum_Template, QK_UIWidgetGroupMenu_CoverThumbnails_Template,
+    // QK_UIWidgetGroupMenu_CoverFriendsThumbnails_Template, QK_UIWidgetGroupMenu_CoverSong_Template,
+    // QK_UIWidgetGroupMenu_CoverPrelobby_Template, QK_UIWidgetGroupMenu_CoverSweat_Template,
+    // QK_UIPage_GVX_VoteSong_Template, QK_UIPage_GVX_RecapWorld_Template,
+    // QK_UIWidgetGroupMenu_CoverSongVoteGVX_Template, QK_UIWidgetGroupMenu_Button_Home_Template,
+    // QK_UIWidgetGroupMenu_Button_GVX_Template, QK_UIWidgetGroupMenu_Button_Shop_Template,
+    // QK_UIWidgetGroupMenu_Button_Sweat_Template, QK_UIWidgetGroupMenu_Button_QKTV_Template,
+    // QK_UIWidgetGroupMenu_Button_Extras_Template, QK_UIWidgetGroupMenu_Cover_Dancercard_Template,
+    // QK_UIWidgetGroupMenu_Dancercard_Option_Template, QK_UIWidgetGroupMenu_ChangePage_Dancercard_Template,
+    // QK_UIWidgetGroupMenu_LobbyStart_Template, QK_UIWidgetGroupMenu_Flag_Template, QK_UIPage_KinectLobby_Template,
+    // QK_UIPage_KinectSignIn_Template, QK_KL_SilhouetteComponent_Template, QK_KL_HeadComponent_Template,
+    // QK_KL_SlotDataComponent_Template, QK_UIWidgetGroupMenu_PartyMasterRemote_Template,
+    // QK_UIPage_LiveControl_Template, QK_UIPage_Leaderboard_Template,
+    // QK_UIWidgetGroupMenu_CoverLeaderboard_Template, QK_UIPage_Sweat_Base_Template,
+    // QK_UIPage_Sweat_Program_Template, QK_UIPage_Sweat_Playlist_Template, QK_UIPage_Sweat_Recap_Template,
+    // QK_UIPage_CVF_Sweat_Template, QK_UIPage_VortaLegal_Template, QK_UIPage_vortaterms_Template,
+    // QK_UIPage_LoginPage_Template, QK_UIPage_LoginPage_vorta_Template, QK_UIPage_LoginPage_twitter_Template,
+    // QK_UIWidgetGroupMenu_CoverContainer_Template, QK_UIPage_Extra_Template,
+    // QK_UIWidgetGroupMenu_CoverGameMode_Template, QK_UIPage_Recap_Battle_Template,
+    // QK_UIPage_AutodanceFX_Edit_Template, QK_UIPage_Transition_Battle_Template, QK_UIPage_CVF_Shop_Template,
+    // QK_UIWidgetGroupMenu_CoverShop_Template, QK_UIWidgetGroupMenu_ShopFilter_Template,
+    // QK_UIPage_Shop_Details_Template, QK_UIWidgetGroupMenu_ShopDetails_Template,
+    // QK_UIWidgetGroupMenu_ShopCurrency_Template, QK_UIWidgetGroupMenu_Buy_Template, QK_UIPage_Pause_Template,
+    // QK_UIPage_Popup_Template, QK_UIPage_Shop_BuyConfirmation_Template, QK_UIPage_Shop_Downloading_Template,
+    // QK_UIPage_Shop_Archives_Template, QK_UIPage_Shop_Archives_Action_Template,
+    // QK_UIPage_Shop_Archives_Status_Template, QK_DebugOnlineMenuComponent_Template,
+    // QK_UIPage_OnlineUpsell_Template, QK_AutodanceComponent_Template, QK_VideoTimerComponent_Template,
+    // QK_GalleryChannelPicker_Template, QK_VideoFinishedDisplayToggle_Template,
+    // QK_VideoBufferingDisplayToggle_Template, QK_QKTV_SelectVideoComponent_Template, QK_UIPage_QKTV_CVF_Template,
+    // QK_UIPage_QKTV_Friend_CVF_Template, QK_UIPage_QKTV_Followed_CVF_Template,
+    // QK_UIPage_QKTV_HomeHighlights_Template, QK_AvatarAnchor_Template, QK_AvatarComponent_Template,
+    // QK_VortaLauncherComponent_Template, QK_KL_LobbyToyComponent_Template, QK_VortaPopup_Template,
+    // QK_ChannelZappingComponent_Template, QK_CreditsComponent_Template, QK_UIWidgetGroup_Progression_Template,
+    // QK_UIWidgetGroup_Help_Template.
+}
+
+void QK_GameInterface::fillEventsFactory()
+{
+    m_EventFactory.RegisterObject<QK_EventMoveFeedback>();
+    // Their place: QK_GameModuleEvent_PartyMaster_PreparePreview, QK_GameModuleEvent_PartyMaster_EndChoice,
+    // QK_GameModuleEvent_PartyMaster_EndBlock, QK_GameModuleEvent_PartyMaster_SetChoice,
+    // QK_GameModuleEvent_PartyMaster_IsReady, QK_GameModuleEvent_PartyMaster_StartMap,
+    // QK_GameModuleEvent_PartyMaster_NoChoice, QK_GameModuleEvent_PartyMaster_BeginChoice,
+    // QK_GameModuleEvent_PartyMaster_BeginBlock, QK_GameModuleEvent_GVX_EndSong, QK_GameModuleEvent_GVX_StartSong,
+    // QK_GameModuleEvent_GVX_LeaveSessionStart, QK_GameModuleEvent_GVX_LeaveSessionEnd,
+    // QK_GameModuleEvent_GVX_NotifyCommunityStats, QK_GameModuleEvent_GVX_NotifyCrewScores,
+    // QK_GameModuleEvent_GVX_NotifyTopPlayers, QK_GameModuleEvent_GVX_EnableWorldMapScroll,
+    // QK_GameModuleEvent_GVX_PlayWorldMapTape, QK_GameModuleEvent_GVX_Background,
+    // QK_GameModuleEvent_GVX_JoinSessionStart, QK_GameModuleEvent_GVX_ReachSessionRecap,
+    // QK_GameModuleEvent_GVX_QuitGVX, QK_GameModuleEvent_GVX_PlaySongPreview, QK_GameModuleEvent_GVX_CloseLiveGroup,
+    // QK_GameModuleEvent_GVX_BeforeEnterState, QK_GameModuleEvent_GVX_AfterLeaveState,
+    // QK_GameModuleEvent_GVX_PlayOutsideTheClub, QK_GameModuleEvent_QKTV_VideoFinished,
+    // QK_GameModuleEvent_QKTV_PlayNextVideo, QK_GameModuleEvent_QKTV_ShowVideoQuad,
+    // QK_GameModuleEvent_QKTV_SelectContent.
+    // Beyond the list: the song timeline's events, which cooked timelines and
+    // the game interface's timeline tests name, and the player tracking event
+    // that the tracking tests create from this factory.
+    registerTimelineEvents(m_EventFactory);
+    m_EventFactory.RegisterObject<PlayerTrackingEvent>();
+}
+
+void QK_GameInterface::fillTemplateDataBaseFactory()
+{
+    // Their place: QK_GameManagerConfig_Template.
+    m_classTemplateFactory.RegisterObject<GameMaterial_Template>();
+}
+
+} // namespace QAN

@@ -1,0 +1,71 @@
+// The generic gameplay layer's components and templates, tween instructions,
+// game-mode parameters and Bezier-branch parts. A name in a comment holds the
+// place of a class not built yet.
+#include "gameplay/GameInterface.h"
+
+#include "engine/actors/components/Sound/SoundComponent.h"
+#include "engine/tapes/components/MasterTape.h"
+#include "engine/tapes/components/TapeCase_Component.h"
+#include "gameplay/Components/Common/FXControllerComponent.h"
+#include "gameplay/Components/Common/LinkComponent.h"
+#include "gameplay/Components/Common/MoveChildrenComponent.h"
+#include "gameplay/Components/Common/VirtualLinkComponent.h"
+#include "gameplay/Components/FX/FXControllerComponent.h"
+#include "gameplay/Components/UI/UITextBox.h"
+#include "gameplay/Managers/GameModeParameters.h"
+
+namespace QAN
+{
+
+void GameInterface::fillGameplayComponents()
+{
+    m_ActorComponentsFactory.RegisterObject<FXControllerComponent>();
+    m_ActorComponentsFactory.RegisterObject<LinkComponent>();
+    // Their place: TODOComponent.
+    m_ActorComponentsFactory.RegisterObject<VirtualLinkComponent>();
+    // Their place: BezierCurveComponent.
+    m_ActorComponentsFactory.RegisterObject<MoveChildrenComponent>();
+    // Their place: ViewportUIComponent, BezierTreeComponent.
+    m_ActorComponentsFactory.RegisterObject<TapeCase_Component>();
+    m_ActorComponentsFactory.RegisterObject<MasterTape>();
+    // Their place: UIComponent.
+    m_ActorComponentsFactory.RegisterObject<UITextBox>();
+    // Their place: UIScrollbar, UIItemDropdown, UIMenuBasic, UIMenuControllers, UIMenuScroll, UIItemBasic,
+    // UIItemCheck, UIItemTextField, UIControllerComponent, SimpleTextComponent, TextBoxComponent,
+    // MultiTextBoxComponent, TextAnimScaleComponent, RenderBoxComponent, DialogActorComponent.
+}
+
+void GameInterface::fillGameplayTemplateComponents()
+{
+    // Their place: AnimLightComponent_Template, AnimatedComponent_Template.
+    m_componentsFactory.RegisterObject<LinkComponent_Template>();
+    // Their place: TODOComponent_Template, UIComponent_Template, UITextBox_Template, DialogActorComponent_Template,
+    // UIMenuBasic_Template, UIMenuControllers_Template, UIMenuScroll_Template, UIItemBasic_Template,
+    // UIItemCheck_Template, UIItemTextField_Template, UIControllerComponent_Template, TextBoxComponent_Template.
+    m_componentsFactory.RegisterObject<VirtualLinkComponent_Template>();
+    m_componentsFactory.RegisterObject<FXControllerComponent_Template>();
+    m_componentsFactory.RegisterObject<SoundComponent_Template>();
+    m_componentsFactory.RegisterObject<TapeCase_Template>();
+    m_componentsFactory.RegisterObject<MasterTape_Template>();
+    // Their place: ViewportUIComponent_Template, BezierTreeComponent_Template.
+    m_componentsFactory.RegisterObject<MoveChildrenComponent_Template>();
+}
+
+void GameInterface::fillTweenInstructions()
+{
+    // Their place: TweenLine_Template, TweenWait_Template.
+    // Their place: TweenLine, TweenWait.
+}
+
+void GameInterface::fillGameModeParameters()
+{
+    m_gameModeParametersFactory.RegisterObject<GameModeParameters>();
+}
+
+void GameInterface::fillBezierBranchCoreComponentFactory()
+{
+    // Their place: BezierBranchFxComponent_Template.
+    // Their place: BezierBranchFxComponent.
+}
+
+} // namespace QAN

@@ -1,0 +1,52 @@
+// The tape clip kinds and the data-template
+// classes the template database loads (by their static type: nothing looks
+// them up by CRC). A name in a comment holds the place of a class not built yet.
+#include "gameplay/GameInterface.h"
+
+#include "engine/actors/Actor_Template.h"
+#include "engine/actors/components/Camera/CameraShake.h"
+#include "engine/display/material/GFXMaterialShader_Template.h"
+#include "engine/rewards/RewardContainer_Template.h"
+#include "engine/sound/MetronomeManager.h"
+#include "engine/sound/SoundConfig_Template.h"
+#include "engine/tapes/ClipFactory.h"
+#include "engine/tapes/Tape.h"
+#include "engine/tracking/QK_TrackingStatsData_Template.h"
+#include "engine/trc/TRCLocalisation_Template.h"
+#include "engine/zinput/ZInputConfig_Template.h"
+#include "engine/zinput/ZInputManager_Template.h"
+#include "gameplay/Managers/FactionManager.h"
+#include "gameplay/Managers/GameManagerConfig_Template.h"
+#include "gameplay/Managers/PadRumbleManager.h"
+
+namespace QAN
+{
+
+void GameInterface::fillSequenceComponents()
+{
+    registerTapeClips(m_tapeClipFactory);
+}
+
+void GameInterface::fillClassComponents()
+{
+    m_classTemplateFactory.RegisterObject<GameManagerConfig_Template>();
+    m_classTemplateFactory.RegisterObject<FactionManager_Template>();
+    // Their place: FeedbackFXManager_Template.
+    m_classTemplateFactory.RegisterObject<Actor_Template>();
+    // Their place: FriseConfig, MetaFriezeConfig.
+    m_classTemplateFactory.RegisterObject<CameraShakeConfig_Template>();
+    m_classTemplateFactory.RegisterObject<SoundConfig_Template>();
+    m_classTemplateFactory.RegisterObject<PadRumbleManager_Template>();
+    m_classTemplateFactory.RegisterObject<MetronomeManager_Template>();
+    m_classTemplateFactory.RegisterObject<ZInputManager_Template>();
+    m_classTemplateFactory.RegisterObject<ZInputConfig_Template>();
+    // Their place: UITextManager_Template, ContextIconsManager_Template.
+    m_classTemplateFactory.RegisterObject<GFXMaterialShader_Template>();
+    // Their place: FontTemplate, FontEffectList_Template.
+    m_classTemplateFactory.RegisterObject<RewardContainer_Template>();
+    m_classTemplateFactory.RegisterObject<TRCLocalisation_Template>();
+    m_classTemplateFactory.RegisterObject<QK_TrackingStatsData_Template>();
+    m_classTemplateFactory.RegisterObject<Tape>();
+}
+
+} // namespace QAN

@@ -1,0 +1,37 @@
+// The blend-tree node classes, one pair of factories per kind of tree: the
+// node templates a cooked tree holds, and the run-time nodes a tree instance
+// is re-created from. Generic nodes go in under their bare generic name, each
+// factory over its own tree's result type. A name in a comment holds the
+// place of a class not built yet.
+#include "gameplay/GameInterface.h"
+
+#include "engine/blendTree/MusicTree/MusicTree_Template.h"
+
+namespace QAN
+{
+
+void GameInterface::fillAnimTreeComponents()
+{
+    // Their place, over AnimTreeResult: BlendTreeNodeAddBranch_Template, BlendTreeNodeBlendBranches_Template,
+    // BlendTreeNodeChooseBranch_Template, BlendTreeNodeBranchTransition_Template; then
+    // AnimTreeNodePlayAnimInterpolateCursor_Template, AnimTreeNodePlayAnimProceduralSmooth_Template,
+    // AnimTreeNodePlayAnim_Template, AnimTreeNodePlayOnOff_Template, AnimTreeNodeMarchBlend_Template,
+    // AnimTreeNodeBranchTransition_Template, AnimTreeNodeRandomBranch_Template, AnimTreeNodeSequence_Template.
+    // Their place in the instance factory: the twelve run-time nodes those create, in the same order.
+}
+
+void GameInterface::fillMusicTreeComponents()
+{
+    // Its place, over MusicTreeResult: BlendTreeNodeChooseBranch_Template.
+    registerMusicTreeNodeTemplates(m_MusicTreeNodeFactory);
+}
+
+void GameInterface::fillAnimation3DTreeComponents()
+{
+    // Their place, over Animation3DTreeResult: BlendTreeNodeBlendBranches_Template,
+    // BlendTreeNodeAddBranch_Template, BlendTreeNodeChooseBranch_Template, BlendTreeNodeBranchTransition_Template;
+    // then Animation3DTreeNodePlayAnim_Template, Animation3DTreeNodeSequence_Template.
+    // Their place in the instance factory: the six run-time nodes those create, in the same order.
+}
+
+} // namespace QAN

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/TemplateSingleton.h"
+
+namespace QAN
+{
+
+// The game's tracking manager: the one place the game's actions become
+// tracking tags. The game interface makes it at start-up, before the game
+// manager starts, and destroys it at shutdown; the actions it records arrive
+// with the tracking client.
+class QK_TrackingManager : public TemplateSingleton<QK_TrackingManager>
+{
+public:
+    QK_TrackingManager() = default;
+    ~QK_TrackingManager() override = default;
+};
+
+} // namespace QAN

@@ -1,0 +1,13 @@
+# The flow framework: state chains, game screens, scenes batches, modules and
+# flow nodes. The batches load real scenes and resources, with the engine's
+# file and resource test helpers.
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/QK_GSStateChainTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_GameScreenTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_GameModuleTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_GM_FlowNodeTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_ScenesBatchTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/engine/file/FileTestSupport.cpp
+  ${PROJECT_SOURCE_DIR}/tests/engine/resources/ResourceTestSupport.cpp
+  ${PROJECT_SOURCE_DIR}/tests/engine/file/PackedBundles.cpp
+)
