@@ -313,8 +313,11 @@ public:
     // pass a PF_CMPA texture's alpha image.
     void copyCurrentColorBuffer(Texture* texture, u32 x, u32 y, u32 width, u32 height);
     RT_Pass getCurrentRTPass() const { return m_CurrentRTPass; }
-    // The configuration's frame-buffer background colour (red, green, blue),
-    // cleared to after a copy out of the frame buffer.
+    // Clears to the frame buffer's background colour with alpha 0: the game
+    // configuration's, else the one set below.
+    void clearToBackground();
+    // The background colour (red, green, blue) of an adapter that runs
+    // without the game's configuration.
     void setBackgroundColor(f32 r, f32 g, f32 b)
     {
         m_BGColor[0] = r;

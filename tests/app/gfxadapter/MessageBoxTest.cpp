@@ -116,6 +116,13 @@ protected:
     // The picture on display, as lit (bright) pixels.
     std::vector<bool> shown(u32& width, u32& height)
     {
+        // The message went through the usual presentation: wait until the
+        // frame is drawn, released and flipped onto the display.
+        adapter.WaitRenderQueueLen(0);
+        gx::drawDone();
+        for (int i = 0; i < 2000 && GFXAdapter_WII::getPresentStatus().doneQueued != 0; ++i)
+            vi::waitForRetrace();
+        vi::waitForRetrace();
         const vi::RenderMode& mode = adapter.getRenderModeObj();
         width = mode.fbWidth;
         height = mode.xfbHeight;

@@ -58,7 +58,8 @@ struct DecoderRig
     }
     ~DecoderRig()
     {
-        decoder->Close();
+        if (decoder)
+            decoder->Close();
         consumer->Drain();
         decoder.reset();
         consumer.reset();
@@ -417,6 +418,15 @@ TEST(WebmDecoderRules, TitleQueryAnswersTitleOrStreamName)
         rig.decoder->Query(vexo::QueryTitle, reinterpret_cast<uintptr_t>(given));
         rig.consumer->Drain();
         EXPECT_EQ(rig.got().title, "given");
+
+        // The answer outlives the text it was given: a decoder freed before
+        // the client reads its notices (a discarded clip) leaves a title.
+        DecoderRig late(c.clip);
+        late.open();
+        late.decoder->Query(vexo::QueryTitle, 0);
+        late.decoder.reset();
+        late.consumer->Drain();
+        EXPECT_EQ(late.got().title, c.title);
     }
 }
 
