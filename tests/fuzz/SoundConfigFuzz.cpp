@@ -93,8 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // succeeds only where the full read does and finds none.
         if (partial && (!t || hasDoppler(*static_cast<QAN::SoundConfig_Template*>(t))))
             abort();
-        if (t && hasDoppler(*static_cast<QAN::SoundConfig_Template*>(t)) && partial)
-            abort();
         if (partial)
             TemplateDatabase::destroyTemplate(partial);
         if (!t)

@@ -13,8 +13,6 @@
 #include "adapters/GFXAdapter_WII/TileForWii.h"
 #include "engine/display/material/MaterialLayer.h"
 #include "engine/file/FileManager.h"
-#include "engine/singleton/Singletons.h"
-#include "engine/singleton/XMLConfig.h"
 
 #include <cstring>
 
@@ -451,12 +449,7 @@ void GFXAdapter_WII::copyCurrentColorBuffer(Texture* texture, u32 x, u32 y, u32 
 
 void GFXAdapter_WII::clearToBackground()
 {
-    // The game's configuration names the colour; without one (a bare
-    // adapter) the adapter's own colour stands in.
-    const Singletons* singletons = Singletons::get();
-    const XMLConfig* config = singletons ? singletons->m_Config : nullptr;
-    const f32* colour = config ? config->m_BGColor : m_BGColor;
-    clear(9, colour[0], colour[1], colour[2], 0.0f);
+    clear(9, m_BGColor[0], m_BGColor[1], m_BGColor[2], 0.0f);
 }
 
 } // namespace QAN

@@ -209,10 +209,16 @@ void VexoPlayer::releaseClip()
         // clip, its clock or the consumer.
         facade->Flush();
     }
+    // Carries out the unbinding the decoder queued (its images go back).
+    if (m_videoConsumer)
+        m_videoConsumer->update();
+    freeConsumerAndIdle();
+}
+
+void VexoPlayer::freeConsumerAndIdle()
+{
     if (m_videoConsumer)
     {
-        // Carries out the unbinding the decoder queued (its images go back).
-        m_videoConsumer->update();
         if (VexoAdapter* adapter = VexoAdapter::getptr())
             adapter->unregisterConsumer(StringID(m_param.m_channelID), m_videoConsumer);
         VexoConsumerFactory::destroyConsumer(m_videoConsumer);
@@ -261,15 +267,7 @@ void VexoPlayer::update(f64 value)
     const bool removed = !facade || !hasClip() || facade->IsVideoClipRemoved(m_videoClip);
     if (!removed || (m_videoConsumer && m_videoConsumer->IsBound()))
         return;
-    if (m_videoConsumer)
-    {
-        if (VexoAdapter* adapter = VexoAdapter::getptr())
-            adapter->unregisterConsumer(StringID(m_param.m_channelID), m_videoConsumer);
-        VexoConsumerFactory::destroyConsumer(m_videoConsumer);
-        m_videoConsumer = nullptr;
-    }
-    m_videoClip = vexo::VideoClipId();
-    m_state = State_Idle;
+    freeConsumerAndIdle();
 }
 
 bool VexoPlayer::hasEnded() const { return m_videoConsumer && m_videoConsumer->hasEnded(); }

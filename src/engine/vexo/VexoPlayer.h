@@ -82,6 +82,8 @@ public:
 
 private:
     bool hasClip() const;
+    // The consumer leaves its channel and is freed; the player is idle.
+    void freeConsumerAndIdle();
 
     VexoPlayerParam m_param;
     vexo::VideoClipId m_videoClip;

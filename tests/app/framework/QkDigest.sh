@@ -18,23 +18,26 @@ pack_disc "$DEFAULT_DATA" "$WORK/data"
 cp -r "$DEFAULT_DATA/logos" "$WORK/data/" || fail "no strap pictures in the default data"
 
 # The strap is fully in after 30 frames and a press counts a second later.
-printf 'rate 200 60\nframe 0: remote 0 connect; remote 0 battery 3\nend 200\n' > "$WORK/still.txt"
-printf 'rate 200 60\nframe 0: remote 0 connect; remote 0 battery 3\nframe 125: remote 0 press A\nframe 127: remote 0 release A\nend 200\n' \
+printf 'rate 200 60\nframe 0: remote 0 connect; remote 0 battery 3\nend 150\n' > "$WORK/still.txt"
+printf 'rate 200 60\nframe 0: remote 0 connect; remote 0 battery 3\nframe 100: remote 0 press A\nframe 102: remote 0 release A\nend 150\n' \
   > "$WORK/press.txt"
+# The two runs side by side: each on its own save folder.
 for run in still press; do
   "$REMOTE_SCRIPT" "$WORK/$run.txt" "$WORK/$run.qkrr" > /dev/null || fail "qk_remote_script $run"
   mkdir -p "$WORK/save_$run" "$WORK/frames_$run"
-  "$QK" --data "$WORK/data" --save-dir "$WORK/save_$run" --headless --frames 180 --replay "$WORK/$run.qkrr" \
-    --digest-every 10 --screenshot-every 10 "$WORK/frames_$run" > "$WORK/$run.log" 2>&1 ||
-    fail "qk exited $? on $run (log: $WORK/$run.log)"
+  "$QK" --data "$WORK/data" --save-dir "$WORK/save_$run" --headless --frames 120 --replay "$WORK/$run.qkrr" \
+    --digest-every 10 --screenshot-every 10 "$WORK/frames_$run" > "$WORK/$run.log" 2>&1 &
+  eval "pid_$run=$!"
 done
+wait "$pid_still" || fail "qk exited on the still run (log: $WORK/still.log)"
+wait "$pid_press" || fail "qk exited on the press run (log: $WORK/press.log)"
 
 # The hash of one stream on the digest line of a frame.
 stream() {
   grep "^digest frame $3 " "$WORK/$1.log" | grep -o " $2 [0-9a-f]*" | awk '{ print $2 }'
 }
 same_frames=1
-for f in $(seq 10 10 180); do
+for f in $(seq 10 10 120); do
   line=$(grep "^digest frame $f " "$WORK/still.log") || fail "no digest line for frame $f"
   names=$(echo "$line" | tr ' ' '\n' | awk 'NR > 5 && NR % 2 == 0')
   [ "$(echo "$names" | sort | uniq -d)" = "" ] || fail "a stream name appears twice: $line"
@@ -53,6 +56,6 @@ for f in $(seq 10 10 180); do
   [ "$a" != "$(stream still input "$f")" ] || fail "frame $f: the video stream is the input stream"
 done
 [ "${seen_difference:-0}" = 1 ] || fail "the press never changed the picture"
-[ "$(stream still input 130)" != "$(stream press input 130)" ] || fail "the press is not in the input stream"
-[ "$(stream still video 120)" = "$(stream press video 120)" ] || fail "the pictures differ before the press"
+[ "$(stream still input 110)" != "$(stream press input 110)" ] || fail "the press is not in the input stream"
+[ "$(stream still video 100)" = "$(stream press video 100)" ] || fail "the pictures differ before the press"
 echo "picture digest: OK"

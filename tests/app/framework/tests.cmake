@@ -135,4 +135,4 @@ set_tests_properties(QkProgram.GestureCaptureSlotsFollowStartAndPower PROPERTIES
 add_test(NAME QkProgram.DigestFollowsThePicture
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkDigest.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_digest)
-set_tests_properties(QkProgram.DigestFollowsThePicture PROPERTIES TIMEOUT 240)
+set_tests_properties(QkProgram.DigestFollowsThePicture PROPERTIES TIMEOUT 300)

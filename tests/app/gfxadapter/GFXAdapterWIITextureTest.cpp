@@ -8,8 +8,6 @@
 #include "adapters/GFXAdapter_WII/TextureCooked_WII.h"
 #include "adapters/GFXAdapter_WII/TileForWii.h"
 #include "engine/display/material/MaterialLayer.h"
-#include "engine/singleton/Singletons.h"
-#include "engine/singleton/XMLConfig.h"
 #include "platform/gx/GxState.h"
 #include "platform/gx/GxTestSupport.h"
 
@@ -550,13 +548,8 @@ TEST_F(WiiFixture, RenderTargetsCopyTheFrameBuffer)
         TexturePixFormat format;
     };
     const Case cases[] = {{320, TexturePixFormat::PF_CMPA}, {640, TexturePixFormat::PF_RGBA}};
-    // The game's configuration names the colour a copy clears to.
-    XMLConfig config;
-    config.m_BGColor[0] = 1.0f;
-    config.m_BGColor[1] = 0.0f;
-    config.m_BGColor[2] = 1.0f;
-    XMLConfig* const savedConfig = Singletons::get()->m_Config;
-    Singletons::get()->m_Config = &config;
+    // The background colour start-up gives is what a copy clears to.
+    m_adapter->setBackgroundColor(1.0f, 0.0f, 1.0f);
     for (const Case& c : cases)
     {
         renderTarget target;
@@ -575,7 +568,7 @@ TEST_F(WiiFixture, RenderTargetsCopyTheFrameBuffer)
         m_adapter->enableRenderTarget(&target);
         gx::clearEfb(0x336699FF, gx::DEPTH_MAX);
         m_adapter->disableRenderTarget(&target);
-        EXPECT_EQ(m_adapter->getCurrentClearColor(), 0xFF00FF00u) << "the configuration's colour, alpha 0";
+        EXPECT_EQ(m_adapter->getCurrentClearColor(), 0xFF00FF00u) << "the background colour, alpha 0";
         drawObject(target.m_Texture->m_TexObj, false);
         const u32 got = gx::peekColor(5, 5) & 0xFFFFFF00u;
         EXPECT_NEAR(f64(got >> 24), 0x33, 4) << c.width;
@@ -608,7 +601,6 @@ TEST_F(WiiFixture, RenderTargetsCopyTheFrameBuffer)
         m_adapter->cleanupRenderTarget(&target);
         EXPECT_EQ(target.m_Texture->m_adapterimplementationData, nullptr);
     }
-    Singletons::get()->m_Config = savedConfig;
     EXPECT_EQ(gx::getMisuseCount(), 0u);
 }
 

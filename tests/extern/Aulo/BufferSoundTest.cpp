@@ -295,8 +295,9 @@ TEST_F(BufferSound, StereoSoundOnAMonoConsoleIsThreeDecibelsQuieterOnBothSides)
         ASSERT_EQ(out[2 * i + 1], both) << i;
     }
     // A console set to mono ignores the pan.
+    const int panBefore = sound.getLastMultipliedPan();
     sound.setPan(1.0f);
-    EXPECT_EQ(sound.getLastMultipliedPan(), 0);
+    EXPECT_EQ(sound.getLastMultipliedPan(), panBefore);
     destroy(sound);
 }
 

@@ -487,6 +487,61 @@ TEST(WebmDecoderRules, UnreadableFilesFailToOpen)
     }
 }
 
+// A clip cut short inside a cluster, or followed by garbage, ends in the
+// error its owner polls instead of pausing for ever short of its end; a clip
+// whole to its end still just pauses there.
+TEST(WebmDecoderRules, ADamagedClipEndsInTheErrorItsOwnerSees)
+{
+    const std::vector<unsigned char> whole = vexotest::readWholeFile(vexotest::webmClip("nocues"));
+    size_t cluster = 0;
+    for (size_t i = 0; i + 4 < whole.size() && cluster == 0; ++i)
+        if (whole[i] == 0x1F && whole[i + 1] == 0x43 && whole[i + 2] == 0xB6 && whole[i + 3] == 0x75)
+            cluster = i;
+    ASSERT_GT(cluster, 0u);
+    std::vector<unsigned char> garbage = whole;
+    for (int i = 0; i < 4096; ++i)
+        garbage.push_back(static_cast<unsigned char>(0x5A ^ (i * 37)));
+    struct Case
+    {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"whole", whole, false},
+        {"cut inside the first cluster", std::vector<unsigned char>(whole.begin(), whole.begin() + long(cluster) + 3000),
+         true},
+        {"cut before any picture", std::vector<unsigned char>(whole.begin(), whole.begin() + long(cluster) + 2), true},
+        {"garbage after the last cluster", garbage, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DecoderRig rig("nocues", 0.0, 0.0, true, c.bytes);
+        rig.open();
+        if (rig.decoder->GetState() == Decoder::State_FatalError)
+        {
+            // Refused at the open already: just as visible to the owner.
+            EXPECT_TRUE(c.fails);
+            EXPECT_NE(rig.decoder->GetError(), vexo::VideoClipError_None);
+            continue;
+        }
+        rig.decoder->Resume();
+        rig.clocks.set(1000.0);
+        ASSERT_TRUE(rig.runUntilPaused());
+        if (c.fails)
+        {
+            EXPECT_EQ(rig.decoder->GetState(), Decoder::State_FatalError);
+            EXPECT_EQ(rig.decoder->GetError(), vexo::VideoClipError_ReadFailed);
+        }
+        else
+        {
+            EXPECT_EQ(rig.decoder->GetState(), Decoder::State_Open);
+            EXPECT_EQ(rig.decoder->GetError(), vexo::VideoClipError_None);
+        }
+    }
+}
+
 // Where the n-th video frame's bytes lie in a clip, as the parser finds them.
 long long decVideoFramePos(const std::string& clip, int n)
 {
