@@ -181,23 +181,6 @@ TEST_F(SoundManagerTest, ConfigurationLoadErrorsAndEmptyConfiguration)
     EXPECT_EQ(m_sound.getMasterVolumeDecibel(), -20.0f);
 }
 
-// A modifier kind this build's manager does not know, with fields of its
-// own: nothing in the stream tells how many bytes they take.
-class UnknownModifier : public SoundModifier
-{
-    QAN_DECLARE_OBJECT_CHILD_RTTI(UnknownModifier, SoundModifier)
-
-public:
-    IRTTIObject* CreateNewObject() const override { return new (MemoryId::mId_Serialization) UnknownModifier(); }
-    void SerializeImpl(CSerializerObject* serializer, u32) override
-    {
-        QAN_SERIALIZE_MEMBER(m_strength);
-        QAN_SERIALIZE_MEMBER(m_steps);
-    }
-    f32 m_strength = 0.75f;
-    u32 m_steps = 3;
-};
-
 // A command kind this build's manager does not know, with a field.
 class UnknownCommand : public SoundCommand
 {
@@ -258,29 +241,30 @@ TEST_F(SoundManagerTest, ConfigurationReaderRefusesLoopsAndUnknownKindsCleanly)
         m_sound.destroy();
     }
 
-    // Unknown kinds, cooked by a writer that knows them.
+    // A modifier kind with a field (Doppler's factor) that the reading build
+    // does not know: its bytes cannot be skipped, so the read is refused.
     m_sound.init(0);
-    ObjectFactory writerModifiers("SoundModifierWriter");
-    registerSoundModifiers(writerModifiers);
-    writerModifiers.RegisterObject<UnknownModifier>();
-    SoundModifier::setFactory(&writerModifiers);
     std::vector<u8> bytes;
     std::string error;
-    const bool cookedUnknown = QANTools::cookTemplate("class SoundConfig_Template\nbus a devices=3\n"
-                                                      "modifier ZRollOff min=2 max=4\nmodifier UnknownModifier\n"
-                                                      "modifier Doppler factor=0.5\nbus b out=a\n",
-                                                      QANTools::TemplateForm::Binary, bytes, error);
-    SoundModifier::setFactory(&m_sound.getSoundModifierFactory());
-    ASSERT_TRUE(cookedUnknown) << error;
+    ASSERT_TRUE(QANTools::cookTemplate("class SoundConfig_Template\nbus a devices=3\n"
+                                       "modifier ZRollOff min=2 max=4\nmodifier Doppler factor=0.5\n"
+                                       "modifier ZRollOff min=1 max=3\nbus b out=a\n",
+                                       QANTools::TemplateForm::Binary, bytes, error))
+        << error;
+    ObjectFactory withoutDoppler("SoundModifierReader");
+    withoutDoppler.RegisterObject<ZRollOff>();
     const TemplateDatabase::ClassInfo& info = TemplateDatabase::classInfoOf<SoundConfig_Template>();
+    SoundModifier::setFactory(&withoutDoppler);
     EXPECT_EQ(TemplateDatabase::readTemplateBinary(bytes.data(), u32(bytes.size()), info), nullptr)
         << "a modifier kind with fields cannot be skipped";
     // With the kind known, the same bytes read whole: the refusal is the kind's.
-    SoundModifier::setFactory(&writerModifiers);
-    TemplateObj* known = TemplateDatabase::readTemplateBinary(bytes.data(), u32(bytes.size()), info);
     SoundModifier::setFactory(&m_sound.getSoundModifierFactory());
+    TemplateObj* known = TemplateDatabase::readTemplateBinary(bytes.data(), u32(bytes.size()), info);
     ASSERT_NE(known, nullptr);
-    EXPECT_EQ(static_cast<SoundConfig_Template*>(known)->m_busDefs.size(), 2u);
+    const SoundConfig_Template& whole = *static_cast<SoundConfig_Template*>(known);
+    ASSERT_EQ(whole.m_busDefs.size(), 2u);
+    ASSERT_EQ(whole.m_busDefs[0].m_modifiers.size(), 3u);
+    EXPECT_EQ(static_cast<const ZRollOff*>(whole.m_busDefs[0].m_modifiers[2])->m_distanceMax, 3.0f);
     TemplateDatabase::destroyTemplate(known);
 
     EventSoundCommand event;

@@ -487,9 +487,10 @@ TEST(WebmDecoderRules, UnreadableFilesFailToOpen)
     }
 }
 
-// A clip cut short inside a cluster, or followed by garbage, ends in the
-// error its owner polls instead of pausing for ever short of its end; a clip
-// whole to its end still just pauses there.
+// A clip cut short inside a cluster, or before its first picture, ends in
+// the error its owner polls instead of pausing for ever short of its end; a
+// clip whole to its end still just pauses there, bytes after it or not (its
+// last frame ends it before they are read).
 TEST(WebmDecoderRules, ADamagedClipEndsInTheErrorItsOwnerSees)
 {
     const std::vector<unsigned char> whole = vexotest::readWholeFile(vexotest::webmClip("nocues"));
@@ -512,7 +513,7 @@ TEST(WebmDecoderRules, ADamagedClipEndsInTheErrorItsOwnerSees)
         {"cut inside the first cluster", std::vector<unsigned char>(whole.begin(), whole.begin() + long(cluster) + 3000),
          true},
         {"cut before any picture", std::vector<unsigned char>(whole.begin(), whole.begin() + long(cluster) + 2), true},
-        {"garbage after the last cluster", garbage, true},
+        {"garbage after the last cluster", garbage, false},
     };
     for (const Case& c : cases)
     {
