@@ -3,7 +3,8 @@
 
     draw_console_pictures.py OUTDIR
 
-Writes strap.png (the start-up strap, 640 x 456), home_icon.png (the HOME
+Writes strap_<language>_<aspect>.png (the start-up strap in each language
+suffix and "", 640 x 456 for 4:3 and 812 x 456 for 16:9), home_icon.png (the HOME
 menu's prohibition icon, 32 x 32), banner.png (the save banner, 192 x 64),
 banner_icon.png (the save icon, 48 x 48) and cutoutmask.png (the mask laid
 over video channels, 64 x 64, its red giving the video's alpha). Only the
@@ -30,6 +31,17 @@ GLYPHS = {
     "2": ["01110", "10001", "00001", "00010", "00100", "01000", "11111"],
     "0": ["01110", "10001", "10011", "10101", "11001", "10001", "01110"],
     "6": ["00110", "01000", "10000", "11110", "10001", "10001", "01110"],
+    "F": ["11111", "10000", "10000", "11110", "10000", "10000", "10000"],
+    "R": ["11110", "10001", "10001", "11110", "10100", "10010", "10001"],
+    "P": ["11110", "10001", "10001", "11110", "10000", "10000", "10000"],
+    "I": ["01110", "00100", "00100", "00100", "00100", "00100", "01110"],
+    "T": ["11111", "00100", "00100", "00100", "00100", "00100", "00100"],
+    "U": ["10001", "10001", "10001", "10001", "10001", "10001", "01110"],
+    "1": ["00100", "01100", "00100", "00100", "00100", "00100", "01110"],
+    "3": ["11110", "00001", "00001", "01110", "00001", "00001", "11110"],
+    "4": ["00010", "00110", "01010", "10010", "11111", "00010", "00010"],
+    "9": ["01110", "10001", "10001", "01111", "00001", "00010", "01100"],
+    ":": ["00000", "01100", "01100", "00000", "01100", "01100", "00000"],
     " ": ["00000"] * 7,
 }
 
@@ -63,12 +75,16 @@ class Picture:
                         for dx in range(scale):
                             self.put(left + (i * 6 + gx) * scale + dx, top + gy * scale + dy, colour)
 
-    def write_png(self, path):
+    def encoded_row(self, y):
+        row = self.pixels[y * self.width:(y + 1) * self.width]
+        return bytes(max(0, min(255, int(c))) for px in row for c in px)
+
+    def write_png(self, path, rows=None):
+        # `rows`: the rows already encoded, where known.
         raw = bytearray()
         for y in range(self.height):
             raw.append(0)
-            for x in range(self.width):
-                raw.extend(bytes(max(0, min(255, int(c))) for c in self.pixels[y * self.width + x]))
+            raw.extend(rows[y] if rows and rows[y] is not None else self.encoded_row(y))
         def chunk(kind, data):
             body = kind + data
             return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
@@ -80,17 +96,43 @@ class Picture:
             out.write(chunk(b"IEND", b""))
 
 
-def strap():
-    p = Picture(640, 456)
+# The strap's languages: the console's language suffixes of the picture
+# files, and "" for the consoles whose pictures carry none.
+STRAP_LANGUAGES = ["en", "de", "fr", "sp", "it", "du", ""]
+# Aspect suffix and picture width; both are 456 lines high, the wide one
+# drawn for a 16:9 screen so that it is not the narrow one stretched.
+STRAP_ASPECTS = [("43", 640), ("169", 812)]
+
+
+def strap_background(width):
+    p = Picture(width, 456)
+    centre = width / 2.0
     # Deep violet to magenta from top to bottom, a soft light in the middle.
     def background(x, y):
         t = y / 455.0
-        d = math.hypot(x - 320, y - 228) / 400.0
+        d = math.hypot(x - centre, y - 228) / 400.0
         glow = max(0.0, 1.0 - d) * 60
         return (40 + 150 * t + glow, 10 + 20 * t + glow / 2, 90 + 60 * (1 - t) + glow, 255)
     p.fill(background)
     p.text("QK", 22, (255, 255, 255, 255), 190)
     p.text("DANCE", 6, (255, 220, 120, 255), 340)
+    return p
+
+
+# Rows 400 to 440 hold the label; the rest is the background's.
+LABEL_ROWS = range(400, 441)
+
+
+def strap(background, language, aspect):
+    # The language and aspect it is made for, small at the bottom, so that
+    # every file shows which one the console picked.
+    p = Picture(background.width, background.height)
+    p.pixels = background.pixels[:]
+    for y in LABEL_ROWS:
+        for x in range(p.width):
+            p.pixels[y * p.width + x] = list(background.pixels[y * p.width + x])
+    label = (language.upper() + " " if language else "") + aspect[:-1] + ":" + aspect[-1:]
+    p.text(label, 3, (220, 200, 255, 255), 420)
     return p
 
 
@@ -143,7 +185,12 @@ def main():
         return 2
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
-    strap().write_png(os.path.join(out, "strap.png"))
+    for aspect, width in STRAP_ASPECTS:
+        background = strap_background(width)
+        rows = [None if y in LABEL_ROWS else background.encoded_row(y) for y in range(background.height)]
+        for language in STRAP_LANGUAGES:
+            name = "strap_%s_%s.png" % (language, aspect)
+            strap(background, language, aspect).write_png(os.path.join(out, name), rows)
     home_icon().write_png(os.path.join(out, "home_icon.png"))
     banner().write_png(os.path.join(out, "banner.png"))
     banner_icon().write_png(os.path.join(out, "banner_icon.png"))

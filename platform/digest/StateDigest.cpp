@@ -102,15 +102,34 @@ StreamId addStream(const char* name, FoldFunction fold, void* context)
     const std::string key = name ? name : "";
     for (size_t i = 0; i < r.streams.size(); ++i)
     {
-        if (r.streams[i].name == key)
+        Stream& s = r.streams[i];
+        if (s.name != key)
+            continue;
+        // Two live owners under one name would hide one of them: the line
+        // would show the other's hash twice over, or not at all.
+        if (s.fold && (s.fold != fold || s.context != context))
         {
-            r.streams[i].fold = fold;
-            r.streams[i].context = context;
-            return StreamId(i);
+            std::fprintf(stderr, "digest: stream name '%s' is already taken by a live stream; "
+                                 "the second registration is refused\n", key.c_str());
+            return INVALID_STREAM;
         }
+        s.fold = fold;
+        s.context = context;
+        return StreamId(i);
     }
     r.streams.push_back(Stream{key, Hasher(), fold, context});
     return StreamId(r.streams.size() - 1);
+}
+
+StreamId findStream(const char* name)
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    const std::string key = name ? name : "";
+    for (size_t i = 0; i < r.streams.size(); ++i)
+        if (r.streams[i].name == key)
+            return StreamId(i);
+    return INVALID_STREAM;
 }
 
 void removeFold(StreamId stream)

@@ -53,8 +53,13 @@ void enable(bool on);
 bool isEnabled();
 
 // Adds a stream; `fold` may be null for a push-only stream. A name already in
-// use gives the same stream (its fold function is replaced).
+// use gives the same stream when no other owner still folds into it (its owner
+// went through removeFold, it is push-only, or the same fold and context come
+// again); a name another owner still folds into is refused loudly on stderr
+// with INVALID_STREAM, which feed() ignores.
 StreamId addStream(const char* name, FoldFunction fold = nullptr, void* context = nullptr);
+// The stream of that name, or INVALID_STREAM; registers nothing.
+StreamId findStream(const char* name);
 // The stream keeps its hash and its place in the line but is no longer pulled.
 void removeFold(StreamId stream);
 void feed(StreamId stream, const void* data, size_t size);

@@ -20,6 +20,7 @@
 #include "engine/file/HttpFile/HTTPFileServiceProvider.h"
 #include "engine/AdaptersInterfaces/Adapter_Savegame.h"
 #include "engine/AdaptersInterfaces/ProfanityAdapter.h"
+#include "engine/AdaptersInterfaces/GestureAdapter.h"
 #include "engine/AdaptersInterfaces/InputAdapter.h"
 #include "engine/AdaptersInterfaces/KinectAdapter.h"
 #include "engine/AdaptersInterfaces/MicAdapter.h"
@@ -687,6 +688,8 @@ bool ApplicationFramework::init(const String8& platformName, const String8& comm
         s.m_SmartGlassAdapter->init();
     if (s.m_VideoFeedAdapter)
         s.m_VideoFeedAdapter->init();
+    if (s.m_GestureAdapter)
+        s.m_GestureAdapter->init();
     if (s.m_UserGeneratedContentAdapter)
         s.m_UserGeneratedContentAdapter->init();
     return true;
@@ -1173,12 +1176,14 @@ void ApplicationFramework::destroy()
     step("destroy::adapterTerms");
     if (s.m_UserGeneratedContentAdapter)
         s.m_UserGeneratedContentAdapter->term();
+    if (s.m_KinectAdapter)
+        s.m_KinectAdapter->term();
     if (s.m_SmartGlassAdapter)
         s.m_SmartGlassAdapter->term();
     if (s.m_VideoFeedAdapter)
         s.m_VideoFeedAdapter->term();
-    if (s.m_KinectAdapter)
-        s.m_KinectAdapter->term();
+    if (s.m_GestureAdapter)
+        s.m_GestureAdapter->term();
     if (s.m_MicAdapter)
         s.m_MicAdapter->destroy();
     step("destroy::unregisterBundles");

@@ -1,6 +1,7 @@
 #include "adapters/Adapter_Gesture_Kinetra/GestureAdapter_Kinetra.h"
 
 #include "adapters/InputAdapter_WII/InputAdapter_WII.h"
+#include "core/Log.h"
 #include "core/math/vec3d.h"
 #include "engine/movegesture/MoveGestureResource.h"
 #include "extern/KNT_LIB/ScoreManager.h"
@@ -70,22 +71,35 @@ GestureAdapter_Kinetra::~GestureAdapter_Kinetra()
 
 void GestureAdapter_Kinetra::init()
 {
+    std::lock_guard<std::mutex> lock(m_slotLock);
     for (MappedScoreManager*& slot : m_scoreManagers)
         if (!slot)
             slot = new MappedScoreManager();
+    QAN_LOG_INFO("GestureAdapter_Kinetra: %d capture slots", SLOT_COUNT);
 }
 
 void GestureAdapter_Kinetra::term()
 {
+    std::lock_guard<std::mutex> lock(m_slotLock);
+    int given = 0;
+    int capturing = 0;
     for (MappedScoreManager*& slot : m_scoreManagers)
     {
+        if (!slot)
+            continue;
+        ++given;
+        if (slot->m_deviceId != u64(-1))
+            ++capturing;
         delete slot;
         slot = nullptr;
     }
+    if (given != 0)
+        QAN_LOG_INFO("GestureAdapter_Kinetra: %d capture slots given back (%d were capturing)", given, capturing);
 }
 
 int GestureAdapter_Kinetra::getGestureCaptureCount() const
 {
+    std::lock_guard<std::mutex> lock(m_slotLock);
     int count = 0;
     for (const MappedScoreManager* slot : m_scoreManagers)
         if (slot && slot->m_deviceId != u64(-1))
@@ -95,6 +109,7 @@ int GestureAdapter_Kinetra::getGestureCaptureCount() const
 
 u64 GestureAdapter_Kinetra::getGestureCaptureDeviceId(int i) const
 {
+    std::lock_guard<std::mutex> lock(m_slotLock);
     for (const MappedScoreManager* slot : m_scoreManagers)
         if (slot && slot->m_deviceId != u64(-1) && i-- == 0)
             return slot->m_deviceId;
@@ -128,6 +143,7 @@ void GestureAdapter_Kinetra::startGestureCapture(u64 device, const MoveGestureRe
 
 void GestureAdapter_Kinetra::startGestureCapture(u64 device, const u8* data, u32 size)
 {
+    std::lock_guard<std::mutex> lock(m_slotLock);
     if (device == u64(-1) || findCapturing(device))
         return;
     MappedScoreManager* slot = nullptr;
@@ -153,7 +169,10 @@ void GestureAdapter_Kinetra::startGestureCapture(u64 device, const u8* data, u32
 
     slot->m_validClassifier = hasData && slot->m_scoreManager->bStartMoveAnalysis(data, size);
     if (!slot->m_validClassifier)
+    {
+        QAN_LOG_ERROR_ONCE("GestureAdapter_Kinetra: a move's classifier was refused; that move is not rated");
         return;
+    }
     slot->m_deviceId = device;
 }
 
@@ -168,6 +187,7 @@ void GestureAdapter_Kinetra::readAccels(u64 device, vector<Vec3d>& out) const
 
 f32 GestureAdapter_Kinetra::updateGestureCapture(u64 device, f32 progress)
 {
+    std::lock_guard<std::mutex> lock(m_slotLock);
     MappedScoreManager* slot = findCapturing(device);
     if (!slot)
         return 0.0f;
@@ -190,6 +210,7 @@ f32 GestureAdapter_Kinetra::updateGestureCapture(u64 device, f32 progress)
 
 void GestureAdapter_Kinetra::endGestureCapture(u64 device)
 {
+    std::lock_guard<std::mutex> lock(m_slotLock);
     MappedScoreManager* slot = findCapturing(device);
     if (!slot)
         return;
@@ -203,12 +224,14 @@ void GestureAdapter_Kinetra::endGestureCapture(u64 device)
 
 f32 GestureAdapter_Kinetra::getGestureScore(u64 device) const
 {
+    std::lock_guard<std::mutex> lock(m_slotLock);
     const ScoreManagerResults* r = findResult(device);
     return r ? std::clamp(r->m_score, 0.0f, 1.0f) : 0.0f;
 }
 
 f32 GestureAdapter_Kinetra::getGestureEnergy(u64 device) const
 {
+    std::lock_guard<std::mutex> lock(m_slotLock);
     const ScoreManagerResults* r = findResult(device);
     return r ? std::max(r->m_energyAmount, 0.0f) : 0.0f;
 }
@@ -230,24 +253,28 @@ f32 GestureAdapter_Kinetra::getGestureEnergyStdDev(u64) const
 
 f32 GestureAdapter_Kinetra::getGestureEnergyFactor(u64 device) const
 {
+    std::lock_guard<std::mutex> lock(m_slotLock);
     const ScoreManagerResults* r = findResult(device);
     return r ? std::max(r->m_energyFactor, 0.0f) : 0.0f;
 }
 
 s8 GestureAdapter_Kinetra::getGestureSureRightDirectionPartsCount(u64 device) const
 {
+    std::lock_guard<std::mutex> lock(m_slotLock);
     const ScoreManagerResults* r = findResult(device);
     return r ? r->m_sureRightDirectionPartsCount : s8(-1);
 }
 
 s8 GestureAdapter_Kinetra::getGestureSureWrongDirectionPartsCount(u64 device) const
 {
+    std::lock_guard<std::mutex> lock(m_slotLock);
     const ScoreManagerResults* r = findResult(device);
     return r ? r->m_sureWrongDirectionPartsCount : s8(-1);
 }
 
 f32 GestureAdapter_Kinetra::getGestureAutoCorrelationTime(u64 device) const
 {
+    std::lock_guard<std::mutex> lock(m_slotLock);
     const ScoreManagerResults* r = findResult(device);
     return r ? r->m_autoCorrelationTime : -1.0f;
 }

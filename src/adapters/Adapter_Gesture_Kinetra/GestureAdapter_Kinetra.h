@@ -4,6 +4,7 @@
 #include "engine/AdaptersInterfaces/GestureAdapter.h"
 
 #include <array>
+#include <mutex>
 #include "core/container/vector.h"
 
 namespace KNT_LIB
@@ -94,6 +95,10 @@ private:
     const ScoreManagerResults* findResult(u64 device) const;
 
     std::array<MappedScoreManager*, SLOT_COUNT> m_scoreManagers{};
+    // The power path gives the slots back from the system-message reset
+    // thread while the loop may still be rating a move: every operation on
+    // the slots holds this.
+    mutable std::mutex m_slotLock;
 };
 
 } // namespace QAN

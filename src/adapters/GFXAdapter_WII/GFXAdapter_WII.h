@@ -313,14 +313,17 @@ public:
     // pass a PF_CMPA texture's alpha image.
     void copyCurrentColorBuffer(Texture* texture, u32 x, u32 y, u32 width, u32 height);
     RT_Pass getCurrentRTPass() const { return m_CurrentRTPass; }
+    // Clears to the frame buffer's background colour with alpha 0.
+    void clearToBackground();
     // The configuration's frame-buffer background colour (red, green, blue),
-    // cleared to after a copy out of the frame buffer.
+    // cleared to after a copy out of the frame buffer; start-up sets it.
     void setBackgroundColor(f32 r, f32 g, f32 b)
     {
         m_BGColor[0] = r;
         m_BGColor[1] = g;
         m_BGColor[2] = b;
     }
+    const f32* getBackgroundColor() const { return m_BGColor; }
     void setAFXRenderTarget(AFXTarget slot, renderTarget* target) { mp_AFX_RT[slot] = target; }
     renderTarget* getAFXRenderTarget(AFXTarget slot) const { return mp_AFX_RT[slot]; }
 

@@ -179,6 +179,9 @@ void GFXAdapter_WII::DisplayMessageBox(const String8& text, u32 maxChars)
     // Frame set-up: the whole EFB cleared, no fog, y downwards from the top
     // edge, glyphs modulating the vertex colour, alpha-blended.
     clear(1, 0.0f, 0.0f, 0.0f, 0.0f);
+    // A whole frame of the usual display path: the caller's rendering lock
+    // is recursive, so the frame takes and gives it back as any other.
+    beginDisplay();
     disableFog();
     const u8 aspect = u8(sysconfig::aspectRatio());
     setResolution_WII(aspect == sysconfig::AspectRatio_16x9 ? MSGBOX_WIDE_WIDTH : MSGBOX_NARROW_WIDTH, MSGBOX_HEIGHT,
@@ -267,7 +270,8 @@ void GFXAdapter_WII::DisplayMessageBox(const String8& text, u32 maxChars)
         y += font.cellHeight;
     }
 
-    presentDirectFrame();
+    endDisplay();
+    present();
     setResolution_WII(m_screenWidth, m_screenHeight, 1);
 }
 

@@ -401,7 +401,7 @@ void GFXAdapter_WII::startImpostorAlphaRendering(renderTarget* target)
     const f32 level = f32(target->m_BackGroundColor & 0xFFu) / 255.0f;
     clear(9, level, level, level, level);
     target->unSet();
-    clear(9, m_BGColor[0], m_BGColor[1], m_BGColor[2], 0.0f);
+    clearToBackground();
     m_CurrentRTPass = RT_PASS_ALPHA;
     target->set();
 }
@@ -444,7 +444,12 @@ void GFXAdapter_WII::copyCurrentColorBuffer(Texture* texture, u32 x, u32 y, u32 
     gx::setCopyFilter(mode.aa != 0, mode.samplePattern, m_VFilterEnable != 0, mode.vfilter);
     renderContext_SetDefault();
     if (mb_ClearOnCopy)
-        clear(9, m_BGColor[0], m_BGColor[1], m_BGColor[2], 0.0f);
+        clearToBackground();
+}
+
+void GFXAdapter_WII::clearToBackground()
+{
+    clear(9, m_BGColor[0], m_BGColor[1], m_BGColor[2], 0.0f);
 }
 
 } // namespace QAN

@@ -71,8 +71,14 @@ void SystemAdapter_SplashScreen::InitSplashScreen()
         picturePath(u32(vi::getTvFormat()), u32(sysconfig::language()), u32(sysconfig::aspectRatio()));
     TPLPalette* palette = nullptr;
     u32 bytes = 0;
+    // A palette whose first texture cannot be drawn (no header, or a format
+    // the graphics stand-in cannot sample) would show nothing for 20 s: it is
+    // refused like a damaged one.
+    SystemAdapter_TPL::Texture first;
+    gx::TexFormat format{};
     if (!SystemAdapter_TPL::readAndAlloc(&palette, Path(path.c_str()), &bytes) ||
-        !SystemAdapter_TPL::unpack(palette, bytes))
+        !SystemAdapter_TPL::unpack(palette, bytes) || !SystemAdapter_TPL::getTexture(palette, bytes, 0, first) ||
+        !SystemAdapter_TPL::gxFormat(first.format, format))
     {
         Memory::alignedFree(palette);
         QAN_LOG_WARNING("splash screen: no picture at %s, skipped", path.c_str());

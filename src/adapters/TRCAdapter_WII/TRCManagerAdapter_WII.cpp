@@ -11,6 +11,7 @@
 #include "core/system/Thread.h"
 #include "core/system/ThreadSettings.h"
 #include "engine/AdaptersInterfaces/Adapter_Savegame.h"
+#include "engine/AdaptersInterfaces/GestureAdapter.h"
 #include "engine/AdaptersInterfaces/InputAdapter.h"
 #include "adapters/GFXAdapter_WII/GFXAdapter_WII.h"
 #include "engine/AdaptersInterfaces/ThreadManager.h"
@@ -256,6 +257,9 @@ void TRCManagerAdapter_WII::performExit(ExitValue value)
     vi::waitForRetrace();
     if (s.m_InputAdapter)
         s.m_InputAdapter->pauseAllRumble(true);
+    // The capture slots go with the remotes: nothing is rated after the press.
+    if (s.m_GestureAdapter)
+        s.m_GestureAdapter->term();
     if (aulo::AudioCallbackManager* audio = aulo::AudioCallbackManager::singleton())
         audio->CONSOLERESET_disableAudioCallback();
     m_fatalError = 1;
@@ -352,6 +356,9 @@ bool TRCManagerAdapter_WII::runDiscError()
         s.m_InputAdapter->pauseAllRumble(true);
     // Paired with the enable below, so a prohibition held by someone else
     // (a shop purchase, say) outlives the disc error.
+    // The strap's time stands still while the message shows.
+    if (system)
+        system->pauseSplashScreen();
     const bool homeDisabled = system && system->disableHomeButton();
     bool scorePaused[MusicScoreType_Count] = {};
     Conductor* conductor = Conductor::getptr();
@@ -407,6 +414,8 @@ bool TRCManagerAdapter_WII::runDiscError()
     if (m_DiscErrorcallback)
         m_DiscErrorcallback();
     DVDFile::m_BigWait = 0;
+    if (system)
+        system->unpauseSplashScreen();
     if (homeDisabled)
         system->enableHomeButton();
     if (GameManager::s_instance)

@@ -1,11 +1,13 @@
 #include "appFramework/Wii/ApplicationFramework_WII.h"
 
+#include "adapters/GFXAdapter_WII/GFXAdapter_WII.h"
 #include "adapters/InputAdapter_WII/InputAdapter_WII.h"
 #include "core/file/FileServer.h"
 #include "engine/AdaptersInterfaces/TRCManagerAdapter.h"
 #include "gameplay/Managers/GameManager.h"
 #include "core/misc/Platform.h"
 #include "engine/singleton/Singletons.h"
+#include "engine/singleton/XMLConfig.h"
 #include "initfactory/InitFactory.h"
 #include "platform/os/power.h"
 
@@ -61,6 +63,13 @@ void ApplicationFramework_WII::initSystemAndGraphics(const String8&)
 
 void ApplicationFramework_WII::initLate()
 {
+    // The game configuration's background colour is what the back end
+    // clears to after copying the frame buffer out, not black.
+    const Singletons& s = *Singletons::get();
+    if (GFXAdapter_WII* gfx = dynamic_cast<GFXAdapter_WII*>(s.m_GFXAdapter))
+        if (const XMLConfig* config = s.m_Config)
+            gfx->setBackgroundColor(config->m_BGColor[0], config->m_BGColor[1], config->m_BGColor[2]);
+
     InputAdapter_WII* input = dynamic_cast<InputAdapter_WII*>(InputAdapter::getptr());
     if (!input)
         return;

@@ -10,6 +10,7 @@ namespace QAN
 
 VexoBrick::~VexoBrick()
 {
+    m_player.releaseClip();
     deleteCategory(m_clock);
     m_clock = nullptr;
 }

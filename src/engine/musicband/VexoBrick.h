@@ -13,13 +13,14 @@ class VexoClockMetronome;
 // Places a scene's video on a score: its own player runs on a clock that
 // turns the score's beats into video time through the beat map of the
 // scene's music track. A player in error never holds the score back: it
-// counts as ready and is never started, stopped or sought (it is still
-// discarded).
+// counts as ready, also once sought, and is never started, stopped or
+// sought (it is still discarded).
 class VexoBrick : public ConductorBrick
 {
 public:
     VexoBrick() = default;
-    // The clock first, then the player.
+    // Gives back a clip the player still holds (its decoder reads the clock),
+    // then deletes the clock; the player goes last.
     ~VexoBrick() override;
 
     void setSceneUID(ObjectRef scene) { m_sceneUID = scene; }
@@ -34,7 +35,9 @@ public:
     // prepares the player for the brick's window.
     void prepareBrick(const BrickDescriptor& descriptor, MusicScoreType score, const void* userData) override;
     void seekBrick(f32 localTime) override;
-    bool isBrickSeekFinished() const override { return m_player.isReady(); }
+    // A player in error never gets ready again: it must not hold a seeking
+    // score, any more than a preparing one.
+    bool isBrickSeekFinished() const override { return m_player.isReady() || m_player.hasError(); }
     bool isBrickReady() const override { return m_player.isReady() || m_player.hasError(); }
     void discardBrick() override { m_player.discard(); }
     bool isBrickDiscarded() const override { return m_player.isDiscarded(); }

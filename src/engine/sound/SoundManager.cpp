@@ -144,11 +144,10 @@ SoftwareBus::~SoftwareBus() = default;
 
 SoundManager::SoundManager()
 {
+    // A cooked kind this build does not know fails the read that meets it:
+    // its fields have no stored length to skip them by.
     registerSoundModifiers(m_modifierFactory);
-    // Cooked lists lose a kind this build does not know rather than failing.
-    m_modifierFactory.setDropsUnknownClasses(true);
     registerSoundCommands(m_commandFactory);
-    m_commandFactory.setDropsUnknownClasses(true);
     SoundModifier::setFactory(&m_modifierFactory);
     SoundCommand::setFactory(&m_commandFactory);
     m_digestStream = digest::addStream("sound", &foldDigest, this);
@@ -248,16 +247,28 @@ void SoundManager::createBuses()
             continue; // the configuration's loader refuses duplicate names
         m_buses.insert(def.m_name, new (MemoryId::mId_AudioEngine) SoftwareBus(&def));
     }
-    // Parents from the first output only.
+    // Parents from the first output only. Every volume, pitch, filter and
+    // send query climbs the parent chain, so an output that would close a
+    // loop (a bus feeding itself, or A to B to A) is refused: that bus keeps
+    // no parent and the others are built as usual.
     for (auto& entry : m_buses)
     {
         SoftwareBus* bus = entry.second;
         if (bus->m_busdef->m_outputs.empty())
             continue;
-        bus->setParentGroup(getBus(bus->m_busdef->m_outputs[0]));
+        SoftwareBus* parent = getBus(bus->m_busdef->m_outputs[0]);
+        bool loops = false;
+        for (const aulo::RoutingGroup* up = parent; up && !loops; up = up->getParentGroup())
+            loops = up == bus;
+        if (loops)
+        {
+            QAN_LOG_ERROR("SoundManager: the output of bus 0x%08X would route it back into itself; it gets no parent",
+                          bus->m_busdef->m_name.getId());
+            continue;
+        }
+        bus->setParentGroup(parent);
     }
-    // A bus reaches only the devices every ancestor reaches. The walk is
-    // bounded by the bus count so that a loop of outputs cannot hang it.
+    // A bus reaches only the devices every ancestor reaches.
     for (auto& entry : m_buses)
     {
         SoftwareBus* bus = entry.second;
@@ -402,11 +413,11 @@ void SoundManager::update(f32 dt)
         m_musicTrackManager->update(dt);
     if (m_pcmSourceManager)
         m_pcmSourceManager->update(dt);
-    if (m_limitManager)
-        m_limitManager->update();
     // After the updates above have seen the flags the bus changes raised.
     for (auto& entry : m_buses)
         entry.second->resetRoutingUpdateFlags();
+    if (m_limitManager)
+        m_limitManager->update();
     m_forceRoutingUpdateOnNextFrame = 0;
     updateInputs();
 }

@@ -24,8 +24,9 @@ f32 soundRollOff(f32 distance, f32 min, f32 max)
 {
     if (distance <= min)
         return 1.0f;
-    // min == max: everything past min is beyond the ramp.
-    const f32 t = max > min ? (distance - min) / (max - min) : 1.0f;
+    // min == max: everything past min is beyond the ramp. max below min
+    // makes the ratio negative, which the clamp turns into full volume.
+    const f32 t = max != min ? (distance - min) / (max - min) : 1.0f;
     return 1.0f - std::clamp(t, 0.0f, 1.0f);
 }
 

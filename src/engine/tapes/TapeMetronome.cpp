@@ -142,11 +142,10 @@ void TapeMetronome::registerPlayer(TapeClock clock, ObjectRef scene, TapePlayer*
     if (clock == TapeClock_Engine)
         return;
     m_tapePlayersPerScene[scene.getValue()].push_back(player);
-    auto watchers = m_observersPerScene.find(scene.getValue());
-    if (watchers == m_observersPerScene.end())
-        return;
-    // Copy: an observer may register or unregister observers when told.
-    const vector<TapeMetronomePlayersObserver*> observers = watchers->second;
+    // The scene's observer list is made, empty, when it has none yet: a brick
+    // of the scene registering later finds its entry. Copied: an observer may
+    // register or unregister observers when told.
+    const vector<TapeMetronomePlayersObserver*> observers = m_observersPerScene[scene.getValue()];
     for (TapeMetronomePlayersObserver* observer : observers)
         observer->onPlayerAdded(player);
 }

@@ -41,7 +41,8 @@ VexoConsumerManager::VexoConsumerManager(VexoOutputTargetManager* outputTargets)
     : m_outputTargetManager(outputTargets)
 {
     m_consumers.reserve(4);
-    m_digestStream = digest::addStream("video", &vexoconsumermanager::foldDigest, this);
+    // "video" is the picture on screen; this is what the channels decoded.
+    m_digestStream = digest::addStream("videochannels", &vexoconsumermanager::foldDigest, this);
 }
 
 VexoConsumerManager::~VexoConsumerManager()

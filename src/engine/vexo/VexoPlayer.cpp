@@ -60,7 +60,10 @@ vexo::Facade* facade()
 
 VexoPlayer::VexoPlayer() = default;
 
-VexoPlayer::~VexoPlayer() = default;
+VexoPlayer::~VexoPlayer()
+{
+    releaseClip();
+}
 
 Path VexoPlayer::getPlatformVideoPath(const Path& path)
 {
@@ -173,14 +176,11 @@ void VexoPlayer::seek(f64 value)
     facade->Query(m_videoClip, vexo::QueryReady, 0);
 }
 
-void VexoPlayer::discard()
+namespace vexoplayer_detail
 {
-    if (m_state != State_Idle)
-        m_state = State_Discarding;
-    vexo::Facade* facade = vexoplayer_detail::facade();
-    if (!facade || !hasClip())
-        return;
-    // A decoder thread held at its start would never carry out the removal.
+// A decoder thread held at its start would never carry out a removal.
+void resumeDecoderThreads()
+{
     if (ThreadManager* threads = ThreadManager::getptr())
     {
         const vector<Thread*> list = threads->getThreads();
@@ -189,6 +189,53 @@ void VexoPlayer::discard()
                 strcasecmp(thread->m_settings->m_name, "VPDecoderThread") == 0)
                 thread->resume();
     }
+}
+} // namespace vexoplayer_detail
+
+void VexoPlayer::releaseClip()
+{
+    vexo::Facade* facade = vexoplayer_detail::facade();
+    if (facade && hasClip())
+    {
+        vexoplayer_detail::resumeDecoderThreads();
+        // A discard under way has asked for the removal already.
+        if (m_state != State_Discarding)
+        {
+            facade->UnbindConsumer(m_videoClip);
+            facade->RemoveVideoClip(m_videoClip);
+        }
+        facade->Update();
+        // Once the decoder's queue is done nothing of the library holds the
+        // clip, its clock or the consumer.
+        facade->Flush();
+    }
+    // Carries out the unbinding the decoder queued (its images go back).
+    if (m_videoConsumer)
+        m_videoConsumer->update();
+    freeConsumerAndIdle();
+}
+
+void VexoPlayer::freeConsumerAndIdle()
+{
+    if (m_videoConsumer)
+    {
+        if (VexoAdapter* adapter = VexoAdapter::getptr())
+            adapter->unregisterConsumer(StringID(m_param.m_channelID), m_videoConsumer);
+        VexoConsumerFactory::destroyConsumer(m_videoConsumer);
+        m_videoConsumer = nullptr;
+    }
+    m_videoClip = vexo::VideoClipId();
+    m_state = State_Idle;
+}
+
+void VexoPlayer::discard()
+{
+    if (m_state != State_Idle)
+        m_state = State_Discarding;
+    vexo::Facade* facade = vexoplayer_detail::facade();
+    if (!facade || !hasClip())
+        return;
+    vexoplayer_detail::resumeDecoderThreads();
     facade->UnbindConsumer(m_videoClip);
     facade->RemoveVideoClip(m_videoClip);
     facade->Update();
@@ -220,15 +267,7 @@ void VexoPlayer::update(f64 value)
     const bool removed = !facade || !hasClip() || facade->IsVideoClipRemoved(m_videoClip);
     if (!removed || (m_videoConsumer && m_videoConsumer->IsBound()))
         return;
-    if (m_videoConsumer)
-    {
-        if (VexoAdapter* adapter = VexoAdapter::getptr())
-            adapter->unregisterConsumer(StringID(m_param.m_channelID), m_videoConsumer);
-        VexoConsumerFactory::destroyConsumer(m_videoConsumer);
-        m_videoConsumer = nullptr;
-    }
-    m_videoClip = vexo::VideoClipId();
-    m_state = State_Idle;
+    freeConsumerAndIdle();
 }
 
 bool VexoPlayer::hasEnded() const { return m_videoConsumer && m_videoConsumer->hasEnded(); }

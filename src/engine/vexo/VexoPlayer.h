@@ -51,6 +51,9 @@ public:
     // Removes the clip; the consumer and the clip stay until an update finds
     // the removal done.
     void discard();
+    // Gives the clip and its consumer back at once, waiting for the decoder
+    // to let go (a player deleted while it still holds a clip); then idle.
+    void releaseClip();
     bool isDiscarded() const;
     // Moves the clock, then frees the consumer once the clip is removed and
     // the consumer unbound.
@@ -79,6 +82,8 @@ public:
 
 private:
     bool hasClip() const;
+    // The consumer leaves its channel and is freed; the player is idle.
+    void freeConsumerAndIdle();
 
     VexoPlayerParam m_param;
     vexo::VideoClipId m_videoClip;

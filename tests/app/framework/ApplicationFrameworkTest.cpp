@@ -3,6 +3,7 @@
 
 #include "FrameworkTestSupport.h"
 
+#include "adapters/GFXAdapter_WII/GFXAdapter_WII.h"
 #include "adapters/TRCAdapter_WII/TRCManagerAdapter_WII.h"
 #include "core/Log.h"
 #include "core/memory/Memory.h"
@@ -360,6 +361,11 @@ TEST(ApplicationFrameworkStartup, StepsRunInStartupOrder)
     EXPECT_EQ(s.m_Adapter_Savegame->m_saveCanBeDuplicated, 0);
     EXPECT_EQ(ResourceManager::getLocalThreadId(), 0);
     EXPECT_TRUE(TRCManagerAdapter_WII::getRecordedExit() == Exit_None);
+    // The configuration's background colour reached the graphics back end.
+    const GFXAdapter_WII* gfx = dynamic_cast<const GFXAdapter_WII*>(s.m_GFXAdapter);
+    ASSERT_NE(gfx, nullptr);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(gfx->getBackgroundColor()[i], s.m_Config->m_BGColor[i]) << i;
     // Actor files prefetch their templates; move classifiers and video
     // resources can be made.
     EXPECT_EQ(PrefetchFactory::getCallbackCount(), 16u);

@@ -133,3 +133,14 @@ foreach(case saved commit killed refused)
                    $<TARGET_FILE:savedump> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_save_at_${case})
   set_tests_properties(QkProgram.SaveAt.${case} PROPERTIES TIMEOUT 240)
 endforeach()
+# The gesture adapter's capture slots made at start-up and given back by the
+# power button, on the default data.
+add_test(NAME QkProgram.GestureCaptureSlotsFollowStartAndPower
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkGesture.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_gesture)
+set_tests_properties(QkProgram.GestureCaptureSlotsFollowStartAndPower PROPERTIES TIMEOUT 180)
+# The picture on screen in the digest: the same exactly while the frames are.
+add_test(NAME QkProgram.DigestFollowsThePicture
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkDigest.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_digest)
+set_tests_properties(QkProgram.DigestFollowsThePicture PROPERTIES TIMEOUT 300)

@@ -548,6 +548,8 @@ TEST_F(WiiFixture, RenderTargetsCopyTheFrameBuffer)
         TexturePixFormat format;
     };
     const Case cases[] = {{320, TexturePixFormat::PF_CMPA}, {640, TexturePixFormat::PF_RGBA}};
+    // The background colour start-up gives is what a copy clears to.
+    m_adapter->setBackgroundColor(1.0f, 0.0f, 1.0f);
     for (const Case& c : cases)
     {
         renderTarget target;
@@ -566,6 +568,7 @@ TEST_F(WiiFixture, RenderTargetsCopyTheFrameBuffer)
         m_adapter->enableRenderTarget(&target);
         gx::clearEfb(0x336699FF, gx::DEPTH_MAX);
         m_adapter->disableRenderTarget(&target);
+        EXPECT_EQ(m_adapter->getCurrentClearColor(), 0xFF00FF00u) << "the background colour, alpha 0";
         drawObject(target.m_Texture->m_TexObj, false);
         const u32 got = gx::peekColor(5, 5) & 0xFFFFFF00u;
         EXPECT_NEAR(f64(got >> 24), 0x33, 4) << c.width;

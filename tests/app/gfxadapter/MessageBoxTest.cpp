@@ -114,8 +114,23 @@ protected:
         sysconfig::replace(m_saved);
     }
     // The picture on display, as lit (bright) pixels.
+    // The message goes through the usual presentation: waits until its frame
+    // is drawn, released and flipped onto the display.
+    void waitUntilShown()
+    {
+        for (int i = 0; i < 2000; ++i)
+        {
+            const GFXAdapter_WII::PresentStatus status = GFXAdapter_WII::getPresentStatus();
+            if (status.renderQueued == 0 && status.doneQueued == 0 && status.doneCount == 0)
+                return;
+            gx::drawDone();
+            vi::waitForRetrace();
+        }
+        ADD_FAILURE() << "the message's frame never reached the display";
+    }
     std::vector<bool> shown(u32& width, u32& height)
     {
+        waitUntilShown();
         const vi::RenderMode& mode = adapter.getRenderModeObj();
         width = mode.fbWidth;
         height = mode.xfbHeight;
@@ -231,6 +246,7 @@ TEST_F(MessageBoxDraw, FramesMatchTheirReferencePictures)
         adapter.LockRendering();
         adapter.DisplayMessageBox(String8(c.text.c_str()), 0xFFFFFFFFu);
         adapter.UnlockRendering();
+        waitUntilShown();
         const vi::RenderMode& mode = adapter.getRenderModeObj();
         const u32 width = mode.fbWidth, height = mode.xfbHeight;
         std::vector<u8> rgba(size_t(width) * height * 4);

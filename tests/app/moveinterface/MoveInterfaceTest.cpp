@@ -21,6 +21,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,8 @@ public:
     void startGestureCapture(u64 device, const MoveGestureResource&) override
     {
         log.push_back("start " + std::to_string(device));
+        if (refused.count(device))
+            return;
         for (u64 d : captures)
             if (d == device)
                 return;
@@ -88,6 +91,8 @@ public:
     }
 
     std::map<u64, Result> results;
+    // Remotes whose classifier the adapter refuses: their start captures nothing.
+    std::set<u64> refused;
     std::vector<u64> captures;
     std::vector<std::string> log;
 
@@ -377,6 +382,25 @@ TEST_F(MoveInterfaceTest, AnOverlappingClipOfTheCoachGetsNoCopiedRating)
     EXPECT_TRUE(m_feedback.take().empty()) << "the second move was never captured";
     EXPECT_EQ(moves().getMoveInstanceCount(), 0u);
     EXPECT_EQ(m_adapter.captures.size(), 0u);
+}
+
+TEST_F(MoveInterfaceTest, ARefusedClassifierLeavesTheMoveUnratedInsteadOfRepeatingTheLastRating)
+{
+    m_game->connectPlayer(QK_Player(PLAYER_0, COACH_0, 0, false));
+    m_game->connectPlayer(QK_Player(PLAYER_1, COACH_0, 1, false));
+    // Both remotes hold a good result from an earlier move.
+    m_adapter.results[0] = {0.9f, 1, 0.5f};
+    m_adapter.results[1] = {0.9f, 1, 0.5f};
+    m_adapter.refused = {0};
+    MoveClip& c = clip(COACH_0, 0, 4);
+    begin(c);
+    frame(1.0f);
+    end(c);
+    frame(2.0f);
+    const std::vector<Received> got = m_feedback.take();
+    ASSERT_EQ(got.size(), 1u) << "the refused remote must get no rating";
+    EXPECT_EQ(got[0].player, PLAYER_1);
+    EXPECT_EQ(moves().getMoveInstanceCount(), 0u);
 }
 
 TEST_F(MoveInterfaceTest, ACaptureWhoseRemoteLeftEveryPlayerEndsAtTheNextUpdate)

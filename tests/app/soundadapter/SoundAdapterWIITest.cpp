@@ -78,7 +78,17 @@ TEST(SoundAdapterWII, InitBringsUpTheStreamingThreadTheReverbsAndTheVoiceLibrary
 
     aulo::ReverbParams params;
     params.setAXTime(3.0f);
-    adapter.setReverbOnAux(params, 3, 1.0f);  // ignored, no slot past 2
+    // No slot past 2: the call is logged and reaches no reverb or aux.
+    adapter.setReverbOnAux(params, 3, 1.0f);
+    ASSERT_FALSE(adapter.getReverbCalls().empty());
+    EXPECT_EQ(adapter.getReverbCalls().back().aux, 3u);
+    EXPECT_EQ(adapter.getReverbCalls().back().axTime, 3.0f);
+    ASSERT_EQ(aux->getCount(), 3u);
+    for (u32 i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(aux->getAux(i), adapter.getReverb(i)) << "aux " << i;
+        EXPECT_FALSE(adapter.getReverb(i)->isRunning()) << "aux " << i;
+    }
     adapter.setReverbOnAux(params, 1, 1.0f);
     EXPECT_FALSE(adapter.getReverb(1)->isRunning()) << "the console's reverb is inert";
     adapter.update(0.016f);

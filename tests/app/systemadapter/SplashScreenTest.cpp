@@ -255,17 +255,52 @@ TEST_F(SplashScreenTest, AMissingPictureEndsItAtOnceWithHomeAndInputOn)
         EXPECT_EQ(m_system->getHomeButton().getProhibitionCount(), 0u);
         EXPECT_TRUE(mapsOn()) << t;
     }
-    // A damaged picture is no better than a missing one.
-    m_system.reset();
-    dvd::shutdown();
-    const std::filesystem::path file = std::filesystem::path(m_root) / "logos/strap/noa/strap_en_43_0.tpl";
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << "not a palette at all, but long enough";
-    mount(false);
-    frameAt(0.0);
-    EXPECT_FALSE(m_system->isInSplashScreen());
-    EXPECT_FALSE(m_system->getHomeButton().bIsProhibited());
-    EXPECT_TRUE(mapsOn());
+    // A damaged picture is no better than a missing one, nor is a sound
+    // palette whose first texture cannot be drawn: it would leave the screen
+    // blank for the strap's whole time.
+    const auto palette = [](QANTools::TplFormat format, bool withHeader) {
+        QANTools::TplTexture t;
+        t.picture.width = 16;
+        t.picture.height = 16;
+        t.picture.rgba.assign(16 * 16 * 4, 200);
+        t.format = format;
+        std::vector<u8> bytes;
+        std::string error;
+        EXPECT_TRUE(QANTools::writeTpl({t}, bytes, error)) << error;
+        if (!withHeader && bytes.size() >= 16)
+        {
+            // Texture 0's descriptor names no header.
+            const u32 table = (u32(bytes[8]) << 24) | (u32(bytes[9]) << 16) | (u32(bytes[10]) << 8) | bytes[11];
+            if (table + 4 <= bytes.size())
+                std::fill(bytes.begin() + table, bytes.begin() + table + 4, u8(0));
+        }
+        return std::string(bytes.begin(), bytes.end());
+    };
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+    };
+    const Case refused[] = {
+        {"damaged", "not a palette at all, but long enough"},
+        {"no header", palette(QANTools::TplFormat::RGBA8, false)},
+        {"unsampled format", palette(QANTools::TplFormat::RGB5A3, true)},
+    };
+    for (const Case& c : refused)
+    {
+        SCOPED_TRACE(c.name);
+        m_system.reset();
+        dvd::shutdown();
+        const std::filesystem::path file = std::filesystem::path(m_root) / "logos/strap/noa/strap_en_43_0.tpl";
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary | std::ios::trunc).write(c.bytes.data(), long(c.bytes.size()));
+        mount(false);
+        frameAt(0.0);
+        EXPECT_FALSE(m_system->isInSplashScreen());
+        EXPECT_TRUE(splash().isDone());
+        EXPECT_FALSE(m_system->getHomeButton().bIsProhibited());
+        EXPECT_TRUE(mapsOn());
+    }
 }
 
 } // namespace

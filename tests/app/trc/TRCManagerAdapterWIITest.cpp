@@ -180,6 +180,25 @@ TEST_F(TRCWiiTest, DiscErrorFreezesTheGameAndRecoveryRestoresIt)
     EXPECT_NEAR(system.getTime(), before + 1.0, 1e-6);
 }
 
+// The strap's fade and time-out stand still while the disc message shows,
+// and run on from where they were once the drive is well.
+TEST_F(TRCWiiTest, ADiscErrorPausesTheStrapUntilTheDriveRecovers)
+{
+    TRCManagerAdapter_WII& trc = start();
+    SystemAdapter_SplashScreen& strap = system.getSplashScreen();
+    strap.BeginDisplaying();
+    ASSERT_TRUE(strap.isDisplaying());
+    ASSERT_FALSE(strap.isPaused());
+    dvd::setDriveCondition(dvd::Status_NoDisc);
+    ASSERT_TRUE(trcWaitFor([&] { return trc.isAFatalErrorRunning() && screen.frames.load() > 0; }));
+    EXPECT_TRUE(strap.isPaused());
+    dvd::setDriveCondition(dvd::Status_Idle);
+    ASSERT_TRUE(trcWaitFor([&] { return !trc.isAFatalErrorRunning() && screen.locked.load() == 0; }));
+    EXPECT_FALSE(strap.isPaused());
+    EXPECT_TRUE(strap.isDisplaying());
+    strap.EndDisplaying();
+}
+
 struct TRCDiscFrames
 {
     std::atomic<int> calls{0};

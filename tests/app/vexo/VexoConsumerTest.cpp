@@ -790,7 +790,7 @@ TEST_F(VexoChannelClipTest, TwoFixedStepRunsShowTheSameFramesAndDigest)
         m_adapter = VexoAdapter::create();
         ASSERT_NE(m_adapter, nullptr);
         shown[run] = playAndRead(45);
-        hashes[run] = digest::streamHash(digest::addStream("video"));
+        hashes[run] = digest::streamHash(digest::findStream("videochannels"));
     }
     digest::enable(false);
     digest::reset();
@@ -836,6 +836,36 @@ TEST_F(VexoChannelClipTest, SurfaceOnTheChannelShowsThePlayersTextureUntilItIsDi
     EXPECT_FALSE(shown(TEXSET_ID_DIFFUSE_2).isValid());
     EXPECT_FALSE(m_adapter->getOutputTargetManager()->getBoundTexture(StringID("MainChannel")).isValid());
     surface.onStartDestroy();
+}
+
+// A player deleted while its clip still plays (a brick deleted with its
+// block) gives the clip and its consumer back then and there: the channel
+// keeps no consumer, the library no clip, and the next frames run on.
+TEST_F(VexoChannelClipTest, APlayerDeletedWhileItHoldsAClipGivesItBack)
+{
+    VexoClockSystem clock;
+    auto player = std::make_unique<VexoPlayer>();
+    ASSERT_TRUE(prepareUntilReady(*player, clock));
+    player->start();
+    for (u32 n = 1; n <= 5; ++n)
+        frame(*player, 10.0f + f32(n) / 60.0f);
+    const VexoConsumerGroup* group = m_adapter->getConsumerManager()->getGroup(StringID("MainChannel"));
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->getConsumers().size(), 1u);
+    const vexo::VideoClipId clip = player->getClipId();
+    player.reset();
+    group = m_adapter->getConsumerManager()->getGroup(StringID("MainChannel"));
+    EXPECT_TRUE(!group || group->getConsumers().empty()) << "the consumer left its channel";
+    vexo::Facade* facade = m_adapter->getVexo();
+    ASSERT_NE(facade, nullptr);
+    EXPECT_TRUE(facade->IsVideoClipRemoved(clip));
+    for (u32 n = 6; n <= 8; ++n)
+    {
+        Singletons::get()->m_elapsedTime = 10.0f + f32(n) / 60.0f;
+        m_adapter->update(1.0f / 60.0f);
+        m_adapter->render();
+    }
+    EXPECT_FALSE(m_adapter->getOutputTargetManager()->getBoundTexture(StringID("MainChannel")).isValid());
 }
 
 } // namespace

@@ -206,6 +206,19 @@ TEST_F(ConductorFixture, VexoBrickInErrorIsReadyButNeverStartedStoppedOrSought)
     EXPECT_TRUE(brick->isBrickReady());
     EXPECT_EQ(brick->getPlayer().getSeekTime(), 0.0);
 
+    // A seek of the whole score: the brick passes through Seeking and lets
+    // the score through within the frame, as a player that works would.
+    MusicScore& score = *m_conductor.getScore(GP);
+    score.requestSeek(MusicScoreTime{0, 4.0f});
+    m_conductor.update();
+    EXPECT_FALSE(score.isSeekPending());
+    EXPECT_EQ(wrapper->getState(), BrickState_Started);
+    EXPECT_TRUE(m_conductor.isReady(GP));
+    setBeat(GP, 4.0f);
+    m_conductor.update();
+    EXPECT_FALSE(score.isSeeking()) << "the seeking phase is over";
+    EXPECT_EQ(brick->getPlayer().getSeekTime(), 0.0) << "the player in error was not sought";
+
     m_conductor.removeBlock(GP, block);
     EXPECT_EQ(brick->getPlayer().getState(), VexoPlayer::State_Preparing);
     m_conductor.update();

@@ -181,46 +181,118 @@ TEST_F(SoundManagerTest, ConfigurationLoadErrorsAndEmptyConfiguration)
     EXPECT_EQ(m_sound.getMasterVolumeDecibel(), -20.0f);
 }
 
-// A modifier kind this build's manager does not know; it writes no field.
-class UnknownModifier : public SoundModifier
+// A command kind this build's manager does not know, with a field.
+class UnknownCommand : public SoundCommand
 {
-    QAN_DECLARE_OBJECT_CHILD_RTTI(UnknownModifier, SoundModifier)
+    QAN_DECLARE_OBJECT_CHILD_RTTI(UnknownCommand, SoundCommand)
 
 public:
-    IRTTIObject* CreateNewObject() const override { return new (MemoryId::mId_Serialization) UnknownModifier(); }
+    IRTTIObject* CreateNewObject() const override { return new (MemoryId::mId_Serialization) UnknownCommand(); }
+    void SerializeImpl(CSerializerObject* serializer, u32) override { QAN_SERIALIZE_MEMBER(m_target); }
+    StringID m_target = StringID("music");
 };
 
-TEST_F(SoundManagerTest, ModifierListDropsAnUnknownKind)
+// The sound configuration against outside data: an output loop is cut where
+// the buses are made (the others are kept and every volume query ends), and
+// a kind the build does not know refuses the read instead of reading its
+// fields as the next entries.
+TEST_F(SoundManagerTest, ConfigurationReaderRefusesLoopsAndUnknownKindsCleanly)
 {
-    BusDef bus;
-    ZRollOff* z = new (MemoryId::mId_Serialization) ZRollOff();
-    z->m_distanceMin = 2.0f;
-    Doppler* doppler = new (MemoryId::mId_Serialization) Doppler();
-    doppler->m_factor = 0.5f;
-    bus.m_modifiers.push_back(z);
-    bus.m_modifiers.push_back(new (MemoryId::mId_Serialization) UnknownModifier());
-    bus.m_modifiers.push_back(doppler);
-    ObjectFactory writerKinds("SoundModifierWriter");
-    registerSoundModifiers(writerKinds);
-    writerKinds.RegisterObject<UnknownModifier>();
-    SoundModifier::setFactory(&writerKinds);
+    LogSilencer quiet;
+    struct LoopCase
+    {
+        const char* name;
+        const char* source;
+        const char* cut[2]; // buses one of which must have lost its output
+        // Volume of bus "leaf", which feeds the loop: its own and that of the
+        // buses still chained above it, which depend on which output was cut.
+        f32 leafDb[2];
+    };
+    const LoopCase loops[] = {
+        {"A to B to A", "class SoundConfig_Template\nbus a out=b volume=-1\nbus b out=a volume=-2\n"
+                        "bus leaf out=a volume=-4\nbus free volume=-8\n", {"a", "b"}, {-7.0f, -5.0f}},
+        {"A to A", "class SoundConfig_Template\nbus a out=a volume=-1\nbus b volume=-2\n"
+                   "bus leaf out=a volume=-4\nbus free volume=-8\n", {"a", "a"}, {-5.0f, -5.0f}},
+    };
+    for (const LoopCase& c : loops)
+    {
+        SCOPED_TRACE(c.name);
+        m_sound.init(0);
+        CookedConfig cooked(c.source);
+        ASSERT_TRUE(cooked.loaded);
+        m_sound.init(1, cooked.config);
+        ASSERT_EQ(m_sound.getBuses().size(), 4u) << "every bus is kept";
+        const SoftwareBus* first = m_sound.getBus(id(c.cut[0]));
+        const SoftwareBus* second = m_sound.getBus(id(c.cut[1]));
+        ASSERT_TRUE(first && second);
+        EXPECT_TRUE(!first->getParentGroup() || !second->getParentGroup()) << "the loop is cut";
+        // No chain climbs further than there are buses.
+        for (const auto& entry : m_sound.getBuses())
+        {
+            u32 depth = 0;
+            for (const aulo::RoutingGroup* up = entry.second->getParentGroup(); up; up = up->getParentGroup())
+                ASSERT_LE(++depth, m_sound.getBuses().size());
+        }
+        EXPECT_EQ(m_sound.getBus(id("leaf"))->getParentGroup(), m_sound.getBus(id("a")));
+        EXPECT_EQ(m_sound.getBus(id("free"))->getDecibelVolume(), -8.0f);
+        const f32 leafDb = m_sound.getBus(id("leaf"))->getDecibelVolume();
+        EXPECT_TRUE(leafDb == c.leafDb[0] || leafDb == c.leafDb[1]) << leafDb;
+        m_sound.update(0.1f);
+        m_sound.destroy();
+    }
+
+    // A modifier kind with a field (Doppler's factor) that the reading build
+    // does not know: its bytes cannot be skipped, so the read is refused.
+    m_sound.init(0);
+    std::vector<u8> bytes;
+    std::string error;
+    ASSERT_TRUE(QANTools::cookTemplate("class SoundConfig_Template\nbus a devices=3\n"
+                                       "modifier ZRollOff min=2 max=4\nmodifier Doppler factor=0.5\n"
+                                       "modifier ZRollOff min=1 max=3\nbus b out=a\n",
+                                       QANTools::TemplateForm::Binary, bytes, error))
+        << error;
+    ObjectFactory withoutDoppler("SoundModifierReader");
+    withoutDoppler.RegisterObject<ZRollOff>();
+    const TemplateDatabase::ClassInfo& info = TemplateDatabase::classInfoOf<SoundConfig_Template>();
+    SoundModifier::setFactory(&withoutDoppler);
+    EXPECT_EQ(TemplateDatabase::readTemplateBinary(bytes.data(), u32(bytes.size()), info), nullptr)
+        << "a modifier kind with fields cannot be skipped";
+    // With the kind known, the same bytes read whole: the refusal is the kind's.
+    SoundModifier::setFactory(&m_sound.getSoundModifierFactory());
+    TemplateObj* known = TemplateDatabase::readTemplateBinary(bytes.data(), u32(bytes.size()), info);
+    ASSERT_NE(known, nullptr);
+    const SoundConfig_Template& whole = *static_cast<SoundConfig_Template*>(known);
+    ASSERT_EQ(whole.m_busDefs.size(), 2u);
+    ASSERT_EQ(whole.m_busDefs[0].m_modifiers.size(), 3u);
+    EXPECT_EQ(static_cast<const ZRollOff*>(whole.m_busDefs[0].m_modifiers[2])->m_distanceMax, 3.0f);
+    TemplateDatabase::destroyTemplate(known);
+
+    EventSoundCommand event;
+    UnknownCommand unknownCommand;
+    BusVolumeCommand volume;
+    volume.m_busList.push_back(id("music"));
+    volume.m_volume = -5.0f;
+    event.m_commands.push_back(&volume);
+    event.m_commands.push_back(&unknownCommand);
+    event.m_commands.push_back(&volume);
+    ObjectFactory writerCommands("SoundCommandWriter");
+    registerSoundCommands(writerCommands);
+    writerCommands.RegisterObject<UnknownCommand>();
+    SoundCommand::setFactory(&writerCommands);
     ArchiveMemory out(false);
     {
         CSerializerObjectBinary writer;
         writer.Init(&out, 0);
-        bus.Serialize(&writer, 0);
+        event.Serialize(&writer, 0);
         ASSERT_FALSE(writer.hasError());
     }
-    SoundModifier::setFactory(&m_sound.getSoundModifierFactory());
-    BusDef back;
-    ASSERT_TRUE(QANTest::readsWhole(out, back, CSerializerObject::Flags_Template));
-    ASSERT_EQ(back.m_modifiers.size(), 2u);
-    ASSERT_TRUE(back.m_modifiers[0]->IsClassCRC(ZRollOff::GetClassCRCStatic()));
-    EXPECT_EQ(static_cast<ZRollOff*>(back.m_modifiers[0])->m_distanceMin, 2.0f);
-    ASSERT_TRUE(back.m_modifiers[1]->IsClassCRC(Doppler::GetClassCRCStatic()));
-    EXPECT_EQ(static_cast<Doppler*>(back.m_modifiers[1])->m_factor, 0.5f);
-    for (SoundModifier* modifier : bus.m_modifiers)
-        deleteCategory(modifier);
+    event.m_commands.clear();
+    SoundCommand::setFactory(&m_sound.getSoundCommandFactory());
+    EventSoundCommand back;
+    EXPECT_FALSE(QANTest::readsWhole(out, back, 0)) << "a command kind with fields cannot be skipped";
+    for (SoundCommand* command : back.m_commands)
+        deleteCategory(command);
+    back.m_commands.clear();
 }
 
 TEST_F(SoundManagerTest, CookedRecordsAreBigEndianInTheirOrder)
@@ -627,6 +699,10 @@ TEST_F(SoundManagerTest, ModifierArithmetic)
     EXPECT_FLOAT_EQ(xOnly.volumeAt(1.0f, 0.0f), xOnly.volumeAt(1.0f, 1.9f)) << "y has no effect";
     EXPECT_FLOAT_EQ(soundRollOff(3.0f, 3.0f, 3.0f), 1.0f);
     EXPECT_FLOAT_EQ(soundRollOff(3.01f, 3.0f, 3.0f), 0.0f);
+    // Limits given the wrong way round: past min the ratio is negative and
+    // the sound passes at full volume.
+    EXPECT_FLOAT_EQ(soundRollOff(5.0f, 3.0f, 2.0f), 1.0f);
+    EXPECT_FLOAT_EQ(soundRollOff(2.5f, 3.0f, 2.0f), 1.0f);
 
     SpatializedPanning pan;
     const struct

@@ -185,5 +185,7 @@ TEST_F(TapeBrickTest, LeavesTheMetronomeOnDiscardOrWhenDeleted)
     EXPECT_EQ(driven(*brick), std::vector<TapePlayer*>({first->player}));
     brick.reset();
     registerForScene(TapeClock_ConductorGameplay, m_scene, second->player);
-    EXPECT_FALSE(TapeMetronome::get().m_observersPerScene.count(m_scene.getValue()));
+    const auto& observers = TapeMetronome::get().m_observersPerScene;
+    ASSERT_TRUE(observers.count(m_scene.getValue())) << "registering a player keeps the scene's list";
+    EXPECT_TRUE(observers.at(m_scene.getValue()).empty()) << "with no brick left in it";
 }

@@ -199,6 +199,13 @@ TEST(TapeMetronomeTest, ScenePlayersReachTheirObservers)
     PlayedTape conducted(journal, {{"a", 0, 10}}, TapeClock_ConductorGameplay);
     PlayedTape engineTape(journal, {{"b", 0, 10}}, TapeClock_Engine);
 
+    // A player of a scene without observers makes the scene's list, empty.
+    const ObjectRef unwatched(0x7890);
+    metronome.registerPlayer(TapeClock_ConductorGameplay, unwatched, engineTape.player);
+    ASSERT_TRUE(metronome.m_observersPerScene.count(unwatched.getValue()));
+    EXPECT_TRUE(metronome.m_observersPerScene.at(unwatched.getValue()).empty());
+    metronome.unregisterPlayer(TapeClock_ConductorGameplay, unwatched, engineTape.player);
+
     metronome.registerPlayer(TapeClock_ConductorGameplay, scene, conducted.player);
     metronome.registerPlayer(TapeClock_Engine, scene, engineTape.player);
     EXPECT_EQ(first.added, std::vector<TapePlayer*>{conducted.player});

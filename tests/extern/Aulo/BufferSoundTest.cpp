@@ -256,6 +256,24 @@ TEST_F(BufferSound, VolumeSendsTruncatedValuesOnlyWhenTheyChange)
     destroy(sound);
 }
 
+// Making the voice in the callback must not pass for a silence sent: the
+// first change to silence after it goes out and is heard.
+TEST_F(BufferSound, AFirstChangeToSilenceAfterTheVoiceIsMadeIsSent)
+{
+    const aulo::BinWaveData* wave = nullptr;
+    if (!soxSound("1 sine 440 sine 440 vol 0.5", 32000, 2, wave))
+        GTEST_SKIP() << kNoSox;
+    CountingBufferSound sound;
+    play(sound, *wave); // 0 dB sent before the callback makes the voice
+    EXPECT_GT(bufferSoundRms(render(10), 0), 1000.0);
+    sound.m_commands.clear();
+    sound.internalSetDecibelVolume(-120.0f, false);
+    render(1);
+    EXPECT_EQ(sound.m_commands[aulo::SoundNative::cmdSetLinearVolumeLR], 1u);
+    EXPECT_EQ(bufferSoundRms(render(20), 0), 0.0);
+    destroy(sound);
+}
+
 TEST_F(BufferSound, StereoSoundOnAMonoConsoleIsThreeDecibelsQuieterOnBothSides)
 {
     aulocook::PcmWave source;
@@ -277,8 +295,9 @@ TEST_F(BufferSound, StereoSoundOnAMonoConsoleIsThreeDecibelsQuieterOnBothSides)
         ASSERT_EQ(out[2 * i + 1], both) << i;
     }
     // A console set to mono ignores the pan.
+    const int panBefore = sound.getLastMultipliedPan();
     sound.setPan(1.0f);
-    EXPECT_EQ(sound.getLastMultipliedPan(), 0);
+    EXPECT_EQ(sound.getLastMultipliedPan(), panBefore);
     destroy(sound);
 }
 

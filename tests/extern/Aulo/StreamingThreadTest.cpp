@@ -164,13 +164,15 @@ TEST(AuloStreamingThread, RunsOnItsThreadCountsItsWorkAndStops)
     os::WorkLane* lane = os::workLane("sound-streaming");
     const u64 before = os::workOutstanding(lane);
 
+    // Queued before the thread runs, so nothing can have drained it yet: the
+    // lane counts it until the thread has done it.
+    StreamingRequest* read = thread->addReadRequest(&a, 0, 8, buffer, nullptr);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(os::workOutstanding(lane), before + 1);
     ASSERT_TRUE(thread->start());
     for (int i = 0; i < 400 && !thread->isRunning(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(thread->isRunning());
-    StreamingRequest* read = thread->addReadRequest(&a, 0, 8, buffer, nullptr);
-    ASSERT_NE(read, nullptr);
-    EXPECT_GE(os::workOutstanding(lane), before + 0);
     for (int i = 0; i < 400 && read->getState() != StreamingRequest::finished; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(read->getState(), StreamingRequest::finished);

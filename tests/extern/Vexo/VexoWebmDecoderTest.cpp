@@ -58,7 +58,8 @@ struct DecoderRig
     }
     ~DecoderRig()
     {
-        decoder->Close();
+        if (decoder)
+            decoder->Close();
         consumer->Drain();
         decoder.reset();
         consumer.reset();
@@ -417,6 +418,15 @@ TEST(WebmDecoderRules, TitleQueryAnswersTitleOrStreamName)
         rig.decoder->Query(vexo::QueryTitle, reinterpret_cast<uintptr_t>(given));
         rig.consumer->Drain();
         EXPECT_EQ(rig.got().title, "given");
+
+        // The answer outlives the text it was given: a decoder freed before
+        // the client reads its notices (a discarded clip) leaves a title.
+        DecoderRig late(c.clip);
+        late.open();
+        late.decoder->Query(vexo::QueryTitle, 0);
+        late.decoder.reset();
+        late.consumer->Drain();
+        EXPECT_EQ(late.got().title, c.title);
     }
 }
 
@@ -474,6 +484,62 @@ TEST(WebmDecoderRules, UnreadableFilesFailToOpen)
         // A second open is allowed from the failed state.
         rig.decoder->Open();
         EXPECT_EQ(rig.decoder->GetState(), Decoder::State_FatalError);
+    }
+}
+
+// A clip cut short inside a cluster, or before its first picture, ends in
+// the error its owner polls instead of pausing for ever short of its end; a
+// clip whole to its end still just pauses there, bytes after it or not (its
+// last frame ends it before they are read).
+TEST(WebmDecoderRules, ADamagedClipEndsInTheErrorItsOwnerSees)
+{
+    const std::vector<unsigned char> whole = vexotest::readWholeFile(vexotest::webmClip("nocues"));
+    size_t cluster = 0;
+    for (size_t i = 0; i + 4 < whole.size() && cluster == 0; ++i)
+        if (whole[i] == 0x1F && whole[i + 1] == 0x43 && whole[i + 2] == 0xB6 && whole[i + 3] == 0x75)
+            cluster = i;
+    ASSERT_GT(cluster, 0u);
+    std::vector<unsigned char> garbage = whole;
+    for (int i = 0; i < 4096; ++i)
+        garbage.push_back(static_cast<unsigned char>(0x5A ^ (i * 37)));
+    struct Case
+    {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"whole", whole, false},
+        {"cut inside the first cluster", std::vector<unsigned char>(whole.begin(), whole.begin() + long(cluster) + 3000),
+         true},
+        {"cut before any picture", std::vector<unsigned char>(whole.begin(), whole.begin() + long(cluster) + 2), true},
+        {"garbage after the last cluster", garbage, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DecoderRig rig("nocues", 0.0, 0.0, true, c.bytes);
+        rig.open();
+        if (rig.decoder->GetState() == Decoder::State_FatalError)
+        {
+            // Refused at the open already: just as visible to the owner.
+            EXPECT_TRUE(c.fails);
+            EXPECT_NE(rig.decoder->GetError(), vexo::VideoClipError_None);
+            continue;
+        }
+        rig.decoder->Resume();
+        rig.clocks.set(1000.0);
+        ASSERT_TRUE(rig.runUntilPaused());
+        if (c.fails)
+        {
+            EXPECT_EQ(rig.decoder->GetState(), Decoder::State_FatalError);
+            EXPECT_EQ(rig.decoder->GetError(), vexo::VideoClipError_ReadFailed);
+        }
+        else
+        {
+            EXPECT_EQ(rig.decoder->GetState(), Decoder::State_Open);
+            EXPECT_EQ(rig.decoder->GetError(), vexo::VideoClipError_None);
+        }
     }
 }
 

@@ -116,12 +116,47 @@ TEST(StateDigest, OffUntilEnabledAndAStreamWithoutFoldKeepsItsPlace)
     EXPECT_EQ(input.folds, 1);
     const u64 afterOne = digest::streamHash(stream);
     EXPECT_NE(afterOne, digest::Hasher().value());
-    // Same name, same stream; without a fold it is no longer pulled.
+    // Without a fold it is no longer pulled; its name then gives the same
+    // stream again.
+    digest::removeFold(stream);
     EXPECT_EQ(digest::addStream("input"), stream);
     digest::endFrame();
     EXPECT_EQ(input.folds, 1);
     EXPECT_EQ(digest::streamHash(stream), afterOne);
     EXPECT_NE(digest::line(1).find(" input "), std::string::npos);
+    digest::reset();
+}
+
+// Two live owners of one name would leave one of them out of the line: the
+// second is refused, and the name appears once.
+TEST(StateDigest, ANameStillFoldedIntoIsRefusedToASecondOwner)
+{
+    digest::reset();
+    digest::enable(true);
+    Subsystem picture;
+    Subsystem channels;
+    picture.frameOutput = {1};
+    channels.frameOutput = {2};
+    const digest::StreamId first = digest::addStream("video", &Subsystem::fold, &picture);
+    ASSERT_NE(first, digest::INVALID_STREAM);
+    EXPECT_EQ(digest::addStream("video", &Subsystem::fold, &channels), digest::INVALID_STREAM);
+    EXPECT_EQ(digest::addStream("video"), digest::INVALID_STREAM) << "nor may a push-only owner take it";
+    EXPECT_EQ(digest::addStream("video", &Subsystem::fold, &picture), first) << "the same owner again";
+    EXPECT_EQ(digest::findStream("video"), first);
+    EXPECT_EQ(digest::findStream("none"), digest::INVALID_STREAM);
+    const unsigned char bytes[] = {7};
+    digest::feed(digest::INVALID_STREAM, bytes, 1);
+    digest::endFrame();
+    EXPECT_EQ(picture.folds, 1);
+    EXPECT_EQ(channels.folds, 0);
+    const std::string line = digest::line(1);
+    EXPECT_EQ(line.find(" video "), line.rfind(" video ")) << line;
+
+    // Once its owner lets go, the name is free for the next one.
+    digest::removeFold(first);
+    EXPECT_EQ(digest::addStream("video", &Subsystem::fold, &channels), first);
+    digest::endFrame();
+    EXPECT_EQ(channels.folds, 1);
     digest::reset();
 }
 

@@ -55,6 +55,15 @@ bool validPlayer(QK_PlayerId id)
     return id >= 0 && id < PLAYER_ID_COUNT;
 }
 
+bool isCapturing(const GestureAdapter& adapter, u64 device)
+{
+    const int count = adapter.getGestureCaptureCount();
+    for (int i = 0; i < count; ++i)
+        if (adapter.getGestureCaptureDeviceId(i) == device)
+            return true;
+    return false;
+}
+
 } // namespace QK_MoveInterfaceImpl
 
 QK_MoveInterface* QK_MoveInterface::s_instance = nullptr;
@@ -184,6 +193,11 @@ void QK_MoveInterface::gestureMoveEvaluationStart(QK_MoveInstance& instance)
         if (isDeviceCaptured(device, instance))
             continue;
         adapter->startGestureCapture(device, *resource);
+        // A classifier the adapter refused (downloaded data) starts nothing:
+        // the move goes unrated, as one without a classifier, rather than
+        // handing out the result this remote's previous move left behind.
+        if (!QK_MoveInterfaceImpl::isCapturing(*adapter, device))
+            continue;
         instance.m_devices[player.m_playerId] = device;
     }
 }

@@ -4,6 +4,8 @@
 #include "private/system/Error.h"
 #include "private/system/Memory.h"
 
+#include <cstring>
+
 namespace vexo
 {
 
@@ -89,6 +91,20 @@ bool Consumer::Query(QuerySubject subject, uintptr_t value)
     command.m_type = ConsumerImpl::ConsumerCommand::Type_Query;
     command.m_subject = subject;
     command.m_user = value;
+    if (subject == QueryTitle && value != 0)
+    {
+        // Cut to the buffer, on a whole UTF-8 character.
+        const char* text = reinterpret_cast<const char*>(value);
+        uint32_t length = 0;
+        while (length + 1 < ConsumerImpl::ConsumerCommand::TITLE_SIZE && text[length] != '\0')
+            ++length;
+        if (text[length] != '\0')
+            while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0u) == 0x80u)
+                --length;
+        std::memcpy(command.m_title, text, length);
+        command.m_title[length] = '\0';
+        command.m_hasTitle = true;
+    }
     return m_impl->PushCommand(command);
 }
 
@@ -120,7 +136,8 @@ void Consumer::ProcessCommands()
             OnSeek();
             break;
         case Command::Type_Query:
-            OnQuery(command.m_subject, command.m_user);
+            OnQuery(command.m_subject,
+                    command.m_hasTitle ? reinterpret_cast<uintptr_t>(command.m_title) : command.m_user);
             break;
         default:
             VEXO_ASSERT_FAILED("Unknown command! Code needs update!");

@@ -45,6 +45,11 @@ public:
         double m_clipDuration = 0.0;
         QuerySubject m_subject = QueryInvalid;
         uintptr_t m_user = 0;
+        // A title travels as a copy: the text it was given belongs to the
+        // decoder, which may be gone by the time the client reads it.
+        static constexpr uint32_t TITLE_SIZE = 256;
+        char m_title[TITLE_SIZE] = {};
+        bool m_hasTitle = false;
     };
 
     bool PushCommand(const ConsumerCommand& command);

@@ -212,9 +212,13 @@ void SoundNative::reinitVolAndPans()
 {
     m_pitch.store(1.0f);
     m_pan.store(0.0f);
-    m_lastMultipliedLinearVolume.store(0);
-    m_lastMultipliedPitch.store(0);
-    m_lastMultipliedPan.store(0);
+    // Runs in the callback, after the client may already have sent its
+    // first values: "nothing known" (-1), never 0, or a first change to
+    // silence would match it and never be sent, leaving the voice at the
+    // level sent before.
+    m_lastMultipliedLinearVolume.store(-1);
+    m_lastMultipliedPitch.store(-1);
+    m_lastMultipliedPan.store(-1);
     setUseOnlyCenterSpeaker(false);
 }
 

@@ -34,7 +34,8 @@ public:
     virtual void OnUnbindConsumer() = 0;
     virtual void OnSeek() = 0;
     // The value is the one given to the facade's Query for QueryReady; for
-    // QueryTitle it carries the title text's address.
+    // QueryTitle it carries the address of a copy of the title text (at most
+    // 255 bytes), valid during the call only.
     virtual void OnQuery(QuerySubject subject, uintptr_t value) = 0;
 
     // Decoder thread.

@@ -42,6 +42,9 @@ enum VideoClipError
     VideoClipError_None = 0,
     VideoClipError_OpenFailed = 1,
     VideoClipError_InvalidVideoClipId = 2,
+    // The clip's bytes end in a fault (cut short, damaged or followed by
+    // garbage) or hold no picture at all: it can never play to its end.
+    VideoClipError_ReadFailed = 3,
 };
 
 enum ImageFormat

@@ -44,6 +44,7 @@ void DecoderWebM::Open()
         VEXO_REPORT_MESSAGE("DecoderWebM::Open() on already opened video! Ignoring.");
         return;
     }
+    m_decodedAnyPicture = false;
     SetState(State_Closed);
     SetError(VideoClipError_None);
 
@@ -331,6 +332,15 @@ void DecoderWebM::Decode()
     default:
         if (m_parser.m_state.m_eof)
         {
+            // A walk that failed, or an end without a single picture, would
+            // leave the clip paused short of its end with nothing to show
+            // and no answer: the clip fails where its owner polls.
+            if (m_parser.HasWalkFailed() || !m_decodedAnyPicture)
+            {
+                VEXO_REPORT_ERROR("Video %s: the clip's data end in a fault; the clip fails", StreamName());
+                OnFatalError(VideoClipError_ReadFailed);
+                return;
+            }
             Pause();
             break;
         }
@@ -419,6 +429,7 @@ bool DecoderWebM::DoVideoDecode(double time, long frame, bool keep)
     if (ok)
     {
         m_lastDecodedFrame = static_cast<int32_t>(frame);
+        m_decodedAnyPicture = true;
         if (keep)
         {
             Profiler::ClientProfilerBlock block(m_consumer, Profiler::ProfileImageCopy);

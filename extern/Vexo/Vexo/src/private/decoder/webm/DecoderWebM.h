@@ -83,6 +83,8 @@ private:
     // A frame the codec refused: its bytes will not decode on a retry, so
     // the step moves past it.
     bool m_frameRejected = false;
+    // A picture came out of the codec since the clip was opened.
+    bool m_decodedAnyPicture = false;
     // The title outlives the parser that read it: the client thread may read
     // it at any time.
     Vector<char, MemoryAllocID::Decoder> m_title;

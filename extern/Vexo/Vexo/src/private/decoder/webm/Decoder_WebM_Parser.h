@@ -120,6 +120,8 @@ public:
     bool AcquireFrame(TrackType tt, long frame, const unsigned char*& data, unsigned long& size);
     void DiscardFrame(TrackType tt, long frame);
     bool SeekAllowed() const { return m_state.m_initialised && !m_cues.Empty(); }
+    // The document could not be walked to its end.
+    bool HasWalkFailed() const { return m_walkFailed; }
     bool SeekRequest(long requestedFrame, long& resultFrame, bool frameAhead);
 
     MkvReader m_reader;
