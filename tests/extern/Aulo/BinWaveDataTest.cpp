@@ -19,17 +19,8 @@ using aulocook::MemoryStream;
 namespace
 {
 
-// The library's memory on a counting heap, so every test also checks that
-// what a read allocates goes back.
-struct WaveFixture : ::testing::Test
+struct WaveFixture : aulotest::CountedMemoryTest
 {
-    void SetUp() override { aulo::Memory::init(&allocator); }
-    void TearDown() override
-    {
-        EXPECT_EQ(allocator.getUsedSize(), 0u);
-        aulo::Memory::uninit();
-    }
-    aulotest::CountingAllocator allocator;
 };
 
 void patch32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)

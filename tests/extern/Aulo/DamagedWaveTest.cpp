@@ -181,15 +181,8 @@ std::string writeTemp(const std::string& name, const std::vector<uint8_t>& bytes
     return path;
 }
 
-struct WaveMemory : ::testing::Test
+struct WaveMemory : aulotest::CountedMemoryTest
 {
-    void SetUp() override { aulo::Memory::init(&allocator); }
-    void TearDown() override
-    {
-        EXPECT_EQ(allocator.getUsedSize(), 0u);
-        aulo::Memory::uninit();
-    }
-    aulotest::CountingAllocator allocator;
 };
 
 } // namespace
