@@ -643,25 +643,29 @@ TEST(TexCookPng, EveryKindOfPngCooksLikeItsRgba8Twin)
         u8 colourType; // what the PNG header must say, so the case is what it claims
         u8 bitDepth;
         bool transparencyChunk;
+        const char* format = ""; // ImageMagick's output format prefix
     } cases[] = {
         {"one colour", "", "-size 8x8 xc:'rgb(200,40,90)'", 3, 1, false},
         {"palette", "-alpha off -colors 16 -define png:color-type=3", rgba, 3, 4, false},
-        {"palette with transparency",
-         "-alpha off -colors 16 -alpha set -channel A -fx 'i<8?0:1' +channel -define png:color-type=3", rgba, 3, 8,
-         true},
+        // Alpha 0 or 1 only: a palette with a transparency chunk.
+        {"palette with transparency", "-alpha off -colors 16 -alpha set -channel A -fx 'i<8?0:1' +channel", rgba, 3, 8,
+         true, "png8:"},
         {"grey", "-alpha off -colorspace Gray -define png:color-type=0 -depth 8", rgba, 0, 8, false},
         {"grey, 1 bit",
          "-alpha off -colorspace Gray -threshold 50% -define png:bit-depth=1 -define png:color-type=0", rgba, 0, 1,
          false},
         {"grey with alpha", "-colorspace Gray -define png:color-type=4 -depth 8", rgba, 4, 8, false},
+        // 16-bit samples that are 8-bit ones widened (v * 257), so the twin's
+        // narrowing by ImageMagick and libpng's scaling agree.
         {"16 bits a channel", "-define png:bit-depth=16 -define png:color-type=6", rgba, 6, 16, false},
-        {"16-bit grey", "-alpha off -colorspace Gray -depth 16 -define png:color-type=0", rgba, 0, 16, false},
+        {"16-bit grey", "-alpha off -colorspace Gray -depth 8 -define png:bit-depth=16 -define png:color-type=0", rgba,
+         0, 16, false},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         const std::string png = dir + "/kind.png", twin = dir + "/twin.png";
-        ASSERT_EQ(gxtest::run(im + c.input + " " + c.make + " " + png), 0);
+        ASSERT_EQ(gxtest::run(im + c.input + " " + c.make + " " + c.format + png), 0);
         const std::vector<u8> file = readFile(png);
         ASSERT_GT(file.size(), 26u);
         EXPECT_EQ(file[25], c.colourType);
