@@ -12,6 +12,8 @@
 //   aulocook adpcm mono.wav mono_memory_adpcm.aulo
 //   aulocook adpcm st2.wav stereo_stream_adpcm.aulo --stream --flags=3 --marker=14:beat
 // (st2.wav: sox -n -r 32000 -b 16 -c 2 st2.wav synth 0.01 sine 440 sine 1000)
+// The damaged_*.aulo seeds are the rows of the damaged-file table test
+// (tests/extern/Aulo/DamagedWaveTest.cpp), which checks they stay in step.
 
 #include "AdpcmCodec.h"
 #include "MemoryStream.h"

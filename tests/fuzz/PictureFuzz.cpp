@@ -9,6 +9,12 @@
 //   convert-im6.q16 -size 6x5 gradient:red-blue -define png:color-type=2 rgb.png
 //   convert-im6.q16 -size 6x5 gradient:red-blue -alpha set -depth 16 -define png:color-type=6 rgba16.png
 //   convert-im6.q16 -size 6x5 gradient:red-blue -interlace PNG -define png:color-type=6 interlaced.png
+// and, for the tools' reader of every PNG kind,
+//   convert-im6.q16 -size 6x5 gradient:red-blue -colors 4 -alpha set -channel A -fx 'i<2?0:1' +channel
+//       -define png:color-type=3 palette_trns.png
+//   convert-im6.q16 -size 6x5 gradient:white-black -define png:bit-depth=1 -define png:color-type=0
+//       -threshold 50% grey1.png
+//   convert-im6.q16 -size 6x5 gradient:white-black -alpha set -define png:color-type=4 greyalpha.png
 
 #include "engine/imageprocessing/ImageProcessing.h"
 
@@ -35,5 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto count = static_cast<u32>(size);
     checkAndFree(QAN::ImageProcessing::JPEGtoRGB(data, count), 3);
     checkAndFree(QAN::ImageProcessing::PNGtoRGBA(data, count), 4);
+    checkAndFree(QAN::ImageProcessing::PNGtoRGBAExpanded(data, count), 4);
     return 0;
 }

@@ -274,7 +274,12 @@ bool decodeAdpcmContainer(const aulo::BinWaveData& wave, PcmWave& out, std::stri
         const uint8_t* streamedData = wave.getChunkData("datS");
         bool ok = false;
         if (streamedData && channels == 2)
-            ok = wave.getChunkSize("datS") >= 8 * c + 8 && adpcm_detail::decodeChannel(header, streamedData + 8 * c, wave.getChunkSize("datS") - 8 * c, 16, decoded[c]);
+        {
+            // A stream of no samples has no frame of either channel.
+            const size_t size = wave.getChunkSize("datS");
+            const size_t skip = std::min<size_t>(8 * c, size);
+            ok = adpcm_detail::decodeChannel(header, streamedData + skip, size - skip, 16, decoded[c]);
+        }
         else if (const uint8_t* data = wave.getChunkData(memoryData[c]))
             ok = adpcm_detail::decodeChannel(header, data, wave.getChunkSize(memoryData[c]), 8, decoded[c]);
         if (!ok)

@@ -96,7 +96,7 @@ int decodeCommand(int argc, char** argv)
         std::string error;
         if (!wave.read(stream))
         {
-            std::fprintf(stderr, "aulocook: %s is not a valid container\n", argv[2]);
+            std::fprintf(stderr, "aulocook: %s is not a valid container: %s\n", argv[2], wave.getError());
             rc = 1;
         }
         else if (!aulocook::decodeAdpcmContainer(wave, pcm, error))
@@ -130,7 +130,7 @@ int dumpCommand(int argc, char** argv)
         aulo::BinWaveData wave;
         if (!(headerOnly ? wave.readOnlyHeader(stream) : wave.read(stream)))
         {
-            std::fprintf(stderr, "aulocook: %s is not a valid container\n", argv[2]);
+            std::fprintf(stderr, "aulocook: %s is not a valid container: %s\n", argv[2], wave.getError());
             rc = 1;
         }
         else

@@ -30,12 +30,15 @@ struct MoveReading
 bool readingsFromRecording(const remote::Recording& recording, u32 remoteIndex, double startSeconds, f32 duration,
                            std::vector<MoveReading>& out, std::string& error);
 
+// By default the tool scores as the game does: with the scoring values of the
+// game manager's configuration (ScoringParams) that it hands the gesture
+// adapter. A classifier's -1 thresholds take defaultLow and defaultHigh.
 struct ScoreOptions
 {
-    f32 defaultLow = -1.0f;
-    f32 defaultHigh = -1.0f;
-    f32 directionTolerance = 0.1f;
-    f32 shakeRatio = 0.7f;
+    f32 defaultLow = 0.8f;
+    f32 defaultHigh = 3.0f;
+    f32 directionTolerance = 0.05f;
+    f32 shakeRatio = 0.6f;
 };
 
 struct ScoreReport

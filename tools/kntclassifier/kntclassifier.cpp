@@ -6,7 +6,8 @@
 //       means (and "energies measured") taken from the remote's readings
 //   kntclassifier score CLASSIFIER RECORDING [--remote N] [--start SECONDS]
 //       [--default-low L] [--default-high H] [--tolerance T] [--shake-ratio R]
-//       prints distance, score, energies, shake and direction results
+//       prints distance, score, energies, shake and direction results; the
+//       options default to the game's scoring values (0.8, 3.0, 0.05, 0.6)
 //
 // Descriptions are documented in ClassifierDescription.h; recordings are
 // remote recordings (qk_remote_script makes them from a script).
@@ -34,7 +35,9 @@ int usage()
                          "       kntclassifier train DESCRIPTION RECORDING OUT [--remote N] [--start SECONDS]\n"
                          "       kntclassifier score CLASSIFIER RECORDING [--remote N] [--start SECONDS]\n"
                          "                     [--default-low L] [--default-high H] [--tolerance T]"
-                         " [--shake-ratio R]\n");
+                         " [--shake-ratio R]\n"
+                         "       (score defaults to the game's values: low 0.8, high 3.0, tolerance 0.05,"
+                         " shake ratio 0.6)\n");
     return 2;
 }
 

@@ -373,7 +373,7 @@ bool readPngPicture(const char* path, TexCookPicture& picture)
     std::string bytes;
     if (!readWholeFile(path, bytes))
         return false;
-    QAN::ImageProcessing::ImageInfo* info = QAN::ImageProcessing::PNGtoRGBA(bytes.data(), u32(bytes.size()));
+    QAN::ImageProcessing::ImageInfo* info = QAN::ImageProcessing::PNGtoRGBAExpanded(bytes.data(), u32(bytes.size()));
     if (!info)
         return false;
     picture.width = info->width;

@@ -20,8 +20,12 @@ class CSerializerObject;
 class ObjectPath
 {
 public:
+    static constexpr u32 s_cookedSize = 48;
+    // Size words of the load-in-place form: the console's in-memory sizes of
+    // a level and of a path, which this host's layout does not match.
     struct Level
     {
+        static constexpr u32 s_cookedSize = 24;
         void Serialize(CSerializerObject* serializer, u32 flags);
         void SerializeImpl(CSerializerObject* serializer, u32 flags);
 

@@ -138,8 +138,17 @@ ImageProcessing::ImageInfo* ImageProcessing::JPEGtoRGB(const void* data, u32 siz
     return info;
 }
 
-ImageProcessing::ImageInfo* ImageProcessing::PNGtoRGBA(const void* data, u32 size)
+namespace
 {
+// The PNG decoder of both entry points. Without `anyKind` only 8- and 16-bit
+// RGB and RGBA pictures are read; with it every kind is, widened by libpng's
+// transforms: palettes and low bit depths expanded, grey copied to RGB, a
+// transparency chunk turned into alpha, 16 bits scaled to 8, and an opaque
+// alpha added where there is none.
+ImageProcessing::ImageInfo* decodePng(const void* data, u32 size, bool anyKind)
+{
+    using ImageInfo = ImageProcessing::ImageInfo;
+    constexpr u32 MaxDimension = ImageProcessing::MaxDimension;
     if (!data || size < 5 || png_sig_cmp(static_cast<png_const_bytep>(data), 0, 4) != 0)
         return nullptr;
     png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, qan_png_error_fn, qan_png_warning_fn,
@@ -159,7 +168,7 @@ ImageProcessing::ImageInfo* ImageProcessing::PNGtoRGBA(const void* data, u32 siz
     if (setjmp(png_jmpbuf(png)))
     {
         png_destroy_read_struct(&png, &pngInfo, nullptr);
-        freeImageInfo(result);
+        ImageProcessing::freeImageInfo(result);
         Memory::free(rows);
         return nullptr;
     }
@@ -172,12 +181,23 @@ ImageProcessing::ImageInfo* ImageProcessing::PNGtoRGBA(const void* data, u32 siz
     int colourType = 0;
     png_get_IHDR(png, pngInfo, &width, &height, &bitDepth, &colourType, nullptr, nullptr, nullptr);
     const bool rgb = colourType == PNG_COLOR_TYPE_RGB;
-    if ((!rgb && colourType != PNG_COLOR_TYPE_RGBA) || width == 0 || height == 0 || width > MaxDimension ||
-        height > MaxDimension)
+    if ((!anyKind && !rgb && colourType != PNG_COLOR_TYPE_RGBA) || width == 0 || height == 0 ||
+        width > MaxDimension || height > MaxDimension)
         png_longjmp(png, 1);
+    if (anyKind)
+    {
+        if (colourType == PNG_COLOR_TYPE_PALETTE)
+            png_set_palette_to_rgb(png);
+        if (colourType == PNG_COLOR_TYPE_GRAY && bitDepth < 8)
+            png_set_expand_gray_1_2_4_to_8(png);
+        if (png_get_valid(png, pngInfo, PNG_INFO_tRNS))
+            png_set_tRNS_to_alpha(png);
+        if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
+            png_set_gray_to_rgb(png);
+    }
     if (bitDepth == 16)
         png_set_scale_16(png);
-    if (rgb)
+    if (!(colourType & PNG_COLOR_MASK_ALPHA) && !(anyKind && png_get_valid(png, pngInfo, PNG_INFO_tRNS)))
         png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
     png_set_interlace_handling(png);
     png_read_update_info(png, pngInfo);
@@ -195,6 +215,17 @@ ImageProcessing::ImageInfo* ImageProcessing::PNGtoRGBA(const void* data, u32 siz
     png_destroy_read_struct(&png, &pngInfo, nullptr);
     Memory::free(rows);
     return result;
+}
+} // namespace
+
+ImageProcessing::ImageInfo* ImageProcessing::PNGtoRGBA(const void* data, u32 size)
+{
+    return decodePng(data, size, false);
+}
+
+ImageProcessing::ImageInfo* ImageProcessing::PNGtoRGBAExpanded(const void* data, u32 size)
+{
+    return decodePng(data, size, true);
 }
 
 ImageProcessing::ImageInfo* ImageProcessing::RGBtoDXT(const void* rgb, u32 width, u32 height)

@@ -38,6 +38,10 @@ public:
     // 8- or 16-bit RGB or RGBA only (16 bits scaled to 8, RGB given alpha
     // 255); null for every other PNG or a damaged one.
     static ImageInfo* PNGtoRGBA(const void* data, u32 size);
+    // Any PNG a paint program writes (palette, grey, grey with alpha,
+    // transparency chunks, 1 to 16 bits a channel) as 8-bit RGBA; for the
+    // cooking tools, which take their pictures from such programs.
+    static ImageInfo* PNGtoRGBAExpanded(const void* data, u32 size);
     // DXT1 blocks of a width * height RGB24 image; null unless the width is a
     // multiple of 4 (a height that is not loses its last rows).
     static ImageInfo* RGBtoDXT(const void* rgb, u32 width, u32 height);

@@ -14,6 +14,10 @@ class LiveSignalAnalyzerParameters : public QAN::IRTTIObject
     QAN_DECLARE_OBJECT_CHILD_RTTI(LiveSignalAnalyzerParameters, QAN::IRTTIObject)
 
 public:
+    // Size word of the load-in-place form. No table gives it: it is the
+    // console's in-memory size, a 4-byte table pointer and the thirteen 4-byte
+    // fields (56), not this host's.
+    static constexpr u32 s_cookedSize = 56;
     // Largest window the transform's sine table serves, and the smallest the
     // pitch search can look at (it reads two lags beyond the one it tests).
     static constexpr s32 MaxWindowSize = 2048;

@@ -15,6 +15,10 @@ class SignalAnnotation : public QAN::IRTTIObject
     QAN_DECLARE_OBJECT_CHILD_RTTI(SignalAnnotation, QAN::IRTTIObject)
 
 public:
+    // Size word of the load-in-place form. No table gives it: it is the
+    // console's in-memory size, a 4-byte table pointer, four floats and the
+    // embedded tolerance (24): 44.
+    static constexpr u32 s_cookedSize = 44;
     // Cooked form: start time, end time, pitch, RMS, then the tolerance as an
     // embedded object. The tools wrote the times first, so the order differs
     // from the order of the fields.

@@ -15,6 +15,9 @@ class TolerancePitchTime : public QAN::IRTTIObject
     QAN_DECLARE_OBJECT_CHILD_RTTI(TolerancePitchTime, QAN::IRTTIObject)
 
 public:
+    // Size word of the load-in-place form. No table gives it: it is the
+    // console's in-memory size, a 4-byte table pointer and five floats (24).
+    static constexpr u32 s_cookedSize = 24;
     // Cooked form: the five floats in field order.
     void Serialize(QAN::CSerializerObject* serializer, u32 flags) override;
     void SerializeImpl(QAN::CSerializerObject* serializer, u32 flags);

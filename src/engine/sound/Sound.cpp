@@ -89,7 +89,12 @@ bool Sound::loadFrom(aulo::SeekableStream& stream)
     const aulo::MemoryBlock::MemoryType sampleMemory = aulo::MemoryBlock::ms_nativeMemoryType;
     auto wave = std::make_unique<aulo::BinWaveData>(sampleMemory);
     aulo::tWAVEFORMATEX format{};
-    if (!wave->read(stream) || !wave->getFormat(format) || !chunksLieInside(*wave))
+    if (!wave->read(stream))
+    {
+        QAN_LOG_ERROR("Sound: wave file refused: %s", wave->getError());
+        return false;
+    }
+    if (!wave->getFormat(format) || !chunksLieInside(*wave))
         return false;
     m_nbChannels = format.nChannels;
     m_binWaveData = std::move(wave);

@@ -1,6 +1,7 @@
 #include "engine/sound/StreamedSoundResource.h"
 
 #include "AuloEngine/Data/BinWaveData.h"
+#include "core/Log.h"
 #include "AuloEngine/Data/MemoryBlock.h"
 #include "AuloEngine/Data/RiffChunkManager.h"
 #include "AuloEngine/Engine/Engine.h"
@@ -65,7 +66,10 @@ bool StreamedSoundResource::loadFrom(aulo::SeekableStream& source)
     const aulo::MemoryBlock::MemoryType sampleMemory = aulo::MemoryBlock::ms_nativeMemoryType;
     auto wave = std::make_unique<aulo::BinWaveData>(sampleMemory);
     if (!wave->readOnlyHeader(*stream))
+    {
+        QAN_LOG_ERROR("StreamedSoundResource: wave file refused: %s", wave->getError());
         return false;
+    }
     const aulo::BinWaveData::Header* header = wave->getHeader();
     aulo::tWAVEFORMATEX format{};
     if (!header || (header->m_binFlags & 1u) == 0 || !wave->getFormat(format) ||

@@ -14,6 +14,7 @@
 
 #include "TimelineTestSupport.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -192,6 +193,36 @@ TEST(TimelineFile, SizeWordsAreTheOnlyDifferenceBetweenTheForms)
     }
     // In the load-in-place form the layer's size word precedes its fields.
     EXPECT_EQ(QANTest::beU32(lip, lip.size() - 16 - sizeof tail - 4), TimelineLayer::s_cookedSize);
+}
+
+// The karaoke objects embedded in the sample's load-in-place form carry the
+// console's sizes of their classes: the scoring data 80, its analyser
+// settings 56 (then the sample's window size 512 and hop 128), and per reference note 44,
+// its four floats, then the tolerance's 24 and five floats.
+TEST(TimelineFile, KaraokeObjectsCarryTheConsoleSizeWords)
+{
+    const std::vector<u8> lip = cookSong(QANTest::songSource(), TimelineForm::CookedLoadInPlace);
+    auto words = [](std::initializer_list<u32> list) {
+        std::vector<u8> out;
+        for (u32 w : list)
+            for (int shift = 24; shift >= 0; shift -= 8)
+                out.push_back(u8(w >> shift));
+        return out;
+    };
+    const struct
+    {
+        const char* what;
+        std::vector<u8> bytes;
+    } groups[] = {
+        {"scoring data and settings", words({80, 56, 512, 128})},
+        {"reference note", words({44, 0x3FC00000, 0x40000000, 0x43DC0000, 0x3F000000, 24, 0x3DCCCCCD, 0x3DCCCCCD,
+                                  0x43D70000, 0x43E10000, 0x3F800000})},
+    };
+    for (const auto& group : groups)
+    {
+        SCOPED_TRACE(group.what);
+        EXPECT_NE(std::search(lip.begin(), lip.end(), group.bytes.begin(), group.bytes.end()), lip.end());
+    }
 }
 
 // Damaged files: every cut, counts beyond the bytes, an unknown parameter

@@ -624,3 +624,74 @@ TEST_F(WiiFixture, FreeingATargetTextureReleasesItsAfterEffectSlot)
     EXPECT_EQ(full.m_Texture->m_adapterimplementationData, nullptr);
     m_adapter->cleanupBaseTexture(nullptr);
 }
+
+// Pictures as ImageMagick writes them when left to choose (a palette for few
+// colours, grey for grey) or when told to (grey with alpha, 16 bits, a
+// transparency chunk) are read and cooked to the texels of their 8-bit RGBA
+// twin.
+TEST(TexCookPng, EveryKindOfPngCooksLikeItsRgba8Twin)
+{
+    const std::string dir = gxtest::tempDir();
+    const std::string im = "convert-im6.q16 ";
+    const std::string rgba = dir + "/rgba.png";
+    ASSERT_EQ(gxtest::run(im + "-size 24x20 xc: -sparse-color Bilinear '0,0 red 23,0 yellow 0,19 blue 23,19 lime' "
+                               "-alpha set -channel A -fx '0.3+0.7*j/h' +channel -depth 8 -define png:color-type=6 " +
+                          rgba),
+              0);
+    const struct
+    {
+        const char* name;
+        std::string make; // ImageMagick arguments after the input and before the output
+        std::string input;
+        u8 colourType; // what the PNG header must say, so the case is what it claims
+        u8 bitDepth;
+        bool transparencyChunk;
+        const char* format = ""; // ImageMagick's output format prefix
+    } cases[] = {
+        {"one colour", "", "-size 8x8 xc:'rgb(200,40,90)'", 3, 1, false},
+        {"palette", "-alpha off -colors 16 -define png:color-type=3", rgba, 3, 4, false},
+        // Alpha 0 or 1 only: a palette with a transparency chunk.
+        {"palette with transparency", "-alpha off -colors 16 -alpha set -channel A -fx 'i<8?0:1' +channel", rgba, 3, 8,
+         true, "png8:"},
+        {"grey", "-alpha off -colorspace Gray -define png:color-type=0 -depth 8", rgba, 0, 8, false},
+        {"grey, 1 bit",
+         "-alpha off -colorspace Gray -threshold 50% -define png:bit-depth=1 -define png:color-type=0", rgba, 0, 1,
+         false},
+        {"grey with alpha", "-colorspace Gray -define png:color-type=4 -depth 8", rgba, 4, 8, false},
+        // 16-bit samples that are 8-bit ones widened (v * 257), so the twin's
+        // narrowing by ImageMagick and libpng's scaling agree.
+        {"16 bits a channel", "-define png:bit-depth=16 -define png:color-type=6", rgba, 6, 16, false},
+        {"16-bit grey", "-alpha off -colorspace Gray -depth 8 -define png:bit-depth=16 -define png:color-type=0", rgba,
+         0, 16, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string png = dir + "/kind.png", twin = dir + "/twin.png";
+        ASSERT_EQ(gxtest::run(im + c.input + " " + c.make + " " + c.format + png), 0);
+        const std::vector<u8> file = readFile(png);
+        ASSERT_GT(file.size(), 26u);
+        EXPECT_EQ(file[25], c.colourType);
+        EXPECT_EQ(file[24], c.bitDepth);
+        const std::string chunks(file.begin(), file.end());
+        EXPECT_EQ(chunks.find("tRNS") != std::string::npos, c.transparencyChunk);
+        ASSERT_EQ(gxtest::run(im + png + " -depth 8 -define png:color-type=6 " + twin), 0);
+
+        QANTools::TexCookPicture picture, reference;
+        ASSERT_TRUE(QANTools::readPngPicture(png.c_str(), picture));
+        ASSERT_TRUE(QANTools::readPngPicture(twin.c_str(), reference));
+        EXPECT_EQ(picture.width, reference.width);
+        EXPECT_EQ(picture.height, reference.height);
+        EXPECT_TRUE(picture.rgba == reference.rgba);
+        for (TexCookFormat format : {TexCookFormat::RGBA8, TexCookFormat::CMPR})
+        {
+            TexCookOptions options;
+            options.format = format;
+            std::vector<u8> cookedKind, cookedTwin;
+            std::string error;
+            ASSERT_TRUE(QANTools::cookTexture(picture, options, cookedKind, error)) << error;
+            ASSERT_TRUE(QANTools::cookTexture(reference, options, cookedTwin, error)) << error;
+            EXPECT_TRUE(cookedKind == cookedTwin) << int(format);
+        }
+    }
+}

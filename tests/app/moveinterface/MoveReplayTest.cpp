@@ -226,6 +226,8 @@ move name="m3" layer=1 start=10 end=13
         ASSERT_TRUE(kntclassifier::readingsFromRecording(recording, 0, start, seconds, readings, error)) << error;
         kntclassifier::ClassifierDescription trained;
         ASSERT_TRUE(kntclassifier::trainClassifier(d, readings, trained, error)) << error;
+        ASSERT_EQ(trained.low, -1.0f);
+        ASSERT_EQ(trained.high, -1.0f);
         std::vector<u8> bytes;
         ASSERT_TRUE(kntclassifier::writeClassifier(trained, bytes, error)) << error;
         resources.push_back(std::make_unique<MoveGestureResource>(Path("moves/replay.msm")));
@@ -311,11 +313,14 @@ move name="m3" layer=1 start=10 end=13
 
     ASSERT_EQ(spans.spans.size(), 3u);
     ASSERT_EQ(ratings.rated.size(), 6u);
-    kntclassifier::ScoreOptions options;
-    options.defaultLow = 0.8f;
-    options.defaultHigh = 3.0f;
-    options.directionTolerance = 0.05f;
-    options.shakeRatio = 0.6f;
+    // The classifier tool's own defaults are the game's: the trained
+    // classifiers leave both thresholds at -1, so they decide every score.
+    const kntclassifier::ScoreOptions options;
+    const ScoringParams game;
+    EXPECT_EQ(options.defaultLow, game.m_defaultDistanceLowThreshold);
+    EXPECT_EQ(options.defaultHigh, game.m_defaultDistanceHighThreshold);
+    EXPECT_EQ(options.directionTolerance, game.m_partsDirectionNotSureTolerance);
+    EXPECT_EQ(options.shakeRatio, game.m_autoCorrelationDetectionThreshold);
     u32 index = 0;
     bool someRated = false, playersDiffer = false;
     for (const MoveSpan& span : spans.spans)

@@ -50,9 +50,11 @@ std::vector<u8> container(u16 tag, u16 channels, u32 flags, const char* dataName
     {
         EXPECT_TRUE(writer.addMarkers(markers));
     }
+    // A ramp of bytes; each 8-byte frame's header names one of the 8
+    // coefficient pairs, as the wave reader requires.
     std::vector<u8> data(dataSize);
     for (u32 i = 0; i < dataSize; ++i)
-        data[i] = u8(i);
+        data[i] = u8(i % 8 ? i : i & 0x7F);
     writer.addChunk(dataName, data, true);
     return writer.build();
 }
@@ -401,11 +403,12 @@ TEST_F(SoundFiles, MusicPartsNeedBothFlagsAndReadTheirMarkersInSeconds)
         EXPECT_EQ(part.m_markerMap.find(1.5f)->second, StringID("end"));
         EXPECT_EQ(part.getPrefetchData(), nullptr) << "no template asked for it";
     }
-    // A rate of 0 gives no time to put markers at.
+    // A rate of 0 gives no time to put markers at, and no voice plays at it:
+    // the wave reader refuses the file.
     const std::vector<u8> zero = container(2, 2, 3, "datS", 1600, marks, 0);
     aulocook::MemoryStream stream(zero);
     MusicPart part(Path("x"));
-    ASSERT_TRUE(part.loadFrom(stream));
+    EXPECT_FALSE(part.loadFrom(stream));
     EXPECT_EQ(part.m_markerMap.size(), 0u);
     EXPECT_EQ(part.getDuration(), 0.0f);
 }

@@ -176,6 +176,39 @@ TEST(Tape, CookedLayoutWithAndWithoutSizeWords)
               "9E845460 00000000 00000001 00000007 00000002 61620000 0001FFFF FFFF0000 0005");
 }
 
+TEST(Tape, CookedSampleCarriesTheConsoleSizeWords)
+{
+    // The cooker's sample in the load-in-place form: every object group's
+    // size word is the console's size of its class, not this host's.
+    std::string lip = TapeTest::hex(TapeTest::allClipsIn(int(TapeForm::CookedLoadInPlace)));
+    lip.erase(std::remove(lip.begin(), lip.end(), ' '), lip.end());
+    const struct
+    {
+        const char* what;
+        const char* bytes;
+    } groups[] = {
+        // Class CRC, the tape's 168, then its clip count.
+        {"tape", "9E845460" "000000A8" "00000018"},
+        // The first clip's paths: a path's 48, then its level count, each
+        // level's 24, name and parent flag, the object's name and the
+        // absolute flag.
+        {"absolute path", "00000030" "00000002"
+                          "00000018" "00000009" "7363656E652E697363" "00000000"
+                          "00000018" "00000003" "737562" "00000000"
+                          "00000004" "6865726F" "00000001"},
+        {"path to the parent scene", "00000030" "00000001"
+                                     "00000018" "00000000" "00000001"
+                                     "00000008" "736964656B69636B" "00000000"},
+    };
+    for (const auto& group : groups)
+    {
+        SCOPED_TRACE(group.what);
+        const size_t at = lip.find(group.bytes);
+        ASSERT_NE(at, std::string::npos) << lip.substr(0, 800);
+        EXPECT_EQ(at % 2, 0u);
+    }
+}
+
 TEST(Tape, StripFlagDropsInactiveClipsAndTracks)
 {
     TapePtr tape = parse("track 1 0 none t\nclip AlphaClip\nid 1\nclip TextClip\nid 2\nactive 0\n"

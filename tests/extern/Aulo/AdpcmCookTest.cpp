@@ -102,12 +102,13 @@ TEST(AuloCook, DecoderRefusesDataShorterThanItsHeader)
         EXPECT_EQ(decoded.samples.size(), 280u);
         EXPECT_GE(snrDb(mono, 0, decoded, 0), 30.0);
 
-        // The "dspL" header claims one sample more than "datL" holds frames for.
+        // The "dspL" header claims one sample more than "datL" holds frames
+        // for: the reader refuses it before any decoder sees it.
         const uint32_t dspAt = wave.getChunkData("dspL") - wave.getBlock().getBuffer();
         bytes[dspAt + 3] = uint8_t(281);
         aulocook::MemoryStream bad(bytes);
-        ASSERT_TRUE(wave.read(bad));
-        EXPECT_FALSE(aulocook::decodeAdpcmContainer(wave, decoded, error));
+        EXPECT_FALSE(wave.read(bad));
+        EXPECT_NE(std::string(wave.getError()).find("'dspL' num_samples"), std::string::npos) << wave.getError();
     }
     EXPECT_EQ(allocator.getUsedSize(), 0u);
     aulo::Memory::uninit();

@@ -4,6 +4,8 @@
 #include "AuloEngine/System/AuloMemory.h"
 #include "AuloEngine/System/AuloThread.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <memory>
 #include <string>
@@ -40,6 +42,19 @@ public:
 
 private:
     std::atomic<u64> m_used{0};
+};
+
+// The library's memory on a counting heap, so every test also checks that
+// what it allocates goes back.
+struct CountedMemoryTest : ::testing::Test
+{
+    void SetUp() override { aulo::Memory::init(&allocator); }
+    void TearDown() override
+    {
+        EXPECT_EQ(allocator.getUsedSize(), 0u);
+        aulo::Memory::uninit();
+    }
+    CountingAllocator allocator;
 };
 
 // Starts the library's threads on host threads; `hold` keeps a started

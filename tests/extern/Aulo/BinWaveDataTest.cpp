@@ -19,17 +19,8 @@ using aulocook::MemoryStream;
 namespace
 {
 
-// The library's memory on a counting heap, so every test also checks that
-// what a read allocates goes back.
-struct WaveFixture : ::testing::Test
+struct WaveFixture : aulotest::CountedMemoryTest
 {
-    void SetUp() override { aulo::Memory::init(&allocator); }
-    void TearDown() override
-    {
-        EXPECT_EQ(allocator.getUsedSize(), 0u);
-        aulo::Memory::uninit();
-    }
-    aulotest::CountingAllocator allocator;
 };
 
 void patch32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
@@ -170,6 +161,8 @@ TEST_F(WaveFixture, AdpcmSizeConversionsUseWholeFramesAndTheFormula)
 
 TEST_F(WaveFixture, SizeFieldLimitIsInclusive)
 {
+    // 0x80000000 passes the limit and is then refused only for lying past
+    // this small file; one more fails the limit itself.
     for (uint32_t dataOffset : {0x80000000u, 0x80000001u})
     {
         std::vector<uint8_t> bytes = cookedStereo();
@@ -178,12 +171,10 @@ TEST_F(WaveFixture, SizeFieldLimitIsInclusive)
         {
             MemoryStream stream(bytes);
             BinWaveData wave;
-            const bool ok = headerOnly ? wave.readOnlyHeader(stream) : wave.read(stream);
-            EXPECT_EQ(ok, dataOffset == 0x80000000u) << std::hex << dataOffset << " " << headerOnly;
-            if (ok)
-            {
-                EXPECT_EQ(wave.getDataSize(), 0u);
-            }
+            EXPECT_FALSE(headerOnly ? wave.readOnlyHeader(stream) : wave.read(stream));
+            const std::string error = wave.getError();
+            EXPECT_EQ(error.find("above 0x80000000") != std::string::npos, dataOffset == 0x80000001u) << error;
+            EXPECT_EQ(error.find("past the end of the file") != std::string::npos, dataOffset == 0x80000000u) << error;
         }
     }
 }

@@ -11,4 +11,10 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/BufferSoundTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StreamSoundTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AuloRenderTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DamagedWaveTest.cpp
 )
+# Damaged files are also run through the cooking tool, and must be in the
+# container's fuzz corpus.
+set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/DamagedWaveTest.cpp APPEND PROPERTY
+  COMPILE_DEFINITIONS "QK_AULOCOOK_PATH=\"$<TARGET_FILE:aulocook>\""
+  "QK_AULO_CORPUS_DIR=\"${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/aulo_container\"")

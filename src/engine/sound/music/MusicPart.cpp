@@ -1,6 +1,7 @@
 #include "engine/sound/music/MusicPart.h"
 
 #include "AuloEngine/Data/BinWaveData.h"
+#include "core/Log.h"
 #include "AuloEngine/Data/MemoryBlock.h"
 #include "AuloEngine/Data/RiffChunkManager.h"
 #include "core/memory/Memory.h"
@@ -50,7 +51,10 @@ bool MusicPart::loadFrom(aulo::SeekableStream& source)
     auto wave = std::make_unique<aulo::BinWaveData>(aulo::MemoryBlock::wii_mem2_aligned32);
     std::unique_ptr<aulo::MemoryBlock> prefetch;
     aulo::tWAVEFORMATEX format{};
-    bool ok = wave->readOnlyHeader(*stream) && wave->getFormat(format);
+    bool ok = wave->readOnlyHeader(*stream);
+    if (!ok)
+        QAN_LOG_ERROR("MusicPart: wave file refused: %s", wave->getError());
+    ok = ok && wave->getFormat(format);
     const aulo::BinWaveData::Header* header = ok ? wave->getHeader() : nullptr;
     ok = header && (header->m_binFlags & 3u) == 3u && format.wFormatTag == aulo::WaveData::formatDspAdpcm &&
          Sound::chunksLieInside(*wave);

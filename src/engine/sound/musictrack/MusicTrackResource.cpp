@@ -57,7 +57,10 @@ bool MusicTrackResource::loadFrom(aulo::SeekableStream& stream)
     const aulo::MemoryBlock::MemoryType headerMemory = aulo::MemoryBlock::ms_nativeMemoryType;
     auto wave = std::make_unique<aulo::BinWaveData>(headerMemory);
     if (!wave->readOnlyHeader(stream))
+    {
+        QAN_LOG_ERROR("MusicTrackResource: %s refused: %s", getCookedPath().toString8().cStr(), wave->getError());
         return false;
+    }
     const aulo::BinWaveData::Header* header = wave->getHeader();
     aulo::tWAVEFORMATEX format{};
     if (!header || (header->m_binFlags & MusicTrackResourceFiles::REQUIRED_FLAGS) != MusicTrackResourceFiles::REQUIRED_FLAGS ||

@@ -21,8 +21,15 @@ class TapePlayer;
 class TapePlayerObserver;
 
 // One labelled tape of a rack.
+// Size words of the load-in-place form. No table gives them: each is the
+// console's in-memory size with 4-byte pointers, from the fields' sizes there:
+// String8 20, Path 80 (a 65-byte name padded to 68, a pointer, two words),
+// vector 20 (capacity, size, array, tag, load-in-place flag), map 48 (tree
+// header node 16, count, tag, node vector, load-in-place flag), and the
+// component template base 16 (table pointer, two flags, owner pointer).
 struct TapeEntry
 {
+    static constexpr u32 s_cookedSize = 104;
     String8 m_label;
     Path m_path;
     // Index of the group that holds the entry; numbered after loading.
@@ -34,6 +41,7 @@ struct TapeEntry
 // Tapes of which at most one plays at a time.
 struct TapeGroup
 {
+    static constexpr u32 s_cookedSize = 20;
     vector<TapeEntry> m_entries;
 
     QAN_DECLARE_SERIALIZE()
@@ -46,6 +54,7 @@ class TapeCase_Template : public ActorComponent_Template
     QAN_DECLARE_CREATION()
 
 public:
+    static constexpr u32 s_cookedSize = 88;
     ~TapeCase_Template() override;
     void Serialize(CSerializerObject* serializer, u32 flags) override;
     void SerializeImpl(CSerializerObject* serializer, u32 flags) override;

@@ -5,7 +5,10 @@
 // sample data. It is read either whole (sounds held in memory) or only up to
 // the end of its non-data part (streamed sounds, whose samples are read from
 // the data offset later). Every field is checked against the bytes actually
-// loaded before it is trusted: the file may come from a download.
+// loaded before it is trusted: the file may come from a download. A file whose
+// header contradicts its own data (addresses past the samples, a predictor no
+// decoder has, tables that run out of their chunk) is refused as a whole, and
+// getError() names the field at fault.
 
 #include "AuloEngine/Data/MemoryBlock.h"
 #include "AuloEngine/Data/WaveData.h"
@@ -47,6 +50,9 @@ public:
 
     bool read(SeekableStream& stream);
     bool readOnlyHeader(SeekableStream& stream);
+    // Why the last read failed, naming the field at fault; empty after a
+    // successful read.
+    const char* getError() const { return m_error; }
 
     // Null before a successful read.
     const Header* getHeader() const { return m_hasHeader ? &m_header : nullptr; }
@@ -71,8 +77,17 @@ public:
 
 private:
     void reset();
-    // Header and table checks shared by both reads; `loaded` bytes are in the block.
-    bool acceptHeader(u64 loaded);
+    // Records why a read failed; always answers false.
+    bool fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Header and table checks shared by both reads; `loaded` bytes are in the
+    // block, of a file of `streamSize` bytes.
+    bool acceptHeader(u64 loaded, u64 streamSize);
+    // The chunks against each other and against the file, once the header
+    // is accepted.
+    bool checkChunks(u64 streamSize);
+    bool checkChannel(const char* name, const WaveFormat& format);
+    bool checkFramePredictors(const char* name);
+    bool checkMarkers();
 
     MemoryBlock m_data;
     MemoryBlock::MemoryType m_memoryType;
@@ -80,6 +95,7 @@ private:
     u64 m_streamSize = 0;
     Header m_header{};
     bool m_hasHeader = false;
+    char m_error[128] = {};
 };
 
 // The "MARK" chunk: a count N, N positions in samples, N string indices.

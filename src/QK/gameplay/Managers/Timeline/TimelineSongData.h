@@ -34,7 +34,10 @@ class TimelineKaraokeScoringData : public IRTTIObject
     QAN_DECLARE_CREATION()
 
 public:
-    static constexpr u32 s_cookedSize = 72;
+    // Size word of the load-in-place form. No table gives it: it is the
+    // console's in-memory size, a 4-byte table pointer, the analyser settings
+    // (56) and a vector (20: capacity, size, array, tag, load-in-place flag).
+    static constexpr u32 s_cookedSize = 80;
     void Serialize(CSerializerObject* serializer, u32 flags) override;
     void SerializeImpl(CSerializerObject* serializer, u32 flags);
 
