@@ -48,8 +48,13 @@ bool s_cleanupRunning = false;
 // of flips and the vertex ring never depends on host speed.
 os::WorkLane* s_frameLane = nullptr;
 
-constexpr u16 kDrawSyncToken = 0xCAFE;
-constexpr u16 kDrawSyncDone = 0xCAFF;
+// Each sync writes a token of its own: the processor may still hold an
+// earlier sync's token when the next one starts (that sync's closing marker
+// not reached, or the sync timed out), and a stale token must not read as
+// this sync's. The closing marker lies outside the tokens' range.
+constexpr u16 kDrawSyncTokenBase = 0x8000;
+constexpr u16 kDrawSyncDone = 0x0001;
+u32 s_drawSyncCount = 0;
 constexpr s64 kSyncTimeoutMs = 500;
 // A stopped clean-up thread answers at once; this only bounds a broken one.
 constexpr s64 kCleanupJoinMs = 2000;
@@ -244,6 +249,8 @@ void* GFXAdapter_WII::CleanupThread(void*)
                 adapter->OnGPUFrameEnd();
             os::workDone(s_frameLane);
         }
+        // The main thread may be waiting for a free slot in the queues.
+        os::wakeupThread(waitingDoneRender);
     }
     return nullptr;
 }
@@ -257,7 +264,11 @@ int GFXAdapter_WII::WaitRenderQueueLen(u32 n)
     using namespace gfxwii_present;
     os::InterruptsOff off;
     int slept = 0;
-    while (queue_length(RenderQ) > n)
+    // Every frame in flight holds a slot in one of the two queues until the
+    // clean-up thread hands it back. The host does not honour the clean-up
+    // thread's priority, so it can fall behind; the next frame then waits
+    // for a slot instead of overflowing the queue.
+    while (queue_length(RenderQ) > n || queue_length(RenderQ) + queue_length(DoneQ) >= Queue_::CAPACITY)
     {
         slept = 1;
         os::sleepThread(waitingDoneRender);
@@ -291,12 +302,13 @@ bool GFXAdapter_WII::syncGPU()
     LockRendering();
     const os::Tick start = os::getRealTime();
     const os::Tick limit = os::millisecondsToTicks(kSyncTimeoutMs);
-    gx::setDrawSync(kDrawSyncToken);
+    const u16 token = u16(kDrawSyncTokenBase | (s_drawSyncCount++ & 0x7FFFu));
+    gx::setDrawSync(token);
     gx::flush();
     bool reached = false;
     for (;;)
     {
-        if (gx::readDrawSync() == kDrawSyncToken)
+        if (gx::readDrawSync() == token)
         {
             reached = true;
             break;
