@@ -3,6 +3,8 @@
 
 #include "QK/gameplay/GameModes/GameScreens/QK_ScenesBatch.h"
 
+#include "QK/gameplay/GameModes/GSStates/QK_GSS_LoadScenes.h"
+
 #include "QK/gameplay/GameModes/GameScreens/QK_GameScreen.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_ScenesBatch_Layers.h"
 #include "adapters/FileManager_QAN/WII/FileManager_QAN_WII.h"
@@ -417,6 +419,50 @@ TEST_F(QK_ScenesBatchTest, ADestroyedScreenNeverUnloadsScenesTheConductorStillRe
         EXPECT_EQ(QK_GameScreen::releaseDeferredBatches(false), 0u);
         EXPECT_FALSE(m_worlds->isWorldListed(world));
         frame();
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+using namespace QAN;
+
+// The loading state over a real batch: an empty path (a scene the
+// configuration lacks) is left out, so a batch of only such paths is loaded
+// at once; the status asked for on load is set from inside the notice,
+// before the state itself answers.
+TEST_F(QK_ScenesBatchTest, TheLoadScenesStateSwitchesTheScreenInsideTheNoticeAndSkipsEmptyPaths)
+{
+    struct Row
+    {
+        const char* name;
+        std::vector<const char*> paths;
+        bool loadedAtOnce;
+    };
+    const Row rows[] = {{"only an empty path", {""}, true}, {"a real scene and an empty path", {kRoom, ""}, false}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        QK_GameScreen screen;
+        QK_ScenesBatch& loaded = batch(row.name);
+        QK_GSS_LoadScenes state(&loaded);
+        state.m_gameScreen = &screen;
+        state.m_statusOnLoad = EGSStatus_InitReady;
+        for (const char* path : row.paths)
+            state.addScenePath(Path(path));
+        ASSERT_EQ(state.init(), EGSState_ReturnSuccess);
+        EXPECT_EQ(loaded.getSpawnCount(), row.paths.size() - 1);
+        EXPECT_EQ(loaded.getStatus() == EGSLoadingStatus_Loaded, row.loadedAtOnce);
+        EXPECT_EQ(state.process(0.1f), EGSState_ReturnRunning);
+        ASSERT_GE(framesUntil(loaded, EGSLoadingStatus_Loaded), 0);
+        EXPECT_EQ(screen.getStatus(), EGSStatus_None);
+        state.onLoadDone(&loaded);
+        EXPECT_EQ(screen.getStatus(), EGSStatus_InitReady) << "switched inside the notice";
+        EXPECT_EQ(state.process(0.1f), EGSState_ReturnSuccess);
+        state.cancel();
+        EXPECT_EQ(loaded.getSpawnCount(), 0u) << "a cancel forgets the scenes";
     }
 }
 
