@@ -57,10 +57,11 @@ TEST_F(WaitSaveLoadedTest, ADamagedSaveIsReportedAsCorruptAndAGoodOneEndsQuietly
         QK_GSS_WaitSaveLoaded state;
         ASSERT_EQ(state.init(), EGSState_ReturnSuccess);
         EGSState_ReturnValue result = EGSState_ReturnRunning;
-        for (int frame = 0; frame < 5000 && result == EGSState_ReturnRunning; ++frame)
+        // Each frame the state looks, then the adapter works until idle.
+        for (int frame = 0; frame < 10 && result == EGSState_ReturnRunning; ++frame)
         {
             result = state.process(0.016f);
-            adapter.update();
+            runUntilIdle(adapter);
         }
         EXPECT_EQ(result, EGSState_ReturnSuccess);
         EXPECT_EQ(state.m_firstLoadCalled, 1);
