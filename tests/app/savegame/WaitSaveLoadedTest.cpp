@@ -15,17 +15,7 @@ namespace
 {
 
 // The game's message adapter, recording what it is asked to show.
-class RecordingGameTRC : public QK_TRCManagerAdapter
-{
-public:
-    RecordingGameTRC() { TRCManagerAdapter::init(); }
-    TRCMessage_Base* internal_buildAndAddMessage(ErrorContext context) override
-    {
-        raised.push_back(context);
-        return nullptr;
-    }
-    std::vector<ErrorContext> raised;
-};
+using RecordingGameTRC = RecordingTRCOf<QK_TRCManagerAdapter>;
 
 class WaitSaveLoadedTest : public SavegameTest
 {
