@@ -54,6 +54,7 @@ public:
     void updateAllInputState();
     // x, y: pointer on screen (about -1..1); z: distance to the sensor bar.
     void getPointer(u32 pad, Vec3d* out);
+    void getPointer(u32 pad, Vec3d& out) override { getPointer(pad, &out); }
     // The pad's accelerations of the last update, oldest first, in g. Empty
     // for a pad that read nothing, so no sample is ever handed out twice.
     void getInputAccelsBatch(u32 pad, vector<Vec3d>& out) const;

@@ -56,6 +56,9 @@ public:
     virtual void pauseAllRumble(bool) {}
     // Newest acceleration of the pad in g; `acc` stays as it was without one.
     virtual void getPadAcc(u32, Vec3d&) {}
+    // Where the pad points: x and y from -1 to 1 across the screen; `out`
+    // stays as it was for a pad without a pointer.
+    virtual void getPointer(u32, Vec3d&) {}
     virtual bool isHeadphonePlugged() { return false; }
     // One playing sound more or less on the speaker of each remote whose bit
     // (0..3) is set; platforms without remote speakers ignore them.

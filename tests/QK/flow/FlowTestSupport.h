@@ -4,6 +4,8 @@
 // its chain does to it into one log, and answers what the test scripts.
 
 #include "QK/gameplay/GameModes/GSStates/QK_GSState.h"
+#include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNodeScreen.h"
+#include "QK/gameplay/GameModes/GameModules/QK_GameModule.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GameScreen.h"
 
 #include <functional>
@@ -113,6 +115,37 @@ public:
 
     std::string m_name;
     Log& m_log;
+};
+
+// Two screens, "a" then "b", joined both ways; config 0 starts on "a",
+// config 1 on "b". Counts its inits.
+class TwoScreenModule : public QAN::QK_GameModule
+{
+public:
+    explicit TwoScreenModule(Log& log) : m_log(log) {}
+
+    void init() override
+    {
+        ++m_inits;
+        QK_GameModule::init();
+    }
+    void setupNodesFlow() override
+    {
+        using namespace QAN;
+        initFlowNodes(2);
+        m_a = new (MemoryId::mId_GameplayMisc) FlowScreen("a", m_log);
+        m_b = new (MemoryId::mId_GameplayMisc) FlowScreen("b", m_log);
+        setFlowNode(0, new (MemoryId::mId_GameplayMisc) QK_GM_FlowNodeScreen("A", this, m_a));
+        setFlowNode(1, new (MemoryId::mId_GameplayMisc) QK_GM_FlowNodeScreen("B", this, m_b));
+        connectFlowNodes(0, 1, EGMFlowConnection_TwoWays, "next", "previous");
+        getStartupConfig(0).addActiveNodeAtstart(0);
+        getStartupConfig(1).addActiveNodeAtstart(1);
+    }
+
+    Log& m_log;
+    FlowScreen* m_a = nullptr;
+    FlowScreen* m_b = nullptr;
+    int m_inits = 0;
 };
 
 // The log entries from `from` on.

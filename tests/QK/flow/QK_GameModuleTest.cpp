@@ -18,30 +18,7 @@ using namespace QAN;
 using QKFlowTest::FlowScreen;
 using QKFlowTest::Log;
 using QKFlowTest::tail;
-
-// Two screens, "a" then "b", joined both ways; config 0 starts on "a",
-// config 1 on "b".
-class TwoScreenModule : public QK_GameModule
-{
-public:
-    explicit TwoScreenModule(Log& log) : m_log(log) {}
-
-    void setupNodesFlow() override
-    {
-        initFlowNodes(2);
-        m_a = new (MemoryId::mId_GameplayMisc) FlowScreen("a", m_log);
-        m_b = new (MemoryId::mId_GameplayMisc) FlowScreen("b", m_log);
-        setFlowNode(0, new (MemoryId::mId_GameplayMisc) QK_GM_FlowNodeScreen("A", this, m_a));
-        setFlowNode(1, new (MemoryId::mId_GameplayMisc) QK_GM_FlowNodeScreen("B", this, m_b));
-        connectFlowNodes(0, 1, EGMFlowConnection_TwoWays, "next", "previous");
-        getStartupConfig(0).addActiveNodeAtstart(0);
-        getStartupConfig(1).addActiveNodeAtstart(1);
-    }
-
-    Log& m_log;
-    FlowScreen* m_a = nullptr;
-    FlowScreen* m_b = nullptr;
-};
+using QKFlowTest::TwoScreenModule;
 
 class QK_GameModuleTest : public testing::Test
 {

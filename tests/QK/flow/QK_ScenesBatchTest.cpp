@@ -3,6 +3,11 @@
 
 #include "QK/gameplay/GameModes/GameScreens/QK_ScenesBatch.h"
 
+#include "QK/gameplay/Events/QK_UIEventBase.h"
+#include "QK/gameplay/GameModes/GSStates/QK_GSS_LoadScenes.h"
+#include "QK/gameplay/GameModes/GameScreens/QK_GS_Page.h"
+#include "QK/gameplay/components/UI/QK_UIPage.h"
+
 #include "QK/gameplay/GameModes/GameScreens/QK_GameScreen.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_ScenesBatch_Layers.h"
 #include "adapters/FileManager_QAN/WII/FileManager_QAN_WII.h"
@@ -418,6 +423,91 @@ TEST_F(QK_ScenesBatchTest, ADestroyedScreenNeverUnloadsScenesTheConductorStillRe
         EXPECT_FALSE(m_worlds->isWorldListed(world));
         frame();
     }
+}
+
+} // namespace
+
+namespace
+{
+
+using namespace QAN;
+
+// The loading state over a real batch: an empty path (a scene the
+// configuration lacks) is left out, so a batch of only such paths is loaded
+// at once; the status asked for on load is set from inside the notice,
+// before the state itself answers.
+TEST_F(QK_ScenesBatchTest, TheLoadScenesStateSwitchesTheScreenInsideTheNoticeAndSkipsEmptyPaths)
+{
+    struct Row
+    {
+        const char* name;
+        std::vector<const char*> paths;
+        bool loadedAtOnce;
+    };
+    const Row rows[] = {{"only an empty path", {""}, true}, {"a real scene and an empty path", {kRoom, ""}, false}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        QK_GameScreen screen;
+        QK_ScenesBatch& loaded = batch(row.name);
+        QK_GSS_LoadScenes state(&loaded);
+        state.m_gameScreen = &screen;
+        state.m_statusOnLoad = EGSStatus_InitReady;
+        for (const char* path : row.paths)
+            state.addScenePath(Path(path));
+        ASSERT_EQ(state.init(), EGSState_ReturnSuccess);
+        EXPECT_EQ(loaded.getSpawnCount(), row.paths.size() - 1);
+        EXPECT_EQ(loaded.getStatus() == EGSLoadingStatus_Loaded, row.loadedAtOnce);
+        EXPECT_EQ(state.process(0.1f), EGSState_ReturnRunning);
+        ASSERT_GE(framesUntil(loaded, EGSLoadingStatus_Loaded), 0);
+        EXPECT_EQ(screen.getStatus(), EGSStatus_None);
+        state.onLoadDone(&loaded);
+        EXPECT_EQ(screen.getStatus(), EGSStatus_InitReady) << "switched inside the notice";
+        EXPECT_EQ(state.process(0.1f), EGSState_ReturnSuccess);
+        state.cancel();
+        EXPECT_EQ(loaded.getSpawnCount(), 0u) << "a cancel forgets the scenes";
+    }
+}
+
+// Pages tell the screens they are there; a screen keeps the pages of its own
+// scenes, once per name.
+TEST_F(QK_ScenesBatchTest, APageScreenKeepsTheFirstPageOfANameAmongItsOwnScenes)
+{
+    QK_GS_Page screen;
+    QK_ScenesBatch* own = screen.createSceneBatch<QK_ScenesBatch>("own", View::MASKID_MAIN, 0);
+    own->addScene(Path(kRoom));
+    own->addScene(Path(kHall));
+    QK_ScenesBatch& elsewhere = batch("elsewhere");
+    elsewhere.addScene(Path(kRoom));
+    own->load();
+    elsewhere.load();
+    ASSERT_GE(framesUntil(*own, EGSLoadingStatus_Loaded), 0);
+    ASSERT_GE(framesUntil(elsewhere, EGSLoadingStatus_Loaded), 0);
+    Scene* hall = own->getSubSceneActorAt(1)->getSubScene();
+    ASSERT_NE(hall, nullptr);
+    ASSERT_EQ(hall->m_SubSceneActors.size(), 1u);
+    Actor* first = static_cast<Actor*>(find(own->getSubSceneActorAt(0)->getSubScene(), "lamp"));
+    Actor* second = static_cast<Actor*>(find(hall->m_SubSceneActors[0]->getSubScene(), "lamp"));
+    Actor* foreign = static_cast<Actor*>(find(elsewhere.getSubSceneActorAt(0)->getSubScene(), "lamp"));
+    Actor* plain = static_cast<Actor*>(find(hall, "chair"));
+    ASSERT_TRUE(first && second && foreign && plain);
+    for (Actor* actor : {first, second, foreign})
+        actor->AddComponent(new (MemoryId::mId_Gameplay) QK_UIPage(), 0);
+
+    auto tell = [&screen](const StringID& tag, Actor* actor) {
+        QK_UIEventBase event(tag, actor->getRef());
+        screen.processEvent(&event);
+    };
+    for (Actor* actor : {foreign, plain, first, second})
+        tell(QK_UIEventBase::s_PageRegisterID, actor);
+    ASSERT_EQ(screen.m_relatedPages.size(), 1u) << "hosted elsewhere, no page, or a name already kept";
+    EXPECT_EQ(screen.getRelatedPage(), first);
+    EXPECT_EQ(first->GetComponent<QK_UIPage>()->getGSPage(), &screen);
+    EXPECT_EQ(second->GetComponent<QK_UIPage>()->getGSPage(), nullptr);
+    tell(QK_UIEventBase::s_PageUnregisterID, second);
+    EXPECT_TRUE(screen.m_relatedPages.empty()) << "unregistered by name";
+    tell(QK_UIEventBase::s_PageRegisterID, second);
+    EXPECT_EQ(screen.getRelatedPage(), second);
 }
 
 } // namespace

@@ -6,6 +6,11 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/QK_GameScreenTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_GameModuleTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_GM_FlowNodeTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_GameModulesManagerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_CommonStatesTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_GS_PageTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_UIInputManagerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UIWidgetCollisionBoxTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_ScenesBatchTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/engine/file/FileTestSupport.cpp
   ${PROJECT_SOURCE_DIR}/tests/engine/resources/ResourceTestSupport.cpp

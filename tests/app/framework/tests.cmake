@@ -61,8 +61,14 @@ add_test(NAME QkProgram.DefaultDataStartButtonPauses
                  -DREMOTE_SCRIPT=$<TARGET_FILE:qk_remote_script> -DDATA=${QK_DEFAULT_DATA} -DCASE=pause
                  -DWORK=${CMAKE_CURRENT_BINARY_DIR}/qk_default_pause
                  -P ${CMAKE_CURRENT_LIST_DIR}/QkDefaultData.cmake)
+# The module manager's share of the digest and its current module in the log.
+add_test(NAME QkProgram.DefaultDataModulesDigest
+         COMMAND ${CMAKE_COMMAND} -DQK=$<TARGET_FILE:qk> -DBUNDLEPACK=$<TARGET_FILE:bundlepack>
+                 -DDATA=${QK_DEFAULT_DATA} -DCASE=modules -DWORK=${CMAKE_CURRENT_BINARY_DIR}/qk_default_modules
+                 -P ${CMAKE_CURRENT_LIST_DIR}/QkDefaultData.cmake)
 set_tests_properties(QkProgram.LoadsTheDefaultAliasTable QkProgram.DefaultDataLanguageAndActions
                      QkProgram.DefaultDataStartButtonPauses PROPERTIES TIMEOUT 120)
+set_tests_properties(QkProgram.DefaultDataModulesDigest PROPERTIES TIMEOUT 240)
 # The mix written to a WAV by a headless run, the same bytes every time.
 add_test(NAME QkProgram.AudioOutWritesTheConsoleTimeThatPassed
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkAudioOut.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>

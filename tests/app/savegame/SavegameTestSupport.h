@@ -28,10 +28,11 @@ namespace
 // The console's system messages as the save adapter reaches them: the real
 // space and I/O checks, with every box it raises recorded and the
 // internal-memory lock's depth watched.
-class RecordingTRC : public TRCManagerAdapter_WII
+template <typename Base>
+class RecordingTRCOf : public Base
 {
 public:
-    RecordingTRC() { TRCManagerAdapter::init(); }
+    RecordingTRCOf() { TRCManagerAdapter::init(); }
     TRCMessage_Base* internal_buildAndAddMessage(ErrorContext context) override
     {
         raised.push_back(context);
@@ -39,19 +40,20 @@ public:
     }
     void disableRESETandPOWER() override
     {
-        TRCManagerAdapter_WII::disableRESETandPOWER();
+        Base::disableRESETandPOWER();
         ++lockDepth;
     }
     void enableRESETandPOWER() override
     {
         --lockDepth;
-        TRCManagerAdapter_WII::enableRESETandPOWER();
+        Base::enableRESETandPOWER();
     }
     bool raisedOnly(ErrorContext context) const { return raised.size() == 1 && raised[0] == context; }
 
     std::vector<ErrorContext> raised;
     int lockDepth = 0;
 };
+using RecordingTRC = RecordingTRCOf<TRCManagerAdapter_WII>;
 
 constexpr u32 MAX_DATA = 65536;
 

@@ -1,6 +1,11 @@
 #include "QK/gameplay/Managers/QK_GameManager.h"
 
+#include "QK/gameplay/Managers/QK_AvatarManager.h"
 #include "QK/gameplay/Managers/QK_GameManagerConfig_Template.h"
+#include "QK/gameplay/Managers/QK_GameModulesManager.h"
+#include "QK/gameplay/Managers/QK_UIInputManager.h"
+#include "QK/gameplay/Managers/QK_UIMenuMusicManager.h"
+#include "engine/singleton/XMLConfig.h"
 #include "QK/gameplay/Managers/QK_HighScoreManager.h"
 #include "QK/gameplay/Managers/QK_QKTVActivityTracker.h"
 #include "QK/gameplay/Managers/QK_UGC_SaveManager.h"
@@ -130,6 +135,38 @@ void QK_GameManager::init()
         gesture->m_autoCorrelationDetectionThreshold = params.m_autoCorrelationDetectionThreshold;
         gesture->m_partsDirectionNotSureTolerance = params.m_partsDirectionNotSureTolerance;
     }
+    // The managers the menus' flow runs on, the module manager last: its
+    // first module may already ask the others.
+    if (!QK_GameModulesManager::getptr())
+    {
+        QK_UIInputManager::create();
+        QK_UIInputManager::getptr()->init();
+        QK_UIMenuMusicManager::create();
+        QK_AvatarManager::create();
+        QK_GameModulesManager::create();
+        m_flowManagersCreated = true;
+    }
+    QK_GameModulesManager::getptr()->init();
+    // Without boot logos (or without the boot module that shows them) no boot
+    // flow asks for the steps: they all run now.
+    const XMLConfig* config = Singletons::get()->m_Config;
+    const QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
+    if (!config || !config->m_loadGame || !config->m_enableBootLogos || !modules ||
+        !modules->getGameModule(EGameModule_Start))
+        bootSequenceInit(EBootSequence_Max);
+}
+
+void QK_GameManager::bootSequenceInit(EBootSequenceStep step)
+{
+    while (u32(m_bootSequenceStep) < u32(step))
+    {
+        m_bootSequenceStep = EBootSequenceStep(u32(m_bootSequenceStep) + 1);
+        if (m_bootSequenceStep == EBootSequence_Max)
+            continue;
+        QAN_LOG_VERBOSE("game: boot step %u", unsigned(m_bootSequenceStep));
+        if (QK_GameModulesManager* modules = QK_GameModulesManager::getptr())
+            modules->initSecondary(m_bootSequenceStep);
+    }
 }
 
 void QK_GameManager::onSaveGameInit()
@@ -181,6 +218,10 @@ void QK_GameManager::update(f32 dt)
     GameManager::update(dt);
     if (Conductor* conductor = Conductor::getptr())
         conductor->update();
+    if (QK_UIInputManager* uiInput = QK_UIInputManager::getptr())
+        uiInput->update(dt);
+    if (QK_GameModulesManager* modules = QK_GameModulesManager::getptr())
+        modules->update(dt);
     // After the conductor: the moves its timeline bricks began and ended
     // this frame are fed and rated in the same frame.
     if (m_moveInterfaceCreated)
@@ -194,6 +235,14 @@ void QK_GameManager::update(f32 dt)
 void QK_GameManager::unloadGameResources()
 {
     GameManager::unloadGameResources();
+    if (m_flowManagersCreated)
+    {
+        QK_GameModulesManager::destroy();
+        QK_AvatarManager::destroy();
+        QK_UIMenuMusicManager::destroy();
+        QK_UIInputManager::destroy();
+        m_flowManagersCreated = false;
+    }
     if (m_moveInterfaceCreated)
     {
         QK_MoveInterface::destroy();

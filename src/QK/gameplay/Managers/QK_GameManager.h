@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QK/gameplay/Managers/EBootSequenceStep.h"
 #include "QK/gameplay/Managers/EGameModule.h"
 #include "QK/gameplay/Managers/QK_Player.h"
 #include "core/container/vector.h"
@@ -95,6 +96,11 @@ public:
     void setCurrentGameplayModule(EGameModule module);
     EGameModule getCurrentGameplayModule() const { return m_gameplayModules[0]; }
 
+    // Runs every boot step after the last one run, up to `step` (Max: all);
+    // a step at or below the last one run does nothing.
+    void bootSequenceInit(EBootSequenceStep step);
+    EBootSequenceStep getBootSequenceStep() const { return m_bootSequenceStep; }
+
 private:
     void sortPlayers();
     // Hands the save to the savables once the adapter has read it.
@@ -117,6 +123,8 @@ private:
     bool m_startupLoadPending = false;
     int m_startupLoadResult = -1;
     vector<EGameModule> m_gameplayModules;
+    EBootSequenceStep m_bootSequenceStep = EBootSequence_NA;
+    bool m_flowManagersCreated = false;
 };
 
 } // namespace QAN

@@ -1,11 +1,108 @@
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 
+#include "QK/gameplay/GameModes/GameScreens/QK_GameScreen.h"
+#include "QK/gameplay/Managers/QK_GameManager.h"
+#include "QK/gameplay/Managers/QK_Player.h"
+#include "QK/gameplay/components/UI/QK_UIPage.h"
+#include "core/Log.h"
 #include "core/memory/Memory.h"
+#include "core/object/IRTTIObject.h"
+#include "core/serializer/ObjectFactory.h"
+#include "engine/actors/Actor.h"
 #include "engine/singleton/Singletons.h"
+#include "engine/singleton/XMLConfig.h"
 #include "engine/zinput/ZInputManager.h"
+#include "platform/digest/StateDigest.h"
+
+#include <cstring>
 
 namespace QAN
 {
+
+namespace QK_GameModulesManagerImpl
+{
+
+struct SlotClass
+{
+    EGameModule slot;
+    const char* className;
+};
+
+// Creation order of the modules, each with the class its slot holds.
+constexpr SlotClass MODULE_CLASSES[] = {
+    {EGameModule_Start, "QK_GameModule_BootSequence"},
+    {EGameModule_MainMenu, "QK_GameModule_Main"},
+    {EGameModule_Recap, "QK_GameModule_Recap"},
+    {EGameModule_Shop, "QK_GameModule_Shop"},
+    {EGameModule_Dancercard, "QK_GameModule_Dancercard"},
+    {EGameModule_GP_Classic, "QK_GameModule_Gameplay_Classic"},
+    {EGameModule_GP_OSC, "QK_GameModule_Gameplay_OSC"},
+    {EGameModule_GP_Sweat, "QK_GameModule_Gameplay_Sweat"},
+    {EGameModule_GP_MashUp, "QK_GameModule_Gameplay_Mashup"},
+    {EGameModule_GP_Battle, "QK_GameModule_Gameplay_Battle"},
+    {EGameModule_GP_Gavelox, "QK_GameModule_Gameplay_GVX"},
+    {EGameModule_GP_Ghost, "QK_GameModule_Gameplay_Ghost"},
+    {EGameModule_GP_AttractMode, "QK_GameModule_AttractMode"},
+    {EGameModule_GP_NonStopShuffle, "QK_GameModule_Gameplay_Shuffle"},
+};
+
+constexpr const char* COMMON_SCREEN_CLASSES[QK_GameModulesManager::ECommonGameScreen_Count] = {
+    nullptr, "QK_GS_Keyboard", nullptr, "QK_GS_Pause", nullptr, "QK_GS_HUD"};
+constexpr const char* PERMANENT_SCREEN_CLASSES[QK_GameModulesManager::EPermanentGameScreen_Count] = {
+    "QK_GS_Popups", "QK_GS_Cursor", "QK_GS_Invitation", "QK_GS_TransitionScreen"};
+
+constexpr const char* MODULE_NAMES[QK_GameModulesManager::MODULE_COUNT] = {
+    "Editor",       "Start",       "MainMenu",       "Shop",         "QKTV",     "Recap",    "Dancercard",
+    "VortaSignIn",  "GP_Classic",  "GP_Sweat",       "GP_Battle",    "GP_NonStopShuffle", "GP_PartyMaster",
+    "GP_MashUp",    "GP_Gavelox",  "GP_OSC",         "GP_Ghost",     "GP_AttractMode",    "GP_End"};
+
+ObjectFactory* findFactory(const char* name)
+{
+    for (ObjectFactory* factory : ObjectFactory::getFactoryList())
+        if (factory && std::strcmp(factory->getName().cStr(), name) == 0)
+            return factory;
+    return nullptr;
+}
+
+template <typename T>
+T* createByName(ObjectFactory* factory, const char* className)
+{
+    if (!factory || !className)
+        return nullptr;
+    return factory->CreateObject<T>(classCRC(className));
+}
+
+const XMLConfig* config()
+{
+    return Singletons::get()->m_Config;
+}
+
+digest::StreamId s_digestStream = digest::INVALID_STREAM;
+
+// What the game is running: the current module, each module's status and
+// each permanent screen's (a missing one folds as all ones).
+void foldModulesDigest(digest::Hasher& out, void*)
+{
+    const QK_GameModulesManager* manager = QK_GameModulesManager::getptr();
+    if (!manager)
+        return;
+    out.u32v(manager->getCurrentGameModule());
+    for (u32 slot = 0; slot < QK_GameModulesManager::MODULE_COUNT; ++slot)
+        out.u32v(manager->getGameModuleStatus(EGameModule(slot)));
+    for (u32 slot = 0; slot < QK_GameModulesManager::EPermanentGameScreen_Count; ++slot)
+    {
+        const QK_GameScreen* screen =
+            manager->getPermanentScreen(QK_GameModulesManager::EPermanentGameScreen(slot));
+        out.u32v(screen ? u32(screen->getStatus()) : 0xFFFFFFFFu);
+    }
+}
+
+QK_UIPage* pageOf(const Actor* actor)
+{
+    return actor ? actor->GetComponent<QK_UIPage>() : nullptr;
+}
+
+} // namespace QK_GameModulesManagerImpl
 
 QK_GameModulesManager* QK_GameModulesManager::s_instance = nullptr;
 
@@ -20,15 +117,176 @@ QK_GameModulesManager::~QK_GameModulesManager()
 
 void QK_GameModulesManager::create()
 {
-    if (!s_instance)
-        s_instance = new (MemoryId::mId_GameplayMisc) QK_GameModulesManager();
+    if (s_instance)
+        return;
+    s_instance = new (MemoryId::mId_GameplayMisc) QK_GameModulesManager();
+    using namespace QK_GameModulesManagerImpl;
+    if (s_digestStream == digest::INVALID_STREAM)
+        s_digestStream = digest::addStream("modules", &foldModulesDigest);
 }
 
 void QK_GameModulesManager::destroy()
 {
+    using namespace QK_GameModulesManagerImpl;
+    if (s_digestStream != digest::INVALID_STREAM)
+    {
+        digest::removeFold(s_digestStream);
+        s_digestStream = digest::INVALID_STREAM;
+    }
     QK_GameModulesManager* manager = s_instance;
     s_instance = nullptr;
     deleteCategory(manager);
+}
+
+const char* QK_GameModulesManager::getModuleName(EGameModule module)
+{
+    return u32(module) < MODULE_COUNT ? QK_GameModulesManagerImpl::MODULE_NAMES[module] : "None";
+}
+
+void QK_GameModulesManager::createScreensAndModules()
+{
+    using namespace QK_GameModulesManagerImpl;
+    ObjectFactory* screens = findFactory("gameScreen");
+    ObjectFactory* modules = findFactory("gameModule");
+    const bool game = m_mode == EGMM_Mode_Game;
+    for (u32 slot = 0; slot < EPermanentGameScreen_Count; ++slot)
+        if (!m_permanentGameScreens[slot] && (game || slot == EPermanentGameScreen_Cursor))
+            m_permanentGameScreens[slot] = createByName<QK_GameScreen>(screens, PERMANENT_SCREEN_CLASSES[slot]);
+    if (!game)
+    {
+        if (!m_gameModules[EGameModule_Editor])
+            m_gameModules[EGameModule_Editor] = createByName<QK_GameModule>(modules, "QK_GameModule_Editor");
+        return;
+    }
+    for (u32 slot = 0; slot < ECommonGameScreen_Count; ++slot)
+        if (!m_commonGameScreens[slot])
+            m_commonGameScreens[slot] = createByName<QK_GameScreen>(screens, COMMON_SCREEN_CLASSES[slot]);
+    for (const SlotClass& entry : MODULE_CLASSES)
+        if (!m_gameModules[entry.slot])
+            m_gameModules[entry.slot] = createByName<QK_GameModule>(modules, entry.className);
+}
+
+void QK_GameModulesManager::init()
+{
+    const XMLConfig* settings = QK_GameModulesManagerImpl::config();
+    const bool loadGame = !settings || settings->m_loadGame != 0;
+    const bool bootLogos = !settings || settings->m_enableBootLogos != 0;
+    m_mode = loadGame ? EGMM_Mode_Game : EGMM_Mode_Editor;
+    createScreensAndModules();
+    m_nbGameModules = 0;
+    bool runMainStep = !loadGame || !bootLogos;
+    if (m_mode == EGMM_Mode_Editor)
+        setCurrentModule(EGameModule_Editor);
+    else if (bootLogos && m_gameModules[EGameModule_Start])
+        setCurrentModule(EGameModule_Start);
+    else
+    {
+        // No boot sequence to run: its module goes and the game starts in
+        // the main menu, as the boot logos being off asks.
+        setGameModule(EGameModule_Start, nullptr);
+        setCurrentModule(EGameModule_MainMenu);
+        runMainStep = true;
+    }
+    if (runMainStep)
+        if (QK_GameManager* game = QK_GameManager::getptr())
+            game->bootSequenceInit(EBootSequence_Main);
+    if (QK_GameModule* current = getGameModule(m_currentGameModule))
+    {
+        if (current->getStatus() == EGMStatus_NA)
+        {
+            current->init();
+            ++m_nbGameModules;
+        }
+        current->m_startingModule = 1;
+    }
+    else
+        QAN_LOG_WARNING("modules: the first module (%s) is not built; nothing runs until one is",
+                        getModuleName(m_currentGameModule));
+}
+
+void QK_GameModulesManager::initScreen(QK_GameScreen* screen, u32& count)
+{
+    if (!screen)
+        return;
+    ++count;
+    screen->init();
+    // Flow nodes neither initialise nor destroy a shared screen.
+    screen->m_persistent = 1;
+}
+
+void QK_GameModulesManager::initModule(EGameModule module)
+{
+    QK_GameModule* target = m_gameModules[module];
+    if (!target || target->getStatus() != EGMStatus_NA)
+        return;
+    target->init();
+    ++m_nbGameModules;
+}
+
+void QK_GameModulesManager::initSecondary(EBootSequenceStep step)
+{
+    const bool game = m_mode == EGMM_Mode_Game;
+    if (step == EBootSequence_Main)
+    {
+        m_nbPermanentScreens = 0;
+        for (QK_GameScreen* screen : m_permanentGameScreens)
+            initScreen(screen, m_nbPermanentScreens);
+        m_nbCommonScreens = 0;
+        for (u32 slot = 0; slot <= 2; ++slot)
+            initScreen(m_commonGameScreens[slot], m_nbCommonScreens);
+        if (game)
+            for (u32 slot = 2; slot <= 7; ++slot)
+                initModule(EGameModule(slot));
+    }
+    else if (step == EBootSequence_Secondary && game)
+    {
+        for (u32 slot = 3; slot < ECommonGameScreen_Count; ++slot)
+            initScreen(m_commonGameScreens[slot], m_nbCommonScreens);
+        for (u32 slot = EGameModule_GP_Begin; slot <= EGameModule_GP_End; ++slot)
+            initModule(EGameModule(slot));
+        // Decided by an explicit flag rather than by how many modules were
+        // counted: a count bound refuses system messages in the last slots
+        // for good.
+        m_bootComplete = 1;
+    }
+    if (step == EBootSequence_Secondary && !game)
+        m_bootComplete = 1;
+}
+
+void QK_GameModulesManager::update(f32 dt)
+{
+    for (QK_GameScreen* screen : m_permanentGameScreens)
+    {
+        if (!screen)
+            continue;
+        screen->update(dt);
+        // Permanent screens bring themselves up and stay up.
+        if (screen->getStatus() == EGSStatus_InitReady)
+            screen->prepare(nullptr, nullptr);
+        else if (screen->getStatus() == EGSStatus_PrepareReady)
+            screen->activate(1);
+    }
+    for (QK_GameModule* module : m_gameModules)
+    {
+        if (!module)
+            continue;
+        const EGMStatus status = module->getStatus();
+        if (status != EGMStatus_NA && status != EGMStatus_InitReady && status != EGMStatus_PrepareReady)
+            module->update(dt);
+    }
+    if (QK_GameModule* current = getGameModule(m_currentGameModule); current && current->m_startingModule)
+    {
+        if (current->getStatus() == EGMStatus_InitReady)
+            current->prepare(0);
+        else if (current->getStatus() == EGMStatus_PrepareReady)
+        {
+            if (ZInputManager* input = ZInputManager::getptr())
+                input->AddListener(current, ZInputManager::Cat_Menu);
+            current->activate(1);
+            current->m_startingModule = 0;
+            QAN_LOG_VERBOSE("modules: %s is active", getModuleName(m_currentGameModule));
+        }
+    }
 }
 
 void QK_GameModulesManager::destroyInternal()
@@ -43,6 +301,26 @@ void QK_GameModulesManager::destroyInternal()
         deleteCategory(module);
         module = nullptr;
     }
+    auto destroyScreens = [](QK_GameScreen** screens, u32 count) {
+        for (u32 slot = 0; slot < count; ++slot)
+        {
+            QK_GameScreen*& screen = screens[slot];
+            if (!screen)
+                continue;
+            screen->terminate();
+            screen->m_persistent = 0;
+            screen->destroy();
+            deleteCategory(screen);
+            screen = nullptr;
+        }
+    };
+    destroyScreens(m_commonGameScreens, ECommonGameScreen_Count);
+    destroyScreens(m_permanentGameScreens, EPermanentGameScreen_Count);
+    m_nbCommonScreens = 0;
+    m_nbPermanentScreens = 0;
+    m_nbGameModules = 0;
+    m_activePages.clear();
+    m_cursorHandler = nullptr;
     m_currentGameModule = EGameModule_Max;
 }
 
@@ -52,6 +330,8 @@ bool QK_GameModulesManager::setGameModule(EGameModule module, QK_GameModule* gam
         return false;
     if (QK_GameModule* old = m_gameModules[module]; old && old != gameModule)
     {
+        if (ZInputManager* input = ZInputManager::getptr())
+            input->RemoveListener(old);
         old->destroy();
         deleteCategory(old);
     }
@@ -59,20 +339,91 @@ bool QK_GameModulesManager::setGameModule(EGameModule module, QK_GameModule* gam
     return true;
 }
 
+QK_GameModule* QK_GameModulesManager::usableModule(EGameModule module, const char* request) const
+{
+    if (QK_GameModule* target = getGameModule(module))
+        return target;
+    const u32 bit = u32(module) < MODULE_COUNT ? 1u << u32(module) : 1u << MODULE_COUNT;
+    if (!(m_emptySlotsLogged & bit))
+    {
+        m_emptySlotsLogged |= bit;
+        QAN_LOG_WARNING("modules: %s of %s ignored: that slot holds no module", request, getModuleName(module));
+    }
+    return nullptr;
+}
+
+void QK_GameModulesManager::setCurrentModule(EGameModule module)
+{
+    if (module == m_currentGameModule)
+        return;
+    m_currentGameModule = module;
+    QAN_LOG_INFO("modules: current module %s%s", getModuleName(module), getGameModule(module) ? "" : " (not built)");
+}
+
+void QK_GameModulesManager::swapInputListener(QK_GameModule* previous, QK_GameModule* current, u32 category)
+{
+    ZInputManager* input = ZInputManager::getptr();
+    if (!input)
+        return;
+    if (previous)
+        input->RemoveListener(previous);
+    if (current)
+        input->AddListener(current, ZInputManager::Category(category));
+}
+
+void QK_GameModulesManager::gotoGameModule(EGameModule module, int config)
+{
+    QK_GameModule* previous = getGameModule(m_currentGameModule);
+    if (previous)
+        previous->unpauseAll();
+    QK_GameModule* target = usableModule(module, "a switch");
+    if (target && module == m_currentGameModule)
+    {
+        restartCurrentGameModule(config);
+        return;
+    }
+    if (target && target->getStatus() == EGMStatus_InitReady)
+    {
+        setCurrentModule(module);
+        target->m_startingModule = 1;
+        target->prepare(config);
+        if (previous)
+            previous->activate(0);
+    }
+    else if (target && target->getStatus() == EGMStatus_PrepareReady)
+    {
+        setCurrentModule(module);
+        target->applyStartupConfig(config);
+        if (previous)
+            previous->activate(0);
+        target->activate(1);
+    }
+    else if (target)
+        QAN_LOG_VERBOSE("modules: switch to %s refused, it is busy (status %u)", getModuleName(module),
+                        unsigned(target->getStatus()));
+    // Refused too: the listeners are set again, the current one in gameplay.
+    swapInputListener(previous, getGameModule(m_currentGameModule), ZInputManager::Cat_GamePlay);
+}
+
+void QK_GameModulesManager::restartCurrentGameModule(int config)
+{
+    QK_GameModule* current = usableModule(m_currentGameModule, "a restart");
+    if (!current)
+        return;
+    current->m_startingModule = 1;
+    current->prepare(config);
+    current->activate(0);
+}
+
 void QK_GameModulesManager::activateGameModule(EGameModule module, int config)
 {
-    QK_GameModule* target = getGameModule(module);
+    QK_GameModule* target = usableModule(module, "an activation");
     if (!target)
         return;
     QK_GameModule* previous = getGameModule(m_currentGameModule);
-    m_currentGameModule = module;
+    setCurrentModule(module);
     target->applyStartupConfig(config);
-    if (ZInputManager* input = ZInputManager::getptr())
-    {
-        if (previous)
-            input->RemoveListener(previous);
-        input->AddListener(target, ZInputManager::Cat_Menu);
-    }
+    swapInputListener(previous, target, ZInputManager::Cat_Menu);
     if (previous && previous != target)
         previous->activate(0);
     target->activate(1);
@@ -80,14 +431,16 @@ void QK_GameModulesManager::activateGameModule(EGameModule module, int config)
 
 void QK_GameModulesManager::prepareGameModule(EGameModule module, int config)
 {
-    if (QK_GameModule* target = getGameModule(module))
+    if (QK_GameModule* target = usableModule(module, "a prepare"))
         target->prepare(config);
 }
 
 void QK_GameModulesManager::unprepareGameModule(EGameModule module, int force)
 {
-    QK_GameModule* target = getGameModule(module);
-    if (!target || u32(module) > u32(EGameModule_GP_End))
+    if (u32(module) > u32(EGameModule_GP_End))
+        return;
+    QK_GameModule* target = usableModule(module, "an unprepare");
+    if (!target)
         return;
     const EGMStatus status = target->getStatus();
     if (status >= EGMStatus_PrepareReady || (force && status > EGMStatus_InitReady))
@@ -107,6 +460,170 @@ u32 QK_GameModulesManager::getNbActiveModules() const
         if (m_gameModules[slot] && m_gameModules[slot]->getStatus() == EGMStatus_Active)
             ++count;
     return count;
+}
+
+bool QK_GameModulesManager::canDisplayTRCMessages() const
+{
+    if (!m_bootComplete)
+        return false;
+    const QK_GameModule* current = getGameModule(m_currentGameModule);
+    if (!current || current->getStatus() != EGMStatus_Active)
+        return false;
+    return current->canDisplayTRCMessages();
+}
+
+QK_GameScreen* QK_GameModulesManager::getCommonScreen(ECommonGameScreen screen) const
+{
+    return u32(screen) < ECommonGameScreen_Count ? m_commonGameScreens[screen] : nullptr;
+}
+
+QK_GameScreen* QK_GameModulesManager::getPermanentScreen(EPermanentGameScreen screen) const
+{
+    return u32(screen) < EPermanentGameScreen_Count ? m_permanentGameScreens[screen] : nullptr;
+}
+
+// ---------------------------------------------------------------- pages
+
+void QK_GameModulesManager::registerPage(Actor* page)
+{
+    if (!page)
+        return;
+    for (Actor* known : m_activePages)
+        if (known == page)
+            return;
+    m_activePages.push_back(page);
+}
+
+void QK_GameModulesManager::unregisterPage(Actor* page)
+{
+    for (u32 i = 0; i < m_activePages.size(); ++i)
+        if (m_activePages[i] == page)
+        {
+            m_activePages.removeAt(i);
+            return;
+        }
+}
+
+u32 QK_GameModulesManager::getMaxPageInputLevel() const
+{
+    u32 level = PageInputLevel_Default;
+    for (const Actor* actor : m_activePages)
+        if (const QK_UIPage* page = QK_GameModulesManagerImpl::pageOf(actor))
+            level = page->getInputLevel() > level ? u32(page->getInputLevel()) : level;
+    return level;
+}
+
+Actor* QK_GameModulesManager::getInputExclusivePage() const
+{
+    Actor* exclusive = nullptr;
+    u32 best = PageInputLevel_Default;
+    for (Actor* actor : m_activePages)
+        if (const QK_UIPage* page = QK_GameModulesManagerImpl::pageOf(actor); page && page->getInputLevel() > best)
+        {
+            best = page->getInputLevel();
+            exclusive = actor;
+        }
+    return exclusive;
+}
+
+bool QK_GameModulesManager::canReceiveInputs(const Actor* actor) const
+{
+    const Actor* exclusive = getInputExclusivePage();
+    if (!exclusive || !QK_GameModulesManagerImpl::pageOf(actor))
+        return true;
+    return actor == exclusive;
+}
+
+void QK_GameModulesManager::dispatchCursorPosition(u32 player, const Vec3d& position)
+{
+    if (m_isInputsBlock)
+        return;
+    if (Actor* exclusive = getInputExclusivePage())
+    {
+        QK_GameModulesManagerImpl::pageOf(exclusive)->dispatchCursorPosition(player, position);
+        return;
+    }
+    const vector<Actor*> pages = m_activePages;
+    for (Actor* actor : pages)
+        if (QK_UIPage* page = QK_GameModulesManagerImpl::pageOf(actor))
+            page->dispatchCursorPosition(player, position);
+}
+
+void QK_GameModulesManager::dispatchInput(QK_PlayerId player, const StringID& action, PadType padType)
+{
+    if (m_isInputsBlock)
+        return;
+    if (Actor* exclusive = getInputExclusivePage())
+    {
+        QK_GameModulesManagerImpl::pageOf(exclusive)->dispatchInput(player, action, padType);
+        return;
+    }
+    // A page may register or leave while it handles the input.
+    const vector<Actor*> pages = m_activePages;
+    for (Actor* actor : pages)
+        if (QK_UIPage* page = QK_GameModulesManagerImpl::pageOf(actor))
+            page->dispatchInput(player, action, padType);
+}
+
+void QK_GameModulesManager::playerConnects(const QK_Player& player)
+{
+    const vector<Actor*> pages = m_activePages;
+    for (Actor* actor : pages)
+        if (QK_UIPage* page = QK_GameModulesManagerImpl::pageOf(actor))
+            page->onConnectPlayer(player.m_playerId, 1);
+}
+
+void QK_GameModulesManager::playerDisconnects(const QK_Player& player)
+{
+    const vector<Actor*> pages = m_activePages;
+    for (Actor* actor : pages)
+        if (QK_UIPage* page = QK_GameModulesManagerImpl::pageOf(actor))
+            page->onConnectPlayer(player.m_playerId, 0);
+}
+
+// ---------------------------------------------------------------- cursors
+
+void QK_GameModulesManager::registerCursorHandler(Actor* handler)
+{
+    if (!m_cursorHandler)
+        m_cursorHandler = handler;
+}
+
+void QK_GameModulesManager::unregisterCursorHandler(Actor* /*handler*/)
+{
+    m_cursorHandler = nullptr;
+}
+
+void QK_GameModulesManager::customizeCursor(QK_PlayerId /*player*/)
+{
+    // The cursors' own look comes with the cursor handler's widgets; until
+    // they exist there is nothing to dress.
+}
+
+void QK_GameModulesManager::enableCursor(QK_PlayerId player, int enable)
+{
+    if (player < PLAYER_0 || player >= PLAYER_ID_COUNT)
+        return;
+    m_cursorEnabled[player] = enable != 0;
+    customizeCursor(player);
+}
+
+void QK_GameModulesManager::enableAllCursors(int enable)
+{
+    for (s32 player = PLAYER_0; player < PLAYER_ID_COUNT; ++player)
+        enableCursor(QK_PlayerId(player), enable);
+}
+
+void QK_GameModulesManager::disableAllCursorsExcept(QK_PlayerId kept)
+{
+    for (s32 player = PLAYER_0; player < PLAYER_ID_COUNT; ++player)
+        if (player != kept)
+            enableCursor(QK_PlayerId(player), 0);
+}
+
+bool QK_GameModulesManager::isCursorEnabled(QK_PlayerId player) const
+{
+    return player >= PLAYER_0 && player < PLAYER_ID_COUNT && m_cursorEnabled[player];
 }
 
 } // namespace QAN

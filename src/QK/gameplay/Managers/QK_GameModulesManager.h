@@ -1,20 +1,70 @@
 #pragma once
 
 #include "QK/gameplay/GameModes/GameModules/QK_GameModule.h"
+#include "QK/gameplay/Managers/EBootSequenceStep.h"
 #include "QK/gameplay/Managers/EGameModule.h"
+#include "QK/gameplay/QK_PlayerId.h"
 #include "core/Types.h"
+#include "core/container/vector.h"
+#include "engine/AdaptersInterfaces/InputTypes.h"
 #include "engine/events/EventBroadcaster.h"
 
 namespace QAN
 {
 
+class Actor;
+class QK_GameScreen;
+class QK_Player;
+class StringID;
+class Vec3d;
+
+enum EGMM_Mode : u32
+{
+    EGMM_Mode_NA = 0,
+    EGMM_Mode_Editor = 1,
+    EGMM_Mode_Game = 2,
+    EGMM_Mode_Max = 3,
+};
+
+enum ParentalCtrlDest : u32
+{
+    ParentalCtrlDest_None = 0,
+    ParentalCtrlDest_Gvx = 1,
+    ParentalCtrlDest_Qktv = 2,
+    ParentalCtrlDest_Shop = 3,
+    ParentalCtrlDest_VortaCreate = 4,
+    ParentalCtrlDest_VortaLogin = 5,
+};
+
 // The game's module manager and game-wide broadcaster: it owns one module
-// per slot, knows which one is current and moves between modules on the
-// flow's requests. Main thread only.
+// per slot and the screens every module shares, knows which module is
+// current, moves between modules on the flow's requests, and routes input to
+// the current module and to the UI pages that take it. Events it receives as
+// a listener go on to its own listeners. Main thread only.
+//
+// A slot whose class is not built (or that the game leaves empty) holds no
+// module: it never becomes current, is never prepared or asked, and a
+// request naming it is logged once and ignored.
 class QK_GameModulesManager : public EventBroadcaster
 {
 public:
     static constexpr u32 MODULE_COUNT = EGameModule_Max;
+
+    enum ECommonGameScreen : u32
+    {
+        ECommonGameScreen_Keyboard = 1,
+        ECommonGameScreen_Pause = 3,
+        ECommonGameScreen_HUD = 5,
+        ECommonGameScreen_Count = 6,
+    };
+    enum EPermanentGameScreen : u32
+    {
+        EPermanentGameScreen_Popups = 0,
+        EPermanentGameScreen_Cursor = 1,
+        EPermanentGameScreen_Invitation = 2,
+        EPermanentGameScreen_Transition = 3,
+        EPermanentGameScreen_Count = 4,
+    };
 
     QK_GameModulesManager();
     ~QK_GameModulesManager() override;
@@ -23,17 +73,32 @@ public:
     static void destroy();
     static QK_GameModulesManager* getptr() { return s_instance; }
 
-    // Every owned module is destroyed and deleted.
+    // Creates the screens and the modules whose classes the game registered
+    // (a slot already holding a module keeps it), picks the first module and
+    // initialises it; with no boot-sequence module the game manager runs the
+    // Main boot step at once.
+    virtual void init();
+    // The screens and modules of one boot step are initialised.
+    void initSecondary(EBootSequenceStep step);
+    // Permanent screens, modules, the starting module, the direct launch,
+    // the cursors, in this order.
+    virtual void update(f32 dt);
+    // Modules, then common screens, then permanent screens are destroyed.
     virtual void destroyInternal();
 
-    // ---- modules (a slot past the last, or an empty one, is refused)
+    // ---- modules
+    // Refused (the current module stays) unless the target is InitReady
+    // (prepared now, activated by update) or PrepareReady (activated now);
+    // the input listeners are re-registered either way.
+    void gotoGameModule(EGameModule module, int config);
+    void restartCurrentGameModule(int config);
+    void prepareGameModule(EGameModule module, int config);
+    // Unprepared when PrepareReady or above, or with `force` above InitReady.
+    void unprepareGameModule(EGameModule module, int force);
     // The module becomes current and takes the input listener; the previous
     // one is deactivated, then the new one activated. -1 keeps the startup
     // configuration it has.
     void activateGameModule(EGameModule module, int config);
-    void prepareGameModule(EGameModule module, int config);
-    // Unprepared when PrepareReady or above, or with `force` above InitReady.
-    void unprepareGameModule(EGameModule module, int force);
     // NA for an empty slot.
     EGMStatus getGameModuleStatus(EGameModule module) const;
     // Active modules, the editor's slot not counted.
@@ -46,12 +111,78 @@ public:
     // The manager owns the module from now on; a module already in the slot
     // is destroyed. False for a slot past the last.
     bool setGameModule(EGameModule module, QK_GameModule* gameModule);
+    // False until both boot steps have run, and while the current module is
+    // missing, not Active or refusing.
+    bool canDisplayTRCMessages() const;
+    bool isBootComplete() const { return m_bootComplete != 0; }
 
+    // ---- screens (the pointer in the slot, possibly null)
+    QK_GameScreen* getCommonScreen(ECommonGameScreen screen) const;
+    QK_GameScreen* getPermanentScreen(EPermanentGameScreen screen) const;
+
+    // ---- pages and input
+    // Inserted unless present.
+    void registerPage(Actor* page);
+    void unregisterPage(Actor* page);
+    u32 getMaxPageInputLevel() const;
+    // The page with the highest input level above 0, the first of equals.
+    Actor* getInputExclusivePage() const;
+    bool canReceiveInputs(const Actor* actor) const;
+    void dispatchCursorPosition(u32 player, const Vec3d& position);
+    void dispatchInput(QK_PlayerId player, const StringID& action, PadType padType);
+    void playerConnects(const QK_Player& player);
+    void playerDisconnects(const QK_Player& player);
+    const vector<Actor*>& getActivePages() const { return m_activePages; }
+    void setInputsBlocked(int blocked) { m_isInputsBlock = blocked; }
+
+    // ---- cursors
+    // Kept only when none is registered.
+    void registerCursorHandler(Actor* handler);
+    // Forgets whatever is registered.
+    void unregisterCursorHandler(Actor* handler);
+    Actor* getCursorHandler() const { return m_cursorHandler; }
+    void setCustomizeCursor(int customize) { m_cursorCustomize = customize; }
+    void customizeCursor(QK_PlayerId player);
+    void enableCursor(QK_PlayerId player, int enable);
+    void enableAllCursors(int enable);
+    void disableAllCursorsExcept(QK_PlayerId player);
+    bool isCursorEnabled(QK_PlayerId player) const;
+
+    void setCurrParentalCtrlDest(ParentalCtrlDest dest) { m_parentalCtrlDest = dest; }
+    ParentalCtrlDest getCurrParentalCtrlDest() const { return m_parentalCtrlDest; }
+
+    // "GP_Classic" and the like; "None" past the last slot.
+    static const char* getModuleName(EGameModule module);
+
+    EGMM_Mode m_mode = EGMM_Mode_NA;
+    u32 m_nbCommonScreens = 0;
+    QK_GameScreen* m_commonGameScreens[ECommonGameScreen_Count] = {};
+    u32 m_nbPermanentScreens = 0;
+    QK_GameScreen* m_permanentGameScreens[EPermanentGameScreen_Count] = {};
+    u32 m_nbGameModules = 0;
     QK_GameModule* m_gameModules[MODULE_COUNT] = {};
     EGameModule m_currentGameModule = EGameModule_Max;
+    Actor* m_cursorHandler = nullptr;
+    int m_cursorCustomize = 0;
+    vector<Actor*> m_activePages;
+    int m_directLaunchDone = 0;
+    int m_isInputsBlock = 0;
+    ParentalCtrlDest m_parentalCtrlDest = ParentalCtrlDest_None;
+    // Both boot steps have initialised their screens and modules.
+    int m_bootComplete = 0;
 
 private:
+    // The module of a slot that holds one; otherwise null, logged once per slot.
+    QK_GameModule* usableModule(EGameModule module, const char* request) const;
+    void initModule(EGameModule module);
+    void initScreen(QK_GameScreen* screen, u32& count);
+    void swapInputListener(QK_GameModule* previous, QK_GameModule* current, u32 category);
+    void setCurrentModule(EGameModule module);
+    void createScreensAndModules();
+
     static QK_GameModulesManager* s_instance;
+    mutable u32 m_emptySlotsLogged = 0;
+    bool m_cursorEnabled[PLAYER_ID_COUNT] = {};
 };
 
 } // namespace QAN

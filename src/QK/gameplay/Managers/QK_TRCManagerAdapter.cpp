@@ -1,5 +1,9 @@
 #include "QK/gameplay/Managers/QK_TRCManagerAdapter.h"
 
+#include "QK/gameplay/Managers/QK_SaveManager.h"
+#include "engine/AdaptersInterfaces/Adapter_Savegame.h"
+#include "engine/singleton/Singletons.h"
+#include "engine/singleton/XMLConfig.h"
 #include "gameplay/Managers/GameManager.h"
 
 namespace QAN
@@ -9,6 +13,19 @@ int QK_TRCManagerAdapter::isGamePaused() const
 {
     const GameManager* game = GameManager::s_instance;
     return game && game->m_isInPause ? 1 : 0;
+}
+
+int QK_TRCManagerAdapter::isStartedLoad(u32 index)
+{
+    const XMLConfig* config = Singletons::get()->m_Config;
+    if (config && !config->m_enableSave)
+        return 1;
+    Adapter_Savegame* adapter = Singletons::get()->m_Adapter_Savegame;
+    if (!adapter)
+        return 0;
+    String8 name;
+    QK_SaveManager::getSaveFileName(name, -1);
+    return adapter->startLoad(0, index, name, 0, 0) == Adapter_Savegame::Error_Ok ? 1 : 0;
 }
 
 } // namespace QAN

@@ -17,6 +17,10 @@ public:
     int isGamePaused() const override;
     // The game may pause itself while a message shows.
     int canPauseGameForMessage() const override { return 1; }
+    // Starts reading the game's save from device `index`: true when the
+    // save adapter took the request, and at once when saving is switched
+    // off (there is nothing to read then).
+    int isStartedLoad(u32 index) override;
 };
 
 } // namespace QAN

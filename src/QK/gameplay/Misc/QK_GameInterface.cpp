@@ -8,6 +8,7 @@
 #include "QK/gameplay/Managers/Timeline/QK_Timeline_Component.h"
 #include "QK/gameplay/Managers/Timeline/QK_Timeline_Template.h"
 #include "QK/gameplay/components/UI/QK_PictoComponent.h"
+#include "QK/gameplay/components/UI/QK_UIPage.h"
 #include "QK/gameplay/components/UI/QK_UIAnchor.h"
 #include "engine/musicband/Conductor.h"
 #include "engine/tapes/TapeMetronome.h"
@@ -229,7 +230,9 @@ void QK_GameInterface::fillActorComponentFactory()
     // QK_UIWidgetGroupHUD_Raceline, QK_UIWidgetGroupHUD_SweatCounter, QK_UIWidgetGroupHUD_SweatTimer,
     // QK_UIWidgetGroupHUD_Lyrics, QK_UIWidgetGroupHUD_Vumeter, QK_UIWidgetGroupHUD_LyricsScoreFeedback,
     // QK_UIWidgetGroupHUD_PauseIcon, QK_UIWidgetGroupHUD_AutodancePIP, QK_UIWidgetGroupHUD_AutodanceRecorder,
-    // QK_UIWidgetGroupHUD_LifeGauge, QK_UIWidgetGroupHUD_Battle, QK_UIPage, QK_UIPage_SocialFeed, QK_UIPage_Upload,
+    // QK_UIWidgetGroupHUD_LifeGauge, QK_UIWidgetGroupHUD_Battle.
+    m_ActorComponentsFactory.RegisterObject<QK_UIPage>();
+    // Their place: QK_UIPage_SocialFeed, QK_UIPage_Upload,
     // QK_UIPage_Autodance_Save, QK_UIPage_Progressing, QK_UIPage_Like, QK_UIPage_Filter,
     // QK_UIPage_CommunityContentViewer, QK_UIPage_OfflineHighlightsViewer, QK_UIPage_KinectContentViewer,
     // QK_UIWidgetGroupMenu, QK_UIWidgetGroupHUD_KinectButton, QK_DebugTriggerUIComponent, QK_DebugEnergyComponent,
@@ -287,8 +290,9 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     // QK_UIWidgetGroupHUD_SweatCounter_Template, QK_UIWidgetGroupHUD_SweatTimer_Template,
     // QK_UIWidgetGroupHUD_Lyrics_Template, QK_UIWidgetGroupHUD_Vumeter_Template,
     // QK_UIWidgetGroupHUD_LyricsScoreFeedback_Template, QK_UIWidgetGroupHUD_PauseIcon_Template,
-    // QK_UIWidgetGroupHUD_LifeGauge_Template, QK_UIWidgetGroupHUD_Battle_Template, QK_UIPage_Template,
-    // QK_UIWidgetGroupHUD_AutodancePIP_Template, QK_UIWidgetGroupHUD_AutodanceRecorder_Template,
+    // QK_UIWidgetGroupHUD_LifeGauge_Template, QK_UIWidgetGroupHUD_Battle_Template.
+    m_componentsFactory.RegisterObject<QK_UIPage_Template>();
+    // Their place: QK_UIWidgetGroupHUD_AutodancePIP_Template, QK_UIWidgetGroupHUD_AutodanceRecorder_Template,
     // QK_UIPage_SocialFeed_Template, QK_UIPage_Upload_Template, QK_UIPage_Autodance_Save_Template,
     // QK_UIPage_Progressing_Template, QK_UIPage_Like_Template, QK_UIPage_Filter_Template,
     // QK_UIPage_CommunityContentViewer_Template, QK_UIPage_OfflineHighlightsViewer_Template,

@@ -48,6 +48,9 @@ public:
     virtual EGSState_ReturnValue terminate() { return EGSState_ReturnSuccess; }
     // Run before the state is deleted: a running state is cancelled.
     virtual EGSState_ReturnValue destroy();
+    // Whether a connected pad below `padLimit` has just pressed one of its
+    // 32 buttons (skippable waits).
+    static bool anyPadJustPressed(u32 padLimit);
     virtual void onLoadDone(QK_ScenesBatch* /*batch*/) {}
     virtual void onPauseSwitch(int /*paused*/) {}
     virtual void processEvent(Event* /*event*/) {}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "QK/gameplay/GameModes/GSStates/QK_GSState.h"
+
+namespace QAN
+{
+
+enum ERichPresence : u32
+{
+    ERichPresence_Dancing = 8,
+};
+
+// Names what the player is doing to the console's friends service; this console has none.
+class QK_GSS_ChangeRichPresence : public QK_GSState
+{
+public:
+    explicit QK_GSS_ChangeRichPresence(ERichPresence presence) : m_richPresence(presence) {}
+    String8 getName() const override { return String8("QK_GSS_ChangeRichPresence"); }
+
+    ERichPresence m_richPresence;
+};
+
+} // namespace QAN
