@@ -14,19 +14,18 @@ namespace
 constexpr u32 kWalkSamples = 256;
 constexpr int kWalkSteps = 1024;
 
-QAN::BezierEdge4 walkEdge()
+using Edge = QAN::BezierEdge4<QAN::Vec3d>;
+
+Edge walkEdge()
 {
-    QAN::Bezier4 b;
-    b.m_p0 = QAN::Vec3d(0.f, 0.f, 0.f);
-    b.m_p1 = QAN::Vec3d(30.f, 80.f, 0.f);
-    b.m_p2 = QAN::Vec3d(70.f, -40.f, 0.f);
-    b.m_p3 = QAN::Vec3d(100.f, 20.f, 0.f);
-    QAN::BezierEdge4 edge;
-    edge.build(b, 0.f, kWalkSamples);
+    Edge edge;
+    edge.m_bezier = QAN::Bezier4<QAN::Vec3d>(QAN::Vec3d(0.f, 0.f, 0.f), QAN::Vec3d(30.f, 80.f, 0.f),
+                                             QAN::Vec3d(70.f, -40.f, 0.f), QAN::Vec3d(100.f, 20.f, 0.f));
+    edge.sample(0.f, kWalkSamples, 1.f / kWalkSamples);
     return edge;
 }
 
-f32 walkContinuing(const QAN::BezierEdge4& edge)
+f32 walkContinuing(const Edge& edge)
 {
     u32 index = 0;
     f32 cursor = 0.f;
@@ -37,7 +36,7 @@ f32 walkContinuing(const QAN::BezierEdge4& edge)
     return sum;
 }
 
-f32 walkRestarting(const QAN::BezierEdge4& edge)
+f32 walkRestarting(const Edge& edge)
 {
     f32 sum = 0.f;
     const f32 step = edge.m_length / kWalkSteps;
@@ -48,7 +47,7 @@ f32 walkRestarting(const QAN::BezierEdge4& edge)
 
 void BM_BezierWalkContinuing(benchmark::State& state)
 {
-    const QAN::BezierEdge4 edge = walkEdge();
+    const Edge edge = walkEdge();
     for (auto _ : state)
         benchmark::DoNotOptimize(walkContinuing(edge));
 }
@@ -56,7 +55,7 @@ BENCHMARK(BM_BezierWalkContinuing);
 
 void BM_BezierWalkRestarting(benchmark::State& state)
 {
-    const QAN::BezierEdge4 edge = walkEdge();
+    const Edge edge = walkEdge();
     for (auto _ : state)
         benchmark::DoNotOptimize(walkRestarting(edge));
 }
@@ -64,7 +63,7 @@ BENCHMARK(BM_BezierWalkRestarting);
 
 void BM_BezierWalkRatio(benchmark::State& state)
 {
-    const QAN::BezierEdge4 edge = walkEdge();
+    const Edge edge = walkEdge();
     using Clock = std::chrono::steady_clock;
     Clock::duration continuing{};
     Clock::duration restarting{};
