@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Types.h"
+#include "core/memory/Memory.h"
 #include "core/object/IRTTIObject.h"
 #include "core/strings/StringID.h"
 
@@ -28,6 +29,14 @@ public:
     // m_name, the only cooked field.
     virtual void SerializeImpl(CSerializerObject* serializer, u32 flags);
 
+    // A new run-time object of class T (under mId_System) pointing at its
+    // template and named after the step; null when memory ran out.
+    template <typename T>
+    static TweenInstruction* createFor(const TweenInstruction_Template& t)
+    {
+        T* instruction = new (MemoryId::mId_System) T();
+        return instruction ? instruction->attach(t) : nullptr;
+    }
     // Points this object at its template and takes the step's name.
     TweenInstruction* attach(const TweenInstruction_Template& t);
 

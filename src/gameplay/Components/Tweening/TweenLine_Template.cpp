@@ -22,8 +22,7 @@ void TweenLine_Template::SerializeImpl(CSerializerObject* serializer, u32 flags)
 
 TweenInstruction* TweenLine_Template::createTweenInstruction() const
 {
-    TweenLine* instruction = new (MemoryId::mId_System) TweenLine();
-    return instruction ? instruction->attach(*this) : nullptr;
+    return TweenInstruction::createFor<TweenLine>(*this);
 }
 
 u32 TweenLine_Template::getInstructionClassCRC() const

@@ -19,8 +19,7 @@ void TweenWait_Template::SerializeImpl(CSerializerObject* serializer, u32 flags)
 
 TweenInstruction* TweenWait_Template::createTweenInstruction() const
 {
-    TweenWait* instruction = new (MemoryId::mId_System) TweenWait();
-    return instruction ? instruction->attach(*this) : nullptr;
+    return TweenInstruction::createFor<TweenWait>(*this);
 }
 
 u32 TweenWait_Template::getInstructionClassCRC() const
