@@ -13,6 +13,7 @@
 #include "engine/tapes/Tape.h"
 #include "gameplay/Components/Common/LinkComponent.h"
 #include "gameplay/Components/Common/VirtualLinkComponent.h"
+#include "gameplay/Components/Tweening/TweenInstructionSet_Template.h"
 #include "gameplay/Managers/CheatManager.h"
 #include "gameplay/Managers/DRCInteractManager.h"
 #include "gameplay/Managers/EventDelayHandler.h"
@@ -49,6 +50,8 @@ void forEachPublication(GameInterface& game, Fn&& fn)
     fn(&game.m_gameModeParametersFactory, &GameModeParameters::getFactory, &GameModeParameters::setFactory);
     fn(&game.m_playerIdInfoFactory, &PlayerIDInfo::getFactory, &PlayerIDInfo::setFactory);
     fn(&game.m_MusicTreeNodeFactory, &MusicTree_Template::getNodeFactory, &MusicTree_Template::setNodeFactory);
+    fn(&game.m_tweenInstructionTemplateFactory, &TweenInstructionSet_Template::getFactory,
+       &TweenInstructionSet_Template::setFactory);
 }
 } // namespace
 

@@ -11,6 +11,10 @@
 #include "gameplay/Components/Common/MoveChildrenComponent.h"
 #include "gameplay/Components/Common/VirtualLinkComponent.h"
 #include "gameplay/Components/FX/FXControllerComponent.h"
+#include "gameplay/Components/Tweening/TweenLine.h"
+#include "gameplay/Components/Tweening/TweenLine_Template.h"
+#include "gameplay/Components/Tweening/TweenWait.h"
+#include "gameplay/Components/Tweening/TweenWait_Template.h"
 #include "gameplay/Components/UI/UITextBox.h"
 #include "gameplay/Managers/GameModeParameters.h"
 
@@ -53,8 +57,12 @@ void GameInterface::fillGameplayTemplateComponents()
 
 void GameInterface::fillTweenInstructions()
 {
-    // Their place: TweenLine_Template, TweenWait_Template.
-    // Their place: TweenLine, TweenWait.
+    m_tweenInstructionTemplateFactory.RegisterObject<TweenLine_Template>();
+    m_tweenInstructionTemplateFactory.RegisterObject<TweenWait_Template>();
+    m_tweenInstructionFactory.RegisterObject<TweenLine>();
+    m_tweenInstructionFactory.RegisterObject<TweenWait>();
+    // A set read with a step of an unknown kind loses that step, not the set.
+    m_tweenInstructionTemplateFactory.setDropsUnknownClasses(true);
 }
 
 void GameInterface::fillGameModeParameters()

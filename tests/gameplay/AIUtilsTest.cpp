@@ -47,21 +47,17 @@ TEST(AIUtilsTest, LookDirectionTurnsAndFlips)
 }
 
 // A straight edge from x = 0 to 12 in 4 samples: each sample spans 3 units.
-BezierEdge4 straightEdge(f32 start)
+BezierEdge4<Vec3d> straightEdge(f32 start)
 {
-    Bezier4 b;
-    b.m_p0 = Vec3d(0.f, 0.f, 0.f);
-    b.m_p1 = Vec3d(4.f, 0.f, 0.f);
-    b.m_p2 = Vec3d(8.f, 0.f, 0.f);
-    b.m_p3 = Vec3d(12.f, 0.f, 0.f);
-    BezierEdge4 edge;
-    edge.build(b, start, 4);
+    BezierEdge4<Vec3d> edge;
+    edge.m_bezier = Bezier4<Vec3d>(Vec3d(0.f, 0.f, 0.f), Vec3d(4.f, 0.f, 0.f), Vec3d(8.f, 0.f, 0.f), Vec3d(12.f, 0.f, 0.f));
+    edge.sample(start, 4, 0.25f);
     return edge;
 }
 
 TEST(AIUtilsTest, DistanceMapsBackToTheParameterWithAContinuingCursor)
 {
-    const BezierEdge4 edge = straightEdge(10.f);
+    const BezierEdge4<Vec3d> edge = straightEdge(10.f);
     ASSERT_EQ(edge.m_samples.size(), 4u);
     EXPECT_NEAR(edge.m_length, 12.f, 1e-4f);
     EXPECT_NEAR(edge.getEnd(), 22.f, 1e-4f);
@@ -85,10 +81,11 @@ TEST(AIUtilsTest, DistanceMapsBackToTheParameterWithAContinuingCursor)
 
 TEST(AIUtilsTest, CurveFindsTheEdgeHoldingADistance)
 {
-    BezierCurve4 curve;
-    const BezierEdge4 edge = straightEdge(0.f);
-    curve.addEdge(edge.m_bezier, 4);
-    curve.addEdge(edge.m_bezier, 4);
+    BezierCurve4<Vec3d> curve;
+    const BezierEdge4<Vec3d> edge = straightEdge(0.f);
+    curve.m_edges.push_back(edge);
+    curve.m_edges.push_back(edge);
+    curve.buildEdges(4);
     EXPECT_NEAR(curve.m_totalLength, 24.f, 1e-3f);
     EXPECT_EQ(curve.getEdgeIndexAtDistance(5.f), 0u);
     EXPECT_EQ(curve.getEdgeIndexAtDistance(13.f), 1u);

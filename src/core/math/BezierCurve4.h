@@ -53,7 +53,7 @@ public:
             }
         }
         edgeIndex = count - 1;
-        const u32 samples = m_edges[edgeIndex].m_sampleCount;
+        const u32 samples = m_edges[edgeIndex].m_samples.size();
         sampleIndex = samples != 0 ? samples - 1 : 0;
         return edgeIndex;
     }
@@ -72,6 +72,31 @@ public:
             return T{};
         return m_edges[edgeIndex].getPosAtDistance(d);
     }
+
+    // A curve without edges has no point to give: owners treat it as absent,
+    // and the lookups below answer zeros for it instead of reading edge -1.
+    bool hasEdges() const { return m_edges.size() != 0; }
+
+    // Parameter of path distance d on the given edge (0 for an edge the curve
+    // does not have).
+    f32 getTAtDistance(u32 edgeIndex, f32 d) const
+    {
+        return edgeIndex < m_edges.size() ? m_edges[edgeIndex].getTAtDistance(d) : 0.0f;
+    }
+
+    // Point and derivative at path distance d, on the given edge or on the
+    // edge holding d.
+    void getPosTanAtDistance(u32 edgeIndex, f32 d, T& pos, T& tan) const
+    {
+        if (edgeIndex >= m_edges.size())
+        {
+            pos = T{};
+            tan = T{};
+            return;
+        }
+        m_edges[edgeIndex].getPosTanAtDistance(d, pos, tan);
+    }
+    void getPosTanAtDistance(f32 d, T& pos, T& tan) const { getPosTanAtDistance(getEdgeIndexAtDistance(d), d, pos, tan); }
 
     vector<BezierEdge4<T>> m_edges;
     f32 m_totalLength = 0.0f;

@@ -105,6 +105,8 @@ public:
     static const Transform3d& Identity();
 
     Vec3d transformPos(const Vec3d& p) const;
+    // Rotation, scale and flip, no translation.
+    Vec2d transformVector(const Vec2d& v) const { return mulMatrix2d(m_rot, v); }
     // Exact inverse of transformPos for orthogonal columns.
     Vec3d inverseTransformPos(const Vec3d& p) const;
     // Rotation and flip, no scale.

@@ -8,6 +8,7 @@
 #include "engine/blendTree/MusicTree/MusicTree_Template.h"
 #include "engine/events/EngineEvents.h"
 #include "engine/events/EventBroadcaster.h"
+#include "gameplay/Components/Tweening/TweenInstructionSet_Template.h"
 #include "gameplay/GameInterface.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +72,12 @@ TEST(GameInterfaceEvents, ComponentFactoriesPublishedForTheInterfaceLifetime)
         EXPECT_EQ(MusicTree_Template::getNodeFactory(), &game.m_MusicTreeNodeFactory);
         EXPECT_EQ(MusicTree_Template().m_factory, &game.m_MusicTreeNodeFactory);
         EXPECT_TRUE(game.m_MusicTreeNodeFactory.isRegistered(MusicTreeNodePlayMusic_Template::GetClassCRCStatic()));
+        // Tween sets read their steps with the interface's factory, which
+        // drops a step of an unknown kind rather than failing the set.
+        EXPECT_EQ(TweenInstructionSet_Template::getFactory(), &game.m_tweenInstructionTemplateFactory);
+        EXPECT_TRUE(game.m_tweenInstructionTemplateFactory.dropsUnknownClasses());
     }
+    EXPECT_NE(TweenInstructionSet_Template::getFactory(), nullptr);
     EXPECT_EQ(ActorComponent::getComponentsFactory(), nullptr);
     EXPECT_EQ(ActorComponent_Template::getTemplatesFactory(), nullptr);
     EXPECT_EQ(MusicTree_Template::getNodeFactory(), nullptr);

@@ -478,11 +478,9 @@ inline const std::vector<FactoryList>& ledger()
         {"tapeClip",
          {}},
         {"tweenInstructionTemplate",
-         {
-                 "TweenLine_Template", "TweenWait_Template"}},
+         {}},
         {"tweenInstruction",
-         {
-                 "TweenLine", "TweenWait"}},
+         {}},
         {"gameModeParameters",
          {}},
         {"playerIdInfo",

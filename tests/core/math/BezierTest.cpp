@@ -204,7 +204,7 @@ TEST(BezierCurve, DegenerateCurves)
     EXPECT_EQ(c.getTotalLength(), 0.0f);
 
     // Two points in the same place: a zero-length edge still answers its
-    // start rather than NaN.
+    // point rather than NaN.
     c.m_points.push_back(point(Vec3d(1.0f, 1.0f, 1.0f), Vec3d(1.0f, 1.0f, 1.0f), Vec3d(1.0f, 1.0f, 1.0f)));
     c.m_points[0].m_tanB = Vec3d(1.0f, 1.0f, 1.0f);
     c.buildEdges(8);
@@ -220,6 +220,111 @@ TEST(BezierCurve, DegenerateCurves)
     c.m_points.clear();
     c.buildEdges(8);
     EXPECT_EQ(c.getEdgeCount(), 0u);
+}
+
+namespace
+{
+// A straight edge from a to b with its controls at the thirds: run through
+// at constant speed, so distances map linearly to parameters.
+Bezier4<Vec3d> straight(const Vec3d& a, const Vec3d& b)
+{
+    return Bezier4<Vec3d>(a, a + (b - a) * (1.0f / 3.0f), a + (b - a) * (2.0f / 3.0f), b);
+}
+
+BezierCurve4<Vec3d> chain(std::initializer_list<Vec3d> points, u32 samples)
+{
+    BezierCurve4<Vec3d> c;
+    const std::vector<Vec3d> p(points);
+    c.m_edges.resize(u32(p.size() - 1));
+    for (u32 i = 0; i + 1 < p.size(); ++i)
+        c.m_edges[i].m_bezier = straight(p[i], p[i + 1]);
+    c.buildEdges(samples);
+    return c;
+}
+
+bool finite(const Vec3d& v)
+{
+    return std::isfinite(v.m_x) && std::isfinite(v.m_y) && std::isfinite(v.m_z);
+}
+} // namespace
+
+TEST(BezierCurve4, DistancesMapToEdgesAndParameters)
+{
+    const BezierCurve4<Vec3d> one = chain({Vec3d(0, 0, 0), Vec3d(10, 0, 0)}, 10);
+    const BezierCurve4<Vec3d> two = chain({Vec3d(0, 0, 0), Vec3d(3, 0, 0), Vec3d(7, 0, 0)}, 10);
+    EXPECT_NEAR(one.m_totalLength, 10.0f, 1e-4f);
+    EXPECT_NEAR(two.m_edges[1].m_samples[0], 3.4f, 1e-4f);
+    EXPECT_NEAR(two.m_edges[1].m_samples[9], 7.0f, 1e-4f);
+    EXPECT_EQ(two.m_edges[1].m_start, two.m_edges[0].m_length);
+
+    struct Case
+    {
+        const BezierCurve4<Vec3d>* curve;
+        f32 distance;
+        u32 edge;
+        f32 t;
+    };
+    const Case cases[] = {
+        {&one, 0.0f, 0, 0.0f},  {&one, 5.0f, 0, 0.5f}, {&one, 10.0f, 0, 1.0f}, {&two, 3.0f, 0, 1.0f},
+        {&two, 3.5f, 1, 0.125f}, {&two, 8.0f, 1, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.distance);
+        const u32 edge = c.curve->getEdgeIndexAtDistance(c.distance);
+        EXPECT_EQ(edge, c.edge);
+        EXPECT_NEAR(c.curve->getTAtDistance(edge, c.distance), c.t, 1e-4f);
+        Vec3d pos, tan;
+        c.curve->getPosTanAtDistance(c.distance, pos, tan);
+        EXPECT_NEAR(pos.m_x, std::min(c.distance, c.curve->m_totalLength), 1e-3f);
+        // A straight edge at constant speed: the derivative is the chord.
+        const Vec3d chord = c.curve->m_edges[edge].m_bezier.m_p3 - c.curve->m_edges[edge].m_bezier.m_p0;
+        EXPECT_TRUE(tan.IsEqual(chord, 1e-4f));
+    }
+}
+
+TEST(BezierCurve4, TangentIsTheDerivative)
+{
+    BezierEdge4<Vec3d> e;
+    e.m_bezier = Bezier4<Vec3d>(Vec3d(0, 0, 0), Vec3d(2, 6, 1), Vec3d(8, -3, 2), Vec3d(10, 1, 0));
+    const f32 h = 1e-3f;
+    for (f32 t : {0.0f, 0.3f, 0.75f, 1.0f})
+    {
+        SCOPED_TRACE(t);
+        Vec3d pos, tan;
+        e.getPosTanAtT(t, pos, tan);
+        EXPECT_EQ(pos, e.getPosAtT(t));
+        const Vec3d numeric = (e.getPosAtT(t + h) - e.getPosAtT(t - h)) * (0.5f / h);
+        EXPECT_TRUE(tan.IsEqual(numeric, 2e-2f)) << tan.m_x << " " << tan.m_y << " " << tan.m_z;
+    }
+}
+
+TEST(BezierCurve4, DegenerateChainsStayFinite)
+{
+    // Two coincident nodes: every chord is zero long.
+    const BezierCurve4<Vec3d> same = chain({Vec3d(0, 0, 0), Vec3d(0, 0, 0), Vec3d(3, 0, 0)}, 10);
+    EXPECT_EQ(same.m_edges[0].m_length, 0.0f);
+    for (f32 d : {0.0f, 1.0f, 3.0f})
+    {
+        Vec3d pos, tan;
+        same.getPosTanAtDistance(d, pos, tan);
+        EXPECT_TRUE(finite(pos) && finite(tan)) << d;
+        EXPECT_TRUE(std::isfinite(same.getTAtDistance(0, d))) << d;
+    }
+    EXPECT_EQ(same.getTAtDistance(0, 0.0f), same.m_edges[0].m_sampleT);
+
+    // No edges: the curve is absent and its lookups answer zeros.
+    BezierCurve4<Vec3d> none;
+    none.buildEdges(10);
+    EXPECT_FALSE(none.hasEdges());
+    Vec3d pos(1, 1, 1), tan(1, 1, 1);
+    none.getPosTanAtDistance(1.0f, pos, tan);
+    EXPECT_EQ(pos, Vec3d::Zero);
+    EXPECT_EQ(tan, Vec3d::Zero);
+    EXPECT_EQ(none.getTAtDistance(0, 1.0f), 0.0f);
+    // An edge never sampled has no samples to read.
+    EXPECT_EQ(BezierEdge4<Vec3d>().m_sampleCount, BezierEdge4<Vec3d>::NotSampled);
+    EXPECT_EQ(BezierEdge4<Vec3d>().getTAtDistance(1.0f), 1.0f);
 }
 
 TEST(BezierCurveFloat, ValuesBetweenAndAroundKeys)

@@ -1,0 +1,12 @@
+#include "gameplay/Components/Tweening/TweenLine.h"
+
+#include "core/memory/Memory.h"
+
+namespace QAN
+{
+
+static_assert(TweenLine::GetClassCRCStatic() == 0xC32163ACu);
+
+QAN_IMPLEMENT_CREATION(TweenLine, mId_Serialization)
+
+} // namespace QAN

@@ -1,0 +1,12 @@
+#include "gameplay/Components/Tweening/TweenWait.h"
+
+#include "core/memory/Memory.h"
+
+namespace QAN
+{
+
+static_assert(TweenWait::GetClassCRCStatic() == 0xB5E28870u);
+
+QAN_IMPLEMENT_CREATION(TweenWait, mId_Serialization)
+
+} // namespace QAN
