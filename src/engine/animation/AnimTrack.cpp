@@ -75,7 +75,8 @@ void serializePAS(ArchiveMemory& archive, AnimTrackBonePAS& key)
     archive.serialize(key.m_ScaleY);
     archive.serialize(key.m_easingType);
     // A curve number past the table would call through nothing.
-    key.m_easingType = Easing::sanitize(key.m_easingType);
+    if (archive.isReading())
+        key.m_easingType = Easing::sanitize(key.m_easingType);
 }
 
 // The key arrays prefer the second heap, as on the console.
