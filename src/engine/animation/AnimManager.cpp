@@ -49,10 +49,23 @@ AnimManager::AnimManager()
 {
     lzo_init();
     m_PData = new (MemoryId::mId_Animation) Patch32Data(PatchVertexFormat, PatchMaxVertices);
+    m_digestStream = digest::addStream("animation", &AnimManager::foldDigest, this);
+}
+
+// The frames counted and the decoded keys held at the end of each frame.
+void AnimManager::foldDigest(digest::Hasher& out, void* context)
+{
+    const AnimManager& manager = *static_cast<const AnimManager*>(context);
+    out.u32v(manager.m_frameCounter);
+    out.u32v(manager.m_decodeCount);
+    out.u32v(manager.m_compressionCache.size());
+    for (const CachedAnim& entry : manager.m_compressionCache)
+        out.u32v(entry.m_track->getPASKeyCount());
 }
 
 AnimManager::~AnimManager()
 {
+    digest::removeFold(m_digestStream);
     // Tracks outliving the manager keep their decoded keys and free them
     // with their other lists.
     m_compressionCache.clear();

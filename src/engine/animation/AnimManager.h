@@ -9,6 +9,7 @@
 #include "core/object/ObjectRef.h"
 #include "core/strings/StringID.h"
 #include "core/system/OSMutex.h"
+#include "platform/digest/StateDigest.h"
 
 namespace QAN
 {
@@ -87,6 +88,7 @@ public:
 
 private:
     bool decodeKeys(AnimTrack& track);
+    static void foldDigest(digest::Hasher& out, void* context);
 
     map<StringID, Path> m_idToPath;
     mutable OSMutex m_csIdToPath;
@@ -95,6 +97,7 @@ private:
     u32 m_frameCounter = 0;
     u32 m_decodeCount = 0;
     u32 m_batchCount = 0;
+    digest::StreamId m_digestStream = digest::INVALID_STREAM;
 };
 
 } // namespace QAN
