@@ -4,7 +4,6 @@ qk_library(qan_engine_services
   AdaptersInterfaces/SoundAdapter.cpp
   AdaptersInterfaces/QANStreamingThread.cpp
   AdaptersInterfaces/VexoAdapter.cpp
-  animation/AnimManager.cpp
   animation3D/Animation3DPlayer.cpp
   animation3D/ProceduralInputData.cpp
   localisation/LocalisationManager.cpp
@@ -55,5 +54,5 @@ qk_library(qan_engine_services
   vexo/VexoConsumerManager.cpp
   vexo/wii/VexoConsumer_wii.cpp
 )
-target_link_libraries(qan_engine_services PUBLIC aulo qan_engine_sounddata qan_engine_events qk_platform_ax qk_platform_sysconf qan_engine_display qan_engine_templates qan_engine_movegesture qan_engine_resources qan_engine_vexo qan_engine_file qan_engine_adaptersinterfaces qk_platform_digest qan_adapters_gfxadapter_wii qan_core)
+target_link_libraries(qan_engine_services PUBLIC qan_engine_animation aulo qan_engine_sounddata qan_engine_events qk_platform_ax qk_platform_sysconf qan_engine_display qan_engine_templates qan_engine_movegesture qan_engine_resources qan_engine_vexo qan_engine_file qan_engine_adaptersinterfaces qk_platform_digest qan_adapters_gfxadapter_wii qan_core)
 include(${CMAKE_CURRENT_LIST_DIR}/sound/SoundLayer.cmake)

@@ -4,6 +4,7 @@
 // class not built yet.
 #include "gameplay/GameInterface.h"
 
+#include "engine/animation/AnimMarkerEvent.h"
 #include "engine/events/EngineEvents.h"
 #include "engine/events/Event.h"
 #include "gameplay/Events/GameplayEvents.h"
@@ -14,7 +15,8 @@ namespace QAN
 void GameInterface::fillEventComponents()
 {
     m_EventFactory.RegisterObject<Event>();
-    // Their place: AnimFXEvent, AnimAnimationEvent.
+    m_EventFactory.RegisterObject<AnimFXEvent>();
+    m_EventFactory.RegisterObject<AnimAnimationEvent>();
     registerTabletEvents(m_EventFactory);
     m_EventFactory.RegisterObject<EventGroupAction>();
     // Beyond the list: the broadcaster tests of the game interface register a

@@ -54,3 +54,4 @@ qk_fuzz_target(game_service_templates ${CMAKE_CURRENT_LIST_DIR}/GameServiceTempl
 qk_fuzz_target(tpl ${CMAKE_CURRENT_LIST_DIR}/TplFuzz.cpp qan_adapters_tpl_wii)
 qk_fuzz_target(save_data ${CMAKE_CURRENT_LIST_DIR}/SaveDataFuzz.cpp qan_appframework)
 qk_fuzz_target(tween_sets ${CMAKE_CURRENT_LIST_DIR}/TweenSetFuzz.cpp qan_gameplay_common qan_engine_scene qan_engine_actors qan_core)
+qk_fuzz_target(anim_track ${CMAKE_CURRENT_LIST_DIR}/AnimTrackFuzz.cpp qan_engine_animation qan_core)

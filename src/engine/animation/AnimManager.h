@@ -2,37 +2,102 @@
 
 #include "core/TemplateSingleton.h"
 #include "core/Types.h"
+#include "core/container/SafeArray.h"
+#include "core/container/map.h"
+#include "core/container/vector.h"
+#include "core/file/Path.h"
+#include "core/object/ObjectRef.h"
+#include "core/strings/StringID.h"
+#include "core/system/OSMutex.h"
+#include "platform/digest/StateDigest.h"
 
 namespace QAN
 {
 
+class AnimTrack;
 class View;
+struct Patch32Data;
 
-// The 2D animation manager's per-frame bookkeeping: the tracks used this
-// frame keep their decompressed keys, the others free them at synchronize;
-// animated-mesh batches are rebuilt each frame.
+// One synchronisation an animated object asked for during the frame.
+struct AnimData
+{
+    enum ProcessType : u32
+    {
+        anim_synchronize = 0,
+    };
+
+    ProcessType m_type = anim_synchronize;
+    ObjectRef m_actor;
+    void* m_data = nullptr;
+};
+
+// A compressed track whose keys are decoded, and the frame it was last used.
+struct CachedAnim
+{
+    AnimTrack* m_track = nullptr;
+    u32 m_frameCounter = 0;
+};
+
+// The 2D animation service: the id-to-path map through which tracks name
+// their skeleton and patch banks, the frame's synchronisation requests, the
+// patch drawing's vertex staging, and the cache of decoded track keys (a
+// compressed track keeps its keys decoded while it is used frame after frame
+// and gives them back after a frame without use).
 class AnimManager : public TemplateSingleton<AnimManager>
 {
 public:
-    AnimManager() = default;
-    ~AnimManager() override = default;
+    static constexpr int PatchVertexFormat = 5;
+    static constexpr u32 PatchMaxVertices = 1500;
 
-    // A track whose keys were decompressed for this frame.
-    void markTrackUsed() { ++m_usedTracks; }
-    // Frees the keys of tracks not used since the last call; answers how many
-    // tracks kept theirs.
-    u32 synchronize();
+    AnimManager();
+    ~AnimManager() override;
+
+    // Track readers call these from the loader thread while the main thread
+    // reads: the map is guarded by its own lock, and a path is handed out as
+    // a copy so a later replacement cannot pull it from under the caller.
+    void setPathStringID(const Path& path, const StringID& id);
+    // The path stored for `id`, or the empty path.
+    Path getPath(const StringID& id) const;
+
+    // The track's keys available for this frame: decoded once and kept while
+    // the track is used in consecutive frames. A block that does not decode
+    // to exactly its stated size in whole keys leaves the track keyless.
+    void UseTrack(AnimTrack* track);
+    // A track going away (or being reloaded) leaves the cache; its decoded
+    // keys are freed.
+    void forgetTrack(AnimTrack* track);
+    // Once a frame, after the game update: drains the synchronisation list,
+    // frees the keys of tracks not used since the last call, counts the frame.
+    void synchronize();
+
     void animMeshVertexStart(int force);
     void AnimMeshVertexDraw(View& view);
     void AnimMeshVertexDraw2D(View& view);
 
-    u32 getSynchronizeCount() const { return m_synchronizeCount; }
+    u32 getFrameCounter() const { return m_frameCounter; }
+    u32 getCachedTrackCount() const { return m_compressionCache.size(); }
+    // Blocks decoded so far (a track kept in the cache decodes once).
+    u32 getDecodeCount() const { return m_decodeCount; }
     u32 getBatchCount() const { return m_batchCount; }
+    Patch32Data* getPatchData() const { return m_PData; }
+
+    Path m_recookingFileName;
+    OSMutex m_csRecookingFileName;
+    // Appended to by animated components during their update.
+    SafeArray<AnimData> m_animSyncroList;
 
 private:
-    u32 m_usedTracks = 0;
-    u32 m_synchronizeCount = 0;
+    bool decodeKeys(AnimTrack& track);
+    static void foldDigest(digest::Hasher& out, void* context);
+
+    map<StringID, Path> m_idToPath;
+    mutable OSMutex m_csIdToPath;
+    Patch32Data* m_PData = nullptr;
+    vector<CachedAnim> m_compressionCache;
+    u32 m_frameCounter = 0;
+    u32 m_decodeCount = 0;
     u32 m_batchCount = 0;
+    digest::StreamId m_digestStream = digest::INVALID_STREAM;
 };
 
 } // namespace QAN

@@ -455,7 +455,7 @@ inline const std::vector<FactoryList>& ledger()
                  "QK_UIWidgetGroup_Progression_Template", "QK_UIWidgetGroup_Help_Template"}},
         {"Event",
          {
-                 "AnimFXEvent", "AnimAnimationEvent", "QK_GameModuleEvent_PartyMaster_PreparePreview",
+                 "QK_GameModuleEvent_PartyMaster_PreparePreview",
                  "QK_GameModuleEvent_PartyMaster_EndChoice", "QK_GameModuleEvent_PartyMaster_EndBlock",
                  "QK_GameModuleEvent_PartyMaster_SetChoice", "QK_GameModuleEvent_PartyMaster_IsReady",
                  "QK_GameModuleEvent_PartyMaster_StartMap", "QK_GameModuleEvent_PartyMaster_NoChoice",

@@ -1,0 +1,415 @@
+#include "engine/animation/AnimTrack.h"
+
+#include "core/Log.h"
+#include "core/archive/ArchiveMemory.h"
+#include "core/archive/Versioning.h"
+#include "core/file/Path.h"
+#include "core/memory/Memory.h"
+#include "core/memory/WII/MEM_Manager.h"
+#include "engine/animation/AnimManager.h"
+#include "engine/animation/AnimMarkerEvent.h"
+#include "engine/animation/Easing.h"
+#include "engine/file/FileManager.h"
+
+#include <cstring>
+
+namespace QAN
+{
+
+AnimationSerialize::CookCallback AnimTrack::m_funcCookerTrack = nullptr;
+
+namespace
+{
+// Smallest records, so counts are checked against the bytes left before
+// anything is allocated.
+constexpr u32 BMLMinBytes = 8;          // frame, ref count
+constexpr u32 RefBytes = 8;             // bank, patch
+constexpr u32 ZALBytes = 8;             // frame, depth, alpha
+constexpr u32 PolylineMinBytes = 8;     // frame, id count
+constexpr u32 BoneBytes = 8;            // four u16
+constexpr u32 FrameEventsMinBytes = 8;  // frame, event count
+constexpr u32 EventMinBytes = 20;       // type code and the shortest body
+constexpr u32 SoundBytes = 12;          // name, ratio, bone
+constexpr u32 PointBytes = 8;           // x, y
+constexpr u32 BankRefMinBytes = 4 + Path::ArchiveMinBytes;
+
+void serializeBox(ArchiveMemory& archive, AABB& box)
+{
+    Vec2d min = box.getMin();
+    Vec2d max = box.getMax();
+    archive.serialize(min.m_x);
+    archive.serialize(min.m_y);
+    archive.serialize(max.m_x);
+    archive.serialize(max.m_y);
+    box = AABB(min, max);
+}
+
+// A list: its u32 count, then each element through `each`. Reading empties the
+// list, checks the count against the bytes left and sizes the list to it.
+template <typename T, typename Each>
+bool serializeList(ArchiveMemory& archive, vector<T>& list, u32 minElementBytes, Each&& each)
+{
+    u32 count = list.size();
+    if (!archive.serializeCount(count, minElementBytes))
+        return false;
+    if (archive.isReading())
+    {
+        list.clear();
+        list.resize(count);
+    }
+    for (u32 i = 0; i < count; ++i)
+    {
+        if (!each(list[i]) || archive.hasError())
+            return false;
+    }
+    return true;
+}
+
+void serializePAS(ArchiveMemory& archive, AnimTrackBonePAS& key)
+{
+    archive.serialize(key.m_frame);
+    archive.serialize(key.m_AngleLocal);
+    archive.serialize(key.m_PosLocalX);
+    archive.serialize(key.m_PosLocalY);
+    archive.serialize(key.m_ScaleX);
+    archive.serialize(key.m_ScaleY);
+    archive.serialize(key.m_easingType);
+    // A curve number past the table would call through nothing.
+    if (archive.isReading())
+        key.m_easingType = Easing::sanitize(key.m_easingType);
+}
+
+// The key arrays prefer the second heap, as on the console.
+class ScopedHeapChoice
+{
+public:
+    explicit ScopedHeapChoice(u32 flag) { MEM_M_PushExt(flag); }
+    ~ScopedHeapChoice() { MEM_M_PopExt(); }
+    ScopedHeapChoice(const ScopedHeapChoice&) = delete;
+    ScopedHeapChoice& operator=(const ScopedHeapChoice&) = delete;
+};
+} // namespace
+
+bool AnimTrackFrameEvents::serialize(ArchiveMemory& archive)
+{
+    archive.serialize(m_frame);
+    u32 count = m_frameEvents.size();
+    if (!archive.serializeCount(count, EventMinBytes))
+        return false;
+    if (!archive.isReading())
+    {
+        for (u32 i = 0; i < count; ++i)
+        {
+            s32 type = m_frameEvents[i]->getEvtType();
+            archive.serialize(type);
+            m_frameEvents[i]->serialize(archive);
+        }
+        return !archive.hasError();
+    }
+    m_frameEvents.reserve(count);
+    for (u32 i = 0; i < count; ++i)
+    {
+        s32 type = 0;
+        archive.serialize(type);
+        AnimMarkerEvent* event = archive.hasError() ? nullptr : AnimMarkerEvent::createEvent(type);
+        if (!event)
+        {
+            // Its body's length is unknown: the rest of the file cannot be read.
+            if (!archive.hasError())
+                QAN_LOG_WARNING("AnimTrack: unknown marker type %d at frame %g", int(type), double(m_frame));
+            return false;
+        }
+        event->serialize(archive);
+        m_frameEvents.push_back(event);
+        if (archive.hasError())
+            return false;
+    }
+    return true;
+}
+
+AnimTrack::AnimTrack()
+{
+    m_bounding.invalidate();
+    m_scissor.invalidate();
+    m_cookCallback = m_funcCookerTrack;
+}
+
+AnimTrack::~AnimTrack()
+{
+    reset();
+}
+
+void AnimTrack::clear()
+{
+    for (AnimTrackFrameEvents& frame : m_eventList)
+    {
+        for (u32 i = 0; i < frame.m_frameEvents.size(); ++i)
+            deleteCategory(frame.m_frameEvents[i]);
+        frame.m_frameEvents.setCapacity(0);
+    }
+    m_eventList.clear();
+    Memory::free(m_compressedTrackListPAS);
+    m_compressedTrackListPAS = nullptr;
+}
+
+void AnimTrack::freePlainKeys()
+{
+    Memory::free(m_trackListPAS.m_data);
+    m_trackListPAS = AnimTrackPASArray();
+}
+
+void AnimTrack::reset()
+{
+    // The key cache must not keep a track that goes away or changes.
+    if (AnimManager* manager = AnimManager::getptr())
+        manager->forgetTrack(this);
+    clear();
+    freePlainKeys();
+    m_endFrame = 0.f;
+    m_bounding.invalidate();
+    m_scissor.invalidate();
+    m_tags = 0;
+    m_skeletonPath = StringID();
+    m_skeletonFlushTime = 0;
+    m_patchBankPathList.setCapacity(0);
+    m_bonesList.clear();
+    m_trackListZAL.clear();
+    m_bonesMaxAngle = m_bonesMaxPos = m_bonesMaxScale = 0.f;
+    m_rootPos.clear();
+    m_bmlList.clear();
+    m_polylineList.clear();
+    m_soundList.clear();
+    m_trackListPASSize = 0;
+    m_trackListPASCompressedSize = 0;
+    m_keyDecodeFailed = false;
+}
+
+bool AnimTrack::serialize(ArchiveMemory& archive, int)
+{
+    if (!archive.isReading())
+        return serializeBody(archive) && !archive.hasError();
+    reset();
+    if (serializeBody(archive) && !archive.hasError() && bonesInsideKeys())
+        return true;
+    reset();
+    return false;
+}
+
+bool AnimTrack::serializeKeys(ArchiveMemory& archive)
+{
+    ScopedHeapChoice secondHeap(2);
+    archive.serialize(m_trackListPASSize);
+    u32 compressedSize = archive.isReading() || m_compressedTrackListPAS ? m_trackListPASCompressedSize : 0;
+    archive.serialize(compressedSize);
+    if (archive.hasError())
+        return false;
+    if (compressedSize != 0)
+    {
+        // The block is exactly that many bytes, with no count of its own.
+        if (archive.isReading())
+        {
+            if (compressedSize > archive.getBytesLeft())
+                return false;
+            m_compressedTrackListPAS = static_cast<u8*>(Memory::mallocCategory(compressedSize, MemoryId::mId_Animation));
+            if (!m_compressedTrackListPAS)
+                return false;
+            m_trackListPASCompressedSize = compressedSize;
+        }
+        archive.serializeBuffer(m_compressedTrackListPAS, compressedSize);
+    }
+    else
+    {
+        u32 count = m_trackListPAS.m_elemCount;
+        if (!archive.serializeCount(count, PASRecordBytes))
+            return false;
+        if (archive.isReading() && count != 0)
+        {
+            m_trackListPAS.m_data = static_cast<AnimTrackBonePAS*>(
+                    Memory::mallocCategory(size_t(count) * sizeof(AnimTrackBonePAS), MemoryId::mId_Animation));
+            if (!m_trackListPAS.m_data)
+                return false;
+            m_trackListPAS.m_elemCount = m_trackListPAS.m_capacity = count;
+        }
+        for (u32 i = 0; i < count; ++i)
+            serializePAS(archive, m_trackListPAS.m_data[i]);
+    }
+    return serializeList(archive, m_trackListZAL, ZALBytes, [&](AnimTrackBoneZAL& key) {
+        archive.serialize(key.m_frame);
+        archive.serialize(key.m_Zorder);
+        archive.serialize(key.m_Alpha);
+        return true;
+    });
+}
+
+bool AnimTrack::serializeBody(ArchiveMemory& archive)
+{
+    // The version word is read and not compared: older tracks read the same.
+    Versioning::serializeVersion(archive, Version);
+    archive.serialize(m_endFrame);
+    if (!serializeList(archive, m_bmlList, BMLMinBytes, [&](AnimTrackBML& bml) {
+            archive.serialize(bml.m_frame);
+            return serializeList(archive, bml.m_templateRefs, RefBytes, [&](TemplateRef& ref) {
+                serializeAnimId(archive, ref.m_bankName);
+                serializeAnimId(archive, ref.m_patchName);
+                return true;
+            });
+        }))
+        return false;
+    if (!serializeKeys(archive))
+        return false;
+    archive.serialize(m_bonesMaxAngle);
+    archive.serialize(m_bonesMaxPos);
+    archive.serialize(m_bonesMaxScale);
+    if (!serializeList(archive, m_polylineList, PolylineMinBytes, [&](AnimTrackPolyline& polyline) {
+            archive.serialize(polyline.m_frame);
+            return serializeList(archive, polyline.m_polylineRefs, 4, [&](StringID& id) {
+                serializeAnimId(archive, id);
+                return true;
+            });
+        }))
+        return false;
+    if (!serializeList(archive, m_bonesList, BoneBytes, [&](AnimTrackBonesList& bone) {
+            archive.serialize(bone.m_trackPASIndex);
+            archive.serialize(bone.m_trackPASSize);
+            archive.serialize(bone.m_trackZALIndex);
+            archive.serialize(bone.m_trackZALSize);
+            return true;
+        }))
+        return false;
+    if (!serializeList(archive, m_eventList, FrameEventsMinBytes,
+                       [&](AnimTrackFrameEvents& frame) { return frame.serialize(archive); }))
+        return false;
+    if (!serializeList(archive, m_soundList, SoundBytes, [&](AnimTrackFrameSoundEvents& sound) {
+            serializeAnimId(archive, sound.m_name);
+            archive.serialize(sound.m_startRatio);
+            archive.serialize(sound.m_parentBoneIndex);
+            return true;
+        }))
+        return false;
+    if (!serializeList(archive, m_rootPos, PointBytes, [&](Vec2d& point) {
+            archive.serialize(point.m_x);
+            archive.serialize(point.m_y);
+            return true;
+        }))
+        return false;
+    serializeBox(archive, m_bounding);
+    serializeBox(archive, m_scissor);
+    if (!serializeReferences(archive))
+        return false;
+    archive.serialize(m_skeletonFlushTime);
+    archive.serialize(m_tags);
+    return !archive.hasError();
+}
+
+bool AnimTrack::serializeReferences(ArchiveMemory& archive)
+{
+    AnimManager* manager = AnimManager::getptr();
+    auto pathOf = [manager](const StringID& id) { return manager ? manager->getPath(id) : Path(); };
+    // Read paths are registered only once the whole track proved sound.
+    vector<Path> readPaths;
+
+    serializeAnimId(archive, m_skeletonPath);
+    Path skeleton = archive.isReading() ? Path() : pathOf(m_skeletonPath);
+    skeleton.serialize(archive);
+    if (archive.hasError())
+        return false;
+    readPaths.push_back(skeleton);
+
+    u32 count = m_patchBankPathList.size();
+    if (!archive.serializeCount(count, BankRefMinBytes))
+        return false;
+    if (archive.isReading())
+        m_patchBankPathList.reserve(count);
+    for (u32 i = 0; i < count; ++i)
+    {
+        StringID id = archive.isReading() ? StringID() : m_patchBankPathList[i];
+        serializeAnimId(archive, id);
+        Path bank = archive.isReading() ? Path() : pathOf(id);
+        bank.serialize(archive);
+        if (archive.hasError())
+            return false;
+        if (archive.isReading())
+        {
+            m_patchBankPathList.push_back(id);
+            readPaths.push_back(bank);
+        }
+    }
+    if (archive.isReading() && manager)
+    {
+        manager->setPathStringID(readPaths[0], m_skeletonPath);
+        for (u32 i = 0; i < m_patchBankPathList.size(); ++i)
+            manager->setPathStringID(readPaths[i + 1], m_patchBankPathList[i]);
+    }
+    return true;
+}
+
+bool AnimTrack::bonesInsideKeys() const
+{
+    const u32 pasCount = m_compressedTrackListPAS ? m_trackListPASSize / PASRecordBytes : m_trackListPAS.m_elemCount;
+    const u32 zalCount = m_trackListZAL.size();
+    for (const AnimTrackBonesList& bone : m_bonesList)
+    {
+        if (u32(bone.m_trackPASIndex) + bone.m_trackPASSize > pasCount
+            || u32(bone.m_trackZALIndex) + bone.m_trackZALSize > zalCount)
+        {
+            QAN_LOG_WARNING("AnimTrack: a bone's keys lie outside the key arrays");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool AnimTrack::needRecook()
+{
+    AnimManager* manager = AnimManager::getptr();
+    FileManager* files = FileManager::getptr();
+    if (!manager || !files)
+        return false;
+    // Only ever an engine path under the file manager's roots.
+    const Path skeleton = manager->getPath(m_skeletonPath);
+    return files->getLastTimeWriteAccess(skeleton) != m_skeletonFlushTime;
+}
+
+u32 AnimTrack::GetEvents(f32 from, f32 to, SafeArray<const AnimMarkerEvent*>& eventList, int allEvents) const
+{
+    const u32 records = m_eventList.size();
+    u32 first = 0;
+    while (first < records && m_eventList[first].m_frame < from)
+        ++first;
+    if (first == records || m_eventList[first].m_frame > to)
+        return 0;
+    u32 last = first;
+    while (last < records && m_eventList[last].m_frame < to)
+        ++last;
+    u32 added = 0;
+    for (u32 r = first; r < last; ++r)
+    {
+        const SafeArray<AnimMarkerEvent*>& events = m_eventList[r].m_frameEvents;
+        for (u32 i = 0; i < events.size(); ++i)
+        {
+            const AnimMarkerEvent* event = events[i];
+            if (allEvents || event->GetObjectClassCRC() != AnimAnimationEvent::GetClassCRCStatic())
+            {
+                eventList.push_back(event);
+                ++added;
+            }
+        }
+    }
+    return added;
+}
+
+f32 AnimTrack::GetEventFrame(u32 classCRC, const StringID& name) const
+{
+    for (const AnimTrackFrameEvents& frame : m_eventList)
+    {
+        for (u32 i = 0; i < frame.m_frameEvents.size(); ++i)
+        {
+            const AnimMarkerEvent* event = frame.m_frameEvents[i];
+            if (event->GetObjectClassCRC() == classCRC && event->m_Name == name)
+                return frame.m_frame;
+        }
+    }
+    return -1.f;
+}
+
+} // namespace QAN

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/Types.h"
+
+namespace QAN
+{
+
+class ArchiveMemory;
+class Path;
+class Platform;
+
+// Base of the 2D animation data read from cooked files (tracks, skeletons,
+// patch banks, baked meshes): one read of the whole cooked file, parsed from
+// memory by the data class's serialize. Every cooked file starts with its
+// u32 version word, which the readers take and never compare.
+class AnimationSerialize
+{
+public:
+    using CookCallback = void (*)(AnimationSerialize* data);
+
+    AnimationSerialize() = default;
+    virtual ~AnimationSerialize() = default;
+    AnimationSerialize(const AnimationSerialize&) = delete;
+    AnimationSerialize& operator=(const AnimationSerialize&) = delete;
+
+    // Reads or writes the whole format. Reading answers false when the bytes
+    // are damaged (short, a count beyond them, a value the format cannot
+    // hold); the object is then left empty.
+    virtual bool serialize(ArchiveMemory& archive, int platformFlag) = 0;
+    virtual void link() {}
+    virtual void clear() = 0;
+    virtual bool needRecook() { return false; }
+    virtual void postProcess(const Path&, const Platform&, int) {}
+
+    // The cooked file of `source` for the platform, read and post-processed;
+    // false when it is missing, empty or damaged.
+    bool loadFile(const Path& source, const Platform& platform, int postProcessArg, int unused);
+    // Reads the cooked file at `cooked`; `knownToExist` 0 asks the file
+    // manager first. An empty file answers false without serialize.
+    bool openBinary(const Path& cooked, int knownToExist, int platformFlag);
+    // The same over bytes already in memory (tools, fuzzing).
+    bool readFromMemory(const u8* data, u32 size, int platformFlag);
+
+protected:
+    // Tools' hook; nothing in the game sets or calls it.
+    CookCallback m_cookCallback = nullptr;
+};
+
+} // namespace QAN

@@ -1,0 +1,12 @@
+# 2D animation: easing curves against a Python model, tracks and their
+# markers in the cooked form with fixtures made by the animation cooker, bad
+# input, and the animation manager's paths and key cache.
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/EasingTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AnimTrackTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AnimTrackBadInputTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AnimMarkerEventTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AnimManagerTest.cpp
+)
+set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/EasingTest.cpp ${CMAKE_CURRENT_LIST_DIR}/AnimTrackTest.cpp APPEND PROPERTY
+  COMPILE_DEFINITIONS "QK_SOURCE_DIR=\"${PROJECT_SOURCE_DIR}\"")
