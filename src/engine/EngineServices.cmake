@@ -5,6 +5,10 @@ qk_library(qan_engine_services
   AdaptersInterfaces/QANStreamingThread.cpp
   AdaptersInterfaces/VexoAdapter.cpp
   animation/AnimManager.cpp
+  display/FontEffect.cpp
+  display/FontEffectList_Template.cpp
+  display/FontTemplate.cpp
+  display/FontText.cpp
   animation3D/Animation3DPlayer.cpp
   animation3D/ProceduralInputData.cpp
   localisation/LocalisationManager.cpp
