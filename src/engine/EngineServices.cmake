@@ -5,10 +5,6 @@ qk_library(qan_engine_services
   AdaptersInterfaces/QANStreamingThread.cpp
   AdaptersInterfaces/VexoAdapter.cpp
   animation/AnimManager.cpp
-  display/FontEffect.cpp
-  display/FontEffectList_Template.cpp
-  display/FontTemplate.cpp
-  display/FontText.cpp
   animation3D/Animation3DPlayer.cpp
   animation3D/ProceduralInputData.cpp
   localisation/LocalisationManager.cpp
@@ -16,7 +12,6 @@ qk_library(qan_engine_services
   localisation/SafeFormat.cpp
   localisation/SmartLocId.cpp
   particles/QAN_ParticleGenerator.cpp
-  scene/AliasManager.cpp
   scene/BootLoader.cpp
   sound/AuloAllocator.cpp
   sound/AuloInterface.cpp
