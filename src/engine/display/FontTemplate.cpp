@@ -4,6 +4,7 @@
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
 #include "core/strings/Utf8Decode.h"
+#include "engine/resources/ResourceContainer.h"
 #include "engine/scene/AliasManager.h"
 
 namespace QAN
@@ -116,11 +117,16 @@ bool FontTemplate::onTemplateLoaded(int keep)
         if (!white.isEmpty())
             m_TextureMask = addResource(ResourceType_Texture, white);
     }
+    // Asked once everything is in the container, so one request covers it.
+    if (ResourceContainer* container = getResourceContainer())
+        container->loadResources();
     return true;
 }
 
 void FontTemplate::onTemplateDelete(int keep)
 {
+    if (ResourceContainer* container = getResourceContainer())
+        container->unloadResources();
     m_textures.clear();
     m_TextureMask = ResourceID();
     releaseResourceContainer(keep);
