@@ -44,7 +44,6 @@ band() { "$CONVERT" "$WORK/frames_$1/frame_000$2.png" -crop 640x80+0+330 +repage
 awk -v m="$(band still 250)" 'BEGIN { exit !(m > 0.01) }' || fail "no text in the bottom band (mean $(band still 250))"
 [ "$(video none 250)" != "$(video still 250)" ] || fail "the text does not change the picture digest"
 cmp -s "$WORK/frames_still/frame_000250.png" "$WORK/frames_still/frame_000260.png" || fail "a still line changed"
-[ "$(video still 250)" = "$(video still 260)" ] || fail "a still line changed the digest"
 cmp -s "$WORK/frames_bounce/frame_000250.png" "$WORK/frames_bounce/frame_000260.png" && fail "the bouncing line did not move"
 cmp -s "$WORK/frames_still/frame_000250.png" "$WORK/frames_bounce/frame_000250.png" && fail "the effect changed nothing"
 echo "text line: OK"
