@@ -1000,6 +1000,8 @@ void ApplicationFramework::display(f32)
         step("WorldManager::draw");
         if (s.m_WorldManager)
             s.m_WorldManager->draw();
+        if (m_drawHook)
+            m_drawHook(m_drawHookContext);
     }
     step("displayViews(Camera)");
     displayViews(viewType_Camera, 1);

@@ -97,6 +97,14 @@ public:
     // output: frame files, the window).
     using PassHook = void (*)(u64 frame, void* context);
     void setPassHook(PassHook hook, void* context);
+    // Called every displayed frame after the world has queued its drawing,
+    // before the views draw (host demos add their primitives here).
+    using DrawHook = void (*)(void* context);
+    void setDrawHook(DrawHook hook, void* context)
+    {
+        m_drawHook = hook;
+        m_drawHookContext = context;
+    }
     // One frame time of the loop rate, in console ticks (once init has set
     // the rate).
     static s64 frameTicks();
@@ -143,6 +151,8 @@ private:
     int m_fixedStep = 0;
     u32 m_digestEvery = 0;
     PassHook m_passHook = nullptr;
+    DrawHook m_drawHook = nullptr;
+    void* m_drawHookContext = nullptr;
     void* m_passHookContext = nullptr;
     u32 m_frameBudget = 0;
     int m_budgetPressed = 0;

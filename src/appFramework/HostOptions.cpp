@@ -29,6 +29,9 @@ const OptionHelp s_hostOptions[] = {
     {"--audio null|host", "sound output (default: null with --headless, else the host's device)"},
     {"--audio-out FILE", "write the 32 kHz stereo mix to a WAV file"},
     {"--play-sound PATH", "play a sound file of the data root on a loop from start-up"},
+    {"--text TEXT", "draw TEXT (UTF-8) in the default font, shadowed, near the bottom of every frame"},
+    {"--text-effect NAME", "the line of --text plays the font-effect preset NAME (bounce, pulse, wobble, popin, "
+                           "clamp, edgefade in the default data)"},
     {"--screenshot-every N DIR", "write the picture on display every N frames as DIR/frame_000010.png ...; frames of "
                                  "the HOME menu as home_000010.png ..., the disc-error message as disc_000010.png ..."},
     {"--disc-fault KIND@F[-L]", "the disc drive reports KIND from frame F (until frame L): no-disc, wrong-disc, retry, "
@@ -320,6 +323,20 @@ HostOptions HostOptions::parse(int argc, const char* const* argv)
                 options.playSound = value;
             if (options.error.empty() && options.playSound.empty())
                 options.error = "--play-sound needs a path";
+        }
+        else if (matches(arg, "--text-effect"))
+        {
+            if (takeValue(argc, argv, i, "--text-effect", value, options.error))
+                options.textEffect = value;
+            if (options.error.empty() && options.textEffect.empty())
+                options.error = "--text-effect needs a preset name";
+        }
+        else if (matches(arg, "--text"))
+        {
+            if (takeValue(argc, argv, i, "--text", value, options.error))
+                options.text = value;
+            if (options.error.empty() && options.text.empty())
+                options.error = "--text needs a text";
         }
         else if (matches(arg, "--audio-out"))
         {

@@ -34,6 +34,10 @@ struct HostOptions
     // A memory-resident sound file (a path on the data root) played on a
     // loop from start-up, to hear and hash the sound path end to end.
     std::string playSound;
+    // A line of text drawn over every frame in the default font, and the
+    // font-effect preset it plays (empty: none).
+    std::string text;
+    std::string textEffect;
     // Prints the state digest every N frames (0: never).
     u32 digestEvery = 0;
     // Writes the picture on display after every N-th loop pass into DIR (0: never).

@@ -12,6 +12,7 @@
 #include "adapters/TRCAdapter_WII/TRCManagerAdapter_WII.h"
 #include "QK/gameplay/Managers/QK_SaveManager.h"
 #include "appFramework/HostOptions.h"
+#include "appFramework/HostTextLine.h"
 #include "appFramework/Wii/ApplicationFramework_WII.h"
 #include "appFramework/Wii/WiiErrorHandler.h"
 #include "core/Log.h"
@@ -466,7 +467,17 @@ int main(int argc, char** argv)
                 (!hostSound.loadFile(hostSoundPath) ||
                  !hostSoundPlayer.play(hostSound, true, aulo::SoundBase::ms_allOutDevices)))
                 std::fprintf(stderr, "qk: --play-sound %s: the sound cannot play\n", host.playSound.c_str());
+            // The text line joins every frame's drawing until the loop ends.
+            HostTextLine hostText;
+            if (!host.text.empty())
+            {
+                if (hostText.start(host.text, host.textEffect))
+                    framework.setDrawHook([](void* line) { static_cast<HostTextLine*>(line)->draw(); }, &hostText);
+                else
+                    std::fprintf(stderr, "qk: --text: the line cannot be shown\n");
+            }
             framework.update();
+            framework.setDrawHook(nullptr, nullptr);
         }
         framework.destroy();
     }

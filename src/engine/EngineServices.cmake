@@ -11,7 +11,6 @@ qk_library(qan_engine_services
   localisation/SafeFormat.cpp
   localisation/SmartLocId.cpp
   particles/QAN_ParticleGenerator.cpp
-  scene/AliasManager.cpp
   scene/BootLoader.cpp
   sound/AuloAllocator.cpp
   sound/AuloInterface.cpp

@@ -5,6 +5,8 @@
 
 #include "engine/actors/Actor_Template.h"
 #include "engine/actors/components/Camera/CameraShake.h"
+#include "engine/display/FontEffectList_Template.h"
+#include "engine/display/FontTemplate.h"
 #include "engine/display/material/GFXMaterialShader_Template.h"
 #include "engine/rewards/RewardContainer_Template.h"
 #include "engine/sound/MetronomeManager.h"
@@ -42,7 +44,8 @@ void GameInterface::fillClassComponents()
     m_classTemplateFactory.RegisterObject<ZInputConfig_Template>();
     // Their place: UITextManager_Template, ContextIconsManager_Template.
     m_classTemplateFactory.RegisterObject<GFXMaterialShader_Template>();
-    // Their place: FontTemplate, FontEffectList_Template.
+    m_classTemplateFactory.RegisterObject<FontTemplate>();
+    m_classTemplateFactory.RegisterObject<FontEffectList_Template>();
     m_classTemplateFactory.RegisterObject<RewardContainer_Template>();
     m_classTemplateFactory.RegisterObject<TRCLocalisation_Template>();
     m_classTemplateFactory.RegisterObject<QK_TrackingStatsData_Template>();

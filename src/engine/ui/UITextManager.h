@@ -2,21 +2,37 @@
 
 #include "core/TemplateSingleton.h"
 #include "core/Types.h"
+#include "core/file/Path.h"
+#include "core/strings/StringID.h"
 
 namespace QAN
 {
 
-// Text presentation: the text configuration and font-effect presets.
+class FontEffectList_Template;
+struct FontEffect_Template;
+
+// Text presentation shared by every text of the game: the font-effect
+// presets that texts play by name, loaded once at start-up through the
+// "fonteffectpreset" alias.
 class UITextManager : public TemplateSingleton<UITextManager>
 {
 public:
     UITextManager() = default;
-    ~UITextManager() override = default;
+    // Releases the preset list.
+    ~UITextManager() override;
 
-    void init() { m_initialised = 1; }
+    // Loads the tables the aliases name; an absent alias or a list that does
+    // not load leaves that table absent.
+    void init();
     bool isInitialised() const { return m_initialised != 0; }
 
+    // The preset of that name, or null (also when no list is loaded).
+    const FontEffect_Template* getFontEffect(StringID name) const;
+    const FontEffectList_Template* getFontEffectList() const { return m_fontEffects; }
+
 private:
+    const FontEffectList_Template* m_fontEffects = nullptr;
+    Path m_fontEffectsPath;
     int m_initialised = 0;
 };
 

@@ -150,3 +150,8 @@ add_test(NAME QkProgram.DigestFollowsThePicture
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkDigest.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_digest)
 set_tests_properties(QkProgram.DigestFollowsThePicture PROPERTIES TIMEOUT 300)
+# The text line in the default font, with and without a font effect.
+add_test(NAME QkProgram.TextLineInTheDefaultFont
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkText.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_text)
+set_tests_properties(QkProgram.TextLineInTheDefaultFont PROPERTIES TIMEOUT 300)

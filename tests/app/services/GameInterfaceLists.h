@@ -474,7 +474,7 @@ inline const std::vector<FactoryList>& ledger()
         {"classTemplate",
          {
                  "FeedbackFXManager_Template", "FriseConfig", "MetaFriezeConfig", "UITextManager_Template",
-                 "ContextIconsManager_Template", "FontTemplate", "FontEffectList_Template", "QK_GameManagerConfig_Template"}},
+                 "ContextIconsManager_Template", "QK_GameManagerConfig_Template"}},
         {"tapeClip",
          {}},
         {"tweenInstructionTemplate",

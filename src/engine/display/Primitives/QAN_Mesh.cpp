@@ -207,47 +207,49 @@ void QAN_Mesh::directDraw2D(const RenderPassContext& context, GFXAdapter* adapte
 
 // ---------------------------------------------------------------- clipping
 
+void QAN_ClippingMesh::setClipScissor(GFXAdapter* adapter, const AABB& box, f32 z, bool flipY, const Vec2d& offset)
+{
+    GFX_Viewport viewport;
+    adapter->getViewport(viewport);
+    const Vec2d& lo = box.m_Min;
+    const Vec2d& hi = box.m_Max;
+    const Vec3d corners[4] = {Vec3d(lo.m_x, lo.m_y, z), Vec3d(hi.m_x, hi.m_y, z), Vec3d(lo.m_x, hi.m_y, z),
+                              Vec3d(hi.m_x, lo.m_y, z)};
+    int left = 0, right = 0, top = 0, bottom = 0;
+    for (u32 i = 0; i < 4; ++i)
+    {
+        Vec3d screen(0.0f, 0.0f, 0.0f);
+        adapter->compute3DTo2D(corners[i], screen);
+        const int x = int(screen.m_x + offset.m_x);
+        const int y = int((flipY ? viewport.m_height - screen.m_y : screen.m_y) + offset.m_y);
+        if (i == 0 || x < left)
+            left = x;
+        if (i == 0 || x > right)
+            right = x;
+        if (i == 0 || y < top)
+            top = y;
+        if (i == 0 || y > bottom)
+            bottom = y;
+    }
+    const int vx0 = int(viewport.m_x);
+    const int vx1 = int(viewport.m_x + viewport.m_width);
+    const int vy0 = int(viewport.m_y);
+    const int vy1 = int(viewport.m_y + viewport.m_height);
+    auto clamp = [](int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); };
+    GFX_RECT rect;
+    rect.left = clamp(left, vx0, vx1);
+    rect.right = clamp(right, vx0, vx1);
+    rect.top = clamp(top, vy0, vy1);
+    rect.bottom = clamp(bottom, vy0, vy1);
+    adapter->setScissorRect(&rect);
+}
+
 void QAN_ClippingMesh::directDraw(const RenderPassContext& context, GFXAdapter* adapter)
 {
     const bool clips =
         m_clippingAABB.m_Min.m_x <= m_clippingAABB.m_Max.m_x && m_clippingAABB.m_Min.m_y <= m_clippingAABB.m_Max.m_y;
     if (clips)
-    {
-        GFX_Viewport viewport;
-        adapter->getViewport(viewport);
-        const bool flipY = context.m_pass == GFX_ZLIST_PASS_2D;
-        const Vec2d& lo = m_clippingAABB.m_Min;
-        const Vec2d& hi = m_clippingAABB.m_Max;
-        const Vec3d corners[4] = {Vec3d(lo.m_x, lo.m_y, m_clippingZ), Vec3d(hi.m_x, hi.m_y, m_clippingZ),
-                                  Vec3d(lo.m_x, hi.m_y, m_clippingZ), Vec3d(hi.m_x, lo.m_y, m_clippingZ)};
-        int left = 0, right = 0, top = 0, bottom = 0;
-        for (u32 i = 0; i < 4; ++i)
-        {
-            Vec3d screen(0.0f, 0.0f, 0.0f);
-            adapter->compute3DTo2D(corners[i], screen);
-            const int x = int(screen.m_x);
-            const int y = int(flipY ? viewport.m_height - screen.m_y : screen.m_y);
-            if (i == 0 || x < left)
-                left = x;
-            if (i == 0 || x > right)
-                right = x;
-            if (i == 0 || y < top)
-                top = y;
-            if (i == 0 || y > bottom)
-                bottom = y;
-        }
-        const int vx0 = int(viewport.m_x);
-        const int vx1 = int(viewport.m_x + viewport.m_width);
-        const int vy0 = int(viewport.m_y);
-        const int vy1 = int(viewport.m_y + viewport.m_height);
-        auto clamp = [](int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); };
-        GFX_RECT rect;
-        rect.left = clamp(left, vx0, vx1);
-        rect.right = clamp(right, vx0, vx1);
-        rect.top = clamp(top, vy0, vy1);
-        rect.bottom = clamp(bottom, vy0, vy1);
-        adapter->setScissorRect(&rect);
-    }
+        setClipScissor(adapter, m_clippingAABB, m_clippingZ, context.m_pass == GFX_ZLIST_PASS_2D, Vec2d(0.0f, 0.0f));
     QAN_Mesh::directDraw(context, adapter);
     if (clips)
         adapter->setScissorRect(nullptr);

@@ -137,6 +137,10 @@ public:
     // A box with min beyond max on either axis clips nothing and leaves the
     // scissor alone.
     void directDraw(const RenderPassContext& context, GFXAdapter* adapter) override;
+    // The scissor around the box's four corners at depth z projected to the
+    // screen (y mirrored for the 2D pass), moved by offset, held to the
+    // viewport. Text runs clip the same way.
+    static void setClipScissor(GFXAdapter* adapter, const AABB& box, f32 z, bool flipY, const Vec2d& offset);
 
     AABB m_clippingAABB;
     f32 m_clippingZ = 0.0f;

@@ -1,0 +1,73 @@
+#include "appFramework/HostTextLine.h"
+
+#include "core/Log.h"
+#include "core/object/ObjectRef.h"
+#include "core/strings/StringID.h"
+#include "engine/AdaptersInterfaces/GFXAdapter.h"
+#include "engine/display/FontTemplate.h"
+#include "engine/display/View.h"
+#include "engine/resources/TemplateDatabase.h"
+#include "engine/singleton/Singletons.h"
+#include "engine/ui/UITextManager.h"
+
+namespace QAN
+{
+
+HostTextLine::~HostTextLine()
+{
+    if (m_font)
+        if (TemplateDatabase* database = TemplateDatabase::getptr())
+            database->releaseTemplate(m_fontPath);
+}
+
+bool HostTextLine::start(const std::string& text, const std::string& effect)
+{
+    TemplateDatabase* database = TemplateDatabase::getptr();
+    m_fontPath = Path(FONT_PATH);
+    m_font = database ? database->requestTemplate<FontTemplate>(m_fontPath) : nullptr;
+    if (!m_font)
+    {
+        QAN_LOG_ERROR("--text: the default font %s cannot be loaded", FONT_PATH);
+        return false;
+    }
+    m_text.setFontTemplate(*m_font);
+    m_text.setText(String8(text.c_str()));
+    m_text.m_size = 28.0f;
+    m_text.m_shadowOffset = Vec2d(2.0f, 2.0f);
+    m_text.m_shadowColor = Color(0.75f, 0.0f, 0.0f, 0.0f);
+    m_text.m_color = Color(1.0f, 1.0f, 0.85f, 0.3f);
+    if (!effect.empty())
+    {
+        const UITextManager* manager = Singletons::get()->m_UITextManager;
+        const FontEffect_Template* preset = manager ? manager->getFontEffect(StringID(effect.c_str())) : nullptr;
+        if (!preset)
+        {
+            QAN_LOG_ERROR("--text-effect: no font-effect preset is named '%s'", effect.c_str());
+            return false;
+        }
+        m_effect.m_params = preset;
+        m_effect.m_active = true;
+        m_chain.m_fontEffect = &m_effect;
+        m_text.setEffectChain(&m_chain);
+    }
+    return true;
+}
+
+void HostTextLine::draw()
+{
+    GFXAdapter* gfx = GFXAdapter::getptr();
+    if (!m_font || !gfx)
+        return;
+    if (m_effect.m_active)
+        m_effect.update(Singletons::get()->m_logicDT);
+    // A line above the bottom edge; the run's origin is the bottom of its line.
+    m_text.m_area = Vec2d(f32(gfx->getScreenWidth()), f32(gfx->getScreenHeight()));
+    m_text.m_position = Vec3d(32.0f, f32(gfx->getScreenHeight()) - 24.0f, 0.0f);
+    vector<View*> views;
+    for (View* view : View::m_views)
+        if (view->m_isActive && view->m_type == viewType_Camera)
+            views.push_back(view);
+    gfx->drawFontText(views, &m_text, ObjectRef());
+}
+
+} // namespace QAN
