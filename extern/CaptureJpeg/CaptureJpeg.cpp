@@ -25,6 +25,18 @@ void my_error_exit(j_common_ptr cinfo)
     longjmp(err->setjmp_buffer, 1);
 }
 
+// A progressive picture may repeat scans without end, each one a pass over
+// the whole image while jpeg_start_decompress absorbs the file. Real encoders
+// write about ten; past this many the picture is refused.
+constexpr int kMaxJpegScans = 32;
+
+void jpegBoundScans(j_common_ptr cinfo)
+{
+    if (cinfo->is_decompressor &&
+        reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxJpegScans)
+        my_error_exit(cinfo);
+}
+
 // Pictures come from the network: libjpeg's warnings are expected noise,
 // not something for the program's output.
 void jpegSilentOutput(j_common_ptr) {}
@@ -129,6 +141,8 @@ void jpegDecode(_jpegdata* data, bool readPixels)
     jpeg_decompress_struct cinfo;
     my_error_mgr err;
     JpegMemorySource src;
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = jpegBoundScans;
     setupErrors(cinfo, err);
     if (setjmp(err.setjmp_buffer))
     {
@@ -137,6 +151,7 @@ void jpegDecode(_jpegdata* data, bool readPixels)
         return;
     }
     jpeg_create_decompress(&cinfo);
+    cinfo.progress = &progress;
     attachMemorySource(cinfo, src, *data);
     if (!jpegStart(cinfo))
     {

@@ -171,6 +171,8 @@ struct Connection
     u32 socketBufferSize = 0;
     u32 rootCA = 0;
     std::shared_ptr<const std::string> caBundle;
+    RedirectCheck redirectCheck = nullptr;
+    void* redirectParam = nullptr;
 
     std::atomic<s32> status{STATUS_IDLE};
     std::atomic<s32> error{ERROR_NONE};
@@ -432,6 +434,21 @@ private:
             return 0;
         }
         const std::string_view line(data, size);
+        if (startsWithNoCase(line, "http/"))
+        {
+            // A status line: the code tells whether a Location is followed.
+            const size_t space = line.find(' ');
+            const std::string_view digits = space == std::string_view::npos ? "" : line.substr(space + 1, 3);
+            m_replyCode = isDigits(digits) ? std::stol(std::string(digits)) : 0;
+        }
+        else if (isRedirect(m_replyCode) && startsWithNoCase(line, "location:") && !redirectAllowed(line.substr(9)))
+        {
+            // The refused reply is the last one: its status is the result.
+            m_code = m_replyCode;
+            m_c.resultCode = static_cast<s32>(m_replyCode);
+            m_fault = ERROR_REDIRECT;
+            return 0;
+        }
         if (line == "\r\n" || line == "\n")
         {
             // The end of a reply's header: libcurl has its status and length.
@@ -470,6 +487,34 @@ private:
             }
         }
         return size;
+    }
+
+    // Whether the redirect a Location field names may be followed: checked
+    // here, before libcurl follows it, so no request reaches a refused hop.
+    bool redirectAllowed(std::string_view value)
+    {
+        value.remove_prefix(std::min(value.find_first_not_of(" \t"), value.size()));
+        value = value.substr(0, value.find_last_not_of(" \t\r\n") + 1);
+        const std::string location(value);
+        char* from = nullptr;
+        curl_easy_getinfo(m_easy.get(), CURLINFO_EFFECTIVE_URL, &from);
+        const std::string source = from ? from : m_c.url;
+        // The absolute address, resolved against the one it leaves.
+        std::string target = location;
+        if (CURLU* u = curl_url())
+        {
+            char* resolved = nullptr;
+            if (curl_url_set(u, CURLUPART_URL, source.c_str(), 0) == CURLUE_OK &&
+                curl_url_set(u, CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
+                curl_url_get(u, CURLUPART_URL, &resolved, 0) == CURLUE_OK)
+                target = resolved;
+            curl_free(resolved);
+            curl_url_cleanup(u);
+        }
+        const bool answer = !m_c.redirectCheck || m_c.redirectCheck(source.c_str(), target.c_str(), m_c.redirectParam);
+        bool secure = false;
+        const bool usable = checkUrl(target, secure) == ERROR_NONE && (secure || !m_c.secure);
+        return answer && usable;
     }
 
     // Body bytes into the receive buffer; the callback empties it when full.
@@ -560,6 +605,8 @@ private:
     size_t m_headerBytes = 0;
     s64 m_replyLength = -1;
     long m_code = 0;
+    // The status of the reply whose header is arriving.
+    long m_replyCode = 0;
     bool m_body = false;
     Error m_abort = ERROR_NONE;
     Error m_fault = ERROR_NONE;
@@ -773,6 +820,15 @@ s32 addHeaderField(Connection* c, const char* name, const char* value)
     // libcurl reads "Name:" with nothing after it as "drop this field";
     // "Name;" is its form for a field sent empty.
     c->headers.push_back(*value ? std::string(name) + ": " + value : std::string(name) + ";");
+    return 0;
+}
+
+s32 setRedirectCheck(Connection* c, RedirectCheck check, void* param)
+{
+    if (!known(c) || c->started)
+        return -1;
+    c->redirectCheck = check;
+    c->redirectParam = param;
     return 0;
 }
 

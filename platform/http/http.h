@@ -126,6 +126,14 @@ s32 setSocketBufferSize(Connection* connection, u32 size);
 s32 setBuiltinRootCA(Connection* connection, u32 id);
 // Refused for names or values holding line breaks or other control bytes.
 s32 addHeaderField(Connection* connection, const char* name, const char* value);
+// Asked on the connection's worker thread before each redirect is followed,
+// with the address it leaves and the absolute address it names (as the
+// Location field gave it when it does not resolve). A false answer ends the
+// connection with ERROR_REDIRECT. Whatever it answers, a redirect to another
+// scheme than http or https, or from a secure address to a plain one, is
+// never followed.
+using RedirectCheck = bool (*)(const char* from, const char* to, void* param);
+s32 setRedirectCheck(Connection* connection, RedirectCheck check, void* param);
 
 // A connection fails with ERROR_TIMEOUT once nothing was sent or received
 // for this long (connecting included). 30 seconds at start-up.

@@ -65,6 +65,15 @@ int main(int argc, char** argv)
     song.m_path = QAN::Path("world/songs/tune.wav");
     song.m_decibelVolume = -2.0f;
     QANFuzz::writeSerializableSeed(dir + "/song", song, QAN::CSerializerObject::Flags_Template);
+    // Past findings: a lone marker after the start of the song, and start
+    // and end beats whose 32-bit difference wraps.
+    QAN::MusicTrackData lone;
+    lone.m_structure.m_markers.push_back(4800000u);
+    QANFuzz::writeSerializableSeed(dir + "/crash-lone-marker", lone, QAN::CSerializerObject::Flags_Template);
+    QAN::MusicTrackData wrap = song;
+    wrap.m_structure.m_startBeat = 1082952844;
+    wrap.m_structure.m_endBeat = -1936982016;
+    QANFuzz::writeSerializableSeed(dir + "/crash-wrapping-duration", wrap, QAN::CSerializerObject::Flags_Template);
     QAN::MusicTrackData empty;
     QANFuzz::writeSerializableSeed(dir + "/empty", empty, QAN::CSerializerObject::Flags_Template);
     return 0;

@@ -9,6 +9,11 @@
 //   convert-im6.q16 -size 6x5 gradient:red-blue -define png:color-type=2 rgb.png
 //   convert-im6.q16 -size 6x5 gradient:red-blue -alpha set -depth 16 -define png:color-type=6 rgba16.png
 //   convert-im6.q16 -size 6x5 gradient:red-blue -interlace PNG -define png:color-type=6 interlaced.png
+// prog-repeated-scans.jpg is prog.jpg with its last scan written 40 more
+// times before the end marker (a picture that would hold the decoder one pass
+// per scan), by python3:
+//   b = open('prog.jpg','rb').read(); s = b[b.rfind(b'\xff\xda'):-2]
+//   open('prog-repeated-scans.jpg','wb').write(b[:-2] + s * 40 + b'\xff\xd9')
 // and, for the tools' reader of every PNG kind,
 //   convert-im6.q16 -size 6x5 gradient:red-blue -colors 4 -alpha set -channel A -fx 'i<2?0:1' +channel
 //       -define png:color-type=3 palette_trns.png

@@ -8,6 +8,7 @@
 // the sources in tools/datacook/samples:
 //   datacook descriptor sounddescriptor_serie.txt serie.bin
 //   datacook descriptor sounddescriptor_input.txt input.bin
+//   datacook descriptor sounddescriptor_filter.txt filters.bin
 
 #include "core/Log.h"
 #include "core/archive/ArchiveMemory.h"

@@ -21,6 +21,9 @@ namespace vexoplay
 namespace
 {
 
+// VP8's largest picture side.
+constexpr int32_t kMaxPictureSide = 16383;
+
 // The library's threads as threads of the OS stand-in.
 class PlayThreadPool : public vexo::ThreadPool
 {
@@ -253,8 +256,13 @@ void CollectingConsumer::OnBindConsumer(const vexo::ImageDesc& desc, vexo::Image
     received.clipStart = start;
     received.clipDuration = duration;
     ++received.binds;
+    // Buffers only for a picture a VP8 stream can have: the description
+    // comes from the clip.
+    const vexo::ImageBufferDesc& luma = desc.m_bufferDesc[0];
+    const bool sized = luma.m_width > 0 && luma.m_height > 0 && luma.m_width <= kMaxPictureSide &&
+                       luma.m_height <= kMaxPictureSide && luma.m_stride <= kMaxPictureSide + 64;
     // Fresh buffers each bind: the old ones may still sit in the queues.
-    for (int i = 0; i < m_imageSlots && !IsEmptyImageQueueFull(); ++i)
+    for (int i = 0; sized && i < m_imageSlots && !IsEmptyImageQueueFull(); ++i)
     {
         vexo::Image image;
         image.m_description = desc;

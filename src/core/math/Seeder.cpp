@@ -7,7 +7,8 @@ namespace QAN
 
 Seeder& Seeder::getSharedSeeder()
 {
-    static Seeder shared(u32(os::getTime()));
+    // Braces: with parentheses some compilers read this as a function declaration.
+    static Seeder shared{u32(os::getTime())};
     return shared;
 }
 

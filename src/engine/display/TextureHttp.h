@@ -34,6 +34,7 @@ public:
 
     ResourceType getType() const override { return ResourceType_TextureHttp; }
     bool tryLoadFile() override;
+    bool loadsWithoutExclusiveFileAccess() const override { return true; }
     void flushPhysicalData() override;
 
     // Any thread: a running fetch stops at its next poll, and later loads

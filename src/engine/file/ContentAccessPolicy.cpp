@@ -1,5 +1,6 @@
 #include "engine/file/ContentAccessPolicy.h"
 
+#include "core/Log.h"
 #include "core/file/Path.h"
 #include "core/file/WII/DownloadContentRouter.h"
 #include "core/strings/String8.h"
@@ -196,6 +197,23 @@ bool ContentAccessPolicy::isUrlAllowed(const char* url)
     for (const ContentAccessPolicyState::HostEntry& entry : s.hosts)
         if (entry.host == host && (entry.port == 0 || entry.port == port))
             return true;
+    return false;
+}
+
+bool ContentAccessPolicy::isRedirectAllowed(const char* from, const char* to)
+{
+    const char* reason = nullptr;
+    if (!from || !to)
+        reason = "no address";
+    else if (ContentAccessPolicyState::startsWithNoCase(from, "https://") &&
+             !ContentAccessPolicyState::startsWithNoCase(to, "https://"))
+        reason = "it leaves a secure address";
+    else if (!isUrlAllowed(to))
+        reason = "not an address of an allowed host";
+    if (!reason)
+        return true;
+    QAN_LOG_ERROR("ContentAccessPolicy: redirect from '%s' to '%s' refused: %s", from ? from : "", to ? to : "",
+                  reason);
     return false;
 }
 

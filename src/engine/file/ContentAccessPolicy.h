@@ -32,6 +32,10 @@ public:
     // An http or https address without user information whose host (and
     // port, when the entry names one) is on the allow-list.
     static bool isUrlAllowed(const char* url);
+    // Whether a redirect from `from` to `to` may be followed: `to` is
+    // allowed, and a secure address never leads to a plain one. A refusal is
+    // logged with the hop it names.
+    static bool isRedirectAllowed(const char* from, const char* to);
 };
 
 } // namespace QAN

@@ -54,6 +54,10 @@ public:
     // Main thread, once, right after the manager created the object.
     virtual void postCreate() {}
     virtual bool isCookable() const { return false; }
+    // Whether the load waits on the network or decodes at length: the loader
+    // then runs it after giving the file manager's exclusive access back, so
+    // world loading and preloading do not wait with it.
+    virtual bool loadsWithoutExclusiveFileAccess() const { return false; }
     // True for a remote resource or one without a cooked path.
     virtual bool fileCookAvailable() const;
 

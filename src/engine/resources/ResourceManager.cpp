@@ -201,15 +201,28 @@ void ResourceManager::processPendingLoading()
     unCompressManager* inflater = unCompressManager::getptr();
     if (inflater)
         inflater->start();
+    SafeArray<ResourceLoadInfo> unlocked;
     for (const ResourceLoadInfo& entry : batch)
     {
         if (m_stopAsync.load())
             break;
+        if (entry.pResource->getState() == Resource::State_Loading &&
+            entry.pResource->loadsWithoutExclusiveFileAccess())
+        {
+            unlocked.push_back(entry);
+            continue;
+        }
         loadBatchEntry(entry);
         checkCompressedResource();
     }
     if (files)
         files->releaseExclusiveAccess();
+    for (const ResourceLoadInfo& entry : unlocked)
+    {
+        if (m_stopAsync.load())
+            break;
+        loadBatchEntry(entry);
+    }
     if (inflater)
         inflater->waitToComplete();
     checkCompressedResource();
@@ -555,6 +568,17 @@ ResourceID ResourceManager::newResourceFromURI(ResourceType type, const URI& uri
     }
     else
     {
+        // Downloaded data can name resources without end: past the cap a
+        // new one is refused instead of memory running out.
+        u32 count = 0;
+        for (const map<u32, Resource*>& known : m_maps)
+            count += known.size();
+        if (count >= MaxResourceCount)
+        {
+            QAN_LOG_ERROR("ResourceManager: '%s' refused: the table holds its %u resources",
+                          uri.m_value.toString8().cStr(), MaxResourceCount);
+            return ResourceID::Invalid;
+        }
         resource = createResource(uri, type);
         if (resource)
             m_maps[type].insert(key, resource);

@@ -77,7 +77,9 @@ public:
     // The resource of that type for the address, created on first request;
     // one more logic client. Invalid for a type above 14 or one no class is
     // installed for.
+    // Invalid for a new resource once the table holds MaxResourceCount.
     ResourceID newResourceFromURI(ResourceType type, const URI& uri);
+    static constexpr u32 MaxResourceCount = 65536;
     ResourceID newResourceFromFile(ResourceType type, const Path& path);
     void newResourceRequest(ResourceID id);
     void releaseResource(ResourceID id);

@@ -35,6 +35,17 @@ map<u32, ArchiveMemory>& history()
     return s_history;
 }
 
+// The scenes whose sub-scenes are being read, root first, on this thread:
+// a map that names a scene already on the path would recurse without end.
+vector<u32>& loadingPath()
+{
+    static thread_local vector<u32> s_path;
+    return s_path;
+}
+
+// Deeper nesting than any real map has: refused like a cycle.
+constexpr u32 kMaxSubSceneDepth = 32;
+
 // Advanced by the loader thread and by the main thread (empty worlds).
 std::atomic<u32> s_sceneCounter{0};
 
@@ -129,6 +140,8 @@ void WorldLogicLoaderInterface::cacheScene(const Path& path, Scene* scene)
 
 bool WorldLogicLoaderInterface::loadSubScenes(Scene* scene, bool ok)
 {
+    vector<u32>& path = WorldLogicLoaderImpl::loadingPath();
+    path.push_back(scene->getPath().isEmpty() ? 0u : scene->getPath().getStringID().getId());
     for (u32 i = 0; i < scene->m_ActorsList.size(); ++i)
     {
         Actor* actor = scene->m_ActorsList[i];
@@ -152,9 +165,26 @@ bool WorldLogicLoaderInterface::loadSubScenes(Scene* scene, bool ok)
             ok = false;
             continue;
         }
+        const Path& subPath = holder->getScenePath();
+        const u32 id = subPath.isEmpty() ? 0u : subPath.getStringID().getId();
+        bool onPath = false;
+        for (u32 at : path)
+            onPath = onPath || (id != 0 && at == id);
+        if (onPath || path.size() >= WorldLogicLoaderImpl::kMaxSubSceneDepth)
+        {
+            // Left empty, like a sub-scene that cannot be read; its siblings
+            // and the rest of the map still load.
+            QAN_LOG_ERROR("World loader: sub-scene '%s' of '%s' %s; left empty", subPath.toString8().cStr(),
+                          scene->getPath().toString8().cStr(),
+                          onPath ? "is already being loaded on this path (a cycle)" : "is nested too deep");
+            holder->setLoadedSubScene(sub);
+            ok = false;
+            continue;
+        }
         // A failed sub-scene does not stop its siblings.
-        ok = serializeSceneRecursive(holder->getScenePath(), sub, holder) && ok;
+        ok = serializeSceneRecursive(subPath, sub, holder) && ok;
     }
+    path.pop_back();
     return ok;
 }
 

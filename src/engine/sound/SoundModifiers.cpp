@@ -1,6 +1,7 @@
 #include "engine/sound/SoundModifiers.h"
 
 #include "AuloEngine/Routing/Volume.h"
+#include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
 #include "core/serializer/ObjectFactory.h"
@@ -235,6 +236,12 @@ void SoundPassFilterControl::SerializeImpl(CSerializerObject* serializer, u32 fl
 
 void SoundPassFilterControl::onLoaded()
 {
+    if (!std::isfinite(m_frequency))
+    {
+        QAN_LOG_ERROR("SoundModifier: pass filter frequency %f refused, the filter stays off", m_frequency);
+        m_filterParams = aulo::FilterParams();
+        return;
+    }
     m_filterParams = aulo::FilterParams(filterType(), m_frequency, 1.0f);
 }
 

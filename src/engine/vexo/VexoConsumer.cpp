@@ -1,5 +1,6 @@
 #include "engine/vexo/VexoConsumer.h"
 
+#include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "engine/AdaptersInterfaces/GFXAdapter.h"
 #include "engine/display/Texture.h"
@@ -126,7 +127,10 @@ void VexoConsumer::OnBindConsumer(const vexo::ImageDesc& imageDesc, vexo::ImageF
             s32(m_targetTexture->getSizeY()) != plane0.m_height)
         {
             destroyTextureDyn();
-            if (plane0.m_width > 0 && plane0.m_height > 0)
+            if (!acceptsPictureSize(plane0.m_width, plane0.m_height))
+                QAN_LOG_ERROR("VexoConsumer: a video picture of %d x %d is larger than a texture can be",
+                              int(plane0.m_width), int(plane0.m_height));
+            else if (plane0.m_width > 0 && plane0.m_height > 0)
                 createTextureDyn(u32(plane0.m_width), u32(plane0.m_height));
         }
     }
@@ -337,7 +341,7 @@ u32 VexoConsumer::computePredecodeSize(u32 n) const
 bool VexoConsumer::allocateTexture(VexoOutputImage& slot, u32 width, u32 height, vexo::ImageFormat format, u32 plane)
 {
     TexturePixFormat pixFormat;
-    if (plane >= 4 || !texturePixFormatOf(format, pixFormat))
+    if (plane >= 4 || !texturePixFormatOf(format, pixFormat) || !acceptsPictureSize(s32(width), s32(height)))
         return false;
     ResourceManager* resources = ResourceManager::getptr();
     GFXAdapter* adapter = GFXAdapter::getptr();

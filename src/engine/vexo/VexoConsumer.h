@@ -80,6 +80,13 @@ public:
 
     // The colour texture the channel shows; the console class makes it.
     virtual void createTextureDyn(u32 width, u32 height) = 0;
+    // The largest side of a texture the graphics hardware takes: a clip
+    // stating more gets no picture memory at all.
+    static constexpr s32 MaxPictureSide = 1024;
+    static bool acceptsPictureSize(s32 width, s32 height)
+    {
+        return width <= MaxPictureSide && height <= MaxPictureSide;
+    }
     virtual void destroyTextureDyn() = 0;
     virtual void bindTextureDynAsRenderTarget() = 0;
     virtual void unbindTextureDynAsRenderTarget(void* handle) = 0;

@@ -392,6 +392,20 @@ TEST_F(VexoConsumerTest, RebindingKeepsOrRemakesTheTextureAndThePool)
     }
     EXPECT_EQ(consumer->getImagesAtDecoder(), VexoConsumerGroup::IMAGE_COUNT);
 
+    // A clip stating a picture larger than any texture: neither a target
+    // texture nor picture memory, and an error.
+    consumer->UnbindConsumer();
+    group.update(0.0f, &m_targets);
+    {
+        LogSilencer quiet;
+        consumer->BindConsumer(clipDesc(16352, 14815), vexo::ImageFormat_YCbCr420, vexo::AudioDesc::Invalid,
+                               DECODER + 3, &m_clock, 0.0, 0.0);
+        group.update(0.0f, &m_targets);
+        EXPECT_GE(quiet.count(), 1u);
+    }
+    EXPECT_EQ(consumer->getTargetTexture(), nullptr);
+    EXPECT_EQ(group.getBuiltImageCount(), 0u);
+
     // The last consumer out takes the pool's textures with it.
     group.deactivateConsumer(consumer, &m_targets);
     consumer->UnbindConsumer();

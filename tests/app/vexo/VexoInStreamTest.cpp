@@ -5,6 +5,7 @@
 #include "core/file/FileServer.h"
 #include "core/file/PersistentFileMemory.h"
 #include "engine/file/BundleManager.h"
+#include "engine/file/ContentAccessPolicy.h"
 #include "engine/file/HttpFile/WII/HTTPFileServiceProvider_Wii.h"
 #include "online/shop/Wii/NetWorK/Wii/nhttp/NHTTP.h"
 #include "platform/http/HttpTestServer.h"
@@ -237,9 +238,11 @@ protected:
         VexoInStreamTest::SetUp();
         NHTTP::Startup();
         http::setIdleTimeoutMilliseconds(5000);
+        ContentAccessPolicy::setAllowedHosts("127.0.0.1");
     }
     void TearDown() override
     {
+        ContentAccessPolicy::setAllowedHosts(nullptr);
         NHTTP::Cleanup();
         http::setIdleTimeoutMilliseconds(30000);
         VexoInStreamTest::TearDown();

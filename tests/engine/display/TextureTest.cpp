@@ -256,6 +256,25 @@ TEST(ContentAccessPolicy, LocalPathsAndAddresses)
     };
     for (const auto& row : urls)
         EXPECT_EQ(ContentAccessPolicy::isUrlAllowed(row.url), row.allowed) << row.url;
+    // A redirect lands on an allowed host and never leaves https for http.
+    const struct
+    {
+        const char* from;
+        const char* to;
+        bool allowed;
+    } hops[] = {
+        {"http://cdn.example.org/a", "https://media.example.org/b", true},
+        {"http://cdn.example.org/a", "http://cdn.example.org/b", true},
+        {"https://cdn.example.org/a", "http://cdn.example.org/b", false},
+        {"https://cdn.example.org/a", "https://evil.org/b", false},
+        {"http://cdn.example.org/a", "file:///etc/passwd", false},
+    };
+    {
+        LogSilencer quiet;
+        for (const auto& row : hops)
+            EXPECT_EQ(ContentAccessPolicy::isRedirectAllowed(row.from, row.to), row.allowed) << row.from << row.to;
+        EXPECT_EQ(quiet.count(), 3u) << "each refusal is logged";
+    }
     ContentAccessPolicy::setAllowedHosts(nullptr);
     EXPECT_FALSE(ContentAccessPolicy::isUrlAllowed("https://cdn.example.org/a.png"));
 }

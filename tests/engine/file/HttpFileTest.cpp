@@ -1,7 +1,9 @@
 #include "engine/file/HttpFile/HttpFile.h"
 
 #include "adapters/FileManager_QAN/WII/FileManager_QAN_WII.h"
+#include "core/Log.h"
 #include "core/file/URL.h"
+#include "engine/file/ContentAccessPolicy.h"
 #include "engine/file/HttpFile/WII/HTTPFileServiceProvider_Wii.h"
 #include "online/shop/Wii/NetWorK/Wii/nhttp/NHTTP.h"
 #include "platform/http/HttpTestServer.h"
@@ -31,9 +33,11 @@ protected:
         ASSERT_TRUE(NHTTP::IsInitialized());
         http::setIdleTimeoutMilliseconds(5000);
         ASSERT_NE(m_server.port(), 0);
+        ContentAccessPolicy::setAllowedHosts("127.0.0.1");
     }
     void TearDown() override
     {
+        ContentAccessPolicy::setAllowedHosts(nullptr);
         NHTTP::Cleanup();
         http::setIdleTimeoutMilliseconds(30000);
     }
@@ -159,6 +163,67 @@ TEST_F(HttpFileTest, RepliesThatGiveNoFile)
     }
     // The limit is inclusive.
     EXPECT_NE(open("/big", 5000), nullptr);
+}
+
+TEST_F(HttpFileTest, EveryRedirectAnswersToTheAllowedHosts)
+{
+    // Only this server's own port is allowed: another port on the same
+    // address and another name for it are other hosts.
+    const std::string self = "127.0.0.1:" + std::to_string(m_server.port());
+    ContentAccessPolicy::setAllowedHosts(self.c_str());
+    ScriptedHttpServer other;
+    ASSERT_NE(other.port(), 0);
+    other.route("/file", ScriptedHttpServer::ok("elsewhere"));
+    m_server.route("/file", ScriptedHttpServer::ok("the file"));
+    const auto redirect = [](const std::string& to) {
+        ScriptedHttpServer::Reply r;
+        r.bytes = "HTTP/1.1 302 Found\r\nLocation: " + to + "\r\nContent-Length: 0\r\n\r\n";
+        return r;
+    };
+    const std::string localhost = "http://localhost:" + std::to_string(m_server.port()) + "/file";
+    m_server.route("/to-self", redirect("/file"));
+    m_server.route("/to-other-port", redirect(other.url("/file")));
+    m_server.route("/to-localhost", redirect(localhost));
+    m_server.route("/to-disk", redirect("file:///etc/passwd"));
+    m_server.route("/to-other-scheme", redirect("ftp://127.0.0.1/file"));
+    const struct
+    {
+        const char* path;
+        std::string hop; // the refused address, named in the log
+    } cases[] = {
+        {"/to-self", ""},
+        {"/to-other-port", other.url("/file")},
+        {"/to-localhost", localhost},
+        {"/to-disk", "file:///etc/passwd"},
+        {"/to-other-scheme", "ftp://127.0.0.1/file"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        testing::internal::CaptureStderr();
+        std::unique_ptr<HttpFile> file = open(c.path);
+        const std::string log = testing::internal::GetCapturedStderr();
+        if (c.hop.empty())
+        {
+            ASSERT_NE(file, nullptr);
+            EXPECT_EQ(readAll(*file, 8), "the file");
+            continue;
+        }
+        EXPECT_EQ(file, nullptr);
+        EXPECT_NE(log.find("'" + c.hop + "' refused"), std::string::npos) << log;
+    }
+    // The refused hosts saw no request at all.
+    EXPECT_TRUE(other.requests().empty());
+    u32 fileRequests = 0;
+    for (const std::string& line : m_server.requests())
+        fileRequests += line.find(" /file ") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(fileRequests, 2u) << "HEAD and GET of the allowed hop only";
+
+    // The first address answers to the same list, on the file manager's path.
+    LogSilencer quiet;
+    FileManager_QAN_WII files;
+    EXPECT_EQ(files.openFile(URL(other.url("/file").c_str()), FILE_ACCESS_READ), nullptr);
+    EXPECT_TRUE(other.requests().empty());
 }
 
 TEST_F(HttpFileTest, DownloadsThatGoWrongFailWithoutOverrun)

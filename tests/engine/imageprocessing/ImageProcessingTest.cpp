@@ -151,6 +151,39 @@ TEST(ImageProcessingJpeg, DamagedOrHostilePicturesGiveNull)
     EXPECT_EQ(ImageProcessing::JPEGtoRGB(good.data(), 0), nullptr);
 }
 
+TEST(ImageProcessingJpeg, ProgressivePicturesAreBoundedInScans)
+{
+    // A real progressive picture, then the same with its last scan repeated:
+    // every repeat is another pass over the whole image while the header is
+    // read, so a file under the download cap could hold the loader for
+    // minutes. Past a few dozen scans it is refused.
+    QANTest::TempDirectory dir;
+    ASSERT_EQ(run(std::string("convert-im6.q16 ") + kSource + " -resize 400x300! " + dir.path() + "/in.ppm"), 0);
+    ASSERT_EQ(run("cjpeg -progressive -outfile " + dir.path() + "/p.jpg " + dir.path() + "/in.ppm"), 0);
+    const std::vector<u8> good = dir.read("p.jpg");
+    size_t lastScan = 0;
+    for (size_t i = 0; i + 1 < good.size(); ++i)
+        if (good[i] == 0xFF && good[i + 1] == 0xDA)
+            lastScan = i;
+    ASSERT_NE(lastScan, 0u);
+    ASSERT_TRUE(good[good.size() - 2] == 0xFF && good[good.size() - 1] == 0xD9);
+    const std::vector<u8> scan(good.begin() + static_cast<long>(lastScan), good.end() - 2);
+    std::vector<u8> repeated(good.begin(), good.end() - 2);
+    for (int i = 0; i < 5000; ++i)
+        repeated.insert(repeated.end(), scan.begin(), scan.end());
+    repeated.push_back(0xFF);
+    repeated.push_back(0xD9);
+
+    u32 width = 0, height = 0;
+    EXPECT_TRUE(ImageProcessing::JPEGSize(good.data(), static_cast<u32>(good.size()), width, height));
+    EXPECT_EQ(width, 400u);
+    ImagePtr decoded(ImageProcessing::JPEGtoRGB(good.data(), static_cast<u32>(good.size())));
+    EXPECT_NE(decoded, nullptr);
+    EXPECT_FALSE(ImageProcessing::JPEGSize(repeated.data(), static_cast<u32>(repeated.size()), width, height));
+    ImagePtr refused(ImageProcessing::JPEGtoRGB(repeated.data(), static_cast<u32>(repeated.size())));
+    EXPECT_EQ(refused, nullptr);
+}
+
 TEST(ImageProcessingPng, DecodesRgbAndRgbaLikeImageMagick)
 {
     const struct

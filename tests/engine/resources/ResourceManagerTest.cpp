@@ -76,6 +76,22 @@ TEST_F(ResourceManagerTest, LoadsInDiscOrderOnTheLoaderAndHandsOverAtSynchronize
     EXPECT_EQ(m_inflater.getInflatedCount(), 0u) << "plain files never reach the worker";
 }
 
+TEST_F(ResourceManagerTest, DownloadsLoadAfterTheFileManagerIsFreeAgain)
+{
+    // A picture waiting on the network must not hold world loading and
+    // preloading: its load runs once the batch gave the exclusive access
+    // back (and takes it itself from another thread to show it).
+    const ResourceID remote = request("b.snd");
+    logged(remote).m_outsideExclusiveAccess = true;
+    const ResourceID disc = request("c.snd");
+    m_manager.loadResource(remote);
+    m_manager.loadResource(disc);
+    frame();
+    EXPECT_EQ(LoadLog::loads(), (std::vector<std::string>{"c.snd", "b.snd"}));
+    EXPECT_EQ(frame(), 2u);
+    EXPECT_EQ(logged(remote).m_bytes, ResourceBundles::get().bytes("b.snd"));
+}
+
 TEST_F(ResourceManagerTest, UnloadsAfterOneSecondOfFrameTimeUnwanted)
 {
     struct Case
@@ -293,6 +309,30 @@ TEST_F(ResourceManagerTest, NetworkAddressesNeverReachLocalData)
     // The same text named as local data does not get the remote resource.
     LogSilencer silencer;
     EXPECT_FALSE(m_manager.newResourceFromURI(ResourceType_Sound, URI(remote.m_value, 1)).isValid());
+}
+
+TEST_F(ResourceManagerTest, TheTableRefusesNewResourcesPastItsCap)
+{
+    // Downloaded data may name resources without end: the table stops at its
+    // cap with an error, and names it holds are still served.
+    std::vector<ResourceID> held;
+    held.reserve(ResourceManager::MaxResourceCount);
+    for (u32 i = 0; i < ResourceManager::MaxResourceCount; ++i)
+    {
+        const std::string name = "flood/" + std::to_string(i) + ".snd";
+        held.push_back(m_manager.newResourceFromFile(ResourceType_Sound, Path(name.c_str())));
+    }
+    EXPECT_TRUE(held.back().isValid());
+    {
+        LogSilencer silencer;
+        EXPECT_FALSE(m_manager.newResourceFromFile(ResourceType_Texture, Path("flood/one-more.tex")).isValid());
+        EXPECT_EQ(silencer.count(), 1u);
+    }
+    const ResourceID again = m_manager.newResourceFromFile(ResourceType_Sound, Path("flood/7.snd"));
+    EXPECT_EQ(again, held[7]);
+    m_manager.releaseResource(again);
+    for (const ResourceID& id : held)
+        m_manager.releaseResource(id);
 }
 
 TEST_F(ResourceManagerTest, OwnersOnOtherThreadsWhileFramesRun)

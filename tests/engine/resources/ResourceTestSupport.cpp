@@ -7,12 +7,14 @@
 #include "core/memory/Memory.h"
 #include "core/misc/Platform.h"
 #include "engine/file/FileHeaderRuntimeLight.h"
+#include "engine/file/FileManager.h"
 #include "engine/file/PackedBundles.h"
 #include "engine/file/SharableBundleHeader.h"
 #include "engine/resources/ResourceLoader.h"
 #include "platform/os/os.h"
 
 #include <mutex>
+#include <thread>
 
 using namespace QAN;
 
@@ -79,6 +81,11 @@ std::vector<std::string> LoadLog::loads()
 bool LoggedResource::tryLoadFile()
 {
     LoadLog::add(LoadLogEntry{getPath().getBasename(), true, os::getCurrentThreadId()});
+    if (m_outsideExclusiveAccess)
+        std::thread([] {
+            QAN::FileManager::getptr()->takeExclusiveAccess();
+            QAN::FileManager::getptr()->releaseExclusiveAccess();
+        }).join();
     QAN::vector<u8> bytes;
     if (!readCookedFile(bytes))
         return false;

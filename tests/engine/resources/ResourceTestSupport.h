@@ -50,8 +50,13 @@ public:
     QAN::ResourceType getType() const override { return m_type; }
     bool tryLoadFile() override;
     void flushPhysicalData() override;
+    bool loadsWithoutExclusiveFileAccess() const override { return m_outsideExclusiveAccess; }
 
     QAN::ResourceType m_type;
+    // Loads as a downloaded picture does; its load then takes the file
+    // manager's exclusive access on another thread, which waits for ever
+    // while the loader holds it.
+    bool m_outsideExclusiveAccess = false;
     std::vector<u8> m_bytes;
 };
 

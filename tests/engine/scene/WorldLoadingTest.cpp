@@ -104,6 +104,13 @@ private:
         work.write("pack/world/lamp.tpl.ckd", cook(false, "class Actor_Template\n"));
         m_data.write(cookedName(kChair), chairInstance());
         m_data.write(cookedName(kLamp), cook(false, "class Actor_Template\n"));
+        // Maps that name themselves, directly or through another scene.
+        m_data.write(cookedName("world/self.isc"), cook(true, "subscene me world/self.isc world/lamp.tpl\n"
+                                                              "actor lamp world/lamp.tpl pos=1,2,3\n"));
+        m_data.write(cookedName("world/ping.isc"), cook(true, "subscene pong world/pong.isc world/lamp.tpl\n"
+                                                              "actor lamp world/lamp.tpl pos=1,2,3\n"));
+        m_data.write(cookedName("world/pong.isc"), cook(true, "subscene ping world/ping.isc world/lamp.tpl\n"
+                                                              "actor lamp world/lamp.tpl pos=4,5,6\n"));
         ok = QANTest::runBundlePack({"pack", work.path() + "/pack", m_data.path() + "/map_wii.ipk",
                                      "--prefix=" + cooked.substr(0, cooked.size() - 1)}) == 0;
     }
@@ -245,6 +252,55 @@ TEST_F(WorldLoadingTest, AMapFromItsBundleIsListedTheFrameAfterTheReportAndReads
     frame();
     EXPECT_FALSE(m_files.isBundleRegistered(Path("map")));
     EXPECT_EQ(m_manager->getPickableFromCache(StringID("lamp").getId()), nullptr);
+}
+
+TEST_F(WorldLoadingTest, ScenesThatNameThemselvesLoadOnceAndTheCycleIsRefused)
+{
+    const struct
+    {
+        const char* map;
+        u32 scenes; // the root, the scenes read, the refused one left empty
+    } cases[] = {
+        {"world/self.isc", 2},
+        {"world/ping.isc", 3},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.map);
+        World* world = nullptr;
+        u32 errors = 0;
+        {
+            LogSilencer quiet;
+            world = load(c.map);
+            frame();
+            frame();
+            errors = quiet.count();
+        }
+        EXPECT_GE(errors, 1u) << "the cycle is logged";
+        ASSERT_TRUE(m_manager->isWorldListed(world));
+        EXPECT_EQ(world->m_loadFailed, 0u);
+        Scene* root = world->getRootScene();
+        ASSERT_NE(root, nullptr);
+        ASSERT_EQ(root->m_SubSceneActors.size(), 1u);
+        Scene* sub = root->m_SubSceneActors[0]->getSubScene();
+        ASSERT_NE(sub, nullptr);
+        EXPECT_EQ(world->getSceneCount(), c.scenes);
+        // The rest of the map is there: the root's own actor and, on the
+        // pair, the other scene's.
+        bool rootLamp = false;
+        for (Actor* actor : root->m_ActorsList)
+            rootLamp = rootLamp || actor->getUserFriendly() == String8("lamp");
+        EXPECT_TRUE(rootLamp);
+        if (c.scenes == 3)
+        {
+            bool subLamp = false;
+            for (Actor* actor : sub->m_ActorsList)
+                subLamp = subLamp || actor->getLocalInitialPos().m_x == 4.f;
+            EXPECT_TRUE(subLamp);
+        }
+        m_manager->deleteWorld(world);
+        frame();
+    }
 }
 
 TEST_F(WorldLoadingTest, AMissingMapStillGivesAnEmptyRootSceneAndIsFlagged)

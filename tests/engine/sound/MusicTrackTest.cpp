@@ -91,6 +91,23 @@ TEST(MusicTrackStructure, DegenerateMapsStayDefined)
     EXPECT_TRUE(std::isfinite(wild.convertBeatToTime(NAN)));
     EXPECT_TRUE(std::isfinite(wild.convertBeatToTime(1e30f)));
     EXPECT_EQ(wild.findBarAtBeat(7).m_beatCount, 0u) << "a signature of no beats gives no bar";
+    // A single marker: samples before it extrapolate backwards from it.
+    MusicTrackStructure one = markersEvery(0, 1);
+    one.m_markers[0] = 48000;
+    EXPECT_FLOAT_EQ(one.convertSampleToBeat(24000), -1.0f);
+    EXPECT_FLOAT_EQ(one.convertSampleToBeat(72000), 1.0f);
+    // Start and end beats far apart in both directions: no 32-bit wrap, and
+    // an end before the start counts nothing and is refused for playback.
+    MusicTrackStructure span = markersEvery(24000, 8);
+    span.m_signatures.push_back({0, 4});
+    span.m_startBeat = 1082952844;
+    span.m_endBeat = -1936982016;
+    EXPECT_EQ(span.getDuration(), 0);
+    EXPECT_NE(span.findPlaybackFault(), nullptr);
+    span.m_startBeat = -2000000000;
+    span.m_endBeat = 2000000000;
+    EXPECT_EQ(span.getDuration(), 0x7FFFFFFF);
+    EXPECT_EQ(span.findPlaybackFault(), nullptr);
 }
 
 TEST(MusicTrackData, RoundTripsThroughTheSerializerAndRefusesTruncatedData)

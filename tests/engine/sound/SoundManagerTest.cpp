@@ -776,6 +776,16 @@ TEST_F(SoundManagerTest, InputControlsReadTheOwnersInputs)
     EXPECT_NEAR(full.getFrequency(), 400.0f, 1.0f);
     instance.m_inputs[0].m_f32 = 0.0f;
     EXPECT_TRUE(lowPass.getFilterParams(&instance) == lowPass.m_filterParams.getRelatedInactiveFilterParams());
+    // A frequency that is not a number of hertz is refused when loaded: the
+    // modifier then filters nothing.
+    for (const f32 hz : {INFINITY, -INFINITY, NAN})
+    {
+        LogSilencer quiet;
+        ControlLowPassFilter broken;
+        broken.m_frequency = hz;
+        broken.onLoaded();
+        EXPECT_EQ(broken.getFilterParams(&instance).getType(), aulo::FilterParams::off) << hz;
+    }
     ControlFilter inert;
     EXPECT_TRUE(inert.modifiesFilter());
     EXPECT_TRUE(inert.getFilterParams(&instance) == aulo::FilterParams());

@@ -80,6 +80,34 @@ TEST(AuloRouting, ChildClampsToItsRangesAndFlagsOnlyRealChanges)
     EXPECT_EQ(child.getUpdateFlags(), static_cast<u32>(RoutingChild::updateFilter));
 }
 
+TEST(AuloRouting, StepValuesSaturateOnAnyFloat)
+{
+    // Cooked frequencies reach the filter unchecked: values beyond s32 steps,
+    // infinities and NaN land on the range's ends, never on a wrapped cast.
+    struct Case
+    {
+        f32 hz;
+        f32 stored;
+    };
+    const Case cases[] = {
+        {1000.0f, 1000.0f},
+        {2.2e8f, FilterParams::ms_maxFrequency},
+        {-2.2e8f, FilterParams::ms_minFrequency},
+        {INFINITY, FilterParams::ms_maxFrequency},
+        {-INFINITY, FilterParams::ms_minFrequency},
+        {NAN, FilterParams::ms_minFrequency},
+        {0.0f, FilterParams::ms_minFrequency},
+    };
+    for (const Case& c : cases)
+    {
+        const FilterParams params(FilterParams::lowPass, c.hz, 1.0f);
+        EXPECT_EQ(params.getFrequency(), c.stored) << c.hz;
+    }
+    EXPECT_EQ(Calcs::saturateToS32(3.0e9f), 2147483520);
+    EXPECT_EQ(Calcs::saturateToS32(-3.0e9f), -2147483647 - 1);
+    EXPECT_EQ(Calcs::saturateToS32(-7.9f), -7);
+}
+
 TEST(AuloRouting, UpdateCombinesTheChildWithTheGroupChainAndClearsFlags)
 {
     SoftwareRoutingGroup master;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -193,10 +194,11 @@ TEST(WebmDecoderPictures, PictureOfAnotherSizeIsDropped)
     rig.decoder->Resume();
     for (int i = 0; i < 200; ++i)
         rig.step();
+    // Each key frame is refused before it is decoded, so nothing reaches
+    // the consumer.
     EXPECT_TRUE(rig.got().frames.empty());
-    EXPECT_GT(rig.decoder->GetLastDecodedFrame(), 5);
-    EXPECT_TRUE(rig.services.handler.has(
-        Report::Warning, "The output video width is different to what we're expecting (exp: 162 found: 160)."));
+    EXPECT_TRUE(
+        rig.services.handler.has(Report::Error, "WebM vpx error: a key frame of 160 x 96 in a track of 162 x 96"));
 }
 
 TEST(WebmDecoderSound, PcmMatchesTheReferenceDecode)
@@ -494,6 +496,8 @@ TEST(WebmDecoderRules, ADamagedClipEndsInTheErrorItsOwnerSees)
     std::vector<unsigned char> garbage = whole;
     for (int i = 0; i < 4096; ++i)
         garbage.push_back(static_cast<unsigned char>(0x5A ^ (i * 37)));
+    std::vector<unsigned char> partial = whole;
+    partial.push_back(0x1F);
     struct Case
     {
         const char* name;
@@ -506,6 +510,8 @@ TEST(WebmDecoderRules, ADamagedClipEndsInTheErrorItsOwnerSees)
          true},
         {"cut before any picture", std::vector<unsigned char>(whole.begin(), whole.begin() + long(cluster) + 2), true},
         {"garbage after the last cluster", garbage, false},
+        // The end of the file comes with the last block: the clip ends there.
+        {"a partial element after the end", partial, false},
     };
     for (const Case& c : cases)
     {
@@ -579,6 +585,94 @@ TEST(WebmDecoderRules, FrameTheCodecRefusesIsPassedOver)
     for (const vexoplay::Frame& frame : rig.got().frames)
         EXPECT_NE(rig.frameOf(frame.time), 30);
     EXPECT_GE(rig.got().frames.size(), 65u);
+}
+
+// The first `from` in `bytes` replaced by `to` (the same length or not);
+// empty when `from` is not there.
+std::vector<unsigned char> decPatched(std::vector<unsigned char> bytes, const std::vector<unsigned char>& from,
+                                      const std::vector<unsigned char>& to)
+{
+    const auto at = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
+    if (at == bytes.end())
+        return {};
+    const auto next = bytes.erase(at, at + static_cast<long>(from.size()));
+    bytes.insert(next, to.begin(), to.end());
+    return bytes;
+}
+
+// Clips whose stated numbers or element sizes cannot be true end in the
+// error state at the open (or, for a picture, have that picture refused)
+// instead of aborting inside the libraries, reading past a plane or
+// allocating and decoding without bound.
+TEST(WebmDecoderRules, HostileClipsAreRefused)
+{
+    const std::vector<unsigned char> clip = vexotest::readWholeFile(vexotest::webmClip("clip"));
+    const std::vector<unsigned char> mono = vexotest::readWholeFile(vexotest::webmClip("mono"));
+    // The 160 x 96 track: PixelWidth, PixelHeight, FlagInterlaced.
+    const std::vector<unsigned char> size = {0xB0, 0x81, 0xA0, 0xBA, 0x81, 0x60, 0x9A, 0x81, 0x02};
+    // A cue point's track positions, its size byte cleared of its length.
+    const auto cuePositions = [&](unsigned char sizeByte) {
+        std::vector<unsigned char> bytes = clip;
+        for (size_t i = bytes.size() - 7; i > 4; --i)
+            if (bytes[i] == 0xBB && bytes[i + 2] == 0xB3 && bytes[i + 5] == 0xB7)
+            {
+                bytes[i + 6] = sizeByte;
+                return bytes;
+            }
+        return std::vector<unsigned char>{};
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        const char* report;
+    } cases[] = {
+        {"track width 0", decPatched(clip, size, {0xB0, 0x81, 0x00, 0xBA, 0x81, 0x60, 0x9A, 0x81, 0x02}),
+         "is not a VP8 picture"},
+        {"track width 1438220545", decPatched(clip, size, {0xB0, 0x84, 0x55, 0xB9, 0x81, 0x01, 0xBA, 0x81, 0x60}),
+         "is not a VP8 picture"},
+        {"track height 16384", decPatched(clip, size, {0xB0, 0x81, 0xA0, 0xBA, 0x84, 0x00, 0x00, 0x40, 0x00}),
+         "is not a VP8 picture"},
+        {"stereo track around a mono stream", decPatched(mono, {0x9F, 0x81, 0x01}, {0x9F, 0x81, 0x02}),
+         "channels around a stream of 1"},
+        {"33 channels around a mono stream", decPatched(mono, {0x9F, 0x81, 0x01}, {0x9F, 0x81, 0x21}),
+         "channels around a stream of 1"},
+        {"track positions larger than their cue point", cuePositions(0xFE), "Failed to parse cues"},
+        {"track positions of unknown size", cuePositions(0xFF), "Failed to parse cues"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty());
+        DecoderRig rig("clip", 0.0, 0.0, true, c.bytes);
+        rig.open();
+        EXPECT_EQ(rig.decoder->GetState(), Decoder::State_FatalError);
+        EXPECT_EQ(rig.decoder->GetError(), vexo::VideoClipError_OpenFailed);
+        EXPECT_EQ(rig.got().binds, 0);
+        bool reported = false;
+        for (const Report& report : rig.services.handler.reports())
+            reported = reported || report.text.find(c.report) != std::string::npos;
+        EXPECT_TRUE(reported) << c.report;
+    }
+
+    // A key frame whose own header states 16352 x 14815 inside the track:
+    // refused before it is decoded, the rest of the clip plays.
+    std::vector<unsigned char> bigKey = clip;
+    const long long pos = decVideoFramePos("clip", 30);
+    ASSERT_GT(pos, 0);
+    ASSERT_EQ(bigKey[static_cast<size_t>(pos) + 3], 0x9D);
+    bigKey[static_cast<size_t>(pos) + 6] = 16352 & 0xFF;
+    bigKey[static_cast<size_t>(pos) + 7] = 16352 >> 8;
+    bigKey[static_cast<size_t>(pos) + 8] = 14815 & 0xFF;
+    bigKey[static_cast<size_t>(pos) + 9] = 14815 >> 8;
+    DecoderRig rig("clip", 0.0, 0.0, true, bigKey);
+    rig.open();
+    rig.decoder->Resume();
+    ASSERT_TRUE(rig.runUntilPaused());
+    EXPECT_TRUE(rig.services.handler.has(Report::Error, "WebM vpx error: a key frame of 16352 x 14815 in a track of "
+                                                        "160 x 96"));
+    for (const vexoplay::Frame& frame : rig.got().frames)
+        EXPECT_NE(rig.frameOf(frame.time), 30);
 }
 
 // The clip's Vorbis codec private data, as the parser reads it.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -275,7 +276,8 @@ TEST_F(VexoWebmParserTest, BadInputFailsCleanly)
     };
     const std::vector<Case> cases = {
         {"not ebml", std::vector<unsigned char>(64, 0x42), false, "Not a webm file / Not a valid file."},
-        {"truncated header", cut(clip, 60), false, "Failed parsing the segment headers. Only partially read."},
+                // The seek head runs past the end of what is there.
+        {"truncated header", cut(clip, 60), false, "Failed parsing the segment headers."},
         // The cues the seek head points to are cut off.
         {"truncated cluster with cues", cut(clip, firstCluster(clip) + 3000), false, "Failed to parse cues"},
         {"truncated cluster", cut(noCues, firstCluster(noCues) + 3000), true,
@@ -316,24 +318,37 @@ TEST_F(VexoWebmParserTest, BadInputFailsCleanly)
     m_parser.reset();
 }
 
-// A clip whose segment states a zero duration opens with bit rate 0.
-TEST_F(VexoWebmParserTest, ZeroDurationOpensWithBitRateZero)
+// A clip whose segment states no usable duration (zero, not a number, one
+// that overflows a float or the bit rate) opens with neither duration nor
+// bit rate; its frame numbers stay in range.
+TEST_F(VexoWebmParserTest, UnusableDurationsOpenWithoutDurationOrBitRate)
 {
-    std::vector<unsigned char> clip = readWholeFile(webmClip("clip"));
-    // The Duration element (0x4489) holds an 8-byte float: zero it.
-    bool patched = false;
-    for (size_t i = 0; i + 11 < clip.size() && !patched; ++i)
+    const std::vector<unsigned char> clip = readWholeFile(webmClip("clip"));
+    for (const double ticks : {0.0, std::nan(""), 4.76e285, 1.99e-38, -3000.0, HUGE_VAL})
     {
-        if (clip[i] == 0x44 && clip[i + 1] == 0x89 && clip[i + 2] == 0x88)
+        SCOPED_TRACE(ticks);
+        // The Duration element (0x4489) holds an 8-byte big-endian float.
+        std::vector<unsigned char> bytes = clip;
+        bool patched = false;
+        for (size_t i = 0; i + 11 < bytes.size() && !patched; ++i)
         {
-            std::fill(clip.begin() + static_cast<long>(i) + 3, clip.begin() + static_cast<long>(i) + 11, 0);
-            patched = true;
+            if (bytes[i] == 0x44 && bytes[i + 1] == 0x89 && bytes[i + 2] == 0x88)
+            {
+                unsigned long long bits = 0;
+                std::memcpy(&bits, &ticks, sizeof bits);
+                for (int b = 0; b < 8; ++b)
+                    bytes[i + 3 + static_cast<size_t>(b)] = static_cast<unsigned char>(bits >> (56 - 8 * b));
+                patched = true;
+            }
         }
+        ASSERT_TRUE(patched);
+        Parser& parser = open(bytesStream(bytes));
+        EXPECT_EQ(parser.m_infos.m_segment.m_duration, 0.0f);
+        EXPECT_EQ(parser.m_infos.m_segment.m_bitRate, 0u);
+        long landed = 0;
+        EXPECT_FALSE(parser.SeekRequest(10, landed, false)) << "no frame lies before a duration of none";
+        m_parser.reset();
     }
-    ASSERT_TRUE(patched);
-    Parser& parser = open(bytesStream(clip));
-    EXPECT_EQ(parser.m_infos.m_segment.m_duration, 0.0f);
-    EXPECT_EQ(parser.m_infos.m_segment.m_bitRate, 0u);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "engine/file/HttpFile/HttpFile.h"
 
+#include "core/Log.h"
 #include "core/file/RWFile.h"
+#include "core/file/URL.h"
+#include "engine/file/ContentAccessPolicy.h"
 #include "engine/file/HttpFile/HTTPFileRequest.h"
 #include "engine/file/HttpFile/HTTPFileRequestResult.h"
 #include "engine/file/HttpFile/HTTPFileServiceProvider.h"
@@ -18,6 +21,13 @@ HttpFile::~HttpFile() { close(); }
 bool HttpFile::open(const URL& url, u32, u32)
 {
     close();
+    // Pictures and videos named by downloaded data reach here: only the
+    // hosts the player's settings allow.
+    if (!ContentAccessPolicy::isUrlAllowed(url.cStr()))
+    {
+        QAN_LOG_ERROR("HttpFile: '%s' is not an address of an allowed host", url.cStr());
+        return false;
+    }
     HTTPFileServiceProvider* provider = HTTPFileServiceProvider::getptr();
     if (!provider)
         return false;

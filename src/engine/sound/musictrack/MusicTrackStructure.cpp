@@ -109,6 +109,9 @@ f32 MusicTrackStructure::convertSampleToBeat(s32 sample) const
     const s64 last = static_cast<s32>(m_markers[n - 1]);
     if (at >= last)
         return static_cast<f32>(at - last) / static_cast<f32>(trailingSpacing()) + static_cast<f32>(n - 1);
+    // A lone marker has no span to interpolate in: extrapolate backwards.
+    if (n == 1)
+        return static_cast<f32>(at - last) / static_cast<f32>(leadingSpacing());
     u32 i = 0;
     while (i + 1 < n && static_cast<s32>(m_markers[i + 1]) <= at)
         ++i;
@@ -175,13 +178,21 @@ const char* MusicTrackStructure::findPlaybackFault() const
     for (u32 i = 0; i < m_signatures.size(); ++i)
         if (m_signatures[i].m_beats == 0)
             return "a time signature of 0 beats";
+    if (m_endBeat != 0 && m_endBeat < m_startBeat)
+        return "an end beat before the start beat";
     return nullptr;
 }
 
 s32 MusicTrackStructure::getDuration() const
 {
     if (m_endBeat != 0)
-        return m_endBeat - m_startBeat;
+    {
+        // Cooked beats may lie anywhere in s32: subtract in 64 bits.
+        const s64 beats = static_cast<s64>(m_endBeat) - m_startBeat;
+        if (beats < 0)
+            return 0;
+        return beats > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<s32>(beats);
+    }
     return static_cast<s32>(m_markers.size()) - 1;
 }
 

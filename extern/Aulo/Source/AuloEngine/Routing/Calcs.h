@@ -24,6 +24,17 @@ struct Calcs
     {
         return b < a ? b : a;
     }
+    // Whole part of x, saturated to the s32 range, NaN as the lowest value:
+    // cooked floats may hold anything, and a cast out of range is undefined.
+    static s32 saturateToS32(f32 x)
+    {
+        // The largest float below 2^31; -2^31 is exact.
+        constexpr f32 highest = 2147483520.0f;
+        constexpr f32 lowest = -2147483648.0f;
+        if (!(x >= lowest))
+            return static_cast<s32>(lowest);
+        return x > highest ? static_cast<s32>(highest) : static_cast<s32>(x);
+    }
     // Moves from a to b by equal ratios: the natural path for frequencies.
     static f32 exponentialInterpolation(f32 a, f32 b, f32 t);
 };
@@ -46,7 +57,7 @@ public:
     bool operator!=(const FloatIntValue& other) const { return m_intValue != other.m_intValue; }
 
 private:
-    s32 toSteps(f32 x) const { return static_cast<s32>(x * m_multiplier); }
+    s32 toSteps(f32 x) const { return Calcs::saturateToS32(x * m_multiplier); }
 
     f32 m_multiplier;
     s32 m_intValue;

@@ -4,6 +4,7 @@
 #include "core/file/Path.h"
 #include "core/file/RWFileImpl.h"
 #include "core/memory/Memory.h"
+#include "engine/file/ContentAccessPolicy.h"
 #include "engine/file/HttpFile/HTTPFileRequestResult.h"
 #include "platform/http/http.h"
 #include "platform/os/os.h"
@@ -14,7 +15,13 @@ namespace QAN
 namespace
 {
 constexpr NHTTP::eOwnerPriority kSlot = NHTTP::eDOWNLOAD;
+
+// Every hop of a download answers to the same policy as its first address.
+bool redirectAllowed(const char* from, const char* to, void*)
+{
+    return ContentAccessPolicy::isRedirectAllowed(from, to);
 }
+} // namespace
 
 HTTPFileRequest_Wii::HTTPFileRequest_Wii() : HTTPFileRequest(nullptr), m_receiveBuffer{} {}
 
@@ -26,7 +33,8 @@ bool HTTPFileRequest_Wii::init(const URL& url, const HTTPFileServiceProviderGlob
     if (NHTTP::CreateConnection(kSlot, m_url.cStr(), NHTTP_REQMETHOD_HEAD, nullptr, 0, connectionCb, this) !=
         NHTTP_ERROR_NONE)
         return false;
-    if (NHTTP::SetBuiltinRootCA(kSlot, 1) != 0 || NHTTP::StartConnection(kSlot) != NHTTP_ERROR_NONE)
+    if (NHTTP::SetBuiltinRootCA(kSlot, 1) != 0 || NHTTP::SetRedirectCheck(kSlot, redirectAllowed, nullptr) != 0 ||
+        NHTTP::StartConnection(kSlot) != NHTTP_ERROR_NONE)
     {
         NHTTP::DeleteConnection(kSlot);
         return false;
@@ -77,7 +85,8 @@ bool HTTPFileRequest_Wii::exec()
     NHTTP::SetSocketBufferSize(kSlot, 32768);
     // The rates start before the first byte can arrive on the library's thread.
     startQoS();
-    if (NHTTP::SetBuiltinRootCA(kSlot, 1) == 0 && NHTTP::StartConnection(kSlot) == NHTTP_ERROR_NONE)
+    if (NHTTP::SetBuiltinRootCA(kSlot, 1) == 0 && NHTTP::SetRedirectCheck(kSlot, redirectAllowed, nullptr) == 0 &&
+        NHTTP::StartConnection(kSlot) == NHTTP_ERROR_NONE)
         return true;
     NHTTP::DeleteConnection(kSlot);
     return false;

@@ -64,9 +64,19 @@ void DecoderWebM::Open()
         unsigned long size = 0;
         const unsigned char* header = m_parser.GetAudioTrackHeader(size);
         ok = m_codecAudio.Init(header, size);
+        // Consumers read as many planes as the track states: a stream with
+        // fewer would be read past its end.
+        if (ok && m_codecAudio.GetChannelCount() != m_parser.m_infos.m_audio.m_channels)
+        {
+            VEXO_REPORT_ERROR("WebM audio track states %ld channels around a stream of %d",
+                              m_parser.m_infos.m_audio.m_channels, m_codecAudio.GetChannelCount());
+            ok = false;
+        }
     }
     if (ok)
         ok = RetrieveVideoInfo();
+    if (ok)
+        m_codecVideo.SetExpectedSize(m_infos.m_video.m_width, m_infos.m_video.m_height);
     if (ok && m_consumer)
         BindCurrentConsumer();
     if (!ok)

@@ -54,6 +54,21 @@ bool Decoder_WebM_Codec_VP8::Decode(const unsigned char* data, unsigned long siz
         VEXO_REPORT_ERROR("WebM vpx error: %s", vpx_codec_err_to_string(VPX_CODEC_CORRUPT_FRAME));
         return false;
     }
+    if (m_expectedWidth > 0)
+    {
+        vpx_codec_stream_info_t info;
+        std::memset(&info, 0, sizeof info);
+        info.sz = sizeof info;
+        if (vpx_codec_peek_stream_info(vpx_codec_vp8_dx(), data, static_cast<unsigned int>(size), &info) ==
+                VPX_CODEC_OK &&
+            info.is_kf &&
+            (static_cast<int32_t>(info.w) != m_expectedWidth || static_cast<int32_t>(info.h) != m_expectedHeight))
+        {
+            VEXO_REPORT_ERROR("WebM vpx error: a key frame of %u x %u in a track of %d x %d", info.w, info.h,
+                              static_cast<int>(m_expectedWidth), static_cast<int>(m_expectedHeight));
+            return false;
+        }
+    }
     const vpx_codec_err_t error = vpx_codec_decode(&m_context, data, static_cast<unsigned int>(size), nullptr, 0);
     if (error != VPX_CODEC_OK)
     {

@@ -27,6 +27,8 @@ public:
     Decoder_WebM_Codec_Vorbis& operator=(const Decoder_WebM_Codec_Vorbis&) = delete;
 
     bool Init(const unsigned char* header, unsigned long size);
+    // The stream's own channel count, once initialised.
+    int GetChannelCount() const { return m_initialized ? m_info.channels : 0; }
     void Shutdown();
     bool Decode(const unsigned char* data, unsigned long size);
     // m_data: one float array per channel; m_sampleCount: samples per channel.

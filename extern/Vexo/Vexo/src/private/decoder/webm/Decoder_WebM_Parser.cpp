@@ -8,6 +8,8 @@
 #include <webm/status.h>
 #include <webm/webm_parser.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace vexo
@@ -15,6 +17,28 @@ namespace vexo
 
 namespace
 {
+// Bounds of what a clip may state: VP8's largest picture side, a frame rate
+// and a duration no real clip exceeds. Beyond them the numbers are absent
+// (rate, duration) or the clip is refused (picture size).
+constexpr long kMaxPictureSide = 16383;
+constexpr double kMaxFrameRate = 1000.0;
+constexpr double kMaxDurationSeconds = 1.0e6;
+constexpr double kMinDurationSeconds = 1.0e-6;
+
+// A frame number from a time in seconds, saturated to the 32-bit frame
+// counters; NaN counts as frame 0.
+long FrameFromSeconds(double seconds, double frameRate)
+{
+    const double frame = seconds * frameRate;
+    if (!(frame == frame))
+        return 0;
+    if (frame >= 2147483647.0)
+        return 2147483647L;
+    if (frame <= -2147483648.0)
+        return -2147483647L - 1;
+    return static_cast<long>(frame);
+}
+
 // A read of the stream failed (the cache gave up).
 constexpr webm::Status::Code kWebmReadFailed = static_cast<webm::Status::Code>(-5);
 
@@ -110,11 +134,23 @@ public:
     webm::Status OnElementBegin(const webm::ElementMetadata& metadata, webm::Action* action) override
     {
         *action = webm::Action::kRead;
+        if (!CheckBounds(metadata))
+        {
+            m_overflow = true;
+            return webm::Status(webm::Status::kElementOverflow);
+        }
         if (m_parser.m_mode == Decoder_WebM_Parser::WalkMode::Cues)
         {
-            if (metadata.id == webm::Id::kCues)
+            // Only the Cues element the seek head points at is read; any
+            // other element there, or the next top-level one, ends the walk.
+            if (!m_cuesSeen)
+            {
+                if (metadata.id != webm::Id::kCues ||
+                    static_cast<long long>(metadata.position) != m_parser.m_segmentDataStart + m_parser.m_cuesPos)
+                    return Stop();
                 m_cuesSeen = true;
-            else if (m_cuesSeen && IsTopLevel(metadata.id))
+            }
+            else if (metadata.id == webm::Id::kCues || IsTopLevel(metadata.id))
                 return Stop();
         }
         return webm::Status(webm::Status::kOkCompleted);
@@ -167,10 +203,11 @@ public:
             m_parser.m_headerVideoTrack = number;
             const webm::Video& video = entry.video.value();
             infos.m_video.m_frameRate = video.frame_rate.is_present() ? video.frame_rate.value() : 0.0;
-            if (!(infos.m_video.m_frameRate > 0.0))
+            if (!(infos.m_video.m_frameRate > 0.0 && infos.m_video.m_frameRate <= kMaxFrameRate))
                 infos.m_video.m_frameRate = 25.0;
-            infos.m_video.m_width = static_cast<long>(video.pixel_width.value());
-            infos.m_video.m_height = static_cast<long>(video.pixel_height.value());
+            // Kept in range here; a size VP8 cannot have is refused at Open.
+            infos.m_video.m_width = static_cast<long>(std::min<std::uint64_t>(video.pixel_width.value(), 0x7FFFFFFF));
+            infos.m_video.m_height = static_cast<long>(std::min<std::uint64_t>(video.pixel_height.value(), 0x7FFFFFFF));
         }
         else if (entry.track_type.value() == webm::TrackType::kAudio)
         {
@@ -264,11 +301,65 @@ public:
         return webm::Status(webm::Status::kWouldBlock);
     }
 
+    // Forgets the open elements: the next one fed starts a new walk.
+    void ResetBounds() { m_openCount = 0; }
+
     bool m_stopped = false;
     bool m_cuesSeen = false;
     bool m_overflow = false;
 
 private:
+    // Libwebm asserts (and so ends the program) on shapes a damaged clip can
+    // have: an element that claims more bytes than its parent holds, or an
+    // unknown size where it allows none. Every element is checked here,
+    // before the library reads it: it must end inside the file and inside
+    // every element that contains it; only a segment or a cluster may leave
+    // its size unknown or run past the end of a clip cut short.
+    struct OpenElement
+    {
+        unsigned long long m_start;
+        unsigned long long m_end; // ~0: unknown
+    };
+    static constexpr int kMaxDepth = 16;
+
+    bool CheckBounds(const webm::ElementMetadata& metadata)
+    {
+        const unsigned long long unknown = ~0ull;
+        const unsigned long long start = metadata.position;
+        // The elements this one lies after are closed; the same element
+        // offered again (after a stop) replaces itself.
+        while (m_openCount > 0 && (m_open[m_openCount - 1].m_end <= start || m_open[m_openCount - 1].m_start == start))
+            --m_openCount;
+        const bool container = metadata.id == webm::Id::kSegment || metadata.id == webm::Id::kCluster;
+        const unsigned long long fileSize = static_cast<unsigned long long>(m_parser.m_reader.GetSize());
+        unsigned long long end = unknown;
+        if (metadata.size == webm::kUnknownElementSize || metadata.header_size == webm::kUnknownHeaderSize)
+        {
+            if (!container)
+                return false;
+        }
+        else
+        {
+            if (start <= fileSize && metadata.size <= fileSize && metadata.header_size <= fileSize)
+                end = start + metadata.header_size + metadata.size;
+            if (end > fileSize && !container)
+                return false;
+        }
+        if (m_openCount > 0)
+        {
+            const OpenElement& parent = m_open[m_openCount - 1];
+            if (parent.m_end != unknown && (end == unknown || end > parent.m_end) && !container)
+                return false;
+        }
+        if (m_openCount == kMaxDepth)
+            return false;
+        m_open[m_openCount++] = OpenElement{start, end};
+        return true;
+    }
+
+    OpenElement m_open[kMaxDepth] = {};
+    int m_openCount = 0;
+
     static bool IsTopLevel(webm::Id id)
     {
         return id == webm::Id::kCluster || id == webm::Id::kTags || id == webm::Id::kChapters || id == webm::Id::kSeekHead || id == webm::Id::kInfo ||
@@ -390,6 +481,7 @@ void Decoder_WebM_Parser::ShutdownParserState()
     m_infos = Infos();
     m_mode = WalkMode::Headers;
     m_walkFailed = false;
+    m_walkEnded = false;
     m_nextReady = false;
     m_nextOpen = false;
     m_nextBlock.m_frames.Clear();
@@ -412,6 +504,7 @@ bool Decoder_WebM_Parser::ParseHeaders()
     m_walkReader->m_pos = 0;
     m_walkReader->m_blocking = true;
     m_walker->m_stopped = false;
+    m_walker->ResetBounds();
     const webm::Status status = parser.Feed(m_walker, m_walkReader);
     if (!m_hasEbml)
     {
@@ -449,22 +542,31 @@ bool Decoder_WebM_Parser::InitInfos()
                           "parsing.");
         return false;
     }
-    const double durationNs = m_durationTicks * static_cast<double>(m_timecodeScale);
-    m_infos.m_segment.m_duration = static_cast<float>(durationNs / 1e6 / 1000.0);
+    // A duration that is not a number, not positive or absurd is absent.
+    double seconds = m_durationTicks * static_cast<double>(m_timecodeScale) / 1e9;
+    if (!(seconds >= kMinDurationSeconds && seconds <= kMaxDurationSeconds))
+        seconds = 0.0;
+    m_infos.m_segment.m_duration = static_cast<float>(seconds);
     long long total = 0;
     m_reader.Length(&total, nullptr);
-    // A clip without a duration has no meaningful rate (and 8 x size / 0
-    // does not fit the counter).
-    m_infos.m_segment.m_bitRate =
-        m_infos.m_segment.m_duration > 0.0f
-            ? static_cast<unsigned long>(8.0 * static_cast<double>(total) / m_infos.m_segment.m_duration)
-            : 0;
+    // A clip without a duration has no meaningful rate; a rate the counter
+    // cannot hold is stored as none.
+    const double rate = seconds > 0.0 ? 8.0 * static_cast<double>(total) / seconds : 0.0;
+    m_infos.m_segment.m_bitRate = rate >= 0.0 && rate <= 4294967295.0 ? static_cast<unsigned long>(rate) : 0;
     m_infos.m_segment.m_title = m_title.Empty() ? nullptr : &m_title[0];
     if (!m_hasTracks)
     {
         VEXO_REPORT_ERROR("WebM parse error: %s",
                           "Can't generate caches without track information. Possible failure in segment header "
                           "parsing.");
+        return false;
+    }
+    if (m_headerVideoTrack != -1 &&
+        (m_infos.m_video.m_width <= 0 || m_infos.m_video.m_height <= 0 || m_infos.m_video.m_width > kMaxPictureSide ||
+         m_infos.m_video.m_height > kMaxPictureSide))
+    {
+        VEXO_REPORT_ERROR("WebM parse error: a picture of %ld x %ld is not a VP8 picture", m_infos.m_video.m_width,
+                          m_infos.m_video.m_height);
         return false;
     }
     m_tracks[TT_Video].m_trackNumber = m_headerVideoTrack;
@@ -489,6 +591,7 @@ bool Decoder_WebM_Parser::LoadCues()
             m_mode = WalkMode::Cues;
             m_walker->m_stopped = false;
             m_walker->m_cuesSeen = false;
+            m_walker->ResetBounds();
             m_walkReader->m_pos = m_segmentDataStart + m_cuesPos;
             m_walkReader->m_blocking = true;
             const webm::Status status = parser.Feed(m_walker, m_walkReader);
@@ -522,6 +625,8 @@ bool Decoder_WebM_Parser::RestartWalkAt(long long pos)
     m_nextReady = false;
     m_nextOpen = false;
     m_walker->m_overflow = false;
+    m_walker->ResetBounds();
+    m_walkEnded = false;
     m_walkReader->m_pos = pos < 0 ? m_reader.GetSize() : pos;
     m_walkReader->m_blocking = false;
     return true;
@@ -592,10 +697,18 @@ bool Decoder_WebM_Parser::GetNextBlock()
         m_state.m_error = true;
         return false;
     }
+    if (!m_nextReady && m_walkEnded)
+    {
+        // The parser reported the end with the last block: fed again, the
+        // finished parser would trip the library's assertion.
+        m_state.m_eof = true;
+        return false;
+    }
     if (!m_nextReady && m_walkParser)
     {
         m_walker->m_stopped = false;
         const webm::Status status = m_walkParser->Feed(m_walker, m_walkReader);
+        m_walkEnded = status.completed_ok() || status.code == webm::Status::kEndOfFile;
         if (status.is_parsing_error() || status.code == kWebmReadFailed)
         {
             VEXO_REPORT_ERROR("WebM parse error: %s", "Error parsing next cluster in a webm file.");
@@ -717,7 +830,7 @@ void Decoder_WebM_Parser::DiscardFrame(TrackType tt, long frame)
 
 long Decoder_WebM_Parser::FrameFromNs(long long ns) const
 {
-    return static_cast<long>(static_cast<double>(ns) / 1e9 * m_infos.m_video.m_frameRate);
+    return FrameFromSeconds(static_cast<double>(ns) / 1e9, m_infos.m_video.m_frameRate);
 }
 
 int Decoder_WebM_Parser::FindCue(long requestedFrame) const
@@ -741,7 +854,7 @@ bool Decoder_WebM_Parser::SeekRequest(long requestedFrame, long& resultFrame, bo
         VEXO_ASSERT_FAILED("Requesting seeking but the seek is not allowed!");
         return false;
     }
-    const long maxFrame = static_cast<long>(m_infos.m_segment.m_duration * m_infos.m_video.m_frameRate);
+    const long maxFrame = FrameFromSeconds(m_infos.m_segment.m_duration, m_infos.m_video.m_frameRate);
     if (requestedFrame >= maxFrame)
     {
         VEXO_REPORT_ERROR("Seeking past the end of the video (frame %d, max video frame %d) on %s.",
@@ -801,6 +914,7 @@ bool Decoder_WebM_Parser::DoSeek(long requestedFrame, long& resultFrame, bool fr
     m_walkReader->m_blocking = true;
     m_walker->m_stopped = false;
     const webm::Status status = m_walkParser->Feed(m_walker, m_walkReader);
+    m_walkEnded = status.completed_ok() || status.code == webm::Status::kEndOfFile;
     m_mode = WalkMode::Walk;
     m_walkReader->m_blocking = false;
     if (!m_nextReady)

@@ -160,6 +160,8 @@ private:
     Decoder_WebM_ParserReader* m_walkReader = nullptr;
     WalkMode m_mode = WalkMode::Headers;
     bool m_walkFailed = false;
+    // The walk parser reported the end of the document; it is not fed again.
+    bool m_walkEnded = false;
     // The block parsed ahead of the current one, complete when ready.
     BlockInfo m_nextBlock;
     bool m_nextReady = false;

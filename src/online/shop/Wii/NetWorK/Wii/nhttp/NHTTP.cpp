@@ -207,6 +207,13 @@ s32 NHTTP::AddHeaderField(eOwnerPriority owner, const char* name, const char* va
     return info && info->m_handle ? http::addHeaderField(asConnection(info->m_handle), name, value) : -1;
 }
 
+s32 NHTTP::SetRedirectCheck(eOwnerPriority owner, bool (*check)(const char* from, const char* to, void* param),
+                            void* param)
+{
+    ConnectionInfo* info = slot(owner);
+    return info && info->m_handle ? http::setRedirectCheck(asConnection(info->m_handle), check, param) : -1;
+}
+
 NHTTPError NHTTP::GetConnectionProgress(eOwnerPriority owner, u32* received, u32* contentLength)
 {
     ConnectionInfo* info = slot(owner);

@@ -82,6 +82,10 @@ public:
     static NHTTPConnectionStatus GetConnectionStatus(eOwnerPriority owner);
     static s32 SetBuiltinRootCA(eOwnerPriority owner, u32 id);
     static s32 AddHeaderField(eOwnerPriority owner, const char* name, const char* value);
+    // Each redirect of the owner's connection is asked of `check` before it
+    // is followed (see http::setRedirectCheck).
+    static s32 SetRedirectCheck(eOwnerPriority owner, bool (*check)(const char* from, const char* to, void* param),
+                                void* param);
     static NHTTPError GetConnectionProgress(eOwnerPriority owner, u32* received, u32* contentLength);
     static NHTTPError SetSocketBufferSize(eOwnerPriority owner, u32 size);
     static void* GetUserParam(eOwnerPriority owner);
