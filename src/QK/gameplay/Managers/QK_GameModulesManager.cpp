@@ -109,4 +109,23 @@ u32 QK_GameModulesManager::getNbActiveModules() const
     return count;
 }
 
+// ---- least forms of the game manager's calls
+
+void QK_GameModulesManager::initSecondary(EBootSequenceStep) {}
+
+int QK_GameModulesManager::canDisplayTRCMessages() const
+{
+    const QK_GameModule* current = getGameModule(m_currentGameModule);
+    return current && current->getStatus() == EGMStatus_Active ? 1 : 0;
+}
+
+void QK_GameModulesManager::playerConnects(const QK_Player&) {}
+
+void QK_GameModulesManager::playerDisconnects(const QK_Player&) {}
+
+int QK_GameModulesManager::isCursorEnabled(int) const
+{
+    return 0;
+}
+
 } // namespace QAN

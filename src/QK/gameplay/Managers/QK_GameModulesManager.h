@@ -1,12 +1,15 @@
 #pragma once
 
 #include "QK/gameplay/GameModes/GameModules/QK_GameModule.h"
+#include "QK/gameplay/Managers/EBootSequenceStep.h"
 #include "QK/gameplay/Managers/EGameModule.h"
 #include "core/Types.h"
 #include "engine/events/EventBroadcaster.h"
 
 namespace QAN
 {
+
+class QK_Player;
 
 // The game's module manager and game-wide broadcaster: it owns one module
 // per slot, knows which one is current and moves between modules on the
@@ -46,6 +49,19 @@ public:
     // The manager owns the module from now on; a module already in the slot
     // is destroyed. False for a slot past the last.
     bool setGameModule(EGameModule module, QK_GameModule* gameModule);
+
+    // ---- what the game manager calls, in their least form until the shared
+    // screens, pages and cursors join the manager
+    // The shared screens and modules of a boot step.
+    void initSecondary(EBootSequenceStep step);
+    // False while no module is current and active.
+    int canDisplayTRCMessages() const;
+    // The active pages are told a player came or went.
+    void playerConnects(const QK_Player& player);
+    void playerDisconnects(const QK_Player& player);
+    // No cursor handler yet: every cursor counts as off.
+    int isCursorEnabled(int player) const;
+    // ---- end of the least forms
 
     QK_GameModule* m_gameModules[MODULE_COUNT] = {};
     EGameModule m_currentGameModule = EGameModule_Max;
