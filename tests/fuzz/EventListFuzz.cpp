@@ -1,5 +1,6 @@
 // Fuzz entry point of cooked event lists (a count, then per event its class
-// CRC and fields), read through a factory holding the engine's event classes.
+// CRC and fields), read through a factory holding the engine's event classes
+// and the game's gameplay events.
 // Whatever the bytes, every read must stay inside them and end cleanly or in
 // the serializer's sticky error, and every event made must be freed.
 //
@@ -18,6 +19,22 @@
 #include "core/serializer/CSerializerObjectBinary.h"
 #include "core/serializer/ObjectFactory.h"
 #include "engine/events/EngineEvents.h"
+#include "QK/gameplay/Events/QK_AvatarPlayAnimationEvent.h"
+#include "QK/gameplay/Events/QK_EventBattleAIConnect.h"
+#include "QK/gameplay/Events/QK_EventBattleCoachWin.h"
+#include "QK/gameplay/Events/QK_EventChannelZapping.h"
+#include "QK/gameplay/Events/QK_EventCoachHit.h"
+#include "QK/gameplay/Events/QK_EventMoveScore.h"
+#include "QK/gameplay/Events/QK_EventRegistrationRequest.h"
+#include "QK/gameplay/Events/QK_EventScoreUpdate.h"
+#include "QK/gameplay/Events/QK_EventSetRoundEndBeat.h"
+#include "QK/gameplay/Events/QK_EventStarUpdate.h"
+#include "QK/gameplay/Events/QK_EventUnregistration.h"
+#include "QK/gameplay/Events/QK_RemoteAutodanceRecordingEndedEvent.h"
+#include "QK/gameplay/Events/QK_ShopManagerNotificationEvent.h"
+#include "QK/gameplay/Events/QK_TerminateLiveControlRegulationEvent.h"
+#include "QK/gameplay/Events/QK_TriggerCVFBuildCover.h"
+#include "QK/gameplay/Events/QK_TriggerVortaReward.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,10 +42,33 @@
 namespace
 {
 
+void registerGameEvents(QAN::ObjectFactory& factory)
+{
+    using namespace QAN;
+    factory.RegisterObject<QK_EventMoveFeedback>();
+    factory.RegisterObject<QK_EventMoveScore>();
+    factory.RegisterObject<QK_EventStarUpdate>();
+    factory.RegisterObject<QK_EventScoreUpdate>();
+    factory.RegisterObject<QK_EventCoachHit>();
+    factory.RegisterObject<QK_EventBattleCoachWin>();
+    factory.RegisterObject<QK_EventSetRoundEndBeat>();
+    factory.RegisterObject<QK_EventRegistrationRequest>();
+    factory.RegisterObject<QK_EventRegistrationReply>();
+    factory.RegisterObject<QK_EventUnregistration>();
+    factory.RegisterObject<QK_EventChannelZapping>();
+    factory.RegisterObject<QK_RemoteAutodanceRecordingEndedEvent>();
+    factory.RegisterObject<QK_TerminateLiveControlRegulationEvent>();
+    factory.RegisterObject<QK_ShopManagerNotificationEvent>();
+    factory.RegisterObject<QK_AvatarPlayAnimationEvent>();
+    factory.RegisterObject<QK_TriggerVortaReward>();
+    factory.RegisterObject<QK_TriggerCVFBuildCover>();
+    factory.RegisterObject<QK_EventBattleAIConnect>();
+}
+
 QAN::ObjectFactory& eventListFactory()
 {
     static QAN::ObjectFactory factory("eventListFuzz");
-    static const bool filled = (QAN::registerEngineEvents(factory), true);
+    static const bool filled = (QAN::registerEngineEvents(factory), registerGameEvents(factory), true);
     (void)filled;
     return factory;
 }
@@ -86,11 +126,24 @@ int main(int argc, char** argv)
     mix->m_busMix.m_busDefs.push_back(bus);
     mixes.push_back(mix);
 
+    // The game's events, each with its sender only.
+    QAN::vector<QAN::Event*> game;
+    for (u32 crc : {QAN::QK_EventMoveScore::GetClassCRCStatic(), QAN::QK_EventRegistrationReply::GetClassCRCStatic(),
+                    QAN::QK_EventUnregistration::GetClassCRCStatic(), QAN::QK_EventChannelZapping::GetClassCRCStatic(),
+                    QAN::QK_EventBattleAIConnect::GetClassCRCStatic(), QAN::QK_TriggerVortaReward::GetClassCRCStatic()})
+    {
+        auto* event = eventListFactory().CreateObject<QAN::Event>(crc);
+        event->setSender(QAN::ObjectRef(0x01000040u + game.size()));
+        game.push_back(event);
+    }
+
     const auto writeList = [](QAN::vector<QAN::Event*>& list) {
         return [&list](QAN::CSerializerObject* writer) { writer->Serialize(nullptr, list, &eventListFactory(), 0u); };
     };
     const bool written = QANFuzz::writeSeed(argv[1], "event_list", writeList(events)) &&
-                         QANFuzz::writeSeed(argv[1], "bus_mix", writeList(mixes));
+                         QANFuzz::writeSeed(argv[1], "bus_mix", writeList(mixes)) &&
+                         QANFuzz::writeSeed(argv[1], "game_events", writeList(game));
+    freeEvents(game);
     freeEvents(events);
     freeEvents(mixes);
     return written ? 0 : 1;

@@ -259,8 +259,10 @@ void QK_GameManager::init()
         m_soundDic = new (MemoryId::mId_UI) SoundDictionary();
     step("createDefaultDancercard");
     step("QK_GameStatisticsManager");
-    QAN_LOG_INFO("game manager: started, %u pad slots, boot step %d", u32(m_playerAccelBuffer.size()),
-                 s32(m_bootSequenceStep));
+    QAN_LOG_INFO("game manager: started, %u pad slots, boot step %d, configuration of edition %d with %u cameras",
+                 u32(m_playerAccelBuffer.size()), s32(m_bootSequenceStep),
+                 m_qkConfigTemplate ? m_qkConfigTemplate->m_qkVersion : -1,
+                 m_qkConfigTemplate ? u32(m_qkConfigTemplate->m_cameras.size()) : 0u);
 }
 
 void QK_GameManager::bootSequenceInit(EBootSequenceStep target)
