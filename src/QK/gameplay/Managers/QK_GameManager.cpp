@@ -686,6 +686,9 @@ void QK_GameManager::checkNewDevices()
 
 void QK_GameManager::checkDevicesStillConnected()
 {
+    // Without an input adapter no remote is reported at all, lost or not.
+    if (!InputAdapter::getptr())
+        return;
     for (u32 i = 0; i < m_players.size(); ++i)
     {
         const QK_Player& player = m_players[i];
@@ -1020,7 +1023,10 @@ void QK_GameManager::updatePauseMode()
 {
     SystemAdapter* system = SystemAdapter::getptr();
     if (!system)
+    {
+        updatePauseModeImpl(1);
         return;
+    }
     TRCManagerAdapter* messages = TRCManagerAdapter::getptr();
     if (system->m_isInSystemPause)
     {
@@ -1046,6 +1052,10 @@ void QK_GameManager::updatePauseMode()
         system->m_isInSystemPause = 0;
         system->m_isInSystemUnPause = 0;
     }
+    // Until the gameplay states take the players' pause requests, the Start
+    // buttons pause through the generic layer (its system-pause part has
+    // nothing left to do: the flags are cleared above).
+    updatePauseModeImpl(1);
 }
 
 } // namespace QAN
