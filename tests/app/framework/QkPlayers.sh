@@ -11,10 +11,7 @@ QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DEFAULT_DATA=$4 WORK=$5
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
-rm -rf "$WORK"
-mkdir -p "$WORK/data"
-pack_disc "$DEFAULT_DATA" "$WORK/data"
-cp -r "$DEFAULT_DATA/logos" "$WORK/data/" || fail "no strap pictures in the default data"
+disc_with_logos "$DEFAULT_DATA" "$WORK"
 
 # A press leaves the strap; remotes take about half a second to connect.
 printf '%s\n' 'rate 200 60' 'frame 0: remote 0 connect; remote 0 battery 3' 'frame 100: remote 0 press A' \

@@ -9,6 +9,7 @@
 #include "QK/gameplay/Events/QK_EventSetRoundEndBeat.h"
 #include "QK/gameplay/Events/QK_EventStarUpdate.h"
 #include "QK/gameplay/Events/QK_EventUnregistration.h"
+#include "QK/gameplay/Events/QK_GameplayEvents.h"
 #include "QK/gameplay/Events/QK_RemoteAutodanceRecordingEndedEvent.h"
 #include "QK/gameplay/Events/QK_ShopManagerNotificationEvent.h"
 #include "QK/gameplay/Events/QK_TerminateLiveControlRegulationEvent.h"
@@ -126,24 +127,7 @@ TEST(GameplayEvents, ReadBackKeepsOnlyTheSender)
          [](const Event& e) { return !static_cast<const QK_EventMoveFeedback&>(e).m_feedback; }},
     };
     ObjectFactory factory("gameEvents");
-    factory.RegisterObject<QK_EventMoveFeedback>();
-    factory.RegisterObject<QK_EventMoveScore>();
-    factory.RegisterObject<QK_EventStarUpdate>();
-    factory.RegisterObject<QK_EventScoreUpdate>();
-    factory.RegisterObject<QK_EventCoachHit>();
-    factory.RegisterObject<QK_EventBattleCoachWin>();
-    factory.RegisterObject<QK_EventSetRoundEndBeat>();
-    factory.RegisterObject<QK_EventRegistrationRequest>();
-    factory.RegisterObject<QK_EventRegistrationReply>();
-    factory.RegisterObject<QK_EventUnregistration>();
-    factory.RegisterObject<QK_EventChannelZapping>();
-    factory.RegisterObject<QK_RemoteAutodanceRecordingEndedEvent>();
-    factory.RegisterObject<QK_TerminateLiveControlRegulationEvent>();
-    factory.RegisterObject<QK_ShopManagerNotificationEvent>();
-    factory.RegisterObject<QK_AvatarPlayAnimationEvent>();
-    factory.RegisterObject<QK_TriggerVortaReward>();
-    factory.RegisterObject<QK_TriggerCVFBuildCover>();
-    factory.RegisterObject<QK_EventBattleAIConnect>();
+    registerGameplayEvents(factory);
     ASSERT_EQ(cases.size(), 18u);
     for (u32 i = 0; i < cases.size(); ++i)
     {
