@@ -1,5 +1,6 @@
 #!/bin/bash
-# The game manager's players in the real qk program, on the default data:
+# The game manager in the real qk program, on the default data: the game's
+# configuration with its four cameras, and the players:
 # remotes 0 to 2 connect once the strap is left, remote 1 is shaken and
 # remote 2 unplugged. The log names each player as he comes and goes, the
 # "players" stream of the digest changes with them, and a second run prints
@@ -24,7 +25,9 @@ for run in 1 2; do
     --digest-every 30 --verbose > "$WORK/run_$run.log" 2>&1 || fail "qk exited (log: $WORK/run_$run.log)"
 done
 
-for line in "players: player 0 connected on remote 0" "players: player 1 connected on remote 1" \
+for line in "game manager: cameras world with 4 camera actors" \
+  "game manager: started, 4 pad slots, boot step 0, configuration of edition 5 with 4 cameras" \
+  "players: player 0 connected on remote 0" "players: player 1 connected on remote 1" \
   "players: player 2 connected on remote 2" "players: player 2 disconnected"; do
   grep -qx "$line" "$WORK/run_1.log" || fail "no '$line' in the log"
 done

@@ -24,6 +24,10 @@
 #include "engine/localisation/LocalisationManager.h"
 #include "engine/musicband/Conductor.h"
 #include "engine/resources/TemplateDatabase.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/World.h"
+#include "engine/scene/WorldLogicLoaderRequest.h"
+#include "engine/scene/WorldManager.h"
 #include "engine/singleton/Singletons.h"
 #include "engine/singleton/XMLConfig.h"
 #include "engine/sound/SoundDictionary.h"
@@ -307,8 +311,10 @@ void QK_GameManager::eventsUnregistration()
 
 int QK_GameManager::canDisplayTRCMessages()
 {
+    // Without a module manager no screen of the flow can be interrupted, so
+    // system messages (and the HOME menu) are always allowed.
     const QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
-    return modules && modules->canDisplayTRCMessages() ? 1 : 0;
+    return !modules || modules->canDisplayTRCMessages() ? 1 : 0;
 }
 
 void QK_GameManager::onSaveGameInit()
@@ -984,10 +990,41 @@ QK_BlockFlowComponent* QK_GameManager::getBlockFlow(const String8& mapName, int 
 
 // ---------------------------------------------------------------- cameras
 
-void QK_GameManager::initCamerasWorld() {}
+void QK_GameManager::initCamerasWorld()
+{
+    WorldManager* worlds = WorldManager::getptr();
+    if (!worlds || m_camerasWorld)
+        return;
+    LoadWorldInfo info;
+    info.m_bNodata = true;
+    m_camerasWorld = worlds->createAndLoadWorld(info);
+    if (!m_camerasWorld)
+        return;
+    const Scene* root = m_camerasWorld->getRootScene();
+    static const char* const cameras[][2] = {{"Camera_QK", "maincam"},
+                                             {"Camera_QK_Remote", "remote"},
+                                             {"Camera_QK_GVX", "maincam_gvx"},
+                                             {"Camera_QK_GVX_Remote", "remote_gvx"}};
+    for (const auto& camera : cameras)
+    {
+        SpawnActorInfo spawn;
+        spawn.m_friendlyName = String8(camera[0]);
+        spawn.m_luaPath = m_qkConfigTemplate ? m_qkConfigTemplate->getCameraAct(camera[1]) : Path::EmptyPath;
+        spawn.m_sceneRef = root ? root->getRef() : ObjectRef();
+        // Held by pointer: the spawn answers with the actor built, or nothing.
+        spawn.m_async = false;
+        if (Actor* actor = worlds->spawnActor(spawn))
+            m_camerasActors.push_back(actor);
+    }
+    m_camerasWorld->setActive(1);
+    QAN_LOG_INFO("game manager: cameras world with %u camera actors", u32(m_camerasActors.size()));
+}
 
 void QK_GameManager::destroyCamerasWorld()
 {
+    if (m_camerasWorld)
+        if (WorldManager* worlds = WorldManager::getptr())
+            worlds->deleteWorld(m_camerasWorld);
     m_camerasWorld = nullptr;
     m_camerasActors.clear();
 }
