@@ -1,5 +1,6 @@
 // Fuzz entry point of cooked event lists (a count, then per event its class
-// CRC and fields), read through a factory holding the engine's event classes.
+// CRC and fields), read through a factory holding the engine's event classes
+// and the game's gameplay events.
 // Whatever the bytes, every read must stay inside them and end cleanly or in
 // the serializer's sticky error, and every event made must be freed.
 //
@@ -18,6 +19,12 @@
 #include "core/serializer/CSerializerObjectBinary.h"
 #include "core/serializer/ObjectFactory.h"
 #include "engine/events/EngineEvents.h"
+#include "QK/gameplay/Events/QK_EventBattleAIConnect.h"
+#include "QK/gameplay/Events/QK_EventChannelZapping.h"
+#include "QK/gameplay/Events/QK_EventMoveScore.h"
+#include "QK/gameplay/Events/QK_EventUnregistration.h"
+#include "QK/gameplay/Events/QK_GameplayEvents.h"
+#include "QK/gameplay/Events/QK_TriggerVortaReward.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,7 +35,7 @@ namespace
 QAN::ObjectFactory& eventListFactory()
 {
     static QAN::ObjectFactory factory("eventListFuzz");
-    static const bool filled = (QAN::registerEngineEvents(factory), true);
+    static const bool filled = (QAN::registerEngineEvents(factory), QAN::registerGameplayEvents(factory), true);
     (void)filled;
     return factory;
 }
@@ -86,11 +93,24 @@ int main(int argc, char** argv)
     mix->m_busMix.m_busDefs.push_back(bus);
     mixes.push_back(mix);
 
+    // The game's events, each with its sender only.
+    QAN::vector<QAN::Event*> game;
+    for (u32 crc : {QAN::QK_EventMoveScore::GetClassCRCStatic(), QAN::QK_EventRegistrationReply::GetClassCRCStatic(),
+                    QAN::QK_EventUnregistration::GetClassCRCStatic(), QAN::QK_EventChannelZapping::GetClassCRCStatic(),
+                    QAN::QK_EventBattleAIConnect::GetClassCRCStatic(), QAN::QK_TriggerVortaReward::GetClassCRCStatic()})
+    {
+        auto* event = eventListFactory().CreateObject<QAN::Event>(crc);
+        event->setSender(QAN::ObjectRef(0x01000040u + game.size()));
+        game.push_back(event);
+    }
+
     const auto writeList = [](QAN::vector<QAN::Event*>& list) {
         return [&list](QAN::CSerializerObject* writer) { writer->Serialize(nullptr, list, &eventListFactory(), 0u); };
     };
     const bool written = QANFuzz::writeSeed(argv[1], "event_list", writeList(events)) &&
-                         QANFuzz::writeSeed(argv[1], "bus_mix", writeList(mixes));
+                         QANFuzz::writeSeed(argv[1], "bus_mix", writeList(mixes)) &&
+                         QANFuzz::writeSeed(argv[1], "game_events", writeList(game));
+    freeEvents(game);
     freeEvents(events);
     freeEvents(mixes);
     return written ? 0 : 1;

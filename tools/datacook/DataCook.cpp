@@ -33,6 +33,7 @@
 #include "gameplay/Events/GameplayEvents.h"
 #include "gameplay/Managers/FactionManager.h"
 #include "gameplay/Managers/GameManagerConfig_Template.h"
+#include "QK/gameplay/Managers/QK_GameManagerConfig_Template.h"
 #include "gameplay/Managers/GameMaterialManager.h"
 #include "gameplay/Managers/PadRumbleManager.h"
 #include "gameplay/PlayerIDInfo.h"
@@ -40,6 +41,7 @@
 #include "gameplay/SceneConfigs/SceneConfigs.h"
 
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <sstream>
 
@@ -713,6 +715,176 @@ bool parseGameConfig(const std::vector<Statement>& list, QAN::GameManagerConfig_
     return true;
 }
 
+bool parseInt(const std::string& text, s32& value)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    const long long v = std::strtoll(text.c_str(), &end, 0);
+    if (*end != 0 || v < -0x80000000ll || v > 0x7FFFFFFFll)
+        return false;
+    value = s32(v);
+    return true;
+}
+
+// The words after the key as floats, one per field.
+bool parseFloats(const Statement& s, std::initializer_list<f32*> fields)
+{
+    if (s.words.size() != fields.size() + 1)
+        return false;
+    size_t i = 1;
+    for (f32* field : fields)
+        if (!parseFloat(s.words[i++], *field))
+            return false;
+    return true;
+}
+
+// "<key> <name> <value>" into a map keyed by the name's id.
+template <typename V, typename Parse>
+bool parseNamed(const Statement& s, QAN::map<QAN::StringID, V>& out, Parse parse)
+{
+    V value{};
+    if (s.words.size() != 3 || !parse(s.words[2], value))
+        return false;
+    out[QAN::StringID(s.words[1].c_str())] = value;
+    return true;
+}
+
+bool parseText(const std::string& word, QAN::String8& text)
+{
+    text = QAN::String8(word.c_str());
+    return true;
+}
+
+// The game's own statements; the others are the generic configuration's.
+bool parseQKGameConfig(const std::vector<Statement>& list, QAN::QK_GameManagerConfig_Template& t, std::string& error)
+{
+    using Config = QAN::QK_GameManagerConfig_Template;
+    std::vector<Statement> base{list[0]};
+    Config::MenuAssetsCacheParams* cache = nullptr;
+    const auto pathWord = [](const std::string& w, QAN::Path& p) { return parsePathWord(w, p); };
+    for (size_t i = 1; i < list.size(); ++i)
+    {
+        const Statement& s = list[i];
+        const std::string& key = s.words[0];
+        const size_t n = s.words.size();
+        const bool one = n == 2;
+        QAN::ScoringParams& scoring = t.m_scoringParams;
+        bool ok = true;
+        if (key == "qkVersion")
+            ok = one && parseInt(s.words[1], t.m_qkVersion);
+        else if (key == "qkPath")
+            ok = parseNamed(s, t.m_qkPathes, parseText);
+        else if (key == "dbPath")
+            ok = one && parseText(s.words[1], t.m_dbPathes.emplace_back());
+        else if (key == "attractWaitingTime")
+            ok = one && parseFloat(s.words[1], t.m_attractWaitingTime);
+        else if (key == "sweat")
+        {
+            ok = parseFloats(s, {&t.m_sweatCaloriesPerSecond, &t.m_sweatMetValue, &t.m_otherMetValue,
+                                 &t.m_sweatMagicMult, &t.m_sweatMagicAdd});
+        }
+        else if (key == "songDbScene")
+            ok = one && parsePathWord(s.words[1], t.m_songDbScene);
+        else if (key == "editorSongDbScene")
+            ok = one && parsePathWord(s.words[1], t.m_editorSongDbScene);
+        else if (key == "avatarDbScene")
+            ok = one && parsePathWord(s.words[1], t.m_avatarDbScene);
+        else if (key == "avatarsFolder")
+            ok = one && parseText(s.words[1], t.m_avatarsFolder);
+        else if (key == "camera")
+            ok = parseNamed(s, t.m_cameras, pathWord);
+        else if (key == "cursor")
+            ok = parseNamed(s, t.m_cursors, pathWord);
+        else if (key == "uiScene")
+            ok = parseNamed(s, t.m_UIScenes, pathWord);
+        else if (key == "genericStage")
+            ok = parseNamed(s, t.m_genericStages, pathWord);
+        else if (key == "howto")
+            ok = parseNamed(s, t.m_howtoAssets, pathWord);
+        else if (key == "bonusMalus")
+            ok = one && parseInt(s.words[1], scoring.m_useBonusMalus);
+        else if (key == "scoring")
+            ok = parseFloats(s, {&scoring.m_noMovePenaltyEnergyAmountCeil, &scoring.m_charityEnergyFactorFloor,
+                                 &scoring.m_perfectMalusEnergyFactorCeil, &scoring.m_defaultDistanceLowThreshold,
+                                 &scoring.m_defaultDistanceHighThreshold, &scoring.m_autoCorrelationDetectionThreshold,
+                                 &scoring.m_partsDirectionNotSureTolerance});
+        else if (key == "penalties")
+        {
+            ok = n == 5;
+            for (u32 p = 0; ok && p < 4; ++p)
+                ok = parseInt(s.words[p + 1], scoring.m_penaltyByNegativePartsDirectionTendency[p]);
+            for (u32 p = 4; ok && p < QAN::ScoringParams::DIRECTION_TENDENCY_COUNT; ++p)
+                scoring.m_penaltyByNegativePartsDirectionTendency[p] = scoring.m_penaltyByNegativePartsDirectionTendency[3];
+        }
+        else if (key == "onFire")
+            ok = parseFloats(s, {&scoring.m_onFireDefault, &scoring.m_onFireX360, &scoring.m_onFireDurango});
+        else if (key == "horoscope")
+        {
+            QAN::HoroscopeParams& h = t.m_horoscopeParams;
+            ok = parseFloats(s, {&h.m_lvl_LowEnergy, &h.m_lvl_HighEnergy, &h.m_lvl_GoodScore, &h.m_lvl_BadScore,
+                                 &h.m_thd_TwinRatio, &h.m_thd_GoodScoreRatio, &h.m_thd_BadDirectionRatio,
+                                 &h.m_thd_BadScoreRatio, &h.m_thd_LowEnergyRatio, &h.m_thd_HighEnergyRatio,
+                                 &h.m_thd_EnergyPartsRatio, &h.m_thd_ScorePartsRatio, &h.m_thd_ShakeRatio,
+                                 &h.m_thd_GoodDirectionRatio});
+        }
+        else if (key == "mojo")
+        {
+            ok = n == 5 && parseInt(s.words[1], t.m_mojoParams.m_MojoBonusMinAmount) &&
+                 parseInt(s.words[2], t.m_mojoParams.m_MojoBonusMaxAmount) &&
+                 parseInt(s.words[3], t.m_mojoParams.m_MojoValueFromWhereMojoBonusIsMinimal) &&
+                 parseInt(s.words[4], t.m_mojoParams.m_MojoBonusRandomNegativeAdjustment);
+        }
+        else if (key == "boosts")
+        {
+            f32* b = t.m_kinectScoringParams.m_multiPlayerScoreBoosts;
+            ok = parseFloats(s, {&b[0], &b[1], &b[2], &b[3], &b[4], &b[5]});
+        }
+        else if (key == "menuAssets")
+        {
+            s32 type = 0;
+            cache = &t.m_menuAssetsParams.emplace_back();
+            ok = n == 3 && parseInt(s.words[1], type) && parseNumber(s.words[2], cache->m_maxAssets);
+            cache->m_assetsType = static_cast<QAN::MenuAssetType>(type);
+        }
+        else if (key == "assetFormat" || key == "defaultAsset")
+        {
+            if (!cache)
+                return error = at(s, "'" + key + "' before any 'menuAssets'"), false;
+            ok = key == "assetFormat" ? parseNamed(s, cache->m_assetPathFormats, parseText)
+                                      : parseNamed(s, cache->m_defaultAssets, pathWord);
+        }
+        else if (key == "cover")
+        {
+            s32 type = 0;
+            Config::CoverInstanceParams& cover = t.m_coverInstanceParams.emplace_back();
+            ok = n == 3 && parseInt(s.words[1], type) && parsePathWord(s.words[2], cover.m_coverActorPath);
+            cover.m_coverType = static_cast<QAN::ECoverType>(type);
+        }
+        else if (key == "sweatProgram")
+            ok = one && parseNumber(s.words[1], t.m_sweatPrograms.emplace_back());
+        else if (key == "mashUpDate")
+            ok = parseNamed(s, t.m_monthlyMashUpDates, parseNumber);
+        else if (key == "mashUpAvatar")
+            ok = parseNamed(s, t.m_monthlyMashUpAvatars, parseNumber);
+        else if (key == "mojoPrice")
+            ok = parseNamed(s, t.m_mojoPrices, parseInt);
+        else if (key == "welcomeBackFrequency")
+            ok = one && parseNumber(s.words[1], t.m_happyToSeeYouAgainPopupFrequency);
+        else if (key == "creditsTextbox")
+            ok = one && parsePathWord(s.words[1], t.m_creditsTextboxPath);
+        else if (key == "avatarMinAnimHudDuration")
+            ok = one && parseFloat(s.words[1], t.m_avatarMinAnimHudDuration);
+        else if (key == "b2bMap")
+            ok = one && parseText(s.words[1], t.m_b2bMaps.emplace_back());
+        else
+            base.push_back(s);
+        if (!ok)
+            return error = at(s, "bad '" + key + "' statement"), false;
+    }
+    return parseGameConfig(base, t, error);
+}
+
 // "rumble <name> [intensity=F] [duration=F]", one per line, in order.
 bool parsePadRumbles(const std::vector<Statement>& list, QAN::PadRumbleManager_Template& t, std::string& error)
 {
@@ -953,6 +1125,7 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     QAN::SoundConfig_Template soundConfig;
     QAN::MetronomeManager_Template metronome;
     QAN::GameManagerConfig_Template gameConfig;
+    QAN::QK_GameManagerConfig_Template qkGameConfig;
     QAN::PadRumbleManager_Template rumbles;
     QAN::FactionManager_Template factions;
     QAN::GameMaterial_Template material;
@@ -1009,6 +1182,8 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
         t = &metronome, parsed = parseMetronome(list, metronome, error);
     else if (className == QAN::GameManagerConfig_Template::GetClassNameStatic())
         t = &gameConfig, parsed = parseGameConfig(list, gameConfig, error);
+    else if (className == QAN::QK_GameManagerConfig_Template::GetClassNameStatic())
+        t = &qkGameConfig, parsed = parseQKGameConfig(list, qkGameConfig, error);
     else if (className == QAN::PadRumbleManager_Template::GetClassNameStatic())
         t = &rumbles, parsed = parsePadRumbles(list, rumbles, error);
     else if (className == QAN::FactionManager_Template::GetClassNameStatic())

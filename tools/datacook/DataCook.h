@@ -61,6 +61,21 @@
 //                               an actor of the screen above, or of the
 //                               identity's default screen before any 'screen'
 //
+//   class QK_GameManagerConfig_Template   the game's own configuration: the
+//                               statements above, then
+//   qkVersion <n>  qkPath <version> <path>  dbPath <path> (repeat)
+//   attractWaitingTime <s>  sweat <cal/s> <met> <otherMet> <mult> <add>
+//   songDbScene|editorSongDbScene|avatarDbScene <path>  avatarsFolder <text>
+//   camera|cursor|uiScene|genericStage|howto <name> <path>
+//   bonusMalus <0|1>  scoring <7 floats, no-move ceil .. direction tolerance>
+//   penalties <4 ints> (the six others repeat the fourth)  onFire <3 floats>
+//   horoscope <14 floats>  mojo <4 ints>  boosts <6 floats>
+//   menuAssets <type> <max>     a cache; then (repeat)
+//       assetFormat <name> <text>  defaultAsset <name> <path>
+//   cover <type> <path>  sweatProgram <n>  mashUpDate|mashUpAvatar <name> <n>
+//   mojoPrice <name> <n>  welcomeBackFrequency <n>  creditsTextbox <path>
+//   avatarMinAnimHudDuration <s>  b2bMap <song>
+//
 // Scene config container source ("sgscontainer"): one scene a line.
 //   scene <scene path> [layer=<None|Gameplay|CutScene|Menu|TRC|BINK>]
 // Names (controls, queries, actions, maps, buses, channels) are stored as

@@ -391,7 +391,8 @@ void GameManager::removeListener(Interface_GameManagerEventListener* listener)
 
 int GameManager::pause(GamePauseLevel level, int displayMenu, u32 controllerId)
 {
-    if (level <= GamePauseLevel_NONE || level >= GamePauseLevel_MAX)
+    // The top level (5) is the system pause's, above every other.
+    if (level <= GamePauseLevel_NONE || level > GamePauseLevel_MAX)
         return 0;
     // Only above the current top: a level at or under it is already frozen.
     if (m_pauseStack.size() != 0 && m_pauseStack.back() >= level)

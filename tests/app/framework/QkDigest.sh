@@ -12,10 +12,7 @@ QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DEFAULT_DATA=$4 WORK=$5
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
-rm -rf "$WORK"
-mkdir -p "$WORK/data"
-pack_disc "$DEFAULT_DATA" "$WORK/data"
-cp -r "$DEFAULT_DATA/logos" "$WORK/data/" || fail "no strap pictures in the default data"
+disc_with_logos "$DEFAULT_DATA" "$WORK"
 
 # The strap is fully in after 30 frames and a press counts a second later.
 printf 'rate 200 60\nframe 0: remote 0 connect; remote 0 battery 3\nend 150\n' > "$WORK/still.txt"

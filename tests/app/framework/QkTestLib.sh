@@ -12,3 +12,12 @@ pack_disc() {
   "$BUNDLEPACK" pack "$1" "$2/bundle_WII.ipk" > /dev/null || fail "bundlepack pack"
   "$BUNDLEPACK" fat "$2/secure_fat.gf" "$2/bundle_WII.ipk" > /dev/null || fail "bundlepack fat"
 }
+
+# disc_with_logos DEFAULT_DATA WORK: a fresh WORK/data disc of the default
+# data, with the strap pictures read loose from it.
+disc_with_logos() {
+  rm -rf "$2"
+  mkdir -p "$2/data"
+  pack_disc "$1" "$2/data"
+  cp -r "$1/logos" "$2/data/" || fail "no strap pictures in the default data"
+}

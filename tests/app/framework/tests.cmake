@@ -155,3 +155,8 @@ add_test(NAME QkProgram.TextLineInTheDefaultFont
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkText.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_text)
 set_tests_properties(QkProgram.TextLineInTheDefaultFont PROPERTIES TIMEOUT 300)
+# The game manager's players in the digest, the same on two runs.
+add_test(NAME QkProgram.DigestShowsThePlayers
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkPlayers.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_players)
+set_tests_properties(QkProgram.DigestShowsThePlayers PROPERTIES TIMEOUT 300)

@@ -8,6 +8,7 @@
 #include "QK/gameplay/Managers/QK_EventMoveFeedback.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_GameManagerConfig_Template.h"
+#include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/Managers/QK_MoveInterface.h"
 #include "QK/gameplay/Managers/Timeline/MoveClip.h"
 #include "QK/gameplay/Managers/Timeline/QK_TimelineBrick.h"
@@ -283,6 +284,10 @@ move name="m3" layer=1 start=10 end=13
         input.initialize();
         QK_GameManagerConfig_Template gameConfig;
         gameConfig.m_scoringParams.m_useBonusMalus = 0;
+        // A song is danced: a player whose remote is not there yet keeps
+        // his coach.
+        QK_GameModulesManager::create();
+        QK_GameModulesManager::getptr()->m_currentGameModule = EGameModule_GP_Classic;
         QK_GameManager game;
         game.setConfigTemplate(&gameConfig);
         game.init();
@@ -308,6 +313,7 @@ move name="m3" layer=1 start=10 end=13
         }
         QK_TimelineManager::get()->unregisterListener(&spans);
     }
+    QK_GameModulesManager::destroy();
     remote::shutdown();
     std::remove(path.c_str());
 

@@ -1,51 +1,100 @@
 #include "QK/gameplay/Managers/QK_GameManager.h"
 
-#include "QK/gameplay/Managers/QK_AvatarManager.h"
+#include "QK/gameplay/Events/QK_EventMoveScore.h"
 #include "QK/gameplay/Managers/QK_GameManagerConfig_Template.h"
+#include "QK/gameplay/Managers/QK_AvatarManager.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
-#include "QK/gameplay/Managers/QK_UIInputManager.h"
-#include "QK/gameplay/Managers/QK_UIMenuMusicManager.h"
-#include "engine/singleton/XMLConfig.h"
 #include "QK/gameplay/Managers/QK_HighScoreManager.h"
-#include "QK/gameplay/Managers/QK_QKTVActivityTracker.h"
-#include "QK/gameplay/Managers/QK_UGC_SaveManager.h"
-#include "QK/gameplay/Misc/QK_PlayerJourney.h"
-#include "core/AdaptersInterfaces/SystemAdapter.h"
-#include "core/Log.h"
-#include "core/memory/Memory.h"
-#include "engine/AdaptersInterfaces/Adapter_Savegame.h"
-#include "engine/singleton/Singletons.h"
 #include "QK/gameplay/Managers/QK_KaraokeScoringManager.h"
 #include "QK/gameplay/Managers/QK_MoveInterface.h"
 #include "QK/gameplay/Managers/QK_PlayerTrackingManager.h"
+#include "QK/gameplay/Managers/QK_QKTVActivityTracker.h"
 #include "QK/gameplay/Managers/QK_SaveManager.h"
+#include "QK/gameplay/Managers/QK_UGC_SaveManager.h"
+#include "QK/gameplay/Managers/QK_UIInputManager.h"
+#include "QK/gameplay/Managers/QK_UIMenuMusicManager.h"
+#include "QK/gameplay/Misc/QK_PlayerJourney.h"
+#include "QK/gameplay/components/blockFlow/QK_BlockFlowComponent.h"
+#include "core/AdaptersInterfaces/SystemAdapter.h"
+#include "core/Log.h"
+#include "core/math/vec3d.h"
+#include "core/memory/Memory.h"
+#include "core/system/csAutoLock.h"
+#include "engine/AdaptersInterfaces/Adapter_Savegame.h"
 #include "engine/AdaptersInterfaces/GestureAdapter.h"
 #include "engine/AdaptersInterfaces/InputAdapter.h"
+#include "engine/AdaptersInterfaces/TRCManagerAdapter.h"
+#include "engine/localisation/LocalisationManager.h"
 #include "engine/musicband/Conductor.h"
+#include "engine/resources/TemplateDatabase.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/World.h"
+#include "engine/scene/WorldLogicLoaderRequest.h"
+#include "engine/scene/WorldManager.h"
+#include "engine/singleton/Singletons.h"
+#include "engine/singleton/XMLConfig.h"
+#include "engine/sound/SoundDictionary.h"
+#include "engine/tapes/TapePlayer.h"
+#include "engine/tapes/clipplayers/SoundSetClipPlayer.h"
 #include "engine/zinput/ZInputManager.h"
 
 namespace QAN
 {
 
+QK_GameManager* QK_GameManager::s_qkInstance = nullptr;
+QK_GameManager::StepObserver QK_GameManager::s_stepObserver = nullptr;
+void* QK_GameManager::s_stepContext = nullptr;
+
+u32 getFeedBackFromScore(f32 rating)
+{
+    if (rating >= 5.0f)
+        return 4;
+    if (rating >= 0.75f)
+        return 3;
+    if (rating >= 0.5f)
+        return 2;
+    if (rating >= 0.01f)
+        return 1;
+    return 0;
+}
+
 namespace QK_GameManagerImpl
 {
-const QK_GameManagerConfig_Template& defaultConfig()
+
+u32 padCount()
 {
-    static const QK_GameManagerConfig_Template defaults;
-    return defaults;
+    InputAdapter* input = InputAdapter::getptr();
+    return input ? input->getMaxPadCount() : 0;
 }
+
+bool isGameplayModule(EGameModule module)
+{
+    return module >= EGameModule_GP_Classic && module <= EGameModule_GP_AttractMode;
+}
+
+// The engine configuration's start-up switches (game data and boot logos on
+// when there is none).
+bool bootLogosRun()
+{
+    const XMLConfig* config = Singletons::get()->m_Config;
+    return !config || (config->m_loadGame && config->m_enableBootLogos);
+}
+
+bool editorMode()
+{
+    const XMLConfig* config = Singletons::get()->m_Config;
+    return config && !config->m_loadGame;
+}
+
 } // namespace QK_GameManagerImpl
 
-QK_GameManager* QK_GameManager::s_qkInstance = nullptr;
+// ---------------------------------------------------------------- life cycle
 
 QK_GameManager::QK_GameManager()
 {
     m_gameplayModules.push_back(EGameModule_GP_Classic);
-    // One remote device per pad slot, once for the program's life.
-    ZInputManager* actions = ZInputManager::getptr();
-    InputAdapter* input = InputAdapter::getptr();
-    if (actions && input && actions->getDevices().empty())
-        actions->addWiimote_device(input->getMaxPadCount());
+    for (u32 pad = QK_GameManagerImpl::padCount(); pad > 0; --pad)
+        m_playerAccelBuffer.push_back(0);
     QK_PlayerTrackingManager::create();
     // Before anything registers its record in the save.
     if (!QK_SaveManager::getptr())
@@ -74,6 +123,18 @@ void QK_GameManager::destroy()
     GameManager::s_instance = nullptr;
 }
 
+void QK_GameManager::setStepObserver(StepObserver observer, void* context)
+{
+    s_stepObserver = observer;
+    s_stepContext = context;
+}
+
+void QK_GameManager::step(const char* name)
+{
+    if (s_stepObserver)
+        s_stepObserver(name, s_stepContext);
+}
+
 QK_GameManager::~QK_GameManager()
 {
     unloadGameResources();
@@ -89,30 +150,40 @@ QK_GameManager::~QK_GameManager()
         s_qkInstance = nullptr;
 }
 
+void QK_GameManager::destroyInternal()
+{
+    GameManager::destroyInternal();
+}
+
+GameManagerConfig_Template* QK_GameManager::loadConfig(const Path& path)
+{
+    TemplateDatabase* db = TemplateDatabase::getptr();
+    const QK_GameManagerConfig_Template* config = db ? db->requestTemplate<QK_GameManagerConfig_Template>(path) : nullptr;
+    if (!config)
+        QAN_LOG_ERROR("game configuration '%s' could not be read", path.toString8().cStr());
+    setConfigTemplate(config);
+    return const_cast<QK_GameManagerConfig_Template*>(config);
+}
+
+void QK_GameManager::setConfigTemplate(const QK_GameManagerConfig_Template* config)
+{
+    m_qkConfigTemplate = config;
+    m_configTemplate = config;
+}
+
 void QK_GameManager::init()
 {
+    step("GameManager::init");
     GameManager::init();
-    if (!QK_MoveInterface::get())
-    {
-        QK_MoveInterface::create();
-        m_moveInterfaceCreated = true;
-    }
-    QK_MoveInterface::get()->init();
-    if (!QK_KaraokeScoringManager::get())
-    {
-        QK_KaraokeScoringManager::create();
-        m_karaokeCreated = true;
-    }
-    QK_KaraokeScoringManager::get()->init();
-    QK_KaraokeScoringManager::get()->enableKaraoke(1);
-    // The player's records register in the save in their fixed order.
-    if (!m_playerJourney)
-        m_playerJourney = new (MemoryId::mId_Gameplay) QK_PlayerJourney();
-    if (!QK_HighScoreManager::getptr())
-    {
-        QK_HighScoreManager::create();
-        m_highScoresCreated = true;
-    }
+    step("mainSignedInPlayerName");
+    step("input");
+    // One remote device per pad slot, once for the program's life.
+    ZInputManager* actions = ZInputManager::getptr();
+    InputAdapter* input = InputAdapter::getptr();
+    if (actions && input && actions->getDevices().empty())
+        actions->addWiimote_device(input->getMaxPadCount());
+    step("QK_SaveManager");
+    step("QK_UGC_SaveManager");
     if (!QK_UGC_SaveManager::getptr())
     {
         // No clip slot in this game: the machinery runs, every slot answers
@@ -121,22 +192,20 @@ void QK_GameManager::init()
         QK_UGC_SaveManager::getptr()->init();
         m_clipSlotsCreated = true;
     }
-    if (!QK_QKTVActivityTracker::getptr())
+    step("QK_MoveInterface");
+    if (!QK_MoveInterface::get())
     {
-        QK_QKTVActivityTracker::create();
-        QK_QKTVActivityTracker::getptr()->init();
-        m_qktvTrackerCreated = true;
+        QK_MoveInterface::create();
+        m_moveInterfaceCreated = true;
     }
-    if (GestureAdapter* gesture = GestureAdapter::getptr())
-    {
-        const ScoringParams& params = getConfigTemplate().m_scoringParams;
-        gesture->m_defaultDistanceLowThreshold = params.m_defaultDistanceLowThreshold;
-        gesture->m_defaultDistanceHighThreshold = params.m_defaultDistanceHighThreshold;
-        gesture->m_autoCorrelationDetectionThreshold = params.m_autoCorrelationDetectionThreshold;
-        gesture->m_partsDirectionNotSureTolerance = params.m_partsDirectionNotSureTolerance;
-    }
+    QK_MoveInterface::get()->init();
+    step("QK_HUDManager");
+    step("QK_CameraManagers");
+    step("QK_Databases");
+    step("QK_MenuAssetsManager");
     // The managers the menus' flow runs on, the module manager last: its
     // first module may already ask the others.
+    step("QK_GameModulesManager");
     if (!QK_GameModulesManager::getptr())
     {
         QK_UIInputManager::create();
@@ -147,26 +216,121 @@ void QK_GameManager::init()
         m_flowManagersCreated = true;
     }
     QK_GameModulesManager::getptr()->init();
+    step("QK_UIInputManager");
+    step("QK_SweatManager");
+    step("QK_ContentAdvisor");
+    step("BootSequence");
     // Without boot logos (or without the boot module that shows them) no boot
     // flow asks for the steps: they all run now.
-    const XMLConfig* config = Singletons::get()->m_Config;
-    const QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
-    if (!config || !config->m_loadGame || !config->m_enableBootLogos || !modules ||
-        !modules->getGameModule(EGameModule_Start))
+    if (!QK_GameManagerImpl::bootLogosRun() || !QK_GameModulesManager::getptr()->getGameModule(EGameModule_Start))
         bootSequenceInit(EBootSequence_Max);
+    step("QK_MojoManager");
+    step("QK_PlayerJourney");
+    // The player's records register in the save in their fixed order.
+    if (!m_playerJourney)
+        m_playerJourney = new (MemoryId::mId_GameplayMisc) QK_PlayerJourney();
+    step("QK_MenuMusicManager");
+    step("QK_DancefloorPlaylist");
+    step("QK_ShopConnection");
+    step("QK_NewsFeedManager");
+    step("QK_PlayerTrackingManager");
+    step("QK_ShopManager");
+    step("QK_HighScoreManager");
+    if (!QK_HighScoreManager::getptr())
+    {
+        QK_HighScoreManager::create();
+        m_highScoresCreated = true;
+    }
+    step("OnlineClients");
+    step("QK_UnlockablesManager");
+    step("GestureThresholds");
+    if (GestureAdapter* gesture = GestureAdapter::getptr())
+    {
+        static const QK_GameManagerConfig_Template defaults;
+        const ScoringParams& params = (m_qkConfigTemplate ? *m_qkConfigTemplate : defaults).m_scoringParams;
+        gesture->m_defaultDistanceLowThreshold = params.m_defaultDistanceLowThreshold;
+        gesture->m_defaultDistanceHighThreshold = params.m_defaultDistanceHighThreshold;
+        gesture->m_autoCorrelationDetectionThreshold = params.m_autoCorrelationDetectionThreshold;
+        gesture->m_partsDirectionNotSureTolerance = params.m_partsDirectionNotSureTolerance;
+    }
+    step("QK_QKTVActivityTracker");
+    if (!QK_QKTVActivityTracker::getptr())
+    {
+        QK_QKTVActivityTracker::create();
+        QK_QKTVActivityTracker::getptr()->init();
+        m_qktvTrackerCreated = true;
+    }
+    step("QK_AvatarManager");
+    step("QK_KaraokeScoringManager");
+    if (!QK_KaraokeScoringManager::get())
+    {
+        QK_KaraokeScoringManager::create();
+        m_karaokeCreated = true;
+    }
+    QK_KaraokeScoringManager::get()->init();
+    QK_KaraokeScoringManager::get()->enableKaraoke(1);
+    step("initCamerasWorld");
+    initCamerasWorld();
+    step("eventsRegistration");
+    eventsRegistration();
+    step("SoundAdapter");
+    step("SoundDictionary");
+    if (!m_soundDic)
+        m_soundDic = new (MemoryId::mId_UI) SoundDictionary();
+    step("createDefaultDancercard");
+    step("QK_GameStatisticsManager");
+    QAN_LOG_INFO("game manager: started, %u pad slots, boot step %d, configuration of edition %d with %u cameras",
+                 u32(m_playerAccelBuffer.size()), s32(m_bootSequenceStep),
+                 m_qkConfigTemplate ? m_qkConfigTemplate->m_qkVersion : -1,
+                 m_qkConfigTemplate ? u32(m_qkConfigTemplate->m_cameras.size()) : 0u);
 }
 
-void QK_GameManager::bootSequenceInit(EBootSequenceStep step)
+void QK_GameManager::bootSequenceInit(EBootSequenceStep target)
 {
-    while (u32(m_bootSequenceStep) < u32(step))
+    while (m_bootSequenceStep < target)
     {
-        m_bootSequenceStep = EBootSequenceStep(u32(m_bootSequenceStep) + 1);
-        if (m_bootSequenceStep == EBootSequence_Max)
+        m_bootSequenceStep = static_cast<EBootSequenceStep>(m_bootSequenceStep + 1);
+        if (m_bootSequenceStep >= EBootSequence_Max)
             continue;
-        QAN_LOG_VERBOSE("game: boot step %u", unsigned(m_bootSequenceStep));
+        step(m_bootSequenceStep == EBootSequence_Main ? "Boot:Main" : "Boot:Secondary");
         if (QK_GameModulesManager* modules = QK_GameModulesManager::getptr())
             modules->initSecondary(m_bootSequenceStep);
+        QAN_LOG_INFO("game manager: boot step %d%s", s32(m_bootSequenceStep),
+                     QK_GameManagerImpl::editorMode() ? " (editor)" : "");
     }
+}
+
+bool QK_GameManager::isReadyToStart()
+{
+    // The song and avatar databases, the menu pictures and the cover widgets
+    // are not part of this game yet: nothing is waited for.
+    m_askForAllCoverLoading = 1;
+    return true;
+}
+
+void QK_GameManager::eventsRegistration()
+{
+    QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
+    if (!modules || m_eventsRegistered)
+        return;
+    modules->registerEvent(QK_EventMoveScore::GetClassCRCStatic(), this);
+    m_eventsRegistered = true;
+}
+
+void QK_GameManager::eventsUnregistration()
+{
+    QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
+    if (modules && m_eventsRegistered)
+        modules->unregisterEvent(QK_EventMoveScore::GetClassCRCStatic(), this);
+    m_eventsRegistered = false;
+}
+
+int QK_GameManager::canDisplayTRCMessages()
+{
+    // Without a module manager no screen of the flow can be interrupted, so
+    // system messages (and the HOME menu) are always allowed.
+    const QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
+    return !modules || modules->canDisplayTRCMessages() ? 1 : 0;
 }
 
 void QK_GameManager::onSaveGameInit()
@@ -211,30 +375,113 @@ void QK_GameManager::updateStartupLoad()
 
 void QK_GameManager::update(f32 dt)
 {
+    updatePadConnections();
+    step("GameManager::update");
+    GameManager::update(dt);
+    step("Conductor");
+    if (Conductor* conductor = Conductor::getptr())
+        conductor->update();
+    step("QK_SongDatabase");
+    step("QK_MenuAssetsManager");
+    step("QK_UIInputManager");
+    if (QK_UIInputManager* uiInput = QK_UIInputManager::getptr())
+        uiInput->update(dt);
+    step("QK_GameModulesManager");
+    if (QK_GameModulesManager* modules = QK_GameModulesManager::getptr())
+        modules->update(dt);
+    step("QK_SaveManager");
     updateStartupLoad();
     if (m_clipSlotsCreated)
         QK_UGC_SaveManager::getptr()->update();
-    updatePadConnections();
-    GameManager::update(dt);
-    if (Conductor* conductor = Conductor::getptr())
-        conductor->update();
-    if (QK_UIInputManager* uiInput = QK_UIInputManager::getptr())
-        uiInput->update(dt);
-    if (QK_GameModulesManager* modules = QK_GameModulesManager::getptr())
-        modules->update(dt);
     // After the conductor: the moves its timeline bricks began and ended
     // this frame are fed and rated in the same frame.
+    step("QK_MoveInterface");
     if (m_moveInterfaceCreated)
         if (QK_MoveInterface* moves = QK_MoveInterface::get())
             moves->update(dt);
+    step("QK_HUDManager");
+    step("QK_AvatarManager");
+    step("QK_KaraokeScoringManager");
     if (m_karaokeCreated)
         if (QK_KaraokeScoringManager* karaoke = QK_KaraokeScoringManager::get())
             karaoke->update(dt);
+    step("QK_SweatManager");
+    step("QK_MenuMusicManager");
+    step("ShopConnectionPause");
+    updateShopConnectionPause();
+    step("QK_ShopConnection");
+    step("QK_SDCardManager");
+    step("QK_UnlockablesManager");
+    step("QK_ShopManager");
+    step("QK_PlayerTrackingManager");
+    step("QK_NewsFeedManager");
+    step("NetworkManager");
+    step("TrackingClient");
+    step("Players");
+    if (!getPlayerById(PLAYER_0))
+        connectPlayer(QK_Player(PLAYER_0, COACH_NONE, 0, false));
+    checkNewDevices();
+    checkDevicesStillConnected();
+    updatePadMoved(dt);
+    if (m_allowAutoDeconnection)
+        checkPlayersStillActive(dt);
+    step("Tracking");
+}
+
+void QK_GameManager::updateShopConnectionPause()
+{
+    // No shop connection in this game yet: it is never paused, so there is
+    // nothing to resume either.
+    if (!QK_GameManagerImpl::isGameplayModule(currentModule()) && m_ShopIsPausedByGameManager)
+        m_ShopIsPausedByGameManager = 0;
+}
+
+EGameModule QK_GameManager::currentModule() const
+{
+    const QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
+    return modules ? modules->getCurrentGameModule() : EGameModule_Max;
 }
 
 void QK_GameManager::unloadGameResources()
 {
+    step("destroyCamerasWorld");
+    destroyCamerasWorld();
+    step("eventsUnregistration");
+    eventsUnregistration();
+    step("QK_QKTVActivityTracker");
+    if (m_qktvTrackerCreated)
+    {
+        QK_QKTVActivityTracker::destroy();
+        m_qktvTrackerCreated = false;
+    }
+    step("QK_KaraokeScoringManager");
+    if (m_karaokeCreated)
+    {
+        QK_KaraokeScoringManager::destroy();
+        m_karaokeCreated = false;
+    }
+    step("QK_MoveInterface");
+    if (m_moveInterfaceCreated)
+    {
+        QK_MoveInterface::destroy();
+        m_moveInterfaceCreated = false;
+    }
+    step("QK_UGC_SaveManager");
+    if (m_clipSlotsCreated)
+    {
+        QK_UGC_SaveManager* clips = QK_UGC_SaveManager::getptr();
+        clips->term();
+        deleteCategory(clips);
+        m_clipSlotsCreated = false;
+    }
+    step("Pointers");
+    deleteCategory(m_directLaunch);
+    m_directLaunch = nullptr;
+    deleteCategory(m_soundDic);
+    m_soundDic = nullptr;
+    step("GameManager::unloadGameResources");
     GameManager::unloadGameResources();
+    step("FlowManagers");
     if (m_flowManagersCreated)
     {
         QK_GameModulesManager::destroy();
@@ -243,42 +490,32 @@ void QK_GameManager::unloadGameResources()
         QK_UIInputManager::destroy();
         m_flowManagersCreated = false;
     }
-    if (m_moveInterfaceCreated)
-    {
-        QK_MoveInterface::destroy();
-        m_moveInterfaceCreated = false;
-    }
-    if (m_karaokeCreated)
-    {
-        QK_KaraokeScoringManager::destroy();
-        m_karaokeCreated = false;
-    }
-    if (m_qktvTrackerCreated)
-    {
-        QK_QKTVActivityTracker::destroy();
-        m_qktvTrackerCreated = false;
-    }
-    if (m_clipSlotsCreated)
-    {
-        QK_UGC_SaveManager* clips = QK_UGC_SaveManager::getptr();
-        clips->term();
-        deleteCategory(clips);
-        m_clipSlotsCreated = false;
-    }
 }
 
-const QK_GameManagerConfig_Template& QK_GameManager::getConfigTemplate() const
+void QK_GameManager::onEvent(Event* event)
 {
-    // The generic "gameconfig" the base loads is not the game's derived
-    // record: only a configuration given as the game's own is read as one.
-    return m_qkConfigTemplate ? *m_qkConfigTemplate : QK_GameManagerImpl::defaultConfig();
+    const auto* score = DynamicCast<QK_EventMoveScore>(event);
+    if (!score)
+    {
+        GameManager::onEvent(event);
+        return;
+    }
+    const QK_MoveFeedback* feedback = score->m_feedback;
+    QK_Player* player = feedback ? getPlayerById(feedback->m_playerId) : nullptr;
+    if (!player)
+        return;
+    player->m_moveEnergy = feedback->m_energy;
+    player->m_moveScore = score->m_moveScore;
+    player->m_moveValue = score->m_moveValue;
+    player->m_songScore += score->m_moveScore;
+    // The last move of a song fills the score up when only rounding keeps it
+    // short of full; battles count raw points.
+    if (1.0f - player->m_songScore < score->m_moveValue && currentModule() != EGameModule_GP_Battle)
+        player->m_songScore = 1.0f;
+    player->alterOnFireBar(feedback->m_feedback);
 }
 
-void QK_GameManager::setConfigTemplate(const QK_GameManagerConfig_Template* config)
-{
-    m_qkConfigTemplate = config;
-    m_configTemplate = config;
-}
+// ---------------------------------------------------------------- players
 
 QK_Player* QK_GameManager::getPlayerById(QK_PlayerId id)
 {
@@ -296,6 +533,31 @@ const QK_Player* QK_GameManager::getPlayerById(QK_PlayerId id) const
     return nullptr;
 }
 
+u32 QK_GameManager::getPlayerCountByState(QK_Player::playerState state) const
+{
+    u32 count = 0;
+    for (const QK_Player& player : m_players)
+        count += player.m_state == state ? 1 : 0;
+    return count;
+}
+
+u32 QK_GameManager::getNbPlayersConnected() const
+{
+    return getPlayerCount() - getPlayerCountByState(QK_Player::PLAYER_DISCONNECTED);
+}
+
+QK_CoachId QK_GameManager::getCoachId(QK_PlayerId id) const
+{
+    const QK_Player* player = getPlayerById(id);
+    return player ? player->m_coachId : COACH_NONE;
+}
+
+u64 QK_GameManager::getDeviceId(QK_Player::DeviceType type, QK_PlayerId id) const
+{
+    const QK_Player* player = getPlayerById(id);
+    return player ? player->getDeviceId(type) : QK_Player::NO_DEVICE;
+}
+
 QK_PlayerId QK_GameManager::getPlayerId(QK_Player::DeviceType type, u64 device) const
 {
     for (const QK_Player& player : m_players)
@@ -306,16 +568,77 @@ QK_PlayerId QK_GameManager::getPlayerId(QK_Player::DeviceType type, u64 device) 
 
 QK_PlayerId QK_GameManager::getPlayerId(u64 device) const
 {
-    for (const QK_Player& player : m_players)
-        if (player.getDeviceId(QK_Player::DEVICE_MAIN) == device || player.getDeviceId(QK_Player::DEVICE_OPTIONAL) == device)
-            return player.m_playerId;
-    return PLAYER_NONE;
+    const int index = checkPadExist(device);
+    return index < 0 ? PLAYER_NONE : m_players[u32(index)].m_playerId;
 }
 
-void QK_GameManager::setCurrentGameplayModule(EGameModule module)
+int QK_GameManager::checkPadExist(u64 device) const
 {
-    m_gameplayModules.clear();
-    m_gameplayModules.push_back(module);
+    for (u32 i = 0; i < m_players.size(); ++i)
+        if (m_players[i].getDeviceId(QK_Player::DEVICE_MAIN) == device ||
+            m_players[i].getDeviceId(QK_Player::DEVICE_OPTIONAL) == device)
+            return int(i);
+    return -1;
+}
+
+void QK_GameManager::resetPlayerScores()
+{
+    for (QK_Player& player : m_players)
+    {
+        player.m_songScore = 0.0f;
+        player.m_moveScore = 0.0f;
+        player.m_moveEnergy = 0.0f;
+        player.m_moveValue = 0.0f;
+        player.m_onFireBar = 0;
+    }
+}
+
+QK_PlayerId QK_GameManager::computeWinnerIndex()
+{
+    f32 best = -1.0f;
+    for (const QK_Player& player : m_players)
+        if (player.m_state == QK_Player::PLAYER_INGAME && player.m_songScore > best)
+            best = player.m_songScore;
+    if (best <= 0.0f)
+        return PLAYER_0;
+    vector<QK_PlayerId> tied;
+    for (const QK_Player& player : m_players)
+        if (player.m_state == QK_Player::PLAYER_INGAME && player.m_songScore == best)
+            tied.push_back(player.m_playerId);
+    if (tied.size() == 1)
+        return tied[0];
+    return tied[u32(m_random() % tied.size())];
+}
+
+String8 QK_GameManager::getPlayerName(QK_PlayerId id) const
+{
+    // Dancer cards are not part of this game yet: every player has his
+    // slot's default name.
+    static const u32 defaultNames[PLAYER_MAX] = {8617, 8618, 8619, 8616};
+    const u32 text = (id >= PLAYER_0 && id < PLAYER_MAX) ? defaultNames[id] : LocalisationId::InvalidValue;
+    const LocalisationManager* texts = LocalisationManager::getptr();
+    return texts ? texts->getText(LocalisationId(text), nullptr) : String8();
+}
+
+void QK_GameManager::allowAutoDeconnection(int allow)
+{
+    m_allowAutoDeconnection = allow;
+    for (QK_Player& player : m_players)
+        player.m_nonActivityTimer = 0.0f;
+}
+
+void QK_GameManager::useSoundDictionnary(SoundChannel channel, QK_PlayerId id, TapePlayer* tapePlayer)
+{
+    if (!m_soundDic || !tapePlayer)
+        return;
+    const u64 device = getDeviceId(QK_Player::DEVICE_MAIN, id);
+    const SoundChannel speaker = device < 4 ? SoundChannel(SoundChannel_Controller1 + u32(device)) : SoundChannel_Controller1;
+    m_soundDic->set(channel, speaker);
+    vector<ClipPlayer*> players;
+    tapePlayer->getClipPlayerByType(SoundSetClipPlayer::GetClassCRCStatic(), players);
+    for (ClipPlayer* clip : players)
+        if (auto* sounds = DynamicCast<SoundSetClipPlayer>(clip))
+            sounds->m_dic = m_soundDic;
 }
 
 void QK_GameManager::connectPlayer(const QK_Player& player)
@@ -324,45 +647,190 @@ void QK_GameManager::connectPlayer(const QK_Player& player)
         return;
     m_players.push_back(player);
     sortPlayers();
+    QAN_LOG_INFO("players: player %d connected on remote %llu", s32(player.m_playerId),
+                 static_cast<unsigned long long>(player.getDeviceId(QK_Player::DEVICE_MAIN)));
+    if (QK_GameModulesManager* modules = QK_GameModulesManager::getptr())
+        modules->playerConnects(player);
 }
 
 void QK_GameManager::sortPlayers()
 {
-    // Records arrive one at a time: the newest moves down to its place.
-    for (u32 i = m_players.size(); i > 1 && m_players[i - 1].m_playerId < m_players[i - 2].m_playerId; --i)
+    // A full stable sort by id: one pass of neighbour swaps leaves [0,2,1,3]
+    // after [0,2,3] plus 1.
+    for (u32 i = 1; i < m_players.size(); ++i)
+        for (u32 j = i; j > 0 && m_players[j].m_playerId < m_players[j - 1].m_playerId; --j)
+        {
+            const QK_Player swapped = m_players[j];
+            m_players[j] = m_players[j - 1];
+            m_players[j - 1] = swapped;
+        }
+}
+
+void QK_GameManager::disconnectPlayer(u32 index)
+{
+    if (index >= m_players.size())
+        return;
+    QK_Player& player = m_players[index];
+    if (player.m_playerId != PLAYER_0)
     {
-        const QK_Player swapped = m_players[i - 1];
-        m_players[i - 1] = m_players[i - 2];
-        m_players[i - 2] = swapped;
+        player.setState(QK_Player::PLAYER_DISCONNECTED);
+        coachsOrderDelete(player.m_playerId);
+        QAN_LOG_INFO("players: player %d disconnected", s32(player.m_playerId));
+    }
+    if (QK_GameModulesManager* modules = QK_GameModulesManager::getptr())
+        modules->playerDisconnects(player);
+}
+
+bool QK_GameManager::padConnected(u64 device) const
+{
+    InputAdapter* input = InputAdapter::getptr();
+    return input && device < input->getMaxPadCount() && input->isPadConnected(u32(device));
+}
+
+void QK_GameManager::checkNewDevices()
+{
+    const u32 pads = QK_GameManagerImpl::padCount();
+    for (u32 slot = 0; slot < pads; ++slot)
+    {
+        if (!padConnected(slot))
+            continue;
+        const int index = checkPadExist(slot);
+        if (index < 0)
+        {
+            QK_Player* first = slot == 0 ? getPlayerById(PLAYER_0) : nullptr;
+            if (first)
+                first->setDeviceId(QK_Player::DEVICE_MAIN, 0);
+            else
+                connectPlayer(QK_Player(slot == 0 ? PLAYER_0 : QK_PlayerId(slot), COACH_NONE, slot, false));
+            continue;
+        }
+        QK_Player& player = m_players[u32(index)];
+        QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
+        if (player.m_state == QK_Player::PLAYER_DISCONNECTED)
+        {
+            player.setState(QK_Player::PLAYER_CONNECTED);
+            QAN_LOG_INFO("players: player %d back on remote %u", s32(player.m_playerId), slot);
+            if (modules)
+                modules->playerConnects(player);
+        }
+        else if (slot == 0 && modules && !modules->isCursorEnabled(PLAYER_0))
+            modules->playerConnects(player);
     }
 }
 
-void QK_GameManager::resetGameplaySession()
+void QK_GameManager::checkDevicesStillConnected()
 {
-    m_gameplayProgressRatio = 0.0f;
-    for (u32& count : m_coachMaxMoves)
-        count = 0;
+    // Without an input adapter no remote is reported at all, lost or not.
+    if (!InputAdapter::getptr())
+        return;
+    for (u32 i = 0; i < m_players.size(); ++i)
+    {
+        const QK_Player& player = m_players[i];
+        if (padConnected(player.getDeviceId(QK_Player::DEVICE_MAIN)))
+            continue;
+        if (player.m_state != QK_Player::PLAYER_DISCONNECTED || player.m_playerId == PLAYER_0)
+            disconnectPlayer(i);
+    }
 }
 
-void QK_GameManager::addCoachMaxMoves(QK_CoachId coach, u32 count)
+bool QK_GameManager::padIsShakedSqrNorm(u64 device, f32 threshold) const
 {
-    if (coach >= 0 && u32(coach) < COACH_MOVE_COUNTS)
-        m_coachMaxMoves[coach] += count;
+    if (!padConnected(device))
+        return false;
+    Vec3d acc(0.0f, 0.0f, 0.0f);
+    InputAdapter::getptr()->getPadAcc(u32(device), acc);
+    return acc.isValid() && acc.sqrnorm() >= threshold;
 }
 
-u32 QK_GameManager::getCoachMaxMoves(QK_CoachId coach) const
+void QK_GameManager::updatePadMoved(f32 dt)
 {
-    return (coach >= 0 && u32(coach) < COACH_MOVE_COUNTS) ? m_coachMaxMoves[coach] : 0u;
+    m_playerAccelTimer += dt;
+    if (m_playerAccelTimer < 0.1f)
+        return;
+    // The frame time, not the 0.1 s period: once reached, the levels follow
+    // every frame (the game is paced at 60 Hz and tuned that way).
+    m_playerAccelTimer -= dt;
+    for (u32 pad = 0; pad < m_playerAccelBuffer.size(); ++pad)
+    {
+        f32 level = f32(m_playerAccelBuffer[pad]) + (padIsShakedSqrNorm(pad, SHAKE_THRESHOLD) ? 1.0f : -1.5f);
+        if (level < 0.0f)
+            level = 0.0f;
+        else if (level > f32(SHAKE_MAX_LEVEL))
+            level = f32(SHAKE_MAX_LEVEL);
+        m_playerAccelBuffer[pad] = s32(level);
+    }
 }
 
-} // namespace QAN
-
-namespace QAN
+bool QK_GameManager::padIsMoved(u64 device) const
 {
+    return device < m_playerAccelBuffer.size() && m_playerAccelBuffer[u32(device)] >= SHAKE_MOVED_LEVEL;
+}
 
-void QK_GameManager::updatePauseMode()
+bool QK_GameManager::padAnyStickTriggered(u64 device) const
 {
-    updatePauseModeImpl(1);
+    if (!padConnected(device))
+        return false;
+    f32 axes[6] = {};
+    InputAdapter::getptr()->getGamePadPos(3, u32(device), axes, 6);
+    for (f32 axis : axes)
+        if (axis != 0.0f)
+            return true;
+    return false;
+}
+
+void QK_GameManager::checkPlayersStillActive(f32 dt)
+{
+    for (QK_Player& player : m_players)
+    {
+        const u64 device = player.getDeviceId(QK_Player::DEVICE_MAIN);
+        if (player.m_playerId == PLAYER_0 || player.m_state != QK_Player::PLAYER_INGAME || !padConnected(device))
+            continue;
+        if (padIsShakedSqrNorm(device, SHAKE_THRESHOLD))
+            player.m_nonActivityTimer = 0.0f;
+        else
+            player.m_nonActivityTimer += dt;
+        if (player.m_nonActivityTimer >= INACTIVITY_TIMEOUT)
+        {
+            QAN_LOG_INFO("players: player %d inactive for %.0f s", s32(player.m_playerId), INACTIVITY_TIMEOUT);
+            inGameDeletePlayer(player.m_playerId);
+        }
+    }
+}
+
+void QK_GameManager::inGameDeletePlayer(QK_PlayerId id)
+{
+    QK_Player* player = getPlayerById(id);
+    if (!player)
+        return;
+    player->setState(QK_Player::PLAYER_INACTIVE);
+    coachsOrderDelete(id);
+}
+
+void QK_GameManager::coachsOrderAdd(QK_CoachId coach, QK_PlayerId player)
+{
+    if (coach < COACH_0 || u32(coach) >= COACH_MOVE_COUNTS)
+        return;
+    vector<QK_PlayerId>& order = m_coachsOrder[coach];
+    for (QK_PlayerId present : order)
+        if (present == player)
+            return;
+    order.push_back(player);
+}
+
+void QK_GameManager::coachsOrderDelete(QK_PlayerId player)
+{
+    for (vector<QK_PlayerId>& order : m_coachsOrder)
+        for (u32 i = 0; i < order.size(); ++i)
+            if (order[i] == player)
+            {
+                order.erase(order.begin() + i);
+                break;
+            }
+}
+
+const vector<QK_PlayerId>* QK_GameManager::getCoachsOrder(QK_CoachId coach) const
+{
+    return (coach >= COACH_0 && u32(coach) < COACH_MOVE_COUNTS) ? &m_coachsOrder[coach] : nullptr;
 }
 
 void QK_GameManager::updatePadConnections()
@@ -377,6 +845,282 @@ void QK_GameManager::updatePadConnections()
         if (player && input->isPadConnected(pad) && player->m_controllerId != pad)
             changePlayerConnection(1, pad, pad, 0);
     }
+}
+
+// ---------------------------------------------------------------- counters
+
+void QK_GameManager::resetGameplaySession()
+{
+    m_gameplayProgressRatio = 0.0f;
+    for (u32 coach = 0; coach < COACH_MOVE_COUNTS; ++coach)
+        m_coachMaxMoves[coach] = m_coachMaxGoldMoves[coach] = 0;
+    for (auto& row : m_playerMoveEvals)
+        for (u32& count : row)
+            count = 0;
+}
+
+void QK_GameManager::addCoachMaxMoves(QK_CoachId coach, u32 count)
+{
+    if (coach >= 0 && u32(coach) < COACH_MOVE_COUNTS)
+        m_coachMaxMoves[coach] += count;
+}
+
+void QK_GameManager::addCoachMaxGoldMoves(QK_CoachId coach, u32 count)
+{
+    if (coach >= 0 && u32(coach) < COACH_MOVE_COUNTS)
+        m_coachMaxGoldMoves[coach] += count;
+}
+
+u32 QK_GameManager::getCoachMaxMoves(QK_CoachId coach) const
+{
+    return (coach >= 0 && u32(coach) < COACH_MOVE_COUNTS) ? m_coachMaxMoves[coach] : 0u;
+}
+
+u32 QK_GameManager::getCoachMaxGoldMoves(QK_CoachId coach) const
+{
+    return (coach >= 0 && u32(coach) < COACH_MOVE_COUNTS) ? m_coachMaxGoldMoves[coach] : 0u;
+}
+
+void QK_GameManager::addPlayerMoveEval(QK_PlayerId player, f32 rating)
+{
+    if (player < PLAYER_0 || player >= PLAYER_ID_COUNT)
+        return;
+    ++m_playerMoveEvals[player][getFeedBackFromScore(rating)];
+}
+
+u32 QK_GameManager::getPlayerMoveEval(QK_PlayerId player, u32 ratingClass) const
+{
+    if (player < PLAYER_0 || player >= PLAYER_ID_COUNT || ratingClass >= RATING_CLASSES)
+        return 0;
+    return m_playerMoveEvals[player][ratingClass];
+}
+
+// ---------------------------------------------------------------- queues
+
+void QK_GameManager::setCurrentSongEntry(const void* entry, int startBeat)
+{
+    m_songStartConfigs.clear();
+    pushSongEntry(entry, startBeat);
+}
+
+void QK_GameManager::pushSongEntry(const void* entry, int startBeat)
+{
+    m_songStartConfigs.push_back(SongStartConfig{entry, startBeat});
+}
+
+bool QK_GameManager::popNextSongEntry()
+{
+    if (m_songStartConfigs.size() < 2)
+        return false;
+    m_songStartConfigs.erase(m_songStartConfigs.begin());
+    return true;
+}
+
+const void* QK_GameManager::getCurrentSongEntry() const
+{
+    return m_songStartConfigs.empty() ? nullptr : m_songStartConfigs[0].m_songEntry;
+}
+
+int QK_GameManager::getSongStartBeat() const
+{
+    return m_songStartConfigs.empty() ? 0 : m_songStartConfigs[0].m_startBeat;
+}
+
+void QK_GameManager::setCurrentGameplayModule(EGameModule module)
+{
+    m_gameplayModules.clear();
+    m_gameplayModules.push_back(module);
+}
+
+void QK_GameManager::pushGameModule(EGameModule module)
+{
+    m_gameplayModules.push_back(module);
+}
+
+bool QK_GameManager::popNextGameModule()
+{
+    if (m_gameplayModules.size() < 2)
+        return false;
+    m_gameplayModules.erase(m_gameplayModules.begin());
+    return true;
+}
+
+SongGameMode QK_GameManager::gameplayModuleToSongGameMode(EGameModule module)
+{
+    switch (module)
+    {
+    case EGameModule_GP_Classic:
+    case EGameModule_GP_Gavelox:
+    case EGameModule_GP_AttractMode: return SongGameMode_Classic;
+    case EGameModule_GP_Sweat: return SongGameMode_Sweat;
+    case EGameModule_GP_Battle: return SongGameMode_Battle;
+    case EGameModule_GP_PartyMaster: return SongGameMode_PartyMaster;
+    case EGameModule_GP_MashUp: return SongGameMode_Mashup;
+    case EGameModule_GP_OSC: return SongGameMode_OnStage;
+    default: return SongGameMode_Max;
+    }
+}
+
+String8 QK_GameManager::getRootMapPath(int version) const
+{
+    if (!m_qkConfigTemplate)
+        return String8();
+    return version == m_qkConfigTemplate->m_qkVersion ? m_qkConfigTemplate->getQKPath(version)
+                                                     : m_qkConfigTemplate->getDBPath(u32(version));
+}
+
+// ---------------------------------------------------------------- block flows
+
+namespace QK_GameManagerImpl
+{
+// The lower-case song name of the component's first base block, empty
+// without a block.
+String8 blockFlowKey(const QK_BlockFlowComponent* component)
+{
+    const QK_BlockFlowTemplate* flow = component ? component->getTemplate() : nullptr;
+    const QK_BlockReplacements* first = flow ? flow->getBlockReplacements(0) : nullptr;
+    if (!first)
+        return String8();
+    String8 key = first->m_baseBlock.m_songName;
+    key.toLower();
+    return key;
+}
+} // namespace QK_GameManagerImpl
+
+void QK_GameManager::registerBlockFlow(QK_BlockFlowComponent* component)
+{
+    const String8 key = QK_GameManagerImpl::blockFlowKey(component);
+    if (key.isEmpty())
+        return;
+    m_blockFlowComponents[key].push_back(component);
+}
+
+void QK_GameManager::unRegisterBlockFlow(QK_BlockFlowComponent* component)
+{
+    const String8 key = QK_GameManagerImpl::blockFlowKey(component);
+    const auto found = m_blockFlowComponents.find(key);
+    if (found != m_blockFlowComponents.end())
+        m_blockFlowComponents.erase(found);
+}
+
+QK_BlockFlowComponent* QK_GameManager::getBlockFlow(const String8& mapName, int partyMasterMode)
+{
+    String8 key = mapName;
+    key.toLower();
+    for (QK_BlockFlowComponent* component : m_blockFlowComponents[key])
+    {
+        const QK_BlockFlowTemplate* flow = component->getTemplate();
+        if (flow && (flow->m_isPartyMaster == partyMasterMode || flow->m_isMashUp == (partyMasterMode ? 0 : 1)))
+            return component;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- cameras
+
+void QK_GameManager::initCamerasWorld()
+{
+    WorldManager* worlds = WorldManager::getptr();
+    if (!worlds || m_camerasWorld)
+        return;
+    LoadWorldInfo info;
+    info.m_bNodata = true;
+    m_camerasWorld = worlds->createAndLoadWorld(info);
+    if (!m_camerasWorld)
+        return;
+    const Scene* root = m_camerasWorld->getRootScene();
+    static const char* const cameras[][2] = {{"Camera_QK", "maincam"},
+                                             {"Camera_QK_Remote", "remote"},
+                                             {"Camera_QK_GVX", "maincam_gvx"},
+                                             {"Camera_QK_GVX_Remote", "remote_gvx"}};
+    for (const auto& camera : cameras)
+    {
+        SpawnActorInfo spawn;
+        spawn.m_friendlyName = String8(camera[0]);
+        spawn.m_luaPath = m_qkConfigTemplate ? m_qkConfigTemplate->getCameraAct(camera[1]) : Path::EmptyPath;
+        spawn.m_sceneRef = root ? root->getRef() : ObjectRef();
+        // Held by pointer: the spawn answers with the actor built, or nothing.
+        spawn.m_async = false;
+        if (Actor* actor = worlds->spawnActor(spawn))
+            m_camerasActors.push_back(actor);
+    }
+    m_camerasWorld->setActive(1);
+    QAN_LOG_INFO("game manager: cameras world with %u camera actors", u32(m_camerasActors.size()));
+}
+
+void QK_GameManager::destroyCamerasWorld()
+{
+    if (m_camerasWorld)
+        if (WorldManager* worlds = WorldManager::getptr())
+            worlds->deleteWorld(m_camerasWorld);
+    m_camerasWorld = nullptr;
+    m_camerasActors.clear();
+}
+
+// ---------------------------------------------------------------- pause
+
+void QK_GameManager::setPauseEnable(int active)
+{
+    csAutoLock lock(m_csPause);
+    if (!active)
+        ++m_disablePauseCounter;
+    else if (m_disablePauseCounter > 0)
+        --m_disablePauseCounter;
+}
+
+void QK_GameManager::initDelayPause()
+{
+    SystemAdapter* system = SystemAdapter::getptr();
+    m_pauseDelay = system ? system->getEllaspedFromStart() : 0.0;
+}
+
+bool QK_GameManager::isDelayPause()
+{
+    SystemAdapter* system = SystemAdapter::getptr();
+    const f64 now = system ? system->getEllaspedFromStart() : 0.0;
+    if (m_pauseDelay > 0.0 && now - m_pauseDelay < PAUSE_HOLD_OFF)
+        return true;
+    m_pauseDelay = 0.0;
+    return false;
+}
+
+void QK_GameManager::updatePauseMode()
+{
+    SystemAdapter* system = SystemAdapter::getptr();
+    if (!system)
+    {
+        updatePauseModeImpl(1);
+        return;
+    }
+    TRCManagerAdapter* messages = TRCManagerAdapter::getptr();
+    if (system->m_isInSystemPause)
+    {
+        if (!m_isInPause)
+        {
+            if (messages)
+                messages->pauseGame(GamePauseLevel_MAX);
+            else
+                pause(GamePauseLevel_MAX, 0, AnyOwner);
+        }
+        system->m_isInSystemPause = 0;
+        system->m_isInSystemUnPause = 0;
+    }
+    else if (system->m_isInSystemUnPause)
+    {
+        if (m_isInPause)
+        {
+            if (messages)
+                messages->unpauseGame(GamePauseLevel_MAX);
+            else
+                resume(GamePauseLevel_MAX, 0, AnyOwner);
+        }
+        system->m_isInSystemPause = 0;
+        system->m_isInSystemUnPause = 0;
+    }
+    // Until the gameplay states take the players' pause requests, the Start
+    // buttons pause through the generic layer (its system-pause part has
+    // nothing left to do: the flags are cleared above).
+    updatePauseModeImpl(1);
 }
 
 } // namespace QAN

@@ -3,45 +3,100 @@
 #include "QK/gameplay/Managers/EBootSequenceStep.h"
 #include "QK/gameplay/Managers/EGameModule.h"
 #include "QK/gameplay/Managers/QK_Player.h"
+#include "QK/gameplay/Managers/QK_SongGameMode.h"
+#include "core/container/map.h"
 #include "core/container/vector.h"
 #include "core/strings/String8.h"
+#include "core/system/OSMutex.h"
 #include "gameplay/Managers/GameManager.h"
+
+#include <random>
 
 namespace QAN
 {
 
+class Actor;
+class QK_BlockFlowComponent;
 class QK_GameManagerConfig_Template;
 class QK_PlayerJourney;
+class SoundDictionary;
+class TapePlayer;
+class World;
+enum SoundChannel : u32;
 
-// The game's central manager. Songs, players and flow join it with the game
-// layer; it turns the remotes into input devices when the game starts, and
-// each frame runs the generic manager's update, then the conductor (Menu
-// score, then Gameplay score), then the move ratings and the karaoke scoring.
+// The class of a move rating: 4 from 5.0, 3 from 0.75, 2 from 0.5, 1 from
+// 0.01, else 0.
+u32 getFeedBackFromScore(f32 rating);
+
+// A song asked for from outside the menus; kept as a record only.
+struct QK_DirectLaunchSong
+{
+    String8 m_songName;
+    EGameModule m_gameMode = EGameModule_GP_Classic;
+    int m_startBeat = 0;
+    int m_useLobby = 0;
+};
+
+// The game's central manager: it owns the players, what is played (the song
+// and gameplay-module queues), the pause counter and the move counters,
+// creates every game-side manager in a fixed order, and drives them each
+// frame. Main thread only, but for the pause-disable counter's lock.
 class QK_GameManager : public GameManager
 {
 public:
     static constexpr u32 COACH_MOVE_COUNTS = 6;
+    static constexpr u32 RATING_CLASSES = 5;
+    // Seconds a song must run before a pause request is heard.
+    static constexpr f64 PAUSE_HOLD_OFF = 3.0;
+    // Seconds without shaking that take a dancing player out of the song.
+    static constexpr f32 INACTIVITY_TIMEOUT = 30.0f;
+    // Squared acceleration (g^2) from which a remote counts as shaken.
+    static constexpr f32 SHAKE_THRESHOLD = 2.0f;
+    static constexpr s32 SHAKE_MOVED_LEVEL = 10;
+    static constexpr s32 SHAKE_MAX_LEVEL = 50;
 
-    // Makes the player-tracking manager, which lives as long as the game.
+    // A song and the beat it starts at.
+    struct SongStartConfig
+    {
+        const void* m_songEntry = nullptr;
+        int m_startBeat = 0;
+    };
+
+    struct OptionSettings
+    {
+        int m_option0 = 1;
+        int m_option1 = 1;
+        int m_option2 = 1;
+        int m_option3 = 1;
+    };
+
+    // Told the name of each start-up, frame and tear-down step as it runs.
+    using StepObserver = void (*)(const char* step, void* context);
+
     QK_GameManager();
     ~QK_GameManager() override;
 
     // The one game manager, null while there is none.
     static QK_GameManager* getptr() { return s_qkInstance; }
+    static QK_GameManager* get() { return s_qkInstance; }
     // A new manager in GameManager::s_instance (the game interface's start-up).
     static void create();
     // Releases the manager's data, deletes it and clears GameManager::s_instance;
     // without a manager nothing happens.
     static void destroy();
+    static void setStepObserver(StepObserver observer, void* context);
 
-    // Starts the move ratings and the karaoke scoring, and gives the gesture
-    // adapter the configured scoring thresholds.
+    // ---- life cycle
+    GameManagerConfig_Template* loadConfig(const Path& path) override;
+    // The start-up order; called once by the game interface's start-up.
     void init() override;
+    void postLoadInit() override { GameManager::postLoadInit(); }
     void update(f32 dt) override;
-    // The game decides itself when its Start button may pause: its screens
-    // always let it.
-    void updatePauseMode() override;
-    int canDisplayTRCMessages() override { return 1; }
+    void render() override {}
+    void unloadGameResources() override;
+    void destroyInternal() override;
+    void onEvent(Event* event) override;
+    int canDisplayTRCMessages() override;
     // The save adapter has started: the game's save checks or creates its
     // files, then reads the save; update hands it to the savables once read.
     void onSaveGameInit() override;
@@ -50,40 +105,80 @@ public:
     int getStartupLoadResult() const { return m_startupLoadResult; }
     QK_PlayerJourney* getPlayerJourney() const { return m_playerJourney; }
 
-    // A remote that connects plays as the player of its own index. One that
-    // goes away keeps its player: the system message about the lost remote
-    // asks whether the player stays.
-    void updatePadConnections();
+    // Runs the boot steps up to `step` that have not run yet.
+    void bootSequenceInit(EBootSequenceStep step);
+    EBootSequenceStep getBootSequenceStep() const { return m_bootSequenceStep; }
+    // Polled by the boot flow: every start-up database and cache is ready.
+    bool isReadyToStart();
+    void eventsRegistration();
+    void eventsUnregistration();
 
-    void unloadGameResources() override;
-
-    // The loaded configuration, or the built-in defaults while none is.
-    const QK_GameManagerConfig_Template& getConfigTemplate() const;
+    // The configuration loadConfig kept, null before.
+    const QK_GameManagerConfig_Template* getConfigTemplate() const { return m_qkConfigTemplate; }
+    // A configuration made by the caller (tests, tools), kept as if loaded.
     void setConfigTemplate(const QK_GameManagerConfig_Template* config);
 
-    // Players: records stay once made, a player who leaves keeps his.
+    // ---- players (records stay once made: a player who leaves keeps his)
     u32 getPlayerCount() const { return m_players.size(); }
     // `index` below getPlayerCount().
     QK_Player& getPlayerByIndex(u32 index) { return m_players[index]; }
     const QK_Player& getPlayerByIndex(u32 index) const { return m_players[index]; }
-    // The first record with that id, or null.
     QK_Player* getPlayerById(QK_PlayerId id);
     const QK_Player* getPlayerById(QK_PlayerId id) const;
-    // Id of the first player whose device of that type is `device`, else PLAYER_NONE.
+    u32 getPlayerCountByState(QK_Player::playerState state) const;
+    // Records not disconnected.
+    u32 getNbPlayersConnected() const;
+    // -1 for no such player.
+    QK_CoachId getCoachId(QK_PlayerId id) const;
+    u64 getDeviceId(QK_Player::DeviceType type, QK_PlayerId id) const;
     QK_PlayerId getPlayerId(QK_Player::DeviceType type, u64 device) const;
-    // The same, matching either device slot.
     QK_PlayerId getPlayerId(u64 device) const;
+    // Index of the first record using the device in either slot, else -1.
+    int checkPadExist(u64 device) const;
+    void resetPlayerScores();
+    // The in-game player with the best song score (ties drawn); PLAYER_0
+    // when the best is 0 or nobody dances.
+    QK_PlayerId computeWinnerIndex();
+    // The generator of every draw among players; seeded for reproducible runs.
+    void seedRandom(u32 seed) { m_random.seed(seed); }
+    String8 getPlayerName(QK_PlayerId id) const;
+    void allowAutoDeconnection(int allow);
+    // Routes a player-relative channel of the tape's sound sets to the
+    // speaker of the player's remote.
+    void useSoundDictionnary(SoundChannel channel, QK_PlayerId id, TapePlayer* tapePlayer);
     // Adds a copy of the record, kept in player-id order; PLAYER_NONE is ignored.
     void connectPlayer(const QK_Player& player);
+    void disconnectPlayer(u32 index);
+    void checkNewDevices();
+    void checkDevicesStillConnected();
+    void updatePadMoved(f32 dt);
+    void checkPlayersStillActive(f32 dt);
+    // A dancing player taken out of the song: inactive, out of every coach order.
+    void inGameDeletePlayer(QK_PlayerId id);
+    bool padIsShakedSqrNorm(u64 device, f32 threshold) const;
+    bool padIsMoved(u64 device) const;
+    bool padAnyStickTriggered(u64 device) const;
+    s32 getPadShakeLevel(u32 pad) const { return pad < m_playerAccelBuffer.size() ? m_playerAccelBuffer[pad] : 0; }
+    // Players dancing a coach, in joining order (a coach past the sixth has none).
+    void coachsOrderAdd(QK_CoachId coach, QK_PlayerId player);
+    void coachsOrderDelete(QK_PlayerId player);
+    const vector<QK_PlayerId>* getCoachsOrder(QK_CoachId coach) const;
+    // Players of the generic layer follow the pads.
+    void updatePadConnections();
 
-    // The song being danced: its progress and the moves of each coach.
+    // ---- the song being danced
     void resetGameplaySession();
     void setGameplayProgressRatio(f32 ratio) { m_gameplayProgressRatio = ratio; }
     f32 getGameplayProgressRatio() const { return m_gameplayProgressRatio; }
     // Ignored for a coach past the sixth.
     void addCoachMaxMoves(QK_CoachId coach, u32 count);
+    void addCoachMaxGoldMoves(QK_CoachId coach, u32 count);
     // 0 for a coach past the sixth.
     u32 getCoachMaxMoves(QK_CoachId coach) const;
+    u32 getCoachMaxGoldMoves(QK_CoachId coach) const;
+    // Ignored for PLAYER_NONE and ids past the table.
+    void addPlayerMoveEval(QK_PlayerId player, f32 rating);
+    u32 getPlayerMoveEval(QK_PlayerId player, u32 ratingClass) const;
 
     // The map name of the song being played; empty while none is chosen
     // (then the first loaded timeline stands for the song).
@@ -91,39 +186,108 @@ public:
     const String8& getCurrentSongMapName() const { return m_currentSongMapName; }
     bool hasCurrentSong() const { return !m_currentSongMapName.isEmpty(); }
 
-    // The queue of gameplay modules to play; the first is the current one
-    // and the queue is never empty.
-    void setCurrentGameplayModule(EGameModule module);
-    EGameModule getCurrentGameplayModule() const { return m_gameplayModules[0]; }
+    // ---- song queue: the first entry is the current song, and it is only
+    // dropped for a successor
+    void setCurrentSongEntry(const void* entry, int startBeat);
+    void pushSongEntry(const void* entry, int startBeat);
+    bool popNextSongEntry();
+    bool isNextSongQueued() const { return m_songStartConfigs.size() > 1; }
+    const void* getCurrentSongEntry() const;
+    int getSongStartBeat() const;
 
-    // Runs every boot step after the last one run, up to `step` (Max: all);
-    // a step at or below the last one run does nothing.
-    void bootSequenceInit(EBootSequenceStep step);
-    EBootSequenceStep getBootSequenceStep() const { return m_bootSequenceStep; }
+    // ---- gameplay-module queue, the same way; never empty
+    void setCurrentGameplayModule(EGameModule module);
+    void pushGameModule(EGameModule module);
+    bool popNextGameModule();
+    EGameModule getCurrentGameplayModule() const { return m_gameplayModules[0]; }
+    u32 getGameplayModuleCount() const { return m_gameplayModules.size(); }
+    static SongGameMode gameplayModuleToSongGameMode(EGameModule module);
+    int getPictoTrackOffset() const { return m_pictoTrackOffset; }
+    int getLyricTrackOffset() const { return m_lyricTrackOffset; }
+    // This game's root for its own version, the song database's otherwise.
+    String8 getRootMapPath(int version) const;
+    const QK_DirectLaunchSong* getDirectLaunch() const { return m_directLaunch; }
+
+    // ---- block flows by lower-case song name
+    void registerBlockFlow(QK_BlockFlowComponent* component);
+    // Drops every flow of the component's song.
+    void unRegisterBlockFlow(QK_BlockFlowComponent* component);
+    QK_BlockFlowComponent* getBlockFlow(const String8& mapName, int partyMasterMode);
+
+    // ---- cameras world
+    void initCamerasWorld();
+    void destroyCamerasWorld();
+    World* getCameraWorld() const override { return m_camerasWorld; }
+    const vector<Actor*>& getCamerasActors() const { return m_camerasActors; }
+
+    // ---- pause
+    // 0 disables, anything else enables; requests nest.
+    void setPauseEnable(int active);
+    bool isPauseEnable() const { return m_disablePauseCounter == 0; }
+    // Starts the hold-off after a song launch.
+    void initDelayPause();
+    // True during the hold-off; the first call after it clears the time stamp.
+    bool isDelayPause();
+    // System pauses (the HOME menu) become a pause of the game at the top level.
+    void updatePauseMode() override;
+
+    // ---- options
+    const OptionSettings& getOptionSettings() const { return m_optionSettings; }
+    bool isShopPausedByGameManager() const { return m_ShopIsPausedByGameManager != 0; }
 
 private:
     void sortPlayers();
     // Hands the save to the savables once the adapter has read it.
     void updateStartupLoad();
+    void updateShopConnectionPause();
+    EGameModule currentModule() const;
+    static void step(const char* name);
+    static void alterOnFireBarOf(QK_Player& player, f32 rating) { player.alterOnFireBar(rating); }
+    bool padConnected(u64 device) const;
 
     static QK_GameManager* s_qkInstance;
+    static StepObserver s_stepObserver;
+    static void* s_stepContext;
 
-    vector<QK_Player> m_players;
+    f64 m_pauseDelay = 0.0;
     const QK_GameManagerConfig_Template* m_qkConfigTemplate = nullptr;
+    int m_pictoTrackOffset = 8;
+    int m_lyricTrackOffset = 20;
+    map<String8, vector<QK_BlockFlowComponent*>> m_blockFlowComponents;
+    World* m_camerasWorld = nullptr;
+    vector<Actor*> m_camerasActors;
+    QK_DirectLaunchSong* m_directLaunch = nullptr;
+    vector<SongStartConfig> m_songStartConfigs;
+    vector<EGameModule> m_gameplayModules;
+    vector<QK_Player> m_players;
     f32 m_gameplayProgressRatio = 0.0f;
     u32 m_coachMaxMoves[COACH_MOVE_COUNTS] = {};
+    u32 m_coachMaxGoldMoves[COACH_MOVE_COUNTS] = {};
+    u32 m_playerMoveEvals[PLAYER_ID_COUNT][RATING_CLASSES] = {};
+    vector<QK_PlayerId> m_coachsOrder[COACH_MOVE_COUNTS];
+    EBootSequenceStep m_bootSequenceStep = EBootSequence_NA;
+    int m_askForAllCoverLoading = 0;
+    int m_allowAutoDeconnection = 1;
+    SoundDictionary* m_soundDic = nullptr;
+    u32 m_disablePauseCounter = 0;
+    OSMutex m_csPause;
+    vector<s32> m_playerAccelBuffer;
+    f32 m_playerAccelTimer = 0.0f;
+    OptionSettings m_optionSettings;
+    QK_PlayerJourney* m_playerJourney = nullptr;
+    int m_ShopIsPausedByGameManager = 0;
+    bool m_eventsRegistered = false;
+    std::minstd_rand m_random{1u};
+
+    String8 m_currentSongMapName;
     bool m_moveInterfaceCreated = false;
     bool m_karaokeCreated = false;
-    String8 m_currentSongMapName;
     bool m_saveManagerCreated = false;
     bool m_highScoresCreated = false;
     bool m_qktvTrackerCreated = false;
     bool m_clipSlotsCreated = false;
-    QK_PlayerJourney* m_playerJourney = nullptr;
     bool m_startupLoadPending = false;
     int m_startupLoadResult = -1;
-    vector<EGameModule> m_gameplayModules;
-    EBootSequenceStep m_bootSequenceStep = EBootSequence_NA;
     bool m_flowManagersCreated = false;
 };
 

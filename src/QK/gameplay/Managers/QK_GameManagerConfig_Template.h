@@ -1,6 +1,14 @@
 #pragma once
 
+#include "QK/gameplay/Managers/MenuAssets/MenuAssetType.h"
+#include "QK/gameplay/Managers/UI/ECoverType.h"
 #include "core/Types.h"
+#include "core/container/map.h"
+#include "core/container/vector.h"
+#include "core/file/Path.h"
+#include "core/serializer/SerializerMacros.h"
+#include "core/strings/String8.h"
+#include "core/strings/StringID.h"
 #include "gameplay/Managers/GameManagerConfig_Template.h"
 
 namespace QAN
@@ -33,6 +41,9 @@ struct ScoringParams
 
     // Score multiplier of a player on fire.
     f32 onFire() const { return m_onFireDefault; }
+
+    // Only the first four penalties are cooked; the others repeat the fourth.
+    QAN_DECLARE_SERIALIZE()
 };
 
 // Levels and least shares of the horoscope tests.
@@ -52,16 +63,122 @@ struct HoroscopeParams
     f32 m_thd_ScorePartsRatio = 0.2f;
     f32 m_thd_ShakeRatio = 0.2f;
     f32 m_thd_GoodDirectionRatio = 0.2f;
+
+    QAN_DECLARE_SERIALIZE()
 };
 
-// The game's configuration: what the generic layer reads, plus the scoring
-// and horoscope tuning. Until the cooked configuration is loaded the game
-// manager answers one with these defaults.
+// Reward-currency bonus bounds.
+struct MojoParams
+{
+    s32 m_MojoBonusMinAmount = 0;
+    s32 m_MojoBonusMaxAmount = 0;
+    s32 m_MojoValueFromWhereMojoBonusIsMinimal = 0;
+    s32 m_MojoBonusRandomNegativeAdjustment = 0;
+
+    QAN_DECLARE_SERIALIZE()
+};
+
+// Score boosts by the number of camera players (index = players).
+struct KinectScoringParams
+{
+    static constexpr u32 BOOST_COUNT = 6;
+    f32 m_multiPlayerScoreBoosts[BOOST_COUNT] = {0.0f, 0.2f, 0.4f, 0.8f, 1.0f, 1.1f};
+
+    QAN_DECLARE_SERIALIZE()
+};
+
+// The game's cooked configuration behind "gameconfig": what the generic layer
+// reads, then the game's paths, named assets, tuning and lists. The cooked
+// order is not the declaration order (see SerializeImpl).
 class QK_GameManagerConfig_Template : public GameManagerConfig_Template
 {
+    QAN_DECLARE_OBJECT_CHILD_RTTI(QK_GameManagerConfig_Template, GameManagerConfig_Template)
+
 public:
+    // One menu-picture cache.
+    struct MenuAssetsCacheParams
+    {
+        MenuAssetType m_assetsType = MenuAssetType_Max;
+        u32 m_maxAssets = 0;
+        map<StringID, String8> m_assetPathFormats;
+        map<StringID, Path> m_defaultAssets;
+
+        QAN_DECLARE_SERIALIZE()
+    };
+
+    // The actor file of one kind of cover widget.
+    struct CoverInstanceParams
+    {
+        ECoverType m_coverType = CVF_COVERTYPE_NONE;
+        Path m_coverActorPath;
+
+        QAN_DECLARE_SERIALIZE()
+    };
+
+    QK_GameManagerConfig_Template() = default;
+    ~QK_GameManagerConfig_Template() override = default;
+
+    void Serialize(CSerializerObject* serializer, u32 flags) override;
+    void SerializeImpl(CSerializerObject* serializer, u32 flags) override;
+    IRTTIObject* CreateNewObject() const override;
+
+    // ---- getters; an absent name or index gives the empty value
+    const Path& getSongDbScene(int editor) const { return editor ? m_editorSongDbScene : m_songDbScene; }
+    const Path& getCameraAct(const char* name) const { return pathOf(m_cameras, name); }
+    const Path& getCursorAct(const char* name) const { return pathOf(m_cursors, name); }
+    const Path& getUiScene(const char* name) const { return pathOf(m_UIScenes, name); }
+    const Path& getGenericStage(const char* name) const { return pathOf(m_genericStages, name); }
+    const Path& getHowtoAssetPath(const char* name) const { return pathOf(m_howtoAssets, name); }
+    // The root path of a product version, keyed by the version in decimal.
+    const String8& getQKPath(int qkVersion) const;
+    const String8& getDBPath(u32 index) const;
+    int getMojoPrice(const char* name) const;
+    f32 getAttractWaitingTime() const { return m_attractWaitingTime; }
+    f32 getSweatCaloriesPerSecond() const { return m_sweatCaloriesPerSecond; }
+    f32 getSweatMetValue() const { return m_sweatMetValue; }
+    f32 getOtherMetValue() const { return m_otherMetValue; }
+    f32 getSweatMagicMult() const { return m_sweatMagicMult; }
+    f32 getSweatMagicAdd() const { return m_sweatMagicAdd; }
+    u32 getHappyToSeeYouAgainPopupFrequency() const { return m_happyToSeeYouAgainPopupFrequency; }
+    f32 getAvatarMinAnimHudDuration() const { return m_avatarMinAnimHudDuration; }
+
+    int m_qkVersion = -1;
+    map<StringID, String8> m_qkPathes;
+    vector<String8> m_dbPathes;
+    f32 m_attractWaitingTime = 180.0f;
+    f32 m_sweatCaloriesPerSecond = 0.0f;
+    f32 m_sweatMetValue = 0.0f;
+    f32 m_otherMetValue = 0.0f;
+    f32 m_sweatMagicMult = 0.0f;
+    f32 m_sweatMagicAdd = 0.0f;
+    Path m_songDbScene;
+    Path m_editorSongDbScene;
+    Path m_avatarDbScene;
+    String8 m_avatarsFolder;
+    map<StringID, Path> m_cameras;
+    map<StringID, Path> m_cursors;
+    map<StringID, Path> m_UIScenes;
+    map<StringID, Path> m_genericStages;
+    map<StringID, Path> m_howtoAssets;
     ScoringParams m_scoringParams;
     HoroscopeParams m_horoscopeParams;
+    MojoParams m_mojoParams;
+    KinectScoringParams m_kinectScoringParams;
+    vector<MenuAssetsCacheParams> m_menuAssetsParams;
+    vector<CoverInstanceParams> m_coverInstanceParams;
+    vector<u32> m_sweatPrograms;
+    map<StringID, u32> m_monthlyMashUpDates;
+    map<StringID, u32> m_monthlyMashUpAvatars;
+    map<StringID, int> m_mojoPrices;
+    // Not cooked: the credits list is built by the game.
+    vector<u32> m_creditsLocList;
+    Path m_creditsTextboxPath;
+    u32 m_happyToSeeYouAgainPopupFrequency = 30;
+    f32 m_avatarMinAnimHudDuration = 0.5f;
+    vector<String8> m_b2bMaps;
+
+private:
+    static const Path& pathOf(const map<StringID, Path>& paths, const char* name);
 };
 
 } // namespace QAN

@@ -19,14 +19,6 @@
 namespace QAN
 {
 
-QAN_IMPLEMENT_EVENT(QK_EventMoveFeedback)
-
-void QK_EventMoveFeedback::SerializeImpl(CSerializerObject* serializer, u32 flags)
-{
-    // The feedback lives only while it is delivered: nothing of it is cooked.
-    QAN_SERIALIZE_PARENT(Event);
-}
-
 namespace QK_MoveInterfaceImpl
 {
 
@@ -41,7 +33,7 @@ const QK_GameManagerConfig_Template& config()
 {
     static const QK_GameManagerConfig_Template defaults;
     const QK_GameManager* game = QK_GameManager::getptr();
-    return game ? game->getConfigTemplate() : defaults;
+    return game && game->getConfigTemplate() ? *game->getConfigTemplate() : defaults;
 }
 
 f32 gameplayBeat()

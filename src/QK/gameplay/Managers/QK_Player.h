@@ -27,6 +27,9 @@ public:
         DEVICE_MAX,
     };
 
+    static constexpr s32 PLAYER_ON_FIRE_THRESHOLD = 10;
+    static constexpr s32 ON_FIRE_BAR_MAX = 20;
+
     // Device id of a slot without a remote.
     static constexpr u64 NO_DEVICE = ~u64(0);
 
@@ -41,8 +44,15 @@ public:
         if (u32(type) < u32(DEVICE_MAX))
             m_devices[type] = device;
     }
-    void setCoachId(QK_CoachId coach) { m_coachId = coach; }
-    void setState(playerState state) { m_state = state; }
+    // A real coach puts the player in its order, COACH_NONE takes him out of
+    // every order.
+    void setCoachId(QK_CoachId coach);
+    // A player who leaves or idles loses his coach, except during a song
+    // (gameplay modules up to the on-stage one); the inactivity timer restarts.
+    void setState(playerState state);
+    // +2 from 0.75, +1 from 0.5, -2 from 0.01, -4 below; kept in 0..20.
+    void alterOnFireBar(f32 rating);
+    bool isOnFire() const { return m_onFireBar >= PLAYER_ON_FIRE_THRESHOLD; }
 
     u64 m_devices[DEVICE_MAX];
     QK_PlayerId m_playerId;

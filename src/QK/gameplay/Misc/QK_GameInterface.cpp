@@ -3,6 +3,7 @@
 #include "QK/gameplay/Managers/QK_DLCManager.h"
 #include "QK/gameplay/Managers/QK_EventMoveFeedback.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
+#include "QK/gameplay/Managers/QK_GameManagerConfig_Template.h"
 #include "QK/gameplay/Managers/Timeline/QK_TimelineEvents.h"
 #include "QK/gameplay/Managers/Timeline/QK_TimelineManager.h"
 #include "QK/gameplay/Managers/Timeline/QK_Timeline_Component.h"
@@ -10,6 +11,7 @@
 #include "QK/gameplay/components/UI/QK_PictoComponent.h"
 #include "QK/gameplay/components/UI/QK_UIPage.h"
 #include "QK/gameplay/components/UI/QK_UIAnchor.h"
+#include "QK/gameplay/components/blockFlow/QK_BlockFlowComponent.h"
 #include "engine/musicband/Conductor.h"
 #include "engine/tapes/TapeMetronome.h"
 #include "engine/tapes/TapePlayer.h"
@@ -64,6 +66,28 @@ void foldTapesDigest(digest::Hasher& out, void*)
         out.u32v(scene.second.size());
 }
 
+// The players' share: each record's id, state, coach, song score and on-fire
+// bar, then the shake level of every pad slot.
+void foldPlayersDigest(digest::Hasher& out, void*)
+{
+    const QK_GameManager* game = QK_GameManager::getptr();
+    out.u8v(game ? 1 : 0);
+    if (!game)
+        return;
+    out.u32v(game->getPlayerCount());
+    for (u32 i = 0; i < game->getPlayerCount(); ++i)
+    {
+        const QK_Player& player = game->getPlayerByIndex(i);
+        out.s32v(player.m_playerId);
+        out.s32v(player.m_state);
+        out.s32v(player.m_coachId);
+        out.f32v(player.m_songScore);
+        out.s32v(player.m_onFireBar);
+    }
+    for (u32 pad = 0; pad < 4; ++pad)
+        out.s32v(game->getPadShakeLevel(pad));
+}
+
 // The conductor's and the tapes' lines join the digest with the conductor,
 // once per run: a stream stays in the line, its fold reads what exists.
 void addConductorDigestStreams()
@@ -74,6 +98,7 @@ void addConductorDigestStreams()
     added = true;
     digest::addStream("conductor", &foldConductorDigest, nullptr);
     digest::addStream("tapes", &foldTapesDigest, nullptr);
+    digest::addStream("players", &foldPlayersDigest, nullptr);
 }
 
 } // namespace QK_GameInterfaceImpl
@@ -223,7 +248,9 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_PictoComponent>();
     // Their place: QK_PictoTimeline.
     m_ActorComponentsFactory.RegisterObject<QK_Timeline_Component>();
-    // Their place: QK_GoldMoveComponent, QK_PIPComponent, QK_BlockFlowComponent, QK_KL_CoachOffsets,
+    // Their place: QK_GoldMoveComponent, QK_PIPComponent.
+    m_ActorComponentsFactory.RegisterObject<QK_BlockFlowComponent>();
+    // Their place: QK_KL_CoachOffsets,
     // QK_RecapComponent, QK_RecapComponent_OSC, QK_PlayerRecapComponent, QK_WinnerPlayerRecapComponent,
     // QK_BeatPulseComponent, QK_NewsFeedComponent, QK_SongDescComponent, QK_SongDatabaseComponent,
     // QK_AvatarDescComponent, QK_UIWidgetElement, QK_UIWidgetGroup, QK_UIWidgetGroupHUD, QK_UIWidgetGroupHUD_Player,
@@ -281,8 +308,9 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_PictoComponent_Template>();
     // Their place: QK_PictoTimeline_Template.
     m_componentsFactory.RegisterObject<QK_Timeline_Template>();
-    // Their place: QK_GoldMoveComponent_Template, QK_PIPComponent_Template, QK_BlockFlowTemplate,
-    // QK_KL_CoachOffsets_Template, QK_PlayerRecapComponent_Template, QK_WinnerPlayerRecapComponent_Template,
+    // Their place: QK_GoldMoveComponent_Template, QK_PIPComponent_Template.
+    m_componentsFactory.RegisterObject<QK_BlockFlowTemplate>();
+    // Their place: QK_KL_CoachOffsets_Template, QK_PlayerRecapComponent_Template, QK_WinnerPlayerRecapComponent_Template,
     // QK_RecapComponent_Template, QK_RecapComponent_OSC_Template, QK_BeatPulseComponent_Template,
     // QK_NewsFeedComponent_Template, QK_SongDescTemplate, QK_SongDatabaseTemplate, QK_AvatarDescTemplate,
     // QK_UIWidgetElement_Template, QK_UIWidgetGroup_Template, QK_UIWidgetGroupHUD_Template,
@@ -379,7 +407,7 @@ void QK_GameInterface::fillEventsFactory()
 
 void QK_GameInterface::fillTemplateDataBaseFactory()
 {
-    // Their place: QK_GameManagerConfig_Template.
+    m_classTemplateFactory.RegisterObject<QK_GameManagerConfig_Template>();
     m_classTemplateFactory.RegisterObject<GameMaterial_Template>();
 }
 

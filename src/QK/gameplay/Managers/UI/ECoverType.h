@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/Types.h"
+
+namespace QAN
+{
+
+// The kinds of cover widget the cover factory keeps one instance of; read
+// from the game configuration as a 32-bit enumeration (9 is not used).
+enum ECoverType : s32
+{
+    CVF_COVERTYPE_NONE = 0,
+    CVF_COVERTYPE_SONG = 1,
+    CVF_COVERTYPE_ALBUM = 2,
+    CVF_COVERTYPE_MAIN = 3,
+    CVF_COVERTYPE_EXTRAS = 4,
+    CVF_COVERTYPE_PRELOBBY = 5,
+    CVF_COVERTYPE_PRELOBBY_MAIN = 6,
+    CVF_COVERTYPE_PRELOBBY_MUSICMOTION = 7,
+    CVF_COVERTYPE_SHOP = 8,
+    CVF_COVERTYPE_QKTV_GALLERY = 10,
+    CVF_COVERTYPE_QKTV_FRIENDGALLERY = 11,
+    CVF_COVERTYPE_GVX_VOTE = 12,
+    CVF_COVERTYPE_OFFLINE = 13,
+    CVF_COVERTYPE_NOCONTENT = 14,
+    CVF_COVERTYPE_HOME_LEFT = 15,
+    CVF_COVERTYPE_HOME_RIGHT = 16,
+    CVF_COVERTYPE_GAMEMODE = 17,
+    CVF_COVERTYPE_DANCERCARD = 18,
+    CVF_COVERTYPE_SWEATPLAYLIST = 19,
+    CVF_COVERTYPE_DANCERCARD_NEW = 20,
+};
+
+} // namespace QAN

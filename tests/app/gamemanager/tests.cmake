@@ -1,0 +1,8 @@
+# The game manager: its cooked configuration (made by the data cooker), its
+# start-up, players on scripted remotes, counters, queues, pause, and the
+# gameplay events.
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/GameManagerConfigTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GameManagerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GameplayEventsTest.cpp
+)
