@@ -31,6 +31,11 @@ if(QK_FAST_LINKER)
 endif()
 
 if(QK_SANITIZE)
+  # The sanitized build optimises at -O1: its instrumented sources compile
+  # about a third faster than at -O2, the sanitizers miss nothing there, and
+  # its tests spend their time starting test programs, not in optimised loops.
+  set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG" CACHE STRING "" FORCE)
+  set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG" CACHE STRING "" FORCE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
   # The engine's categorised allocations go to the host allocator so that the

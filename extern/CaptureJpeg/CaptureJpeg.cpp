@@ -134,10 +134,50 @@ void setupErrors(jpeg_decompress_struct& cinfo, my_error_mgr& err)
     err.pub.output_message = jpegSilentOutput;
 }
 
-// One pass of the decoder: the header and start (JpegInfo), then with
-// readPixels the rows into data->ptr (JpegRead). Sets data->status.
+// The decoder's work after the jump point is set: the header and start
+// (JpegInfo), then with readPixels the rows into data.ptr (JpegRead). Answers
+// the status for data.status; the caller destroys the decompressor.
+int jpegDecodeSteps(jpeg_decompress_struct& cinfo, const my_error_mgr& err, const JpegMemorySource& src,
+                    _jpegdata& data, bool readPixels)
+{
+    if (!jpegStart(cinfo))
+        return 1;
+    if (!readPixels)
+    {
+        data.width = static_cast<int>(cinfo.output_width);
+        data.height = static_cast<int>(cinfo.output_height);
+        data.components = cinfo.output_components;
+        return 0;
+    }
+    const uint64_t rowBytes = uint64_t(cinfo.output_width) * 3u;
+    if (!data.ptr || static_cast<int>(cinfo.output_width) != data.width ||
+        static_cast<int>(cinfo.output_height) != data.height || rowBytes * cinfo.output_height > data.outputCapacity)
+        return 1;
+    JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                cinfo.output_width * cinfo.output_components, 1);
+    while (cinfo.output_scanline < cinfo.output_height)
+    {
+        if (jpeg_read_scanlines(&cinfo, row, 1) != 1)
+            break;
+        std::memcpy(data.ptr, row[0], rowBytes);
+        data.ptr += rowBytes;
+    }
+    const bool complete = cinfo.output_scanline == cinfo.output_height;
+    if (complete)
+        jpeg_finish_decompress(&cinfo);
+    // Data that ran out, or that libjpeg found corrupt and patched over
+    // (it warns and fills in), does not give the picture that was sent.
+    return complete && !src.exhausted && err.pub.num_warnings == 0 ? 0 : 1;
+}
+
+// One pass of the decoder, with libjpeg's errors caught: they jump back here
+// and fail the pass. Only the decompressor's own records (in memory, their
+// addresses handed to libjpeg) and a volatile copy of the caller's record are
+// used after the jump, so an optimising compiler keeps nothing the jump
+// would lose in a register.
 void jpegDecode(_jpegdata* data, bool readPixels)
 {
+    _jpegdata* volatile target = data;
     jpeg_decompress_struct cinfo;
     my_error_mgr err;
     JpegMemorySource src;
@@ -147,52 +187,15 @@ void jpegDecode(_jpegdata* data, bool readPixels)
     if (setjmp(err.setjmp_buffer))
     {
         jpeg_destroy_decompress(&cinfo);
-        data->status = 1;
+        target->status = 1;
         return;
     }
     jpeg_create_decompress(&cinfo);
     cinfo.progress = &progress;
-    attachMemorySource(cinfo, src, *data);
-    if (!jpegStart(cinfo))
-    {
-        jpeg_destroy_decompress(&cinfo);
-        data->status = 1;
-        return;
-    }
-    if (!readPixels)
-    {
-        data->width = static_cast<int>(cinfo.output_width);
-        data->height = static_cast<int>(cinfo.output_height);
-        data->components = cinfo.output_components;
-        jpeg_destroy_decompress(&cinfo);
-        data->status = 0;
-        return;
-    }
-    const uint64_t rowBytes = uint64_t(cinfo.output_width) * 3u;
-    if (!data->ptr || static_cast<int>(cinfo.output_width) != data->width ||
-        static_cast<int>(cinfo.output_height) != data->height || rowBytes * cinfo.output_height > data->outputCapacity)
-    {
-        jpeg_destroy_decompress(&cinfo);
-        data->status = 1;
-        return;
-    }
-    JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                                cinfo.output_width * cinfo.output_components, 1);
-    while (cinfo.output_scanline < cinfo.output_height)
-    {
-        if (jpeg_read_scanlines(&cinfo, row, 1) != 1)
-            break;
-        std::memcpy(data->ptr, row[0], rowBytes);
-        data->ptr += rowBytes;
-    }
-    const bool complete = cinfo.output_scanline == cinfo.output_height;
-    if (complete)
-        jpeg_finish_decompress(&cinfo);
-    const long warnings = err.pub.num_warnings;
+    attachMemorySource(cinfo, src, *target);
+    const int status = jpegDecodeSteps(cinfo, err, src, *target, readPixels);
     jpeg_destroy_decompress(&cinfo);
-    // Data that ran out, or that libjpeg found corrupt and patched over
-    // (it warns and fills in), does not give the picture that was sent.
-    data->status = complete && !src.exhausted && warnings == 0 ? 0 : 1;
+    target->status = status;
 }
 
 } // namespace
