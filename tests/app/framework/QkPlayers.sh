@@ -26,7 +26,7 @@ for run in 1 2; do
 done
 
 for line in "game manager: cameras world with 4 camera actors" \
-  "game manager: started, 4 pad slots, boot step 0, configuration of edition 5 with 4 cameras" \
+  "game manager: started, 4 pad slots, boot step 3, configuration of edition 5 with 4 cameras" \
   "players: player 0 connected on remote 0" "players: player 1 connected on remote 1" \
   "players: player 2 connected on remote 2" "players: player 2 disconnected"; do
   grep -qx "$line" "$WORK/run_1.log" || fail "no '$line' in the log"

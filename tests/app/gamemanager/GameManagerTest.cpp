@@ -120,8 +120,11 @@ TEST(QK_GameManager, StartUpFrameAndTearDownRunTheirStepsInOrder)
     const std::vector<std::string> start = {
         "GameManager::init", "mainSignedInPlayerName", "input", "QK_SaveManager", "QK_UGC_SaveManager",
         "QK_MoveInterface", "QK_HUDManager", "QK_CameraManagers", "QK_Databases", "QK_MenuAssetsManager",
-        "QK_GameModulesManager", "QK_UIInputManager", "QK_SweatManager", "QK_ContentAdvisor", "BootSequence",
-        "QK_MojoManager", "QK_PlayerJourney", "QK_MenuMusicManager", "QK_DancefloorPlaylist", "QK_ShopConnection",
+        // No boot module is built: the module manager starts in the main menu
+        // and runs the main boot step from its own start-up, the boot step
+        // of the game manager the rest.
+        "QK_GameModulesManager", "Boot:Main", "QK_UIInputManager", "QK_SweatManager", "QK_ContentAdvisor",
+        "BootSequence", "Boot:Secondary", "QK_MojoManager", "QK_PlayerJourney", "QK_MenuMusicManager", "QK_DancefloorPlaylist", "QK_ShopConnection",
         "QK_NewsFeedManager", "QK_PlayerTrackingManager", "QK_ShopManager", "QK_HighScoreManager", "OnlineClients",
         "QK_UnlockablesManager", "GestureThresholds", "QK_QKTVActivityTracker", "QK_AvatarManager",
         "QK_KaraokeScoringManager", "initCamerasWorld", "eventsRegistration", "SoundAdapter", "SoundDictionary",
@@ -143,7 +146,7 @@ TEST(QK_GameManager, StartUpFrameAndTearDownRunTheirStepsInOrder)
     game.unloadGameResources();
     const std::vector<std::string> end = {"destroyCamerasWorld", "eventsUnregistration", "QK_QKTVActivityTracker",
                                           "QK_KaraokeScoringManager", "QK_MoveInterface", "QK_UGC_SaveManager",
-                                          "Pointers", "GameManager::unloadGameResources"};
+                                          "Pointers", "GameManager::unloadGameResources", "FlowManagers"};
     EXPECT_EQ(trace.take(), end);
     EXPECT_EQ(QK_MoveInterface::get(), nullptr);
 }
@@ -167,11 +170,17 @@ TEST(QK_GameManager, BootStepsRunOnceEachAndAllAtStartWithoutBootLogos)
     {
         QK_GameManager game;
         game.init();
+        // The module manager's start-up runs the main step, the game
+        // manager's boot step the secondary one; each runs once.
         std::vector<std::string> steps = trace.take();
+        const auto modules = std::find(steps.begin(), steps.end(), "QK_GameModulesManager");
         const auto boot = std::find(steps.begin(), steps.end(), "BootSequence");
+        ASSERT_NE(modules, steps.end());
         ASSERT_NE(boot, steps.end());
-        EXPECT_EQ(std::vector<std::string>(boot, boot + 3),
-                  std::vector<std::string>({"BootSequence", "Boot:Main", "Boot:Secondary"}));
+        EXPECT_EQ(*(modules + 1), "Boot:Main");
+        EXPECT_EQ(*(boot + 1), "Boot:Secondary");
+        EXPECT_EQ(std::count(steps.begin(), steps.end(), "Boot:Main"), 1);
+        EXPECT_EQ(std::count(steps.begin(), steps.end(), "Boot:Secondary"), 1);
         EXPECT_EQ(game.getBootSequenceStep(), EBootSequence_Max);
     }
     Singletons::get()->m_Config = previous;

@@ -284,13 +284,13 @@ move name="m3" layer=1 start=10 end=13
         input.initialize();
         QK_GameManagerConfig_Template gameConfig;
         gameConfig.m_scoringParams.m_useBonusMalus = 0;
-        // A song is danced: a player whose remote is not there yet keeps
-        // his coach.
         QK_GameModulesManager::create();
-        QK_GameModulesManager::getptr()->m_currentGameModule = EGameModule_GP_Classic;
         QK_GameManager game;
         game.setConfigTemplate(&gameConfig);
         game.init();
+        // A song is danced: a player whose remote is not there yet keeps
+        // his coach. (The module manager starts in the main menu.)
+        QK_GameModulesManager::getptr()->m_currentGameModule = EGameModule_GP_Classic;
         game.connectPlayer(QK_Player(PLAYER_0, COACH_0, 0, false));
         game.connectPlayer(QK_Player(PLAYER_1, COACH_0, 1, false));
         QK_TimelineManager::get()->registerEvent(QK_EventMoveClip_Begin::GetClassCRCStatic(), &spans);

@@ -327,10 +327,16 @@ void QK_GameManager::eventsUnregistration()
 
 int QK_GameManager::canDisplayTRCMessages()
 {
-    // Without a module manager no screen of the flow can be interrupted, so
-    // system messages (and the HOME menu) are always allowed.
+    // Without a module manager, or while the current slot holds no module
+    // (its class not built), no screen of the flow can be interrupted, so
+    // system messages (and the HOME menu) are allowed once the boot steps
+    // have run.
     const QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
-    return !modules || modules->canDisplayTRCMessages() ? 1 : 0;
+    if (!modules)
+        return 1;
+    if (!modules->getGameModule(modules->getCurrentGameModule()))
+        return modules->isBootComplete() ? 1 : 0;
+    return modules->canDisplayTRCMessages() ? 1 : 0;
 }
 
 void QK_GameManager::onSaveGameInit()
