@@ -5,4 +5,5 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GameManagerConfigTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GameManagerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GameplayEventsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GameManagerHowToTest.cpp
 )

@@ -1,6 +1,7 @@
 #include "QK/gameplay/Managers/QK_GameManager.h"
 
 #include "QK/gameplay/Events/QK_EventMoveScore.h"
+#include "QK/gameplay/Managers/GameplayErrorContext.h"
 #include "QK/gameplay/Managers/QK_GameManagerConfig_Template.h"
 #include "QK/gameplay/Managers/QK_AvatarManager.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
@@ -24,6 +25,7 @@
 #include "engine/AdaptersInterfaces/GestureAdapter.h"
 #include "engine/AdaptersInterfaces/InputAdapter.h"
 #include "engine/AdaptersInterfaces/TRCManagerAdapter.h"
+#include "engine/actors/components/Camera/BaseCameraComponent.h"
 #include "engine/localisation/LocalisationManager.h"
 #include "engine/musicband/Conductor.h"
 #include "engine/resources/TemplateDatabase.h"
@@ -36,7 +38,9 @@
 #include "engine/sound/SoundDictionary.h"
 #include "engine/tapes/TapePlayer.h"
 #include "engine/tapes/clipplayers/SoundSetClipPlayer.h"
+#include "engine/trc/TRCMessage_Base.h"
 #include "engine/zinput/ZInputManager.h"
+#include "gameplay/AI/Utils/AIUtils.h"
 
 namespace QAN
 {
@@ -78,6 +82,13 @@ bool bootLogosRun()
 {
     const XMLConfig* config = Singletons::get()->m_Config;
     return !config || (config->m_loadGame && config->m_enableBootLogos);
+}
+
+// The menus are driven by pointer (no UI input manager counts as that).
+bool uiPointerPriority()
+{
+    const QK_UIInputManager* uiInput = QK_UIInputManager::getptr();
+    return !uiInput || uiInput->getInputPriority() == EInputPriority_Cursor;
 }
 
 bool editorMode()
@@ -589,6 +600,7 @@ int QK_GameManager::checkPadExist(u64 device) const
 
 void QK_GameManager::resetPlayerScores()
 {
+    playerSung = 0;
     for (QK_Player& player : m_players)
     {
         player.m_songScore = 0.0f;
@@ -685,6 +697,8 @@ void QK_GameManager::disconnectPlayer(u32 index)
     }
     if (QK_GameModulesManager* modules = QK_GameModulesManager::getptr())
         modules->playerDisconnects(player);
+    if (QK_UIInputManager* uiInput = QK_UIInputManager::getptr())
+        uiInput->clearCursorPosition(player.m_playerId);
 }
 
 bool QK_GameManager::padConnected(u64 device) const
@@ -719,7 +733,8 @@ void QK_GameManager::checkNewDevices()
             if (modules)
                 modules->playerConnects(player);
         }
-        else if (slot == 0 && modules && !modules->isCursorEnabled(PLAYER_0))
+        else if (slot == 0 && modules && !modules->isCursorEnabled(PLAYER_0) &&
+                 QK_GameManagerImpl::uiPointerPriority())
             modules->playerConnects(player);
     }
 }
@@ -1063,6 +1078,38 @@ void QK_GameManager::destroyCamerasWorld()
     m_camerasActors.clear();
 }
 
+namespace QK_GameManagerImpl
+{
+bool isOnlineCamera(const Actor* actor)
+{
+    const String8& name = actor->getUserFriendly();
+    return name == "Camera_QK_GVX" || name == "Camera_QK_GVX_Remote";
+}
+} // namespace QK_GameManagerImpl
+
+void QK_GameManager::switchToGVXCameras()
+{
+    for (Actor* actor : m_camerasActors)
+        if (BaseCameraComponent* camera = actor ? actor->GetComponent<BaseCameraComponent>() : nullptr)
+        {
+            const bool online = QK_GameManagerImpl::isOnlineCamera(actor);
+            camera->setAsMainCamera(online ? 1 : 0);
+            AIUtils::setAlwaysActive(actor, online ? 1 : 0);
+        }
+}
+
+void QK_GameManager::switchToDefaultCameras()
+{
+    for (Actor* actor : m_camerasActors)
+        if (BaseCameraComponent* camera = actor ? actor->GetComponent<BaseCameraComponent>() : nullptr)
+        {
+            const bool online = QK_GameManagerImpl::isOnlineCamera(actor);
+            AIUtils::setAlwaysActive(actor, online ? 0 : 1);
+            actor->resetTransformationToInitial();
+            camera->setAsMainCamera(online ? 0 : 1);
+        }
+}
+
 // ---------------------------------------------------------------- pause
 
 void QK_GameManager::setPauseEnable(int active)
@@ -1127,6 +1174,66 @@ void QK_GameManager::updatePauseMode()
     // buttons pause through the generic layer (its system-pause part has
     // nothing left to do: the flags are cleared above).
     updatePauseModeImpl(1);
+}
+
+// ---------------------------------------------------------------- how-to popups
+
+namespace QK_GameManagerImpl
+{
+
+struct HowTo
+{
+    u32 bit;
+    GameplayErrorContext context;
+};
+
+// The three classic-type popups come in this order, one song after another.
+constexpr HowTo CLASSIC_HOWTOS[] = {{0x01, Gam_Howto_Hold}, {0x02, Gam_Howto_Follow}, {0x04, Gam_Howto_Karaoke}};
+
+} // namespace QK_GameManagerImpl
+
+bool QK_GameManager::displayHowTo(SongGameMode mode)
+{
+    using namespace QK_GameManagerImpl;
+    // The help-screens option.
+    if (m_optionSettings.m_option2 == 0)
+        return false;
+    HowTo howTo{0, GameplayErrorContext_enum};
+    switch (mode)
+    {
+    case SongGameMode_Battle: howTo = {0x08, Gam_Howto_Battle}; break;
+    case SongGameMode_PartyMaster: howTo = {0x10, Gam_Howto_Partymaster}; break;
+    case SongGameMode_OnStage: howTo = {0x40, Gam_Howto_Onstage}; break;
+    case SongGameMode_Sweat: howTo = {0x20, Gam_Howto_Sweat}; break;
+    default:
+        for (const HowTo& classic : CLASSIC_HOWTOS)
+            if (!(m_howToFlags & classic.bit))
+            {
+                howTo = classic;
+                break;
+            }
+        break;
+    }
+    if (howTo.bit == 0 || (m_howToFlags & howTo.bit))
+        return false;
+    TRCManagerAdapter* messages = TRCManagerAdapter::getptr();
+    TRCMessage_Base* popup = messages ? messages->addGameplayMessage(ErrorContext(howTo.context), 1) : nullptr;
+    m_howToFlags |= howTo.bit;
+    QAN_LOG_INFO("game manager: how-to popup %d due%s", s32(howTo.context), popup ? "" : " (no message for it)");
+    if (popup)
+    {
+        m_displayingHowTo = 1;
+        popup->setOnCloseCallback(&QK_GameManager::howToPopupCallback, this);
+    }
+    return true;
+}
+
+void QK_GameManager::howToPopupCallback(const StringID& /*id*/, TRCMessage_Base* message, void* userData)
+{
+    if (auto* game = static_cast<QK_GameManager*>(userData))
+        game->m_displayingHowTo = 0;
+    if (TRCManagerAdapter* messages = TRCManagerAdapter::getptr())
+        messages->removeGameplayMessage(message, 1);
 }
 
 } // namespace QAN

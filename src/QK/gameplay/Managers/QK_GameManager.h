@@ -20,7 +20,9 @@ class QK_BlockFlowComponent;
 class QK_GameManagerConfig_Template;
 class QK_PlayerJourney;
 class SoundDictionary;
+class StringID;
 class TapePlayer;
+class TRCMessage_Base;
 class World;
 enum SoundChannel : u32;
 
@@ -217,6 +219,10 @@ public:
     // ---- cameras world
     void initCamerasWorld();
     void destroyCamerasWorld();
+    // The online floor's two cameras lead (main, always active), or the
+    // default two, back at their initial places.
+    void switchToGVXCameras();
+    void switchToDefaultCameras();
     World* getCameraWorld() const override { return m_camerasWorld; }
     const vector<Actor*>& getCamerasActors() const { return m_camerasActors; }
 
@@ -230,6 +236,15 @@ public:
     bool isDelayPause();
     // System pauses (the HOME menu) become a pause of the game at the top level.
     void updatePauseMode() override;
+
+    // ---- how-to popups
+    // The first time a kind of play is met (help screens on), its how-to
+    // popup is asked for: true when one was newly due.
+    bool displayHowTo(SongGameMode mode);
+    bool isDisplayingHowTo() const { return m_displayingHowTo != 0; }
+    u32 getHowToFlags() const { return m_howToFlags; }
+    // The close callback of a how-to popup; `userData` is the manager.
+    static void howToPopupCallback(const StringID& id, TRCMessage_Base* message, void* userData);
 
     // ---- options
     const OptionSettings& getOptionSettings() const { return m_optionSettings; }
@@ -276,6 +291,8 @@ private:
     OptionSettings m_optionSettings;
     QK_PlayerJourney* m_playerJourney = nullptr;
     int m_ShopIsPausedByGameManager = 0;
+    u32 m_howToFlags = 0;
+    int m_displayingHowTo = 0;
     bool m_eventsRegistered = false;
     std::minstd_rand m_random{1u};
 
