@@ -2,6 +2,7 @@
 
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
+#include "QK/gameplay/Managers/QK_KaraokeScoringManager.h"
 #include "QK/gameplay/Events/QK_UIEventBase.h"
 #include "QK/gameplay/components/UI/QK_UIArrowCursorHelper.h"
 #include "QK/gameplay/components/UI/QK_UICursorHandler.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,10 @@ public:
     void dispatchCursorPosition(u32 player, const Vec3d& position) override
     {
         m_positions.push_back({player, position});
+    }
+    void onConnectPlayer(QK_PlayerId player, int connected) override
+    {
+        m_log.push_back(m_name + (connected ? ":connect:" : ":disconnect:") + std::to_string(player));
     }
     std::vector<std::string>& m_log;
     std::string m_name;
@@ -329,6 +335,38 @@ TEST_F(QK_UIInputManagerTest, CursorTypeSwitchHidesTheOldHelperOnlyWhenShown)
     m_game.getPlayerById(PLAYER_1)->setState(QK_Player::PLAYER_DISCONNECTED);
     handler->enableCursor(PLAYER_1, 1);
     EXPECT_EQ(handler->cursorIsEnabled(PLAYER_1), 0);
+}
+
+TEST_F(QK_UIInputManagerTest, GameManagerKeepsTheMenusInputInStep)
+{
+    QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
+    modules->registerPage(page("menu", PageInputLevel_Default));
+    cursorActor(false)->Update(0.0f);
+    // The first player's remote is there but his cursor is hidden: the pages
+    // are told he connects again, but only while the menus follow pointers.
+    m_game.checkNewDevices();
+    EXPECT_EQ(std::count(m_log.begin(), m_log.end(), "menu:connect:0"), 1);
+    m_ui->changeInputPriority(EInputPriority_DPad);
+    m_log.clear();
+    m_game.checkNewDevices();
+    EXPECT_EQ(std::count(m_log.begin(), m_log.end(), "menu:connect:0"), 0);
+    m_ui->changeInputPriority(EInputPriority_Cursor);
+    m_log.clear();
+    m_game.checkNewDevices();
+    EXPECT_EQ(std::count(m_log.begin(), m_log.end(), "menu:connect:0"), 0) << "his cursor shows again";
+
+    // A lost remote clears its player's pointer history.
+    m_ui->m_UIPlayers[PLAYER_1].m_nbPos = 3;
+    m_pads.setPadConnected(1, false);
+    m_log.clear();
+    m_game.checkDevicesStillConnected();
+    EXPECT_EQ(m_ui->getDeviceStatus(PLAYER_1)->m_nbPos, 0u);
+    EXPECT_EQ(m_log, (std::vector<std::string>{"menu:disconnect:1"}));
+
+    // A new song's scores forget that anybody sang.
+    playerSung = 1;
+    m_game.resetPlayerScores();
+    EXPECT_EQ(playerSung, 0);
 }
 
 } // namespace

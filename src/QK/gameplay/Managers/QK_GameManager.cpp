@@ -41,6 +41,7 @@
 #include "engine/trc/TRCMessage_Base.h"
 #include "engine/zinput/ZInputManager.h"
 #include "gameplay/AI/Utils/AIUtils.h"
+#include "online/shop/Wii/QK_ConnectionManager_Wii.h"
 
 namespace QAN
 {
@@ -243,6 +244,11 @@ void QK_GameManager::init()
     step("QK_MenuMusicManager");
     step("QK_DancefloorPlaylist");
     step("QK_ShopConnection");
+    if (!QK_ConnectionManager_Wii::getptr())
+    {
+        QK_ConnectionManager_Wii::create();
+        m_shopConnectionCreated = true;
+    }
     step("QK_NewsFeedManager");
     step("QK_PlayerTrackingManager");
     step("QK_ShopManager");
@@ -427,6 +433,8 @@ void QK_GameManager::update(f32 dt)
     step("ShopConnectionPause");
     updateShopConnectionPause();
     step("QK_ShopConnection");
+    if (QK_ConnectionManager_Wii* shop = QK_ConnectionManager_Wii::getptr())
+        shop->Update(dt);
     step("QK_SDCardManager");
     step("QK_UnlockablesManager");
     step("QK_ShopManager");
@@ -447,10 +455,24 @@ void QK_GameManager::update(f32 dt)
 
 void QK_GameManager::updateShopConnectionPause()
 {
-    // No shop connection in this game yet: it is never paused, so there is
-    // nothing to resume either.
-    if (!QK_GameManagerImpl::isGameplayModule(currentModule()) && m_ShopIsPausedByGameManager)
+    QK_ConnectionManager_Wii* shop = QK_ConnectionManager_Wii::getptr();
+    if (!shop)
+        return;
+    // The shop stays quiet while a song plays; afterwards it resumes only if
+    // this manager was the one that paused it.
+    if (QK_GameManagerImpl::isGameplayModule(currentModule()))
+    {
+        if (!shop->m_paused && shop->CanBePaused())
+        {
+            shop->m_paused = 1;
+            m_ShopIsPausedByGameManager = 1;
+        }
+    }
+    else if (shop->m_paused && m_ShopIsPausedByGameManager)
+    {
+        shop->m_paused = 0;
         m_ShopIsPausedByGameManager = 0;
+    }
 }
 
 EGameModule QK_GameManager::currentModule() const
@@ -470,6 +492,12 @@ void QK_GameManager::unloadGameResources()
     {
         QK_QKTVActivityTracker::destroy();
         m_qktvTrackerCreated = false;
+    }
+    step("QK_ShopConnection");
+    if (m_shopConnectionCreated)
+    {
+        QK_ConnectionManager_Wii::destroy();
+        m_shopConnectionCreated = false;
     }
     step("QK_KaraokeScoringManager");
     if (m_karaokeCreated)

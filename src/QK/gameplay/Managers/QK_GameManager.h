@@ -306,6 +306,7 @@ private:
     bool m_startupLoadPending = false;
     int m_startupLoadResult = -1;
     bool m_flowManagersCreated = false;
+    bool m_shopConnectionCreated = false;
 };
 
 } // namespace QAN
