@@ -6,6 +6,7 @@
 #include "QK/gameplay/Events/QK_EventMoveScore.h"
 #include "QK/gameplay/Managers/QK_EventMoveFeedback.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
+#include "QK/gameplay/Managers/QK_MoveInterface.h"
 #include "common/BenchTiming.h"
 #include "core/strings/String8.h"
 

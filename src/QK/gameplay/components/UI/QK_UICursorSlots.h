@@ -18,21 +18,24 @@ struct QK_UICursorSlot
     String8 m_text;
 };
 
-// The seven slots of a cursor helper as the handler last set them. Calls
-// for a slot past the last are ignored, as calls for a slot without its
-// cursor actor are.
-class QK_UICursorSlots
+// A cursor helper that keeps, for each of the seven slots, what it was last
+// told, and is ready at once: the cursor helpers are this until their cursor
+// actors are spawned and drawn. Calls for a slot past the last are ignored,
+// as calls for a slot without its cursor actor are.
+class QK_UICursorSlots : public QK_UICursorHelper
 {
 public:
-    void setPos(u32 player, const Vec3d& pos);
+    int areCursorsReady() const override { return 1; }
+    void setCursorPos(u32 player, Vec3d pos) override;
     // A hidden cursor falls silent.
-    void setMask(u32 player, View::MaskIds mask);
-    void setMirrored(u32 player, int mirrored);
-    void setAnimation(u32 player, const String8& label);
-    void setSound(u32 player, const String8& sound);
-    void setText(u32 player, const String8& text);
+    void setCursorMask(u32 player, View::MaskIds mask) override;
+    void useMirroredCursor(u32 player, int mirrored) override;
+    void playCursorAnimation(u32 player, String8 label) override;
+    void playCursorSound(u32 player, const String8& sound) override;
+    void stopCursorSound(u32 player) override;
+    void setCursorText(u32 player, String8& text) override;
     // Null past the last slot.
-    const QK_UICursorSlot* get(u32 player) const { return player < PLAYER_ID_COUNT ? &m_slots[player] : nullptr; }
+    const QK_UICursorSlot* getSlot(u32 player) const { return player < PLAYER_ID_COUNT ? &m_slots[player] : nullptr; }
 
 private:
     QK_UICursorSlot m_slots[PLAYER_ID_COUNT];
