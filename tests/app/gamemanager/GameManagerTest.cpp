@@ -146,7 +146,7 @@ TEST(QK_GameManager, StartUpFrameAndTearDownRunTheirStepsInOrder)
     EXPECT_EQ(game.getPlayerByIndex(0).m_playerId, PLAYER_0);
     game.unloadGameResources();
     const std::vector<std::string> end = {"destroyCamerasWorld", "eventsUnregistration", "QK_QKTVActivityTracker",
-                                          "QK_ShopConnection", "QK_KaraokeScoringManager", "QK_MoveInterface", "QK_UGC_SaveManager",
+                                          "QK_NewsFeedManager", "QK_ShopConnection", "QK_KaraokeScoringManager", "QK_MoveInterface", "QK_UGC_SaveManager",
                                           "Pointers", "GameManager::unloadGameResources", "FlowManagers"};
     EXPECT_EQ(trace.take(), end);
     EXPECT_EQ(QK_MoveInterface::get(), nullptr);

@@ -6,4 +6,5 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GameManagerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GameplayEventsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GameManagerHowToTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NewsFeedManagerTest.cpp
 )

@@ -8,6 +8,7 @@
 #include "QK/gameplay/Managers/QK_HighScoreManager.h"
 #include "QK/gameplay/Managers/QK_KaraokeScoringManager.h"
 #include "QK/gameplay/Managers/QK_MoveInterface.h"
+#include "QK/gameplay/Managers/NewsFeed/QK_NewsFeedManager.h"
 #include "QK/gameplay/Managers/QK_PlayerTrackingManager.h"
 #include "QK/gameplay/Managers/QK_QKTVActivityTracker.h"
 #include "QK/gameplay/Managers/QK_SaveManager.h"
@@ -250,6 +251,14 @@ void QK_GameManager::init()
         m_shopConnectionCreated = true;
     }
     step("QK_NewsFeedManager");
+    if (!QK_NewsFeedManager::getptr())
+    {
+        QK_NewsFeedManager::create();
+        m_newsFeedCreated = true;
+    }
+    QK_NewsFeedManager::getptr()->init();
+    QK_NewsFeedManager::getptr()->setMessageLimit(5);
+    QK_NewsFeedManager::getptr()->forceRefresh();
     step("QK_PlayerTrackingManager");
     step("QK_ShopManager");
     step("QK_HighScoreManager");
@@ -440,6 +449,8 @@ void QK_GameManager::update(f32 dt)
     step("QK_ShopManager");
     step("QK_PlayerTrackingManager");
     step("QK_NewsFeedManager");
+    if (QK_NewsFeedManager* news = QK_NewsFeedManager::getptr())
+        news->update(dt);
     step("NetworkManager");
     step("TrackingClient");
     step("Players");
@@ -492,6 +503,12 @@ void QK_GameManager::unloadGameResources()
     {
         QK_QKTVActivityTracker::destroy();
         m_qktvTrackerCreated = false;
+    }
+    step("QK_NewsFeedManager");
+    if (m_newsFeedCreated)
+    {
+        QK_NewsFeedManager::destroy();
+        m_newsFeedCreated = false;
     }
     step("QK_ShopConnection");
     if (m_shopConnectionCreated)

@@ -307,6 +307,7 @@ private:
     int m_startupLoadResult = -1;
     bool m_flowManagersCreated = false;
     bool m_shopConnectionCreated = false;
+    bool m_newsFeedCreated = false;
 };
 
 } // namespace QAN
