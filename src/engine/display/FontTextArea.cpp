@@ -424,9 +424,11 @@ s32 FontTextArea::computeTag(String8& content, const String8& tag, const String8
     const u32 tagLength = tag.getLen();
     if (pos < 0 || u32(pos) + tagLength > length || std::memcmp(text.cStr() + pos, tag.cStr(), tagLength) != 0)
         return -1;
-    const s32 close = text.find(endTag.cStr(), pos);
-    if (close < 0)
+    // The search answers an offset from where it started.
+    const s32 found = text.find(endTag.cStr(), pos);
+    if (found < 0)
         return -1;
+    const s32 close = pos + found;
     const u32 start = u32(pos) + tagLength;
     content = text.substr(start, u32(close) - start);
     return close + s32(endTag.getLen());
