@@ -62,9 +62,11 @@ void HostTextLine::draw()
     if (m_effect.m_active)
         m_effect.update(Singletons::get()->m_logicDT);
     // The text's bottom edge lies above the screen's; its lines wrap inside
-    // the screen's width less the margins.
-    const f32 width = f32(gfx->getScreenWidth());
+    // the picture's width less the margins. The 2D layers span a 4:3 frame
+    // of the screen's height, stretched to the picture, whatever the wide
+    // screen's own width.
     const f32 height = f32(gfx->getScreenHeight());
+    const f32 width = height * 4.0f / 3.0f;
     m_text.setArea(Vec2d(width - 64.0f, -1.0f));
     m_text.setPosition(Vec3d(32.0f, height - 24.0f, 0.0f));
     m_text.Update(Singletons::get()->m_logicDT);

@@ -100,9 +100,6 @@ void expectBlocks(const FontTextArea& area, const std::vector<ExpectedBlock>& ex
 constexpr auto W = FontTextArea::TEXT_BLOCK_WORD;
 constexpr auto A = FontTextArea::TEXT_BLOCK_ACTOR;
 
-} // namespace TextAreaTest
-
-using namespace TextAreaTest;
 
 TEST(FontTextArea, DefaultsOfANewArea)
 {
@@ -589,3 +586,5 @@ TEST(FontTextArea, ACopyStartsWithoutBlocksAndParsesAgain)
     // The original's runs are its own still.
     EXPECT_STREQ(area.getFontTextAt(1)->m_text.cStr(), "two");
 }
+
+} // namespace TextAreaTest

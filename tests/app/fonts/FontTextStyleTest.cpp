@@ -103,9 +103,6 @@ FontTextArea::Style sampleStyle()
     return style;
 }
 
-} // namespace TextStyleTest
-
-using namespace TextStyleTest;
 
 TEST(FontTextStyle, FontPathPerLanguage)
 {
@@ -325,3 +322,5 @@ TEST(FontTextStyle, ApplyingAStyleRaisesOnlyWhatChanged)
     EXPECT_FALSE(area.m_needParsing);
     EXPECT_TRUE(area.m_needUpdate);
 }
+
+} // namespace TextStyleTest
