@@ -706,28 +706,30 @@ void FontTextArea::computeBlockLine()
         m_scrollStartLine = 0;
 }
 
-f32 FontTextArea::getTextHeight(s32 first, s32 count) const
+s32 FontTextArea::getLinesEnd(s32 first, s32 count) const
 {
     s32 end = first + count;
     if (count < 0 || end > m_linesCount)
         end = m_linesCount;
     if (m_useLinesMaxCount && end > s32(m_linesMaxCount))
         end = s32(m_linesMaxCount);
+    return end < s32(m_linesBounds.size()) ? end : s32(m_linesBounds.size());
+}
+
+f32 FontTextArea::getTextHeight(s32 first, s32 count) const
+{
+    const s32 end = getLinesEnd(first, count);
     f32 height = 0.0f;
-    for (s32 l = first < 0 ? 0 : first; l < end && l < s32(m_linesBounds.size()); ++l)
+    for (s32 l = first < 0 ? 0 : first; l < end; ++l)
         height += m_linesBounds[u32(l)].m_y;
     return height;
 }
 
 f32 FontTextArea::getTextWidth(s32 first, s32 count) const
 {
-    s32 end = first + count;
-    if (count < 0 || end > m_linesCount)
-        end = m_linesCount;
-    if (m_useLinesMaxCount && end > s32(m_linesMaxCount))
-        end = s32(m_linesMaxCount);
+    const s32 end = getLinesEnd(first, count);
     f32 width = 0.0f;
-    for (s32 l = first < 0 ? 0 : first; l < end && l < s32(m_linesBounds.size()); ++l)
+    for (s32 l = first < 0 ? 0 : first; l < end; ++l)
         width = std::fmax(width, m_linesBounds[u32(l)].m_x);
     return width;
 }

@@ -356,6 +356,8 @@ public:
 
 private:
     void copySettings(const FontTextArea& other);
+    // One past the last line of a range query (see getTextHeight).
+    s32 getLinesEnd(s32 first, s32 count) const;
     // The area's size as drawn: the font's own when m_size is negative.
     f32 getEffectiveSize() const;
 };
