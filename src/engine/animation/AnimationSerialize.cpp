@@ -47,8 +47,10 @@ bool AnimationSerialize::openBinary(const Path& cooked, int knownToExist, int pl
     archive.createLinker();
     if (!serialize(archive, platformFlag))
         return false;
-    link();
-    return true;
+    if (link())
+        return true;
+    clear();
+    return false;
 }
 
 bool AnimationSerialize::readFromMemory(const u8* data, u32 size, int platformFlag)
@@ -59,8 +61,10 @@ bool AnimationSerialize::readFromMemory(const u8* data, u32 size, int platformFl
     archive.createLinker();
     if (!serialize(archive, platformFlag))
         return false;
-    link();
-    return true;
+    if (link())
+        return true;
+    clear();
+    return false;
 }
 
 } // namespace QAN
