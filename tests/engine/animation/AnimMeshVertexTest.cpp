@@ -2,7 +2,9 @@
 
 #include "AnimModelTestSupport.h"
 #include "core/Log.h"
+#include "core/archive/ArchiveMemory.h"
 #include "core/memory/Memory.h"
+#include "core/serializer/CSerializerObjectBinary.h"
 #include "engine/animation/SingleAnimData.h"
 #include "engine/animation/SingleAnimDataRuntime.h"
 
@@ -119,6 +121,46 @@ TEST(SingleAnimData, ClassIdentityAndDefaults)
     EXPECT_EQ(data.m_anim, 0xFFFFFFFFu);
     EXPECT_EQ(data.m_scale, Vec2d(1.f, 1.f));
     EXPECT_FALSE(data.m_animName.isValid());
+
+    // The cooked order: flip, angle, name, frame offset, position, scale,
+    // colour, animation; one word per component.
+    data.m_flip = 1;
+    data.m_angle = Angle(0.5f);
+    data.m_animName = StringID(0x11223344u);
+    data.m_frameOffset = 7;
+    data.m_pos = Vec3d(1.f, 2.f, 3.f);
+    data.m_scale = Vec2d(4.f, 5.f);
+    data.m_color = Color(0.25f, 1.f, 0.f, 0.5f);
+    data.m_anim = 2;
+    ArchiveMemory archive(false);
+    CSerializerObjectBinary writer;
+    writer.Init(&archive, 0);
+    data.Serialize(&writer, CSerializerObject::Flags_Template);
+    // After the serializer's data-version word.
+    ASSERT_EQ(archive.getSize(), 15u * 4u);
+    const u8* bytes = archive.getData();
+    auto wordAt = [bytes](u32 index) {
+        const u8* w = bytes + (index + 1) * 4;
+        return u32(w[0]) << 24 | u32(w[1]) << 16 | u32(w[2]) << 8 | u32(w[3]);
+    };
+    EXPECT_EQ(wordAt(0), 1u);
+    EXPECT_EQ(wordAt(1), 0x3F000000u); // 0.5
+    EXPECT_EQ(wordAt(2), 0x11223344u);
+    EXPECT_EQ(wordAt(3), 7u);
+    EXPECT_EQ(wordAt(6), 0x40400000u);  // z 3
+    EXPECT_EQ(wordAt(8), 0x40A00000u);  // scale y 5
+    EXPECT_EQ(wordAt(12), 0x3E800000u); // alpha 0.25, the colour's last word
+    EXPECT_EQ(wordAt(13), 2u);
+    SingleAnimData read;
+    ArchiveMemory input(archive.getData(), archive.getSize());
+    CSerializerObjectBinary reader;
+    reader.Init(&input, 0);
+    read.Serialize(&reader, CSerializerObject::Flags_Template);
+    EXPECT_EQ(read.m_pos, data.m_pos);
+    EXPECT_EQ(read.m_anim, 2u);
+    EXPECT_EQ(read.m_color.m_r, 1.f);
+    EXPECT_EQ(read.m_animName, data.m_animName);
+
     IRTTIObject* made = SingleAnimData::CreateNewObjectStatic();
     EXPECT_EQ(made->GetObjectClassCRC(), SingleAnimData::GetClassCRCStatic());
     deleteCategory(made);

@@ -17,9 +17,10 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AnimMeshVertexTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AnimModelBadInputTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AnimResourceTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AnimCookModelsTest.cpp
 )
 set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/EasingTest.cpp ${CMAKE_CURRENT_LIST_DIR}/AnimTrackTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AnimSkeletonTest.cpp ${CMAKE_CURRENT_LIST_DIR}/AnimPatchBankTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AnimMeshVertexTest.cpp ${CMAKE_CURRENT_LIST_DIR}/AnimModelBadInputTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/AnimResourceTest.cpp APPEND PROPERTY
+  ${CMAKE_CURRENT_LIST_DIR}/AnimResourceTest.cpp ${CMAKE_CURRENT_LIST_DIR}/AnimCookModelsTest.cpp APPEND PROPERTY
   COMPILE_DEFINITIONS "QK_SOURCE_DIR=\"${PROJECT_SOURCE_DIR}\"")
