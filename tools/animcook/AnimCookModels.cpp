@@ -225,11 +225,20 @@ void fillKeys(KeyArray<T>& keys, const KeySource& given, const std::vector<u32>&
         keys.setNewValue(derived[i], T(i));
 }
 
+// The key a map gives for `value`, or the invalid id.
+StringID keyOfValue(const KeyArray<int>& keys, int value)
+{
+    for (u32 k = 0; k < keys.size(); ++k)
+        if (keys.getAt(k) == value)
+            return StringID(keys.getKeyAt(k));
+    return StringID();
+}
+
 template <typename T>
 std::string keyText(const char* prefix, const KeyArray<T>& keys)
 {
     std::string s;
-    for (u32 i = 0; i < keys.size() && i < keys.size(); ++i)
+    for (u32 i = 0; i < keys.size(); ++i)
         s += std::string(prefix) + idText(StringID(keys.getKeyAt(i))) + " " + std::to_string(s64(keys.getAt(i))) + "\n";
     return s;
 }
@@ -665,13 +674,7 @@ std::string describeSkeleton(const AnimSkeleton& skeleton)
     s += bonesText(skeleton.m_BonesCurFrame, skeleton.m_BonesTPauseDyn, true);
     for (u32 i = 0; i < skeleton.m_SubSkeletonConfig.size(); ++i)
     {
-        const s32 at = [&] {
-            for (u32 k = 0; k < skeleton.m_NameToSubSkeleton.size(); ++k)
-                if (skeleton.m_NameToSubSkeleton.getAt(k) == int(i))
-                    return s32(k);
-            return s32(-1);
-        }();
-        s += "subskeleton " + idText(StringID(at < 0 ? StringID::InvalidId : skeleton.m_NameToSubSkeleton.getKeyAt(u32(at))));
+        s += "subskeleton " + idText(keyOfValue(skeleton.m_NameToSubSkeleton, int(i)));
         for (char c : skeleton.m_SubSkeletonConfig[i])
             s += " " + std::to_string(u32(u8(c)));
         s += "\n";
@@ -706,13 +709,7 @@ std::string describePatchBank(const AnimPatchBank& bank)
     for (u32 ti = 0; ti < bank.m_templateList.size(); ++ti)
     {
         const AnimTemplate& t = *bank.m_templateList[ti];
-        const s32 at = [&] {
-            for (u32 k = 0; k < bank.m_NameToTemplate.size(); ++k)
-                if (bank.m_NameToTemplate.getAt(k) == int(ti))
-                    return s32(k);
-            return s32(-1);
-        }();
-        s += "template " + idText(StringID(at < 0 ? StringID::InvalidId : bank.m_NameToTemplate.getKeyAt(u32(at)))) + "\n";
+        s += "template " + idText(keyOfValue(bank.m_NameToTemplate, int(ti))) + "\n";
         s += bonesText(t.m_BonesCurFrame, t.m_BonesCurFrameDyn, false);
         for (u32 i = 0; i < t.m_PatchPoints.size(); ++i)
         {

@@ -28,11 +28,7 @@ bool serializeValue(Vec2d& value, ArchiveMemory& archive)
 
 bool serializeValue(AABB& box, ArchiveMemory& archive)
 {
-    Vec2d min = box.getMin();
-    Vec2d max = box.getMax();
-    serializeValue(min, archive);
-    serializeValue(max, archive);
-    box = AABB(min, max);
+    serializeAnimBox(archive, box);
     return true;
 }
 

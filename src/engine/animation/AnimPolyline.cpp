@@ -4,6 +4,7 @@
 #include "core/math/Mathf32.h"
 #include "engine/animation/AnimMarkerEvent.h"
 #include "engine/animation/AnimSkeleton.h"
+#include "engine/animation/AnimationSerialize.h"
 
 namespace QAN
 {
@@ -34,22 +35,15 @@ AnimPolyline& AnimPolyline::operator=(const AnimPolyline& other)
 
 bool AnimPolyline::serialize(ArchiveMemory& archive)
 {
-    u32 count = m_PolylinePointList.size();
-    if (!archive.serializeCount(count, PolylinePointBytes))
+    if (!serializeAnimList(archive, m_PolylinePointList, PolylinePointBytes, [&](AnimPolylinePoint& point) {
+            archive.serialize(point.m_PosLocal.m_x);
+            archive.serialize(point.m_PosLocal.m_y);
+            serializeAnimId(archive, point.m_BoneUID);
+            if (archive.isReading())
+                point.m_BonePtr = nullptr;
+            return true;
+        }))
         return false;
-    if (archive.isReading())
-    {
-        m_PolylinePointList.clear();
-        m_PolylinePointList.resize(count);
-    }
-    for (AnimPolylinePoint& point : m_PolylinePointList)
-    {
-        archive.serialize(point.m_PosLocal.m_x);
-        archive.serialize(point.m_PosLocal.m_y);
-        serializeAnimId(archive, point.m_BoneUID);
-        if (archive.isReading())
-            point.m_BonePtr = nullptr;
-    }
     if (!m_NameToPolylinePoint.serialize(archive))
         return false;
     serializeAnimId(archive, m_Name);

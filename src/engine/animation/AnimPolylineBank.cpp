@@ -12,20 +12,9 @@ constexpr u32 PolylineRecordMinBytes = 4 + 8 + 4 + 4 + 4; // points, name map, n
 
 bool AnimPolylineBank::serialize(ArchiveMemory& archive, int)
 {
-    u32 count = m_PolylineList.size();
-    if (!archive.serializeCount(count, PolylineRecordMinBytes))
-        return false;
-    if (archive.isReading())
-    {
-        m_PolylineList.clear();
-        m_PolylineList.resize(count);
-    }
-    for (AnimPolyline& polyline : m_PolylineList)
-    {
-        if (!polyline.serialize(archive))
-            return false;
-    }
-    return m_NameToPolyline.serialize(archive) && !archive.hasError();
+    return serializeAnimList(archive, m_PolylineList, PolylineRecordMinBytes,
+                             [&](AnimPolyline& polyline) { return polyline.serialize(archive); })
+           && m_NameToPolyline.serialize(archive) && !archive.hasError();
 }
 
 bool AnimPolylineBank::resolvePtr(AnimSkeleton* _skeleton)

@@ -50,21 +50,12 @@ void AnimSkeleton::clear()
 
 bool AnimSkeleton::serializeBoneList(ArchiveMemory& archive, vector<AnimBone>& bones)
 {
-    u32 count = bones.size();
-    if (!archive.serializeCount(count, BoneMinBytes))
+    // Sized once before any bone is read: the linker holds their addresses.
+    if (!serializeAnimList(archive, bones, BoneMinBytes, [&](AnimBone& bone) {
+            bone.serialize(archive);
+            return true;
+        }))
         return false;
-    if (archive.isReading())
-    {
-        bones.clear();
-        // Sized once: the linker holds the bones' addresses.
-        bones.resize(count);
-    }
-    for (AnimBone& bone : bones)
-    {
-        bone.serialize(archive);
-        if (archive.hasError())
-            return false;
-    }
     if (!archive.isReading())
         return true;
     ArchiveLinker* linker = archive.getLinker();

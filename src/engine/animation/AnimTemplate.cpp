@@ -5,6 +5,7 @@
 #include "core/archive/ArchiveMemory.h"
 #include "engine/animation/AnimPatchBank.h"
 #include "engine/animation/AnimSkeleton.h"
+#include "engine/animation/AnimationSerialize.h"
 
 namespace QAN
 {
@@ -22,16 +23,7 @@ bool AnimTemplate::serialize(ArchiveMemory& archive)
     if (!AnimSkeleton::serializeRestPose(archive, m_BonesCurFrameDyn, m_BonesCurFrame.size()))
         return false;
     ArchiveLinker* linker = archive.getLinker();
-    u32 count = m_PatchPoints.size();
-    if (!archive.serializeCount(count, PatchPointBytes))
-        return false;
-    if (archive.isReading())
-    {
-        m_PatchPoints.clear();
-        m_PatchPoints.resize(count);
-    }
-    for (AnimPatchPoint& point : m_PatchPoints)
-    {
+    const bool pointsRead = serializeAnimList(archive, m_PatchPoints, PatchPointBytes, [&](AnimPatchPoint& point) {
         archive.serializeLink(&point);
         archive.serialize(point.m_Index);
         archive.serialize(point.m_PosUV.m_x);
@@ -44,30 +36,22 @@ bool AnimTemplate::serialize(ArchiveMemory& archive)
         archive.serialize(point.m_mainRefs.m_Pos.m_y);
         archive.serialize(point.m_mainRefs.m_Normale.m_x);
         archive.serialize(point.m_mainRefs.m_Normale.m_y);
-        if (archive.hasError())
-            return false;
-        if (!archive.isReading())
-            continue;
+        if (archive.hasError() || !archive.isReading())
+            return !archive.hasError();
         // Placement reads the bone and the buffer entry of every point.
         const s32 bone = linker ? animElementIndex(m_BonesCurFrame, linker->getLink(boneId)) : -1;
-        if (bone < 0 || point.m_Index >= count)
+        if (bone < 0 || point.m_Index >= m_PatchPoints.size())
         {
             QAN_LOG_WARNING("AnimPatchBank: a patch point names bone id %u and index %u of %u", boneId, point.m_Index,
-                            count);
+                            m_PatchPoints.size());
             return false;
         }
         point.m_mainRefs.m_BonePtr = &m_BonesCurFrame[u32(bone)];
-    }
-    u32 patchCount = m_Patch.size();
-    if (!archive.serializeCount(patchCount, PatchMinBytes))
+        return true;
+    });
+    if (!pointsRead)
         return false;
-    if (archive.isReading())
-    {
-        m_Patch.clear();
-        m_Patch.resize(patchCount);
-    }
-    for (AnimPatch& patch : m_Patch)
-    {
+    return serializeAnimList(archive, m_Patch, PatchMinBytes, [&](AnimPatch& patch) {
         if (!archive.isReading() && linker)
         {
             patch.m_bankLinkId = linker->getId(patch.m_PatchBankPtr);
@@ -88,8 +72,8 @@ bool AnimTemplate::serialize(ArchiveMemory& archive)
         }
         for (u8 i = 0; i < patch.m_nbPatchPoints; ++i)
             archive.serialize(patch.m_pointLinkIds[i]);
-    }
-    return !archive.hasError();
+        return true;
+    });
 }
 
 bool AnimTemplate::link(AnimPatchBank* bank)

@@ -33,17 +33,6 @@ constexpr u32 SoundBytes = 12;          // name, ratio, bone
 constexpr u32 PointBytes = 8;           // x, y
 constexpr u32 BankRefMinBytes = 4 + Path::ArchiveMinBytes;
 
-void serializeBox(ArchiveMemory& archive, AABB& box)
-{
-    Vec2d min = box.getMin();
-    Vec2d max = box.getMax();
-    archive.serialize(min.m_x);
-    archive.serialize(min.m_y);
-    archive.serialize(max.m_x);
-    archive.serialize(max.m_y);
-    box = AABB(min, max);
-}
-
 void serializePAS(ArchiveMemory& archive, AnimTrackBonePAS& key)
 {
     archive.serialize(key.m_frame);
@@ -271,8 +260,8 @@ bool AnimTrack::serializeBody(ArchiveMemory& archive)
             return true;
         }))
         return false;
-    serializeBox(archive, m_bounding);
-    serializeBox(archive, m_scissor);
+    serializeAnimBox(archive, m_bounding);
+    serializeAnimBox(archive, m_scissor);
     if (!serializeReferences(archive))
         return false;
     archive.serialize(m_skeletonFlushTime);

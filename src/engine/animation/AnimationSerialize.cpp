@@ -10,6 +10,17 @@
 namespace QAN
 {
 
+void serializeAnimBox(ArchiveMemory& archive, AABB& box)
+{
+    Vec2d min = box.getMin();
+    Vec2d max = box.getMax();
+    archive.serialize(min.m_x);
+    archive.serialize(min.m_y);
+    archive.serialize(max.m_x);
+    archive.serialize(max.m_y);
+    box = AABB(min, max);
+}
+
 bool AnimationSerialize::loadFile(const Path& source, const Platform& platform, int postProcessArg, int)
 {
     FileServer* server = FileServer::getptr();

@@ -2,6 +2,7 @@
 
 #include "core/Types.h"
 #include "core/archive/ArchiveMemory.h"
+#include "core/boundingvolume/AABB.h"
 #include "core/container/vector.h"
 
 namespace QAN
@@ -49,6 +50,9 @@ protected:
     // Tools' hook; nothing in the game sets or calls it.
     CookCallback m_cookCallback = nullptr;
 };
+
+// A bounding box of the animation formats: min x, min y, max x, max y.
+void serializeAnimBox(ArchiveMemory& archive, AABB& box);
 
 // A list of the animation formats: its u32 count, then each element through
 // `each`. Reading empties the list, checks the count against the bytes left
