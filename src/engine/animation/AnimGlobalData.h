@@ -23,6 +23,11 @@ struct AnimGlobalData
         m_yAxis = Vec2d(0.f, 1.f);
     }
 
+    // A vector with its y-axis part scaled by the ratio (unequal scales made
+    // equal), and the way back; the axes must be processed.
+    Vec2d stretchVector(const Vec2d& v) const { return m_xAxis * v.dot(m_xAxis) + m_yAxis * (m_ratio * v.dot(m_yAxis)); }
+    Vec2d unstretchVector(const Vec2d& v) const { return m_xAxis * v.dot(m_xAxis) + m_yAxis * (v.dot(m_yAxis) / m_ratio); }
+
     int m_mirror = 0;
     int m_isRatioOne = 1;
     int m_processDone = 0;

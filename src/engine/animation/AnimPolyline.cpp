@@ -104,15 +104,14 @@ Vec2d AnimPolylinePoint::ComputeGlobalPosInternally(AnimBoneDyn* _dyn, const Ani
     const Vec2d scale = _dyn->m_Scale;
     Vec2d axis = _dyn->m_XAxe;
     if (!g.m_isRatioOne)
-        axis = g.m_xAxis * axis.dot(g.m_xAxis) + g.m_yAxis * (g.m_ratio * axis.dot(g.m_yAxis));
+        axis = g.stretchVector(axis);
     const Vec2d u = axis / len;
     const f32 sgn = scale.m_x * scale.m_y >= 0.f ? 1.f : -1.f;
     const Vec2d v = Vec2d(-u.m_y, u.m_x) * (flip * sgn);
     const Vec2d q = _dyn->m_Pos + axis * m_PosLocal.m_x + v * (m_PosLocal.m_y * f32_Abs(len * scale.m_y / scale.m_x));
     if (g.m_isRatioOne)
         return q;
-    const Vec2d rel = q - g.m_origin;
-    return g.m_origin + g.m_xAxis * rel.dot(g.m_xAxis) + g.m_yAxis * (rel.dot(g.m_yAxis) / g.m_ratio);
+    return g.m_origin + g.unstretchVector(q - g.m_origin);
 }
 
 } // namespace QAN

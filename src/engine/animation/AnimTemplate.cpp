@@ -158,12 +158,6 @@ bool AnimTemplate::ComputePatchPointGlobalPosRatio(const SafeArray<AnimBoneDyn>*
                                                    const AnimGlobalData& g) const
 {
     const f32 flip = g.m_mirror ? -1.f : 1.f;
-    auto stretchVector = [&g](const Vec2d& v) {
-        return g.m_xAxis * v.dot(g.m_xAxis) + g.m_yAxis * (g.m_ratio * v.dot(g.m_yAxis));
-    };
-    auto unstretchVector = [&g](const Vec2d& v) {
-        return g.m_xAxis * v.dot(g.m_xAxis) + g.m_yAxis * (v.dot(g.m_yAxis) / g.m_ratio);
-    };
     for (u32 i = 0; i < m_PatchPoints.size(); ++i)
     {
         const AnimPatchPoint& point = m_PatchPoints[i];
@@ -172,10 +166,10 @@ bool AnimTemplate::ComputePatchPointGlobalPosRatio(const SafeArray<AnimBoneDyn>*
             continue;
         const AnimBoneDyn& d = (*_dyn)[at];
         AnimPatchPointDyn& out = output[i];
-        placePoint(point, d, g.m_origin + stretchVector(d.m_Pos - g.m_origin), stretchVector(d.m_XAxe), flip, out);
-        out.m_Pos = g.m_origin + unstretchVector(out.m_Pos - g.m_origin);
+        placePoint(point, d, g.m_origin + g.stretchVector(d.m_Pos - g.m_origin), g.stretchVector(d.m_XAxe), flip, out);
+        out.m_Pos = g.m_origin + g.unstretchVector(out.m_Pos - g.m_origin);
         // Normals go the inverse way of positions.
-        out.m_Normale = stretchVector(out.m_Normale);
+        out.m_Normale = g.stretchVector(out.m_Normale);
         out.m_Normale.normalize();
     }
     return true;
