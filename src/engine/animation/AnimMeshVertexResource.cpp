@@ -12,7 +12,11 @@ AnimMeshVertexResource::AnimMeshVertexResource(const Path& path) : AnimMeshVerte
 
 AnimMeshVertexResource::AnimMeshVertexResource(const URI& uri) : Resource(uri) {}
 
-AnimMeshVertexResource::~AnimMeshVertexResource() = default;
+// A resource destroyed while still holding its data frees it too.
+AnimMeshVertexResource::~AnimMeshVertexResource()
+{
+    flushPhysicalData();
+}
 
 Resource* AnimMeshVertexResource::create(const URI& uri)
 {

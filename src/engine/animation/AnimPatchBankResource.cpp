@@ -12,7 +12,11 @@ AnimPatchBankResource::AnimPatchBankResource(const Path& path) : AnimPatchBankRe
 
 AnimPatchBankResource::AnimPatchBankResource(const URI& uri) : Resource(uri) {}
 
-AnimPatchBankResource::~AnimPatchBankResource() = default;
+// A resource destroyed while still holding its data frees it too.
+AnimPatchBankResource::~AnimPatchBankResource()
+{
+    flushPhysicalData();
+}
 
 Resource* AnimPatchBankResource::create(const URI& uri)
 {

@@ -12,7 +12,11 @@ AnimSkeletonResource::AnimSkeletonResource(const Path& path) : AnimSkeletonResou
 
 AnimSkeletonResource::AnimSkeletonResource(const URI& uri) : Resource(uri) {}
 
-AnimSkeletonResource::~AnimSkeletonResource() = default;
+// A resource destroyed while still holding its data frees it too.
+AnimSkeletonResource::~AnimSkeletonResource()
+{
+    flushPhysicalData();
+}
 
 Resource* AnimSkeletonResource::create(const URI& uri)
 {
