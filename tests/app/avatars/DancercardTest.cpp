@@ -78,6 +78,14 @@ QK_Dancercard sampleCard()
     return card;
 }
 
+// A fresh avatar manager: its queue of players waiting for an avatar shows
+// which avatar changes the cards asked for since.
+void resetAvatarQueue()
+{
+    QK_AvatarManager::destroy();
+    QK_AvatarManager::create();
+}
+
 std::vector<u8> written(const ArchiveMemory& archive)
 {
     return std::vector<u8>(archive.getData(), archive.getData() + archive.getSize());
@@ -345,14 +353,14 @@ TEST(QK_Dancercard, LinkingFollowsThePlayersAndTheAvatarManager)
         EXPECT_EQ(cardA->getLinkedPlayerId(), PLAYER_1);
         EXPECT_EQ(game.getPlayerById(PLAYER_1)->m_dancercardID, a);
         EXPECT_EQ(cardA->getLinkedPlayer(), game.getPlayerById(PLAYER_1));
-        EXPECT_EQ(QK_AvatarManager::getptr()->m_avatarToAdd.size(), 1u);
+        EXPECT_EQ(QK_AvatarManager::getptr()->getAvatarsToAdd().size(), 1u);
 
         // Relinking the same player changes nothing (no avatar change asked).
-        QK_AvatarManager::getptr()->m_avatarToAdd.clear();
+        resetAvatarQueue();
         cardA->linkWithPlayer(PLAYER_1);
         cardA->linkWithPlayer(game.getPlayerById(PLAYER_1));
         cardA->linkWithPlayer(static_cast<QK_Player*>(nullptr));
-        EXPECT_EQ(QK_AvatarManager::getptr()->m_avatarToAdd.size(), 0u);
+        EXPECT_EQ(QK_AvatarManager::getptr()->getAvatarsToAdd().size(), 0u);
 
         // A player holds one card: linking B to him frees A.
         cardB->linkWithPlayer(PLAYER_1);
@@ -361,14 +369,14 @@ TEST(QK_Dancercard, LinkingFollowsThePlayersAndTheAvatarManager)
         EXPECT_EQ(game.getPlayerById(PLAYER_1)->m_dancercardID, b);
 
         // The avatar follows the card only when it changes and is linked.
-        QK_AvatarManager::getptr()->m_avatarToAdd.clear();
+        resetAvatarQueue();
         cardA->setAvatarUniqueID(8);
-        EXPECT_EQ(QK_AvatarManager::getptr()->m_avatarToAdd.size(), 0u);
+        EXPECT_EQ(QK_AvatarManager::getptr()->getAvatarsToAdd().size(), 0u);
         cardB->setAvatarUniqueID(21);
-        EXPECT_EQ(QK_AvatarManager::getptr()->m_avatarToAdd.size(), 0u);
+        EXPECT_EQ(QK_AvatarManager::getptr()->getAvatarsToAdd().size(), 0u);
         cardB->setAvatarUniqueID(22);
         EXPECT_EQ(cardB->getAvatarUniqueID(), 22u);
-        EXPECT_EQ(QK_AvatarManager::getptr()->m_avatarToAdd.size(), 1u);
+        EXPECT_EQ(QK_AvatarManager::getptr()->getAvatarsToAdd().size(), 1u);
 
         cardB->unlinkWithPlayer();
         EXPECT_EQ(cardB->getLinkedPlayerId(), PLAYER_NONE);

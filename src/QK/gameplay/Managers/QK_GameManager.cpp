@@ -2,6 +2,8 @@
 
 #include "QK/gameplay/Events/QK_EventMoveScore.h"
 #include "QK/gameplay/Managers/QK_GameManagerConfig_Template.h"
+#include "QK/gameplay/Managers/QK_AvatarDatabase.h"
+#include "QK/gameplay/Managers/QK_AvatarDatabaseEntry.h"
 #include "QK/gameplay/Managers/QK_AvatarManager.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/Managers/QK_HighScoreManager.h"
@@ -145,6 +147,8 @@ QK_GameManager::~QK_GameManager()
         QK_HighScoreManager::destroy();
     deleteCategory(m_playerJourney);
     m_playerJourney = nullptr;
+    if (m_avatarDatabaseCreated)
+        QK_AvatarDatabase::destroy();
     QK_PlayerTrackingManager::destroy();
     if (s_qkInstance == this)
         s_qkInstance = nullptr;
@@ -202,6 +206,11 @@ void QK_GameManager::init()
     step("QK_HUDManager");
     step("QK_CameraManagers");
     step("QK_Databases");
+    if (!QK_AvatarDatabase::s_instance)
+    {
+        QK_AvatarDatabase::create();
+        m_avatarDatabaseCreated = true;
+    }
     step("QK_MenuAssetsManager");
     // The managers the menus' flow runs on, the module manager last: its
     // first module may already ask the others.
@@ -261,6 +270,8 @@ void QK_GameManager::init()
         m_qktvTrackerCreated = true;
     }
     step("QK_AvatarManager");
+    if (QK_AvatarManager* avatars = QK_AvatarManager::getptr())
+        avatars->init();
     step("QK_KaraokeScoringManager");
     if (!QK_KaraokeScoringManager::get())
     {
@@ -295,6 +306,8 @@ void QK_GameManager::bootSequenceInit(EBootSequenceStep target)
         step(m_bootSequenceStep == EBootSequence_Main ? "Boot:Main" : "Boot:Secondary");
         if (QK_GameModulesManager* modules = QK_GameModulesManager::getptr())
             modules->initSecondary(m_bootSequenceStep);
+        if (m_bootSequenceStep == EBootSequence_Secondary)
+            initAvatarDatabase();
         QAN_LOG_INFO("game manager: boot step %d%s", s32(m_bootSequenceStep),
                      QK_GameManagerImpl::editorMode() ? " (editor)" : "");
     }
@@ -407,6 +420,9 @@ void QK_GameManager::update(f32 dt)
             moves->update(dt);
     step("QK_HUDManager");
     step("QK_AvatarManager");
+    if (QK_AvatarManager* avatars = QK_AvatarManager::getptr())
+        avatars->update(dt);
+    logAvatarDatabaseOnceReady();
     step("QK_KaraokeScoringManager");
     if (m_karaokeCreated)
         if (QK_KaraokeScoringManager* karaoke = QK_KaraokeScoringManager::get())
@@ -1155,6 +1171,37 @@ void QK_GameManager::linkPlayerToDefaultDancercard(QK_PlayerId player)
         return;
     if (QK_Dancercard* card = getDancercard(m_defaultDancerCard[player]))
         card->linkWithPlayer(player);
+}
+
+void QK_GameManager::initAvatarDatabase()
+{
+    QK_AvatarDatabase* database = QK_AvatarDatabase::s_instance;
+    if (!database)
+        return;
+    static const QK_GameManagerConfig_Template defaults;
+    const QK_GameManagerConfig_Template& config = m_qkConfigTemplate ? *m_qkConfigTemplate : defaults;
+    database->init(config.m_avatarDbScene, config.m_qkVersion);
+    m_avatarDatabaseLogged = false;
+    QAN_LOG_INFO("avatar database: loading \"%s\" for edition %d", config.m_avatarDbScene.toString8().cStr(),
+                 config.m_qkVersion);
+}
+
+void QK_GameManager::logAvatarDatabaseOnceReady()
+{
+    const QK_AvatarDatabase* database = QK_AvatarDatabase::s_instance;
+    if (m_avatarDatabaseLogged || !database || !database->isReady())
+        return;
+    m_avatarDatabaseLogged = true;
+    QK_AvatarDatabaseEntryList all;
+    database->fillAvatarEntryList(all, AvatarVersion_Any, 0, 1, StatusNone);
+    QAN_LOG_INFO("avatar database: ready with %u avatars", all.size());
+    for (const QK_AvatarDatabaseEntry* entry : all)
+    {
+        const QK_AvatarDescTemplate* descriptor = entry ? entry->getDescriptor() : nullptr;
+        if (descriptor)
+            QAN_LOG_VERBOSE("avatar database: avatar %08x:%08x status %d%s", u32(descriptor->m_QKVersion),
+                            u32(descriptor->m_avatarID), s32(entry->m_avatarStatus), entry->m_isDlc ? " (song)" : "");
+    }
 }
 
 } // namespace QAN

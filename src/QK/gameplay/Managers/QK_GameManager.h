@@ -245,6 +245,8 @@ public:
     // The player's slot card takes him back; nothing for PLAYER_NONE or a
     // slot without its card.
     void linkPlayerToDefaultDancercard(QK_PlayerId player);
+    // Loads the avatar scene of the configuration (boot step Secondary).
+    void initAvatarDatabase();
     // The record version last written or read; the cards' encodings follow it.
     u32 getSaveVersion() const { return m_saveVersion; }
 
@@ -306,6 +308,10 @@ private:
     vector<QK_Dancercard> m_dancercards;
     int m_defaultDancerCard[PLAYER_MAX] = {-1, -1, -1, -1};
     u32 m_saveVersion = QK_Dancercard::HOROSCOPE_SAVE_VERSION;
+
+    void logAvatarDatabaseOnceReady();
+    bool m_avatarDatabaseCreated = false;
+    bool m_avatarDatabaseLogged = false;
 };
 
 } // namespace QAN
