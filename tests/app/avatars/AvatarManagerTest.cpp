@@ -6,15 +6,9 @@
 #include "QK/gameplay/components/Avatar/QK_AvatarAnchor.h"
 #include "QK/gameplay/components/Avatar/QK_AvatarContainer.h"
 #include "QK/gameplay/components/AvatarDatabase/QK_AvatarDescComponent.h"
-#include "adapters/InputAdapter_WII/InputAdapter_WII.h"
-#include "adapters/SystemAdapter_WII/SystemAdapter_WII.h"
+#include "app/gamemanager/GameManagerSession.h"
 #include "engine/events/Event.h"
 #include "online/tracking/QK_TrackingManager.h"
-#include "platform/os/os.h"
-#include "platform/remote/RemoteRecording.h"
-#include "platform/remote/RemoteScript.h"
-#include "platform/remote/remote.h"
-#include "platform/sysconf/sysconf.h"
 
 #include <gtest/gtest.h>
 
@@ -53,62 +47,6 @@ public:
     }
     String8 getListenerName() const override { return String8("EmoteListener"); }
     std::vector<std::pair<s32, s32>> heard;
-};
-
-// The game manager over the console's adapters, its remotes replayed from a
-// remote script, one frame of 1/60 s at a time; the avatar manager follows
-// its players' buttons.
-class AvatarSession
-{
-public:
-    explicit AvatarSession(const std::string& script)
-    {
-        remote::Recording recording;
-        std::string error;
-        EXPECT_TRUE(remote::parseRemoteScript(script, recording, error)) << error;
-        m_path = testing::TempDir() + "avatar_session.qkrr";
-        EXPECT_TRUE(remote::saveRecordingFile(m_path.c_str(), recording, error)) << error;
-        remote::Config config;
-        config.source = remote::Source_File;
-        config.replayPath = m_path;
-        EXPECT_TRUE(remote::init(config, &error)) << error;
-        m_system = std::make_unique<SystemAdapter_WII>([](void* c) { return *static_cast<s64*>(c); }, &m_ticks);
-        m_input = std::make_unique<InputAdapter_WII>();
-        m_input->initialize();
-        QK_GameModulesManager::create();
-        QK_AvatarManager::create();
-        m_game = std::make_unique<QK_GameManager>();
-    }
-    ~AvatarSession()
-    {
-        m_game.reset();
-        QK_AvatarManager::destroy();
-        QK_GameModulesManager::destroy();
-        m_input.reset();
-        m_system.reset();
-        remote::shutdown();
-        std::remove(m_path.c_str());
-        sysconfig::resetToDefaults();
-    }
-    void frames(u32 count)
-    {
-        for (u32 i = 0; i < count; ++i)
-        {
-            m_ticks = kBase + s64(f64(m_frame++) / 60.0 * f64(os::TIMER_CLOCK));
-            m_input->updateAllInputState();
-            m_game->update(1.0f / 60.0f);
-        }
-    }
-    QK_GameManager& game() { return *m_game; }
-
-private:
-    static constexpr s64 kBase = s64(os::TIMER_CLOCK) * 1000;
-    std::string m_path;
-    s64 m_ticks = kBase;
-    u32 m_frame = 0;
-    std::unique_ptr<SystemAdapter_WII> m_system;
-    std::unique_ptr<InputAdapter_WII> m_input;
-    std::unique_ptr<QK_GameManager> m_game;
 };
 
 } // namespace
@@ -241,7 +179,7 @@ TEST(QK_AvatarManager, AvailableAvatarsWrapAnyStep)
 
 TEST(QK_AvatarManager, SidewaysButtonsPlayEmotesByMode)
 {
-    AvatarSession session("rate 200 60\n"
+    GameManagerSession session("rate 200 60\n"
                           "frame 0: remote 0 connect; remote 1 connect\n"
                           "frame 60: remote 0 tap A; remote 1 tap A\n"
                           "frame 70: remote 0 tap LEFT RIGHT; remote 1 tap UP DOWN\n"
@@ -249,7 +187,8 @@ TEST(QK_AvatarManager, SidewaysButtonsPlayEmotesByMode)
                           "frame 90: remote 1 tap LEFT\n"
                           "end 120\n");
     EmoteListener listener;
-    QK_AvatarManager& avatars = *QK_AvatarManager::getptr();
+    AvatarManagerScope scope;
+    QK_AvatarManager& avatars = scope.avatars();
     // A remote takes about half a second to connect.
     session.frames(55);
     avatars.setMode(Avatar_GameMode_Recap);
