@@ -56,3 +56,4 @@ qk_fuzz_target(save_data ${CMAKE_CURRENT_LIST_DIR}/SaveDataFuzz.cpp qan_appframe
 qk_fuzz_target(tween_sets ${CMAKE_CURRENT_LIST_DIR}/TweenSetFuzz.cpp qan_gameplay_common qan_engine_scene qan_engine_actors qan_core)
 qk_fuzz_target(anim_track ${CMAKE_CURRENT_LIST_DIR}/AnimTrackFuzz.cpp qan_engine_animation qan_core)
 qk_fuzz_target(font_templates ${CMAKE_CURRENT_LIST_DIR}/FontTemplatesFuzz.cpp qan_engine_display qan_engine_templates qan_core)
+qk_fuzz_target(avatar_card ${CMAKE_CURRENT_LIST_DIR}/AvatarCardFuzz.cpp qan_appframework)
