@@ -302,16 +302,16 @@ private:
     bool m_qktvTrackerCreated = false;
     bool m_clipSlotsCreated = false;
     bool m_startupLoadPending = false;
+    // The avatar database made here, and its catalogue logged once ready.
+    void logAvatarDatabaseOnceReady();
+    bool m_avatarDatabaseCreated = false;
+    bool m_avatarDatabaseLogged = false;
     int m_startupLoadResult = -1;
     bool m_flowManagersCreated = false;
 
     vector<QK_Dancercard> m_dancercards;
     int m_defaultDancerCard[PLAYER_MAX] = {-1, -1, -1, -1};
     u32 m_saveVersion = QK_Dancercard::HOROSCOPE_SAVE_VERSION;
-
-    void logAvatarDatabaseOnceReady();
-    bool m_avatarDatabaseCreated = false;
-    bool m_avatarDatabaseLogged = false;
 };
 
 } // namespace QAN
