@@ -5,11 +5,16 @@
 // must write back records the next load takes again.
 // Seeds in corpus/save_data are the data areas of saves the real qk wrote in
 // its --save-at test (journey and high scores), one with three high-score
-// songs laid out field by field, and the first of those cut inside a record.
+// songs laid out field by field, and the first of those cut inside a record;
+// two more put an avatar-database record in front of the first (statuses of
+// avatars 13:2, 13:7 and 13:9, then the same with a count of 1000 pairs),
+// written by a few lines of python's struct.pack from that layout.
 
+#include "QK/gameplay/Managers/QK_AvatarDatabase.h"
 #include "QK/gameplay/Managers/QK_HighScoreManager.h"
 #include "QK/gameplay/Managers/QK_SaveManager.h"
 #include "QK/gameplay/Misc/QK_PlayerJourney.h"
+#include "QK/gameplay/components/AvatarDatabase/QK_AvatarDescComponent.h"
 #include "core/archive/ArchiveMemory.h"
 
 #include <cstdint>
@@ -25,7 +30,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A copy of exactly the input's length, so any over-read is caught.
     const std::vector<u8> bytes(data, data + size);
     QK_SaveManager::create();
+    QK_AvatarDatabase::create();
     {
+        // The avatars the seeds name, so that their statuses land somewhere.
+        QK_AvatarDescTemplate templates[3];
+        QK_AvatarDescComponent components[3];
+        const int avatars[3] = {2, 7, 9};
+        for (int i = 0; i < 3; ++i)
+        {
+            templates[i].m_QKVersion = 13;
+            templates[i].m_avatarID = avatars[i];
+            components[i].setTemplate(&templates[i]);
+            QK_AvatarDatabase::s_instance->registerAvatarDesc(&components[i]);
+        }
         QK_PlayerJourney journey;
         QK_HighScoreManager scores;
         QK_SaveManager& saves = *QK_SaveManager::getptr();
@@ -40,7 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 saves.loadRecords(again.getData(), again.getSize()) != 0)
                 std::abort();
         }
+        QK_AvatarDatabase::s_instance->release();
     }
+    QK_AvatarDatabase::destroy();
     QK_SaveManager::destroy();
     return 0;
 }

@@ -1,6 +1,7 @@
 // savedump FILE: the records of a save file as the save adapter stores it
 // (its header area, then the data), one line each:
 //   record 2 id 0x1A2B3C4D QK_PlayerJourney length 70 version 2
+// with one line per avatar under the avatar database's record,
 // then a line on the data's check value. Exit status 0 when the file is a
 // whole save with a matching check value and well-framed records, 1 when it
 // is not, 2 for a usage or I/O error.
@@ -39,6 +40,26 @@ const char* savedumpClassName(u32 id)
     return nullptr;
 }
 
+// The avatar statuses of an avatar-database record, in the record's order
+// (the game writes them by ascending id); a count beyond the record is said.
+void savedumpAvatars(const u8* payload, u32 length)
+{
+    if (length < 8)
+        return;
+    const u32 count = Endian::loadBig32(payload + 4);
+    if (u64(count) * 12 > length - 8)
+    {
+        std::printf("  damaged: %u avatars claimed, room for %u\n", unsigned(count), unsigned((length - 8) / 12));
+        return;
+    }
+    for (u32 i = 0; i < count; ++i)
+    {
+        const u8* pair = payload + 8 + 12 * i;
+        std::printf("  avatar %08X:%08X status %u\n", unsigned(Endian::loadBig32(pair)),
+                    unsigned(Endian::loadBig32(pair + 4)), unsigned(Endian::loadBig32(pair + 8)));
+    }
+}
+
 // Lists the records of `data`; false at the first framing fault.
 bool savedumpRecords(const u8* data, u32 size)
 {
@@ -68,6 +89,8 @@ bool savedumpRecords(const u8* data, u32 size)
         else if (!savedumpShortVersion(name) && length >= 4)
             std::printf(" version %u", unsigned(Endian::loadBig32(payload)));
         std::printf("\n");
+        if (name && std::string(name) == "QK_AvatarDatabase")
+            savedumpAvatars(payload, length);
         position = end;
     }
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/TemplateSingleton.h"
+#include "core/Types.h"
 
 namespace QAN
 {
@@ -14,6 +15,13 @@ class QK_TrackingManager : public TemplateSingleton<QK_TrackingManager>
 public:
     QK_TrackingManager() = default;
     ~QK_TrackingManager() override = default;
+
+    // One avatar emote played, counted for the next tracking report.
+    void processAvatarLaunchAnim() { ++m_avatarLaunchAnimCount; }
+    u32 getAvatarLaunchAnimCount() const { return m_avatarLaunchAnimCount; }
+
+private:
+    u32 m_avatarLaunchAnimCount = 0;
 };
 
 } // namespace QAN

@@ -15,6 +15,7 @@
 #include "QK/gameplay/components/UI/QK_UIHandCursorHelper.h"
 #include "QK/gameplay/components/UI/QK_UIPage.h"
 #include "QK/gameplay/components/UI/QK_UIAnchor.h"
+#include "QK/gameplay/components/AvatarDatabase/QK_AvatarDescComponent.h"
 #include "QK/gameplay/components/blockFlow/QK_BlockFlowComponent.h"
 #include "engine/musicband/Conductor.h"
 #include "engine/tapes/TapeMetronome.h"
@@ -256,8 +257,9 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_BlockFlowComponent>();
     // Their place: QK_KL_CoachOffsets,
     // QK_RecapComponent, QK_RecapComponent_OSC, QK_PlayerRecapComponent, QK_WinnerPlayerRecapComponent,
-    // QK_BeatPulseComponent, QK_NewsFeedComponent, QK_SongDescComponent, QK_SongDatabaseComponent,
-    // QK_AvatarDescComponent, QK_UIWidgetElement, QK_UIWidgetGroup, QK_UIWidgetGroupHUD, QK_UIWidgetGroupHUD_Player,
+    // QK_BeatPulseComponent, QK_NewsFeedComponent, QK_SongDescComponent, QK_SongDatabaseComponent.
+    m_ActorComponentsFactory.RegisterObject<QK_AvatarDescComponent>();
+    // Their place: QK_UIWidgetElement, QK_UIWidgetGroup, QK_UIWidgetGroupHUD, QK_UIWidgetGroupHUD_Player,
     // QK_UIWidgetGroupHUD_Raceline, QK_UIWidgetGroupHUD_SweatCounter, QK_UIWidgetGroupHUD_SweatTimer,
     // QK_UIWidgetGroupHUD_Lyrics, QK_UIWidgetGroupHUD_Vumeter, QK_UIWidgetGroupHUD_LyricsScoreFeedback,
     // QK_UIWidgetGroupHUD_PauseIcon, QK_UIWidgetGroupHUD_AutodancePIP, QK_UIWidgetGroupHUD_AutodanceRecorder,
@@ -321,8 +323,9 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_BlockFlowTemplate>();
     // Their place: QK_KL_CoachOffsets_Template, QK_PlayerRecapComponent_Template, QK_WinnerPlayerRecapComponent_Template,
     // QK_RecapComponent_Template, QK_RecapComponent_OSC_Template, QK_BeatPulseComponent_Template,
-    // QK_NewsFeedComponent_Template, QK_SongDescTemplate, QK_SongDatabaseTemplate, QK_AvatarDescTemplate,
-    // QK_UIWidgetElement_Template, QK_UIWidgetGroup_Template, QK_UIWidgetGroupHUD_Template,
+    // QK_NewsFeedComponent_Template, QK_SongDescTemplate, QK_SongDatabaseTemplate.
+    m_componentsFactory.RegisterObject<QK_AvatarDescTemplate>();
+    // Their place: QK_UIWidgetElement_Template, QK_UIWidgetGroup_Template, QK_UIWidgetGroupHUD_Template,
     // QK_UIWidgetGroupHUD_Player_Template, QK_UIWidgetGroupHUD_Raceline_Template,
     // QK_UIWidgetGroupHUD_SweatCounter_Template, QK_UIWidgetGroupHUD_SweatTimer_Template,
     // QK_UIWidgetGroupHUD_Lyrics_Template, QK_UIWidgetGroupHUD_Vumeter_Template,
