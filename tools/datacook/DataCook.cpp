@@ -37,6 +37,9 @@
 #include "gameplay/Managers/GameMaterialManager.h"
 #include "gameplay/Managers/PadRumbleManager.h"
 #include "gameplay/PlayerIDInfo.h"
+#include "QK/gameplay/SceneConfigs/QK_BattleSceneConfig.h"
+#include "QK/gameplay/SceneConfigs/QK_MapSceneConfig.h"
+#include "QK/gameplay/SceneConfigs/QK_SongDatabaseSceneConfig.h"
 #include "gameplay/SceneConfigs/SceneConfigManager.h"
 #include "gameplay/SceneConfigs/SceneConfigs.h"
 
@@ -1340,6 +1343,10 @@ struct ScopedSceneConfigFactory
     ScopedSceneConfigFactory() : previous(QAN::SceneConfigs::getFactory())
     {
         factory.RegisterObject<QAN::SceneConfig>();
+        factory.RegisterObject<QAN::QK_SceneConfig>();
+        factory.RegisterObject<QAN::QK_SongDatabaseSceneConfig>();
+        factory.RegisterObject<QAN::QK_MapSceneConfig>();
+        factory.RegisterObject<QAN::QK_BattleSceneConfig>();
         if (!previous)
             QAN::SceneConfigs::setFactory(&factory);
     }
@@ -1352,13 +1359,93 @@ struct ScopedSceneConfigFactory
     QAN::ObjectFactory* previous;
 };
 
-// A scene config from its options: "layer=<None|Gameplay|...>".
+// The game's own options of a scene config, by its class: a map's
+// "type=<None|Song|UI>", "score=<Menu|Gameplay|None>", "hud=0|1",
+// "cursors=0|1"; a battle stage's "beats=a,b,c,d"; a catalogue's
+// "sku=<name>", "rating=<scene>" and, once a song, "song=<name>,<cover>[,<excluded mode>...]".
+bool gameSceneConfigOption(const std::string& key, const std::string& value, QAN::SceneConfig& config)
+{
+    if (auto* map = QAN::DynamicCast<QAN::QK_MapSceneConfig>(&config))
+    {
+        if (key == "type")
+        {
+            static const char* const names[] = {"None", "Song", "UI"};
+            for (s32 i = 0; i < 3; ++i)
+                if (value == names[i])
+                    return map->m_type = QAN::SceneConfigType(i), true;
+            return false;
+        }
+        if (key == "score")
+        {
+            if (value == "Menu" || value == "Gameplay" || value == "None")
+                return map->m_musicScore = value == "Menu"       ? QAN::MusicScoreType_Menu
+                                           : value == "Gameplay" ? QAN::MusicScoreType_Gameplay
+                                                                 : QAN::MusicScoreType_Count,
+                       true;
+            return false;
+        }
+        if (key == "hud" || key == "cursors")
+        {
+            bbool flag = 0;
+            if (!parseFlag(value, flag))
+                return false;
+            (key == "hud" ? map->m_needHud : map->m_needCursors) = flag ? 1 : 0;
+            return true;
+        }
+        return false;
+    }
+    if (auto* battle = QAN::DynamicCast<QAN::QK_BattleSceneConfig>(&config))
+    {
+        std::vector<f32> beats;
+        std::istringstream parts(value);
+        for (std::string part; std::getline(parts, part, ',');)
+        {
+            f32 beat = 0.f;
+            if (!parseFloat(part, beat) || beat != f32(s32(beat)))
+                return false;
+            beats.push_back(beat);
+        }
+        if (key != "beats" || beats.size() != QAN::QK_BattleSceneConfig::ROUND_COUNT)
+            return false;
+        for (u32 i = 0; i < QAN::QK_BattleSceneConfig::ROUND_COUNT; ++i)
+            battle->m_startBeats[i] = s32(beats[i]);
+        return true;
+    }
+    if (auto* catalogue = QAN::DynamicCast<QAN::QK_SongDatabaseSceneConfig>(&config))
+    {
+        if (key == "sku")
+            return catalogue->m_skuName = value.c_str(), true;
+        if (key == "rating")
+            return value.size() <= QAN::Path::MaxTextLength && (catalogue->m_ratingUiScene = QAN::Path(value.c_str()), true);
+        if (key != "song")
+            return false;
+        std::vector<std::string> items;
+        std::istringstream parts(value);
+        for (std::string part; std::getline(parts, part, ',');)
+            items.push_back(part);
+        if (items.size() < 2 || items[0].empty() || items[1].size() > QAN::Path::MaxTextLength)
+            return false;
+        QAN::CoverflowSong song;
+        song.m_name = items[0].c_str();
+        song.m_coverPath = QAN::Path(items[1].c_str());
+        for (size_t i = 2; i < items.size(); ++i)
+            song.m_excludedModes.push_back(QAN::StringID(items[i].c_str()));
+        catalogue->m_coverflowSkuSongs.push_back(song);
+        return true;
+    }
+    return false;
+}
+
+// A scene config from its options: "layer=<None|Gameplay|...>", then those
+// of its class.
 bool sceneConfigOption(const std::string& word, QAN::SceneConfig& config)
 {
     std::string key;
     std::string value;
-    if (!splitOption(word, key, value) || key != "layer")
+    if (!splitOption(word, key, value))
         return false;
+    if (key != "layer")
+        return gameSceneConfigOption(key, value, config);
     if (value == "None")
     {
         config.m_pauseLevel = QAN::WorldUpdateLayer_None;
@@ -1490,9 +1577,22 @@ bool cookScene(const std::string& source, std::vector<u8>& out, std::string& err
         QAN::Actor* actor = nullptr;
         if (words[0] == "config")
         {
-            auto* config = new (QAN::MemoryId::mId_Scene) QAN::SceneConfig();
+            // "config [<class>] [active] [options]": the engine's base unless
+            // a class the scene-config factory knows is named.
+            size_t firstWord = 1;
+            QAN::SceneConfig* config = nullptr;
+            if (words.size() > 1 && words[1].find('=') == std::string::npos && words[1] != "active")
+            {
+                QAN::ObjectFactory* factory = QAN::SceneConfigs::getFactory();
+                config = factory ? factory->CreateObject<QAN::SceneConfig>(QAN::classCRC(words[1].c_str())) : nullptr;
+                if (!config)
+                    return error = where + "unknown scene config class '" + words[1] + "'", false;
+                firstWord = 2;
+            }
+            else
+                config = new (QAN::MemoryId::mId_Scene) QAN::SceneConfig();
             scene.m_sceneConfigs.m_sceneConfigs.push_back(config);
-            for (size_t i = 1; i < words.size(); ++i)
+            for (size_t i = firstWord; i < words.size(); ++i)
             {
                 if (words[i] == "active")
                     scene.m_sceneConfigs.m_activeSceneConfig = scene.m_sceneConfigs.m_sceneConfigs.size() - 1;

@@ -559,9 +559,6 @@ inline const std::vector<FactoryList>& ledger()
                  "QK_GameModule_Gameplay_OSC", "QK_GameModule_Gameplay_Sweat", "QK_GameModule_Gameplay_PartyMaster",
                  "QK_GameModule_Gameplay_Mashup", "QK_GameModule_Gameplay_Ghost", "QK_GameModule_Gameplay_Shuffle",
                  "QK_GameModule_Gameplay_GVX"}},
-        {"sceneConfigs",
-         {
-                 "QK_SceneConfig", "QK_SongDatabaseSceneConfig", "QK_MapSceneConfig", "QK_BattleSceneConfig"}},
     };
     return s_ledger;
 }

@@ -1,5 +1,9 @@
 #include "QK/gameplay/Misc/QK_GameInterface.h"
 
+#include "QK/gameplay/SceneConfigs/QK_BattleSceneConfig.h"
+#include "QK/gameplay/SceneConfigs/QK_MapSceneConfig.h"
+#include "QK/gameplay/SceneConfigs/QK_SongDatabaseSceneConfig.h"
+
 #include "QK/gameplay/Managers/QK_DLCManager.h"
 #include "QK/gameplay/Managers/QK_EventMoveFeedback.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
@@ -194,9 +198,12 @@ void QK_GameInterface::end()
 
 void QK_GameInterface::fillSceneConfigFactory()
 {
-    // Their place: QK_SceneConfig, QK_SongDatabaseSceneConfig, QK_MapSceneConfig, QK_BattleSceneConfig.
-    // Beyond the list, until the game's scene-configuration classes exist:
-    // the default data's "sgscontainer" and the songs' scenes name the base.
+    m_sceneConfigsFactory.RegisterObject<QK_SceneConfig>();
+    m_sceneConfigsFactory.RegisterObject<QK_SongDatabaseSceneConfig>();
+    m_sceneConfigsFactory.RegisterObject<QK_MapSceneConfig>();
+    m_sceneConfigsFactory.RegisterObject<QK_BattleSceneConfig>();
+    // Beyond the list: the default data's "sgscontainer" names the engine's
+    // base for scenes that carry nothing of the game.
     m_sceneConfigsFactory.RegisterObject<SceneConfig>();
 }
 
