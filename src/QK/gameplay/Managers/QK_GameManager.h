@@ -107,6 +107,9 @@ public:
 
     // Runs the boot steps up to `step` that have not run yet.
     void bootSequenceInit(EBootSequenceStep step);
+    // The configured song-database scene (the editor's in editor mode), for
+    // the configuration's edition.
+    void initSongDatabase();
     EBootSequenceStep getBootSequenceStep() const { return m_bootSequenceStep; }
     // Polled by the boot flow: every start-up database and cache is ready.
     bool isReadyToStart();
@@ -203,6 +206,11 @@ public:
     u32 getGameplayModuleCount() const { return m_gameplayModules.size(); }
     static SongGameMode gameplayModuleToSongGameMode(EGameModule module);
     int getPictoTrackOffset() const { return m_pictoTrackOffset; }
+    void setTrackOffsets(int picto, int lyric)
+    {
+        m_pictoTrackOffset = picto;
+        m_lyricTrackOffset = lyric;
+    }
     int getLyricTrackOffset() const { return m_lyricTrackOffset; }
     // This game's root for its own version, the song database's otherwise.
     String8 getRootMapPath(int version) const;
@@ -289,6 +297,7 @@ private:
     bool m_startupLoadPending = false;
     int m_startupLoadResult = -1;
     bool m_flowManagersCreated = false;
+    bool m_songDatabaseCreated = false;
 };
 
 } // namespace QAN

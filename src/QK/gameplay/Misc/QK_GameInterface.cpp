@@ -3,6 +3,8 @@
 #include "QK/gameplay/SceneConfigs/QK_BattleSceneConfig.h"
 #include "QK/gameplay/SceneConfigs/QK_MapSceneConfig.h"
 #include "QK/gameplay/SceneConfigs/QK_SongDatabaseSceneConfig.h"
+#include "QK/gameplay/components/SongDatabase/QK_SongDatabaseComponent.h"
+#include "QK/gameplay/components/SongDatabase/QK_SongDescComponent.h"
 
 #include "QK/gameplay/Managers/QK_DLCManager.h"
 #include "QK/gameplay/Managers/QK_EventMoveFeedback.h"
@@ -259,8 +261,10 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_BlockFlowComponent>();
     // Their place: QK_KL_CoachOffsets,
     // QK_RecapComponent, QK_RecapComponent_OSC, QK_PlayerRecapComponent, QK_WinnerPlayerRecapComponent,
-    // QK_BeatPulseComponent, QK_NewsFeedComponent, QK_SongDescComponent, QK_SongDatabaseComponent,
-    // QK_AvatarDescComponent, QK_UIWidgetElement, QK_UIWidgetGroup, QK_UIWidgetGroupHUD, QK_UIWidgetGroupHUD_Player,
+    // QK_BeatPulseComponent, QK_NewsFeedComponent.
+    m_ActorComponentsFactory.RegisterObject<QK_SongDescComponent>();
+    m_ActorComponentsFactory.RegisterObject<QK_SongDatabaseComponent>();
+    // Their place: QK_AvatarDescComponent, QK_UIWidgetElement, QK_UIWidgetGroup, QK_UIWidgetGroupHUD, QK_UIWidgetGroupHUD_Player,
     // QK_UIWidgetGroupHUD_Raceline, QK_UIWidgetGroupHUD_SweatCounter, QK_UIWidgetGroupHUD_SweatTimer,
     // QK_UIWidgetGroupHUD_Lyrics, QK_UIWidgetGroupHUD_Vumeter, QK_UIWidgetGroupHUD_LyricsScoreFeedback,
     // QK_UIWidgetGroupHUD_PauseIcon, QK_UIWidgetGroupHUD_AutodancePIP, QK_UIWidgetGroupHUD_AutodanceRecorder,
@@ -319,7 +323,10 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_BlockFlowTemplate>();
     // Their place: QK_KL_CoachOffsets_Template, QK_PlayerRecapComponent_Template, QK_WinnerPlayerRecapComponent_Template,
     // QK_RecapComponent_Template, QK_RecapComponent_OSC_Template, QK_BeatPulseComponent_Template,
-    // QK_NewsFeedComponent_Template, QK_SongDescTemplate, QK_SongDatabaseTemplate, QK_AvatarDescTemplate,
+    // QK_NewsFeedComponent_Template.
+    m_componentsFactory.RegisterObject<QK_SongDescTemplate>();
+    m_componentsFactory.RegisterObject<QK_SongDatabaseTemplate>();
+    // Their place: QK_AvatarDescTemplate,
     // QK_UIWidgetElement_Template, QK_UIWidgetGroup_Template, QK_UIWidgetGroupHUD_Template,
     // QK_UIWidgetGroupHUD_Player_Template, QK_UIWidgetGroupHUD_Raceline_Template,
     // QK_UIWidgetGroupHUD_SweatCounter_Template, QK_UIWidgetGroupHUD_SweatTimer_Template,
