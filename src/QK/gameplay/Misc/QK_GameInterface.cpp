@@ -1,5 +1,11 @@
 #include "QK/gameplay/Misc/QK_GameInterface.h"
 
+#include "QK/gameplay/GameModes/GameMode_Base/QK_GS_Gameplay_Base.h"
+#include "QK/gameplay/GameModes/GameMode_Editor/QK_GS_Editor_CheckResetModule.h"
+#include "QK/gameplay/GameModes/GameMode_Editor/QK_GS_Editor_Default.h"
+#include "QK/gameplay/GameModes/GameMode_Editor/QK_GS_Editor_MapType.h"
+#include "QK/gameplay/GameModes/GameMode_Editor/QK_GS_Editor_Start.h"
+#include "QK/gameplay/GameModes/GameMode_Editor/QK_GameModule_Editor.h"
 #include "QK/gameplay/SceneConfigs/QK_BattleSceneConfig.h"
 #include "QK/gameplay/SceneConfigs/QK_MapSceneConfig.h"
 #include "QK/gameplay/SceneConfigs/QK_SongDatabaseSceneConfig.h"
@@ -222,13 +228,18 @@ void QK_GameInterface::fillGameScreensFactory()
     // QK_GS_GVX_Background, QK_GS_GVX_Crews, QK_GS_GVX_Friends, QK_GS_GVX_Ingame, QK_GS_GVX_Interlude,
     // QK_GS_GVX_SongPrez, QK_GS_GVX_Informations, QK_GS_GVX_WaitingScreen, QK_GS_GVX_WaitingRecap,
     // QK_GS_GVX_MainLayer, QK_GS_GVX_ThemeResult, QK_GS_GVX_CoachResult, QK_GS_GVX_RecapScores,
-    // QK_GS_GVX_RecapWorld, QK_GS_GVX_ThemeSelection, QK_GS_GVX_CoachSelection, QK_GS_GVX_Vote, QK_GS_GVX_LiveGroup,
-    // QK_GS_Gameplay_Base, QK_GS_Recap, QK_GS_Cursor, QK_GS_Invitation, QK_GS_TransitionScreen, QK_GS_Extra,
+    // QK_GS_GVX_RecapWorld, QK_GS_GVX_ThemeSelection, QK_GS_GVX_CoachSelection, QK_GS_GVX_Vote, QK_GS_GVX_LiveGroup.
+    m_gameScreenFactory.RegisterObject<QK_GS_Gameplay_Base>();
+    // Their place: QK_GS_Recap, QK_GS_Cursor, QK_GS_Invitation, QK_GS_TransitionScreen, QK_GS_Extra,
     // QK_GS_Credits, QK_GS_HUD, QK_GS_Pause, QK_GS_PreLobby, QK_GS_Recap_Autodance, QK_GS_AutodanceFX,
     // QK_GS_AutodanceFX_Edit, QK_GS_Autodance_Upsell, QK_GS_SaveNShare_Upsell, QK_GS_QKTV, QK_GS_Share,
     // QK_GS_Autodance_Save, QK_GS_Progressing, QK_GS_QKTV_Main, QK_GS_ContentViewer, QK_GS_Like, QK_GS_Filter,
-    // QK_GS_SocialFeeds, QK_GS_Shop_Home, QK_GS_Shop_Loading, QK_GS_Shop_Details, QK_GS_Editor_Start,
-    // QK_GS_Editor_MapType, QK_GS_Editor_CheckResetModule, QK_GS_Editor_Default, QK_GS_KinectLobby, QK_GS_QKTV_Home,
+    // QK_GS_SocialFeeds, QK_GS_Shop_Home, QK_GS_Shop_Loading, QK_GS_Shop_Details.
+    m_gameScreenFactory.RegisterObject<QK_GS_Editor_Start>();
+    m_gameScreenFactory.RegisterObject<QK_GS_Editor_MapType>();
+    m_gameScreenFactory.RegisterObject<QK_GS_Editor_CheckResetModule>();
+    m_gameScreenFactory.RegisterObject<QK_GS_Editor_Default>();
+    // Their place: QK_GS_KinectLobby, QK_GS_QKTV_Home,
     // QK_GS_QKTV_FriendChannel, QK_GS_QKTV_FollowedChannel, QK_GS_QKTV_HomeHighlights, QK_GS_QKTV_CommunityChannel,
     // QK_GS_QKTV_MyChannels, QK_GS_AttractMode_Map, QK_GS_AttractMode_Transition, QK_GS_QKTV_Highlights,
     // QK_GS_ForceSignIn, QK_GS_Shop_BuyConfirmation, QK_GS_Shop_Downloading, QK_GS_Shop_Archives,
@@ -243,7 +254,9 @@ void QK_GameInterface::fillGameScreensFactory()
 
 void QK_GameInterface::fillGameModulesFactory()
 {
-    // Their place: QK_GameModule_BootSequence, QK_GameModule_Main, QK_GameModule_Editor, QK_GameModule_Recap,
+    // Their place: QK_GameModule_BootSequence, QK_GameModule_Main.
+    m_gameModuleFactory.RegisterObject<QK_GameModule_Editor>();
+    // Their place: QK_GameModule_Recap,
     // QK_GameModule_Shop, QK_GameModule_QKTV, QK_GameModule_Dancercard, QK_GameModule_AttractMode,
     // QK_GameModule_Vorta_SignIn, QK_GameModule_Gameplay_Classic, QK_GameModule_Gameplay_Battle,
     // QK_GameModule_Gameplay_OSC, QK_GameModule_Gameplay_Sweat, QK_GameModule_Gameplay_PartyMaster,
