@@ -88,18 +88,28 @@ void QK_TapePlayBrick::startBrick()
         player->seek(f64(duration / 4 + s32(nextRandom() % u32(duration / 2))));
 }
 
+bool QK_TapePlayBrick::customRatio(f32 localBeat, s32 duration, f32& ratio)
+{
+    if (duration <= 0 || !(localBeat > 0.0f && localBeat < f32(duration)))
+        return false;
+    ratio = localBeat / f32(duration);
+    // Float rounding must not reach either end.
+    return ratio > 0.0f && ratio < 1.0f;
+}
+
 void QK_TapePlayBrick::updateBrick(f32 localBeat)
 {
-    if (!m_tapeCase || m_label.isEmpty() || m_duration <= 0)
+    if (!m_tapeCase || m_label.isEmpty())
         return;
     const Conductor* conductor = Conductor::getptr();
     if (!conductor || !conductor->isPlaying(MusicScoreType_Gameplay))
         return;
-    if (!(localBeat > 0.0f && localBeat < f32(m_duration)))
+    f32 ratio = 0.0f;
+    if (!customRatio(localBeat, m_duration, ratio))
         return;
     const Tape* tape = m_tapeCase->getTape(m_label);
     if (tape && tape->getTapeClock() == TapeClock_Custom)
-        m_tapeCase->m_customProgressionRatio = localBeat / f32(m_duration);
+        m_tapeCase->m_customProgressionRatio = ratio;
 }
 
 void QK_TapePlayBrick::stopBrick()

@@ -23,6 +23,11 @@ public:
     // Seeds the brick's own generator (1 at start, as the console's).
     static void seedRandom(u32 seed);
 
+    // The progress a custom-clock tape receives at that local beat: only
+    // strictly inside the brick (false at its ends, outside it, or for a
+    // brick without length).
+    static bool customRatio(f32 localBeat, s32 duration, f32& ratio);
+
     void setup(TapeCase_Component* tapeCase, const String8& label, int randomSeek, int loop);
 
     void prepareBrick(const BrickDescriptor& descriptor, MusicScoreType score, const void* userData) override;
