@@ -249,7 +249,9 @@ TEST(GameInterfaceRegistryLifetime, FactoriesAreEmptyUntilInitAndClosedAfter)
     }
     EXPECT_EQ(game.m_EventFactory.getRegisteredCount(), before);
     EXPECT_EQ(game.m_EventFactory.GetClassInfo(lookup2("LateClass")), nullptr);
-    EXPECT_EQ(game.m_gameModuleFactory.getRegisteredCount(), 0u);
+    // The editor's module only: the late one was refused.
+    EXPECT_EQ(game.m_gameModuleFactory.getRegisteredCount(), 1u);
+    EXPECT_EQ(game.m_gameModuleFactory.GetClassInfo(lookup2("LateModule")), nullptr);
     game.end();
 }
 
