@@ -26,6 +26,7 @@
 #include "engine/zinput/ZInputConfig_Template.h"
 #include "engine/zinput/ZInputManager_Template.h"
 #include "gameplay/Components/Common/LinkComponent.h"
+#include "engine/actors/components/Sound/MusicTrackComponent.h"
 #include "engine/tapes/components/MasterTape.h"
 #include "engine/tapes/components/TapeCase_Component.h"
 #include "gameplay/Components/Common/MoveChildrenComponent.h"
@@ -500,6 +501,85 @@ bool componentOption(const std::string& key, const std::string& value, QAN::Acto
     return false;
 }
 
+bool parseSignedBeat(const std::string& text, s32& value)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    const long long parsed = std::strtoll(text.c_str(), &end, 10);
+    if (*end != '\0' || parsed < -0x7FFFFFFFll || parsed > 0x7FFFFFFFll)
+        return false;
+    value = s32(parsed);
+    return true;
+}
+
+bool musicTrackStatement(const Statement& s, QAN::MusicTrackData& track, std::string& error)
+{
+    QAN::MusicTrackStructure& map = track.m_structure;
+    const std::string& key = s.words[0];
+    const size_t n = s.words.size();
+    if (key == "markers")
+    {
+        for (size_t i = 1; i < n; ++i)
+        {
+            u32 marker = 0;
+            if (!parseNumber(s.words[i], marker))
+                return error = at(s, "bad marker '" + s.words[i] + "'"), false;
+            map.m_markers.push_back(marker);
+        }
+        return true;
+    }
+    if (key == "markersEvery")
+    {
+        u32 spacing = 0, count = 0;
+        if (n != 3 || !parseNumber(s.words[1], spacing) || !parseNumber(s.words[2], count) || count > 100000 ||
+            u64(spacing) * count > 0xFFFFFFFFull)
+            return error = at(s, "expected 'markersEvery <samples> <count>'"), false;
+        for (u32 i = 0; i < count; ++i)
+            map.m_markers.push_back(i * spacing);
+        return true;
+    }
+    if (key == "signature")
+    {
+        QAN::MusicSignature signature;
+        if (n != 3 || !parseNumber(s.words[1], signature.m_marker) || !parseNumber(s.words[2], signature.m_beats))
+            return error = at(s, "expected 'signature <beat> <beatsPerBar>'"), false;
+        map.m_signatures.push_back(signature);
+        return true;
+    }
+    if (key == "section")
+    {
+        QAN::MusicSection section;
+        u32 type = 0;
+        if (n < 3 || !parseNumber(s.words[1], section.m_marker) || !parseNumber(s.words[2], type) ||
+            type > QAN::MusicSectionType_Outro)
+            return error = at(s, "expected 'section <beat> <type 0-5> [comment]'"), false;
+        section.m_type = QAN::MusicSectionType(type);
+        std::string comment;
+        for (size_t i = 3; i < n; ++i)
+            comment += (i > 3 ? " " : "") + s.words[i];
+        section.m_comment = QAN::String8(comment.c_str());
+        map.m_sections.push_back(section);
+        return true;
+    }
+    bool ok = n == 2;
+    if (key == "startBeat")
+        ok = ok && parseSignedBeat(s.words[1], map.m_startBeat);
+    else if (key == "endBeat")
+        ok = ok && parseSignedBeat(s.words[1], map.m_endBeat);
+    else if (key == "videoStartTime")
+        ok = ok && parseFloat(s.words[1], map.m_videoStartTime);
+    else if (key == "volume")
+        ok = ok && parseFloat(s.words[1], track.m_decibelVolume);
+    else if (key == "path")
+        ok = ok && s.words[1].size() <= QAN::Path::MaxTextLength && (track.m_path = QAN::Path(s.words[1].c_str()), true);
+    else
+        return error = at(s, "unknown statement '" + key + "'"), false;
+    if (!ok)
+        return error = at(s, "bad '" + key + "' statement"), false;
+    return true;
+}
+
 // Component and event classes come from the published factories, so the
 // cooker accepts exactly the classes the reader will.
 bool parseActor(const std::vector<Statement>& list, QAN::Actor_Template& t, std::string& error)
@@ -550,6 +630,18 @@ bool parseActor(const std::vector<Statement>& list, QAN::Actor_Template& t, std:
                 return error = at(s, "unknown event class '" + s.words[1] + "'"), false;
             virtualLink->m_broadcastEventList.push_back(event);
         }
+        else if (key == "track")
+        {
+            // "track <music track statement>" after a MusicTrackComponent_Template:
+            // the component's beat map, file and volume, as "datacook musictrack" reads them.
+            auto* music = t.m_components.empty() ? nullptr : dynamic_cast<QAN::MusicTrackComponent_Template*>(t.m_components.back());
+            if (!music || s.words.size() < 2)
+                return error = at(s, "expected 'track <statement>' after a MusicTrackComponent_Template component"), false;
+            Statement inner = s;
+            inner.words.erase(inner.words.begin());
+            if (!musicTrackStatement(inner, music->m_trackData, error))
+                return false;
+        }
         else if (key == "group" || key == "tape")
         {
             auto* rack = t.m_components.empty() ? nullptr : dynamic_cast<QAN::TapeCase_Template*>(t.m_components.back());
@@ -570,6 +662,11 @@ bool parseActor(const std::vector<Statement>& list, QAN::Actor_Template& t, std:
             return error = at(s, "unknown statement '" + key + "'"), false;
         }
     }
+    // The engine refuses such beat maps at load: refuse them here already.
+    for (const QAN::ActorComponent_Template* component : t.m_components)
+        if (auto* music = dynamic_cast<const QAN::MusicTrackComponent_Template*>(component))
+            if (const char* fault = music->m_trackData.m_structure.findPlaybackFault())
+                return error = std::string("the music track's beat map has ") + fault, false;
     return true;
 }
 
@@ -1143,6 +1240,7 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     componentTemplates.RegisterObject<QAN::MoveChildrenComponent_Template>();
     componentTemplates.RegisterObject<QAN::TapeCase_Template>();
     componentTemplates.RegisterObject<QAN::MasterTape_Template>();
+    componentTemplates.RegisterObject<QAN::MusicTrackComponent_Template>();
     QAN::ObjectFactory events("Event");
     QAN::registerEngineEvents(events);
     QAN::registerTabletEvents(events);
@@ -1241,85 +1339,8 @@ bool cookMusicPartSet(const std::string& source, std::vector<u8>& out, std::stri
     return writeObject(set, out, error);
 }
 
-static bool parseSignedBeat(const std::string& text, s32& value)
-{
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    const long long parsed = std::strtoll(text.c_str(), &end, 10);
-    if (*end != '\0' || parsed < -0x7FFFFFFFll || parsed > 0x7FFFFFFFll)
-        return false;
-    value = s32(parsed);
-    return true;
-}
 
 // One statement of a music track; false with the error set.
-static bool musicTrackStatement(const Statement& s, QAN::MusicTrackData& track, std::string& error)
-{
-    QAN::MusicTrackStructure& map = track.m_structure;
-    const std::string& key = s.words[0];
-    const size_t n = s.words.size();
-    if (key == "markers")
-    {
-        for (size_t i = 1; i < n; ++i)
-        {
-            u32 marker = 0;
-            if (!parseNumber(s.words[i], marker))
-                return error = at(s, "bad marker '" + s.words[i] + "'"), false;
-            map.m_markers.push_back(marker);
-        }
-        return true;
-    }
-    if (key == "markersEvery")
-    {
-        u32 spacing = 0, count = 0;
-        if (n != 3 || !parseNumber(s.words[1], spacing) || !parseNumber(s.words[2], count) || count > 100000 ||
-            u64(spacing) * count > 0xFFFFFFFFull)
-            return error = at(s, "expected 'markersEvery <samples> <count>'"), false;
-        for (u32 i = 0; i < count; ++i)
-            map.m_markers.push_back(i * spacing);
-        return true;
-    }
-    if (key == "signature")
-    {
-        QAN::MusicSignature signature;
-        if (n != 3 || !parseNumber(s.words[1], signature.m_marker) || !parseNumber(s.words[2], signature.m_beats))
-            return error = at(s, "expected 'signature <beat> <beatsPerBar>'"), false;
-        map.m_signatures.push_back(signature);
-        return true;
-    }
-    if (key == "section")
-    {
-        QAN::MusicSection section;
-        u32 type = 0;
-        if (n < 3 || !parseNumber(s.words[1], section.m_marker) || !parseNumber(s.words[2], type) ||
-            type > QAN::MusicSectionType_Outro)
-            return error = at(s, "expected 'section <beat> <type 0-5> [comment]'"), false;
-        section.m_type = QAN::MusicSectionType(type);
-        std::string comment;
-        for (size_t i = 3; i < n; ++i)
-            comment += (i > 3 ? " " : "") + s.words[i];
-        section.m_comment = QAN::String8(comment.c_str());
-        map.m_sections.push_back(section);
-        return true;
-    }
-    bool ok = n == 2;
-    if (key == "startBeat")
-        ok = ok && parseSignedBeat(s.words[1], map.m_startBeat);
-    else if (key == "endBeat")
-        ok = ok && parseSignedBeat(s.words[1], map.m_endBeat);
-    else if (key == "videoStartTime")
-        ok = ok && parseFloat(s.words[1], map.m_videoStartTime);
-    else if (key == "volume")
-        ok = ok && parseFloat(s.words[1], track.m_decibelVolume);
-    else if (key == "path")
-        ok = ok && s.words[1].size() <= QAN::Path::MaxTextLength && (track.m_path = QAN::Path(s.words[1].c_str()), true);
-    else
-        return error = at(s, "unknown statement '" + key + "'"), false;
-    if (!ok)
-        return error = at(s, "bad '" + key + "' statement"), false;
-    return true;
-}
 
 bool cookMusicTrackData(const std::string& source, std::vector<u8>& out, std::string& error)
 {
