@@ -80,6 +80,9 @@ public:
     Path getFullPath(const QK_SongDatabaseEntry* entry, const char* key, const String8Patcher* extra);
     const String8& getSkuName() const;
     QK_SongDatabaseSceneConfig* getSceneconfig() const;
+    // The catalogue's configuration as update finds it on the loaded scene;
+    // tools that build a catalogue in memory hand theirs here.
+    void setSceneConfig(QK_SongDatabaseSceneConfig* config) { m_sceneConfig = config; }
     // Exact map-name comparison against the catalogue's offered songs.
     bool isGameModeExcluded(const String8& mapName, StringID modeName) const;
     World* getDatabaseWorld() const { return m_databaseWorld; }

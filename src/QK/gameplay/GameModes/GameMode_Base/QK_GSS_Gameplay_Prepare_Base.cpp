@@ -15,32 +15,40 @@
 namespace QAN
 {
 
-EGSState_ReturnValue QK_GSS_Gameplay_Prepare_Base::init()
+u32 QK_GSS_Gameplay_Prepare_Base::buildScore(ObjectRef scene, const MusicTrackData& track, s32 songStartBeat,
+                                             s32 pictoOffset, s32 lyricOffset, EventBroadcaster* endListeners)
 {
-    Scene* root = QK_GameplayMusicScore::getRootScene(m_gameScreen, 0);
-    const MusicTrackData* track = QK_GameplayMusicScore::getMusicTrack(root);
     Conductor* conductor = Conductor::getptr();
-    if (!track || !conductor)
-        return EGSState_ReturnSuccess;
-    const QK_GameManager* game = QK_GameManager::getptr();
-    const s32 songStart = game ? game->getSongStartBeat() : 0;
+    if (!conductor)
+        return 0;
     BlockDescriptor block;
     block.m_autoRemove = true;
     const u32 blockId = conductor->addBlock(MusicScoreType_Gameplay, block);
     BrickDescriptor song;
-    song.m_localStartBeat = track->m_structure.m_startBeat + songStart;
-    song.m_duration = track->m_structure.getDuration() - songStart;
-    QK_GameplayMusicScore::addSongBricks(MusicScoreType_Gameplay, blockId, root->getUID(), song,
-                                         game ? game->getPictoTrackOffset() : 0, game ? game->getLyricTrackOffset() : 0);
+    song.m_localStartBeat = track.m_structure.m_startBeat + songStartBeat;
+    song.m_duration = track.m_structure.getDuration() - songStartBeat;
+    QK_GameplayMusicScore::addSongBricks(MusicScoreType_Gameplay, blockId, scene, song, pictoOffset, lyricOffset);
     BrickDescriptor end;
     end.m_absoluteStartBeat = song.m_duration - 1;
     end.m_duration = 1;
     if (auto* launcher = conductor->addBrick<QK_EventLauncherBrick>(MusicScoreType_Gameplay, blockId, end))
     {
-        launcher->m_broadcaster = QK_GameModulesManager::getptr();
+        launcher->m_broadcaster = endListeners;
         if (QK_UIEventBase* event = launcher->addEvent<QK_UIEventBase>(OnStart))
             event->m_Tag = QK_UIEventBase::s_TranstionEndMap;
     }
+    return blockId;
+}
+
+EGSState_ReturnValue QK_GSS_Gameplay_Prepare_Base::init()
+{
+    Scene* root = QK_GameplayMusicScore::getRootScene(m_gameScreen, 0);
+    const MusicTrackData* track = QK_GameplayMusicScore::getMusicTrack(root);
+    if (!track)
+        return EGSState_ReturnSuccess;
+    const QK_GameManager* game = QK_GameManager::getptr();
+    buildScore(root->getUID(), *track, game ? game->getSongStartBeat() : 0, game ? game->getPictoTrackOffset() : 0,
+               game ? game->getLyricTrackOffset() : 0, QK_GameModulesManager::getptr());
     return EGSState_ReturnSuccess;
 }
 
