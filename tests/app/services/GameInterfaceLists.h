@@ -519,7 +519,7 @@ inline const std::vector<FactoryList>& ledger()
                  "BlendTreeNodeChooseBranch_Template"}},
         {"gameScreen",
          {
-                 "QK_GS_Generic", "QK_GS_Start", "QK_GS_KinectControl", "QK_GS_KinectSignIn_RaiseHand",
+                 "QK_GS_Start", "QK_GS_KinectControl", "QK_GS_KinectSignIn_RaiseHand",
                  "QK_GS_KinectSignIn_Biometry", "QK_GS_KinectSignIn_SelectProfile", "QK_GS_KinectSignIn_SelectStorage",
                  "QK_GS_KinectSignIn_End", "QK_GS_Coverflow", "QK_GS_Lobby", "QK_GS_Gameplay_Classic",
                  "QK_GS_GVX_Gameplay_Ghost", "QK_GS_Gameplay_Battle", "QK_GS_Transition_Battle", "QK_GS_Recap_Battle",
@@ -532,7 +532,7 @@ inline const std::vector<FactoryList>& ledger()
                  "QK_GS_GVX_Informations", "QK_GS_GVX_WaitingScreen", "QK_GS_GVX_WaitingRecap", "QK_GS_GVX_MainLayer",
                  "QK_GS_GVX_ThemeResult", "QK_GS_GVX_CoachResult", "QK_GS_GVX_RecapScores", "QK_GS_GVX_RecapWorld",
                  "QK_GS_GVX_ThemeSelection", "QK_GS_GVX_CoachSelection", "QK_GS_GVX_Vote", "QK_GS_GVX_LiveGroup",
-                 "QK_GS_Recap", "QK_GS_Cursor", "QK_GS_Invitation", "QK_GS_TransitionScreen",
+                 "QK_GS_Recap", "QK_GS_Cursor", "QK_GS_Invitation", 
                  "QK_GS_Extra", "QK_GS_Credits", "QK_GS_HUD", "QK_GS_Pause", "QK_GS_PreLobby", "QK_GS_Recap_Autodance",
                  "QK_GS_AutodanceFX", "QK_GS_AutodanceFX_Edit", "QK_GS_Autodance_Upsell", "QK_GS_SaveNShare_Upsell",
                  "QK_GS_QKTV", "QK_GS_Share", "QK_GS_Autodance_Save", "QK_GS_Progressing", "QK_GS_QKTV_Main",

@@ -6,6 +6,8 @@
 #include "QK/gameplay/GameModes/GameMode_Editor/QK_GS_Editor_MapType.h"
 #include "QK/gameplay/GameModes/GameMode_Editor/QK_GS_Editor_Start.h"
 #include "QK/gameplay/GameModes/GameMode_Editor/QK_GameModule_Editor.h"
+#include "QK/gameplay/GameModes/GameScreens/QK_GS_Generic.h"
+#include "QK/gameplay/GameModes/GameScreens/QK_GS_TransitionScreen.h"
 #include "QK/gameplay/SceneConfigs/QK_BattleSceneConfig.h"
 #include "QK/gameplay/SceneConfigs/QK_MapSceneConfig.h"
 #include "QK/gameplay/SceneConfigs/QK_SongDatabaseSceneConfig.h"
@@ -217,7 +219,8 @@ void QK_GameInterface::fillSceneConfigFactory()
 
 void QK_GameInterface::fillGameScreensFactory()
 {
-    // Their place: QK_GS_Generic, QK_GS_Start, QK_GS_KinectControl, QK_GS_KinectSignIn_RaiseHand,
+    m_gameScreenFactory.RegisterObject<QK_GS_Generic>();
+    // Their place: QK_GS_Start, QK_GS_KinectControl, QK_GS_KinectSignIn_RaiseHand,
     // QK_GS_KinectSignIn_Biometry, QK_GS_KinectSignIn_SelectProfile, QK_GS_KinectSignIn_SelectStorage,
     // QK_GS_KinectSignIn_End, QK_GS_Coverflow, QK_GS_Lobby, QK_GS_Gameplay_Classic, QK_GS_GVX_Gameplay_Ghost,
     // QK_GS_Gameplay_Battle, QK_GS_Transition_Battle, QK_GS_Recap_Battle, QK_GS_OSC_Gameplay,
@@ -230,7 +233,9 @@ void QK_GameInterface::fillGameScreensFactory()
     // QK_GS_GVX_MainLayer, QK_GS_GVX_ThemeResult, QK_GS_GVX_CoachResult, QK_GS_GVX_RecapScores,
     // QK_GS_GVX_RecapWorld, QK_GS_GVX_ThemeSelection, QK_GS_GVX_CoachSelection, QK_GS_GVX_Vote, QK_GS_GVX_LiveGroup.
     m_gameScreenFactory.RegisterObject<QK_GS_Gameplay_Base>();
-    // Their place: QK_GS_Recap, QK_GS_Cursor, QK_GS_Invitation, QK_GS_TransitionScreen, QK_GS_Extra,
+    // Their place: QK_GS_Recap, QK_GS_Cursor, QK_GS_Invitation.
+    m_gameScreenFactory.RegisterObject<QK_GS_TransitionScreen>();
+    // Their place: QK_GS_Extra,
     // QK_GS_Credits, QK_GS_HUD, QK_GS_Pause, QK_GS_PreLobby, QK_GS_Recap_Autodance, QK_GS_AutodanceFX,
     // QK_GS_AutodanceFX_Edit, QK_GS_Autodance_Upsell, QK_GS_SaveNShare_Upsell, QK_GS_QKTV, QK_GS_Share,
     // QK_GS_Autodance_Save, QK_GS_Progressing, QK_GS_QKTV_Main, QK_GS_ContentViewer, QK_GS_Like, QK_GS_Filter,
