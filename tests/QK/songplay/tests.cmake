@@ -4,4 +4,5 @@
 list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/QK_GameplayScoreTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_SongDataTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_SongScreensTest.cpp
 )
