@@ -302,3 +302,97 @@ TEST_F(SongData, DatabaseFilesSongsOnceLooksThemUpAndBuildsTheirPaths)
     db.setSceneConfig(nullptr);
     QK_SongDatabase::destroy();
 }
+
+#include "QK/gameplay/GameModes/GameMode_Base/QK_GSS_LoadMap.h"
+#include "QK/gameplay/GameModes/GameScreens/QK_GameScreen.h"
+#include "QK/gameplay/GameModes/GameScreens/QK_ScenesBatch.h"
+
+TEST_F(SongData, LoadMapListsTheSongsLayersOnceEachAndWaitsForItsOwnBatch)
+{
+    QK_SongDatabase::create();
+    QK_SongDatabase& db = *QK_SongDatabase::getptr();
+    QK_SongDatabaseSceneConfig catalogue;
+    QK_SongDatabaseTemplate patterns;
+    for (const char* layer : {"audio", "video", "timeline", "graph"})
+        patterns.m_pathCreationFormats.insert(StringID(layer), String8("world/<song_name>/<song_name>_") + layer + ".isc");
+    // Two layers on one path.
+    patterns.m_pathCreationFormats.insert(StringID("cine"), String8("world/<song_name>/<song_name>_video.isc"));
+    QK_SongDatabaseComponent holder;
+    holder.setTemplate(&patterns);
+    catalogue.m_songDatabaseComp = &holder;
+    db.setSceneConfig(&catalogue);
+
+    struct Case
+    {
+        std::vector<SongGameMode> modes;
+        int difficulty;
+        std::vector<std::string> paths;
+    };
+    // Paths keep their text in lower case.
+    const std::vector<std::string> own = {"world/abc/abc_audio.isc", "world/abc/abc_video.isc",
+                                          "world/abc/abc_timeline.isc"};
+    const Case cases[] = {
+        {{SongGameMode_Classic}, 2, {own[0], own[1], own[2], "world/abc/abc_graph.isc"}},
+        // A generic stage replaces the song's own: never its "graph" (the
+        // stages' paths come from the game configuration, absent here).
+        {{SongGameMode_Classic, SongGameMode_OnStage}, 4, own},
+        {{SongGameMode_Sweat}, 4, own},
+        {{SongGameMode_Sweat}, 2, own},
+    };
+    for (const Case& c : cases)
+    {
+        QK_SongDescTemplate t;
+        t.m_mapName = "Abc";
+        t.m_QKVersion = 3;
+        t.m_difficulty = c.difficulty;
+        for (SongGameMode mode : c.modes)
+            t.m_gameModes.push_back(modeDesc(mode));
+        t.onTemplateLoaded(0);
+        QK_SongDescComponent desc;
+        desc.setTemplate(&t);
+        ASSERT_TRUE(db.registerSongDesc(&desc, 1));
+        const QK_SongDatabaseEntry* entry = db.getSongEntry(String8("Abc"), SongGameMode_Max, SongVersion_Any);
+        QK_GSS_LoadMap load(nullptr);
+        EXPECT_EQ(load.addSongLayers(entry), 1);
+        std::vector<std::string> listed;
+        for (const Path& path : load.m_scenesPath)
+            listed.push_back(path.toString8().cStr());
+        EXPECT_EQ(listed, c.paths) << c.difficulty;
+        EXPECT_EQ(load.addScenePath(Path("world/Abc/Abc_audio.isc")), 0);
+        db.unregisterSongDesc(&desc);
+    }
+    QK_GSS_LoadMap none(nullptr);
+    EXPECT_EQ(none.addSongLayers(nullptr), 0);
+    db.setSceneConfig(nullptr);
+    QK_SongDatabase::destroy();
+
+    // Only its own batch's report counts; with a status on load the screen
+    // switches within the call.
+    QK_GameScreen screen;
+    QK_ScenesBatch mine(View::MASKID_ALL, 1);
+    QK_ScenesBatch other(View::MASKID_ALL, 1);
+    QK_GSS_LoadMap load(&mine);
+    load.m_gameScreen = &screen;
+    load.onLoadDone(&other);
+    EXPECT_EQ(load.m_sceneBatchLoaded, 0);
+    EXPECT_EQ(load.process(1.0f / 60), EGSState_ReturnRunning);
+    load.m_statusOnLoad = EGSStatus_PrepareReady;
+    load.addScenePath(Path("world/left.isc"));
+    load.onLoadDone(&mine);
+    EXPECT_EQ(load.m_sceneBatchLoaded, 1);
+    EXPECT_EQ(screen.getStatus(), EGSStatus_PrepareReady);
+    EXPECT_TRUE(load.m_scenesPath.empty());
+    EXPECT_EQ(load.process(1.0f / 60), EGSState_ReturnSuccess);
+}
+
+TEST_F(SongData, ALoadNotDoneInTimeIsReportedOnceAndStillAwaited)
+{
+    QK_ScenesBatch batch(View::MASKID_ALL, 1);
+    QK_GSS_LoadMap load(&batch);
+    LogSilencer quiet;
+    for (int second = 0; second < 60; ++second)
+        EXPECT_EQ(load.process(1.0f), EGSState_ReturnRunning);
+    EXPECT_EQ(quiet.count(), 1u);
+    load.onLoadDone(&batch);
+    EXPECT_EQ(load.process(1.0f), EGSState_ReturnSuccess);
+}
