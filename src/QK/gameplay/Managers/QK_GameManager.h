@@ -206,11 +206,6 @@ public:
     u32 getGameplayModuleCount() const { return m_gameplayModules.size(); }
     static SongGameMode gameplayModuleToSongGameMode(EGameModule module);
     int getPictoTrackOffset() const { return m_pictoTrackOffset; }
-    void setTrackOffsets(int picto, int lyric)
-    {
-        m_pictoTrackOffset = picto;
-        m_lyricTrackOffset = lyric;
-    }
     int getLyricTrackOffset() const { return m_lyricTrackOffset; }
     // This game's root for its own version, the song database's otherwise.
     String8 getRootMapPath(int version) const;
