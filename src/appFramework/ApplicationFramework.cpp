@@ -256,7 +256,10 @@ void ApplicationFramework::readArgs(CommandArgs& options)
     if (findU32(options, "no_soundfree", value) && value != 0)
         c.m_doFreesounds = 0;
     if (findU32(options, "editor", value) && value == 1)
+    {
         c.m_loadGame = 0;
+        m_editorAsked = 1;
+    }
     if (findU32(options, "nologos", value))
     {
         if (value == 1)
@@ -878,6 +881,14 @@ void ApplicationFramework::loadStartMap()
         return;
     LoadWorldInfo info;
     info.m_mapPath = s.m_FileServer ? s.m_FileServer->pathFromPlatformString8(c.m_mapName) : Path(c.m_mapName.cStr());
+    // The editor plays the map it is asked for through the game manager's
+    // load requests, in a world of its own.
+    if (m_editorAsked && GameManager::s_instance)
+    {
+        GameManager::s_instance->loadMap(info.m_mapPath);
+        QAN_LOG_INFO("Start map '%s': requested of the editor", info.m_mapPath.toString8().cStr());
+        return;
+    }
     World* world = s.m_WorldManager->createAndLoadWorld(info);
     m_startWorld = world ? world->getRef().getValue() : 0;
     QAN_LOG_INFO("Start map '%s': loading", info.m_mapPath.toString8().cStr());

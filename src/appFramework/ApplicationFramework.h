@@ -124,6 +124,8 @@ public:
     int m_bModeFinal = 1;
     int m_bFastExit = 0;
     u32 m_forceFastExit = FAST_EXIT_NOT_FORCED;
+    // --editor=1: the start map goes to the game manager as a load request.
+    u32 m_editorAsked = 0;
     u32 m_countOfContinuousFramesWithoutLoading = 0;
 
 protected:

@@ -4,7 +4,10 @@
 // and ends cleanly or in the serializer's sticky error, and the scene frees
 // whatever it read.
 //
-// The seed corpus is written by the serializer's own write direction: build
+// The scenes with each of the game's scene configurations are seeds cooked
+// by "datacook scene" (map_config, battle_config, catalogue_config).
+//
+// The other seeds are written by the serializer's own write direction: build
 // this file with -DQK_SCENE_FUZZ_SEED_WRITER against the scene library and
 // everything it links (one command, with the build's static libraries)
 //   g++ -std=c++20 -DQK_SCENE_FUZZ_SEED_WRITER -I src -I .
@@ -13,7 +16,11 @@
 //       -lz -lpng -ljpeg -lvorbis -lvorbisfile -logg -lvpx -lpthread -o seedwriter
 //   ./seedwriter tests/fuzz/corpus/scene
 
+#include "QK/gameplay/SceneConfigs/QK_BattleSceneConfig.h"
+#include "QK/gameplay/SceneConfigs/QK_MapSceneConfig.h"
+#include "QK/gameplay/SceneConfigs/QK_SongDatabaseSceneConfig.h"
 #include "core/Log.h"
+#include "core/serializer/ObjectFactory.h"
 #include "core/archive/ArchiveMemory.h"
 #include "core/memory/Memory.h"
 #include "core/serializer/BaseObjectFactory.h"
@@ -33,10 +40,22 @@
 namespace QANFuzzScene
 {
 
-// The engine's classes, published for the reader while the process runs.
+// The engine's classes and the game's scene configurations, published for
+// the reader while the process runs.
 QAN::BaseObjectFactory* factory()
 {
     static QAN::BaseObjectFactory* s_factory = QAN::createBaseObjectFactory();
+    static QAN::ObjectFactory* s_sceneConfigs = [] {
+        auto* configs = new QAN::ObjectFactory("sceneConfigs");
+        configs->RegisterObject<QAN::SceneConfig>();
+        configs->RegisterObject<QAN::QK_SceneConfig>();
+        configs->RegisterObject<QAN::QK_SongDatabaseSceneConfig>();
+        configs->RegisterObject<QAN::QK_MapSceneConfig>();
+        configs->RegisterObject<QAN::QK_BattleSceneConfig>();
+        QAN::SceneConfigs::setFactory(configs);
+        return configs;
+    }();
+    (void)s_sceneConfigs;
     return s_factory;
 }
 

@@ -26,6 +26,7 @@
 #include "engine/zinput/ZInputConfig_Template.h"
 #include "engine/zinput/ZInputManager_Template.h"
 #include "gameplay/Components/Common/LinkComponent.h"
+#include "engine/actors/components/Sound/MusicTrackComponent.h"
 #include "engine/tapes/components/MasterTape.h"
 #include "engine/tapes/components/TapeCase_Component.h"
 #include "gameplay/Components/Common/MoveChildrenComponent.h"
@@ -37,6 +38,9 @@
 #include "gameplay/Managers/GameMaterialManager.h"
 #include "gameplay/Managers/PadRumbleManager.h"
 #include "gameplay/PlayerIDInfo.h"
+#include "QK/gameplay/SceneConfigs/QK_BattleSceneConfig.h"
+#include "QK/gameplay/SceneConfigs/QK_MapSceneConfig.h"
+#include "QK/gameplay/SceneConfigs/QK_SongDatabaseSceneConfig.h"
 #include "gameplay/SceneConfigs/SceneConfigManager.h"
 #include "gameplay/SceneConfigs/SceneConfigs.h"
 
@@ -497,6 +501,85 @@ bool componentOption(const std::string& key, const std::string& value, QAN::Acto
     return false;
 }
 
+bool parseSignedBeat(const std::string& text, s32& value)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    const long long parsed = std::strtoll(text.c_str(), &end, 10);
+    if (*end != '\0' || parsed < -0x7FFFFFFFll || parsed > 0x7FFFFFFFll)
+        return false;
+    value = s32(parsed);
+    return true;
+}
+
+bool musicTrackStatement(const Statement& s, QAN::MusicTrackData& track, std::string& error)
+{
+    QAN::MusicTrackStructure& map = track.m_structure;
+    const std::string& key = s.words[0];
+    const size_t n = s.words.size();
+    if (key == "markers")
+    {
+        for (size_t i = 1; i < n; ++i)
+        {
+            u32 marker = 0;
+            if (!parseNumber(s.words[i], marker))
+                return error = at(s, "bad marker '" + s.words[i] + "'"), false;
+            map.m_markers.push_back(marker);
+        }
+        return true;
+    }
+    if (key == "markersEvery")
+    {
+        u32 spacing = 0, count = 0;
+        if (n != 3 || !parseNumber(s.words[1], spacing) || !parseNumber(s.words[2], count) || count > 100000 ||
+            u64(spacing) * count > 0xFFFFFFFFull)
+            return error = at(s, "expected 'markersEvery <samples> <count>'"), false;
+        for (u32 i = 0; i < count; ++i)
+            map.m_markers.push_back(i * spacing);
+        return true;
+    }
+    if (key == "signature")
+    {
+        QAN::MusicSignature signature;
+        if (n != 3 || !parseNumber(s.words[1], signature.m_marker) || !parseNumber(s.words[2], signature.m_beats))
+            return error = at(s, "expected 'signature <beat> <beatsPerBar>'"), false;
+        map.m_signatures.push_back(signature);
+        return true;
+    }
+    if (key == "section")
+    {
+        QAN::MusicSection section;
+        u32 type = 0;
+        if (n < 3 || !parseNumber(s.words[1], section.m_marker) || !parseNumber(s.words[2], type) ||
+            type > QAN::MusicSectionType_Outro)
+            return error = at(s, "expected 'section <beat> <type 0-5> [comment]'"), false;
+        section.m_type = QAN::MusicSectionType(type);
+        std::string comment;
+        for (size_t i = 3; i < n; ++i)
+            comment += (i > 3 ? " " : "") + s.words[i];
+        section.m_comment = QAN::String8(comment.c_str());
+        map.m_sections.push_back(section);
+        return true;
+    }
+    bool ok = n == 2;
+    if (key == "startBeat")
+        ok = ok && parseSignedBeat(s.words[1], map.m_startBeat);
+    else if (key == "endBeat")
+        ok = ok && parseSignedBeat(s.words[1], map.m_endBeat);
+    else if (key == "videoStartTime")
+        ok = ok && parseFloat(s.words[1], map.m_videoStartTime);
+    else if (key == "volume")
+        ok = ok && parseFloat(s.words[1], track.m_decibelVolume);
+    else if (key == "path")
+        ok = ok && s.words[1].size() <= QAN::Path::MaxTextLength && (track.m_path = QAN::Path(s.words[1].c_str()), true);
+    else
+        return error = at(s, "unknown statement '" + key + "'"), false;
+    if (!ok)
+        return error = at(s, "bad '" + key + "' statement"), false;
+    return true;
+}
+
 // Component and event classes come from the published factories, so the
 // cooker accepts exactly the classes the reader will.
 bool parseActor(const std::vector<Statement>& list, QAN::Actor_Template& t, std::string& error)
@@ -547,6 +630,18 @@ bool parseActor(const std::vector<Statement>& list, QAN::Actor_Template& t, std:
                 return error = at(s, "unknown event class '" + s.words[1] + "'"), false;
             virtualLink->m_broadcastEventList.push_back(event);
         }
+        else if (key == "track")
+        {
+            // "track <music track statement>" after a MusicTrackComponent_Template:
+            // the component's beat map, file and volume, as "datacook musictrack" reads them.
+            auto* music = t.m_components.empty() ? nullptr : dynamic_cast<QAN::MusicTrackComponent_Template*>(t.m_components.back());
+            if (!music || s.words.size() < 2)
+                return error = at(s, "expected 'track <statement>' after a MusicTrackComponent_Template component"), false;
+            Statement inner = s;
+            inner.words.erase(inner.words.begin());
+            if (!musicTrackStatement(inner, music->m_trackData, error))
+                return false;
+        }
         else if (key == "group" || key == "tape")
         {
             auto* rack = t.m_components.empty() ? nullptr : dynamic_cast<QAN::TapeCase_Template*>(t.m_components.back());
@@ -567,6 +662,11 @@ bool parseActor(const std::vector<Statement>& list, QAN::Actor_Template& t, std:
             return error = at(s, "unknown statement '" + key + "'"), false;
         }
     }
+    // The engine refuses such beat maps at load: refuse them here already.
+    for (const QAN::ActorComponent_Template* component : t.m_components)
+        if (auto* music = dynamic_cast<const QAN::MusicTrackComponent_Template*>(component))
+            if (const char* fault = music->m_trackData.m_structure.findPlaybackFault())
+                return error = std::string("the music track's beat map has ") + fault, false;
     return true;
 }
 
@@ -1140,6 +1240,7 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     componentTemplates.RegisterObject<QAN::MoveChildrenComponent_Template>();
     componentTemplates.RegisterObject<QAN::TapeCase_Template>();
     componentTemplates.RegisterObject<QAN::MasterTape_Template>();
+    componentTemplates.RegisterObject<QAN::MusicTrackComponent_Template>();
     QAN::ObjectFactory events("Event");
     QAN::registerEngineEvents(events);
     QAN::registerTabletEvents(events);
@@ -1238,85 +1339,8 @@ bool cookMusicPartSet(const std::string& source, std::vector<u8>& out, std::stri
     return writeObject(set, out, error);
 }
 
-static bool parseSignedBeat(const std::string& text, s32& value)
-{
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    const long long parsed = std::strtoll(text.c_str(), &end, 10);
-    if (*end != '\0' || parsed < -0x7FFFFFFFll || parsed > 0x7FFFFFFFll)
-        return false;
-    value = s32(parsed);
-    return true;
-}
 
 // One statement of a music track; false with the error set.
-static bool musicTrackStatement(const Statement& s, QAN::MusicTrackData& track, std::string& error)
-{
-    QAN::MusicTrackStructure& map = track.m_structure;
-    const std::string& key = s.words[0];
-    const size_t n = s.words.size();
-    if (key == "markers")
-    {
-        for (size_t i = 1; i < n; ++i)
-        {
-            u32 marker = 0;
-            if (!parseNumber(s.words[i], marker))
-                return error = at(s, "bad marker '" + s.words[i] + "'"), false;
-            map.m_markers.push_back(marker);
-        }
-        return true;
-    }
-    if (key == "markersEvery")
-    {
-        u32 spacing = 0, count = 0;
-        if (n != 3 || !parseNumber(s.words[1], spacing) || !parseNumber(s.words[2], count) || count > 100000 ||
-            u64(spacing) * count > 0xFFFFFFFFull)
-            return error = at(s, "expected 'markersEvery <samples> <count>'"), false;
-        for (u32 i = 0; i < count; ++i)
-            map.m_markers.push_back(i * spacing);
-        return true;
-    }
-    if (key == "signature")
-    {
-        QAN::MusicSignature signature;
-        if (n != 3 || !parseNumber(s.words[1], signature.m_marker) || !parseNumber(s.words[2], signature.m_beats))
-            return error = at(s, "expected 'signature <beat> <beatsPerBar>'"), false;
-        map.m_signatures.push_back(signature);
-        return true;
-    }
-    if (key == "section")
-    {
-        QAN::MusicSection section;
-        u32 type = 0;
-        if (n < 3 || !parseNumber(s.words[1], section.m_marker) || !parseNumber(s.words[2], type) ||
-            type > QAN::MusicSectionType_Outro)
-            return error = at(s, "expected 'section <beat> <type 0-5> [comment]'"), false;
-        section.m_type = QAN::MusicSectionType(type);
-        std::string comment;
-        for (size_t i = 3; i < n; ++i)
-            comment += (i > 3 ? " " : "") + s.words[i];
-        section.m_comment = QAN::String8(comment.c_str());
-        map.m_sections.push_back(section);
-        return true;
-    }
-    bool ok = n == 2;
-    if (key == "startBeat")
-        ok = ok && parseSignedBeat(s.words[1], map.m_startBeat);
-    else if (key == "endBeat")
-        ok = ok && parseSignedBeat(s.words[1], map.m_endBeat);
-    else if (key == "videoStartTime")
-        ok = ok && parseFloat(s.words[1], map.m_videoStartTime);
-    else if (key == "volume")
-        ok = ok && parseFloat(s.words[1], track.m_decibelVolume);
-    else if (key == "path")
-        ok = ok && s.words[1].size() <= QAN::Path::MaxTextLength && (track.m_path = QAN::Path(s.words[1].c_str()), true);
-    else
-        return error = at(s, "unknown statement '" + key + "'"), false;
-    if (!ok)
-        return error = at(s, "bad '" + key + "' statement"), false;
-    return true;
-}
 
 bool cookMusicTrackData(const std::string& source, std::vector<u8>& out, std::string& error)
 {
@@ -1340,6 +1364,10 @@ struct ScopedSceneConfigFactory
     ScopedSceneConfigFactory() : previous(QAN::SceneConfigs::getFactory())
     {
         factory.RegisterObject<QAN::SceneConfig>();
+        factory.RegisterObject<QAN::QK_SceneConfig>();
+        factory.RegisterObject<QAN::QK_SongDatabaseSceneConfig>();
+        factory.RegisterObject<QAN::QK_MapSceneConfig>();
+        factory.RegisterObject<QAN::QK_BattleSceneConfig>();
         if (!previous)
             QAN::SceneConfigs::setFactory(&factory);
     }
@@ -1352,13 +1380,93 @@ struct ScopedSceneConfigFactory
     QAN::ObjectFactory* previous;
 };
 
-// A scene config from its options: "layer=<None|Gameplay|...>".
+// The game's own options of a scene config, by its class: a map's
+// "type=<None|Song|UI>", "score=<Menu|Gameplay|None>", "hud=0|1",
+// "cursors=0|1"; a battle stage's "beats=a,b,c,d"; a catalogue's
+// "sku=<name>", "rating=<scene>" and, once a song, "song=<name>,<cover>[,<excluded mode>...]".
+bool gameSceneConfigOption(const std::string& key, const std::string& value, QAN::SceneConfig& config)
+{
+    if (auto* map = QAN::DynamicCast<QAN::QK_MapSceneConfig>(&config))
+    {
+        if (key == "type")
+        {
+            static const char* const names[] = {"None", "Song", "UI"};
+            for (s32 i = 0; i < 3; ++i)
+                if (value == names[i])
+                    return map->m_type = QAN::SceneConfigType(i), true;
+            return false;
+        }
+        if (key == "score")
+        {
+            if (value == "Menu" || value == "Gameplay" || value == "None")
+                return map->m_musicScore = value == "Menu"       ? QAN::MusicScoreType_Menu
+                                           : value == "Gameplay" ? QAN::MusicScoreType_Gameplay
+                                                                 : QAN::MusicScoreType_Count,
+                       true;
+            return false;
+        }
+        if (key == "hud" || key == "cursors")
+        {
+            bbool flag = 0;
+            if (!parseFlag(value, flag))
+                return false;
+            (key == "hud" ? map->m_needHud : map->m_needCursors) = flag ? 1 : 0;
+            return true;
+        }
+        return false;
+    }
+    if (auto* battle = QAN::DynamicCast<QAN::QK_BattleSceneConfig>(&config))
+    {
+        std::vector<f32> beats;
+        std::istringstream parts(value);
+        for (std::string part; std::getline(parts, part, ',');)
+        {
+            f32 beat = 0.f;
+            if (!parseFloat(part, beat) || beat != f32(s32(beat)))
+                return false;
+            beats.push_back(beat);
+        }
+        if (key != "beats" || beats.size() != QAN::QK_BattleSceneConfig::ROUND_COUNT)
+            return false;
+        for (u32 i = 0; i < QAN::QK_BattleSceneConfig::ROUND_COUNT; ++i)
+            battle->m_startBeats[i] = s32(beats[i]);
+        return true;
+    }
+    if (auto* catalogue = QAN::DynamicCast<QAN::QK_SongDatabaseSceneConfig>(&config))
+    {
+        if (key == "sku")
+            return catalogue->m_skuName = value.c_str(), true;
+        if (key == "rating")
+            return value.size() <= QAN::Path::MaxTextLength && (catalogue->m_ratingUiScene = QAN::Path(value.c_str()), true);
+        if (key != "song")
+            return false;
+        std::vector<std::string> items;
+        std::istringstream parts(value);
+        for (std::string part; std::getline(parts, part, ',');)
+            items.push_back(part);
+        if (items.size() < 2 || items[0].empty() || items[1].size() > QAN::Path::MaxTextLength)
+            return false;
+        QAN::CoverflowSong song;
+        song.m_name = items[0].c_str();
+        song.m_coverPath = QAN::Path(items[1].c_str());
+        for (size_t i = 2; i < items.size(); ++i)
+            song.m_excludedModes.push_back(QAN::StringID(items[i].c_str()));
+        catalogue->m_coverflowSkuSongs.push_back(song);
+        return true;
+    }
+    return false;
+}
+
+// A scene config from its options: "layer=<None|Gameplay|...>", then those
+// of its class.
 bool sceneConfigOption(const std::string& word, QAN::SceneConfig& config)
 {
     std::string key;
     std::string value;
-    if (!splitOption(word, key, value) || key != "layer")
+    if (!splitOption(word, key, value))
         return false;
+    if (key != "layer")
+        return gameSceneConfigOption(key, value, config);
     if (value == "None")
     {
         config.m_pauseLevel = QAN::WorldUpdateLayer_None;
@@ -1490,9 +1598,22 @@ bool cookScene(const std::string& source, std::vector<u8>& out, std::string& err
         QAN::Actor* actor = nullptr;
         if (words[0] == "config")
         {
-            auto* config = new (QAN::MemoryId::mId_Scene) QAN::SceneConfig();
+            // "config [<class>] [active] [options]": the engine's base unless
+            // a class the scene-config factory knows is named.
+            size_t firstWord = 1;
+            QAN::SceneConfig* config = nullptr;
+            if (words.size() > 1 && words[1].find('=') == std::string::npos && words[1] != "active")
+            {
+                QAN::ObjectFactory* factory = QAN::SceneConfigs::getFactory();
+                config = factory ? factory->CreateObject<QAN::SceneConfig>(QAN::classCRC(words[1].c_str())) : nullptr;
+                if (!config)
+                    return error = where + "unknown scene config class '" + words[1] + "'", false;
+                firstWord = 2;
+            }
+            else
+                config = new (QAN::MemoryId::mId_Scene) QAN::SceneConfig();
             scene.m_sceneConfigs.m_sceneConfigs.push_back(config);
-            for (size_t i = 1; i < words.size(); ++i)
+            for (size_t i = firstWord; i < words.size(); ++i)
             {
                 if (words[i] == "active")
                     scene.m_sceneConfigs.m_activeSceneConfig = scene.m_sceneConfigs.m_sceneConfigs.size() - 1;

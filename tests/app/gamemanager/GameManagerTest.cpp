@@ -84,7 +84,8 @@ TEST(QK_GameManager, StartUpFrameAndTearDownRunTheirStepsInOrder)
     game.unloadGameResources();
     const std::vector<std::string> end = {"destroyCamerasWorld", "eventsUnregistration", "QK_QKTVActivityTracker",
                                           "QK_NewsFeedManager", "QK_ShopConnection", "QK_KaraokeScoringManager", "QK_MoveInterface", "QK_UGC_SaveManager",
-                                          "Pointers", "GameManager::unloadGameResources", "FlowManagers"};
+                                          "Pointers", "GameManager::unloadGameResources", "FlowManagers",
+                                          "QK_SongDatabase"};
     EXPECT_EQ(trace.take(), end);
     EXPECT_EQ(QK_MoveInterface::get(), nullptr);
 }

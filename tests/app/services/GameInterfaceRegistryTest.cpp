@@ -191,9 +191,9 @@ TEST_F(GameInterfaceRegistry, UnusedFactoriesStayEmptyAndTheFixedListsHoldTheirC
     // These two come into being only through their templates.
     EXPECT_EQ(game.m_ActorComponentsFactory.GetClassInfo(lookup2("TextureGraphicComponent2D")), nullptr);
     EXPECT_EQ(game.m_ActorComponentsFactory.GetClassInfo(lookup2("AnimatedComponent")), nullptr);
-    // Only the game's four scene configurations are listed; until they exist
-    // the base stands in (an addition), and nothing else.
-    EXPECT_EQ(game.m_sceneConfigsFactory.getRegisteredCount(), 1u);
+    // The game's four scene configurations, and the engine's base (an
+    // addition) for the scenes that carry nothing of the game.
+    EXPECT_EQ(game.m_sceneConfigsFactory.getRegisteredCount(), 5u);
 }
 
 TEST_F(GameInterfaceRegistry, TemplatesAndComponentsPairAcrossTheTwoFactories)
@@ -249,7 +249,9 @@ TEST(GameInterfaceRegistryLifetime, FactoriesAreEmptyUntilInitAndClosedAfter)
     }
     EXPECT_EQ(game.m_EventFactory.getRegisteredCount(), before);
     EXPECT_EQ(game.m_EventFactory.GetClassInfo(lookup2("LateClass")), nullptr);
-    EXPECT_EQ(game.m_gameModuleFactory.getRegisteredCount(), 0u);
+    // The editor's module only: the late one was refused.
+    EXPECT_EQ(game.m_gameModuleFactory.getRegisteredCount(), 1u);
+    EXPECT_EQ(game.m_gameModuleFactory.GetClassInfo(lookup2("LateModule")), nullptr);
     game.end();
 }
 

@@ -7,6 +7,7 @@
 #include "QK/gameplay/Managers/QK_AvatarDatabaseEntry.h"
 #include "QK/gameplay/Managers/QK_AvatarManager.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
+#include "QK/gameplay/Managers/QK_SongDatabase.h"
 #include "QK/gameplay/Managers/QK_HighScoreManager.h"
 #include "QK/gameplay/Managers/QK_KaraokeScoringManager.h"
 #include "QK/gameplay/Managers/QK_MoveInterface.h"
@@ -224,6 +225,11 @@ void QK_GameManager::init()
         QK_AvatarDatabase::create();
         m_avatarDatabaseCreated = true;
     }
+    if (!QK_SongDatabase::getptr())
+    {
+        QK_SongDatabase::create();
+        m_songDatabaseCreated = true;
+    }
     step("QK_MenuAssetsManager");
     // The managers the menus' flow runs on, the module manager last: its
     // first module may already ask the others.
@@ -333,10 +339,23 @@ void QK_GameManager::bootSequenceInit(EBootSequenceStep target)
         if (QK_GameModulesManager* modules = QK_GameModulesManager::getptr())
             modules->initSecondary(m_bootSequenceStep);
         if (m_bootSequenceStep == EBootSequence_Secondary)
+        {
             initAvatarDatabase();
+            initSongDatabase();
+        }
         QAN_LOG_INFO("game manager: boot step %d%s", s32(m_bootSequenceStep),
                      QK_GameManagerImpl::editorMode() ? " (editor)" : "");
     }
+}
+
+void QK_GameManager::initSongDatabase()
+{
+    QK_SongDatabase* songs = QK_SongDatabase::getptr();
+    if (!songs || !m_qkConfigTemplate)
+        return;
+    const Path& scene = m_qkConfigTemplate->getSongDbScene(QK_GameManagerImpl::editorMode() ? 1 : 0);
+    songs->init(scene, m_qkConfigTemplate->m_qkVersion);
+    QAN_LOG_INFO("game manager: song database scene '%s'", scene.toString8().cStr());
 }
 
 bool QK_GameManager::isReadyToStart()
@@ -427,6 +446,8 @@ void QK_GameManager::update(f32 dt)
     if (Conductor* conductor = Conductor::getptr())
         conductor->update();
     step("QK_SongDatabase");
+    if (QK_SongDatabase* songs = QK_SongDatabase::getptr())
+        songs->update(dt);
     step("QK_MenuAssetsManager");
     step("QK_UIInputManager");
     if (QK_UIInputManager* uiInput = QK_UIInputManager::getptr())
@@ -567,6 +588,12 @@ void QK_GameManager::unloadGameResources()
         QK_UIMenuMusicManager::destroy();
         QK_UIInputManager::destroy();
         m_flowManagersCreated = false;
+    }
+    step("QK_SongDatabase");
+    if (m_songDatabaseCreated)
+    {
+        QK_SongDatabase::destroy();
+        m_songDatabaseCreated = false;
     }
 }
 

@@ -110,6 +110,9 @@ public:
 
     // Runs the boot steps up to `step` that have not run yet.
     void bootSequenceInit(EBootSequenceStep step);
+    // The configured song-database scene (the editor's in editor mode), for
+    // the configuration's edition.
+    void initSongDatabase();
     EBootSequenceStep getBootSequenceStep() const { return m_bootSequenceStep; }
     // Polled by the boot flow: every start-up database and cache is ready.
     bool isReadyToStart();
@@ -331,6 +334,7 @@ private:
     vector<QK_Dancercard> m_dancercards;
     int m_defaultDancerCard[PLAYER_MAX] = {-1, -1, -1, -1};
     u32 m_saveVersion = QK_Dancercard::HOROSCOPE_SAVE_VERSION;
+    bool m_songDatabaseCreated = false;
 };
 
 } // namespace QAN

@@ -1,5 +1,19 @@
 #include "QK/gameplay/Misc/QK_GameInterface.h"
 
+#include "QK/gameplay/GameModes/GameMode_Base/QK_GS_Gameplay_Base.h"
+#include "QK/gameplay/GameModes/GameMode_Editor/QK_GS_Editor_CheckResetModule.h"
+#include "QK/gameplay/GameModes/GameMode_Editor/QK_GS_Editor_Default.h"
+#include "QK/gameplay/GameModes/GameMode_Editor/QK_GS_Editor_MapType.h"
+#include "QK/gameplay/GameModes/GameMode_Editor/QK_GS_Editor_Start.h"
+#include "QK/gameplay/GameModes/GameMode_Editor/QK_GameModule_Editor.h"
+#include "QK/gameplay/GameModes/GameScreens/QK_GS_Generic.h"
+#include "QK/gameplay/GameModes/GameScreens/QK_GS_TransitionScreen.h"
+#include "QK/gameplay/SceneConfigs/QK_BattleSceneConfig.h"
+#include "QK/gameplay/SceneConfigs/QK_MapSceneConfig.h"
+#include "QK/gameplay/SceneConfigs/QK_SongDatabaseSceneConfig.h"
+#include "QK/gameplay/components/SongDatabase/QK_SongDatabaseComponent.h"
+#include "QK/gameplay/components/SongDatabase/QK_SongDescComponent.h"
+
 #include "QK/gameplay/Managers/QK_DLCManager.h"
 #include "QK/gameplay/Managers/QK_EventMoveFeedback.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
@@ -199,15 +213,19 @@ void QK_GameInterface::end()
 
 void QK_GameInterface::fillSceneConfigFactory()
 {
-    // Their place: QK_SceneConfig, QK_SongDatabaseSceneConfig, QK_MapSceneConfig, QK_BattleSceneConfig.
-    // Beyond the list, until the game's scene-configuration classes exist:
-    // the default data's "sgscontainer" and the songs' scenes name the base.
+    m_sceneConfigsFactory.RegisterObject<QK_SceneConfig>();
+    m_sceneConfigsFactory.RegisterObject<QK_SongDatabaseSceneConfig>();
+    m_sceneConfigsFactory.RegisterObject<QK_MapSceneConfig>();
+    m_sceneConfigsFactory.RegisterObject<QK_BattleSceneConfig>();
+    // Beyond the list: the default data's "sgscontainer" names the engine's
+    // base for scenes that carry nothing of the game.
     m_sceneConfigsFactory.RegisterObject<SceneConfig>();
 }
 
 void QK_GameInterface::fillGameScreensFactory()
 {
-    // Their place: QK_GS_Generic, QK_GS_Start, QK_GS_KinectControl, QK_GS_KinectSignIn_RaiseHand,
+    m_gameScreenFactory.RegisterObject<QK_GS_Generic>();
+    // Their place: QK_GS_Start, QK_GS_KinectControl, QK_GS_KinectSignIn_RaiseHand,
     // QK_GS_KinectSignIn_Biometry, QK_GS_KinectSignIn_SelectProfile, QK_GS_KinectSignIn_SelectStorage,
     // QK_GS_KinectSignIn_End, QK_GS_Coverflow, QK_GS_Lobby, QK_GS_Gameplay_Classic, QK_GS_GVX_Gameplay_Ghost,
     // QK_GS_Gameplay_Battle, QK_GS_Transition_Battle, QK_GS_Recap_Battle, QK_GS_OSC_Gameplay,
@@ -218,13 +236,20 @@ void QK_GameInterface::fillGameScreensFactory()
     // QK_GS_GVX_Background, QK_GS_GVX_Crews, QK_GS_GVX_Friends, QK_GS_GVX_Ingame, QK_GS_GVX_Interlude,
     // QK_GS_GVX_SongPrez, QK_GS_GVX_Informations, QK_GS_GVX_WaitingScreen, QK_GS_GVX_WaitingRecap,
     // QK_GS_GVX_MainLayer, QK_GS_GVX_ThemeResult, QK_GS_GVX_CoachResult, QK_GS_GVX_RecapScores,
-    // QK_GS_GVX_RecapWorld, QK_GS_GVX_ThemeSelection, QK_GS_GVX_CoachSelection, QK_GS_GVX_Vote, QK_GS_GVX_LiveGroup,
-    // QK_GS_Gameplay_Base, QK_GS_Recap, QK_GS_Cursor, QK_GS_Invitation, QK_GS_TransitionScreen, QK_GS_Extra,
+    // QK_GS_GVX_RecapWorld, QK_GS_GVX_ThemeSelection, QK_GS_GVX_CoachSelection, QK_GS_GVX_Vote, QK_GS_GVX_LiveGroup.
+    m_gameScreenFactory.RegisterObject<QK_GS_Gameplay_Base>();
+    // Their place: QK_GS_Recap, QK_GS_Cursor, QK_GS_Invitation.
+    m_gameScreenFactory.RegisterObject<QK_GS_TransitionScreen>();
+    // Their place: QK_GS_Extra,
     // QK_GS_Credits, QK_GS_HUD, QK_GS_Pause, QK_GS_PreLobby, QK_GS_Recap_Autodance, QK_GS_AutodanceFX,
     // QK_GS_AutodanceFX_Edit, QK_GS_Autodance_Upsell, QK_GS_SaveNShare_Upsell, QK_GS_QKTV, QK_GS_Share,
     // QK_GS_Autodance_Save, QK_GS_Progressing, QK_GS_QKTV_Main, QK_GS_ContentViewer, QK_GS_Like, QK_GS_Filter,
-    // QK_GS_SocialFeeds, QK_GS_Shop_Home, QK_GS_Shop_Loading, QK_GS_Shop_Details, QK_GS_Editor_Start,
-    // QK_GS_Editor_MapType, QK_GS_Editor_CheckResetModule, QK_GS_Editor_Default, QK_GS_KinectLobby, QK_GS_QKTV_Home,
+    // QK_GS_SocialFeeds, QK_GS_Shop_Home, QK_GS_Shop_Loading, QK_GS_Shop_Details.
+    m_gameScreenFactory.RegisterObject<QK_GS_Editor_Start>();
+    m_gameScreenFactory.RegisterObject<QK_GS_Editor_MapType>();
+    m_gameScreenFactory.RegisterObject<QK_GS_Editor_CheckResetModule>();
+    m_gameScreenFactory.RegisterObject<QK_GS_Editor_Default>();
+    // Their place: QK_GS_KinectLobby, QK_GS_QKTV_Home,
     // QK_GS_QKTV_FriendChannel, QK_GS_QKTV_FollowedChannel, QK_GS_QKTV_HomeHighlights, QK_GS_QKTV_CommunityChannel,
     // QK_GS_QKTV_MyChannels, QK_GS_AttractMode_Map, QK_GS_AttractMode_Transition, QK_GS_QKTV_Highlights,
     // QK_GS_ForceSignIn, QK_GS_Shop_BuyConfirmation, QK_GS_Shop_Downloading, QK_GS_Shop_Archives,
@@ -239,7 +264,9 @@ void QK_GameInterface::fillGameScreensFactory()
 
 void QK_GameInterface::fillGameModulesFactory()
 {
-    // Their place: QK_GameModule_BootSequence, QK_GameModule_Main, QK_GameModule_Editor, QK_GameModule_Recap,
+    // Their place: QK_GameModule_BootSequence, QK_GameModule_Main.
+    m_gameModuleFactory.RegisterObject<QK_GameModule_Editor>();
+    // Their place: QK_GameModule_Recap,
     // QK_GameModule_Shop, QK_GameModule_QKTV, QK_GameModule_Dancercard, QK_GameModule_AttractMode,
     // QK_GameModule_Vorta_SignIn, QK_GameModule_Gameplay_Classic, QK_GameModule_Gameplay_Battle,
     // QK_GameModule_Gameplay_OSC, QK_GameModule_Gameplay_Sweat, QK_GameModule_Gameplay_PartyMaster,
@@ -257,7 +284,9 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_BlockFlowComponent>();
     // Their place: QK_KL_CoachOffsets,
     // QK_RecapComponent, QK_RecapComponent_OSC, QK_PlayerRecapComponent, QK_WinnerPlayerRecapComponent,
-    // QK_BeatPulseComponent, QK_NewsFeedComponent, QK_SongDescComponent, QK_SongDatabaseComponent.
+    // QK_BeatPulseComponent, QK_NewsFeedComponent.
+    m_ActorComponentsFactory.RegisterObject<QK_SongDescComponent>();
+    m_ActorComponentsFactory.RegisterObject<QK_SongDatabaseComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_AvatarDescComponent>();
     // Their place: QK_UIWidgetElement, QK_UIWidgetGroup, QK_UIWidgetGroupHUD, QK_UIWidgetGroupHUD_Player,
     // QK_UIWidgetGroupHUD_Raceline, QK_UIWidgetGroupHUD_SweatCounter, QK_UIWidgetGroupHUD_SweatTimer,
@@ -323,7 +352,9 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_BlockFlowTemplate>();
     // Their place: QK_KL_CoachOffsets_Template, QK_PlayerRecapComponent_Template, QK_WinnerPlayerRecapComponent_Template,
     // QK_RecapComponent_Template, QK_RecapComponent_OSC_Template, QK_BeatPulseComponent_Template,
-    // QK_NewsFeedComponent_Template, QK_SongDescTemplate, QK_SongDatabaseTemplate.
+    // QK_NewsFeedComponent_Template.
+    m_componentsFactory.RegisterObject<QK_SongDescTemplate>();
+    m_componentsFactory.RegisterObject<QK_SongDatabaseTemplate>();
     m_componentsFactory.RegisterObject<QK_AvatarDescTemplate>();
     // Their place: QK_UIWidgetElement_Template, QK_UIWidgetGroup_Template, QK_UIWidgetGroupHUD_Template,
     // QK_UIWidgetGroupHUD_Player_Template, QK_UIWidgetGroupHUD_Raceline_Template,

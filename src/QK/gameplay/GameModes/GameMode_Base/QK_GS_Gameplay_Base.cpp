@@ -1,0 +1,36 @@
+#include "QK/gameplay/GameModes/GameMode_Base/QK_GS_Gameplay_Base.h"
+
+#include "QK/gameplay/GameModes/GSStates/QK_GSS_ChangeRichPresence.h"
+#include "QK/gameplay/GameModes/GameMode_Base/QK_ScenesBatch_Gameplay.h"
+
+namespace QAN
+{
+
+QAN_IMPLEMENT_CREATION(QK_GS_Gameplay_Base, mId_Serialization)
+
+void QK_GS_Gameplay_Base::createFlowConnections(QK_GM_FlowNode* node)
+{
+    QK_GameScreen::createFlowConnections(node);
+    if (!node)
+        return;
+    node->addConnection(StringID("hud"));
+    node->addConnection(StringID("pause"));
+}
+
+void QK_GS_Gameplay_Base::createSceneBatches()
+{
+    createSceneBatch<QK_ScenesBatch_Gameplay>(GAMEPLAY_BATCH, View::MASKID_ALL, 1);
+}
+
+void QK_GS_Gameplay_Base::setupStateChains()
+{
+    QK_GameScreen::setupStateChains();
+    addStateToChain("Enter", new (MemoryId::mId_GameplayMisc) QK_GSS_ChangeRichPresence(ERichPresence_Dancing));
+}
+
+QK_ScenesBatch* QK_GS_Gameplay_Base::getGameplayBatch(const QK_GameScreen* screen)
+{
+    return screen ? screen->getSceneBatchAt(0) : nullptr;
+}
+
+} // namespace QAN

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "QK/gameplay/GameModes/GameScreens/QK_GameScreen.h"
+
+namespace QAN
+{
+
+class QK_ScenesBatch;
+
+// The base of every screen that plays a song: one batch, "MainSong" (batch
+// 0), receives the song's layers; the connections "hud" and "pause" lead to
+// the HUD and the pause screen; entering marks the player as dancing.
+class QK_GS_Gameplay_Base : public QK_GameScreen
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI(QK_GS_Gameplay_Base, QK_GameScreen)
+    QAN_DECLARE_CREATION()
+
+public:
+    static constexpr const char* GAMEPLAY_BATCH = "MainSong";
+
+    void createFlowConnections(QK_GM_FlowNode* node) override;
+    void createSceneBatches() override;
+    void setupStateChains() override;
+
+    // The screen's batch 0, the one every gameplay state works on; null
+    // when the screen has none.
+    static QK_ScenesBatch* getGameplayBatch(const QK_GameScreen* screen);
+};
+
+} // namespace QAN

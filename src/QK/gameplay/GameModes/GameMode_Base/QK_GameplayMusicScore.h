@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/Types.h"
+#include "core/object/ObjectRef.h"
+#include "engine/musicband/ConductorBrick.h"
+#include "engine/musicband/MusicScoreTime.h"
+
+namespace QAN
+{
+
+class MusicTrackData;
+class QK_GameScreen;
+class Scene;
+
+// The bricks that play one song on a music score, shared by the gameplay
+// preparation, the generic screen and the editor: with the given descriptor,
+// the music track, video, video consumer, tapes and scored moves; with its
+// start moved back by the pictogram offset, the pictograms and gold moves;
+// moved back by the lyric offset, the lyrics and karaoke events.
+class QK_GameplayMusicScore
+{
+public:
+    // The root scene of the screen's gameplay batch world, or null.
+    static Scene* getRootScene(const QK_GameScreen* screen, u32 batchIndex);
+    // The music track the conductor holds for the scene, or null.
+    static const MusicTrackData* getMusicTrack(const Scene* scene);
+    // Nine bricks into the block; answers how many the score took.
+    static u32 addSongBricks(MusicScoreType score, u32 blockId, ObjectRef scene, const BrickDescriptor& descriptor,
+                             s32 pictoOffset, s32 lyricOffset);
+};
+
+} // namespace QAN
