@@ -1,5 +1,7 @@
 #include "QK/gameplay/Managers/QK_UIInputManager.h"
 
+#include "CursorTestSupport.h"
+
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/Managers/QK_KaraokeScoringManager.h"
@@ -36,24 +38,7 @@ public:
     const char* getRenderName() override { return "test"; }
 };
 
-// Four remotes whose pointers the test sets.
-class Pointers : public InputAdapter
-{
-public:
-    Pointers()
-    {
-        initialize();
-        for (u32 pad = 0; pad < 4; ++pad)
-            setPadConnected(pad, true);
-    }
-    u32 getMaxPadCount() override { return 4; }
-    void getPointer(u32 pad, Vec3d& out) override
-    {
-        if (pad < 4)
-            out = m_pointer[pad];
-    }
-    Vec3d m_pointer[4] = {};
-};
+using CursorTestSupport::Pointers;
 
 // A page that writes down the input it is given.
 class RecordingPage : public QK_UIPage
@@ -119,24 +104,14 @@ public:
         return actor;
     }
 
-    // An actor carrying a cursor handler, an arrow helper and, when asked, a
-    // hand helper; loaded, so that it registers with the module manager.
+    // A loaded cursor-handler actor, registered with the module manager.
     QK_UICursorHandler* cursorActor(bool withHand)
     {
-        Actor* actor = new (MemoryId::mId_Gameplay) Actor();
-        auto* handler = new (MemoryId::mId_Gameplay) QK_UICursorHandler();
-        actor->AddComponent(handler, 0);
-        m_arrow = new (MemoryId::mId_Gameplay) QK_UIArrowCursorHelper();
-        actor->AddComponent(m_arrow, 0);
-        m_hand = nullptr;
-        if (withHand)
-        {
-            m_hand = new (MemoryId::mId_Gameplay) QK_UIHandCursorHelper();
-            actor->AddComponent(m_hand, 0);
-        }
-        handler->onActorLoaded(HotReloadType(0));
-        m_actors.push_back(actor);
-        return handler;
+        CursorTestSupport::CursorActor made = CursorTestSupport::makeCursorActor(withHand);
+        m_arrow = made.m_arrow;
+        m_hand = made.m_hand;
+        m_actors.push_back(made.m_actor);
+        return made.m_handler;
     }
     void TearDownActors()
     {
@@ -144,9 +119,7 @@ public:
         for (Actor* actor : m_actors)
         {
             modules->unregisterPage(actor);
-            if (auto* handler = actor->GetComponent<QK_UICursorHandler>())
-                handler->onStartDestroy();
-            deleteCategory(actor);
+            CursorTestSupport::destroyCursorActor(actor);
         }
         m_actors.clear();
     }

@@ -8,6 +8,9 @@
 #include "QK/gameplay/SceneConfigs/QK_MapSceneConfig.h"
 #include "core/memory/Memory.h"
 #include "gameplay/Managers/GameManager.h"
+#include "QK/gameplay/Managers/QK_GameManager.h"
+
+#include "../flow/CursorTestSupport.h"
 
 #include <memory>
 
@@ -96,6 +99,14 @@ protected:
 
 TEST_F(EditorDefault, TheMapsConfigurationChoosesScoreHudAndCursors)
 {
+    // The first player's cursor can show: his remote is connected and a
+    // cursor handler is registered.
+    CursorTestSupport::Pointers pads;
+    QK_GameManager game;
+    game.connectPlayer(QK_Player(PLAYER_0, COACH_0, 0, false));
+    CursorTestSupport::CursorActor cursors = CursorTestSupport::makeCursorActor(false);
+    cursors.m_handler->Update(0.0f);
+    ASSERT_TRUE(cursors.m_handler->areCursorsReady());
     // No configuration: no score, no cursor, and the main loop never ends.
     ASSERT_EQ(m_state.init(), EGSState_ReturnSuccess);
     EXPECT_EQ(m_state.m_sceneBatch, m_module.m_sceneBatch);
@@ -133,6 +144,7 @@ TEST_F(EditorDefault, TheMapsConfigurationChoosesScoreHudAndCursors)
         EXPECT_EQ(m_state.m_musicScore, MusicScoreType_Count);
         m_module.m_sceneConfig = nullptr;
     }
+    CursorTestSupport::destroyCursorActor(cursors.m_actor);
 }
 
 TEST_F(EditorDefault, TheStartStateTakesTheMapRequestOnce)
