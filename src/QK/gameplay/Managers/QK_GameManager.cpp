@@ -13,6 +13,10 @@
 #include "QK/gameplay/Managers/QK_UGC_SaveManager.h"
 #include "QK/gameplay/Managers/QK_UIInputManager.h"
 #include "QK/gameplay/Managers/QK_UIMenuMusicManager.h"
+#include "QK/gameplay/Managers/Kinect/QK_KinectHUDManager.h"
+#include "QK/gameplay/Managers/Kinect/QK_KinectPiPManager.h"
+#include "QK/gameplay/Managers/Kinect/QK_KinectPlayerFitnessManager.h"
+#include "QK/gameplay/Managers/UI/QK_HUDManager.h"
 #include "QK/gameplay/Misc/QK_PlayerJourney.h"
 #include "QK/gameplay/components/blockFlow/QK_BlockFlowComponent.h"
 #include "core/AdaptersInterfaces/SystemAdapter.h"
@@ -200,7 +204,28 @@ void QK_GameManager::init()
     }
     QK_MoveInterface::get()->init();
     step("QK_HUDManager");
+    // The camera managers are inert without a camera: they hold what init
+    // set until they go.
+    if (!QK_KinectHUDManager::getptr())
+    {
+        QK_KinectHUDManager::create();
+        QK_KinectHUDManager::getptr()->init();
+        m_cameraManagersCreated = true;
+    }
+    if (!QK_HUDManager::getptr())
+    {
+        QK_HUDManager::create();
+        m_hudManagerCreated = true;
+    }
+    QK_HUDManager::getptr()->init();
     step("QK_CameraManagers");
+    if (m_cameraManagersCreated)
+    {
+        QK_KinectPlayerFitnessManager::create();
+        QK_KinectPlayerFitnessManager::getptr()->init(m_players);
+        QK_KinectPiPManager::create();
+        QK_KinectPiPManager::get()->init();
+    }
     step("QK_Databases");
     step("QK_MenuAssetsManager");
     // The managers the menus' flow runs on, the module manager last: its
@@ -406,6 +431,8 @@ void QK_GameManager::update(f32 dt)
         if (QK_MoveInterface* moves = QK_MoveInterface::get())
             moves->update(dt);
     step("QK_HUDManager");
+    if (QK_HUDManager* hud = QK_HUDManager::getptr())
+        hud->update(dt);
     step("QK_AvatarManager");
     step("QK_KaraokeScoringManager");
     if (m_karaokeCreated)
@@ -429,8 +456,7 @@ void QK_GameManager::update(f32 dt)
     checkNewDevices();
     checkDevicesStillConnected();
     updatePadMoved(dt);
-    if (m_allowAutoDeconnection)
-        checkPlayersStillActive(dt);
+    inGameDropInDropOut(dt);
     step("Tracking");
 }
 
@@ -465,6 +491,23 @@ void QK_GameManager::unloadGameResources()
     {
         QK_KaraokeScoringManager::destroy();
         m_karaokeCreated = false;
+    }
+    step("QK_CameraManagers");
+    if (m_cameraManagersCreated)
+    {
+        QK_KinectPiPManager::destroy();
+        QK_KinectPlayerFitnessManager::destroy();
+    }
+    step("QK_HUDManager");
+    if (m_hudManagerCreated)
+    {
+        QK_HUDManager::destroy();
+        m_hudManagerCreated = false;
+    }
+    if (m_cameraManagersCreated)
+    {
+        QK_KinectHUDManager::destroy();
+        m_cameraManagersCreated = false;
     }
     step("QK_MoveInterface");
     if (m_moveInterfaceCreated)
@@ -810,28 +853,6 @@ void QK_GameManager::inGameDeletePlayer(QK_PlayerId id)
         return;
     player->setState(QK_Player::PLAYER_INACTIVE);
     coachsOrderDelete(id);
-}
-
-void QK_GameManager::coachsOrderAdd(QK_CoachId coach, QK_PlayerId player)
-{
-    if (coach < COACH_0 || u32(coach) >= COACH_MOVE_COUNTS)
-        return;
-    vector<QK_PlayerId>& order = m_coachsOrder[coach];
-    for (QK_PlayerId present : order)
-        if (present == player)
-            return;
-    order.push_back(player);
-}
-
-void QK_GameManager::coachsOrderDelete(QK_PlayerId player)
-{
-    for (vector<QK_PlayerId>& order : m_coachsOrder)
-        for (u32 i = 0; i < order.size(); ++i)
-            if (order[i] == player)
-            {
-                order.erase(order.begin() + i);
-                break;
-            }
 }
 
 const vector<QK_PlayerId>* QK_GameManager::getCoachsOrder(QK_CoachId coach) const

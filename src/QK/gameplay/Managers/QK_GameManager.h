@@ -163,6 +163,40 @@ public:
     void coachsOrderAdd(QK_CoachId coach, QK_PlayerId player);
     void coachsOrderDelete(QK_PlayerId player);
     const vector<QK_PlayerId>* getCoachsOrder(QK_CoachId coach) const;
+    // Empties every coach order, telling nobody.
+    void coachsOrderClear();
+    // Players dancing the coach; 0 for a coach outside 0 to 5.
+    u32 coachsOrderCount(QK_CoachId coach) const;
+    // PLAYER_NONE past the end of the order (or for no such coach).
+    QK_PlayerId coachsOrderGetPlayer(QK_CoachId coach, u32 position) const;
+    // -1 when the player does not dance that coach.
+    int coachOrderGetPlayerPosition(QK_CoachId coach, QK_PlayerId player) const;
+    // Coaches of the current song in the current mode: 0 without a song,
+    // 1 in the mash-up and party-master modes and in a fitness programme.
+    int getNbCoachs() const;
+    // The coach count of the current song's description, 0 while there is
+    // no current song description.
+    void setCurrentSongNbCoach(int count) { m_currentSongNbCoach = count; }
+    int getCurrentSongNbCoach() const { return m_currentSongNbCoach; }
+
+    // ---- joining and leaving a song or a lobby (drop-in, drop-out)
+    void inGameAddPlayer(QK_PlayerId id, int dancing, int isIntoLobby);
+    // Choosing one's own coach again leaves it; a full coach changes nothing.
+    void inGameUpdatePlayer(QK_PlayerId id, QK_CoachId coach);
+    bool inGameAllPlayersReady() const;
+    bool inGamePlayerHasCoach(QK_PlayerId id) const;
+    // At most max(1, 4 / coaches) players a coach; the middle one of three
+    // takes two.
+    bool inGameCoachIsAvailable(QK_CoachId coach) const;
+    // The least followed coach, from coach 1 in the on-stage modes.
+    void inGameAutoAssignCoach(QK_Player* player);
+    // Every frame: connected (and shaking or pressing) players join the song
+    // or the lobby on screen; idle dancers leave.
+    void inGameDropInDropOut(f32 dt);
+    // The current module is active and shows a lobby (a camera-less lobby
+    // or the dance floor's coach choice) in an active screen.
+    bool isLobbyIsCurrentGS() const;
+    bool isLobbyGVXIsCurrentGS() const;
     // Players of the generic layer follow the pads.
     void updatePadConnections();
 
@@ -289,6 +323,9 @@ private:
     bool m_startupLoadPending = false;
     int m_startupLoadResult = -1;
     bool m_flowManagersCreated = false;
+    int m_currentSongNbCoach = 0;
+    bool m_hudManagerCreated = false;
+    bool m_cameraManagersCreated = false;
 };
 
 } // namespace QAN
