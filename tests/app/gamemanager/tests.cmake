@@ -3,6 +3,8 @@
 # gameplay events.
 list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GameManagerConfigTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CoachOrderTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GameManagerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GameplayEventsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HUDManagerTest.cpp
 )
