@@ -19,4 +19,16 @@ void QK_AvatarManager::destroy()
     s_instance = nullptr;
 }
 
+void QK_AvatarManager::changeAvatar(QK_PlayerId player, int)
+{
+    if (player == PLAYER_NONE || u32(player) >= u32(PLAYER_MAX))
+        return;
+    addAvatar(player);
+}
+
+void QK_AvatarManager::addAvatar(QK_PlayerId player)
+{
+    m_avatarToAdd.insert(player);
+}
+
 } // namespace QAN

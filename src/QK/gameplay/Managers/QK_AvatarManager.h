@@ -1,6 +1,8 @@
 #pragma once
 
+#include "QK/gameplay/QK_PlayerId.h"
 #include "core/Types.h"
+#include "core/container/set.h"
 
 namespace QAN
 {
@@ -30,7 +32,13 @@ public:
     void setMode(EAvatar_GameMode mode) { m_avatarMode = mode; }
     EAvatar_GameMode getMode() const { return m_avatarMode; }
 
+    // Shows the player's current avatar again (his card's avatar changed).
+    void changeAvatar(QK_PlayerId player, int showOnSpawn);
+    // Queues the player for an avatar, once.
+    void addAvatar(QK_PlayerId player);
+
     EAvatar_GameMode m_avatarMode = Avatar_GameMode_None;
+    set<QK_PlayerId> m_avatarToAdd;
 
 private:
     static QK_AvatarManager* s_instance;

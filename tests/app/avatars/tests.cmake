@@ -1,0 +1,3 @@
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/DancercardTest.cpp
+)
