@@ -117,7 +117,7 @@ TEST(QK_GameManager, StartUpFrameAndTearDownRunTheirStepsInOrder)
     EXPECT_EQ(game.getGameplayModuleCount(), 1u);
     EXPECT_EQ(game.getCurrentGameplayModule(), EGameModule_GP_Classic);
     const QK_GameManager::OptionSettings& options = game.getOptionSettings();
-    EXPECT_EQ(std::vector<int>({options.m_option0, options.m_option1, options.m_option2, options.m_option3}),
+    EXPECT_EQ(std::vector<int>({options.m_pictoOption, options.m_feedbackOption, options.m_helpScreensOption, options.m_autoDanceOption}),
               std::vector<int>({1, 1, 1, 1}));
     game.init();
     const std::vector<std::string> start = {

@@ -16,6 +16,7 @@
 #include "QK/gameplay/Managers/Kinect/QK_KinectHUDManager.h"
 #include "QK/gameplay/Managers/Kinect/QK_KinectPiPManager.h"
 #include "QK/gameplay/Managers/Kinect/QK_KinectPlayerFitnessManager.h"
+#include "QK/gameplay/Managers/Kinect/QK_KinectPlayerMappingManager.h"
 #include "QK/gameplay/Managers/UI/QK_HUDManager.h"
 #include "QK/gameplay/Misc/QK_PlayerJourney.h"
 #include "QK/gameplay/components/blockFlow/QK_BlockFlowComponent.h"
@@ -187,6 +188,10 @@ void QK_GameManager::init()
     if (actions && input && actions->getDevices().empty())
         actions->addWiimote_device(input->getMaxPadCount());
     step("QK_SaveManager");
+    // The cards and options are the game manager's record in the save; a
+    // second manager leaves the record to the first.
+    if (m_saveManagerCreated)
+        QK_SaveManager::getptr()->registerSavableObject(StringID("QK_GameManager").getId(), this);
     step("QK_UGC_SaveManager");
     if (!QK_UGC_SaveManager::getptr())
     {
@@ -221,6 +226,8 @@ void QK_GameManager::init()
     step("QK_CameraManagers");
     if (m_cameraManagersCreated)
     {
+        QK_KinectPlayerMappingManager::create();
+        QK_KinectPlayerMappingManager::getptr()->init(m_players);
         QK_KinectPlayerFitnessManager::create();
         QK_KinectPlayerFitnessManager::getptr()->init(m_players);
         QK_KinectPiPManager::create();
@@ -303,6 +310,8 @@ void QK_GameManager::init()
     if (!m_soundDic)
         m_soundDic = new (MemoryId::mId_UI) SoundDictionary();
     step("createDefaultDancercard");
+    if (m_defaultDancerCard[PLAYER_0] == -1)
+        createDefaultDancercard();
     step("QK_GameStatisticsManager");
     QAN_LOG_INFO("game manager: started, %u pad slots, boot step %d, configuration of edition %d with %u cameras",
                  u32(m_playerAccelBuffer.size()), s32(m_bootSequenceStep),
@@ -496,6 +505,7 @@ void QK_GameManager::unloadGameResources()
     if (m_cameraManagersCreated)
     {
         QK_KinectPiPManager::destroy();
+        QK_KinectPlayerMappingManager::destroy();
         QK_KinectPlayerFitnessManager::destroy();
     }
     step("QK_HUDManager");
