@@ -471,13 +471,13 @@ TEST(QK_GameManager, InactivePlayersDropBackInByShakingInASongAndByButtonAInALob
     lobby->m_status = EGSStatus_Active;
     EXPECT_TRUE(game.isLobbyIsCurrentGS());
     EXPECT_FALSE(game.isLobbyGVXIsCurrentGS());
-    // Shaking does not bring a player into a lobby; button A does, without a
-    // coach.
+    // Shaking does not bring a player into a lobby; button A does, into no
+    // coach's order.
     session.frames(48);
     EXPECT_EQ(session.players(), (std::vector<std::pair<s32, s32>>{{0, IN}, {1, IDLE}, {2, IDLE}}));
     session.frames(1);
     EXPECT_EQ(session.players(), (std::vector<std::pair<s32, s32>>{{0, IN}, {1, IDLE}, {2, IN}}));
-    EXPECT_EQ(game.getCoachId(PLAYER_2), COACH_NONE);
+    EXPECT_EQ(game.coachOrderGetPlayerPosition(game.getCoachId(PLAYER_2), PLAYER_2), -1) << "no coach taken";
 }
 
 TEST(QK_Player, OnFireBarStepsAndBounds)

@@ -3,8 +3,10 @@
 # gameplay events.
 list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GameManagerConfigTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CameraManagersTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CoachOrderTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GameManagerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GameRecordTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GameplayEventsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HUDManagerTest.cpp
 )

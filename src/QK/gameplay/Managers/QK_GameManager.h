@@ -125,6 +125,8 @@ public:
     // `index` below getPlayerCount().
     QK_Player& getPlayerByIndex(u32 index) { return m_players[index]; }
     const QK_Player& getPlayerByIndex(u32 index) const { return m_players[index]; }
+    // The records themselves, for the camera managers' seating.
+    vector<QK_Player>& getPlayerVector() { return m_players; }
     QK_Player* getPlayerById(QK_PlayerId id);
     const QK_Player* getPlayerById(QK_PlayerId id) const;
     u32 getPlayerCountByState(QK_Player::playerState state) const;

@@ -58,6 +58,13 @@ bool idTaken(const vector<QK_Dancercard>& cards, int id)
     return false;
 }
 
+// A card id the record cannot hold: the ids are counted up from 0, -1 is
+// "no card", and the next id after a card must still be an int.
+bool badId(const vector<QK_Dancercard>& cards, int id)
+{
+    return id < 0 || id == 0x7FFFFFFF || idTaken(cards, id);
+}
+
 bool isDefault(const Scratch& scratch, int id)
 {
     for (int slot : scratch.defaults)
@@ -89,7 +96,7 @@ bool readOldLayout(ArchiveMemory& archive, u32 version, Scratch& scratch)
     for (u32 i = 0; i < count; ++i)
     {
         QK_Dancercard card;
-        if (!card.serialize(archive, version) || idTaken(cards, card.m_uniqueID))
+        if (!card.serialize(archive, version) || badId(cards, card.m_uniqueID))
             return false;
         cards.push_back(card);
     }
@@ -103,7 +110,11 @@ bool readOldLayout(ArchiveMemory& archive, u32 version, Scratch& scratch)
     {
         if (idTaken(scratch.cards, scratch.defaults[slot]))
             continue;
-        const int id = scratch.cards.empty() ? 0 : scratch.cards.back().m_uniqueID + 1;
+        // Past every id of the list, which need not be in order.
+        int id = 0;
+        for (const QK_Dancercard& card : scratch.cards)
+            if (card.m_uniqueID >= id)
+                id = card.m_uniqueID + 1;
         scratch.cards.push_back(defaultCard(id, slot));
         scratch.defaults[slot] = id;
     }
@@ -155,7 +166,7 @@ bool readCurrentLayout(ArchiveMemory& archive, u32 version, Scratch& scratch)
     for (u32 i = 0; i < count; ++i)
     {
         QK_Dancercard card;
-        if (!card.serializeUserdancercard(archive, version) || idTaken(scratch.cards, card.m_uniqueID))
+        if (!card.serializeUserdancercard(archive, version) || badId(scratch.cards, card.m_uniqueID))
             return false;
         scratch.cards.push_back(card);
         scratch.users[i] = card.m_uniqueID;
@@ -318,9 +329,15 @@ int QK_GameManager::onSaving(ArchiveMemory* archive)
     m_saveVersion = SAVE_VERSION;
     u32 version = SAVE_VERSION;
     archive->serialize(version);
-    for (QK_Dancercard& card : m_dancercards)
-        if (isDancercardDefault(card.m_uniqueID))
-            card.serializeDefaultdancercard(*archive, SAVE_VERSION);
+    // Slot by slot, as the reader takes them (the slot cards are made in
+    // slot order, but an old record's list need not hold them so), and all
+    // four even before the slot cards exist.
+    for (u32 slot = 0; slot < PLAYER_MAX; ++slot)
+    {
+        QK_Dancercard empty;
+        QK_Dancercard* card = getDancercard(m_defaultDancerCard[slot]);
+        (card ? card : &empty)->serializeDefaultdancercard(*archive, SAVE_VERSION);
+    }
     // The cards written next, counted rather than "all but four", so the
     // count matches them even before the slot cards exist.
     u32 userCards = getDancercardCreatedNumbers();
