@@ -8,6 +8,7 @@
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/Managers/UI/QK_HUDManager.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Player.h"
+#include "core/Log.h"
 #include "engine/AdaptersInterfaces/InputAdapter.h"
 #include "engine/singleton/Singletons.h"
 #include "engine/singleton/XMLConfig.h"
@@ -71,6 +72,8 @@ void QK_GameManager::coachsOrderAdd(QK_CoachId coach, QK_PlayerId player)
     {
         coachsOrderDelete(player);
         m_coachsOrder[coach].push_back(player);
+        QAN_LOG_VERBOSE("coaches: player %d takes coach %d, place %u", s32(player), s32(coach),
+                        m_coachsOrder[coach].size() - 1);
         broadcastSelection(QK_UIEventCoachSelection::CoachSelection_Add, player, coach, -1);
     }
     computeHudPosition();
@@ -89,6 +92,7 @@ void QK_GameManager::coachsOrderDelete(QK_PlayerId player)
             // The last one takes the hole: the others' order is not kept.
             order[i] = order[order.size() - 1];
             order.pop_back();
+            QAN_LOG_VERBOSE("coaches: player %d leaves coach %u", s32(player), coach);
             computeHudPosition();
             broadcastSelection(QK_UIEventCoachSelection::CoachSelection_Remove, player, QK_CoachId(coach),
                                coachOrderGetPlayerPosition(QK_CoachId(coach), player));

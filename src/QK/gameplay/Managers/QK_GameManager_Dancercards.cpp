@@ -188,6 +188,8 @@ void QK_GameManager::createDefaultDancercard()
         m_dancercards.push_back(QK_GameManagerDancercards::defaultCard(id, slot));
         m_defaultDancerCard[slot] = id;
     }
+    QAN_LOG_INFO("game manager: dancer cards %d to %d for the four slots", m_defaultDancerCard[0],
+                 m_defaultDancerCard[PLAYER_MAX - 1]);
 }
 
 QK_Dancercard* QK_GameManager::addNewUserDancerCard(const String8& _name, u32 _country, const String8& _countryCode,

@@ -4,6 +4,7 @@
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Player.h"
+#include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "engine/actors/Actor.h"
 #include "engine/scene/Scene.h"
@@ -392,6 +393,7 @@ void QK_HUDManager::computeTheLead(f32 dt)
                     widget->loseTheLead();
             if (QK_UIWidgetGroupHUD_Player* widget = getPlayerHud(newLeader))
                 widget->winTheLead();
+            QAN_LOG_VERBOSE("hud: player %d takes the lead from player %d", s32(newLeader), s32(m_leaderPlayer));
             m_leaderPlayer = newLeader;
             m_leaderHasCrown = 1;
             m_timerChallenger = 0.0f;
@@ -431,6 +433,7 @@ void QK_HUDManager::computeTheLead(f32 dt)
     if (QK_UIWidgetGroupHUD_Player* widget = getPlayerHud(best))
         widget->winTheLead();
     clearChallengers();
+    QAN_LOG_VERBOSE("hud: player %d takes the first lead", s32(best));
     m_leaderPlayer = best;
     m_leaderHasCrown = 1;
     m_timerChallenger = 0.0f;
