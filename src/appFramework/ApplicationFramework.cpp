@@ -488,6 +488,7 @@ bool ApplicationFramework::init(const String8& platformName, const String8& comm
     MusicPart::registerResourceClass();
     MusicTrackResource::registerResourceClass();
     Texture::registerResourceClass();
+    AnimManager::registerResourceClasses();
 
     // No assert manager exists yet to take the mask; the record keeps it.
     if (c.m_lipEnable && s.m_TemplateDatabase)

@@ -29,7 +29,9 @@ const OptionHelp s_hostOptions[] = {
     {"--audio null|host", "sound output (default: null with --headless, else the host's device)"},
     {"--audio-out FILE", "write the 32 kHz stereo mix to a WAV file"},
     {"--play-sound PATH", "play a sound file of the data root on a loop from start-up"},
-    {"--text TEXT", "draw TEXT (UTF-8) in the default font, shadowed, near the bottom of every frame"},
+    {"--text TEXT", "draw TEXT (UTF-8) in the default font, shadowed, near the bottom of every frame, wrapped to the "
+                    "screen's width; markup such as [C:AARRGGBB], [S:size], [s:factor] and [m:n] is honoured"},
+    {"--text-plain", "show the text of --text as typed, markup included (as a player's name is shown)"},
     {"--text-effect NAME", "the line of --text plays the font-effect preset NAME (bounce, pulse, wobble, popin, "
                            "clamp, edgefade in the default data)"},
     {"--screenshot-every N DIR", "write the picture on display every N frames as DIR/frame_000010.png ...; frames of "
@@ -250,6 +252,8 @@ HostOptions HostOptions::parse(int argc, const char* const* argv)
             options.headless = true;
         else if (std::strcmp(arg, "--verbose") == 0)
             options.verbose = true;
+        else if (std::strcmp(arg, "--text-plain") == 0)
+            options.textPlain = true;
         else if (matches(arg, "--data"))
         {
             if (takeValue(argc, argv, i, "--data", value, options.error))

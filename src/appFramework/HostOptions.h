@@ -34,10 +34,13 @@ struct HostOptions
     // A memory-resident sound file (a path on the data root) played on a
     // loop from start-up, to hear and hash the sound path end to end.
     std::string playSound;
-    // A line of text drawn over every frame in the default font, and the
-    // font-effect preset it plays (empty: none).
+    // A text drawn over every frame in the default font, wrapped inside the
+    // screen's width above its bottom edge, and the font-effect preset it
+    // plays (empty: none). Its markup is honoured unless textPlain is set:
+    // then it shows as typed, as a player's name would.
     std::string text;
     std::string textEffect;
+    bool textPlain = false;
     // Prints the state digest every N frames (0: never).
     u32 digestEvery = 0;
     // Writes the picture on display after every N-th loop pass into DIR (0: never).

@@ -3,7 +3,7 @@
 #include "core/Types.h"
 #include "core/file/Path.h"
 #include "engine/display/FontEffect.h"
-#include "engine/display/FontText.h"
+#include "engine/display/FontTextArea.h"
 
 #include <string>
 
@@ -12,9 +12,11 @@ namespace QAN
 
 class FontTemplate;
 
-// The host's text demo (--text): one line in the default font, shadowed,
-// drawn over every frame near the bottom of the screen, optionally playing
-// a font-effect preset of the text manager (--text-effect).
+// The host's text demo (--text): a text in the default font, shadowed,
+// laid out by a text area (markup, wrapping to the screen's width) and
+// drawn over every frame, its last line near the bottom of the screen;
+// optionally playing a font-effect preset of the text manager on all of it
+// (--text-effect), or shown as typed with its markup (--text-plain).
 class HostTextLine
 {
 public:
@@ -27,14 +29,14 @@ public:
 
     // Asks for the font; false (logged) when it cannot be had or the preset
     // is unknown.
-    bool start(const std::string& text, const std::string& effect);
+    bool start(const std::string& text, const std::string& effect, bool plain = false);
     // Adds the line to the main views' 2D layers for this frame.
     void draw();
 
 private:
     const FontTemplate* m_font = nullptr;
     Path m_fontPath;
-    FontText m_text;
+    FontTextArea m_text;
     FontEffect m_effect;
     FontEffectChain m_chain;
 };

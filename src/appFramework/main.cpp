@@ -471,7 +471,7 @@ int main(int argc, char** argv)
             HostTextLine hostText;
             if (!host.text.empty())
             {
-                if (hostText.start(host.text, host.textEffect))
+                if (hostText.start(host.text, host.textEffect, host.textPlain))
                     framework.setDrawHook([](void* line) { static_cast<HostTextLine*>(line)->draw(); }, &hostText);
                 else
                     std::fprintf(stderr, "qk: --text: the line cannot be shown\n");

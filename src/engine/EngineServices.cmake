@@ -38,6 +38,7 @@ qk_library(qan_engine_services
   ui/UIMenu.cpp
   ui/UIMenuManager.cpp
   ui/UITextManager.cpp
+  ui/UITextManager_Template.cpp
   zinput/IInputDevice.cpp
   zinput/InputUtils.cpp
   zinput/ZAction.cpp

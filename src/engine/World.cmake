@@ -10,6 +10,11 @@ qk_library(qan_engine_world
   scene/WorldUpdate.cpp
   actors/managers/ActorsManager.cpp
   ${PROJECT_SOURCE_DIR}/src/gameplay/Managers/ActorSpawnPoolManager.cpp
+  # Text areas lay out for placed objects: they read the localisation and
+  # text managers (services) and the 2D resolution factors of pickables,
+  # and carry inline actors.
+  display/FontTextArea.cpp
+  display/FontTextAreaStyle.cpp
 )
 # Placed objects reach their scene and the scene reaches its actors: the two
 # libraries depend on each other (static libraries, linked as a group).

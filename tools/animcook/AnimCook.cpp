@@ -1,4 +1,5 @@
 #include "AnimCook.h"
+#include "AnimCookText.h"
 #include "tools/common/ToolNumbers.h"
 
 #include "core/archive/ArchiveMemory.h"
@@ -42,38 +43,6 @@ struct PendingBone
     u32 zalStart = 0;
 };
 
-bool toU32(const std::string& word, u32& value)
-{
-    s64 v = 0;
-    if (!toS64(word, 0, 0xFFFFFFFFll, v))
-        return false;
-    value = u32(v);
-    return true;
-}
-
-bool toF32(const std::string& word, f32& value)
-{
-    if (word.empty())
-        return false;
-    char* end = nullptr;
-    value = std::strtof(word.c_str(), &end);
-    return *end == 0;
-}
-
-bool toId(const std::string& word, StringID& id)
-{
-    if (word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X'))
-    {
-        u32 value = 0;
-        if (!toU32(word, value))
-            return false;
-        id = StringID(value);
-        return true;
-    }
-    id = StringID(word.c_str());
-    return !word.empty();
-}
-
 // Nearest raw value of value × 32768 / maximum, held to the s16 range.
 s16 quantise(f32 value, f32 maximum)
 {
@@ -81,20 +50,6 @@ s16 quantise(f32 value, f32 maximum)
         return 0;
     const double raw = std::nearbyint(double(value) * 32768.0 / double(maximum));
     return s16(raw < -32768.0 ? -32768.0 : raw > 32767.0 ? 32767.0 : raw);
-}
-
-std::string idText(const StringID& id)
-{
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "0x%08X", id.getId());
-    return buf;
-}
-
-std::string floatText(f32 value)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.9g", double(value));
-    return buf;
 }
 
 const char* const s_markerKinds[] = {"", "fx", "animation", "gameplay", "polyline", "partition"};

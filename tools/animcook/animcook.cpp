@@ -1,9 +1,14 @@
 // animcook: animation files from readable sources, and back.
 //   animcook cook anm SOURCE OUT [--lzo]   a track (--lzo: compressed keys)
-//   animcook dump FILE                     the source form of a track file
+//   animcook cook skl|pbk|amv SOURCE OUT   a skeleton, patch bank, baked mesh
+//   animcook dump FILE                     the source form of any of them
 
 #include "AnimCook.h"
+#include "AnimCookModels.h"
 
+#include "engine/animation/AnimMeshVertex.h"
+#include "engine/animation/AnimPatchBank.h"
+#include "engine/animation/AnimSkeleton.h"
 #include "engine/animation/AnimTrack.h"
 
 #include "tools/common/ToolFiles.h"
@@ -17,8 +22,69 @@ namespace
 
 int usage()
 {
-    std::fprintf(stderr, "usage: animcook cook anm SOURCE OUT [--lzo]\n       animcook dump FILE\n");
+    std::fprintf(stderr, "usage: animcook cook anm SOURCE OUT [--lzo]\n"
+                         "       animcook cook skl|pbk|amv SOURCE OUT\n"
+                         "       animcook dump FILE\n");
     return 2;
+}
+
+bool cook(const std::string& kind, const std::string& source, bool lzo, std::vector<u8>& out, std::string& error)
+{
+    if (kind == "anm")
+        return QANTools::cookTrack(source, lzo, out, error);
+    if (kind == "skl")
+        return QANTools::cookSkeleton(source, out, error);
+    if (kind == "pbk")
+        return QANTools::cookPatchBank(source, out, error);
+    return QANTools::cookMeshVertex(source, out, error);
+}
+
+// The file's kind from its version word; the formats share no other header.
+bool dump(const std::string& input, std::string& text)
+{
+    const u8* data = reinterpret_cast<const u8*>(input.data());
+    const u32 size = u32(input.size());
+    if (size < 4)
+        return false;
+    const u32 version = u32(data[0]) << 24 | u32(data[1]) << 16 | u32(data[2]) << 8 | u32(data[3]);
+    switch (version)
+    {
+    case QAN::AnimTrack::Version:
+    {
+        QANTools::ScopedAnimManager manager;
+        QAN::AnimTrack track;
+        if (!QANTools::readTrack(data, size, track))
+            return false;
+        text = QANTools::describeTrack(track);
+        return true;
+    }
+    case QAN::AnimSkeleton::Version:
+    {
+        QAN::AnimSkeleton skeleton;
+        if (!QANTools::readSkeleton(data, size, skeleton))
+            return false;
+        text = QANTools::describeSkeleton(skeleton);
+        return true;
+    }
+    case QAN::AnimPatchBank::Version:
+    {
+        QAN::AnimPatchBank bank;
+        if (!QANTools::readPatchBank(data, size, bank))
+            return false;
+        text = QANTools::describePatchBank(bank);
+        return true;
+    }
+    case QAN::AnimMeshVertex::Version:
+    {
+        QAN::AnimMeshVertex mesh;
+        if (!QANTools::readMeshVertex(data, size, mesh))
+            return false;
+        text = QANTools::describeMeshVertex(mesh);
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -30,8 +96,11 @@ int main(int argc, char** argv)
     const std::string command = argv[1];
     if (command == "cook")
     {
-        const bool lzo = argc == 6 && std::strcmp(argv[5], "--lzo") == 0;
-        if ((argc != 5 && !lzo) || std::strcmp(argv[2], "anm") != 0)
+        if (argc < 5)
+            return usage();
+        const std::string kind = argv[2];
+        const bool lzo = argc == 6 && kind == "anm" && std::strcmp(argv[5], "--lzo") == 0;
+        if ((argc != 5 && !lzo) || (kind != "anm" && kind != "skl" && kind != "pbk" && kind != "amv"))
             return usage();
         std::string source;
         if (!QANTools::readWholeFile(argv[3], source))
@@ -41,7 +110,7 @@ int main(int argc, char** argv)
         }
         std::vector<u8> out;
         std::string error;
-        if (!QANTools::cookTrack(source, lzo, out, error))
+        if (!cook(kind, source, lzo, out, error))
         {
             std::fprintf(stderr, "animcook: %s: %s\n", argv[3], error.c_str());
             return 1;
@@ -61,13 +130,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "animcook: cannot read %s\n", argv[2]);
         return 1;
     }
-    QANTools::ScopedAnimManager manager;
-    QAN::AnimTrack track;
-    if (!QANTools::readTrack(reinterpret_cast<const u8*>(input.data()), u32(input.size()), track))
+    std::string text;
+    if (!dump(input, text))
     {
-        std::fprintf(stderr, "animcook: %s is not a track, or is damaged\n", argv[2]);
+        std::fprintf(stderr, "animcook: %s is not an animation file, or is damaged\n", argv[2]);
         return 1;
     }
-    std::fputs(QANTools::describeTrack(track).c_str(), stdout);
+    std::fputs(text.c_str(), stdout);
     return 0;
 }

@@ -4,6 +4,8 @@
 #include "core/container/SafeArray.h"
 #include "core/container/vector.h"
 
+#include <type_traits>
+
 namespace QAN
 {
 
@@ -59,7 +61,40 @@ public:
         m_array.clear();
     }
 
-    // Archive form: a serialize member belongs here.
+    // Archive form of 4-byte values: u32 key count and the keys, then u32
+    // value count and the values. Reading replaces the contents and answers
+    // false (contents emptied) on damaged bytes or counts that differ, which
+    // would pair a key with no value.
+    template <typename Archive>
+        requires(std::is_arithmetic_v<T> && sizeof(T) == 4)
+    bool serialize(Archive& archive)
+    {
+        u32 keyCount = m_keys.size();
+        if (archive.isReading())
+            clear();
+        if (!archive.serializeCount(keyCount, 4))
+            return false;
+        if (archive.isReading())
+            m_keys.resize(keyCount);
+        for (u32 i = 0; i < keyCount; ++i)
+            archive.serialize(m_keys[i]);
+        u32 valueCount = m_array.size();
+        if (!archive.serializeCount(valueCount, 4))
+        {
+            clear();
+            return false;
+        }
+        if (archive.isReading())
+            m_array.resize(valueCount);
+        for (u32 i = 0; i < valueCount; ++i)
+            archive.serialize(m_array[i]);
+        if (archive.hasError() || keyCount != valueCount)
+        {
+            clear();
+            return false;
+        }
+        return true;
+    }
 
 private:
     SafeArray<u32> m_keys;

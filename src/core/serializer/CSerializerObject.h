@@ -167,6 +167,9 @@ public:
     // Whether a guarded section of SerializeImpl is transferred; see the
     // Condition_ constants. closeCondition ends the section.
     virtual bool meetsConditionFlags(u32 flags, u32 condition) const;
+    // A reader that finds a value its class cannot use (an enumerator out of
+    // range) fails the pass like a damaged stream, naming the reason.
+    void rejectValue(const char* what) { fail(what); }
     virtual void closeCondition() {}
     // Declarations for describing serializers.
     virtual void declarePolymorphicPointer(const char* /*name*/, const ObjectFactory* /*factory*/) {}

@@ -1,5 +1,14 @@
 #include "engine/animation/AnimManager.h"
 
+#include "core/misc/Platform.h"
+#include "engine/animation/AnimMeshVertexResource.h"
+#include "engine/animation/AnimPatchBank.h"
+#include "engine/animation/AnimPatchBankResource.h"
+#include "engine/animation/AnimSkeleton.h"
+#include "engine/animation/AnimSkeletonResource.h"
+#include "engine/animation/AnimTrackResource.h"
+#include "engine/resources/ResourceLoader.h"
+
 #include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "core/memory/WII/MEM_Manager.h"
@@ -190,6 +199,47 @@ void AnimManager::synchronize()
 void AnimManager::animMeshVertexStart(int)
 {
     m_batchCount = 0;
+}
+
+namespace
+{
+// A new data object loaded by the shared loader, or null (deleted) when the
+// load failed.
+template <typename T>
+T* loadData(const Path& path, const Platform& platform, int canLoadBin)
+{
+    T* data = new (MemoryId::mId_Animation) T();
+    if (data->loadFile(path, platform, canLoadBin, 1))
+        return data;
+    deleteCategory(data);
+    return nullptr;
+}
+} // namespace
+
+bool AnimManager::loadAnimSkeleton(AnimSkeletonResource* res, const Path& path, const Platform& platform, int canLoadBin)
+{
+    res->m_pOwnerData = loadData<AnimSkeleton>(path, platform, canLoadBin);
+    return res->m_pOwnerData != nullptr;
+}
+
+bool AnimManager::loadAnimPatchBank(AnimPatchBankResource* res, const Path& path, int canLoadBin)
+{
+    res->m_pOwnerData = loadData<AnimPatchBank>(path, Platform::current(), canLoadBin);
+    return res->m_pOwnerData != nullptr;
+}
+
+bool AnimManager::loadAnimTrack(AnimTrackResource* res, const Path& path, int canLoadBin)
+{
+    res->m_trackPtr = loadData<AnimTrack>(path, Platform::current(), canLoadBin);
+    return res->m_trackPtr != nullptr;
+}
+
+void AnimManager::registerResourceClasses()
+{
+    ResourceLoader::registerCreator(ResourceType_AnimTrack, &AnimTrackResource::create);
+    ResourceLoader::registerCreator(ResourceType_AnimSkeleton, &AnimSkeletonResource::create);
+    ResourceLoader::registerCreator(ResourceType_AnimPatchBank, &AnimPatchBankResource::create);
+    ResourceLoader::registerCreator(ResourceType_AnimMeshVertex, &AnimMeshVertexResource::create);
 }
 
 void AnimManager::AnimMeshVertexDraw(View&) {}

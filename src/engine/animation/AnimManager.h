@@ -14,7 +14,11 @@
 namespace QAN
 {
 
+class AnimPatchBankResource;
+class AnimSkeletonResource;
 class AnimTrack;
+class AnimTrackResource;
+class Platform;
 class View;
 struct Patch32Data;
 
@@ -69,6 +73,16 @@ public:
     // Once a frame, after the game update: drains the synchronisation list,
     // frees the keys of tracks not used since the last call, counts the frame.
     void synchronize();
+
+    // Loader thread: the resource's data object read from its cooked file
+    // and stored in the resource; on failure the object is deleted, the
+    // resource stays empty and the answer is false.
+    bool loadAnimSkeleton(AnimSkeletonResource* res, const Path& path, const Platform& platform, int canLoadBin);
+    bool loadAnimPatchBank(AnimPatchBankResource* res, const Path& path, int canLoadBin);
+    bool loadAnimTrack(AnimTrackResource* res, const Path& path, int canLoadBin);
+    // Installs the four animation resource classes as the resource loader's
+    // creators of their types.
+    static void registerResourceClasses();
 
     void animMeshVertexStart(int force);
     void AnimMeshVertexDraw(View& view);

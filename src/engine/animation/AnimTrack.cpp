@@ -33,38 +33,6 @@ constexpr u32 SoundBytes = 12;          // name, ratio, bone
 constexpr u32 PointBytes = 8;           // x, y
 constexpr u32 BankRefMinBytes = 4 + Path::ArchiveMinBytes;
 
-void serializeBox(ArchiveMemory& archive, AABB& box)
-{
-    Vec2d min = box.getMin();
-    Vec2d max = box.getMax();
-    archive.serialize(min.m_x);
-    archive.serialize(min.m_y);
-    archive.serialize(max.m_x);
-    archive.serialize(max.m_y);
-    box = AABB(min, max);
-}
-
-// A list: its u32 count, then each element through `each`. Reading empties the
-// list, checks the count against the bytes left and sizes the list to it.
-template <typename T, typename Each>
-bool serializeList(ArchiveMemory& archive, vector<T>& list, u32 minElementBytes, Each&& each)
-{
-    u32 count = list.size();
-    if (!archive.serializeCount(count, minElementBytes))
-        return false;
-    if (archive.isReading())
-    {
-        list.clear();
-        list.resize(count);
-    }
-    for (u32 i = 0; i < count; ++i)
-    {
-        if (!each(list[i]) || archive.hasError())
-            return false;
-    }
-    return true;
-}
-
 void serializePAS(ArchiveMemory& archive, AnimTrackBonePAS& key)
 {
     archive.serialize(key.m_frame);
@@ -233,7 +201,7 @@ bool AnimTrack::serializeKeys(ArchiveMemory& archive)
         for (u32 i = 0; i < count; ++i)
             serializePAS(archive, m_trackListPAS.m_data[i]);
     }
-    return serializeList(archive, m_trackListZAL, ZALBytes, [&](AnimTrackBoneZAL& key) {
+    return serializeAnimList(archive, m_trackListZAL, ZALBytes, [&](AnimTrackBoneZAL& key) {
         archive.serialize(key.m_frame);
         archive.serialize(key.m_Zorder);
         archive.serialize(key.m_Alpha);
@@ -246,9 +214,9 @@ bool AnimTrack::serializeBody(ArchiveMemory& archive)
     // The version word is read and not compared: older tracks read the same.
     Versioning::serializeVersion(archive, Version);
     archive.serialize(m_endFrame);
-    if (!serializeList(archive, m_bmlList, BMLMinBytes, [&](AnimTrackBML& bml) {
+    if (!serializeAnimList(archive, m_bmlList, BMLMinBytes, [&](AnimTrackBML& bml) {
             archive.serialize(bml.m_frame);
-            return serializeList(archive, bml.m_templateRefs, RefBytes, [&](TemplateRef& ref) {
+            return serializeAnimList(archive, bml.m_templateRefs, RefBytes, [&](TemplateRef& ref) {
                 serializeAnimId(archive, ref.m_bankName);
                 serializeAnimId(archive, ref.m_patchName);
                 return true;
@@ -260,15 +228,15 @@ bool AnimTrack::serializeBody(ArchiveMemory& archive)
     archive.serialize(m_bonesMaxAngle);
     archive.serialize(m_bonesMaxPos);
     archive.serialize(m_bonesMaxScale);
-    if (!serializeList(archive, m_polylineList, PolylineMinBytes, [&](AnimTrackPolyline& polyline) {
+    if (!serializeAnimList(archive, m_polylineList, PolylineMinBytes, [&](AnimTrackPolyline& polyline) {
             archive.serialize(polyline.m_frame);
-            return serializeList(archive, polyline.m_polylineRefs, 4, [&](StringID& id) {
+            return serializeAnimList(archive, polyline.m_polylineRefs, 4, [&](StringID& id) {
                 serializeAnimId(archive, id);
                 return true;
             });
         }))
         return false;
-    if (!serializeList(archive, m_bonesList, BoneBytes, [&](AnimTrackBonesList& bone) {
+    if (!serializeAnimList(archive, m_bonesList, BoneBytes, [&](AnimTrackBonesList& bone) {
             archive.serialize(bone.m_trackPASIndex);
             archive.serialize(bone.m_trackPASSize);
             archive.serialize(bone.m_trackZALIndex);
@@ -276,24 +244,24 @@ bool AnimTrack::serializeBody(ArchiveMemory& archive)
             return true;
         }))
         return false;
-    if (!serializeList(archive, m_eventList, FrameEventsMinBytes,
+    if (!serializeAnimList(archive, m_eventList, FrameEventsMinBytes,
                        [&](AnimTrackFrameEvents& frame) { return frame.serialize(archive); }))
         return false;
-    if (!serializeList(archive, m_soundList, SoundBytes, [&](AnimTrackFrameSoundEvents& sound) {
+    if (!serializeAnimList(archive, m_soundList, SoundBytes, [&](AnimTrackFrameSoundEvents& sound) {
             serializeAnimId(archive, sound.m_name);
             archive.serialize(sound.m_startRatio);
             archive.serialize(sound.m_parentBoneIndex);
             return true;
         }))
         return false;
-    if (!serializeList(archive, m_rootPos, PointBytes, [&](Vec2d& point) {
+    if (!serializeAnimList(archive, m_rootPos, PointBytes, [&](Vec2d& point) {
             archive.serialize(point.m_x);
             archive.serialize(point.m_y);
             return true;
         }))
         return false;
-    serializeBox(archive, m_bounding);
-    serializeBox(archive, m_scissor);
+    serializeAnimBox(archive, m_bounding);
+    serializeAnimBox(archive, m_scissor);
     if (!serializeReferences(archive))
         return false;
     archive.serialize(m_skeletonFlushTime);

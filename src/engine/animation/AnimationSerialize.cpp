@@ -10,6 +10,17 @@
 namespace QAN
 {
 
+void serializeAnimBox(ArchiveMemory& archive, AABB& box)
+{
+    Vec2d min = box.getMin();
+    Vec2d max = box.getMax();
+    archive.serialize(min.m_x);
+    archive.serialize(min.m_y);
+    archive.serialize(max.m_x);
+    archive.serialize(max.m_y);
+    box = AABB(min, max);
+}
+
 bool AnimationSerialize::loadFile(const Path& source, const Platform& platform, int postProcessArg, int)
 {
     FileServer* server = FileServer::getptr();
@@ -47,8 +58,10 @@ bool AnimationSerialize::openBinary(const Path& cooked, int knownToExist, int pl
     archive.createLinker();
     if (!serialize(archive, platformFlag))
         return false;
-    link();
-    return true;
+    if (link())
+        return true;
+    clear();
+    return false;
 }
 
 bool AnimationSerialize::readFromMemory(const u8* data, u32 size, int platformFlag)
@@ -59,8 +72,10 @@ bool AnimationSerialize::readFromMemory(const u8* data, u32 size, int platformFl
     archive.createLinker();
     if (!serialize(archive, platformFlag))
         return false;
-    link();
-    return true;
+    if (link())
+        return true;
+    clear();
+    return false;
 }
 
 } // namespace QAN

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "core/Types.h"
+#include "core/archive/ArchiveMemory.h"
+#include "core/boundingvolume/AABB.h"
+#include "core/container/vector.h"
 
 namespace QAN
 {
@@ -27,7 +30,9 @@ public:
     // are damaged (short, a count beyond them, a value the format cannot
     // hold); the object is then left empty.
     virtual bool serialize(ArchiveMemory& archive, int platformFlag) = 0;
-    virtual void link() {}
+    // Resolves the link ids read by serialize while the archive's linker
+    // lives; false when one names no object of the right kind.
+    virtual bool link() { return true; }
     virtual void clear() = 0;
     virtual bool needRecook() { return false; }
     virtual void postProcess(const Path&, const Platform&, int) {}
@@ -45,5 +50,30 @@ protected:
     // Tools' hook; nothing in the game sets or calls it.
     CookCallback m_cookCallback = nullptr;
 };
+
+// A bounding box of the animation formats: min x, min y, max x, max y.
+void serializeAnimBox(ArchiveMemory& archive, AABB& box);
+
+// A list of the animation formats: its u32 count, then each element through
+// `each`. Reading empties the list, checks the count against the bytes left
+// and sizes the list to it before any element is read.
+template <typename T, typename Each>
+bool serializeAnimList(ArchiveMemory& archive, vector<T>& list, u32 minElementBytes, Each&& each)
+{
+    u32 count = list.size();
+    if (!archive.serializeCount(count, minElementBytes))
+        return false;
+    if (archive.isReading())
+    {
+        list.clear();
+        list.resize(count);
+    }
+    for (u32 i = 0; i < count; ++i)
+    {
+        if (!each(list[i]) || archive.hasError())
+            return false;
+    }
+    return true;
+}
 
 } // namespace QAN

@@ -32,6 +32,11 @@ void UITextManager::init()
         m_fontEffectsPath.clear();
 }
 
+const UITextManager_Template::ActorIcon* UITextManager::getActorIcon(StringID name) const
+{
+    return m_template ? m_template->getActorIcon(name) : nullptr;
+}
+
 const FontEffect_Template* UITextManager::getFontEffect(StringID name) const
 {
     return m_fontEffects ? m_fontEffects->get(name) : nullptr;

@@ -2,6 +2,11 @@
 
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
+#include "QK/gameplay/Managers/QK_KaraokeScoringManager.h"
+#include "QK/gameplay/Events/QK_UIEventBase.h"
+#include "QK/gameplay/components/UI/QK_UIArrowCursorHelper.h"
+#include "QK/gameplay/components/UI/QK_UICursorHandler.h"
+#include "QK/gameplay/components/UI/QK_UIHandCursorHelper.h"
 #include "QK/gameplay/components/UI/QK_UIPage.h"
 #include "engine/AdaptersInterfaces/GFXAdapter.h"
 #include "engine/AdaptersInterfaces/InputAdapter.h"
@@ -10,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -58,8 +64,30 @@ public:
     {
         m_log.push_back(m_name + ":" + std::to_string(player) + ":" + std::to_string(action.getId()));
     }
+    void dispatchCursorPosition(u32 player, const Vec3d& position) override
+    {
+        m_positions.push_back({player, position});
+    }
+    void onConnectPlayer(QK_PlayerId player, int connected) override
+    {
+        m_log.push_back(m_name + (connected ? ":connect:" : ":disconnect:") + std::to_string(player));
+    }
     std::vector<std::string>& m_log;
     std::string m_name;
+    std::vector<std::pair<u32, Vec3d>> m_positions;
+};
+
+// Counts the "CursorsReady" events on the module manager.
+class ReadyCounter : public IEventListener
+{
+public:
+    void onEvent(Event* event) override
+    {
+        if (const auto* ui = DynamicCast<QK_UIEventBase>(event); ui && ui->m_Tag == QK_UIEventBase::s_CursorsReady)
+            ++m_count;
+    }
+    String8 getListenerName() const override { return String8("ReadyCounter"); }
+    int m_count = 0;
 };
 
 class QK_UIInputManagerTest : public testing::Test
@@ -76,6 +104,7 @@ public:
     }
     void TearDown() override
     {
+        TearDownActors();
         QK_UIInputManager::destroy();
         QK_GameModulesManager::destroy();
     }
@@ -90,6 +119,40 @@ public:
         return actor;
     }
 
+    // An actor carrying a cursor handler, an arrow helper and, when asked, a
+    // hand helper; loaded, so that it registers with the module manager.
+    QK_UICursorHandler* cursorActor(bool withHand)
+    {
+        Actor* actor = new (MemoryId::mId_Gameplay) Actor();
+        auto* handler = new (MemoryId::mId_Gameplay) QK_UICursorHandler();
+        actor->AddComponent(handler, 0);
+        m_arrow = new (MemoryId::mId_Gameplay) QK_UIArrowCursorHelper();
+        actor->AddComponent(m_arrow, 0);
+        m_hand = nullptr;
+        if (withHand)
+        {
+            m_hand = new (MemoryId::mId_Gameplay) QK_UIHandCursorHelper();
+            actor->AddComponent(m_hand, 0);
+        }
+        handler->onActorLoaded(HotReloadType(0));
+        m_actors.push_back(actor);
+        return handler;
+    }
+    void TearDownActors()
+    {
+        QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
+        for (Actor* actor : m_actors)
+        {
+            modules->unregisterPage(actor);
+            if (auto* handler = actor->GetComponent<QK_UICursorHandler>())
+                handler->onStartDestroy();
+            deleteCategory(actor);
+        }
+        m_actors.clear();
+    }
+
+    QK_UIArrowCursorHelper* m_arrow = nullptr;
+    QK_UIHandCursorHelper* m_hand = nullptr;
     Screen m_screen;
     Pointers m_pads;
     QK_GameManager m_game;
@@ -125,10 +188,6 @@ TEST_F(QK_UIInputManagerTest, ActionsReachOnlyTheExclusivePageAndOnlyFromAPlayer
     m_ui->Receive(0, 1.0f, StringID("MENU_START"));
     EXPECT_EQ(m_log.size(), 1u) << "dispatch switched off";
     modules->setInputsBlocked(0);
-    for (Actor* actor : m_actors)
-        modules->unregisterPage(actor);
-    for (Actor* actor : m_actors)
-        deleteCategory(actor);
 }
 
 TEST_F(QK_UIInputManagerTest, PointersConvergeByAQuarterAndADisconnectedPlayerKeepsHisPlace)
@@ -167,6 +226,7 @@ TEST_F(QK_UIInputManagerTest, PointersConvergeByAQuarterAndADisconnectedPlayerKe
 TEST_F(QK_UIInputManagerTest, DPadPriorityHidesTheFirstPlayersCursor)
 {
     QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
+    cursorActor(false)->Update(0.0f);
     modules->enableAllCursors(1);
     m_ui->changeInputPriority(EInputPriority_DPad);
     EXPECT_EQ(m_ui->getInputPriority(), EInputPriority_DPad);
@@ -174,6 +234,139 @@ TEST_F(QK_UIInputManagerTest, DPadPriorityHidesTheFirstPlayersCursor)
     EXPECT_TRUE(modules->isCursorEnabled(PLAYER_1));
     m_ui->changeInputPriority(EInputPriority_Cursor);
     EXPECT_TRUE(modules->isCursorEnabled(PLAYER_0));
+}
+
+TEST_F(QK_UIInputManagerTest, CursorHandlerGetsReadyOnceAndShowsOnlyPlayersWithARemote)
+{
+    QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
+    ReadyCounter ready;
+    modules->registerEvent(QK_UIEventBase::GetClassCRCStatic(), &ready);
+    Actor* pageActor = page("menu", PageInputLevel_Default);
+    auto* menu = pageActor->GetComponent<RecordingPage>();
+    modules->registerPage(pageActor);
+    QK_UICursorHandler* handler = cursorActor(false);
+    EXPECT_EQ(modules->getCursorHandler(), handler->GetActor());
+    // A second handler is not taken while one is registered.
+    cursorActor(true);
+    EXPECT_EQ(modules->getCursorHandler(), handler->GetActor());
+    m_arrow = handler->GetActor()->GetComponent<QK_UIArrowCursorHelper>();
+
+    // Before readiness nothing shows, and every slot is far away for the pages.
+    modules->enableCursor(PLAYER_0, 1);
+    EXPECT_FALSE(modules->isCursorEnabled(PLAYER_0));
+    modules->update(0.0f);
+    ASSERT_EQ(menu->m_positions.size(), size_t(PLAYER_ID_COUNT));
+    for (u32 slot = 0; slot < PLAYER_ID_COUNT; ++slot)
+    {
+        EXPECT_EQ(menu->m_positions[slot].first, slot);
+        EXPECT_EQ(menu->m_positions[slot].second.m_x, 5000.0f);
+        EXPECT_EQ(menu->m_positions[slot].second.m_z, 100.0f);
+    }
+
+    // Ready once, with the arrow in every slot, all hidden; no hand helper
+    // on this actor, so the hand falls back to the arrow.
+    handler->Update(0.016f);
+    handler->Update(0.016f);
+    EXPECT_EQ(ready.m_count, 1);
+    for (s32 slot = 0; slot < PLAYER_ID_COUNT; ++slot)
+    {
+        EXPECT_EQ(handler->getCursorInfo(QK_PlayerId(slot))->m_activeCursor, eCursorType_Arrow);
+        EXPECT_EQ(handler->cursorIsEnabled(QK_PlayerId(slot)), 0);
+    }
+    handler->setCursorType(PLAYER_1, eCursorType_Hand);
+    EXPECT_EQ(handler->getCursorInfo(PLAYER_1)->m_activeCursor, eCursorType_Arrow);
+
+    // Players 0 and 1 hold remotes; slot 4 has no player; player 1's remote
+    // goes.
+    m_pads.setPadConnected(1, false);
+    modules->enableAllCursors(1);
+    EXPECT_TRUE(modules->isCursorEnabled(PLAYER_0));
+    EXPECT_FALSE(modules->isCursorEnabled(PLAYER_1)) << "his remote is not connected";
+    EXPECT_FALSE(modules->isCursorEnabled(PLAYER_4));
+    EXPECT_EQ(m_arrow->getSlot(PLAYER_0)->m_mask, View::MASKID_MAIN);
+    EXPECT_EQ(m_arrow->getSlot(PLAYER_1)->m_mask, View::MASKID_NONE);
+    EXPECT_EQ(std::string(m_arrow->getSlot(PLAYER_0)->m_animation.cStr()), "HUD_PlayerLed0");
+    modules->setCustomizeCursor(1);
+    modules->enableCursor(PLAYER_0, 1);
+    EXPECT_EQ(std::string(m_arrow->getSlot(PLAYER_0)->m_animation.cStr()), "HUD_PlayerLed1");
+    EXPECT_TRUE(m_arrow->getSlot(PLAYER_0)->m_text.isEmpty()) << "no dancer card, no name";
+
+    // The shown cursor follows its pointer (the screen's centre here); the
+    // others stay far away, slots 4 to 6 included.
+    menu->m_positions.clear();
+    modules->update(0.0f);
+    ASSERT_EQ(menu->m_positions.size(), size_t(PLAYER_ID_COUNT));
+    EXPECT_EQ(menu->m_positions[0].second.m_x, 320.0f);
+    EXPECT_EQ(menu->m_positions[0].second.m_y, 240.0f);
+    EXPECT_EQ(menu->m_positions[0].second.m_z, 100.0f);
+    EXPECT_EQ(m_arrow->getSlot(PLAYER_0)->m_pos.m_x, 320.0f);
+    for (u32 slot = 1; slot < PLAYER_ID_COUNT; ++slot)
+        EXPECT_EQ(menu->m_positions[slot].second.m_x, 5000.0f) << "slot " << slot;
+
+    modules->disableAllCursorsExcept(PLAYER_1);
+    EXPECT_FALSE(modules->isCursorEnabled(PLAYER_0));
+    EXPECT_EQ(m_arrow->getSlot(PLAYER_0)->m_mask, View::MASKID_NONE);
+
+    // Destroying the handler's actor forgets it.
+    handler->onStartDestroy();
+    EXPECT_EQ(modules->getCursorHandler(), nullptr);
+    modules->unregisterEvent(QK_UIEventBase::GetClassCRCStatic(), &ready);
+}
+
+TEST_F(QK_UIInputManagerTest, CursorTypeSwitchHidesTheOldHelperOnlyWhenShown)
+{
+    QK_UICursorHandler* handler = cursorActor(true);
+    handler->Update(0.0f);
+    // Hidden: the type changes, nothing shows.
+    handler->setCursorType(PLAYER_1, eCursorType_Hand);
+    EXPECT_EQ(handler->getCursorInfo(PLAYER_1)->m_activeCursor, eCursorType_Hand);
+    EXPECT_EQ(m_hand->getSlot(PLAYER_1)->m_mask, View::MASKID_NONE);
+    // Shown: the arrow is hidden before the hand shows.
+    handler->enableCursor(PLAYER_0, 1);
+    EXPECT_EQ(m_arrow->getSlot(PLAYER_0)->m_mask, View::MASKID_MAIN);
+    handler->setCursorType(PLAYER_0, eCursorType_Hand);
+    EXPECT_EQ(m_arrow->getSlot(PLAYER_0)->m_mask, View::MASKID_NONE);
+    EXPECT_EQ(m_hand->getSlot(PLAYER_0)->m_mask, View::MASKID_MAIN);
+    String8 name("Ana");
+    handler->setCursorText(PLAYER_0, name);
+    EXPECT_EQ(std::string(m_hand->getSlot(PLAYER_0)->m_text.cStr()), "Ana");
+    EXPECT_TRUE(m_arrow->getSlot(PLAYER_0)->m_text.isEmpty());
+    // A disconnected player cannot be shown.
+    m_game.getPlayerById(PLAYER_1)->setState(QK_Player::PLAYER_DISCONNECTED);
+    handler->enableCursor(PLAYER_1, 1);
+    EXPECT_EQ(handler->cursorIsEnabled(PLAYER_1), 0);
+}
+
+TEST_F(QK_UIInputManagerTest, GameManagerKeepsTheMenusInputInStep)
+{
+    QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
+    modules->registerPage(page("menu", PageInputLevel_Default));
+    cursorActor(false)->Update(0.0f);
+    // The first player's remote is there but his cursor is hidden: the pages
+    // are told he connects again, but only while the menus follow pointers.
+    m_game.checkNewDevices();
+    EXPECT_EQ(std::count(m_log.begin(), m_log.end(), "menu:connect:0"), 1);
+    m_ui->changeInputPriority(EInputPriority_DPad);
+    m_log.clear();
+    m_game.checkNewDevices();
+    EXPECT_EQ(std::count(m_log.begin(), m_log.end(), "menu:connect:0"), 0);
+    m_ui->changeInputPriority(EInputPriority_Cursor);
+    m_log.clear();
+    m_game.checkNewDevices();
+    EXPECT_EQ(std::count(m_log.begin(), m_log.end(), "menu:connect:0"), 0) << "his cursor shows again";
+
+    // A lost remote clears its player's pointer history.
+    m_ui->m_UIPlayers[PLAYER_1].m_nbPos = 3;
+    m_pads.setPadConnected(1, false);
+    m_log.clear();
+    m_game.checkDevicesStillConnected();
+    EXPECT_EQ(m_ui->getDeviceStatus(PLAYER_1)->m_nbPos, 0u);
+    EXPECT_EQ(m_log, (std::vector<std::string>{"menu:disconnect:1"}));
+
+    // A new song's scores forget that anybody sang.
+    playerSung = 1;
+    m_game.resetPlayerScores();
+    EXPECT_EQ(playerSung, 0);
 }
 
 } // namespace

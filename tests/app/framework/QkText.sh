@@ -3,7 +3,9 @@
 # default font, --text-effect with a preset of the text manager): once the
 # strap has gone (A pressed at frame 100), the line shows at the bottom of
 # the frame and in the picture digest; a still line draws the same picture
-# every frame, a bouncing one moves; an unknown preset is reported.
+# every frame, a bouncing one moves; an unknown preset is reported. A long
+# text with markup wraps into lines above the bottom one and shows its
+# coloured word; the same text as plain text shows the markup as typed.
 #
 # usage: QkText.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA WORKDIR
 set -u
@@ -31,7 +33,10 @@ run none & pid_none=$!
 run still --text "Hello, QK! 0123456789" & pid_still=$!
 run bounce --text "Hello, QK! 0123456789" --text-effect bounce & pid_bounce=$!
 run unknown --frames 5 --text "Hello" --text-effect nosuchpreset & pid_unknown=$!
-for name in none still bounce unknown; do
+LONG="Every word of this line [C:FF4080FF]in blue[C:] keeps to the screen and wraps onto [s:1.5]further[S:] lines above the last"
+run markup --text "$LONG" & pid_markup=$!
+run plain --text-plain --text "$LONG" & pid_plain=$!
+for name in none still bounce unknown markup plain; do
   eval "wait \$pid_$name" || fail "qk exited on the $name run (log: $WORK/$name.log)"
 done
 
@@ -46,4 +51,13 @@ awk -v m="$(band still 250)" 'BEGIN { exit !(m > 0.01) }' || fail "no text in th
 cmp -s "$WORK/frames_still/frame_000250.png" "$WORK/frames_still/frame_000260.png" || fail "a still line changed"
 cmp -s "$WORK/frames_bounce/frame_000250.png" "$WORK/frames_bounce/frame_000260.png" && fail "the bouncing line did not move"
 cmp -s "$WORK/frames_still/frame_000250.png" "$WORK/frames_bounce/frame_000250.png" && fail "the effect changed nothing"
+# Above the single line's band: empty for one line, text once it wraps.
+upper() { "$CONVERT" "$WORK/frames_$1/frame_000$2.png" -crop 640x70+0+260 +repage -colorspace Gray -format '%[fx:mean]' info:; }
+# Blue over red of the text: the default colour is mostly red, the word blue.
+blue() { "$CONVERT" "$WORK/frames_$1/frame_000$2.png" -crop 640x200+0+256 +repage -format '%[fx:mean.b/mean.r]' info:; }
+[ "$(upper still 250)" = "0" ] || fail "a single line reaches above its band (mean $(upper still 250))"
+awk -v m="$(upper markup 250)" 'BEGIN { exit !(m > 0.005) }' || fail "the long text did not wrap upwards (mean $(upper markup 250))"
+awk -v a="$(blue markup 250)" -v b="$(blue plain 250)" 'BEGIN { exit !(a > b) }' \
+  || fail "the blue word is not blue (blue $(blue markup 250), plain $(blue plain 250))"
+cmp -s "$WORK/frames_markup/frame_000250.png" "$WORK/frames_plain/frame_000250.png" && fail "plain text drew the markup"
 echo "text line: OK"

@@ -9,6 +9,7 @@
 #include "adapters/InputAdapter_WII/InputAdapter_WII.h"
 #include "adapters/SystemAdapter_WII/SystemAdapter_WII.h"
 #include "core/Log.h"
+#include "online/shop/Wii/QK_ConnectionManager_Wii.h"
 #include "engine/singleton/Singletons.h"
 #include "engine/singleton/XMLConfig.h"
 #include "platform/os/os.h"
@@ -148,8 +149,8 @@ TEST(QK_GameManager, StartUpFrameAndTearDownRunTheirStepsInOrder)
     EXPECT_EQ(game.getPlayerByIndex(0).m_playerId, PLAYER_0);
     game.unloadGameResources();
     const std::vector<std::string> end = {"destroyCamerasWorld", "eventsUnregistration", "QK_QKTVActivityTracker",
-                                          "QK_KaraokeScoringManager", "QK_CameraManagers", "QK_HUDManager",
-                                          "QK_MoveInterface", "QK_UGC_SaveManager",
+                                          "QK_NewsFeedManager", "QK_ShopConnection", "QK_KaraokeScoringManager",
+                                          "QK_CameraManagers", "QK_HUDManager", "QK_MoveInterface", "QK_UGC_SaveManager",
                                           "Pointers", "GameManager::unloadGameResources", "FlowManagers"};
     EXPECT_EQ(trace.take(), end);
     EXPECT_EQ(QK_MoveInterface::get(), nullptr);
@@ -478,6 +479,43 @@ TEST(QK_GameManager, InactivePlayersDropBackInByShakingInASongAndByButtonAInALob
     session.frames(1);
     EXPECT_EQ(session.players(), (std::vector<std::pair<s32, s32>>{{0, IN}, {1, IDLE}, {2, IN}}));
     EXPECT_EQ(game.coachOrderGetPlayerPosition(game.getCoachId(PLAYER_2), PLAYER_2), -1) << "no coach taken";
+}
+
+TEST(QK_GameManager, ShopConnectionResumesOnlyIfThisManagerPausedIt)
+{
+    GameManagerSession session("rate 200 60\nend 60\n");
+    QK_ConnectionManager_Wii::create();
+    QK_ConnectionManager_Wii* shop = QK_ConnectionManager_Wii::getptr();
+    struct Row
+    {
+        const char* name;
+        int pausedBefore;
+        QK_ConnectionManager_Wii::State state;
+        int pausedInSong;
+        int pausedAfter;
+    };
+    const Row rows[] = {
+        {"idle shop: paused for the song, resumed after", 0, QK_ConnectionManager_Wii::State_Ready_Do, 1, 0},
+        {"paused by someone else: left paused", 1, QK_ConnectionManager_Wii::State_Ready_Do, 1, 1},
+        {"busy connecting: never paused", 0, QK_ConnectionManager_Wii::State_ConnectToShop_Entry, 0, 0},
+    };
+    for (const Row& row : rows)
+    {
+        GameManagerSession::setModule(EGameModule_MainMenu);
+        session.frames(1);
+        shop->m_paused = row.pausedBefore;
+        shop->ChangeState(row.state);
+        GameManagerSession::setModule(EGameModule_GP_Classic);
+        session.frames(1);
+        EXPECT_EQ(shop->m_paused, row.pausedInSong) << row.name;
+        EXPECT_EQ(session.game().isShopPausedByGameManager(), row.pausedBefore == 0 && row.pausedInSong == 1)
+            << row.name;
+        GameManagerSession::setModule(EGameModule_Recap);
+        session.frames(1);
+        EXPECT_EQ(shop->m_paused, row.pausedAfter) << row.name;
+        EXPECT_FALSE(session.game().isShopPausedByGameManager()) << row.name;
+    }
+    QK_ConnectionManager_Wii::destroy();
 }
 
 TEST(QK_Player, OnFireBarStepsAndBounds)

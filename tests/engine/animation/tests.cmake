@@ -8,5 +8,19 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AnimMarkerEventTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AnimManagerTest.cpp
 )
-set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/EasingTest.cpp ${CMAKE_CURRENT_LIST_DIR}/AnimTrackTest.cpp APPEND PROPERTY
+# Skeletons with polylines, patch banks and baked meshes made by the animation
+# cooker, their damaged forms, and the four resources on the loader thread
+# reading the demo character from a bundle the packing tool makes.
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/AnimSkeletonTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AnimPatchBankTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AnimMeshVertexTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AnimModelBadInputTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AnimResourceTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AnimCookModelsTest.cpp
+)
+set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/EasingTest.cpp ${CMAKE_CURRENT_LIST_DIR}/AnimTrackTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AnimSkeletonTest.cpp ${CMAKE_CURRENT_LIST_DIR}/AnimPatchBankTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AnimMeshVertexTest.cpp ${CMAKE_CURRENT_LIST_DIR}/AnimModelBadInputTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AnimResourceTest.cpp ${CMAKE_CURRENT_LIST_DIR}/AnimCookModelsTest.cpp APPEND PROPERTY
   COMPILE_DEFINITIONS "QK_SOURCE_DIR=\"${PROJECT_SOURCE_DIR}\"")

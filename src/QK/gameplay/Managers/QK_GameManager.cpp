@@ -1,12 +1,14 @@
 #include "QK/gameplay/Managers/QK_GameManager.h"
 
 #include "QK/gameplay/Events/QK_EventMoveScore.h"
+#include "QK/gameplay/Managers/GameplayErrorContext.h"
 #include "QK/gameplay/Managers/QK_GameManagerConfig_Template.h"
 #include "QK/gameplay/Managers/QK_AvatarManager.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/Managers/QK_HighScoreManager.h"
 #include "QK/gameplay/Managers/QK_KaraokeScoringManager.h"
 #include "QK/gameplay/Managers/QK_MoveInterface.h"
+#include "QK/gameplay/Managers/NewsFeed/QK_NewsFeedManager.h"
 #include "QK/gameplay/Managers/QK_PlayerTrackingManager.h"
 #include "QK/gameplay/Managers/QK_QKTVActivityTracker.h"
 #include "QK/gameplay/Managers/QK_SaveManager.h"
@@ -29,6 +31,7 @@
 #include "engine/AdaptersInterfaces/GestureAdapter.h"
 #include "engine/AdaptersInterfaces/InputAdapter.h"
 #include "engine/AdaptersInterfaces/TRCManagerAdapter.h"
+#include "engine/actors/components/Camera/BaseCameraComponent.h"
 #include "engine/localisation/LocalisationManager.h"
 #include "engine/musicband/Conductor.h"
 #include "engine/resources/TemplateDatabase.h"
@@ -41,7 +44,10 @@
 #include "engine/sound/SoundDictionary.h"
 #include "engine/tapes/TapePlayer.h"
 #include "engine/tapes/clipplayers/SoundSetClipPlayer.h"
+#include "engine/trc/TRCMessage_Base.h"
 #include "engine/zinput/ZInputManager.h"
+#include "gameplay/AI/Utils/AIUtils.h"
+#include "online/shop/Wii/QK_ConnectionManager_Wii.h"
 
 namespace QAN
 {
@@ -83,6 +89,13 @@ bool bootLogosRun()
 {
     const XMLConfig* config = Singletons::get()->m_Config;
     return !config || (config->m_loadGame && config->m_enableBootLogos);
+}
+
+// The menus are driven by pointer (no UI input manager counts as that).
+bool uiPointerPriority()
+{
+    const QK_UIInputManager* uiInput = QK_UIInputManager::getptr();
+    return !uiInput || uiInput->getInputPriority() == EInputPriority_Cursor;
 }
 
 bool editorMode()
@@ -264,7 +277,20 @@ void QK_GameManager::init()
     step("QK_MenuMusicManager");
     step("QK_DancefloorPlaylist");
     step("QK_ShopConnection");
+    if (!QK_ConnectionManager_Wii::getptr())
+    {
+        QK_ConnectionManager_Wii::create();
+        m_shopConnectionCreated = true;
+    }
     step("QK_NewsFeedManager");
+    if (!QK_NewsFeedManager::getptr())
+    {
+        QK_NewsFeedManager::create();
+        m_newsFeedCreated = true;
+    }
+    QK_NewsFeedManager::getptr()->init();
+    QK_NewsFeedManager::getptr()->setMessageLimit(5);
+    QK_NewsFeedManager::getptr()->forceRefresh();
     step("QK_PlayerTrackingManager");
     step("QK_ShopManager");
     step("QK_HighScoreManager");
@@ -452,11 +478,15 @@ void QK_GameManager::update(f32 dt)
     step("ShopConnectionPause");
     updateShopConnectionPause();
     step("QK_ShopConnection");
+    if (QK_ConnectionManager_Wii* shop = QK_ConnectionManager_Wii::getptr())
+        shop->Update(dt);
     step("QK_SDCardManager");
     step("QK_UnlockablesManager");
     step("QK_ShopManager");
     step("QK_PlayerTrackingManager");
     step("QK_NewsFeedManager");
+    if (QK_NewsFeedManager* news = QK_NewsFeedManager::getptr())
+        news->update(dt);
     step("NetworkManager");
     step("TrackingClient");
     step("Players");
@@ -471,10 +501,24 @@ void QK_GameManager::update(f32 dt)
 
 void QK_GameManager::updateShopConnectionPause()
 {
-    // No shop connection in this game yet: it is never paused, so there is
-    // nothing to resume either.
-    if (!QK_GameManagerImpl::isGameplayModule(currentModule()) && m_ShopIsPausedByGameManager)
+    QK_ConnectionManager_Wii* shop = QK_ConnectionManager_Wii::getptr();
+    if (!shop)
+        return;
+    // The shop stays quiet while a song plays; afterwards it resumes only if
+    // this manager was the one that paused it.
+    if (QK_GameManagerImpl::isGameplayModule(currentModule()))
+    {
+        if (!shop->m_paused && shop->CanBePaused())
+        {
+            shop->m_paused = 1;
+            m_ShopIsPausedByGameManager = 1;
+        }
+    }
+    else if (shop->m_paused && m_ShopIsPausedByGameManager)
+    {
+        shop->m_paused = 0;
         m_ShopIsPausedByGameManager = 0;
+    }
 }
 
 EGameModule QK_GameManager::currentModule() const
@@ -494,6 +538,18 @@ void QK_GameManager::unloadGameResources()
     {
         QK_QKTVActivityTracker::destroy();
         m_qktvTrackerCreated = false;
+    }
+    step("QK_NewsFeedManager");
+    if (m_newsFeedCreated)
+    {
+        QK_NewsFeedManager::destroy();
+        m_newsFeedCreated = false;
+    }
+    step("QK_ShopConnection");
+    if (m_shopConnectionCreated)
+    {
+        QK_ConnectionManager_Wii::destroy();
+        m_shopConnectionCreated = false;
     }
     step("QK_KaraokeScoringManager");
     if (m_karaokeCreated)
@@ -642,6 +698,7 @@ int QK_GameManager::checkPadExist(u64 device) const
 
 void QK_GameManager::resetPlayerScores()
 {
+    playerSung = 0;
     for (QK_Player& player : m_players)
     {
         player.m_songScore = 0.0f;
@@ -738,6 +795,8 @@ void QK_GameManager::disconnectPlayer(u32 index)
     }
     if (QK_GameModulesManager* modules = QK_GameModulesManager::getptr())
         modules->playerDisconnects(player);
+    if (QK_UIInputManager* uiInput = QK_UIInputManager::getptr())
+        uiInput->clearCursorPosition(player.m_playerId);
 }
 
 bool QK_GameManager::padConnected(u64 device) const
@@ -772,7 +831,8 @@ void QK_GameManager::checkNewDevices()
             if (modules)
                 modules->playerConnects(player);
         }
-        else if (slot == 0 && modules && !modules->isCursorEnabled(PLAYER_0))
+        else if (slot == 0 && modules && !modules->isCursorEnabled(PLAYER_0) &&
+                 QK_GameManagerImpl::uiPointerPriority())
             modules->playerConnects(player);
     }
 }
@@ -1094,6 +1154,38 @@ void QK_GameManager::destroyCamerasWorld()
     m_camerasActors.clear();
 }
 
+namespace QK_GameManagerImpl
+{
+bool isOnlineCamera(const Actor* actor)
+{
+    const String8& name = actor->getUserFriendly();
+    return name == "Camera_QK_GVX" || name == "Camera_QK_GVX_Remote";
+}
+} // namespace QK_GameManagerImpl
+
+void QK_GameManager::switchToGVXCameras()
+{
+    for (Actor* actor : m_camerasActors)
+        if (BaseCameraComponent* camera = actor ? actor->GetComponent<BaseCameraComponent>() : nullptr)
+        {
+            const bool online = QK_GameManagerImpl::isOnlineCamera(actor);
+            camera->setAsMainCamera(online ? 1 : 0);
+            AIUtils::setAlwaysActive(actor, online ? 1 : 0);
+        }
+}
+
+void QK_GameManager::switchToDefaultCameras()
+{
+    for (Actor* actor : m_camerasActors)
+        if (BaseCameraComponent* camera = actor ? actor->GetComponent<BaseCameraComponent>() : nullptr)
+        {
+            const bool online = QK_GameManagerImpl::isOnlineCamera(actor);
+            AIUtils::setAlwaysActive(actor, online ? 0 : 1);
+            actor->resetTransformationToInitial();
+            camera->setAsMainCamera(online ? 0 : 1);
+        }
+}
+
 // ---------------------------------------------------------------- pause
 
 void QK_GameManager::setPauseEnable(int active)
@@ -1186,6 +1278,66 @@ void QK_GameManager::linkPlayerToDefaultDancercard(QK_PlayerId player)
         return;
     if (QK_Dancercard* card = getDancercard(m_defaultDancerCard[player]))
         card->linkWithPlayer(player);
+}
+
+// ---------------------------------------------------------------- how-to popups
+
+namespace QK_GameManagerImpl
+{
+
+struct HowTo
+{
+    u32 bit;
+    GameplayErrorContext context;
+};
+
+// The three classic-type popups come in this order, one song after another.
+constexpr HowTo CLASSIC_HOWTOS[] = {{0x01, Gam_Howto_Hold}, {0x02, Gam_Howto_Follow}, {0x04, Gam_Howto_Karaoke}};
+
+} // namespace QK_GameManagerImpl
+
+bool QK_GameManager::displayHowTo(SongGameMode mode)
+{
+    using namespace QK_GameManagerImpl;
+    // The help-screens option.
+    if (m_optionSettings.m_helpScreensOption == 0)
+        return false;
+    HowTo howTo{0, GameplayErrorContext_enum};
+    switch (mode)
+    {
+    case SongGameMode_Battle: howTo = {0x08, Gam_Howto_Battle}; break;
+    case SongGameMode_PartyMaster: howTo = {0x10, Gam_Howto_Partymaster}; break;
+    case SongGameMode_OnStage: howTo = {0x40, Gam_Howto_Onstage}; break;
+    case SongGameMode_Sweat: howTo = {0x20, Gam_Howto_Sweat}; break;
+    default:
+        for (const HowTo& classic : CLASSIC_HOWTOS)
+            if (!(m_howToFlags & classic.bit))
+            {
+                howTo = classic;
+                break;
+            }
+        break;
+    }
+    if (howTo.bit == 0 || (m_howToFlags & howTo.bit))
+        return false;
+    TRCManagerAdapter* messages = TRCManagerAdapter::getptr();
+    TRCMessage_Base* popup = messages ? messages->addGameplayMessage(ErrorContext(howTo.context), 1) : nullptr;
+    m_howToFlags |= howTo.bit;
+    QAN_LOG_INFO("game manager: how-to popup %d due%s", s32(howTo.context), popup ? "" : " (no message for it)");
+    if (popup)
+    {
+        m_displayingHowTo = 1;
+        popup->setOnCloseCallback(&QK_GameManager::howToPopupCallback, this);
+    }
+    return true;
+}
+
+void QK_GameManager::howToPopupCallback(const StringID& /*id*/, TRCMessage_Base* message, void* userData)
+{
+    if (auto* game = static_cast<QK_GameManager*>(userData))
+        game->m_displayingHowTo = 0;
+    if (TRCManagerAdapter* messages = TRCManagerAdapter::getptr())
+        messages->removeGameplayMessage(message, 1);
 }
 
 } // namespace QAN

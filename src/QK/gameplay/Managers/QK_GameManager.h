@@ -22,7 +22,9 @@ class QK_BlockFlowComponent;
 class QK_GameManagerConfig_Template;
 class QK_PlayerJourney;
 class SoundDictionary;
+class StringID;
 class TapePlayer;
+class TRCMessage_Base;
 class World;
 enum SoundChannel : u32;
 
@@ -255,6 +257,10 @@ public:
     // ---- cameras world
     void initCamerasWorld();
     void destroyCamerasWorld();
+    // The online floor's two cameras lead (main, always active), or the
+    // default two, back at their initial places.
+    void switchToGVXCameras();
+    void switchToDefaultCameras();
     World* getCameraWorld() const override { return m_camerasWorld; }
     const vector<Actor*>& getCamerasActors() const { return m_camerasActors; }
 
@@ -268,6 +274,15 @@ public:
     bool isDelayPause();
     // System pauses (the HOME menu) become a pause of the game at the top level.
     void updatePauseMode() override;
+
+    // ---- how-to popups
+    // The first time a kind of play is met (help screens on), its how-to
+    // popup is asked for: true when one was newly due.
+    bool displayHowTo(SongGameMode mode);
+    bool isDisplayingHowTo() const { return m_displayingHowTo != 0; }
+    u32 getHowToFlags() const { return m_howToFlags; }
+    // The close callback of a how-to popup; `userData` is the manager.
+    static void howToPopupCallback(const StringID& id, TRCMessage_Base* message, void* userData);
 
     // ---- options
     const OptionSettings& getOptionSettings() const { return m_optionSettings; }
@@ -381,6 +396,8 @@ private:
     OptionSettings m_optionSettings;
     QK_PlayerJourney* m_playerJourney = nullptr;
     int m_ShopIsPausedByGameManager = 0;
+    u32 m_howToFlags = 0;
+    int m_displayingHowTo = 0;
     bool m_eventsRegistered = false;
     std::minstd_rand m_random{1u};
 
@@ -403,6 +420,8 @@ private:
     u32 m_saveVersion = QK_Dancercard::HOROSCOPE_SAVE_VERSION;
     int m_userDancerCards[USER_DANCERCARD_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1};
     int m_bVortaTitleScreenActivated = 0;
+    bool m_shopConnectionCreated = false;
+    bool m_newsFeedCreated = false;
 };
 
 } // namespace QAN

@@ -3,6 +3,7 @@
 #include "QK/gameplay/GameModes/GameScreens/QK_GameScreen.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_Player.h"
+#include "QK/gameplay/components/UI/QK_UICursorHandler.h"
 #include "QK/gameplay/components/UI/QK_UIPage.h"
 #include "core/Log.h"
 #include "core/memory/Memory.h"
@@ -14,6 +15,7 @@
 #include "engine/zinput/ZInputManager.h"
 #include "platform/digest/StateDigest.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace QAN
@@ -100,6 +102,11 @@ void foldModulesDigest(digest::Hasher& out, void*)
 QK_UIPage* pageOf(const Actor* actor)
 {
     return actor ? actor->GetComponent<QK_UIPage>() : nullptr;
+}
+
+QK_UICursorHandler* cursorHandlerOf(const Actor* actor)
+{
+    return actor ? actor->GetComponent<QK_UICursorHandler>() : nullptr;
 }
 
 } // namespace QK_GameModulesManagerImpl
@@ -287,6 +294,8 @@ void QK_GameModulesManager::update(f32 dt)
             QAN_LOG_VERBOSE("modules: %s is active", getModuleName(m_currentGameModule));
         }
     }
+    if (QK_UICursorHandler* cursors = QK_GameModulesManagerImpl::cursorHandlerOf(m_cursorHandler))
+        cursors->updateCursors();
 }
 
 void QK_GameModulesManager::destroyInternal()
@@ -594,17 +603,26 @@ void QK_GameModulesManager::unregisterCursorHandler(Actor* /*handler*/)
     m_cursorHandler = nullptr;
 }
 
-void QK_GameModulesManager::customizeCursor(QK_PlayerId /*player*/)
+void QK_GameModulesManager::customizeCursor(QK_PlayerId player)
 {
-    // The cursors' own look comes with the cursor handler's widgets; until
-    // they exist there is nothing to dress.
+    QK_UICursorHandler* cursors = QK_GameModulesManagerImpl::cursorHandlerOf(m_cursorHandler);
+    if (!cursors)
+        return;
+    char label[32];
+    std::snprintf(label, sizeof(label), "HUD_PlayerLed%d", m_cursorCustomize ? s32(player) + 1 : 0);
+    cursors->playCursorAnimation(u32(player), String8(label));
+    // The player's own name comes from his dancer card; until players have
+    // cards, customised cursors carry no name either.
+    String8 name;
+    cursors->setCursorText(u32(player), name);
 }
 
 void QK_GameModulesManager::enableCursor(QK_PlayerId player, int enable)
 {
-    if (player < PLAYER_0 || player >= PLAYER_ID_COUNT)
+    QK_UICursorHandler* cursors = QK_GameModulesManagerImpl::cursorHandlerOf(m_cursorHandler);
+    if (!cursors || player < PLAYER_0 || player >= PLAYER_ID_COUNT)
         return;
-    m_cursorEnabled[player] = enable != 0;
+    cursors->enableCursor(player, enable);
     customizeCursor(player);
 }
 
@@ -623,7 +641,8 @@ void QK_GameModulesManager::disableAllCursorsExcept(QK_PlayerId kept)
 
 bool QK_GameModulesManager::isCursorEnabled(QK_PlayerId player) const
 {
-    return player >= PLAYER_0 && player < PLAYER_ID_COUNT && m_cursorEnabled[player];
+    const QK_UICursorHandler* cursors = QK_GameModulesManagerImpl::cursorHandlerOf(m_cursorHandler);
+    return cursors && cursors->cursorIsEnabled(player) != 0;
 }
 
 } // namespace QAN

@@ -142,7 +142,10 @@ public:
     void unregisterCursorHandler(Actor* handler);
     Actor* getCursorHandler() const { return m_cursorHandler; }
     void setCustomizeCursor(int customize) { m_cursorCustomize = customize; }
+    // The slot's LED animation and name: the player's own while customising,
+    // the neutral ones otherwise.
     void customizeCursor(QK_PlayerId player);
+    // Through the cursor handler (nothing without one), then customised.
     void enableCursor(QK_PlayerId player, int enable);
     void enableAllCursors(int enable);
     void disableAllCursorsExcept(QK_PlayerId player);
@@ -182,7 +185,6 @@ private:
 
     static QK_GameModulesManager* s_instance;
     mutable u32 m_emptySlotsLogged = 0;
-    bool m_cursorEnabled[PLAYER_ID_COUNT] = {};
 };
 
 } // namespace QAN

@@ -22,6 +22,8 @@
 namespace QAN
 {
 
+int playerSung = 0;
+
 // The display events live only while they are delivered: only the Event part
 // is cooked.
 QAN_IMPLEMENT_EVENT(QK_UIEventKaraokeSpeechVolume)
@@ -276,6 +278,8 @@ void QK_KaraokeScoringManager::gradeSentence()
     if (m_onFireCounter < FIRE_FROM)
         fire = 1.0f;
     m_scoreSong += s32(std::trunc(m_scoreSentence * mojo * fire));
+    if (grade > KaraokeScoring::EKaraokeScore_Bad)
+        playerSung = 1;
     if (grade > -1)
     {
         QK_UIEventKaraokeScore event;

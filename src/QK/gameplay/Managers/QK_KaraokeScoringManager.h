@@ -46,6 +46,10 @@ void registerKaraokeEvents(ObjectFactory& factory);
 // fire). The display hears the singer's volume every frame and every
 // sentence's grade on the engine-wide event manager. Main thread only: the
 // microphone adapter hands its samples over through getKaraokeBuffer.
+// Set once a player's singing earns a sentence points; the game manager
+// clears it when the players' scores go back to zero.
+extern int playerSung;
+
 class QK_KaraokeScoringManager : public EventBroadcaster
 {
 public:

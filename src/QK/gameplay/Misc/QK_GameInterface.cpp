@@ -9,6 +9,10 @@
 #include "QK/gameplay/Managers/Timeline/QK_Timeline_Component.h"
 #include "QK/gameplay/Managers/Timeline/QK_Timeline_Template.h"
 #include "QK/gameplay/components/UI/QK_PictoComponent.h"
+#include "QK/gameplay/components/UI/QK_RegistrationComponent.h"
+#include "QK/gameplay/components/UI/QK_UIArrowCursorHelper.h"
+#include "QK/gameplay/components/UI/QK_UICursorHandler.h"
+#include "QK/gameplay/components/UI/QK_UIHandCursorHelper.h"
 #include "QK/gameplay/components/UI/QK_UIPage.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Player.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_CoachSelection.h"
@@ -274,15 +278,20 @@ void QK_GameInterface::fillActorComponentFactory()
     // QK_GVX_WorldMapComponent, QK_GVX_PlayerPictoComponent, QK_GVX_DancerCardComponent,
     // QK_GVX_DancerCardScoreComponent, QK_UIWidgetGroupMenu_PlayerPicto, QK_UIWidgetGroupMenu_GVX_Popup,
     // QK_UIWidgetGroupMenu_GVX_Popup_AvatarUnlocked, QK_UIWidgetGroupMenu_PartyRecap,
-    // QK_UIWidgetGroupMenu_RacelinePlayer, QK_UIWidgetGroupMenu_GVX_Notification, QK_UIBind2DActorOnBone,
-    // QK_UICursorHandler, QK_UIArrowCursorHelper, QK_UIHandCursorHelper, QK_UIWidgetGroupMenu_ChangePage,
+    // QK_UIWidgetGroupMenu_RacelinePlayer, QK_UIWidgetGroupMenu_GVX_Notification, QK_UIBind2DActorOnBone.
+    m_ActorComponentsFactory.RegisterObject<QK_UICursorHandler>();
+    m_ActorComponentsFactory.RegisterObject<QK_UIArrowCursorHelper>();
+    m_ActorComponentsFactory.RegisterObject<QK_UIHandCursorHelper>();
+    // Their place: QK_UIWidgetGroupMenu_ChangePage,
     // QK_UIWidgetGroupMenu_Cover, QK_UIWidgetGroup_ThumbnailContainer, QK_UIWidgetGroup_HappyHours.
     m_ActorComponentsFactory.RegisterObject<QK_UIAnchor>();
     // Their place: QK_UIPage_CVF_Base, QK_UIPage_CVF_Main, QK_UIPage_Start, QK_UIWidgetGroupMenu_CVFArrow,
     // QK_UIWidgetGroupMenu_Checkbox, QK_UIWidgetGroupMenu_Checkbox_GVX, QK_UIPage_QKTVGallery, QK_UIPage_QKTVMain,
     // QK_UIRadioButton, QK_UIWidgetGroupMenu_Thumbnail, QK_UIWidgetGroupMenu_Coach,
     // QK_UIWidgetGroupMenu_LobbyPlayer, QK_UIWidgetGroupMenu_Mojo, QK_UIWidgetGroupMenu_WorldMapNavigation,
-    // QK_UIPage_Lobby, QK_RegistrationComponent, QK_UIPage_Recap, QK_UIPage_PreLobby, QK_UIPage_Transition,
+    // QK_UIPage_Lobby.
+    m_ActorComponentsFactory.RegisterObject<QK_RegistrationComponent>();
+    // Their place: QK_UIPage_Recap, QK_UIPage_PreLobby, QK_UIPage_Transition,
     // QK_UIWidgetGroupMenu_CoverAlbum, QK_UIWidgetGroupMenu_CoverThumbnails,
     // QK_UIWidgetGroupMenu_CoverFriendsThumbnails, QK_UIWidgetGroupMenu_CoverSong,
     // QK_UIWidgetGroupMenu_CoverPrelobby, QK_UIWidgetGroupMenu_CoverSweat, QK_UIPage_GVX_VoteSong,
@@ -340,8 +349,11 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     // QK_UIWidgetGroupMenu_PlayerPicto_Template, QK_UIWidgetGroupMenu_GVX_Popup_Template,
     // QK_UIWidgetGroupMenu_GVX_Popup_AvatarUnlocked_Template, QK_UIWidgetGroupMenu_PartyRecap_Template,
     // QK_UIWidgetGroupMenu_RacelinePlayer_Template, QK_UIWidgetGroupMenu_GVX_Notification_Template,
-    // QK_UIBind2DActorOnBone_Template, QK_UICursorHandler_Template, QK_UIArrowCursorHelper_Template,
-    // QK_UIHandCursorHelper_Template, QK_UIWidgetGroupMenu_ChangePage_Template, QK_UIWidgetGroupMenu_Cover_Template,
+    // QK_UIBind2DActorOnBone_Template.
+    m_componentsFactory.RegisterObject<QK_UICursorHandler_Template>();
+    m_componentsFactory.RegisterObject<QK_UIArrowCursorHelper_Template>();
+    m_componentsFactory.RegisterObject<QK_UIHandCursorHelper_Template>();
+    // Their place: QK_UIWidgetGroupMenu_ChangePage_Template, QK_UIWidgetGroupMenu_Cover_Template,
     // QK_UIAnchor_Template, QK_UIPage_CVF_Base_Template, QK_UIPage_CVF_Main_Template, QK_UIPage_Start_Template,
     // QK_UIWidgetGroupMenu_CVFArrow_Template, QK_UIWidgetGroupMenu_Checkbox_Template,
     // QK_UIWidgetGroupMenu_Checkbox_GVX_Template, QK_UIRadioButton_Template,
@@ -349,8 +361,9 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     // QK_UIPage_QKTVGallery_Template, QK_UIPage_QKTVMain_Template, QK_UIWidgetGroupMenu_Thumbnail_Template,
     // QK_UIWidgetGroupMenu_Coach_Template, QK_UIWidgetGroupMenu_LobbyPlayer_Template,
     // QK_UIWidgetGroupMenu_Mojo_Template, QK_UIWidgetGroupMenu_WorldMapNavigation_Template,
-    // QK_UIPage_Lobby_Template, QK_UIPage_PreLobby_Template, QK_UIPage_Transition_Template,
-    // QK_RegistrationComponent_Template, QK_UIPage_Recap_Template, QK_UIPage_Keyboard_Template,
+    // QK_UIPage_Lobby_Template, QK_UIPage_PreLobby_Template, QK_UIPage_Transition_Template.
+    m_componentsFactory.RegisterObject<QK_RegistrationComponent_Template>();
+    // Their place: QK_UIPage_Recap_Template, QK_UIPage_Keyboard_Template,
     // QK_UIPage_Country_Choice_Template, QK_UIPage_Who_Template, QK_UIPage_Avatar_Template,
     // QK_UIPage_Dancercard_Template, QK_UIPage_Dancercard_Options_Template,
     // QK_UIWidgetGroupMenu_CoverAlbum_Template, QK_UIWidgetGroupMenu_CoverThumbnails_Template,

@@ -5,6 +5,7 @@
 #include "core/math/vec3d.h"
 #include "core/strings/StringID.h"
 #include "engine/actors/components/graphiccomponent.h"
+#include "engine/animation/AnimBoneDyn.h"
 #include "engine/animation/SubAnimSet.h"
 
 namespace QAN
@@ -19,15 +20,6 @@ struct SubAnimToPlay
     f32 m_weight = 1.0f;
     s32 m_usePlayRate = 1;
 };
-// One evaluated bone of a skeletal animation: its position relative to the
-// actor's position, its x axis and its alpha.
-struct AnimBoneDyn
-{
-    Vec2d m_Pos = Vec2d(0.f, 0.f);
-    Vec2d m_XAxe = Vec2d(1.f, 0.f);
-    f32 m_Alpha = 1.f;
-};
-
 // The skeletal animation component, as far as binds reach into it: whether
 // it is loaded and has evaluated a frame, its bones by name, and the two
 // flags a bone bind sets so that the bone is evaluated every frame. The

@@ -1,0 +1,54 @@
+#!/usr/bin/env python3
+"""Draws the demo character's patch atlas of the default data as a PNG file.
+
+    draw_demo_atlas.py OUT.png
+
+64 x 64 RGBA: the upper half is the body (a blue torso with a lighter
+border and a face-coloured disc near its top), the lower half the arm band
+(a skin-coloured stripe fading out at both long edges). Only the standard
+library is used, so the build needs nothing but the interpreter.
+"""
+
+import struct
+import sys
+import zlib
+
+SIZE = 64
+
+
+def body_pixel(x, y):
+    border = x < 3 or x > SIZE - 4 or y < 3 or y > SIZE // 2 - 4
+    dx, dy = x - SIZE // 2, y - 8
+    if dx * dx + dy * dy < 36:
+        return (240, 200, 160, 255)
+    return (90, 140, 230, 255) if border else (40, 80, 200, 255)
+
+
+def arm_pixel(x, y):
+    across = abs((y - SIZE // 2) - SIZE // 4)
+    alpha = max(0, 255 - across * 255 // (SIZE // 4))
+    return (230, 180, 140, alpha)
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    raw = bytearray()
+    for y in range(SIZE):
+        raw.append(0)
+        for x in range(SIZE):
+            raw.extend(body_pixel(x, y) if y < SIZE // 2 else arm_pixel(x, y))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    with open(sys.argv[1], "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n")
+        out.write(chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)))
+        out.write(chunk(b"IDAT", zlib.compress(bytes(raw), 9)))
+        out.write(chunk(b"IEND", b""))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "QK/gameplay/components/UI/QK_UICursorSlots.h"
+#include "engine/actors/ActorComponent.h"
+
+namespace QAN
+{
+
+// The arrow pointer of the menus, which can carry the player's name, one per
+// player slot; for now the slot-keeping form of a cursor helper.
+class QK_UIArrowCursorHelper : public ActorComponent, public QK_UICursorSlots
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI(QK_UIArrowCursorHelper, ActorComponent)
+    QAN_DECLARE_CREATION()
+
+public:
+    void Serialize(CSerializerObject* serializer, u32 flags) override;
+    bool needsUpdate() const override { return false; }
+};
+
+class QK_UIArrowCursorHelper_Template : public ActorComponent_Template
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI(QK_UIArrowCursorHelper_Template, ActorComponent_Template)
+    QAN_DECLARE_CREATION()
+
+public:
+    void Serialize(CSerializerObject* serializer, u32 flags) override;
+    ActorComponent* createComponent() const override;
+    u32 getComponentClassCRC() const override { return QK_UIArrowCursorHelper::GetClassCRCStatic(); }
+};
+
+} // namespace QAN

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/Types.h"
+#include "core/math/vec3d.h"
+#include "core/strings/String8.h"
+#include "engine/display/View.h"
+
+namespace QAN
+{
+
+// Where an absent cursor stands: far outside the screen.
+namespace QK_CursorConstants
+{
+inline constexpr Vec3d s_UICursorFaraway(5000.0f, 5000.0f, 100.0f);
+}
+
+// One kind of pointer cursor, shown for every player slot; the cursor
+// handler drives it. Slots are player ids 0 to 6.
+class QK_UICursorHelper
+{
+public:
+    virtual ~QK_UICursorHelper() = default;
+
+    virtual int areCursorsReady() const = 0;
+    virtual void setCursorPos(u32 player, Vec3d pos) = 0;
+    virtual void setCursorMask(u32 player, View::MaskIds mask) = 0;
+    // A non-zero `mirrored` asks for the mirrored look.
+    virtual void useMirroredCursor(u32 player, int mirrored) = 0;
+    virtual void playCursorAnimation(u32 player, String8 label) = 0;
+    virtual void playCursorSound(u32 player, const String8& sound) = 0;
+    virtual void stopCursorSound(u32 player) = 0;
+    virtual void setCursorText(u32 player, String8& text) = 0;
+};
+
+} // namespace QAN

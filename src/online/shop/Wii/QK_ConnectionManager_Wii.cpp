@@ -1,0 +1,42 @@
+#include "online/shop/Wii/QK_ConnectionManager_Wii.h"
+
+#include "core/memory/Memory.h"
+#include "online/shop/Wii/NetWorK/Wii/nhttp/NHTTP.h"
+
+namespace QAN
+{
+
+QK_ConnectionManager_Wii* QK_ConnectionManager_Wii::s_instance = nullptr;
+
+void QK_ConnectionManager_Wii::create()
+{
+    if (!s_instance)
+        s_instance = new (MemoryId::mId_Singleton) QK_ConnectionManager_Wii();
+}
+
+void QK_ConnectionManager_Wii::destroy()
+{
+    QK_ConnectionManager_Wii* manager = s_instance;
+    s_instance = nullptr;
+    deleteCategory(manager);
+}
+
+void QK_ConnectionManager_Wii::Update(f32 /*dt*/)
+{
+    // The shop's requests are not part of this game yet: no state to advance.
+}
+
+bool QK_ConnectionManager_Wii::CanBePaused() const
+{
+    if (NHTTP::IsInControl(NHTTP::eSHOP))
+        return false;
+    return m_isPauseAllowed != 0;
+}
+
+void QK_ConnectionManager_Wii::ChangeState(State state)
+{
+    m_isPauseAllowed = (state >= 2 && state <= 12) ? 0 : 1;
+    m_CurrentState = state;
+}
+
+} // namespace QAN

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/Types.h"
+
+namespace QAN
+{
+
+// The game's connection to the console's shop: it connects, fetches the
+// product list and downloads bought content, one request at a time over the
+// shared HTTP connection. This form holds the pause switch the game manager
+// drives around songs; the connection work comes with the shop.
+class QK_ConnectionManager_Wii
+{
+public:
+    enum State : u32
+    {
+        State_Initialized = 0,
+        State_Ready_Do = 1,
+        State_ConnectToShop_Entry = 2,
+        State_Error_PendingReconnect_Do = 13,
+    };
+
+    static void create();
+    static void destroy();
+    static QK_ConnectionManager_Wii* getptr() { return s_instance; }
+
+    virtual ~QK_ConnectionManager_Wii() = default;
+    // Nothing happens while paused; with no request to run, nothing else either.
+    virtual void Update(f32 dt);
+    // Never while the shop holds the shared HTTP connection.
+    virtual bool CanBePaused() const;
+    // Pausing is allowed only between requests (states 0, 1 and 13).
+    virtual void ChangeState(State state);
+    State getState() const { return m_CurrentState; }
+
+    State m_CurrentState = State_Initialized;
+    s32 m_isPauseAllowed = 1;
+    s32 m_paused = 0;
+
+private:
+    static QK_ConnectionManager_Wii* s_instance;
+};
+
+} // namespace QAN
