@@ -28,7 +28,8 @@ done
 for line in "game manager: cameras world with 4 camera actors" \
   "game manager: started, 4 pad slots, boot step 3, configuration of edition 5 with 4 cameras" \
   "players: player 0 connected on remote 0" "players: player 1 connected on remote 1" \
-  "players: player 2 connected on remote 2" "players: player 2 disconnected"; do
+  "players: player 2 connected on remote 2" "players: player 2 disconnected" \
+  "game manager: dancer cards 0 to 3 for the four slots"; do
   grep -qx "$line" "$WORK/run_1.log" || fail "no '$line' in the log"
 done
 grep -q "players: player 0 disconnected" "$WORK/run_1.log" && fail "the main player disconnected"
@@ -38,6 +39,7 @@ players() {
   grep "^digest frame $2 " "$WORK/run_$1.log" | grep -o " players [0-9a-f]*" | awk '{ print $2 }'
 }
 [ -n "$(players 1 150)" ] || fail "no players stream in the digest"
+grep "^digest frame 150 " "$WORK/run_1.log" | grep -q " hud [0-9a-f]*" || fail "no hud stream (coach orders) in the digest"
 # Connected (frame 180), shaken (210), unplugged (270): each changes the stream.
 [ "$(players 1 150)" != "$(players 1 180)" ] || fail "the connections did not change the players stream"
 [ "$(players 1 180)" != "$(players 1 210)" ] || fail "the shaking did not change the players stream"

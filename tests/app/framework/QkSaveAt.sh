@@ -39,6 +39,11 @@ saved_with second 0
 "$SAVEDUMP" "$(save_file)" > "$WORK/dump.txt" || fail "savedump refused the save: $(cat "$WORK/dump.txt")"
 grep -q "QK_PlayerJourney length 70 version 2" "$WORK/dump.txt" || fail "no journey record: $(cat "$WORK/dump.txt")"
 grep -q "QK_HighScoreManager length 8 version 1" "$WORK/dump.txt" || fail "no high-score record: $(cat "$WORK/dump.txt")"
+# The game manager's record: its four slot cards' statistics, no user card,
+# the options and the title-screen flag.
+grep -q "QK_GameManager length 384 version 15" "$WORK/dump.txt" || fail "no game record: $(cat "$WORK/dump.txt")"
+grep -q "save: game record of version 15, 4 cards, 0 user cards" "$WORK/second.log" ||
+  fail "second: the game record was not read back (log: $WORK/second.log)"
 grep -q "^crc 0x[0-9A-F]* valid" "$WORK/dump.txt" || fail "check value not valid: $(cat "$WORK/dump.txt")"
 before=$(md5sum < "$(save_file)")
 

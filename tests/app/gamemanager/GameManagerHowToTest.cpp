@@ -51,7 +51,7 @@ TEST(QK_GameManagerHowTo, EachPopupOnceInItsOrderAndOnlyWithHelpScreensOn)
     {
         // The help-screens option off: nothing, no bit.
         QK_GameManager off;
-        const_cast<QK_GameManager::OptionSettings&>(off.getOptionSettings()).m_option2 = 0;
+        const_cast<QK_GameManager::OptionSettings&>(off.getOptionSettings()).m_helpScreensOption = 0;
         EXPECT_FALSE(off.displayHowTo(SongGameMode_Classic));
         EXPECT_EQ(off.getHowToFlags(), 0u);
     }

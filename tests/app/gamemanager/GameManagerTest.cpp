@@ -2,6 +2,9 @@
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/Managers/QK_MoveInterface.h"
+#include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNodeScreen.h"
+#include "QK/gameplay/GameModes/GameScreens/QK_GS_Lobby.h"
+#include "core/memory/Memory.h"
 #include "QK/gameplay/components/blockFlow/QK_BlockFlowComponent.h"
 #include "app/gamemanager/GameManagerSession.h"
 #include "adapters/InputAdapter_WII/InputAdapter_WII.h"
@@ -52,7 +55,7 @@ TEST(QK_GameManager, StartUpFrameAndTearDownRunTheirStepsInOrder)
     EXPECT_EQ(game.getGameplayModuleCount(), 1u);
     EXPECT_EQ(game.getCurrentGameplayModule(), EGameModule_GP_Classic);
     const QK_GameManager::OptionSettings& options = game.getOptionSettings();
-    EXPECT_EQ(std::vector<int>({options.m_option0, options.m_option1, options.m_option2, options.m_option3}),
+    EXPECT_EQ(std::vector<int>({options.m_pictoOption, options.m_feedbackOption, options.m_helpScreensOption, options.m_autoDanceOption}),
               std::vector<int>({1, 1, 1, 1}));
     game.init();
     const std::vector<std::string> start = {
@@ -83,7 +86,8 @@ TEST(QK_GameManager, StartUpFrameAndTearDownRunTheirStepsInOrder)
     EXPECT_EQ(game.getPlayerByIndex(0).m_playerId, PLAYER_0);
     game.unloadGameResources();
     const std::vector<std::string> end = {"destroyCamerasWorld", "eventsUnregistration", "QK_QKTVActivityTracker",
-                                          "QK_NewsFeedManager", "QK_ShopConnection", "QK_KaraokeScoringManager", "QK_MoveInterface", "QK_UGC_SaveManager",
+                                          "QK_NewsFeedManager", "QK_ShopConnection", "QK_KaraokeScoringManager",
+                                          "QK_CameraManagers", "QK_HUDManager", "QK_MoveInterface", "QK_UGC_SaveManager",
                                           "Pointers", "GameManager::unloadGameResources", "FlowManagers",
                                           "QK_SongDatabase"};
     EXPECT_EQ(trace.take(), end);
@@ -359,6 +363,60 @@ TEST(QK_GameManager, ShakingInactivityScoresAndWinner)
         winners.insert(first);
     }
     EXPECT_EQ(winners, (std::set<s32>{PLAYER_1, PLAYER_2}));
+}
+
+TEST(QK_GameManager, InactivePlayersDropBackInByShakingInASongAndByButtonAInALobby)
+{
+    // Remote 1 shaken from frame 100 on; remote 2 presses A at frame 160.
+    GameManagerSession session("rate 200 60\n"
+                               "frame 0: remote 0 connect; remote 1 connect; remote 2 connect\n"
+                               "frame 100: remote 1 accel 2 0 0\n"
+                               "frame 160: remote 2 press A\n"
+                               "frame 162: remote 2 release A\n"
+                               "end 200\n");
+    QK_GameManager& game = session.game();
+    game.setCurrentSongNbCoach(2);
+    session.frames(50);
+    // In the main menu nobody joins.
+    GameManagerSession::setModule(EGameModule_MainMenu);
+    session.frames(1);
+    EXPECT_EQ(session.players(), (std::vector<std::pair<s32, s32>>{{0, CONN}, {1, CONN}, {2, CONN}}));
+    // In a song every connected player joins and takes a coach.
+    GameManagerSession::setModule(EGameModule_GP_Classic);
+    session.frames(1);
+    constexpr s32 IN = QK_Player::PLAYER_INGAME;
+    constexpr s32 IDLE = QK_Player::PLAYER_INACTIVE;
+    EXPECT_EQ(session.players(), (std::vector<std::pair<s32, s32>>{{0, IN}, {1, IN}, {2, IN}}));
+    EXPECT_EQ(game.getCoachId(PLAYER_1), COACH_1);
+    game.inGameDeletePlayer(PLAYER_1);
+    game.inGameDeletePlayer(PLAYER_2);
+    session.frames(40);
+    EXPECT_EQ(session.players(), (std::vector<std::pair<s32, s32>>{{0, IN}, {1, IDLE}, {2, IDLE}}));
+    // Frame 100: the shaken remote brings its player back.
+    session.frames(10);
+    EXPECT_EQ(session.players(), (std::vector<std::pair<s32, s32>>{{0, IN}, {1, IN}, {2, IDLE}}));
+
+    // A lobby on screen: its module and its screen active.
+    QK_GameModule* lobbyModule = new (MemoryId::mId_GameplayMisc) QK_GameModule();
+    QK_GS_Lobby* lobby = new (MemoryId::mId_GameplayMisc) QK_GS_Lobby();
+    lobbyModule->initFlowNodes(1);
+    lobbyModule->setFlowNode(0, new (MemoryId::mId_GameplayMisc) QK_GM_FlowNodeScreen("Lobby", lobbyModule, lobby));
+    QK_GameModulesManager::getptr()->setGameModule(EGameModule_MainMenu, lobbyModule);
+    GameManagerSession::setModule(EGameModule_MainMenu);
+    game.inGameDeletePlayer(PLAYER_1);
+    session.frames(10);
+    EXPECT_FALSE(game.isLobbyIsCurrentGS()) << "nothing active yet";
+    lobbyModule->m_status = EGMStatus_Active;
+    lobby->m_status = EGSStatus_Active;
+    EXPECT_TRUE(game.isLobbyIsCurrentGS());
+    EXPECT_FALSE(game.isLobbyGVXIsCurrentGS());
+    // Shaking does not bring a player into a lobby; button A does, into no
+    // coach's order.
+    session.frames(48);
+    EXPECT_EQ(session.players(), (std::vector<std::pair<s32, s32>>{{0, IN}, {1, IDLE}, {2, IDLE}}));
+    session.frames(1);
+    EXPECT_EQ(session.players(), (std::vector<std::pair<s32, s32>>{{0, IN}, {1, IDLE}, {2, IN}}));
+    EXPECT_EQ(game.coachOrderGetPlayerPosition(game.getCoachId(PLAYER_2), PLAYER_2), -1) << "no coach taken";
 }
 
 TEST(QK_GameManager, ShopConnectionResumesOnlyIfThisManagerPausedIt)

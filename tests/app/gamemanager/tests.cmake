@@ -3,8 +3,12 @@
 # gameplay events.
 list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GameManagerConfigTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CameraManagersTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CoachOrderTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GameManagerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GameRecordTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GameplayEventsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HUDManagerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GameManagerHowToTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NewsFeedManagerTest.cpp
 )

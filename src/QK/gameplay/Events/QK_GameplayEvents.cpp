@@ -16,6 +16,7 @@
 #include "QK/gameplay/Events/QK_TerminateLiveControlRegulationEvent.h"
 #include "QK/gameplay/Events/QK_TriggerCVFBuildCover.h"
 #include "QK/gameplay/Events/QK_TriggerVortaReward.h"
+#include "QK/gameplay/Events/QK_UIEventCoachSelection.h"
 #include "core/serializer/ObjectFactory.h"
 
 namespace QAN
@@ -41,6 +42,7 @@ void registerGameplayEvents(ObjectFactory& factory)
     factory.RegisterObject<QK_TriggerVortaReward>();
     factory.RegisterObject<QK_TriggerCVFBuildCover>();
     factory.RegisterObject<QK_EventBattleAIConnect>();
+    factory.RegisterObject<QK_UIEventCoachSelection>();
 }
 
 } // namespace QAN

@@ -18,6 +18,11 @@
 #include "QK/gameplay/Managers/QK_UGC_SaveManager.h"
 #include "QK/gameplay/Managers/QK_UIInputManager.h"
 #include "QK/gameplay/Managers/QK_UIMenuMusicManager.h"
+#include "QK/gameplay/Managers/Kinect/QK_KinectHUDManager.h"
+#include "QK/gameplay/Managers/Kinect/QK_KinectPiPManager.h"
+#include "QK/gameplay/Managers/Kinect/QK_KinectPlayerFitnessManager.h"
+#include "QK/gameplay/Managers/Kinect/QK_KinectPlayerMappingManager.h"
+#include "QK/gameplay/Managers/UI/QK_HUDManager.h"
 #include "QK/gameplay/Misc/QK_PlayerJourney.h"
 #include "QK/gameplay/components/blockFlow/QK_BlockFlowComponent.h"
 #include "core/AdaptersInterfaces/SystemAdapter.h"
@@ -201,6 +206,10 @@ void QK_GameManager::init()
     if (actions && input && actions->getDevices().empty())
         actions->addWiimote_device(input->getMaxPadCount());
     step("QK_SaveManager");
+    // The cards and options are the game manager's record in the save; a
+    // second manager leaves the record to the first.
+    if (m_saveManagerCreated)
+        QK_SaveManager::getptr()->registerSavableObject(StringID("QK_GameManager").getId(), this);
     step("QK_UGC_SaveManager");
     if (!QK_UGC_SaveManager::getptr())
     {
@@ -218,7 +227,30 @@ void QK_GameManager::init()
     }
     QK_MoveInterface::get()->init();
     step("QK_HUDManager");
+    // The camera managers are inert without a camera: they hold what init
+    // set until they go.
+    if (!QK_KinectHUDManager::getptr())
+    {
+        QK_KinectHUDManager::create();
+        QK_KinectHUDManager::getptr()->init();
+        m_cameraManagersCreated = true;
+    }
+    if (!QK_HUDManager::getptr())
+    {
+        QK_HUDManager::create();
+        m_hudManagerCreated = true;
+    }
+    QK_HUDManager::getptr()->init();
     step("QK_CameraManagers");
+    if (m_cameraManagersCreated)
+    {
+        QK_KinectPlayerMappingManager::create();
+        QK_KinectPlayerMappingManager::getptr()->init(m_players);
+        QK_KinectPlayerFitnessManager::create();
+        QK_KinectPlayerFitnessManager::getptr()->init(m_players);
+        QK_KinectPiPManager::create();
+        QK_KinectPiPManager::get()->init();
+    }
     step("QK_Databases");
     if (!QK_AvatarDatabase::s_instance)
     {
@@ -321,6 +353,8 @@ void QK_GameManager::init()
     if (!m_soundDic)
         m_soundDic = new (MemoryId::mId_UI) SoundDictionary();
     step("createDefaultDancercard");
+    if (m_defaultDancerCard[PLAYER_0] == -1)
+        createDefaultDancercard();
     step("QK_GameStatisticsManager");
     QAN_LOG_INFO("game manager: started, %u pad slots, boot step %d, configuration of edition %d with %u cameras",
                  u32(m_playerAccelBuffer.size()), s32(m_bootSequenceStep),
@@ -466,6 +500,8 @@ void QK_GameManager::update(f32 dt)
         if (QK_MoveInterface* moves = QK_MoveInterface::get())
             moves->update(dt);
     step("QK_HUDManager");
+    if (QK_HUDManager* hud = QK_HUDManager::getptr())
+        hud->update(dt);
     step("QK_AvatarManager");
     if (QK_AvatarManager* avatars = QK_AvatarManager::getptr())
         avatars->update(dt);
@@ -496,8 +532,7 @@ void QK_GameManager::update(f32 dt)
     checkNewDevices();
     checkDevicesStillConnected();
     updatePadMoved(dt);
-    if (m_allowAutoDeconnection)
-        checkPlayersStillActive(dt);
+    inGameDropInDropOut(dt);
     step("Tracking");
 }
 
@@ -558,6 +593,24 @@ void QK_GameManager::unloadGameResources()
     {
         QK_KaraokeScoringManager::destroy();
         m_karaokeCreated = false;
+    }
+    step("QK_CameraManagers");
+    if (m_cameraManagersCreated)
+    {
+        QK_KinectPiPManager::destroy();
+        QK_KinectPlayerMappingManager::destroy();
+        QK_KinectPlayerFitnessManager::destroy();
+    }
+    step("QK_HUDManager");
+    if (m_hudManagerCreated)
+    {
+        QK_HUDManager::destroy();
+        m_hudManagerCreated = false;
+    }
+    if (m_cameraManagersCreated)
+    {
+        QK_KinectHUDManager::destroy();
+        m_cameraManagersCreated = false;
     }
     step("QK_MoveInterface");
     if (m_moveInterfaceCreated)
@@ -915,28 +968,6 @@ void QK_GameManager::inGameDeletePlayer(QK_PlayerId id)
     coachsOrderDelete(id);
 }
 
-void QK_GameManager::coachsOrderAdd(QK_CoachId coach, QK_PlayerId player)
-{
-    if (coach < COACH_0 || u32(coach) >= COACH_MOVE_COUNTS)
-        return;
-    vector<QK_PlayerId>& order = m_coachsOrder[coach];
-    for (QK_PlayerId present : order)
-        if (present == player)
-            return;
-    order.push_back(player);
-}
-
-void QK_GameManager::coachsOrderDelete(QK_PlayerId player)
-{
-    for (vector<QK_PlayerId>& order : m_coachsOrder)
-        for (u32 i = 0; i < order.size(); ++i)
-            if (order[i] == player)
-            {
-                order.erase(order.begin() + i);
-                break;
-            }
-}
-
 const vector<QK_PlayerId>* QK_GameManager::getCoachsOrder(QK_CoachId coach) const
 {
     return (coach >= COACH_0 && u32(coach) < COACH_MOVE_COUNTS) ? &m_coachsOrder[coach] : nullptr;
@@ -1264,6 +1295,34 @@ void QK_GameManager::updatePauseMode()
     updatePauseModeImpl(1);
 }
 
+int QK_GameManager::createNewDancercard(const String8& _name, u32 _country, const String8& _countryCode,
+                                       const String8& _ageBracket, const String8& _gender, u64 _avatarId,
+                                       bool _autoGenerated)
+{
+    const int id = m_dancercards.empty() ? 0 : m_dancercards.back().m_uniqueID + 1;
+    m_dancercards.push_back(
+        QK_Dancercard(id, _country, _countryCode, _name, _ageBracket, _gender, _avatarId, _autoGenerated));
+    return id;
+}
+
+QK_Dancercard* QK_GameManager::getDancercard(int id)
+{
+    for (QK_Dancercard& card : m_dancercards)
+    {
+        if (card.m_uniqueID == id)
+            return &card;
+    }
+    return nullptr;
+}
+
+void QK_GameManager::linkPlayerToDefaultDancercard(QK_PlayerId player)
+{
+    if (player == PLAYER_NONE || u32(player) >= u32(PLAYER_MAX))
+        return;
+    if (QK_Dancercard* card = getDancercard(m_defaultDancerCard[player]))
+        card->linkWithPlayer(player);
+}
+
 // ---------------------------------------------------------------- how-to popups
 
 namespace QK_GameManagerImpl
@@ -1284,7 +1343,7 @@ bool QK_GameManager::displayHowTo(SongGameMode mode)
 {
     using namespace QK_GameManagerImpl;
     // The help-screens option.
-    if (m_optionSettings.m_option2 == 0)
+    if (m_optionSettings.m_helpScreensOption == 0)
         return false;
     HowTo howTo{0, GameplayErrorContext_enum};
     switch (mode)
@@ -1322,34 +1381,6 @@ void QK_GameManager::howToPopupCallback(const StringID& /*id*/, TRCMessage_Base*
         game->m_displayingHowTo = 0;
     if (TRCManagerAdapter* messages = TRCManagerAdapter::getptr())
         messages->removeGameplayMessage(message, 1);
-}
-
-int QK_GameManager::createNewDancercard(const String8& _name, u32 _country, const String8& _countryCode,
-                                       const String8& _ageBracket, const String8& _gender, u64 _avatarId,
-                                       bool _autoGenerated)
-{
-    const int id = m_dancercards.empty() ? 0 : m_dancercards.back().m_uniqueID + 1;
-    m_dancercards.push_back(
-        QK_Dancercard(id, _country, _countryCode, _name, _ageBracket, _gender, _avatarId, _autoGenerated));
-    return id;
-}
-
-QK_Dancercard* QK_GameManager::getDancercard(int id)
-{
-    for (QK_Dancercard& card : m_dancercards)
-    {
-        if (card.m_uniqueID == id)
-            return &card;
-    }
-    return nullptr;
-}
-
-void QK_GameManager::linkPlayerToDefaultDancercard(QK_PlayerId player)
-{
-    if (player == PLAYER_NONE || u32(player) >= u32(PLAYER_MAX))
-        return;
-    if (QK_Dancercard* card = getDancercard(m_defaultDancerCard[player]))
-        card->linkWithPlayer(player);
 }
 
 void QK_GameManager::initAvatarDatabase()

@@ -28,6 +28,9 @@
 #include "QK/gameplay/components/UI/QK_UICursorHandler.h"
 #include "QK/gameplay/components/UI/QK_UIHandCursorHelper.h"
 #include "QK/gameplay/components/UI/QK_UIPage.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Player.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_CoachSelection.h"
+#include "QK/gameplay/GameModes/GameScreens/QK_GS_Lobby.h"
 #include "QK/gameplay/components/UI/QK_UIAnchor.h"
 #include "QK/gameplay/components/AvatarDatabase/QK_AvatarDescComponent.h"
 #include "QK/gameplay/components/blockFlow/QK_BlockFlowComponent.h"
@@ -227,7 +230,9 @@ void QK_GameInterface::fillGameScreensFactory()
     m_gameScreenFactory.RegisterObject<QK_GS_Generic>();
     // Their place: QK_GS_Start, QK_GS_KinectControl, QK_GS_KinectSignIn_RaiseHand,
     // QK_GS_KinectSignIn_Biometry, QK_GS_KinectSignIn_SelectProfile, QK_GS_KinectSignIn_SelectStorage,
-    // QK_GS_KinectSignIn_End, QK_GS_Coverflow, QK_GS_Lobby, QK_GS_Gameplay_Classic, QK_GS_GVX_Gameplay_Ghost,
+    // QK_GS_KinectSignIn_End, QK_GS_Coverflow.
+    m_gameScreenFactory.RegisterObject<QK_GS_Lobby>();
+    // Their place: QK_GS_Gameplay_Classic, QK_GS_GVX_Gameplay_Ghost,
     // QK_GS_Gameplay_Battle, QK_GS_Transition_Battle, QK_GS_Recap_Battle, QK_GS_OSC_Gameplay,
     // QK_GS_Gameplay_PartyMaster, QK_GS_PartyMaster_Remote, QK_GS_PartyMaster_STP_Choice,
     // QK_GS_PartyMaster_STP_Reward, QK_GS_Gameplay_Mashup, QK_GS_Sweat_Program, QK_GS_Sweat_Playlist,
@@ -236,7 +241,9 @@ void QK_GameInterface::fillGameScreensFactory()
     // QK_GS_GVX_Background, QK_GS_GVX_Crews, QK_GS_GVX_Friends, QK_GS_GVX_Ingame, QK_GS_GVX_Interlude,
     // QK_GS_GVX_SongPrez, QK_GS_GVX_Informations, QK_GS_GVX_WaitingScreen, QK_GS_GVX_WaitingRecap,
     // QK_GS_GVX_MainLayer, QK_GS_GVX_ThemeResult, QK_GS_GVX_CoachResult, QK_GS_GVX_RecapScores,
-    // QK_GS_GVX_RecapWorld, QK_GS_GVX_ThemeSelection, QK_GS_GVX_CoachSelection, QK_GS_GVX_Vote, QK_GS_GVX_LiveGroup.
+    // QK_GS_GVX_RecapWorld, QK_GS_GVX_ThemeSelection.
+    m_gameScreenFactory.RegisterObject<QK_GS_GVX_CoachSelection>();
+    // Their place: QK_GS_GVX_Vote, QK_GS_GVX_LiveGroup.
     m_gameScreenFactory.RegisterObject<QK_GS_Gameplay_Base>();
     // Their place: QK_GS_Recap, QK_GS_Cursor, QK_GS_Invitation.
     m_gameScreenFactory.RegisterObject<QK_GS_TransitionScreen>();
@@ -288,8 +295,9 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_SongDescComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_SongDatabaseComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_AvatarDescComponent>();
-    // Their place: QK_UIWidgetElement, QK_UIWidgetGroup, QK_UIWidgetGroupHUD, QK_UIWidgetGroupHUD_Player,
-    // QK_UIWidgetGroupHUD_Raceline, QK_UIWidgetGroupHUD_SweatCounter, QK_UIWidgetGroupHUD_SweatTimer,
+    // Their place: QK_UIWidgetElement, QK_UIWidgetGroup, QK_UIWidgetGroupHUD.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupHUD_Player>();
+    // Their place: QK_UIWidgetGroupHUD_Raceline, QK_UIWidgetGroupHUD_SweatCounter, QK_UIWidgetGroupHUD_SweatTimer,
     // QK_UIWidgetGroupHUD_Lyrics, QK_UIWidgetGroupHUD_Vumeter, QK_UIWidgetGroupHUD_LyricsScoreFeedback,
     // QK_UIWidgetGroupHUD_PauseIcon, QK_UIWidgetGroupHUD_AutodancePIP, QK_UIWidgetGroupHUD_AutodanceRecorder,
     // QK_UIWidgetGroupHUD_LifeGauge, QK_UIWidgetGroupHUD_Battle.
@@ -356,8 +364,9 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_SongDescTemplate>();
     m_componentsFactory.RegisterObject<QK_SongDatabaseTemplate>();
     m_componentsFactory.RegisterObject<QK_AvatarDescTemplate>();
-    // Their place: QK_UIWidgetElement_Template, QK_UIWidgetGroup_Template, QK_UIWidgetGroupHUD_Template,
-    // QK_UIWidgetGroupHUD_Player_Template, QK_UIWidgetGroupHUD_Raceline_Template,
+    // Their place: QK_UIWidgetElement_Template, QK_UIWidgetGroup_Template, QK_UIWidgetGroupHUD_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupHUD_Player_Template>();
+    // Their place: QK_UIWidgetGroupHUD_Raceline_Template,
     // QK_UIWidgetGroupHUD_SweatCounter_Template, QK_UIWidgetGroupHUD_SweatTimer_Template,
     // QK_UIWidgetGroupHUD_Lyrics_Template, QK_UIWidgetGroupHUD_Vumeter_Template,
     // QK_UIWidgetGroupHUD_LyricsScoreFeedback_Template, QK_UIWidgetGroupHUD_PauseIcon_Template,
