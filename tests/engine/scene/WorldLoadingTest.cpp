@@ -364,30 +364,25 @@ TEST_F(WorldLoadingTest, ADeletedWorldGivesItsUpdateElementsBackOnTheMainThread)
 {
     World* world = loadedWorld();
     frame();
-    std::vector<ObjectRef> placed;
+    std::vector<Pickable*> placed;
     for (u32 s = 0; s < world->getSceneCount(); ++s)
         for (Pickable* pickable : world->getSceneAt(s)->m_PickableList)
         {
             EXPECT_NE(pickable->getWorldUpdateElement(), nullptr);
-            placed.push_back(pickable->getRef());
+            placed.push_back(pickable);
         }
     ASSERT_EQ(placed.size(), 4u); // two sub-scene actors, a lamp in each room
-    const ObjectRef worldRef = world->getRef();
 
-    // The deletion is only queued for the loader thread: the world update's
-    // lists, which this thread walks every frame, are already free of the
-    // world's objects, so the loader never edits them while they are walked.
+    // The deletion is only queued for the loader thread (the objects live
+    // until it runs): the world update's lists, which this thread walks every
+    // frame, are already free of the world's objects, so the loader never
+    // edits them while they are walked.
     m_manager->deleteWorld(world);
-    for (const ObjectRef& ref : placed)
-    {
-        const Pickable* pickable = static_cast<const Pickable*>(ref.getObject());
-        ASSERT_NE(pickable, nullptr);
+    for (const Pickable* pickable : placed)
         EXPECT_EQ(pickable->getWorldUpdateElement(), nullptr);
-    }
     frame();
-    EXPECT_FALSE(alive(worldRef));
-    for (const ObjectRef& ref : placed)
-        EXPECT_FALSE(alive(ref));
+    EXPECT_EQ(m_manager->getWorldCount(), 0u);
+    EXPECT_EQ(m_manager->getPendingDeleteCount(), 0u);
 }
 
 TEST_F(WorldLoadingTest, AnAsynchronousSpawnJoinsItsSceneInALaterFrame)
