@@ -36,11 +36,40 @@ if(QK_SANITIZE)
   # its tests spend their time starting test programs, not in optimised loops.
   set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG" CACHE STRING "" FORCE)
   set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG" CACHE STRING "" FORCE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  # float-cast-overflow is not part of GCC's "undefined" group; it is named
+  # so that a float from outside that does not fit its integer stops a test.
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined,float-cast-overflow)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
   # The engine's categorised allocations go to the host allocator so that the
   # sanitizers see every block; the heaps are then exercised directly by tests.
   add_compile_definitions(QAN_HOST_ALLOCATOR=1)
+endif()
+
+if(QK_FUZZ OR QK_TSAN)
+  if(QK_SANITIZE OR (QK_FUZZ AND QK_TSAN))
+    message(FATAL_ERROR "QK_SANITIZE, QK_FUZZ and QK_TSAN are separate builds")
+  endif()
+  set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG" CACHE STRING "" FORCE)
+  set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG" CACHE STRING "" FORCE)
+  add_compile_options(-fno-omit-frame-pointer)
+  add_compile_definitions(QAN_HOST_ALLOCATOR=1)
+endif()
+if(QK_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "QK_FUZZ needs clang: libFuzzer comes with it")
+  endif()
+  # Every library carries the fuzzer's coverage hooks; only the entry points
+  # link libFuzzer's driver (tests/fuzz).
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow
+    -fno-sanitize-recover=undefined,float-cast-overflow)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
+  # clang, unlike g++, does not inline every std::atomic of a larger struct.
+  link_libraries(atomic)
+endif()
+if(QK_TSAN)
+  add_compile_options(-fsanitize=thread)
+  add_link_options(-fsanitize=thread)
 endif()
 
 find_package(Threads REQUIRED)

@@ -224,6 +224,16 @@ u32 getMisuseCount() { return context().misuseCount.load(); }
 void init()
 {
     Context& ctx = context();
+    ctx.efbColor.assign(EFB_WIDTH * EFB_HEIGHT * 4, 0);
+    ctx.efbDepth.assign(EFB_WIDTH * EFB_HEIGHT, DEPTH_MAX);
+    for (u32 i = 0; i < EFB_WIDTH * EFB_HEIGHT; ++i)
+        ctx.efbColor[i * 4 + 3] = 255;
+    resetState();
+}
+
+void resetState()
+{
+    Context& ctx = context();
     ctx.state = State{};
     State& st = ctx.state;
     for (auto& m : st.positionMatrices)
@@ -235,10 +245,6 @@ void init()
     st.projection[2][3] = -1.0f;
     for (u32 i = 0; i < MAX_TEX_COORDS; ++i)
         st.texGens[i].source = static_cast<TexGenSource>(TexGenSrc_Tex0 + i);
-    ctx.efbColor.assign(EFB_WIDTH * EFB_HEIGHT * 4, 0);
-    ctx.efbDepth.assign(EFB_WIDTH * EFB_HEIGHT, DEPTH_MAX);
-    for (u32 i = 0; i < EFB_WIDTH * EFB_HEIGHT; ++i)
-        ctx.efbColor[i * 4 + 3] = 255;
     ctx.misuseCount = 0;
     for (auto& logged : ctx.misuseLogged)
         logged = false;

@@ -181,6 +181,9 @@ struct TexObject
 // Resets every piece of state to its power-on value, clears the EFB to opaque
 // black at maximum depth and makes the calling thread current.
 void init();
+// init without the EFB: every piece of state back to its power-on value, the
+// calling thread current, the pictures drawn so far kept.
+void resetState();
 // The thread allowed to draw from now on is the calling one.
 void setCurrentThread();
 // Misuse reports since init (each kind is printed only once).

@@ -20,7 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     static const f32 positions[] = {10, 10, 0, 200, 30, 0, 60, 300, 0, 400, 200, 0};
     static const u32 colors[] = {0xFF0000FF, 0x00FF00FF, 0x0000FFFF, 0xFFFFFFFF};
-    gx::init();
+    // The frame buffer is cleared once: clearing it for every input was most
+    // of an input's time. The state goes back to power-on for each.
+    static const bool s_framebufferReady = (gx::init(), true);
+    (void)s_framebufferReady;
+    gx::resetState();
     const f32 proj[4][4] = {{2.0f / 640, 0, 0, -1}, {0, -2.0f / 456, 0, 1}, {0, 0, 1, -1}, {0, 0, 0, 1}};
     gx::setProjection(proj, gx::Projection_Orthographic);
     gx::setZMode(false, gx::Compare_Always, false);

@@ -37,7 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const f32 repeats = side / 8.0f;
     const std::vector<u8> texels(data + 8, data + size);
 
-    gx::init();
+    // The frame buffer is cleared once: clearing it for every input was most
+    // of an input's time. The state goes back to power-on for each.
+    static const bool s_framebufferReady = (gx::init(), true);
+    (void)s_framebufferReady;
+    gx::resetState();
     const f32 proj[4][4] = {{2.0f / 640, 0, 0, -1}, {0, -2.0f / 456, 0, 1}, {0, 0, 1, -1}, {0, 0, 0, 1}};
     gx::setProjection(proj, gx::Projection_Orthographic);
     gx::clearVertexDescriptors();

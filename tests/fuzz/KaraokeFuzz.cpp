@@ -67,9 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     evaluator.SetAnalyzerParameteres(parameters);
     evaluator.SetReferenceAnnotations(&notes, static_cast<s32>(notes.size()));
     const std::vector<f32>& signal = karaokeFuzzSignal();
+    // One whole analysis, then a reset and one step on the reset state: a
+    // second whole analysis doubled each input's time for paths it had run.
     for (int pass = 0; pass < 2; ++pass)
     {
-        for (size_t at = 0; at < signal.size(); at += 267)
+        const size_t end = pass == 0 ? signal.size() : 267;
+        for (size_t at = 0; at < end; at += 267)
         {
             SamplesSet set;
             set.m_samples = const_cast<f32*>(signal.data()) + at;

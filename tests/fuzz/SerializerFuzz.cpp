@@ -33,12 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         TplRoot root;
         readBinary(data, n, root);
     }
-    LoadInPlaceResult lip = readLoadInPlace(data, n);
+    // A block of our own: the stream may declare up to 128 MB, which the
+    // reader would allocate and clear for every input. No input of a fuzz
+    // run's length carves more than this from a real template.
+    constexpr u32 kBlockSize = 4u << 20;
+    alignas(QAN::CSerializerLoadInPlace::BlockAlignment) static char s_block[kBlockSize];
+    LoadInPlaceResult lip = readLoadInPlace(data, n, s_block, kBlockSize);
     // The reader never carves past the block it was given.
-    if (lip.carved > lip.blockSize)
+    if (lip.carved > lip.blockSize || lip.carved > kBlockSize)
         __builtin_trap();
-    if (lip.root)
-        QAN::CSerializerLoadInPlace::freeBlock(lip.root);
     return 0;
 }
 

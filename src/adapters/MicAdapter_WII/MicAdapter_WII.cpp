@@ -167,8 +167,14 @@ void MicAdapter_WII::init()
         sh.karaokeBuffer[i] = new u8[KARAOKE_BYTES]();
         sh.karaokeOut[i] = new s16[KARAOKE_BYTES / 2]();
     }
-    sh.prevCBAudioFrame = ax::setFrameCallback(&MicAdapter_WII::AXcallbackAudioFrame);
-    sh.frameCallbackSet = true;
+    {
+        // The new callback may run on the audio thread as soon as it is set:
+        // the one it chains to is stored under the same lock first.
+        const u32 level = ax::lockInterrupts();
+        sh.prevCBAudioFrame = ax::setFrameCallback(&MicAdapter_WII::AXcallbackAudioFrame);
+        sh.frameCallbackSet = true;
+        ax::restoreInterrupts(level);
+    }
     s_iMicSlots.store(-1);
     m_bMicInit = true;
     MicAdapter::init();

@@ -31,6 +31,11 @@ void onCpuError(int signal, siginfo_t* info, void* context)
 
 void Wii_InstallRetailErrorHandler()
 {
+    // The first backtrace() loads the unwinder and allocates; done here, the
+    // one in the handler neither allocates nor can hang on an error raised
+    // inside malloc.
+    void* warmUp[1];
+    (void)backtrace(warmUp, 1);
     for (int signal : s_signals)
     {
         struct sigaction current = {};

@@ -13,9 +13,19 @@
 #include "engine/file/SharableBundleHeader.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace QAN
 {
+
+namespace
+{
+// A thread may end while the manager is being destroyed: the hook and the
+// destructor meet on this lock, so a flush never reaches a manager that is
+// going, and the destructor waits for one in progress.
+std::mutex s_threadEndLock;
+BundleManager* s_threadEndManager = nullptr;
+} // namespace
 
 void FmtBundleFilename(Path& path)
 {
@@ -28,11 +38,21 @@ void FmtBundleFilename(Path& path)
 BundleManager::BundleManager()
 {
     m_bundleFileGC = new (MemoryId::mId_Bundle) BundleFileGarbageCollector(this);
+    std::lock_guard<std::mutex> hookLock(s_threadEndLock);
+    s_threadEndManager = this;
     Thread::setThreadEndHook(&onThreadEnded);
 }
 
 BundleManager::~BundleManager()
 {
+    {
+        std::lock_guard<std::mutex> hookLock(s_threadEndLock);
+        if (s_threadEndManager == this)
+        {
+            s_threadEndManager = nullptr;
+            Thread::setThreadEndHook(nullptr);
+        }
+    }
     // The closer thread goes first (without m_cs: it takes it to close).
     deleteCategory(m_bundleFileGC);
     m_bundleFileGC = nullptr;
@@ -65,8 +85,9 @@ BundleManager::~BundleManager()
 
 void BundleManager::onThreadEnded()
 {
-    if (BundleManager* manager = getptr())
-        manager->flushOpenedBundlesFromCurrentThread();
+    std::lock_guard<std::mutex> hookLock(s_threadEndLock);
+    if (s_threadEndManager)
+        s_threadEndManager->flushOpenedBundlesFromCurrentThread();
 }
 
 // ---------------------------------------------------------------- positions

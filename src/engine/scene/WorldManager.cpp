@@ -9,6 +9,8 @@
 #include "engine/actors/components/Camera/CameraControllerManager.h"
 #include "engine/actors/managers/ActorsManager.h"
 #include "engine/display/Camera.h"
+#include "engine/display/Frieze/Frieze.h"
+#include "engine/display/Frieze/MetaFrieze.h"
 #include "engine/display/View.h"
 #include "engine/picking/Pickable.h"
 #include "engine/resources/TemplateDatabase.h"
@@ -369,6 +371,21 @@ void WorldManager::internalDeleteWorld(World* world)
     else
     {
         world->m_beingDestroyed = 1;
+    }
+    // The world update's lists belong to this thread: every placed object of
+    // the world gives its element back here, so the destroy steps on the
+    // loader thread find none to release while this thread updates.
+    for (u32 s = 0; s < world->getSceneCount(); ++s)
+    {
+        Scene* scene = world->getSceneAt(s);
+        for (Pickable* pickable : scene->m_PickableList)
+            m_worldUpdate.releaseElement(pickable);
+        for (Actor* actor : scene->m_ActorsList)
+            m_worldUpdate.releaseElement(actor);
+        for (Frise* frieze : scene->m_FriseList)
+            m_worldUpdate.releaseElement(frieze);
+        for (MetaFrieze* frieze : scene->m_MetaFriezeList)
+            m_worldUpdate.releaseElement(frieze);
     }
     if (isLoaderRunning())
         m_worldLoaderRequests.addWorldToDelete(world);

@@ -56,12 +56,16 @@ bool VexoInStream::Open()
         return false;
     m_file = vexoStreamFiles()->openFile(m_path, FILE_ACCESS_READ);
     if (m_file)
+    {
         m_fileSize = static_cast<long long>(m_file->getLength());
+        m_isOpen.store(true, std::memory_order_release);
+    }
     return m_file != nullptr;
 }
 
 bool VexoInStream::Close()
 {
+    m_isOpen.store(false, std::memory_order_release);
     if (m_file && vexoStreamFiles())
         vexoStreamFiles()->closeFile(m_file);
     m_file = nullptr;
@@ -103,12 +107,16 @@ bool VexoInStreamPersistentFile::Open()
         return false;
     m_file = PersistentFileMemory::getFile(m_path, FILE_ACCESS_READ, 0x1000000);
     if (m_file)
+    {
         m_fileSize = static_cast<long long>(m_file->getAvailableData());
+        m_isOpen.store(true, std::memory_order_release);
+    }
     return m_file != nullptr;
 }
 
 bool VexoInStreamPersistentFile::Close()
 {
+    m_isOpen.store(false, std::memory_order_release);
     if (m_file)
         PersistentFileMemory::closeFile(m_file);
     m_file = nullptr;
@@ -171,11 +179,14 @@ bool VexoInStreamMemory::Open()
     m_opened = count != 0 ? 1 : 0;
     if (!m_opened)
         Close();
+    else
+        m_isOpen.store(true, std::memory_order_release);
     return m_opened != 0;
 }
 
 bool VexoInStreamMemory::Close()
 {
+    m_isOpen.store(false, std::memory_order_release);
     if (m_data)
         Memory::alignedFree(m_data);
     m_data = nullptr;
@@ -254,11 +265,13 @@ bool VexoInStreamHTTP::Open()
         Close();
         return false;
     }
+    m_isOpen.store(true, std::memory_order_release);
     return true;
 }
 
 bool VexoInStreamHTTP::Close()
 {
+    m_isOpen.store(false, std::memory_order_release);
     if (m_file && vexoStreamFiles())
         vexoStreamFiles()->closeFile(m_file);
     m_file = nullptr;

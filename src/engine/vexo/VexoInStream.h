@@ -28,14 +28,17 @@ public:
     bool Destroy() override;
     bool Open() override;
     bool Close() override;
-    bool IsOpened() const override { return m_file != nullptr; }
+    bool IsOpened() const override { return m_isOpen.load(std::memory_order_acquire); }
     long long GetSize() const override { return m_fileSize; }
     bool Seek(long long pos) override;
     bool Read(void* buffer, long long size, long long* read) override;
     const char* GetName() const override { return m_path.getBasename(); }
 
 private:
-    long long m_fileSize = 0;
+    // Asked from the client thread while the decoder thread opens: the size
+    // is published before the open flag.
+    std::atomic<long long> m_fileSize{0};
+    std::atomic<bool> m_isOpen{false};
     File* m_file = nullptr;
     Path m_path;
 };
@@ -49,14 +52,17 @@ public:
     bool Destroy() override;
     bool Open() override;
     bool Close() override;
-    bool IsOpened() const override { return m_file != nullptr; }
+    bool IsOpened() const override { return m_isOpen.load(std::memory_order_acquire); }
     long long GetSize() const override { return m_fileSize; }
     bool Seek(long long pos) override;
     bool Read(void* buffer, long long size, long long* read) override;
     const char* GetName() const override { return m_path.getBasename(); }
 
 private:
-    long long m_fileSize = 0;
+    // Asked from the client thread while the decoder thread opens: the size
+    // is published before the open flag.
+    std::atomic<long long> m_fileSize{0};
+    std::atomic<bool> m_isOpen{false};
     RWFile* m_file = nullptr;
     Path m_path;
 };
@@ -70,7 +76,7 @@ public:
     bool Destroy() override;
     bool Open() override;
     bool Close() override;
-    bool IsOpened() const override { return m_opened != 0; }
+    bool IsOpened() const override { return m_isOpen.load(std::memory_order_acquire); }
     long long GetSize() const override { return m_dataSize; }
     bool Seek(long long pos) override;
     bool Read(void* buffer, long long size, long long* read) override;
@@ -81,7 +87,8 @@ public:
 
 private:
     long long m_position = 0;
-    long long m_dataSize = 0;
+    std::atomic<long long> m_dataSize{0};
+    std::atomic<bool> m_isOpen{false};
     unsigned char* m_data = nullptr;
     int m_opened = 0;
     Path m_path;
@@ -98,7 +105,7 @@ public:
     // until RequestEnd.
     bool Open() override;
     bool Close() override;
-    bool IsOpened() const override { return m_file != nullptr; }
+    bool IsOpened() const override { return m_isOpen.load(std::memory_order_acquire); }
     long long GetSize() const override { return m_fileSize; }
     bool Seek(long long pos) override;
     bool Read(void* buffer, long long size, long long* read) override;
@@ -109,7 +116,10 @@ public:
     long long GetSizeOfDataToStream() const override;
 
 private:
-    long long m_fileSize = 0;
+    // Asked from the client thread while the decoder thread opens: the size
+    // is published before the open flag.
+    std::atomic<long long> m_fileSize{0};
+    std::atomic<bool> m_isOpen{false};
     HttpFile* m_file = nullptr;
     // Set from the main thread while Open waits on the decoder thread.
     std::atomic<int> m_endRequested{0};

@@ -4,7 +4,9 @@
 # shared sub-scene, the world is listed and made active, its objects join the
 # world update (the digest differs from a run without the map) and two runs
 # give the same digests. A map that is not on the data root is named and the
-# program runs on without it.
+# program runs on without it. Maps that name themselves (a scene its own
+# sub-scene, two scenes naming each other) load the rest, log the cycle and
+# the program exits 0.
 #
 # usage: QkMap.sh QK BUNDLEPACK DATACOOK SAMPLES WORKDIR
 set -u
@@ -19,6 +21,12 @@ echo "packed for the map test" > "$WORK/source/enginedata/readme.txt"
 "$DATACOOK" scene "$SAMPLES/room.isc.txt" "$WORK/map/world/room.isc.ckd" || fail "datacook scene room"
 # The program reads templates in their load-in-place form.
 "$DATACOOK" template --lip "$SAMPLES/lamp.tpl.txt" "$WORK/map/world/lamp.tpl.ckd" || fail "datacook template"
+printf 'subscene me world/self.isc world/lamp.tpl\nactor lamp world/lamp.tpl pos=1,2,3\n' > "$WORK/self.isc.txt"
+printf 'subscene pong world/pong.isc world/lamp.tpl\nactor lamp world/lamp.tpl pos=1,2,3\n' > "$WORK/ping.isc.txt"
+printf 'subscene ping world/ping.isc world/lamp.tpl\nactor lamp world/lamp.tpl pos=4,5,6\n' > "$WORK/pong.isc.txt"
+for name in self ping pong; do
+  "$DATACOOK" scene "$WORK/$name.isc.txt" "$WORK/map/world/$name.isc.ckd" || fail "datacook scene $name"
+done
 "$BUNDLEPACK" pack "$WORK/source" "$WORK/data/bundle_WII.ipk" > /dev/null || fail "bundlepack pack"
 "$BUNDLEPACK" pack "$WORK/map" "$WORK/data/map_WII.ipk" --prefix=cache/qan_cooked/wii > /dev/null ||
   fail "bundlepack pack map"
@@ -47,4 +55,15 @@ without=$(grep '^digest frame 300' "$WORK/nomap.txt" | grep -o 'worldupdate [0-9
 "${RUN[@]}" --map world/nothere.isc > "$WORK/missing.txt" 2>&1 || fail "qk with a missing map exited $?"
 grep -q "^error: Start map 'world/nothere.isc': no cooked file for it on the data root; starting without a map$" \
   "$WORK/missing.txt" || fail "the missing map was not named: $(grep -i 'map' "$WORK/missing.txt" | head -5)"
+# scenes: the root, the scenes read, the refused one left empty; objects: the
+# sub-scene actors and lamps of the scenes read.
+for c in "self 2 2" "ping 3 4"; do
+  set -- $c
+  "$QK" --headless --data "$WORK/data" --save-dir "$WORK/save" --frames 60 --map "world/$1.isc" > "$WORK/$1.txt" 2>&1 ||
+    fail "qk --map world/$1.isc exited $?: $(tail -5 "$WORK/$1.txt")"
+  grep -q "^error: World loader: sub-scene 'world/[a-z]*.isc' of 'world/[a-z]*.isc' is already being loaded on this path (a cycle); left empty$" \
+    "$WORK/$1.txt" || fail "the cycle of $1 was not logged: $(grep -i 'error' "$WORK/$1.txt" | head -5)"
+  grep -q "^Start map 'world/$1.isc': loaded, $2 scenes, $3 objects$" "$WORK/$1.txt" ||
+    fail "the rest of $1 did not load: $(grep -i 'map' "$WORK/$1.txt" | head -5)"
+done
 echo "ok"

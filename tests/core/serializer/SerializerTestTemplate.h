@@ -319,13 +319,15 @@ struct LoadInPlaceResult
     u32 carved = 0;
 };
 
-inline LoadInPlaceResult readLoadInPlace(const u8* data, u32 size)
+// With a block given, the reader carves in it instead of allocating the size
+// the stream declares.
+inline LoadInPlaceResult readLoadInPlace(const u8* data, u32 size, char* block = nullptr, u32 blockSize = 0)
 {
     LoadInPlaceResult result;
     ArchiveMemory in(data, size);
     CSerializerLoadInPlace reader;
     reader.m_factory = &templateFactory();
-    reader.Init(&in, 0);
+    reader.Init(&in, 0, block, blockSize);
     result.blockSize = reader.getBlockSize();
     if (!reader.hasError())
         result.root = reader.loadInPlace<TplRoot>();

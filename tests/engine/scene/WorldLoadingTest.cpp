@@ -360,6 +360,31 @@ TEST_F(WorldLoadingTest, DeletingAWorldWhileItLoadsWaitsForItsReport)
     EXPECT_EQ(m_manager->getWorldCount(), 0u);
 }
 
+TEST_F(WorldLoadingTest, ADeletedWorldGivesItsUpdateElementsBackOnTheMainThread)
+{
+    World* world = loadedWorld();
+    frame();
+    std::vector<Pickable*> placed;
+    for (u32 s = 0; s < world->getSceneCount(); ++s)
+        for (Pickable* pickable : world->getSceneAt(s)->m_PickableList)
+        {
+            EXPECT_NE(pickable->getWorldUpdateElement(), nullptr);
+            placed.push_back(pickable);
+        }
+    ASSERT_EQ(placed.size(), 4u); // two sub-scene actors, a lamp in each room
+
+    // The deletion is only queued for the loader thread (the objects live
+    // until it runs): the world update's lists, which this thread walks every
+    // frame, are already free of the world's objects, so the loader never
+    // edits them while they are walked.
+    m_manager->deleteWorld(world);
+    for (const Pickable* pickable : placed)
+        EXPECT_EQ(pickable->getWorldUpdateElement(), nullptr);
+    frame();
+    EXPECT_EQ(m_manager->getWorldCount(), 0u);
+    EXPECT_EQ(m_manager->getPendingDeleteCount(), 0u);
+}
+
 TEST_F(WorldLoadingTest, AnAsynchronousSpawnJoinsItsSceneInALaterFrame)
 {
     World* world = loadedWorld();

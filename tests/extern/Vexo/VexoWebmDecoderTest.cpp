@@ -421,6 +421,14 @@ TEST(WebmDecoderRules, TitleQueryAnswersTitleOrStreamName)
         rig.consumer->Drain();
         EXPECT_EQ(rig.got().title, "given");
 
+        // The answer outlives the text it was given: a decoder freed before
+        // the client reads its notices (a discarded clip) leaves a title.
+        DecoderRig late(c.clip);
+        late.open();
+        late.decoder->Query(vexo::QueryTitle, 0);
+        late.decoder.reset();
+        late.consumer->Drain();
+        EXPECT_EQ(late.got().title, c.title);
     }
 }
 

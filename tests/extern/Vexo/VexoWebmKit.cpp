@@ -257,6 +257,9 @@ bool BytesStream::CopyLessRead(long long size, vexo::FBuff*& out)
 }
 
 LibraryServices::LibraryServices()
+    : previousAllocator(vexo::MemoryInterface::m_allocator)
+    , previousPool(vexo::Thread::m_threadPool)
+    , previousHandler(vexo::Error::m_handler)
 {
     vexo::MemoryInterface::m_allocator = &allocator;
     vexo::Thread::m_threadPool = &pool;
@@ -265,9 +268,11 @@ LibraryServices::LibraryServices()
 
 LibraryServices::~LibraryServices()
 {
-    vexo::MemoryInterface::m_allocator = nullptr;
-    vexo::Thread::m_threadPool = nullptr;
-    vexo::Error::m_handler = nullptr;
+    // Services nest: an outer set's objects still live and are freed through
+    // its allocator, which a cleared one would silently leak.
+    vexo::MemoryInterface::m_allocator = previousAllocator;
+    vexo::Thread::m_threadPool = previousPool;
+    vexo::Error::m_handler = previousHandler;
 }
 
 vexo::CodecConfig webmCodecConfig(uint32_t lineSize, uint32_t lineCount)

@@ -101,10 +101,15 @@ private:
 
 // Installs the kit's allocator, threads and error handler as the library's
 // services for one test.
+// Installs the library's services for its lifetime; the previous ones come
+// back when it ends.
 struct LibraryServices
 {
     LibraryServices();
     ~LibraryServices();
+    vexo::MemoryAllocator* previousAllocator;
+    vexo::ThreadPool* previousPool;
+    vexo::ErrorHandler* previousHandler;
     CountingAllocator allocator;
     TestThreadPool pool;
     RecordingHandler handler;
