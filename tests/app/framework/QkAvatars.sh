@@ -11,10 +11,7 @@ QK=$1 BUNDLEPACK=$2 SAVEDUMP=$3 DEFAULT_DATA=$4 WORK=$5
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
-rm -rf "$WORK"
-mkdir -p "$WORK/data" "$WORK/save"
-pack_disc "$DEFAULT_DATA" "$WORK/data"
-cp -r "$DEFAULT_DATA/nand" "$WORK/data/" || fail "no banner palette in the default data"
+disc_with_save "$DEFAULT_DATA" "$WORK"
 
 # run NAME ARGS...: a verbose headless run of 60 frames (one second).
 run() {
