@@ -1,5 +1,7 @@
 #include "DataCook.h"
 
+#include "CookedAvatarDesc.h"
+
 #include "core/archive/ArchiveMemory.h"
 #include "core/file/Path.h"
 #include "core/math/vec3d.h"
@@ -479,10 +481,57 @@ bool parseFlag(const std::string& text, bbool& flag)
     return true;
 }
 
+bool parseInt(const std::string& text, s32& value);
+bool parsePathWord(const std::string& word, QAN::Path& path);
+
+// A name from a list of names (its index) or a number below the list's size.
+bool parseEnumWord(const std::string& text, std::initializer_list<const char*> names, s32& value)
+{
+    s32 index = 0;
+    for (const char* name : names)
+    {
+        if (text == name)
+            return value = index, true;
+        ++index;
+    }
+    return parseInt(text, value) && value >= 0 && value < index;
+}
+
+// The avatar descriptor's options: an edition and an avatar number of -1
+// make no avatar, so both must be given (checked once the actor is read).
+bool avatarOption(const std::string& key, const std::string& value, CookedAvatarDesc& avatar)
+{
+    if (key == "version")
+        return parseInt(value, avatar.m_QKVersion) && avatar.m_QKVersion >= 0;
+    if (key == "id")
+        return parseInt(value, avatar.m_avatarID) && avatar.m_avatarID >= 0;
+    if (key == "song")
+        return value.size() <= QAN::Path::MaxTextLength && (avatar.m_relativeSongName = QAN::String8(value.c_str()), true);
+    if (key == "actor")
+        return parsePathWord(value, avatar.m_actorPath);
+    if (key == "status")
+        return parseEnumWord(value, {"StatusNone", "StatusLocked", "StatusHidden", "StatusUnlocked"}, avatar.m_status);
+    if (key == "unlock")
+        return parseEnumWord(value,
+                             {"AvatarUnlockType_None", "AvatarUnlockType_Mojo", "AvatarUnlockType_Date",
+                              "AvatarUnlockType_Mission", "AvatarUnlockType_GVX", "AvatarUnlockType_PlayerJourney",
+                              "AvatarUnlockType_Vorta"},
+                             avatar.m_unlockType);
+    if (key == "mojoPrice")
+        return parseNumber(value, avatar.m_mojoPrice);
+    if (key == "gvxLevel")
+        return parseNumber(value, avatar.m_gvxLevel);
+    if (key == "progression")
+        return parseInt(value, avatar.m_countInProgression) && (avatar.m_countInProgression == 0 || avatar.m_countInProgression == 1);
+    return false;
+}
+
 // One "key=value" option of a component statement; false for a key the
 // component does not have or a bad value.
 bool componentOption(const std::string& key, const std::string& value, QAN::ActorComponent_Template& component)
 {
+    if (auto* avatar = dynamic_cast<CookedAvatarDesc*>(&component))
+        return avatarOption(key, value, *avatar);
     if (auto* link = dynamic_cast<QAN::LinkComponent_Template*>(&component))
         return key == "transferEvents" && parseFlag(value, link->m_transferEventsToChildren);
     if (auto* move = dynamic_cast<QAN::MoveChildrenComponent_Template*>(&component))
@@ -662,6 +711,10 @@ bool parseActor(const std::vector<Statement>& list, QAN::Actor_Template& t, std:
             return error = at(s, "unknown statement '" + key + "'"), false;
         }
     }
+    for (const QAN::ActorComponent_Template* component : t.m_components)
+        if (auto* avatar = dynamic_cast<const CookedAvatarDesc*>(component))
+            if (avatar->m_QKVersion < 0 || avatar->m_avatarID < 0)
+                return error = "the avatar descriptor needs version= and id=", false;
     // The engine refuses such beat maps at load: refuse them here already.
     for (const QAN::ActorComponent_Template* component : t.m_components)
         if (auto* music = dynamic_cast<const QAN::MusicTrackComponent_Template*>(component))
@@ -1241,6 +1294,7 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     componentTemplates.RegisterObject<QAN::TapeCase_Template>();
     componentTemplates.RegisterObject<QAN::MasterTape_Template>();
     componentTemplates.RegisterObject<QAN::MusicTrackComponent_Template>();
+    componentTemplates.RegisterObject<CookedAvatarDesc>();
     QAN::ObjectFactory events("Event");
     QAN::registerEngineEvents(events);
     QAN::registerTabletEvents(events);

@@ -42,6 +42,11 @@
 //       MoveChildrenComponent_Template [active=0|1]
 //       TapeCase_Template       its rack follows (group, tape)
 //       MasterTape_Template tape=<path>
+//       QK_AvatarDescTemplate version=<edition> id=<n> [song=<name>] [actor=<path>]
+//           [status=StatusLocked|StatusHidden|StatusUnlocked|n]
+//           [unlock=AvatarUnlockType_None|_Mojo|_Date|_Mission|_GVX|_PlayerJourney|_Vorta|n]
+//           [mojoPrice=<n>] [gvxLevel=<n>] [progression=0|1]
+//                               the game's avatar descriptor (edition and id required)
 //   event <Class>               a broadcast event of the virtual link above
 //                               (the engine's events and the tablet events)
 //   group                       starts a group of the tape case above (its

@@ -1,8 +1,11 @@
+#include "DataCook.h"
 #include "QK/gameplay/Managers/QK_AvatarDatabase.h"
 #include "QK/gameplay/Managers/QK_AvatarDatabaseEntry.h"
 #include "QK/gameplay/components/AvatarDatabase/QK_AvatarDescComponent.h"
 #include "core/archive/ArchiveMemory.h"
 #include "core/serializer/CSerializerObjectBinary.h"
+#include "engine/actors/Actor_Template.h"
+#include "engine/resources/TemplateDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +128,70 @@ TEST(QK_AvatarDescTemplate, CookedFieldsReadTheEnumerationsBeforeThePrices)
     }
     // A default template: every bit of the id set.
     EXPECT_EQ(QK_AvatarDescTemplate().getAvatarUniqueID(), ~u64(0));
+}
+
+// The cooker writes the descriptor without the game's class; the game's
+// reader must take its bytes field for field, in both cooked forms.
+TEST(QK_AvatarDescTemplate, CookedByTheDataCookerReadsBackThroughTheGamesReader)
+{
+    ObjectFactory templates("AvatarDescTemplates");
+    templates.RegisterObject<QK_AvatarDescTemplate>();
+    ObjectFactory* previous = ActorComponent_Template::getTemplatesFactory();
+    const std::string source = "class Actor_Template\n"
+                               "component QK_AvatarDescTemplate version=13 id=7 song=SongA actor=world/avatars/a7.tpl "
+                               "status=StatusUnlocked unlock=AvatarUnlockType_Mojo mojoPrice=250 gvxLevel=4 progression=0\n"
+                               "component QK_AvatarDescTemplate version=5 id=2 status=1 unlock=6\n";
+    for (QANTools::TemplateForm form : {QANTools::TemplateForm::Binary, QANTools::TemplateForm::LoadInPlace})
+    {
+        const bool inPlace = form == QANTools::TemplateForm::LoadInPlace;
+        SCOPED_TRACE(inPlace ? "load in place" : "binary");
+        std::vector<u8> bytes;
+        std::string error;
+        ASSERT_TRUE(QANTools::cookTemplate(source, form, bytes, error)) << error;
+        // The cooker sets its own component factory while it writes.
+        ActorComponent_Template::setTemplatesFactory(&templates);
+        const TemplateDatabase::ClassInfo& info = TemplateDatabase::classInfoOf<Actor_Template>();
+        TemplateObj* read = inPlace ? TemplateDatabase::readTemplateLoadInPlace(bytes.data(), u32(bytes.size()), info)
+                                    : TemplateDatabase::readTemplateBinary(bytes.data(), u32(bytes.size()), info);
+        ASSERT_NE(read, nullptr);
+        auto* actor = static_cast<Actor_Template*>(read);
+        ASSERT_EQ(actor->m_components.size(), 2u);
+        const auto* first = DynamicCast<QK_AvatarDescTemplate>(actor->m_components[0]);
+        const auto* second = DynamicCast<QK_AvatarDescTemplate>(actor->m_components[1]);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(first->getAvatarUniqueID(), id(13, 7));
+        EXPECT_STREQ(first->m_relativeSongName.cStr(), "SongA");
+        EXPECT_EQ(first->m_actorPath, Path("world/avatars/a7.tpl"));
+        EXPECT_EQ(first->getAvatarStatus(), StatusUnlocked);
+        EXPECT_EQ(first->getAvatarUnlockType(), AvatarUnlockType_Mojo);
+        EXPECT_EQ(first->m_mojoPrice, 250u);
+        EXPECT_EQ(first->m_gvxLevel, 4u);
+        EXPECT_EQ(first->m_countInProgression, 0);
+        // Unset options keep the game's defaults.
+        EXPECT_EQ(second->getAvatarUniqueID(), id(5, 2));
+        EXPECT_EQ(second->getAvatarStatus(), StatusLocked);
+        EXPECT_EQ(second->getAvatarUnlockType(), AvatarUnlockType_Vorta);
+        EXPECT_EQ(second->m_mojoPrice, 0xFFFFFFFFu);
+        EXPECT_EQ(second->m_gvxLevel, 0xFFFFFFFFu);
+        EXPECT_EQ(second->m_countInProgression, 1);
+        EXPECT_TRUE(second->m_relativeSongName.isEmpty());
+        TemplateDatabase::destroyTemplate(read);
+        ActorComponent_Template::setTemplatesFactory(previous);
+    }
+
+    // A descriptor that would make no avatar, or a bad value, is refused.
+    for (const char* bad : {"version=5", "id=3", "version=-1 id=3", "version=5 id=3 status=4",
+                            "version=5 id=3 unlock=AvatarUnlockType_Max", "version=5 id=3 progression=2",
+                            "version=5 id=3 mojoPrice=-1", "version=5 id=3 colour=red"})
+    {
+        std::vector<u8> bytes;
+        std::string error;
+        EXPECT_FALSE(QANTools::cookTemplate(std::string("class Actor_Template\ncomponent QK_AvatarDescTemplate ") + bad + "\n",
+                                            QANTools::TemplateForm::Binary, bytes, error))
+            << bad;
+        EXPECT_FALSE(error.empty()) << bad;
+    }
 }
 
 TEST(QK_AvatarDatabase, RegistrationRefusesBadAndDuplicateDescriptorsOnce)

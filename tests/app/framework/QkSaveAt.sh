@@ -12,10 +12,7 @@ CASE=$1 QK=$2 BUNDLEPACK=$3 SAVEDUMP=$4 DEFAULT_DATA=$5 WORK=$6
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
-rm -rf "$WORK"
-mkdir -p "$WORK/data" "$WORK/save"
-pack_disc "$DEFAULT_DATA" "$WORK/data"
-cp -r "$DEFAULT_DATA/nand" "$WORK/data/" || fail "no banner palette in the default data"
+disc_with_save "$DEFAULT_DATA" "$WORK"
 
 # run NAME ARGS...: a headless run of 60 frames on the shared save directory.
 run() {

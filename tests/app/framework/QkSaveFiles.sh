@@ -10,10 +10,7 @@ QK=$1 BUNDLEPACK=$2 DEFAULT_DATA=$3 WORK=$4
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
-rm -rf "$WORK"
-mkdir -p "$WORK/data" "$WORK/save"
-pack_disc "$DEFAULT_DATA" "$WORK/data"
-cp -r "$DEFAULT_DATA/nand" "$WORK/data/" || fail "no banner palette in the default data"
+disc_with_save "$DEFAULT_DATA" "$WORK"
 
 run() {
   "$QK" --data "$WORK/data" --save-dir "$WORK/save" --headless --frames 20 > "$WORK/qk_$1.log" 2>&1 ||

@@ -13,6 +13,15 @@ pack_disc() {
   "$BUNDLEPACK" fat "$2/secure_fat.gf" "$2/bundle_WII.ipk" > /dev/null || fail "bundlepack fat"
 }
 
+# disc_with_save DEFAULT_DATA WORK: a fresh WORK/data disc of the default
+# data with the save banner's palette loose beside it, and an empty WORK/save.
+disc_with_save() {
+  rm -rf "$2"
+  mkdir -p "$2/data" "$2/save"
+  pack_disc "$1" "$2/data"
+  cp -r "$1/nand" "$2/data/" || fail "no banner palette in the default data"
+}
+
 # disc_with_logos DEFAULT_DATA WORK: a fresh WORK/data disc of the default
 # data, with the strap pictures read loose from it.
 disc_with_logos() {

@@ -139,6 +139,12 @@ foreach(case saved commit killed refused)
                    $<TARGET_FILE:savedump> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_save_at_${case})
   set_tests_properties(QkProgram.SaveAt.${case} PROPERTIES TIMEOUT 240)
 endforeach()
+# The avatar database on the default data: its avatars and statuses in the
+# verbose log, its record in the save in ascending id order, kept by the next start.
+add_test(NAME QkProgram.AvatarDatabaseLogsAndSavesItsAvatars
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkAvatars.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:savedump> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_avatars)
+set_tests_properties(QkProgram.AvatarDatabaseLogsAndSavesItsAvatars PROPERTIES TIMEOUT 180)
 # The gesture adapter's capture slots made at start-up and given back by the
 # power button, on the default data.
 add_test(NAME QkProgram.GestureCaptureSlotsFollowStartAndPower
