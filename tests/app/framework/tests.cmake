@@ -166,3 +166,8 @@ add_test(NAME QkProgram.DigestShowsThePlayers
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkPlayers.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_players)
 set_tests_properties(QkProgram.DigestShowsThePlayers PROPERTIES TIMEOUT 300)
+# The editor mode on the default data: the demo map's click track is heard.
+add_test(NAME QkProgram.EditorPlaysTheDemoMapsMusic
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkEditorMusic.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_editor_music)
+set_tests_properties(QkProgram.EditorPlaysTheDemoMapsMusic PROPERTIES TIMEOUT 300)

@@ -80,6 +80,7 @@ TEST_F(MusicTrackFiles, ReadsTheHeaderOfAStreamedAdpcmTrackOnly)
         if (!c.loads)
         {
             EXPECT_EQ(resource.getWaveData(), nullptr);
+            EXPECT_GE(quiet.count(), 1u) << "a refusal names the file";
             continue;
         }
         EXPECT_EQ(resource.m_sampleSize, c.sampleSize);

@@ -181,10 +181,13 @@ void MusicTrackInstance::updatePreparing()
 {
     if (!m_isInitDone && !m_voiceIsCreated)
     {
-        const bool hasFile = m_musicTrackResourceID.isValid();
+        const Resource* resource = m_musicTrackResourceID.getResource();
         const MusicTrackResource* track = loadedResource();
-        if (hasFile && !track)
-            return; // a resource that never loads keeps the segment here
+        // A file still on its way keeps the segment here; one the loader
+        // gave up on (missing or refused) never comes, so the segment keeps
+        // its time silently rather than holding the whole score back.
+        if (resource && !track && !resource->hasError())
+            return;
         if (m_startBeatPosition >= m_endBeatPosition)
         {
             setState(MusicTrackState_Ready);
@@ -192,6 +195,9 @@ void MusicTrackInstance::updatePreparing()
         }
         if (ms_instanceCount.load() > MAX_PREPARING_INSTANCES)
             return;
+        if (resource && !track)
+            QAN_LOG_ERROR("MusicTrackInstance: %s did not load; the segment keeps its time silently",
+                          resource->getCookedPath().toString8().cStr());
         initVoice(track);
     }
     if (!m_voiceIsCreated)

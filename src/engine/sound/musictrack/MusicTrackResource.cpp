@@ -63,9 +63,24 @@ bool MusicTrackResource::loadFrom(aulo::SeekableStream& stream)
     }
     const aulo::BinWaveData::Header* header = wave->getHeader();
     aulo::tWAVEFORMATEX format{};
-    if (!header || (header->m_binFlags & MusicTrackResourceFiles::REQUIRED_FLAGS) != MusicTrackResourceFiles::REQUIRED_FLAGS ||
-        !wave->getFormat(format) || format.wFormatTag != aulo::WaveData::formatDspAdpcm || !Sound::chunksLieInside(*wave))
+    // A refused file is named: its instance would otherwise wait for it
+    // with nothing in the log to say why no music comes.
+    if (!header || (header->m_binFlags & MusicTrackResourceFiles::REQUIRED_FLAGS) != MusicTrackResourceFiles::REQUIRED_FLAGS)
+    {
+        QAN_LOG_ERROR("MusicTrackResource: %s refused: not laid out as a music stream (header flags 0x%x, bits 0 and 1 needed)",
+                      getCookedPath().toString8().cStr(), header ? header->m_binFlags : 0u);
         return false;
+    }
+    if (!wave->getFormat(format) || format.wFormatTag != aulo::WaveData::formatDspAdpcm)
+    {
+        QAN_LOG_ERROR("MusicTrackResource: %s refused: not DSP-ADPCM", getCookedPath().toString8().cStr());
+        return false;
+    }
+    if (!Sound::chunksLieInside(*wave))
+    {
+        QAN_LOG_ERROR("MusicTrackResource: %s refused: a chunk reaches past the file", getCookedPath().toString8().cStr());
+        return false;
+    }
     // Positions are turned into 48 kHz samples through the rate: a file
     // without one cannot be played.
     if (format.nSamplesPerSec == 0)
