@@ -442,32 +442,28 @@ TEST_F(MusicTrackStage, SegmentsReachingOutsideTheFilePlayVirtuallyThere)
 }
 
 // A file the loader gives up on, refused (cooked without the music-stream
-// layout) or missing, never loads: the segment is named in the log, gets
-// ready and keeps its time silently instead of holding the score back.
-TEST_F(MusicTrackStage, AFileTheLoaderGivesUpOnKeepsTheSegmentsTimeSilently)
+// layout) or missing, never loads: the segment keeps waiting for it (a later
+// load may still come) and the log names the file once, not every frame.
+TEST_F(MusicTrackStage, AFileTheLoaderGivesUpOnIsNamedOnceWhileTheSegmentWaits)
 {
     writeCooked("world/songs/flat.aulo", aulocook::cookAdpcm(soxSine(m_root), true, {}, 0));
-    for (const char* path : {"world/songs/flat.aulo", "world/songs/none.aulo"})
+    struct Case
     {
-        SCOPED_TRACE(path);
-        m_data.m_path = Path(path);
+        const char* path;
+        u32 errors; // the refusal, when there is a file, then the segment's line
+    };
+    for (const Case& c : {Case{"world/songs/flat.aulo", 2}, Case{"world/songs/none.aulo", 1}})
+    {
+        SCOPED_TRACE(c.path);
+        m_data.m_path = Path(c.path);
         LogSilencer quiet;
         const u32 id = prepare(0, 0.0f, 1.0f);
-        ASSERT_TRUE(waitReady(id)) << "the segment waits for a file that never comes";
-        EXPECT_GE(quiet.count(), 1u) << "nothing says why no music comes";
-        EXPECT_EQ(instance(id).getWaveEndSample(), 0u);
-        ax::takeMainCapture();
-        m_manager->resume(0);
-        EXPECT_EQ(instance(id).getState(), MusicTrackState_VirtualPlaying);
-        u32 frames = 0;
-        while (m_manager->isPlaying(0) && frames < 100)
-        {
+        EXPECT_FALSE(waitReady(id)) << "ready without its file";
+        EXPECT_EQ(instance(id).getState(), MusicTrackState_Preparing);
+        EXPECT_EQ(quiet.count(), c.errors) << "the file is named once";
+        for (int i = 0; i < 30; ++i)
             ASSERT_NO_FATAL_FAILURE(frame());
-            ++frames;
-        }
-        EXPECT_NEAR(double(frames), 30.0, 2.0) << "one beat of 120 per minute";
-        const std::vector<s16> heard = ax::takeMainCapture();
-        EXPECT_TRUE(fromFirstSound(heard).empty()) << "silent";
+        EXPECT_EQ(quiet.count(), c.errors);
         m_manager->discard(id);
         for (int i = 0; i < 200 && !m_manager->isDiscarded(id); ++i)
             ASSERT_NO_FATAL_FAILURE(frame());

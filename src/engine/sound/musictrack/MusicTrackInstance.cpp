@@ -115,6 +115,7 @@ void MusicTrackInstance::prepare(const MusicTrackData* data, u32 absoluteStartBe
         m_musicTrackResourceID = resources->newResourceFromFile(ResourceType_MusicTrackResource, data->m_path);
         resources->loadResource(m_musicTrackResourceID);
     }
+    m_loadFailureLogged = false;
     setState(MusicTrackState_Preparing);
 }
 
@@ -183,11 +184,18 @@ void MusicTrackInstance::updatePreparing()
     {
         const Resource* resource = m_musicTrackResourceID.getResource();
         const MusicTrackResource* track = loadedResource();
-        // A file still on its way keeps the segment here; one the loader
-        // gave up on (missing or refused) never comes, so the segment keeps
-        // its time silently rather than holding the whole score back.
-        if (resource && !track && !resource->hasError())
+        if (resource && !track)
+        {
+            // The segment waits for its file. One the loader gave up on
+            // (missing or refused) holds the score back: say so once.
+            if (resource->hasError() && !m_loadFailureLogged)
+            {
+                m_loadFailureLogged = true;
+                QAN_LOG_ERROR("MusicTrackInstance: %s did not load; the segment waits for it",
+                              resource->getCookedPath().toString8().cStr());
+            }
             return;
+        }
         if (m_startBeatPosition >= m_endBeatPosition)
         {
             setState(MusicTrackState_Ready);
@@ -195,9 +203,6 @@ void MusicTrackInstance::updatePreparing()
         }
         if (ms_instanceCount.load() > MAX_PREPARING_INSTANCES)
             return;
-        if (resource && !track)
-            QAN_LOG_ERROR("MusicTrackInstance: %s did not load; the segment keeps its time silently",
-                          resource->getCookedPath().toString8().cStr());
         initVoice(track);
     }
     if (!m_voiceIsCreated)

@@ -164,6 +164,8 @@ private:
     std::atomic<bool> m_instanceStarted{false};
     bool m_hasPassedEnd = false;
     bool m_isInitDone = false;
+    // The file of this preparation failed to load and the log says so.
+    bool m_loadFailureLogged = false;
     StringID m_busName;
     aulo::SoftwareRoutingGroup m_fadeRoutingGroup;
     aulo::ADPCMStreamSoundNative m_auloMusicInstance;
