@@ -2,7 +2,8 @@
 # The editor mode in the real qk program on the default data: the demo map
 # loads, its gameplay score gets ready once the strap is left and its click
 # track (a click every half beat-second, 120 beats per minute) is heard in
-# the mix, with no music file refused or given up on.
+# the mix, with no music file refused or given up on; a second run of the
+# same recording gives the same sound and the same digests.
 #
 # usage: QkEditorMusic.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA WORKDIR
 set -u
@@ -17,9 +18,13 @@ mkdir -p "$WORK/save"
 printf '%s\n' 'rate 200 60' 'frame 0: remote 0 connect; remote 0 battery 3' 'frame 100: remote 0 press A' \
   'frame 102: remote 0 release A' 'end 480' > "$WORK/press.txt"
 "$REMOTE_SCRIPT" "$WORK/press.txt" "$WORK/press.qkrr" > /dev/null || fail "qk_remote_script"
-"$QK" --data "$WORK/data" --save-dir "$WORK/save" --headless --frames 480 --replay "$WORK/press.qkrr" \
-  --editor=1 --map world/demo/editor/editor.isc --verbose --audio-out "$WORK/a.wav" > "$WORK/run.log" 2>&1 ||
-  fail "qk exited (log: $WORK/run.log)"
+run_editor() { # WAV LOG
+  rm -rf "$WORK/save" && mkdir -p "$WORK/save"
+  "$QK" --data "$WORK/data" --save-dir "$WORK/save" --headless --frames 480 --replay "$WORK/press.qkrr" \
+    --editor=1 --map world/demo/editor/editor.isc --verbose --digest-every 60 --audio-out "$1" > "$2" 2>&1 ||
+    fail "qk exited (log: $2)"
+}
+run_editor "$WORK/a.wav" "$WORK/run.log"
 
 for line in "editor: score 1, block 0: 9 bricks over 48 beats" "editor: music started"; do
   grep -qF "$line" "$WORK/run.log" || fail "no '$line' in the log: $(grep -i 'editor\|error' "$WORK/run.log" | head -10)"
@@ -44,4 +49,9 @@ print("onsets (s):", [round(o / rate, 3) for o in onsets])
 ok = len(onsets) >= 8 and all(abs(g - rate // 2) <= rate // 100 for g in gaps)
 sys.exit(0 if ok else 1)
 PY
+run_editor "$WORK/b.wav" "$WORK/run2.log"
+cmp -s "$WORK/a.wav" "$WORK/b.wav" || fail "two runs of the same recording sound different"
+digests() { grep -i 'digest' "$1"; }
+[ -n "$(digests "$WORK/run.log")" ] || fail "no digest lines in the log"
+diff <(digests "$WORK/run.log") <(digests "$WORK/run2.log") > /dev/null || fail "two runs give other digests"
 echo "ok"
