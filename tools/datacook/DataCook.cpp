@@ -46,7 +46,11 @@
 #include "gameplay/SceneConfigs/SceneConfigManager.h"
 #include "gameplay/SceneConfigs/SceneConfigs.h"
 
+#include "core/serializer/CSerializerLoadInPlace.h"
+#include "engine/animation/SubAnimSet.h"
+
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <sstream>
@@ -1391,6 +1395,200 @@ bool cookMusicPartSet(const std::string& source, std::vector<u8>& out, std::stri
         set.m_musicPartList.push_back(part);
     }
     return writeObject(set, out, error);
+}
+
+
+namespace SubAnimSetCookImpl
+{
+
+// key=value options after the positional words of a statement; false on a
+// word without '=' or a key not in `known`.
+bool options(const Statement& s, size_t from, std::initializer_list<const char*> known,
+             std::vector<std::pair<std::string, std::string>>& out, std::string& error)
+{
+    for (size_t i = from; i < s.words.size(); ++i)
+    {
+        const std::string& w = s.words[i];
+        const size_t eq = w.find('=');
+        bool ok = eq != std::string::npos;
+        if (ok)
+        {
+            ok = false;
+            for (const char* k : known)
+                ok = ok || (w.compare(0, eq, k) == 0 && std::strlen(k) == eq);
+        }
+        if (!ok)
+            return error = at(s, "unknown option '" + w + "'"), false;
+        out.emplace_back(w.substr(0, eq), w.substr(eq + 1));
+    }
+    return true;
+}
+
+bool parsePath(const std::string& text, QAN::Path& path)
+{
+    if (text.size() > QAN::Path::MaxTextLength)
+        return false;
+    path = QAN::Path(text.c_str());
+    return true;
+}
+
+bool parseFlag(const std::string& text, u32& value) { return parseNumber(text, value) && value <= 1; }
+
+bool animStatement(const Statement& s, QAN::SubAnim_Template& e, std::string& error)
+{
+    if (s.words.size() < 3 || !parsePath(s.words[2], e.m_animPath))
+        return error = at(s, "expected 'anim <name> <path> [options]'"), false;
+    e.m_friendlyName = QAN::StringID(s.words[1].c_str());
+    std::vector<std::pair<std::string, std::string>> opts;
+    if (!options(s, 3, {"start", "stop", "rate", "loop", "reversed", "procedural", "sync", "eighths", "syncRatio",
+                        "syncOffset", "metronome", "rootRotation", "flip", "shadow"},
+                 opts, error))
+        return false;
+    for (const auto& [k, v] : opts)
+    {
+        u32 metronome = 0;
+        bool ok = true;
+        if (k == "start" || k == "stop")
+            (k == "start" ? e.m_markerStart : e.m_markerStop) = QAN::StringID(v.c_str());
+        else if (k == "rate" || k == "syncRatio" || k == "shadow")
+            ok = parseFloat(v, k == "rate" ? e.m_playRate : k == "syncRatio" ? e.m_syncRatio : e.m_shadowMul);
+        else if (k == "eighths")
+            ok = parseNumber(v, e.m_syncEighthNote);
+        else if (k == "metronome")
+            ok = parseNumber(v, metronome) && metronome < QAN::METRONOME_TYPE_COUNT &&
+                 (e.m_metronomeType = QAN::MetronomeType(metronome), true);
+        else
+            ok = parseFlag(v, k == "loop"         ? e.m_loop
+                              : k == "reversed"   ? e.m_reversed
+                              : k == "procedural" ? e.m_procedural
+                              : k == "sync"       ? e.m_sync
+                              : k == "syncOffset" ? e.m_allowSyncOffset
+                              : k == "rootRotation" ? e.m_useRootRotation
+                                                    : e.m_defaultFlip);
+        if (!ok)
+            return error = at(s, "bad value for '" + k + "'"), false;
+    }
+    return true;
+}
+
+// A statement of the resources shared by the template and instance forms.
+bool packageStatement(const Statement& s, QAN::AnimResourcePackage& p, std::string& error)
+{
+    const std::string& key = s.words[0];
+    const size_t n = s.words.size();
+    if (key == "skeleton")
+        return n == 2 && parsePath(s.words[1], p.m_skeleton) ? true
+                                                              : (error = at(s, "expected 'skeleton <path>'"), false);
+    if (key == "pack")
+        return n == 4 && parseFlag(s.words[1], p.m_needPack) && parseFlag(s.words[2], p.m_packed) &&
+                       parseFlag(s.words[3], p.m_fromHd)
+                   ? true
+                   : (error = at(s, "expected 'pack <needPack> <packed> <fromHd>'"), false);
+    if (key == "bank")
+    {
+        QAN::TextureBankPath bank;
+        std::vector<std::pair<std::string, std::string>> opts;
+        if (n < 3 || !parsePath(s.words[2], bank.m_patchBank))
+            return error = at(s, "expected 'bank <id> <patchBank> [texture=<path>] [shader=<path>]'"), false;
+        if (!options(s, 3, {"texture", "shader"}, opts, error))
+            return false;
+        bank.m_id = QAN::StringID(s.words[1].c_str());
+        for (const auto& [k, v] : opts)
+        {
+            QAN::Path path;
+            if (!parsePath(v, path))
+                return error = at(s, "path too long"), false;
+            if (k == "texture")
+                bank.m_texPathSet.m_texturePath[QAN::TEXSET_ID_DIFFUSE].set(path);
+            else
+                bank.m_matShaderTplPath = path;
+        }
+        p.m_textureBank.push_back(bank);
+        return true;
+    }
+    if (key == "track")
+    {
+        QAN::AnimPathAABB listed;
+        std::vector<std::pair<std::string, std::string>> opts;
+        if (n < 3 || !parsePath(s.words[2], listed.m_path))
+            return error = at(s, "expected 'track <name> <path> [box=<minX>,<minY>,<maxX>,<maxY>]'"), false;
+        if (!options(s, 3, {"box"}, opts, error))
+            return false;
+        listed.m_name = QAN::StringID(s.words[1].c_str());
+        for (const auto& kv : opts)
+        {
+            f32 v[4] = {};
+            size_t from = 0;
+            u32 count = 0;
+            for (bool more = true; more && count < 4; ++count)
+            {
+                const size_t comma = kv.second.find(',', from);
+                more = comma != std::string::npos;
+                if (!parseFloat(kv.second.substr(from, more ? comma - from : std::string::npos), v[count]))
+                    return error = at(s, "box takes four numbers"), false;
+                from = comma + 1;
+                if (count == 3 && more)
+                    return error = at(s, "box takes four numbers"), false;
+            }
+            if (count != 4)
+                return error = at(s, "box takes four numbers"), false;
+            listed.m_aabb = QAN::AABB(QAN::Vec2d(v[0], v[1]), QAN::Vec2d(v[2], v[3]));
+        }
+        p.m_animPathAABB.push_back(listed);
+        return true;
+    }
+    return error = at(s, "unknown statement '" + key + "'"), false;
+}
+
+template <typename T>
+bool writeSetObject(T& object, TemplateForm form, std::vector<u8>& out, std::string& error)
+{
+    if (form == TemplateForm::Binary)
+        return writeObject(object, out, error);
+    QAN::ArchiveMemory archive(false);
+    {
+        QAN::CSerializerLoadInPlace writer;
+        writer.Init(&archive, 0);
+        object.Serialize(&writer, QAN::CSerializerObject::Flags_Template);
+        writer.close();
+        if (writer.hasError())
+            return error = "the serializer refused the data", false;
+    }
+    out.assign(archive.getData(), archive.getData() + archive.getSize());
+    return true;
+}
+
+} // namespace SubAnimSetCookImpl
+
+bool cookSubAnimSet(const std::string& source, TemplateForm form, bool instance, std::vector<u8>& out, std::string& error)
+{
+    using namespace SubAnimSetCookImpl;
+    QAN::SubAnimSet_Template tpl;
+    QAN::SubAnimSet set;
+    for (const Statement& s : statements(source))
+    {
+        const std::string& key = s.words[0];
+        if (key == "anim")
+        {
+            QAN::SubAnim_Template entry;
+            if (!animStatement(s, entry, error))
+                return false;
+            (instance ? set.m_subAnimTemplateList : tpl.m_subAnimList).push_back(entry);
+        }
+        else if (key == "swap" && !instance)
+        {
+            QAN::BankIdChange swap;
+            if (s.words.size() < 4 || s.words.size() % 2 != 0)
+                return error = at(s, "expected 'swap <name> <from> <to> [<from> <to>]...'"), false;
+            swap.m_name = QAN::StringID(s.words[1].c_str());
+            for (size_t i = 2; i + 1 < s.words.size(); i += 2)
+                swap.m_idRedirect.push_back(QAN::IdRedirect{QAN::StringID(s.words[i].c_str()), QAN::StringID(s.words[i + 1].c_str())});
+            tpl.m_bankIdChangeList.push_back(swap);
+        }
+        else if (!packageStatement(s, instance ? set.m_animResourcePackage : tpl.m_animResourcePackage, error))
+            return false;
+    }
+    return instance ? writeSetObject(set, form, out, error) : writeSetObject(tpl, form, out, error);
 }
 
 

@@ -108,6 +108,16 @@
 // Names are written as given: lookups lower-case the name they are asked for,
 // so a name with capitals is never found.
 //
+// Sub-animation set source (a character's named animations and their files;
+// the same statements without 'swap' make the instance data of a placed one):
+//   skeleton <path>  pack <needPack> <packed> <fromHd>
+//   bank <id> <patchBank> [texture=<path>] [shader=<path>]
+//   track <name> <path> [box=<minX>,<minY>,<maxX>,<maxY>]
+//   anim <name> <track path> [start=<marker>] [stop=<marker>] [rate=<f>]
+//       [loop|reversed|procedural|sync|syncOffset|rootRotation|flip=0|1]
+//       [eighths=<n>] [syncRatio=<f>] [metronome=0..2] [shadow=<f>]
+//   swap <name> <from bank> <to bank> [<from> <to>]...
+//
 // Scene source ("<map>.isc"): one placed actor a line, '#' starts a comment.
 //   actor <name> <template path> [options]
 //   subscene <name> <scene path> <template path> [options]
@@ -128,6 +138,9 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
 bool cookAliasTable(const std::string& source, std::vector<u8>& out, std::string& error);
 bool cookSoundDescriptor(const std::string& source, std::vector<u8>& out, std::string& error);
 bool cookMusicPartSet(const std::string& source, std::vector<u8>& out, std::string& error);
+// A sub-animation set template, or with `instance` the instance data.
+bool cookSubAnimSet(const std::string& source, TemplateForm form, bool instance, std::vector<u8>& out,
+                    std::string& error);
 // A music track: 'markers <n>...' or 'markersEvery <samples> <count>',
 // 'signature <beat> <beatsPerBar>', 'section <beat> <type> [comment]',
 // 'startBeat', 'endBeat', 'videoStartTime', 'path', 'volume' (dB).

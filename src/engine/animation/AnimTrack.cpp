@@ -415,6 +415,29 @@ void take(const AnimTrackBonePASCut& c, AnimTrackBone& out)
 // large, is ignored (no wrap-around).
 bool hintInside(u32 hint, u32 first, u32 last) { return hint >= first && u64(hint) + 2 <= u64(last); }
 
+// Narrows [begin, end] of one bone's keys to the pair around `frame`,
+// starting from the hint when it lies inside (the depth-and-alpha search
+// takes the hint's successor as end only when it is strictly after).
+template <typename Key>
+void searchKeys(const Key* keys, u32 hint, u32 frame, bool strictEnd, u32& begin, u32& end)
+{
+    if (hintInside(hint, begin, end))
+    {
+        if (keys[hint].m_frame <= frame)
+            begin = hint;
+        if (strictEnd ? keys[hint + 1].m_frame > frame : keys[hint + 1].m_frame >= frame)
+            end = hint + 1;
+    }
+    while (end - begin > 1)
+    {
+        const u32 center = (begin + end) / 2;
+        if (keys[center].m_frame < frame)
+            begin = center;
+        if (keys[center].m_frame >= frame)
+            end = center;
+    }
+}
+
 // The record in force at a frame: the last one at or before its rounded value.
 template <typename Record>
 const Record* recordAt(const vector<Record>& list, f32 frame)
@@ -501,21 +524,7 @@ bool AnimTrack::fillTrackAtIndex(AnimTrackBone& track, AnimTrackBonePASCut* cach
         {
             u32 begin = first;
             u32 end = last;
-            if (hintInside(hint, first, last))
-            {
-                if (keys[hint].m_frame <= uIndex)
-                    begin = hint;
-                if (keys[hint + 1].m_frame >= uIndex)
-                    end = hint + 1;
-            }
-            while (end - begin > 1)
-            {
-                const u32 center = (begin + end) / 2;
-                if (keys[center].m_frame < uIndex)
-                    begin = center;
-                if (keys[center].m_frame >= uIndex)
-                    end = center;
-            }
+            searchKeys(keys, hint, uIndex, false, begin, end);
             u32 decoded = 0;
             for (; decoded < 3 && begin + decoded <= last; ++decoded)
                 decodeKey(begin + decoded, cache[decoded]);
@@ -537,22 +546,7 @@ bool AnimTrack::fillTrackAtIndex(AnimTrackBone& track, AnimTrackBonePASCut* cach
         const AnimTrackBoneZAL* keys = m_trackListZAL.data();
         u32 begin = bone.m_trackZALIndex;
         u32 end = begin + bone.m_trackZALSize - 1u;
-        const u32 hint = cache[0].OriginalTrackIndex;
-        if (hintInside(hint, begin, end))
-        {
-            if (keys[hint].m_frame <= uIndex)
-                begin = hint;
-            if (keys[hint + 1].m_frame > uIndex)
-                end = hint + 1;
-        }
-        while (end - begin > 1)
-        {
-            const u32 center = (begin + end) / 2;
-            if (keys[center].m_frame < uIndex)
-                begin = center;
-            if (keys[center].m_frame >= uIndex)
-                end = center;
-        }
+        searchKeys(keys, cache[0].OriginalTrackIndex, uIndex, true, begin, end);
         cache[0].OriginalTrackIndex = begin;
         const AnimTrackBoneZAL& zb = keys[begin];
         const AnimTrackBoneZAL& ze = keys[end];

@@ -5,6 +5,7 @@
 // the set template and of its instance data, whole and damaged.
 
 #include "AnimDemoFixture.h"
+#include "DataCook.h"
 #include "core/Log.h"
 #include "core/archive/ArchiveMemory.h"
 #include "core/serializer/CSerializerLoadInPlace.h"
@@ -414,4 +415,60 @@ TEST(SubAnimSet, CookedFormsRoundTripAndRefuseDamage)
             EXPECT_LE(damaged.m_subAnimList.size(), hostile.size());
         }
     }
+}
+
+TEST(SubAnimSet, DataCookReadsSetsFromText)
+{
+    const char* const templateSource = "skeleton world/demo/character.skl\n"
+                                       "bank char world/demo/character.pbk texture=world/demo/atlas.png\n"
+                                       "track idle world/demo/idle.anm box=-1,0,1,2.5\n"
+                                       "anim step world/demo/idle.anm start=step stop=step rate=2 loop=1 metronome=2\n"
+                                       "anim beat world/demo/idle.anm sync=1 eighths=3 syncRatio=0.5 syncOffset=0\n"
+                                       "swap costume char alt\n"
+                                       "pack 1 0 1\n";
+    for (const QANTools::TemplateForm form : {QANTools::TemplateForm::Binary, QANTools::TemplateForm::LoadInPlace})
+    {
+        const bool sizeWords = form == QANTools::TemplateForm::LoadInPlace;
+        std::vector<u8> bytes;
+        std::string error;
+        ASSERT_TRUE(QANTools::cookSubAnimSet(templateSource, form, false, bytes, error)) << error;
+        SubAnimSet_Template tpl;
+        ASSERT_TRUE(readForm(tpl, bytes.data(), u32(bytes.size()), sizeWords));
+        ASSERT_EQ(tpl.m_subAnimList.size(), 2u);
+        const SubAnim_Template& step = tpl.m_subAnimList[0];
+        EXPECT_EQ(step.m_markerStart, StringID("step"));
+        EXPECT_EQ(step.m_playRate, 2.f);
+        EXPECT_EQ(step.m_loop, 1u);
+        EXPECT_EQ(step.m_metronomeType, METRONOME_TYPE_GAMEPLAY);
+        const SubAnim_Template& beat = tpl.m_subAnimList[1];
+        EXPECT_EQ(beat.m_sync, 1u);
+        EXPECT_EQ(beat.m_syncEighthNote, 3u);
+        EXPECT_EQ(beat.m_syncRatio, 0.5f);
+        EXPECT_EQ(beat.m_allowSyncOffset, 0u);
+        EXPECT_EQ(tpl.m_bankIdChangeList[0].m_idRedirect[0].m_dst, StringID("alt"));
+        const AnimResourcePackage& p = tpl.m_animResourcePackage;
+        EXPECT_EQ(p.m_textureBank[0].m_texPathSet.m_texturePath[TEXSET_ID_DIFFUSE].get(), Path("world/demo/atlas.png"));
+        EXPECT_EQ(p.m_animPathAABB[0].m_aabb.getMax(), Vec2d(1.f, 2.5f));
+        EXPECT_EQ(p.m_fromHd, 1u);
+
+        ASSERT_TRUE(QANTools::cookSubAnimSet("track hop world/demo/wave.anm\nanim jump world/demo/wave.anm loop=1\n", form,
+                                             true, bytes, error))
+            << error;
+        SubAnimSet instance;
+        ASSERT_TRUE(readForm(instance, bytes.data(), u32(bytes.size()), sizeWords));
+        EXPECT_EQ(instance.m_subAnimTemplateList[0].m_friendlyName, StringID("jump"));
+        EXPECT_EQ(instance.m_animResourcePackage.m_animPathAABB[0].m_name, StringID("hop"));
+    }
+    for (const char* bad : {"anim step\n", "anim a b.anm speed=2\n", "anim a b.anm metronome=3\n", "anim a b.anm loop=2\n",
+                            "track t t.anm box=1,2,3\n", "track t t.anm box=1,2,3,4,5\n", "swap s a\n", "pack 1 0\n",
+                            "animation a b.anm\n"})
+    {
+        std::vector<u8> bytes;
+        std::string error;
+        EXPECT_FALSE(QANTools::cookSubAnimSet(bad, QANTools::TemplateForm::Binary, false, bytes, error)) << bad;
+        EXPECT_FALSE(error.empty()) << bad;
+    }
+    std::vector<u8> bytes;
+    std::string error;
+    EXPECT_FALSE(QANTools::cookSubAnimSet("swap s a b\n", QANTools::TemplateForm::Binary, true, bytes, error));
 }
