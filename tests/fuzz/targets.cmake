@@ -57,6 +57,7 @@ qk_fuzz_target(game_record ${CMAKE_CURRENT_LIST_DIR}/GameRecordFuzz.cpp qan_appf
 qk_fuzz_target(tween_sets ${CMAKE_CURRENT_LIST_DIR}/TweenSetFuzz.cpp qan_gameplay_common qan_engine_scene qan_engine_actors qan_core)
 qk_fuzz_target(anim_track ${CMAKE_CURRENT_LIST_DIR}/AnimTrackFuzz.cpp qan_engine_animation qan_core)
 qk_fuzz_target(anim_skeleton ${CMAKE_CURRENT_LIST_DIR}/AnimSkeletonFuzz.cpp qan_engine_animation qan_core)
+qk_fuzz_target(sub_anim_set ${CMAKE_CURRENT_LIST_DIR}/SubAnimSetFuzz.cpp qan_engine_animation qan_core)
 qk_fuzz_target(anim_patch_bank ${CMAKE_CURRENT_LIST_DIR}/AnimPatchBankFuzz.cpp qan_engine_animation qan_core)
 qk_fuzz_target(anim_mesh_vertex ${CMAKE_CURRENT_LIST_DIR}/AnimMeshVertexFuzz.cpp qan_engine_animation qan_core)
 qk_fuzz_target(font_templates ${CMAKE_CURRENT_LIST_DIR}/FontTemplatesFuzz.cpp qan_engine_display qan_engine_templates qan_core)

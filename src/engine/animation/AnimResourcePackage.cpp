@@ -52,12 +52,14 @@ void AnimResourcePackage::SerializeImpl(CSerializerObject* serializer, u32 flags
 void AnimResourcePackage::fillSkeletonAndAnimResources(ResourceContainer* container)
 {
     m_globalBoundingBox.invalidate();
-    if (!m_skeleton.isEmpty())
+    // Without a container (a template read outside the game) nothing is
+    // requested; the box is still built.
+    if (container && !m_skeleton.isEmpty())
         m_skeletonResource = container->addResourceFromURI(ResourceType_AnimSkeleton, URI(m_skeleton));
     for (const AnimPathAABB& listed : m_animPathAABB)
     {
-        const ResourceID track = container->addResourceFromURI(ResourceType_AnimTrack, URI(listed.m_path));
-        m_nameToTrack.set(listed.m_name.getId(), track);
+        if (container)
+            m_nameToTrack.set(listed.m_name.getId(), container->addResourceFromURI(ResourceType_AnimTrack, URI(listed.m_path)));
         m_globalBoundingBox.grow(Vec2d(listed.m_aabb.m_Min.m_x, -listed.m_aabb.m_Max.m_y));
         m_globalBoundingBox.grow(Vec2d(listed.m_aabb.m_Max.m_x, -listed.m_aabb.m_Min.m_y));
     }
@@ -84,7 +86,7 @@ void AnimResourcePackage::fillTextureBankResources(ResourceContainer* container,
 {
     for (const TextureBankPath& bank : m_textureBank)
     {
-        if (bank.m_patchBank.isEmpty())
+        if (!container || bank.m_patchBank.isEmpty())
             continue;
         bool handled = false;
         for (const StringID& id : addedIds)
