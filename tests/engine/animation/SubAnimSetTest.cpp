@@ -11,7 +11,9 @@
 #include "core/serializer/CSerializerLoadInPlace.h"
 #include "core/serializer/CSerializerObjectBinary.h"
 #include "core/strings/String8.h"
+#include "engine/animation/AnimInfo.h"
 #include "engine/animation/AnimMarkerEvent.h"
+#include "engine/animation/AnimSkeleton.h"
 #include "engine/animation/AnimPatchBank.h"
 #include "engine/animation/AnimPatchBankResource.h"
 #include "engine/animation/AnimTrack.h"
@@ -226,6 +228,32 @@ TEST_F(SubAnimSetTest, InstanceBanksHideTheTemplatesAndLookupsFollowSwaps)
     EXPECT_TRUE(set.computePatchBankBoneInMainSkeleton());
     EXPECT_EQ(set.m_patchBankIsValid, 1u);
     EXPECT_EQ(found->m_computeBonesOK, 1);
+
+    // A frame's template record: which templates a bone mask touches, their
+    // patches, and their patch points placed from the bones.
+    AnimTrackBML record;
+    record.m_templateRefs.push_back(TemplateRef{StringID("char"), StringID("body")});
+    record.m_templateRefs.push_back(TemplateRef{StringID("char"), StringID("arm")});
+    record.m_templateRefs.push_back(TemplateRef{StringID("gone"), StringID("arm")});
+    SafeArray<char> handOnly, used;
+    for (char c : {0, 0, 0, 0, 0, 1})
+        handOnly.push_back(c);
+    record.setComputeTab(&set, handOnly, used);
+    ASSERT_EQ(used.size(), 3u);
+    EXPECT_EQ(used[0], 0);
+    EXPECT_EQ(used[1], 1); // the arm template has the hand bone
+    EXPECT_EQ(used[2], 0);
+    SafeArray<AnimPatchZTexture> drawn;
+    EXPECT_EQ(record.getCurrentPatchs(&set, used, drawn), 1u);
+    EXPECT_EQ(drawn[0].m_material, material);
+    EXPECT_EQ(record.getCurrentPatchs(&set, SafeArray<char>(), drawn), 3u);
+    AnimInfo info;
+    info.m_subAnimSet = &set;
+    info.m_frameDataList[0].m_bonesList.resize(6);
+    set.getSkeleton()->SetTPause(&info.m_frameDataList[0].m_bonesList);
+    record.dynamicBonesToTemplate(&info);
+    EXPECT_EQ(info.m_templateBufferFreeIndex, 6u); // four body points, two arm points
+    EXPECT_NE(info.getTemplatePatchPointBuffer(found), nullptr);
     // A bank already matched with another skeleton.
     AnimPatchBank* patches =
         static_cast<AnimPatchBankResource*>(set.m_nameToBank.getAt(0).m_patchBankResourceID.getResource())->getOwnerData();
