@@ -229,6 +229,17 @@ TEST_F(AnimInfoTest, FacingScaleAndRefusedTracks)
     EXPECT_EQ(bone(Root).m_AngleLocal, 0.f);
     m_info.m_useRootRotation = 1;
 
+    // The minimal update samples and places only the polyline's bones: the
+    // hand lands where a full evaluation puts it, the head keeps its rest
+    // offset unsampled.
+    evaluate({{"idle", 0.f, 1.f}});
+    const Vec2d fullHand = bone(HandR).m_Pos;
+    m_info.m_minimalBonesUpdate = 1;
+    evaluate({{"idle", 0.f, 1.f}});
+    expectNear(bone(HandR).m_Pos, fullHand, 1e-5f, "minimal hand");
+    expectNear(bone(Head).m_PosLocal, Vec2d(0.f, 0.2f), 1e-5f, "minimal head");
+    m_info.m_minimalBonesUpdate = 0;
+
     // A track made for another bone count, or no track, leaves the pose.
     evaluate({{"idle", 30.f, 1.f}});
     const Vec2d head = bone(Head).m_Pos;

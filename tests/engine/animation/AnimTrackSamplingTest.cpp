@@ -26,6 +26,8 @@ const char* const s_samplingSource = "endFrame 59\n"
                                      "bone\npas 0 0 0 0 4 -4\n"
                                      // bone 4: keys at 0, 20 and 40 (x 1, 2, 3)
                                      "bone\npas 0 0 1 0 1 1\npas 20 0 2 0 1 1\npas 40 0 3 0 1 1\n"
+                                     // bone 5: eased by its first key's curve (QuadOut)
+                                     "bone\npas 0 0 0 0 1 1 3\npas 10 0 10 0 1 1\n"
                                      "bml 0 bank first\n"
                                      "bml 30 bank second\n";
 
@@ -77,6 +79,8 @@ TEST(AnimTrackSampling, KeysInterpolateHoldAndWrap)
         // a hint far beyond the keys is ignored, not wrapped around
         {4, 30.f, 2.5f, 0.f, 0.f, 0xFFFFFFFEu}, {4, 70000.f, 3.f, 0.f, 0.f, 1},
         {4, -3.f, 1.f, 0.f, 0.f, 1},
+        // 10 x (1 - (1 - 0.5)^2)
+        {5, 5.f, 7.5f, 0.f, 0.f, 1},
     };
     Sampler s;
     for (const auto& row : rows)
@@ -164,7 +168,7 @@ TEST(AnimTrackSampling, AccumulationWeightsScalesAndMasks)
     for (AnimBoneDyn& d : bones)
         d = AnimBoneDyn();
     SafeArray<char> mask;
-    for (char c : {1, 0, 1, 1, 1})
+    for (char c : {1, 0, 1, 1, 1, 1})
         mask.push_back(c);
     s.track.ComputeAnimFrame(nullptr, &bones, s.cache, 7.f, 1.f, 1, &mask, 0);
     EXPECT_EQ(bones[1].m_PosLocal, Vec2d(0.f, 0.f));
