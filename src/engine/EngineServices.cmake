@@ -4,7 +4,6 @@ qk_library(qan_engine_services
   AdaptersInterfaces/SoundAdapter.cpp
   AdaptersInterfaces/QANStreamingThread.cpp
   AdaptersInterfaces/VexoAdapter.cpp
-  animation/SubAnimFrameInfo.cpp
   animation3D/Animation3DPlayer.cpp
   animation3D/ProceduralInputData.cpp
   localisation/LocalisationManager.cpp
