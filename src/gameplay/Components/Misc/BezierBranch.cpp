@@ -23,16 +23,6 @@ constexpr StringID kTagNode(0x296FCF95u);
 constexpr StringID kTagAngleOffset(0x40A73E64u);
 constexpr f32 kDegToRad = 0.017453292f;
 constexpr u32 kEventTriggerCRC = 0x500D33CEu;
-
-// Sub-branches being read or written on this thread, outermost first: the
-// records nest, so hostile data could otherwise recurse as deep as it likes.
-thread_local u32 t_serializeDepth = 0;
-
-struct DepthGuard
-{
-    DepthGuard() { ++t_serializeDepth; }
-    ~DepthGuard() { --t_serializeDepth; }
-};
 } // namespace BezierBranchImpl
 
 BezierBranch::~BezierBranch()
@@ -54,15 +44,8 @@ QAN_IMPLEMENT_SERIALIZE(BezierBranch)
 
 void BezierBranch::SerializeImpl(CSerializerObject* serializer, u32 flags)
 {
-    using namespace BezierBranchImpl;
     QAN_SERIALIZE_CONTAINER(m_nodes);
-    {
-        DepthGuard depth;
-        if (t_serializeDepth > MaxSubBranchDepth)
-            serializer->rejectValue("Bezier branch: sub-branches nest deeper than 32 levels");
-        else
-            QAN_SERIALIZE_CONTAINER(m_subBranches);
-    }
+    QAN_SERIALIZE_CONTAINER(m_subBranches);
     QAN_SERIALIZE_CONTAINER_WITH_FACTORY(m_components, BezierBranchComponent::getFactory());
     QAN_SERIALIZE_MEMBER(m_autoStartTweening);
 }
