@@ -1,11 +1,19 @@
 #include "TweenTestSupport.h"
 
+#include "DataCook.h"
 #include "GameplayTestSupport.h"
+#include "core/archive/ArchiveMemory.h"
+#include "core/serializer/CSerializerObjectBinary.h"
+#include "core/serializer/ObjectFactory.h"
 #include "core/Log.h"
 #include "core/math/Mathf32.h"
 #include "core/memory/Memory.h"
 #include "engine/actors/Actor.h"
+#include "engine/actors/Actor_Template.h"
 #include "engine/events/EngineEvents.h"
+#include "engine/factory/EngineBaseObjectFactory.h"
+#include "engine/resources/TemplateDatabase.h"
+#include "engine/scene/Scene.h"
 #include "engine/singleton/Singletons.h"
 #include "gameplay/Components/Common/LinkComponent.h"
 #include "gameplay/Components/Misc/BezierBranchFxComponent.h"
@@ -597,5 +605,132 @@ TEST_F(BezierTreeTest, BadDataIsRefused)
             EXPECT_EQ(b.m_currentLength, 0.0f);
             expectBox(b.getAABB(), Vec2d(1, 1), Vec2d(1, 1));
         }
+    }
+}
+
+TEST_F(BezierTreeTest, CookerWritesTreesAndCurves)
+{
+    std::vector<u8> bytes;
+    std::string error;
+    ASSERT_TRUE(QANTools::cookTemplate("class Actor_Template\n"
+                                       "component BezierTreeComponent_Template samples=6 width=2.5 link=tagOnly "
+                                       "cursorInput=grow\n"
+                                       "fx loop=sparkles stop=puff\n"
+                                       "set sway iterations=2\n"
+                                       "line 0,3,0 0.5\n"
+                                       "wait 0.25\n",
+                                       QANTools::TemplateForm::Binary, bytes, error))
+            << error;
+    ObjectFactory templates("testComponentTemplates");
+    templates.RegisterObject<BezierTreeComponent_Template>();
+    ActorComponent_Template::setTemplatesFactory(&templates);
+    auto* actorTemplate = static_cast<Actor_Template*>(TemplateDatabase::readTemplateBinary(
+            bytes.data(), u32(bytes.size()), TemplateDatabase::classInfoOf<Actor_Template>()));
+    ActorComponent_Template::setTemplatesFactory(nullptr);
+    ASSERT_NE(actorTemplate, nullptr);
+    actorTemplate->onTemplateLoaded(0);
+    ASSERT_EQ(actorTemplate->getComponents().size(), 1u);
+    const auto* tree = dynamic_cast<const BezierTreeComponent_Template*>(actorTemplate->getComponents()[0]);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->m_tree.m_sampleCount, 6u);
+    EXPECT_EQ(tree->m_tree.m_widthForAABB, 2.5f);
+    EXPECT_EQ(tree->m_tree.m_linkMainBranch, LinkMode_TagOnly);
+    EXPECT_EQ(tree->m_tree.m_lengthCursorInput, StringID("grow"));
+    ASSERT_EQ(tree->m_tree.m_branchComponents.size(), 1u);
+    const auto* fx = dynamic_cast<const BezierBranchFxComponent_Template*>(tree->m_tree.m_branchComponents[0]);
+    ASSERT_NE(fx, nullptr);
+    EXPECT_EQ(fx->m_fxLoop, StringID("sparkles"));
+    EXPECT_EQ(fx->m_fxStop, StringID("puff"));
+    EXPECT_FALSE(fx->m_fxStart.isValid());
+    ASSERT_EQ(tree->m_tree.m_tweenInterpreter.m_instructionSets.size(), 1u);
+    const TweenInstructionSet_Template& set = tree->m_tree.m_tweenInterpreter.m_instructionSets[0];
+    EXPECT_EQ(set.m_name, StringID("sway"));
+    EXPECT_EQ(set.m_iterationCount, 2u);
+    EXPECT_NEAR(set.getDuration(), 0.75f, 1e-6f);
+    actorTemplate->onTemplateDelete(0);
+    TemplateDatabase::destroyTemplate(actorTemplate);
+
+    ASSERT_TRUE(QANTools::cookScene("actor vine world/vine.tpl pos=1,2\n"
+                                    "tree autoStart=0\n"
+                                    "node 0,0 scale=0.5\n"
+                                    "node 4,0,1 tangent=0,2 tween=sway,0.25\n"
+                                    "fx\n"
+                                    "sub 2 -1\n"
+                                    "node 0,0\n"
+                                    "end\n"
+                                    "node 4,0\n"
+                                    "actor rail world/rail.tpl\n"
+                                    "curve\n"
+                                    "point 0,0,0 -1,0,0 1,0,0\n"
+                                    "point 10,0,0 9,0,0 11,0,0\n",
+                                    bytes, error))
+            << error;
+    ObjectFactory components("testComponents");
+    components.RegisterObject<BezierTreeComponent>();
+    components.RegisterObject<BezierCurveComponent>();
+    ActorComponent::setComponentsFactory(&components);
+    // Placed actors are read by class through the engine's base factory.
+    BaseObjectFactory* bases = Scene::getObjectFactory() ? nullptr : createBaseObjectFactory();
+    Scene scene;
+    ArchiveMemory archive(bytes.data(), u32(bytes.size()));
+    CSerializerObjectBinary reader;
+    reader.Init(&archive, 0);
+    scene.Serialize(&reader, CSerializerObject::Flags_Template);
+    ActorComponent::setComponentsFactory(nullptr);
+    destroyBaseObjectFactory(bases);
+    ASSERT_FALSE(reader.hasError());
+    ASSERT_EQ(scene.m_ActorsList.size(), 2u);
+    const auto* vine = static_cast<Actor*>(scene.m_ActorsList[0]);
+    ASSERT_EQ(vine->getComponents().size(), 1u);
+    const auto* treeInstance = DynamicCast<BezierTreeComponent>(vine->getComponents()[0]);
+    ASSERT_NE(treeInstance, nullptr);
+    const BezierBranch& main = treeInstance->getBranch();
+    EXPECT_EQ(main.m_autoStartTweening, 0);
+    ASSERT_EQ(main.m_nodes.size(), 3u);
+    EXPECT_EQ(main.m_nodes[0].m_initialScale, 0.5f);
+    EXPECT_EQ(main.m_nodes[1].m_initialPos, Vec3d(4, 0, 1));
+    EXPECT_EQ(main.m_nodes[1].m_initialTangent, Vec2d(0, 2));
+    ASSERT_NE(main.m_nodes[1].m_tween, nullptr);
+    EXPECT_EQ(main.m_nodes[1].m_tween->m_set, StringID("sway"));
+    EXPECT_EQ(main.m_nodes[1].m_tween->m_offset, 0.25f);
+    EXPECT_EQ(main.m_nodes[2].m_initialPos, Vec3d(4, 0, 0));
+    ASSERT_EQ(main.m_components.size(), 1u);
+    EXPECT_NE(main.getComponent<BezierBranchFxComponent>(), nullptr);
+    ASSERT_EQ(main.m_subBranches.size(), 1u);
+    EXPECT_EQ(main.m_subBranches[0]->m_distance, 2.0f);
+    EXPECT_EQ(main.m_subBranches[0]->m_offset, -1.0f);
+    EXPECT_EQ(main.m_subBranches[0]->m_branch.m_nodes.size(), 1u);
+    const auto* rail = static_cast<Actor*>(scene.m_ActorsList[1]);
+    ASSERT_EQ(rail->getComponents().size(), 1u);
+    const auto* curve = DynamicCast<BezierCurveComponent>(rail->getComponents()[0]);
+    ASSERT_NE(curve, nullptr);
+    ASSERT_EQ(curve->m_bezierCurve.getPointCount(), 2u);
+    EXPECT_EQ(curve->m_bezierCurve.getPointAt(1).m_tanB, Vec3d(11, 0, 0));
+
+    // Statements out of place or malformed are refused with their line.
+    const char* const bad[] = {
+        "node 0,0\n",
+        "actor a t.tpl\nnode 0,0\n",
+        "actor a t.tpl\ntree\nend\n",
+        "actor a t.tpl\ntree\nnode 0,0 tween=\n",
+        "actor a t.tpl\ntree\nsub 1\n",
+        "actor a t.tpl\ncurve\npoint 0,0,0 1,1\n",
+        "actor a t.tpl\ntree\ntree\n",
+    };
+    for (const char* source : bad)
+    {
+        SCOPED_TRACE(source);
+        EXPECT_FALSE(QANTools::cookScene(source, bytes, error));
+        EXPECT_NE(error.find("line "), std::string::npos) << error;
+    }
+    for (const char* source : {"component BezierTreeComponent_Template samples=5000\n",
+                               "component BezierTreeComponent_Template link=sideways\n",
+                               "component BezierTreeComponent_Template\nline 1,0,0 1\n",
+                               "component BezierTreeComponent_Template\nset s\nwait 0\n",
+                               "component BezierTreeComponent_Template\nfx glow=x\n"})
+    {
+        SCOPED_TRACE(source);
+        EXPECT_FALSE(QANTools::cookTemplate(std::string("class Actor_Template\n") + source, QANTools::TemplateForm::Binary,
+                                            bytes, error));
     }
 }

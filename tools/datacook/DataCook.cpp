@@ -33,6 +33,9 @@
 #include "engine/tapes/components/TapeCase_Component.h"
 #include "gameplay/Components/Common/MoveChildrenComponent.h"
 #include "gameplay/Components/Common/VirtualLinkComponent.h"
+#include "gameplay/Components/Misc/BezierCurveComponent.h"
+#include "gameplay/Components/Misc/BezierTreeComponent.h"
+#include "BezierCook.h"
 #include "gameplay/Events/GameplayEvents.h"
 #include "gameplay/Managers/FactionManager.h"
 #include "gameplay/Managers/GameManagerConfig_Template.h"
@@ -538,6 +541,8 @@ bool componentOption(const std::string& key, const std::string& value, QAN::Acto
         return key == "active" && parseFlag(value, move->m_isActive);
     if (auto* master = dynamic_cast<QAN::MasterTape_Template*>(&component))
         return key == "tape" && !value.empty() && (master->m_tapePath = QAN::Path(value.c_str()), true);
+    if (auto* tree = dynamic_cast<QAN::BezierTreeComponent_Template*>(&component))
+        return bezierTreeOption(key, value, *tree);
     if (auto* virtualLink = dynamic_cast<QAN::VirtualLinkComponent_Template*>(&component))
     {
         if (key == "channel")
@@ -705,6 +710,16 @@ bool parseActor(const std::vector<Statement>& list, QAN::Actor_Template& t, std:
                 entry.m_label = s.words[1].c_str();
                 entry.m_path = QAN::Path(s.words[2].c_str());
             }
+        }
+        else if (auto* tree = t.m_components.empty() ? nullptr
+                                                     : dynamic_cast<QAN::BezierTreeComponent_Template*>(t.m_components.back()))
+        {
+            // The tree's FX add-ons and tween sets follow its line.
+            bool treeStatement = false;
+            if (!bezierTreeStatement(s.words, *tree, treeStatement, error))
+                return error = at(s, error), false;
+            if (!treeStatement)
+                return error = at(s, "unknown statement '" + key + "'"), false;
         }
         else
         {
@@ -1266,6 +1281,26 @@ bool writeTemplate(QAN::TemplateObj& t, bool loadInPlace, std::vector<u8>& out)
 
 } // namespace
 
+bool cookNumber(const std::string& text, u32& value)
+{
+    return parseNumber(text, value);
+}
+
+bool cookFloat(const std::string& text, f32& value)
+{
+    return parseFloat(text, value);
+}
+
+bool cookFlag(const std::string& text, bbool& flag)
+{
+    return parseFlag(text, flag);
+}
+
+bool cookOption(const std::string& word, std::string& key, std::string& value)
+{
+    return splitOption(word, key, value);
+}
+
 bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>& out, std::string& error)
 {
     const std::vector<Statement> list = statements(source);
@@ -1295,6 +1330,7 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     componentTemplates.RegisterObject<QAN::MasterTape_Template>();
     componentTemplates.RegisterObject<QAN::MusicTrackComponent_Template>();
     componentTemplates.RegisterObject<CookedAvatarDesc>();
+    componentTemplates.RegisterObject<QAN::BezierTreeComponent_Template>();
     QAN::ObjectFactory events("Event");
     QAN::registerEngineEvents(events);
     QAN::registerTabletEvents(events);
@@ -1643,6 +1679,17 @@ bool cookScene(const std::string& source, std::vector<u8>& out, std::string& err
         ~ScopedFactory() { QAN::destroyBaseObjectFactory(made); }
     } factory;
     SceneConfigCookImpl::ScopedSceneConfigFactory sceneConfigs;
+    // The instance data a placed actor may carry, written by class.
+    QAN::ObjectFactory instanceComponents("ActorComponents");
+    instanceComponents.RegisterObject<QAN::BezierTreeComponent>();
+    instanceComponents.RegisterObject<QAN::BezierCurveComponent>();
+    struct ScopedComponents
+    {
+        QAN::ObjectFactory* previous = QAN::ActorComponent::getComponentsFactory();
+        ~ScopedComponents() { QAN::ActorComponent::setComponentsFactory(previous); }
+    } scopedComponents;
+    QAN::ActorComponent::setComponentsFactory(&instanceComponents);
+    BezierInstanceCook bezier;
     QAN::Scene scene;
     for (const Statement& s : statements(source))
     {
@@ -1650,6 +1697,11 @@ bool cookScene(const std::string& source, std::vector<u8>& out, std::string& err
         const std::string where = "line " + std::to_string(s.line) + ": ";
         size_t first = 0;
         QAN::Actor* actor = nullptr;
+        bool bezierStatement = false;
+        if (!bezier.statement(words, bezierStatement, error))
+            return error = where + error, false;
+        if (bezierStatement)
+            continue;
         if (words[0] == "config")
         {
             // "config [<class>] [active] [options]": the engine's base unless
@@ -1698,6 +1750,7 @@ bool cookScene(const std::string& source, std::vector<u8>& out, std::string& err
         actor->setUserFriendly(QAN::String8(words[1].c_str()));
         // Owned by the scene from here, so an error below frees it too.
         scene.m_ActorsList.push_back(actor);
+        bezier.startActor(actor);
         for (size_t i = first; i < words.size(); ++i)
         {
             std::string optionError;
