@@ -58,6 +58,9 @@ void GameInterface::fillGameplayTemplateComponents()
     // Their place: ViewportUIComponent_Template.
     m_componentsFactory.RegisterObject<BezierTreeComponent_Template>();
     m_componentsFactory.RegisterObject<MoveChildrenComponent_Template>();
+    // Not in the game's own list: without a template entry an actor would
+    // drop its curve component when it loads.
+    m_componentsFactory.RegisterObject<BezierCurveComponent_Template>();
 }
 
 void GameInterface::fillTweenInstructions()

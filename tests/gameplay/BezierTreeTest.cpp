@@ -484,11 +484,8 @@ TEST_F(BezierTreeTest, CurveComponentMeasuresAndPlacesItsPoints)
                 record.f32be(v.m_x).f32be(v.m_y).f32be(v.m_z);
         auto* component = new (MemoryId::mId_Serialization) BezierCurveComponent();
         ASSERT_TRUE(QANTest::readCooked(*component, record.bytes));
-        // The component has no template entry to be matched by, so it joins
-        // its actor after the actor loaded.
-        Actor* actor = addActor("curve");
-        actor->AddComponent(component, 1);
-        component->onActorLoaded(HotReloadType_None);
+        Actor* actor = addActor("curve", {new (MemoryId::mId_Serialization) BezierCurveComponent_Template()}, {component});
+        ASSERT_EQ(actor->GetComponent<BezierCurveComponent>(), component);
         EXPECT_EQ(component->m_bezierCurve.getPointCount(), c.points.size());
         EXPECT_EQ(component->m_bezierCurve.getEdgeCount(), c.edges);
         EXPECT_NEAR(component->m_distCurveTotal, c.length, 1e-2f);

@@ -1331,6 +1331,7 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     componentTemplates.RegisterObject<QAN::MusicTrackComponent_Template>();
     componentTemplates.RegisterObject<CookedAvatarDesc>();
     componentTemplates.RegisterObject<QAN::BezierTreeComponent_Template>();
+    componentTemplates.RegisterObject<QAN::BezierCurveComponent_Template>();
     QAN::ObjectFactory events("Event");
     QAN::registerEngineEvents(events);
     QAN::registerTabletEvents(events);

@@ -46,6 +46,7 @@
 //           [link=none|firstLinkOrTag|tagOnly] [cursorInput=<name>]
 //                               its FX add-ons and tween sets follow
 //                               (fx, set, line, wait; see BezierCook.h)
+//       BezierCurveComponent_Template   lets placed actors carry a curve
 //       QK_AvatarDescTemplate version=<edition> id=<n> [song=<name>] [actor=<path>]
 //           [status=StatusLocked|StatusHidden|StatusUnlocked|n]
 //           [unlock=AvatarUnlockType_None|_Mojo|_Date|_Mission|_GVX|_PlayerJourney|_Vorta|n]

@@ -5,6 +5,8 @@
 #include "core/serializer/CSerializerObject.h"
 #include "engine/actors/Actor.h"
 
+#include <new>
+
 namespace QAN
 {
 
@@ -63,6 +65,20 @@ void BezierCurveComponent::updateAABB()
         box.grow(actorTransform(p.m_tanB, 1));
     }
     m_actor->growAABB(box);
+}
+
+BezierCurveComponent_Template::~BezierCurveComponent_Template() = default;
+QAN_IMPLEMENT_SERIALIZE(BezierCurveComponent_Template)
+QAN_IMPLEMENT_CREATION(BezierCurveComponent_Template, mId_Serialization)
+
+void BezierCurveComponent_Template::SerializeImpl(CSerializerObject* serializer, u32 flags)
+{
+    QAN_SERIALIZE_PARENT(ActorComponent_Template);
+}
+
+ActorComponent* BezierCurveComponent_Template::createComponent() const
+{
+    return new (MemoryId::mId_GameplayTemplate) BezierCurveComponent();
 }
 
 } // namespace QAN

@@ -39,4 +39,20 @@ public:
     BezierCurve m_bezierCurve;
 };
 
+// An actor keeps only the components its template lists: this entry lets an
+// actor kind carry curves. It has no fields; each placed actor brings its own
+// points.
+class BezierCurveComponent_Template : public ActorComponent_Template
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI(BezierCurveComponent_Template, ActorComponent_Template)
+    QAN_DECLARE_CREATION()
+
+public:
+    ~BezierCurveComponent_Template() override;
+    void Serialize(CSerializerObject* serializer, u32 flags) override;
+    void SerializeImpl(CSerializerObject* serializer, u32 flags) override;
+    ActorComponent* createComponent() const override;
+    u32 getComponentClassCRC() const override { return BezierCurveComponent::GetClassCRCStatic(); }
+};
+
 } // namespace QAN

@@ -1,5 +1,6 @@
 #include "gameplay/Components/Misc/BezierTreeComponent.h"
 
+#include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
 #include "engine/actors/Actor.h"
@@ -41,6 +42,12 @@ void BezierTreeComponent::onActorLoaded(HotReloadType /*hotReload*/)
     m_branch.onLoaded();
     if (m_actor)
         m_actor->growAABB(m_branch.getInitialAABB());
+    if (m_branch.isLoaded())
+        QAN_LOG_VERBOSE("Bezier tree of actor '%s': %u nodes, %u sub-branches, %.2f units long%s",
+                        m_actor ? m_actor->getUserFriendly().cStr() : "", m_branch.m_nodes.size(),
+                        m_branch.m_subBranches.size(), m_branch.getTotalInitialLength(),
+                        m_branch.hasTweening() ? (m_branch.isTweeningStarted() ? ", tweening" : ", waiting for a trigger")
+                                               : "");
 }
 
 void BezierTreeComponent::Update(f32 dt)
