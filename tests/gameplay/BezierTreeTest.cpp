@@ -656,6 +656,7 @@ TEST_F(BezierTreeTest, CookerWritesTreesAndCurves)
                                     "node 0,0\n"
                                     "end\n"
                                     "node 4,0\n"
+                                    "link tip node=2 angleOffset=90\n"
                                     "actor rail world/rail.tpl\n"
                                     "curve\n"
                                     "point 0,0,0 -1,0,0 1,0,0\n"
@@ -665,6 +666,7 @@ TEST_F(BezierTreeTest, CookerWritesTreesAndCurves)
     ObjectFactory components("testComponents");
     components.RegisterObject<BezierTreeComponent>();
     components.RegisterObject<BezierCurveComponent>();
+    components.RegisterObject<LinkComponent>();
     ActorComponent::setComponentsFactory(&components);
     // Placed actors are read by class through the engine's base factory.
     BaseObjectFactory* bases = Scene::getObjectFactory() ? nullptr : createBaseObjectFactory();
@@ -678,7 +680,13 @@ TEST_F(BezierTreeTest, CookerWritesTreesAndCurves)
     ASSERT_FALSE(reader.hasError());
     ASSERT_EQ(scene.m_ActorsList.size(), 2u);
     const auto* vine = static_cast<Actor*>(scene.m_ActorsList[0]);
-    ASSERT_EQ(vine->getComponents().size(), 1u);
+    ASSERT_EQ(vine->getComponents().size(), 2u);
+    const auto* link = DynamicCast<LinkComponent>(vine->getComponents()[1]);
+    ASSERT_NE(link, nullptr);
+    ASSERT_EQ(link->m_children.size(), 1u);
+    u32 node = 0;
+    EXPECT_TRUE(link->m_children[0].getTagValue(StringID("node"), node));
+    EXPECT_EQ(node, 2u);
     const auto* treeInstance = DynamicCast<BezierTreeComponent>(vine->getComponents()[0]);
     ASSERT_NE(treeInstance, nullptr);
     const BezierBranch& main = treeInstance->getBranch();
@@ -713,6 +721,8 @@ TEST_F(BezierTreeTest, CookerWritesTreesAndCurves)
         "actor a t.tpl\ntree\nsub 1\n",
         "actor a t.tpl\ncurve\npoint 0,0,0 1,1\n",
         "actor a t.tpl\ntree\ntree\n",
+        "link a\n",
+        "actor a t.tpl\nlink b =1\n",
     };
     for (const char* source : bad)
     {

@@ -1684,6 +1684,8 @@ bool cookScene(const std::string& source, std::vector<u8>& out, std::string& err
     QAN::ObjectFactory instanceComponents("ActorComponents");
     instanceComponents.RegisterObject<QAN::BezierTreeComponent>();
     instanceComponents.RegisterObject<QAN::BezierCurveComponent>();
+    instanceComponents.RegisterObject<QAN::LinkComponent>();
+    QAN::Actor* lastActor = nullptr;
     struct ScopedComponents
     {
         QAN::ObjectFactory* previous = QAN::ActorComponent::getComponentsFactory();
@@ -1703,6 +1705,26 @@ bool cookScene(const std::string& source, std::vector<u8>& out, std::string& err
             return error = where + error, false;
         if (bezierStatement)
             continue;
+        if (words[0] == "link")
+        {
+            // "link <child path> [<tag>=<value> ...]": a linked child of the
+            // actor above, with its tags.
+            if (!lastActor || words.size() < 2)
+                return error = where + "expected 'link <path> [<tag>=<value> ...]' after an actor", false;
+            auto* link = lastActor->GetComponent<QAN::LinkComponent>();
+            if (!link)
+                lastActor->AddComponent(link = new (QAN::MemoryId::mId_Serialization) QAN::LinkComponent(), 0);
+            QAN::ChildEntry& child = link->m_children.emplace_back();
+            child.m_childPath = QAN::ObjectPath(QAN::String8(words[1].c_str()));
+            for (size_t i = 2; i < words.size(); ++i)
+            {
+                std::string key, value;
+                if (!splitOption(words[i], key, value) || key.empty())
+                    return error = where + "bad link tag '" + words[i] + "'", false;
+                child.m_tagValueList.push_back(QAN::TagValue{QAN::StringID(key.c_str()), QAN::String8(value.c_str())});
+            }
+            continue;
+        }
         if (words[0] == "config")
         {
             // "config [<class>] [active] [options]": the engine's base unless
@@ -1752,6 +1774,7 @@ bool cookScene(const std::string& source, std::vector<u8>& out, std::string& err
         // Owned by the scene from here, so an error below frees it too.
         scene.m_ActorsList.push_back(actor);
         bezier.startActor(actor);
+        lastActor = actor;
         for (size_t i = first; i < words.size(); ++i)
         {
             std::string optionError;

@@ -121,7 +121,8 @@
 //                               unless another says 'active')
 // options: pos=<x>,<y>[,<z>]  scale=<x>,<y>  angle=<radians>  flip=<0|1>
 // An actor line may be followed by the instance data of its Bezier tree or
-// curve (tree, node, sub, end, fx, curve, point; see BezierCook.h).
+// curve (tree, node, sub, end, fx, curve, point; see BezierCook.h) and by
+//   link <child path> [<tag>=<value> ...]   a linked child, with its tags
 namespace QANTools
 {
 
