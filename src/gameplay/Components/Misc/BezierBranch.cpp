@@ -305,6 +305,9 @@ void BezierBranch::linkTargets()
         child.getTagValue<f32>(kTagAngleOffset, degrees);
         node.setTarget(target, degrees * kDegToRad);
         m_isAlwaysDirty = true;
+        QAN_LOG_VERBOSE("Bezier branch of actor '%s': node %u follows '%s'",
+                        m_actor ? m_actor->getUserFriendly().cStr() : "", u32(&node - m_nodes.data()),
+                        target->getUserFriendly().cStr());
     };
     bool tagged = false;
     for (const ChildEntry& child : m_linkComponent->m_children)
