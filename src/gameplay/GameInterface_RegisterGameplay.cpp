@@ -11,6 +11,9 @@
 #include "gameplay/Components/Common/MoveChildrenComponent.h"
 #include "gameplay/Components/Common/VirtualLinkComponent.h"
 #include "gameplay/Components/FX/FXControllerComponent.h"
+#include "gameplay/Components/Misc/BezierBranchFxComponent.h"
+#include "gameplay/Components/Misc/BezierCurveComponent.h"
+#include "gameplay/Components/Misc/BezierTreeComponent.h"
 #include "gameplay/Components/Tweening/TweenLine.h"
 #include "gameplay/Components/Tweening/TweenLine_Template.h"
 #include "gameplay/Components/Tweening/TweenWait.h"
@@ -27,9 +30,10 @@ void GameInterface::fillGameplayComponents()
     m_ActorComponentsFactory.RegisterObject<LinkComponent>();
     // Their place: TODOComponent.
     m_ActorComponentsFactory.RegisterObject<VirtualLinkComponent>();
-    // Their place: BezierCurveComponent.
+    m_ActorComponentsFactory.RegisterObject<BezierCurveComponent>();
     m_ActorComponentsFactory.RegisterObject<MoveChildrenComponent>();
-    // Their place: ViewportUIComponent, BezierTreeComponent.
+    // Their place: ViewportUIComponent.
+    m_ActorComponentsFactory.RegisterObject<BezierTreeComponent>();
     m_ActorComponentsFactory.RegisterObject<TapeCase_Component>();
     m_ActorComponentsFactory.RegisterObject<MasterTape>();
     // Their place: UIComponent.
@@ -51,8 +55,12 @@ void GameInterface::fillGameplayTemplateComponents()
     m_componentsFactory.RegisterObject<SoundComponent_Template>();
     m_componentsFactory.RegisterObject<TapeCase_Template>();
     m_componentsFactory.RegisterObject<MasterTape_Template>();
-    // Their place: ViewportUIComponent_Template, BezierTreeComponent_Template.
+    // Their place: ViewportUIComponent_Template.
+    m_componentsFactory.RegisterObject<BezierTreeComponent_Template>();
     m_componentsFactory.RegisterObject<MoveChildrenComponent_Template>();
+    // Not in the game's own list: without a template entry an actor would
+    // drop its curve component when it loads.
+    m_componentsFactory.RegisterObject<BezierCurveComponent_Template>();
 }
 
 void GameInterface::fillTweenInstructions()
@@ -72,8 +80,8 @@ void GameInterface::fillGameModeParameters()
 
 void GameInterface::fillBezierBranchCoreComponentFactory()
 {
-    // Their place: BezierBranchFxComponent_Template.
-    // Their place: BezierBranchFxComponent.
+    m_BezierBranchCoreComponentTemplateFactory.RegisterObject<BezierBranchFxComponent_Template>();
+    m_BezierBranchCoreComponentFactory.RegisterObject<BezierBranchFxComponent>();
 }
 
 } // namespace QAN

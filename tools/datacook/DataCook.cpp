@@ -33,6 +33,9 @@
 #include "engine/tapes/components/TapeCase_Component.h"
 #include "gameplay/Components/Common/MoveChildrenComponent.h"
 #include "gameplay/Components/Common/VirtualLinkComponent.h"
+#include "gameplay/Components/Misc/BezierCurveComponent.h"
+#include "gameplay/Components/Misc/BezierTreeComponent.h"
+#include "BezierCook.h"
 #include "gameplay/Events/GameplayEvents.h"
 #include "gameplay/Managers/FactionManager.h"
 #include "gameplay/Managers/GameManagerConfig_Template.h"
@@ -542,6 +545,8 @@ bool componentOption(const std::string& key, const std::string& value, QAN::Acto
         return key == "active" && parseFlag(value, move->m_isActive);
     if (auto* master = dynamic_cast<QAN::MasterTape_Template*>(&component))
         return key == "tape" && !value.empty() && (master->m_tapePath = QAN::Path(value.c_str()), true);
+    if (auto* tree = dynamic_cast<QAN::BezierTreeComponent_Template*>(&component))
+        return bezierTreeOption(key, value, *tree);
     if (auto* virtualLink = dynamic_cast<QAN::VirtualLinkComponent_Template*>(&component))
     {
         if (key == "channel")
@@ -709,6 +714,16 @@ bool parseActor(const std::vector<Statement>& list, QAN::Actor_Template& t, std:
                 entry.m_label = s.words[1].c_str();
                 entry.m_path = QAN::Path(s.words[2].c_str());
             }
+        }
+        else if (auto* tree = t.m_components.empty() ? nullptr
+                                                     : dynamic_cast<QAN::BezierTreeComponent_Template*>(t.m_components.back()))
+        {
+            // The tree's FX add-ons and tween sets follow its line.
+            bool treeStatement = false;
+            if (!bezierTreeStatement(s.words, *tree, treeStatement, error))
+                return error = at(s, error), false;
+            if (!treeStatement)
+                return error = at(s, "unknown statement '" + key + "'"), false;
         }
         else
         {
@@ -1270,6 +1285,26 @@ bool writeTemplate(QAN::TemplateObj& t, bool loadInPlace, std::vector<u8>& out)
 
 } // namespace
 
+bool cookNumber(const std::string& text, u32& value)
+{
+    return parseNumber(text, value);
+}
+
+bool cookFloat(const std::string& text, f32& value)
+{
+    return parseFloat(text, value);
+}
+
+bool cookFlag(const std::string& text, bbool& flag)
+{
+    return parseFlag(text, flag);
+}
+
+bool cookOption(const std::string& word, std::string& key, std::string& value)
+{
+    return splitOption(word, key, value);
+}
+
 bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>& out, std::string& error)
 {
     const std::vector<Statement> list = statements(source);
@@ -1299,6 +1334,8 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     componentTemplates.RegisterObject<QAN::MasterTape_Template>();
     componentTemplates.RegisterObject<QAN::MusicTrackComponent_Template>();
     componentTemplates.RegisterObject<CookedAvatarDesc>();
+    componentTemplates.RegisterObject<QAN::BezierTreeComponent_Template>();
+    componentTemplates.RegisterObject<QAN::BezierCurveComponent_Template>();
     QAN::ObjectFactory events("Event");
     QAN::registerEngineEvents(events);
     QAN::registerTabletEvents(events);
@@ -1841,6 +1878,19 @@ bool cookScene(const std::string& source, std::vector<u8>& out, std::string& err
         ~ScopedFactory() { QAN::destroyBaseObjectFactory(made); }
     } factory;
     SceneConfigCookImpl::ScopedSceneConfigFactory sceneConfigs;
+    // The instance data a placed actor may carry, written by class.
+    QAN::ObjectFactory instanceComponents("ActorComponents");
+    instanceComponents.RegisterObject<QAN::BezierTreeComponent>();
+    instanceComponents.RegisterObject<QAN::BezierCurveComponent>();
+    instanceComponents.RegisterObject<QAN::LinkComponent>();
+    QAN::Actor* lastActor = nullptr;
+    struct ScopedComponents
+    {
+        QAN::ObjectFactory* previous = QAN::ActorComponent::getComponentsFactory();
+        ~ScopedComponents() { QAN::ActorComponent::setComponentsFactory(previous); }
+    } scopedComponents;
+    QAN::ActorComponent::setComponentsFactory(&instanceComponents);
+    BezierInstanceCook bezier;
     QAN::Scene scene;
     for (const Statement& s : statements(source))
     {
@@ -1848,6 +1898,31 @@ bool cookScene(const std::string& source, std::vector<u8>& out, std::string& err
         const std::string where = "line " + std::to_string(s.line) + ": ";
         size_t first = 0;
         QAN::Actor* actor = nullptr;
+        bool bezierStatement = false;
+        if (!bezier.statement(words, bezierStatement, error))
+            return error = where + error, false;
+        if (bezierStatement)
+            continue;
+        if (words[0] == "link")
+        {
+            // "link <child path> [<tag>=<value> ...]": a linked child of the
+            // actor above, with its tags.
+            if (!lastActor || words.size() < 2)
+                return error = where + "expected 'link <path> [<tag>=<value> ...]' after an actor", false;
+            auto* link = lastActor->GetComponent<QAN::LinkComponent>();
+            if (!link)
+                lastActor->AddComponent(link = new (QAN::MemoryId::mId_Serialization) QAN::LinkComponent(), 0);
+            QAN::ChildEntry& child = link->m_children.emplace_back();
+            child.m_childPath = QAN::ObjectPath(QAN::String8(words[1].c_str()));
+            for (size_t i = 2; i < words.size(); ++i)
+            {
+                std::string key, value;
+                if (!splitOption(words[i], key, value) || key.empty())
+                    return error = where + "bad link tag '" + words[i] + "'", false;
+                child.m_tagValueList.push_back(QAN::TagValue{QAN::StringID(key.c_str()), QAN::String8(value.c_str())});
+            }
+            continue;
+        }
         if (words[0] == "config")
         {
             // "config [<class>] [active] [options]": the engine's base unless
@@ -1896,6 +1971,8 @@ bool cookScene(const std::string& source, std::vector<u8>& out, std::string& err
         actor->setUserFriendly(QAN::String8(words[1].c_str()));
         // Owned by the scene from here, so an error below frees it too.
         scene.m_ActorsList.push_back(actor);
+        bezier.startActor(actor);
+        lastActor = actor;
         for (size_t i = first; i < words.size(); ++i)
         {
             std::string optionError;

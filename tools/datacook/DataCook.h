@@ -42,6 +42,11 @@
 //       MoveChildrenComponent_Template [active=0|1]
 //       TapeCase_Template       its rack follows (group, tape)
 //       MasterTape_Template tape=<path>
+//       BezierTreeComponent_Template [samples=<n>] [width=<f>]
+//           [link=none|firstLinkOrTag|tagOnly] [cursorInput=<name>]
+//                               its FX add-ons and tween sets follow
+//                               (fx, set, line, wait; see BezierCook.h)
+//       BezierCurveComponent_Template   lets placed actors carry a curve
 //       QK_AvatarDescTemplate version=<edition> id=<n> [song=<name>] [actor=<path>]
 //           [status=StatusLocked|StatusHidden|StatusUnlocked|n]
 //           [unlock=AvatarUnlockType_None|_Mojo|_Date|_Mission|_GVX|_PlayerJourney|_Vorta|n]
@@ -125,6 +130,9 @@
 //                               one scene config (the first one is active
 //                               unless another says 'active')
 // options: pos=<x>,<y>[,<z>]  scale=<x>,<y>  angle=<radians>  flip=<0|1>
+// An actor line may be followed by the instance data of its Bezier tree or
+// curve (tree, node, sub, end, fx, curve, point; see BezierCook.h) and by
+//   link <child path> [<tag>=<value> ...]   a linked child, with its tags
 namespace QANTools
 {
 
@@ -147,5 +155,12 @@ bool cookSubAnimSet(const std::string& source, TemplateForm form, bool instance,
 bool cookMusicTrackData(const std::string& source, std::vector<u8>& out, std::string& error);
 bool cookScene(const std::string& source, std::vector<u8>& out, std::string& error);
 bool cookSceneConfigContainer(const std::string& source, std::vector<u8>& out, std::string& error);
+
+// Words of a statement, shared by the cookers of this tool: a whole number
+// (decimal or 0x...), a float, a 0/1 flag, a "key=value" option.
+bool cookNumber(const std::string& text, u32& value);
+bool cookFloat(const std::string& text, f32& value);
+bool cookFlag(const std::string& text, bbool& flag);
+bool cookOption(const std::string& word, std::string& key, std::string& value);
 
 } // namespace QANTools

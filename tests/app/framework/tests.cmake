@@ -107,6 +107,11 @@ add_test(NAME QkProgram.DemoMapWithATapeCase
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkTapeCaseMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_tapecase_map)
 set_tests_properties(QkProgram.DemoMapWithATapeCase PROPERTIES TIMEOUT 180)
+# The default data's vine map: a tweening Bezier tree, a linked marker, a rail.
+add_test(NAME QkProgram.DemoMapWithAVine
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkVineMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_vine_map)
+set_tests_properties(QkProgram.DemoMapWithAVine PROPERTIES TIMEOUT 180)
 # The save files made on the first start from the default data's banner
 # palette, and found on the second.
 add_test(NAME QkProgram.CreatesItsSaveFilesOnFirstStart

@@ -312,7 +312,7 @@ inline const std::vector<FactoryList>& ledger()
                  "AfterFxComponent", "AFXPostProcessComponent", "MaskResolverComponent", "ReflectionComponent",
                  "ParticleGeneratorComponent", "FxBankComponent", "FogBoxComponent", "CameraNearFarFadeComponent",
                  "AnimMeshVertexComponent", "TexturePatcherComponent", "CameraGraphicComponent", "AtlasAnimationComponent",
-                 "TODOComponent", "BezierCurveComponent", "ViewportUIComponent", "BezierTreeComponent", "UIComponent",
+                 "TODOComponent", "ViewportUIComponent", "UIComponent",
                  "UIScrollbar", "UIItemDropdown", "UIMenuBasic", "UIMenuControllers", "UIMenuScroll", "UIItemBasic",
                  "UIItemCheck", "UIItemTextField", "UIControllerComponent", "SimpleTextComponent", "TextBoxComponent",
                  "MultiTextBoxComponent", "TextAnimScaleComponent", "RenderBoxComponent", "DialogActorComponent",
@@ -380,7 +380,7 @@ inline const std::vector<FactoryList>& ledger()
                  "TODOComponent_Template", "UIComponent_Template", "UITextBox_Template", "DialogActorComponent_Template",
                  "UIMenuBasic_Template", "UIMenuControllers_Template", "UIMenuScroll_Template", "UIItemBasic_Template",
                  "UIItemCheck_Template", "UIItemTextField_Template", "UIControllerComponent_Template",
-                 "TextBoxComponent_Template", "ViewportUIComponent_Template", "BezierTreeComponent_Template",
+                 "TextBoxComponent_Template", "ViewportUIComponent_Template",
                  "QK_FixedCameraComponent_Template", "QK_AutoStartMusicComponent_Template", "QK_PictoTimeline_Template",
                  "QK_GoldMoveComponent_Template", "QK_PIPComponent_Template",
                  "QK_KL_CoachOffsets_Template", "QK_PlayerRecapComponent_Template", "QK_WinnerPlayerRecapComponent_Template",
@@ -485,11 +485,9 @@ inline const std::vector<FactoryList>& ledger()
         {"playerIdInfo",
          {}},
         {"BezierBranchCoreComponentTemplate",
-         {
-                 "BezierBranchFxComponent_Template"}},
+         {}},
         {"BezierBranchCoreComponent",
-         {
-                 "BezierBranchFxComponent"}},
+         {}},
         {"AnimTreeNode",
          {
                  "BlendTreeNodeAddBranch_Template", "BlendTreeNodeBlendBranches_Template",
