@@ -7,6 +7,7 @@
 //   datacook scene SOURCE OUT              cooked scene (".isc")
 //   datacook sgscontainer SOURCE OUT       scene config container
 
+#include "BlendTreeCook.h"
 #include "DataCook.h"
 
 #include "tools/common/ToolFiles.h"
@@ -25,7 +26,7 @@ int usage()
     std::fprintf(stderr, "usage: datacook template [--lip] SOURCE OUT\n       datacook alias SOURCE OUT\n"
                          "       datacook descriptor SOURCE OUT\n       datacook musicparts SOURCE OUT\n"
                          "       datacook musictrack SOURCE OUT\n       datacook scene SOURCE OUT\n"
-                         "       datacook sgscontainer SOURCE OUT\n");
+                         "       datacook sgscontainer SOURCE OUT\n       datacook blendtree [--lip] SOURCE OUT\n");
     return 2;
 }
 
@@ -38,13 +39,14 @@ int main(int argc, char** argv)
     const std::string command = argv[1];
     int arg = 2;
     bool lip = false;
-    if (command == "template" && arg < argc && std::strcmp(argv[arg], "--lip") == 0)
+    if ((command == "template" || command == "blendtree") && arg < argc && std::strcmp(argv[arg], "--lip") == 0)
     {
         lip = true;
         ++arg;
     }
     if ((command != "template" && command != "alias" && command != "descriptor" && command != "musicparts" &&
-         command != "musictrack" && command != "scene" && command != "sgscontainer") ||
+         command != "musictrack" && command != "scene" && command != "sgscontainer" &&
+         command != "blendtree") ||
         argc - arg != 2)
         return usage();
     std::string source;
@@ -66,6 +68,8 @@ int main(int argc, char** argv)
         ok = QANTools::cookMusicTrackData(source, bytes, error);
     else if (command == "scene")
         ok = QANTools::cookScene(source, bytes, error);
+    else if (command == "blendtree")
+        ok = QANTools::cookBlendTree(source, lip, bytes, error);
     else if (command == "sgscontainer")
         ok = QANTools::cookSceneConfigContainer(source, bytes, error);
     else

@@ -22,6 +22,8 @@ class Path;
 
 template <typename T>
 class BlendTreeTransition_Template;
+template <typename T>
+class BlendTreeNode;
 
 // Base of every node template. A node knows the transitions that leave and
 // enter it once the tree has linked them by name.
@@ -47,6 +49,9 @@ public:
     // Enters the node under its name when it has one; a later node of the
     // same name replaces an earlier one.
     virtual void fillNodesMap(NodeMap& nodes);
+    // A new run-time node of the template's kind (memory category
+    // mId_System), not yet bound to the template.
+    virtual BlendTreeNode<T>* createNode() const = 0;
     // Forgets the transitions linked to the node.
     virtual void onTemplateDelete();
     // How many children the node takes; a leaf takes none.
