@@ -1,5 +1,7 @@
 #include "BlendTreeCook.h"
 
+#include "tools/common/ToolNumbers.h"
+
 #include "core/archive/ArchiveMemory.h"
 #include "core/file/Path.h"
 #include "core/memory/Memory.h"
@@ -8,7 +10,6 @@
 #include "core/serializer/ObjectFactory.h"
 #include "engine/blendTree/MusicTree/MusicTree_Template.h"
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -77,11 +78,8 @@ bool readLines(const std::string& source, std::vector<Line>& lines, std::string&
 
 bool number(const std::string& text, u32& value)
 {
-    if (text.empty() || text[0] == '-')
-        return false;
-    char* end = nullptr;
-    const unsigned long long v = std::strtoull(text.c_str(), &end, 0);
-    if (*end != 0 || v > 0xFFFFFFFFull)
+    s64 v = 0;
+    if (!toS64(text, 0, 0xFFFFFFFFll, v))
         return false;
     value = u32(v);
     return true;

@@ -3,6 +3,8 @@
 #include "core/math/Mathf32.h"
 #include "core/serializer/CSerializerObject.h"
 
+#include <type_traits>
+
 namespace QAN
 {
 
@@ -17,6 +19,29 @@ void serializeInputType(CSerializerObject* serializer, InputType& type)
     QAN_SERIALIZE_MEMBER(word);
     if (serializer->isReading())
         type = word == InputType_F32 || word == InputType_U32 ? InputType(word) : InputType_COUNT;
+}
+
+// One operator on two values of the input's type. NaN compares false, so
+// only NotEquals holds for it; bits are tested on unsigned values only.
+template <typename V>
+bool compare(Criteria::Type type, V v, V k)
+{
+    switch (type)
+    {
+    case Criteria::LessThan: return v < k;
+    case Criteria::LessThanOrEquals: return v <= k;
+    case Criteria::GreaterThan: return v > k;
+    case Criteria::GreaterThanOrEquals: return v >= k;
+    case Criteria::Equals: return v == k;
+    case Criteria::NotEquals: return !(v == k);
+    case Criteria::And:
+        if constexpr (std::is_same_v<V, u32>)
+            return (v & k) != 0;
+        else
+            return false;
+    case Criteria::Undefined: return false;
+    }
+    return false;
 }
 
 } // namespace
@@ -142,36 +167,8 @@ bool Criteria::holds(const vector<Input>& inputs) const
         return false;
     const Input& input = inputs[m_inputIndex];
     if (input.m_type == InputType_F32)
-    {
-        const f32 v = input.f32Value;
-        const f32 k = m_compare.f32Value;
-        switch (m_type)
-        {
-        case LessThan: return v < k;
-        case LessThanOrEquals: return v <= k;
-        case GreaterThan: return v > k;
-        case GreaterThanOrEquals: return v >= k;
-        case Equals: return v == k;
-        case NotEquals: return !(v == k);
-        case And:
-        case Undefined: return false;
-        }
-        return false;
-    }
-    const u32 v = input.u32Value;
-    const u32 k = m_compare.u32Value;
-    switch (m_type)
-    {
-    case LessThan: return v < k;
-    case LessThanOrEquals: return v <= k;
-    case GreaterThan: return v > k;
-    case GreaterThanOrEquals: return v >= k;
-    case Equals: return v == k;
-    case NotEquals: return v != k;
-    case And: return (v & k) != 0;
-    case Undefined: return false;
-    }
-    return false;
+        return compare(m_type, input.f32Value, m_compare.f32Value);
+    return compare(m_type, input.u32Value, m_compare.u32Value);
 }
 
 bool Criteria::matchCriteria(const vector<Criteria>& criterias, const vector<Input>& inputs)
