@@ -408,8 +408,11 @@ TEST_F(BlendTreeTest, WhichTransitionIsChosen)
     EXPECT_EQ(tree.m_currentTransition, &tree.m_nodeTransitions[0]) << "Run is one of its destinations";
     EXPECT_EQ(tree.m_blendFramesResult, 0xFFFFFFFFu);
 
-    // Back to Idle: the any-node transition also leads to Run, which was
-    // playing, so it is discarded; Locomotion still plays, so no default.
+    // Back to Idle with nothing playing: the any-node transition also leads
+    // to Run, which was playing, so it is discarded; Locomotion still plays,
+    // so no default.
+    tree.m_resetTransition = 1;
+    update(tree, 2);
     update(tree, 0);
     EXPECT_EQ(tree.m_currentTransition, nullptr);
     EXPECT_EQ(tree.m_blendFramesResult, 0u);
