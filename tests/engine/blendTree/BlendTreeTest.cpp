@@ -565,6 +565,7 @@ TEST_F(BlendTreeTest, CompositeNodesBuildAndCheckTheirSubtree)
     m_tpl->m_nodesList.push_back(empty);
     m_tpl->m_nodesList.push_back(locomotion({"Idle", "Walk"}));
     m_tpl->m_nodesList[1]->m_nameId = StringID("Jump");
+    m_tpl->m_nodesList.push_back(node<TreeTestLeaf_Template>("Walk"));
     TreeTestTree& tree = build();
     auto* none = static_cast<TreeTestChoose*>(tree.m_nodesList[0]);
     auto* two = static_cast<TreeTestChoose*>(tree.m_nodesList[1]);
@@ -572,12 +573,15 @@ TEST_F(BlendTreeTest, CompositeNodesBuildAndCheckTheirSubtree)
     EXPECT_TRUE(none->validate()) << "no children is valid";
     ASSERT_EQ(two->m_leafs.size(), 2u);
     EXPECT_EQ(two->m_leafs[1]->m_template, static_cast<TreeTestChoose_Template*>(m_tpl->m_nodesList[1])->m_leafs[1]);
-    EXPECT_EQ(tree.getNode(StringID("Walk")), two->m_leafs[1]);
+    // Two nodes of one name: the later one in visiting order holds it.
+    EXPECT_EQ(m_tpl->m_namedNodes[StringID("Walk")], m_tpl->m_nodesList[2]);
+    EXPECT_EQ(tree.getNode(StringID("Walk")), tree.m_nodesList[2]);
+    EXPECT_EQ(tree.getNode(StringID("Idle")), two->m_leafs[0]);
     blendTreeDeleteNode(two->m_leafs[0]);
     EXPECT_FALSE(tree.validate()) << "a missing child";
     g_trace = Trace();
     tree.free();
-    EXPECT_EQ(g_trace.frees, 4u - 1u) << "every present node";
+    EXPECT_EQ(g_trace.frees, 4u) << "every present node";
 }
 
 } // namespace
