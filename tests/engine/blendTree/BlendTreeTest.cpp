@@ -2,6 +2,7 @@
 // choosing node kinds of its own: node requests, transition search and frame
 // counts, additive layers, and instances cloned from an image.
 
+#include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
 #include "core/serializer/ObjectFactory.h"
@@ -529,13 +530,18 @@ TEST_F(BlendTreeTest, ClonedInstancesTraceLikeDirectOnes)
 
 TEST_F(BlendTreeTest, DamagedImagesFailCleanly)
 {
-    m_tpl->m_nodesList.push_back(locomotion({"Idle", "Walk"}));
-    addTransition(m_tpl->m_nodeTransitions, {{"Idle"}, {"Walk"}, 6, node<TreeTestLeaf_Template>("Blend")});
+    // A leaf at the top, a choosing node blending a transition, a layer.
+    m_tpl->m_nodesList.push_back(node<TreeTestLeaf_Template>("Jump"));
+    m_tpl->m_nodesList.push_back(node<TreeTestLeaf_Template>("Land"));
+    addTransition(m_tpl->m_nodeTransitions, {{"Jump"}, {"Land"}, 6, locomotion({"Idle"})});
     m_tpl->m_additiveLayers.emplace_back().m_nodesList.push_back(node<TreeTestLeaf_Template>("Breath"));
     TreeTestTree& source = build();
     Image image;
     ASSERT_TRUE(image.write(source, m_instances));
     const ArchiveMemory& bytes = image.getImage();
+    TreeTestTree* whole = Image::instantiateFrom(bytes.getData(), bytes.getSize(), m_instances);
+    EXPECT_NE(whole, nullptr);
+    Image::destroy(whole);
     for (u32 cut = 0; cut < bytes.getSize(); cut += 4)
     {
         TreeTestTree* tree = Image::instantiateFrom(bytes.getData(), cut, m_instances);
@@ -543,20 +549,41 @@ TEST_F(BlendTreeTest, DamagedImagesFailCleanly)
         Image::destroy(tree);
     }
 
-    // An instance factory without the choosing node refuses the image.
+    // An instance factory without a node's class refuses the image, for a
+    // node of the list and for a transition's blend node alike.
     ObjectFactory leavesOnly{"LeavesOnly"};
     leavesOnly.RegisterObject<TreeTestLeaf>();
-    EXPECT_EQ(Image::instantiateFrom(bytes.getData(), bytes.getSize(), leavesOnly), nullptr);
-
-    // A hostile node count.
-    std::vector<u8> hostile(bytes.getData(), bytes.getData() + bytes.getSize());
-    for (u32 at = 8; at + 4 <= hostile.size(); at += 4)
+    ObjectFactory choicesOnly{"ChoicesOnly"};
+    choicesOnly.RegisterObject<TreeTestChoose>();
+    for (ObjectFactory* partial : {&leavesOnly, &choicesOnly})
     {
-        std::vector<u8> copy = hostile;
+        LogSilencer quiet;
+        EXPECT_EQ(Image::instantiateFrom(bytes.getData(), bytes.getSize(), *partial), nullptr);
+    }
+
+    // Each word in turn all ones (hostile counts, sizes and classes): the
+    // read fails, or what it gives fits in the bytes it had.
+    const std::vector<u8> good(bytes.getData(), bytes.getData() + bytes.getSize());
+    u32 refused = 0;
+    for (u32 at = 0; at + 4 <= good.size(); at += 4)
+    {
+        std::vector<u8> copy = good;
         copy[at] = copy[at + 1] = copy[at + 2] = copy[at + 3] = 0xFF;
+        LogSilencer quiet;
         TreeTestTree* tree = Image::instantiateFrom(copy.data(), u32(copy.size()), m_instances);
+        if (!tree)
+        {
+            ++refused;
+        }
+        else
+        {
+            EXPECT_LE(tree->m_nodesList.size() + tree->m_nodeTransitions.size() + tree->m_additiveLayers.size(),
+                      copy.size() / 4)
+                << at;
+        }
         Image::destroy(tree);
     }
+    EXPECT_GT(refused, 0u);
 }
 
 TEST_F(BlendTreeTest, CompositeNodesBuildAndCheckTheirSubtree)
