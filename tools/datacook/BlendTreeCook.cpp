@@ -76,15 +76,6 @@ bool readLines(const std::string& source, std::vector<Line>& lines, std::string&
     return true;
 }
 
-bool number(const std::string& text, u32& value)
-{
-    s64 v = 0;
-    if (!toS64(text, 0, 0xFFFFFFFFll, v))
-        return false;
-    value = u32(v);
-    return true;
-}
-
 bool flag(const std::string& text, bbool& value)
 {
     if (text != "0" && text != "1")
@@ -120,7 +111,7 @@ bool setMusicField(MusicNode& node, const std::string& key, const std::string& v
         if (key == "music")
             return play->m_musicName = name(value), true;
         if (key == "pauseInsensitive")
-            return number(value, play->m_pauseInsensitiveFlags);
+            return toU32(value, play->m_pauseInsensitiveFlags);
         return false;
     }
     if (auto* block = DynamicCast<MusicTreeBlock_Template>(&node))
@@ -128,37 +119,37 @@ bool setMusicField(MusicNode& node, const std::string& key, const std::string& v
         if (key == "parts")
             return block->m_partList = names(value), true;
         if (key == "played")
-            return number(value, block->m_nbPartsPlayed);
+            return toU32(value, block->m_nbPartsPlayed);
         if (key == "start")
-            return number(value, block->m_startingPart);
+            return toU32(value, block->m_startingPart);
         if (key == "playOnce")
             return flag(value, block->m_playOnce);
         if (key == "keepPosition")
             return flag(value, block->m_keepPositionBetweenPlay);
         if (key == "pauseInsensitive")
-            return number(value, block->m_pauseInsensitiveFlags);
+            return toU32(value, block->m_pauseInsensitiveFlags);
         return false;
     }
     if (auto* sequence = DynamicCast<MusicTreeNodeSequence_Template>(&node))
     {
         if (key == "start")
-            return number(value, sequence->m_startingLeaf);
+            return toU32(value, sequence->m_startingLeaf);
         if (key == "intro")
             return flag(value, sequence->m_useIntro);
         if (key == "looping")
             return flag(value, sequence->m_looping);
         if (key == "pauseInsensitive")
-            return number(value, sequence->m_pauseInsensitiveFlags);
+            return toU32(value, sequence->m_pauseInsensitiveFlags);
         return false;
     }
     if (auto* random = DynamicCast<MusicTreeNodeRandom_Template>(&node))
     {
         if (key == "start")
-            return number(value, random->m_startingLeaf);
+            return toU32(value, random->m_startingLeaf);
         if (key == "looping")
             return flag(value, random->m_looping);
         if (key == "pauseInsensitive")
-            return number(value, random->m_pauseInsensitiveFlags);
+            return toU32(value, random->m_pauseInsensitiveFlags);
         return false;
     }
     if (auto* composite = DynamicCast<MusicTreeNodeComposite_Template>(&node))
@@ -166,7 +157,7 @@ bool setMusicField(MusicNode& node, const std::string& key, const std::string& v
         if (key == "looping")
             return flag(value, composite->m_isLooping);
         if (key == "pauseInsensitive")
-            return number(value, composite->m_pauseInsensitiveFlags);
+            return toU32(value, composite->m_pauseInsensitiveFlags);
         return false;
     }
     return false;
@@ -264,9 +255,9 @@ private:
             else if (key == "to")
                 t.m_toList = names(value);
             else if (key == "frames")
-                ok = number(value, t.m_numBlendFrames);
+                ok = toU32(value, t.m_numBlendFrames);
             else if (key == "fromTransition")
-                ok = number(value, t.m_numBlendFramesFromTransition);
+                ok = toU32(value, t.m_numBlendFramesFromTransition);
             else
                 ok = false;
             if (!ok)
@@ -309,7 +300,7 @@ bool cookBlendTree(const std::string& source, bool loadInPlace, std::vector<u8>&
     QAN::MusicTree_Template tree;
     tree.m_factory = &factory;
     for (const auto& [key, value] : head.fields)
-        if (key != "metronome" || !number(value, tree.m_metronomeType))
+        if (key != "metronome" || !toU32(value, tree.m_metronomeType))
             return error = at(head, "bad field '" + key + "=" + value + "'"), false;
     size_t next = 1;
     MusicTreeParser parser(lines, factory, error);
