@@ -4,6 +4,7 @@
 
 #include "core/Log.h"
 #include "core/memory/Memory.h"
+#include "core/object/ClassCRC.h"
 #include "core/serializer/CSerializerObject.h"
 #include "core/serializer/ObjectFactory.h"
 #include "engine/blendTree/BlendTree.inl"
@@ -609,6 +610,23 @@ TEST_F(BlendTreeTest, CompositeNodesBuildAndCheckTheirSubtree)
     g_trace = Trace();
     tree.free();
     EXPECT_EQ(g_trace.frees, 4u) << "every present node";
+}
+
+TEST(BlendTreeClassTest, IdentityIsTheBareClassName)
+{
+    // Shared by every result type and by the concrete trees.
+    EXPECT_EQ(BlendTree<Result>::GetClassCRCStatic(), 0x3B47A4C6u);
+    EXPECT_EQ(TreeTestTree().GetObjectClassCRC(), 0x3B47A4C6u);
+    EXPECT_EQ(BlendTreeNode<Result>::GetClassCRCStatic(), 0xF7DC9A49u);
+    EXPECT_EQ(BlendTreeNodeBlend<Result>::GetClassCRCStatic(), classCRC("BlendTreeNodeBlend"));
+    EXPECT_EQ(BlendTreeNodeBlend_Template<Result>::GetClassCRCStatic(), classCRC("BlendTreeNodeBlend_Template"));
+    const TreeTestChoose choose;
+    EXPECT_TRUE(choose.IsClassCRC(0xF7DC9A49u)) << "a node kind is a node";
+    EXPECT_EQ(choose.BlendTreeNodeBlend<Result>::CreateNewObject(), nullptr) << "the base kinds are never made";
+    IRTTIObject* made = BlendTree<Result>().CreateNewObject();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetObjectClassCRC(), 0x3B47A4C6u);
+    deleteCategory(made);
 }
 
 } // namespace
