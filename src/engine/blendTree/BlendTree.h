@@ -27,6 +27,8 @@ class BlendTreeTransition
 public:
     using Template = BlendTreeTransition_Template<T>;
 
+    static const char* getObjName() { return blendTreeObjName("BlendTreeTransition"); }
+
     BlendTreeTransition() = default;
     // Transitions live by value in their lists; moving hands the node over.
     BlendTreeTransition(BlendTreeTransition&& other) noexcept;
@@ -62,6 +64,7 @@ public:
     using Node = BlendTreeNode<T>;
     using Transition = BlendTreeTransition<T>;
 
+    static const char* getObjName() { return blendTreeObjName("AdditiveLayer"); }
     void Serialize(CSerializerObject* serializer, u32 flags);
     void SerializeImpl(CSerializerObject* serializer, u32 flags);
     Node* getRoot() const { return m_nodesList.empty() ? nullptr : m_nodesList[0]; }

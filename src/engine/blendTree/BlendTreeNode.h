@@ -80,6 +80,8 @@ public:
     using Template = BlendTreeNodeTemplate<T>;
     using NodeList = vector<BlendTreeNode<T>*>;
 
+    static const char* getObjName() { return blendTreeObjName(GetClassNameStatic()); }
+
     BlendTreeNode() = default;
     BlendTreeNode(const BlendTreeNode&) = delete;
     BlendTreeNode& operator=(const BlendTreeNode&) = delete;

@@ -25,6 +25,10 @@ class BlendTreeTransition_Template;
 template <typename T>
 class BlendTreeNode;
 
+// The debug name of a blend-tree class ("<name><T>"), in one static buffer
+// that the next call overwrites.
+const char* blendTreeObjName(const char* className);
+
 // Base of every node template. A node knows the transitions that leave and
 // enter it once the tree has linked them by name.
 template <typename T>
@@ -35,6 +39,8 @@ class BlendTreeNodeTemplate : public TemplateObjBase
 public:
     using NodeMap = map<StringID, BlendTreeNodeTemplate<T>*>;
     using Transition = BlendTreeTransition_Template<T>;
+
+    static const char* getObjName() { return blendTreeObjName(GetClassNameStatic()); }
 
     BlendTreeNodeTemplate() = default;
     BlendTreeNodeTemplate(const BlendTreeNodeTemplate&) = delete;
@@ -81,6 +87,7 @@ class BlendTreeTransition_Template : public TemplateObj
 public:
     // The size word the data's 32-bit cooker records for a transition.
     static constexpr u32 s_cookedSize = 160;
+    static const char* getObjName() { return blendTreeObjName(GetClassNameStatic()); }
 
     BlendTreeTransition_Template() = default;
     // Transitions live by value in their lists; moving hands the blend node over.
@@ -114,6 +121,7 @@ class AdditiveLayer_Template
 public:
     // The size word the data's 32-bit cooker records for a layer.
     static constexpr u32 s_cookedSize = 88;
+    static const char* getObjName() { return blendTreeObjName("AdditiveLayer_Template"); }
 
     AdditiveLayer_Template() = default;
     AdditiveLayer_Template(AdditiveLayer_Template&& other) noexcept;

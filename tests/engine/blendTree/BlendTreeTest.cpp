@@ -623,6 +623,9 @@ TEST(BlendTreeClassTest, IdentityIsTheBareClassName)
     const TreeTestChoose choose;
     EXPECT_TRUE(choose.IsClassCRC(0xF7DC9A49u)) << "a node kind is a node";
     EXPECT_EQ(choose.BlendTreeNodeBlend<Result>::CreateNewObject(), nullptr) << "the base kinds are never made";
+    EXPECT_STREQ(BlendTreeNode<Result>::getObjName(), "BlendTreeNode<T>");
+    EXPECT_STREQ(AdditiveLayer<Result>::getObjName(), "AdditiveLayer<T>");
+    EXPECT_STREQ(BlendTreeTransition_Template<Result>::getObjName(), "BlendTreeTransition_Template<T>");
     IRTTIObject* made = BlendTree<Result>().CreateNewObject();
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->GetObjectClassCRC(), 0x3B47A4C6u);
