@@ -10,6 +10,7 @@
 //                                          sub-animation set template or
 //                                          instance data
 
+#include "BlendTreeCook.h"
 #include "DataCook.h"
 
 #include "tools/common/ToolFiles.h"
@@ -29,7 +30,8 @@ int usage()
                          "       datacook descriptor SOURCE OUT\n       datacook musicparts SOURCE OUT\n"
                          "       datacook musictrack SOURCE OUT\n       datacook scene SOURCE OUT\n"
                          "       datacook sgscontainer SOURCE OUT\n"
-                         "       datacook subanimset [--lip] [--instance] SOURCE OUT\n");
+                         "       datacook subanimset [--lip] [--instance] SOURCE OUT\n"
+                         "       datacook blendtree [--lip] SOURCE OUT\n");
     return 2;
 }
 
@@ -44,7 +46,7 @@ int main(int argc, char** argv)
     bool lip = false;
     bool instance = false;
     const bool setCommand = command == "subanimset";
-    if ((command == "template" || setCommand) && arg < argc && std::strcmp(argv[arg], "--lip") == 0)
+    if ((command == "template" || setCommand || command == "blendtree") && arg < argc && std::strcmp(argv[arg], "--lip") == 0)
     {
         lip = true;
         ++arg;
@@ -55,7 +57,8 @@ int main(int argc, char** argv)
         ++arg;
     }
     if ((command != "template" && command != "alias" && command != "descriptor" && command != "musicparts" &&
-         command != "musictrack" && command != "scene" && command != "sgscontainer" && !setCommand) ||
+         command != "musictrack" && command != "scene" && command != "sgscontainer" && !setCommand &&
+         command != "blendtree") ||
         argc - arg != 2)
         return usage();
     std::string source;
@@ -77,6 +80,8 @@ int main(int argc, char** argv)
         ok = QANTools::cookMusicTrackData(source, bytes, error);
     else if (command == "scene")
         ok = QANTools::cookScene(source, bytes, error);
+    else if (command == "blendtree")
+        ok = QANTools::cookBlendTree(source, lip, bytes, error);
     else if (command == "sgscontainer")
         ok = QANTools::cookSceneConfigContainer(source, bytes, error);
     else if (setCommand)
