@@ -22,6 +22,7 @@ namespace QAN
 
 class Actor;
 class ActorSpawner;
+class CSerializerObject;
 class FontTemplate;
 class ObjectRef;
 class ResourceContainer;
@@ -395,6 +396,19 @@ public:
     // Class CRC of the game's widget group component; the engine knows it
     // only by name.
     static u32 widgetGroupClassCRC();
+
+    // Reads or writes a 32-bit enumerator of text data; a value read outside
+    // [lowest, highest] is refused (the text code switches on these values).
+    template <typename E>
+    static void serializeEnumInRange(CSerializerObject* serializer, E& value, s32 lowest, s32 highest,
+                                     const char* what)
+    {
+        s32 v = s32(value);
+        serializeS32InRange(serializer, v, lowest, highest, what);
+        value = E(v);
+    }
+    static void serializeS32InRange(CSerializerObject* serializer, s32& value, s32 lowest, s32 highest,
+                                    const char* what);
 
 private:
     void copySettings(const FontTextArea& other);
