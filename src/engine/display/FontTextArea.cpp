@@ -601,6 +601,15 @@ s32 FontTextArea::computeNextBlock(FontTextBlock& block, s32 pos, const String8&
 
 // ---- inline actors
 
+void FontTextArea::onInlineActorPlaced(void* spawner, Actor* actor)
+{
+    // Copies made from a pool's archive do not know their file once loaded:
+    // it is what a later parse finds them by.
+    const Path& path = static_cast<ActorSpawner*>(spawner)->getPath();
+    if (actor && actor->getTemplatePath() != path && actor->getInstanceDataFile().isEmpty())
+        actor->setInstanceDataFile(path);
+}
+
 bool FontTextArea::isSpawnablePath(const Path& path)
 {
     return TemplateDatabase::hasTemplateFile(path);
@@ -634,12 +643,13 @@ s32 FontTextArea::createActor(const Path& path, f32 fontSizeBase)
     {
         ActorSpawner* spawner = new (MemoryId::mId_Gameplay) ActorSpawner();
         spawner->registerInPool(ObjectRef(), nullptr, path, 1, 1);
+        spawner->setSpawnReadyCallback(&onInlineActorPlaced, spawner);
         ActorSpawner::Spawn& spawn = spawner->spawnActor();
         actor = spawn.m_actor;
         if (!actor)
         {
             spawner->clear();
-            delete spawner;
+            deleteCategory(spawner);
             return -1;
         }
         spawn.m_initialPos = m_position;
@@ -749,7 +759,7 @@ void FontTextArea::clearParsedActors()
     for (ActorSpawner* spawner : m_actorsSpawner)
     {
         spawner->clear();
-        delete spawner;
+        deleteCategory(spawner);
     }
     m_actorsSpawner.clear();
     m_parsedActors.clear();

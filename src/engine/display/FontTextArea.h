@@ -415,6 +415,9 @@ private:
     // Unhooks every run from its effect chain and drops the links, before
     // the effect vectors change.
     void dropEffectChains();
+    // A spawner's ready callback: the placed actor records the file it came
+    // from.
+    static void onInlineActorPlaced(void* spawner, Actor* actor);
     // Sets the enabled state of every inline actor.
     void enableActors(bool enable);
     // One past the last line of a range query (see getTextHeight).

@@ -13,6 +13,7 @@
 #include "engine/localisation/LocalisationTemplate.h"
 #include "engine/resources/TemplateDatabase.h"
 #include "engine/singleton/Singletons.h"
+#include "GridFont.h"
 #include "engine/display/FontEffectList_Template.h"
 #include "platform/digest/StateDigest.h"
 
@@ -29,34 +30,7 @@ using namespace QAN;
 namespace TextAreaTest
 {
 
-FontTemplate makeGridFont()
-{
-    FontTemplate font;
-    font.m_common.m_lineHeight = 10;
-    font.m_common.m_base = 8;
-    font.m_common.m_scaleW = font.m_common.m_scaleH = 256;
-    font.m_pages.resize(1);
-    const auto add = [&font](int code) {
-        FontTemplate::Char glyph;
-        glyph.m_id = code;
-        glyph.m_width = 8;
-        glyph.m_height = 8;
-        glyph.m_advanceX = 10;
-        font.m_chars.push_back(glyph);
-    };
-    for (int c = 32; c < 127; ++c)
-        add(c);
-    for (int c = 0xC0; c < 0x100; ++c)
-        add(c);
-    font.buildCharsDesc();
-    return font;
-}
-
-const FontTemplate& gridFont()
-{
-    static const FontTemplate font = makeGridFont();
-    return font;
-}
+using QANTest::gridFont;
 
 // Colour as AARRGGBB, the markup's own notation.
 u32 argb(const Color& c)
