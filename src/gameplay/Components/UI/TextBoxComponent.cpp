@@ -89,14 +89,8 @@ void TextBoxComponent::onFinalizeLoad()
 void TextBoxComponent::onPropertyChanged()
 {
     setStyle(m_defaultStyle);
-    m_textArea.setArea(m_scaleToMatchWithArea ? Vec2d(-1.0f, -1.0f) : m_area);
     // The overrides apply whether or not the style index was in range.
-    if (m_color.getAsU32() != 0)
-        m_textArea.setColor(m_color);
-    if (m_hAlignment != FONT_ALIGN_NONE)
-        m_textArea.setHAlignment(m_hAlignment);
-    if (m_vAlignment != FONT_ALIGN_NONE)
-        m_textArea.setVAlignment(m_vAlignment);
+    applyOverrides();
     applyAreaAndScroll();
     refreshText();
 }
@@ -109,6 +103,11 @@ void TextBoxComponent::setStyle(u32 styleIndex)
     if (!t || styleIndex >= t->m_styles.size())
         return;
     m_textArea.setStyle(t->m_styles[styleIndex]);
+    applyOverrides();
+}
+
+void TextBoxComponent::applyOverrides()
+{
     if (m_color.getAsU32() != 0)
         m_textArea.setColor(m_color);
     if (m_hAlignment != FONT_ALIGN_NONE)

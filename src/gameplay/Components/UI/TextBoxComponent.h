@@ -79,6 +79,8 @@ public:
 
 private:
     const TextBoxComponent_Template* getTextBoxTemplate() const;
+    // Colour and alignments of the instance, where set.
+    void applyOverrides();
     // Area, maximum width and scroll settings handed to the text area.
     void applyAreaAndScroll();
     Vec2d computeScale() const;
