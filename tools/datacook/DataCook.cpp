@@ -1,6 +1,7 @@
 #include "DataCook.h"
 
 #include "CookedAvatarDesc.h"
+#include "TextBoxCook.h"
 
 #include "core/archive/ArchiveMemory.h"
 #include "core/file/Path.h"
@@ -33,6 +34,8 @@
 #include "engine/tapes/components/TapeCase_Component.h"
 #include "gameplay/Components/Common/MoveChildrenComponent.h"
 #include "gameplay/Components/Common/VirtualLinkComponent.h"
+#include "gameplay/Components/UI/MultiTextBoxComponent.h"
+#include "gameplay/Components/UI/TextBoxComponent.h"
 #include "gameplay/Events/GameplayEvents.h"
 #include "gameplay/Managers/FactionManager.h"
 #include "gameplay/Managers/GameManagerConfig_Template.h"
@@ -635,6 +638,8 @@ bool parseActor(const std::vector<Statement>& list, QAN::Actor_Template& t, std:
 {
     const QAN::ObjectFactory* components = QAN::ActorComponent_Template::getTemplatesFactory();
     const QAN::ObjectFactory* events = QAN::EventBroadcaster::getPublishedEventsFactory();
+    // The text box template whose style list the 'style' statements fill.
+    const QAN::ActorComponent_Template* lastStyled = nullptr;
     for (size_t i = 1; i < list.size(); ++i)
     {
         const Statement& s = list[i];
@@ -690,6 +695,19 @@ bool parseActor(const std::vector<Statement>& list, QAN::Actor_Template& t, std:
             inner.words.erase(inner.words.begin());
             if (!musicTrackStatement(inner, music->m_trackData, error))
                 return false;
+        }
+        else if (key == "style")
+        {
+            QAN::ActorComponent_Template* styled = t.m_components.empty() ? nullptr : t.m_components.back();
+            if (!TextBoxCook::hasStyles(styled))
+                return error = at(s, "expected 'style [options]' after a TextBoxComponent_Template or "
+                                     "MultiTextBoxComponent_Template component"), false;
+            const std::vector<std::string> options(s.words.begin() + 1, s.words.end());
+            const bool first = styled != lastStyled;
+            lastStyled = styled;
+            std::string styleError;
+            if (!TextBoxCook::styleStatement(options, *styled, first, styleError))
+                return error = at(s, styleError), false;
         }
         else if (key == "group" || key == "tape")
         {
@@ -1295,6 +1313,8 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     componentTemplates.RegisterObject<QAN::MasterTape_Template>();
     componentTemplates.RegisterObject<QAN::MusicTrackComponent_Template>();
     componentTemplates.RegisterObject<CookedAvatarDesc>();
+    componentTemplates.RegisterObject<QAN::TextBoxComponent_Template>();
+    componentTemplates.RegisterObject<QAN::MultiTextBoxComponent_Template>();
     QAN::ObjectFactory events("Event");
     QAN::registerEngineEvents(events);
     QAN::registerTabletEvents(events);
@@ -1643,13 +1663,32 @@ bool cookScene(const std::string& source, std::vector<u8>& out, std::string& err
         ~ScopedFactory() { QAN::destroyBaseObjectFactory(made); }
     } factory;
     SceneConfigCookImpl::ScopedSceneConfigFactory sceneConfigs;
+    // The component classes a scene's actors may carry instance data of.
+    QAN::ObjectFactory components("ActorComponent");
+    components.RegisterObject<QAN::TextBoxComponent>();
+    components.RegisterObject<QAN::MultiTextBoxComponent>();
+    struct ScopedComponents
+    {
+        QAN::ObjectFactory* previous = QAN::ActorComponent::getComponentsFactory();
+        explicit ScopedComponents(QAN::ObjectFactory& ours) { QAN::ActorComponent::setComponentsFactory(&ours); }
+        ~ScopedComponents() { QAN::ActorComponent::setComponentsFactory(previous); }
+    } scopedComponents(components);
     QAN::Scene scene;
+    // The actor the text box statements give components to.
+    QAN::Actor* lastActor = nullptr;
     for (const Statement& s : statements(source))
     {
         const std::vector<std::string>& words = s.words;
         const std::string where = "line " + std::to_string(s.line) + ": ";
         size_t first = 0;
         QAN::Actor* actor = nullptr;
+        if (words[0] == "text" || words[0] == "multitext" || words[0] == "entry")
+        {
+            std::string textError;
+            if (!TextBoxCook::sceneStatement(words, lastActor, textError))
+                return error = where + textError, false;
+            continue;
+        }
         if (words[0] == "config")
         {
             // "config [<class>] [active] [options]": the engine's base unless
@@ -1698,6 +1737,7 @@ bool cookScene(const std::string& source, std::vector<u8>& out, std::string& err
         actor->setUserFriendly(QAN::String8(words[1].c_str()));
         // Owned by the scene from here, so an error below frees it too.
         scene.m_ActorsList.push_back(actor);
+        lastActor = actor;
         for (size_t i = first; i < words.size(); ++i)
         {
             std::string optionError;

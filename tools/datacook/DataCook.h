@@ -115,6 +115,8 @@
 //                               one scene config (the first one is active
 //                               unless another says 'active')
 // options: pos=<x>,<y>[,<z>]  scale=<x>,<y>  angle=<radians>  flip=<0|1>
+// The text box statements of templates ('style') and scenes ('text',
+// 'multitext', 'entry') are described in TextBoxCook.h.
 namespace QANTools
 {
 
