@@ -99,7 +99,15 @@ std::string withSpaces(std::string text)
 bool styleOption(const std::string& key, const std::string& value, QAN::FontTextArea::Style& style)
 {
     if (key == "font")
-        return !value.empty() && (style.m_fontPath = QAN::Path(value.c_str()), true);
+    {
+        // Also the font set's default: the single path travels in template
+        // sections only.
+        if (value.empty())
+            return false;
+        style.m_fontPath = QAN::Path(value.c_str());
+        style.m_fontSet.m_default = style.m_fontPath;
+        return true;
+    }
     if (key == "size")
         return toFloat(value, style.m_fontSize);
     if (key == "color")
