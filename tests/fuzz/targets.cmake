@@ -61,4 +61,5 @@ qk_fuzz_target(anim_patch_bank ${CMAKE_CURRENT_LIST_DIR}/AnimPatchBankFuzz.cpp q
 qk_fuzz_target(anim_mesh_vertex ${CMAKE_CURRENT_LIST_DIR}/AnimMeshVertexFuzz.cpp qan_engine_animation qan_core)
 qk_fuzz_target(font_templates ${CMAKE_CURRENT_LIST_DIR}/FontTemplatesFuzz.cpp qan_engine_display qan_engine_templates qan_core)
 qk_fuzz_target(text_area ${CMAKE_CURRENT_LIST_DIR}/TextAreaFuzz.cpp qan_engine_world qan_core)
+qk_fuzz_target(text_box ${CMAKE_CURRENT_LIST_DIR}/TextBoxFuzz.cpp qan_gameplay_common qan_engine_world qan_core)
 qk_fuzz_target(avatar_card ${CMAKE_CURRENT_LIST_DIR}/AvatarCardFuzz.cpp qan_appframework)
