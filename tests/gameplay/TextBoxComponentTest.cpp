@@ -13,7 +13,10 @@
 #include "core/serializer/CSerializerObjectBinary.h"
 #include "engine/actors/Actor.h"
 #include "engine/localisation/LocalisationManager.h"
+#include "engine/actors/Actor_Template.h"
+#include "engine/resources/TemplateDatabase.h"
 #include "engine/singleton/Singletons.h"
+#include "DataCook.h"
 
 #include <gtest/gtest.h>
 
@@ -360,6 +363,63 @@ TEST(TextBoxData, MultiTemplateStylesReadBackAndBadStylesAreRefused)
     {
         MultiTextBoxComponent_Template into;
         EXPECT_FALSE(read(std::vector<u8>(good.begin(), good.begin() + long(cut)), into)) << "cut at " << cut;
+    }
+}
+
+TEST(TextBoxData, CookedStylesAndSceneStatements)
+{
+    const std::string source = "class Actor_Template\n"
+                               "component MultiTextBoxComponent_Template\n"
+                               "style font=enginedata/fonts/default.fnt size=0.5 color=FF102030 shadow=3,3 anchor=1\n"
+                               "style size=2 halign=2\n";
+    std::vector<u8> bytes;
+    std::string error;
+    ASSERT_TRUE(QANTools::cookTemplate(source, QANTools::TemplateForm::LoadInPlace, bytes, error)) << error;
+    ObjectFactory templates("ActorComponent_Template");
+    templates.RegisterObject<MultiTextBoxComponent_Template>();
+    ObjectFactory* previous = ActorComponent_Template::getTemplatesFactory();
+    ActorComponent_Template::setTemplatesFactory(&templates);
+    TemplateObj* read = TemplateDatabase::readTemplateLoadInPlace(bytes.data(), u32(bytes.size()),
+                                                                  TemplateDatabase::classInfoOf<Actor_Template>());
+    ActorComponent_Template::setTemplatesFactory(previous);
+    ASSERT_NE(read, nullptr);
+    auto* actor = static_cast<Actor_Template*>(read);
+    ASSERT_EQ(actor->m_components.size(), 1u);
+    const auto* multi = DynamicCast<MultiTextBoxComponent_Template>(actor->m_components[0]);
+    ASSERT_NE(multi, nullptr);
+    ASSERT_EQ(multi->m_styles.size(), 2u) << "the first style replaces the default one";
+    EXPECT_EQ(multi->m_styles[0].m_fontSet.m_default, Path("enginedata/fonts/default.fnt"));
+    EXPECT_FLOAT_EQ(multi->m_styles[0].m_fontSize, 0.5f);
+    EXPECT_FLOAT_EQ(multi->m_styles[0].m_color.m_b, 48.0f / 255.0f);
+    EXPECT_FLOAT_EQ(multi->m_styles[0].m_shadowOffset.m_x, 3.0f);
+    EXPECT_EQ(multi->m_styles[0].m_anchor, AREA_ANCHOR_MIDDLE_CENTER);
+    EXPECT_EQ(multi->m_styles[1].m_hAlignment, FONT_ALIGN_RIGHT);
+    TemplateDatabase::destroyTemplate(read);
+
+    ASSERT_TRUE(QANTools::cookScene("actor a world/t.tpl\ntext style=1 text=Hello_there maxWidth=5 scrollType=0\n"
+                                    "actor b world/m.tpl\nmultitext\nentry offset=1,2,0.5 anchor=8 loc=7\n",
+                                    bytes, error))
+            << error;
+    struct Bad
+    {
+        const char* what;
+        const char* source;
+        bool scene;
+    };
+    const Bad bad[] = {
+        {"a style without a text box template", "class Actor_Template\nstyle size=1\n", false},
+        {"a bad style option", "class Actor_Template\ncomponent TextBoxComponent_Template\nstyle anchor=9\n", false},
+        {"text before any actor", "text style=0\n", true},
+        {"an entry without a multi text box", "actor a world/t.tpl\nentry text=x\n", true},
+        {"a scroll type out of range", "actor a world/t.tpl\ntext scrollType=3\n", true},
+        {"an anchor on a text box", "actor a world/t.tpl\ntext anchor=1\n", true},
+        {"a colour that is not AARRGGBB", "actor a world/t.tpl\ntext color=red\n", true},
+    };
+    for (const Bad& b : bad)
+    {
+        const bool ok = b.scene ? QANTools::cookScene(b.source, bytes, error)
+                                : QANTools::cookTemplate(b.source, QANTools::TemplateForm::Binary, bytes, error);
+        EXPECT_FALSE(ok) << b.what;
     }
 }
 
