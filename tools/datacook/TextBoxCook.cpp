@@ -129,11 +129,9 @@ bool styleOption(const std::string& key, const std::string& value, QAN::FontText
 
 QAN::vector<QAN::FontTextArea::Style>* stylesOf(QAN::ActorComponent_Template* component)
 {
-    if (auto* box = QAN::DynamicCast<QAN::TextBoxComponent_Template>(component))
-        return &box->m_styles;
-    if (auto* multi = QAN::DynamicCast<QAN::MultiTextBoxComponent_Template>(component))
-        return &multi->m_styles;
-    return nullptr;
+    // The multi text box's template is a text box template.
+    auto* box = QAN::DynamicCast<QAN::TextBoxComponent_Template>(component);
+    return box ? &box->m_styles : nullptr;
 }
 
 // The options both kinds of text box share; the text and the offset differ.

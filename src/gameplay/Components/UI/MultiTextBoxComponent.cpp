@@ -4,7 +4,6 @@
 #include "core/serializer/CSerializerObject.h"
 #include "engine/actors/Actor.h"
 #include "engine/scene/WorldUpdate.h"
-#include "gameplay/Components/UI/TextBoxComponent.h"
 
 #include <new>
 
@@ -106,7 +105,7 @@ void MultiTextBoxComponent::setStyle(u32 entry, u32 styleIndex)
     TextBox& box = m_textBoxList[entry];
     if (styleIndex == 0xFFFFFFFFu)
         styleIndex = box.m_defaultStyle;
-    const auto* t = DynamicCast<MultiTextBoxComponent_Template>(m_template);
+    const auto* t = DynamicCast<TextBoxComponent_Template>(m_template);
     if (!t || styleIndex >= t->m_styles.size())
         return;
     FontTextArea& area = box.m_textArea;
@@ -203,33 +202,11 @@ void MultiTextBoxComponent::onResourceLoaded()
 QAN_IMPLEMENT_SERIALIZE(MultiTextBoxComponent_Template)
 QAN_IMPLEMENT_CREATION(MultiTextBoxComponent_Template, mId_Serialization)
 
-MultiTextBoxComponent_Template::MultiTextBoxComponent_Template()
-{
-    m_styles.emplace_back();
-}
-
 MultiTextBoxComponent_Template::~MultiTextBoxComponent_Template() = default;
-
-void MultiTextBoxComponent_Template::SerializeImpl(CSerializerObject* serializer, u32 flags)
-{
-    QAN_SERIALIZE_PARENT(ActorComponent_Template);
-    QAN_SERIALIZE_CONTAINER(m_styles);
-}
 
 ActorComponent* MultiTextBoxComponent_Template::createComponent() const
 {
     return new (MemoryId::mId_GameplayTemplate) MultiTextBoxComponent();
-}
-
-bool MultiTextBoxComponent_Template::onTemplateLoaded(int)
-{
-    TextBoxComponent_Template::loadStyles(m_styles, *this);
-    return true;
-}
-
-void MultiTextBoxComponent_Template::onTemplateDelete(int)
-{
-    TextBoxComponent_Template::unloadStyles(m_styles, *this);
 }
 
 } // namespace QAN

@@ -8,6 +8,7 @@
 #include "engine/actors/ActorComponent.h"
 #include "engine/display/FontTextArea.h"
 #include "engine/localisation/SmartLocId.h"
+#include "gameplay/Components/UI/TextBoxComponent.h"
 
 namespace QAN
 {
@@ -84,24 +85,18 @@ private:
     void setUpEntry(u32 entry);
 };
 
-// The style list multi text boxes choose from, laid out as the text box
-// template's.
-class MultiTextBoxComponent_Template : public ActorComponent_Template
+// The multi text box's own template: the text box template's style list,
+// laid out and loaded as there, making multi text boxes.
+class MultiTextBoxComponent_Template : public TextBoxComponent_Template
 {
-    QAN_DECLARE_OBJECT_CHILD_RTTI(MultiTextBoxComponent_Template, ActorComponent_Template)
+    QAN_DECLARE_OBJECT_CHILD_RTTI(MultiTextBoxComponent_Template, TextBoxComponent_Template)
     QAN_DECLARE_CREATION()
 
 public:
-    MultiTextBoxComponent_Template();
     ~MultiTextBoxComponent_Template() override;
     void Serialize(CSerializerObject* serializer, u32 flags) override;
-    void SerializeImpl(CSerializerObject* serializer, u32 flags) override;
     ActorComponent* createComponent() const override;
     u32 getComponentClassCRC() const override { return MultiTextBoxComponent::GetClassCRCStatic(); }
-    bool onTemplateLoaded(int hotReload) override;
-    void onTemplateDelete(int hotReload) override;
-
-    vector<FontTextArea::Style> m_styles;
 };
 
 } // namespace QAN

@@ -251,27 +251,17 @@ ResourceContainer* stylesContainer(const ActorComponent_Template& t)
 }
 } // namespace
 
-void TextBoxComponent_Template::loadStyles(vector<FontTextArea::Style>& styles, const ActorComponent_Template& owner)
-{
-    for (FontTextArea::Style& style : styles)
-        style.onLoaded(stylesContainer(owner));
-}
-
-void TextBoxComponent_Template::unloadStyles(vector<FontTextArea::Style>& styles, const ActorComponent_Template& owner)
-{
-    for (FontTextArea::Style& style : styles)
-        style.onUnLoaded(stylesContainer(owner));
-}
-
 bool TextBoxComponent_Template::onTemplateLoaded(int)
 {
-    loadStyles(m_styles, *this);
+    for (FontTextArea::Style& style : m_styles)
+        style.onLoaded(stylesContainer(*this));
     return true;
 }
 
 void TextBoxComponent_Template::onTemplateDelete(int)
 {
-    unloadStyles(m_styles, *this);
+    for (FontTextArea::Style& style : m_styles)
+        style.onUnLoaded(stylesContainer(*this));
 }
 
 } // namespace QAN

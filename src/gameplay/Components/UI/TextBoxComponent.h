@@ -86,7 +86,8 @@ private:
     Vec2d computeScale() const;
 };
 
-// The styles text box instances choose from by index.
+// The styles text box instances choose from by index (the multi text box's
+// template holds its list the same way).
 class TextBoxComponent_Template : public ActorComponent_Template
 {
     QAN_DECLARE_OBJECT_CHILD_RTTI(TextBoxComponent_Template, ActorComponent_Template)
@@ -101,11 +102,6 @@ public:
     u32 getComponentClassCRC() const override { return TextBoxComponent::GetClassCRCStatic(); }
     bool onTemplateLoaded(int hotReload) override;
     void onTemplateDelete(int hotReload) override;
-
-    // Loads or gives back the fonts of a style list with the resources of
-    // the actor template that owns `owner` (shared with the multi text box).
-    static void loadStyles(vector<FontTextArea::Style>& styles, const ActorComponent_Template& owner);
-    static void unloadStyles(vector<FontTextArea::Style>& styles, const ActorComponent_Template& owner);
 
     vector<FontTextArea::Style> m_styles;
 };
