@@ -235,6 +235,50 @@ TEST_F(TextBoxTest, MultiEntriesInOrderWithTheirDepthPassAndAnchor)
     EXPECT_TRUE(multi->needsDraw2D());
 }
 
+// Stands for the game's widget group, which the engine knows by class name
+// only.
+class WidgetGroupStandIn : public ActorComponent
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI_CRC(WidgetGroupStandIn, ActorComponent, classCRC("QK_UIWidgetGroup"))
+
+public:
+    IRTTIObject* CreateNewObject() const override { return new (MemoryId::mId_Serialization) WidgetGroupStandIn(); }
+};
+
+class WidgetGroupStandIn_Template : public ActorComponent_Template
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI_CRC(WidgetGroupStandIn_Template, ActorComponent_Template,
+                                      classCRC("QK_UIWidgetGroup_Template"))
+
+public:
+    IRTTIObject* CreateNewObject() const override
+    {
+        return new (MemoryId::mId_Serialization) WidgetGroupStandIn_Template();
+    }
+    ActorComponent* createComponent() const override
+    {
+        return new (MemoryId::mId_GameplayTemplate) WidgetGroupStandIn();
+    }
+    u32 getComponentClassCRC() const override { return WidgetGroupStandIn::GetClassCRCStatic(); }
+};
+
+TEST_F(TextBoxTest, TextSortsJustInFrontOfItsWidgetGroup)
+{
+    Actor* plain = nullptr;
+    addTextBox("plain", &plain);
+    plain->setDepth(2.0f);
+    EXPECT_FLOAT_EQ(FontTextArea::computeDrawDepth(plain), 2.0f);
+
+    Actor* group = addActor("group", {new (MemoryId::mId_Serialization) WidgetGroupStandIn_Template()});
+    ASSERT_NE(group->getComponentFromStaticClassCRC(FontTextArea::widgetGroupClassCRC()), nullptr);
+    group->setDepth(5.0f);
+    EXPECT_FLOAT_EQ(FontTextArea::computeDrawDepth(group), 5.0f + 0.01f * 5.0f) << "the owner carries the group";
+    // Bound under the group: the group's depth, the owner's a hundredth.
+    plain->createParentBind(0, group, Bind::Root, 0, 0, Bind::PropInherit_Combine, 0, 1);
+    EXPECT_FLOAT_EQ(FontTextArea::computeDrawDepth(plain), 5.0f + 0.01f * plain->getDepth());
+    plain->unbindFromParent();
+}
+
 // Instance data of a component written by the serializer, then read back
 // into a fresh one.
 template <typename T>
