@@ -443,7 +443,7 @@ TEST_F(SpawnPoolTest, TextAreaInlineActorsWaitHiddenThenFollowTheText)
     area.setFont(&QANTest::gridFont());
     area.setSize(10.0f);
     area.setScene(&scene);
-    area.setPosition(Vec3d(5.0f, 6.0f, 0.0f));
+    area.setPosition(Vec3d(5.0f, 6.0f, 0.5f));
     area.setText(String8("ab [actor:pool/chair.act] cd"));
     area.Update(0.0f);
     ASSERT_EQ(area.m_spawnedActors.size(), 1u);
@@ -489,6 +489,11 @@ TEST_F(SpawnPoolTest, TextAreaInlineActorsWaitHiddenThenFollowTheText)
     EXPECT_FALSE(chair->isEnabled()) << "visible but inactive";
     area.setIsActive(true);
     EXPECT_TRUE(chair->isEnabled());
+    // Drawing gives the actor the text's depth and enables it.
+    chair->disable();
+    area.Draw(vector<View*>(), ObjectRef());
+    EXPECT_TRUE(chair->isEnabled());
+    EXPECT_FLOAT_EQ(chair->getDepth(), 0.5f);
 
     const f32 parsed = area.m_parsingDate;
     area.setText(String8("ab [actor:pool/chair.act] cd"));
