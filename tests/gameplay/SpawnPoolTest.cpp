@@ -496,6 +496,7 @@ TEST_F(SpawnPoolTest, TextAreaInlineActorsWaitHiddenThenFollowTheText)
     EXPECT_FLOAT_EQ(chair->getDepth(), 0.5f);
 
     const f32 parsed = area.m_parsingDate;
+    const f32 elapsed = Singletons::get()->m_elapsedTime;
     area.setText(String8("ab [actor:pool/chair.act] cd"));
     EXPECT_FALSE(area.m_needParsing) << "the same text is not parsed again";
     Singletons::get()->m_elapsedTime = parsed + 1.0f;
@@ -505,7 +506,7 @@ TEST_F(SpawnPoolTest, TextAreaInlineActorsWaitHiddenThenFollowTheText)
     ASSERT_EQ(area.m_spawnedActors.size(), 1u);
     EXPECT_EQ(area.m_spawnedActors[0].m_ref.getActor(), chair) << "the actor of the same path is kept";
     EXPECT_EQ(area.m_textBlocks[1].m_actorIndex, 0u);
-    Singletons::get()->m_elapsedTime = 0.0f;
+    Singletons::get()->m_elapsedTime = elapsed;
 
     chair->unregisterEvent(EventShow::GetClassCRCStatic(), &shows);
     area.clear();
