@@ -794,4 +794,22 @@ TEST(FontTextArea, ActorTagsOutsideTheDataRootsSpawnNothing)
     EXPECT_TRUE(area.m_actorsSpawner.empty());
 }
 
+TEST(FontTextArea, DroppingUnusedInlineActorsShiftsLaterIndices)
+{
+    FontTextArea area;
+    for (u32 ref : {11u, 12u, 13u, 14u})
+        area.m_spawnedActors.emplace_back().m_ref = ActorRef(ObjectRef(ref));
+    // The current parse uses the first and the third only.
+    area.m_parsedActors.push_back(ActorRef(ObjectRef(11u)));
+    area.m_parsedActors.push_back(ActorRef(ObjectRef(13u)));
+    for (u32 index : {0u, 2u, u32(-1)})
+        area.m_textBlocks.emplace_back().m_actorIndex = index;
+    area.clearSpawnedActors();
+    ASSERT_EQ(area.m_spawnedActors.size(), 2u);
+    EXPECT_EQ(area.m_spawnedActors[1].m_ref, ActorRef(ObjectRef(13u)));
+    EXPECT_EQ(area.m_textBlocks[0].m_actorIndex, 0u);
+    EXPECT_EQ(area.m_textBlocks[1].m_actorIndex, 1u) << "one dropped record below it";
+    EXPECT_EQ(area.m_textBlocks[2].m_actorIndex, u32(-1));
+}
+
 } // namespace TextAreaTest
