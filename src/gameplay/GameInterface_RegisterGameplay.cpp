@@ -18,6 +18,8 @@
 #include "gameplay/Components/Tweening/TweenLine_Template.h"
 #include "gameplay/Components/Tweening/TweenWait.h"
 #include "gameplay/Components/Tweening/TweenWait_Template.h"
+#include "gameplay/Components/UI/MultiTextBoxComponent.h"
+#include "gameplay/Components/UI/TextBoxComponent.h"
 #include "gameplay/Components/UI/UITextBox.h"
 #include "gameplay/Managers/GameModeParameters.h"
 
@@ -39,8 +41,10 @@ void GameInterface::fillGameplayComponents()
     // Their place: UIComponent.
     m_ActorComponentsFactory.RegisterObject<UITextBox>();
     // Their place: UIScrollbar, UIItemDropdown, UIMenuBasic, UIMenuControllers, UIMenuScroll, UIItemBasic,
-    // UIItemCheck, UIItemTextField, UIControllerComponent, SimpleTextComponent, TextBoxComponent,
-    // MultiTextBoxComponent, TextAnimScaleComponent, RenderBoxComponent, DialogActorComponent.
+    // UIItemCheck, UIItemTextField, UIControllerComponent, SimpleTextComponent.
+    m_ActorComponentsFactory.RegisterObject<TextBoxComponent>();
+    m_ActorComponentsFactory.RegisterObject<MultiTextBoxComponent>();
+    // Their place: TextAnimScaleComponent, RenderBoxComponent, DialogActorComponent.
 }
 
 void GameInterface::fillGameplayTemplateComponents()
@@ -49,7 +53,10 @@ void GameInterface::fillGameplayTemplateComponents()
     m_componentsFactory.RegisterObject<LinkComponent_Template>();
     // Their place: TODOComponent_Template, UIComponent_Template, UITextBox_Template, DialogActorComponent_Template,
     // UIMenuBasic_Template, UIMenuControllers_Template, UIMenuScroll_Template, UIItemBasic_Template,
-    // UIItemCheck_Template, UIItemTextField_Template, UIControllerComponent_Template, TextBoxComponent_Template.
+    // UIItemCheck_Template, UIItemTextField_Template, UIControllerComponent_Template.
+    m_componentsFactory.RegisterObject<TextBoxComponent_Template>();
+    // The multi text box's own template (its style list is the text box's).
+    m_componentsFactory.RegisterObject<MultiTextBoxComponent_Template>();
     m_componentsFactory.RegisterObject<VirtualLinkComponent_Template>();
     m_componentsFactory.RegisterObject<FXControllerComponent_Template>();
     m_componentsFactory.RegisterObject<SoundComponent_Template>();

@@ -1,6 +1,7 @@
 #include "DataCook.h"
 
 #include "CookedAvatarDesc.h"
+#include "TextBoxCook.h"
 
 #include "core/archive/ArchiveMemory.h"
 #include "core/file/Path.h"
@@ -36,6 +37,8 @@
 #include "gameplay/Components/Misc/BezierCurveComponent.h"
 #include "gameplay/Components/Misc/BezierTreeComponent.h"
 #include "BezierCook.h"
+#include "gameplay/Components/UI/MultiTextBoxComponent.h"
+#include "gameplay/Components/UI/TextBoxComponent.h"
 #include "gameplay/Events/GameplayEvents.h"
 #include "gameplay/Managers/FactionManager.h"
 #include "gameplay/Managers/GameManagerConfig_Template.h"
@@ -644,6 +647,8 @@ bool parseActor(const std::vector<Statement>& list, QAN::Actor_Template& t, std:
 {
     const QAN::ObjectFactory* components = QAN::ActorComponent_Template::getTemplatesFactory();
     const QAN::ObjectFactory* events = QAN::EventBroadcaster::getPublishedEventsFactory();
+    // The text box template whose style list the 'style' statements fill.
+    const QAN::ActorComponent_Template* lastStyled = nullptr;
     for (size_t i = 1; i < list.size(); ++i)
     {
         const Statement& s = list[i];
@@ -699,6 +704,19 @@ bool parseActor(const std::vector<Statement>& list, QAN::Actor_Template& t, std:
             inner.words.erase(inner.words.begin());
             if (!musicTrackStatement(inner, music->m_trackData, error))
                 return false;
+        }
+        else if (key == "style")
+        {
+            QAN::ActorComponent_Template* styled = t.m_components.empty() ? nullptr : t.m_components.back();
+            if (!TextBoxCook::hasStyles(styled))
+                return error = at(s, "expected 'style [options]' after a TextBoxComponent_Template or "
+                                     "MultiTextBoxComponent_Template component"), false;
+            const std::vector<std::string> options(s.words.begin() + 1, s.words.end());
+            const bool first = styled != lastStyled;
+            lastStyled = styled;
+            std::string styleError;
+            if (!TextBoxCook::styleStatement(options, *styled, first, styleError))
+                return error = at(s, styleError), false;
         }
         else if (key == "group" || key == "tape")
         {
@@ -1336,6 +1354,8 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     componentTemplates.RegisterObject<CookedAvatarDesc>();
     componentTemplates.RegisterObject<QAN::BezierTreeComponent_Template>();
     componentTemplates.RegisterObject<QAN::BezierCurveComponent_Template>();
+    componentTemplates.RegisterObject<QAN::TextBoxComponent_Template>();
+    componentTemplates.RegisterObject<QAN::MultiTextBoxComponent_Template>();
     QAN::ObjectFactory events("Event");
     QAN::registerEngineEvents(events);
     QAN::registerTabletEvents(events);
@@ -1883,15 +1903,18 @@ bool cookScene(const std::string& source, std::vector<u8>& out, std::string& err
     instanceComponents.RegisterObject<QAN::BezierTreeComponent>();
     instanceComponents.RegisterObject<QAN::BezierCurveComponent>();
     instanceComponents.RegisterObject<QAN::LinkComponent>();
-    QAN::Actor* lastActor = nullptr;
+    instanceComponents.RegisterObject<QAN::TextBoxComponent>();
+    instanceComponents.RegisterObject<QAN::MultiTextBoxComponent>();
     struct ScopedComponents
     {
         QAN::ObjectFactory* previous = QAN::ActorComponent::getComponentsFactory();
+        explicit ScopedComponents(QAN::ObjectFactory& ours) { QAN::ActorComponent::setComponentsFactory(&ours); }
         ~ScopedComponents() { QAN::ActorComponent::setComponentsFactory(previous); }
-    } scopedComponents;
-    QAN::ActorComponent::setComponentsFactory(&instanceComponents);
+    } scopedComponents(instanceComponents);
     BezierInstanceCook bezier;
     QAN::Scene scene;
+    // The actor the text box, Bezier and link statements give components to.
+    QAN::Actor* lastActor = nullptr;
     for (const Statement& s : statements(source))
     {
         const std::vector<std::string>& words = s.words;
@@ -1921,6 +1944,13 @@ bool cookScene(const std::string& source, std::vector<u8>& out, std::string& err
                     return error = where + "bad link tag '" + words[i] + "'", false;
                 child.m_tagValueList.push_back(QAN::TagValue{QAN::StringID(key.c_str()), QAN::String8(value.c_str())});
             }
+            continue;
+        }
+        if (words[0] == "text" || words[0] == "multitext" || words[0] == "entry")
+        {
+            std::string textError;
+            if (!TextBoxCook::sceneStatement(words, lastActor, textError))
+                return error = where + textError, false;
             continue;
         }
         if (words[0] == "config")

@@ -133,6 +133,8 @@
 // An actor line may be followed by the instance data of its Bezier tree or
 // curve (tree, node, sub, end, fx, curve, point; see BezierCook.h) and by
 //   link <child path> [<tag>=<value> ...]   a linked child, with its tags
+// The text box statements of templates ('style') and scenes ('text',
+// 'multitext', 'entry') are described in TextBoxCook.h.
 namespace QANTools
 {
 

@@ -166,6 +166,13 @@ add_test(NAME QkProgram.TextLineInTheDefaultFont
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkText.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_text)
 set_tests_properties(QkProgram.TextLineInTheDefaultFont PROPERTIES TIMEOUT 300)
+# The text demo map: text boxes and a multi text box drawn as the reference
+# pictures show them, the same on two runs.
+add_test(NAME QkProgram.TextMapShowsItsTextBoxes
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkTextMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_text_map)
+set_tests_properties(QkProgram.TextMapShowsItsTextBoxes PROPERTIES TIMEOUT 300)
 # The game manager's players in the digest, the same on two runs.
 add_test(NAME QkProgram.DigestShowsThePlayers
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkPlayers.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
