@@ -512,6 +512,8 @@ void QK_GameManager::update(f32 dt)
             karaoke->update(dt);
     step("QK_SweatManager");
     step("QK_MenuMusicManager");
+    if (QK_UIMenuMusicManager* music = QK_UIMenuMusicManager::getptr())
+        music->update();
     step("ShopConnectionPause");
     updateShopConnectionPause();
     step("QK_ShopConnection");
