@@ -8,6 +8,7 @@
 #include "QK/gameplay/components/SongDatabase/QK_SongDescTemplate.h"
 #include "core/Log.h"
 #include "core/memory/Memory.h"
+#include "core/AdaptersInterfaces/SystemAdapter.h"
 #include "engine/events/EngineEvents.h"
 #include "engine/musicband/Conductor.h"
 #include "engine/sound/SoundManager.h"
@@ -73,6 +74,14 @@ MusicTrackManager* musicTracks()
     return sound ? sound->getMusicTrackManager() : nullptr;
 }
 
+// What the player now hears, with the console time of the switch.
+void logSwitch(const char* id, s32 start, u32 duration)
+{
+    SystemAdapter* system = SystemAdapter::getptr();
+    QAN_LOG_INFO("menu music: '%s' from beat %d for %u beats at %.3f s", id, start, duration,
+                 system ? system->getTime() : 0.0);
+}
+
 s32 trackStart(const MusicTrackData* data) { return data->m_structure.m_startBeat; }
 u32 trackDuration(const MusicTrackData* data)
 {
@@ -135,8 +144,10 @@ void QK_UIMenuMusicManager::loadSceneBatch(const String8& _uiSceneName, const St
     const QK_GameManager* game = QK_GameManager::getptr();
     const QK_GameManagerConfig_Template* config = game ? game->getConfigTemplate() : nullptr;
     QK_ScenesBatch* batch = new (MemoryId::mId_GameplayMisc) QK_ScenesBatch(View::MASKID_ALL, 0);
-    if (config)
-        batch->addScene(config->getUiScene(_uiSceneName.cStr()));
+    // A music the configuration does not name loads nothing: it is not heard.
+    const Path path = config ? config->getUiScene(_uiSceneName.cStr()) : Path();
+    if (!path.isEmpty())
+        batch->addScene(path);
     batch->m_name = _displayName;
     batch->load();
     if (QK_ScenesBatch*& slot = m_sceneBatches[_uiSceneName])
@@ -216,6 +227,7 @@ void QK_UIMenuMusicManager::enterMenuMusic(const char* _id, f32 _fadeWhenStarted
     m_musicFlow->switchSong(batch->getSceneUID(), trackStart(data), trackDuration(data),
                             m_started ? _fadeWhenStarted : _fadeFirst, false, true, _matchCurrentBeat, 4, -1, false,
                             String8());
+    logSwitch(_id, trackStart(data), trackDuration(data));
     m_started = true;
 }
 
@@ -238,6 +250,7 @@ void QK_UIMenuMusicManager::enterSideMusic(const char* _id, bool _restart, const
         return;
     m_musicFlow->switchSong(batch->getSceneUID(), trackStart(data), trackDuration(data), 1.0f, false, true, false, 1,
                             _restart ? trackStart(data) : -1, true, _bus);
+    logSwitch(_id, trackStart(data), trackDuration(data));
     m_started = true;
 }
 
