@@ -1,0 +1,332 @@
+// Menu assets, their caches and manager on a real world manager and loader
+// thread, over actor templates the data cooker wrote, with a hand-set console
+// clock for the release times.
+
+#include "QK/gameplay/Managers/MenuAssets/QK_MenuAssetAsyncLoad.h"
+#include "QK/gameplay/Managers/MenuAssets/QK_MenuAssetDownload.h"
+#include "QK/gameplay/Managers/MenuAssets/QK_MenuAssetsManager.h"
+
+#include "adapters/FileManager_QAN/WII/FileManager_QAN_WII.h"
+#include "adapters/QAN_ThreadManager/QAN_ThreadManager.h"
+#include "core/AdaptersInterfaces/SystemAdapter.h"
+#include "core/Log.h"
+#include "core/strings/String8Patcher.h"
+#include "core/file/FileServer.h"
+#include "core/misc/Platform.h"
+#include "core/object/IDServer.h"
+#include "core/serializer/BaseObjectFactory.h"
+#include "core/system/ThreadInfo.h"
+#include "engine/actors/Actor.h"
+#include "engine/factory/EngineBaseObjectFactory.h"
+#include "engine/file/BundleManager.h"
+#include "engine/file/FileTestSupport.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/resources/ResourceTestSupport.h"
+#include "engine/resources/TemplateDatabase.h"
+#include "engine/scene/AliasManager.h"
+#include "engine/scene/World.h"
+#include "engine/scene/WorldLogicLoaderRequest.h"
+#include "engine/scene/WorldLogicLoaderThread.h"
+#include "engine/scene/WorldManager.h"
+
+#include "DataCook.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace QAN;
+
+std::string assetCookedName(const char* path)
+{
+    return std::string(FileServer::buildCookPath(Platform::current()).toString8().cStr()) + path + ".ckd";
+}
+
+// Four bare pictures; "world/none.tpl" is never written.
+class AssetData
+{
+public:
+    static const AssetData& get()
+    {
+        static AssetData s_data;
+        return s_data;
+    }
+    std::string root() const { return m_data.path() + "/"; }
+
+private:
+    AssetData()
+    {
+        std::vector<u8> bytes;
+        std::string error;
+        EXPECT_TRUE(QANTools::cookTemplate("class Actor_Template\n", QANTools::TemplateForm::Binary, bytes, error))
+                << error;
+        for (const char* name : {"world/a.tpl", "world/b.tpl", "world/c.tpl", "world/default.tpl"})
+            m_data.write(assetCookedName(name), bytes);
+    }
+    QANTest::TempDirectory m_data;
+};
+
+class ManualConsoleClock : public SystemAdapter
+{
+public:
+    f64 getTime() override { return m_now; }
+    f64 m_now = 100.0;
+};
+
+// Records the status each notification reports.
+class RecordingClient : public IMenuAssetsClient
+{
+public:
+    void assetNotify(const QK_MenuAsset* asset) override { m_heard.push_back(asset->getStatus()); }
+    std::vector<MenuAssetStatus> m_heard;
+};
+
+class MenuAssets : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_previousIndex = ThreadInfo::getThreadEngineIndex();
+        ThreadInfo::registerThreadEngineIndex(0);
+        u32 table[IdServer::ThreadsWithTable] = {};
+        table[0] = 4096;
+        table[8] = 4096;
+        m_ids = std::make_unique<IdServer>(table);
+        m_server.setDataRoot(String8(AssetData::get().root().c_str()));
+        m_server.rebuildCookDepot(Platform::current());
+        m_templates.enableModeBinary();
+        m_factory = createBaseObjectFactory();
+        m_resources.launchAsyncLoad();
+        m_worlds = std::make_unique<WorldManager>();
+        m_worlds->init();
+        QK_MenuAssetsManager::create();
+    }
+    void TearDown() override
+    {
+        QK_MenuAssetsManager::destroy();
+        m_worlds->prepareShutDown();
+        m_worlds.reset();
+        m_resources.stopAsyncLoad(0);
+        destroyBaseObjectFactory(m_factory);
+        m_ids.reset();
+        if (m_previousIndex >= 0)
+            ThreadInfo::registerThreadEngineIndex(m_previousIndex);
+        else
+            ThreadInfo::unregisterThreadEngineIndex();
+    }
+
+    void frame()
+    {
+        manager().update(0.1f);
+        m_worlds->update(0.1f);
+        if (WorldLogicLoaderThread* loader = m_worlds->getLoaderThread())
+            loader->flush();
+        m_worlds->endFrame();
+        m_resources.synchronize(0.1f);
+        EXPECT_TRUE(m_resources.waitUntilIdle(10000));
+    }
+    // Frames (updating the asset too) until it stores `wanted`; false when it never does.
+    bool settle(QK_MenuAsset& asset, MenuAssetStatus wanted, int limit = 30)
+    {
+        for (int i = 0; i < limit && asset.m_status != wanted; ++i)
+        {
+            asset.update();
+            frame();
+        }
+        return asset.m_status == wanted;
+    }
+    bool managerReady(int limit = 30)
+    {
+        for (int i = 0; i < limit && !manager().isReady(); ++i)
+            frame();
+        return manager().isReady();
+    }
+    static QK_MenuAssetsManager& manager() { return *QK_MenuAssetsManager::s_instance; }
+    // One cache of the type: its limit, defaults by name.
+    static QK_MenuAssetsManager::MenuAssetsCacheParams cache(MenuAssetType type, u32 limit,
+                                                              std::initializer_list<std::pair<const char*, const char*>> defaults)
+    {
+        QK_MenuAssetsManager::MenuAssetsCacheParams params;
+        params.m_assetsType = type;
+        params.m_maxAssets = limit;
+        params.m_assetPathFormats[StringID("cover")] = String8("<root_dir><song_name>/cover.tpl");
+        for (const auto& d : defaults)
+            params.m_defaultAssets[StringID(d.first)] = Path(d.second);
+        return params;
+    }
+    void initCovers(u32 limit, const char* defaultPath = "world/default.tpl")
+    {
+        vector<QK_MenuAssetsManager::MenuAssetsCacheParams> params;
+        params.push_back(cache(MenuAssetType_Cover, limit, {{"default", defaultPath}}));
+        manager().init(params);
+    }
+
+    QANTest::LoggedResourceTypes m_types;
+    QAN_ThreadManager m_threads;
+    FileServer m_server;
+    BundleManager m_bundles;
+    FileManager_QAN_WII m_files;
+    TemplateDatabase m_templates;
+    AliasManager m_aliases;
+    std::unique_ptr<IdServer> m_ids;
+    BaseObjectFactory* m_factory = nullptr;
+    ResourceManager m_resources;
+    std::unique_ptr<WorldManager> m_worlds;
+    ManualConsoleClock m_clock;
+    s32 m_previousIndex = -1;
+};
+
+} // namespace
+
+TEST_F(MenuAssets, ClientsHearEveryChangeAtOnceAndALateJoinerAtTheNextUpdate)
+{
+    initCovers(4);
+    ASSERT_TRUE(managerReady());
+    QK_MenuAssetAsyncLoad asset(MenuAssetType_Cover, manager().m_world, StringID());
+    RecordingClient first, late;
+    ASSERT_TRUE(asset.init(QK_MenuAsset::MenuAssetDesc(Path("world/a.tpl"), &first)));
+    EXPECT_EQ(asset.getStatus(), MenuAssetStatus_Set);
+    ASSERT_TRUE(settle(asset, MenuAssetStatus_Ready));
+    EXPECT_NE(asset.getActor(), nullptr);
+    EXPECT_EQ(first.m_heard, (std::vector<MenuAssetStatus>{MenuAssetStatus_Preparing, MenuAssetStatus_Ready}))
+            << "each change once, as it happens";
+    asset.addClient(&late);
+    EXPECT_TRUE(late.m_heard.empty()) << "not at once";
+    asset.update();
+    EXPECT_EQ(late.m_heard, (std::vector<MenuAssetStatus>{MenuAssetStatus_Ready}));
+    asset.update();
+    EXPECT_EQ(late.m_heard.size(), 1u) << "never twice the same status";
+
+    // The last client leaving a Ready asset keeps its picture, with the time.
+    m_clock.m_now = 123.5;
+    EXPECT_TRUE(asset.removeClient(&first));
+    EXPECT_FALSE(asset.removeClient(&first));
+    EXPECT_TRUE(asset.removeClient(&late));
+    EXPECT_EQ(asset.getStatus(), MenuAssetStatus_Free);
+    EXPECT_NE(asset.getActor(), nullptr);
+    EXPECT_DOUBLE_EQ(asset.getReleasedTime(), 123.5);
+    asset.addClient(&first);
+    EXPECT_DOUBLE_EQ(asset.getReleasedTime(), -1.0);
+}
+
+TEST_F(MenuAssets, PreparingAbandonedMissingBrokenAndOneSerialisationForEveryDuplicate)
+{
+    initCovers(4);
+    ASSERT_TRUE(managerReady());
+    RecordingClient client;
+    // The last client leaving while it loads: back to a free slot.
+    QK_MenuAssetAsyncLoad loading(MenuAssetType_Cover, manager().m_world, StringID());
+    ASSERT_TRUE(loading.init(QK_MenuAsset::MenuAssetDesc(Path("world/b.tpl"), &client)));
+    loading.update();
+    ASSERT_EQ(loading.m_status, MenuAssetStatus_Preparing);
+    EXPECT_TRUE(loading.removeClient(&client));
+    EXPECT_EQ(loading.getStatus(), MenuAssetStatus_NA);
+    EXPECT_EQ(loading.getActor(), nullptr);
+    // A file that is not there: Broken, nothing spawned.
+    QK_MenuAssetAsyncLoad missing(MenuAssetType_Cover, manager().m_world, StringID());
+    ASSERT_TRUE(missing.init(QK_MenuAsset::MenuAssetDesc(Path("world/none.tpl"), &client)));
+    missing.update();
+    EXPECT_EQ(missing.getStatus(), MenuAssetStatus_Broken);
+    EXPECT_EQ(missing.getActor(), nullptr);
+    EXPECT_EQ(client.m_heard.back(), MenuAssetStatus_Broken);
+    // Two copies of a Ready picture read one serialised form.
+    QK_MenuAssetAsyncLoad ready(MenuAssetType_Cover, manager().m_world, StringID());
+    ASSERT_TRUE(ready.init(QK_MenuAsset::MenuAssetDesc(Path("world/c.tpl"), &client)));
+    ASSERT_TRUE(settle(ready, MenuAssetStatus_Ready));
+    for (int copy = 0; copy < 2; ++copy)
+    {
+        SpawnActorInfo info;
+        info.m_sceneRef = manager().m_world->getRootScene()->getRef();
+        Actor* duplicate = ready.duplicateActor(info);
+        ASSERT_NE(duplicate, nullptr);
+        EXPECT_NE(duplicate, ready.getActor());
+    }
+    EXPECT_EQ(ready.getSerialisationCount(), 1u);
+}
+
+TEST_F(MenuAssets, DescriptorsMatchBySongAndFormatOrByPath)
+{
+    QK_MenuAssetAsyncLoad song(MenuAssetType_Cover, nullptr, StringID("cover"));
+    song.m_songID = 0x0000000512345678ull;
+    RecordingClient client;
+    struct Case
+    {
+        QK_MenuAsset::MenuAssetDesc desc;
+        bool equal;
+    };
+    const Case cases[] = {
+            {QK_MenuAsset::MenuAssetDesc(0x0000000512345678ull, &client, StringID("cover")), true},
+            {QK_MenuAsset::MenuAssetDesc(0x0000000512345678ull, &client, StringID("expand")), false},
+            {QK_MenuAsset::MenuAssetDesc(0x0000000512345679ull, &client, StringID("cover")), false},
+            {QK_MenuAsset::MenuAssetDesc(URL("https://a/b.png"), &client), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(song.isEqual(c.desc), c.equal);
+    QK_MenuAssetAsyncLoad byPath(MenuAssetType_Cover, nullptr, StringID());
+    EXPECT_FALSE(byPath.isEqual(QK_MenuAsset::MenuAssetDesc(Path(), &client))) << "an empty path matches nothing";
+    byPath.m_path = Path("world/a.tpl");
+    EXPECT_TRUE(byPath.isEqual(QK_MenuAsset::MenuAssetDesc(Path("world/a.tpl"), &client)));
+    EXPECT_FALSE(byPath.isEqual(QK_MenuAsset::MenuAssetDesc(Path("world/b.tpl"), &client)));
+}
+
+TEST_F(MenuAssets, CachesShareFillReuseTheOldestReleasedAndSwapKinds)
+{
+    initCovers(2);
+    RecordingClient one, two, three;
+    EXPECT_EQ(manager().requestMenuAsset(Path("world/a.tpl"), MenuAssetType_Cover, &one), nullptr)
+            << "nothing before the defaults are in";
+    ASSERT_TRUE(managerReady());
+    QK_MenuAsset* a = manager().requestMenuAsset(Path("world/a.tpl"), MenuAssetType_Cover, &one);
+    QK_MenuAsset* b = manager().requestMenuAsset(Path("world/b.tpl"), MenuAssetType_Cover, &two);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(manager().requestMenuAsset(Path("world/a.tpl"), MenuAssetType_Cover, &three), a) << "shared";
+    EXPECT_EQ(a->getClients().size(), 2u);
+    EXPECT_EQ(manager().requestMenuAsset(Path("world/c.tpl"), MenuAssetType_Cover, &three), nullptr)
+            << "full of held assets";
+    // Both released, b first: c takes b's slot.
+    m_clock.m_now = 10.0;
+    EXPECT_TRUE(manager().releaseMenuAsset(b, &two));
+    m_clock.m_now = 20.0;
+    EXPECT_TRUE(manager().releaseMenuAsset(a, &one));
+    EXPECT_TRUE(manager().releaseMenuAsset(a, &three));
+    QK_MenuAsset* c = manager().requestMenuAsset(Path("world/c.tpl"), MenuAssetType_Cover, &three);
+    EXPECT_EQ(c, b);
+    EXPECT_EQ(manager().getCache(MenuAssetType_Cover)->m_menuAssets.size(), 2u);
+    // A download into a full cache deletes the free load and appends.
+    QK_MenuAsset* d = manager().requestMenuAsset(URL("https://pictures.test/d.png"), MenuAssetType_Cover, &one);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->getMode(), MenuAssetMode_Download);
+    const vector<QK_MenuAsset*>& assets = manager().getCache(MenuAssetType_Cover)->m_menuAssets;
+    ASSERT_EQ(assets.size(), 2u);
+    EXPECT_EQ(assets[1], d);
+    EXPECT_EQ(assets[0], c);
+    EXPECT_TRUE(manager().isStillPreparing(MenuAssetType_Cover));
+    EXPECT_EQ(manager().requestMenuAsset(Path("world/a.tpl"), MenuAssetType_Popup, &one), nullptr) << "no such cache";
+}
+
+TEST_F(MenuAssets, ABrokenDefaultSettlesAndALaterEntryOfATypeIsIgnored)
+{
+    vector<QK_MenuAssetsManager::MenuAssetsCacheParams> params;
+    params.push_back(cache(MenuAssetType_Cover, 2, {{"default", "world/default.tpl"}, {"broken", "world/none.tpl"}}));
+    params.push_back(cache(MenuAssetType_Cover, 9, {{"default", "world/a.tpl"}}));
+    params.push_back(cache(MenuAssetType_Popup, 1, {}));
+    {
+        LogSilencer silence;
+        manager().init(params);
+        EXPECT_TRUE(managerReady()) << "a missing default must not hold the start";
+        EXPECT_GE(silence.count(), 1u) << "the data error is reported";
+    }
+    EXPECT_EQ(manager().getCache(MenuAssetType_Cover)->m_maxAssets, 2u);
+    EXPECT_EQ(manager().getDefaultAsset(MenuAssetType_Cover, "broken")->getStatus(), MenuAssetStatus_Broken);
+    EXPECT_EQ(manager().getDefaultAsset(MenuAssetType_Cover, "default")->getStatus(), MenuAssetStatus_Ready);
+    String8Patcher patcher;
+    patcher.addPatch(String8("<root_dir>"), String8("world/qk5/"));
+    patcher.addPatch(String8("<song_name>"), String8("Song"));
+    EXPECT_EQ(manager().getAssetPath(MenuAssetType_Cover, "cover", patcher), Path("world/qk5/Song/cover.tpl"));
+    EXPECT_TRUE(manager().getAssetPath(MenuAssetType_Cover, "other", patcher).isEmpty());
+}
