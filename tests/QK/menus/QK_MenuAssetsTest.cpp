@@ -17,9 +17,12 @@
 #include "core/serializer/BaseObjectFactory.h"
 #include "core/system/ThreadInfo.h"
 #include "engine/actors/Actor.h"
+#include "engine/display/TextureHttp.h"
 #include "engine/factory/EngineBaseObjectFactory.h"
+#include "engine/file/ContentAccessPolicy.h"
 #include "engine/file/BundleManager.h"
 #include "engine/file/FileTestSupport.h"
+#include "engine/resources/ResourceLoader.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/ResourceTestSupport.h"
 #include "engine/resources/TemplateDatabase.h"
@@ -329,4 +332,107 @@ TEST_F(MenuAssets, ABrokenDefaultSettlesAndALaterEntryOfATypeIsIgnored)
     patcher.addPatch(String8("<song_name>"), String8("Song"));
     EXPECT_EQ(manager().getAssetPath(MenuAssetType_Cover, "cover", patcher), Path("world/qk5/Song/cover.tpl"));
     EXPECT_TRUE(manager().getAssetPath(MenuAssetType_Cover, "other", patcher).isEmpty());
+}
+
+namespace
+{
+
+Resource* createFetchedPicture(const URI& uri)
+{
+    return new (MemoryId::mId_Resource) TextureHttp(uri);
+}
+
+// Fetched pictures on the allow-list of one host whose fetches all fail
+// (no network library is started in this test).
+class MenuAssetDownloads : public MenuAssets
+{
+protected:
+    void SetUp() override
+    {
+        MenuAssets::SetUp();
+        ResourceLoader::registerCreator(ResourceType_TextureHttp, &createFetchedPicture);
+        ContentAccessPolicy::setAllowedHosts("pictures.test");
+        initCovers(4);
+        ASSERT_TRUE(managerReady());
+    }
+    void TearDown() override
+    {
+        ContentAccessPolicy::setAllowedHosts("");
+        MenuAssets::TearDown();
+        ResourceLoader::registerCreator(ResourceType_TextureHttp, nullptr);
+    }
+    // Frames at the current console time until the asset's fetch failed.
+    bool fetchFails(QK_MenuAssetDownload& asset)
+    {
+        for (int i = 0; i < 50; ++i)
+        {
+            const Resource* resource = asset.m_resource.getResource();
+            if (resource && resource->hasError())
+                return true;
+            frame();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(MenuAssetDownloads, OnlyHttpsFromAllowedHostsIsFetched)
+{
+    struct Case
+    {
+        const char* url;
+        bool accepted;
+    };
+    const Case cases[] = {{"https://pictures.test/a.png", true},
+                          {"HTTPS://pictures.test/a.png", true},
+                          {"http://pictures.test/a.png", false},
+                          {"https://other.test/a.png", false},
+                          {"https://user@pictures.test/a.png", false},
+                          {"ftp://pictures.test/a.png", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(QK_MenuAssetDownload::isUrlAccepted(URL(c.url)), c.accepted) << c.url;
+    // A refused address ends Broken at once, with nothing fetched.
+    LogSilencer quiet;
+    RecordingClient client;
+    QK_MenuAsset* plain = manager().requestMenuAsset(URL("http://pictures.test/a.png"), MenuAssetType_Cover, &client);
+    ASSERT_NE(plain, nullptr);
+    plain->update();
+    EXPECT_EQ(plain->getStatus(), MenuAssetStatus_Broken);
+    EXPECT_FALSE(static_cast<QK_MenuAssetDownload*>(plain)->m_resource.isValid());
+    EXPECT_EQ(plain->getActor(), nullptr);
+}
+
+TEST_F(MenuAssetDownloads, AFailedFetchIsTriedAgainLaterEachTimeThenBroken)
+{
+    LogSilencer quiet;
+    RecordingClient client;
+    auto* asset = static_cast<QK_MenuAssetDownload*>(
+            manager().requestMenuAsset(URL("https://pictures.test/gone.png"), MenuAssetType_Cover, &client));
+    ASSERT_NE(asset, nullptr);
+    m_clock.m_now = 100.0;
+    asset->update();
+    ASSERT_EQ(asset->getStatus(), MenuAssetStatus_Preparing);
+    // Each failure waits 1, 2, then 4 seconds of console time for the next try.
+    const f64 retryAt[] = {101.0, 103.0, 107.0};
+    for (u32 retry = 0; retry < QK_MenuAssetDownload::MAX_RETRIES; ++retry)
+    {
+        SCOPED_TRACE(retry);
+        ASSERT_TRUE(fetchFails(*asset));
+        asset->update();
+        EXPECT_DOUBLE_EQ(asset->m_nextRetryTime, retryAt[retry]);
+        m_clock.m_now = retryAt[retry] - 0.01;
+        asset->update();
+        EXPECT_EQ(asset->m_retryCount, retry) << "not before its time";
+        m_clock.m_now = retryAt[retry];
+        asset->update();
+        EXPECT_EQ(asset->m_retryCount, retry + 1);
+        EXPECT_EQ(asset->getStatus(), MenuAssetStatus_Preparing);
+    }
+    ASSERT_TRUE(fetchFails(*asset));
+    asset->update();
+    asset->update();
+    EXPECT_EQ(asset->getStatus(), MenuAssetStatus_Broken);
+    EXPECT_EQ(client.m_heard.back(), MenuAssetStatus_Broken);
+    EXPECT_EQ(asset->getActor(), nullptr);
 }
