@@ -190,24 +190,30 @@ bool QK_MenuAsset::patchActor(Actor* _actor, MenuAssetLayer /*_layer*/) const
     return _actor && m_actor && patchActorTexture(_actor, TEXSET_ID_DIFFUSE, TEXSET_ID_DIFFUSE);
 }
 
+namespace QK_MenuAssetImpl
+{
+
+// One texture slot of `from`'s material into one slot of `to`'s material.
+bool copyTexture(const Actor* from, Actor* to, TextureSetSubID source, TextureSetSubID target)
+{
+    const MaterialGraphicComponent* a = from ? from->GetComponent<MaterialGraphicComponent>() : nullptr;
+    MaterialGraphicComponent* b = to ? to->GetComponent<MaterialGraphicComponent>() : nullptr;
+    if (!a || !b || !a->getMaterial())
+        return false;
+    b->setTexture(target, a->getMaterial()->getTextureResID(source));
+    return true;
+}
+
+} // namespace QK_MenuAssetImpl
+
 bool QK_MenuAsset::patchActorTexture(Actor* _actor, TextureSetSubID _source, TextureSetSubID _target) const
 {
-    const MaterialGraphicComponent* from = m_actor ? m_actor->GetComponent<MaterialGraphicComponent>() : nullptr;
-    MaterialGraphicComponent* to = _actor ? _actor->GetComponent<MaterialGraphicComponent>() : nullptr;
-    if (!from || !to || !from->getMaterial())
-        return false;
-    to->setTexture(_target, from->getMaterial()->getTextureResID(_source));
-    return true;
+    return QK_MenuAssetImpl::copyTexture(m_actor, _actor, _source, _target);
 }
 
 bool QK_MenuAsset::patchTextureActorFromActor(Actor* _dest, const Actor* _src)
 {
-    const MaterialGraphicComponent* from = _src ? _src->GetComponent<MaterialGraphicComponent>() : nullptr;
-    MaterialGraphicComponent* to = _dest ? _dest->GetComponent<MaterialGraphicComponent>() : nullptr;
-    if (!from || !to || !from->getMaterial())
-        return false;
-    to->setTexture(TEXSET_ID_DIFFUSE, from->getMaterial()->getTextureResID(TEXSET_ID_DIFFUSE));
-    return true;
+    return QK_MenuAssetImpl::copyTexture(_src, _dest, TEXSET_ID_DIFFUSE, TEXSET_ID_DIFFUSE);
 }
 
 bool QK_MenuAsset::isActorPatchedFromActor(Actor* _dest, const Actor* _src)
