@@ -5,6 +5,13 @@
 #include "QK/gameplay/Managers/MenuAssets/QK_MenuAssetAsyncLoad.h"
 #include "QK/gameplay/Managers/MenuAssets/QK_MenuAssetDownload.h"
 #include "QK/gameplay/Managers/MenuAssets/QK_MenuAssetsManager.h"
+#include "QK/gameplay/GameModes/GameScreens/QK_ScenesBatch.h"
+#include "QK/gameplay/Managers/QK_UIMenuMusicManager.h"
+#include "QK/gameplay/Managers/UI/QK_UIMusicFlow.h"
+#include "engine/musicband/MusicbandTestSupport.h"
+#include "engine/sound/musictrack/MusicTrackData.h"
+#include "engine/sound/musictrack/MusicTrackPrefetch.h"
+#include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
 
 #include "adapters/FileManager_QAN/WII/FileManager_QAN_WII.h"
 #include "adapters/QAN_ThreadManager/QAN_ThreadManager.h"
@@ -435,4 +442,113 @@ TEST_F(MenuAssetDownloads, AFailedFetchIsTriedAgainLaterEachTimeThenBroken)
     EXPECT_EQ(asset->getStatus(), MenuAssetStatus_Broken);
     EXPECT_EQ(client.m_heard.back(), MenuAssetStatus_Broken);
     EXPECT_EQ(asset->getActor(), nullptr);
+}
+
+namespace
+{
+
+// The menu music manager over empty music scenes (no configuration names
+// them) whose track data the test registers with a conductor driven by a
+// fake music-track manager.
+class MenuMusicManager : public MenuAssets
+{
+protected:
+    void SetUp() override
+    {
+        MenuAssets::SetUp();
+        m_tracks = new (MemoryId::mId_AudioEngine) QANTest::FakeMusicTrackManager();
+        m_sound.adoptMusicTrackManager(m_tracks);
+        m_music = std::make_unique<QK_UIMenuMusicManager>();
+        for (int i = 0; i < 4 && !m_music->isLoaded(); ++i)
+            m_music->update();
+        ASSERT_TRUE(m_music->isLoaded());
+        for (const char* id : {"music_startpage", "music_score", "music_scorejingle1"})
+            give(id, 0, 16);
+    }
+    void TearDown() override
+    {
+        m_music.reset();
+        for (auto& entry : m_registered)
+            m_conductor.unregisterSceneData<MusicTrackData>(entry);
+        MenuAssets::TearDown();
+    }
+    void give(const char* id, s32 start, s32 end)
+    {
+        auto data = std::make_unique<MusicTrackData>();
+        data->m_structure.m_startBeat = start;
+        data->m_structure.m_endBeat = end;
+        const ObjectRef scene = m_music->getSceneBatch(String8(id))->getSceneUID();
+        ASSERT_TRUE(scene.isValid()) << id;
+        m_conductor.registerSceneData<MusicTrackData>(scene, data.get());
+        m_registered.push_back(scene);
+        m_data.push_back(std::move(data));
+    }
+    ObjectRef scene(const char* id) const { return m_music->getSceneBatch(String8(id))->getSceneUID(); }
+    const vector<QK_UIMusicFlow::ActiveBlock>& blocks() const { return m_music->m_musicFlow->m_activeBlocks; }
+
+    SoundManager m_sound;
+    QANTest::FakeMusicTrackManager* m_tracks = nullptr;
+    Conductor m_conductor;
+    std::unique_ptr<QK_UIMenuMusicManager> m_music;
+    std::vector<std::unique_ptr<MusicTrackData>> m_data;
+    std::vector<ObjectRef> m_registered;
+};
+
+} // namespace
+
+TEST_F(MenuMusicManager, TheStartPageTwiceKeepsItsMusicAndARecapQueuesItsMusicBehindTheJingle)
+{
+    EXPECT_EQ(m_music->m_sceneBatches.size(), 20u);
+    m_music->enterPause();
+    EXPECT_TRUE(blocks().empty()) << "a music without track data is not heard";
+    EXPECT_FALSE(m_music->m_started);
+    m_music->enterStartPage();
+    ASSERT_EQ(blocks().size(), 1u);
+    EXPECT_TRUE(m_music->m_started);
+    EXPECT_EQ(blocks()[0].m_sceneUID, scene("music_startpage"));
+    m_music->enterStartPage();
+    EXPECT_EQ(blocks().size(), 1u) << "the playing song goes on";
+    // No players: no jingle, and the recap music becomes the looping song.
+    m_music->enterScoreRecap(0, QK_UIMenuMusicManager::RecapMode_Classic);
+    EXPECT_EQ(blocks().size(), 1u);
+    EXPECT_EQ(m_music->m_musicFlow->m_defaultScene, scene("music_score"));
+    // One player: the jingle now (at beat 0 it takes the start page's
+    // place), the recap music stays the default.
+    m_music->enterScoreRecap(1, QK_UIMenuMusicManager::RecapMode_Classic);
+    ASSERT_EQ(blocks().size(), 1u);
+    EXPECT_EQ(blocks()[0].m_sceneUID, scene("music_scorejingle1"));
+    EXPECT_EQ(m_music->m_musicFlow->m_defaultScene, scene("music_score"));
+    // A battle recap without its music changes nothing more.
+    m_music->enterScoreRecap(0, QK_UIMenuMusicManager::RecapMode_Battle);
+    EXPECT_EQ(m_music->m_musicFlow->m_defaultScene, scene("music_score"));
+    // The lobby only swaps the low-pass mixes.
+    m_music->enterLobby();
+    ASSERT_EQ(blocks().size(), 1u);
+    EXPECT_EQ(blocks()[0].m_sceneUID, scene("music_scorejingle1"));
+    m_music->stopMusic();
+    EXPECT_FALSE(m_music->m_started);
+    EXPECT_FALSE(m_music->m_musicFlow->m_defaultScene.isValid());
+}
+
+TEST_F(MenuMusicManager, PrefetchesOfTheMenuMusicsAndPreviewsAreGivenBack)
+{
+    MusicTrackPrefetchManager& prefetches = m_tracks->getPrefetchManager();
+    give("music_qktv", 0, 16);
+    m_music->update();
+    // Of the eleven, only the two musics with track data.
+    EXPECT_EQ(m_music->m_menuPrefetches.size(), 2u);
+    EXPECT_EQ(prefetches.getPrefetchCount(), 2u);
+    m_music->update();
+    EXPECT_EQ(m_music->m_menuPrefetches.size(), 2u) << "asked for once";
+    // A song whose audio scene is gone still gives its preview back.
+    QK_SongDatabaseEntry song;
+    MusicTrackData preview;
+    m_music->m_prefetchMap[&song] = prefetches.requestPrefetch(&preview, 4.0f);
+    EXPECT_EQ(prefetches.getPrefetchCount(), 3u);
+    m_music->unloadPreviewPrefetch(&song);
+    EXPECT_TRUE(m_music->m_prefetchMap.empty());
+    EXPECT_EQ(prefetches.getPrefetchCount(), 2u);
+    m_music->unloadPreviewPrefetch(&song);
+    m_music.reset();
+    EXPECT_EQ(prefetches.getPrefetchCount(), 0u);
 }
