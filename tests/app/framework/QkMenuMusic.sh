@@ -1,7 +1,7 @@
 #!/bin/bash
-# The game's first screen in the real qk program on the default data: once
-# the strap is left the main menu's title screen enters and asks for the
-# start page's music (a tone on every beat at 120 beats per minute, 8 beats
+# The game's first screen in the real qk program on the default data: the
+# menu pictures' defaults settle, and once the strap is left the main menu's
+# title screen enters and asks for the start page's music (a tone on every beat at 120 beats per minute, 8 beats
 # looping). The mix is silent before that moment and plays the beats from
 # then on, across the loops; a second run gives the same bytes.
 #
@@ -22,6 +22,8 @@ run_menu() { # WAV LOG
 }
 run_menu "$WORK/a.wav" "$WORK/run.log"
 
+grep -qF "menu assets: ready, 2 caches, 4 default pictures settled" "$WORK/run.log" ||
+  fail "the menu pictures never settled: $(grep -i 'menu assets\|error' "$WORK/run.log" | head -5)"
 line=$(grep -o "menu music: 'music_startpage' from beat 0 for 8 beats at [0-9.]* s" "$WORK/run.log" | head -1)
 [ -n "$line" ] || fail "the title screen asked for no start page music: $(grep -i 'music\|error' "$WORK/run.log" | head -10)"
 [ "$(grep -c "menu music: 'music_startpage'" "$WORK/run.log")" = 1 ] || fail "the start page music was asked for twice"

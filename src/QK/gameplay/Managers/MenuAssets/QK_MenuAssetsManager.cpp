@@ -316,6 +316,7 @@ void QK_MenuAssetsManager::clear()
             worlds->deleteWorld(m_world);
     m_world = nullptr;
     m_inited = 0;
+    m_readyLogged = 0;
 }
 
 void QK_MenuAssetsManager::update(f32 _dt)
@@ -325,6 +326,15 @@ void QK_MenuAssetsManager::update(f32 _dt)
     for (u32 type = 0; type < u32(MenuAssetType_Max); ++type)
         if (QK_MenuAssetsCache* cache = getCache(MenuAssetType(type)))
             cache->update(_dt);
+    if (!m_readyLogged && isReady())
+    {
+        m_readyLogged = 1;
+        u32 defaults = 0;
+        for (const auto& entry : m_assetCaches)
+            defaults += entry.second ? u32(entry.second->m_defaultAssets.size()) : 0u;
+        QAN_LOG_INFO("menu assets: ready, %u caches, %u default pictures settled", u32(m_assetCaches.size()),
+                     defaults);
+    }
 }
 
 bool QK_MenuAssetsManager::isReady() const

@@ -95,6 +95,9 @@ public:
     World* m_world = nullptr;
     map<MenuAssetType, QK_MenuAssetsCache*> m_assetCaches;
     int m_inited = 0;
+
+private:
+    int m_readyLogged = 0;
 };
 
 } // namespace QAN
