@@ -12,6 +12,10 @@
 #include "engine/sound/musictrack/MusicTrackData.h"
 #include "engine/sound/musictrack/MusicTrackPrefetch.h"
 #include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
+#include "QK/gameplay/components/SongDatabase/QK_SongDescComponent.h"
+#include "engine/musicband/Block.h"
+#include "engine/musicband/Brick.h"
+#include "engine/musicband/MusicScore.h"
 
 #include "adapters/FileManager_QAN/WII/FileManager_QAN_WII.h"
 #include "adapters/QAN_ThreadManager/QAN_ThreadManager.h"
@@ -551,4 +555,61 @@ TEST_F(MenuMusicManager, PrefetchesOfTheMenuMusicsAndPreviewsAreGivenBack)
     m_music->unloadPreviewPrefetch(&song);
     m_music.reset();
     EXPECT_EQ(prefetches.getPrefetchCount(), 0u);
+}
+
+TEST_F(MenuMusicManager, SongPreviewsLoopTheirPreLobbyRangeOrFromBeat100For32)
+{
+    // A song's audio batch: here one of the manager's own, given track data.
+    give("music_coverflow", 0, 200);
+    struct Case
+    {
+        bool previews;
+        s32 localStart, duration, defaultStart;
+        u32 defaultDuration;
+        size_t prefetches;
+    };
+    const Case cases[] = {{false, 100, 32, 100, 32, 0}, {true, 40, 56, 32, 64, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.previews);
+        QK_SongDescTemplate tpl;
+        if (c.previews)
+        {
+            QK_SongDescTemplate::AudioPreview coverflow, prelobby;
+            coverflow.m_name = StringID("coverflow");
+            coverflow.m_start = 40;
+            coverflow.m_end = 72;
+            prelobby.m_name = StringID("prelobby");
+            prelobby.m_start = 32;
+            prelobby.m_end = 96;
+            tpl.m_audioPreviews.push_back(coverflow);
+            tpl.m_audioPreviews.push_back(prelobby);
+        }
+        QK_SongDescComponent desc;
+        desc.setTemplate(&tpl);
+        QK_SongDatabaseEntry song;
+        song.m_songDesc = &desc;
+        song.m_audioScenesBatch = m_music->getSceneBatch(String8("music_coverflow"));
+        m_music->m_musicFlow->reset();
+        m_music->startPreview(&song);
+        ASSERT_EQ(blocks().size(), 1u);
+        const Block* block = m_conductor.getScore(MusicScoreType_Menu)->findBlockById(blocks()[0].m_blockId);
+        ASSERT_TRUE(block && !block->getBricks().empty());
+        EXPECT_EQ(block->getBricks()[0]->getDescriptor().m_localStartBeat, c.localStart);
+        EXPECT_EQ(block->getBricks()[0]->getDescriptor().m_duration, c.duration);
+        // The song then loops over its range through the preview bus.
+        EXPECT_EQ(m_music->m_musicFlow->m_defaultScene, scene("music_coverflow"));
+        EXPECT_EQ(s32(m_music->m_musicFlow->m_defaultBrickLocalStart), c.defaultStart);
+        EXPECT_EQ(m_music->m_musicFlow->m_defaultBrickDuration, c.defaultDuration);
+        EXPECT_EQ(m_music->m_musicFlow->m_defaultBusOverride, String8("MUSIC_PREVIEW"));
+        // A cover's preview prefetch exists only with a "coverflow" preview.
+        m_music->loadPreviewPrefetch(&song);
+        EXPECT_EQ(m_music->m_prefetchMap.size(), c.prefetches);
+        m_music->unloadPreviewPrefetch(&song);
+        EXPECT_TRUE(m_music->m_prefetchMap.empty());
+        m_music->m_musicFlow->reset();
+        // The batch is the manager's: the song must not take it along.
+        song.m_audioScenesBatch = nullptr;
+        song.m_songDesc = nullptr;
+    }
 }
