@@ -183,3 +183,8 @@ add_test(NAME QkProgram.EditorPlaysTheDemoMapsMusic
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkEditorMusic.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_editor_music)
 set_tests_properties(QkProgram.EditorPlaysTheDemoMapsMusic PROPERTIES TIMEOUT 300)
+# The title screen of the default data and its start page music.
+add_test(NAME QkProgram.TitleScreenPlaysTheStartPageMusic
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkMenuMusic.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_menu_music)
+set_tests_properties(QkProgram.TitleScreenPlaysTheStartPageMusic PROPERTIES TIMEOUT 300)

@@ -517,7 +517,7 @@ inline const std::vector<FactoryList>& ledger()
                  "BlendTreeNodeChooseBranch_Template"}},
         {"gameScreen",
          {
-                 "QK_GS_Start", "QK_GS_KinectControl", "QK_GS_KinectSignIn_RaiseHand",
+                 "QK_GS_KinectControl", "QK_GS_KinectSignIn_RaiseHand",
                  "QK_GS_KinectSignIn_Biometry", "QK_GS_KinectSignIn_SelectProfile", "QK_GS_KinectSignIn_SelectStorage",
                  "QK_GS_KinectSignIn_End", "QK_GS_Coverflow", "QK_GS_Gameplay_Classic",
                  "QK_GS_GVX_Gameplay_Ghost", "QK_GS_Gameplay_Battle", "QK_GS_Transition_Battle", "QK_GS_Recap_Battle",
@@ -551,7 +551,7 @@ inline const std::vector<FactoryList>& ledger()
                  "QK_GS_Vorta_TwitterLogin", "QK_GS_Vorta_VortaLogin", "QK_GS_Vorta_AccountLinked"}},
         {"gameModule",
          {
-                 "QK_GameModule_BootSequence", "QK_GameModule_Main", "QK_GameModule_Recap",
+                 "QK_GameModule_BootSequence", "QK_GameModule_Recap",
                  "QK_GameModule_Shop", "QK_GameModule_QKTV", "QK_GameModule_Dancercard", "QK_GameModule_AttractMode",
                  "QK_GameModule_Vorta_SignIn", "QK_GameModule_Gameplay_Classic", "QK_GameModule_Gameplay_Battle",
                  "QK_GameModule_Gameplay_OSC", "QK_GameModule_Gameplay_Sweat", "QK_GameModule_Gameplay_PartyMaster",

@@ -7,6 +7,7 @@
 namespace QAN
 {
 
+class QK_ScenesBatch;
 class QK_SongDescComponent;
 
 // What the song database keeps of one registered song: its description
@@ -27,8 +28,11 @@ public:
     void setSongDesc(QK_SongDescComponent* desc);
     // The description goes; statuses and counts stay for a later return.
     void release() { m_songDesc = nullptr; }
+    // The batch of the song's audio scene (album i's for a song of albums).
+    QK_ScenesBatch* getAudioScenesBatch(u32 /*i*/) const { return m_audioScenesBatch; }
 
     QK_SongDescComponent* m_songDesc = nullptr;
+    QK_ScenesBatch* m_audioScenesBatch = nullptr;
     f32 m_availability = 1.0f;
     f32 m_duration = -1.0f;
     SongGameModeStatus m_gameModesStatus[SongGameMode_Max] = {};
