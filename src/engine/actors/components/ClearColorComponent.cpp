@@ -6,7 +6,6 @@
 #include "engine/actors/Actor.h"
 #include "engine/actors/components/ActorBoxUtils.h"
 #include "engine/actors/components/ViewStateDigest.h"
-#include "engine/singleton/Singletons.h"
 
 namespace QAN
 {
@@ -45,7 +44,7 @@ void ClearColorComponent::onActorLoaded(HotReloadType)
 void ClearColorComponent::batchPrimitives(const vector<View*>&)
 {
     ViewStateDigest::ensureStream();
-    GFXAdapter* gfx = Singletons::get()->m_GFXAdapter;
+    GFXAdapter* gfx = GFXAdapter::getptr();
     if (!gfx || !m_actor)
         return;
     const f32 z = m_actor->getPos().m_z;

@@ -7,7 +7,6 @@
 #include "engine/display/Camera.h"
 #include "engine/display/FogManager.h"
 #include "engine/display/View.h"
-#include "engine/singleton/Singletons.h"
 
 #include <mutex>
 #include <vector>
@@ -105,7 +104,7 @@ void ViewStateDigest::noteAfterFx(const AFTERFX& fx)
 
 void ViewStateDigest::fold(digest::Hasher& out, void*)
 {
-    if (const GFXAdapter* gfx = Singletons::get()->m_GFXAdapter)
+    if (const GFXAdapter* gfx = GFXAdapter::getptr())
     {
         foldColor(out, gfx->m_clearColor);
         foldColor(out, gfx->m_frontLightClearColor);

@@ -7,7 +7,6 @@
 #include "engine/actors/components/ActorBoxUtils.h"
 #include "engine/actors/components/ViewStateDigest.h"
 #include "engine/display/FogManager.h"
-#include "engine/singleton/Singletons.h"
 
 namespace QAN
 {
@@ -58,7 +57,7 @@ void FogBoxComponent::buildFogParam(FogParam& param) const
 void FogBoxComponent::batchPrimitives(const vector<View*>&)
 {
     ViewStateDigest::ensureStream();
-    GFXAdapter* gfx = Singletons::get()->m_GFXAdapter;
+    GFXAdapter* gfx = GFXAdapter::getptr();
     if (!gfx)
         return;
     FogParam param;
