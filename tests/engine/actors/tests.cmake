@@ -10,3 +10,6 @@ list(APPEND QK_TEST_SOURCES
 list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ViewStateComponentsTest.cpp
 )
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/AfterEffectComponentsTest.cpp
+)
