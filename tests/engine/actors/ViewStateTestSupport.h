@@ -41,8 +41,7 @@ protected:
     void TearDown() override
     {
         m_scene.m_PickableList.clear();
-        m_actors.clear();
-        m_templates.clear();
+        m_loaded.clear();
         QAN::View::deleteAll();
         QAN::View::m_currentView = nullptr;
         ActorFixture::TearDown();
@@ -54,19 +53,7 @@ protected:
                          const QAN::Vec3d& pos = QAN::Vec3d(0.0f, 0.0f, 0.0f),
                          const QAN::Vec2d& scale = QAN::Vec2d(1.0f, 1.0f))
     {
-        auto t = std::make_unique<QAN::Actor_Template>();
-        for (QAN::ActorComponent_Template* c : components)
-            t->m_components.push_back(c);
-        ActorPtr actor = newActor(name);
-        actor->setScene(&m_scene);
-        actor->setLocalInitialPos(pos);
-        actor->setLocalInitialScale(scale);
-        m_scene.m_PickableList.push_back(actor.get());
-        actor->setOverrideTemplate(t.get(), 0);
-        actor->onLoaded(QAN::HotReloadType_None);
-        m_templates.push_back(std::move(t));
-        m_actors.push_back(std::move(actor));
-        return m_actors.back().get();
+        return addLoadedActor(m_loaded, m_scene, name, components, pos, scale);
     }
 
     template <typename Component, typename Template>
@@ -90,8 +77,7 @@ protected:
     QAN::World m_world;
     QAN::Scene m_scene;
     std::vector<QAN::View*> m_views;
-    std::vector<ActorPtr> m_actors;
-    std::vector<std::unique_ptr<QAN::Actor_Template>> m_templates;
+    LoadedActors m_loaded;
 };
 
 } // namespace QANTest
