@@ -5,7 +5,13 @@
 #include "engine/actors/components/Camera/BaseCameraComponent.h"
 #include "engine/actors/components/Camera/Camera3dComponent.h"
 #include "engine/actors/components/Camera/CameraModifierComponent.h"
+#include "engine/actors/components/AFXPostProcessComponent.h"
+#include "engine/actors/components/AfterFxComponent.h"
+#include "engine/actors/components/CameraNearFarFadeComponent.h"
 #include "engine/actors/components/ClearColorComponent.h"
+#include "engine/actors/components/MaskResolverComponent.h"
+#include "engine/actors/components/fogBoxComponent.h"
+#include "engine/actors/components/reflectionComponent.h"
 #include "engine/actors/components/MaterialGraphicComponent.h"
 #include "engine/actors/components/Sound/MusicComponent.h"
 #include "engine/actors/components/Sound/MusicControllerComponent.h"
@@ -25,11 +31,16 @@ void GameInterface::fillEngineComponents()
 {
     m_ActorComponentsFactory.RegisterObject<AnimLightComponent>();
     m_ActorComponentsFactory.RegisterObject<TextureGraphicComponent>();
-    // Their place: AfterFxComponent, AFXPostProcessComponent, MaskResolverComponent.
+    m_ActorComponentsFactory.RegisterObject<AfterFxComponent>();
+    m_ActorComponentsFactory.RegisterObject<AFXPostProcessComponent>();
+    m_ActorComponentsFactory.RegisterObject<MaskResolverComponent>();
     m_ActorComponentsFactory.RegisterObject<ClearColorComponent>();
-    // Their place: ReflectionComponent, ParticleGeneratorComponent, FxBankComponent.
+    m_ActorComponentsFactory.RegisterObject<ReflectionComponent>();
+    // Their place: ParticleGeneratorComponent, FxBankComponent.
     m_ActorComponentsFactory.RegisterObject<Mesh3DComponent>();
-    // Their place: FogBoxComponent, CameraNearFarFadeComponent, AnimMeshVertexComponent.
+    m_ActorComponentsFactory.RegisterObject<FogBoxComponent>();
+    m_ActorComponentsFactory.RegisterObject<CameraNearFarFadeComponent>();
+    // Their place: AnimMeshVertexComponent.
     m_ActorComponentsFactory.RegisterObject<MaterialGraphicComponent>();
     // Their place: TexturePatcherComponent, CameraGraphicComponent.
     m_ActorComponentsFactory.RegisterObject<SoundComponent>();
@@ -48,13 +59,18 @@ void GameInterface::fillEngineComponents()
 void GameInterface::fillEngineTemplateComponents()
 {
     // Their place: TextureGraphicComponent_Template, Mesh3DComponent_Template, TextureGraphicComponent2D_Template,
-    // AnimMeshVertexComponent_Template, AFXPostProcessComponent_Template, MaterialGraphicComponent_Template,
-    // TexturePatcherComponent_Template, ClearColorComponent_Template, ReflectionComponent_Template.
+    // AnimMeshVertexComponent_Template.
+    m_componentsFactory.RegisterObject<AFXPostProcessComponent_Template>();
+    // Their place: MaterialGraphicComponent_Template, TexturePatcherComponent_Template.
+    m_componentsFactory.RegisterObject<ClearColorComponent_Template>();
+    m_componentsFactory.RegisterObject<ReflectionComponent_Template>();
     m_componentsFactory.RegisterObject<Camera3dComponent_Template>();
     m_componentsFactory.RegisterObject<MusicComponent_Template>();
     m_componentsFactory.RegisterObject<MusicTrackComponent_Template>();
-    // Their place: MaskResolverComponent_Template, FogBoxComponent_Template, CameraNearFarFadeComponent_Template,
-    // FxBankComponent_Template, ParticleGeneratorComponent_Template.
+    m_componentsFactory.RegisterObject<MaskResolverComponent_Template>();
+    m_componentsFactory.RegisterObject<FogBoxComponent_Template>();
+    m_componentsFactory.RegisterObject<CameraNearFarFadeComponent_Template>();
+    // Their place: FxBankComponent_Template, ParticleGeneratorComponent_Template.
     m_componentsFactory.RegisterObject<VexoComponent_Template>();
     m_componentsFactory.RegisterObject<VexoTextureGraphicComponent_Template>();
     // Their place: AtlasAnimationComponent_Template.
@@ -62,6 +78,9 @@ void GameInterface::fillEngineTemplateComponents()
     m_componentsFactory.RegisterObject<FixedCameraComponent_Template>();
     m_componentsFactory.RegisterObject<UIMenuSoundComponent_Template>();
     // Their place: CameraGraphicComponent_Template.
+    // Beyond the list: the after-effect template had no cooked form until
+    // the data cooker gave it one, so it takes the end of the list.
+    m_componentsFactory.RegisterObject<AfterFxComponent_Template>();
 }
 
 } // namespace QAN

@@ -2,6 +2,7 @@
 
 #include "CookedAvatarDesc.h"
 #include "TextBoxCook.h"
+#include "ViewStateCook.h"
 
 #include "core/archive/ArchiveMemory.h"
 #include "core/file/Path.h"
@@ -559,7 +560,8 @@ bool componentOption(const std::string& key, const std::string& value, QAN::Acto
         if (key == "receiver")
             return parseFlag(value, virtualLink->m_receiver);
     }
-    return false;
+    bool handled = false;
+    return ViewStateCook::templateOption(key, value, component, handled);
 }
 
 bool parseSignedBeat(const std::string& text, s32& value)
@@ -1356,6 +1358,7 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     componentTemplates.RegisterObject<QAN::BezierCurveComponent_Template>();
     componentTemplates.RegisterObject<QAN::TextBoxComponent_Template>();
     componentTemplates.RegisterObject<QAN::MultiTextBoxComponent_Template>();
+    ViewStateCook::registerTemplates(componentTemplates);
     QAN::ObjectFactory events("Event");
     QAN::registerEngineEvents(events);
     QAN::registerTabletEvents(events);
@@ -1905,6 +1908,7 @@ bool cookScene(const std::string& source, std::vector<u8>& out, std::string& err
     instanceComponents.RegisterObject<QAN::LinkComponent>();
     instanceComponents.RegisterObject<QAN::TextBoxComponent>();
     instanceComponents.RegisterObject<QAN::MultiTextBoxComponent>();
+    ViewStateCook::registerComponents(instanceComponents);
     struct ScopedComponents
     {
         QAN::ObjectFactory* previous = QAN::ActorComponent::getComponentsFactory();
@@ -1993,9 +1997,27 @@ bool cookScene(const std::string& source, std::vector<u8>& out, std::string& err
             actor = holder;
             first = 4;
         }
+        else if (words[0] == "with" && words.size() >= 2)
+        {
+            // "with <Class> key=value ...": instance data of a screen-state
+            // component of the actor above.
+            QAN::Actor* owner = scene.m_ActorsList.empty() ? nullptr : scene.m_ActorsList.back();
+            QAN::ActorComponent* component = owner ? ViewStateCook::newComponent(words[1]) : nullptr;
+            if (!component)
+                return error = where + "expected 'with <screen-state component class>' after an actor", false;
+            owner->AddComponent(component, 0);
+            for (size_t i = 2; i < words.size(); ++i)
+            {
+                const size_t eq = words[i].find('=');
+                if (eq == std::string::npos ||
+                    !ViewStateCook::componentOption(words[i].substr(0, eq), words[i].substr(eq + 1), *component))
+                    return error = where + "bad option '" + words[i] + "' for " + words[1], false;
+            }
+            continue;
+        }
         else
         {
-            error = where + "expected 'actor NAME TEMPLATE' or 'subscene NAME SCENE TEMPLATE'";
+            error = where + "expected 'actor NAME TEMPLATE', 'subscene NAME SCENE TEMPLATE' or 'with CLASS'";
             return false;
         }
         actor->setUserFriendly(QAN::String8(words[1].c_str()));

@@ -52,6 +52,16 @@
 //           [unlock=AvatarUnlockType_None|_Mojo|_Date|_Mission|_GVX|_PlayerJourney|_Vorta|n]
 //           [mojoPrice=<n>] [gvxLevel=<n>] [progression=0|1]
 //                               the game's avatar descriptor (edition and id required)
+//       ClearColorComponent_Template, FogBoxComponent_Template, ReflectionComponent_Template
+//       CameraNearFarFadeComponent_Template [interpInput=] [nearInput=] [farInput=] [fadeInput=]
+//       MaskResolverComponent_Template [front=0|1] [back=0|1]
+//       AFXPostProcessComponent_Template [colorInput=<name>] [factorInput=<name>] [oldTV=<path>]
+//       AfterFxComponent_Template [texture=<path>] [type=0..17] [customValue=] [zStartOffset=]
+//           [zRenderOffset=] [renderInTarget=] [targetColor=r,g,b[,a]] [floats=a,b,..]
+//           [ints=a,b,..] [vector=x,y,z]... [color=r,g,b[,a]]... [input=<name>]...
+//           [floatInput=<i>:<name>[:minIn:maxIn:minVal:maxVal]]... [colorFrom=] [colorTo=]
+//           [colorInput=<name>[:ranges]] [fadeMode=0|1|2] [radialSpeed=] [fadeLength=]
+//           [fadeToOpaque=] [activeDuration=] [box=x0,y0,x1,y1] [deactivateAtEnd=]
 //   event <Class>               a broadcast event of the virtual link above
 //                               (the engine's events and the tablet events)
 //   group                       starts a group of the tape case above (its
@@ -135,6 +145,15 @@
 //   link <child path> [<tag>=<value> ...]   a linked child, with its tags
 // The text box statements of templates ('style') and scenes ('text',
 // 'multitext', 'entry') are described in TextBoxCook.h.
+//   with <Class> [key=value ...] instance data of a screen-state component of
+//                               the actor above (ClearColorComponent color=,
+//                               front=, back=; CameraNearFarFadeComponent near=,
+//                               far=, fadeRange=; FogBoxComponent attenuation=,
+//                               near=, far=, nearColor=, farColor=,
+//                               useNearOffset=, zClip=; MaskResolverComponent
+//                               clearFront=, clearBack=, blurFront=, blurBack=,
+//                               frontColor=, backColor=, blurQuality=,
+//                               blurSize=; AFXPostProcessComponent use=<blocks>)
 namespace QANTools
 {
 

@@ -1,2 +1,4 @@
 # The per-frame move of an actor's bound children.
 list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/BindHandlerBench.cpp)
+# A frame of post-process components against copying their records.
+list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/PostProcessFrameBench.cpp)

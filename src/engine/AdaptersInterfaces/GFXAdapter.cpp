@@ -135,6 +135,7 @@ void GFXAdapter::beginDisplay()
     m_clearRefDepth = GFXAdapterMath::LowestDepth;
     m_frontLightClearRefDepth = GFXAdapterMath::LowestDepth;
     m_backLightClearRefDepth = GFXAdapterMath::LowestDepth;
+    m_frameMergedPostProcess.clear();
     m_frontLightUseClearConstant = 1;
     m_backLightUseClearConstant = 1;
     m_currentPrimitiveParam = &m_defaultPrimitiveParam;

@@ -10,6 +10,7 @@
 #include "engine/AdaptersInterfaces/GFXAdapter_ShaderIds.h"
 #include "engine/AdaptersInterfaces/GFXAdapter_ShaderManager.h"
 #include "engine/AdaptersInterfaces/GFXAdapter_VertexBufferManager.h"
+#include "engine/display/AfterFx/AFXPostProcess.h"
 #include "engine/display/FogManager.h"
 #include "engine/display/GFX_ZlistManager.h"
 #include "engine/display/Light3DManager.h"
@@ -512,6 +513,10 @@ public:
     f32 m_frontLightClearRefDepth;
     Color m_backLightClearColor;
     f32 m_backLightClearRefDepth;
+    // The merged post-process record of each view drawn this frame with an
+    // after-effect list, in draw order: nothing on this console draws it,
+    // so it is kept for the view-state digest.
+    vector<AFXPostProcess> m_frameMergedPostProcess;
     int m_frontLightUseClearConstant = 1;
     int m_backLightUseClearConstant = 1;
     eLightTexBuffer m_currentFrontLightBufferType = LIGHT_BFR_FULL;

@@ -493,6 +493,7 @@ void GFXAdapter::drawAfterFX(View& view)
                 local.m_refraction.m_use = 0;
             m_curPassType = saved;
         }
+        m_frameMergedPostProcess.push_back(local);
         drawAfterFXPostProcess(local);
     }
     list.reset();

@@ -31,7 +31,9 @@ void FogParam::updateInternalValue()
     // Per axis: one axis without a band must not turn the other into inf.
     invSizeAtt = Vec2d(attenuation.m_x != 0.0f ? 1.0f / attenuation.m_x : 0.0f,
                        attenuation.m_y != 0.0f ? 1.0f / attenuation.m_y : 0.0f);
-    invFarNearDist = farDist != nearDist ? 1.0f / (farDist - nearDist) : 0.0f;
+    // Equal planes (the default box has near 1, far 1) would hand the shader
+    // an infinite slope; such a box has no depth gradient at all.
+    invFarNearDist = farDist - nearDist > 1e-6f ? 1.0f / (farDist - nearDist) : 0.0f;
 
     Vec2d ratio(1.0f, 1.0f);
     if (size.m_x != 0.0f && size.m_y != 0.0f)

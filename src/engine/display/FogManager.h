@@ -30,7 +30,7 @@ struct FogParam
     Vec2d vecAttenuation = Vec2d(0.0f, 0.0f);
     // Per axis 1 / attenuation, 0 on an axis without a band.
     Vec2d invSizeAtt = Vec2d(0.0f, 0.0f);
-    // 1 / (far - near), 0 when the two are equal.
+    // 1 / (far - near), 0 when far is not beyond near.
     f32 invFarNearDist = 0.0f;
 
     void updateInternalValue();

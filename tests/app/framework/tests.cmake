@@ -112,6 +112,12 @@ add_test(NAME QkProgram.DemoMapWithAVine
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkVineMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_vine_map)
 set_tests_properties(QkProgram.DemoMapWithAVine PROPERTIES TIMEOUT 180)
+# The default data's screen-state demo map: the higher clear colour fills the
+# frame, and the view-state digest stream is the same on two runs.
+add_test(NAME QkProgram.DemoMapOfScreenState
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkViewStateMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_viewstate_map)
+set_tests_properties(QkProgram.DemoMapOfScreenState PROPERTIES TIMEOUT 180)
 # The save files made on the first start from the default data's banner
 # palette, and found on the second.
 add_test(NAME QkProgram.CreatesItsSaveFilesOnFirstStart

@@ -310,8 +310,7 @@ inline const std::vector<FactoryList>& ledger()
     static const std::vector<FactoryList> s_ledger = {
         {"ActorComponents",
          {
-                 "AfterFxComponent", "AFXPostProcessComponent", "MaskResolverComponent", "ReflectionComponent",
-                 "ParticleGeneratorComponent", "FxBankComponent", "FogBoxComponent", "CameraNearFarFadeComponent",
+                 "ParticleGeneratorComponent", "FxBankComponent",
                  "AnimMeshVertexComponent", "TexturePatcherComponent", "CameraGraphicComponent", "AtlasAnimationComponent",
                  "TODOComponent", "ViewportUIComponent", "UIComponent",
                  "UIScrollbar", "UIItemDropdown", "UIMenuBasic", "UIMenuControllers", "UIMenuScroll", "UIItemBasic",
@@ -373,9 +372,8 @@ inline const std::vector<FactoryList>& ledger()
         {"components",
          {
                  "TextureGraphicComponent_Template", "Mesh3DComponent_Template", "TextureGraphicComponent2D_Template",
-                 "AnimMeshVertexComponent_Template", "AFXPostProcessComponent_Template", "MaterialGraphicComponent_Template",
-                 "TexturePatcherComponent_Template", "ClearColorComponent_Template", "ReflectionComponent_Template",
-                 "MaskResolverComponent_Template", "FogBoxComponent_Template", "CameraNearFarFadeComponent_Template",
+                 "AnimMeshVertexComponent_Template", "MaterialGraphicComponent_Template",
+                 "TexturePatcherComponent_Template",
                  "FxBankComponent_Template", "ParticleGeneratorComponent_Template", "AtlasAnimationComponent_Template",
                  "CameraGraphicComponent_Template", "AnimLightComponent_Template", "AnimatedComponent_Template",
                  "TODOComponent_Template", "UIComponent_Template", "UITextBox_Template", "DialogActorComponent_Template",

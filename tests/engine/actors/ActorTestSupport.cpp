@@ -4,6 +4,7 @@
 #include "core/system/ThreadInfo.h"
 #include "engine/actors/Actor.h"
 #include "engine/resources/TemplateDatabase.h"
+#include "engine/scene/Scene.h"
 #include "engine/scene/WorldManager.h"
 
 namespace QANTest
@@ -41,6 +42,27 @@ ActorPtr newActor(const char* name)
     ActorPtr actor(new (QAN::MemoryId::mId_Serialization) QAN::Actor());
     actor->setUserFriendly(QAN::String8(name));
     return actor;
+}
+
+QAN::Actor* addLoadedActor(LoadedActors& into, QAN::Scene& scene, const char* name,
+                           const std::vector<QAN::ActorComponent_Template*>& components, const QAN::Vec3d& pos,
+                           const QAN::Vec2d& scale, bool startPaused)
+{
+    auto t = std::make_unique<QAN::Actor_Template>();
+    t->m_startPaused = startPaused ? 1 : 0;
+    for (QAN::ActorComponent_Template* c : components)
+        t->m_components.push_back(c);
+    ActorPtr actor = newActor(name);
+    actor->setScene(&scene);
+    // Loading places the actor at its initial transform.
+    actor->setLocalInitialPos(pos);
+    actor->setLocalInitialScale(scale);
+    scene.m_PickableList.push_back(actor.get());
+    actor->setOverrideTemplate(t.get(), 0);
+    actor->onLoaded(QAN::HotReloadType_None);
+    into.m_templates.push_back(std::move(t));
+    into.m_actors.push_back(std::move(actor));
+    return into.m_actors.back().get();
 }
 
 ScopedTestFactories::ScopedTestFactories()

@@ -24,6 +24,9 @@ namespace QAN
 {
 class Actor;
 class IdServer;
+class Scene;
+class Vec2d;
+class Vec3d;
 class WorldManager;
 } // namespace QAN
 
@@ -52,6 +55,23 @@ struct ActorDeleter
 using ActorPtr = std::unique_ptr<QAN::Actor, ActorDeleter>;
 // A new actor with that name.
 ActorPtr newActor(const char* name);
+
+// The actors a test loads and their templates, freed with it.
+struct LoadedActors
+{
+    std::vector<ActorPtr> m_actors;
+    std::vector<std::unique_ptr<QAN::Actor_Template>> m_templates;
+    void clear()
+    {
+        m_actors.clear();
+        m_templates.clear();
+    }
+};
+// A loaded actor of `scene`, placed at `pos` with `scale`, whose template lists
+// `components` (the template takes them over); kept in `into`.
+QAN::Actor* addLoadedActor(LoadedActors& into, QAN::Scene& scene, const char* name,
+                           const std::vector<QAN::ActorComponent_Template*>& components, const QAN::Vec3d& pos,
+                           const QAN::Vec2d& scale, bool startPaused = false);
 
 inline constexpr const char* kTestComponentNames[] = {"TestComponentA", "TestComponentB", "TestComponentC"};
 inline constexpr const char* kTestComponentTemplateNames[] = {"TestComponentA_Template", "TestComponentB_Template",

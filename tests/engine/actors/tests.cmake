@@ -6,3 +6,10 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ActorBindTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BindTest.cpp
 )
+# Screen-state components.
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ViewStateComponentsTest.cpp
+)
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/AfterEffectComponentsTest.cpp
+)

@@ -79,8 +79,7 @@ protected:
     {
         // Actors first: their components leave the managers as they go.
         m_scene.m_PickableList.clear();
-        m_actors.clear();
-        m_templates.clear();
+        m_loaded.clear();
         QAN::CameraControllerManager::destroy();
         QAN::View::deleteView(m_view);
         ActorFixture::TearDown();
@@ -93,29 +92,15 @@ protected:
                          const QAN::Vec3d& pos = QAN::Vec3d(0.0f, 0.0f, 0.0f), bool startPaused = false,
                          const QAN::Vec2d& scale = QAN::Vec2d(1.0f, 1.0f))
     {
-        auto t = std::make_unique<QAN::Actor_Template>();
-        t->m_startPaused = startPaused ? 1 : 0;
-        for (QAN::ActorComponent_Template* c : components)
-            t->m_components.push_back(c);
-        ActorPtr actor = newActor(name);
-        actor->setScene(&m_scene);
-        // Loading places the actor at its initial transform.
-        actor->setLocalInitialPos(pos);
-        actor->setLocalInitialScale(scale);
-        m_scene.m_PickableList.push_back(actor.get());
-        actor->setOverrideTemplate(t.get(), 0);
-        actor->onLoaded(QAN::HotReloadType_None);
-        m_templates.push_back(std::move(t));
-        m_actors.push_back(std::move(actor));
-        return m_actors.back().get();
+        return addLoadedActor(m_loaded, m_scene, name, components, pos, scale, startPaused);
     }
 
     QAN::World m_world;
     QAN::Scene m_scene;
     QAN::View* m_view = nullptr;
     TestCameraManager* m_manager = nullptr;
-    std::vector<ActorPtr> m_actors;
-    std::vector<std::unique_ptr<QAN::Actor_Template>> m_templates;
+    LoadedActors m_loaded;
+    std::vector<ActorPtr>& m_actors = m_loaded.m_actors;
 };
 
 } // namespace QANTest

@@ -50,6 +50,46 @@ TEST(FogParam, DerivedFields)
     EXPECT_FLOAT_EQ(p.attenuationAABB.getSize().m_y, 10.0f);
 }
 
+TEST(FogParam, CoreRatioAndInversesStayFinite)
+{
+    const struct
+    {
+        AABB box;
+        Vec2d attenuation;
+        f32 nearDist, farDist;
+        Vec2d coreHalf, invSizeAtt, vecAttenuation;
+        f32 invFarNearDist;
+    } table[] = {
+        // Ratio (0.6, 0): the core keeps the centre with half extents (3, 0).
+        {AABB(Vec2d(0, 0), Vec2d(10, 4)), Vec2d(2, 2), 0, 10, Vec2d(3, 0), Vec2d(0.5f, 0.5f), Vec2d(3, 0), 0.1f},
+        // No width: ratio (1, 1), the core is the box.
+        {AABB(Vec2d(2, 0), Vec2d(2, 4)), Vec2d(2, 2), 0, 10, Vec2d(0, 2), Vec2d(0.5f, 0.5f), Vec2d(-2, 0), 0.1f},
+        // No band: no inverse, the core is the box.
+        {AABB(Vec2d(0, 0), Vec2d(10, 4)), Vec2d(0, 0), 0, 10, Vec2d(5, 2), Vec2d(0, 0), Vec2d(5, 2), 0.1f},
+        // The fog box component's defaults (near 1, far 1), and far before near.
+        {AABB(Vec2d(-0.5f, -0.5f), Vec2d(0.5f, 0.5f)), Vec2d(2, 2), 1, 1, Vec2d(0.5f, 0.5f), Vec2d(0.5f, 0.5f),
+         Vec2d(-1.5f, -1.5f), 0.0f},
+        {AABB(Vec2d(0, 0), Vec2d(10, 4)), Vec2d(2, 2), 5, 4, Vec2d(3, 0), Vec2d(0.5f, 0.5f), Vec2d(3, 0), 0.0f},
+    };
+    for (const auto& row : table)
+    {
+        FogParam p;
+        p.position = row.box;
+        p.attenuation = row.attenuation;
+        p.nearDist = row.nearDist;
+        p.farDist = row.farDist;
+        p.updateInternalValue();
+        SCOPED_TRACE(row.box.getWidth());
+        EXPECT_EQ(p.attenuationAABB.getCenter(), row.box.getCenter());
+        EXPECT_NEAR(p.attenuationAABB.getWidth() * 0.5f, row.coreHalf.m_x, 1e-6f);
+        EXPECT_NEAR(p.attenuationAABB.getHeight() * 0.5f, row.coreHalf.m_y, 1e-6f);
+        EXPECT_EQ(p.invSizeAtt, row.invSizeAtt);
+        EXPECT_EQ(p.vecAttenuation, row.vecAttenuation);
+        EXPECT_FLOAT_EQ(p.invFarNearDist, row.invFarNearDist);
+        EXPECT_TRUE(std::isfinite(p.invFarNearDist) && std::isfinite(p.invSizeAtt.m_x) && std::isfinite(p.invSizeAtt.m_y));
+    }
+}
+
 TEST(FogManager, OverlapAndFullOverlap)
 {
     FogManager fog;

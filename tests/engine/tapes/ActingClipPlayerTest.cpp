@@ -7,6 +7,7 @@
 #include "core/memory/Memory.h"
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorTestSupport.h"
+#include "engine/actors/components/ClearColorComponent.h"
 #include "engine/actors/components/MaterialGraphicComponent.h"
 #include "engine/actors/components/animLightComponent.h"
 #include "engine/actors/components/mesh3DComponent.h"
@@ -512,6 +513,19 @@ namespace
 {
 // Spawn clips spawn through the engine's world manager, the fixture's one. Spawns stay asynchronous (no update
 // runs the loader), so the actors exist with their initial transform.
+TEST_F(ActingClipPlayerTest, ColorClipSetsTheKeyedChannelsOfAClearColourAndKeepsItsAlpha)
+{
+    Actor& sky = actor("sky");
+    ClearColorComponent& clear = add<ClearColorComponent>(sky);
+    clear.m_clearColor = Color(0.5f, 0.1f, 0.2f, 0.6f);
+    play("clip ColorClip\n start 0\n duration 20\n actor sky\n key curve_g 0 0.2\n key curve_g 20 0.8\n");
+    at(10.0);
+    EXPECT_FLOAT_EQ(clear.m_clearColor.m_g, 0.5f);
+    EXPECT_FLOAT_EQ(clear.m_clearColor.m_r, 0.1f);
+    EXPECT_FLOAT_EQ(clear.m_clearColor.m_b, 0.6f);
+    EXPECT_FLOAT_EQ(clear.m_clearColor.m_a, 0.5f);
+}
+
 class SpawnClipPlayerTest : public ActingClipPlayerTest
 {
 protected:

@@ -20,6 +20,19 @@ public:
     // blocks this one leaves unused, each marked with that record's fade.
     void mergePostProcess(const AFXPostProcess& other);
     void setFadeFactor(f32 fade) { m_fadeFactor = fade; }
+    // Each replaces its whole block.
+    void setBlurParam(AFX_BlurParam p) { m_blur = p; }
+    void setGlowParam(AFX_GlowParam p) { m_glow = p; }
+    void setColorSettingParam(AFX_ColorSettingParam p) { m_colorSetting = p; }
+    void setRefraction(AFX_RefractionParam p) { m_refraction = p; }
+    void setTileParam(AFX_TileParam p) { m_tile = p; }
+    void setMosaicParam(AFX_MosaicParam p) { m_mosaic = p; }
+    void setNegatifParam(AFX_NegatifParam p) { m_negatif = p; }
+    void setKaleiParam(AFX_KaleiParam p) { m_kalei = p; }
+    void setEyeFishParam(AFX_EyeFishParam p) { m_eyeFish = p; }
+    void setMirrorParam(AFX_MirrorParam p) { m_mirror = p; }
+    void setOldTVParam(AFX_OldTVParam p) { m_oldTV = p; }
+    void setNoiseParam(AFX_NoiseParam p) { m_noise = p; }
 
     ResourceID m_customTextureID[2];
     AFX_BlurParam m_blur;

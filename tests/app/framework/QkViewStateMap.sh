@@ -1,0 +1,51 @@
+#!/bin/bash
+# The default data's screen-state demo map, run headless twice: it loads its
+# eight actors; the background takes the clear colour of the actor at z 3
+# (blue), not that of the actor at z 1 (red), and every written frame equals
+# the golden picture beside this script; the digest lines carry a "viewstate"
+# stream and are the same on both runs. A run without the map has no
+# "viewstate" stream, so other runs keep their digest lines.
+#
+# usage: QkViewStateMap.sh QK BUNDLEPACK DEFAULT_DATA WORKDIR
+set -u
+QK=$1 BUNDLEPACK=$2 DATA=$3 WORK=$4
+MAP=world/demo/viewstate.isc
+GOLDEN="$(dirname "${BASH_SOURCE[0]}")/golden/viewstate_frame.png"
+
+. "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
+
+rm -rf "$WORK"
+mkdir -p "$WORK/data" "$WORK/save"
+pack_disc "$DATA" "$WORK/data"
+
+run() { # NAME [options]
+  local name=$1
+  shift
+  mkdir -p "$WORK/$name"
+  "$QK" --headless --data "$WORK/data" --save-dir "$WORK/save" --frames 60 --digest-every 20 "$@" \
+    > "$WORK/$name.txt" 2>&1 || fail "qk $* exited $?: $(tail -5 "$WORK/$name.txt")"
+}
+pixels() { convert-im6.q16 "$1" rgba:- | md5sum; }
+
+run a --map=$MAP --screenshot-every 20 "$WORK/a"
+run b --map=$MAP --screenshot-every 20 "$WORK/b"
+run nomap
+
+grep -q "^Start map '$MAP': loaded, 1 scenes, 8 objects$" "$WORK/a.txt" ||
+  fail "the demo map did not load: $(grep -i 'map\|error' "$WORK/a.txt" | head -10)"
+! grep -q '^error:' "$WORK/a.txt" || fail "errors in the run: $(grep '^error:' "$WORK/a.txt" | head -5)"
+[ "$(grep -c '^digest frame' "$WORK/a.txt")" = 3 ] || fail "expected three digest lines"
+[ "$(grep '^digest' "$WORK/a.txt")" = "$(grep '^digest' "$WORK/b.txt")" ] || fail "two runs differ"
+grep '^digest frame 20' "$WORK/a.txt" | grep -q ' viewstate [0-9a-f]\{16\}' || fail "no viewstate stream in the digest"
+! grep -q ' viewstate ' "$WORK/nomap.txt" || fail "a run without the map has a viewstate stream"
+
+[ "$(ls "$WORK/a")" = "$(printf 'frame_000020.png\nframe_000040.png\nframe_000060.png')" ] ||
+  fail "unexpected frame files: $(ls "$WORK/a")"
+centre=$(convert-im6.q16 "$WORK/a/frame_000060.png" -format '%[pixel:p{320,228}]' info:)
+[ "$centre" = "srgba(24,51,154,1)" ] || fail "the background is $centre, not the blue of the actor at z 3"
+golden=$(pixels "$GOLDEN")
+for f in "$WORK"/a/*.png; do
+  [ "$(pixels "$f")" = "$golden" ] || fail "$(basename "$f") differs from the golden picture"
+  cmp -s "$f" "$WORK/b/$(basename "$f")" || fail "$(basename "$f") differs between two runs"
+done
+echo "ok"
