@@ -32,6 +32,7 @@ list(APPEND QK_TEST_SOURCES
 list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AnimPatchesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AnimDrawTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AnimMeshVertexBatchTest.cpp
 )
 set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/EasingTest.cpp ${CMAKE_CURRENT_LIST_DIR}/AnimTrackTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AnimSkeletonTest.cpp ${CMAKE_CURRENT_LIST_DIR}/AnimPatchBankTest.cpp
