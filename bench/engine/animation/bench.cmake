@@ -11,3 +11,6 @@ set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/AnimSetFrameBench.cpp APPEND PROPE
 # The patch depth sort against std::sort of the same keys; writing the
 # vertices of 20,000 baked-mesh quads against a memcpy of their bytes.
 list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/AnimPatchesBench.cpp)
+# Batching and drawing 20 characters' patches against a memcpy of the bytes
+# they produce.
+list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/AnimDrawBench.cpp)
