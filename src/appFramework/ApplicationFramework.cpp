@@ -1014,6 +1014,9 @@ void ApplicationFramework::display(f32)
             s.m_WorldManager->draw();
         if (m_drawHook)
             m_drawHook(m_drawHookContext);
+        // The baked-mesh requests of the world's drawing are all in.
+        if (s.m_AnimManager)
+            s.m_AnimManager->fillAnimMeshVertex();
     }
     step("displayViews(Camera)");
     displayViews(viewType_Camera, 1);

@@ -8,3 +8,9 @@ list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/AnimTrackBench.cpp ${CMAK
   ${CMAKE_CURRENT_LIST_DIR}/AnimSamplingBench.cpp ${CMAKE_CURRENT_LIST_DIR}/AnimSetFrameBench.cpp)
 set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/AnimSetFrameBench.cpp APPEND PROPERTY
   COMPILE_DEFINITIONS "QK_SOURCE_DIR=\"${PROJECT_SOURCE_DIR}\"")
+# The patch depth sort against std::sort of the same keys; writing the
+# vertices of 20,000 baked-mesh quads against a memcpy of their bytes.
+list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/AnimPatchesBench.cpp)
+# Batching and drawing 20 characters' patches against a memcpy of the bytes
+# they produce.
+list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/AnimDrawBench.cpp)

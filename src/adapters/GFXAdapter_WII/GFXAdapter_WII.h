@@ -427,7 +427,7 @@ public:
 
     void drawMesh(QAN_Mesh& mesh) override;
     // As drawMesh, each element's material set up from a copy.
-    void drawMeshPT(const QAN_Mesh& mesh);
+    void drawMeshPT(const QAN_Mesh& mesh) override;
     void drawMeshElement(const QAN_Mesh& mesh, QAN_VertexBuffer* vertexBuffer, const QAN_MeshElement& element);
     // The element's recorded list, recorded now if needed; null for a format
     // without a cache or when no list could be recorded.

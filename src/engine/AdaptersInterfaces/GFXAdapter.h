@@ -254,6 +254,9 @@ public:
     virtual void setVertexBuffer(QAN_VertexBuffer*) {}
     virtual void DrawVertexBuffer(PRIMITIVETYPE, u32, u32) {}
     virtual void drawMesh(QAN_Mesh&) {}
+    // A mesh of position and texture vertices, each element drawn with a
+    // copy of its material.
+    virtual void drawMeshPT(const QAN_Mesh&) {}
     virtual void setShaderForFont(int, int, GFX_Vector4&, const Color&, int, const Color&) {}
     virtual void setShaderBonesMatrices(vector<Matrix44>&) {}
     virtual const Matrix44* getViewMatrix() { return nullptr; }

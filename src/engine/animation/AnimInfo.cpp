@@ -22,6 +22,8 @@ void AnimFrameData::clear()
 AnimInfo::AnimInfo()
 {
     m_globalData.reset();
+    // No clipping until the owner gives a box.
+    m_scissor.invalidate();
     m_frameInfo.push_back(AnimFrameInfo());
 }
 
@@ -121,19 +123,7 @@ void AnimInfo::SetFrame()
     skeleton->ComputeBonesGlobalPos(&bones, m_minimalBonesUpdate);
     ComputeBonesFromLocalToWorld(0);
 
-    if (!m_globalData.m_processDone)
-    {
-        AnimGlobalData& g = m_globalData;
-        const Vec2d x = g.m_xAxis - g.m_origin;
-        const Vec2d y = g.m_yAxis - g.m_origin;
-        const f32 lx = std::sqrt(x.sqrnorm());
-        const f32 ly = std::sqrt(y.sqrnorm());
-        g.m_ratio = lx / ly;
-        g.m_xAxis = x * (1.f / lx);
-        g.m_yAxis = y * (1.f / ly);
-        g.m_isRatioOne = std::fabs(g.m_ratio - 1.f) < 0.001f;
-        g.m_processDone = 1;
-    }
+    processGlobalData();
 
     for (const StringID& name : m_frameDataList[0].m_polyRefList)
     {
@@ -249,6 +239,24 @@ AnimPatchPointDyn* AnimInfo::addTemplatePatchPointBuffer(const AnimTemplate* _te
             m_patchPointDyn[i] = AnimPatchPointDyn();
     }
     return m_patchPointDyn.data() + start;
+}
+
+void AnimInfo::processGlobalData()
+{
+    if (m_globalData.m_processDone)
+        return;
+    {
+        AnimGlobalData& g = m_globalData;
+        const Vec2d x = g.m_xAxis - g.m_origin;
+        const Vec2d y = g.m_yAxis - g.m_origin;
+        const f32 lx = std::sqrt(x.sqrnorm());
+        const f32 ly = std::sqrt(y.sqrnorm());
+        g.m_ratio = lx / ly;
+        g.m_xAxis = x * (1.f / lx);
+        g.m_yAxis = y * (1.f / ly);
+        g.m_isRatioOne = std::fabs(g.m_ratio - 1.f) < 0.001f;
+        g.m_processDone = 1;
+    }
 }
 
 AnimPatchPointDyn* AnimInfo::getTemplatePatchPointBuffer(const AnimTemplate* _template)

@@ -85,6 +85,8 @@ public:
     void setPrev(f32 _percent);
     void clearPrev();
     void updateCurFrameData();
+    // The axes of the global data made unit and their ratio, once.
+    void processGlobalData();
     bool ComputeBonesFromLocalToWorld(int _forceCompute);
 
     AnimPatchPointDyn* addTemplatePatchPointBuffer(const AnimTemplate* _template);

@@ -15,7 +15,13 @@
 #include "core/system/csAutoLock.h"
 #include "engine/animation/AnimTrack.h"
 #include "engine/animation/Easing.h"
+#include "engine/animation/JobUpdateAMV.h"
+#include "engine/display/GFX_ZlistManager.h"
 #include "engine/display/Patch32Data.h"
+#include "engine/display/View.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include <lzo/lzo1x.h>
 
@@ -79,6 +85,14 @@ AnimManager::~AnimManager()
     // with their other lists.
     m_compressionCache.clear();
     deleteCategory(m_PData);
+    for (AMVData& list : m_AMVData)
+        for (AMVInfo& batch : list.m_infoList)
+        {
+            for (JobUpdateAMV* job : batch.m_jobList)
+                deleteCategory(job);
+            batch.m_jobList.clear();
+            batch.m_mesh.removeVertexBuffer(0);
+        }
     csAutoLock lock(m_csIdToPath);
     m_idToPath.clear();
 }
@@ -196,9 +210,102 @@ void AnimManager::synchronize()
     ++m_frameCounter;
 }
 
-void AnimManager::animMeshVertexStart(int)
+u32 AnimManager::getAnimMeshVertexIdFromMaterial(const GFX_MATERIAL& material)
 {
-    m_batchCount = 0;
+    for (u32 i = 0; i < m_AMVMaterialList.size(); ++i)
+        if (m_AMVMaterialList[i] == material)
+            return i;
+    m_AMVMaterialList.push_back(material);
+    return m_AMVMaterialList.size() - 1;
+}
+
+namespace
+{
+bool sameBatch(const AMVRenderData& a, const AMVRenderData& b)
+{
+    const GFXPrimitiveParam& pa = a.m_primitiveParam;
+    const GFXPrimitiveParam& pb = b.m_primitiveParam;
+    if (a.m_id != b.m_id || !(std::fabs(a.m_z - b.m_z) < 1e-5f) || a.m_viewMask != b.m_viewMask ||
+        pa.m_renderInReflection != pb.m_renderInReflection || pa.m_useStaticFog != pb.m_useStaticFog)
+        return false;
+    return !pa.m_useStaticFog || (pa.m_colorFog.m_r == pb.m_colorFog.m_r && pa.m_colorFog.m_g == pb.m_colorFog.m_g &&
+                                  pa.m_colorFog.m_b == pb.m_colorFog.m_b && pa.m_colorFog.m_a == pb.m_colorFog.m_a);
+}
+} // namespace
+
+void AnimManager::computeAnimMeshVertex(const AnimMeshVertex& mesh, const SingleAnimDataRuntime* begin,
+                                        const SingleAnimDataRuntime* end, const AMVRenderData& data,
+                                        const Transform3d& transform, f32, int is2D)
+{
+    AMVData& list = m_AMVData[is2D ? 1 : 0];
+    AMVInfo* batch = nullptr;
+    for (u32 i = list.m_begin; i < list.m_size && !batch; ++i)
+        if (sameBatch(list.m_infoList[i].m_baseData, data))
+            batch = &list.m_infoList[i];
+    if (!batch)
+    {
+        if (list.m_infoList.size() <= list.m_size)
+            list.m_infoList.resize(list.m_size + 1);
+        batch = &list.m_infoList[list.m_size++];
+        batch->m_baseData = data;
+        batch->m_elementList.clear();
+        batch->m_meshElmentCount.clear();
+    }
+    AABB& box = batch->m_baseData.m_aabb;
+    if (box.isValid())
+        box.grow(data.m_aabb);
+    else
+        box = data.m_aabb;
+    AMVInfoElement element;
+    const Color& f = data.m_primitiveParam.m_colorFactor;
+    element.m_colorFactor = SIMDSoftware::simd::loadXYZW(f.m_r, f.m_g, f.m_b, f.m_a);
+    element.m_pAnimMeshVertex = &mesh;
+    element.m_animListBegin = begin;
+    element.m_animListEnd = end;
+    element.m_transform = transform;
+    element.m_sequence = m_AMVSequence++;
+    batch->m_elementList.push_back(element);
+}
+
+void AnimManager::fillAnimMeshVertex()
+{
+    for (AMVData& list : m_AMVData)
+        for (u32 i = 0; i < list.m_size; ++i)
+        {
+            AMVInfo& batch = list.m_infoList[i];
+            if (batch.m_baseData.m_sortElements && batch.m_elementList.size() >= 2)
+                std::sort(batch.m_elementList.begin(), batch.m_elementList.end(),
+                          [](const AMVInfoElement& a, const AMVInfoElement& b) { return a.m_sequence < b.m_sequence; });
+            batch.computeMeshListJobbed();
+            if (batch.m_baseData.m_id < m_AMVMaterialList.size())
+            {
+                const GFX_MATERIAL& material = m_AMVMaterialList[batch.m_baseData.m_id];
+                if (batch.m_mesh.m_materialList.empty())
+                    batch.m_mesh.m_materialList.push_back(material);
+                else
+                    batch.m_mesh.m_materialList[0] = material;
+                batch.m_mesh.addPassFilterFlag(material, batch.m_mesh.getCommonParam().m_gfxOccludeInfo);
+            }
+            batch.m_mesh.setCommonParam(batch.m_baseData.m_primitiveParam);
+        }
+    for (AMVData& list : m_AMVData)
+        for (u32 i = 0; i < list.m_size; ++i)
+        {
+            AMVInfo& batch = list.m_infoList[i];
+            if (batch.m_lockedPtr)
+                batch.m_mesh.UnlockVertexBuffer();
+            batch.m_lockedPtr = nullptr;
+        }
+}
+
+void AnimManager::animMeshVertexStart(int force)
+{
+    if (!m_needReinit && !force)
+        return;
+    for (AMVData& list : m_AMVData)
+        list.m_begin = list.m_size = 0;
+    m_needReinit = false;
+    m_AMVSequence = 0;
 }
 
 namespace
@@ -242,8 +349,28 @@ void AnimManager::registerResourceClasses()
     ResourceLoader::registerCreator(ResourceType_AnimMeshVertex, &AnimMeshVertexResource::create);
 }
 
-void AnimManager::AnimMeshVertexDraw(View&) {}
+void AnimManager::AnimMeshVertexDraw(View& view)
+{
+    AMVData& list = m_AMVData[0];
+    for (u32 i = list.m_begin; i < list.m_size; ++i)
+    {
+        AMVInfo& batch = list.m_infoList[i];
+        if (batch.m_baseData.m_viewMask & view.getMaskId())
+            AddPrimitiveInZList<0>(view, &batch.m_mesh, batch.m_baseData.m_z + batch.m_epsilon, ObjectRef());
+    }
+    m_needReinit = true;
+}
 
-void AnimManager::AnimMeshVertexDraw2D(View&) {}
+void AnimManager::AnimMeshVertexDraw2D(View& view)
+{
+    AMVData& list = m_AMVData[1];
+    for (u32 i = list.m_begin; i < list.m_size; ++i)
+    {
+        AMVInfo& batch = list.m_infoList[i];
+        if (batch.m_baseData.m_viewMask & view.getMaskId())
+            AddPrimitiveInZList<4>(view, &batch.m_mesh, batch.m_baseData.m_z, ObjectRef());
+    }
+    m_needReinit = true;
+}
 
 } // namespace QAN

@@ -9,6 +9,8 @@
 #include "core/object/ObjectRef.h"
 #include "core/strings/StringID.h"
 #include "core/system/OSMutex.h"
+#include "engine/animation/AMVInfo.h"
+#include "engine/display/material/GFX_MATERIAL.h"
 #include "platform/digest/StateDigest.h"
 
 namespace QAN
@@ -47,6 +49,9 @@ struct CachedAnim
 // patch drawing's vertex staging, and the cache of decoded track keys (a
 // compressed track keeps its keys decoded while it is used frame after frame
 // and gives them back after a frame without use).
+class AnimMeshVertex;
+struct SingleAnimDataRuntime;
+
 class AnimManager : public TemplateSingleton<AnimManager>
 {
 public:
@@ -84,15 +89,39 @@ public:
     // creators of their types.
     static void registerResourceClasses();
 
+    // One batch list of baked meshes: batches kept from frame to frame and
+    // reused by position, the frame's first and count.
+    struct AMVData
+    {
+        vector<AMVInfo> m_infoList;
+        u32 m_begin = 0;
+        u32 m_size = 0;
+    };
+
+    // The id of an equal material of the batch material list, added when new.
+    u32 getAnimMeshVertexIdFromMaterial(const GFX_MATERIAL& material);
+    // Queues a request: its instances join the first batch of the list (2D
+    // or 3D) whose render data matches, or open one. The instances must live
+    // until the frame's vertices are filled.
+    void computeAnimMeshVertex(const AnimMeshVertex& mesh, const SingleAnimDataRuntime* begin,
+                               const SingleAnimDataRuntime* end, const AMVRenderData& data,
+                               const Transform3d& transform, f32, int is2D);
+    // Fills every batch of both lists; at the end of the world's drawing.
+    void fillAnimMeshVertex();
+    // Empties both lists when they were drawn (or when forced).
     void animMeshVertexStart(int force);
+    // Adds the batches whose view mask meets the view's: 3D ones to its main
+    // list at their depth plus bias, 2D ones to its 2D lists.
     void AnimMeshVertexDraw(View& view);
     void AnimMeshVertexDraw2D(View& view);
+    const AMVData& getAMVData(u32 is2D) const { return m_AMVData[is2D ? 1 : 0]; }
 
     u32 getFrameCounter() const { return m_frameCounter; }
     u32 getCachedTrackCount() const { return m_compressionCache.size(); }
     // Blocks decoded so far (a track kept in the cache decodes once).
     u32 getDecodeCount() const { return m_decodeCount; }
-    u32 getBatchCount() const { return m_batchCount; }
+    // Baked-mesh batches queued this frame, both lists.
+    u32 getBatchCount() const { return m_AMVData[0].m_size + m_AMVData[1].m_size; }
     Patch32Data* getPatchData() const { return m_PData; }
 
     Path m_recookingFileName;
@@ -110,7 +139,11 @@ private:
     vector<CachedAnim> m_compressionCache;
     u32 m_frameCounter = 0;
     u32 m_decodeCount = 0;
-    u32 m_batchCount = 0;
+    vector<GFX_MATERIAL> m_AMVMaterialList;
+    AMVData m_AMVData[2];
+    bool m_needReinit = false;
+    // Requests queued since display start, in order.
+    u32 m_AMVSequence = 0;
     digest::StreamId m_digestStream = digest::INVALID_STREAM;
 };
 

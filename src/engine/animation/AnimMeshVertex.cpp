@@ -1,5 +1,9 @@
 #include "engine/animation/AnimMeshVertex.h"
 
+#include "core/math/transform.h"
+#include "engine/animation/SingleAnimDataRuntime.h"
+#include "engine/display/VertexFormats.h"
+
 #include "core/Log.h"
 #include "core/archive/ArchiveMemory.h"
 #include "core/archive/Versioning.h"
@@ -94,6 +98,44 @@ u32 AnimMeshVertex::getAnimIndexByFriendly(const StringID& name) const
 bool AnimMeshVertex::isPatchDrawable(u32 patchIndex) const
 {
     return patchIndex < m_patchList.size() && (patchIndex >= m_patchSkipped.size() || !m_patchSkipped[patchIndex]);
+}
+
+void AnimMeshVertex::fillVertexPCT(VertexPCT* out, const SingleAnimDataRuntime& instance, const Transform3d& transform,
+                                   const SIMDSoftware::simd::Float4& colorFactor) const
+{
+    using SIMDSoftware::simd::loadXYZW;
+    if (instance.m_anim >= getAnimCount())
+        return;
+    const vector<FrameMeshInfo>& frames = m_frameIndexToMeshDataByAnim[instance.m_anim];
+    if (frames.empty())
+        return;
+    const FrameMeshInfo& frame = frames[instance.m_frame % frames.size()];
+    Transform3d combined = transform * instance.m_transform;
+    const f32 z = transform.m_z + instance.m_transform.m_z;
+    const Color& c = instance.m_color;
+    const f32 r = colorFactor.m_x * c.m_r, g = colorFactor.m_y * c.m_g, b = colorFactor.m_z * c.m_b;
+    const f32 a = colorFactor.m_w * c.m_a;
+    for (u32 i = 0; i < frame.m_nbPatchs; ++i, out += 4)
+    {
+        const u32 patchIndex = frame.m_patchIndex + i;
+        u32 uv = isPatchDrawable(patchIndex) ? m_patchList[patchIndex].m_uvIndex : 0xFFFFFFFFu;
+        if (uv != 0xFFFFFFFFu && instance.m_uvRedirect)
+            uv = uv < instance.m_uvRedirect->size() ? (*instance.m_uvRedirect)[uv] : 0xFFFFFFFFu;
+        if (uv == 0xFFFFFFFFu || u64(uv) + 3 >= m_uvList.size())
+        {
+            for (u32 k = 0; k < 4; ++k)
+                out[k].setData(Vec3d(0.f, 0.f, z), Vec2d(0.f, 0.f), loadXYZW(0.f, 0.f, 0.f, 0.f));
+            continue;
+        }
+        const PatchData& patch = m_patchList[patchIndex];
+        const f32 alphaA = a * f32(patch.m_alphaBeginEnd & 0xFF) / 255.f;
+        const f32 alphaB = a * f32(patch.m_alphaBeginEnd >> 8) / 255.f;
+        for (u32 k = 0; k < 4; ++k)
+        {
+            const Vec2d p = combined.transformVector(patch.m_points[k]) + combined.m_pos;
+            out[k].setData(Vec3d(p.m_x, p.m_y, z), m_uvList[uv + k], loadXYZW(r, g, b, (k & 1) ? alphaB : alphaA));
+        }
+    }
 }
 
 bool AnimMeshVertex::serialize(ArchiveMemory& archive, int)

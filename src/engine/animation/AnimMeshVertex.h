@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/math/SIMD/SIMD_Float4_Software.h"
+
 #include "core/Types.h"
 #include "core/boundingvolume/AABB.h"
 #include "core/container/KeyArray.h"
@@ -47,6 +49,10 @@ struct PatchData
 // patch whose four coordinates leave the UV list is marked never drawn, and
 // a frame of more than MaxFramePatches patches (which one drawing chunk of
 // MaxFrameVertices could not hold) fails the load.
+struct SingleAnimDataRuntime;
+struct VertexPCT;
+class Transform3d;
+
 class AnimMeshVertex : public AnimationSerialize
 {
 public:
@@ -66,6 +72,13 @@ public:
     u32 getAnimCount() const { return m_frameIndexToMeshDataByAnim.size(); }
     // Whether drawing may take the patch (its coordinates lie in the list).
     bool isPatchDrawable(u32 patchIndex) const;
+    // Writes the four vertices of each patch of the instance's frame under
+    // the instance's placement then `transform`, coloured by the factor times
+    // the instance's colour and each corner pair's alpha level. A patch that
+    // cannot be drawn (its coordinates, redirected or not, leave the list)
+    // keeps its four slots as fully transparent points.
+    void fillVertexPCT(VertexPCT* out, const SingleAnimDataRuntime& instance, const Transform3d& transform,
+                       const SIMDSoftware::simd::Float4& colorFactor) const;
 
     vector<vector<FrameMeshInfo>> m_frameIndexToMeshDataByAnim;
     vector<u32> m_uvIndexToUVData;

@@ -12,6 +12,7 @@
 #include "core/file/FileServer.h"
 #include "core/file/URI.h"
 #include "engine/animation/AnimManager.h"
+#include "engine/animation/SubAnimSet_Template.h"
 #include "engine/file/BundleManager.h"
 #include "engine/file/FileTestSupport.h"
 #include "engine/file/PackedBundles.h"
@@ -118,6 +119,24 @@ protected:
         m_manager.unregisterResourceContainer(&m_container);
         m_manager.stopAsyncLoad(0);
         m_inflater.destroy(0);
+    }
+    // The demo skeleton and the named demo tracks as sub-animations of a set
+    // template, each under its own name.
+    static void listDemoTracks(SubAnimSet_Template& tpl, std::initializer_list<const char*> names)
+    {
+        tpl.m_animResourcePackage.m_skeleton = Path("world/demo/character.skl");
+        for (const char* name : names)
+        {
+            const std::string path = std::string("world/demo/") + name + ".anm";
+            AnimPathAABB listed;
+            listed.m_name = StringID(name);
+            listed.m_path = Path(path.c_str());
+            tpl.m_animResourcePackage.m_animPathAABB.push_back(listed);
+            SubAnim_Template entry;
+            entry.m_friendlyName = StringID(name);
+            entry.m_animPath = Path(path.c_str());
+            tpl.m_subAnimList.push_back(entry);
+        }
     }
     ResourceID add(ResourceType type, const char* name)
     {

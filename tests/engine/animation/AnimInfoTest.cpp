@@ -21,7 +21,6 @@ using namespace QAN;
 namespace
 {
 
-const char* const s_tracks[] = {"idle", "wave", "shift2", "shift4", "turn3", "turnm3", "five", "facing"};
 enum Bone : u32
 {
     Root = 0,
@@ -37,19 +36,7 @@ protected:
     void SetUp() override
     {
         AnimDemoFixture::SetUp();
-        m_tpl.m_animResourcePackage.m_skeleton = Path("world/demo/character.skl");
-        for (const char* name : s_tracks)
-        {
-            const std::string path = std::string("world/demo/") + name + ".anm";
-            AnimPathAABB listed;
-            listed.m_name = StringID(name);
-            listed.m_path = Path(path.c_str());
-            m_tpl.m_animResourcePackage.m_animPathAABB.push_back(listed);
-            SubAnim_Template entry;
-            entry.m_friendlyName = StringID(name);
-            entry.m_animPath = Path(path.c_str());
-            m_tpl.m_subAnimList.push_back(entry);
-        }
+        listDemoTracks(m_tpl, {"idle", "wave", "shift2", "shift4", "turn3", "turnm3", "five", "facing"});
         m_tpl.postSerialize(&m_container);
         m_set.setTemplate(&m_tpl);
         m_set.linkSubAnimToTrack(&m_container);

@@ -27,10 +27,17 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SubAnimSetTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AnimInfoTest.cpp
 )
+# Patch depth order and the drawing of the sorted patches through a device
+# that keeps its buffers in host memory.
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/AnimPatchesTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AnimDrawTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AnimMeshVertexBatchTest.cpp
+)
 set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/EasingTest.cpp ${CMAKE_CURRENT_LIST_DIR}/AnimTrackTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AnimSkeletonTest.cpp ${CMAKE_CURRENT_LIST_DIR}/AnimPatchBankTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AnimMeshVertexTest.cpp ${CMAKE_CURRENT_LIST_DIR}/AnimModelBadInputTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AnimResourceTest.cpp ${CMAKE_CURRENT_LIST_DIR}/AnimCookModelsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AnimTrackSamplingTest.cpp ${CMAKE_CURRENT_LIST_DIR}/SubAnimSetTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/AnimInfoTest.cpp APPEND PROPERTY
+  ${CMAKE_CURRENT_LIST_DIR}/AnimInfoTest.cpp ${CMAKE_CURRENT_LIST_DIR}/AnimPatchesTest.cpp APPEND PROPERTY
   COMPILE_DEFINITIONS "QK_SOURCE_DIR=\"${PROJECT_SOURCE_DIR}\"")
