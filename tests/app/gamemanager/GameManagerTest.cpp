@@ -89,7 +89,7 @@ TEST(QK_GameManager, StartUpFrameAndTearDownRunTheirStepsInOrder)
                                           "QK_NewsFeedManager", "QK_ShopConnection", "QK_KaraokeScoringManager",
                                           "QK_CameraManagers", "QK_HUDManager", "QK_MoveInterface", "QK_UGC_SaveManager",
                                           "Pointers", "GameManager::unloadGameResources", "FlowManagers",
-                                          "QK_SongDatabase"};
+                                          "QK_MenuAssetsManager", "QK_SongDatabase"};
     EXPECT_EQ(trace.take(), end);
     EXPECT_EQ(QK_MoveInterface::get(), nullptr);
 }
