@@ -774,6 +774,14 @@ QK_SongDatabaseSceneConfig* QK_SongDatabase::getSceneconfig() const
     return root ? DynamicCast<QK_SongDatabaseSceneConfig>(root->m_sceneConfigs.getCurrentSceneConfigMutable()) : nullptr;
 }
 
+void QK_SongDatabase::setSceneConfig(QK_SongDatabaseSceneConfig* config)
+{
+    csAutoLock lock(m_cs);
+    m_sceneConfig = config;
+    if (config && m_status == SongDBStatus_NA)
+        m_status = SongDBStatus_Inited;
+}
+
 bool QK_SongDatabase::isGameModeExcluded(const String8& mapName, StringID modeName) const
 {
     const QK_SongDatabaseSceneConfig* config = getSceneconfig();

@@ -162,8 +162,9 @@ public:
     const String8& getSkuName() const;
     QK_SongDatabaseSceneConfig* getSceneconfig() const;
     // The catalogue's configuration as update finds it on the loaded scene;
-    // tools that build a catalogue in memory hand theirs here.
-    void setSceneConfig(QK_SongDatabaseSceneConfig* config) { m_sceneConfig = config; }
+    // tools that build a catalogue in memory hand theirs here, which counts
+    // as the catalogue's scene being in.
+    void setSceneConfig(QK_SongDatabaseSceneConfig* config);
     // Exact map-name comparison against the catalogue's offered songs.
     bool isGameModeExcluded(const String8& mapName, StringID modeName) const;
     u32 getGameModeMojoValue(SongGameMode mode, const QK_SongDescTemplate* desc) const;
