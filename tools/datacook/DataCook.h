@@ -47,6 +47,19 @@
 //           [unlock=AvatarUnlockType_None|_Mojo|_Date|_Mission|_GVX|_PlayerJourney|_Vorta|n]
 //           [mojoPrice=<n>] [gvxLevel=<n>] [progression=0|1]
 //                               the game's avatar descriptor (edition and id required)
+//       QK_SongDescTemplate map=<name> version=<edition> [coaches=<n>] [difficulty=<n>]
+//           [energy=<n>] [fade=<s>]  the game's song descriptor (map name of
+//                               letters, digits and '_', edition and one songMode required);
+//                               its statements follow:
+//         songArtist|songTitle <text>
+//         songMode <Classic|Mashup|PartyMaster|Sweat|Battle|OnStage>
+//             [status=Unavailable|Hidden|Locked|Available|n] [subFlags=<n>] [mojo=<n>]
+//             [progression=0|1] [config=<path>]
+//         songModeColor <key> <a>,<r>,<g>,<b>   a colour of the mode above
+//         songAlbum <map name>  songPreview <name> <startBeat> <endBeat>
+//         songColor <key> <a>,<r>,<g>,<b>  songAvatar <path>
+//       QK_SongDatabaseTemplate  the song catalogue's path patterns; then
+//         pathFormat <key> <pattern>  (repeat)
 //   event <Class>               a broadcast event of the virtual link above
 //                               (the engine's events and the tablet events)
 //   group                       starts a group of the tape case above (its

@@ -486,3 +486,93 @@ TEST_F(Catalogue, DamagedRecordsAreRefusedCleanly)
     EXPECT_EQ(load(db(), good), 1);
     EXPECT_EQ(entryOf("Abc")->getGameModeStatus(SongGameMode_Classic), SGM_Status_Locked);
 }
+
+#include "DataCook.h"
+#include "core/serializer/ObjectFactory.h"
+#include "engine/actors/Actor_Template.h"
+#include "engine/resources/TemplateDatabase.h"
+
+TEST(SongCatalogueCook, DescriptorsAndPatternsReadBackThroughTheGamesReaders)
+{
+    ObjectFactory templates("SongTemplates");
+    templates.RegisterObject<QK_SongDescTemplate>();
+    templates.RegisterObject<QK_SongDatabaseTemplate>();
+    ObjectFactory* previous = ActorComponent_Template::getTemplatesFactory();
+    const std::string source = "class Actor_Template\n"
+                               "component QK_SongDescTemplate map=Song_A version=5 coaches=2 difficulty=4 energy=3 fade=0.5\n"
+                               "songArtist The Test Band\n"
+                               "songTitle First Steps\n"
+                               "songMode Classic subFlags=1 mojo=7 progression=0\n"
+                               "songModeColor hud 1,0,1,0\n"
+                               "songMode Sweat status=Locked\n"
+                               "songAlbum Album_A\n"
+                               "songPreview coverflow 32 48\n"
+                               "songColor lyrics 1,1,0,0\n"
+                               "songAvatar world/avatars/a.tpl\n"
+                               "component QK_SongDatabaseTemplate\n"
+                               "pathFormat audio <root_dir><song_name>/audio.isc\n";
+    for (QANTools::TemplateForm form : {QANTools::TemplateForm::Binary, QANTools::TemplateForm::LoadInPlace})
+    {
+        const bool inPlace = form == QANTools::TemplateForm::LoadInPlace;
+        SCOPED_TRACE(inPlace ? "load in place" : "binary");
+        std::vector<u8> bytes;
+        std::string error;
+        ASSERT_TRUE(QANTools::cookTemplate(source, form, bytes, error)) << error;
+        ActorComponent_Template::setTemplatesFactory(&templates);
+        const TemplateDatabase::ClassInfo& info = TemplateDatabase::classInfoOf<Actor_Template>();
+        TemplateObj* read = inPlace ? TemplateDatabase::readTemplateLoadInPlace(bytes.data(), u32(bytes.size()), info)
+                                    : TemplateDatabase::readTemplateBinary(bytes.data(), u32(bytes.size()), info);
+        ActorComponent_Template::setTemplatesFactory(previous);
+        ASSERT_NE(read, nullptr);
+        auto* actor = static_cast<Actor_Template*>(read);
+        ASSERT_EQ(actor->m_components.size(), 2u);
+        auto* song = DynamicCast<QK_SongDescTemplate>(actor->m_components[0]);
+        const auto* catalogue = DynamicCast<QK_SongDatabaseTemplate>(actor->m_components[1]);
+        ASSERT_NE(song, nullptr);
+        ASSERT_NE(catalogue, nullptr);
+        song->onTemplateLoaded(0);
+        EXPECT_STREQ(song->m_mapName.cStr(), "Song_A");
+        EXPECT_EQ(song->m_QKVersion, 5);
+        EXPECT_STREQ(song->m_artist.cStr(), "The Test Band");
+        EXPECT_STREQ(song->m_title.cStr(), "First Steps");
+        EXPECT_EQ(song->m_nbCoach, 2);
+        EXPECT_EQ(song->m_difficulty, 4);
+        EXPECT_EQ(song->m_energy, 3);
+        EXPECT_EQ(song->m_audioPreviewFadeTime, 0.5f);
+        EXPECT_EQ(song->getGameModesFlags(), bit(SongGameMode_Classic) | bit(SongGameMode_Sweat));
+        const QK_SongDescTemplate::GameModeDesc* classic = song->getGameModeDesc(SongGameMode_Classic);
+        ASSERT_NE(classic, nullptr);
+        EXPECT_EQ(std::vector<u32>({classic->m_subFlags, classic->m_mojoValue, u32(classic->m_countInProgression), u32(classic->m_status)}),
+                  std::vector<u32>({1, 7, 0, 3}));
+        EXPECT_EQ(song->getColor(SongGameMode_Classic, StringID("hud")).m_g, 1.0f);
+        EXPECT_EQ(song->getGameModeDesc(SongGameMode_Sweat)->m_status, SGM_Status_Locked);
+        EXPECT_EQ(song->getGameModeDesc(SongGameMode_Max), nullptr);
+        ASSERT_EQ(song->m_relatedAlbums.size(), 1u);
+        EXPECT_STREQ(song->m_relatedAlbums[0].cStr(), "Album_A");
+        ASSERT_NE(song->getAudioPreview("coverflow"), nullptr);
+        EXPECT_EQ(song->getAudioPreview("coverflow")->getDuration(), 16);
+        EXPECT_EQ(song->getColor(SongGameMode_Sweat, StringID("lyrics")).m_r, 1.0f);
+        ASSERT_EQ(song->m_avatars.size(), 1u);
+        EXPECT_EQ(song->m_avatars[0], Path("world/avatars/a.tpl"));
+        EXPECT_STREQ(catalogue->getPathCreationFormat("audio").cStr(), "<root_dir><song_name>/audio.isc");
+        TemplateDatabase::destroyTemplate(read);
+    }
+
+    // Descriptors the game would refuse, and bad statements, are refused here.
+    for (const char* bad : {"component QK_SongDescTemplate version=5\nsongMode Classic\n",
+                            "component QK_SongDescTemplate map=A version=5\n",
+                            "component QK_SongDescTemplate map=../x version=5\nsongMode Classic\n",
+                            "component QK_SongDescTemplate map=A version=5\nsongMode Dance\n",
+                            "component QK_SongDescTemplate map=A version=5\nsongMode Classic status=Gone\n",
+                            "component QK_SongDescTemplate map=A version=5\nsongMode Classic\nsongAlbum a/b\n",
+                            "component QK_SongDescTemplate map=A version=5\nsongMode Classic\nsongPreview x 1\n",
+                            "songTitle Orphan\n",
+                            "component QK_SongDatabaseTemplate\npathFormat audio\n"})
+    {
+        std::vector<u8> bytes;
+        std::string error;
+        EXPECT_FALSE(QANTools::cookTemplate(std::string("class Actor_Template\n") + bad, QANTools::TemplateForm::Binary, bytes, error))
+            << bad;
+        EXPECT_FALSE(error.empty()) << bad;
+    }
+}
