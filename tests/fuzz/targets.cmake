@@ -62,3 +62,4 @@ qk_fuzz_target(anim_mesh_vertex ${CMAKE_CURRENT_LIST_DIR}/AnimMeshVertexFuzz.cpp
 qk_fuzz_target(font_templates ${CMAKE_CURRENT_LIST_DIR}/FontTemplatesFuzz.cpp qan_engine_display qan_engine_templates qan_core)
 qk_fuzz_target(text_area ${CMAKE_CURRENT_LIST_DIR}/TextAreaFuzz.cpp qan_engine_world qan_core)
 qk_fuzz_target(avatar_card ${CMAKE_CURRENT_LIST_DIR}/AvatarCardFuzz.cpp qan_appframework)
+qk_fuzz_target(song_catalogue_templates ${CMAKE_CURRENT_LIST_DIR}/SongCatalogueTemplatesFuzz.cpp qan_appframework)
