@@ -197,6 +197,7 @@ void QK_SongDatabase::release()
     m_albums.clear();
     m_orphans.clear();
     m_dlcActors.clear();
+    m_dlcActorSongs.clear();
     m_lastEntryLists.clear();
     forcePrepareLists();
     // Reports still queued name songs that are gone.
@@ -422,7 +423,10 @@ bool QK_SongDatabase::unregisterSongDesc(QK_SongDescComponent* desc)
     removeInstallProgressObserver(found);
     found->release();
     if (dlcIndex >= 0)
+    {
         m_dlcActors.removeAtUnordered(u32(dlcIndex));
+        m_dlcActorSongs.removeAtUnordered(u32(dlcIndex));
+    }
     forcePrepareLists();
     return true;
 }
@@ -649,6 +653,9 @@ bool QK_SongDatabase::spawnDlc(const String8& mapName, int edition)
     }
     if (getSongEntry(mapName, SongGameMode_Max, SongVersion_Dlc, edition))
         return true;
+    const u64 id = makeUniqueSongID(edition, StringID(mapName).getId());
+    if (m_dlcActorSongs.find(id) >= 0)
+        return true;
     const QK_GameManager* game = QK_GameManager::getptr();
     const QK_GameManagerConfig_Template* config = game ? game->getConfigTemplate() : nullptr;
     WorldManager* worlds = WorldManager::getptr();
@@ -670,6 +677,7 @@ bool QK_SongDatabase::spawnDlc(const String8& mapName, int edition)
     if (!actor)
         return false;
     m_dlcActors.push_back(actor);
+    m_dlcActorSongs.push_back(id);
     forcePrepareLists();
     return true;
 }

@@ -191,6 +191,10 @@ private:
     QK_SongDatabaseEntryRefPtrList m_songs;
     ModeLists m_skuSongs;
     vector<Actor*> m_dlcActors;
+    // Beside m_dlcActors, slot for slot: the unique id of the song each
+    // pack actor was spawned for, so that a second ask before the first
+    // actor registers spawns nothing more.
+    vector<u64> m_dlcActorSongs;
     map<int, ModeLists> m_dlcSongs;
     QK_SongDatabaseEntryRefPtrList m_albums;
     QK_SongDatabaseEntryRefPtrList m_pendingEntries[2];
