@@ -1,3 +1,4 @@
 list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/BezierWalkBench.cpp
+                             ${CMAKE_CURRENT_LIST_DIR}/BezierTreeBench.cpp
                              ${CMAKE_CURRENT_LIST_DIR}/GameInterfaceBench.cpp
                              ${CMAKE_CURRENT_LIST_DIR}/SpawnPoolBench.cpp)

@@ -5,7 +5,7 @@ qk_library(qan_engine_services
   AdaptersInterfaces/QANStreamingThread.cpp
   AdaptersInterfaces/VexoAdapter.cpp
   animation3D/Animation3DPlayer.cpp
-  animation3D/ProceduralInputData.cpp
+  blendTree/InputCriterias.cpp
   localisation/LocalisationManager.cpp
   localisation/LocalisationTemplate.cpp
   localisation/SafeFormat.cpp

@@ -13,6 +13,7 @@
 #include "engine/tapes/Tape.h"
 #include "gameplay/Components/Common/LinkComponent.h"
 #include "gameplay/Components/Common/VirtualLinkComponent.h"
+#include "gameplay/Components/Misc/BezierBranchComponent.h"
 #include "gameplay/Components/Tweening/TweenInstructionSet_Template.h"
 #include "gameplay/Managers/CheatManager.h"
 #include "gameplay/Managers/DRCInteractManager.h"
@@ -52,6 +53,10 @@ void forEachPublication(GameInterface& game, Fn&& fn)
     fn(&game.m_MusicTreeNodeFactory, &MusicTree_Template::getNodeFactory, &MusicTree_Template::setNodeFactory);
     fn(&game.m_tweenInstructionTemplateFactory, &TweenInstructionSet_Template::getFactory,
        &TweenInstructionSet_Template::setFactory);
+    fn(&game.m_BezierBranchCoreComponentTemplateFactory, &BezierBranchComponent_Template::getFactory,
+       &BezierBranchComponent_Template::setFactory);
+    fn(&game.m_BezierBranchCoreComponentFactory, &BezierBranchComponent::getFactory,
+       &BezierBranchComponent::setFactory);
 }
 } // namespace
 

@@ -11,10 +11,15 @@
 #include "gameplay/Components/Common/MoveChildrenComponent.h"
 #include "gameplay/Components/Common/VirtualLinkComponent.h"
 #include "gameplay/Components/FX/FXControllerComponent.h"
+#include "gameplay/Components/Misc/BezierBranchFxComponent.h"
+#include "gameplay/Components/Misc/BezierCurveComponent.h"
+#include "gameplay/Components/Misc/BezierTreeComponent.h"
 #include "gameplay/Components/Tweening/TweenLine.h"
 #include "gameplay/Components/Tweening/TweenLine_Template.h"
 #include "gameplay/Components/Tweening/TweenWait.h"
 #include "gameplay/Components/Tweening/TweenWait_Template.h"
+#include "gameplay/Components/UI/MultiTextBoxComponent.h"
+#include "gameplay/Components/UI/TextBoxComponent.h"
 #include "gameplay/Components/UI/UITextBox.h"
 #include "gameplay/Managers/GameModeParameters.h"
 
@@ -27,16 +32,19 @@ void GameInterface::fillGameplayComponents()
     m_ActorComponentsFactory.RegisterObject<LinkComponent>();
     // Their place: TODOComponent.
     m_ActorComponentsFactory.RegisterObject<VirtualLinkComponent>();
-    // Their place: BezierCurveComponent.
+    m_ActorComponentsFactory.RegisterObject<BezierCurveComponent>();
     m_ActorComponentsFactory.RegisterObject<MoveChildrenComponent>();
-    // Their place: ViewportUIComponent, BezierTreeComponent.
+    // Their place: ViewportUIComponent.
+    m_ActorComponentsFactory.RegisterObject<BezierTreeComponent>();
     m_ActorComponentsFactory.RegisterObject<TapeCase_Component>();
     m_ActorComponentsFactory.RegisterObject<MasterTape>();
     // Their place: UIComponent.
     m_ActorComponentsFactory.RegisterObject<UITextBox>();
     // Their place: UIScrollbar, UIItemDropdown, UIMenuBasic, UIMenuControllers, UIMenuScroll, UIItemBasic,
-    // UIItemCheck, UIItemTextField, UIControllerComponent, SimpleTextComponent, TextBoxComponent,
-    // MultiTextBoxComponent, TextAnimScaleComponent, RenderBoxComponent, DialogActorComponent.
+    // UIItemCheck, UIItemTextField, UIControllerComponent, SimpleTextComponent.
+    m_ActorComponentsFactory.RegisterObject<TextBoxComponent>();
+    m_ActorComponentsFactory.RegisterObject<MultiTextBoxComponent>();
+    // Their place: TextAnimScaleComponent, RenderBoxComponent, DialogActorComponent.
 }
 
 void GameInterface::fillGameplayTemplateComponents()
@@ -45,14 +53,21 @@ void GameInterface::fillGameplayTemplateComponents()
     m_componentsFactory.RegisterObject<LinkComponent_Template>();
     // Their place: TODOComponent_Template, UIComponent_Template, UITextBox_Template, DialogActorComponent_Template,
     // UIMenuBasic_Template, UIMenuControllers_Template, UIMenuScroll_Template, UIItemBasic_Template,
-    // UIItemCheck_Template, UIItemTextField_Template, UIControllerComponent_Template, TextBoxComponent_Template.
+    // UIItemCheck_Template, UIItemTextField_Template, UIControllerComponent_Template.
+    m_componentsFactory.RegisterObject<TextBoxComponent_Template>();
+    // The multi text box's own template (its style list is the text box's).
+    m_componentsFactory.RegisterObject<MultiTextBoxComponent_Template>();
     m_componentsFactory.RegisterObject<VirtualLinkComponent_Template>();
     m_componentsFactory.RegisterObject<FXControllerComponent_Template>();
     m_componentsFactory.RegisterObject<SoundComponent_Template>();
     m_componentsFactory.RegisterObject<TapeCase_Template>();
     m_componentsFactory.RegisterObject<MasterTape_Template>();
-    // Their place: ViewportUIComponent_Template, BezierTreeComponent_Template.
+    // Their place: ViewportUIComponent_Template.
+    m_componentsFactory.RegisterObject<BezierTreeComponent_Template>();
     m_componentsFactory.RegisterObject<MoveChildrenComponent_Template>();
+    // Not in the game's own list: without a template entry an actor would
+    // drop its curve component when it loads.
+    m_componentsFactory.RegisterObject<BezierCurveComponent_Template>();
 }
 
 void GameInterface::fillTweenInstructions()
@@ -72,8 +87,8 @@ void GameInterface::fillGameModeParameters()
 
 void GameInterface::fillBezierBranchCoreComponentFactory()
 {
-    // Their place: BezierBranchFxComponent_Template.
-    // Their place: BezierBranchFxComponent.
+    m_BezierBranchCoreComponentTemplateFactory.RegisterObject<BezierBranchFxComponent_Template>();
+    m_BezierBranchCoreComponentFactory.RegisterObject<BezierBranchFxComponent>();
 }
 
 } // namespace QAN

@@ -16,13 +16,15 @@
 namespace QANFuzz
 {
 
+// True when the read ended cleanly.
 template <typename T>
-void readSerializableInto(T& object, const uint8_t* data, u32 size)
+bool readSerializableInto(T& object, const uint8_t* data, u32 size)
 {
     QAN::ArchiveMemory archive(data, size);
     QAN::CSerializerObjectBinary reader;
     reader.Init(&archive, 0);
     object.Serialize(&reader, QAN::CSerializerObject::Flags_Template);
+    return !reader.hasError();
 }
 
 template <typename T>

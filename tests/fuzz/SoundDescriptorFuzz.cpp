@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     inputs.resize(2);
     inputs[0].m_id = t.m_params.m_playModeInput;
     inputs[0].m_type = QAN::InputType_U32;
-    inputs[0].m_u32 = uint32_t(size);
+    inputs[0].u32Value = uint32_t(size);
     QAN::SoundDescriptor d;
     d.init(&t, nullptr, 1, &inputs);
     QAN::SoundDescriptor::setRandomSeed(uint32_t(size));

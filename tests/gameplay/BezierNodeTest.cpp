@@ -18,11 +18,8 @@ namespace
 
 CookedBytes nodeRecord(const Vec3d& pos, const Vec2d& tangent, f32 scale, const char* set = nullptr, f32 offset = 0)
 {
-    CookedBytes b = QANTest::stream();
-    b.f32be(pos.m_x).f32be(pos.m_y).f32be(pos.m_z).f32be(tangent.m_x).f32be(tangent.m_y).f32be(scale);
-    if (!set)
-        return b.u32be(0);
-    return b.u32be(1).u32be(StringID(set).getId()).f32be(offset);
+    return QANTest::stream().append(
+            QANTest::bezierNode(pos.m_x, pos.m_y, pos.m_z, tangent.m_x, tangent.m_y, scale, set, offset));
 }
 
 BezierNode readNode(const CookedBytes& record)

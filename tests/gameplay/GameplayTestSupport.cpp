@@ -15,7 +15,8 @@ void GameplayActorFixture::TearDown()
     ActorFixture::TearDown();
 }
 
-QAN::Actor* GameplayActorFixture::addActor(const char* name, std::vector<QAN::ActorComponent_Template*> components)
+QAN::Actor* GameplayActorFixture::addActor(const char* name, std::vector<QAN::ActorComponent_Template*> components,
+                                           std::vector<QAN::ActorComponent*> instances)
 {
     auto t = std::make_unique<QAN::Actor_Template>();
     for (QAN::ActorComponent_Template* c : components)
@@ -24,6 +25,8 @@ QAN::Actor* GameplayActorFixture::addActor(const char* name, std::vector<QAN::Ac
     actor->setScene(&m_scene);
     m_scene.m_PickableList.push_back(actor.get());
     actor->setOverrideTemplate(t.get(), 0);
+    for (QAN::ActorComponent* c : instances)
+        actor->AddComponent(c, 0);
     actor->onLoaded(QAN::HotReloadType_None);
     auto recorderPtr = std::make_unique<RecordingListener>(name, &m_log);
     actor->registerEvent(QAN::Event::GetClassCRCStatic(), recorderPtr.get());

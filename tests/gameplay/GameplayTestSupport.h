@@ -15,6 +15,7 @@
 namespace QAN
 {
 class Actor;
+class ActorComponent;
 class ActorComponent_Template;
 class Actor_Template;
 } // namespace QAN
@@ -51,8 +52,10 @@ protected:
     void TearDown() override;
 
     // A loaded actor in the scene; `components` (may be empty) are moved into
-    // its template.
-    QAN::Actor* addActor(const char* name, std::vector<QAN::ActorComponent_Template*> components = {});
+    // its template; `instances` are its components with their instance data
+    // read before it loads, as a scene gives them.
+    QAN::Actor* addActor(const char* name, std::vector<QAN::ActorComponent_Template*> components = {},
+                         std::vector<QAN::ActorComponent*> instances = {});
     RecordingListener& recorder(const char* name);
     std::string joinedLog() const;
 

@@ -27,6 +27,10 @@
 #include "engine/singleton/Singletons.h"
 #include "gameplay/Managers/ActorSpawnPoolManager.h"
 #include "gameplay/Tools/ActorSpawner.h"
+#include "engine/display/FontTextArea.h"
+#include "gameplay/Events/GameplayEvents.h"
+
+#include "app/fonts/GridFont.h"
 
 #include "DataCook.h"
 
@@ -421,6 +425,94 @@ TEST_F(SpawnPoolTest, ClearingTheSpawnerDestroysPendingActorsAndTheirEvents)
         frame();
     for (ObjectRef ref : refs)
         EXPECT_FALSE(alive(ref));
+}
+
+// The alphas of the show events an actor received, in order.
+class ShowLog : public IEventListener
+{
+public:
+    void onEvent(Event* event) override { m_alphas.push_back(static_cast<EventShow*>(event)->m_alpha); }
+    String8 getListenerName() const override { return String8("show"); }
+    std::vector<f32> m_alphas;
+};
+
+TEST_F(SpawnPoolTest, TextAreaInlineActorsWaitHiddenThenFollowTheText)
+{
+    Scene scene;
+    FontTextArea area;
+    area.setFont(&QANTest::gridFont());
+    area.setSize(10.0f);
+    area.setScene(&scene);
+    area.setPosition(Vec3d(5.0f, 6.0f, 0.5f));
+    area.setText(String8("ab [actor:pool/chair.act] cd"));
+    area.Update(0.0f);
+    ASSERT_EQ(area.m_spawnedActors.size(), 1u);
+    Actor* chair = area.m_spawnedActors[0].m_ref.getActor();
+    ASSERT_NE(chair, nullptr);
+    EXPECT_EQ(area.getFontTextCount(), 0u) << "the layout waits for its actor";
+
+    ShowLog shows;
+    chair->registerEvent(EventShow::GetClassCRCStatic(), &shows);
+    for (int i = 0; i < 4 && chair->isAsyncLoading(); ++i)
+    {
+        frame();
+        area.Update(0.1f);
+    }
+    ASSERT_FALSE(chair->isAsyncLoading());
+    area.Update(0.1f);
+    EXPECT_EQ(area.getFontTextCount(), 0u) << "loaded but not active yet";
+    ASSERT_FALSE(shows.m_alphas.empty());
+    EXPECT_EQ(shows.m_alphas.back(), 0.0f) << "held hidden";
+    EXPECT_TRUE(chair->isEnabled());
+    EXPECT_EQ(chair->getScene(), &scene);
+
+    // What the world does for an enabled actor: it becomes active with a box
+    // 20 wide and 10 high around its position.
+    const Vec2d at = chair->get2DPos();
+    chair->setAABB(AABB(at, at + Vec2d(20.0f, 10.0f)));
+    chair->onBecomeActive();
+    area.Update(0.1f);
+    ASSERT_EQ(area.getFontTextCount(), 2u);
+    EXPECT_TRUE(area.m_spawnedActors[0].m_ready);
+    EXPECT_EQ(shows.m_alphas.back(), 1.0f) << "shown once measured";
+    area.Update(0.1f);
+    // "ab " is 30 wide: the actor follows it, then "cd" follows the actor.
+    const f32 actorWidth = area.m_textBlocks[1].m_bound.m_x;
+    EXPECT_GT(actorWidth, 0.0f);
+    EXPECT_FLOAT_EQ(chair->getPos().m_x, 35.0f);
+    EXPECT_FLOAT_EQ(area.getFontTextAt(1)->m_position.m_x, 35.0f + actorWidth);
+
+    area.setIsVisible(false);
+    EXPECT_FALSE(chair->isEnabled());
+    area.setIsActive(false);
+    area.setIsVisible(true);
+    EXPECT_FALSE(chair->isEnabled()) << "visible but inactive";
+    area.setIsActive(true);
+    EXPECT_TRUE(chair->isEnabled());
+    // Drawing gives the actor the text's depth and enables it.
+    chair->disable();
+    area.Draw(vector<View*>(), ObjectRef());
+    EXPECT_TRUE(chair->isEnabled());
+    EXPECT_FLOAT_EQ(chair->getDepth(), 0.5f);
+
+    const f32 parsed = area.m_parsingDate;
+    const f32 elapsed = Singletons::get()->m_elapsedTime;
+    area.setText(String8("ab [actor:pool/chair.act] cd"));
+    EXPECT_FALSE(area.m_needParsing) << "the same text is not parsed again";
+    Singletons::get()->m_elapsedTime = parsed + 1.0f;
+    area.setText(String8("x [actor:pool/chair.act]"));
+    area.Update(0.1f);
+    EXPECT_NE(area.m_parsingDate, parsed);
+    ASSERT_EQ(area.m_spawnedActors.size(), 1u);
+    EXPECT_EQ(area.m_spawnedActors[0].m_ref.getActor(), chair) << "the actor of the same path is kept";
+    EXPECT_EQ(area.m_textBlocks[1].m_actorIndex, 0u);
+    Singletons::get()->m_elapsedTime = elapsed;
+
+    chair->unregisterEvent(EventShow::GetClassCRCStatic(), &shows);
+    area.clear();
+    EXPECT_TRUE(area.m_spawnedActors.empty());
+    EXPECT_TRUE(area.m_actorsSpawner.empty());
+    EXPECT_TRUE(chair->isDestructionRequested());
 }
 
 } // namespace

@@ -88,6 +88,18 @@ inline CookedBytes set(const char* name, const std::vector<CookedBytes>& steps)
     return b.u32be(1);
 }
 
+// A Bezier node record: its authored position, handle and scale, then its
+// tween (a set name and a phase offset) behind a presence word.
+inline CookedBytes bezierNode(f32 x, f32 y, f32 z, f32 tx, f32 ty, f32 scale, const char* set = nullptr,
+                              f32 offset = 0.0f)
+{
+    CookedBytes b;
+    b.f32be(x).f32be(y).f32be(z).f32be(tx).f32be(ty).f32be(scale);
+    if (!set)
+        return b.u32be(0);
+    return b.u32be(1).u32be(QAN::StringID(set).getId()).f32be(offset);
+}
+
 // A serializer stream starts with its data version word.
 inline CookedBytes stream()
 {

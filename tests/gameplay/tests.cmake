@@ -6,6 +6,7 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AIUtilsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TweenTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BezierNodeTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BezierTreeTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LinkComponentTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VirtualLinkTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MoveChildrenTest.cpp
@@ -14,6 +15,7 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SceneConfigManagerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GameModeTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SpawnPoolTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextBoxComponentTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RegionsManagerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GameServicesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StimsManagerTest.cpp

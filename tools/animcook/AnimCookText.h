@@ -14,15 +14,6 @@
 namespace QANTools
 {
 
-inline bool toU32(const std::string& word, u32& value)
-{
-    s64 v = 0;
-    if (!toS64(word, 0, 0xFFFFFFFFll, v))
-        return false;
-    value = u32(v);
-    return true;
-}
-
 inline bool toF32(const std::string& word, f32& value)
 {
     if (word.empty())

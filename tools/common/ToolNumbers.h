@@ -24,4 +24,14 @@ inline bool toS64(const std::string& text, s64 lo, s64 hi, s64& value)
     return true;
 }
 
+// The whole word as an unsigned 32-bit value (decimal, 0x hex or 0 octal).
+inline bool toU32(const std::string& text, u32& value)
+{
+    s64 v = 0;
+    if (!toS64(text, 0, 0xFFFFFFFFll, v))
+        return false;
+    value = u32(v);
+    return true;
+}
+
 } // namespace QANTools

@@ -3,6 +3,7 @@
 #include "CookedAvatarDesc.h"
 #include "CookedSongDatabase.h"
 #include "CookedSongDesc.h"
+#include "TextBoxCook.h"
 
 #include "core/archive/ArchiveMemory.h"
 #include "core/file/Path.h"
@@ -35,6 +36,11 @@
 #include "engine/tapes/components/TapeCase_Component.h"
 #include "gameplay/Components/Common/MoveChildrenComponent.h"
 #include "gameplay/Components/Common/VirtualLinkComponent.h"
+#include "gameplay/Components/Misc/BezierCurveComponent.h"
+#include "gameplay/Components/Misc/BezierTreeComponent.h"
+#include "BezierCook.h"
+#include "gameplay/Components/UI/MultiTextBoxComponent.h"
+#include "gameplay/Components/UI/TextBoxComponent.h"
 #include "gameplay/Events/GameplayEvents.h"
 #include "gameplay/Managers/FactionManager.h"
 #include "gameplay/Managers/GameManagerConfig_Template.h"
@@ -48,7 +54,11 @@
 #include "gameplay/SceneConfigs/SceneConfigManager.h"
 #include "gameplay/SceneConfigs/SceneConfigs.h"
 
+#include "core/serializer/CSerializerLoadInPlace.h"
+#include "engine/animation/SubAnimSet.h"
+
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <sstream>
@@ -653,6 +663,8 @@ bool componentOption(const std::string& key, const std::string& value, QAN::Acto
         return key == "active" && parseFlag(value, move->m_isActive);
     if (auto* master = dynamic_cast<QAN::MasterTape_Template*>(&component))
         return key == "tape" && !value.empty() && (master->m_tapePath = QAN::Path(value.c_str()), true);
+    if (auto* tree = dynamic_cast<QAN::BezierTreeComponent_Template*>(&component))
+        return bezierTreeOption(key, value, *tree);
     if (auto* virtualLink = dynamic_cast<QAN::VirtualLinkComponent_Template*>(&component))
     {
         if (key == "channel")
@@ -750,6 +762,8 @@ bool parseActor(const std::vector<Statement>& list, QAN::Actor_Template& t, std:
 {
     const QAN::ObjectFactory* components = QAN::ActorComponent_Template::getTemplatesFactory();
     const QAN::ObjectFactory* events = QAN::EventBroadcaster::getPublishedEventsFactory();
+    // The text box template whose style list the 'style' statements fill.
+    const QAN::ActorComponent_Template* lastStyled = nullptr;
     for (size_t i = 1; i < list.size(); ++i)
     {
         const Statement& s = list[i];
@@ -821,6 +835,19 @@ bool parseActor(const std::vector<Statement>& list, QAN::Actor_Template& t, std:
             if (!musicTrackStatement(inner, music->m_trackData, error))
                 return false;
         }
+        else if (key == "style")
+        {
+            QAN::ActorComponent_Template* styled = t.m_components.empty() ? nullptr : t.m_components.back();
+            if (!TextBoxCook::hasStyles(styled))
+                return error = at(s, "expected 'style [options]' after a TextBoxComponent_Template or "
+                                     "MultiTextBoxComponent_Template component"), false;
+            const std::vector<std::string> options(s.words.begin() + 1, s.words.end());
+            const bool first = styled != lastStyled;
+            lastStyled = styled;
+            std::string styleError;
+            if (!TextBoxCook::styleStatement(options, *styled, first, styleError))
+                return error = at(s, styleError), false;
+        }
         else if (key == "group" || key == "tape")
         {
             auto* rack = t.m_components.empty() ? nullptr : dynamic_cast<QAN::TapeCase_Template*>(t.m_components.back());
@@ -835,6 +862,16 @@ bool parseActor(const std::vector<Statement>& list, QAN::Actor_Template& t, std:
                 entry.m_label = s.words[1].c_str();
                 entry.m_path = QAN::Path(s.words[2].c_str());
             }
+        }
+        else if (auto* tree = t.m_components.empty() ? nullptr
+                                                     : dynamic_cast<QAN::BezierTreeComponent_Template*>(t.m_components.back()))
+        {
+            // The tree's FX add-ons and tween sets follow its line.
+            bool treeStatement = false;
+            if (!bezierTreeStatement(s.words, *tree, treeStatement, error))
+                return error = at(s, error), false;
+            if (!treeStatement)
+                return error = at(s, "unknown statement '" + key + "'"), false;
         }
         else
         {
@@ -1400,6 +1437,26 @@ bool writeTemplate(QAN::TemplateObj& t, bool loadInPlace, std::vector<u8>& out)
 
 } // namespace
 
+bool cookNumber(const std::string& text, u32& value)
+{
+    return parseNumber(text, value);
+}
+
+bool cookFloat(const std::string& text, f32& value)
+{
+    return parseFloat(text, value);
+}
+
+bool cookFlag(const std::string& text, bbool& flag)
+{
+    return parseFlag(text, flag);
+}
+
+bool cookOption(const std::string& word, std::string& key, std::string& value)
+{
+    return splitOption(word, key, value);
+}
+
 bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>& out, std::string& error)
 {
     const std::vector<Statement> list = statements(source);
@@ -1431,6 +1488,10 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     componentTemplates.RegisterObject<CookedAvatarDesc>();
     componentTemplates.RegisterObject<CookedSongDesc>();
     componentTemplates.RegisterObject<CookedSongDatabase>();
+    componentTemplates.RegisterObject<QAN::BezierTreeComponent_Template>();
+    componentTemplates.RegisterObject<QAN::BezierCurveComponent_Template>();
+    componentTemplates.RegisterObject<QAN::TextBoxComponent_Template>();
+    componentTemplates.RegisterObject<QAN::MultiTextBoxComponent_Template>();
     QAN::ObjectFactory events("Event");
     QAN::registerEngineEvents(events);
     QAN::registerTabletEvents(events);
@@ -1527,6 +1588,200 @@ bool cookMusicPartSet(const std::string& source, std::vector<u8>& out, std::stri
         set.m_musicPartList.push_back(part);
     }
     return writeObject(set, out, error);
+}
+
+
+namespace SubAnimSetCookImpl
+{
+
+// key=value options after the positional words of a statement; false on a
+// word without '=' or a key not in `known`.
+bool options(const Statement& s, size_t from, std::initializer_list<const char*> known,
+             std::vector<std::pair<std::string, std::string>>& out, std::string& error)
+{
+    for (size_t i = from; i < s.words.size(); ++i)
+    {
+        const std::string& w = s.words[i];
+        const size_t eq = w.find('=');
+        bool ok = eq != std::string::npos;
+        if (ok)
+        {
+            ok = false;
+            for (const char* k : known)
+                ok = ok || (w.compare(0, eq, k) == 0 && std::strlen(k) == eq);
+        }
+        if (!ok)
+            return error = at(s, "unknown option '" + w + "'"), false;
+        out.emplace_back(w.substr(0, eq), w.substr(eq + 1));
+    }
+    return true;
+}
+
+bool parsePath(const std::string& text, QAN::Path& path)
+{
+    if (text.size() > QAN::Path::MaxTextLength)
+        return false;
+    path = QAN::Path(text.c_str());
+    return true;
+}
+
+bool parseFlag(const std::string& text, u32& value) { return parseNumber(text, value) && value <= 1; }
+
+bool animStatement(const Statement& s, QAN::SubAnim_Template& e, std::string& error)
+{
+    if (s.words.size() < 3 || !parsePath(s.words[2], e.m_animPath))
+        return error = at(s, "expected 'anim <name> <path> [options]'"), false;
+    e.m_friendlyName = QAN::StringID(s.words[1].c_str());
+    std::vector<std::pair<std::string, std::string>> opts;
+    if (!options(s, 3, {"start", "stop", "rate", "loop", "reversed", "procedural", "sync", "eighths", "syncRatio",
+                        "syncOffset", "metronome", "rootRotation", "flip", "shadow"},
+                 opts, error))
+        return false;
+    for (const auto& [k, v] : opts)
+    {
+        u32 metronome = 0;
+        bool ok = true;
+        if (k == "start" || k == "stop")
+            (k == "start" ? e.m_markerStart : e.m_markerStop) = QAN::StringID(v.c_str());
+        else if (k == "rate" || k == "syncRatio" || k == "shadow")
+            ok = parseFloat(v, k == "rate" ? e.m_playRate : k == "syncRatio" ? e.m_syncRatio : e.m_shadowMul);
+        else if (k == "eighths")
+            ok = parseNumber(v, e.m_syncEighthNote);
+        else if (k == "metronome")
+            ok = parseNumber(v, metronome) && metronome < QAN::METRONOME_TYPE_COUNT &&
+                 (e.m_metronomeType = QAN::MetronomeType(metronome), true);
+        else
+            ok = parseFlag(v, k == "loop"         ? e.m_loop
+                              : k == "reversed"   ? e.m_reversed
+                              : k == "procedural" ? e.m_procedural
+                              : k == "sync"       ? e.m_sync
+                              : k == "syncOffset" ? e.m_allowSyncOffset
+                              : k == "rootRotation" ? e.m_useRootRotation
+                                                    : e.m_defaultFlip);
+        if (!ok)
+            return error = at(s, "bad value for '" + k + "'"), false;
+    }
+    return true;
+}
+
+// A statement of the resources shared by the template and instance forms.
+bool packageStatement(const Statement& s, QAN::AnimResourcePackage& p, std::string& error)
+{
+    const std::string& key = s.words[0];
+    const size_t n = s.words.size();
+    if (key == "skeleton")
+        return n == 2 && parsePath(s.words[1], p.m_skeleton) ? true
+                                                              : (error = at(s, "expected 'skeleton <path>'"), false);
+    if (key == "pack")
+        return n == 4 && parseFlag(s.words[1], p.m_needPack) && parseFlag(s.words[2], p.m_packed) &&
+                       parseFlag(s.words[3], p.m_fromHd)
+                   ? true
+                   : (error = at(s, "expected 'pack <needPack> <packed> <fromHd>'"), false);
+    if (key == "bank")
+    {
+        QAN::TextureBankPath bank;
+        std::vector<std::pair<std::string, std::string>> opts;
+        if (n < 3 || !parsePath(s.words[2], bank.m_patchBank))
+            return error = at(s, "expected 'bank <id> <patchBank> [texture=<path>] [shader=<path>]'"), false;
+        if (!options(s, 3, {"texture", "shader"}, opts, error))
+            return false;
+        bank.m_id = QAN::StringID(s.words[1].c_str());
+        for (const auto& [k, v] : opts)
+        {
+            QAN::Path path;
+            if (!parsePath(v, path))
+                return error = at(s, "path too long"), false;
+            if (k == "texture")
+                bank.m_texPathSet.m_texturePath[QAN::TEXSET_ID_DIFFUSE].set(path);
+            else
+                bank.m_matShaderTplPath = path;
+        }
+        p.m_textureBank.push_back(bank);
+        return true;
+    }
+    if (key == "track")
+    {
+        QAN::AnimPathAABB listed;
+        std::vector<std::pair<std::string, std::string>> opts;
+        if (n < 3 || !parsePath(s.words[2], listed.m_path))
+            return error = at(s, "expected 'track <name> <path> [box=<minX>,<minY>,<maxX>,<maxY>]'"), false;
+        if (!options(s, 3, {"box"}, opts, error))
+            return false;
+        listed.m_name = QAN::StringID(s.words[1].c_str());
+        for (const auto& kv : opts)
+        {
+            f32 v[4] = {};
+            size_t from = 0;
+            u32 count = 0;
+            for (bool more = true; more && count < 4; ++count)
+            {
+                const size_t comma = kv.second.find(',', from);
+                more = comma != std::string::npos;
+                if (!parseFloat(kv.second.substr(from, more ? comma - from : std::string::npos), v[count]))
+                    return error = at(s, "box takes four numbers"), false;
+                from = comma + 1;
+                if (count == 3 && more)
+                    return error = at(s, "box takes four numbers"), false;
+            }
+            if (count != 4)
+                return error = at(s, "box takes four numbers"), false;
+            listed.m_aabb = QAN::AABB(QAN::Vec2d(v[0], v[1]), QAN::Vec2d(v[2], v[3]));
+        }
+        p.m_animPathAABB.push_back(listed);
+        return true;
+    }
+    return error = at(s, "unknown statement '" + key + "'"), false;
+}
+
+template <typename T>
+bool writeSetObject(T& object, TemplateForm form, std::vector<u8>& out, std::string& error)
+{
+    if (form == TemplateForm::Binary)
+        return writeObject(object, out, error);
+    QAN::ArchiveMemory archive(false);
+    {
+        QAN::CSerializerLoadInPlace writer;
+        writer.Init(&archive, 0);
+        object.Serialize(&writer, QAN::CSerializerObject::Flags_Template);
+        writer.close();
+        if (writer.hasError())
+            return error = "the serializer refused the data", false;
+    }
+    out.assign(archive.getData(), archive.getData() + archive.getSize());
+    return true;
+}
+
+} // namespace SubAnimSetCookImpl
+
+bool cookSubAnimSet(const std::string& source, TemplateForm form, bool instance, std::vector<u8>& out, std::string& error)
+{
+    using namespace SubAnimSetCookImpl;
+    QAN::SubAnimSet_Template tpl;
+    QAN::SubAnimSet set;
+    for (const Statement& s : statements(source))
+    {
+        const std::string& key = s.words[0];
+        if (key == "anim")
+        {
+            QAN::SubAnim_Template entry;
+            if (!animStatement(s, entry, error))
+                return false;
+            (instance ? set.m_subAnimTemplateList : tpl.m_subAnimList).push_back(entry);
+        }
+        else if (key == "swap" && !instance)
+        {
+            QAN::BankIdChange swap;
+            if (s.words.size() < 4 || s.words.size() % 2 != 0)
+                return error = at(s, "expected 'swap <name> <from> <to> [<from> <to>]...'"), false;
+            swap.m_name = QAN::StringID(s.words[1].c_str());
+            for (size_t i = 2; i + 1 < s.words.size(); i += 2)
+                swap.m_idRedirect.push_back(QAN::IdRedirect{QAN::StringID(s.words[i].c_str()), QAN::StringID(s.words[i + 1].c_str())});
+            tpl.m_bankIdChangeList.push_back(swap);
+        }
+        else if (!packageStatement(s, instance ? set.m_animResourcePackage : tpl.m_animResourcePackage, error))
+            return false;
+    }
+    return instance ? writeSetObject(set, form, out, error) : writeSetObject(tpl, form, out, error);
 }
 
 
@@ -1779,13 +2034,61 @@ bool cookScene(const std::string& source, std::vector<u8>& out, std::string& err
         ~ScopedFactory() { QAN::destroyBaseObjectFactory(made); }
     } factory;
     SceneConfigCookImpl::ScopedSceneConfigFactory sceneConfigs;
+    // The instance data a placed actor may carry, written by class.
+    QAN::ObjectFactory instanceComponents("ActorComponents");
+    instanceComponents.RegisterObject<QAN::BezierTreeComponent>();
+    instanceComponents.RegisterObject<QAN::BezierCurveComponent>();
+    instanceComponents.RegisterObject<QAN::LinkComponent>();
+    instanceComponents.RegisterObject<QAN::TextBoxComponent>();
+    instanceComponents.RegisterObject<QAN::MultiTextBoxComponent>();
+    struct ScopedComponents
+    {
+        QAN::ObjectFactory* previous = QAN::ActorComponent::getComponentsFactory();
+        explicit ScopedComponents(QAN::ObjectFactory& ours) { QAN::ActorComponent::setComponentsFactory(&ours); }
+        ~ScopedComponents() { QAN::ActorComponent::setComponentsFactory(previous); }
+    } scopedComponents(instanceComponents);
+    BezierInstanceCook bezier;
     QAN::Scene scene;
+    // The actor the text box, Bezier and link statements give components to.
+    QAN::Actor* lastActor = nullptr;
     for (const Statement& s : statements(source))
     {
         const std::vector<std::string>& words = s.words;
         const std::string where = "line " + std::to_string(s.line) + ": ";
         size_t first = 0;
         QAN::Actor* actor = nullptr;
+        bool bezierStatement = false;
+        if (!bezier.statement(words, bezierStatement, error))
+            return error = where + error, false;
+        if (bezierStatement)
+            continue;
+        if (words[0] == "link")
+        {
+            // "link <child path> [<tag>=<value> ...]": a linked child of the
+            // actor above, with its tags.
+            if (!lastActor || words.size() < 2)
+                return error = where + "expected 'link <path> [<tag>=<value> ...]' after an actor", false;
+            auto* link = lastActor->GetComponent<QAN::LinkComponent>();
+            if (!link)
+                lastActor->AddComponent(link = new (QAN::MemoryId::mId_Serialization) QAN::LinkComponent(), 0);
+            QAN::ChildEntry& child = link->m_children.emplace_back();
+            child.m_childPath = QAN::ObjectPath(QAN::String8(words[1].c_str()));
+            for (size_t i = 2; i < words.size(); ++i)
+            {
+                std::string key, value;
+                if (!splitOption(words[i], key, value) || key.empty())
+                    return error = where + "bad link tag '" + words[i] + "'", false;
+                child.m_tagValueList.push_back(QAN::TagValue{QAN::StringID(key.c_str()), QAN::String8(value.c_str())});
+            }
+            continue;
+        }
+        if (words[0] == "text" || words[0] == "multitext" || words[0] == "entry")
+        {
+            std::string textError;
+            if (!TextBoxCook::sceneStatement(words, lastActor, textError))
+                return error = where + textError, false;
+            continue;
+        }
         if (words[0] == "config")
         {
             // "config [<class>] [active] [options]": the engine's base unless
@@ -1834,6 +2137,8 @@ bool cookScene(const std::string& source, std::vector<u8>& out, std::string& err
         actor->setUserFriendly(QAN::String8(words[1].c_str()));
         // Owned by the scene from here, so an error below frees it too.
         scene.m_ActorsList.push_back(actor);
+        bezier.startActor(actor);
+        lastActor = actor;
         for (size_t i = first; i < words.size(); ++i)
         {
             std::string optionError;

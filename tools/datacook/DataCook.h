@@ -42,6 +42,11 @@
 //       MoveChildrenComponent_Template [active=0|1]
 //       TapeCase_Template       its rack follows (group, tape)
 //       MasterTape_Template tape=<path>
+//       BezierTreeComponent_Template [samples=<n>] [width=<f>]
+//           [link=none|firstLinkOrTag|tagOnly] [cursorInput=<name>]
+//                               its FX add-ons and tween sets follow
+//                               (fx, set, line, wait; see BezierCook.h)
+//       BezierCurveComponent_Template   lets placed actors carry a curve
 //       QK_AvatarDescTemplate version=<edition> id=<n> [song=<name>] [actor=<path>]
 //           [status=StatusLocked|StatusHidden|StatusUnlocked|n]
 //           [unlock=AvatarUnlockType_None|_Mojo|_Date|_Mission|_GVX|_PlayerJourney|_Vorta|n]
@@ -121,6 +126,16 @@
 // Names are written as given: lookups lower-case the name they are asked for,
 // so a name with capitals is never found.
 //
+// Sub-animation set source (a character's named animations and their files;
+// the same statements without 'swap' make the instance data of a placed one):
+//   skeleton <path>  pack <needPack> <packed> <fromHd>
+//   bank <id> <patchBank> [texture=<path>] [shader=<path>]
+//   track <name> <path> [box=<minX>,<minY>,<maxX>,<maxY>]
+//   anim <name> <track path> [start=<marker>] [stop=<marker>] [rate=<f>]
+//       [loop|reversed|procedural|sync|syncOffset|rootRotation|flip=0|1]
+//       [eighths=<n>] [syncRatio=<f>] [metronome=0..2] [shadow=<f>]
+//   swap <name> <from bank> <to bank> [<from> <to>]...
+//
 // Scene source ("<map>.isc"): one placed actor a line, '#' starts a comment.
 //   actor <name> <template path> [options]
 //   subscene <name> <scene path> <template path> [options]
@@ -128,6 +143,11 @@
 //                               one scene config (the first one is active
 //                               unless another says 'active')
 // options: pos=<x>,<y>[,<z>]  scale=<x>,<y>  angle=<radians>  flip=<0|1>
+// An actor line may be followed by the instance data of its Bezier tree or
+// curve (tree, node, sub, end, fx, curve, point; see BezierCook.h) and by
+//   link <child path> [<tag>=<value> ...]   a linked child, with its tags
+// The text box statements of templates ('style') and scenes ('text',
+// 'multitext', 'entry') are described in TextBoxCook.h.
 namespace QANTools
 {
 
@@ -141,11 +161,21 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
 bool cookAliasTable(const std::string& source, std::vector<u8>& out, std::string& error);
 bool cookSoundDescriptor(const std::string& source, std::vector<u8>& out, std::string& error);
 bool cookMusicPartSet(const std::string& source, std::vector<u8>& out, std::string& error);
+// A sub-animation set template, or with `instance` the instance data.
+bool cookSubAnimSet(const std::string& source, TemplateForm form, bool instance, std::vector<u8>& out,
+                    std::string& error);
 // A music track: 'markers <n>...' or 'markersEvery <samples> <count>',
 // 'signature <beat> <beatsPerBar>', 'section <beat> <type> [comment]',
 // 'startBeat', 'endBeat', 'videoStartTime', 'path', 'volume' (dB).
 bool cookMusicTrackData(const std::string& source, std::vector<u8>& out, std::string& error);
 bool cookScene(const std::string& source, std::vector<u8>& out, std::string& error);
 bool cookSceneConfigContainer(const std::string& source, std::vector<u8>& out, std::string& error);
+
+// Words of a statement, shared by the cookers of this tool: a whole number
+// (decimal or 0x...), a float, a 0/1 flag, a "key=value" option.
+bool cookNumber(const std::string& text, u32& value);
+bool cookFloat(const std::string& text, f32& value);
+bool cookFlag(const std::string& text, bbool& flag);
+bool cookOption(const std::string& word, std::string& key, std::string& value);
 
 } // namespace QANTools

@@ -6,7 +6,11 @@
 //   datacook musictrack SOURCE OUT         a music track (beat map, file, volume)
 //   datacook scene SOURCE OUT              cooked scene (".isc")
 //   datacook sgscontainer SOURCE OUT       scene config container
+//   datacook subanimset [--lip] [--instance] SOURCE OUT
+//                                          sub-animation set template or
+//                                          instance data
 
+#include "BlendTreeCook.h"
 #include "DataCook.h"
 
 #include "tools/common/ToolFiles.h"
@@ -25,7 +29,9 @@ int usage()
     std::fprintf(stderr, "usage: datacook template [--lip] SOURCE OUT\n       datacook alias SOURCE OUT\n"
                          "       datacook descriptor SOURCE OUT\n       datacook musicparts SOURCE OUT\n"
                          "       datacook musictrack SOURCE OUT\n       datacook scene SOURCE OUT\n"
-                         "       datacook sgscontainer SOURCE OUT\n");
+                         "       datacook sgscontainer SOURCE OUT\n"
+                         "       datacook subanimset [--lip] [--instance] SOURCE OUT\n"
+                         "       datacook blendtree [--lip] SOURCE OUT\n");
     return 2;
 }
 
@@ -38,13 +44,21 @@ int main(int argc, char** argv)
     const std::string command = argv[1];
     int arg = 2;
     bool lip = false;
-    if (command == "template" && arg < argc && std::strcmp(argv[arg], "--lip") == 0)
+    bool instance = false;
+    const bool setCommand = command == "subanimset";
+    if ((command == "template" || setCommand || command == "blendtree") && arg < argc && std::strcmp(argv[arg], "--lip") == 0)
     {
         lip = true;
         ++arg;
     }
+    if (setCommand && arg < argc && std::strcmp(argv[arg], "--instance") == 0)
+    {
+        instance = true;
+        ++arg;
+    }
     if ((command != "template" && command != "alias" && command != "descriptor" && command != "musicparts" &&
-         command != "musictrack" && command != "scene" && command != "sgscontainer") ||
+         command != "musictrack" && command != "scene" && command != "sgscontainer" && !setCommand &&
+         command != "blendtree") ||
         argc - arg != 2)
         return usage();
     std::string source;
@@ -66,8 +80,13 @@ int main(int argc, char** argv)
         ok = QANTools::cookMusicTrackData(source, bytes, error);
     else if (command == "scene")
         ok = QANTools::cookScene(source, bytes, error);
+    else if (command == "blendtree")
+        ok = QANTools::cookBlendTree(source, lip, bytes, error);
     else if (command == "sgscontainer")
         ok = QANTools::cookSceneConfigContainer(source, bytes, error);
+    else if (setCommand)
+        ok = QANTools::cookSubAnimSet(source, lip ? QANTools::TemplateForm::LoadInPlace : QANTools::TemplateForm::Binary,
+                                      instance, bytes, error);
     else
         ok = QANTools::cookTemplate(source, lip ? QANTools::TemplateForm::LoadInPlace : QANTools::TemplateForm::Binary,
                                     bytes, error);

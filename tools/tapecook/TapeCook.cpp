@@ -71,15 +71,6 @@ std::vector<Line> lines(const std::string& source)
     return result;
 }
 
-bool toU32(const std::string& text, u32& value)
-{
-    s64 v = 0;
-    if (!toS64(text, 0, 0xFFFFFFFFll, v))
-        return false;
-    value = u32(v);
-    return true;
-}
-
 bool toS32(const std::string& text, s32& value)
 {
     s64 v = 0;

@@ -1,14 +1,18 @@
 // A 1.5 KB paragraph with markup laid out by a text area from scratch
 // (parse, block sizes, lines, alignment, runs and their placement), reported
 // against a greedy word wrap over the same glyph widths ("x_greedy": how
-// many such wraps one layout costs) and as a share of a 16.67 ms frame.
+// many such wraps one layout costs) and as a share of a 16.67 ms frame; and
+// one frame of 100 text boxes, clean or all changing their text, as a share
+// of the frame.
 
 #include "common/BenchTiming.h"
 
+#include "core/object/ObjectRef.h"
 #include "core/strings/String8.h"
 #include "engine/display/FontTemplate.h"
 #include "engine/display/FontTextArea.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -108,6 +112,46 @@ void BM_FontTextAreaLayout1500(benchmark::State& state)
     state.counters["runs"] = double(area.getFontTextCount());
 }
 
+// One frame of 100 text boxes, each a short line in its own area: the
+// per-frame update (effects, scroll, staged layout) and the drawing hand-off,
+// with every text unchanged (arg 0: only the clean path runs) or every text
+// changed since the last frame (arg 1: each box parses and lays out again).
+void BM_TextBoxesFrame100(benchmark::State& state)
+{
+    const FontTemplate font = makeAreaBenchFont();
+    const bool changing = state.range(0) != 0;
+    std::vector<FontTextArea> boxes(100);
+    for (u32 i = 0; i < boxes.size(); ++i)
+    {
+        FontTextArea& box = boxes[i];
+        box.setFont(&font);
+        box.setSize(24.0f);
+        box.setPosition(Vec3d(f32(i % 10) * 64.0f, f32(i / 10) * 48.0f, 0.0f));
+        box.setText(String8("Score [C:FFFFC040]00000[C:]"), false);
+        box.Update(0.0f);
+    }
+    const vector<View*> views;
+    u32 frame = 0;
+    char text[64];
+    const double seconds = qkbench::timed(state, [&]() {
+        ++frame;
+        for (u32 i = 0; i < boxes.size(); ++i)
+        {
+            FontTextArea& box = boxes[i];
+            if (changing)
+            {
+                std::snprintf(text, sizeof text, "Score [C:FFFFC040]%05u[C:]", (frame * 7 + i) % 100000u);
+                box.setText(String8(text), false);
+            }
+            box.Update(1.0f / 60.0f);
+            box.Draw(views, ObjectRef());
+        }
+        benchmark::DoNotOptimize(boxes.back().getFontTextCount());
+    });
+    state.counters["frame_share"] = seconds / (1.0 / 60.0);
+}
+
 } // namespace
 
 BENCHMARK(BM_FontTextAreaLayout1500);
+BENCHMARK(BM_TextBoxesFrame100)->Arg(0)->Arg(1);

@@ -79,10 +79,12 @@ void BM_SoundManagerFrame(benchmark::State& state)
     SoundInstance instance;
     Input level;
     level.m_id = StringID("level");
-    level.m_f32 = -12.0f;
+    level.m_type = InputType_F32;
+    level.f32Value = -12.0f;
     Input open;
     open.m_id = StringID("open");
-    open.m_f32 = 0.5f;
+    open.m_type = InputType_F32;
+    open.f32Value = 0.5f;
     instance.m_inputs.push_back(level);
     instance.m_inputs.push_back(open);
 

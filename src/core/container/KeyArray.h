@@ -28,6 +28,15 @@ public:
         m_array.push_back(v);
         return m_array.back();
     }
+    // Replaces the value of a present key, else appends the pair.
+    T& set(u32 key, const T& v)
+    {
+        const s32 at = find(key);
+        if (at < 0)
+            return setNewValue(key, v);
+        m_array[u32(at)] = v;
+        return m_array[u32(at)];
+    }
     // Index of key, or -1.
     s32 find(u32 key) const { return m_keys.find(key); }
     T& getAt(u32 index) { return m_array[index]; }

@@ -97,6 +97,12 @@ inline f32 f32_Lerp(f32 a, f32 b, f32 t)
     return a + t * (b - a);
 }
 
+// The blend of two values by t, as one multiply-add; t is not clamped.
+inline f32 Interpolate(const f32& a, const f32& b, const f32& t)
+{
+    return __builtin_fmaf(b - a, t, a);
+}
+
 inline f32 f32_LerpClamp(f32 a, f32 b, f32 t)
 {
     return f32_Lerp(a, b, f32_Min(1.0f, f32_Max(t, 0.0f)));

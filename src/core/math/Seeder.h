@@ -2,6 +2,8 @@
 
 #include "core/Types.h"
 
+#include <cstring>
+
 namespace QAN
 {
 
@@ -20,8 +22,16 @@ struct Seeder
         return m_value;
     }
 
-    // A float in [0, 1) from the top 24 bits of the next value.
-    f32 GetFloat() { return f32(GetU32() >> 8) * (1.0f / 16777216.0f); }
+    // A float in [0, 1): the top 23 bits of the next value as the mantissa
+    // of a float in [1, 2), less 1.
+    f32 GetFloat()
+    {
+        const u32 bits = 0x3F800000u | (GetU32() >> 9);
+        f32 value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value - 1.0f;
+    }
+    f32 GetFloat(f32 min, f32 max) { return min + (max - min) * GetFloat(); }
 
     // The engine's shared generator, seeded on first use from the console
     // clock, so runs on a fixed-step clock repeat.

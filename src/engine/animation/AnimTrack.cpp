@@ -7,10 +7,13 @@
 #include "core/memory/Memory.h"
 #include "core/memory/WII/MEM_Manager.h"
 #include "engine/animation/AnimManager.h"
+#include "engine/animation/AnimSkeleton.h"
 #include "engine/animation/AnimMarkerEvent.h"
 #include "engine/animation/Easing.h"
 #include "engine/file/FileManager.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace QAN
@@ -379,5 +382,247 @@ f32 AnimTrack::GetEventFrame(u32 classCRC, const StringID& name) const
     }
     return -1.f;
 }
+
+} // namespace QAN
+
+namespace QAN
+{
+
+namespace
+{
+// The f32 nearest 1/255: alpha keys are stored × 255.
+constexpr f32 AlphaScale = 0.003921569f;
+
+void interpolate(const AnimTrackBonePASCut& c0, const AnimTrackBonePASCut& c1, f32 index, AnimTrackBone& out)
+{
+    const f32 factor = (index - c0.m_frame) / (c1.m_frame - c0.m_frame);
+    const Easing::Functor ease(c0.m_easingType);
+    out.m_PosLocal.m_x = ease(factor, c0.m_PosLocal.m_x, c1.m_PosLocal.m_x - c0.m_PosLocal.m_x, 1.f);
+    out.m_PosLocal.m_y = ease(factor, c0.m_PosLocal.m_y, c1.m_PosLocal.m_y - c0.m_PosLocal.m_y, 1.f);
+    out.m_AngleLocal = ease(factor, c0.m_AngleLocal, c1.m_AngleLocal - c0.m_AngleLocal, 1.f);
+    out.m_Scale.m_x = ease(factor, c0.m_Scale.m_x, c1.m_Scale.m_x - c0.m_Scale.m_x, 1.f);
+    out.m_Scale.m_y = ease(factor, c0.m_Scale.m_y, c1.m_Scale.m_y - c0.m_Scale.m_y, 1.f);
+}
+
+void take(const AnimTrackBonePASCut& c, AnimTrackBone& out)
+{
+    out.m_PosLocal = c.m_PosLocal;
+    out.m_AngleLocal = c.m_AngleLocal;
+    out.m_Scale = c.m_Scale;
+}
+
+// Whether a search hint lies in [first, last - 2]; any other value, however
+// large, is ignored (no wrap-around).
+bool hintInside(u32 hint, u32 first, u32 last) { return hint >= first && u64(hint) + 2 <= u64(last); }
+
+// Narrows [begin, end] of one bone's keys to the pair around `frame`,
+// starting from the hint when it lies inside (the depth-and-alpha search
+// takes the hint's successor as end only when it is strictly after).
+template <typename Key>
+void searchKeys(const Key* keys, u32 hint, u32 frame, bool strictEnd, u32& begin, u32& end)
+{
+    if (hintInside(hint, begin, end))
+    {
+        if (keys[hint].m_frame <= frame)
+            begin = hint;
+        if (strictEnd ? keys[hint + 1].m_frame > frame : keys[hint + 1].m_frame >= frame)
+            end = hint + 1;
+    }
+    while (end - begin > 1)
+    {
+        const u32 center = (begin + end) / 2;
+        if (keys[center].m_frame < frame)
+            begin = center;
+        if (keys[center].m_frame >= frame)
+            end = center;
+    }
+}
+
+// The record in force at a frame: the last one at or before its rounded value.
+template <typename Record>
+const Record* recordAt(const vector<Record>& list, f32 frame)
+{
+    if (list.empty())
+        return nullptr;
+    const f32 f = std::floor(frame + 0.5f);
+    u32 begin = 0;
+    u32 end = list.size() - 1;
+    while (end - begin > 1)
+    {
+        const u32 mid = (begin + end) / 2;
+        if (list[mid].m_frame > f)
+            end = mid;
+        else
+            begin = mid;
+    }
+    if (list[end].m_frame <= f)
+        return &list[end];
+    if (list[begin].m_frame <= f)
+        return &list[begin];
+    return nullptr;
+}
+} // namespace
+
+void AnimTrack::decodeKey(u32 keyIndex, AnimTrackBonePASCut& out) const
+{
+    const AnimTrackBonePAS& key = m_trackListPAS.m_data[keyIndex];
+    out.m_frame = f32(key.m_frame);
+    out.m_AngleLocal = f32(key.m_AngleLocal) * m_bonesMaxAngle / 32768.f;
+    out.m_PosLocal = Vec2d(f32(key.m_PosLocalX) * m_bonesMaxPos / 32768.f, f32(key.m_PosLocalY) * m_bonesMaxPos / 32768.f);
+    out.m_Scale = Vec2d(f32(key.m_ScaleX) * m_bonesMaxScale / 32768.f, f32(key.m_ScaleY) * m_bonesMaxScale / 32768.f);
+    out.OriginalTrackIndex = keyIndex;
+    out.m_easingType = Easing::sanitize(key.m_easingType);
+}
+
+bool AnimTrack::fillTrackAtIndex(AnimTrackBone& track, AnimTrackBonePASCut* cache, const AnimTrackBonesList& bone,
+                                 f32 index)
+{
+    if (bone.m_trackPASSize == 0 && bone.m_trackZALSize == 0)
+        return false;
+    // Outside the u16 frame range (and NaN) the data means nothing: clamp.
+    index = index > 0.f ? (index < MaxFrame ? index : MaxFrame) : 0.f;
+    const u32 uIndex = u32(u16(index));
+    if (AnimManager* manager = AnimManager::getptr())
+        manager->UseTrack(this);
+
+    const u32 first = bone.m_trackPASIndex;
+    const u32 last = first + bone.m_trackPASSize - 1u;
+    // A compressed track whose keys are not installed samples no PAS keys.
+    if (bone.m_trackPASSize > 0 && last < m_trackListPAS.m_elemCount)
+    {
+        const AnimTrackBonePAS* keys = m_trackListPAS.m_data;
+        bool found = false;
+        u32 hint = 0xFFFFFFFFu;
+        for (u32 pair = 0; pair < 2 && !found; ++pair)
+        {
+            const AnimTrackBonePASCut& c0 = cache[pair];
+            const AnimTrackBonePASCut& c1 = cache[pair + 1];
+            hint = c0.OriginalTrackIndex;
+            if (c0.m_frame < 0.f)
+                break;
+            if (c1.m_frame < 0.f)
+            {
+                if (c0.m_frame <= index)
+                {
+                    take(c0, track);
+                    found = true;
+                }
+                continue;
+            }
+            if (c0.m_frame <= index && index <= c1.m_frame)
+            {
+                if (index == c0.m_frame)
+                    take(c0, track);
+                else if (index == c1.m_frame)
+                    take(c1, track);
+                else
+                    interpolate(c0, c1, index, track);
+                found = true;
+            }
+        }
+        if (!found)
+        {
+            u32 begin = first;
+            u32 end = last;
+            searchKeys(keys, hint, uIndex, false, begin, end);
+            u32 decoded = 0;
+            for (; decoded < 3 && begin + decoded <= last; ++decoded)
+                decodeKey(begin + decoded, cache[decoded]);
+            for (u32 e = decoded; e < 3; ++e)
+                cache[e].m_frame = -1.f;
+            const AnimTrackBonePASCut& c0 = cache[0];
+            const AnimTrackBonePASCut& c1 = decoded >= 2 ? cache[1] : cache[0];
+            if (c0.m_frame >= index)
+                take(c0, track);
+            else if (c1.m_frame <= index)
+                take(c1, track);
+            else
+                interpolate(c0, c1, index, track);
+        }
+    }
+
+    if (bone.m_trackZALSize > 0 && u32(bone.m_trackZALIndex) + bone.m_trackZALSize <= m_trackListZAL.size())
+    {
+        const AnimTrackBoneZAL* keys = m_trackListZAL.data();
+        u32 begin = bone.m_trackZALIndex;
+        u32 end = begin + bone.m_trackZALSize - 1u;
+        searchKeys(keys, cache[0].OriginalTrackIndex, uIndex, true, begin, end);
+        cache[0].OriginalTrackIndex = begin;
+        const AnimTrackBoneZAL& zb = keys[begin];
+        const AnimTrackBoneZAL& ze = keys[end];
+        if (f32(zb.m_frame) >= index)
+        {
+            track.m_Alpha = f32(zb.m_Alpha) * AlphaScale;
+            track.m_Zorder = zb.m_Zorder;
+        }
+        else if (f32(ze.m_frame) <= index)
+        {
+            track.m_Alpha = f32(ze.m_Alpha) * AlphaScale;
+            track.m_Zorder = ze.m_Zorder;
+        }
+        else
+        {
+            const f32 factor = (index - f32(zb.m_frame)) / f32(int(ze.m_frame) - int(zb.m_frame));
+            track.m_Zorder = zb.m_Zorder * (1.f - factor) + ze.m_Zorder * factor;
+            track.m_Alpha = (f32(zb.m_Alpha) * (1.f - factor) + f32(ze.m_Alpha) * factor) * AlphaScale;
+        }
+    }
+    return true;
+}
+
+void AnimTrack::ComputeAnimFrame(AnimSkeleton* _skeleton, SafeArray<AnimBoneDyn>* _dyn,
+                                 SafeArray<AnimTrackBonePASCut>& cache, f32 index, f32 percent, int isMain,
+                                 const SafeArray<char>* _templateUsed, int minimalBonesUpdate)
+{
+    const u32 boneCount = std::min(_dyn->size(), m_bonesList.size());
+    const auto sampleBone = [&](u32 i) {
+        if (i >= boneCount || 3u * i + 3u > cache.size())
+            return;
+        if (_templateUsed && (i >= _templateUsed->size() || (*_templateUsed)[i] == 0))
+            return;
+        AnimTrackBone track;
+        if (!fillTrackAtIndex(track, &cache[3u * i], m_bonesList[i], index))
+            return;
+        AnimBoneDyn& d = (*_dyn)[i];
+        if (percent == 1.f)
+        {
+            d.m_PosLocal += track.m_PosLocal;
+            d.m_AngleLocal += track.m_AngleLocal;
+            d.m_Alpha += track.m_Alpha;
+            d.m_Scale.m_x *= track.m_Scale.m_x;
+            d.m_Scale.m_y *= track.m_Scale.m_y;
+        }
+        else
+        {
+            d.m_PosLocal += track.m_PosLocal * percent;
+            d.m_AngleLocal += track.m_AngleLocal * percent;
+            d.m_Alpha += track.m_Alpha * percent;
+            d.m_Scale.m_x *= f32(std::pow(f64(std::fabs(track.m_Scale.m_x)), f64(percent)));
+            d.m_Scale.m_y *= f32(std::pow(f64(std::fabs(track.m_Scale.m_y)), f64(percent)));
+        }
+        d.m_easingType = track.m_easingType;
+        if (isMain)
+        {
+            d.m_Zorder += track.m_Zorder;
+            if (d.m_Scale.m_x * track.m_Scale.m_x < 0.f)
+                d.m_Scale.m_x = -d.m_Scale.m_x;
+            if (d.m_Scale.m_y * track.m_Scale.m_y < 0.f)
+                d.m_Scale.m_y = -d.m_Scale.m_y;
+        }
+    };
+    if (minimalBonesUpdate && _skeleton)
+    {
+        for (const AnimBone* bone : _skeleton->m_BonesMinimumUpdateOrdered)
+            if (bone && bone->m_index >= 0)
+                sampleBone(u32(bone->m_index));
+        return;
+    }
+    for (u32 i = 0; i < boneCount; ++i)
+        sampleBone(i);
+}
+
+const AnimTrackBML* AnimTrack::GetAnimBMLFrame(f32 frame) const { return recordAt(m_bmlList, frame); }
+
+const AnimTrackPolyline* AnimTrack::GetAnimPolylineFrame(f32 frame) const { return recordAt(m_polylineList, frame); }
 
 } // namespace QAN

@@ -6,13 +6,20 @@
 #include "core/container/vector.h"
 #include "core/math/vec2d.h"
 #include "core/strings/StringID.h"
+#include "engine/animation/AnimBoneDyn.h"
 #include "engine/animation/AnimationSerialize.h"
+#include "engine/animation/Easing.h"
 
 namespace QAN
 {
 
+class AnimInfo;
 class AnimMarkerEvent;
+struct AnimPatch;
 class AnimSkeleton;
+class SubAnimSet;
+struct AnimPatchZTexture;
+struct GFX_MATERIAL;
 
 // Position, angle and scale key, quantised: value = raw × the track's
 // maximum / 32768 (angles in radians).
@@ -54,8 +61,53 @@ struct TemplateRef
 // Patch templates shown from a frame on.
 struct AnimTrackBML
 {
+    // Marks (1) the templates of the record that touch a bone the mask
+    // marks; nothing for an empty mask.
+    void setComputeTab(const SubAnimSet* _subAnimSet, const SafeArray<char>& bonesUsed,
+                       SafeArray<char>& _templateUsed) const;
+    // Appends the patches of the used templates (all for an empty mask) and
+    // answers the list's size.
+    u32 getCurrentPatchs(const SubAnimSet* _subAnimSet, const SafeArray<char>& _templateUsed,
+                         SafeArray<AnimPatchZTexture>& _patchList) const;
+    // Places the patch points of the record's templates from the current
+    // bones of the object.
+    void dynamicBonesToTemplate(AnimInfo* _animInfo) const;
+
     f32 m_frame = 0.f;
     vector<TemplateRef> m_templateRefs;
+};
+
+// A patch to draw and its material, in a list built for drawing.
+struct AnimPatchZTexture
+{
+    AnimPatch* m_patch = nullptr;
+    const GFX_MATERIAL* m_material = nullptr;
+    f32 m_z = 0.f;
+};
+
+// One bone's values sampled from a track at a frame.
+struct AnimTrackBone
+{
+    f32 m_frame = 0.f;
+    Vec2d m_PosLocal = Vec2d(0.f, 0.f);
+    f32 m_AngleLocal = 0.f;
+    Vec2d m_Scale = Vec2d(1.f, 1.f);
+    f32 m_Zorder = 0.f;
+    f32 m_Alpha = 0.f;
+    Easing::Type m_easingType = Easing::Linear;
+};
+
+// A decoded position/angle/scale key held in a bone's cache; a negative
+// frame marks an empty entry.
+struct AnimTrackBonePASCut
+{
+    f32 m_frame = -1.f;
+    f32 m_AngleLocal = 0.f;
+    Vec2d m_PosLocal = Vec2d(0.f, 0.f);
+    Vec2d m_Scale = Vec2d(1.f, 1.f);
+    // The key's index in the track's key array, the next search's hint.
+    u32 OriginalTrackIndex = 0;
+    Easing::Type m_easingType = Easing::Linear;
 };
 
 // Polylines active from a frame on.
@@ -122,6 +174,25 @@ public:
     // Frame of the first marker of that class with that name, or -1.
     f32 GetEventFrame(u32 classCRC, const StringID& name) const;
 
+    // Frames are sampled inside this range.
+    static constexpr f32 MaxFrame = 65535.f;
+
+    // Adds the track's values at frame `index`, weighted by `percent`, to the
+    // bones: three cache entries per bone (`cache`), only the bones the mask
+    // marks when one is given, the minimal-update bones only when
+    // `minimalBonesUpdate` is set. Only the main frame info adds depth and
+    // decides the scale signs.
+    void ComputeAnimFrame(AnimSkeleton* _skeleton, SafeArray<AnimBoneDyn>* _dyn, SafeArray<AnimTrackBonePASCut>& cache,
+                          f32 index, f32 percent, int isMain, const SafeArray<char>* _templateUsed,
+                          int minimalBonesUpdate);
+    // One bone's values at frame `index` through its three cache entries;
+    // false, `track` untouched, for a bone without keys.
+    bool fillTrackAtIndex(AnimTrackBone& track, AnimTrackBonePASCut* cache, const AnimTrackBonesList& animBoneLst,
+                          f32 index);
+    // The record in force at the frame (rounded), or null before the first.
+    const AnimTrackBML* GetAnimBMLFrame(f32 frame) const;
+    const AnimTrackPolyline* GetAnimPolylineFrame(f32 frame) const;
+
     // Keys installed now (plain tracks always; compressed ones while cached).
     u32 getPASKeyCount() const { return m_trackListPAS.m_elemCount; }
     bool isCompressed() const { return m_compressedTrackListPAS != nullptr; }
@@ -161,6 +232,8 @@ private:
     bool serializeKeys(ArchiveMemory& archive);
     bool serializeReferences(ArchiveMemory& archive);
     bool bonesInsideKeys() const;
+    // The key decoded into a cache entry.
+    void decodeKey(u32 keyIndex, AnimTrackBonePASCut& out) const;
 };
 
 } // namespace QAN

@@ -22,6 +22,12 @@ class Path;
 
 template <typename T>
 class BlendTreeTransition_Template;
+template <typename T>
+class BlendTreeNode;
+
+// The debug name of a blend-tree class ("<name><T>"), in one static buffer
+// that the next call overwrites.
+const char* blendTreeObjName(const char* className);
 
 // Base of every node template. A node knows the transitions that leave and
 // enter it once the tree has linked them by name.
@@ -33,6 +39,8 @@ class BlendTreeNodeTemplate : public TemplateObjBase
 public:
     using NodeMap = map<StringID, BlendTreeNodeTemplate<T>*>;
     using Transition = BlendTreeTransition_Template<T>;
+
+    static const char* getObjName() { return blendTreeObjName(GetClassNameStatic()); }
 
     BlendTreeNodeTemplate() = default;
     BlendTreeNodeTemplate(const BlendTreeNodeTemplate&) = delete;
@@ -47,6 +55,9 @@ public:
     // Enters the node under its name when it has one; a later node of the
     // same name replaces an earlier one.
     virtual void fillNodesMap(NodeMap& nodes);
+    // A new run-time node of the template's kind (memory category
+    // mId_System), not yet bound to the template.
+    virtual BlendTreeNode<T>* createNode() const = 0;
     // Forgets the transitions linked to the node.
     virtual void onTemplateDelete();
     // How many children the node takes; a leaf takes none.
@@ -76,6 +87,7 @@ class BlendTreeTransition_Template : public TemplateObj
 public:
     // The size word the data's 32-bit cooker records for a transition.
     static constexpr u32 s_cookedSize = 160;
+    static const char* getObjName() { return blendTreeObjName(GetClassNameStatic()); }
 
     BlendTreeTransition_Template() = default;
     // Transitions live by value in their lists; moving hands the blend node over.
@@ -109,6 +121,7 @@ class AdditiveLayer_Template
 public:
     // The size word the data's 32-bit cooker records for a layer.
     static constexpr u32 s_cookedSize = 88;
+    static const char* getObjName() { return blendTreeObjName("AdditiveLayer_Template"); }
 
     AdditiveLayer_Template() = default;
     AdditiveLayer_Template(AdditiveLayer_Template&& other) noexcept;

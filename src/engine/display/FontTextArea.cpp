@@ -1,7 +1,16 @@
 #include "engine/display/FontTextArea.h"
 
 #include "core/Log.h"
+#include "core/memory/Memory.h"
 #include "core/strings/StringID.h"
+#include "engine/actors/Actor.h"
+#include "engine/actors/components/graphiccomponent.h"
+#include "engine/resources/TemplateDatabase.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/WorldUpdate.h"
+#include "gameplay/Events/GameplayEvents.h"
+#include "gameplay/Tools/ActorSpawner.h"
+#include "platform/digest/StateDigest.h"
 #include "engine/AdaptersInterfaces/GFXAdapter.h"
 #include "engine/display/FontEffectList_Template.h"
 #include "engine/display/FontTemplate.h"
@@ -258,6 +267,7 @@ void FontTextArea::setStyle(const Style& style)
 void FontTextArea::clear()
 {
     clearActors();
+    dropEffectChains();
     m_fontTexts.clear();
     m_textBlocks.clear();
     m_fontEffects.clear();
@@ -590,31 +600,212 @@ s32 FontTextArea::computeNextBlock(FontTextBlock& block, s32 pos, const String8&
 }
 
 // ---- inline actors
-//
-// Spawning, measuring and moving inline actors belong to the area's per-frame
-// life; until it spawns them, an actor tag gives an actor block without an
-// actor, which the layout treats as an empty block.
 
-s32 FontTextArea::createActor(const Path&, f32)
+void FontTextArea::onInlineActorPlaced(void* spawner, Actor* actor)
 {
-    return -1;
+    // Copies made from a pool's archive do not know their file once loaded:
+    // it is what a later parse finds them by.
+    const Path& path = static_cast<ActorSpawner*>(spawner)->getPath();
+    if (actor && actor->getTemplatePath() != path && actor->getInstanceDataFile().isEmpty())
+        actor->setInstanceDataFile(path);
+}
+
+bool FontTextArea::isSpawnablePath(const Path& path)
+{
+    return TemplateDatabase::hasTemplateFile(path);
+}
+
+s32 FontTextArea::createActor(const Path& path, f32 fontSizeBase)
+{
+    // Markup in trusted text only, and only actors found in the data roots:
+    // any other path gives an actor block without actor.
+    if (m_isPlainText || !isSpawnablePath(path))
+        return -1;
+    s32 index = -1;
+    for (u32 i = 0; i < m_spawnedActors.size() && index < 0; ++i)
+    {
+        Actor* actor = m_spawnedActors[i].m_ref.getActor();
+        if (!actor || (actor->getTemplatePath() != path && actor->getInstanceDataFile() != path))
+            continue;
+        bool used = false;
+        for (const ActorRef& parsed : m_parsedActors)
+            used = used || parsed == m_spawnedActors[i].m_ref;
+        if (!used)
+        {
+            m_spawnedActors[i].m_fontSizeBase = fontSizeBase;
+            index = s32(i);
+        }
+    }
+    Actor* actor = nullptr;
+    if (index >= 0)
+        actor = m_spawnedActors[u32(index)].m_ref.getActor();
+    else
+    {
+        ActorSpawner* spawner = new (MemoryId::mId_Gameplay) ActorSpawner();
+        spawner->registerInPool(ObjectRef(), nullptr, path, 1, 1);
+        spawner->setSpawnReadyCallback(&onInlineActorPlaced, spawner);
+        ActorSpawner::Spawn& spawn = spawner->spawnActor();
+        actor = spawn.m_actor;
+        if (!actor)
+        {
+            spawner->clear();
+            deleteCategory(spawner);
+            return -1;
+        }
+        spawn.m_initialPos = m_position;
+        spawn.m_spawnSceneRef = m_scene ? m_scene->getRef() : ObjectRef();
+        m_actorsSpawner.push_back(spawner);
+        BlockActorData& data = m_spawnedActors.emplace_back();
+        data.m_ref = ActorRef(actor->getRef());
+        data.m_aabb = AABB(Vec2d(0.0f, 0.0f), Vec2d(0.0f, 0.0f));
+        data.m_fontSizeBase = fontSizeBase;
+        index = s32(m_spawnedActors.size()) - 1;
+    }
+    m_parsedActors.push_back(ActorRef(actor->getRef()));
+    actor->setPos(m_position);
+    if (actor->getScene())
+        actor->setWorldInitialPos(m_position, 1, m_scene, 1);
+    return index;
+}
+
+bool FontTextArea::areActorsReady()
+{
+    bool ready = true;
+    for (BlockActorData& data : m_spawnedActors)
+    {
+        Actor* actor = data.m_ref.getActor();
+        // A destroyed actor leaves an empty block; nothing to wait for.
+        if (!actor)
+            continue;
+        if (actor->isAsyncLoading())
+        {
+            ready = false;
+            continue;
+        }
+        if (actor->isActive() && actor->getAABB().isValid())
+            continue;
+        // Held where the text is and invisible until it can be measured.
+        actor->setPos(m_position);
+        actor->enable();
+        EventShow hide(0.0f, 0.0f);
+        actor->broadcastEvent(&hide);
+        ready = false;
+    }
+    if (!ready)
+        return false;
+    const f32 toReference = Pickable::currentResolutionToReferenceFactor();
+    const Vec2d boxFactor = Pickable::currentResolution2dPosToReference(Vec2d(1.0f, 1.0f));
+    for (BlockActorData& data : m_spawnedActors)
+    {
+        Actor* actor = data.m_ref.getActor();
+        if (!actor)
+            continue;
+        if (!data.m_ready)
+        {
+            data.m_scale = actor->getWorldInitialScale() * toReference;
+            const Vec2d origin = actor->get2DPos();
+            const AABB& box = actor->getAABB();
+            data.m_aabb = sortedBox((box.getMin() - origin) * boxFactor, (box.getMax() - origin) * boxFactor);
+            data.m_ready = 1;
+        }
+        EventShow show(1.0f, 0.0f);
+        actor->broadcastEvent(&show);
+        if (!m_isVisible)
+            actor->disable();
+    }
+    return true;
+}
+
+void FontTextArea::computeTransformActors()
+{
+    if (m_needAlign)
+        return;
+    Matrix44 withRotation;
+    computePivotMulMatrixOffset(withRotation, true);
+    Matrix44 plain;
+    computePivotMulMatrixOffset(plain, false);
+    const Vec3d unit = transformPoint(plain, Vec3d(1.0f, 1.0f, 0.0f)) - transformPoint(plain, Vec3d(0, 0, 0));
+    for (const FontTextBlock& block : m_textBlocks)
+    {
+        if (block.m_type != TEXT_BLOCK_ACTOR || block.m_actorIndex >= m_spawnedActors.size())
+            continue;
+        const BlockActorData& data = m_spawnedActors[block.m_actorIndex];
+        Actor* actor = data.m_ref.getActor();
+        if (!actor)
+            continue;
+        actor->setScale(Vec2d(data.m_scale.m_x * block.m_scale.m_x * std::fabs(unit.m_x),
+                              data.m_scale.m_y * block.m_scale.m_y * std::fabs(unit.m_y)));
+        const Vec2d local = block.m_position + block.m_offset - m_localPivot;
+        Vec3d pos = transformPoint(withRotation, Vec3d(local.m_x, local.m_y, 0.0f));
+        pos.m_x -= m_scrollXOffset;
+        pos.m_z = actor->getDepth();
+        actor->setPos(pos);
+        actor->setAngle(m_localAngle);
+    }
 }
 
 void FontTextArea::clearActors()
 {
+    for (BlockActorData& data : m_spawnedActors)
+        if (Actor* actor = data.m_ref.getActor())
+            actor->requestDestruction();
     m_spawnedActors.clear();
     m_parsedActors.clear();
-    m_actorsSpawner.clear();
+    clearParsedActors();
 }
 
 void FontTextArea::clearParsedActors()
 {
+    for (ActorSpawner* spawner : m_actorsSpawner)
+    {
+        spawner->clear();
+        deleteCategory(spawner);
+    }
     m_actorsSpawner.clear();
     m_parsedActors.clear();
 }
 
 void FontTextArea::clearSpawnedActors()
 {
+    u32 i = 0;
+    while (i < m_spawnedActors.size())
+    {
+        bool used = false;
+        for (const ActorRef& parsed : m_parsedActors)
+            used = used || parsed == m_spawnedActors[i].m_ref;
+        if (used)
+        {
+            ++i;
+            continue;
+        }
+        if (Actor* actor = m_spawnedActors[i].m_ref.getActor())
+            actor->requestDestruction();
+        m_spawnedActors.removeAt(i);
+        for (FontTextBlock& block : m_textBlocks)
+            if (block.m_actorIndex != u32(-1) && block.m_actorIndex > i)
+                --block.m_actorIndex;
+    }
+}
+
+void FontTextArea::enableActors(bool enable)
+{
+    for (BlockActorData& data : m_spawnedActors)
+        if (Actor* actor = data.m_ref.getActor())
+            enable ? actor->enable() : actor->disable();
+}
+
+void FontTextArea::setIsVisible(bool visible)
+{
+    if (visible != m_isVisible && !m_needAlign)
+        enableActors(visible && m_isActive);
+    m_isVisible = visible;
+}
+
+void FontTextArea::setIsActive(bool active)
+{
+    if (active != m_isActive)
+        enableActors(active && m_isVisible);
+    m_isActive = active;
 }
 
 // ---- layout
@@ -973,19 +1164,271 @@ FontText* FontTextArea::getFontTextAt(u32 index)
     return index < m_fontTexts.size() ? &m_fontTexts[index] : nullptr;
 }
 
-// ---- per frame
-//
-// The staged re-layout; scrolling, effect chains and inline actors join it
-// with the area's full per-frame life.
+// ---- effects and scrolling
 
-void FontTextArea::Update(f32)
+void FontTextArea::dropEffectChains()
 {
+    // The links point into the effect vectors: drop them before those move.
+    for (FontText& run : m_fontTexts)
+        run.setEffectChain(nullptr);
+    m_fontEffectChain.clear();
+}
+
+void FontTextArea::addFontEffect(const FontEffect_Template* preset, u32 requiredMarker, u32 excludedMarker)
+{
+    if (!preset)
+        return;
+    dropEffectChains();
+    FontEffect& effect = m_dynamicFontEffects.emplace_back();
+    effect.m_params = preset;
+    effect.m_active = true;
+    effect.m_user = (requiredMarker << 16) | (excludedMarker & 0xFFFFu);
+    m_needAlign = true;
+}
+
+namespace
+{
+// Markers live in a 32-bit set: marker m is bit (m mod 64) when that is
+// below 32; other markers are not in any set.
+u32 markerBit(s64 marker)
+{
+    const s64 bit = ((marker % 64) + 64) % 64;
+    return bit < 32 ? (1u << u32(bit)) : 0u;
+}
+} // namespace
+
+void FontTextArea::computeFontEffectChain()
+{
+    dropEffectChains();
+    if (m_fontTexts.size() == 0)
+        return;
+    // Reserved once so the links never move while runs point at them.
+    m_fontEffectChain.reserve(m_fontTexts.size() * (m_dynamicFontEffects.size() + 1));
+    u32 markers = 0;
+    s32 lastRun = -1;
+    for (const FontTextBlock& block : m_textBlocks)
+    {
+        if (block.m_marker >= 0)
+            markers |= markerBit(block.m_marker);
+        if (block.m_type != TEXT_BLOCK_WORD || block.m_index < 0 || block.m_index == lastRun ||
+            u32(block.m_index) >= m_fontTexts.size())
+            continue;
+        lastRun = block.m_index;
+        FontEffectChain* head = nullptr;
+        FontEffectChain* tail = nullptr;
+        const auto link = [&](FontEffect* effect) {
+            FontEffectChain& added = m_fontEffectChain.emplace_back();
+            added.m_fontEffect = effect;
+            if (tail)
+                tail->m_next = &added;
+            else
+                head = &added;
+            tail = &added;
+        };
+        if (block.m_effectIndex >= 0 && u32(block.m_effectIndex) < m_fontEffects.size())
+            link(&m_fontEffects[u32(block.m_effectIndex)]);
+        for (FontEffect& effect : m_dynamicFontEffects)
+        {
+            const u32 required = effect.m_user >> 16;
+            const u32 excluded = effect.m_user & 0xFFFFu;
+            const bool hasRequired = required == 0xFFFFu || (markers & markerBit(required)) != 0;
+            const bool lacksExcluded = excluded == 0xFFFFu || (markers & markerBit(excluded)) == 0;
+            if (hasRequired && lacksExcluded)
+                link(&effect);
+        }
+        m_fontTexts[u32(block.m_index)].setEffectChain(head);
+    }
+}
+
+void FontTextArea::computeScroll()
+{
+    if (m_maxWidth > 0.0f && m_scrollType == TEXT_AUTOSCROLL_LOOPING_ALWAYS)
+    {
+        // Enters from the right even when it fits.
+        m_scrollXSize = 1.0f;
+        m_scrollXOffset = -m_maxWidth * m_localScale.m_x;
+        return;
+    }
+    m_scrollXSize = m_maxWidth > 0.0f ? (getTextWidth(0, -1) - m_maxWidth) * m_localScale.m_x : 0.0f;
+    if (m_scrollType == TEXT_AUTOSCROLL_LOOPING && m_scrollXSize > 0.0f)
+        m_scrollXOffset = -m_maxWidth * m_localScale.m_x;
+}
+
+void FontTextArea::updateScroll(f32 dt)
+{
+    const f32 previous = m_scrollXOffset;
+    m_scrollXOffset = 0.0f;
+    if (m_scrollXSize <= 0.0f)
+    {
+        if (m_hasScrollFontEffect)
+        {
+            dropEffectChains();
+            m_dynamicFontEffects.clear();
+            m_needAlign = true;
+            m_hasScrollFontEffect = false;
+        }
+        return;
+    }
+    if (dt > 0.1f)
+        dt = 0.1f;
+    if (!m_hasScrollFontEffect && !m_scrollFontEffectName.isEmpty())
+    {
+        m_hasScrollFontEffect = true;
+        const UITextManager* manager = Singletons::get()->m_UITextManager;
+        const FontEffect_Template* preset =
+                manager ? manager->getFontEffect(StringID(m_scrollFontEffectName)) : nullptr;
+        addFontEffect(preset, 0xFFFFu, 0xFFFFu);
+        if (preset && preset->m_type == FontEffect_Template::fade && m_hAlignment != FONT_ALIGN_LEFT)
+        {
+            m_hAlignment = FONT_ALIGN_LEFT;
+            m_needUpdate = true;
+        }
+    }
+    f32 speed = m_scrollXSpeed;
+    if (speed == 0.0f)
+    {
+        m_scrollXOffset = previous;
+        return;
+    }
+    if (m_is2D)
+        speed *= Pickable::referenceToCurrentResolutionFactor();
+    f32 c = previous;
+    if (m_scrollType == TEXT_AUTOSCROLL_LOOPING || m_scrollType == TEXT_AUTOSCROLL_LOOPING_ALWAYS)
+    {
+        const f32 W = getTextWidth(0, -1) * m_localScale.m_x;
+        const f32 E = m_maxWidth * m_localScale.m_x;
+        const f32 U = 0.5f * (W + E);
+        c = previous + speed * dt;
+        bool wrapped = false;
+        const auto wrap = [&](f32 to) {
+            c = to;
+            wrapped = true;
+        };
+        if (speed > 0.0f)
+        {
+            if (m_hAlignment == FONT_ALIGN_LEFT)
+            {
+                if (c >= W)
+                    wrap(-E);
+            }
+            else if (m_hAlignment == FONT_ALIGN_RIGHT)
+            {
+                if (c >= E)
+                    wrap(-W);
+            }
+            else if (c >= U)
+                wrap(-U);
+        }
+        else
+        {
+            if (m_hAlignment == FONT_ALIGN_LEFT)
+            {
+                if (c <= -E)
+                    wrap(W);
+            }
+            else if (m_hAlignment == FONT_ALIGN_RIGHT)
+            {
+                if (c <= -W)
+                    wrap(E);
+            }
+            else if (c <= -U)
+                wrap(U);
+        }
+        if (wrapped && m_scrollOnce)
+            m_scrollType = TEXT_AUTOSCROLL_NONE;
+    }
+    else if (m_scrollType == TEXT_AUTOSCROLL_ROUND_TRIP)
+    {
+        const f32 extent = m_scrollXSize;
+        m_scrollXTime += dt;
+        c = speed > 0.0f ? std::fmin(speed * m_scrollXTime, extent) : std::fmax(extent + speed * m_scrollXTime, 0.0f);
+        if (extent <= std::fabs(speed) * (m_scrollXTime - m_scrollXWaitTime))
+        {
+            // Pauses m_scrollXWaitTime at each end, then turns.
+            m_scrollXTime = 0.0f;
+            m_scrollXSpeed = -m_scrollXSpeed;
+        }
+        if (m_hAlignment == FONT_ALIGN_RIGHT)
+            c = -c;
+        else if (m_hAlignment == FONT_ALIGN_CENTER)
+            c -= 0.5f * extent;
+    }
+    m_scrollXOffset = c;
+}
+
+void FontTextArea::setScrollPx(f32 px)
+{
+    if (m_scrollStartLine == -1 || px == 0.0f)
+        return;
+    const f32 h = getTextHeight(m_scrollStartLine, 1);
+    if (px < 0.0f)
+    {
+        if (m_scrollDrawOffset - px <= 0.0f && m_scrollStartLine >= 0)
+        {
+            m_scrollDrawOffset -= px;
+            m_scrollDelta -= px;
+            if (m_scrollDelta >= 0.0f && h != 0.0f)
+            {
+                m_scrollStartLine -= 1;
+                m_scrollDelta -= h;
+            }
+        }
+        return;
+    }
+    const s32 n = m_linesCount - m_scrollLineCount;
+    if (m_scrollDrawOffset <= getTextHeight(0, n) + h && m_scrollStartLine <= n)
+    {
+        m_scrollDrawOffset -= px;
+        m_scrollDelta -= px;
+        if (m_scrollDelta < -h)
+        {
+            m_scrollStartLine += 1;
+            m_scrollDelta += h;
+        }
+    }
+}
+
+void FontTextArea::computeDisplayAreaLines()
+{
+    if (m_scrollStartLine == -1)
+    {
+        m_scrollLineCount = m_linesCount;
+        return;
+    }
+    m_scrollLineCount = 0;
+    f32 height = 0.0f;
+    for (s32 l = 0; l < m_linesCount && l < s32(m_linesBounds.size()); ++l)
+    {
+        height += m_linesBounds[u32(l)].m_y;
+        if (height > m_area.m_y)
+            break;
+        ++m_scrollLineCount;
+    }
+}
+
+// ---- per frame
+
+void FontTextArea::Update(f32 dt)
+{
+    for (FontEffect& effect : m_fontEffects)
+        effect.update(dt);
+    for (FontEffect& effect : m_dynamicFontEffects)
+        effect.update(dt);
+    updateScroll(dt);
+    if (m_scene)
+        for (ActorSpawner* spawner : m_actorsSpawner)
+            spawner->update(m_scene);
     if (!m_font)
         return;
     const f32 now = Singletons::get()->m_elapsedTime;
     if (m_needParsing)
     {
         clearParsedActors();
+        dropEffectChains();
+        m_fontTexts.clear();
+        m_textBlocks.clear();
+        m_linesBounds.clear();
+        m_linesCount = 0;
         computeBlockParsing();
         clearSpawnedActors();
         m_parsingDate = now;
@@ -995,39 +1438,118 @@ void FontTextArea::Update(f32)
     if (m_needUpdate)
     {
         computeBlockSize();
-        computeBlockActor();
-        computeBlockLine();
         m_needUpdate = false;
         m_needAlign = true;
     }
-    if (m_needAlign)
+    // While inline actors load the layout waits here, frame after frame.
+    if (m_needAlign && areActorsReady())
     {
+        computeBlockActor();
+        computeBlockLine();
         computeBlockAlignment();
         computeBlockText();
+        computeFontEffectChain();
+        computeDisplayAreaLines();
         m_needAlign = false;
         m_needTransform = true;
     }
     if (m_needTransform)
     {
         computeTransform();
+        computeScroll();
         m_needTransform = false;
         m_updateDate = now;
     }
+    computeTransformActors();
+}
+
+namespace
+{
+// The "text" stream of the run digest: each drawn run's text, position and
+// colour, so two runs that show different words differ there.
+void foldDrawnRun(const FontText& run)
+{
+    if (!digest::isEnabled())
+        return;
+    digest::StreamId stream = digest::findStream("text");
+    if (stream == digest::INVALID_STREAM)
+        stream = digest::addStream("text");
+    digest::Hasher h;
+    h.bytes(run.m_text.cStr(), run.m_text.getLen());
+    h.f32v(run.m_position.m_x - run.m_offset.m_x);
+    h.f32v(run.m_position.m_y);
+    h.f32v(run.m_position.m_z);
+    h.u32v(run.m_color.getAsU32());
+    const u64 value = h.value();
+    u8 bytes[8];
+    for (u32 i = 0; i < 8; ++i)
+        bytes[i] = u8(value >> (8 * i));
+    digest::feed(stream, bytes, sizeof(bytes));
+}
+} // namespace
+
+u32 FontTextArea::widgetGroupClassCRC()
+{
+    static const u32 crc = StringID("QK_UIWidgetGroup").getId();
+    return crc;
+}
+
+f32 FontTextArea::computeDrawDepth(const Actor* owner)
+{
+    if (!owner)
+        return 0.0f;
+    const f32 z = owner->getDepth();
+    // Bind parents are followed a bounded number of times: a bind cycle in
+    // data must not hang the drawing.
+    const Actor* current = owner;
+    for (u32 hops = 0; current && hops < 64; ++hops)
+    {
+        if (current->getComponentFromStaticClassCRC(widgetGroupClassCRC()))
+            return current->getDepth() + 0.01f * z;
+        current = current->getParentBind() ? current->getParent().getActor() : nullptr;
+    }
+    return z;
 }
 
 void FontTextArea::Draw(const vector<View*>& views, const ObjectRef& owner)
 {
     GFXAdapter* gfx = GFXAdapter::getptr();
-    if (!m_isVisible || !m_isActive || !gfx)
+    if (!m_isVisible || !m_isActive)
         return;
+    const Actor* ownerActor = ActorRef(owner).getActor();
+    const f32 depth = ownerActor ? computeDrawDepth(ownerActor) : m_position.m_z;
     const Vec2d bound = getTextAreaBound();
+    const bool clipped = m_maxWidth > 0.0f && bound.m_x >= m_maxWidth;
+    const AABB box = getAABB();
+    AABB noClip;
+    noClip.invalidate();
     u32 drawn = 0;
     s32 lastRun = -1;
     for (const FontTextBlock& block : m_textBlocks)
     {
         if (m_useLinesMaxCount && drawn >= m_linesMaxCount)
             break;
-        if (block.m_line < 0 || block.m_type != TEXT_BLOCK_WORD || block.m_index < 0 || block.m_index == lastRun ||
+        if (block.m_line < 0)
+            continue;
+        if (m_scrollStartLine != -1 &&
+            (block.m_line < m_scrollStartLine || block.m_line >= m_scrollStartLine + m_scrollLineCount))
+            continue;
+        if (block.m_type == TEXT_BLOCK_ACTOR)
+        {
+            if (block.m_actorIndex >= m_spawnedActors.size())
+                continue;
+            Actor* actor = m_spawnedActors[block.m_actorIndex].m_ref.getActor();
+            if (!actor || actor->isAsyncLoading())
+                continue;
+            actor->setDepth(depth);
+            actor->enable();
+            if (WorldUpdateElement* element = actor->getWorldUpdateElement())
+                element->setViewMask(m_viewMask);
+            if (GraphicComponent* graphic = actor->GetComponent<GraphicComponent>())
+                graphic->m_alpha = m_alpha;
+            continue;
+        }
+        if (block.m_type != TEXT_BLOCK_WORD || block.m_index < 0 || block.m_index == lastRun ||
             u32(block.m_index) >= m_fontTexts.size())
             continue;
         lastRun = block.m_index;
@@ -1047,8 +1569,12 @@ void FontTextArea::Draw(const vector<View*>& views, const ObjectRef& owner)
         run.m_BlendMode = m_BlendMode;
         run.m_area = bound;
         run.m_offset = Vec3d(-m_scrollXOffset, 0.0f, 0.0f);
-        run.m_position.m_z = m_position.m_z;
-        gfx->drawFontText(views, &run, owner);
+        // The scrolling line is clipped to the area.
+        run.m_clippingRect = clipped ? box : noClip;
+        run.m_position.m_z = depth;
+        if (gfx)
+            gfx->drawFontText(views, &run, owner);
+        foldDrawnRun(run);
     }
 }
 

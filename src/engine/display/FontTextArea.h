@@ -22,6 +22,7 @@ namespace QAN
 
 class Actor;
 class ActorSpawner;
+class CSerializerObject;
 class FontTemplate;
 class ObjectRef;
 class ResourceContainer;
@@ -224,6 +225,29 @@ public:
     void setIs2D(bool is2D) { m_is2D = is2D; }
     void setDisplayedCharCount(s32 count);
     void setAlpha(f32 alpha) { m_alpha = alpha; }
+    void setViewMask(u32 mask) { m_viewMask = mask; }
+    // Inline actors are enabled exactly while the area is both visible and
+    // active.
+    void setIsVisible(bool visible);
+    void setIsActive(bool active);
+    bool getIsVisible() const { return m_isVisible; }
+    bool getIsActive() const { return m_isActive; }
+
+    // ---- horizontal scrolling (no dirty flag unless noted)
+    void setScrollType(TEXT_AUTOSCROLL_TYPE type) { m_scrollType = type; }
+    TEXT_AUTOSCROLL_TYPE getScrollType() const { return m_scrollType; }
+    // After one complete pass the scroll type becomes none.
+    void setScrollOnce(bool once) { m_scrollOnce = once; }
+    void setScrollOffset(f32 offset) { m_scrollXOffset = offset; }
+    void setAutoScrollXSpeed(f32 speed) { m_scrollXSpeed = speed; }
+    void setAutoScrollXWaitTime(f32 time) { m_scrollXWaitTime = time; }
+    void setScrollFontEffectName(const String8& name) { m_scrollFontEffectName = name; }
+    // Vertical scrolling by pixels; moves m_scrollStartLine.
+    void setScrollPx(f32 px);
+    // Appends an active effect of the preset (nothing for null) acting on
+    // the runs whose marker set holds `requiredMarker` and not
+    // `excludedMarker` (0xFFFF: no condition).
+    void addFontEffect(const FontEffect_Template* preset, u32 requiredMarker, u32 excludedMarker);
 
     // ---- queries
     f32 getMaxWidth() const { return m_maxWidth; }
@@ -258,8 +282,16 @@ public:
     void computeBlockAlignment();
     void computeBlockText();
     void computeTransform();
-    // Inline actors: the index of a new record in m_spawnedActors, or -1.
+    void computeFontEffectChain();
+    void computeScroll();
+    void updateScroll(f32 dt);
+    void computeDisplayAreaLines();
+    // Inline actors: the index of a record in m_spawnedActors, or -1.
     s32 createActor(const Path& path, f32 fontSizeBase);
+    // True once every inline actor has loaded and was measured; until then
+    // they are held hidden at the area's position.
+    bool areActorsReady();
+    void computeTransformActors();
     void clearActors();
     void clearParsedActors();
     void clearSpawnedActors();
@@ -354,8 +386,40 @@ public:
     // Markup off: the text came from a player or the network.
     bool m_isPlainText = false;
 
+    // The depth the area draws at for its owner: the owner's z, or just in
+    // front of the widget group the owner or one of its bind parents
+    // carries.
+    static f32 computeDrawDepth(const Actor* owner);
+    // True when the path names an actor file inside the data roots: the
+    // only paths inline actor tags may spawn.
+    static bool isSpawnablePath(const Path& path);
+    // Class CRC of the game's widget group component; the engine knows it
+    // only by name.
+    static u32 widgetGroupClassCRC();
+
+    // Reads or writes a 32-bit enumerator of text data; a value read outside
+    // [lowest, highest] is refused (the text code switches on these values).
+    template <typename E>
+    static void serializeEnumInRange(CSerializerObject* serializer, E& value, s32 lowest, s32 highest,
+                                     const char* what)
+    {
+        s32 v = s32(value);
+        serializeS32InRange(serializer, v, lowest, highest, what);
+        value = E(v);
+    }
+    static void serializeS32InRange(CSerializerObject* serializer, s32& value, s32 lowest, s32 highest,
+                                    const char* what);
+
 private:
     void copySettings(const FontTextArea& other);
+    // Unhooks every run from its effect chain and drops the links, before
+    // the effect vectors change.
+    void dropEffectChains();
+    // A spawner's ready callback: the placed actor records the file it came
+    // from.
+    static void onInlineActorPlaced(void* spawner, Actor* actor);
+    // Sets the enabled state of every inline actor.
+    void enableActors(bool enable);
     // One past the last line of a range query (see getTextHeight).
     s32 getLinesEnd(s32 first, s32 count) const;
     // The area's size as drawn: the font's own when m_size is negative.

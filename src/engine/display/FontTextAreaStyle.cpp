@@ -43,27 +43,21 @@ void FontTextArea::FontSet::SerializeImpl(CSerializerObject* serializer, u32)
     QAN_SERIALIZE_MEMBER(m_russian);
 }
 
-namespace
-{
-// An enumerator read from data, refused when the text code has no case for
-// it (the layout switches on alignments and anchors, the renderer indexes
-// its blend table).
-template <typename E>
-void serializeEnumInRange(CSerializerObject* serializer, E& value, s32 lowest, s32 highest, const char* what)
+void FontTextArea::serializeS32InRange(CSerializerObject* serializer, s32& value, s32 lowest, s32 highest,
+                                       const char* what)
 {
     serializer->Serialize(nullptr, value);
     if (!serializer->isReading() || serializer->hasError())
         return;
-    const s32 v = s32(value);
-    if (v < lowest || v > highest)
+    if (value < lowest || value > highest)
     {
         char reason[96];
-        std::snprintf(reason, sizeof reason, "text style refused: %s %d is outside %d..%d", what, v, lowest, highest);
+        std::snprintf(reason, sizeof reason, "text data refused: %s %d is outside %d..%d", what, value, lowest,
+                      highest);
         serializer->rejectValue(reason);
-        value = E(0);
+        value = 0;
     }
 }
-} // namespace
 
 void FontTextArea::Style::SerializeImpl(CSerializerObject* serializer, u32 flags)
 {
@@ -75,15 +69,15 @@ void FontTextArea::Style::SerializeImpl(CSerializerObject* serializer, u32 flags
     QAN_SERIALIZE_MEMBER(m_fontSizeMin);
     QAN_SERIALIZE_MEMBER(m_color);
     QAN_SERIALIZE_MEMBER(m_progressiveColor);
-    serializeEnumInRange(serializer, m_BlendMode, 0, s32(GFX_BLEND_NUMBER) - 1, "blend mode");
+    FontTextArea::serializeEnumInRange(serializer, m_BlendMode, 0, s32(GFX_BLEND_NUMBER) - 1, "blend mode");
     QAN_SERIALIZE_MEMBER(m_shadowOffset);
     QAN_SERIALIZE_MEMBER(m_shadowColor);
     QAN_SERIALIZE_MEMBER(m_lineSpacing);
     QAN_SERIALIZE_MEMBER(m_paragraphSpacing);
-    serializeEnumInRange(serializer, m_anchor, s32(AREA_ANCHOR_NONE), s32(AREA_ANCHOR_BOTTOM_RIGHT), "anchor");
-    serializeEnumInRange(serializer, m_hAlignment, s32(FONT_ALIGN_NONE), s32(FONT_ALIGN_JUSTIFY),
+    FontTextArea::serializeEnumInRange(serializer, m_anchor, s32(AREA_ANCHOR_NONE), s32(AREA_ANCHOR_BOTTOM_RIGHT), "anchor");
+    FontTextArea::serializeEnumInRange(serializer, m_hAlignment, s32(FONT_ALIGN_NONE), s32(FONT_ALIGN_JUSTIFY),
                          "horizontal alignment");
-    serializeEnumInRange(serializer, m_vAlignment, s32(FONT_ALIGN_NONE), s32(FONT_ALIGN_JUSTIFY),
+    FontTextArea::serializeEnumInRange(serializer, m_vAlignment, s32(FONT_ALIGN_NONE), s32(FONT_ALIGN_JUSTIFY),
                          "vertical alignment");
     QAN_SERIALIZE_MEMBER(m_useGradient);
     QAN_SERIALIZE_MEMBER(m_gradientSize);

@@ -97,6 +97,21 @@ TemplateDatabase::~TemplateDatabase()
     clear();
 }
 
+bool TemplateDatabase::hasTemplateFile(const Path& path)
+{
+    constexpr u32 outside = Path::FLAG_NO_DATA_ROOT | Path::FLAG_RELATIVE_INVALID | Path::FLAG_TEXT_TOO_LONG |
+                            Path::FLAG_BASENAME_TOO_LONG | Path::FLAG_KEEP_SLASHES;
+    if (path.isEmpty() || (path.getFlags() & outside) != 0)
+        return false;
+    char text[Path::BufferSize];
+    path.toBuffer(text);
+    // A rooted or drive-qualified text would leave the data roots.
+    if (text[0] == '/' || std::strchr(text, ':') != nullptr)
+        return false;
+    FileManager* files = FileManager::getptr();
+    return files && files->fileExists(TemplateDatabaseReaders::cookedPathOf(path));
+}
+
 bool TemplateDatabase::readCookedFile(const Path& cookedPath, vector<u8>& out)
 {
     out.clear();

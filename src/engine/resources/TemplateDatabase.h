@@ -100,6 +100,10 @@ public:
     // gives fewer bytes than its length. Other whole-file readers of cooked
     // data share it.
     static bool readCookedFile(const Path& cookedPath, vector<u8>& out);
+    // True when the path names a data file inside the data roots (relative,
+    // not climbing above them, not cut short) whose cooked file exists.
+    // Paths that come from text are checked here before anything loads.
+    static bool hasTemplateFile(const Path& path);
     // Destroys a template: the block it heads, or its heap object.
     static void destroyTemplate(TemplateObj* t);
 

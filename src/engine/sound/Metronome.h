@@ -23,6 +23,10 @@ enum MetronomeType : u32
 class Metronome : public IEventListener
 {
 public:
+    // The length of an eighth note in beats of a quarter: the unit of a
+    // synchronised animation's bar offset.
+    static constexpr f32 EighthNote = 0.5f;
+
     struct Callback
     {
         void (*m_function)(void* userData) = nullptr;

@@ -244,7 +244,7 @@ int SoundDescriptor::getSoundIndex()
             m_playModeInputIndex >= m_inputs->size())
             return -1;
         const Input& input = (*m_inputs)[m_playModeInputIndex];
-        return input.m_type == InputType_U32 ? int(input.m_u32 % n) : 0;
+        return input.m_type == InputType_U32 ? int(input.u32Value % n) : 0;
     }
     default: return 0;
     }

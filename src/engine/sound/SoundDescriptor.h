@@ -10,7 +10,7 @@
 #include "core/file/Path.h"
 #include "core/serializer/SerializerMacros.h"
 #include "core/strings/StringID.h"
-#include "engine/animation3D/ProceduralInputData.h"
+#include "engine/blendTree/InputCriterias.h"
 #include "engine/sound/BusDef.h"
 #include "engine/sound/LimiterDef.h"
 #include "engine/sound/Volume.h"

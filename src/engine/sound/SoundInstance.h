@@ -6,7 +6,7 @@
 #include "core/math/vec3d.h"
 #include "core/object/ObjectRef.h"
 #include "core/strings/StringID.h"
-#include "engine/animation3D/ProceduralInputData.h"
+#include "engine/blendTree/InputCriterias.h"
 #include "engine/resources/ResourceID.h"
 #include "engine/sound/SoundDescriptor.h"
 #include "engine/sound/SoundHandle.h"

@@ -166,7 +166,7 @@ bool SoundInputControl::readInput(const SoundInstance* instance, f32& value)
 {
     if (!instance || instance->getInputs().empty())
         return false;
-    value = m_input.getValue(1.0f, 1.0f, instance->getInputs());
+    value = m_input.getValue(0.0f, 0.0f, instance->getInputs());
     return true;
 }
 

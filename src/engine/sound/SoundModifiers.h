@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AuloEngine/Routing/FilterParams.h"
-#include "engine/animation3D/ProceduralInputData.h"
+#include "engine/blendTree/InputCriterias.h"
 #include "engine/sound/SoundModifier.h"
 
 namespace QAN

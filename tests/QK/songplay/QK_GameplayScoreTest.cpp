@@ -4,6 +4,7 @@
 #include "QK/gameplay/Events/QK_UIEventBase.h"
 #include "QK/gameplay/GameModes/GameMode_Base/QK_GSS_Gameplay_Prepare_Base.h"
 #include "QK/gameplay/Managers/Timeline/QK_TimelineBrick.h"
+#include "engine/events/EventBroadcaster.h"
 #include "engine/musicband/Brick.h"
 #include "engine/sound/musictrack/MusicTrackData.h"
 

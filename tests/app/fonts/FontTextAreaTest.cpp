@@ -13,6 +13,9 @@
 #include "engine/localisation/LocalisationTemplate.h"
 #include "engine/resources/TemplateDatabase.h"
 #include "engine/singleton/Singletons.h"
+#include "GridFont.h"
+#include "engine/display/FontEffectList_Template.h"
+#include "platform/digest/StateDigest.h"
 
 #include <gtest/gtest.h>
 
@@ -27,34 +30,7 @@ using namespace QAN;
 namespace TextAreaTest
 {
 
-FontTemplate makeGridFont()
-{
-    FontTemplate font;
-    font.m_common.m_lineHeight = 10;
-    font.m_common.m_base = 8;
-    font.m_common.m_scaleW = font.m_common.m_scaleH = 256;
-    font.m_pages.resize(1);
-    const auto add = [&font](int code) {
-        FontTemplate::Char glyph;
-        glyph.m_id = code;
-        glyph.m_width = 8;
-        glyph.m_height = 8;
-        glyph.m_advanceX = 10;
-        font.m_chars.push_back(glyph);
-    };
-    for (int c = 32; c < 127; ++c)
-        add(c);
-    for (int c = 0xC0; c < 0x100; ++c)
-        add(c);
-    font.buildCharsDesc();
-    return font;
-}
-
-const FontTemplate& gridFont()
-{
-    static const FontTemplate font = makeGridFont();
-    return font;
-}
+using QANTest::gridFont;
 
 // Colour as AARRGGBB, the markup's own notation.
 u32 argb(const Color& c)
@@ -585,6 +561,255 @@ TEST(FontTextArea, ACopyStartsWithoutBlocksAndParsesAgain)
     EXPECT_STREQ(assigned.getFontTextAt(1)->m_text.cStr(), "two");
     // The original's runs are its own still.
     EXPECT_STREQ(area.getFontTextAt(1)->m_text.cStr(), "two");
+}
+
+// A scrolling area: a line of `chars` characters (10 units each) in a
+// window of `maxWidth`, laid out once.
+FontTextArea makeScroller(u32 chars, f32 maxWidth, TEXT_AUTOSCROLL_TYPE type, f32 speed)
+{
+    FontTextArea area = makeArea(std::string(chars, 'x').c_str());
+    area.setMaxWidth(maxWidth);
+    area.setScrollType(type);
+    area.setAutoScrollXSpeed(speed);
+    area.Update(0.0f);
+    return area;
+}
+
+TEST(FontTextArea, ScrollTable)
+{
+    struct Case
+    {
+        const char* what;
+        u32 chars;
+        TEXT_AUTOSCROLL_TYPE type;
+        f32 dt;
+        f32 extent;
+        f32 offsetBefore;
+        f32 offsetAfter;
+    };
+    const Case cases[] = {
+        {"a fitting looping text does not scroll", 3, TEXT_AUTOSCROLL_LOOPING, 0.05f, -70.0f, 0.0f, 0.0f},
+        {"looping-always scrolls anyway, entering from the right", 3, TEXT_AUTOSCROLL_LOOPING_ALWAYS, 0.05f, 1.0f,
+         -100.0f, -99.5f},
+        {"a long looping text enters from the right", 15, TEXT_AUTOSCROLL_LOOPING, 0.05f, 50.0f, -100.0f, -99.5f},
+        {"a 0.5 s frame moves by 0.1 s at most", 3, TEXT_AUTOSCROLL_LOOPING_ALWAYS, 0.5f, 1.0f, -100.0f, -99.0f},
+        {"no type: the offset stays", 15, TEXT_AUTOSCROLL_NONE, 0.05f, 50.0f, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        FontTextArea area = makeScroller(c.chars, 100.0f, c.type, 10.0f);
+        EXPECT_FLOAT_EQ(area.m_scrollXSize, c.extent) << c.what;
+        EXPECT_FLOAT_EQ(area.m_scrollXOffset, c.offsetBefore) << c.what;
+        area.Update(c.dt);
+        EXPECT_FLOAT_EQ(area.m_scrollXOffset, c.offsetAfter) << c.what;
+    }
+}
+
+TEST(FontTextArea, RoundTripWaitsAtEachEndThenTurns)
+{
+    // Extent 50 at speed 10 with a 2 s wait, in exact 1/16 s frames.
+    FontTextArea area = makeScroller(15, 100.0f, TEXT_AUTOSCROLL_ROUND_TRIP, 10.0f);
+    area.setAutoScrollXWaitTime(2.0f);
+    const f32 dt = 0.0625f;
+    for (int frame = 1; frame <= 112; ++frame)
+    {
+        area.Update(dt);
+        if (frame == 79)
+        {
+            EXPECT_FLOAT_EQ(area.m_scrollXOffset, 49.375f);
+        }
+        if (frame == 80)
+        {
+            EXPECT_FLOAT_EQ(area.m_scrollXOffset, 50.0f) << "the end at 5 s";
+        }
+        if (frame == 111)
+        {
+            EXPECT_FLOAT_EQ(area.m_scrollXSpeed, 10.0f) << "still waiting before 7 s";
+        }
+    }
+    EXPECT_FLOAT_EQ(area.m_scrollXOffset, 50.0f);
+    EXPECT_FLOAT_EQ(area.m_scrollXSpeed, -10.0f) << "back after the 2 s wait";
+    area.Update(dt);
+    EXPECT_FLOAT_EQ(area.m_scrollXOffset, 49.375f);
+    // Right-aligned text runs the other way.
+    FontTextArea right = makeScroller(15, 100.0f, TEXT_AUTOSCROLL_ROUND_TRIP, 10.0f);
+    right.setHAlignment(FONT_ALIGN_RIGHT);
+    right.Update(0.0f);
+    right.Update(0.0625f);
+    EXPECT_FLOAT_EQ(right.m_scrollXOffset, -0.625f);
+}
+
+TEST(FontTextArea, ScrollOnceStopsAtTheFirstWrap)
+{
+    FontTextArea area = makeScroller(3, 100.0f, TEXT_AUTOSCROLL_LOOPING_ALWAYS, 1000.0f);
+    area.setScrollOnce(true);
+    area.Update(0.1f);
+    EXPECT_FLOAT_EQ(area.m_scrollXOffset, 0.0f);
+    EXPECT_EQ(area.getScrollType(), TEXT_AUTOSCROLL_LOOPING_ALWAYS);
+    area.Update(0.1f);
+    EXPECT_FLOAT_EQ(area.m_scrollXOffset, -100.0f) << "past the text's width: back to the right";
+    EXPECT_EQ(area.getScrollType(), TEXT_AUTOSCROLL_NONE);
+    area.Update(0.1f);
+    EXPECT_FLOAT_EQ(area.m_scrollXOffset, -100.0f);
+}
+
+TEST(FontTextArea, VerticalScrollMovesTheFirstShownLine)
+{
+    FontTextArea area = makeArea("a\nb\nc\nd\ne");
+    area.setArea(Vec2d(-1.0f, 20.0f));
+    area.Update(0.0f);
+    ASSERT_EQ(area.m_scrollStartLine, 0);
+    EXPECT_EQ(area.m_scrollLineCount, 2);
+    area.setScrollPx(15.0f);
+    EXPECT_EQ(area.m_scrollStartLine, 1);
+    EXPECT_FLOAT_EQ(area.m_scrollDelta, -5.0f);
+    area.setScrollPx(-20.0f);
+    EXPECT_EQ(area.m_scrollStartLine, 1) << "would go above the top";
+    area.setScrollPx(-10.0f);
+    EXPECT_EQ(area.m_scrollStartLine, 0);
+    EXPECT_FLOAT_EQ(area.m_scrollDrawOffset, -5.0f);
+
+    FontTextArea fitting = makeArea("a\nb");
+    fitting.Update(0.0f);
+    fitting.setScrollPx(15.0f);
+    EXPECT_EQ(fitting.m_scrollStartLine, -1);
+    EXPECT_EQ(fitting.m_scrollLineCount, 2);
+}
+
+// The presets of the effects a run draws through, in chain order.
+std::vector<const FontEffect_Template*> chainOf(FontTextArea& area, u32 run)
+{
+    std::vector<const FontEffect_Template*> presets;
+    for (const FontEffectChain* link = area.getFontTextAt(run)->m_effectChain; link; link = link->m_next)
+        presets.push_back(link->m_fontEffect->m_params);
+    return presets;
+}
+
+TEST(FontTextArea, MarkersChooseTheRunsOfDynamicEffects)
+{
+    FontEffect_Template needs;
+    FontEffect_Template shuns;
+    using Chains = std::vector<std::vector<const FontEffect_Template*>>;
+    struct Case
+    {
+        const char* text;
+        u32 marker;
+        Chains chains;
+    };
+    const Case cases[] = {
+        {"aa [m:3]bb cc", 3, {{&shuns}, {&needs}}},
+        // Marker 67 is bit 3 of the set, as marker 3.
+        {"aa [m:67]bb cc", 3, {{&shuns}, {&needs}}},
+        // Marker 35 has no bit: it never joins the set.
+        {"aa [m:35]bb cc", 35, {{&shuns}, {&shuns}}},
+        {"aa bb", 3, {{&shuns}}},
+    };
+    for (const Case& c : cases)
+    {
+        FontTextArea area = makeArea(c.text);
+        area.addFontEffect(&needs, c.marker, 0xFFFF);
+        area.addFontEffect(&shuns, 0xFFFF, c.marker);
+        area.addFontEffect(nullptr, 0xFFFF, 0xFFFF);
+        area.Update(0.0f);
+        ASSERT_EQ(area.m_dynamicFontEffects.size(), 2u) << c.text;
+        EXPECT_EQ(area.m_dynamicFontEffects[0].m_user, (c.marker << 16) | 0xFFFFu) << c.text;
+        ASSERT_EQ(area.getFontTextCount(), c.chains.size()) << c.text;
+        for (u32 run = 0; run < c.chains.size(); ++run)
+            EXPECT_EQ(chainOf(area, run), c.chains[run]) << c.text << " run " << run;
+    }
+    // An effect added later re-links the runs at the next update.
+    FontTextArea area = makeArea("aa bb");
+    area.Update(0.0f);
+    EXPECT_TRUE(chainOf(area, 0).empty());
+    area.addFontEffect(&needs, 0xFFFF, 0xFFFF);
+    EXPECT_TRUE(chainOf(area, 0).empty()) << "no link into a moved effect list";
+    area.Update(0.0f);
+    EXPECT_EQ(chainOf(area, 0), std::vector<const FontEffect_Template*>{&needs});
+}
+
+TEST(FontTextArea, DrawSetsColoursClippingDepthAndTheTextDigest)
+{
+    FontTextArea area = makeArea("[C:FFFF0000]red plain");
+    area.setPosition(Vec3d(0.0f, 0.0f, 3.0f));
+    area.setColor(Color(1.0f, 0.0f, 1.0f, 0.0f));
+    area.setAlpha(0.5f);
+    area.Update(0.0f);
+    ASSERT_EQ(area.getFontTextCount(), 1u);
+    digest::reset();
+    digest::enable(true);
+    const vector<View*> views;
+    area.Draw(views, ObjectRef());
+    const FontText& run = *area.getFontTextAt(0);
+    EXPECT_FLOAT_EQ(run.m_color.m_a, 0.5f);
+    EXPECT_FLOAT_EQ(run.m_color.m_r, 1.0f);
+    EXPECT_FLOAT_EQ(run.m_shadowColor.m_a, 0.5f);
+    EXPECT_FLOAT_EQ(run.m_position.m_z, 3.0f) << "no owner: the area's own depth";
+    EXPECT_FALSE(run.isClipping());
+    const digest::StreamId text = digest::findStream("text");
+    ASSERT_NE(text, digest::INVALID_STREAM);
+    const u64 once = digest::streamHash(text);
+
+    // The block colour (0,0,0,0) takes the area's; a scrolling line is
+    // clipped to the area.
+    FontTextArea scrolling = makeScroller(15, 100.0f, TEXT_AUTOSCROLL_LOOPING, 10.0f);
+    scrolling.setColor(Color(1.0f, 0.0f, 1.0f, 0.0f));
+    scrolling.Draw(views, ObjectRef());
+    const FontText& line = *scrolling.getFontTextAt(0);
+    EXPECT_FLOAT_EQ(line.m_color.m_g, 1.0f);
+    EXPECT_TRUE(line.isClipping());
+    EXPECT_FLOAT_EQ(line.m_clippingRect.getMax().m_x - line.m_clippingRect.getMin().m_x, 100.0f);
+    EXPECT_FLOAT_EQ(line.m_offset.m_x, 100.0f);
+    EXPECT_NE(digest::streamHash(text), once);
+
+    // Hidden or inactive areas draw nothing.
+    const u64 drawn = digest::streamHash(text);
+    scrolling.setIsVisible(false);
+    scrolling.Draw(views, ObjectRef());
+    scrolling.setIsVisible(true);
+    scrolling.setIsActive(false);
+    scrolling.Draw(views, ObjectRef());
+    EXPECT_EQ(digest::streamHash(text), drawn);
+    digest::enable(false);
+    digest::reset();
+}
+
+TEST(FontTextArea, ActorTagsOutsideTheDataRootsSpawnNothing)
+{
+    // Without data every path is refused; with data, the same rule refuses
+    // rooted and climbing paths before any file is looked at.
+    for (const char* path : {"", "/etc/passwd.act", "../../outside.act", "c:/x.act", "world/none.act"})
+        EXPECT_FALSE(FontTextArea::isSpawnablePath(Path(path))) << path;
+    FontTextArea area = makeArea("a [actor:../../outside.act] b");
+    area.Update(0.0f);
+    u32 actorBlocks = 0;
+    for (const FontTextArea::FontTextBlock& block : area.m_textBlocks)
+        if (block.m_type == A)
+        {
+            ++actorBlocks;
+            EXPECT_EQ(block.m_actorIndex, u32(-1));
+            EXPECT_EQ(block.m_line, 0) << "laid out as an empty block";
+        }
+    EXPECT_EQ(actorBlocks, 1u);
+    EXPECT_TRUE(area.m_spawnedActors.empty());
+    EXPECT_TRUE(area.m_actorsSpawner.empty());
+}
+
+TEST(FontTextArea, DroppingUnusedInlineActorsShiftsLaterIndices)
+{
+    FontTextArea area;
+    for (u32 ref : {11u, 12u, 13u, 14u})
+        area.m_spawnedActors.emplace_back().m_ref = ActorRef(ObjectRef(ref));
+    // The current parse uses the first and the third only.
+    area.m_parsedActors.push_back(ActorRef(ObjectRef(11u)));
+    area.m_parsedActors.push_back(ActorRef(ObjectRef(13u)));
+    for (u32 index : {0u, 2u, u32(-1)})
+        area.m_textBlocks.emplace_back().m_actorIndex = index;
+    area.clearSpawnedActors();
+    ASSERT_EQ(area.m_spawnedActors.size(), 2u);
+    EXPECT_EQ(area.m_spawnedActors[1].m_ref, ActorRef(ObjectRef(13u)));
+    EXPECT_EQ(area.m_textBlocks[0].m_actorIndex, 0u);
+    EXPECT_EQ(area.m_textBlocks[1].m_actorIndex, 1u) << "one dropped record below it";
+    EXPECT_EQ(area.m_textBlocks[2].m_actorIndex, u32(-1));
 }
 
 } // namespace TextAreaTest

@@ -107,6 +107,11 @@ add_test(NAME QkProgram.DemoMapWithATapeCase
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkTapeCaseMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_tapecase_map)
 set_tests_properties(QkProgram.DemoMapWithATapeCase PROPERTIES TIMEOUT 180)
+# The default data's vine map: a tweening Bezier tree, a linked marker, a rail.
+add_test(NAME QkProgram.DemoMapWithAVine
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkVineMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_vine_map)
+set_tests_properties(QkProgram.DemoMapWithAVine PROPERTIES TIMEOUT 180)
 # The save files made on the first start from the default data's banner
 # palette, and found on the second.
 add_test(NAME QkProgram.CreatesItsSaveFilesOnFirstStart
@@ -169,6 +174,13 @@ add_test(NAME QkProgram.TextLineInTheDefaultFont
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkText.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_text)
 set_tests_properties(QkProgram.TextLineInTheDefaultFont PROPERTIES TIMEOUT 300)
+# The text demo map: text boxes and a multi text box drawn as the reference
+# pictures show them, the same on two runs.
+add_test(NAME QkProgram.TextMapShowsItsTextBoxes
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkTextMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_text_map)
+set_tests_properties(QkProgram.TextMapShowsItsTextBoxes PROPERTIES TIMEOUT 300)
 # The game manager's players in the digest, the same on two runs.
 add_test(NAME QkProgram.DigestShowsThePlayers
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkPlayers.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
@@ -179,3 +191,8 @@ add_test(NAME QkProgram.EditorPlaysTheDemoMapsMusic
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkEditorMusic.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_editor_music)
 set_tests_properties(QkProgram.EditorPlaysTheDemoMapsMusic PROPERTIES TIMEOUT 300)
+# The title screen of the default data and its start page music.
+add_test(NAME QkProgram.TitleScreenPlaysTheStartPageMusic
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkMenuMusic.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_menu_music)
+set_tests_properties(QkProgram.TitleScreenPlaysTheStartPageMusic PROPERTIES TIMEOUT 300)

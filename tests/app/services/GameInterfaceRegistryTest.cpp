@@ -87,6 +87,7 @@ const std::map<std::string, std::vector<const char*>>& additions()
           "QK_EventMoveClip_End", "QK_EventLyricClip_Begin", "QK_EventLyricClip_End", "QK_EventGoldClip_Begin",
           "QK_EventPictoClip_Clear", "QK_EventLyricClip_Clear", "PlayerTrackingEvent"}},
         {"sceneConfigs", {"SceneConfig"}},
+        {"components", {"BezierCurveComponent_Template"}},
     };
     return s_additions;
 }
@@ -239,7 +240,9 @@ TEST(GameInterfaceRegistryLifetime, FactoriesAreEmptyUntilInitAndClosedAfter)
 
     game.init();
     const u32 before = game.m_EventFactory.getRegisteredCount();
+    const u32 modules = game.m_gameModuleFactory.getRegisteredCount();
     EXPECT_GT(before, 0u);
+    EXPECT_GT(modules, 0u);
     {
         // Loader threads read without a lock: a late registration is refused.
         LogSilencer silence;
@@ -249,8 +252,8 @@ TEST(GameInterfaceRegistryLifetime, FactoriesAreEmptyUntilInitAndClosedAfter)
     }
     EXPECT_EQ(game.m_EventFactory.getRegisteredCount(), before);
     EXPECT_EQ(game.m_EventFactory.GetClassInfo(lookup2("LateClass")), nullptr);
-    // The editor's module only: the late one was refused.
-    EXPECT_EQ(game.m_gameModuleFactory.getRegisteredCount(), 1u);
+    // The late module was refused.
+    EXPECT_EQ(game.m_gameModuleFactory.getRegisteredCount(), modules);
     EXPECT_EQ(game.m_gameModuleFactory.GetClassInfo(lookup2("LateModule")), nullptr);
     game.end();
 }

@@ -2,9 +2,7 @@
 // reading the demo character's files (cooked from the default data's
 // sources) out of a bundle the packing tool makes.
 
-#include "AnimCook.h"
-#include "AnimModelTestSupport.h"
-#include "AnimTestSupport.h"
+#include "AnimDemoFixture.h"
 #include "adapters/FileManager_QAN/WII/FileManager_QAN_WII.h"
 #include "adapters/QAN_ThreadManager/QAN_ThreadManager.h"
 #include "core/Log.h"
@@ -28,93 +26,7 @@
 
 using namespace QAN;
 
-namespace
-{
-
-// world/demo of the default data in demo_wii.ipk, plus an empty skeleton.
-class DemoBundle
-{
-public:
-    static const DemoBundle& get()
-    {
-        static const DemoBundle bundle;
-        return bundle;
-    }
-    std::string root() const { return m_data.path() + "/"; }
-    bool ok = false;
-
-private:
-    DemoBundle()
-    {
-        using QANTest::AnimKind;
-        QANTools::ScopedAnimManager manager;
-        const struct
-        {
-            const char* name;
-            std::vector<u8> bytes;
-        } files[] = {
-            {"character.skl.ckd", QANTest::cookModel(AnimKind::Skeleton, QANTest::demoSource("character.skl.txt"))},
-            {"character.pbk.ckd", QANTest::cookModel(AnimKind::PatchBank, QANTest::demoSource("character.pbk.txt"))},
-            {"character.amv.ckd", QANTest::cookModel(AnimKind::MeshVertex, QANTest::demoSource("character.amv.txt"))},
-            {"idle.anm.ckd", QANTest::cookAnim(QANTest::demoSource("idle.anm.txt"))},
-            {"wave.anm.ckd", QANTest::cookAnim(QANTest::demoSource("wave.anm.txt"), true)},
-            {"empty.skl.ckd", {}},
-        };
-        for (const auto& file : files)
-            m_work.write(std::string("demo/") + file.name, file.bytes);
-        const std::string cooked = std::string(FileServer::buildCookPath(Platform::current()).toString8().cStr()) + "world/demo";
-        ok = QANTest::runBundlePack({"pack", m_work.path() + "/demo", m_data.path() + "/demo_wii.ipk", "--prefix=" + cooked})
-             == 0;
-    }
-    QANTest::TempDirectory m_work;
-    QANTest::TempDirectory m_data;
-};
-
-class AnimResourceTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(DemoBundle::get().ok);
-        AnimManager::registerResourceClasses();
-        m_server.setDataRoot(String8(DemoBundle::get().root().c_str()));
-        m_server.rebuildCookDepot(Platform::current());
-        ASSERT_TRUE(m_files.registerBundle(Path("demo"), FileManager::Volatile, FileManager::Normal, nullptr));
-        m_inflater.init();
-        m_manager.launchAsyncLoad();
-        m_manager.registerResourceContainer(&m_container, "animation test");
-    }
-    void TearDown() override
-    {
-        m_container.clear();
-        m_manager.unregisterResourceContainer(&m_container);
-        m_manager.stopAsyncLoad(0);
-        m_inflater.destroy(0);
-    }
-    ResourceID add(ResourceType type, const char* name)
-    {
-        return m_container.addResourceFromURI(type, URI(Path((std::string("world/demo/") + name).c_str())));
-    }
-    void frames()
-    {
-        for (int i = 0; i < 3; ++i)
-        {
-            m_manager.synchronize(0.1f);
-            ASSERT_TRUE(m_manager.waitUntilIdle(10000));
-        }
-    }
-
-    QANTools::ScopedAnimManager m_animManager;
-    QAN_ThreadManager m_threads;
-    FileServer m_server;
-    BundleManager m_bundles;
-    FileManager_QAN_WII m_files;
-    unCompressManager m_inflater;
-    ResourceManager m_manager;
-    ResourceContainer m_container;
-};
-
-} // namespace
+using AnimResourceTest = QANTest::AnimDemoFixture;
 
 TEST_F(AnimResourceTest, DemoCharacterLoadsOnTheLoaderThread)
 {

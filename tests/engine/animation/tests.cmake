@@ -19,8 +19,18 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AnimResourceTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AnimCookModelsTest.cpp
 )
+# Sampling tracks through the key cache, playback cursors, sub-animation sets
+# over the demo character's files, and the pose of a frame.
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/AnimTrackSamplingTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SubAnimFrameInfoTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SubAnimSetTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AnimInfoTest.cpp
+)
 set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/EasingTest.cpp ${CMAKE_CURRENT_LIST_DIR}/AnimTrackTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AnimSkeletonTest.cpp ${CMAKE_CURRENT_LIST_DIR}/AnimPatchBankTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AnimMeshVertexTest.cpp ${CMAKE_CURRENT_LIST_DIR}/AnimModelBadInputTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/AnimResourceTest.cpp ${CMAKE_CURRENT_LIST_DIR}/AnimCookModelsTest.cpp APPEND PROPERTY
+  ${CMAKE_CURRENT_LIST_DIR}/AnimResourceTest.cpp ${CMAKE_CURRENT_LIST_DIR}/AnimCookModelsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AnimTrackSamplingTest.cpp ${CMAKE_CURRENT_LIST_DIR}/SubAnimSetTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AnimInfoTest.cpp APPEND PROPERTY
   COMPILE_DEFINITIONS "QK_SOURCE_DIR=\"${PROJECT_SOURCE_DIR}\"")

@@ -1,4 +1,8 @@
-# Blend trees: the generic tree template and the music tree's nodes.
+# Blend trees: inputs and criteria, the generic tree template and run-time
+# tree, and the music tree's nodes.
 list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/BlendTreeCookTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BlendTreeTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/InputCriteriasTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MusicTreeTemplateTest.cpp
 )

@@ -1,5 +1,6 @@
 #include "engine/display/material/GFXMaterialShader_Template.h"
 #include "engine/display/material/GFXMaterialTextureSet.h"
+#include "engine/actors/components/MaterialGraphicComponent.h"
 #include "engine/display/material/GFX_MATERIAL.h"
 
 #include "CookedTestSupport.h"
@@ -140,6 +141,29 @@ TEST_F(MaterialFixture, TextureSetsHoldOneReferencePerFilledSlot)
     EXPECT_FALSE(built.m_animResID.isValid());
     for (const ResourceID& id : {a, b, anim})
         m_resources.releaseResource(id);
+}
+
+TEST_F(MaterialFixture, AMaterialGraphicComponentTakesATextureIntoOneSlot)
+{
+    const ResourceID a = texture("world/a.tga");
+    const ResourceID b = texture("world/b.tga");
+    ASSERT_TRUE(a.isValid() && b.isValid());
+    {
+        MaterialGraphicComponent picture;
+        ASSERT_EQ(picture.getMaterial(), nullptr);
+        // Without a material one is made; the slot holds its own reference.
+        picture.setTexture(TEXSET_ID_DIFFUSE, a);
+        ASSERT_NE(picture.getMaterial(), nullptr);
+        EXPECT_EQ(picture.getMaterial()->getTextureResID(TEXSET_ID_DIFFUSE), a);
+        EXPECT_EQ(clients(a), 2u);
+        // Another texture in the same slot gives the first one back.
+        picture.setTexture(TEXSET_ID_DIFFUSE, b);
+        EXPECT_EQ(clients(a), 1u);
+        EXPECT_EQ(clients(b), 2u);
+        picture.setTexture(TextureSetSubID(TEXSET_ID_COUNT), a);
+        EXPECT_EQ(clients(a), 1u) << "no slot of that number";
+    }
+    EXPECT_EQ(clients(b), 1u);
 }
 
 TEST(GFXMaterialTexturePathSet, CookedInSlotOrderWithTheAnimatedPathSeventh)

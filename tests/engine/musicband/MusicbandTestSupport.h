@@ -69,6 +69,10 @@ public:
     void resume(u32 track) override { log("resume " + std::to_string(track)); }
     bool isPlaying(u32 track) const override { return track < 2 && m_playing[track]; }
     const QAN::MusicTrackMetronome& getMetronome(u32 track) const override { return m_metronome[track < 2 ? track : 0]; }
+    void cutAtAbsoluteBeat(u32 track, u32 beat, f32 fade) override
+    {
+        log("cut " + std::to_string(track) + " " + std::to_string(beat) + " " + std::to_string(fade));
+    }
 
     void log(const std::string& line) { m_log.push_back(line); }
     u32 count(const std::string& line) const

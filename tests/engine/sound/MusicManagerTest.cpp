@@ -160,13 +160,13 @@ TEST_F(MusicManagerTest, InstancesThatStopPlayingReturnToThePool)
     inputs.resize(1);
     inputs[0].m_id = StringID("intensity");
     inputs[0].m_type = InputType_U32;
-    inputs[0].m_u32 = 9;
+    inputs[0].u32Value = 9;
     d.init(MusicPartSet_Template(), inputs, 0, nullptr);
-    EXPECT_EQ(d.m_inputList[0].m_u32, 0u) << "inputs start at 0";
+    EXPECT_EQ(d.m_inputList[0].u32Value, 0u) << "inputs start at 0";
     m_music.registerMusicDescriptor(&d);
     m_music.play(0, StringID("a"), 0.f, 0.f, 0.f, 0xFFFFFFFFu, false, StringID("music"), 0.f, 0.f);
     m_music.setInput(StringID("intensity"), 3);
-    EXPECT_EQ(d.m_inputList[0].m_u32, 3u);
+    EXPECT_EQ(d.m_inputList[0].u32Value, 3u);
     m_music.update(0.1f);
     EXPECT_EQ(m_instance.m_updates, 1);
     m_music.stop(0, 0, 1.0f);

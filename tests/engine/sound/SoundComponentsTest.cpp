@@ -436,7 +436,7 @@ TEST_F(MusicControllerTest, OneVolumePerUpdateFromTheInputsOfThatMoment)
 {
     MusicControllerComponent* c = controller(m_template);
     ASSERT_EQ(c->getInputList().size(), 2u);
-    EXPECT_EQ(c->getInputList()[1].m_f32, 0.0f);
+    EXPECT_EQ(c->getInputList()[1].f32Value, 0.0f);
 
     c->Update(0.1f);
     EXPECT_TRUE(m_instance.m_volumes.empty()) << "no input event yet";
@@ -455,7 +455,7 @@ TEST_F(MusicControllerTest, OneVolumePerUpdateFromTheInputsOfThatMoment)
     c->Update(0.1f);
     ASSERT_EQ(m_instance.m_volumes.size(), 2u);
     EXPECT_FLOAT_EQ(m_instance.m_volumes[1], -10.0f);
-    EXPECT_EQ(c->getInputList()[0].m_f32, 0.0f);
+    EXPECT_EQ(c->getInputList()[0].f32Value, 0.0f);
 }
 
 TEST_F(MusicControllerTest, AMappingWithoutInputNeverChangesTheVolume)
@@ -469,7 +469,7 @@ TEST_F(MusicControllerTest, AMappingWithoutInputNeverChangesTheVolume)
     send("crowd", 1.0f);
     c->Update(0.1f);
     EXPECT_TRUE(m_instance.m_volumes.empty());
-    EXPECT_EQ(c->getInputList()[0].m_f32, 1.0f);
+    EXPECT_EQ(c->getInputList()[0].f32Value, 1.0f);
 }
 
 } // namespace

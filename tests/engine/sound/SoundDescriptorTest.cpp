@@ -295,7 +295,7 @@ TEST_F(SoundDescriptorTest, OneFileOrNoneAndTheInputMode)
     inputs[0].m_id = StringID("speed");
     inputs[1].m_id = StringID("surface");
     inputs[1].m_type = InputType_U32;
-    inputs[1].m_u32 = 7;
+    inputs[1].u32Value = 7;
     SoundDescriptor_Template chosen;
     chosen.m_params.m_playMode = PlayMode_Input;
     chosen.m_params.m_playModeInput = StringID("surface");

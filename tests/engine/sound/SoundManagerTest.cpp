@@ -749,6 +749,7 @@ TEST_F(SoundManagerTest, InputControlsReadTheOwnersInputs)
     decibels.m_input.m_maxInput = decibels.m_input.m_maxVal = 0.0f;
     Input speed;
     speed.m_id = id("speed");
+    speed.m_type = InputType_F32;
     instance.m_inputs.push_back(speed);
     const aulo::Volume volume; // the loudness tables
     const struct
@@ -757,24 +758,24 @@ TEST_F(SoundManagerTest, InputControlsReadTheOwnersInputs)
     } cases[] = {{-120.0f, -100.0f}, {6.0f, 0.0f}, {-20.0f, -20.0f}};
     for (const auto& c : cases)
     {
-        instance.m_inputs[0].m_f32 = c.input;
+        instance.m_inputs[0].f32Value = c.input;
         EXPECT_FLOAT_EQ(decibels.getVolume(&instance), volume.getPsychoLinearFromDecibels(c.dB)) << c.input;
     }
-    instance.m_inputs[0].m_f32 = 0.25f;
+    instance.m_inputs[0].f32Value = 0.25f;
     EXPECT_FLOAT_EQ(linear.getVolume(&instance), 0.25f);
     instance.m_inputs[0].m_id = id("other");
-    EXPECT_FLOAT_EQ(linear.getVolume(&instance), 1.0f) << "a missing input evaluates to the fallback 1";
+    EXPECT_FLOAT_EQ(linear.getVolume(&instance), 0.0f) << "a missing input evaluates to 0";
 
     ControlLowPassFilter lowPass;
     lowPass.m_input.m_input = id("open");
     lowPass.m_frequency = 400.0f;
     lowPass.onLoaded();
     instance.m_inputs[0].m_id = id("open");
-    instance.m_inputs[0].m_f32 = 1.0f;
+    instance.m_inputs[0].f32Value = 1.0f;
     const aulo::FilterParams full = lowPass.getFilterParams(&instance);
     EXPECT_EQ(full.getType(), aulo::FilterParams::lowPass);
     EXPECT_NEAR(full.getFrequency(), 400.0f, 1.0f);
-    instance.m_inputs[0].m_f32 = 0.0f;
+    instance.m_inputs[0].f32Value = 0.0f;
     EXPECT_TRUE(lowPass.getFilterParams(&instance) == lowPass.m_filterParams.getRelatedInactiveFilterParams());
     // A frequency that is not a number of hertz is refused when loaded: the
     // modifier then filters nothing.

@@ -416,12 +416,19 @@ TEST_F(ActingClipPlayerTest, AnimationHoldsTheSubAnimationAndReinitRestoresTheDe
 {
     Actor& dancer = actor("dancer");
     LoadedAnim& anim = add<LoadedAnim>(dancer);
-    anim.m_subAnimSet.addSubAnim(SubAnim{StringID("wave"), 0.0f, 10.0f / 60.0f});
-    anim.m_subAnimSet.addSubAnim(SubAnim{StringID("idle"), 0.0f, 1.0f});
+    // Two entries whose ranges are already resolved (no track to read).
+    static SubAnimSet_Template sets;
+    sets.m_subAnimList.resize(2);
+    sets.m_subAnimList[0].m_friendlyName = StringID("wave");
+    sets.m_subAnimList[0].m_stop = 10.0f / 60.0f;
+    sets.m_subAnimList[1].m_friendlyName = StringID("idle");
+    sets.m_subAnimList[1].m_stop = 1.0f;
+    sets.postSerialize(nullptr);
+    anim.m_subAnimSet.setTemplate(&sets);
     anim.m_defaultAnimation = StringID("idle");
     Actor& unloaded = actor("unloaded");
     LoadedAnim& other = add<LoadedAnim>(unloaded);
-    other.m_subAnimSet.addSubAnim(SubAnim{StringID("wave"), 0.0f, 1.0f});
+    other.m_subAnimSet.setTemplate(&sets);
     dancer.loadResources(); // nothing to load: ready at once
 
     play("clip AnimationClip\n start 0\n duration 40\n actor dancer\n actor unloaded\n anim wave\n loop 0\n playRate 1\n");

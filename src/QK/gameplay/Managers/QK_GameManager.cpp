@@ -18,6 +18,7 @@
 #include "QK/gameplay/Managers/QK_UGC_SaveManager.h"
 #include "QK/gameplay/Managers/QK_UIInputManager.h"
 #include "QK/gameplay/Managers/QK_UIMenuMusicManager.h"
+#include "QK/gameplay/Managers/MenuAssets/QK_MenuAssetsManager.h"
 #include "QK/gameplay/Managers/Kinect/QK_KinectHUDManager.h"
 #include "QK/gameplay/Managers/Kinect/QK_KinectPiPManager.h"
 #include "QK/gameplay/Managers/Kinect/QK_KinectPlayerFitnessManager.h"
@@ -263,6 +264,12 @@ void QK_GameManager::init()
         m_songDatabaseCreated = true;
     }
     step("QK_MenuAssetsManager");
+    if (!QK_MenuAssetsManager::s_instance)
+    {
+        QK_MenuAssetsManager::create();
+        m_menuAssetsCreated = true;
+    }
+    QK_MenuAssetsManager::s_instance->init();
     // The managers the menus' flow runs on, the module manager last: its
     // first module may already ask the others.
     step("QK_GameModulesManager");
@@ -394,10 +401,12 @@ void QK_GameManager::initSongDatabase()
 
 bool QK_GameManager::isReadyToStart()
 {
-    // The song and avatar databases, the menu pictures and the cover widgets
-    // are not part of this game yet: nothing is waited for.
+    // The menu pictures' defaults must be settled (loaded, or given up with a
+    // data error). The song and avatar databases and the cover widgets are
+    // not waited for yet.
     m_askForAllCoverLoading = 1;
-    return true;
+    const QK_MenuAssetsManager* assets = QK_MenuAssetsManager::s_instance;
+    return !assets || assets->isReady();
 }
 
 void QK_GameManager::eventsRegistration()
@@ -483,6 +492,8 @@ void QK_GameManager::update(f32 dt)
     if (QK_SongDatabase* songs = QK_SongDatabase::getptr())
         songs->update(dt);
     step("QK_MenuAssetsManager");
+    if (QK_MenuAssetsManager* assets = QK_MenuAssetsManager::s_instance)
+        assets->update(dt);
     step("QK_UIInputManager");
     if (QK_UIInputManager* uiInput = QK_UIInputManager::getptr())
         uiInput->update(dt);
@@ -512,6 +523,8 @@ void QK_GameManager::update(f32 dt)
             karaoke->update(dt);
     step("QK_SweatManager");
     step("QK_MenuMusicManager");
+    if (QK_UIMenuMusicManager* music = QK_UIMenuMusicManager::getptr())
+        music->update();
     step("ShopConnectionPause");
     updateShopConnectionPause();
     step("QK_ShopConnection");
@@ -641,6 +654,12 @@ void QK_GameManager::unloadGameResources()
         QK_UIMenuMusicManager::destroy();
         QK_UIInputManager::destroy();
         m_flowManagersCreated = false;
+    }
+    step("QK_MenuAssetsManager");
+    if (m_menuAssetsCreated)
+    {
+        QK_MenuAssetsManager::destroy();
+        m_menuAssetsCreated = false;
     }
     step("QK_SongDatabase");
     if (m_songDatabaseCreated)

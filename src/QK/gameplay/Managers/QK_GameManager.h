@@ -420,6 +420,7 @@ private:
     bool m_avatarDatabaseLogged = false;
     int m_startupLoadResult = -1;
     bool m_flowManagersCreated = false;
+    bool m_menuAssetsCreated = false;
     int m_currentSongNbCoach = 0;
     bool m_hudManagerCreated = false;
     bool m_cameraManagersCreated = false;

@@ -6,6 +6,8 @@
 #include "QK/gameplay/GameModes/GameMode_Editor/QK_GS_Editor_MapType.h"
 #include "QK/gameplay/GameModes/GameMode_Editor/QK_GS_Editor_Start.h"
 #include "QK/gameplay/GameModes/GameMode_Editor/QK_GameModule_Editor.h"
+#include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Start.h"
+#include "QK/gameplay/GameModes/GameMode_Main/QK_GameModule_Main.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_Generic.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_TransitionScreen.h"
 #include "QK/gameplay/SceneConfigs/QK_BattleSceneConfig.h"
@@ -228,7 +230,8 @@ void QK_GameInterface::fillSceneConfigFactory()
 void QK_GameInterface::fillGameScreensFactory()
 {
     m_gameScreenFactory.RegisterObject<QK_GS_Generic>();
-    // Their place: QK_GS_Start, QK_GS_KinectControl, QK_GS_KinectSignIn_RaiseHand,
+    m_gameScreenFactory.RegisterObject<QK_GS_Start>();
+    // Their place: QK_GS_KinectControl, QK_GS_KinectSignIn_RaiseHand,
     // QK_GS_KinectSignIn_Biometry, QK_GS_KinectSignIn_SelectProfile, QK_GS_KinectSignIn_SelectStorage,
     // QK_GS_KinectSignIn_End, QK_GS_Coverflow.
     m_gameScreenFactory.RegisterObject<QK_GS_Lobby>();
@@ -271,7 +274,8 @@ void QK_GameInterface::fillGameScreensFactory()
 
 void QK_GameInterface::fillGameModulesFactory()
 {
-    // Their place: QK_GameModule_BootSequence, QK_GameModule_Main.
+    // Their place: QK_GameModule_BootSequence.
+    m_gameModuleFactory.RegisterObject<QK_GameModule_Main>();
     m_gameModuleFactory.RegisterObject<QK_GameModule_Editor>();
     // Their place: QK_GameModule_Recap,
     // QK_GameModule_Shop, QK_GameModule_QKTV, QK_GameModule_Dancercard, QK_GameModule_AttractMode,

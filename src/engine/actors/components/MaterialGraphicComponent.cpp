@@ -49,4 +49,13 @@ void MaterialGraphicComponent::setMaterial(const GFX_MATERIAL& material)
     m_material.reset(new (MemoryId::mId_Misc) GFX_MATERIAL(material));
 }
 
+void MaterialGraphicComponent::setTexture(TextureSetSubID slot, const ResourceID& texture)
+{
+    if (u32(slot) >= TEXSET_ID_COUNT)
+        return;
+    if (!m_material)
+        m_material.reset(new (MemoryId::mId_Misc) GFX_MATERIAL());
+    m_material->m_texSet.setTextureResID(slot, texture);
+}
+
 } // namespace QAN

@@ -2,6 +2,7 @@
 
 #include "core/math/vec2d.h"
 #include "engine/actors/components/graphiccomponent.h"
+#include "engine/display/material/GFXMaterialTextureSet.h"
 
 #include <memory>
 
@@ -46,6 +47,10 @@ public:
     GFX_MATERIAL* getMaterial() const { return m_material.get(); }
     // Gives the component a material of its own (a copy of that one).
     void setMaterial(const GFX_MATERIAL& material);
+    // Puts a texture resource into one slot of the material (a default
+    // material is made first when there is none); the slot holds its own
+    // reference to the resource.
+    void setTexture(TextureSetSubID slot, const ResourceID& texture);
 
     TEXTURE_ANCHOR m_anchor = TEXTURE_ANCHOR_MIDDLE_CENTER;
     // The anchor point for TEXTURE_ANCHOR_CUSTOM, in quad sizes from the

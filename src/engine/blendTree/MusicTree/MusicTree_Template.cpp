@@ -1,12 +1,34 @@
 #include "engine/blendTree/MusicTree/MusicTree_Template.h"
 
 #include "core/serializer/ObjectFactory.h"
+#include "engine/blendTree/BlendTree.inl"
 #include "engine/blendTree/BlendTreeTemplate.inl"
 
 namespace QAN
 {
 
 QAN_INSTANTIATE_BLEND_TREE_TEMPLATES(MusicTreeResult)
+QAN_INSTANTIATE_BLEND_TREE_NODES(MusicTreeResult)
+
+namespace
+{
+
+BlendTreeNode<MusicTreeResult>* newGenericMusicNode()
+{
+    return new (MemoryId::mId_System) BlendTreeNodeBlend<MusicTreeResult>();
+}
+
+} // namespace
+
+BlendTreeNode<MusicTreeResult>* MusicTreeNode_Template::createNode() const
+{
+    return newGenericMusicNode();
+}
+
+BlendTreeNode<MusicTreeResult>* MusicTreeNodeComposite_Template::createNode() const
+{
+    return newGenericMusicNode();
+}
 
 namespace MusicTreeTemplateImpl
 {

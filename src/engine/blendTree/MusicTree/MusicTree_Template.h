@@ -51,6 +51,10 @@ class MusicTreeNode_Template : public BlendTreeNodeBlend_Template<MusicTreeResul
 public:
     void Serialize(CSerializerObject* serializer, u32 flags) override;
     void SerializeImpl(CSerializerObject* serializer, u32 flags) override;
+    // The music nodes' own run-time kinds come with the music tree; until
+    // then a music node runs as the generic node with children, which
+    // builds, binds and checks its subtree and reports itself playing.
+    BlendTreeNode<MusicTreeResult>* createNode() const override;
 
     // Kept for the music player; the tree does not read it.
     u32 m_pauseInsensitiveFlags = 0;
@@ -117,6 +121,8 @@ class MusicTreeNodeComposite_Template : public BlendTreeNodeBlend_Template<Music
 public:
     void Serialize(CSerializerObject* serializer, u32 flags) override;
     void SerializeImpl(CSerializerObject* serializer, u32 flags) override;
+    // As the other music nodes: the generic node with children for now.
+    BlendTreeNode<MusicTreeResult>* createNode() const override;
 
     u32 m_pauseInsensitiveFlags = 0;
     bbool m_isLooping = 1;

@@ -128,7 +128,7 @@ bool MusicDescriptor::setInput(StringID name, u32 value)
     {
         if (input.m_id == name)
         {
-            input.m_u32 = value;
+            input.u32Value = value;
             return true;
         }
     }

@@ -8,7 +8,7 @@
 #include "core/container/map.h"
 #include "core/container/vector.h"
 #include "core/strings/StringID.h"
-#include "engine/animation3D/ProceduralInputData.h"
+#include "engine/blendTree/InputCriterias.h"
 #include "engine/resources/ResourceID.h"
 
 namespace QAN

@@ -64,7 +64,7 @@ void AnimationClipPlayer::update(f64 localTime)
         if (!subAnim)
             continue;
         const u32 frame =
-            frameAt(localTime, subAnim->m_end - subAnim->m_start, clip->m_playRate, clip->m_startFrame, clip->m_loop != 0);
+            frameAt(localTime, subAnim->m_template->m_stop - subAnim->m_template->m_start, clip->m_playRate, clip->m_startFrame, clip->m_loop != 0);
         anim->resetSubAnimsToPlay();
         anim->addSubAnimToPlay(clip->m_animName, 1.0f, 1);
         anim->setPlayRate(0.0f);

@@ -3,7 +3,7 @@
 #include "core/Types.h"
 #include "core/container/vector.h"
 #include "engine/actors/ActorComponent.h"
-#include "engine/animation3D/ProceduralInputData.h"
+#include "engine/blendTree/InputCriterias.h"
 #include "engine/blendTree/MusicTree/MusicTree_Template.h"
 #include "engine/sound/music/MusicPart_Template.h"
 

@@ -46,7 +46,7 @@ void MusicControllerComponent::onEvent(Event* event)
     {
         if (value.m_id == input->m_inputName)
         {
-            value.m_f32 = input->m_inputValue;
+            value.f32Value = input->m_inputValue;
             value.m_type = InputType_F32;
             break;
         }
@@ -60,10 +60,9 @@ void MusicControllerComponent::Update(f32 dt)
 {
     if (!m_inputUpdated || !m_musicVolume.m_input.isValid())
         return;
-    // The mapping adds nothing over time, so only the mapped input counts:
-    // unscaled, and 0 dB when the list lacks the input.
-    (void)dt;
-    const f32 value = m_musicVolume.getValue(1.0f, 0.0f, m_inputList);
+    // The controller keeps no volume of its own to add a rate to, so it
+    // passes 0 with the frame time; 0 dB when the list lacks the input.
+    const f32 value = m_musicVolume.getValue(0.0f, dt, m_inputList);
     if (SoundManager* sound = SoundManager::getptr())
         sound->setMetronomeDecibelVolume(m_metronomeType, value);
     m_inputUpdated = 0;

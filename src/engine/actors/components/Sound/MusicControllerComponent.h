@@ -3,7 +3,7 @@
 #include "core/Types.h"
 #include "core/container/vector.h"
 #include "engine/actors/ActorComponent.h"
-#include "engine/animation3D/ProceduralInputData.h"
+#include "engine/blendTree/InputCriterias.h"
 
 namespace QAN
 {

@@ -398,13 +398,13 @@ s32 SoundComponent::findInputIndex(StringID id) const
 void SoundComponent::setInputFromIndex(u32 index, f32 value)
 {
     if (index < m_inputList.size())
-        m_inputList[index].m_f32 = value;
+        m_inputList[index].f32Value = value;
 }
 
 void SoundComponent::setInputFromIndex(u32 index, u32 value)
 {
     if (index < m_inputList.size())
-        m_inputList[index].m_u32 = value;
+        m_inputList[index].u32Value = value;
 }
 
 void SoundComponent::setInput(StringID id, f32 value)

@@ -1,0 +1,91 @@
+#include "QK/gameplay/GameModes/GameMode_Main/QK_GameModule_Main.h"
+
+#include "QK/gameplay/Events/QK_ShopManagerNotificationEvent.h"
+#include "QK/gameplay/Events/QK_TriggerCVFBuildCover.h"
+#include "QK/gameplay/Events/QK_TriggerVortaReward.h"
+#include "QK/gameplay/Events/QK_UIEventBase.h"
+#include "QK/gameplay/Events/QK_UIEventWidgetValidated.h"
+#include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Start.h"
+#include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNodeScreen.h"
+#include "QK/gameplay/Managers/QK_GameModulesManager.h"
+#include "core/memory/Memory.h"
+#include "core/serializer/ObjectFactory.h"
+
+#include <cstring>
+
+namespace QAN
+{
+
+QAN_IMPLEMENT_CREATION(QK_GameModule_Main, mId_Serialization)
+
+namespace QK_GameModule_MainImpl
+{
+
+// The menus' events the screens receive through the module; the others of
+// the menus are added with their classes.
+u32 eventClass(u32 index)
+{
+    switch (index)
+    {
+    case 0: return QK_ShopManagerNotificationEvent::GetClassCRCStatic();
+    case 1: return QK_UIEventBase::GetClassCRCStatic();
+    case 2: return QK_UIEventWidgetValidated::GetClassCRCStatic();
+    case 3: return QK_TriggerCVFBuildCover::GetClassCRCStatic();
+    case 4: return QK_TriggerVortaReward::GetClassCRCStatic();
+    default: return 0;
+    }
+}
+constexpr u32 kEventCount = 5;
+
+QK_GameScreen* makeStartScreen()
+{
+    for (ObjectFactory* factory : ObjectFactory::getFactoryList())
+        if (factory && std::strcmp(factory->getName().cStr(), "gameScreen") == 0)
+            if (QK_GameScreen* screen = factory->CreateObject<QK_GameScreen>(QK_GS_Start::GetClassCRCStatic()))
+                return screen;
+    return new (MemoryId::mId_GameplayMisc) QK_GS_Start();
+}
+
+} // namespace QK_GameModule_MainImpl
+
+QK_GameModule_Main::~QK_GameModule_Main()
+{
+    registerEvents(false);
+}
+
+void QK_GameModule_Main::registerEvents(bool on)
+{
+    QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
+    if (!modules)
+        return;
+    for (u32 i = 0; i < QK_GameModule_MainImpl::kEventCount; ++i)
+    {
+        if (on)
+            modules->registerEvent(QK_GameModule_MainImpl::eventClass(i), this);
+        else
+            modules->unregisterEvent(QK_GameModule_MainImpl::eventClass(i), this);
+    }
+}
+
+void QK_GameModule_Main::init()
+{
+    QK_GameModule::init();
+    registerEvents(true);
+}
+
+void QK_GameModule_Main::setupNodesFlow()
+{
+    initFlowNodes(ENode_Count);
+    setFlowNode(ENode_Start, new (MemoryId::mId_GameplayMisc)
+                                     QK_GM_FlowNodeScreen("Main_Start", this, QK_GameModule_MainImpl::makeStartScreen()));
+    // "next" leads to the song selection once it exists; until then the
+    // title stays.
+    connectFlowNodes(ENode_Start, ENode_Coverflow, EGMFlowConnection_OneWay, "next", "previous");
+    // The configurations that start on the title: after the boot, after a
+    // pause's quit (with the menus behind it) and after the attract mode.
+    for (s32 config : {0, 3, 9})
+        getStartupConfig(config).addActiveNodeAtstart(ENode_Start);
+    applyStartupConfig(0);
+}
+
+} // namespace QAN

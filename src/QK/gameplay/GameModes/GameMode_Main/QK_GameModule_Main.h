@@ -1,0 +1,37 @@
+#pragma once
+
+#include "QK/gameplay/GameModes/GameModules/QK_GameModule.h"
+
+namespace QAN
+{
+
+// The menus between the boot sequence and a dance. Its graph keeps the
+// slots of every menu node; only the title screen is built so far.
+class QK_GameModule_Main : public QK_GameModule
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI(QK_GameModule_Main, QK_GameModule)
+    QAN_DECLARE_CREATION()
+
+public:
+    enum ENode : u32
+    {
+        ENode_Start = 0,
+        ENode_Coverflow = 1,
+        ENode_Count = 17,
+    };
+
+    QK_GameModule_Main() = default;
+    ~QK_GameModule_Main() override;
+
+    void init() override;
+    void setupNodesFlow() override;
+    String8 getListenerName() const override { return String8("QK_GameModule_Main"); }
+
+    // Set when the autodance recap ends, read by the song selection.
+    int m_backFromRecapAutoDance = 0;
+
+private:
+    void registerEvents(bool on);
+};
+
+} // namespace QAN

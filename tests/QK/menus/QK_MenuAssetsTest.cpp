@@ -1,0 +1,615 @@
+// Menu assets, their caches and manager on a real world manager and loader
+// thread, over actor templates the data cooker wrote, with a hand-set console
+// clock for the release times.
+
+#include "QK/gameplay/Managers/MenuAssets/QK_MenuAssetAsyncLoad.h"
+#include "QK/gameplay/Managers/MenuAssets/QK_MenuAssetDownload.h"
+#include "QK/gameplay/Managers/MenuAssets/QK_MenuAssetsManager.h"
+#include "QK/gameplay/GameModes/GameScreens/QK_ScenesBatch.h"
+#include "QK/gameplay/Managers/QK_UIMenuMusicManager.h"
+#include "QK/gameplay/Managers/UI/QK_UIMusicFlow.h"
+#include "engine/musicband/MusicbandTestSupport.h"
+#include "engine/sound/musictrack/MusicTrackData.h"
+#include "engine/sound/musictrack/MusicTrackPrefetch.h"
+#include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
+#include "QK/gameplay/components/SongDatabase/QK_SongDescComponent.h"
+#include "engine/musicband/Block.h"
+#include "engine/musicband/Brick.h"
+#include "engine/musicband/MusicScore.h"
+
+#include "adapters/FileManager_QAN/WII/FileManager_QAN_WII.h"
+#include "adapters/QAN_ThreadManager/QAN_ThreadManager.h"
+#include "core/AdaptersInterfaces/SystemAdapter.h"
+#include "core/Log.h"
+#include "core/strings/String8Patcher.h"
+#include "core/file/FileServer.h"
+#include "core/misc/Platform.h"
+#include "core/object/IDServer.h"
+#include "core/serializer/BaseObjectFactory.h"
+#include "core/system/ThreadInfo.h"
+#include "engine/actors/Actor.h"
+#include "engine/display/TextureHttp.h"
+#include "engine/factory/EngineBaseObjectFactory.h"
+#include "engine/file/ContentAccessPolicy.h"
+#include "engine/file/BundleManager.h"
+#include "engine/file/FileTestSupport.h"
+#include "engine/resources/ResourceLoader.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/resources/ResourceTestSupport.h"
+#include "engine/resources/TemplateDatabase.h"
+#include "engine/scene/AliasManager.h"
+#include "engine/scene/World.h"
+#include "engine/scene/WorldLogicLoaderRequest.h"
+#include "engine/scene/WorldLogicLoaderThread.h"
+#include "engine/scene/WorldManager.h"
+
+#include "DataCook.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace QAN;
+
+std::string assetCookedName(const char* path)
+{
+    return std::string(FileServer::buildCookPath(Platform::current()).toString8().cStr()) + path + ".ckd";
+}
+
+// Four bare pictures; "world/none.tpl" is never written.
+class AssetData
+{
+public:
+    static const AssetData& get()
+    {
+        static AssetData s_data;
+        return s_data;
+    }
+    std::string root() const { return m_data.path() + "/"; }
+
+private:
+    AssetData()
+    {
+        std::vector<u8> bytes;
+        std::string error;
+        EXPECT_TRUE(QANTools::cookTemplate("class Actor_Template\n", QANTools::TemplateForm::Binary, bytes, error))
+                << error;
+        for (const char* name : {"world/a.tpl", "world/b.tpl", "world/c.tpl", "world/default.tpl"})
+            m_data.write(assetCookedName(name), bytes);
+    }
+    QANTest::TempDirectory m_data;
+};
+
+class ManualConsoleClock : public SystemAdapter
+{
+public:
+    f64 getTime() override { return m_now; }
+    f64 m_now = 100.0;
+};
+
+// Records the status each notification reports.
+class RecordingClient : public IMenuAssetsClient
+{
+public:
+    void assetNotify(const QK_MenuAsset* asset) override { m_heard.push_back(asset->getStatus()); }
+    std::vector<MenuAssetStatus> m_heard;
+};
+
+class MenuAssets : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_previousIndex = ThreadInfo::getThreadEngineIndex();
+        ThreadInfo::registerThreadEngineIndex(0);
+        u32 table[IdServer::ThreadsWithTable] = {};
+        table[0] = 4096;
+        table[8] = 4096;
+        m_ids = std::make_unique<IdServer>(table);
+        m_server.setDataRoot(String8(AssetData::get().root().c_str()));
+        m_server.rebuildCookDepot(Platform::current());
+        m_templates.enableModeBinary();
+        m_factory = createBaseObjectFactory();
+        m_resources.launchAsyncLoad();
+        m_worlds = std::make_unique<WorldManager>();
+        m_worlds->init();
+        QK_MenuAssetsManager::create();
+    }
+    void TearDown() override
+    {
+        QK_MenuAssetsManager::destroy();
+        m_worlds->prepareShutDown();
+        m_worlds.reset();
+        m_resources.stopAsyncLoad(0);
+        destroyBaseObjectFactory(m_factory);
+        m_ids.reset();
+        if (m_previousIndex >= 0)
+            ThreadInfo::registerThreadEngineIndex(m_previousIndex);
+        else
+            ThreadInfo::unregisterThreadEngineIndex();
+    }
+
+    void frame()
+    {
+        manager().update(0.1f);
+        m_worlds->update(0.1f);
+        if (WorldLogicLoaderThread* loader = m_worlds->getLoaderThread())
+            loader->flush();
+        m_worlds->endFrame();
+        m_resources.synchronize(0.1f);
+        EXPECT_TRUE(m_resources.waitUntilIdle(10000));
+    }
+    // Frames (updating the asset too) until it stores `wanted`; false when it never does.
+    bool settle(QK_MenuAsset& asset, MenuAssetStatus wanted, int limit = 30)
+    {
+        for (int i = 0; i < limit && asset.m_status != wanted; ++i)
+        {
+            asset.update();
+            frame();
+        }
+        return asset.m_status == wanted;
+    }
+    bool managerReady(int limit = 30)
+    {
+        for (int i = 0; i < limit && !manager().isReady(); ++i)
+            frame();
+        return manager().isReady();
+    }
+    static QK_MenuAssetsManager& manager() { return *QK_MenuAssetsManager::s_instance; }
+    // One cache of the type: its limit, defaults by name.
+    static QK_MenuAssetsManager::MenuAssetsCacheParams cache(MenuAssetType type, u32 limit,
+                                                              std::initializer_list<std::pair<const char*, const char*>> defaults)
+    {
+        QK_MenuAssetsManager::MenuAssetsCacheParams params;
+        params.m_assetsType = type;
+        params.m_maxAssets = limit;
+        params.m_assetPathFormats[StringID("cover")] = String8("<root_dir><song_name>/cover.tpl");
+        for (const auto& d : defaults)
+            params.m_defaultAssets[StringID(d.first)] = Path(d.second);
+        return params;
+    }
+    void initCovers(u32 limit, const char* defaultPath = "world/default.tpl")
+    {
+        vector<QK_MenuAssetsManager::MenuAssetsCacheParams> params;
+        params.push_back(cache(MenuAssetType_Cover, limit, {{"default", defaultPath}}));
+        manager().init(params);
+    }
+
+    QANTest::LoggedResourceTypes m_types;
+    QAN_ThreadManager m_threads;
+    FileServer m_server;
+    BundleManager m_bundles;
+    FileManager_QAN_WII m_files;
+    TemplateDatabase m_templates;
+    AliasManager m_aliases;
+    std::unique_ptr<IdServer> m_ids;
+    BaseObjectFactory* m_factory = nullptr;
+    ResourceManager m_resources;
+    std::unique_ptr<WorldManager> m_worlds;
+    ManualConsoleClock m_clock;
+    s32 m_previousIndex = -1;
+};
+
+} // namespace
+
+TEST_F(MenuAssets, ClientsHearEveryChangeAtOnceAndALateJoinerAtTheNextUpdate)
+{
+    initCovers(4);
+    ASSERT_TRUE(managerReady());
+    QK_MenuAssetAsyncLoad asset(MenuAssetType_Cover, manager().m_world, StringID());
+    RecordingClient first, late;
+    ASSERT_TRUE(asset.init(QK_MenuAsset::MenuAssetDesc(Path("world/a.tpl"), &first)));
+    EXPECT_EQ(asset.getStatus(), MenuAssetStatus_Set);
+    ASSERT_TRUE(settle(asset, MenuAssetStatus_Ready));
+    EXPECT_NE(asset.getActor(), nullptr);
+    EXPECT_EQ(first.m_heard, (std::vector<MenuAssetStatus>{MenuAssetStatus_Preparing, MenuAssetStatus_Ready}))
+            << "each change once, as it happens";
+    asset.addClient(&late);
+    EXPECT_TRUE(late.m_heard.empty()) << "not at once";
+    asset.update();
+    EXPECT_EQ(late.m_heard, (std::vector<MenuAssetStatus>{MenuAssetStatus_Ready}));
+    asset.update();
+    EXPECT_EQ(late.m_heard.size(), 1u) << "never twice the same status";
+
+    // The last client leaving a Ready asset keeps its picture, with the time.
+    m_clock.m_now = 123.5;
+    EXPECT_TRUE(asset.removeClient(&first));
+    EXPECT_FALSE(asset.removeClient(&first));
+    EXPECT_TRUE(asset.removeClient(&late));
+    EXPECT_EQ(asset.getStatus(), MenuAssetStatus_Free);
+    EXPECT_NE(asset.getActor(), nullptr);
+    EXPECT_DOUBLE_EQ(asset.getReleasedTime(), 123.5);
+    asset.addClient(&first);
+    EXPECT_DOUBLE_EQ(asset.getReleasedTime(), -1.0);
+}
+
+TEST_F(MenuAssets, PreparingAbandonedMissingBrokenAndOneSerialisationForEveryDuplicate)
+{
+    initCovers(4);
+    ASSERT_TRUE(managerReady());
+    RecordingClient client;
+    // The last client leaving while it loads: back to a free slot.
+    QK_MenuAssetAsyncLoad loading(MenuAssetType_Cover, manager().m_world, StringID());
+    ASSERT_TRUE(loading.init(QK_MenuAsset::MenuAssetDesc(Path("world/b.tpl"), &client)));
+    loading.update();
+    ASSERT_EQ(loading.m_status, MenuAssetStatus_Preparing);
+    EXPECT_TRUE(loading.removeClient(&client));
+    EXPECT_EQ(loading.getStatus(), MenuAssetStatus_NA);
+    EXPECT_EQ(loading.getActor(), nullptr);
+    // A file that is not there: Broken, nothing spawned.
+    QK_MenuAssetAsyncLoad missing(MenuAssetType_Cover, manager().m_world, StringID());
+    ASSERT_TRUE(missing.init(QK_MenuAsset::MenuAssetDesc(Path("world/none.tpl"), &client)));
+    missing.update();
+    EXPECT_EQ(missing.getStatus(), MenuAssetStatus_Broken);
+    EXPECT_EQ(missing.getActor(), nullptr);
+    EXPECT_EQ(client.m_heard.back(), MenuAssetStatus_Broken);
+    // Two copies of a Ready picture read one serialised form.
+    QK_MenuAssetAsyncLoad ready(MenuAssetType_Cover, manager().m_world, StringID());
+    ASSERT_TRUE(ready.init(QK_MenuAsset::MenuAssetDesc(Path("world/c.tpl"), &client)));
+    ASSERT_TRUE(settle(ready, MenuAssetStatus_Ready));
+    for (int copy = 0; copy < 2; ++copy)
+    {
+        SpawnActorInfo info;
+        info.m_sceneRef = manager().m_world->getRootScene()->getRef();
+        Actor* duplicate = ready.duplicateActor(info);
+        ASSERT_NE(duplicate, nullptr);
+        EXPECT_NE(duplicate, ready.getActor());
+    }
+    EXPECT_EQ(ready.getSerialisationCount(), 1u);
+}
+
+TEST_F(MenuAssets, DescriptorsMatchBySongAndFormatOrByPath)
+{
+    QK_MenuAssetAsyncLoad song(MenuAssetType_Cover, nullptr, StringID("cover"));
+    song.m_songID = 0x0000000512345678ull;
+    RecordingClient client;
+    struct Case
+    {
+        QK_MenuAsset::MenuAssetDesc desc;
+        bool equal;
+    };
+    const Case cases[] = {
+            {QK_MenuAsset::MenuAssetDesc(0x0000000512345678ull, &client, StringID("cover")), true},
+            {QK_MenuAsset::MenuAssetDesc(0x0000000512345678ull, &client, StringID("expand")), false},
+            {QK_MenuAsset::MenuAssetDesc(0x0000000512345679ull, &client, StringID("cover")), false},
+            {QK_MenuAsset::MenuAssetDesc(URL("https://a/b.png"), &client), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(song.isEqual(c.desc), c.equal);
+    QK_MenuAssetAsyncLoad byPath(MenuAssetType_Cover, nullptr, StringID());
+    EXPECT_FALSE(byPath.isEqual(QK_MenuAsset::MenuAssetDesc(Path(), &client))) << "an empty path matches nothing";
+    byPath.m_path = Path("world/a.tpl");
+    EXPECT_TRUE(byPath.isEqual(QK_MenuAsset::MenuAssetDesc(Path("world/a.tpl"), &client)));
+    EXPECT_FALSE(byPath.isEqual(QK_MenuAsset::MenuAssetDesc(Path("world/b.tpl"), &client)));
+}
+
+TEST_F(MenuAssets, CachesShareFillReuseTheOldestReleasedAndSwapKinds)
+{
+    initCovers(2);
+    RecordingClient one, two, three;
+    EXPECT_EQ(manager().requestMenuAsset(Path("world/a.tpl"), MenuAssetType_Cover, &one), nullptr)
+            << "nothing before the defaults are in";
+    ASSERT_TRUE(managerReady());
+    QK_MenuAsset* a = manager().requestMenuAsset(Path("world/a.tpl"), MenuAssetType_Cover, &one);
+    QK_MenuAsset* b = manager().requestMenuAsset(Path("world/b.tpl"), MenuAssetType_Cover, &two);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(manager().requestMenuAsset(Path("world/a.tpl"), MenuAssetType_Cover, &three), a) << "shared";
+    EXPECT_EQ(a->getClients().size(), 2u);
+    EXPECT_EQ(manager().requestMenuAsset(Path("world/c.tpl"), MenuAssetType_Cover, &three), nullptr)
+            << "full of held assets";
+    // Both released, b first: c takes b's slot.
+    m_clock.m_now = 10.0;
+    EXPECT_TRUE(manager().releaseMenuAsset(b, &two));
+    m_clock.m_now = 20.0;
+    EXPECT_TRUE(manager().releaseMenuAsset(a, &one));
+    EXPECT_TRUE(manager().releaseMenuAsset(a, &three));
+    QK_MenuAsset* c = manager().requestMenuAsset(Path("world/c.tpl"), MenuAssetType_Cover, &three);
+    EXPECT_EQ(c, b);
+    EXPECT_EQ(manager().getCache(MenuAssetType_Cover)->m_menuAssets.size(), 2u);
+    // A download into a full cache deletes the free load and appends.
+    QK_MenuAsset* d = manager().requestMenuAsset(URL("https://pictures.test/d.png"), MenuAssetType_Cover, &one);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->getMode(), MenuAssetMode_Download);
+    const vector<QK_MenuAsset*>& assets = manager().getCache(MenuAssetType_Cover)->m_menuAssets;
+    ASSERT_EQ(assets.size(), 2u);
+    EXPECT_EQ(assets[1], d);
+    EXPECT_EQ(assets[0], c);
+    EXPECT_TRUE(manager().isStillPreparing(MenuAssetType_Cover));
+    EXPECT_EQ(manager().requestMenuAsset(Path("world/a.tpl"), MenuAssetType_Popup, &one), nullptr) << "no such cache";
+}
+
+TEST_F(MenuAssets, ABrokenDefaultSettlesAndALaterEntryOfATypeIsIgnored)
+{
+    vector<QK_MenuAssetsManager::MenuAssetsCacheParams> params;
+    params.push_back(cache(MenuAssetType_Cover, 2, {{"default", "world/default.tpl"}, {"broken", "world/none.tpl"}}));
+    params.push_back(cache(MenuAssetType_Cover, 9, {{"default", "world/a.tpl"}}));
+    params.push_back(cache(MenuAssetType_Popup, 1, {}));
+    {
+        LogSilencer silence;
+        manager().init(params);
+        EXPECT_TRUE(managerReady()) << "a missing default must not hold the start";
+        EXPECT_GE(silence.count(), 1u) << "the data error is reported";
+    }
+    EXPECT_EQ(manager().getCache(MenuAssetType_Cover)->m_maxAssets, 2u);
+    EXPECT_EQ(manager().getDefaultAsset(MenuAssetType_Cover, "broken")->getStatus(), MenuAssetStatus_Broken);
+    EXPECT_EQ(manager().getDefaultAsset(MenuAssetType_Cover, "default")->getStatus(), MenuAssetStatus_Ready);
+    String8Patcher patcher;
+    patcher.addPatch(String8("<root_dir>"), String8("world/qk5/"));
+    patcher.addPatch(String8("<song_name>"), String8("Song"));
+    EXPECT_EQ(manager().getAssetPath(MenuAssetType_Cover, "cover", patcher), Path("world/qk5/Song/cover.tpl"));
+    EXPECT_TRUE(manager().getAssetPath(MenuAssetType_Cover, "other", patcher).isEmpty());
+}
+
+namespace
+{
+
+Resource* createFetchedPicture(const URI& uri)
+{
+    return new (MemoryId::mId_Resource) TextureHttp(uri);
+}
+
+// Fetched pictures on the allow-list of one host whose fetches all fail
+// (no network library is started in this test).
+class MenuAssetDownloads : public MenuAssets
+{
+protected:
+    void SetUp() override
+    {
+        MenuAssets::SetUp();
+        ResourceLoader::registerCreator(ResourceType_TextureHttp, &createFetchedPicture);
+        ContentAccessPolicy::setAllowedHosts("pictures.test");
+        initCovers(4);
+        ASSERT_TRUE(managerReady());
+    }
+    void TearDown() override
+    {
+        ContentAccessPolicy::setAllowedHosts("");
+        MenuAssets::TearDown();
+        ResourceLoader::registerCreator(ResourceType_TextureHttp, nullptr);
+    }
+    // Frames at the current console time until the asset's fetch failed.
+    bool fetchFails(QK_MenuAssetDownload& asset)
+    {
+        for (int i = 0; i < 50; ++i)
+        {
+            const Resource* resource = asset.m_resource.getResource();
+            if (resource && resource->hasError())
+                return true;
+            frame();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(MenuAssetDownloads, OnlyHttpsFromAllowedHostsIsFetched)
+{
+    struct Case
+    {
+        const char* url;
+        bool accepted;
+    };
+    const Case cases[] = {{"https://pictures.test/a.png", true},
+                          {"HTTPS://pictures.test/a.png", true},
+                          {"http://pictures.test/a.png", false},
+                          {"https://other.test/a.png", false},
+                          {"https://user@pictures.test/a.png", false},
+                          {"ftp://pictures.test/a.png", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(QK_MenuAssetDownload::isUrlAccepted(URL(c.url)), c.accepted) << c.url;
+    // A refused address ends Broken at once, with nothing fetched.
+    LogSilencer quiet;
+    RecordingClient client;
+    QK_MenuAsset* plain = manager().requestMenuAsset(URL("http://pictures.test/a.png"), MenuAssetType_Cover, &client);
+    ASSERT_NE(plain, nullptr);
+    plain->update();
+    EXPECT_EQ(plain->getStatus(), MenuAssetStatus_Broken);
+    EXPECT_FALSE(static_cast<QK_MenuAssetDownload*>(plain)->m_resource.isValid());
+    EXPECT_EQ(plain->getActor(), nullptr);
+}
+
+TEST_F(MenuAssetDownloads, AFailedFetchIsTriedAgainLaterEachTimeThenBroken)
+{
+    LogSilencer quiet;
+    RecordingClient client;
+    auto* asset = static_cast<QK_MenuAssetDownload*>(
+            manager().requestMenuAsset(URL("https://pictures.test/gone.png"), MenuAssetType_Cover, &client));
+    ASSERT_NE(asset, nullptr);
+    m_clock.m_now = 100.0;
+    asset->update();
+    ASSERT_EQ(asset->getStatus(), MenuAssetStatus_Preparing);
+    // Each failure waits 1, 2, then 4 seconds of console time for the next try.
+    const f64 retryAt[] = {101.0, 103.0, 107.0};
+    for (u32 retry = 0; retry < QK_MenuAssetDownload::MAX_RETRIES; ++retry)
+    {
+        SCOPED_TRACE(retry);
+        ASSERT_TRUE(fetchFails(*asset));
+        asset->update();
+        EXPECT_DOUBLE_EQ(asset->m_nextRetryTime, retryAt[retry]);
+        m_clock.m_now = retryAt[retry] - 0.01;
+        asset->update();
+        EXPECT_EQ(asset->m_retryCount, retry) << "not before its time";
+        m_clock.m_now = retryAt[retry];
+        asset->update();
+        EXPECT_EQ(asset->m_retryCount, retry + 1);
+        EXPECT_EQ(asset->getStatus(), MenuAssetStatus_Preparing);
+    }
+    ASSERT_TRUE(fetchFails(*asset));
+    asset->update();
+    asset->update();
+    EXPECT_EQ(asset->getStatus(), MenuAssetStatus_Broken);
+    EXPECT_EQ(client.m_heard.back(), MenuAssetStatus_Broken);
+    EXPECT_EQ(asset->getActor(), nullptr);
+}
+
+namespace
+{
+
+// The menu music manager over empty music scenes (no configuration names
+// them) whose track data the test registers with a conductor driven by a
+// fake music-track manager.
+class MenuMusicManager : public MenuAssets
+{
+protected:
+    void SetUp() override
+    {
+        MenuAssets::SetUp();
+        m_tracks = new (MemoryId::mId_AudioEngine) QANTest::FakeMusicTrackManager();
+        m_sound.adoptMusicTrackManager(m_tracks);
+        m_music = std::make_unique<QK_UIMenuMusicManager>();
+        for (int i = 0; i < 4 && !m_music->isLoaded(); ++i)
+            m_music->update();
+        ASSERT_TRUE(m_music->isLoaded());
+        for (const char* id : {"music_startpage", "music_score", "music_scorejingle1"})
+            give(id, 0, 16);
+    }
+    void TearDown() override
+    {
+        m_music.reset();
+        for (auto& entry : m_registered)
+            m_conductor.unregisterSceneData<MusicTrackData>(entry);
+        MenuAssets::TearDown();
+    }
+    void give(const char* id, s32 start, s32 end)
+    {
+        auto data = std::make_unique<MusicTrackData>();
+        data->m_structure.m_startBeat = start;
+        data->m_structure.m_endBeat = end;
+        const ObjectRef scene = m_music->getSceneBatch(String8(id))->getSceneUID();
+        ASSERT_TRUE(scene.isValid()) << id;
+        m_conductor.registerSceneData<MusicTrackData>(scene, data.get());
+        m_registered.push_back(scene);
+        m_data.push_back(std::move(data));
+    }
+    ObjectRef scene(const char* id) const { return m_music->getSceneBatch(String8(id))->getSceneUID(); }
+    const vector<QK_UIMusicFlow::ActiveBlock>& blocks() const { return m_music->m_musicFlow->m_activeBlocks; }
+
+    SoundManager m_sound;
+    QANTest::FakeMusicTrackManager* m_tracks = nullptr;
+    Conductor m_conductor;
+    std::unique_ptr<QK_UIMenuMusicManager> m_music;
+    std::vector<std::unique_ptr<MusicTrackData>> m_data;
+    std::vector<ObjectRef> m_registered;
+};
+
+} // namespace
+
+TEST_F(MenuMusicManager, TheStartPageTwiceKeepsItsMusicAndARecapQueuesItsMusicBehindTheJingle)
+{
+    EXPECT_EQ(m_music->m_sceneBatches.size(), 20u);
+    m_music->enterPause();
+    EXPECT_TRUE(blocks().empty()) << "a music without track data is not heard";
+    EXPECT_FALSE(m_music->m_started);
+    m_music->enterStartPage();
+    ASSERT_EQ(blocks().size(), 1u);
+    EXPECT_TRUE(m_music->m_started);
+    EXPECT_EQ(blocks()[0].m_sceneUID, scene("music_startpage"));
+    m_music->enterStartPage();
+    EXPECT_EQ(blocks().size(), 1u) << "the playing song goes on";
+    // No players: no jingle, and the recap music becomes the looping song.
+    m_music->enterScoreRecap(0, QK_UIMenuMusicManager::RecapMode_Classic);
+    EXPECT_EQ(blocks().size(), 1u);
+    EXPECT_EQ(m_music->m_musicFlow->m_defaultScene, scene("music_score"));
+    // One player: the jingle now (at beat 0 it takes the start page's
+    // place), the recap music stays the default.
+    m_music->enterScoreRecap(1, QK_UIMenuMusicManager::RecapMode_Classic);
+    ASSERT_EQ(blocks().size(), 1u);
+    EXPECT_EQ(blocks()[0].m_sceneUID, scene("music_scorejingle1"));
+    EXPECT_EQ(m_music->m_musicFlow->m_defaultScene, scene("music_score"));
+    // A battle recap without its music changes nothing more.
+    m_music->enterScoreRecap(0, QK_UIMenuMusicManager::RecapMode_Battle);
+    EXPECT_EQ(m_music->m_musicFlow->m_defaultScene, scene("music_score"));
+    // The lobby only swaps the low-pass mixes.
+    m_music->enterLobby();
+    ASSERT_EQ(blocks().size(), 1u);
+    EXPECT_EQ(blocks()[0].m_sceneUID, scene("music_scorejingle1"));
+    m_music->stopMusic();
+    EXPECT_FALSE(m_music->m_started);
+    EXPECT_FALSE(m_music->m_musicFlow->m_defaultScene.isValid());
+}
+
+TEST_F(MenuMusicManager, PrefetchesOfTheMenuMusicsAndPreviewsAreGivenBack)
+{
+    MusicTrackPrefetchManager& prefetches = m_tracks->getPrefetchManager();
+    give("music_qktv", 0, 16);
+    m_music->update();
+    // Of the eleven, only the two musics with track data.
+    EXPECT_EQ(m_music->m_menuPrefetches.size(), 2u);
+    EXPECT_EQ(prefetches.getPrefetchCount(), 2u);
+    m_music->update();
+    EXPECT_EQ(m_music->m_menuPrefetches.size(), 2u) << "asked for once";
+    // A song whose audio scene is gone still gives its preview back.
+    QK_SongDatabaseEntry song;
+    MusicTrackData preview;
+    m_music->m_prefetchMap[&song] = prefetches.requestPrefetch(&preview, 4.0f);
+    EXPECT_EQ(prefetches.getPrefetchCount(), 3u);
+    m_music->unloadPreviewPrefetch(&song);
+    EXPECT_TRUE(m_music->m_prefetchMap.empty());
+    EXPECT_EQ(prefetches.getPrefetchCount(), 2u);
+    m_music->unloadPreviewPrefetch(&song);
+    m_music.reset();
+    EXPECT_EQ(prefetches.getPrefetchCount(), 0u);
+}
+
+TEST_F(MenuMusicManager, SongPreviewsLoopTheirPreLobbyRangeOrFromBeat100For32)
+{
+    // A song's audio batch: here one of the manager's own, given track data.
+    give("music_coverflow", 0, 200);
+    struct Case
+    {
+        bool previews;
+        s32 localStart, duration, defaultStart;
+        u32 defaultDuration;
+        size_t prefetches;
+    };
+    const Case cases[] = {{false, 100, 32, 100, 32, 0}, {true, 40, 56, 32, 64, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.previews);
+        QK_SongDescTemplate tpl;
+        if (c.previews)
+        {
+            QK_SongDescTemplate::AudioPreview coverflow, prelobby;
+            coverflow.m_name = StringID("coverflow");
+            coverflow.m_start = 40;
+            coverflow.m_end = 72;
+            prelobby.m_name = StringID("prelobby");
+            prelobby.m_start = 32;
+            prelobby.m_end = 96;
+            tpl.m_audioPreviews.push_back(coverflow);
+            tpl.m_audioPreviews.push_back(prelobby);
+        }
+        QK_SongDescComponent desc;
+        desc.setTemplate(&tpl);
+        QK_SongDatabaseEntry song;
+        song.m_songDesc = &desc;
+        song.m_audioScenesBatch = m_music->getSceneBatch(String8("music_coverflow"));
+        m_music->m_musicFlow->reset();
+        m_music->startPreview(&song);
+        ASSERT_EQ(blocks().size(), 1u);
+        const Block* block = m_conductor.getScore(MusicScoreType_Menu)->findBlockById(blocks()[0].m_blockId);
+        ASSERT_TRUE(block && !block->getBricks().empty());
+        EXPECT_EQ(block->getBricks()[0]->getDescriptor().m_localStartBeat, c.localStart);
+        EXPECT_EQ(block->getBricks()[0]->getDescriptor().m_duration, c.duration);
+        // The song then loops over its range through the preview bus.
+        EXPECT_EQ(m_music->m_musicFlow->m_defaultScene, scene("music_coverflow"));
+        EXPECT_EQ(s32(m_music->m_musicFlow->m_defaultBrickLocalStart), c.defaultStart);
+        EXPECT_EQ(m_music->m_musicFlow->m_defaultBrickDuration, c.defaultDuration);
+        EXPECT_EQ(m_music->m_musicFlow->m_defaultBusOverride, String8("MUSIC_PREVIEW"));
+        // A cover's preview prefetch exists only with a "coverflow" preview.
+        m_music->loadPreviewPrefetch(&song);
+        EXPECT_EQ(m_music->m_prefetchMap.size(), c.prefetches);
+        m_music->unloadPreviewPrefetch(&song);
+        EXPECT_TRUE(m_music->m_prefetchMap.empty());
+        m_music->m_musicFlow->reset();
+        // The batch is the manager's: the song must not take it along.
+        song.m_audioScenesBatch = nullptr;
+        song.m_songDesc = nullptr;
+    }
+}

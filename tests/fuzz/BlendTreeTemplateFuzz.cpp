@@ -1,0 +1,105 @@
+// Fuzz entry point of cooked blend-tree templates: the input is a tree
+// template as it stands inside its component template, read in both cooked
+// forms with the music tree's node factory (the tree kinds that follow add
+// their own). Whatever the bytes, a read stays inside them and either fails
+// cleanly or gives a tree whose lists fit in what was read; a tree that
+// reads links by name, writes again and reads back the same size.
+//
+// Seeds in corpus/blend_tree_template are written by the data cooking tool:
+//   datacook blendtree tools/datacook/samples/musictree.bt.txt musictree.bin
+//   datacook blendtree --lip tools/datacook/samples/musictree.bt.txt musictree.lip
+
+#include "core/Log.h"
+#include "core/archive/ArchiveMemory.h"
+#include "core/file/Path.h"
+#include "core/serializer/CSerializerLoadInPlace.h"
+#include "core/serializer/CSerializerObjectBinary.h"
+#include "core/serializer/ObjectFactory.h"
+#include "engine/blendTree/MusicTree/MusicTree_Template.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace
+{
+
+QAN::ObjectFactory& musicNodes()
+{
+    static QAN::ObjectFactory* factory = [] {
+        auto* f = new QAN::ObjectFactory("MusicTreeNodes");
+        QAN::registerMusicTreeNodeTemplates(*f);
+        QAN::MusicTree_Template::setNodeFactory(f);
+        return f;
+    }();
+    return *factory;
+}
+
+// Every list of a tree that read costs at least one word of the input.
+void checkTree(QAN::MusicTree_Template& tree, size_t size)
+{
+    if (u64(tree.m_nodesList.size() + tree.m_nodeTransitions.size() + tree.m_additiveLayers.size()) * 4 > size)
+        abort();
+    for (const auto* node : tree.m_nodesList)
+        if (!node)
+            abort();
+    tree.onTemplateLoaded(QAN::Path());
+    tree.onTemplateDelete();
+}
+
+u32 writtenSize(QAN::MusicTree_Template& tree)
+{
+    QAN::ArchiveMemory out(false);
+    QAN::CSerializerObjectBinary writer;
+    writer.m_factory = &musicNodes();
+    writer.Init(&out, 0);
+    tree.Serialize(&writer, QAN::CSerializerObject::Flags_Template);
+    if (writer.hasError())
+        abort();
+    return out.getSize();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > (1u << 20))
+        return 0;
+    QAN::LogSilencer quiet;
+    musicNodes();
+    {
+        QAN::ArchiveMemory in(data, u32(size));
+        QAN::CSerializerObjectBinary reader;
+        reader.m_factory = &musicNodes();
+        reader.Init(&in, 0);
+        QAN::MusicTree_Template tree;
+        tree.Serialize(&reader, QAN::CSerializerObject::Flags_Template);
+        if (!reader.hasError())
+        {
+            checkTree(tree, size);
+            // A tree that read writes back to exactly the bytes it used.
+            if (writtenSize(tree) != in.getSeekPos())
+                abort();
+        }
+    }
+    QAN::ArchiveMemory in(data, u32(size));
+    QAN::CSerializerLoadInPlace reader;
+    reader.m_factory = &musicNodes();
+    reader.Init(&in, 0, nullptr, 0);
+    QAN::MusicTree_Template* tree = reader.hasError() ? nullptr : reader.loadInPlace<QAN::MusicTree_Template>();
+    if (tree)
+    {
+        tree->Serialize(&reader, QAN::CSerializerObject::Flags_Template);
+        tree->setLoadedInPlace();
+        if (reader.m_allocator.m_memIndex > reader.getBlockSize())
+            abort();
+        if (!reader.hasError())
+            checkTree(*tree, size);
+    }
+    reader.close();
+    if (tree)
+    {
+        tree->~MusicTree_Template();
+        QAN::CSerializerLoadInPlace::freeBlock(tree);
+    }
+    return 0;
+}

@@ -1,0 +1,277 @@
+#include "TextBoxCook.h"
+
+#include "core/memory/Memory.h"
+#include "engine/actors/Actor.h"
+#include "gameplay/Components/UI/MultiTextBoxComponent.h"
+#include "gameplay/Components/UI/TextBoxComponent.h"
+
+#include <cstdlib>
+#include <sstream>
+
+namespace QANTools
+{
+namespace TextBoxCook
+{
+
+namespace
+{
+
+bool toFloat(const std::string& text, f32& value)
+{
+    char* end = nullptr;
+    value = std::strtof(text.c_str(), &end);
+    return !text.empty() && *end == 0;
+}
+
+bool toInt(const std::string& text, s32 lowest, s32 highest, s32& value)
+{
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != 0 || v < lowest || v > highest)
+        return false;
+    value = s32(v);
+    return true;
+}
+
+bool toFloats(const std::string& text, std::vector<f32>& values)
+{
+    std::istringstream parts(text);
+    values.clear();
+    for (std::string part; std::getline(parts, part, ',');)
+    {
+        f32 v = 0.0f;
+        if (!toFloat(part, v))
+            return false;
+        values.push_back(v);
+    }
+    return true;
+}
+
+bool toVec2(const std::string& text, QAN::Vec2d& out)
+{
+    std::vector<f32> v;
+    if (!toFloats(text, v) || v.size() != 2)
+        return false;
+    out = QAN::Vec2d(v[0], v[1]);
+    return true;
+}
+
+// AARRGGBB, as the markup writes colours.
+bool toColor(const std::string& text, QAN::Color& out)
+{
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(text.c_str(), &end, 16);
+    if (text.size() != 8 || *end != 0)
+        return false;
+    const auto c = [v](u32 shift) { return f32((v >> shift) & 0xFFu) / 255.0f; };
+    out = QAN::Color(c(24), c(16), c(8), c(0));
+    return true;
+}
+
+template <typename E>
+bool toEnum(const std::string& text, s32 lowest, s32 highest, E& out)
+{
+    s32 v = 0;
+    if (!toInt(text, lowest, highest, v))
+        return false;
+    out = E(v);
+    return true;
+}
+
+bool split(const std::string& word, std::string& key, std::string& value)
+{
+    const size_t eq = word.find('=');
+    if (eq == std::string::npos || eq == 0)
+        return false;
+    key = word.substr(0, eq);
+    value = word.substr(eq + 1);
+    return true;
+}
+
+std::string withSpaces(std::string text)
+{
+    for (char& c : text)
+        if (c == '_')
+            c = ' ';
+    return text;
+}
+
+bool styleOption(const std::string& key, const std::string& value, QAN::FontTextArea::Style& style)
+{
+    if (key == "font")
+    {
+        // Also the font set's default: the single path travels in template
+        // sections only.
+        if (value.empty())
+            return false;
+        style.m_fontPath = QAN::Path(value.c_str());
+        style.m_fontSet.m_default = style.m_fontPath;
+        return true;
+    }
+    if (key == "size")
+        return toFloat(value, style.m_fontSize);
+    if (key == "color")
+        return toColor(value, style.m_color);
+    if (key == "shadowColor")
+        return toColor(value, style.m_shadowColor);
+    if (key == "shadow")
+        return toVec2(value, style.m_shadowOffset);
+    if (key == "halign")
+        return toEnum(value, -1, 3, style.m_hAlignment);
+    if (key == "valign")
+        return toEnum(value, -1, 3, style.m_vAlignment);
+    if (key == "anchor")
+        return toEnum(value, -1, 8, style.m_anchor);
+    if (key == "lineSpacing")
+        return toFloat(value, style.m_lineSpacing);
+    return false;
+}
+
+QAN::vector<QAN::FontTextArea::Style>* stylesOf(QAN::ActorComponent_Template* component)
+{
+    // The multi text box's template is a text box template.
+    auto* box = QAN::DynamicCast<QAN::TextBoxComponent_Template>(component);
+    return box ? &box->m_styles : nullptr;
+}
+
+// The options both kinds of text box share; the text and the offset differ.
+template <typename Box>
+bool commonOption(const std::string& key, const std::string& value, Box& box)
+{
+    if (key == "style")
+        return toEnum(value, 0, 0x7FFFFFFF, box.m_defaultStyle);
+    if (key == "scale")
+        return toVec2(value, box.m_scale);
+    if (key == "area")
+        return toVec2(value, box.m_area);
+    if (key == "maxWidth")
+        return toFloat(value, box.m_maxWidth);
+    if (key == "fit")
+    {
+        s32 v = 0;
+        return toInt(value, 0, 1, v) && (box.m_scaleToMatchWithArea = v, true);
+    }
+    if (key == "scrollSpeed")
+        return toFloat(value, box.m_autoScrollSpeed);
+    if (key == "scrollWait")
+        return toFloat(value, box.m_autoScrollWaitTime);
+    if (key == "scrollEffect")
+        return (box.m_scrollFontEffectName = QAN::String8(value.c_str()), true);
+    if (key == "scrollType")
+        return toEnum(value, -1, 2, box.m_scrollType);
+    if (key == "color")
+        return toColor(value, box.m_color);
+    if (key == "halign")
+        return toEnum(value, -1, 2, box.m_hAlignment);
+    if (key == "valign")
+        return toEnum(value, -1, 2, box.m_vAlignment);
+    return false;
+}
+
+bool textOption(const std::string& key, const std::string& value, QAN::TextBoxComponent& box)
+{
+    if (key == "offset")
+        return toVec2(value, box.m_offset);
+    if (key == "text")
+        return (box.m_rawText = QAN::String8(withSpaces(value).c_str()), true);
+    if (key == "loc")
+    {
+        s32 id = 0;
+        return toInt(value, 0, 0x7FFFFFFF, id) && (box.m_locId = QAN::LocalisationId(u32(id)), true);
+    }
+    return commonOption(key, value, box);
+}
+
+bool entryOption(const std::string& key, const std::string& value, QAN::MultiTextBoxComponent::TextBox& entry)
+{
+    if (key == "offset")
+    {
+        std::vector<f32> v;
+        if (!toFloats(value, v) || (v.size() != 2 && v.size() != 3))
+            return false;
+        entry.m_offset = QAN::Vec3d(v[0], v[1], v.size() == 3 ? v[2] : 0.0f);
+        return true;
+    }
+    if (key == "text")
+        return (entry.m_text.m_defaultText = QAN::String8(withSpaces(value).c_str()), true);
+    if (key == "loc")
+    {
+        s32 id = 0;
+        return toInt(value, 0, 0x7FFFFFFF, id) && (entry.m_text.m_locId = QAN::LocalisationId(u32(id)), true);
+    }
+    if (key == "anchor")
+        return toEnum(value, -1, 8, entry.m_anchor);
+    return commonOption(key, value, entry);
+}
+
+template <typename Apply>
+bool applyOptions(const std::vector<std::string>& words, size_t first, Apply apply, std::string& error)
+{
+    for (size_t i = first; i < words.size(); ++i)
+    {
+        std::string key, value;
+        if (!split(words[i], key, value) || !apply(key, value))
+            return error = "bad option '" + words[i] + "' for " + words[0], false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool hasStyles(const QAN::ActorComponent_Template* component)
+{
+    return stylesOf(const_cast<QAN::ActorComponent_Template*>(component)) != nullptr;
+}
+
+bool styleStatement(const std::vector<std::string>& options, QAN::ActorComponent_Template& component, bool first,
+                    std::string& error)
+{
+    QAN::vector<QAN::FontTextArea::Style>* styles = stylesOf(&component);
+    if (!styles)
+        return error = "a style follows a text box template component", false;
+    if (first)
+        styles->clear();
+    QAN::FontTextArea::Style& style = styles->emplace_back();
+    for (const std::string& word : options)
+    {
+        std::string key, value;
+        if (!split(word, key, value) || !styleOption(key, value, style))
+            return error = "bad style option '" + word + "'", false;
+    }
+    return true;
+}
+
+bool sceneStatement(const std::vector<std::string>& words, QAN::Actor* actor, std::string& error)
+{
+    if (!actor)
+        return error = "'" + words[0] + "' follows an actor", false;
+    if (words[0] == "text")
+    {
+        auto* box = new (QAN::MemoryId::mId_Serialization) QAN::TextBoxComponent();
+        actor->AddComponent(box, 0);
+        return applyOptions(words, 1, [box](const std::string& k, const std::string& v) { return textOption(k, v, *box); },
+                            error);
+    }
+    if (words[0] == "multitext")
+    {
+        if (words.size() != 1)
+            return error = "'multitext' takes no option (its entries follow)", false;
+        auto* multi = new (QAN::MemoryId::mId_Serialization) QAN::MultiTextBoxComponent();
+        multi->m_textBoxList.clear();
+        actor->AddComponent(multi, 0);
+        return true;
+    }
+    QAN::MultiTextBoxComponent* multi = nullptr;
+    for (QAN::ActorComponent* component : actor->getComponents())
+        if (auto* m = QAN::DynamicCast<QAN::MultiTextBoxComponent>(component))
+            multi = m;
+    if (!multi)
+        return error = "'entry' follows a 'multitext'", false;
+    QAN::MultiTextBoxComponent::TextBox& entry = multi->m_textBoxList.emplace_back();
+    return applyOptions(
+            words, 1, [&entry](const std::string& k, const std::string& v) { return entryOption(k, v, entry); },
+            error);
+}
+
+} // namespace TextBoxCook
+} // namespace QANTools
