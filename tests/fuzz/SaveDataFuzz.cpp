@@ -8,13 +8,20 @@
 // songs laid out field by field, and the first of those cut inside a record;
 // two more put an avatar-database record in front of the first (statuses of
 // avatars 13:2, 13:7 and 13:9, then the same with a count of 1000 pairs),
-// written by a few lines of python's struct.pack from that layout.
+// written by a few lines of python's struct.pack from that layout. Three
+// more put a song-database record in front of the journey and scores, made
+// the same way: statuses and play counts of the default data's songs
+// DemoAlbum, DemoSongA and DemoSongB of edition 5 (ids 0x666D122C,
+// 0x78D46FB0, 0xF31B09D2), the same with a count of 1000 songs, and a
+// version-1 record of seven modes without counts.
 
 #include "QK/gameplay/Managers/QK_AvatarDatabase.h"
 #include "QK/gameplay/Managers/QK_HighScoreManager.h"
 #include "QK/gameplay/Managers/QK_SaveManager.h"
+#include "QK/gameplay/Managers/QK_SongDatabase.h"
 #include "QK/gameplay/Misc/QK_PlayerJourney.h"
 #include "QK/gameplay/components/AvatarDatabase/QK_AvatarDescComponent.h"
+#include "QK/gameplay/components/SongDatabase/QK_SongDescComponent.h"
 #include "core/archive/ArchiveMemory.h"
 
 #include <cstdint>
@@ -31,7 +38,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<u8> bytes(data, data + size);
     QK_SaveManager::create();
     QK_AvatarDatabase::create();
+    QK_SongDatabase::create();
     {
+        // The songs the seeds name, in Classic, Party Master and Sweat.
+        QK_SongDescTemplate songTemplates[3];
+        QK_SongDescComponent songs[3];
+        const char* const names[3] = {"DemoAlbum", "DemoSongA", "DemoSongB"};
+        for (int i = 0; i < 3; ++i)
+        {
+            songTemplates[i].m_QKVersion = 5;
+            songTemplates[i].m_mapName = names[i];
+            for (SongGameMode mode : {SongGameMode_Classic, SongGameMode_PartyMaster, SongGameMode_Sweat})
+            {
+                QK_SongDescTemplate::GameModeDesc desc;
+                desc.m_mode = mode;
+                songTemplates[i].m_gameModes.push_back(desc);
+            }
+            songTemplates[i].onTemplateLoaded(0);
+            songs[i].setTemplate(&songTemplates[i]);
+            QK_SongDatabase::getptr()->registerSongDesc(&songs[i], 1);
+        }
         // The avatars the seeds name, so that their statuses land somewhere.
         QK_AvatarDescTemplate templates[3];
         QK_AvatarDescComponent components[3];
@@ -58,7 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::abort();
         }
         QK_AvatarDatabase::s_instance->release();
+        QK_SongDatabase::getptr()->release();
     }
+    QK_SongDatabase::destroy();
     QK_AvatarDatabase::destroy();
     QK_SaveManager::destroy();
     return 0;

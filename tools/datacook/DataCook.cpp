@@ -1,6 +1,8 @@
 #include "DataCook.h"
 
 #include "CookedAvatarDesc.h"
+#include "CookedSongDatabase.h"
+#include "CookedSongDesc.h"
 #include "TextBoxCook.h"
 #include "ViewStateCook.h"
 
@@ -537,12 +539,125 @@ bool avatarOption(const std::string& key, const std::string& value, CookedAvatar
     return false;
 }
 
+// The song descriptor's options: the map name (letters, digits and '_', as
+// the game takes them) and the edition are required (checked once the actor
+// is read).
+bool songOption(const std::string& key, const std::string& value, CookedSongDesc& song)
+{
+    if (key == "map")
+    {
+        if (value.empty() || value.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") != std::string::npos)
+            return false;
+        return song.m_mapName = QAN::String8(value.c_str()), true;
+    }
+    if (key == "version")
+        return parseInt(value, song.m_QKVersion) && song.m_QKVersion >= 0;
+    if (key == "coaches")
+        return parseInt(value, song.m_nbCoach) && song.m_nbCoach >= 1 && song.m_nbCoach <= 6;
+    if (key == "difficulty")
+        return parseInt(value, song.m_difficulty);
+    if (key == "energy")
+        return parseInt(value, song.m_energy);
+    if (key == "fade")
+        return parseFloat(value, song.m_audioPreviewFadeTime);
+    return false;
+}
+
+// "songColor <key> <a>,<r>,<g>,<b>": four floats, alpha first as Color takes them.
+bool parseColorWord(const std::string& text, QAN::Color& color)
+{
+    std::vector<f32> parts;
+    std::istringstream in(text);
+    for (std::string part; std::getline(in, part, ',');)
+    {
+        f32 value = 0.f;
+        if (!parseFloat(part, value))
+            return false;
+        parts.push_back(value);
+    }
+    if (parts.size() != 4)
+        return false;
+    color = QAN::Color(parts[0], parts[1], parts[2], parts[3]);
+    return true;
+}
+
+// The statements that follow a song descriptor component; false for a
+// statement that is not one of them (handled set) or a bad one.
+bool songStatement(const Statement& s, CookedSongDesc& song, std::string& error)
+{
+    const std::string& key = s.words[0];
+    const size_t n = s.words.size();
+    if (key == "songArtist" || key == "songTitle")
+    {
+        if (n < 2)
+            return error = at(s, "expected '" + key + " <text>'"), false;
+        std::string text = s.words[1];
+        for (size_t w = 2; w < n; ++w)
+            text += " " + s.words[w];
+        (key == "songArtist" ? song.m_artist : song.m_title) = QAN::String8(text.c_str());
+        return true;
+    }
+    if (key == "songMode")
+    {
+        static const std::initializer_list<const char*> s_modes = {"Classic", "Mashup", "PartyMaster", "Sweat", "Battle", "OnStage"};
+        CookedSongDesc::Mode mode;
+        if (n < 2 || !parseEnumWord(s.words[1], s_modes, mode.m_mode))
+            return error = at(s, "expected 'songMode <Classic|Mashup|PartyMaster|Sweat|Battle|OnStage> [options]'"), false;
+        for (size_t w = 2; w < n; ++w)
+        {
+            std::string k, v;
+            if (!actionMapOption(s, s.words[w], k, v, error))
+                return false;
+            bool ok = false;
+            if (k == "status")
+                ok = parseEnumWord(v, {"Unavailable", "Hidden", "Locked", "Available"}, mode.m_status);
+            else if (k == "subFlags")
+                ok = parseNumber(v, mode.m_subFlags);
+            else if (k == "mojo")
+                ok = parseNumber(v, mode.m_mojoValue);
+            else if (k == "progression")
+                ok = parseInt(v, mode.m_countInProgression) && (mode.m_countInProgression == 0 || mode.m_countInProgression == 1);
+            else if (k == "config")
+                ok = parsePathWord(v, mode.m_configTemplate);
+            if (!ok)
+                return error = at(s, "bad option '" + s.words[w] + "' for songMode"), false;
+        }
+        song.m_gameModes.push_back(mode);
+        return true;
+    }
+    if (key == "songAlbum" && n == 2 && s.words[1].find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") == std::string::npos)
+        return song.m_relatedAlbums.push_back(QAN::String8(s.words[1].c_str())), true;
+    if (key == "songPreview" && n == 4)
+    {
+        CookedSongDesc::Preview preview;
+        preview.m_name = QAN::StringID(s.words[1].c_str());
+        if (parseInt(s.words[2], preview.m_start) && parseInt(s.words[3], preview.m_end))
+            return song.m_audioPreviews.push_back(preview), true;
+    }
+    if ((key == "songColor" || key == "songModeColor") && n == 3)
+    {
+        QAN::Color color;
+        auto& colors = key == "songColor" || song.m_gameModes.empty() ? song.m_colors : song.m_gameModes.back().m_colors;
+        if ((key == "songColor" || !song.m_gameModes.empty()) && parseColorWord(s.words[2], color))
+            return colors[QAN::StringID(s.words[1].c_str())] = color, true;
+    }
+    if (key == "songAvatar" && n == 2)
+    {
+        QAN::Path path;
+        if (parsePathWord(s.words[1], path))
+            return song.m_avatars.push_back(path), true;
+    }
+    return error = at(s, "bad '" + key + "' statement"), false;
+}
+
 // One "key=value" option of a component statement; false for a key the
 // component does not have or a bad value.
 bool componentOption(const std::string& key, const std::string& value, QAN::ActorComponent_Template& component)
 {
     if (auto* avatar = dynamic_cast<CookedAvatarDesc*>(&component))
         return avatarOption(key, value, *avatar);
+    if (auto* song = dynamic_cast<CookedSongDesc*>(&component))
+        return songOption(key, value, *song);
     if (auto* link = dynamic_cast<QAN::LinkComponent_Template*>(&component))
         return key == "transferEvents" && parseFlag(value, link->m_transferEventsToChildren);
     if (auto* move = dynamic_cast<QAN::MoveChildrenComponent_Template*>(&component))
@@ -685,6 +800,21 @@ bool parseActor(const std::vector<Statement>& list, QAN::Actor_Template& t, std:
                     return error = at(s, "bad option '" + s.words[w] + "' for " + s.words[1]), false;
             }
         }
+        else if (key.rfind("song", 0) == 0 && key.size() > 4)
+        {
+            auto* song = t.m_components.empty() ? nullptr : dynamic_cast<CookedSongDesc*>(t.m_components.back());
+            if (!song)
+                return error = at(s, "'" + key + "' follows a QK_SongDescTemplate component"), false;
+            if (!songStatement(s, *song, error))
+                return false;
+        }
+        else if (key == "pathFormat")
+        {
+            auto* catalogue = t.m_components.empty() ? nullptr : dynamic_cast<CookedSongDatabase*>(t.m_components.back());
+            if (!catalogue || s.words.size() != 3)
+                return error = at(s, "expected 'pathFormat <key> <pattern>' after a QK_SongDatabaseTemplate component"), false;
+            catalogue->m_pathCreationFormats[QAN::StringID(s.words[1].c_str())] = QAN::String8(s.words[2].c_str());
+        }
         else if (key == "event")
         {
             auto* virtualLink = t.m_components.empty() ? nullptr : dynamic_cast<QAN::VirtualLinkComponent_Template*>(t.m_components.back());
@@ -754,6 +884,10 @@ bool parseActor(const std::vector<Statement>& list, QAN::Actor_Template& t, std:
         if (auto* avatar = dynamic_cast<const CookedAvatarDesc*>(component))
             if (avatar->m_QKVersion < 0 || avatar->m_avatarID < 0)
                 return error = "the avatar descriptor needs version= and id=", false;
+    for (const QAN::ActorComponent_Template* component : t.m_components)
+        if (auto* song = dynamic_cast<const CookedSongDesc*>(component))
+            if (song->m_QKVersion < 0 || song->m_mapName == QAN::String8("NoMapName") || song->m_gameModes.empty())
+                return error = "the song descriptor needs map=, version= and a songMode", false;
     // The engine refuses such beat maps at load: refuse them here already.
     for (const QAN::ActorComponent_Template* component : t.m_components)
         if (auto* music = dynamic_cast<const QAN::MusicTrackComponent_Template*>(component))
@@ -1354,6 +1488,8 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     componentTemplates.RegisterObject<QAN::MasterTape_Template>();
     componentTemplates.RegisterObject<QAN::MusicTrackComponent_Template>();
     componentTemplates.RegisterObject<CookedAvatarDesc>();
+    componentTemplates.RegisterObject<CookedSongDesc>();
+    componentTemplates.RegisterObject<CookedSongDatabase>();
     componentTemplates.RegisterObject<QAN::BezierTreeComponent_Template>();
     componentTemplates.RegisterObject<QAN::BezierCurveComponent_Template>();
     componentTemplates.RegisterObject<QAN::TextBoxComponent_Template>();

@@ -62,6 +62,19 @@
 //           [floatInput=<i>:<name>[:minIn:maxIn:minVal:maxVal]]... [colorFrom=] [colorTo=]
 //           [colorInput=<name>[:ranges]] [fadeMode=0|1|2] [radialSpeed=] [fadeLength=]
 //           [fadeToOpaque=] [activeDuration=] [box=x0,y0,x1,y1] [deactivateAtEnd=]
+//       QK_SongDescTemplate map=<name> version=<edition> [coaches=<n>] [difficulty=<n>]
+//           [energy=<n>] [fade=<s>]  the game's song descriptor (map name of
+//                               letters, digits and '_', edition and one songMode required);
+//                               its statements follow:
+//         songArtist|songTitle <text>
+//         songMode <Classic|Mashup|PartyMaster|Sweat|Battle|OnStage>
+//             [status=Unavailable|Hidden|Locked|Available|n] [subFlags=<n>] [mojo=<n>]
+//             [progression=0|1] [config=<path>]
+//         songModeColor <key> <a>,<r>,<g>,<b>   a colour of the mode above
+//         songAlbum <map name>  songPreview <name> <startBeat> <endBeat>
+//         songColor <key> <a>,<r>,<g>,<b>  songAvatar <path>
+//       QK_SongDatabaseTemplate  the song catalogue's path patterns; then
+//         pathFormat <key> <pattern>  (repeat)
 //   event <Class>               a broadcast event of the virtual link above
 //                               (the engine's events and the tablet events)
 //   group                       starts a group of the tape case above (its

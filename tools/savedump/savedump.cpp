@@ -1,7 +1,8 @@
 // savedump FILE: the records of a save file as the save adapter stores it
 // (its header area, then the data), one line each:
 //   record 2 id 0x1A2B3C4D QK_PlayerJourney length 70 version 2
-// with one line per avatar under the avatar database's record,
+// with one line per avatar under the avatar database's record, one line per
+// song under the song database's record,
 // then a line on the data's check value. Exit status 0 when the file is a
 // whole save with a matching check value and well-framed records, 1 when it
 // is not, 2 for a usage or I/O error.
@@ -60,6 +61,38 @@ void savedumpAvatars(const u8* payload, u32 length)
     }
 }
 
+// The songs of a song-database record in the record's order: unique id,
+// then per mode its status and, from version 2, its play count; a count
+// beyond the record is said.
+void savedumpSongs(const u8* payload, u32 length)
+{
+    if (length < 12)
+        return;
+    const u32 version = Endian::loadBig32(payload);
+    const u32 modes = Endian::loadBig32(payload + 4);
+    const u32 count = Endian::loadBig32(payload + 8);
+    const u64 perSong = 8 + u64(modes) * (version >= 2 ? 8 : 4);
+    if (u64(count) * perSong > length - 12)
+    {
+        std::printf("  damaged: %u songs claimed, room for %u\n", unsigned(count), unsigned((length - 12) / perSong));
+        return;
+    }
+    for (u32 i = 0; i < count; ++i)
+    {
+        const u8* song = payload + 12 + perSong * i;
+        std::printf("  song %08X:%08X statuses", unsigned(Endian::loadBig32(song)), unsigned(Endian::loadBig32(song + 4)));
+        for (u32 mode = 0; mode < modes; ++mode)
+            std::printf(" %u", unsigned(Endian::loadBig32(song + 8 + 4 * mode)));
+        if (version >= 2)
+        {
+            std::printf(" plays");
+            for (u32 mode = 0; mode < modes; ++mode)
+                std::printf(" %u", unsigned(Endian::loadBig32(song + 8 + 4 * (modes + mode))));
+        }
+        std::printf("\n");
+    }
+}
+
 // Lists the records of `data`; false at the first framing fault.
 bool savedumpRecords(const u8* data, u32 size)
 {
@@ -91,6 +124,8 @@ bool savedumpRecords(const u8* data, u32 size)
         std::printf("\n");
         if (name && std::string(name) == "QK_AvatarDatabase")
             savedumpAvatars(payload, length);
+        if (name && std::string(name) == "QK_SongDatabase")
+            savedumpSongs(payload, length);
         position = end;
     }
     return true;

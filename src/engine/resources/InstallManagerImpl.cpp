@@ -11,7 +11,7 @@ void InstallManagerImpl::registerProgressObserver(const Path& path, InstallProgr
 {
     if (!observer)
         return;
-    m_observers[path.getStringID().getId()].push_back(ObserverData{observer, u32(param), true});
+    m_observers[path.getStringID().getId()].push_back(ObserverData{observer, param, true});
     m_needsUpdate = true;
 }
 
@@ -22,7 +22,7 @@ void InstallManagerImpl::unregisterProgressObserver(InstallProgressObserverBase*
         vector<ObserverData>& entries = it->second;
         for (u32 i = 0; i < entries.size(); ++i)
         {
-            if (entries[i].ob == observer && entries[i].param == u32(param))
+            if (entries[i].ob == observer && entries[i].param == param)
             {
                 entries.removeAt(i);
                 if (entries.empty())
@@ -60,7 +60,7 @@ void InstallManagerImpl::update()
             entry.ob->complete(entry.param);
 }
 
-bool InstallManagerImpl::isRegistered(const InstallProgressObserverBase* observer, u32 param) const
+bool InstallManagerImpl::isRegistered(const InstallProgressObserverBase* observer, unsigned long param) const
 {
     for (const auto& element : m_observers)
         for (const ObserverData& entry : element.second)

@@ -18,7 +18,8 @@ public:
     struct ObserverData
     {
         InstallProgressObserverBase* ob = nullptr;
-        u32 param = 0;
+        // As wide as the caller's: an address or a 64-bit id on the host.
+        unsigned long param = 0;
         bool needsUpdate = true;
     };
 
@@ -33,7 +34,7 @@ public:
     void update() override;
 
     u32 getObserverCount() const;
-    bool isRegistered(const InstallProgressObserverBase* observer, u32 param) const;
+    bool isRegistered(const InstallProgressObserverBase* observer, unsigned long param) const;
 
 private:
     // By the observed path's id; entries of one id in registration order.

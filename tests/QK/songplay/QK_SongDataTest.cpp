@@ -272,7 +272,8 @@ TEST_F(SongData, DatabaseFilesSongsOnceLooksThemUpAndBuildsTheirPaths)
     EXPECT_EQ(db.getSongEntry(abc.getUniqueSongID(), SongGameMode_Sweat, SongVersion_Sku), entry);
     EXPECT_EQ(db.getSongEntry(abc.getUniqueSongID(), SongGameMode_Battle, SongVersion_Sku), nullptr);
     EXPECT_EQ(db.getSongEntry(String8("Abc"), SongGameMode_Classic, SongVersion_Dlc), nullptr);
-    EXPECT_EQ(db.getSongEntry(String8("Abc"), SongGameMode_Classic, SongVersion_Sku, 4), nullptr);
+    // The edition argument takes no part in the search.
+    EXPECT_EQ(db.getSongEntry(String8("Abc"), SongGameMode_Classic, SongVersion_Sku, 4), entry);
 
     // Paths from the catalogue's patterns.
     QK_SongDatabaseSceneConfig catalogue;

@@ -156,6 +156,14 @@ add_test(NAME QkProgram.AvatarDatabaseLogsAndSavesItsAvatars
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkAvatars.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  $<TARGET_FILE:savedump> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_avatars)
 set_tests_properties(QkProgram.AvatarDatabaseLogsAndSavesItsAvatars PROPERTIES TIMEOUT 180)
+# The song database on the default data: its songs, modes and lengths in the
+# verbose log as the default data's sources give them, its digest stream, its
+# record in the save, read back by the next start.
+add_test(NAME QkProgram.SongDatabaseLogsMeasuresAndSavesItsSongs
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkSongs.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:savedump> ${QK_DEFAULT_DATA} ${PROJECT_SOURCE_DIR}/tools/defaultdata/songs
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_songs)
+set_tests_properties(QkProgram.SongDatabaseLogsMeasuresAndSavesItsSongs PROPERTIES TIMEOUT 180)
 # The gesture adapter's capture slots made at start-up and given back by the
 # power button, on the default data.
 add_test(NAME QkProgram.GestureCaptureSlotsFollowStartAndPower

@@ -31,7 +31,9 @@ TEST(InstallManager, EachObserverHearsCompleteOnceAtTheNextUpdate)
     const Path song("songs/a/a.tape");
     manager.registerProgressObserver(song, &first, 7);
     manager.registerProgressObserver(song, &second, 8);
-    manager.registerProgressObserver(Path("songs/b/b.tape"), &first, 9);
+    // A parameter wider than 32 bits (a song's unique id) comes back whole.
+    const unsigned long wide = 0x500000009ul;
+    manager.registerProgressObserver(Path("songs/b/b.tape"), &first, wide);
     manager.registerProgressObserver(song, &dropped, 1);
     manager.unregisterProgressObserver(&dropped, 1);
     EXPECT_TRUE(first.completed.empty()) << "told at the update, not at registration";
@@ -40,7 +42,7 @@ TEST(InstallManager, EachObserverHearsCompleteOnceAtTheNextUpdate)
     manager.update();
     std::vector<unsigned long> firstSeen = first.completed;
     std::sort(firstSeen.begin(), firstSeen.end());
-    EXPECT_EQ(firstSeen, (std::vector<unsigned long>{7, 9}));
+    EXPECT_EQ(firstSeen, (std::vector<unsigned long>{7, wide}));
     EXPECT_EQ(second.completed, (std::vector<unsigned long>{8}));
     EXPECT_TRUE(dropped.completed.empty());
     EXPECT_EQ(first.changes + second.changes, 0);

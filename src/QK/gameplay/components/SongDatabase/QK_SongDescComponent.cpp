@@ -28,10 +28,10 @@ void QK_SongDescComponent::onFinalizeLoad()
     if (!desc || !GetActor())
         return;
     String8 name;
-    name.setTextFormat("%s : %s - %s\nQKVer = %ld, ID = %lu, NbCoach = %ld, Difficulty = %ld", desc->m_mapName.cStr(),
-                       desc->m_artist.cStr(), desc->m_title.cStr(), long(desc->m_QKVersion),
-                       static_cast<unsigned long>(desc->getSongID().getId()), long(desc->m_nbCoach),
-                       long(desc->m_difficulty));
+    // The console's 32-bit longs: printed as int and unsigned on the host.
+    name.setTextFormat("%s : %s - %s\nQKVer = %d, ID = %u, NbCoach = %d, Difficulty = %d", desc->m_mapName.cStr(),
+                       desc->m_artist.cStr(), desc->m_title.cStr(), desc->m_QKVersion, desc->getSongID().getId(),
+                       desc->m_nbCoach, desc->m_difficulty);
     GetActor()->setUserFriendly(name);
 }
 
