@@ -44,9 +44,20 @@
 #include "engine/scene/WorldManager.h"
 
 #include "DataCook.h"
+#include "engine/display/Texture.h"
+#include "engine/display/TextureGFXAdapter.h"
+#include "engine/file/HttpFile/WII/HTTPFileServiceProvider_Wii.h"
+#include "online/shop/Wii/NetWorK/Wii/nhttp/NHTTP.h"
+#include "platform/http/HttpTestServer.h"
+#include "platform/http/http.h"
+
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -384,6 +395,34 @@ protected:
         }
         return false;
     }
+    // From a first fetch started at console time 100: each failure waits 1,
+    // 2, then 4 seconds for the next try, none earlier, and the failure after
+    // the last try leaves the asset Broken without an actor.
+    void expectRetriesThenBroken(QK_MenuAssetDownload& asset, const RecordingClient& client)
+    {
+        const f64 retryAt[] = {101.0, 103.0, 107.0};
+        for (u32 retry = 0; retry < QK_MenuAssetDownload::MAX_RETRIES; ++retry)
+        {
+            SCOPED_TRACE(retry);
+            ASSERT_TRUE(fetchFails(asset));
+            asset.update();
+            EXPECT_DOUBLE_EQ(asset.m_nextRetryTime, retryAt[retry]);
+            m_clock.m_now = retryAt[retry] - 0.01;
+            asset.update();
+            EXPECT_EQ(asset.m_retryCount, retry) << "not before its time";
+            m_clock.m_now = retryAt[retry];
+            asset.update();
+            EXPECT_EQ(asset.m_retryCount, retry + 1);
+            EXPECT_EQ(asset.getStatus(), MenuAssetStatus_Preparing);
+        }
+        ASSERT_TRUE(fetchFails(asset));
+        asset.update();
+        asset.update();
+        EXPECT_EQ(asset.getStatus(), MenuAssetStatus_Broken);
+        ASSERT_FALSE(client.m_heard.empty());
+        EXPECT_EQ(client.m_heard.back(), MenuAssetStatus_Broken);
+        EXPECT_EQ(asset.getActor(), nullptr);
+    }
 };
 
 } // namespace
@@ -424,28 +463,141 @@ TEST_F(MenuAssetDownloads, AFailedFetchIsTriedAgainLaterEachTimeThenBroken)
     m_clock.m_now = 100.0;
     asset->update();
     ASSERT_EQ(asset->getStatus(), MenuAssetStatus_Preparing);
-    // Each failure waits 1, 2, then 4 seconds of console time for the next try.
-    const f64 retryAt[] = {101.0, 103.0, 107.0};
-    for (u32 retry = 0; retry < QK_MenuAssetDownload::MAX_RETRIES; ++retry)
+    expectRetriesThenBroken(*asset, client);
+}
+
+namespace
+{
+
+// The same downloads for real: a test authority and a server certificate
+// made by openssl, Python's https server on 127.0.0.1 serving pictures made
+// by ImageMagick, the HTTP client trusting the test authority only through
+// its extra CA file, and a device recording the textures it is given.
+class MenuAssetHttpsDownloads : public MenuAssetDownloads
+{
+protected:
+    void SetUp() override
     {
-        SCOPED_TRACE(retry);
-        ASSERT_TRUE(fetchFails(*asset));
-        asset->update();
-        EXPECT_DOUBLE_EQ(asset->m_nextRetryTime, retryAt[retry]);
-        m_clock.m_now = retryAt[retry] - 0.01;
-        asset->update();
-        EXPECT_EQ(asset->m_retryCount, retry) << "not before its time";
-        m_clock.m_now = retryAt[retry];
-        asset->update();
-        EXPECT_EQ(asset->m_retryCount, retry + 1);
-        EXPECT_EQ(asset->getStatus(), MenuAssetStatus_Preparing);
+        MenuAssetDownloads::SetUp();
+        Texture::registerResourceClass();
+        NHTTP::Startup();
+        ASSERT_TRUE(NHTTP::IsInitialized());
+        http::setIdleTimeoutMilliseconds(5000);
+        TextureHttp::setFetchTimeoutMs(5000);
+        ContentAccessPolicy::setAllowedHosts("127.0.0.1");
+        ASSERT_TRUE(QANTest::makeTestCertificates(m_keys.path()));
+        ASSERT_TRUE(http::setExtraCaFile((m_keys.path() + "/ca.pem").c_str()));
+        writeSite();
+        m_server = std::make_unique<QANTest::PythonHttpServer>(m_site.path(), m_keys.path() + "/server.pem",
+                                                               m_keys.path() + "/server.key");
+        ASSERT_TRUE(m_server->running());
     }
-    ASSERT_TRUE(fetchFails(*asset));
-    asset->update();
-    asset->update();
-    EXPECT_EQ(asset->getStatus(), MenuAssetStatus_Broken);
-    EXPECT_EQ(client.m_heard.back(), MenuAssetStatus_Broken);
-    EXPECT_EQ(asset->getActor(), nullptr);
+    void TearDown() override
+    {
+        m_server.reset();
+        http::setExtraCaFile(nullptr);
+        TextureHttp::setFetchTimeoutMs(TextureHttp::DefaultFetchTimeoutMs);
+        http::setIdleTimeoutMilliseconds(30000);
+        NHTTP::Cleanup();
+        MenuAssetDownloads::TearDown();
+        ResourceLoader::registerCreator(ResourceType_Texture, nullptr);
+        ResourceLoader::registerEmptyImageCreator(nullptr);
+    }
+
+    // pic.png: 64 x 32; huge.png: the same bytes whose header (with its
+    // checksum mended) claims 20000 x 20000; big.png: one byte over the
+    // download cap. missing.png is never written.
+    void writeSite()
+    {
+        const std::string pic = m_site.path() + "/pic.png";
+        const std::string command = "convert-im6.q16 -size 64x32 xc:'#336699' PNG32:" + pic + " 2>/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        std::ifstream in(pic, std::ios::binary);
+        std::vector<u8> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(png.size(), 33u);
+        for (u32 i = 0; i < 4; ++i)
+        {
+            png[16 + i] = u8((20000u >> (24 - 8 * i)) & 0xFF);
+            png[20 + i] = u8((20000u >> (24 - 8 * i)) & 0xFF);
+        }
+        const uLong crc = crc32(crc32(0L, Z_NULL, 0), png.data() + 12, 17);
+        for (u32 i = 0; i < 4; ++i)
+            png[29 + i] = u8((crc >> (24 - 8 * i)) & 0xFF);
+        m_site.write("huge.png", png);
+        m_site.write("big.png", std::vector<u8>(TextureHttp::MaxDownloadBytes + 1, 0x42));
+    }
+    // The asset asked for at console time 100 and updated once.
+    std::unique_ptr<QK_MenuAssetDownload> start(const std::string& url, RecordingClient& client)
+    {
+        auto asset = std::make_unique<QK_MenuAssetDownload>(MenuAssetType_Cover, manager().m_world);
+        EXPECT_TRUE(asset->init(QK_MenuAsset::MenuAssetDesc(URL(url.c_str()), &client)));
+        m_clock.m_now = 100.0;
+        asset->update();
+        return asset;
+    }
+
+    QANTest::TempDirectory m_keys;
+    QANTest::TempDirectory m_site;
+    std::unique_ptr<QANTest::PythonHttpServer> m_server;
+    DisplayTest::TextureGFXAdapter m_adapter;
+    HTTPFileServiceProvider_Wii m_provider;
+};
+
+} // namespace
+
+TEST_F(MenuAssetHttpsDownloads, APictureBecomesReadyOnACopyOfTheDefaultCover)
+{
+    RecordingClient client;
+    QK_MenuAsset* asset =
+            manager().requestMenuAsset(URL(m_server->url("/pic.png").c_str()), MenuAssetType_Cover, &client);
+    ASSERT_NE(asset, nullptr);
+    ASSERT_TRUE(settle(*asset, MenuAssetStatus_Ready, 100));
+    EXPECT_EQ(client.m_heard, (std::vector<MenuAssetStatus>{MenuAssetStatus_Preparing, MenuAssetStatus_Ready}));
+    const Actor* model = manager().getDefaultAsset(MenuAssetType_Cover, "default")->getActor();
+    ASSERT_NE(model, nullptr);
+    ASSERT_NE(asset->getActor(), nullptr);
+    EXPECT_NE(asset->getActor(), model) << "a copy, the default itself stays";
+    EXPECT_EQ(asset->getActor()->getTemplate(), model->getTemplate());
+    const auto* picture = dynamic_cast<TextureHttp*>(static_cast<QK_MenuAssetDownload*>(asset)->m_resource.getResource());
+    ASSERT_NE(picture, nullptr);
+    ASSERT_NE(picture->getTexture(), nullptr);
+    EXPECT_EQ(picture->getTexture()->getSizeX(), 64u);
+    EXPECT_EQ(picture->getTexture()->getSizeY(), 32u);
+    EXPECT_EQ(m_adapter.m_loadsFromMemory, 1u);
+    EXPECT_EQ(m_adapter.m_firstPixel, (std::vector<u8>{0x33, 0x66, 0x99, 0xFF}));
+}
+
+TEST_F(MenuAssetHttpsDownloads, RefusedAndFailedDownloadsEndBrokenWithNothingDecoded)
+{
+    LogSilencer quiet;
+    const std::string secure = m_server->url("/pic.png");
+    const std::string port = secure.substr(secure.rfind(':'));
+    // Refused before anything is fetched: a plain address of the same server
+    // and a host off the list (the certificate would not match it either).
+    for (const std::string& url : {"http://127.0.0.1" + port, "https://localhost" + port})
+    {
+        RecordingClient client;
+        auto asset = start(url, client);
+        asset->update();
+        EXPECT_EQ(asset->getStatus(), MenuAssetStatus_Broken) << url;
+        EXPECT_FALSE(asset->m_resource.isValid()) << url;
+        EXPECT_EQ(client.m_heard.back(), MenuAssetStatus_Broken) << url;
+    }
+    // Fetched but failing each time: not found, a body over the cap refused
+    // by its announced length, and a header over the pixel cap refused before
+    // the decoder sees it. Each is tried again at the same console times.
+    for (const char* path : {"/missing.png", "/big.png", "/huge.png"})
+    {
+        SCOPED_TRACE(path);
+        RecordingClient client;
+        auto asset = start(m_server->url(path), client);
+        ASSERT_EQ(asset->getStatus(), MenuAssetStatus_Preparing);
+        ASSERT_NE(asset->m_resource.getResource(), nullptr);
+        EXPECT_FALSE(asset->m_resource.getResource()->getURI().isLocal()) << "fetched, not looked up as a file";
+        expectRetriesThenBroken(*asset, client);
+        EXPECT_EQ(asset->m_retryCount, QK_MenuAssetDownload::MAX_RETRIES);
+    }
+    EXPECT_EQ(m_adapter.m_loadsFromMemory, 0u);
 }
 
 namespace

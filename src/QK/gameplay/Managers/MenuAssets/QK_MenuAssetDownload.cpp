@@ -4,6 +4,7 @@
 #include "core/AdaptersInterfaces/SystemAdapter.h"
 #include "core/Log.h"
 #include "core/file/URI.h"
+#include "core/strings/String8.h"
 #include "engine/actors/Actor.h"
 #include "engine/actors/components/MaterialGraphicComponent.h"
 #include "engine/file/ContentAccessPolicy.h"
@@ -89,8 +90,11 @@ void QK_MenuAssetDownload::StartResourceLoading()
     ResourceManager* resources = ResourceManager::getptr();
     if (!resources)
         return;
-    if (!m_resource.isValid())
-        m_resource = resources->newResourceFromURI(ResourceType_TextureHttp, URI(Path(m_url.getText())));
+    // A network address, not a data path: read as a path, "https://" would
+    // collapse and the picture would be looked for among the data files.
+    URI address;
+    if (!m_resource.isValid() && URI::fromNetwork(String8(m_url.cStr()), address))
+        m_resource = resources->newResourceFromURI(ResourceType_TextureHttp, address);
     if (!m_resource.isValid())
         return;
     resources->loadResource(m_resource);
