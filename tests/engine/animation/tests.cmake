@@ -41,3 +41,9 @@ set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/EasingTest.cpp ${CMAKE_CURRENT_LIS
   ${CMAKE_CURRENT_LIST_DIR}/AnimTrackSamplingTest.cpp ${CMAKE_CURRENT_LIST_DIR}/SubAnimSetTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AnimInfoTest.cpp ${CMAKE_CURRENT_LIST_DIR}/AnimPatchesTest.cpp APPEND PROPERTY
   COMPILE_DEFINITIONS "QK_SOURCE_DIR=\"${PROJECT_SOURCE_DIR}\"")
+# animview on the default data: the demo character at a few times and a
+# baked-mesh batch, equal to the golden pictures and the same on two runs.
+add_test(NAME AnimView.DrawsTheDemoCharacterAndBatches
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/AnimView.sh $<TARGET_FILE:animview> ${QK_DEFAULT_DATA}
+                 ${CMAKE_CURRENT_BINARY_DIR}/animview)
+set_tests_properties(AnimView.DrawsTheDemoCharacterAndBatches PROPERTIES TIMEOUT 120)

@@ -1,0 +1,356 @@
+#include "AnimView.h"
+
+#include "adapters/FileManager_QAN/WII/FileManager_QAN_WII.h"
+#include "adapters/GFXAdapter_WII/GFXAdapter_WII.h"
+#include "adapters/QAN_ThreadManager/QAN_ThreadManager.h"
+#include "core/file/FileServer.h"
+#include "core/file/URI.h"
+#include "core/memory/Memory.h"
+#include "core/misc/Platform.h"
+#include "engine/animation/AnimManager.h"
+#include "engine/animation/AnimMeshScene.h"
+#include "engine/animation/AnimMeshVertex.h"
+#include "engine/animation/AnimMeshVertexResource.h"
+#include "engine/animation/AnimSkeleton.h"
+#include "engine/animation/AnimTrack.h"
+#include "engine/animation/SingleAnimDataRuntime.h"
+#include "engine/animation/SubAnimSet.h"
+#include "engine/animation/SubAnimSet_Template.h"
+#include "engine/display/RenderPassContext.h"
+#include "engine/display/Texture.h"
+#include "engine/file/BundleManager.h"
+#include "engine/resources/ResourceContainer.h"
+#include "engine/resources/ResourceLoader.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/resources/unCompressManager.h"
+#include "platform/dvd/dvd.h"
+#include "platform/gx/gx.h"
+#include "platform/vi/vi.h"
+
+#include <algorithm>
+#include <cstdio>
+#include "engine/animation/AnimPatchBank.h"
+#include "engine/animation/AnimTemplate.h"
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace animview
+{
+
+namespace
+{
+using namespace QAN;
+
+// The picture: the back end's 640 x 456 frame over a world box of 0.98 by
+// 0.7 units around the character, whose feet are at the origin. The placed
+// patch points run y down, as the 2D world does, so the character's picture
+// has -0.6 at its top; baked meshes keep their cooked y up.
+constexpr u32 kWidth = 640;
+constexpr u32 kHeight = 456;
+constexpr f32 kLeft = -0.49f;
+constexpr f32 kRight = 0.49f;
+constexpr f32 kLow = 0.1f;
+constexpr f32 kHigh = -0.6f;
+constexpr u32 kBackground = 0x303848FFu;
+// Tracks hold 60 frames a second.
+constexpr double kFramesPerSecond = 60.0;
+
+// The back end drawing in world units over the whole frame buffer.
+class ViewAdapter : public GFXAdapter_WII
+{
+public:
+    void setUpWorldView(bool yDown)
+    {
+        GFX_Viewport full;
+        full.m_width = f32(kWidth);
+        full.m_height = f32(kHeight);
+        setViewport(full);
+        setOrthoView(kLeft, kRight, yDown ? kLow : -kLow, yDown ? kHigh : -kHigh);
+        setObjectMatrix(Matrix44::identity());
+        setGlobalColor(Color::white());
+        disableFog();
+        setAlphaBlend(GFX_BLEND_ALPHA);
+        m_curPassType = GFX_ZLIST_PASS_REGULAR;
+    }
+};
+
+// The back end, the animation manager and the resource machinery over the
+// data root, made in order and taken down in reverse.
+class Stage
+{
+public:
+    bool start(const std::string& root, std::string& error)
+    {
+        gx::init();
+        vi::init(vi::Backend_Headless);
+        m_gfx = std::make_unique<ViewAdapter>();
+        m_gfx->setResolution(kWidth, kHeight);
+        if (!m_gfx->init())
+        {
+            error = "the graphics adapter did not start";
+            return false;
+        }
+
+        Texture::registerResourceClass();
+        AnimManager::registerResourceClasses();
+        if (!AnimManager::getptr())
+            m_anim = new (MemoryId::mId_Animation) AnimManager();
+        m_threads = new (MemoryId::mId_System) QAN_ThreadManager();
+        m_server = std::make_unique<FileServer>();
+        m_server->setDataRoot(String8((root + "/").c_str()));
+        m_server->rebuildCookDepot(Platform::current());
+        m_bundles = std::make_unique<BundleManager>();
+        m_files = std::make_unique<FileManager_QAN_WII>();
+        m_inflater = std::make_unique<unCompressManager>();
+        m_inflater->init();
+        m_resources = std::make_unique<ResourceManager>();
+        m_resources->launchAsyncLoad();
+        m_resources->registerResourceContainer(&m_container, "animview");
+        m_started = true;
+        return true;
+    }
+    ~Stage()
+    {
+        if (m_started)
+        {
+            m_container.clear();
+            m_resources->unregisterResourceContainer(&m_container);
+            m_resources->stopAsyncLoad(0);
+            m_inflater->destroy(0);
+        }
+        m_resources.reset();
+        m_inflater.reset();
+        m_files.reset();
+        m_bundles.reset();
+        m_server.reset();
+        if (m_dvd)
+            dvd::shutdown();
+        deleteCategory(m_threads);
+        deleteCategory(m_anim);
+        ResourceLoader::registerCreator(ResourceType_Texture, nullptr);
+        ResourceLoader::registerCreator(ResourceType_TextureHttp, nullptr);
+        ResourceLoader::registerEmptyImageCreator(nullptr);
+        if (m_locked)
+            m_gfx->UnlockRendering();
+        m_gfx.reset();
+        vi::shutdown();
+    }
+    // Takes the rendering lock (the loader needs it free while textures
+    // load) and clears the frame to the background.
+    void beginDrawing(bool yDown)
+    {
+        m_gfx->LockRendering();
+        m_locked = true;
+        m_gfx->setUpWorldView(yDown);
+        gx::setZMode(false, gx::Compare_Always, false);
+        gx::clearEfb(kBackground, gx::DEPTH_MAX);
+    }
+    // Loads what the container lists, as the game's frames do.
+    bool load(std::string& error)
+    {
+        m_container.loadResources();
+        for (int i = 0; i < 3; ++i)
+        {
+            m_resources->synchronize(0.1f);
+            if (!m_resources->waitUntilIdle(10000))
+            {
+                error = "the resource loader did not finish";
+                return false;
+            }
+        }
+        return true;
+    }
+    ResourceID add(ResourceType type, const std::string& path)
+    {
+        return m_container.addResourceFromURI(type, URI(Path(path.c_str())));
+    }
+    bool write(const std::string& out, std::string& error) const
+    {
+        if (gx::writeEfbPng(out.c_str()))
+            return true;
+        error = "cannot write " + out;
+        return false;
+    }
+
+    ViewAdapter& gfx() { return *m_gfx; }
+    ResourceContainer& container() { return m_container; }
+
+private:
+    std::unique_ptr<ViewAdapter> m_gfx;
+    bool m_locked = false;
+    bool m_started = false;
+    bool m_dvd = false;
+    AnimManager* m_anim = nullptr;
+    QAN_ThreadManager* m_threads = nullptr;
+    std::unique_ptr<FileServer> m_server;
+    std::unique_ptr<BundleManager> m_bundles;
+    std::unique_ptr<FileManager_QAN_WII> m_files;
+    std::unique_ptr<unCompressManager> m_inflater;
+    std::unique_ptr<ResourceManager> m_resources;
+    ResourceContainer m_container;
+};
+
+std::string dataPath(const Options& options, const std::string& name)
+{
+    return options.folder + "/" + name;
+}
+
+} // namespace
+
+Result renderCharacter(const Options& options)
+{
+    Result result;
+    Stage stage;
+    if (!stage.start(options.root, result.error))
+        return result;
+
+    // A set of one sub-animation over the skeleton, with the patch bank and
+    // its texture.
+    SubAnimSet_Template tpl;
+    tpl.m_animResourcePackage.m_skeleton = Path(dataPath(options, options.skeleton).c_str());
+    const std::string trackPath = dataPath(options, options.track + ".anm");
+    AnimPathAABB listed;
+    listed.m_name = StringID(options.track.c_str());
+    listed.m_path = Path(trackPath.c_str());
+    tpl.m_animResourcePackage.m_animPathAABB.push_back(listed);
+    SubAnim_Template entry;
+    entry.m_friendlyName = StringID(options.track.c_str());
+    entry.m_animPath = Path(trackPath.c_str());
+    tpl.m_subAnimList.push_back(entry);
+    TextureBankPath bank;
+    bank.m_id = StringID(options.bank.c_str());
+    bank.m_patchBank = Path(dataPath(options, options.bank).c_str());
+    bank.m_texPathSet.m_texturePath[TEXSET_ID_DIFFUSE].set(Path(dataPath(options, options.texture).c_str()));
+    tpl.m_animResourcePackage.m_textureBank.push_back(bank);
+
+    SubAnimSet set;
+    tpl.postSerialize(&stage.container());
+    set.setTemplate(&tpl);
+    set.linkSubAnimToTrack(&stage.container());
+    if (!stage.load(result.error))
+        return result;
+    String8 error;
+    if (!set.resolveMarkers(error, &stage.container(), nullptr))
+    {
+        result.error = std::string("the sub-animation does not resolve: ") + error.cStr();
+        return result;
+    }
+    if (!set.computePatchBankBoneInMainSkeleton())
+    {
+        result.error = "the patch bank's bones are not in the skeleton";
+        return result;
+    }
+    const int index = set.getSubAnimIndex(StringID(options.track.c_str()));
+    if (index < 0)
+    {
+        result.error = "no sub-animation " + options.track;
+        return result;
+    }
+
+    u32 columns = 2;
+    u32 rows = 2;
+    AnimMeshScene* scene = AnimMeshScene::AllocNewMesh(0x4005, stage.gfx().getPatchGridIndexBuffer(columns, rows), 0);
+    if (!scene)
+    {
+        result.error = "no mesh for the character";
+        return result;
+    }
+    AnimInfo& info = scene->m_AnimInfo;
+    info.m_subAnimSet = &set;
+    info.m_hDiv = columns;
+    info.m_vDiv = rows;
+    AnimFrameInfo play;
+    play.m_subAnimIdx = u32(index);
+    play.m_fFrame = f32(options.time * kFramesPerSecond);
+    info.m_frameInfo.clear();
+    info.m_frameInfo.push_back(play);
+    info.m_globalData.reset();
+    info.SetFrame();
+    scene->m_pAnimPatches.processPatchs(scene, 1);
+    scene->m_pAnimDraw.computeShaderBuffer(scene);
+    result.patches = scene->m_pAnimPatches.m_allPatchs.size();
+    stage.beginDrawing(true);
+    // Behind the frontier first, then the rest, as the two passes draw.
+    RenderPassContext context;
+    for (u32 pass = 0; pass < 2; ++pass)
+    {
+        info.m_renderPass = pass;
+        scene->m_pAnimDraw.Draw(scene, context, &stage.gfx());
+    }
+    deleteCategory(scene);
+    if (result.patches == 0)
+    {
+        result.error = "the character has no patches to draw";
+        return result;
+    }
+    result.ok = stage.write(options.out, result.error);
+    return result;
+}
+
+Result renderMeshVertex(const Options& options)
+{
+    Result result;
+    Stage stage;
+    if (!stage.start(options.root, result.error))
+        return result;
+    const ResourceID meshId = stage.add(ResourceType_AnimMeshVertex, dataPath(options, options.meshVertex));
+    const ResourceID textureId = stage.add(ResourceType_Texture, dataPath(options, options.texture));
+    if (!stage.load(result.error))
+        return result;
+    const auto* resource = static_cast<const AnimMeshVertexResource*>(meshId.getResource());
+    const AnimMeshVertex* mesh = resource ? resource->getOwnerData() : nullptr;
+    if (!mesh)
+    {
+        result.error = "the baked mesh did not load";
+        return result;
+    }
+
+    // The instances in a grid filling the picture, rows from the bottom.
+    const u32 perRow = std::max(1u, u32(std::ceil(std::sqrt(double(options.count)))));
+    const u32 rowCount = (options.count + perRow - 1) / perRow;
+    const f32 stepX = (kRight - kLeft) / f32(perRow);
+    const f32 stepY = (kLow - kHigh) / f32(std::max(1u, rowCount));
+    const f32 scale = std::min(stepX / 0.3f, stepY / 0.25f);
+    std::vector<SingleAnimDataRuntime> instances(options.count);
+    for (u32 i = 0; i < options.count; ++i)
+    {
+        SingleAnimDataRuntime& one = instances[i];
+        one.m_anim = options.anim;
+        one.m_frame = options.frame;
+        const f32 x = kLeft + stepX * (f32(i % perRow) + 0.5f);
+        const f32 y = -kLow + stepY * f32(i / perRow) + 0.1f * stepY;
+        one.m_transform.setFrom(Vec3d(x, y, 0.f), 0.f, Vec2d(scale, scale), false);
+    }
+
+    AnimManager* manager = AnimManager::getptr();
+    GFX_MATERIAL material;
+    material.m_texSet.setTextureResID(TEXSET_ID_DIFFUSE, textureId);
+    AMVRenderData data;
+    data.m_id = manager->getAnimMeshVertexIdFromMaterial(material);
+    data.m_viewMask = 1;
+    stage.beginDrawing(false);
+    manager->animMeshVertexStart(1);
+    manager->computeAnimMeshVertex(*mesh, instances.data(), instances.data() + instances.size(), data,
+                                   Transform3d::Identity(), 0.f, 0);
+    manager->fillAnimMeshVertex();
+    const AnimManager::AMVData& batches = manager->getAMVData(0);
+    for (u32 i = batches.m_begin; i < batches.m_size; ++i)
+    {
+        const AMVInfo& batch = batches.m_infoList[i];
+        for (u32 c = 0; c < batch.m_meshElmentCount.size(); ++c)
+            result.patches += batch.m_meshElmentCount[c].m_meshCount;
+        stage.gfx().drawMesh(const_cast<QAN_Mesh&>(batch.m_mesh));
+        ++result.batches;
+    }
+    manager->animMeshVertexStart(1);
+    if (result.patches == 0)
+    {
+        result.error = "the baked frame has no patches to draw";
+        return result;
+    }
+    result.ok = stage.write(options.out, result.error);
+    return result;
+}
+
+} // namespace animview
