@@ -12,6 +12,7 @@
 #include "core/file/Path.h"
 #include "core/strings/String8.h"
 #include "engine/animation/AnimManager.h"
+#include "engine/animation/SubAnimSet.h"
 #include "engine/animation/SubAnimSet_Template.h"
 #include "engine/file/BundleManager.h"
 #include "engine/resources/ResourceContainer.h"
@@ -93,6 +94,16 @@ public:
         tpl.m_subAnimList.resize(1);
         tpl.m_subAnimList[0].m_friendlyName = listed.m_name;
         tpl.m_subAnimList[0].m_animPath = listed.m_path;
+    }
+    // Links `set` to the tracks `tpl` lists, loads them and resolves the
+    // markers; false when anything is missing.
+    bool loadSet(QAN::SubAnimSet& set, QAN::SubAnimSet_Template& tpl)
+    {
+        set.setTemplate(&tpl);
+        set.linkSubAnimToTrack(&m_container);
+        load();
+        QAN::String8 unused;
+        return set.resolveMarkers(unused, &m_container, nullptr);
     }
     bool ok() const { return m_ok; }
     QAN::ResourceContainer& container() { return m_container; }

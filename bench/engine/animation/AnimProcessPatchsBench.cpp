@@ -48,11 +48,7 @@ void BM_AnimProcessPatchs(benchmark::State& state)
         tpl.postSerialize(&container);
         {
             SubAnimSet set;
-            set.setTemplate(&tpl);
-            set.linkSubAnimToTrack(&container);
-            stage.load();
-            String8 unused;
-            const bool resolved = set.resolveMarkers(unused, &container, nullptr) && set.m_nameToBank.size() == 1;
+            const bool resolved = stage.loadSet(set, tpl) && set.m_nameToBank.size() == 1;
             if (resolved)
                 // Any loaded resource stands in for the bank's texture: the
                 // patches need one to be listed, not its pixels.

@@ -46,12 +46,9 @@ void BM_AnimSetFrame(benchmark::State& state)
         tpl.postSerialize(&container);
         {
             SubAnimSet set;
-            set.setTemplate(&tpl);
-            set.linkSubAnimToTrack(&container);
-            stage.load();
-            String8 unused;
+            const bool resolved = stage.loadSet(set, tpl);
             AnimSkeleton* skeleton = set.getSkeleton();
-            if (!set.resolveMarkers(unused, &container, nullptr) || !skeleton)
+            if (!resolved || !skeleton)
                 state.SkipWithError("demo character not loaded");
             else
             {
