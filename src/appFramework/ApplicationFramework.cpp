@@ -728,10 +728,31 @@ void ApplicationFramework::updateSingle()
     m_bFastExit = m_forceFastExit != FAST_EXIT_NOT_FORCED ? int(m_forceFastExit) : (useFastExit() ? 1 : 0);
 }
 
+// The power press waits for a write to internal memory, and the save only
+// moves on in game frames: pressed while a save is written, the run would
+// wait for it forever. So a save under way when the budget ends runs its
+// frames to the end first (a bounded number), then the button is pressed.
+bool ApplicationFramework::finishingSaveAfterBudget()
+{
+    const Adapter_Savegame* save = S().m_Adapter_Savegame;
+    if (m_budgetPressed || !save || !save->m_isSaving)
+        return false;
+    if (m_framesPastBudget == 0)
+        QAN_LOG_INFO("Frame budget reached while a save is written: finishing it first");
+    if (m_framesPastBudget >= SAVE_FRAMES_PAST_BUDGET)
+    {
+        QAN_LOG_ERROR("The save still runs %u frames after the frame budget: leaving without it",
+                      SAVE_FRAMES_PAST_BUDGET);
+        return false;
+    }
+    ++m_framesPastBudget;
+    return true;
+}
+
 bool ApplicationFramework::runPass()
 {
     Singletons& s = S();
-    if (m_frameBudget != 0 && s.m_currentFrame >= m_frameBudget)
+    if (m_frameBudget != 0 && s.m_currentFrame >= m_frameBudget && !finishingSaveAfterBudget())
     {
         if (!m_budgetPressed)
         {

@@ -55,6 +55,7 @@ public:
     void updateSingle();
     // One pass of the loop; answers whether the game was allowed to update.
     bool runPass();
+    bool finishingSaveAfterBudget();
     void destroy();
     void prepareFastExit();
 
@@ -111,6 +112,7 @@ public:
     // How long a hand-over point waits for stuck workers before it gives up
     // (the run then says it is no longer reproducible).
     static constexpr u32 SETTLE_LIMIT_SECONDS = 30;
+    static constexpr u32 SAVE_FRAMES_PAST_BUDGET = 600;
 
     // Whether the global file table and the main bundle could be mounted at
     // start-up (the host checks its data root with these).
@@ -158,6 +160,7 @@ private:
     void* m_passHookContext = nullptr;
     u32 m_frameBudget = 0;
     int m_budgetPressed = 0;
+    u32 m_framesPastBudget = 0;
     // The start map's world until it is made active (its handle: the game
     // may delete it first).
     u32 m_startWorld = 0;

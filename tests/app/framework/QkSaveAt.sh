@@ -6,7 +6,7 @@
 # leaves the earlier save byte for byte, and the next start loads that one.
 #
 # usage: QkSaveAt.sh CASE QK BUNDLEPACK SAVEDUMP DEFAULT_DATA WORKDIR
-#   CASE: saved | commit | killed | refused
+#   CASE: saved | commit | killed | late | refused
 set -u
 CASE=$1 QK=$2 BUNDLEPACK=$3 SAVEDUMP=$4 DEFAULT_DATA=$5 WORK=$6
 
@@ -14,11 +14,12 @@ CASE=$1 QK=$2 BUNDLEPACK=$3 SAVEDUMP=$4 DEFAULT_DATA=$5 WORK=$6
 
 disc_with_save "$DEFAULT_DATA" "$WORK"
 
-# run NAME ARGS...: a headless run of 60 frames on the shared save directory.
+# run NAME ARGS...: a headless run of 60 frames on the shared save directory
+# (killed if it hangs instead of leaving).
 run() {
   local name=$1
   shift
-  "$QK" --data "$WORK/data" --save-dir "$WORK/save" --headless --frames 60 "$@" > "$WORK/$name.log" 2>&1 ||
+  timeout -s KILL 300 "$QK" --data "$WORK/data" --save-dir "$WORK/save" --headless --frames 60 "$@" > "$WORK/$name.log" 2>&1 ||
     fail "$name: qk exited $? (log: $WORK/$name.log)"
 }
 
@@ -73,6 +74,17 @@ killed)
   run after
   loaded_with after 0
   "$SAVEDUMP" "$(save_file)" > /dev/null || fail "savedump refused the save left by the killed run"
+  ;;
+late)
+  # Asked for near the end of the run, the save is still being written when
+  # the frames run out: it finishes first (a slow write too), then qk leaves.
+  run late --save-at 58 --nand-fault slow@58
+  grep -q "save asked at frame 58: result 0" "$WORK/late.log" || fail "late: the save at frame 58 was not started"
+  grep -q "Frame budget reached while a save is written: finishing it first" "$WORK/late.log" ||
+    fail "late: the save did not outlast the frame budget (log: $WORK/late.log)"
+  run after
+  loaded_with after 0
+  "$SAVEDUMP" "$(save_file)" > /dev/null || fail "savedump refused the save finished after the budget"
   ;;
 refused)
   for bad in "commit" "commit@0" "torn@20" "after-x@20" "slow@-1"; do

@@ -143,8 +143,9 @@ foreach(case recovered fatal refused)
   set_tests_properties(QkProgram.DiscFault.${case} PROPERTIES TIMEOUT 240)
 endforeach()
 # The game's save asked for by --save-at, listed by savedump and loaded by the
-# next start; a cut commit or a killed write leaves the earlier save.
-foreach(case saved commit killed refused)
+# next start; a cut commit or a killed write leaves the earlier save, and one
+# still written when the frames run out is finished first.
+foreach(case saved commit killed late refused)
   add_test(NAME QkProgram.SaveAt.${case}
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkSaveAt.sh ${case} $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                    $<TARGET_FILE:savedump> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_save_at_${case})
