@@ -2,6 +2,9 @@
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/Managers/QK_MoveInterface.h"
+#include "QK/gameplay/Managers/QK_SongDatabase.h"
+#include "QK/gameplay/SceneConfigs/QK_SongDatabaseSceneConfig.h"
+#include "QK/gameplay/components/SongDatabase/QK_SongDatabaseComponent.h"
 #include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNodeScreen.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_Lobby.h"
 #include "core/memory/Memory.h"
@@ -184,6 +187,30 @@ TEST(QK_GameManager, QueuesNeverLoseTheirCurrentEntry)
         {EGameModule_MainMenu, SongGameMode_Max}};
     for (const auto& [module, mode] : modes)
         EXPECT_EQ(QK_GameManager::gameplayModuleToSongGameMode(module), mode) << module;
+}
+
+// The boot waits for the song catalogue: not ready while the database has
+// no catalogue scene, ready once its songs are linked.
+TEST(QK_GameManager, StartWaitsForTheSongDatabase)
+{
+    QK_GameManager game;
+    EXPECT_TRUE(game.isReadyToStart()) << "nothing to wait for";
+    QK_SongDatabase::create();
+    QK_SongDatabase& songs = *QK_SongDatabase::getptr();
+    songs.update(0.f);
+    EXPECT_FALSE(game.isReadyToStart()) << "the catalogue has no scene yet";
+    EXPECT_FALSE(game.isReadyToStart());
+    QK_SongDatabaseTemplate patterns;
+    QK_SongDatabaseComponent holder;
+    holder.setTemplate(&patterns);
+    QK_SongDatabaseSceneConfig config;
+    config.m_songDatabaseComp = &holder;
+    songs.setSceneConfig(&config);
+    songs.update(0.f);
+    ASSERT_TRUE(songs.isReady());
+    EXPECT_TRUE(game.isReadyToStart());
+    EXPECT_TRUE(game.isReadyToStart()) << "stays ready once the covers are released";
+    QK_SongDatabase::destroy();
 }
 
 TEST(QK_GameManager, BlockFlowsAreKeyedByLowerCaseSong)

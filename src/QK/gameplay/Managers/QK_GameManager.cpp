@@ -399,14 +399,70 @@ void QK_GameManager::initSongDatabase()
     QAN_LOG_INFO("game manager: song database scene '%s'", scene.toString8().cStr());
 }
 
+namespace
+{
+// Holds the covers asked for while the game starts; nothing to do on news.
+class GameManagerMenuAssetClient : public IMenuAssetsClient
+{
+public:
+    void assetNotify(const QK_MenuAsset*) override {}
+};
+GameManagerMenuAssetClient s_coverPreloadingClient;
+} // namespace
+
 bool QK_GameManager::isReadyToStart()
 {
-    // The menu pictures' defaults must be settled (loaded, or given up with a
-    // data error). The song and avatar databases and the cover widgets are
-    // not waited for yet.
-    m_askForAllCoverLoading = 1;
+    // Songs, avatars and menu pictures must be ready, and the covers of the
+    // on-disc albums prepared (loaded or given up) so the first menus show
+    // them at once. The cover widgets are not waited for yet.
+    const QK_SongDatabase* songs = QK_SongDatabase::getptr();
+    const QK_AvatarDatabase* avatars = QK_AvatarDatabase::s_instance;
     const QK_MenuAssetsManager* assets = QK_MenuAssetsManager::s_instance;
-    return !assets || assets->isReady();
+    const bool songsReady = !songs || songs->isReady();
+    const bool assetsReady = !assets || assets->isReady();
+    if (!m_askForAllCoverLoading && songsReady && assetsReady)
+    {
+        m_askForAllCoverLoading = 1;
+        fillCoverMenuAsset();
+    }
+    bool ready = m_askForAllCoverLoading && checkForCoverLoaded();
+    ready = ready && songsReady && (!avatars || avatars->isReady()) && assetsReady;
+    if (ready)
+        releaseCoverMenuAsset();
+    return ready;
+}
+
+void QK_GameManager::fillCoverMenuAsset()
+{
+    QK_MenuAssetsManager* assets = QK_MenuAssetsManager::s_instance;
+    const QK_SongDatabase* songs = QK_SongDatabase::getptr();
+    if (!assets || !songs)
+        return;
+    QK_SongDatabaseEntryRefPtrList albums;
+    songs->getAlbums(albums, 1);
+    for (const QK_SongDatabaseEntry* entry : albums)
+    {
+        const QK_SongDescTemplate* desc = entry ? entry->getDescriptor() : nullptr;
+        if (!desc || entry->getSongVersion() != SongVersion_Sku)
+            continue;
+        if (QK_MenuAsset* cover = assets->requestMenuAsset(desc->getUniqueSongID(), MenuAssetType_Cover,
+                                                           &s_coverPreloadingClient, StringID("default")))
+            m_coverAssetList.push_back(cover);
+    }
+}
+
+void QK_GameManager::releaseCoverMenuAsset()
+{
+    if (QK_MenuAssetsManager* assets = QK_MenuAssetsManager::s_instance)
+        for (const QK_MenuAsset* cover : m_coverAssetList)
+            assets->releaseMenuAsset(cover, &s_coverPreloadingClient);
+    m_coverAssetList.clear();
+}
+
+bool QK_GameManager::checkForCoverLoaded() const
+{
+    const QK_MenuAssetsManager* assets = QK_MenuAssetsManager::s_instance;
+    return !assets || !assets->isStillPreparing(MenuAssetType_Cover);
 }
 
 void QK_GameManager::eventsRegistration()

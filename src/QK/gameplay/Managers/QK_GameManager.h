@@ -18,6 +18,7 @@ namespace QAN
 {
 
 class Actor;
+class QK_MenuAsset;
 class QK_BlockFlowComponent;
 class QK_GameManagerConfig_Template;
 class QK_PlayerJourney;
@@ -117,6 +118,10 @@ public:
     EBootSequenceStep getBootSequenceStep() const { return m_bootSequenceStep; }
     // Polled by the boot flow: every start-up database and cache is ready.
     bool isReadyToStart();
+    // The on-disc albums' covers, asked for once while the game starts.
+    void fillCoverMenuAsset();
+    void releaseCoverMenuAsset();
+    bool checkForCoverLoaded() const;
     void eventsRegistration();
     void eventsUnregistration();
 
@@ -392,6 +397,7 @@ private:
     vector<QK_PlayerId> m_coachsOrder[COACH_MOVE_COUNTS];
     EBootSequenceStep m_bootSequenceStep = EBootSequence_NA;
     int m_askForAllCoverLoading = 0;
+    vector<QK_MenuAsset*> m_coverAssetList;
     int m_allowAutoDeconnection = 1;
     SoundDictionary* m_soundDic = nullptr;
     u32 m_disablePauseCounter = 0;
