@@ -1165,8 +1165,13 @@ String8 blockFlowKey(const QK_BlockFlowComponent* component)
 void QK_GameManager::registerBlockFlow(QK_BlockFlowComponent* component)
 {
     const String8 key = QK_GameManagerImpl::blockFlowKey(component);
-    if (key.isEmpty())
+    if (!QK_SongDatabase::isSafeMapName(key))
+    {
+        if (!key.isEmpty())
+            QAN_LOG_WARNING("block flow of song \"%s\" refused: a song name holds only letters, digits and '_'",
+                            key.cStr());
         return;
+    }
     m_blockFlowComponents[key].push_back(component);
 }
 

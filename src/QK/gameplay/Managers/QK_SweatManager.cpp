@@ -135,9 +135,8 @@ f32 QK_SweatManager::computeCalories(QK_MoveFeedback* feedback)
     m_energyFactor[id] = factor;
     const SoundManager* sound = SoundManager::getptr();
     const MusicTrackManager* tracks = sound ? sound->getMusicTrackManager() : nullptr;
-    const MusicTrackData* track =
-            tracks && tracks->getTrackCount() > MusicScoreType_Gameplay ? tracks->getMetronome(MusicScoreType_Gameplay).m_trackData
-                                                                         : nullptr;
+    // A track that names nothing answers a metronome without data.
+    const MusicTrackData* track = tracks ? tracks->getMetronome(MusicScoreType_Gameplay).m_trackData : nullptr;
     if (!feedback->m_moveClip || !track)
         return 0.0f;
     // The clip's length is converted, not its two ends: the calories do not
