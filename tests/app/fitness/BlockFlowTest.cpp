@@ -11,8 +11,13 @@
 #include "core/file/FileServer.h"
 #include "core/misc/Platform.h"
 #include "core/serializer/CSerializerObjectBinary.h"
+#include "core/serializer/ObjectFactory.h"
+#include "engine/actors/Actor_Template.h"
+#include "engine/resources/TemplateDatabase.h"
 #include "engine/file/BundleManager.h"
 #include "platform/dvd/dvd.h"
+
+#include "DataCook.h"
 
 #include <gtest/gtest.h>
 
@@ -205,6 +210,70 @@ TEST_F(BlockFlow, CookedFlowReadsBackWithItsPathsAndRefusesCutsAndHugeCounts)
     QK_BlockFlowTemplate big;
     EXPECT_FALSE(readFlow(huge, u32(huge.size()), big));
     EXPECT_LE(big.m_blockVector.size(), 2u);
+}
+
+// The cooker writes flows without the game's class; the game's reader must
+// take its bytes field for field, in both cooked forms, and make the paths.
+TEST(QK_BlockFlowTemplate, CookedByTheDataCookerReadsBackThroughTheGamesReader)
+{
+    ObjectFactory templates("BlockFlowTemplates");
+    templates.RegisterObject<QK_BlockFlowTemplate>();
+    ObjectFactory* previous = ActorComponent_Template::getTemplatesFactory();
+    const std::string source = "class Actor_Template\n"
+                               "component QK_BlockFlowTemplate mashUp=1\n"
+                               "block song=MashAbc first=0 last=32 scale=0.75 offset=0.25,-0.5 step=Spin\n"
+                               "alt song=Old version=3 first=0 last=32 switch=1\n"
+                               "alt song=Other first=0 last=32\n"
+                               "block song=MashAbc first=32 last=64\n";
+    for (QANTools::TemplateForm form : {QANTools::TemplateForm::Binary, QANTools::TemplateForm::LoadInPlace})
+    {
+        const bool inPlace = form == QANTools::TemplateForm::LoadInPlace;
+        SCOPED_TRACE(inPlace ? "load in place" : "binary");
+        std::vector<u8> bytes;
+        std::string error;
+        ASSERT_TRUE(QANTools::cookTemplate(source, form, bytes, error)) << error;
+        ActorComponent_Template::setTemplatesFactory(&templates);
+        const TemplateDatabase::ClassInfo& info = TemplateDatabase::classInfoOf<Actor_Template>();
+        TemplateObj* read = inPlace ? TemplateDatabase::readTemplateLoadInPlace(bytes.data(), u32(bytes.size()), info)
+                                    : TemplateDatabase::readTemplateBinary(bytes.data(), u32(bytes.size()), info);
+        ASSERT_NE(read, nullptr);
+        auto* actor = static_cast<Actor_Template*>(read);
+        ASSERT_EQ(actor->m_components.size(), 1u);
+        const auto* flow = DynamicCast<QK_BlockFlowTemplate>(actor->m_components[0]);
+        ASSERT_NE(flow, nullptr);
+        EXPECT_EQ(flow->m_isMashUp, 1);
+        EXPECT_EQ(flow->m_isPartyMaster, 0);
+        ASSERT_EQ(flow->getBlockReplacementsCount(), 2u);
+        const QK_BlockReplacements& first = *flow->getBlockReplacements(0);
+        EXPECT_EQ(first.m_baseBlock.getVideoCoachScale(), 0.75f);
+        EXPECT_EQ(first.m_baseBlock.getCoachOffset().m_x, 0.25f);
+        EXPECT_EQ(first.m_baseBlock.getCoachOffset().m_y, -0.5f);
+        EXPECT_STREQ(first.m_baseBlock.getDanceStepName().cStr(), "Spin");
+        EXPECT_EQ(first.m_baseBlock.getQkVersion(), 5u);
+        EXPECT_EQ(first.m_baseBlock.getTrkPath(), Path("World/QK5/MashAbc/Audio/MashAbc_AUDIO.isc"));
+        ASSERT_EQ(first.m_altBlocks.size(), 2u);
+        EXPECT_TRUE(first.m_altBlocks[0].isSongSwitch());
+        EXPECT_EQ(first.m_altBlocks[0].getTrkPath(), Path("World/Database/QK3/Old/Audio/Old_AUDIO.isc"));
+        EXPECT_STREQ(first.m_altBlocks[1].getSongName().cStr(), "Other");
+        EXPECT_EQ(flow->getBlockReplacementsIndex(40), 1);
+        TemplateDatabase::destroyTemplate(read);
+        ActorComponent_Template::setTemplatesFactory(previous);
+    }
+
+    // Names that would build paths out of the data root, and statements out
+    // of place, are refused.
+    for (const char* bad : {"component QK_BlockFlowTemplate\nblock song=../x\n", "component QK_BlockFlowTemplate\nblock song=a/b\n",
+                            "component QK_BlockFlowTemplate\nblock\n", "component QK_BlockFlowTemplate\nalt song=A\n",
+                            "block song=A\n", "component QK_BlockFlowTemplate mashUp=2\n",
+                            "component QK_BlockFlowTemplate\nblock song=A scale=big\n"})
+    {
+        std::vector<u8> bytes;
+        std::string error;
+        EXPECT_FALSE(QANTools::cookTemplate(std::string("class Actor_Template\n") + bad, QANTools::TemplateForm::Binary,
+                                            bytes, error))
+            << bad;
+        EXPECT_FALSE(error.empty()) << bad;
+    }
 }
 
 TEST(BlockFlowRegistry, UnsafeSongNamesAreNotFiled)
