@@ -17,7 +17,7 @@
 #include "engine/file/BundleManager.h"
 #include "platform/dvd/dvd.h"
 
-#include "DataCook.h"
+#include "app/CookedActorTemplate.h"
 
 #include <gtest/gtest.h>
 
@@ -218,7 +218,6 @@ TEST(QK_BlockFlowTemplate, CookedByTheDataCookerReadsBackThroughTheGamesReader)
 {
     ObjectFactory templates("BlockFlowTemplates");
     templates.RegisterObject<QK_BlockFlowTemplate>();
-    ObjectFactory* previous = ActorComponent_Template::getTemplatesFactory();
     const std::string source = "class Actor_Template\n"
                                "component QK_BlockFlowTemplate mashUp=1\n"
                                "block song=MashAbc first=0 last=32 scale=0.75 offset=0.25,-0.5 step=Spin\n"
@@ -229,15 +228,9 @@ TEST(QK_BlockFlowTemplate, CookedByTheDataCookerReadsBackThroughTheGamesReader)
     {
         const bool inPlace = form == QANTools::TemplateForm::LoadInPlace;
         SCOPED_TRACE(inPlace ? "load in place" : "binary");
-        std::vector<u8> bytes;
         std::string error;
-        ASSERT_TRUE(QANTools::cookTemplate(source, form, bytes, error)) << error;
-        ActorComponent_Template::setTemplatesFactory(&templates);
-        const TemplateDatabase::ClassInfo& info = TemplateDatabase::classInfoOf<Actor_Template>();
-        TemplateObj* read = inPlace ? TemplateDatabase::readTemplateLoadInPlace(bytes.data(), u32(bytes.size()), info)
-                                    : TemplateDatabase::readTemplateBinary(bytes.data(), u32(bytes.size()), info);
-        ASSERT_NE(read, nullptr);
-        auto* actor = static_cast<Actor_Template*>(read);
+        Actor_Template* actor = QANTest::cookAndReadActor(source, form, templates, error);
+        ASSERT_NE(actor, nullptr) << error;
         ASSERT_EQ(actor->m_components.size(), 1u);
         const auto* flow = DynamicCast<QK_BlockFlowTemplate>(actor->m_components[0]);
         ASSERT_NE(flow, nullptr);
@@ -256,8 +249,7 @@ TEST(QK_BlockFlowTemplate, CookedByTheDataCookerReadsBackThroughTheGamesReader)
         EXPECT_EQ(first.m_altBlocks[0].getTrkPath(), Path("World/Database/QK3/Old/Audio/Old_AUDIO.isc"));
         EXPECT_STREQ(first.m_altBlocks[1].getSongName().cStr(), "Other");
         EXPECT_EQ(flow->getBlockReplacementsIndex(40), 1);
-        TemplateDatabase::destroyTemplate(read);
-        ActorComponent_Template::setTemplatesFactory(previous);
+        TemplateDatabase::destroyTemplate(actor);
     }
 
     // Names that would build paths out of the data root, and statements out

@@ -50,24 +50,24 @@ Path QK_BlockDescriptor::containedPath(const String8& text) const
     return Path(text);
 }
 
-Path QK_BlockDescriptor::generateTrkPath() const
+Path QK_BlockDescriptor::mapFilePath(const char* format) const
 {
     const String8 map = getMapPath();
     if (map.isEmpty())
         return Path();
     String8 text;
-    text.setTextFormat("%sAudio/%s_AUDIO.isc", map.cStr(), m_songName.cStr());
+    text.setTextFormat(format, map.cStr(), m_songName.cStr());
     return containedPath(text);
+}
+
+Path QK_BlockDescriptor::generateTrkPath() const
+{
+    return mapFilePath("%sAudio/%s_AUDIO.isc");
 }
 
 Path QK_BlockDescriptor::generateTmlPath() const
 {
-    const String8 map = getMapPath();
-    if (map.isEmpty())
-        return Path();
-    String8 text;
-    text.setTextFormat("%sTimeline/%s_TML.isc", map.cStr(), m_songName.cStr());
-    return containedPath(text);
+    return mapFilePath("%sTimeline/%s_TML.isc");
 }
 
 Path QK_BlockDescriptor::generateMiniCoachVideoPath() const
@@ -87,24 +87,17 @@ Path QK_BlockDescriptor::generateMiniCoachVideoPath() const
 
 Path QK_BlockDescriptor::generateCoachVideoPath() const
 {
-    const String8 map = getMapPath();
-    if (map.isEmpty())
-        return Path();
     if (isBlockFromCurrentKorvel())
     {
-        String8 alpha;
-        alpha.setTextFormat("%sVideosCoach/%s_VIDEO_ALPHA.isc", map.cStr(), m_songName.cStr());
-        const Path alphaPath = containedPath(alpha);
+        const Path alpha = mapFilePath("%sVideosCoach/%s_VIDEO_ALPHA.isc");
         FileManager* files = FileManager::getptr();
         const FileServer* server = FileServer::getptr();
-        if (!alphaPath.isEmpty() && files &&
-            (files->fileExists(alphaPath) ||
-             (server && files->fileExists(server->getCookedNamePlatform(alphaPath, Platform::current(), 1)))))
-            return alphaPath;
+        if (!alpha.isEmpty() && files &&
+            (files->fileExists(alpha) ||
+             (server && files->fileExists(server->getCookedNamePlatform(alpha, Platform::current(), 1)))))
+            return alpha;
     }
-    String8 text;
-    text.setTextFormat("%sVideosCoach/%s_VIDEO.isc", map.cStr(), m_songName.cStr());
-    return containedPath(text);
+    return mapFilePath("%sVideosCoach/%s_VIDEO.isc");
 }
 
 void QK_BlockDescriptor::generatePaths()

@@ -68,6 +68,8 @@ public:
 private:
     // The text as a path when it stays below the data root, else empty.
     Path containedPath(const String8& text) const;
+    // A file of the song's folder: `format` takes the folder, then the song name.
+    Path mapFilePath(const char* format) const;
 };
 
 } // namespace QAN
