@@ -42,6 +42,7 @@ players() {
 }
 [ -n "$(players 1 150)" ] || fail "no players stream in the digest"
 grep "^digest frame 150 " "$WORK/run_1.log" | grep -q " hud [0-9a-f]*" || fail "no hud stream (coach orders) in the digest"
+grep "^digest frame 150 " "$WORK/run_1.log" | grep -q " workout [0-9a-f]*" || fail "no workout stream (calories, timer) in the digest"
 # Connected (frame 180), shaken (210), unplugged (270): each changes the stream.
 [ "$(players 1 150)" != "$(players 1 180)" ] || fail "the connections did not change the players stream"
 [ "$(players 1 180)" != "$(players 1 210)" ] || fail "the shaking did not change the players stream"

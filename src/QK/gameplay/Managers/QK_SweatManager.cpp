@@ -12,6 +12,7 @@
 #include "engine/sound/SoundManager.h"
 #include "engine/sound/musictrack/MusicTrackData.h"
 #include "engine/sound/musictrack/MusicTrackManager.h"
+#include "platform/digest/StateDigest.h"
 
 #include <cmath>
 
@@ -29,16 +30,47 @@ const QK_GameManagerConfig_Template* config()
     return game ? game->getConfigTemplate() : nullptr;
 }
 
+digest::StreamId s_digestStream = digest::INVALID_STREAM;
+
+// What the fitness screens show: each player's calories of the song and of
+// the workout, the time danced, and the programme.
+void foldDigest(digest::Hasher& out, void*)
+{
+    const QK_SweatManager* sweat = QK_SweatManager::getptr();
+    if (!sweat)
+        return;
+    for (s32 id = 0; id < s32(QK_SweatManager::PLAYER_SLOTS); ++id)
+    {
+        out.f32v(sweat->getEnergyTotalMap(QK_PlayerId(id)));
+        out.f32v(sweat->getEnergyTotal(QK_PlayerId(id)));
+    }
+    out.f32v(sweat->getSweatTime());
+    out.u32v(sweat->isActive() ? 1u : 0u);
+    out.u32v(sweat->getWantedSongCount());
+    out.u32v(sweat->getPlaylistSize());
+    out.u32v(sweat->getPlaylistCurrentIndex());
+}
+
 } // namespace QK_SweatManagerImpl
 
 void QK_SweatManager::create()
 {
-    if (!s_instance)
-        s_instance = new (MemoryId::mId_Singleton) QK_SweatManager();
+    if (s_instance)
+        return;
+    s_instance = new (MemoryId::mId_Singleton) QK_SweatManager();
+    using namespace QK_SweatManagerImpl;
+    if (s_digestStream == digest::INVALID_STREAM)
+        s_digestStream = digest::addStream("workout", &foldDigest);
 }
 
 void QK_SweatManager::destroy()
 {
+    using namespace QK_SweatManagerImpl;
+    if (s_digestStream != digest::INVALID_STREAM)
+    {
+        digest::removeFold(s_digestStream);
+        s_digestStream = digest::INVALID_STREAM;
+    }
     deleteCategory(s_instance);
     s_instance = nullptr;
 }
