@@ -210,6 +210,19 @@ TEST_F(BlockFlow, CookedFlowReadsBackWithItsPathsAndRefusesCutsAndHugeCounts)
     QK_BlockFlowTemplate big;
     EXPECT_FALSE(readFlow(huge, u32(huge.size()), big));
     EXPECT_LE(big.m_blockVector.size(), 2u);
+    // A count of alternatives far beyond the bytes left (the count is the
+    // last word of a flow whose one block has none).
+    QK_BlockFlowTemplate oneBlock;
+    oneBlock.m_isMashUp = 1;
+    oneBlock.m_blockVector.emplace_back().m_baseBlock = flow.m_blockVector[0].m_baseBlock;
+    const size_t altCountAt = cookFlow(oneBlock).size() - 4;
+    std::vector<u8> alts = bytes;
+    ASSERT_EQ(alts[altCountAt + 3], 1u);
+    alts[altCountAt + 1] = 0xFF;
+    QK_BlockFlowTemplate manyAlts;
+    EXPECT_FALSE(readFlow(alts, u32(alts.size()), manyAlts));
+    for (const QK_BlockReplacements& replacements : manyAlts.m_blockVector)
+        EXPECT_LE(replacements.m_altBlocks.size(), 1u);
 }
 
 // The cooker writes flows without the game's class; the game's reader must

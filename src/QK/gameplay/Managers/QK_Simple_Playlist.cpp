@@ -178,12 +178,13 @@ void QK_Simple_Playlist::randomFill(u32 count)
     query.m_gameModeStatus = SGM_Status_Available;
     query.m_nbCoach = 1;
     songs->fillSongEntryListEx(classic, query);
-    // The extreme versions have a pool of their own.
+    // The extreme versions have a pool of their own; the rest keep the
+    // catalogue's order, which the draws index.
     for (u32 i = classic.size(); i-- > 0;)
     {
         const QK_SongDescTemplate::GameModeDesc* mode = classic[i]->getGameModeDesc(SongGameMode_Classic);
         if (mode && mode->m_subFlags == 1)
-            classic.removeEntry(classic[i]);
+            classic.removeAt(i);
     }
     query = QK_SongDatabase::DatabaseQueryDesc();
     query.m_gameModesFlags = 0xFFFFFFFFu;
