@@ -11,7 +11,9 @@
 #include "QK/gameplay/Managers/QK_SweatManager.h"
 #include "QK/gameplay/Managers/Timeline/MoveClip.h"
 #include "QK/gameplay/components/SongDatabase/QK_SongDescComponent.h"
+#include "adapters/SystemAdapter_WII/SystemAdapter_WII.h"
 #include "engine/sound/musictrack/MusicTrackData.h"
+#include "platform/os/os.h"
 
 #include "engine/musicband/MusicbandTestSupport.h"
 
@@ -288,6 +290,22 @@ TEST(MarsagliaSeeder, StartsAndDrawsAsItsDefinition)
     }
 }
 
+TEST(QK_Simple_Playlist, ReseedsFromTheConsoleClock)
+{
+    static constexpr s64 base = os::secondsToTicks(1000);
+    s64 ticks = base;
+    SystemAdapter_WII system([](void* c) { return *static_cast<s64*>(c); }, &ticks);
+    ticks = base + os::secondsToTicks(12) + os::millisecondsToTicks(500);
+    QK_Simple_Playlist playlist;
+    // 12.5 s: the whole seconds and ten thousand times the rest.
+    EXPECT_EQ(playlist.getSeeder().m_x, 123456789u + 12u);
+    EXPECT_EQ(playlist.getSeeder().m_y, 362436069u);
+    EXPECT_EQ(playlist.getSeeder().m_z, 521288629u + 5000u);
+    ticks += os::secondsToTicks(3);
+    playlist.reset();
+    EXPECT_EQ(playlist.getSeeder().m_x, 123456789u + 15u);
+}
+
 struct SongSpec
 {
     std::string title;
@@ -386,10 +404,14 @@ TEST_F(PlaylistCatalogue, PoolsAndOddsOfTheRandomFill)
                                                                        : SongGameMode_Classic;
         EXPECT_EQ(playlist.getSongMode(i), expected) << title;
     }
-    // The console clock stands still here: the same seed, the same songs.
-    const std::vector<std::string> first = titles(playlist);
+    // Without a console clock the seed is the generator's start: the same
+    // songs on every run. (Drawn again by hand from the generator's
+    // definition, the pools in catalogue order and the odds above.)
+    const std::vector<std::string> golden = {"Classic6",  "Workout2", "Classic15", "Classic35", "Mashup3",   "Workout5",
+                                             "Classic5",  "Classic9", "Workout0",  "Classic25", "Classic31", "Classic12"};
+    EXPECT_EQ(titles(playlist), golden);
     playlist.randomFill(12);
-    EXPECT_EQ(titles(playlist), first);
+    EXPECT_EQ(titles(playlist), golden);
 
     struct Odds
     {
