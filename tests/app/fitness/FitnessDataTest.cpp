@@ -306,7 +306,7 @@ TEST(QK_Simple_Playlist, ReseedsFromTheConsoleClock)
     EXPECT_EQ(playlist.getSeeder().m_x, 123456789u + 15u);
 }
 
-struct SongSpec
+struct SongPlan
 {
     std::string title;
     std::vector<SongGameMode> modes;
@@ -326,24 +326,24 @@ protected:
         QK_SongDatabase::destroy();
     }
 
-    void add(const SongSpec& spec)
+    void add(const SongPlan& plan)
     {
         auto& t = m_templates.emplace_back(std::make_unique<QK_SongDescTemplate>());
-        t->m_mapName = spec.title.c_str();
-        t->m_title = spec.title.c_str();
+        t->m_mapName = plan.title.c_str();
+        t->m_title = plan.title.c_str();
         t->m_QKVersion = 5;
-        t->m_difficulty = spec.difficulty;
-        for (SongGameMode mode : spec.modes)
+        t->m_difficulty = plan.difficulty;
+        for (SongGameMode mode : plan.modes)
         {
             QK_SongDescTemplate::GameModeDesc d;
             d.m_mode = mode;
-            d.m_subFlags = mode == SongGameMode_Classic ? spec.classicSubFlags : 0;
+            d.m_subFlags = mode == SongGameMode_Classic ? plan.classicSubFlags : 0;
             t->m_gameModes.push_back(d);
         }
         t->onTemplateLoaded(0);
         auto& c = m_components.emplace_back(std::make_unique<QK_SongDescComponent>());
         c->setTemplate(t.get());
-        ASSERT_TRUE(QK_SongDatabase::getptr()->registerSongDesc(c.get(), 1)) << spec.title;
+        ASSERT_TRUE(QK_SongDatabase::getptr()->registerSongDesc(c.get(), 1)) << plan.title;
     }
     // `count` songs of one kind, named after it.
     void addPool(const char* kind, u32 count)
@@ -351,16 +351,16 @@ protected:
         const std::string k = kind;
         for (u32 i = 0; i < count; ++i)
         {
-            SongSpec spec{k + std::to_string(i), {}};
+            SongPlan plan{k + std::to_string(i), {}};
             if (k == "Workout")
-                spec.modes = {SongGameMode_Sweat};
+                plan.modes = {SongGameMode_Sweat};
             else if (k == "Mashup")
-                spec.modes = {SongGameMode_Mashup};
+                plan.modes = {SongGameMode_Mashup};
             else if (k == "Extreme")
-                spec = {k + std::to_string(i), {SongGameMode_Classic}, 1, 4};
+                plan = {k + std::to_string(i), {SongGameMode_Classic}, 1, 4};
             else
-                spec.modes = {SongGameMode_Classic};
-            add(spec);
+                plan.modes = {SongGameMode_Classic};
+            add(plan);
         }
     }
     QK_SongDatabaseEntry* entry(const char* name)
