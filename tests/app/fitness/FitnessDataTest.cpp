@@ -150,6 +150,9 @@ TEST_F(Workout, CaloriesOfARatedMove)
 
 TEST_F(Workout, TimerRunsOnlyWhileTheWorkoutsSongPlays)
 {
+    // The menu music plays all along.
+    m_tracks->m_playing[MusicScoreType_Menu] = true;
+    m_conductor.resume(MusicScoreType_Menu);
     m_tracks->m_playing[GP] = true;
     m_conductor.resume(GP);
     m_conductor.update();
@@ -185,6 +188,7 @@ TEST_F(Workout, TimerRunsOnlyWhileTheWorkoutsSongPlays)
         else
             m_conductor.pause(GP);
         m_conductor.update();
+        ASSERT_TRUE(m_conductor.isPlaying(MusicScoreType_Menu));
         m_sweat.update(s.dt);
         EXPECT_FLOAT_EQ(m_sweat.getSweatTime(), s.expected);
     }
