@@ -439,6 +439,7 @@ private:
     int m_bVortaTitleScreenActivated = 0;
     bool m_shopConnectionCreated = false;
     bool m_newsFeedCreated = false;
+    bool m_sweatManagerCreated = false;
 };
 
 } // namespace QAN
