@@ -11,6 +11,7 @@
 // against the shared gameplay library and everything it links (as
 // PickableFuzz.cpp says) and run it with the corpus directory.
 
+#include "FuzzSerializable.h"
 #include "core/Log.h"
 #include "core/archive/ArchiveMemory.h"
 #include "core/serializer/CSerializerObjectBinary.h"
@@ -31,29 +32,21 @@ bool inRange(s32 value, s32 lowest, s32 highest)
     return value >= lowest && value <= highest;
 }
 
-template <typename T>
-bool read(T& object, const uint8_t* data, u32 size, u32 flags)
-{
-    QAN::ArchiveMemory archive(data, size);
-    QAN::CSerializerObjectBinary reader;
-    reader.Init(&archive, 0);
-    object.Serialize(&reader, flags);
-    return !reader.hasError() && !archive.hasError();
-}
-
+// Instances are read as cooked data is loaded: the read flag meets both of
+// the UI component's condition masks.
 void readOne(uint8_t kind, const uint8_t* data, u32 size)
 {
-    constexpr u32 copy = QAN::CSerializerObject::Flags_ArchiveCopy;
+    using QANFuzz::readSerializableInto;
     if (kind == 0)
     {
         QAN::UIComponent ui;
-        if (read(ui, data, size, copy) && !inRange(s32(ui.m_displayMaskDefault), 0, 3))
+        if (readSerializableInto(ui, data, size) && !inRange(s32(ui.m_displayMaskDefault), 0, 3))
             abort();
     }
     else if (kind == 1)
     {
         QAN::UITextBox box;
-        if (read(box, data, size, copy) &&
+        if (readSerializableInto(box, data, size) &&
             (!inRange(s32(box.m_displayMaskDefault), 0, 3) || !inRange(box.m_scrollType, -1, 2) ||
              !inRange(box.m_hAlignment, -1, 2) || !inRange(box.m_vAlignment, -1, 2) || !inRange(box.m_anchor, -1, 8)))
             abort();
@@ -61,7 +54,7 @@ void readOne(uint8_t kind, const uint8_t* data, u32 size)
     else if (kind == 2)
     {
         QAN::UITextBox_Template t;
-        if (!read(t, data, size, QAN::CSerializerObject::Flags_Template))
+        if (!readSerializableInto(t, data, size))
             return;
         if (t.m_styles.size() > size)
             abort();
@@ -73,7 +66,7 @@ void readOne(uint8_t kind, const uint8_t* data, u32 size)
     else
     {
         QAN::SimpleTextComponent simple;
-        read(simple, data, size, copy);
+        readSerializableInto(simple, data, size);
     }
 }
 

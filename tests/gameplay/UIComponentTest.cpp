@@ -11,12 +11,14 @@
 #include "gameplay/Components/UI/UITextBox.h"
 #include "gameplay/Components/UI/UITextBox_Template.h"
 
+#include "DataCook.h"
 #include "GameplayTestSupport.h"
 #include "app/fonts/GridFont.h"
 #include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "engine/actors/Actor.h"
 #include "engine/actors/Actor_Template.h"
+#include "engine/resources/TemplateDatabase.h"
 #include "core/serializer/ObjectFactory.h"
 #include "engine/events/EngineEvents.h"
 #include "engine/scene/WorldUpdate.h"
@@ -664,6 +666,53 @@ TEST(UIComponentData, BadInputIsRefusedCleanly)
     UITextBox_Template tBack;
     EXPECT_FALSE(QANTest::readCooked(tBack, tBytes)) << "a style count of 2^32-1";
     EXPECT_EQ(tBack.m_styles.size(), 0u);
+}
+
+TEST(UIComponentData, TheCookerWritesUITemplatesAndScenes)
+{
+    std::vector<u8> bytes;
+    std::string error;
+    ASSERT_TRUE(QANTools::cookTemplate("class Actor_Template\ncomponent UITextBox_Template is2D=1 showFade=1.5 "
+                                       "hideFade=0.5\nstyle size=28 halign=1 anchor=4\n",
+                                       QANTools::TemplateForm::LoadInPlace, bytes, error))
+            << error;
+    ObjectFactory templates("ActorComponent_Template");
+    templates.RegisterObject<UITextBox_Template>();
+    ObjectFactory* previous = ActorComponent_Template::getTemplatesFactory();
+    ActorComponent_Template::setTemplatesFactory(&templates);
+    TemplateObj* read = TemplateDatabase::readTemplateLoadInPlace(bytes.data(), u32(bytes.size()),
+                                                                  TemplateDatabase::classInfoOf<Actor_Template>());
+    ActorComponent_Template::setTemplatesFactory(previous);
+    ASSERT_NE(read, nullptr);
+    const auto* actor = static_cast<Actor_Template*>(read);
+    ASSERT_EQ(actor->m_components.size(), 1u);
+    const auto* text = DynamicCast<UITextBox_Template>(actor->m_components[0]);
+    ASSERT_NE(text, nullptr);
+    EXPECT_FLOAT_EQ(text->m_showingFadeDuration, 1.5f);
+    EXPECT_FLOAT_EQ(text->m_hidingFadeDuration, 0.5f);
+    ASSERT_EQ(text->m_styles.size(), 1u);
+    EXPECT_EQ(text->m_styles[0].m_anchor, AREA_ANCHOR_TOP_CENTER);
+    TemplateDatabase::destroyTemplate(read);
+
+    ASSERT_TRUE(QANTools::cookScene("actor panel p.tpl pos=10,20\nuitext transition=1 text=Hi anchor=4 fit=1\n"
+                                    "actor line l.tpl\nbind panel offset=0,40 scale=child\nui mask=2 screen=640,360\n"
+                                    "actor simple s.tpl\nsimpletext text=Yo box=300,60 center=0\n",
+                                    bytes, error))
+            << error;
+    const char* const bad[] = {
+            "uitext text=x\n",                                      // before any actor
+            "actor a a.tpl\nui mask=4\n",                          // a display mask outside 0..3
+            "actor a a.tpl\nuitext anchor=9\n",                    // an anchor outside -1..8
+            "actor a a.tpl\nbind\n",                               // no parent named
+            "actor a a.tpl\nbind b scale=sometimes\n",             // an unknown scale inheritance
+            "actor a a.tpl\nbind b\nbind c\n",                    // bound twice
+            "actor a a.tpl\nsimpletext box=1\n",                   // a box of one number
+    };
+    for (const char* source : bad)
+        EXPECT_FALSE(QANTools::cookScene(source, bytes, error)) << source;
+    EXPECT_FALSE(QANTools::cookTemplate("class Actor_Template\ncomponent UIComponent_Template showFade=-1\n",
+                                        QANTools::TemplateForm::Binary, bytes, error))
+            << "a negative fade duration";
 }
 
 } // namespace

@@ -153,11 +153,12 @@ bool commonOption(const std::string& key, const std::string& value, Box& box)
         return toVec2(value, box.m_area);
     if (key == "maxWidth")
         return toFloat(value, box.m_maxWidth);
-    if (key == "fit")
-    {
-        s32 v = 0;
-        return toInt(value, 0, 1, v) && (box.m_scaleToMatchWithArea = v, true);
-    }
+    if constexpr (requires { box.m_scaleToMatchWithArea; })
+        if (key == "fit")
+        {
+            s32 v = 0;
+            return toInt(value, 0, 1, v) && (box.m_scaleToMatchWithArea = v, true);
+        }
     if (key == "scrollSpeed")
         return toFloat(value, box.m_autoScrollSpeed);
     if (key == "scrollWait")
@@ -235,18 +236,10 @@ bool uiTextOption(const std::string& key, const std::string& value, QAN::UITextB
 {
     if (uiOption(key, value, box))
         return true;
-    if (key == "style")
-        return toEnum(value, 0, 0x7FFFFFFF, box.m_defaultStyle);
     if (key == "size")
         return toFloat(value, box.m_fontSize);
     if (key == "offset")
         return toVec2(value, box.m_offset);
-    if (key == "scale")
-        return toVec2(value, box.m_scale);
-    if (key == "maxWidth")
-        return toFloat(value, box.m_maxWidth);
-    if (key == "area")
-        return toVec2(value, box.m_area);
     if (key == "text")
         return (box.m_rawText = QAN::String8(withSpaces(value).c_str()), true);
     if (key == "lines")
@@ -256,18 +249,8 @@ bool uiTextOption(const std::string& key, const std::string& value, QAN::UITextB
         s32 id = 0;
         return toInt(value, 0, 0x7FFFFFFF, id) && (box.m_locId = QAN::LocalisationId(u32(id)), true);
     }
-    if (key == "scrollSpeed")
-        return toFloat(value, box.m_autoScrollSpeed);
-    if (key == "scrollWait")
-        return toFloat(value, box.m_autoScrollWaitTime);
-    if (key == "scrollEffect")
-        return (box.m_scrollFontEffectName = QAN::String8(value.c_str()), true);
     if (key == "scrollOnce")
         return flagOption(value, box.m_scrollOnce);
-    if (key == "scrollType")
-        return toEnum(value, -1, 2, box.m_scrollType);
-    if (key == "color")
-        return toColor(value, box.m_color);
     if (key == "shadowColor")
         return toColor(value, box.m_shadowColor);
     if (key == "shadow")
@@ -280,13 +263,9 @@ bool uiTextOption(const std::string& key, const std::string& value, QAN::UITextB
         return toFloat(value, box.m_fontSizeMin);
     if (key == "dots")
         return flagOption(value, box.m_addDots);
-    if (key == "halign")
-        return toEnum(value, -1, 2, box.m_hAlignment);
-    if (key == "valign")
-        return toEnum(value, -1, 2, box.m_vAlignment);
     if (key == "anchor")
         return toEnum(value, -1, 8, box.m_anchor);
-    return false;
+    return commonOption(key, value, box);
 }
 
 bool simpleTextOption(const std::string& key, const std::string& value, QAN::SimpleTextComponent& simple)
