@@ -491,6 +491,45 @@ TEST_F(UIComponentTest, TextGoesToTheActorsTextBoxAndArgumentsFormatTheLiteral)
     ui(bare)->setArgs(1, 3);
 }
 
+TEST_F(UIComponentTest, AutoFitShrinksToTheAreaWithinItsSizes)
+{
+    struct Case
+    {
+        const char* what;
+        const char* text;
+        f32 areaX;
+        f32 fontSize;
+        bool expectMinimum;
+        bool expectInitial;
+    };
+    const Case cases[] = {
+            {"a text that fits keeps its size, never more", "ab", 1000.0f, 10.0f, false, true},
+            {"an empty text keeps its size", "", 100.0f, 10.0f, false, true},
+            {"an area without width gets the minimum", "abc", -1.0f, 10.0f, true, false},
+            {"a text far too wide gets the minimum", "abcdefghijklmnop", 1.0f, 10.0f, true, false},
+            {"without a size of its own the style's caps it", "ab", 1000.0f, -1.0f, false, false},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        auto* box = new (MemoryId::mId_Serialization) UITextBox();
+        box->m_adapteSize = 1;
+        box->m_area = Vec2d(c.areaX, -1.0f);
+        box->m_fontSize = c.fontSize;
+        box->m_fontSizeMin = 2.0f;
+        box->m_rawText = String8(c.text);
+        Actor* actor = addUI(("fit" + std::to_string(n++)).c_str(), nullptr, {uiTextTemplate()}, {box});
+        for (int i = 0; i < 3; ++i)
+            step();
+        const f32 size = box->m_textArea.getSize();
+        EXPECT_GT(size, 0.0f) << c.what;
+        const f32 expected = c.expectMinimum ? 2.0f : c.expectInitial ? c.fontSize : 10.0f;
+        EXPECT_FLOAT_EQ(size, expected) << c.what;
+        EXPECT_EQ(box->m_textArea.m_sizeMinReached, c.expectMinimum) << c.what;
+        actor->disable();
+    }
+}
+
 std::string uiFormatted(const char* fmt, u32 count, ...)
 {
     va_list args;
