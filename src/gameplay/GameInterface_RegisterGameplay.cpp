@@ -19,8 +19,13 @@
 #include "gameplay/Components/Tweening/TweenWait.h"
 #include "gameplay/Components/Tweening/TweenWait_Template.h"
 #include "gameplay/Components/UI/MultiTextBoxComponent.h"
+#include "gameplay/Components/UI/SimpleTextComponent.h"
+#include "gameplay/Components/UI/SimpleTextComponent_Template.h"
 #include "gameplay/Components/UI/TextBoxComponent.h"
+#include "gameplay/Components/UI/UIComponent.h"
+#include "gameplay/Components/UI/UIComponent_Template.h"
 #include "gameplay/Components/UI/UITextBox.h"
+#include "gameplay/Components/UI/UITextBox_Template.h"
 #include "gameplay/Managers/GameModeParameters.h"
 
 namespace QAN
@@ -38,10 +43,11 @@ void GameInterface::fillGameplayComponents()
     m_ActorComponentsFactory.RegisterObject<BezierTreeComponent>();
     m_ActorComponentsFactory.RegisterObject<TapeCase_Component>();
     m_ActorComponentsFactory.RegisterObject<MasterTape>();
-    // Their place: UIComponent.
+    m_ActorComponentsFactory.RegisterObject<UIComponent>();
     m_ActorComponentsFactory.RegisterObject<UITextBox>();
     // Their place: UIScrollbar, UIItemDropdown, UIMenuBasic, UIMenuControllers, UIMenuScroll, UIItemBasic,
-    // UIItemCheck, UIItemTextField, UIControllerComponent, SimpleTextComponent.
+    // UIItemCheck, UIItemTextField, UIControllerComponent.
+    m_ActorComponentsFactory.RegisterObject<SimpleTextComponent>();
     m_ActorComponentsFactory.RegisterObject<TextBoxComponent>();
     m_ActorComponentsFactory.RegisterObject<MultiTextBoxComponent>();
     // Their place: TextAnimScaleComponent, RenderBoxComponent, DialogActorComponent.
@@ -51,9 +57,11 @@ void GameInterface::fillGameplayTemplateComponents()
 {
     // Their place: AnimLightComponent_Template, AnimatedComponent_Template.
     m_componentsFactory.RegisterObject<LinkComponent_Template>();
-    // Their place: TODOComponent_Template, UIComponent_Template, UITextBox_Template, DialogActorComponent_Template,
-    // UIMenuBasic_Template, UIMenuControllers_Template, UIMenuScroll_Template, UIItemBasic_Template,
-    // UIItemCheck_Template, UIItemTextField_Template, UIControllerComponent_Template.
+    // Their place: TODOComponent_Template.
+    m_componentsFactory.RegisterObject<UIComponent_Template>();
+    m_componentsFactory.RegisterObject<UITextBox_Template>();
+    // Their place: DialogActorComponent_Template, UIMenuBasic_Template, UIMenuControllers_Template,
+    // UIMenuScroll_Template, UIItemBasic_Template, UIItemCheck_Template, UIItemTextField_Template, UIControllerComponent_Template.
     m_componentsFactory.RegisterObject<TextBoxComponent_Template>();
     // The multi text box's own template (its style list is the text box's).
     m_componentsFactory.RegisterObject<MultiTextBoxComponent_Template>();
@@ -68,6 +76,9 @@ void GameInterface::fillGameplayTemplateComponents()
     // Not in the game's own list: without a template entry an actor would
     // drop its curve component when it loads.
     m_componentsFactory.RegisterObject<BezierCurveComponent_Template>();
+    // Not in the game's own list either: the simple text's empty template,
+    // without which an actor would drop the component.
+    m_componentsFactory.RegisterObject<SimpleTextComponent_Template>();
 }
 
 void GameInterface::fillTweenInstructions()

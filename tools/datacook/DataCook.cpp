@@ -42,7 +42,13 @@
 #include "gameplay/Components/Misc/BezierTreeComponent.h"
 #include "BezierCook.h"
 #include "gameplay/Components/UI/MultiTextBoxComponent.h"
+#include "gameplay/Components/UI/SimpleTextComponent.h"
+#include "gameplay/Components/UI/SimpleTextComponent_Template.h"
 #include "gameplay/Components/UI/TextBoxComponent.h"
+#include "gameplay/Components/UI/UIComponent.h"
+#include "gameplay/Components/UI/UIComponent_Template.h"
+#include "gameplay/Components/UI/UITextBox.h"
+#include "gameplay/Components/UI/UITextBox_Template.h"
 #include "gameplay/Events/GameplayEvents.h"
 #include "gameplay/Managers/FactionManager.h"
 #include "gameplay/Managers/GameManagerConfig_Template.h"
@@ -716,6 +722,9 @@ bool componentOption(const std::string& key, const std::string& value, QAN::Acto
             return parseFlag(value, virtualLink->m_receiver);
     }
     bool handled = false;
+    const bool uiOk = TextBoxCook::templateOption(key, value, component, handled);
+    if (handled)
+        return uiOk;
     return ViewStateCook::templateOption(key, value, component, handled);
 }
 
@@ -1553,6 +1562,9 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     componentTemplates.RegisterObject<QAN::BezierCurveComponent_Template>();
     componentTemplates.RegisterObject<QAN::TextBoxComponent_Template>();
     componentTemplates.RegisterObject<QAN::MultiTextBoxComponent_Template>();
+    componentTemplates.RegisterObject<QAN::UIComponent_Template>();
+    componentTemplates.RegisterObject<QAN::UITextBox_Template>();
+    componentTemplates.RegisterObject<QAN::SimpleTextComponent_Template>();
     ViewStateCook::registerTemplates(componentTemplates);
     QAN::ObjectFactory events("Event");
     QAN::registerEngineEvents(events);
@@ -2103,6 +2115,9 @@ bool cookScene(const std::string& source, std::vector<u8>& out, std::string& err
     instanceComponents.RegisterObject<QAN::LinkComponent>();
     instanceComponents.RegisterObject<QAN::TextBoxComponent>();
     instanceComponents.RegisterObject<QAN::MultiTextBoxComponent>();
+    instanceComponents.RegisterObject<QAN::UIComponent>();
+    instanceComponents.RegisterObject<QAN::UITextBox>();
+    instanceComponents.RegisterObject<QAN::SimpleTextComponent>();
     ViewStateCook::registerComponents(instanceComponents);
     struct ScopedComponents
     {
@@ -2145,7 +2160,8 @@ bool cookScene(const std::string& source, std::vector<u8>& out, std::string& err
             }
             continue;
         }
-        if (words[0] == "text" || words[0] == "multitext" || words[0] == "entry")
+        if (words[0] == "text" || words[0] == "multitext" || words[0] == "entry" || words[0] == "ui" ||
+            words[0] == "uitext" || words[0] == "simpletext" || words[0] == "bind")
         {
             std::string textError;
             if (!TextBoxCook::sceneStatement(words, lastActor, textError))

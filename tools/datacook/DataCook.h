@@ -156,8 +156,9 @@
 // An actor line may be followed by the instance data of its Bezier tree or
 // curve (tree, node, sub, end, fx, curve, point; see BezierCook.h) and by
 //   link <child path> [<tag>=<value> ...]   a linked child, with its tags
-// The text box statements of templates ('style') and scenes ('text',
-// 'multitext', 'entry') are described in TextBoxCook.h.
+// The text box and UI statements of templates ('style', the UI component
+// templates' options) and scenes ('text', 'multitext', 'entry', 'ui',
+// 'uitext', 'simpletext', 'bind') are described in TextBoxCook.h.
 //   with <Class> [key=value ...] instance data of a screen-state component of
 //                               the actor above (ClearColorComponent color=,
 //                               front=, back=; CameraNearFarFadeComponent near=,

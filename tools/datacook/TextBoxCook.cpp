@@ -3,7 +3,12 @@
 #include "core/memory/Memory.h"
 #include "engine/actors/Actor.h"
 #include "gameplay/Components/UI/MultiTextBoxComponent.h"
+#include "gameplay/Components/UI/SimpleTextComponent.h"
 #include "gameplay/Components/UI/TextBoxComponent.h"
+#include "gameplay/Components/UI/UIComponent.h"
+#include "gameplay/Components/UI/UIComponent_Template.h"
+#include "gameplay/Components/UI/UITextBox.h"
+#include "gameplay/Components/UI/UITextBox_Template.h"
 
 #include <cstdlib>
 #include <sstream>
@@ -130,8 +135,10 @@ bool styleOption(const std::string& key, const std::string& value, QAN::FontText
 QAN::vector<QAN::FontTextArea::Style>* stylesOf(QAN::ActorComponent_Template* component)
 {
     // The multi text box's template is a text box template.
-    auto* box = QAN::DynamicCast<QAN::TextBoxComponent_Template>(component);
-    return box ? &box->m_styles : nullptr;
+    if (auto* box = QAN::DynamicCast<QAN::TextBoxComponent_Template>(component))
+        return &box->m_styles;
+    auto* ui = QAN::DynamicCast<QAN::UITextBox_Template>(component);
+    return ui ? &ui->m_styles : nullptr;
 }
 
 // The options both kinds of text box share; the text and the offset differ.
@@ -146,11 +153,12 @@ bool commonOption(const std::string& key, const std::string& value, Box& box)
         return toVec2(value, box.m_area);
     if (key == "maxWidth")
         return toFloat(value, box.m_maxWidth);
-    if (key == "fit")
-    {
-        s32 v = 0;
-        return toInt(value, 0, 1, v) && (box.m_scaleToMatchWithArea = v, true);
-    }
+    if constexpr (requires { box.m_scaleToMatchWithArea; })
+        if (key == "fit")
+        {
+            s32 v = 0;
+            return toInt(value, 0, 1, v) && (box.m_scaleToMatchWithArea = v, true);
+        }
     if (key == "scrollSpeed")
         return toFloat(value, box.m_autoScrollSpeed);
     if (key == "scrollWait")
@@ -204,6 +212,120 @@ bool entryOption(const std::string& key, const std::string& value, QAN::MultiTex
     return commonOption(key, value, entry);
 }
 
+bool flagOption(const std::string& value, bbool& flag)
+{
+    s32 v = 0;
+    return toInt(value, 0, 1, v) && (flag = v, true);
+}
+
+// The UI component's own instance fields, shared by every UI kind.
+bool uiOption(const std::string& key, const std::string& value, QAN::UIComponent& ui)
+{
+    if (key == "transition")
+        return flagOption(value, ui.m_useTransition);
+    if (key == "display")
+        return flagOption(value, ui.m_wantDisplay);
+    if (key == "mask")
+        return toEnum(value, 0, 3, ui.m_displayMaskDefault);
+    if (key == "screen")
+        return toVec2(value, ui.m_screenSpace);
+    return false;
+}
+
+bool uiTextOption(const std::string& key, const std::string& value, QAN::UITextBox& box)
+{
+    if (uiOption(key, value, box))
+        return true;
+    if (key == "size")
+        return toFloat(value, box.m_fontSize);
+    if (key == "offset")
+        return toVec2(value, box.m_offset);
+    if (key == "text")
+        return (box.m_rawText = QAN::String8(withSpaces(value).c_str()), true);
+    if (key == "lines")
+        return toInt(value, 0, 0x7FFFFFFF, box.m_linesMaxCount) && (box.m_useLinesMaxCount = 1, true);
+    if (key == "loc")
+    {
+        s32 id = 0;
+        return toInt(value, 0, 0x7FFFFFFF, id) && (box.m_locId = QAN::LocalisationId(u32(id)), true);
+    }
+    if (key == "scrollOnce")
+        return flagOption(value, box.m_scrollOnce);
+    if (key == "shadowColor")
+        return toColor(value, box.m_shadowColor);
+    if (key == "shadow")
+        return toVec2(value, box.m_shadowOffset);
+    if (key == "lineSpacing")
+        return toFloat(value, box.m_lineSpacing);
+    if (key == "fit")
+        return flagOption(value, box.m_adapteSize);
+    if (key == "sizeMin")
+        return toFloat(value, box.m_fontSizeMin);
+    if (key == "dots")
+        return flagOption(value, box.m_addDots);
+    if (key == "anchor")
+        return toEnum(value, -1, 8, box.m_anchor);
+    return commonOption(key, value, box);
+}
+
+bool simpleTextOption(const std::string& key, const std::string& value, QAN::SimpleTextComponent& simple)
+{
+    if (key == "text")
+        return (simple.m_text = QAN::String8(withSpaces(value).c_str()), true);
+    if (key == "loc")
+    {
+        s32 id = 0;
+        return toInt(value, 0, 0x7FFFFFFF, id) && (simple.m_lineId = QAN::LocalisationId(u32(id)), true);
+    }
+    if (key == "box")
+    {
+        QAN::Vec2d box;
+        return toVec2(value, box) && (simple.m_drawBoxWidth = box.m_x, simple.m_drawBoxHeight = box.m_y, true);
+    }
+    if (key == "size")
+        return toFloat(value, simple.m_textSize);
+    if (key == "color")
+        return toColor(value, simple.m_textColor);
+    if (key == "background")
+        return toColor(value, simple.m_backgroundColor);
+    if (key == "center")
+        return flagOption(value, simple.m_center);
+    return false;
+}
+
+// "bind <parent> [offset=x,y[,z]] [scale=parent|child|combine]": the actor's
+// initial parent bind, to an actor of the same scene by name.
+bool bindStatement(const std::vector<std::string>& words, QAN::Actor* actor, std::string& error)
+{
+    if (words.size() < 2 || words[1].empty() || words[1].find('=') != std::string::npos)
+        return error = "expected 'bind <parent name> [offset=x,y[,z]] [scale=parent|child|combine]'", false;
+    if (actor->getParentBindInitial())
+        return error = "the actor is bound already", false;
+    QAN::Bind bind;
+    bind.m_parent = QAN::ObjectPath(QAN::String8(words[1].c_str()));
+    for (size_t i = 2; i < words.size(); ++i)
+    {
+        std::string key, value;
+        std::vector<f32> v;
+        if (!split(words[i], key, value))
+            return error = "bad bind option '" + words[i] + "'", false;
+        if (key == "offset" && toFloats(value, v) && (v.size() == 2 || v.size() == 3))
+        {
+            bind.m_initialPositionOffset = QAN::Vec3d(v[0], v[1], v.size() == 3 ? v[2] : 0.0f);
+            bind.m_positionOffset = bind.m_initialPositionOffset;
+        }
+        else if (key == "scale" && (value == "parent" || value == "child" || value == "combine"))
+            bind.m_scalePropInherit = value == "parent"  ? QAN::Bind::PropInherit_UseParent
+                                      : value == "child" ? QAN::Bind::PropInherit_UseChild
+                                                         : QAN::Bind::PropInherit_Combine;
+        else
+            return error = "bad bind option '" + words[i] + "'", false;
+    }
+    auto* made = new (QAN::MemoryId::mId_Serialization) QAN::Bind(bind);
+    actor->setParentBind(made, 1);
+    return true;
+}
+
 template <typename Apply>
 bool applyOptions(const std::vector<std::string>& words, size_t first, Apply apply, std::string& error)
 {
@@ -241,10 +363,50 @@ bool styleStatement(const std::vector<std::string>& options, QAN::ActorComponent
     return true;
 }
 
+bool templateOption(const std::string& key, const std::string& value, QAN::ActorComponent_Template& component,
+                    bool& handled)
+{
+    auto* ui = QAN::DynamicCast<QAN::UIComponent_Template>(&component);
+    handled = ui != nullptr;
+    if (!ui)
+        return false;
+    if (key == "is2D")
+        return flagOption(value, ui->m_is2D);
+    if (key == "showFade")
+        return toFloat(value, ui->m_showingFadeDuration) && ui->m_showingFadeDuration >= 0.0f;
+    if (key == "hideFade")
+        return toFloat(value, ui->m_hidingFadeDuration) && ui->m_hidingFadeDuration >= 0.0f;
+    return false;
+}
+
 bool sceneStatement(const std::vector<std::string>& words, QAN::Actor* actor, std::string& error)
 {
     if (!actor)
         return error = "'" + words[0] + "' follows an actor", false;
+    if (words[0] == "bind")
+        return bindStatement(words, actor, error);
+    if (words[0] == "ui")
+    {
+        auto* ui = new (QAN::MemoryId::mId_Serialization) QAN::UIComponent();
+        actor->AddComponent(ui, 0);
+        return applyOptions(words, 1, [ui](const std::string& k, const std::string& v) { return uiOption(k, v, *ui); },
+                            error);
+    }
+    if (words[0] == "uitext")
+    {
+        auto* box = new (QAN::MemoryId::mId_Serialization) QAN::UITextBox();
+        actor->AddComponent(box, 0);
+        return applyOptions(
+                words, 1, [box](const std::string& k, const std::string& v) { return uiTextOption(k, v, *box); }, error);
+    }
+    if (words[0] == "simpletext")
+    {
+        auto* simple = new (QAN::MemoryId::mId_Serialization) QAN::SimpleTextComponent();
+        actor->AddComponent(simple, 0);
+        return applyOptions(
+                words, 1, [simple](const std::string& k, const std::string& v) { return simpleTextOption(k, v, *simple); },
+                error);
+    }
     if (words[0] == "text")
     {
         auto* box = new (QAN::MemoryId::mId_Serialization) QAN::TextBoxComponent();

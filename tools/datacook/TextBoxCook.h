@@ -2,8 +2,14 @@
 
 // The text box components in readable sources.
 //
-// In an actor template, after 'component TextBoxComponent_Template' or
-// 'component MultiTextBoxComponent_Template':
+// The UI components in readable sources.
+//
+// In an actor template:
+//   component UIComponent_Template|UITextBox_Template [is2D=0|1]
+//         [showFade=<s>] [hideFade=<s>]
+//
+// In an actor template, after 'component TextBoxComponent_Template',
+// 'component MultiTextBoxComponent_Template' or 'component UITextBox_Template':
 //   style [font=<path>] [size=<f>] [color=<AARRGGBB>] [shadow=<x>,<y>]
 //         [shadowColor=<AARRGGBB>] [halign=<-1..3>] [valign=<-1..3>]
 //         [anchor=<-1..8>] [lineSpacing=<f>]
@@ -14,7 +20,21 @@
 //   text [options]        the actor's text box instance
 //   multitext             the actor's multi text box (its entries follow)
 //   entry [options]       one entry of the multi text box above
-// options: style=<n> offset=<x>,<y>[,<z> for entries] scale=<x>,<y>
+//   ui [ui options]       the actor's UI component instance
+//   uitext [ui options] [uitext options]   the actor's UI text box
+//   simpletext [text=] [loc=] [box=<w>,<h>] [size=] [color=<AARRGGBB>]
+//         [background=<AARRGGBB>] [center=0|1]    the actor's simple text
+//   bind <parent name> [offset=<x>,<y>[,<z>]] [scale=parent|child|combine]
+//                         the actor's initial bind to an actor of the scene
+//                         listed before it (the UI hierarchy)
+// ui options: transition=0|1 display=0|1 mask=0..3 screen=<w>,<h>
+// uitext options: style=<n> size=<f> offset=<x>,<y> scale=<x>,<y>
+//   maxWidth=<f> area=<x>,<y> text=<text, '_' for a space> lines=<n>
+//   loc=<id> scrollSpeed=<f> scrollWait=<s> scrollEffect=<name>
+//   scrollOnce=0|1 scrollType=<-1..2> color=<AARRGGBB>
+//   shadowColor=<AARRGGBB> shadow=<x>,<y> lineSpacing=<f> fit=0|1
+//   sizeMin=<f> dots=0|1 halign=<-1..2> valign=<-1..2> anchor=<-1..8>
+// text box options: style=<n> offset=<x>,<y>[,<z> for entries] scale=<x>,<y>
 //   area=<x>,<y> maxWidth=<f> text=<text, '_' for a space> loc=<id>
 //   fit=<0|1> scrollSpeed=<f> scrollWait=<s> scrollEffect=<name>
 //   scrollType=<-1..2> color=<AARRGGBB> halign=<-1..2> valign=<-1..2>
@@ -42,7 +62,12 @@ bool hasStyles(const QAN::ActorComponent_Template* component);
 // `first` clears the default style before the new one is added.
 bool styleStatement(const std::vector<std::string>& options, QAN::ActorComponent_Template& component, bool first,
                     std::string& error);
-// A 'text', 'multitext' or 'entry' statement of a scene for the actor.
+// An option of a UI component template; `handled` false when the component
+// is no UI component template.
+bool templateOption(const std::string& key, const std::string& value, QAN::ActorComponent_Template& component,
+                    bool& handled);
+// A 'text', 'multitext', 'entry', 'ui', 'uitext', 'simpletext' or 'bind'
+// statement of a scene for the actor.
 bool sceneStatement(const std::vector<std::string>& words, QAN::Actor* actor, std::string& error);
 
 } // namespace TextBoxCook

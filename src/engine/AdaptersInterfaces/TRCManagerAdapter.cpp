@@ -9,7 +9,7 @@
 #include "engine/trc/TRCMessage_Base.h"
 #include "engine/trc/TRCMessages.h"
 #include "engine/trc/TRCTask.h"
-#include "engine/ui/UIComponent.h"
+#include "engine/ui/UIMenuItem.h"
 #include "engine/ui/UIMenu.h"
 #include "engine/ui/UIMenuManager.h"
 #include "gameplay/Managers/GameManager.h"
@@ -344,7 +344,7 @@ StringID TRCManagerAdapter::getValidateItemId(const TRCMessage_Base* box) const
     if (!isDisplayingMessage(box))
         return StringID::Invalid;
     const UIMenu* menu = trcMenus()->getUIMenu(box->m_baseName);
-    const UIComponent* item = menu ? menu->getValidateItem() : nullptr;
+    const UIMenuItem* item = menu ? menu->getValidateItem() : nullptr;
     return item ? item->getFriendlyID() : StringID::Invalid;
 }
 
@@ -353,7 +353,7 @@ StringID TRCManagerAdapter::getBackItemId(const TRCMessage_Base* box) const
     if (!isDisplayingMessage(box))
         return StringID::Invalid;
     const UIMenu* menu = trcMenus()->getUIMenu(box->m_baseName);
-    const UIComponent* item = menu ? menu->getBackItem() : nullptr;
+    const UIMenuItem* item = menu ? menu->getBackItem() : nullptr;
     return item ? item->getFriendlyID() : StringID::Invalid;
 }
 

@@ -1,13 +1,13 @@
 #include "engine/ui/UIMenu.h"
 
 #include "core/memory/Memory.h"
-#include "engine/ui/UIComponent.h"
+#include "engine/ui/UIMenuItem.h"
 
 namespace QAN
 {
 
 UIMenu::UIMenu(const StringID& name)
-    : m_name(name), m_backComponent(new (MemoryId::mId_UI) UIComponent(backItemId()))
+    : m_name(name), m_backComponent(new (MemoryId::mId_UI) UIMenuItem(backItemId()))
 {
 }
 
@@ -19,24 +19,24 @@ const StringID& UIMenu::backItemId()
 
 UIMenu::~UIMenu()
 {
-    for (UIComponent* item : m_items)
+    for (UIMenuItem* item : m_items)
         deleteCategory(item);
     deleteCategory(m_backComponent);
 }
 
-UIComponent* UIMenu::addItem(const StringID& friendlyId)
+UIMenuItem* UIMenu::addItem(const StringID& friendlyId)
 {
-    if (UIComponent* existing = findItem(friendlyId))
+    if (UIMenuItem* existing = findItem(friendlyId))
         return existing;
-    UIComponent* item = new (MemoryId::mId_UI) UIComponent(friendlyId);
+    UIMenuItem* item = new (MemoryId::mId_UI) UIMenuItem(friendlyId);
     if (item)
         m_items.push_back(item);
     return item;
 }
 
-UIComponent* UIMenu::findItem(const StringID& friendlyId) const
+UIMenuItem* UIMenu::findItem(const StringID& friendlyId) const
 {
-    for (UIComponent* item : m_items)
+    for (UIMenuItem* item : m_items)
         if (item->getFriendlyID() == friendlyId)
             return item;
     return nullptr;
@@ -44,7 +44,7 @@ UIComponent* UIMenu::findItem(const StringID& friendlyId) const
 
 void UIMenu::validate(const StringID& friendlyId)
 {
-    if (UIComponent* item = findItem(friendlyId))
+    if (UIMenuItem* item = findItem(friendlyId))
         m_validateItem = item;
 }
 

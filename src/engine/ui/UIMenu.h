@@ -7,7 +7,7 @@
 namespace QAN
 {
 
-class UIComponent;
+class UIMenuItem;
 
 // A menu page: its items, the controller it listens to, and the answer the
 // player gave it this frame (an item validated, or back). The answer lasts
@@ -23,13 +23,13 @@ public:
     const StringID& getName() const { return m_name; }
 
     // Adds an item (or answers the one of that id); the menu owns it.
-    UIComponent* addItem(const StringID& friendlyId);
-    UIComponent* findItem(const StringID& friendlyId) const;
+    UIMenuItem* addItem(const StringID& friendlyId);
+    UIMenuItem* findItem(const StringID& friendlyId) const;
     u32 getItemCount() const { return m_items.size(); }
-    UIComponent* getItem(u32 index) const { return index < m_items.size() ? m_items[index] : nullptr; }
+    UIMenuItem* getItem(u32 index) const { return index < m_items.size() ? m_items[index] : nullptr; }
 
-    UIComponent* getValidateItem() const { return m_validateItem; }
-    UIComponent* getBackItem() const { return m_backItem; }
+    UIMenuItem* getValidateItem() const { return m_validateItem; }
+    UIMenuItem* getBackItem() const { return m_backItem; }
     // The player's answers. An unknown item validates nothing; back answers
     // the page's "back" item, which every page has.
     void validate(const StringID& friendlyId);
@@ -47,11 +47,11 @@ public:
 
 private:
     StringID m_name;
-    vector<UIComponent*> m_items;
-    UIComponent* m_validateItem = nullptr;
-    UIComponent* m_backItem = nullptr;
+    vector<UIMenuItem*> m_items;
+    UIMenuItem* m_validateItem = nullptr;
+    UIMenuItem* m_backItem = nullptr;
     // Not one of the items: the cursor never lands on it.
-    UIComponent* m_backComponent = nullptr;
+    UIMenuItem* m_backComponent = nullptr;
     u32 m_selected = 0;
 };
 

@@ -3,7 +3,7 @@
 #include "core/memory/Memory.h"
 #include "engine/AdaptersInterfaces/InputAdapter.h"
 #include "engine/AdaptersInterfaces/InputTypes.h"
-#include "engine/ui/UIComponent.h"
+#include "engine/ui/UIMenuItem.h"
 #include "engine/ui/UIMenu.h"
 
 namespace QAN
@@ -94,7 +94,7 @@ void UIMenuManager::readInput(UIMenu& menu)
             menu.moveSelection(1);
         if (buttons[m_joyButton_A] == JustPressed)
         {
-            if (const UIComponent* item = menu.getItem(menu.getSelectedIndex()))
+            if (const UIMenuItem* item = menu.getItem(menu.getSelectedIndex()))
                 menu.validate(item->getFriendlyID());
             return;
         }

@@ -188,6 +188,13 @@ add_test(NAME QkProgram.TextMapShowsItsTextBoxes
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_text_map)
 set_tests_properties(QkProgram.TextMapShowsItsTextBoxes PROPERTIES TIMEOUT 300)
+# The UI demo map: a panel springing in with its lines, one fading in, drawn
+# as the reference pictures show them, the same on two runs.
+add_test(NAME QkProgram.UiMapShowsItsPanel
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkUiMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_ui_map)
+set_tests_properties(QkProgram.UiMapShowsItsPanel PROPERTIES TIMEOUT 300)
 # The game manager's players in the digest, the same on two runs.
 add_test(NAME QkProgram.DigestShowsThePlayers
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkPlayers.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>

@@ -5,7 +5,7 @@
 #include "engine/singleton/Singletons.h"
 #include "engine/trc/TRCMessages.h"
 #include "engine/trc/TRCTask.h"
-#include "engine/ui/UIComponent.h"
+#include "engine/ui/UIMenuItem.h"
 #include "engine/ui/UIMenu.h"
 #include "engine/ui/UIMenuManager.h"
 #include "gameplay/Managers/GameManager.h"

@@ -6,11 +6,13 @@
 namespace QAN
 {
 
-// One item of a menu page (a button, a text field), known by its friendly id.
-class UIComponent
+// One item of a system-message menu page (a button, a text field), known by
+// its friendly id. Not an actor component: these pages are drawn by the
+// system-message layer, not by a scene.
+class UIMenuItem
 {
 public:
-    explicit UIComponent(const StringID& friendlyId) : m_friendlyId(friendlyId) {}
+    explicit UIMenuItem(const StringID& friendlyId) : m_friendlyId(friendlyId) {}
 
     const StringID& getFriendlyID() const { return m_friendlyId; }
 

@@ -1,0 +1,133 @@
+// Fuzz entry point of the UI components' cooked data. The first byte picks
+// what the rest is read as, through the binary serializer: 0: a UI
+// component's instance data, 1: a UI text box's instance data, 2: a UI text
+// box template (the UI component template's fields and the style list), 3: a
+// simple text's instance data. Data that reads must hold only display masks,
+// alignments and anchors the UI code knows, and a style list never longer
+// than the bytes could carry.
+//
+// The seeds in corpus/ui_components are written by the serializer's own
+// write direction: build this file with -DQK_UI_COMPONENTS_FUZZ_SEED_WRITER
+// against the shared gameplay library and everything it links (as
+// PickableFuzz.cpp says) and run it with the corpus directory.
+
+#include "FuzzSerializable.h"
+#include "core/Log.h"
+#include "core/archive/ArchiveMemory.h"
+#include "core/serializer/CSerializerObjectBinary.h"
+#include "gameplay/Components/UI/SimpleTextComponent.h"
+#include "gameplay/Components/UI/UIComponent.h"
+#include "gameplay/Components/UI/UITextBox.h"
+#include "gameplay/Components/UI/UITextBox_Template.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace
+{
+
+bool inRange(s32 value, s32 lowest, s32 highest)
+{
+    return value >= lowest && value <= highest;
+}
+
+// Instances are read as cooked data is loaded: the read flag meets both of
+// the UI component's condition masks.
+void readOne(uint8_t kind, const uint8_t* data, u32 size)
+{
+    using QANFuzz::readSerializableInto;
+    if (kind == 0)
+    {
+        QAN::UIComponent ui;
+        if (readSerializableInto(ui, data, size) && !inRange(s32(ui.m_displayMaskDefault), 0, 3))
+            abort();
+    }
+    else if (kind == 1)
+    {
+        QAN::UITextBox box;
+        if (readSerializableInto(box, data, size) &&
+            (!inRange(s32(box.m_displayMaskDefault), 0, 3) || !inRange(box.m_scrollType, -1, 2) ||
+             !inRange(box.m_hAlignment, -1, 2) || !inRange(box.m_vAlignment, -1, 2) || !inRange(box.m_anchor, -1, 8)))
+            abort();
+    }
+    else if (kind == 2)
+    {
+        QAN::UITextBox_Template t;
+        if (!readSerializableInto(t, data, size))
+            return;
+        if (t.m_styles.size() > size)
+            abort();
+        for (const QAN::FontTextArea::Style& style : t.m_styles)
+            if (!inRange(style.m_anchor, -1, 8) || !inRange(style.m_hAlignment, -1, 3) ||
+                !inRange(style.m_vAlignment, -1, 3))
+                abort();
+    }
+    else
+    {
+        QAN::SimpleTextComponent simple;
+        readSerializableInto(simple, data, size);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    QAN::LogSilencer quiet;
+    if (size < 1 || size > (1u << 16))
+        return 0;
+    readOne(data[0] % 4, data + 1, u32(size - 1));
+    return 0;
+}
+
+#ifdef QK_UI_COMPONENTS_FUZZ_SEED_WRITER
+#include <cstdio>
+#include <string>
+
+namespace
+{
+template <typename T>
+bool writeSeed(const char* dir, const char* name, char kind, T& object, u32 flags)
+{
+    QAN::ArchiveMemory archive(false);
+    QAN::CSerializerObjectBinary writer;
+    writer.Init(&archive, 0);
+    object.Serialize(&writer, flags);
+    FILE* file = std::fopen((std::string(dir) + "/" + name).c_str(), "wb");
+    if (!file)
+        return false;
+    const bool written = std::fputc(kind, file) != EOF &&
+                         std::fwrite(archive.getData(), 1, archive.getSize(), file) == archive.getSize();
+    return std::fclose(file) == 0 && written;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return 1;
+    QAN::UIComponent ui;
+    ui.m_useTransition = 1;
+    ui.m_displayMaskDefault = QAN::UI_DisplayMask_Remote;
+    ui.m_screenSpace = QAN::Vec2d(640.0f, 480.0f);
+    QAN::UITextBox box;
+    box.m_rawText = QAN::String8("Score %d");
+    box.m_anchor = QAN::AREA_ANCHOR_BOTTOM_RIGHT;
+    box.m_adapteSize = 1;
+    box.m_area = QAN::Vec2d(200.0f, 40.0f);
+    QAN::UITextBox_Template t;
+    t.m_showingFadeDuration = 0.5f;
+    t.m_styles.resize(2);
+    t.m_styles[1].m_fontSet.m_default = QAN::Path("enginedata/fonts/default.fnt");
+    t.m_styles[1].m_anchor = QAN::AREA_ANCHOR_MIDDLE_CENTER;
+    QAN::SimpleTextComponent simple;
+    simple.m_text = QAN::String8("Hello");
+    simple.m_center = 0;
+    constexpr u32 copy = QAN::CSerializerObject::Flags_ArchiveCopy;
+    const bool ok = writeSeed(argv[1], "ui_component", 0, ui, copy) && writeSeed(argv[1], "ui_text_box", 1, box, copy) &&
+                    writeSeed(argv[1], "ui_text_box_template", 2, t, QAN::CSerializerObject::Flags_Template) &&
+                    writeSeed(argv[1], "simple_text", 3, simple, copy);
+    return ok ? 0 : 1;
+}
+#endif
