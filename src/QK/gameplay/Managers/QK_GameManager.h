@@ -433,6 +433,8 @@ private:
     int m_bVortaTitleScreenActivated = 0;
     bool m_shopConnectionCreated = false;
     bool m_newsFeedCreated = false;
+    bool m_mojoCreated = false;
+    bool m_gameStatsCreated = false;
 };
 
 } // namespace QAN
