@@ -4,7 +4,8 @@
 # the save; two starts that save show, in savedump's listing, the boot count
 # going from 1 to 2 (each load counts one boot), an empty record of 692 bytes
 # of version 4 and a 12-byte wallet; --verbose logs the statistics' load and
-# the digest lines carry the statistics.
+# the progression the catalogue offers, and the digest lines carry the
+# statistics.
 #
 # usage: QkStatistics.sh QK BUNDLEPACK SAVEDUMP DEFAULT_DATA WORKDIR
 set -u
@@ -32,10 +33,18 @@ run() {
 
 boots() { sed -n 's/^  boots \([0-9]*\) dlc .*/\1/p' "$WORK/$1.dump"; }
 
+# The progression the default data offers, by hand from its sources: the
+# album's classic is open from the start; its fitness mode, side A's classic
+# and locked fitness mode and side B's hidden battle are to unlock (two of
+# them open); side B's fitness mode is excluded by the catalogue; three of the
+# four avatars are unlocked.
+progression="statistics: progression of 0 stars, 0 songs played, 2 of 4 maps unlocked (6 maps), 3 of 4 avatars unlocked"
+
 # The first start finds no save: nothing counts a boot before the first save.
 run first
 grep -q "save: loaded with result 4" "$WORK/first.log" || fail "first: a save was found (log: $WORK/first.log)"
 [ "$(boots first)" = "0" ] || fail "first: boots listed: $(boots first)"
+grep -q "$progression" "$WORK/first.log" || fail "first: progression: $(grep 'statistics: progression' "$WORK/first.log")"
 # Each start that loads the save counts one boot, kept by the next save.
 run second
 grep -q "statistics: record of version 4 loaded, boot 1, 0 songs played" "$WORK/second.log" ||

@@ -533,6 +533,8 @@ void QK_GameManager::update(f32 dt)
     if (QK_AvatarManager* avatars = QK_AvatarManager::getptr())
         avatars->update(dt);
     logAvatarDatabaseOnceReady();
+    if (QK_GameStatsManager* stats = QK_GameStatsManager::getptr())
+        stats->logProgressionOnceReady();
     step("QK_KaraokeScoringManager");
     if (m_karaokeCreated)
         if (QK_KaraokeScoringManager* karaoke = QK_KaraokeScoringManager::get())

@@ -466,6 +466,22 @@ bool QK_GameStatsManager::isSongMashUpIsInCalendar(u64 songId) const
     return config->m_monthlyMashUpDates.find(desc->m_mapNameID) != config->m_monthlyMashUpDates.end();
 }
 
+void QK_GameStatsManager::logProgressionOnceReady()
+{
+    const QK_SongDatabase* songs = QK_SongDatabase::getptr();
+    const QK_AvatarDatabase* avatars = QK_AvatarDatabase::s_instance;
+    if (m_progressionLogged || !songs || songs->getStatus() != SongDBStatus_FullyReady || !avatars || !avatars->isReady())
+        return;
+    m_progressionLogged = true;
+    ProgressionStats counted;
+    counted.updateStats(m_songsStats);
+    QAN_LOG_VERBOSE("statistics: progression of %u stars, %u songs played, %u of %u maps unlocked (%u maps), %u of %u "
+                    "avatars unlocked",
+                    counted.m_nbStarsOwned, counted.m_nbSongPlayed, counted.m_nbMapUnlocked,
+                    counted.m_nbTotalMapToUnlocked, counted.m_nbTotalMap, counted.m_nbAvatarUnlocked,
+                    counted.m_nbTotalAvatarToUnlocked);
+}
+
 // ---------------------------------------------------------------- progression
 
 u32 ProgressionStats::updateStats(const songStats& stats)

@@ -177,6 +177,9 @@ public:
     // Bits of ProgressionStats::EChangeInProgression.
     u32 updateProgressionStats() { return m_progressionStats.updateStats(m_songsStats); }
     const ProgressionStats& getProgressionStats() const { return m_progressionStats; }
+    // Once both catalogues are whole, logs the progression they offer,
+    // counted aside: the screens' first computation still reports every change.
+    void logProgressionOnceReady();
 
     bool hasInstalledAtLeastOneDLC() const { return m_atLeastOneDLCInstalled != 0; }
     void setInstalledAtLeastOneDLC(bool installed) { m_atLeastOneDLCInstalled = installed ? 1 : 0; }
@@ -211,6 +214,7 @@ private:
     s32 m_atLeastOneDLCInstalled = 0;
     ProgressionStats m_progressionStats;
     u32 m_nbChannelQKTvAccessed = 0;
+    bool m_progressionLogged = false;
 };
 
 } // namespace QAN
