@@ -6,6 +6,7 @@
 
 #include "QK/gameplay/Managers/QK_SongDatabase.h"
 #include "QK/gameplay/components/SongDatabase/QK_SongDescComponent.h"
+#include "core/Types.h"
 
 #include <deque>
 #include <string>
@@ -16,7 +17,7 @@ namespace qkbench
 struct BenchSongs
 {
     // `count` songs "Song_0" ... registered in `db`.
-    void registerAll(QAN::QK_SongDatabase& db, QAN::u32 count)
+    void registerAll(QAN::QK_SongDatabase& db, u32 count)
     {
         using namespace QAN;
         for (u32 i = 0; i < count; ++i)
