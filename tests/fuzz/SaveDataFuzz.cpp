@@ -13,10 +13,17 @@
 // the same way: statuses and play counts of the default data's songs
 // DemoAlbum, DemoSongA and DemoSongB of edition 5 (ids 0x666D122C,
 // 0x78D46FB0, 0xF31B09D2), the same with a count of 1000 songs, and a
-// version-1 record of seven modes without counts.
+// version-1 record of seven modes without counts. Four more, made the same
+// way, hold the statistics and the wallet: a wallet of 120 before a version-4
+// statistics record (two of the default data's songs played, best scores,
+// an unlock order, every player slot and mode counted, three boots), the
+// statistics as a version-3 record (no best scores), the version-4 one with
+// a count of 1000 songs, and a wallet cut after 10 of its 12 bytes.
 
 #include "QK/gameplay/Managers/QK_AvatarDatabase.h"
+#include "QK/gameplay/Managers/QK_GameStatsManager.h"
 #include "QK/gameplay/Managers/QK_HighScoreManager.h"
+#include "QK/gameplay/Managers/QK_MojoManager.h"
 #include "QK/gameplay/Managers/QK_SaveManager.h"
 #include "QK/gameplay/Managers/QK_SongDatabase.h"
 #include "QK/gameplay/Misc/QK_PlayerJourney.h"
@@ -71,6 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         QK_PlayerJourney journey;
         QK_HighScoreManager scores;
+        QK_MojoManager wallet;
+        QK_GameStatsManager statistics;
         QK_SaveManager& saves = *QK_SaveManager::getptr();
         const int result = saves.loadRecords(bytes.data(), u32(bytes.size()));
         if (result != 0 && result != 2)

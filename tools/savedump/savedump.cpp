@@ -2,7 +2,8 @@
 // (its header area, then the data), one line each:
 //   record 2 id 0x1A2B3C4D QK_PlayerJourney length 70 version 2
 // with one line per avatar under the avatar database's record, one line per
-// song under the song database's record,
+// song under the song database's record, the statistics' totals, player
+// slots and modes under theirs, the wallet under the mojo record,
 // then a line on the data's check value. Exit status 0 when the file is a
 // whole save with a matching check value and well-framed records, 1 when it
 // is not, 2 for a usage or I/O error.
@@ -13,6 +14,7 @@
 #include "core/strings/StringID.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -93,6 +95,109 @@ void savedumpSongs(const u8* payload, u32 length)
     }
 }
 
+// Reads big-endian words of one record, failing past its end.
+struct savedumpReader
+{
+    const u8* data;
+    u32 length;
+    u64 position = 0;
+    bool failed = false;
+
+    u32 word()
+    {
+        if (failed || length - position < 4)
+        {
+            failed = true;
+            return 0;
+        }
+        position += 4;
+        return Endian::loadBig32(data + position - 4);
+    }
+    void skip(u64 bytes)
+    {
+        if (failed || length - position < bytes)
+            failed = true;
+        else
+            position += bytes;
+    }
+    // A map of `count` entries of `entryBytes` each; the count is said.
+    u32 flatMap(u32 entryBytes)
+    {
+        const u32 count = word();
+        skip(u64(count) * entryBytes);
+        return count;
+    }
+    // A map from u64 song ids to maps of 8-byte mode entries.
+    u32 modeMaps()
+    {
+        const u32 count = word();
+        for (u32 i = 0; i < count && !failed; ++i)
+        {
+            skip(8);
+            flatMap(8);
+        }
+        return count;
+    }
+};
+
+// The statistics record: its totals, then per player slot the songs played
+// and the score sum; a record that runs out is said.
+void savedumpStatistics(const u8* payload, u32 length)
+{
+    savedumpReader in{payload, length};
+    const u32 version = in.word();
+    const u32 lastGameplay = in.word();
+    const u32 songs = in.modeMaps();
+    in.flatMap(12);
+    if (version >= 4)
+        in.modeMaps();
+    in.flatMap(12);
+    for (int coach = 0; coach < 6; ++coach)
+        in.flatMap(12);
+    in.flatMap(12);
+    const u32 unlocks = in.flatMap(8);
+    const u32 purchases = in.flatMap(8);
+    u32 played[6] = {};
+    u32 scores[6] = {};
+    for (int slot = 0; slot < 6; ++slot)
+    {
+        played[slot] = in.word();
+        scores[slot] = in.word();
+        in.skip(88);
+    }
+    u32 modes[12] = {};
+    for (u32& value : modes)
+        value = in.word();
+    const u32 boots = in.word();
+    const u32 dlc = in.word();
+    if (in.failed)
+    {
+        std::printf("  damaged: the statistics run past their %u bytes\n", unsigned(length));
+        return;
+    }
+    std::printf("  boots %u dlc %u last gameplay %u s, %u songs played, %u unlock and %u purchase orders\n",
+                unsigned(boots), unsigned(dlc), unsigned(lastGameplay), unsigned(songs), unsigned(unlocks),
+                unsigned(purchases));
+    for (int slot = 0; slot < 6; ++slot)
+    {
+        float score;
+        std::memcpy(&score, &scores[slot], sizeof score);
+        std::printf("  player %d songs %u score %.4f\n", slot, unsigned(played[slot]), double(score));
+    }
+    static const char* const s_modes[6] = {"sweat", "dancefloor", "partymaster", "battle", "onstage", "mashup"};
+    for (int mode = 0; mode < 6; ++mode)
+        std::printf("  mode %s games %u seconds %u\n", s_modes[mode], unsigned(modes[2 * mode + 1]), unsigned(modes[2 * mode]));
+}
+
+// The mojo record: the wallet.
+void savedumpMojo(const u8* payload, u32 length)
+{
+    if (length < 12)
+        std::printf("  damaged: %u bytes, a wallet needs 12\n", unsigned(length));
+    else
+        std::printf("  wallet %u\n", unsigned(Endian::loadBig32(payload + 4)));
+}
+
 // Lists the records of `data`; false at the first framing fault.
 bool savedumpRecords(const u8* data, u32 size)
 {
@@ -126,6 +231,10 @@ bool savedumpRecords(const u8* data, u32 size)
             savedumpAvatars(payload, length);
         if (name && std::string(name) == "QK_SongDatabase")
             savedumpSongs(payload, length);
+        if (name && std::string(name) == "QK_GameStatsManager")
+            savedumpStatistics(payload, length);
+        if (name && std::string(name) == "QK_MojoManager")
+            savedumpMojo(payload, length);
         position = end;
     }
     return true;

@@ -4,11 +4,9 @@
 // walk over the same lists keeping first occurrences with a hash set.
 
 #include "QK/gameplay/Managers/QK_SongDatabase.h"
-#include "QK/gameplay/components/SongDatabase/QK_SongDescComponent.h"
+#include "QK/songs/BenchSongs.h"
 #include "common/BenchTiming.h"
 
-#include <deque>
-#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -22,24 +20,8 @@ void SongDatabase_FillAllModes400(benchmark::State& state)
     QK_SongDatabase::create();
     {
         QK_SongDatabase& db = *QK_SongDatabase::getptr();
-        std::deque<QK_SongDescTemplate> templates;
-        std::deque<QK_SongDescComponent> components;
-        for (u32 i = 0; i < SONGS; ++i)
-        {
-            QK_SongDescTemplate& t = templates.emplace_back();
-            t.m_mapName = ("Song_" + std::to_string(i)).c_str();
-            t.m_QKVersion = 5;
-            for (int mode = 0; mode < SongGameMode_Max; ++mode)
-            {
-                QK_SongDescTemplate::GameModeDesc desc;
-                desc.m_mode = SongGameMode(mode);
-                t.m_gameModes.push_back(desc);
-            }
-            t.onTemplateLoaded(0);
-            QK_SongDescComponent& c = components.emplace_back();
-            c.setTemplate(&t);
-            db.registerSongDesc(&c, 1);
-        }
+        qkbench::BenchSongs songs;
+        songs.registerAll(db, SONGS);
         // The same lists the query walks, in its order.
         std::vector<QK_SongDatabaseEntry*> lists[SongGameMode_Max];
         for (int mode = 0; mode < SongGameMode_Max; ++mode)

@@ -22,6 +22,17 @@ struct Seeder
         return m_value;
     }
 
+    // The next value modulo max + 1, a number in [0, max]. The whole 32-bit
+    // range takes the value itself (max + 1 would be 0).
+    u32 GetU32(u32 max)
+    {
+        const u32 value = GetU32();
+        return max == 0xFFFFFFFFu ? value : value % (max + 1u);
+    }
+    // A number in [min, max], both included; min, without a draw, when the
+    // two are equal. max must not be below min.
+    u32 GetU32(u32 min, u32 max) { return min == max ? min : min + GetU32(max - min); }
+
     // A float in [0, 1): the top 23 bits of the next value as the mantissa
     // of a float in [1, 2), less 1.
     f32 GetFloat()

@@ -2,6 +2,7 @@
 
 #include "core/TemplateSingleton.h"
 #include "online/tracking/QK_TrackingTag_LEVEL_STOP.h"
+#include "online/tracking/QK_TrackingTag_PLAYER_RECAP.h"
 
 namespace QAN
 {
@@ -14,11 +15,13 @@ public:
     QK_TrackingTagsCollection() = default;
     ~QK_TrackingTagsCollection() override = default;
 
-    // Registers each persistent tag's record with the save manager; no tag
-    // of the collection persists yet, so there is nothing to register.
+    // Registers each persistent tag's record with the save manager. The
+    // recap's counters persist, but their record comes with the tracking
+    // manager that sends them: nothing registers yet.
     void init() {}
 
     QK_TrackingTag_LEVEL_STOP tagLevelStop;
+    QK_TrackingTag_PLAYER_RECAP tagPlayerRecap;
 };
 
 } // namespace QAN

@@ -10,6 +10,7 @@
 #include "QK/gameplay/components/SongDatabase/QK_SongDescComponent.h"
 #include "core/Log.h"
 #include "core/archive/ArchiveMemory.h"
+#include "QK/songplay/SongDescriptors.h"
 
 #include <deque>
 #include <memory>
@@ -26,12 +27,7 @@ constexpr u32 bit(SongGameMode mode)
     return 1u << u32(mode);
 }
 
-struct ModeSpec
-{
-    SongGameMode mode;
-    SongGameModeStatus status = SGM_Status_Available;
-    u32 subFlags = 0;
-};
+using ModeSpec = SongModeSpec;
 
 // A catalogue in memory: songs are described, registered and unregistered
 // by hand; the catalogue's configuration holds the path patterns.
@@ -53,23 +49,7 @@ protected:
     QK_SongDescComponent& describe(const char* name, int edition, std::vector<ModeSpec> modes,
                                    std::vector<const char*> albums = {})
     {
-        auto& t = m_templates.emplace_back(std::make_unique<QK_SongDescTemplate>());
-        t->m_mapName = name;
-        t->m_QKVersion = edition;
-        for (const ModeSpec& spec : modes)
-        {
-            QK_SongDescTemplate::GameModeDesc mode;
-            mode.m_mode = spec.mode;
-            mode.m_status = spec.status;
-            mode.m_subFlags = spec.subFlags;
-            t->m_gameModes.push_back(mode);
-        }
-        for (const char* album : albums)
-            t->m_relatedAlbums.push_back(String8(album));
-        t->onTemplateLoaded(0);
-        auto& c = m_components.emplace_back(std::make_unique<QK_SongDescComponent>());
-        c->setTemplate(t.get());
-        return *c;
+        return m_songs.describe(name, edition, modes, albums);
     }
     QK_SongDatabaseEntry* entryOf(const char* name)
     {
@@ -93,8 +73,7 @@ protected:
     QK_SongDatabaseTemplate m_patterns;
     QK_SongDatabaseComponent m_holder;
     QK_SongDatabaseSceneConfig m_config;
-    std::deque<std::unique_ptr<QK_SongDescTemplate>> m_templates;
-    std::deque<std::unique_ptr<QK_SongDescComponent>> m_components;
+    SongDescriptors m_songs;
 };
 
 std::vector<u8> recordOf(QK_SongDatabase& db)
@@ -273,7 +252,7 @@ TEST_F(Catalogue, QueriesSelectMatchAndListEachSongOnce)
     describe("Both", 5, {{SongGameMode_Classic, SGM_Status_Locked}, {SongGameMode_Sweat}});
     describe("Alt", 5, {{SongGameMode_Classic, SGM_Status_Available, 3}, {SongGameMode_Sweat, SGM_Status_Available, 1}});
     describe("Old", 4, {{SongGameMode_Classic}});
-    for (auto& c : m_components)
+    for (auto& c : m_songs.components)
         ASSERT_TRUE(db().registerSongDesc(c.get(), 1));
 
     struct Case
@@ -383,7 +362,7 @@ TEST_F(Catalogue, PathsPricesAndExclusions)
     EXPECT_EQ(db().getGameModeMojoValue(SongGameMode_Mashup, t), 20u);
     EXPECT_EQ(db().getGameModeMojoValue(SongGameMode_Max, t), 0u);
     EXPECT_EQ(db().getGameModeMojoValue(SongGameMode_Classic, nullptr), 0u);
-    m_templates.back()->m_difficulty = 4;
+    m_songs.templates.back()->m_difficulty = 4;
     EXPECT_EQ(db().getGameModeMojoValue(SongGameMode_Classic, t), 50u);
     QK_SongDescComponent& plain = describe("Plain", 5, {{SongGameMode_Classic}});
     EXPECT_EQ(db().getGameModeMojoValue(SongGameMode_Classic, plain.getTemplate()), 0u);

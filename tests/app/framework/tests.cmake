@@ -165,6 +165,13 @@ add_test(NAME QkProgram.SongDatabaseLogsMeasuresAndSavesItsSongs
                  $<TARGET_FILE:savedump> ${QK_DEFAULT_DATA} ${PROJECT_SOURCE_DIR}/tools/defaultdata/songs
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_songs)
 set_tests_properties(QkProgram.SongDatabaseLogsMeasuresAndSavesItsSongs PROPERTIES TIMEOUT 180)
+# The statistics and the mojo wallet on the default data: both records in the
+# save, the boot count one higher at each start that loads it, the statistics
+# on the digest lines.
+add_test(NAME QkProgram.StatisticsCountBootsAndKeepTheWallet
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkStatistics.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:savedump> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_statistics)
+set_tests_properties(QkProgram.StatisticsCountBootsAndKeepTheWallet PROPERTIES TIMEOUT 240)
 # The gesture adapter's capture slots made at start-up and given back by the
 # power button, on the default data.
 add_test(NAME QkProgram.GestureCaptureSlotsFollowStartAndPower

@@ -8,4 +8,5 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SplineTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BezierTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Ngon2dTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SeederTest.cpp
 )

@@ -7,6 +7,8 @@
 #include "QK/gameplay/Managers/QK_AvatarDatabaseEntry.h"
 #include "QK/gameplay/Managers/QK_AvatarManager.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
+#include "QK/gameplay/Managers/QK_GameStatsManager.h"
+#include "QK/gameplay/Managers/QK_MojoManager.h"
 #include "QK/gameplay/Managers/QK_SongDatabase.h"
 #include "QK/gameplay/Managers/QK_HighScoreManager.h"
 #include "QK/gameplay/Managers/QK_KaraokeScoringManager.h"
@@ -166,6 +168,10 @@ QK_GameManager::~QK_GameManager()
         QK_SaveManager::destroy();
     if (m_highScoresCreated)
         QK_HighScoreManager::destroy();
+    if (m_mojoCreated)
+        QK_MojoManager::destroy();
+    if (m_gameStatsCreated)
+        QK_GameStatsManager::destroy();
     deleteCategory(m_playerJourney);
     m_playerJourney = nullptr;
     if (m_avatarDatabaseCreated)
@@ -299,6 +305,11 @@ void QK_GameManager::init()
     if (!QK_GameManagerImpl::bootLogosRun() || !QK_GameModulesManager::getptr()->getGameModule(EGameModule_Start))
         bootSequenceInit(EBootSequence_Max);
     step("QK_MojoManager");
+    if (!QK_MojoManager::getptr())
+    {
+        QK_MojoManager::create();
+        m_mojoCreated = true;
+    }
     step("QK_PlayerJourney");
     // The player's records register in the save in their fixed order.
     if (!m_playerJourney)
@@ -370,6 +381,11 @@ void QK_GameManager::init()
     if (m_defaultDancerCard[PLAYER_0] == -1)
         createDefaultDancercard();
     step("QK_GameStatisticsManager");
+    if (!QK_GameStatsManager::getptr())
+    {
+        QK_GameStatsManager::create();
+        m_gameStatsCreated = true;
+    }
     QAN_LOG_INFO("game manager: started, %u pad slots, boot step %d, configuration of edition %d with %u cameras",
                  u32(m_playerAccelBuffer.size()), s32(m_bootSequenceStep),
                  m_qkConfigTemplate ? m_qkConfigTemplate->m_qkVersion : -1,
@@ -580,6 +596,8 @@ void QK_GameManager::update(f32 dt)
     if (QK_AvatarManager* avatars = QK_AvatarManager::getptr())
         avatars->update(dt);
     logAvatarDatabaseOnceReady();
+    if (QK_GameStatsManager* stats = QK_GameStatsManager::getptr())
+        stats->logProgressionOnceReady();
     step("QK_KaraokeScoringManager");
     if (m_karaokeCreated)
         if (QK_KaraokeScoringManager* karaoke = QK_KaraokeScoringManager::get())

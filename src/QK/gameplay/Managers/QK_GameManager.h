@@ -440,6 +440,8 @@ private:
     bool m_shopConnectionCreated = false;
     bool m_newsFeedCreated = false;
     bool m_sweatManagerCreated = false;
+    bool m_mojoCreated = false;
+    bool m_gameStatsCreated = false;
 };
 
 } // namespace QAN

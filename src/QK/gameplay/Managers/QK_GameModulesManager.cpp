@@ -590,6 +590,60 @@ void QK_GameModulesManager::playerDisconnects(const QK_Player& player)
             page->onConnectPlayer(player.m_playerId, 0);
 }
 
+// ---------------------------------------------------------------- mojo counter
+
+void QK_GameModulesManager::registerMojoWidget(QK_UIWidgetGroupMenu_Mojo* widget)
+{
+    if (!m_mojoWidget)
+        m_mojoWidget = widget;
+}
+
+void QK_GameModulesManager::unregisterMojoWidget(QK_UIWidgetGroupMenu_Mojo* widget)
+{
+    if (m_mojoWidget == widget)
+        m_mojoWidget = nullptr;
+}
+
+void QK_GameModulesManager::showMojoWidget(int show, int withEarned)
+{
+    if (m_mojoWidget)
+        m_mojoWidget->show(show, withEarned);
+}
+
+void QK_GameModulesManager::decreaseMojoValue()
+{
+    if (m_mojoWidget)
+        m_mojoWidget->decreaseMojoValue();
+}
+
+void QK_GameModulesManager::increaseMojoValue()
+{
+    if (m_mojoWidget)
+        m_mojoWidget->increaseMojoValue();
+}
+
+void QK_GameModulesManager::setCurrentMojoAmount()
+{
+    if (m_mojoWidget)
+        m_mojoWidget->setCurrentMojoAmount();
+}
+
+void QK_GameModulesManager::playMojoAnim(QK_UIWidgetGroupMenu_Mojo::eMojoAnim anim)
+{
+    if (m_mojoWidget)
+        m_mojoWidget->playMojoAnim(anim);
+}
+
+bool QK_GameModulesManager::mojoWidgetAnimIsPlaying(QK_UIWidgetGroupMenu_Mojo::eMojoAnim anim) const
+{
+    return m_mojoWidget && m_mojoWidget->animIsPlaying(anim);
+}
+
+bool QK_GameModulesManager::isMojoOver() const
+{
+    return m_mojoWidget && m_mojoWidget->isMojoOver();
+}
+
 // ---------------------------------------------------------------- cursors
 
 void QK_GameModulesManager::registerCursorHandler(Actor* handler)

@@ -4,6 +4,7 @@
 #include "QK/gameplay/Managers/EBootSequenceStep.h"
 #include "QK/gameplay/Managers/EGameModule.h"
 #include "QK/gameplay/QK_PlayerId.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Mojo.h"
 #include "core/Types.h"
 #include "core/container/vector.h"
 #include "engine/AdaptersInterfaces/InputTypes.h"
@@ -151,6 +152,20 @@ public:
     void disableAllCursorsExcept(QK_PlayerId player);
     bool isCursorEnabled(QK_PlayerId player) const;
 
+    // ---- the mojo counter: each request does nothing (false) without one
+    // Keeps the first counter only.
+    void registerMojoWidget(QK_UIWidgetGroupMenu_Mojo* widget);
+    // Forgets the counter only when it is the registered one.
+    void unregisterMojoWidget(QK_UIWidgetGroupMenu_Mojo* widget);
+    QK_UIWidgetGroupMenu_Mojo* getMojoWidget() const { return m_mojoWidget; }
+    void showMojoWidget(int show, int withEarned);
+    void decreaseMojoValue();
+    void increaseMojoValue();
+    void setCurrentMojoAmount();
+    void playMojoAnim(QK_UIWidgetGroupMenu_Mojo::eMojoAnim anim);
+    bool mojoWidgetAnimIsPlaying(QK_UIWidgetGroupMenu_Mojo::eMojoAnim anim) const;
+    bool isMojoOver() const;
+
     void setCurrParentalCtrlDest(ParentalCtrlDest dest) { m_parentalCtrlDest = dest; }
     ParentalCtrlDest getCurrParentalCtrlDest() const { return m_parentalCtrlDest; }
 
@@ -169,6 +184,7 @@ public:
     int m_cursorCustomize = 0;
     vector<Actor*> m_activePages;
     int m_directLaunchDone = 0;
+    QK_UIWidgetGroupMenu_Mojo* m_mojoWidget = nullptr;
     int m_isInputsBlock = 0;
     ParentalCtrlDest m_parentalCtrlDest = ParentalCtrlDest_None;
     // Both boot steps have initialised their screens and modules.

@@ -3,6 +3,7 @@
 #include "QK/gameplay/Managers/QK_AvatarDatabase.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_GameManagerConfig_Template.h"
+#include "QK/gameplay/Managers/QK_GameStatsManager.h"
 #include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
 #include "QK/gameplay/SceneConfigs/QK_SongDatabaseSceneConfig.h"
 #include "QK/gameplay/components/SongDatabase/QK_SongDatabaseComponent.h"
@@ -336,7 +337,6 @@ bool QK_SongDatabase::registerSongDesc(QK_SongDescComponent* desc, int fromDatab
     {
         if (!(t->getGameModesFlags() & (1u << mode)))
             continue;
-        // The statistics manager learns of installed packs once it exists.
         QK_SongDatabaseEntryPtrList& list = modeList(t->m_QKVersion, dlc, int(mode));
         const u32 existing = list.findByUniqueID(id);
         if (existing == list.size())
@@ -364,6 +364,9 @@ bool QK_SongDatabase::registerSongDesc(QK_SongDescComponent* desc, int fromDatab
     if (!attached || !chosen)
         return false;
     chosen->m_dlcActor = dlc ? m_dlcActors[u32(dlcIndex)] : nullptr;
+    if (dlc)
+        if (QK_GameStatsManager* stats = QK_GameStatsManager::getptr())
+            stats->setInstalledAtLeastOneDLC(true);
     chosen->setSongDesc(desc);
     if (!m_songs.holds(chosen))
         m_songs.push_back(chosen);

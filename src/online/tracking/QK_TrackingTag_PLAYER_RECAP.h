@@ -1,0 +1,26 @@
+#pragma once
+
+#include "online/tracking/TrackingTagAttrib_Int32.h"
+
+namespace QAN
+{
+
+// The player's recap, sent once per run; its counters accumulate over play
+// sessions. So far the mojo earned and spent.
+class QK_TrackingTag_PLAYER_RECAP
+{
+public:
+    QK_TrackingTag_PLAYER_RECAP();
+
+    static const char* getTagName() { return "PLAYER_RECAP"; }
+    // Persistent attributes keep their values.
+    void reset();
+
+    TrackingTagAttrib_Int32& MOJOEARN() { return m_MOJOEARN; }
+    TrackingTagAttrib_Int32& MOJOSPENT() { return m_MOJOSPENT; }
+
+    TrackingTagAttrib_Int32 m_MOJOEARN;
+    TrackingTagAttrib_Int32 m_MOJOSPENT;
+};
+
+} // namespace QAN
