@@ -209,6 +209,10 @@ set_tests_properties(QkProgram.EditorPlaysTheFirstSong PROPERTIES TIMEOUT 400)
 add_test(NAME QkProgram.FirstSongClassifiersScoreTheGoodReplayAboveTheStillOne
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkFirstSongMoves.sh $<TARGET_FILE:kntclassifier> ${QK_DEFAULT_DATA}
                  ${PROJECT_SOURCE_DIR}/tools/defaultdata/songs/StepOne ${QK_FIRST_SONG_REPLAYS})
+# The first song's coach clip on the engine's main channel at three instants.
+add_test(NAME QkProgram.FirstSongCoachOnTheMainChannel
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkFirstSongCoach.sh $<TARGET_FILE:vexoplay> ${QK_DEFAULT_DATA}
+                 ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_first_song_coach)
 # The title screen of the default data and its start page music.
 add_test(NAME QkProgram.TitleScreenPlaysTheStartPageMusic
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkMenuMusic.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
