@@ -9,10 +9,12 @@
 #     track's beat map (every 0.5 s from the map's first beat, 32 of them),
 #     the bar's first beat low (440 Hz), the three others high (880 Hz);
 #     the first at the frame the good replay dances from;
-#   - the stage's tape moves its texts on the gameplay clock: frames at two
-#     instants of the song equal the reference pictures, and the "tapes"
-#     stream of the digest moves while the song plays;
-#   - the coach's clip plays on the main channel: the "videochannels" stream
+#   - the player sees the coach's clip on the main channel's surface and the
+#     stage's texts moved by its tape on the gameplay clock: frames at two
+#     instants of the song (its seconds 2.6 and 8.6: the "wave" and "pump"
+#     moves) equal the reference pictures, and the "tapes" stream of the
+#     digest moves while the song plays;
+#   - the clip is what the main channel decodes: the "videochannels" stream
 #     differs from a run whose data lacks the clip;
 #   - two runs give the same frames, mix and digests.
 #
@@ -107,6 +109,8 @@ done
 # Pixels, not file bytes: the reference pictures may be written by another
 # encoder.
 pixels() { "$CONVERT" "$1" -depth 8 rgba:- | md5sum | awk '{ print $1 }'; }
+[ "$(pixels "$WORK/frames_one/frame_000300.png")" != "$(pixels "$WORK/frames_noclip/frame_000300.png")" ] ||
+  fail "the picture is the same without the coach's clip"
 for frame in 300 660; do
   [ "$(pixels "$WORK/frames_one/frame_000$frame.png")" = "$(pixels "$GOLDEN/first_song_$frame.png")" ] ||
     fail "frame $frame differs from $GOLDEN/first_song_$frame.png (see $WORK/frames_one)"
