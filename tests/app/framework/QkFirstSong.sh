@@ -54,21 +54,15 @@ done
   fail "a file of the song was refused: $(grep -i 'stepone' "$WORK/one.log" | grep -i 'error\|refused\|missing' | head -5)"
 
 # The tune: onsets at the beat map's markers, low on each bar's first beat.
-python3 - "$WORK/one.wav" "$SOURCES/StepOne_music.tpl.txt" "$SOURCES/replay_good.txt" <<'PY' || fail "the song's tune is not in the mix"
-import array, math, re, sys, wave
-w = wave.open(sys.argv[1])
-rate = w.getframerate()
-left = array.array('h', w.readframes(w.getnframes()))[::w.getnchannels()]
+python3 - "$WORK/one.wav" "$SOURCES/StepOne_music.tpl.txt" "$SOURCES/replay_good.txt" "$(dirname "${BASH_SOURCE[0]}")" <<'PY' || fail "the song's tune is not in the mix"
+import re, sys
+sys.path.insert(0, sys.argv[4])
+from wav_onsets import read_onsets
+rate, left, onsets = read_onsets(sys.argv[1])
 source = open(sys.argv[2]).read()
 every, count = map(int, re.search(r"markersEvery (\d+) (\d+)", source).groups())
 beats = int(re.search(r"endBeat (\d+)", source).group(1))
 spacing = every / 48000.0  # the beat map's time
-onsets, last = [], None
-for i, v in enumerate(left):
-    if abs(v) > 3000:
-        if last is None or i - last > rate // 5:
-            onsets.append(i)
-        last = i
 first = onsets[0]
 # The good replay dances the moves from the frame it names for the first beat.
 named = int(re.search(r"song-start-frame (\d+)", open(sys.argv[3]).read()).group(1))
