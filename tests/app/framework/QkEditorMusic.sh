@@ -33,17 +33,11 @@ done
   fail "the music track was not played: $(grep 'MusicTrack' "$WORK/run.log" | head -3)"
 
 # The clicks: 1 kHz bursts, one every half second from the first on.
-python3 - "$WORK/a.wav" <<'PY' || fail "the click track is not in the mix"
-import array, sys, wave
-w = wave.open(sys.argv[1])
-rate = w.getframerate()
-left = array.array('h', w.readframes(w.getnframes()))[::w.getnchannels()]
-onsets, last = [], None
-for i, v in enumerate(left):
-    if abs(v) > 3000:
-        if last is None or i - last > rate // 5:
-            onsets.append(i)
-        last = i
+python3 - "$WORK/a.wav" "$(dirname "${BASH_SOURCE[0]}")" <<'PY' || fail "the click track is not in the mix"
+import sys
+sys.path.insert(0, sys.argv[2])
+from wav_onsets import read_onsets
+rate, left, onsets = read_onsets(sys.argv[1])
 gaps = [b - a for a, b in zip(onsets, onsets[1:])]
 print("onsets (s):", [round(o / rate, 3) for o in onsets])
 ok = len(onsets) >= 8 and all(abs(g - rate // 2) <= rate // 100 for g in gaps)

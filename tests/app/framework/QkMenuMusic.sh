@@ -29,19 +29,13 @@ line=$(grep -o "menu music: 'music_startpage' from beat 0 for 8 beats at [0-9.]*
 [ "$(grep -c "menu music: 'music_startpage'" "$WORK/run.log")" = 1 ] || fail "the start page music was asked for twice"
 at=$(echo "$line" | sed 's/.* at \([0-9.]*\) s/\1/')
 
-python3 - "$WORK/a.wav" "$at" <<'PY' || fail "the start page music is not heard as it should be"
-import array, sys, wave
-w = wave.open(sys.argv[1])
-rate = w.getframerate()
+python3 - "$WORK/a.wav" "$at" "$(dirname "${BASH_SOURCE[0]}")" <<'PY' || fail "the start page music is not heard as it should be"
+import sys
+sys.path.insert(0, sys.argv[3])
+from wav_onsets import read_onsets
+rate, left, onsets = read_onsets(sys.argv[1])
 entered = float(sys.argv[2])
-left = array.array('h', w.readframes(w.getnframes()))[::w.getnchannels()]
 before = max((abs(v) for v in left[:int(entered * rate)]), default=0)
-onsets, last = [], None
-for i, v in enumerate(left):
-    if abs(v) > 3000:
-        if last is None or i - last > rate // 5:
-            onsets.append(i)
-        last = i
 gaps = [b - a for a, b in zip(onsets, onsets[1:])]
 print("entered at", entered, "s; loudest before:", before, "; onsets (s):", [round(o / rate, 3) for o in onsets])
 # Silent until the screen asks, the first beat right after it, then one beat

@@ -3,6 +3,9 @@
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
 #include "engine/AdaptersInterfaces/VexoAdapter.h"
+#include "engine/actors/Actor.h"
+#include "engine/display/GFX_ZlistManager.h"
+#include "engine/display/material/GFX_MATERIAL.h"
 
 namespace QAN
 {
@@ -41,6 +44,8 @@ void VexoTextureGraphicComponent::SerializeImpl(CSerializerObject* serializer, u
 
 void VexoTextureGraphicComponent::onFinalizeLoad()
 {
+    if (!getMaterial())
+        setMaterial(GFX_MATERIAL());
     if (m_registered)
         return;
     if (VexoAdapter* adapter = VexoAdapter::getptr())
@@ -48,6 +53,19 @@ void VexoTextureGraphicComponent::onFinalizeLoad()
         adapter->registerOutputTarget(this);
         m_registered = true;
     }
+}
+
+void VexoTextureGraphicComponent::batchPrimitives(const vector<View*>& views)
+{
+    GFX_MATERIAL* material = getMaterial();
+    if (!m_actor || !m_registered || !material || !material->getTextureResID(TEXSET_ID_DIFFUSE).isValid())
+        return;
+    const Vec3d pos = m_actor->getPos();
+    m_quad.m_pos = pos;
+    m_quad.m_size = m_actor->getScale();
+    m_quad.m_color = 0xFFFFFFFFu;
+    m_quad.m_gfxMaterial = material;
+    AddPrimitiveInZList<0>(views, &m_quad, pos.m_z, m_actor->getRef());
 }
 
 void VexoTextureGraphicComponent::onStartDestroy()

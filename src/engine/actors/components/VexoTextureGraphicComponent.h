@@ -3,6 +3,7 @@
 #include "core/strings/String8.h"
 #include "core/strings/StringID.h"
 #include "engine/actors/components/MaterialGraphicComponent.h"
+#include "engine/display/Primitives/Quad3DPrim.h"
 #include "engine/vexo/VexoOutputTargetManager.h"
 
 namespace QAN
@@ -14,7 +15,8 @@ class VexoTextureGraphicComponent_Template;
 // receives the channel's images while the component is the channel's active
 // output target. It joins its channel's output target once loaded and leaves
 // it when destroyed; with auto-activation it shows the channel exactly while
-// its actor is active (menu previews).
+// its actor is active (menu previews). While it has a picture it is drawn as
+// a world quad the size of its actor's scale, centred on the actor.
 class VexoTextureGraphicComponent : public MaterialGraphicComponent, public IVexoOutputTarget
 {
     QAN_DECLARE_OBJECT_CHILD_RTTI(VexoTextureGraphicComponent, MaterialGraphicComponent)
@@ -28,8 +30,13 @@ public:
 
     void Serialize(CSerializerObject* serializer, u32 flags) override;
     void SerializeImpl(CSerializerObject* serializer, u32 flags) override;
+    // Gives the component a default material to receive the channel's
+    // images, then joins the channel's output target.
     void onFinalizeLoad() override;
     void onStartDestroy() override;
+    bool needsDraw() const override { return true; }
+    // Nothing until the channel has bound a picture to the material.
+    void batchPrimitives(const vector<View*>& views) override;
     void onBecomeActive() override;
     void onBecomeInactive() override;
 
@@ -46,6 +53,7 @@ public:
 
 private:
     bool m_registered = false;
+    Quad3DPrim m_quad;
 };
 
 class VexoTextureGraphicComponent_Template : public ActorComponent_Template
