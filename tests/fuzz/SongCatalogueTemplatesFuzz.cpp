@@ -14,9 +14,7 @@
 
 #include "QK/gameplay/components/SongDatabase/QK_SongDatabaseTemplate.h"
 #include "QK/gameplay/components/SongDatabase/QK_SongDescTemplate.h"
-#include "core/serializer/ObjectFactory.h"
-#include "engine/actors/Actor_Template.h"
-#include "engine/resources/TemplateDatabase.h"
+#include "FuzzActorTemplate.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -25,24 +23,16 @@ using namespace QAN;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1 || size > (1u << 20))
-        return 0;
-    static ObjectFactory* s_templates = [] {
+    static QAN::ObjectFactory* s_templates = [] {
         auto* factory = new ObjectFactory("SongCatalogueTemplates");
         factory->RegisterObject<QK_SongDescTemplate>();
         factory->RegisterObject<QK_SongDatabaseTemplate>();
-        ActorComponent_Template::setTemplatesFactory(factory);
         return factory;
     }();
-    (void)s_templates;
-    const bool inPlace = (data[0] & 1) != 0;
-    const uint8_t* file = data + 1;
-    const uint32_t fileSize = uint32_t(size - 1);
-    const TemplateDatabase::ClassInfo& info = TemplateDatabase::classInfoOf<Actor_Template>();
-    TemplateObj* t = inPlace ? TemplateDatabase::readTemplateLoadInPlace(file, fileSize, info)
-                             : TemplateDatabase::readTemplateBinary(file, fileSize, info);
+    TemplateObj* t = QANFuzz::readActorTemplate(data, size, *s_templates);
     if (!t)
         return 0;
+    const uint64_t fileSize = size - 1;
     uint64_t items = 0;
     for (ActorComponent_Template* component : static_cast<Actor_Template*>(t)->m_components)
     {

@@ -1,6 +1,7 @@
 #include "DataCook.h"
 
 #include "CookedAvatarDesc.h"
+#include "CookedBlockFlow.h"
 #include "CookedSongDatabase.h"
 #include "CookedSongDesc.h"
 #include "TextBoxCook.h"
@@ -512,6 +513,9 @@ bool parseEnumWord(const std::string& text, std::initializer_list<const char*> n
 
 // The avatar descriptor's options: an edition and an avatar number of -1
 // make no avatar, so both must be given (checked once the actor is read).
+// The characters of a map name, which paths are built from.
+const char* const s_mapNameCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_";
+
 bool avatarOption(const std::string& key, const std::string& value, CookedAvatarDesc& avatar)
 {
     if (key == "version")
@@ -625,7 +629,7 @@ bool songStatement(const Statement& s, CookedSongDesc& song, std::string& error)
         song.m_gameModes.push_back(mode);
         return true;
     }
-    if (key == "songAlbum" && n == 2 && s.words[1].find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") == std::string::npos)
+    if (key == "songAlbum" && n == 2 && s.words[1].find_first_not_of(s_mapNameCharacters) == std::string::npos)
         return song.m_relatedAlbums.push_back(QAN::String8(s.words[1].c_str())), true;
     if (key == "songPreview" && n == 4)
     {
@@ -650,6 +654,35 @@ bool songStatement(const Statement& s, CookedSongDesc& song, std::string& error)
     return error = at(s, "bad '" + key + "' statement"), false;
 }
 
+// One "key=value" option of a block or alternative block of a flow.
+bool blockOption(const std::string& key, const std::string& value, CookedBlockFlow::Block& block)
+{
+    if (key == "song")
+        return block.m_songName = QAN::String8(value.c_str()), true;
+    if (key == "version")
+        return parseNumber(value, block.m_qkVersion);
+    if (key == "first")
+        return parseInt(value, block.m_frstBeat);
+    if (key == "last")
+        return parseInt(value, block.m_lastBeat);
+    if (key == "switch")
+        return parseInt(value, block.m_songSwitch) && (block.m_songSwitch == 0 || block.m_songSwitch == 1);
+    if (key == "scale")
+        return parseFloat(value, block.m_coachScale);
+    if (key == "offset")
+    {
+        const size_t comma = value.find(',');
+        f32 x = 0.0f, y = 0.0f;
+        if (comma == std::string::npos || !parseFloat(value.substr(0, comma), x) || !parseFloat(value.substr(comma + 1), y))
+            return false;
+        block.m_coachOffset = QAN::Vec2d(x, y);
+        return true;
+    }
+    if (key == "step")
+        return block.m_danceStepName = QAN::String8(value.c_str()), true;
+    return false;
+}
+
 // One "key=value" option of a component statement; false for a key the
 // component does not have or a bad value.
 bool componentOption(const std::string& key, const std::string& value, QAN::ActorComponent_Template& component)
@@ -658,6 +691,13 @@ bool componentOption(const std::string& key, const std::string& value, QAN::Acto
         return avatarOption(key, value, *avatar);
     if (auto* song = dynamic_cast<CookedSongDesc*>(&component))
         return songOption(key, value, *song);
+    if (auto* flow = dynamic_cast<CookedBlockFlow*>(&component))
+    {
+        if (key == "mashUp" || key == "partyMaster")
+            return parseInt(value, key == "mashUp" ? flow->m_isMashUp : flow->m_isPartyMaster) &&
+                   (value == "0" || value == "1");
+        return false;
+    }
     if (auto* link = dynamic_cast<QAN::LinkComponent_Template*>(&component))
         return key == "transferEvents" && parseFlag(value, link->m_transferEventsToChildren);
     if (auto* move = dynamic_cast<QAN::MoveChildrenComponent_Template*>(&component))
@@ -807,6 +847,24 @@ bool parseActor(const std::vector<Statement>& list, QAN::Actor_Template& t, std:
                 return error = at(s, "'" + key + "' follows a QK_SongDescTemplate component"), false;
             if (!songStatement(s, *song, error))
                 return false;
+        }
+        else if (key == "block" || key == "alt")
+        {
+            auto* flow = t.m_components.empty() ? nullptr : dynamic_cast<CookedBlockFlow*>(t.m_components.back());
+            if (!flow || (key == "alt" && flow->m_blockVector.empty()))
+                return error = at(s, "expected 'block' after a QK_BlockFlowTemplate component, 'alt' after a 'block'"), false;
+            CookedBlockFlow::Block& block =
+                    key == "block" ? flow->m_blockVector.emplace_back().m_baseBlock : flow->m_blockVector.back().m_altBlocks.emplace_back();
+            for (size_t w = 1; w < s.words.size(); ++w)
+            {
+                std::string k, v;
+                if (!actionMapOption(s, s.words[w], k, v, error) || !blockOption(k, v, block))
+                    return error = at(s, "bad option '" + s.words[w] + "' for " + key), false;
+            }
+            // The game builds paths from the name: refuse what it would refuse.
+            if (block.m_songName.isEmpty() ||
+                std::string(block.m_songName.cStr()).find_first_not_of(s_mapNameCharacters) != std::string::npos)
+                return error = at(s, "a block's song= holds only letters, digits and '_'"), false;
         }
         else if (key == "pathFormat")
         {
@@ -1490,6 +1548,7 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     componentTemplates.RegisterObject<CookedAvatarDesc>();
     componentTemplates.RegisterObject<CookedSongDesc>();
     componentTemplates.RegisterObject<CookedSongDatabase>();
+    componentTemplates.RegisterObject<CookedBlockFlow>();
     componentTemplates.RegisterObject<QAN::BezierTreeComponent_Template>();
     componentTemplates.RegisterObject<QAN::BezierCurveComponent_Template>();
     componentTemplates.RegisterObject<QAN::TextBoxComponent_Template>();

@@ -1,4 +1,4 @@
-#include "DataCook.h"
+#include "app/CookedActorTemplate.h"
 #include "QK/gameplay/Managers/QK_AvatarDatabase.h"
 #include "QK/gameplay/Managers/QK_AvatarDatabaseEntry.h"
 #include "QK/gameplay/components/AvatarDatabase/QK_AvatarDescComponent.h"
@@ -136,7 +136,6 @@ TEST(QK_AvatarDescTemplate, CookedByTheDataCookerReadsBackThroughTheGamesReader)
 {
     ObjectFactory templates("AvatarDescTemplates");
     templates.RegisterObject<QK_AvatarDescTemplate>();
-    ObjectFactory* previous = ActorComponent_Template::getTemplatesFactory();
     const std::string source = "class Actor_Template\n"
                                "component QK_AvatarDescTemplate version=13 id=7 song=SongA actor=world/avatars/a7.tpl "
                                "status=StatusUnlocked unlock=AvatarUnlockType_Mojo mojoPrice=250 gvxLevel=4 progression=0\n"
@@ -145,16 +144,9 @@ TEST(QK_AvatarDescTemplate, CookedByTheDataCookerReadsBackThroughTheGamesReader)
     {
         const bool inPlace = form == QANTools::TemplateForm::LoadInPlace;
         SCOPED_TRACE(inPlace ? "load in place" : "binary");
-        std::vector<u8> bytes;
         std::string error;
-        ASSERT_TRUE(QANTools::cookTemplate(source, form, bytes, error)) << error;
-        // The cooker sets its own component factory while it writes.
-        ActorComponent_Template::setTemplatesFactory(&templates);
-        const TemplateDatabase::ClassInfo& info = TemplateDatabase::classInfoOf<Actor_Template>();
-        TemplateObj* read = inPlace ? TemplateDatabase::readTemplateLoadInPlace(bytes.data(), u32(bytes.size()), info)
-                                    : TemplateDatabase::readTemplateBinary(bytes.data(), u32(bytes.size()), info);
-        ASSERT_NE(read, nullptr);
-        auto* actor = static_cast<Actor_Template*>(read);
+        Actor_Template* actor = QANTest::cookAndReadActor(source, form, templates, error);
+        ASSERT_NE(actor, nullptr) << error;
         ASSERT_EQ(actor->m_components.size(), 2u);
         const auto* first = DynamicCast<QK_AvatarDescTemplate>(actor->m_components[0]);
         const auto* second = DynamicCast<QK_AvatarDescTemplate>(actor->m_components[1]);
@@ -176,8 +168,7 @@ TEST(QK_AvatarDescTemplate, CookedByTheDataCookerReadsBackThroughTheGamesReader)
         EXPECT_EQ(second->m_gvxLevel, 0xFFFFFFFFu);
         EXPECT_EQ(second->m_countInProgression, 1);
         EXPECT_TRUE(second->m_relativeSongName.isEmpty());
-        TemplateDatabase::destroyTemplate(read);
-        ActorComponent_Template::setTemplatesFactory(previous);
+        TemplateDatabase::destroyTemplate(actor);
     }
 
     // A descriptor that would make no avatar, or a bad value, is refused.

@@ -1,6 +1,7 @@
 #!/bin/bash
 # The game manager in the real qk program, on the default data: the game's
-# configuration with its four cameras, and the players:
+# configuration with its four cameras and its workout values (which the
+# workout manager takes at start-up), and the players:
 # remotes 0 to 2 connect once the strap is left, remote 1 is shaken and
 # remote 2 unplugged. The log names each player as he comes and goes, the
 # "players" stream of the digest changes with them, and a second run prints
@@ -29,7 +30,8 @@ for line in "game manager: cameras world with 4 camera actors" \
   "game manager: started, 4 pad slots, boot step 3, configuration of edition 5 with 4 cameras" \
   "players: player 0 connected on remote 0" "players: player 1 connected on remote 1" \
   "players: player 2 connected on remote 2" "players: player 2 disconnected" \
-  "game manager: dancer cards 0 to 3 for the four slots"; do
+  "game manager: dancer cards 0 to 3 for the four slots" \
+  "workout: 0.100 calories a second, x 1.500 + 0.200 from energy 0.200 on; 3 programme lengths"; do
   grep -qx "$line" "$WORK/run_1.log" || fail "no '$line' in the log"
 done
 grep -q "players: player 0 disconnected" "$WORK/run_1.log" && fail "the main player disconnected"
@@ -40,6 +42,7 @@ players() {
 }
 [ -n "$(players 1 150)" ] || fail "no players stream in the digest"
 grep "^digest frame 150 " "$WORK/run_1.log" | grep -q " hud [0-9a-f]*" || fail "no hud stream (coach orders) in the digest"
+grep "^digest frame 150 " "$WORK/run_1.log" | grep -q " workout [0-9a-f]*" || fail "no workout stream (calories, timer) in the digest"
 # Connected (frame 180), shaken (210), unplugged (270): each changes the stream.
 [ "$(players 1 150)" != "$(players 1 180)" ] || fail "the connections did not change the players stream"
 [ "$(players 1 180)" != "$(players 1 210)" ] || fail "the shaking did not change the players stream"

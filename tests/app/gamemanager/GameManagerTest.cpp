@@ -87,7 +87,8 @@ TEST(QK_GameManager, StartUpFrameAndTearDownRunTheirStepsInOrder)
     game.unloadGameResources();
     const std::vector<std::string> end = {"destroyCamerasWorld", "eventsUnregistration", "QK_QKTVActivityTracker",
                                           "QK_NewsFeedManager", "QK_ShopConnection", "QK_KaraokeScoringManager",
-                                          "QK_CameraManagers", "QK_HUDManager", "QK_MoveInterface", "QK_UGC_SaveManager",
+                                          "QK_CameraManagers", "QK_HUDManager", "QK_SweatManager", "QK_MoveInterface",
+                                          "QK_UGC_SaveManager",
                                           "Pointers", "GameManager::unloadGameResources", "FlowManagers",
                                           "QK_MenuAssetsManager", "QK_SongDatabase"};
     EXPECT_EQ(trace.take(), end);

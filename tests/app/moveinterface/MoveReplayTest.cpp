@@ -10,6 +10,7 @@
 #include "QK/gameplay/Managers/QK_GameManagerConfig_Template.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/Managers/QK_MoveInterface.h"
+#include "QK/gameplay/Managers/QK_SweatManager.h"
 #include "QK/gameplay/Managers/Timeline/MoveClip.h"
 #include "QK/gameplay/Managers/Timeline/QK_TimelineBrick.h"
 #include "QK/gameplay/Managers/Timeline/QK_TimelineEvents.h"
@@ -274,6 +275,7 @@ move name="m3" layer=1 start=10 end=13
     u32 frame = 0;
     std::vector<f32> beats;
     std::vector<std::size_t> batchSizes[2];
+    f32 workoutTotals[2] = {}, songTotals[2] = {};
     SpanLog spans;
     RatingLog ratings;
     spans.frame = &frame;
@@ -284,10 +286,17 @@ move name="m3" layer=1 start=10 end=13
         input.initialize();
         QK_GameManagerConfig_Template gameConfig;
         gameConfig.m_scoringParams.m_useBonusMalus = 0;
+        // The workout counts every move as it is rated, in any mode.
+        gameConfig.m_sweatCaloriesPerSecond = 0.1f;
+        gameConfig.m_sweatMetValue = 8.0f;
+        gameConfig.m_sweatMagicMult = 1.5f;
+        gameConfig.m_sweatMagicAdd = 0.2f;
         QK_GameModulesManager::create();
         QK_GameManager game;
         game.setConfigTemplate(&gameConfig);
         game.init();
+        ASSERT_NE(QK_SweatManager::getptr(), nullptr) << "made by the game manager's start-up";
+        QK_SweatManager::getptr()->selectMetFromModeFree(nullptr, SongGameMode_Sweat);
         // A song is danced: a player whose remote is not there yet keeps
         // his coach. (The module manager starts in the main menu.)
         QK_GameModulesManager::getptr()->m_currentGameModule = EGameModule_GP_Classic;
@@ -312,6 +321,11 @@ move name="m3" layer=1 start=10 end=13
             beats.push_back(m_conductor.getCurrentAbsoluteFBeat(GP));
         }
         QK_TimelineManager::get()->unregisterListener(&spans);
+        for (u32 pad = 0; pad < 2; ++pad)
+        {
+            workoutTotals[pad] = QK_SweatManager::getptr()->getEnergyTotal(QK_PlayerId(pad));
+            songTotals[pad] = QK_SweatManager::getptr()->getEnergyTotalMap(QK_PlayerId(pad));
+        }
     }
     QK_GameModulesManager::destroy();
     remote::shutdown();
@@ -380,6 +394,23 @@ move name="m3" layer=1 start=10 end=13
         playersDiffer = playersDiffer || got[0] != got[1];
     }
     EXPECT_TRUE(someRated) << "a session rated all zero shows nothing";
+
+    // Each player's calories: every rating he got, counted from its energy,
+    // its factor and its move's length on the track's beat map.
+    for (u32 pad = 0; pad < 2; ++pad)
+    {
+        f32 expected = 0.0f;
+        for (const Rated& r : ratings.rated)
+            if (r.player == QK_PlayerId(pad))
+            {
+                const f32 factor = r.energy >= ScoringParams().m_noMovePenaltyEnergyAmountCeil ? std::min(r.factor, 3.0f) : 0.0f;
+                const f32 seconds = track.m_structure.convertBeatToTime(r.clip->getEndPosition() - r.clip->getStartPosition());
+                expected += std::fmaf(1.5f, 8.0f * (factor * (0.1f * seconds)), 0.2f);
+            }
+        EXPECT_EQ(workoutTotals[pad], expected) << "player " << pad;
+        EXPECT_EQ(songTotals[pad], expected) << "player " << pad;
+        EXPECT_GT(expected, 3 * 0.2f) << "some move burned more than the addend";
+    }
     EXPECT_TRUE(playersDiffer);
 
     for (MoveClip* clip : file.timeline->m_moves)

@@ -15,6 +15,7 @@
 #include "QK/gameplay/Managers/QK_PlayerTrackingManager.h"
 #include "QK/gameplay/Managers/QK_QKTVActivityTracker.h"
 #include "QK/gameplay/Managers/QK_SaveManager.h"
+#include "QK/gameplay/Managers/QK_SweatManager.h"
 #include "QK/gameplay/Managers/QK_UGC_SaveManager.h"
 #include "QK/gameplay/Managers/QK_UIInputManager.h"
 #include "QK/gameplay/Managers/QK_UIMenuMusicManager.h"
@@ -285,6 +286,12 @@ void QK_GameManager::init()
     QK_GameModulesManager::getptr()->init();
     step("QK_UIInputManager");
     step("QK_SweatManager");
+    if (!QK_SweatManager::getptr())
+    {
+        QK_SweatManager::create();
+        m_sweatManagerCreated = true;
+    }
+    QK_SweatManager::getptr()->init();
     step("QK_ContentAdvisor");
     step("BootSequence");
     // Without boot logos (or without the boot module that shows them) no boot
@@ -522,6 +529,8 @@ void QK_GameManager::update(f32 dt)
         if (QK_KaraokeScoringManager* karaoke = QK_KaraokeScoringManager::get())
             karaoke->update(dt);
     step("QK_SweatManager");
+    if (QK_SweatManager* sweat = QK_SweatManager::getptr())
+        sweat->update(dt);
     step("QK_MenuMusicManager");
     if (QK_UIMenuMusicManager* music = QK_UIMenuMusicManager::getptr())
         music->update();
@@ -619,6 +628,13 @@ void QK_GameManager::unloadGameResources()
     {
         QK_HUDManager::destroy();
         m_hudManagerCreated = false;
+    }
+    step("QK_SweatManager");
+    if (m_sweatManagerCreated)
+    {
+        QK_SweatManager::getptr()->terminate();
+        QK_SweatManager::destroy();
+        m_sweatManagerCreated = false;
     }
     if (m_cameraManagersCreated)
     {
@@ -1149,8 +1165,13 @@ String8 blockFlowKey(const QK_BlockFlowComponent* component)
 void QK_GameManager::registerBlockFlow(QK_BlockFlowComponent* component)
 {
     const String8 key = QK_GameManagerImpl::blockFlowKey(component);
-    if (key.isEmpty())
+    if (!QK_SongDatabase::isSafeMapName(key))
+    {
+        if (!key.isEmpty())
+            QAN_LOG_WARNING("block flow of song \"%s\" refused: a song name holds only letters, digits and '_'",
+                            key.cStr());
         return;
+    }
     m_blockFlowComponents[key].push_back(component);
 }
 

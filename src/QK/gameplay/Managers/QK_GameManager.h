@@ -433,6 +433,7 @@ private:
     int m_bVortaTitleScreenActivated = 0;
     bool m_shopConnectionCreated = false;
     bool m_newsFeedCreated = false;
+    bool m_sweatManagerCreated = false;
 };
 
 } // namespace QAN

@@ -133,6 +133,11 @@ bool QK_SongDatabase::isSafeMapName(const String8& mapName)
     return true;
 }
 
+bool QK_SongDatabase::isContainedPath(const String8& text)
+{
+    return QK_SongDatabaseImpl::isContainedPath(text);
+}
+
 QK_SongDatabase::QK_SongDatabase() : EventBroadcaster(String8("QK_SongDatabase"))
 {
     forcePrepareLists();

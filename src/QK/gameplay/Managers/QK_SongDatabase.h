@@ -90,6 +90,9 @@ public:
     static u64 makeUniqueSongID(int edition, u32 songId) { return (u64(u32(edition)) << 32) | songId; }
     // Map names become paths: only letters, digits and '_' are taken.
     static bool isSafeMapName(const String8& mapName);
+    // A path built from map names stays below the data root: relative, no
+    // "." or ".." step, no backslash or drive.
+    static bool isContainedPath(const String8& text);
 
     QK_SongDatabase();
     ~QK_SongDatabase() override;

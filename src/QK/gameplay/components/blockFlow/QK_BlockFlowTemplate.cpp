@@ -20,6 +20,17 @@ void QK_BlockFlowTemplate::SerializeImpl(CSerializerObject* serializer, u32 flag
     QAN_SERIALIZE_CONTAINER(m_blockVector);
 }
 
+int QK_BlockFlowTemplate::getBlockReplacementsIndex(int beat) const
+{
+    for (u32 i = 0; i < m_blockVector.size(); ++i)
+    {
+        const QK_BlockDescriptor& block = m_blockVector[i].m_baseBlock;
+        if (block.m_frstBeat <= beat && beat < block.m_lastBeat)
+            return int(i);
+    }
+    return -1;
+}
+
 ActorComponent* QK_BlockFlowTemplate::createComponent() const
 {
     return new (MemoryId::mId_GameplayTemplate) QK_BlockFlowComponent();

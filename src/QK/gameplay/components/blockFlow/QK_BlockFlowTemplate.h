@@ -23,6 +23,10 @@ public:
     {
         return i < m_blockVector.size() ? &m_blockVector[i] : nullptr;
     }
+    // The first element whose base block covers the beat (its end beat
+    // excluded), or -1.
+    int getBlockReplacementsIndex(int beat) const;
+    u32 getBlockReplacementsCount() const { return m_blockVector.size(); }
 
     int m_isMashUp = 0;
     int m_isPartyMaster = 0;
