@@ -3,8 +3,10 @@
 #include "QK/gameplay/GameModes/GameMode_Base/QK_GS_HUD.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_ScenesBatch_Layers.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
+#include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/Managers/QK_SongGameMode.h"
 #include "QK/gameplay/Managers/QK_SweatManager.h"
+#include "core/Log.h"
 
 namespace QAN
 {
@@ -62,6 +64,22 @@ void apply(QK_ScenesBatch_Layers& batch, const LayerSwitch (&values)[SWITCHED_CO
         batch.activateLayer(SWITCHED_LAYERS[i], values[i] == Lyrics ? lyricsShown() : int(values[i]));
 }
 
+// One line naming the common layers the HUD shows, for the verbose log.
+void logShownLayers(const QK_ScenesBatch_Layers& batch, EGameModule module)
+{
+    String8 shown;
+    for (u32 i = 0; i < batch.getLayerCount(); ++i)
+    {
+        const QK_ScenesBatch_Layers::Layer& layer = batch.getLayerAt(i);
+        if (!layer.m_active)
+            continue;
+        if (!shown.isEmpty())
+            shown += " ";
+        shown += layer.m_name;
+    }
+    QAN_LOG_INFO("hud: shown for %s: %s", QK_GameModulesManager::getModuleName(module), shown.cStr());
+}
+
 } // namespace QK_GSS_HUDImpl
 
 EGSState_ReturnValue QK_GSS_HUD::init()
@@ -101,6 +119,7 @@ void QK_GSS_HUD::activateLayers(int on)
             }
             if (!option(QK_GameManager::PictoOption))
                 common->activateLayer("picto", 0);
+            logShownLayers(*common, module);
         }
     }
     if (QK_ScenesBatch_Layers* specific = layers(m_gameScreen, QK_GS_HUD::SPECIFIC_BATCH))

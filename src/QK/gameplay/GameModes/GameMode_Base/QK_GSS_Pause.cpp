@@ -37,6 +37,7 @@ EGSState_ReturnValue QK_GSS_Pause::init()
     setLeaveChains(false);
     if (QK_TrackingManager* tracker = QK_GSS_PauseImpl::tracking())
         tracker->processLevelPause();
+    QAN_LOG_INFO("pause: the pause menu waits for a choice");
     return EGSState_ReturnSuccess;
 }
 
@@ -106,6 +107,7 @@ EGSState_ReturnValue QK_GSS_Pause::process(f32 dt)
     {
     case PauseStatus_Wait: return EGSState_ReturnRunning;
     case PauseStatus_Resume:
+        QAN_LOG_INFO("pause: back to the song");
         if (tracker)
             tracker->processLevelStart();
         setLeaveChains(true);
@@ -124,6 +126,7 @@ EGSState_ReturnValue QK_GSS_Pause::process(f32 dt)
         if (QK_HUDManager* hud = QK_HUDManager::getptr())
             hud->resetLeadSystem();
         setMainMenuStartupConfig(2);
+        QAN_LOG_INFO("pause: the song restarts from the main menu (configuration 2)");
         setPageFlow(QK_UIPage::FlowConfig_Forward);
         return EGSState_ReturnSuccess;
     case PauseStatus_Quit:
@@ -145,6 +148,7 @@ EGSState_ReturnValue QK_GSS_Pause::process(f32 dt)
             }
             stopSweatSession();
             modules->restartCurrentGameModule(0);
+            QAN_LOG_INFO("pause: the workout is quit; its module starts again");
         }
         else
         {
@@ -157,6 +161,7 @@ EGSState_ReturnValue QK_GSS_Pause::process(f32 dt)
                 stopSweatSession();
             }
             setMainMenuStartupConfig(1);
+            QAN_LOG_INFO("pause: the song is quit for the main menu (configuration 1)");
         }
         setPageFlow(QK_UIPage::FlowConfig_Forward);
         return EGSState_ReturnSuccess;
