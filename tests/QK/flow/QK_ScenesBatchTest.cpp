@@ -311,9 +311,12 @@ TEST_F(QK_ScenesBatchTest, LayersAreShownOneByOne)
     auto& hud = batch<QK_ScenesBatch_Layers>("Hud", View::MASKID_MAIN);
     EXPECT_FALSE(hud.addScene(Path(kRoom))) << "layers only";
     EXPECT_TRUE(hud.addLayer("room", Path(kRoom)));
+    // A layer whose scene the data does not give: switched, never spawned.
+    EXPECT_TRUE(hud.addLayer("none", Path()));
     EXPECT_TRUE(hud.addLayer("hall", Path(kHall)));
     EXPECT_FALSE(hud.addLayer("room", Path(kHall)));
-    EXPECT_EQ(hud.getLayerCount(), 2u);
+    EXPECT_EQ(hud.getLayerCount(), 3u);
+    EXPECT_EQ(hud.getSpawnCount(), 2u);
     hud.load();
     ASSERT_GE(framesUntil(hud, EGSLoadingStatus_Loaded), 0);
     Pickable* lamp = find(hud.getSubSceneActorAt(0)->getSubScene(), "lamp");
@@ -331,6 +334,14 @@ TEST_F(QK_ScenesBatchTest, LayersAreShownOneByOne)
     EXPECT_EQ(lamp->getWorldUpdateElement()->m_viewMask, 7u);
     EXPECT_TRUE(hud.activateLayer("room", 0));
     EXPECT_EQ(lamp->getWorldUpdateElement()->m_viewMask, 0u);
+    // The layer after the scene-less one still drives its own scene.
+    EXPECT_TRUE(hud.activateLayer("none", 1));
+    EXPECT_EQ(hud.getLayerAt(1).m_active, 1);
+    chair->getWorldUpdateElement()->setViewMask(0);
+    EXPECT_TRUE(hud.activateLayer("hall", 1));
+    EXPECT_EQ(chair->getWorldUpdateElement()->m_viewMask, u32(View::MASKID_MAIN));
+    EXPECT_EQ(lamp->getWorldUpdateElement()->m_viewMask, 0u);
+    EXPECT_TRUE(hud.activateLayer("hall", 0));
 
     // The whole batch marks every layer without touching the masks.
     chair->getWorldUpdateElement()->setViewMask(6);
@@ -339,6 +350,7 @@ TEST_F(QK_ScenesBatchTest, LayersAreShownOneByOne)
     hud.activate(0);
     EXPECT_EQ(hud.getLayerAt(0).m_active, 0);
     EXPECT_EQ(hud.getLayerAt(1).m_active, 0);
+    EXPECT_EQ(hud.getLayerAt(2).m_active, 0);
     EXPECT_EQ(chair->getWorldUpdateElement()->m_viewMask, 6u);
     hud.release(1);
     EXPECT_EQ(hud.getLayerCount(), 0u);

@@ -6,4 +6,6 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/QK_SongCatalogueTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_SongDataTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_SongScreensTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_GS_HUDTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_GS_PauseTest.cpp
 )

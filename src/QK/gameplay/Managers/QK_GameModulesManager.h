@@ -16,6 +16,7 @@ namespace QAN
 class Actor;
 class QK_GameScreen;
 class QK_Player;
+class QK_TransitionToken;
 class StringID;
 class Vec3d;
 
@@ -120,6 +121,14 @@ public:
     // ---- screens (the pointer in the slot, possibly null)
     QK_GameScreen* getCommonScreen(ECommonGameScreen screen) const;
     QK_GameScreen* getPermanentScreen(EPermanentGameScreen screen) const;
+
+    // ---- the permanent transition screen (nothing without it)
+    // The token reads over once the transition covers the screen; `delayed`
+    // keeps the transition up a little longer after that.
+    void startTransition(QK_TransitionToken* token, int delayed);
+    // The transition's page reports that it covers the screen.
+    void transitionOver();
+    bool isPlayingTransition() const;
 
     // ---- pages and input
     // Inserted unless present.

@@ -1,6 +1,8 @@
 #include "QK/gameplay/Misc/QK_GameInterface.h"
 
 #include "QK/gameplay/GameModes/GameMode_Base/QK_GS_Gameplay_Base.h"
+#include "QK/gameplay/GameModes/GameMode_Base/QK_GS_HUD.h"
+#include "QK/gameplay/GameModes/GameMode_Base/QK_GS_Pause.h"
 #include "QK/gameplay/GameModes/GameMode_Editor/QK_GS_Editor_CheckResetModule.h"
 #include "QK/gameplay/GameModes/GameMode_Editor/QK_GS_Editor_Default.h"
 #include "QK/gameplay/GameModes/GameMode_Editor/QK_GS_Editor_MapType.h"
@@ -30,6 +32,7 @@
 #include "QK/gameplay/components/UI/QK_UICursorHandler.h"
 #include "QK/gameplay/components/UI/QK_UIHandCursorHelper.h"
 #include "QK/gameplay/components/UI/QK_UIPage.h"
+#include "QK/gameplay/components/UI/QK_UIPage_Pause.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Player.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_CoachSelection.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_Lobby.h"
@@ -251,7 +254,10 @@ void QK_GameInterface::fillGameScreensFactory()
     // Their place: QK_GS_Recap, QK_GS_Cursor, QK_GS_Invitation.
     m_gameScreenFactory.RegisterObject<QK_GS_TransitionScreen>();
     // Their place: QK_GS_Extra,
-    // QK_GS_Credits, QK_GS_HUD, QK_GS_Pause, QK_GS_PreLobby, QK_GS_Recap_Autodance, QK_GS_AutodanceFX,
+    // QK_GS_Credits.
+    m_gameScreenFactory.RegisterObject<QK_GS_HUD>();
+    m_gameScreenFactory.RegisterObject<QK_GS_Pause>();
+    // Their place: QK_GS_PreLobby, QK_GS_Recap_Autodance, QK_GS_AutodanceFX,
     // QK_GS_AutodanceFX_Edit, QK_GS_Autodance_Upsell, QK_GS_SaveNShare_Upsell, QK_GS_QKTV, QK_GS_Share,
     // QK_GS_Autodance_Save, QK_GS_Progressing, QK_GS_QKTV_Main, QK_GS_ContentViewer, QK_GS_Like, QK_GS_Filter,
     // QK_GS_SocialFeeds, QK_GS_Shop_Home, QK_GS_Shop_Loading, QK_GS_Shop_Details.
@@ -350,7 +356,9 @@ void QK_GameInterface::fillActorComponentFactory()
     // QK_VortaLauncherComponent, QK_AutodanceComponent, QK_VideoTimerComponent, QK_VideoFinishedDisplayToggle,
     // QK_VideoBufferingDisplayToggle, QK_GalleryChannelPicker, QK_QKTV_SelectVideoComponent, QK_UIPage_QKTV_CVF,
     // QK_UIPage_QKTV_Friend_CVF, QK_UIPage_QKTV_Followed_CVF, QK_UIPage_QKTV_HomeHighlights, QK_AvatarAnchor,
-    // QK_AvatarComponent, QK_UIPage_Pause, QK_UIPage_Popup, QK_VortaPopup, QK_KL_LobbyToyComponent,
+    // QK_AvatarComponent.
+    m_ActorComponentsFactory.RegisterObject<QK_UIPage_Pause>();
+    // Their place: QK_UIPage_Popup, QK_VortaPopup, QK_KL_LobbyToyComponent,
     // QK_ChannelZappingComponent, QK_CreditsComponent, QK_UIWidgetGroup_Progression, QK_UIWidgetGroup_Help.
 }
 
@@ -426,7 +434,9 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     // QK_UIPage_AutodanceFX_Edit_Template, QK_UIPage_Transition_Battle_Template, QK_UIPage_CVF_Shop_Template,
     // QK_UIWidgetGroupMenu_CoverShop_Template, QK_UIWidgetGroupMenu_ShopFilter_Template,
     // QK_UIPage_Shop_Details_Template, QK_UIWidgetGroupMenu_ShopDetails_Template,
-    // QK_UIWidgetGroupMenu_ShopCurrency_Template, QK_UIWidgetGroupMenu_Buy_Template, QK_UIPage_Pause_Template,
+    // QK_UIWidgetGroupMenu_ShopCurrency_Template, QK_UIWidgetGroupMenu_Buy_Template.
+    m_componentsFactory.RegisterObject<QK_UIPage_Pause_Template>();
+    // Their place:
     // QK_UIPage_Popup_Template, QK_UIPage_Shop_BuyConfirmation_Template, QK_UIPage_Shop_Downloading_Template,
     // QK_UIPage_Shop_Archives_Template, QK_UIPage_Shop_Archives_Action_Template,
     // QK_UIPage_Shop_Archives_Status_Template, QK_DebugOnlineMenuComponent_Template,
