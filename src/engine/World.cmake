@@ -15,6 +15,12 @@ qk_library(qan_engine_world
   # and carry inline actors.
   display/FontTextArea.cpp
   display/FontTextAreaStyle.cpp
+  # Particle generators run as jobs of the world update, read the frame time
+  # of the locator and emit along Bezier branches of placed actors.
+  display/FxDescriptor.cpp
+  display/particle/JobUpdateParticle.cpp
+  display/particle/ParticuleGenerator.cpp
+  display/particle/ParticuleGeneratorParameters.cpp
 )
 # Placed objects reach their scene and the scene reaches its actors: the two
 # libraries depend on each other (static libraries, linked as a group).
