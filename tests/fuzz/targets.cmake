@@ -68,3 +68,4 @@ qk_fuzz_target(song_catalogue_templates ${CMAKE_CURRENT_LIST_DIR}/SongCatalogueT
 qk_fuzz_target(bezier_trees ${CMAKE_CURRENT_LIST_DIR}/BezierTreeFuzz.cpp qan_gameplay_common qan_engine_scene qan_engine_actors qan_core)
 qk_fuzz_target(blend_tree_template ${CMAKE_CURRENT_LIST_DIR}/BlendTreeTemplateFuzz.cpp qan_engine_blendtree qan_core)
 qk_fuzz_target(view_state ${CMAKE_CURRENT_LIST_DIR}/ViewStateFuzz.cpp qan_engine_viewstate qan_core)
+qk_fuzz_target(particle_templates ${CMAKE_CURRENT_LIST_DIR}/ParticleTemplatesFuzz.cpp qan_engine_world qan_gameplay_common qan_core)

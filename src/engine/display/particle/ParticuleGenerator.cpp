@@ -80,8 +80,18 @@ Vec3d QAN_ParticleGenerator::getRandomVector()
 
 // ---------------------------------------------------------------- pool
 
+void QAN_ParticleGenerator::destroyAllGenerators()
+{
+    for (u32 i = 0; i < m_pool.size(); ++i)
+    {
+        deleteCategory(m_pool[i].m_gen);
+        m_pool[i].m_gen = nullptr;
+    }
+}
+
 void QAN_ParticleGenerator::initPool()
 {
+    destroyAllGenerators();
     m_pool.clear();
     m_freeIndexes.clear();
     m_indexesToFree.clear();
@@ -165,6 +175,11 @@ void QAN_ParticleGenerator::freePool()
 {
     while (!m_indexesToFree.empty())
         FlushGenerators();
+    // Effects still playing at shutdown were never released: their
+    // generators go with the pool.
+    destroyAllGenerators();
+    m_pool.clear();
+    m_freeIndexes.clear();
 }
 
 // ---------------------------------------------------------------- life cycle

@@ -122,6 +122,8 @@ public:
     static void freeGenerator(QAN_ParticleGenerator* gen, int index);
     // Once a frame: counts listed slots down and destroys those that reach 0.
     static void FlushGenerators();
+    // Flushes every released slot, then destroys what is left: called once at
+    // shutdown.
     static void freePool();
     static u32 getFreeGeneratorCount() { return m_freeIndexes.size(); }
     static const ParticleGeneratorPoolEntry& getPoolEntry(u32 index) { return m_pool[index]; }
@@ -232,6 +234,8 @@ private:
 
     // Entries of m_spliterAngle: a later template may ask for more.
     u32 m_spliterCount = 0;
+
+    static void destroyAllGenerators();
 
     static s32 randomLCG;
     static SafeArray<ParticleGeneratorPoolEntry, 8, MemoryId::mId_Particle> m_pool;
