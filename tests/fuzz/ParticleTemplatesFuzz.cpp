@@ -51,7 +51,7 @@ void checkTemplate(const QAN::QAN_ParticleGenerator_Template& tpl, size_t size)
         if (curve->isActive())
             for (float t : {-1.0f, 0.0f, 0.5f, 1.0f, 3.0f})
             {
-                QAN::Vec3d v;
+                QAN::Vec3d v(0.0f, 0.0f, 0.0f);
                 curve->getValue(v, t);
                 (void)curve->getValue(t);
             }

@@ -403,7 +403,7 @@ u32 QAN_ParticleGenerator::computeParticleToEmitCount(f32, int disableCreation)
     f32 period = params.m_freq + randomRange(0.0f, params.m_freqDelta);
     if (!allAtOnce && params.m_genFreq.isActive())
     {
-        Vec2d range;
+        Vec2d range(0.0f, 0.0f);
         params.m_genFreq.getValue(range, t);
         const f32 f = randomRange(range.m_x, range.m_y);
         if (f > 0.0f)
@@ -507,7 +507,7 @@ f32 QAN_ParticleGenerator::drawLifeEnd(f32 t) const
 {
     if (m_params.m_parLifeTime.isActive())
     {
-        Vec2d range;
+        Vec2d range(0.0f, 0.0f);
         m_params.m_parLifeTime.getValue(range, t);
         return t + randomRange(range.m_x, range.m_y);
     }
@@ -551,7 +551,7 @@ void QAN_ParticleGenerator::initParticleUV(QAN_Particle* p, bool followMode)
     {
         p->setFlag(PAR_F_ANIM, true);
         m_useAnim = 1;
-        Vec2d range;
+        Vec2d range(0.0f, 0.0f);
         m_params.m_parEmitAnim.getValue(range, t);
         // Truncated toward zero; a negative frame compares as a large one.
         const f32 drawn = randomRange(range.m_x, range.m_y);
@@ -581,7 +581,7 @@ void QAN_ParticleGenerator::initNewParticleComplex(QAN_Particle* p)
     f32 x;
     if (params.m_parEmitVelocity.isActive())
     {
-        Vec3d v;
+        Vec3d v(0.0f, 0.0f, 0.0f);
         params.m_parEmitVelocity.getValue(v, t);
         b = v.m_z;
         x = randomRange(v.m_x, v.m_y) - v.m_z;
@@ -755,8 +755,8 @@ void QAN_ParticleGenerator::initBezierShape(QAN_Particle* p, const BezierBranchC
     const f32 length = core->m_curve.getTotalLength();
     const f32 dist = std::clamp(randomRange(params.m_genBezierStart, params.m_genBezierEnd), 0.0f, 0.99f) * length;
     p->m_bezierDist = dist;
-    Vec3d pos;
-    Vec3d tangent;
+    Vec3d pos(0.0f, 0.0f, 0.0f);
+    Vec3d tangent(1.0f, 0.0f, 0.0f);
     core->m_curve.getPosTanAtDistance(dist, pos, tangent);
     if (params.m_useActorTranslation)
         pos -= params.m_pos;
@@ -956,7 +956,7 @@ void QAN_ParticleGenerator::spawnAtTime(f32 t)
     const Vec3d acc = m_transformGravity + params.m_acc;
     const bool follow = params.m_FollowBezier != 0 && core;
     f32 length = 0.0f;
-    Vec3d p0, t0, p1, t1;
+    Vec3d p0(0.0f, 0.0f, 0.0f), t0(1.0f, 0.0f, 0.0f), p1(0.0f, 0.0f, 0.0f), t1(1.0f, 0.0f, 0.0f);
     if (follow)
     {
         length = core->m_curve.getTotalLength();
@@ -977,7 +977,7 @@ void QAN_ParticleGenerator::spawnAtTime(f32 t)
         {
             const f32 speed = p->m_vel.norm();
             f32 dist = p->m_bezierDist;
-            Vec3d pos, tan;
+            Vec3d pos(0.0f, 0.0f, 0.0f), tan(1.0f, 0.0f, 0.0f);
             if (dist != 0.0f && dist <= length)
             {
                 core->m_curve.getPosTanAtDistance(dist, pos, tan);

@@ -99,10 +99,10 @@ TEST(ParticleGeneratorTemplate, CurveActivityAndValues)
     EXPECT_EQ(ramp.getValue(6.0f), 20.0f);
     EXPECT_EQ(ramp.getValue(-1.0f), 10.0f);
     EXPECT_EQ(ramp.getValue(1.0f), 15.0f);
-    Vec3d v;
+    Vec3d v(0.0f, 0.0f, 0.0f);
     ramp.getValue(v, 6.0f);
     EXPECT_EQ(v, Vec3d(20.0f, 4.0f, 1.0f));
-    Vec2d xy;
+    Vec2d xy(0.0f, 0.0f);
     ramp.getValue(xy, 1.0f);
     EXPECT_EQ(xy, Vec2d(15.0f, 2.0f));
 
