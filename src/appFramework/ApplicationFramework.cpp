@@ -38,7 +38,7 @@
 #include "engine/display/UVAtlasManager.h"
 #include "engine/file/FileManager.h"
 #include "engine/localisation/LocalisationManager.h"
-#include "engine/particles/QAN_ParticleGenerator.h"
+#include "engine/display/particle/ParticuleGenerator.h"
 #include "engine/resources/DlcManager.h"
 #include "engine/resources/InstallManager.h"
 #include "engine/TemplateManager/PrefetchTemplate.h"

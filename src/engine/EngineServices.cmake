@@ -10,7 +10,6 @@ qk_library(qan_engine_services
   localisation/LocalisationTemplate.cpp
   localisation/SafeFormat.cpp
   localisation/SmartLocId.cpp
-  particles/QAN_ParticleGenerator.cpp
   scene/BootLoader.cpp
   sound/AuloAllocator.cpp
   sound/AuloInterface.cpp

@@ -15,7 +15,17 @@ qk_library(qan_engine_world
   # and carry inline actors.
   display/FontTextArea.cpp
   display/FontTextAreaStyle.cpp
+  # Particle generators run as jobs of the world update, read the frame time
+  # of the locator and emit along Bezier branches of placed actors.
+  display/FxDescriptor.cpp
+  display/particle/JobUpdateParticle.cpp
+  display/particle/ParticuleGenerator.cpp
+  display/particle/ParticuleGeneratorParameters.cpp
 )
+# Particle emission draws one shared random sequence and must give the same
+# particles on every build: no fused multiply-adds where the target has them.
+target_compile_options(qan_engine_world PRIVATE -ffp-contract=off)
+
 # Placed objects reach their scene and the scene reaches its actors: the two
 # libraries depend on each other (static libraries, linked as a group).
 target_link_libraries(qan_engine_world PUBLIC qan_engine_camera qan_engine_preload qan_engine_singleton qan_gameplay_common qan_engine_scene qan_engine_scheduler qan_engine_services qan_engine_templates qan_engine_resources qan_engine_display qan_core)

@@ -8,3 +8,6 @@ list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/PresentBench.cpp)
 list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/WholeFrameBench.cpp)
 list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/FontTextBench.cpp)
 list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/FontTextAreaBench.cpp)
+# A million particle draws against std::minstd_rand0; a 500-particle circle
+# emission against a plain loop writing 500 records from as many draws.
+list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/ParticleEmissionBench.cpp)

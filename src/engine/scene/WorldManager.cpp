@@ -12,6 +12,7 @@
 #include "engine/display/Frieze/Frieze.h"
 #include "engine/display/Frieze/MetaFrieze.h"
 #include "engine/display/View.h"
+#include "engine/display/particle/ParticuleGenerator.h"
 #include "engine/picking/Pickable.h"
 #include "engine/resources/TemplateDatabase.h"
 #include "engine/TemplateManager/TemplateObj.h"
@@ -131,6 +132,7 @@ void WorldManager::update(f32 dt)
     if (StimsManager* stims = Singletons::get()->m_StimsManager)
         stims->update(dt);
     CameraControllerManager::onEndUpdateProcess(3, dt);
+    QAN_ParticleGenerator::FlushGenerators();
 }
 
 void WorldManager::draw()

@@ -27,7 +27,7 @@
 #include "engine/file/FileManager.h"
 #include "engine/file/HttpFile/HTTPFileServiceProvider.h"
 #include "engine/localisation/LocalisationManager.h"
-#include "engine/particles/QAN_ParticleGenerator.h"
+#include "engine/display/particle/ParticuleGenerator.h"
 #include "engine/resources/DlcManager.h"
 #include "engine/resources/InstallManager.h"
 #include "engine/resources/ResourceManager.h"

@@ -4,7 +4,6 @@
 #include "adapters/QAN_ThreadManager/QAN_ThreadManager.h"
 #include "core/Log.h"
 #include "engine/AdaptersInterfaces/SoundAdapter.h"
-#include "engine/particles/QAN_ParticleGenerator.h"
 #include "engine/resources/PrefetchFactory.h"
 #include "core/file/URI.h"
 #include "core/memory/Memory.h"
@@ -157,22 +156,6 @@ TEST(PrefetchFactory, FirstRegistrationOfAnExtensionWins)
     EXPECT_EQ(PrefetchFactory::getCallback(String8("Tpl")), PrefetchFactory::Callback(yes));
     EXPECT_EQ(PrefetchFactory::getCallback(String8("png")), nullptr);
     PrefetchFactory::clear();
-}
-
-TEST(QAN_ParticleGenerator, DoubleReleaseDoesNotDuplicateASlot)
-{
-    QAN_ParticleGenerator::initPool();
-    const s32 slot = QAN_ParticleGenerator::takeSlot();
-    ASSERT_GE(slot, 0);
-    QAN_ParticleGenerator::releaseSlot(slot);
-    QAN_ParticleGenerator::releaseSlot(slot);
-    QAN_ParticleGenerator::releaseSlot(-1);
-    QAN_ParticleGenerator::releaseSlot(s32(QAN_ParticleGenerator::POOL_SIZE));
-    EXPECT_EQ(QAN_ParticleGenerator::getFreeSlotCount(), QAN_ParticleGenerator::POOL_SIZE);
-    for (u32 i = 0; i < QAN_ParticleGenerator::POOL_SIZE; ++i)
-        EXPECT_GE(QAN_ParticleGenerator::takeSlot(), 0);
-    EXPECT_EQ(QAN_ParticleGenerator::takeSlot(), -1);
-    QAN_ParticleGenerator::freePool();
 }
 
 // An adapter without a platform part: no audio engine is set up, so its

@@ -24,3 +24,8 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MeshTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AtlasDynamicObjectTest.cpp
 )
+# Particle generators: templates, FX descriptors, the pool and emission.
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/particle/ParticleTemplateTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/particle/ParticleGeneratorTest.cpp
+)
