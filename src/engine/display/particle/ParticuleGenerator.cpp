@@ -421,17 +421,19 @@ u32 QAN_ParticleGenerator::computeParticleToEmitCount(f32, int disableCreation)
         e = 1.0f;
     }
     m_particlesToEmitExact += e;
-    const u32 batches = Criteria::toUnsigned(m_particlesToEmitExact);
-    const u32 batch = allAtOnce ? params.m_emitBatchCountAAO : params.m_emitBatchCount;
-    u32 n = batches * batch;
+    // Counts in 64 bits: a long pause times a large batch must not wrap.
+    const u64 batches = Criteria::toUnsigned(m_particlesToEmitExact);
+    const u64 batch = allAtOnce ? params.m_emitBatchCountAAO : params.m_emitBatchCount;
+    u64 wide = batches * batch;
     // A random extra only when the cooked maximum exceeds the batch: a lower
     // maximum would divide by zero or wrap to a huge batch.
     if (allAtOnce && params.m_emitBatchCountAAOMax != 0xFFFFFFFFu &&
         params.m_emitBatchCountAAOMax > params.m_emitBatchCountAAO)
     {
-        const u32 hi = batches * params.m_emitBatchCountAAOMax;
-        n += randomNext() % (hi - n + 1);
+        const u64 hi = batches * params.m_emitBatchCountAAOMax;
+        wide += randomNext() % (hi - wide + 1);
     }
+    u32 n = u32(std::min<u64>(wide, 0xFFFFFFFFu));
     if (disableCreation || !m_generationStarted)
     {
         n = 0;
@@ -863,7 +865,7 @@ void QAN_ParticleGenerator::spawnAtTime(f32 t)
     // Phase tables. Phase ends beyond the second are the running sums of the
     // phases' longest lives.
     const f32 mult = params.m_lifeTimeMultiplier;
-    const u32 nbPhase = params.m_nbPhase;
+    const u32 nbPhase = std::min(params.m_nbPhase, params.m_phaseList.size());
     vector<f32> delta;
     vector<f32> ends;
     vector<f32> leadingEnds;
