@@ -191,6 +191,8 @@ public:
     // time, k3 with the flag word.
     void getVariation(const QAN_Particle* p, f32& k1, f32& k2, f32& k3) const;
     f32 getLifeRatio(const QAN_Particle* p) const;
+    // The emitter's size curve at its time, (1, 1) without one.
+    Vec2d getEmitterSizeFactor() const;
 
     u32 getParticleIndex(const QAN_Particle* p) const { return u32(p - m_pParticleArrayIndex); }
     const QAN_ParticleGenerator_Template* getTemplate() const { return m_template; }

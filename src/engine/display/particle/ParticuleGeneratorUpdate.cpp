@@ -63,6 +63,14 @@ bool QAN_ParticleGenerator::useLocalFrame() const
     return m_params.m_useMatrix == BOOL_true || (m_params.m_useMatrix == BOOL_cond && m_activeParticlesCount == 0);
 }
 
+Vec2d QAN_ParticleGenerator::getEmitterSizeFactor() const
+{
+    Vec2d sf(1.0f, 1.0f);
+    if (m_params.m_parEmitSizeXY.isActive())
+        m_params.m_parEmitSizeXY.getValue(sf, m_currentTime);
+    return sf;
+}
+
 f32 QAN_ParticleGenerator::getLifeRatio(const QAN_Particle* p) const
 {
     const f32 span = p->m_dieTime - p->m_birthTime;
@@ -256,9 +264,7 @@ void QAN_ParticleGenerator::updateModeComplex(f32 dt, int disableCreation)
         }
     }
 
-    Vec2d sf(1.0f, 1.0f);
-    if (params.m_parEmitSizeXY.isActive())
-        params.m_parEmitSizeXY.getValue(sf, t);
+    const Vec2d sf = getEmitterSizeFactor();
     const bool positionCurve = params.m_parPosition.isActive() && !follow;
     const bool accCurves = params.m_parAccelerationX.isActive() || params.m_parAccelerationY.isActive() ||
                            params.m_parAccelerationZ.isActive();
@@ -364,9 +370,7 @@ void QAN_ParticleGenerator::updateModeFollow(f32 dt, int disableCreation)
         addOneNewFollowParticle();
     const f32 t = m_currentTime;
     const Vec3d acc = m_transformGravity + params.m_acc;
-    Vec2d sf(1.0f, 1.0f);
-    if (params.m_parEmitSizeXY.isActive())
-        params.m_parEmitSizeXY.getValue(sf, t);
+    const Vec2d sf = getEmitterSizeFactor();
     u32 handled = 0;
     for (u32 i = 0; i < m_maxParticlesNeed; ++i)
     {
@@ -412,9 +416,7 @@ void QAN_ParticleGenerator::updateModeManual(f32 dt)
     if (!textureReady(params))
         return;
     const f32 t = m_currentTime;
-    Vec2d sf(1.0f, 1.0f);
-    if (params.m_parEmitSizeXY.isActive())
-        params.m_parEmitSizeXY.getValue(sf, t);
+    const Vec2d sf = getEmitterSizeFactor();
     u32 handled = 0;
     for (u32 i = 0; i < m_maxParticlesNeed; ++i)
     {
