@@ -25,6 +25,8 @@ namespace QAN
 
 class BezierBranchCore;
 class JobUpdateParticle;
+class Texture;
+struct VertexPCT;
 class renderTarget;
 
 // Bits of a particle's flag field (the state word's bits 4 to 31).
@@ -193,6 +195,18 @@ public:
     f32 getLifeRatio(const QAN_Particle* p) const;
     // The emitter's size curve at its time, (1, 1) without one.
     Vec2d getEmitterSizeFactor() const;
+
+    // ---- quads (four VertexPCT each, the write pointer advanced by 96 bytes)
+    // Every live particle in slot order, at most the count to display;
+    // gives the number of quads written.
+    u32 fillParticuleArray(VertexPCT* out);
+    void fillNormal(const QAN_Particle& p, const Texture* texture, VertexPCT*& out, const Vec2d& uvScale);
+    static void Quad_ToVB(VertexPCT*& out, f32 angle, u32 colour, const Vec3d& centre, const Vec2d& size,
+                          const Vec2d& uv0, const Vec2d& uv1, const Vec2d& uvScale, const Vec2d& cell);
+    static void Quad_ToVBPivot(VertexPCT*& out, const QAN_Particle& p, const Vec2d& pivotOffset, const Vec2d& uv0,
+                               const Vec2d& uv1, const Vec2d& uvScale, const Vec2d& cell);
+    static void Quad_ToVBOrient(VertexPCT*& out, const QAN_Particle& p, const Vec2d& pivot, const Vec2d& uv0,
+                                const Vec2d& uv1, const Vec2d& uvScale, const Vec2d& cell);
 
     u32 getParticleIndex(const QAN_Particle* p) const { return u32(p - m_pParticleArrayIndex); }
     const QAN_ParticleGenerator_Template* getTemplate() const { return m_template; }

@@ -3,6 +3,8 @@
 #include "../MeshGFXAdapter.h"
 #include "core/Log.h"
 #include "engine/display/Texture.h"
+#include "engine/display/UVAtlas.h"
+#include "engine/display/VertexFormats.h"
 #include "engine/resources/ResourceLoader.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/scheduler/Scheduler.h"
@@ -253,4 +255,105 @@ TEST_F(ParticleUpdate, ZeroPhasesAndZeroScaleNeitherHangNorGiveNaN)
         EXPECT_GE(p.m_indexUV, 0);
         EXPECT_LE(p.m_indexUV, 3);
     }
+}
+
+// ---------------------------------------------------------------- quads
+
+namespace ParticleUpdateTestSupport
+{
+
+struct Corner
+{
+    f32 x;
+    f32 y;
+    f32 u;
+    f32 v;
+};
+
+// One live particle of size `size` at the origin, written as one quad.
+std::vector<Corner> quadOf(QAN_ParticleGenerator& gen, const Vec2d& size, u32 flags, const Vec3d& vel)
+{
+    QAN_Particle* p = gen.allocateParticle();
+    p->m_curSize = size;
+    p->m_pos = Vec3d(0.0f, 0.0f, 0.0f);
+    p->m_vel = vel;
+    p->m_curColor = ColorInteger(0x11223344u);
+    p->setFlag(flags, true);
+    gen.m_activeParticlesCount = 1;
+    gen.m_particlesCountVtxToDisplay = 1;
+    VertexPCT vertices[4];
+    EXPECT_EQ(gen.fillParticuleArray(vertices), 1u);
+    std::vector<Corner> corners;
+    for (const VertexPCT& v : vertices)
+    {
+        EXPECT_EQ(v.m_color, 0x11223344u);
+        corners.push_back({v.m_pos.m_x, v.m_pos.m_y, v.m_uv.m_x, v.m_uv.m_y});
+    }
+    return corners;
+}
+
+} // namespace ParticleUpdateTestSupport
+
+TEST_F(ParticleUpdate, QuadCornersUVsPivotAndOrientation)
+{
+    struct Case
+    {
+        const char* name;
+        u32 flags;
+        Vec2d pivot;
+        u32 orientDir;
+        Vec2d size;
+        Vec3d vel;
+        Corner corners[4];
+    };
+    const Case cases[] = {
+            {"plain", 0, Vec2d(0.0f, 0.0f), 0, Vec2d(2.0f, 2.0f), Vec3d(0.0f, 0.0f, 0.0f),
+             {{-1, 1, 0, 0}, {-1, -1, 0, 1}, {1, -1, 1, 1}, {1, 1, 1, 0}}},
+            {"flip x", PAR_F_FLIPX, Vec2d(0.0f, 0.0f), 0, Vec2d(2.0f, 2.0f), Vec3d(0.0f, 0.0f, 0.0f),
+             {{-1, 1, 1, 0}, {-1, -1, 1, 1}, {1, -1, 0, 1}, {1, 1, 0, 0}}},
+            {"flip both", PAR_F_FLIPX | PAR_F_FLIPY, Vec2d(0.0f, 0.0f), 0, Vec2d(2.0f, 2.0f), Vec3d(0.0f, 0.0f, 0.0f),
+             {{-1, 1, 1, 1}, {-1, -1, 1, 0}, {1, -1, 0, 0}, {1, 1, 0, 1}}},
+            // Half the width of 2: one unit along x.
+            {"pivot", 0, Vec2d(0.5f, 0.0f), 0, Vec2d(2.0f, 2.0f), Vec3d(0.0f, 0.0f, 0.0f),
+             {{0, 1, 0, 0}, {0, -1, 0, 1}, {2, -1, 1, 1}, {2, 1, 1, 0}}},
+            // Along +x: the height of 1 lies along the path, the width of 4 across.
+            {"oriented", 0, Vec2d(0.0f, 0.0f), 2, Vec2d(4.0f, 1.0f), Vec3d(3.0f, 0.0f, 0.0f),
+             {{0.5f, 2, 0, 0}, {-0.5f, 2, 1, 0}, {-0.5f, -2, 1, 1}, {0.5f, -2, 0, 1}}},
+    };
+    for (const Case& c : cases)
+    {
+        QAN_ParticleGenerator gen;
+        tpl.m_params.m_pivot = c.pivot;
+        tpl.m_params.m_orientDir = c.orientDir;
+        start(gen, 1);
+        const std::vector<Corner> got = quadOf(gen, c.size, c.flags, c.vel);
+        for (u32 i = 0; i < 4; ++i)
+        {
+            EXPECT_NEAR(got[i].x, c.corners[i].x, 1e-5f) << c.name << " corner " << i;
+            EXPECT_NEAR(got[i].y, c.corners[i].y, 1e-5f) << c.name << " corner " << i;
+            EXPECT_EQ(got[i].u, c.corners[i].u) << c.name << " corner " << i;
+            EXPECT_EQ(got[i].v, c.corners[i].v) << c.name << " corner " << i;
+        }
+    }
+}
+
+TEST_F(ParticleUpdate, FrameBeyondTheAtlasShowsItsLastEntry)
+{
+    UVAtlas atlas;
+    atlas.m_uvMap[0].m_UV.push_back(Vec2d(0.0f, 0.0f));
+    atlas.m_uvMap[0].m_UV.push_back(Vec2d(0.5f, 0.5f));
+    atlas.m_uvMap[1].m_UV.push_back(Vec2d(0.5f, 0.5f));
+    atlas.m_uvMap[1].m_UV.push_back(Vec2d(1.0f, 1.0f));
+    texture->m_uvAtlas = &atlas;
+    QAN_ParticleGenerator gen;
+    start(gen, 1);
+    QAN_Particle* p = gen.allocateParticle();
+    p->m_curSize = Vec2d(1.0f, 1.0f);
+    p->m_indexUV = 7;
+    gen.m_particlesCountVtxToDisplay = 1;
+    VertexPCT vertices[4];
+    EXPECT_EQ(gen.fillParticuleArray(vertices), 1u);
+    EXPECT_EQ(vertices[0].m_uv, Vec2d(0.5f, 0.5f));
+    EXPECT_EQ(vertices[2].m_uv, Vec2d(1.0f, 1.0f));
+    texture->m_uvAtlas = nullptr;
 }
