@@ -196,6 +196,11 @@ public:
     // The emitter's size curve at its time, (1, 1) without one.
     Vec2d getEmitterSizeFactor() const;
 
+    // The colour the whole emitter is drawn with: base (or white without
+    // light) times the colour factor, global alpha, the emitter's colour and
+    // alpha curves and the fade while dying.
+    Color computeDrawColor() const;
+
     // ---- quads (four VertexPCT each, the write pointer advanced by 96 bytes)
     // Every live particle in slot order, at most the count to display;
     // gives the number of quads written.

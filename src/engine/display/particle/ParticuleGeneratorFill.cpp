@@ -133,6 +133,35 @@ void QAN_ParticleGenerator::fillNormal(const QAN_Particle& p, const Texture* tex
         Quad_ToVBPivot(out, p, po, uv0, uv1, uvScale, cell);
 }
 
+Color QAN_ParticleGenerator::computeDrawColor() const
+{
+    const ParticleGeneratorParameters& params = m_params;
+    Color c = params.m_disableLight ? Color::white() : m_ambColor;
+    if (!params.m_disableLight)
+        c.m_a = 1.0f;
+    c.m_r *= m_factorColor.m_r;
+    c.m_g *= m_factorColor.m_g;
+    c.m_b *= m_factorColor.m_b;
+    c.m_a *= m_factorColor.m_a;
+    c.m_a *= m_alpha;
+    if (params.m_parEmitColorFactor.isActive())
+    {
+        const f32 f = params.m_parEmitColorFactor.getValue(m_currentTime);
+        c.m_r *= f;
+        c.m_g *= f;
+        c.m_b *= f;
+    }
+    if (params.m_parEmitAlpha.isActive())
+        c.m_a *= params.m_parEmitAlpha.getValue(m_currentTime);
+    if (m_FrameDieCount != 0xFFFFFFFFu)
+    {
+        // Without a fade time there is nothing left to show, never 0 / 0.
+        const f32 fade = 60.0f * params.m_dieFadeTime;
+        c.m_a *= fade > 0.0f ? f32(m_FrameDieCount) / fade : 0.0f;
+    }
+    return c;
+}
+
 u32 QAN_ParticleGenerator::fillParticuleArray(VertexPCT* out)
 {
     if (m_particlesCountVtxToDisplay == 0 || !out)

@@ -357,3 +357,34 @@ TEST_F(ParticleUpdate, FrameBeyondTheAtlasShowsItsLastEntry)
     EXPECT_EQ(vertices[2].m_uv, Vec2d(1.0f, 1.0f));
     texture->m_uvAtlas = nullptr;
 }
+
+TEST_F(ParticleUpdate, DrawColourFadesWhileDying)
+{
+    struct Case
+    {
+        f32 fadeTime;
+        u32 framesLeft;
+        f32 alpha;
+    };
+    // A fade of 1 s with 30 frames left is half way; no fade time gives 0,
+    // never 0 / 0.
+    for (const Case& c : {Case{1.0f, 30, 0.4f}, Case{0.0f, 0, 0.0f}, Case{-1.0f, 0xFFFFFFFFu, 0.8f}})
+    {
+        QAN_ParticleGenerator gen;
+        start(gen, 1);
+        gen.m_params.m_dieFadeTime = c.fadeTime;
+        gen.m_FrameDieCount = c.framesLeft;
+        gen.m_ambColor = Color(0.25f, 0.5f, 1.0f, 1.0f);
+        gen.m_factorColor = Color(1.0f, 1.0f, 0.5f, 1.0f);
+        gen.m_alpha = 0.8f;
+        const Color colour = gen.computeDrawColor();
+        EXPECT_FLOAT_EQ(colour.m_a, c.alpha) << c.fadeTime;
+        EXPECT_FLOAT_EQ(colour.m_r, 0.5f);
+        EXPECT_FLOAT_EQ(colour.m_g, 0.5f);
+    }
+    QAN_ParticleGenerator gen;
+    start(gen, 1);
+    gen.m_params.m_disableLight = 1;
+    gen.m_ambColor = Color(0.25f, 0.5f, 0.5f, 0.5f);
+    EXPECT_EQ(gen.computeDrawColor(), Color::white());
+}
