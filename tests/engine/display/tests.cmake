@@ -29,3 +29,5 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/particle/ParticleTemplateTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/particle/ParticleGeneratorTest.cpp
 )
+# The per-frame particle update.
+list(APPEND QK_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/particle/ParticleUpdateTest.cpp)

@@ -25,6 +25,8 @@ namespace QAN
 
 class BezierBranchCore;
 class JobUpdateParticle;
+class Texture;
+struct VertexPCT;
 class renderTarget;
 
 // Bits of a particle's flag field (the state word's bits 4 to 31).
@@ -172,6 +174,44 @@ public:
     // ---- per frame
     void update(f32 dt, int stopCreation);
     void mainJobUpdateParticle(f32 dt, int disableCreation, int synchronous);
+    void updateModeComplex(f32 dt, int disableCreation);
+    void updateModeFollow(f32 dt, int disableCreation);
+    void updateModeManual(f32 dt);
+    void updateBlendings(QAN_Particle* p, f32 ratio) const;
+    void updateParticleAnim(QAN_Particle* p, f32 phaseAge, f32 ratio) const;
+    void updateAABB(const QAN_Particle* p);
+    void updateZSort();
+    void updateFreeIndexListAfterSort();
+    void computeTransformMatrix();
+    void transformBoundingBoxWithMatrix();
+    // The local frame is in use: always, or while no particle lives.
+    bool useLocalFrame() const;
+    void setFlip(int flipped);
+    // Baked-mesh particles: idle until the animation manager offers meshes.
+    void computeAMVInfos();
+    // Per-slot variation in [0, 1]: k1 from the slot, k2 with the death
+    // time, k3 with the flag word.
+    void getVariation(const QAN_Particle* p, f32& k1, f32& k2, f32& k3) const;
+    f32 getLifeRatio(const QAN_Particle* p) const;
+    // The emitter's size curve at its time, (1, 1) without one.
+    Vec2d getEmitterSizeFactor() const;
+
+    // The colour the whole emitter is drawn with: base (or white without
+    // light) times the colour factor, global alpha, the emitter's colour and
+    // alpha curves and the fade while dying.
+    Color computeDrawColor() const;
+
+    // ---- quads (four VertexPCT each, the write pointer advanced by 96 bytes)
+    // Every live particle in slot order, at most the count to display;
+    // gives the number of quads written.
+    u32 fillParticuleArray(VertexPCT* out);
+    void fillNormal(const QAN_Particle& p, const Texture* texture, VertexPCT*& out, const Vec2d& uvScale);
+    static void Quad_ToVB(VertexPCT*& out, f32 angle, u32 colour, const Vec3d& centre, const Vec2d& size,
+                          const Vec2d& uv0, const Vec2d& uv1, const Vec2d& uvScale, const Vec2d& cell);
+    static void Quad_ToVBPivot(VertexPCT*& out, const QAN_Particle& p, const Vec2d& pivotOffset, const Vec2d& uv0,
+                               const Vec2d& uv1, const Vec2d& uvScale, const Vec2d& cell);
+    static void Quad_ToVBOrient(VertexPCT*& out, const QAN_Particle& p, const Vec2d& pivot, const Vec2d& uv0,
+                                const Vec2d& uv1, const Vec2d& uvScale, const Vec2d& cell);
 
     u32 getParticleIndex(const QAN_Particle* p) const { return u32(p - m_pParticleArrayIndex); }
     const QAN_ParticleGenerator_Template* getTemplate() const { return m_template; }
@@ -232,6 +272,8 @@ private:
     void initBezierShape(QAN_Particle* p, const BezierBranchCore* core, f32 b, f32 x, Vec3d& d);
     void prewarmPhase(QAN_Particle* p, u32 k);
 
+    // The baked-mesh warning is given once.
+    bbool m_amvWarned = 0;
     // Entries of m_spliterAngle: a later template may ask for more.
     u32 m_spliterCount = 0;
 

@@ -204,6 +204,10 @@ public:
     // The timing part shared by both phase starts; null with no phases.
     const ParPhase* beginPhase(QAN_Particle* p, f32 time) const;
 
+    // The emission direction from a unit direction, turned by the cooked
+    // angle and its spread (one draw) when that angle is set.
+    void setVelocity(const Vec3d& v);
+
     // Whether the enumerations read are known ones; names the first that is not.
     const char* findBadEnumeration() const;
 
