@@ -2,6 +2,7 @@
 
 #include "core/TemplateSingleton.h"
 #include "online/tracking/QK_TrackingTag_LEVEL_STOP.h"
+#include "online/tracking/QK_TrackingTag_PLAYER_RECAP.h"
 
 namespace QAN
 {
@@ -19,6 +20,7 @@ public:
     void init() {}
 
     QK_TrackingTag_LEVEL_STOP tagLevelStop;
+    QK_TrackingTag_PLAYER_RECAP tagPlayerRecap;
 };
 
 } // namespace QAN

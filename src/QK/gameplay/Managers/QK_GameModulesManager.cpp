@@ -1,5 +1,6 @@
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 
+#include "QK/gameplay/GameModes/GameScreens/QK_GS_TransitionScreen.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GameScreen.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_Player.h"
@@ -484,6 +485,35 @@ bool QK_GameModulesManager::canDisplayTRCMessages() const
 QK_GameScreen* QK_GameModulesManager::getCommonScreen(ECommonGameScreen screen) const
 {
     return u32(screen) < ECommonGameScreen_Count ? m_commonGameScreens[screen] : nullptr;
+}
+
+namespace QK_GameModulesManagerImpl
+{
+
+QK_GS_TransitionScreen* transitionScreen(const QK_GameModulesManager& manager)
+{
+    return DynamicCast<QK_GS_TransitionScreen>(
+            manager.getPermanentScreen(QK_GameModulesManager::EPermanentGameScreen_Transition));
+}
+
+} // namespace QK_GameModulesManagerImpl
+
+void QK_GameModulesManager::startTransition(QK_TransitionToken* token, int delayed)
+{
+    if (QK_GS_TransitionScreen* screen = QK_GameModulesManagerImpl::transitionScreen(*this))
+        screen->startTransition(token, delayed);
+}
+
+void QK_GameModulesManager::transitionOver()
+{
+    if (QK_GS_TransitionScreen* screen = QK_GameModulesManagerImpl::transitionScreen(*this))
+        screen->transitionOver();
+}
+
+bool QK_GameModulesManager::isPlayingTransition() const
+{
+    QK_GS_TransitionScreen* screen = QK_GameModulesManagerImpl::transitionScreen(*this);
+    return screen && screen->isPlayingTransition();
 }
 
 QK_GameScreen* QK_GameModulesManager::getPermanentScreen(EPermanentGameScreen screen) const

@@ -15,6 +15,7 @@ namespace QAN
 class Actor;
 class QK_GameScreen;
 class QK_Player;
+class QK_TransitionToken;
 class StringID;
 class Vec3d;
 
@@ -119,6 +120,10 @@ public:
     // ---- screens (the pointer in the slot, possibly null)
     QK_GameScreen* getCommonScreen(ECommonGameScreen screen) const;
     QK_GameScreen* getPermanentScreen(EPermanentGameScreen screen) const;
+    // The transition screen's, nothing (false) without one.
+    void startTransition(QK_TransitionToken* token, int delayed);
+    void transitionOver();
+    bool isPlayingTransition() const;
 
     // ---- pages and input
     // Inserted unless present.

@@ -1,6 +1,8 @@
 #include "QK/gameplay/Misc/QK_GameInterface.h"
 
 #include "QK/gameplay/GameModes/GameMode_Base/QK_GS_Gameplay_Base.h"
+#include "QK/gameplay/GameModes/GameMode_Classic/QK_GS_Gameplay_Classic.h"
+#include "QK/gameplay/GameModes/GameMode_Classic/QK_GameModule_Gameplay_Classic.h"
 #include "QK/gameplay/GameModes/GameMode_Editor/QK_GS_Editor_CheckResetModule.h"
 #include "QK/gameplay/GameModes/GameMode_Editor/QK_GS_Editor_Default.h"
 #include "QK/gameplay/GameModes/GameMode_Editor/QK_GS_Editor_MapType.h"
@@ -235,7 +237,8 @@ void QK_GameInterface::fillGameScreensFactory()
     // QK_GS_KinectSignIn_Biometry, QK_GS_KinectSignIn_SelectProfile, QK_GS_KinectSignIn_SelectStorage,
     // QK_GS_KinectSignIn_End, QK_GS_Coverflow.
     m_gameScreenFactory.RegisterObject<QK_GS_Lobby>();
-    // Their place: QK_GS_Gameplay_Classic, QK_GS_GVX_Gameplay_Ghost,
+    m_gameScreenFactory.RegisterObject<QK_GS_Gameplay_Classic>();
+    // Their place: QK_GS_GVX_Gameplay_Ghost,
     // QK_GS_Gameplay_Battle, QK_GS_Transition_Battle, QK_GS_Recap_Battle, QK_GS_OSC_Gameplay,
     // QK_GS_Gameplay_PartyMaster, QK_GS_PartyMaster_Remote, QK_GS_PartyMaster_STP_Choice,
     // QK_GS_PartyMaster_STP_Reward, QK_GS_Gameplay_Mashup, QK_GS_Sweat_Program, QK_GS_Sweat_Playlist,
@@ -279,7 +282,9 @@ void QK_GameInterface::fillGameModulesFactory()
     m_gameModuleFactory.RegisterObject<QK_GameModule_Editor>();
     // Their place: QK_GameModule_Recap,
     // QK_GameModule_Shop, QK_GameModule_QKTV, QK_GameModule_Dancercard, QK_GameModule_AttractMode,
-    // QK_GameModule_Vorta_SignIn, QK_GameModule_Gameplay_Classic, QK_GameModule_Gameplay_Battle,
+    // QK_GameModule_Vorta_SignIn.
+    m_gameModuleFactory.RegisterObject<QK_GameModule_Gameplay_Classic>();
+    // Their place: QK_GameModule_Gameplay_Battle,
     // QK_GameModule_Gameplay_OSC, QK_GameModule_Gameplay_Sweat, QK_GameModule_Gameplay_PartyMaster,
     // QK_GameModule_Gameplay_Mashup, QK_GameModule_Gameplay_Ghost, QK_GameModule_Gameplay_Shuffle,
     // QK_GameModule_Gameplay_GVX.
