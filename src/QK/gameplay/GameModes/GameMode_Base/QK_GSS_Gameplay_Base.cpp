@@ -253,6 +253,28 @@ Scene* QK_GSS_Gameplay_Base::getMoveValueSongScene() const
     return QK_GameplayMusicScore::getRootScene(m_gameScreen, 0);
 }
 
+f32 QK_GSS_Gameplay_Base::computeMoveValue(const vector<MoveClip*>& clips, f32 onFire, u32& count, u32& gold)
+{
+    f32 total = 0.0f;
+    count = 0;
+    gold = 0;
+    for (const MoveClip* clip : clips)
+    {
+        if (!clip)
+            continue;
+        const f32 weight = count < MOVES_BEFORE_ON_FIRE ? 1.0f : onFire;
+        if (clip->m_goldMove)
+        {
+            total += GOLD_MOVE_FACTOR * weight;
+            ++gold;
+        }
+        else
+            total += weight;
+        ++count;
+    }
+    return total > 0.0f ? 1.0f / total : 0.0f;
+}
+
 void QK_GSS_Gameplay_Base::evaluateMoveValue()
 {
     QK_GameManager* game = QK_GameManager::getptr();
@@ -272,23 +294,11 @@ void QK_GSS_Gameplay_Base::evaluateMoveValue()
     {
         vector<MoveClip*> clips;
         timeline->getMovesForCoach(clips, QK_CoachId(coach), 0.0f, length);
-        f32 total = 0.0f;
         u32 count = 0;
         u32 gold = 0;
-        for (const MoveClip* clip : clips)
-        {
-            const f32 weight = count < MOVES_BEFORE_ON_FIRE ? 1.0f : onFire;
-            if (clip->m_goldMove)
-            {
-                total += GOLD_MOVE_FACTOR * weight;
-                ++gold;
-            }
-            else
-                total += weight;
-            ++count;
-        }
+        const f32 value = computeMoveValue(clips, onFire, count, gold);
         if (coach < COACH_MOVE_VALUES)
-            m_coachMoveValues[coach] = total > 0.0f ? 1.0f / total : 0.0f;
+            m_coachMoveValues[coach] = value;
         game->addCoachMaxMoves(QK_CoachId(coach), count);
         game->addCoachMaxGoldMoves(QK_CoachId(coach), gold);
     }
