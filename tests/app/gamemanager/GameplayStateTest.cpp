@@ -5,6 +5,11 @@
 #include "QK/gameplay/GameModes/GameMode_Classic/QK_GameModule_Gameplay_Classic.h"
 #include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNode.h"
 #include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNodeModule.h"
+#include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNodeScreen.h"
+#include "QK/gameplay/GameModes/GameScreens/QK_GS_Generic.h"
+#include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
+#include "QK/gameplay/components/SongDatabase/QK_SongDescComponent.h"
+#include "online/tracking/QK_TrackingTagsCollection.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_TransitionScreen.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
@@ -223,6 +228,159 @@ TEST_F(GameplayState, TheClassicSongWaitsForItsScoreAndPausesOnlyOnceItPlays)
     EXPECT_EQ(m_state.process(1.0f / 60), EGSState_ReturnSuccess);
     EXPECT_EQ(m_state.terminate(), EGSState_ReturnSuccess);
     EXPECT_EQ(m_state.m_isFinished, 1);
+}
+
+} // namespace
+
+namespace
+{
+
+// The classic module built on a module manager whose common pause and HUD
+// screens are plain screens the test moves by hand.
+class ClassicMode : public GameplayState
+{
+protected:
+    ClassicMode()
+    {
+        m_pause = new (MemoryId::mId_GameplayMisc) QK_GS_Generic();
+        m_hud = new (MemoryId::mId_GameplayMisc) QK_GS_Generic();
+        // Shared, as the module manager's start-up makes them.
+        m_pause->m_persistent = 1;
+        m_hud->m_persistent = 1;
+        modules().m_commonGameScreens[QK_GameModulesManager::ECommonGameScreen_Pause] = m_pause;
+        modules().m_commonGameScreens[QK_GameModulesManager::ECommonGameScreen_HUD] = m_hud;
+        m_module = std::make_unique<QK_GameModule_Gameplay_Classic>();
+        m_module->setupNodesFlow();
+    }
+    ~ClassicMode() override { m_module.reset(); }
+
+    QK_GM_FlowNode* node(u32 slot) const { return m_module->getFlowNode(slot); }
+    QK_GameScreen* gameplayScreen() const
+    {
+        return static_cast<QK_GM_FlowNodeScreen*>(node(QK_GameModule_Gameplay_Classic::ENode_Gameplay))->m_screen;
+    }
+
+    QK_GS_Generic* m_pause = nullptr;
+    QK_GS_Generic* m_hud = nullptr;
+    std::unique_ptr<QK_GameModule_Gameplay_Classic> m_module;
+    QK_TrackingTagsCollection m_tags;
+};
+
+TEST_F(ClassicMode, FiveNodesFourConnectionsAndTheEndGoesToTheRecap)
+{
+    const char* const names[] = {"Classic_Gameplay", "Classic_Pause", "Classic_HUD", "Classic_Quit",
+                                 "Classic_Restart"};
+    ASSERT_EQ(m_module->getFlowNodeCount(), 5u);
+    for (u32 i = 0; i < 5; ++i)
+        EXPECT_EQ(node(i)->getName(), String8(names[i])) << i;
+    EXPECT_NE(DynamicCast<QK_GS_Gameplay_Classic>(gameplayScreen()), nullptr);
+    EXPECT_EQ(node(2)->m_autoPrepare, 0);
+    // Configuration 0 starts the song with its HUD, at once.
+    EXPECT_EQ(m_module->m_currentStartupConfig, 0);
+    for (u32 i = 0; i < 5; ++i)
+        EXPECT_EQ(node(i)->m_activeAtStart, i == 0 || i == 2 ? 1 : 0) << i;
+    struct Link
+    {
+        u32 from;
+        const char* name;
+        u32 to;
+    };
+    for (const Link& link : {Link{0, "next", 3}, Link{0, "hud", 2}, Link{0, "pause", 1}, Link{1, "next", 4}})
+    {
+        bool found = false;
+        for (u32 i = 0; i < node(link.from)->getConnectionCount(); ++i)
+            if (node(link.from)->getConnectionAt(i).m_name == StringID(link.name))
+                found = node(link.from)->getConnectionAt(i).m_node == node(link.to);
+        EXPECT_TRUE(found) << link.from << " " << link.name;
+    }
+    // The end goes to the recap with its configuration 0, applied on arrival;
+    // the pause menu's restart to the main menu with configuration 3.
+    const auto* quit = DynamicCast<QK_GM_FlowNodeModule>(node(3));
+    const auto* restart = DynamicCast<QK_GM_FlowNodeModule>(node(4));
+    ASSERT_TRUE(quit && restart);
+    EXPECT_EQ(quit->m_module, EGameModule_Recap);
+    EXPECT_EQ(quit->m_startupConfig, 0);
+    EXPECT_EQ(quit->m_applyConfigOnActivation, 1);
+    EXPECT_EQ(restart->m_module, EGameModule_MainMenu);
+    EXPECT_EQ(restart->m_startupConfig, 3);
+    EXPECT_EQ(restart->m_applyConfigOnActivation, 0);
+}
+
+TEST_F(ClassicMode, StartOpensThePauseOnlyOnceTheMusicPlays)
+{
+    QK_GameScreen* screen = gameplayScreen();
+    m_pause->m_status = EGSStatus_PrepareReady;
+    screen->m_status = EGSStatus_InitReady;
+    screen->prepare(m_module.get(), node(0));
+    m_state.m_gameScreen = screen;
+    const StringID start(QK_GSS_Gameplay_Base::MENU_START_ACTION);
+    const StringID validate("MENU_VALID");
+
+    // The score never becomes ready: the state runs, Start does nothing.
+    Brick* clock = addClock(MusicScoreType_Gameplay, 0, 0);
+    static_cast<QANTest::LoggingBrick*>(clock->getImplementation())->m_ready = false;
+    m_conductor.update();
+    m_state.init();
+    EXPECT_EQ(m_state.process(1.0f / 60), EGSState_ReturnRunning);
+    m_state.receiveInput(PLAYER_0, Pad_WiiSideWay, 1.0f, start);
+    EXPECT_EQ(m_pause->getStatus(), EGSStatus_PrepareReady);
+
+    static_cast<QANTest::LoggingBrick*>(clock->getImplementation())->m_ready = true;
+    for (int i = 0; i < 3 && !m_conductor.isReady(MusicScoreType_Gameplay); ++i)
+        m_conductor.update();
+    EXPECT_EQ(m_state.process(1.0f / 60), EGSState_ReturnRunning);
+    ASSERT_EQ(m_state.m_musicIsStarted, 1);
+    // Another player's Start, another action, or pausing switched off: nothing.
+    m_state.receiveInput(PLAYER_1, Pad_WiiSideWay, 1.0f, start);
+    m_state.receiveInput(PLAYER_0, Pad_WiiSideWay, 1.0f, validate);
+    m_game->setPauseEnable(0);
+    m_state.receiveInput(PLAYER_0, Pad_WiiSideWay, 1.0f, start);
+    m_game->setPauseEnable(1);
+    EXPECT_EQ(m_pause->getStatus(), EGSStatus_PrepareReady);
+    m_state.receiveInput(PLAYER_0, Pad_WiiSideWay, 1.0f, start);
+    EXPECT_EQ(m_pause->getStatus(), EGSStatus_Enter) << "the pause screen is on its way in";
+}
+
+TEST_F(ClassicMode, OnlyClassicSongsWithTheSubFlagCount)
+{
+    struct Case
+    {
+        bool classic;
+        u32 subFlags;
+        int difficulty;
+        s32 hardest, others;
+    };
+    const Case cases[] = {
+        {true, 1, 4, 1, 0},
+        {true, 3, 2, 0, 1},
+        {true, 0, 4, 0, 0},
+        {true, 2, 4, 0, 0},
+        {false, 1, 4, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "classic " << c.classic << " flags " << c.subFlags);
+        QK_SongDescTemplate tpl;
+        tpl.m_mapName = "ClassicSong";
+        tpl.m_difficulty = c.difficulty;
+        QK_SongDescTemplate::GameModeDesc desc;
+        desc.m_mode = c.classic ? SongGameMode_Classic : SongGameMode_Sweat;
+        desc.m_subFlags = c.subFlags;
+        tpl.m_gameModes.push_back(desc);
+        tpl.onTemplateLoaded(0);
+        QK_SongDescComponent component;
+        component.setTemplate(&tpl);
+        QK_SongDatabaseEntry entry;
+        entry.m_songDesc = &component;
+        m_game->setCurrentSongEntry(&entry, 0);
+        m_tags.tagPlayerRecap = QK_TrackingTag_PLAYER_RECAP();
+        m_module->activate(1);
+        m_module->activate(0);
+        EXPECT_EQ(m_tags.tagPlayerRecap.m_NUEXT, c.hardest);
+        EXPECT_EQ(m_tags.tagPlayerRecap.m_NUALT, c.others);
+        m_game->setCurrentSongEntry(nullptr, 0);
+        entry.m_songDesc = nullptr;
+    }
 }
 
 } // namespace
