@@ -125,6 +125,14 @@ public:
     void transitionOver();
     bool isPlayingTransition() const;
 
+    // ---- the permanent transition screen (nothing without it)
+    // The token reads over once the transition covers the screen; `delayed`
+    // keeps the transition up a little longer after that.
+    void startTransition(QK_TransitionToken* token, int delayed);
+    // The transition's page reports that it covers the screen.
+    void transitionOver();
+    bool isPlayingTransition() const;
+
     // ---- pages and input
     // Inserted unless present.
     void registerPage(Actor* page);

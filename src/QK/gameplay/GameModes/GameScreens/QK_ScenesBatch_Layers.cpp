@@ -34,10 +34,15 @@ bool QK_ScenesBatch_Layers::addLayer(const char* name, const Path& path)
     for (const Layer& layer : m_layers)
         if (layer.m_name == layerName)
             return false;
-    if (!QK_ScenesBatch::addScene(path))
-        return false;
     Layer layer;
     layer.m_name = layerName;
+    if (!path.isEmpty())
+    {
+        const s32 index = s32(m_spawnActorInfo.size());
+        if (!QK_ScenesBatch::addScene(path))
+            return false;
+        layer.m_sceneIndex = index;
+    }
     m_layers.push_back(layer);
     return true;
 }
@@ -45,15 +50,16 @@ bool QK_ScenesBatch_Layers::addLayer(const char* name, const Path& path)
 bool QK_ScenesBatch_Layers::activateLayer(const char* name, int on)
 {
     const String8 layerName(name);
-    for (u32 i = 0; i < m_layers.size(); ++i)
+    for (Layer& layer : m_layers)
     {
-        Layer& layer = m_layers[i];
         if (layer.m_name != layerName)
             continue;
         if ((on != 0) != (layer.m_active != 0))
         {
             layer.m_active = on;
-            SubSceneActor* actor = i < m_subSceneActors.size() ? m_subSceneActors[i] : nullptr;
+            const u32 scene = u32(layer.m_sceneIndex);
+            SubSceneActor* actor =
+                layer.m_sceneIndex >= 0 && scene < m_subSceneActors.size() ? m_subSceneActors[scene] : nullptr;
             if (actor)
             {
                 const int active = on && m_activeMaskId != View::MASKID_NONE;

@@ -15,6 +15,9 @@ public:
     {
         String8 m_name;
         int m_active = 0;
+        // The layer's sub-scene among the batch's; -1 for a layer without
+        // scene (its path was empty).
+        s32 m_sceneIndex = -1;
     };
 
     QK_ScenesBatch_Layers(View::MaskIds mask, int fullLoad);
@@ -27,7 +30,8 @@ public:
     void loadSingleScene(const Path& /*path*/) override {}
 
     // False when the name is taken or the scene cannot be added; the new
-    // layer starts inactive.
+    // layer starts inactive. An empty path gives a layer without scene,
+    // switched like the others.
     bool addLayer(const char* name, const Path& path);
     // False for an unknown layer. A change of value shows or hides the
     // layer's sub-scene.
