@@ -487,35 +487,6 @@ QK_GameScreen* QK_GameModulesManager::getCommonScreen(ECommonGameScreen screen) 
     return u32(screen) < ECommonGameScreen_Count ? m_commonGameScreens[screen] : nullptr;
 }
 
-namespace QK_GameModulesManagerImpl
-{
-
-QK_GS_TransitionScreen* transitionScreen(const QK_GameModulesManager& manager)
-{
-    return DynamicCast<QK_GS_TransitionScreen>(
-            manager.getPermanentScreen(QK_GameModulesManager::EPermanentGameScreen_Transition));
-}
-
-} // namespace QK_GameModulesManagerImpl
-
-void QK_GameModulesManager::startTransition(QK_TransitionToken* token, int delayed)
-{
-    if (QK_GS_TransitionScreen* screen = QK_GameModulesManagerImpl::transitionScreen(*this))
-        screen->startTransition(token, delayed);
-}
-
-void QK_GameModulesManager::transitionOver()
-{
-    if (QK_GS_TransitionScreen* screen = QK_GameModulesManagerImpl::transitionScreen(*this))
-        screen->transitionOver();
-}
-
-bool QK_GameModulesManager::isPlayingTransition() const
-{
-    QK_GS_TransitionScreen* screen = QK_GameModulesManagerImpl::transitionScreen(*this);
-    return screen && screen->isPlayingTransition();
-}
-
 QK_GameScreen* QK_GameModulesManager::getPermanentScreen(EPermanentGameScreen screen) const
 {
     return u32(screen) < EPermanentGameScreen_Count ? m_permanentGameScreens[screen] : nullptr;

@@ -120,10 +120,6 @@ public:
     // ---- screens (the pointer in the slot, possibly null)
     QK_GameScreen* getCommonScreen(ECommonGameScreen screen) const;
     QK_GameScreen* getPermanentScreen(EPermanentGameScreen screen) const;
-    // The transition screen's, nothing (false) without one.
-    void startTransition(QK_TransitionToken* token, int delayed);
-    void transitionOver();
-    bool isPlayingTransition() const;
 
     // ---- the permanent transition screen (nothing without it)
     // The token reads over once the transition covers the screen; `delayed`
