@@ -528,7 +528,7 @@ inline const std::vector<FactoryList>& ledger()
                  "QK_GS_GVX_Informations", "QK_GS_GVX_WaitingScreen", "QK_GS_GVX_WaitingRecap", "QK_GS_GVX_MainLayer",
                  "QK_GS_GVX_ThemeResult", "QK_GS_GVX_CoachResult", "QK_GS_GVX_RecapScores", "QK_GS_GVX_RecapWorld",
                  "QK_GS_GVX_ThemeSelection", "QK_GS_GVX_Vote", "QK_GS_GVX_LiveGroup",
-                 "QK_GS_Recap", "QK_GS_Cursor", "QK_GS_Invitation", 
+                 "QK_GS_Cursor", "QK_GS_Invitation", 
                  "QK_GS_Extra", "QK_GS_Credits", "QK_GS_HUD", "QK_GS_Pause", "QK_GS_PreLobby", "QK_GS_Recap_Autodance",
                  "QK_GS_AutodanceFX", "QK_GS_AutodanceFX_Edit", "QK_GS_Autodance_Upsell", "QK_GS_SaveNShare_Upsell",
                  "QK_GS_QKTV", "QK_GS_Share", "QK_GS_Autodance_Save", "QK_GS_Progressing", "QK_GS_QKTV_Main",
@@ -549,7 +549,7 @@ inline const std::vector<FactoryList>& ledger()
                  "QK_GS_Vorta_TwitterLogin", "QK_GS_Vorta_VortaLogin", "QK_GS_Vorta_AccountLinked"}},
         {"gameModule",
          {
-                 "QK_GameModule_BootSequence", "QK_GameModule_Recap",
+                 "QK_GameModule_BootSequence",
                  "QK_GameModule_Shop", "QK_GameModule_QKTV", "QK_GameModule_Dancercard", "QK_GameModule_AttractMode",
                  "QK_GameModule_Vorta_SignIn", "QK_GameModule_Gameplay_Battle",
                  "QK_GameModule_Gameplay_OSC", "QK_GameModule_Gameplay_Sweat", "QK_GameModule_Gameplay_PartyMaster",

@@ -10,6 +10,8 @@
 #include "QK/gameplay/GameModes/GameMode_Editor/QK_GameModule_Editor.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Start.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GameModule_Main.h"
+#include "QK/gameplay/GameModes/GameMode_Recap/QK_GS_Recap.h"
+#include "QK/gameplay/GameModes/GameMode_Recap/QK_GameModule_Recap.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_Generic.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_TransitionScreen.h"
 #include "QK/gameplay/SceneConfigs/QK_BattleSceneConfig.h"
@@ -251,7 +253,8 @@ void QK_GameInterface::fillGameScreensFactory()
     m_gameScreenFactory.RegisterObject<QK_GS_GVX_CoachSelection>();
     // Their place: QK_GS_GVX_Vote, QK_GS_GVX_LiveGroup.
     m_gameScreenFactory.RegisterObject<QK_GS_Gameplay_Base>();
-    // Their place: QK_GS_Recap, QK_GS_Cursor, QK_GS_Invitation.
+    m_gameScreenFactory.RegisterObject<QK_GS_Recap>();
+    // Their place: QK_GS_Cursor, QK_GS_Invitation.
     m_gameScreenFactory.RegisterObject<QK_GS_TransitionScreen>();
     // Their place: QK_GS_Extra,
     // QK_GS_Credits, QK_GS_HUD, QK_GS_Pause, QK_GS_PreLobby, QK_GS_Recap_Autodance, QK_GS_AutodanceFX,
@@ -280,8 +283,8 @@ void QK_GameInterface::fillGameModulesFactory()
     // Their place: QK_GameModule_BootSequence.
     m_gameModuleFactory.RegisterObject<QK_GameModule_Main>();
     m_gameModuleFactory.RegisterObject<QK_GameModule_Editor>();
-    // Their place: QK_GameModule_Recap,
-    // QK_GameModule_Shop, QK_GameModule_QKTV, QK_GameModule_Dancercard, QK_GameModule_AttractMode,
+    m_gameModuleFactory.RegisterObject<QK_GameModule_Recap>();
+    // Their place: QK_GameModule_Shop, QK_GameModule_QKTV, QK_GameModule_Dancercard, QK_GameModule_AttractMode,
     // QK_GameModule_Vorta_SignIn.
     m_gameModuleFactory.RegisterObject<QK_GameModule_Gameplay_Classic>();
     // Their place: QK_GameModule_Gameplay_Battle,

@@ -48,12 +48,14 @@ void QK_GSS_UpdateStart::receiveInput(const QK_PlayerId& player, PadType padType
     QAN_LOG_INFO("title: PLAYER_0 validated; song \"%s\" in the classic mode",
                  song->getDescriptor()->getMapName().cStr());
     m_validated = true;
+    // As the lobby does: the chosen gameplay module starts loading the song.
+    m_gameScreen->prepareConnection("next");
 }
 
 EGSState_ReturnValue QK_GSS_UpdateStart::process(f32 dt)
 {
     // The dance behind "next" is prepared once chosen, and taken when ready.
-    if (m_validated && !m_connectionValidated && m_gameScreen->isConnectionReady("next", 1))
+    if (m_validated && !m_connectionValidated && m_gameScreen->isConnectionReady("next", 0))
     {
         processConnection(String8("next"), false);
         m_inputReturnValue = EGSState_ReturnSuccess;
