@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace remote
@@ -53,6 +54,15 @@ struct ScriptRemote
     std::array<f32, ClassicStick_Count> sticks = {};
     PointerState pointer;
     f32 accel[3] = {0.0f, 0.0f, 0.0f};
+    // Per axis: a sine added to the held acceleration, up to its last frame.
+    struct Sine
+    {
+        f32 amplitude = 0.0f;
+        f32 periodSeconds = 0.0f;
+        u64 startMicroseconds = 0;
+        u32 untilFrame = 0; // exclusive; 0: none
+    };
+    std::array<Sine, 3> sines = {};
     // This frame only.
     s32 sampleCount = -1;
     std::vector<std::array<f32, 3>> givenSamples;
@@ -302,9 +312,19 @@ private:
             AccelSample& s = out.samples[i];
             s.timeMicroseconds = start + length * i / n;
             const f32* a = r.givenSamples.empty() ? r.accel : r.givenSamples[i].data();
-            s.x = a[0];
-            s.y = a[1];
-            s.z = a[2];
+            f32 v[3] = {a[0], a[1], a[2]};
+            if (r.givenSamples.empty())
+                for (u32 axis = 0; axis < 3; ++axis)
+                {
+                    const ScriptRemote::Sine& sine = r.sines[axis];
+                    if (f >= sine.untilFrame)
+                        continue;
+                    const double t = static_cast<double>(s.timeMicroseconds - sine.startMicroseconds) / 1e6;
+                    v[axis] += static_cast<f32>(sine.amplitude * std::sin(2.0 * std::numbers::pi * t / sine.periodSeconds));
+                }
+            s.x = v[0];
+            s.y = v[1];
+            s.z = v[2];
         }
     }
 
@@ -432,6 +452,26 @@ private:
         }
         if (verb == "accel")
             return floats(c, 3, 3, r.accel, ACCEL_LIMIT_G, "acceleration");
+        if (verb == "sine")
+        {
+            // "sine <x|y|z> <amplitude> <period seconds> until <frame>"
+            static constexpr const char* AXES[] = {"x", "y", "z"};
+            u32 axis = 3;
+            for (u32 a = 0; a < 3; ++a)
+                if (c.words.size() == 8 && c.words[3] == AXES[a])
+                    axis = a;
+            f32 amplitude = 0.0f, period = 0.0f;
+            u64 until = 0;
+            if (axis == 3 || !toFloat(c.words[4], amplitude) || !toFloat(c.words[5], period) || c.words[6] != "until" ||
+                !toUnsigned(c.words[7], SCRIPT_MAX_FRAMES, until))
+                return fail(c.line, "expected 'sine <x|y|z> <amplitude> <period seconds> until <frame>'");
+            if (std::fabs(r.accel[axis]) + std::fabs(amplitude) > ACCEL_LIMIT_G)
+                return fail(c.line, "the sine would pass +-" + std::to_string(static_cast<int>(ACCEL_LIMIT_G)) + " g");
+            if (period < 0.001f || until <= c.frame)
+                return fail(c.line, "a sine needs a period of at least 0.001 s and a last frame after its first");
+            r.sines[axis] = {amplitude, period, frameStart(c.frame), static_cast<u32>(until)};
+            return true;
+        }
         if (verb == "sample")
         {
             std::array<f32, 3> a = {};

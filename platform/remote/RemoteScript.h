@@ -17,6 +17,8 @@
 //   frame 41: remote 1 stick 0.5 0 0 -0.25
 //   frame 50: remote 0 samples 70    this frame only: 70 samples instead of the rate's
 //   frame 51: remote 0 sample 0 0 1; remote 0 sample 0 0 2   this frame's samples, given
+//   frame 60: remote 0 sine x 1.5 0.5 until 120   adds 1.5 g * sin(2 pi t / 0.5 s) to x,
+//                                    t from this frame's start, up to frame 120 (excluded)
 //   frame 90: remote 0 disconnect
 //   end 120                          frame count (optional; else the last frame + 1)
 //

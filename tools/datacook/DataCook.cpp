@@ -35,6 +35,7 @@
 #include "engine/actors/components/Sound/MusicTrackComponent.h"
 #include "engine/tapes/components/MasterTape.h"
 #include "engine/tapes/components/TapeCase_Component.h"
+#include "engine/actors/components/VexoComponent.h"
 #include "gameplay/Components/Common/MoveChildrenComponent.h"
 #include "gameplay/Components/Common/VirtualLinkComponent.h"
 #include "gameplay/Components/Misc/BezierCurveComponent.h"
@@ -673,6 +674,22 @@ bool componentOption(const std::string& key, const std::string& value, QAN::Acto
         return key == "tape" && !value.empty() && (master->m_tapePath = QAN::Path(value.c_str()), true);
     if (auto* tree = dynamic_cast<QAN::BezierTreeComponent_Template*>(&component))
         return bezierTreeOption(key, value, *tree);
+    if (auto* video = dynamic_cast<QAN::VexoComponent_Template*>(&component))
+    {
+        if (key == "video")
+            return !value.empty() && value.size() <= QAN::Path::MaxTextLength && (video->m_video = QAN::Path(value.c_str()), true);
+        if (key == "channel")
+            return !value.empty() && (video->m_channelID = QAN::String8(value.c_str()), true);
+        bbool flag = 0;
+        if (!parseFlag(value, flag))
+            return false;
+        int* field = key == "autoPlay" ? &video->m_autoPlay
+                     : key == "memory" ? &video->m_playFromMemory
+                     : key == "alpha"  ? &video->m_alpha
+                     : key == "sound"  ? &video->m_sound
+                                       : nullptr;
+        return field && (*field = flag ? 1 : 0, true);
+    }
     if (auto* virtualLink = dynamic_cast<QAN::VirtualLinkComponent_Template*>(&component))
     {
         if (key == "channel")
@@ -1494,6 +1511,7 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     componentTemplates.RegisterObject<QAN::TapeCase_Template>();
     componentTemplates.RegisterObject<QAN::MasterTape_Template>();
     componentTemplates.RegisterObject<QAN::MusicTrackComponent_Template>();
+    componentTemplates.RegisterObject<QAN::VexoComponent_Template>();
     componentTemplates.RegisterObject<CookedAvatarDesc>();
     componentTemplates.RegisterObject<CookedSongDesc>();
     componentTemplates.RegisterObject<CookedSongDatabase>();

@@ -197,6 +197,18 @@ add_test(NAME QkProgram.EditorPlaysTheDemoMapsMusic
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkEditorMusic.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_editor_music)
 set_tests_properties(QkProgram.EditorPlaysTheDemoMapsMusic PROPERTIES TIMEOUT 300)
+# The default data's first song played by the editor mode: its tune, its
+# stage's tape and its coach's clip on the main channel, the same on two runs.
+add_test(NAME QkProgram.EditorPlaysTheFirstSong
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkFirstSong.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 ${QK_DEFAULT_DATA} ${PROJECT_SOURCE_DIR}/tools/defaultdata/songs/StepOne ${QK_FIRST_SONG_REPLAYS}
+                 ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_first_song)
+set_tests_properties(QkProgram.EditorPlaysTheFirstSong PROPERTIES TIMEOUT 400)
+# The first song's trained classifiers score its good replay above its
+# still one on every move, and tell the three moves apart.
+add_test(NAME QkProgram.FirstSongClassifiersScoreTheGoodReplayAboveTheStillOne
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkFirstSongMoves.sh $<TARGET_FILE:kntclassifier> ${QK_DEFAULT_DATA}
+                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/songs/StepOne ${QK_FIRST_SONG_REPLAYS})
 # The title screen of the default data and its start page music.
 add_test(NAME QkProgram.TitleScreenPlaysTheStartPageMusic
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkMenuMusic.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>

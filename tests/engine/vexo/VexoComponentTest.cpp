@@ -10,6 +10,9 @@
 #include "engine/musicband/Conductor.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/World.h"
+#include "engine/actors/Actor_Template.h"
+#include "engine/resources/TemplateDatabase.h"
+#include "DataCook.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +83,44 @@ TEST_F(VexoComponentScene, TheFirstVideoOfARootSceneIsPublishedAndOnlyItsOwnerRe
     first->onStartDestroy(); // never prepared: returns at once
     EXPECT_EQ(m_conductor.getSceneData<VexoPlayerParam>(root), nullptr);
     EXPECT_EQ(first->getClock(), nullptr);
+}
+
+// The data cooker writes a video component template as the game reads it
+// (the first song's coach clip is made so), and refuses what it cannot be.
+TEST(VexoComponentTemplate, CookedByTheDataCookerAndReadBack)
+{
+    const std::string source = "class Actor_Template\n"
+                               "component VexoComponent_Template video=world/song/coach.webm autoPlay=0 memory=1 "
+                               "alpha=0 sound=0 channel=SideChannel\n";
+    std::vector<u8> bytes;
+    std::string error;
+    ASSERT_TRUE(QANTools::cookTemplate(source, QANTools::TemplateForm::LoadInPlace, bytes, error)) << error;
+    ObjectFactory templates("ActorComponent_Template");
+    templates.RegisterObject<VexoComponent_Template>();
+    ObjectFactory* previous = ActorComponent_Template::getTemplatesFactory();
+    ActorComponent_Template::setTemplatesFactory(&templates);
+    TemplateObj* read = TemplateDatabase::readTemplateLoadInPlace(bytes.data(), u32(bytes.size()),
+                                                                  TemplateDatabase::classInfoOf<Actor_Template>());
+    ActorComponent_Template::setTemplatesFactory(previous);
+    ASSERT_NE(read, nullptr);
+    auto* actor = static_cast<Actor_Template*>(read);
+    ASSERT_EQ(actor->m_components.size(), 1u);
+    const auto* video = DynamicCast<VexoComponent_Template>(actor->m_components[0]);
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->m_video, Path("world/song/coach.webm"));
+    EXPECT_EQ(video->m_autoPlay, 0);
+    EXPECT_EQ(video->m_playFromMemory, 1);
+    EXPECT_EQ(video->m_alpha, 0);
+    EXPECT_EQ(video->m_sound, 0);
+    EXPECT_EQ(video->m_channelID, String8("SideChannel"));
+    TemplateDatabase::destroyTemplate(read);
+
+    for (const char* bad : {"video=", "autoPlay=2", "channel=", "loop=1"})
+    {
+        SCOPED_TRACE(bad);
+        const std::string refused = std::string("class Actor_Template\ncomponent VexoComponent_Template ") + bad + "\n";
+        EXPECT_FALSE(QANTools::cookTemplate(refused, QANTools::TemplateForm::Binary, bytes, error));
+    }
 }
 
 } // namespace

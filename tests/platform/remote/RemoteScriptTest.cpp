@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 using namespace remote;
@@ -69,6 +70,36 @@ end 7
     EXPECT_EQ(rec.frames[6].remotes[2], RemoteFrame());
 }
 
+TEST(RemoteScript, SineAddsAPeriodicMotionToTheHeldAccelerationUpToItsLastFrame)
+{
+    // 240 Hz at 60 fps: four samples a frame, a quarter period apart with a
+    // period of one frame's length.
+    const char* script = "rate 240 60\n"
+                         "frame 0: remote 0 connect; remote 0 accel 0 -1 0\n"
+                         "frame 2: remote 0 sine y 2 0.0166667 until 4; remote 0 sine x 1 1 until 3\n"
+                         "end 6\n";
+    Recording rec;
+    std::string error;
+    ASSERT_TRUE(parseRemoteScript(script, rec, error)) << error;
+    ASSERT_EQ(rec.frames.size(), 6u);
+    for (size_t f = 0; f < rec.frames.size(); ++f)
+    {
+        SCOPED_TRACE(f);
+        const std::vector<AccelSample>& samples = rec.frames[f].remotes[0].samples;
+        ASSERT_EQ(samples.size(), 4u);
+        const float wave[] = {0.0f, 2.0f, 0.0f, -2.0f};
+        for (size_t i = 0; i < samples.size(); ++i)
+        {
+            const bool yOn = f == 2 || f == 3;
+            EXPECT_NEAR(samples[i].y, -1.0f + (yOn ? wave[i] : 0.0f), 1e-3f) << i;
+            // The slow sine on x starts at its own first frame and stops after frame 2.
+            const double t = (f - 2) / 60.0 + i / 240.0;
+            EXPECT_NEAR(samples[i].x, f == 2 ? std::sin(2.0 * 3.14159265358979 * t) : 0.0, 1e-4) << i;
+            EXPECT_EQ(samples[i].z, 0.0f);
+        }
+    }
+}
+
 TEST(RemoteScript, RejectsBadLinesNamingTheLine)
 {
     const struct
@@ -94,6 +125,12 @@ TEST(RemoteScript, RejectsBadLinesNamingTheLine)
         {"rate 10000 0.001\nframe 0: remote 0 connect\nend 100000", "line 1: frame 0 would hold 10000000 samples"},
         {"rate 10000 1\nframe 0: remote 0 connect; remote 1 connect\nend 100000",
          "line 1: the script would hold more than 4194304 samples (passed at frame 209)"},
+        {"frame 0: remote 0 connect; remote 0 sine w 1 1 until 5", "line 1: expected 'sine <x|y|z> <amplitude>"},
+        {"frame 0: remote 0 connect; remote 0 sine x 1 1 to 5", "line 1: expected 'sine <x|y|z> <amplitude>"},
+        {"frame 0: remote 0 connect; remote 0 accel 0 0 10; remote 0 sine z 7 1 until 5",
+         "line 1: the sine would pass +-16 g"},
+        {"frame 3: remote 0 connect; remote 0 sine x 1 0 until 5", "line 1: a sine needs a period of at least"},
+        {"frame 3: remote 0 connect; remote 0 sine x 1 1 until 3", "line 1: a sine needs a period of at least"},
         {": nothing", "line 1: a line must begin with rate, frame or end"},
     };
     for (const auto& c : cases)

@@ -1,0 +1,114 @@
+#!/bin/bash
+# The default data's first song, StepOne, played alone by the editor mode of
+# the real qk program (qk --editor=1 --map <the song's map>) with the song's
+# "good" replay:
+#   - the map's layers load (audio, video, timeline, stage) with no refused
+#     file, the gameplay score gets its bricks over the song's 32 beats and
+#     the music starts;
+#   - the mix holds the song's tune: an onset at every marker of the music
+#     track's beat map (every 0.5 s from the map's first beat, 32 of them),
+#     the bar's first beat low (440 Hz), the three others high (880 Hz);
+#     the first at the frame the good replay dances from;
+#   - the stage's tape moves its texts on the gameplay clock: frames at two
+#     instants of the song equal the reference pictures, and the "tapes"
+#     stream of the digest moves while the song plays;
+#   - the coach's clip plays on the main channel: the "videochannels" stream
+#     differs from a run whose data lacks the clip;
+#   - two runs give the same frames, mix and digests.
+#
+# usage: QkFirstSong.sh QK BUNDLEPACK DEFAULT_DATA SONG_SOURCES REPLAYS GOLDEN_DIR WORKDIR
+set -u
+QK=$1 BUNDLEPACK=$2 DEFAULT_DATA=$3 SOURCES=$4 REPLAYS=$5 GOLDEN=$6 WORK=$7
+CONVERT=convert-im6.q16
+MAP=world/qk5/StepOne/StepOne_main_scene.isc
+FRAMES=1080
+
+. "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
+
+disc_with_logos "$DEFAULT_DATA" "$WORK"
+# The same disc without the coach's clip.
+mkdir -p "$WORK/noclip/source" "$WORK/noclip/data"
+cp -r "$DEFAULT_DATA/." "$WORK/noclip/source/"
+rm -f "$WORK/noclip/source/world/qk5/StepOne/videoscoach/StepOne.WII.webm"
+pack_disc "$WORK/noclip/source" "$WORK/noclip/data"
+cp -r "$DEFAULT_DATA/logos" "$WORK/noclip/data/"
+
+run() { # NAME DATA FRAMES
+  mkdir -p "$WORK/save_$1" "$WORK/frames_$1"
+  "$QK" --data "$2" --save-dir "$WORK/save_$1" --headless --frames "$3" --replay "$REPLAYS/good.qkrr" \
+    --editor=1 --map "$MAP" --verbose --digest-every 60 --audio-out "$WORK/$1.wav" \
+    --screenshot-every 60 "$WORK/frames_$1" > "$WORK/$1.log" 2>&1
+}
+run one "$WORK/data" $FRAMES & pid_one=$!
+run two "$WORK/data" $FRAMES & pid_two=$!
+wait $pid_one || fail "qk exited on the first run (log: $WORK/one.log)"
+wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+run noclip "$WORK/noclip/data" 480 || fail "qk exited on the run without the clip (log: $WORK/noclip.log)"
+
+for line in "editor: map of type 1: score 1" "editor: score 1, block 0: 9 bricks over 32 beats" "editor: music started"; do
+  grep -qF "$line" "$WORK/one.log" || fail "no '$line' in the log: $(grep -i 'editor\|error' "$WORK/one.log" | head -10)"
+done
+! grep -i 'stepone' "$WORK/one.log" | grep -qi 'error\|refused\|missing\|not found' ||
+  fail "a file of the song was refused: $(grep -i 'stepone' "$WORK/one.log" | grep -i 'error\|refused\|missing' | head -5)"
+
+# The tune: onsets at the beat map's markers, low on each bar's first beat.
+python3 - "$WORK/one.wav" "$SOURCES/StepOne_music.tpl.txt" "$SOURCES/replay_good.txt" <<'PY' || fail "the song's tune is not in the mix"
+import array, math, re, sys, wave
+w = wave.open(sys.argv[1])
+rate = w.getframerate()
+left = array.array('h', w.readframes(w.getnframes()))[::w.getnchannels()]
+source = open(sys.argv[2]).read()
+every, count = map(int, re.search(r"markersEvery (\d+) (\d+)", source).groups())
+beats = int(re.search(r"endBeat (\d+)", source).group(1))
+spacing = every / 48000.0  # the beat map's time
+onsets, last = [], None
+for i, v in enumerate(left):
+    if abs(v) > 3000:
+        if last is None or i - last > rate // 5:
+            onsets.append(i)
+        last = i
+first = onsets[0]
+# The good replay dances the moves from the frame it names for the first beat.
+named = int(re.search(r"song-start-frame (\d+)", open(sys.argv[3]).read()).group(1))
+if abs(first / rate - named / 60.0) > 1.0 / 60:
+    sys.exit("the song starts at %.3f s, the good replay expects frame %d" % (first / rate, named))
+song = [o for o in onsets if o - first < beats * spacing * rate - rate // 10]
+print("song from %.3f s, onsets (s from it):" % (first / rate), [round((o - first) / rate, 3) for o in song])
+if len(song) != beats:
+    sys.exit("%d onsets in the song, expected %d" % (len(song), beats))
+for n, o in enumerate(song):
+    if abs((o - first) - n * spacing * rate) > rate // 200:
+        sys.exit("onset %d at %.4f s, the marker at %.4f s" % (n, (o - first) / rate, n * spacing))
+# The tone's pitch from its zero crossings over its first 30 ms.
+def pitch(at):
+    part = left[at:at + int(rate * 0.03)]
+    crossings = sum(1 for a, b in zip(part, part[1:]) if (a < 0) != (b < 0))
+    return crossings / 2 / 0.03
+for n, o in enumerate(song):
+    want = 440 if n % 4 == 0 else 880
+    if abs(pitch(o) - want) > 60:
+        sys.exit("beat %d sounds at %.0f Hz, expected %d" % (n, pitch(o), want))
+PY
+
+[ "$(grep '^digest' "$WORK/one.log")" = "$(grep '^digest' "$WORK/two.log")" ] || fail "two runs give other digests"
+cmp -s "$WORK/one.wav" "$WORK/two.wav" || fail "two runs sound different"
+for f in "$WORK"/frames_one/*.png; do
+  cmp -s "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
+done
+
+stream() { grep "^digest frame $2 " "$WORK/$1.log" | grep -o " $3 [0-9a-f]*" | awk '{ print $2 }'; }
+[ "$(stream one 300 tapes)" != "$(stream one 360 tapes)" ] || fail "the stage's tape stands still"
+for frame in 240 300 360 420; do
+  [ -n "$(stream one $frame videochannels)" ] || fail "no videochannels stream at frame $frame"
+  [ "$(stream one $frame videochannels)" != "$(stream noclip $frame videochannels)" ] ||
+    fail "the main channel shows the same at frame $frame with and without the coach's clip"
+done
+
+# Pixels, not file bytes: the reference pictures may be written by another
+# encoder.
+pixels() { "$CONVERT" "$1" -depth 8 rgba:- | md5sum | awk '{ print $1 }'; }
+for frame in 300 660; do
+  [ "$(pixels "$WORK/frames_one/frame_000$frame.png")" = "$(pixels "$GOLDEN/first_song_$frame.png")" ] ||
+    fail "frame $frame differs from $GOLDEN/first_song_$frame.png (see $WORK/frames_one)"
+done
+echo "first song: OK"
