@@ -27,6 +27,8 @@ u32 QK_GSS_Recap::logFinalScores()
         QAN_LOG_INFO("recap: PLAYER_%d final score %.6f", s32(player.m_playerId), f64(player.m_songScore));
         ++count;
     }
+    if (!count)
+        QAN_LOG_INFO("recap: nobody danced");
     return count;
 }
 
