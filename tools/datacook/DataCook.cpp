@@ -249,7 +249,14 @@ bool parseActionMap(const std::vector<Statement>& list, QAN::ZInputManager_Templ
             if (s.words.size() < 2)
                 return error = at(s, "expected 'action <name> [inverted=0|1] [scale=<f>]'"), false;
             QAN::ZAction action;
-            action.m_action = QAN::StringID(s.words[1].c_str());
+            // An action known only by its id (its name is not ours to
+            // know) is written as that id in hexadecimal.
+            u32 rawId = 0;
+            const std::string& name = s.words[1];
+            if (name.size() > 2 && name.compare(0, 2, "0x") == 0 && parseNumber(name, rawId))
+                action.m_action = QAN::StringID(rawId);
+            else
+                action.m_action = QAN::StringID(name.c_str());
             for (size_t w = 2; w < s.words.size(); ++w)
             {
                 std::string k, v;

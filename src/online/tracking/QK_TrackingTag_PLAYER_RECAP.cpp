@@ -3,12 +3,16 @@
 namespace QAN
 {
 
-QK_TrackingTag_PLAYER_RECAP::QK_TrackingTag_PLAYER_RECAP() : m_MOJOEARN("MOJOEARN", 1), m_MOJOSPENT("MOJOSPENT", 1) {}
+QK_TrackingTag_PLAYER_RECAP::QK_TrackingTag_PLAYER_RECAP() : m_MOJOEARN("MOJOEARN", 1), m_MOJOSPENT("MOJOSPENT", 1), m_NUEXT("NUEXT", 1), m_NUALT("NUALT", 1)
+{
+}
 
 void QK_TrackingTag_PLAYER_RECAP::reset()
 {
     m_MOJOEARN.reset();
     m_MOJOSPENT.reset();
+    m_NUEXT.reset();
+    m_NUALT.reset();
 }
 
 } // namespace QAN

@@ -6,7 +6,8 @@ namespace QAN
 {
 
 // The player's recap, sent once per run; its counters accumulate over play
-// sessions. So far the mojo earned and spent.
+// sessions: the mojo earned and spent, and the classic songs played by
+// difficulty.
 class QK_TrackingTag_PLAYER_RECAP
 {
 public:
@@ -21,6 +22,9 @@ public:
 
     TrackingTagAttrib_Int32 m_MOJOEARN;
     TrackingTagAttrib_Int32 m_MOJOSPENT;
+    // Classic songs of the hardest difficulty, and of the others.
+    TrackingTagAttrib_Int32 m_NUEXT;
+    TrackingTagAttrib_Int32 m_NUALT;
 };
 
 } // namespace QAN

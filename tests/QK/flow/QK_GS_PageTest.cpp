@@ -77,7 +77,7 @@ public:
     QK_UIPage* m_page = nullptr;
 };
 
-TEST_F(QK_GS_PageTest, WithoutAPageEnterPassesAndExitFails)
+TEST_F(QK_GS_PageTest, WithoutAPageEnterAndExitPass)
 {
     EXPECT_TRUE(m_screen.canReceiveInput());
     EXPECT_EQ(m_screen.getRelatedPage(), nullptr);
@@ -86,9 +86,16 @@ TEST_F(QK_GS_PageTest, WithoutAPageEnterPassesAndExitFails)
     enter.m_gameScreen = &m_screen;
     EXPECT_EQ(enter.init(), EGSState_ReturnSuccess);
     EXPECT_EQ(enter.process(0.0f), EGSState_ReturnSuccess);
+    // A page missing from the data does not hold the screen in its leave.
     QK_GSS_ExitPage exit(0.5f);
     exit.m_gameScreen = &m_screen;
-    EXPECT_EQ(exit.init(), EGSState_ReturnFailure);
+    EXPECT_EQ(exit.init(), EGSState_ReturnSuccess);
+    EXPECT_EQ(exit.process(0.3f), EGSState_ReturnRunning);
+    EXPECT_EQ(exit.process(0.3f), EGSState_ReturnSuccess);
+    EXPECT_EQ(exit.terminate(), EGSState_ReturnSuccess);
+    // Not on a page screen at all: nothing to leave through.
+    QK_GSS_ExitPage stray(0.5f);
+    EXPECT_EQ(stray.init(), EGSState_ReturnFailure);
 }
 
 TEST_F(QK_GS_PageTest, EnterWaitsJustOverHalfASecondWithoutTransitionOrForItsEnd)

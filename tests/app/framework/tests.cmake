@@ -233,3 +233,9 @@ add_test(NAME QkProgram.TitleScreenPlaysTheStartPageMusic
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkMenuMusic.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_menu_music)
 set_tests_properties(QkProgram.TitleScreenPlaysTheStartPageMusic PROPERTIES TIMEOUT 300)
+# From the title into the first song of the default data and on to the recap.
+add_test(NAME QkProgram.FrontEndTitleSongRecap
+         COMMAND ${CMAKE_COMMAND} -DQK=$<TARGET_FILE:qk> -DBUNDLEPACK=$<TARGET_FILE:bundlepack>
+                 -DREMOTE_SCRIPT=$<TARGET_FILE:qk_remote_script> -DDATA=${QK_DEFAULT_DATA}
+                 -DWORK=${CMAKE_CURRENT_BINARY_DIR}/qk_frontend_song -P ${CMAKE_CURRENT_LIST_DIR}/QkFrontEndSong.cmake)
+set_tests_properties(QkProgram.FrontEndTitleSongRecap PROPERTIES TIMEOUT 700)

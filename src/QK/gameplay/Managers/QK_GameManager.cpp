@@ -1,4 +1,5 @@
 #include "QK/gameplay/Managers/QK_GameManager.h"
+#include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
 
 #include "QK/gameplay/Events/QK_EventMoveScore.h"
 #include "QK/gameplay/Managers/GameplayErrorContext.h"
@@ -1168,6 +1169,12 @@ bool QK_GameManager::popNextSongEntry()
 const void* QK_GameManager::getCurrentSongEntry() const
 {
     return m_songStartConfigs.empty() ? nullptr : m_songStartConfigs[0].m_songEntry;
+}
+
+const QK_SongDescTemplate* QK_GameManager::getCurrentSongDescTemplate() const
+{
+    const auto* entry = static_cast<const QK_SongDatabaseEntry*>(getCurrentSongEntry());
+    return entry ? entry->getDescriptor() : nullptr;
 }
 
 int QK_GameManager::getSongStartBeat() const

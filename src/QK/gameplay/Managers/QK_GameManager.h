@@ -17,6 +17,8 @@
 namespace QAN
 {
 
+class QK_SongDescTemplate;
+
 class Actor;
 class QK_MenuAsset;
 class QK_BlockFlowComponent;
@@ -241,6 +243,8 @@ public:
     bool popNextSongEntry();
     bool isNextSongQueued() const { return m_songStartConfigs.size() > 1; }
     const void* getCurrentSongEntry() const;
+    // The current song entry's description; null without one.
+    const QK_SongDescTemplate* getCurrentSongDescTemplate() const;
     int getSongStartBeat() const;
 
     // ---- gameplay-module queue, the same way; never empty

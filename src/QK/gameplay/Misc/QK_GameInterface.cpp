@@ -3,6 +3,8 @@
 #include "QK/gameplay/GameModes/GameMode_Base/QK_GS_Gameplay_Base.h"
 #include "QK/gameplay/GameModes/GameMode_Base/QK_GS_HUD.h"
 #include "QK/gameplay/GameModes/GameMode_Base/QK_GS_Pause.h"
+#include "QK/gameplay/GameModes/GameMode_Classic/QK_GS_Gameplay_Classic.h"
+#include "QK/gameplay/GameModes/GameMode_Classic/QK_GameModule_Gameplay_Classic.h"
 #include "QK/gameplay/GameModes/GameMode_Editor/QK_GS_Editor_CheckResetModule.h"
 #include "QK/gameplay/GameModes/GameMode_Editor/QK_GS_Editor_Default.h"
 #include "QK/gameplay/GameModes/GameMode_Editor/QK_GS_Editor_MapType.h"
@@ -10,6 +12,8 @@
 #include "QK/gameplay/GameModes/GameMode_Editor/QK_GameModule_Editor.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Start.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GameModule_Main.h"
+#include "QK/gameplay/GameModes/GameMode_Recap/QK_GS_Recap.h"
+#include "QK/gameplay/GameModes/GameMode_Recap/QK_GameModule_Recap.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_Generic.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_TransitionScreen.h"
 #include "QK/gameplay/SceneConfigs/QK_BattleSceneConfig.h"
@@ -238,7 +242,8 @@ void QK_GameInterface::fillGameScreensFactory()
     // QK_GS_KinectSignIn_Biometry, QK_GS_KinectSignIn_SelectProfile, QK_GS_KinectSignIn_SelectStorage,
     // QK_GS_KinectSignIn_End, QK_GS_Coverflow.
     m_gameScreenFactory.RegisterObject<QK_GS_Lobby>();
-    // Their place: QK_GS_Gameplay_Classic, QK_GS_GVX_Gameplay_Ghost,
+    m_gameScreenFactory.RegisterObject<QK_GS_Gameplay_Classic>();
+    // Their place: QK_GS_GVX_Gameplay_Ghost,
     // QK_GS_Gameplay_Battle, QK_GS_Transition_Battle, QK_GS_Recap_Battle, QK_GS_OSC_Gameplay,
     // QK_GS_Gameplay_PartyMaster, QK_GS_PartyMaster_Remote, QK_GS_PartyMaster_STP_Choice,
     // QK_GS_PartyMaster_STP_Reward, QK_GS_Gameplay_Mashup, QK_GS_Sweat_Program, QK_GS_Sweat_Playlist,
@@ -251,7 +256,8 @@ void QK_GameInterface::fillGameScreensFactory()
     m_gameScreenFactory.RegisterObject<QK_GS_GVX_CoachSelection>();
     // Their place: QK_GS_GVX_Vote, QK_GS_GVX_LiveGroup.
     m_gameScreenFactory.RegisterObject<QK_GS_Gameplay_Base>();
-    // Their place: QK_GS_Recap, QK_GS_Cursor, QK_GS_Invitation.
+    m_gameScreenFactory.RegisterObject<QK_GS_Recap>();
+    // Their place: QK_GS_Cursor, QK_GS_Invitation.
     m_gameScreenFactory.RegisterObject<QK_GS_TransitionScreen>();
     // Their place: QK_GS_Extra,
     // QK_GS_Credits.
@@ -283,9 +289,11 @@ void QK_GameInterface::fillGameModulesFactory()
     // Their place: QK_GameModule_BootSequence.
     m_gameModuleFactory.RegisterObject<QK_GameModule_Main>();
     m_gameModuleFactory.RegisterObject<QK_GameModule_Editor>();
-    // Their place: QK_GameModule_Recap,
-    // QK_GameModule_Shop, QK_GameModule_QKTV, QK_GameModule_Dancercard, QK_GameModule_AttractMode,
-    // QK_GameModule_Vorta_SignIn, QK_GameModule_Gameplay_Classic, QK_GameModule_Gameplay_Battle,
+    m_gameModuleFactory.RegisterObject<QK_GameModule_Recap>();
+    // Their place: QK_GameModule_Shop, QK_GameModule_QKTV, QK_GameModule_Dancercard, QK_GameModule_AttractMode,
+    // QK_GameModule_Vorta_SignIn.
+    m_gameModuleFactory.RegisterObject<QK_GameModule_Gameplay_Classic>();
+    // Their place: QK_GameModule_Gameplay_Battle,
     // QK_GameModule_Gameplay_OSC, QK_GameModule_Gameplay_Sweat, QK_GameModule_Gameplay_PartyMaster,
     // QK_GameModule_Gameplay_Mashup, QK_GameModule_Gameplay_Ghost, QK_GameModule_Gameplay_Shuffle,
     // QK_GameModule_Gameplay_GVX.

@@ -14,8 +14,13 @@ EGSState_ReturnValue QK_GSS_ExitPage::init()
     m_pageGameScreen = dynamic_cast<QK_GS_Page*>(m_gameScreen);
     m_pageComponent = m_pageGameScreen ? m_pageGameScreen->getPageComponent() : nullptr;
     m_animationStopped = false;
+    // A page screen whose page is missing from the data still leaves where
+    // it was sent, without an exit animation.
     if (!m_pageComponent)
-        return EGSState_ReturnFailure;
+    {
+        m_transitionIsSkipped = true;
+        return m_pageGameScreen ? EGSState_ReturnSuccess : EGSState_ReturnFailure;
+    }
     m_transitionIsSkipped = !m_pageComponent->hasTransition(QK_UIPage::Transition_Exit);
     m_pageComponent->onExitBegin();
     return EGSState_ReturnSuccess;
@@ -62,9 +67,9 @@ EGSState_ReturnValue QK_GSS_ExitPage::terminate()
 
 EGSState_ReturnValue QK_GSS_ExitPage::activateConnection()
 {
-    if (!m_pageGameScreen || !m_pageComponent)
+    if (!m_pageGameScreen)
         return EGSState_ReturnFailure;
-    if (m_animationStopped || m_transitionIsSkipped)
+    if (m_pageComponent && (m_animationStopped || m_transitionIsSkipped))
     {
         m_pageComponent->onExitEnd();
         m_pageGameScreen->activateScenesBatches(0, 1);
@@ -73,7 +78,8 @@ EGSState_ReturnValue QK_GSS_ExitPage::activateConnection()
     if (m_pageGameScreen->m_isBackToProcess && node && node->isBackConnectionReady())
     {
         node->activateBackConnection();
-        m_pageComponent->m_blockInputs = 1;
+        if (m_pageComponent)
+            m_pageComponent->m_blockInputs = 1;
         return EGSState_ReturnSuccess;
     }
     const String8 name = m_pageGameScreen->getConnectionToProcess();
@@ -86,7 +92,8 @@ EGSState_ReturnValue QK_GSS_ExitPage::activateConnection()
         m_pageGameScreen->m_setAsBackConnection && destination && !destination->hasBackConnection() ? node : nullptr;
     m_pageGameScreen->activateConnection(name.cStr(), 1, backNode);
     m_pageGameScreen->resetConnectionToProcess();
-    m_pageComponent->m_blockInputs = 1;
+    if (m_pageComponent)
+        m_pageComponent->m_blockInputs = 1;
     return EGSState_ReturnSuccess;
 }
 

@@ -8,7 +8,7 @@
 #include "QK/gameplay/GameModes/GSStates/QK_GSS_GotoNextScreenStatus.h"
 #include "QK/gameplay/GameModes/GSStates/QK_GSS_LoadScenes.h"
 #include "QK/gameplay/GameModes/GSStates/QK_GSS_ScreenAction.h"
-#include "QK/gameplay/GameModes/GSStates/QK_GSS_UpdatePage.h"
+#include "QK/gameplay/GameModes/GameMode_Main/QK_GSS_UpdateStart.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GSS_WaitGameReadyToStart.h"
 #include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNode.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
@@ -59,7 +59,7 @@ void QK_GS_Start::setupStateChains()
     addStateToChain("Enter", new (MemoryId::mId_GameplayMisc) QK_GSS_ChangeMusic(QK_GSS_ChangeMusic::MenuMusic_StartPage));
     addStateToChain("Enter", new (MemoryId::mId_GameplayMisc) QK_GSS_EnterPage(1));
     addStateToChain("Enter", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
-    addStateToChain("ActiveMainLoop", new (MemoryId::mId_GameplayMisc) QK_GSS_UpdatePage());
+    addStateToChain("ActiveMainLoop", new (MemoryId::mId_GameplayMisc) QK_GSS_UpdateStart());
     addStateToChain("ActiveMainLoop", new (MemoryId::mId_GameplayMisc) QK_GSS_ScreenAction(EGSS_ScreenAction_Deactivate));
     addStateToChain("Leave", new (MemoryId::mId_GameplayMisc) QK_GSS_ExitPage(0.0f));
     addStateToChain("Leave", new (MemoryId::mId_GameplayMisc) QK_GSS_ScreenAction(EGSS_ScreenAction_Unprepare));

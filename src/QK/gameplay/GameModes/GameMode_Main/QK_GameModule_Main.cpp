@@ -6,6 +6,7 @@
 #include "QK/gameplay/Events/QK_UIEventBase.h"
 #include "QK/gameplay/Events/QK_UIEventWidgetValidated.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Start.h"
+#include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNodeGPModule.h"
 #include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNodeScreen.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "core/memory/Memory.h"
@@ -78,12 +79,19 @@ void QK_GameModule_Main::setupNodesFlow()
     initFlowNodes(ENode_Count);
     setFlowNode(ENode_Start, new (MemoryId::mId_GameplayMisc)
                                      QK_GM_FlowNodeScreen("Main_Start", this, QK_GameModule_MainImpl::makeStartScreen()));
-    // "next" leads to the song selection once it exists; until then the
-    // title stays.
-    connectFlowNodes(ENode_Start, ENode_Coverflow, EGMFlowConnection_OneWay, "next", "previous");
-    // The configurations that start on the title: after the boot, after a
-    // pause's quit (with the menus behind it) and after the attract mode.
-    for (s32 config : {0, 3, 9})
+    auto* toGamePlay = new (MemoryId::mId_GameplayMisc) QK_GM_FlowNodeGPModule("Main_ToGamePlay", this, 0);
+    toGamePlay->setAutoPrepare(0);
+    setFlowNode(ENode_ToGamePlay, toGamePlay);
+    // "next" leads to the song selection; until it exists, the title's
+    // validate chooses the song and "next" goes straight into the dance.
+    if (getFlowNode(ENode_Coverflow))
+        connectFlowNodes(ENode_Start, ENode_Coverflow, EGMFlowConnection_OneWay, "next", "previous");
+    else
+        connectFlowNodes(ENode_Start, ENode_ToGamePlay, EGMFlowConnection_OneWay, "next", "previous");
+    // Every way back into the menus starts on the title until the song
+    // selection and the lobby exist: after the boot, the recap's quit, a
+    // return to the lobby, a pause menu's quit, and the attract mode's end.
+    for (s32 config : {0, 1, 2, 3, 9})
         getStartupConfig(config).addActiveNodeAtstart(ENode_Start);
     applyStartupConfig(0);
 }

@@ -6,7 +6,8 @@ namespace QAN
 {
 
 // The menus between the boot sequence and a dance. Its graph keeps the
-// slots of every menu node; only the title screen is built so far.
+// slots of every menu node; only the title screen and the jump into the
+// chosen gameplay module are built so far.
 class QK_GameModule_Main : public QK_GameModule
 {
     QAN_DECLARE_OBJECT_CHILD_RTTI(QK_GameModule_Main, QK_GameModule)
@@ -17,6 +18,7 @@ public:
     {
         ENode_Start = 0,
         ENode_Coverflow = 1,
+        ENode_ToGamePlay = 5,
         ENode_Count = 17,
     };
 

@@ -1,0 +1,128 @@
+#include "QK/gameplay/GameModes/GameMode_Classic/QK_GameModule_Gameplay_Classic.h"
+
+#include "QK/gameplay/Events/QK_UIEventBase.h"
+#include "QK/gameplay/Events/QK_UIEventWidgetValidated.h"
+#include "QK/gameplay/GameModes/GameMode_Classic/QK_GS_Gameplay_Classic.h"
+#include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNodeModule.h"
+#include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNodeScreen.h"
+#include "QK/gameplay/Managers/QK_EventMoveFeedback.h"
+#include "QK/gameplay/Managers/QK_GameManager.h"
+#include "QK/gameplay/Managers/QK_GameModulesManager.h"
+#include "QK/gameplay/Managers/QK_MoveInterface.h"
+#include "QK/gameplay/components/SongDatabase/QK_SongDescTemplate.h"
+#include "core/memory/Memory.h"
+#include "core/object/ClassCRC.h"
+#include "core/serializer/ObjectFactory.h"
+#include "online/tracking/QK_TrackingTagsCollection.h"
+
+#include <cstring>
+
+namespace QAN
+{
+
+QAN_IMPLEMENT_CREATION(QK_GameModule_Gameplay_Classic, mId_Serialization)
+
+namespace QK_GameModule_Gameplay_ClassicImpl
+{
+
+QK_GameScreen* makeGameplayScreen()
+{
+    for (ObjectFactory* factory : ObjectFactory::getFactoryList())
+        if (factory && std::strcmp(factory->getName().cStr(), "gameScreen") == 0)
+            if (QK_GameScreen* screen =
+                        factory->CreateObject<QK_GameScreen>(QK_GS_Gameplay_Classic::GetClassCRCStatic()))
+                return screen;
+    return new (MemoryId::mId_GameplayMisc) QK_GS_Gameplay_Classic();
+}
+
+} // namespace QK_GameModule_Gameplay_ClassicImpl
+
+QK_GameModule_Gameplay_Classic::~QK_GameModule_Gameplay_Classic()
+{
+    registerEvents(false);
+}
+
+void QK_GameModule_Gameplay_Classic::registerEvents(bool on)
+{
+    QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
+    QK_MoveInterface* moves = QK_MoveInterface::get();
+    if (!modules || !moves || on == m_eventsRegistered)
+        return;
+    m_eventsRegistered = on;
+    // The move ratings reach the running state through the module's nodes.
+    const u32 managerEvents[] = {QK_UIEventBase::GetClassCRCStatic(), QK_UIEventWidgetValidated::GetClassCRCStatic(),
+                                 classCRC("QK_UIEventThumbnailSelected")};
+    for (u32 crc : managerEvents)
+    {
+        if (on)
+            modules->registerEvent(crc, this);
+        else
+            modules->unregisterEvent(crc, this);
+    }
+    if (on)
+        moves->registerEvent(QK_EventMoveFeedback::GetClassCRCStatic(), this);
+    else
+        moves->unregisterEvent(QK_EventMoveFeedback::GetClassCRCStatic(), this);
+}
+
+void QK_GameModule_Gameplay_Classic::init()
+{
+    QK_GameModule::init();
+    registerEvents(true);
+}
+
+void QK_GameModule_Gameplay_Classic::terminate()
+{
+    registerEvents(false);
+    QK_GameModule::terminate();
+}
+
+void QK_GameModule_Gameplay_Classic::activate(int on)
+{
+    const QK_GameManager* game = QK_GameManager::getptr();
+    const QK_SongDescTemplate* song = on && game ? game->getCurrentSongDescTemplate() : nullptr;
+    const QK_SongDescTemplate::GameModeDesc* classic = song ? song->getGameModeDesc(SongGameMode_Classic) : nullptr;
+    if (classic && (classic->m_subFlags & 1u))
+        if (QK_TrackingTagsCollection* tags = QK_TrackingTagsCollection::getptr())
+        {
+            if (song->m_difficulty == HARDEST_DIFFICULTY)
+                tags->tagPlayerRecap.m_NUEXT += 1;
+            else
+                tags->tagPlayerRecap.m_NUALT += 1;
+        }
+    QK_GameModule::activate(on);
+}
+
+void QK_GameModule_Gameplay_Classic::setupNodesFlow()
+{
+    initFlowNodes(ENode_Count);
+    setFlowNode(ENode_Gameplay, new (MemoryId::mId_GameplayMisc) QK_GM_FlowNodeScreen(
+                                        "Classic_Gameplay", this, QK_GameModule_Gameplay_ClassicImpl::makeGameplayScreen()));
+    // The pause and HUD screens are the module manager's, shared by every
+    // gameplay module; a slot whose screen is not built stays empty and its
+    // connection answers as ready with no target.
+    if (QK_GameModulesManager* modules = QK_GameModulesManager::getptr())
+    {
+        if (QK_GameScreen* pause = modules->getCommonScreen(QK_GameModulesManager::ECommonGameScreen_Pause))
+            setFlowNode(ENode_Pause, new (MemoryId::mId_UI) QK_GM_FlowNodeScreen("Classic_Pause", this, pause));
+        if (QK_GameScreen* hud = modules->getCommonScreen(QK_GameModulesManager::ECommonGameScreen_HUD))
+        {
+            auto* node = new (MemoryId::mId_UI) QK_GM_FlowNodeScreen("Classic_HUD", this, hud);
+            node->setAutoPrepare(0);
+            setFlowNode(ENode_HUD, node);
+        }
+    }
+    setFlowNode(ENode_Quit, new (MemoryId::mId_GameplayMisc)
+                                    QK_GM_FlowNodeModule("Classic_Quit", this, EGameModule_Recap, 0, 1));
+    setFlowNode(ENode_Restart, new (MemoryId::mId_GameplayMisc)
+                                       QK_GM_FlowNodeModule("Classic_Restart", this, EGameModule_MainMenu, 3, 0));
+    connectFlowNodes(ENode_Gameplay, ENode_Quit, EGMFlowConnection_OneWay, "next", "previous");
+    connectFlowNodes(ENode_Gameplay, ENode_HUD, EGMFlowConnection_OneWay, "hud", "previous");
+    connectFlowNodes(ENode_Gameplay, ENode_Pause, EGMFlowConnection_OneWay, "pause", "previous");
+    connectFlowNodes(ENode_Pause, ENode_Restart, EGMFlowConnection_OneWay, "next", "previous");
+    getStartupConfig(0).addActiveNodeAtstart(ENode_Gameplay);
+    getStartupConfig(0).addActiveNodeAtstart(ENode_HUD);
+    applyStartupConfig(0);
+}
+
+} // namespace QAN

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "QK/gameplay/GameModes/GameModules/QK_GameModule.h"
+
+namespace QAN
+{
+
+// One song from start to end: the gameplay screen with the HUD beside it,
+// the pause screen on request, the recap once the music stops and the main
+// menu when the pause menu restarts.
+class QK_GameModule_Gameplay_Classic : public QK_GameModule
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI(QK_GameModule_Gameplay_Classic, QK_GameModule)
+    QAN_DECLARE_CREATION()
+
+public:
+    enum ENode : u32
+    {
+        ENode_Gameplay = 0,
+        ENode_Pause = 1,
+        ENode_HUD = 2,
+        ENode_Quit = 3,
+        ENode_Restart = 4,
+        ENode_Count = 5,
+    };
+
+    QK_GameModule_Gameplay_Classic() = default;
+    ~QK_GameModule_Gameplay_Classic() override;
+
+    void init() override;
+    void terminate() override;
+    void activate(int on) override;
+    void setupNodesFlow() override;
+    String8 getListenerName() const override { return String8("QK_GameModule_Gameplay_Classic"); }
+
+    // The difficulty whose classic songs count as the hardest.
+    static constexpr int HARDEST_DIFFICULTY = 4;
+
+private:
+    void registerEvents(bool on);
+    bool m_eventsRegistered = false;
+};
+
+} // namespace QAN

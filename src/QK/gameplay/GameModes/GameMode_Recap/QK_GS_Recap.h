@@ -1,0 +1,21 @@
+#pragma once
+
+#include "QK/gameplay/GameModes/GameScreens/QK_GS_Page.h"
+
+namespace QAN
+{
+
+// The score recap after a dance: books the song, shows the page until the
+// first player goes on through "next".
+class QK_GS_Recap : public QK_GS_Page
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI(QK_GS_Recap, QK_GS_Page)
+    QAN_DECLARE_CREATION()
+
+public:
+    void createSceneBatches() override;
+    void setupStateChains() override;
+    String8 getRelatedPageFriendlyName() const override { return String8("UI_PageRecap"); }
+};
+
+} // namespace QAN

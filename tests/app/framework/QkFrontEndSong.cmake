@@ -1,0 +1,43 @@
+# The game from its title into the first song and on to the recap, on the
+# default data: remote 0 validates on the title (again every second, since
+# how soon the title is up depends on the loading), the classic module plays
+# the disc's first song to its end, and the recap books it and goes back to
+# the main menu on validate.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK}/data ${WORK}/save)
+foreach(step "pack;${DATA};${WORK}/data/bundle_WII.ipk" "fat;${WORK}/data/secure_fat.gf;${WORK}/data/bundle_WII.ipk")
+  execute_process(COMMAND ${BUNDLEPACK} ${step} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "bundlepack ${step} failed: ${rc}")
+  endif()
+endforeach()
+set(script "rate 200 60\nframe 0: remote 0 connect; remote 0 battery 4; remote 0 accel 0 -1 0\n")
+foreach(frame RANGE 600 1200 60)
+  string(APPEND script "frame ${frame}: remote 0 tap 2\n")
+endforeach()
+string(APPEND script "frame 2600: remote 0 tap 2\nend 2800\n")
+file(WRITE ${WORK}/remote.txt "${script}")
+execute_process(COMMAND ${REMOTE_SCRIPT} ${WORK}/remote.txt ${WORK}/remote.qkrr RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "qk_remote_script failed: ${rc}")
+endif()
+execute_process(COMMAND ${QK} --headless --frames 2800 --verbose --data ${WORK}/data --save-dir ${WORK}/save
+                        --replay ${WORK}/remote.qkrr
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 600)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "qk exited with '${rc}'\nstdout:\n${out}\nstderr:\n${err}")
+endif()
+# The steps, in this order, each once.
+set(steps "title: PLAYER_0 validated; song \"StepOne\" in the classic mode" "modules: current module GP_Classic"
+          "gameplay: the song's score starts" "gameplay: the song's score has played out"
+          "modules: current module Recap" "recap: " "modules: current module MainMenu")
+set(rest "${out}")
+foreach(step IN LISTS steps)
+  string(FIND "${rest}" "${step}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "qk's log misses '${step}' in its place\nstdout:\n${out}\nstderr:\n${err}")
+  endif()
+  string(SUBSTRING "${rest}" ${at} -1 rest)
+  string(LENGTH "${step}" length)
+  string(SUBSTRING "${rest}" ${length} -1 rest)
+endforeach()

@@ -1,0 +1,386 @@
+#include "QK/gameplay/Events/QK_EventMoveScore.h"
+#include "QK/gameplay/Events/QK_UIEventBase.h"
+#include "QK/gameplay/GameModes/GameMode_Classic/QK_GSS_Gameplay_Classic.h"
+#include "QK/gameplay/GameModes/GameMode_Classic/QK_GS_Gameplay_Classic.h"
+#include "QK/gameplay/GameModes/GameMode_Classic/QK_GameModule_Gameplay_Classic.h"
+#include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNode.h"
+#include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNodeModule.h"
+#include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNodeScreen.h"
+#include "QK/gameplay/GameModes/GameScreens/QK_GS_Generic.h"
+#include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
+#include "QK/gameplay/components/SongDatabase/QK_SongDescComponent.h"
+#include "online/tracking/QK_TrackingTagsCollection.h"
+#include "QK/gameplay/GameModes/GameScreens/QK_GS_TransitionScreen.h"
+#include "QK/gameplay/Managers/QK_GameManager.h"
+#include "QK/gameplay/Managers/QK_GameModulesManager.h"
+#include "QK/gameplay/Managers/QK_MoveInterface.h"
+#include "QK/gameplay/Managers/Timeline/MoveClip.h"
+#include "core/Log.h"
+#include "core/memory/Memory.h"
+#include "engine/events/EventBroadcaster.h"
+#include "engine/musicband/Brick.h"
+
+#include "engine/musicband/MusicbandTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+using namespace QAN;
+
+// Collects the move scores the module manager broadcasts.
+class ScoreListener : public IEventListener
+{
+public:
+    void onEvent(Event* event) override
+    {
+        if (const auto* score = DynamicCast<QK_EventMoveScore>(event))
+            m_scores.push_back(score->m_moveScore);
+    }
+    String8 getListenerName() const override { return String8("ScoreListener"); }
+    std::vector<f32> m_scores;
+};
+
+// A game manager with PLAYER_0 and the classic running state on a gameplay
+// screen, each coach's move worth 0.1; a conductor whose gameplay score the
+// test makes ready and plays.
+class GameplayState : public QANTest::ConductorFixture
+{
+protected:
+    GameplayState()
+    {
+        QK_GameModulesManager::create();
+        m_game = std::make_unique<QK_GameManager>();
+        m_game->connectPlayer(QK_Player(PLAYER_0, COACH_NONE, 0, false));
+        modules().registerEvent(QK_EventMoveScore::GetClassCRCStatic(), &m_listener);
+        m_state.m_gameScreen = &m_screen;
+        for (f32& value : m_state.m_coachMoveValues)
+            value = 0.1f;
+    }
+    ~GameplayState() override
+    {
+        modules().unregisterEvent(QK_EventMoveScore::GetClassCRCStatic(), &m_listener);
+        m_game.reset();
+        QK_GameModulesManager::destroy();
+    }
+    static QK_GameModulesManager& modules() { return *QK_GameModulesManager::getptr(); }
+
+    // One rating of `coach`'s move, through the state's event dispatch.
+    void rate(s32 coach, f32 rating, bool gold, bool withClip = true)
+    {
+        MoveClip clip;
+        clip.m_coachId = QK_CoachId(coach);
+        clip.m_goldMove = gold ? 1 : 0;
+        QK_MoveFeedback feedback;
+        feedback.m_moveClip = withClip ? &clip : nullptr;
+        feedback.m_playerId = PLAYER_0;
+        feedback.m_feedback = rating;
+        QK_EventMoveFeedback event(&feedback);
+        m_state.processEvent(&event);
+    }
+
+    std::unique_ptr<QK_GameManager> m_game;
+    QK_GS_Gameplay_Classic m_screen;
+    QK_GSS_Gameplay_Classic m_state;
+    ScoreListener m_listener;
+};
+
+TEST(GameplayMoveValues, OneRatedDanceOnFireFromTheSixthMoveTotalsOne)
+{
+    struct Case
+    {
+        u32 normal, goldAt; // goldAt: index of the one gold move, or past the end for none
+        f32 onFire, expected;
+    };
+    const Case cases[] = {
+        {3, 99, 1.5f, 1.0f / 3.0f},                // three normal moves
+        {7, 99, 1.5f, 1.0f / 8.0f},                // 5 + 2 x 1.5
+        {7, 99, 2.0f, 1.0f / 9.0f},                // 5 + 2 x 2
+        {3, 1, 1.5f, 1.0f / 7.0f},                 // 1 + 5 + 1
+        {6, 5, 1.5f, 1.0f / (5.0f + 5.0f * 1.5f)}, // the sixth is gold and on fire
+        {0, 99, 1.5f, 0.0f},                       // a coach without moves
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.normal << " moves, gold at " << c.goldAt);
+        std::vector<MoveClip> clips(c.normal);
+        vector<MoveClip*> list;
+        for (u32 i = 0; i < c.normal; ++i)
+        {
+            clips[i].m_goldMove = i == c.goldAt ? 1 : 0;
+            list.push_back(&clips[i]);
+        }
+        u32 count = 0, gold = 0;
+        EXPECT_FLOAT_EQ(QK_GSS_Gameplay_Base::computeMoveValue(list, c.onFire, count, gold), c.expected);
+        EXPECT_EQ(count, c.normal);
+        EXPECT_EQ(gold, c.goldAt < c.normal ? 1u : 0u);
+    }
+}
+
+TEST_F(GameplayState, RatingsBecomePointsForTheHud)
+{
+    struct Case
+    {
+        s32 coach;
+        f32 rating;
+        bool gold, onFire;
+        f32 points;
+    };
+    const Case cases[] = {
+        {0, 0.8f, false, false, 0.08f},
+        {2, 1.0f, false, false, 0.1f},
+        {0, 0.49f, true, false, 0.0f},     // a gold move below half earns nothing
+        {0, 0.5f, true, false, 0.25f},     // from half, five times
+        {1, 0.6f, false, true, 0.09f},     // on fire: 1.5 x rating x value
+        {1, 0.6f, true, true, 0.45f},      // on fire and gold
+        {6, 1.0f, false, false, 0.0f},     // no seventh coach
+        {-1, 1.0f, false, false, 0.0f},    // no coach at all
+    };
+    LogSilencer silence;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "coach " << c.coach << " rating " << c.rating << " gold " << c.gold);
+        m_game->getPlayerById(PLAYER_0)->m_onFireBar = c.onFire ? 20 : 0;
+        m_listener.m_scores.clear();
+        rate(c.coach, c.rating, c.gold);
+        EXPECT_NEAR(m_state.m_scoreValue, c.points, 1e-6f);
+        ASSERT_EQ(m_listener.m_scores.size(), 1u) << "every rated move is broadcast";
+        EXPECT_NEAR(m_listener.m_scores[0], c.points, 1e-6f);
+    }
+    EXPECT_EQ(silence.count(), 1u) << "the coaches outside 0 to 5 are reported once";
+
+    // A feedback without its move clip is neither scored nor broadcast.
+    m_listener.m_scores.clear();
+    m_state.m_scoreValue = 0.5f;
+    rate(0, 1.0f, false, false);
+    EXPECT_EQ(m_state.m_scoreValue, 0.0f);
+    EXPECT_TRUE(m_listener.m_scores.empty());
+    QK_EventMoveFeedback empty;
+    m_state.processEvent(&empty);
+    EXPECT_TRUE(m_listener.m_scores.empty());
+    // A move score is no move feedback to score again.
+    QK_EventMoveScore score;
+    m_state.processEvent(&score);
+    EXPECT_TRUE(m_listener.m_scores.empty());
+}
+
+TEST_F(GameplayState, TheEndEventStartsOneTransition)
+{
+    auto* transition = new (MemoryId::mId_GameplayMisc) QK_GS_TransitionScreen();
+    modules().m_permanentGameScreens[QK_GameModulesManager::EPermanentGameScreen_Transition] = transition;
+    EXPECT_TRUE(m_state.isTransitionOver());
+    QK_UIEventBase end;
+    end.m_Tag = QK_UIEventBase::s_TranstionEndMap;
+    m_state.processEvent(&end);
+    EXPECT_EQ(m_state.m_transitionSend, 1);
+    EXPECT_EQ(transition->m_transitionWanted, 1);
+    EXPECT_FALSE(m_state.isTransitionOver());
+    modules().transitionOver();
+    EXPECT_TRUE(m_state.isTransitionOver());
+    // A second transition would take the token back to "not over".
+    m_state.processEvent(&end);
+    EXPECT_TRUE(m_state.m_transitionOver.isOver()) << "a second end event starts nothing";
+}
+
+TEST_F(GameplayState, TheClassicSongWaitsForItsScoreAndPausesOnlyOnceItPlays)
+{
+    // The score is not ready: the state keeps running, the music stopped,
+    // and Start from the first player opens nothing.
+    Brick* clock = addClock(MusicScoreType_Gameplay, 0, 0);
+    auto* brick = static_cast<QANTest::LoggingBrick*>(clock->getImplementation());
+    brick->m_ready = false;
+    m_conductor.update();
+    ASSERT_FALSE(m_conductor.isReady(MusicScoreType_Gameplay));
+    EXPECT_EQ(m_state.init(), EGSState_ReturnSuccess);
+    EXPECT_EQ(m_state.process(1.0f / 60), EGSState_ReturnRunning);
+    EXPECT_EQ(m_state.m_musicIsStarted, 0);
+    EXPECT_FALSE(m_conductor.isPlaying(MusicScoreType_Gameplay));
+    m_state.onPauseSwitch(0);
+    EXPECT_FALSE(m_conductor.isPlaying(MusicScoreType_Gameplay)) << "no resume before the music started";
+
+    // Ready: the state resumes it; pausing and resuming follow the screen,
+    // and a resume while it plays changes nothing.
+    brick->m_ready = true;
+    for (int i = 0; i < 3 && !m_conductor.isReady(MusicScoreType_Gameplay); ++i)
+        m_conductor.update();
+    ASSERT_TRUE(m_conductor.isReady(MusicScoreType_Gameplay));
+    EXPECT_EQ(m_state.process(1.0f / 60), EGSState_ReturnRunning);
+    EXPECT_EQ(m_state.m_musicIsStarted, 1);
+    EXPECT_TRUE(m_conductor.isPlaying(MusicScoreType_Gameplay));
+    m_state.onPauseSwitch(0);
+    EXPECT_TRUE(m_conductor.isPlaying(MusicScoreType_Gameplay));
+    m_state.onPauseSwitch(1);
+    EXPECT_FALSE(m_conductor.isPlaying(MusicScoreType_Gameplay));
+    m_state.onPauseSwitch(0);
+    EXPECT_TRUE(m_conductor.isPlaying(MusicScoreType_Gameplay));
+
+    // A forced result ends the state at the next frame, whatever the music.
+    m_state.m_inputReturnValue = EGSState_ReturnSuccess;
+    EXPECT_EQ(m_state.process(1.0f / 60), EGSState_ReturnSuccess);
+    m_state.m_inputReturnValue = EGSState_ReturnNA;
+
+    // The score played out: the song is over.
+    m_conductor.pause(MusicScoreType_Gameplay);
+    EXPECT_EQ(m_state.process(1.0f / 60), EGSState_ReturnSuccess);
+    EXPECT_EQ(m_state.terminate(), EGSState_ReturnSuccess);
+    EXPECT_EQ(m_state.m_isFinished, 1);
+}
+
+} // namespace
+
+namespace
+{
+
+// The classic module built on a module manager whose common pause and HUD
+// screens are plain screens the test moves by hand.
+class ClassicMode : public GameplayState
+{
+protected:
+    ClassicMode()
+    {
+        m_pause = new (MemoryId::mId_GameplayMisc) QK_GS_Generic();
+        m_hud = new (MemoryId::mId_GameplayMisc) QK_GS_Generic();
+        // Shared, as the module manager's start-up makes them.
+        m_pause->m_persistent = 1;
+        m_hud->m_persistent = 1;
+        modules().m_commonGameScreens[QK_GameModulesManager::ECommonGameScreen_Pause] = m_pause;
+        modules().m_commonGameScreens[QK_GameModulesManager::ECommonGameScreen_HUD] = m_hud;
+        m_module = std::make_unique<QK_GameModule_Gameplay_Classic>();
+        m_module->setupNodesFlow();
+    }
+    ~ClassicMode() override { m_module.reset(); }
+
+    QK_GM_FlowNode* node(u32 slot) const { return m_module->getFlowNode(slot); }
+    QK_GameScreen* gameplayScreen() const
+    {
+        return static_cast<QK_GM_FlowNodeScreen*>(node(QK_GameModule_Gameplay_Classic::ENode_Gameplay))->m_screen;
+    }
+
+    QK_GS_Generic* m_pause = nullptr;
+    QK_GS_Generic* m_hud = nullptr;
+    std::unique_ptr<QK_GameModule_Gameplay_Classic> m_module;
+    QK_TrackingTagsCollection m_tags;
+};
+
+TEST_F(ClassicMode, FiveNodesFourConnectionsAndTheEndGoesToTheRecap)
+{
+    const char* const names[] = {"Classic_Gameplay", "Classic_Pause", "Classic_HUD", "Classic_Quit",
+                                 "Classic_Restart"};
+    ASSERT_EQ(m_module->getFlowNodeCount(), 5u);
+    for (u32 i = 0; i < 5; ++i)
+        EXPECT_EQ(node(i)->getName(), String8(names[i])) << i;
+    EXPECT_NE(DynamicCast<QK_GS_Gameplay_Classic>(gameplayScreen()), nullptr);
+    EXPECT_EQ(node(2)->m_autoPrepare, 0);
+    // Configuration 0 starts the song with its HUD, at once.
+    EXPECT_EQ(m_module->m_currentStartupConfig, 0);
+    for (u32 i = 0; i < 5; ++i)
+        EXPECT_EQ(node(i)->m_activeAtStart, i == 0 || i == 2 ? 1 : 0) << i;
+    struct Link
+    {
+        u32 from;
+        const char* name;
+        u32 to;
+    };
+    for (const Link& link : {Link{0, "next", 3}, Link{0, "hud", 2}, Link{0, "pause", 1}, Link{1, "next", 4}})
+    {
+        bool found = false;
+        for (u32 i = 0; i < node(link.from)->getConnectionCount(); ++i)
+            if (node(link.from)->getConnectionAt(i).m_name == StringID(link.name))
+                found = node(link.from)->getConnectionAt(i).m_node == node(link.to);
+        EXPECT_TRUE(found) << link.from << " " << link.name;
+    }
+    // The end goes to the recap with its configuration 0, applied on arrival;
+    // the pause menu's restart to the main menu with configuration 3.
+    const auto* quit = DynamicCast<QK_GM_FlowNodeModule>(node(3));
+    const auto* restart = DynamicCast<QK_GM_FlowNodeModule>(node(4));
+    ASSERT_TRUE(quit && restart);
+    EXPECT_EQ(quit->m_module, EGameModule_Recap);
+    EXPECT_EQ(quit->m_startupConfig, 0);
+    EXPECT_EQ(quit->m_applyConfigOnActivation, 1);
+    EXPECT_EQ(restart->m_module, EGameModule_MainMenu);
+    EXPECT_EQ(restart->m_startupConfig, 3);
+    EXPECT_EQ(restart->m_applyConfigOnActivation, 0);
+}
+
+TEST_F(ClassicMode, StartOpensThePauseOnlyOnceTheMusicPlays)
+{
+    QK_GameScreen* screen = gameplayScreen();
+    m_pause->m_status = EGSStatus_PrepareReady;
+    screen->m_status = EGSStatus_InitReady;
+    screen->prepare(m_module.get(), node(0));
+    m_state.m_gameScreen = screen;
+    const StringID start(QK_GSS_Gameplay_Base::MENU_START_ACTION);
+    const StringID validate("MENU_VALID");
+
+    // The score never becomes ready: the state runs, Start does nothing.
+    Brick* clock = addClock(MusicScoreType_Gameplay, 0, 0);
+    static_cast<QANTest::LoggingBrick*>(clock->getImplementation())->m_ready = false;
+    m_conductor.update();
+    m_state.init();
+    EXPECT_EQ(m_state.process(1.0f / 60), EGSState_ReturnRunning);
+    m_state.receiveInput(PLAYER_0, Pad_WiiSideWay, 1.0f, start);
+    EXPECT_EQ(m_pause->getStatus(), EGSStatus_PrepareReady);
+
+    static_cast<QANTest::LoggingBrick*>(clock->getImplementation())->m_ready = true;
+    for (int i = 0; i < 3 && !m_conductor.isReady(MusicScoreType_Gameplay); ++i)
+        m_conductor.update();
+    EXPECT_EQ(m_state.process(1.0f / 60), EGSState_ReturnRunning);
+    ASSERT_EQ(m_state.m_musicIsStarted, 1);
+    // Another player's Start, another action, or pausing switched off: nothing.
+    m_state.receiveInput(PLAYER_1, Pad_WiiSideWay, 1.0f, start);
+    m_state.receiveInput(PLAYER_0, Pad_WiiSideWay, 1.0f, validate);
+    m_game->setPauseEnable(0);
+    m_state.receiveInput(PLAYER_0, Pad_WiiSideWay, 1.0f, start);
+    m_game->setPauseEnable(1);
+    EXPECT_EQ(m_pause->getStatus(), EGSStatus_PrepareReady);
+    m_state.receiveInput(PLAYER_0, Pad_WiiSideWay, 1.0f, start);
+    EXPECT_EQ(m_pause->getStatus(), EGSStatus_Enter) << "the pause screen is on its way in";
+}
+
+TEST_F(ClassicMode, OnlyClassicSongsWithTheSubFlagCount)
+{
+    struct Case
+    {
+        bool classic;
+        u32 subFlags;
+        int difficulty;
+        s32 hardest, others;
+    };
+    const Case cases[] = {
+        {true, 1, 4, 1, 0},
+        {true, 3, 2, 0, 1},
+        {true, 0, 4, 0, 0},
+        {true, 2, 4, 0, 0},
+        {false, 1, 4, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "classic " << c.classic << " flags " << c.subFlags);
+        QK_SongDescTemplate tpl;
+        tpl.m_mapName = "ClassicSong";
+        tpl.m_difficulty = c.difficulty;
+        QK_SongDescTemplate::GameModeDesc desc;
+        desc.m_mode = c.classic ? SongGameMode_Classic : SongGameMode_Sweat;
+        desc.m_subFlags = c.subFlags;
+        tpl.m_gameModes.push_back(desc);
+        tpl.onTemplateLoaded(0);
+        QK_SongDescComponent component;
+        component.setTemplate(&tpl);
+        QK_SongDatabaseEntry entry;
+        entry.m_songDesc = &component;
+        m_game->setCurrentSongEntry(&entry, 0);
+        m_tags.tagPlayerRecap = QK_TrackingTag_PLAYER_RECAP();
+        m_module->activate(1);
+        m_module->activate(0);
+        EXPECT_EQ(m_tags.tagPlayerRecap.m_NUEXT.getValue(), c.hardest);
+        EXPECT_EQ(m_tags.tagPlayerRecap.m_NUALT.getValue(), c.others);
+        m_game->setCurrentSongEntry(nullptr, 0);
+        entry.m_songDesc = nullptr;
+    }
+}
+
+} // namespace
