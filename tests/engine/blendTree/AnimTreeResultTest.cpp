@@ -1,15 +1,24 @@
 // The animation tree's result: how a child's leaves and cursor state merge
-// into a blend, how layers add on top, and the tree ending a transition whose
-// animation is finished.
+// into a blend and how layers add on top; the tree template's node factory
+// and the cooked forms of the generic kinds it holds.
 
-#include "engine/blendTree/AnimTree/AnimTree.h"
-#include "engine/blendTree/AnimTree/AnimTree_Template.h"
+#include "engine/CookedHex.h"
+
 #include "core/memory/Memory.h"
 #include "core/object/ClassCRC.h"
+#include "core/serializer/CSerializerObjectBinary.h"
 #include "core/serializer/ObjectFactory.h"
 #include "engine/animation/SubAnimFrameInfo.h"
+#include "engine/blendTree/AnimTree/AnimTree.h"
+#include "engine/blendTree/AnimTree/AnimTree_Template.h"
+#include "engine/blendTree/BlendTreeNodeAddBranch.h"
+#include "engine/blendTree/BlendTreeNodeBlendBranches.h"
+#include "engine/blendTree/BlendTreeNodeBranchTransition.h"
+#include "engine/blendTree/BlendTreeNodeChooseBranch.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace
 {
@@ -117,6 +126,93 @@ TEST(AnimTreeResultTest, TheTemplateTakesThePublishedNodeFactory)
         EXPECT_EQ(made->GetObjectClassCRC(), classCRC(kind)) << kind;
         deleteCategory(made);
     }
+}
+
+// A tree holding every generic kind, each with fields away from defaults.
+void buildKindsTree(AnimTree_Template& tree)
+{
+    auto* choose = new (MemoryId::mId_Serialization) BlendTreeNodeChooseBranch_Template<AnimTreeResult>();
+    choose->m_nameId = StringID("Locomotion");
+    choose->m_blendTime = 0.5f;
+    choose->m_startingLeaf = 1;
+    choose->m_noUpdateInactive = 1;
+    choose->m_ignoreRuleChange = 1;
+    CriteriaDesc slow;
+    slow.m_name = StringID("speed");
+    slow.m_eval = StringID("<");
+    slow.m_value = 1.0f;
+    choose->m_childData.resize(2);
+    choose->m_childData[0].m_criteriaDesc.push_back(slow);
+
+    auto* branches = new (MemoryId::mId_Serialization) BlendTreeNodeBlendBranches_Template<AnimTreeResult>();
+    branches->m_blendInput = StringID("speed");
+    branches->m_blendLeafsData.resize(2);
+    branches->m_blendLeafsData[1].m_blendParam = 2.0f;
+    auto* add = new (MemoryId::mId_Serialization) BlendTreeNodeAddBranch_Template<AnimTreeResult>();
+    BlendTreeBranchWeight half;
+    half.m_weight = 0.5f;
+    half.m_proceduralWeight.m_input = StringID("speed");
+    add->m_weights.push_back(half);
+    auto* transition = new (MemoryId::mId_Serialization) BlendTreeNodeBranchTransition_Template<AnimTreeResult>();
+    transition->m_blendTime = 0.25f;
+    branches->m_leafs.push_back(add);
+    branches->m_leafs.push_back(transition);
+    choose->m_leafs.push_back(branches);
+    choose->m_leafs.push_back(new (MemoryId::mId_Serialization) BlendTreeNodeAddBranch_Template<AnimTreeResult>());
+    tree.m_nodesList.push_back(choose);
+}
+
+std::vector<u8> cook(AnimTree_Template& tree)
+{
+    ArchiveMemory out(false);
+    CSerializerObjectBinary writer;
+    writer.Init(&out, 0);
+    tree.Serialize(&writer, CSerializerObject::Flags_Template);
+    EXPECT_FALSE(writer.hasError());
+    return std::vector<u8>(out.getData(), out.getData() + out.getSize());
+}
+
+TEST(AnimTreeResultTest, CookedKindsReadBackAndDamagedOnesFailCleanly)
+{
+    ObjectFactory factory{"AnimTreeNode"};
+    registerAnimTreeNodeTemplates(factory);
+    AnimTree_Template::setNodeFactory(&factory);
+    AnimTree_Template source;
+    buildKindsTree(source);
+    const std::vector<u8> bytes = cook(source);
+
+    AnimTree_Template copy;
+    ASSERT_TRUE(QANTest::readsWhole(ArchiveMemory(bytes.data(), u32(bytes.size())), copy,
+                                    CSerializerObject::Flags_Template));
+    EXPECT_EQ(cook(copy), bytes);
+    ASSERT_EQ(copy.m_nodesList.size(), 1u);
+    const auto* choose = static_cast<const BlendTreeNodeChooseBranch_Template<AnimTreeResult>*>(copy.m_nodesList[0]);
+    ASSERT_EQ(choose->GetObjectClassCRC(), classCRC("BlendTreeNodeChooseBranch_Template"));
+    EXPECT_EQ(choose->m_startingLeaf, 1u);
+    ASSERT_EQ(choose->m_childData.size(), 2u);
+    EXPECT_EQ(choose->m_childData[0].m_criteriaDesc.size(), 1u);
+    ASSERT_EQ(choose->m_leafs.size(), 2u);
+    const auto* branches = static_cast<const BlendTreeNodeBlendBranches_Template<AnimTreeResult>*>(choose->m_leafs[0]);
+    ASSERT_EQ(branches->m_blendLeafsData.size(), 2u);
+    EXPECT_FLOAT_EQ(branches->m_blendLeafsData[1].m_blendParam, 2.0f);
+
+    for (size_t cut = 0; cut + 1 < bytes.size(); ++cut)
+    {
+        AnimTree_Template t;
+        EXPECT_FALSE(QANTest::readsWhole(ArchiveMemory(bytes.data(), u32(cut)), t, CSerializerObject::Flags_Template))
+            << cut;
+    }
+    // Every word in turn made a hostile count: the read may fail but must
+    // neither overrun nor take the memory the count asks for.
+    for (size_t at = 4; at + 4 <= bytes.size(); at += 4)
+    {
+        std::vector<u8> bad = bytes;
+        bad[at] = 0x7F;
+        bad[at + 1] = bad[at + 2] = bad[at + 3] = 0xFF;
+        AnimTree_Template t;
+        QANTest::readsWhole(ArchiveMemory(bad.data(), u32(bad.size())), t, CSerializerObject::Flags_Template);
+    }
+    AnimTree_Template::setNodeFactory(nullptr);
 }
 
 } // namespace
