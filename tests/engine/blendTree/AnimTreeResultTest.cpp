@@ -215,4 +215,36 @@ TEST(AnimTreeResultTest, CookedKindsReadBackAndDamagedOnesFailCleanly)
     AnimTree_Template::setNodeFactory(nullptr);
 }
 
+// A transition's blend node whose animation is finished or not.
+class FinishingNode : public BlendTreeNode<AnimTreeResult>
+{
+public:
+    explicit FinishingNode(bbool finished) : m_finished(finished) {}
+    void updateResult(f32, const vector<Input>&, BlendTreeResultBase* result) override
+    {
+        auto* anim = static_cast<AnimTreeResult*>(result);
+        anim->m_anims.push_back(AnimTreeResultLeaf());
+        anim->m_animFinished = m_finished;
+    }
+    bbool m_finished;
+};
+
+TEST(AnimTreeResultTest, ATransitionEndsInTheFrameItsAnimationFinishes)
+{
+    for (const bbool finished : {bbool(0), bbool(1)})
+    {
+        AnimTree tree;
+        BlendTree<AnimTreeResult>::TransitionList transitions;
+        transitions.resize(1);
+        transitions[0].m_blendNode = new (MemoryId::mId_System) FinishingNode(finished);
+        BlendTreeTransition<AnimTreeResult>* current = &transitions[0];
+        u32 frames = 0;
+        AnimTreeResult result;
+        const vector<Input> inputs;
+        tree.updateTransitions(0.1f, inputs, current, nullptr, transitions, nullptr, frames, result);
+        EXPECT_EQ(result.m_anims.size(), 1u) << "the blend node played first";
+        EXPECT_EQ(current, finished ? nullptr : &transitions[0]) << int(finished);
+    }
+}
+
 } // namespace
