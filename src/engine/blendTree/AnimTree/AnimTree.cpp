@@ -20,7 +20,7 @@ void AnimTree::Serialize(CSerializerObject* serializer, u32 flags)
 
 void AnimTree::SerializeImpl(CSerializerObject* serializer, u32 flags)
 {
-    BlendTree<AnimTreeResult>::SerializeImpl(serializer, flags);
+    QAN_SERIALIZE_PARENT(BlendTree<AnimTreeResult>);
 }
 
 void AnimTree::updateTransitions(f32 dt, const vector<Input>& inputs, Transition*& currentTransition,
