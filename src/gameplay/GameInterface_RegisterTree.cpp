@@ -5,6 +5,7 @@
 // place of a class not built yet.
 #include "gameplay/GameInterface.h"
 
+#include "engine/blendTree/AnimTree/AnimTree_Template.h"
 #include "engine/blendTree/MusicTree/MusicTree_Template.h"
 
 namespace QAN
@@ -12,12 +13,13 @@ namespace QAN
 
 void GameInterface::fillAnimTreeComponents()
 {
-    // Their place, over AnimTreeResult: BlendTreeNodeAddBranch_Template, BlendTreeNodeBlendBranches_Template,
-    // BlendTreeNodeChooseBranch_Template, BlendTreeNodeBranchTransition_Template; then
+    // The generic kinds over AnimTreeResult. Their place, after them:
     // AnimTreeNodePlayAnimInterpolateCursor_Template, AnimTreeNodePlayAnimProceduralSmooth_Template,
     // AnimTreeNodePlayAnim_Template, AnimTreeNodePlayOnOff_Template, AnimTreeNodeMarchBlend_Template,
-    // AnimTreeNodeBranchTransition_Template, AnimTreeNodeRandomBranch_Template, AnimTreeNodeSequence_Template.
-    // Their place in the instance factory: the twelve run-time nodes those create, in the same order.
+    // AnimTreeNodeBranchTransition_Template, AnimTreeNodeRandomBranch_Template, AnimTreeNodeSequence_Template,
+    // and in the instance factory the run-time nodes those create, in the same order.
+    registerAnimTreeNodeTemplates(m_AnimTreeNodeFactory);
+    registerAnimTreeNodeInstances(m_AnimTreeNodeInstanceFactory);
 }
 
 void GameInterface::fillMusicTreeComponents()

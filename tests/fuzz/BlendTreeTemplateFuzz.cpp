@@ -1,13 +1,15 @@
 // Fuzz entry point of cooked blend-tree templates: the input is a tree
 // template as it stands inside its component template, read in both cooked
-// forms with the music tree's node factory (the tree kinds that follow add
-// their own). Whatever the bytes, a read stays inside them and either fails
+// forms with the music tree's node factory, and as an animation tree with
+// its own (the generic kinds with children). Whatever the bytes, a read stays inside them and either fails
 // cleanly or gives a tree whose lists fit in what was read; a tree that
 // reads links by name, writes again and reads back the same size.
 //
 // Seeds in corpus/blend_tree_template are written by the data cooking tool:
 //   datacook blendtree tools/datacook/samples/musictree.bt.txt musictree.bin
 //   datacook blendtree --lip tools/datacook/samples/musictree.bt.txt musictree.lip
+// animtree_kinds.bin is an animation tree holding every generic kind, written
+// by the engine's serializer (the cooked tree of AnimTreeResultTest).
 
 #include "core/Log.h"
 #include "core/archive/ArchiveMemory.h"
@@ -15,6 +17,7 @@
 #include "core/serializer/CSerializerLoadInPlace.h"
 #include "core/serializer/CSerializerObjectBinary.h"
 #include "core/serializer/ObjectFactory.h"
+#include "engine/blendTree/AnimTree/AnimTree_Template.h"
 #include "engine/blendTree/MusicTree/MusicTree_Template.h"
 
 #include <cstdint>
@@ -34,8 +37,20 @@ QAN::ObjectFactory& musicNodes()
     return *factory;
 }
 
+QAN::ObjectFactory& animNodes()
+{
+    static QAN::ObjectFactory* factory = [] {
+        auto* f = new QAN::ObjectFactory("AnimTreeNode");
+        QAN::registerAnimTreeNodeTemplates(*f);
+        QAN::AnimTree_Template::setNodeFactory(f);
+        return f;
+    }();
+    return *factory;
+}
+
 // Every list of a tree that read costs at least one word of the input.
-void checkTree(QAN::MusicTree_Template& tree, size_t size)
+template <typename Tree>
+void checkTree(Tree& tree, size_t size)
 {
     if (u64(tree.m_nodesList.size() + tree.m_nodeTransitions.size() + tree.m_additiveLayers.size()) * 4 > size)
         abort();
@@ -46,11 +61,12 @@ void checkTree(QAN::MusicTree_Template& tree, size_t size)
     tree.onTemplateDelete();
 }
 
-u32 writtenSize(QAN::MusicTree_Template& tree)
+template <typename Tree>
+u32 writtenSize(Tree& tree, QAN::ObjectFactory& factory)
 {
     QAN::ArchiveMemory out(false);
     QAN::CSerializerObjectBinary writer;
-    writer.m_factory = &musicNodes();
+    writer.m_factory = &factory;
     writer.Init(&out, 0);
     tree.Serialize(&writer, QAN::CSerializerObject::Flags_Template);
     if (writer.hasError())
@@ -77,7 +93,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             checkTree(tree, size);
             // A tree that read writes back to exactly the bytes it used.
-            if (writtenSize(tree) != in.getSeekPos())
+            if (writtenSize(tree, musicNodes()) != in.getSeekPos())
+                abort();
+        }
+    }
+    animNodes();
+    {
+        QAN::ArchiveMemory in(data, u32(size));
+        QAN::CSerializerObjectBinary reader;
+        reader.m_factory = &animNodes();
+        reader.Init(&in, 0);
+        QAN::AnimTree_Template tree;
+        tree.Serialize(&reader, QAN::CSerializerObject::Flags_Template);
+        if (!reader.hasError())
+        {
+            checkTree(tree, size);
+            if (writtenSize(tree, animNodes()) != in.getSeekPos())
                 abort();
         }
     }

@@ -489,16 +489,13 @@ inline const std::vector<FactoryList>& ledger()
          {}},
         {"AnimTreeNode",
          {
-                 "BlendTreeNodeAddBranch_Template", "BlendTreeNodeBlendBranches_Template",
-                 "BlendTreeNodeChooseBranch_Template", "BlendTreeNodeBranchTransition_Template",
                  "AnimTreeNodePlayAnimInterpolateCursor_Template", "AnimTreeNodePlayAnimProceduralSmooth_Template",
                  "AnimTreeNodePlayAnim_Template", "AnimTreeNodePlayOnOff_Template", "AnimTreeNodeMarchBlend_Template",
                  "AnimTreeNodeBranchTransition_Template", "AnimTreeNodeRandomBranch_Template",
                  "AnimTreeNodeSequence_Template"}},
         {"AnimTreeNodeInstance",
          {
-                 "BlendTreeNodeAddBranch", "BlendTreeNodeBlendBranches", "BlendTreeNodeChooseBranch",
-                 "BlendTreeNodeBranchTransition", "AnimTreeNodePlayAnimInterpolateCursor",
+                 "AnimTreeNodePlayAnimInterpolateCursor",
                  "AnimTreeNodePlayAnimProceduralSmooth", "AnimTreeNodePlayAnim", "AnimTreeNodePlayOnOff",
                  "AnimTreeNodeMarchBlend", "AnimTreeNodeBranchTransition", "AnimTreeNodeRandomBranch", "AnimTreeNodeSequence"}},
         {"Animation3DTreeNode",

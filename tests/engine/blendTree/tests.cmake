@@ -1,7 +1,9 @@
 # Blend trees: inputs and criteria, the generic tree template and run-time
 # tree, and the music tree's nodes.
 list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/AnimTreeResultTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BlendTreeCookTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BlendTreeNodeKindsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BlendTreeTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InputCriteriasTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MusicTreeTemplateTest.cpp

@@ -1,0 +1,83 @@
+#include "engine/blendTree/AnimTree/AnimTree.h"
+
+#include "core/serializer/ObjectFactory.h"
+#include "engine/blendTree/AnimTree/AnimTree_Template.h"
+#include "engine/blendTree/BlendTreeNodeKinds.inl"
+
+namespace QAN
+{
+
+QAN_INSTANTIATE_BLEND_TREE_TEMPLATES(AnimTreeResult)
+QAN_INSTANTIATE_BLEND_TREE(AnimTreeResult)
+QAN_INSTANTIATE_BLEND_TREE_ANIM_KINDS(AnimTreeResult)
+
+// ---------------------------------------------------------------- tree
+
+void AnimTree::Serialize(CSerializerObject* serializer, u32 flags)
+{
+    serializer->SerializeGroup(this, flags);
+}
+
+void AnimTree::SerializeImpl(CSerializerObject* serializer, u32 flags)
+{
+    QAN_SERIALIZE_PARENT(BlendTree<AnimTreeResult>);
+}
+
+void AnimTree::updateTransitions(f32 dt, const vector<Input>& inputs, Transition*& currentTransition,
+                                 Transition* prevTransition, TransitionList& nodeTransitions, Node* currentNode,
+                                 u32& blendFramesResult, AnimTreeResult& result)
+{
+    BlendTree<AnimTreeResult>::updateTransitions(dt, inputs, currentTransition, prevTransition, nodeTransitions,
+                                                 currentNode, blendFramesResult, result);
+    if (currentTransition && result.m_animFinished)
+        currentTransition = nullptr;
+}
+
+// ---------------------------------------------------------------- template
+
+namespace AnimTreeTemplateImpl
+{
+ObjectFactory* s_nodeFactory = nullptr;
+} // namespace AnimTreeTemplateImpl
+
+QAN_IMPLEMENT_SERIALIZE(AnimTree_Template)
+QAN_IMPLEMENT_CREATION(AnimTree_Template, mId_Serialization)
+
+AnimTree_Template::AnimTree_Template()
+{
+    m_factory = AnimTreeTemplateImpl::s_nodeFactory;
+}
+
+void AnimTree_Template::SerializeImpl(CSerializerObject* serializer, u32 flags)
+{
+    QAN_SERIALIZE_PARENT(BlendTreeTemplate<AnimTreeResult>);
+}
+
+void AnimTree_Template::setNodeFactory(ObjectFactory* factory)
+{
+    AnimTreeTemplateImpl::s_nodeFactory = factory;
+}
+
+ObjectFactory* AnimTree_Template::getNodeFactory()
+{
+    return AnimTreeTemplateImpl::s_nodeFactory;
+}
+
+// In the order of the game's class list.
+void registerAnimTreeNodeTemplates(ObjectFactory& factory)
+{
+    factory.RegisterObject<BlendTreeNodeAddBranch_Template<AnimTreeResult>>();
+    factory.RegisterObject<BlendTreeNodeBlendBranches_Template<AnimTreeResult>>();
+    factory.RegisterObject<BlendTreeNodeChooseBranch_Template<AnimTreeResult>>();
+    factory.RegisterObject<BlendTreeNodeBranchTransition_Template<AnimTreeResult>>();
+}
+
+void registerAnimTreeNodeInstances(ObjectFactory& factory)
+{
+    factory.RegisterObject<BlendTreeNodeAddBranch<AnimTreeResult>>();
+    factory.RegisterObject<BlendTreeNodeBlendBranches<AnimTreeResult>>();
+    factory.RegisterObject<BlendTreeNodeChooseBranch<AnimTreeResult>>();
+    factory.RegisterObject<BlendTreeNodeBranchTransition<AnimTreeResult>>();
+}
+
+} // namespace QAN

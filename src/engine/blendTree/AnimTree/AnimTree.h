@@ -1,0 +1,26 @@
+#pragma once
+
+// An actor's animation tree: the generic tree over AnimTreeResult, whose
+// transitions end as soon as the animation driving them is finished.
+
+#include "engine/blendTree/AnimTree/AnimTreeResult.h"
+#include "engine/blendTree/BlendTree.h"
+
+namespace QAN
+{
+
+using AnimTreeInitData = BlendTreeInitData<AnimTreeResult>;
+
+class AnimTree : public BlendTree<AnimTreeResult>
+{
+public:
+    void Serialize(CSerializerObject* serializer, u32 flags) override;
+    void SerializeImpl(CSerializerObject* serializer, u32 flags) override;
+    // The generic rule, then a transition whose result is finished ends in
+    // this frame, so the current node plays at once.
+    void updateTransitions(f32 dt, const vector<Input>& inputs, Transition*& currentTransition,
+                           Transition* prevTransition, TransitionList& nodeTransitions, Node* currentNode,
+                           u32& blendFramesResult, AnimTreeResult& result) override;
+};
+
+} // namespace QAN
