@@ -11,7 +11,7 @@
 #     the first at the frame the good replay dances from;
 #   - the player sees the coach's clip on the main channel's surface and the
 #     stage's texts moved by its tape on the gameplay clock: frames at two
-#     instants of the song (its seconds 2.6 and 8.6: the "wave" and "pump"
+#     instants of the song (its seconds 2.53 and 8.53: the "wave" and "pump"
 #     moves) equal the reference pictures, and the "tapes" stream of the
 #     digest moves while the song plays;
 #   - the clip is what the main channel decodes: the "videochannels" stream

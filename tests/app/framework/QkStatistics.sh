@@ -34,11 +34,11 @@ run() {
 boots() { sed -n 's/^  boots \([0-9]*\) dlc .*/\1/p' "$WORK/$1.dump"; }
 
 # The progression the default data offers, by hand from its sources: the
-# album's classic is open from the start; its fitness mode, side A's classic
-# and locked fitness mode and side B's hidden battle are to unlock (two of
-# them open); side B's fitness mode is excluded by the catalogue; three of the
-# four avatars are unlocked.
-progression="statistics: progression of 0 stars, 0 songs played, 2 of 4 maps unlocked (6 maps), 3 of 4 avatars unlocked"
+# first song's classic and the album's classic are open from the start; the
+# album's fitness mode, side A's classic and locked fitness mode and side B's
+# hidden battle are to unlock (two of them open); side B's fitness mode is
+# excluded by the catalogue; three of the four avatars are unlocked.
+progression="statistics: progression of 0 stars, 0 songs played, 2 of 4 maps unlocked (7 maps), 3 of 4 avatars unlocked"
 
 # The first start finds no save: nothing counts a boot before the first save.
 run first
