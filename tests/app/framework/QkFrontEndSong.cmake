@@ -2,7 +2,8 @@
 # default data: remote 0 validates on the title (again every second, since
 # how soon the title is up depends on the loading), the classic module plays
 # the disc's first song to its end, and the recap books it and goes back to
-# the main menu on validate.
+# the main menu on validate. The connected remote joins the song's one coach,
+# so the recap gives PLAYER_0's final score.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/data ${WORK}/save)
 foreach(step "pack;${DATA};${WORK}/data/bundle_WII.ipk" "fat;${WORK}/data/secure_fat.gf;${WORK}/data/bundle_WII.ipk")
@@ -30,7 +31,7 @@ endif()
 # The steps, in this order, each once.
 set(steps "title: PLAYER_0 validated; song \"StepOne\" in the classic mode" "modules: current module GP_Classic"
           "gameplay: the song's score starts" "gameplay: the song's score has played out"
-          "modules: current module Recap" "recap: " "modules: current module MainMenu")
+          "modules: current module Recap" "recap: PLAYER_0 final score " "modules: current module MainMenu")
 set(rest "${out}")
 foreach(step IN LISTS steps)
   string(FIND "${rest}" "${step}" at)

@@ -3,6 +3,8 @@
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/Managers/QK_MoveInterface.h"
 #include "QK/gameplay/Managers/QK_SongDatabase.h"
+#include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
+#include "QK/gameplay/components/SongDatabase/QK_SongDescComponent.h"
 #include "QK/gameplay/SceneConfigs/QK_SongDatabaseSceneConfig.h"
 #include "QK/gameplay/components/SongDatabase/QK_SongDatabaseComponent.h"
 #include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNodeScreen.h"
@@ -212,6 +214,30 @@ TEST(QK_GameManager, StartWaitsForTheSongDatabase)
     EXPECT_TRUE(game.isReadyToStart());
     EXPECT_TRUE(game.isReadyToStart()) << "stays ready once the covers are released";
     QK_SongDatabase::destroy();
+}
+
+// The coaches of a song come from its description; a mash-up dances one.
+TEST(QK_GameManager, CoachesComeFromTheCurrentSongsDescription)
+{
+    QK_GameManager game;
+    EXPECT_EQ(game.getNbCoachs(), 0) << "no song";
+    QK_SongDescTemplate tpl;
+    tpl.m_mapName = "TwoCoaches";
+    tpl.m_nbCoach = 2;
+    tpl.onTemplateLoaded(0);
+    QK_SongDescComponent component;
+    component.setTemplate(&tpl);
+    QK_SongDatabaseEntry entry;
+    entry.m_songDesc = &component;
+    game.setCurrentSongEntry(&entry, 0);
+    EXPECT_EQ(game.getNbCoachs(), 2);
+    game.setCurrentGameplayModule(EGameModule_GP_MashUp);
+    EXPECT_EQ(game.getNbCoachs(), 1);
+    game.setCurrentGameplayModule(EGameModule_GP_Classic);
+    tpl.m_nbCoach = 0;
+    EXPECT_EQ(game.getNbCoachs(), 0) << "a description without coaches";
+    game.setCurrentSongEntry(nullptr, 0);
+    entry.m_songDesc = nullptr;
 }
 
 TEST(QK_GameManager, BlockFlowsAreKeyedByLowerCaseSong)

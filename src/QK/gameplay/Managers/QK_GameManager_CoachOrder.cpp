@@ -6,6 +6,8 @@
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_Lobby.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
+#include "QK/gameplay/Managers/QK_SweatManager.h"
+#include "QK/gameplay/components/SongDatabase/QK_SongDescTemplate.h"
 #include "QK/gameplay/Managers/UI/QK_HUDManager.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Player.h"
 #include "core/Log.h"
@@ -131,12 +133,19 @@ int QK_GameManager::coachOrderGetPlayerPosition(QK_CoachId coach, QK_PlayerId pl
 
 int QK_GameManager::getNbCoachs() const
 {
-    if (m_currentSongNbCoach <= 0)
+    // The current song's description gives the count; without one, the
+    // count set by hand (0 unless a caller set it).
+    const QK_SongDescTemplate* song = getCurrentSongDescTemplate();
+    const int coaches = song ? song->m_nbCoach : m_currentSongNbCoach;
+    if (coaches <= 0)
         return 0;
     const EGameModule module = getCurrentGameplayModule();
     if (module == EGameModule_GP_MashUp || module == EGameModule_GP_PartyMaster)
         return 1;
-    return m_currentSongNbCoach;
+    if (const QK_SweatManager* workout = QK_SweatManager::getptr())
+        if (workout->isActive() && !workout->isFreeMode())
+            return 1;
+    return coaches;
 }
 
 bool QK_GameManager::inGameCoachIsAvailable(QK_CoachId coach) const
