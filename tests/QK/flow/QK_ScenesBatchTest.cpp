@@ -4,7 +4,10 @@
 #include "QK/gameplay/GameModes/GameScreens/QK_ScenesBatch.h"
 
 #include "QK/gameplay/Events/QK_UIEventBase.h"
+#include "QK/gameplay/GameModes/GSStates/QK_GSS_AutoloadMap.h"
+#include "QK/gameplay/GameModes/GSStates/QK_GSS_AutostartMap.h"
 #include "QK/gameplay/GameModes/GSStates/QK_GSS_LoadScenes.h"
+#include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_Page.h"
 #include "QK/gameplay/components/UI/QK_UIPage.h"
 
@@ -435,6 +438,66 @@ TEST_F(QK_ScenesBatchTest, ADestroyedScreenNeverUnloadsScenesTheConductorStillRe
         EXPECT_FALSE(m_worlds->isWorldListed(world));
         frame();
     }
+}
+
+// The generic screen's two active states on one screen: a new map request
+// while a map plays takes the map's block off the gameplay score before the
+// next map replaces the world (the old scenes are never read by a stale block).
+TEST_F(QK_ScenesBatchTest, ASecondMapRequestTearsDownTheFirstMapsBlockBeforeItLoads)
+{
+    Conductor conductor;
+    QK_GameManager game;
+    QK_GameScreen screen;
+    ASSERT_NE(screen.createSceneBatch<QK_ScenesBatch>("Gameplay_Generic", View::MASKID_ALL, 0), nullptr);
+    QK_GSS_AutostartMap autostart;
+    QK_GSS_AutoloadMap autoload;
+    autostart.m_gameScreen = &screen;
+    autoload.m_gameScreen = &screen;
+    // The screen's order: the main loop, then the loader.
+    auto step = [&] {
+        EXPECT_EQ(autostart.process(0.1f), EGSState_ReturnRunning);
+        EXPECT_EQ(autoload.process(0.1f), EGSState_ReturnRunning);
+    };
+
+    game.loadMap(Path(kRoom));
+    step();
+    EXPECT_EQ(game.getLoadMapRequested(), 0);
+    EXPECT_EQ(autostart.m_useConductor, 0) << "no world yet: nothing to tear down";
+    QK_ScenesBatch& maps = *screen.getSceneBatchAt(0);
+    ASSERT_GE(framesUntil(maps, EGSLoadingStatus_Loaded), 1);
+    World* first = screen.getWorld();
+    ASSERT_NE(first, nullptr);
+    // The first map's media, as the load notice puts them on the score (the
+    // test scene has no music track to do it).
+    BlockDescriptor block;
+    block.m_autoRemove = false;
+    autostart.m_blockId = conductor.addBlock(MusicScoreType_Gameplay, block);
+    autostart.m_useConductor = 1;
+    const u32 firstBlock = autostart.m_blockId;
+    const Block* playing = conductor.getScore(MusicScoreType_Gameplay)->findBlockById(firstBlock);
+    ASSERT_NE(playing, nullptr);
+    ASSERT_FALSE(playing->isDisabled());
+
+    game.loadMap(Path(kHall));
+    EXPECT_EQ(autostart.process(0.1f), EGSState_ReturnRunning);
+    // Removed blocks are disabled at once and deleted by the score's update.
+    const Block* removed = conductor.getScore(MusicScoreType_Gameplay)->findBlockById(firstBlock);
+    EXPECT_TRUE(removed == nullptr || removed->isDisabled());
+    EXPECT_EQ(autostart.m_blockId, 0u);
+    EXPECT_EQ(autostart.m_useConductor, 0);
+    EXPECT_EQ(screen.getWorld(), first) << "the block goes before the map";
+    EXPECT_EQ(autoload.process(0.1f), EGSState_ReturnRunning);
+    EXPECT_EQ(game.getLoadMapRequested(), 0);
+    ASSERT_GE(framesUntil(maps, EGSLoadingStatus_Loaded), 1);
+    EXPECT_NE(find(screen.getWorld()->getRootScene(), "chair"), nullptr);
+    EXPECT_EQ(find(screen.getWorld()->getRootScene(), "lamp"), nullptr);
+    // With nothing on the score, a further request only loads.
+    game.loadMap(Path(kRoom));
+    step();
+    EXPECT_EQ(autostart.m_useConductor, 0);
+    ASSERT_GE(framesUntil(maps, EGSLoadingStatus_Loaded), 1);
+    EXPECT_NE(find(screen.getWorld()->getRootScene(), "lamp"), nullptr);
+    screen.destroy();
 }
 
 } // namespace

@@ -305,6 +305,8 @@ TEST_F(SongData, DatabaseFilesSongsOnceLooksThemUpAndBuildsTheirPaths)
 }
 
 #include "QK/gameplay/GameModes/GameMode_Base/QK_GSS_LoadMap.h"
+#include "QK/gameplay/Managers/QK_GameManager.h"
+#include "QK/gameplay/Managers/QK_GameManagerConfig_Template.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GameScreen.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_ScenesBatch.h"
 
@@ -332,13 +334,24 @@ TEST_F(SongData, LoadMapListsTheSongsLayersOnceEachAndWaitsForItsOwnBatch)
     // Paths keep their text in lower case.
     const std::vector<std::string> own = {"world/abc/abc_audio.isc", "world/abc/abc_video.isc",
                                           "world/abc/abc_timeline.isc"};
+    // The generic stages come from the game configuration and replace the
+    // song's own "graph": on-stage before extreme before sweat.
+    QK_GameManagerConfig_Template config;
+    for (const char* stage : {"onstage", "extreme", "sweat"})
+        config.m_genericStages.insert(StringID(stage), Path(String8("world/stages/") + stage + ".isc"));
+    QK_GameManager game;
+    game.setConfigTemplate(&config);
+    auto with = [&](const char* last) {
+        std::vector<std::string> paths = own;
+        paths.push_back(last);
+        return paths;
+    };
     const Case cases[] = {
-        {{SongGameMode_Classic}, 2, {own[0], own[1], own[2], "world/abc/abc_graph.isc"}},
-        // A generic stage replaces the song's own: never its "graph" (the
-        // stages' paths come from the game configuration, absent here).
-        {{SongGameMode_Classic, SongGameMode_OnStage}, 4, own},
-        {{SongGameMode_Sweat}, 4, own},
-        {{SongGameMode_Sweat}, 2, own},
+        {{SongGameMode_Classic}, 2, with("world/abc/abc_graph.isc")},
+        {{SongGameMode_Classic, SongGameMode_OnStage}, 4, with("world/stages/onstage.isc")},
+        {{SongGameMode_Sweat}, 4, with("world/stages/extreme.isc")},
+        {{SongGameMode_Sweat}, 2, with("world/stages/sweat.isc")},
+        {{SongGameMode_Classic}, 4, with("world/stages/extreme.isc")},
     };
     for (const Case& c : cases)
     {
@@ -364,6 +377,7 @@ TEST_F(SongData, LoadMapListsTheSongsLayersOnceEachAndWaitsForItsOwnBatch)
     }
     QK_GSS_LoadMap none(nullptr);
     EXPECT_EQ(none.addSongLayers(nullptr), 0);
+    game.setConfigTemplate(nullptr);
     db.setSceneConfig(nullptr);
     QK_SongDatabase::destroy();
 
