@@ -1,5 +1,6 @@
 #include "QK/gameplay/GameModes/GameMode_Base/QK_GSS_Gameplay_Unprepare_Base.h"
 
+#include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_KaraokeScoringManager.h"
 #include "engine/musicband/Conductor.h"
 
@@ -16,9 +17,10 @@ void QK_GSS_Gameplay_Unprepare_Base::resetGameplayScore()
 
 EGSState_ReturnValue QK_GSS_Gameplay_Unprepare_Base::init()
 {
-    // The camera managers that would go back to their defaults here are not
-    // part of the game yet.
     resetGameplayScore();
+    // A song may have switched to the online dance floor's cameras.
+    if (QK_GameManager* game = QK_GameManager::getptr())
+        game->switchToDefaultCameras();
     return EGSState_ReturnSuccess;
 }
 
