@@ -16,7 +16,7 @@ std::atomic<ObjectFactory*> s_published{nullptr};
 ObjectFactory& builtIn()
 {
     static ObjectFactory* s_factory = [] {
-        static ObjectFactory factory("playerIdInfo");
+        static ObjectFactory factory("playerIdInfo", ObjectFactory::Unlisted{});
         factory.RegisterObject<PlayerIDInfo>();
         return &factory;
     }();

@@ -21,7 +21,7 @@ vector<ObjectFactory*>& ObjectFactory::getFactoryList()
 
 ObjectFactory& ObjectFactory::getGlobalFactory()
 {
-    static ObjectFactory global("globalFactory", GlobalTag{});
+    static ObjectFactory global("globalFactory", Unlisted{});
     return global;
 }
 
@@ -30,7 +30,7 @@ ObjectFactory::ObjectFactory(const char* name) : m_name(name)
     addToFactoryList(this);
 }
 
-ObjectFactory::ObjectFactory(const char* name, GlobalTag) : m_name(name), m_isGlobal(true)
+ObjectFactory::ObjectFactory(const char* name, Unlisted) : m_name(name), m_unlisted(true)
 {
 }
 
@@ -41,7 +41,7 @@ ObjectFactory::~ObjectFactory()
 
 void ObjectFactory::addToFactoryList(ObjectFactory* factory)
 {
-    if (!factory || factory->m_isGlobal)
+    if (!factory || factory->m_unlisted)
         return;
     vector<ObjectFactory*>& list = getFactoryList();
     for (ObjectFactory* listed : list)
@@ -54,7 +54,7 @@ void ObjectFactory::addToFactoryList(ObjectFactory* factory)
 
 void ObjectFactory::removeFromFactoryList(ObjectFactory* factory)
 {
-    if (!factory || factory->m_isGlobal)
+    if (!factory || factory->m_unlisted)
         return;
     vector<ObjectFactory*>& list = getFactoryList();
     const s32 index = list.find(factory);

@@ -114,7 +114,15 @@ public:
     void closeRegistrations() { m_registrationsClosed = true; }
     bool areRegistrationsClosed() const { return m_registrationsClosed; }
 
-    // Every factory except the global one, in creation order.
+    // A factory kept out of the factory list: a class's built-in fallback for
+    // reads made before the game publishes its own factory of the same name,
+    // which must stay the one found by name.
+    struct Unlisted
+    {
+    };
+    ObjectFactory(const char* name, Unlisted);
+
+    // Every listed factory (not the global one), in creation order.
     static vector<ObjectFactory*>& getFactoryList();
     // The factory named "globalFactory"; never in the factory list.
     static ObjectFactory& getGlobalFactory();
@@ -133,10 +141,6 @@ public:
 private:
     bool m_registrationsClosed = false;
 
-    struct GlobalTag
-    {
-    };
-    ObjectFactory(const char* name, GlobalTag);
 
     template <typename T>
     static IRTTIObject* createOnHeap()
@@ -164,7 +168,7 @@ private:
     static void destroyMismatch(IRTTIObject* object, u32 crc);
     static void destroyInPlaceMismatch(IRTTIObject* object, u32 crc);
 
-    bool m_isGlobal = false;
+    bool m_unlisted = false;
 };
 
 } // namespace QAN

@@ -17,7 +17,7 @@ std::atomic<ObjectFactory*> s_published{nullptr};
 ObjectFactory& builtIn()
 {
     static ObjectFactory* s_factory = [] {
-        static ObjectFactory factory("gameModeParameters");
+        static ObjectFactory factory("gameModeParameters", ObjectFactory::Unlisted{});
         factory.RegisterObject<GameModeParameters>();
         return &factory;
     }();

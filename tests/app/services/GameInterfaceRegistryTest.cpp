@@ -11,6 +11,7 @@
 #include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "engine/actors/ActorComponent.h"
+#include "gameplay/Components/Tweening/TweenInstructionSet_Template.h"
 
 #include <gtest/gtest.h>
 
@@ -261,11 +262,15 @@ TEST(GameInterfaceRegistryLifetime, FactoriesAreEmptyUntilInitAndClosedAfter)
 TEST(GameInterfaceRegistryLifetime, DestroyingTheInterfaceTakesItsFactoriesOffTheList)
 {
     const vector<ObjectFactory*>& list = ObjectFactory::getFactoryList();
+    // A tween list read before any game existed made the class's built-in
+    // fallback, which shares the game's factory name but must not hide it.
+    ASSERT_NE(TweenInstructionSet_Template::getFactory(), nullptr);
     const u32 before = list.size();
     {
         QK_GameInterface game;
         EXPECT_EQ(list.size(), before + 31);
         EXPECT_GE(list.find(&game.m_gameModuleFactory), 0);
+        EXPECT_GE(list.find(&game.m_tweenInstructionTemplateFactory), 0);
     }
     EXPECT_EQ(list.size(), before);
     EXPECT_EQ(ActorComponent::getComponentsFactory(), nullptr);

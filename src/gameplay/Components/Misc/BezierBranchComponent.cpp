@@ -23,7 +23,7 @@ std::atomic<ObjectFactory*> s_templates{nullptr};
 ObjectFactory& builtInComponents()
 {
     static ObjectFactory* s_factory = [] {
-        static ObjectFactory factory("BezierBranchCoreComponent");
+        static ObjectFactory factory("BezierBranchCoreComponent", ObjectFactory::Unlisted{});
         factory.RegisterObject<BezierBranchFxComponent>();
         return &factory;
     }();
@@ -33,7 +33,7 @@ ObjectFactory& builtInComponents()
 ObjectFactory& builtInTemplates()
 {
     static ObjectFactory* s_factory = [] {
-        static ObjectFactory factory("BezierBranchCoreComponentTemplate");
+        static ObjectFactory factory("BezierBranchCoreComponentTemplate", ObjectFactory::Unlisted{});
         factory.RegisterObject<BezierBranchFxComponent_Template>();
         return &factory;
     }();

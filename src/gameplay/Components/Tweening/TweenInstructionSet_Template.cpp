@@ -21,7 +21,7 @@ std::atomic<ObjectFactory*> s_published{nullptr};
 ObjectFactory& builtIn()
 {
     static ObjectFactory* s_factory = [] {
-        static ObjectFactory factory("tweenInstructionTemplate");
+        static ObjectFactory factory("tweenInstructionTemplate", ObjectFactory::Unlisted{});
         factory.RegisterObject<TweenLine_Template>();
         factory.RegisterObject<TweenWait_Template>();
         factory.setDropsUnknownClasses(true);
