@@ -2,6 +2,7 @@
 
 #include "CookedAvatarDesc.h"
 #include "CookedBlockFlow.h"
+#include "CookedUIPage.h"
 #include "CookedSongDatabase.h"
 #include "CookedSongDesc.h"
 #include "TextBoxCook.h"
@@ -1592,6 +1593,8 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     componentTemplates.RegisterObject<CookedSongDesc>();
     componentTemplates.RegisterObject<CookedSongDatabase>();
     componentTemplates.RegisterObject<CookedBlockFlow>();
+    componentTemplates.RegisterObject<CookedPausePage>();
+    componentTemplates.RegisterObject<CookedTransitionPage>();
     componentTemplates.RegisterObject<QAN::BezierTreeComponent_Template>();
     componentTemplates.RegisterObject<QAN::BezierCurveComponent_Template>();
     componentTemplates.RegisterObject<QAN::TextBoxComponent_Template>();

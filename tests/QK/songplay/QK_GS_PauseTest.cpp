@@ -15,8 +15,11 @@
 #include "QK/gameplay/Managers/QK_SweatManager.h"
 #include "QK/gameplay/components/UI/QK_UIPage.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Pause.h"
+#include "QK/gameplay/components/UI/QK_UIPage_Transition.h"
+#include "app/CookedActorTemplate.h"
 #include "core/Log.h"
 #include "core/memory/Memory.h"
+#include "core/serializer/ObjectFactory.h"
 #include "online/tracking/QK_TrackingManager.h"
 
 #include <gtest/gtest.h>
@@ -290,4 +293,52 @@ TEST(PausePage, TakesThePauseInputLevelAndEntersByModule)
     EXPECT_EQ(QK_UIPage_Pause::getEnterAnimation(), StringID("ENTER_FORWARD_PRIME"));
     game.setCurrentGameplayModule(EGameModule_GP_Classic);
     EXPECT_EQ(QK_UIPage_Pause::getEnterAnimation(), StringID("ENTER_FORWARD"));
+}
+
+TEST_F(PauseScreen, TheTransitionPageCoversTheScreenOnceItsEnterHasPlayed)
+{
+    // A restart waits for the transition page: only the end of its enter
+    // transition lets the pause go on.
+    choose(QK_UIEventBase::s_RetrySongID);
+    EXPECT_EQ(frame(), EGSState_ReturnRunning);
+    ASSERT_TRUE(m_transition->m_transitionWanted);
+    QK_UIPage_Transition page;
+    ASSERT_TRUE(page.hasTransition(QK_UIPage::Transition_Enter));
+    // Another transition of the page stopping ends nothing.
+    page.onStop(page.getTransitionPlayer(QK_UIPage::Transition_Exit));
+    page.onStop(nullptr);
+    page.Update(1.0f / 60); // nothing plays yet
+    EXPECT_EQ(frame(), EGSState_ReturnRunning);
+    EXPECT_FALSE(m_state.m_transitionOver.isOver());
+    page.onEnterBegin();
+    page.Update(1.0f / 60);
+    EXPECT_TRUE(m_state.m_transitionOver.isOver());
+    EXPECT_EQ(frame(), EGSState_ReturnSuccess);
+    EXPECT_EQ(m_mainMenu->m_currentStartupConfig, 2);
+}
+
+// The data cooker writes the pause and transition pages without the game's
+// classes; the game's factory must make its own pages of them.
+TEST(PausePage, CookedPagesReadBackAsTheGamesPages)
+{
+    ObjectFactory templates("PageTemplates");
+    templates.RegisterObject<QK_UIPage_Pause_Template>();
+    templates.RegisterObject<QK_UIPage_Transition_Template>();
+    std::string error;
+    Actor_Template* actor = QANTest::cookAndReadActor(
+            "class Actor_Template\ncomponent QK_UIPage_Pause_Template\ncomponent QK_UIPage_Transition_Template\n",
+            QANTools::TemplateForm::LoadInPlace, templates, error);
+    ASSERT_NE(actor, nullptr) << error;
+    ASSERT_EQ(actor->m_components.size(), 2u);
+    const auto* pause = DynamicCast<QK_UIPage_Pause_Template>(actor->m_components[0]);
+    const auto* transition = DynamicCast<QK_UIPage_Transition_Template>(actor->m_components[1]);
+    ASSERT_NE(pause, nullptr);
+    ASSERT_NE(transition, nullptr);
+    ActorComponent* pausePage = pause->createComponent();
+    ActorComponent* transitionPage = transition->createComponent();
+    EXPECT_NE(DynamicCast<QK_UIPage_Pause>(pausePage), nullptr);
+    EXPECT_NE(DynamicCast<QK_UIPage_Transition>(transitionPage), nullptr);
+    deleteCategory(pausePage);
+    deleteCategory(transitionPage);
+    TemplateDatabase::destroyTemplate(actor);
 }

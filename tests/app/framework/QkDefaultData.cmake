@@ -6,7 +6,7 @@
 #                   requested language is chosen, and a scripted remote's
 #                   button press and swing fire their actions
 #   CASE=pause      a recorded remote connects its player, and two Start
-#                   presses pause the game at the menu level and resume it
+#                   presses outside a song pause nothing
 #   CASE=modules    the module manager's share of the digest, the same on a
 #                   second run, and the log naming the current module
 
@@ -84,23 +84,15 @@ if(CASE STREQUAL "actions")
 endif()
 if(CASE STREQUAL "pause")
   set(log "${out}${err}")
-  # In this order: the connection, the pause at MENU (2) with its sound
-  # category, the resume back to no pause.
-  set(from 0)
-  foreach(expected "GameManager: player 0 connected with controller 0"
-                   "GameManager: paused at level 2 by controller 0, sound mask 2"
-                   "GameManager: resumed level 2, now at level 0, sound mask 0")
-    string(SUBSTRING "${log}" ${from} -1 rest)
-    string(FIND "${rest}" "${expected}" at)
-    if(at EQUAL -1)
-      message(FATAL_ERROR "'${expected}' missing (or out of order) in the log\n${log}")
-    endif()
-    math(EXPR from "${from} + ${at}")
-  endforeach()
+  # The connection, and no pause: outside a song no screen takes the request.
+  string(FIND "${log}" "GameManager: player 0 connected with controller 0" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the remote never connected its player\n${log}")
+  endif()
   string(REGEX MATCHALL "GameManager: paused" pauses "${log}")
   list(LENGTH pauses count)
-  if(NOT count EQUAL 1)
-    message(FATAL_ERROR "expected one pause, got ${count}\n${log}")
+  if(NOT count EQUAL 0)
+    message(FATAL_ERROR "expected no pause, got ${count}\n${log}")
   endif()
 endif()
 if(CASE STREQUAL "modules")

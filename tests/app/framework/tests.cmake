@@ -55,8 +55,9 @@ add_test(NAME QkProgram.DefaultDataLanguageAndActions
                  -DREMOTE_SCRIPT=$<TARGET_FILE:qk_remote_script> -DDATA=${QK_DEFAULT_DATA} -DCASE=actions
                  -DWORK=${CMAKE_CURRENT_BINARY_DIR}/qk_default_actions
                  -P ${CMAKE_CURRENT_LIST_DIR}/QkDefaultData.cmake)
-# A recorded remote connects its player and its Start button pauses and resumes.
-add_test(NAME QkProgram.DefaultDataStartButtonPauses
+# A recorded remote connects its player; its Start button outside a song
+# pauses nothing (a song's pause menu is the game's only pause).
+add_test(NAME QkProgram.DefaultDataStartButtonOutsideASongPausesNothing
          COMMAND ${CMAKE_COMMAND} -DQK=$<TARGET_FILE:qk> -DBUNDLEPACK=$<TARGET_FILE:bundlepack>
                  -DREMOTE_SCRIPT=$<TARGET_FILE:qk_remote_script> -DDATA=${QK_DEFAULT_DATA} -DCASE=pause
                  -DWORK=${CMAKE_CURRENT_BINARY_DIR}/qk_default_pause
@@ -67,7 +68,7 @@ add_test(NAME QkProgram.DefaultDataModulesDigest
                  -DDATA=${QK_DEFAULT_DATA} -DCASE=modules -DWORK=${CMAKE_CURRENT_BINARY_DIR}/qk_default_modules
                  -P ${CMAKE_CURRENT_LIST_DIR}/QkDefaultData.cmake)
 set_tests_properties(QkProgram.LoadsTheDefaultAliasTable QkProgram.DefaultDataLanguageAndActions
-                     QkProgram.DefaultDataStartButtonPauses PROPERTIES TIMEOUT 120)
+                     QkProgram.DefaultDataStartButtonOutsideASongPausesNothing PROPERTIES TIMEOUT 120)
 set_tests_properties(QkProgram.DefaultDataModulesDigest PROPERTIES TIMEOUT 240)
 # The mix written to a WAV by a headless run, the same bytes every time.
 add_test(NAME QkProgram.AudioOutWritesTheConsoleTimeThatPassed
@@ -239,3 +240,10 @@ add_test(NAME QkProgram.FrontEndTitleSongRecap
                  -DREMOTE_SCRIPT=$<TARGET_FILE:qk_remote_script> -DDATA=${QK_DEFAULT_DATA}
                  -DWORK=${CMAKE_CURRENT_BINARY_DIR}/qk_frontend_song -P ${CMAKE_CURRENT_LIST_DIR}/QkFrontEndSong.cmake)
 set_tests_properties(QkProgram.FrontEndTitleSongRecap PROPERTIES TIMEOUT 700)
+# Plus twice during the first song on the title path: the song's score stops
+# (its digest stream stays still), the pause page shows and its music is
+# heard, then the song resumes where it stopped and reaches the recap.
+add_test(NAME QkProgram.PlusPausesAndResumesTheSong
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkPauseSong.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_pause_song)
+set_tests_properties(QkProgram.PlusPausesAndResumesTheSong PROPERTIES TIMEOUT 400)

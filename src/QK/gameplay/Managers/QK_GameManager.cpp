@@ -1379,12 +1379,12 @@ bool QK_GameManager::isDelayPause()
 
 void QK_GameManager::updatePauseMode()
 {
+    // Only the console's system pause is turned into a pause here: a player
+    // pauses a song through the gameplay state's pause request, which opens
+    // the pause menu.
     SystemAdapter* system = SystemAdapter::getptr();
     if (!system)
-    {
-        updatePauseModeImpl(1);
         return;
-    }
     TRCManagerAdapter* messages = TRCManagerAdapter::getptr();
     if (system->m_isInSystemPause)
     {
@@ -1410,10 +1410,6 @@ void QK_GameManager::updatePauseMode()
         system->m_isInSystemPause = 0;
         system->m_isInSystemUnPause = 0;
     }
-    // Until the gameplay states take the players' pause requests, the Start
-    // buttons pause through the generic layer (its system-pause part has
-    // nothing left to do: the flags are cleared above).
-    updatePauseModeImpl(1);
 }
 
 int QK_GameManager::createNewDancercard(const String8& _name, u32 _country, const String8& _countryCode,

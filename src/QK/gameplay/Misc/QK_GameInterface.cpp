@@ -37,6 +37,7 @@
 #include "QK/gameplay/components/UI/QK_UIHandCursorHelper.h"
 #include "QK/gameplay/components/UI/QK_UIPage.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Pause.h"
+#include "QK/gameplay/components/UI/QK_UIPage_Transition.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Player.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_CoachSelection.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_Lobby.h"
@@ -76,6 +77,16 @@ void foldConductorDigest(digest::Hasher& out, void*)
         out.f32v(beat.m_referenceLocalBeat);
         out.u8v(conductor->isPlaying(static_cast<MusicScoreType>(type)) ? 1 : 0);
     }
+}
+
+// The song's own score alone: its beat in every frame it plays and nothing
+// otherwise, so a paused song's stream stands still while the menu score
+// (in "conductor") goes on.
+void foldGameplayScoreDigest(digest::Hasher& out, void*)
+{
+    const Conductor* conductor = Conductor::getptr();
+    if (conductor && conductor->isPlaying(MusicScoreType_Gameplay))
+        out.f32v(conductor->getCurrentAbsoluteFBeat(MusicScoreType_Gameplay));
 }
 
 // The tapes' share: the players each tape clock drives and where they stand,
@@ -128,6 +139,7 @@ void addConductorDigestStreams()
         return;
     added = true;
     digest::addStream("conductor", &foldConductorDigest, nullptr);
+    digest::addStream("gameplayscore", &foldGameplayScoreDigest, nullptr);
     digest::addStream("tapes", &foldTapesDigest, nullptr);
     digest::addStream("players", &foldPlayersDigest, nullptr);
 }
@@ -340,8 +352,9 @@ void QK_GameInterface::fillActorComponentFactory()
     // QK_UIWidgetGroupMenu_LobbyPlayer, QK_UIWidgetGroupMenu_Mojo, QK_UIWidgetGroupMenu_WorldMapNavigation,
     // QK_UIPage_Lobby.
     m_ActorComponentsFactory.RegisterObject<QK_RegistrationComponent>();
-    // Their place: QK_UIPage_Recap, QK_UIPage_PreLobby, QK_UIPage_Transition,
-    // QK_UIWidgetGroupMenu_CoverAlbum, QK_UIWidgetGroupMenu_CoverThumbnails,
+    // Their place: QK_UIPage_Recap, QK_UIPage_PreLobby.
+    m_ActorComponentsFactory.RegisterObject<QK_UIPage_Transition>();
+    // Their place: QK_UIWidgetGroupMenu_CoverAlbum, QK_UIWidgetGroupMenu_CoverThumbnails,
     // QK_UIWidgetGroupMenu_CoverFriendsThumbnails, QK_UIWidgetGroupMenu_CoverSong,
     // QK_UIWidgetGroupMenu_CoverPrelobby, QK_UIWidgetGroupMenu_CoverSweat, QK_UIPage_GVX_VoteSong,
     // QK_UIPage_GVX_RecapWorld, QK_UIWidgetGroupMenu_CoverSongVoteGVX, QK_UIWidgetGroupMenu_Button_Home,
@@ -415,7 +428,8 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     // QK_UIPage_QKTVGallery_Template, QK_UIPage_QKTVMain_Template, QK_UIWidgetGroupMenu_Thumbnail_Template,
     // QK_UIWidgetGroupMenu_Coach_Template, QK_UIWidgetGroupMenu_LobbyPlayer_Template,
     // QK_UIWidgetGroupMenu_Mojo_Template, QK_UIWidgetGroupMenu_WorldMapNavigation_Template,
-    // QK_UIPage_Lobby_Template, QK_UIPage_PreLobby_Template, QK_UIPage_Transition_Template.
+    // QK_UIPage_Lobby_Template, QK_UIPage_PreLobby_Template.
+    m_componentsFactory.RegisterObject<QK_UIPage_Transition_Template>();
     m_componentsFactory.RegisterObject<QK_RegistrationComponent_Template>();
     // Their place: QK_UIPage_Recap_Template, QK_UIPage_Keyboard_Template,
     // QK_UIPage_Country_Choice_Template, QK_UIPage_Who_Template, QK_UIPage_Avatar_Template,

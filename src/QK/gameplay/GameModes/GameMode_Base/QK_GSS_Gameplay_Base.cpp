@@ -161,6 +161,10 @@ void QK_GSS_Gameplay_Base::onPauseSwitch(int paused)
         conductor->pause(MusicScoreType_Gameplay);
     else if (!paused && !playing)
         conductor->resume(MusicScoreType_Gameplay);
+    else
+        return;
+    QAN_LOG_VERBOSE("gameplay: the song's score %s at beat %.3f", paused ? "pauses" : "resumes",
+                    double(conductor->getCurrentAbsoluteFBeat(MusicScoreType_Gameplay)));
 }
 
 void QK_GSS_Gameplay_Base::checkSystemPause()

@@ -12,6 +12,7 @@
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_GameManagerConfig_Template.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
+#include "core/Log.h"
 
 namespace QAN
 {
@@ -117,6 +118,7 @@ void QK_GS_TransitionScreen::startTransition(QK_TransitionToken* token, int dela
     token->m_over = 0;
     m_transitionWanted = 1;
     m_overReported = false;
+    QAN_LOG_VERBOSE("transition: asked for%s", delayed ? " (delayed)" : "");
     m_delay = delayed ? DELAY_SECONDS : 0.0f;
 }
 
@@ -125,6 +127,7 @@ void QK_GS_TransitionScreen::transitionOver()
     if (!m_transitionWanted)
         return;
     m_overReported = true;
+    QAN_LOG_VERBOSE("transition: the page covers the screen");
     if (!m_transitionOver)
         return;
     m_transitionOver->m_over = 1;

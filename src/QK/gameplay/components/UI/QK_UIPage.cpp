@@ -29,14 +29,15 @@ void QK_UIPage::sendUIEvent(const StringID& tag, const void* player)
     modules->broadcastEvent(&event);
 }
 
-void QK_UIPage::onBecomeActive()
+void QK_UIPage::onFinalizeLoad()
 {
     sendUIEvent(QK_UIEventBase::s_PageRegisterID, nullptr);
 }
 
-void QK_UIPage::onBecomeInactive()
+void QK_UIPage::onStartDestroy()
 {
     sendUIEvent(QK_UIEventBase::s_PageUnregisterID, nullptr);
+    m_gsPage = nullptr;
 }
 
 void QK_UIPage::setTransition(ETransition transition, f32 duration)
@@ -87,9 +88,14 @@ void QK_UIPage::Update(f32 dt)
         {
             m_transitionTime[t] = m_transitionDuration[t];
             m_transitionPlaying[t] = false;
-            sendUIEvent(QK_UIEventBase::s_AnimationPageStopped, getTransitionPlayer(ETransition(t)));
+            onStop(getTransitionPlayer(ETransition(t)));
         }
     }
+}
+
+void QK_UIPage::onStop(const void* player)
+{
+    sendUIEvent(QK_UIEventBase::s_AnimationPageStopped, player);
 }
 
 void QK_UIPage::dispatchInput(QK_PlayerId /*player*/, const StringID& /*action*/, PadType /*padType*/)

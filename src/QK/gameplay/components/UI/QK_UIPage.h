@@ -47,12 +47,12 @@ public:
     };
 
     void Serialize(CSerializerObject* serializer, u32 flags) override;
-    // The page tells its screen it is here ("PageRegister") and that it
-    // goes ("PageUnregister"), through the module manager.
-    void onBecomeActive() override;
-    void onBecomeInactive() override;
-    // A playing transition advances; at its end "PageAnimationStopped" is
-    // sent with the transition's player.
+    // The page tells its screen it is here ("PageRegister") once loaded, so
+    // the screen finds it before it shows the page's scenes, and that it
+    // goes ("PageUnregister") when destroyed, through the module manager.
+    void onFinalizeLoad() override;
+    void onStartDestroy() override;
+    // A playing transition advances; at its end the page hears `onStop`.
     void Update(f32 dt) override;
     void onEvent(Event* /*event*/) override {}
 
@@ -75,6 +75,9 @@ public:
     virtual void onExitBegin() { playPageAnim(StringID(), Transition_Exit, 0); }
     virtual void onExitEnd() {}
     virtual void onPauseSwitch(int /*paused*/) {}
+    // A transition of the page ended: "PageAnimationStopped" goes to the
+    // screen with the transition's player.
+    virtual void onStop(const void* player);
     virtual bool isReady() const { return m_ready; }
     // Ready once its elements are; this page has none of its own.
     virtual bool checkIsReady(int /*onlyRegistered*/)

@@ -1,0 +1,14 @@
+#include "CookedUIPage.h"
+
+#include "core/memory/Memory.h"
+#include "core/serializer/CSerializerObject.h"
+
+namespace QANTools
+{
+
+QAN_IMPLEMENT_CREATION(CookedPausePage, mId_Serialization)
+QAN_IMPLEMENT_SERIALIZE(CookedPausePage)
+QAN_IMPLEMENT_CREATION(CookedTransitionPage, mId_Serialization)
+QAN_IMPLEMENT_SERIALIZE(CookedTransitionPage)
+
+} // namespace QANTools
