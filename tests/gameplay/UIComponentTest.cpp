@@ -548,7 +548,8 @@ TEST_F(UIComponentTest, TheShownTextAndTheLooksFollowTheirSources)
     const std::string line = language.m_manager.getText(id, nullptr).cStr();
     ASSERT_FALSE(line.empty());
     UITextBox_Template* t = uiTextTemplate();
-    FontTextArea::Style& big = t->m_styles.emplace_back(t->m_styles[0]);
+    FontTextArea::Style& big = t->m_styles.emplace_back();
+    big.m_fontTemplate = &QANTest::gridFont();
     big.m_fontSize = 20.0f;
     const Color cooked(1.0f, 1.0f, 0.5f, 0.0f);
     auto* box = new (MemoryId::mId_Serialization) UITextBox();

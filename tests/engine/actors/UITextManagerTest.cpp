@@ -151,7 +151,9 @@ TEST_F(UITextManagerTest, LooksUpByNameFirstMatchWinsAndAnswersNullWithoutATable
         const FontEffect_Template* bounce = manager.getFontEffect(StringID("bounce"));
         ASSERT_EQ(bounce != nullptr, presets) << c.what;
         if (bounce)
+        {
             EXPECT_EQ(bounce->m_type, FontEffect_Template::shiftY) << "the first of two equal names";
+        }
         EXPECT_EQ(manager.getFontEffect(StringID("moon")), nullptr) << c.what;
         EXPECT_EQ(manager.getTemplate() != nullptr, icons) << c.what;
     }
