@@ -81,8 +81,10 @@ void readOne(uint8_t kind, const uint8_t* data, u32 size)
     }
     else
     {
+        // An unknown effect kind marks the list unusable, as the template
+        // database sees it.
         QAN::FontEffectList_Template presets;
-        if (!readSerializableInto(presets, data, size))
+        if (!readSerializableInto(presets, data, size) || presets.hasError())
             return;
         if (presets.m_effects.size() > size)
             abort();
