@@ -4,17 +4,15 @@
 // a share of a 60 Hz frame (16.67 ms).
 
 #include "core/memory/Memory.h"
-#include "core/object/IDServer.h"
-#include "core/system/ThreadInfo.h"
 #include "engine/actors/Actor.h"
 #include "engine/actors/Actor_Template.h"
 #include "engine/scene/Scene.h"
-#include "engine/scene/WorldManager.h"
 #include "gameplay/Components/UI/UITextBox.h"
 #include "gameplay/Components/UI/UITextBox_Template.h"
 
 #include "common/BenchFont.h"
 #include "common/BenchTiming.h"
+#include "common/BenchWorld.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,11 +37,6 @@ class TextBoxBenchPage
 public:
     explicit TextBoxBenchPage(bool fit)
     {
-        ThreadInfo::registerThreadEngineIndex(0);
-        u32 table[IdServer::ThreadsWithTable] = {};
-        table[0] = 1024;
-        m_ids = std::make_unique<IdServer>(table);
-        m_worlds = std::make_unique<WorldManager>();
         for (int i = 0; i < kBoxes; ++i)
             add(i, fit);
         for (auto& actor : m_actors)
@@ -55,8 +48,6 @@ public:
         m_scene.m_PickableList.clear();
         m_actors.clear();
         m_templates.clear();
-        m_worlds.reset();
-        m_ids.reset();
     }
 
     void frame()
@@ -93,9 +84,8 @@ private:
         m_actors.push_back(std::move(actor));
     }
 
+    qkbench::BenchWorld m_world{1024};
     FontTemplate m_font = qkbench::makeBenchFont();
-    std::unique_ptr<IdServer> m_ids;
-    std::unique_ptr<WorldManager> m_worlds;
     Scene m_scene;
     std::vector<std::unique_ptr<Actor_Template>> m_templates;
     std::vector<std::unique_ptr<Actor, DeleteTextActor>> m_actors;
