@@ -4,16 +4,14 @@
 // cost as a share of a 60 Hz frame (16.67 ms).
 
 #include "core/memory/Memory.h"
-#include "core/object/IDServer.h"
-#include "core/system/ThreadInfo.h"
 #include "engine/actors/Actor.h"
 #include "engine/actors/Actor_Template.h"
 #include "engine/scene/Scene.h"
-#include "engine/scene/WorldManager.h"
 #include "gameplay/Components/UI/UIComponent.h"
 #include "gameplay/Components/UI/UIComponent_Template.h"
 
 #include "common/BenchTiming.h"
+#include "common/BenchWorld.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,11 +37,6 @@ class UIBenchHierarchy
 public:
     UIBenchHierarchy()
     {
-        ThreadInfo::registerThreadEngineIndex(0);
-        u32 table[IdServer::ThreadsWithTable] = {};
-        table[0] = 4096;
-        m_ids = std::make_unique<IdServer>(table);
-        m_worlds = std::make_unique<WorldManager>();
         add("root", nullptr, 0.0f);
         add("title", "root", -50.0f);
         for (int p = 0; p < kPanels; ++p)
@@ -61,8 +54,6 @@ public:
         m_scene.m_PickableList.clear();
         m_actors.clear();
         m_templates.clear();
-        m_worlds.reset();
-        m_ids.reset();
     }
 
     // One frame: a hierarchy that has settled starts its show again.
@@ -78,6 +69,8 @@ public:
     size_t count() const { return m_actors.size(); }
 
 private:
+    qkbench::BenchWorld m_world{4096};
+
     void add(const char* name, const char* parent, f32 y)
     {
         auto t = std::make_unique<Actor_Template>();
@@ -105,8 +98,6 @@ private:
         m_actors.push_back(std::move(actor));
     }
 
-    std::unique_ptr<IdServer> m_ids;
-    std::unique_ptr<WorldManager> m_worlds;
     Scene m_scene;
     std::vector<std::unique_ptr<Actor_Template>> m_templates;
     std::vector<std::unique_ptr<Actor, DeleteActor>> m_actors;

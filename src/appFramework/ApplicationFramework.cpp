@@ -67,7 +67,7 @@
 #include "engine/sound/SoundManager.h"
 #include "engine/ui/ContextIconsManager.h"
 #include "engine/ui/FeedbackFXManager.h"
-#include "engine/ui/UITextManager.h"
+#include "engine/actors/managers/UITextManager.h"
 #include "engine/zinput/ZInputManager.h"
 #include "gameplay/Managers/CheatManager.h"
 #include "gameplay/Managers/GameManager.h"

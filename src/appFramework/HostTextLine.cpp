@@ -8,7 +8,7 @@
 #include "engine/display/View.h"
 #include "engine/resources/TemplateDatabase.h"
 #include "engine/singleton/Singletons.h"
-#include "engine/ui/UITextManager.h"
+#include "engine/actors/managers/UITextManager.h"
 
 namespace QAN
 {

@@ -36,8 +36,8 @@ qk_library(qan_engine_services
   ui/FeedbackFXManager.cpp
   ui/UIMenu.cpp
   ui/UIMenuManager.cpp
-  ui/UITextManager.cpp
-  ui/UITextManager_Template.cpp
+  actors/managers/UITextManager.cpp
+  actors/managers/UITextManager_Template.cpp
   zinput/IInputDevice.cpp
   zinput/InputUtils.cpp
   zinput/ZAction.cpp

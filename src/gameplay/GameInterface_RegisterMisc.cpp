@@ -5,6 +5,7 @@
 
 #include "engine/actors/Actor_Template.h"
 #include "engine/actors/components/Camera/CameraShake.h"
+#include "engine/actors/managers/UITextManager_Template.h"
 #include "engine/display/FontEffectList_Template.h"
 #include "engine/display/FontTemplate.h"
 #include "engine/display/material/GFXMaterialShader_Template.h"
@@ -42,7 +43,8 @@ void GameInterface::fillClassComponents()
     m_classTemplateFactory.RegisterObject<MetronomeManager_Template>();
     m_classTemplateFactory.RegisterObject<ZInputManager_Template>();
     m_classTemplateFactory.RegisterObject<ZInputConfig_Template>();
-    // Their place: UITextManager_Template, ContextIconsManager_Template.
+    m_classTemplateFactory.RegisterObject<UITextManager_Template>();
+    // Their place: ContextIconsManager_Template.
     m_classTemplateFactory.RegisterObject<GFXMaterialShader_Template>();
     m_classTemplateFactory.RegisterObject<FontTemplate>();
     m_classTemplateFactory.RegisterObject<FontEffectList_Template>();

@@ -2,8 +2,9 @@
 // what the rest is read as, through the binary serializer: 0: a UI
 // component's instance data, 1: a UI text box's instance data, 2: a UI text
 // box template (the UI component template's fields and the style list), 3: a
-// simple text's instance data. Data that reads must hold only display masks,
-// alignments and anchors the UI code knows, and a style list never longer
+// simple text's instance data, 4: the text manager's actor-icon table, 5: its
+// font-effect preset list. Data that reads must hold only display masks,
+// alignments, anchors and effect kinds the code knows, and no list longer
 // than the bytes could carry.
 //
 // The seeds in corpus/ui_components are written by the serializer's own
@@ -15,6 +16,8 @@
 #include "core/Log.h"
 #include "core/archive/ArchiveMemory.h"
 #include "core/serializer/CSerializerObjectBinary.h"
+#include "engine/actors/managers/UITextManager_Template.h"
+#include "engine/display/FontEffectList_Template.h"
 #include "gameplay/Components/UI/SimpleTextComponent.h"
 #include "gameplay/Components/UI/UIComponent.h"
 #include "gameplay/Components/UI/UITextBox.h"
@@ -63,10 +66,31 @@ void readOne(uint8_t kind, const uint8_t* data, u32 size)
                 !inRange(style.m_vAlignment, -1, 3))
                 abort();
     }
-    else
+    else if (kind == 3)
     {
         QAN::SimpleTextComponent simple;
         readSerializableInto(simple, data, size);
+    }
+    else if (kind == 4)
+    {
+        QAN::UITextManager_Template icons;
+        if (!readSerializableInto(icons, data, size))
+            return;
+        if (icons.m_actorIcons.size() > size || icons.getActorIcon(QAN::StringID()) != nullptr)
+            abort();
+    }
+    else
+    {
+        // An unknown effect kind marks the list unusable, as the template
+        // database sees it.
+        QAN::FontEffectList_Template presets;
+        if (!readSerializableInto(presets, data, size) || presets.hasError())
+            return;
+        if (presets.m_effects.size() > size)
+            abort();
+        for (const QAN::FontEffect_Template& effect : presets.m_effects)
+            if (u32(effect.m_type) >= QAN::FontEffect_Template::EffectType_Count)
+                abort();
     }
 }
 
@@ -77,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QAN::LogSilencer quiet;
     if (size < 1 || size > (1u << 16))
         return 0;
-    readOne(data[0] % 4, data + 1, u32(size - 1));
+    readOne(data[0] % 6, data + 1, u32(size - 1));
     return 0;
 }
 
@@ -124,10 +148,25 @@ int main(int argc, char** argv)
     QAN::SimpleTextComponent simple;
     simple.m_text = QAN::String8("Hello");
     simple.m_center = 0;
+    QAN::UITextManager_Template icons;
+    icons.m_actorIcons.resize(2);
+    icons.m_actorIcons[0].m_iconName = QAN::StringID("button_a");
+    icons.m_actorIcons[0].m_iconPath = QAN::Path("world/demo/uitext_icon.tpl");
+    icons.m_actorIcons[0].m_fontSize = 28.0f;
+    icons.m_actorIcons[1].m_iconPath = QAN::Path("world/demo/other.tpl");
+    QAN::FontEffectList_Template presets;
+    presets.m_effects.resize(2);
+    presets.m_effects[0].m_name = QAN::StringID("bounce");
+    presets.m_effects[0].m_max = 3.0f;
+    presets.m_effects[1].m_name = QAN::StringID("edgefade");
+    presets.m_effects[1].m_type = QAN::FontEffect_Template::fade;
+    presets.m_effects[1].m_static = 1;
     constexpr u32 copy = QAN::CSerializerObject::Flags_ArchiveCopy;
     const bool ok = writeSeed(argv[1], "ui_component", 0, ui, copy) && writeSeed(argv[1], "ui_text_box", 1, box, copy) &&
                     writeSeed(argv[1], "ui_text_box_template", 2, t, QAN::CSerializerObject::Flags_Template) &&
-                    writeSeed(argv[1], "simple_text", 3, simple, copy);
+                    writeSeed(argv[1], "simple_text", 3, simple, copy) &&
+                    writeSeed(argv[1], "ui_text_icons", 4, icons, QAN::CSerializerObject::Flags_Template) &&
+                    writeSeed(argv[1], "font_effect_presets", 5, presets, QAN::CSerializerObject::Flags_Template);
     return ok ? 0 : 1;
 }
 #endif

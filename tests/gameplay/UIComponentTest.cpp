@@ -18,6 +18,8 @@
 #include "core/memory/Memory.h"
 #include "engine/actors/Actor.h"
 #include "engine/actors/Actor_Template.h"
+#include "engine/localisation/LocalisationManager.h"
+#include "engine/singleton/Singletons.h"
 #include "engine/resources/TemplateDatabase.h"
 #include "core/serializer/ObjectFactory.h"
 #include "engine/events/EngineEvents.h"
@@ -507,6 +509,7 @@ TEST_F(UIComponentTest, AutoFitShrinksToTheAreaWithinItsSizes)
             {"an empty text keeps its size", "", 100.0f, 10.0f, false, true},
             {"an area without width gets the minimum", "abc", -1.0f, 10.0f, true, false},
             {"a text far too wide gets the minimum", "abcdefghijklmnop", 1.0f, 10.0f, true, false},
+            {"a text on two lines gets the minimum", "ab\ncd", 1000.0f, 10.0f, true, false},
             {"without a size of its own the style's caps it", "ab", 1000.0f, -1.0f, false, false},
     };
     int n = 0;
@@ -528,6 +531,92 @@ TEST_F(UIComponentTest, AutoFitShrinksToTheAreaWithinItsSizes)
         EXPECT_EQ(box->m_textArea.m_sizeMinReached, c.expectMinimum) << c.what;
         actor->disable();
     }
+}
+
+// Points the localisation service at a default table while it lives.
+struct UILanguage
+{
+    UILanguage() { Singletons::get()->m_LocalisationManager = &m_manager; }
+    ~UILanguage() { Singletons::get()->m_LocalisationManager = nullptr; }
+    LocalisationManager m_manager;
+};
+
+TEST_F(UIComponentTest, TheShownTextAndTheLooksFollowTheirSources)
+{
+    UILanguage language;
+    const LocalisationId id(7u);
+    const std::string line = language.m_manager.getText(id, nullptr).cStr();
+    ASSERT_FALSE(line.empty());
+    UITextBox_Template* t = uiTextTemplate();
+    FontTextArea::Style& big = t->m_styles.emplace_back();
+    big.m_fontTemplate = &QANTest::gridFont();
+    big.m_fontSize = 20.0f;
+    const Color cooked(1.0f, 1.0f, 0.5f, 0.0f);
+    auto* box = new (MemoryId::mId_Serialization) UITextBox();
+    box->m_locId = id;
+    box->m_rawText = String8("Score %d");
+    box->m_color = cooked;
+    box->m_defaultStyle = 1;
+    addUI("shown", nullptr, {t}, {box});
+    const auto shown = [box] { return std::string(box->m_textArea.getText().cStr()); };
+
+    struct Step
+    {
+        const char* what;
+        void (*act)(UITextBox*);
+        bool localised; // else `literal`
+        const char* literal;
+    };
+    const Step steps[] = {
+            {"loaded with an id", [](UITextBox*) {}, true, nullptr},
+            {"setText(t, 0) keeps the id", [](UITextBox* b) { b->setText(String8("Score %d"), 0); }, true, nullptr},
+            {"setArgs formats the literal even with an id", [](UITextBox* b) { b->setArgs(1, 5); }, false, "Score 5"},
+            {"then setText shows the line again", [](UITextBox* b) { b->setText(String8("Score %d"), 0); }, true, nullptr},
+            {"setArgs again", [](UITextBox* b) { b->setArgs(1, 6); }, false, "Score 6"},
+            {"then setLoc shows the line again", [](UITextBox* b) { b->setLoc(LocalisationId(7u)); }, true, nullptr},
+            {"setArgs once more", [](UITextBox* b) { b->setArgs(1, 7); }, false, "Score 7"},
+            {"then a property change shows the line again", [](UITextBox* b) { b->onPropertyChanged(); }, true, nullptr},
+            {"setLoc(Invalid) shows the literal", [](UITextBox* b) { b->setLoc(LocalisationId::Invalid); }, false, "Score %d"},
+            {"setText(t, 1) drops the id", [](UITextBox* b) { b->setLoc(LocalisationId(7u)); b->setText(String8("Hi"), 1); },
+             false, "Hi"},
+    };
+    for (const Step& step : steps)
+    {
+        step.act(box);
+        EXPECT_EQ(shown(), step.localised ? line : std::string(step.literal)) << step.what;
+    }
+    EXPECT_FALSE(box->getLoc().isValid());
+    box->setText(String8("Plain"), 0);
+    EXPECT_EQ(box->getText(), String8("Plain")) << "getText is always the literal";
+
+    // Styles: the default, one by index, none past the list; the cooked
+    // colour laid over each of them.
+    EXPECT_EQ(box->m_currentStyleIndex, 1u);
+    EXPECT_FLOAT_EQ(box->m_textArea.getSize(), 20.0f);
+    box->setStyle(0);
+    EXPECT_FLOAT_EQ(box->m_textArea.getSize(), 10.0f);
+    box->setStyle(2);
+    EXPECT_EQ(box->m_currentStyleIndex, 0u) << "an index equal to the count applies none";
+    EXPECT_FLOAT_EQ(box->m_textArea.getSize(), 10.0f);
+    box->setStyle(0xFFFFFFFFu);
+    EXPECT_EQ(box->m_currentStyleIndex, 1u) << "0xFFFFFFFF is the default style";
+    EXPECT_FLOAT_EQ(box->m_textArea.getSize(), 20.0f);
+    EXPECT_EQ(box->m_textArea.m_color, cooked);
+    box->setSize(0.0f);
+    EXPECT_FLOAT_EQ(box->m_textArea.getSize(), 20.0f) << "setSize(0) changes nothing";
+    box->setColor(Color(1.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(box->m_textArea.m_color, cooked) << "a cooked colour wins over code";
+    box->setFont(Color(1.0f, 0.0f, 0.0f, 1.0f), 0.0f, FONT_ALIGN_RIGHT, FONT_ALIGN_NONE);
+    EXPECT_EQ(box->m_textArea.m_color, cooked);
+    EXPECT_FLOAT_EQ(box->m_textArea.getSize(), 20.0f);
+
+    // Opacity: code alpha times the last shown alpha, at once.
+    box->setAlpha(0.8f);
+    EventShow show(0.5f);
+    box->onEvent(&show);
+    EXPECT_FLOAT_EQ(box->m_textArea.m_alpha, 0.4f);
+    box->setAlpha(1.0f);
+    EXPECT_FLOAT_EQ(box->m_textArea.m_alpha, 0.5f);
 }
 
 std::string uiFormatted(const char* fmt, u32 count, ...)
@@ -670,6 +759,10 @@ TEST(UIComponentData, BadInputIsRefusedCleanly)
             {"anchor 9", patched(boxBytes, anchorAt, 9), true},
             {"anchor -5", patched(boxBytes, anchorAt, 0xFFFFFFFBu), true},
             {"horizontal alignment 3 (justify is not offered)", patched(boxBytes, anchorAt - 8, 3), true},
+            {"horizontal alignment 9", patched(boxBytes, anchorAt - 8, 9), true},
+            {"horizontal alignment -5", patched(boxBytes, anchorAt - 8, 0xFFFFFFFBu), true},
+            {"vertical alignment 9", patched(boxBytes, anchorAt - 4, 9), true},
+            {"vertical alignment -5", patched(boxBytes, anchorAt - 4, 0xFFFFFFFBu), true},
     };
     for (const Case& c : cases)
     {
@@ -679,6 +772,11 @@ TEST(UIComponentData, BadInputIsRefusedCleanly)
         EXPECT_FALSE(ok) << c.what;
         EXPECT_GE(s32(readBox.m_anchor), -1) << c.what;
         EXPECT_LE(s32(readBox.m_anchor), 8) << c.what;
+        for (FONT_ALIGNMENT a : {readBox.m_hAlignment, readBox.m_vAlignment})
+        {
+            EXPECT_GE(s32(a), -1) << c.what;
+            EXPECT_LE(s32(a), 2) << c.what;
+        }
     }
     // Every truncation of each record fails.
     for (size_t n = 0; n < uiBytes.size(); ++n)

@@ -7,6 +7,10 @@
 #include "CookedSongDesc.h"
 #include "TextBoxCook.h"
 #include "ViewStateCook.h"
+#include "FontCook.h"
+
+#include "engine/actors/managers/UITextManager_Template.h"
+#include "engine/display/FontEffectList_Template.h"
 
 #include "core/archive/ArchiveMemory.h"
 #include "core/file/Path.h"
@@ -1416,6 +1420,47 @@ bool parseGameMaterial(const std::vector<Statement>& list, QAN::GameMaterial_Tem
     return true;
 }
 
+// The inline actor icons of texts: "icon <name> path=<actor.tpl> [size=<f>]".
+bool parseUITextConfig(const std::vector<Statement>& list, QAN::UITextManager_Template& t, std::string& error)
+{
+    for (size_t i = 1; i < list.size(); ++i)
+    {
+        const Statement& s = list[i];
+        if (s.words[0] != "icon" || s.words.size() < 2)
+            return error = at(s, "expected 'icon <name> path=<actor> [size=<f>]'"), false;
+        QAN::UITextManager_Template::ActorIcon& icon = t.m_actorIcons.emplace_back();
+        icon.m_iconName = QAN::StringID(s.words[1].c_str());
+        for (size_t w = 2; w < s.words.size(); ++w)
+        {
+            std::string key, value;
+            if (!splitOption(s.words[w], key, value))
+                return error = at(s, "expected key=value, got '" + s.words[w] + "'"), false;
+            if (key == "path" && parsePathWord(value, icon.m_iconPath))
+                continue;
+            if (key == "size" && parseFloat(value, icon.m_fontSize))
+                continue;
+            return error = at(s, "bad icon option '" + s.words[w] + "'"), false;
+        }
+        if (icon.m_iconPath.isEmpty())
+            return error = at(s, "an icon needs path=<actor>"), false;
+    }
+    return true;
+}
+
+// The font-effect presets, one "effect <name> type=... field=value" a line,
+// read by the font cooker's own parser.
+bool parseFontEffects(const std::vector<Statement>& list, QAN::FontEffectList_Template& t, std::string& error)
+{
+    std::string text;
+    for (size_t i = 1; i < list.size(); ++i)
+    {
+        for (const std::string& word : list[i].words)
+            text += word + ' ';
+        text += '\n';
+    }
+    return parseEffectList(text, t, error);
+}
+
 bool parseTwoFloats(const Statement& s, f32& a, f32& b)
 {
     return s.words.size() == 3 && parseFloat(s.words[1], a) && parseFloat(s.words[2], b);
@@ -1575,6 +1620,8 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     QAN::PadRumbleManager_Template rumbles;
     QAN::FactionManager_Template factions;
     QAN::GameMaterial_Template material;
+    QAN::UITextManager_Template textConfig;
+    QAN::FontEffectList_Template fontEffects;
     // The modifier kinds, for the sound configuration's bus definitions.
     QAN::ObjectFactory modifiers("SoundModifier");
     QAN::registerSoundModifiers(modifiers);
@@ -1653,6 +1700,10 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
         t = &factions, parsed = parseFactions(list, factions, error);
     else if (className == QAN::GameMaterial_Template::GetClassNameStatic())
         t = &material, parsed = parseGameMaterial(list, material, error);
+    else if (className == QAN::UITextManager_Template::GetClassNameStatic())
+        t = &textConfig, parsed = parseUITextConfig(list, textConfig, error);
+    else if (className == QAN::FontEffectList_Template::GetClassNameStatic())
+        t = &fontEffects, parsed = parseFontEffects(list, fontEffects, error);
     else
         return error = at(list[0], "unknown template class '" + className + "'"), false;
     if (!parsed)

@@ -5,6 +5,7 @@
 // one frame of 100 text boxes, clean or all changing their text, as a share
 // of the frame.
 
+#include "common/BenchFont.h"
 #include "common/BenchTiming.h"
 
 #include "core/object/ObjectRef.h"
@@ -20,25 +21,6 @@ namespace
 {
 
 using namespace QAN;
-
-FontTemplate makeAreaBenchFont()
-{
-    FontTemplate font;
-    font.m_common.m_lineHeight = 24;
-    font.m_common.m_scaleW = font.m_common.m_scaleH = 256;
-    font.m_pages.resize(1);
-    for (int c = 32; c < 127; ++c)
-    {
-        FontTemplate::Char glyph;
-        glyph.m_id = c;
-        glyph.m_width = 10;
-        glyph.m_height = 20;
-        glyph.m_advanceX = 8 + c % 5;
-        font.m_chars.push_back(glyph);
-    }
-    font.buildCharsDesc();
-    return font;
-}
 
 std::string paragraph()
 {
@@ -80,7 +62,7 @@ int greedyWrap(const FontTemplate& font, const std::string& text, f32 width, f32
 
 void BM_FontTextAreaLayout1500(benchmark::State& state)
 {
-    const FontTemplate font = makeAreaBenchFont();
+    const FontTemplate font = qkbench::makeBenchFont();
     const std::string text = paragraph();
     const String8 text8(text.c_str());
     FontTextArea area;
@@ -118,7 +100,7 @@ void BM_FontTextAreaLayout1500(benchmark::State& state)
 // changed since the last frame (arg 1: each box parses and lays out again).
 void BM_TextBoxesFrame100(benchmark::State& state)
 {
-    const FontTemplate font = makeAreaBenchFont();
+    const FontTemplate font = qkbench::makeBenchFont();
     const bool changing = state.range(0) != 0;
     std::vector<FontTextArea> boxes(100);
     for (u32 i = 0; i < boxes.size(); ++i)

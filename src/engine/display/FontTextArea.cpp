@@ -17,7 +17,7 @@
 #include "engine/localisation/LocalisationManager.h"
 #include "engine/picking/Pickable.h"
 #include "engine/singleton/Singletons.h"
-#include "engine/ui/UITextManager.h"
+#include "engine/actors/managers/UITextManager.h"
 
 #include <cmath>
 #include <cstring>

@@ -50,7 +50,7 @@
 #include "engine/ui/ContextIconsManager.h"
 #include "engine/ui/UIMenuManager.h"
 #include "engine/ui/FeedbackFXManager.h"
-#include "engine/ui/UITextManager.h"
+#include "engine/actors/managers/UITextManager.h"
 #include "engine/zinput/ZInputManager.h"
 
 #include <atomic>
@@ -177,7 +177,8 @@ const Step s_initSteps[] = {
     QAN_STEP("CheatManager", s.m_CheatManager = nullptr),
     QAN_STEP("BundleManager", create(s.m_BundleManager, MemoryId::mId_Singleton, "BundleManager")),
     QAN_STEP("UIMenuManager", create(s.m_UIMenuManager, MemoryId::mId_Singleton, "UIMenuManager")),
-    QAN_STEP("UITextManager", create(s.m_UITextManager, MemoryId::mId_Singleton, "UITextManager")),
+    QAN_STEP("UITextManager", create(s.m_UITextManager, MemoryId::mId_Singleton, "UITextManager");
+             if (s.m_UITextManager) s.m_UITextManager->registerEvents(s.m_EventManager)),
     QAN_STEP("ContextIconsManager", create(s.m_ContextIconsManager, MemoryId::mId_Singleton, "ContextIconsManager")),
     QAN_STEP("WorldManager", create(s.m_WorldManager, MemoryId::mId_Singleton, "WorldManager")),
     QAN_STEP("RewardManager", create(s.m_RewardManager, MemoryId::mId_Singleton, "RewardManager")),

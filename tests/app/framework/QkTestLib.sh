@@ -30,3 +30,16 @@ disc_with_logos() {
   pack_disc "$1" "$2/data"
   cp -r "$1/logos" "$2/data/" || fail "no strap pictures in the default data"
 }
+
+# press_a_replay REMOTE_SCRIPT WORK: WORK/press.qkrr, a replay that connects
+# remote 0 and presses A at frame 100 (the strap leaves), 300 frames long.
+press_a_replay() {
+  printf 'rate 200 60\nframe 0: remote 0 connect; remote 0 battery 3\nframe 100: remote 0 press A\nframe 102: remote 0 release A\nend 300\n' \
+    > "$2/press.txt"
+  "$1" "$2/press.txt" "$2/press.qkrr" > /dev/null || fail "qk_remote_script"
+}
+
+# pixels PNG [WxH+X+Y]: a hash of the picture's pixels (or of that part of
+# them), not of its file bytes (the reference pictures may be written by
+# another encoder).
+pixels() { convert-im6.q16 "$1" ${2:+-crop "$2"} -depth 8 rgba:- | md5sum | awk '{ print $1 }'; }

@@ -8,18 +8,12 @@
 # usage: QkTextMap.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR
 set -u
 QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DEFAULT_DATA=$4 GOLDEN=$5 WORK=$6
-CONVERT=convert-im6.q16
 MAP=world/demo/text.isc
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
-rm -rf "$WORK"
-mkdir -p "$WORK/data"
-pack_disc "$DEFAULT_DATA" "$WORK/data"
-cp -r "$DEFAULT_DATA/logos" "$WORK/data/" || fail "no strap pictures in the default data"
-printf 'rate 200 60\nframe 0: remote 0 connect; remote 0 battery 3\nframe 100: remote 0 press A\nframe 102: remote 0 release A\nend 300\n' \
-  > "$WORK/press.txt"
-"$REMOTE_SCRIPT" "$WORK/press.txt" "$WORK/press.qkrr" > /dev/null || fail "qk_remote_script"
+disc_with_logos "$DEFAULT_DATA" "$WORK"
+press_a_replay "$REMOTE_SCRIPT" "$WORK"
 
 run() { # NAME
   mkdir -p "$WORK/save_$1" "$WORK/frames_$1"
@@ -39,9 +33,6 @@ for f in "$WORK"/frames_one/*.png; do
   cmp -s "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
 done
 
-# Pixels, not file bytes: the reference pictures may be written by another
-# encoder.
-pixels() { "$CONVERT" "$1" -depth 8 rgba:- | md5sum | awk '{ print $1 }'; }
 for frame in 180 240; do
   [ "$(pixels "$WORK/frames_one/frame_000$frame.png")" = "$(pixels "$GOLDEN/text_map_$frame.png")" ] ||
     fail "frame $frame differs from $GOLDEN/text_map_$frame.png (see $WORK/frames_one)"

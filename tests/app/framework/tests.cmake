@@ -203,6 +203,14 @@ add_test(NAME QkProgram.UiMapShowsItsPanel
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_ui_map)
 set_tests_properties(QkProgram.UiMapShowsItsPanel PROPERTIES TIMEOUT 300)
+# The UI text demo map: a localised line, a font-effect preset, an inline
+# icon actor and an auto-fitted name drawn as the reference pictures show
+# them, the same on two runs; another language shows its own line.
+add_test(NAME QkProgram.UiTextMapShowsItsLines
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkUiTextMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_ui_text_map)
+set_tests_properties(QkProgram.UiTextMapShowsItsLines PROPERTIES TIMEOUT 300)
 # The game manager's players in the digest, the same on two runs.
 add_test(NAME QkProgram.DigestShowsThePlayers
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkPlayers.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>

@@ -13,3 +13,7 @@ list(APPEND QK_TEST_SOURCES
 list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AfterEffectComponentsTest.cpp
 )
+# The text manager's icon and preset tables.
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/UITextManagerTest.cpp
+)

@@ -1,0 +1,82 @@
+#include "engine/actors/managers/UITextManager.h"
+
+#include "engine/display/FontEffectList_Template.h"
+#include "engine/events/EventBroadcaster.h"
+#include "engine/resources/TemplateDatabase.h"
+#include "engine/scene/AliasManager.h"
+
+namespace QAN
+{
+
+namespace
+{
+
+// Requests the template the alias names; the path stays set only when
+// something was loaded for it, so that the release matches a request.
+template <typename T>
+const T* requestAliased(const char* alias, Path& path)
+{
+    const AliasManager* aliases = AliasManager::getptr();
+    TemplateDatabase* database = TemplateDatabase::getptr();
+    if (!aliases || !database)
+        return nullptr;
+    path = aliases->getPath(alias);
+    if (path.isEmpty())
+        return nullptr;
+    const T* loaded = database->requestTemplate<T>(path);
+    if (!loaded)
+        path.clear();
+    return loaded;
+}
+
+void releaseAliased(Path& path)
+{
+    if (!path.isEmpty())
+        if (TemplateDatabase* database = TemplateDatabase::getptr())
+            database->releaseTemplate(path);
+    path.clear();
+}
+
+} // namespace
+
+UITextManager::~UITextManager()
+{
+    if (m_events)
+        m_events->unregisterEvent(ListenedEventCRC, this);
+    releaseAliased(m_configPath);
+    releaseAliased(m_fontEffectsPath);
+    m_template = nullptr;
+    m_fontEffects = nullptr;
+    m_variables.clear();
+}
+
+void UITextManager::registerEvents(EventBroadcaster* events)
+{
+    if (m_events || !events)
+        return;
+    m_events = events;
+    m_events->registerEvent(ListenedEventCRC, this);
+}
+
+void UITextManager::init()
+{
+    if (m_initialised)
+        return;
+    m_initialised = 1;
+    if (const UITextManager_Template* icons = requestAliased<UITextManager_Template>("uitextconfig", m_configPath))
+        m_template = icons;
+    if (const FontEffectList_Template* list = requestAliased<FontEffectList_Template>("fonteffectpreset", m_fontEffectsPath))
+        m_fontEffects = list;
+}
+
+const UITextManager_Template::ActorIcon* UITextManager::getActorIcon(StringID name) const
+{
+    return m_template ? m_template->getActorIcon(name) : nullptr;
+}
+
+const FontEffect_Template* UITextManager::getFontEffect(StringID name) const
+{
+    return m_fontEffects ? m_fontEffects->get(name) : nullptr;
+}
+
+} // namespace QAN
