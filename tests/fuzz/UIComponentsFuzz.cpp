@@ -2,9 +2,12 @@
 // what the rest is read as, through the binary serializer: 0: a UI
 // component's instance data, 1: a UI text box's instance data, 2: a UI text
 // box template (the UI component template's fields and the style list), 3: a
-// simple text's instance data. Data that reads must hold only display masks,
-// alignments and anchors the UI code knows, and a style list never longer
-// than the bytes could carry.
+// simple text's instance data, 4: a render box template, 5: a render box's
+// instance data, 6: a text fit's instance data, 7: a text fit template. Data
+// that reads must hold only display masks, alignments, anchors and scale
+// types the UI code knows, lists never longer than the bytes could carry,
+// and borders a mesh can be built from; a render box built from what was
+// read (no texture: the size rules only) must stay finite.
 //
 // The seeds in corpus/ui_components are written by the serializer's own
 // write direction: build this file with -DQK_UI_COMPONENTS_FUZZ_SEED_WRITER
@@ -15,13 +18,18 @@
 #include "core/Log.h"
 #include "core/archive/ArchiveMemory.h"
 #include "core/serializer/CSerializerObjectBinary.h"
+#include "gameplay/Components/UI/RenderBoxComponent.h"
+#include "gameplay/Components/UI/RenderBoxComponent_Template.h"
 #include "gameplay/Components/UI/SimpleTextComponent.h"
+#include "gameplay/Components/UI/TextAnimScaleComponent.h"
+#include "gameplay/Components/UI/TextAnimScaleComponent_Template.h"
 #include "gameplay/Components/UI/UIComponent.h"
 #include "gameplay/Components/UI/UITextBox.h"
 #include "gameplay/Components/UI/UITextBox_Template.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cmath>
 #include <cstdlib>
 
 namespace
@@ -63,10 +71,49 @@ void readOne(uint8_t kind, const uint8_t* data, u32 size)
                 !inRange(style.m_vAlignment, -1, 3))
                 abort();
     }
-    else
+    else if (kind == 3)
     {
         QAN::SimpleTextComponent simple;
         readSerializableInto(simple, data, size);
+    }
+    else if (kind == 4)
+    {
+        QAN::RenderBoxComponent_Template t;
+        if (!readSerializableInto(t, data, size))
+            return;
+        if (t.m_amvList.size() > size || !(t.m_leftWidth >= 0.0f) || !(t.m_topHeight >= 0.0f) ||
+            !std::isfinite(t.m_rightWidth) || !std::isfinite(t.m_bottomHeight))
+            abort();
+        for (u32 part = 0; part < QAN::RenderBoxComponent_Template::PartCount; ++part)
+            if (!inRange(t.getPartRotate(part), 0, 359))
+                abort();
+        // Every anchored entry's placement code is defined for any depth.
+        QAN::RenderBoxComponent box;
+        box.setTemplate(&t);
+        box.setSize(QAN::Vec2d(2.0f, 1.0f));
+        if (!std::isfinite(box.getSize().m_x))
+            abort();
+    }
+    else if (kind == 5)
+    {
+        QAN::RenderBoxComponent box;
+        if (readSerializableInto(box, data, size) && (!std::isfinite(box.getSize().m_x) || !std::isfinite(box.m_offset.m_y)))
+            abort();
+    }
+    else if (kind == 6)
+    {
+        QAN::TextAnimScaleComponent fit;
+        if (!readSerializableInto(fit, data, size))
+            return;
+        if (!inRange(s32(fit.m_scaleType), 0, 3) || fit.m_containedObjectPaths.size() > size ||
+            fit.m_repositionedObjectPaths.size() > size)
+            abort();
+    }
+    else
+    {
+        QAN::TextAnimScaleComponent_Template t;
+        if (readSerializableInto(t, data, size) && (!std::isfinite(t.m_baseSize.m_x) || !std::isfinite(t.m_margingVertical)))
+            abort();
     }
 }
 
@@ -77,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QAN::LogSilencer quiet;
     if (size < 1 || size > (1u << 16))
         return 0;
-    readOne(data[0] % 4, data + 1, u32(size - 1));
+    readOne(data[0] % 8, data + 1, u32(size - 1));
     return 0;
 }
 
@@ -124,10 +171,29 @@ int main(int argc, char** argv)
     QAN::SimpleTextComponent simple;
     simple.m_text = QAN::String8("Hello");
     simple.m_center = 0;
+    QAN::RenderBoxComponent_Template boxTemplate;
+    boxTemplate.m_is2D = 1;
+    boxTemplate.m_leftWidth = boxTemplate.m_rightWidth = 0.25f;
+    boxTemplate.m_atlasRotate[1] = 90;
+    boxTemplate.m_backTopMiddleCornerAtlasTile = 1;
+    boxTemplate.m_amvList.resize(1);
+    boxTemplate.m_amvList[0].m_pos = QAN::Vec3d(0.5f, 0.5f, -2.0f);
+    boxTemplate.m_backMaterial.m_texPathSet.m_texturePath[QAN::TEXSET_ID_DIFFUSE].set(QAN::Path("world/demo/box_frame.tga"));
+    QAN::RenderBoxComponent renderBox;
+    renderBox.m_size = QAN::Vec2d(2.0f, 0.5f);
+    QAN::TextAnimScaleComponent fit;
+    fit.m_containedObjectPaths.push_back(QAN::ObjectPath(QAN::String8("label")));
+    fit.m_minimumSize = QAN::Vec2d(4.0f, 0.0f);
+    QAN::TextAnimScaleComponent_Template fitTemplate;
+    fitTemplate.m_baseSize = QAN::Vec2d(1.0f, 1.0f);
+    fitTemplate.m_margingHorizontal = 0.2f;
     constexpr u32 copy = QAN::CSerializerObject::Flags_ArchiveCopy;
     const bool ok = writeSeed(argv[1], "ui_component", 0, ui, copy) && writeSeed(argv[1], "ui_text_box", 1, box, copy) &&
                     writeSeed(argv[1], "ui_text_box_template", 2, t, QAN::CSerializerObject::Flags_Template) &&
-                    writeSeed(argv[1], "simple_text", 3, simple, copy);
+                    writeSeed(argv[1], "simple_text", 3, simple, copy) &&
+                    writeSeed(argv[1], "render_box_template", 4, boxTemplate, QAN::CSerializerObject::Flags_Template) &&
+                    writeSeed(argv[1], "render_box", 5, renderBox, copy) && writeSeed(argv[1], "text_fit", 6, fit, copy) &&
+                    writeSeed(argv[1], "text_fit_template", 7, fitTemplate, QAN::CSerializerObject::Flags_Template);
     return ok ? 0 : 1;
 }
 #endif

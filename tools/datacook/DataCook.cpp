@@ -2155,6 +2155,8 @@ bool cookScene(const std::string& source, std::vector<u8>& out, std::string& err
     instanceComponents.RegisterObject<QAN::MultiTextBoxComponent>();
     instanceComponents.RegisterObject<QAN::UIComponent>();
     instanceComponents.RegisterObject<QAN::UITextBox>();
+    instanceComponents.RegisterObject<QAN::RenderBoxComponent>();
+    instanceComponents.RegisterObject<QAN::TextAnimScaleComponent>();
     instanceComponents.RegisterObject<QAN::SimpleTextComponent>();
     ViewStateCook::registerComponents(instanceComponents);
     struct ScopedComponents
