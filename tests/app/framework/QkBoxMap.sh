@@ -48,13 +48,8 @@ grep -q "^Start map '$MAP': tape CHANGE playing on 1 actors$" "$WORK/one.log" ||
 # to the last bit, while every frame is.
 digests() { grep '^digest' "$1" | sed -e 's/ all [0-9a-f]*//' -e 's/ tapes [0-9a-f]*//'; }
 [ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
-for f in "$WORK"/frames_one/*.png; do
-  cmp -s "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
-done
+same_frames "$WORK/frames_one" "$WORK/frames_two"
 
-# Pixels, not file bytes: the reference pictures may be written by another
-# encoder.
-pixels() { "$CONVERT" "$1" -depth 8 rgba:- | md5sum | awk '{ print $1 }'; }
 for frame in 000180 000240 000300; do
   [ "$(pixels "$WORK/frames_one/frame_$frame.png")" = "$(pixels "$GOLDEN/box_map_$frame.png")" ] ||
     fail "frame $frame differs from $GOLDEN/box_map_$frame.png (see $WORK/frames_one)"

@@ -30,3 +30,16 @@ disc_with_logos() {
   pack_disc "$1" "$2/data"
   cp -r "$1/logos" "$2/data/" || fail "no strap pictures in the default data"
 }
+
+# pixels PNG: a hash of the picture's pixels, not of its file bytes (the
+# reference pictures may be written by another encoder).
+pixels() { convert-im6.q16 "$1" -depth 8 rgba:- | md5sum | awk '{ print $1 }'; }
+
+# same_frames DIR_A DIR_B: fails unless every frame file of DIR_A has the
+# same bytes in DIR_B.
+same_frames() {
+  local f
+  for f in "$1"/*.png; do
+    cmp -s "$f" "$2/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
+  done
+}
