@@ -88,8 +88,8 @@ const std::map<std::string, std::vector<const char*>>& additions()
           "QK_EventPictoClip_Clear", "QK_EventLyricClip_Clear", "PlayerTrackingEvent"}},
         {"sceneConfigs", {"SceneConfig"}},
         {"components",
-         {"AfterFxComponent_Template", "BezierCurveComponent_Template", "SimpleTextComponent_Template",
-          "RenderBoxComponent_Template", "TextAnimScaleComponent_Template"}},
+         {"AfterFxComponent_Template", "RenderBoxComponent_Template", "TextAnimScaleComponent_Template",
+          "BezierCurveComponent_Template", "SimpleTextComponent_Template"}},
     };
     return s_additions;
 }
