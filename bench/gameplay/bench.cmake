@@ -3,4 +3,6 @@ list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/BezierWalkBench.cpp
                              ${CMAKE_CURRENT_LIST_DIR}/GameInterfaceBench.cpp
                              ${CMAKE_CURRENT_LIST_DIR}/SpawnPoolBench.cpp
                              ${CMAKE_CURRENT_LIST_DIR}/UIHierarchyBench.cpp
-                             ${CMAKE_CURRENT_LIST_DIR}/UITextBoxAutoFitBench.cpp)
+                             ${CMAKE_CURRENT_LIST_DIR}/UITextBoxAutoFitBench.cpp
+
+                             ${CMAKE_CURRENT_LIST_DIR}/RenderBoxBench.cpp)

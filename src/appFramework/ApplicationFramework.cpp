@@ -51,6 +51,8 @@
 #include "engine/resources/TemplateDatabase.h"
 #include "engine/resources/unCompressManager.h"
 #include "engine/scene/AliasManager.h"
+#include "engine/actors/Actor.h"
+#include "engine/tapes/components/TapeCase_Component.h"
 #include "engine/scene/BootLoader.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/World.h"
@@ -939,6 +941,16 @@ void ApplicationFramework::activateStartMap()
     else
         QAN_LOG_INFO("Start map '%s': loaded, %u scenes, %u objects", world->getPath().toString8().cStr(),
                      world->getSceneCount(), objects);
+    if (m_startMapTape.isEmpty())
+        return;
+    u32 playing = 0;
+    for (u32 i = 0; i < world->getSceneCount(); ++i)
+        for (Pickable* pickable : world->getSceneAt(i)->m_PickableList)
+            if (Actor* actor = DynamicCast<Actor>(pickable))
+                if (TapeCase_Component* tapes = actor->GetComponent<TapeCase_Component>())
+                    playing += tapes->play(m_startMapTape) ? 1 : 0;
+    QAN_LOG_INFO("Start map '%s': tape %s playing on %u actors", world->getPath().toString8().cStr(),
+                 m_startMapTape.cStr(), playing);
 }
 
 void ApplicationFramework::update_startFrame()

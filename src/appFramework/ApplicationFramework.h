@@ -101,6 +101,9 @@ public:
     // Called every displayed frame after the world has queued its drawing,
     // before the views draw (host demos add their primitives here).
     using DrawHook = void (*)(void* context);
+    // The label every tape case of the start map plays once the map is
+    // active (empty: none).
+    void setStartMapTape(const String8& label) { m_startMapTape = label; }
     void setDrawHook(DrawHook hook, void* context)
     {
         m_drawHook = hook;
@@ -164,6 +167,7 @@ private:
     // The start map's world until it is made active (its handle: the game
     // may delete it first).
     u32 m_startWorld = 0;
+    String8 m_startMapTape;
 };
 
 } // namespace QAN

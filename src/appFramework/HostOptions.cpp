@@ -26,6 +26,7 @@ const OptionHelp s_hostOptions[] = {
     {"--record FILE", "record the remotes to FILE (finished on every way out)"},
     {"--fixed-step", "one frame time per loop pass on a virtual clock (with --headless always)"},
     {"--digest-every N", "print a hash of the run's state every N frames"},
+    {"--map-tape LABEL", "once the --map is loaded, every actor of it with a tape case plays its tape LABEL"},
     {"--audio null|host", "sound output (default: null with --headless, else the host's device)"},
     {"--audio-out FILE", "write the 32 kHz stereo mix to a WAV file"},
     {"--play-sound PATH", "play a sound file of the data root on a loop from start-up"},
@@ -327,6 +328,13 @@ HostOptions HostOptions::parse(int argc, const char* const* argv)
                 options.playSound = value;
             if (options.error.empty() && options.playSound.empty())
                 options.error = "--play-sound needs a path";
+        }
+        else if (matches(arg, "--map-tape"))
+        {
+            if (takeValue(argc, argv, i, "--map-tape", value, options.error))
+                options.mapTape = value;
+            if (options.error.empty() && options.mapTape.empty())
+                options.error = "--map-tape needs a tape label";
         }
         else if (matches(arg, "--text-effect"))
         {

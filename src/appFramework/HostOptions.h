@@ -40,6 +40,9 @@ struct HostOptions
     // then it shows as typed, as a player's name would.
     std::string text;
     std::string textEffect;
+    // The tape label the start map's tape cases play once it is loaded
+    // (empty: none), for demo maps whose tapes nothing else starts.
+    std::string mapTape;
     bool textPlain = false;
     // Prints the state digest every N frames (0: never).
     u32 digestEvery = 0;

@@ -439,6 +439,7 @@ int main(int argc, char** argv)
         if (host.verbose)
             framework.setStepObserver(&printSteps, nullptr);
 
+        framework.setStartMapTape(String8(host.mapTape.c_str()));
         bool ok = framework.init(String8("WII"), String8(host.optionText.c_str()), Path());
         if (ok && (!framework.isSecureFatLoaded() || !framework.isMainBundleRegistered()))
         {

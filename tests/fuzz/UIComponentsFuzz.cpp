@@ -3,9 +3,12 @@
 // component's instance data, 1: a UI text box's instance data, 2: a UI text
 // box template (the UI component template's fields and the style list), 3: a
 // simple text's instance data, 4: the text manager's actor-icon table, 5: its
-// font-effect preset list. Data that reads must hold only display masks,
-// alignments, anchors and effect kinds the code knows, and no list longer
-// than the bytes could carry.
+// font-effect preset list, 6: a render box template, 7: a render box's
+// instance data, 8: a text fit's instance data, 9: a text fit template. Data
+// that reads must hold only display masks, alignments, anchors, effect kinds
+// and scale types the code knows, lists never longer than the bytes could
+// carry, and borders a mesh can be built from; a render box built from what
+// was read (no texture: the size rules only) must stay finite.
 //
 // The seeds in corpus/ui_components are written by the serializer's own
 // write direction: build this file with -DQK_UI_COMPONENTS_FUZZ_SEED_WRITER
@@ -18,13 +21,18 @@
 #include "core/serializer/CSerializerObjectBinary.h"
 #include "engine/actors/managers/UITextManager_Template.h"
 #include "engine/display/FontEffectList_Template.h"
+#include "gameplay/Components/UI/RenderBoxComponent.h"
+#include "gameplay/Components/UI/RenderBoxComponent_Template.h"
 #include "gameplay/Components/UI/SimpleTextComponent.h"
+#include "gameplay/Components/UI/TextAnimScaleComponent.h"
+#include "gameplay/Components/UI/TextAnimScaleComponent_Template.h"
 #include "gameplay/Components/UI/UIComponent.h"
 #include "gameplay/Components/UI/UITextBox.h"
 #include "gameplay/Components/UI/UITextBox_Template.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cmath>
 #include <cstdlib>
 
 namespace
@@ -79,7 +87,7 @@ void readOne(uint8_t kind, const uint8_t* data, u32 size)
         if (icons.m_actorIcons.size() > size || icons.getActorIcon(QAN::StringID()) != nullptr)
             abort();
     }
-    else
+    else if (kind == 5)
     {
         // An unknown effect kind marks the list unusable, as the template
         // database sees it.
@@ -92,6 +100,45 @@ void readOne(uint8_t kind, const uint8_t* data, u32 size)
             if (u32(effect.m_type) >= QAN::FontEffect_Template::EffectType_Count)
                 abort();
     }
+    else if (kind == 6)
+    {
+        QAN::RenderBoxComponent_Template t;
+        if (!readSerializableInto(t, data, size))
+            return;
+        if (t.m_amvList.size() > size || !(t.m_leftWidth >= 0.0f) || !(t.m_topHeight >= 0.0f) ||
+            !std::isfinite(t.m_rightWidth) || !std::isfinite(t.m_bottomHeight))
+            abort();
+        for (u32 part = 0; part < QAN::RenderBoxComponent_Template::PartCount; ++part)
+            if (!inRange(t.getPartRotate(part), 0, 359))
+                abort();
+        // Every anchored entry's placement code is defined for any depth.
+        QAN::RenderBoxComponent box;
+        box.setTemplate(&t);
+        box.setSize(QAN::Vec2d(2.0f, 1.0f));
+        if (!std::isfinite(box.getSize().m_x))
+            abort();
+    }
+    else if (kind == 7)
+    {
+        QAN::RenderBoxComponent box;
+        if (readSerializableInto(box, data, size) && (!std::isfinite(box.getSize().m_x) || !std::isfinite(box.m_offset.m_y)))
+            abort();
+    }
+    else if (kind == 8)
+    {
+        QAN::TextAnimScaleComponent fit;
+        if (!readSerializableInto(fit, data, size))
+            return;
+        if (!inRange(s32(fit.m_scaleType), 0, 3) || fit.m_containedObjectPaths.size() > size ||
+            fit.m_repositionedObjectPaths.size() > size)
+            abort();
+    }
+    else
+    {
+        QAN::TextAnimScaleComponent_Template t;
+        if (readSerializableInto(t, data, size) && (!std::isfinite(t.m_baseSize.m_x) || !std::isfinite(t.m_margingVertical)))
+            abort();
+    }
 }
 
 } // namespace
@@ -101,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QAN::LogSilencer quiet;
     if (size < 1 || size > (1u << 16))
         return 0;
-    readOne(data[0] % 6, data + 1, u32(size - 1));
+    readOne(data[0] % 10, data + 1, u32(size - 1));
     return 0;
 }
 
@@ -161,12 +208,31 @@ int main(int argc, char** argv)
     presets.m_effects[1].m_name = QAN::StringID("edgefade");
     presets.m_effects[1].m_type = QAN::FontEffect_Template::fade;
     presets.m_effects[1].m_static = 1;
+    QAN::RenderBoxComponent_Template boxTemplate;
+    boxTemplate.m_is2D = 1;
+    boxTemplate.m_leftWidth = boxTemplate.m_rightWidth = 0.25f;
+    boxTemplate.m_atlasRotate[1] = 90;
+    boxTemplate.m_backTopMiddleCornerAtlasTile = 1;
+    boxTemplate.m_amvList.resize(1);
+    boxTemplate.m_amvList[0].m_pos = QAN::Vec3d(0.5f, 0.5f, -2.0f);
+    boxTemplate.m_backMaterial.m_texPathSet.m_texturePath[QAN::TEXSET_ID_DIFFUSE].set(QAN::Path("world/demo/box_frame.tga"));
+    QAN::RenderBoxComponent renderBox;
+    renderBox.m_size = QAN::Vec2d(2.0f, 0.5f);
+    QAN::TextAnimScaleComponent fit;
+    fit.m_containedObjectPaths.push_back(QAN::ObjectPath(QAN::String8("label")));
+    fit.m_minimumSize = QAN::Vec2d(4.0f, 0.0f);
+    QAN::TextAnimScaleComponent_Template fitTemplate;
+    fitTemplate.m_baseSize = QAN::Vec2d(1.0f, 1.0f);
+    fitTemplate.m_margingHorizontal = 0.2f;
     constexpr u32 copy = QAN::CSerializerObject::Flags_ArchiveCopy;
     const bool ok = writeSeed(argv[1], "ui_component", 0, ui, copy) && writeSeed(argv[1], "ui_text_box", 1, box, copy) &&
                     writeSeed(argv[1], "ui_text_box_template", 2, t, QAN::CSerializerObject::Flags_Template) &&
                     writeSeed(argv[1], "simple_text", 3, simple, copy) &&
                     writeSeed(argv[1], "ui_text_icons", 4, icons, QAN::CSerializerObject::Flags_Template) &&
-                    writeSeed(argv[1], "font_effect_presets", 5, presets, QAN::CSerializerObject::Flags_Template);
+                    writeSeed(argv[1], "font_effect_presets", 5, presets, QAN::CSerializerObject::Flags_Template) &&
+                    writeSeed(argv[1], "render_box_template", 6, boxTemplate, QAN::CSerializerObject::Flags_Template) &&
+                    writeSeed(argv[1], "render_box", 7, renderBox, copy) && writeSeed(argv[1], "text_fit", 8, fit, copy) &&
+                    writeSeed(argv[1], "text_fit_template", 9, fitTemplate, QAN::CSerializerObject::Flags_Template);
     return ok ? 0 : 1;
 }
 #endif

@@ -43,3 +43,12 @@ press_a_replay() {
 # them), not of its file bytes (the reference pictures may be written by
 # another encoder).
 pixels() { convert-im6.q16 "$1" ${2:+-crop "$2"} -depth 8 rgba:- | md5sum | awk '{ print $1 }'; }
+
+# same_frames DIR_A DIR_B: fails unless every frame file of DIR_A has the
+# same bytes in DIR_B.
+same_frames() {
+  local f
+  for f in "$1"/*.png; do
+    cmp -s "$f" "$2/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
+  done
+}

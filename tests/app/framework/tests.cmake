@@ -211,6 +211,13 @@ add_test(NAME QkProgram.UiTextMapShowsItsLines
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_ui_text_map)
 set_tests_properties(QkProgram.UiTextMapShowsItsLines PROPERTIES TIMEOUT 300)
+# The render box demo map: a box with a drop shadow refits to a line a tape
+# changes every second, in two languages, as the reference pictures show it.
+add_test(NAME QkProgram.BoxMapFitsItsLines
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkBoxMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_box_map)
+set_tests_properties(QkProgram.BoxMapFitsItsLines PROPERTIES TIMEOUT 300)
 # The game manager's players in the digest, the same on two runs.
 add_test(NAME QkProgram.DigestShowsThePlayers
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkPlayers.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
