@@ -1,6 +1,8 @@
 # Blend trees: inputs and criteria, the generic tree template and run-time
 # tree, and the music tree's nodes.
 list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/AnimTreeDemoTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AnimTreeNodePlayAnimTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AnimTreeResultTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BlendTreeCookTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BlendTreeNodeKindsTest.cpp
