@@ -24,6 +24,9 @@
 #include "engine/blendTree/AnimTree/AnimTreeNodePlayAnimProceduralSmooth.h"
 #include "engine/blendTree/AnimTree/AnimTree_Template.h"
 #include "engine/blendTree/BlendTreeInstanceImage.h"
+#include "engine/blendTree/BlendTreeNodeAddBranch.h"
+#include "engine/blendTree/BlendTreeNodeBlendBranches.h"
+#include "engine/blendTree/BlendTreeNodeChooseBranch.h"
 
 #include <gtest/gtest.h>
 
@@ -224,11 +227,12 @@ TEST_F(AnimTreeDemoTest, LocomotionChoosesCrossFadesAndPosesTheCharacter)
     EXPECT_EQ(lines[1], "4294967295 Idle@1x1.00 start");
     EXPECT_EQ(lines[30], "4294967295 Idle@30x1.00");
     EXPECT_EQ(lines[31], "6 Walk@0x1.00");
-    EXPECT_EQ(lines[32], "4294967295 Walk@1x1.00");
+    // The wave has its own "start" marker on frame 0.
+    EXPECT_EQ(lines[32], "4294967295 Walk@1x1.00 start");
     int markers = 0;
     for (const std::string& line : lines)
         markers += line.find("start") != std::string::npos;
-    EXPECT_EQ(markers, 1);
+    EXPECT_EQ(markers, 2);
     EXPECT_EQ(tree.getResult().m_animLooped, 1);
     EXPECT_EQ(tree.getResult().m_animFinished, 0);
 }
@@ -382,8 +386,9 @@ TEST_F(AnimTreeDemoTest, ZeroTimeCollectsNoMarkersEvenWhenTheCursorJumps)
     node->onLoadResource(&load);
     node->onBecomeActive(m_inputs);
     AnimTreeResult result;
-    // Frame 54 back to frame 6 of a loop passes the end ("stop", frame 59)
-    // and the start ("start", frame 0).
+    // Placed from frame 0 to 54 it leaves the start marker (frame 0) behind;
+    // frame 54 back to frame 6 of a loop passes the end ("stop", frame 59)
+    // and the start again. Without time the same jump collects nothing.
     auto place = [&](f32 cursor, f32 dt) {
         m_inputs[0].f32Value = cursor;
         result.clear();
@@ -393,7 +398,7 @@ TEST_F(AnimTreeDemoTest, ZeroTimeCollectsNoMarkersEvenWhenTheCursorJumps)
             names += event->m_Name == StringID("stop") ? "stop " : event->m_Name == StringID("start") ? "start " : "? ";
         return std::to_string(SubAnimFrameInfo::frameOf(node->m_anim.getCurTime())) + " " + names;
     };
-    EXPECT_EQ(place(0.9f, kFrame), "54 ");
+    EXPECT_EQ(place(0.9f, kFrame), "54 start ");
     EXPECT_EQ(place(0.1f, 0.0f), "6 ");
     EXPECT_EQ(place(0.9f, kFrame), "54 ");
     EXPECT_EQ(place(0.1f, kFrame), "6 stop start ");
