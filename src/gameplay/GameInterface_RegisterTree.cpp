@@ -13,9 +13,8 @@ namespace QAN
 
 void GameInterface::fillAnimTreeComponents()
 {
-    // The generic kinds over AnimTreeResult. Their place, after them:
-    // AnimTreeNodePlayAnimInterpolateCursor_Template, AnimTreeNodePlayAnimProceduralSmooth_Template,
-    // AnimTreeNodePlayAnim_Template, AnimTreeNodePlayOnOff_Template, AnimTreeNodeMarchBlend_Template,
+    // The generic kinds over AnimTreeResult, then the three play nodes. Their place, after them:
+    // AnimTreeNodePlayOnOff_Template, AnimTreeNodeMarchBlend_Template,
     // AnimTreeNodeBranchTransition_Template, AnimTreeNodeRandomBranch_Template, AnimTreeNodeSequence_Template,
     // and in the instance factory the run-time nodes those create, in the same order.
     registerAnimTreeNodeTemplates(m_AnimTreeNodeFactory);

@@ -1,7 +1,7 @@
 // Fuzz entry point of cooked blend-tree templates: the input is a tree
 // template as it stands inside its component template, read in both cooked
-// forms with the music tree's node factory, and as an animation tree with
-// its own (the generic kinds with children). Whatever the bytes, a read stays inside them and either fails
+// forms as a music tree and as an animation tree, each with its own node
+// factory. Whatever the bytes, a read stays inside them and either fails
 // cleanly or gives a tree whose lists fit in what was read; a tree that
 // reads links by name, writes again and reads back the same size.
 //
@@ -10,6 +10,15 @@
 //   datacook blendtree --lip tools/datacook/samples/musictree.bt.txt musictree.lip
 // animtree_kinds.bin is an animation tree holding every generic kind, written
 // by the engine's serializer (the cooked tree of AnimTreeResultTest).
+// animtree.bin and animtree.lip hold every kind the cooker knows, the play
+// nodes included:
+//   datacook blendtree [--lip] tools/datacook/samples/animtree.bt.txt animtree.bin|.lip
+// and each play-node kind alone, cut short and with a hostile list count:
+//   datacook blendtree tools/datacook/samples/animtree_<kind>.bt.txt animtree_<kind>.bin
+//   head -c -5 animtree_<kind>.bin > animtree_<kind>_cut.bin
+//   animtree_<kind>_count.bin: a count word set to 7F FF FF FF, the node's
+//   child count (bytes 16 to 19) for choose, blend, transition and add, the
+//   tree's node count (bytes 4 to 7) for the play nodes
 
 #include "core/Log.h"
 #include "core/archive/ArchiveMemory.h"
@@ -74,6 +83,32 @@ u32 writtenSize(Tree& tree, QAN::ObjectFactory& factory)
     return out.getSize();
 }
 
+// The load-in-place form: whatever it reads stays inside its block.
+template <typename Tree>
+void readInPlace(const uint8_t* data, size_t size, QAN::ObjectFactory& factory)
+{
+    QAN::ArchiveMemory in(data, u32(size));
+    QAN::CSerializerLoadInPlace reader;
+    reader.m_factory = &factory;
+    reader.Init(&in, 0, nullptr, 0);
+    Tree* tree = reader.hasError() ? nullptr : reader.template loadInPlace<Tree>();
+    if (tree)
+    {
+        tree->Serialize(&reader, QAN::CSerializerObject::Flags_Template);
+        tree->setLoadedInPlace();
+        if (reader.m_allocator.m_memIndex > reader.getBlockSize())
+            abort();
+        if (!reader.hasError())
+            checkTree(*tree, size);
+    }
+    reader.close();
+    if (tree)
+    {
+        tree->~Tree();
+        QAN::CSerializerLoadInPlace::freeBlock(tree);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -112,25 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 abort();
         }
     }
-    QAN::ArchiveMemory in(data, u32(size));
-    QAN::CSerializerLoadInPlace reader;
-    reader.m_factory = &musicNodes();
-    reader.Init(&in, 0, nullptr, 0);
-    QAN::MusicTree_Template* tree = reader.hasError() ? nullptr : reader.loadInPlace<QAN::MusicTree_Template>();
-    if (tree)
-    {
-        tree->Serialize(&reader, QAN::CSerializerObject::Flags_Template);
-        tree->setLoadedInPlace();
-        if (reader.m_allocator.m_memIndex > reader.getBlockSize())
-            abort();
-        if (!reader.hasError())
-            checkTree(*tree, size);
-    }
-    reader.close();
-    if (tree)
-    {
-        tree->~MusicTree_Template();
-        QAN::CSerializerLoadInPlace::freeBlock(tree);
-    }
+    readInPlace<QAN::MusicTree_Template>(data, size, musicNodes());
+    readInPlace<QAN::AnimTree_Template>(data, size, animNodes());
     return 0;
 }

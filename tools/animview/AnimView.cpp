@@ -16,6 +16,13 @@
 #include "engine/animation/SingleAnimDataRuntime.h"
 #include "engine/animation/SubAnimSet.h"
 #include "engine/animation/SubAnimSet_Template.h"
+#include "core/archive/ArchiveMemory.h"
+#include "core/serializer/CSerializerObjectBinary.h"
+#include "core/serializer/ObjectFactory.h"
+#include "engine/actors/components/AnimTreeLoadResource.h"
+#include "engine/animation/SubAnimFrameInfo.h"
+#include "engine/blendTree/AnimTree/AnimTree.h"
+#include "engine/blendTree/AnimTree/AnimTree_Template.h"
 #include "engine/display/RenderPassContext.h"
 #include "engine/display/Texture.h"
 #include "engine/file/BundleManager.h"
@@ -32,6 +39,9 @@
 #include "engine/animation/AnimPatchBank.h"
 #include "engine/animation/AnimTemplate.h"
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -198,73 +208,73 @@ std::string dataPath(const Options& options, const std::string& name)
 
 } // namespace
 
-Result renderCharacter(const Options& options)
+namespace
 {
-    Result result;
-    Stage stage;
-    if (!stage.start(options.root, result.error))
-        return result;
 
-    // A set of one sub-animation over the skeleton, with the patch bank and
-    // its texture.
-    SubAnimSet_Template tpl;
+// A set of the listed tracks, each a sub-animation under its track's name,
+// over the skeleton, with the patch bank and its texture; loaded and
+// resolved.
+bool loadSet(Stage& stage, const Options& options, const std::vector<std::string>& tracks, SubAnimSet_Template& tpl,
+             SubAnimSet& set, std::string& error)
+{
     tpl.m_animResourcePackage.m_skeleton = Path(dataPath(options, options.skeleton).c_str());
-    const std::string trackPath = dataPath(options, options.track + ".anm");
-    AnimPathAABB listed;
-    listed.m_name = StringID(options.track.c_str());
-    listed.m_path = Path(trackPath.c_str());
-    tpl.m_animResourcePackage.m_animPathAABB.push_back(listed);
-    SubAnim_Template entry;
-    entry.m_friendlyName = StringID(options.track.c_str());
-    entry.m_animPath = Path(trackPath.c_str());
-    tpl.m_subAnimList.push_back(entry);
+    for (const std::string& track : tracks)
+    {
+        const std::string trackPath = dataPath(options, track + ".anm");
+        AnimPathAABB listed;
+        listed.m_name = StringID(track.c_str());
+        listed.m_path = Path(trackPath.c_str());
+        tpl.m_animResourcePackage.m_animPathAABB.push_back(listed);
+        SubAnim_Template entry;
+        entry.m_friendlyName = StringID(track.c_str());
+        entry.m_animPath = Path(trackPath.c_str());
+        entry.m_loop = 1;
+        tpl.m_subAnimList.push_back(entry);
+    }
     TextureBankPath bank;
     bank.m_id = StringID(options.bank.c_str());
     bank.m_patchBank = Path(dataPath(options, options.bank).c_str());
     bank.m_texPathSet.m_texturePath[TEXSET_ID_DIFFUSE].set(Path(dataPath(options, options.texture).c_str()));
     tpl.m_animResourcePackage.m_textureBank.push_back(bank);
 
-    SubAnimSet set;
     tpl.postSerialize(&stage.container());
     set.setTemplate(&tpl);
     set.linkSubAnimToTrack(&stage.container());
-    if (!stage.load(result.error))
-        return result;
-    String8 error;
-    if (!set.resolveMarkers(error, &stage.container(), nullptr))
+    if (!stage.load(error))
+        return false;
+    String8 text;
+    if (!set.resolveMarkers(text, &stage.container(), nullptr))
     {
-        result.error = std::string("the sub-animation does not resolve: ") + error.cStr();
-        return result;
+        error = std::string("the sub-animation does not resolve: ") + text.cStr();
+        return false;
     }
     if (!set.computePatchBankBoneInMainSkeleton())
     {
-        result.error = "the patch bank's bones are not in the skeleton";
-        return result;
+        error = "the patch bank's bones are not in the skeleton";
+        return false;
     }
-    const int index = set.getSubAnimIndex(StringID(options.track.c_str()));
-    if (index < 0)
-    {
-        result.error = "no sub-animation " + options.track;
-        return result;
-    }
+    return true;
+}
 
+// Evaluates the frame infos, places and orders the patches and draws them.
+bool drawCharacter(Stage& stage, const Options& options, SubAnimSet& set, const std::vector<AnimFrameInfo>& plays,
+                   Result& result)
+{
     u32 columns = 2;
     u32 rows = 2;
     AnimMeshScene* scene = AnimMeshScene::AllocNewMesh(0x4005, stage.gfx().getPatchGridIndexBuffer(columns, rows), 0);
     if (!scene)
     {
         result.error = "no mesh for the character";
-        return result;
+        return false;
     }
     AnimInfo& info = scene->m_AnimInfo;
     info.m_subAnimSet = &set;
     info.m_hDiv = columns;
     info.m_vDiv = rows;
-    AnimFrameInfo play;
-    play.m_subAnimIdx = u32(index);
-    play.m_fFrame = f32(options.time * kFramesPerSecond);
     info.m_frameInfo.clear();
-    info.m_frameInfo.push_back(play);
+    for (const AnimFrameInfo& play : plays)
+        info.m_frameInfo.push_back(play);
     info.m_globalData.reset();
     info.SetFrame();
     scene->m_pAnimPatches.processPatchs(scene, 1);
@@ -282,9 +292,173 @@ Result renderCharacter(const Options& options)
     if (result.patches == 0)
     {
         result.error = "the character has no patches to draw";
+        return false;
+    }
+    return stage.write(options.out, result.error);
+}
+
+// One float input's value from a frame on.
+struct InputStep
+{
+    std::string name;
+    f32 value = 0.f;
+    unsigned from = 0;
+};
+
+bool parseInputStep(const std::string& text, InputStep& step)
+{
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos || colon == 0)
+        return false;
+    step.name = text.substr(0, colon);
+    const size_t at = text.find('@', colon);
+    const std::string value = text.substr(colon + 1, at == std::string::npos ? std::string::npos : at - colon - 1);
+    char* end = nullptr;
+    step.value = std::strtof(value.c_str(), &end);
+    if (value.empty() || *end != 0 || !std::isfinite(step.value))
+        return false;
+    if (at == std::string::npos)
+        return true;
+    const std::string from = text.substr(at + 1);
+    const unsigned long frame = std::strtoul(from.c_str(), &end, 10);
+    if (from.empty() || *end != 0 || frame > 1000000ul)
+        return false;
+    step.from = unsigned(frame);
+    return true;
+}
+
+} // namespace
+
+Result renderCharacter(const Options& options)
+{
+    Result result;
+    Stage stage;
+    if (!stage.start(options.root, result.error))
+        return result;
+    SubAnimSet_Template tpl;
+    SubAnimSet set;
+    if (!loadSet(stage, options, {options.track}, tpl, set, result.error))
+        return result;
+    const int index = set.getSubAnimIndex(StringID(options.track.c_str()));
+    if (index < 0)
+    {
+        result.error = "no sub-animation " + options.track;
         return result;
     }
-    result.ok = stage.write(options.out, result.error);
+    AnimFrameInfo play;
+    play.m_subAnimIdx = u32(index);
+    play.m_fFrame = f32(options.time * kFramesPerSecond);
+    result.ok = drawCharacter(stage, options, set, {play}, result);
+    return result;
+}
+
+Result renderTree(const Options& options)
+{
+    Result result;
+    std::vector<InputStep> steps;
+    vector<Input> inputs;
+    for (const std::string& text : options.inputs)
+    {
+        InputStep step;
+        if (!parseInputStep(text, step))
+        {
+            result.error = "bad input " + text;
+            return result;
+        }
+        steps.push_back(step);
+        if (findInputIndex(inputs, StringID(step.name.c_str())) == 0xFFFFFFFFu)
+        {
+            Input input;
+            input.m_id = StringID(step.name.c_str());
+            input.m_type = InputType_F32;
+            input.f32Value = 0.f;
+            inputs.push_back(input);
+        }
+    }
+    std::ifstream file(options.tree, std::ios::binary);
+    const std::vector<u8> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!file.good() && !file.eof())
+    {
+        result.error = "cannot read " + options.tree;
+        return result;
+    }
+
+    Stage stage;
+    if (!stage.start(options.root, result.error))
+        return result;
+    SubAnimSet_Template setTemplate;
+    SubAnimSet set;
+    if (!loadSet(stage, options, options.tracks, setTemplate, set, result.error))
+        return result;
+
+    ObjectFactory nodes("AnimTreeNode");
+    registerAnimTreeNodeTemplates(nodes);
+    AnimTree_Template::setNodeFactory(&nodes);
+    std::vector<AnimFrameInfo> plays;
+    {
+        AnimTree_Template treeTemplate;
+        ArchiveMemory in(bytes.data(), u32(bytes.size()));
+        CSerializerObjectBinary reader;
+        reader.Init(&in, 0);
+        treeTemplate.Serialize(&reader, CSerializerObject::Flags_Template);
+        const bool read = !bytes.empty() && !reader.hasError() && in.getBytesLeft() == 0;
+        AnimTree tree;
+        if (!read || !treeTemplate.onTemplateLoaded(Path()))
+            result.error = "the tree " + options.tree + " does not read";
+        else
+        {
+            tree.createFromTemplate(&treeTemplate);
+            AnimTreeInitData data;
+            data.m_inputs = &inputs;
+            tree.init(&data, &treeTemplate);
+            AnimTreeLoadResource load;
+            load.m_subAnimSet = &set;
+            tree.onLoadResource(&load);
+            if (!tree.validate())
+                result.error = "the tree names a sub-animation the set does not hold";
+            else if (!tree.getNode(StringID(options.node.c_str())))
+                result.error = "the tree has no node " + options.node;
+        }
+        if (result.error.empty())
+        {
+            tree.playNode(StringID(options.node.c_str()));
+            for (unsigned frame = 0; frame < options.frames; ++frame)
+            {
+                for (const InputStep& step : steps)
+                    if (step.from <= frame)
+                        inputs[findInputIndex(inputs, StringID(step.name.c_str()))].f32Value = step.value;
+                tree.update(f32(1.0 / kFramesPerSecond), inputs);
+                char line[64];
+                std::snprintf(line, sizeof(line), "frame %u: blend %d", frame, int(tree.m_blendFramesResult));
+                std::string text = line;
+                plays.clear();
+                for (const AnimTreeResultLeaf& leaf : tree.getResult().m_anims)
+                {
+                    const SubAnim* subAnim = leaf.m_subAnim->getSubAnim();
+                    AnimFrameInfo play;
+                    play.m_subAnimIdx = u32(leaf.m_subAnim->getSubAnimIndex());
+                    play.m_fFrame = leaf.m_subAnim->getFrame();
+                    play.m_percent = leaf.m_weight;
+                    play.m_useVisuals = leaf.m_usePatches;
+                    plays.push_back(play);
+                    std::string name = "?";
+                    for (const std::string& track : options.tracks)
+                        if (subAnim->m_template->m_friendlyName == StringID(track.c_str()))
+                            name = track;
+                    std::snprintf(line, sizeof(line), ", %s@%d x%.2f", name.c_str(),
+                                  SubAnimFrameInfo::frameOf(leaf.m_subAnim->getCurTime()), leaf.m_weight);
+                    text += line;
+                }
+                result.trace.push_back(text);
+            }
+            if (plays.empty())
+                result.error = "the tree plays nothing";
+        }
+        treeTemplate.onTemplateDelete();
+    }
+    AnimTree_Template::setNodeFactory(nullptr);
+    if (result.error.empty())
+        result.ok = drawCharacter(stage, options, set, plays, result);
     return result;
 }
 

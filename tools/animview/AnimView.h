@@ -5,6 +5,7 @@
 // back end over the graphics stand-in, written as a PNG of its frame buffer.
 
 #include <string>
+#include <vector>
 
 namespace animview
 {
@@ -22,6 +23,14 @@ struct Options
     unsigned anim = 0;                     // baked animation and frame (amv)
     unsigned frame = 0;
     unsigned count = 1;                    // baked instances (amv)
+    // tree: a cooked animation tree (host file, `datacook blendtree`), the
+    // node it plays, the frames it runs at 60 a second, and its float inputs
+    // as name:value@frame (the value from that frame on).
+    std::string tree;
+    std::string node;
+    unsigned frames = 1;
+    std::vector<std::string> inputs;
+    std::vector<std::string> tracks = {"idle", "wave"}; // sub-animations of the set (tree)
     std::string out;
 };
 
@@ -31,6 +40,7 @@ struct Result
     std::string error;
     unsigned patches = 0;                  // patches drawn (render) or vertices filled (amv)
     unsigned batches = 0;                  // baked-mesh batches (amv)
+    std::vector<std::string> trace;        // one line per frame (tree)
 };
 
 // The character at the time: evaluation, patch order, patch drawing.
@@ -38,5 +48,9 @@ Result renderCharacter(const Options& options);
 // `count` instances of one baked frame in a grid, through the manager's
 // batches.
 Result renderMeshVertex(const Options& options);
+// The character as an animation tree plays it: the tree runs the frames with
+// the inputs, and its last result's leaves (sub-animation, frame, weight,
+// patches) are evaluated and drawn.
+Result renderTree(const Options& options);
 
 } // namespace animview

@@ -5,6 +5,10 @@
 //   animview amv ROOT [--count=K] [--anim=A] [--frame=F] --out=PNG
 //     K instances of one baked-mesh frame in a grid, drawn by the animation
 //     manager's batches
+//   animview tree ROOT --tree=FILE --node=NAME [--frames=N] [--input=NAME:VALUE[@FRAME] ...] --out=PNG
+//     the character as an animation tree (cooked by datacook blendtree) plays
+//     it: the idle and wave tracks are its sub-animations "idle" and "wave";
+//     one line a frame names the cross-fade count and the leaves
 // Other files of the root's world/demo folder: --folder=, --skeleton=,
 // --bank=, --texture=, --mesh= (data names without the cooked suffix).
 
@@ -28,6 +32,7 @@ int usage()
 {
     std::fprintf(stderr, "usage: animview render ROOT [--time=SECONDS] [--track=NAME] --out=PNG\n"
                          "       animview amv ROOT [--count=K] [--anim=A] [--frame=F] --out=PNG\n"
+                         "       animview tree ROOT --tree=FILE --node=NAME [--frames=N] [--input=NAME:VALUE[@FRAME]]... --out=PNG\n"
                          "       [--folder=DIR] [--skeleton=NAME] [--bank=NAME] [--texture=NAME] [--mesh=NAME]\n");
     return 2;
 }
@@ -39,7 +44,7 @@ int main(int argc, char** argv)
     if (argc < 3)
         return usage();
     const std::string mode = argv[1];
-    if (mode != "render" && mode != "amv")
+    if (mode != "render" && mode != "amv" && mode != "tree")
         return usage();
     animview::Options options;
     options.root = argv[2];
@@ -67,6 +72,14 @@ int main(int argc, char** argv)
             options.bank = value;
         else if (key == "--texture")
             options.texture = value;
+        else if (key == "--tree")
+            options.tree = value;
+        else if (key == "--node")
+            options.node = value;
+        else if (key == "--input")
+            options.inputs.push_back(value);
+        else if (key == "--frames" && parseNumber(value, 1.0, 36000.0, number) && number == unsigned(number))
+            options.frames = unsigned(number);
         else if (key == "--mesh")
             options.meshVertex = value;
         else if (key == "--time" && parseNumber(value, 0.0, 3600.0, number))
@@ -83,16 +96,22 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    if (options.out.empty())
+    if (options.out.empty() || (mode == "tree" && (options.tree.empty() || options.node.empty())))
         return usage();
-    const animview::Result result =
-        mode == "render" ? animview::renderCharacter(options) : animview::renderMeshVertex(options);
+    const animview::Result result = mode == "render" ? animview::renderCharacter(options)
+                                     : mode == "tree" ? animview::renderTree(options)
+                                                      : animview::renderMeshVertex(options);
+    for (const std::string& line : result.trace)
+        std::printf("%s\n", line.c_str());
     if (!result.ok)
     {
         std::fprintf(stderr, "animview: %s\n", result.error.c_str());
         return 1;
     }
-    if (mode == "render")
+    if (mode == "tree")
+        std::printf("%s after %u frames: %u patches drawn to %s\n", options.node.c_str(), options.frames, result.patches,
+                    options.out.c_str());
+    else if (mode == "render")
         std::printf("%s at %.3f s: %u patches drawn to %s\n", options.track.c_str(), options.time, result.patches,
                     options.out.c_str());
     else

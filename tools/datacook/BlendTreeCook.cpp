@@ -8,8 +8,17 @@
 #include "core/serializer/CSerializerLoadInPlace.h"
 #include "core/serializer/CSerializerObjectBinary.h"
 #include "core/serializer/ObjectFactory.h"
+#include "engine/blendTree/AnimTree/AnimTreeNodePlayAnimInterpolateCursor.h"
+#include "engine/blendTree/AnimTree/AnimTreeNodePlayAnimProceduralSmooth.h"
+#include "engine/blendTree/AnimTree/AnimTree_Template.h"
+#include "engine/blendTree/BlendTreeNodeAddBranch.h"
+#include "engine/blendTree/BlendTreeNodeBlendBranches.h"
+#include "engine/blendTree/BlendTreeNodeBranchTransition.h"
+#include "engine/blendTree/BlendTreeNodeChooseBranch.h"
 #include "engine/blendTree/MusicTree/MusicTree_Template.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -21,7 +30,7 @@ namespace
 {
 
 using MusicNode = QAN::BlendTreeNodeTemplate<QAN::MusicTreeResult>;
-using MusicTransition = QAN::BlendTreeTransition_Template<QAN::MusicTreeResult>;
+using AnimNode = QAN::BlendTreeNodeTemplate<QAN::AnimTreeResult>;
 
 struct Line
 {
@@ -99,6 +108,77 @@ QAN::vector<QAN::StringID> names(const std::string& text)
     return list;
 }
 
+bool toF32(const std::string& text, f32& value)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    const float v = std::strtof(text.c_str(), &end);
+    if (*end != 0 || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+
+std::vector<std::string> split(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    std::istringstream in(text);
+    for (std::string item; std::getline(in, item, separator);)
+        parts.push_back(item);
+    return parts;
+}
+
+// An input mapping: "name" (the input over [0, 1] as it stands) or
+// "name:minIn:maxIn:minVal:maxVal[:flags]".
+bool procedural(const std::string& text, QAN::ProceduralInputData& data)
+{
+    const std::vector<std::string> parts = split(text, ':');
+    if (parts.empty() || parts[0].empty() || (parts.size() != 1 && parts.size() != 5 && parts.size() != 6))
+        return false;
+    data.m_input = QAN::StringID(parts[0].c_str());
+    if (parts.size() == 1)
+        return true;
+    u32 flags = 0;
+    if (!toF32(parts[1], data.m_minInput) || !toF32(parts[2], data.m_maxInput) || !toF32(parts[3], data.m_minVal) ||
+        !toF32(parts[4], data.m_maxVal) || (parts.size() == 6 && (!toU32(parts[5], flags) || flags > 0xFF)))
+        return false;
+    data.m_flags = u8(flags);
+    return true;
+}
+
+// Criteria "input<op>value" separated by commas; a leading '|' makes one
+// sufficient on its own. Operators: < <= > >= == != &.
+bool criteria(const std::string& text, QAN::vector<QAN::CriteriaDesc>& list)
+{
+    static const char* const operators[] = {"<=", ">=", "==", "!=", "<", ">", "&"};
+    for (std::string item : split(text, ','))
+    {
+        QAN::CriteriaDesc desc;
+        if (!item.empty() && item[0] == '|')
+        {
+            desc.m_or = 1;
+            item.erase(0, 1);
+        }
+        size_t at = std::string::npos;
+        const char* op = nullptr;
+        for (const char* candidate : operators)
+            if ((at = item.find(candidate)) != std::string::npos && at > 0)
+            {
+                op = candidate;
+                break;
+            }
+        if (!op)
+            return false;
+        desc.m_name = QAN::StringID(item.substr(0, at).c_str());
+        desc.m_eval = QAN::StringID(op);
+        if (!toF32(item.substr(at + std::string(op).size()), desc.m_value))
+            return false;
+        list.push_back(desc);
+    }
+    return !list.empty();
+}
+
 // Sets one field of a music node; false for a key the kind does not have or
 // a value it cannot take.
 bool setMusicField(MusicNode& node, const std::string& key, const std::string& value)
@@ -163,18 +243,134 @@ bool setMusicField(MusicNode& node, const std::string& key, const std::string& v
     return false;
 }
 
+// Sets one field of an animation-tree node; false for a key the kind does
+// not have or a value it cannot take.
+bool setAnimField(AnimNode& node, const std::string& key, const std::string& value)
+{
+    using namespace QAN;
+    using R = AnimTreeResult;
+    if (auto* blend = DynamicCast<BlendTreeNodeBlend_Template<R>>(&node); blend && key == "ignoreRuleChange")
+        return flag(value, blend->m_ignoreRuleChange);
+    if (auto* choose = DynamicCast<BlendTreeNodeChooseBranch_Template<R>>(&node))
+    {
+        if (key == "blendTime")
+            return toF32(value, choose->m_blendTime);
+        if (key == "start")
+            return toU32(value, choose->m_startingLeaf);
+        if (key == "noUpdateInactive")
+            return flag(value, choose->m_noUpdateInactive);
+        return false;
+    }
+    if (auto* branches = DynamicCast<BlendTreeNodeBlendBranches_Template<R>>(&node))
+        return key == "input" && (branches->m_blendInput = name(value), true);
+    if (auto* transition = DynamicCast<BlendTreeNodeBranchTransition_Template<R>>(&node))
+        return key == "blendTime" && toF32(value, transition->m_blendTime);
+    if (DynamicCast<BlendTreeNodeAddBranch_Template<R>>(&node))
+        return false;
+    auto* play = DynamicCast<AnimTreeNodePlayAnim_Template>(&node);
+    if (!play)
+        return false;
+    if (key == "anim")
+        return play->m_animationName = name(value), true;
+    if (key == "cursor")
+        return procedural(value, play->m_proceduralCursor);
+    if (key == "rate")
+        return procedural(value, play->m_proceduralPlayRate);
+    if (key == "patches")
+        return flag(value, play->m_usePatches);
+    if (key == "events")
+        return flag(value, play->m_useEvents);
+    if (auto* interpolate = DynamicCast<AnimTreeNodePlayAnimInterpolateCursor_Template>(play))
+    {
+        if (key == "interpolateTime")
+            return toF32(value, interpolate->m_interpolateTime);
+        if (key == "startCursor")
+            return toF32(value, interpolate->m_startCursor);
+        return false;
+    }
+    if (auto* smooth = DynamicCast<AnimTreeNodePlayAnimProceduralSmooth_Template>(play))
+    {
+        if (key == "startCursor")
+            return toF32(value, smooth->m_startCursor);
+        if (key == "k")
+            return toF32(value, smooth->m_k);
+        if (key == "d")
+            return toF32(value, smooth->m_d);
+        return false;
+    }
+    return false;
+}
+
+// Fields a child line gives its parent: the rule of a chosen child
+// (when=), the position of a blended one (at=), the weight of an added one
+// (weight=, weightInput=).
+bool isChildField(const std::string& key)
+{
+    return key == "when" || key == "at" || key == "weight" || key == "weightInput";
+}
+
+// Gives the parent one record per child, then fills child `index`'s record
+// from the child line's fields; false for a field the parent does not take.
+bool placeAnimChild(AnimNode& parent, u32 index, const std::vector<std::pair<std::string, std::string>>& fields)
+{
+    using namespace QAN;
+    using R = AnimTreeResult;
+    auto* choose = DynamicCast<BlendTreeNodeChooseBranch_Template<R>>(&parent);
+    auto* branches = DynamicCast<BlendTreeNodeBlendBranches_Template<R>>(&parent);
+    auto* add = DynamicCast<BlendTreeNodeAddBranch_Template<R>>(&parent);
+    if (choose)
+        choose->m_childData.resize(index + 1);
+    if (branches)
+        branches->m_blendLeafsData.resize(index + 1);
+    if (add)
+        add->m_weights.resize(index + 1);
+    for (const auto& [key, value] : fields)
+    {
+        if (!isChildField(key))
+            continue;
+        bool ok = false;
+        if (key == "when" && choose)
+            ok = criteria(value, choose->m_childData[index].m_criteriaDesc);
+        else if (key == "at" && branches)
+            ok = toF32(value, branches->m_blendLeafsData[index].m_blendParam);
+        else if (key == "weight" && add)
+            ok = toF32(value, add->m_weights[index].m_weight);
+        else if (key == "weightInput" && add)
+            ok = procedural(value, add->m_weights[index].m_proceduralWeight);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool placeMusicChild(MusicNode&, u32, const std::vector<std::pair<std::string, std::string>>& fields)
+{
+    for (const auto& field : fields)
+        if (isChildField(field.first))
+            return false;
+    return true;
+}
+
 // Reads the statements of one level (nodes, transitions and, at the top,
 // layers) from `next` while they sit at `depth`.
-class MusicTreeParser
+template <typename T>
+class TreeParser
 {
 public:
-    MusicTreeParser(const std::vector<Line>& lines, QAN::ObjectFactory& factory, std::string& error)
-        : m_lines(lines), m_factory(factory), m_error(error)
+    using Node = QAN::BlendTreeNodeTemplate<T>;
+    using Transition = QAN::BlendTreeTransition_Template<T>;
+    using Fields = std::vector<std::pair<std::string, std::string>>;
+    using SetField = bool (*)(Node&, const std::string&, const std::string&);
+    using PlaceChild = bool (*)(Node&, u32, const Fields&);
+
+    TreeParser(const std::vector<Line>& lines, QAN::ObjectFactory& factory, SetField setField, PlaceChild placeChild,
+               std::string& error)
+        : m_lines(lines), m_factory(factory), m_setField(setField), m_placeChild(placeChild), m_error(error)
     {
     }
 
-    bool level(size_t& next, u32 depth, QAN::vector<MusicNode*>& nodes, QAN::vector<MusicTransition>& transitions,
-               QAN::vector<QAN::AdditiveLayer_Template<QAN::MusicTreeResult>>* layers)
+    bool level(size_t& next, u32 depth, QAN::vector<Node*>& nodes, QAN::vector<Transition>& transitions,
+               QAN::vector<QAN::AdditiveLayer_Template<T>>* layers)
     {
         while (next < m_lines.size() && m_lines[next].depth >= depth)
         {
@@ -184,7 +380,9 @@ public:
             ++next;
             if (l.keyword == "node")
             {
-                MusicNode* made = nullptr;
+                if (hasChildField(l))
+                    return fail(l, "a child field outside a parent");
+                Node* made = nullptr;
                 if (!node(l, next, made))
                     return false;
                 nodes.push_back(made);
@@ -211,39 +409,49 @@ public:
     }
 
 private:
+    static bool hasChildField(const Line& l)
+    {
+        for (const auto& field : l.fields)
+            if (isChildField(field.first))
+                return true;
+        return false;
+    }
+
     bool fail(const Line& l, const std::string& what)
     {
         m_error = at(l, what);
         return false;
     }
 
-    bool node(const Line& l, size_t& next, MusicNode*& made)
+    bool node(const Line& l, size_t& next, Node*& made)
     {
         if (l.words.size() != 2)
             return fail(l, "expected '" + l.keyword + " <Class> <name|->'");
-        made = m_factory.CreateObject<MusicNode>(QAN::classCRC(l.words[0].c_str()));
+        made = m_factory.CreateObject<Node>(QAN::classCRC(l.words[0].c_str()));
         if (!made)
             return fail(l, "unknown node class '" + l.words[0] + "'");
         made->m_nameId = name(l.words[1]);
         for (const auto& [key, value] : l.fields)
-            if (!setMusicField(*made, key, value))
+            if (!isChildField(key) && !m_setField(*made, key, value))
                 return QAN::deleteCategory(made), made = nullptr, fail(l, "bad field '" + key + "=" + value + "'");
-        auto* blend = QAN::DynamicCast<QAN::BlendTreeNodeBlend_Template<QAN::MusicTreeResult>>(made);
+        auto* blend = QAN::DynamicCast<QAN::BlendTreeNodeBlend_Template<T>>(made);
         while (next < m_lines.size() && m_lines[next].depth > l.depth)
         {
             const Line& child = m_lines[next];
             if (child.depth != l.depth + 1 || child.keyword != "node" || !blend)
                 return QAN::deleteCategory(made), made = nullptr, fail(child, "only nodes nest under a node");
             ++next;
-            MusicNode* leaf = nullptr;
+            Node* leaf = nullptr;
             if (!node(child, next, leaf))
                 return QAN::deleteCategory(made), made = nullptr, false;
             blend->m_leafs.push_back(leaf);
+            if (!m_placeChild(*made, blend->m_leafs.size() - 1, child.fields))
+                return QAN::deleteCategory(made), made = nullptr, fail(child, "a child field its parent does not take");
         }
         return true;
     }
 
-    bool transition(const Line& l, size_t& next, MusicTransition& t)
+    bool transition(const Line& l, size_t& next, Transition& t)
     {
         if (!l.words.empty())
             return fail(l, "a transition takes only fields");
@@ -269,6 +477,8 @@ private:
             if (blend.depth != l.depth + 1 || blend.keyword != "blend")
                 return fail(blend, "only a 'blend' node nests under a transition");
             ++next;
+            if (hasChildField(blend))
+                return fail(blend, "a child field outside a parent");
             if (!node(blend, next, t.m_blendNode))
                 return false;
             if (next < m_lines.size() && m_lines[next].depth > l.depth)
@@ -279,35 +489,17 @@ private:
 
     const std::vector<Line>& m_lines;
     QAN::ObjectFactory& m_factory;
+    SetField m_setField;
+    PlaceChild m_placeChild;
     std::string& m_error;
 };
 
-} // namespace
-
-bool cookBlendTree(const std::string& source, bool loadInPlace, std::vector<u8>& out, std::string& error)
+// Checks the tree's links as the game does when the template loads, then
+// writes it in the form asked for.
+template <typename Tree>
+bool writeTree(Tree& tree, QAN::ObjectFactory& factory, bool loadInPlace, std::vector<u8>& out, std::string& error)
 {
-    std::vector<Line> lines;
-    if (!readLines(source, lines, error))
-        return false;
-    if (lines.empty() || lines[0].keyword != "tree" || lines[0].depth != 0 || lines[0].words.size() != 1)
-        return error = "the source starts with 'tree <TreeClass>'", false;
-    const Line& head = lines[0];
-    if (head.words[0] != QAN::MusicTree_Template::GetClassNameStatic())
-        return error = at(head, "unknown tree class '" + head.words[0] + "'"), false;
-
-    QAN::ObjectFactory factory("MusicTreeNodes");
-    QAN::registerMusicTreeNodeTemplates(factory);
-    QAN::MusicTree_Template tree;
-    tree.m_factory = &factory;
-    for (const auto& [key, value] : head.fields)
-        if (key != "metronome" || !toU32(value, tree.m_metronomeType))
-            return error = at(head, "bad field '" + key + "=" + value + "'"), false;
-    size_t next = 1;
-    MusicTreeParser parser(lines, factory, error);
-    if (!parser.level(next, 0, tree.m_nodesList, tree.m_nodeTransitions, &tree.m_additiveLayers))
-        return false;
-    // Names a transition gives must exist, level by level, as the game
-    // checks when the template loads.
+    // Names a transition gives must exist, level by level.
     if (!tree.onTemplateLoaded(QAN::Path()))
         return error = "a transition names a node its level does not hold", false;
     tree.onTemplateDelete();
@@ -335,6 +527,46 @@ bool cookBlendTree(const std::string& source, bool loadInPlace, std::vector<u8>&
         return error = "the serializer refused the tree", false;
     out.assign(archive.getData(), archive.getData() + archive.getSize());
     return true;
+}
+
+} // namespace
+
+bool cookBlendTree(const std::string& source, bool loadInPlace, std::vector<u8>& out, std::string& error)
+{
+    std::vector<Line> lines;
+    if (!readLines(source, lines, error))
+        return false;
+    if (lines.empty() || lines[0].keyword != "tree" || lines[0].depth != 0 || lines[0].words.size() != 1)
+        return error = "the source starts with 'tree <TreeClass>'", false;
+    const Line& head = lines[0];
+    size_t next = 1;
+    if (head.words[0] == QAN::AnimTree_Template::GetClassNameStatic())
+    {
+        if (!head.fields.empty())
+            return error = at(head, "bad field '" + head.fields[0].first + "=" + head.fields[0].second + "'"), false;
+        QAN::ObjectFactory factory("AnimTreeNodes");
+        QAN::registerAnimTreeNodeTemplates(factory);
+        QAN::AnimTree_Template tree;
+        tree.m_factory = &factory;
+        TreeParser<QAN::AnimTreeResult> parser(lines, factory, &setAnimField, &placeAnimChild, error);
+        if (!parser.level(next, 0, tree.m_nodesList, tree.m_nodeTransitions, &tree.m_additiveLayers))
+            return false;
+        return writeTree(tree, factory, loadInPlace, out, error);
+    }
+    if (head.words[0] != QAN::MusicTree_Template::GetClassNameStatic())
+        return error = at(head, "unknown tree class '" + head.words[0] + "'"), false;
+
+    QAN::ObjectFactory factory("MusicTreeNodes");
+    QAN::registerMusicTreeNodeTemplates(factory);
+    QAN::MusicTree_Template tree;
+    tree.m_factory = &factory;
+    for (const auto& [key, value] : head.fields)
+        if (key != "metronome" || !toU32(value, tree.m_metronomeType))
+            return error = at(head, "bad field '" + key + "=" + value + "'"), false;
+    TreeParser<QAN::MusicTreeResult> parser(lines, factory, &setMusicField, &placeMusicChild, error);
+    if (!parser.level(next, 0, tree.m_nodesList, tree.m_nodeTransitions, &tree.m_additiveLayers))
+        return false;
+    return writeTree(tree, factory, loadInPlace, out, error);
 }
 
 } // namespace QANTools

@@ -27,6 +27,20 @@
 //     MusicTreeNodeSequence_Template start=n intro=0|1 looping=0|1 pauseInsensitive=n
 //     MusicTreeNodeRandom_Template start=n looping=0|1 pauseInsensitive=n
 //     MusicTreeNodeComposite_Template looping=0|1 pauseInsensitive=n
+//   AnimTree_Template
+//     BlendTreeNodeChooseBranch_Template blendTime=s start=n noUpdateInactive=0|1
+//       each child line: when=input<op>value[,...]  (op < <= > >= == != &;
+//       a leading '|' makes a criterion sufficient alone)
+//     BlendTreeNodeBlendBranches_Template input=name; each child line: at=position
+//     BlendTreeNodeBranchTransition_Template blendTime=s
+//     BlendTreeNodeAddBranch_Template; each child line: weight=w weightInput=mapping
+//     AnimTreeNodePlayAnim_Template anim=name cursor=mapping rate=mapping
+//       patches=0|1 events=0|1
+//     AnimTreeNodePlayAnimInterpolateCursor_Template (the same) interpolateTime=s
+//       startCursor=c
+//     AnimTreeNodePlayAnimProceduralSmooth_Template (the same) startCursor=c k=n d=n
+//   An input mapping is "input" (read over [0, 1]) or
+//   "input:minIn:maxIn:minVal:maxVal[:flags]".
 // Names are stored as their StringID; numbers are decimal or 0x hex.
 
 namespace QANTools

@@ -1,3 +1,7 @@
 # Cloning a 40-node blend tree for one owner from its instance image,
 # against a copy of the image's bytes.
 list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/BlendTreeCloneBench.cpp)
+# One frame of 100 actors' animation trees (a choice, a weighted blend and
+# three play nodes) against a plain loop advancing the same cursors and
+# lerping the same weights.
+list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/AnimTreeFrameBench.cpp)

@@ -488,14 +488,12 @@ inline const std::vector<FactoryList>& ledger()
          {}},
         {"AnimTreeNode",
          {
-                 "AnimTreeNodePlayAnimInterpolateCursor_Template", "AnimTreeNodePlayAnimProceduralSmooth_Template",
-                 "AnimTreeNodePlayAnim_Template", "AnimTreeNodePlayOnOff_Template", "AnimTreeNodeMarchBlend_Template",
+                 "AnimTreeNodePlayOnOff_Template", "AnimTreeNodeMarchBlend_Template",
                  "AnimTreeNodeBranchTransition_Template", "AnimTreeNodeRandomBranch_Template",
                  "AnimTreeNodeSequence_Template"}},
         {"AnimTreeNodeInstance",
          {
-                 "AnimTreeNodePlayAnimInterpolateCursor",
-                 "AnimTreeNodePlayAnimProceduralSmooth", "AnimTreeNodePlayAnim", "AnimTreeNodePlayOnOff",
+                 "AnimTreeNodePlayOnOff",
                  "AnimTreeNodeMarchBlend", "AnimTreeNodeBranchTransition", "AnimTreeNodeRandomBranch", "AnimTreeNodeSequence"}},
         {"Animation3DTreeNode",
          {

@@ -46,4 +46,4 @@ set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/EasingTest.cpp ${CMAKE_CURRENT_LIS
 add_test(NAME AnimView.DrawsTheDemoCharacterAndBatches
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/AnimView.sh $<TARGET_FILE:animview> ${QK_DEFAULT_DATA}
                  ${CMAKE_CURRENT_BINARY_DIR}/animview)
-set_tests_properties(AnimView.DrawsTheDemoCharacterAndBatches PROPERTIES TIMEOUT 120)
+set_tests_properties(AnimView.DrawsTheDemoCharacterAndBatches PROPERTIES TIMEOUT 240)

@@ -119,7 +119,7 @@ TEST_F(BlendTreeCookTest, BadSourcesAreRefusedWithTheirLine)
         const char* error;
     } cases[] = {
         {"node MusicTreeNodePlayMusic_Template a\n", "the source starts with 'tree <TreeClass>'"},
-        {"tree AnimTree_Template\n", "line 1: unknown tree class 'AnimTree_Template'"},
+        {"tree Animation3DTree_Template\n", "line 1: unknown tree class 'Animation3DTree_Template'"},
         {"tree MusicTree_Template tempo=3\n", "line 1: bad field 'tempo=3'"},
         {"tree MusicTree_Template\nnode Nothing a\n", "line 2: unknown node class 'Nothing'"},
         {"tree MusicTree_Template\nnode MusicTreeNodePlayMusic_Template a looping=1\n",

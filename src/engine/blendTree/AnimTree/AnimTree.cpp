@@ -1,6 +1,8 @@
 #include "engine/blendTree/AnimTree/AnimTree.h"
 
 #include "core/serializer/ObjectFactory.h"
+#include "engine/blendTree/AnimTree/AnimTreeNodePlayAnimInterpolateCursor.h"
+#include "engine/blendTree/AnimTree/AnimTreeNodePlayAnimProceduralSmooth.h"
 #include "engine/blendTree/AnimTree/AnimTree_Template.h"
 #include "engine/blendTree/BlendTreeNodeKinds.inl"
 
@@ -70,6 +72,9 @@ void registerAnimTreeNodeTemplates(ObjectFactory& factory)
     factory.RegisterObject<BlendTreeNodeBlendBranches_Template<AnimTreeResult>>();
     factory.RegisterObject<BlendTreeNodeChooseBranch_Template<AnimTreeResult>>();
     factory.RegisterObject<BlendTreeNodeBranchTransition_Template<AnimTreeResult>>();
+    factory.RegisterObject<AnimTreeNodePlayAnimInterpolateCursor_Template>();
+    factory.RegisterObject<AnimTreeNodePlayAnimProceduralSmooth_Template>();
+    factory.RegisterObject<AnimTreeNodePlayAnim_Template>();
 }
 
 void registerAnimTreeNodeInstances(ObjectFactory& factory)
@@ -78,6 +83,9 @@ void registerAnimTreeNodeInstances(ObjectFactory& factory)
     factory.RegisterObject<BlendTreeNodeBlendBranches<AnimTreeResult>>();
     factory.RegisterObject<BlendTreeNodeChooseBranch<AnimTreeResult>>();
     factory.RegisterObject<BlendTreeNodeBranchTransition<AnimTreeResult>>();
+    factory.RegisterObject<AnimTreeNodePlayAnimInterpolateCursor>();
+    factory.RegisterObject<AnimTreeNodePlayAnimProceduralSmooth>();
+    factory.RegisterObject<AnimTreeNodePlayAnim>();
 }
 
 } // namespace QAN
