@@ -202,6 +202,13 @@ add_test(NAME QkProgram.UiMapShowsItsPanel
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_ui_map)
 set_tests_properties(QkProgram.UiMapShowsItsPanel PROPERTIES TIMEOUT 300)
+# The particle demo map: sparks bursting, falling and reddening as the
+# reference pictures show them, the same frames and digests on two runs.
+add_test(NAME QkProgram.ParticlesMapShowsItsSparks
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkParticlesMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_particles_map)
+set_tests_properties(QkProgram.ParticlesMapShowsItsSparks PROPERTIES TIMEOUT 300)
 # The game manager's players in the digest, the same on two runs.
 add_test(NAME QkProgram.DigestShowsThePlayers
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkPlayers.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>

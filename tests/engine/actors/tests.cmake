@@ -12,4 +12,5 @@ list(APPEND QK_TEST_SOURCES
 )
 list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AfterEffectComponentsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ParticleGeneratorComponentTest.cpp
 )
