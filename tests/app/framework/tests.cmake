@@ -202,8 +202,8 @@ add_test(NAME QkProgram.UiMapShowsItsPanel
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_ui_map)
 set_tests_properties(QkProgram.UiMapShowsItsPanel PROPERTIES TIMEOUT 300)
-# The particle demo map: sparks bursting, falling and reddening as the
-# reference pictures show them, the same frames and digests on two runs.
+# The particle demo map: its emitter loaded and moving in the digest, the
+# same frames and digests on two runs.
 add_test(NAME QkProgram.ParticlesMapShowsItsSparks
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkParticlesMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden

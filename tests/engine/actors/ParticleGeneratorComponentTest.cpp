@@ -125,6 +125,12 @@ TEST_F(ParticleGeneratorComponentTest, UpdateFollowsTheActorAndItsInputs)
     driven->m_frequencyInput.m_input = StringID("period");
     driven->m_emitCountInput.m_input = StringID("count");
     driven->m_maxParticlesInput.m_input = StringID("count");
+    // Counts map 0..100 onto 0..100.
+    for (ProceduralInputData* in : {&driven->m_emitCountInput, &driven->m_maxParticlesInput})
+    {
+        in->m_maxInput = 100.0f;
+        in->m_maxVal = 100.0f;
+    }
     auto* d = addWith<ParticleGeneratorComponent>("driven", driven);
     send(d->GetActor(), setInput("period", 0.25f));
     send(d->GetActor(), setInput("count", 12.0f));
