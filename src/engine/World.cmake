@@ -23,6 +23,8 @@ qk_library(qan_engine_world
   display/particle/ParticuleGeneratorParameters.cpp
   display/particle/ParticuleGeneratorUpdate.cpp
   display/particle/ParticuleGeneratorFill.cpp
+  display/particle/ParticuleGeneratorDraw.cpp
+  actors/components/ParticleGeneratorComponent.cpp
 )
 # Particle emission draws one shared random sequence and must give the same
 # particles on every build: no fused multiply-adds where the target has them.

@@ -10,6 +10,7 @@
 #include "engine/actors/components/CameraNearFarFadeComponent.h"
 #include "engine/actors/components/ClearColorComponent.h"
 #include "engine/actors/components/MaskResolverComponent.h"
+#include "engine/actors/components/ParticleGeneratorComponent.h"
 #include "engine/actors/components/fogBoxComponent.h"
 #include "engine/actors/components/reflectionComponent.h"
 #include "engine/actors/components/AnimMeshVertexComponent.h"
@@ -37,7 +38,8 @@ void GameInterface::fillEngineComponents()
     m_ActorComponentsFactory.RegisterObject<MaskResolverComponent>();
     m_ActorComponentsFactory.RegisterObject<ClearColorComponent>();
     m_ActorComponentsFactory.RegisterObject<ReflectionComponent>();
-    // Their place: ParticleGeneratorComponent, FxBankComponent.
+    m_ActorComponentsFactory.RegisterObject<ParticleGeneratorComponent>();
+    // Its place: FxBankComponent.
     m_ActorComponentsFactory.RegisterObject<Mesh3DComponent>();
     m_ActorComponentsFactory.RegisterObject<FogBoxComponent>();
     m_ActorComponentsFactory.RegisterObject<CameraNearFarFadeComponent>();
@@ -71,7 +73,8 @@ void GameInterface::fillEngineTemplateComponents()
     m_componentsFactory.RegisterObject<MaskResolverComponent_Template>();
     m_componentsFactory.RegisterObject<FogBoxComponent_Template>();
     m_componentsFactory.RegisterObject<CameraNearFarFadeComponent_Template>();
-    // Their place: FxBankComponent_Template, ParticleGeneratorComponent_Template.
+    // Its place: FxBankComponent_Template.
+    m_componentsFactory.RegisterObject<ParticleGeneratorComponent_Template>();
     m_componentsFactory.RegisterObject<VexoComponent_Template>();
     m_componentsFactory.RegisterObject<VexoTextureGraphicComponent_Template>();
     // Their place: AtlasAnimationComponent_Template.

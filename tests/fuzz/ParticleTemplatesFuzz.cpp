@@ -1,5 +1,6 @@
 // Fuzz entry point of the cooked particle data: the first byte picks the class
-// (even: a particle generator template, odd: an FX descriptor), the rest is
+// (modulo 3: 0 a particle generator template, 1 an FX descriptor, 2 the
+// template of a particle generator component), the rest is
 // read through the binary serializer as cooked data. Whatever the bytes, the
 // read stays inside them and either gives data the emitter code can use (every
 // enumeration known, no more phases than bytes) or fails cleanly; usable data
@@ -19,6 +20,7 @@
 
 #include "FuzzSerializable.h"
 #include "core/Log.h"
+#include "engine/actors/components/ParticleGeneratorComponent.h"
 #include "engine/display/FxDescriptor.h"
 #include "engine/display/particle/ParticuleGenerator.h"
 
@@ -66,11 +68,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QAN::LogSilencer silence;
     const uint8_t* body = data + 1;
     const u32 bodySize = u32(size - 1);
-    if ((data[0] & 1) == 0)
+    if (data[0] % 3 == 0)
     {
         QAN::QAN_ParticleGenerator_Template tpl;
         if (QANFuzz::readSerializableInto(tpl, body, bodySize))
             checkTemplate(tpl, bodySize);
+    }
+    else if (data[0] % 3 == 2)
+    {
+        QAN::ParticleGeneratorComponent_Template component;
+        if (QANFuzz::readSerializableInto(component, body, bodySize))
+        {
+            checkTemplate(component.m_particleGenerator, bodySize);
+            if (uint64_t(component.m_inputList.size()) * 8 > bodySize)
+                abort();
+        }
     }
     else
     {
@@ -141,9 +153,18 @@ int main(int argc, char** argv)
     fill(fx.m_gen);
     fx.m_material.m_texPathSet.m_texturePath[QAN::TEXSET_ID_DIFFUSE].set(QAN::Path("fx/spark.tga"));
     fx.m_frequencyInput.m_input = QAN::StringID("speed");
+    QAN::ParticleGeneratorComponent_Template component;
+    fill(component.m_particleGenerator);
+    component.m_material.m_texPathSet.m_texturePath[QAN::TEXSET_ID_DIFFUSE].set(QAN::Path("world/demo/sparks.tga"));
+    QAN::InputDesc rate;
+    rate.m_id = QAN::StringID("rate");
+    rate.m_type = QAN::InputType_F32;
+    component.m_inputList.push_back(rate);
+    component.m_frequencyInput.m_input = QAN::StringID("rate");
     const bool written = writeSeedWithClass(dir + "/template_plain", 0, plain) &&
                          writeSeedWithClass(dir + "/template_ring", 0, ring) &&
-                         writeSeedWithClass(dir + "/fx_descriptor", 1, fx);
+                         writeSeedWithClass(dir + "/fx_descriptor", 1, fx) &&
+                         writeSeedWithClass(dir + "/component_sparks", 2, component);
     return written ? 0 : 1;
 }
 #endif

@@ -6,6 +6,7 @@
 #include "CookedSongDatabase.h"
 #include "CookedSongDesc.h"
 #include "TextBoxCook.h"
+#include "ParticleCook.h"
 #include "ViewStateCook.h"
 #include "FontCook.h"
 
@@ -764,6 +765,9 @@ bool componentOption(const std::string& key, const std::string& value, QAN::Acto
     const bool uiOk = TextBoxCook::templateOption(key, value, component, handled);
     if (handled)
         return uiOk;
+    const bool particleOk = ParticleCook::templateOption(key, value, component, handled);
+    if (handled)
+        return particleOk;
     return ViewStateCook::templateOption(key, value, component, handled);
 }
 
@@ -971,6 +975,16 @@ bool parseActor(const std::vector<Statement>& list, QAN::Actor_Template& t, std:
                 entry.m_path = QAN::Path(s.words[2].c_str());
             }
         }
+        else if (key == "phase" || key == "curve")
+        {
+            bool particleStatement = false;
+            std::string particleError;
+            if (!ParticleCook::statement(s.words, t.m_components.empty() ? nullptr : t.m_components.back(),
+                                         particleStatement, particleError))
+                return error = at(s, particleError), false;
+            if (!particleStatement)
+                return error = at(s, "expected '" + key + "' after a ParticleGeneratorComponent_Template component"), false;
+        }
         else if (auto* tree = t.m_components.empty() ? nullptr
                                                      : dynamic_cast<QAN::BezierTreeComponent_Template*>(t.m_components.back()))
         {
@@ -994,6 +1008,9 @@ bool parseActor(const std::vector<Statement>& list, QAN::Actor_Template& t, std:
         if (auto* song = dynamic_cast<const CookedSongDesc*>(component))
             if (song->m_QKVersion < 0 || song->m_mapName == QAN::String8("NoMapName") || song->m_gameModes.empty())
                 return error = "the song descriptor needs map=, version= and a songMode", false;
+    for (const QAN::ActorComponent_Template* component : t.m_components)
+        if (const char* fault = ParticleCook::findFault(*component))
+            return error = fault, false;
     // The engine refuses such beat maps at load: refuse them here already.
     for (const QAN::ActorComponent_Template* component : t.m_components)
         if (auto* music = dynamic_cast<const QAN::MusicTrackComponent_Template*>(component))
@@ -1654,6 +1671,7 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     componentTemplates.RegisterObject<QAN::TextAnimScaleComponent_Template>();
     componentTemplates.RegisterObject<QAN::SimpleTextComponent_Template>();
     ViewStateCook::registerTemplates(componentTemplates);
+    ParticleCook::registerTemplates(componentTemplates);
     QAN::ObjectFactory events("Event");
     QAN::registerEngineEvents(events);
     QAN::registerTabletEvents(events);

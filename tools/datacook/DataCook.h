@@ -62,6 +62,8 @@
 //           [floatInput=<i>:<name>[:minIn:maxIn:minVal:maxVal]]... [colorFrom=] [colorTo=]
 //           [colorInput=<name>[:ranges]] [fadeMode=0|1|2] [radialSpeed=] [fadeLength=]
 //           [fadeToOpaque=] [activeDuration=] [box=x0,y0,x1,y1] [deactivateAtEnd=]
+//       ParticleGeneratorComponent_Template [options]  its phases and curves
+//                               follow (phase, curve; see ParticleCook.h)
 //       QK_SongDescTemplate map=<name> version=<edition> [coaches=<n>] [difficulty=<n>]
 //           [energy=<n>] [fade=<s>]  the game's song descriptor (map name of
 //                               letters, digits and '_', edition and one songMode required);

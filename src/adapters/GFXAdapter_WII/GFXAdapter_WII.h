@@ -307,7 +307,7 @@ public:
     void disableRenderTarget(renderTarget* target) override;
     void cleanupRenderTarget(renderTarget* target) override;
     void startImpostorRendering(renderTarget* target, f32 xmin, f32 ymin, f32 xmax, f32 ymax, int clear) override;
-    void startImpostorAlphaRendering(renderTarget* target);
+    void startImpostorAlphaRendering(renderTarget* target) override;
     void stopImpostorRendering(renderTarget* target) override;
     // The EFB rectangle into the texture: its colour image, or in the alpha
     // pass a PF_CMPA texture's alpha image.

@@ -266,6 +266,8 @@ public:
     virtual void blurBackLightBuffer(u32 /*quality*/, u32 /*size*/) {}
     virtual void restoreBackLightBuffer() {}
     virtual void startImpostorRendering(renderTarget*, f32, f32, f32, f32, int) {}
+    // The alpha half of an impostor capture, after its colour half.
+    virtual void startImpostorAlphaRendering(renderTarget*) {}
     virtual void stopImpostorRendering(renderTarget*) {}
     virtual void beginGPUEvent(const char* /*name*/, u32 /*id*/) {}
     virtual void endGPUEvent(u32 /*id*/) {}

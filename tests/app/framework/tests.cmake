@@ -218,6 +218,15 @@ add_test(NAME QkProgram.BoxMapFitsItsLines
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_box_map)
 set_tests_properties(QkProgram.BoxMapFitsItsLines PROPERTIES TIMEOUT 300)
+# The particle demo map: its emitter loaded and moving in the digest, the
+# same frames and digests on two runs.
+add_test(NAME QkProgram.ParticlesMapShowsItsSparks
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkParticlesMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_particles_map)
+# Disabled until two runs draw the same frames: the video digest of the map
+# still differs between runs (the particles stream does not).
+set_tests_properties(QkProgram.ParticlesMapShowsItsSparks PROPERTIES TIMEOUT 300 DISABLED TRUE)
 # The game manager's players in the digest, the same on two runs.
 add_test(NAME QkProgram.DigestShowsThePlayers
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkPlayers.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>

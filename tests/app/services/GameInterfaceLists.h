@@ -310,7 +310,7 @@ inline const std::vector<FactoryList>& ledger()
     static const std::vector<FactoryList> s_ledger = {
         {"ActorComponents",
          {
-                 "ParticleGeneratorComponent", "FxBankComponent",
+                 "FxBankComponent",
                  "TexturePatcherComponent", "CameraGraphicComponent", "AtlasAnimationComponent",
                  "TODOComponent", "ViewportUIComponent",
                  "UIScrollbar", "UIItemDropdown", "UIMenuBasic", "UIMenuControllers", "UIMenuScroll", "UIItemBasic",
@@ -374,7 +374,7 @@ inline const std::vector<FactoryList>& ledger()
                  "TextureGraphicComponent_Template", "Mesh3DComponent_Template", "TextureGraphicComponent2D_Template",
                  "MaterialGraphicComponent_Template",
                  "TexturePatcherComponent_Template",
-                 "FxBankComponent_Template", "ParticleGeneratorComponent_Template", "AtlasAnimationComponent_Template",
+                 "FxBankComponent_Template", "AtlasAnimationComponent_Template",
                  "CameraGraphicComponent_Template", "AnimLightComponent_Template", "AnimatedComponent_Template",
                  "TODOComponent_Template", "DialogActorComponent_Template",
                  "UIMenuBasic_Template", "UIMenuControllers_Template", "UIMenuScroll_Template", "UIItemBasic_Template",

@@ -24,6 +24,8 @@ namespace QAN
 {
 
 class BezierBranchCore;
+class GraphicComponent;
+class View;
 class JobUpdateParticle;
 class Texture;
 struct VertexPCT;
@@ -201,6 +203,16 @@ public:
     // alpha curves and the fade while dying.
     Color computeDrawColor() const;
 
+    // ---- drawing
+    // Impostor capture or plain drawing; always 1.
+    int render(const GraphicComponent* gc, const vector<View*>& views);
+    // 1 when the mesh was submitted (to the views' lists, or drawn at once
+    // into the current target when inTarget is set), else 0.
+    int drawParticles(const GraphicComponent* gc, const vector<View*>& views, int inTarget);
+    // Captures the particles into the impostor target over the emitter's
+    // box; the captured picture is shown only with m_showImpostorRender.
+    void impostorRender(const GraphicComponent* gc, const vector<View*>& views);
+
     // ---- quads (four VertexPCT each, the write pointer advanced by 96 bytes)
     // Every live particle in slot order, at most the count to display;
     // gives the number of quads written.
@@ -228,7 +240,7 @@ public:
     const QAN_ParticleGenerator_Template* m_template = nullptr;
     SafeArray<u32, 8, MemoryId::mId_Particle> m_pFreeParticleIndex;
     renderTarget* m_renderTargetImpostor = nullptr;
-    GFX_3DQUAD m_3dQuad;
+    Quad3DPrim m_3dQuad;
     GFX_MATERIAL m_impostorMaterial;
     ParticleGeneratorParameters m_params;
     u32 m_particlesCountVtx = 0;

@@ -2,15 +2,19 @@
 
 #include "../MeshGFXAdapter.h"
 #include "core/Log.h"
+#include "engine/AdaptersInterfaces/RenderTarget.h"
 #include "engine/display/Texture.h"
 #include "engine/display/UVAtlas.h"
+#include "engine/display/GFX_ZlistManager.h"
 #include "engine/display/VertexFormats.h"
+#include "engine/display/View.h"
 #include "engine/resources/ResourceLoader.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/scheduler/Scheduler.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -387,4 +391,176 @@ TEST_F(ParticleUpdate, DrawColourFadesWhileDying)
     gen.m_params.m_disableLight = 1;
     gen.m_ambColor = Color(0.25f, 0.5f, 0.5f, 0.5f);
     EXPECT_EQ(gen.computeDrawColor(), Color::white());
+}
+
+// ---------------------------------------------------------------- drawing
+
+namespace ParticleUpdateTestSupport
+{
+
+// A generator with three live particles and one view with its lists.
+class ParticleDraw : public ParticleUpdate
+{
+protected:
+    void SetUp() override
+    {
+        ParticleUpdate::SetUp();
+        view = View::createView("main", 0, 1);
+        view->m_isActive = 1;
+        view->setZlistID(gfx.m_ZlistManager.createZListView());
+        views.push_back(view);
+    }
+    void TearDown() override
+    {
+        View::deleteAll();
+        ParticleUpdate::TearDown();
+    }
+    void live(QAN_ParticleGenerator& gen, u32 alive)
+    {
+        start(gen, 4);
+        for (u32 i = 0; i < alive; ++i)
+        {
+            QAN_Particle* p = gen.allocateParticle();
+            p->m_curSize = Vec2d(1.0f, 1.0f);
+            p->m_pos = Vec3d(f32(i), 0.0f, 0.0f);
+            p->m_curColor = ColorInteger(0xFFFFFFFFu);
+        }
+        gen.m_activeParticlesCount = alive;
+        gen.m_particlesCountVtxToDisplay = alive;
+    }
+    ZListViewNode& lists() { return *gfx.m_ZlistManager.getNodeAt(view->m_ZlistID); }
+
+    View* view = nullptr;
+    vector<View*> views;
+};
+
+} // namespace ParticleUpdateTestSupport
+
+TEST_F(ParticleDraw, NothingIsSubmittedWithoutSomethingToShow)
+{
+    struct Case
+    {
+        const char* name;
+        f32 alpha;
+        bbool render;
+        u32 alive;
+        bool texture;
+        const char* amvPath;
+        int drawn;
+    };
+    // 1/255 is the least alpha that shows.
+    const Case cases[] = {
+            {"alpha 0.003", 0.003f, 1, 3, true, "", 0},
+            {"alpha 0.004", 0.004f, 1, 3, true, "", 1},
+            {"not rendered", 1.0f, 0, 3, true, "", 0},
+            {"none alive", 1.0f, 1, 0, true, "", 0},
+            {"no texture", 1.0f, 1, 3, false, "", 0},
+            {"baked meshes", 1.0f, 1, 3, true, "fx/spark.amv", 0},
+    };
+    for (const Case& c : cases)
+    {
+        lists().reset();
+        tpl.m_amvPath = Path(c.amvPath);
+        QAN_ParticleGenerator gen;
+        live(gen, c.alive);
+        if (!c.texture)
+            gen.setMaterial(GFX_MATERIAL());
+        gen.m_alpha = c.alpha;
+        gen.m_isRender = c.render;
+        EXPECT_EQ(gen.drawParticles(nullptr, views, 0), c.drawn) << c.name;
+        EXPECT_EQ(lists().m_renderZlist.getNumberEntry(), u32(c.drawn)) << c.name;
+        // render answers 1 whatever was drawn.
+        EXPECT_EQ(gen.render(nullptr, views), 1) << c.name;
+    }
+    tpl.m_amvPath = Path();
+}
+
+TEST_F(ParticleDraw, OneMeshOfTheLiveQuadsAtItsDepthIn2DOr3D)
+{
+    struct Case
+    {
+        const char* name;
+        bbool is2d;
+        bbool zAsDepth;
+        f32 depth;
+    };
+    // Depth is the emitter's z (or its own depth) moved by the priority.
+    const Case cases[] = {{"3D, z as depth", 0, 1, 3.5f}, {"3D, own depth", 0, 0, 7.5f}, {"2D", 1, 1, 3.5f}};
+    for (const Case& c : cases)
+    {
+        lists().reset();
+        QAN_ParticleGenerator gen;
+        live(gen, 3);
+        gen.m_params.m_is2d = c.is2d;
+        gen.m_params.m_useZAsDepth = c.zAsDepth;
+        gen.m_params.m_pos = Vec3d(1.0f, 2.0f, 3.0f);
+        gen.m_params.m_depth = 7.0f;
+        gen.m_params.m_renderPrio = 0.5f;
+        // Five to show, three alive: the three are written.
+        gen.m_particlesCountVtxToDisplay = 5;
+        gen.m_maxParticlesNeed = 3;
+        ASSERT_EQ(gen.drawParticles(nullptr, views, 0), 1) << c.name;
+        EXPECT_EQ(gen.m_mesh.m_vtxBuffer->m_nVertex, 12u) << c.name;
+        EXPECT_EQ(gen.m_mesh.getMeshElement(0).m_count, 18u) << c.name;
+        GFX_Zlist<GFXPrimitive>& list =
+                c.is2d ? lists().m_render2D[GFX_ZlistManager::layerFromDepth(c.depth)] : lists().m_renderZlist;
+        ASSERT_EQ(list.getNumberEntry(), 1u) << c.name;
+        EXPECT_EQ(list.getNodeAt(0).m_primitive, &gen.m_mesh) << c.name;
+        EXPECT_FLOAT_EQ(list.getNodeAt(0).m_depth, c.depth) << c.name;
+        if (c.is2d)
+        {
+            EXPECT_EQ(lists().m_renderZlist.getNumberEntry(), 0u) << c.name;
+        }
+    }
+}
+
+TEST_F(ParticleDraw, MeshCarriesTheFadedColourAndTheEmitterBox)
+{
+    QAN_ParticleGenerator gen;
+    live(gen, 1);
+    gen.m_params.m_dieFadeTime = 1.0f;
+    gen.m_FrameDieCount = 30;
+    gen.m_alpha = 0.8f;
+    gen.m_params.m_bounding = AABB(Vec2d(-1.0f, -2.0f), Vec2d(3.0f, 4.0f));
+    ASSERT_EQ(gen.drawParticles(nullptr, views, 0), 1);
+    EXPECT_FLOAT_EQ(gen.m_mesh.getCommonParam().m_colorFactor.m_a, 0.4f);
+    EXPECT_EQ(gen.m_mesh.getCommonParam().m_BV.getMax(), Vec2d(3.0f, 4.0f));
+    // Into a target: drawn at once, nothing listed.
+    lists().reset();
+    gen.m_FrameDieCount = 0xFFFFFFFFu;
+    gfx.m_log.clear();
+    EXPECT_EQ(gen.drawParticles(nullptr, views, 1), 1);
+    EXPECT_EQ(lists().m_renderZlist.getNumberEntry(), 0u);
+    EXPECT_EQ(std::count(gfx.m_log.begin(), gfx.m_log.end(), "drawMesh"), 1);
+}
+
+TEST_F(ParticleDraw, ImpostorCapturesIntoItsTargetAndShowsOnlyWhenAsked)
+{
+    for (bbool show : {bbool(0), bbool(1)})
+    {
+        lists().reset();
+        QAN_ParticleGenerator gen;
+        tpl.m_params.m_useImpostor = 1;
+        tpl.m_params.m_showImpostorRender = show;
+        live(gen, 2);
+        gen.m_params.m_bounding = AABB(Vec2d(-1.0f, -1.0f), Vec2d(3.0f, 1.0f));
+        gen.m_params.m_pos = Vec3d(10.0f, 0.0f, 2.0f);
+        gfx.m_log.clear();
+        EXPECT_EQ(gen.render(nullptr, views), 1);
+        ASSERT_NE(gen.m_renderTargetImpostor, nullptr);
+        EXPECT_EQ(gen.m_renderTargetImpostor->getWidth(), 128u);
+        EXPECT_EQ(gen.m_impostorMaterial.getTexture(TEXSET_ID_DIFFUSE), gen.m_renderTargetImpostor->m_Texture);
+        // The colour pass and the alpha pass.
+        EXPECT_EQ(std::count(gfx.m_log.begin(), gfx.m_log.end(), "drawMesh"), 2);
+        ASSERT_EQ(lists().m_renderZlist.getNumberEntry(), u32(show));
+        if (show)
+        {
+            EXPECT_EQ(lists().m_renderZlist.getNodeAt(0).m_primitive, &gen.m_3dQuad);
+            // Half the captured width to the right of the emitter.
+            EXPECT_FLOAT_EQ(gen.m_3dQuad.m_pos.m_x, 12.0f);
+            EXPECT_EQ(gen.m_3dQuad.m_size, Vec2d(4.0f, 2.0f));
+        }
+    }
+    tpl.m_params.m_useImpostor = 0;
+    tpl.m_params.m_showImpostorRender = 0;
 }
