@@ -239,3 +239,11 @@ add_test(NAME QkProgram.FrontEndTitleSongRecap
                  -DREMOTE_SCRIPT=$<TARGET_FILE:qk_remote_script> -DDATA=${QK_DEFAULT_DATA}
                  -DWORK=${CMAKE_CURRENT_BINARY_DIR}/qk_frontend_song -P ${CMAKE_CURRENT_LIST_DIR}/QkFrontEndSong.cmake)
 set_tests_properties(QkProgram.FrontEndTitleSongRecap PROPERTIES TIMEOUT 700)
+# The first song from the title on the default data with its replays for
+# that path: heard, seen at three instants, booked by the recap, the same on
+# two runs, the good dance scoring above the still one.
+add_test(NAME QkProgram.FirstSongFromTheTitle
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkTitleSong.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:savedump> ${QK_DEFAULT_DATA} ${PROJECT_SOURCE_DIR}/tools/defaultdata/songs/StepOne
+                 ${QK_FIRST_SONG_REPLAYS} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_title_song)
+set_tests_properties(QkProgram.FirstSongFromTheTitle PROPERTIES TIMEOUT 600)
