@@ -2,6 +2,7 @@
 
 #include "core/TemplateSingleton.h"
 #include "core/Types.h"
+#include "online/tracking/QK_TrackingTagsCollection.h"
 
 namespace QAN
 {
@@ -35,6 +36,33 @@ public:
         ++m_levelQuitOrRestartCount;
     }
     void sendSweatStop() { ++m_sweatStopCount; }
+
+    // A song's life: the gameplay starts it (its level starts with it) and
+    // ends it, the score recap fills the song-end report and the map's end
+    // sends it; the counts go into the next report.
+    void processMapStart()
+    {
+        ++m_mapStartCount;
+        m_levelRunning = true;
+        processLevelStart();
+    }
+    void processLevelEnd()
+    {
+        m_levelRunning = false;
+        m_levelPaused = false;
+    }
+    void processScoreRecap() { ++m_scoreRecapCount; }
+    // Sending the song-end report clears its attributes for the next song.
+    void processMapEnd()
+    {
+        ++m_mapEndCount;
+        if (QK_TrackingTagsCollection* tags = QK_TrackingTagsCollection::getptr())
+            tags->tagLevelStop.reset();
+    }
+    bool isLevelRunning() const { return m_levelRunning; }
+    u32 getMapStartCount() const { return m_mapStartCount; }
+    u32 getScoreRecapCount() const { return m_scoreRecapCount; }
+    u32 getMapEndCount() const { return m_mapEndCount; }
     bool isLevelPaused() const { return m_levelPaused; }
     u32 getLevelPauseCount() const { return m_levelPauseCount; }
     u32 getLevelQuitOrRestartCount() const { return m_levelQuitOrRestartCount; }
@@ -46,6 +74,10 @@ private:
     u32 m_levelPauseCount = 0;
     u32 m_levelQuitOrRestartCount = 0;
     u32 m_sweatStopCount = 0;
+    bool m_levelRunning = false;
+    u32 m_mapStartCount = 0;
+    u32 m_scoreRecapCount = 0;
+    u32 m_mapEndCount = 0;
 };
 
 } // namespace QAN

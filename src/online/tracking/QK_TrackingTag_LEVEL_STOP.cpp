@@ -4,7 +4,7 @@ namespace QAN
 {
 
 QK_TrackingTag_LEVEL_STOP::QK_TrackingTag_LEVEL_STOP()
-    : m_ADVMOVEP("ADVMOVEP"), m_ADVMOVEG("ADVMOVEG"), m_ADVMOVEO("ADVMOVEO"), m_ADVMOVEF("ADVMOVEF")
+    : m_ADVMOVEP("ADVMOVEP"), m_ADVMOVEG("ADVMOVEG"), m_ADVMOVEO("ADVMOVEO"), m_ADVMOVEF("ADVMOVEF"), m_ISCOMPLETE("ISCOMPLETE", 0)
 {
 }
 
@@ -14,6 +14,7 @@ void QK_TrackingTag_LEVEL_STOP::reset()
     m_ADVMOVEG.reset();
     m_ADVMOVEO.reset();
     m_ADVMOVEF.reset();
+    m_ISCOMPLETE.reset();
 }
 
 } // namespace QAN

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "online/tracking/QK_TrackingTagAttrib_PlayersI32.h"
+#include "online/tracking/TrackingTagAttrib_Int32.h"
 
 namespace QAN
 {
 
-// Sent when a song ends: so far, each player's moves counted by rating band.
+// Sent when a song ends: so far, each player's moves counted by rating band,
+// and whether the song was danced to its recap.
 class QK_TrackingTag_LEVEL_STOP
 {
 public:
@@ -19,6 +21,7 @@ public:
     QK_TrackingTagAttrib_PlayersI32 m_ADVMOVEG;
     QK_TrackingTagAttrib_PlayersI32 m_ADVMOVEO;
     QK_TrackingTagAttrib_PlayersI32 m_ADVMOVEF;
+    TrackingTagAttrib_Int32 m_ISCOMPLETE;
 };
 
 } // namespace QAN

@@ -23,7 +23,6 @@
 set -u
 QK=$1 BUNDLEPACK=$2 DEFAULT_DATA=$3 SOURCES=$4 REPLAYS=$5 GOLDEN=$6 WORK=$7
 CONVERT=convert-im6.q16
-COMPARE=compare-im6.q16
 MAP=world/qk5/StepOne/StepOne_main_scene.isc
 FRAMES=1080
 
@@ -56,37 +55,8 @@ done
   fail "a file of the song was refused: $(grep -i 'stepone' "$WORK/one.log" | grep -i 'error\|refused\|missing' | head -5)"
 
 # The tune: onsets at the beat map's markers, low on each bar's first beat.
-python3 - "$WORK/one.wav" "$SOURCES/StepOne_music.tpl.txt" "$SOURCES/replay_good.txt" "$(dirname "${BASH_SOURCE[0]}")" <<'PY' || fail "the song's tune is not in the mix"
-import re, sys
-sys.path.insert(0, sys.argv[4])
-from wav_onsets import read_onsets
-rate, left, onsets = read_onsets(sys.argv[1])
-source = open(sys.argv[2]).read()
-every, count = map(int, re.search(r"markersEvery (\d+) (\d+)", source).groups())
-beats = int(re.search(r"endBeat (\d+)", source).group(1))
-spacing = every / 48000.0  # the beat map's time
-first = onsets[0]
-# The good replay dances the moves from the frame it names for the first beat.
-named = int(re.search(r"song-start-frame (\d+)", open(sys.argv[3]).read()).group(1))
-if abs(first / rate - named / 60.0) > 1.0 / 60:
-    sys.exit("the song starts at %.3f s, the good replay expects frame %d" % (first / rate, named))
-song = [o for o in onsets if o - first < beats * spacing * rate - rate // 10]
-print("song from %.3f s, onsets (s from it):" % (first / rate), [round((o - first) / rate, 3) for o in song])
-if len(song) != beats:
-    sys.exit("%d onsets in the song, expected %d" % (len(song), beats))
-for n, o in enumerate(song):
-    if abs((o - first) - n * spacing * rate) > rate // 200:
-        sys.exit("onset %d at %.4f s, the marker at %.4f s" % (n, (o - first) / rate, n * spacing))
-# The tone's pitch from its zero crossings over its first 30 ms.
-def pitch(at):
-    part = left[at:at + int(rate * 0.03)]
-    crossings = sum(1 for a, b in zip(part, part[1:]) if (a < 0) != (b < 0))
-    return crossings / 2 / 0.03
-for n, o in enumerate(song):
-    want = 440 if n % 4 == 0 else 880
-    if abs(pitch(o) - want) > 60:
-        sys.exit("beat %d sounds at %.0f Hz, expected %d" % (n, pitch(o), want))
-PY
+python3 "$(dirname "${BASH_SOURCE[0]}")/song_tune.py" "$WORK/one.wav" "$SOURCES/StepOne_music.tpl.txt" \
+  "$SOURCES/replay_good.txt" || fail "the song's tune is not in the mix"
 
 # Known fault, still open: on a loaded machine the coach's picture can be
 # drawn one clip frame late (the decoded channel is the same, the picture
@@ -96,11 +66,6 @@ PY
 digests() { grep '^digest' "$1" | sed 's/ all [0-9a-f]*//; s/ video [0-9a-f]*//'; }
 [ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
 cmp -s "$WORK/one.wav" "$WORK/two.wav" || fail "two runs sound different"
-near() { # A B: at most 64 pixels differ
-  local n
-  n=$("$COMPARE" -metric AE "$1" "$2" /dev/null 2>&1 | awk '{ print int($1) }')
-  [ "${n:-99999}" -le 64 ]
-}
 for f in "$WORK"/frames_one/*.png; do
   near "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
 done

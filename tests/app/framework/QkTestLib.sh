@@ -52,3 +52,24 @@ same_frames() {
     cmp -s "$f" "$2/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
   done
 }
+
+# disc_as_run DEFAULT_DATA WORK: a fresh WORK/data disc of the default data
+# as scripts/run makes it: the strap pictures, the HOME menu's files and the
+# save banner's palette read loose beside the bundle.
+disc_as_run() {
+  rm -rf "$2"
+  mkdir -p "$2/data"
+  pack_disc "$1" "$2/data"
+  for dir in logos HomeButton2 nand; do
+    cp -r "$1/$dir" "$2/data/" || fail "no $dir in the default data"
+  done
+}
+
+# near A B: the pictures A and B differ in at most 64 pixels. The coach's
+# picture of the first song may be drawn one clip frame late on a loaded
+# machine, a known fault the song's tests allow for.
+near() {
+  local n
+  n=$(compare-im6.q16 -metric AE "$1" "$2" /dev/null 2>&1 | awk '{ print int($1) }')
+  [ "${n:-99999}" -le 64 ]
+}

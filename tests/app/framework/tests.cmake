@@ -271,3 +271,11 @@ add_test(NAME QkProgram.PlusPausesAndResumesTheSong
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkPauseSong.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_pause_song)
 set_tests_properties(QkProgram.PlusPausesAndResumesTheSong PROPERTIES TIMEOUT 400)
+# The first song from the title on the default data with its replays for
+# that path: heard, seen at three instants, booked by the recap, the same on
+# two runs, the good dance scoring above the still one.
+add_test(NAME QkProgram.FirstSongFromTheTitle
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkTitleSong.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:savedump> ${QK_DEFAULT_DATA} ${PROJECT_SOURCE_DIR}/tools/defaultdata/songs/StepOne
+                 ${QK_FIRST_SONG_REPLAYS} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_title_song)
+set_tests_properties(QkProgram.FirstSongFromTheTitle PROPERTIES TIMEOUT 600)

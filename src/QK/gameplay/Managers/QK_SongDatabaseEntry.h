@@ -51,6 +51,7 @@ public:
     QK_ScenesBatch* getAudioScenesBatch(u32 i) const;
     f32 getDuration(u32 i) const;
     bool hasAlbums() const { return !m_albums.empty(); }
+    const QK_SongDatabaseEntryRefPtrList& getAlbums() const { return m_albums; }
     bool isRelatedToAlbum(u64 uniqueId) const;
     // Refused for an entry that has albums itself, for itself and for a child it holds.
     bool addChild(QK_SongDatabaseEntry* child);

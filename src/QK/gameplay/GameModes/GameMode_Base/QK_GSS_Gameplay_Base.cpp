@@ -8,9 +8,12 @@
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_GameManagerConfig_Template.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
+#include "QK/gameplay/Managers/QK_GameStatsManager.h"
 #include "QK/gameplay/Managers/QK_KaraokeScoringManager.h"
+#include "QK/gameplay/Managers/QK_MojoManager.h"
 #include "QK/gameplay/Managers/QK_MoveInterface.h"
 #include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
+#include "QK/gameplay/Managers/QK_SweatManager.h"
 #include "QK/gameplay/Managers/Scoring/QK_AchievementScoring.h"
 #include "QK/gameplay/Managers/Timeline/MoveClip.h"
 #include "QK/gameplay/Managers/Timeline/QK_TimelineManager.h"
@@ -21,6 +24,7 @@
 #include "engine/musicband/Conductor.h"
 #include "engine/scene/Scene.h"
 #include "engine/sound/musictrack/MusicTrackData.h"
+#include "online/tracking/QK_TrackingManager.h"
 
 namespace QAN
 {
@@ -32,6 +36,15 @@ f32 onFireFactor(const QK_GameManager* game)
 {
     const QK_GameManagerConfig_Template* config = game ? game->getConfigTemplate() : nullptr;
     return config ? config->m_scoringParams.onFire() : ScoringParams().onFire();
+}
+
+// Calories as the statistics count them: whole, never below 0 (nor a NaN
+// turned into an arbitrary count).
+u32 wholeCalories(f32 energy)
+{
+    if (!(energy > 0.0f))
+        return 0;
+    return energy >= 4294967295.0f ? 0xFFFFFFFFu : u32(energy);
 }
 
 bool validCoach(s32 coach)
@@ -70,12 +83,24 @@ EGSState_ReturnValue QK_GSS_Gameplay_Base::init()
                     QK_GameManager::gameplayModuleToSongGameMode(game->getCurrentGameplayModule()), 1);
         }
 
-    if (QK_HUDManager* hud = QK_HUDManager::getptr())
-    {
+    QK_HUDManager* hud = QK_HUDManager::getptr();
+    if (hud)
         hud->resetLeadSystem();
+    // The gains the recap shows are those since this start.
+    if (QK_MojoManager* mojo = QK_MojoManager::getptr())
+        mojo->notifySongStart();
+    if (hud)
         hud->resetGameplay();
-    }
+    if (QK_TrackingManager* tracking = QK_TrackingManager::getptr())
+        tracking->processMapStart();
+    if (QK_GameStatsManager* stats = QK_GameStatsManager::getptr())
+        stats->startGameplayTimer();
     computeSongTimeRef();
+
+    QK_SweatManager* sweat = QK_SweatManager::getptr();
+    if (sweat)
+        sweat->resetEnergyTotalMap();
+    const bool workout = sweat && sweat->isActive();
 
     // Every dancer with a card starts the song's clocks.
     if (game)
@@ -84,8 +109,10 @@ EGSState_ReturnValue QK_GSS_Gameplay_Base::init()
         for (const QK_Player& player : players)
             if (QK_Dancercard* card = game->getDancercard(player.m_dancercardID))
             {
-                card->startMap(false);
+                card->startMap(workout);
                 card->m_totalTimePlayed.start();
+                if (workout)
+                    card->m_totalTimePlayedInSweat.start();
             }
     }
     return EGSState_ReturnSuccess;
@@ -93,9 +120,13 @@ EGSState_ReturnValue QK_GSS_Gameplay_Base::init()
 
 EGSState_ReturnValue QK_GSS_Gameplay_Base::terminate()
 {
+    if (QK_GameStatsManager* stats = QK_GameStatsManager::getptr())
+        stats->stopGameplayTimer();
     m_isFinished = 1;
     m_transitionSend = 0;
     terminateLiveControl();
+    if (QK_TrackingManager* tracking = QK_TrackingManager::getptr())
+        tracking->processLevelEnd();
     writePlayerResults();
     return EGSState_ReturnSuccess;
 }
@@ -121,15 +152,18 @@ void QK_GSS_Gameplay_Base::writePlayerResults()
         return;
     const vector<QK_Player> players = game->getPlayerVector();
     QK_MoveInterface* moves = QK_MoveInterface::get();
+    const QK_SweatManager* sweat = QK_SweatManager::getptr();
+    QK_GameStatsManager* stats = QK_GameStatsManager::getptr();
     for (const QK_Player& player : players)
     {
         QK_Dancercard* card = game->getDancercard(player.m_dancercardID);
         if (!card || player.m_playerId == PLAYER_NONE)
             continue;
-        // The song's calories come from the fitness data, which knows none
-        // yet: the card and the achievements book 0.
-        const f32 energy = 0.0f;
+        // The calories of this song.
+        const f32 energy = sweat ? sweat->getEnergyTotalMap(player.m_playerId) : 0.0f;
         card->addCaloriesBurned(energy);
+        if (stats)
+            stats->setPlayerStatsOnMapQuit(player.m_playerId, QK_GSS_Gameplay_BaseImpl::wholeCalories(energy));
         if (moves)
             moves->getAchievementScoring().updateSweatVals(card->m_totalTimePlayed.getMinutes(), energy,
                                                            u32(player.m_playerId));

@@ -45,6 +45,14 @@ void QK_GSS_UpdateStart::receiveInput(const QK_PlayerId& player, PadType padType
     game->setCurrentSongEntry(song, 0);
     game->setCurrentSongMapName(song->getDescriptor()->getMapName());
     game->setCurrentGameplayModule(EGameModule_GP_Classic);
+    // As the lobby does for a player who picks none: each connected player
+    // dances with the default card of his slot, which the recap books.
+    for (u32 i = 0; i < game->getPlayerCount(); ++i)
+    {
+        const QK_Player& connected = game->getPlayerByIndex(i);
+        if (connected.m_playerId != PLAYER_NONE && !game->getDancercard(connected.m_dancercardID))
+            game->linkPlayerToDefaultDancercard(connected.m_playerId);
+    }
     QAN_LOG_INFO("title: PLAYER_0 validated; song \"%s\" in the classic mode",
                  song->getDescriptor()->getMapName().cStr());
     m_validated = true;

@@ -1,17 +1,59 @@
 #include "QK/gameplay/GameModes/GameMode_Recap/QK_GSS_Recap.h"
 
+#include "QK/gameplay/Events/QK_TriggerVortaReward.h"
 #include "QK/gameplay/Events/QK_UIEventBase.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GameModule_Main.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_Page.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
+#include "QK/gameplay/Managers/QK_AvatarDatabase.h"
+#include "QK/gameplay/Managers/QK_Dancercard.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
+#include "QK/gameplay/Managers/QK_GameStatsManager.h"
+#include "QK/gameplay/Managers/QK_HighScoreManager.h"
+#include "QK/gameplay/Managers/QK_KaraokeScoringManager.h"
+#include "QK/gameplay/Managers/QK_MojoManager.h"
+#include "QK/gameplay/Managers/QK_MoveInterface.h"
+#include "QK/gameplay/Managers/QK_SaveManager.h"
+#include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
+#include "QK/gameplay/Managers/QK_SweatManager.h"
+#include "QK/gameplay/Misc/QK_PlayerJourney.h"
+#include "QK/gameplay/components/SongDatabase/QK_SongDescTemplate.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_RacelinePlayer.h"
 #include "QK/gameplay/Managers/QK_UIMenuMusicManager.h"
 #include "QK/gameplay/components/UI/QK_UIPage.h"
 #include "core/Log.h"
 #include "core/strings/StringID.h"
+#include "online/tracking/QK_TrackingManager.h"
 
 namespace QAN
 {
+
+namespace QK_GSS_RecapImpl
+{
+
+// A score ratio as the high scores count it.
+u32 points(f32 score)
+{
+    const f32 points = score * 13333.0f;
+    if (!(points > 0.0f))
+        return 0;
+    return points >= 4294967295.0f ? 0xFFFFFFFFu : u32(points);
+}
+
+u32 wholeCalories(f32 energy)
+{
+    if (!(energy > 0.0f))
+        return 0;
+    return energy >= 4294967295.0f ? 0xFFFFFFFFu : u32(energy);
+}
+
+void unlockAvatarOf(QK_AvatarDatabase& avatars, const QK_SongDatabaseEntry* entry)
+{
+    if (const QK_SongDescTemplate* song = entry ? entry->getDescriptor() : nullptr)
+        avatars.setAvatarStatus(song->getMapName(), StatusUnlocked);
+}
+
+} // namespace QK_GSS_RecapImpl
 
 u32 QK_GSS_Recap::logFinalScores()
 {
@@ -32,12 +74,119 @@ u32 QK_GSS_Recap::logFinalScores()
     return count;
 }
 
+void QK_GSS_Recap::bookSong()
+{
+    QK_GameStatsManager* stats = QK_GameStatsManager::getptr();
+    if (stats)
+        stats->updateProgressionStats();
+    QK_GameManager* game = QK_GameManager::getptr();
+    if (!game)
+        return;
+    if (QK_PlayerJourney* journey = game->getPlayerJourney())
+        journey->increaseReachedRecapsCount();
+
+    const auto* entry = static_cast<const QK_SongDatabaseEntry*>(game->getCurrentSongEntry());
+    const QK_SongDescTemplate* song = entry ? entry->getDescriptor() : nullptr;
+    if (song)
+    {
+        const u64 songId = song->getUniqueSongID();
+        SongGameMode mode = QK_GameManager::gameplayModuleToSongGameMode(game->getCurrentGameplayModule());
+        const QK_SongDescTemplate::GameModeDesc* classic = song->getGameModeDesc(SongGameMode_Classic);
+        if (mode == SongGameMode_Classic && !classic && song->getGameModeDesc(SongGameMode_Sweat))
+            mode = SongGameMode_Sweat;
+        const u32 gameFlags = mode == SongGameMode_Classic && classic ? classic->m_subFlags : 0u;
+        QK_MojoManager* mojo = QK_MojoManager::getptr();
+        const QK_SweatManager* sweat = QK_SweatManager::getptr();
+        const QK_MoveInterface* moves = QK_MoveInterface::get();
+        QK_HighScoreManager* highScores = QK_HighScoreManager::getptr();
+        QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
+        const bool firstSong = stats && stats->getPlayedSongNumber() == 0;
+
+        f32 scoreSum = 0.0f;
+        f32 energy = 0.0f;
+        f32 best = 0.0f;
+        u32 playerCount = 0;
+        const vector<QK_Player> players = game->getPlayerVector();
+        for (const QK_Player& player : players)
+        {
+            ++playerCount;
+            const f32 score = player.m_songScore;
+            if (modules)
+            {
+                if (firstSong)
+                {
+                    QK_TriggerVortaReward reward(QK_TriggerVortaReward::eRewardPlayFirstSong);
+                    modules->broadcastEvent(&reward);
+                }
+                if (getNumStars(score) == 5)
+                {
+                    QK_TriggerVortaReward reward(QK_TriggerVortaReward::eFiveStars);
+                    modules->broadcastEvent(&reward);
+                }
+            }
+            QK_Dancercard* card = game->getDancercard(player.m_dancercardID);
+            if (player.m_state != QK_Player::PLAYER_INGAME || !card)
+                continue;
+            scoreSum += score;
+            if (sweat)
+                energy += sweat->getEnergyTotalMap(player.m_playerId);
+            if (score > best)
+                best = score;
+            if (mojo)
+                mojo->addMojo(QK_MojoManager::getMojoGainFromSongScoreRatio(score), eMojoGainType_SongPlayerScore,
+                              player.m_playerId);
+            const u32 horoscope = moves ? moves->getHoroscope(player.m_playerId) : u32(EHoroscope_Max);
+            card->endMap(songId, score, horoscope, sweat && sweat->isActive(), false);
+            if (highScores)
+                highScores->addScore(StringID(song->getMapName()).getId(), mode, gameFlags, card->m_name.cStr(),
+                                     QK_GSS_RecapImpl::points(score));
+            if (stats)
+                stats->setPlayerStats(player.m_playerId, player.m_coachId, score, horoscope);
+        }
+        const QK_KaraokeScoringManager* karaoke = QK_KaraokeScoringManager::get();
+        const f32 karaokeScore = karaoke ? karaoke->getKaraokeSongScore() : 0.0f;
+        if (mojo)
+            mojo->addMojo(QK_MojoManager::getMojoGainFromSongScoreRatio(karaokeScore), eMojoGainType_KaraokeScore,
+                          PLAYER_NONE);
+        if (stats)
+            stats->setMapStats(songId, mode, playerCount, scoreSum, karaokeScore,
+                               QK_GSS_RecapImpl::wholeCalories(energy), best);
+        if (QK_TrackingTagsCollection* tags = QK_TrackingTagsCollection::getptr())
+            tags->tagLevelStop.m_ISCOMPLETE.setValue(1);
+        if (QK_TrackingManager* tracking = QK_TrackingManager::getptr())
+            tracking->processScoreRecap();
+        QAN_LOG_VERBOSE("recap: \"%s\" booked: %u songs played, mojo wallet %u (%u at the song's start)",
+                        song->getMapName().cStr(), stats ? stats->getPlayedSongNumber() : 0u,
+                        mojo ? mojo->getCurrentMojoAmount() : 0u, mojo ? mojo->getLastSongStartMojoAmount() : 0u);
+    }
+    // The avatars that come with the song, or with its albums.
+    if (QK_AvatarDatabase* avatars = QK_AvatarDatabase::s_instance; avatars && entry)
+    {
+        if (entry->getAlbums().empty())
+            QK_GSS_RecapImpl::unlockAvatarOf(*avatars, entry);
+        for (const QK_SongDatabaseEntry* album : entry->getAlbums())
+            QK_GSS_RecapImpl::unlockAvatarOf(*avatars, album);
+    }
+}
+
 EGSState_ReturnValue QK_GSS_Recap::init()
 {
     m_NextScreen = 0;
     const auto* page = dynamic_cast<QK_GS_Page*>(m_gameScreen);
     m_pageComponent = page ? page->getPageComponent() : nullptr;
     const u32 dancers = logFinalScores();
+    bookSong();
+    QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
+    if (modules)
+    {
+        QK_UIEventBase ready(QK_UIEventBase::s_RecapMojoReady, ObjectRef());
+        modules->broadcastEvent(&ready);
+    }
+    if (QK_SaveManager* saves = QK_SaveManager::getptr())
+    {
+        const int result = saves->save();
+        QAN_LOG_VERBOSE("recap: save started with result %d", result);
+    }
     if (QK_UIMenuMusicManager* music = QK_UIMenuMusicManager::getptr())
         music->enterScoreRecap(dancers, QK_UIMenuMusicManager::RecapMode_Classic);
     return EGSState_ReturnSuccess;
@@ -48,6 +197,8 @@ EGSState_ReturnValue QK_GSS_Recap::process(f32)
     if (!m_NextScreen || !m_gameScreen || !m_gameScreen->isConnectionReady("next", 1))
         return EGSState_ReturnRunning;
     m_gameScreen->activateConnection("next", 1, nullptr);
+    if (QK_TrackingManager* tracking = QK_TrackingManager::getptr())
+        tracking->processMapEnd();
     return EGSState_ReturnSuccess;
 }
 

@@ -7,8 +7,9 @@ namespace QAN
 
 class QK_UIPage;
 
-// The score recap's main loop: books the finished song (so far: one final
-// score line per dancing player in the log, and the recap music), then waits
+// The score recap's main loop: books the finished song (statistics, mojo,
+// dancer cards, high scores, avatar unlocks, tracking, one final score line
+// per dancing player in the log, the recap music, and a save), then waits
 // for the first player's validate to take "next".
 class QK_GSS_Recap : public QK_GSState
 {
@@ -25,6 +26,10 @@ public:
 
     // The recap's score lines for the players dancing now; the count.
     static u32 logFinalScores();
+    // The current song into the statistics, the wallet, the dancing
+    // players' cards and the high scores, and its avatars unlocked; nothing
+    // but the unlocks without a current song.
+    static void bookSong();
 
     int m_NextScreen = 0;
     QK_UIPage* m_pageComponent = nullptr;

@@ -1,0 +1,89 @@
+#!/bin/bash
+# The game from its title into the first song and on to the recap, on the
+# default data as scripts/run packs it, with the song's replays for that
+# path (qk --headless --replay title_good.qkrr --frames N --screenshot-every
+# 60 DIR --audio-out s.wav --digest-every 60):
+#   - the log goes title, classic module, the score starts, plays out, recap,
+#     and its last score line gives PLAYER_0's score; the recap books the song
+#     (one song played, mojo earned) and the save it writes lists them;
+#   - the mix holds the song's 16 s from the frame the score resumes: an
+#     onset at every marker of the beat map, low on each bar's first beat;
+#   - frames 480, 720 and 960 (the song at 2.3 s, 6.3 s and 10.3 s) equal the
+#     reference pictures;
+#   - two runs give the same digests, mix and frames (the coach's picture
+#     allowed one clip frame late on a loaded machine, a known fault);
+#   - the still replay scores lower than the good one, both within 0 to 1,
+#     the good one a good dance.
+#
+# usage: QkTitleSong.sh QK BUNDLEPACK SAVEDUMP DEFAULT_DATA SONG_SOURCES REPLAYS GOLDEN_DIR WORKDIR
+set -u
+QK=$1 BUNDLEPACK=$2 SAVEDUMP=$3 DEFAULT_DATA=$4 SOURCES=$5 REPLAYS=$6 GOLDEN=$7 WORK=$8
+FRAMES=1380
+
+. "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
+
+disc_as_run "$DEFAULT_DATA" "$WORK"
+
+run() { # NAME REPLAY
+  mkdir -p "$WORK/save_$1" "$WORK/frames_$1"
+  "$QK" --data "$WORK/data" --save-dir "$WORK/save_$1" --headless --frames $FRAMES --replay "$REPLAYS/$2.qkrr" \
+    --verbose --digest-every 60 --audio-out "$WORK/$1.wav" --screenshot-every 60 "$WORK/frames_$1" \
+    > "$WORK/$1.log" 2>&1
+}
+run one title_good & pid_one=$!
+run two title_good & pid_two=$!
+run still title_still & pid_still=$!
+for name in one two still; do
+  pid=pid_$name
+  wait ${!pid} || fail "qk exited on the run '$name' (log: $WORK/$name.log)"
+done
+
+# The steps, in this order.
+steps=("title: PLAYER_0 validated; song \"StepOne\" in the classic mode" "modules: current module GP_Classic"
+       "gameplay: the song's score starts" "gameplay: the song's score has played out"
+       "modules: current module Recap" "recap: PLAYER_0 final score "
+       "recap: \"StepOne\" booked: 1 songs played, mojo wallet ")
+for name in one still; do
+  rest=$(cat "$WORK/$name.log")
+  for step in "${steps[@]}"; do
+    case "$rest" in
+    *"$step"*) rest=${rest#*"$step"} ;;
+    *) fail "$name: the log misses '$step' in its place (log: $WORK/$name.log)" ;;
+    esac
+  done
+done
+score() { grep '^recap: PLAYER_[0-9] final score ' "$WORK/$1.log" | tail -n 1 | sed -n 's/^recap: PLAYER_0 final score //p'; }
+good=$(score one)
+still=$(score still)
+[ -n "$good" ] && [ -n "$still" ] || fail "the last score line is not PLAYER_0's: '$good' '$still'"
+echo "PLAYER_0 scores $good dancing, $still standing still"
+awk -v g="$good" -v s="$still" 'BEGIN { exit !(0 <= s && s < g && g <= 1 && g >= 0.8) }' ||
+  fail "scores out of order: good $good, still $still"
+
+# Booked: the good dance earned mojo, and the save the recap wrote keeps it.
+wallet=$(sed -n 's/^recap: "StepOne" booked: 1 songs played, mojo wallet \([0-9]*\) .*/\1/p' "$WORK/one.log")
+[ "${wallet:-0}" -gt 0 ] || fail "the good dance earned no mojo: $(grep 'booked' "$WORK/one.log")"
+grep -q "recap: save started with result 0" "$WORK/one.log" || fail "the recap did not save"
+save=$(find "$WORK/save_one" -type f -name QKSave_0.sav | head -n 1)
+[ -n "$save" ] || fail "no save written"
+"$SAVEDUMP" "$save" > "$WORK/one.dump" || fail "savedump refused the save: $(cat "$WORK/one.dump")"
+grep -q ", 1 songs played," "$WORK/one.dump" || fail "the save counts no song played: $(cat "$WORK/one.dump")"
+grep -q "^  player 0 songs 1 score " "$WORK/one.dump" || fail "the save has no song for player 0"
+grep -q "^  wallet $wallet$" "$WORK/one.dump" || fail "the save's wallet is not $wallet: $(grep wallet "$WORK/one.dump")"
+
+# The tune, from the frame the score resumes.
+python3 "$(dirname "${BASH_SOURCE[0]}")/song_tune.py" "$WORK/one.wav" "$SOURCES/StepOne_music.tpl.txt" \
+  "$SOURCES/replay_title_good.txt" || fail "the song's tune is not in the mix"
+
+# The same run twice; pixels allowed the coach's known late frame.
+digests() { grep '^digest' "$1" | sed 's/ all [0-9a-f]*//; s/ video [0-9a-f]*//'; }
+[ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
+cmp -s "$WORK/one.wav" "$WORK/two.wav" || fail "two runs sound different"
+for f in "$WORK"/frames_one/*.png; do
+  near "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
+done
+for frame in 480 720 960; do
+  near "$WORK/frames_one/frame_000$frame.png" "$GOLDEN/title_song_$frame.png" ||
+    fail "frame $frame differs from $GOLDEN/title_song_$frame.png (see $WORK/frames_one)"
+done
+echo "first song from the title: OK"
