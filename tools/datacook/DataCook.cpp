@@ -5,6 +5,7 @@
 #include "CookedSongDatabase.h"
 #include "CookedSongDesc.h"
 #include "TextBoxCook.h"
+#include "WidgetCook.h"
 #include "ViewStateCook.h"
 
 #include "core/archive/ArchiveMemory.h"
@@ -757,6 +758,9 @@ bool componentOption(const std::string& key, const std::string& value, QAN::Acto
     const bool uiOk = TextBoxCook::templateOption(key, value, component, handled);
     if (handled)
         return uiOk;
+    const bool widgetOk = WidgetCook::templateOption(key, value, component, handled);
+    if (handled)
+        return widgetOk;
     return ViewStateCook::templateOption(key, value, component, handled);
 }
 
@@ -935,6 +939,17 @@ bool parseActor(const std::vector<Statement>& list, QAN::Actor_Template& t, std:
             inner.words.erase(inner.words.begin());
             if (!musicTrackStatement(inner, music->m_trackData, error))
                 return false;
+        }
+        else if (key == "trigger")
+        {
+            bool handled = false;
+            std::string widgetError;
+            if (!WidgetCook::templateStatement(s.words, t.m_components.empty() ? nullptr : t.m_components.back(),
+                                               handled, widgetError))
+                return error = at(s, widgetError), false;
+            if (!handled)
+                return error = at(s, "expected 'trigger <id> <anim>' after a QK_UIWidgetElement_Template component"),
+                       false;
         }
         else if (key == "style")
         {
@@ -1600,6 +1615,7 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     componentTemplates.RegisterObject<QAN::UITextBox_Template>();
     componentTemplates.RegisterObject<QAN::SimpleTextComponent_Template>();
     ViewStateCook::registerTemplates(componentTemplates);
+    WidgetCook::registerTemplates(componentTemplates);
     QAN::ObjectFactory events("Event");
     QAN::registerEngineEvents(events);
     QAN::registerTabletEvents(events);
@@ -2153,6 +2169,7 @@ bool cookScene(const std::string& source, std::vector<u8>& out, std::string& err
     instanceComponents.RegisterObject<QAN::UITextBox>();
     instanceComponents.RegisterObject<QAN::SimpleTextComponent>();
     ViewStateCook::registerComponents(instanceComponents);
+    WidgetCook::registerComponents(instanceComponents);
     struct ScopedComponents
     {
         QAN::ObjectFactory* previous = QAN::ActorComponent::getComponentsFactory();
@@ -2192,6 +2209,13 @@ bool cookScene(const std::string& source, std::vector<u8>& out, std::string& err
                     return error = where + "bad link tag '" + words[i] + "'", false;
                 child.m_tagValueList.push_back(QAN::TagValue{QAN::StringID(key.c_str()), QAN::String8(value.c_str())});
             }
+            continue;
+        }
+        if (words[0] == "widget" || words[0] == "element")
+        {
+            std::string widgetError;
+            if (!WidgetCook::sceneStatement(words, lastActor, widgetError))
+                return error = where + widgetError, false;
             continue;
         }
         if (words[0] == "text" || words[0] == "multitext" || words[0] == "entry" || words[0] == "ui" ||
