@@ -30,24 +30,29 @@ def arm_pixel(x, y):
     return (230, 180, 140, alpha)
 
 
-def main():
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
+def write_png(path, width, height, pixel):
+    """Writes a width x height RGBA picture whose pixel (x, y) is pixel(x, y)."""
     raw = bytearray()
-    for y in range(SIZE):
+    for y in range(height):
         raw.append(0)
-        for x in range(SIZE):
-            raw.extend(body_pixel(x, y) if y < SIZE // 2 else arm_pixel(x, y))
+        for x in range(width):
+            raw.extend(pixel(x, y))
 
     def chunk(kind, data):
         body = kind + data
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
-    with open(sys.argv[1], "wb") as out:
+    with open(path, "wb") as out:
         out.write(b"\x89PNG\r\n\x1a\n")
-        out.write(chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)))
+        out.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)))
         out.write(chunk(b"IDAT", zlib.compress(bytes(raw), 9)))
         out.write(chunk(b"IEND", b""))
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    write_png(sys.argv[1], SIZE, SIZE, lambda x, y: body_pixel(x, y) if y < SIZE // 2 else arm_pixel(x, y))
 
 
 if __name__ == "__main__":

@@ -12,6 +12,7 @@
 #include "engine/actors/components/MaskResolverComponent.h"
 #include "engine/actors/components/fogBoxComponent.h"
 #include "engine/actors/components/reflectionComponent.h"
+#include "engine/actors/components/AnimMeshVertexComponent.h"
 #include "engine/actors/components/MaterialGraphicComponent.h"
 #include "engine/actors/components/Sound/MusicComponent.h"
 #include "engine/actors/components/Sound/MusicControllerComponent.h"
@@ -40,7 +41,7 @@ void GameInterface::fillEngineComponents()
     m_ActorComponentsFactory.RegisterObject<Mesh3DComponent>();
     m_ActorComponentsFactory.RegisterObject<FogBoxComponent>();
     m_ActorComponentsFactory.RegisterObject<CameraNearFarFadeComponent>();
-    // Their place: AnimMeshVertexComponent.
+    m_ActorComponentsFactory.RegisterObject<AnimMeshVertexComponent>();
     m_ActorComponentsFactory.RegisterObject<MaterialGraphicComponent>();
     // Their place: TexturePatcherComponent, CameraGraphicComponent.
     m_ActorComponentsFactory.RegisterObject<SoundComponent>();
@@ -58,8 +59,8 @@ void GameInterface::fillEngineComponents()
 
 void GameInterface::fillEngineTemplateComponents()
 {
-    // Their place: TextureGraphicComponent_Template, Mesh3DComponent_Template, TextureGraphicComponent2D_Template,
-    // AnimMeshVertexComponent_Template.
+    // Their place: TextureGraphicComponent_Template, Mesh3DComponent_Template, TextureGraphicComponent2D_Template.
+    m_componentsFactory.RegisterObject<AnimMeshVertexComponent_Template>();
     m_componentsFactory.RegisterObject<AFXPostProcessComponent_Template>();
     // Their place: MaterialGraphicComponent_Template, TexturePatcherComponent_Template.
     m_componentsFactory.RegisterObject<ClearColorComponent_Template>();

@@ -24,6 +24,10 @@
 #include "gameplay/Components/UI/TextBoxComponent.h"
 #include "gameplay/Components/UI/UIComponent.h"
 #include "gameplay/Components/UI/UIComponent_Template.h"
+#include "gameplay/Components/UI/RenderBoxComponent.h"
+#include "gameplay/Components/UI/RenderBoxComponent_Template.h"
+#include "gameplay/Components/UI/TextAnimScaleComponent.h"
+#include "gameplay/Components/UI/TextAnimScaleComponent_Template.h"
 #include "gameplay/Components/UI/UITextBox.h"
 #include "gameplay/Components/UI/UITextBox_Template.h"
 #include "gameplay/Managers/GameModeParameters.h"
@@ -50,7 +54,9 @@ void GameInterface::fillGameplayComponents()
     m_ActorComponentsFactory.RegisterObject<SimpleTextComponent>();
     m_ActorComponentsFactory.RegisterObject<TextBoxComponent>();
     m_ActorComponentsFactory.RegisterObject<MultiTextBoxComponent>();
-    // Their place: TextAnimScaleComponent, RenderBoxComponent, DialogActorComponent.
+    m_ActorComponentsFactory.RegisterObject<TextAnimScaleComponent>();
+    m_ActorComponentsFactory.RegisterObject<RenderBoxComponent>();
+    // Their place: DialogActorComponent.
 }
 
 void GameInterface::fillGameplayTemplateComponents()
@@ -60,6 +66,10 @@ void GameInterface::fillGameplayTemplateComponents()
     // Their place: TODOComponent_Template.
     m_componentsFactory.RegisterObject<UIComponent_Template>();
     m_componentsFactory.RegisterObject<UITextBox_Template>();
+    // Not in the game's own list: the render box and the text fit keep
+    // their cooked data in templates of their own.
+    m_componentsFactory.RegisterObject<RenderBoxComponent_Template>();
+    m_componentsFactory.RegisterObject<TextAnimScaleComponent_Template>();
     // Their place: DialogActorComponent_Template, UIMenuBasic_Template, UIMenuControllers_Template,
     // UIMenuScroll_Template, UIItemBasic_Template, UIItemCheck_Template, UIItemTextField_Template, UIControllerComponent_Template.
     m_componentsFactory.RegisterObject<TextBoxComponent_Template>();

@@ -6,6 +6,10 @@
 
 #include "gameplay/Components/UI/SimpleTextComponent.h"
 #include "gameplay/Components/UI/SimpleTextComponent_Template.h"
+#include "gameplay/Components/UI/RenderBoxComponent.h"
+#include "gameplay/Components/UI/RenderBoxComponent_Template.h"
+#include "gameplay/Components/UI/TextAnimScaleComponent.h"
+#include "gameplay/Components/UI/TextAnimScaleComponent_Template.h"
 #include "gameplay/Components/UI/UIComponent.h"
 #include "gameplay/Components/UI/UIComponent_Template.h"
 #include "gameplay/Components/UI/UITextBox.h"
@@ -18,6 +22,7 @@
 #include "core/memory/Memory.h"
 #include "engine/actors/Actor.h"
 #include "engine/actors/Actor_Template.h"
+#include "engine/actors/components/animLightComponent.h"
 #include "engine/resources/TemplateDatabase.h"
 #include "core/serializer/ObjectFactory.h"
 #include "engine/events/EngineEvents.h"
@@ -530,6 +535,201 @@ TEST_F(UIComponentTest, AutoFitShrinksToTheAreaWithinItsSizes)
     }
 }
 
+// ---------------------------------------------------------------- text fit
+
+TextAnimScaleComponent_Template* fitTemplate(f32 horizontal, f32 vertical, Vec2d baseSize = Vec2d(1.0f, 1.0f),
+                                             Vec2d baseAnchor = Vec2d(0.5f, 0.5f))
+{
+    auto* t = new (MemoryId::mId_Serialization) TextAnimScaleComponent_Template();
+    t->m_margingHorizontal = horizontal;
+    t->m_margingVertical = vertical;
+    t->m_baseSize = baseSize;
+    t->m_baseAnchor = baseAnchor;
+    return t;
+}
+
+RenderBoxComponent_Template* fitBoxTemplate(bbool is2D)
+{
+    auto* t = new (MemoryId::mId_Serialization) RenderBoxComponent_Template();
+    t->m_is2D = is2D;
+    return t;
+}
+
+TEST_F(UIComponentTest, TextFitGrowsItsBoxByMarginsAndMinimum)
+{
+    const f32 f = Pickable::referenceToCurrentResolutionFactor();
+    struct Case
+    {
+        const char* what;
+        bool is2D;
+        f32 top;
+        Vec2d minimum;
+        TextAnimScaleComponent::ScaleType scale;
+        Vec2d wantSize, wantOffset;
+    } cases[] = {
+            {"margins around a 3 x 1 text", false, 0.0f, Vec2d(0, 0), TextAnimScaleComponent::ScaleType_All,
+             Vec2d(3.4f, 1.2f), Vec2d(1.5f, 0.5f)},
+            {"a top margin raises a 3D centre", false, 0.5f, Vec2d(0, 0), TextAnimScaleComponent::ScaleType_All,
+             Vec2d(3.4f, 1.7f), Vec2d(1.5f, 0.75f)},
+            {"minimum (4, 0)", false, 0.0f, Vec2d(4, 0), TextAnimScaleComponent::ScaleType_All, Vec2d(4.4f, 1.2f),
+             Vec2d(1.5f, 0.5f)},
+            {"width only", false, 0.0f, Vec2d(0, 0), TextAnimScaleComponent::ScaleType_Horizontale,
+             Vec2d(3.4f, 1.0f), Vec2d(1.5f, 0.0f)},
+            // 2D: the template's margins are world units (x 64 x f), the
+            // instance's reference pixels (x f); screen y points down.
+            {"a top margin raises a 2D centre on screen", true, 0.5f, Vec2d(0, 0),
+             TextAnimScaleComponent::ScaleType_All, Vec2d(3.0f + 0.4f * 64 * f, 1.0f + 0.2f * 64 * f + 0.5f * f),
+             Vec2d(1.5f, 0.5f - 0.25f * f)},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto* fit = new (MemoryId::mId_Serialization) TextAnimScaleComponent();
+        fit->m_margingTop = c.top;
+        fit->m_minimumSize = c.minimum;
+        fit->m_scaleType = c.scale;
+        // Base size (1, 1) anchored at its centre; 64 x 64 on a 2D actor.
+        Actor* actor = addUI(("fitbox" + std::to_string(n++)).c_str(), nullptr,
+                             {uiTemplateWithFades(), fitTemplate(0.2f, 0.1f), fitBoxTemplate(c.is2D)}, {fit});
+        if (!c.is2D)
+            actor->setIs2D(0);
+        actor->setScale(Vec2d(1.0f, 1.0f));
+        const Vec2d base = c.is2D ? Vec2d(64.0f, 64.0f) : Vec2d(1.0f, 1.0f);
+        fit->m_wantedSize = base;
+        fit->applyWantedAABB(AABB(Vec2d(0.0f, 0.0f), Vec2d(3.0f, 1.0f)));
+        EXPECT_NEAR(fit->m_wantedSize.m_x, c.scale & 1 ? c.wantSize.m_x : base.m_x, 1e-4f);
+        EXPECT_NEAR(fit->m_wantedSize.m_y, c.scale & 2 ? c.wantSize.m_y : base.m_y, 1e-4f);
+        EXPECT_NEAR(fit->m_wantedOffset.m_x, c.wantOffset.m_x, 1e-4f);
+        EXPECT_NEAR(fit->m_wantedOffset.m_y, c.wantOffset.m_y, 1e-4f);
+        RenderBoxComponent* box = actor->GetComponent<RenderBoxComponent>();
+        ASSERT_NE(box, nullptr);
+        if (!c.is2D)
+        {
+            // The box takes the size and sits on the texts' centre (the
+            // base art's centre is the actor's origin here).
+            EXPECT_NEAR(box->getSize().m_x, fit->m_wantedSize.m_x, 1e-4f);
+            EXPECT_NEAR(box->getSize().m_y, fit->m_wantedSize.m_y, 1e-4f);
+            EXPECT_NEAR(box->m_offset.m_x, c.wantOffset.m_x, 1e-4f);
+            EXPECT_NEAR(box->m_offset.m_y, c.wantOffset.m_y, 1e-4f);
+        }
+        else
+        {
+            // Current pixels become world units on the box.
+            EXPECT_NEAR(box->getSize().m_x,
+                        fit->m_wantedSize.m_x * Pickable::currentResolutionToReferenceFactor() / 64.0f, 1e-4f);
+        }
+        actor->disable();
+    }
+}
+
+TEST_F(UIComponentTest, TextFitScalesALightAnimationUnlessItsBaseIsEmpty)
+{
+    struct Case
+    {
+        Vec2d baseSize;
+        Vec2d wantMultiplier;
+    } cases[] = {{Vec2d(2.0f, 1.0f), Vec2d(1.7f, 1.2f)}, {Vec2d(0.0f, 1.0f), Vec2d(1.0f, 1.2f)},
+                 {Vec2d(0.0f, 0.0f), Vec2d(1.0f, 1.0f)}};
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        auto* fit = new (MemoryId::mId_Serialization) TextAnimScaleComponent();
+        Actor* actor = addUI(("light" + std::to_string(n++)).c_str(), nullptr,
+                             {uiTemplateWithFades(), fitTemplate(0.2f, 0.1f, c.baseSize, Vec2d(0.0f, 0.0f))}, {fit});
+        actor->setIs2D(0);
+        actor->setScale(Vec2d(1.0f, 1.0f));
+        AnimLightComponent light;
+        fit->m_animLightComponent = &light;
+        fit->m_renderBoxComponent = nullptr;
+        fit->applyWantedAABB(AABB(Vec2d(0.0f, 0.0f), Vec2d(3.0f, 1.0f)));
+        EXPECT_TRUE(std::isfinite(light.m_scaleMultiplier.m_x)) << c.baseSize.m_x;
+        EXPECT_NEAR(light.m_scaleMultiplier.m_x, c.wantMultiplier.m_x, 1e-5f) << c.baseSize.m_x;
+        EXPECT_NEAR(light.m_scaleMultiplier.m_y, c.wantMultiplier.m_y, 1e-5f) << c.baseSize.m_y;
+        // Offset = base / 2 - anchor + text centre.
+        EXPECT_NEAR(light.m_instancePositionOffset.m_x, c.baseSize.m_x * 0.5f + 1.5f, 1e-5f);
+        fit->setIsReady(false);
+        EXPECT_EQ(light.m_drawEnabled, 0u);
+        fit->setIsReady(true);
+        EXPECT_EQ(light.m_drawEnabled, 1u);
+        fit->m_animLightComponent = nullptr;
+        actor->disable();
+    }
+}
+
+TEST_F(UIComponentTest, TextFitWaitsForItsTextsAndKeepsTheShowWaiting)
+{
+    addUI("panel");
+    auto* label = new (MemoryId::mId_Serialization) UITextBox();
+    label->m_rawText = String8("Hello");
+    addUI("label", "panel", {uiTemplateWithFades(), uiTextTemplate()}, {label});
+    addUI("plain", "panel");
+    auto* fit = new (MemoryId::mId_Serialization) TextAnimScaleComponent();
+    fit->m_autoFillContained = 1;
+    auto* shows = uiTemplateWithFades(0.25f);
+    Actor* boxActor = addUI("box", "panel", {shows, fitTemplate(0.5f, 0.25f), fitBoxTemplate(1)}, {fit});
+    ui(boxActor)->m_useTransition = 1;
+    // The cooked read fills the lists once; finalising resolves them.
+    fit->onPropertyChanged();
+    fit->onFinalizeLoad();
+    ASSERT_EQ(fit->m_containedObjectPaths.size(), 1u) << "only the UI text box sibling";
+    EXPECT_EQ(fit->m_autoFillContained, 0);
+    ASSERT_EQ(fit->m_containedActors.size(), 1u);
+    EXPECT_FALSE(fit->isReady());
+    RenderBoxComponent* box = boxActor->GetComponent<RenderBoxComponent>();
+    EXPECT_EQ(box->m_drawEnabled, 0);
+
+    // While the fit is not ready the show holds its fade at 0.
+    step();
+    EXPECT_FALSE(ui(boxActor)->isTransitionReady() && !fit->isReady());
+    int steps = 0;
+    while (!fit->isReady() && steps < 30)
+    {
+        EXPECT_EQ(ui(boxActor)->m_fadeCursor == 1.0f || ui(boxActor)->m_fadeCursor == 0.0f, true);
+        step();
+        ++steps;
+    }
+    ASSERT_TRUE(fit->isReady()) << "ready once the text laid out";
+    EXPECT_EQ(box->m_drawEnabled, 1);
+    const f32 f = Pickable::referenceToCurrentResolutionFactor();
+    const AABB text = label->m_textArea.getAABB();
+    ASSERT_TRUE(text.isValid());
+    const f32 wantWidth = text.getSize().m_x / boxActor->getScale().m_x * f + 2 * 0.5f * 64 * f;
+    EXPECT_NEAR(fit->m_wantedSize.m_x, wantWidth, 0.01f);
+    EXPECT_EQ(ui(boxActor)->getDisplayState(), u32(UI_STATE_Showing)) << "the fade starts after readiness";
+
+    // A longer text lays out again: one new resize, wider.
+    const f32 before = fit->m_wantedSize.m_x;
+    label->setText(String8("Hello again, wider"), 1);
+    for (int i = 0; i < 3; ++i)
+        step();
+    EXPECT_GT(fit->m_wantedSize.m_x, before + 1.0f);
+
+    // Hiding, or a (0, 0) scale, postpones the resize until it ends.
+    const f32 wide = fit->m_wantedSize.m_x;
+    boxActor->setScale(Vec2d(0.0f, 0.0f));
+    label->setText(String8("Hi"), 1);
+    for (int i = 0; i < 3; ++i)
+        step();
+    EXPECT_EQ(fit->m_wantedSize.m_x, wide);
+    EXPECT_EQ(fit->m_needUpdate, 1);
+    boxActor->setScale(Vec2d(1.0f, 1.0f));
+    ui(boxActor)->addUIState(UI_STATE_Hiding);
+    fit->Update(kUIFrame);
+    EXPECT_EQ(fit->m_wantedSize.m_x, wide) << "a hiding UI component locks the fit";
+    ui(boxActor)->removeUIState(UI_STATE_Hiding);
+    fit->Update(kUIFrame);
+    EXPECT_LT(fit->m_wantedSize.m_x, wide);
+
+    // Inactive: never resizes, so it stays hidden.
+    fit->m_isActive = 0;
+    fit->setIsReady(false);
+    label->setText(String8("Hello"), 1);
+    for (int i = 0; i < 5; ++i)
+        step();
+    EXPECT_FALSE(fit->isReady());
+}
+
 std::string uiFormatted(const char* fmt, u32 count, ...)
 {
     va_list args;
@@ -642,6 +842,48 @@ TEST(UIComponentData, InstancesAndTemplatesReadBack)
     EXPECT_EQ(simpleBack.m_center, 0);
     EXPECT_EQ(QANTest::writeCooked(simple).size(), archiveWord + 4u + 1u + 4u * 6u + 16u * 2u)
             << "text, line id, flag, three floats, two colours, flag";
+}
+
+TEST(TextAnimScaleData, CookedDataReadsBackAndHostileDataIsRefused)
+{
+    TextAnimScaleComponent fit;
+    fit.m_margingTop = 0.5f;
+    fit.m_scaleType = TextAnimScaleComponent::ScaleType_Verticale;
+    fit.m_containedObjectPaths.push_back(ObjectPath(String8("..|label")));
+    fit.m_minimumSize = Vec2d(4.0f, 0.0f);
+    fit.m_aabb = AABB(Vec2d(-1.0f, -2.0f), Vec2d(3.0f, 4.0f));
+    TextAnimScaleComponent back;
+    ASSERT_TRUE(QANTest::readCooked(back, QANTest::writeCooked(fit)));
+    EXPECT_FLOAT_EQ(back.m_margingTop, 0.5f);
+    EXPECT_EQ(back.m_scaleType, TextAnimScaleComponent::ScaleType_Verticale);
+    ASSERT_EQ(back.m_containedObjectPaths.size(), 1u);
+    EXPECT_EQ(back.m_minimumSize, Vec2d(4.0f, 0.0f));
+    EXPECT_EQ(back.m_aabb, fit.m_aabb);
+
+    TextAnimScaleComponent_Template t;
+    t.m_baseSize = Vec2d(2.0f, 1.0f);
+    t.m_margingVertical = 0.25f;
+    t.m_inputX = StringID("grow");
+    TextAnimScaleComponent_Template tBack;
+    ASSERT_TRUE(QANTest::readCooked(tBack, QANTest::writeCooked(t)));
+    EXPECT_EQ(tBack.m_baseSize, Vec2d(2.0f, 1.0f));
+    EXPECT_FLOAT_EQ(tBack.m_margingVertical, 0.25f);
+    EXPECT_EQ(tBack.m_inputX, StringID("grow"));
+    EXPECT_FALSE(tBack.m_inputY.isValid());
+
+    LogSilencer quiet;
+    TextAnimScaleComponent badType;
+    badType.m_scaleType = TextAnimScaleComponent::ScaleType(7);
+    TextAnimScaleComponent badBack;
+    EXPECT_FALSE(QANTest::readCooked(badBack, QANTest::writeCooked(badType))) << "scale type 7";
+    TextAnimScaleComponent_Template nanTemplate;
+    nanTemplate.m_baseSize = Vec2d(std::nanf(""), 1.0f);
+    TextAnimScaleComponent_Template nanBack;
+    EXPECT_FALSE(QANTest::readCooked(nanBack, QANTest::writeCooked(nanTemplate))) << "base size not a number";
+    // A path count beyond the record is refused before anything is made.
+    std::vector<u8> bytes = QANTest::writeCooked(fit);
+    TextAnimScaleComponent cutBack;
+    EXPECT_FALSE(QANTest::readCooked(cutBack, std::vector<u8>(bytes.begin(), bytes.end() - 8)));
 }
 
 TEST(UIComponentData, BadInputIsRefusedCleanly)

@@ -51,6 +51,8 @@
 #include "gameplay/Components/UI/UIComponent.h"
 #include "gameplay/Components/UI/UIComponent_Template.h"
 #include "gameplay/Components/UI/UITextBox.h"
+#include "gameplay/Components/UI/RenderBoxComponent_Template.h"
+#include "gameplay/Components/UI/TextAnimScaleComponent_Template.h"
 #include "gameplay/Components/UI/UITextBox_Template.h"
 #include "gameplay/Events/GameplayEvents.h"
 #include "gameplay/Managers/FactionManager.h"
@@ -1613,6 +1615,8 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     componentTemplates.RegisterObject<QAN::MultiTextBoxComponent_Template>();
     componentTemplates.RegisterObject<QAN::UIComponent_Template>();
     componentTemplates.RegisterObject<QAN::UITextBox_Template>();
+    componentTemplates.RegisterObject<QAN::RenderBoxComponent_Template>();
+    componentTemplates.RegisterObject<QAN::TextAnimScaleComponent_Template>();
     componentTemplates.RegisterObject<QAN::SimpleTextComponent_Template>();
     ViewStateCook::registerTemplates(componentTemplates);
     WidgetCook::registerTemplates(componentTemplates);
@@ -2219,7 +2223,8 @@ bool cookScene(const std::string& source, std::vector<u8>& out, std::string& err
             continue;
         }
         if (words[0] == "text" || words[0] == "multitext" || words[0] == "entry" || words[0] == "ui" ||
-            words[0] == "uitext" || words[0] == "simpletext" || words[0] == "bind")
+            words[0] == "uitext" || words[0] == "simpletext" || words[0] == "bind" || words[0] == "box" ||
+            words[0] == "fit")
         {
             std::string textError;
             if (!TextBoxCook::sceneStatement(words, lastActor, textError))

@@ -6,6 +6,10 @@
 #include "gameplay/Components/UI/SimpleTextComponent.h"
 #include "gameplay/Components/UI/TextBoxComponent.h"
 #include "gameplay/Components/UI/UIComponent.h"
+#include "gameplay/Components/UI/RenderBoxComponent.h"
+#include "gameplay/Components/UI/RenderBoxComponent_Template.h"
+#include "gameplay/Components/UI/TextAnimScaleComponent.h"
+#include "gameplay/Components/UI/TextAnimScaleComponent_Template.h"
 #include "gameplay/Components/UI/UIComponent_Template.h"
 #include "gameplay/Components/UI/UITextBox.h"
 #include "gameplay/Components/UI/UITextBox_Template.h"
@@ -363,9 +367,180 @@ bool styleStatement(const std::vector<std::string>& options, QAN::ActorComponent
     return true;
 }
 
+// A list of exactly `n` floats.
+bool toFloatList(const std::string& text, size_t n, std::vector<f32>& values)
+{
+    return toFloats(text, values) && values.size() == n;
+}
+
+bool renderBoxTemplateOption(const std::string& key, const std::string& value, QAN::RenderBoxComponent_Template& box)
+{
+    std::vector<f32> v;
+    if (key == "is2D")
+        return flagOption(value, box.m_is2D);
+    if (key == "addBorders")
+        return flagOption(value, box.m_addBordersOnSetSize);
+    if (key == "anchored")
+        return flagOption(value, box.m_useAnimMeshVertex);
+    if (key == "shadowFront")
+        return flagOption(value, box.m_shadowUseFrontTexture);
+    if (key == "invertShadow")
+        return flagOption(value, box.m_invertShadowOffset);
+    if (key == "borders")
+    {
+        if (!toFloatList(value, 4, v))
+            return false;
+        box.m_leftWidth = v[0];
+        box.m_rightWidth = v[1];
+        box.m_topHeight = v[2];
+        box.m_bottomHeight = v[3];
+        return v[0] >= 0.0f && v[1] >= 0.0f && v[2] >= 0.0f && v[3] >= 0.0f;
+    }
+    if (key == "atlas" || key == "rotate")
+    {
+        if (!toFloatList(value, QAN::RenderBoxComponent_Template::PartCount, v))
+            return false;
+        for (u32 p = 0; p < QAN::RenderBoxComponent_Template::PartCount; ++p)
+        {
+            if (v[p] != f32(s32(v[p])) || (key == "atlas" && v[p] < 0.0f))
+                return false;
+            if (key == "atlas")
+                box.m_atlasIndex[p] = u32(v[p]);
+            else
+                box.m_atlasRotate[p] = s32(v[p]);
+        }
+        return true;
+    }
+    if (key == "tile")
+    {
+        // top, bottom, left, right
+        if (!toFloatList(value, 4, v))
+            return false;
+        bbool* flags[4] = {&box.m_backTopMiddleCornerAtlasTile, &box.m_backBottomMiddleCornerAtlasTile,
+                           &box.m_backMiddleLeftCornerAtlasTile, &box.m_backMiddleRightCornerAtlasTile};
+        for (u32 i = 0; i < 4; ++i)
+        {
+            if (v[i] != 0.0f && v[i] != 1.0f)
+                return false;
+            *flags[i] = v[i] != 0.0f;
+        }
+        return true;
+    }
+    if (key == "uvToDistance")
+        return toFloatList(value, 2, v) && (box.m_xUVToDistance = v[0], box.m_yUVToDistance = v[1], true);
+    if (key == "zOffset")
+        return toFloat(value, box.m_zOffset);
+    if (key == "shadow")
+        return toFloatList(value, 3, v) && (box.m_shadowOffset = QAN::Vec3d(v[0], v[1], v[2]), true);
+    if (key == "shadowAlpha")
+        return toFloat(value, box.m_shadowAlpha);
+    // Textures of the two layers: the back layer's colour and alpha images,
+    // the front layer's colour image.
+    QAN::DynPath* slot = key == "back"        ? &box.m_backMaterial.m_texPathSet.m_texturePath[QAN::TEXSET_ID_DIFFUSE]
+                         : key == "backAlpha" ? &box.m_backMaterial.m_texPathSet.m_texturePath[QAN::TEXSET_ID_SEPARATE_ALPHA]
+                         : key == "front"     ? &box.m_frontMaterial.m_texPathSet.m_texturePath[QAN::TEXSET_ID_DIFFUSE]
+                                              : nullptr;
+    if (slot && !value.empty() && value.size() <= QAN::Path::MaxTextLength)
+    {
+        slot->set(QAN::Path(value.c_str()));
+        return true;
+    }
+    return false;
+}
+
+bool fitTemplateOption(const std::string& key, const std::string& value, QAN::TextAnimScaleComponent_Template& fit)
+{
+    if (key == "baseSize")
+        return toVec2(value, fit.m_baseSize);
+    if (key == "baseAnchor")
+        return toVec2(value, fit.m_baseAnchor);
+    std::vector<f32> v;
+    if (key == "margins")
+        return toFloatList(value, 2, v) && (fit.m_margingHorizontal = v[0], fit.m_margingVertical = v[1], true);
+    if (key == "inputX" || key == "inputY")
+        return !value.empty() && ((key == "inputX" ? fit.m_inputX : fit.m_inputY) = QAN::StringID(value.c_str()), true);
+    return false;
+}
+
+// The render box's instance fields.
+bool boxOption(const std::string& key, const std::string& value, QAN::RenderBoxComponent& box)
+{
+    if (key == "size")
+        return toVec2(value, box.m_size);
+    if (key == "offset")
+        return toVec2(value, box.m_offset);
+    if (key == "uvRatio")
+        return toVec2(value, box.m_uvRatio);
+    if (key == "uvTranslation")
+        return toVec2(value, box.m_uvTranslation);
+    if (key == "uvSpeed")
+        return toVec2(value, box.m_uvTranslationSpeed);
+    if (key == "uvRotation")
+        return toFloat(value, box.m_uvRotation);
+    if (key == "uvRotationSpeed")
+        return toFloat(value, box.m_uvRotationSpeed);
+    if (key == "uvPivot")
+        return toVec2(value, box.m_uvPivot);
+    if (key == "color")
+        return toColor(value, box.m_primitiveParam.m_colorFactor);
+    return false;
+}
+
+// Object paths separated by ';'.
+bool toPaths(const std::string& text, QAN::vector<QAN::ObjectPath>& out)
+{
+    std::istringstream parts(text);
+    for (std::string part; std::getline(parts, part, ';');)
+    {
+        if (part.empty())
+            return false;
+        out.push_back(QAN::ObjectPath(QAN::String8(part.c_str())));
+    }
+    return true;
+}
+
+// The text fit's instance fields.
+bool fitOption(const std::string& key, const std::string& value, QAN::TextAnimScaleComponent& fit)
+{
+    std::vector<f32> v;
+    if (key == "active")
+        return flagOption(value, fit.m_isActive);
+    if (key == "margins")
+    {
+        // top, left, right, bottom
+        if (!toFloatList(value, 4, v))
+            return false;
+        fit.m_margingTop = v[0];
+        fit.m_margingLeft = v[1];
+        fit.m_margingRight = v[2];
+        fit.m_margingBottom = v[3];
+        return true;
+    }
+    if (key == "scale")
+    {
+        s32 type = 0;
+        return toInt(value, 0, 3, type) && (fit.m_scaleType = QAN::TextAnimScaleComponent::ScaleType(type), true);
+    }
+    if (key == "minimum")
+        return toVec2(value, fit.m_minimumSize);
+    if (key == "autoFill")
+        return flagOption(value, fit.m_autoFillContained);
+    if (key == "autoFillRepositioned")
+        return flagOption(value, fit.m_autoFillRepositioned);
+    if (key == "contained")
+        return toPaths(value, fit.m_containedObjectPaths);
+    if (key == "repositioned")
+        return toPaths(value, fit.m_repositionedObjectPaths);
+    return false;
+}
+
 bool templateOption(const std::string& key, const std::string& value, QAN::ActorComponent_Template& component,
                     bool& handled)
 {
+    if (auto* box = QAN::DynamicCast<QAN::RenderBoxComponent_Template>(&component))
+        return handled = true, renderBoxTemplateOption(key, value, *box);
+    if (auto* fit = QAN::DynamicCast<QAN::TextAnimScaleComponent_Template>(&component))
+        return handled = true, fitTemplateOption(key, value, *fit);
     auto* ui = QAN::DynamicCast<QAN::UIComponent_Template>(&component);
     handled = ui != nullptr;
     if (!ui)
@@ -398,6 +573,20 @@ bool sceneStatement(const std::vector<std::string>& words, QAN::Actor* actor, st
         actor->AddComponent(box, 0);
         return applyOptions(
                 words, 1, [box](const std::string& k, const std::string& v) { return uiTextOption(k, v, *box); }, error);
+    }
+    if (words[0] == "box")
+    {
+        auto* box = new (QAN::MemoryId::mId_Serialization) QAN::RenderBoxComponent();
+        actor->AddComponent(box, 0);
+        return applyOptions(words, 1, [box](const std::string& k, const std::string& v) { return boxOption(k, v, *box); },
+                            error);
+    }
+    if (words[0] == "fit")
+    {
+        auto* fit = new (QAN::MemoryId::mId_Serialization) QAN::TextAnimScaleComponent();
+        actor->AddComponent(fit, 0);
+        return applyOptions(words, 1, [fit](const std::string& k, const std::string& v) { return fitOption(k, v, *fit); },
+                            error);
     }
     if (words[0] == "simpletext")
     {

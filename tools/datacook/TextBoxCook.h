@@ -16,6 +16,29 @@
 //                         one style of the list, in order (the first one
 //                         replaces the template's default style)
 //
+// The render box and the text fit in readable sources.
+//
+// In an actor template:
+//   component RenderBoxComponent_Template [is2D=0|1] [borders=<l>,<r>,<t>,<b>]
+//         [atlas=<9 indices>] [rotate=<9 degrees>] [tile=<top>,<bottom>,<left>,<right>]
+//         [uvToDistance=<x>,<y>] [zOffset=<f>] [shadow=<x>,<y>,<z>] [shadowAlpha=<f>]
+//         [shadowFront=0|1] [invertShadow=0|1] [addBorders=0|1] [anchored=0|1]
+//         [back=<texture>] [backAlpha=<texture>] [front=<texture>]
+//                         (lists are comma-separated; parts in the order
+//                         top-left to bottom-right, row by row)
+//   component TextAnimScaleComponent_Template [baseSize=<x>,<y>]
+//         [baseAnchor=<x>,<y>] [margins=<horizontal>,<vertical>]
+//         [inputX=<name>] [inputY=<name>]
+//
+// In a scene, after an 'actor' line:
+//   box [size=<x>,<y>] [offset=<x>,<y>] [uvRatio=<x>,<y>] [uvTranslation=<x>,<y>]
+//       [uvSpeed=<x>,<y>] [uvRotation=<rad>] [uvRotationSpeed=<rad/s>]
+//       [uvPivot=<x>,<y>] [color=<AARRGGBB>]     the actor's render box
+//   fit [active=0|1] [margins=<top>,<left>,<right>,<bottom>] [scale=0..3]
+//       [minimum=<x>,<y>] [autoFill=0|1] [autoFillRepositioned=0|1]
+//       [contained=<path>;<path>...] [repositioned=<path>;...]
+//                         the actor's text fit
+//
 // In a scene, after an 'actor' line:
 //   text [options]        the actor's text box instance
 //   multitext             the actor's multi text box (its entries follow)

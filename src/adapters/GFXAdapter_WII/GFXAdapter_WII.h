@@ -511,6 +511,8 @@ protected:
     int m_useSeparateAlphaTex = 0;
     QAN_VertexBuffer* m_crtVertexBuffer = nullptr;
     Tev_Type m_CurrentTevType = TEV_T;
+    // The mesh being drawn has a second coordinate set (VertexPC2T).
+    bool m_meshHasSecondUV = false;
     RT_Pass m_CurrentRTPass = RT_PASS_COLOR;
     gx::Compare m_zFuncComp = gx::Compare_Always;
     int m_zTest = 0;

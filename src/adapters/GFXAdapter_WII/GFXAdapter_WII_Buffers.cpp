@@ -17,6 +17,7 @@ const IndexedLayout s_indexedLayouts[] = {
     {5, 20, false, false, true, 0, 12},
     {0x4005, 20, false, false, true, 0, 12},
     {7, 24, false, true, true, 12, 16},
+    {0x8007, 32, false, true, true, 12, 16, 24},
     {0x17, 28, true, true, true, 12, 20},
     {0x8187, 64, false, true, true, 12, 16},
 };
@@ -169,7 +170,14 @@ void GFXAdapter_WII::setVertexDesc(QAN_VertexBuffer* buffer, bool index16, bool 
         setVertexDescriptor(Attribute_TexCoord0, input);
         gx::setVertexFormat(Attribute_TexCoord0, 2, Component_F32, 0);
         gfxwii_buffers::setArray(Attribute_TexCoord0, base, layout->textureOffset, layout->stride, bytes);
-        if (duplicateUV)
+        if (layout->texture2Offset)
+        {
+            const Attribute second = Attribute(Attribute_TexCoord0 + 1);
+            setVertexDescriptor(second, input);
+            gx::setVertexFormat(second, 2, Component_F32, 0);
+            gfxwii_buffers::setArray(second, base, layout->texture2Offset, layout->stride, bytes);
+        }
+        else if (duplicateUV)
         {
             const Attribute second = Attribute(Attribute_TexCoord0 + 1);
             setVertexDescriptor(second, input);
@@ -204,6 +212,7 @@ void GFXAdapter_WII::setVertexFormat(u32 format)
         break;
     case 0x17: matrixIndex = true; break;
     case 7:
+    case 0x8007:
     case 0x8187: break;
     default: return;
     }
@@ -218,6 +227,12 @@ void GFXAdapter_WII::setVertexFormat(u32 format)
     {
         setVertexDescriptor(Attribute_TexCoord0, Input_Direct);
         gx::setVertexFormat(Attribute_TexCoord0, 2, Component_F32, 0);
+        if (format == 0x8007)
+        {
+            const Attribute second = Attribute(Attribute_TexCoord0 + 1);
+            setVertexDescriptor(second, Input_Direct);
+            gx::setVertexFormat(second, 2, Component_F32, 0);
+        }
     }
     setTev(tev);
 }

@@ -49,6 +49,9 @@ bool familyOf(int format, GFXAdapter_WII::DisplayListFamily& family, u32& indice
     case 5:
     case 0x4005: family = GFXAdapter_WII::DisplayListMap_PT; indicesPerVertex = 2; return true;
     case 7: family = GFXAdapter_WII::DisplayListMap_PCT; indicesPerVertex = 3; return true;
+    // Lists hold only indices, so the two-set format shares the family: its
+    // count of indices per vertex is part of each list's key.
+    case 0x8007: family = GFXAdapter_WII::DisplayListMap_PCT; indicesPerVertex = 4; return true;
     case 0x17: family = GFXAdapter_WII::DisplayListMap_PCBT; indicesPerVertex = 4; return true;
     case 0x8187: family = GFXAdapter_WII::DisplayListMap_PNC3T; indicesPerVertex = 3; return true;
     default: return false;
@@ -124,7 +127,9 @@ IndexStream streamFor(const QAN_VertexBuffer* buffer, bool duplicateUV)
     s.layout = gfxwii_buffers::findLayout(u32(buffer->m_vertexFormat));
     if (!s.layout)
         return s;
-    s.indexedAttributes = 1 + (s.layout->color ? 1 : 0) + (s.layout->texture ? (duplicateUV ? 2 : 1) : 0);
+    // A format with two coordinate sets sends both and duplicates neither.
+    const u32 sets = s.layout->texture2Offset ? 2 : (duplicateUV ? 2 : 1);
+    s.indexedAttributes = 1 + (s.layout->color ? 1 : 0) + (s.layout->texture ? sets : 0);
     s.vertices = arrayStart(buffer, s.vertexBytes);
     return s;
 }
@@ -194,6 +199,7 @@ void GFXAdapter_WII::drawMeshWith(const QAN_Mesh& mesh, bool copyMaterial)
         return;
     setTev(MeshType_TO_TevType(u32(vb->m_vertexFormat)));
     setObjectMatrix(mesh.m_Matrix);
+    m_meshHasSecondUV = vb->m_vertexFormat == 0x8007;
     const bool textured = (vb->m_vertexFormat & 4) != 0;
     for (u32 i = 0; i < mesh.getNbMeshElement(); ++i)
     {
@@ -218,6 +224,7 @@ void GFXAdapter_WII::drawMeshWith(const QAN_Mesh& mesh, bool copyMaterial)
             unsetGfxMaterial(material);
         }
     }
+    m_meshHasSecondUV = false;
 }
 
 void GFXAdapter_WII::drawMeshElement(const QAN_Mesh& mesh, QAN_VertexBuffer* vb, const QAN_MeshElement& element)
@@ -258,7 +265,7 @@ GFXAdapter_WII::GFXDisplayList* GFXAdapter_WII::FindOrCreateMeshElementDisplayLi
     u32 attributes = 0;
     if (!vb || !familyOf(vb->m_vertexFormat, family, attributes))
         return nullptr;
-    const bool duplicateUV = NeedDupUV() && vb->m_vertexFormat != 3;
+    const bool duplicateUV = NeedDupUV() && vb->m_vertexFormat != 3 && vb->m_vertexFormat != 0x8007;
     if (duplicateUV)
         ++attributes;
 
@@ -525,6 +532,11 @@ void GFXAdapter_WII::DrawPrimitive(PRIMITIVETYPE type, const void* vertices, u32
             f32 uv[2];
             std::memcpy(uv, v + layout->textureOffset, sizeof(uv));
             gx::vertexTexCoord(uv[0], uv[1]);
+            if (layout->texture2Offset)
+            {
+                std::memcpy(uv, v + layout->texture2Offset, sizeof(uv));
+                gx::vertexTexCoord(uv[0], uv[1]);
+            }
         }
     }
 }

@@ -264,7 +264,20 @@ void GFXAdapter_WII::finalizeTevSetting()
     gfxwii_tev::loadTexMatrix(m_UVmat[0], 0);
     setTexCoordGen(0, TexGen_Mtx3x4, TexGenSrc_Tex0, 0);
     const bool textureTypes = type == TEV_TC || type == TEV_TA || type == TEV_T;
-    if (textureTypes && separateAlpha)
+    if (textureTypes && m_meshHasSecondUV)
+    {
+        // Two coordinate sets: the second addresses the frame's sub-images
+        // and is never animated. With an alpha image, that image draws the
+        // frame and the colour image fills the whole shape through the
+        // first set and its animation; without one, the colour image is the
+        // frame.
+        const TexGenSource second = TexGenSource(TexGenSrc_Tex0 + 1);
+        if (separateAlpha)
+            setTexCoordGen(1, TexGen_Mtx3x4, second, TEX_MATRIX_IDENTITY);
+        else
+            setTexCoordGen(0, TexGen_Mtx3x4, second, TEX_MATRIX_IDENTITY);
+    }
+    else if (textureTypes && separateAlpha)
     {
         // The alpha image follows the colour image's animation.
         gfxwii_tev::loadTexMatrix(m_UVmat[0], 1);

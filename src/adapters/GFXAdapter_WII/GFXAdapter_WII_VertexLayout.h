@@ -16,6 +16,8 @@ struct IndexedLayout
     bool texture;
     u32 colorOffset;
     u32 textureOffset;
+    // A second coordinate set (0: none).
+    u32 texture2Offset = 0;
 };
 
 // The layout of a format the back end draws; null for any other.

@@ -22,6 +22,7 @@ enum VertexFormatCode : int
 {
     VertexFormat_PT_Grid = 5,      // position and UV of the prebuilt patch grids
     VertexFormat_PCT = 7,          // VertexPCT
+    VertexFormat_PC2T = 0x8007,    // VertexPC2T
     VertexFormat_PT = 0x4005,      // VertexPT
 };
 
@@ -48,6 +49,27 @@ struct VertexPCT
     Vec3d m_pos;
     u32 m_color = 0;
     Vec2d m_uv;
+};
+
+// Two coordinate sets: the first spans a whole shape (0 to 1), the second
+// addresses a sub-image of an atlas.
+struct VertexPC2T
+{
+    static constexpr u32 s_cookedSize = 32;
+
+    // The colour is taken as the packed value 0xRRGGBBAA.
+    void setData(const Vec3d& pos, const Vec2d& uv, const Vec2d& uv2, u32 color)
+    {
+        m_pos = pos;
+        m_color = color;
+        m_uv = uv;
+        m_uv2 = uv2;
+    }
+
+    Vec3d m_pos;
+    u32 m_color = 0;
+    Vec2d m_uv;
+    Vec2d m_uv2;
 };
 
 struct VertexPCBT
@@ -78,6 +100,7 @@ struct VertexPNC3T
 
 static_assert(sizeof(VertexPT) == 20 && alignof(VertexPT) == 4);
 static_assert(sizeof(VertexPCT) == 24 && alignof(VertexPCT) == 4);
+static_assert(sizeof(VertexPC2T) == 32 && alignof(VertexPC2T) == 4);
 static_assert(sizeof(VertexPCBT) == 28 && alignof(VertexPCBT) == 4);
 static_assert(sizeof(VertexPNC3T) == 64 && alignof(VertexPNC3T) == 4);
 static_assert(sizeof(GFX_Vector4) == 16 && alignof(GFX_Vector4) == 4);

@@ -629,6 +629,67 @@ TEST_F(GFXAdapterWIIMeshTest, AutodanceStripBindsOnlyTheTexturesItIsGiven)
     EXPECT_EQ(gx::getMisuseCount(), 0u);
 }
 
+TEST_F(GFXAdapterWIIMeshTest, TwoCoordinateSetsSampleTheSecondSetWithoutAnAlphaImage)
+{
+    // A quad whose first set is pinned to one texel and whose second spans
+    // the texture must draw what a one-set quad spanning it draws, through a
+    // display list and through the direct stream alike; the UV animation of
+    // layer 0 (which belongs to the first set) leaves the second alone.
+    GFX_MATERIAL material = rampMaterial(16);
+    material.m_uvAnim[0].m_uvFlagAnim = GFX_UVANIM::UVANIM_F_FIXED_ANGLE;
+    material.m_uvAnim[0].m_scale = Vec2d(3.0f, 5.0f);
+    QAN_IndexBuffer& quadIndices = indexBuffer({0, 1, 2, 2, 1, 3});
+    auto corner = [](u32 i) { return Vec3d(i % 2 ? 180.0f : 20.0f, i / 2 ? 180.0f : 20.0f, 0.0f); };
+    auto uv = [](u32 i) { return Vec2d(i % 2 ? 1.0f : 0.0f, i / 2 ? 0.0f : 1.0f); };
+    std::vector<VertexPCT> one(4);
+    std::vector<VertexPC2T> two(4);
+    for (u32 i = 0; i < 4; ++i)
+    {
+        one[i].m_pos = corner(i);
+        one[i].m_color = 0xFFFFFFFFu;
+        one[i].m_uv = uv(i);
+        two[i].setData(corner(i), Vec2d(0.0f, 0.0f), uv(i), 0xFFFFFFFFu);
+    }
+    GFX_MATERIAL plain = rampMaterial(16);
+    auto drawAndRead = [&](QAN_VertexBuffer& vb, GFX_MATERIAL& mat) {
+        gx::clearEfb(0x000000FF, gx::DEPTH_MAX);
+        QAN_Mesh mesh;
+        mesh.m_vtxBuffer = &vb;
+        mesh.addElementAndMaterial(mat);
+        mesh.getMeshElement(0).m_indexBuffer = &quadIndices;
+        mesh.getMeshElement(0).m_count = 6;
+        m_adapter->drawMesh(mesh);
+        for (ResourceID& id : mesh.getMaterial(0).m_texSet.m_textureResID)
+            id = ResourceID();
+        std::vector<u32> pixels;
+        for (u32 y = 30; y < 180; y += 25)
+            for (u32 x = 30; x < 180; x += 25)
+                pixels.push_back(colorAt(x, y));
+        return pixels;
+    };
+    const std::vector<u32> want = drawAndRead(vertexBuffer(7, one), plain);
+    QAN_VertexBuffer& twoVB = vertexBuffer(0x8007, two);
+    const std::vector<u32> listed = drawAndRead(twoVB, material);
+    EXPECT_EQ(listed, want);
+    EXPECT_GT(lists(Family(GFXAdapter_WII::DisplayListMap_PCT)), 0u);
+    // The same draw again replays the recorded list.
+    EXPECT_EQ(drawAndRead(twoVB, material), want);
+    // Distinct texels were sampled: the second set really spans the ramp.
+    EXPECT_NE(want.front(), want.back());
+
+    // Immediate vertices of the format carry both sets too.
+    gx::clearEfb(0x000000FF, gx::DEPTH_MAX);
+    m_adapter->SetTexture(0, plain.getTexture(TEXSET_ID_DIFFUSE), 1);
+    m_adapter->setVertexFormat(0x8007);
+    const VertexPC2T tri[3] = {two[0], two[1], two[2]};
+    m_adapter->DrawPrimitive(GFX_TRIANGLES, tri, 3);
+    EXPECT_NE(colorAt(40, 40), 0u);
+    for (GFX_MATERIAL* m : {&material, &plain})
+        for (ResourceID& id : m->m_texSet.m_textureResID)
+            id = ResourceID();
+    EXPECT_EQ(gx::getMisuseCount(), 0u);
+}
+
 TEST_F(GFXAdapterWIIMeshTest, GoldenIndexedMeshesFrame)
 {
     GFX_MATERIAL material = rampMaterial(32);

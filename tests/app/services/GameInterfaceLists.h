@@ -311,11 +311,11 @@ inline const std::vector<FactoryList>& ledger()
         {"ActorComponents",
          {
                  "ParticleGeneratorComponent", "FxBankComponent",
-                 "AnimMeshVertexComponent", "TexturePatcherComponent", "CameraGraphicComponent", "AtlasAnimationComponent",
+                 "TexturePatcherComponent", "CameraGraphicComponent", "AtlasAnimationComponent",
                  "TODOComponent", "ViewportUIComponent",
                  "UIScrollbar", "UIItemDropdown", "UIMenuBasic", "UIMenuControllers", "UIMenuScroll", "UIItemBasic",
                  "UIItemCheck", "UIItemTextField", "UIControllerComponent",
-                 "TextAnimScaleComponent", "RenderBoxComponent", "DialogActorComponent",
+                 "DialogActorComponent",
                  "QK_FixedCameraComponent", "QK_AutoStartMusicComponent", "QK_PictoTimeline", "QK_GoldMoveComponent",
                  "QK_PIPComponent", "QK_KL_CoachOffsets", "QK_RecapComponent",
                  "QK_RecapComponent_OSC", "QK_PlayerRecapComponent", "QK_WinnerPlayerRecapComponent",
@@ -370,7 +370,7 @@ inline const std::vector<FactoryList>& ledger()
         {"components",
          {
                  "TextureGraphicComponent_Template", "Mesh3DComponent_Template", "TextureGraphicComponent2D_Template",
-                 "AnimMeshVertexComponent_Template", "MaterialGraphicComponent_Template",
+                 "MaterialGraphicComponent_Template",
                  "TexturePatcherComponent_Template",
                  "FxBankComponent_Template", "ParticleGeneratorComponent_Template", "AtlasAnimationComponent_Template",
                  "CameraGraphicComponent_Template", "AnimLightComponent_Template", "AnimatedComponent_Template",

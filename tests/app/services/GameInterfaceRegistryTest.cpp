@@ -87,7 +87,9 @@ const std::map<std::string, std::vector<const char*>>& additions()
           "QK_EventMoveClip_End", "QK_EventLyricClip_Begin", "QK_EventLyricClip_End", "QK_EventGoldClip_Begin",
           "QK_EventPictoClip_Clear", "QK_EventLyricClip_Clear", "PlayerTrackingEvent"}},
         {"sceneConfigs", {"SceneConfig"}},
-        {"components", {"AfterFxComponent_Template", "BezierCurveComponent_Template", "SimpleTextComponent_Template"}},
+        {"components",
+         {"AfterFxComponent_Template", "BezierCurveComponent_Template", "SimpleTextComponent_Template",
+          "RenderBoxComponent_Template", "TextAnimScaleComponent_Template"}},
     };
     return s_additions;
 }

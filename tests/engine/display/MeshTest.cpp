@@ -162,7 +162,8 @@ TEST(Mesh, InitStaticIndexMesh)
         int wantFormat;
         u32 wantStride;
         u32 wantVertices;
-    } cases[] = {{7, 0, 7, 24, 1500}, {3, 0, 0x4005, 20, 1500}, {0x4005, 12, 0x4005, 20, 12}, {7, 40, 7, 24, 40}};
+    } cases[] = {{7, 0, 7, 24, 1500}, {3, 0, 0x4005, 20, 1500}, {0x4005, 12, 0x4005, 20, 12}, {7, 40, 7, 24, 40},
+                 {0x8007, 36, 0x8007, 32, 36}};
     for (const auto& c : cases)
     {
         QAN_Mesh mesh;

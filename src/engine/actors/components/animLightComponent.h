@@ -53,6 +53,12 @@ public:
     const SubAnimSet& getSubAnimSet() const { return m_subAnimSet; }
     // The template's animation played when nothing else asks.
     const StringID& getDefaultAnimation() const { return m_defaultAnimation; }
+    // Drawing on or off; the animation keeps playing either way.
+    void enableDraw(bool enable) { m_drawEnabled = enable ? 1 : 0; }
+    // Per-instance 2D offset added to the template's position offset.
+    void setInstancePositionOffset(const Vec2d& offset) { m_instancePositionOffset = offset; }
+    // Extra 2D scale of the drawn animation.
+    void setScaleMultiplier(const Vec2d& scale) { m_scaleMultiplier = scale; }
 
     SubAnimSet m_subAnimSet;
     StringID m_defaultAnimation;
@@ -63,6 +69,9 @@ public:
     f32 m_curFrame = 0.0f;
     // Non-empty once a frame has been evaluated.
     vector<u32> m_currentFrameSubAnims;
+    Vec2d m_instancePositionOffset = Vec2d(0.0f, 0.0f);
+    Vec2d m_scaleMultiplier = Vec2d(1.0f, 1.0f);
+    u32 m_drawEnabled : 1 = 1;
     u32 m_forceSynchro : 1 = 0;
     u32 m_disableVisiblePrediction : 1 = 0;
 };

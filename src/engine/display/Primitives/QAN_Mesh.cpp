@@ -138,12 +138,17 @@ void QAN_Mesh::initStaticIndexMesh(int vertexFormat, QAN_IndexBuffer* indexBuffe
 {
     if (vertexCount == 0)
         vertexCount = 1500;
-    int format = VertexFormat_PCT;
-    u32 stride = sizeof(VertexPCT);
-    if (vertexFormat != VertexFormat_PCT)
+    int format = VertexFormat_PT;
+    u32 stride = sizeof(VertexPT);
+    if (vertexFormat == VertexFormat_PCT)
     {
-        format = VertexFormat_PT;
-        stride = sizeof(VertexPT);
+        format = VertexFormat_PCT;
+        stride = sizeof(VertexPCT);
+    }
+    else if (vertexFormat == VertexFormat_PC2T)
+    {
+        format = VertexFormat_PC2T;
+        stride = sizeof(VertexPC2T);
     }
     createVertexBuffer(vertexCount, format, stride, lockType, VB_T_MESH);
     addElementAndMaterial();

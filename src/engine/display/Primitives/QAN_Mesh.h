@@ -92,7 +92,8 @@ public:
     void copyVBFromMesh(const QAN_Mesh& other);
     // Copies the current buffer into the other double-buffer slot(s).
     void CloneSwapBuffers();
-    // 0 vertices means 1500; any format but VertexPCT becomes VertexPT.
+    // 0 vertices means 1500; any format but VertexPCT and VertexPC2T becomes
+    // VertexPT.
     void initStaticIndexMesh(int vertexFormat, QAN_IndexBuffer* indexBuffer, u32 vertexCount, VBLockType lockType);
 
     void LockVertexBuffer(void** data);

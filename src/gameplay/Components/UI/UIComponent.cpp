@@ -7,6 +7,7 @@
 #include "engine/events/EngineEvents.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/WorldUpdate.h"
+#include "gameplay/Components/UI/TextAnimScaleComponent.h"
 #include "gameplay/Components/UI/UIComponent_Template.h"
 #include "gameplay/Components/UI/UITextBox.h"
 #include "gameplay/Events/GameplayEvents.h"
@@ -561,6 +562,10 @@ bool UIComponent::isTransitionReady() const
 {
     if (m_isTransitionReady)
         return true;
+    // A background still fitting its texts keeps the show waiting.
+    if (const TextAnimScaleComponent* fit = m_actor ? m_actor->GetComponent<TextAnimScaleComponent>() : nullptr)
+        if (!fit->isReady())
+            return false;
     for (ObjectRef ref : getChildObjectsList())
         if (const UIComponent* child = getUIComponent(ref))
             if (child->m_wantDisplay && !child->m_isTransitionReady)
