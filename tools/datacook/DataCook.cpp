@@ -51,7 +51,9 @@
 #include "gameplay/Components/UI/UIComponent.h"
 #include "gameplay/Components/UI/UIComponent_Template.h"
 #include "gameplay/Components/UI/UITextBox.h"
+#include "gameplay/Components/UI/RenderBoxComponent.h"
 #include "gameplay/Components/UI/RenderBoxComponent_Template.h"
+#include "gameplay/Components/UI/TextAnimScaleComponent.h"
 #include "gameplay/Components/UI/TextAnimScaleComponent_Template.h"
 #include "gameplay/Components/UI/UITextBox_Template.h"
 #include "gameplay/Events/GameplayEvents.h"
@@ -2154,6 +2156,16 @@ bool applyOption(QAN::Actor& actor, const std::string& option, std::string& erro
 
 bool cookScene(const std::string& source, std::vector<u8>& out, std::string& error)
 {
+    return cookScene(source, false, out, error);
+}
+
+bool cookActorInstance(const std::string& source, std::vector<u8>& out, std::string& error)
+{
+    return cookScene(source, true, out, error);
+}
+
+bool cookScene(const std::string& source, bool actorOnly, std::vector<u8>& out, std::string& error)
+{
     // The actor list is written by class through the engine's base object
     // factory; made here when the caller runs without one.
     struct ScopedFactory
@@ -2174,6 +2186,8 @@ bool cookScene(const std::string& source, std::vector<u8>& out, std::string& err
     instanceComponents.RegisterObject<QAN::SimpleTextComponent>();
     ViewStateCook::registerComponents(instanceComponents);
     WidgetCook::registerComponents(instanceComponents);
+    instanceComponents.RegisterObject<QAN::RenderBoxComponent>();
+    instanceComponents.RegisterObject<QAN::TextAnimScaleComponent>();
     struct ScopedComponents
     {
         QAN::ObjectFactory* previous = QAN::ActorComponent::getComponentsFactory();
@@ -2309,13 +2323,18 @@ bool cookScene(const std::string& source, std::vector<u8>& out, std::string& err
             }
         }
     }
+    if (actorOnly && scene.m_ActorsList.size() != 1)
+        return error = "an actor instance file holds exactly one 'actor'", false;
     QAN::ArchiveMemory archive;
     QAN::CSerializerObjectBinary writer;
     writer.Init(&archive, 0);
-    scene.Serialize(&writer, QAN::CSerializerObject::Flags_ArchiveCopy);
+    if (actorOnly)
+        scene.m_ActorsList[0]->Serialize(&writer, QAN::CSerializerObject::Flags_ArchiveCopy);
+    else
+        scene.Serialize(&writer, QAN::CSerializerObject::Flags_ArchiveCopy);
     if (writer.hasError() || archive.hasError())
     {
-        error = "the scene could not be written";
+        error = actorOnly ? "the actor could not be written" : "the scene could not be written";
         return false;
     }
     out.assign(archive.getData(), archive.getData() + archive.getSize());
