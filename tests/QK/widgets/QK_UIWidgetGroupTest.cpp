@@ -37,6 +37,8 @@
 #include "gameplay/Components/UI/UITextBox_Template.h"
 
 #include "DataCook.h"
+#include "app/CookedActorTemplate.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetElement.h"
 
 #include <gtest/gtest.h>
 
@@ -466,6 +468,88 @@ TEST(WidgetGroupData, HostileDataIsRefused)
     back.Serialize(&reader, 0);
     EXPECT_TRUE(reader.hasError());
     EXPECT_EQ(back.m_modeType, UIWIDGETGROUP_TYPE_NONE);
+}
+
+} // namespace QK_UIWidgetGroupTestImpl
+
+namespace QK_UIWidgetGroupTestImpl
+{
+
+// The cooker writes widgets through classes of its own: the game reads its
+// actor instance as its widget, field by field.
+TEST_F(WidgetGroupTest, TheCookersWidgetIsReadByTheGame)
+{
+    const std::string source = "actor button ui/plain.tpl\n"
+                               "widget QK_UIWidgetGroupMenu_ChangePage text=Go_on loc=5 state=4 box=200,50 "
+                               "boxOffset=1,2 cursor=2 dpad=0 left=back tag=Play userData=some_data magnetic=1 "
+                               "magnetism=3,4 connection=shop back=1\n"
+                               "element path=ui/label.tpl name=title flag=text parent=1 bind=combine\n"
+                               "element path=ui/plain.tpl\n";
+    std::vector<u8> bytes;
+    std::string error;
+    ASSERT_TRUE(QANTools::cookActorInstance(source, bytes, error)) << error;
+    m_components.RegisterObject<QK_UIWidgetGroupMenu_ChangePage>();
+    std::unique_ptr<Actor, ActorDeleter> actor(new (MemoryId::mId_Serialization) Actor());
+    ArchiveMemory archive(bytes.data(), u32(bytes.size()));
+    CSerializerObjectBinary reader;
+    reader.Init(&archive, 0);
+    actor->Serialize(&reader, CSerializerObject::Flags_ArchiveCopy);
+    ASSERT_FALSE(reader.hasError());
+    const auto* w = actor->GetComponent<QK_UIWidgetGroupMenu_ChangePage>();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->m_text, String8("Go on"));
+    EXPECT_EQ(w->m_locId.value, 5u);
+    ASSERT_EQ(w->m_elementsList.size(), 2u);
+    EXPECT_EQ(w->m_elementsList[0].m_elementPath, Path("ui/label.tpl"));
+    EXPECT_EQ(w->m_elementsList[0].m_elementName, String8("title"));
+    EXPECT_EQ(w->m_elementsList[0].m_flag, String8("text"));
+    EXPECT_EQ(w->m_elementsList[0].m_parentIndex, 1);
+    EXPECT_EQ(w->m_elementsList[0].m_bindMode, Bind::PropInherit_Combine);
+    EXPECT_EQ(w->m_elementsList[1].m_parentIndex, -1);
+    EXPECT_EQ(w->m_elementsList[1].m_bindMode, Bind::PropInherit_UseChild);
+    EXPECT_EQ(w->m_defaultStateID, ST_Disabled);
+    EXPECT_EQ(w->m_collisionBox.m_width, 200.0f);
+    EXPECT_EQ(w->m_collisionBox.m_centerOffsetY, 2.0f);
+    EXPECT_EQ(w->m_isSensibleToCursor, CursorAllPlayers);
+    EXPECT_EQ(w->m_DPadSensitive, 0);
+    EXPECT_EQ(w->m_cursorFlowLeft, String8("back"));
+    EXPECT_EQ(w->m_tag, StringID("Play"));
+    EXPECT_EQ(w->m_userData, String8("some data"));
+    EXPECT_EQ(w->m_isHandMagnetic, 1);
+    EXPECT_EQ(w->m_magnetismOffset.m_x, 3.0f);
+    EXPECT_EQ(w->m_connectionID, String8("shop"));
+    EXPECT_EQ(w->m_isBack, 1);
+
+    // The templates: the HUD context and an element's trigger table.
+    ObjectFactory templates("WidgetTemplates");
+    templates.RegisterObject<QK_UIWidgetGroupHUD_Template>();
+    templates.RegisterObject<QK_UIWidgetElement_Template>();
+    Actor_Template* t = QANTest::cookAndReadActor("class Actor_Template\ncomponent QK_UIWidgetGroupHUD_Template mode=1\n"
+                                                  "component QK_UIWidgetElement_Template\ntrigger OVER glow\n"
+                                                  "trigger OVER pulse\n",
+                                                  QANTools::TemplateForm::LoadInPlace, templates, error);
+    ASSERT_NE(t, nullptr) << error;
+    ASSERT_EQ(t->m_components.size(), 2u);
+    const auto* hud = DynamicCast<QK_UIWidgetGroupHUD_Template>(t->m_components[0]);
+    const auto* element = DynamicCast<QK_UIWidgetElement_Template>(t->m_components[1]);
+    ASSERT_NE(hud, nullptr);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(hud->m_modeType, UIWIDGETGROUP_TYPE_BATTLE);
+    ASSERT_EQ(element->m_triggerInterface.size(), 2u);
+    EXPECT_EQ(element->m_triggerInterface[1].m_UITriggerID, StringID("OVER"));
+    EXPECT_EQ(element->m_triggerInterface[1].m_animID, StringID("pulse"));
+    TemplateDatabase::destroyTemplate(t);
+    EXPECT_FALSE(QANTools::cookTemplate("class Actor_Template\ncomponent QK_UIWidgetGroup_Template mode=6\n",
+                                        QANTools::TemplateForm::Binary, bytes, error));
+
+    // Sources the cooker refuses.
+    for (const char* bad : {"actor b ui/plain.tpl\nwidget QK_UIWidgetGroupMenu state=9\n",
+                            "actor b ui/plain.tpl\nwidget QK_UIWidgetGroup connection=shop\n",
+                            "actor b ui/plain.tpl\nelement path=ui/plain.tpl\n",
+                            "actor b ui/plain.tpl\nwidget QK_UIWidgetGroup\nelement name=x\n",
+                            "actor b ui/plain.tpl\nwidget QK_UIWidgetGroup\nelement path=a.tpl bind=sideways\n",
+                            "actor a ui/plain.tpl\nactor b ui/plain.tpl\n"})
+        EXPECT_FALSE(QANTools::cookActorInstance(bad, bytes, error)) << bad;
 }
 
 } // namespace QK_UIWidgetGroupTestImpl
