@@ -71,3 +71,4 @@ qk_fuzz_target(bezier_trees ${CMAKE_CURRENT_LIST_DIR}/BezierTreeFuzz.cpp qan_gam
 qk_fuzz_target(blend_tree_template ${CMAKE_CURRENT_LIST_DIR}/BlendTreeTemplateFuzz.cpp qan_engine_animtree qan_engine_blendtree qan_core)
 qk_fuzz_target(view_state ${CMAKE_CURRENT_LIST_DIR}/ViewStateFuzz.cpp qan_engine_viewstate qan_core)
 qk_fuzz_target(ui_components ${CMAKE_CURRENT_LIST_DIR}/UIComponentsFuzz.cpp qan_gameplay_common qan_engine_world qan_engine_services qan_core)
+qk_fuzz_target(widget_group ${CMAKE_CURRENT_LIST_DIR}/WidgetGroupFuzz.cpp qan_appframework)

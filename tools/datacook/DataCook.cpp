@@ -7,6 +7,7 @@
 #include "CookedSongDesc.h"
 #include "TextBoxCook.h"
 #include "ParticleCook.h"
+#include "WidgetCook.h"
 #include "ViewStateCook.h"
 #include "FontCook.h"
 
@@ -56,7 +57,9 @@
 #include "gameplay/Components/UI/UIComponent.h"
 #include "gameplay/Components/UI/UIComponent_Template.h"
 #include "gameplay/Components/UI/UITextBox.h"
+#include "gameplay/Components/UI/RenderBoxComponent.h"
 #include "gameplay/Components/UI/RenderBoxComponent_Template.h"
+#include "gameplay/Components/UI/TextAnimScaleComponent.h"
 #include "gameplay/Components/UI/TextAnimScaleComponent_Template.h"
 #include "gameplay/Components/UI/UITextBox_Template.h"
 #include "gameplay/Events/GameplayEvents.h"
@@ -768,6 +771,9 @@ bool componentOption(const std::string& key, const std::string& value, QAN::Acto
     const bool particleOk = ParticleCook::templateOption(key, value, component, handled);
     if (handled)
         return particleOk;
+    const bool widgetOk = WidgetCook::templateOption(key, value, component, handled);
+    if (handled)
+        return widgetOk;
     return ViewStateCook::templateOption(key, value, component, handled);
 }
 
@@ -946,6 +952,17 @@ bool parseActor(const std::vector<Statement>& list, QAN::Actor_Template& t, std:
             inner.words.erase(inner.words.begin());
             if (!musicTrackStatement(inner, music->m_trackData, error))
                 return false;
+        }
+        else if (key == "trigger")
+        {
+            bool handled = false;
+            std::string widgetError;
+            if (!WidgetCook::templateStatement(s.words, t.m_components.empty() ? nullptr : t.m_components.back(),
+                                               handled, widgetError))
+                return error = at(s, widgetError), false;
+            if (!handled)
+                return error = at(s, "expected 'trigger <id> <anim>' after a QK_UIWidgetElement_Template component"),
+                       false;
         }
         else if (key == "style")
         {
@@ -1672,6 +1689,7 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     componentTemplates.RegisterObject<QAN::SimpleTextComponent_Template>();
     ViewStateCook::registerTemplates(componentTemplates);
     ParticleCook::registerTemplates(componentTemplates);
+    WidgetCook::registerTemplates(componentTemplates);
     QAN::ObjectFactory events("Event");
     QAN::registerEngineEvents(events);
     QAN::registerTabletEvents(events);
@@ -2210,6 +2228,16 @@ bool applyOption(QAN::Actor& actor, const std::string& option, std::string& erro
 
 bool cookScene(const std::string& source, std::vector<u8>& out, std::string& error)
 {
+    return cookScene(source, false, out, error);
+}
+
+bool cookActorInstance(const std::string& source, std::vector<u8>& out, std::string& error)
+{
+    return cookScene(source, true, out, error);
+}
+
+bool cookScene(const std::string& source, bool actorOnly, std::vector<u8>& out, std::string& error)
+{
     // The actor list is written by class through the engine's base object
     // factory; made here when the caller runs without one.
     struct ScopedFactory
@@ -2231,6 +2259,7 @@ bool cookScene(const std::string& source, std::vector<u8>& out, std::string& err
     instanceComponents.RegisterObject<QAN::TextAnimScaleComponent>();
     instanceComponents.RegisterObject<QAN::SimpleTextComponent>();
     ViewStateCook::registerComponents(instanceComponents);
+    WidgetCook::registerComponents(instanceComponents);
     struct ScopedComponents
     {
         QAN::ObjectFactory* previous = QAN::ActorComponent::getComponentsFactory();
@@ -2270,6 +2299,13 @@ bool cookScene(const std::string& source, std::vector<u8>& out, std::string& err
                     return error = where + "bad link tag '" + words[i] + "'", false;
                 child.m_tagValueList.push_back(QAN::TagValue{QAN::StringID(key.c_str()), QAN::String8(value.c_str())});
             }
+            continue;
+        }
+        if (words[0] == "widget" || words[0] == "element")
+        {
+            std::string widgetError;
+            if (!WidgetCook::sceneStatement(words, lastActor, widgetError))
+                return error = where + widgetError, false;
             continue;
         }
         if (words[0] == "text" || words[0] == "multitext" || words[0] == "entry" || words[0] == "ui" ||
@@ -2359,13 +2395,18 @@ bool cookScene(const std::string& source, std::vector<u8>& out, std::string& err
             }
         }
     }
+    if (actorOnly && scene.m_ActorsList.size() != 1)
+        return error = "an actor instance file holds exactly one 'actor'", false;
     QAN::ArchiveMemory archive;
     QAN::CSerializerObjectBinary writer;
     writer.Init(&archive, 0);
-    scene.Serialize(&writer, QAN::CSerializerObject::Flags_ArchiveCopy);
+    if (actorOnly)
+        scene.m_ActorsList[0]->Serialize(&writer, QAN::CSerializerObject::Flags_ArchiveCopy);
+    else
+        scene.Serialize(&writer, QAN::CSerializerObject::Flags_ArchiveCopy);
     if (writer.hasError() || archive.hasError())
     {
-        error = "the scene could not be written";
+        error = actorOnly ? "the actor could not be written" : "the scene could not be written";
         return false;
     }
     out.assign(archive.getData(), archive.getData() + archive.getSize());

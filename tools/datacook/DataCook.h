@@ -191,6 +191,10 @@ bool cookSubAnimSet(const std::string& source, TemplateForm form, bool instance,
 // 'startBeat', 'endBeat', 'videoStartTime', 'path', 'volume' (dB).
 bool cookMusicTrackData(const std::string& source, std::vector<u8>& out, std::string& error);
 bool cookScene(const std::string& source, std::vector<u8>& out, std::string& error);
+// One placed actor in the scene source's form, written as an actor instance
+// file ("act"): the source holds exactly one 'actor' and its statements.
+bool cookActorInstance(const std::string& source, std::vector<u8>& out, std::string& error);
+bool cookScene(const std::string& source, bool actorOnly, std::vector<u8>& out, std::string& error);
 bool cookSceneConfigContainer(const std::string& source, std::vector<u8>& out, std::string& error);
 
 // Words of a statement, shared by the cookers of this tool: a whole number

@@ -28,7 +28,7 @@ int usage()
 {
     std::fprintf(stderr, "usage: datacook template [--lip] SOURCE OUT\n       datacook alias SOURCE OUT\n"
                          "       datacook descriptor SOURCE OUT\n       datacook musicparts SOURCE OUT\n"
-                         "       datacook musictrack SOURCE OUT\n       datacook scene SOURCE OUT\n"
+                         "       datacook musictrack SOURCE OUT\n       datacook scene SOURCE OUT\n       datacook actor SOURCE OUT\n"
                          "       datacook sgscontainer SOURCE OUT\n"
                          "       datacook subanimset [--lip] [--instance] SOURCE OUT\n"
                          "       datacook blendtree [--lip] SOURCE OUT\n");
@@ -57,7 +57,7 @@ int main(int argc, char** argv)
         ++arg;
     }
     if ((command != "template" && command != "alias" && command != "descriptor" && command != "musicparts" &&
-         command != "musictrack" && command != "scene" && command != "sgscontainer" && !setCommand &&
+         command != "musictrack" && command != "scene" && command != "actor" && command != "sgscontainer" && !setCommand &&
          command != "blendtree") ||
         argc - arg != 2)
         return usage();
@@ -80,6 +80,8 @@ int main(int argc, char** argv)
         ok = QANTools::cookMusicTrackData(source, bytes, error);
     else if (command == "scene")
         ok = QANTools::cookScene(source, bytes, error);
+    else if (command == "actor")
+        ok = QANTools::cookActorInstance(source, bytes, error);
     else if (command == "blendtree")
         ok = QANTools::cookBlendTree(source, lip, bytes, error);
     else if (command == "sgscontainer")

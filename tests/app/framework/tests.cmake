@@ -227,6 +227,12 @@ add_test(NAME QkProgram.ParticlesMapShowsItsSparks
 # Disabled until two runs draw the same frames: the video digest of the map
 # still differs between runs (the particles stream does not).
 set_tests_properties(QkProgram.ParticlesMapShowsItsSparks PROPERTIES TIMEOUT 300 DISABLED TRUE)
+# The widgets demo map: a button's elements spawned off screen, linked and
+# faded in by its "INIT" tape, as the reference pictures show them.
+add_test(NAME QkProgram.WidgetsMapShowsItsButton
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkWidgetsMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_widgets_map)
+set_tests_properties(QkProgram.WidgetsMapShowsItsButton PROPERTIES TIMEOUT 300)
 # The game manager's players in the digest, the same on two runs.
 add_test(NAME QkProgram.DigestShowsThePlayers
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkPlayers.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>

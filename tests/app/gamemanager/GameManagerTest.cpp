@@ -66,6 +66,7 @@ TEST(QK_GameManager, StartUpFrameAndTearDownRunTheirStepsInOrder)
     const std::vector<std::string> start = {
         "GameManager::init", "mainSignedInPlayerName", "input", "QK_SaveManager", "QK_UGC_SaveManager",
         "QK_MoveInterface", "QK_HUDManager", "QK_CameraManagers", "QK_Databases", "QK_MenuAssetsManager",
+        "QK_UICoverWidgetFactory",
         // No boot module is built: the module manager starts in the main menu
         // and runs the main boot step from its own start-up, the boot step
         // of the game manager the rest.
@@ -80,7 +81,8 @@ TEST(QK_GameManager, StartUpFrameAndTearDownRunTheirStepsInOrder)
     EXPECT_NE(QK_MoveInterface::get(), nullptr);
     game.update(1.0f / 60.0f);
     const std::vector<std::string> frame = {
-        "GameManager::update", "Conductor", "QK_SongDatabase", "QK_MenuAssetsManager", "QK_UIInputManager",
+        "GameManager::update", "Conductor", "QK_SongDatabase", "QK_MenuAssetsManager", "QK_UICoverWidgetFactory",
+        "QK_UIInputManager",
         "QK_GameModulesManager", "QK_SaveManager", "QK_MoveInterface", "QK_HUDManager", "QK_AvatarManager",
         "QK_KaraokeScoringManager", "QK_SweatManager", "QK_MenuMusicManager", "ShopConnectionPause",
         "QK_ShopConnection", "QK_SDCardManager", "QK_UnlockablesManager", "QK_ShopManager",
@@ -95,7 +97,7 @@ TEST(QK_GameManager, StartUpFrameAndTearDownRunTheirStepsInOrder)
                                           "QK_CameraManagers", "QK_HUDManager", "QK_SweatManager", "QK_MoveInterface",
                                           "QK_UGC_SaveManager",
                                           "Pointers", "GameManager::unloadGameResources", "FlowManagers",
-                                          "QK_MenuAssetsManager", "QK_SongDatabase"};
+                                          "QK_UICoverWidgetFactory", "QK_MenuAssetsManager", "QK_SongDatabase"};
     EXPECT_EQ(trace.take(), end);
     EXPECT_EQ(QK_MoveInterface::get(), nullptr);
 }

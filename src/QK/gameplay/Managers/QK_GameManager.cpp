@@ -28,6 +28,7 @@
 #include "QK/gameplay/Managers/Kinect/QK_KinectPlayerFitnessManager.h"
 #include "QK/gameplay/Managers/Kinect/QK_KinectPlayerMappingManager.h"
 #include "QK/gameplay/Managers/UI/QK_HUDManager.h"
+#include "QK/gameplay/Managers/UI/QK_UICoverWidgetFactory.h"
 #include "QK/gameplay/Misc/QK_PlayerJourney.h"
 #include "QK/gameplay/components/blockFlow/QK_BlockFlowComponent.h"
 #include "core/AdaptersInterfaces/SystemAdapter.h"
@@ -278,6 +279,13 @@ void QK_GameManager::init()
         m_menuAssetsCreated = true;
     }
     QK_MenuAssetsManager::s_instance->init();
+    step("QK_UICoverWidgetFactory");
+    if (!QK_UICoverWidgetFactory::s_instance)
+    {
+        QK_UICoverWidgetFactory::create();
+        m_coverWidgetFactoryCreated = true;
+    }
+    QK_UICoverWidgetFactory::s_instance->init();
     // The managers the menus' flow runs on, the module manager last: its
     // first module may already ask the others.
     step("QK_GameModulesManager");
@@ -436,10 +444,11 @@ GameManagerMenuAssetClient s_coverPreloadingClient;
 
 bool QK_GameManager::isReadyToStart()
 {
-    // Songs, avatars and menu pictures must be ready, and the covers of the
+    // Songs, avatars and menu pictures must be ready, the covers of the
     // on-disc albums prepared (loaded or given up) so the first menus show
-    // them at once. The cover widgets are not waited for yet.
+    // them at once, and the cover widgets prepared.
     const QK_SongDatabase* songs = QK_SongDatabase::getptr();
+    const QK_UICoverWidgetFactory* covers = QK_UICoverWidgetFactory::s_instance;
     const QK_AvatarDatabase* avatars = QK_AvatarDatabase::s_instance;
     const QK_MenuAssetsManager* assets = QK_MenuAssetsManager::s_instance;
     const bool songsReady = !songs || songs->isReady();
@@ -450,7 +459,7 @@ bool QK_GameManager::isReadyToStart()
         fillCoverMenuAsset();
     }
     bool ready = m_askForAllCoverLoading && checkForCoverLoaded();
-    ready = ready && songsReady && (!avatars || avatars->isReady()) && assetsReady;
+    ready = ready && songsReady && (!avatars || avatars->isReady()) && assetsReady && (!covers || covers->isReady());
     if (ready)
         releaseCoverMenuAsset();
     return ready;
@@ -574,6 +583,9 @@ void QK_GameManager::update(f32 dt)
     step("QK_MenuAssetsManager");
     if (QK_MenuAssetsManager* assets = QK_MenuAssetsManager::s_instance)
         assets->update(dt);
+    step("QK_UICoverWidgetFactory");
+    if (QK_UICoverWidgetFactory* covers = QK_UICoverWidgetFactory::s_instance)
+        covers->update(dt);
     step("QK_UIInputManager");
     if (QK_UIInputManager* uiInput = QK_UIInputManager::getptr())
         uiInput->update(dt);
@@ -745,6 +757,12 @@ void QK_GameManager::unloadGameResources()
         QK_UIMenuMusicManager::destroy();
         QK_UIInputManager::destroy();
         m_flowManagersCreated = false;
+    }
+    step("QK_UICoverWidgetFactory");
+    if (m_coverWidgetFactoryCreated)
+    {
+        QK_UICoverWidgetFactory::destroy();
+        m_coverWidgetFactoryCreated = false;
     }
     step("QK_MenuAssetsManager");
     if (m_menuAssetsCreated)

@@ -431,6 +431,7 @@ private:
     int m_startupLoadResult = -1;
     bool m_flowManagersCreated = false;
     bool m_menuAssetsCreated = false;
+    bool m_coverWidgetFactoryCreated = false;
     int m_currentSongNbCoach = 0;
     bool m_hudManagerCreated = false;
     bool m_cameraManagersCreated = false;

@@ -38,6 +38,9 @@
 #include "QK/gameplay/components/UI/QK_UIPage.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Pause.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Transition.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetElement.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_ChangePage.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Player.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_CoachSelection.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_Lobby.h"
@@ -325,7 +328,9 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_SongDescComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_SongDatabaseComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_AvatarDescComponent>();
-    // Their place: QK_UIWidgetElement, QK_UIWidgetGroup, QK_UIWidgetGroupHUD.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetElement>();
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroup>();
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupHUD>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupHUD_Player>();
     // Their place: QK_UIWidgetGroupHUD_Raceline, QK_UIWidgetGroupHUD_SweatCounter, QK_UIWidgetGroupHUD_SweatTimer,
     // QK_UIWidgetGroupHUD_Lyrics, QK_UIWidgetGroupHUD_Vumeter, QK_UIWidgetGroupHUD_LyricsScoreFeedback,
@@ -334,8 +339,9 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_UIPage>();
     // Their place: QK_UIPage_SocialFeed, QK_UIPage_Upload,
     // QK_UIPage_Autodance_Save, QK_UIPage_Progressing, QK_UIPage_Like, QK_UIPage_Filter,
-    // QK_UIPage_CommunityContentViewer, QK_UIPage_OfflineHighlightsViewer, QK_UIPage_KinectContentViewer,
-    // QK_UIWidgetGroupMenu, QK_UIWidgetGroupHUD_KinectButton, QK_DebugTriggerUIComponent, QK_DebugEnergyComponent,
+    // QK_UIPage_CommunityContentViewer, QK_UIPage_OfflineHighlightsViewer, QK_UIPage_KinectContentViewer.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu>();
+    // Their place: QK_UIWidgetGroupHUD_KinectButton, QK_DebugTriggerUIComponent, QK_DebugEnergyComponent,
     // QK_GVX_WorldMapComponent, QK_GVX_PlayerPictoComponent, QK_GVX_DancerCardComponent,
     // QK_GVX_DancerCardScoreComponent, QK_UIWidgetGroupMenu_PlayerPicto, QK_UIWidgetGroupMenu_GVX_Popup,
     // QK_UIWidgetGroupMenu_GVX_Popup_AvatarUnlocked, QK_UIWidgetGroupMenu_PartyRecap,
@@ -343,8 +349,8 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_UICursorHandler>();
     m_ActorComponentsFactory.RegisterObject<QK_UIArrowCursorHelper>();
     m_ActorComponentsFactory.RegisterObject<QK_UIHandCursorHelper>();
-    // Their place: QK_UIWidgetGroupMenu_ChangePage,
-    // QK_UIWidgetGroupMenu_Cover, QK_UIWidgetGroup_ThumbnailContainer, QK_UIWidgetGroup_HappyHours.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_ChangePage>();
+    // Their place: QK_UIWidgetGroupMenu_Cover, QK_UIWidgetGroup_ThumbnailContainer, QK_UIWidgetGroup_HappyHours.
     m_ActorComponentsFactory.RegisterObject<QK_UIAnchor>();
     // Their place: QK_UIPage_CVF_Base, QK_UIPage_CVF_Main, QK_UIPage_Start, QK_UIWidgetGroupMenu_CVFArrow,
     // QK_UIWidgetGroupMenu_Checkbox, QK_UIWidgetGroupMenu_Checkbox_GVX, QK_UIPage_QKTVGallery, QK_UIPage_QKTVMain,
@@ -357,8 +363,9 @@ void QK_GameInterface::fillActorComponentFactory()
     // Their place: QK_UIWidgetGroupMenu_CoverAlbum, QK_UIWidgetGroupMenu_CoverThumbnails,
     // QK_UIWidgetGroupMenu_CoverFriendsThumbnails, QK_UIWidgetGroupMenu_CoverSong,
     // QK_UIWidgetGroupMenu_CoverPrelobby, QK_UIWidgetGroupMenu_CoverSweat, QK_UIPage_GVX_VoteSong,
-    // QK_UIPage_GVX_RecapWorld, QK_UIWidgetGroupMenu_CoverSongVoteGVX, QK_UIWidgetGroupMenu_Button_Home,
-    // QK_UIWidgetGroupMenu_Button_GVX, QK_UIWidgetGroupMenu_Button_Shop, QK_UIWidgetGroupMenu_Button_Extras,
+    // QK_UIPage_GVX_RecapWorld, QK_UIWidgetGroupMenu_CoverSongVoteGVX.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Home>();
+    // Their place: QK_UIWidgetGroupMenu_Button_GVX, QK_UIWidgetGroupMenu_Button_Shop, QK_UIWidgetGroupMenu_Button_Extras,
     // QK_UIWidgetGroupMenu_Button_QKTV, QK_UIWidgetGroupMenu_Button_Sweat, QK_UIWidgetGroupMenu_Cover_Dancercard,
     // QK_UIWidgetGroupMenu_Dancercard_Option, QK_UIWidgetGroupMenu_ChangePage_Dancercard,
     // QK_UIWidgetGroupMenu_LobbyStart, QK_UIWidgetGroupMenu_Flag, QK_UIPage_KinectLobby, QK_UIPage_KinectSignIn,
@@ -397,7 +404,9 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_SongDescTemplate>();
     m_componentsFactory.RegisterObject<QK_SongDatabaseTemplate>();
     m_componentsFactory.RegisterObject<QK_AvatarDescTemplate>();
-    // Their place: QK_UIWidgetElement_Template, QK_UIWidgetGroup_Template, QK_UIWidgetGroupHUD_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetElement_Template>();
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroup_Template>();
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupHUD_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupHUD_Player_Template>();
     // Their place: QK_UIWidgetGroupHUD_Raceline_Template,
     // QK_UIWidgetGroupHUD_SweatCounter_Template, QK_UIWidgetGroupHUD_SweatTimer_Template,
@@ -409,8 +418,9 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     // QK_UIPage_SocialFeed_Template, QK_UIPage_Upload_Template, QK_UIPage_Autodance_Save_Template,
     // QK_UIPage_Progressing_Template, QK_UIPage_Like_Template, QK_UIPage_Filter_Template,
     // QK_UIPage_CommunityContentViewer_Template, QK_UIPage_OfflineHighlightsViewer_Template,
-    // QK_UIPage_KinectContentViewer_Template, QK_UIWidgetGroupMenu_Template,
-    // QK_UIWidgetGroupHUD_KinectButton_Template, QK_DebugTriggerUIComponent_Template,
+    // QK_UIPage_KinectContentViewer_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Template>();
+    // Their place: QK_UIWidgetGroupHUD_KinectButton_Template, QK_DebugTriggerUIComponent_Template,
     // QK_DebugEnergyComponent_Template, QK_GVX_WorldMapComponent_Template, QK_GVX_PlayerPictoComponent_Template,
     // QK_GVX_DancerCardComponent_Template, QK_GVX_DancerCardScoreComponent_Template,
     // QK_UIWidgetGroupMenu_PlayerPicto_Template, QK_UIWidgetGroupMenu_GVX_Popup_Template,
@@ -420,7 +430,8 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_UICursorHandler_Template>();
     m_componentsFactory.RegisterObject<QK_UIArrowCursorHelper_Template>();
     m_componentsFactory.RegisterObject<QK_UIHandCursorHelper_Template>();
-    // Their place: QK_UIWidgetGroupMenu_ChangePage_Template, QK_UIWidgetGroupMenu_Cover_Template,
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_ChangePage_Template>();
+    // Their place: QK_UIWidgetGroupMenu_Cover_Template,
     // QK_UIAnchor_Template, QK_UIPage_CVF_Base_Template, QK_UIPage_CVF_Main_Template, QK_UIPage_Start_Template,
     // QK_UIWidgetGroupMenu_CVFArrow_Template, QK_UIWidgetGroupMenu_Checkbox_Template,
     // QK_UIWidgetGroupMenu_Checkbox_GVX_Template, QK_UIRadioButton_Template,
@@ -438,8 +449,9 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     // QK_UIWidgetGroupMenu_CoverFriendsThumbnails_Template, QK_UIWidgetGroupMenu_CoverSong_Template,
     // QK_UIWidgetGroupMenu_CoverPrelobby_Template, QK_UIWidgetGroupMenu_CoverSweat_Template,
     // QK_UIPage_GVX_VoteSong_Template, QK_UIPage_GVX_RecapWorld_Template,
-    // QK_UIWidgetGroupMenu_CoverSongVoteGVX_Template, QK_UIWidgetGroupMenu_Button_Home_Template,
-    // QK_UIWidgetGroupMenu_Button_GVX_Template, QK_UIWidgetGroupMenu_Button_Shop_Template,
+    // QK_UIWidgetGroupMenu_CoverSongVoteGVX_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Home_Template>();
+    // Their place: QK_UIWidgetGroupMenu_Button_GVX_Template, QK_UIWidgetGroupMenu_Button_Shop_Template,
     // QK_UIWidgetGroupMenu_Button_Sweat_Template, QK_UIWidgetGroupMenu_Button_QKTV_Template,
     // QK_UIWidgetGroupMenu_Button_Extras_Template, QK_UIWidgetGroupMenu_Cover_Dancercard_Template,
     // QK_UIWidgetGroupMenu_Dancercard_Option_Template, QK_UIWidgetGroupMenu_ChangePage_Dancercard_Template,

@@ -29,6 +29,24 @@ void QK_UIPage::sendUIEvent(const StringID& tag, const void* player)
     modules->broadcastEvent(&event);
 }
 
+void QK_UIPage::registerWidget(QK_UIWidgetGroupMenu* widget)
+{
+    for (QK_UIWidgetGroupMenu* known : m_widgets)
+        if (known == widget)
+            return;
+    m_widgets.push_back(widget);
+}
+
+void QK_UIPage::unregisterWidget(QK_UIWidgetGroupMenu* widget)
+{
+    for (u32 i = 0; i < m_widgets.size(); ++i)
+        if (m_widgets[i] == widget)
+        {
+            m_widgets.erase(m_widgets.begin() + i);
+            return;
+        }
+}
+
 void QK_UIPage::onFinalizeLoad()
 {
     sendUIEvent(QK_UIEventBase::s_PageRegisterID, nullptr);

@@ -2,6 +2,7 @@
 
 #include "QK/gameplay/QK_PlayerId.h"
 #include "core/Types.h"
+#include "core/container/vector.h"
 #include "core/strings/StringID.h"
 #include "engine/AdaptersInterfaces/InputTypes.h"
 #include "engine/actors/ActorComponent.h"
@@ -9,8 +10,10 @@
 namespace QAN
 {
 
+class Actor;
 class Event;
 class QK_GS_Page;
+class QK_UIWidgetGroupMenu;
 class Vec3d;
 
 // How far a page takes the input from the others: the highest level among
@@ -93,6 +96,17 @@ public:
     virtual void dispatchCursorPosition(u32 /*player*/, const Vec3d& /*position*/) {}
     virtual void onConnectPlayer(QK_PlayerId /*player*/, int /*connected*/) {}
 
+    // The menu widgets that found this page above them.
+    virtual void registerWidget(QK_UIWidgetGroupMenu* widget);
+    virtual void unregisterWidget(QK_UIWidgetGroupMenu* widget);
+    const vector<QK_UIWidgetGroupMenu*>& getWidgets() const { return m_widgets; }
+    // A player validated the widget.
+    virtual void OnButtonClick(const Actor* /*button*/, u32 /*player*/) {}
+    // A widget gained its first player's pointer or D-pad focus; it lost
+    // the last one.
+    virtual void onButtonCursorIn(const Actor* /*button*/, u32 /*player*/) {}
+    virtual void onButtonCursorOut(const Actor* /*button*/, u32 /*player*/) {}
+
     EPageInputLevel m_inputLevel = PageInputLevel_Default;
     EFlowConfig m_flowConfig = FlowConfig_Forward;
     int m_blockInputs = 0;
@@ -102,6 +116,7 @@ private:
     void sendUIEvent(const StringID& tag, const void* player);
 
     QK_GS_Page* m_gsPage = nullptr;
+    vector<QK_UIWidgetGroupMenu*> m_widgets;
     bool m_ready = false;
     f32 m_transitionDuration[Transition_Max] = {-1.0f, -1.0f};
     f32 m_transitionTime[Transition_Max] = {};

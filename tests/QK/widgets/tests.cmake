@@ -1,0 +1,8 @@
+# Widget groups, menu widgets and buttons: state machines on bare actors under
+# a page, and element spawning on a real world manager over templates the
+# data cooker wrote.
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/QK_UIWidgetGroupMenuTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_UIWidgetGroupTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/engine/actors/ActorTestSupport.cpp
+)

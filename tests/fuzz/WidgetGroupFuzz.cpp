@@ -1,0 +1,173 @@
+// Fuzz entry point of widget group and button data: the first byte picks
+// what the rest is read as (0 widget group, 1 menu widget, 2 change-page
+// button, 3 element template, 4 widget group template), in the instance form
+// the actor's scene carries. Whatever the bytes, the read stays inside them
+// and either ends in the serializer's sticky error or gives an object whose
+// counts and enumerations are in range; a read menu widget then builds its
+// states and answers a press and a release without leaving its machine.
+//
+// The seed corpus is written by the serializer's own write direction: build
+// this file with -DQK_WIDGET_GROUP_FUZZ_SEED_WRITER against the libraries the
+// fuzz_widget_group target links and run it with the corpus folder:
+//   ./seedwriter tests/fuzz/corpus/widget_group
+
+#include "QK/gameplay/components/UI/QK_UIWidgetElement.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_ChangePage.h"
+#include "core/Log.h"
+#include "engine/picking/Pickable.h"
+#include "FuzzSerializable.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+using namespace QAN;
+
+namespace
+{
+
+bool readInstance(IRTTIObject& object, const uint8_t* data, u32 size)
+{
+    ArchiveMemory archive(data, size);
+    CSerializerObjectBinary reader;
+    reader.Init(&archive, 0);
+    object.Serialize(&reader, CSerializerObject::Flags_ArchiveCopy);
+    return !reader.hasError();
+}
+
+void checkGroup(const QK_UIWidgetGroup& group)
+{
+    if (group.m_elementsList.size() > QK_UIWidgetGroup::s_maxElements)
+        abort();
+    for (const QK_UIWidgetElementDesc& desc : group.m_elementsList)
+        if (u32(desc.m_bindMode) > u32(Bind::PropInherit_Combine))
+            abort();
+}
+
+void checkMenu(QK_UIWidgetGroupMenu& menu)
+{
+    checkGroup(menu);
+    if (u32(menu.m_defaultStateID) > u32(ST_Unchecked) || u32(menu.m_isSensibleToCursor) > u32(CursorIgnore))
+        abort();
+    menu.onActorLoaded(HotReloadType_None);
+    menu.manageCursorIn(0);
+    menu.receiveInput(0, StringID(QK_UIWidgetGroupMenu::s_pressActionId), Pad_Invalid);
+    menu.receiveInput(0, StringID(QK_UIWidgetGroupMenu::s_releaseActionId), Pad_Invalid);
+    menu.returnToEnabled();
+    if (menu.getCurrentState() && !menu.validateStateMachine())
+        abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > 0x100000)
+        return 0;
+    LogSilencer quiet;
+    const u32 rest = u32(size - 1);
+    switch (data[0] % 5)
+    {
+    case 0:
+    {
+        QK_UIWidgetGroup group;
+        if (readInstance(group, data + 1, rest))
+            checkGroup(group);
+        break;
+    }
+    case 1:
+    {
+        QK_UIWidgetGroupMenu menu;
+        if (readInstance(menu, data + 1, rest))
+            checkMenu(menu);
+        break;
+    }
+    case 2:
+    {
+        QK_UIWidgetGroupMenu_ChangePage button;
+        if (readInstance(button, data + 1, rest))
+            checkMenu(button);
+        break;
+    }
+    case 3:
+    {
+        QK_UIWidgetElement_Template element;
+        QANFuzz::readSerializableInto(element, data + 1, rest);
+        break;
+    }
+    default:
+    {
+        QK_UIWidgetGroup_Template t;
+        if (QANFuzz::readSerializableInto(t, data + 1, rest) &&
+            (t.m_modeType < UIWIDGETGROUP_TYPE_NONE || t.m_modeType > UIWIDGETGROUP_TYPE_GVX))
+            abort();
+        break;
+    }
+    }
+    return 0;
+}
+
+#ifdef QK_WIDGET_GROUP_FUZZ_SEED_WRITER
+#include <cstdio>
+#include <string>
+
+namespace
+{
+
+// The kind byte, then the object's stream.
+template <typename T>
+bool seed(const std::string& dir, const char* name, u8 kind, T& object, u32 flags)
+{
+    ArchiveMemory archive(false);
+    CSerializerObjectBinary writer;
+    writer.Init(&archive, 0);
+    object.Serialize(&writer, flags);
+    FILE* file = std::fopen((dir + "/" + name).c_str(), "wb");
+    if (!file)
+        return false;
+    const bool written = std::fwrite(&kind, 1, 1, file) == 1 &&
+                         std::fwrite(archive.getData(), 1, archive.getSize(), file) == archive.getSize();
+    return std::fclose(file) == 0 && written;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return 1;
+    const std::string dir(argv[1]);
+    QK_UIWidgetElementDesc title;
+    title.m_elementPath = Path("world/demo/widget_label.tpl");
+    title.m_elementName = String8("label");
+    title.m_flag = String8("label");
+    title.m_parentIndex = 0;
+    QK_UIWidgetElementDesc frame;
+    frame.m_elementPath = Path("world/demo/widget_frame.tpl");
+    frame.m_flag = String8("frame");
+
+    QK_UIWidgetGroup group;
+    group.m_text = String8("Start");
+    group.m_elementsList.push_back(frame);
+    group.m_elementsList.push_back(title);
+    QK_UIWidgetGroupMenu menu;
+    menu.m_elementsList.push_back(frame);
+    menu.m_tag = StringID("Play");
+    menu.m_cursorFlowLeft = String8("back");
+    QK_UIWidgetGroupMenu_ChangePage button;
+    button.m_locId = LocalisationId(12);
+    button.m_elementsList.push_back(frame);
+    button.m_elementsList.push_back(title);
+    button.m_connectionID = String8("shop");
+    button.m_isBack = 1;
+    QK_UIWidgetElement_Template element;
+    element.m_triggerInterface.push_back(UITriggerInterface{StringID("OVER"), StringID("glow")});
+    QK_UIWidgetGroup_Template t;
+    t.m_modeType = UIWIDGETGROUP_TYPE_BATTLE;
+    const u32 copy = CSerializerObject::Flags_ArchiveCopy;
+    const bool ok = seed(dir, "group", 0, group, copy) && seed(dir, "menu", 1, menu, copy) &&
+                    seed(dir, "change_page", 2, button, copy) &&
+                    seed(dir, "element_template", 3, element, CSerializerObject::Flags_Template) &&
+                    seed(dir, "group_template", 4, t, CSerializerObject::Flags_Template);
+    return ok ? 0 : 1;
+}
+#endif

@@ -1,0 +1,446 @@
+#include "WidgetCook.h"
+
+#include "core/container/vector.h"
+#include "core/file/Path.h"
+#include "core/math/vec2d.h"
+#include "core/memory/Memory.h"
+#include "core/object/ClassCRC.h"
+#include "core/serializer/CSerializerObject.h"
+#include "core/serializer/ObjectFactory.h"
+#include "core/serializer/SerializerMacros.h"
+#include "core/strings/LocalisationId.h"
+#include "core/strings/String8.h"
+#include "core/strings/StringID.h"
+#include "engine/actors/Actor.h"
+#include "engine/actors/ActorComponent.h"
+
+#include <cstdlib>
+
+namespace QANTools
+{
+namespace WidgetCook
+{
+
+// Named (not anonymous): the factories reach the classes' creation routines.
+namespace Cooked
+{
+
+inline constexpr const char* kTemplateNames[] = {
+        "QK_UIWidgetGroup_Template", "QK_UIWidgetGroupHUD_Template", "QK_UIWidgetGroupMenu_Template",
+        "QK_UIWidgetGroupMenu_ChangePage_Template", "QK_UIWidgetGroupMenu_Button_Home_Template"};
+// The instance classes, in the same order; their level: 0 widget group,
+// 1 menu widget, 2 change-page widget.
+inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidgetGroupHUD", "QK_UIWidgetGroupMenu",
+                                                 "QK_UIWidgetGroupMenu_ChangePage",
+                                                 "QK_UIWidgetGroupMenu_Button_Home"};
+inline constexpr int kLevels[] = {0, 0, 1, 2, 2};
+
+// What every widget template holds: the HUD's game-mode context.
+class CookedWidgetTemplateBase : public QAN::ActorComponent_Template
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI(CookedWidgetTemplateBase, QAN::ActorComponent_Template)
+
+public:
+    void SerializeImpl(QAN::CSerializerObject* serializer, u32 flags) override
+    {
+        QAN_SERIALIZE_PARENT(QAN::ActorComponent_Template);
+        QAN_SERIALIZE_MEMBER(m_modeType);
+    }
+    QAN::ActorComponent* createComponent() const override { return nullptr; }
+    u32 getComponentClassCRC() const override { return 0; }
+
+    s32 m_modeType = -1;
+};
+
+template <int N>
+class CookedWidgetTemplate : public CookedWidgetTemplateBase
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI_CRC(CookedWidgetTemplate, CookedWidgetTemplateBase, QAN::classCRC(kTemplateNames[N]))
+
+public:
+    void Serialize(QAN::CSerializerObject* serializer, u32 flags) override { serializer->SerializeGroup(this, flags); }
+    QAN::IRTTIObject* CreateNewObject() const override { return CreateNewObjectStatic(); }
+    static QAN::IRTTIObject* CreateNewObjectStatic() { return new (QAN::MemoryId::mId_Serialization) CookedWidgetTemplate(); }
+    static QAN::IRTTIObject* CreatePlacementNewObjectStatic(char* where)
+    {
+        return where ? new (where) CookedWidgetTemplate() : nullptr;
+    }
+    u32 getComponentClassCRC() const override { return QAN::classCRC(kInstanceNames[N]); }
+};
+
+struct CookedTrigger
+{
+    QAN_DECLARE_SERIALIZE()
+    static const char* getObjName() { return "UITriggerInterface"; }
+    QAN::StringID m_UITriggerID;
+    QAN::StringID m_animID;
+};
+
+QAN_IMPLEMENT_SERIALIZE(CookedTrigger)
+
+void CookedTrigger::SerializeImpl(QAN::CSerializerObject* serializer, u32 flags)
+{
+    if (serializer->meetsConditionFlags(flags, 0xC0))
+    {
+        QAN_SERIALIZE_MEMBER(m_UITriggerID);
+        QAN_SERIALIZE_MEMBER(m_animID);
+    }
+    serializer->closeCondition();
+}
+
+class CookedElementTemplate : public QAN::ActorComponent_Template
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI_CRC(CookedElementTemplate, QAN::ActorComponent_Template,
+                                      QAN::classCRC("QK_UIWidgetElement_Template"))
+    QAN_DECLARE_CREATION()
+
+public:
+    void Serialize(QAN::CSerializerObject* serializer, u32 flags) override { serializer->SerializeGroup(this, flags); }
+    void SerializeImpl(QAN::CSerializerObject* serializer, u32 flags) override
+    {
+        QAN_SERIALIZE_PARENT(QAN::ActorComponent_Template);
+        QAN_SERIALIZE_CONTAINER(m_triggerInterface);
+    }
+    QAN::ActorComponent* createComponent() const override { return nullptr; }
+    u32 getComponentClassCRC() const override { return QAN::classCRC("QK_UIWidgetElement"); }
+
+    QAN::vector<CookedTrigger> m_triggerInterface;
+};
+
+QAN_IMPLEMENT_CREATION(CookedElementTemplate, mId_Serialization)
+
+struct CookedElementDesc
+{
+    QAN_DECLARE_SERIALIZE()
+    static const char* getObjName() { return "QK_UIWidgetElementDesc"; }
+    QAN::Path m_elementPath;
+    QAN::String8 m_elementName;
+    QAN::String8 m_flag;
+    s32 m_parentIndex = -1;
+    u32 m_bindMode = 1;
+};
+
+QAN_IMPLEMENT_SERIALIZE(CookedElementDesc)
+
+void CookedElementDesc::SerializeImpl(QAN::CSerializerObject* serializer, u32 /*flags*/)
+{
+    QAN_SERIALIZE_MEMBER(m_elementPath);
+    QAN_SERIALIZE_MEMBER(m_elementName);
+    QAN_SERIALIZE_MEMBER(m_flag);
+    QAN_SERIALIZE_MEMBER(m_parentIndex);
+    QAN_SERIALIZE_MEMBER(m_bindMode);
+}
+
+// The collision box of a menu widget: its four cooked floats.
+struct CookedBox
+{
+    QAN_DECLARE_SERIALIZE()
+    static const char* getObjName() { return "UIWidgetCollisionBox"; }
+    f32 m_width = 100.0f;
+    f32 m_height = 100.0f;
+    f32 m_centerOffsetX = 0.0f;
+    f32 m_centerOffsetY = 0.0f;
+};
+
+QAN_IMPLEMENT_SERIALIZE(CookedBox)
+
+void CookedBox::SerializeImpl(QAN::CSerializerObject* serializer, u32 /*flags*/)
+{
+    QAN_SERIALIZE_MEMBER(m_width);
+    QAN_SERIALIZE_MEMBER(m_height);
+    QAN_SERIALIZE_MEMBER(m_centerOffsetX);
+    QAN_SERIALIZE_MEMBER(m_centerOffsetY);
+}
+
+// A widget's instance data at its level, in the game's order.
+class CookedWidgetBase : public QAN::ActorComponent
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI(CookedWidgetBase, QAN::ActorComponent)
+
+public:
+    explicit CookedWidgetBase(int level) : m_level(level) {}
+    void SerializeImpl(QAN::CSerializerObject* serializer, u32 flags) override
+    {
+        serializer->beginParentSerialize();
+        if (m_level >= 1)
+            serializer->beginParentSerialize();
+        if (m_level >= 2)
+            serializer->beginParentSerialize();
+        QAN::ActorComponent::SerializeImpl(serializer, flags);
+        serializer->endParentSerialize();
+        if (serializer->meetsConditionFlags(flags, 0xC3))
+        {
+            QAN_SERIALIZE_MEMBER(m_text);
+            QAN_SERIALIZE_MEMBER(m_locId);
+            QAN_SERIALIZE_CONTAINER(m_elementsList);
+        }
+        serializer->closeCondition();
+        if (m_level >= 1)
+        {
+            serializer->endParentSerialize();
+            QAN_SERIALIZE_MEMBER(m_defaultStateID);
+            QAN_SERIALIZE_OBJECT(m_collisionBox);
+            QAN_SERIALIZE_MEMBER(m_isSensibleToCursor);
+            QAN_SERIALIZE_MEMBER(m_DPadSensitive);
+            QAN_SERIALIZE_MEMBER(m_cursorFlowLeft);
+            QAN_SERIALIZE_MEMBER(m_cursorFlowRight);
+            QAN_SERIALIZE_MEMBER(m_cursorFlowUp);
+            QAN_SERIALIZE_MEMBER(m_cursorFlowDown);
+            QAN_SERIALIZE_MEMBER(m_tag);
+            QAN_SERIALIZE_MEMBER(m_userData);
+            QAN_SERIALIZE_MEMBER(m_isHandMagnetic);
+            QAN_SERIALIZE_MEMBER(m_magnetismOffset);
+        }
+        if (m_level >= 2)
+        {
+            serializer->endParentSerialize();
+            QAN_SERIALIZE_MEMBER(m_connectionID);
+            QAN_SERIALIZE_MEMBER(m_isBack);
+        }
+    }
+    void onEvent(QAN::Event* /*event*/) override {}
+
+    int m_level;
+    QAN::String8 m_text;
+    QAN::LocalisationId m_locId;
+    QAN::vector<CookedElementDesc> m_elementsList;
+    u32 m_defaultStateID = 0;
+    CookedBox m_collisionBox;
+    u32 m_isSensibleToCursor = 1;
+    s32 m_DPadSensitive = 1;
+    QAN::String8 m_cursorFlowLeft;
+    QAN::String8 m_cursorFlowRight;
+    QAN::String8 m_cursorFlowUp;
+    QAN::String8 m_cursorFlowDown;
+    QAN::StringID m_tag = QAN::StringID("");
+    QAN::String8 m_userData;
+    s32 m_isHandMagnetic = 0;
+    QAN::Vec2d m_magnetismOffset = QAN::Vec2d(0.0f, 0.0f);
+    QAN::String8 m_connectionID = QAN::String8("next");
+    s32 m_isBack = 0;
+};
+
+template <int N>
+class CookedWidget : public CookedWidgetBase
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI_CRC(CookedWidget, CookedWidgetBase, QAN::classCRC(kInstanceNames[N]))
+
+public:
+    CookedWidget() : CookedWidgetBase(kLevels[N]) {}
+    void Serialize(QAN::CSerializerObject* serializer, u32 flags) override { serializer->SerializeGroup(this, flags); }
+    QAN::IRTTIObject* CreateNewObject() const override { return CreateNewObjectStatic(); }
+    static QAN::IRTTIObject* CreateNewObjectStatic() { return new (QAN::MemoryId::mId_Serialization) CookedWidget(); }
+    static QAN::IRTTIObject* CreatePlacementNewObjectStatic(char* where)
+    {
+        return where ? new (where) CookedWidget() : nullptr;
+    }
+};
+
+CookedWidgetBase* newWidget(const std::string& name)
+{
+    if (name == kInstanceNames[0])
+        return new (QAN::MemoryId::mId_Serialization) CookedWidget<0>();
+    if (name == kInstanceNames[1])
+        return new (QAN::MemoryId::mId_Serialization) CookedWidget<1>();
+    if (name == kInstanceNames[2])
+        return new (QAN::MemoryId::mId_Serialization) CookedWidget<2>();
+    if (name == kInstanceNames[3])
+        return new (QAN::MemoryId::mId_Serialization) CookedWidget<3>();
+    if (name == kInstanceNames[4])
+        return new (QAN::MemoryId::mId_Serialization) CookedWidget<4>();
+    return nullptr;
+}
+
+} // namespace Cooked
+
+namespace
+{
+
+using namespace Cooked;
+
+bool toInt(const std::string& text, long lowest, long highest, s32& value)
+{
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != 0 || v < lowest || v > highest)
+        return false;
+    value = s32(v);
+    return true;
+}
+
+bool toVec2(const std::string& text, f32& x, f32& y)
+{
+    char* end = nullptr;
+    x = std::strtof(text.c_str(), &end);
+    if (end == text.c_str() || *end != ',')
+        return false;
+    const char* second = end + 1;
+    y = std::strtof(second, &end);
+    return end != second && *end == 0;
+}
+
+QAN::String8 spaced(const std::string& text)
+{
+    std::string out = text;
+    for (char& c : out)
+        if (c == '_')
+            c = ' ';
+    return QAN::String8(out.c_str());
+}
+
+bool split(const std::string& word, std::string& key, std::string& value)
+{
+    const size_t eq = word.find('=');
+    if (eq == std::string::npos || eq == 0)
+        return false;
+    key = word.substr(0, eq);
+    value = word.substr(eq + 1);
+    return true;
+}
+
+bool widgetOption(const std::string& key, const std::string& value, CookedWidgetBase& w)
+{
+    s32 n = 0;
+    if (key == "text")
+        return w.m_text = spaced(value), true;
+    if (key == "loc")
+        return toInt(value, 0, 0x7FFFFFFF, n) && (w.m_locId = QAN::LocalisationId(u32(n)), true);
+    if (w.m_level < 1)
+        return false;
+    if (key == "state")
+        return toInt(value, 0, 6, n) && (w.m_defaultStateID = u32(n), true);
+    if (key == "box")
+        return toVec2(value, w.m_collisionBox.m_width, w.m_collisionBox.m_height);
+    if (key == "boxOffset")
+        return toVec2(value, w.m_collisionBox.m_centerOffsetX, w.m_collisionBox.m_centerOffsetY);
+    if (key == "cursor")
+        return toInt(value, 0, 5, n) && (w.m_isSensibleToCursor = u32(n), true);
+    if (key == "dpad")
+        return toInt(value, 0, 1, w.m_DPadSensitive);
+    if (key == "left")
+        return w.m_cursorFlowLeft = QAN::String8(value.c_str()), true;
+    if (key == "right")
+        return w.m_cursorFlowRight = QAN::String8(value.c_str()), true;
+    if (key == "up")
+        return w.m_cursorFlowUp = QAN::String8(value.c_str()), true;
+    if (key == "down")
+        return w.m_cursorFlowDown = QAN::String8(value.c_str()), true;
+    if (key == "tag")
+        return w.m_tag = QAN::StringID(value.c_str()), true;
+    if (key == "userData")
+        return w.m_userData = spaced(value), true;
+    if (key == "magnetic")
+        return toInt(value, 0, 1, w.m_isHandMagnetic);
+    if (key == "magnetism")
+        return toVec2(value, w.m_magnetismOffset.m_x, w.m_magnetismOffset.m_y);
+    if (w.m_level < 2)
+        return false;
+    if (key == "connection")
+        return !value.empty() && (w.m_connectionID = QAN::String8(value.c_str()), true);
+    if (key == "back")
+        return toInt(value, 0, 1, w.m_isBack);
+    return false;
+}
+
+bool elementOption(const std::string& key, const std::string& value, CookedElementDesc& e)
+{
+    if (key == "path")
+        return !value.empty() && value.size() <= QAN::Path::MaxTextLength && (e.m_elementPath = QAN::Path(value.c_str()), true);
+    if (key == "name")
+        return e.m_elementName = QAN::String8(value.c_str()), true;
+    if (key == "flag")
+        return e.m_flag = QAN::String8(value.c_str()), true;
+    if (key == "parent")
+        return toInt(value, -1, 255, e.m_parentIndex);
+    if (key == "bind")
+    {
+        e.m_bindMode = value == "parent" ? 0u : value == "child" ? 1u : value == "combine" ? 2u : 3u;
+        return e.m_bindMode <= 2;
+    }
+    return false;
+}
+
+} // namespace
+
+using namespace Cooked;
+
+void registerTemplates(QAN::ObjectFactory& factory)
+{
+    factory.RegisterObject<CookedWidgetTemplate<0>>();
+    factory.RegisterObject<CookedWidgetTemplate<1>>();
+    factory.RegisterObject<CookedWidgetTemplate<2>>();
+    factory.RegisterObject<CookedWidgetTemplate<3>>();
+    factory.RegisterObject<CookedWidgetTemplate<4>>();
+    factory.RegisterObject<CookedElementTemplate>();
+}
+
+void registerComponents(QAN::ObjectFactory& factory)
+{
+    factory.RegisterObject<CookedWidget<0>>();
+    factory.RegisterObject<CookedWidget<1>>();
+    factory.RegisterObject<CookedWidget<2>>();
+    factory.RegisterObject<CookedWidget<3>>();
+    factory.RegisterObject<CookedWidget<4>>();
+}
+
+bool templateOption(const std::string& key, const std::string& value, QAN::ActorComponent_Template& component,
+                    bool& handled)
+{
+    auto* widget = dynamic_cast<CookedWidgetTemplateBase*>(&component);
+    handled = widget != nullptr;
+    return widget && key == "mode" && toInt(value, -1, 5, widget->m_modeType);
+}
+
+bool templateStatement(const std::vector<std::string>& words, QAN::ActorComponent_Template* component,
+                       bool& handled, std::string& error)
+{
+    auto* element = dynamic_cast<CookedElementTemplate*>(component);
+    handled = element != nullptr && !words.empty() && words[0] == "trigger";
+    if (!handled)
+        return true;
+    if (words.size() != 3)
+        return error = "expected 'trigger <trigger id> <animation id>'", false;
+    CookedTrigger& entry = element->m_triggerInterface.emplace_back();
+    entry.m_UITriggerID = QAN::StringID(words[1].c_str());
+    entry.m_animID = QAN::StringID(words[2].c_str());
+    return true;
+}
+
+bool sceneStatement(const std::vector<std::string>& words, QAN::Actor* actor, std::string& error)
+{
+    if (!actor)
+        return error = "'" + words[0] + "' follows an actor", false;
+    CookedWidgetBase* widget = nullptr;
+    if (words[0] == "widget")
+    {
+        widget = words.size() >= 2 ? newWidget(words[1]) : nullptr;
+        if (!widget)
+            return error = "expected 'widget <widget group class> [options]'", false;
+        actor->AddComponent(widget, 0);
+        for (size_t i = 2; i < words.size(); ++i)
+        {
+            std::string key, value;
+            if (!split(words[i], key, value) || !widgetOption(key, value, *widget))
+                return error = "bad option '" + words[i] + "' for " + words[1], false;
+        }
+        return true;
+    }
+    for (QAN::ActorComponent* component : actor->getComponents())
+        if (auto* w = QAN::DynamicCast<CookedWidgetBase>(component))
+            widget = w;
+    if (!widget)
+        return error = "'element' follows a 'widget'", false;
+    CookedElementDesc& element = widget->m_elementsList.emplace_back();
+    for (size_t i = 1; i < words.size(); ++i)
+    {
+        std::string key, value;
+        if (!split(words[i], key, value) || !elementOption(key, value, element))
+            return error = "bad option '" + words[i] + "' for element", false;
+    }
+    if (element.m_elementPath.isEmpty())
+        return error = "an element needs path=<actor file>", false;
+    return true;
+}
+
+} // namespace WidgetCook
+} // namespace QANTools

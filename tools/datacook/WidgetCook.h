@@ -1,0 +1,58 @@
+#pragma once
+
+// Widget groups, menu widgets and their elements in readable sources.
+//
+// The cooker writes them through classes of its own with the game's class
+// names and the same fields in the same order (the game's classes live in
+// the application library, which the cooker does not link; a round-trip
+// test holds the two together).
+//
+// In an actor template:
+//   component QK_UIWidgetGroup_Template|QK_UIWidgetGroupHUD_Template|
+//             QK_UIWidgetGroupMenu_Template|QK_UIWidgetGroupMenu_ChangePage_Template|
+//             QK_UIWidgetGroupMenu_Button_Home_Template [mode=-1..5]
+//   component QK_UIWidgetElement_Template
+//   trigger <trigger id> <animation id>    one entry of the element above
+//
+// In a scene, after an 'actor' line:
+//   widget <QK_UIWidgetGroup|QK_UIWidgetGroupHUD|QK_UIWidgetGroupMenu|
+//           QK_UIWidgetGroupMenu_ChangePage|QK_UIWidgetGroupMenu_Button_Home>
+//          [text=<text, '_' for a space>] [loc=<id>]
+//          menu widgets: [state=0..6] [box=<w>,<h>] [boxOffset=<x>,<y>]
+//          [cursor=0..5] [dpad=0|1] [left=|right=|up=|down=<actor name>]
+//          [tag=<text>] [userData=<text>] [magnetic=0|1] [magnetism=<x>,<y>]
+//          change-page widgets: [connection=<name>] [back=0|1]
+//   element path=<actor file> [name=<text>] [flag=<text>] [parent=<index>]
+//          [bind=parent|child|combine]     one element of the widget above
+
+#include <string>
+#include <vector>
+
+namespace QAN
+{
+class Actor;
+class ActorComponent_Template;
+class ObjectFactory;
+} // namespace QAN
+
+namespace QANTools
+{
+namespace WidgetCook
+{
+
+// The widget template classes, as the cooker writes them.
+void registerTemplates(QAN::ObjectFactory& factory);
+// The widget instance classes a placed actor may carry.
+void registerComponents(QAN::ObjectFactory& factory);
+// A 'trigger' statement for the last component of a template; `handled`
+// false when the component is no element template.
+bool templateStatement(const std::vector<std::string>& words, QAN::ActorComponent_Template* component,
+                       bool& handled, std::string& error);
+// An option of a widget template; `handled` false when it is none.
+bool templateOption(const std::string& key, const std::string& value, QAN::ActorComponent_Template& component,
+                    bool& handled);
+// A 'widget' or 'element' statement of a scene for the actor.
+bool sceneStatement(const std::vector<std::string>& words, QAN::Actor* actor, std::string& error);
+
+} // namespace WidgetCook
+} // namespace QANTools
