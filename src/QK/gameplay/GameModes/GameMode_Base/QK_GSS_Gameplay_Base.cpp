@@ -40,13 +40,6 @@ f32 onFireFactor(const QK_GameManager* game)
 
 // Calories as the statistics count them: whole, never below 0 (nor a NaN
 // turned into an arbitrary count).
-u32 wholeCalories(f32 energy)
-{
-    if (!(energy > 0.0f))
-        return 0;
-    return energy >= 4294967295.0f ? 0xFFFFFFFFu : u32(energy);
-}
-
 bool validCoach(s32 coach)
 {
     return coach >= 0 && coach < s32(QK_GSS_Gameplay_Base::COACH_MOVE_VALUES);
@@ -163,7 +156,7 @@ void QK_GSS_Gameplay_Base::writePlayerResults()
         const f32 energy = sweat ? sweat->getEnergyTotalMap(player.m_playerId) : 0.0f;
         card->addCaloriesBurned(energy);
         if (stats)
-            stats->setPlayerStatsOnMapQuit(player.m_playerId, QK_GSS_Gameplay_BaseImpl::wholeCalories(energy));
+            stats->setPlayerStatsOnMapQuit(player.m_playerId, wholeCalories(energy));
         if (moves)
             moves->getAchievementScoring().updateSweatVals(card->m_totalTimePlayed.getMinutes(), energy,
                                                            u32(player.m_playerId));
@@ -289,6 +282,13 @@ void QK_GSS_Gameplay_Base::processScore(QK_EventMoveFeedback* event)
 Scene* QK_GSS_Gameplay_Base::getMoveValueSongScene() const
 {
     return QK_GameplayMusicScore::getRootScene(m_gameScreen, 0);
+}
+
+u32 QK_GSS_Gameplay_Base::wholeCalories(f32 energy)
+{
+    if (!(energy > 0.0f))
+        return 0;
+    return energy >= 4294967295.0f ? 0xFFFFFFFFu : u32(energy);
 }
 
 f32 QK_GSS_Gameplay_Base::computeMoveValue(const vector<MoveClip*>& clips, f32 onFire, u32& count, u32& gold)

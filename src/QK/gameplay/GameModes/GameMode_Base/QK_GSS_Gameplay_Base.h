@@ -62,6 +62,9 @@ public:
     // One move's value for a coach dancing `clips` in order, so that rating
     // 1.0 on each, on fire from the sixth on, totals 1.0; 0 without clips.
     static f32 computeMoveValue(const vector<MoveClip*>& clips, f32 onFire, u32& count, u32& gold);
+    // A song's calories as the statistics count them: whole, never negative,
+    // saturated at the top of the range.
+    static u32 wholeCalories(f32 energy);
     // The value of one move of `coach`; 0 for a coach outside 0 to 5.
     f32 getCoachMoveValue(s32 coach) const;
     bool isTransitionOver() const { return m_transitionOver.isOver() || !m_transitionSend; }

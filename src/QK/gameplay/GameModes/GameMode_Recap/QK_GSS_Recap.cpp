@@ -1,6 +1,7 @@
 #include "QK/gameplay/GameModes/GameMode_Recap/QK_GSS_Recap.h"
 
 #include "QK/gameplay/Events/QK_TriggerVortaReward.h"
+#include "QK/gameplay/GameModes/GameMode_Base/QK_GSS_Gameplay_Base.h"
 #include "QK/gameplay/Events/QK_UIEventBase.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GameModule_Main.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_Page.h"
@@ -38,13 +39,6 @@ u32 points(f32 score)
     if (!(points > 0.0f))
         return 0;
     return points >= 4294967295.0f ? 0xFFFFFFFFu : u32(points);
-}
-
-u32 wholeCalories(f32 energy)
-{
-    if (!(energy > 0.0f))
-        return 0;
-    return energy >= 4294967295.0f ? 0xFFFFFFFFu : u32(energy);
 }
 
 void unlockAvatarOf(QK_AvatarDatabase& avatars, const QK_SongDatabaseEntry* entry)
@@ -150,7 +144,7 @@ void QK_GSS_Recap::bookSong()
                           PLAYER_NONE);
         if (stats)
             stats->setMapStats(songId, mode, playerCount, scoreSum, karaokeScore,
-                               QK_GSS_RecapImpl::wholeCalories(energy), best);
+                               QK_GSS_Gameplay_Base::wholeCalories(energy), best);
         if (QK_TrackingTagsCollection* tags = QK_TrackingTagsCollection::getptr())
             tags->tagLevelStop.m_ISCOMPLETE.setValue(1);
         if (QK_TrackingManager* tracking = QK_TrackingManager::getptr())
