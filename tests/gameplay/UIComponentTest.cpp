@@ -622,6 +622,7 @@ TEST_F(UIComponentTest, TheShownTextAndTheLooksFollowTheirSources)
     EXPECT_FLOAT_EQ(box->m_textArea.m_alpha, 0.4f);
     box->setAlpha(1.0f);
     EXPECT_FLOAT_EQ(box->m_textArea.m_alpha, 0.5f);
+}
 
 // ---------------------------------------------------------------- text fit
 
