@@ -75,6 +75,10 @@ protected:
         ResourceLoader::registerEmptyImageCreator(nullptr);
         Scheduler::destroySingleton();
         m_adapter->UnlockRendering();
+        // The generator made the adapter's shared sprite index buffer; only
+        // the whole adapter's destroy gives it back to the back end (its
+        // destructor runs the base part alone).
+        m_adapter->destroy();
         WiiFixture::TearDown();
         vi::shutdown();
     }
