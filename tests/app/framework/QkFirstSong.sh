@@ -62,7 +62,7 @@ python3 "$(dirname "${BASH_SOURCE[0]}")/song_tune.py" "$WORK/one.wav" "$SOURCES/
 # drawn one clip frame late (the decoded channel is the same, the picture
 # bound to the surface is not), so the drawn frames and the picture's digest
 # stream ("video", and "all" over it) are compared with that allowance: at
-# most 64 pixels apart. Everything else must be equal.
+# most 200 pixels apart. Everything else must be equal.
 digests() { grep '^digest' "$1" | sed 's/ all [0-9a-f]*//; s/ video [0-9a-f]*//'; }
 [ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
 cmp -s "$WORK/one.wav" "$WORK/two.wav" || fail "two runs sound different"

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -76,7 +77,8 @@ class UITextManagerTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_root = std::filesystem::path(testing::TempDir()) / "ui_text_manager";
+        // One folder per process: ctest runs this suite's tests side by side.
+        m_root = std::filesystem::path(testing::TempDir()) / ("ui_text_manager_" + std::to_string(getpid()));
         std::filesystem::remove_all(m_root);
         m_server.setDataRoot(String8((m_root.string() + "/").c_str()));
         m_server.rebuildCookDepot(Platform::current());
