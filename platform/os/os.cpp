@@ -92,6 +92,16 @@ void setClockMode(ClockMode mode)
     wakeAlarmService();
 }
 
+bool startFixedStepAt(Tick origin)
+{
+    const Tick now = getTime();
+    const bool pinned = now <= origin;
+    s_virtualNow.store(pinned ? origin : now);
+    s_clockMode.store(ClockMode_FixedStep);
+    wakeAlarmService();
+    return pinned;
+}
+
 ClockMode getClockMode() { return ClockMode(s_clockMode.load()); }
 
 void advanceClock(Tick ticks)

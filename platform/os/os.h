@@ -45,6 +45,12 @@ enum ClockMode : u32
 // Switching keeps getTime() continuous: the new back end starts where the old
 // one stood. Set once at start-up, before other threads read the clock.
 void setClockMode(ClockMode mode);
+// Fixed step from a pinned time: the virtual clock starts at `origin`, or where
+// the clock stands if that is later (it never goes back). A run that starts its
+// fixed-step clock at the same origin sees the same absolute times however
+// long its start-up took on the host. Answers false when the clock had already
+// passed the origin (that run's absolute times then differ from others').
+bool startFixedStepAt(Tick origin);
 ClockMode getClockMode();
 // Fixed step only (ignored in real time): moves the clock forward and, before
 // it returns, runs every alarm that is due by the new time, so alarms fire at

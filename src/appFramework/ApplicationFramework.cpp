@@ -191,7 +191,14 @@ void ApplicationFramework::step(const char* name)
 void ApplicationFramework::setFixedStep(bool on)
 {
     m_fixedStep = on ? 1 : 0;
-    os::setClockMode(on ? os::ClockMode_FixedStep : os::ClockMode_RealTime);
+    if (!on)
+        os::setClockMode(os::ClockMode_RealTime);
+    // A pinned origin, not the host time start-up happened to take, so that
+    // whatever reads the absolute time (seeds, dates, alarms) is the same in
+    // every fixed-step run.
+    else if (!os::startFixedStepAt(os::secondsToTicks(FIXED_STEP_ORIGIN_SECONDS)))
+        QAN_LOG_WARNING("fixed-step clock: start-up took longer than %lld s; absolute times differ from other runs",
+                        static_cast<long long>(FIXED_STEP_ORIGIN_SECONDS));
     os::setWorkSettling(on);
 }
 

@@ -85,6 +85,9 @@ public:
     // virtual one that each pass moves by one frame time, and each pass waits
     // for the work queued to the workers at its hand-over points (its start,
     // and before the loader's results are taken over).
+    // Fixed step starts the console clock at this time (start-up before it
+    // runs on the host clock and may take any time below it).
+    static constexpr s64 FIXED_STEP_ORIGIN_SECONDS = 60;
     void setFixedStep(bool on);
     bool isFixedStep() const { return m_fixedStep != 0; }
     // Host runs: after this many updated frames the power button is pressed,

@@ -47,6 +47,24 @@ TEST(OsClock, FixedStepMovesOnlyWhenAdvancedAndSwitchesBackWithoutAJump)
     EXPECT_LT(os::getTime() - last, os::secondsToTicks(1));
 }
 
+TEST(OsClock, FixedStepFromAPinnedOriginStartsThereButNeverGoesBack)
+{
+    // Start-up time differs between runs; the pinned origin hides it.
+    const os::Tick origin = os::getTime() + os::secondsToTicks(5);
+    EXPECT_TRUE(os::startFixedStepAt(origin));
+    EXPECT_EQ(os::getClockMode(), os::ClockMode_FixedStep);
+    EXPECT_EQ(os::getTime(), origin);
+    os::advanceClock(FRAME);
+    EXPECT_EQ(os::getTime(), origin + FRAME);
+    os::setClockMode(os::ClockMode_RealTime);
+
+    // An origin the clock has passed: it starts where the clock stands.
+    const os::Tick before = os::getTime();
+    EXPECT_FALSE(os::startFixedStepAt(before - FRAME));
+    EXPECT_GE(os::getTime(), before);
+    os::setClockMode(os::ClockMode_RealTime);
+}
+
 void countFire(os::Alarm*, void* context) { static_cast<std::atomic<int>*>(context)->fetch_add(1); }
 
 TEST(OsClock, AlarmsRunOnTheAdvanceThatReachesThem)

@@ -4,6 +4,7 @@
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_SongDatabase.h"
 #include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
+#include "QK/gameplay/Managers/QK_UIMenuMusicManager.h"
 #include "core/Log.h"
 #include "core/strings/StringID.h"
 
@@ -56,6 +57,9 @@ void QK_GSS_UpdateStart::receiveInput(const QK_PlayerId& player, PadType padType
     QAN_LOG_INFO("title: PLAYER_0 validated; song \"%s\" in the classic mode",
                  song->getDescriptor()->getMapName().cStr());
     m_validated = true;
+    // As the lobby does at launch: the menu music fades out under the song.
+    if (QK_UIMenuMusicManager* music = QK_UIMenuMusicManager::getptr())
+        music->stopMusic();
     // As the lobby does: the chosen gameplay module starts loading the song.
     m_gameScreen->prepareConnection("next");
 }
