@@ -18,9 +18,14 @@
 // statistics record (two of the default data's songs played, best scores,
 // an unlock order, every player slot and mode counted, three boots), the
 // statistics as a version-3 record (no best scores), the version-4 one with
-// a count of 1000 songs, and a wallet cut after 10 of its 12 bytes.
+// a count of 1000 songs, and a wallet cut after 10 of its 12 bytes. Three
+// more, made the same way, put a content-advisor record in front of the
+// wallet: a version-2 record (single-player first time and welcome song
+// passed), a version-1 record of three flags, and a version-3 record the
+// advisor refuses.
 
 #include "QK/gameplay/Managers/QK_AvatarDatabase.h"
+#include "QK/gameplay/Managers/QK_ContentAdvisor.h"
 #include "QK/gameplay/Managers/QK_GameStatsManager.h"
 #include "QK/gameplay/Managers/QK_HighScoreManager.h"
 #include "QK/gameplay/Managers/QK_MojoManager.h"
@@ -76,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             components[i].setTemplate(&templates[i]);
             QK_AvatarDatabase::s_instance->registerAvatarDesc(&components[i]);
         }
+        QK_ContentAdvisor advisor;
         QK_PlayerJourney journey;
         QK_HighScoreManager scores;
         QK_MojoManager wallet;

@@ -3,10 +3,11 @@
 //   record 2 id 0x1A2B3C4D QK_PlayerJourney length 70 version 2
 // with one line per avatar under the avatar database's record, one line per
 // song under the song database's record, the statistics' totals, player
-// slots and modes under theirs, the wallet under the mojo record,
-// then a line on the data's check value. Exit status 0 when the file is a
-// whole save with a matching check value and well-framed records, 1 when it
-// is not, 2 for a usage or I/O error.
+// slots and modes under theirs, the wallet under the mojo record, the
+// first-time flags under the content advisor's record, then a line on the
+// data's check value. Exit status 0 when the file is a whole save with a
+// matching check value and well-framed records, 1 when it is not, 2 for a
+// usage or I/O error.
 
 #include "adapters/Adapter_Savegame_WII/SaveImage.h"
 #include "core/Endian.h"
@@ -198,6 +199,28 @@ void savedumpMojo(const u8* payload, u32 length)
         std::printf("  wallet %u\n", unsigned(Endian::loadBig32(payload + 4)));
 }
 
+// The content advisor's record: its first-time flags (the welcome song's
+// from version 2).
+void savedumpAdvisor(const u8* payload, u32 length)
+{
+    if (length < 4)
+        return;
+    const u32 version = Endian::loadBig32(payload);
+    const u32 need = version >= 2 ? 20 : version == 1 ? 16 : 4;
+    if (length < need)
+    {
+        std::printf("  damaged: %u bytes, version %u needs %u\n", unsigned(length), unsigned(version), unsigned(need));
+        return;
+    }
+    if (version == 0)
+        return;
+    std::printf("  first time single %d duo %d multi %d", int(Endian::loadBig32(payload + 4)),
+                int(Endian::loadBig32(payload + 8)), int(Endian::loadBig32(payload + 12)));
+    if (version >= 2)
+        std::printf(" welcome %d", int(Endian::loadBig32(payload + 16)));
+    std::printf("\n");
+}
+
 // Lists the records of `data`; false at the first framing fault.
 bool savedumpRecords(const u8* data, u32 size)
 {
@@ -235,6 +258,8 @@ bool savedumpRecords(const u8* data, u32 size)
             savedumpStatistics(payload, length);
         if (name && std::string(name) == "QK_MojoManager")
             savedumpMojo(payload, length);
+        if (name && std::string(name) == "QK_ContentAdvisor")
+            savedumpAdvisor(payload, length);
         position = end;
     }
     return true;

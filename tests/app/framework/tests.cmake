@@ -173,6 +173,13 @@ add_test(NAME QkProgram.StatisticsCountBootsAndKeepTheWallet
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkStatistics.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  $<TARGET_FILE:savedump> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_statistics)
 set_tests_properties(QkProgram.StatisticsCountBootsAndKeepTheWallet PROPERTIES TIMEOUT 240)
+# The content advisor on the default data: the suggestions of the first
+# start in the verbose log, the same on a second first start, its digest
+# stream, its record in the save, whose flags the next start keeps.
+add_test(NAME QkProgram.ContentAdvisorPushesAndKeepsItsFlags
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkContentAdvisor.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:savedump> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_content_advisor)
+set_tests_properties(QkProgram.ContentAdvisorPushesAndKeepsItsFlags PROPERTIES TIMEOUT 240)
 # The gesture adapter's capture slots made at start-up and given back by the
 # power button, on the default data.
 add_test(NAME QkProgram.GestureCaptureSlotsFollowStartAndPower

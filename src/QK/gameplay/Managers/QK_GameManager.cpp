@@ -7,6 +7,7 @@
 #include "QK/gameplay/Managers/QK_AvatarDatabase.h"
 #include "QK/gameplay/Managers/QK_AvatarDatabaseEntry.h"
 #include "QK/gameplay/Managers/QK_AvatarManager.h"
+#include "QK/gameplay/Managers/QK_ContentAdvisor.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/Managers/QK_GameStatsManager.h"
 #include "QK/gameplay/Managers/QK_MojoManager.h"
@@ -174,6 +175,12 @@ QK_GameManager::~QK_GameManager()
         QK_MojoManager::destroy();
     if (m_gameStatsCreated)
         QK_GameStatsManager::destroy();
+    if (m_contentAdvisorCreated)
+    {
+        QK_ContentAdvisor::get()->clear();
+        QK_ContentAdvisor::destroy();
+        m_contentAdvisorCreated = false;
+    }
     deleteCategory(m_playerJourney);
     m_playerJourney = nullptr;
     if (m_avatarDatabaseCreated)
@@ -308,6 +315,11 @@ void QK_GameManager::init()
     }
     QK_SweatManager::getptr()->init();
     step("QK_ContentAdvisor");
+    if (!QK_ContentAdvisor::get())
+    {
+        QK_ContentAdvisor::create();
+        m_contentAdvisorCreated = true;
+    }
     step("BootSequence");
     // Without boot logos (or without the boot module that shows them) no boot
     // flow asks for the steps: they all run now.
@@ -415,6 +427,10 @@ void QK_GameManager::bootSequenceInit(EBootSequenceStep target)
         {
             initAvatarDatabase();
             initSongDatabase();
+            // Without a game (the editor) the chains stay empty: nothing is pushed.
+            if (!QK_GameManagerImpl::editorMode())
+                if (QK_ContentAdvisor* advisor = QK_ContentAdvisor::get())
+                    advisor->init();
         }
         QAN_LOG_INFO("game manager: boot step %d%s", s32(m_bootSequenceStep),
                      QK_GameManagerImpl::editorMode() ? " (editor)" : "");
@@ -611,6 +627,7 @@ void QK_GameManager::update(f32 dt)
     logAvatarDatabaseOnceReady();
     if (QK_GameStatsManager* stats = QK_GameStatsManager::getptr())
         stats->logProgressionOnceReady();
+    buildContentOnceReady();
     step("QK_KaraokeScoringManager");
     if (m_karaokeCreated)
         if (QK_KaraokeScoringManager* karaoke = QK_KaraokeScoringManager::get())
@@ -1547,6 +1564,20 @@ void QK_GameManager::logAvatarDatabaseOnceReady()
             QAN_LOG_VERBOSE("avatar database: avatar %08x:%08x status %d%s", u32(descriptor->m_QKVersion),
                             u32(descriptor->m_avatarID), s32(entry->m_avatarStatus), entry->m_isDlc ? " (song)" : "");
     }
+}
+
+void QK_GameManager::buildContentOnceReady()
+{
+    // The menus' first suggestions: once the catalogue is linked, the boot
+    // over and the save's first-time progress read (or known absent).
+    QK_ContentAdvisor* advisor = QK_ContentAdvisor::get();
+    const QK_SongDatabase* songs = QK_SongDatabase::getptr();
+    const QK_SaveManager* saves = QK_SaveManager::getptr();
+    if (m_contentBuilt || !advisor || !songs || !songs->isReady() || m_bootSequenceStep < EBootSequence_Max ||
+        m_startupLoadPending || (saves && !saves->isSaveAdapterInitPrepared()))
+        return;
+    m_contentBuilt = true;
+    advisor->buildContent();
 }
 
 } // namespace QAN

@@ -447,6 +447,11 @@ private:
     bool m_sweatManagerCreated = false;
     bool m_mojoCreated = false;
     bool m_gameStatsCreated = false;
+    // The content advisor made here, and its first suggestions built once
+    // the catalogue and the save are in.
+    void buildContentOnceReady();
+    bool m_contentAdvisorCreated = false;
+    bool m_contentBuilt = false;
 };
 
 } // namespace QAN

@@ -1,6 +1,7 @@
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GSS_UpdateStart.h"
 
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Start.h"
+#include "QK/gameplay/Managers/QK_ContentAdvisor.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_SongDatabase.h"
 #include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
@@ -16,6 +17,12 @@ EGSState_ReturnValue QK_GSS_UpdateStart::init()
     if (auto* start = dynamic_cast<QK_GS_Start*>(m_gameScreen))
         start->m_goingToAttract = 0;
     m_validated = false;
+    // The title stands in for the song selection: each return to it rebuilds
+    // the suggestions, once the game manager has built the first ones.
+    QK_ContentAdvisor* advisor = QK_ContentAdvisor::get();
+    const QK_SongDatabase* songs = QK_SongDatabase::getptr();
+    if (advisor && advisor->m_nbPlayers != -1 && songs && songs->isReady())
+        advisor->buildContent();
     return QK_GSS_UpdatePage::init();
 }
 
