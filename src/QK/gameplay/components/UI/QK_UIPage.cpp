@@ -7,6 +7,7 @@
 #include "QK/gameplay/Managers/QK_UIInputManager.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_ChangePage.h"
+#include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
 #include "engine/actors/Actor.h"
@@ -579,10 +580,15 @@ bool QK_UIPage::dispatchInput(QK_PlayerId player, const StringID& action, PadTyp
             input->changeInputPriority(EInputPriority_DPad);
             resetButtonsOver(player);
         }
+        const QK_UIWidgetGroupMenu* before = getCurrentFocusedWidget();
+        const bool hadFocus = before && before->hasFocus(0);
         goToNextFocusedWidget(action);
         QK_UIWidgetGroupMenu* focused = getCurrentFocusedWidget();
         if (focused && !focused->hasFocus(0))
             focused->gainFocus(0);
+        if (focused && focused->GetActor() && GetActor() && (focused != before || !hadFocus))
+            QAN_LOG_INFO("page '%s': D-pad focus on '%s'", GetActor()->getUserFriendly().cStr(),
+                         focused->GetActor()->getUserFriendly().cStr());
     }
     else if (m_DPadNavigationAllow && action.getId() == s_menuBack && !m_widgets.empty() && player == PLAYER_0)
     {
