@@ -189,13 +189,20 @@ void QK_UIPage::onEnterBeginCommon()
         activateBackButton(0);
 }
 
-void QK_UIPage::onEnterBeginTransition()
+void QK_UIPage::playFlowTransition(ETransition transition)
 {
-    // A page without its own way back enters as it does going forward.
-    if (m_flowConfig == FlowConfig_Backward && playPageAnim(String8("ENTER_BACKWARD"), Transition_Enter, true))
+    const bool enter = transition == Transition_Enter;
+    // A page without its own way back plays the forward one.
+    if (m_flowConfig == FlowConfig_Backward &&
+        playPageAnim(String8(enter ? "ENTER_BACKWARD" : "EXIT_BACKWARD"), transition, true))
         return;
     if (m_flowConfig == FlowConfig_Backward || m_flowConfig == FlowConfig_Forward)
-        playPageAnim(String8("ENTER_FORWARD"), Transition_Enter, true);
+        playPageAnim(String8(enter ? "ENTER_FORWARD" : "EXIT_FORWARD"), transition, true);
+}
+
+void QK_UIPage::onEnterBeginTransition()
+{
+    playFlowTransition(Transition_Enter);
 }
 
 void QK_UIPage::onEnterEnd()
@@ -236,10 +243,7 @@ void QK_UIPage::onExitBeginCommon()
 
 void QK_UIPage::onExitBeginTransition()
 {
-    if (m_flowConfig == FlowConfig_Backward && playPageAnim(String8("EXIT_BACKWARD"), Transition_Exit, true))
-        return;
-    if (m_flowConfig == FlowConfig_Backward || m_flowConfig == FlowConfig_Forward)
-        playPageAnim(String8("EXIT_FORWARD"), Transition_Exit, true);
+    playFlowTransition(Transition_Exit);
 }
 
 void QK_UIPage::onExitEnd()

@@ -214,6 +214,9 @@ private:
         QK_UIPage* m_page;
     };
 
+    // The direction's enter or exit tape, the forward one when the page has
+    // no backward one.
+    void playFlowTransition(ETransition transition);
     void horizontalMove(bool right);
     void verticalMove(bool up);
     // The grid cell of the named jump's target, when it has one.
