@@ -45,9 +45,10 @@ class RecordingPage : public QK_UIPage
 {
 public:
     RecordingPage(std::vector<std::string>& log, const char* name) : m_log(log), m_name(name) {}
-    void dispatchInput(QK_PlayerId player, const StringID& action, PadType) override
+    bool dispatchInput(QK_PlayerId player, const StringID& action, PadType) override
     {
         m_log.push_back(m_name + ":" + std::to_string(player) + ":" + std::to_string(action.getId()));
+        return true;
     }
     void dispatchCursorPosition(u32 player, const Vec3d& position) override
     {

@@ -290,9 +290,9 @@ TEST(PausePage, TakesThePauseInputLevelAndEntersByModule)
     QK_UIPage_Pause page;
     EXPECT_EQ(page.getInputLevel(), PageInputLevel_Pause);
     game.setCurrentGameplayModule(EGameModule_GP_Sweat);
-    EXPECT_EQ(QK_UIPage_Pause::getEnterAnimation(), StringID("ENTER_FORWARD_PRIME"));
+    EXPECT_EQ(QK_UIPage_Pause::getEnterAnimation(), String8("ENTER_FORWARD_PRIME"));
     game.setCurrentGameplayModule(EGameModule_GP_Classic);
-    EXPECT_EQ(QK_UIPage_Pause::getEnterAnimation(), StringID("ENTER_FORWARD"));
+    EXPECT_EQ(QK_UIPage_Pause::getEnterAnimation(), String8("ENTER_FORWARD"));
 }
 
 TEST_F(PauseScreen, TheTransitionPageCoversTheScreenOnceItsEnterHasPlayed)

@@ -1,8 +1,10 @@
-# Widget groups, menu widgets and buttons: state machines on bare actors under
+# Widget groups, menu widgets, buttons, checkboxes, radio groups and pages: state machines on bare actors under
 # a page, and element spawning on a real world manager over templates the
 # data cooker wrote.
 list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/QK_UIWidgetGroupMenuTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_UIWidgetGroupTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_UIPageTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_UICheckboxTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/engine/actors/ActorTestSupport.cpp
 )

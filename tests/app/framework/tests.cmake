@@ -284,6 +284,12 @@ add_test(NAME QkProgram.PlusPausesAndResumesTheSong
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkPauseSong.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_pause_song)
 set_tests_properties(QkProgram.PlusPausesAndResumesTheSong PROPERTIES TIMEOUT 400)
+# The pause menu's buttons with the D-pad: the focus moves down, down and up,
+# validate restarts the song from the main menu; frames the same on two runs.
+add_test(NAME QkProgram.PauseMenuChosenWithTheDPad
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkPauseChoice.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_pause_choice)
+set_tests_properties(QkProgram.PauseMenuChosenWithTheDPad PROPERTIES TIMEOUT 400)
 # The first song from the title on the default data with its replays for
 # that path: heard, seen at three instants, booked by the recap, the same on
 # two runs, the good dance scoring above the still one.

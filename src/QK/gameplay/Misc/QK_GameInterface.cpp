@@ -36,6 +36,8 @@
 #include "QK/gameplay/components/UI/QK_UICursorHandler.h"
 #include "QK/gameplay/components/UI/QK_UIHandCursorHelper.h"
 #include "QK/gameplay/components/UI/QK_UIPage.h"
+#include "QK/gameplay/components/UI/QK_UIRadioButton.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Checkbox.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Pause.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Transition.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetElement.h"
@@ -352,9 +354,11 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_ChangePage>();
     // Their place: QK_UIWidgetGroupMenu_Cover, QK_UIWidgetGroup_ThumbnailContainer, QK_UIWidgetGroup_HappyHours.
     m_ActorComponentsFactory.RegisterObject<QK_UIAnchor>();
-    // Their place: QK_UIPage_CVF_Base, QK_UIPage_CVF_Main, QK_UIPage_Start, QK_UIWidgetGroupMenu_CVFArrow,
-    // QK_UIWidgetGroupMenu_Checkbox, QK_UIWidgetGroupMenu_Checkbox_GVX, QK_UIPage_QKTVGallery, QK_UIPage_QKTVMain,
-    // QK_UIRadioButton, QK_UIWidgetGroupMenu_Thumbnail, QK_UIWidgetGroupMenu_Coach,
+    // Their place: QK_UIPage_CVF_Base, QK_UIPage_CVF_Main, QK_UIPage_Start, QK_UIWidgetGroupMenu_CVFArrow.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Checkbox>();
+    // Their place: QK_UIWidgetGroupMenu_Checkbox_GVX, QK_UIPage_QKTVGallery, QK_UIPage_QKTVMain.
+    m_ActorComponentsFactory.RegisterObject<QK_UIRadioButton>();
+    // Their place: QK_UIWidgetGroupMenu_Thumbnail, QK_UIWidgetGroupMenu_Coach,
     // QK_UIWidgetGroupMenu_LobbyPlayer, QK_UIWidgetGroupMenu_Mojo, QK_UIWidgetGroupMenu_WorldMapNavigation,
     // QK_UIPage_Lobby.
     m_ActorComponentsFactory.RegisterObject<QK_RegistrationComponent>();
@@ -433,9 +437,11 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_ChangePage_Template>();
     // Their place: QK_UIWidgetGroupMenu_Cover_Template,
     // QK_UIAnchor_Template, QK_UIPage_CVF_Base_Template, QK_UIPage_CVF_Main_Template, QK_UIPage_Start_Template,
-    // QK_UIWidgetGroupMenu_CVFArrow_Template, QK_UIWidgetGroupMenu_Checkbox_Template,
-    // QK_UIWidgetGroupMenu_Checkbox_GVX_Template, QK_UIRadioButton_Template,
-    // QK_UIWidgetGroup_ThumbnailContainer_Template, QK_UIWidgetGroup_HappyHours_Template,
+    // QK_UIWidgetGroupMenu_CVFArrow_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Checkbox_Template>();
+    // Their place: QK_UIWidgetGroupMenu_Checkbox_GVX_Template.
+    m_componentsFactory.RegisterObject<QK_UIRadioButton_Template>();
+    // Their place: QK_UIWidgetGroup_ThumbnailContainer_Template, QK_UIWidgetGroup_HappyHours_Template,
     // QK_UIPage_QKTVGallery_Template, QK_UIPage_QKTVMain_Template, QK_UIWidgetGroupMenu_Thumbnail_Template,
     // QK_UIWidgetGroupMenu_Coach_Template, QK_UIWidgetGroupMenu_LobbyPlayer_Template,
     // QK_UIWidgetGroupMenu_Mojo_Template, QK_UIWidgetGroupMenu_WorldMapNavigation_Template,

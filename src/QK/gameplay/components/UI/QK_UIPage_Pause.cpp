@@ -17,16 +17,17 @@ QK_UIPage_Pause::QK_UIPage_Pause()
     m_inputLevel = PageInputLevel_Pause;
 }
 
-StringID QK_UIPage_Pause::getEnterAnimation()
+String8 QK_UIPage_Pause::getEnterAnimation()
 {
     const QK_GameManager* game = QK_GameManager::getptr();
     const bool fitness = game && game->getCurrentGameplayModule() == EGameModule_GP_Sweat;
-    return StringID(fitness ? "ENTER_FORWARD_PRIME" : "ENTER_FORWARD");
+    return String8(fitness ? "ENTER_FORWARD_PRIME" : "ENTER_FORWARD");
 }
 
 void QK_UIPage_Pause::onEnterBegin()
 {
-    playPageAnim(getEnterAnimation(), Transition_Enter, 0);
+    onEnterBeginCommon();
+    playPageAnim(getEnterAnimation(), Transition_Enter, true);
 }
 
 ActorComponent* QK_UIPage_Pause_Template::createComponent() const

@@ -20,7 +20,7 @@ public:
     void onEnterBegin() override;
 
     // The enter animation for the current gameplay module.
-    static StringID getEnterAnimation();
+    static String8 getEnterAnimation();
 };
 
 class QK_UIPage_Pause_Template : public QK_UIPage_Template

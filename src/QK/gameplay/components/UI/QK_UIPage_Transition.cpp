@@ -19,7 +19,7 @@ QK_UIPage_Transition::QK_UIPage_Transition()
 
 void QK_UIPage_Transition::onEnterBegin()
 {
-    playPageAnim(StringID("ENTER_FORWARD"), Transition_Enter, 0);
+    playPageAnim(String8("ENTER_FORWARD"), Transition_Enter, false);
 }
 
 void QK_UIPage_Transition::onStop(const void* player)

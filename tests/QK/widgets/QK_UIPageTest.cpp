@@ -1,0 +1,483 @@
+// Menu pages: the D-pad grid and its moves, the dispatch of menu actions,
+// input levels between pages, transitions without tapes, and the page's
+// instance data. Widgets sit on bare actors bound under a page actor, on a
+// 1280 x 720 screen (grid rows of 180 pixels).
+
+#include "QK/gameplay/Events/QK_UIEventBase.h"
+#include "QK/gameplay/GameModes/GameScreens/QK_GS_Page.h"
+#include "QK/gameplay/Managers/QK_GameModulesManager.h"
+#include "QK/gameplay/Managers/QK_UIInputManager.h"
+#include "QK/gameplay/components/UI/QK_UIPage.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_ChangePage.h"
+#include "core/Log.h"
+#include "core/archive/ArchiveMemory.h"
+#include "core/memory/Memory.h"
+#include "core/serializer/CSerializerObjectBinary.h"
+#include "engine/AdaptersInterfaces/GFXAdapter.h"
+#include "engine/actors/Actor.h"
+#include "engine/actors/ActorTestSupport.h"
+#include "engine/scene/Scene.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace QK_UIPageTestImpl
+{
+
+using namespace QAN;
+
+class Screen : public GFXAdapter
+{
+public:
+    Screen()
+    {
+        m_screenWidth = 1280;
+        m_screenHeight = 720;
+    }
+    const char* getRenderName() override { return "test"; }
+};
+
+std::vector<std::string>& pageLog()
+{
+    static std::vector<std::string> s_log;
+    return s_log;
+}
+
+class LoggingPage : public QK_UIPage
+{
+public:
+    void onButtonCursorIn(const Actor* button, u32 player) override
+    {
+        pageLog().push_back("in:" + std::string(button->getUserFriendly().cStr()) + ":" + std::to_string(player));
+    }
+    void onButtonCursorOut(const Actor* button, u32 player) override
+    {
+        pageLog().push_back("out:" + std::string(button->getUserFriendly().cStr()) + ":" + std::to_string(player));
+    }
+};
+
+// A menu widget that writes down every action it is handed.
+class RecordingWidget : public QK_UIWidgetGroupMenu
+{
+public:
+    void receiveInput(unsigned int player, const StringID& action, PadType pad) override
+    {
+        pageLog().push_back("input:" + std::string(GetActor()->getUserFriendly().cStr()) + ":" +
+                            std::to_string(player));
+        QK_UIWidgetGroupMenu::receiveInput(player, action, pad);
+    }
+};
+
+// A page screen that writes down what it is sent.
+class RecordingScreen : public QK_GS_Page
+{
+public:
+    void processEvent(Event* event) override
+    {
+        if (const auto* ui = DynamicCast<QK_UIEventBase>(event))
+            m_heard.push_back(ui->m_Tag == QK_UIEventBase::s_AnimationPageStopped ? "stopped" : "other");
+    }
+    std::vector<std::string> m_heard;
+};
+
+class Broadcasts : public IEventListener
+{
+public:
+    void onEvent(Event* /*event*/) override { ++m_count; }
+    String8 getListenerName() const override { return String8("Broadcasts"); }
+    int m_count = 0;
+};
+
+struct WidgetSpec
+{
+    const char* name;
+    f32 x;
+    f32 y;
+    bool enabled = true;
+    const char* flowDown = "";
+};
+
+const StringID kLeft(QK_UIPage::s_menuLeft);
+const StringID kRight(QK_UIPage::s_menuRight);
+const StringID kUp(QK_UIPage::s_menuUp);
+const StringID kDown(QK_UIPage::s_menuDown);
+const StringID kBack(QK_UIPage::s_menuBack);
+
+class UIPageTest : public QANTest::ActorFixture
+{
+protected:
+    void SetUp() override
+    {
+        ActorFixture::SetUp();
+        pageLog().clear();
+        QK_GameModulesManager::create();
+        QK_UIInputManager::create();
+    }
+    void TearDown() override
+    {
+        clearActors();
+        QK_UIInputManager::destroy();
+        QK_GameModulesManager::destroy();
+        ActorFixture::TearDown();
+    }
+    // The page leaves the shown pages as its actor's destruction starts.
+    void clearActors()
+    {
+        if (QK_UIPage* page = m_pageActor ? m_pageActor->GetComponent<QK_UIPage>() : nullptr)
+            page->onStartDestroy();
+        m_pageActor = nullptr;
+        m_actors.clear();
+    }
+    Actor* actor(const char* name, ActorComponent* component, Actor* parent)
+    {
+        m_actors.push_back(QANTest::newActor(name));
+        Actor* a = m_actors.back().get();
+        if (component)
+            a->AddComponent(component, 0);
+        if (parent)
+            a->createParentBind(0, parent, Bind::Root, StringID::InvalidId, 0, Bind::PropInherit_UseChild, 0, 1);
+        return a;
+    }
+    LoggingPage* makePage()
+    {
+        auto* page = new (MemoryId::mId_Gameplay) LoggingPage();
+        m_pageActor = actor("page", page, nullptr);
+        return page;
+    }
+    template <typename W = RecordingWidget>
+    W* widget(const WidgetSpec& spec)
+    {
+        W* w = new (MemoryId::mId_Gameplay) W();
+        Actor* a = actor(spec.name, w, m_pageActor);
+        a->setPos(Vec3d(spec.x, spec.y, 0.0f));
+        w->onActorLoaded(HotReloadType_None);
+        w->onElementsReady();
+        if (!spec.enabled)
+            w->setEnable(false);
+        w->setCursorFlowDown(String8(spec.flowDown));
+        return w;
+    }
+    // The page with those widgets, entered: its grid built, the focus on its
+    // first cell.
+    LoggingPage* enteredPage(const std::vector<WidgetSpec>& specs)
+    {
+        LoggingPage* page = makePage();
+        for (const WidgetSpec& spec : specs)
+            widget(spec);
+        page->onEnterBegin();
+        page->onEnterEnd();
+        pageLog().clear();
+        return page;
+    }
+    static std::string focused(const QK_UIPage& page)
+    {
+        const QK_UIWidgetGroupMenu* w = page.getCurrentFocusedWidget();
+        return w ? w->GetActor()->getUserFriendly().cStr() : "none";
+    }
+    static std::vector<std::string> rows(const QK_UIPage& page)
+    {
+        std::vector<std::string> out;
+        for (const vector<QK_UIWidgetGroupMenu*>& row : page.getNavigationGrid())
+        {
+            std::string line;
+            for (const QK_UIWidgetGroupMenu* w : row)
+                line += std::string(line.empty() ? "" : " ") + w->GetActor()->getUserFriendly().cStr();
+            out.push_back(line);
+        }
+        return out;
+    }
+
+    Screen m_screen;
+    Actor* m_pageActor = nullptr;
+    std::vector<QANTest::ActorPtr> m_actors;
+};
+
+TEST_F(UIPageTest, GridBandsSortAndLeaveOutWidgetsOffTheBands)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<WidgetSpec> widgets;
+        std::vector<std::string> rows;
+        std::string first;
+    };
+    const std::vector<Case> cases = {
+        {"bands of 180 pixels, left to right",
+         {{"c", 900, 100}, {"a", 100, 170}, {"b", 500, 20}, {"d", 640, 400}},
+         {"a b c", "", "d", ""},
+         "a"},
+        // Equal x: the upper one first.
+        {"equal x sorts by y", {{"low", 300, 150}, {"high", 300, 10}}, {"high low", "", "", ""}, "high"},
+        // Row 4 of 4 does not exist; a widget above the screen has no band.
+        {"below and above the screen", {{"below", 100, 730}, {"above", 100, -20}, {"in", 100, 600}},
+         {"", "", "", "in"}, "in"},
+        {"no widget in the first rows", {{"only", 100, 500}}, {"", "", "only", ""}, "only"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const QK_UIPage* page = enteredPage(c.widgets);
+        EXPECT_EQ(rows(*page), c.rows);
+        EXPECT_EQ(focused(*page), c.first);
+        clearActors();
+    }
+}
+
+TEST_F(UIPageTest, DPadMovesOverTheGrid)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<WidgetSpec> widgets;
+        // Start cell (row, column); then the actions of player 0.
+        u32 row;
+        u32 column;
+        std::vector<StringID> actions;
+        std::string focused;
+    };
+    const std::vector<Case> cases = {
+        {"right to the end, no wrap", {{"a", 100, 50}, {"b", 300, 50}, {"c", 500, 50}}, 0, 0,
+         {kRight, kRight, kRight, kRight}, "c"},
+        {"left from the first stays", {{"a", 100, 50}, {"b", 300, 50}}, 0, 0, {kLeft}, "a"},
+        {"right over two disabled", {{"a", 100, 50}, {"b", 200, 50, false}, {"c", 300, 50, false}, {"d", 400, 50}},
+         0, 0, {kRight}, "d"},
+        {"right with only disabled after", {{"a", 100, 50}, {"b", 200, 50, false}}, 0, 0, {kRight}, "a"},
+        {"up over an empty row to the nearest", {{"p", 100, 50}, {"q", 600, 50}, {"r", 550, 400}}, 2, 0, {kUp}, "q"},
+        {"up over an empty row to a disabled row",
+         {{"p", 100, 50, false}, {"q", 600, 50, false}, {"r", 550, 400}}, 2, 0, {kUp}, "r"},
+        {"up over a disabled row", {{"p", 100, 50}, {"m", 600, 250, false}, {"r", 550, 400}}, 2, 0, {kUp}, "p"},
+        {"down to the nearest enabled", {{"a", 100, 50}, {"x", 120, 400, false}, {"y", 700, 400}}, 0, 0, {kDown},
+         "y"},
+        {"down from the last row", {{"a", 100, 650}}, 3, 0, {kDown}, "a"},
+        {"named jump down", {{"a", 100, 50, true, "z"}, {"y", 150, 400}, {"z", 900, 650}}, 0, 0, {kDown}, "z"},
+        {"named jump to a widget out of the grid", {{"a", 100, 50, true, "ghost"}, {"y", 150, 400}, {"ghost", 150, 900}},
+         0, 0, {kDown}, "a"},
+        {"named jump to a disabled widget", {{"a", 100, 50, true, "z"}, {"y", 150, 400}, {"z", 900, 650, false}}, 0, 0,
+         {kDown}, "a"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        QK_UIPage* page = enteredPage(c.widgets);
+        page->changeCurrentFocusedWidget(c.row, c.column);
+        for (const StringID& action : c.actions)
+            EXPECT_TRUE(page->dispatchInput(PLAYER_0, action, Pad_Invalid));
+        EXPECT_EQ(focused(*page), c.focused);
+        // The focused widget holds player 0's focus, and only it does.
+        vector<QK_UIWidgetGroupMenu*> withFocus;
+        page->findWidgetsWithFocus(PLAYER_0, withFocus);
+        ASSERT_EQ(withFocus.size(), 1u);
+        EXPECT_EQ(withFocus[0], page->getCurrentFocusedWidget());
+        clearActors();
+    }
+}
+
+TEST_F(UIPageTest, DispatchSwitchesToTheDPadAndReachesEveryWidget)
+{
+    QK_UIPage* page = enteredPage({{"a", 100, 50}, {"b", 300, 50}});
+    QK_UIInputManager* input = QK_UIInputManager::getptr();
+    ASSERT_EQ(input->getInputPriority(), EInputPriority_Cursor);
+
+    // Another player's D-pad moves nothing and keeps the pointer mode.
+    page->dispatchInput(PLAYER_1, kRight, Pad_Invalid);
+    EXPECT_EQ(input->getInputPriority(), EInputPriority_Cursor);
+    EXPECT_EQ(focused(*page), "a");
+    EXPECT_EQ(pageLog(), (std::vector<std::string>{"input:a:1", "input:b:1"}));
+
+    pageLog().clear();
+    page->dispatchInput(PLAYER_0, kRight, Pad_Invalid);
+    EXPECT_EQ(input->getInputPriority(), EInputPriority_DPad);
+    EXPECT_EQ(focused(*page), "b");
+    EXPECT_EQ(pageLog(), (std::vector<std::string>{"in:b:0", "input:a:0", "input:b:0"}));
+
+    // Back: the first cell again, without focus events; the widgets still
+    // get the action.
+    pageLog().clear();
+    page->dispatchInput(PLAYER_0, kBack, Pad_Invalid);
+    EXPECT_EQ(focused(*page), "a");
+    EXPECT_EQ(pageLog(), (std::vector<std::string>{"input:a:0", "input:b:0"}));
+
+    // Blocked and paused pages take nothing.
+    pageLog().clear();
+    page->m_blockInputs = 1;
+    EXPECT_FALSE(page->dispatchInput(PLAYER_0, kRight, Pad_Invalid));
+    page->m_blockInputs = 0;
+    page->onPauseSwitch(1);
+    EXPECT_FALSE(page->dispatchInput(PLAYER_0, kRight, Pad_Invalid));
+    EXPECT_TRUE(pageLog().empty());
+
+    // The pointer is ignored in D-pad mode.
+    page->onPauseSwitch(0);
+    page->dispatchCursorPosition(0, Vec3d(300.0f, 50.0f, 0.0f));
+    EXPECT_TRUE(pageLog().empty());
+}
+
+TEST_F(UIPageTest, AForbiddenDPadOnlyPassesActionsOn)
+{
+    LoggingPage* page = makePage();
+    page->m_DPadNavigationAllow = 0;
+    widget({"a", 100, 50});
+    widget({"b", 300, 50});
+    page->onEnterBegin();
+    page->onEnterEnd();
+    pageLog().clear();
+    EXPECT_TRUE(page->getNavigationGrid().empty());
+    page->dispatchInput(PLAYER_0, kRight, Pad_Invalid);
+    EXPECT_EQ(QK_UIInputManager::getptr()->getInputPriority(), EInputPriority_Cursor);
+    EXPECT_EQ(page->getCurrentFocusedWidget(), nullptr);
+    EXPECT_EQ(pageLog(), (std::vector<std::string>{"input:a:0", "input:b:0"}));
+}
+
+TEST_F(UIPageTest, APopupTakesTheInputLevelAndGivesItBack)
+{
+    QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
+    QK_UIPage* main = enteredPage({});
+    EXPECT_TRUE(main->isRegistered());
+    EXPECT_EQ(main->getCursorActivationType(), CursorFirstPlayer);
+
+    auto* popup = new (MemoryId::mId_Gameplay) QK_UIPage();
+    popup->setInputLevel(PageInputLevel_Popup);
+    Actor* popupActor = actor("popup", popup, nullptr);
+    popup->onEnterBegin();
+    popup->onEnterEnd();
+    main->Update(0.0f);
+    EXPECT_EQ(main->getCursorActivationType(), CursorIgnore);
+    EXPECT_EQ(popup->getCursorActivationType(), CursorFirstPlayer);
+
+    modules->unregisterPage(popupActor);
+    main->Update(0.0f);
+    EXPECT_EQ(main->getCursorActivationType(), CursorFirstPlayer);
+
+    // Leaving stops the checks and unregisters.
+    main->onExitBegin();
+    EXPECT_FALSE(main->isRegistered());
+    EXPECT_TRUE(main->getNavigationGrid().empty());
+    popup->onStartDestroy();
+}
+
+TEST_F(UIPageTest, TransitionsWithoutTapes)
+{
+    Scene scene;
+    LoggingPage* page = makePage();
+    auto* w = widget({"a", 100, 50});
+    // The scene owns its actors.
+    for (QANTest::ActorPtr& owned : m_actors)
+    {
+        owned->setScene(&scene);
+        scene.m_ActorsList.push_back(owned.release());
+    }
+    m_actors.clear();
+    m_pageActor = nullptr;
+
+    EXPECT_FALSE(page->hasTransition(QK_UIPage::Transition_Enter));
+    EXPECT_EQ(page->getTransitionDuration(QK_UIPage::Transition_Enter), 0.0);
+    EXPECT_EQ(page->getTransitionPlayer(QK_UIPage::Transition_Max), nullptr);
+
+    // No backward enter: the forward one plays, on the widgets too.
+    w->clearLabelHistory();
+    page->m_flowConfig = QK_UIPage::FlowConfig_Backward;
+    page->onEnterBegin();
+    std::vector<std::string> labels;
+    for (const String8& label : w->getLabelHistory())
+        labels.emplace_back(label.cStr());
+    EXPECT_EQ(labels, (std::vector<std::string>{"ENTER_BACKWARD", "ENTER_FORWARD"}));
+    page->onEnterEnd();
+    EXPECT_EQ(page->m_flowConfig, QK_UIPage::FlowConfig_Forward);
+
+    // The stop of a real transition goes to the page screen only; a missing
+    // tape reports nothing.
+    RecordingScreen first, second;
+    Broadcasts broadcasts;
+    QK_GameModulesManager::getptr()->registerEvent(QK_UIEventBase::GetClassCRCStatic(), &broadcasts);
+    page->onStop(nullptr);
+    page->setGSPage(&first);
+    page->setGSPage(&second);
+    EXPECT_EQ(page->getGSPage(), &first) << "the first screen keeps the page";
+    page->onStop(nullptr);
+    page->setTransition(QK_UIPage::Transition_Exit, 0.5f);
+    page->onExitBegin();
+    page->Update(0.3f);
+    EXPECT_TRUE(first.m_heard.empty());
+    page->Update(0.3f);
+    EXPECT_EQ(first.m_heard, (std::vector<std::string>{"stopped"}));
+    EXPECT_TRUE(second.m_heard.empty());
+    EXPECT_EQ(broadcasts.m_count, 0);
+    QK_GameModulesManager::getptr()->unregisterEvent(QK_UIEventBase::GetClassCRCStatic(), &broadcasts);
+    page->onStartDestroy();
+}
+
+TEST_F(UIPageTest, WidgetListKeepsEachOnce)
+{
+    QK_UIPage* page = makePage();
+    auto* a = widget({"a", 100, 50});
+    auto* b = widget({"b", 300, 50});
+    page->registerWidget(a);
+    page->registerWidget(nullptr);
+    ASSERT_EQ(page->getWidgets().size(), 2u);
+    RecordingWidget stranger;
+    page->unregisterWidget(&stranger);
+    EXPECT_EQ(page->getWidgets().size(), 2u);
+    page->unregisterWidget(a);
+    ASSERT_EQ(page->getWidgets().size(), 1u);
+    EXPECT_EQ(page->getWidgets()[0], b);
+}
+
+TEST_F(UIPageTest, BackButtonIsTheTopLeftChangePageChild)
+{
+    QK_UIPage* page = makePage();
+    widget({"other", 100, 50});
+    auto* back = widget<QK_UIWidgetGroupMenu_ChangePage>({"ui_wdg_topleft", 60, 40});
+    page->m_waitBackButton = true;
+    back->clearLabelHistory();
+    page->onEnterBegin();
+    ASSERT_EQ(page->getBackButton(), back);
+    EXPECT_FALSE(back->isEnabled()) << "hidden while the page waits";
+    page->activateBackButton(1);
+    EXPECT_TRUE(back->isEnabled());
+    ASSERT_NE(back->getCurrentState(), nullptr);
+    EXPECT_EQ(back->getCurrentState()->m_ID, ST_Enabled);
+    std::vector<std::string> labels;
+    for (const String8& label : back->getLabelHistory())
+        labels.emplace_back(label.cStr());
+    EXPECT_EQ(labels, (std::vector<std::string>{"DISABLE", "HIDE", "ENABLE", "ENABLE"}));
+}
+
+TEST_F(UIPageTest, InstanceDataRefusesUnknownCursorActivations)
+{
+    struct Case
+    {
+        u32 activation;
+        bool read;
+    };
+    const Case cases[] = {{0, true}, {2, true}, {5, true}, {6, false}, {0xFFFFFFFFu, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.activation);
+        ArchiveMemory archive(false);
+        {
+            CSerializerObjectBinary writer;
+            writer.Init(&archive, 0);
+            QK_UIPage source;
+            source.m_cursorActivationType = ECursorActivation(c.activation);
+            source.m_DPadNavigationAllow = 0;
+            source.Serialize(&writer, CSerializerObject::Flags_ArchiveCopy);
+        }
+        ArchiveMemory input(archive.getData(), archive.getSize());
+        CSerializerObjectBinary reader;
+        reader.Init(&input, 0);
+        QK_UIPage read;
+        LogSilencer quiet;
+        read.Serialize(&reader, CSerializerObject::Flags_ArchiveCopy);
+        EXPECT_EQ(!reader.hasError(), c.read);
+        if (c.read)
+        {
+            EXPECT_EQ(u32(read.m_cursorActivationType), c.activation);
+            EXPECT_EQ(read.m_DPadNavigationAllow, 0);
+        }
+    }
+}
+
+} // namespace QK_UIPageTestImpl

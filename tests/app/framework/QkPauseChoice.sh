@@ -1,0 +1,59 @@
+#!/bin/bash
+# The pause menu of the first song driven by the D-pad, reached from the
+# title on the default data: Plus opens it, the D-pad moves the focus over
+# its three buttons (down, down, up: Restart, Quit, Restart), validate
+# chooses Restart, and the game
+# goes to the main menu in its restart configuration. The same on two runs.
+#
+# usage: QkPauseChoice.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA WORKDIR
+set -u
+QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DEFAULT_DATA=$4 WORK=$5
+
+. "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
+
+disc_with_save "$DEFAULT_DATA" "$WORK"
+# As the pause test: A shortens the strap, validate is tapped until the title
+# takes it, Plus pauses the song at frame 600; then the D-pad and validate.
+{
+  echo 'rate 200 60'
+  echo 'frame 0: remote 0 connect; remote 0 battery 4; remote 0 accel 0 -1 0'
+  echo 'frame 60: remote 0 tap A'
+  for f in $(seq 150 30 450); do echo "frame $f: remote 0 tap 2"; done
+  echo 'frame 600: remote 0 tap PLUS'
+  echo 'frame 700: remote 0 tap DOWN'
+  echo 'frame 730: remote 0 tap DOWN'
+  echo 'frame 760: remote 0 tap UP'
+  echo 'frame 820: remote 0 tap 2'
+  echo 'end 1000'
+} > "$WORK/choice.txt"
+"$REMOTE_SCRIPT" "$WORK/choice.txt" "$WORK/choice.qkrr" > /dev/null || fail "qk_remote_script"
+for run in 1 2; do
+  mkdir -p "$WORK/frames$run"
+  "$QK" --data "$WORK/data" --save-dir "$WORK/save$run" --headless --frames 1000 --replay "$WORK/choice.qkrr" \
+    --verbose --screenshot-every 100 "$WORK/frames$run" > "$WORK/run$run.log" 2>&1 ||
+    fail "qk exited (log: $WORK/run$run.log)"
+done
+same_frames "$WORK/frames1" "$WORK/frames2"
+
+# The steps, in this order.
+python3 - "$WORK/run1.log" <<'PY' || fail "the pause menu was not driven as it should (log: $WORK/run1.log)"
+import sys
+log = open(sys.argv[1]).read().splitlines()
+steps = ["gameplay: the song's score starts", "gameplay: the song's score pauses at beat",
+         'pause: the pause menu waits for a choice',
+         "page 'UI_PagePause': D-pad focus on 'pause_restart'", "page 'UI_PagePause': D-pad focus on 'pause_quit'",
+         "page 'UI_PagePause': D-pad focus on 'pause_restart'",
+         'pause: the song restarts from the main menu (configuration 2)', 'modules: current module MainMenu']
+at = 0
+for step in steps:
+    while at < len(log) and step not in log[at]:
+        at += 1
+    if at == len(log):
+        sys.exit("missing in its place: " + step)
+    print("line", at, ":", log[at].strip())
+    at += 1
+if any('pause: back to the song' in l or 'pause: the song is quit' in l for l in log):
+    sys.exit("another choice was taken")
+PY
+
+echo "ok"
