@@ -28,7 +28,9 @@
 #include "gameplay/Components/UI/UIItemBasic_Template.h"
 #include "gameplay/Components/UI/UIItemCheck.h"
 #include "gameplay/Components/UI/UIItemTextField.h"
+#include "gameplay/Components/UI/UIItemDropdown.h"
 #include "gameplay/Components/UI/UIMenuBasic.h"
+#include "gameplay/Components/UI/UIMenuScroll.h"
 #include "gameplay/Components/UI/RenderBoxComponent.h"
 #include "gameplay/Components/UI/RenderBoxComponent_Template.h"
 #include "gameplay/Components/UI/TextAnimScaleComponent.h"
@@ -54,9 +56,11 @@ void GameInterface::fillGameplayComponents()
     m_ActorComponentsFactory.RegisterObject<MasterTape>();
     m_ActorComponentsFactory.RegisterObject<UIComponent>();
     m_ActorComponentsFactory.RegisterObject<UITextBox>();
-    // Their place: UIScrollbar, UIItemDropdown.
+    // Their place: UIScrollbar.
+    m_ActorComponentsFactory.RegisterObject<UIItemDropdown>();
     m_ActorComponentsFactory.RegisterObject<UIMenuBasic>();
-    // Their place: UIMenuControllers, UIMenuScroll.
+    // Their place: UIMenuControllers.
+    m_ActorComponentsFactory.RegisterObject<UIMenuScroll>();
     m_ActorComponentsFactory.RegisterObject<UIItemBasic>();
     m_ActorComponentsFactory.RegisterObject<UIItemCheck>();
     m_ActorComponentsFactory.RegisterObject<UIItemTextField>();
@@ -82,7 +86,8 @@ void GameInterface::fillGameplayTemplateComponents()
     m_componentsFactory.RegisterObject<TextAnimScaleComponent_Template>();
     // Their place: DialogActorComponent_Template.
     m_componentsFactory.RegisterObject<UIMenuBasic_Template>();
-    // Their place: UIMenuControllers_Template, UIMenuScroll_Template.
+    // Their place: UIMenuControllers_Template.
+    m_componentsFactory.RegisterObject<UIMenuScroll_Template>();
     m_componentsFactory.RegisterObject<UIItemBasic_Template>();
     m_componentsFactory.RegisterObject<UIItemCheck_Template>();
     m_componentsFactory.RegisterObject<UIItemTextField_Template>();

@@ -124,7 +124,7 @@ void WorldManager::update(f32 dt)
     if (ActorsManager* actors = Singletons::get()->m_ActorsManager)
         actors->m_spawnPoolManager.update(dt);
     // Menus take the frame's input before their actors update.
-    if (UIMenuManager* menus = Singletons::get()->m_UIMenuManager)
+    if (UIMenuManager* menus = UIMenuManager::getptr())
         menus->update(dt);
     m_worldUpdate.update(dt);
     for (u32 i = 0; i < m_worldList.size(); ++i)

@@ -3,7 +3,6 @@
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
 #include "engine/actors/Actor.h"
-#include "engine/singleton/Singletons.h"
 #include "engine/ui/UIMenuManager.h"
 #include "gameplay/Components/UI/UIMenu.h"
 #include "gameplay/Components/UI/UITextBox.h"
@@ -74,7 +73,7 @@ bool UIItemCheck::onValidate(int validate, int controllerId)
 {
     const bool changed = UIItem::onValidate(validate, controllerId);
     if (validate && onChecked(!m_isChecked))
-        if (UIMenuManager* menus = Singletons::get() ? Singletons::get()->m_UIMenuManager : nullptr)
+        if (UIMenuManager* menus = UIMenuManager::getptr())
             menus->playSound(StringID(MenuSound::CheckBox));
     return changed;
 }

@@ -2,7 +2,6 @@
 
 #include "core/serializer/CSerializerObject.h"
 #include "engine/actors/Actor.h"
-#include "engine/singleton/Singletons.h"
 #include "engine/ui/UIMenuManager.h"
 
 #include <cstdio>
@@ -14,7 +13,7 @@ namespace
 {
 UIMenuManager* menuManager()
 {
-    return Singletons::get() ? Singletons::get()->m_UIMenuManager : nullptr;
+    return UIMenuManager::getptr();
 }
 
 // The types cooked data may name.
