@@ -20,6 +20,7 @@
 #include "engine/actors/Actor.h"
 #include "engine/actors/Actor_Template.h"
 #include "engine/ui/UIMenuManager.h"
+#include "engine/scene/WorldUpdate.h"
 #include "engine/zinput/ZInputManager.h"
 #include "gameplay/Events/GameplayEvents.h"
 
@@ -75,6 +76,7 @@ class UIItemMenuTest : public QANTest::GameplayActorFixture
 protected:
     void SetUp() override
     {
+        GameplayActorFixture::SetUp();
         m_previousMenus = UIMenuManager::getptr();
         m_previousInput = InputAdapter::getptr();
         m_menus = std::make_unique<UIMenuManager>();
@@ -82,6 +84,7 @@ protected:
     }
     void TearDown() override
     {
+        clearActors();
         GameplayActorFixture::TearDown();
         m_menus.reset();
         m_input.reset();
@@ -91,8 +94,11 @@ protected:
             m_previousInput->become_singleton();
     }
 
+    // An actor loaded into the scene, with a world-update element for its
+    // screens; `finalize` false leaves its finalisation to finalizeAll (a
+    // scene finalises once everything has loaded).
     Actor* add(const char* name, const char* parent, std::vector<ActorComponent_Template*> templates,
-               std::vector<ActorComponent*> instances = {}, Vec2d pos = Vec2d(0.0f, 0.0f))
+               std::vector<ActorComponent*> instances = {}, Vec2d pos = Vec2d(0.0f, 0.0f), bool finalize = true)
     {
         auto t = std::make_unique<Actor_Template>();
         for (ActorComponent_Template* c : templates)
@@ -112,9 +118,12 @@ protected:
         actor->setOverrideTemplate(t.get(), 0);
         for (ActorComponent* c : instances)
             actor->AddComponent(c, 0);
+        m_elements.push_back(std::make_unique<WorldUpdateElement>());
+        actor->setWorldUpdateElement(m_elements.back().get());
         actor->onLoaded(HotReloadType_None);
         actor->resetTransformationToInitial();
-        actor->onFinalizeLoad(0);
+        if (finalize)
+            actor->onFinalizeLoad(0);
         m_templates.push_back(std::move(t));
         m_actors.push_back(std::move(actor));
         return m_actors.back().get();
@@ -125,13 +134,15 @@ protected:
     {
         if (!menu)
             menu = new (MemoryId::mId_Serialization) UIMenuBasic();
-        add("menu", nullptr, {menuTemplate()}, {menu});
+        add("menu", nullptr, {menuTemplate()}, {menu}, Vec2d(0.0f, 0.0f), false);
         f32 y = 0.0f;
         for (const char* name : names)
         {
-            add(name, "menu", {itemTemplate()}, {}, Vec2d(0.0f, y));
+            add(name, "menu", {itemTemplate()}, {}, Vec2d(0.0f, y), false);
             y += 100.0f;
         }
+        for (QANTest::ActorPtr& a : m_actors)
+            a->onFinalizeLoad(0);
         return menu;
     }
 
@@ -152,9 +163,12 @@ protected:
     // Every actor goes; the scene and the object ids stay.
     void clearActors()
     {
+        for (QANTest::ActorPtr& a : m_actors)
+            a->setWorldUpdateElement(nullptr);
         m_scene.m_PickableList.clear();
         m_actors.clear();
         m_templates.clear();
+        m_elements.clear();
     }
 
     Actor* actor(const char* name)
@@ -170,6 +184,7 @@ protected:
     InputAdapter* m_previousInput = nullptr;
     std::unique_ptr<UIMenuManager> m_menus;
     std::unique_ptr<InputAdapter> m_input;
+    std::vector<std::unique_ptr<WorldUpdateElement>> m_elements;
 };
 
 // ---------------------------------------------------------------- items
@@ -226,6 +241,7 @@ TEST_F(UIItemMenuTest, ALockSpreadsDownAsAParentLockAndLiftsFromTheTop)
     UIItem* leaf = itemOf(actor("leaf"));
     UIItem* own = itemOf(actor("own"));
     own->setIsLocked(1, UI_STATE_LockedByDefault);
+    ASSERT_EQ(itemOf(actor("mid"))->getParentComponent(), top);
 
     top->setIsLocked(1, UI_STATE_LockedByOnline);
     for (const char* name : {"mid", "leaf", "own"})
@@ -377,8 +393,10 @@ TEST_F(UIItemMenuTest, ValidationBackAndLocksFollowTheMenuType)
         menuOf({"a", "back"}, menu);
         step();
         if (c.backItem)
+        {
             EXPECT_EQ(itemOf(actor("back"))->m_wantDisplay != 0, (c.type & MenuType_WithBack) != 0)
                     << "the back item shows only where back is allowed";
+        }
         EXPECT_EQ((menu->getMenuType() & MenuType_HideBack) != 0, c.backItem);
         if (c.lockMenu)
             menu->setIsLocked(1, UI_STATE_LockedByDefault);
@@ -388,10 +406,8 @@ TEST_F(UIItemMenuTest, ValidationBackAndLocksFollowTheMenuType)
         UIItem* backed = menu->getBackItem();
         EXPECT_EQ(validated, c.validated ? itemOf(actor(c.validated)) : nullptr);
         EXPECT_EQ(backed, c.backed ? itemOf(actor(c.backed)) : nullptr);
-        if (c.validated)
-            EXPECT_EQ(menu->getValidateItemControllerID(), 2);
-        if (c.backed)
-            EXPECT_EQ(menu->getBackItemControllerID(), 2);
+        EXPECT_EQ(menu->getValidateItemControllerID(), c.validated ? 2 : -1);
+        EXPECT_EQ(menu->getBackItemControllerID(), c.backed ? 2 : -1);
         EXPECT_EQ(m_menus->getLastPlayedSound().getId(), c.lastSound ? c.lastSound : StringID::Invalid.getId());
         if (c.lockMenu)
         {
