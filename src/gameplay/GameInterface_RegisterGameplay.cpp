@@ -88,6 +88,9 @@ void GameInterface::fillGameplayTemplateComponents()
     m_componentsFactory.RegisterObject<UIMenuBasic_Template>();
     // Their place: UIMenuControllers_Template.
     m_componentsFactory.RegisterObject<UIMenuScroll_Template>();
+    // Not in the game's own list: the dropdown's entry of the scrolling
+    // menu's data (an actor keeps only the classes its template lists).
+    m_componentsFactory.RegisterObject<UIItemDropdown_Template>();
     m_componentsFactory.RegisterObject<UIItemBasic_Template>();
     m_componentsFactory.RegisterObject<UIItemCheck_Template>();
     m_componentsFactory.RegisterObject<UIItemTextField_Template>();

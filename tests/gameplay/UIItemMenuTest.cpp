@@ -7,8 +7,10 @@
 #include "gameplay/Components/UI/UIItemBasic.h"
 #include "gameplay/Components/UI/UIItemBasic_Template.h"
 #include "gameplay/Components/UI/UIItemCheck.h"
+#include "gameplay/Components/UI/UIItemDropdown.h"
 #include "gameplay/Components/UI/UIItemTextField.h"
 #include "gameplay/Components/UI/UIMenuBasic.h"
+#include "gameplay/Components/UI/UIMenuScroll.h"
 #include "gameplay/Components/UI/UITextBox.h"
 #include "gameplay/Components/UI/UITextBox_Template.h"
 
@@ -550,6 +552,84 @@ TEST_F(UIItemMenuTest, ATextFieldMirrorsTheKeyboardAsPlainTextAndACancelRestores
     field->onSceneInactive();
     EXPECT_EQ(m_input->VKeyboardGetCurrentState(), VK_state_canceled);
     EXPECT_EQ(field->m_waitingForKeyboard, 0);
+}
+
+// ---------------------------------------------------------------- dropdowns
+
+TEST_F(UIItemMenuTest, ADropdownOpensAboveItsMenuRaisesItsEntriesAndClosesOnAChoice)
+{
+    auto* menu = new (MemoryId::mId_Serialization) UIMenuBasic();
+    add("menu", nullptr, {menuTemplate()}, {menu}, Vec2d(0.0f, 0.0f), false);
+    auto* dropdown = new (MemoryId::mId_Serialization) UIItemDropdown();
+    dropdown->m_itemVisiblesCount = 5;
+    dropdown->m_itemOffset = Vec2d(0.0f, 40.0f);
+    dropdown->m_menuType = MenuType_InputListenerWithBack;
+    add("list", "menu", {new (MemoryId::mId_Serialization) UIItemDropdown_Template()}, {dropdown}, Vec2d(0.0f, 0.0f),
+        false);
+    for (const char* name : {"red", "green", "blue"})
+        add(name, "list", {itemTemplate()}, {}, Vec2d(0.0f, 0.0f), false);
+    for (QANTest::ActorPtr& a : m_actors)
+        a->onFinalizeLoad(0);
+    EXPECT_TRUE(dropdown->hasUIState(UI_State_SmartItem));
+    EXPECT_EQ(dropdown->m_defaultItemVisiblesCount, 5) << "the authored count";
+    EXPECT_EQ(dropdown->m_itemVisiblesCount, 1) << "one entry shown closed";
+    step();
+    m_menus->update(kFrame);
+    ASSERT_EQ(m_menus->getTopUIMenu(), menu);
+    // The entries laid out at this moment: the list's three items.
+    for (const char* name : {"red", "green", "blue"})
+        dropdown->m_currentItems.push_back(itemOf(actor(name)));
+    dropdown->select(itemOf(actor("green")));
+    const int depth = dropdown->m_currentItems[0]->getAbsoluteDepth();
+
+    EXPECT_TRUE(dropdown->onValidate(1, 0));
+    EXPECT_EQ(dropdown->m_itemVisiblesCount, 5);
+    EXPECT_EQ(m_menus->getTopUIMenu(), dropdown) << "stacked right above its menu";
+    EXPECT_EQ(m_menus->getStackCount(), 2u);
+    EXPECT_EQ(dropdown->m_currentOffset, Vec2d(0.0f, -40.0f)) << "scrolled to the current choice";
+    step();
+    for (UIComponent* entry : dropdown->m_currentItems)
+        EXPECT_EQ(entry->getAbsoluteDepth(), depth + 10);
+
+    // A refused validation keeps it open and stacked.
+    dropdown->setIsLocked(1, UI_STATE_LockedByDefault);
+    EXPECT_EQ(dropdown->valide(0), 0);
+    EXPECT_EQ(m_menus->getTopUIMenu(), dropdown);
+    EXPECT_EQ(dropdown->m_isExpanded, 1);
+    dropdown->setIsLocked(0, UI_STATE_LockedByDefault);
+
+    EXPECT_EQ(dropdown->valide(0), 1);
+    EXPECT_EQ(dropdown->getValidateItem(), itemOf(actor("green")));
+    EXPECT_EQ(dropdown->m_itemVisiblesCount, 1);
+    EXPECT_EQ(m_menus->getTopUIMenu(), menu) << "off the stack once closed";
+    step();
+    for (UIComponent* entry : dropdown->m_currentItems)
+        EXPECT_EQ(entry->getAbsoluteDepth(), depth);
+    dropdown->m_currentItems.clear();
+}
+
+TEST(UIMenuScrollData, AZeroStepNeverScrollsAndBadCountsAreRefused)
+{
+    UIMenuScroll list;
+    list.m_itemOffset = Vec2d(0.0f, 0.0f);
+    list.setCurrentOffset(Vec2d(0.0f, 150.0f));
+    EXPECT_EQ(list.m_firstItemIndex, 0) << "no division by a zero step";
+    list.m_itemOffset = Vec2d(0.0f, -60.0f);
+    list.m_currentOffset = Vec2d(0.0f, 0.0f);
+    list.setCurrentOffset(Vec2d(0.0f, 150.0f));
+    EXPECT_EQ(list.m_firstItemIndex, 2) << "150 / 60, truncated";
+
+    list.m_itemModels.push_back(StringID("model"));
+    list.m_itemVisiblesCount = 6;
+    UIMenuScroll back;
+    ASSERT_TRUE(QANTest::readCooked(back, QANTest::writeCooked(list)));
+    EXPECT_EQ(back.m_itemVisiblesCount, 6);
+    ASSERT_EQ(back.m_itemModels.size(), 1u);
+    LogSilencer quiet;
+    list.m_itemVisiblesCount = -1;
+    UIMenuScroll refused;
+    EXPECT_FALSE(QANTest::readCooked(refused, QANTest::writeCooked(list)));
+    EXPECT_GE(refused.m_itemVisiblesCount, 0);
 }
 
 // ---------------------------------------------------------------- the menu manager

@@ -1695,6 +1695,7 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     componentTemplates.RegisterObject<QAN::UIItemTextField_Template>();
     componentTemplates.RegisterObject<QAN::UIMenuBasic_Template>();
     componentTemplates.RegisterObject<QAN::UIMenuScroll_Template>();
+    componentTemplates.RegisterObject<QAN::UIItemDropdown_Template>();
     componentTemplates.RegisterObject<QAN::RenderBoxComponent_Template>();
     componentTemplates.RegisterObject<QAN::TextAnimScaleComponent_Template>();
     componentTemplates.RegisterObject<QAN::SimpleTextComponent_Template>();

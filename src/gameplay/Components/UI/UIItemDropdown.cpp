@@ -12,6 +12,13 @@ namespace QAN
 
 QAN_IMPLEMENT_SERIALIZE(UIItemDropdown)
 QAN_IMPLEMENT_CREATION(UIItemDropdown, mId_Serialization)
+QAN_IMPLEMENT_SERIALIZE(UIItemDropdown_Template)
+QAN_IMPLEMENT_CREATION(UIItemDropdown_Template, mId_Serialization)
+
+ActorComponent* UIItemDropdown_Template::createComponent() const
+{
+    return new (MemoryId::mId_GameplayTemplate) UIItemDropdown();
+}
 
 UIItemDropdown::UIItemDropdown()
 {

@@ -37,4 +37,20 @@ private:
     void close();
 };
 
+// The scrolling menu's cooked data for a dropdown: an actor keeps only the
+// components of the classes its template lists, so the dropdown needs an
+// entry of its own class; it adds no field.
+class UIItemDropdown_Template : public UIMenuScroll_Template
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI(UIItemDropdown_Template, UIMenuScroll_Template)
+    QAN_DECLARE_CREATION()
+
+public:
+    UIItemDropdown_Template() = default;
+    ~UIItemDropdown_Template() override = default;
+    void Serialize(CSerializerObject* serializer, u32 flags) override;
+    ActorComponent* createComponent() const override;
+    u32 getComponentClassCRC() const override { return UIItemDropdown::GetClassCRCStatic(); }
+};
+
 } // namespace QAN
