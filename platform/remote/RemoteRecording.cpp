@@ -165,6 +165,33 @@ std::string remoteName(u32 index) { return "remote " + std::to_string(index); }
 
 bool finiteWithin(f32 v, f32 limit) { return std::isfinite(v) && std::fabs(v) <= limit; }
 
+void readKeyboard(ByteReader& in, KeyboardLine& line)
+{
+    const u64 start = in.offset();
+    const u8 kind = in.u8At("keyboard line kind");
+    if (in.failed())
+        return;
+    line.kind = static_cast<KeyboardKind>(kind);
+    if (kind == Keyboard_Type)
+    {
+        const u32 length = in.u8At("keyboard text length");
+        if (in.failed())
+            return;
+        if (length > in.left())
+        {
+            in.fail(start + 1, "keyboard text of " + std::to_string(length) + " bytes, " + std::to_string(in.left()) +
+                                   " left");
+            return;
+        }
+        line.text.resize(length);
+        for (char& c : line.text)
+            c = static_cast<char>(in.u8At("keyboard text"));
+    }
+    std::string message;
+    if (!in.failed() && !checkKeyboardLine(line, message))
+        in.fail(start, message);
+}
+
 bool readRemote(ByteReader& in, RemoteFrame& r, u32 remoteIndex, u64& lastTime)
 {
     const u64 start = in.offset();
@@ -314,10 +341,42 @@ bool checkRemoteFrame(const RemoteFrame& r, u64 previousTime, u32& fieldOffset, 
     return true;
 }
 
-void appendRecordingHeader(std::vector<u8>& out, u32 sampleRateHz, u32 frameRateMilliHz, u32 frameCount)
+bool checkKeyboardLine(const KeyboardLine& line, std::string& message)
+{
+    if (line.kind >= Keyboard_Count)
+    {
+        message = "unknown keyboard line kind " + std::to_string(line.kind);
+        return false;
+    }
+    if (line.kind != Keyboard_Type)
+    {
+        if (!line.text.empty())
+        {
+            message = "only a typed keyboard line has a text";
+            return false;
+        }
+        return true;
+    }
+    if (line.text.empty() || line.text.size() > KEYBOARD_TEXT_MAX_BYTES)
+    {
+        message = "keyboard text of " + std::to_string(line.text.size()) + " bytes, expected 1.." +
+                  std::to_string(KEYBOARD_TEXT_MAX_BYTES);
+        return false;
+    }
+    for (char c : line.text)
+        if (static_cast<u8>(c) < 0x20 || c == 0x7F)
+        {
+            message = "keyboard text holds a control character";
+            return false;
+        }
+    return true;
+}
+
+void appendRecordingHeader(std::vector<u8>& out, u32 sampleRateHz, u32 frameRateMilliHz, u32 frameCount,
+                           u32 version)
 {
     out.insert(out.end(), std::begin(MAGIC), std::end(MAGIC));
-    putU16(out, static_cast<u16>(RECORDING_VERSION));
+    putU16(out, static_cast<u16>(version));
     putU16(out, static_cast<u16>(RECORDING_REMOTES));
     putU32(out, sampleRateHz);
     putU32(out, frameRateMilliHz);
@@ -325,8 +384,20 @@ void appendRecordingHeader(std::vector<u8>& out, u32 sampleRateHz, u32 frameRate
 }
 
 bool appendRecordingFrame(std::vector<u8>& out, const RecordedFrame& frame, u32 frameIndex,
-                          std::array<u64, RECORDING_REMOTES>& lastTimes, std::string& error)
+                          std::array<u64, RECORDING_REMOTES>& lastTimes, std::string& error, u32 version)
 {
+    std::string keyboardMessage;
+    if (!checkKeyboardLine(frame.keyboard, keyboardMessage))
+    {
+        error = "frame " + std::to_string(frameIndex) + ": " + keyboardMessage;
+        return false;
+    }
+    if (version < RECORDING_KEYBOARD_VERSION && frame.keyboard.kind != Keyboard_None)
+    {
+        error = "frame " + std::to_string(frameIndex) + ": a keyboard line needs a version " +
+                std::to_string(RECORDING_KEYBOARD_VERSION) + " recording";
+        return false;
+    }
     for (u32 i = 0; i < RECORDING_REMOTES; ++i)
     {
         u32 field = 0;
@@ -364,6 +435,15 @@ bool appendRecordingFrame(std::vector<u8>& out, const RecordedFrame& frame, u32 
         if (!r.samples.empty())
             lastTimes[i] = r.samples.back().timeMicroseconds;
     }
+    if (version >= RECORDING_KEYBOARD_VERSION)
+    {
+        putU8(out, frame.keyboard.kind);
+        if (frame.keyboard.kind == Keyboard_Type)
+        {
+            putU8(out, static_cast<u8>(frame.keyboard.text.size()));
+            out.insert(out.end(), frame.keyboard.text.begin(), frame.keyboard.text.end());
+        }
+    }
     return true;
 }
 
@@ -377,12 +457,16 @@ bool encodeRecording(const Recording& recording, std::vector<u8>& out, std::stri
         error = "too many frames";
         return false;
     }
+    u32 version = RECORDING_VERSION;
+    for (const RecordedFrame& frame : recording.frames)
+        if (frame.keyboard.kind != Keyboard_None)
+            version = RECORDING_KEYBOARD_VERSION;
     appendRecordingHeader(out, recording.sampleRateHz, recording.frameRateMilliHz,
-                          static_cast<u32>(recording.frames.size()));
+                          static_cast<u32>(recording.frames.size()), version);
     std::array<u64, RECORDING_REMOTES> lastTimes = {};
     for (size_t i = 0; i < recording.frames.size(); ++i)
     {
-        if (!appendRecordingFrame(out, recording.frames[i], static_cast<u32>(i), lastTimes, error))
+        if (!appendRecordingFrame(out, recording.frames[i], static_cast<u32>(i), lastTimes, error, version))
         {
             out.clear();
             return false;
@@ -411,6 +495,7 @@ struct RecordingReader::State
     u32 sampleRateHz = 0;
     u32 frameRateMilliHz = 0;
     u32 frameCount = 0;
+    u32 version = RECORDING_VERSION;
     u32 nextIndex = 0;
     bool ended = false;
     std::array<u64, RECORDING_REMOTES> lastTimes = {};
@@ -422,10 +507,11 @@ struct RecordingReader::State
             b = in.u8At("magic");
         if (!in.failed() && std::memcmp(magic, MAGIC, sizeof(MAGIC)) != 0)
             in.fail(0, "not a remote recording (magic is not \"QKRR\")");
-        const u32 version = in.u16At("version");
-        if (!in.failed() && version != RECORDING_VERSION)
+        version = in.u16At("version");
+        if (!in.failed() && version != RECORDING_VERSION && version != RECORDING_KEYBOARD_VERSION)
             in.fail(4, "version " + std::to_string(version) + " is not supported (this build reads " +
-                           std::to_string(RECORDING_VERSION) + ")");
+                           std::to_string(RECORDING_VERSION) + " and " + std::to_string(RECORDING_KEYBOARD_VERSION) +
+                           ")");
         const u32 remotes = in.u16At("remote count");
         if (!in.failed() && remotes != RECORDING_REMOTES)
             in.fail(6, "remote count " + std::to_string(remotes) + ", expected 4");
@@ -519,6 +605,8 @@ bool RecordingReader::next(RecordedFrame& frame)
     frame = RecordedFrame();
     for (u32 r = 0; r < RECORDING_REMOTES && !in.failed(); ++r)
         readRemote(in, frame.remotes[r], r, s.lastTimes[r]);
+    if (!in.failed() && s.version >= RECORDING_KEYBOARD_VERSION)
+        readKeyboard(in, frame.keyboard);
     if (in.failed())
         return false;
     ++s.nextIndex;

@@ -29,6 +29,13 @@
 //       then u16 sample count, and per sample (20 bytes):
 //           u64 time in microseconds since the start of the recording,
 //           f32 acceleration x, y, z in g (each within +-ACCEL_LIMIT_G)
+//     version 2 only, after the four remotes: the virtual keyboard's line
+//       u8 kind (KeyboardKind: 0 nothing, 1 type, 2 close, 3 cancel)
+//       type only: u8 length (1..KEYBOARD_TEXT_MAX_BYTES), then the text's
+//       bytes (UTF-8; no control character)
+//
+// Version 2 is written only for recordings that carry a keyboard line, so
+// every other recording keeps its version 1 bytes.
 //
 // Rules checked on reading and on writing: a disconnected remote has every
 // field 0 and no sample; classic buttons and sticks are 0 without a classic
@@ -54,6 +61,9 @@ namespace remote
 {
 
 inline constexpr u32 RECORDING_VERSION = 1;
+// The version whose frames carry the virtual keyboard's line.
+inline constexpr u32 RECORDING_KEYBOARD_VERSION = 2;
+inline constexpr u32 KEYBOARD_TEXT_MAX_BYTES = 255;
 inline constexpr u32 RECORDING_REMOTES = 4;
 inline constexpr u32 RECORDING_HEADER_BYTES = 20;
 inline constexpr u32 RECORDING_OPEN_FRAME_COUNT = 0xFFFFFFFFu;
@@ -120,9 +130,33 @@ struct RemoteFrame
     bool operator==(const RemoteFrame&) const = default;
 };
 
+// What the console's virtual keyboard is given in a frame: the player types
+// a text (it replaces the keyboard's text), confirms it, or cancels.
+enum KeyboardKind : u8
+{
+    Keyboard_None = 0,
+    Keyboard_Type = 1,
+    Keyboard_Close = 2,
+    Keyboard_Cancel = 3,
+    Keyboard_Count = 4,
+};
+
+struct KeyboardLine
+{
+    KeyboardKind kind = Keyboard_None;
+    std::string text; // Keyboard_Type only
+
+    bool operator==(const KeyboardLine&) const = default;
+};
+
+// The line's rules: a known kind, a text only for Keyboard_Type, of 1 to
+// KEYBOARD_TEXT_MAX_BYTES bytes without control characters.
+bool checkKeyboardLine(const KeyboardLine& line, std::string& message);
+
 struct RecordedFrame
 {
     std::array<RemoteFrame, RECORDING_REMOTES> remotes;
+    KeyboardLine keyboard;
 
     bool operator==(const RecordedFrame&) const = default;
 };
@@ -154,11 +188,14 @@ bool checkRemoteFrame(const RemoteFrame& remote, u64 previousTime, u32& fieldOff
 bool checkRates(u32 sampleRateHz, u32 frameRateMilliHz, std::string& message);
 
 // Appends the 20-byte header.
-void appendRecordingHeader(std::vector<u8>& out, u32 sampleRateHz, u32 frameRateMilliHz, u32 frameCount);
+void appendRecordingHeader(std::vector<u8>& out, u32 sampleRateHz, u32 frameRateMilliHz, u32 frameCount,
+                           u32 version = RECORDING_VERSION);
 // Appends one frame after checking it; `lastTimes` carries each remote's last
-// sample time from frame to frame. False (nothing appended) on a bad frame.
+// sample time from frame to frame. False (nothing appended) on a bad frame,
+// and on a keyboard line in a version 1 recording.
 bool appendRecordingFrame(std::vector<u8>& out, const RecordedFrame& frame, u32 frameIndex,
-                          std::array<u64, RECORDING_REMOTES>& lastTimes, std::string& error);
+                          std::array<u64, RECORDING_REMOTES>& lastTimes, std::string& error,
+                          u32 version = RECORDING_VERSION);
 
 // The whole recording as bytes; false with a message for a recording that
 // breaks the rules.

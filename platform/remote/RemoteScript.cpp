@@ -254,9 +254,12 @@ public:
                 r.sampleCount = -1;
                 r.givenSamples.clear();
             }
+            m_keyboard = KeyboardLine();
             for (; next < m_commands.size() && m_commands[next].frame == f; ++next)
                 if (!run(m_commands[next]))
                     return false;
+            if (make)
+                m_recording.frames[f].keyboard = m_keyboard;
             for (u32 i = 0; i < RECORDING_REMOTES; ++i)
             {
                 const ScriptRemote& r = m_remotes[i];
@@ -380,8 +383,38 @@ private:
 
     static bool isPressVerb(std::string_view verb) { return verb == "press" || verb == "release" || verb == "tap"; }
 
+    // keyboard type <text> | keyboard close | keyboard cancel
+    bool runKeyboard(const Command& c)
+    {
+        if (m_keyboard.kind != Keyboard_None)
+            return fail(c.line, "one keyboard line a frame");
+        KeyboardLine line;
+        const std::string_view verb = c.words.size() > 1 ? c.words[1] : std::string_view();
+        if (verb == "type" && c.words.size() > 2)
+        {
+            line.kind = Keyboard_Type;
+            for (size_t w = 2; w < c.words.size(); ++w)
+            {
+                if (w > 2)
+                    line.text += ' ';
+                line.text += c.words[w];
+            }
+        }
+        else if ((verb == "close" || verb == "cancel") && c.words.size() == 2)
+            line.kind = verb == "close" ? Keyboard_Close : Keyboard_Cancel;
+        else
+            return fail(c.line, "expected 'keyboard type <text>', 'keyboard close' or 'keyboard cancel'");
+        std::string message;
+        if (!checkKeyboardLine(line, message))
+            return fail(c.line, message);
+        m_keyboard = line;
+        return true;
+    }
+
     bool run(const Command& c)
     {
+        if (!c.words.empty() && c.words[0] == "keyboard")
+            return runKeyboard(c);
         u64 index = 0;
         if (c.words.size() < 3 || c.words[0] != "remote" || !toUnsigned(c.words[1], RECORDING_REMOTES - 1, index))
             return fail(c.line, "expected 'remote <0..3> <action>'");
@@ -516,6 +549,8 @@ private:
     }
 
     Recording m_recording;
+    // The keyboard line of the frame being walked.
+    KeyboardLine m_keyboard;
     std::vector<Command> m_commands;
     std::array<ScriptRemote, RECORDING_REMOTES> m_remotes;
     u32 m_lastFrame = 0;

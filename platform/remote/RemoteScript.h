@@ -20,6 +20,8 @@
 //   frame 60: remote 0 sine x 1.5 0.5 until 120   adds 1.5 g * sin(2 pi t / 0.5 s) to x,
 //                                    t from this frame's start, up to frame 120 (excluded)
 //   frame 90: remote 0 disconnect
+//   frame 95: keyboard type Alice B  the open virtual keyboard's text becomes "Alice B"
+//   frame 96: keyboard close         the player confirms the text (cancel: gives it up)
 //   end 120                          frame count (optional; else the last frame + 1)
 //
 // State holds from frame to frame. Every connected remote measures at the

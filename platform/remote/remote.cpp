@@ -115,6 +115,8 @@ struct Layer
     std::array<Channel, CHANNEL_COUNT> channels;
     std::unique_ptr<RemoteSource> source = makeNullSource();
     u64 frames = 0;
+    // The virtual keyboard's line of the last frame, until taken.
+    KeyboardLine keyboard;
 };
 
 Layer& layer()
@@ -325,6 +327,7 @@ bool shutdown(std::string* error)
         old = std::move(l.source);
         l.source = makeNullSource();
         l.frames = 0;
+        l.keyboard = KeyboardLine();
         for (Channel& ch : l.channels)
             ch = Channel();
     }
@@ -360,10 +363,20 @@ bool advanceFrame()
         ++l.frames;
         for (s32 chan = 0; chan < CHANNEL_COUNT; ++chan)
             applyFrame(l.channels[chan], chan, frame.remotes[chan], notices);
+        l.keyboard = std::move(frame.keyboard);
     }
     for (const Notice& n : notices)
         n.run();
     return more;
+}
+
+KeyboardLine takeKeyboardLine()
+{
+    Layer& l = layer();
+    std::lock_guard<std::mutex> guard(l.lock);
+    KeyboardLine line = std::move(l.keyboard);
+    l.keyboard = KeyboardLine();
+    return line;
 }
 
 u64 frameCount()

@@ -191,6 +191,9 @@ Config configFromEnvironment();
 bool advanceFrame();
 // Frames delivered since init.
 u64 frameCount();
+// What the last frame gave the console's virtual keyboard (a typed text, a
+// confirmation or a cancel); Keyboard_None once taken, and on frames without.
+KeyboardLine takeKeyboardLine();
 
 // ---------------------------------------------------------------- connection
 // Called on every connection change of the channel; null removes it.

@@ -34,8 +34,6 @@ qk_library(qan_engine_services
   sound/Sound.cpp
   ui/ContextIconsManager.cpp
   ui/FeedbackFXManager.cpp
-  ui/UIMenu.cpp
-  ui/UIMenuManager.cpp
   actors/managers/UITextManager.cpp
   actors/managers/UITextManager_Template.cpp
   zinput/IInputDevice.cpp

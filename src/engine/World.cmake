@@ -25,6 +25,10 @@ qk_library(qan_engine_world
   display/particle/ParticuleGeneratorFill.cpp
   display/particle/ParticuleGeneratorDraw.cpp
   actors/components/ParticleGeneratorComponent.cpp
+  # The menu manager drives the UI menus of placed actors from the world
+  # update.
+  ui/UIMenuManager.cpp
+  ui/UIMessagePage.cpp
 )
 # Particle emission draws one shared random sequence and must give the same
 # particles on every build: no fused multiply-adds where the target has them.

@@ -24,6 +24,13 @@
 #include "gameplay/Components/UI/TextBoxComponent.h"
 #include "gameplay/Components/UI/UIComponent.h"
 #include "gameplay/Components/UI/UIComponent_Template.h"
+#include "gameplay/Components/UI/UIItemBasic.h"
+#include "gameplay/Components/UI/UIItemBasic_Template.h"
+#include "gameplay/Components/UI/UIItemCheck.h"
+#include "gameplay/Components/UI/UIItemTextField.h"
+#include "gameplay/Components/UI/UIItemDropdown.h"
+#include "gameplay/Components/UI/UIMenuBasic.h"
+#include "gameplay/Components/UI/UIMenuScroll.h"
 #include "gameplay/Components/UI/RenderBoxComponent.h"
 #include "gameplay/Components/UI/RenderBoxComponent_Template.h"
 #include "gameplay/Components/UI/TextAnimScaleComponent.h"
@@ -49,8 +56,15 @@ void GameInterface::fillGameplayComponents()
     m_ActorComponentsFactory.RegisterObject<MasterTape>();
     m_ActorComponentsFactory.RegisterObject<UIComponent>();
     m_ActorComponentsFactory.RegisterObject<UITextBox>();
-    // Their place: UIScrollbar, UIItemDropdown, UIMenuBasic, UIMenuControllers, UIMenuScroll, UIItemBasic,
-    // UIItemCheck, UIItemTextField, UIControllerComponent.
+    // Their place: UIScrollbar.
+    m_ActorComponentsFactory.RegisterObject<UIItemDropdown>();
+    m_ActorComponentsFactory.RegisterObject<UIMenuBasic>();
+    // Their place: UIMenuControllers.
+    m_ActorComponentsFactory.RegisterObject<UIMenuScroll>();
+    m_ActorComponentsFactory.RegisterObject<UIItemBasic>();
+    m_ActorComponentsFactory.RegisterObject<UIItemCheck>();
+    m_ActorComponentsFactory.RegisterObject<UIItemTextField>();
+    // Their place: UIControllerComponent.
     m_ActorComponentsFactory.RegisterObject<SimpleTextComponent>();
     m_ActorComponentsFactory.RegisterObject<TextBoxComponent>();
     m_ActorComponentsFactory.RegisterObject<MultiTextBoxComponent>();
@@ -70,8 +84,17 @@ void GameInterface::fillGameplayTemplateComponents()
     // their cooked data in templates of their own.
     m_componentsFactory.RegisterObject<RenderBoxComponent_Template>();
     m_componentsFactory.RegisterObject<TextAnimScaleComponent_Template>();
-    // Their place: DialogActorComponent_Template, UIMenuBasic_Template, UIMenuControllers_Template,
-    // UIMenuScroll_Template, UIItemBasic_Template, UIItemCheck_Template, UIItemTextField_Template, UIControllerComponent_Template.
+    // Their place: DialogActorComponent_Template.
+    m_componentsFactory.RegisterObject<UIMenuBasic_Template>();
+    // Their place: UIMenuControllers_Template.
+    m_componentsFactory.RegisterObject<UIMenuScroll_Template>();
+    // Not in the game's own list: the dropdown's entry of the scrolling
+    // menu's data (an actor keeps only the classes its template lists).
+    m_componentsFactory.RegisterObject<UIItemDropdown_Template>();
+    m_componentsFactory.RegisterObject<UIItemBasic_Template>();
+    m_componentsFactory.RegisterObject<UIItemCheck_Template>();
+    m_componentsFactory.RegisterObject<UIItemTextField_Template>();
+    // Their place: UIControllerComponent_Template.
     m_componentsFactory.RegisterObject<TextBoxComponent_Template>();
     // The multi text box's own template (its style list is the text box's).
     m_componentsFactory.RegisterObject<MultiTextBoxComponent_Template>();

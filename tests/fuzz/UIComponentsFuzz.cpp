@@ -4,9 +4,12 @@
 // box template (the UI component template's fields and the style list), 3: a
 // simple text's instance data, 4: the text manager's actor-icon table, 5: its
 // font-effect preset list, 6: a render box template, 7: a render box's
-// instance data, 8: a text fit's instance data, 9: a text fit template. Data
+// instance data, 8: a text fit's instance data, 9: a text fit template, 10: a
+// basic menu's instance data, 11: a check item's, 12: a text field's, 13: a
+// check item template. Data
 // that reads must hold only display masks, alignments, anchors, effect kinds
-// and scale types the code knows, lists never longer than the bytes could
+// and scale types the code knows, menu types and keyboard styles that are
+// offered, lists never longer than the bytes could
 // carry, and borders a mesh can be built from; a render box built from what
 // was read (no texture: the size rules only) must stay finite.
 //
@@ -27,6 +30,9 @@
 #include "gameplay/Components/UI/TextAnimScaleComponent.h"
 #include "gameplay/Components/UI/TextAnimScaleComponent_Template.h"
 #include "gameplay/Components/UI/UIComponent.h"
+#include "gameplay/Components/UI/UIItemCheck.h"
+#include "gameplay/Components/UI/UIItemTextField.h"
+#include "gameplay/Components/UI/UIMenuBasic.h"
 #include "gameplay/Components/UI/UITextBox.h"
 #include "gameplay/Components/UI/UITextBox_Template.h"
 
@@ -133,11 +139,40 @@ void readOne(uint8_t kind, const uint8_t* data, u32 size)
             fit.m_repositionedObjectPaths.size() > size)
             abort();
     }
-    else
+    else if (kind == 9)
     {
         QAN::TextAnimScaleComponent_Template t;
         if (readSerializableInto(t, data, size) && (!std::isfinite(t.m_baseSize.m_x) || !std::isfinite(t.m_margingVertical)))
             abort();
+    }
+    else if (kind == 10)
+    {
+        QAN::UIMenuBasic menu;
+        if (!readSerializableInto(menu, data, size))
+            return;
+        static const u32 offered[] = {0x0, 0x2, 0x1, 0x101, 0x0A, 0x2A, 0x1A, 0x0E, 0x2E, 0x1E, 0x06};
+        bool known = false;
+        for (u32 type : offered)
+            known = known || menu.m_menuType == type;
+        if (!known)
+            abort();
+    }
+    else if (kind == 11)
+    {
+        QAN::UIItemCheck check;
+        if (readSerializableInto(check, data, size))
+            (void)QAN::UIItemCheck::withCheckTag(QAN::String8("Sound"), check.m_isChecked != 0);
+    }
+    else if (kind == 12)
+    {
+        QAN::UIItemTextField field;
+        if (readSerializableInto(field, data, size) && !inRange(s32(field.m_inputStyle), 0, 2))
+            abort();
+    }
+    else
+    {
+        QAN::UIItemCheck_Template t;
+        readSerializableInto(t, data, size);
     }
 }
 
@@ -148,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QAN::LogSilencer quiet;
     if (size < 1 || size > (1u << 16))
         return 0;
-    readOne(data[0] % 10, data + 1, u32(size - 1));
+    readOne(data[0] % 14, data + 1, u32(size - 1));
     return 0;
 }
 
@@ -224,6 +259,20 @@ int main(int argc, char** argv)
     QAN::TextAnimScaleComponent_Template fitTemplate;
     fitTemplate.m_baseSize = QAN::Vec2d(1.0f, 1.0f);
     fitTemplate.m_margingHorizontal = 0.2f;
+    QAN::UIMenuBasic menu;
+    menu.m_menuType = QAN::MenuType_InputListenerWithBack;
+    menu.m_defaultItemFriendly = QAN::StringID("play");
+    menu.m_backItemFriendly = QAN::StringID("back");
+    QAN::UIItemCheck check;
+    check.m_isChecked = 1;
+    QAN::UIItemTextField field;
+    field.m_isPassword = 1;
+    field.m_dialogMaxChar = 12;
+    field.m_dialogNameRaw = QAN::String8("Your name");
+    field.m_inputStyle = QAN::VK_style_email;
+    QAN::UIItemCheck_Template checkTemplate;
+    checkTemplate.m_selectBlinkScale = 1.1f;
+    checkTemplate.m_colorFactorSelectedChecked = QAN::Color(1.0f, 1.0f, 0.5f, 0.0f);
     constexpr u32 copy = QAN::CSerializerObject::Flags_ArchiveCopy;
     const bool ok = writeSeed(argv[1], "ui_component", 0, ui, copy) && writeSeed(argv[1], "ui_text_box", 1, box, copy) &&
                     writeSeed(argv[1], "ui_text_box_template", 2, t, QAN::CSerializerObject::Flags_Template) &&
@@ -232,7 +281,11 @@ int main(int argc, char** argv)
                     writeSeed(argv[1], "font_effect_presets", 5, presets, QAN::CSerializerObject::Flags_Template) &&
                     writeSeed(argv[1], "render_box_template", 6, boxTemplate, QAN::CSerializerObject::Flags_Template) &&
                     writeSeed(argv[1], "render_box", 7, renderBox, copy) && writeSeed(argv[1], "text_fit", 8, fit, copy) &&
-                    writeSeed(argv[1], "text_fit_template", 9, fitTemplate, QAN::CSerializerObject::Flags_Template);
+                    writeSeed(argv[1], "text_fit_template", 9, fitTemplate, QAN::CSerializerObject::Flags_Template) &&
+                    writeSeed(argv[1], "ui_menu_basic", 10, menu, copy) && writeSeed(argv[1], "ui_item_check", 11, check, copy) &&
+                    writeSeed(argv[1], "ui_item_text_field", 12, field, copy) &&
+                    writeSeed(argv[1], "ui_item_check_template", 13, checkTemplate,
+                              QAN::CSerializerObject::Flags_Template);
     return ok ? 0 : 1;
 }
 #endif

@@ -57,6 +57,12 @@
 #include "gameplay/Components/UI/UIComponent.h"
 #include "gameplay/Components/UI/UIComponent_Template.h"
 #include "gameplay/Components/UI/UITextBox.h"
+#include "gameplay/Components/UI/UIItemBasic_Template.h"
+#include "gameplay/Components/UI/UIItemCheck.h"
+#include "gameplay/Components/UI/UIItemDropdown.h"
+#include "gameplay/Components/UI/UIItemTextField.h"
+#include "gameplay/Components/UI/UIMenuBasic.h"
+#include "gameplay/Components/UI/UIMenuScroll.h"
 #include "gameplay/Components/UI/RenderBoxComponent.h"
 #include "gameplay/Components/UI/RenderBoxComponent_Template.h"
 #include "gameplay/Components/UI/TextAnimScaleComponent.h"
@@ -1684,6 +1690,12 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     componentTemplates.RegisterObject<QAN::MultiTextBoxComponent_Template>();
     componentTemplates.RegisterObject<QAN::UIComponent_Template>();
     componentTemplates.RegisterObject<QAN::UITextBox_Template>();
+    componentTemplates.RegisterObject<QAN::UIItemBasic_Template>();
+    componentTemplates.RegisterObject<QAN::UIItemCheck_Template>();
+    componentTemplates.RegisterObject<QAN::UIItemTextField_Template>();
+    componentTemplates.RegisterObject<QAN::UIMenuBasic_Template>();
+    componentTemplates.RegisterObject<QAN::UIMenuScroll_Template>();
+    componentTemplates.RegisterObject<QAN::UIItemDropdown_Template>();
     componentTemplates.RegisterObject<QAN::RenderBoxComponent_Template>();
     componentTemplates.RegisterObject<QAN::TextAnimScaleComponent_Template>();
     componentTemplates.RegisterObject<QAN::SimpleTextComponent_Template>();
@@ -2255,6 +2267,12 @@ bool cookScene(const std::string& source, bool actorOnly, std::vector<u8>& out, 
     instanceComponents.RegisterObject<QAN::MultiTextBoxComponent>();
     instanceComponents.RegisterObject<QAN::UIComponent>();
     instanceComponents.RegisterObject<QAN::UITextBox>();
+    instanceComponents.RegisterObject<QAN::UIItemBasic>();
+    instanceComponents.RegisterObject<QAN::UIItemCheck>();
+    instanceComponents.RegisterObject<QAN::UIItemTextField>();
+    instanceComponents.RegisterObject<QAN::UIMenuBasic>();
+    instanceComponents.RegisterObject<QAN::UIMenuScroll>();
+    instanceComponents.RegisterObject<QAN::UIItemDropdown>();
     instanceComponents.RegisterObject<QAN::RenderBoxComponent>();
     instanceComponents.RegisterObject<QAN::TextAnimScaleComponent>();
     instanceComponents.RegisterObject<QAN::SimpleTextComponent>();
@@ -2310,7 +2328,8 @@ bool cookScene(const std::string& source, bool actorOnly, std::vector<u8>& out, 
         }
         if (words[0] == "text" || words[0] == "multitext" || words[0] == "entry" || words[0] == "ui" ||
             words[0] == "uitext" || words[0] == "simpletext" || words[0] == "bind" || words[0] == "box" ||
-            words[0] == "fit")
+            words[0] == "fit" || words[0] == "uimenu" || words[0] == "uiitem" || words[0] == "uicheck" ||
+            words[0] == "uifield")
         {
             std::string textError;
             if (!TextBoxCook::sceneStatement(words, lastActor, textError))

@@ -12,6 +12,11 @@
 #include "gameplay/Components/UI/TextAnimScaleComponent_Template.h"
 #include "gameplay/Components/UI/UIComponent_Template.h"
 #include "gameplay/Components/UI/UITextBox.h"
+#include "gameplay/Components/UI/UIItemBasic.h"
+#include "gameplay/Components/UI/UIItemBasic_Template.h"
+#include "gameplay/Components/UI/UIItemCheck.h"
+#include "gameplay/Components/UI/UIItemTextField.h"
+#include "gameplay/Components/UI/UIMenuBasic.h"
 #include "gameplay/Components/UI/UITextBox_Template.h"
 
 #include <cstdlib>
@@ -233,6 +238,94 @@ bool uiOption(const std::string& key, const std::string& value, QAN::UIComponent
         return toEnum(value, 0, 3, ui.m_displayMaskDefault);
     if (key == "screen")
         return toVec2(value, ui.m_screenSpace);
+    return false;
+}
+
+bool toU32(const std::string& text, u32& out)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(text.c_str(), &end, 0);
+    if (*end != '\0' || v > 0xFFFFFFFFull)
+        return false;
+    out = static_cast<u32>(v);
+    return true;
+}
+
+bool itemOption(const std::string& key, const std::string& value, QAN::UIItemBasic& item)
+{
+    if (uiOption(key, value, item))
+        return true;
+    if (key == "style")
+        return toU32(value, item.m_selectTextStyle);
+    return false;
+}
+
+bool menuOption(const std::string& key, const std::string& value, QAN::UIMenuBasic& menu)
+{
+    if (uiOption(key, value, menu))
+        return true;
+    if (key == "type")
+        return toU32(value, menu.m_menuType);
+    if (key == "default")
+        return (menu.m_defaultItemFriendly = QAN::StringID(value.c_str()), true);
+    if (key == "back")
+        return (menu.m_backItemFriendly = QAN::StringID(value.c_str()), true);
+    if (key == "resources")
+        return flagOption(value, menu.m_loadResources);
+    return false;
+}
+
+bool checkOption(const std::string& key, const std::string& value, QAN::UIItemCheck& check)
+{
+    if (itemOption(key, value, check))
+        return true;
+    if (key == "checked")
+        return flagOption(value, check.m_isChecked);
+    if (key == "checkbox")
+        return flagOption(value, check.m_hasCheckBox);
+    return false;
+}
+
+bool fieldOption(const std::string& key, const std::string& value, QAN::UIItemTextField& field)
+{
+    if (itemOption(key, value, field))
+        return true;
+    if (key == "password")
+        return flagOption(value, field.m_isPassword);
+    if (key == "maxchar")
+        return toU32(value, field.m_dialogMaxChar);
+    if (key == "dialog")
+        return (field.m_dialogNameRaw = QAN::String8(withSpaces(value).c_str()), true);
+    if (key == "keyboard")
+        return toEnum(value, 0, 2, field.m_inputStyle);
+    return false;
+}
+
+bool itemTemplateOption(const std::string& key, const std::string& value, QAN::UIItemBasic_Template& item)
+{
+    if (key == "blinkScale")
+        return toFloat(value, item.m_selectBlinkScale);
+    if (key == "blinkPeriod")
+        return toFloat(value, item.m_selectBlinkPeriod) && item.m_selectBlinkPeriod >= 0.0f;
+    if (key == "ignoreBlink")
+        return flagOption(value, item.m_ignoreBlink);
+    if (key == "animSelected")
+        return (item.m_animSelected = QAN::StringID(value.c_str()), true);
+    if (key == "animUnselected")
+        return (item.m_animUnselected = QAN::StringID(value.c_str()), true);
+    if (key == "colorSelected")
+        return toColor(value, item.m_colorFactorSelected);
+    if (key == "colorUnselected")
+        return toColor(value, item.m_colorFactorUnselected);
+    if (auto* check = QAN::DynamicCast<QAN::UIItemCheck_Template>(&item))
+    {
+        if (key == "colorSelectedChecked")
+            return toColor(value, check->m_colorFactorSelectedChecked);
+        if (key == "colorUnselectedChecked")
+            return toColor(value, check->m_colorFactorUnselectedChecked);
+    }
     return false;
 }
 
@@ -545,6 +638,9 @@ bool templateOption(const std::string& key, const std::string& value, QAN::Actor
     handled = ui != nullptr;
     if (!ui)
         return false;
+    if (auto* item = QAN::DynamicCast<QAN::UIItemBasic_Template>(&component))
+        if (itemTemplateOption(key, value, *item))
+            return true;
     if (key == "is2D")
         return flagOption(value, ui->m_is2D);
     if (key == "showFade")
@@ -566,6 +662,34 @@ bool sceneStatement(const std::vector<std::string>& words, QAN::Actor* actor, st
         actor->AddComponent(ui, 0);
         return applyOptions(words, 1, [ui](const std::string& k, const std::string& v) { return uiOption(k, v, *ui); },
                             error);
+    }
+    if (words[0] == "uimenu")
+    {
+        auto* menu = new (QAN::MemoryId::mId_Serialization) QAN::UIMenuBasic();
+        actor->AddComponent(menu, 0);
+        return applyOptions(words, 1, [menu](const std::string& k, const std::string& v) { return menuOption(k, v, *menu); },
+                            error);
+    }
+    if (words[0] == "uiitem")
+    {
+        auto* item = new (QAN::MemoryId::mId_Serialization) QAN::UIItemBasic();
+        actor->AddComponent(item, 0);
+        return applyOptions(words, 1, [item](const std::string& k, const std::string& v) { return itemOption(k, v, *item); },
+                            error);
+    }
+    if (words[0] == "uicheck")
+    {
+        auto* check = new (QAN::MemoryId::mId_Serialization) QAN::UIItemCheck();
+        actor->AddComponent(check, 0);
+        return applyOptions(
+                words, 1, [check](const std::string& k, const std::string& v) { return checkOption(k, v, *check); }, error);
+    }
+    if (words[0] == "uifield")
+    {
+        auto* field = new (QAN::MemoryId::mId_Serialization) QAN::UIItemTextField();
+        actor->AddComponent(field, 0);
+        return applyOptions(
+                words, 1, [field](const std::string& k, const std::string& v) { return fieldOption(k, v, *field); }, error);
     }
     if (words[0] == "uitext")
     {

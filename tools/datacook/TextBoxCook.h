@@ -8,6 +8,20 @@
 //   component UIComponent_Template|UITextBox_Template [is2D=0|1]
 //         [showFade=<s>] [hideFade=<s>]
 //
+// UI items and menus: in an actor template
+//   component UIItemBasic_Template|UIItemCheck_Template|UIItemTextField_Template
+//         [blinkScale=<f>] [blinkPeriod=<s>] [ignoreBlink=0|1]
+//         [animSelected=<name>] [animUnselected=<name>]
+//         [colorSelected=<AARRGGBB>] [colorUnselected=<AARRGGBB>]
+//         check items also [colorSelectedChecked=..] [colorUnselectedChecked=..]
+//   component UIMenuBasic_Template
+// and in a scene, for the actor (UI options as for 'ui'):
+//   uimenu [type=<menu type>] [default=<friendly name>] [back=<friendly name>]
+//   uiitem [style=<selected text style>]
+//   uicheck [style=..] [checked=0|1] [checkbox=0|1]
+//   uifield [style=..] [password=0|1] [maxchar=<n>] [dialog=<title_with_underscores>]
+//         [keyboard=0|1|2]
+//
 // In an actor template, after 'component TextBoxComponent_Template',
 // 'component MultiTextBoxComponent_Template' or 'component UITextBox_Template':
 //   style [font=<path>] [size=<f>] [color=<AARRGGBB>] [shadow=<x>,<y>]
@@ -89,8 +103,9 @@ bool styleStatement(const std::vector<std::string>& options, QAN::ActorComponent
 // is no UI component template.
 bool templateOption(const std::string& key, const std::string& value, QAN::ActorComponent_Template& component,
                     bool& handled);
-// A 'text', 'multitext', 'entry', 'ui', 'uitext', 'simpletext' or 'bind'
-// statement of a scene for the actor.
+// A 'text', 'multitext', 'entry', 'ui', 'uitext', 'simpletext', 'bind',
+// 'uimenu', 'uiitem', 'uicheck' or 'uifield' statement of a scene for the
+// actor.
 bool sceneStatement(const std::vector<std::string>& words, QAN::Actor* actor, std::string& error);
 
 } // namespace TextBoxCook

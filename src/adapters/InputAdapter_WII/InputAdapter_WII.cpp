@@ -50,6 +50,7 @@ void InputAdapter_WII::updateAllInputState()
     std::lock_guard<std::recursive_mutex> guard(m_kpadMutex);
     // One frame of the remotes: connection changes, samples, status replies.
     remote::advanceFrame();
+    applyKeyboardLine(remote::takeKeyboardLine());
     u32 valid = 0;
     for (u32 i = 0; i < PAD_COUNT; ++i)
     {
@@ -65,6 +66,23 @@ void InputAdapter_WII::updateAllInputState()
             m_speaker.Disconnect(s32(i));
     }
     m_numValidPads = valid;
+}
+
+void InputAdapter_WII::applyKeyboardLine(const remote::KeyboardLine& line)
+{
+    if (line.kind == remote::Keyboard_None)
+        return;
+    // The console's keyboard is a dialog of its own: what is typed while it
+    // is not open goes nowhere.
+    if (VKeyboardGetCurrentState() != VK_state_open)
+    {
+        QAN_LOG_INFO("InputAdapter_WII: a keyboard line while the virtual keyboard is not open is ignored");
+        return;
+    }
+    if (line.kind == remote::Keyboard_Type)
+        VKeyboardSetText(String8(line.text.c_str()));
+    else
+        VKeyboardClose(line.kind == remote::Keyboard_Cancel);
 }
 
 void InputAdapter_WII::foldDigest(digest::Hasher& out, void* context)

@@ -51,7 +51,9 @@ public:
     void getPadAcc(u32 pad, Vec3d& acc) override;
 
     // The per-frame read of the four remotes; the system adapter calls it.
+    // A recording's keyboard line of the frame reaches the virtual keyboard.
     void updateAllInputState();
+    void applyKeyboardLine(const remote::KeyboardLine& line);
     // x, y: pointer on screen (about -1..1); z: distance to the sensor bar.
     void getPointer(u32 pad, Vec3d* out);
     void getPointer(u32 pad, Vec3d& out) override { getPointer(pad, &out); }

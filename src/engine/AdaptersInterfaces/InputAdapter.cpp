@@ -69,6 +69,8 @@ void InputAdapter::VKeyboardOpen(const VKeyboardOpenParams& params)
 {
     m_VKeyboardState = VK_state_open;
     m_VKeyboardMaxChar = params.m_textMaxSize;
+    // The keyboard starts from the caller's text (empty for a password).
+    VKeyboardSetText(params.m_textDefault);
 }
 
 void InputAdapter::VKeyboardClose(bool canceled)

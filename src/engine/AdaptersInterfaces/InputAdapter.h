@@ -17,7 +17,7 @@ struct VKeyboardOpenParams
 {
     VKeyboardStyle m_style = VK_style_full;
     s32 m_password = 0;
-    u32 m_textMaxSize = 0;
+    u32 m_textMaxSize = 0xFFFFFFFFu;
     String8 m_textDialog;
     String8 m_textDefault;
 };

@@ -10,7 +10,7 @@
 #include "engine/trc/TRCMessages.h"
 #include "engine/trc/TRCTask.h"
 #include "engine/ui/UIMenuItem.h"
-#include "engine/ui/UIMenu.h"
+#include "engine/ui/UIMessagePage.h"
 #include "engine/ui/UIMenuManager.h"
 #include "gameplay/Managers/GameManager.h"
 
@@ -314,7 +314,7 @@ bool TRCManagerAdapter::isDisplayingError() const
 int TRCManagerAdapter::internal_openUIManagerMessage(TRCMessage_Base* box)
 {
     UIMenuManager* menus = trcMenus();
-    UIMenu* menu = (menus && box) ? menus->showUIMenu(box->m_baseName) : nullptr;
+    UIMessagePage* menu = (menus && box) ? menus->showMessagePage(box->m_baseName) : nullptr;
     if (!menu)
         return 0;
     box->buildMessage();
@@ -330,20 +330,20 @@ void TRCManagerAdapter::internal_hideCurrentMessage(f32 delay)
     if (delay > 0.0f)
         menus->m_delayRefreshMaskTime = f64(delay);
     if (m_currentMessage)
-        menus->hideUIMenu(m_currentMessage->m_baseName);
+        menus->hideMessagePage(m_currentMessage->m_baseName);
 }
 
 bool TRCManagerAdapter::isDisplayingMessage(const TRCMessage_Base* box) const
 {
     const UIMenuManager* menus = trcMenus();
-    return box && menus && menus->isDisplayUIMenu(box->m_baseName);
+    return box && menus && menus->isDisplayMessagePage(box->m_baseName);
 }
 
 StringID TRCManagerAdapter::getValidateItemId(const TRCMessage_Base* box) const
 {
     if (!isDisplayingMessage(box))
         return StringID::Invalid;
-    const UIMenu* menu = trcMenus()->getUIMenu(box->m_baseName);
+    const UIMessagePage* menu = trcMenus()->getMessagePage(box->m_baseName);
     const UIMenuItem* item = menu ? menu->getValidateItem() : nullptr;
     return item ? item->getFriendlyID() : StringID::Invalid;
 }
@@ -352,7 +352,7 @@ StringID TRCManagerAdapter::getBackItemId(const TRCMessage_Base* box) const
 {
     if (!isDisplayingMessage(box))
         return StringID::Invalid;
-    const UIMenu* menu = trcMenus()->getUIMenu(box->m_baseName);
+    const UIMessagePage* menu = trcMenus()->getMessagePage(box->m_baseName);
     const UIMenuItem* item = menu ? menu->getBackItem() : nullptr;
     return item ? item->getFriendlyID() : StringID::Invalid;
 }

@@ -24,6 +24,7 @@
 #include "engine/scene/WorldLogicLoaderInterface.h"
 #include "engine/scene/WorldLogicLoaderThread.h"
 #include "engine/singleton/Singletons.h"
+#include "engine/ui/UIMenuManager.h"
 #include "gameplay/Managers/StimsManager.h"
 
 namespace QAN
@@ -122,6 +123,9 @@ void WorldManager::update(f32 dt)
     processPendingDelete(false);
     if (ActorsManager* actors = Singletons::get()->m_ActorsManager)
         actors->m_spawnPoolManager.update(dt);
+    // Menus take the frame's input before their actors update.
+    if (UIMenuManager* menus = UIMenuManager::getptr())
+        menus->update(dt);
     m_worldUpdate.update(dt);
     for (u32 i = 0; i < m_worldList.size(); ++i)
     {

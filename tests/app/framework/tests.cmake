@@ -225,6 +225,14 @@ add_test(NAME QkProgram.BoxMapFitsItsLines
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_box_map)
 set_tests_properties(QkProgram.BoxMapFitsItsLines PROPERTIES TIMEOUT 300)
+# The UI items demo map: a remote script moves the pulsing selection, ticks
+# the check item and types a name into the text field through its keyboard
+# lines, as the reference pictures show it.
+add_test(NAME QkProgram.ItemsMapAnswersTheRemote
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkItemsMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_items_map)
+set_tests_properties(QkProgram.ItemsMapAnswersTheRemote PROPERTIES TIMEOUT 300)
 # The particle demo map: its emitter loaded and moving in the digest, the
 # same frames and digests on two runs.
 add_test(NAME QkProgram.ParticlesMapShowsItsSparks

@@ -178,6 +178,7 @@ TEST(InputAdapter, VirtualKeyboardFlow)
 
     VKeyboardOpenParams params;
     params.m_textMaxSize = 5;
+    params.m_textDefault = String8("a long enough text");
     adapter.VKeyboardOpen(params);
     EXPECT_EQ(adapter.VKeyboardGetCurrentState(), VK_state_open);
     EXPECT_STREQ(adapter.VKeyboardGetText().cStr(), "a lon");

@@ -518,3 +518,49 @@ TEST_F(InputAdapterWII, SpeakerFollowsConnectionMenuAndShutdown)
 }
 
 } // namespace
+
+namespace
+{
+
+// A recording's keyboard lines reach the virtual keyboard only while it is
+// open: a typed text replaces its text, close keeps it, cancel drops it.
+TEST_F(InputAdapterWII, KeyboardLinesPlayIntoTheOpenKeyboardOnly)
+{
+    start({{true, 0}});
+    frameAt(0.0);
+    remote::KeyboardLine typed;
+    typed.kind = remote::Keyboard_Type;
+    typed.text = "Alice";
+    m_input->applyKeyboardLine(typed);
+    EXPECT_EQ(m_input->VKeyboardGetCurrentState(), VK_state_closed);
+    EXPECT_TRUE(m_input->VKeyboardGetText().isEmpty()) << "nothing typed while closed";
+
+    struct Case
+    {
+        remote::KeyboardKind kind;
+        VKeyboardState state;
+        const char* text;
+    };
+    const Case cases[] = {
+        {remote::Keyboard_Close, VK_state_closed, "Alice"},
+        {remote::Keyboard_Cancel, VK_state_canceled, ""},
+    };
+    for (const Case& c : cases)
+    {
+        VKeyboardOpenParams params;
+        params.m_textMaxSize = 4;
+        m_input->VKeyboardOpen(params);
+        m_input->applyKeyboardLine(typed);
+        EXPECT_STREQ(m_input->VKeyboardGetText().cStr(), "Alic") << "cut to the keyboard's maximum";
+        params.m_textMaxSize = 0xFFFFFFFFu;
+        m_input->VKeyboardOpen(params);
+        m_input->applyKeyboardLine(typed);
+        remote::KeyboardLine line;
+        line.kind = c.kind;
+        m_input->applyKeyboardLine(line);
+        EXPECT_EQ(m_input->VKeyboardGetCurrentState(), c.state);
+        EXPECT_STREQ(m_input->VKeyboardGetText().cStr(), c.text);
+    }
+}
+
+} // namespace

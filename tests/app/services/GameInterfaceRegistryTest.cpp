@@ -90,7 +90,7 @@ const std::map<std::string, std::vector<const char*>>& additions()
         {"sceneConfigs", {"SceneConfig"}},
         {"components",
          {"AfterFxComponent_Template", "RenderBoxComponent_Template", "TextAnimScaleComponent_Template",
-          "BezierCurveComponent_Template", "SimpleTextComponent_Template"}},
+          "UIItemDropdown_Template", "BezierCurveComponent_Template", "SimpleTextComponent_Template"}},
     };
     return s_additions;
 }

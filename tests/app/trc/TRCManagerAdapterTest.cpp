@@ -6,7 +6,7 @@
 #include "engine/trc/TRCMessages.h"
 #include "engine/trc/TRCTask.h"
 #include "engine/ui/UIMenuItem.h"
-#include "engine/ui/UIMenu.h"
+#include "engine/ui/UIMessagePage.h"
 #include "engine/ui/UIMenuManager.h"
 #include "gameplay/Managers/GameManager.h"
 
@@ -109,7 +109,7 @@ protected:
     {
         menus.become_singleton();
         for (const char* page : {"menuGeneric0Button", "menuGeneric1Buttons", "menuGeneric2Buttons"})
-            menus.registerUIMenu(StringID(page))->addItem(StringID("button1"));
+            menus.registerMessagePage(StringID(page))->addItem(StringID("button1"));
         game = new (MemoryId::mId_Gameplay) MessagesAllowedGame();
         adapter.kinds = {{Pad_DisconnectingDuringGameplay, {}},
                          {Sav_ReadFiles, {}},
@@ -139,12 +139,12 @@ protected:
     {
         const TRCMessage_Base* box = adapter.getCurrentMessage();
         return box && box->m_ErrorContext == context && adapter.isDisplayingError() &&
-               menus.isDisplayUIMenu(box->m_baseName);
+               menus.isDisplayMessagePage(box->m_baseName);
     }
     // Answers the shown box's button the frame after it appeared.
     void answerShown()
     {
-        UIMenu* menu = menus.getUIMenu(adapter.getCurrentMessage()->m_baseName);
+        UIMessagePage* menu = menus.getMessagePage(adapter.getCurrentMessage()->m_baseName);
         ASSERT_NE(menu, nullptr);
         frame();
         menu->validate(StringID("button1"));
@@ -377,7 +377,7 @@ TEST_F(TRCManagerAdapterTest, DisplayGateWaitsForLoadingAndPause)
         EXPECT_EQ(fresh.isDisplayingError(), c.shows) << c.what;
         fresh.killCurrentMessage();
         fresh.update(0.0f);
-        menus.hideUIMenu(box->m_baseName);
+        menus.hideMessagePage(box->m_baseName);
         if (c.paused)
             game->resume(GamePauseLevel_MENU, 0, 0xFFFFFFFFu);
         game->m_loadingScreenActive = 0;
@@ -401,7 +401,7 @@ TEST_F(TRCManagerAdapterTest, AnswerReachesCallbackAndListenersThenTheBoxIsDelet
     const std::vector<std::string> expected = {"box:2", "listener:2"};
     EXPECT_EQ(heard, expected);
     EXPECT_EQ(adapter.getCurrentMessage(), nullptr);
-    EXPECT_FALSE(menus.isDisplayUIMenu(StringID("menuGeneric1Buttons")));
+    EXPECT_FALSE(menus.isDisplayMessagePage(StringID("menuGeneric1Buttons")));
 }
 
 TEST_F(TRCManagerAdapterTest, KeptBoxStaysUntilItsRaiserRemovesIt)
@@ -509,14 +509,14 @@ TEST(UIMenuManager, TheListenedControllerAnswersTheTopPage)
     {
         MenuPads pads;
         UIMenuManager menus;
-        UIMenu* below = menus.registerUIMenu(StringID("below"));
-        UIMenu* top = menus.registerUIMenu(StringID("top"));
+        UIMessagePage* below = menus.registerMessagePage(StringID("below"));
+        UIMessagePage* top = menus.registerMessagePage(StringID("top"));
         below->addItem(StringID("ok"));
         top->addItem(StringID("left"));
         top->addItem(StringID("right"));
-        EXPECT_EQ(menus.showUIMenu(StringID("unknown")), nullptr);
-        menus.showUIMenu(StringID("below"));
-        menus.showUIMenu(StringID("top"))->m_listenControllerId = 1;
+        EXPECT_EQ(menus.showMessagePage(StringID("unknown")), nullptr);
+        menus.showMessagePage(StringID("below"));
+        menus.showMessagePage(StringID("top"))->m_listenControllerId = 1;
 
         pads.press(0, m_joyButton_A); // not the listened controller
         menus.update();
@@ -533,10 +533,10 @@ TEST(UIMenuManager, TheListenedControllerAnswersTheTopPage)
         menus.update();
         EXPECT_EQ(top->getValidateItem(), nullptr);
         ASSERT_NE(top->getBackItem(), nullptr);
-        EXPECT_EQ(top->getBackItem()->getFriendlyID(), UIMenu::backItemId());
-        menus.hideUIMenu(StringID("top"));
-        EXPECT_FALSE(menus.isDisplayUIMenu(StringID("top")));
-        EXPECT_TRUE(menus.isDisplayUIMenu(StringID("below")));
+        EXPECT_EQ(top->getBackItem()->getFriendlyID(), UIMessagePage::backItemId());
+        menus.hideMessagePage(StringID("top"));
+        EXPECT_FALSE(menus.isDisplayMessagePage(StringID("top")));
+        EXPECT_TRUE(menus.isDisplayMessagePage(StringID("below")));
         EXPECT_EQ(top->getBackItem(), nullptr);
     }
     if (previousInput)

@@ -151,7 +151,7 @@ TEST(RemoteRecording, DamagedOrTruncatedBytesFailWithOffsetAndReason)
         {"empty", cut(0), 0, "truncated: magic"},
         {"cut header", cut(10), 8, "truncated: sample rate"},
         {"magic", set(0, 'X', 1), 0, "not a remote recording"},
-        {"version", set(4, 2, 2), 4, "version 2 is not supported"},
+        {"version", set(4, 3, 2), 4, "version 3 is not supported"},
         {"remote count", set(6, 3, 2), 6, "remote count 3"},
         {"sample rate 0", set(8, 0, 4), 8, "sample rate 0 Hz"},
         {"frame rate 0", set(12, 0, 4), 12, "frame rate 0 mHz"},

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 using namespace remote;
 
@@ -100,6 +102,52 @@ TEST(RemoteScript, SineAddsAPeriodicMotionToTheHeldAccelerationUpToItsLastFrame)
     }
 }
 
+// Keyboard lines ride in their frame, survive a version 2 recording's
+// round trip, and leave every recording without them at version 1.
+TEST(RemoteScript, KeyboardLinesReachTheirFramesAndAVersionTwoRecording)
+{
+    Recording rec;
+    std::string error;
+    ASSERT_TRUE(parseRemoteScript("frame 0: remote 0 connect\nframe 2: keyboard type Alice  B\n"
+                                  "frame 3: keyboard close\nframe 4: keyboard cancel\nend 6",
+                                  rec, error))
+            << error;
+    ASSERT_EQ(rec.frames.size(), 6u);
+    EXPECT_EQ(rec.frames[1].keyboard, KeyboardLine());
+    EXPECT_EQ(rec.frames[2].keyboard.kind, Keyboard_Type);
+    EXPECT_EQ(rec.frames[2].keyboard.text, "Alice B") << "words joined by one space";
+    EXPECT_EQ(rec.frames[3].keyboard.kind, Keyboard_Close);
+    EXPECT_EQ(rec.frames[4].keyboard.kind, Keyboard_Cancel);
+    std::vector<u8> bytes;
+    ASSERT_TRUE(encodeRecording(rec, bytes, error)) << error;
+    EXPECT_EQ((bytes[4] << 8) | bytes[5], 2);
+    Recording back;
+    RecordingError readError;
+    ASSERT_TRUE(decodeRecording(bytes.data(), bytes.size(), back, readError)) << readError.describe();
+    EXPECT_EQ(back, rec);
+    // The keyboard record is the frame's last: a kind past the known ones
+    // and a text longer than the bytes left are refused where they stand.
+    for (const u8 bad : {u8(7), u8(1)})
+    {
+        Recording one;
+        one.frames.resize(1);
+        std::vector<u8> single;
+        ASSERT_TRUE(encodeRecording(one, single, error));
+        single[5] = 2; // version 2: one keyboard byte after the remotes
+        single.push_back(bad);
+        EXPECT_FALSE(decodeRecording(single.data(), single.size(), back, readError)) << int(bad);
+        EXPECT_EQ(readError.offset, single.size() - (bad == 1 ? 0 : 1)) << readError.describe();
+    }
+    Recording plain;
+    ASSERT_TRUE(parseRemoteScript("frame 0: remote 0 connect\nend 2", plain, error));
+    ASSERT_TRUE(encodeRecording(plain, bytes, error));
+    EXPECT_EQ((bytes[4] << 8) | bytes[5], 1);
+    std::vector<u8> frameBytes;
+    std::array<u64, RECORDING_REMOTES> lastTimes = {};
+    EXPECT_FALSE(appendRecordingFrame(frameBytes, rec.frames[2], 2, lastTimes, error));
+    EXPECT_NE(error.find("needs a version 2 recording"), std::string::npos) << error;
+}
+
 TEST(RemoteScript, RejectsBadLinesNamingTheLine)
 {
     const struct
@@ -132,6 +180,9 @@ TEST(RemoteScript, RejectsBadLinesNamingTheLine)
         {"frame 3: remote 0 connect; remote 0 sine x 1 0 until 5", "line 1: a sine needs a period of at least"},
         {"frame 3: remote 0 connect; remote 0 sine x 1 1 until 3", "line 1: a sine needs a period of at least"},
         {": nothing", "line 1: a line must begin with rate, frame or end"},
+        {"frame 0: keyboard type", "line 1: expected 'keyboard type <text>'"},
+        {"frame 0: keyboard close now", "line 1: expected 'keyboard type <text>'"},
+        {"frame 0: keyboard type a; keyboard close", "line 1: one keyboard line a frame"},
     };
     for (const auto& c : cases)
     {

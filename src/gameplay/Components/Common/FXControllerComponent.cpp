@@ -1,6 +1,8 @@
 #include "gameplay/Components/Common/FXControllerComponent.h"
 
 #include "core/memory/Memory.h"
+
+#include <new>
 #include "core/object/ClassCRC.h"
 #include "core/serializer/CSerializerObject.h"
 #include "gameplay/Components/FX/FXControllerComponent.h"

@@ -1,6 +1,8 @@
 #include "gameplay/Components/Misc/BezierBranchFxComponent.h"
 
 #include "core/memory/Memory.h"
+
+#include <new>
 #include "core/serializer/CSerializerObject.h"
 #include "core/strings/String8.h"
 

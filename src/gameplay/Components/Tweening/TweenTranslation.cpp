@@ -2,6 +2,8 @@
 
 #include "core/memory/Memory.h"
 
+#include <new>
+
 namespace QAN
 {
 

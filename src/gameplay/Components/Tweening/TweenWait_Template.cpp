@@ -1,6 +1,8 @@
 #include "gameplay/Components/Tweening/TweenWait_Template.h"
 
 #include "core/memory/Memory.h"
+
+#include <new>
 #include "core/serializer/CSerializerObject.h"
 #include "gameplay/Components/Tweening/TweenWait.h"
 

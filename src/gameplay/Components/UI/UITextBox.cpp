@@ -77,6 +77,14 @@ void UITextBox::setText(const String8& text, int clearLoc)
     if (clearLoc == 1)
         m_locId = LocalisationId();
     m_rawText = text;
+    m_rawIsPlain = false;
+    refreshText();
+}
+
+void UITextBox::setPlainText(const String8& text)
+{
+    m_rawText = text;
+    m_rawIsPlain = true;
     refreshText();
 }
 
@@ -94,7 +102,7 @@ void UITextBox::refreshText()
         m_textArea.setText(localisation ? localisation->getText(m_locId, nullptr) : String8());
     }
     else
-        m_textArea.setText(m_rawText);
+        m_textArea.setText(m_rawText, m_rawIsPlain);
 }
 
 void UITextBox::setArgs(u32 count, ...)

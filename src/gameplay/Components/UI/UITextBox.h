@@ -51,6 +51,10 @@ public:
     // ---- the shown text
     // `clearLoc` 1 drops the localisation id as well.
     void setText(const String8& text, int clearLoc);
+    // Text a player typed or that came from outside: shown as it stands,
+    // never read as markup (no spawned actors or sprites from its tags).
+    void setPlainText(const String8& text);
+    bool isPlainText() const { return m_rawIsPlain; }
     void setLoc(const LocalisationId& id);
     const String8& getText() const { return m_rawText; }
     const LocalisationId& getLoc() const { return m_locId; }
@@ -89,6 +93,7 @@ public:
     Vec2d m_offset = Vec2d(0.0f, 0.0f);
     Vec2d m_area = Vec2d(-1.0f, -1.0f);
     String8 m_rawText;
+    bool m_rawIsPlain = false;
     s32 m_linesMaxCount = 1;
     LocalisationId m_locId;
     Color m_color = Color(0.0f, 0.0f, 0.0f, 0.0f);

@@ -1,4 +1,4 @@
-#include "engine/ui/UIMenu.h"
+#include "engine/ui/UIMessagePage.h"
 
 #include "core/memory/Memory.h"
 #include "engine/ui/UIMenuItem.h"
@@ -6,25 +6,25 @@
 namespace QAN
 {
 
-UIMenu::UIMenu(const StringID& name)
+UIMessagePage::UIMessagePage(const StringID& name)
     : m_name(name), m_backComponent(new (MemoryId::mId_UI) UIMenuItem(backItemId()))
 {
 }
 
-const StringID& UIMenu::backItemId()
+const StringID& UIMessagePage::backItemId()
 {
     static const StringID s_back("back");
     return s_back;
 }
 
-UIMenu::~UIMenu()
+UIMessagePage::~UIMessagePage()
 {
     for (UIMenuItem* item : m_items)
         deleteCategory(item);
     deleteCategory(m_backComponent);
 }
 
-UIMenuItem* UIMenu::addItem(const StringID& friendlyId)
+UIMenuItem* UIMessagePage::addItem(const StringID& friendlyId)
 {
     if (UIMenuItem* existing = findItem(friendlyId))
         return existing;
@@ -34,7 +34,7 @@ UIMenuItem* UIMenu::addItem(const StringID& friendlyId)
     return item;
 }
 
-UIMenuItem* UIMenu::findItem(const StringID& friendlyId) const
+UIMenuItem* UIMessagePage::findItem(const StringID& friendlyId) const
 {
     for (UIMenuItem* item : m_items)
         if (item->getFriendlyID() == friendlyId)
@@ -42,24 +42,24 @@ UIMenuItem* UIMenu::findItem(const StringID& friendlyId) const
     return nullptr;
 }
 
-void UIMenu::validate(const StringID& friendlyId)
+void UIMessagePage::validate(const StringID& friendlyId)
 {
     if (UIMenuItem* item = findItem(friendlyId))
         m_validateItem = item;
 }
 
-void UIMenu::back()
+void UIMessagePage::back()
 {
     m_backItem = m_backComponent;
 }
 
-void UIMenu::clearAnswers()
+void UIMessagePage::clearAnswers()
 {
     m_validateItem = nullptr;
     m_backItem = nullptr;
 }
 
-void UIMenu::moveSelection(s32 step)
+void UIMessagePage::moveSelection(s32 step)
 {
     const s32 count = s32(m_items.size());
     if (count == 0)
@@ -68,7 +68,7 @@ void UIMenu::moveSelection(s32 step)
     m_selected = u32(next < 0 ? 0 : next >= count ? count - 1 : next);
 }
 
-void UIMenu::select(u32 index)
+void UIMessagePage::select(u32 index)
 {
     if (index < m_items.size())
         m_selected = index;

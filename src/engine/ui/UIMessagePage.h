@@ -12,13 +12,13 @@ class UIMenuItem;
 // A menu page: its items, the controller it listens to, and the answer the
 // player gave it this frame (an item validated, or back). The answer lasts
 // one frame: the menu manager clears it before it reads the next input.
-class UIMenu
+class UIMessagePage
 {
 public:
-    explicit UIMenu(const StringID& name);
-    ~UIMenu();
-    UIMenu(const UIMenu&) = delete;
-    UIMenu& operator=(const UIMenu&) = delete;
+    explicit UIMessagePage(const StringID& name);
+    ~UIMessagePage();
+    UIMessagePage(const UIMessagePage&) = delete;
+    UIMessagePage& operator=(const UIMessagePage&) = delete;
 
     const StringID& getName() const { return m_name; }
 

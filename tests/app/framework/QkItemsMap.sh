@@ -1,0 +1,60 @@
+#!/bin/bash
+# The UI items demo map of the default data (world/demo/items.isc), shown by
+# the real qk program and driven by a remote script: A lets the strap go, the
+# d-pad moves the pulsing selection down to the check item, A ticks it
+# ("[_] Sound" becomes "[X] Sound"), the d-pad moves on to the text field,
+# A opens the virtual keyboard and the script's keyboard lines type "Alice"
+# and confirm it. Chosen frames equal the reference pictures pixel for pixel,
+# two runs give the same frames and digest lines, and the digest's "menus"
+# stream is there.
+#
+# usage: QkItemsMap.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR
+set -u
+QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DEFAULT_DATA=$4 GOLDEN=$5 WORK=$6
+MAP=world/demo/items.isc
+FRAMES=400
+
+. "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
+
+rm -rf "$WORK"
+mkdir -p "$WORK/data"
+pack_disc "$DEFAULT_DATA" "$WORK/data"
+cp -r "$DEFAULT_DATA/logos" "$WORK/data/" || fail "no strap pictures in the default data"
+cat > "$WORK/items.txt" <<SCRIPT
+rate 200 60
+frame 0: remote 0 connect; remote 0 battery 3
+frame 100: remote 0 tap A
+frame 160: remote 0 tap DOWN
+frame 200: remote 0 tap A
+frame 240: remote 0 tap DOWN
+frame 280: remote 0 tap A
+frame 300: keyboard type Alice
+frame 330: keyboard close
+end $FRAMES
+SCRIPT
+"$REMOTE_SCRIPT" "$WORK/items.txt" "$WORK/items.qkrr" > /dev/null || fail "qk_remote_script"
+
+run() { # NAME
+  mkdir -p "$WORK/save_$1" "$WORK/frames_$1"
+  "$QK" --data "$WORK/data" --save-dir "$WORK/save_$1" --headless --frames $FRAMES --replay "$WORK/items.qkrr" \
+    --map "$MAP" --digest-every 40 --screenshot-every 20 "$WORK/frames_$1" > "$WORK/$1.log" 2>&1
+}
+run one & pid_one=$!
+run two & pid_two=$!
+wait $pid_one || fail "qk exited on the first run (log: $WORK/one.log)"
+wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+
+grep -q "^Start map '$MAP': loaded, 1 scenes, 4 objects$" "$WORK/one.log" ||
+  fail "the items map did not load: $(grep -i 'map\|error' "$WORK/one.log" | head -10)"
+! grep -q '^error:' "$WORK/one.log" || fail "errors in the run: $(grep '^error:' "$WORK/one.log" | head -5)"
+grep -q '^digest frame 400 .* menus ' "$WORK/one.log" || fail "no menus stream in the digest"
+[ "$(grep '^digest frame' "$WORK/one.log")" = "$(grep '^digest frame' "$WORK/two.log")" ] || fail "two runs give other digests"
+same_frames "$WORK/frames_one" "$WORK/frames_two"
+
+# 140: the first item selected; 220: the check item ticked and pressed;
+# 320: "Alice" typed into the open field; 380: the field confirmed.
+for frame in 000140 000220 000320 000380; do
+  [ "$(pixels "$WORK/frames_one/frame_$frame.png")" = "$(pixels "$GOLDEN/items_map_$frame.png")" ] ||
+    fail "frame $frame differs from $GOLDEN/items_map_$frame.png (see $WORK/frames_one)"
+done
+echo "items map: OK"

@@ -1,0 +1,800 @@
+// UI items and menus on actors of one scene: the five item conditions and
+// their looks, locks spreading down the item hierarchy, the selection pulse,
+// menus moving, validating and backing, touches, check items and text
+// fields over the virtual keyboard, the menu manager's stack and input, and
+// cooked item and menu data read back or refused.
+
+#include "gameplay/Components/UI/UIItemBasic.h"
+#include "gameplay/Components/UI/UIItemBasic_Template.h"
+#include "gameplay/Components/UI/UIItemCheck.h"
+#include "gameplay/Components/UI/UIItemDropdown.h"
+#include "gameplay/Components/UI/UIItemTextField.h"
+#include "gameplay/Components/UI/UIMenuBasic.h"
+#include "gameplay/Components/UI/UIMenuScroll.h"
+#include "gameplay/Components/UI/UITextBox.h"
+#include "gameplay/Components/UI/UITextBox_Template.h"
+
+#include "GameplayTestSupport.h"
+#include "app/fonts/GridFont.h"
+#include "core/Log.h"
+#include "core/memory/Memory.h"
+#include "engine/AdaptersInterfaces/InputAdapter.h"
+#include "engine/actors/Actor.h"
+#include "engine/actors/Actor_Template.h"
+#include "engine/ui/UIMenuManager.h"
+#include "engine/scene/WorldUpdate.h"
+#include "engine/zinput/ZInputManager.h"
+#include "gameplay/Events/GameplayEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace QAN;
+
+constexpr f32 kFrame = 1.0f / 60.0f;
+
+UIItemBasic_Template* itemTemplate(f32 period = 0.6f)
+{
+    auto* t = new (MemoryId::mId_Serialization) UIItemBasic_Template();
+    t->m_selectBlinkPeriod = period;
+    return t;
+}
+
+UITextBox_Template* textTemplate()
+{
+    auto* t = new (MemoryId::mId_Serialization) UITextBox_Template();
+    for (int i = 0; i < 2; ++i)
+    {
+        FontTextArea::Style& style = t->m_styles.emplace_back();
+        style.m_fontTemplate = &QANTest::gridFont();
+        style.m_fontSize = 10.0f;
+    }
+    return t;
+}
+
+UIMenuBasic_Template* menuTemplate()
+{
+    return new (MemoryId::mId_Serialization) UIMenuBasic_Template();
+}
+
+UIItemBasic* itemOf(Actor* actor)
+{
+    return actor->GetComponent<UIItemBasic>();
+}
+
+// Menu and item actors bound under a root, a world step that activates and
+// updates them, a menu manager and an input adapter whose virtual keyboard
+// the text fields use.
+class UIItemMenuTest : public QANTest::GameplayActorFixture
+{
+protected:
+    void SetUp() override
+    {
+        GameplayActorFixture::SetUp();
+        m_previousMenus = UIMenuManager::getptr();
+        m_previousInput = InputAdapter::getptr();
+        m_menus = std::make_unique<UIMenuManager>();
+        m_input = std::make_unique<InputAdapter>();
+    }
+    void TearDown() override
+    {
+        clearActors();
+        GameplayActorFixture::TearDown();
+        m_menus.reset();
+        m_input.reset();
+        if (m_previousMenus)
+            m_previousMenus->become_singleton();
+        if (m_previousInput)
+            m_previousInput->become_singleton();
+    }
+
+    // An actor loaded into the scene, with a world-update element for its
+    // screens; `finalize` false leaves its finalisation to finalizeAll (a
+    // scene finalises once everything has loaded).
+    Actor* add(const char* name, const char* parent, std::vector<ActorComponent_Template*> templates,
+               std::vector<ActorComponent*> instances = {}, Vec2d pos = Vec2d(0.0f, 0.0f), bool finalize = true)
+    {
+        auto t = std::make_unique<Actor_Template>();
+        for (ActorComponent_Template* c : templates)
+            t->m_components.push_back(c);
+        QANTest::ActorPtr actor = QANTest::newActor(name);
+        actor->setLocalInitialPos(Vec3d(pos.m_x, pos.m_y, 0.0f));
+        if (parent)
+        {
+            auto* bind = new (MemoryId::mId_Serialization) Bind();
+            bind->m_parent = ObjectPath(String8(parent));
+            bind->m_initialPositionOffset = Vec3d(pos.m_x, pos.m_y, 0.0f);
+            bind->m_positionOffset = bind->m_initialPositionOffset;
+            actor->setParentBind(bind, 1);
+        }
+        actor->setScene(&m_scene);
+        m_scene.m_PickableList.push_back(actor.get());
+        actor->setOverrideTemplate(t.get(), 0);
+        for (ActorComponent* c : instances)
+            actor->AddComponent(c, 0);
+        m_elements.push_back(std::make_unique<WorldUpdateElement>());
+        actor->setWorldUpdateElement(m_elements.back().get());
+        actor->onLoaded(HotReloadType_None);
+        actor->resetTransformationToInitial();
+        if (finalize)
+            actor->onFinalizeLoad(0);
+        m_templates.push_back(std::move(t));
+        m_actors.push_back(std::move(actor));
+        return m_actors.back().get();
+    }
+
+    // A menu "menu" of `names` items placed one under the other, 100 apart.
+    UIMenuBasic* menuOf(std::vector<const char*> names, UIMenuBasic* menu = nullptr)
+    {
+        if (!menu)
+            menu = new (MemoryId::mId_Serialization) UIMenuBasic();
+        add("menu", nullptr, {menuTemplate()}, {menu}, Vec2d(0.0f, 0.0f), false);
+        f32 y = 0.0f;
+        for (const char* name : names)
+        {
+            add(name, "menu", {itemTemplate()}, {}, Vec2d(0.0f, y), false);
+            y += 100.0f;
+        }
+        for (QANTest::ActorPtr& a : m_actors)
+            a->onFinalizeLoad(0);
+        return menu;
+    }
+
+    void step(f32 dt = kFrame)
+    {
+        for (QANTest::ActorPtr& actor : m_actors)
+        {
+            if (actor->isEnabled() && !actor->isActive())
+                actor->onBecomeActive();
+            else if (!actor->isEnabled() && actor->isActive())
+                actor->onBecomeInactive();
+        }
+        for (QANTest::ActorPtr& actor : m_actors)
+            if (actor->isEnabled() && actor->isActive())
+                actor->update(dt);
+    }
+
+    // Every actor goes; the scene and the object ids stay.
+    void clearActors()
+    {
+        for (QANTest::ActorPtr& a : m_actors)
+            a->setWorldUpdateElement(nullptr);
+        m_scene.m_PickableList.clear();
+        m_actors.clear();
+        m_templates.clear();
+        m_elements.clear();
+    }
+
+    Actor* actor(const char* name)
+    {
+        for (QANTest::ActorPtr& a : m_actors)
+            if (a->getUserFriendly() == String8(name))
+                return a.get();
+        ADD_FAILURE() << "no actor " << name;
+        return nullptr;
+    }
+
+    UIMenuManager* m_previousMenus = nullptr;
+    InputAdapter* m_previousInput = nullptr;
+    std::unique_ptr<UIMenuManager> m_menus;
+    std::unique_ptr<InputAdapter> m_input;
+    std::vector<std::unique_ptr<WorldUpdateElement>> m_elements;
+};
+
+// ---------------------------------------------------------------- items
+
+TEST_F(UIItemMenuTest, EachConditionChangesOnceAndPressingFollowsSelectionAndValidation)
+{
+    UIItemBasic* item = itemOf(add("item", nullptr, {itemTemplate()}));
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->hasUIState(UI_STATE_Item));
+    EXPECT_FALSE(item->hasUIState(UI_STATE_IsDown | UI_STATE_IsSelected | UI_STATE_IsLocked));
+
+    struct Case
+    {
+        const char* what;
+        bool (*op)(UIItem&, int);
+        int value;
+        bool changed;
+        bool selected, validated, down;
+    };
+    const Case cases[] = {
+            {"select", [](UIItem& i, int v) { return i.onSelected(v); }, 1, true, true, false, true},
+            {"select again changes nothing", [](UIItem& i, int v) { return i.onSelected(v); }, 1, false, true, false,
+             true},
+            {"validate while selected", [](UIItem& i, int v) { return i.onValidate(v, 0); }, 1, true, true, true, true},
+            {"un-validate a selected item keeps it pressed", [](UIItem& i, int v) { return i.onValidate(v, 0); }, 0,
+             true, true, false, true},
+            {"unselect releases it", [](UIItem& i, int v) { return i.onSelected(v); }, 0, true, false, false, false},
+            {"validating an unselected item presses it", [](UIItem& i, int v) { return i.onValidate(v, 0); }, 1, true,
+             false, true, true},
+            {"un-validate releases it", [](UIItem& i, int v) { return i.onValidate(v, 0); }, 0, true, false, false,
+             false},
+            {"back", [](UIItem& i, int v) { return i.onBack(v, 0); }, 1, true, false, false, false},
+            {"back again", [](UIItem& i, int v) { return i.onBack(v, 0); }, 1, false, false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.op(*item, c.value), c.changed);
+        EXPECT_EQ(item->hasUIState(UI_STATE_IsSelected), c.selected);
+        EXPECT_EQ(item->hasUIState(UI_STATE_IsValidate), c.validated);
+        EXPECT_EQ(item->hasUIState(UI_STATE_IsDown), c.down);
+    }
+    // Without a render box a pressed item stays where it is.
+    EXPECT_EQ(item->getAbsolutePosition(), Vec2d(0.0f, 0.0f));
+}
+
+TEST_F(UIItemMenuTest, ALockSpreadsDownAsAParentLockAndLiftsFromTheTop)
+{
+    add("top", nullptr, {itemTemplate()});
+    add("mid", "top", {itemTemplate()});
+    add("leaf", "mid", {itemTemplate()});
+    add("own", "mid", {itemTemplate()});
+    UIItem* top = itemOf(actor("top"));
+    UIItem* leaf = itemOf(actor("leaf"));
+    UIItem* own = itemOf(actor("own"));
+    own->setIsLocked(1, UI_STATE_LockedByDefault);
+    ASSERT_EQ(itemOf(actor("mid"))->getParentComponent(), top);
+
+    top->setIsLocked(1, UI_STATE_LockedByOnline);
+    for (const char* name : {"mid", "leaf", "own"})
+    {
+        EXPECT_TRUE(itemOf(actor(name))->getIsLocked()) << name;
+        EXPECT_TRUE(itemOf(actor(name))->hasUIState(UI_STATE_LockedByParent)) << name;
+    }
+    // A second reason on the top changes nothing below.
+    top->setIsLocked(1, UI_STATE_LockedByDefault);
+    top->setIsLocked(0, UI_STATE_LockedByOnline);
+    EXPECT_TRUE(leaf->getIsLocked()) << "the top is still locked by data";
+    top->setIsLocked(0, UI_STATE_LockedByDefault);
+    EXPECT_FALSE(top->getIsLocked());
+    EXPECT_FALSE(itemOf(actor("mid"))->getIsLocked());
+    EXPECT_FALSE(leaf->getIsLocked());
+    EXPECT_TRUE(own->getIsLocked()) << "its own reason stays";
+    EXPECT_FALSE(own->hasUIState(UI_STATE_LockedByParent));
+}
+
+TEST_F(UIItemMenuTest, TheSelectionPulseSwingsTheScaleAndRestartsOnEverySelection)
+{
+    struct Case
+    {
+        f32 period;
+        f32 seconds;
+        f32 expected; // scale factor over the base
+    };
+    const Case cases[] = {
+            {0.6f, 0.3f, 1.0f + 0.2f * std::sin(1.5707964f * 0.5f)},
+            {0.6f, 0.6f, 1.2f},
+            {0.6f, 1.2f, 1.0f},
+            {0.0f, 0.5f, 1.2f}, // a period of 0 holds the top
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.period);
+        const std::string name = "pulse" + std::to_string(n++);
+        UIItemBasic* item = itemOf(add(name.c_str(), nullptr, {itemTemplate(c.period)}));
+        step();
+        item->onSelected(1);
+        const int frames = int(std::lround(c.seconds / kFrame));
+        for (int i = 0; i < frames; ++i)
+            item->Update(kFrame);
+        const f32 base = item->getBaseScale().m_x;
+        EXPECT_NEAR(item->GetActor()->getScale().m_x, base * c.expected, 2e-3f * base);
+        item->onSelected(0);
+        EXPECT_FLOAT_EQ(item->GetActor()->getScale().m_x, base) << "back to the base on a change";
+        item->Update(kFrame);
+        EXPECT_FLOAT_EQ(item->GetActor()->getScale().m_x, base) << "no pulse while unselected";
+    }
+}
+
+TEST_F(UIItemMenuTest, LocksFadeTheTextAndSelectionTakesTheSelectionStyle)
+{
+    auto* text = new (MemoryId::mId_Serialization) UITextBox_Template();
+    FontTextArea::Style& normal = text->m_styles.emplace_back();
+    normal.m_fontTemplate = &QANTest::gridFont();
+    normal.m_fontSize = 10.0f;
+    FontTextArea::Style& selected = text->m_styles.emplace_back();
+    selected.m_fontTemplate = &QANTest::gridFont();
+    selected.m_fontSize = 20.0f;
+    UIItemBasic* item = itemOf(add("item", nullptr, {itemTemplate(), text}));
+    UITextBox* box = item->GetActor()->GetComponent<UITextBox>();
+    ASSERT_NE(box, nullptr);
+    item->onSelected(1);
+    EXPECT_EQ(box->m_currentStyleIndex, 1u);
+    item->onSelected(0);
+    EXPECT_EQ(box->m_currentStyleIndex, 0u);
+    item->setIsLocked(1, UI_STATE_LockedByDefault);
+    EXPECT_FLOAT_EQ(box->getAlpha(), 0.3f);
+    item->setIsLocked(0, UI_STATE_LockedByDefault);
+    EXPECT_FLOAT_EQ(box->getAlpha(), 1.0f);
+}
+
+// ---------------------------------------------------------------- menus
+
+TEST_F(UIItemMenuTest, DirectionsMoveToTheNearestItemWithinSixtyDegreesAndSoundOnlyOnAMove)
+{
+    auto* menu = new (MemoryId::mId_Serialization) UIMenuBasic();
+    menu->m_defaultItemFriendly = StringID("a");
+    menuOf({"a", "b", "c"}, menu);
+    step();
+    ASSERT_EQ(menu->getSelectedItem(), itemOf(actor("a")));
+    EXPECT_TRUE(itemOf(actor("a"))->hasUIState(UI_STATE_IsSelected));
+
+    struct Case
+    {
+        u32 action;
+        const char* selected;
+        u32 sounds;
+    };
+    const Case cases[] = {
+            {MenuAction::DownHeld, "b", 1},
+            {MenuAction::DownHeld, "c", 2},
+            {MenuAction::DownHeld, "c", 2}, // nothing below: kept, silently
+            {MenuAction::RightHeld, "c", 2},
+            {MenuAction::UpHeld, "b", 3},
+    };
+    for (const Case& c : cases)
+    {
+        menu->onInput(0, 1.0f, StringID(c.action));
+        EXPECT_EQ(menu->getSelectedItem(), itemOf(actor(c.selected))) << c.selected;
+        EXPECT_EQ(m_menus->getPlayedSoundCount(), c.sounds) << c.selected;
+    }
+    EXPECT_EQ(m_menus->getLastPlayedSound(), StringID(MenuSound::Move));
+    EXPECT_FALSE(itemOf(actor("a"))->hasUIState(UI_STATE_IsSelected));
+}
+
+TEST_F(UIItemMenuTest, ValidationBackAndLocksFollowTheMenuType)
+{
+    struct Case
+    {
+        const char* what;
+        u32 type;
+        bool backItem;
+        bool lockMenu;
+        const char* select;
+        u32 action;
+        const char* validated; // null: nothing recorded
+        const char* backed;
+        u32 lastSound;
+    };
+    const Case cases[] = {
+            {"confirm validates the selection", MenuType_InputListener, false, false, "a", MenuAction::Confirm, "a",
+             nullptr, MenuSound::Confirm},
+            {"confirm on the back item is a back", MenuType_InputListenerWithBack, true, false, "back",
+             MenuAction::Confirm, nullptr, "back", MenuSound::Back},
+            {"back backs out of the selection", MenuType_InputListenerWithBack, false, false, "a", MenuAction::Back,
+             nullptr, "a", MenuSound::Back},
+            {"no back without the flag", MenuType_InputListener, false, false, "a", MenuAction::Back, nullptr, nullptr,
+             0},
+            {"the back item hides without the flag and backs nothing", MenuType_InputListener, true, false, "back",
+             MenuAction::Confirm, nullptr, nullptr, 0},
+            {"a locked menu does not validate", MenuType_InputListenerWithBack, false, true, "a", MenuAction::Confirm,
+             nullptr, nullptr, 0},
+            {"a locked menu does not back", MenuType_InputListenerWithBack, false, true, "a", MenuAction::Back,
+             nullptr, nullptr, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        clearActors();
+        m_menus = std::make_unique<UIMenuManager>();
+        auto* menu = new (MemoryId::mId_Serialization) UIMenuBasic();
+        menu->m_menuType = c.type;
+        if (c.backItem)
+            menu->m_backItemFriendly = StringID("back");
+        menuOf({"a", "back"}, menu);
+        step();
+        if (c.backItem)
+        {
+            EXPECT_EQ(itemOf(actor("back"))->m_wantDisplay != 0, (c.type & MenuType_WithBack) != 0)
+                    << "the back item shows only where back is allowed";
+        }
+        EXPECT_EQ((menu->getMenuType() & MenuType_HideBack) != 0, c.backItem);
+        if (c.lockMenu)
+            menu->setIsLocked(1, UI_STATE_LockedByDefault);
+        menu->select(itemOf(actor(c.select)));
+        menu->onInput(2, 1.0f, StringID(c.action));
+        UIItem* validated = menu->getValidateItem();
+        UIItem* backed = menu->getBackItem();
+        EXPECT_EQ(validated, c.validated ? itemOf(actor(c.validated)) : nullptr);
+        EXPECT_EQ(backed, c.backed ? itemOf(actor(c.backed)) : nullptr);
+        EXPECT_EQ(menu->getValidateItemControllerID(), c.validated ? 2 : -1);
+        EXPECT_EQ(menu->getBackItemControllerID(), c.backed ? 2 : -1);
+        EXPECT_EQ(m_menus->getLastPlayedSound().getId(), c.lastSound ? c.lastSound : StringID::Invalid.getId());
+        if (c.lockMenu)
+        {
+            menu->onInput(2, 1.0f, StringID(MenuAction::DownHeld));
+            EXPECT_EQ(menu->getSelectedItem(), itemOf(actor("back"))) << "a locked menu still moves";
+        }
+        menu->resetValidateState();
+        EXPECT_EQ(menu->getValidateItem(), nullptr);
+        EXPECT_EQ(menu->getBackItem(), nullptr);
+        EXPECT_FALSE(itemOf(actor("a"))->hasUIState(UI_STATE_IsValidate | UI_STATE_IsBack));
+    }
+}
+
+TEST_F(UIItemMenuTest, ARemoteScreenMenuIgnoresPadsAndALiftedFingerOutsideClearsItsSelection)
+{
+    auto* menu = new (MemoryId::mId_Serialization) UIMenuBasic();
+    menu->m_displayMaskDefault = UI_DisplayMask_Remote;
+    menuOf({"a", "b"}, menu);
+    step();
+    EXPECT_TRUE(menu->isMenuType(MenuType_DoNotListenPad));
+    EXPECT_FALSE(menu->isMenuType(MenuType_DoNotListenTouch));
+    actor("a")->setAABB(AABB(Vec2d(-10.0f, -10.0f), Vec2d(10.0f, 10.0f)));
+    actor("b")->setAABB(AABB(Vec2d(-10.0f, 90.0f), Vec2d(10.0f, 110.0f)));
+
+    vector<TouchData> touches;
+    TouchData& t = touches.emplace_back();
+    t.controllerId = 1;
+    t.coordinates = Vec2d(0.0f, 100.0f);
+    t.state = TouchData::Begin;
+    menu->onTouchInput(touches);
+    EXPECT_EQ(menu->getSelectedItem(), itemOf(actor("b")));
+    t.coordinates = Vec2d(500.0f, 500.0f);
+    t.state = TouchData::Moving;
+    menu->onTouchInput(touches);
+    EXPECT_EQ(menu->getSelectedItem(), nullptr) << "off every item, such a menu drops its selection";
+    t.state = TouchData::End;
+    menu->onTouchInput(touches);
+    EXPECT_EQ(menu->getSelectedItem(), nullptr);
+    EXPECT_EQ(menu->getValidateItem(), nullptr);
+    // A tap on an item validates it, and the selection goes with the finger.
+    t.coordinates = Vec2d(0.0f, 0.0f);
+    t.state = TouchData::End;
+    menu->onTouchInput(touches);
+    EXPECT_EQ(menu->getValidateItem(), itemOf(actor("a")));
+    EXPECT_EQ(menu->getValidateItemControllerID(), 1);
+    EXPECT_EQ(menu->getSelectedItem(), nullptr);
+}
+
+// ---------------------------------------------------------------- check items and text fields
+
+TEST(UIItemCheckTag, TheRightTagStandsInFront)
+{
+    struct Case
+    {
+        const char* text;
+        bool checked;
+        const char* shown;
+    };
+    const Case cases[] = {
+            {"[_] Sound", true, "[X] Sound"}, {"Sound", false, "[_] Sound"}, {"[X] Sound", true, "[X] Sound"},
+            {"[X] Sound", false, "[_] Sound"}, {"", true, "[X] "},           {"Go [_] on", true, "[X] on"},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(UIItemCheck::withCheckTag(String8(c.text), c.checked).cStr(), c.shown) << c.text;
+}
+
+TEST_F(UIItemMenuTest, ACheckItemFlipsOnEveryValidationWithItsSoundAndTagsItsText)
+{
+    auto* check = new (MemoryId::mId_Serialization) UIItemCheck();
+    auto* text = new (MemoryId::mId_Serialization) UITextBox();
+    auto* t = new (MemoryId::mId_Serialization) UIItemCheck_Template();
+    add("check", nullptr, {t, textTemplate()}, {check, text});
+    text->setText(String8("Sound"), 0);
+    step();
+    EXPECT_TRUE(check->hasUIState(UI_State_SmartItem));
+    EXPECT_STREQ(text->m_textArea.getText().cStr(), "[_] Sound");
+    EXPECT_STREQ(text->getText().cStr(), "Sound") << "the text box's own text stays";
+
+    EXPECT_TRUE(check->onValidate(1, 0));
+    EXPECT_FALSE(check->onValidate(1, 0)) << "already validated";
+    EXPECT_EQ(check->m_isChecked, 0) << "flipped twice";
+    EXPECT_EQ(m_menus->getPlayedSoundCount(), 2u);
+    EXPECT_EQ(m_menus->getLastPlayedSound(), StringID(MenuSound::CheckBox));
+    check->onValidate(0, 0);
+    check->onValidate(1, 0);
+    step();
+    EXPECT_STREQ(text->m_textArea.getText().cStr(), "[X] Sound");
+    EXPECT_FALSE(check->matchUIState(0, UI_STATE_CanNotBeValidate)) << "a smart item is never recorded as validated";
+}
+
+TEST_F(UIItemMenuTest, ATextFieldMirrorsTheKeyboardAsPlainTextAndACancelRestores)
+{
+    struct Case
+    {
+        const char* what;
+        bool password;
+        const char* typed;
+        bool cancel;
+        const char* expectedDefault;
+        const char* shown;
+    };
+    const Case cases[] = {
+            {"typed and closed", false, "Alice [actor:x]", false, "Player", "Alice [actor:x]"},
+            {"password opens empty, cancel restores", true, "secret", true, "", "Player"},
+            {"cancel restores", false, "Bob", true, "Player", "Player"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        clearActors();
+        auto* field = new (MemoryId::mId_Serialization) UIItemTextField();
+        field->m_isPassword = c.password ? 1 : 0;
+        field->m_dialogMaxChar = 16;
+        auto* text = new (MemoryId::mId_Serialization) UITextBox();
+        add("field", nullptr, {new (MemoryId::mId_Serialization) UIItemTextField_Template(), textTemplate()},
+            {field, text});
+        text->setText(String8("Player"), 0);
+        step();
+        ASSERT_TRUE(field->onValidate(1, 0));
+        EXPECT_EQ(m_input->VKeyboardGetCurrentState(), VK_state_open);
+        EXPECT_STREQ(m_input->VKeyboardGetText().cStr(), c.expectedDefault);
+        
+        EXPECT_FALSE(field->hasUIState(UI_STATE_IsValidate)) << "a field is never validated";
+        m_input->VKeyboardSetText(String8(c.typed));
+        step();
+        EXPECT_STREQ(text->getText().cStr(), c.typed) << "mirrored while open";
+        EXPECT_TRUE(text->isPlainText());
+        m_input->VKeyboardClose(c.cancel);
+        step();
+        EXPECT_EQ(field->m_waitingForKeyboard, 0);
+        EXPECT_STREQ(text->getText().cStr(), c.shown);
+        EXPECT_EQ(text->m_textArea.getIsPlainText(), !c.cancel) << "typed text is never read as markup";
+    }
+    // Un-validating closes the keyboard keeping its text; leaving the scene cancels it.
+    UIItemTextField* field = actor("field")->GetComponent<UIItemTextField>();
+    field->onValidate(1, 0);
+    EXPECT_TRUE(field->onValidate(0, 0));
+    EXPECT_EQ(m_input->VKeyboardGetCurrentState(), VK_state_closed);
+    field->onValidate(1, 0);
+    field->onSceneInactive();
+    EXPECT_EQ(m_input->VKeyboardGetCurrentState(), VK_state_canceled);
+    EXPECT_EQ(field->m_waitingForKeyboard, 0);
+}
+
+// ---------------------------------------------------------------- dropdowns
+
+TEST_F(UIItemMenuTest, ADropdownOpensAboveItsMenuRaisesItsEntriesAndClosesOnAChoice)
+{
+    auto* menu = new (MemoryId::mId_Serialization) UIMenuBasic();
+    add("menu", nullptr, {menuTemplate()}, {menu}, Vec2d(0.0f, 0.0f), false);
+    auto* dropdown = new (MemoryId::mId_Serialization) UIItemDropdown();
+    dropdown->m_itemVisiblesCount = 5;
+    dropdown->m_itemOffset = Vec2d(0.0f, 40.0f);
+    dropdown->m_menuType = MenuType_InputListenerWithBack;
+    add("list", "menu", {new (MemoryId::mId_Serialization) UIItemDropdown_Template()}, {dropdown}, Vec2d(0.0f, 0.0f),
+        false);
+    for (const char* name : {"red", "green", "blue"})
+        add(name, "list", {itemTemplate()}, {}, Vec2d(0.0f, 0.0f), false);
+    for (QANTest::ActorPtr& a : m_actors)
+        a->onFinalizeLoad(0);
+    EXPECT_TRUE(dropdown->hasUIState(UI_State_SmartItem));
+    EXPECT_EQ(dropdown->m_defaultItemVisiblesCount, 5) << "the authored count";
+    EXPECT_EQ(dropdown->m_itemVisiblesCount, 1) << "one entry shown closed";
+    step();
+    m_menus->update(kFrame);
+    ASSERT_EQ(m_menus->getTopUIMenu(), menu);
+    // The entries laid out at this moment: the list's three items.
+    for (const char* name : {"red", "green", "blue"})
+        dropdown->m_currentItems.push_back(itemOf(actor(name)));
+    dropdown->select(itemOf(actor("green")));
+    const int depth = dropdown->m_currentItems[0]->getAbsoluteDepth();
+
+    EXPECT_TRUE(dropdown->onValidate(1, 0));
+    EXPECT_EQ(dropdown->m_itemVisiblesCount, 5);
+    EXPECT_EQ(m_menus->getTopUIMenu(), dropdown) << "stacked right above its menu";
+    EXPECT_EQ(m_menus->getStackCount(), 2u);
+    EXPECT_EQ(dropdown->m_currentOffset, Vec2d(0.0f, -40.0f)) << "scrolled to the current choice";
+    step();
+    for (UIComponent* entry : dropdown->m_currentItems)
+        EXPECT_EQ(entry->getAbsoluteDepth(), depth + 10);
+
+    // A refused validation keeps it open and stacked.
+    dropdown->setIsLocked(1, UI_STATE_LockedByDefault);
+    EXPECT_EQ(dropdown->valide(0), 0);
+    EXPECT_EQ(m_menus->getTopUIMenu(), dropdown);
+    EXPECT_EQ(dropdown->m_isExpanded, 1);
+    dropdown->setIsLocked(0, UI_STATE_LockedByDefault);
+
+    EXPECT_EQ(dropdown->valide(0), 1);
+    EXPECT_EQ(dropdown->getValidateItem(), itemOf(actor("green")));
+    EXPECT_EQ(dropdown->m_itemVisiblesCount, 1);
+    EXPECT_EQ(m_menus->getTopUIMenu(), menu) << "off the stack once closed";
+    step();
+    for (UIComponent* entry : dropdown->m_currentItems)
+        EXPECT_EQ(entry->getAbsoluteDepth(), depth);
+    dropdown->m_currentItems.clear();
+}
+
+TEST(UIMenuScrollData, AZeroStepNeverScrollsAndBadCountsAreRefused)
+{
+    UIMenuScroll list;
+    list.m_itemOffset = Vec2d(0.0f, 0.0f);
+    list.setCurrentOffset(Vec2d(0.0f, 150.0f));
+    EXPECT_EQ(list.m_firstItemIndex, 0) << "no division by a zero step";
+    list.m_itemOffset = Vec2d(0.0f, -60.0f);
+    list.m_currentOffset = Vec2d(0.0f, 0.0f);
+    list.setCurrentOffset(Vec2d(0.0f, 150.0f));
+    EXPECT_EQ(list.m_firstItemIndex, 2) << "150 / 60, truncated";
+
+    list.m_itemModels.push_back(StringID("model"));
+    list.m_itemVisiblesCount = 6;
+    UIMenuScroll back;
+    ASSERT_TRUE(QANTest::readCooked(back, QANTest::writeCooked(list)));
+    EXPECT_EQ(back.m_itemVisiblesCount, 6);
+    ASSERT_EQ(back.m_itemModels.size(), 1u);
+    LogSilencer quiet;
+    list.m_itemVisiblesCount = -1;
+    UIMenuScroll refused;
+    EXPECT_FALSE(QANTest::readCooked(refused, QANTest::writeCooked(list)));
+    EXPECT_GE(refused.m_itemVisiblesCount, 0);
+}
+
+// ---------------------------------------------------------------- the menu manager
+
+TEST_F(UIItemMenuTest, TheManagerStacksByDepthAndGivesTheTopMenuItsInput)
+{
+    auto* menu = new (MemoryId::mId_Serialization) UIMenuBasic();
+    menu->m_defaultItemFriendly = StringID("a");
+    menuOf({"a", "b"}, menu);
+    EXPECT_EQ(m_menus->getUIMenu(StringID("menu")), menu) << "a root menu registers";
+    step();
+    m_menus->update(kFrame);
+    ASSERT_EQ(m_menus->getTopUIMenu(), menu) << "a wanted input listener is adopted";
+    EXPECT_TRUE(m_menus->isDisplayUIMenu(StringID("menu")));
+    EXPECT_EQ(m_menus->getPauseCount(), 1) << "an active input listener holds gameplay input";
+
+    // Too early, then after the open delay; never while the keyboard is open.
+    menu->m_openDuration = 0.3f;
+    m_menus->Receive(0, 1.0f, StringID(MenuAction::DownHeld));
+    EXPECT_EQ(menu->getSelectedItem(), itemOf(actor("a")));
+    EXPECT_EQ(menu->m_analogDir, Vec2d(0.0f, -1.0f)) << "down is negative";
+    menu->m_openDuration = 0.5f;
+    VKeyboardOpenParams params;
+    m_input->VKeyboardOpen(params);
+    m_menus->Receive(0, 1.0f, StringID(MenuAction::DownHeld));
+    EXPECT_EQ(menu->getSelectedItem(), itemOf(actor("a")));
+    m_input->VKeyboardClose(false);
+    menu->m_listenControllerId = 1;
+    m_menus->Receive(0, 1.0f, StringID(MenuAction::DownHeld));
+    EXPECT_EQ(menu->getSelectedItem(), itemOf(actor("a"))) << "another controller";
+    m_menus->Receive(1, 1.0f, StringID(MenuAction::DownHeld));
+    EXPECT_EQ(menu->getSelectedItem(), itemOf(actor("b")));
+    m_menus->Receive(1, 1.0f, StringID(MenuAction::Confirm));
+    EXPECT_EQ(menu->getValidateItem(), itemOf(actor("b")));
+    EXPECT_EQ(menu->m_analogDir, Vec2d(0.0f, 0.0f)) << "other actions clear the direction";
+
+    // Depth order: a newcomer goes above every menu of its depth; insertion
+    // right above a stacked menu; removal.
+    UIMenuBasic other;
+    UIMenuBasic third;
+    m_menus->insertUIMenu(0, &other);
+    EXPECT_EQ(m_menus->getTopUIMenu(), &other);
+    m_menus->insertUIMenu(menu, &third);
+    EXPECT_EQ(m_menus->getStackCount(), 3u);
+    EXPECT_EQ(m_menus->getTopUIMenu(), &other);
+    m_menus->removeUIMenu(&other);
+    EXPECT_EQ(m_menus->getTopUIMenu(), &third);
+    m_menus->insertUIMenu(&other, &other); // not on the stack: nothing
+    EXPECT_EQ(m_menus->getStackCount(), 2u);
+    m_menus->removeUIMenu(&third);
+
+    // Hidden, it leaves the lists once its actor is inactive.
+    m_menus->hideUIMenu(StringID("menu"));
+    step();
+    step();
+    m_menus->update(kFrame);
+    EXPECT_FALSE(m_menus->isDisplayUIMenu(menu));
+    EXPECT_EQ(m_menus->getTopUIMenu(), nullptr);
+    EXPECT_EQ(m_menus->getPauseCount(), 0);
+}
+
+TEST_F(UIItemMenuTest, PausesBalanceAndAnUnmatchedReleaseIsIgnored)
+{
+    ZInputManager* previous = ZInputManager::getptr();
+    {
+        ZInputManager input;
+        m_menus->pausePlayers(false);
+        EXPECT_EQ(m_menus->getPauseCount(), 0);
+        m_menus->pausePlayers(true);
+        m_menus->pausePlayers(true);
+        EXPECT_EQ(input.getInputModeCounter(ZInputManager::Cat_GamePlay), 0);
+        m_menus->pausePlayers(false);
+        EXPECT_EQ(input.getInputModeCounter(ZInputManager::Cat_GamePlay), 0) << "one pause still held";
+        m_menus->pausePlayers(false);
+        m_menus->pausePlayers(false);
+        EXPECT_EQ(m_menus->getPauseCount(), 0);
+        EXPECT_EQ(input.getInputModeCounter(ZInputManager::Cat_GamePlay), 1);
+    }
+    if (previous)
+        previous->become_singleton();
+}
+
+// ---------------------------------------------------------------- cooked data
+
+TEST(UIItemMenuData, RecordsReadBackAndBadValuesAreRefused)
+{
+    UIMenuBasic menu;
+    menu.m_menuType = MenuType_InputListenerWithExitAndAfx;
+    menu.m_defaultItemFriendly = StringID("first");
+    menu.m_backItemFriendly = StringID("back");
+    UIMenuBasic menuBack;
+    ASSERT_TRUE(QANTest::readCooked(menuBack, QANTest::writeCooked(menu)));
+    EXPECT_EQ(menuBack.m_menuType, u32(MenuType_InputListenerWithExitAndAfx));
+    EXPECT_EQ(menuBack.m_defaultItemFriendly, StringID("first"));
+    EXPECT_EQ(menuBack.m_backItemFriendly, StringID("back"));
+
+    UIItemTextField field;
+    field.m_isPassword = 1;
+    field.m_dialogMaxChar = 12;
+    field.m_dialogNameRaw = String8("Name");
+    field.m_inputStyle = VK_style_email;
+    field.m_selectTextStyle = 3;
+    UIItemTextField fieldBack;
+    ASSERT_TRUE(QANTest::readCooked(fieldBack, QANTest::writeCooked(field)));
+    EXPECT_EQ(fieldBack.m_isPassword, 1);
+    EXPECT_EQ(fieldBack.m_dialogMaxChar, 12u);
+    EXPECT_EQ(fieldBack.m_dialogNameRaw, String8("Name"));
+    EXPECT_EQ(fieldBack.m_inputStyle, VK_style_email);
+    EXPECT_EQ(fieldBack.m_selectTextStyle, 3u);
+
+    UIItemCheck check;
+    check.m_isChecked = 1;
+    check.m_hasCheckBox = 0;
+    UIItemCheck checkBack;
+    ASSERT_TRUE(QANTest::readCooked(checkBack, QANTest::writeCooked(check)));
+    EXPECT_EQ(checkBack.m_isChecked, 1);
+    EXPECT_EQ(checkBack.m_hasCheckBox, 0);
+
+    UIItemCheck_Template t;
+    t.m_selectBlinkScale = 1.5f;
+    t.m_ignoreBlink = 1;
+    t.m_colorFactorSelectedChecked = Color(1.0f, 0.5f, 0.25f, 0.125f);
+    UIItemCheck_Template tBack;
+    ASSERT_TRUE(QANTest::readCooked(tBack, QANTest::writeCooked(t)));
+    EXPECT_FLOAT_EQ(tBack.m_selectBlinkScale, 1.5f);
+    EXPECT_EQ(tBack.m_ignoreBlink, 1);
+    EXPECT_FLOAT_EQ(tBack.m_colorFactorSelectedChecked.m_b, 0.125f);
+    EXPECT_FLOAT_EQ(tBack.m_selectBlinkPeriod, 0.6f);
+
+    LogSilencer quiet;
+    const auto patched = [](std::vector<u8> bytes, size_t at, u32 value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + size_t(i)] = u8(value >> (24 - 8 * i));
+        return bytes;
+    };
+    const std::vector<u8> menuBytes = QANTest::writeCooked(menu);
+    const std::vector<u8> fieldBytes = QANTest::writeCooked(field);
+    struct Case
+    {
+        const char* what;
+        std::vector<u8> bytes;
+        bool isField;
+    };
+    // The menu type stands before the two ids; the keyboard style is last.
+    const Case cases[] = {
+            {"menu type 0x3", patched(menuBytes, menuBytes.size() - 12, 0x3), false},
+            {"menu type 0x40", patched(menuBytes, menuBytes.size() - 12, 0x40), false},
+            {"keyboard style 3", patched(fieldBytes, fieldBytes.size() - 4, 3), true},
+            {"keyboard style -1", patched(fieldBytes, fieldBytes.size() - 4, 0xFFFFFFFFu), true},
+    };
+    for (const Case& c : cases)
+    {
+        UIMenuBasic intoMenu;
+        UIItemTextField intoField;
+        EXPECT_FALSE(c.isField ? QANTest::readCooked(intoField, c.bytes) : QANTest::readCooked(intoMenu, c.bytes))
+                << c.what;
+        EXPECT_GE(s32(intoField.m_inputStyle), 0) << c.what;
+        EXPECT_LE(s32(intoField.m_inputStyle), 2) << c.what;
+    }
+    for (size_t n = 0; n < fieldBytes.size(); ++n)
+    {
+        UIItemTextField into;
+        EXPECT_FALSE(QANTest::readCooked(into, std::vector<u8>(fieldBytes.begin(), fieldBytes.begin() + long(n))))
+                << n;
+    }
+}
+
+} // namespace
