@@ -211,7 +211,9 @@ TEST_F(GameInterfaceRegistry, TemplatesAndComponentsPairAcrossTheTwoFactories)
         const u32 componentCrc = data->getComponentClassCRC();
         // The screen-share texture is made only through its template.
         if (componentCrc != lookup2("TextureGraphicComponent2D"))
+        {
             EXPECT_NE(game.m_ActorComponentsFactory.GetClassInfo(componentCrc), nullptr);
+        }
         ActorComponent* made = data->createComponent();
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(made->GetObjectClassCRC(), componentCrc);

@@ -1,5 +1,7 @@
 #include "engine/actors/components/MaterialGraphicComponent.h"
 
+#include "engine/actors/components/TemplateMaterialResolve.h"
+
 #include "core/file/DynPath.h"
 #include "core/file/Path.h"
 #include "core/math/Ngon2d.h"
@@ -634,24 +636,28 @@ ActorComponent* MaterialGraphicComponent_Template::createComponent() const
     return new (MemoryId::mId_Serialization) MaterialGraphicComponent();
 }
 
+void resolveTemplateMaterial(const ActorComponent_Template& owner, GFXMaterialSerializable& material, bool load)
+{
+    if (material.m_texPathSet.m_texturePath[TEXSET_ID_DIFFUSE].isEmpty())
+        return;
+    const Actor_Template* actorTemplate = owner.getActorTemplate();
+    ResourceContainer* container = actorTemplate ? actorTemplate->getResourceContainer() : nullptr;
+    if (load)
+        material.onLoaded(container);
+    else
+        material.onUnLoaded(container);
+}
+
 bool MaterialGraphicComponent_Template::onTemplateLoaded(int hotReload)
 {
     const bool ok = GraphicComponent_Template::onTemplateLoaded(hotReload);
-    if (!m_material.m_texPathSet.m_texturePath[TEXSET_ID_DIFFUSE].isEmpty())
-    {
-        const Actor_Template* owner = getActorTemplate();
-        m_material.onLoaded(owner ? owner->getResourceContainer() : nullptr);
-    }
+    resolveTemplateMaterial(*this, m_material, true);
     return ok;
 }
 
 void MaterialGraphicComponent_Template::onTemplateDelete(int hotReload)
 {
-    if (!m_material.m_texPathSet.m_texturePath[TEXSET_ID_DIFFUSE].isEmpty())
-    {
-        const Actor_Template* owner = getActorTemplate();
-        m_material.onUnLoaded(owner ? owner->getResourceContainer() : nullptr);
-    }
+    resolveTemplateMaterial(*this, m_material, false);
     GraphicComponent_Template::onTemplateDelete(hotReload);
 }
 

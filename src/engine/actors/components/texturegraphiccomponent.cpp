@@ -1,10 +1,11 @@
 #include "engine/actors/components/texturegraphiccomponent.h"
 
+#include "engine/actors/components/TemplateMaterialResolve.h"
+
 #include "core/file/DynPath.h"
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
 #include "engine/actors/Actor.h"
-#include "engine/actors/Actor_Template.h"
 #include "engine/display/GFX_ZlistManager.h"
 #include "engine/display/Texture.h"
 #include "engine/display/UVAtlas.h"
@@ -252,21 +253,13 @@ ActorComponent* TextureGraphicComponent_Template::createComponent() const
 bool TextureGraphicComponent_Template::onTemplateLoaded(int hotReload)
 {
     const bool ok = GraphicComponent_Template::onTemplateLoaded(hotReload);
-    if (!m_material.m_texPathSet.m_texturePath[TEXSET_ID_DIFFUSE].isEmpty())
-    {
-        const Actor_Template* owner = getActorTemplate();
-        m_material.onLoaded(owner ? owner->getResourceContainer() : nullptr);
-    }
+    resolveTemplateMaterial(*this, m_material, true);
     return ok;
 }
 
 void TextureGraphicComponent_Template::onTemplateDelete(int hotReload)
 {
-    if (!m_material.m_texPathSet.m_texturePath[TEXSET_ID_DIFFUSE].isEmpty())
-    {
-        const Actor_Template* owner = getActorTemplate();
-        m_material.onUnLoaded(owner ? owner->getResourceContainer() : nullptr);
-    }
+    resolveTemplateMaterial(*this, m_material, false);
     GraphicComponent_Template::onTemplateDelete(hotReload);
 }
 
