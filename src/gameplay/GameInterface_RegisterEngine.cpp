@@ -14,6 +14,7 @@
 #include "engine/actors/components/fogBoxComponent.h"
 #include "engine/actors/components/reflectionComponent.h"
 #include "engine/actors/components/AnimMeshVertexComponent.h"
+#include "engine/actors/components/AtlasAnimationComponent.h"
 #include "engine/actors/components/MaterialGraphicComponent.h"
 #include "engine/actors/components/Sound/MusicComponent.h"
 #include "engine/actors/components/Sound/MusicControllerComponent.h"
@@ -25,6 +26,7 @@
 #include "engine/actors/components/animLightComponent.h"
 #include "engine/actors/components/mesh3DComponent.h"
 #include "engine/actors/components/texturegraphiccomponent.h"
+#include "engine/actors/components/texturegraphiccomponent2D.h"
 
 namespace QAN
 {
@@ -56,15 +58,18 @@ void GameInterface::fillEngineComponents()
     m_ActorComponentsFactory.RegisterObject<CameraModifierComponent>();
     m_ActorComponentsFactory.RegisterObject<FixedCameraComponent>();
     m_ActorComponentsFactory.RegisterObject<Camera3dComponent>();
-    // Their place: AtlasAnimationComponent.
+    m_ActorComponentsFactory.RegisterObject<AtlasAnimationComponent>();
 }
 
 void GameInterface::fillEngineTemplateComponents()
 {
-    // Their place: TextureGraphicComponent_Template, Mesh3DComponent_Template, TextureGraphicComponent2D_Template.
+    m_componentsFactory.RegisterObject<TextureGraphicComponent_Template>();
+    // Its place: Mesh3DComponent_Template.
+    m_componentsFactory.RegisterObject<TextureGraphicComponent2D_Template>();
     m_componentsFactory.RegisterObject<AnimMeshVertexComponent_Template>();
     m_componentsFactory.RegisterObject<AFXPostProcessComponent_Template>();
-    // Their place: MaterialGraphicComponent_Template, TexturePatcherComponent_Template.
+    m_componentsFactory.RegisterObject<MaterialGraphicComponent_Template>();
+    // Its place: TexturePatcherComponent_Template.
     m_componentsFactory.RegisterObject<ClearColorComponent_Template>();
     m_componentsFactory.RegisterObject<ReflectionComponent_Template>();
     m_componentsFactory.RegisterObject<Camera3dComponent_Template>();
@@ -77,7 +82,7 @@ void GameInterface::fillEngineTemplateComponents()
     m_componentsFactory.RegisterObject<ParticleGeneratorComponent_Template>();
     m_componentsFactory.RegisterObject<VexoComponent_Template>();
     m_componentsFactory.RegisterObject<VexoTextureGraphicComponent_Template>();
-    // Their place: AtlasAnimationComponent_Template.
+    m_componentsFactory.RegisterObject<AtlasAnimationComponent_Template>();
     m_componentsFactory.RegisterObject<CameraModifierComponent_Template>();
     m_componentsFactory.RegisterObject<FixedCameraComponent_Template>();
     m_componentsFactory.RegisterObject<UIMenuSoundComponent_Template>();

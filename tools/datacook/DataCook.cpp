@@ -8,6 +8,7 @@
 #include "TextBoxCook.h"
 #include "ParticleCook.h"
 #include "WidgetCook.h"
+#include "DrawableCook.h"
 #include "ViewStateCook.h"
 #include "FontCook.h"
 
@@ -780,6 +781,9 @@ bool componentOption(const std::string& key, const std::string& value, QAN::Acto
     const bool widgetOk = WidgetCook::templateOption(key, value, component, handled);
     if (handled)
         return widgetOk;
+    const bool drawableOk = DrawableCook::templateOption(key, value, component, handled);
+    if (handled)
+        return drawableOk;
     return ViewStateCook::templateOption(key, value, component, handled);
 }
 
@@ -1700,6 +1704,7 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     componentTemplates.RegisterObject<QAN::TextAnimScaleComponent_Template>();
     componentTemplates.RegisterObject<QAN::SimpleTextComponent_Template>();
     ViewStateCook::registerTemplates(componentTemplates);
+    DrawableCook::registerTemplates(componentTemplates);
     ParticleCook::registerTemplates(componentTemplates);
     WidgetCook::registerTemplates(componentTemplates);
     QAN::ObjectFactory events("Event");
@@ -2277,6 +2282,7 @@ bool cookScene(const std::string& source, bool actorOnly, std::vector<u8>& out, 
     instanceComponents.RegisterObject<QAN::TextAnimScaleComponent>();
     instanceComponents.RegisterObject<QAN::SimpleTextComponent>();
     ViewStateCook::registerComponents(instanceComponents);
+    DrawableCook::registerComponents(instanceComponents);
     WidgetCook::registerComponents(instanceComponents);
     struct ScopedComponents
     {
@@ -2382,14 +2388,17 @@ bool cookScene(const std::string& source, bool actorOnly, std::vector<u8>& out, 
             // component of the actor above.
             QAN::Actor* owner = scene.m_ActorsList.empty() ? nullptr : scene.m_ActorsList.back();
             QAN::ActorComponent* component = owner ? ViewStateCook::newComponent(words[1]) : nullptr;
+            const bool drawable = owner && !component && (component = DrawableCook::newComponent(words[1]));
             if (!component)
-                return error = where + "expected 'with <screen-state component class>' after an actor", false;
+                return error = where + "expected 'with <screen-state or drawable component class>' after an actor", false;
             owner->AddComponent(component, 0);
             for (size_t i = 2; i < words.size(); ++i)
             {
                 const size_t eq = words[i].find('=');
-                if (eq == std::string::npos ||
-                    !ViewStateCook::componentOption(words[i].substr(0, eq), words[i].substr(eq + 1), *component))
+                const std::string key = eq == std::string::npos ? std::string() : words[i].substr(0, eq);
+                const std::string value = eq == std::string::npos ? std::string() : words[i].substr(eq + 1);
+                if (eq == std::string::npos || !(drawable ? DrawableCook::componentOption(key, value, *component)
+                                                          : ViewStateCook::componentOption(key, value, *component)))
                     return error = where + "bad option '" + words[i] + "' for " + words[1], false;
             }
             continue;

@@ -2,3 +2,6 @@
 list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/BindHandlerBench.cpp)
 # A frame of post-process components against copying their records.
 list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/PostProcessFrameBench.cpp)
+# A frame of 200 wobbling atlas meshes against a sinf loop and a memcpy of
+# their points.
+list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/WobbleMeshFrameBench.cpp)

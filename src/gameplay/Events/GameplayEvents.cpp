@@ -23,6 +23,9 @@ void EventShow::SerializeImpl(CSerializerObject* serializer, u32 flags)
     QAN_SERIALIZE_MEMBER(m_destroyOnEnd);
 }
 
+QAN_IMPLEMENT_EVENT(EventReset)
+void EventReset::SerializeImpl(CSerializerObject* serializer, u32 flags) { QAN_SERIALIZE_PARENT(Event); }
+
 QAN_IMPLEMENT_EVENT(EventInstructionDialog)
 void EventInstructionDialog::SerializeImpl(CSerializerObject* serializer, u32 flags)
 {

@@ -34,6 +34,13 @@ public:
     bbool m_pauseOnEnd = 0;
 };
 
+// Puts the receiving actor's graphics back to their start state (full
+// alpha, no fade running).
+class EventReset : public Event
+{
+    QAN_DECLARE_EVENT(EventReset, Event)
+};
+
 // The text and display parameters of an instruction balloon.
 class EventInstructionDialog : public Event
 {

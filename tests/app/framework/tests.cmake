@@ -248,6 +248,13 @@ add_test(NAME QkProgram.WidgetsMapShowsItsButton
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkWidgetsMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_widgets_map)
 set_tests_properties(QkProgram.WidgetsMapShowsItsButton PROPERTIES TIMEOUT 300)
+# The drawables demo map: material quads, a tape-driven quad, a wobbling
+# atlas mesh, a spinning sprite and a flip-book, as the reference pictures
+# show them.
+add_test(NAME QkProgram.DrawablesMapShowsItsPictures
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkDrawablesMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_drawables_map)
+set_tests_properties(QkProgram.DrawablesMapShowsItsPictures PROPERTIES TIMEOUT 300)
 # The game manager's players in the digest, the same on two runs.
 add_test(NAME QkProgram.DigestShowsThePlayers
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkPlayers.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>

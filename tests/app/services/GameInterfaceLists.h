@@ -311,7 +311,7 @@ inline const std::vector<FactoryList>& ledger()
         {"ActorComponents",
          {
                  "FxBankComponent",
-                 "TexturePatcherComponent", "CameraGraphicComponent", "AtlasAnimationComponent",
+                 "TexturePatcherComponent", "CameraGraphicComponent",
                  "TODOComponent", "ViewportUIComponent",
                  "UIScrollbar", "UIMenuControllers", "UIControllerComponent",
                  "DialogActorComponent",
@@ -368,10 +368,9 @@ inline const std::vector<FactoryList>& ledger()
                  "QK_CreditsComponent", "QK_UIWidgetGroup_Progression", "QK_UIWidgetGroup_Help"}},
         {"components",
          {
-                 "TextureGraphicComponent_Template", "Mesh3DComponent_Template", "TextureGraphicComponent2D_Template",
-                 "MaterialGraphicComponent_Template",
+                 "Mesh3DComponent_Template",
                  "TexturePatcherComponent_Template",
-                 "FxBankComponent_Template", "AtlasAnimationComponent_Template",
+                 "FxBankComponent_Template",
                  "CameraGraphicComponent_Template", "AnimLightComponent_Template", "AnimatedComponent_Template",
                  "TODOComponent_Template", "DialogActorComponent_Template",
                  "UIMenuControllers_Template", "UIControllerComponent_Template",

@@ -209,7 +209,11 @@ TEST_F(GameInterfaceRegistry, TemplatesAndComponentsPairAcrossTheTwoFactories)
         ActorComponent_Template* data = game.m_componentsFactory.CreateObject<ActorComponent_Template>(info.m_crc);
         ASSERT_NE(data, nullptr);
         const u32 componentCrc = data->getComponentClassCRC();
-        EXPECT_NE(game.m_ActorComponentsFactory.GetClassInfo(componentCrc), nullptr);
+        // The screen-share texture is made only through its template.
+        if (componentCrc != lookup2("TextureGraphicComponent2D"))
+        {
+            EXPECT_NE(game.m_ActorComponentsFactory.GetClassInfo(componentCrc), nullptr);
+        }
         ActorComponent* made = data->createComponent();
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(made->GetObjectClassCRC(), componentCrc);

@@ -422,9 +422,15 @@ TEST_F(ActorTest, SmallQueries)
     actor->setAngle(MTH_PIBY2);
     EXPECT_EQ(actor->getRadius(), 0.f);
     EXPECT_EQ(actor->getBase(), Vec3d(1.f, 2.f, 3.f));
-    auto* phys = new (MemoryId::mId_Serialization) PhysComponent();
-    phys->m_radius = 2.f;
+    PhysComponent_Template body;
+    body.m_radius = 4.f;
+    auto* phys = static_cast<PhysComponent*>(body.createComponent());
+    phys->setTemplate(&body);
+    // The radius: template radius x multiplier x scale y.
+    phys->m_radiusMultiplier = 0.25f;
+    actor->setScale(Vec2d(3.f, 2.f));
     actor->AddComponent(phys, 0);
+    EXPECT_FLOAT_EQ(actor->getRadius(), 2.f);
     const Vec3d base = actor->getBase();
     EXPECT_NEAR(base.m_x, 3.f, 1e-4f);
     EXPECT_NEAR(base.m_y, 2.f, 1e-4f);

@@ -265,12 +265,16 @@ TEST_F(ActingClipPlayerTest, PivotSavesOnceAndRestores)
     MaterialGraphicComponent& stillQuad = add<MaterialGraphicComponent>(still);
     stillQuad.m_anchor = MaterialGraphicComponent::TEXTURE_ANCHOR_BOTTOM_LEFT;
 
+    const f32 x0 = quadActor.getPos().getX();
     play("clip PivotClip\n start 10\n duration 20\n actor quad\n anchor 9\n key pivot_curve_x 0 0.25\n"
          "clip PivotClip\n start 10\n duration 20\n actor still\n anchor -1\n key pivot_curve_x 0 0.25\n");
     at(12.0);
     EXPECT_EQ(quad.m_anchor, MaterialGraphicComponent::TEXTURE_ANCHOR_CUSTOM);
     EXPECT_FLOAT_EQ(quad.m_customAnchor.m_x, 0.25f);
-    EXPECT_FLOAT_EQ(quad.m_quadOrigin.m_x, -0.25f);
+    // The pivot moved by the custom offset: the actor went the other way and
+    // the picture stayed where it was.
+    EXPECT_FLOAT_EQ(quadActor.getPos().getX(), x0 - 0.25f);
+    EXPECT_FLOAT_EQ(quad.getMesh().m_Matrix.T().m_x, x0);
     EXPECT_EQ(stillQuad.m_anchor, MaterialGraphicComponent::TEXTURE_ANCHOR_BOTTOM_LEFT);
 
     // A second enter while the first save stands keeps the first save.

@@ -1,0 +1,243 @@
+#include "DrawableCook.h"
+
+#include "core/memory/Memory.h"
+#include "core/object/ClassCRC.h"
+#include "core/serializer/ObjectFactory.h"
+#include "engine/actors/components/AtlasAnimationComponent.h"
+#include "engine/actors/components/MaterialGraphicComponent.h"
+#include "engine/actors/components/texturegraphiccomponent.h"
+#include "engine/actors/components/texturegraphiccomponent2D.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+namespace QANTools
+{
+
+namespace
+{
+
+bool numbers(const std::string& text, std::vector<f32>& out)
+{
+    out.clear();
+    std::istringstream parts(text);
+    for (std::string part; std::getline(parts, part, ',');)
+    {
+        char* end = nullptr;
+        const f32 v = std::strtof(part.c_str(), &end);
+        if (part.empty() || *end != 0 || !std::isfinite(v))
+            return false;
+        out.push_back(v);
+    }
+    return !out.empty();
+}
+
+bool floats(const std::string& text, std::initializer_list<f32*> fields)
+{
+    std::vector<f32> v;
+    if (!numbers(text, v) || v.size() != fields.size())
+        return false;
+    size_t i = 0;
+    for (f32* f : fields)
+        *f = v[i++];
+    return true;
+}
+
+bool whole(const std::string& text, u32& value, u32 max)
+{
+    f32 f = 0.0f;
+    return floats(text, {&f}) && f >= 0.0f && f <= f32(max) && f == std::floor(f) && (value = u32(f), true);
+}
+
+bool flag(const std::string& text, int& value)
+{
+    u32 v = 0;
+    return whole(text, v, 1) && (value = int(v), true);
+}
+
+// "r,g,b" (alpha 1) or "r,g,b,a".
+bool color(const std::string& text, QAN::Color& c)
+{
+    std::vector<f32> v;
+    if (!numbers(text, v) || (v.size() != 3 && v.size() != 4))
+        return false;
+    c = QAN::Color(v.size() == 4 ? v[3] : 1.0f, v[0], v[1], v[2]);
+    return true;
+}
+
+bool texture(const std::string& value, QAN::GFXMaterialSerializable& material)
+{
+    if (value.empty() || value.size() > QAN::Path::MaxTextLength)
+        return false;
+    material.m_texPathSet.m_texturePath[QAN::TEXSET_ID_DIFFUSE].set(QAN::Path(value.c_str()));
+    return true;
+}
+
+// Options every drawable template shares.
+bool graphicOption(const std::string& key, const std::string& value, QAN::GraphicComponent_Template& t, bool& handled)
+{
+    handled = true;
+    if (key == "posOffset")
+        return floats(value, {&t.m_posOffset.m_x, &t.m_posOffset.m_y});
+    if (key == "angleOffset")
+        return floats(value, {&t.m_angleOffset});
+    if (key == "blend")
+        return whole(value, t.m_blendMode, 21);
+    if (key == "patchLevel")
+        return whole(value, t.m_patchLevel, 64);
+    if (key == "disableLight")
+        return flag(value, t.m_disableLight);
+    if (key == "visualAABB")
+        return floats(value, {&t.m_visualAABB.m_Min.m_x, &t.m_visualAABB.m_Min.m_y, &t.m_visualAABB.m_Max.m_x,
+                              &t.m_visualAABB.m_Max.m_y});
+    handled = false;
+    return false;
+}
+
+} // namespace
+
+void DrawableCook::registerTemplates(QAN::ObjectFactory& factory)
+{
+    factory.RegisterObject<QAN::MaterialGraphicComponent_Template>();
+    factory.RegisterObject<QAN::TextureGraphicComponent_Template>();
+    factory.RegisterObject<QAN::TextureGraphicComponent2D_Template>();
+    factory.RegisterObject<QAN::AtlasAnimationComponent_Template>();
+}
+
+void DrawableCook::registerComponents(QAN::ObjectFactory& factory)
+{
+    factory.RegisterObject<QAN::MaterialGraphicComponent>();
+    factory.RegisterObject<QAN::TextureGraphicComponent>();
+    factory.RegisterObject<QAN::TextureGraphicComponent2D>();
+    factory.RegisterObject<QAN::AtlasAnimationComponent>();
+}
+
+bool DrawableCook::templateOption(const std::string& key, const std::string& value, QAN::ActorComponent_Template& t,
+                                  bool& handled)
+{
+    auto* graphic = dynamic_cast<QAN::GraphicComponent_Template*>(&t);
+    handled = false;
+    if (!graphic)
+        return false;
+    if (auto* m = dynamic_cast<QAN::MaterialGraphicComponent_Template*>(&t))
+    {
+        handled = true;
+        if (key == "texture")
+            return texture(value, m->m_material);
+        if (key == "color")
+            return color(value, m->m_defaultColor);
+        if (key == "draw2D")
+            return flag(value, m->m_draw2D);
+        if (key == "zOffset")
+            return floats(value, {&m->m_zOffset});
+        if (key == "sinusSpeed")
+            return floats(value, {&m->m_material.m_sinusSpeed});
+    }
+    else if (auto* q = dynamic_cast<QAN::TextureGraphicComponent_Template*>(&t))
+    {
+        handled = true;
+        if (key == "texture")
+            return texture(value, q->m_material);
+        if (key == "color")
+            return color(value, q->m_defaultColor);
+        if (key == "angle")
+            return floats(value, {&q->m_angleX, &q->m_angleY, &q->m_angleZ});
+        if (key == "speed")
+            return floats(value, {&q->m_speedRotX, &q->m_speedRotY, &q->m_speedRotZ});
+        if (key == "size")
+            return floats(value, {&q->m_size.m_x, &q->m_size.m_y});
+        if (key == "zOffset")
+            return floats(value, {&q->m_zOffset});
+        if (key == "draw2D")
+            return flag(value, q->m_draw2D);
+    }
+    else if (auto* s = dynamic_cast<QAN::TextureGraphicComponent2D_Template*>(&t))
+    {
+        handled = true;
+        if (key == "texture")
+            return !value.empty() && value.size() <= QAN::Path::MaxTextLength && (s->m_textureFile = QAN::Path(value.c_str()), true);
+        if (key == "depthRank")
+            return whole(value, s->m_depthRank, 0xFFFF);
+    }
+    else if (auto* a = dynamic_cast<QAN::AtlasAnimationComponent_Template*>(&t))
+    {
+        handled = true;
+        if (key == "texture")
+            return texture(value, a->m_material);
+        if (key == "rate")
+            return floats(value, {&a->m_playRate});
+        if (key == "size")
+            return floats(value, {&a->m_width, &a->m_height});
+    }
+    else
+        return false;
+    bool common = false;
+    return graphicOption(key, value, *graphic, common);
+}
+
+QAN::ActorComponent* DrawableCook::newComponent(const std::string& className)
+{
+    const u32 crc = QAN::classCRC(className.c_str());
+    using namespace QAN;
+    if (crc == MaterialGraphicComponent::GetClassCRCStatic())
+        return new (MemoryId::mId_Scene) MaterialGraphicComponent();
+    if (crc == TextureGraphicComponent::GetClassCRCStatic())
+        return new (MemoryId::mId_Scene) TextureGraphicComponent();
+    if (crc == TextureGraphicComponent2D::GetClassCRCStatic())
+        return new (MemoryId::mId_Scene) TextureGraphicComponent2D();
+    if (crc == AtlasAnimationComponent::GetClassCRCStatic())
+        return new (MemoryId::mId_Scene) AtlasAnimationComponent();
+    return nullptr;
+}
+
+bool DrawableCook::componentOption(const std::string& key, const std::string& value, QAN::ActorComponent& c)
+{
+    auto* graphic = dynamic_cast<QAN::GraphicComponent*>(&c);
+    if (!graphic)
+        return false;
+    if (key == "tint")
+        return color(value, graphic->m_primitiveParam.m_colorFactor);
+    if (auto* m = dynamic_cast<QAN::MaterialGraphicComponent*>(&c))
+    {
+        u32 anchor = 0;
+        if (key == "anchor")
+            return whole(value, anchor, 9) && (m->m_anchor = QAN::MaterialGraphicComponent::TEXTURE_ANCHOR(anchor), true);
+        if (key == "customAnchor")
+            return floats(value, {&m->m_customAnchor.m_x, &m->m_customAnchor.m_y});
+        if (key == "sinusAmplitude")
+            return floats(value, {&m->m_sinusAmplitude.m_x, &m->m_sinusAmplitude.m_y, &m->m_sinusAmplitude.m_z});
+        if (key == "sinusSpeed")
+            return floats(value, {&m->m_sinusSpeed});
+        if (key == "angleX" || key == "angleY")
+            return floats(value, {key == "angleX" ? &m->m_initialAngleX : &m->m_initialAngleY});
+        if (key == "texture")
+            return texture(value, m->m_materialSerializable);
+        return false;
+    }
+    if (auto* q = dynamic_cast<QAN::TextureGraphicComponent*>(&c))
+    {
+        u32 n = 0;
+        if (key == "anchor")
+            return whole(value, n, 8) && (q->m_anchor = QAN::MaterialGraphicComponent::TEXTURE_ANCHOR(n), true);
+        if (key == "sprite")
+            return whole(value, n, 0xFFFF) && (q->m_spriteIndex = n, true);
+        if (key == "texture")
+            return texture(value, q->m_materialSerializable);
+        return false;
+    }
+    if (auto* s = dynamic_cast<QAN::TextureGraphicComponent2D*>(&c))
+    {
+        if (key == "quadSize")
+            return floats(value, {&s->m_quadSize.m_x, &s->m_quadSize.m_y});
+        if (key == "align")
+            return whole(value, s->m_align, 3);
+        if (key == "file")
+            return !value.empty() && value.size() <= QAN::Path::MaxTextLength && (s->m_instanceFile = QAN::Path(value.c_str()), true);
+        return false;
+    }
+    return false;
+}
+
+} // namespace QANTools
