@@ -7,14 +7,18 @@
 # login and one token request; the verbose run prints no credential. With
 # the server stopped, qk reaches the network error and runs on to a clean end.
 #
-# usage: QkOnline.sh QK BUNDLEPACK SERVER_SCRIPT DEFAULT_DATA WORKDIR
+# The game manager, which steps the network, runs once the strap has left:
+# the remote presses A at frame 100.
+#
+# usage: QkOnline.sh QK BUNDLEPACK REMOTE_SCRIPT SERVER_SCRIPT DEFAULT_DATA WORKDIR
 set -u
-QK=$1 BUNDLEPACK=$2 SERVER=$3 DEFAULT_DATA=$4 WORK=$5
+QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 SERVER=$4 DEFAULT_DATA=$5 WORK=$6
 FRAMES=${QK_ONLINE_FRAMES:-600}
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
 disc_with_logos "$DEFAULT_DATA" "$WORK"
+press_a_replay "$REMOTE_SCRIPT" "$WORK"
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done' EXIT
 
@@ -42,7 +46,7 @@ for run in one two; do
   verbose=
   [ "$run" = two ] && verbose=--verbose
   QK_HTTP_CA_FILE="$WORK/$run/ca/ca.pem" "$QK" --data "$WORK/data" --save-dir "$WORK/save_$run" --headless \
-    --frames "$FRAMES" --digest-every 60 --online-config "$WORK/$run/online.cfg" $verbose > "$WORK/$run.log" 2>&1 &
+    --replay "$WORK/press.qkrr" --frames "$FRAMES" --digest-every 60 --online-config "$WORK/$run/online.cfg" $verbose > "$WORK/$run.log" 2>&1 &
   eval "qk_$run=$!"
 done
 wait "$qk_one" || fail "qk exited non-zero (log: $WORK/one.log)"
@@ -71,10 +75,11 @@ grep -q '^Start-up steps:' "$WORK/two.log" || fail "the second run was not verbo
 # The server gone: the error path, and the run goes on to its end.
 kill "${pids[0]}"; wait "${pids[0]}" 2>/dev/null
 QK_HTTP_CA_FILE="$WORK/one/ca/ca.pem" "$QK" --data "$WORK/data" --save-dir "$WORK/save_one" --headless \
-  --frames 120 --online-config "$WORK/one/online.cfg" > "$WORK/stopped.log" 2>&1 || fail "qk exited non-zero with the server stopped"
+  --replay "$WORK/press.qkrr" --frames 200 --online-config "$WORK/one/online.cfg" > "$WORK/stopped.log" 2>&1 || fail "qk exited non-zero with the server stopped"
 grep -q '^WiiNetwork: error 20004$' "$WORK/stopped.log" || fail "no network error with the server stopped (log: $WORK/stopped.log)"
 # Without any configuration: offline through the same error path.
-env -u QK_ONLINE_CONFIG "$QK" --data "$WORK/data" --save-dir "$WORK/save_one" --headless --frames 60 \
+env -u QK_ONLINE_CONFIG "$QK" --data "$WORK/data" --save-dir "$WORK/save_one" --headless \
+  --replay "$WORK/press.qkrr" --frames 200 \
   > "$WORK/offline.log" 2>&1 || fail "qk exited non-zero offline"
 grep -q '^WiiNetwork: error 50050$' "$WORK/offline.log" || fail "no offline error (log: $WORK/offline.log)"
 echo "online: OK"

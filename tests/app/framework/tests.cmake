@@ -187,7 +187,7 @@ set_tests_properties(QkProgram.DigestFollowsThePicture PROPERTIES TIMEOUT 300)
 # Going online against the project's local online server.
 add_test(NAME QkProgram.OnlineAgainstTheLocalServer
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkOnline.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
-                 ${PROJECT_SOURCE_DIR}/tools/onlineserver/qk_online_server.py ${QK_DEFAULT_DATA}
+                 $<TARGET_FILE:qk_remote_script> ${PROJECT_SOURCE_DIR}/tools/onlineserver/qk_online_server.py ${QK_DEFAULT_DATA}
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_online)
 set_tests_properties(QkProgram.OnlineAgainstTheLocalServer PROPERTIES TIMEOUT 300)
 # The text line in the default font, with and without a font effect.
