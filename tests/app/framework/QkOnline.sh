@@ -72,14 +72,15 @@ done
 [ "$lines" -gt 0 ] || fail "no digest lines"
 grep -q '^Start-up steps:' "$WORK/two.log" || fail "the second run was not verbose"
 
-# The server gone: the error path, and the run goes on to its end.
+# The server gone, and no configuration at all: the error path, and each run
+# goes on to its end (side by side).
 kill "${pids[0]}"; wait "${pids[0]}" 2>/dev/null
 QK_HTTP_CA_FILE="$WORK/one/ca/ca.pem" "$QK" --data "$WORK/data" --save-dir "$WORK/save_one" --headless \
-  --replay "$WORK/press.qkrr" --frames 200 --online-config "$WORK/one/online.cfg" > "$WORK/stopped.log" 2>&1 || fail "qk exited non-zero with the server stopped"
+  --replay "$WORK/press.qkrr" --frames 160 --online-config "$WORK/one/online.cfg" > "$WORK/stopped.log" 2>&1 &
+stopped=$!
+env -u QK_ONLINE_CONFIG "$QK" --data "$WORK/data" --save-dir "$WORK/save_two" --headless \
+  --replay "$WORK/press.qkrr" --frames 160 > "$WORK/offline.log" 2>&1 || fail "qk exited non-zero offline"
+wait "$stopped" || fail "qk exited non-zero with the server stopped"
 grep -q '^WiiNetwork: error 20004$' "$WORK/stopped.log" || fail "no network error with the server stopped (log: $WORK/stopped.log)"
-# Without any configuration: offline through the same error path.
-env -u QK_ONLINE_CONFIG "$QK" --data "$WORK/data" --save-dir "$WORK/save_one" --headless \
-  --replay "$WORK/press.qkrr" --frames 200 \
-  > "$WORK/offline.log" 2>&1 || fail "qk exited non-zero offline"
 grep -q '^WiiNetwork: error 50050$' "$WORK/offline.log" || fail "no offline error (log: $WORK/offline.log)"
 echo "online: OK"
