@@ -1,6 +1,7 @@
 #include "platform/http/http.h"
 
 #include "platform/os/os.h"
+#include "platform/os/work.h"
 
 #include <curl/curl.h>
 
@@ -49,6 +50,30 @@ std::shared_ptr<const std::string> s_caBundle;
 
 std::once_flag s_curlInit;
 
+// Lower-case host names connections may reach; empty: any.
+std::mutex s_hostsLock;
+std::set<std::string> s_allowedHosts;
+
+os::WorkLane* httpLane()
+{
+    static os::WorkLane* s_lane = os::workLane("http");
+    return s_lane;
+}
+
+std::string lowerCase(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool hostAllowed(std::string_view host)
+{
+    std::lock_guard<std::mutex> lock(s_hostsLock);
+    return s_allowedHosts.empty() || s_allowedHosts.count(lowerCase(host)) != 0;
+}
+
 void initCurl()
 {
     std::call_once(s_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -78,7 +103,7 @@ bool isDigits(std::string_view text)
 // IPv4 address or a bracketed IPv6 address; no user information, no bytes
 // outside printable ASCII (nothing that could split the request line). The
 // address then goes to libcurl as it is.
-Error checkUrl(std::string_view text, bool& secure)
+Error checkUrl(std::string_view text, bool& secure, std::string* hostOut = nullptr)
 {
     secure = startsWithNoCase(text, "https://");
     if (!secure && !startsWithNoCase(text, "http://"))
@@ -131,6 +156,8 @@ Error checkUrl(std::string_view text, bool& secure)
         if (port == 0 || port > 65535)
             return ERROR_URL;
     }
+    if (hostOut)
+        hostOut->assign(host);
     return ERROR_NONE;
 }
 
@@ -144,6 +171,17 @@ bool isTokenOrValue(const char* text, bool value)
         if (c < 0x20 || c == 0x7F || (!value && (c == ':' || c == ' ')))
             return false;
     }
+    return true;
+}
+
+// Printable ASCII, nothing else (form fields and credentials).
+bool isPrintableAscii(const char* text)
+{
+    if (!text)
+        return false;
+    for (const char* p = text; *p; ++p)
+        if (static_cast<unsigned char>(*p) < 0x20 || static_cast<unsigned char>(*p) >= 0x7F)
+            return false;
     return true;
 }
 
@@ -173,6 +211,17 @@ struct Connection
     std::shared_ptr<const std::string> caBundle;
     RedirectCheck redirectCheck = nullptr;
     void* redirectParam = nullptr;
+    std::vector<std::pair<std::string, std::string>> postFields;
+    bool basicAuth = false;
+    std::string authUser;
+    std::string authPassword;
+    std::string proxyHost;
+    u16 proxyPort = 0;
+    std::string proxyUser;
+    std::string proxyPassword;
+    bool bufferFullIsError = false;
+    s64 consoleTimeMs = 0;
+    std::string postBody;
 
     std::atomic<s32> status{STATUS_IDLE};
     std::atomic<s32> error{ERROR_NONE};
@@ -210,7 +259,12 @@ struct ListDeleter
 class Transfer
 {
 public:
-    explicit Transfer(Connection& c) : m_c(c) {}
+    explicit Transfer(Connection& c) : m_c(c)
+    {
+        if (!c.proxyHost.empty())
+            m_proxy = "http://" + (c.proxyHost.find(':') != std::string::npos ? "[" + c.proxyHost + "]" : c.proxyHost) +
+                      ":" + std::to_string(c.proxyPort);
+    }
 
     Error run()
     {
@@ -271,7 +325,9 @@ private:
     {
         CURL* h = m_easy.get();
         curl_slist* fields = nullptr;
-        for (const std::string& field : m_c.headers)
+        std::vector<std::string> headers = m_c.headers;
+        headers.push_back(std::string(CONSOLE_TIME_FIELD) + ": " + std::to_string(m_c.consoleTimeMs));
+        for (const std::string& field : headers)
         {
             curl_slist* next = curl_slist_append(fields, field.c_str());
             if (!next)
@@ -292,8 +348,8 @@ private:
                   curl_easy_setopt(h, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1) == CURLE_OK &&
                   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
                   // No proxy from the host's environment: requests go where
-                  // the address says.
-                  curl_easy_setopt(h, CURLOPT_PROXY, "") == CURLE_OK &&
+                  // the address says, or through the proxy set for them.
+                  curl_easy_setopt(h, CURLOPT_PROXY, m_proxy.c_str()) == CURLE_OK &&
                   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
                   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
                   // Error replies end the transfer before their body.
@@ -319,9 +375,45 @@ private:
         if (ok && m_c.method == METHOD_HEAD)
             ok = curl_easy_setopt(h, CURLOPT_NOBODY, 1L) == CURLE_OK;
         if (ok && m_c.method == METHOD_POST)
-            ok = curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, 0L) == CURLE_OK &&
-                 curl_easy_setopt(h, CURLOPT_POSTFIELDS, "") == CURLE_OK;
+        {
+            if (!buildPostBody())
+                return false;
+            ok = curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, static_cast<long>(m_c.postBody.size())) == CURLE_OK &&
+                 curl_easy_setopt(h, CURLOPT_POSTFIELDS, m_c.postBody.c_str()) == CURLE_OK;
+        }
+        if (ok && m_c.basicAuth)
+            ok = curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC)) == CURLE_OK &&
+                 curl_easy_setopt(h, CURLOPT_USERNAME, m_c.authUser.c_str()) == CURLE_OK &&
+                 curl_easy_setopt(h, CURLOPT_PASSWORD, m_c.authPassword.c_str()) == CURLE_OK;
+        if (ok && !m_c.proxyHost.empty())
+            ok = curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, m_c.proxyUser.c_str()) == CURLE_OK &&
+                 curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, m_c.proxyPassword.c_str()) == CURLE_OK &&
+                 curl_easy_setopt(h, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC)) == CURLE_OK &&
+                 curl_easy_setopt(h, CURLOPT_HTTPPROXYTUNNEL, m_c.secure ? 1L : 0L) == CURLE_OK;
         return ok;
+    }
+
+    // The form body: fields percent-encoded, in the order they were added.
+    bool buildPostBody()
+    {
+        m_c.postBody.clear();
+        for (const auto& [name, value] : m_c.postFields)
+        {
+            char* n = curl_easy_escape(m_easy.get(), name.c_str(), static_cast<int>(name.size()));
+            char* v = curl_easy_escape(m_easy.get(), value.c_str(), static_cast<int>(value.size()));
+            const bool escaped = n && v;
+            if (escaped)
+            {
+                if (!m_c.postBody.empty())
+                    m_c.postBody += '&';
+                m_c.postBody.append(n).append("=").append(v);
+            }
+            curl_free(n);
+            curl_free(v);
+            if (!escaped)
+                return false;
+        }
+        return true;
     }
 
     void touch() { m_lastActivity = os::getRealTime(); }
@@ -513,7 +605,9 @@ private:
         }
         const bool answer = !m_c.redirectCheck || m_c.redirectCheck(source.c_str(), target.c_str(), m_c.redirectParam);
         bool secure = false;
-        const bool usable = checkUrl(target, secure) == ERROR_NONE && (secure || !m_c.secure);
+        std::string host;
+        const bool usable =
+            checkUrl(target, secure, &host) == ERROR_NONE && (secure || !m_c.secure) && hostAllowed(host);
         return answer && usable;
     }
 
@@ -533,6 +627,18 @@ private:
         if (!m_c.buffer || m_c.bufferSize == 0)
             return size;
         BufferInfo& info = m_c.bufferInfo;
+        if (m_c.bufferFullIsError)
+        {
+            // Everything must fit: the buffer is never handed over half way.
+            if (static_cast<u64>(info.received) + size > info.size)
+            {
+                m_fault = ERROR_BUFFER_FULL;
+                return 0;
+            }
+            std::memcpy(info.buffer + info.received, data, size);
+            info.received += static_cast<u32>(size);
+            return size;
+        }
         for (size_t left = size; left > 0;)
         {
             const size_t take = std::min<size_t>(left, info.size - info.received);
@@ -597,6 +703,7 @@ private:
     }
 
     Connection& m_c;
+    std::string m_proxy;
     os::Tick m_lastActivity = 0;
     std::vector<int> m_sockets;
     u64 m_socketBytes = 0;
@@ -626,6 +733,7 @@ void runConnection(Connection* c)
     c->status = e == ERROR_NONE ? STATUS_COMPLETE : STATUS_ERROR;
     if (c->callback)
         c->callback(c, EVENT_COMPLETE, nullptr);
+    os::workDone(httpLane());
 }
 
 bool known(const Connection* c)
@@ -641,6 +749,25 @@ s32 startup(s32)
     initCurl();
     if (const char* caFile = std::getenv("QK_HTTP_CA_FILE"); caFile && *caFile && !setExtraCaFile(caFile))
         return -1;
+    // The engine's content policy reads the same setting: "host" or
+    // "host:port" entries separated by commas or spaces. This layer checks
+    // the host; the policy above it also checks the port.
+    if (const char* hosts = std::getenv("QK_HTTP_ALLOWED_HOSTS"))
+    {
+        std::string_view list(hosts);
+        while (!list.empty())
+        {
+            const size_t end = list.find_first_of(", \t");
+            std::string_view entry = list.substr(0, end);
+            list = end == std::string_view::npos ? std::string_view() : list.substr(end + 1);
+            if (!entry.empty() && entry[0] == '[')
+                entry = entry.substr(1, entry.find(']') == std::string_view::npos ? 0 : entry.find(']') - 1);
+            else if (entry.find(':') == entry.rfind(':'))
+                entry = entry.substr(0, entry.find(':'));
+            if (!entry.empty())
+                addAllowedHost(std::string(entry).c_str());
+        }
+    }
     s_started = true;
     return 0;
 }
@@ -701,10 +828,16 @@ Connection* createConnection(const char* url, Method method, char* buffer, u32 b
         return nullptr;
     }
     auto c = std::make_unique<Connection>();
-    const Error e = checkUrl(url, c->secure);
+    std::string host;
+    const Error e = checkUrl(url, c->secure, &host);
     if (e != ERROR_NONE)
     {
         t_lastError = e;
+        return nullptr;
+    }
+    if (!hostAllowed(host))
+    {
+        t_lastError = ERROR_HOST_REFUSED;
         return nullptr;
     }
     c->url = url;
@@ -737,6 +870,8 @@ Error startConnection(Connection* c)
     c->started = true;
     c->error = ERROR_BUSY;
     c->status = STATUS_CONNECTING;
+    c->consoleTimeMs = os::ticksToMilliseconds(os::getTime());
+    os::workQueued(httpLane());
     c->worker = std::thread(runConnection, c);
     return ERROR_NONE;
 }
@@ -831,6 +966,64 @@ s32 setRedirectCheck(Connection* c, RedirectCheck check, void* param)
     c->redirectParam = param;
     return 0;
 }
+
+s32 addPostDataAscii(Connection* c, const char* name, const char* value)
+{
+    if (!known(c) || c->started || c->method != METHOD_POST || !isPrintableAscii(name) || !*name ||
+        !isPrintableAscii(value))
+        return -1;
+    c->postFields.emplace_back(name, value);
+    return 0;
+}
+
+s32 setBasicAuthorization(Connection* c, const char* user, const char* password)
+{
+    if (!known(c) || c->started || !isPrintableAscii(user) || std::strchr(user, ':') || !isPrintableAscii(password))
+        return -1;
+    c->basicAuth = true;
+    c->authUser = user;
+    c->authPassword = password;
+    return 0;
+}
+
+s32 setProxy(Connection* c, const char* host, u16 port, const char* user, const char* password)
+{
+    if (!known(c) || c->started || !host || !*host || port == 0 || !isPrintableAscii(user ? user : "") ||
+        !isPrintableAscii(password ? password : ""))
+        return -1;
+    for (const char* p = host; *p; ++p)
+        if (!isHostChar(*p) && *p != ':')
+            return -1;
+    c->proxyHost = host;
+    c->proxyPort = port;
+    c->proxyUser = user ? user : "";
+    c->proxyPassword = password ? password : "";
+    return 0;
+}
+
+s32 setBufferFullIsError(Connection* c)
+{
+    if (!known(c) || c->started)
+        return -1;
+    c->bufferFullIsError = true;
+    return 0;
+}
+
+void addAllowedHost(const char* host)
+{
+    if (!host || !*host)
+        return;
+    std::lock_guard<std::mutex> lock(s_hostsLock);
+    s_allowedHosts.insert(lowerCase(host));
+}
+
+void clearAllowedHosts()
+{
+    std::lock_guard<std::mutex> lock(s_hostsLock);
+    s_allowedHosts.clear();
+}
+
+bool isHostAllowed(const char* host) { return host && hostAllowed(host); }
 
 void setIdleTimeoutMilliseconds(u32 milliseconds) { s_idleTimeoutMs = milliseconds; }
 

@@ -36,7 +36,9 @@ enum Error : s32
     ERROR_BUSY = 15,        // the connection is still running
     ERROR_URL = 16,         // a malformed address
     ERROR_NOT_STARTED = 17, // the library is not started
-    ERROR_MAX = 18,
+    ERROR_BUFFER_FULL = 18, // the body did not fit a buffer that had to hold all of it
+    ERROR_HOST_REFUSED = 19, // the host is not on the allow-list
+    ERROR_MAX = 20,
 };
 
 enum Status : s32
@@ -92,7 +94,9 @@ bool isStarted();
 
 // A connection for `url` ("http[s]://host[:port]/path"). `buffer` of
 // `bufferSize` bytes receives the body (null: the body is counted and
-// dropped). Null on failure, the reason in getError().
+// dropped). Null on failure, the reason in getError(): among others
+// ERROR_URL for a malformed address, ERROR_HOST_REFUSED for a host off the
+// allow-list (see addAllowedHost).
 Connection* createConnection(const char* url, Method method, char* buffer, u32 bufferSize, ConnectionCallback callback,
                              void* userParam);
 // The reason the calling thread's last createConnection failed.
@@ -134,6 +138,34 @@ s32 addHeaderField(Connection* connection, const char* name, const char* value);
 // never followed.
 using RedirectCheck = bool (*)(const char* from, const char* to, void* param);
 s32 setRedirectCheck(Connection* connection, RedirectCheck check, void* param);
+
+// Form fields of a POST body ("name=value&..." percent-encoded, in the order
+// added); printable ASCII only, a name not empty. -1 when refused.
+s32 addPostDataAscii(Connection* connection, const char* name, const char* value);
+// Basic authorisation with this user (no ':') and password; printable ASCII.
+s32 setBasicAuthorization(Connection* connection, const char* user, const char* password);
+// Sends the request through this HTTP proxy (a secure request tunnels
+// through it and is still checked end to end); user and password may be
+// empty. No proxy unless set: the host's environment is never consulted.
+s32 setProxy(Connection* connection, const char* host, u16 port, const char* user, const char* password);
+// The body must fit the buffer: a body longer than it ends the connection
+// with ERROR_BUFFER_FULL instead of handing the full buffer to the callback.
+s32 setBufferFullIsError(Connection* connection);
+
+// Hosts connections may reach. While the list is empty every host may be
+// reached; once a host is on it, connections to (and redirects towards) any
+// other host are refused. startup() adds the hosts of QK_HTTP_ALLOWED_HOSTS
+// ("host" or "host:port" entries separated by commas or spaces; the port is
+// the content policy's business). Names compare without regard to case.
+void addAllowedHost(const char* host);
+void clearAllowedHosts();
+bool isHostAllowed(const char* host);
+
+// Each started connection counts on the work lane "http" until it has
+// ended, so a fixed-step pass can wait for its reply; the console clock at
+// the start goes out in this header field (milliseconds), so a test server's
+// scripted clock can follow the run's own.
+inline constexpr const char* CONSOLE_TIME_FIELD = "X-QK-Console-Time";
 
 // A connection fails with ERROR_TIMEOUT once nothing was sent or received
 // for this long (connecting included). 30 seconds at start-up.

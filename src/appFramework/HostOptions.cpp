@@ -23,6 +23,8 @@ const OptionHelp s_hostOptions[] = {
     {"--frames N", "press the power button after N frames"},
     {"--replay FILE", "replay a remote recording"},
     {"--mic FILE.wav|silence", "a plugged microphone singing a 48 kHz mono 16-bit WAV file, or silence"},
+    {"--online-config FILE", "online service addresses and accounts (also QK_ONLINE_CONFIG); without it the game "
+                             "stays offline"},
     {"--record FILE", "record the remotes to FILE (finished on every way out)"},
     {"--fixed-step", "one frame time per loop pass on a virtual clock (with --headless always)"},
     {"--digest-every N", "print a hash of the run's state every N frames"},
@@ -269,6 +271,11 @@ HostOptions HostOptions::parse(int argc, const char* const* argv)
         {
             if (takeValue(argc, argv, i, "--replay", value, options.error))
                 options.replayFile = value;
+        }
+        else if (matches(arg, "--online-config"))
+        {
+            if (takeValue(argc, argv, i, "--online-config", value, options.error))
+                options.onlineConfig = value;
         }
         else if (matches(arg, "--mic"))
         {

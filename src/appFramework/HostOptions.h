@@ -23,6 +23,9 @@ struct HostOptions
     std::string replayFile;
     // "silence", a 48 kHz mono 16-bit WAV file, or empty for no microphone.
     std::string micSource;
+    // The online services' addresses and accounts (empty: QK_ONLINE_CONFIG,
+    // or no online services at all).
+    std::string onlineConfig;
     // Fixed-step clock and settled workers: implied by --headless.
     bool fixedStep = false;
     // Writes the remotes' per-frame state to this recording.

@@ -23,6 +23,10 @@
 #include "engine/singleton/Singletons.h"
 #include "engine/singleton/XMLConfig.h"
 #include "engine/sound/Sound.h"
+#include "online/OnlineConfig.h"
+#include "online/WiiNetworkManager.h"
+#include "online/shop/Wii/NetWorK/Wii/nhttp/NHTTP.h"
+#include "platform/digest/StateDigest.h"
 #include "AuloEngine/Sounds/SoundBase.h"
 #include "platform/ax/AudioOutput.h"
 #include "platform/cnt/cnt.h"
@@ -44,6 +48,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -178,6 +183,43 @@ void reportUnreadableData(const std::string& dataDir, const char* file)
     else
         std::fprintf(stderr, "qk: root '%s' of data root '%s': %s could not be read (damaged?)\n", root.c_str(),
                      dataDir.c_str(), file);
+}
+
+// The online configuration, read when given; without one (or with a
+// refused one) the network stand-in has no network and every online feature
+// goes offline through its own error path. Its values are never printed.
+void startOnlineServices(const QAN::HostOptions& host)
+{
+    std::string path = host.onlineConfig;
+    if (path.empty())
+        if (const char* fromEnvironment = std::getenv("QK_ONLINE_CONFIG"))
+            path = fromEnvironment;
+    if (path.empty())
+        return;
+    QAN::OnlineConfig config;
+    std::string error;
+    if (!config.load(path.c_str(), &error))
+    {
+        std::fprintf(stderr, "qk: online configuration '%s' refused: %s; staying offline\n", path.c_str(),
+                     error.c_str());
+        return;
+    }
+    config.apply();
+    std::printf("Online services configured (network: host)\n");
+}
+
+// The network manager's state and error and the holder of the shared HTTP
+// connection, each frame.
+void foldNetworkDigest(digest::Hasher& out, void*)
+{
+    const QAN::WiiNetworkManager* network = QAN::WiiNetworkManager::Instance();
+    out.s32v(network ? network->GetState() : -1);
+    out.s32v(network ? network->GetLastUserErrorCode() : 0);
+    s32 holder = QAN::NHTTP::eNONE;
+    for (s32 owner = 0; owner < QAN::NHTTP::eMAX; ++owner)
+        if (QAN::NHTTP::IsInControl(static_cast<QAN::NHTTP::eOwnerPriority>(owner)))
+            holder = owner;
+    out.s32v(holder);
 }
 } // namespace
 
@@ -404,6 +446,7 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    startOnlineServices(host);
     os::setExitHook(&finishOutputsOnExit);
     Wii_SetFatalErrorLastWords(&cutRecordingOnFatalError);
     Wii_InstallRetailErrorHandler();
@@ -430,7 +473,10 @@ int main(int argc, char** argv)
             return 1;
         }
         if (host.digestEvery != 0)
+        {
             vi::addVideoDigestStream();
+            digest::addStream("network", &foldNetworkDigest, nullptr);
+        }
         framework.setPassHook(&videoAfterPass, nullptr);
         SystemAdapter_HomeButton::setFrameHook(&videoAfterHomeMenuFrame, &host.frames);
         TRCManagerAdapter_WII::setDiscErrorFrameHook(&videoAfterDiscErrorFrame, &host.frames);
@@ -485,6 +531,8 @@ int main(int argc, char** argv)
     stopVideo();
     os::stopButtonWatcher();
     os::setExitHook(nullptr);
+    WiiNetworkManager::destroy();
+    NHTTP::Cleanup();
     if (!finishOutputsOnExit(os::ExitKind_Shutdown) && status == 0)
         status = os::EXIT_HOOK_FAILED;
     cnt::shutdown();

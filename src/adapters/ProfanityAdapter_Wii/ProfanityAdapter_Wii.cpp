@@ -1,5 +1,7 @@
 #include "adapters/ProfanityAdapter_Wii/ProfanityAdapter_Wii.h"
 
+#include "online/WiiNetworkManager.h"
+
 #include "online/shop/Wii/NetWorK/Wii/nhttp/NHTTP.h"
 #include "platform/os/os.h"
 #include "platform/profanity/enc.h"
@@ -7,6 +9,19 @@
 
 namespace QAN
 {
+
+int ProfanityAdapter_Wii::gameNetworkState()
+{
+    const WiiNetworkManager* network = WiiNetworkManager::Instance();
+    return network ? network->GetState() : NETWORK_ERROR;
+}
+
+void ProfanityAdapter_Wii::recordGameNetworkError(s32 error)
+{
+    WiiNetworkManager* network = WiiNetworkManager::Instance();
+    if (network && error != 0)
+        network->SetUserError(error);
+}
 
 ProfanityAdapter_Wii::ProfanityAdapter_Wii() = default;
 

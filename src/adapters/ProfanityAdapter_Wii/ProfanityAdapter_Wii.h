@@ -27,18 +27,23 @@ public:
     static constexpr int NETWORK_RUNNING = 7;
     static constexpr int NETWORK_ERROR = 8;
 
-    // The online services around the check. The engine's network manager,
-    // shop connection manager and online dance-floor client plug in here;
-    // where one is absent its default answers as an idle, healthy service.
+    // The online services around the check. The network manager is the
+    // game's own; the shop connection manager and online dance-floor client
+    // plug in here, and where one is absent its default answers as an idle,
+    // healthy service.
     struct Environment
     {
-        std::function<int()> networkState = [] { return NETWORK_RUNNING; };
+        std::function<int()> networkState = &ProfanityAdapter_Wii::gameNetworkState;
         std::function<bool()> shopConnectionPaused = [] { return true; };
         std::function<void(int)> setOnlineClientPaused = [](int) {};
         std::function<bool()> onlineClientHasConnectionError = [] { return false; };
         // Hands the service's error to the network manager's error record.
-        std::function<void(s32)> recordServiceError = [](s32) {};
+        std::function<void(s32)> recordServiceError = &ProfanityAdapter_Wii::recordGameNetworkError;
     };
+
+    // The game's network manager's state, and its error record.
+    static int gameNetworkState();
+    static void recordGameNetworkError(s32 error);
 
     ProfanityAdapter_Wii();
     ~ProfanityAdapter_Wii() override;

@@ -191,6 +191,13 @@ add_test(NAME QkProgram.DigestFollowsThePicture
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkDigest.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_digest)
 set_tests_properties(QkProgram.DigestFollowsThePicture PROPERTIES TIMEOUT 300)
+# Going online against the project's local online server.
+add_test(NAME QkProgram.OnlineAgainstTheLocalServer
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkOnline.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${PROJECT_SOURCE_DIR}/tools/onlineserver/qk_online_server.py ${QK_DEFAULT_DATA}
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_online)
+# 240 frames keep it inside the CI budget; the script's default is 600.
+set_tests_properties(QkProgram.OnlineAgainstTheLocalServer PROPERTIES TIMEOUT 600 ENVIRONMENT QK_ONLINE_FRAMES=240)
 # The text line in the default font, with and without a font effect.
 add_test(NAME QkProgram.TextLineInTheDefaultFont
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkText.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>

@@ -82,20 +82,22 @@ TEST(TrackingAdapterWii, NullTextIsDroppedAndNoClientIsHarmless)
 
 TEST(TrackingAdapterWii, UpdateStepsNetworkAndRunsClientOnlyWhenRunning)
 {
-    test::FakeNetwork network;
+    test::GameNetwork network;
     test::FakeTrackingClient client;
     TrackingAdapter_Wii tracking;
     EXPECT_TRUE(tracking.init());
     EXPECT_EQ(client.calls, (Calls{"Init"}));
 
-    network.running = false;
+    // Down, and asked to start over: the adapter's update is a step of it.
+    network.setRunning(false);
+    network.manager().ForceReinit();
     tracking.update();
-    EXPECT_EQ(network.updates, 1);
+    EXPECT_EQ(network.manager().GetState(), WiiNetworkManager::eInit);
     EXPECT_EQ(client.calls, (Calls{"Init"}));
 
-    network.running = true;
+    network.setRunning(true);
     tracking.update();
-    EXPECT_EQ(network.updates, 2);
+    EXPECT_EQ(network.manager().GetState(), WiiNetworkManager::eRunning);
     EXPECT_EQ(client.calls, (Calls{"Init", "RunOneFrame"}));
     EXPECT_EQ(TrackingAdapter::getptr(), &tracking);
 }

@@ -37,7 +37,7 @@ class UnlockAdapterWii : public testing::Test
 protected:
     ~UnlockAdapterWii() override { netdate::useHostClock(); }
 
-    test::FakeNetwork network;
+    test::GameNetwork network;
     UnlockAdapter_Wii unlock;
 };
 
@@ -126,13 +126,13 @@ TEST_F(UnlockAdapterWii, NoDateLeavesRequestPendingAndListKept)
     EXPECT_EQ(names(unlock.GetMashupList()), (std::vector<std::string>{"spring"}));
 
     setToday(2026, 3, 20);
-    network.running = false;
+    network.setRunning(false);
     EXPECT_FALSE(unlock.IsConnected());
     unlock.FetchMashups();
     EXPECT_FALSE(unlock.IsMashupRequestDone());
     EXPECT_EQ(unlock.GetMashupList().size(), 1u);
 
-    network.running = true;
+    network.setRunning(true);
     unlock.FetchMashups();
     EXPECT_TRUE(unlock.IsMashupRequestDone());
 }

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 using QAN::NHTTP;
 using namespace QAN;
@@ -133,4 +136,64 @@ TEST_F(NHTTPTest, EmptySlotsAnswerFixedValuesAndCleanupKeepsTheHolder)
     EXPECT_EQ(NHTTP::CreateConnection(NHTTP::eTRACKING, "http://127.0.0.1/", NHTTP_REQMETHOD_GET, nullptr, 0,
                                       ignoreEvents, nullptr),
               NHTTP_ERROR_NONE);
+}
+
+TEST_F(NHTTPTest, CleanupDeletesEverySlotAndKeepsTheHolder)
+{
+    ASSERT_TRUE(NHTTP::TakeControl(NHTTP::eGVX, gvxInterrupted));
+    for (s32 owner = 0; owner < NHTTP::eMAX; ++owner)
+        ASSERT_EQ(NHTTP::CreateConnection(static_cast<NHTTP::eOwnerPriority>(owner), "http://127.0.0.1:9/",
+                                          NHTTP_REQMETHOD_GET, nullptr, 0, ignoreEvents, nullptr),
+                  NHTTP_ERROR_NONE);
+    NHTTP::Cleanup();
+    for (s32 owner = 0; owner < NHTTP::eMAX; ++owner)
+        EXPECT_EQ(NHTTP::GetConnectionStatus(static_cast<NHTTP::eOwnerPriority>(owner)), NHTTP_STATUS_ERROR);
+    EXPECT_TRUE(NHTTP::IsInControl(NHTTP::eGVX));
+    EXPECT_EQ(s_gvxInterrupted, 0u);
+    NHTTP::Startup();
+    EXPECT_TRUE(NHTTP::IsInControl(NHTTP::eGVX));
+}
+
+// Take and release race with shutdowns and restarts on another thread: the
+// lock lives on, a take is refused whenever the library is not (or no longer)
+// started, and no take ever finds a half-deleted slot (the sanitizers watch).
+TEST_F(NHTTPTest, TakeDuringShutdownIsRefused)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<u32> taken{0};
+    std::atomic<u32> refusedWhileDown{0};
+    std::thread other([&] {
+        while (!stop)
+        {
+            const bool wasUp = NHTTP::IsInitialized();
+            if (NHTTP::TakeControl(NHTTP::eSHOP, nullptr))
+            {
+                ++taken;
+                NHTTP::ReleaseControl(NHTTP::eSHOP);
+            }
+            else if (!wasUp)
+                ++refusedWhileDown;
+        }
+    });
+    for (int cycle = 0; cycle < 200; ++cycle)
+    {
+        // A handle of a lower owner in its slot, deleted by every shutdown.
+        NHTTP::CreateConnection(NHTTP::eTRACKING, "http://127.0.0.1:9/", NHTTP_REQMETHOD_GET, nullptr, 0,
+                                ignoreEvents, nullptr);
+        NHTTP::Cleanup();
+        EXPECT_FALSE(NHTTP::TakeControl(NHTTP::eSHOP, nullptr));
+        NHTTP::Startup();
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while ((taken == 0 || refusedWhileDown == 0) && std::chrono::steady_clock::now() < until)
+    {
+        NHTTP::Cleanup();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        NHTTP::Startup();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    stop = true;
+    other.join();
+    EXPECT_GT(taken.load(), 0u);
+    EXPECT_GT(refusedWhileDown.load(), 0u);
 }

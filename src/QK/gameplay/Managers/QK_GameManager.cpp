@@ -1,4 +1,5 @@
 #include "QK/gameplay/Managers/QK_GameManager.h"
+#include "online/WiiNetworkManager.h"
 #include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
 
 #include "QK/gameplay/Events/QK_EventMoveScore.h"
@@ -651,6 +652,8 @@ void QK_GameManager::update(f32 dt)
     if (QK_NewsFeedManager* news = QK_NewsFeedManager::getptr())
         news->update(dt);
     step("NetworkManager");
+    if (WiiNetworkManager* network = WiiNetworkManager::Instance())
+        network->Update();
     step("TrackingClient");
     step("Players");
     if (!getPlayerById(PLAYER_0))

@@ -11,6 +11,7 @@ namespace QAN
 
 std::atomic<bool> NHTTP::m_initialized{false};
 os::Mutex* NHTTP::m_libLockMutex = nullptr;
+bool NHTTP::m_shuttingDown = false;
 std::atomic<NHTTP::eOwnerPriority> NHTTP::m_ownerPriority{NHTTP::eNONE};
 NHTTP::InterruptionCallback NHTTP::m_IntrerruptionCallback = nullptr;
 NHTTP::ConnectionInfo NHTTP::m_connection[NHTTP::eMAX] = {};
@@ -34,13 +35,18 @@ NHTTP::ConnectionInfo* NHTTP::slot(eOwnerPriority owner)
 
 void NHTTP::Startup()
 {
+    if (m_initialized)
+        return;
+    if (!m_libLockMutex)
+    {
+        void* block = Memory::mallocCategory(sizeof(os::Mutex), MemoryId::mId_WiiNetwork);
+        if (!block)
+            return;
+        m_libLockMutex = new (block) os::Mutex();
+        os::initMutex(*m_libLockMutex);
+    }
     if (http::startup(14) != 0)
         return;
-    void* block = Memory::mallocCategory(sizeof(os::Mutex), MemoryId::mId_WiiNetwork);
-    if (!block)
-        return;
-    m_libLockMutex = new (block) os::Mutex();
-    os::initMutex(*m_libLockMutex);
     m_initialized = true;
 }
 
@@ -50,23 +56,21 @@ void NHTTP::Cleanup()
 {
     if (!m_initialized)
         return;
+    // Under the lock, so no take or release is halfway through a slot whose
+    // handle goes now; until the library has stopped both are refused.
+    os::lockMutex(*m_libLockMutex);
+    m_shuttingDown = true;
     for (ConnectionInfo& info : m_connection)
         if (info.m_handle)
         {
             http::deleteConnection(asConnection(info.m_handle));
             info = ConnectionInfo{nullptr, nullptr, nullptr};
         }
-    // The lock goes first: the library may report the end of its shutdown
-    // at once, and nothing may take the lock after that.
-    os::Mutex* lock = m_libLockMutex;
-    m_libLockMutex = nullptr;
+    os::unlockMutex(*m_libLockMutex);
     http::cleanupAsync(cleanupCallback);
-    if (lock)
-    {
-        os::destroyMutex(*lock);
-        lock->~Mutex();
-        Memory::free(lock);
-    }
+    os::lockMutex(*m_libLockMutex);
+    m_shuttingDown = false;
+    os::unlockMutex(*m_libLockMutex);
 }
 
 bool NHTTP::IsInitialized() { return m_initialized; }
@@ -83,12 +87,11 @@ void NHTTP::cancelAndWait(eOwnerPriority owner)
 
 bool NHTTP::TakeControl(eOwnerPriority owner, InterruptionCallback callback)
 {
-    // Between Cleanup and the end of the shutdown the lock is gone: refuse.
-    if (!m_initialized || !m_libLockMutex)
+    if (!m_initialized)
         return false;
     os::lockMutex(*m_libLockMutex);
     bool taken = false;
-    if (m_ownerPriority < owner)
+    if (!m_shuttingDown && m_initialized && m_ownerPriority < owner)
     {
         cancelAndWait(m_ownerPriority);
         if (m_IntrerruptionCallback)
@@ -103,10 +106,10 @@ bool NHTTP::TakeControl(eOwnerPriority owner, InterruptionCallback callback)
 
 void NHTTP::ReleaseControl(eOwnerPriority owner)
 {
-    if (!m_initialized || !m_libLockMutex)
+    if (!m_initialized)
         return;
     os::lockMutex(*m_libLockMutex);
-    if (m_ownerPriority == owner)
+    if (!m_shuttingDown && m_initialized && m_ownerPriority == owner)
     {
         cancelAndWait(owner);
         m_ownerPriority = eNONE;
@@ -116,6 +119,12 @@ void NHTTP::ReleaseControl(eOwnerPriority owner)
 }
 
 bool NHTTP::IsInControl(eOwnerPriority owner) { return m_ownerPriority == owner; }
+
+bool NHTTP::HasConnection(eOwnerPriority owner)
+{
+    const ConnectionInfo* info = slot(owner);
+    return info && info->m_handle;
+}
 
 NHTTPError NHTTP::CreateConnection(eOwnerPriority owner, const char* url, NHTTPReqMethod method, char* buffer,
                                    u32 bufferLength, ConnectionCallback callback, void* userParam)
@@ -205,6 +214,30 @@ s32 NHTTP::AddHeaderField(eOwnerPriority owner, const char* name, const char* va
 {
     ConnectionInfo* info = slot(owner);
     return info && info->m_handle ? http::addHeaderField(asConnection(info->m_handle), name, value) : -1;
+}
+
+s32 NHTTP::AddPostDataAscii(eOwnerPriority owner, const char* label, const char* value)
+{
+    ConnectionInfo* info = slot(owner);
+    return info && info->m_handle ? http::addPostDataAscii(asConnection(info->m_handle), label, value) : -1;
+}
+
+s32 NHTTP::SetBasicAuthorization(eOwnerPriority owner, const char* user, const char* password)
+{
+    ConnectionInfo* info = slot(owner);
+    return info && info->m_handle ? http::setBasicAuthorization(asConnection(info->m_handle), user, password) : -1;
+}
+
+s32 NHTTP::SetProxy(eOwnerPriority owner, const char* host, u16 port, const char* user, const char* password)
+{
+    ConnectionInfo* info = slot(owner);
+    return info && info->m_handle ? http::setProxy(asConnection(info->m_handle), host, port, user, password) : -1;
+}
+
+s32 NHTTP::SetBufferFullIsError(eOwnerPriority owner)
+{
+    ConnectionInfo* info = slot(owner);
+    return info && info->m_handle ? http::setBufferFullIsError(asConnection(info->m_handle)) : -1;
 }
 
 s32 NHTTP::SetRedirectCheck(eOwnerPriority owner, bool (*check)(const char* from, const char* to, void* param),

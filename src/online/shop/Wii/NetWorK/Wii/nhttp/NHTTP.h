@@ -61,6 +61,8 @@ public:
     using InterruptionCallback = void (*)();
 
     static void Startup();
+    // Deletes every slot's connection and stops the library; the holder stays.
+    // Take and release are refused while it runs.
     static void Cleanup();
     static bool IsInitialized();
 
@@ -69,6 +71,8 @@ public:
     static bool TakeControl(eOwnerPriority owner, InterruptionCallback callback);
     static void ReleaseControl(eOwnerPriority owner);
     static bool IsInControl(eOwnerPriority owner);
+    // Whether the owner's slot holds a connection.
+    static bool HasConnection(eOwnerPriority owner);
 
     static NHTTPError CreateConnection(eOwnerPriority owner, const char* url, NHTTPReqMethod method, char* buffer,
                                        u32 bufferLength, ConnectionCallback callback, void* userParam);
@@ -82,6 +86,12 @@ public:
     static NHTTPConnectionStatus GetConnectionStatus(eOwnerPriority owner);
     static s32 SetBuiltinRootCA(eOwnerPriority owner, u32 id);
     static s32 AddHeaderField(eOwnerPriority owner, const char* name, const char* value);
+    // Form fields of a POST, in the order added; -1 without a handle or when refused.
+    static s32 AddPostDataAscii(eOwnerPriority owner, const char* label, const char* value);
+    static s32 SetBasicAuthorization(eOwnerPriority owner, const char* user, const char* password);
+    static s32 SetProxy(eOwnerPriority owner, const char* host, u16 port, const char* user, const char* password);
+    // A reply longer than the buffer fails with http::ERROR_BUFFER_FULL.
+    static s32 SetBufferFullIsError(eOwnerPriority owner);
     // Each redirect of the owner's connection is asked of `check` before it
     // is followed (see http::setRedirectCheck).
     static s32 SetRedirectCheck(eOwnerPriority owner, bool (*check)(const char* from, const char* to, void* param),
@@ -109,7 +119,11 @@ private:
 
     // Read without the lock from any thread: atomic on the host.
     static std::atomic<bool> m_initialized;
+    // Made by the first Startup and kept for the program's life, so a take
+    // or release racing with Cleanup never finds it gone.
     static os::Mutex* m_libLockMutex;
+    // Set under the lock while Cleanup runs.
+    static bool m_shuttingDown;
     static std::atomic<eOwnerPriority> m_ownerPriority;
     static InterruptionCallback m_IntrerruptionCallback;
     static ConnectionInfo m_connection[eMAX];

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/Types.h"
+
+#include <string>
+#include <vector>
+
+namespace QANTest
+{
+
+// The project's online server (tools/onlineserver) on 127.0.0.1 over HTTPS,
+// with a throwaway CA made by openssl in a folder of its own. The accounts
+// it expects are the test's dummy ones below.
+class OnlineTestServer
+{
+public:
+    static constexpr const char* ACCOUNT_USER = "console-test";
+    static constexpr const char* ACCOUNT_PASSWORD = "dummy-pass-1";
+    static constexpr const char* REQUEST_USER = "request-test";
+    static constexpr const char* REQUEST_PASSWORD = "dummy-pass-2";
+
+    // `extraArguments` go to the server as they are (--fail ..., --clock ...).
+    explicit OnlineTestServer(const std::vector<std::string>& extraArguments = {});
+    ~OnlineTestServer();
+    OnlineTestServer(const OnlineTestServer&) = delete;
+    OnlineTestServer& operator=(const OnlineTestServer&) = delete;
+
+    bool running() const { return m_port != 0; }
+    u16 port() const { return m_port; }
+    std::string url(const std::string& path) const;
+    const std::string& caFile() const { return m_caFile; }
+    const std::string& folder() const { return m_folder; }
+    // The game's configuration text for this server.
+    std::string gameConfig() const;
+    // The server's JSON-lines request log so far.
+    std::vector<std::string> log() const;
+    void stop();
+
+private:
+    std::string m_folder;
+    std::string m_caFile;
+    int m_pid = -1;
+    u16 m_port = 0;
+};
+
+} // namespace QANTest

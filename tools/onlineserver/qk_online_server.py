@@ -1,0 +1,207 @@
+#!/usr/bin/env python3
+"""The game's online services on 127.0.0.1, over HTTPS, for tests and local runs.
+
+Services (form POSTs, replies as "key=value" lines):
+  /login   the console's login: basic authorisation with the configured
+           account_user/account_password -> "result=ok"
+  /token   the service token -> "result=ok", "host=...", "token=..."
+  /echo    any form request: basic authorisation with request_user/
+           request_password -> the fields back, one "name=value" line each
+  /bytes/N a reply body of exactly N bytes (N <= 65536)
+  /time    the server clock in milliseconds ("time=...")
+
+Expected credentials come from the same online configuration file the game
+reads (--config), never from this file. Every request is logged as one JSON
+line (--log), with credentials masked. --clock client makes the server's
+clock follow the X-QK-Console-Time field the game sends, so fixed-step runs
+see the same times on every run. --make-ca DIR writes a test CA and a server
+certificate for 127.0.0.1 and localhost with openssl; the game trusts it
+through QK_HTTP_CA_FILE=DIR/ca.pem. --fail SERVICE:CODE:TYPE makes a service
+answer an error (TYPE light or heavy).
+"""
+import argparse
+import base64
+import hashlib
+import http.server
+import json
+import os
+import ssl
+import subprocess
+import sys
+import threading
+import time
+import urllib.parse
+
+MAX_BODY = 65536
+
+
+def read_config(path):
+    values = {}
+    with open(path, "r", encoding="ascii") as f:
+        for line in f:
+            line = line.rstrip("\r\n")
+            if not line or line.startswith("#") or "=" not in line:
+                continue
+            key, value = line.split("=", 1)
+            values[key] = value
+    return values
+
+
+def make_ca(directory):
+    os.makedirs(directory, exist_ok=True)
+    d = directory
+    ext = os.path.join(d, "server.ext")
+    with open(ext, "w") as f:
+        # Only the address: "localhost" is a wrong host name for it.
+        f.write("subjectAltName=IP:127.0.0.1\n"
+                "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature,keyEncipherment\n"
+                "extendedKeyUsage=serverAuth\n")
+    ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
+    quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    subprocess.run(["openssl", "req", "-x509"] + ec + ["-keyout", d + "/ca.key", "-out", d + "/ca.pem",
+                    "-days", "2", "-subj", "/CN=QK online test CA",
+                    "-addext", "basicConstraints=critical,CA:TRUE",
+                    "-addext", "keyUsage=critical,keyCertSign,cRLSign"], **quiet)
+    subprocess.run(["openssl", "req"] + ec + ["-keyout", d + "/server.key", "-out", d + "/server.csr",
+                    "-subj", "/CN=127.0.0.1"], **quiet)
+    subprocess.run(["openssl", "x509", "-req", "-in", d + "/server.csr", "-CA", d + "/ca.pem",
+                    "-CAkey", d + "/ca.key", "-CAcreateserial", "-out", d + "/server.pem", "-days", "2",
+                    "-extfile", ext], **quiet)
+
+
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, fmt, *args):
+        pass
+
+    def now_ms(self):
+        if self.server.options.clock == "client":
+            try:
+                return int(self.headers.get("X-QK-Console-Time", "0"))
+            except ValueError:
+                return 0
+        return int(time.time() * 1000)
+
+    def auth(self, user_key, password_key):
+        expected_user = self.server.config.get(user_key, "")
+        expected_password = self.server.config.get(password_key, "")
+        header = self.headers.get("Authorization", "")
+        if not header.startswith("Basic "):
+            return "none"
+        try:
+            user, _, password = base64.b64decode(header[6:]).decode("ascii").partition(":")
+        except Exception:
+            return "bad"
+        return "ok" if (expected_user and user == expected_user and password == expected_password) else "bad"
+
+    def answer(self, status, body):
+        data = body.encode("ascii") if isinstance(body, str) else body
+        self.send_response(status)
+        self.send_header("Content-Type", "text/plain")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+
+    def log_request_line(self, path, fields, auth, status):
+        entry = {"time": self.now_ms(), "method": self.command, "path": path, "auth": auth,
+                 "user_agent": self.headers.get("User-Agent", ""), "fields": fields, "status": status}
+        # Field values that are credentials never reach the log.
+        entry["fields"] = [[n, "***" if "password" in n or n == "token" else v] for n, v in fields]
+        with self.server.log_lock:
+            self.server.log.write(json.dumps(entry) + "\n")
+            self.server.log.flush()
+
+    def do_GET(self):
+        self.handle_any([])
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length", "0") or 0)
+        if length > MAX_BODY:
+            self.answer(413, "result=error\ncode=20413\ntype=heavy\n")
+            return
+        body = self.rfile.read(length).decode("ascii", "replace")
+        self.handle_any(urllib.parse.parse_qsl(body, keep_blank_values=True, strict_parsing=False))
+
+    def handle_any(self, fields):
+        path = urllib.parse.urlsplit(self.path).path
+        opts = self.server.options
+        status, body, auth = 404, "result=error\ncode=20404\ntype=heavy\n", "none"
+        service = path.strip("/").split("/")[0]
+        if service in ("login", "token"):
+            auth = self.auth("account_user", "account_password")
+            failure = opts.failures.get(service)
+            if auth != "ok":
+                status, body = 401, "result=error\ncode=20401\ntype=heavy\n"
+            elif failure:
+                status, body = 200, "result=error\ncode=%d\ntype=%s\n" % failure
+            elif service == "login":
+                status, body = 200, "result=ok\n"
+            else:
+                token = hashlib.sha256(("token:" + self.server.config.get("account_user", "")).encode()).hexdigest()
+                status, body = 200, "result=ok\nhost=127.0.0.1\ntoken=%s\n" % token
+        elif service == "echo":
+            auth = self.auth("request_user", "request_password")
+            if auth != "ok":
+                status, body = 401, "unauthorised\n"
+            else:
+                status, body = 200, "".join("%s=%s\n" % (n, v) for n, v in fields)
+        elif service == "bytes":
+            try:
+                n = int(path.split("/")[2])
+            except (IndexError, ValueError):
+                n = -1
+            if 0 <= n <= MAX_BODY:
+                status, body = 200, "x" * n
+        elif service == "time":
+            status, body = 200, "time=%d\n" % self.now_ms()
+        self.log_request_line(path, fields, auth, status)
+        self.answer(status, body)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--port", type=int, default=0, help="port on 127.0.0.1 (0: a free one)")
+    parser.add_argument("--config", required=True, help="the game's online configuration (expected accounts)")
+    parser.add_argument("--cert", help="server certificate (PEM)")
+    parser.add_argument("--key", help="its key (PEM)")
+    parser.add_argument("--make-ca", metavar="DIR", help="make a test CA and server certificate in DIR and use them")
+    parser.add_argument("--log", default="-", help="JSON-lines request log (default: stdout)")
+    parser.add_argument("--clock", choices=["real", "client"], default="real")
+    parser.add_argument("--fail", action="append", default=[], metavar="SERVICE:CODE:TYPE")
+    opts = parser.parse_args()
+    opts.failures = {}
+    for spec in opts.fail:
+        service, code, kind = spec.split(":")
+        if kind not in ("light", "heavy"):
+            parser.error("--fail TYPE is light or heavy")
+        opts.failures[service] = (int(code), kind)
+    if opts.make_ca:
+        make_ca(opts.make_ca)
+        opts.cert = os.path.join(opts.make_ca, "server.pem")
+        opts.key = os.path.join(opts.make_ca, "server.key")
+    if not opts.cert or not opts.key:
+        parser.error("--cert and --key, or --make-ca DIR")
+    server = Server(("127.0.0.1", opts.port), Handler)
+    server.options = opts
+    server.config = read_config(opts.config)
+    server.log = sys.stdout if opts.log == "-" else open(opts.log, "a", encoding="ascii")
+    server.log_lock = threading.Lock()
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(opts.cert, opts.key)
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+    # The port on stderr, so a script or test can find a free one.
+    sys.stderr.write("listening on 127.0.0.1:%d\n" % server.server_address[1])
+    sys.stderr.flush()
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+
+
+if __name__ == "__main__":
+    main()
