@@ -9,6 +9,7 @@ namespace QAN
 
 class CommandArgs;
 class Path;
+class World;
 
 // The application object: brings the engine and the game up in a fixed
 // order (init), runs the per-frame main loop (update) and takes everything
@@ -104,6 +105,13 @@ public:
     // The label every tape case of the start map plays once the map is
     // active (empty: none).
     void setStartMapTape(const String8& label) { m_startMapTape = label; }
+    // The feedback action every effect controller of the start map plays on
+    // the game material template once the map is active (empty: none).
+    void setStartMapFeedback(const String8& action, const String8& material)
+    {
+        m_startMapFeedbackAction = action;
+        m_startMapFeedbackMaterial = material;
+    }
     void setDrawHook(DrawHook hook, void* context)
     {
         m_drawHook = hook;
@@ -168,6 +176,12 @@ private:
     // may delete it first).
     u32 m_startWorld = 0;
     String8 m_startMapTape;
+    String8 m_startMapFeedbackAction;
+    String8 m_startMapFeedbackMaterial;
+    // The material template requested for it, given back at shutdown.
+    int m_startMapFeedbackHeld = 0;
+
+    void playStartMapFeedback(World* world);
 };
 
 } // namespace QAN

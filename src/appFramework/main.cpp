@@ -440,6 +440,12 @@ int main(int argc, char** argv)
             framework.setStepObserver(&printSteps, nullptr);
 
         framework.setStartMapTape(String8(host.mapTape.c_str()));
+        if (!host.mapFeedback.empty())
+        {
+            const size_t comma = host.mapFeedback.find(',');
+            framework.setStartMapFeedback(String8(host.mapFeedback.substr(0, comma).c_str()),
+                                          String8(host.mapFeedback.substr(comma + 1).c_str()));
+        }
         bool ok = framework.init(String8("WII"), String8(host.optionText.c_str()), Path());
         if (ok && (!framework.isSecureFatLoaded() || !framework.isMainBundleRegistered()))
         {

@@ -33,7 +33,6 @@ qk_library(qan_engine_services
   sound/musictrack/MusicTrackSyncPlayer.cpp
   sound/Sound.cpp
   ui/ContextIconsManager.cpp
-  ui/FeedbackFXManager.cpp
   ui/UIMenu.cpp
   ui/UIMenuManager.cpp
   actors/managers/UITextManager.cpp

@@ -15,7 +15,7 @@
 #include "engine/sound/Sound.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/sound/StreamedSoundResource.h"
-#include "engine/ui/FeedbackFXManager.h"
+#include "engine/actors/managers/FeedbackFXManager.h"
 #include "gameplay/AI/Utils/AIUtils.h"
 #include "gameplay/Components/Common/FXControllerComponent.h"
 #include "gameplay/Components/Common/IUpdateSoundInputCriteria.h"
