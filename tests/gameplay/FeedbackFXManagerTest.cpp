@@ -92,11 +92,16 @@ TEST(FeedbackFXManager, LookupFallbackOrder)
          {"AnyActor"},
          {"T", "AnyMaterial"},
          "AnyActor/T"},
-        {"one actor tag never pairs as specific",
-         {{"A", "T"}},
+        {"one actor tag is the generic one: it pairs with the specific target",
+         {{"A", "T"}, {"A", "AnyMaterial"}},
          {"A"},
          {"T", "AnyMaterial"},
-         nullptr},
+         "A/T"},
+        {"one target tag: the specific actors with it first, later positions first",
+         {{"AnyActor", "T"}, {"B", "T"}},
+         {"A", "B", "AnyActor"},
+         {"T"},
+         "B/T"},
         {"one target tag: specific actor with it first",
          {{"A", "AnyMaterial"}, {"AnyActor", "AnyMaterial"}},
          {"A", "AnyActor"},
@@ -194,8 +199,11 @@ TEST(FeedbackFXManager, IndexesActionsOwnersAndFlags)
     const vector<FXControl*>* owned = manager.getOwnedControls(id("A"));
     ASSERT_NE(owned, nullptr);
     ASSERT_EQ(owned->size(), 2u);
-    EXPECT_EQ((*owned)[0], manager.getFeedbackImpl(id("A"), id("full"), id("X")));
-    EXPECT_NE((*owned)[0], &t.m_actors[id("A")].m_targets[id("X")].m_actions[id("full")]);
+    const FXControl* ownedFull = manager.getFeedbackImpl(id("A"), id("full"), id("X"));
+    const FXControl* ownedMusic = manager.getFeedbackImpl(id("B"), id("music"), id("Y"));
+    EXPECT_TRUE(((*owned)[0] == ownedFull && (*owned)[1] == ownedMusic) ||
+                ((*owned)[0] == ownedMusic && (*owned)[1] == ownedFull));
+    EXPECT_NE(ownedFull, &t.m_actors[id("A")].m_targets[id("X")].m_actions[id("full")]);
     manager.addFXControlInOwnerTable((*owned)[0]);
     manager.addFXControlInOwnerTable(manager.getFeedbackImpl(id("A"), id("jump"), id("X"))); // no owner
     EXPECT_EQ(manager.getOwnedControls(id("A"))->size(), 2u);
