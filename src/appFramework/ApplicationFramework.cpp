@@ -943,7 +943,8 @@ void ApplicationFramework::activateStartMap()
     else
         QAN_LOG_INFO("Start map '%s': loaded, %u scenes, %u objects", world->getPath().toString8().cStr(),
                      world->getSceneCount(), objects);
-    playStartMapFeedback(world);
+    if (!m_startMapFeedbackAction.isEmpty())
+        m_startMapFeedbackWorld = world->getRef().getValue();
     if (m_startMapTape.isEmpty())
         return;
     u32 playing = 0;
@@ -956,11 +957,16 @@ void ApplicationFramework::activateStartMap()
                  m_startMapTape.cStr(), playing);
 }
 
-void ApplicationFramework::playStartMapFeedback(World* world)
+void ApplicationFramework::playStartMapFeedback()
 {
     Singletons& s = S();
-    if (m_startMapFeedbackAction.isEmpty() || !s.m_TemplateDatabase)
+    if (!m_startMapFeedbackWorld || s.m_currentFrame < m_startMapFeedbackFrame || !s.m_TemplateDatabase)
         return;
+    BaseObject* object = ObjectRef(m_startMapFeedbackWorld).getObject();
+    m_startMapFeedbackWorld = 0;
+    if (!object || !object->IsClassCRC(World::GetClassCRCStatic()))
+        return;
+    World* world = static_cast<World*>(object);
     const Path materialPath(m_startMapFeedbackMaterial);
     const GameMaterial_Template* material =
             TemplateDatabase::hasTemplateFile(materialPath)
@@ -1026,6 +1032,7 @@ void ApplicationFramework::update_gameUpdate(f32 dt, f32)
     {
         s.m_WorldManager->update(dt);
         activateStartMap();
+        playStartMapFeedback();
     }
     step("GameInterface::postWorldUpdate");
     if (s.m_GameInterface)

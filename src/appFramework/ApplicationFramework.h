@@ -9,7 +9,6 @@ namespace QAN
 
 class CommandArgs;
 class Path;
-class World;
 
 // The application object: brings the engine and the game up in a fixed
 // order (init), runs the per-frame main loop (update) and takes everything
@@ -106,11 +105,13 @@ public:
     // active (empty: none).
     void setStartMapTape(const String8& label) { m_startMapTape = label; }
     // The feedback action every effect controller of the start map plays on
-    // the game material template once the map is active (empty: none).
-    void setStartMapFeedback(const String8& action, const String8& material)
+    // the game material template at the frame given, or once the map is
+    // active when that is later (empty action: none).
+    void setStartMapFeedback(const String8& action, const String8& material, u32 frame)
     {
         m_startMapFeedbackAction = action;
         m_startMapFeedbackMaterial = material;
+        m_startMapFeedbackFrame = frame;
     }
     void setDrawHook(DrawHook hook, void* context)
     {
@@ -178,10 +179,13 @@ private:
     String8 m_startMapTape;
     String8 m_startMapFeedbackAction;
     String8 m_startMapFeedbackMaterial;
+    u32 m_startMapFeedbackFrame = 0;
+    // The active start map's world until the feedback is played.
+    u32 m_startMapFeedbackWorld = 0;
     // The material template requested for it, given back at shutdown.
     int m_startMapFeedbackHeld = 0;
 
-    void playStartMapFeedback(World* world);
+    void playStartMapFeedback();
 };
 
 } // namespace QAN
