@@ -3,29 +3,12 @@
 #include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
+#include "engine/TemplateManager/OwnedObjects.h"
 #include "engine/display/FxDescriptor.h"
 #include "engine/sound/SoundDescriptor.h"
 
 namespace QAN
 {
-
-namespace
-{
-template <typename T>
-void destroyOwned(vector<T*>& list, bool inPlace)
-{
-    for (T* object : list)
-    {
-        if (!object)
-            continue;
-        if (inPlace)
-            object->~T();
-        else
-            deleteCategory(object);
-    }
-    list.clear();
-}
-} // namespace
 
 QAN_IMPLEMENT_SERIALIZE(FXControl)
 
@@ -114,8 +97,8 @@ void buses::SerializeImpl(CSerializerObject* serializer, u32 flags)
 
 FeedbackFXManager_Template::~FeedbackFXManager_Template()
 {
-    destroyOwned(m_soundDescriptorTemplates, isLoadedInPlace());
-    destroyOwned(m_FxDescriptorTemplates, isLoadedInPlace());
+    releaseOwned(m_soundDescriptorTemplates, isLoadedInPlace());
+    releaseOwned(m_FxDescriptorTemplates, isLoadedInPlace());
 }
 
 QAN_IMPLEMENT_SERIALIZE(FeedbackFXManager_Template)
