@@ -68,7 +68,9 @@
 #include "engine/sound/musictrack/MusicTrackResource.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/ui/ContextIconsManager.h"
-#include "engine/ui/FeedbackFXManager.h"
+#include "engine/actors/managers/FeedbackFXManager.h"
+#include "gameplay/Components/FX/FXControllerComponent.h"
+#include "gameplay/Managers/GameMaterialManager.h"
 #include "engine/actors/managers/UITextManager.h"
 #include "engine/zinput/ZInputManager.h"
 #include "gameplay/Managers/CheatManager.h"
@@ -948,6 +950,8 @@ void ApplicationFramework::activateStartMap()
     else
         QAN_LOG_INFO("Start map '%s': loaded, %u scenes, %u objects", world->getPath().toString8().cStr(),
                      world->getSceneCount(), objects);
+    if (!m_startMapFeedbackAction.isEmpty())
+        m_startMapFeedbackWorld = world->getRef().getValue();
     if (m_startMapTape.isEmpty())
         return;
     u32 playing = 0;
@@ -958,6 +962,45 @@ void ApplicationFramework::activateStartMap()
                     playing += tapes->play(m_startMapTape) ? 1 : 0;
     QAN_LOG_INFO("Start map '%s': tape %s playing on %u actors", world->getPath().toString8().cStr(),
                  m_startMapTape.cStr(), playing);
+}
+
+void ApplicationFramework::playStartMapFeedback()
+{
+    Singletons& s = S();
+    if (!m_startMapFeedbackWorld || s.m_currentFrame < m_startMapFeedbackFrame || !s.m_TemplateDatabase)
+        return;
+    BaseObject* object = ObjectRef(m_startMapFeedbackWorld).getObject();
+    m_startMapFeedbackWorld = 0;
+    if (!object || !object->IsClassCRC(World::GetClassCRCStatic()))
+        return;
+    World* world = static_cast<World*>(object);
+    const Path materialPath(m_startMapFeedbackMaterial);
+    const GameMaterial_Template* material =
+            TemplateDatabase::hasTemplateFile(materialPath)
+                    ? s.m_TemplateDatabase->requestTemplate<GameMaterial_Template>(materialPath)
+                    : nullptr;
+    if (!material)
+    {
+        QAN_LOG_ERROR("Start map feedback: no game material '%s'", m_startMapFeedbackMaterial.cStr());
+        return;
+    }
+    m_startMapFeedbackHeld = 1;
+    const StringID action(m_startMapFeedbackAction.cStr());
+    u32 actors = 0;
+    u32 sounds = 0;
+    for (u32 i = 0; i < world->getSceneCount(); ++i)
+        for (Pickable* pickable : world->getSceneAt(i)->m_PickableList)
+            if (Actor* actor = DynamicCast<Actor>(pickable))
+                if (FXControllerComponent* fx = actor->GetComponent<FXControllerComponent>())
+                {
+                    const u32 before = fx->m_feedbackSoundsStarted;
+                    if (fx->playMaterialFX(action, StringID(), material) != FXControllerComponent::INVALID_HANDLE)
+                        ++actors;
+                    sounds += fx->m_feedbackSoundsStarted - before;
+                }
+    QAN_LOG_INFO("Start map '%s': feedback %s on %s at frame %u: %u actors, %u sounds", world->getPath().toString8().cStr(),
+                 m_startMapFeedbackAction.cStr(), m_startMapFeedbackMaterial.cStr(), u32(s.m_currentFrame), actors,
+                 sounds);
 }
 
 void ApplicationFramework::update_startFrame()
@@ -996,6 +1039,7 @@ void ApplicationFramework::update_gameUpdate(f32 dt, f32)
     {
         s.m_WorldManager->update(dt);
         activateStartMap();
+        playStartMapFeedback();
     }
     step("GameInterface::postWorldUpdate");
     if (s.m_GameInterface)
@@ -1198,6 +1242,9 @@ void ApplicationFramework::destroy()
         s.m_SystemAdapter->setSilentMode(true);
     }
     onDestroyStart();
+    if (m_startMapFeedbackHeld && s.m_TemplateDatabase)
+        s.m_TemplateDatabase->releaseTemplate(Path(m_startMapFeedbackMaterial));
+    m_startMapFeedbackHeld = 0;
     step("destroy::stopAsyncLoad");
     if (s.m_ResourceManager)
         s.m_ResourceManager->stopAsyncLoad(m_bFastExit);

@@ -107,6 +107,15 @@ public:
     // The label every tape case of the start map plays once the map is
     // active (empty: none).
     void setStartMapTape(const String8& label) { m_startMapTape = label; }
+    // The feedback action every effect controller of the start map plays on
+    // the game material template at the frame given, or once the map is
+    // active when that is later (empty action: none).
+    void setStartMapFeedback(const String8& action, const String8& material, u32 frame)
+    {
+        m_startMapFeedbackAction = action;
+        m_startMapFeedbackMaterial = material;
+        m_startMapFeedbackFrame = frame;
+    }
     void setDrawHook(DrawHook hook, void* context)
     {
         m_drawHook = hook;
@@ -171,6 +180,15 @@ private:
     // may delete it first).
     u32 m_startWorld = 0;
     String8 m_startMapTape;
+    String8 m_startMapFeedbackAction;
+    String8 m_startMapFeedbackMaterial;
+    u32 m_startMapFeedbackFrame = 0;
+    // The active start map's world until the feedback is played.
+    u32 m_startMapFeedbackWorld = 0;
+    // The material template requested for it, given back at shutdown.
+    int m_startMapFeedbackHeld = 0;
+
+    void playStartMapFeedback();
 };
 
 } // namespace QAN

@@ -29,6 +29,7 @@ const OptionHelp s_hostOptions[] = {
     {"--fixed-step", "one frame time per loop pass on a virtual clock (with --headless always)"},
     {"--digest-every N", "print a hash of the run's state every N frames"},
     {"--map-tape LABEL", "once the --map is loaded, every actor of it with a tape case plays its tape LABEL"},
+    {"--map-feedback ACTION,MATERIAL[,FRAME]", "at frame FRAME (or once the --map is loaded, if later), every actor of the map with an effect controller plays the feedback of ACTION on the game material template MATERIAL"},
     {"--audio null|host", "sound output (default: null with --headless, else the host's device)"},
     {"--audio-out FILE", "write the 32 kHz stereo mix to a WAV file"},
     {"--play-sound PATH", "play a sound file of the data root on a loop from start-up"},
@@ -342,6 +343,20 @@ HostOptions HostOptions::parse(int argc, const char* const* argv)
                 options.mapTape = value;
             if (options.error.empty() && options.mapTape.empty())
                 options.error = "--map-tape needs a tape label";
+        }
+        else if (matches(arg, "--map-feedback"))
+        {
+            if (takeValue(argc, argv, i, "--map-feedback", value, options.error))
+                options.mapFeedback = value;
+            const std::string& v = options.mapFeedback;
+            const size_t comma = v.find(',');
+            const size_t second = comma == std::string::npos ? comma : v.find(',', comma + 1);
+            const bool frameOk = second == std::string::npos ||
+                                 (second + 1 < v.size() && v.find_first_not_of("0123456789", second + 1) == std::string::npos &&
+                                  v.size() - second - 1 <= 9);
+            if (options.error.empty() && (comma == std::string::npos || comma == 0 || comma + 1 == v.size() ||
+                                          second == comma + 1 || !frameOk))
+                options.error = "--map-feedback needs ACTION,MATERIAL[,FRAME]";
         }
         else if (matches(arg, "--text-effect"))
         {

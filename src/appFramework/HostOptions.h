@@ -46,6 +46,8 @@ struct HostOptions
     // The tape label the start map's tape cases play once it is loaded
     // (empty: none), for demo maps whose tapes nothing else starts.
     std::string mapTape;
+    // "ACTION,MATERIAL": a feedback played on the start map (empty: none).
+    std::string mapFeedback;
     bool textPlain = false;
     // Prints the state digest every N frames (0: never).
     u32 digestEvery = 0;

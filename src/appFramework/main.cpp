@@ -51,6 +51,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <cstdlib>
 #include <string>
 #include <system_error>
 
@@ -486,6 +487,14 @@ int main(int argc, char** argv)
             framework.setStepObserver(&printSteps, nullptr);
 
         framework.setStartMapTape(String8(host.mapTape.c_str()));
+        if (!host.mapFeedback.empty())
+        {
+            const size_t comma = host.mapFeedback.find(',');
+            const size_t second = host.mapFeedback.find(',', comma + 1);
+            const std::string material = host.mapFeedback.substr(comma + 1, second == std::string::npos ? std::string::npos : second - comma - 1);
+            const u32 frame = second == std::string::npos ? 0u : u32(std::strtoul(host.mapFeedback.c_str() + second + 1, nullptr, 10));
+            framework.setStartMapFeedback(String8(host.mapFeedback.substr(0, comma).c_str()), String8(material.c_str()), frame);
+        }
         bool ok = framework.init(String8("WII"), String8(host.optionText.c_str()), Path());
         if (ok && (!framework.isSecureFatLoaded() || !framework.isMainBundleRegistered()))
         {

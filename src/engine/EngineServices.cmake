@@ -33,7 +33,6 @@ qk_library(qan_engine_services
   sound/musictrack/MusicTrackSyncPlayer.cpp
   sound/Sound.cpp
   ui/ContextIconsManager.cpp
-  ui/FeedbackFXManager.cpp
   actors/managers/UITextManager.cpp
   actors/managers/UITextManager_Template.cpp
   zinput/IInputDevice.cpp

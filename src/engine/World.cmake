@@ -9,6 +9,8 @@ qk_library(qan_engine_world
   scene/N3dTree.cpp
   scene/WorldUpdate.cpp
   actors/managers/ActorsManager.cpp
+  actors/managers/FeedbackFXManager.cpp
+  actors/managers/FeedbackFXManager_Template.cpp
   ${PROJECT_SOURCE_DIR}/src/gameplay/Managers/ActorSpawnPoolManager.cpp
   # Text areas lay out for placed objects: they read the localisation and
   # text managers (services) and the 2D resolution factors of pickables,

@@ -5,6 +5,7 @@
 
 #include "engine/actors/Actor_Template.h"
 #include "engine/actors/components/Camera/CameraShake.h"
+#include "engine/actors/managers/FeedbackFXManager_Template.h"
 #include "engine/actors/managers/UITextManager_Template.h"
 #include "engine/display/FontEffectList_Template.h"
 #include "engine/display/FontTemplate.h"
@@ -34,7 +35,7 @@ void GameInterface::fillClassComponents()
 {
     m_classTemplateFactory.RegisterObject<GameManagerConfig_Template>();
     m_classTemplateFactory.RegisterObject<FactionManager_Template>();
-    // Their place: FeedbackFXManager_Template.
+    m_classTemplateFactory.RegisterObject<FeedbackFXManager_Template>();
     m_classTemplateFactory.RegisterObject<Actor_Template>();
     // Their place: FriseConfig, MetaFriezeConfig.
     m_classTemplateFactory.RegisterObject<CameraShakeConfig_Template>();

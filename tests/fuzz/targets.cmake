@@ -38,6 +38,7 @@ qk_fuzz_target(sound_loader ${CMAKE_CURRENT_LIST_DIR}/SoundLoaderFuzz.cpp qan_en
 qk_fuzz_target(music_part ${CMAKE_CURRENT_LIST_DIR}/MusicPartFuzz.cpp qan_engine_services aulocook_tool)
 qk_fuzz_target(camera_data ${CMAKE_CURRENT_LIST_DIR}/CameraDataFuzz.cpp qan_engine_camera qan_core)
 qk_fuzz_target(particle_templates ${CMAKE_CURRENT_LIST_DIR}/ParticleTemplatesFuzz.cpp qan_engine_world qan_gameplay_common qan_core)
+qk_fuzz_target(feedback_template ${CMAKE_CURRENT_LIST_DIR}/FeedbackTemplateFuzz.cpp qan_engine_world qan_gameplay_common qan_core)
 qk_fuzz_target(vorbis_header ${CMAKE_CURRENT_LIST_DIR}/VorbisHeaderFuzz.cpp vexo)
 target_include_directories(fuzz_vorbis_header PRIVATE ${PROJECT_SOURCE_DIR}/extern/Vexo/Vexo/src)
 qk_fuzz_target(webm_decoder ${CMAKE_CURRENT_LIST_DIR}/WebmDecoderFuzz.cpp vexoplay_tool vexo)

@@ -35,6 +35,9 @@
 #include "engine/scene/SubSceneActor.h"
 #include "engine/sound/SoundConfig_Template.h"
 #include "engine/sound/SoundDescriptor.h"
+#include "engine/actors/managers/FeedbackFXManager_Template.h"
+#include "engine/actors/components/Sound/SoundComponent.h"
+#include "gameplay/Components/Common/FXControllerComponent.h"
 #include "engine/sound/music/MusicPart_Template.h"
 #include "engine/sound/musictrack/MusicTrackData.h"
 #include "engine/sound/SoundModifiers.h"
@@ -730,6 +733,18 @@ bool componentOption(const std::string& key, const std::string& value, QAN::Acto
             return parseInt(value, key == "mashUp" ? flow->m_isMashUp : flow->m_isPartyMaster) &&
                    (value == "0" || value == "1");
         return false;
+    }
+    if (auto* fx = dynamic_cast<QAN::FXControllerComponent_Template*>(&component))
+    {
+        // "tags=Specific,...,Generic": the actor's feedback tags, generic last.
+        if (key != "tags" || value.empty())
+            return false;
+        fx->m_feedbackTags.clear();
+        std::stringstream in(value);
+        for (std::string tag; std::getline(in, tag, ',');)
+            if (!tag.empty())
+                fx->m_feedbackTags.push_back(QAN::StringID(tag.c_str()));
+        return true;
     }
     if (auto* link = dynamic_cast<QAN::LinkComponent_Template*>(&component))
         return key == "transferEvents" && parseFlag(value, link->m_transferEventsToChildren);
@@ -1605,6 +1620,100 @@ bool soundDescriptorStatement(const Statement& s, QAN::SoundDescriptor_Template&
     return true;
 }
 
+// The feedback table: "sound <name>" opens a sound descriptor that the
+// following "sd <statement>" lines fill (as "datacook sounddescriptor" reads
+// them), "control <actor> <target> <action> [key=value ...]" adds a control
+// under its three keys, "bus <actorType> <bus>" names an actor type's sound
+// bus. Name lists are comma-separated.
+bool parseFeedbacks(const std::vector<Statement>& list, QAN::FeedbackFXManager_Template& t, std::string& error)
+{
+    auto names = [](const std::string& text, QAN::vector<QAN::StringID>& out) {
+        out.clear();
+        std::stringstream in(text);
+        for (std::string name; std::getline(in, name, ',');)
+            if (!name.empty())
+                out.push_back(QAN::StringID(name.c_str()));
+    };
+    for (size_t i = 1; i < list.size(); ++i)
+    {
+        const Statement& s = list[i];
+        const std::string& key = s.words[0];
+        if (key == "sound")
+        {
+            if (s.words.size() != 2)
+                return error = at(s, "expected 'sound <name>'"), false;
+            auto* descriptor = new (QAN::MemoryId::mId_Serialization) QAN::SoundDescriptor_Template();
+            descriptor->m_name = QAN::StringID(s.words[1].c_str());
+            t.m_soundDescriptorTemplates.push_back(descriptor);
+        }
+        else if (key == "sd")
+        {
+            if (t.m_soundDescriptorTemplates.empty() || s.words.size() < 2)
+                return error = at(s, "expected 'sd <statement>' after a 'sound'"), false;
+            Statement inner = s;
+            inner.words.erase(inner.words.begin());
+            if (!soundDescriptorStatement(inner, *t.m_soundDescriptorTemplates.back(), error))
+                return false;
+        }
+        else if (key == "bus")
+        {
+            if (s.words.size() != 3)
+                return error = at(s, "expected 'bus <actorType> <bus>'"), false;
+            QAN::buses& bus = t.m_busList.emplace_back();
+            bus.m_actorType = QAN::StringID(s.words[1].c_str());
+            bus.m_bus = QAN::StringID(s.words[2].c_str());
+        }
+        else if (key == "control")
+        {
+            if (s.words.size() < 4)
+                return error = at(s, "expected 'control <actor> <target> <action> [key=value ...]'"), false;
+            QAN::FXControl& control = t.m_actors[QAN::StringID(s.words[1].c_str())]
+                                          .m_targets[QAN::StringID(s.words[2].c_str())]
+                                          .m_actions[QAN::StringID(s.words[3].c_str())];
+            control.m_name = QAN::StringID(s.words[3].c_str());
+            for (size_t w = 4; w < s.words.size(); ++w)
+            {
+                std::string k, v;
+                if (!actionMapOption(s, s.words[w], k, v, error))
+                    return false;
+                u32 n = 0;
+                bool ok = true;
+                if (k == "owner" || k == "name" || k == "bone" || k == "music" || k == "busMix")
+                {
+                    QAN::StringID& id = k == "owner"  ? control.m_owner
+                                        : k == "name" ? control.m_name
+                                        : k == "bone" ? control.m_fxBoneName
+                                        : k == "music" ? control.m_music
+                                                       : control.m_busMix;
+                    id = QAN::StringID(v.c_str());
+                }
+                else if (k == "sounds" || k == "particles")
+                    names(v, k == "sounds" ? control.m_sounds : control.m_particles);
+                else if (k == "stopOnEndAnim" || k == "playOnce" || k == "emitFromBase" || k == "useActorSpeed" ||
+                         k == "useActorOrientation" || k == "useActorAlpha")
+                    ok = parseFlag(v, k == "stopOnEndAnim"         ? control.m_fxStopOnEndAnim
+                                      : k == "playOnce"            ? control.m_fxPlayOnce
+                                      : k == "emitFromBase"        ? control.m_fxEmitFromBase
+                                      : k == "useActorSpeed"       ? control.m_fxUseActorSpeed
+                                      : k == "useActorOrientation" ? control.m_fxUseActorOrientation
+                                                                   : control.m_fxUseActorAlpha);
+                else if (k == "boneOrientation")
+                    ok = parseNumber(v, n) && n < QAN::BOOL_COUNT && (control.m_fxUseBoneOrientation = QAN::BOOL_COND(n), true);
+                else if (k == "channel")
+                    ok = parseNumber(v, n) && n < QAN::SoundChannel_COUNT &&
+                         (control.m_wantedSoundChannel = QAN::SoundChannel(n), true);
+                else
+                    ok = false;
+                if (!ok)
+                    return error = at(s, "bad option '" + s.words[w] + "' for control"), false;
+            }
+        }
+        else
+            return error = at(s, "unknown statement '" + key + "'"), false;
+    }
+    return true;
+}
+
 // One object in the serializer's member-by-member form, after its data version.
 template <typename T>
 bool writeObject(T& object, std::vector<u8>& out, std::string& error)
@@ -1668,6 +1777,7 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     QAN::GameMaterial_Template material;
     QAN::UITextManager_Template textConfig;
     QAN::FontEffectList_Template fontEffects;
+    QAN::FeedbackFXManager_Template feedbacks;
     // The modifier kinds, for the sound configuration's bus definitions.
     QAN::ObjectFactory modifiers("SoundModifier");
     QAN::registerSoundModifiers(modifiers);
@@ -1703,6 +1813,8 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     componentTemplates.RegisterObject<QAN::RenderBoxComponent_Template>();
     componentTemplates.RegisterObject<QAN::TextAnimScaleComponent_Template>();
     componentTemplates.RegisterObject<QAN::SimpleTextComponent_Template>();
+    componentTemplates.RegisterObject<QAN::SoundComponent_Template>();
+    componentTemplates.RegisterObject<QAN::FXControllerComponent_Template>();
     ViewStateCook::registerTemplates(componentTemplates);
     DrawableCook::registerTemplates(componentTemplates);
     ParticleCook::registerTemplates(componentTemplates);
@@ -1761,6 +1873,8 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
         t = &textConfig, parsed = parseUITextConfig(list, textConfig, error);
     else if (className == QAN::FontEffectList_Template::GetClassNameStatic())
         t = &fontEffects, parsed = parseFontEffects(list, fontEffects, error);
+    else if (className == QAN::FeedbackFXManager_Template::GetClassNameStatic())
+        t = &feedbacks, parsed = parseFeedbacks(list, feedbacks, error);
     else
         return error = at(list[0], "unknown template class '" + className + "'"), false;
     if (!parsed)

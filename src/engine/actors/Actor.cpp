@@ -5,11 +5,13 @@
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
 #include "engine/actors/Actor_Template.h"
+#include "engine/actors/managers/ActorsManager.h"
 #include "engine/actors/components/physcomponent.h"
 #include "engine/events/EngineEvents.h"
 #include "engine/resources/TemplateDatabase.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/World.h"
+#include "engine/singleton/Singletons.h"
 #include "gameplay/Components/Common/LinkComponent.h"
 #include "gameplay/Events/GameplayEvents.h"
 
@@ -560,6 +562,14 @@ void Actor::hotReload(ActorHotReload& data, HotReloadType type)
 
 void Actor::replaceReinitDataByCurrent()
 {
+    // The current state becomes the one to restore: the kept archives of the
+    // earlier state go.
+    if (ActorsManager* actors = Singletons::get()->m_ActorsManager)
+        if (isSerializable() && actors->isActorRegistered(this))
+        {
+            actors->unregisterSerializeDataActor(this);
+            actors->registerSerializeDataActor(this);
+        }
     m_childrenHandler.replaceReinitDataByCurrent();
 }
 

@@ -45,4 +45,12 @@ public:
     bbool m_draw2D = 0;
 };
 
+// One actor's use of an effect template, lent from the feedback manager's
+// pool; the template stays the table's.
+class FxDescriptor
+{
+public:
+    const FxDescriptor_Template* m_template = nullptr;
+};
+
 } // namespace QAN

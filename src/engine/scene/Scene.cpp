@@ -6,6 +6,7 @@
 #include "core/serializer/CSerializerObject.h"
 #include "core/strings/String8.h"
 #include "engine/actors/Actor.h"
+#include "engine/actors/managers/ActorsManager.h"
 #include "engine/display/Frieze/Frieze.h"
 #include "engine/display/Frieze/MetaFrieze.h"
 #include "engine/file/FileManager.h"
@@ -13,6 +14,7 @@
 #include "engine/scene/SubSceneActor.h"
 #include "engine/scene/World.h"
 #include "engine/scene/WorldManager.h"
+#include "engine/singleton/Singletons.h"
 #include "gameplay/AI/Utils/AIUtils.h"
 
 #include <atomic>
@@ -32,6 +34,36 @@ constexpr u32 kFlagSave = 0x80;
 bool isSubSceneActor(const Pickable* pickable)
 {
     return pickable && pickable->IsClassCRC(SubSceneActor::GetClassCRCStatic());
+}
+
+// The actors manager keeps what a reload or a checkpoint reads back of the
+// scene's own actors (not its sub-scenes) and friezes.
+void keepSerializeData(Pickable* pickable)
+{
+    ActorsManager* actors = Singletons::get()->m_ActorsManager;
+    if (!actors || !pickable)
+        return;
+    if (pickable->getObjectType() == BaseObject::eActor && !isSubSceneActor(pickable))
+        actors->registerSerializeDataActor(static_cast<Actor*>(pickable));
+    else if (pickable->getObjectType() == BaseObject::eFrise)
+        actors->registerSerializeDataFrise(static_cast<Frise*>(pickable));
+}
+
+void dropSerializeData(Pickable* pickable)
+{
+    ActorsManager* actors = Singletons::get()->m_ActorsManager;
+    if (!actors || !pickable)
+        return;
+    if (pickable->getObjectType() == BaseObject::eActor)
+    {
+        if (actors->isActorRegistered(static_cast<Actor*>(pickable)))
+            actors->unregisterSerializeDataActor(static_cast<Actor*>(pickable));
+    }
+    else if (pickable->getObjectType() == BaseObject::eFrise)
+    {
+        if (actors->isFriseRegistered(static_cast<Frise*>(pickable)))
+            actors->unregisterSerializeDataFrise(static_cast<Frise*>(pickable));
+    }
 }
 
 template <typename T>
@@ -179,6 +211,8 @@ void Scene::registerPickable(Pickable* pickable)
     pickable->setScene(this);
     if (m_loaded && !pickable->isLoadedDone())
         pickable->onLoaded(HotReloadType_Default);
+    if (m_loaded)
+        SceneImpl::keepSerializeData(pickable);
     if (m_finalizedLoad && !pickable->isOnFinalizeLoadedDone())
         pickable->onFinalizeLoad(0);
     if (m_world)
@@ -297,6 +331,7 @@ void Scene::processPendingFriezeKind(PendingList& pending, vector<Pickable*>& to
             m_MetaFriezeList.removeAtUnordered(static_cast<u32>(index));
         else
             m_FriseList.removeAtUnordered(static_cast<u32>(index));
+        SceneImpl::dropSerializeData(pickable);
         leaveScene(pickable, entry.second, toDestroy);
     }
 }
@@ -322,6 +357,7 @@ void Scene::processPendingActors(vector<Pickable*>& toDestroy)
         if (SceneImpl::isSubSceneActor(pickable))
             SceneImpl::removeUnordered(m_SubSceneActors, static_cast<SubSceneActor*>(pickable));
         m_ActorsList.removeAt(static_cast<u32>(index));
+        SceneImpl::dropSerializeData(pickable);
         leaveScene(pickable, entry.second, toDestroy);
     }
 }
@@ -378,6 +414,10 @@ void Scene::onLoaded()
         pickable->setScene(this);
         pickable->onLoaded(HotReloadType_Default);
     }
+    for (Actor* actor : m_ActorsList)
+        SceneImpl::keepSerializeData(actor);
+    for (Frise* frieze : m_FriseList)
+        SceneImpl::keepSerializeData(frieze);
     flushPending(0, 0);
     m_loaded = 1;
 }

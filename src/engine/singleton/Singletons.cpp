@@ -49,7 +49,7 @@
 #include "engine/sound/SoundManager.h"
 #include "engine/ui/ContextIconsManager.h"
 #include "engine/ui/UIMenuManager.h"
-#include "engine/ui/FeedbackFXManager.h"
+#include "engine/actors/managers/FeedbackFXManager.h"
 #include "engine/actors/managers/UITextManager.h"
 #include "engine/zinput/ZInputManager.h"
 

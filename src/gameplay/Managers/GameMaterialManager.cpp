@@ -3,7 +3,7 @@
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
 #include "engine/resources/TemplateDatabase.h"
-#include "engine/ui/FeedbackFXManager.h"
+#include "engine/actors/managers/FeedbackFXManager.h"
 
 namespace QAN
 {
@@ -43,9 +43,13 @@ bool GameMaterial_Template::onTemplateLoaded(int keep)
     if (!isLoadedInPlace())
         if (GameMaterialManager* manager = GameMaterialManager::s_instance)
             manager->registerGameMaterial(this);
+    // The feedback effects of this material's tags load with it: their
+    // sounds into its container, their effect materials held by the manager
+    // until the template goes.
     vector<Path> paths;
-    if (const FeedbackFXManager* feedback = FeedbackFXManager::getptr())
-        feedback->acquireExtraResources(m_feedbackTags, paths);
+    vector<const GFX_MATERIAL*> materials;
+    if (FeedbackFXManager* feedback = FeedbackFXManager::getptr())
+        feedback->acquireExtraResources(m_feedbackTags, materials, paths);
     m_extraResources.reserve(paths.size());
     for (const Path& path : paths)
     {
@@ -59,6 +63,8 @@ bool GameMaterial_Template::onTemplateLoaded(int keep)
 void GameMaterial_Template::onTemplateDelete(int keep)
 {
     m_extraResources.clear();
+    if (FeedbackFXManager* feedback = FeedbackFXManager::getptr())
+        feedback->releaseExtraResources(m_feedbackTags);
     // The feedback sounds were added to this template's container: releasing
     // it drops them.
     releaseResourceContainer(keep);

@@ -249,6 +249,12 @@ add_test(NAME QkProgram.ParticlesMapShowsItsSparks
 # Disabled until two runs draw the same frames: the video digest of the map
 # still differs between runs (the particles stream does not).
 set_tests_properties(QkProgram.ParticlesMapShowsItsSparks PROPERTIES TIMEOUT 300 DISABLED TRUE)
+# The feedback demo map: a material's feedback sound heard from its frame,
+# the same mix on two runs.
+add_test(NAME QkProgram.FeedbackMapPlaysTheTableSound
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkFeedbackMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_feedback_map)
+set_tests_properties(QkProgram.FeedbackMapPlaysTheTableSound PROPERTIES TIMEOUT 240)
 # The widgets demo map: a button's elements spawned off screen, linked and
 # faded in by its "INIT" tape, as the reference pictures show them.
 add_test(NAME QkProgram.WidgetsMapShowsItsButton

@@ -17,7 +17,7 @@
 #include "engine/actors/components/animLightComponent.h"
 #include "engine/events/EngineEvents.h"
 #include "engine/scene/WorldManager.h"
-#include "engine/ui/FeedbackFXManager.h"
+#include "engine/actors/managers/FeedbackFXManager.h"
 #include "engine/sound/Sound.h"
 #include "engine/sound/SoundConfig_Template.h"
 #include "engine/sound/SoundDescriptor.h"

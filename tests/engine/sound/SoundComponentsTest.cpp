@@ -26,7 +26,7 @@
 #include "engine/sound/music/MusicDescriptor.h"
 #include "engine/sound/music/MusicManager.h"
 #include "engine/sound/music/MusicPart_Template.h"
-#include "engine/ui/FeedbackFXManager.h"
+#include "engine/actors/managers/FeedbackFXManager.h"
 #include "gameplay/Components/Common/FXControllerComponent.h"
 
 #include <gtest/gtest.h>
@@ -117,12 +117,28 @@ TEST_F(SoundComponentTemplateTest, OneListPerNameInKeyOrderAndNothingAfterDelete
     // The actor's effect controller brings the feedback sounds of its tags:
     // one named like a component descriptor (nothing), one streamed and
     // prefetched that only the feedback manager has (unprefetched resources).
+    // The table's controls owned by "hit" name the first two; the generic
+    // last tag of the actor owns nothing.
+    FeedbackFXManager_Template feedbackTable;
+    feedbackTable.m_soundDescriptorTemplates.push_back(descriptor("song", {"snd/other.wav"}));
+    feedbackTable.m_soundDescriptorTemplates.push_back(descriptor("cheer", {"snd/fb.wav"}, true, true));
+    feedbackTable.m_soundDescriptorTemplates.push_back(descriptor("boo", {"snd/boo.wav"}));
+    FXControl& hit = feedbackTable.m_actors[StringID("hit")].m_targets[StringID("AnyMaterial")].m_actions[StringID("land")];
+    hit.m_owner = StringID("hit");
+    hit.m_sounds.push_back(StringID("song"));
+    hit.m_sounds.push_back(StringID("cheer"));
+    FXControl& generic = feedbackTable.m_actors[StringID("AnyActor")].m_targets[StringID("AnyMaterial")].m_actions[StringID("land")];
+    generic.m_owner = StringID("AnyActor");
+    generic.m_sounds.push_back(StringID("boo"));
+    FXControl& unused = feedbackTable.m_actors[StringID("unused")].m_targets[StringID("AnyMaterial")].m_actions[StringID("land")];
+    unused.m_owner = StringID("unused");
+    unused.m_sounds.push_back(StringID("boo"));
+    feedbackTable.onTemplateLoaded(0);
     FeedbackFXManager feedback;
-    feedback.addSoundDescriptor(StringID("hit"), descriptor("song", {"snd/other.wav"}));
-    feedback.addSoundDescriptor(StringID("hit"), descriptor("cheer", {"snd/fb.wav"}, true, true));
-    feedback.addSoundDescriptor(StringID("unused"), descriptor("boo", {"snd/boo.wav"}));
+    feedback.setTemplate(&feedbackTable);
     auto* fx = new (MemoryId::mId_Serialization) FXControllerComponent_Template();
     fx->m_feedbackTags.push_back(StringID("hit"));
+    fx->m_feedbackTags.push_back(StringID("AnyActor"));
     m_actorTemplate.m_components.push_back(fx);
 
     // The events come from the published factory.

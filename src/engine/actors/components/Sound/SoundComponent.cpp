@@ -15,32 +15,17 @@
 #include "engine/sound/Sound.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/sound/StreamedSoundResource.h"
-#include "engine/ui/FeedbackFXManager.h"
+#include "engine/actors/managers/FeedbackFXManager.h"
 #include "gameplay/AI/Utils/AIUtils.h"
 #include "gameplay/Components/Common/FXControllerComponent.h"
 #include "gameplay/Components/Common/IUpdateSoundInputCriteria.h"
+#include "engine/TemplateManager/OwnedObjects.h"
 
 namespace QAN
 {
 
 namespace SoundComponentImpl
 {
-
-// Objects read into a load-in-place block share it and are freed with it.
-template <typename T>
-void releaseOwned(vector<T*>& list, bool inPlace)
-{
-    for (T* object : list)
-    {
-        if (!object)
-            continue;
-        if (inPlace)
-            object->~T();
-        else
-            deleteCategory(object);
-    }
-    list.clear();
-}
 
 // A copy of the event: a new object of its class given the source's data
 // through the serializer. Null when the class cannot be made or the copy fails.
@@ -115,12 +100,12 @@ SoundComponent::~SoundComponent()
         m_actor->unregisterListener(this);
     clearEventCopies();
     unbindDescriptors();
-    SoundComponentImpl::releaseOwned(m_soundListTemplate, false);
+    releaseOwned(m_soundListTemplate, false);
 }
 
 void SoundComponent::unbindDescriptors()
 {
-    SoundComponentImpl::releaseOwned(m_soundList, false);
+    releaseOwned(m_soundList, false);
     m_sounds.clear();
     m_soundNames.clear();
     m_resources.clear();
@@ -128,8 +113,8 @@ void SoundComponent::unbindDescriptors()
 
 void SoundComponent::clearEventCopies()
 {
-    SoundComponentImpl::releaseOwned(m_musicList, false);
-    SoundComponentImpl::releaseOwned(m_busMixList, false);
+    releaseOwned(m_musicList, false);
+    releaseOwned(m_busMixList, false);
     m_musicNames.clear();
     m_busMixNames.clear();
 }
@@ -568,9 +553,9 @@ QAN_IMPLEMENT_CREATION(SoundComponent_Template, mId_Serialization)
 SoundComponent_Template::~SoundComponent_Template()
 {
     const bool inPlace = isLoadedInPlace();
-    SoundComponentImpl::releaseOwned(m_musicList, inPlace);
-    SoundComponentImpl::releaseOwned(m_busMixList, inPlace);
-    SoundComponentImpl::releaseOwned(m_soundList, inPlace);
+    releaseOwned(m_musicList, inPlace);
+    releaseOwned(m_busMixList, inPlace);
+    releaseOwned(m_soundList, inPlace);
 }
 
 void SoundComponent_Template::SerializeImpl(CSerializerObject* serializer, u32 flags)
