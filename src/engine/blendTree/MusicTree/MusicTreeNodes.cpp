@@ -25,6 +25,34 @@ void MusicTreeNode::setActiveChild(const vector<Input>& inputs, u32 index, u32& 
         m_leafs[index]->onBecomeActive(inputs);
 }
 
+void MusicTreeNode::updateActiveChild(f32 deltaTime, const vector<Input>& inputs, u32 activeLeaf,
+                                      MusicTreeResult& local, MusicTreeResult& out)
+{
+    local.clear();
+    if (activeLeaf < m_leafs.size() && m_leafs[activeLeaf])
+    {
+        m_leafs[activeLeaf]->updateResult(deltaTime, inputs, &local);
+        out.updateBlend(&local, 0, 0, 0.0f);
+    }
+    else if (m_leafs.empty())
+        out.m_musicLeaf = {nullptr, StringID::Invalid};
+    out.m_isfinished = activeLeaf == InvalidLeaf;
+    out.m_playingNodes.push_back(this);
+}
+
+void MusicTreeNode::activeChildPlayingNodes(u32 activeLeaf, const vector<Input>& inputs, NodeList& playingNodes)
+{
+    if (activeLeaf < m_leafs.size() && m_leafs[activeLeaf])
+        m_leafs[activeLeaf]->getPlayingNodes(inputs, playingNodes);
+    playingNodes.push_back(this);
+}
+
+void MusicTreeNode::activeChildTransitionPlay(u32 activeLeaf)
+{
+    if (activeLeaf < m_leafs.size() && m_leafs[activeLeaf])
+        m_leafs[activeLeaf]->onTransitionPlay();
+}
+
 void MusicTreeNodePlayMusic::updateResult(f32, const vector<Input>&, BlendTreeResultBase* result)
 {
     MusicTreeResult* out = musicResult(result);
@@ -335,27 +363,17 @@ void MusicTreeNodeRandom::updateResult(f32 deltaTime, const vector<Input>& input
         setActiveChild(inputs, m_activeLeaf, m_activeLeaf);
         m_updateHasBeenCalledOnce = 1;
     }
-    m_localResult.clear();
-    if (m_activeLeaf != InvalidLeaf && m_leafs[m_activeLeaf])
-    {
-        m_leafs[m_activeLeaf]->updateResult(deltaTime, inputs, &m_localResult);
-        out->updateBlend(&m_localResult, 0, 0, 0.0f);
-    }
-    out->m_isfinished = m_activeLeaf == InvalidLeaf;
-    out->m_playingNodes.push_back(this);
+    updateActiveChild(deltaTime, inputs, m_activeLeaf, m_localResult, *out);
 }
 
 void MusicTreeNodeRandom::getPlayingNodes(const vector<Input>& inputs, NodeList& playingNodes)
 {
-    if (m_activeLeaf < m_leafs.size() && m_leafs[m_activeLeaf])
-        m_leafs[m_activeLeaf]->getPlayingNodes(inputs, playingNodes);
-    playingNodes.push_back(this);
+    activeChildPlayingNodes(m_activeLeaf, inputs, playingNodes);
 }
 
 void MusicTreeNodeRandom::onTransitionPlay()
 {
-    if (m_activeLeaf < m_leafs.size() && m_leafs[m_activeLeaf])
-        m_leafs[m_activeLeaf]->onTransitionPlay();
+    activeChildTransitionPlay(m_activeLeaf);
 }
 
 // ---------------------------------------------------------------- sequence
@@ -400,29 +418,17 @@ void MusicTreeNodeSequence::updateResult(f32 deltaTime, const vector<Input>& inp
         setActiveChild(inputs, m_activeLeaf, m_activeLeaf);
         m_updateHasBeenCalledOnce = 1;
     }
-    m_localResult.clear();
-    if (m_activeLeaf != InvalidLeaf && m_leafs[m_activeLeaf])
-    {
-        m_leafs[m_activeLeaf]->updateResult(deltaTime, inputs, &m_localResult);
-        out->updateBlend(&m_localResult, 0, 0, 0.0f);
-    }
-    else if (n == 0)
-        out->m_musicLeaf = {nullptr, StringID::Invalid};
-    out->m_isfinished = m_activeLeaf == InvalidLeaf;
-    out->m_playingNodes.push_back(this);
+    updateActiveChild(deltaTime, inputs, m_activeLeaf, m_localResult, *out);
 }
 
 void MusicTreeNodeSequence::getPlayingNodes(const vector<Input>& inputs, NodeList& playingNodes)
 {
-    if (m_activeLeaf < m_leafs.size() && m_leafs[m_activeLeaf])
-        m_leafs[m_activeLeaf]->getPlayingNodes(inputs, playingNodes);
-    playingNodes.push_back(this);
+    activeChildPlayingNodes(m_activeLeaf, inputs, playingNodes);
 }
 
 void MusicTreeNodeSequence::onTransitionPlay()
 {
-    if (m_activeLeaf < m_leafs.size() && m_leafs[m_activeLeaf])
-        m_leafs[m_activeLeaf]->onTransitionPlay();
+    activeChildTransitionPlay(m_activeLeaf);
 }
 
 bool MusicTreeNodeSequence::validate() const

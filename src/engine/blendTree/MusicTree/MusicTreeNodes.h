@@ -27,6 +27,13 @@ protected:
     // nothing is active.
     void setActiveChild(const vector<Input>& inputs, u32 index, u32& activeLeaf);
     static MusicTreeResult* musicResult(BlendTreeResultBase* result) { return static_cast<MusicTreeResult*>(result); }
+    // The ordering nodes' common tail: the active child updates into
+    // `local`, whose part passes up; nothing active is finished; a node
+    // without children hands out the invalid part.
+    void updateActiveChild(f32 deltaTime, const vector<Input>& inputs, u32 activeLeaf, MusicTreeResult& local,
+                           MusicTreeResult& out);
+    void activeChildPlayingNodes(u32 activeLeaf, const vector<Input>& inputs, NodeList& playingNodes);
+    void activeChildTransitionPlay(u32 activeLeaf);
 };
 
 class MusicTreeNodePlayMusic : public MusicTreeNode
