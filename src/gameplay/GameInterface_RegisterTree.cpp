@@ -13,17 +13,16 @@ namespace QAN
 
 void GameInterface::fillAnimTreeComponents()
 {
-    // The generic kinds over AnimTreeResult, then the three play nodes. Their place, after them:
-    // AnimTreeNodePlayOnOff_Template, AnimTreeNodeMarchBlend_Template,
-    // AnimTreeNodeBranchTransition_Template, AnimTreeNodeRandomBranch_Template, AnimTreeNodeSequence_Template,
-    // and in the instance factory the run-time nodes those create, in the same order.
+    // The generic kinds over AnimTreeResult, the three play nodes, then the
+    // on/off node, march blend, ordered and random branches and the sequence;
+    // the instance factory takes the run-time nodes in the same order.
     registerAnimTreeNodeTemplates(m_AnimTreeNodeFactory);
     registerAnimTreeNodeInstances(m_AnimTreeNodeInstanceFactory);
 }
 
 void GameInterface::fillMusicTreeComponents()
 {
-    // Its place, over MusicTreeResult: BlendTreeNodeChooseBranch_Template.
+    // The choice by criteria over MusicTreeResult, then the music kinds.
     registerMusicTreeNodeTemplates(m_MusicTreeNodeFactory);
 }
 

@@ -19,6 +19,11 @@
 //   animtree_<kind>_count.bin: a count word set to 7F FF FF FF, the node's
 //   child count (bytes 16 to 19) for choose, blend, transition and add, the
 //   tree's node count (bytes 4 to 7) for the play nodes
+// animtree_sequence.bin holds the sequence, ordered and random branches and
+// the march blend, musictree_choose.bin a music tree's choice by criteria
+// over its ordering nodes and blocks; each also cut short and with the first
+// node's child count (bytes 16 to 19) set to 7F FF FF FF:
+//   datacook blendtree tools/datacook/samples/<name>.bt.txt <name>.bin
 
 #include "core/Log.h"
 #include "core/archive/ArchiveMemory.h"

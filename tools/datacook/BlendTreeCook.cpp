@@ -8,7 +8,11 @@
 #include "core/serializer/CSerializerLoadInPlace.h"
 #include "core/serializer/CSerializerObjectBinary.h"
 #include "core/serializer/ObjectFactory.h"
+#include "engine/blendTree/AnimTree/AnimTreeNodeMarchBlend.h"
 #include "engine/blendTree/AnimTree/AnimTreeNodePlayAnimInterpolateCursor.h"
+#include "engine/blendTree/AnimTree/AnimTreeNodePlayOnOff.h"
+#include "engine/blendTree/AnimTree/AnimTreeNodeRandomBranch.h"
+#include "engine/blendTree/AnimTree/AnimTreeNodeSequence.h"
 #include "engine/blendTree/AnimTree/AnimTreeNodePlayAnimProceduralSmooth.h"
 #include "engine/blendTree/AnimTree/AnimTree_Template.h"
 #include "engine/blendTree/BlendTreeNodeAddBranch.h"
@@ -22,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <type_traits>
 
 namespace QANTools
 {
@@ -120,6 +125,15 @@ bool toF32(const std::string& text, f32& value)
     return true;
 }
 
+bool toS32(const std::string& text, s32& value)
+{
+    s64 v = 0;
+    if (!QANTools::toS64(text, -0x80000000ll, 0x7FFFFFFFll, v))
+        return false;
+    value = static_cast<s32>(v);
+    return true;
+}
+
 std::vector<std::string> split(const std::string& text, char separator)
 {
     std::vector<std::string> parts;
@@ -186,6 +200,14 @@ bool setMusicField(MusicNode& node, const std::string& key, const std::string& v
     using namespace QAN;
     if (auto* blend = DynamicCast<BlendTreeNodeBlend_Template<MusicTreeResult>>(&node); blend && key == "ignoreRuleChange")
         return flag(value, blend->m_ignoreRuleChange);
+    if (auto* choose = DynamicCast<BlendTreeNodeChooseBranch_Template<MusicTreeResult>>(&node))
+    {
+        if (key == "blendTime")
+            return toF32(value, choose->m_blendTime);
+        if (key == "start")
+            return toU32(value, choose->m_startingLeaf);
+        return key == "noUpdateInactive" && flag(value, choose->m_noUpdateInactive);
+    }
     if (auto* play = DynamicCast<MusicTreeNodePlayMusic_Template>(&node))
     {
         if (key == "music")
@@ -259,6 +281,33 @@ bool setAnimField(AnimNode& node, const std::string& key, const std::string& val
             return toU32(value, choose->m_startingLeaf);
         if (key == "noUpdateInactive")
             return flag(value, choose->m_noUpdateInactive);
+        if (auto* random = DynamicCast<AnimTreeNodeRandomBranch_Template>(choose))
+            return key == "loop" && flag(value, random->m_loop);
+        if (auto* march = DynamicCast<AnimTreeNodeMarchBlend_Template>(choose))
+            return key == "posToBlend" && toF32(value, march->m_animPosToBlend);
+        return false;
+    }
+    if (auto* onOff = DynamicCast<AnimTreeNodePlayOnOff_Template>(&node))
+    {
+        // The two transitions' sub-animations and the on-criteria.
+        if (key == "transOn")
+            return onOff->m_transOn.m_animationName = name(value), true;
+        if (key == "transOff")
+            return onOff->m_transOff.m_animationName = name(value), true;
+        return key == "on" && criteria(value, onOff->m_criteriaOnDesc);
+    }
+    if (auto* sequence = DynamicCast<AnimTreeNodeSequence_Template>(&node))
+    {
+        if (key == "loop")
+            return toS32(value, sequence->m_loopCount);
+        // "min:max": the count is drawn at each activation.
+        if (key == "randomLoop")
+        {
+            const size_t colon = value.find(':');
+            sequence->m_randomizeLoopCount = 1;
+            return colon != std::string::npos && toU32(value.substr(0, colon), sequence->m_randomLoopCountMin) &&
+                   toU32(value.substr(colon + 1), sequence->m_randomLoopCountMax);
+        }
         return false;
     }
     if (auto* branches = DynamicCast<BlendTreeNodeBlendBranches_Template<R>>(&node))
@@ -343,11 +392,19 @@ bool placeAnimChild(AnimNode& parent, u32 index, const std::vector<std::pair<std
     return true;
 }
 
-bool placeMusicChild(MusicNode&, u32, const std::vector<std::pair<std::string, std::string>>& fields)
+bool placeMusicChild(MusicNode& parent, u32 index, const std::vector<std::pair<std::string, std::string>>& fields)
 {
-    for (const auto& field : fields)
-        if (isChildField(field.first))
+    using namespace QAN;
+    auto* choose = DynamicCast<BlendTreeNodeChooseBranch_Template<MusicTreeResult>>(&parent);
+    if (choose)
+        choose->m_childData.resize(index + 1);
+    for (const auto& [key, value] : fields)
+    {
+        if (!isChildField(key))
+            continue;
+        if (key != "when" || !choose || !criteria(value, choose->m_childData[index].m_criteriaDesc))
             return false;
+    }
     return true;
 }
 
@@ -435,15 +492,31 @@ private:
             if (!isChildField(key) && !m_setField(*made, key, value))
                 return QAN::deleteCategory(made), made = nullptr, fail(l, "bad field '" + key + "=" + value + "'");
         auto* blend = QAN::DynamicCast<QAN::BlendTreeNodeBlend_Template<T>>(made);
+        // An on/off node takes its on child, then its off child.
+        QAN::AnimTreeNodePlayOnOff_Template* onOff = nullptr;
+        if constexpr (std::is_same_v<T, QAN::AnimTreeResult>)
+            onOff = QAN::DynamicCast<QAN::AnimTreeNodePlayOnOff_Template>(made);
         while (next < m_lines.size() && m_lines[next].depth > l.depth)
         {
             const Line& child = m_lines[next];
-            if (child.depth != l.depth + 1 || child.keyword != "node" || !blend)
+            if (child.depth != l.depth + 1 || child.keyword != "node" || (!blend && !onOff))
                 return QAN::deleteCategory(made), made = nullptr, fail(child, "only nodes nest under a node");
             ++next;
             Node* leaf = nullptr;
             if (!node(child, next, leaf))
                 return QAN::deleteCategory(made), made = nullptr, false;
+            if constexpr (std::is_same_v<T, QAN::AnimTreeResult>)
+            {
+                if (onOff)
+                {
+                    auto*& slot = !onOff->m_animOn ? onOff->m_animOn : onOff->m_animOff;
+                    if (slot || hasChildField(child))
+                        return QAN::deleteCategory(leaf), QAN::deleteCategory(made), made = nullptr,
+                               fail(child, "an on/off node takes an on and an off child, without child fields");
+                    slot = leaf;
+                    continue;
+                }
+            }
             blend->m_leafs.push_back(leaf);
             if (!m_placeChild(*made, blend->m_leafs.size() - 1, child.fields))
                 return QAN::deleteCategory(made), made = nullptr, fail(child, "a child field its parent does not take");

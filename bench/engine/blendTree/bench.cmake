@@ -5,3 +5,7 @@ list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/BlendTreeCloneBench.cpp)
 # three play nodes) against a plain loop advancing the same cursors and
 # lerping the same weights.
 list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/AnimTreeFrameBench.cpp)
+# One frame of 100 actors' idle-variation trees (a looping sequence of a
+# random branch and a play node) against a plain loop advancing one cursor
+# per actor and moving to the next clip at its end.
+list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/AnimTreeSequenceBench.cpp)

@@ -481,14 +481,9 @@ inline const std::vector<FactoryList>& ledger()
         {"BezierBranchCoreComponent",
          {}},
         {"AnimTreeNode",
-         {
-                 "AnimTreeNodePlayOnOff_Template", "AnimTreeNodeMarchBlend_Template",
-                 "AnimTreeNodeBranchTransition_Template", "AnimTreeNodeRandomBranch_Template",
-                 "AnimTreeNodeSequence_Template"}},
+         {}},
         {"AnimTreeNodeInstance",
-         {
-                 "AnimTreeNodePlayOnOff",
-                 "AnimTreeNodeMarchBlend", "AnimTreeNodeBranchTransition", "AnimTreeNodeRandomBranch", "AnimTreeNodeSequence"}},
+         {}},
         {"Animation3DTreeNode",
          {
                  "BlendTreeNodeBlendBranches_Template", "BlendTreeNodeAddBranch_Template",
@@ -499,8 +494,7 @@ inline const std::vector<FactoryList>& ledger()
                  "BlendTreeNodeBlendBranches", "BlendTreeNodeAddBranch", "BlendTreeNodeChooseBranch",
                  "BlendTreeNodeBranchTransition", "Animation3DTreeNodePlayAnim", "Animation3DTreeNodeSequence"}},
         {"MusicTreeNode",
-         {
-                 "BlendTreeNodeChooseBranch_Template"}},
+         {}},
         {"gameScreen",
          {
                  "QK_GS_KinectControl", "QK_GS_KinectSignIn_RaiseHand",

@@ -8,6 +8,11 @@
 #include "core/serializer/CSerializerLoadInPlace.h"
 #include "core/serializer/CSerializerObjectBinary.h"
 #include "core/serializer/ObjectFactory.h"
+#include "engine/blendTree/AnimTree/AnimTreeNodeMarchBlend.h"
+#include "engine/blendTree/AnimTree/AnimTreeNodePlayOnOff.h"
+#include "engine/blendTree/AnimTree/AnimTreeNodeRandomBranch.h"
+#include "engine/blendTree/AnimTree/AnimTreeNodeSequence.h"
+#include "engine/blendTree/AnimTree/AnimTree_Template.h"
 #include "engine/blendTree/MusicTree/MusicTree_Template.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +146,90 @@ TEST_F(BlendTreeCookTest, BadSourcesAreRefusedWithTheirLine)
     {
         std::vector<u8> out;
         std::string error;
+        EXPECT_FALSE(QANTools::cookBlendTree(c.source, false, out, error)) << c.source;
+        EXPECT_EQ(error, c.error) << c.source;
+    }
+}
+
+// The animation kinds that order their children, and the on/off node with
+// its two children, transitions and criteria, cooked and read back.
+TEST(BlendTreeCookAnimKinds, OrderingAndOnOffNodesReadBack)
+{
+    const char* const source = R"(tree AnimTree_Template
+node AnimTreeNodeSequence_Template idle randomLoop=4:2
+  node AnimTreeNodeRandomBranch_Template pick loop=0
+    node AnimTreeNodePlayAnim_Template a anim=x
+  node AnimTreeNodePlayAnim_Template b anim=y
+node AnimTreeNodeMarchBlend_Template march posToBlend=0.25
+  node AnimTreeNodePlayAnim_Template l anim=x when=speed<0.5
+  node AnimTreeNodePlayAnim_Template r anim=y when=|speed>=0.5
+node AnimTreeNodePlayOnOff_Template wave on=walk>=1 transOn=up transOff=down
+  node AnimTreeNodePlayAnim_Template high anim=x
+  node AnimTreeNodePlayAnim_Template low anim=y
+)";
+    std::vector<u8> cooked;
+    std::string error;
+    ASSERT_TRUE(QANTools::cookBlendTree(source, false, cooked, error)) << error;
+    ObjectFactory factory("AnimTreeNode");
+    registerAnimTreeNodeTemplates(factory);
+    AnimTree_Template::setNodeFactory(&factory);
+    {
+        AnimTree_Template tree;
+        ArchiveMemory in(cooked.data(), u32(cooked.size()));
+        CSerializerObjectBinary reader;
+        reader.Init(&in, 0);
+        tree.Serialize(&reader, CSerializerObject::Flags_Template);
+        ASSERT_FALSE(reader.hasError());
+        EXPECT_EQ(in.getBytesLeft(), 0u);
+        ASSERT_EQ(tree.m_nodesList.size(), 3u);
+
+        auto* sequence = DynamicCast<AnimTreeNodeSequence_Template>(tree.m_nodesList[0]);
+        ASSERT_NE(sequence, nullptr);
+        EXPECT_EQ(sequence->m_randomizeLoopCount, 1);
+        // Bounds given the wrong way round are swapped as they are read.
+        EXPECT_EQ(sequence->m_randomLoopCountMin, 2u);
+        EXPECT_EQ(sequence->m_randomLoopCountMax, 4u);
+        ASSERT_EQ(sequence->m_leafs.size(), 2u);
+        auto* random = DynamicCast<AnimTreeNodeRandomBranch_Template>(sequence->m_leafs[0]);
+        ASSERT_NE(random, nullptr);
+        EXPECT_EQ(random->m_loop, 0);
+
+        auto* march = DynamicCast<AnimTreeNodeMarchBlend_Template>(tree.m_nodesList[1]);
+        ASSERT_NE(march, nullptr);
+        EXPECT_EQ(march->m_animPosToBlend, 0.25f);
+        EXPECT_EQ(march->getCapacity(), 4u);
+        ASSERT_EQ(march->m_childData.size(), 2u);
+        EXPECT_EQ(march->m_childData[1].m_criteriaDesc[0].m_or, 1);
+
+        auto* onOff = DynamicCast<AnimTreeNodePlayOnOff_Template>(tree.m_nodesList[2]);
+        ASSERT_NE(onOff, nullptr);
+        ASSERT_NE(onOff->m_animOn, nullptr);
+        ASSERT_NE(onOff->m_animOff, nullptr);
+        EXPECT_EQ(onOff->m_animOn->m_nameId, StringID("high"));
+        EXPECT_EQ(onOff->m_animOff->m_nameId, StringID("low"));
+        EXPECT_EQ(onOff->m_transOn.m_animationName, StringID("up"));
+        EXPECT_EQ(onOff->m_transOff.m_animationName, StringID("down"));
+        ASSERT_EQ(onOff->m_criteriaOnDesc.size(), 1u);
+        EXPECT_EQ(onOff->m_criteriaOnDesc[0].m_name, StringID("walk"));
+        tree.onTemplateDelete();
+    }
+    AnimTree_Template::setNodeFactory(nullptr);
+
+    const struct
+    {
+        const char* source;
+        const char* error;
+    } bad[] = {
+        {"tree AnimTree_Template\nnode AnimTreeNodeSequence_Template s randomLoop=2\n", "line 2: bad field 'randomLoop=2'"},
+        {"tree AnimTree_Template\nnode AnimTreeNodePlayOnOff_Template w\n  node AnimTreeNodePlayAnim_Template a\n"
+         "  node AnimTreeNodePlayAnim_Template b\n  node AnimTreeNodePlayAnim_Template c\n",
+         "line 5: an on/off node takes an on and an off child, without child fields"},
+        {"tree AnimTree_Template\nnode AnimTreeNodePlayOnOff_Template w\n  node AnimTreeNodePlayAnim_Template a when=x<1\n",
+         "line 3: an on/off node takes an on and an off child, without child fields"},
+    };
+    for (const auto& c : bad)
+    {
+        std::vector<u8> out;
         EXPECT_FALSE(QANTools::cookBlendTree(c.source, false, out, error)) << c.source;
         EXPECT_EQ(error, c.error) << c.source;
     }

@@ -139,7 +139,8 @@ TEST_F(MusicTreeTemplateTest, ClassIdentityAndDefaults)
     EXPECT_TRUE(tree.IsClassCRC(0x91616057u));
     EXPECT_EQ(tree.m_factory, &m_factory) << "the published factory makes the nodes";
     EXPECT_EQ(tree.m_metronomeType, 0u);
-    EXPECT_EQ(m_factory.getRegisteredCount(), 6u);
+    EXPECT_EQ(m_factory.getRegisteredCount(), 7u);
+    EXPECT_TRUE(m_factory.isRegistered(classCRC("BlendTreeNodeChooseBranch_Template")));
     EXPECT_TRUE(m_factory.isRegistered(classCRC("MusicTreeNodeComposite_Template")));
 
     // A new transition made by its class: 4 frames from a transition, no index yet.

@@ -1,8 +1,13 @@
 #include "engine/blendTree/AnimTree/AnimTree.h"
 
 #include "core/serializer/ObjectFactory.h"
+#include "engine/blendTree/AnimTree/AnimTreeNodeBranchTransition.h"
+#include "engine/blendTree/AnimTree/AnimTreeNodeMarchBlend.h"
 #include "engine/blendTree/AnimTree/AnimTreeNodePlayAnimInterpolateCursor.h"
 #include "engine/blendTree/AnimTree/AnimTreeNodePlayAnimProceduralSmooth.h"
+#include "engine/blendTree/AnimTree/AnimTreeNodePlayOnOff.h"
+#include "engine/blendTree/AnimTree/AnimTreeNodeRandomBranch.h"
+#include "engine/blendTree/AnimTree/AnimTreeNodeSequence.h"
 #include "engine/blendTree/AnimTree/AnimTree_Template.h"
 #include "engine/blendTree/BlendTreeNodeKinds.inl"
 
@@ -75,6 +80,11 @@ void registerAnimTreeNodeTemplates(ObjectFactory& factory)
     factory.RegisterObject<AnimTreeNodePlayAnimInterpolateCursor_Template>();
     factory.RegisterObject<AnimTreeNodePlayAnimProceduralSmooth_Template>();
     factory.RegisterObject<AnimTreeNodePlayAnim_Template>();
+    factory.RegisterObject<AnimTreeNodePlayOnOff_Template>();
+    factory.RegisterObject<AnimTreeNodeMarchBlend_Template>();
+    factory.RegisterObject<AnimTreeNodeBranchTransition_Template>();
+    factory.RegisterObject<AnimTreeNodeRandomBranch_Template>();
+    factory.RegisterObject<AnimTreeNodeSequence_Template>();
 }
 
 void registerAnimTreeNodeInstances(ObjectFactory& factory)
@@ -86,6 +96,11 @@ void registerAnimTreeNodeInstances(ObjectFactory& factory)
     factory.RegisterObject<AnimTreeNodePlayAnimInterpolateCursor>();
     factory.RegisterObject<AnimTreeNodePlayAnimProceduralSmooth>();
     factory.RegisterObject<AnimTreeNodePlayAnim>();
+    factory.RegisterObject<AnimTreeNodePlayOnOff>();
+    factory.RegisterObject<AnimTreeNodeMarchBlend>();
+    factory.RegisterObject<AnimTreeNodeBranchTransition>();
+    factory.RegisterObject<AnimTreeNodeRandomBranch>();
+    factory.RegisterObject<AnimTreeNodeSequence>();
 }
 
 } // namespace QAN

@@ -1,34 +1,30 @@
 #include "engine/blendTree/MusicTree/MusicTree_Template.h"
 
+#include "core/memory/Memory.h"
+#include "core/serializer/CSerializerObject.h"
 #include "core/serializer/ObjectFactory.h"
-#include "engine/blendTree/BlendTree.inl"
-#include "engine/blendTree/BlendTreeTemplate.inl"
+#include "engine/blendTree/BlendTreeNodeChooseBranch.h"
+#include "engine/blendTree/MusicTree/MusicTreeNodes.h"
 
 namespace QAN
 {
 
-QAN_INSTANTIATE_BLEND_TREE_TEMPLATES(MusicTreeResult)
-QAN_INSTANTIATE_BLEND_TREE_NODES(MusicTreeResult)
+// Each music node template makes its own run-time kind.
+#define QAN_MUSIC_TREE_CREATE_NODE(Class)                                                                              \
+    BlendTreeNode<MusicTreeResult>* Class##_Template::createNode() const                                               \
+    {                                                                                                                  \
+        return new (MemoryId::mId_System) Class();                                                                     \
+    }
 
-namespace
-{
+QAN_MUSIC_TREE_CREATE_NODE(MusicTreeNode)
+QAN_MUSIC_TREE_CREATE_NODE(MusicTreeNodePlayMusic)
+QAN_MUSIC_TREE_CREATE_NODE(MusicTreeBlockRandom)
+QAN_MUSIC_TREE_CREATE_NODE(MusicTreeBlockSequence)
+QAN_MUSIC_TREE_CREATE_NODE(MusicTreeNodeComposite)
+QAN_MUSIC_TREE_CREATE_NODE(MusicTreeNodeRandom)
+QAN_MUSIC_TREE_CREATE_NODE(MusicTreeNodeSequence)
 
-BlendTreeNode<MusicTreeResult>* newGenericMusicNode()
-{
-    return new (MemoryId::mId_System) BlendTreeNodeBlend<MusicTreeResult>();
-}
-
-} // namespace
-
-BlendTreeNode<MusicTreeResult>* MusicTreeNode_Template::createNode() const
-{
-    return newGenericMusicNode();
-}
-
-BlendTreeNode<MusicTreeResult>* MusicTreeNodeComposite_Template::createNode() const
-{
-    return newGenericMusicNode();
-}
+#undef QAN_MUSIC_TREE_CREATE_NODE
 
 namespace MusicTreeTemplateImpl
 {
@@ -131,8 +127,10 @@ void MusicTreeNodeSequence_Template::SerializeImpl(CSerializerObject* serializer
     QAN_SERIALIZE_MEMBER(m_pauseInsensitiveFlags);
 }
 
+// In the order of the game's class list.
 void registerMusicTreeNodeTemplates(ObjectFactory& factory)
 {
+    factory.RegisterObject<BlendTreeNodeChooseBranch_Template<MusicTreeResult>>();
     factory.RegisterObject<MusicTreeNodePlayMusic_Template>();
     factory.RegisterObject<MusicTreeNodeSequence_Template>();
     factory.RegisterObject<MusicTreeNodeRandom_Template>();

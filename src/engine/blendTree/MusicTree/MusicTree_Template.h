@@ -51,9 +51,7 @@ class MusicTreeNode_Template : public BlendTreeNodeBlend_Template<MusicTreeResul
 public:
     void Serialize(CSerializerObject* serializer, u32 flags) override;
     void SerializeImpl(CSerializerObject* serializer, u32 flags) override;
-    // The music nodes' own run-time kinds come with the music tree; until
-    // then a music node runs as the generic node with children, which
-    // builds, binds and checks its subtree and reports itself playing.
+    // A bare music node: plays as the node with children.
     BlendTreeNode<MusicTreeResult>* createNode() const override;
 
     // Kept for the music player; the tree does not read it.
@@ -69,6 +67,7 @@ class MusicTreeNodePlayMusic_Template : public MusicTreeNode_Template
 public:
     void Serialize(CSerializerObject* serializer, u32 flags) override;
     void SerializeImpl(CSerializerObject* serializer, u32 flags) override;
+    BlendTreeNode<MusicTreeResult>* createNode() const override;
 
     StringID m_musicName;
 };
@@ -101,6 +100,7 @@ class MusicTreeBlockRandom_Template : public MusicTreeBlock_Template
 
 public:
     void Serialize(CSerializerObject* serializer, u32 flags) override;
+    BlendTreeNode<MusicTreeResult>* createNode() const override;
 };
 
 class MusicTreeBlockSequence_Template : public MusicTreeBlock_Template
@@ -110,6 +110,7 @@ class MusicTreeBlockSequence_Template : public MusicTreeBlock_Template
 
 public:
     void Serialize(CSerializerObject* serializer, u32 flags) override;
+    BlendTreeNode<MusicTreeResult>* createNode() const override;
 };
 
 // Plays its block children one after another.
@@ -121,7 +122,6 @@ class MusicTreeNodeComposite_Template : public BlendTreeNodeBlend_Template<Music
 public:
     void Serialize(CSerializerObject* serializer, u32 flags) override;
     void SerializeImpl(CSerializerObject* serializer, u32 flags) override;
-    // As the other music nodes: the generic node with children for now.
     BlendTreeNode<MusicTreeResult>* createNode() const override;
 
     u32 m_pauseInsensitiveFlags = 0;
@@ -137,6 +137,7 @@ class MusicTreeNodeRandom_Template : public MusicTreeNode_Template
 public:
     void Serialize(CSerializerObject* serializer, u32 flags) override;
     void SerializeImpl(CSerializerObject* serializer, u32 flags) override;
+    BlendTreeNode<MusicTreeResult>* createNode() const override;
 
     bbool m_looping = 1;
     u32 m_startingLeaf = 0xFFFFFFFFu;
@@ -153,6 +154,7 @@ class MusicTreeNodeSequence_Template : public MusicTreeNode_Template
 public:
     void Serialize(CSerializerObject* serializer, u32 flags) override;
     void SerializeImpl(CSerializerObject* serializer, u32 flags) override;
+    BlendTreeNode<MusicTreeResult>* createNode() const override;
 
     u32 m_startingLeaf = 0xFFFFFFFFu;
     bbool m_useIntro = 0;

@@ -1,6 +1,9 @@
 #include "engine/sound/music/MusicDescriptor.h"
 
 #include "core/file/URI.h"
+#include "core/memory/Memory.h"
+#include "engine/blendTree/MusicTree/MusicTree.h"
+#include "engine/blendTree/MusicTree/MusicTree_Template.h"
 #include "engine/resources/ResourceContainer.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/TemplateManager/TemplateObj.h"
@@ -58,6 +61,7 @@ void MusicDescriptor::holdTemplates(const ActorComponent_Template* component, co
     m_musicTreeTemplate = tree;
     m_actorTemplate = actorTemplate;
     m_actorTemplateHeld = false;
+    createMusicTree(tree);
     // Only a template the database handed out is counted there; asking for
     // one it does not hold would load a file.
     TemplateDatabase* database = TemplateDatabase::getptr();
@@ -67,8 +71,45 @@ void MusicDescriptor::holdTemplates(const ActorComponent_Template* component, co
         database->requestTemplate(actorTemplate->getFile(), TemplateDatabase::classInfoOf<TemplateObj>()) != nullptr;
 }
 
+void MusicDescriptor::createMusicTree(const MusicTree_Template* tree)
+{
+    if (m_musicTree)
+    {
+        m_musicTree->free();
+        deleteCategory(m_musicTree);
+        m_musicTree = nullptr;
+    }
+    if (!tree)
+        return;
+    m_musicTree = new (MemoryId::mId_AudioEngine) MusicTree();
+    if (!m_musicTree)
+        return;
+    m_musicTree->createFromTemplate(tree);
+    MusicTreeInitData data;
+    data.m_inputs = &m_inputList;
+    data.m_loadInPlace = 0;
+    m_musicTree->init(&data, tree);
+    // An invalid tree (an empty part list, a loop over nothing) is never
+    // updated: it would divide by zero or index past its lists.
+    m_musicTreeValid = m_musicTree->validate();
+}
+
+StringID MusicDescriptor::updateMusicTree(f32 dt)
+{
+    if (!m_musicTree || !m_musicTreeValid)
+        return StringID::Invalid;
+    m_musicTree->update(dt, m_inputList);
+    return m_musicTree->getResult().m_musicLeaf.m_partName;
+}
+
 void MusicDescriptor::destroy()
 {
+    if (m_musicTree)
+    {
+        m_musicTree->free();
+        deleteCategory(m_musicTree);
+        m_musicTree = nullptr;
+    }
     if (m_actorTemplateHeld && m_actorTemplate)
         if (TemplateDatabase* database = TemplateDatabase::getptr())
             database->releaseTemplate(m_actorTemplate->getFile());

@@ -17,6 +17,7 @@ namespace QAN
 class ActorComponent_Template;
 class MusicPart;
 class MusicPartSet_Template;
+class MusicTree;
 class MusicTree_Template;
 class ResourceContainer;
 class TemplateObj;
@@ -36,12 +37,21 @@ public:
     // entry of `inputs`, values 0.
     void init(const MusicPartSet_Template& set, const vector<Input>& inputs, u32 metronomeType,
               ResourceContainer* container);
-    // Remembers what the descriptor was built from. The actor template gets
+    // Remembers what the descriptor was built from and builds its music tree
+    // from `tree`, bound to the descriptor's inputs. The actor template gets
     // one more user in the template database while the descriptor holds it,
     // since the part resources live in its container.
     void holdTemplates(const ActorComponent_Template* component, const MusicTree_Template* tree,
                        const TemplateObj* actorTemplate);
-    // Gives the part resources and the templates back; metronome type none.
+    // The tree choosing the next part (null before holdTemplates). Nothing in
+    // the music layer updates it yet; its owner's caller does.
+    MusicTree* getMusicTree() const { return m_musicTree; }
+    // One update of the tree with the descriptor's inputs (the node to play
+    // is chosen with the tree's playNode); the part it names, the invalid
+    // name when there is no tree or it failed validation.
+    StringID updateMusicTree(f32 dt);
+    // Gives the part resources, the tree and the templates back; metronome
+    // type none.
     void destroy();
     // The first loaded part of that name, or null.
     virtual MusicPart* getMusicPart(StringID name) const;
@@ -62,6 +72,10 @@ public:
     const TemplateObj* m_actorTemplate = nullptr;
 
 private:
+    void createMusicTree(const MusicTree_Template* tree);
+
+    MusicTree* m_musicTree = nullptr;
+    bool m_musicTreeValid = false;
     // Whether the template database counted a use of the actor template for us.
     bool m_actorTemplateHeld = false;
     ResourceContainer* m_container = nullptr;

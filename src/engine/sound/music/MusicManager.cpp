@@ -242,6 +242,11 @@ void MusicManager::setDecibelVolume(u32 metronomeType, f32 dB)
 
 void MusicManager::setInput(StringID name, u32 value)
 {
+    // The registered descriptors' trees choose by these inputs even while no
+    // instance plays them; writing a value twice is harmless.
+    for (MusicDescriptor* descriptor : m_descriptors)
+        if (descriptor)
+            descriptor->setInput(name, value);
     for (MusicInstance* instance : m_usedMusicInstanceArray)
         if (MusicDescriptor* descriptor = instance->getDescriptor())
             descriptor->setInput(name, value);
