@@ -6,6 +6,8 @@
 // Seed in corpus/animation3d, written by the animation cooker from the
 // default data's demo 3D character:
 //   animcook cook a3d tools/defaultdata/demo/character3d.a3d.txt character3d.a3d
+// and still.a3d, a clip without frequency (refused): "frequency 0", "frames 0 10"
+// and one bool property keyed at 0.
 
 #include "engine/animation3D/Animation3D.h"
 

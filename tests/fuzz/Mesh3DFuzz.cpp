@@ -7,6 +7,8 @@
 // Seed in corpus/mesh3d, written by the animation cooker from the default
 // data's demo 3D character:
 //   animcook cook m3d tools/defaultdata/demo/character3d.m3d.txt character3d.m3d
+// and broken.m3d, a triangle past the one vertex (refused): "vertex 0 0 0",
+// "element 0", "triangle 3 0 0 0 0 0 0 0 0 0 0 0".
 
 #include "core/file/Path.h"
 #include "core/misc/Platform.h"

@@ -6,6 +6,8 @@
 // Seed in corpus/skeleton3d, written by the animation cooker from the
 // default data's demo 3D character:
 //   animcook cook s3d tools/defaultdata/demo/character3d.s3d.txt character3d.s3d
+// and cycle.s3d, two bones each the other's father (refused): "bone a 1",
+// "bone b 0".
 
 #include "engine/animation3D/Skeleton3D.h"
 

@@ -51,8 +51,8 @@ bool Animation3D::serializeBody(ArchiveMemory& archive)
     archive.serialize(m_StartFrame);
     archive.serialize(m_StopFrame);
     // Times are frames over the frequency: a clip without a positive one
-    // cannot be played.
-    if (archive.hasError() || m_Frequency <= 0)
+    // cannot be played, so it is never read (tools may still write one).
+    if (archive.hasError() || (archive.isReading() && m_Frequency <= 0))
         return false;
     if (!serializeAnimList(archive, m_ListBones, BoneBytes, [&](Bone& bone) {
             u32 id = bone.m_Name.getId();

@@ -2,6 +2,7 @@
 // damaged forms, and the named clip sets.
 
 #include "Anim3DTestSupport.h"
+#include "core/Log.h"
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorTestSupport.h"
 #include "engine/animation/AnimMarkerEvent.h"
@@ -148,6 +149,7 @@ TEST(Animation3D, MaxBonesTakesTheLargerOfNamesAndBlobJoints)
 
 TEST(Animation3D, DamagedFilesAreRefused)
 {
+    LogSilencer quiet;
     const std::vector<u8> good = QANTest::cook3D(Kind3D::Clip, QANTest::demo3DSource("character3d.a3d.txt"));
     // Every truncation fails, and leaves the clip empty.
     for (size_t n = 1; n < good.size(); ++n)

@@ -3,9 +3,12 @@
 // buffers are host memory), the cooked file and its damaged forms.
 
 #include "Anim3DTestSupport.h"
+#include "core/Log.h"
 #include "engine/animation3D/Mesh3DResource.h"
 #include "engine/display/VertexFormats.h"
+#include "AnimCookText.h"
 #include "core/boundingvolume/AABB3d.h"
+#include "core/misc/Platform.h"
 #include "tests/engine/display/MeshGFXAdapter.h"
 
 #include <gtest/gtest.h>
@@ -244,6 +247,7 @@ TEST_F(Mesh3DBuffers, MaterialsComeFromTheListThenTheFallbacks)
 
 TEST(Mesh3D, CookedFileRoundTripsAndDamagedOnesAreRefused)
 {
+    LogSilencer quiet;
     const std::string source = QANTest::demo3DSource("character3d.m3d.txt");
     const std::vector<u8> good = QANTest::cook3D(Kind3D::Mesh, source);
     Mesh3D mesh;

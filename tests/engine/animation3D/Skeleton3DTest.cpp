@@ -2,6 +2,7 @@
 // joint counts, the cooked file and the hierarchies that are refused.
 
 #include "Anim3DTestSupport.h"
+#include "core/Log.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,7 @@ TEST(Skeleton3D, MaxBonesAndNameLookup)
 
 TEST(Skeleton3D, HierarchiesThatAreNotAForestAreRefused)
 {
+    LogSilencer quiet;
     const struct
     {
         const char* what;
