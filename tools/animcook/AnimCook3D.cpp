@@ -1,5 +1,6 @@
 #include "AnimCook3D.h"
 
+#include "AnimCookModels.h"
 #include "AnimCookText.h"
 
 #include "core/archive/ArchiveMemory.h"
@@ -20,32 +21,7 @@ namespace QANTools
 namespace
 {
 
-using Words = std::vector<std::string>;
 using Matrix44 = SIMDSoftware::simd::Matrix44;
-
-bool eachLine(const std::string& source, std::string& error, const std::function<bool(const Words&)>& statement)
-{
-    std::istringstream in(source);
-    std::string text;
-    int line = 0;
-    while (std::getline(in, text))
-    {
-        ++line;
-        const size_t hash = text.find('#');
-        if (hash != std::string::npos)
-            text.resize(hash);
-        std::istringstream words(text);
-        Words w;
-        for (std::string word; words >> word;)
-            w.push_back(word);
-        if (!w.empty() && !statement(w))
-        {
-            error = "line " + std::to_string(line) + ": bad statement";
-            return false;
-        }
-    }
-    return true;
-}
 
 bool toS32(const std::string& word, s32& value)
 {
@@ -154,17 +130,6 @@ std::string blobText(const Animation3DBlob& blob)
     return text + "\n";
 }
 
-template <typename T>
-bool writeData(T& data, std::vector<u8>& out)
-{
-    ArchiveMemory archive(false);
-    archive.createLinker();
-    if (!data.serialize(archive, 0) || archive.hasError())
-        return false;
-    out.assign(archive.getData(), archive.getData() + archive.getSize());
-    return true;
-}
-
 template <typename T, typename Parse, typename Write>
 bool cookWith(const std::string& source, std::vector<u8>& out, std::string& error, Parse parse, Write write, const char* what)
 {
@@ -214,7 +179,7 @@ std::string enumText(u32 value, const char* const* names, u32 count)
 bool parseAnimation3D(const std::string& source, Animation3D& clip, std::string& error)
 {
     clip.clear();
-    return eachLine(source, error, [&](const Words& w) {
+    return eachStatement(source, error, [&](const Words& w) {
         const std::string& key = w[0];
         if (key == "name" && w.size() == 2)
             return toId(w[1], clip.m_Name);
@@ -258,7 +223,7 @@ bool parseAnimation3D(const std::string& source, Animation3D& clip, std::string&
 bool parseSkeleton3D(const std::string& source, Skeleton3D& skeleton, std::string& error)
 {
     skeleton.clear();
-    return eachLine(source, error, [&](const Words& w) {
+    return eachStatement(source, error, [&](const Words& w) {
         const std::string& key = w[0];
         if (key == "bone" && w.size() >= 3)
         {
@@ -293,7 +258,7 @@ bool parseSkeleton3D(const std::string& source, Skeleton3D& skeleton, std::strin
 bool parseMesh3D(const std::string& source, Mesh3D& mesh, std::string& error)
 {
     mesh.clear();
-    return eachLine(source, error, [&](const Words& w) {
+    return eachStatement(source, error, [&](const Words& w) {
         const std::string& key = w[0];
         if ((key == "vertex" || key == "normal") && w.size() == 4)
         {

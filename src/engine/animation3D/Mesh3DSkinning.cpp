@@ -243,44 +243,48 @@ void Mesh3D::MeshGenerate(QAN_Mesh& mesh, int soft)
     m_DynamicVB = dynamic;
 }
 
-void Mesh3D::MeshFillVertexBuffer(QAN_Mesh& mesh) const
+namespace
 {
-    if (!m_DynamicVB || !mesh.m_vtxBuffer || mesh.m_vtxBuffer->m_nVertex == 0)
-        return;
+// Writes the vertex buffer's vertices from the current positions: all of
+// each vertex, or only its 12 position bytes. False when there is nothing
+// to write into.
+bool writeVertices(const Mesh3D& source, QAN_Mesh& mesh, bool positionsOnly)
+{
+    if (!source.m_DynamicVB || !mesh.m_vtxBuffer || mesh.m_vtxBuffer->m_nVertex == 0)
+        return false;
     void* data = nullptr;
     mesh.LockVertexBuffer(&data);
     if (VertexPCT* out = static_cast<VertexPCT*>(data))
     {
-        const vector<Vec3d>& positions = *m_CurListVertex;
-        const u32 count = mesh.m_vtxBuffer->m_nVertex < m_listUniqueVertex.size() ? mesh.m_vtxBuffer->m_nVertex
-                                                                                    : m_listUniqueVertex.size();
+        const vector<Vec3d>& positions = *source.m_CurListVertex;
+        const vector<Mesh3D::UniqueVertex>& unique = source.m_listUniqueVertex;
+        const u32 count = mesh.m_vtxBuffer->m_nVertex < unique.size() ? mesh.m_vtxBuffer->m_nVertex : unique.size();
         for (u32 i = 0; i < count; ++i)
         {
-            const UniqueVertex& u = m_listUniqueVertex[i];
-            out[i].m_pos = positions[u.m_Vertex];
+            out[i].m_pos = positions[unique[i].m_Vertex];
+            if (positionsOnly)
+                continue;
             out[i].m_color = WhiteColor;
-            out[i].m_uv = m_ListUV1[u.m_UV];
+            out[i].m_uv = source.m_ListUV1[unique[i].m_UV];
         }
     }
+    return true;
+}
+} // namespace
+
+void Mesh3D::MeshFillVertexBuffer(QAN_Mesh& mesh) const
+{
+    if (!writeVertices(*this, mesh, false))
+        return;
     mesh.CloneSwapBuffers();
     mesh.UnlockVertexBuffer();
 }
 
 void Mesh3D::MeshFillVertexBufferPos(QAN_Mesh& mesh) const
 {
-    if (!m_DynamicVB || !mesh.m_vtxBuffer || mesh.m_vtxBuffer->m_nVertex == 0)
-        return;
-    void* data = nullptr;
-    mesh.LockVertexBuffer(&data);
-    if (VertexPCT* out = static_cast<VertexPCT*>(data))
-    {
-        const vector<Vec3d>& positions = *m_CurListVertex;
-        const u32 count = mesh.m_vtxBuffer->m_nVertex < m_listUniqueVertex.size() ? mesh.m_vtxBuffer->m_nVertex
-                                                                                    : m_listUniqueVertex.size();
-        for (u32 i = 0; i < count; ++i)
-            out[i].m_pos = positions[m_listUniqueVertex[i].m_Vertex];
-    }
-    mesh.UnlockVertexBuffer();
+    // Colours and texture coordinates written by the full fill stay.
+    if (writeVertices(*this, mesh, true))
+        mesh.UnlockVertexBuffer();
 }
 
 } // namespace QAN
