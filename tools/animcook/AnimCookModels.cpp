@@ -19,34 +19,6 @@ using namespace QAN;
 namespace
 {
 
-using Words = std::vector<std::string>;
-
-// Runs `statement` on the words of every non-empty line; the error names the
-// line.
-bool eachStatement(const std::string& source, std::string& error, const std::function<bool(const Words&)>& statement)
-{
-    std::istringstream in(source);
-    std::string text;
-    int line = 0;
-    while (std::getline(in, text))
-    {
-        ++line;
-        const size_t hash = text.find('#');
-        if (hash != std::string::npos)
-            text.resize(hash);
-        std::istringstream words(text);
-        Words w;
-        for (std::string word; words >> word;)
-            w.push_back(word);
-        if (!w.empty() && !statement(w))
-        {
-            error = "line " + std::to_string(line) + ": " + (error.empty() ? "bad statement" : error);
-            return false;
-        }
-    }
-    return true;
-}
-
 bool floatWords(const Words& w, size_t from, size_t count, f32* out)
 {
     if (w.size() < from + count)
@@ -269,18 +241,31 @@ std::string bonesText(const vector<AnimBone>& bones, const vector<AnimBoneDyn>& 
     return s;
 }
 
-template <typename T>
-bool writeData(T& data, std::vector<u8>& out)
+} // namespace
+
+bool eachStatement(const std::string& source, std::string& error, const std::function<bool(const Words&)>& statement)
 {
-    ArchiveMemory archive(false);
-    archive.createLinker();
-    if (!data.serialize(archive, 0) || archive.hasError())
-        return false;
-    out.assign(archive.getData(), archive.getData() + archive.getSize());
+    std::istringstream in(source);
+    std::string text;
+    int line = 0;
+    while (std::getline(in, text))
+    {
+        ++line;
+        const size_t hash = text.find('#');
+        if (hash != std::string::npos)
+            text.resize(hash);
+        std::istringstream words(text);
+        Words w;
+        for (std::string word; words >> word;)
+            w.push_back(word);
+        if (!w.empty() && !statement(w))
+        {
+            error = "line " + std::to_string(line) + ": " + (error.empty() ? "bad statement" : error);
+            return false;
+        }
+    }
     return true;
 }
-
-} // namespace
 
 bool parseSkeleton(const std::string& source, AnimSkeleton& skeleton, std::string& error)
 {

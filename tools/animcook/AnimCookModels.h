@@ -1,6 +1,9 @@
 #pragma once
 
 #include "core/Types.h"
+#include "core/archive/ArchiveMemory.h"
+
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -48,6 +51,24 @@ class AnimSkeleton;
 // Dumps (describe*) cook back to the same bytes.
 namespace QANTools
 {
+
+using Words = std::vector<std::string>;
+
+// Runs `statement` on the words of every non-empty line ('#' starts a
+// comment); the error names the line.
+bool eachStatement(const std::string& source, std::string& error, const std::function<bool(const Words&)>& statement);
+
+// The engine's writer of a cooked data class, over a fresh archive.
+template <typename T>
+bool writeData(T& data, std::vector<u8>& out)
+{
+    QAN::ArchiveMemory archive(false);
+    archive.createLinker();
+    if (!data.serialize(archive, 0) || archive.hasError())
+        return false;
+    out.assign(archive.getData(), archive.getData() + archive.getSize());
+    return true;
+}
 
 bool cookSkeleton(const std::string& source, std::vector<u8>& out, std::string& error);
 bool cookPatchBank(const std::string& source, std::vector<u8>& out, std::string& error);

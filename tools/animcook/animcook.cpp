@@ -1,15 +1,20 @@
 // animcook: animation files from readable sources, and back.
 //   animcook cook anm SOURCE OUT [--lzo]   a track (--lzo: compressed keys)
 //   animcook cook skl|pbk|amv SOURCE OUT   a skeleton, patch bank, baked mesh
+//   animcook cook a3d|s3d|m3d SOURCE OUT   a 3D clip, skeleton, mesh
 //   animcook dump FILE                     the source form of any of them
 
 #include "AnimCook.h"
+#include "AnimCook3D.h"
 #include "AnimCookModels.h"
 
 #include "engine/animation/AnimMeshVertex.h"
 #include "engine/animation/AnimPatchBank.h"
 #include "engine/animation/AnimSkeleton.h"
 #include "engine/animation/AnimTrack.h"
+#include "engine/animation3D/Animation3D.h"
+#include "engine/animation3D/Mesh3D.h"
+#include "engine/animation3D/Skeleton3D.h"
 
 #include "tools/common/ToolFiles.h"
 
@@ -23,7 +28,7 @@ namespace
 int usage()
 {
     std::fprintf(stderr, "usage: animcook cook anm SOURCE OUT [--lzo]\n"
-                         "       animcook cook skl|pbk|amv SOURCE OUT\n"
+                         "       animcook cook skl|pbk|amv|a3d|s3d|m3d SOURCE OUT\n"
                          "       animcook dump FILE\n");
     return 2;
 }
@@ -36,6 +41,12 @@ bool cook(const std::string& kind, const std::string& source, bool lzo, std::vec
         return QANTools::cookSkeleton(source, out, error);
     if (kind == "pbk")
         return QANTools::cookPatchBank(source, out, error);
+    if (kind == "a3d")
+        return QANTools::cookAnimation3D(source, out, error);
+    if (kind == "s3d")
+        return QANTools::cookSkeleton3D(source, out, error);
+    if (kind == "m3d")
+        return QANTools::cookMesh3D(source, out, error);
     return QANTools::cookMeshVertex(source, out, error);
 }
 
@@ -82,6 +93,30 @@ bool dump(const std::string& input, std::string& text)
         text = QANTools::describeMeshVertex(mesh);
         return true;
     }
+    case QAN::Animation3D::Version:
+    {
+        QAN::Animation3D clip;
+        if (!clip.readFromMemory(data, size, 0))
+            return false;
+        text = QANTools::describeAnimation3D(clip);
+        return true;
+    }
+    case QAN::Skeleton3D::Version:
+    {
+        QAN::Skeleton3D skeleton;
+        if (!skeleton.readFromMemory(data, size, 0))
+            return false;
+        text = QANTools::describeSkeleton3D(skeleton);
+        return true;
+    }
+    case QAN::Mesh3D::Version:
+    {
+        QAN::Mesh3D mesh;
+        if (!mesh.readFromMemory(data, size, 0))
+            return false;
+        text = QANTools::describeMesh3D(mesh);
+        return true;
+    }
     default:
         return false;
     }
@@ -100,7 +135,8 @@ int main(int argc, char** argv)
             return usage();
         const std::string kind = argv[2];
         const bool lzo = argc == 6 && kind == "anm" && std::strcmp(argv[5], "--lzo") == 0;
-        if ((argc != 5 && !lzo) || (kind != "anm" && kind != "skl" && kind != "pbk" && kind != "amv"))
+        if ((argc != 5 && !lzo) || (kind != "anm" && kind != "skl" && kind != "pbk" && kind != "amv" && kind != "a3d" &&
+                                  kind != "s3d" && kind != "m3d"))
             return usage();
         std::string source;
         if (!QANTools::readWholeFile(argv[3], source))

@@ -6,6 +6,9 @@
 #include "engine/animation/AnimPatchBankResource.h"
 #include "engine/animation/AnimSkeleton.h"
 #include "engine/animation/AnimSkeletonResource.h"
+#include "engine/animation3D/Animation3DResource.h"
+#include "engine/animation3D/Mesh3DResource.h"
+#include "engine/animation3D/Skeleton3DResource.h"
 #include "engine/animation/AnimTrackResource.h"
 #include "engine/resources/ResourceLoader.h"
 
@@ -347,6 +350,9 @@ void AnimManager::registerResourceClasses()
     ResourceLoader::registerCreator(ResourceType_AnimSkeleton, &AnimSkeletonResource::create);
     ResourceLoader::registerCreator(ResourceType_AnimPatchBank, &AnimPatchBankResource::create);
     ResourceLoader::registerCreator(ResourceType_AnimMeshVertex, &AnimMeshVertexResource::create);
+    ResourceLoader::registerCreator(ResourceType_Mesh3D, &Mesh3DResource::create);
+    ResourceLoader::registerCreator(ResourceType_Skeleton3D, &Skeleton3DResource::create);
+    ResourceLoader::registerCreator(ResourceType_Animation3D, &Animation3DResource::create);
 }
 
 void AnimManager::AnimMeshVertexDraw(View& view)

@@ -5,6 +5,7 @@
 // resource manager's loader thread.
 
 #include "AnimCook.h"
+#include "AnimCook3D.h"
 #include "AnimModelTestSupport.h"
 #include "AnimTestSupport.h"
 #include "adapters/FileManager_QAN/WII/FileManager_QAN_WII.h"
@@ -86,6 +87,15 @@ private:
             {"idle.anm.ckd", QANTest::cookAnim(QANTest::demoSource("idle.anm.txt"))},
             {"wave.anm.ckd", QANTest::cookAnim(QANTest::demoSource("wave.anm.txt"), true)},
             {"empty.skl.ckd", {}},
+            {"character3d.s3d.ckd", cook3D(&QANTools::cookSkeleton3D, "character3d.s3d.txt")},
+            {"character3d.m3d.ckd", cook3D(&QANTools::cookMesh3D, "character3d.m3d.txt")},
+            {"character3d.a3d.ckd", cook3D(&QANTools::cookAnimation3D, "character3d.a3d.txt")},
+            // Damaged 3D files: a father cycle, a clip without frequency, a
+            // triangle past the vertices.
+            {"cycle.s3d.ckd", cook3DText(&QANTools::cookSkeleton3D, "bone a 1\nbone b 0\n")},
+            {"still.a3d.ckd", cook3DText(&QANTools::cookAnimation3D, "frequency 0\nframes 0 10\n")},
+            {"broken.m3d.ckd", cook3DText(&QANTools::cookMesh3D, "vertex 0 0 0\nelement 0\n"
+                                                                 "triangle 3 0 0 0 0 0 0 0 0 0 0 0\n")},
         };
         for (const auto& file : files)
             m_work.write(std::string("demo/") + file.name, file.bytes);
@@ -95,6 +105,16 @@ private:
         ok = QANTest::runBundlePack({"pack", m_work.path() + "/demo", m_data.path() + "/demo_wii.ipk", "--prefix=" + cooked})
              == 0;
     }
+    using Cook3D = bool (*)(const std::string&, std::vector<u8>&, std::string&);
+    static std::vector<u8> cook3DText(Cook3D cook, const std::string& source)
+    {
+        std::vector<u8> out;
+        std::string error;
+        EXPECT_TRUE(cook(source, out, error)) << error;
+        return out;
+    }
+    static std::vector<u8> cook3D(Cook3D cook, const char* name) { return cook3DText(cook, QANTest::demoSource(name)); }
+
     QANTest::TempDirectory m_work;
     QANTest::TempDirectory m_data;
 };
