@@ -61,7 +61,8 @@ void GameInterface::fillEngineComponents()
 
 void GameInterface::fillEngineTemplateComponents()
 {
-    // Their place: TextureGraphicComponent_Template, Mesh3DComponent_Template, TextureGraphicComponent2D_Template.
+    m_componentsFactory.RegisterObject<TextureGraphicComponent_Template>();
+    // Their place: Mesh3DComponent_Template, TextureGraphicComponent2D_Template.
     m_componentsFactory.RegisterObject<AnimMeshVertexComponent_Template>();
     m_componentsFactory.RegisterObject<AFXPostProcessComponent_Template>();
     // Their place: MaterialGraphicComponent_Template, TexturePatcherComponent_Template.
