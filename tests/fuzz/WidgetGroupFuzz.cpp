@@ -1,10 +1,11 @@
 // Fuzz entry point of widget group and button data: the first byte picks
 // what the rest is read as (0 widget group, 1 menu widget, 2 change-page
-// button, 3 element template, 4 widget group template), in the instance form
-// the actor's scene carries. Whatever the bytes, the read stays inside them
-// and either ends in the serializer's sticky error or gives an object whose
-// counts and enumerations are in range; a read menu widget then builds its
-// states and answers a press and a release without leaving its machine.
+// button, 3 element template, 4 widget group template, 5 pictogram lane), in
+// the instance form the actor's scene carries. Whatever the bytes, the read
+// stays inside them and either ends in the serializer's sticky error or gives
+// an object whose counts and enumerations are in range (a pictogram lane's
+// placement finite); a read menu widget then builds its states and answers a
+// press and a release without leaving its machine.
 //
 // The seed corpus is written by the serializer's own write direction: build
 // this file with -DQK_WIDGET_GROUP_FUZZ_SEED_WRITER against the libraries the
@@ -13,10 +14,12 @@
 
 #include "QK/gameplay/components/UI/QK_UIWidgetElement.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_ChangePage.h"
+#include "QK/gameplay/components/picto/QK_PictoTimeline.h"
 #include "core/Log.h"
 #include "engine/picking/Pickable.h"
 #include "FuzzSerializable.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -57,6 +60,17 @@ void checkMenu(QK_UIWidgetGroupMenu& menu)
         abort();
 }
 
+void checkLane(const QK_PictoTimeline& lane)
+{
+    checkGroup(lane);
+    bool finite = std::isfinite(lane.m_pictoScale.m_x) && std::isfinite(lane.m_pictoScale.m_y);
+    for (u32 i = 0; i < QK_PictoTimeline::LAYOUT_COUNT; ++i)
+        for (const Vec3d* v : {&lane.m_relativeStartingPosition[i], &lane.m_shiftingPosition[i]})
+            finite = finite && std::isfinite(v->m_x) && std::isfinite(v->m_y) && std::isfinite(v->m_z);
+    if (!finite)
+        abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -65,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     LogSilencer quiet;
     const u32 rest = u32(size - 1);
-    switch (data[0] % 5)
+    switch (data[0] % 6)
     {
     case 0:
     {
@@ -92,6 +106,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         QK_UIWidgetElement_Template element;
         QANFuzz::readSerializableInto(element, data + 1, rest);
+        break;
+    }
+    case 5:
+    {
+        QK_PictoTimeline lane;
+        if (readInstance(lane, data + 1, rest))
+            checkLane(lane);
         break;
     }
     default:
@@ -163,11 +184,16 @@ int main(int argc, char** argv)
     element.m_triggerInterface.push_back(UITriggerInterface{StringID("OVER"), StringID("glow")});
     QK_UIWidgetGroup_Template t;
     t.m_modeType = UIWIDGETGROUP_TYPE_BATTLE;
+    QK_PictoTimeline lane;
+    lane.m_relativeStartingPosition[0] = Vec3d(800.0f, 0.0f, 0.0f);
+    lane.m_shiftingPosition[5] = Vec3d(-120.0f, 40.0f, 0.0f);
+    lane.m_pictoScale = Vec2d(96.0f, 96.0f);
     const u32 copy = CSerializerObject::Flags_ArchiveCopy;
     const bool ok = seed(dir, "group", 0, group, copy) && seed(dir, "menu", 1, menu, copy) &&
                     seed(dir, "change_page", 2, button, copy) &&
                     seed(dir, "element_template", 3, element, CSerializerObject::Flags_Template) &&
-                    seed(dir, "group_template", 4, t, CSerializerObject::Flags_Template);
+                    seed(dir, "group_template", 4, t, CSerializerObject::Flags_Template) &&
+                    seed(dir, "picto_timeline", 5, lane, copy);
     return ok ? 0 : 1;
 }
 #endif

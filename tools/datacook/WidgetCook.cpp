@@ -3,6 +3,7 @@
 #include "core/container/vector.h"
 #include "core/file/Path.h"
 #include "core/math/vec2d.h"
+#include "core/math/vec3d.h"
 #include "core/memory/Memory.h"
 #include "core/object/ClassCRC.h"
 #include "core/serializer/CSerializerObject.h"
@@ -27,13 +28,17 @@ namespace Cooked
 
 inline constexpr const char* kTemplateNames[] = {
         "QK_UIWidgetGroup_Template", "QK_UIWidgetGroupHUD_Template", "QK_UIWidgetGroupMenu_Template",
-        "QK_UIWidgetGroupMenu_ChangePage_Template", "QK_UIWidgetGroupMenu_Button_Home_Template"};
+        "QK_UIWidgetGroupMenu_ChangePage_Template", "QK_UIWidgetGroupMenu_Button_Home_Template",
+        "QK_PictoTimeline_Template", "QK_UIWidgetGroupHUD_Lyrics_Template"};
 // The instance classes, in the same order; their level: 0 widget group,
 // 1 menu widget, 2 change-page widget.
 inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidgetGroupHUD", "QK_UIWidgetGroupMenu",
                                                  "QK_UIWidgetGroupMenu_ChangePage",
-                                                 "QK_UIWidgetGroupMenu_Button_Home"};
-inline constexpr int kLevels[] = {0, 0, 1, 2, 2};
+                                                 "QK_UIWidgetGroupMenu_Button_Home", "QK_PictoTimeline",
+                                                 "QK_UIWidgetGroupHUD_Lyrics"};
+// 3: the pictogram timeline, a HUD group with its lane placement.
+inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0};
+inline constexpr int kPictoLevel = 3;
 
 // What every widget template holds: the HUD's game-mode context.
 class CookedWidgetTemplateBase : public QAN::ActorComponent_Template
@@ -109,6 +114,19 @@ public:
 
 QAN_IMPLEMENT_CREATION(CookedElementTemplate, mId_Serialization)
 
+// A pictogram: an element whose template adds nothing of its own.
+class CookedPictoTemplate : public CookedElementTemplate
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI_CRC(CookedPictoTemplate, CookedElementTemplate,
+                                      QAN::classCRC("QK_PictoComponent_Template"))
+    QAN_DECLARE_CREATION()
+
+public:
+    u32 getComponentClassCRC() const override { return QAN::classCRC("QK_PictoComponent"); }
+};
+
+QAN_IMPLEMENT_CREATION(CookedPictoTemplate, mId_Serialization)
+
 struct CookedElementDesc
 {
     QAN_DECLARE_SERIALIZE()
@@ -175,6 +193,18 @@ public:
             QAN_SERIALIZE_CONTAINER(m_elementsList);
         }
         serializer->closeCondition();
+        if (m_level == kPictoLevel)
+        {
+            // Layouts 1 to 4 and 6 coaches: the five-coach one is not cooked.
+            serializer->endParentSerialize();
+            for (QAN::Vec3d& v : m_relativeStartingPosition)
+                QAN_SERIALIZE_MEMBER(v);
+            for (QAN::Vec3d& v : m_shiftingPosition)
+                QAN_SERIALIZE_MEMBER(v);
+            QAN_SERIALIZE_MEMBER(m_pictoTrackOffset);
+            QAN_SERIALIZE_MEMBER(m_pictoScale);
+            return;
+        }
         if (m_level >= 1)
         {
             serializer->endParentSerialize();
@@ -218,6 +248,10 @@ public:
     QAN::Vec2d m_magnetismOffset = QAN::Vec2d(0.0f, 0.0f);
     QAN::String8 m_connectionID = QAN::String8("next");
     s32 m_isBack = 0;
+    QAN::Vec3d m_relativeStartingPosition[5] = {};
+    QAN::Vec3d m_shiftingPosition[5] = {};
+    s32 m_pictoTrackOffset = 8;
+    QAN::Vec2d m_pictoScale = QAN::Vec2d(0.0f, 0.0f);
 };
 
 template <int N>
@@ -248,6 +282,10 @@ CookedWidgetBase* newWidget(const std::string& name)
         return new (QAN::MemoryId::mId_Serialization) CookedWidget<3>();
     if (name == kInstanceNames[4])
         return new (QAN::MemoryId::mId_Serialization) CookedWidget<4>();
+    if (name == kInstanceNames[5])
+        return new (QAN::MemoryId::mId_Serialization) CookedWidget<5>();
+    if (name == kInstanceNames[6])
+        return new (QAN::MemoryId::mId_Serialization) CookedWidget<6>();
     return nullptr;
 }
 
@@ -298,6 +336,40 @@ bool split(const std::string& word, std::string& key, std::string& value)
     return true;
 }
 
+bool toVec3(const std::string& text, QAN::Vec3d& v)
+{
+    char* end = nullptr;
+    const char* at = text.c_str();
+    f32* fields[] = {&v.m_x, &v.m_y, &v.m_z};
+    for (int i = 0; i < 3; ++i)
+    {
+        *fields[i] = std::strtof(at, &end);
+        if (end == at || *end != (i < 2 ? ',' : 0))
+            return false;
+        at = end + 1;
+    }
+    return true;
+}
+
+// start<coaches>=x,y,z and shift<coaches>=x,y,z for 1, 2, 3, 4 and 6
+// coaches; offset=<beats>; scale=<x>,<y>.
+bool pictoOption(const std::string& key, const std::string& value, CookedWidgetBase& w)
+{
+    static const char* const kLayouts[] = {"1", "2", "3", "4", "6"};
+    for (int i = 0; i < 5; ++i)
+    {
+        if (key == std::string("start") + kLayouts[i])
+            return toVec3(value, w.m_relativeStartingPosition[i]);
+        if (key == std::string("shift") + kLayouts[i])
+            return toVec3(value, w.m_shiftingPosition[i]);
+    }
+    if (key == "offset")
+        return toInt(value, -1000, 1000, w.m_pictoTrackOffset);
+    if (key == "scale")
+        return toVec2(value, w.m_pictoScale.m_x, w.m_pictoScale.m_y);
+    return false;
+}
+
 bool widgetOption(const std::string& key, const std::string& value, CookedWidgetBase& w)
 {
     s32 n = 0;
@@ -305,6 +377,8 @@ bool widgetOption(const std::string& key, const std::string& value, CookedWidget
         return w.m_text = spaced(value), true;
     if (key == "loc")
         return toInt(value, 0, 0x7FFFFFFF, n) && (w.m_locId = QAN::LocalisationId(u32(n)), true);
+    if (w.m_level == kPictoLevel)
+        return pictoOption(key, value, w);
     if (w.m_level < 1)
         return false;
     if (key == "state")
@@ -371,7 +445,10 @@ void registerTemplates(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedWidgetTemplate<2>>();
     factory.RegisterObject<CookedWidgetTemplate<3>>();
     factory.RegisterObject<CookedWidgetTemplate<4>>();
+    factory.RegisterObject<CookedWidgetTemplate<5>>();
+    factory.RegisterObject<CookedWidgetTemplate<6>>();
     factory.RegisterObject<CookedElementTemplate>();
+    factory.RegisterObject<CookedPictoTemplate>();
 }
 
 void registerComponents(QAN::ObjectFactory& factory)
@@ -381,6 +458,8 @@ void registerComponents(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedWidget<2>>();
     factory.RegisterObject<CookedWidget<3>>();
     factory.RegisterObject<CookedWidget<4>>();
+    factory.RegisterObject<CookedWidget<5>>();
+    factory.RegisterObject<CookedWidget<6>>();
 }
 
 bool templateOption(const std::string& key, const std::string& value, QAN::ActorComponent_Template& component,

@@ -10,18 +10,22 @@
 // In an actor template:
 //   component QK_UIWidgetGroup_Template|QK_UIWidgetGroupHUD_Template|
 //             QK_UIWidgetGroupMenu_Template|QK_UIWidgetGroupMenu_ChangePage_Template|
-//             QK_UIWidgetGroupMenu_Button_Home_Template [mode=-1..5]
-//   component QK_UIWidgetElement_Template
+//             QK_UIWidgetGroupMenu_Button_Home_Template|QK_PictoTimeline_Template|
+//             QK_UIWidgetGroupHUD_Lyrics_Template [mode=-1..5]
+//   component QK_UIWidgetElement_Template|QK_PictoComponent_Template
 //   trigger <trigger id> <animation id>    one entry of the element above
 //
 // In a scene, after an 'actor' line:
 //   widget <QK_UIWidgetGroup|QK_UIWidgetGroupHUD|QK_UIWidgetGroupMenu|
-//           QK_UIWidgetGroupMenu_ChangePage|QK_UIWidgetGroupMenu_Button_Home>
+//           QK_UIWidgetGroupMenu_ChangePage|QK_UIWidgetGroupMenu_Button_Home|QK_PictoTimeline|
+//           QK_UIWidgetGroupHUD_Lyrics>
 //          [text=<text, '_' for a space>] [loc=<id>]
 //          menu widgets: [state=0..6] [box=<w>,<h>] [boxOffset=<x>,<y>]
 //          [cursor=0..5] [dpad=0|1] [left=|right=|up=|down=<actor name>]
 //          [tag=<text>] [userData=<text>] [magnetic=0|1] [magnetism=<x>,<y>]
 //          change-page widgets: [connection=<name>] [back=0|1]
+//          QK_PictoTimeline: [start<n>=<x>,<y>,<z>] [shift<n>=<x>,<y>,<z>]
+//          for n = 1, 2, 3, 4, 6 coaches; [offset=<beats>] [scale=<x>,<y>]
 //   element path=<actor file> [name=<text>] [flag=<text>] [parent=<index>]
 //          [bind=parent|child|combine]     one element of the widget above
 

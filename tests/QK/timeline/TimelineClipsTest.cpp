@@ -5,7 +5,7 @@
 #include "QK/gameplay/Managers/Timeline/MoveClip.h"
 #include "QK/gameplay/Managers/Timeline/PictoClip.h"
 #include "QK/gameplay/Managers/Timeline/QK_Timeline_Template.h"
-#include "QK/gameplay/components/UI/QK_PictoComponent.h"
+#include "QK/gameplay/components/picto/QK_PictoComponent.h"
 #include "core/math/vec3d.h"
 #include "core/memory/Memory.h"
 #include "core/object/ObjectRef.h"

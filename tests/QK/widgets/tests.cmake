@@ -1,10 +1,12 @@
 # Widget groups, menu widgets, buttons, checkboxes, radio groups and pages: state machines on bare actors under
 # a page, and element spawning on a real world manager over templates the
-# data cooker wrote.
+# data cooker wrote; the pictogram lane and its pictograms on the music's time.
 list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/QK_UIWidgetGroupMenuTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_UIWidgetGroupTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_UIPageTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_UICheckboxTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_PictoTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_LyricsTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/engine/actors/ActorTestSupport.cpp
 )

@@ -30,7 +30,9 @@
 #include "QK/gameplay/Managers/Timeline/QK_TimelineManager.h"
 #include "QK/gameplay/Managers/Timeline/QK_Timeline_Component.h"
 #include "QK/gameplay/Managers/Timeline/QK_Timeline_Template.h"
-#include "QK/gameplay/components/UI/QK_PictoComponent.h"
+#include "QK/gameplay/components/picto/QK_PictoComponent.h"
+#include "QK/gameplay/components/picto/QK_PictoTimeline.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Lyrics.h"
 #include "QK/gameplay/components/UI/QK_RegistrationComponent.h"
 #include "QK/gameplay/components/UI/QK_UIArrowCursorHelper.h"
 #include "QK/gameplay/components/UI/QK_UICursorHandler.h"
@@ -320,7 +322,7 @@ void QK_GameInterface::fillActorComponentFactory()
 {
     // Their place: QK_FixedCameraComponent, QK_AutoStartMusicComponent.
     m_ActorComponentsFactory.RegisterObject<QK_PictoComponent>();
-    // Their place: QK_PictoTimeline.
+    m_ActorComponentsFactory.RegisterObject<QK_PictoTimeline>();
     m_ActorComponentsFactory.RegisterObject<QK_Timeline_Component>();
     // Their place: QK_GoldMoveComponent, QK_PIPComponent.
     m_ActorComponentsFactory.RegisterObject<QK_BlockFlowComponent>();
@@ -334,8 +336,9 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroup>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupHUD>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupHUD_Player>();
-    // Their place: QK_UIWidgetGroupHUD_Raceline, QK_UIWidgetGroupHUD_SweatCounter, QK_UIWidgetGroupHUD_SweatTimer,
-    // QK_UIWidgetGroupHUD_Lyrics, QK_UIWidgetGroupHUD_Vumeter, QK_UIWidgetGroupHUD_LyricsScoreFeedback,
+    // Their place: QK_UIWidgetGroupHUD_Raceline, QK_UIWidgetGroupHUD_SweatCounter, QK_UIWidgetGroupHUD_SweatTimer.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupHUD_Lyrics>();
+    // Their place: QK_UIWidgetGroupHUD_Vumeter, QK_UIWidgetGroupHUD_LyricsScoreFeedback,
     // QK_UIWidgetGroupHUD_PauseIcon, QK_UIWidgetGroupHUD_AutodancePIP, QK_UIWidgetGroupHUD_AutodanceRecorder,
     // QK_UIWidgetGroupHUD_LifeGauge, QK_UIWidgetGroupHUD_Battle.
     m_ActorComponentsFactory.RegisterObject<QK_UIPage>();
@@ -398,7 +401,7 @@ void QK_GameInterface::fillTemplateComponentsFactory()
 {
     // Their place: QK_FixedCameraComponent_Template, QK_AutoStartMusicComponent_Template.
     m_componentsFactory.RegisterObject<QK_PictoComponent_Template>();
-    // Their place: QK_PictoTimeline_Template.
+    m_componentsFactory.RegisterObject<QK_PictoTimeline_Template>();
     m_componentsFactory.RegisterObject<QK_Timeline_Template>();
     // Their place: QK_GoldMoveComponent_Template, QK_PIPComponent_Template.
     m_componentsFactory.RegisterObject<QK_BlockFlowTemplate>();
@@ -413,8 +416,9 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupHUD_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupHUD_Player_Template>();
     // Their place: QK_UIWidgetGroupHUD_Raceline_Template,
-    // QK_UIWidgetGroupHUD_SweatCounter_Template, QK_UIWidgetGroupHUD_SweatTimer_Template,
-    // QK_UIWidgetGroupHUD_Lyrics_Template, QK_UIWidgetGroupHUD_Vumeter_Template,
+    // QK_UIWidgetGroupHUD_SweatCounter_Template, QK_UIWidgetGroupHUD_SweatTimer_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupHUD_Lyrics_Template>();
+    // Their place: QK_UIWidgetGroupHUD_Vumeter_Template,
     // QK_UIWidgetGroupHUD_LyricsScoreFeedback_Template, QK_UIWidgetGroupHUD_PauseIcon_Template,
     // QK_UIWidgetGroupHUD_LifeGauge_Template, QK_UIWidgetGroupHUD_Battle_Template.
     m_componentsFactory.RegisterObject<QK_UIPage_Template>();

@@ -1,7 +1,8 @@
 #include "QK/gameplay/Managers/Timeline/PictoClip.h"
 
-#include "QK/gameplay/components/UI/QK_PictoComponent.h"
 #include "core/memory/Memory.h"
+#include "core/object/ClassCRC.h"
+#include "core/serializer/ObjectFactory.h"
 #include "core/serializer/CSerializerObjectBinary.h"
 #include "engine/actors/Actor.h"
 #include "engine/actors/components/texturegraphiccomponent.h"
@@ -36,9 +37,15 @@ const char* PictoClip::actorTemplatePathFor(u32 nbCoachs)
 
 bool PictoClip::buildActorArchive(u32 nbCoachs)
 {
+    // The pictogram behaviour belongs to the HUD, above the timeline: it is
+    // made by its published class.
+    const ObjectFactory* components = ActorComponent::getComponentsFactory();
+    ActorComponent* picto =
+            components ? components->CreateObject<ActorComponent>(classCRC("QK_PictoComponent")) : nullptr;
+    if (!picto)
+        return false;
     Actor* actor = new (MemoryId::mId_Gameplay) Actor();
     actor->setTemplatePath(Path(actorTemplatePathFor(nbCoachs)));
-    QK_PictoComponent* picto = new (MemoryId::mId_Gameplay) QK_PictoComponent();
     TextureGraphicComponent* texture = new (MemoryId::mId_Gameplay) TextureGraphicComponent();
     texture->setTextureFile(m_texturePath);
     texture->m_disableLight = 0;
@@ -81,8 +88,13 @@ void PictoClip::spawnActor(const ObjectRef& sceneRef, const Vec3d& position, u32
     info.m_sceneRef = sceneRef;
     info.m_archive = m_actorArchive;
     info.m_init = true;
-    m_actor = worlds->spawnActor(info);
-    m_actorRef = m_actor ? ActorRef(m_actor->getRef()) : ActorRef();
+    attachActor(worlds->spawnActor(info));
+}
+
+void PictoClip::attachActor(Actor* actor)
+{
+    m_actor = actor;
+    m_actorRef = actor ? ActorRef(actor->getRef()) : ActorRef();
     m_currentState = TimelineClipState_ResourceLoadRequested;
 }
 

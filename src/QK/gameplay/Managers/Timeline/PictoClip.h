@@ -39,6 +39,9 @@ public:
     // Spawns the pictogram's actor into the scene; nothing without a picture,
     // a valid scene or a world manager.
     void spawnActor(const ObjectRef& sceneRef, const Vec3d& position, u32 nbCoachs);
+    // The clip's actor from now on (null for none), loading until
+    // checkLoaded sees it loaded.
+    void attachActor(Actor* actor);
     void unSpawnActor();
     // True when the clip can be shown. A requested actor that never came or
     // is already gone takes the clip back to unloaded (false).
