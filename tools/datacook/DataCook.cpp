@@ -778,18 +778,6 @@ bool componentOption(const std::string& key, const std::string& value, QAN::Acto
                                        : nullptr;
         return field && (*field = flag ? 1 : 0, true);
     }
-    if (auto* picture = dynamic_cast<QAN::TextureGraphicComponent_Template*>(&component))
-    {
-        // size=<w>,<h> (before the actor's scale), draw2D=0|1
-        if (key == "size")
-        {
-            const size_t comma = value.find(',');
-            return comma != std::string::npos && parseFloat(value.substr(0, comma), picture->m_size.m_x) &&
-                   parseFloat(value.substr(comma + 1), picture->m_size.m_y);
-        }
-        bbool flag = 0;
-        return key == "draw2D" && parseFlag(value, flag) && (picture->m_draw2D = flag ? 1 : 0, true);
-    }
     if (auto* virtualLink = dynamic_cast<QAN::VirtualLinkComponent_Template*>(&component))
     {
         if (key == "channel")
@@ -1805,7 +1793,6 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     componentTemplates.RegisterObject<QAN::MusicTrackComponent_Template>();
     componentTemplates.RegisterObject<QAN::VexoComponent_Template>();
     componentTemplates.RegisterObject<QAN::VexoTextureGraphicComponent_Template>();
-    componentTemplates.RegisterObject<QAN::TextureGraphicComponent_Template>();
     componentTemplates.RegisterObject<CookedAvatarDesc>();
     componentTemplates.RegisterObject<CookedSongDesc>();
     componentTemplates.RegisterObject<CookedSongDatabase>();
