@@ -11,6 +11,7 @@
 #include "engine/scene/WorldUpdate.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/sound/musictrack/MusicTrackManager.h"
+\n#include <cmath>
 
 namespace QAN
 {
@@ -136,10 +137,7 @@ void QK_PictoComponent::Update(f32 /*dt*/)
         return;
     f32 h = 0.0f;
     if (picture)
-    {
-        picture->updateAABB();
-        h = picture->getVisualAABB().getHeight() * 0.5f;
-    }
+        h = std::fabs(picture->getQuad().m_size.m_y) * 0.5f;
     const Vec3d lift(0.0f, -h, 0.0f);
     const Vec3d start = m_pictoTimeline->getStartBound() + lift;
     const Vec3d end = m_pictoTimeline->getStopBound() + lift;
