@@ -11,7 +11,8 @@
 #include "engine/scene/WorldUpdate.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/sound/musictrack/MusicTrackManager.h"
-\n#include <cmath>
+
+#include <cmath>
 
 namespace QAN
 {
