@@ -137,7 +137,8 @@ void QK_PictoComponent::Update(f32 /*dt*/)
     if (!m_pictoTimeline || !m_actor)
         return;
     f32 h = 0.0f;
-    if (picture)
+    // Lifted by half the picture's height, once it has one to draw.
+    if (picture && picture->getTextureTemplate())
         h = std::fabs(picture->getQuad().m_size.m_y) * 0.5f;
     const Vec3d lift(0.0f, -h, 0.0f);
     const Vec3d start = m_pictoTimeline->getStartBound() + lift;
