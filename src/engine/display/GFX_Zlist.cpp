@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 namespace QAN
 {
@@ -23,7 +22,7 @@ bool nodeBefore(const ZList_Node<T>& a, const ZList_Node<T>& b)
         return bNan;
     if (!aNan && a.m_depth != b.m_depth)
         return a.m_depth < b.m_depth;
-    return std::greater<const T*>()(a.m_primitive, b.m_primitive);
+    return a.m_order < b.m_order;
 }
 } // namespace ZlistSort
 

@@ -12,6 +12,8 @@ struct ZList_Node
 {
     T* m_primitive = nullptr;
     f32 m_depth = 0.0f;
+    // Position in the list when added: breaks ties between equal depths.
+    u32 m_order = 0;
 };
 
 // A frame's list of items of one view. Storage is reserved once and kept
@@ -26,7 +28,7 @@ public:
 
     void add(T* item, f32 depth, u32 passFlag)
     {
-        m_zListBufferNode.push_back(ZList_Node<T>{item, depth});
+        m_zListBufferNode.push_back(ZList_Node<T>{item, depth, u32(m_zListBufferNode.size())});
         m_passFlag |= passFlag;
     }
     void reset()
@@ -34,8 +36,9 @@ public:
         m_zListBufferNode.clear();
         m_passFlag = 0;
     }
-    // Ascending depth; equal depths put the item at the higher address first,
-    // so one set of items always comes out in one order.
+    // Ascending depth; equal depths keep the order they were added in. Item
+    // addresses would also give one order, but a different one for each
+    // allocator, so a frame would then depend on where its items were placed.
     void sort();
 
     u32 getNumberEntry() const { return m_zListBufferNode.size(); }

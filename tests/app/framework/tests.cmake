@@ -246,9 +246,7 @@ add_test(NAME QkProgram.ParticlesMapShowsItsSparks
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkParticlesMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_particles_map)
-# Disabled until two runs draw the same frames: the video digest of the map
-# still differs between runs (the particles stream does not).
-set_tests_properties(QkProgram.ParticlesMapShowsItsSparks PROPERTIES TIMEOUT 300 DISABLED TRUE)
+set_tests_properties(QkProgram.ParticlesMapShowsItsSparks PROPERTIES TIMEOUT 300)
 # The feedback demo map: a material's feedback sound heard from its frame,
 # the same mix on two runs.
 add_test(NAME QkProgram.FeedbackMapPlaysTheTableSound

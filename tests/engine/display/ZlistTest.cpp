@@ -26,21 +26,23 @@ TEST(Zlist, LayerRouting)
     EXPECT_EQ(GFX_ZlistManager::layerFromDepth(std::nanf("")), 0u);
 }
 
-TEST(Zlist, SortByDepthThenHigherAddressFirst)
+TEST(Zlist, SortByDepthThenOrderAdded)
 {
-    // One array, so the addresses are ordered whatever the allocator does.
+    // Equal depths keep the order they were added in, whichever of the two
+    // items lies at the higher address.
     RecordingPrimitive prims[4] = {{"a", 4}, {"b", 4}, {"c", 4}, {"d", 4}};
     GFX_Zlist<GFXPrimitive> list;
-    list.add(&prims[0], 2.0f, 4);
-    list.add(&prims[1], 1.0f, 4);
     list.add(&prims[2], 2.0f, 4);
+    list.add(&prims[1], 1.0f, 4);
+    list.add(&prims[0], 2.0f, 4);
     list.add(&prims[3], std::nanf(""), 4);
     list.add(&prims[2], -1.0f, 4);
+    list.add(&prims[1], 2.0f, 4);
     for (int frame = 0; frame < 2; ++frame)
     {
         list.sort();
-        const GFXPrimitive* expected[] = {&prims[2], &prims[1], &prims[2], &prims[0], &prims[3]};
-        for (u32 i = 0; i < 5; ++i)
+        const GFXPrimitive* expected[] = {&prims[2], &prims[1], &prims[2], &prims[0], &prims[1], &prims[3]};
+        for (u32 i = 0; i < 6; ++i)
             EXPECT_EQ(list.getNodeAt(i).m_primitive, expected[i]) << "entry " << i;
     }
 }
