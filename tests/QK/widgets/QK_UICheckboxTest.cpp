@@ -355,17 +355,20 @@ TEST_F(CheckboxTest, TheCookersBoxRadioGroupAndPageAreReadByTheGame)
     components.RegisterObject<QK_UIWidgetGroupMenu_Checkbox>();
     components.RegisterObject<QK_UIRadioButton>();
     components.RegisterObject<QK_UIPage>();
-    ObjectFactory* previous = ActorComponent::getComponentsFactory();
-    ActorComponent::setComponentsFactory(&components);
-    QANTest::ActorPtr actor = QANTest::newActor("box");
-    {
-        ArchiveMemory archive(bytes.data(), u32(bytes.size()));
+    // The cooked actor read by the game with these component classes.
+    auto read = [&components](const std::vector<u8>& cooked, const char* name) {
+        ObjectFactory* previous = ActorComponent::getComponentsFactory();
+        ActorComponent::setComponentsFactory(&components);
+        QANTest::ActorPtr out = QANTest::newActor(name);
+        ArchiveMemory archive(cooked.data(), u32(cooked.size()));
         CSerializerObjectBinary reader;
         reader.Init(&archive, 0);
-        actor->Serialize(&reader, CSerializerObject::Flags_ArchiveCopy);
+        out->Serialize(&reader, CSerializerObject::Flags_ArchiveCopy);
         EXPECT_FALSE(reader.hasError());
-    }
-    ActorComponent::setComponentsFactory(previous);
+        ActorComponent::setComponentsFactory(previous);
+        return out;
+    };
+    QANTest::ActorPtr actor = read(bytes, "box");
     const auto* box = actor->GetComponent<QK_UIWidgetGroupMenu_Checkbox>();
     const auto* group = actor->GetComponent<QK_UIRadioButton>();
     const auto* page = actor->GetComponent<QK_UIPage>();
@@ -389,16 +392,7 @@ TEST_F(CheckboxTest, TheCookersBoxRadioGroupAndPageAreReadByTheGame)
                                             "radiogroup\npage\n",
                                             bytes, error))
             << error;
-    ActorComponent::setComponentsFactory(&components);
-    QANTest::ActorPtr plain = QANTest::newActor("b");
-    {
-        ArchiveMemory archive(bytes.data(), u32(bytes.size()));
-        CSerializerObjectBinary reader;
-        reader.Init(&archive, 0);
-        plain->Serialize(&reader, CSerializerObject::Flags_ArchiveCopy);
-        EXPECT_FALSE(reader.hasError());
-    }
-    ActorComponent::setComponentsFactory(previous);
+    QANTest::ActorPtr plain = read(bytes, "b");
     ASSERT_NE(plain->GetComponent<QK_UIWidgetGroupMenu_Checkbox>(), nullptr);
     EXPECT_EQ(plain->GetComponent<QK_UIWidgetGroupMenu_Checkbox>()->m_radioTag, String8(QK_UIWidgetGroupMenu_Checkbox::s_noRadio));
     ASSERT_NE(plain->GetComponent<QK_UIRadioButton>(), nullptr);
