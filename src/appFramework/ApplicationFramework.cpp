@@ -1,5 +1,6 @@
 #include "appFramework/ApplicationFramework.h"
 
+#include "QK/gameplay/GameModes/GameScreens/QK_StartMapPages.h"
 #include "QK/gameplay/Managers/QK_DLCManager.h"
 #include "QK/gameplay/Misc/QK_GameInterface.h"
 #include "QK/gameplay/Managers/QK_TRCManagerAdapter.h"
@@ -950,6 +951,13 @@ void ApplicationFramework::activateStartMap()
     else
         QAN_LOG_INFO("Start map '%s': loaded, %u scenes, %u objects", world->getPath().toString8().cStr(),
                      world->getSceneCount(), objects);
+    if (!m_startMapPages)
+        m_startMapPages = new (MemoryId::mId_Gameplay) QK_StartMapPages();
+    if (m_startMapPages->attach(world) == 0)
+    {
+        deleteCategory(m_startMapPages);
+        m_startMapPages = nullptr;
+    }
     if (!m_startMapFeedbackAction.isEmpty())
         m_startMapFeedbackWorld = world->getRef().getValue();
     if (m_startMapTape.isEmpty())
@@ -1039,6 +1047,8 @@ void ApplicationFramework::update_gameUpdate(f32 dt, f32)
     {
         s.m_WorldManager->update(dt);
         activateStartMap();
+        if (m_startMapPages)
+            m_startMapPages->update();
         playStartMapFeedback();
     }
     step("GameInterface::postWorldUpdate");
@@ -1242,6 +1252,8 @@ void ApplicationFramework::destroy()
         s.m_SystemAdapter->setSilentMode(true);
     }
     onDestroyStart();
+    deleteCategory(m_startMapPages);
+    m_startMapPages = nullptr;
     if (m_startMapFeedbackHeld && s.m_TemplateDatabase)
         s.m_TemplateDatabase->releaseTemplate(Path(m_startMapFeedbackMaterial));
     m_startMapFeedbackHeld = 0;

@@ -8,6 +8,7 @@ namespace QAN
 {
 
 class CommandArgs;
+class QK_StartMapPages;
 class Path;
 
 // The application object: brings the engine and the game up in a fixed
@@ -187,6 +188,8 @@ private:
     u32 m_startMapFeedbackWorld = 0;
     // The material template requested for it, given back at shutdown.
     int m_startMapFeedbackHeld = 0;
+    // Shows the start map's menu pages one at a time, as a page screen would.
+    QK_StartMapPages* m_startMapPages = nullptr;
 
     void playStartMapFeedback();
 };

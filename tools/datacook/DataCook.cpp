@@ -2440,7 +2440,7 @@ bool cookScene(const std::string& source, bool actorOnly, std::vector<u8>& out, 
             }
             continue;
         }
-        if (words[0] == "widget" || words[0] == "element")
+        if (words[0] == "widget" || words[0] == "element" || words[0] == "page" || words[0] == "radiogroup")
         {
             std::string widgetError;
             if (!WidgetCook::sceneStatement(words, lastActor, widgetError))

@@ -29,16 +29,23 @@ namespace Cooked
 inline constexpr const char* kTemplateNames[] = {
         "QK_UIWidgetGroup_Template", "QK_UIWidgetGroupHUD_Template", "QK_UIWidgetGroupMenu_Template",
         "QK_UIWidgetGroupMenu_ChangePage_Template", "QK_UIWidgetGroupMenu_Button_Home_Template",
-        "QK_PictoTimeline_Template", "QK_UIWidgetGroupHUD_Lyrics_Template"};
+        "QK_PictoTimeline_Template", "QK_UIWidgetGroupHUD_Lyrics_Template", "QK_UIWidgetGroupMenu_Checkbox_Template"};
 // The instance classes, in the same order; their level: 0 widget group,
 // 1 menu widget, 2 change-page widget.
 inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidgetGroupHUD", "QK_UIWidgetGroupMenu",
                                                  "QK_UIWidgetGroupMenu_ChangePage",
                                                  "QK_UIWidgetGroupMenu_Button_Home", "QK_PictoTimeline",
-                                                 "QK_UIWidgetGroupHUD_Lyrics"};
-// 3: the pictogram timeline, a HUD group with its lane placement.
-inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0};
+                                                 "QK_UIWidgetGroupHUD_Lyrics", "QK_UIWidgetGroupMenu_Checkbox"};
+// 3: the pictogram timeline, a HUD group with its lane placement; 4: the
+// checkbox, a menu widget with its value and radio group.
+inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0, 4};
 inline constexpr int kPictoLevel = 3;
+inline constexpr int kCheckboxLevel = 4;
+
+constexpr bool isMenu(int level)
+{
+    return level == 1 || level == 2 || level == kCheckboxLevel;
+}
 
 // What every widget template holds: the HUD's game-mode context.
 class CookedWidgetTemplateBase : public QAN::ActorComponent_Template
@@ -205,7 +212,7 @@ public:
             QAN_SERIALIZE_MEMBER(m_pictoScale);
             return;
         }
-        if (m_level >= 1)
+        if (isMenu(m_level))
         {
             serializer->endParentSerialize();
             QAN_SERIALIZE_MEMBER(m_defaultStateID);
@@ -221,11 +228,20 @@ public:
             QAN_SERIALIZE_MEMBER(m_isHandMagnetic);
             QAN_SERIALIZE_MEMBER(m_magnetismOffset);
         }
-        if (m_level >= 2)
+        if (m_level == 2)
         {
             serializer->endParentSerialize();
             QAN_SERIALIZE_MEMBER(m_connectionID);
             QAN_SERIALIZE_MEMBER(m_isBack);
+        }
+        if (m_level == kCheckboxLevel)
+        {
+            // The box cooks its default state a second time; the game keeps
+            // that one.
+            serializer->endParentSerialize();
+            s32 state = s32(m_defaultStateID);
+            QAN_SERIALIZE_MEMBER(state);
+            QAN_SERIALIZE_MEMBER(m_radioTag);
         }
     }
     void onEvent(QAN::Event* /*event*/) override {}
@@ -248,6 +264,7 @@ public:
     QAN::Vec2d m_magnetismOffset = QAN::Vec2d(0.0f, 0.0f);
     QAN::String8 m_connectionID = QAN::String8("next");
     s32 m_isBack = 0;
+    QAN::String8 m_radioTag = QAN::String8("No_RadioButton");
     QAN::Vec3d m_relativeStartingPosition[5] = {};
     QAN::Vec3d m_shiftingPosition[5] = {};
     s32 m_pictoTrackOffset = 8;
@@ -270,6 +287,82 @@ public:
     }
 };
 
+// A page's instance data: the cursors it takes and whether the D-pad moves
+// its focus.
+class CookedPage : public QAN::ActorComponent
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI_CRC(CookedPage, QAN::ActorComponent, QAN::classCRC("QK_UIPage"))
+    QAN_DECLARE_CREATION()
+
+public:
+    void Serialize(QAN::CSerializerObject* serializer, u32 flags) override { serializer->SerializeGroup(this, flags); }
+    void SerializeImpl(QAN::CSerializerObject* serializer, u32 flags) override
+    {
+        QAN_SERIALIZE_PARENT(QAN::ActorComponent);
+        if (serializer->meetsConditionFlags(flags, 0xC3))
+        {
+            QAN_SERIALIZE_MEMBER(m_cursorActivationType);
+            QAN_SERIALIZE_MEMBER(m_DPadNavigationAllow);
+        }
+        serializer->closeCondition();
+    }
+    void onEvent(QAN::Event* /*event*/) override {}
+
+    u32 m_cursorActivationType = 1;
+    s32 m_DPadNavigationAllow = 1;
+};
+
+QAN_IMPLEMENT_CREATION(CookedPage, mId_Serialization)
+
+// A radio group's instance data: whether its last checked option may be
+// unchecked, and the name its checkboxes give.
+class CookedRadioGroup : public QAN::ActorComponent
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI_CRC(CookedRadioGroup, QAN::ActorComponent, QAN::classCRC("QK_UIRadioButton"))
+    QAN_DECLARE_CREATION()
+
+public:
+    void Serialize(QAN::CSerializerObject* serializer, u32 flags) override { serializer->SerializeGroup(this, flags); }
+    void SerializeImpl(QAN::CSerializerObject* serializer, u32 flags) override
+    {
+        QAN_SERIALIZE_PARENT(QAN::ActorComponent);
+        if (serializer->meetsConditionFlags(flags, 0xC3))
+        {
+            QAN_SERIALIZE_MEMBER(m_forbidUnchecked);
+            QAN_SERIALIZE_MEMBER(m_radioName);
+        }
+        serializer->closeCondition();
+    }
+    void onEvent(QAN::Event* /*event*/) override {}
+
+    s32 m_forbidUnchecked = 1;
+    QAN::String8 m_radioName = QAN::String8("No_Name");
+};
+
+QAN_IMPLEMENT_CREATION(CookedRadioGroup, mId_Serialization)
+
+// The page and radio group templates hold nothing of their own.
+inline constexpr const char* kPlainNames[2][2] = {{"QK_UIPage_Template", "QK_UIPage"},
+                                                  {"QK_UIRadioButton_Template", "QK_UIRadioButton"}};
+
+template <int N>
+class CookedPlainTemplate : public QAN::ActorComponent_Template
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI_CRC(CookedPlainTemplate, QAN::ActorComponent_Template,
+                                      QAN::classCRC(kPlainNames[N][0]))
+
+public:
+    void Serialize(QAN::CSerializerObject* serializer, u32 flags) override { serializer->SerializeGroup(this, flags); }
+    QAN::IRTTIObject* CreateNewObject() const override { return CreateNewObjectStatic(); }
+    static QAN::IRTTIObject* CreateNewObjectStatic() { return new (QAN::MemoryId::mId_Serialization) CookedPlainTemplate(); }
+    static QAN::IRTTIObject* CreatePlacementNewObjectStatic(char* where)
+    {
+        return where ? new (where) CookedPlainTemplate() : nullptr;
+    }
+    QAN::ActorComponent* createComponent() const override { return nullptr; }
+    u32 getComponentClassCRC() const override { return QAN::classCRC(kPlainNames[N][1]); }
+};
+
 CookedWidgetBase* newWidget(const std::string& name)
 {
     if (name == kInstanceNames[0])
@@ -286,6 +379,8 @@ CookedWidgetBase* newWidget(const std::string& name)
         return new (QAN::MemoryId::mId_Serialization) CookedWidget<5>();
     if (name == kInstanceNames[6])
         return new (QAN::MemoryId::mId_Serialization) CookedWidget<6>();
+    if (name == kInstanceNames[7])
+        return new (QAN::MemoryId::mId_Serialization) CookedWidget<7>();
     return nullptr;
 }
 
@@ -379,10 +474,12 @@ bool widgetOption(const std::string& key, const std::string& value, CookedWidget
         return toInt(value, 0, 0x7FFFFFFF, n) && (w.m_locId = QAN::LocalisationId(u32(n)), true);
     if (w.m_level == kPictoLevel)
         return pictoOption(key, value, w);
-    if (w.m_level < 1)
+    if (!isMenu(w.m_level))
         return false;
+    // A checkbox has no Focused state to start in.
     if (key == "state")
-        return toInt(value, 0, 6, n) && (w.m_defaultStateID = u32(n), true);
+        return toInt(value, 0, 6, n) && !(w.m_level == kCheckboxLevel && n == 1) &&
+               (w.m_defaultStateID = u32(n), true);
     if (key == "box")
         return toVec2(value, w.m_collisionBox.m_width, w.m_collisionBox.m_height);
     if (key == "boxOffset")
@@ -407,7 +504,9 @@ bool widgetOption(const std::string& key, const std::string& value, CookedWidget
         return toInt(value, 0, 1, w.m_isHandMagnetic);
     if (key == "magnetism")
         return toVec2(value, w.m_magnetismOffset.m_x, w.m_magnetismOffset.m_y);
-    if (w.m_level < 2)
+    if (w.m_level == kCheckboxLevel && key == "radio")
+        return !value.empty() && (w.m_radioTag = QAN::String8(value.c_str()), true);
+    if (w.m_level != 2)
         return false;
     if (key == "connection")
         return !value.empty() && (w.m_connectionID = QAN::String8(value.c_str()), true);
@@ -447,8 +546,11 @@ void registerTemplates(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedWidgetTemplate<4>>();
     factory.RegisterObject<CookedWidgetTemplate<5>>();
     factory.RegisterObject<CookedWidgetTemplate<6>>();
+    factory.RegisterObject<CookedWidgetTemplate<7>>();
     factory.RegisterObject<CookedElementTemplate>();
     factory.RegisterObject<CookedPictoTemplate>();
+    factory.RegisterObject<CookedPlainTemplate<0>>();
+    factory.RegisterObject<CookedPlainTemplate<1>>();
 }
 
 void registerComponents(QAN::ObjectFactory& factory)
@@ -460,6 +562,9 @@ void registerComponents(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedWidget<4>>();
     factory.RegisterObject<CookedWidget<5>>();
     factory.RegisterObject<CookedWidget<6>>();
+    factory.RegisterObject<CookedWidget<7>>();
+    factory.RegisterObject<CookedPage>();
+    factory.RegisterObject<CookedRadioGroup>();
 }
 
 bool templateOption(const std::string& key, const std::string& value, QAN::ActorComponent_Template& component,
@@ -485,10 +590,46 @@ bool templateStatement(const std::vector<std::string>& words, QAN::ActorComponen
     return true;
 }
 
+namespace
+{
+
+// "page [cursor=0..5] [dpad=0|1]" and "radiogroup [name=<text>] [forbid=0|1]".
+bool pageOrRadioStatement(const std::vector<std::string>& words, QAN::Actor* actor, std::string& error)
+{
+    const bool page = words[0] == "page";
+    CookedPage* pageData = page ? new (QAN::MemoryId::mId_Serialization) CookedPage() : nullptr;
+    CookedRadioGroup* radio = page ? nullptr : new (QAN::MemoryId::mId_Serialization) CookedRadioGroup();
+    // Owned by the actor from here, so an error below frees it too.
+    actor->AddComponent(page ? static_cast<QAN::ActorComponent*>(pageData) : radio, 0);
+    for (size_t i = 1; i < words.size(); ++i)
+    {
+        std::string key, value;
+        s32 n = 0;
+        bool ok = split(words[i], key, value);
+        if (ok && page && key == "cursor")
+            ok = toInt(value, 0, 5, n) && (pageData->m_cursorActivationType = u32(n), true);
+        else if (ok && page && key == "dpad")
+            ok = toInt(value, 0, 1, pageData->m_DPadNavigationAllow);
+        else if (ok && !page && key == "name")
+            ok = !value.empty() && (radio->m_radioName = QAN::String8(value.c_str()), true);
+        else if (ok && !page && key == "forbid")
+            ok = toInt(value, 0, 1, radio->m_forbidUnchecked);
+        else
+            ok = false;
+        if (!ok)
+            return error = "bad option '" + words[i] + "' for " + words[0], false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool sceneStatement(const std::vector<std::string>& words, QAN::Actor* actor, std::string& error)
 {
     if (!actor)
         return error = "'" + words[0] + "' follows an actor", false;
+    if (words[0] == "page" || words[0] == "radiogroup")
+        return pageOrRadioStatement(words, actor, error);
     CookedWidgetBase* widget = nullptr;
     if (words[0] == "widget")
     {

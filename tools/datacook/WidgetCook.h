@@ -11,23 +11,28 @@
 //   component QK_UIWidgetGroup_Template|QK_UIWidgetGroupHUD_Template|
 //             QK_UIWidgetGroupMenu_Template|QK_UIWidgetGroupMenu_ChangePage_Template|
 //             QK_UIWidgetGroupMenu_Button_Home_Template|QK_PictoTimeline_Template|
-//             QK_UIWidgetGroupHUD_Lyrics_Template [mode=-1..5]
+//             QK_UIWidgetGroupHUD_Lyrics_Template|QK_UIWidgetGroupMenu_Checkbox_Template [mode=-1..5]
+//   component QK_UIPage_Template|QK_UIRadioButton_Template
 //   component QK_UIWidgetElement_Template|QK_PictoComponent_Template
 //   trigger <trigger id> <animation id>    one entry of the element above
 //
 // In a scene, after an 'actor' line:
 //   widget <QK_UIWidgetGroup|QK_UIWidgetGroupHUD|QK_UIWidgetGroupMenu|
 //           QK_UIWidgetGroupMenu_ChangePage|QK_UIWidgetGroupMenu_Button_Home|QK_PictoTimeline|
-//           QK_UIWidgetGroupHUD_Lyrics>
+//           QK_UIWidgetGroupHUD_Lyrics|QK_UIWidgetGroupMenu_Checkbox>
 //          [text=<text, '_' for a space>] [loc=<id>]
 //          menu widgets: [state=0..6] [box=<w>,<h>] [boxOffset=<x>,<y>]
 //          [cursor=0..5] [dpad=0|1] [left=|right=|up=|down=<actor name>]
 //          [tag=<text>] [userData=<text>] [magnetic=0|1] [magnetism=<x>,<y>]
 //          change-page widgets: [connection=<name>] [back=0|1]
+//          QK_UIWidgetGroupMenu_Checkbox: [radio=<radio group name>]; its
+//          state (not 1) is cooked a second time as the box's own
 //          QK_PictoTimeline: [start<n>=<x>,<y>,<z>] [shift<n>=<x>,<y>,<z>]
 //          for n = 1, 2, 3, 4, 6 coaches; [offset=<beats>] [scale=<x>,<y>]
 //   element path=<actor file> [name=<text>] [flag=<text>] [parent=<index>]
 //          [bind=parent|child|combine]     one element of the widget above
+//   page [cursor=0..5] [dpad=0|1]          a page's instance data
+//   radiogroup [name=<text>] [forbid=0|1]  a radio group's instance data
 
 #include <string>
 #include <vector>
@@ -55,7 +60,8 @@ bool templateStatement(const std::vector<std::string>& words, QAN::ActorComponen
 // An option of a widget template; `handled` false when it is none.
 bool templateOption(const std::string& key, const std::string& value, QAN::ActorComponent_Template& component,
                     bool& handled);
-// A 'widget' or 'element' statement of a scene for the actor.
+// A 'widget', 'element', 'page' or 'radiogroup' statement of a scene for
+// the actor.
 bool sceneStatement(const std::vector<std::string>& words, QAN::Actor* actor, std::string& error);
 
 } // namespace WidgetCook

@@ -13,6 +13,11 @@
 #include "core/serializer/CSerializerObjectBinary.h"
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorTestSupport.h"
+#include "core/serializer/ObjectFactory.h"
+#include "engine/resources/TemplateDatabase.h"
+
+#include "DataCook.h"
+#include "app/CookedActorTemplate.h"
 
 #include <gtest/gtest.h>
 
@@ -332,6 +337,98 @@ TEST_F(CheckboxTest, CookedDataKeepsTheSecondDefaultState)
             EXPECT_EQ(read.m_radioTag, String8("speed"));
         }
     }
+}
+
+// What the data cooker writes for a checkbox, a radio group and a page is
+// what the game reads; the values they refuse are refused by the cooker too.
+TEST_F(CheckboxTest, TheCookersBoxRadioGroupAndPageAreReadByTheGame)
+{
+    const std::string source = "actor box ui/plain.tpl\n"
+                               "widget QK_UIWidgetGroupMenu_Checkbox text=Hard state=5 box=280,70 radio=level\n"
+                               "element path=ui/label.tpl name=label flag=label\n"
+                               "radiogroup name=level forbid=0\n"
+                               "page cursor=2 dpad=0\n";
+    std::vector<u8> bytes;
+    std::string error;
+    ASSERT_TRUE(QANTools::cookActorInstance(source, bytes, error)) << error;
+    ObjectFactory components("CookedMenuComponents");
+    components.RegisterObject<QK_UIWidgetGroupMenu_Checkbox>();
+    components.RegisterObject<QK_UIRadioButton>();
+    components.RegisterObject<QK_UIPage>();
+    // The cooked actor read by the game with these component classes.
+    auto read = [&components](const std::vector<u8>& cooked, const char* name) {
+        ObjectFactory* previous = ActorComponent::getComponentsFactory();
+        ActorComponent::setComponentsFactory(&components);
+        QANTest::ActorPtr out = QANTest::newActor(name);
+        ArchiveMemory archive(cooked.data(), u32(cooked.size()));
+        CSerializerObjectBinary reader;
+        reader.Init(&archive, 0);
+        out->Serialize(&reader, CSerializerObject::Flags_ArchiveCopy);
+        EXPECT_FALSE(reader.hasError());
+        ActorComponent::setComponentsFactory(previous);
+        return out;
+    };
+    QANTest::ActorPtr actor = read(bytes, "box");
+    const auto* box = actor->GetComponent<QK_UIWidgetGroupMenu_Checkbox>();
+    const auto* group = actor->GetComponent<QK_UIRadioButton>();
+    const auto* page = actor->GetComponent<QK_UIPage>();
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(group, nullptr);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(box->m_text, String8("Hard"));
+    EXPECT_EQ(box->m_defaultStateID, ST_Checked);
+    EXPECT_EQ(box->m_radioTag, String8("level"));
+    EXPECT_EQ(box->m_collisionBox.m_width, 280.0f);
+    ASSERT_EQ(box->m_elementsList.size(), 1u);
+    EXPECT_EQ(box->m_elementsList[0].m_elementName, String8("label"));
+    EXPECT_EQ(group->m_radioName, String8("level"));
+    EXPECT_EQ(group->m_forbidUnchecked, 0);
+    EXPECT_EQ(page->m_cursorActivationType, CursorAllPlayers);
+    EXPECT_EQ(page->m_DPadNavigationAllow, 0);
+
+    // Defaults: a box of no group, a group that forbids unchecking, a page
+    // of the first player with the D-pad.
+    ASSERT_TRUE(QANTools::cookActorInstance("actor b ui/plain.tpl\nwidget QK_UIWidgetGroupMenu_Checkbox\n"
+                                            "radiogroup\npage\n",
+                                            bytes, error))
+            << error;
+    QANTest::ActorPtr plain = read(bytes, "b");
+    ASSERT_NE(plain->GetComponent<QK_UIWidgetGroupMenu_Checkbox>(), nullptr);
+    EXPECT_EQ(plain->GetComponent<QK_UIWidgetGroupMenu_Checkbox>()->m_radioTag, String8(QK_UIWidgetGroupMenu_Checkbox::s_noRadio));
+    ASSERT_NE(plain->GetComponent<QK_UIRadioButton>(), nullptr);
+    EXPECT_EQ(plain->GetComponent<QK_UIRadioButton>()->m_radioName, String8("No_Name"));
+    EXPECT_EQ(plain->GetComponent<QK_UIRadioButton>()->m_forbidUnchecked, 1);
+    ASSERT_NE(plain->GetComponent<QK_UIPage>(), nullptr);
+    EXPECT_EQ(plain->GetComponent<QK_UIPage>()->m_cursorActivationType, CursorFirstPlayer);
+    EXPECT_EQ(plain->GetComponent<QK_UIPage>()->m_DPadNavigationAllow, 1);
+
+    // The templates: the box's HUD context, the page and the group.
+    ObjectFactory templates("CookedMenuTemplates");
+    templates.RegisterObject<QK_UIWidgetGroupMenu_Checkbox_Template>();
+    templates.RegisterObject<QK_UIPage_Template>();
+    templates.RegisterObject<QK_UIRadioButton_Template>();
+    Actor_Template* t = QANTest::cookAndReadActor("class Actor_Template\n"
+                                                  "component QK_UIWidgetGroupMenu_Checkbox_Template mode=2\n"
+                                                  "component QK_UIPage_Template\ncomponent QK_UIRadioButton_Template\n",
+                                                  QANTools::TemplateForm::LoadInPlace, templates, error);
+    ASSERT_NE(t, nullptr) << error;
+    ASSERT_EQ(t->m_components.size(), 3u);
+    const auto* boxTemplate = DynamicCast<QK_UIWidgetGroupMenu_Checkbox_Template>(t->m_components[0]);
+    ASSERT_NE(boxTemplate, nullptr);
+    EXPECT_EQ(s32(boxTemplate->m_modeType), 2);
+    EXPECT_NE(DynamicCast<QK_UIPage_Template>(t->m_components[1]), nullptr);
+    EXPECT_NE(DynamicCast<QK_UIRadioButton_Template>(t->m_components[2]), nullptr);
+    TemplateDatabase::destroyTemplate(t);
+
+    for (const char* bad : {"actor b ui/plain.tpl\nwidget QK_UIWidgetGroupMenu_Checkbox state=1\n",
+                            "actor b ui/plain.tpl\nwidget QK_UIWidgetGroupMenu_Checkbox radio=\n",
+                            "actor b ui/plain.tpl\nwidget QK_UIWidgetGroupMenu radio=level\n",
+                            "actor b ui/plain.tpl\nwidget QK_UIWidgetGroupMenu_Checkbox connection=next\n",
+                            "actor b ui/plain.tpl\npage cursor=6\n", "actor b ui/plain.tpl\npage dpad=2\n",
+                            "actor b ui/plain.tpl\npage name=x\n", "actor b ui/plain.tpl\nradiogroup forbid=2\n",
+                            "actor b ui/plain.tpl\nradiogroup name=\n", "actor b ui/plain.tpl\nradiogroup cursor=1\n",
+                            "page\n", "radiogroup name=level\n"})
+        EXPECT_FALSE(QANTools::cookActorInstance(bad, bytes, error)) << bad;
 }
 
 } // namespace QK_UICheckboxTestImpl

@@ -3,11 +3,14 @@
 # title on the default data: Plus opens it, the D-pad moves the focus over
 # its three buttons (down, down, up: Restart, Quit, Restart), validate
 # chooses Restart, and the game
-# goes to the main menu in its restart configuration. The same on two runs.
+# goes to the main menu in its restart configuration. The focused button's
+# label lights in gold while the song stands still: the menu around the
+# buttons at frames 720 (Restart lit), 750 (Quit lit) and 780 (Restart lit
+# again) equals the reference pictures. The same on two runs.
 #
-# usage: QkPauseChoice.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA WORKDIR
+# usage: QkPauseChoice.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR
 set -u
-QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DEFAULT_DATA=$4 WORK=$5
+QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DEFAULT_DATA=$4 GOLDEN=$5 WORK=$6
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
@@ -30,7 +33,7 @@ disc_with_save "$DEFAULT_DATA" "$WORK"
 for run in 1 2; do
   mkdir -p "$WORK/frames$run"
   "$QK" --data "$WORK/data" --save-dir "$WORK/save$run" --headless --frames 1000 --replay "$WORK/choice.qkrr" \
-    --verbose --screenshot-every 100 "$WORK/frames$run" > "$WORK/run$run.log" 2>&1 ||
+    --verbose --screenshot-every 30 "$WORK/frames$run" > "$WORK/run$run.log" 2>&1 ||
     fail "qk exited (log: $WORK/run$run.log)"
 done
 same_frames "$WORK/frames1" "$WORK/frames2"
@@ -55,5 +58,15 @@ for step in steps:
 if any('pause: back to the song' in l or 'pause: the song is quit' in l for l in log):
     sys.exit("another choice was taken")
 PY
+
+# The buttons' part of the menu: each frame equals its reference, and the
+# focus comes back to Restart as it was.
+MENU=160x165+240+185
+for frame in 000720 000750 000780; do
+  [ "$(pixels "$WORK/frames1/frame_$frame.png" $MENU)" = "$(pixels "$GOLDEN/pause_focus_$frame.png")" ] ||
+    fail "the pause menu at frame $frame differs from $GOLDEN/pause_focus_$frame.png (see $WORK/frames1)"
+done
+[ "$(pixels "$WORK/frames1/frame_000720.png" $MENU)" != "$(pixels "$WORK/frames1/frame_000750.png" $MENU)" ] ||
+  fail "the focus is not seen moving"
 
 echo "ok"

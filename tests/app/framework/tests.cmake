@@ -240,6 +240,14 @@ add_test(NAME QkProgram.ItemsMapAnswersTheRemote
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_items_map)
 set_tests_properties(QkProgram.ItemsMapAnswersTheRemote PROPERTIES TIMEOUT 300)
+# The menu demo map: two pages shown one at a time; a remote script moves
+# the D-pad focus, checks a box, picks a radio option, changes page and
+# comes back, as the log and the reference pictures show it.
+add_test(NAME QkProgram.MenuMapPagesCheckboxesAndRadio
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkMenuMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_menu_map)
+set_tests_properties(QkProgram.MenuMapPagesCheckboxesAndRadio PROPERTIES TIMEOUT 300)
 # The particle demo map: its emitter loaded and moving in the digest, the
 # same frames and digests on two runs.
 add_test(NAME QkProgram.ParticlesMapShowsItsSparks
@@ -311,10 +319,12 @@ add_test(NAME QkProgram.PlusPausesAndResumesTheSong
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_pause_song)
 set_tests_properties(QkProgram.PlusPausesAndResumesTheSong PROPERTIES TIMEOUT 400)
 # The pause menu's buttons with the D-pad: the focus moves down, down and up,
-# validate restarts the song from the main menu; frames the same on two runs.
+# lit on the focused button while the song is paused, validate restarts the
+# song from the main menu; frames the same on two runs.
 add_test(NAME QkProgram.PauseMenuChosenWithTheDPad
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkPauseChoice.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
-                 $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_pause_choice)
+                 $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_pause_choice)
 set_tests_properties(QkProgram.PauseMenuChosenWithTheDPad PROPERTIES TIMEOUT 400)
 # The first song from the title on the default data with its replays for
 # that path: heard, seen at three instants, booked by the recap, the same on

@@ -3,6 +3,7 @@
 #include "QK/gameplay/Events/QK_UIEventCheckbox.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Checkbox.h"
+#include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
 #include "engine/actors/Actor.h"
@@ -114,6 +115,8 @@ void QK_UIRadioButton::onEvent(Event* event)
                 unselected = option->GetActor();
                 break;
             }
+        QAN_LOG_INFO("radio '%s': '%s' chosen%s%s", m_radioName.cStr(), sender->getUserFriendly().cStr(),
+                     unselected ? ", unchecked " : "", unselected ? unselected->getUserFriendly().cStr() : "");
         QK_UIEventRadioButtonChanged notice;
         notice.m_OptionSelected = sender;
         notice.m_OptionUnselected = unselected;
@@ -123,6 +126,7 @@ void QK_UIRadioButton::onEvent(Event* event)
     }
     if (m_forbidUnchecked && !isCheckedAtLeastOne())
     {
+        QAN_LOG_INFO("radio '%s': '%s' stays checked", m_radioName.cStr(), sender->getUserFriendly().cStr());
         box->setChecked(1);
         return;
     }

@@ -4,6 +4,7 @@
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/components/UI/QK_UIPage.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetState.h"
+#include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
 #include "engine/actors/Actor.h"
@@ -101,6 +102,9 @@ void QK_UIWidgetGroupMenu_Checkbox::setChecked(int checked)
 void QK_UIWidgetGroupMenu_Checkbox::triggerValidate(unsigned int player)
 {
     m_checked = m_checked ? 0 : 1;
+    if (GetActor())
+        QAN_LOG_INFO("checkbox '%s': %s by player %u", GetActor()->getUserFriendly().cStr(),
+                     m_checked ? "checked" : "unchecked", player);
     QK_UIWidgetGroupMenu::triggerValidate(player);
     if (QK_UIPage* page = getParentPageComponent())
         page->onCheckBoxClick(m_checked, GetActor(), player);
