@@ -18,7 +18,7 @@
 // build this file with -DQK_DRAWABLES_FUZZ_SEED_WRITER against the actors
 // library and everything it links (one command, with the build's static
 // libraries)
-//   g++ -std=c++20 -DQK_DRAWABLES_FUZZ_SEED_WRITER -I src -I . -I tests
+//   g++ -std=c++20 -DQK_DRAWABLES_FUZZ_SEED_WRITER -I src -I . -I tests -I tests/fuzz
 //       tests/fuzz/DrawablesFuzz.cpp -Wl,--start-group
 //       $(find <build> -name 'lib*.a' ! -name 'libqk_fuzz_replay.a') -Wl,--end-group
 //       -lz -lpng -ljpeg -lSDL2 -lvorbis -logg -lvpx -lwebm -llzo2 -lcurl

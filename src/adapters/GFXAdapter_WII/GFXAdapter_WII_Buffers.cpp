@@ -30,6 +30,20 @@ const IndexedLayout* findLayout(u32 format)
     return nullptr;
 }
 
+const u8* arrayStart(const QAN_VertexBuffer* buffer, u32& bytes)
+{
+    bytes = 0;
+    if (!buffer || !buffer->mp_VertexBuffer)
+        return nullptr;
+    // The widest layout's arrays always start at the buffer itself.
+    const u32 start = buffer->m_vertexFormat == 0x8187 ? 0 : buffer->m_offset;
+    const u64 end = buffer->mb_dynamic ? u64(buffer->m_offset) + buffer->m_size : u64(buffer->m_size);
+    if (start >= end)
+        return nullptr;
+    bytes = u32(end - start);
+    return static_cast<const u8*>(buffer->mp_VertexBuffer) + start;
+}
+
 // Element i of an array lies `stride` bytes after element i - 1, starting
 // `field` bytes into the buffer's range of `bytes` bytes.
 void setArray(gx::Attribute attribute, const u8* base, u32 field, u32 stride, u32 bytes)
@@ -148,12 +162,10 @@ void GFXAdapter_WII::setVertexDesc(QAN_VertexBuffer* buffer, bool index16, bool 
     if (!layout)
         return;
     const InputType input = index16 ? Input_Index16 : Input_Index8;
-    // The widest layout's arrays always start at the buffer itself.
-    const u32 start = layout->format == 0x8187 ? 0 : buffer->m_offset;
-    if (start >= buffer->m_size)
+    u32 bytes = 0;
+    const u8* base = gfxwii_buffers::arrayStart(buffer, bytes);
+    if (!base)
         return;
-    const u8* base = static_cast<const u8*>(buffer->mp_VertexBuffer) + start;
-    const u32 bytes = buffer->m_size - start;
 
     if (layout->matrixIndex)
         setVertexDescriptor(Attribute_MatrixIndex, Input_Direct);

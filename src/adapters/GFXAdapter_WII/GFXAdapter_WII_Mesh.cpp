@@ -107,19 +107,7 @@ void emitIndexStream(const IndexStream& s)
     }
 }
 
-// The arrays of a buffer start at its current range (the widest format's at
-// the buffer itself), as its vertex description says.
-const u8* arrayStart(const QAN_VertexBuffer* buffer, u32& bytes)
-{
-    const u32 start = buffer->m_vertexFormat == 0x8187 ? 0 : buffer->m_offset;
-    if (!buffer->mp_VertexBuffer || start >= buffer->m_size)
-    {
-        bytes = 0;
-        return nullptr;
-    }
-    bytes = buffer->m_size - start;
-    return static_cast<const u8*>(buffer->mp_VertexBuffer) + start;
-}
+using gfxwii_buffers::arrayStart;
 
 IndexStream streamFor(const QAN_VertexBuffer* buffer, bool duplicateUV)
 {

@@ -137,11 +137,15 @@ void GFXAdapter_WII::draw3DQuad(Quad3DPrim* quad)
     gx::setVertexDescriptor(gx::Attribute_Color0, gx::Input_Direct);
     gx::setVertexDescriptor(gx::Attribute_TexCoord0, gx::Input_Direct);
     gx::setVertexFormat(gx::Attribute_TexCoord0, 2, gx::Component_F32, 0);
+    // The quad's own sub-image (a sprite's atlas entry), else the whole
+    // texture; corners top-left, bottom-left, bottom-right, top-right.
+    Vec2d uv[4] = {Vec2d(0.0f, 0.0f), Vec2d(0.0f, 1.0f), Vec2d(1.0f, 1.0f), Vec2d(1.0f, 0.0f)};
+    quad->m_uvData.get4Corners(uv);
     gx::begin(gx::Primitive_Quads, 4);
-    vertex(-sx, -sy, 0.0f, quad->m_color, 0.0f, 1.0f);
-    vertex(-sx, sy, 0.0f, quad->m_color, 0.0f, 0.0f);
-    vertex(sx, sy, 0.0f, quad->m_color, 1.0f, 0.0f);
-    vertex(sx, -sy, 0.0f, quad->m_color, 1.0f, 1.0f);
+    vertex(-sx, -sy, 0.0f, quad->m_color, uv[1].m_x, uv[1].m_y);
+    vertex(-sx, sy, 0.0f, quad->m_color, uv[0].m_x, uv[0].m_y);
+    vertex(sx, sy, 0.0f, quad->m_color, uv[3].m_x, uv[3].m_y);
+    vertex(sx, -sy, 0.0f, quad->m_color, uv[2].m_x, uv[2].m_y);
     gx::end();
 }
 

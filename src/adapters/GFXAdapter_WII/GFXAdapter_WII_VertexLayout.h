@@ -4,6 +4,8 @@
 
 namespace QAN
 {
+struct QAN_VertexBuffer;
+
 namespace gfxwii_buffers
 {
 // Where each attribute of a vertex record lies, by vertex format code.
@@ -22,6 +24,12 @@ struct IndexedLayout
 
 // The layout of a format the back end draws; null for any other.
 const IndexedLayout* findLayout(u32 format);
+
+// The first byte the arrays of `buffer` read and, in `bytes`, how many they
+// may read from there; null (0 bytes) when it addresses nothing. A static
+// buffer's arrays run to the end of its own memory; a dynamic one only
+// borrows m_size bytes of the ring at its current offset.
+const u8* arrayStart(const QAN_VertexBuffer* buffer, u32& bytes);
 
 // Where the matrix-index word lies in the skinned-overlay record (0x17).
 constexpr u32 BlendIndexOffset = 16;

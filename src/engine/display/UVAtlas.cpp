@@ -178,23 +178,25 @@ const UVparameters* UVAtlas::getUvParameterByIndex(int index) const
     return found != m_uvMapParameters.end() ? &found->second : nullptr;
 }
 
-void UVAtlas::get4UVAt(int index, Vec2d out[4]) const
+bool UVdata::get4Corners(Vec2d out[4]) const
 {
-    const vector<Vec2d>& uv = getUVDatabyIndex(index).m_UV;
-    if (uv.size() == 4)
+    if (m_UV.size() == 4)
     {
-        out[0] = uv[0];
-        out[1] = uv[3];
-        out[2] = uv[2];
-        out[3] = uv[1];
-        return;
+        out[0] = m_UV[0];
+        out[1] = m_UV[3];
+        out[2] = m_UV[2];
+        out[3] = m_UV[1];
+        return true;
     }
-    if (uv.size() < 2)
-        return;
-    out[0] = Vec2d(uv[0].m_x, uv[0].m_y);
-    out[1] = Vec2d(uv[0].m_x, uv[1].m_y);
-    out[2] = Vec2d(uv[1].m_x, uv[1].m_y);
-    out[3] = Vec2d(uv[1].m_x, uv[0].m_y);
+    if (m_UV.size() < 2)
+        return false;
+    out[0] = Vec2d(m_UV[0].m_x, m_UV[0].m_y);
+    out[1] = Vec2d(m_UV[0].m_x, m_UV[1].m_y);
+    out[2] = Vec2d(m_UV[1].m_x, m_UV[1].m_y);
+    out[3] = Vec2d(m_UV[1].m_x, m_UV[0].m_y);
+    return true;
 }
+
+void UVAtlas::get4UVAt(int index, Vec2d out[4]) const { getUVDatabyIndex(index).get4Corners(out); }
 
 } // namespace QAN

@@ -17,6 +17,12 @@ class Path;
 struct UVdata
 {
     vector<Vec2d> m_UV;
+
+    // The four corners of the sub-image in the order top-left, bottom-left,
+    // bottom-right, top-right (v grows downwards): four points are a quad
+    // given as first, fourth, third, second; two are the minimum and maximum
+    // corners of a rectangle. False, `out` untouched, with fewer than two.
+    bool get4Corners(Vec2d out[4]) const;
 };
 
 // A deformable mesh laid over one sub-image: weighted, coloured points and

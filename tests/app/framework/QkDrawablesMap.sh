@@ -2,14 +2,14 @@
 # The drawables demo map of the default data (world/demo/drawables.isc),
 # shown by the real qk program under the map's fixed camera: a plain
 # material quad, a quad whose PLAY tape moves its pivot, tints it red and
-# fades it, a wobbling atlas mesh, a spinning textured sprite and a
-# numbered flip-book, all cut from one sheet of numbered cells. Chosen
-# frames equal the reference pictures pixel for pixel (30: the tape's quad
-# tinted red with its pivot on its top-left corner; 180: that quad faded
-# near black; 240: everything back, the sprite upright again), two runs
-# give the same frames, and the picture moves between them (the sprite
-# turns, the mesh wobbles). The flip-book steps (the engine tests show it)
-# but its dynamic batch is not drawn by the host's graphics stand-in yet.
+# fades it, a wobbling atlas mesh, a spinning textured sprite showing cell 5
+# of the sheet and a flip-book stepping one cell every 30 frames, all cut
+# from one sheet of numbered cells. Chosen frames equal the reference
+# pictures pixel for pixel (30: the tape's quad tinted red with its pivot on
+# its top-left corner, the flip-book on cell 0; 180: that quad faded near
+# black, the flip-book on 5, the sprite upside down; 240: that quad back,
+# the flip-book on 7), two runs give the same frames, and the picture moves
+# between them (the sprite turns, the mesh wobbles, the flip-book steps).
 #
 # usage: QkDrawablesMap.sh QK BUNDLEPACK DEFAULT_DATA GOLDEN_DIR WORKDIR
 set -u

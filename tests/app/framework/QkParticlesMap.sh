@@ -2,7 +2,8 @@
 # The particle demo map of the default data (world/demo/particles.isc), shown
 # by the real qk program: a replay presses A once the strap has shown for a
 # second; the map loads its one emitter, two runs give the same frames and
-# the same digest lines, and the "particles" stream of the digest moves.
+# the same digest lines, the "particles" stream of the digest moves, and the
+# sparks are seen: the last frame holds bright red and yellow pixels.
 #
 # usage: QkParticlesMap.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR
 set -u
@@ -37,4 +38,7 @@ done
 particles() { grep "^digest frame $1 " "$WORK/one.log" | grep -o " particles [0-9a-f]*" | awk '{ print $2 }'; }
 [ -n "$(particles 240)" ] || fail "no particles stream in the digest"
 [ "$(particles 180)" != "$(particles 240)" ] || fail "the particles stream stands still while sparks fly"
+# The brightest red of the last frame, in percent.
+brightest_red() { convert-im6.q16 "$1" -channel R -separate -format '%[fx:int(100*maxima)]' info:; }
+[ "$(brightest_red "$WORK/frames_one/frame_000240.png")" -ge 80 ] || fail "no sparks seen in frame 240"
 echo "particles map: OK"

@@ -11,6 +11,7 @@
 #include "platform/gx/GxTestSupport.h"
 
 #include <cstring>
+#include <vector>
 
 using namespace QAN;
 using namespace WiiTextureTest;
@@ -246,6 +247,66 @@ TEST_F(WiiMaterialTest, QuadsPlacementAndStages)
     EXPECT_NE(objectMatrix(Vec3d(0, 0, 0.5f)), plain);
     EXPECT_EQ(plain[3], 5.0f);
     EXPECT_EQ(m_adapter->getCurrentTevType(), GFXAdapter_WII::TEV_TC);
+    EXPECT_EQ(gx::getMisuseCount(), 0u);
+}
+
+// A world quad shows its own sub-image (a sprite's atlas entry) when it has
+// one, the whole texture otherwise: a 2 x 2 picture of four colours, sampled
+// nearest, read back at the quad's four quarters.
+TEST_F(WiiMaterialTest, WorldQuadsShowTheirSubImage)
+{
+    Texture* t = newTexture("");
+    // Rows from the top: red, green / blue, white.
+    const u8 pixels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    m_adapter->loadFromMemory(pixels, Size{2, 2}, t, TexturePixFormat::PF_RGBA, 0, 0, 0);
+    m_adapter->setResolution(640, 456);
+    m_adapter->setGlobalColor(Color::white());
+    m_adapter->init2DRender();
+    gx::setZMode(false, gx::Compare_Always, false);
+    constexpr u32 R = 0xFF000000u, G = 0x00FF0000u, B = 0x0000FF00u, W = 0xFFFFFF00u;
+
+    struct Case
+    {
+        const char* name;
+        std::vector<Vec2d> uv;
+        // Colours at the quad's top-left, top-right, bottom-left and
+        // bottom-right quarters on screen.
+        u32 tl, tr, bl, br;
+    } cases[] = {
+        {"no sub-image: the whole texture", {}, R, G, B, W},
+        {"one point is no sub-image", {Vec2d(0.75f, 0.75f)}, R, G, B, W},
+        {"rectangle on the right column", {Vec2d(0.5f, 0.0f), Vec2d(1.0f, 1.0f)}, G, G, W, W},
+        {"rectangle on the bottom-left texel", {Vec2d(0.0f, 0.5f), Vec2d(0.5f, 1.0f)}, B, B, B, B},
+        {"rectangle mirrored in x", {Vec2d(1.0f, 0.0f), Vec2d(0.0f, 1.0f)}, G, R, W, B},
+        // First, fourth, third, second: top-left, top-right, bottom-right,
+        // bottom-left; here upside down.
+        {"quad of four points",
+         {Vec2d(0.0f, 1.0f), Vec2d(1.0f, 1.0f), Vec2d(1.0f, 0.0f), Vec2d(0.0f, 0.0f)}, B, W, R, G},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        gx::clearEfb(0x000000FF, gx::DEPTH_MAX);
+        Quad3DPrim quad;
+        quad.m_pos = Vec3d(320.0f, 228.0f, 0.0f);
+        quad.m_size = Vec2d(200.0f, 200.0f);
+        quad.m_blendMode = GFX_BLEND_COPY;
+        quad.m_uvData.m_UV.clear();
+        for (const Vec2d& uv : c.uv)
+            quad.m_uvData.m_UV.push_back(uv);
+        m_adapter->SetTexture(0, t, 0);
+        m_adapter->draw3DQuad(&quad);
+        const u32 efbX = u32(320.0f * m_adapter->getEFBScaleWidth());
+        const u32 efbY = u32(228.0f * m_adapter->getEFBScaleHeight());
+        const u32 dx = u32(50.0f * m_adapter->getEFBScaleWidth());
+        const u32 dy = u32(50.0f * m_adapter->getEFBScaleHeight());
+        EXPECT_EQ(gx::peekColor(efbX - dx, efbY - dy) & 0xFFFFFF00u, c.tl);
+        EXPECT_EQ(gx::peekColor(efbX + dx, efbY - dy) & 0xFFFFFF00u, c.tr);
+        EXPECT_EQ(gx::peekColor(efbX - dx, efbY + dy) & 0xFFFFFF00u, c.bl);
+        EXPECT_EQ(gx::peekColor(efbX + dx, efbY + dy) & 0xFFFFFF00u, c.br);
+    }
+    m_adapter->setObjectMatrix(GFXAdapter::Matrix44::identity());
+    m_adapter->end2DRender();
     EXPECT_EQ(gx::getMisuseCount(), 0u);
 }
 

@@ -386,6 +386,68 @@ TEST_F(GFXAdapterWIIMeshTest, ReplayedListsDrawWhatDirectStreamingDraws)
     EXPECT_EQ(gx::getMisuseCount(), 0u);
 }
 
+// A dynamic buffer takes a new range of the ring at every lock: its arrays
+// must follow that range (m_size bytes from its offset), however far into the
+// ring it lies, through both the recorded-list and the streamed paths.
+TEST_F(GFXAdapterWIIMeshTest, DynamicBuffersDrawFromTheirRangeOfTheRing)
+{
+    GFXAdapter_VertexBufferManager& manager = m_adapter->m_VertexBufferManager;
+    const QAN_VertexBuffer* ring = manager.getDynamicRingVB();
+    ASSERT_NE(ring, nullptr);
+    QAN_VertexBuffer* vb = manager.createVertexBuffer(3, 3, sizeof(VertexPC), 1, VB_T_MESH);
+    ASSERT_NE(vb, nullptr);
+    QAN_IndexBuffer& ib = indexBuffer({0, 1, 2});
+    // Another dynamic user's range between two of ours.
+    QAN_VertexBuffer* other = manager.createVertexBuffer(64, 3, sizeof(VertexPC), 1, VB_T_PARTICLE);
+    const u32 colors[] = {0xC02020FFu, 0x20C020FFu, 0x2020C0FFu, 0xC0C020FFu};
+    u32 lastOffset = 0;
+    for (u32 round = 0; round < 4; ++round)
+    {
+        SCOPED_TRACE(testing::Message() << "lock " << round);
+        if (round == 2)
+        {
+            void* skipped = nullptr;
+            manager.LockVertexBuffer(other, &skipped);
+            ASSERT_NE(skipped, nullptr);
+            manager.UnlockVertexBuffer(other);
+        }
+        void* data = nullptr;
+        manager.LockVertexBuffer(vb, &data);
+        ASSERT_NE(data, nullptr);
+        // Each new range lies past the last and past the buffer's own size.
+        if (round > 0)
+        {
+            EXPECT_GT(vb->m_offset, lastOffset);
+        }
+        lastOffset = vb->m_offset;
+        const std::vector<VertexPC> triangle = pcTriangles({{100.0f + 80.0f * f32(round), colors[round]}}, 60.0f);
+        std::memcpy(data, triangle.data(), triangle.size() * sizeof(VertexPC));
+        manager.UnlockVertexBuffer(vb);
+
+        QAN_Mesh mesh;
+        mesh.m_vtxBuffer = vb;
+        QAN_MeshElement element;
+        element.m_count = 3;
+        // Odd rounds stream the range, even ones replay a recorded list.
+        element.m_indexBuffer = round % 2 == 0 ? &ib : nullptr;
+        m_adapter->setTev(GFXAdapter_WII::TEV_C);
+        gx::clearEfb(0x000000FF, gx::DEPTH_MAX);
+        m_adapter->drawMeshElement(mesh, vb, element);
+
+        const gx::State& st = gx::getState();
+        EXPECT_EQ(st.attributes[gx::Attribute_Position].base,
+                  static_cast<const u8*>(ring->mp_VertexBuffer) + vb->m_offset);
+        EXPECT_EQ(st.attributes[gx::Attribute_Position].size, vb->m_size);
+        EXPECT_EQ(colorAt(u32(115.0f + 80.0f * f32(round)), 115), colors[round] & 0xFFFFFF00u);
+    }
+    EXPECT_GE(lastOffset, 3 * vb->m_size);
+    EXPECT_EQ(gx::getMisuseCount(), 0u);
+    manager.removeVertexBuffer(other);
+    manager.removeVertexBuffer(vb);
+    // The ring's memory stays with the ring.
+    EXPECT_NE(ring->mp_VertexBuffer, nullptr);
+}
+
 TEST_F(GFXAdapterWIIMeshTest, OverlaysMoveTheVerticesTheyName)
 {
     GFX_MATERIAL material = rampMaterial(4);
