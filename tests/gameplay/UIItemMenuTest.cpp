@@ -612,6 +612,10 @@ TEST_F(UIItemMenuTest, ADropdownOpensAboveItsMenuRaisesItsEntriesAndClosesOnACho
     step();
     for (UIComponent* entry : dropdown->m_currentItems)
         EXPECT_EQ(entry->getAbsoluteDepth(), depth);
+    EXPECT_TRUE(dropdown->onValidate(1, 0)) << "a closed list opens again";
+    EXPECT_EQ(m_menus->getTopUIMenu(), dropdown);
+    EXPECT_EQ(dropdown->back(0), 1);
+    EXPECT_EQ(m_menus->getTopUIMenu(), menu);
     dropdown->m_currentItems.clear();
 }
 
