@@ -54,6 +54,7 @@
 #include "engine/scene/AliasManager.h"
 #include "engine/actors/Actor.h"
 #include "engine/tapes/components/TapeCase_Component.h"
+#include "gameplay/Components/UI/UIMenuScroll.h"
 #include "engine/scene/BootLoader.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/World.h"
@@ -951,6 +952,8 @@ void ApplicationFramework::activateStartMap()
     else
         QAN_LOG_INFO("Start map '%s': loaded, %u scenes, %u objects", world->getPath().toString8().cStr(),
                      world->getSceneCount(), objects);
+    if (!m_startMapList.isEmpty() && !world->m_loadFailed)
+        fillStartMapLists(*world);
     if (!m_startMapPages)
         m_startMapPages = new (MemoryId::mId_Gameplay) QK_StartMapPages();
     if (m_startMapPages->attach(world) == 0)
@@ -970,6 +973,46 @@ void ApplicationFramework::activateStartMap()
                     playing += tapes->play(m_startMapTape) ? 1 : 0;
     QAN_LOG_INFO("Start map '%s': tape %s playing on %u actors", world->getPath().toString8().cStr(),
                  m_startMapTape.cStr(), playing);
+}
+
+void ApplicationFramework::fillStartMapLists(World& world)
+{
+    vector<String8> texts;
+    const char* text = m_startMapList.cStr();
+    for (const char* end = text;; ++end)
+    {
+        if (*end != ';' && *end != 0)
+            continue;
+        if (end > text)
+            texts.push_back(String8(text, u32(end - text)));
+        if (*end == 0)
+            break;
+        text = end + 1;
+    }
+    // Gathered first: every entry made joins the scene's lists.
+    vector<UIMenuScroll*> lists;
+    for (u32 i = 0; i < world.getSceneCount(); ++i)
+        for (Pickable* pickable : world.getSceneAt(i)->m_PickableList)
+            if (Actor* actor = DynamicCast<Actor>(pickable))
+                if (UIMenuScroll* list = actor->GetComponent<UIMenuScroll>())
+                    lists.push_back(list);
+    for (UIMenuScroll* list : lists)
+    {
+        list->clearItems();
+        for (const String8& entryText : texts)
+            if (UIComponent* entry = list->addItem(0, 0))
+                entry->setText(entryText);
+        // The first entry is the current choice; it lights up only with its
+        // list, as a dropdown's choice does.
+        if (UIItem* first = list->m_currentItems.empty() ? nullptr : DynamicCast<UIItem>(list->m_currentItems[0]))
+        {
+            list->select(first);
+            if (!list->hasUIState(UI_STATE_IsSelected))
+                first->onSelected(0);
+        }
+        QAN_LOG_INFO("Start map '%s': list '%s' given %u entries", world.getPath().toString8().cStr(),
+                     list->GetActor()->getUserFriendly().cStr(), list->m_currentItems.size());
+    }
 }
 
 void ApplicationFramework::playStartMapFeedback()

@@ -9,6 +9,7 @@ namespace QAN
 
 class CommandArgs;
 class QK_StartMapPages;
+class World;
 class Path;
 
 // The application object: brings the engine and the game up in a fixed
@@ -108,6 +109,9 @@ public:
     // The label every tape case of the start map plays once the map is
     // active (empty: none).
     void setStartMapTape(const String8& label) { m_startMapTape = label; }
+    // Entry texts separated by ';' that every scrolling list and dropdown of
+    // the start map is filled with once the map is active (empty: none).
+    void setStartMapList(const String8& entries) { m_startMapList = entries; }
     // The feedback action every effect controller of the start map plays on
     // the game material template at the frame given, or once the map is
     // active when that is later (empty action: none).
@@ -159,6 +163,7 @@ private:
     // runs, and its world made active once it is listed.
     void loadStartMap();
     void activateStartMap();
+    void fillStartMapLists(World& world);
     void settleWorkers(const char* point);
     void endFrameDigest();
 
@@ -181,6 +186,7 @@ private:
     // may delete it first).
     u32 m_startWorld = 0;
     String8 m_startMapTape;
+    String8 m_startMapList;
     String8 m_startMapFeedbackAction;
     String8 m_startMapFeedbackMaterial;
     u32 m_startMapFeedbackFrame = 0;

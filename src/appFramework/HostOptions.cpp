@@ -29,6 +29,8 @@ const OptionHelp s_hostOptions[] = {
     {"--fixed-step", "one frame time per loop pass on a virtual clock (with --headless always)"},
     {"--digest-every N", "print a hash of the run's state every N frames"},
     {"--map-tape LABEL", "once the --map is loaded, every actor of it with a tape case plays its tape LABEL"},
+    {"--map-list TEXT;TEXT;...", "once the --map is loaded, every scrolling list and dropdown of it gets one entry "
+                                 "per TEXT, made from its first item model, the first one chosen"},
     {"--map-feedback ACTION,MATERIAL[,FRAME]", "at frame FRAME (or once the --map is loaded, if later), every actor of the map with an effect controller plays the feedback of ACTION on the game material template MATERIAL"},
     {"--audio null|host", "sound output (default: null with --headless, else the host's device)"},
     {"--audio-out FILE", "write the 32 kHz stereo mix to a WAV file"},
@@ -343,6 +345,13 @@ HostOptions HostOptions::parse(int argc, const char* const* argv)
                 options.mapTape = value;
             if (options.error.empty() && options.mapTape.empty())
                 options.error = "--map-tape needs a tape label";
+        }
+        else if (matches(arg, "--map-list"))
+        {
+            if (takeValue(argc, argv, i, "--map-list", value, options.error))
+                options.mapList = value;
+            if (options.error.empty() && options.mapList.empty())
+                options.error = "--map-list needs at least one entry text";
         }
         else if (matches(arg, "--map-feedback"))
         {

@@ -46,6 +46,9 @@ struct HostOptions
     // The tape label the start map's tape cases play once it is loaded
     // (empty: none), for demo maps whose tapes nothing else starts.
     std::string mapTape;
+    // Entry texts separated by ';' given to the start map's scrolling lists
+    // and dropdowns, as a game page fills them (empty: none).
+    std::string mapList;
     // "ACTION,MATERIAL": a feedback played on the start map (empty: none).
     std::string mapFeedback;
     bool textPlain = false;

@@ -487,6 +487,7 @@ int main(int argc, char** argv)
             framework.setStepObserver(&printSteps, nullptr);
 
         framework.setStartMapTape(String8(host.mapTape.c_str()));
+        framework.setStartMapList(String8(host.mapList.c_str()));
         if (!host.mapFeedback.empty())
         {
             const size_t comma = host.mapFeedback.find(',');

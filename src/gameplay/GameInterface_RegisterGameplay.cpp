@@ -30,6 +30,7 @@
 #include "gameplay/Components/UI/UIItemTextField.h"
 #include "gameplay/Components/UI/UIItemDropdown.h"
 #include "gameplay/Components/UI/UIMenuBasic.h"
+#include "gameplay/Components/UI/UIMenuControllers.h"
 #include "gameplay/Components/UI/UIMenuScroll.h"
 #include "gameplay/Components/UI/RenderBoxComponent.h"
 #include "gameplay/Components/UI/RenderBoxComponent_Template.h"
@@ -59,7 +60,7 @@ void GameInterface::fillGameplayComponents()
     // Their place: UIScrollbar.
     m_ActorComponentsFactory.RegisterObject<UIItemDropdown>();
     m_ActorComponentsFactory.RegisterObject<UIMenuBasic>();
-    // Their place: UIMenuControllers.
+    m_ActorComponentsFactory.RegisterObject<UIMenuControllers>();
     m_ActorComponentsFactory.RegisterObject<UIMenuScroll>();
     m_ActorComponentsFactory.RegisterObject<UIItemBasic>();
     m_ActorComponentsFactory.RegisterObject<UIItemCheck>();
@@ -86,7 +87,7 @@ void GameInterface::fillGameplayTemplateComponents()
     m_componentsFactory.RegisterObject<TextAnimScaleComponent_Template>();
     // Their place: DialogActorComponent_Template.
     m_componentsFactory.RegisterObject<UIMenuBasic_Template>();
-    // Their place: UIMenuControllers_Template.
+    m_componentsFactory.RegisterObject<UIMenuControllers_Template>();
     m_componentsFactory.RegisterObject<UIMenuScroll_Template>();
     // Not in the game's own list: the dropdown's entry of the scrolling
     // menu's data (an actor keeps only the classes its template lists).

@@ -6,7 +6,8 @@
 // font-effect preset list, 6: a render box template, 7: a render box's
 // instance data, 8: a text fit's instance data, 9: a text fit template, 10: a
 // basic menu's instance data, 11: a check item's, 12: a text field's, 13: a
-// check item template. Data
+// check item template, 14: a controllers menu template (layouts and model
+// paths). Data
 // that reads must hold only display masks, alignments, anchors, effect kinds
 // and scale types the code knows, menu types and keyboard styles that are
 // offered, lists never longer than the bytes could
@@ -33,6 +34,7 @@
 #include "gameplay/Components/UI/UIItemCheck.h"
 #include "gameplay/Components/UI/UIItemTextField.h"
 #include "gameplay/Components/UI/UIMenuBasic.h"
+#include "gameplay/Components/UI/UIMenuControllers.h"
 #include "gameplay/Components/UI/UITextBox.h"
 #include "gameplay/Components/UI/UITextBox_Template.h"
 
@@ -169,10 +171,21 @@ void readOne(uint8_t kind, const uint8_t* data, u32 size)
         if (readSerializableInto(field, data, size) && !inRange(s32(field.m_inputStyle), 0, 2))
             abort();
     }
-    else
+    else if (kind == 13)
     {
         QAN::UIItemCheck_Template t;
         readSerializableInto(t, data, size);
+    }
+    else
+    {
+        QAN::UIMenuControllers_Template t;
+        if (!readSerializableInto(t, data, size))
+            return;
+        for (const QAN::UIMenuControllers_Template::ControllerLayout& layout : t.m_ControllerLayouts)
+            if (layout.m_position.size() > size || layout.m_scale.size() > size)
+                abort();
+        if (t.m_ControllerActorPaths.size() > size)
+            abort();
     }
 }
 
@@ -183,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QAN::LogSilencer quiet;
     if (size < 1 || size > (1u << 16))
         return 0;
-    readOne(data[0] % 14, data + 1, u32(size - 1));
+    readOne(data[0] % 15, data + 1, u32(size - 1));
     return 0;
 }
 
@@ -273,6 +286,16 @@ int main(int argc, char** argv)
     QAN::UIItemCheck_Template checkTemplate;
     checkTemplate.m_selectBlinkScale = 1.1f;
     checkTemplate.m_colorFactorSelectedChecked = QAN::Color(1.0f, 1.0f, 0.5f, 0.0f);
+    QAN::UIMenuControllers_Template controllers;
+    controllers.m_ControllerLayouts.resize(2);
+    controllers.m_ControllerLayouts[0].m_numControllers = 1;
+    controllers.m_ControllerLayouts[0].m_position.push_back(QAN::Vec2d(0.0f, 0.0f));
+    controllers.m_ControllerLayouts[0].m_scale.push_back(QAN::Vec2d(1.0f, 1.0f));
+    controllers.m_ControllerLayouts[1].m_numControllers = 2;
+    controllers.m_ControllerLayouts[1].m_position.push_back(QAN::Vec2d(-100.0f, 0.0f));
+    controllers.m_ControllerLayouts[1].m_position.push_back(QAN::Vec2d(100.0f, 0.0f));
+    controllers.m_ControllerActorPaths.push_back(QAN::Path("world/ui/pad_sideway.act"));
+    controllers.m_ControllerActorPaths.push_back(QAN::Path("world/ui/pad_nunchuk.act"));
     constexpr u32 copy = QAN::CSerializerObject::Flags_ArchiveCopy;
     const bool ok = writeSeed(argv[1], "ui_component", 0, ui, copy) && writeSeed(argv[1], "ui_text_box", 1, box, copy) &&
                     writeSeed(argv[1], "ui_text_box_template", 2, t, QAN::CSerializerObject::Flags_Template) &&
@@ -285,6 +308,8 @@ int main(int argc, char** argv)
                     writeSeed(argv[1], "ui_menu_basic", 10, menu, copy) && writeSeed(argv[1], "ui_item_check", 11, check, copy) &&
                     writeSeed(argv[1], "ui_item_text_field", 12, field, copy) &&
                     writeSeed(argv[1], "ui_item_check_template", 13, checkTemplate,
+                              QAN::CSerializerObject::Flags_Template) &&
+                    writeSeed(argv[1], "ui_menu_controllers_template", 14, controllers,
                               QAN::CSerializerObject::Flags_Template);
     return ok ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include "gameplay/Components/UI/UIItemDropdown.h"
 #include "gameplay/Components/UI/UIItemTextField.h"
 #include "gameplay/Components/UI/UIMenuBasic.h"
+#include "gameplay/Components/UI/UIMenuControllers.h"
 #include "gameplay/Components/UI/UIMenuScroll.h"
 #include "gameplay/Components/UI/UITextBox.h"
 #include "gameplay/Components/UI/UITextBox_Template.h"
@@ -21,7 +22,13 @@
 #include "engine/AdaptersInterfaces/InputAdapter.h"
 #include "engine/actors/Actor.h"
 #include "engine/actors/Actor_Template.h"
+#include "engine/actors/managers/ActorsManager.h"
+#include "engine/singleton/Singletons.h"
+#include "gameplay/Managers/ActorSpawnPoolManager.h"
+#include "gameplay/Managers/GameManager.h"
+#include "gameplay/Managers/GameManagerConfig_Template.h"
 #include "engine/ui/UIMenuManager.h"
+#include "engine/scene/WorldManager.h"
 #include "engine/scene/WorldUpdate.h"
 #include "engine/zinput/ZInputManager.h"
 #include "gameplay/Events/GameplayEvents.h"
@@ -605,6 +612,10 @@ TEST_F(UIItemMenuTest, ADropdownOpensAboveItsMenuRaisesItsEntriesAndClosesOnACho
     step();
     for (UIComponent* entry : dropdown->m_currentItems)
         EXPECT_EQ(entry->getAbsoluteDepth(), depth);
+    EXPECT_TRUE(dropdown->onValidate(1, 0)) << "a closed list opens again";
+    EXPECT_EQ(m_menus->getTopUIMenu(), dropdown);
+    EXPECT_EQ(dropdown->back(0), 1);
+    EXPECT_EQ(m_menus->getTopUIMenu(), menu);
     dropdown->m_currentItems.clear();
 }
 
@@ -618,6 +629,12 @@ TEST(UIMenuScrollData, AZeroStepNeverScrollsAndBadCountsAreRefused)
     list.m_currentOffset = Vec2d(0.0f, 0.0f);
     list.setCurrentOffset(Vec2d(0.0f, 150.0f));
     EXPECT_EQ(list.m_firstItemIndex, 2) << "150 / 60, truncated";
+    for (int index : {1, 3, 7})
+    {
+        list.m_itemOffset = Vec2d(0.0f, 110.0f);
+        list.gotoFirstItemIndex(index, 0);
+        EXPECT_EQ(list.m_firstItemIndex, index) << "whole steps of 110 count whole";
+    }
 
     list.m_itemModels.push_back(StringID("model"));
     list.m_itemVisiblesCount = 6;
@@ -630,6 +647,115 @@ TEST(UIMenuScrollData, AZeroStepNeverScrollsAndBadCountsAreRefused)
     UIMenuScroll refused;
     EXPECT_FALSE(QANTest::readCooked(refused, QANTest::writeCooked(list)));
     EXPECT_GE(refused.m_itemVisiblesCount, 0);
+}
+
+// ---------------------------------------------------------------- controllers menu
+
+// Loading sizes one slot per local player the game allows and joins one
+// actor pool per model path, as this menu's actor, for that many copies;
+// the menu's destruction leaves the pools again.
+TEST_F(UIItemMenuTest, TheControllersMenuSizesItsSlotsAndJoinsAPoolPerModelPath)
+{
+    ActorsManager actors;
+    ActorsManager* previousActors = Singletons::get()->m_ActorsManager;
+    Singletons::get()->m_ActorsManager = &actors;
+    GameManagerConfig_Template config;
+    config.m_maxLocalPlayers = 3;
+    {
+        GameManager game;
+        game.m_configTemplate = &config;
+        auto* t = new (MemoryId::mId_Serialization) UIMenuControllers_Template();
+        const char* const paths[] = {"world/ui/pad_a.act", "world/ui/pad_b.act", "world/ui/pad_c.act",
+                                     "world/ui/pad_d.act"};
+        for (const char* path : paths)
+            t->m_ControllerActorPaths.push_back(Path(path));
+        auto* menu = new (MemoryId::mId_Serialization) UIMenuControllers();
+        // A slot left over from an earlier load is cleared, not kept.
+        menu->m_controllers.resize(1);
+        menu->m_controllers[0].m_Connected = 1;
+        menu->m_controllers[0].m_isLoading = 1;
+        Actor* owner = add("controllers", nullptr, {t}, {menu});
+
+        ASSERT_EQ(menu->m_controllers.size(), 3u);
+        for (const UIMenuControllers::Controller& c : menu->m_controllers)
+        {
+            EXPECT_EQ(c.m_Connected, 0);
+            EXPECT_EQ(c.m_isLoading, 0);
+            EXPECT_EQ(c.m_Type, Pad_Invalid);
+            EXPECT_FALSE(c.m_ActorRef.isValid());
+        }
+        EXPECT_EQ(t->getControllerPath(3), Path(paths[3]));
+        EXPECT_TRUE(t->getControllerPath(4).isEmpty()) << "past the list";
+        ASSERT_EQ(menu->m_actorSpawner.size(), 4u);
+        ActorSpawnPoolManager& pools = actors.m_spawnPoolManager;
+        for (u32 i = 0; i < 4; ++i)
+        {
+            SCOPED_TRACE(paths[i]);
+            EXPECT_EQ(menu->m_actorSpawner[i].getPath(), Path(paths[i]));
+            const ActorSpawnPoolManager::Pool* pool = pools.findPool(Path(paths[i]));
+            ASSERT_NE(pool, nullptr);
+            ASSERT_EQ(pool->m_requests.size(), 1u);
+            EXPECT_EQ(pool->m_requests[0].m_owner, owner->getRef());
+            EXPECT_EQ(pool->m_requests[0].m_resContainer, &owner->getResourceContainer());
+            EXPECT_EQ(pool->m_requests[0].m_preAllocations, 3u);
+            EXPECT_EQ(pool->m_preAllocationMax, 3u);
+        }
+
+        // A second finalisation does not stack a second share.
+        owner->onFinalizeLoad(0);
+        ASSERT_NE(pools.findPool(Path(paths[0])), nullptr);
+        EXPECT_EQ(pools.findPool(Path(paths[0]))->m_requests.size(), 1u);
+
+        owner->onStartDestroy(0);
+        for (const char* path : paths)
+        {
+            ASSERT_NE(pools.findPool(Path(path)), nullptr);
+            EXPECT_EQ(pools.findPool(Path(path))->m_requests.size(), 0u) << path;
+        }
+        for (const ActorSpawner& spawner : menu->m_actorSpawner)
+            EXPECT_FALSE(spawner.isRegistered());
+        clearActors();
+        // The pools' reference actors are still the loader's: the shutdown
+        // takes them down.
+        m_worlds->prepareShutDown();
+        EXPECT_EQ(pools.getPoolCount(), 0u);
+    }
+    Singletons::get()->m_ActorsManager = previousActors;
+}
+
+TEST(UIItemMenuData, ControllerLayoutsAndModelPathsReadBackAndCutsAreRefused)
+{
+    UIMenuControllers_Template t;
+    t.m_ControllerLayouts.resize(2);
+    t.m_ControllerLayouts[1].m_numControllers = 2;
+    t.m_ControllerLayouts[1].m_position.push_back(Vec2d(-100.0f, 0.0f));
+    t.m_ControllerLayouts[1].m_position.push_back(Vec2d(100.0f, 0.0f));
+    t.m_ControllerLayouts[1].m_scale.push_back(Vec2d(0.5f, 0.5f));
+    t.m_ControllerActorPaths.push_back(Path("world/ui/pad_sideway.act"));
+    t.m_ControllerActorPaths.push_back(Path("world/ui/pad_nunchuk.act"));
+    const std::vector<u8> bytes = QANTest::writeCooked(t);
+    UIMenuControllers_Template back;
+    ASSERT_TRUE(QANTest::readCooked(back, bytes));
+    ASSERT_EQ(back.m_ControllerLayouts.size(), 2u);
+    EXPECT_EQ(back.m_ControllerLayouts[1].m_numControllers, 2u);
+    ASSERT_EQ(back.m_ControllerLayouts[1].m_position.size(), 2u);
+    EXPECT_EQ(back.m_ControllerLayouts[1].m_position[1], Vec2d(100.0f, 0.0f));
+    ASSERT_EQ(back.m_ControllerLayouts[1].m_scale.size(), 1u);
+    EXPECT_EQ(back.getControllerPath(1), Path("world/ui/pad_nunchuk.act"));
+
+    // The instance data is exactly the basic menu's.
+    UIMenuControllers menu;
+    menu.m_defaultItemFriendly = StringID("ok");
+    UIMenuBasic basic;
+    basic.m_defaultItemFriendly = StringID("ok");
+    EXPECT_EQ(QANTest::writeCooked(menu), QANTest::writeCooked(basic));
+
+    LogSilencer quiet;
+    for (size_t n = 0; n < bytes.size(); ++n)
+    {
+        UIMenuControllers_Template cut;
+        EXPECT_FALSE(QANTest::readCooked(cut, std::vector<u8>(bytes.begin(), bytes.begin() + long(n)))) << n;
+    }
 }
 
 // ---------------------------------------------------------------- the menu manager

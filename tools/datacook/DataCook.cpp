@@ -2450,7 +2450,7 @@ bool cookScene(const std::string& source, bool actorOnly, std::vector<u8>& out, 
         if (words[0] == "text" || words[0] == "multitext" || words[0] == "entry" || words[0] == "ui" ||
             words[0] == "uitext" || words[0] == "simpletext" || words[0] == "bind" || words[0] == "box" ||
             words[0] == "fit" || words[0] == "uimenu" || words[0] == "uiitem" || words[0] == "uicheck" ||
-            words[0] == "uifield")
+            words[0] == "uifield" || words[0] == "uidropdown")
         {
             std::string textError;
             if (!TextBoxCook::sceneStatement(words, lastActor, textError))

@@ -16,6 +16,7 @@
 #include "gameplay/Components/UI/UIItemBasic_Template.h"
 #include "gameplay/Components/UI/UIItemCheck.h"
 #include "gameplay/Components/UI/UIItemTextField.h"
+#include "gameplay/Components/UI/UIItemDropdown.h"
 #include "gameplay/Components/UI/UIMenuBasic.h"
 #include "gameplay/Components/UI/UITextBox_Template.h"
 
@@ -274,6 +275,39 @@ bool menuOption(const std::string& key, const std::string& value, QAN::UIMenuBas
         return (menu.m_backItemFriendly = QAN::StringID(value.c_str()), true);
     if (key == "resources")
         return flagOption(value, menu.m_loadResources);
+    return false;
+}
+
+// A scrolling list's fields (a dropdown's are exactly these).
+bool listOption(const std::string& key, const std::string& value, QAN::UIMenuScroll& list)
+{
+    if (uiOption(key, value, list))
+        return true;
+    if (key == "type")
+        return toU32(value, list.m_menuType);
+    if (key == "default")
+        return (list.m_defaultItem = QAN::StringID(value.c_str()), true);
+    if (key == "back")
+        return (list.m_backItemFriendly = QAN::StringID(value.c_str()), true);
+    if (key == "step")
+        return toVec2(value, list.m_itemOffset);
+    if (key == "visible")
+        return toInt(value, 0, 64, list.m_itemVisiblesCount);
+    if (key == "showOut")
+        return flagOption(value, list.m_displayOutItems);
+    if (key == "separator")
+        return (list.m_separatorModel = QAN::StringID(value.c_str()), true);
+    if (key == "models")
+    {
+        std::istringstream parts(value);
+        for (std::string part; std::getline(parts, part, ';');)
+        {
+            if (part.empty())
+                return false;
+            list.m_itemModels.push_back(QAN::StringID(part.c_str()));
+        }
+        return true;
+    }
     return false;
 }
 
@@ -690,6 +724,13 @@ bool sceneStatement(const std::vector<std::string>& words, QAN::Actor* actor, st
         actor->AddComponent(field, 0);
         return applyOptions(
                 words, 1, [field](const std::string& k, const std::string& v) { return fieldOption(k, v, *field); }, error);
+    }
+    if (words[0] == "uidropdown")
+    {
+        auto* list = new (QAN::MemoryId::mId_Serialization) QAN::UIItemDropdown();
+        actor->AddComponent(list, 0);
+        return applyOptions(words, 1, [list](const std::string& k, const std::string& v) { return listOption(k, v, *list); },
+                            error);
     }
     if (words[0] == "uitext")
     {

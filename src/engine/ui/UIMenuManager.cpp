@@ -1,5 +1,6 @@
 #include "engine/ui/UIMenuManager.h"
 
+#include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "engine/AdaptersInterfaces/InputAdapter.h"
 #include "engine/AdaptersInterfaces/InputTypes.h"
@@ -8,7 +9,11 @@
 #include "engine/ui/UIMenuItem.h"
 #include "engine/ui/UIMessagePage.h"
 #include "engine/zinput/ZInputManager.h"
+#include "gameplay/Components/UI/UIItemCheck.h"
 #include "gameplay/Components/UI/UIMenu.h"
+#include "gameplay/Components/UI/UIMenuBasic.h"
+#include "gameplay/Components/UI/UIMenuScroll.h"
+#include "gameplay/Components/UI/UITextBox.h"
 #include "gameplay/Events/GameplayEvents.h"
 
 namespace QAN
@@ -264,7 +269,13 @@ void UIMenuManager::Receive(u32 deviceId, f32 value, const StringID& action)
                       id == MenuAction::RightHeld;
     if (top && !top->isMenuType(MenuType_DoNotListenPad) && top->m_openDuration > kOpenDelay &&
         (top->m_listenControllerId == 0xFFFFFFFFu || top->m_listenControllerId == deviceId))
-        top->onInput(int(deviceId), value, top->switchInputGet(action));
+    {
+        const StringID given = top->switchInputGet(action);
+        UIItem* selected = selectedItemOf(top);
+        const u32 sounds = m_playedSoundCount;
+        top->onInput(int(deviceId), value, given);
+        logAnswer(top, given.getId() == MenuAction::Confirm ? selected : nullptr, sounds);
+    }
     // The top menu may have changed (a dropdown opened); the direction goes
     // to whichever is on top now. Up and right are positive.
     top = getTopUIMenu();
@@ -287,6 +298,39 @@ void UIMenuManager::Receive(u32 deviceId, f32 value, const StringID& action)
             dir.m_x = 1.0f;
     }
     top->m_analogDir = dir;
+}
+
+UIItem* UIMenuManager::selectedItemOf(UIMenu* menu)
+{
+    if (UIMenuBasic* basic = DynamicCast<UIMenuBasic>(menu))
+        return basic->getSelectedItem();
+    if (UIMenuScroll* list = DynamicCast<UIMenuScroll>(menu))
+        return list->getSelectedItem();
+    return nullptr;
+}
+
+void UIMenuManager::logAnswer(const UIMenu* menu, const UIItem* confirmed, u32 soundsBefore) const
+{
+    const auto nameOf = [](const UIComponent* c) {
+        return c && c->GetActor() ? c->GetActor()->getUserFriendly().cStr() : "";
+    };
+    // An item the confirm reached answers with the validation or the check
+    // sound (smart items, such as check items, are not kept as the menu's
+    // validated item; a back item answers with the back sound).
+    const u32 last = m_lastPlayedSound.getId();
+    if (confirmed && m_playedSoundCount != soundsBefore && (last == MenuSound::Confirm || last == MenuSound::CheckBox))
+    {
+        const UITextBox* text = confirmed->GetActor() ? confirmed->GetActor()->GetComponent<UITextBox>() : nullptr;
+        String8 shown = text ? text->m_textArea.getText() : String8();
+        // A check item tags its line at its next update: told as it will show.
+        if (const UIItemCheck* check = DynamicCast<UIItemCheck>(confirmed))
+            if (check->m_hasCheckBox)
+                shown = UIItemCheck::withCheckTag(shown, check->m_isChecked != 0);
+        QAN_LOG_INFO("menu '%s': '%s' validated \"%s\"", nameOf(menu), nameOf(confirmed), shown.cStr());
+    }
+    const UIMenu* top = getTopUIMenu();
+    if (top != menu)
+        QAN_LOG_INFO("menu '%s' on top of %u", nameOf(top), m_stackedUIComponents.size());
 }
 
 void UIMenuManager::Receive(vector<TouchData>& touches)

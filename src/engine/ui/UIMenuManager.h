@@ -11,6 +11,7 @@ namespace QAN
 {
 
 class SoundComponent;
+class UIItem;
 class UIMenu;
 class UIMessagePage;
 struct TouchData;
@@ -98,6 +99,11 @@ public:
     f64 m_delayRefreshMaskTime = 0.0;
 
 private:
+    // One log line for an answer the menu's input gave (the confirmed item
+    // validated) and one when the input changed the top menu (a list opened
+    // or closed).
+    void logAnswer(const UIMenu* menu, const UIItem* confirmed, u32 soundsBefore) const;
+    static UIItem* selectedItemOf(UIMenu* menu);
     void readPageInput(UIMessagePage& menu);
     bool isShown(const UIMenu* menu) const;
     static void foldDigest(digest::Hasher& out, void* context);

@@ -233,8 +233,9 @@ add_test(NAME QkProgram.BoxMapFitsItsLines
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_box_map)
 set_tests_properties(QkProgram.BoxMapFitsItsLines PROPERTIES TIMEOUT 300)
 # The UI items demo map: a remote script moves the pulsing selection, ticks
-# the check item and types a name into the text field through its keyboard
-# lines, as the reference pictures show it.
+# the check item, types a name into the text field through its keyboard
+# lines and picks an entry of the dropdown, as the reference pictures and the
+# log's answer lines show it.
 add_test(NAME QkProgram.ItemsMapAnswersTheRemote
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkItemsMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden

@@ -66,6 +66,9 @@ bool UIItemDropdown::onValidate(int validate, int controllerId)
 
 void UIItemDropdown::close()
 {
+    // A smart item is never kept as its menu's answer, so nothing would
+    // clear its validation: without this the next A could not open it again.
+    UIItem::onValidate(0, -1);
     m_isExpanded = 0;
     m_itemVisiblesCount = 1;
     gotoFirstItemIndex(getItemIndex(getSelectedItem()), 0);

@@ -232,7 +232,10 @@ void UIMenuScroll::setCurrentOffset(const Vec2d& offset)
     if (step > 0.0f)
     {
         const Vec2d axis = m_itemOffset * (1.0f / step);
-        first = -int((axis.m_x * offset.m_x + axis.m_y * offset.m_y) / step);
+        const f32 steps = -(axis.m_x * offset.m_x + axis.m_y * offset.m_y) / step;
+        // An offset of whole steps must count whole even when rounding left
+        // it a hair short (one step of 110 came back as 0.9999999).
+        first = int(steps + (steps >= 0.0f ? 1e-3f : -1e-3f));
     }
     setFirstItemIndex(first);
     m_currentOffset = offset;
@@ -241,6 +244,13 @@ void UIMenuScroll::setCurrentOffset(const Vec2d& offset)
 void UIMenuScroll::gotoFirstItemIndex(int index, int)
 {
     setCurrentOffset(m_itemOffset * -f32(index));
+    // The glide lands at once, so the window it lands on is shown now: its
+    // size may have changed since the last scroll (a dropdown opening) even
+    // when its place has not.
+    displayUiComponent(m_firstItemIndex, m_itemVisiblesCount, m_currentItems);
+    displayUiComponent(m_firstItemIndex, m_itemVisiblesCount, m_currentSeparators);
+    if (!m_currentSeparators.empty() && m_currentSeparators.back())
+        m_currentSeparators.back()->setIsDisplay(0);
 }
 
 UIItem* UIMenuScroll::computeNextItem(const Vec2d& direction) const
