@@ -152,6 +152,15 @@ public:
         m_line->Update(1.0f / 60.0f);
     }
 
+    int running() const
+    {
+        int n = 0;
+        for (const auto& p : m_pictos)
+            n += p->behaviour->isStarted() ? 1 : 0;
+        return n;
+    }
+    bool singing() const { return m_lyrics->getCurLine() != nullptr; }
+
 private:
     void addPicto()
     {
@@ -263,7 +272,8 @@ void BM_SongHudFrame(benchmark::State& state)
     for (int i = 0; i < 600; ++i)
         hud.frame();
     const double seconds = qkbench::timed(state, [&] { hud.frame(); });
-    state.counters["pictograms"] = kPictos;
+    state.counters["pictograms_running"] = hud.running();
+    state.counters["line_shown"] = hud.singing() ? 1 : 0;
     state.counters["share_of_16.67ms_frame"] = seconds / (1.0 / 60.0);
 }
 BENCHMARK(BM_SongHudFrame)->Unit(benchmark::kMicrosecond);
