@@ -46,6 +46,15 @@ WiiNetworkManager* WiiNetworkManager::Instance()
         if (!block)
             return nullptr;
         s_instance = new (block) WiiNetworkManager();
+        // The worker thread must be stopped before the program's heaps go at
+        // exit, also where no owner destroys the manager (a test, an early
+        // return): left running it would touch freed memory.
+        static bool s_exitHookSet = false;
+        if (!s_exitHookSet)
+        {
+            s_exitHookSet = true;
+            std::atexit(&WiiNetworkManager::destroy);
+        }
     }
     return s_instance;
 }

@@ -32,6 +32,8 @@ public:
     }
     void Destroy() override { deleteCategory(this); }
     f64 GetTime() const override { return m_clock ? m_clock->getTime() : 0.0; }
+    // A fixed-step run waits for the pictures due, so none is ever late there.
+    bool MayDropLatePictures() const override { return os::getClockMode() != os::ClockMode_FixedStep; }
 
 private:
     VexoClock* m_clock;

@@ -58,16 +58,12 @@ done
 python3 "$(dirname "${BASH_SOURCE[0]}")/song_tune.py" "$WORK/one.wav" "$SOURCES/StepOne_music.tpl.txt" \
   "$SOURCES/replay_good.txt" || fail "the song's tune is not in the mix"
 
-# Known fault, still open: on a loaded machine the coach's picture can be
-# drawn one clip frame late (the decoded channel is the same, the picture
-# bound to the surface is not), so the drawn frames and the picture's digest
-# stream ("video", and "all" over it) are compared with that allowance: at
-# most 200 pixels apart. Everything else must be equal.
-digests() { grep '^digest' "$1" | sed 's/ all [0-9a-f]*//; s/ video [0-9a-f]*//'; }
+# Two runs give the same digests, sound and pictures, the coach's included.
+digests() { grep '^digest' "$1"; }
 [ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
 cmp -s "$WORK/one.wav" "$WORK/two.wav" || fail "two runs sound different"
 for f in "$WORK"/frames_one/*.png; do
-  near "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
+  same_picture "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
 done
 
 stream() { grep "^digest frame $2 " "$WORK/$1.log" | grep -o " $3 [0-9a-f]*" | awk '{ print $2 }'; }
@@ -84,7 +80,7 @@ pixels() { "$CONVERT" "$1" -depth 8 rgba:- | md5sum | awk '{ print $1 }'; }
 [ "$(pixels "$WORK/frames_one/frame_000300.png")" != "$(pixels "$WORK/frames_noclip/frame_000300.png")" ] ||
   fail "the picture is the same without the coach's clip"
 for frame in 300 660; do
-  near "$WORK/frames_one/frame_000$frame.png" "$GOLDEN/first_song_$frame.png" ||
+  same_picture "$WORK/frames_one/frame_000$frame.png" "$GOLDEN/first_song_$frame.png" ||
     fail "frame $frame differs from $GOLDEN/first_song_$frame.png (see $WORK/frames_one)"
 done
 echo "first song: OK"

@@ -65,13 +65,6 @@ disc_as_run() {
   done
 }
 
-# near A B: the pictures A and B differ in at most 200 pixels. The coach's
-# picture of the first song may be drawn one clip frame late on a loaded
-# machine or in another build (a known fault the song's tests allow for: one
-# clip frame of the figure moves up to about a hundred pixels, where a wrong
-# move or stage changes thousands).
-near() {
-  local n
-  n=$(compare-im6.q16 -metric AE "$1" "$2" /dev/null 2>&1 | awk '{ print int($1) }')
-  [ "${n:-99999}" -le 200 ]
-}
+# same_picture A B: the pictures A and B have the same pixels (the files may
+# come from other encoders).
+same_picture() { [ "$(pixels "$1")" = "$(pixels "$2")" ]; }

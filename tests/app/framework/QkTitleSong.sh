@@ -77,12 +77,12 @@ grep -q "^  wallet $wallet$" "$WORK/one.dump" || fail "the save's wallet is not 
 python3 "$(dirname "${BASH_SOURCE[0]}")/song_tune.py" "$WORK/one.wav" "$SOURCES/StepOne_music.tpl.txt" \
   "$SOURCES/replay_title_good.txt" || fail "the song's tune is not in the mix"
 
-# The same run twice; pixels allowed the coach's known late frame.
-digests() { grep '^digest' "$1" | sed 's/ all [0-9a-f]*//; s/ video [0-9a-f]*//'; }
+# The same run twice: the same digests, sound and pictures.
+digests() { grep '^digest' "$1"; }
 [ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
 cmp -s "$WORK/one.wav" "$WORK/two.wav" || fail "two runs sound different"
 for f in "$WORK"/frames_one/*.png; do
-  near "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
+  same_picture "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
 done
 # The lyrics, right of the coach, run on the music's time alone: the same
 # pixels on both good runs and on the still one; each of the three frames
@@ -109,7 +109,7 @@ for frame in 480 720 960; do
   [ "${tall:-0}" -ge 36 ] || fail "frame $frame: the pictograms are ${tall:-0} pixels tall"
 done
 for frame in 480 720 960; do
-  near "$WORK/frames_one/frame_000$frame.png" "$GOLDEN/title_song_$frame.png" ||
+  same_picture "$WORK/frames_one/frame_000$frame.png" "$GOLDEN/title_song_$frame.png" ||
     fail "frame $frame differs from $GOLDEN/title_song_$frame.png (see $WORK/frames_one)"
 done
 echo "first song from the title: OK"

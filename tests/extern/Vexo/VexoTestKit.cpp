@@ -200,6 +200,7 @@ public:
         delete this;
     }
     double GetTime() const override { return m_owner.m_time.load(); }
+    bool MayDropLatePictures() const override { return !m_owner.m_steady.load(); }
 
 private:
     const ManualClockCreator& m_owner;

@@ -111,10 +111,13 @@ public:
     vexo::Clock* CreateClock() const override;
     void set(double seconds) { m_time.store(seconds); }
     int liveClocks() const { return m_live.load(); }
+    // Clocks that only move once their pictures are taken: none is late.
+    void setSteady(bool steady) { m_steady.store(steady); }
 
 private:
     class ManualClock;
     std::atomic<double> m_time{0.0};
+    std::atomic<bool> m_steady{false};
     mutable std::atomic<int> m_live{0};
 };
 

@@ -370,6 +370,26 @@ TEST(WebmDecoderRules, LateDecoderCatchesUpOnlyWithCues)
     }
 }
 
+TEST(WebmDecoderRules, SteadyClockNeverLeavesOutALatePicture)
+{
+    // The same jump as above on a clock that only moves once its pictures
+    // are taken: the decoder neither seeks ahead nor leaves pictures out.
+    for (const char* name : {"clip", "nocues"})
+    {
+        SCOPED_TRACE(name);
+        DecoderRig rig(name);
+        rig.clocks.setSteady(true);
+        rig.open();
+        rig.decoder->Resume();
+        rig.runPictures(2);
+        rig.clocks.set(2.0);
+        rig.runPictures(3);
+        EXPECT_EQ(rig.got().seeks, 0);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(rig.frameOf(rig.got().frames[size_t(i)].time), i) << "picture " << i;
+    }
+}
+
 TEST(WebmDecoderRules, ClockAtTheEndOnAKeyFrameDoesNotLoop)
 {
     DecoderRig rig("lastkey");

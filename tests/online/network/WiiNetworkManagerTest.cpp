@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -222,4 +223,22 @@ TEST_F(WiiNetworkManagerTest, ServiceRefusalsAreHeavyErrors)
     m->Update();
     ASSERT_EQ(runUntil(*m, Manager::eError), Manager::eError);
     EXPECT_EQ(m->GetLastUserErrorCode(), 23950);
+}
+
+TEST(WiiNetworkManagerExit, AProgramThatNeverDestroysTheManagerExitsCleanly)
+{
+    // The worker is left running, as a test or an early return leaves it: it
+    // must be stopped before the heaps go, however soon after its start the
+    // program ends.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int run = 0; run < 5; ++run)
+        EXPECT_EXIT(
+            {
+                Manager* m = Manager::Instance();
+                for (int frame = 0; frame < 3 && m; ++frame)
+                    m->Update();
+                std::exit(m ? 0 : 3);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << "run " << run;
 }

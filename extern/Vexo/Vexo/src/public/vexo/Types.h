@@ -258,6 +258,12 @@ public:
     virtual ~Clock() = default;
     virtual void Destroy() = 0;
     virtual double GetTime() const = 0;
+    // Whether the decoder may leave out (and seek past) pictures that are
+    // already late against this clock. A clock that only moves when its
+    // client has taken the pictures due (a fixed-step run) answers false:
+    // how far the clock stands when the decoder thread looks at it then
+    // depends on thread timing, and so would the pictures shown.
+    virtual bool MayDropLatePictures() const { return true; }
 };
 
 class ClockCreator

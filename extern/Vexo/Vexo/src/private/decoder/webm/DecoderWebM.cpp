@@ -6,6 +6,7 @@
 #include "vexo/InStream.h"
 
 #include <cstring>
+#include <limits>
 
 namespace vexo
 {
@@ -378,7 +379,10 @@ void DecoderWebM::Update()
 
 bool DecoderWebM::DecodeVideoFrame(double time)
 {
-    const long display = GetCurrentFrame();
+    // Without late pictures no picture counts as late: each one is decoded
+    // and shown, and the decoder waits for a free slot instead of catching up.
+    const bool mayDrop = !m_clock || m_clock->MayDropLatePictures();
+    const long display = mayDrop ? GetCurrentFrame() : std::numeric_limits<long>::min();
     const long frame = TimeToFrame(time);
     if (!CanDecodeNextVideoFrame() && frame >= display)
         return false;
