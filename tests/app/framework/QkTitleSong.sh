@@ -9,7 +9,8 @@
 #   - the mix holds the song's 16 s from the frame the score resumes: an
 #     onset at every marker of the beat map, low on each bar's first beat;
 #   - frames 480, 720 and 960 (the song at 2.3 s, 6.3 s and 10.3 s) equal the
-#     reference pictures;
+#     reference pictures, their lyric line coloured in part, the lyrics' pixels
+#     the same on every run (the still one too), its pictograms whole;
 #   - two runs give the same digests, mix and frames (the coach's picture
 #     allowed one clip frame late on a loaded machine, a known fault);
 #   - the still replay scores lower than the good one, both within 0 to 1,
@@ -19,6 +20,7 @@
 set -u
 QK=$1 BUNDLEPACK=$2 SAVEDUMP=$3 DEFAULT_DATA=$4 SOURCES=$5 REPLAYS=$6 GOLDEN=$7 WORK=$8
 FRAMES=1380
+CONVERT=convert-im6.q16
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
@@ -81,6 +83,30 @@ digests() { grep '^digest' "$1"; }
 cmp -s "$WORK/one.wav" "$WORK/two.wav" || fail "two runs sound different"
 for f in "$WORK"/frames_one/*.png; do
   same_picture "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
+done
+# The lyrics, right of the coach, run on the music's time alone: the same
+# pixels on both good runs and on the still one; each of the three frames
+# shows its line coloured up to the sung syllable (gold sung, white to come).
+lyrics() { "$CONVERT" "$1" -crop 160x50+482+192 +repage "$2"; }
+count() { "$CONVERT" "$1" -fx "$2" -format '%[fx:round(mean*w*h)]' info:-; }
+for frame in 480 720 960; do
+  for name in one two still; do
+    lyrics "$WORK/frames_$name/frame_000$frame.png" "$WORK/lyrics_${name}_$frame.png"
+  done
+  for name in two still; do
+    [ "$(compare-im6.q16 -metric AE "$WORK/lyrics_one_$frame.png" "$WORK/lyrics_${name}_$frame.png" /dev/null 2>&1)" = 0 ] ||
+      fail "the lyrics of frame $frame differ on the run '$name'"
+  done
+  gold=$(count "$WORK/lyrics_one_$frame.png" '(r>0.55&&g>0.4&&b<0.45)?1:0')
+  white=$(count "$WORK/lyrics_one_$frame.png" '(r>0.7&&g>0.7&&b>0.7)?1:0')
+  [ "$gold" -ge 30 ] && [ "$white" -ge 30 ] ||
+    fail "frame $frame: the lyric line is not coloured in part ($gold gold, $white white pixels)"
+done
+# The pictograms on their lane are whole: 96 reference units, about 41
+# pixels of figure, not a head cut by the screen's bottom edge.
+for frame in 480 720 960; do
+  tall=$("$CONVERT" "$WORK/frames_one/frame_000$frame.png" -crop 640x72+0+340 +repage -threshold 40% -trim -format '%h' info:-)
+  [ "${tall:-0}" -ge 36 ] || fail "frame $frame: the pictograms are ${tall:-0} pixels tall"
 done
 for frame in 480 720 960; do
   same_picture "$WORK/frames_one/frame_000$frame.png" "$GOLDEN/title_song_$frame.png" ||
