@@ -16,6 +16,7 @@
 #include "gameplay/Components/UI/UITextBox_Template.h"
 
 #include "DataCook.h"
+#include "TextBoxCook.h"
 #include "GameplayTestSupport.h"
 #include "app/fonts/GridFont.h"
 #include "core/Log.h"
@@ -1094,4 +1095,24 @@ TEST(UIComponentData, TheCookerWritesUITemplatesAndScenes)
             << "a negative fade duration";
 }
 
+// Texts in sources write '_' for a space, but the names inside markup tags
+// keep theirs: "[icon:button_a]" must still name the icon "button_a".
+TEST(UITextCooking, UnderscoresBecomeSpacesOutsideMarkupTags)
+{
+    const struct
+    {
+        const char* source;
+        const char* text;
+    } cases[] = {
+            {"Press_A_to_dance", "Press A to dance"},
+            {"Press_[icon:button_a]_to_dance", "Press [icon:button_a] to dance"},
+            {"[fx:slow_bounce]Letters_bouncing", "[fx:slow_bounce]Letters bouncing"},
+            {"[color:FF00FF00]green_text[color:]_again", "[color:FF00FF00]green text[color:] again"},
+            {"an_[unclosed_tag", "an [unclosed_tag"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QANTools::TextBoxCook::withSpaces(c.source), c.text) << c.source;
+}
+
 } // namespace
+

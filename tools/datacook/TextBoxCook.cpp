@@ -103,14 +103,6 @@ bool split(const std::string& word, std::string& key, std::string& value)
     return true;
 }
 
-std::string withSpaces(std::string text)
-{
-    for (char& c : text)
-        if (c == '_')
-            c = ' ';
-    return text;
-}
-
 bool styleOption(const std::string& key, const std::string& value, QAN::FontTextArea::Style& style)
 {
     if (key == "font")
@@ -470,6 +462,21 @@ bool applyOptions(const std::vector<std::string>& words, size_t first, Apply app
 }
 
 } // namespace
+
+std::string withSpaces(std::string text)
+{
+    bool inTag = false;
+    for (char& c : text)
+    {
+        if (c == '[')
+            inTag = true;
+        else if (c == ']')
+            inTag = false;
+        else if (c == '_' && !inTag)
+            c = ' ';
+    }
+    return text;
+}
 
 bool hasStyles(const QAN::ActorComponent_Template* component)
 {

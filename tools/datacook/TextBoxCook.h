@@ -93,6 +93,11 @@ namespace QANTools
 namespace TextBoxCook
 {
 
+// A text written with '_' for each space, with its spaces back. Inside a
+// markup tag ("[icon:button_a]", "[fx:name]") the underscores stay: they
+// belong to the names the tag gives.
+std::string withSpaces(std::string text);
+
 // True when the component template holds a style list.
 bool hasStyles(const QAN::ActorComponent_Template* component);
 // A 'style' statement (its words after "style") for that component;

@@ -1,5 +1,7 @@
 #include "WidgetCook.h"
 
+#include "TextBoxCook.h"
+
 #include "core/container/vector.h"
 #include "core/file/Path.h"
 #include "core/math/vec2d.h"
@@ -414,11 +416,7 @@ bool toVec2(const std::string& text, f32& x, f32& y)
 
 QAN::String8 spaced(const std::string& text)
 {
-    std::string out = text;
-    for (char& c : out)
-        if (c == '_')
-            c = ' ';
-    return QAN::String8(out.c_str());
+    return QAN::String8(TextBoxCook::withSpaces(text).c_str());
 }
 
 bool split(const std::string& word, std::string& key, std::string& value)
