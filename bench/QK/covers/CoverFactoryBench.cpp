@@ -188,8 +188,10 @@ public:
                 complete = complete && group && group->m_spawnedElements.size() == 2 && group->areElementsLoaded();
             }
         }
+        // Through their scene, which unregisters them before they go.
         for (Actor* cover : covers)
-            m_worlds->deletePickable(cover);
+            cover->requestDestruction();
+        frame();
         frame();
         return complete;
     }
