@@ -28,6 +28,8 @@
 #include "core/serializer/BaseObjectFactory.h"
 #include "core/system/ThreadInfo.h"
 #include "engine/actors/Actor.h"
+#include "engine/actors/components/MaterialGraphicComponent.h"
+#include "core/serializer/ObjectFactory.h"
 #include "engine/display/TextureHttp.h"
 #include "engine/factory/EngineBaseObjectFactory.h"
 #include "engine/file/ContentAccessPolicy.h"
@@ -72,7 +74,8 @@ std::string assetCookedName(const char* path)
     return std::string(FileServer::buildCookPath(Platform::current()).toString8().cStr()) + path + ".ckd";
 }
 
-// Four bare pictures; "world/none.tpl" is never written.
+// Four bare pictures and one with a material; "world/none.tpl" is never
+// written.
 class AssetData
 {
 public:
@@ -92,6 +95,12 @@ private:
                 << error;
         for (const char* name : {"world/a.tpl", "world/b.tpl", "world/c.tpl", "world/default.tpl"})
             m_data.write(assetCookedName(name), bytes);
+        // A default cover that shows a picture: downloads put theirs into a
+        // copy's material.
+        EXPECT_TRUE(QANTools::cookTemplate("class Actor_Template\ncomponent MaterialGraphicComponent_Template disableLight=1\n",
+                                           QANTools::TemplateForm::Binary, bytes, error))
+                << error;
+        m_data.write(assetCookedName("world/picture.tpl"), bytes);
     }
     QANTest::TempDirectory m_data;
 };
@@ -374,7 +383,7 @@ protected:
         MenuAssets::SetUp();
         ResourceLoader::registerCreator(ResourceType_TextureHttp, &createFetchedPicture);
         ContentAccessPolicy::setAllowedHosts("pictures.test");
-        initCovers(4);
+        initCovers(4, defaultCover());
         ASSERT_TRUE(managerReady());
     }
     void TearDown() override
@@ -383,6 +392,7 @@ protected:
         MenuAssets::TearDown();
         ResourceLoader::registerCreator(ResourceType_TextureHttp, nullptr);
     }
+    virtual const char* defaultCover() const { return "world/default.tpl"; }
     // Frames at the current console time until the asset's fetch failed.
     bool fetchFails(QK_MenuAssetDownload& asset)
     {
@@ -478,6 +488,12 @@ class MenuAssetHttpsDownloads : public MenuAssetDownloads
 protected:
     void SetUp() override
     {
+        m_previousComponents = ActorComponent::getComponentsFactory();
+        m_previousTemplates = ActorComponent_Template::getTemplatesFactory();
+        m_components.RegisterObject<MaterialGraphicComponent>();
+        m_componentTemplates.RegisterObject<MaterialGraphicComponent_Template>();
+        ActorComponent::setComponentsFactory(&m_components);
+        ActorComponent_Template::setTemplatesFactory(&m_componentTemplates);
         MenuAssetDownloads::SetUp();
         Texture::registerResourceClass();
         NHTTP::Startup();
@@ -502,7 +518,10 @@ protected:
         MenuAssetDownloads::TearDown();
         ResourceLoader::registerCreator(ResourceType_Texture, nullptr);
         ResourceLoader::registerEmptyImageCreator(nullptr);
+        ActorComponent::setComponentsFactory(m_previousComponents);
+        ActorComponent_Template::setTemplatesFactory(m_previousTemplates);
     }
+    const char* defaultCover() const override { return "world/picture.tpl"; }
 
     // pic.png: 64 x 32; huge.png: the same bytes whose header (with its
     // checksum mended) claims 20000 x 20000; big.png: one byte over the
@@ -536,6 +555,10 @@ protected:
         return asset;
     }
 
+    ObjectFactory m_components{"PictureComponents"};
+    ObjectFactory m_componentTemplates{"PictureComponentTemplates"};
+    ObjectFactory* m_previousComponents = nullptr;
+    ObjectFactory* m_previousTemplates = nullptr;
     QANTest::TempDirectory m_keys;
     QANTest::TempDirectory m_site;
     std::unique_ptr<QANTest::PythonHttpServer> m_server;
@@ -565,6 +588,17 @@ TEST_F(MenuAssetHttpsDownloads, APictureBecomesReadyOnACopyOfTheDefaultCover)
     EXPECT_EQ(picture->getTexture()->getSizeY(), 32u);
     EXPECT_EQ(m_adapter.m_loadsFromMemory, 1u);
     EXPECT_EQ(m_adapter.m_firstPixel, (std::vector<u8>{0x33, 0x66, 0x99, 0xFF}));
+    // The picture is what the copy's material holds and draws; the
+    // default's stays without it.
+    const auto* material = asset->getActor()->GetComponent<MaterialGraphicComponent>();
+    ASSERT_NE(material, nullptr);
+    ASSERT_NE(material->getMaterial(), nullptr);
+    EXPECT_EQ(material->getMaterial()->m_texSet.getTextureResID(TEXSET_ID_DIFFUSE).getResource(), picture);
+    EXPECT_EQ(material->getMaterial()->m_texSet.getTexture(TEXSET_ID_DIFFUSE), picture->getTexture());
+    const auto* modelMaterial = model->GetComponent<MaterialGraphicComponent>();
+    ASSERT_NE(modelMaterial, nullptr);
+    const GFX_MATERIAL* kept = modelMaterial->getMaterial();
+    EXPECT_TRUE(!kept || kept->m_texSet.getTexture(TEXSET_ID_DIFFUSE) == nullptr);
 }
 
 TEST_F(MenuAssetHttpsDownloads, RefusedAndFailedDownloadsEndBrokenWithNothingDecoded)

@@ -555,3 +555,183 @@ TEST(SongCatalogueCook, DescriptorsAndPatternsReadBackThroughTheGamesReaders)
         EXPECT_FALSE(error.empty()) << bad;
     }
 }
+
+// Packs on a real world manager and loader thread: the database's world is
+// an empty cooked scene, a pack's description an actor file the data cooker
+// wrote under "<map>/SongDesc.act" (no game configuration: no product path).
+#include "QK/gameplay/Managers/QK_GameStatsManager.h"
+#include "adapters/FileManager_QAN/WII/FileManager_QAN_WII.h"
+#include "adapters/QAN_ThreadManager/QAN_ThreadManager.h"
+#include "core/file/FileServer.h"
+#include "core/misc/Platform.h"
+#include "core/object/IDServer.h"
+#include "core/serializer/BaseObjectFactory.h"
+#include "core/serializer/ObjectFactory.h"
+#include "core/system/ThreadInfo.h"
+#include "engine/actors/Actor.h"
+#include "engine/actors/ActorComponent.h"
+#include "engine/factory/EngineBaseObjectFactory.h"
+#include "engine/file/BundleManager.h"
+#include "engine/file/FileTestSupport.h"
+#include "engine/resources/TemplateDatabase.h"
+#include "engine/scene/World.h"
+#include "engine/scene/WorldLogicLoaderThread.h"
+#include "gameplay/SceneConfigs/SceneConfigs.h"
+#include "engine/scene/WorldManager.h"
+
+#include "DataCook.h"
+
+namespace
+{
+
+std::string packCookedName(const char* path)
+{
+    return std::string(FileServer::buildCookPath(Platform::current()).toString8().cStr()) + path + ".ckd";
+}
+
+// The database's scene and one pack, "PackSong" (Classic, edition 5), its
+// file named in lower case as the engine's paths are.
+class PackData
+{
+public:
+    static const PackData& get()
+    {
+        static PackData s_data;
+        return s_data;
+    }
+    std::string root() const { return m_data.path() + "/"; }
+    bool ok = true;
+
+private:
+    PackData()
+    {
+        std::vector<u8> bytes;
+        std::string error;
+        // Descriptions register with the catalogue configuration of their world.
+        ok = ok && QANTools::cookScene("config QK_SongDatabaseSceneConfig active sku=Test\n", bytes, error);
+        m_data.write(packCookedName("songs/db.isc"), bytes);
+        ok = ok && QANTools::cookTemplate("class Actor_Template\n"
+                                          "component QK_SongDescTemplate map=PackSong version=5 coaches=1\n"
+                                          "songMode Classic\n",
+                                          QANTools::TemplateForm::Binary, bytes, error);
+        m_data.write(packCookedName("songs/pack.tpl"), bytes);
+        ok = ok && QANTools::cookActorInstance("actor desc songs/pack.tpl\n", bytes, error);
+        m_data.write(packCookedName("packsong/songdesc.act"), bytes);
+        EXPECT_TRUE(ok) << error;
+    }
+    QANTest::TempDirectory m_data;
+};
+
+class SongPacks : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_sceneConfigs.RegisterObject<SceneConfig>();
+        m_sceneConfigs.RegisterObject<QK_SongDatabaseSceneConfig>();
+        SceneConfigs::setFactory(&m_sceneConfigs);
+        ASSERT_TRUE(PackData::get().ok);
+        m_previousIndex = ThreadInfo::getThreadEngineIndex();
+        ThreadInfo::registerThreadEngineIndex(0);
+        u32 table[IdServer::ThreadsWithTable] = {};
+        table[0] = 4096;
+        table[8] = 4096;
+        m_ids = std::make_unique<IdServer>(table);
+        m_server.setDataRoot(String8(PackData::get().root().c_str()));
+        m_server.rebuildCookDepot(Platform::current());
+        m_templates.enableModeBinary();
+        m_factory = createBaseObjectFactory();
+        m_previousComponents = ActorComponent::getComponentsFactory();
+        m_previousTemplates = ActorComponent_Template::getTemplatesFactory();
+        m_components.RegisterObject<QK_SongDescComponent>();
+        m_componentTemplates.RegisterObject<QK_SongDescTemplate>();
+        ActorComponent::setComponentsFactory(&m_components);
+        ActorComponent_Template::setTemplatesFactory(&m_componentTemplates);
+        m_worlds = std::make_unique<WorldManager>();
+        m_worlds->init();
+        QK_GameStatsManager::create();
+        QK_SongDatabase::create();
+        db().init(Path("songs/db.isc"), 5);
+        for (int i = 0; i < 8 && !(db().getDatabaseWorld() && db().getDatabaseWorld()->getRootScene()); ++i)
+            frame();
+        ASSERT_NE(db().getDatabaseWorld()->getRootScene(), nullptr);
+    }
+    void TearDown() override
+    {
+        QK_SongDatabase::destroy();
+        QK_GameStatsManager::destroy();
+        m_worlds->prepareShutDown();
+        m_worlds.reset();
+        ActorComponent::setComponentsFactory(m_previousComponents);
+        ActorComponent_Template::setTemplatesFactory(m_previousTemplates);
+        SceneConfigs::setFactory(nullptr);
+        destroyBaseObjectFactory(m_factory);
+        m_ids.reset();
+        if (m_previousIndex >= 0)
+            ThreadInfo::registerThreadEngineIndex(m_previousIndex);
+        else
+            ThreadInfo::unregisterThreadEngineIndex();
+    }
+    void frame()
+    {
+        db().update(0.1f);
+        m_worlds->update(0.1f);
+        m_worlds->getLoaderThread()->flush();
+        m_worlds->endFrame();
+    }
+    static QK_SongDatabase& db() { return *QK_SongDatabase::getptr(); }
+    static QK_SongDatabaseEntry* pack(const char* name)
+    {
+        return db().getSongEntry(String8(name), SongGameMode_Max, SongVersion_Dlc, 5);
+    }
+
+    QAN_ThreadManager m_threads;
+    FileServer m_server;
+    BundleManager m_bundles;
+    FileManager_QAN_WII m_files;
+    TemplateDatabase m_templates;
+    BaseObjectFactory* m_factory = nullptr;
+    ObjectFactory m_sceneConfigs{"PackSceneConfigs"};
+    ObjectFactory m_components{"PackComponents"};
+    ObjectFactory m_componentTemplates{"PackComponentTemplates"};
+    ObjectFactory* m_previousComponents = nullptr;
+    ObjectFactory* m_previousTemplates = nullptr;
+    std::unique_ptr<IdServer> m_ids;
+    std::unique_ptr<WorldManager> m_worlds;
+    s32 m_previousIndex = -1;
+};
+
+} // namespace
+
+TEST_F(SongPacks, APackSpawnsOnceJoinsAsAPackAndLeavesWithItsActor)
+{
+    EXPECT_FALSE(QK_GameStatsManager::getptr()->hasInstalledAtLeastOneDLC());
+    ASSERT_TRUE(db().spawnDlc(String8("PackSong"), 5));
+    EXPECT_EQ(db().getDlcActorCount(), 1u);
+    EXPECT_TRUE(db().spawnDlc(String8("PackSong"), 5)) << "asked again before it registers";
+    EXPECT_EQ(db().getDlcActorCount(), 1u) << "one actor";
+    for (int i = 0; i < 8 && !pack("PackSong"); ++i)
+        frame();
+    QK_SongDatabaseEntry* entry = pack("PackSong");
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(entry->m_dlcActor, nullptr);
+    EXPECT_EQ(entry->m_dlcActor->getScene(), db().getDatabaseWorld()->getRootScene());
+    EXPECT_EQ(entry->getSongVersion(), SongVersion_Dlc);
+    EXPECT_TRUE(QK_GameStatsManager::getptr()->hasInstalledAtLeastOneDLC()) << "the statistics learn of it";
+    EXPECT_TRUE(db().spawnDlc(String8("PackSong"), 5));
+    EXPECT_EQ(db().getDlcActorCount(), 1u) << "registered: nothing more is spawned";
+
+    EXPECT_FALSE(db().unspawnDlc(String8("Other"), 5));
+    const ObjectRef actor = entry->m_dlcActor->getRef();
+    EXPECT_TRUE(db().unspawnDlc(String8("PackSong"), 5));
+    frame();
+    EXPECT_EQ(actor.getObject(), nullptr);
+    EXPECT_EQ(pack("PackSong"), nullptr);
+    EXPECT_EQ(db().getDlcActorCount(), 0u);
+    EXPECT_FALSE(db().unspawnDlc(String8("PackSong"), 5)) << "gone already";
+    // And back again: its entry returns.
+    ASSERT_TRUE(db().spawnDlc(String8("PackSong"), 5));
+    for (int i = 0; i < 8 && !pack("PackSong"); ++i)
+        frame();
+    EXPECT_NE(pack("PackSong"), nullptr);
+}

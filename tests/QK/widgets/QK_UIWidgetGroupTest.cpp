@@ -82,6 +82,22 @@ private:
                                           QANTools::TemplateForm::Binary, bytes, error);
         m_data.write(widgetCookedName("ui/label.tpl"), bytes);
         m_data.write(widgetCookedName("ui/title.tpl"), bytes);
+        // Covers for the cover widgets factory: a widget group template and
+        // instances of it. Song and album covers share their title's file
+        // (named in two letter cases); "ui/plain.tpl" is no widget at all.
+        ok = ok && QANTools::cookTemplate("class Actor_Template\ncomponent QK_UIWidgetGroup_Template\n",
+                                          QANTools::TemplateForm::Binary, bytes, error);
+        m_data.write(widgetCookedName("covers/cover.tpl"), bytes);
+        const std::pair<const char*, const char*> covers[] = {
+                {"covers/song.act", "element path=ui/title.tpl name=title flag=title\n"
+                                    "element path=ui/plain.tpl name=frame flag=frame\n"},
+                {"covers/album.act", "element path=UI/Title.TPL name=title flag=title\n"}};
+        for (const auto& cover : covers)
+        {
+            const std::string source = std::string("actor cover covers/cover.tpl\nwidget QK_UIWidgetGroup\n") + cover.second;
+            ok = ok && QANTools::cookActorInstance(source, bytes, error);
+            m_data.write(widgetCookedName(cover.first), bytes);
+        }
         EXPECT_TRUE(ok) << error;
     }
     QANTest::TempDirectory m_data;
@@ -123,6 +139,7 @@ protected:
         m_worlds->init();
         LoadWorldInfo info;
         info.m_mapPath = Path("world/map.isc");
+        info.m_bNodata = !loadsMap();
         m_world = m_worlds->createAndLoadWorld(info);
         for (int i = 0; i < 4 && !m_worlds->isWorldListed(m_world); ++i)
             frame();
@@ -145,6 +162,9 @@ protected:
         else
             ThreadInfo::unregisterThreadEngineIndex();
     }
+    // A map's load registers its bundle, after which the file manager finds
+    // files in bundles only: fixtures that look files up load none.
+    virtual bool loadsMap() const { return true; }
     void frame()
     {
         m_worlds->update(0.1f);
@@ -550,6 +570,174 @@ TEST_F(WidgetGroupTest, TheCookersWidgetIsReadByTheGame)
                             "actor b ui/plain.tpl\nwidget QK_UIWidgetGroup\nelement path=a.tpl bind=sideways\n",
                             "actor a ui/plain.tpl\nactor b ui/plain.tpl\n"})
         EXPECT_FALSE(QANTools::cookActorInstance(bad, bytes, error)) << bad;
+}
+
+} // namespace QK_UIWidgetGroupTestImpl
+
+#include "QK/gameplay/Managers/QK_GameManagerConfig_Template.h"
+#include "core/AdaptersInterfaces/SystemAdapter.h"
+
+namespace QK_UIWidgetGroupTestImpl
+{
+
+using State = ECoverInstanceState;
+
+class CoverClock : public SystemAdapter
+{
+public:
+    f64 getTime() override { return m_now; }
+    f64 m_now = 100.0;
+};
+
+// The cover widgets factory on the widget groups' world manager and loader
+// thread, over the test data's covers, on a hand-set console clock.
+class CoverWidgetFactoryTest : public WidgetGroupTest
+{
+protected:
+    void SetUp() override
+    {
+        WidgetGroupTest::SetUp();
+        m_components.RegisterObject<QK_UIWidgetGroup>();
+        m_componentTemplates.RegisterObject<QK_UIWidgetGroup_Template>();
+        QK_UICoverWidgetFactory::create();
+    }
+    void TearDown() override
+    {
+        QK_UICoverWidgetFactory::destroy();
+        WidgetGroupTest::TearDown();
+    }
+    bool loadsMap() const override { return false; }
+    static QK_UICoverWidgetFactory& factory() { return *QK_UICoverWidgetFactory::s_instance; }
+    static void init(std::initializer_list<std::pair<ECoverType, const char*>> covers)
+    {
+        QK_GameManagerConfig_Template config;
+        for (const auto& cover : covers)
+        {
+            QK_GameManagerConfig_Template::CoverInstanceParams& params = config.m_coverInstanceParams.emplace_back();
+            params.m_coverType = cover.first;
+            params.m_coverActorPath = Path(cover.second);
+        }
+        factory().init(&config);
+    }
+    void coverFrame()
+    {
+        factory().update(0.1f);
+        frame();
+    }
+    bool settles(int frames)
+    {
+        for (int i = 0; i < frames && !factory().isReady(); ++i)
+            coverFrame();
+        return factory().isReady();
+    }
+    static std::vector<State> states()
+    {
+        std::vector<State> out;
+        for (const auto* instance : factory().m_coverInstances)
+            out.push_back(instance->m_state);
+        return out;
+    }
+
+    CoverClock m_clock;
+};
+
+constexpr State kInit = QK_CoverInstance_Init;
+constexpr State kPreparing = QK_CoverInstance_Preparing;
+constexpr State kReady = QK_CoverInstance_Ready;
+constexpr State kBroken = QK_CoverInstance_Broken;
+
+TEST_F(CoverWidgetFactoryTest, InstancesLoadOneAfterAnotherAndWhatCannotLoadIsLeftOut)
+{
+    init({{CVF_COVERTYPE_SONG, "covers/song.act"},
+          {CVF_COVERTYPE_MAIN, "covers/none.act"},
+          {CVF_COVERTYPE_ALBUM, "covers/album.act"},
+          {CVF_COVERTYPE_SONG, "covers/album.act"},
+          {CVF_COVERTYPE_SHOP, "ui/plain.tpl"}});
+    ASSERT_NE(factory().getWorld(), nullptr);
+    ASSERT_NE(factory().getWorld()->getRootScene(), nullptr);
+    EXPECT_EQ(factory().getWorld()->getRootScene()->getUniqueName(), String8("coverinstancesworld"));
+    EXPECT_FALSE(factory().isReady());
+    coverFrame();
+    EXPECT_EQ(states(), (std::vector<State>{kPreparing, kInit, kInit, kInit, kInit})) << "one at a time";
+    {
+        // A missing file and an actor that is no widget are data errors: they
+        // are settled, the covers after them still load and the factory
+        // becomes ready.
+        LogSilencer quiet;
+        ASSERT_TRUE(settles(60));
+        EXPECT_GE(quiet.count(), 2u);
+    }
+    EXPECT_EQ(states(), (std::vector<State>{kReady, kBroken, kReady, kReady, kBroken}));
+    EXPECT_EQ(factory().getReadyCoversCount(), 5u);
+    for (const auto* instance : factory().m_coverInstances)
+        EXPECT_EQ(instance->m_archiveMemory != nullptr, instance->m_state == kReady);
+
+    // The title file named in two letter cases gives one archive, made from
+    // the first cover that spawned it.
+    EXPECT_EQ(factory().m_elementArchives.size(), 2u);
+    const QK_UIWidgetGroup* song = factory().findCoverInstance(CVF_COVERTYPE_SONG)->getWidgetGroup();
+    ASSERT_NE(song, nullptr);
+    const auto title = factory().m_elementArchives.find(QK_UICoverWidgetFactory::elementKey(Path("ui/title.tpl")));
+    ASSERT_NE(title, factory().m_elementArchives.end());
+    EXPECT_EQ(title->second.m_sourceActor, song->m_spawnedElements[0].m_UIElementActor);
+    EXPECT_NE(factory().getElementArchive(Path("UI/PLAIN.tpl")), nullptr);
+
+    // Copies: none of a kind without an instance or whose instance was left
+    // out; the first instance of a kind listed twice.
+    String8 name("songCover");
+    EXPECT_EQ(factory().duplicateCoverWidget(CVF_COVERTYPE_EXTRAS, name, m_world), nullptr);
+    EXPECT_EQ(factory().duplicateCoverWidget(CVF_COVERTYPE_MAIN, name, m_world), nullptr);
+    Actor* copy = factory().duplicateCoverWidget(CVF_COVERTYPE_SONG, name, m_world);
+    ASSERT_NE(copy, nullptr);
+    const ObjectRef ref = copy->getRef();
+    for (int i = 0; i < 8 && copy->isAsyncLoading(); ++i)
+        frame();
+    ASSERT_EQ(ref.getObject(), copy);
+    EXPECT_EQ(copy->getUserFriendly(), String8("songCover"));
+    EXPECT_EQ(copy->getScene(), m_world->getRootScene());
+    auto* group = copy->GetComponent<QK_UIWidgetGroup>();
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->m_elementsList.size(), 2u) << "the song cover's, not the album's";
+    for (int i = 0; i < 8 && !group->checkElementsReady(true); ++i)
+        frame();
+    ASSERT_TRUE(group->areElementsReady());
+    EXPECT_NE(group->GetUITextBox(String8("title")), nullptr);
+    EXPECT_NE(group->getElementByFlag(String8("frame")), nullptr);
+
+    // Cleared: nothing left, ready again with no instance, and a new start.
+    factory().clear();
+    EXPECT_EQ(factory().getWorld(), nullptr);
+    EXPECT_TRUE(factory().m_coverInstances.empty());
+    EXPECT_TRUE(factory().m_elementArchives.empty());
+    EXPECT_TRUE(factory().isReady());
+    init({{CVF_COVERTYPE_ALBUM, "covers/album.act"}});
+    ASSERT_TRUE(settles(30));
+    EXPECT_EQ(states(), (std::vector<State>{kReady}));
+}
+
+TEST_F(CoverWidgetFactoryTest, ACoverThatNeverFinishesIsGivenUpAfterItsTimeOut)
+{
+    // The loader stalls (no world frame runs): the song cover never leaves
+    // its asynchronous load, and the album after it waits.
+    init({{CVF_COVERTYPE_SONG, "covers/song.act"}, {CVF_COVERTYPE_ALBUM, "covers/album.act"}});
+    LogSilencer quiet;
+    for (int i = 0; i < 10; ++i)
+        factory().update(0.1f);
+    EXPECT_EQ(states(), (std::vector<State>{kPreparing, kInit}));
+    m_clock.m_now = 100.0 + QK_UICoverWidgetFactory::PREPARE_TIMEOUT;
+    factory().update(0.1f);
+    EXPECT_EQ(states(), (std::vector<State>{kPreparing, kInit})) << "not before its time";
+    m_clock.m_now += 0.1;
+    factory().update(0.1f);
+    EXPECT_EQ(states()[0], kBroken);
+    EXPECT_EQ(factory().m_coverInstances[0]->liveActor(), nullptr);
+    EXPECT_EQ(quiet.count(), 1u);
+    // The loader runs again: the album loads, the song cover stays out.
+    ASSERT_TRUE(settles(30));
+    EXPECT_EQ(states(), (std::vector<State>{kBroken, kReady}));
+    EXPECT_EQ(factory().m_elementArchives.size(), 1u);
+    String8 name("song");
+    EXPECT_EQ(factory().duplicateCoverWidget(CVF_COVERTYPE_SONG, name, m_world), nullptr);
 }
 
 } // namespace QK_UIWidgetGroupTestImpl

@@ -1,6 +1,6 @@
 #!/bin/bash
 # The game's first screen in the real qk program on the default data: the
-# menu pictures' defaults settle, and once the strap is left the main menu's
+# menu pictures' defaults and the song cover settle, and once the strap is left the main menu's
 # title screen enters and asks for the start page's music (a tone on every beat at 120 beats per minute, 8 beats
 # looping). The mix is silent before that moment and plays the beats from
 # then on, across the loops; a second run gives the same bytes.
@@ -18,9 +18,17 @@ printf '%s\n' 'rate 200 60' 'frame 0: remote 0 connect; remote 0 battery 3' 'fra
 run_menu() { # WAV LOG
   rm -rf "$WORK/save" && mkdir -p "$WORK/save"
   "$QK" --data "$WORK/data" --save-dir "$WORK/save" --headless --frames 900 --replay "$WORK/press.qkrr" --verbose \
-    --audio-out "$1" > "$2" 2>&1 || fail "qk exited (log: $2)"
+    --digest-every 300 --audio-out "$1" > "$2" 2>&1 || fail "qk exited (log: $2)"
 }
 run_menu "$WORK/a.wav" "$WORK/run.log"
+
+# The boot also waits for the cover widgets factory: the configuration's one
+# song cover is prepared with its frame and title elements.
+grep -qF "cover widgets: ready, 1 of 1 covers prepared, 2 element archives" "$WORK/run.log" ||
+  fail "the cover widgets were not prepared: $(grep -i 'cover widgets\|error' "$WORK/run.log" | head -5)"
+grep -qF "cover widgets: type 1 from 'world/ui/covers/cover_song.act' prepared" "$WORK/run.log" ||
+  fail "the song cover is not listed as prepared"
+grep "^digest frame 300 " "$WORK/run.log" | grep -q " covers [0-9a-f]\{16\}" || fail "no covers stream on the digest line"
 
 grep -qF "menu assets: ready, 2 caches, 4 default pictures settled" "$WORK/run.log" ||
   fail "the menu pictures never settled: $(grep -i 'menu assets\|error' "$WORK/run.log" | head -5)"
@@ -46,4 +54,5 @@ sys.exit(0 if ok else 1)
 PY
 run_menu "$WORK/b.wav" "$WORK/run2.log"
 cmp -s "$WORK/a.wav" "$WORK/b.wav" || fail "two runs sound different"
+[ "$(grep '^digest' "$WORK/run.log")" = "$(grep '^digest' "$WORK/run2.log")" ] || fail "two runs digest differently"
 echo "ok"

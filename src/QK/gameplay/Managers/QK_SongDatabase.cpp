@@ -696,8 +696,9 @@ bool QK_SongDatabase::unspawnDlc(const String8& mapName, int edition)
     QK_SongDatabaseEntry* entry = getSongEntry(mapName, SongGameMode_Max, SongVersion_Dlc, edition);
     if (!entry || !entry->m_dlcActor)
         return false;
-    if (WorldManager* worlds = WorldManager::getptr())
-        worlds->deletePickable(entry->m_dlcActor);
+    // Through its scene: deleting a registered actor outright would leave it
+    // in the scene's lists, to be touched again when the world goes.
+    entry->m_dlcActor->requestDestruction();
     return true;
 }
 

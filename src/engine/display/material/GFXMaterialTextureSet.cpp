@@ -4,6 +4,7 @@
 #include "core/file/URI.h"
 #include "core/serializer/CSerializerObject.h"
 #include "engine/display/Texture.h"
+#include "engine/display/TextureHttp.h"
 #include "engine/resources/ResourceContainer.h"
 #include "engine/resources/ResourceManager.h"
 
@@ -86,7 +87,11 @@ Texture* GFXMaterialTextureSet::getTexture(TextureSetSubID slot) const
 {
     if (slot >= TEXSET_ID_COUNT || !m_textureResID[slot].isValid())
         return nullptr;
-    return dynamic_cast<Texture*>(m_textureResID[slot].getResource());
+    Resource* resource = m_textureResID[slot].getResource();
+    // A downloaded picture draws through the texture it decoded into.
+    if (const TextureHttp* fetched = dynamic_cast<const TextureHttp*>(resource))
+        return fetched->getTexture();
+    return dynamic_cast<Texture*>(resource);
 }
 
 void GFXMaterialTextureSet::fillResContainer(ResourceContainer& container) const
