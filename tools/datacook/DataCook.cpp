@@ -88,6 +88,7 @@
 
 #include "core/serializer/CSerializerLoadInPlace.h"
 #include "engine/animation/SubAnimSet.h"
+#include "engine/actors/components/animLightComponent.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -882,6 +883,10 @@ bool musicTrackStatement(const Statement& s, QAN::MusicTrackData& track, std::st
     return true;
 }
 
+// One statement of a sub-animation set ("anim", "skeleton", "bank", "track",
+// "pack", "swap"), as "datacook subanimset" reads them; defined with that cooker.
+bool subAnimSetStatement(const Statement& s, QAN::SubAnimSet_Template& tpl, std::string& error);
+
 // Component and event classes come from the published factories, so the
 // cooker accepts exactly the classes the reader will.
 bool parseActor(const std::vector<Statement>& list, QAN::Actor_Template& t, std::string& error)
@@ -977,6 +982,17 @@ bool parseActor(const std::vector<Statement>& list, QAN::Actor_Template& t, std:
             Statement inner = s;
             inner.words.erase(inner.words.begin());
             if (!musicTrackStatement(inner, music->m_trackData, error))
+                return false;
+        }
+        else if (key == "animset")
+        {
+            // "animset <sub-animation set statement>" after a bone animation component.
+            auto* anim = t.m_components.empty() ? nullptr : dynamic_cast<QAN::AnimLightComponent_Template*>(t.m_components.back());
+            if (!anim || s.words.size() < 2)
+                return error = at(s, "expected 'animset <statement>' after an AnimLightComponent_Template component"), false;
+            Statement inner = s;
+            inner.words.erase(inner.words.begin());
+            if (!subAnimSetStatement(inner, anim->m_subAnimSet, error))
                 return false;
         }
         else if (key == "trigger")
@@ -2087,6 +2103,35 @@ bool writeSetObject(T& object, TemplateForm form, std::vector<u8>& out, std::str
 
 } // namespace SubAnimSetCookImpl
 
+namespace
+{
+bool subAnimSetStatement(const Statement& s, QAN::SubAnimSet_Template& tpl, std::string& error)
+{
+    using namespace SubAnimSetCookImpl;
+    const std::string& key = s.words[0];
+    if (key == "anim")
+    {
+        QAN::SubAnim_Template entry;
+        if (!animStatement(s, entry, error))
+            return false;
+        tpl.m_subAnimList.push_back(entry);
+        return true;
+    }
+    if (key == "swap")
+    {
+        QAN::BankIdChange swap;
+        if (s.words.size() < 4 || s.words.size() % 2 != 0)
+            return error = at(s, "expected 'swap <name> <from> <to> [<from> <to>]...'"), false;
+        swap.m_name = QAN::StringID(s.words[1].c_str());
+        for (size_t i = 2; i + 1 < s.words.size(); i += 2)
+            swap.m_idRedirect.push_back(QAN::IdRedirect{QAN::StringID(s.words[i].c_str()), QAN::StringID(s.words[i + 1].c_str())});
+        tpl.m_bankIdChangeList.push_back(swap);
+        return true;
+    }
+    return packageStatement(s, tpl.m_animResourcePackage, error);
+}
+} // namespace
+
 bool cookSubAnimSet(const std::string& source, TemplateForm form, bool instance, std::vector<u8>& out, std::string& error)
 {
     using namespace SubAnimSetCookImpl;
@@ -2095,24 +2140,19 @@ bool cookSubAnimSet(const std::string& source, TemplateForm form, bool instance,
     for (const Statement& s : statements(source))
     {
         const std::string& key = s.words[0];
-        if (key == "anim")
+        if (!instance)
+        {
+            if (!subAnimSetStatement(s, tpl, error))
+                return false;
+        }
+        else if (key == "anim")
         {
             QAN::SubAnim_Template entry;
             if (!animStatement(s, entry, error))
                 return false;
-            (instance ? set.m_subAnimTemplateList : tpl.m_subAnimList).push_back(entry);
+            set.m_subAnimTemplateList.push_back(entry);
         }
-        else if (key == "swap" && !instance)
-        {
-            QAN::BankIdChange swap;
-            if (s.words.size() < 4 || s.words.size() % 2 != 0)
-                return error = at(s, "expected 'swap <name> <from> <to> [<from> <to>]...'"), false;
-            swap.m_name = QAN::StringID(s.words[1].c_str());
-            for (size_t i = 2; i + 1 < s.words.size(); i += 2)
-                swap.m_idRedirect.push_back(QAN::IdRedirect{QAN::StringID(s.words[i].c_str()), QAN::StringID(s.words[i + 1].c_str())});
-            tpl.m_bankIdChangeList.push_back(swap);
-        }
-        else if (!packageStatement(s, instance ? set.m_animResourcePackage : tpl.m_animResourcePackage, error))
+        else if (!packageStatement(s, set.m_animResourcePackage, error))
             return false;
     }
     return instance ? writeSetObject(set, form, out, error) : writeSetObject(tpl, form, out, error);
