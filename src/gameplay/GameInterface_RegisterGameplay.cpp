@@ -5,6 +5,7 @@
 
 #include "engine/actors/components/Sound/SoundComponent.h"
 #include "engine/actors/components/animLightComponent.h"
+#include "engine/actors/components/animatedcomponent.h"
 #include "engine/tapes/components/MasterTape.h"
 #include "engine/tapes/components/TapeCase_Component.h"
 #include "gameplay/Components/Common/FXControllerComponent.h"
@@ -78,7 +79,7 @@ void GameInterface::fillGameplayComponents()
 void GameInterface::fillGameplayTemplateComponents()
 {
     m_componentsFactory.RegisterObject<AnimLightComponent_Template>();
-    // Its place: AnimatedComponent_Template.
+    m_componentsFactory.RegisterObject<AnimatedComponent_Template>();
     m_componentsFactory.RegisterObject<LinkComponent_Template>();
     // Their place: TODOComponent_Template.
     m_componentsFactory.RegisterObject<UIComponent_Template>();

@@ -6,6 +6,7 @@
 #include "engine/actors/components/AtlasAnimationComponent.h"
 #include "engine/actors/components/MaterialGraphicComponent.h"
 #include "engine/actors/components/animLightComponent.h"
+#include "engine/actors/components/animatedcomponent.h"
 #include "engine/actors/components/texturegraphiccomponent.h"
 #include "engine/actors/components/texturegraphiccomponent2D.h"
 
@@ -106,6 +107,7 @@ void DrawableCook::registerTemplates(QAN::ObjectFactory& factory)
     factory.RegisterObject<QAN::TextureGraphicComponent2D_Template>();
     factory.RegisterObject<QAN::AtlasAnimationComponent_Template>();
     factory.RegisterObject<QAN::AnimLightComponent_Template>();
+    factory.RegisterObject<QAN::AnimatedComponent_Template>();
 }
 
 void DrawableCook::registerComponents(QAN::ObjectFactory& factory)
