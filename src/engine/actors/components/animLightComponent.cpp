@@ -395,9 +395,11 @@ void AnimLightComponent::commitPlayAnim()
 void AnimLightComponent::clearFrameEvents()
 {
     // The cursors hand back copies that this component owns.
-    for (u32 i = 0; i < m_frameEvents.size(); ++i)
-        deleteCategory(m_frameEvents[i]);
+    if (m_frameEventsOwned)
+        for (u32 i = 0; i < m_frameEvents.size(); ++i)
+            deleteCategory(m_frameEvents[i]);
     m_frameEvents.clear();
+    m_frameEventsOwned = true;
 }
 
 void AnimLightComponent::updateAnimTime(f32 dt)
@@ -744,7 +746,9 @@ void AnimLightComponent::Update(f32 dt)
     if (!sameColor(m_colorSrc, m_colorDst))
     {
         const f32 t = m_faidingTime != 0.0f ? 1.0f - m_faidingValue / m_faidingTime : 1.0f;
-        if (t == 1.0f)
+        // The alpha clock overshoots its end (the value left goes below
+        // 0), so anything past 1 ends the fade as well.
+        if (t >= 1.0f)
         {
             m_colorSrc = m_colorDst;
             m_currentColor = m_colorDst;

@@ -237,12 +237,17 @@ public:
     StringID m_defaultAnim;
     SoundDictionary* m_soundDictionary = nullptr;
 
+protected:
+    // Empties m_frameEvents, deleting the events when this component made
+    // them (the cursors' copies); a tree's events are only borrowed.
+    void clearFrameEvents();
+    bool m_frameEventsOwned = true;
+
 private:
     void resetSubAnimFrameInfoFlags();
     void updateSubAnimFrameInfoFlag(const SubAnimFrameInfo& cursor);
     void commitPlayAnim();
     void postChangeProperties();
-    void clearFrameEvents();
     bool isLookingRight() const;
     // Scaled (re-ordered), mirrored, turned and moved like the actor.
     AABB placeBox(AABB box, bool scale64, bool mirrorY) const;

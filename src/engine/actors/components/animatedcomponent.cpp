@@ -209,7 +209,8 @@ void AnimatedComponent::updateAnimTime(f32 dt)
         }
     // The tree's play nodes own their marker copies; the list only borrows
     // them until the next update.
-    m_frameEvents.clear();
+    clearFrameEvents();
+    m_frameEventsOwned = false;
     resetSubAnimsToPlay();
     for (const AnimTreeResultLeaf& leaf : m_animTree->getResult().m_anims)
     {

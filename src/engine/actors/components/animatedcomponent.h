@@ -3,6 +3,7 @@
 #include "core/container/SafeArray.h"
 #include "core/container/vector.h"
 #include "core/math/vec3d.h"
+#include "engine/actors/components/IUpdateAnimInputCriteria.h"
 #include "engine/actors/components/animLightComponent.h"
 #include "engine/blendTree/AnimTree/AnimTree.h"
 #include "engine/blendTree/AnimTree/AnimTree_Template.h"
@@ -14,17 +15,6 @@ namespace QAN
 {
 
 class AnimatedComponent_Template;
-
-// Sets the inputs of an animation tree each update (the owner's game code
-// drives them through this callback).
-class IUpdateAnimInputCriteria
-{
-public:
-    virtual void updateAnimInput() = 0;
-
-protected:
-    ~IUpdateAnimInputCriteria() = default;
-};
 
 // The bone character driven by an animation tree: each update the tree is
 // fed the frame time and the input values, picks and blends its nodes, and
