@@ -4,6 +4,8 @@
 #include "gameplay/GameInterface.h"
 
 #include "engine/actors/components/Sound/SoundComponent.h"
+#include "engine/actors/components/animLightComponent.h"
+#include "engine/actors/components/animatedcomponent.h"
 #include "engine/tapes/components/MasterTape.h"
 #include "engine/tapes/components/TapeCase_Component.h"
 #include "gameplay/Components/Common/FXControllerComponent.h"
@@ -76,7 +78,8 @@ void GameInterface::fillGameplayComponents()
 
 void GameInterface::fillGameplayTemplateComponents()
 {
-    // Their place: AnimLightComponent_Template, AnimatedComponent_Template.
+    m_componentsFactory.RegisterObject<AnimLightComponent_Template>();
+    m_componentsFactory.RegisterObject<AnimatedComponent_Template>();
     m_componentsFactory.RegisterObject<LinkComponent_Template>();
     // Their place: TODOComponent_Template.
     m_componentsFactory.RegisterObject<UIComponent_Template>();

@@ -642,4 +642,23 @@ bool cookBlendTree(const std::string& source, bool loadInPlace, std::vector<u8>&
     return writeTree(tree, factory, loadInPlace, out, error);
 }
 
+bool parseAnimTree(const std::string& source, QAN::AnimTree_Template& tree, std::string& error)
+{
+    // The node classes outlive every template parsed here (the template
+    // keeps the factory to write and free its nodes).
+    static QAN::ObjectFactory s_factory("AnimTreeNodes");
+    if (!s_factory.getRegisteredCount())
+        QAN::registerAnimTreeNodeTemplates(s_factory);
+    std::vector<Line> lines;
+    if (!readLines(source, lines, error))
+        return false;
+    if (lines.empty() || lines[0].keyword != "tree" || lines[0].depth != 0 || lines[0].words.size() != 1 ||
+        lines[0].words[0] != QAN::AnimTree_Template::GetClassNameStatic() || !lines[0].fields.empty())
+        return error = "the source starts with 'tree AnimTree_Template'", false;
+    tree.m_factory = &s_factory;
+    size_t next = 1;
+    TreeParser<QAN::AnimTreeResult> parser(lines, s_factory, &setAnimField, &placeAnimChild, error);
+    return parser.level(next, 0, tree.m_nodesList, tree.m_nodeTransitions, &tree.m_additiveLayers);
+}
+
 } // namespace QANTools

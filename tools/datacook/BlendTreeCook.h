@@ -43,11 +43,19 @@
 //   "input:minIn:maxIn:minVal:maxVal[:flags]".
 // Names are stored as their StringID; numbers are decimal or 0x hex.
 
+namespace QAN
+{
+class AnimTree_Template;
+}
+
 namespace QANTools
 {
 
 // The tree in the plain binary form (loadInPlace false) or the load-in-place
 // form; false with `error` (naming the line) when the source is refused.
 bool cookBlendTree(const std::string& source, bool loadInPlace, std::vector<u8>& out, std::string& error);
+// An animation tree's source read into `tree` (as it stands inside an
+// animated component's template); false with `error` when refused.
+bool parseAnimTree(const std::string& source, QAN::AnimTree_Template& tree, std::string& error);
 
 } // namespace QANTools

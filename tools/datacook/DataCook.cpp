@@ -88,6 +88,10 @@
 
 #include "core/serializer/CSerializerLoadInPlace.h"
 #include "engine/animation/SubAnimSet.h"
+#include "engine/actors/components/animLightComponent.h"
+#include "engine/actors/components/animatedcomponent.h"
+#include "BlendTreeCook.h"
+#include "tools/common/ToolFiles.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -882,6 +886,24 @@ bool musicTrackStatement(const Statement& s, QAN::MusicTrackData& track, std::st
     return true;
 }
 
+std::string& sourceDirectory()
+{
+    static std::string s_directory;
+    return s_directory;
+}
+
+// A path named by a source, taken beside that source unless absolute.
+std::string sourceRelativePath(const std::string& name)
+{
+    if (name.empty() || name[0] == '/' || sourceDirectory().empty())
+        return name;
+    return sourceDirectory() + "/" + name;
+}
+
+// One statement of a sub-animation set ("anim", "skeleton", "bank", "track",
+// "pack", "swap"), as "datacook subanimset" reads them; defined with that cooker.
+bool subAnimSetStatement(const Statement& s, QAN::SubAnimSet_Template& tpl, std::string& error);
+
 // Component and event classes come from the published factories, so the
 // cooker accepts exactly the classes the reader will.
 bool parseActor(const std::vector<Statement>& list, QAN::Actor_Template& t, std::string& error)
@@ -978,6 +1000,45 @@ bool parseActor(const std::vector<Statement>& list, QAN::Actor_Template& t, std:
             inner.words.erase(inner.words.begin());
             if (!musicTrackStatement(inner, music->m_trackData, error))
                 return false;
+        }
+        else if (key == "animset")
+        {
+            // "animset <sub-animation set statement>" after a bone animation component.
+            auto* anim = t.m_components.empty() ? nullptr : dynamic_cast<QAN::AnimLightComponent_Template*>(t.m_components.back());
+            if (!anim || s.words.size() < 2)
+                return error = at(s, "expected 'animset <statement>' after an AnimLightComponent_Template component"), false;
+            Statement inner = s;
+            inner.words.erase(inner.words.begin());
+            if (!subAnimSetStatement(inner, anim->m_subAnimSet, error))
+                return false;
+        }
+        else if (key == "animinput" || key == "animtree")
+        {
+            // "animinput <name> [f32|u32]" and "animtree <source>" (an
+            // animation tree's source beside the template's) after an
+            // animated component.
+            auto* animated = t.m_components.empty() ? nullptr : dynamic_cast<QAN::AnimatedComponent_Template*>(t.m_components.back());
+            if (!animated)
+                return error = at(s, "expected '" + key + "' after an AnimatedComponent_Template component"), false;
+            if (key == "animinput")
+            {
+                QAN::InputDesc desc;
+                if (s.words.size() < 2 || s.words.size() > 3 || (s.words.size() == 3 && s.words[2] != "f32" && s.words[2] != "u32"))
+                    return error = at(s, "expected 'animinput <name> [f32|u32]'"), false;
+                desc.m_id = QAN::StringID(s.words[1].c_str());
+                desc.m_type = s.words.size() == 3 && s.words[2] == "u32" ? QAN::InputType_U32 : QAN::InputType_F32;
+                animated->m_inputList.push_back(desc);
+            }
+            else
+            {
+                std::string treeSource;
+                const std::string path = sourceRelativePath(s.words.size() == 2 ? s.words[1] : std::string());
+                if (s.words.size() != 2 || !readWholeFile(path.c_str(), treeSource))
+                    return error = at(s, "expected 'animtree <source>' naming a readable file"), false;
+                std::string treeError;
+                if (!animated->m_animTree.m_nodesList.empty() || !parseAnimTree(treeSource, animated->m_animTree, treeError))
+                    return error = at(s, "the tree " + s.words[1] + " is refused: " + treeError), false;
+            }
         }
         else if (key == "trigger")
         {
@@ -2087,6 +2148,35 @@ bool writeSetObject(T& object, TemplateForm form, std::vector<u8>& out, std::str
 
 } // namespace SubAnimSetCookImpl
 
+namespace
+{
+bool subAnimSetStatement(const Statement& s, QAN::SubAnimSet_Template& tpl, std::string& error)
+{
+    using namespace SubAnimSetCookImpl;
+    const std::string& key = s.words[0];
+    if (key == "anim")
+    {
+        QAN::SubAnim_Template entry;
+        if (!animStatement(s, entry, error))
+            return false;
+        tpl.m_subAnimList.push_back(entry);
+        return true;
+    }
+    if (key == "swap")
+    {
+        QAN::BankIdChange swap;
+        if (s.words.size() < 4 || s.words.size() % 2 != 0)
+            return error = at(s, "expected 'swap <name> <from> <to> [<from> <to>]...'"), false;
+        swap.m_name = QAN::StringID(s.words[1].c_str());
+        for (size_t i = 2; i + 1 < s.words.size(); i += 2)
+            swap.m_idRedirect.push_back(QAN::IdRedirect{QAN::StringID(s.words[i].c_str()), QAN::StringID(s.words[i + 1].c_str())});
+        tpl.m_bankIdChangeList.push_back(swap);
+        return true;
+    }
+    return packageStatement(s, tpl.m_animResourcePackage, error);
+}
+} // namespace
+
 bool cookSubAnimSet(const std::string& source, TemplateForm form, bool instance, std::vector<u8>& out, std::string& error)
 {
     using namespace SubAnimSetCookImpl;
@@ -2095,24 +2185,19 @@ bool cookSubAnimSet(const std::string& source, TemplateForm form, bool instance,
     for (const Statement& s : statements(source))
     {
         const std::string& key = s.words[0];
-        if (key == "anim")
+        if (!instance)
+        {
+            if (!subAnimSetStatement(s, tpl, error))
+                return false;
+        }
+        else if (key == "anim")
         {
             QAN::SubAnim_Template entry;
             if (!animStatement(s, entry, error))
                 return false;
-            (instance ? set.m_subAnimTemplateList : tpl.m_subAnimList).push_back(entry);
+            set.m_subAnimTemplateList.push_back(entry);
         }
-        else if (key == "swap" && !instance)
-        {
-            QAN::BankIdChange swap;
-            if (s.words.size() < 4 || s.words.size() % 2 != 0)
-                return error = at(s, "expected 'swap <name> <from> <to> [<from> <to>]...'"), false;
-            swap.m_name = QAN::StringID(s.words[1].c_str());
-            for (size_t i = 2; i + 1 < s.words.size(); i += 2)
-                swap.m_idRedirect.push_back(QAN::IdRedirect{QAN::StringID(s.words[i].c_str()), QAN::StringID(s.words[i + 1].c_str())});
-            tpl.m_bankIdChangeList.push_back(swap);
-        }
-        else if (!packageStatement(s, instance ? set.m_animResourcePackage : tpl.m_animResourcePackage, error))
+        else if (!packageStatement(s, set.m_animResourcePackage, error))
             return false;
     }
     return instance ? writeSetObject(set, form, out, error) : writeSetObject(tpl, form, out, error);
@@ -2554,6 +2639,12 @@ bool cookScene(const std::string& source, bool actorOnly, std::vector<u8>& out, 
     }
     out.assign(archive.getData(), archive.getData() + archive.getSize());
     return true;
+}
+
+void setSourcePath(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    sourceDirectory() = slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 } // namespace QANTools

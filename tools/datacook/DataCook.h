@@ -180,6 +180,9 @@ enum class TemplateForm
 };
 
 bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>& out, std::string& error);
+// Where the source being cooked lives: files it names (an animated
+// component's tree) are read beside it.
+void setSourcePath(const std::string& path);
 bool cookAliasTable(const std::string& source, std::vector<u8>& out, std::string& error);
 bool cookSoundDescriptor(const std::string& source, std::vector<u8>& out, std::string& error);
 bool cookMusicPartSet(const std::string& source, std::vector<u8>& out, std::string& error);

@@ -5,6 +5,8 @@
 #include "core/serializer/ObjectFactory.h"
 #include "engine/actors/components/AtlasAnimationComponent.h"
 #include "engine/actors/components/MaterialGraphicComponent.h"
+#include "engine/actors/components/animLightComponent.h"
+#include "engine/actors/components/animatedcomponent.h"
 #include "engine/actors/components/texturegraphiccomponent.h"
 #include "engine/actors/components/texturegraphiccomponent2D.h"
 
@@ -104,6 +106,8 @@ void DrawableCook::registerTemplates(QAN::ObjectFactory& factory)
     factory.RegisterObject<QAN::TextureGraphicComponent_Template>();
     factory.RegisterObject<QAN::TextureGraphicComponent2D_Template>();
     factory.RegisterObject<QAN::AtlasAnimationComponent_Template>();
+    factory.RegisterObject<QAN::AnimLightComponent_Template>();
+    factory.RegisterObject<QAN::AnimatedComponent_Template>();
 }
 
 void DrawableCook::registerComponents(QAN::ObjectFactory& factory)
@@ -170,6 +174,44 @@ bool DrawableCook::templateOption(const std::string& key, const std::string& val
             return floats(value, {&a->m_playRate});
         if (key == "size")
             return floats(value, {&a->m_width, &a->m_height});
+    }
+    else if (auto* b = dynamic_cast<QAN::AnimLightComponent_Template*>(&t))
+    {
+        handled = true;
+        int i = 0;
+        if (key == "defaultAnimation" || key == "subSkeleton" || key == "visualAABBanim")
+        {
+            if (value.empty())
+                return false;
+            (key == "defaultAnimation" ? b->m_defaultAnimation
+             : key == "subSkeleton"    ? b->m_subSkeleton
+                                       : b->m_visualAABBanimID) = QAN::StringID(value.c_str());
+            return true;
+        }
+        if (key == "defaultBlendFrames")
+            return whole(value, b->m_defaultBlendFrames, 100000);
+        if (key == "draw2D")
+            return whole(value, b->m_draw2D, 1);
+        if (key == "color")
+            return color(value, b->m_defaultColor);
+        if (key == "scale")
+            return floats(value, {&b->m_scale.m_x, &b->m_scale.m_y});
+        if (key == "backZOffset" || key == "frontZOffset" || key == "zOrderExtract" || key == "zAmplify")
+            return floats(value, {key == "backZOffset"    ? &b->m_backZOffset
+                                  : key == "frontZOffset" ? &b->m_frontZOffset
+                                  : key == "zOrderExtract" ? &b->m_zOrderExtract
+                                                           : &b->m_zAmplify});
+        int* flagField = key == "useBase"                    ? &b->m_useBase
+                         : key == "smooth"                   ? &b->m_smoothAnim
+                         : key == "canonizeTransitions"      ? &b->m_canonizeTransitions
+                         : key == "startFlip"                ? &b->m_startFlip
+                         : key == "synchronous"              ? &b->m_isSynchronous
+                         : key == "restoreStateAtCheckpoint" ? &b->m_restoreStateAtCheckpoint
+                         : key == "disableVisiblePrediction" ? &b->m_disableVisiblePrediction
+                         : key == "notifyAnimUpdate"         ? &b->m_notifyAnimUpdate
+                                                             : nullptr;
+        if (flagField)
+            return flag(value, i) && (*flagField = i, true);
     }
     else
         return false;

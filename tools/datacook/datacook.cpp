@@ -67,6 +67,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "datacook: cannot read %s\n", argv[arg]);
         return 1;
     }
+    QANTools::setSourcePath(argv[arg]);
     std::vector<u8> bytes;
     std::string error;
     bool ok = false;

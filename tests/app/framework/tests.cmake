@@ -275,6 +275,12 @@ add_test(NAME QkProgram.DrawablesMapShowsItsPictures
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkDrawablesMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_drawables_map)
 set_tests_properties(QkProgram.DrawablesMapShowsItsPictures PROPERTIES TIMEOUT 300)
+# The animated-character demo map: a tape-driven and a tree-driven bone
+# character, their frames and bone-pose digest the same on two runs.
+add_test(NAME QkProgram.CharacterMapAnimatesItsFigures
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkCharacterMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_character_map)
+set_tests_properties(QkProgram.CharacterMapAnimatesItsFigures PROPERTIES TIMEOUT 300)
 # The game manager's players in the digest, the same on two runs.
 add_test(NAME QkProgram.DigestShowsThePlayers
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkPlayers.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>

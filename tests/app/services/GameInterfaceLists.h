@@ -371,7 +371,7 @@ inline const std::vector<FactoryList>& ledger()
                  "Mesh3DComponent_Template",
                  "TexturePatcherComponent_Template",
                  "FxBankComponent_Template",
-                 "CameraGraphicComponent_Template", "AnimLightComponent_Template", "AnimatedComponent_Template",
+                 "CameraGraphicComponent_Template",
                  "TODOComponent_Template", "DialogActorComponent_Template",
                  "UIControllerComponent_Template",
                  "ViewportUIComponent_Template",

@@ -567,6 +567,8 @@ TEST_F(SoundComponentVoices, BoneAndActorSoundsKeepTheirOwnPositions)
     ASSERT_NE(boneSound, InvalidSoundHandle);
     ASSERT_NE(actorSound, InvalidSoundHandle);
     m_actor->setPos(Vec3d(4.f, 0.f, 0.f));
+    // Evaluated bones are world positions: the character's bone follows it.
+    bones->m_bones[1].m_Pos = Vec2d(4.5f, -1.0f);
     step();
     component->Update(kStep);
     const SoundInstance* onBone = m_manager->getInstance(boneSound);

@@ -65,7 +65,7 @@ class OneBoneAnimation : public AnimLightComponent
     QAN_DECLARE_OBJECT_CHILD_RTTI(OneBoneAnimation, AnimLightComponent)
 
 public:
-    OneBoneAnimation() { m_currentFrameSubAnims.push_back(0); }
+    OneBoneAnimation() { m_currentFrameSubAnims.push_back(AnimLightFrameInfo()); }
     bool isLoaded() const override { return true; }
     s32 getBoneIndex(const StringID& name) const override { return name == StringID("hand") ? 0 : -1; }
     AnimBoneDyn* getBone(u32 index) const override { return index == 0 ? &m_bone : nullptr; }

@@ -430,7 +430,7 @@ TEST_F(ActingClipPlayerTest, AnimationHoldsTheSubAnimationAndReinitRestoresTheDe
     sets.m_subAnimList[1].m_stop = 1.0f;
     sets.postSerialize(nullptr);
     anim.m_subAnimSet.setTemplate(&sets);
-    anim.m_defaultAnimation = StringID("idle");
+    anim.m_defaultAnim = StringID("idle");
     Actor& unloaded = actor("unloaded");
     LoadedAnim& other = add<LoadedAnim>(unloaded);
     other.m_subAnimSet.setTemplate(&sets);
@@ -438,19 +438,22 @@ TEST_F(ActingClipPlayerTest, AnimationHoldsTheSubAnimationAndReinitRestoresTheDe
 
     play("clip AnimationClip\n start 0\n duration 40\n actor dancer\n actor unloaded\n anim wave\n loop 0\n playRate 1\n");
     at(3.7);
-    ASSERT_EQ(anim.m_playingSubAnims.size(), 1u);
-    EXPECT_EQ(anim.m_playingSubAnims[0].m_name, StringID("wave"));
-    EXPECT_FLOAT_EQ(anim.m_curFrame, 3.0f);
-    EXPECT_FLOAT_EQ(anim.m_playRate, 0.0f);
-    EXPECT_EQ(anim.m_animLoop, 0);
-    EXPECT_TRUE(other.m_playingSubAnims.empty()); // resources not loaded
+    // The clip's request is committed: one frame info on "wave" at frame 3,
+    // its cursor held (rate 0) and not looping.
+    ASSERT_EQ(anim.m_animFrameInfo.size(), 1u);
+    EXPECT_EQ(anim.m_animFrameInfo[0].m_subAnimIdx, 0u);
+    EXPECT_FLOAT_EQ(anim.m_animFrameInfo[0].m_fFrame, 3.0f);
+    ASSERT_EQ(anim.getNumPlayingSubAnims(), 1u);
+    EXPECT_FLOAT_EQ(anim.m_currentFrameSubAnims[0].m_subAnimFrameInfo.m_currentPlayRate, 0.0f);
+    EXPECT_EQ(anim.m_currentFrameSubAnims[0].m_subAnimFrameInfo.m_looped, 0);
+    EXPECT_TRUE(other.m_animFrameInfo.empty()); // resources not loaded
 
     seek(-1.0);
-    ASSERT_EQ(anim.m_playingSubAnims.size(), 1u);
-    EXPECT_EQ(anim.m_playingSubAnims[0].m_name, StringID("idle"));
-    EXPECT_FLOAT_EQ(anim.m_playRate, 1.0f);
-    EXPECT_EQ(anim.m_animLoop, 1);
-    EXPECT_FLOAT_EQ(anim.m_curFrame, 0.0f);
+    ASSERT_EQ(anim.m_animFrameInfo.size(), 1u);
+    EXPECT_EQ(anim.m_animFrameInfo[0].m_subAnimIdx, 1u);
+    EXPECT_FLOAT_EQ(anim.m_currentFrameSubAnims[0].m_subAnimFrameInfo.m_currentPlayRate, 1.0f);
+    EXPECT_EQ(anim.m_currentFrameSubAnims[0].m_subAnimFrameInfo.m_looped, 1);
+    EXPECT_FLOAT_EQ(anim.m_animFrameInfo[0].m_fFrame, 0.0f);
 }
 
 TEST_F(ActingClipPlayerTest, EffectKillsParticlesAtTheEndOnlyWhenAskedButAlwaysOnReinit)

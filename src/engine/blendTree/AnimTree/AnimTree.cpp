@@ -45,6 +45,7 @@ void AnimTree::updateTransitions(f32 dt, const vector<Input>& inputs, Transition
 namespace AnimTreeTemplateImpl
 {
 ObjectFactory* s_nodeFactory = nullptr;
+ObjectFactory* s_nodeInstanceFactory = nullptr;
 } // namespace AnimTreeTemplateImpl
 
 QAN_IMPLEMENT_SERIALIZE(AnimTree_Template)
@@ -58,6 +59,16 @@ AnimTree_Template::AnimTree_Template()
 void AnimTree_Template::SerializeImpl(CSerializerObject* serializer, u32 flags)
 {
     QAN_SERIALIZE_PARENT(BlendTreeTemplate<AnimTreeResult>);
+}
+
+void AnimTree::setNodeInstanceFactory(ObjectFactory* factory)
+{
+    AnimTreeTemplateImpl::s_nodeInstanceFactory = factory;
+}
+
+ObjectFactory* AnimTree::getNodeInstanceFactory()
+{
+    return AnimTreeTemplateImpl::s_nodeInstanceFactory;
 }
 
 void AnimTree_Template::setNodeFactory(ObjectFactory* factory)

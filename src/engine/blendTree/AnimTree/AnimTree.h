@@ -9,6 +9,8 @@
 namespace QAN
 {
 
+class ObjectFactory;
+
 using AnimTreeInitData = BlendTreeInitData<AnimTreeResult>;
 
 class AnimTree : public BlendTree<AnimTreeResult>
@@ -21,6 +23,11 @@ public:
     void updateTransitions(f32 dt, const vector<Input>& inputs, Transition*& currentTransition,
                            Transition* prevTransition, TransitionList& nodeTransitions, Node* currentNode,
                            u32& blendFramesResult, AnimTreeResult& result) override;
+
+    // The factory of node instances that trees are copied with (published
+    // by the game interface); null while there is none.
+    static void setNodeInstanceFactory(ObjectFactory* factory);
+    static ObjectFactory* getNodeInstanceFactory();
 };
 
 } // namespace QAN

@@ -4,6 +4,7 @@
 #include "core/serializer/CSerializerObject.h"
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorRef.h"
+#include "engine/actors/components/animatedcomponent.h"
 #include "engine/actors/Bind.h"
 #include "engine/actors/components/AnimMeshVertexComponent.h"
 #include "engine/actors/components/animLightComponent.h"
@@ -107,7 +108,10 @@ void TextAnimScaleComponent::onActorLoaded(HotReloadType)
     if (!m_actor || !t)
         return;
     m_animLightComponent = m_actor->GetComponent<AnimLightComponent>();
+    m_animatedComponent = m_actor->GetComponent<AnimatedComponent>();
     m_renderBoxComponent = m_actor->GetComponent<RenderBoxComponent>();
+    if (m_animatedComponent && !m_renderBoxComponent)
+        m_animatedComponent->setUpdateAnimInput(this);
     Vec2d baseSize = t->m_baseSize;
     Vec2d baseAnchor = t->m_baseAnchor;
     if (m_actor->getIs2D())
@@ -147,6 +151,17 @@ void TextAnimScaleComponent::onFinalizeLoad()
             m_repositionActors.push_back(found->getRef());
     if (!m_containedActors.empty())
         setIsReady(false);
+}
+
+void TextAnimScaleComponent::updateAnimInput()
+{
+    const TextAnimScaleComponent_Template* t = getScaleTemplate();
+    if (!m_animatedComponent || !t)
+        return;
+    if (t->m_inputX.isValid())
+        m_animatedComponent->setInput(t->m_inputX, m_wantedCursor.m_x);
+    if (t->m_inputY.isValid())
+        m_animatedComponent->setInput(t->m_inputY, m_wantedCursor.m_y);
 }
 
 void TextAnimScaleComponent::onBecomeActive()

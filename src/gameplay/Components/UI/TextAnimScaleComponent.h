@@ -7,11 +7,13 @@
 #include "core/object/ObjectRef.h"
 #include "core/strings/StringID.h"
 #include "engine/actors/ActorComponent.h"
+#include "engine/actors/components/IUpdateAnimInputCriteria.h"
 
 namespace QAN
 {
 
 class AnimLightComponent;
+class AnimatedComponent;
 class FontTextArea;
 class RenderBoxComponent;
 class TextAnimScaleComponent_Template;
@@ -24,7 +26,7 @@ class TextAnimScaleComponent_Template;
 // hidden until the texts have finished laying out. A UI component on the
 // actor may veto the resize while it hides, and waits for readiness before
 // it shows.
-class TextAnimScaleComponent : public ActorComponent
+class TextAnimScaleComponent : public ActorComponent, public IUpdateAnimInputCriteria
 {
     QAN_DECLARE_OBJECT_CHILD_RTTI(TextAnimScaleComponent, ActorComponent)
     QAN_DECLARE_CREATION()
@@ -53,6 +55,8 @@ public:
     void onBecomeActive() override;
     void onBecomeInactive() override { onBecomeActive(); }
     virtual void onPropertyChanged();
+    // Hands the wanted cursor to the animated background's tree inputs.
+    void updateAnimInput() override;
 
     void setIsReady(bool isReady);
     bool isReady() const { return m_isReady != 0; }
@@ -74,6 +78,7 @@ public:
     f32 m_margingBottom = 0.0f;
     Vec2d m_wantedCursor = Vec2d(0.0f, 0.0f);
     AnimLightComponent* m_animLightComponent = nullptr;
+    AnimatedComponent* m_animatedComponent = nullptr;
     RenderBoxComponent* m_renderBoxComponent = nullptr;
     f32 m_updateDate = 0.0f;
     bbool m_isLocked = 0;

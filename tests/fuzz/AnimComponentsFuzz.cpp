@@ -1,0 +1,83 @@
+// Fuzz entry point of the cooked bone animation components. The first byte
+// picks the reader (modulo 5), the rest is its input:
+//   0  a whole cooked actor template (its own first byte the form) whose
+//      components are the bone animation and animation-tree templates;
+//   1  the bone animation component's instance record as a scene carries it;
+//   2  its template record;
+//   3  the animation-tree template record (inputs and tree);
+//   4  the component's checkpoint record (saved requests).
+// Whatever the bytes, each read stays inside them and ends cleanly or in the
+// serializer's sticky error; counts beyond the bytes allocate nothing.
+//
+// Seeds: template_character and template_character_tree are the demo map's
+// templates cooked by
+//   datacook template tools/defaultdata/demo/character[_tree].tpl.txt OUT
+// behind two 0 bytes (this reader, then the binary form); the _cut seeds are
+// the same files cut in the middle of the sub-animation set and of the tree.
+
+#include "FuzzActorTemplate.h"
+#include "FuzzSerializable.h"
+#include "core/Log.h"
+#include "core/archive/ArchiveMemory.h"
+#include "engine/actors/components/animLightComponent.h"
+#include "engine/actors/components/animatedcomponent.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace
+{
+
+QAN::ObjectFactory& animTemplates()
+{
+    static QAN::ObjectFactory* s_factory = [] {
+        auto* f = new QAN::ObjectFactory("ActorComponent_Template");
+        f->RegisterObject<QAN::AnimLightComponent_Template>();
+        f->RegisterObject<QAN::AnimatedComponent_Template>();
+        return f;
+    }();
+    return *s_factory;
+}
+
+QAN::ObjectFactory& treeNodes()
+{
+    static QAN::ObjectFactory* s_factory = [] {
+        auto* f = new QAN::ObjectFactory("AnimTreeNode");
+        QAN::registerAnimTreeNodeTemplates(*f);
+        return f;
+    }();
+    return *s_factory;
+}
+
+void readCheckpoint(const uint8_t* data, u32 size)
+{
+    QAN::ArchiveMemory archive(data, size);
+    QAN::CSerializerObjectBinary reader;
+    reader.Init(&archive, 0);
+    QAN::AnimLightComponent component;
+    component.Serialize(&reader, 4);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    QAN::LogSilencer quiet;
+    if (size < 1 || size > QAN::ArchiveMemory::MaxSize)
+        return 0;
+    QAN::AnimTree_Template::setNodeFactory(&treeNodes());
+    const uint8_t* rest = data + 1;
+    const u32 n = static_cast<u32>(size - 1);
+    switch (data[0] % 5)
+    {
+    case 0:
+        if (QAN::Actor_Template* t = QANFuzz::readActorTemplate(rest, n, animTemplates()))
+            QAN::TemplateDatabase::destroyTemplate(t);
+        break;
+    case 1: QANFuzz::readSerializable<QAN::AnimLightComponent>(rest, n); break;
+    case 2: QANFuzz::readSerializable<QAN::AnimLightComponent_Template>(rest, n); break;
+    case 3: QANFuzz::readSerializable<QAN::AnimatedComponent_Template>(rest, n); break;
+    default: readCheckpoint(rest, n); break;
+    }
+    return 0;
+}
