@@ -179,15 +179,23 @@ void copyDisp(void* dest, u32 size, bool clear)
     fifoWriteDispCopy(d, static_cast<u8*>(dest), clear);
 }
 
-void runDispCopy(const DispCopySetup& d, u8* dest, bool clear)
+namespace
 {
-    Context& ctx = context();
-    if (ctx.efbColor.empty())
-        return;
+struct DispCopyJob
+{
+    const DispCopySetup* setup;
+    u8* dest;
     u8 gammaTable[256];
-    const f64 exponent = d.gamma == Gamma_1_0 ? 1.0 : 1.0 / (d.gamma == Gamma_1_7 ? 1.7 : 2.2);
-    for (u32 i = 0; i < 256; ++i)
-        gammaTable[i] = d.gamma == Gamma_1_0 ? u8(i) : u8(std::lround(255.0 * std::pow(i / 255.0, exponent)));
+};
+
+// The output lines of one band: each reads the EFB only and writes its own lines.
+void dispCopyBand(void* argument, u32 band, u32 bands)
+{
+    const DispCopyJob& job = *static_cast<const DispCopyJob*>(argument);
+    const DispCopySetup& d = *job.setup;
+    const u8* const gammaTable = job.gammaTable;
+    u8* const dest = job.dest;
+    const Context& ctx = context();
     const s32 wPrev = d.taps[0] + d.taps[1];
     const s32 wCur = d.taps[2] + d.taps[3] + d.taps[4];
     const s32 wNext = d.taps[5] + d.taps[6];
@@ -203,6 +211,8 @@ void runDispCopy(const DispCopySetup& d, u8* dest, bool clear)
     s32 chroma[2][EFB_WIDTH / 2 + 1];
     for (u32 j = 0; j < lines; ++j)
     {
+        if (bands > 1 && !inBand(j, band, bands))
+            continue;
         u32 sy = (j * d.yScale) >> 8;
         if (sy >= d.src[3])
             sy = d.src[3] - 1;
@@ -261,6 +271,20 @@ void runDispCopy(const DispCopySetup& d, u8* dest, bool clear)
             o[1] = copyClamp8(chroma[0][width / 2]);
         }
     }
+}
+} // namespace
+
+void runDispCopy(const DispCopySetup& d, u8* dest, bool clear)
+{
+    Context& ctx = context();
+    if (ctx.efbColor.empty())
+        return;
+    DispCopyJob job{&d, dest, {}};
+    const f64 exponent = d.gamma == Gamma_1_0 ? 1.0 : 1.0 / (d.gamma == Gamma_1_7 ? 1.7 : 2.2);
+    for (u32 i = 0; i < 256; ++i)
+        job.gammaTable[i] = d.gamma == Gamma_1_0 ? u8(i) : u8(std::lround(255.0 * std::pow(i / 255.0, exponent)));
+    runBandJob(dispCopyBand, &job);
+    // Cleared only once every line is copied: the filter reads the lines around each.
     if (clear)
         copyClearRect(d.src, d.clearColor, d.clearDepth);
 }
@@ -322,11 +346,21 @@ void copyTex(void* dest, u32 size, bool clear)
     fifoWriteTexCopy(g_copy.tex, static_cast<u8*>(dest), clear);
 }
 
-void runTexCopy(const TexCopySetup& t, u8* dest, bool clear)
+namespace
 {
-    Context& ctx = context();
-    if (ctx.efbColor.empty())
-        return;
+struct TexCopyJob
+{
+    const TexCopySetup* setup;
+    u8* dest;
+};
+
+// The rows of tiles of one band (a band's rows counted in tile rows).
+void texCopyBand(void* argument, u32 band, u32 bands)
+{
+    const TexCopyJob& job = *static_cast<const TexCopyJob*>(argument);
+    const TexCopySetup& t = *job.setup;
+    u8* const dest = job.dest;
+    const Context& ctx = context();
     u32 bw, bh;
     TexFormat tf;
     copyTexBlock(t.format, bw, bh, tf);
@@ -340,7 +374,7 @@ void runTexCopy(const TexCopySetup& t, u8* dest, bool clear)
     auto sourceX = [&](u32 sx) { return t.src[0] + (sx < t.src[2] ? sx : t.src[2] - 1); };
     auto sourceRow = [&](u32 sy) { return efb + size_t(t.src[1] + (sy < t.src[3] ? sy : t.src[3] - 1)) * EFB_WIDTH * 4; };
     for (u32 ty = 0; ty < tilesY; ++ty)
-        for (u32 tx = 0; tx < tilesX; ++tx)
+        for (u32 tx = 0; tx < tilesX && (bands == 1 || inBand(ty, band, bands)); ++tx)
         {
             u8* tile = dest + (size_t(ty) * tilesX + tx) * tileBytes;
             for (u32 row = 0; row < bh; ++row)
@@ -398,6 +432,20 @@ void runTexCopy(const TexCopySetup& t, u8* dest, bool clear)
                 }
             }
         }
+}
+} // namespace
+
+void runTexCopy(const TexCopySetup& t, u8* dest, bool clear)
+{
+    Context& ctx = context();
+    if (ctx.efbColor.empty())
+        return;
+    TexCopyJob job{&t, dest};
+    // Small copies are not worth waking the pool for.
+    if (u64(t.width) * t.height >= 16384)
+        runBandJob(texCopyBand, &job);
+    else
+        texCopyBand(&job, 0, 1);
     if (clear)
         copyClearRect(t.src, t.clearColor, t.clearDepth);
 }

@@ -219,6 +219,15 @@ void sampleTextureRun(const Sampler& sampler, const f32* s, const f32* t, const 
 // One texel of a level, coordinates already wrapped into range.
 void fetchTexel(const Sampler& sampler, u32 level, u32 x, u32 y, s32 out[4]);
 
+// ---- the drawing pool (GxWorkers.cpp)
+// A job drawn in bands of EFB rows: band `band` of `bands` owns the blocks of
+// BAND_ROWS rows whose index modulo `bands` is `band`.
+using BandJob = void (*)(void* argument, u32 band, u32 bands);
+inline constexpr u32 BAND_ROWS = 8;
+inline bool inBand(u32 y, u32 band, u32 bands) { return (y / BAND_ROWS) % bands == band; }
+// Runs every band of the job on the pool and the caller; returns when all are done.
+void runBandJob(BandJob job, void* argument);
+
 // ---- command stream (GxFifo.cpp)
 // Blocks until the GPU worker has run every command written so far (nothing
 // without a FIFO). Every call that reads or writes the EFB goes through here.

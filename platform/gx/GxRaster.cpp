@@ -482,6 +482,12 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 out[4][kSp
 }
 
 // ---------------------------------------------------------------- triangle set-up
+// The rows one thread draws: band `index` of `count` (see inBand).
+struct Band
+{
+    u32 index, count;
+};
+
 struct Plane
 {
     f32 dx, dy, c;  // value = c + dx * x + dy * y
@@ -547,7 +553,7 @@ void rasterWriteFour(u8* colorRow, const s32* xs, const s32 (*shaded)[kSpan], u3
 }
 #endif
 
-void rasterTriangle(Context& ctx, const ScreenVertex* a, const ScreenVertex* b, const ScreenVertex* c, bool cullable)
+void rasterTriangle(Context& ctx, const Band& band, const ScreenVertex* a, const ScreenVertex* b, const ScreenVertex* c, bool cullable)
 {
     const PixelProgram& p = ctx.program;
     const f64 area = (f64(b->x) - a->x) * (f64(c->y) - a->y) - (f64(c->x) - a->x) * (f64(b->y) - a->y);
@@ -578,6 +584,17 @@ void rasterTriangle(Context& ctx, const ScreenVertex* a, const ScreenVertex* b, 
         return;
     const s32 x0 = s32(std::floor(minX)), x1 = s32(std::ceil(maxX));
     const s32 y0 = s32(std::floor(minY)), y1 = s32(std::ceil(maxY));
+    if (band.count > 1)
+    {
+        // Nothing to set up when none of the rows belongs to this band.
+        const s32 ys = y0 < p.scissor[1] ? p.scissor[1] : y0;
+        const s32 ye = y1 < p.scissor[3] ? y1 : p.scissor[3];
+        bool any = false;
+        for (s32 y = ys; y < ye && !any; y = (y / s32(BAND_ROWS) + 1) * s32(BAND_ROWS))
+            any = inBand(u32(y), band.index, band.count);
+        if (!any)
+            return;
+    }
 
     // Edge functions: inside when all are positive, ties decided so that a
     // pixel on an edge shared by two triangles is drawn by exactly one.
@@ -631,6 +648,8 @@ void rasterTriangle(Context& ctx, const ScreenVertex* a, const ScreenVertex* b, 
 
     for (s32 y = y0 < p.scissor[1] ? p.scissor[1] : y0; y < y1 && y < p.scissor[3]; ++y)
     {
+        if (band.count > 1 && !inBand(u32(y), band.index, band.count))
+            continue;
         const f64 py = y + 0.5;
         const s32 xs = x0 < p.scissor[0] ? p.scissor[0] : x0;
         const s32 xe = x1 < p.scissor[2] ? x1 : p.scissor[2];
@@ -818,7 +837,7 @@ void rasterLerp(const ClipVertex& a, const ClipVertex& b, f64 t, u32 attrCount, 
         out.attr[i] = f32(a.attr[i] + (b.attr[i] - a.attr[i]) * t);
 }
 
-void rasterClippedTriangle(Context& ctx, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c)
+void rasterClippedTriangle(Context& ctx, const Band& band, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c)
 {
     if (!rasterFinite(a) || !rasterFinite(b) || !rasterFinite(c))
         return;
@@ -860,7 +879,7 @@ void rasterClippedTriangle(Context& ctx, const ClipVertex& a, const ClipVertex& 
     for (u32 i = 0; i < count; ++i)
         rasterToScreen(ctx.state, in[i], n, sv[i]);
     for (u32 i = 1; i + 1 < count; ++i)
-        rasterTriangle(ctx, &sv[0], &sv[i], &sv[i + 1], true);
+        rasterTriangle(ctx, band, &sv[0], &sv[i], &sv[i + 1], true);
 }
 
 bool rasterVisiblePoint(const ClipVertex& v)
@@ -870,13 +889,13 @@ bool rasterVisiblePoint(const ClipVertex& v)
 
 // Points and lines become screen-aligned quads; the whole thing is dropped
 // when a vertex lies behind the near plane.
-void rasterQuadFromScreen(Context& ctx, ScreenVertex q[4])
+void rasterQuadFromScreen(Context& ctx, const Band& band, ScreenVertex q[4])
 {
-    rasterTriangle(ctx, &q[0], &q[1], &q[2], false);
-    rasterTriangle(ctx, &q[0], &q[2], &q[3], false);
+    rasterTriangle(ctx, band, &q[0], &q[1], &q[2], false);
+    rasterTriangle(ctx, band, &q[0], &q[2], &q[3], false);
 }
 
-void rasterPoint(Context& ctx, const ClipVertex& v)
+void rasterPoint(Context& ctx, const Band& band, const ClipVertex& v)
 {
     if (!rasterVisiblePoint(v))
         return;
@@ -888,10 +907,10 @@ void rasterPoint(Context& ctx, const ClipVertex& v)
     q[1].x += h; q[1].y -= h;
     q[2].x += h; q[2].y += h;
     q[3].x -= h; q[3].y += h;
-    rasterQuadFromScreen(ctx, q);
+    rasterQuadFromScreen(ctx, band, q);
 }
 
-void rasterLine(Context& ctx, const ClipVertex& a, const ClipVertex& b)
+void rasterLine(Context& ctx, const Band& band, const ClipVertex& a, const ClipVertex& b)
 {
     if (!rasterVisiblePoint(a) || !rasterVisiblePoint(b))
         return;
@@ -909,7 +928,7 @@ void rasterLine(Context& ctx, const ClipVertex& a, const ClipVertex& b)
     {
         q[0].x -= h; q[1].x -= h; q[2].x += h; q[3].x += h;
     }
-    rasterQuadFromScreen(ctx, q);
+    rasterQuadFromScreen(ctx, band, q);
 }
 
 inline s32 rasterBlendFactor(BlendFactor f, const s32 src[4], const u8 dst[4], u32 lane)
@@ -1000,6 +1019,95 @@ void blendPixel(u8* dst, const s32 src[4], BlendMode mode, BlendFactor sf, Blend
         dst[3] = u8(r[3]);
 }
 
+namespace
+{
+// Every primitive of the draw, in order, over the rows of one band.
+void rasterPrimitives(Context& ctx, const Band& band)
+{
+    const u32 count = u32(ctx.transformed.size());
+    const ClipVertex* v = ctx.transformed.data();
+    switch (ctx.primitive)
+    {
+    case Primitive_Points:
+        for (u32 i = 0; i < count; ++i)
+            rasterPoint(ctx, band, v[i]);
+        break;
+    case Primitive_Lines:
+        for (u32 i = 0; i + 1 < count; i += 2)
+            rasterLine(ctx, band, v[i], v[i + 1]);
+        break;
+    case Primitive_LineStrip:
+        for (u32 i = 0; i + 1 < count; ++i)
+            rasterLine(ctx, band, v[i], v[i + 1]);
+        break;
+    case Primitive_Triangles:
+        for (u32 i = 0; i + 2 < count; i += 3)
+            rasterClippedTriangle(ctx, band, v[i], v[i + 1], v[i + 2]);
+        break;
+    case Primitive_TriangleStrip:
+        // Every other triangle is flipped so that the strip keeps one winding.
+        for (u32 i = 0; i + 2 < count; ++i)
+        {
+            if (i % 2 == 0)
+                rasterClippedTriangle(ctx, band, v[i], v[i + 1], v[i + 2]);
+            else
+                rasterClippedTriangle(ctx, band, v[i + 1], v[i], v[i + 2]);
+        }
+        break;
+    case Primitive_TriangleFan:
+        for (u32 i = 1; i + 1 < count; ++i)
+            rasterClippedTriangle(ctx, band, v[0], v[i], v[i + 1]);
+        break;
+    case Primitive_Quads:
+        for (u32 i = 0; i + 3 < count; i += 4)
+        {
+            rasterClippedTriangle(ctx, band, v[i], v[i + 1], v[i + 2]);
+            rasterClippedTriangle(ctx, band, v[i], v[i + 2], v[i + 3]);
+        }
+        break;
+    }
+}
+
+// Draws covering fewer pixels than this (by their screen bounds) are not
+// worth waking the pool for.
+constexpr f64 kRasterPoolArea = 8192.0;
+
+// A bound of the pixels the draw may touch: its vertices' screen rectangle,
+// grown by the point size or line width, within the scissor. A vertex at or
+// behind the eye may throw its triangles anywhere: the whole scissor then.
+f64 rasterDrawArea(const Context& ctx)
+{
+    const State& st = ctx.state;
+    const PixelProgram& p = ctx.program;
+    f64 minX = 1e30, minY = 1e30, maxX = -1e30, maxY = -1e30;
+    for (const ClipVertex& c : ctx.transformed)
+    {
+        if (!(c.clip[3] > 1e-6) || !rasterFinite(c))
+            return f64(p.scissor[2] - p.scissor[0]) * f64(p.scissor[3] - p.scissor[1]);
+        const f64 invW = 1.0 / c.clip[3];
+        const f64 x = st.viewport[0] + st.viewport[2] * 0.5 + c.clip[0] * invW * st.viewport[2] * 0.5;
+        const f64 y = st.viewport[1] + st.viewport[3] * 0.5 - c.clip[1] * invW * st.viewport[3] * 0.5;
+        minX = std::fmin(minX, x);
+        maxX = std::fmax(maxX, x);
+        minY = std::fmin(minY, y);
+        maxY = std::fmax(maxY, y);
+    }
+    const f64 grow = std::fmax(std::fabs(f64(st.pointSize)), std::fabs(f64(st.lineWidth))) + 2.0;
+    minX = std::fmax(minX - grow, f64(p.scissor[0]));
+    minY = std::fmax(minY - grow, f64(p.scissor[1]));
+    maxX = std::fmin(maxX + grow, f64(p.scissor[2]));
+    maxY = std::fmin(maxY + grow, f64(p.scissor[3]));
+    if (!(minX < maxX) || !(minY < maxY))
+        return 0.0;
+    return (maxX - minX) * (maxY - minY);
+}
+
+void rasterBandJob(void* argument, u32 band, u32 bands)
+{
+    rasterPrimitives(*static_cast<Context*>(argument), Band{band, bands});
+}
+} // namespace
+
 void drawPrimitive(Context& ctx)
 {
     rasterCompile(ctx);
@@ -1013,47 +1121,10 @@ void drawPrimitive(Context& ctx)
     ctx.transformed.resize(count);
     for (u32 i = 0; i < count; ++i)
         rasterTransform(st, ctx.vertices[i], ctx.transformed[i]);
-    const ClipVertex* v = ctx.transformed.data();
-    switch (ctx.primitive)
-    {
-    case Primitive_Points:
-        for (u32 i = 0; i < count; ++i)
-            rasterPoint(ctx, v[i]);
-        break;
-    case Primitive_Lines:
-        for (u32 i = 0; i + 1 < count; i += 2)
-            rasterLine(ctx, v[i], v[i + 1]);
-        break;
-    case Primitive_LineStrip:
-        for (u32 i = 0; i + 1 < count; ++i)
-            rasterLine(ctx, v[i], v[i + 1]);
-        break;
-    case Primitive_Triangles:
-        for (u32 i = 0; i + 2 < count; i += 3)
-            rasterClippedTriangle(ctx, v[i], v[i + 1], v[i + 2]);
-        break;
-    case Primitive_TriangleStrip:
-        // Every other triangle is flipped so that the strip keeps one winding.
-        for (u32 i = 0; i + 2 < count; ++i)
-        {
-            if (i % 2 == 0)
-                rasterClippedTriangle(ctx, v[i], v[i + 1], v[i + 2]);
-            else
-                rasterClippedTriangle(ctx, v[i + 1], v[i], v[i + 2]);
-        }
-        break;
-    case Primitive_TriangleFan:
-        for (u32 i = 1; i + 1 < count; ++i)
-            rasterClippedTriangle(ctx, v[0], v[i], v[i + 1]);
-        break;
-    case Primitive_Quads:
-        for (u32 i = 0; i + 3 < count; i += 4)
-        {
-            rasterClippedTriangle(ctx, v[i], v[i + 1], v[i + 2]);
-            rasterClippedTriangle(ctx, v[i], v[i + 2], v[i + 3]);
-        }
-        break;
-    }
+    if (rasterDrawArea(ctx) >= kRasterPoolArea)
+        runBandJob(rasterBandJob, &ctx);
+    else
+        rasterPrimitives(ctx, Band{0, 1});
 }
 
 } // namespace gx

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gx
 {
 
@@ -200,8 +204,25 @@ inline void texBilinear(const u8* base, u32 bx, u32 xa, u32 xb, u32 ya, u32 yb, 
         texFetchT<F>(base, bx, xb, ya, c10);
         texFetchT<F>(base, bx, xa, yb, c01);
         texFetchT<F>(base, bx, xb, yb, c11);
+#if defined(__SSE2__)
+        // The four lanes at once, step for step as weigh: the horizontal
+        // blends as 16-bit multiply-adds (texels 0..255, weights 1..256),
+        // the vertical one in single precision, exact because every product
+        // and sum stays below 2^24 (at most 255 x 256 x 256 + 32768).
+        const __m128i left = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c00)),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(c01)));
+        const __m128i right = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c10)),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(c11)));
+        const __m128i weights = _mm_set1_epi32(s32(u32(256 - wx) | (u32(wx) << 16)));
+        const __m128 upper = _mm_cvtepi32_ps(_mm_madd_epi16(_mm_unpacklo_epi16(left, right), weights));
+        const __m128 lower = _mm_cvtepi32_ps(_mm_madd_epi16(_mm_unpackhi_epi16(left, right), weights));
+        const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(upper, _mm_set1_ps(f32(256 - wy))), _mm_mul_ps(lower, _mm_set1_ps(f32(wy)))),
+                                      _mm_set1_ps(32768.0f));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_srai_epi32(_mm_cvttps_epi32(sum), 16));
+#else
         for (u32 i = 0; i < 4; ++i)
             out[i] = weigh(c00[i], c10[i], c01[i], c11[i]);
+#endif
     }
 }
 

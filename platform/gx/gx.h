@@ -29,6 +29,7 @@ inline constexpr u32 EFB_HEIGHT = 456;
 inline constexpr u32 MAX_TEV_STAGES = 16;
 inline constexpr u32 MAX_TEX_COORDS = 8;
 inline constexpr u32 MAX_TEX_MAPS = 8;
+inline constexpr u32 MAX_DRAW_THREADS = 16;
 inline constexpr u32 POSITION_MATRIX_COUNT = 10;
 inline constexpr u32 TEX_MATRIX_COUNT = 10;
 inline constexpr u32 DEPTH_MAX = 0xFFFFFF;
@@ -188,6 +189,10 @@ void resetState();
 void setCurrentThread();
 // Misuse reports since init (each kind is printed only once).
 u32 getMisuseCount();
+// Threads that draw large primitives and copies, the caller included (1: the
+// caller alone, the default). The pictures are the same for every count.
+void setDrawThreads(u32 count);
+u32 getDrawThreads();
 
 // ---------------------------------------------------------------- frame buffer
 // Format of the EFB: RGB8 with 24-bit depth, or RGB565 with 16-bit depth (colour

@@ -28,6 +28,8 @@ const OptionHelp s_hostOptions[] = {
     {"--record FILE", "record the remotes to FILE (finished on every way out)"},
     {"--fixed-step", "one frame time per loop pass on a virtual clock (with --headless always)"},
     {"--digest-every N", "print a hash of the run's state every N frames"},
+    {"--draw-threads N", "threads that draw the picture, 1 to 16 (default: the host's cores, at most 4); every count "
+                         "draws the same pictures"},
     {"--map-tape LABEL", "once the --map is loaded, every actor of it with a tape case plays its tape LABEL"},
     {"--map-list TEXT;TEXT;...", "once the --map is loaded, every scrolling list and dropdown of it gets one entry "
                                  "per TEXT, made from its first item model, the first one chosen"},
@@ -289,6 +291,12 @@ HostOptions HostOptions::parse(int argc, const char* const* argv)
         {
             if (takeValue(argc, argv, i, "--frames", value, options.error))
                 takeCount("--frames", value, options.frames, options.error);
+        }
+        else if (matches(arg, "--draw-threads"))
+        {
+            if (takeValue(argc, argv, i, "--draw-threads", value, options.error) &&
+                takeCount("--draw-threads", value, options.drawThreads, options.error) && options.drawThreads > 16)
+                options.error = "--draw-threads needs a whole number from 1 to 16, not '" + value + "'";
         }
         else if (matches(arg, "--digest-every"))
         {

@@ -54,6 +54,9 @@ struct HostOptions
     bool textPlain = false;
     // Prints the state digest every N frames (0: never).
     u32 digestEvery = 0;
+    // Threads drawing the picture, the main one included (0: the host's
+    // cores, at most 4).
+    u32 drawThreads = 0;
     // Writes the picture on display after every N-th loop pass into DIR (0: never).
     u32 screenshotEvery = 0;
     std::string screenshotDir;

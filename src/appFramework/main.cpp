@@ -38,6 +38,7 @@
 #include "platform/mic/mic.h"
 #include "platform/remote/remote.h"
 #include "platform/sysconf/sysconf.h"
+#include "platform/gx/gx.h"
 #include "platform/vi/output.h"
 #include "platform/vi/vi.h"
 #include "platform/vi/window.h"
@@ -46,6 +47,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <thread>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -246,6 +248,12 @@ bool startVideo(QAN::HostOptions& host)
         }
     }
     vi::init(host.headless ? vi::Backend_Headless : vi::Backend_Timer);
+    // Large draws and copies are shared by this many threads; the pictures
+    // do not depend on the count.
+    u32 drawThreads = host.drawThreads;
+    if (drawThreads == 0)
+        drawThreads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    gx::setDrawThreads(drawThreads);
     // The console's default picture until the graphics back end sets its mode.
     vi::configure(vi::RenderMode{});
     if (host.screenshotEvery != 0)

@@ -132,6 +132,7 @@ void BM_ShownFrame_TiledCopyAndStages_854x480(benchmark::State& state)
 {
     const ShownPlane planes[3] = {{VexoW, VexoH, 7}, {VexoW / 2, VexoH / 2, 3}, {VexoW / 2, VexoH / 2, 5}};
     gx::init();
+    gx::setDrawThreads(u32(state.range(0)));
     GFXAdapter_WII adapter;
     Texture y(URI(Path("shown_y"), 1)), cb(URI(Path("shown_cb"), 1)), cr(URI(Path("shown_cr"), 1)),
         out(URI(Path("shown_out"), 1));
@@ -160,6 +161,8 @@ void BM_ShownFrame_TiledCopyAndStages_854x480(benchmark::State& state)
         std::printf("854 x 480 shown frame (tiled plane copy + texture stages) / memcpy of the planes: %.1f\n",
                     seconds / s_shownMemcpySeconds);
     }
+    gx::setDrawThreads(1);
 }
-BENCHMARK(BM_ShownFrame_TiledCopyAndStages_854x480);
+// Drawing threads: the caller alone, and the caller with three helpers.
+BENCHMARK(BM_ShownFrame_TiledCopyAndStages_854x480)->Arg(1)->Arg(4)->ArgName("threads");
 } // namespace

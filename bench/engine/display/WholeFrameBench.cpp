@@ -97,6 +97,7 @@ void BM_WholeFrame_VideoQuadsAndText(benchmark::State& state)
 {
     const WholeFramePlane planes[3] = {{kVideoW, kVideoH, 7}, {kVideoW / 2, kVideoH / 2, 3}, {kVideoW / 2, kVideoH / 2, 5}};
     gx::init();
+    gx::setDrawThreads(u32(state.range(0)));
     GFXAdapter_WII adapter;
     Texture y(URI(Path("frame_y"), 1)), cb(URI(Path("frame_cb"), 1)), cr(URI(Path("frame_cr"), 1)),
         video(URI(Path("frame_video"), 1));
@@ -152,6 +153,8 @@ void BM_WholeFrame_VideoQuadsAndText(benchmark::State& state)
         adapter.cleanupTexture(t);
     state.counters["frame_ms"] = seconds * 1000.0;
     state.counters["x_frame_budget"] = seconds / kWholeFrameSeconds;
+    gx::setDrawThreads(1);
 }
-BENCHMARK(BM_WholeFrame_VideoQuadsAndText)->Unit(benchmark::kMillisecond);
+// Drawing threads: the caller alone, and the caller with three helpers.
+BENCHMARK(BM_WholeFrame_VideoQuadsAndText)->Arg(1)->Arg(4)->ArgName("threads")->Unit(benchmark::kMillisecond);
 } // namespace

@@ -93,6 +93,7 @@ f64 benchMemsetSeconds()
 void BM_GxFrameOfBlendedQuads(benchmark::State& state)
 {
     gx::init();
+    gx::setDrawThreads(u32(state.range(0)));
     const std::vector<u8> texels = benchTexture();
     gx::TexObject tex;
     gx::initTexObject(tex, texels.data(), u32(texels.size()), 32, 32, gx::TexFmt_RGBA8, gx::Wrap_Repeat, gx::Wrap_Repeat, false);
@@ -109,14 +110,17 @@ void BM_GxFrameOfBlendedQuads(benchmark::State& state)
     state.counters["frame_ms"] = frame * 1000.0;
     state.counters["x_frame_budget"] = frame / kFrameSeconds;
     state.counters["x_memset_efb"] = frame / benchMemsetSeconds();
+    gx::setDrawThreads(1);
 }
-BENCHMARK(BM_GxFrameOfBlendedQuads)->Unit(benchmark::kMillisecond);
+// Drawing threads: the caller alone, and the caller with three helpers.
+BENCHMARK(BM_GxFrameOfBlendedQuads)->Arg(1)->Arg(4)->ArgName("threads")->Unit(benchmark::kMillisecond);
 
 // Fill rate: full-screen untextured quads, and their time as a multiple of
 // memset of the same pixels.
 void BM_GxFillRate(benchmark::State& state)
 {
     gx::init();
+    gx::setDrawThreads(u32(state.range(0)));
     gx::TexObject none;
     benchSetup(none, false);
     f64 seconds = 0.0;
@@ -138,8 +142,9 @@ void BM_GxFillRate(benchmark::State& state)
     }
     const f64 memsetSeconds = std::chrono::duration<f64>(std::chrono::steady_clock::now() - start).count() / 50.0;
     state.counters["x_memset"] = seconds / f64(state.iterations()) / memsetSeconds;
+    gx::setDrawThreads(1);
 }
-BENCHMARK(BM_GxFillRate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GxFillRate)->Arg(1)->Arg(4)->ArgName("threads")->Unit(benchmark::kMillisecond);
 
 // Triangle throughput: small textured triangles, the set-up cost dominates.
 void BM_GxSmallTriangles(benchmark::State& state)

@@ -27,6 +27,7 @@ f64 benchMemcpySeconds(std::vector<u8>& dst, const std::vector<u8>& src)
 void BM_GxDisplayCopy(benchmark::State& state)
 {
     gx::init();
+    gx::setDrawThreads(u32(state.range(1)));
     for (u32 y = 0; y < gx::EFB_HEIGHT; y += 8)
         for (u32 x = 0; x < gx::EFB_WIDTH; x += 8)
             gx::pokeColor(x, y, (x << 24) | (y << 14) | 0x80FF);
@@ -48,7 +49,9 @@ void BM_GxDisplayCopy(benchmark::State& state)
     const f64 copy = seconds / f64(state.iterations());
     state.counters["x_memcpy"] = copy / benchMemcpySeconds(xfb, source);
     state.SetBytesProcessed(state.iterations() * s64(xfb.size()));
+    gx::setDrawThreads(1);
 }
 } // namespace
 
-BENCHMARK(BM_GxDisplayCopy)->Arg(0)->Arg(1)->ArgName("filter")->Unit(benchmark::kMicrosecond);
+// Without and with the vertical filter; the caller alone, and with three helper threads.
+BENCHMARK(BM_GxDisplayCopy)->ArgsProduct({{0, 1}, {1, 4}})->ArgNames({"filter", "threads"})->Unit(benchmark::kMicrosecond);

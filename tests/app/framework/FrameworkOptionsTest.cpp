@@ -147,10 +147,12 @@ TEST(HostOptions, HostOptionsAreTakenOut)
     EXPECT_TRUE(options.fixedStep);
     EXPECT_TRUE(options.recordFile.empty());
     EXPECT_EQ(options.digestEvery, 0u);
+    EXPECT_EQ(options.drawThreads, 0u);
 
     const char* windowed[] = {"qk", "--record", "out.qkrr", "--digest-every=60", "--fixed-step", "--audio-out", "a.wav",
-                              "--audio=host"};
-    options = HostOptions::parse(8, windowed);
+                              "--audio=host", "--draw-threads", "3"};
+    options = HostOptions::parse(10, windowed);
+    EXPECT_EQ(options.drawThreads, 3u);
     EXPECT_EQ(options.audioOut, "a.wav");
     EXPECT_EQ(options.audioOutput, "host");
     EXPECT_TRUE(options.error.empty()) << options.error;
@@ -170,6 +172,7 @@ TEST(HostOptions, BadArgumentsAreRefused)
         {"qk", "-x"},                {"qk", "--root=a;nosave=1"}, {"qk", "a;b"},
         {"qk", "--=1"},              {"qk", "--record"},          {"qk", "--record="},
         {"qk", "--digest-every", "0"}, {"qk", "--digest-every=x"}, {"qk", "--digest-every"},
+        {"qk", "--draw-threads", "0"}, {"qk", "--draw-threads=17"}, {"qk", "--draw-threads"},
         {"qk", "--audio-out"},       {"qk", "--audio-out="},      {"qk", "--audio", "file"}, {"qk", "--audio=loud"},
         {"qk", "--map"},             {"qk", "--map="},            {"qk", "--map", "a;nosave=1"},
         {"qk", "--disc-fault"},      {"qk", "--disc-fault", "no-disc"}, {"qk", "--disc-fault", "eject@3"},
@@ -234,7 +237,7 @@ TEST(HostOptions, HelpListsEveryOption)
 {
     const std::string usage = HostOptions::usage();
     for (const char* name : {"--data", "--save-dir", "--headless", "--frames", "--replay", "--record", "--fixed-step",
-                             "--digest-every", "--audio", "--audio-out", "--disc-fault", "--verbose", "--help", "--version",
+                             "--digest-every", "--draw-threads", "--audio", "--audio-out", "--disc-fault", "--verbose", "--help", "--version",
                              "nologos", "nosave", "notrc", "root", "language", "map", "fps", "nosound", "fastexit", "assert"})
         EXPECT_NE(usage.find(name), std::string::npos) << name;
 }

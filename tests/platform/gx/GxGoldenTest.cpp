@@ -165,3 +165,58 @@ TEST(GxGolden, SceneMatchesReference)
     EXPECT_EQ(wrong, 0u);
     std::remove(out.c_str());
 }
+
+// The golden scene, a filtered display copy and a halving texture copy of it
+// give the same bytes whatever the number of drawing threads: the pool cuts
+// the EFB into bands of rows and each band sees every primitive in order.
+TEST(GxGolden, EveryThreadCountDrawsTheSameBytes)
+{
+    const std::vector<u8> cmpr = goldenCmpr();
+    const std::vector<u8> sprite = goldenSprite();
+    struct Drawn
+    {
+        std::vector<u8> color;
+        std::vector<u32> depth;
+        std::vector<u8> xfb;
+        std::vector<u8> texture;
+    };
+    auto drawWith = [&](u32 threads) {
+        gx::setDrawThreads(threads);
+        EXPECT_EQ(gx::getDrawThreads(), threads);
+        drawGoldenScene(cmpr, sprite);
+        Drawn d;
+        d.color.assign(gx::efbColorBytes(), gx::efbColorBytes() + gx::EFB_WIDTH * gx::EFB_HEIGHT * 4);
+        for (u32 y = 0; y < gx::EFB_HEIGHT; ++y)
+            for (u32 x = 0; x < gx::EFB_WIDTH; ++x)
+                d.depth.push_back(gx::peekDepth(x, y));
+        const u8 pattern[12][2] = {};
+        const u8 taps[7] = {6, 6, 12, 16, 12, 6, 6};
+        gx::setCopyFilter(false, pattern, true, taps);
+        gx::setDispCopySrc(0, 0, gx::EFB_WIDTH, gx::EFB_HEIGHT);
+        gx::setDispCopyDst(gx::EFB_WIDTH, gx::setDispCopyYScale(1.0f));
+        d.xfb.assign(gx::getDispCopySize(), 0);
+        gx::copyDisp(d.xfb.data(), u32(d.xfb.size()), false);
+        gx::setTexCopySrc(0, 0, 640, 456);
+        gx::setTexCopyDst(320, 228, gx::CopyFmt_RGBA8, true);
+        d.texture.assign(gx::getTexCopySize(), 0);
+        gx::copyTex(d.texture.data(), u32(d.texture.size()), false);
+        EXPECT_EQ(gx::getMisuseCount(), 0u);
+        return d;
+    };
+    const Drawn alone = drawWith(1);
+    for (u32 threads : {2u, 3u, 4u, 7u})
+    {
+        const Drawn shared = drawWith(threads);
+        EXPECT_TRUE(shared.color == alone.color) << threads << " threads: colour";
+        EXPECT_TRUE(shared.depth == alone.depth) << threads << " threads: depth";
+        EXPECT_TRUE(shared.xfb == alone.xfb) << threads << " threads: display copy";
+        EXPECT_TRUE(shared.texture == alone.texture) << threads << " threads: texture copy";
+    }
+    // Counts outside 1..MAX_DRAW_THREADS are refused and change nothing.
+    gx::init();
+    gx::setDrawThreads(0);
+    gx::setDrawThreads(gx::MAX_DRAW_THREADS + 1);
+    EXPECT_EQ(gx::getMisuseCount(), 2u);
+    EXPECT_EQ(gx::getDrawThreads(), 7u);
+    gx::setDrawThreads(1);
+}
