@@ -29,6 +29,8 @@ const OptionHelp s_hostOptions[] = {
     {"--fixed-step", "one frame time per loop pass on a virtual clock (with --headless always)"},
     {"--digest-every N", "print a hash of the run's state every N frames"},
     {"--map-tape LABEL", "once the --map is loaded, every actor of it with a tape case plays its tape LABEL"},
+    {"--map-as-menu", "the --map loads as a menu world: its common menu frames the top menu, an item named "
+                      "open_MENU opens the map's MENU, a popup's answer or a list's back closes it"},
     {"--map-list TEXT;TEXT;...", "once the --map is loaded, every scrolling list and dropdown of it gets one entry "
                                  "per TEXT, made from its first item model, the first one chosen"},
     {"--map-feedback ACTION,MATERIAL[,FRAME]", "at frame FRAME (or once the --map is loaded, if later), every actor of the map with an effect controller plays the feedback of ACTION on the game material template MATERIAL"},
@@ -408,6 +410,8 @@ HostOptions HostOptions::parse(int argc, const char* const* argv)
         }
         else if (std::strcmp(arg, "--fixed-step") == 0)
             options.fixedStep = true;
+        else if (std::strcmp(arg, "--map-as-menu") == 0)
+            options.mapAsMenu = true;
         else if (arg[0] == '-' && arg[1] == '-' && arg[2] != 0)
         {
             std::string piece(arg + 2);
