@@ -989,8 +989,31 @@ void ApplicationFramework::updateStartMapMenus()
     UIMenuManager* menus = UIMenuManager::getptr();
     if (!m_startMenuWorld || !menus)
         return;
+    BaseObject* startWorld = ObjectRef(m_startMenuWorld).getObject();
+    if (!m_startMenusClosed && startWorld && static_cast<World*>(startWorld)->isActive())
+    {
+        // The menus an item opens start closed, as a menu screen keeps them:
+        // closed once they are active (activation shows a root menu).
+        World* world = static_cast<World*>(startWorld);
+        vector<UIMenu*> targets;
+        bool ready = true;
+        for (u32 i = 0; i < world->getSceneCount(); ++i)
+            for (Pickable* pickable : world->getSceneAt(i)->m_PickableList)
+                if (const char* name = pickable->getUserFriendly().cStr(); std::strncmp(name, "open_", 5) == 0)
+                {
+                    UIMenu* target = menus->getUIMenu(StringID(name + 5));
+                    ready = ready && target && target->GetActor()->isActive();
+                    targets.push_back(target);
+                }
+        if (ready)
+        {
+            m_startMenusClosed = true;
+            for (UIMenu* target : targets)
+                menus->hideUIMenu(target);
+        }
+    }
     UIMenuBasic* top = DynamicCast<UIMenuBasic>(menus->getTopUIMenu());
-    if (!top || top->getWorld() != ObjectRef(m_startMenuWorld).getObject())
+    if (!top || top->getWorld() != startWorld)
         return;
     const char* name = top->GetActor()->getUserFriendly().cStr();
     if (const UIItem* validated = top->getValidateItem())

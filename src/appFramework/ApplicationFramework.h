@@ -194,6 +194,7 @@ private:
     String8 m_startMapList;
     bool m_startMapAsMenu = false;
     u32 m_startMenuWorld = 0;
+    bool m_startMenusClosed = false;
     String8 m_startMapFeedbackAction;
     String8 m_startMapFeedbackMaterial;
     u32 m_startMapFeedbackFrame = 0;

@@ -238,16 +238,23 @@ void UIMenuManager::registerUIMenu(UIMenu* menu)
     if (!menu || m_registeredUIComponents.find(menu) >= 0)
         return;
     m_registeredUIComponents.push_back(menu);
-    if (menu->getFriendlyID().getId() == s_commonMenu && isMenuWorld(menu->getWorld()))
-    {
-        m_commonMenuComponent = menu;
-        m_commonSoundComponent = menu->GetActor() ? menu->GetActor()->GetComponent<SoundComponent>() : nullptr;
-    }
+    adoptCommonMenu(menu);
     loadMenu(menu);
     // The stream exists only in runs that have menus, so runs without any
     // keep their digest lines.
     if (m_digestStream == digest::INVALID_STREAM)
         m_digestStream = digest::addStream("menus", &UIMenuManager::foldDigest, this);
+}
+
+bool UIMenuManager::adoptCommonMenu(UIMenu* menu)
+{
+    if (m_commonMenuComponent || menu->getFriendlyID().getId() != s_commonMenu || !isMenuWorld(menu->getWorld()))
+        return false;
+    m_commonMenuComponent = menu;
+    m_commonSoundComponent = menu->GetActor() ? menu->GetActor()->GetComponent<SoundComponent>() : nullptr;
+    QAN_LOG_INFO("menu manager: common menu '%s'%s", menu->GetActor() ? menu->GetActor()->getUserFriendly().cStr() : "",
+                 m_commonSoundComponent ? " with its sounds" : "");
+    return true;
 }
 
 void UIMenuManager::unregisterUIMenu(UIMenu* menu)
@@ -841,6 +848,10 @@ void UIMenuManager::update(f32 dt)
         readPageInput(*m_shown.back());
     else if (InputAdapter::getptr() && !m_deviceStates.empty())
     {
+        // A scene loaded in the background finalises its actors before it
+        // joins its world: the common menu is recognised once it has.
+        for (u32 i = 0; !m_commonMenuComponent && i < m_registeredUIComponents.size(); ++i)
+            adoptCommonMenu(m_registeredUIComponents[i]);
         checkUIComponentState();
         updateDisplay();
         updateCommon(dt);

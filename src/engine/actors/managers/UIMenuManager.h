@@ -183,6 +183,9 @@ public:
 
 private:
     void registerListeners();
+    // Makes the menu the common menu when it is one (its id, in a menu world)
+    // and there is none yet.
+    bool adoptCommonMenu(UIMenu* menu);
     // Hands one action to the top menu, counts it in the digest and logs what it answered.
     void deliver(UIMenu* top, u32 deviceId, f32 value, StringID action);
     // One log line for an answer the menu's input gave (the confirmed item
