@@ -69,13 +69,15 @@
 #include "engine/sound/music/MusicPart.h"
 #include "engine/sound/musictrack/MusicTrackResource.h"
 #include "engine/sound/SoundManager.h"
-#include "engine/ui/ContextIconsManager.h"
+#include "engine/actors/managers/ContextIconsManager.h"
 #include "engine/actors/managers/FeedbackFXManager.h"
 #include "gameplay/Components/FX/FXControllerComponent.h"
 #include "gameplay/Managers/GameMaterialManager.h"
 #include "engine/actors/managers/UITextManager.h"
 #include "engine/zinput/ZInputManager.h"
 #include "gameplay/Managers/CheatManager.h"
+#include "engine/actors/managers/UIMenuManager.h"
+#include "gameplay/Components/UI/UIMenuBasic.h"
 #include "gameplay/Managers/GameManager.h"
 #include "initfactory/InitFactory.h"
 #include "platform/digest/StateDigest.h"
@@ -86,6 +88,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace QAN
@@ -925,6 +928,12 @@ void ApplicationFramework::loadStartMap()
     }
     World* world = s.m_WorldManager->createAndLoadWorld(info);
     m_startWorld = world ? world->getRef().getValue() : 0;
+    // Known as a menu world before its menus finish loading and register.
+    if (m_startMapAsMenu && world && GameManager::s_instance)
+    {
+        GameManager::s_instance->addMenuWorld(world);
+        m_startMenuWorld = m_startWorld;
+    }
     QAN_LOG_INFO("Start map '%s': loading", info.m_mapPath.toString8().cStr());
 }
 
@@ -973,6 +982,64 @@ void ApplicationFramework::activateStartMap()
                     playing += tapes->play(m_startMapTape) ? 1 : 0;
     QAN_LOG_INFO("Start map '%s': tape %s playing on %u actors", world->getPath().toString8().cStr(),
                  m_startMapTape.cStr(), playing);
+}
+
+void ApplicationFramework::updateStartMapMenus()
+{
+    UIMenuManager* menus = UIMenuManager::getptr();
+    if (!m_startMenuWorld || !menus)
+        return;
+    BaseObject* startWorld = ObjectRef(m_startMenuWorld).getObject();
+    if (!m_startMenusClosed && startWorld && static_cast<World*>(startWorld)->isActive())
+    {
+        // The menus an item opens start closed, as a menu screen keeps them:
+        // closed once they are active (activation shows a root menu).
+        World* world = static_cast<World*>(startWorld);
+        vector<UIMenu*> targets;
+        bool ready = true;
+        for (u32 i = 0; i < world->getSceneCount(); ++i)
+            for (Pickable* pickable : world->getSceneAt(i)->m_PickableList)
+                if (const char* name = pickable->getUserFriendly().cStr(); std::strncmp(name, "open_", 5) == 0)
+                {
+                    UIMenu* target = menus->getUIMenu(StringID(name + 5));
+                    ready = ready && target && target->GetActor()->isActive();
+                    targets.push_back(target);
+                }
+        if (ready)
+        {
+            m_startMenusClosed = true;
+            for (UIMenu* target : targets)
+                menus->hideUIMenu(target);
+        }
+    }
+    UIMenuBasic* top = DynamicCast<UIMenuBasic>(menus->getTopUIMenu());
+    if (!top || top->getWorld() != startWorld)
+        return;
+    const char* name = top->GetActor()->getUserFriendly().cStr();
+    if (const UIItem* validated = top->getValidateItem())
+    {
+        const char* itemName = validated->GetActor()->getUserFriendly().cStr();
+        const bool opens = std::strncmp(itemName, "open_", 5) == 0;
+        UIMenu* opened = opens ? menus->getUIMenu(StringID(itemName + 5)) : nullptr;
+        top->resetValidateState();
+        if (opened && opened != top)
+        {
+            menus->showUIMenu(opened);
+            QAN_LOG_INFO("menu '%s' opens '%s'", name, opened->GetActor()->getUserFriendly().cStr());
+        }
+        else if (top->getAbsoluteDepth() >= UIMenuManager::s_popupDepth)
+        {
+            menus->hideUIMenu(top);
+            QAN_LOG_INFO("menu '%s' answered '%s'", name, validated->GetActor()->getUserFriendly().cStr());
+        }
+        return;
+    }
+    if (top->getBackItem())
+    {
+        top->resetValidateState();
+        menus->hideUIMenu(top);
+        QAN_LOG_INFO("menu '%s' closed by back", name);
+    }
 }
 
 void ApplicationFramework::fillStartMapLists(World& world)
@@ -1092,6 +1159,7 @@ void ApplicationFramework::update_gameUpdate(f32 dt, f32)
         activateStartMap();
         if (m_startMapPages)
             m_startMapPages->update();
+        updateStartMapMenus();
         playStartMapFeedback();
     }
     step("GameInterface::postWorldUpdate");

@@ -112,6 +112,11 @@ public:
     // Entry texts separated by ';' that every scrolling list and dropdown of
     // the start map is filled with once the map is active (empty: none).
     void setStartMapList(const String8& entries) { m_startMapList = entries; }
+    void setStartMapAsMenu(bool asMenu) { m_startMapAsMenu = asMenu; }
+    // What a menu screen would do with the answers of the start map's menus
+    // (with --map-as-menu): an item named "open_" and a menu's name opens that
+    // menu, a popup closes on its answer, a list on its back.
+    void updateStartMapMenus();
     // The feedback action every effect controller of the start map plays on
     // the game material template at the frame given, or once the map is
     // active when that is later (empty action: none).
@@ -187,6 +192,9 @@ private:
     u32 m_startWorld = 0;
     String8 m_startMapTape;
     String8 m_startMapList;
+    bool m_startMapAsMenu = false;
+    u32 m_startMenuWorld = 0;
+    bool m_startMenusClosed = false;
     String8 m_startMapFeedbackAction;
     String8 m_startMapFeedbackMaterial;
     u32 m_startMapFeedbackFrame = 0;

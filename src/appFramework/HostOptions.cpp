@@ -31,6 +31,8 @@ const OptionHelp s_hostOptions[] = {
     {"--draw-threads N", "threads that draw the picture, 1 to 16 (default: the host's cores, at most 4); every count "
                          "draws the same pictures"},
     {"--map-tape LABEL", "once the --map is loaded, every actor of it with a tape case plays its tape LABEL"},
+    {"--map-as-menu", "the --map loads as a menu world: its common menu frames the top menu, an item named "
+                      "open_MENU opens the map's MENU, a popup's answer or a list's back closes it"},
     {"--map-list TEXT;TEXT;...", "once the --map is loaded, every scrolling list and dropdown of it gets one entry "
                                  "per TEXT, made from its first item model, the first one chosen"},
     {"--map-feedback ACTION,MATERIAL[,FRAME]", "at frame FRAME (or once the --map is loaded, if later), every actor of the map with an effect controller plays the feedback of ACTION on the game material template MATERIAL"},
@@ -416,6 +418,8 @@ HostOptions HostOptions::parse(int argc, const char* const* argv)
         }
         else if (std::strcmp(arg, "--fixed-step") == 0)
             options.fixedStep = true;
+        else if (std::strcmp(arg, "--map-as-menu") == 0)
+            options.mapAsMenu = true;
         else if (arg[0] == '-' && arg[1] == '-' && arg[2] != 0)
         {
             std::string piece(arg + 2);

@@ -51,6 +51,9 @@ struct HostOptions
     std::string mapList;
     // "ACTION,MATERIAL": a feedback played on the start map (empty: none).
     std::string mapFeedback;
+    // The start map is one of the game manager's menu worlds (its menus
+    // framed by a common menu), not a game world.
+    bool mapAsMenu = false;
     bool textPlain = false;
     // Prints the state digest every N frames (0: never).
     u32 digestEvery = 0;

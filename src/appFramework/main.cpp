@@ -496,6 +496,7 @@ int main(int argc, char** argv)
 
         framework.setStartMapTape(String8(host.mapTape.c_str()));
         framework.setStartMapList(String8(host.mapList.c_str()));
+        framework.setStartMapAsMenu(host.mapAsMenu);
         if (!host.mapFeedback.empty())
         {
             const size_t comma = host.mapFeedback.find(',');

@@ -32,7 +32,6 @@ qk_library(qan_engine_services
   sound/musictrack/MusicTrackStructure.cpp
   sound/musictrack/MusicTrackSyncPlayer.cpp
   sound/Sound.cpp
-  ui/ContextIconsManager.cpp
   actors/managers/UITextManager.cpp
   actors/managers/UITextManager_Template.cpp
   zinput/IInputDevice.cpp

@@ -29,7 +29,9 @@ qk_library(qan_engine_world
   actors/components/ParticleGeneratorComponent.cpp
   # The menu manager drives the UI menus of placed actors from the world
   # update.
-  ui/UIMenuManager.cpp
+  actors/managers/UIMenuManager.cpp
+  actors/managers/ContextIconsManager.cpp
+  actors/managers/ContextIconsManager_Template.cpp
   ui/UIMessagePage.cpp
 )
 # Particle emission draws one shared random sequence and must give the same

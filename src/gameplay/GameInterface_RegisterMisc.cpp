@@ -5,6 +5,7 @@
 
 #include "engine/actors/Actor_Template.h"
 #include "engine/actors/components/Camera/CameraShake.h"
+#include "engine/actors/managers/ContextIconsManager_Template.h"
 #include "engine/actors/managers/FeedbackFXManager_Template.h"
 #include "engine/actors/managers/UITextManager_Template.h"
 #include "engine/display/FontEffectList_Template.h"
@@ -45,7 +46,7 @@ void GameInterface::fillClassComponents()
     m_classTemplateFactory.RegisterObject<ZInputManager_Template>();
     m_classTemplateFactory.RegisterObject<ZInputConfig_Template>();
     m_classTemplateFactory.RegisterObject<UITextManager_Template>();
-    // Their place: ContextIconsManager_Template.
+    m_classTemplateFactory.RegisterObject<ContextIconsManager_Template>();
     m_classTemplateFactory.RegisterObject<GFXMaterialShader_Template>();
     m_classTemplateFactory.RegisterObject<FontTemplate>();
     m_classTemplateFactory.RegisterObject<FontEffectList_Template>();

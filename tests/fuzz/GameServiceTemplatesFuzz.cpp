@@ -1,19 +1,22 @@
 // Fuzz entry point of the game-service templates: the pad rumbles
-// ("padrumbleconfig"), the faction table ("factionconfig") and a game
-// material. The first byte picks the class, the rest is a whole template
+// ("padrumbleconfig"), the faction table ("factionconfig"), a game
+// material and the context-help bar ("contexticons"). The first byte picks the class, the rest is a whole template
 // file read in both cooked forms. Whatever the bytes, the readers stay
 // inside them and either give a template whose lists fit in what was read,
 // or nothing.
 //
 // Seeds in corpus/game_service_templates are the data cooking tool's output
-// with the class byte in front (0 rumbles, 1 factions, 2 material), from the
+// with the class byte in front (0 rumbles, 1 factions, 2 material, 3 context
+// icons), from the
 // default data's sources in tools/defaultdata and a material source:
 //   datacook template [--lip] padrumbleconfig.tpl.txt out
 //   datacook template [--lip] factionconfig.tpl.txt out
+//   datacook template [--lip] contexticons.tpl.txt out
 //   datacook template [--lip] material.tpl.txt out   (class GameMaterial_Template,
 //                                                     friction 0.5, nostim 1,
 //                                                     feedback ice, feedback step)
 
+#include "engine/actors/managers/ContextIconsManager_Template.h"
 #include "engine/resources/TemplateDatabase.h"
 #include "gameplay/Managers/FactionManager.h"
 #include "gameplay/Managers/GameMaterialManager.h"
@@ -40,9 +43,17 @@ void checkTemplate(const QAN::TemplateObj* t, uint8_t kind, size_t size)
         for (const QAN::FactionRelationContainer& relations : factions->m_factions)
             items += relations.m_factions.size() * 4ull;
     }
-    else
+    else if (kind == 2)
     {
         items = static_cast<const QAN::GameMaterial_Template*>(t)->m_feedbackTags.size() * 4ull;
+    }
+    else
+    {
+        const auto* icons = static_cast<const QAN::ContextIconsManager_Template*>(t);
+        items = icons->m_lineIds.size() * 4ull + icons->m_buttonNames.size() * 4ull;
+        for (const QAN::ContextIconsManager_Template::ButtonName& names : icons->m_buttonNames)
+            for (const QAN::String8& name : names.m_names)
+                items += 4ull + name.getLen();
     }
     if (items > size)
         abort();
@@ -55,10 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1 || size > (1u << 20))
         return 0;
     using QAN::TemplateDatabase;
-    const uint8_t kind = data[0] % 3;
-    const TemplateDatabase::ClassInfo& info = kind == 0   ? TemplateDatabase::classInfoOf<QAN::PadRumbleManager_Template>()
-                                              : kind == 1 ? TemplateDatabase::classInfoOf<QAN::FactionManager_Template>()
-                                                          : TemplateDatabase::classInfoOf<QAN::GameMaterial_Template>();
+    const uint8_t kind = data[0] % 4;
+    const TemplateDatabase::ClassInfo& info =
+            kind == 0   ? TemplateDatabase::classInfoOf<QAN::PadRumbleManager_Template>()
+            : kind == 1 ? TemplateDatabase::classInfoOf<QAN::FactionManager_Template>()
+            : kind == 2 ? TemplateDatabase::classInfoOf<QAN::GameMaterial_Template>()
+                        : TemplateDatabase::classInfoOf<QAN::ContextIconsManager_Template>();
     const uint8_t* file = data + 1;
     const uint32_t fileSize = uint32_t(size - 1);
     for (bool inPlace : {false, true})

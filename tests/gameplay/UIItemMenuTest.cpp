@@ -23,14 +23,19 @@
 #include "engine/actors/Actor.h"
 #include "engine/actors/Actor_Template.h"
 #include "engine/actors/managers/ActorsManager.h"
+#include "engine/actors/managers/ContextIconsManager.h"
+#include "engine/actors/managers/ContextIconsManager_Template.h"
+#include "engine/resources/TemplateDatabase.h"
 #include "engine/singleton/Singletons.h"
 #include "gameplay/Managers/ActorSpawnPoolManager.h"
 #include "gameplay/Managers/GameManager.h"
 #include "gameplay/Managers/GameManagerConfig_Template.h"
-#include "engine/ui/UIMenuManager.h"
+#include "engine/actors/managers/UIMenuManager.h"
+#include "engine/scene/World.h"
 #include "engine/scene/WorldManager.h"
 #include "engine/scene/WorldUpdate.h"
 #include "engine/zinput/ZInputManager.h"
+#include "engine/events/EngineEvents.h"
 #include "gameplay/Events/GameplayEvents.h"
 
 #include <gtest/gtest.h>
@@ -77,9 +82,22 @@ UIItemBasic* itemOf(Actor* actor)
     return actor->GetComponent<UIItemBasic>();
 }
 
-// Menu and item actors bound under a root, a world step that activates and
-// updates them, a menu manager and an input adapter whose virtual keyboard
-// the text fields use.
+// Four remotes, all connected.
+class FourPadsAdapter : public InputAdapter
+{
+public:
+    FourPadsAdapter()
+    {
+        initialize();
+        for (u32 pad = 0; pad < 4; ++pad)
+            setPadConnected(pad, true);
+    }
+    u32 getMaxPadCount() override { return 4; }
+};
+
+// Menu and item actors bound under a root in an active world, a world step
+// that activates and updates them, a menu manager and an input adapter of
+// four connected remotes whose virtual keyboard the text fields use.
 class UIItemMenuTest : public QANTest::GameplayActorFixture
 {
 protected:
@@ -89,11 +107,14 @@ protected:
         m_previousMenus = UIMenuManager::getptr();
         m_previousInput = InputAdapter::getptr();
         m_menus = std::make_unique<UIMenuManager>();
-        m_input = std::make_unique<InputAdapter>();
+        m_input = std::make_unique<FourPadsAdapter>();
+        m_world.m_bActive = 1;
+        m_scene.m_world = &m_world;
     }
     void TearDown() override
     {
         clearActors();
+        m_scene.m_world = nullptr;
         GameplayActorFixture::TearDown();
         m_menus.reset();
         m_input.reset();
@@ -194,6 +215,7 @@ protected:
     std::unique_ptr<UIMenuManager> m_menus;
     std::unique_ptr<InputAdapter> m_input;
     std::vector<std::unique_ptr<WorldUpdateElement>> m_elements;
+    World m_world;
 };
 
 // ---------------------------------------------------------------- items
@@ -772,21 +794,27 @@ TEST_F(UIItemMenuTest, TheManagerStacksByDepthAndGivesTheTopMenuItsInput)
     EXPECT_TRUE(m_menus->isDisplayUIMenu(StringID("menu")));
     EXPECT_EQ(m_menus->getPauseCount(), 1) << "an active input listener holds gameplay input";
 
-    // Too early, then after the open delay; never while the keyboard is open.
+    // A held direction reaches the menu through the next update's repeat
+    // step; never while the keyboard is open, nor from a pad it does not
+    // listen to. A confirm needs the menu open for 0.4 s.
     menu->m_openDuration = 0.3f;
-    m_menus->Receive(0, 1.0f, StringID(MenuAction::DownHeld));
-    EXPECT_EQ(menu->getSelectedItem(), itemOf(actor("a")));
-    EXPECT_EQ(menu->m_analogDir, Vec2d(0.0f, -1.0f)) << "down is negative";
+    m_menus->Receive(0, 1.0f, StringID(MenuAction::Confirm));
+    EXPECT_EQ(menu->getValidateItem(), nullptr) << "too early";
     menu->m_openDuration = 0.5f;
     VKeyboardOpenParams params;
     m_input->VKeyboardOpen(params);
     m_menus->Receive(0, 1.0f, StringID(MenuAction::DownHeld));
+    m_menus->update(kFrame);
     EXPECT_EQ(menu->getSelectedItem(), itemOf(actor("a")));
     m_input->VKeyboardClose(false);
     menu->m_listenControllerId = 1;
     m_menus->Receive(0, 1.0f, StringID(MenuAction::DownHeld));
+    EXPECT_EQ(menu->m_analogDir, Vec2d(0.0f, -1.0f)) << "down is negative";
+    m_menus->update(kFrame);
     EXPECT_EQ(menu->getSelectedItem(), itemOf(actor("a"))) << "another controller";
     m_menus->Receive(1, 1.0f, StringID(MenuAction::DownHeld));
+    EXPECT_EQ(menu->getSelectedItem(), itemOf(actor("a"))) << "not before the repeat step";
+    m_menus->update(kFrame);
     EXPECT_EQ(menu->getSelectedItem(), itemOf(actor("b")));
     m_menus->Receive(1, 1.0f, StringID(MenuAction::Confirm));
     EXPECT_EQ(menu->getValidateItem(), itemOf(actor("b")));
@@ -836,6 +864,488 @@ TEST_F(UIItemMenuTest, PausesBalanceAndAnUnmatchedReleaseIsIgnored)
     }
     if (previous)
         previous->become_singleton();
+}
+
+// A basic menu that records the actions and touches the manager gives it.
+class RecordingMenu : public UIMenuBasic
+{
+public:
+    struct Input
+    {
+        int controller;
+        f32 value;
+        u32 action;
+    };
+    void onInput(int controllerId, f32 value, StringID action) override
+    {
+        m_inputs.push_back(Input{controllerId, value, action.getId()});
+        UIMenuBasic::onInput(controllerId, value, action);
+    }
+    void onTouchInput(vector<TouchData>& touches) override
+    {
+        m_touches += touches.size();
+        UIMenuBasic::onTouchInput(touches);
+    }
+    std::vector<Input> m_inputs;
+    u32 m_touches = 0;
+};
+
+// The game manager's menu worlds and pause stack, set by the tests.
+class MenuWorldsGame : public GameManager
+{
+public:
+    using GameManager::m_pauseStack;
+    using GameManager::m_worldMenu;
+    void setMenusLoaded(bool loaded) { m_areMenuLoaded = loaded ? 1 : 0; }
+};
+
+// The float inputs an actor receives.
+class FloatInputListener : public IEventListener
+{
+public:
+    void onEvent(Event* event) override
+    {
+        if (const auto* input = DynamicCast<EventSetFloatInput>(event))
+            m_values.push_back({input->m_inputName.getId(), input->m_inputValue});
+    }
+    String8 getListenerName() const override { return String8("FloatInputListener"); }
+    std::vector<std::pair<u32, f32>> m_values;
+};
+
+class UIMenuManagerTest : public UIItemMenuTest
+{
+protected:
+    RecordingMenu* recording(const char* name, u32 type, int depth, bool wantDisplay = true)
+    {
+        auto* menu = new (MemoryId::mId_Serialization) RecordingMenu();
+        menu->m_menuType = type;
+        add(name, nullptr, {menuTemplate()}, {menu});
+        if (!wantDisplay)
+            menu->setIsDisplay(0);
+        menu->setAbsoluteDepth(depth);
+        return menu;
+    }
+    // One frame of the remotes as the menu action map gives them: each held
+    // action of each pad, then the manager's update.
+    void frame(std::vector<std::pair<u32, u32>> held, f32 dt = kFrame)
+    {
+        for (const auto& [pad, action] : held)
+            m_menus->Receive(pad, 1.0f, StringID(action));
+        m_menus->update(dt);
+    }
+    static bool masked(const UIComponent* c) { return c->hasUIState(UI_STATE_IsMasked); }
+};
+
+// The stack: equal depths, adoption below everything, the popup depth, a
+// hidden top that keeps the input until the display step drops it, and the
+// mask refresh held back by a delay (one that lands exactly on 0 refreshes).
+TEST_F(UIMenuManagerTest, TheStackOrdersByDepthAndMasksUnderTheTop)
+{
+    RecordingMenu* a = recording("a", MenuType_InputListener, 5, false);
+    RecordingMenu* b = recording("b", MenuType_InputListener, 5, false);
+    step();
+    m_menus->update(kFrame);
+    EXPECT_EQ(m_menus->getTopUIMenu(), nullptr) << "menus that do not want display are not adopted";
+    m_menus->showUIMenu(a);
+    m_menus->showUIMenu(b);
+    EXPECT_EQ(m_menus->getTopUIMenu(), b) << "equal depths: the later one is on top";
+    EXPECT_TRUE(masked(a));
+    EXPECT_FALSE(masked(b));
+
+    RecordingMenu* low = recording("low", MenuType_InputListener, -3);
+    m_menus->update(kFrame);
+    ASSERT_EQ(m_menus->getStackCount(), 3u);
+    EXPECT_EQ(m_menus->getStackedMenu(0), low) << "adopted below every stacked menu: the front";
+    EXPECT_EQ(m_menus->getTopUIMenu(), b);
+
+    RecordingMenu* popup = recording("menuGeneric2Buttons", MenuType_InputListener, 0, false);
+    m_menus->showUIMenu(StringID("menuGeneric2Buttons"));
+    EXPECT_EQ(popup->getAbsoluteDepth(), 24);
+    EXPECT_EQ(m_menus->getTopUIMenu(), popup);
+    EXPECT_TRUE(masked(b));
+
+    // Hidden, the popup keeps the input until its actor has gone.
+    m_menus->m_delayRefreshMaskTime = 0.5;
+    m_menus->hideUIMenu(popup);
+    popup->m_openDuration = 1.0f;
+    m_menus->Receive(0, 1.0f, StringID(MenuAction::Confirm));
+    EXPECT_EQ(popup->m_inputs.size(), 1u) << "a hidden top still takes input";
+    for (int i = 0; i < 3 && m_menus->getTopUIMenu() == popup; ++i)
+    {
+        step();
+        m_menus->update(0.1f);
+    }
+    EXPECT_EQ(m_menus->getTopUIMenu(), b);
+    EXPECT_TRUE(masked(b)) << "the refresh waits for the delay";
+    for (int i = 0; i < 6 && m_menus->m_delayRefreshMaskTime > 0.0; ++i)
+        m_menus->update(0.1f);
+    EXPECT_EQ(m_menus->m_delayRefreshMaskTime, 0.0);
+    EXPECT_FALSE(masked(b)) << "one refresh once the delay is over";
+    EXPECT_TRUE(masked(a));
+
+    // A delay that lands exactly on 0 refreshes too.
+    m_menus->m_delayRefreshMaskTime = 0.25;
+    m_menus->showUIMenu(popup);
+    EXPECT_FALSE(masked(b)) << "no refresh while the delay runs";
+    m_menus->update(0.25f);
+    EXPECT_EQ(m_menus->m_delayRefreshMaskTime, 0.0);
+    EXPECT_TRUE(masked(b));
+}
+
+// Menus of a menu world keep it active while one of them is shown; input
+// listeners hold gameplay input off until the last one leaves.
+TEST_F(UIMenuManagerTest, AMenuWorldLivesWhileOneOfItsMenusIsShownAndPausesBalance)
+{
+    ZInputManager* previous = ZInputManager::getptr();
+    {
+        ZInputManager input;
+        MenuWorldsGame game;
+        game.m_worldMenu.push_back(&m_world);
+        RecordingMenu* a = recording("a", MenuType_InputListener, 0);
+        RecordingMenu* b = recording("b", MenuType_InputListener, 0);
+        step();
+        m_menus->update(kFrame);
+        EXPECT_EQ(m_menus->getStackCount(), 2u);
+        EXPECT_EQ(m_menus->getPauseCount(), 2);
+        EXPECT_EQ(input.getInputModeCounter(ZInputManager::Cat_GamePlay), 0);
+
+        m_menus->hideUIMenu(a);
+        for (int i = 0; i < 3; ++i)
+        {
+            step();
+            m_menus->update(kFrame);
+        }
+        EXPECT_FALSE(m_menus->isDisplayUIMenu(a));
+        EXPECT_TRUE(m_world.isActive()) << "b still shows in the world";
+        EXPECT_EQ(m_menus->getPauseCount(), 1);
+        EXPECT_EQ(input.getInputModeCounter(ZInputManager::Cat_GamePlay), 0) << "gameplay input stays off";
+
+        m_menus->hideUIMenu(b);
+        for (int i = 0; i < 3; ++i)
+        {
+            step();
+            m_menus->update(kFrame);
+        }
+        EXPECT_FALSE(m_menus->isDisplayUIMenu(b));
+        EXPECT_FALSE(m_world.isActive()) << "the last menu of a menu world deactivates it";
+        EXPECT_EQ(m_menus->getPauseCount(), 0);
+        EXPECT_EQ(input.getInputModeCounter(ZInputManager::Cat_GamePlay), 1);
+        m_world.m_bActive = 1;
+    }
+    if (previous)
+        previous->become_singleton();
+}
+
+// The common menu follows the top menu: the background effect fades in over
+// 0.3 s (sin of the quarter turn, about 0.707 half-way), the back or exit
+// button shows as the top menu asks, and a touch ending on it is a back.
+TEST_F(UIMenuManagerTest, TheCommonMenuFramesTheTopMenu)
+{
+    MenuWorldsGame game;
+    game.m_worldMenu.push_back(&m_world);
+    auto* common = new (MemoryId::mId_Serialization) UIMenuBasic();
+    common->m_menuType = MenuType_JustDisplay;
+    add("commonMenu__P9VL4FA", nullptr, {menuTemplate()}, {common}, Vec2d(0.0f, 0.0f), false);
+    add("commonEffectH6LQ8Y", "commonMenu__P9VL4FA", {itemTemplate()}, {}, Vec2d(0.0f, 0.0f), false);
+    add("commonBack__YWYTP4C", "commonMenu__P9VL4FA", {itemTemplate()}, {}, Vec2d(-200.0f, 0.0f), false);
+    add("commonExit__FI_QGT", "commonMenu__P9VL4FA", {itemTemplate()}, {}, Vec2d(200.0f, 0.0f), false);
+    for (QANTest::ActorPtr& a : m_actors)
+        a->onFinalizeLoad(0);
+    EXPECT_EQ(m_menus->getCommonMenu(), common) << "the common menu's id in a menu world";
+    FloatInputListener effectInputs;
+    actor("commonEffectH6LQ8Y")->registerEvent(EventSetFloatInput::GetClassCRCStatic(), &effectInputs);
+    UIComponent* back = itemOf(actor("commonBack__YWYTP4C"));
+    UIComponent* exit = itemOf(actor("commonExit__FI_QGT"));
+
+    RecordingMenu* top = recording("list", MenuType_InputListenerWithBackAndAfx, 1);
+    step();
+    m_menus->update(0.15f);
+    ASSERT_EQ(m_menus->getTopUIMenu(), top);
+    EXPECT_TRUE(m_menus->isDisplayUIMenu(common));
+    EXPECT_FLOAT_EQ(m_menus->getCommonAfxCursor(), 0.5f);
+    ASSERT_FALSE(effectInputs.m_values.empty());
+    EXPECT_EQ(effectInputs.m_values.back().first, UIMenuManager::s_effectFactor);
+    EXPECT_NEAR(effectInputs.m_values.back().second, 0.7071f, 1e-3f);
+    m_menus->update(0.15f);
+    EXPECT_FLOAT_EQ(effectInputs.m_values.back().second, 1.0f) << "full strength after 0.3 s";
+    EXPECT_EQ(back->m_wantDisplay, 1);
+    EXPECT_EQ(exit->m_wantDisplay, 0);
+    EXPECT_EQ(back->m_transitionMode, UI_TRANSITION_LeftToRight);
+
+    struct Case
+    {
+        const char* what;
+        u32 type;
+        int exitBefore;
+        int back;
+        int exit;
+    };
+    const Case cases[] = {
+            {"back is exit", MenuType_InputListenerWithExit, 0, 0, 1},
+            {"hidden back leaves the exit shown", MenuType_InputListenerWithHiddenBack, 1, 0, 1},
+            {"hidden back leaves the exit hidden", MenuType_InputListenerWithHiddenBack, 0, 0, 0},
+            {"no back flag", MenuType_InputListener, 0, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        top->m_menuType = c.type;
+        exit->setIsDisplay(c.exitBefore);
+        back->setIsDisplay(1);
+        m_menus->update(kFrame);
+        EXPECT_EQ(back->m_wantDisplay, c.back);
+        EXPECT_EQ(exit->m_wantDisplay, c.exit);
+    }
+    top->m_menuType = MenuType_InputListenerWithBack;
+    for (int i = 0; i < 20; ++i)
+        m_menus->update(kFrame);
+    EXPECT_EQ(m_menus->getCommonAfxCursor(), 0.0f) << "faded out without the effect flag";
+
+    m_menus->unregisterUIMenu(common);
+    EXPECT_EQ(m_menus->getCommonMenu(), nullptr);
+    actor("commonEffectH6LQ8Y")->unregisterEvent(EventSetFloatInput::GetClassCRCStatic(), &effectInputs);
+}
+
+// Held directions repeat at once, then after 0.5, 0.4, 0.3, 0.2 s and every
+// 0.1 s; a one-frame release restarts the cycle; a hold older than the menu
+// never fires; left and right together keep one of them; confirms wait for
+// 0.4 s; other pads and a system pause keep out.
+TEST_F(UIMenuManagerTest, HeldDirectionsRepeatAndTheInputRulesHold)
+{
+    RecordingMenu* menu = recording("menu", MenuType_InputListener, 0);
+    step();
+    m_menus->update(kFrame);
+    ASSERT_EQ(m_menus->getTopUIMenu(), menu);
+    const auto hold = [&](u32 pad, std::vector<u32> actions, int frames, bool ageMenu = true) {
+        std::vector<int> fired;
+        for (int f = 0; f < frames; ++f)
+        {
+            const size_t before = menu->m_inputs.size();
+            std::vector<std::pair<u32, u32>> held;
+            for (u32 action : actions)
+                held.push_back({pad, action});
+            frame(held);
+            if (ageMenu)
+                menu->m_openDuration += kFrame;
+            for (size_t i = before; i < menu->m_inputs.size(); ++i)
+                fired.push_back(f);
+        }
+        return fired;
+    };
+    const auto release = [&](u32 pad, u32 action) {
+        m_menus->Receive(pad, 0.0f, StringID(action));
+        m_menus->update(kFrame);
+        menu->m_openDuration += kFrame;
+    };
+
+    menu->m_openDuration = 2.0f;
+    std::vector<int> fired = hold(0, {MenuAction::DownHeld}, 120);
+    const f32 waits[] = {0.5f, 0.4f, 0.3f, 0.2f, 0.1f, 0.1f, 0.1f};
+    ASSERT_GE(fired.size(), 8u);
+    EXPECT_EQ(fired[0], 0) << "at once";
+    for (size_t i = 0; i < 7; ++i)
+        EXPECT_NEAR(f32(fired[i + 1] - fired[i]), waits[i] * 60.0f, 1.0f) << "wait " << i;
+    EXPECT_EQ(menu->m_inputs.back().action, MenuAction::DownHeld);
+    EXPECT_EQ(menu->m_inputs.back().value, 1.0f);
+    EXPECT_EQ(menu->m_analogDir, Vec2d(0.0f, -1.0f));
+
+    release(0, MenuAction::DownHeld);
+    fired = hold(0, {MenuAction::DownHeld}, 40);
+    ASSERT_EQ(fired.size(), 2u);
+    EXPECT_EQ(fired[0], 0) << "a release restarts at once";
+    EXPECT_NEAR(f32(fired[1]), 30.0f, 1.0f) << "and waits 0.5 s again";
+    release(0, MenuAction::DownHeld);
+
+    // Held since before the menu opened: never, until let go.
+    menu->m_openDuration = 0.0f;
+    EXPECT_TRUE(hold(0, {MenuAction::UpHeld}, 180, false).empty());
+    menu->m_openDuration = 1.0f;
+    EXPECT_TRUE(hold(0, {MenuAction::UpHeld}, 60).empty()) << "the hold is older than the menu";
+    release(0, MenuAction::UpHeld);
+    EXPECT_EQ(hold(0, {MenuAction::UpHeld}, 1), std::vector<int>{0});
+    release(0, MenuAction::UpHeld);
+
+    // Left and right held together: left fires once, then both are held back.
+    menu->m_inputs.clear();
+    EXPECT_EQ(hold(0, {MenuAction::RightHeld, MenuAction::LeftHeld}, 60), std::vector<int>{0});
+    EXPECT_EQ(menu->m_inputs[0].action, MenuAction::LeftHeld);
+    release(0, MenuAction::LeftHeld);
+
+    // Confirm after 0.4 s only; pads other than the listened one never.
+    struct Case
+    {
+        const char* what;
+        f32 open;
+        u32 listen;
+        u32 pad;
+        bool delivered;
+    };
+    const Case cases[] = {
+            {"at 0.4 s", 0.4f, 0xFFFFFFFFu, 0, false},
+            {"at 0.41 s", 0.41f, 0xFFFFFFFFu, 0, true},
+            {"pad 2, menu of pad 1", 1.0f, 1, 2, false},
+            {"pad 1, menu of pad 1", 1.0f, 1, 1, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        menu->m_inputs.clear();
+        menu->m_openDuration = c.open;
+        menu->m_listenControllerId = c.listen;
+        m_menus->Receive(c.pad, 1.0f, StringID(MenuAction::Confirm));
+        EXPECT_EQ(menu->m_inputs.size(), c.delivered ? 1u : 0u);
+        const bool listened = c.listen == 0xFFFFFFFFu || c.listen == c.pad;
+        EXPECT_EQ(hold(c.pad, {MenuAction::DownHeld}, 2).size(), listened ? 1u : 0u) << "repeats";
+        release(c.pad, MenuAction::DownHeld);
+    }
+    menu->m_listenControllerId = 0xFFFFFFFFu;
+
+    // A system pause (level 3) lets neither pads nor touches through.
+    MenuWorldsGame game;
+    game.m_pauseStack.push_back(GamePauseLevel_TRC);
+    menu->m_inputs.clear();
+    menu->m_openDuration = 2.0f;
+    m_menus->Receive(0, 1.0f, StringID(MenuAction::Confirm));
+    EXPECT_TRUE(hold(0, {MenuAction::DownHeld}, 3).empty());
+    vector<TouchData> touches;
+    touches.push_back(TouchData{});
+    m_menus->Receive(touches);
+    EXPECT_TRUE(menu->m_inputs.empty());
+    EXPECT_EQ(menu->m_touches, 0u);
+    game.m_pauseStack.clear();
+    m_menus->Receive(touches);
+    EXPECT_EQ(menu->m_touches, 1u);
+}
+
+// ---------------------------------------------------------------- context icons
+
+// The button-icon table: pad types from 9 and icon types outside 0..3 count
+// as 0; a short table or a missing string answers empty.
+TEST(ContextIconsManagerTest, IconStringsFollowThePadAndIconType)
+{
+    ContextIconsManager_Template t;
+    for (u32 pad = 0; pad < 9; ++pad)
+    {
+        ContextIconsManager_Template::ButtonName& names = t.m_buttonNames.emplace_back();
+        for (u32 type = 0; type < 4; ++type)
+            names.m_names.push_back(String8((std::to_string(pad) + ":" + std::to_string(type)).c_str()));
+    }
+    ContextIconsManager icons;
+    EXPECT_EQ(icons.getIconStr(5, ContextIconType_Select), String8()) << "no configuration";
+    icons.useTemplate(&t);
+    struct Case
+    {
+        u32 pad;
+        s32 type;
+        const char* expected;
+    };
+    const Case cases[] = {
+            {u32(Pad_WiiNunchuk), ContextIconType_Select, "5:0"}, {12, ContextIconType_Back, "0:1"},
+            {4, ContextIconType_Count, "4:0"},                    {8, ContextIconType_RayHome, "8:3"},
+            {9, ContextIconType_Delete, "0:2"},                   {3, ContextIconType_Invalid, "3:0"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(icons.getIconStr(c.pad, EContextIconType(c.type)), String8(c.expected)) << c.pad << "," << c.type;
+
+    t.m_buttonNames.resize(3);
+    t.m_buttonNames[1].m_names.resize(2);
+    EXPECT_EQ(icons.getIconStr(5, ContextIconType_Select), String8()) << "three lists";
+    EXPECT_EQ(icons.getIconStr(1, ContextIconType_Delete), String8()) << "two strings";
+    EXPECT_EQ(icons.getIconStr(1, ContextIconType_Back), String8("1:1"));
+    icons.useTemplate(nullptr);
+}
+
+// Cooked configurations read back; cut or hostile ones are refused whole.
+TEST(ContextIconsManagerTest, TheCookedConfigurationReadsBackAndBadOnesAreRefused)
+{
+    ContextIconsManager_Template t;
+    t.m_menuId = StringID("contextIconsBar");
+    t.m_lineIds.push_back(LocalisationId(4092));
+    t.m_buttonNames.emplace_back().m_names.push_back(String8("[icon:button_a]"));
+    vector<u8> bytes;
+    ASSERT_TRUE(TemplateDatabase::writeTemplate(t, false, bytes));
+    const TemplateDatabase::ClassInfo& info = TemplateDatabase::classInfoOf<ContextIconsManager_Template>();
+    TemplateObj* back = TemplateDatabase::readTemplateBinary(bytes.data(), bytes.size(), info);
+    ASSERT_NE(back, nullptr);
+    const auto* icons = static_cast<const ContextIconsManager_Template*>(back);
+    EXPECT_EQ(icons->GetObjectClassCRC(), 0x206358DAu);
+    EXPECT_EQ(icons->m_menuId, StringID("contextIconsBar"));
+    ASSERT_EQ(icons->m_lineIds.size(), 1u);
+    ASSERT_EQ(icons->m_buttonNames.size(), 1u);
+    EXPECT_EQ(icons->m_buttonNames[0].m_names[0], String8("[icon:button_a]"));
+    TemplateDatabase::destroyTemplate(back);
+
+    LogSilencer quiet;
+    for (u32 n = 0; n < bytes.size(); ++n)
+    {
+        TemplateObj* cut = TemplateDatabase::readTemplateBinary(bytes.data(), n, info);
+        EXPECT_EQ(cut, nullptr) << n;
+        if (cut)
+            TemplateDatabase::destroyTemplate(cut);
+    }
+    // Each count (lines, lists, strings of the list, the string's length)
+    // made huge in turn: refused before anything is allocated.
+    u32 menuAt = 0;
+    const u32 menuId = t.m_menuId.getId();
+    while (menuAt + 4 <= bytes.size() &&
+           ((u32(bytes[menuAt]) << 24) | (u32(bytes[menuAt + 1]) << 16) | (u32(bytes[menuAt + 2]) << 8) |
+            bytes[menuAt + 3]) != menuId)
+        ++menuAt;
+    ASSERT_LT(menuAt + 24, bytes.size());
+    for (u32 at : {menuAt + 4, menuAt + 12, menuAt + 16, menuAt + 20})
+    {
+        vector<u8> hostile = bytes;
+        hostile[at] = 0x7F;
+        TemplateObj* read = TemplateDatabase::readTemplateBinary(hostile.data(), hostile.size(), info);
+        EXPECT_EQ(read, nullptr) << at;
+        if (read)
+            TemplateDatabase::destroyTemplate(read);
+    }
+}
+
+// The bar's slots are set up only while the menus are loaded and the bar is
+// shown; all four pairs stay disabled as nothing assigns them icons.
+TEST_F(UIMenuManagerTest, TheContextBarIsSetUpOnlyWhileShownWithTheMenusLoaded)
+{
+    ContextIconsManager_Template t;
+    t.m_menuId = StringID("contextIconsBar");
+    ContextIconsManager icons;
+    icons.useTemplate(&t);
+    auto* bar = new (MemoryId::mId_Serialization) UIMenuBasic();
+    bar->m_menuType = MenuType_JustDisplay;
+    add("contextIconsBar", nullptr, {menuTemplate()}, {bar}, Vec2d(0.0f, 0.0f), false);
+    const char* const names[] = {"icon_left",     "text_left",     "icon_right",     "text_right",
+                                 "icon_top_left", "text_top_left", "icon_top_right", "text_top_right"};
+    for (const char* name : names)
+        add(name, "contextIconsBar", {itemTemplate()}, {}, Vec2d(0.0f, 0.0f), false);
+    for (QANTest::ActorPtr& a : m_actors)
+        a->onFinalizeLoad(0);
+    m_menus->showUIMenu(bar);
+    MenuWorldsGame game;
+    icons.update();
+    EXPECT_EQ(icons.getSetupCount(), 0u) << "menus not loaded";
+    EXPECT_TRUE(actor("icon_left")->isEnabled());
+    game.setMenusLoaded(true);
+    icons.update();
+    EXPECT_EQ(icons.getSetupCount(), 1u);
+    for (const char* name : names)
+        EXPECT_FALSE(actor(name)->isEnabled()) << name;
+    icons.setIcons(ContextIcon_Select, ContextIcon_Invalid, ContextIcon_Invalid, ContextIcon_Back);
+    icons.setRuntimeDepthRank(true, 7);
+    icons.update();
+    EXPECT_TRUE(actor("icon_left")->isEnabled());
+    EXPECT_TRUE(actor("text_top_right")->isEnabled());
+    EXPECT_FALSE(actor("icon_right")->isEnabled());
+    EXPECT_EQ(itemOf(actor("text_left"))->getAbsoluteDepth(), 7);
+    m_menus->hideUIMenu(bar);
+    for (int i = 0; i < 3; ++i)
+    {
+        step();
+        m_menus->update(kFrame);
+    }
+    icons.update();
+    EXPECT_EQ(icons.getSetupCount(), 2u) << "not while the bar is hidden";
+    icons.useTemplate(nullptr);
 }
 
 // ---------------------------------------------------------------- cooked data

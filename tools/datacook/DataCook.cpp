@@ -12,6 +12,7 @@
 #include "ViewStateCook.h"
 #include "FontCook.h"
 
+#include "engine/actors/managers/ContextIconsManager_Template.h"
 #include "engine/actors/managers/UITextManager_Template.h"
 #include "engine/display/FontEffectList_Template.h"
 
@@ -1597,6 +1598,34 @@ bool parseId(const Statement& s, QAN::StringID& id)
     return true;
 }
 
+// The context-help bar: "menu <friendly>", "line <localisation id>" per line
+// text, then "pad <s0> <s1> <s2> <s3>" per pad type in pad-type order, one
+// icon string per icon type ("-" for an empty one).
+bool parseContextIcons(const std::vector<Statement>& list, QAN::ContextIconsManager_Template& t, std::string& error)
+{
+    for (size_t i = 1; i < list.size(); ++i)
+    {
+        const Statement& s = list[i];
+        u32 number = 0;
+        if (s.words[0] == "menu" && parseId(s, t.m_menuId))
+            continue;
+        if (s.words[0] == "line" && s.words.size() == 2 && parseNumber(s.words[1], number))
+        {
+            t.m_lineIds.push_back(QAN::LocalisationId(number));
+            continue;
+        }
+        if (s.words[0] == "pad" && s.words.size() >= 2)
+        {
+            QAN::ContextIconsManager_Template::ButtonName& names = t.m_buttonNames.emplace_back();
+            for (size_t w = 1; w < s.words.size(); ++w)
+                names.m_names.push_back(QAN::String8(s.words[w] == "-" ? "" : s.words[w].c_str()));
+            continue;
+        }
+        return error = at(s, "expected 'menu <id>', 'line <n>' or 'pad <string>...'"), false;
+    }
+    return true;
+}
+
 bool parseEnum(const Statement& s, u32 limit, u32& value)
 {
     return s.words.size() == 2 && parseNumber(s.words[1], value) && value < limit;
@@ -1838,6 +1867,7 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     QAN::FactionManager_Template factions;
     QAN::GameMaterial_Template material;
     QAN::UITextManager_Template textConfig;
+    QAN::ContextIconsManager_Template contextIcons;
     QAN::FontEffectList_Template fontEffects;
     QAN::FeedbackFXManager_Template feedbacks;
     // The modifier kinds, for the sound configuration's bus definitions.
@@ -1933,6 +1963,8 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
         t = &material, parsed = parseGameMaterial(list, material, error);
     else if (className == QAN::UITextManager_Template::GetClassNameStatic())
         t = &textConfig, parsed = parseUITextConfig(list, textConfig, error);
+    else if (className == QAN::ContextIconsManager_Template::GetClassNameStatic())
+        t = &contextIcons, parsed = parseContextIcons(list, contextIcons, error);
     else if (className == QAN::FontEffectList_Template::GetClassNameStatic())
         t = &fontEffects, parsed = parseFontEffects(list, fontEffects, error);
     else if (className == QAN::FeedbackFXManager_Template::GetClassNameStatic())

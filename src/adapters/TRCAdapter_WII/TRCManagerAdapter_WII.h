@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/AdaptersInterfaces/TRCManagerAdapter.h"
-#include "engine/ui/ContextIconsManager.h"
+#include "engine/actors/managers/ContextIconsManager.h"
 #include "platform/os/os.h"
 
 #include <atomic>

@@ -11,7 +11,7 @@
 #include "engine/trc/TRCTask.h"
 #include "engine/ui/UIMenuItem.h"
 #include "engine/ui/UIMessagePage.h"
-#include "engine/ui/UIMenuManager.h"
+#include "engine/actors/managers/UIMenuManager.h"
 #include "gameplay/Managers/GameManager.h"
 
 namespace QAN

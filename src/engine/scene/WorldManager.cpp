@@ -24,7 +24,7 @@
 #include "engine/scene/WorldLogicLoaderInterface.h"
 #include "engine/scene/WorldLogicLoaderThread.h"
 #include "engine/singleton/Singletons.h"
-#include "engine/ui/UIMenuManager.h"
+#include "engine/actors/managers/UIMenuManager.h"
 #include "gameplay/Managers/StimsManager.h"
 
 namespace QAN

@@ -309,6 +309,12 @@ void GameManager::unloadMenus()
     m_areMenuLoaded = 0;
 }
 
+void GameManager::addMenuWorld(World* world)
+{
+    if (world && !isMenu(world))
+        m_worldMenu.push_back(world);
+}
+
 bool GameManager::isMenu(const World* world) const
 {
     for (const World* menu : m_worldMenu)

@@ -114,6 +114,9 @@ public:
     virtual void updateLoading() { updateMenuLoading(); }
     void updateMenuLoading();
     void unloadMenus();
+    // One more menu world, loaded elsewhere (a demo map given on the command
+    // line); unloaded with the others.
+    void addMenuWorld(World* world);
     bool isMenu(const World* world) const;
     bool areMenusLoaded() const { return m_areMenuLoaded != 0; }
     virtual void reloadMap();

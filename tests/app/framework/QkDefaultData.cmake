@@ -69,8 +69,10 @@ if(CASE STREQUAL "actions")
   # French is in the default table; the log names the language by number.
   foreach(expected "LocalisationManager: 3 languages from 'enginedata/localisation/localisation.lng'"
                    "LocalisationManager: language 1 chosen" "ZInputManager: 2 action maps loaded"
-                   # VALIDATE (A pressed) and SHAKE (the swing), pad 0, once each.
-                   "ZInputManager: pad 0 action aa1f7df7 value 1" "ZInputManager: pad 0 action d0a41e48 value 1")
+                   # VALIDATE (A pressed), the menus' MENU_VALID (A too) and SHAKE
+                   # (the swing), pad 0, once each.
+                   "ZInputManager: pad 0 action aa1f7df7 value 1" "ZInputManager: pad 0 action 40a15156 value 1"
+                   "ZInputManager: pad 0 action d0a41e48 value 1")
     string(FIND "${log}" "${expected}" at)
     if(at EQUAL -1)
       message(FATAL_ERROR "'${expected}' missing from the log\n${log}")
@@ -78,8 +80,8 @@ if(CASE STREQUAL "actions")
   endforeach()
   string(REGEX MATCHALL "ZInputManager: pad [0-9] action [0-9a-f]+" fired "${log}")
   list(LENGTH fired count)
-  if(NOT count EQUAL 2)
-    message(FATAL_ERROR "expected exactly two actions, got: ${fired}")
+  if(NOT count EQUAL 3)
+    message(FATAL_ERROR "expected exactly three actions, got: ${fired}")
   endif()
 endif()
 if(CASE STREQUAL "pause")

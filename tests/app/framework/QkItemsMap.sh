@@ -58,11 +58,11 @@ grep -q "^Start map '$MAP': loaded, 1 scenes, 6 objects$" "$WORK/one.log" ||
   fail "the items map did not load: $(grep -i 'map\|error' "$WORK/one.log" | head -10)"
 grep -q "^Start map '$MAP': list 'choice' given 3 entries$" "$WORK/one.log" || fail "the dropdown got no entries"
 ! grep -q '^error:' "$WORK/one.log" || fail "errors in the run: $(grep '^error:' "$WORK/one.log" | head -5)"
-# Each answer in order: the strap's A reaching the first item, the tick, the
-# field, the list opened, its choice (closing it), the tick taken back.
+# Each answer in order: the tick, the field, the list opened, its choice
+# (closing it), the tick taken back. The strap's A joins the player and
+# reaches no menu.
 answers=$(grep "^menu '" "$WORK/one.log")
-expected="menu 'menu': 'play' validated \"Play\"
-menu 'menu': 'sound' validated \"[X] Sound\"
+expected="menu 'menu': 'sound' validated \"[X] Sound\"
 menu 'menu': 'name' validated \"Player\"
 menu 'choice' on top of 2
 menu 'choice': 'entry@2' validated \"Normal\"

@@ -241,6 +241,15 @@ add_test(NAME QkProgram.ItemsMapAnswersTheRemote
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_items_map)
 set_tests_properties(QkProgram.ItemsMapAnswersTheRemote PROPERTIES TIMEOUT 300)
+# The menu manager's demo map as a menu world: a held direction repeats over
+# a list, a popup opens above the background effect and closes on its
+# answer, the list closes on back, as the log and the reference pictures
+# show it.
+add_test(NAME QkProgram.MenusMapStacksRepeatsAndFrames
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkMenusMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_menus_map)
+set_tests_properties(QkProgram.MenusMapStacksRepeatsAndFrames PROPERTIES TIMEOUT 300)
 # The menu demo map: two pages shown one at a time; a remote script moves
 # the D-pad focus, checks a box, picks a radio option, changes page and
 # comes back, as the log and the reference pictures show it.
@@ -341,3 +350,9 @@ add_test(NAME QkProgram.FirstSongFromTheTitle
                  $<TARGET_FILE:savedump> ${QK_DEFAULT_DATA} ${PROJECT_SOURCE_DIR}/tools/defaultdata/songs/StepOne
                  ${QK_FIRST_SONG_REPLAYS} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_title_song)
 set_tests_properties(QkProgram.FirstSongFromTheTitle PROPERTIES TIMEOUT 600)
+# The name finder of fixed ids: the ids of texts it prints are the engine's
+# (letter case ignored), and the names it finds for the menu manager's
+# common-menu ids are the ones the menu demo's data uses.
+add_test(NAME QkTools.SidsearchFindsNamesOfFixedIds
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkSidsearch.sh $<TARGET_FILE:sidsearch>
+                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/demo/menus.isc.txt)

@@ -7,7 +7,7 @@
 #include "engine/trc/TRCTask.h"
 #include "engine/ui/UIMenuItem.h"
 #include "engine/ui/UIMessagePage.h"
-#include "engine/ui/UIMenuManager.h"
+#include "engine/actors/managers/UIMenuManager.h"
 #include "gameplay/Managers/GameManager.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "core/serializer/CSerializerObject.h"
 #include "engine/actors/Actor.h"
 #include "engine/singleton/Singletons.h"
-#include "engine/ui/UIMenuManager.h"
+#include "engine/actors/managers/UIMenuManager.h"
 #include "gameplay/Events/GameplayEvents.h"
 
 #include <new>

@@ -3,7 +3,7 @@
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
 #include "engine/actors/Actor.h"
-#include "engine/ui/UIMenuManager.h"
+#include "engine/actors/managers/UIMenuManager.h"
 
 #include <new>
 

@@ -2,7 +2,7 @@
 
 #include "core/serializer/CSerializerObject.h"
 #include "engine/actors/Actor.h"
-#include "engine/ui/UIMenuManager.h"
+#include "engine/actors/managers/UIMenuManager.h"
 
 #include <cstdio>
 
