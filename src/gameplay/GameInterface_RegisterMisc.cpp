@@ -7,6 +7,7 @@
 #include "engine/actors/components/Camera/CameraShake.h"
 #include "engine/actors/managers/FeedbackFXManager_Template.h"
 #include "engine/actors/managers/UITextManager_Template.h"
+#include "engine/display/Frieze/FriseConfig.h"
 #include "engine/display/FontEffectList_Template.h"
 #include "engine/display/FontTemplate.h"
 #include "engine/display/material/GFXMaterialShader_Template.h"
@@ -37,7 +38,8 @@ void GameInterface::fillClassComponents()
     m_classTemplateFactory.RegisterObject<FactionManager_Template>();
     m_classTemplateFactory.RegisterObject<FeedbackFXManager_Template>();
     m_classTemplateFactory.RegisterObject<Actor_Template>();
-    // Their place: FriseConfig, MetaFriezeConfig.
+    m_classTemplateFactory.RegisterObject<FriseConfig>();
+    // Its place: MetaFriezeConfig.
     m_classTemplateFactory.RegisterObject<CameraShakeConfig_Template>();
     m_classTemplateFactory.RegisterObject<SoundConfig_Template>();
     m_classTemplateFactory.RegisterObject<PadRumbleManager_Template>();
