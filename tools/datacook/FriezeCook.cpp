@@ -115,11 +115,7 @@ bool placementOption(const std::string& word, Placement& p)
 // The transform a frieze placed so is drawn with.
 QAN::Transform2d transformOf(const Placement& p)
 {
-    QAN::Vec2d x(std::cos(p.angle) * p.scale.m_x, std::sin(p.angle) * p.scale.m_x);
-    const QAN::Vec2d y(-std::sin(p.angle) * p.scale.m_y, std::cos(p.angle) * p.scale.m_y);
-    if (p.flip)
-        x = QAN::Vec2d(-x.m_x, -x.m_y);
-    return QAN::Transform2d(QAN::matrix2d(x, y), QAN::Vec2d(p.pos.m_x, p.pos.m_y));
+    return QAN::Frise::buildTransform(QAN::Vec2d(p.pos.m_x, p.pos.m_y), p.angle, p.scale, p.flip);
 }
 
 } // namespace

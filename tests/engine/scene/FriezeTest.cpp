@@ -19,7 +19,7 @@ namespace
 {
 
 // A frieze whose configuration is given directly (no template database).
-class ConfiguredFrieze : public Frise
+class FriezeUnderTest : public Frise
 {
 public:
     void useConfig(const FriseConfig* config) { m_templatePickable = config; }
@@ -27,7 +27,7 @@ public:
     void place(const Vec3d& pos) { m_pos = pos; }
 };
 
-std::vector<u8> write(Frise& frieze)
+std::vector<u8> writeFrieze(Frise& frieze)
 {
     ArchiveMemory archive;
     CSerializerObjectBinary writer;
@@ -37,7 +37,7 @@ std::vector<u8> write(Frise& frieze)
     return std::vector<u8>(archive.getData(), archive.getData() + archive.getSize());
 }
 
-bool read(Frise& frieze, const std::vector<u8>& bytes)
+bool readFrieze(Frise& frieze, const std::vector<u8>& bytes)
 {
     ArchiveMemory archive(bytes.data(), u32(bytes.size()));
     CSerializerObjectBinary reader;
@@ -47,7 +47,7 @@ bool read(Frise& frieze, const std::vector<u8>& bytes)
 }
 
 // Offset of the big-endian bytes of a float in the stream.
-size_t findFloat(const std::vector<u8>& bytes, f32 value)
+size_t friezeFindFloat(const std::vector<u8>& bytes, f32 value)
 {
     const u32 bits = std::bit_cast<u32>(value);
     const u8 be[4] = {u8(bits >> 24), u8(bits >> 16), u8(bits >> 8), u8(bits)};
@@ -58,13 +58,13 @@ size_t findFloat(const std::vector<u8>& bytes, f32 value)
     return 0;
 }
 
-void putU32(std::vector<u8>& bytes, size_t at, u32 v)
+void friezePutU32(std::vector<u8>& bytes, size_t at, u32 v)
 {
     for (int k = 0; k < 4; ++k)
         bytes[at + k] = u8(v >> (24 - 8 * k));
 }
 
-VertexPCT vertex(f32 x, f32 y, u32 color = 0xFFFFFFFFu)
+VertexPCT friezeVertex(f32 x, f32 y, u32 color = 0xFFFFFFFFu)
 {
     VertexPCT v;
     v.m_pos = Vec3d(x, y, 0.f);
@@ -75,7 +75,7 @@ VertexPCT vertex(f32 x, f32 y, u32 color = 0xFFFFFFFFu)
 
 // A frieze as the cooker writes one: points, strips made for a cook place
 // and a collision polyline. Marker values find the fields in the stream.
-void fillCooked(Frise& f)
+void friezeFillCooked(Frise& f)
 {
     f.setUserFriendly(String8("strip"));
     f.m_pointsList.addPoint(Vec2d(0.f, 0.f), -1);
@@ -88,10 +88,10 @@ void fillCooked(Frise& f)
     f.m_uvYoffSet = 55.5f;
     f.m_thickness = 0.75f;
     f.m_lockTexture = Frise::LockTexture_Bottom;
-    f.m_meshBuildData.m_staticVertexList.push_back(vertex(4321.25f, 0.f));
-    f.m_meshBuildData.m_staticVertexList.push_back(vertex(0.f, 1.f, 0x11223344u));
-    f.m_meshBuildData.m_staticVertexList.push_back(vertex(2.f, 0.f));
-    f.m_meshBuildData.m_staticVertexList.push_back(vertex(2.f, 1.f));
+    f.m_meshBuildData.m_staticVertexList.push_back(friezeVertex(4321.25f, 0.f));
+    f.m_meshBuildData.m_staticVertexList.push_back(friezeVertex(0.f, 1.f, 0x11223344u));
+    f.m_meshBuildData.m_staticVertexList.push_back(friezeVertex(2.f, 0.f));
+    f.m_meshBuildData.m_staticVertexList.push_back(friezeVertex(2.f, 1.f));
     Frise::IndexList list;
     for (u16 i : {0, 1, 3, 0, 3, 2})
         list.m_list.push_back(i);
@@ -111,7 +111,7 @@ void fillCooked(Frise& f)
     f.m_aabbMinZ = 777.f;
 }
 
-FriseConfig oneTextureConfig()
+FriseConfig friezeOneTextureConfig()
 {
     FriseConfig c;
     FriseTextureConfig tex;
@@ -130,11 +130,11 @@ class FriezeTest : public QANSceneTest::SceneFixture
 
 TEST_F(FriezeTest, CookedFormReadsBackFieldByField)
 {
-    ConfiguredFrieze source;
-    fillCooked(source);
-    const std::vector<u8> bytes = write(source);
-    ConfiguredFrieze copy;
-    ASSERT_TRUE(read(copy, bytes));
+    FriezeUnderTest source;
+    friezeFillCooked(source);
+    const std::vector<u8> bytes = writeFrieze(source);
+    FriezeUnderTest copy;
+    ASSERT_TRUE(readFrieze(copy, bytes));
     EXPECT_EQ(copy.m_pointsList.getPosCount(), 2u);
     EXPECT_EQ(copy.m_preComputedForCook, 1);
     EXPECT_EQ(copy.m_xfForCook.m_pos, Vec2d(5.f, 6.f));
@@ -155,15 +155,15 @@ TEST_F(FriezeTest, CookedFormReadsBackFieldByField)
     ASSERT_EQ(copy.m_pCollisionData->m_worldCollisionList.size(), 1u);
     EXPECT_EQ(copy.m_aabbMinZ, 777.f);
     // Written again, the copy gives the same bytes.
-    EXPECT_EQ(write(copy), bytes);
+    EXPECT_EQ(writeFrieze(copy), bytes);
     // Vertices are stored field by field, big-endian: position, colour in
     // the serializer's order (alpha first), UV; the second one starts 24
     // bytes after the first.
-    const size_t x = findFloat(bytes, 4321.25f);
+    const size_t x = friezeFindFloat(bytes, 4321.25f);
     const u8 color[4] = {0x44, 0x11, 0x22, 0x33};
     EXPECT_EQ(std::memcmp(&bytes[x + 24 + 12], color, 4), 0);
     // One byte per bool: after the V offset, the two UV flips, then the tile.
-    const size_t v = findFloat(bytes, 55.5f);
+    const size_t v = friezeFindFloat(bytes, 55.5f);
     EXPECT_EQ(bytes[v + 4], 1);
     EXPECT_EQ(bytes[v + 5], 0);
     EXPECT_EQ(bytes[v + 6], 0x3F);
@@ -172,25 +172,25 @@ TEST_F(FriezeTest, CookedFormReadsBackFieldByField)
 
 TEST_F(FriezeTest, DamagedCookedFriezesFailCleanly)
 {
-    ConfiguredFrieze source;
-    fillCooked(source);
-    const std::vector<u8> bytes = write(source);
+    FriezeUnderTest source;
+    friezeFillCooked(source);
+    const std::vector<u8> bytes = writeFrieze(source);
     LogSilencer quiet;
     // Every truncation fails without a crash.
     for (size_t n = 0; n < bytes.size(); ++n)
     {
-        ConfiguredFrieze copy;
-        EXPECT_FALSE(read(copy, std::vector<u8>(bytes.begin(), bytes.begin() + long(n)))) << "cut at " << n;
+        FriezeUnderTest copy;
+        EXPECT_FALSE(readFrieze(copy, std::vector<u8>(bytes.begin(), bytes.begin() + long(n)))) << "cut at " << n;
     }
     // Without collision the static box follows the two presence words.
-    ConfiguredFrieze noCollision;
-    fillCooked(noCollision);
+    FriezeUnderTest noCollision;
+    friezeFillCooked(noCollision);
     deleteCategory(noCollision.m_pCollisionData);
     noCollision.m_pCollisionData = nullptr;
-    const std::vector<u8> plain = write(noCollision);
-    const size_t staticBox = findFloat(plain, 1234.5f);
-    const size_t firstVertex = findFloat(plain, 4321.25f);
-    const size_t minZ = findFloat(plain, 777.f);
+    const std::vector<u8> plain = writeFrieze(noCollision);
+    const size_t staticBox = friezeFindFloat(plain, 1234.5f);
+    const size_t firstVertex = friezeFindFloat(plain, 4321.25f);
+    const size_t minZ = friezeFindFloat(plain, 777.f);
     struct Case
     {
         const char* what;
@@ -203,20 +203,20 @@ TEST_F(FriezeTest, DamagedCookedFriezesFailCleanly)
         {"vertex count past the bytes", firstVertex - 4, 0x00FFFFFFu},
         {"fluid presence flag 1", minZ - 4, 1},
     };
-    ConfiguredFrieze intact;
-    EXPECT_TRUE(read(intact, plain));
+    FriezeUnderTest intact;
+    EXPECT_TRUE(readFrieze(intact, plain));
     for (const Case& c : cases)
     {
         std::vector<u8> bad = plain;
-        putU32(bad, c.at, c.value);
-        ConfiguredFrieze copy;
-        EXPECT_FALSE(read(copy, bad)) << c.what;
+        friezePutU32(bad, c.at, c.value);
+        FriezeUnderTest copy;
+        EXPECT_FALSE(readFrieze(copy, bad)) << c.what;
     }
 }
 
 TEST_F(FriezeTest, CookedIndicesPastTheVerticesMakeNoMesh)
 {
-    FriseConfig config = oneTextureConfig();
+    FriseConfig config = friezeOneTextureConfig();
     struct Case
     {
         const char* what;
@@ -227,8 +227,8 @@ TEST_F(FriezeTest, CookedIndicesPastTheVerticesMakeNoMesh)
     const Case cases[] = {{"good", 3, 0, true}, {"index = vertex count", 4, 0, false}, {"texture past the list", 3, 1, false}};
     for (const Case& c : cases)
     {
-        ConfiguredFrieze f;
-        fillCooked(f);
+        FriezeUnderTest f;
+        friezeFillCooked(f);
         f.useConfig(&config);
         f.m_meshBuildData.m_staticIndexList[0].m_list[2] = c.index;
         f.m_meshBuildData.m_staticIndexList[0].m_idTexConfig = c.texture;
@@ -244,7 +244,7 @@ TEST_F(FriezeTest, CookedIndicesPastTheVerticesMakeNoMesh)
 
 TEST_F(FriezeTest, CookedFriezeIsReplacedOnlyAwayFromItsCookPlace)
 {
-    FriseConfig config = oneTextureConfig();
+    FriseConfig config = friezeOneTextureConfig();
     struct Case
     {
         const char* what;
@@ -261,8 +261,8 @@ TEST_F(FriezeTest, CookedFriezeIsReplacedOnlyAwayFromItsCookPlace)
     };
     for (const Case& c : cases)
     {
-        ConfiguredFrieze f;
-        fillCooked(f);
+        FriezeUnderTest f;
+        friezeFillCooked(f);
         f.useConfig(&config);
         f.place(c.pos);
         f.setFlipped(c.flip);
@@ -273,8 +273,8 @@ TEST_F(FriezeTest, CookedFriezeIsReplacedOnlyAwayFromItsCookPlace)
         EXPECT_NEAR(line.m_edgeData.getPosAt(0).m_y, c.firstWorldPoint.m_y, 1e-6f) << c.what;
     }
     // Flipping twice restores the first order.
-    ConfiguredFrieze f;
-    fillCooked(f);
+    FriezeUnderTest f;
+    friezeFillCooked(f);
     f.useConfig(&config);
     f.setFlipped(1);
     f.processUpdateTransform();
@@ -285,7 +285,7 @@ TEST_F(FriezeTest, CookedFriezeIsReplacedOnlyAwayFromItsCookPlace)
 
 TEST_F(FriezeTest, ShowEventFadesToHalfTheSerializedAlpha)
 {
-    ConfiguredFrieze f;
+    FriezeUnderTest f;
     FriseConfig config;
     f.useConfig(&config);
     f.m_querriedRecomputeData = false;
@@ -306,7 +306,7 @@ TEST_F(FriezeTest, ShowEventFadesToHalfTheSerializedAlpha)
     };
     for (const Case& c : {Case{1, 0, true, false}, Case{1, 1, false, false}, Case{0, 0, false, true}})
     {
-        ConfiguredFrieze g;
+        FriezeUnderTest g;
         g.useConfig(&config);
         g.m_querriedRecomputeData = false;
         EventShow end(0.f, 0.f);
@@ -318,7 +318,7 @@ TEST_F(FriezeTest, ShowEventFadesToHalfTheSerializedAlpha)
         EXPECT_EQ(g.isEnabled() != 0, c.enabled);
     }
     // setAlpha touches only the run-time alpha.
-    ConfiguredFrieze h;
+    FriezeUnderTest h;
     h.initEventShowColors();
     h.setAlpha(0.f);
     EXPECT_EQ(h.getAlpha(), 0.f);
@@ -328,7 +328,7 @@ TEST_F(FriezeTest, ShowEventFadesToHalfTheSerializedAlpha)
 
 TEST_F(FriezeTest, StaticOnlyFriezeUpdatesOnlyAfterAChange)
 {
-    ConfiguredFrieze f;
+    FriezeUnderTest f;
     FriseConfig config;
     f.useConfig(&config);
     f.m_querriedRecomputeData = false;
@@ -341,6 +341,17 @@ TEST_F(FriezeTest, StaticOnlyFriezeUpdatesOnlyAfterAChange)
     f.onPickableEvent(&pause);
     f.update(0.25f);
     EXPECT_EQ(f.m_time, 0.75f);
+    // Switching collision back on for an inactive frieze registers nothing.
+    f.m_disablePhysic = true;
+    EventDisableCollision on(0);
+    f.onPickableEvent(&on);
+    EXPECT_FALSE(f.m_disablePhysic);
+    EXPECT_FALSE(f.m_physicRegistered);
+    f.update(0.25f);
+    EXPECT_EQ(f.m_time, 1.f);
+    EventDisableCollision off(1);
+    f.onPickableEvent(&off);
+    EXPECT_TRUE(f.m_disablePhysic);
 }
 
 TEST_F(FriezeTest, PipelineDispatchesAndBoundsTheBuild)
@@ -355,7 +366,7 @@ TEST_F(FriezeTest, PipelineDispatchesAndBoundsTheBuild)
     {
         FriseConfig config;
         config.m_methode = c.methode;
-        ConfiguredFrieze f;
+        FriezeUnderTest f;
         f.useConfig(&config);
         f.forceRecomputeData(0);
         EXPECT_EQ(f.m_lastDispatch, c.dispatched) << c.methode;
@@ -371,7 +382,7 @@ TEST_F(FriezeTest, PipelineDispatchesAndBoundsTheBuild)
     config.m_vtxAnim.m_amplitudeX = 0.f;
     config.m_vtxAnim.m_amplitudeY = 0.f;
     config.m_isUvFlipY = 1;
-    ConfiguredFrieze f;
+    FriezeUnderTest f;
     f.useConfig(&config);
     f.initDatas(&config, 0, 0);
     f.checkDataConsistency(&config);
@@ -389,8 +400,8 @@ TEST_F(FriezeTest, PipelineDispatchesAndBoundsTheBuild)
 
 TEST_F(FriezeTest, StaticStripHelpers)
 {
-    const FriseConfig config = oneTextureConfig();
-    ConfiguredFrieze f;
+    const FriseConfig config = friezeOneTextureConfig();
+    FriezeUnderTest f;
     // Up 255, border 0, colour alpha 128: the extremity's up alpha is 127.
     ColorInteger up, down, upX, downX;
     f.setVtxColorWithExtrem(config.m_textureConfigs[0], up, down, upX, downX, 0);
@@ -417,7 +428,7 @@ TEST_F(FriezeTest, StaticStripHelpers)
                           {200, 10, true, {0, 1, 3, 0, 3, 2}}};
     for (const Quad& q : quads)
     {
-        ConfiguredFrieze g;
+        FriezeUnderTest g;
         g.addStaticVertex(Vec3d(0.f, 0.f, 0.f), ColorInteger(0xFFFFFF00u | q.alphaD0), Vec2d(0.f, 0.f));
         g.addStaticVertex(Vec3d(0.f, 1.f, 0.f), ColorInteger(0xFFFFFFFFu), Vec2d(0.f, 0.f));
         g.addStaticVertex(Vec3d(1.f, 0.f, 0.f), ColorInteger(0xFFFFFF00u | q.alphaD1), Vec2d(0.f, 0.f));
@@ -451,7 +462,7 @@ TEST_F(FriezeTest, StaticStripHelpers)
     FriseConfig ramp;
     ramp.m_zVtxExtrudeStart = 0.f;
     ramp.m_zVtxExtrudeStop = 2.f;
-    ConfiguredFrieze r;
+    FriezeUnderTest r;
     r.m_pointsList.addPoint(Vec2d(0.f, 0.f), -1);
     r.m_pointsList.addPoint(Vec2d(4.f, 0.f), -1);
     for (f32 x : {0.f, 2.f, 4.f, 6.f, -1.f})
@@ -462,7 +473,7 @@ TEST_F(FriezeTest, StaticStripHelpers)
         EXPECT_EQ(r.m_meshBuildData.m_staticVertexList[i].m_pos.m_z, z[i]);
 
     // Two vertices make no mesh and leave empty lists.
-    ConfiguredFrieze two;
+    FriezeUnderTest two;
     two.useConfig(&config);
     two.addStaticVertex(Vec3d(0.f, 0.f, 0.f), ColorInteger(), Vec2d(0.f, 0.f));
     two.addStaticVertex(Vec3d(0.f, 1.f, 0.f), ColorInteger(), Vec2d(0.f, 0.f));
@@ -475,7 +486,7 @@ TEST_F(FriezeTest, StaticStripHelpers)
 
 TEST_F(FriezeTest, StaticListsStopAtSixteenBitIndices)
 {
-    ConfiguredFrieze f;
+    FriezeUnderTest f;
     LogSilencer quiet;
     u32 added = 0;
     while (added < 70000 && f.addStaticVertex(Vec3d(0.f, 0.f, 0.f), ColorInteger(), Vec2d(0.f, 0.f)))

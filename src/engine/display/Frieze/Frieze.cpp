@@ -445,6 +445,22 @@ void Frise::onPickableEvent(Event* event)
         if (BaseObject* listener = ref.getObject())
             if (Pickable* target = DynamicCast<Pickable>(listener))
                 target->onPickableEvent(event);
+    if (auto* collision = DynamicCast<EventDisableCollision>(event))
+    {
+        m_hasChangedForUpdate = 1;
+        if (collision->m_disable)
+        {
+            m_disablePhysic = true;
+            unregisterPhysic();
+        }
+        else
+        {
+            m_disablePhysic = false;
+            if (isActive())
+                registerPhysic();
+        }
+        return;
+    }
     if (auto* pause = DynamicCast<EventPause>(event))
     {
         m_hasChangedForUpdate = 1;
@@ -614,13 +630,16 @@ void Frise::checkConnectionsDataCooked(const vector<Frise*>& /*friezes*/)
 
 Transform2d Frise::buildTransform() const
 {
-    const f32 a = getAngle();
-    const Vec2d s = getScale();
+    return buildTransform(get2DPos(), getAngle(), getScale(), getIsFlipped());
+}
+
+Transform2d Frise::buildTransform(const Vec2d& pos, f32 a, const Vec2d& s, int flipped)
+{
     Vec2d x(std::cos(a) * s.m_x, std::sin(a) * s.m_x);
     const Vec2d y(-std::sin(a) * s.m_y, std::cos(a) * s.m_y);
-    if (getIsFlipped())
+    if (flipped)
         x = Vec2d(-x.m_x, -x.m_y);
-    return Transform2d(matrix2d(x, y), get2DPos());
+    return Transform2d(matrix2d(x, y), pos);
 }
 
 void Frise::setLocalToWorldMatrix(SIMDSoftware::simd::Matrix44* out) const

@@ -252,6 +252,9 @@ public:
     // ---- transforms and drawing
     void setLocalToWorldMatrix(SIMDSoftware::simd::Matrix44* out) const;
     Transform2d buildTransform() const;
+    // The transform of a frieze placed so: axes turned by angle and scaled,
+    // the X axis negated when flipped.
+    static Transform2d buildTransform(const Vec2d& pos, f32 angle, const Vec2d& scale, int flipped);
     void updateTransformationFromLocalToWorld();
     void processUpdateTransform();
     void checkUpdateTransformForDataCooked();
