@@ -52,6 +52,9 @@ qk_library(qan_engine_scene
   scene/World.cpp
   factory/EngineBaseObjectFactory.cpp
   display/Frieze/Frieze.cpp
+  display/Frieze/FriezeBuilder.cpp
+  display/Frieze/FriezeBuilder_MeshStatic.cpp
+  display/Frieze/FriseConfig.cpp
   display/Frieze/MetaFrieze.cpp
   ${PROJECT_SOURCE_DIR}/src/gameplay/SceneConfigs/SceneConfigs.cpp
   ${PROJECT_SOURCE_DIR}/src/gameplay/SceneConfigs/SceneConfigManager.cpp

@@ -8,6 +8,7 @@
 #include "engine/actors/managers/ContextIconsManager_Template.h"
 #include "engine/actors/managers/FeedbackFXManager_Template.h"
 #include "engine/actors/managers/UITextManager_Template.h"
+#include "engine/display/Frieze/FriseConfig.h"
 #include "engine/display/FontEffectList_Template.h"
 #include "engine/display/FontTemplate.h"
 #include "engine/display/material/GFXMaterialShader_Template.h"
@@ -38,7 +39,8 @@ void GameInterface::fillClassComponents()
     m_classTemplateFactory.RegisterObject<FactionManager_Template>();
     m_classTemplateFactory.RegisterObject<FeedbackFXManager_Template>();
     m_classTemplateFactory.RegisterObject<Actor_Template>();
-    // Their place: FriseConfig, MetaFriezeConfig.
+    m_classTemplateFactory.RegisterObject<FriseConfig>();
+    // Its place: MetaFriezeConfig.
     m_classTemplateFactory.RegisterObject<CameraShakeConfig_Template>();
     m_classTemplateFactory.RegisterObject<SoundConfig_Template>();
     m_classTemplateFactory.RegisterObject<PadRumbleManager_Template>();

@@ -1,4 +1,6 @@
 #include "DataCook.h"
+#include "FriezeCook.h"
+#include "engine/display/Frieze/FriseConfig.h"
 
 #include "CookedAvatarDesc.h"
 #include "CookedBlockFlow.h"
@@ -1870,6 +1872,7 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     QAN::ContextIconsManager_Template contextIcons;
     QAN::FontEffectList_Template fontEffects;
     QAN::FeedbackFXManager_Template feedbacks;
+    QAN::FriseConfig friezeConfig;
     // The modifier kinds, for the sound configuration's bus definitions.
     QAN::ObjectFactory modifiers("SoundModifier");
     QAN::registerSoundModifiers(modifiers);
@@ -1969,6 +1972,13 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
         t = &fontEffects, parsed = parseFontEffects(list, fontEffects, error);
     else if (className == QAN::FeedbackFXManager_Template::GetClassNameStatic())
         t = &feedbacks, parsed = parseFeedbacks(list, feedbacks, error);
+    else if (className == QAN::FriseConfig::GetClassNameStatic())
+    {
+        t = &friezeConfig, parsed = true;
+        for (size_t i = 1; i < list.size() && parsed; ++i)
+            if (!FriezeCook::configStatement(list[i].words, friezeConfig, error))
+                parsed = false, error = at(list[i], error);
+    }
     else
         return error = at(list[0], "unknown template class '" + className + "'"), false;
     if (!parsed)
@@ -2526,6 +2536,8 @@ bool cookScene(const std::string& source, bool actorOnly, std::vector<u8>& out, 
     QAN::Scene scene;
     // The actor the text box, Bezier and link statements give components to.
     QAN::Actor* lastActor = nullptr;
+    // The frieze the points, uv, cook, vertices and indices statements fill.
+    QAN::Frise* lastFrieze = nullptr;
     for (const Statement& s : statements(source))
     {
         const std::vector<std::string>& words = s.words;
@@ -2573,6 +2585,14 @@ bool cookScene(const std::string& source, bool actorOnly, std::vector<u8>& out, 
             if (!TextBoxCook::sceneStatement(words, lastActor, textError))
                 return error = where + textError, false;
             continue;
+        }
+        {
+            bool friezeStatement = false;
+            std::string friezeError;
+            if (!FriezeCook::sceneStatement(words, scene, lastFrieze, friezeStatement, friezeError) && friezeStatement)
+                return error = where + friezeError, false;
+            if (friezeStatement)
+                continue;
         }
         if (words[0] == "config")
         {
@@ -2655,6 +2675,8 @@ bool cookScene(const std::string& source, bool actorOnly, std::vector<u8>& out, 
             }
         }
     }
+    if (!FriezeCook::finishScene(scene, error))
+        return false;
     if (actorOnly && scene.m_ActorsList.size() != 1)
         return error = "an actor instance file holds exactly one 'actor'", false;
     QAN::ArchiveMemory archive;

@@ -199,6 +199,10 @@ public:
     // Sticky failure of this pass (including the stream's own).
     bool hasError() const { return m_hasError || (m_stream && m_stream->hasError()); }
     u32 getDataVersion() const { return m_engineDataVersion; }
+    // Refuses the data being read: a reader that finds a value it cannot
+    // take (a record kind it does not know, an index out of range) ends the
+    // pass the same way a short stream does.
+    void failData(const char* what) { fail(what); }
 
     void Serialize(const char* name, signed char& value)
     {

@@ -64,6 +64,13 @@ void EventPause::SerializeImpl(CSerializerObject* serializer, u32 flags)
     QAN_SERIALIZE_MEMBER(m_pause);
 }
 
+QAN_IMPLEMENT_EVENT(EventDisableCollision)
+void EventDisableCollision::SerializeImpl(CSerializerObject* serializer, u32 flags)
+{
+    QAN_SERIALIZE_PARENT(Event);
+    QAN_SERIALIZE_MEMBER(m_disable);
+}
+
 QAN_IMPLEMENT_EVENT_BASE_ONLY(EventTeleportToCheckpoint)
 
 QAN_IMPLEMENT_EVENT_BASE_ONLY(EventAnimChanged)
@@ -225,6 +232,7 @@ void registerEngineEvents(ObjectFactory& factory)
     factory.RegisterObject<EventTrigger>();
     factory.RegisterObject<EventTeleport>();
     factory.RegisterObject<EventPause>();
+    factory.RegisterObject<EventDisableCollision>();
     factory.RegisterObject<QK_UIEventKaraokeMicrophone>();
     factory.RegisterObject<EventTeleportToCheckpoint>();
     factory.RegisterObject<EventAnimChanged>();

@@ -77,6 +77,18 @@ public:
     s32 m_pause = 0;
 };
 
+// Switches the receiving frieze's collision off (m_disable set) or back on.
+class EventDisableCollision : public Event
+{
+    QAN_DECLARE_EVENT(EventDisableCollision, Event)
+
+public:
+    EventDisableCollision() = default;
+    explicit EventDisableCollision(s32 disable) : m_disable(disable) {}
+
+    s32 m_disable = 0;
+};
+
 class EventTeleportToCheckpoint : public Event
 {
     QAN_DECLARE_EVENT(EventTeleportToCheckpoint, Event)

@@ -290,6 +290,12 @@ add_test(NAME QkProgram.CharacterMapAnimatesItsFigures
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkCharacterMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_character_map)
 set_tests_properties(QkProgram.CharacterMapAnimatesItsFigures PROPERTIES TIMEOUT 300)
+# The frieze demo map: cooked friezes drawn at their cook place and
+# re-placed elsewhere, as the reference pictures show them.
+add_test(NAME QkProgram.FriezeMapShowsItsStrips
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkFriezeMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_frieze_map)
+set_tests_properties(QkProgram.FriezeMapShowsItsStrips PROPERTIES TIMEOUT 300)
 # The game manager's players in the digest, the same on two runs.
 add_test(NAME QkProgram.DigestShowsThePlayers
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkPlayers.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>

@@ -465,7 +465,7 @@ inline const std::vector<FactoryList>& ledger()
                  "QK_GameModuleEvent_QKTV_ShowVideoQuad", "QK_GameModuleEvent_QKTV_SelectContent"}},
         {"classTemplate",
          {
-                 "FriseConfig", "MetaFriezeConfig"}},
+                 "MetaFriezeConfig"}},
         {"tapeClip",
          {}},
         {"tweenInstructionTemplate",

@@ -212,7 +212,8 @@ TEST(EngineEventsTest, FactoryCreatesEachClassAndClassTestsStayApart)
     ObjectFactory factory("engineEventsTest");
     registerEngineEvents(factory);
     const u32 crcs[] = {EventTrigger::GetClassCRCStatic(), EventTeleport::GetClassCRCStatic(), EventPause::GetClassCRCStatic(),
-                        EventTeleportToCheckpoint::GetClassCRCStatic(), EventAnimChanged::GetClassCRCStatic(),
+                        EventDisableCollision::GetClassCRCStatic(), EventTeleportToCheckpoint::GetClassCRCStatic(),
+                        EventAnimChanged::GetClassCRCStatic(),
                         EventSetFloatInput::GetClassCRCStatic(), EventPlayMusic::GetClassCRCStatic(),
                         EventMovieEnd::GetClassCRCStatic(), EventUiMask::GetClassCRCStatic(),
                         EventQueryBackgroundBoxResizeAllowed::GetClassCRCStatic(),

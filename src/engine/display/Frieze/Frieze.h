@@ -1,23 +1,210 @@
 #pragma once
 
+#include "core/Color.h"
+#include "core/ColorInteger.h"
 #include "core/Types.h"
+#include "core/boundingvolume/AABB.h"
 #include "core/container/vector.h"
+#include "core/file/Path.h"
+#include "core/math/MathTools.h"
+#include "core/math/transform.h"
+#include "core/object/ObjectRef.h"
 #include "engine/display/Primitives/GFXPrimitiveParam.h"
+#include "engine/display/VertexFormats.h"
+#include "engine/physics/PolyLine.h"
 #include "engine/picking/Pickable.h"
 
 namespace QAN
 {
 
-// A placed frieze: a shape built along a point list. The scene keeps, loads,
-// reloads and destroys it like any placed object; its geometry (point list,
-// configuration, meshes, collision polylines) is the frieze builder's and
-// is not part of this class yet, so its cooked form is the placed-object
-// part alone.
+namespace SIMDSoftware
+{
+namespace simd
+{
+class Matrix44;
+} // namespace simd
+} // namespace SIMDSoftware
+class FriseConfig;
+class FriseTextureConfig;
+class GFXMaterialShader_Template;
+class QAN_Mesh;
+class View;
+
+// A placed frieze: a 2D shape along a point list, drawn with a frieze
+// configuration. Its strips, collision polylines and region are built from
+// the points and the configuration, or loaded already built from the cooked
+// scene and only finished here.
 class Frise : public Pickable
 {
     QAN_DECLARE_OBJECT_CHILD_RTTI(Frise, Pickable)
 
 public:
+    enum LockTexture : s32
+    {
+        LockTexture_Top = 0,
+        LockTexture_Right = 1,
+        LockTexture_Left = 2,
+        LockTexture_Bottom = 3,
+        LockTexture_None = 4,
+        LockTexture_Switch = 5,
+    };
+
+    // ---- build records
+    // The triangle indices of one texture, three per triangle.
+    struct IndexList
+    {
+        QAN_DECLARE_SERIALIZE()
+        vector<u16> m_list;
+        u32 m_idTexConfig = 0;
+    };
+
+    // The geometry the builders produce and cooked scenes store.
+    struct MeshBuildData
+    {
+        vector<IndexList> m_staticIndexList;
+        vector<VertexPCT> m_staticVertexList;
+        vector<IndexList> m_animIndexList;
+        vector<VertexPNC3T> m_animVertexList;
+        IndexList m_overlayIndexList;
+        vector<VertexPCBT> m_overlayVertexList;
+    };
+
+    // The build context of one full build.
+    struct RecomputeData
+    {
+        u32 m_edgeListCount = 0;
+        u32 m_edgeListCountMax = 0;
+        f32 m_texRatio = 1.f;
+        f32 m_uvXsign = 1.f;
+        f32 m_animSyncCur = 0.f;
+        f32 m_animSyncXCur = 0.f;
+        f32 m_animSyncYCur = 0.f;
+        f32 m_heightScale = 2.f;
+        f32 m_widthScale = 2.f;
+        f32 m_zVtxUp = 0.f;
+        f32 m_zVtxDown = 0.f;
+        f32 m_flexibility = 0.75f;
+        f32 m_heightScaleInv = 1.f;
+        bool m_edgeRunStartBuildVB = false;
+        bool m_isUvFlipY = false;
+        bool m_isHoleVisual = true;
+        bool m_useFlippedUV = false;
+        bool m_alphaBorderWanted = false;
+        bool m_anim = false;
+        bool m_useAtlasPolygone = false;
+        bool m_useFillGradient = false;
+        u32 m_isPreComputingForCook = 0;
+    };
+
+    enum HoleModeEdge : s32
+    {
+        Hole_None = 0,
+        Hole_Collision = 1,
+        Hole_Visual = 2,
+        Hole_Both = 3,
+    };
+
+    // One drawn segment of the frieze.
+    struct edgeFrieze
+    {
+        Vec2d m_pos = Vec2d(0.f, 0.f);
+        Vec2d m_sight = Vec2d(0.f, 0.f);
+        Vec2d m_sightNormalized = Vec2d(0.f, 0.f);
+        Vec2d m_normal = Vec2d(0.f, 0.f);
+        Vec2d m_interUp = Vec2d(0.f, 0.f);
+        Vec2d m_interDown = Vec2d(0.f, 0.f);
+        Vec2d m_cornerNormal = Vec2d(0.f, 0.f);
+        f32 m_cornerAngle = 0.f;
+        f32 m_norm = 0.f;
+        f32 m_startCoeff = 0.f;
+        f32 m_normUv = 0.f;
+        HoleModeEdge m_holeMode = Hole_None;
+        f32 m_scaleCur = 1.f;
+        f32 m_scaleInit = 1.f;
+        f32 m_heightStart = 0.f;
+        f32 m_heightStop = 0.f;
+        Vec2d m_points[4] = {Vec2d(0.f, 0.f), Vec2d(0.f, 0.f), Vec2d(0.f, 0.f), Vec2d(0.f, 0.f)};
+        f32 m_stopCoeff = 1.f;
+        u32 m_idPoint = 0;
+        bool m_switchTexture = false;
+        bool m_snap = false;
+        u32 m_build = 1;
+    };
+
+    // Consecutive edges drawn with one texture.
+    struct edgeRun
+    {
+        u32 m_idEdgeStart = 0;
+        u32 m_edgeCount = 0;
+        int m_idTex = -1;
+        u32 m_idZone = 0;
+        f32 m_coeff = 1.f;
+    };
+
+    enum CollisionDouble : s32
+    {
+        CollisionDouble_None = 0,
+        CollisionDouble_Double = 1,
+        CollisionDouble_DoubleAndLoop = 2,
+        CollisionDouble_Count = 3,
+    };
+
+    // Edge runs that make one collision polyline.
+    struct collisionRun
+    {
+        u32 m_idEdgeRunStart = 0;
+        u32 m_edgeRunCount = 0;
+        u32 m_idEdgeStart = 0;
+        u32 m_edgeCount = 0;
+        u32 m_edgeCountStartOffset = 0;
+        u32 m_edgeCountStopOffset = 0;
+        f32 m_collisionOffsetLast = 0.f;
+        f32 m_collisionOffsetNext = 0.f;
+        u32 m_index = 0;
+        CollisionDouble m_collisionDouble = CollisionDouble_None;
+    };
+
+    // What the corner fans of the strip builders share; borrows everything.
+    struct CornerRounder
+    {
+        const edgeFrieze* m_edgeCur = nullptr;
+        const edgeFrieze* m_edgeLast = nullptr;
+        const edgeRun* m_edgeRun = nullptr;
+        const FriseConfig* m_config = nullptr;
+        u16* m_indexVtxUp = nullptr;
+        u16* m_indexVtxDown = nullptr;
+        f32* m_uvXsign = nullptr;
+        Vec2d* m_uvDown = nullptr;
+        Vec2d* m_uvUp = nullptr;
+        f32* m_uvUpXOffSet = nullptr;
+        f32* m_uvDownXOffSet = nullptr;
+        u16* m_indexVtxCenter = nullptr;
+        u16* m_indexVtxCorner = nullptr;
+        Vec2d* m_uvCorner = nullptr;
+        f32* m_uvXoffsetCorner = nullptr;
+        f32 m_zVtxCorner = 0.f;
+        ColorInteger m_colorCorner;
+        Vec2d m_startPos = Vec2d(0.f, 0.f);
+        Vec2d m_stopPos = Vec2d(0.f, 0.f);
+        Vec2d m_centerPos = Vec2d(0.f, 0.f);
+        Vec2d m_cornerPos = Vec2d(0.f, 0.f);
+        u32* m_edgeCountCur = nullptr;
+    };
+
+    struct UvsByAngle
+    {
+        f32 m_start;
+        f32 m_stop;
+        u32 m_index;
+    };
+
+    // Owned results (FriezeRecords.h).
+    struct MeshStaticData;
+    struct MeshAnimData;
+    struct MeshOverlayData;
+    struct MeshFluidData;
+    struct CollisionData;
+
     Frise();
     ~Frise() override;
 
@@ -27,26 +214,194 @@ public:
     static IRTTIObject* CreateNewObjectStatic();
     static IRTTIObject* CreatePlacementNewObjectStatic(char* where);
 
-    // Before a checkpoint reload: back to the initial transform.
-    void preLoadChekpointData();
-    // After a checkpoint reload: nothing of the frieze's own was saved.
-    void postLoadCheckpointData() {}
+    // ---- pickable life
+    void requestDestruction() override;
+    void onLoaded(HotReloadType hotReload) override;
+    void onFinalizeLoad(int hotReload) override;
+    void onStartDestroy(int hotReload) override;
+    void onDestroy(int hotReload) override;
+    void update(f32 dt) override;
+    void batchPrimitives(const vector<View*>& views) override;
+    void onPickableEvent(Event* event) override;
+    void onBecomeActive() override;
+    void onBecomeInactive() override;
+    void onPosChanged(const Vec3d& oldPos) override;
+    void onDepthChanged(f32 oldDepth) override;
+    void onAngleChanged(f32 oldAngle) override;
+    void onScaleChanged(const Vec2d& oldScale) override;
+    void onFlipChanged() override;
+    void requestTemplateType() override;
+    void disable();
+    void enable();
 
-    // The frieze's opacity; radial fades set it.
-    void setAlpha(f32 alpha) { m_alpha = alpha; }
-    f32 getAlpha() const { return m_alpha; }
-    // The draw parameters of the running game (tapes tint them), apart from
-    // the cooked ones.
+    const FriseConfig* getConfig() const;
+
+    // ---- build pipeline
+    void forceRecomputeData(int isPreComputingForCook);
+    void executeRecomputeData(int isPreComputingForCook);
+    void executeRecomputeDataCooked();
+    void initDatas(const FriseConfig* config, int texConfigCount, int isPreComputingForCook);
+    void checkDataConsistency(const FriseConfig* config);
+    void setVisualData(const FriseConfig* config);
+    int getFirstNoFillTextureIndex(const FriseConfig* config) const;
+    void updateAABB(const Transform2d& xf);
+    void clearComputedData();
+    // The six build lists to 0 entries.
+    void clearBuildLists();
+
+    // ---- transforms and drawing
+    void setLocalToWorldMatrix(SIMDSoftware::simd::Matrix44* out) const;
+    Transform2d buildTransform() const;
+    // The transform of a frieze placed so: axes turned by angle and scaled,
+    // the X axis negated when flipped.
+    static Transform2d buildTransform(const Vec2d& pos, f32 angle, const Vec2d& scale, int flipped);
+    void updateTransformationFromLocalToWorld();
+    void processUpdateTransform();
+    void checkUpdateTransformForDataCooked();
+    void updatePolylineCollision(const Transform2d& xf);
+    void updateVisualPolyline(const Transform2d& xf);
+    void updateFluidData(const Transform2d& xf);
+    static void transformLocalAabbToWorld(const AABB& local, AABB& world, const Transform2d& xf);
+    void initializeMovingPolylinesAfterRecomputeData();
+    void renderFrieze(const vector<View*>& views);
+    void updateMeshMatrixAndAabb(const Transform2d& xf);
+    // This frame's boxes and collision points, into the run digest.
+    void noteDigest() const;
+
+    // ---- colours, events, registration
+    void processUpdateColor(f32 dt);
     void setColorFactorRunTime(const Color& color) { m_primitiveParamRunTime.m_colorFactor = color; }
-
-    GFXPrimitiveParam m_primitiveParamRunTime;
+    void setAlpha(f32 alpha) { m_primitiveParamRunTime.m_colorFactor.m_a = alpha; }
+    f32 getAlpha() const { return m_primitiveParamRunTime.m_colorFactor.m_a; }
+    void resetGFXPrimitiveParamRunTime();
+    void initEventShowColors();
+    void acquireMaterialOverride();
+    void releaseMaterialOverride();
+    void registerPhysic();
+    void unregisterPhysic();
+    void registerRegion(const FriseConfig* config);
+    void unregisterRegion();
+    void preLoadChekpointData();
+    void postLoadCheckpointData();
 
     // Links the cooked friezes' collision polylines to their previous ones.
-    // Friezes carry no collision polylines yet: there is nothing to link.
     static void checkConnectionsDataCooked(const vector<Frise*>& friezes);
+    void updateConnections() {}
+
+    // ---- static mesh building
+    void setVtxColor(const FriseTextureConfig& tex, ColorInteger& colorUp, ColorInteger& colorDown) const;
+    void setVtxColorWithExtrem(const FriseTextureConfig& tex, ColorInteger& colorUp, ColorInteger& colorDown,
+                               ColorInteger& colorUpExtremity, ColorInteger& colorDownExtremity, int force) const;
+    static void setFlipQuadWithAlphaBorder(bool& flip, const ColorInteger& colorA, const ColorInteger& colorB);
+    // Appends the pair's quad; false when the list would pass 16-bit indices.
+    bool addIndex_Static_Quad(IndexList& list, u16& idxDown, u16& idxUp, bool flip);
+    bool buildVB_Static_Quad(IndexList& list, const Vec2d pos[4], const Vec2d uv[4], const ColorInteger colors[4],
+                             bool flip, const f32* z);
+    // Appends one vertex; false (and a logged data error) at the 16-bit limit.
+    bool addStaticVertex(const Vec3d& pos, const ColorInteger& color, const Vec2d& uv);
+    static void cleanIndexListArray(vector<IndexList>& lists);
+    void setExtrudeExtremityZ(const FriseConfig* config);
+    void buildMesh_Static();
+    // Vertex buffer and elements from the static lists; false when an index
+    // points past the vertex list (nothing is made then).
+    bool buildMesh_StaticFinal();
+    void addMeshElement(QAN_Mesh& mesh, const FriseTextureConfig& tex, u32 indexCount);
+    void clearMeshStaticData();
+    void clearMeshAnimData();
+    void clearMeshOverlayData();
+    void clearMeshFluidData();
+    void clearVisualData();
+    void clearCollisionData();
+    void buildMesh_Anim() {}
+
+    // ---- method builders (their strips and collisions are built elsewhere)
+    void buildFrieze_InRoundness(vector<edgeFrieze>&, vector<edgeRun>&);
+    void buildFrieze_InGeneric(vector<edgeFrieze>&, vector<edgeRun>&);
+    void buildFrieze_InExtremity(vector<edgeFrieze>&, vector<edgeRun>&, f32 extremityRatio);
+    void buildFrieze_InExtremitySimple(vector<edgeFrieze>&, vector<edgeRun>&);
+    void buildFrieze_InArchi(vector<edgeFrieze>&, vector<edgeRun>&);
+    void buildFrieze_InArchiSimple(vector<edgeFrieze>&, vector<edgeRun>&);
+    void buildFrieze_InFluid(vector<edgeFrieze>&, vector<edgeRun>&);
+    void buildFrieze_InString(vector<edgeFrieze>&, vector<edgeRun>&);
+    void buildFrieze_InPipe(vector<edgeFrieze>&, vector<edgeRun>&);
+    void buildFrieze_InPipePatchSimple(vector<edgeFrieze>&, vector<edgeRun>&);
+    void buildFrieze_InAtlas(vector<edgeFrieze>&, vector<edgeRun>&, u32 atlasIndex);
+    void buildFrieze_InFrame(vector<edgeFrieze>&, vector<edgeRun>&);
+    void buildFrieze_InOverlay(vector<edgeFrieze>&);
+    void buildCollision_InExtremity(vector<edgeFrieze>&, vector<edgeRun>&, vector<collisionRun>&);
+    void buildCollision_InArchi(vector<edgeFrieze>&, vector<edgeRun>&, vector<collisionRun>&);
+    void buildCollision_InFluid(vector<edgeFrieze>&, vector<edgeRun>&, vector<collisionRun>&);
+    void buildCollision_InString(vector<edgeFrieze>&, vector<edgeRun>&, vector<collisionRun>&);
+    void buildCollision_InPipe(vector<edgeFrieze>&, vector<edgeRun>&, vector<collisionRun>&);
+    void buildCollision_InPipePatchSimple(vector<edgeFrieze>&, vector<edgeRun>&, vector<collisionRun>&);
+    void orderEdgeRunListByTextureId(vector<edgeRun>&);
+    void buildFilling(vector<edgeFrieze>&, vector<edgeRun>&);
+
+    // Which method builder the last dispatch reached (tests read it).
+    u32 m_lastDispatch = 0xFFFFFFFFu;
+    f32 m_lastExtremityRatio = 0.f;
+
+    // ---- fields
+    f32 m_time = 0.f;
+    PolyPointList m_pointsList;
+    u32 m_switchTexturePipeExtremity = 0;
+    int m_usePrimParamFcg = 1;
+    GFXPrimitiveParam m_primitiveParamSerialized;
+    GFXPrimitiveParam m_primitiveParamRunTime;
+    f32 m_uvXoffSet = 0.f;
+    f32 m_uvYoffSet = 0.f;
+    bool m_uvX_flip = false;
+    bool m_uvY_flip = false;
+    f32 m_uvY_tile = 1.f;
+    Vec2d m_fillOffSetUv = Vec2d(0.f, 0.f);
+    Vec2d m_fillUVOrigin = Vec2d(0.f, 0.f);
+    f32 m_animGlobalSync = 0.f;
+    u32 m_atlasIndex = 0;
+    u32 m_atlasTessellationIndex = 0;
+    f32 m_thickness = 1.f;
+    int m_useMovingCollision = 0;
+    LockTexture m_lockTexture = LockTexture_None;
+    int m_switchExtremityStart = 0;
+    int m_switchExtremityStop = 0;
+    Path m_materialShaderOverridePath;
+    const GFXMaterialShader_Template* m_matShaderOverride = nullptr;
+    int m_preComputedForCook = 0;
+    Transform2d m_xfForCook;
+    f32 m_depthForCook = 0.f;
+    f32 m_aabbMinZ = 0.f;
+    f32 m_aabbMaxZ = 0.f;
+    RecomputeData* m_pRecomputeData = nullptr;
+    int m_updateOnlyOnChange = 0;
+    int m_hasChangedForUpdate = 0;
+    bool m_querriedRecomputeData = true;
+    bool m_disablePhysic = false;
+    bool m_physicRegistered = false;
+    u32 m_regionRegistered = 0;
+    Angle m_animGlobalRotCur;
+    MeshBuildData m_meshBuildData;
+    MeshFluidData* m_pMeshFluidData = nullptr;
+    MeshOverlayData* m_pMeshOverlayData = nullptr;
+    MeshAnimData* m_pMeshAnimData = nullptr;
+    MeshStaticData* m_pMeshStaticData = nullptr;
+    CollisionData* m_pCollisionData = nullptr;
+    PolyPointList m_visualPolyPointLocal;
+    PolyLine m_visualPolyline;
+    Color m_eventShowColorScr;
+    Color m_eventShowColorDst;
+    f32 m_eventShowTime = 1.f;
+    f32 m_eventShowTimeSpeed = 1.f;
+    int m_eventShowPauseOnEnd = 0;
+    int m_eventShowDestroyOnEnd = 0;
+    vector<ObjectRef> m_eventListeners;
 
 private:
-    f32 m_alpha = 1.f;
+    // The owned records read and written with their presence words.
+    void serializeCookedGeometry(CSerializerObject* serializer, u32 flags);
+    // Logs the loaded lists this build cannot draw yet and drops them.
+    void dropUnbuiltCookedLists();
 };
+
+// Draws m_animGlobalSync's phase from the shared seeder.
+f32 randomizeAnimGlobalSync();
 
 } // namespace QAN

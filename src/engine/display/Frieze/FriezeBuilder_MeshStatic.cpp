@@ -1,0 +1,329 @@
+#include "engine/display/Frieze/Frieze.h"
+
+#include "core/Log.h"
+#include "core/memory/Memory.h"
+#include "engine/AdaptersInterfaces/GFXAdapter.h"
+#include "engine/display/Frieze/FriezeRecords.h"
+#include "engine/display/Frieze/FriseConfig.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace QAN
+{
+
+namespace FriezeMeshStaticImpl
+{
+// 16-bit indices reach this many vertices.
+constexpr u32 kMaxVertices = 65536;
+// Buffers may still be read by the frames in flight.
+constexpr u32 kReleaseDelay = 3;
+
+ColorInteger withAlpha(ColorInteger c, u8 alpha)
+{
+    c.setAlpha(alpha);
+    return c;
+}
+} // namespace FriezeMeshStaticImpl
+
+void Frise::setVtxColor(const FriseTextureConfig& tex, ColorInteger& colorUp, ColorInteger& colorDown) const
+{
+    colorDown = tex.m_color;
+    colorUp = FriezeMeshStaticImpl::withAlpha(tex.m_color, tex.m_alphaUp);
+}
+
+void Frise::setVtxColorWithExtrem(const FriseTextureConfig& tex, ColorInteger& colorUp, ColorInteger& colorDown,
+                                  ColorInteger& colorUpExtremity, ColorInteger& colorDownExtremity, int force) const
+{
+    setVtxColor(tex, colorUp, colorDown);
+    if (m_pointsList.isLooping() && !force)
+    {
+        colorUpExtremity = colorUp;
+        colorDownExtremity = colorDown;
+        return;
+    }
+    const u8 alpha = tex.m_color.getAlpha();
+    colorDownExtremity = FriezeMeshStaticImpl::withAlpha(tex.m_color, tex.m_alphaBorder);
+    u8 a;
+    if (tex.m_alphaUp == alpha)
+        a = tex.m_alphaBorder;
+    else if (tex.m_alphaBorder == alpha)
+        a = tex.m_alphaUp;
+    else
+        a = u8((u32(tex.m_alphaUp) + u32(tex.m_alphaBorder)) / 2u);
+    colorUpExtremity = FriezeMeshStaticImpl::withAlpha(tex.m_color, a);
+}
+
+void Frise::setFlipQuadWithAlphaBorder(bool& flip, const ColorInteger& colorA, const ColorInteger& colorB)
+{
+    if (colorA.getAlpha() != colorB.getAlpha())
+        flip = colorA.getAlpha() < colorB.getAlpha();
+}
+
+bool Frise::addStaticVertex(const Vec3d& pos, const ColorInteger& color, const Vec2d& uv)
+{
+    vector<VertexPCT>& v = m_meshBuildData.m_staticVertexList;
+    if (v.size() >= FriezeMeshStaticImpl::kMaxVertices)
+    {
+        QAN_LOG_ERROR_ONCE("Frieze '%s': static strips pass %u vertices; the rest is not built", getUserFriendly().cStr(),
+                           FriezeMeshStaticImpl::kMaxVertices);
+        return false;
+    }
+    VertexPCT vertex;
+    vertex.m_pos = pos;
+    vertex.m_color = color.getAsU32();
+    vertex.m_uv = uv;
+    v.push_back(vertex);
+    return true;
+}
+
+bool Frise::addIndex_Static_Quad(IndexList& list, u16& idxDown, u16& idxUp, bool flip)
+{
+    const vector<VertexPCT>& v = m_meshBuildData.m_staticVertexList;
+    if (v.size() < 2 || idxDown >= v.size() || idxUp >= v.size())
+        return false;
+    const u16 d0 = idxDown, u0 = idxUp;
+    const u16 d1 = u16(v.size() - 2), u1 = u16(v.size() - 1);
+    list.m_list.push_back(d0);
+    list.m_list.push_back(u0);
+    setFlipQuadWithAlphaBorder(flip, ColorInteger(v[d0].m_color), ColorInteger(v[d1].m_color));
+    if (flip)
+    {
+        const u16 tail[4] = {d1, u0, u1, d1};
+        for (u16 i : tail)
+            list.m_list.push_back(i);
+    }
+    else
+    {
+        const u16 tail[4] = {u1, d0, u1, d1};
+        for (u16 i : tail)
+            list.m_list.push_back(i);
+    }
+    idxDown = d1;
+    idxUp = u1;
+    return true;
+}
+
+bool Frise::buildVB_Static_Quad(IndexList& list, const Vec2d pos[4], const Vec2d uv[4], const ColorInteger colors[4],
+                                bool flip, const f32* z)
+{
+    if (m_meshBuildData.m_staticVertexList.size() + 4 > FriezeMeshStaticImpl::kMaxVertices)
+        return addStaticVertex(Vec3d(0.f, 0.f, 0.f), ColorInteger(), Vec2d(0.f, 0.f));
+    const f32 down = m_pRecomputeData ? m_pRecomputeData->m_zVtxDown : 0.f;
+    const f32 up = m_pRecomputeData ? m_pRecomputeData->m_zVtxUp : 0.f;
+    const u16 first = u16(m_meshBuildData.m_staticVertexList.size());
+    for (u32 i = 0; i < 4; ++i)
+    {
+        f32 vz = (i & 1) ? up : down;
+        if (z)
+            vz += z[i];
+        addStaticVertex(Vec3d(pos[i].m_x, pos[i].m_y, vz), colors[i], uv[i]);
+    }
+    u16 d0 = first, u0 = u16(first + 1);
+    return addIndex_Static_Quad(list, d0, u0, flip);
+}
+
+void Frise::cleanIndexListArray(vector<IndexList>& lists)
+{
+    for (u32 i = lists.size(); i-- > 0;)
+    {
+        if (lists[i].m_list.size() <= 2)
+            lists.removeAt(i);
+        else
+            lists[i].m_idTexConfig = i;
+    }
+}
+
+void Frise::setExtrudeExtremityZ(const FriseConfig* config)
+{
+    if (!config || (config->m_zVtxExtrudeStart == 0.f && config->m_zVtxExtrudeStop == 0.f))
+        return;
+    if (m_pointsList.isLooping() || m_pointsList.getPosCount() < 2)
+        return;
+    if (m_pRecomputeData && m_pRecomputeData->m_useAtlasPolygone)
+        return;
+    const Vec2d a = m_pointsList.getPosAt(0);
+    const Vec2d b = m_pointsList.getPosAt(m_pointsList.getPosCount() - 1);
+    const Vec2d d = b - a;
+    const f32 sq = d.m_x * d.m_x + d.m_y * d.m_y;
+    const f32 length = std::sqrt(sq);
+    if (length < 1e-5f)
+        return;
+    const Vec2d dir = sq <= 1e-10f ? Vec2d(0.f, 0.f) : Vec2d(d.m_x / length, d.m_y / length);
+    const f32 start = config->m_zVtxExtrudeStart, stop = config->m_zVtxExtrudeStop;
+    auto ramp = [&](Vec3d& p) {
+        const f32 t = std::clamp(((p.m_x - a.m_x) * dir.m_x + (p.m_y - a.m_y) * dir.m_y) / length, 0.f, 1.f);
+        p.m_z += start + t * (stop - start);
+    };
+    for (VertexPCT& v : m_meshBuildData.m_staticVertexList)
+        ramp(v.m_pos);
+    for (VertexPNC3T& v : m_meshBuildData.m_animVertexList)
+        ramp(v.m_pos);
+}
+
+void Frise::buildMesh_Static()
+{
+    MeshBuildData& b = m_meshBuildData;
+    if (b.m_staticVertexList.size() < 3)
+    {
+        b.m_staticVertexList.clear();
+        for (IndexList& list : b.m_staticIndexList)
+            list.m_list.clear();
+        b.m_staticIndexList.clear();
+        return;
+    }
+    cleanIndexListArray(b.m_staticIndexList);
+    if (b.m_staticIndexList.empty())
+    {
+        b.m_staticVertexList.clear();
+        return;
+    }
+    clearMeshStaticData();
+    m_pMeshStaticData = new (MemoryId::mId_Frieze) MeshStaticData();
+    if (!buildMesh_StaticFinal())
+    {
+        clearMeshStaticData();
+        return;
+    }
+    AABB box(b.m_staticVertexList[0].m_pos);
+    for (const VertexPCT& v : b.m_staticVertexList)
+        box.grow(v.m_pos);
+    m_pMeshStaticData->m_aabbLocal = box;
+}
+
+bool Frise::buildMesh_StaticFinal()
+{
+    if (!m_pMeshStaticData)
+        return false;
+    const MeshBuildData& b = m_meshBuildData;
+    const u32 vertexCount = b.m_staticVertexList.size();
+    const FriseConfig* config = getConfig();
+    const u32 texCount = config ? config->m_textureConfigs.size() : 0;
+    // Cooked lists come from outside: every index must name a vertex and
+    // every list a texture before anything reaches the device.
+    if (vertexCount == 0 || vertexCount > FriezeMeshStaticImpl::kMaxVertices)
+    {
+        QAN_LOG_ERROR("Frieze '%s': %u static vertices cannot be drawn", getUserFriendly().cStr(), vertexCount);
+        return false;
+    }
+    for (const IndexList& list : b.m_staticIndexList)
+    {
+        if (list.m_idTexConfig >= texCount)
+        {
+            QAN_LOG_ERROR("Frieze '%s': static list names texture %u of %u", getUserFriendly().cStr(),
+                          list.m_idTexConfig, texCount);
+            return false;
+        }
+        for (u16 index : list.m_list)
+            if (index >= vertexCount)
+            {
+                QAN_LOG_ERROR("Frieze '%s': static index %u past %u vertices", getUserFriendly().cStr(), u32(index),
+                              vertexCount);
+                return false;
+            }
+    }
+    QAN_Mesh& mesh = m_pMeshStaticData->m_mesh;
+    mesh.createVertexBuffer(vertexCount, VertexFormat_PCT, VertexPCT::s_cookedSize, vbLockType_static,
+                            VB_T_FRIEZESTATIC);
+    void* data = nullptr;
+    mesh.LockVertexBuffer(&data);
+    if (data)
+    {
+        std::memcpy(data, b.m_staticVertexList.data(), size_t(vertexCount) * sizeof(VertexPCT));
+        mesh.UnlockVertexBuffer();
+    }
+    GFXAdapter* adapter = GFXAdapter::getptr();
+    for (const IndexList& list : b.m_staticIndexList)
+    {
+        const u32 count = list.m_list.size();
+        addMeshElement(mesh, config->m_textureConfigs[list.m_idTexConfig], count);
+        QAN_IndexBuffer* ib = mesh.getMeshElement(mesh.getNbMeshElement() - 1).m_indexBuffer;
+        void* indices = nullptr;
+        if (adapter && ib)
+            adapter->LockIndexBuffer(ib, &indices);
+        if (indices)
+        {
+            std::memcpy(indices, list.m_list.data(), size_t(count) * sizeof(u16));
+            adapter->UnlockIndexBuffer(ib);
+        }
+    }
+    return true;
+}
+
+void Frise::addMeshElement(QAN_Mesh& mesh, const FriseTextureConfig& tex, u32 indexCount)
+{
+    const u32 e = mesh.addElementAndMaterial(tex.m_gfxMaterial);
+    QAN_MeshElement& element = mesh.getMeshElement(e);
+    GFX_MATERIAL& material = mesh.getMaterial(element.m_materialIdx);
+    if (m_matShaderOverride)
+        material.m_matShaderTpl = m_matShaderOverride;
+    GFXAdapter* adapter = GFXAdapter::getptr();
+    element.m_indexBuffer = adapter ? adapter->createIndexBuffer(indexCount, 0) : nullptr;
+    element.m_startVertex = 0;
+    element.m_count = indexCount;
+    GFX_UVANIM& uv0 = material.getUVAnim(0);
+    if (tex.m_scrollingSpeedTrans.m_x != 0.f || tex.m_scrollingSpeedTrans.m_y != 0.f)
+    {
+        uv0.m_uvFlagAnim |= GFX_UVANIM::UVANIM_F_TRANS;
+        uv0.m_speedTrans = tex.m_scrollingSpeedTrans;
+    }
+    if (tex.m_scrollingSpeedRotate != 0.f)
+    {
+        uv0.m_uvFlagAnim |= GFX_UVANIM::UVANIM_F_ROTATE;
+        uv0.m_speedRotate = tex.m_scrollingSpeedRotate;
+    }
+    if (tex.m_scrollingUseUV2)
+    {
+        GFX_UVANIM& uv1 = material.getUVAnim(1);
+        uv1.m_uvFlagAnim |= 4u;
+        uv1.m_scale = tex.m_scrollingUV2Scale;
+        if (tex.m_scrollingSpeedTransUV2.m_x != 0.f || tex.m_scrollingSpeedTransUV2.m_y != 0.f)
+        {
+            uv1.m_uvFlagAnim |= GFX_UVANIM::UVANIM_F_TRANS;
+            uv1.m_speedTrans = tex.m_scrollingSpeedTransUV2;
+        }
+        if (tex.m_scrollingSpeedRotateUV2 != 0.f)
+        {
+            uv1.m_uvFlagAnim |= GFX_UVANIM::UVANIM_F_ROTATE;
+            uv1.m_speedRotate = tex.m_scrollingSpeedRotateUV2;
+        }
+    }
+}
+
+namespace FriezeMeshStaticImpl
+{
+template <typename Data>
+void releaseMesh(Data*& data)
+{
+    if (!data)
+        return;
+    QAN_Mesh& mesh = data->m_mesh;
+    mesh.removeVertexBuffer(kReleaseDelay);
+    if (GFXAdapter* adapter = GFXAdapter::getptr())
+        for (u32 i = 0; i < mesh.getNbMeshElement(); ++i)
+            if (QAN_IndexBuffer* ib = mesh.getMeshElement(i).m_indexBuffer)
+                adapter->removeIndexBufferDelay(ib, kReleaseDelay);
+    mesh.clearMaterialList();
+    mesh.clearMeshElementList();
+    deleteCategory(data);
+    data = nullptr;
+}
+} // namespace FriezeMeshStaticImpl
+
+void Frise::clearMeshStaticData()
+{
+    FriezeMeshStaticImpl::releaseMesh(m_pMeshStaticData);
+}
+
+void Frise::clearMeshAnimData()
+{
+    FriezeMeshStaticImpl::releaseMesh(m_pMeshAnimData);
+}
+
+void Frise::clearMeshOverlayData()
+{
+    FriezeMeshStaticImpl::releaseMesh(m_pMeshOverlayData);
+}
+
+} // namespace QAN

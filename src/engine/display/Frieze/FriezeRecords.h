@@ -1,0 +1,60 @@
+#pragma once
+
+#include "engine/display/Frieze/Frieze.h"
+#include "engine/display/Primitives/QAN_Mesh.h"
+
+namespace QAN
+{
+
+// The owned results of a frieze build. Each reads and writes its cooked
+// boxes; the meshes themselves are made from the build lists.
+struct Frise::MeshStaticData
+{
+    MeshStaticData() { m_mesh.m_Matrix.setIdentity(); }
+    QAN_DECLARE_SERIALIZE()
+    QAN_Mesh m_mesh;
+    AABB m_aabbWorld;
+    AABB m_aabbLocal;
+};
+
+struct Frise::MeshAnimData
+{
+    MeshAnimData() { m_mesh.m_Matrix.setIdentity(); }
+    QAN_DECLARE_SERIALIZE()
+    QAN_Mesh m_mesh;
+    AABB m_aabbWorld;
+    AABB m_aabbLocal;
+};
+
+struct Frise::MeshOverlayData
+{
+    MeshOverlayData() { m_mesh.m_Matrix.setIdentity(); }
+    QAN_DECLARE_SERIALIZE()
+    QAN_Mesh m_mesh;
+    f32 m_cosAngle = 1.f;
+    f32 m_sinAngle = 0.f;
+    AABB m_aabbWorld;
+    AABB m_aabbLocal;
+};
+
+// Fluid surfaces are built by the fluid builder; until it exists a cooked
+// frieze carrying one is refused when read.
+struct Frise::MeshFluidData
+{
+    QAN_DECLARE_SERIALIZE()
+    AABB m_aabbLocal;
+    AABB m_aabbWorld;
+};
+
+struct Frise::CollisionData
+{
+    CollisionData() = default;
+    CollisionData(const CollisionData&) = delete;
+    CollisionData& operator=(const CollisionData&) = delete;
+    ~CollisionData();
+    QAN_DECLARE_SERIALIZE()
+    vector<PolyPointList> m_localCollisionList;
+    vector<PolyLine*> m_worldCollisionList;
+};
+
+} // namespace QAN

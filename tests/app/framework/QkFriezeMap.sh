@@ -1,0 +1,50 @@
+#!/bin/bash
+# The frieze demo map of the default data (world/demo/frieze_cooked.isc),
+# shown by the real qk program: two friezes whose built strips are written
+# in the scene text. The first stands where its strips were made and is
+# drawn as loaded (upper left: cells 0 to 3 of the numbered sheet along a
+# strip bent up at its right end); the second carries the same strips made
+# for that place but stands lower right and flipped, so loading re-places
+# them (mirrored: the bend on its left, the digits reversed). Frame 60
+# equals the reference picture pixel for pixel, frame 20 equals frame 60,
+# two runs give the same frames and digest lines, and the digest carries a
+# "frieze" stream.
+#
+# usage: QkFriezeMap.sh QK BUNDLEPACK DEFAULT_DATA GOLDEN_DIR WORKDIR
+set -u
+QK=$1 BUNDLEPACK=$2 DEFAULT_DATA=$3 GOLDEN=$4 WORK=$5
+CONVERT=convert-im6.q16
+MAP=world/demo/frieze_cooked.isc
+
+. "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
+
+rm -rf "$WORK"
+mkdir -p "$WORK/data"
+pack_disc "$DEFAULT_DATA" "$WORK/data"
+
+run() { # NAME
+  mkdir -p "$WORK/save_$1" "$WORK/frames_$1"
+  "$QK" --data "$WORK/data" --save-dir "$WORK/save_$1" --headless --frames 60 --verbose \
+    --map "$MAP" --digest-every 20 --screenshot-every 20 "$WORK/frames_$1" > "$WORK/$1.log" 2>&1
+}
+run one & pid_one=$!
+run two & pid_two=$!
+wait $pid_one || fail "qk exited on the first run (log: $WORK/one.log)"
+wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+
+grep -q "^Start map '$MAP': loaded, 1 scenes, 2 objects$" "$WORK/one.log" ||
+  fail "the frieze map did not load: $(grep -i 'map\|error' "$WORK/one.log" | head -10)"
+! grep -q '^error:' "$WORK/one.log" || fail "errors in the run: $(grep '^error:' "$WORK/one.log" | head -5)"
+for f in "$WORK"/frames_one/*.png; do
+  cmp -s "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
+done
+[ "$(grep '^digest' "$WORK/one.log")" = "$(grep '^digest' "$WORK/two.log")" ] || fail "two runs give other digests"
+grep '^digest frame 20 ' "$WORK/one.log" | grep -q ' frieze [0-9a-f]\{16\}' || fail "no frieze stream in the digest"
+
+pixels() { "$CONVERT" "$1" -depth 8 rgba:- | md5sum | awk '{ print $1 }'; }
+[ "$(pixels "$WORK/frames_one/frame_000060.png")" = "$(pixels "$GOLDEN/frieze_map_000060.png")" ] ||
+  fail "frame 60 differs from $GOLDEN/frieze_map_000060.png (see $WORK/frames_one)"
+# Static strips: nothing moves between the first picture and the last.
+[ "$(pixels "$WORK/frames_one/frame_000020.png")" = "$(pixels "$WORK/frames_one/frame_000060.png")" ] ||
+  fail "the static friezes moved between frames 20 and 60"
+echo "Frieze map: OK"

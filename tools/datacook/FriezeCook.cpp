@@ -1,0 +1,325 @@
+#include "FriezeCook.h"
+
+#include "DataCook.h"
+
+#include "core/memory/Memory.h"
+#include "engine/display/Frieze/FriezeRecords.h"
+#include "engine/display/Frieze/FriseConfig.h"
+#include "engine/scene/Scene.h"
+
+#include <cmath>
+#include <sstream>
+
+namespace QANTools
+{
+
+namespace
+{
+
+std::vector<std::string> split(const std::string& text, char by)
+{
+    std::vector<std::string> parts;
+    std::istringstream in(text);
+    for (std::string part; std::getline(in, part, by);)
+        parts.push_back(part);
+    return parts;
+}
+
+bool floats(const std::string& text, std::vector<f32>& out)
+{
+    out.clear();
+    for (const std::string& part : split(text, ','))
+    {
+        f32 v = 0.f;
+        if (!cookFloat(part, v))
+            return false;
+        out.push_back(v);
+    }
+    return true;
+}
+
+bool hex32(const std::string& text, u32& value)
+{
+    if (text.size() != 8)
+        return false;
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(text.c_str(), &end, 16);
+    if (!end || *end != '\0')
+        return false;
+    value = u32(v);
+    return true;
+}
+
+bool keyValue(const std::string& word, std::string& key, std::string& value)
+{
+    const size_t eq = word.find('=');
+    if (eq == std::string::npos || eq == 0)
+        return false;
+    key = word.substr(0, eq);
+    value = word.substr(eq + 1);
+    return true;
+}
+
+bool textureOption(const std::string& key, const std::string& value, QAN::FriseTextureConfig& tex)
+{
+    std::vector<f32> v;
+    u32 n = 0;
+    if (key == "texture")
+    {
+        if (value.empty() || value.size() > QAN::Path::MaxTextLength)
+            return false;
+        tex.m_gfxMaterial.m_texPathSet.m_texturePath[QAN::TEXSET_ID_DIFFUSE].set(QAN::Path(value.c_str()));
+        return true;
+    }
+    if (key == "friendly")
+        return !value.empty() && (tex.m_friendly = QAN::StringID(value.c_str()), true);
+    if (key == "color")
+        return hex32(value, n) && (tex.m_color = QAN::ColorInteger(n), true);
+    if (key == "alphaBorder")
+        return cookNumber(value, n) && n <= 255 && (tex.m_alphaBorder = u8(n), true);
+    if (key == "alphaUp")
+        return cookNumber(value, n) && n <= 255 && (tex.m_alphaUp = u8(n), true);
+    if (key == "scroll")
+        return floats(value, v) && v.size() == 2 && (tex.m_scrollingSpeedTrans = QAN::Vec2d(v[0], v[1]), true);
+    return false;
+}
+
+// A placement option of a frieze or of its cook transform.
+struct Placement
+{
+    QAN::Vec3d pos = QAN::Vec3d(0.f, 0.f, 0.f);
+    f32 angle = 0.f;
+    QAN::Vec2d scale = QAN::Vec2d(1.f, 1.f);
+    int flip = 0;
+};
+
+bool placementOption(const std::string& word, Placement& p)
+{
+    std::string key, value;
+    std::vector<f32> v;
+    if (!keyValue(word, key, value) || !floats(value, v))
+        return false;
+    if (key == "pos" && (v.size() == 2 || v.size() == 3))
+        p.pos = QAN::Vec3d(v[0], v[1], v.size() == 3 ? v[2] : 0.f);
+    else if (key == "angle" && v.size() == 1)
+        p.angle = v[0];
+    else if (key == "scale" && v.size() == 2)
+        p.scale = QAN::Vec2d(v[0], v[1]);
+    else if (key == "flip" && v.size() == 1)
+        p.flip = v[0] != 0.f ? 1 : 0;
+    else
+        return false;
+    return true;
+}
+
+// The transform a frieze placed so is drawn with.
+QAN::Transform2d transformOf(const Placement& p)
+{
+    return QAN::Frise::buildTransform(QAN::Vec2d(p.pos.m_x, p.pos.m_y), p.angle, p.scale, p.flip);
+}
+
+} // namespace
+
+bool FriezeCook::configStatement(const std::vector<std::string>& words, QAN::FriseConfig& c, std::string& error)
+{
+    const std::string& key = words[0];
+    std::vector<f32> v;
+    u32 n = 0;
+    auto one = [&](f32& field) {
+        return words.size() == 2 && cookFloat(words[1], field);
+    };
+    bool ok = false;
+    if (key == "methode")
+        ok = words.size() == 2 && cookNumber(words[1], n) && (c.m_methode = n, true);
+    else if (key == "height")
+        ok = one(c.m_height);
+    else if (key == "width")
+        ok = one(c.m_width);
+    else if (key == "visualOffset")
+        ok = one(c.m_visualOffset);
+    else if (key == "region")
+        ok = words.size() == 2 && (c.m_regionId = QAN::StringID(words[1].c_str()), true);
+    else if (key == "gameMaterial")
+        ok = words.size() == 2 && (c.m_gameMaterial = QAN::Path(words[1].c_str()), true);
+    else if (key == "flipUV")
+        ok = words.size() == 3 && cookNumber(words[1], n) && (c.m_isUvFlipX = n ? 1 : 0, true) &&
+             cookNumber(words[2], n) && (c.m_isUvFlipY = n ? 1 : 0, true);
+    else if (key == "useFriezeFlipToFlipUV")
+        ok = words.size() == 2 && cookNumber(words[1], n) && (c.m_useFriezeFlipToFlipUV = n ? 1 : 0, true);
+    else if (key == "extrude")
+        ok = words.size() == 5 && cookFloat(words[1], c.m_zVtxExtrudeUp) && cookFloat(words[2], c.m_zVtxExtrudeDown) &&
+             cookFloat(words[3], c.m_zVtxExtrudeStart) && cookFloat(words[4], c.m_zVtxExtrudeStop);
+    else if (key == "texture")
+    {
+        QAN::FriseTextureConfig tex;
+        ok = true;
+        for (size_t i = 1; i < words.size() && ok; ++i)
+        {
+            std::string k, value;
+            ok = keyValue(words[i], k, value) && textureOption(k, value, tex);
+            if (!ok)
+                error = "bad texture option '" + words[i] + "'";
+        }
+        if (ok)
+            c.m_textureConfigs.push_back(tex);
+        return ok;
+    }
+    else
+        return error = "unknown frieze configuration setting '" + key + "'", false;
+    if (!ok)
+        error = "bad value for '" + key + "'";
+    return ok;
+}
+
+bool FriezeCook::sceneStatement(const std::vector<std::string>& words, QAN::Scene& scene, QAN::Frise*& last,
+                                bool& handled, std::string& error)
+{
+    handled = true;
+    const std::string& key = words[0];
+    if (key == "frieze")
+    {
+        if (words.size() < 3)
+            return error = "expected 'frieze NAME CONFIG [pos=..] [angle=..] [scale=..] [flip=..]'", false;
+        auto* frieze = new (QAN::MemoryId::mId_Scene) QAN::Frise();
+        scene.m_FriseList.push_back(frieze);
+        frieze->setUserFriendly(QAN::String8(words[1].c_str()));
+        frieze->setTemplatePath(QAN::Path(words[2].c_str()));
+        Placement p;
+        for (size_t i = 3; i < words.size(); ++i)
+            if (!placementOption(words[i], p))
+                return error = "bad frieze option '" + words[i] + "'", false;
+        frieze->setLocalInitialPos(p.pos);
+        frieze->setLocalInitialRot(p.angle);
+        frieze->setLocalInitialScale(p.scale);
+        frieze->setLocalInitialFlip(p.flip);
+        frieze->m_xfForCook = transformOf(p);
+        frieze->m_depthForCook = p.pos.m_z;
+        last = frieze;
+        return true;
+    }
+    if (key != "points" && key != "loop" && key != "uv" && key != "cook" && key != "vertices" && key != "indices")
+    {
+        handled = false;
+        return false;
+    }
+    if (!last)
+        return error = "'" + key + "' before any 'frieze'", false;
+    QAN::Frise& f = *last;
+    std::vector<f32> v;
+    if (key == "points")
+    {
+        for (size_t i = 1; i < words.size(); ++i)
+        {
+            if (!floats(words[i], v) || v.size() != 2)
+                return error = "bad point '" + words[i] + "'", false;
+            f.m_pointsList.addPoint(QAN::Vec2d(v[0], v[1]), -1);
+        }
+        f.m_pointsList.executeRecomputeData();
+        return true;
+    }
+    if (key == "loop")
+    {
+        f.m_pointsList.m_loop = 1;
+        return words.size() == 1 || (error = "'loop' takes nothing", false);
+    }
+    if (key == "uv")
+    {
+        for (size_t i = 1; i < words.size(); ++i)
+        {
+            std::string k, value;
+            if (!keyValue(words[i], k, value) || !floats(value, v))
+                return error = "bad uv option '" + words[i] + "'", false;
+            if (k == "offset" && v.size() == 2)
+                f.m_uvXoffSet = v[0], f.m_uvYoffSet = v[1];
+            else if (k == "flip" && v.size() == 2)
+                f.m_uvX_flip = v[0] != 0.f, f.m_uvY_flip = v[1] != 0.f;
+            else if (k == "tile" && v.size() == 1)
+                f.m_uvY_tile = v[0];
+            else
+                return error = "bad uv option '" + words[i] + "'", false;
+        }
+        return true;
+    }
+    if (key == "cook")
+    {
+        Placement p;
+        for (size_t i = 1; i < words.size(); ++i)
+            if (!placementOption(words[i], p))
+                return error = "bad cook option '" + words[i] + "'", false;
+        f.m_preComputedForCook = 1;
+        f.m_xfForCook = transformOf(p);
+        f.m_depthForCook = p.pos.m_z;
+        return true;
+    }
+    if (!f.m_preComputedForCook)
+        return error = "'" + key + "' needs a 'cook' line before it", false;
+    if (key == "vertices")
+    {
+        for (size_t i = 1; i < words.size(); ++i)
+        {
+            const std::vector<std::string> parts = split(words[i], ',');
+            QAN::VertexPCT vertex;
+            u32 color = 0;
+            f32 n[5];
+            bool ok = parts.size() == 6 && hex32(parts[3], color);
+            for (u32 k = 0, j = 0; ok && k < 6; ++k)
+                if (k != 3)
+                    ok = cookFloat(parts[k], n[j++]);
+            if (!ok)
+                return error = "bad vertex '" + words[i] + "' (x,y,z,RRGGBBAA,u,v)", false;
+            vertex.m_pos = QAN::Vec3d(n[0], n[1], n[2]);
+            vertex.m_color = color;
+            vertex.m_uv = QAN::Vec2d(n[3], n[4]);
+            f.m_meshBuildData.m_staticVertexList.push_back(vertex);
+        }
+        return true;
+    }
+    // indices TEXTURE i,i,i,...
+    QAN::Frise::IndexList list;
+    u32 tex = 0;
+    if (words.size() != 3 || !cookNumber(words[1], tex))
+        return error = "expected 'indices TEXTURE i,i,i,...'", false;
+    list.m_idTexConfig = tex;
+    for (const std::string& part : split(words[2], ','))
+    {
+        u32 index = 0;
+        if (!cookNumber(part, index) || index > 0xFFFFu)
+            return error = "bad index '" + part + "'", false;
+        list.m_list.push_back(u16(index));
+    }
+    if (list.m_list.size() % 3 != 0)
+        return error = "indices come three to a triangle", false;
+    f.m_meshBuildData.m_staticIndexList.push_back(list);
+    return true;
+}
+
+bool FriezeCook::finishScene(QAN::Scene& scene, std::string& error)
+{
+    for (QAN::Frise* f : scene.m_FriseList)
+    {
+        QAN::Frise::MeshBuildData& b = f->m_meshBuildData;
+        if (b.m_staticVertexList.empty() && b.m_staticIndexList.empty())
+            continue;
+        const u32 count = b.m_staticVertexList.size();
+        for (const QAN::Frise::IndexList& list : b.m_staticIndexList)
+            for (u16 index : list.m_list)
+                if (index >= count)
+                    return error = "frieze '" + std::string(f->getUserFriendly().cStr()) + "': index " +
+                                   std::to_string(index) + " past its " + std::to_string(count) + " vertices",
+                           false;
+        if (count < 3 || b.m_staticIndexList.empty())
+            return error = "frieze '" + std::string(f->getUserFriendly().cStr()) +
+                           "': cooked strips need 3 vertices and an index list",
+                   false;
+        auto* data = new (QAN::MemoryId::mId_Frieze) QAN::Frise::MeshStaticData();
+        QAN::AABB box(b.m_staticVertexList[0].m_pos);
+        for (const QAN::VertexPCT& v : b.m_staticVertexList)
+            box.grow(v.m_pos);
+        data->m_aabbLocal = box;
+        QAN::Frise::transformLocalAabbToWorld(box, data->m_aabbWorld, f->m_xfForCook);
+        f->m_pMeshStaticData = data;
+    }
+    return true;
+}
+
+} // namespace QANTools
