@@ -414,6 +414,18 @@ void TRCManagerAdapter::unpauseGame(GamePauseLevel level)
         game->resume(level, 0, 0xFFFFFFFFu);
 }
 
+void TRCManagerAdapter::applyPostedGamePause()
+{
+    const s32 wanted = m_postedGamePause.load();
+    if (wanted == m_appliedGamePause)
+        return;
+    m_appliedGamePause = wanted;
+    if (wanted)
+        pauseGame(GamePauseLevel_TRC);
+    else
+        unpauseGame(GamePauseLevel_TRC);
+}
+
 void TRCManagerAdapter::setMainIndexPlayer(u32 playerIndex, u32 controllerId)
 {
     if (GameManager* game = GameManager::s_instance)

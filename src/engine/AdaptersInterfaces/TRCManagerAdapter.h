@@ -126,6 +126,13 @@ public:
     virtual int isPadConnectedInGame(u32 controllerId);
     virtual void pauseGame(GamePauseLevel level);
     virtual void unpauseGame(GamePauseLevel level);
+    // From another thread (the disc-error thread): asks for the game to be
+    // paused at the system-error level, or no longer. The game's pause state
+    // belongs to the main loop, which applies the latest request at the top
+    // of its next frame (applyPostedGamePause).
+    void postGamePause(bool paused) { m_postedGamePause = paused ? 1 : 0; }
+    // Main loop only: pauses or resumes the game to match the posted request.
+    void applyPostedGamePause();
     // The game's boxes (contexts from Gam_enum up); none in the engine.
     virtual TRCMessage_Base* buildGameplayMessage(ErrorContext) { return nullptr; }
     virtual OnlineMessage checkForOnlineTrcMessagesToDisplay() { return OnlineMessage(); }
@@ -249,6 +256,10 @@ protected:
     // main loop.
     std::atomic<u32> m_currentExitValue{Exit_None};
     std::atomic<s32> m_fatalError{0};
+    // Posted by another thread, applied by the main loop (which alone reads
+    // and writes m_appliedGamePause).
+    std::atomic<s32> m_postedGamePause{0};
+    s32 m_appliedGamePause = 0;
 
 private:
     vector<TRCListener> m_listenersOnClose;
