@@ -416,14 +416,21 @@ void TRCManagerAdapter::unpauseGame(GamePauseLevel level)
 
 void TRCManagerAdapter::applyPostedGamePause()
 {
-    const s32 wanted = m_postedGamePause.load();
-    if (wanted == m_appliedGamePause)
-        return;
-    m_appliedGamePause = wanted;
-    if (wanted)
-        pauseGame(GamePauseLevel_TRC);
-    else
-        unpauseGame(GamePauseLevel_TRC);
+    for (;;)
+    {
+        if (m_appliedPauses == m_appliedResumes && m_appliedPauses != m_postedPauses.load())
+        {
+            ++m_appliedPauses;
+            pauseGame(GamePauseLevel_TRC);
+        }
+        else if (m_appliedResumes != m_appliedPauses && m_appliedResumes != m_postedResumes.load())
+        {
+            ++m_appliedResumes;
+            unpauseGame(GamePauseLevel_TRC);
+        }
+        else
+            return;
+    }
 }
 
 void TRCManagerAdapter::setMainIndexPlayer(u32 playerIndex, u32 controllerId)
