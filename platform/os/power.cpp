@@ -16,8 +16,11 @@ std::atomic<PowerCallback> s_power{nullptr};
 std::atomic<ResetCallback> s_reset{nullptr};
 std::atomic<ExitHook> s_exitHook{nullptr};
 
-// Set by the signal handler, consumed by pollButtons.
-volatile std::sig_atomic_t s_signalPress = 0;
+// Set by the signal handler, consumed by pollButtons, which both the watcher
+// thread and the main loop call: a lock-free atomic is safe in a signal
+// handler, and the exchange hands each press to one of them only.
+std::atomic<int> s_signalPress{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler's flag must be lock-free");
 
 std::mutex s_watcherLock;
 std::thread s_watcher;
@@ -28,7 +31,7 @@ bool s_handlersInstalled = false;
 
 void onSignal(int)
 {
-    s_signalPress = 1;
+    s_signalPress.store(1);
 }
 
 [[noreturn]] void endProcess(ExitKind kind)
@@ -75,16 +78,13 @@ void pressResetButton()
 
 void requestPowerPressFromSignal()
 {
-    s_signalPress = 1;
+    s_signalPress.store(1);
 }
 
 void pollButtons()
 {
-    if (s_signalPress)
-    {
-        s_signalPress = 0;
+    if (s_signalPress.exchange(0) != 0)
         pressPowerButton();
-    }
 }
 
 bool startButtonWatcher()

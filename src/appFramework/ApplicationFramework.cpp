@@ -801,6 +801,11 @@ bool ApplicationFramework::runPass()
     step("SystemAdapter::update");
     if (system)
         system->update(0);
+    // A pause posted by the disc-error thread is applied here, also while
+    // the game's own update is held.
+    step("applyPostedGamePause");
+    if (s.m_TRCManagerAdapter)
+        s.m_TRCManagerAdapter->applyPostedGamePause();
     step("gameUpdateAllowed");
     const bool allowed = system ? system->gameUpdateAllowed() : true;
     if (!allowed)

@@ -248,7 +248,7 @@ TEST_F(GameManagerTest, StartButtonPausesAndResumesOnlyWhenAllowed)
     system.m_isInSystemPause = 1;
     m_game.updatePauseMode();
     EXPECT_EQ(m_game.getCurrentPauseLevel(), GamePauseLevel_MENU);
-    EXPECT_EQ(system.m_isInSystemPause, 0);
+    EXPECT_EQ(system.m_isInSystemPause.load(), 0);
     system.m_isInSystemUnPause = 1;
     m_game.updatePauseMode();
     EXPECT_EQ(m_game.getCurrentPauseLevel(), GamePauseLevel_NONE);

@@ -5,6 +5,7 @@
 #include "vexo/InStream.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -122,17 +123,21 @@ public:
         ::fstat(m_fd, &info);
         m_size = info.st_size;
         m_pos = 0;
+        // Published last: the clip asks from its own thread whether the
+        // stream is open, and then reads the size.
+        m_open.store(true, std::memory_order_release);
         return true;
     }
     bool Close() override
     {
+        m_open.store(false, std::memory_order_release);
         if (m_fd >= 0)
             ::close(m_fd);
         m_fd = -1;
         return true;
     }
-    bool IsOpened() const override { return m_fd >= 0; }
-    long long GetSize() const override { return m_fd >= 0 ? m_size : 0; }
+    bool IsOpened() const override { return m_open.load(std::memory_order_acquire); }
+    long long GetSize() const override { return IsOpened() ? m_size : 0; }
     bool Seek(long long position) override
     {
         if (m_fd < 0 || position < 0 || position > m_size)
@@ -159,6 +164,7 @@ private:
     int m_fd = -1;
     long long m_size = 0;
     long long m_pos = 0;
+    std::atomic<bool> m_open{false};
 };
 
 class PlayStreamCreator : public vexo::InStreamCreator

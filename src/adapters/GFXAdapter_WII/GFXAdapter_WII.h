@@ -478,6 +478,8 @@ protected:
     static void VIPreCallback(u32 retraceCount);
     static void VIPostCallback(u32 retraceCount);
     static void SetNextBreakPt();
+    // The oldest frame may be copied: its break point moves past its copy.
+    static void ReleaseCopyGate();
     static void* CleanupThread(void* argument);
     // Writes the 32-byte lines covering [address, address + bytes) back from
     // the data cache, two lines per step.

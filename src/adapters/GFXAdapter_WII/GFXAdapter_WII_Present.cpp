@@ -174,6 +174,24 @@ void GFXAdapter_WII::SetNextBreakPt()
         gx::enableBreakPoint(queue_front(RenderQ).writePtr);
 }
 
+void GFXAdapter_WII::ReleaseCopyGate()
+{
+    using namespace gfxwii_present;
+    // present records where the copy ends just after writing it; a callback
+    // that gets here first waits for it, interrupts on so that present can.
+    while (!queue_empty(RenderQ) && queue_front(RenderQ).copyEndPtr == nullptr)
+    {
+        const u32 depth = os::suspendInterruptsOff();
+        os::yieldThread();
+        os::resumeInterruptsOff(depth);
+    }
+    if (queue_empty(RenderQ))
+        return;
+    QItem_& front = queue_front_ref(RenderQ);
+    front.copying = true;
+    gx::enableBreakPoint(front.copyEndPtr);
+}
+
 void GFXAdapter_WII::BPCallback()
 {
     using namespace gfxwii_present;
@@ -182,11 +200,17 @@ void GFXAdapter_WII::BPCallback()
     // not ours to release.
     if (queue_empty(RenderQ))
         return;
-    DoneCount = 1;
-    if (queue_front(RenderQ).copyXFB == dispXFB)
-        BPWait = 1;  // held until the display has flipped away from it
-    else
+    const QItem_& front = queue_front(RenderQ);
+    if (front.copying)
+    {
+        // Past the copy: only now is the frame whole and may be shown.
+        DoneCount = 1;
         SetNextBreakPt();
+    }
+    else if (front.copyXFB == dispXFB)
+        BPWait = 1;  // held before the copy until the display has flipped away from it
+    else
+        ReleaseCopyGate();
 }
 
 void GFXAdapter_WII::VIPreCallback(u32)
@@ -226,7 +250,7 @@ void GFXAdapter_WII::VIPostCallback(u32 retraceCount)
     {
         BPWait = 0;
         BPGo = 0;
-        SetNextBreakPt();
+        ReleaseCopyGate();
     }
 }
 
@@ -409,9 +433,12 @@ void GFXAdapter_WII::present()
     void* writePtr = nullptr;
     gx::getFifoPtrs(nullptr, &writePtr);
     u8* target = copyXFB;
+    u16 slot = 0;
     {
+        // The frame's first break point is armed before its copy is written,
+        // so the processor never copies into a buffer on display.
         os::InterruptsOff off;
-        enqueue(RenderQ, QItem_{writePtr, nullptr, target});
+        slot = enqueue(RenderQ, QItem_{writePtr, nullptr, target});
         os::workQueued(s_frameLane);
         if (BPSet.load() == 0)
         {
@@ -426,6 +453,14 @@ void GFXAdapter_WII::present()
     const u32 offset = u32(mode.fbWidth) * 2u * top;
     gx::copyDisp(target + offset, allocatedFrameBufferSize - offset, true);
     gx::flush();
+    {
+        // Where the copy ends: the frame counts as done (and the next
+        // retrace may show it) only once the processor is past it.
+        void* copyEnd = nullptr;
+        gx::getFifoPtrs(nullptr, &copyEnd);
+        os::InterruptsOff off;
+        RenderQ.entry[slot].copyEndPtr = copyEnd;
+    }
     copyXFB = otherXFB(target);
 
     UnlockRendering();

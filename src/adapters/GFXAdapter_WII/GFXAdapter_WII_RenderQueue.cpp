@@ -51,6 +51,13 @@ QItem_ queue_front(const Queue_& q)
     return q.entry[q.bot];
 }
 
+QItem_& queue_front_ref(Queue_& q)
+{
+    if (queue_empty(q))
+        os::panic(kRenderQueueSource, "queue_top: queue empty");
+    return q.entry[q.bot];
+}
+
 u32 queue_length(const Queue_& q)
 {
     if (queue_empty(q))

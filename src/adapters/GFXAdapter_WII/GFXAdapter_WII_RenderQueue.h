@@ -8,12 +8,17 @@ namespace QAN
 // One frame handed from the CPU to the graphics processor.
 struct QItem_
 {
-    // CPU FIFO write pointer after the frame's drawing: where the break point goes.
+    // CPU FIFO write pointer after the frame's drawing, before its copy:
+    // the first break point, where the processor waits while the copy's
+    // target is on display.
     void* writePtr = nullptr;
-    // Always null.
-    void* dataPtr = nullptr;
+    // CPU FIFO write pointer after the frame's copy: the second break point,
+    // where the frame is done and may be shown.
+    void* copyEndPtr = nullptr;
     // External frame buffer the frame is copied into.
     u8* copyXFB = nullptr;
+    // The processor has gone past writePtr and runs the copy.
+    bool copying = false;
 };
 
 // A ring of five frames. The frame protocol never holds more than one, so
@@ -37,6 +42,8 @@ u16 enqueue(Queue_& q, const QItem_& item);
 QItem_ dequeue(Queue_& q);
 // The oldest record, left in place.
 QItem_ queue_front(const Queue_& q);
+// The oldest record, to change in place.
+QItem_& queue_front_ref(Queue_& q);
 bool queue_empty(const Queue_& q);
 u32 queue_length(const Queue_& q);
 

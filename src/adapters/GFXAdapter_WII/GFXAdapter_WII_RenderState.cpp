@@ -135,14 +135,15 @@ void GFXAdapter_WII::setOrthoView(f32 left, f32 right, f32 bottom, f32 top)
 
 void GFXAdapter_WII::setViewport(GFX_Viewport& viewport)
 {
+    // The disc-error thread rescales the frame buffer for its message under
+    // the rendering lock: the scale is read under it too.
+    LockRendering();
     const f32 sx = mf32_EFBScale[0];
     const f32 sy = mf32_EFBScale[1];
     m_CurrentViewport.m_x = sx * viewport.m_x;
     m_CurrentViewport.m_y = sy * viewport.m_y + (FakeAAFlag == 1 ? 0.5f : 0.0f);
     m_CurrentViewport.m_width = sx * (viewport.m_width - viewport.m_x);
     m_CurrentViewport.m_height = sy * (viewport.m_height - viewport.m_y);
-
-    LockRendering();
     const GFX_Viewport& v = m_CurrentViewport;
     if (Rmode && Rmode->fieldRendering)
         gx::setViewportJitter(v.m_x, v.m_y, v.m_width, v.m_height, -1.0f, 1.0f, vi::getNextField());

@@ -17,12 +17,16 @@ InputAdapter_WII::InputAdapter_WII(ButtonMode buttonMode) : InputAdapter(buttonM
         std::lock_guard<std::mutex> live(s_liveLock);
         s_live = this;
     }
-    std::lock_guard<std::recursive_mutex> guard(m_kpadMutex);
-    const f64 now = currentTime();
-    for (u32 i = 0; i < PAD_COUNT; ++i)
-        m_pads[i].Init(s32(i), this, now);
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_kpadMutex);
+        const f64 now = currentTime();
+        for (u32 i = 0; i < PAD_COUNT; ++i)
+            m_pads[i].Init(s32(i), this, now);
+        m_speaker.ProcessStart();
+    }
+    // Outside the pad lock: the digest folds the pads under its own lock and
+    // then takes the pad lock, so the two are always taken in that order.
     m_digestStream = digest::addStream("input", &InputAdapter_WII::foldDigest, this);
-    m_speaker.ProcessStart();
 }
 
 InputAdapter_WII::~InputAdapter_WII()

@@ -21,7 +21,6 @@
 #include "engine/scene/WorldManager.h"
 #include "engine/singleton/Singletons.h"
 #include "engine/trc/TRCMessage_Callback_WaitforPadState.h"
-#include "gameplay/Managers/GameManager.h"
 #include "platform/ax/ax.h"
 #include "platform/dvd/dvd.h"
 #include "platform/gx/gx.h"
@@ -149,6 +148,14 @@ TRCManagerAdapter_WII::~TRCManagerAdapter_WII()
     stopThread(m_discErrorThread);
     stopThread(m_resetThread);
 }
+
+void TRCManagerAdapter_WII::term()
+{
+    stopThread(m_discErrorThread);
+    stopThread(m_resetThread);
+}
+
+void TRCManagerAdapter_WII::fastTerm() { term(); }
 
 void TRCManagerAdapter_WII::init()
 {
@@ -370,8 +377,9 @@ bool TRCManagerAdapter_WII::runDiscError()
             scorePaused[type] = true;
         }
     }
-    if (GameManager::s_instance)
-        pauseGame(GamePauseLevel_TRC);
+    // The main loop pauses the game on its own thread: it keeps turning
+    // (without updating the game) while the message shows.
+    postGamePause(true);
     aulo::AudioCallbackManager* audio = aulo::AudioCallbackManager::singleton();
     if (audio)
         audio->DVDERROR_pauseAllSounds();
@@ -418,8 +426,7 @@ bool TRCManagerAdapter_WII::runDiscError()
         system->unpauseSplashScreen();
     if (homeDisabled)
         system->enableHomeButton();
-    if (GameManager::s_instance)
-        unpauseGame(GamePauseLevel_TRC);
+    postGamePause(false);
     if (audio)
         audio->DVDERROR_resumeAllSounds();
     for (u32 type = 0; conductor && type < MusicScoreType_Count; ++type)

@@ -51,6 +51,10 @@ public:
     // Starts the disc-error thread ("TRCManager") and the reset thread
     // ("TRCManager2").
     void init() override;
+    // Stops and joins both threads: at exit they go before the system
+    // adapter they poll and the managers they touch are freed.
+    void term() override;
+    void fastTerm() override;
     // The base update, then the HOME button follows whether the flow lets
     // system messages show.
     void update(f32 dt) override;

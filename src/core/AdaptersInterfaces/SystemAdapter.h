@@ -7,6 +7,8 @@
 #include "core/math/vec2d.h"
 #include "core/strings/String8.h"
 
+#include <atomic>
+
 namespace QAN
 {
 
@@ -106,8 +108,10 @@ public:
     void* m_hwnd = nullptr;
     u32 m_ClipBoardFormat = 0;
     bbool m_bAutoFocus = 1;
-    // Raised while the HOME-button menu runs; the game manager pauses on it and clears it.
-    bbool m_isInSystemPause = 0;
+    // Raised while the HOME-button menu runs; the game manager pauses on it
+    // and clears it. The disc-error thread asks it too (an error waits for
+    // the menu to close).
+    std::atomic<bbool> m_isInSystemPause{0};
     bbool m_isInSystemUnPause = 0;
     bbool m_isOSUIActive = 0;
     QAN_LANGUAGE m_currentLanguage = QAN_LANGUAGE_ENGLISH;

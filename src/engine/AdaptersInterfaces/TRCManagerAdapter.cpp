@@ -414,6 +414,25 @@ void TRCManagerAdapter::unpauseGame(GamePauseLevel level)
         game->resume(level, 0, 0xFFFFFFFFu);
 }
 
+void TRCManagerAdapter::applyPostedGamePause()
+{
+    for (;;)
+    {
+        if (m_appliedPauses == m_appliedResumes && m_appliedPauses != m_postedPauses.load())
+        {
+            ++m_appliedPauses;
+            pauseGame(GamePauseLevel_TRC);
+        }
+        else if (m_appliedResumes != m_appliedPauses && m_appliedResumes != m_postedResumes.load())
+        {
+            ++m_appliedResumes;
+            unpauseGame(GamePauseLevel_TRC);
+        }
+        else
+            return;
+    }
+}
+
 void TRCManagerAdapter::setMainIndexPlayer(u32 playerIndex, u32 controllerId)
 {
     if (GameManager* game = GameManager::s_instance)

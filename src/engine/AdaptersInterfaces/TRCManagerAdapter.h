@@ -126,6 +126,15 @@ public:
     virtual int isPadConnectedInGame(u32 controllerId);
     virtual void pauseGame(GamePauseLevel level);
     virtual void unpauseGame(GamePauseLevel level);
+    // From another thread (the disc-error thread): asks for the game to be
+    // paused at the system-error level, then (once the error is over) no
+    // longer. The game's pause state belongs to the main loop, which applies
+    // the requests at the top of its next frame (applyPostedGamePause).
+    void postGamePause(bool paused) { (paused ? m_postedPauses : m_postedResumes).fetch_add(1); }
+    // Main loop only: applies the posted requests in their order, each pause
+    // before the resume that follows it (a main loop held through a whole
+    // error catches up with both).
+    void applyPostedGamePause();
     // The game's boxes (contexts from Gam_enum up); none in the engine.
     virtual TRCMessage_Base* buildGameplayMessage(ErrorContext) { return nullptr; }
     virtual OnlineMessage checkForOnlineTrcMessagesToDisplay() { return OnlineMessage(); }
@@ -249,6 +258,12 @@ protected:
     // main loop.
     std::atomic<u32> m_currentExitValue{Exit_None};
     std::atomic<s32> m_fatalError{0};
+    // Posted by another thread, applied by the main loop (which alone reads
+    // and writes the applied counts).
+    std::atomic<u32> m_postedPauses{0};
+    std::atomic<u32> m_postedResumes{0};
+    u32 m_appliedPauses = 0;
+    u32 m_appliedResumes = 0;
 
 private:
     vector<TRCListener> m_listenersOnClose;

@@ -43,6 +43,7 @@ const std::vector<std::string> s_runningPass = {
     "BootLoader::update",
     "CheckActiveThreads",
     "SystemAdapter::update",
+    "applyPostedGamePause",
     "gameUpdateAllowed",
     "frameTime",
     "SoundManager::staticUpdate",
@@ -80,6 +81,7 @@ const std::vector<std::string> s_blockedPass = {
     "BootLoader::update",
     "CheckActiveThreads",
     "SystemAdapter::update",
+    "applyPostedGamePause",
     "gameUpdateAllowed",
     "isLoopExitRequested",
     "update_network",
@@ -141,7 +143,7 @@ TEST(ApplicationFrameworkLoop, BlockedPassesSleepAndKeepTheFrame)
 
     // The last pass ends at the exit test, before its sleep.
     std::vector<std::string> expected = concat({s_blockedPass, s_blockedPass, s_blockedPass});
-    expected.insert(expected.end(), s_blockedPass.begin(), s_blockedPass.begin() + 5);
+    expected.insert(expected.end(), s_blockedPass.begin(), s_blockedPass.begin() + 6);
     EXPECT_EQ(harness.m_framework.m_steps, expected);
     EXPECT_EQ(s.m_currentFrame, frame);
     EXPECT_EQ(s.m_elapsedTime, elapsed);

@@ -3,6 +3,7 @@
 #include "appFramework/Wii/ApplicationFramework_WII.h"
 #include "core/AdaptersInterfaces/SystemAdapter.h"
 #include "core/common/CommandArgs.h"
+#include "engine/AdaptersInterfaces/GFXAdapter.h"
 
 #include <string>
 #include <vector>
@@ -37,7 +38,14 @@ public:
     bool gameUpdateAllowed() override { return m_allowed; }
     f64 getElapsedTime() override { return m_frameTime; }
     f64 getTime() override { return m_time += m_frameTime; }
-    void present() override { ++m_presents; }
+    // Like the console's: the graphics adapter's present ends the frame
+    // and gives back the rendering lock its display took.
+    void present() override
+    {
+        ++m_presents;
+        if (QAN::GFXAdapter* gfx = QAN::GFXAdapter::getptr())
+            gfx->present();
+    }
 
     bool m_openGraphics = true;
     bool m_allowed = true;

@@ -300,7 +300,7 @@ TEST(QK_GameManager, PauseDisablingNestsAndTheHoldOffLastsThreeSeconds)
     system->m_isInSystemPause = 1;
     game.updatePauseMode();
     EXPECT_EQ(game.getPauseDepth(), depth) << "a system pause while paused pushes nothing";
-    EXPECT_EQ(system->m_isInSystemPause, 0);
+    EXPECT_EQ(system->m_isInSystemPause.load(), 0);
     system->m_isInSystemUnPause = 1;
     game.updatePauseMode();
     EXPECT_EQ(game.getPauseDepth(), 0u);

@@ -64,7 +64,8 @@ TEST(GFXAdapterWIIRenderQueue, RingKeepsOrderAcrossTheWrapAndCountsBothWays)
             const QItem_ item = dequeue(q);
             EXPECT_EQ(item.writePtr, presentItem(nextOut).writePtr);
             EXPECT_EQ(item.copyXFB, presentItem(nextOut).copyXFB);
-            EXPECT_EQ(item.dataPtr, nullptr);
+            EXPECT_EQ(item.copyEndPtr, nullptr);
+            EXPECT_FALSE(item.copying);
             ++nextOut;
         }
         EXPECT_EQ(queue_length(q), s.length);
@@ -216,9 +217,10 @@ TEST_F(GFXAdapterWIIPresentTest, LimiterHalvesTheFlipsAndMeasuresTheRate)
         EXPECT_TRUE(r.waitBefore);
         if (r.flipped)
         {
-            // A picture one frame behind, released by the same retrace.
+            // A picture one frame behind, released by the same retrace: the
+            // held frame runs its copy now and leaves the queue once past it.
             EXPECT_NEAR(r.shownRed, frameGrey(flips), 3);
-            EXPECT_EQ(r.renderQueuedAfter, 0u);
+            EXPECT_EQ(r.renderQueuedAfter, 1u);
             EXPECT_FALSE(r.waitAfter);
             ++flips;
             // With the limiter, a flip is never followed by another one.

@@ -157,6 +157,10 @@ TEST_F(TRCWiiTest, DiscErrorFreezesTheGameAndRecoveryRestoresIt)
     EXPECT_EQ(screen.locked.load(), 1);
     EXPECT_EQ(screen.protection.load(), 1);
     EXPECT_FALSE(system.gameUpdateAllowed());
+    // The pause is posted: the game is paused by the main loop (this
+    // thread), never from the disc-error thread.
+    EXPECT_EQ(game->getCurrentPauseLevel(), GamePauseLevel_NONE);
+    trc.applyPostedGamePause();
     EXPECT_EQ(game->getCurrentPauseLevel(), GamePauseLevel_TRC);
     EXPECT_TRUE(input.paused.load());
     EXPECT_TRUE(system.getHomeButton().bIsProhibited());
@@ -171,6 +175,8 @@ TEST_F(TRCWiiTest, DiscErrorFreezesTheGameAndRecoveryRestoresIt)
     dvd::setDriveCondition(dvd::Status_Idle);
     ASSERT_TRUE(trcWaitFor([&] { return !trc.isAFatalErrorRunning() && screen.locked.load() == 0; }));
     ASSERT_TRUE(trcWaitFor([&] { return screen.protection.load() == 0; }));
+    EXPECT_EQ(game->getCurrentPauseLevel(), GamePauseLevel_TRC);
+    trc.applyPostedGamePause();
     EXPECT_EQ(game->getCurrentPauseLevel(), GamePauseLevel_NONE);
     EXPECT_FALSE(input.paused.load());
     EXPECT_FALSE(system.getHomeButton().bIsProhibited());

@@ -226,6 +226,40 @@ TEST_F(HttpFileTest, EveryRedirectAnswersToTheAllowedHosts)
     EXPECT_TRUE(other.requests().empty());
 }
 
+// A secure address of an allowed host redirected to a plain one on an
+// allowed host: refused for the downgrade alone, the hop named in the log.
+TEST_F(HttpFileTest, ASecureAddressIsNeverRedirectedToAPlainOne)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("qk_httpfile_tls_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(QANTest::makeTestCertificates(dir.string()));
+    std::ofstream(dir / "file.bin", std::ios::binary) << "the secure file";
+    ASSERT_TRUE(http::setExtraCaFile((dir / "ca.pem").c_str()));
+    {
+        QANTest::PythonHttpServer server(dir.string(), (dir / "server.pem").string(), (dir / "server.key").string());
+        ASSERT_TRUE(server.running());
+        const auto openSecure = [&](const std::string& path) {
+            auto file = std::make_unique<HttpFile>();
+            file->setTimeoutInMs(2000.0);
+            return file->open(URL(server.url(path).c_str()), FILE_ACCESS_READ, 0) ? std::move(file) : nullptr;
+        };
+        // The secure server itself serves.
+        std::unique_ptr<HttpFile> direct = openSecure("/file.bin");
+        ASSERT_NE(direct, nullptr);
+        EXPECT_EQ(readAll(*direct, 15), "the secure file");
+        direct.reset();
+
+        testing::internal::CaptureStderr();
+        std::unique_ptr<HttpFile> downgraded = openSecure("/to-plain");
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(downgraded, nullptr);
+        EXPECT_NE(log.find("'http://127.0.0.1:9/plain' refused"), std::string::npos) << log;
+    }
+    EXPECT_TRUE(http::setExtraCaFile(nullptr));
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(HttpFileTest, DownloadsThatGoWrongFailWithoutOverrun)
 {
     const std::string body = QANTest::patternBytes(100);

@@ -174,14 +174,20 @@ directory, certificate, key = sys.argv[1:4]
 class Handler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
+    def to_plain(self):
+        if self.path != '/to-plain':
+            return False
+        self.send_response(302)
+        self.send_header('Location', 'http://127.0.0.1:9/plain')
+        self.send_header('Content-Length', '0')
+        self.end_headers()
+        return True
     def do_GET(self):
-        if self.path == '/to-plain':
-            self.send_response(302)
-            self.send_header('Location', 'http://127.0.0.1:9/plain')
-            self.send_header('Content-Length', '0')
-            self.end_headers()
-            return
-        super().do_GET()
+        if not self.to_plain():
+            super().do_GET()
+    def do_HEAD(self):
+        if not self.to_plain():
+            super().do_HEAD()
 context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
 context.load_cert_chain(certificate, key)
 server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), functools.partial(Handler, directory=directory))

@@ -421,6 +421,7 @@ void Decoder_WebM_MkvReaderCache::LaunchRead(long long pos, long long size)
     m_idleRequests.EraseAt(m_idleRequests.Size() - 1);
     line->m_pos = pos;
     line->m_req = request;
+    line->m_requestedSize = size;
     if (m_readBufferOwner)
     {
         VEXO_ASSERT(line->m_data, "Line does not contain a memory buffer!");

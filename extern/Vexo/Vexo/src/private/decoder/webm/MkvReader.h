@@ -148,11 +148,14 @@ private:
         uint8_t* m_ownBuffer = nullptr;
         long long m_pos = -1;
         Decoder_WebM_Streamer::ReadRequest* m_req = nullptr;
+        // The size asked while the read is in flight: the request's own size
+        // belongs to the streamer thread until the read comes back.
+        long long m_requestedSize = 0;
 
         long long Size() const
         {
             if (m_req)
-                return m_req->m_size;
+                return m_requestedSize;
             return m_data ? m_data.Get()->GetSize() : 0;
         }
         long long End() const { return m_pos + Size(); }
