@@ -2,13 +2,17 @@
 // instance table and its handles, the animation-bound and play-once effects,
 // death, feedback effects, per-actor bone indices, and the FX bank beneath.
 
+#include "core/Log.h"
+#include "core/archive/ArchiveMemory.h"
 #include "core/memory/Memory.h"
+#include "core/serializer/CSerializerObjectBinary.h"
 #include "engine/actors/Actor.h"
 #include "engine/actors/components/FxBankComponent.h"
 #include "engine/actors/components/animLightComponent.h"
 #include "engine/actors/managers/FeedbackFXManager.h"
 #include "engine/display/particle/ParticuleGenerator.h"
 #include "engine/events/EngineEvents.h"
+#include "gameplay/Components/Misc/BezierBranchFxComponent.h"
 #include "gameplay/Components/Misc/FXControllerComponent.h"
 #include "gameplay/Events/GameplayEvents.h"
 #include "GameplayTestSupport.h"
@@ -418,4 +422,81 @@ TEST_F(FXControllerTest, BankHandlesGoStaleAndItsLimitHolds)
     // An input is fed only when the bank declares it.
     bank->setInput(StringID("speed"), 3.0f);
     EXPECT_TRUE(bank->m_inputList.empty());
+}
+
+namespace
+{
+
+template <typename T>
+std::vector<u8> writeBytes(T& object)
+{
+    ArchiveMemory archive(false);
+    CSerializerObjectBinary writer;
+    writer.Init(&archive, 0);
+    object.Serialize(&writer, CSerializerObject::Flags_Template);
+    return std::vector<u8>(archive.getData(), archive.getData() + archive.getSize());
+}
+
+template <typename T>
+bool readBytes(T& object, const std::vector<u8>& bytes)
+{
+    ArchiveMemory archive(bytes.data(), u32(bytes.size()));
+    CSerializerObjectBinary reader;
+    reader.Init(&archive, 0);
+    object.Serialize(&reader, CSerializerObject::Flags_Template);
+    return !reader.hasError();
+}
+
+// Every cut of a good file is refused; the whole file reads back.
+template <typename T>
+void expectCutsRefused(const std::vector<u8>& good, const char* what)
+{
+    for (size_t n = 0; n < good.size(); ++n)
+    {
+        T read;
+        EXPECT_FALSE(readBytes(read, std::vector<u8>(good.begin(), good.begin() + std::ptrdiff_t(n))))
+                << what << " cut at " << n;
+    }
+    T whole;
+    EXPECT_TRUE(readBytes(whole, good)) << what;
+}
+
+} // namespace
+
+TEST(FXControllerData, DamagedFilesAreRefused)
+{
+    LogSilencer quiet;
+    FXControllerComponent_Template fx;
+    fx.m_feedbackTags.push_back(StringID("Vine"));
+    fx.m_fxControlList.push_back(control("leaves", {"p"}, {"s"}));
+    fx.m_defaultFx = StringID("leaves");
+    const std::vector<u8> fxBytes = writeBytes(fx);
+    expectCutsRefused<FXControllerComponent_Template>(fxBytes, "controller");
+
+    FxBankComponent_Template bank;
+    bank.m_FxList.push_back(descriptor("p"));
+    expectCutsRefused<FxBankComponent_Template>(writeBytes(bank), "bank");
+
+    BezierBranchFxComponent_Template branch;
+    branch.m_fxLoop = StringID("loop");
+    expectCutsRefused<BezierBranchFxComponent_Template>(writeBytes(branch), "branch");
+
+    // Undeclared enumerations in a control refuse the file.
+    struct Case
+    {
+        const char* what;
+        void (*spoil)(FXControl&);
+    };
+    const Case cases[] = {
+        {"bone orientation 3", [](FXControl& c) { c.m_fxUseBoneOrientation = BOOL_COND(3); }},
+        {"sound channel 10", [](FXControl& c) { c.m_wantedSoundChannel = SoundChannel(10); }},
+    };
+    for (const Case& c : cases)
+    {
+        FXControllerComponent_Template bad;
+        bad.m_fxControlList.push_back(control("x"));
+        c.spoil(bad.m_fxControlList[0]);
+        FXControllerComponent_Template read;
+        EXPECT_FALSE(readBytes(read, writeBytes(bad))) << c.what;
+    }
 }
