@@ -125,6 +125,24 @@ u32 FXControllerComponent_Template::indexOf(const FXControl* control) const
 
 // ---------------------------------------------------------------- component
 
+namespace
+{
+// The FX bank's start parameters of a control's particles: how they follow
+// the actor, as the control says.
+FxBankComponent::playFxParams followParams(const FXControl& control, u32 bone)
+{
+    FxBankComponent::playFxParams params;
+    params.m_boneIndex = bone;
+    params.m_useBoneOrientation = control.m_fxUseBoneOrientation;
+    params.m_emitFromBase = control.m_fxEmitFromBase;
+    params.m_useActorSpeed = control.m_fxUseActorSpeed;
+    params.m_useActorOrientation = control.m_fxUseActorOrientation;
+    params.m_useActorAlpha = control.m_fxUseActorAlpha;
+    params.m_lifeTimeMult = 1.0f;
+    return params;
+}
+} // namespace
+
 QAN_IMPLEMENT_SERIALIZE(FXControllerComponent)
 QAN_IMPLEMENT_CREATION(FXControllerComponent, mId_Serialization)
 
@@ -311,14 +329,7 @@ u32 FXControllerComponent::playFXInternal(const StringID& name, const StringID& 
     }
     if ((control->m_fxFlags & FXControl::FXFlag_Particles) && m_fxBankComponent)
     {
-        FxBankComponent::playFxParams params;
-        params.m_boneIndex = boneIndex;
-        params.m_useBoneOrientation = control->m_fxUseBoneOrientation;
-        params.m_emitFromBase = control->m_fxEmitFromBase;
-        params.m_useActorSpeed = control->m_fxUseActorSpeed;
-        params.m_useActorOrientation = control->m_fxUseActorOrientation;
-        params.m_useActorAlpha = control->m_fxUseActorAlpha;
-        params.m_lifeTimeMult = 1.0f;
+        FxBankComponent::playFxParams params = followParams(*control, boneIndex);
         for (const StringID& particle : control->m_particles)
         {
             if (!particle.isValid())
@@ -435,14 +446,7 @@ u32 FXControllerComponent::playFeedbackInternal(const vector<StringID>& actorTag
             if (found >= 0)
                 bone = u32(found);
         }
-        FxBankComponent::playFxParams params;
-        params.m_boneIndex = bone;
-        params.m_useBoneOrientation = control->m_fxUseBoneOrientation;
-        params.m_emitFromBase = control->m_fxEmitFromBase;
-        params.m_useActorSpeed = control->m_fxUseActorSpeed;
-        params.m_useActorOrientation = control->m_fxUseActorOrientation;
-        params.m_useActorAlpha = control->m_fxUseActorAlpha;
-        params.m_lifeTimeMult = 1.0f;
+        FxBankComponent::playFxParams params = followParams(*control, bone);
         params.m_isOwner = isOwner;
         for (const StringID& name : control->m_particles)
         {
