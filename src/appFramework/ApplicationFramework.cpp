@@ -71,7 +71,7 @@
 #include "engine/sound/SoundManager.h"
 #include "engine/actors/managers/ContextIconsManager.h"
 #include "engine/actors/managers/FeedbackFXManager.h"
-#include "gameplay/Components/FX/FXControllerComponent.h"
+#include "gameplay/Components/Misc/FXControllerComponent.h"
 #include "gameplay/Managers/GameMaterialManager.h"
 #include "engine/actors/managers/UITextManager.h"
 #include "engine/zinput/ZInputManager.h"

@@ -27,6 +27,7 @@ qk_library(qan_engine_world
   display/particle/ParticuleGeneratorFill.cpp
   display/particle/ParticuleGeneratorDraw.cpp
   actors/components/ParticleGeneratorComponent.cpp
+  actors/components/FxBankComponent.cpp
   # The menu manager drives the UI menus of placed actors from the world
   # update.
   actors/managers/UIMenuManager.cpp

@@ -10,6 +10,7 @@
 #include "engine/actors/components/CameraNearFarFadeComponent.h"
 #include "engine/actors/components/ClearColorComponent.h"
 #include "engine/actors/components/MaskResolverComponent.h"
+#include "engine/actors/components/FxBankComponent.h"
 #include "engine/actors/components/ParticleGeneratorComponent.h"
 #include "engine/actors/components/fogBoxComponent.h"
 #include "engine/actors/components/reflectionComponent.h"
@@ -41,7 +42,7 @@ void GameInterface::fillEngineComponents()
     m_ActorComponentsFactory.RegisterObject<ClearColorComponent>();
     m_ActorComponentsFactory.RegisterObject<ReflectionComponent>();
     m_ActorComponentsFactory.RegisterObject<ParticleGeneratorComponent>();
-    // Its place: FxBankComponent.
+    m_ActorComponentsFactory.RegisterObject<FxBankComponent>();
     m_ActorComponentsFactory.RegisterObject<Mesh3DComponent>();
     m_ActorComponentsFactory.RegisterObject<FogBoxComponent>();
     m_ActorComponentsFactory.RegisterObject<CameraNearFarFadeComponent>();
@@ -78,7 +79,7 @@ void GameInterface::fillEngineTemplateComponents()
     m_componentsFactory.RegisterObject<MaskResolverComponent_Template>();
     m_componentsFactory.RegisterObject<FogBoxComponent_Template>();
     m_componentsFactory.RegisterObject<CameraNearFarFadeComponent_Template>();
-    // Its place: FxBankComponent_Template.
+    m_componentsFactory.RegisterObject<FxBankComponent_Template>();
     m_componentsFactory.RegisterObject<ParticleGeneratorComponent_Template>();
     m_componentsFactory.RegisterObject<VexoComponent_Template>();
     m_componentsFactory.RegisterObject<VexoTextureGraphicComponent_Template>();

@@ -28,7 +28,7 @@
 #include "engine/actors/components/Sound/UIMenuSoundComponent.h"
 #include "engine/events/EngineEvents.h"
 #include "engine/events/EventBroadcaster.h"
-#include "gameplay/Components/Common/FXControllerComponent.h"
+#include "gameplay/Components/Misc/FXControllerComponent.h"
 
 #include <cstddef>
 #include <cstdint>

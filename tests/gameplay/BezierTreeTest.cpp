@@ -16,7 +16,10 @@
 #include "engine/scene/Scene.h"
 #include "engine/singleton/Singletons.h"
 #include "gameplay/Components/Common/LinkComponent.h"
+#include "engine/actors/components/FxBankComponent.h"
+#include "engine/display/particle/ParticuleGenerator.h"
 #include "gameplay/Components/Misc/BezierBranchFxComponent.h"
+#include "gameplay/Components/Misc/FXControllerComponent.h"
 #include "gameplay/Components/Misc/BezierCurveComponent.h"
 #include "gameplay/Components/Misc/BezierSubBranch.h"
 #include "gameplay/Components/Misc/BezierTreeComponent.h"
@@ -72,13 +75,19 @@ struct TreeRecord
     std::vector<u32> components;
     std::vector<CookedBytes> sets;
     StringID cursorInput;
+    // The FX add-on's start, loop, stop and default effects.
+    std::vector<StringID> fxNames = {StringID("start"), StringID(), StringID(), StringID()};
 
     CookedBytes cook() const
     {
         CookedBytes b;
         b.u32be(samples).f32be(width).u32be(link).u32be(u32(components.size()));
         for (u32 crc : components)
-            b.u32be(crc).u32be(StringID("start").getId()).u32be(~0u).u32be(~0u).u32be(~0u);
+        {
+            b.u32be(crc);
+            for (const StringID& name : fxNames)
+                b.u32be(name.getId());
+        }
         b.u32be(u32(sets.size()));
         for (const CookedBytes& s : sets)
             b.append(s);
@@ -740,4 +749,106 @@ TEST_F(BezierTreeTest, CookerWritesTreesAndCurves)
         EXPECT_FALSE(QANTools::cookTemplate(std::string("class Actor_Template\n") + source, QANTools::TemplateForm::Binary,
                                             bytes, error));
     }
+}
+
+TEST_F(BezierTreeTest, BranchFxFollowsTheGrowthOnTheMainBranchOnly)
+{
+    QAN_ParticleGenerator::initPool();
+    struct Case
+    {
+        const char* what;
+        bool withDefault;
+    };
+    int n = 0;
+    for (const Case& c : {Case{"with a default effect", true}, Case{"with an invalid default", false}})
+    {
+        SCOPED_TRACE(c.what);
+        auto* bank = new (MemoryId::mId_Serialization) FxBankComponent_Template();
+        auto* d = new (MemoryId::mId_Serialization) FxDescriptor_Template();
+        d->m_name = StringID("p");
+        d->m_gen.m_params.setNumberPhase(1);
+        bank->m_FxList.push_back(d);
+        InputDesc speed;
+        speed.m_id = StringID("speed");
+        speed.m_type = InputType_F32;
+        bank->m_inputList.push_back(speed);
+        auto* fxTemplate = new (MemoryId::mId_Serialization) FXControllerComponent_Template();
+        for (const char* name : {"start", "loop", "stop", "grown"})
+        {
+            FXControl& control = fxTemplate->m_fxControlList.emplace_back();
+            control.m_name = StringID(name);
+            control.m_particles.push_back(StringID("p"));
+        }
+        fxTemplate->buildIndex(bank);
+        TreeRecord tree;
+        tree.components = {kFxTemplate};
+        tree.fxNames = {StringID("start"), StringID("loop"), StringID("stop"),
+                        c.withDefault ? StringID("grown") : StringID()};
+        const CookedBytes sub = subBranch(5.0f, 0.0f, branchRecord({bezierNode(0, 0), bezierNode(1, 0)}));
+        BezierTreeComponent* t = addTree(("tree" + std::to_string(n++)).c_str(), tree,
+                                         branchRecord({bezierNode(0, 0), bezierNode(10, 0)}, {sub}), {bank, fxTemplate});
+        BezierBranch& b = t->getBranch();
+        auto* fx = b.getComponent<BezierBranchFxComponent>();
+        auto* subFx = b.m_subBranches[0]->m_branch.getComponent<BezierBranchFxComponent>();
+        ASSERT_NE(fx, nullptr);
+        ASSERT_NE(subFx, nullptr);
+        t->onFinalizeLoad();
+        FXControllerComponent* controller = t->GetActor()->GetComponent<FXControllerComponent>();
+        FxBankComponent* fxBank = t->GetActor()->GetComponent<FxBankComponent>();
+        EXPECT_EQ(fx->m_fxController, controller);
+        EXPECT_EQ(fxBank->m_fxInputUpdate, fx) << "the bank reads its speed from the add-on";
+        EXPECT_EQ(fx->m_speedInputIndex, 0xFFFFFFFFu) << "no sound component: no provider";
+        EXPECT_EQ(subFx->m_fxController, nullptr);
+
+        // A still cursor: not moving; a grown vine plays its default effect.
+        b.m_lengthCursor = b.m_prevLengthCursor = 1.0f;
+        fx->update(0.5f);
+        EXPECT_FALSE(fx->m_isMoving);
+        EXPECT_EQ(fx->m_fxDefaultHandle != FXControllerComponent::INVALID_HANDLE, c.withDefault);
+        const u32 before = controller->getInstanceCount();
+        EXPECT_EQ(before, c.withDefault ? 1u : 0u);
+
+        // The first changed cursor asks for the loop, then the start.
+        b.m_prevLengthCursor = 0.5f;
+        fx->update(0.5f);
+        EXPECT_TRUE(fx->m_isMoving);
+        ASSERT_EQ(controller->getInstanceCount(), before + 2);
+        EXPECT_EQ(controller->getInstanceAt(before).m_control->m_name, StringID("loop"));
+        EXPECT_EQ(controller->getInstanceAt(before + 1).m_control->m_name, StringID("start"));
+        EXPECT_EQ(fx->m_fxLoopHandle, controller->getInstanceAt(before).m_handle);
+        EXPECT_NEAR(fx->m_speedInputValue, 0.5f * b.getTotalInitialLength() / 0.5f, 1e-4f);
+        fx->updateFxInput();
+        EXPECT_FLOAT_EQ(fxBank->m_inputList[0].f32Value, fx->m_speedInputValue);
+        // Every generator of the controller's effects follows the main branch.
+        vector<QAN_ParticleGenerator*> generators;
+        controller->getParticleGeneratorsFromHandle(fx->m_fxLoopHandle, generators);
+        ASSERT_EQ(generators.size(), 1u);
+        EXPECT_EQ(generators[0]->m_BezierBranchCore, static_cast<const BezierBranchCore*>(&b));
+
+        // Mended: a paused frame has speed 0, not 0/0.
+        fx->update(0.0f);
+        EXPECT_EQ(fx->m_speedInputValue, 0.0f);
+
+        // The cursor stops: the loop is stopped and the stop effect asked for.
+        b.m_prevLengthCursor = b.m_lengthCursor;
+        const u32 loop = fx->m_fxLoopHandle;
+        fx->update(0.5f);
+        EXPECT_FALSE(fx->m_isMoving);
+        EXPECT_EQ(fx->m_fxLoopHandle, FXControllerComponent::INVALID_HANDLE);
+        EXPECT_EQ(controller->getInstanceAt(controller->getInstanceCount() - 1).m_control->m_name, StringID("stop"));
+        const u32 loopIndex = controller->getHandleIndex(loop);
+        const FxBankComponent::FxInstance* loopFx =
+                fxBank->getInstance(controller->getInstanceAt(loopIndex).m_particleInstances[0]);
+        EXPECT_EQ(loopFx->m_state, FxBankComponent::InstanceState_Stopping);
+
+        // On the sub-branch nothing happens and the speed stays 0.
+        b.m_subBranches[0]->m_branch.m_prevLengthCursor = 0.0f;
+        subFx->update(0.5f);
+        EXPECT_FALSE(subFx->m_isMoving);
+        EXPECT_EQ(subFx->m_speedInputValue, 0.0f);
+        t->onStartDestroy();
+        EXPECT_EQ(fxBank->m_fxInputUpdate, nullptr);
+    }
+    m_actors.clear();
+    QAN_ParticleGenerator::freePool();
 }

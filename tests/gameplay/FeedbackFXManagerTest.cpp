@@ -513,7 +513,7 @@ TEST(FeedbackFXManagerTemplate, DamagedFilesAreRefused)
             EXPECT_EQ(readBinary(bad), nullptr) << c.what << " " << value;
         }
 
-    // Undeclared enumeration values never reach a table.
+    // Undeclared enumeration values are refused with their file.
     struct Enum
     {
         const char* what;
@@ -526,11 +526,7 @@ TEST(FeedbackFXManagerTemplate, DamagedFilesAreRefused)
         std::vector<u8> odd = small;
         for (int i = 0; i < 4; ++i)
             odd[base + e.offset + size_t(i)] = u8(e.value >> (24 - 8 * i));
-        TemplatePtr read = readBinary(odd);
-        ASSERT_NE(read, nullptr) << e.what;
-        const FXControl& c = read->m_actors[id("Hero")].m_targets[id("Grass")].m_actions[id("hit")];
-        EXPECT_LT(u32(c.m_fxUseBoneOrientation), u32(BOOL_COUNT)) << e.what;
-        EXPECT_LT(u32(c.m_wantedSoundChannel), u32(SoundChannel_COUNT)) << e.what;
+        EXPECT_EQ(readBinary(odd), nullptr) << e.what;
     }
 }
 

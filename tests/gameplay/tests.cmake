@@ -16,6 +16,7 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GameModeTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SpawnPoolTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FeedbackFXManagerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FXControllerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ActorsManagerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextBoxComponentTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UIComponentTest.cpp

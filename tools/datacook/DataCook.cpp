@@ -40,7 +40,7 @@
 #include "engine/sound/SoundDescriptor.h"
 #include "engine/actors/managers/FeedbackFXManager_Template.h"
 #include "engine/actors/components/Sound/SoundComponent.h"
-#include "gameplay/Components/Common/FXControllerComponent.h"
+#include "gameplay/Components/Misc/FXControllerComponent.h"
 #include "engine/sound/music/MusicPart_Template.h"
 #include "engine/sound/musictrack/MusicTrackData.h"
 #include "engine/sound/SoundModifiers.h"
@@ -727,6 +727,67 @@ bool blockOption(const std::string& key, const std::string& value, CookedBlockFl
     return false;
 }
 
+// "control <name> [options]": one named effect of an FX controller:
+//   sounds=a,b particles=p,q music=<event> busMix=<event> bone=<name>
+//   stopOnEnd= playOnce= emitFromBase= useActorSpeed= useActorOrientation=
+//   useActorAlpha= (0|1) boneOrientation=0..2 channel=0..9 owner=<tag>
+bool fxControlStatement(const std::vector<std::string>& words, QAN::FXControllerComponent_Template& fx,
+                        std::string& error)
+{
+    if (words.size() < 2 || words[1].find('=') != std::string::npos)
+        return error = "expected 'control <name> [options]'", false;
+    QAN::FXControl control;
+    control.m_name = QAN::StringID(words[1].c_str());
+    auto names = [](const std::string& value, QAN::vector<QAN::StringID>& out) {
+        std::stringstream in(value);
+        for (std::string name; std::getline(in, name, ',');)
+            if (!name.empty())
+                out.push_back(QAN::StringID(name.c_str()));
+        return !out.empty();
+    };
+    for (size_t w = 2; w < words.size(); ++w)
+    {
+        const size_t eq = words[w].find('=');
+        const std::string key = eq == std::string::npos ? words[w] : words[w].substr(0, eq);
+        const std::string value = eq == std::string::npos ? std::string() : words[w].substr(eq + 1);
+        bool ok = false;
+        int number = -1;
+        if (key == "sounds")
+            ok = names(value, control.m_sounds);
+        else if (key == "particles")
+            ok = names(value, control.m_particles);
+        else if (key == "music" || key == "busMix" || key == "bone" || key == "owner")
+        {
+            QAN::StringID& id = key == "music" ? control.m_music
+                                : key == "busMix" ? control.m_busMix
+                                : key == "bone" ? control.m_fxBoneName
+                                                : control.m_owner;
+            ok = !value.empty() && (id = QAN::StringID(value.c_str()), true);
+        }
+        else if (key == "boneOrientation")
+            ok = parseInt(value, number) && number >= 0 && number <= 2 &&
+                 (control.m_fxUseBoneOrientation = QAN::BOOL_COND(number), true);
+        else if (key == "channel")
+            ok = parseInt(value, number) && number >= 0 && number < int(QAN::SoundChannel_COUNT) &&
+                 (control.m_wantedSoundChannel = QAN::SoundChannel(number), true);
+        else
+        {
+            bbool* flags[] = {&control.m_fxStopOnEndAnim, &control.m_fxPlayOnce, &control.m_fxEmitFromBase,
+                              &control.m_fxUseActorSpeed, &control.m_fxUseActorOrientation,
+                              &control.m_fxUseActorAlpha};
+            const char* flagNames[] = {"stopOnEnd", "playOnce", "emitFromBase", "useActorSpeed",
+                                       "useActorOrientation", "useActorAlpha"};
+            for (size_t i = 0; i < std::size(flags); ++i)
+                if (key == flagNames[i])
+                    ok = parseFlag(value, *flags[i]);
+        }
+        if (!ok)
+            return error = "bad control option '" + words[w] + "'", false;
+    }
+    fx.m_fxControlList.push_back(control);
+    return true;
+}
+
 // One "key=value" option of a component statement; false for a key the
 // component does not have or a bad value.
 bool componentOption(const std::string& key, const std::string& value, QAN::ActorComponent_Template& component)
@@ -744,7 +805,15 @@ bool componentOption(const std::string& key, const std::string& value, QAN::Acto
     }
     if (auto* fx = dynamic_cast<QAN::FXControllerComponent_Template*>(&component))
     {
-        // "tags=Specific,...,Generic": the actor's feedback tags, generic last.
+        // "tags=Specific,...,Generic": the actor's feedback tags, generic last;
+        // "default=" and "trigger=" name effects; "dieStopAll=1" stops every
+        // effect on death, not only the looping ones.
+        if (key == "default" || key == "trigger")
+            return !value.empty() && ((key == "default" ? fx->m_defaultFx : fx->m_triggerFx) =
+                                              QAN::StringID(value.c_str()),
+                                      true);
+        if (key == "dieStopAll")
+            return parseFlag(value, fx->m_onDieStopNotLoopedFX);
         if (key != "tags" || value.empty())
             return false;
         fx->m_feedbackTags.clear();
@@ -1082,7 +1151,17 @@ bool parseActor(const std::vector<Statement>& list, QAN::Actor_Template& t, std:
                 entry.m_path = QAN::Path(s.words[2].c_str());
             }
         }
-        else if (key == "phase" || key == "curve")
+        else if (key == "control")
+        {
+            auto* fx = t.m_components.empty() ? nullptr
+                                              : dynamic_cast<QAN::FXControllerComponent_Template*>(t.m_components.back());
+            if (!fx)
+                return error = at(s, "expected 'control' after an FXControllerComponent_Template component"), false;
+            std::string controlError;
+            if (!fxControlStatement(s.words, *fx, controlError))
+                return error = at(s, controlError), false;
+        }
+        else if (key == "phase" || key == "curve" || key == "fxdesc" || key == "input")
         {
             bool particleStatement = false;
             std::string particleError;
@@ -1090,7 +1169,9 @@ bool parseActor(const std::vector<Statement>& list, QAN::Actor_Template& t, std:
                                          particleStatement, particleError))
                 return error = at(s, particleError), false;
             if (!particleStatement)
-                return error = at(s, "expected '" + key + "' after a ParticleGeneratorComponent_Template component"), false;
+                return error = at(s, "expected '" + key + "' after a ParticleGeneratorComponent_Template or "
+                                                           "FxBankComponent_Template component"),
+                       false;
         }
         else if (auto* tree = t.m_components.empty() ? nullptr
                                                      : dynamic_cast<QAN::BezierTreeComponent_Template*>(t.m_components.back()))

@@ -2,7 +2,11 @@
 
 #include "core/math/MathTools.h"
 #include "core/serializer/ObjectFactory.h"
+#include "core/memory/Memory.h"
+#include "engine/actors/components/FxBankComponent.h"
 #include "engine/actors/components/ParticleGeneratorComponent.h"
+
+#include <new>
 
 #include <cmath>
 #include <cstdlib>
@@ -90,18 +94,15 @@ bool named(const std::string& text, std::initializer_list<std::pair<const char*,
     return false;
 }
 
-bool generatorOption(const std::string& key, const std::string& value, QAN::ParticleGeneratorComponent_Template& t)
+// The options of a generator template and its material, shared by the
+// generator component and the FX bank's descriptors.
+bool generatorOption(const std::string& key, const std::string& value, QAN::QAN_ParticleGenerator_Template& g,
+                     QAN::GFXMaterialSerializable& material)
 {
-    QAN::ParticleGeneratorParameters& p = t.m_particleGenerator.m_params;
-    QAN::QAN_ParticleGenerator_Template& g = t.m_particleGenerator;
+    QAN::ParticleGeneratorParameters& p = g.m_params;
     if (key == "texture")
         return !value.empty() && value.size() <= QAN::Path::MaxTextLength &&
-               (t.m_material.m_texPathSet.m_texturePath[QAN::TEXSET_ID_DIFFUSE].set(QAN::Path(value.c_str())), true);
-    if (key == "beginStart")
-    {
-        bbool b = 0;
-        return flag(value, b) && (t.m_beginStart = b, true);
-    }
+               (material.m_texPathSet.m_texturePath[QAN::TEXSET_ID_DIFFUSE].set(QAN::Path(value.c_str())), true);
     if (key == "maxParticles")
         return whole(value, p.m_maxParticles, QAN::QAN_ParticleGenerator::maxAllowedParticles) && p.m_maxParticles > 0;
     if (key == "emitCount")
@@ -127,6 +128,7 @@ bool generatorOption(const std::string& key, const std::string& value, QAN::Part
                                            {{"points", QAN::PARGEN_GEN_POINTS},
                                             {"rectangle", QAN::PARGEN_GEN_RECTANGLE},
                                             {"circle", QAN::PARGEN_GEN_CIRCLE},
+                                            {"bezier", QAN::PARGEN_GEN_BEZIER},
                                             {"sphere", QAN::PARGEN_GEN_SPHERE},
                                             {"hemisphere", QAN::PARGEN_GEN_HEMISPHERE}},
                                            p.m_genGenType);
@@ -149,6 +151,13 @@ bool generatorOption(const std::string& key, const std::string& value, QAN::Part
         return vec2(value, p.m_pivot);
     if (key == "bounding")
         return box(value, p.m_bounding);
+    if (key == "followBezier")
+    {
+        bbool b = 0;
+        return flag(value, b) && (p.m_FollowBezier = s32(b), true);
+    }
+    if (key == "posOffset")
+        return vec3(value, p.m_posOffset);
     bbool* flags[] = {&g.m_computeAABB, &g.m_useAnim, &g.m_loop, &p.m_randomizeDirection, &p.m_disableLight,
                       &p.m_getAtlasSize};
     const char* flagNames[] = {"computeAABB", "useAnim", "loop", "randomDir", "disableLight", "atlasSize"};
@@ -157,10 +166,11 @@ bool generatorOption(const std::string& key, const std::string& value, QAN::Part
             return flag(value, *flags[i]);
     f32* floats[] = {&p.m_freq, &p.m_circleRadius, &p.m_innerCircleRadius, &p.m_velNorm, &p.m_velocityVar,
                      &p.m_friction, &p.m_uniformScale, &g.m_AnimUVfreq, &p.m_renderPrio, &p.m_dieFadeTime,
-                     &p.m_emitterMaxLifeTime, &p.m_velParamAngle, &p.m_velParamAngleDelta, &p.m_splitDelta.m_value};
+                     &p.m_emitterMaxLifeTime, &p.m_velParamAngle, &p.m_velParamAngleDelta, &p.m_splitDelta.m_value,
+                     &p.m_genBezierStart, &p.m_genBezierEnd, &p.m_genBezierDensity};
     const char* floatNames[] = {"freq", "circleRadius", "innerRadius", "velNorm", "velVar", "friction",
                                 "uniformScale", "uvFreq", "renderPrio", "dieFade", "emitterLife", "velAngle",
-                                "velAngleDelta", "splitDelta"};
+                                "velAngleDelta", "splitDelta", "bezierStart", "bezierEnd", "bezierDensity"};
     for (size_t i = 0; i < std::size(floats); ++i)
         if (key == floatNames[i])
             return one(value, *floats[i]);
@@ -296,43 +306,160 @@ bool curveStatement(const std::vector<std::string>& words, QAN::ParticleGenerato
     return true;
 }
 
+
+bool descriptorOption(const std::string& key, const std::string& value, QAN::FxDescriptor_Template& d)
+{
+    if (key == "minDelay")
+        return one(value, d.m_minDelay) && d.m_minDelay >= 0.0f;
+    if (key == "maxDelay")
+        return one(value, d.m_maxDelay) && d.m_maxDelay >= 0.0f;
+    if (key == "angleOffset")
+    {
+        f32 degrees = 0.0f;
+        return one(value, degrees) && (d.m_angleOffset.m_value = degrees * (3.14159265358979f / 180.0f), true);
+    }
+    if (key == "draw2D")
+        return flag(value, d.m_draw2D);
+    // input<Kind>=<input name>: a generator setting follows that input
+    // linearly (min..max of the input onto min..max of the setting).
+    QAN::ProceduralInputData* inputs[] = {&d.m_frequencyInput, &d.m_emitCountInput, &d.m_velocityInput,
+                                          &d.m_defaultAlphaInput};
+    const char* inputNames[] = {"frequencyInput", "emitCountInput", "velocityInput", "alphaInput"};
+    for (size_t i = 0; i < std::size(inputs); ++i)
+        if (key == inputNames[i])
+        {
+            // "<name>:<inMin>:<inMax>:<outMin>:<outMax>"
+            std::vector<std::string> parts;
+            std::istringstream in(value);
+            for (std::string part; std::getline(in, part, ':');)
+                parts.push_back(part);
+            if (parts.size() != 5 || parts[0].empty())
+                return false;
+            f32 v[4];
+            for (int k = 0; k < 4; ++k)
+                if (!one(parts[size_t(k) + 1], v[k]))
+                    return false;
+            inputs[i]->m_input = QAN::StringID(parts[0].c_str());
+            inputs[i]->m_minInput = v[0];
+            inputs[i]->m_maxInput = v[1];
+            inputs[i]->m_minVal = v[2];
+            inputs[i]->m_maxVal = v[3];
+            return true;
+        }
+    return generatorOption(key, value, d.m_gen, d.m_material);
+}
+
+bool inputStatement(const std::vector<std::string>& words, QAN::FxBankComponent_Template& bank, std::string& error)
+{
+    if (words.size() != 3 || (words[2] != "f32" && words[2] != "u32"))
+        return error = "expected 'input <name> f32|u32'", false;
+    QAN::InputDesc& desc = bank.m_inputList.emplace_back();
+    desc.m_id = QAN::StringID(words[1].c_str());
+    desc.m_type = words[2] == "f32" ? QAN::InputType_F32 : QAN::InputType_U32;
+    return true;
+}
+
+bool fxStatement(const std::vector<std::string>& words, QAN::FxBankComponent_Template& bank, std::string& error)
+{
+    if (words.size() < 2 || words[1].find('=') != std::string::npos)
+        return error = "expected 'fxdesc <name> [options]'", false;
+    auto* d = new (QAN::MemoryId::mId_Serialization) QAN::FxDescriptor_Template();
+    bank.m_FxList.push_back(d);
+    d->m_name = QAN::StringID(words[1].c_str());
+    for (size_t w = 2; w < words.size(); ++w)
+    {
+        const size_t eq = words[w].find('=');
+        if (eq == std::string::npos || !descriptorOption(words[w].substr(0, eq), words[w].substr(eq + 1), *d))
+            return error = "bad effect option '" + words[w] + "'", false;
+    }
+    if (d->m_maxDelay < d->m_minDelay)
+        return error = "maxDelay is below minDelay", false;
+    return true;
+}
+
 } // namespace
 
 void ParticleCook::registerTemplates(QAN::ObjectFactory& factory)
 {
     factory.RegisterObject<QAN::ParticleGeneratorComponent_Template>();
+    factory.RegisterObject<QAN::FxBankComponent_Template>();
 }
 
 bool ParticleCook::templateOption(const std::string& key, const std::string& value, QAN::ActorComponent_Template& t,
                                   bool& handled)
 {
+    if (auto* bank = dynamic_cast<QAN::FxBankComponent_Template*>(&t))
+    {
+        handled = true;
+        if (key == "maxInstances")
+            return whole(value, bank->m_maxActiveInstance, QAN::FxBankComponent_Template::MAX_ACTIVE_INSTANCES) &&
+                   bank->m_maxActiveInstance > 0;
+        if (key == "visibilityTest")
+        {
+            bbool b = 0;
+            return flag(value, b) && (bank->m_FxVisibilityTest = int(b), true);
+        }
+        return false;
+    }
     auto* particles = dynamic_cast<QAN::ParticleGeneratorComponent_Template*>(&t);
     handled = particles != nullptr;
-    return particles && generatorOption(key, value, *particles);
+    if (!particles)
+        return false;
+    if (key == "beginStart")
+    {
+        bbool b = 0;
+        return flag(value, b) && (particles->m_beginStart = b, true);
+    }
+    return generatorOption(key, value, particles->m_particleGenerator, particles->m_material);
 }
 
 bool ParticleCook::statement(const std::vector<std::string>& words, QAN::ActorComponent_Template* last, bool& handled,
                              std::string& error)
 {
-    auto* particles = dynamic_cast<QAN::ParticleGeneratorComponent_Template*>(last);
-    handled = particles && !words.empty() && (words[0] == "phase" || words[0] == "curve");
+    handled = false;
+    if (words.empty())
+        return true;
+    QAN::ParticleGeneratorParameters* p = nullptr;
+    if (auto* bank = dynamic_cast<QAN::FxBankComponent_Template*>(last))
+    {
+        if (words[0] == "fxdesc")
+            return handled = true, fxStatement(words, *bank, error);
+        if (words[0] == "input")
+            return handled = true, inputStatement(words, *bank, error);
+        if (!bank->m_FxList.empty())
+            p = &bank->m_FxList.back()->m_gen.m_params;
+    }
+    else if (auto* particles = dynamic_cast<QAN::ParticleGeneratorComponent_Template*>(last))
+        p = &particles->m_particleGenerator.m_params;
+    handled = p && (words[0] == "phase" || words[0] == "curve");
     if (!handled)
         return true;
-    QAN::ParticleGeneratorParameters& p = particles->m_particleGenerator.m_params;
-    return words[0] == "phase" ? phaseStatement(words, p, error) : curveStatement(words, p, error);
+    return words[0] == "phase" ? phaseStatement(words, *p, error) : curveStatement(words, *p, error);
 }
+
+namespace
+{
+const char* generatorFault(const QAN::QAN_ParticleGenerator_Template& g, const QAN::GFXMaterialSerializable& m)
+{
+    if (g.m_params.m_phaseList.empty())
+        return "a particle generator needs at least one phase";
+    if (m.m_texPathSet.m_texturePath[QAN::TEXSET_ID_DIFFUSE].isEmpty())
+        return "a particle generator needs texture=";
+    return nullptr;
+}
+} // namespace
 
 const char* ParticleCook::findFault(const QAN::ActorComponent_Template& t)
 {
-    const auto* particles = dynamic_cast<const QAN::ParticleGeneratorComponent_Template*>(&t);
-    if (!particles)
+    if (const auto* bank = dynamic_cast<const QAN::FxBankComponent_Template*>(&t))
+    {
+        for (const QAN::FxDescriptor_Template* d : bank->m_FxList)
+            if (const char* fault = generatorFault(d->m_gen, d->m_material))
+                return fault;
         return nullptr;
-    const QAN::ParticleGeneratorParameters& p = particles->m_particleGenerator.m_params;
-    if (p.m_phaseList.empty())
-        return "a particle generator needs at least one phase";
-    if (particles->m_material.m_texPathSet.m_texturePath[QAN::TEXSET_ID_DIFFUSE].isEmpty())
-        return "a particle generator needs texture=";
-    return nullptr;
+    }
+    const auto* particles = dynamic_cast<const QAN::ParticleGeneratorComponent_Template*>(&t);
+    return particles ? generatorFault(particles->m_particleGenerator, particles->m_material) : nullptr;
 }
 
 } // namespace QANTools

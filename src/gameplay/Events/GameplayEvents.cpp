@@ -57,6 +57,7 @@ void EventPlayerModeChanged::SerializeImpl(CSerializerObject* serializer, u32 fl
 
 QAN_GAMEPLAY_EVENT_BASE_ONLY(EventInstructionDialogIsFinish)
 QAN_GAMEPLAY_EVENT_BASE_ONLY(EventPlayFX)
+QAN_GAMEPLAY_EVENT_BASE_ONLY(EventQueryIsPlayingFX)
 QAN_GAMEPLAY_EVENT_BASE_ONLY(EventVirtualLinkBroadcast)
 QAN_GAMEPLAY_EVENT_BASE_ONLY(EventQueryWaterInfluence)
 QAN_GAMEPLAY_EVENT_BASE_ONLY(EventAnimUpdated)

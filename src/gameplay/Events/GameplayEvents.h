@@ -99,6 +99,16 @@ public:
     bbool m_stopImmediate = 0;
 };
 
+// Asks an actor's FX controller whether any of its effects played since its
+// last update; the receiver answers in m_isPlaying.
+class EventQueryIsPlayingFX : public Event
+{
+    QAN_DECLARE_EVENT(EventQueryIsPlayingFX, Event)
+
+public:
+    bbool m_isPlaying = 0;
+};
+
 // An event passed from a virtual-link emitter to the receivers of its
 // channel. The wrapped event is borrowed, never owned.
 class EventVirtualLinkBroadcast : public Event

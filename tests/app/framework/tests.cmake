@@ -265,6 +265,13 @@ add_test(NAME QkProgram.ParticlesMapShowsItsSparks
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_particles_map)
 set_tests_properties(QkProgram.ParticlesMapShowsItsSparks PROPERTIES TIMEOUT 300)
+# The vine map's effects: leaves flowing along the dancing branch (golden
+# frames, the same on two runs) and the tape's bursts.
+add_test(NAME QkProgram.VineMapPlaysItsEffects
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkVineFxMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_vine_fx_map)
+set_tests_properties(QkProgram.VineMapPlaysItsEffects PROPERTIES TIMEOUT 300)
 # The feedback demo map: a material's feedback sound heard from its frame,
 # the same mix on two runs.
 add_test(NAME QkProgram.FeedbackMapPlaysTheTableSound

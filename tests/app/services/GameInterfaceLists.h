@@ -310,7 +310,6 @@ inline const std::vector<FactoryList>& ledger()
     static const std::vector<FactoryList> s_ledger = {
         {"ActorComponents",
          {
-                 "FxBankComponent",
                  "TexturePatcherComponent", "CameraGraphicComponent",
                  "TODOComponent", "ViewportUIComponent",
                  "UIScrollbar", "UIControllerComponent",
@@ -370,7 +369,6 @@ inline const std::vector<FactoryList>& ledger()
          {
                  "Mesh3DComponent_Template",
                  "TexturePatcherComponent_Template",
-                 "FxBankComponent_Template",
                  "CameraGraphicComponent_Template",
                  "TODOComponent_Template", "DialogActorComponent_Template",
                  "UIControllerComponent_Template",

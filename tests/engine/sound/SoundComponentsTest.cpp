@@ -27,7 +27,7 @@
 #include "engine/sound/music/MusicManager.h"
 #include "engine/sound/music/MusicPart_Template.h"
 #include "engine/actors/managers/FeedbackFXManager.h"
-#include "gameplay/Components/Common/FXControllerComponent.h"
+#include "gameplay/Components/Misc/FXControllerComponent.h"
 
 #include <gtest/gtest.h>
 

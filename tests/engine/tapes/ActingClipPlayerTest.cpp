@@ -21,7 +21,9 @@
 #include "engine/sound/SoundDictionary.h"
 #include "engine/actors/components/Sound/SoundComponent.h"
 #include "engine/scene/WorldManager.h"
-#include "gameplay/Components/FX/FXControllerComponent.h"
+#include "engine/actors/components/FxBankComponent.h"
+#include "engine/display/particle/ParticuleGenerator.h"
+#include "gameplay/Components/Misc/FXControllerComponent.h"
 #include "gameplay/Components/UI/UITextBox.h"
 #include "TapeCook.h"
 
@@ -458,29 +460,74 @@ TEST_F(ActingClipPlayerTest, AnimationHoldsTheSubAnimationAndReinitRestoresTheDe
 
 TEST_F(ActingClipPlayerTest, EffectKillsParticlesAtTheEndOnlyWhenAskedButAlwaysOnReinit)
 {
+    // Both actors play "sparkle" and "smoke" from an FX bank of their own.
+    QAN_ParticleGenerator::initPool();
+    FxBankComponent_Template bankTemplate;
+    for (const char* name : {"sparkle", "smoke"})
+    {
+        auto* d = new (MemoryId::mId_Serialization) FxDescriptor_Template();
+        d->m_name = StringID(name);
+        d->m_gen.m_params.setNumberPhase(1);
+        bankTemplate.m_FxList.push_back(d);
+    }
+    FXControllerComponent_Template fxTemplate;
+    for (const char* name : {"sparkle", "smoke"})
+    {
+        FXControl& c = fxTemplate.m_fxControlList.emplace_back();
+        c.m_name = StringID(name);
+        c.m_particles.push_back(StringID(name));
+    }
+    fxTemplate.buildIndex(&bankTemplate);
+    auto withFx = [&](Actor& a) -> FXControllerComponent& {
+        FxBankComponent& bank = add<FxBankComponent>(a);
+        bank.setTemplate(&bankTemplate);
+        bank.onActorLoaded(HotReloadType(0));
+        FXControllerComponent& fx = add<FXControllerComponent>(a);
+        fx.setTemplate(&fxTemplate);
+        fx.onActorLoaded(HotReloadType(0));
+        return fx;
+    };
+    // The state of the bank instance of the named effect's latest start:
+    // playing, stopping with its particles living out (stopGeneration) or
+    // killed (stop: no frame left to die).
+    enum class Fx { none, playing, dying, killed };
+    auto state = [](FXControllerComponent& fx, const char* name) {
+        Fx found = Fx::none;
+        for (u32 i = 0; i < fx.getInstanceCount(); ++i)
+        {
+            const FXControllerComponent::FXInstance& instance = fx.getInstanceAt(i);
+            if (!instance.m_control || instance.m_control->m_name != StringID(name))
+                continue;
+            const FxBankComponent::FxInstance* p = fx.m_fxBankComponent->getInstance(instance.m_particleInstances[0]);
+            if (!p)
+                continue;
+            found = p->m_state == FxBankComponent::InstanceState_Playing ? Fx::playing
+                    : p->m_gen->m_FrameDieCount == 0                    ? Fx::killed
+                                                                         : Fx::dying;
+        }
+        return found;
+    };
     Actor& soft = actor("soft");
-    FXControllerComponent& softFx = add<FXControllerComponent>(soft);
+    FXControllerComponent& softFx = withFx(soft);
     Actor& hard = actor("hard");
-    FXControllerComponent& hardFx = add<FXControllerComponent>(hard);
+    FXControllerComponent& hardFx = withFx(hard);
     play("clip FXClip\n start 0\n duration 10\n actor soft\n fx sparkle\n killParticles 0\n"
          "clip FXClip\n start 0\n duration 10\n actor hard\n fx sparkle\n killParticles 1\n"
          "clip FXClip\n start 20\n duration 10\n actor soft\n fx smoke\n killParticles 0\n");
     at(5.0);
-    EXPECT_TRUE(softFx.isPlaying(StringID("sparkle")));
-    EXPECT_TRUE(hardFx.isPlaying(StringID("sparkle")));
+    EXPECT_EQ(state(softFx, "sparkle"), Fx::playing);
+    EXPECT_EQ(state(hardFx, "sparkle"), Fx::playing);
     at(15.0);
-    EXPECT_FALSE(softFx.isPlaying(StringID("sparkle")));
-    EXPECT_EQ(softFx.m_softStops, 1u);
-    EXPECT_EQ(softFx.m_killedStops, 0u);
-    EXPECT_EQ(hardFx.m_killedStops, 1u);
-    EXPECT_TRUE(softFx.isDying(StringID("sparkle"))); // its particles live on
+    EXPECT_EQ(state(softFx, "sparkle"), Fx::dying); // its particles live on
+    EXPECT_EQ(state(hardFx, "sparkle"), Fx::killed);
     at(25.0);
-    EXPECT_TRUE(softFx.isPlaying(StringID("smoke")));
+    EXPECT_EQ(state(softFx, "smoke"), Fx::playing);
     seek(-5.0); // every effect stopped, and their particles killed
-    EXPECT_TRUE(softFx.m_playing.empty());
-    EXPECT_TRUE(softFx.m_dying.empty());
-    EXPECT_TRUE(hardFx.m_dying.empty());
-    EXPECT_EQ(softFx.m_killedStops, 2u); // sparkle's dying particles and smoke
+    EXPECT_EQ(state(softFx, "sparkle"), Fx::killed);
+    EXPECT_EQ(state(softFx, "smoke"), Fx::killed);
+    EXPECT_EQ(state(hardFx, "sparkle"), Fx::killed);
+    m_actors.clear();
+    QAN_ParticleGenerator::freePool();
 }
 
 TEST_F(ActingClipPlayerTest, GameplayEventsPerTargetOrOnceWithoutActor)

@@ -143,9 +143,13 @@ void ParticleGeneratorComponent::batchPrimitives(const vector<View*>& views)
 
 void ParticleGeneratorComponent::feedDigest() const
 {
+    feedParticlesDigest(m_particleGenerator);
+}
+
+void feedParticlesDigest(const QAN_ParticleGenerator& gen)
+{
     if (!digest::isEnabled())
         return;
-    const QAN_ParticleGenerator& gen = m_particleGenerator;
     digest::Hasher h;
     h.u32v(gen.m_activeParticlesCount);
     for (u32 i = 0; i < gen.m_maxParticlesNeed; ++i)

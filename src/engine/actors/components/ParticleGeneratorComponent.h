@@ -48,6 +48,10 @@ private:
     void feedDigest() const;
 };
 
+// A generator's live count and particle positions, hashed into the run
+// digest's "particles" stream (every drawn generator feeds it once a frame).
+void feedParticlesDigest(const QAN_ParticleGenerator& gen);
+
 class ParticleGeneratorComponent_Template : public ActorComponent_Template
 {
     QAN_DECLARE_OBJECT_CHILD_RTTI(ParticleGeneratorComponent_Template, ActorComponent_Template)

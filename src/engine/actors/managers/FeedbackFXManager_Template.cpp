@@ -30,21 +30,19 @@ void FXControl::SerializeImpl(CSerializerObject* serializer, u32 flags)
     QAN_SERIALIZE_MEMBER(m_music);
     QAN_SERIALIZE_MEMBER(m_busMix);
     QAN_SERIALIZE_MEMBER(m_owner);
-    // Both enumerations index tables further on: an undeclared value read
-    // from data falls back to the default rather than reaching them.
+    // Both enumerations index tables further on: a file with an undeclared
+    // value is refused, and the value never stays in the record.
     if (serializer->isReading())
     {
         if (u32(m_fxUseBoneOrientation) >= BOOL_COUNT)
         {
-            QAN_LOG_WARNING("feedback control %08X: bone orientation %u is not declared", m_name.getId(),
-                            u32(m_fxUseBoneOrientation));
             m_fxUseBoneOrientation = BOOL_false;
+            serializer->rejectValue("FX control bone orientation outside 0..2");
         }
         if (u32(m_wantedSoundChannel) >= SoundChannel_COUNT)
         {
-            QAN_LOG_WARNING("feedback control %08X: sound channel %u is not declared", m_name.getId(),
-                            u32(m_wantedSoundChannel));
             m_wantedSoundChannel = SoundChannel_Default;
+            serializer->rejectValue("FX control sound channel outside 0..9");
         }
     }
 }

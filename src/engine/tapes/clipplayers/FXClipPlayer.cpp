@@ -3,7 +3,7 @@
 #include "core/memory/Memory.h"
 #include "engine/actors/Actor.h"
 #include "engine/tapes/clips/FXClip.h"
-#include "gameplay/Components/FX/FXControllerComponent.h"
+#include "gameplay/Components/Misc/FXControllerComponent.h"
 
 namespace QAN
 {

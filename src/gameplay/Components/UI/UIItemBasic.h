@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Color.h"
 #include "core/math/vec3d.h"
 #include "gameplay/Components/UI/UIItem.h"
 

@@ -17,7 +17,7 @@
 #include "engine/sound/StreamedSoundResource.h"
 #include "engine/actors/managers/FeedbackFXManager.h"
 #include "gameplay/AI/Utils/AIUtils.h"
-#include "gameplay/Components/Common/FXControllerComponent.h"
+#include "gameplay/Components/Misc/FXControllerComponent.h"
 #include "gameplay/Components/Common/IUpdateSoundInputCriteria.h"
 #include "engine/TemplateManager/OwnedObjects.h"
 
