@@ -9,6 +9,7 @@
 #include "engine/actors/Actor.h"
 #include "engine/actors/components/FxBankComponent.h"
 #include "engine/actors/components/animLightComponent.h"
+#include "engine/animation/SubAnimFrameInfo.h"
 #include "engine/actors/managers/FeedbackFXManager.h"
 #include "engine/display/particle/ParticuleGenerator.h"
 #include "engine/events/EngineEvents.h"
@@ -264,7 +265,9 @@ TEST_F(FXControllerTest, AnimationBoundAndPlayOnceEffects)
 
     // No animation playing: refused.
     EXPECT_EQ(fx->playFXInternal(StringID("bound"), walk), NONE);
-    anim.addSubAnimToPlay(walk, 1.0f, 1);
+    // The component holds no animation set here: a bare cursor stands for
+    // the animation being played.
+    anim.addSubAnimToPlay(SubAnimFrameInfo(), 1.0f, 1);
     anim.commitSubAnimsToPlay();
     const u32 h = fx->playFXInternal(StringID("bound"), walk);
     ASSERT_NE(h, NONE);

@@ -259,7 +259,7 @@ bool FXControllerComponent::admit(u32 index, const FXControl& control, const Str
     playOnceAdded = false;
     const bool playOnce = animFriendly.isValid() && control.m_fxPlayOnce;
     const bool stopOnEnd = animFriendly.isValid() && control.m_fxStopOnEndAnim;
-    if (m_animLightComponent && (playOnce || stopOnEnd) && m_animLightComponent->m_playingSubAnims.empty())
+    if (m_animLightComponent && (playOnce || stopOnEnd) && m_animLightComponent->getNumPlayingSubAnims() == 0)
     {
         removeInstanceAt(index);
         return false;
