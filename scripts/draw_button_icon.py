@@ -8,9 +8,11 @@ outside the disc so that it sits on any background inside a line of text.
 Only the standard library is used.
 """
 
-import struct
+import os
 import sys
-import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from draw_demo_atlas import write_png  # noqa: E402
 
 SIZE = 64
 # 5 x 7 glyph, one string per row, '#' set.
@@ -35,20 +37,7 @@ def pixel(x, y):
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
-    raw = bytearray()
-    for y in range(SIZE):
-        raw.append(0)
-        for x in range(SIZE):
-            raw.extend(pixel(x, y))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b"")
-    with open(sys.argv[1], "wb") as out:
-        out.write(png)
+    write_png(sys.argv[1], SIZE, SIZE, pixel)
 
 
 if __name__ == "__main__":
