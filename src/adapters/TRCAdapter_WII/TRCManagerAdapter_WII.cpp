@@ -434,10 +434,11 @@ bool TRCManagerAdapter_WII::runDiscError()
             conductor->resume(MusicScoreType(type));
     if (s.m_InputAdapter)
         s.m_InputAdapter->pauseAllRumble(false);
-    m_fatalError = 0;
     screen.resetGraphics();
     screen.unlockRendering();
     screen.setScreenProtection(previousProtection);
+    // Cleared last: once no error runs, whoever set the screen may take it away.
+    m_fatalError = 0;
     os::sleepMilliseconds(DISC_RECOVERED_PAUSE_MS);
     return !Thread::isCurrentThreadStopRequested();
 }

@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace QAN
@@ -97,28 +98,39 @@ bool ThreadLocalStorage::take()
     return true;
 }
 
+// A thread let go after its stop timed out may still read the slot index
+// while the program's static objects release theirs at exit: the index is
+// read and cleared as one atomic word so that thread sees a slot or none.
+static s32 loadIndex(const s32& index)
+{
+    return std::atomic_ref<s32>(const_cast<s32&>(index)).load(std::memory_order_acquire);
+}
+
 void ThreadLocalStorage::release()
 {
-    if (mi_Index < 0)
+    const s32 index = loadIndex(mi_Index);
+    if (index < 0)
         return;
+    std::atomic_ref<s32>(mi_Index).store(-1, std::memory_order_release);
     // After DestroySingleton (end of the program) there is nothing to give back to.
     if (Thread_LocalStorageManager::mp_Instance)
-        Thread_LocalStorageManager::mp_Instance->releaseSlot(mi_Index);
-    mi_Index = -1;
+        Thread_LocalStorageManager::mp_Instance->releaseSlot(index);
 }
 
 u32 ThreadLocalStorage::getValue() const
 {
-    if (mi_Index < 0)
+    const s32 index = loadIndex(mi_Index);
+    if (index < 0)
         return 0;
-    return Thread_LocalStorageManager::pu32_GetCurrentTable()[mi_Index];
+    return Thread_LocalStorageManager::pu32_GetCurrentTable()[index];
 }
 
 void ThreadLocalStorage::setValue(u32 value)
 {
-    if (mi_Index < 0)
+    const s32 index = loadIndex(mi_Index);
+    if (index < 0)
         return;
-    Thread_LocalStorageManager::pu32_GetCurrentTable()[mi_Index] = value;
+    Thread_LocalStorageManager::pu32_GetCurrentTable()[index] = value;
 }
 
 } // namespace QAN

@@ -40,6 +40,7 @@ void ReadFileStream::openInStream(const Path& path)
 
 bool ReadFileStream::open(const Path& path)
 {
+    m_sharedSize.store(0, std::memory_order_release);
     ReadFileStreamImpl::closeFile(m_file);
     m_position = 0;
     m_size = 0;
@@ -48,6 +49,7 @@ bool ReadFileStream::open(const Path& path)
     if (!m_file)
         return false;
     m_size = m_file->getLength();
+    m_sharedSize.store(m_size, std::memory_order_release);
     m_position = m_file->seek(0, SEEKMODE_BEGIN);
     m_pathForOpenFileAtFirstStream = Path();
     return true;
@@ -94,6 +96,7 @@ u64 ReadFileStream::stream(void* buffer, u64 size)
 
 void ReadFileStream::close()
 {
+    m_sharedSize.store(0, std::memory_order_release);
     ReadFileStreamImpl::closeFile(m_file);
     m_pathForOpenFileAtFirstStream = Path();
     m_seekForopenFileAtFirstStream = 0;

@@ -8,6 +8,7 @@
 #include "AuloEngine/Data/SeekableStream.h"
 #include "core/Types.h"
 #include "core/file/Path.h"
+#include <atomic>
 
 namespace QAN
 {
@@ -40,14 +41,16 @@ public:
     // any other type, or no file, answers 0 and moves nothing.
     u64 seek(u64 position, int type) override;
     u64 getCurrentPos() const override;
-    // Fixed at open, so any thread may ask; 0 without an open file.
-    u64 getSize() const override { return m_file ? m_size : 0; }
+    // Fixed at open, so any thread may ask (the streaming thread may be
+    // closing the file meanwhile); 0 without an open file.
+    u64 getSize() const override { return m_sharedSize.load(std::memory_order_acquire); }
 
 private:
     Path m_pathForOpenFileAtFirstStream;
     u64 m_seekForopenFileAtFirstStream = 0;
     File* m_file = nullptr;
     u64 m_size = 0;
+    std::atomic<u64> m_sharedSize{0};
     u64 m_position = 0;
 };
 

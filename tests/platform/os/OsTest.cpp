@@ -258,11 +258,12 @@ TEST(OsAlarm, CancelledBeforeItsTimeNeverFires)
 {
     AlarmProbe probe;
     os::Alarm alarm;
-    os::setAlarm(alarm, os::millisecondsToTicks(30), AlarmProbe::handler, &probe);
+    // Far enough ahead that a loaded machine cannot reach it before the cancel.
+    os::setAlarm(alarm, os::millisecondsToTicks(400), AlarmProbe::handler, &probe);
     EXPECT_TRUE(os::isAlarmArmed(alarm));
     os::cancelAlarm(alarm);
     EXPECT_FALSE(os::isAlarmArmed(alarm));
-    os::sleepMilliseconds(60);
+    os::sleepMilliseconds(450);
     EXPECT_EQ(probe.fired.load(), 0);
 
     // "Never" as the largest delay must not overflow the fire time.
