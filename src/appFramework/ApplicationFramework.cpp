@@ -1111,19 +1111,22 @@ void ApplicationFramework::playStartMapFeedback()
     const StringID action(m_startMapFeedbackAction.cStr());
     u32 actors = 0;
     u32 sounds = 0;
+    u32 effects = 0;
     for (u32 i = 0; i < world->getSceneCount(); ++i)
         for (Pickable* pickable : world->getSceneAt(i)->m_PickableList)
             if (Actor* actor = DynamicCast<Actor>(pickable))
                 if (FXControllerComponent* fx = actor->GetComponent<FXControllerComponent>())
                 {
-                    const u32 before = fx->m_feedbackSoundsStarted;
+                    const u32 soundsBefore = fx->m_feedbackSoundsStarted;
+                    const u32 effectsBefore = fx->m_feedbackParticlesStarted;
                     if (fx->playMaterialFX(action, StringID(), material) != FXControllerComponent::INVALID_HANDLE)
                         ++actors;
-                    sounds += fx->m_feedbackSoundsStarted - before;
+                    sounds += fx->m_feedbackSoundsStarted - soundsBefore;
+                    effects += fx->m_feedbackParticlesStarted - effectsBefore;
                 }
-    QAN_LOG_INFO("Start map '%s': feedback %s on %s at frame %u: %u actors, %u sounds", world->getPath().toString8().cStr(),
-                 m_startMapFeedbackAction.cStr(), m_startMapFeedbackMaterial.cStr(), u32(s.m_currentFrame), actors,
-                 sounds);
+    QAN_LOG_INFO("Start map '%s': feedback %s on %s at frame %u: %u actors, %u sounds, %u particle effects",
+                 world->getPath().toString8().cStr(), m_startMapFeedbackAction.cStr(), m_startMapFeedbackMaterial.cStr(),
+                 u32(s.m_currentFrame), actors, sounds, effects);
 }
 
 void ApplicationFramework::update_startFrame()

@@ -8,7 +8,9 @@
 // The seed corpus is the default data's cooked table (cache/qan_cooked/wii/
 // enginedata/config/feedbacks.tpl.ckd of a build's default data, made by
 // "datacook template --lip tools/defaultdata/feedbacks.tpl.txt") and its
-// member-by-member form ("datacook template" without --lip).
+// member-by-member form ("datacook template" without --lip): default_fx_*
+// hold the table with its particle effect descriptor, default_* an earlier
+// table with sounds only.
 
 #include "core/Log.h"
 #include "engine/actors/managers/FeedbackFXManager.h"

@@ -17,6 +17,7 @@
 #include "engine/singleton/Singletons.h"
 #include "gameplay/Components/Common/LinkComponent.h"
 #include "engine/actors/components/FxBankComponent.h"
+#include "engine/actors/components/Sound/SoundComponent.h"
 #include "engine/display/particle/ParticuleGenerator.h"
 #include "gameplay/Components/Misc/BezierBranchFxComponent.h"
 #include "gameplay/Components/Misc/FXControllerComponent.h"
@@ -754,13 +755,19 @@ TEST_F(BezierTreeTest, CookerWritesTreesAndCurves)
 TEST_F(BezierTreeTest, BranchFxFollowsTheGrowthOnTheMainBranchOnly)
 {
     QAN_ParticleGenerator::initPool();
+    // The sound component, when there is one, declares these inputs.
     struct Case
     {
         const char* what;
         bool withDefault;
+        std::vector<const char*> soundInputs;
+        bool withSound;
     };
     int n = 0;
-    for (const Case& c : {Case{"with a default effect", true}, Case{"with an invalid default", false}})
+    for (const Case& c : {Case{"with a default effect", true, {}, false},
+                          Case{"with an invalid default", false, {}, false},
+                          Case{"a sound component without speed", true, {"pitch"}, true},
+                          Case{"a sound component with speed", false, {"pitch", "speed"}, true}})
     {
         SCOPED_TRACE(c.what);
         auto* bank = new (MemoryId::mId_Serialization) FxBankComponent_Template();
@@ -780,13 +787,26 @@ TEST_F(BezierTreeTest, BranchFxFollowsTheGrowthOnTheMainBranchOnly)
             control.m_particles.push_back(StringID("p"));
         }
         fxTemplate->buildIndex(bank);
+        std::vector<ActorComponent_Template*> components = {bank, fxTemplate};
+        if (c.withSound)
+        {
+            auto* sound = new (MemoryId::mId_Serialization) SoundComponent_Template();
+            for (const char* name : c.soundInputs)
+            {
+                InputDesc input;
+                input.m_id = StringID(name);
+                input.m_type = InputType_F32;
+                sound->m_inputList.push_back(input);
+            }
+            components.push_back(sound);
+        }
         TreeRecord tree;
         tree.components = {kFxTemplate};
         tree.fxNames = {StringID("start"), StringID("loop"), StringID("stop"),
                         c.withDefault ? StringID("grown") : StringID()};
         const CookedBytes sub = subBranch(5.0f, 0.0f, branchRecord({bezierNode(0, 0), bezierNode(1, 0)}));
         BezierTreeComponent* t = addTree(("tree" + std::to_string(n++)).c_str(), tree,
-                                         branchRecord({bezierNode(0, 0), bezierNode(10, 0)}, {sub}), {bank, fxTemplate});
+                                         branchRecord({bezierNode(0, 0), bezierNode(10, 0)}, {sub}), components);
         BezierBranch& b = t->getBranch();
         auto* fx = b.getComponent<BezierBranchFxComponent>();
         auto* subFx = b.m_subBranches[0]->m_branch.getComponent<BezierBranchFxComponent>();
@@ -797,7 +817,15 @@ TEST_F(BezierTreeTest, BranchFxFollowsTheGrowthOnTheMainBranchOnly)
         FxBankComponent* fxBank = t->GetActor()->GetComponent<FxBankComponent>();
         EXPECT_EQ(fx->m_fxController, controller);
         EXPECT_EQ(fxBank->m_fxInputUpdate, fx) << "the bank reads its speed from the add-on";
-        EXPECT_EQ(fx->m_speedInputIndex, 0xFFFFFFFFu) << "no sound component: no provider";
+        SoundComponent* sound = t->GetActor()->GetComponent<SoundComponent>();
+        ASSERT_EQ(sound != nullptr, c.withSound);
+        const bool speedInput = c.soundInputs.size() == 2;
+        // The sound component hears the speed only when it declares it.
+        EXPECT_EQ(fx->m_speedInputIndex, speedInput ? 1u : 0xFFFFFFFFu);
+        if (sound)
+        {
+            EXPECT_EQ(sound->m_soundInputUpdate, speedInput ? static_cast<IUpdateSoundInputCriteria*>(fx) : nullptr);
+        }
         EXPECT_EQ(subFx->m_fxController, nullptr);
 
         // A still cursor: not moving; a grown vine plays its default effect.
@@ -819,6 +847,16 @@ TEST_F(BezierTreeTest, BranchFxFollowsTheGrowthOnTheMainBranchOnly)
         EXPECT_NEAR(fx->m_speedInputValue, 0.5f * b.getTotalInitialLength() / 0.5f, 1e-4f);
         fx->updateFxInput();
         EXPECT_FLOAT_EQ(fxBank->m_inputList[0].f32Value, fx->m_speedInputValue);
+        if (sound)
+        {
+            fx->updateSoundInput();
+            ASSERT_EQ(sound->getInputs().size(), c.soundInputs.size());
+            EXPECT_EQ(sound->getInputs()[0].f32Value, 0.0f) << "another input is left alone";
+            if (speedInput)
+            {
+                EXPECT_FLOAT_EQ(sound->getInputs()[1].f32Value, fx->m_speedInputValue);
+            }
+        }
         // Every generator of the controller's effects follows the main branch.
         vector<QAN_ParticleGenerator*> generators;
         controller->getParticleGeneratorsFromHandle(fx->m_fxLoopHandle, generators);

@@ -7,12 +7,18 @@
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObjectBinary.h"
 #include "engine/actors/Actor.h"
+#include "engine/actors/Actor_Template.h"
 #include "engine/actors/components/FxBankComponent.h"
+#include "engine/actors/components/Sound/SoundComponent.h"
 #include "engine/actors/components/animLightComponent.h"
+#include "engine/animation/AnimMarkerEvent.h"
 #include "engine/animation/SubAnimFrameInfo.h"
 #include "engine/actors/managers/FeedbackFXManager.h"
 #include "engine/display/particle/ParticuleGenerator.h"
 #include "engine/events/EngineEvents.h"
+#include "engine/events/EventBroadcaster.h"
+#include "engine/singleton/Singletons.h"
+#include "engine/sound/SoundDictionary.h"
 #include "gameplay/Components/Misc/BezierBranchFxComponent.h"
 #include "gameplay/Components/Misc/FXControllerComponent.h"
 #include "gameplay/Events/GameplayEvents.h"
@@ -78,8 +84,10 @@ protected:
     }
 
     // An actor with an FX bank of effects "p" (endless), "q" (endless) and
-    // "once" (16 particles), and a controller with `controls`.
-    FXControllerComponent* addFx(const char* name, std::vector<FXControl> controls, bool dieStopAll = false)
+    // "once" (16 particles), and a controller with `controls` (and the
+    // `extra` components).
+    FXControllerComponent* addFx(const char* name, std::vector<FXControl> controls, bool dieStopAll = false,
+                                 std::vector<ActorComponent_Template*> extra = {})
     {
         auto* bank = new (MemoryId::mId_Serialization) FxBankComponent_Template();
         bank->m_FxList.push_back(descriptor("p"));
@@ -91,7 +99,8 @@ protected:
         fx->m_onDieStopNotLoopedFX = dieStopAll ? 1 : 0;
         // Indexed as the template loader does before the actor loads.
         fx->buildIndex(bank);
-        Actor* actor = addActor(name, {bank, fx});
+        extra.insert(extra.begin(), {bank, fx});
+        Actor* actor = addActor(name, extra);
         return actor->GetComponent<FXControllerComponent>();
     }
     static FxBankComponent& bank(FXControllerComponent* fx) { return *fx->m_fxBankComponent; }
@@ -397,6 +406,167 @@ TEST_F(FXControllerTest, FeedbackEffectWithoutBoneFollowsBoneZero)
     EXPECT_EQ(p->m_isOwner, 1);
     EXPECT_EQ(fx->playFeedbackInternal(actorTags, StringID("kick"), targetTags, StringID(), StringID()), NONE);
     bank(fx).clear();
+    manager.reset();
+}
+
+TEST_F(FXControllerTest, AllowedMusicAndBusMixEventsGoOutWhetherOrNotAnythingPlayed)
+{
+    EventManager events;
+    EventManager* const saved = Singletons::get()->m_EventManager;
+    Singletons::get()->m_EventManager = &events;
+    QANTest::RecordingListener heard("manager", &m_log);
+    events.registerEvent(EventPlayMusic::GetClassCRCStatic(), &heard);
+    events.registerEvent(EventBusMix::GetClassCRCStatic(), &heard);
+
+    // The sound component knows the music "theme" and the bus mix "duck".
+    auto* sound = new (MemoryId::mId_Serialization) SoundComponent_Template();
+    auto* theme = new (MemoryId::mId_Serialization) EventPlayMusic();
+    theme->m_name = StringID("theme");
+    sound->m_musicList.push_back(theme);
+    auto* duck = new (MemoryId::mId_Serialization) EventBusMix();
+    duck->m_name = StringID("duck");
+    sound->m_busMixList.push_back(duck);
+    FXControl silent = control("silent", {nullptr}, {nullptr});
+    silent.m_music = StringID("theme");
+    silent.m_busMix = StringID("duck");
+    FXControl sparks = control("sparks", {"p"});
+    sparks.m_music = StringID("theme");
+    FXControl strange = control("strange", {"p"});
+    strange.m_music = StringID("other");
+    strange.m_busMix = StringID("other");
+    FXControllerComponent* fx = addFx("a", {silent, sparks, strange}, false, {sound});
+    ASSERT_NE(fx->m_soundComponent, nullptr);
+
+    const u32 music = EventPlayMusic::GetClassCRCStatic();
+    const u32 mix = EventBusMix::GetClassCRCStatic();
+    struct Case
+    {
+        const char* what;
+        const char* name;
+        bool allowMusic, allowMix, handle;
+        std::vector<u32> heard;
+    } const cases[] = {
+        {"nothing allowed", "silent", false, false, false, {}},
+        {"only invalid names: no handle, yet both events", "silent", true, true, false, {music, mix}},
+        {"music allowed alone", "silent", true, false, false, {music}},
+        {"bus mix allowed alone", "silent", false, true, false, {mix}},
+        {"a played effect with music only", "sparks", true, true, true, {music}},
+        {"names the sound component lacks", "strange", true, true, true, {}},
+    };
+    for (const Case& c : cases)
+    {
+        fx->m_allowMusicEvents = c.allowMusic ? 1 : 0;
+        fx->m_allowBusMixEvents = c.allowMix ? 1 : 0;
+        heard.m_classes.clear();
+        heard.m_events.clear();
+        const u32 h = fx->playFX(StringID(c.name));
+        EXPECT_EQ(h != NONE, c.handle) << c.what;
+        EXPECT_EQ(heard.m_classes, c.heard) << c.what;
+        // The sound component's own copies go out, named as asked.
+        for (Event* e : heard.m_events)
+        {
+            if (auto* m = DynamicCast<EventPlayMusic>(e))
+            {
+                EXPECT_EQ(m->m_name, StringID("theme")) << c.what;
+            }
+            else if (auto* b = DynamicCast<EventBusMix>(e))
+            {
+                EXPECT_EQ(b->m_name, StringID("duck")) << c.what;
+            }
+        }
+    }
+    events.clearListeners();
+    Singletons::get()->m_EventManager = saved;
+}
+
+TEST_F(FXControllerTest, MarkersPlaySoundsOnTheChannelsOfTheAnimationsDictionary)
+{
+    FXControl step = control("step", {"p"}, {"stepSound"});
+    step.m_wantedSoundChannel = SoundChannel_OwnerController;
+    FXControllerComponent* fx =
+            addFx("a", {step}, false, {new (MemoryId::mId_Serialization) SoundComponent_Template()});
+    ASSERT_NE(fx->m_soundComponent, nullptr);
+    AnimLightComponent anim;
+    fx->m_animLightComponent = &anim;
+    // Sounds asked of the sound component by the newest instance (none is
+    // heard here: there is no sound manager).
+    auto soundsAsked = [&] { return fx->getInstanceAt(fx->getInstanceCount() - 1).m_soundInstances.size(); };
+    AnimFXEvent marker;
+    marker.m_Name = StringID("step");
+    marker.m_action = AnimFXEvent::FX_Start;
+
+    SoundDictionary muted;
+    muted.set(SoundChannel_OwnerController, SoundChannel_None);
+    SoundDictionary tv;
+    tv.set(SoundChannel_OwnerController, SoundChannel_TV);
+    struct Case
+    {
+        const char* what;
+        SoundDictionary* dictionary;
+        size_t asked;
+    } const cases[] = {
+        {"no dictionary: the owner's channel plays", nullptr, 1},
+        {"the owner mapped to no channel: no sound", &muted, 0},
+        {"the owner mapped to the TV", &tv, 1},
+    };
+    for (const Case& c : cases)
+    {
+        anim.m_soundDictionary = c.dictionary;
+        const u32 before = fx->getInstanceCount();
+        fx->onEvent(&marker);
+        ASSERT_EQ(fx->getInstanceCount(), before + 1) << c.what << ": the particles start";
+        EXPECT_EQ(soundsAsked(), c.asked) << c.what;
+        // The map holds for the marker only: a start by name asks again.
+        ASSERT_NE(fx->playFX(StringID("step")), NONE) << c.what;
+        EXPECT_EQ(soundsAsked(), 1u) << c.what;
+        EXPECT_EQ(fx->m_soundDictionary, nullptr) << c.what;
+    }
+}
+
+TEST_F(FXControllerTest, FeedbackEffectsOwnedByTheTagsAreHeldWithTheTemplate)
+{
+    FeedbackFXManager_Template table;
+    FXControl& c = table.m_actors[StringID("Hero")].m_targets[StringID("Grass")].m_actions[StringID("hit")];
+    c.m_name = StringID("hit");
+    c.m_particles.push_back(StringID("dust"));
+    c.m_owner = StringID("Hero");
+    c.init();
+    table.m_FxDescriptorTemplates.push_back(descriptor("dust"));
+    auto manager = std::make_unique<FeedbackFXManager>();
+    manager->setTemplate(&table);
+    const StringID dust("dust");
+
+    struct Case
+    {
+        const char* what;
+        std::vector<const char*> tags;
+        u32 held;
+    } const cases[] = {
+        {"the owner's tag before the generic one", {"Hero", "AnyActor"}, 1},
+        {"another actor", {"Villain", "AnyActor"}, 0},
+        {"the owner's tag alone counts as the generic one", {"Hero"}, 0},
+    };
+    for (const Case& k : cases)
+    {
+        // The actor template loads its components: the controller names its
+        // tags to the bank beside it.
+        Actor_Template actor;
+        auto* bank = new (MemoryId::mId_Serialization) FxBankComponent_Template();
+        auto* fx = new (MemoryId::mId_Serialization) FXControllerComponent_Template();
+        for (const char* tag : k.tags)
+            fx->m_feedbackTags.push_back(StringID(tag));
+        actor.m_components.push_back(bank);
+        actor.m_components.push_back(fx);
+        actor.onTemplateLoaded(0);
+        EXPECT_EQ(manager->getFXTemplateRefCount(dust), k.held) << k.what;
+        EXPECT_EQ(bank->m_materialMap.find(dust) != bank->m_materialMap.end(), k.held == 1) << k.what;
+        // A second load of the controller holds nothing more.
+        fx->onTemplateLoaded(0);
+        EXPECT_EQ(manager->getFXTemplateRefCount(dust), k.held) << k.what;
+        actor.onTemplateDelete(0);
+        EXPECT_EQ(manager->getFXTemplateRefCount(dust), 0u) << k.what;
+        EXPECT_TRUE(bank->m_materialMap.empty()) << k.what;
+    }
     manager.reset();
 }
 

@@ -1798,7 +1798,9 @@ bool soundDescriptorStatement(const Statement& s, QAN::SoundDescriptor_Template&
 // following "sd <statement>" lines fill (as "datacook sounddescriptor" reads
 // them), "control <actor> <target> <action> [key=value ...]" adds a control
 // under its three keys, "bus <actorType> <bus>" names an actor type's sound
-// bus. Name lists are comma-separated.
+// bus, "fx <name> [options]" adds a particle effect descriptor (the options
+// of an FX bank's "fxdesc") that the following "phase" and "curve" lines
+// fill. Name lists are comma-separated.
 bool parseFeedbacks(const std::vector<Statement>& list, QAN::FeedbackFXManager_Template& t, std::string& error)
 {
     auto names = [](const std::string& text, QAN::vector<QAN::StringID>& out) {
@@ -1828,6 +1830,19 @@ bool parseFeedbacks(const std::vector<Statement>& list, QAN::FeedbackFXManager_T
             inner.words.erase(inner.words.begin());
             if (!soundDescriptorStatement(inner, *t.m_soundDescriptorTemplates.back(), error))
                 return false;
+        }
+        else if (key == "fx")
+        {
+            if (!ParticleCook::descriptorStatement(s.words, t.m_FxDescriptorTemplates, error))
+                return error = at(s, error), false;
+        }
+        else if (key == "phase" || key == "curve")
+        {
+            bool handled = false;
+            if (t.m_FxDescriptorTemplates.empty())
+                return error = at(s, "'" + key + "' needs an 'fx' before it"), false;
+            if (!ParticleCook::descriptorBodyStatement(s.words, *t.m_FxDescriptorTemplates.back(), handled, error))
+                return error = at(s, error), false;
         }
         else if (key == "bus")
         {
@@ -1885,6 +1900,8 @@ bool parseFeedbacks(const std::vector<Statement>& list, QAN::FeedbackFXManager_T
         else
             return error = at(s, "unknown statement '" + key + "'"), false;
     }
+    if (const char* fault = ParticleCook::descriptorFault(t.m_FxDescriptorTemplates))
+        return error = at(list[0], fault), false;
     return true;
 }
 

@@ -359,12 +359,15 @@ bool inputStatement(const std::vector<std::string>& words, QAN::FxBankComponent_
     return true;
 }
 
-bool fxStatement(const std::vector<std::string>& words, QAN::FxBankComponent_Template& bank, std::string& error)
+} // namespace
+
+bool ParticleCook::descriptorStatement(const std::vector<std::string>& words,
+                                       QAN::vector<QAN::FxDescriptor_Template*>& list, std::string& error)
 {
     if (words.size() < 2 || words[1].find('=') != std::string::npos)
-        return error = "expected 'fxdesc <name> [options]'", false;
+        return error = "expected '" + (words.empty() ? std::string("fxdesc") : words[0]) + " <name> [options]'", false;
     auto* d = new (QAN::MemoryId::mId_Serialization) QAN::FxDescriptor_Template();
-    bank.m_FxList.push_back(d);
+    list.push_back(d);
     d->m_name = QAN::StringID(words[1].c_str());
     for (size_t w = 2; w < words.size(); ++w)
     {
@@ -377,7 +380,15 @@ bool fxStatement(const std::vector<std::string>& words, QAN::FxBankComponent_Tem
     return true;
 }
 
-} // namespace
+bool ParticleCook::descriptorBodyStatement(const std::vector<std::string>& words, QAN::FxDescriptor_Template& d,
+                                           bool& handled, std::string& error)
+{
+    handled = !words.empty() && (words[0] == "phase" || words[0] == "curve");
+    if (!handled)
+        return true;
+    return words[0] == "phase" ? phaseStatement(words, d.m_gen.m_params, error)
+                               : curveStatement(words, d.m_gen.m_params, error);
+}
 
 void ParticleCook::registerTemplates(QAN::ObjectFactory& factory)
 {
@@ -423,7 +434,7 @@ bool ParticleCook::statement(const std::vector<std::string>& words, QAN::ActorCo
     if (auto* bank = dynamic_cast<QAN::FxBankComponent_Template*>(last))
     {
         if (words[0] == "fxdesc")
-            return handled = true, fxStatement(words, *bank, error);
+            return handled = true, descriptorStatement(words, bank->m_FxList, error);
         if (words[0] == "input")
             return handled = true, inputStatement(words, *bank, error);
         if (!bank->m_FxList.empty())
@@ -449,14 +460,19 @@ const char* generatorFault(const QAN::QAN_ParticleGenerator_Template& g, const Q
 }
 } // namespace
 
+const char* ParticleCook::descriptorFault(const QAN::vector<QAN::FxDescriptor_Template*>& list)
+{
+    for (const QAN::FxDescriptor_Template* d : list)
+        if (const char* fault = generatorFault(d->m_gen, d->m_material))
+            return fault;
+    return nullptr;
+}
+
 const char* ParticleCook::findFault(const QAN::ActorComponent_Template& t)
 {
     if (const auto* bank = dynamic_cast<const QAN::FxBankComponent_Template*>(&t))
     {
-        for (const QAN::FxDescriptor_Template* d : bank->m_FxList)
-            if (const char* fault = generatorFault(d->m_gen, d->m_material))
-                return fault;
-        return nullptr;
+        return descriptorFault(bank->m_FxList);
     }
     const auto* particles = dynamic_cast<const QAN::ParticleGeneratorComponent_Template*>(&t);
     return particles ? generatorFault(particles->m_particleGenerator, particles->m_material) : nullptr;

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "core/container/vector.h"
+
 #include <string>
 #include <vector>
 
 namespace QAN
 {
 class ActorComponent_Template;
+class FxDescriptor_Template;
 class ObjectFactory;
 } // namespace QAN
 
@@ -45,6 +48,19 @@ public:
                           std::string& error);
     // What the engine would refuse or loop on: named, or null when fine.
     static const char* findFault(const QAN::ActorComponent_Template& t);
+
+    // Effect descriptors outside a component (the FX bank's "fxdesc", the
+    // feedback table's "fx"): "<keyword> <name> [options]" appends one,
+    // with the generator options above plus minDelay= maxDelay=
+    // angleOffset=<deg> draw2D=0|1 and <kind>Input=<input>:<inMin>:<inMax>:
+    // <outMin>:<outMax> (kind: frequency, emitCount, velocity, alpha).
+    static bool descriptorStatement(const std::vector<std::string>& words,
+                                    QAN::vector<QAN::FxDescriptor_Template*>& list, std::string& error);
+    // 'phase' and 'curve' for the descriptor read last; handled false for
+    // other statements.
+    static bool descriptorBodyStatement(const std::vector<std::string>& words, QAN::FxDescriptor_Template& d,
+                                        bool& handled, std::string& error);
+    static const char* descriptorFault(const QAN::vector<QAN::FxDescriptor_Template*>& list);
 };
 
 } // namespace QANTools

@@ -3,11 +3,12 @@
 # by the real qk program: a replay presses A once the strap has shown for a
 # second; the map loads its one emitter, two runs give the same frames and
 # the same digest lines, the "particles" stream of the digest moves, and the
-# sparks are seen: the last frame holds bright red and yellow pixels.
+# sparks are seen: the last frame holds bright red and yellow pixels, and
+# frames 180 and 240 are the golden pictures of the fountain.
 #
 # usage: QkParticlesMap.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR
 set -u
-QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DEFAULT_DATA=$4 WORK=$6
+QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DEFAULT_DATA=$4 GOLDEN=$5 WORK=$6
 MAP=world/demo/particles.isc
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
@@ -41,4 +42,8 @@ particles() { grep "^digest frame $1 " "$WORK/one.log" | grep -o " particles [0-
 # The brightest red of the last frame, in percent.
 brightest_red() { convert-im6.q16 "$1" -channel R -separate -format '%[fx:int(100*maxima)]' info:; }
 [ "$(brightest_red "$WORK/frames_one/frame_000240.png")" -ge 80 ] || fail "no sparks seen in frame 240"
+for frame in 000180 000240; do
+  same_picture "$WORK/frames_one/frame_$frame.png" "$GOLDEN/particles_map_$frame.png" ||
+    fail "frame $frame differs from $GOLDEN/particles_map_$frame.png (see $WORK/frames_one)"
+done
 echo "particles map: OK"

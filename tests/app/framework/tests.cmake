@@ -259,7 +259,7 @@ add_test(NAME QkProgram.MenuMapPagesCheckboxesAndRadio
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_menu_map)
 set_tests_properties(QkProgram.MenuMapPagesCheckboxesAndRadio PROPERTIES TIMEOUT 300)
 # The particle demo map: its emitter loaded and moving in the digest, the
-# same frames and digests on two runs.
+# same frames and digests on two runs, its fountain as the golden frames.
 add_test(NAME QkProgram.ParticlesMapShowsItsSparks
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkParticlesMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
@@ -272,11 +272,11 @@ add_test(NAME QkProgram.VineMapPlaysItsEffects
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_vine_fx_map)
 set_tests_properties(QkProgram.VineMapPlaysItsEffects PROPERTIES TIMEOUT 300)
-# The feedback demo map: a material's feedback sound heard from its frame,
-# the same mix on two runs.
+# The feedback demo map: a material's feedback sound heard and its sparks
+# seen from its frame, the same mix, frames and digests on two runs.
 add_test(NAME QkProgram.FeedbackMapPlaysTheTableSound
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkFeedbackMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
-                 ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_feedback_map)
+                 $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_feedback_map)
 set_tests_properties(QkProgram.FeedbackMapPlaysTheTableSound PROPERTIES TIMEOUT 240)
 # The widgets demo map: a button's elements spawned off screen, linked and
 # faded in by its "INIT" tape, as the reference pictures show them.

@@ -3,6 +3,7 @@
 # gameplay events.
 list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GameManagerConfigTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FeedbackTableCookTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CameraManagersTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CoachOrderTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GameManagerTest.cpp

@@ -13,6 +13,7 @@ list(APPEND QK_TEST_SOURCES
 list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AfterEffectComponentsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ParticleGeneratorComponentTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FxBankComponentTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DrawableComponentsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AnimLightComponentTest.cpp
 )

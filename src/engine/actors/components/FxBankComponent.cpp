@@ -1,5 +1,6 @@
 #include "engine/actors/components/FxBankComponent.h"
 
+#include "core/AdaptersInterfaces/SystemAdapter.h"
 #include "core/math/Seeder.h"
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
@@ -11,8 +12,13 @@
 #include "engine/actors/components/physcomponent.h"
 #include "engine/actors/managers/FeedbackFXManager.h"
 #include "engine/events/EngineEvents.h"
+#include "engine/display/Camera.h"
+#include "engine/display/View.h"
 #include "engine/display/particle/ParticuleGenerator.h"
+#include "engine/resources/ResourceContainer.h"
+#include "engine/scene/N3dTree.h"
 #include "engine/TemplateManager/OwnedObjects.h"
+#include "gameplay/Events/GameplayEvents.h"
 
 #include <cmath>
 
@@ -24,6 +30,11 @@ namespace
 const StringID& boneAlphaId()
 {
     static const StringID s_id(0x22918533u);
+    return s_id;
+}
+const StringID& gameTimeId()
+{
+    static const StringID s_id(0x2F5AD237u);
     return s_id;
 }
 const StringID& emitterTimeId()
@@ -58,7 +69,7 @@ FxBankComponent::~FxBankComponent()
 void FxBankComponent::clear()
 {
     for (FxInstance& instance : m_activeInstances)
-        instance.clear();
+        endInstance(instance);
     m_activeInstances.clear();
     m_handles.clear();
     if (FeedbackFXManager* feedback = FeedbackFXManager::getptr(); feedback && m_actor && !m_feedbackFxs.empty())
@@ -95,17 +106,29 @@ void FxBankComponent::onActorLoaded(HotReloadType hotReload)
         if (desc->m_draw2D)
             m_draw2D = 1;
     }
+    // The inputs are set through the actor; death stops the endless effects.
+    if (!m_registeredEvents)
+    {
+        m_actor->registerEvent(EventSetFloatInput::GetClassCRCStatic(), this);
+        m_actor->registerEvent(EventDie::GetClassCRCStatic(), this);
+        m_registeredEvents = true;
+    }
 }
 
 void FxBankComponent::onBecomeInactive()
 {
-    // The effects end with the actor's activity; nothing is kept half-drawn.
+    // The effects end with the actor's activity: their generators go back
+    // to the pool and the feedback descriptors to the feedback manager.
     for (FxInstance& instance : m_activeInstances)
-        if (instance.m_gen && instance.m_state != InstanceState_Unused)
+        if (instance.m_gen)
         {
-            instance.m_state = InstanceState_Stopping;
-            instance.m_gen->stop();
+            stopFx(instance, 0);
+            endInstance(instance);
         }
+    m_activeInstances.clear();
+    if (FeedbackFXManager* feedback = FeedbackFXManager::getptr(); feedback && m_actor)
+        feedback->releaseFxDescriptors(m_actor, nullptr);
+    m_feedbackFxs.clear();
 }
 
 void FxBankComponent::onEvent(Event* event)
@@ -113,6 +136,25 @@ void FxBankComponent::onEvent(Event* event)
     GraphicComponent::onEvent(event);
     if (const auto* set = DynamicCast<EventSetFloatInput>(event))
         setInput(set->m_inputName, set->m_inputValue);
+    else if (DynamicCast<EventDie>(event))
+    {
+        // Endless effects stop emitting and let their particles live out;
+        // counted bursts finish as they are.
+        for (FxInstance& instance : m_activeInstances)
+            if (instance.m_gen && instance.m_state != InstanceState_Unused && instance.m_descriptor &&
+                instance.m_descriptor->m_template &&
+                instance.m_descriptor->m_template->m_gen.m_params.m_emitParticlesCount == 0xFFFFFFFFu)
+            {
+                instance.m_state = InstanceState_Stopping;
+                instance.m_gen->stopGeneration();
+            }
+    }
+    else if (DynamicCast<EventReset>(event))
+    {
+        for (FxInstance& instance : m_activeInstances)
+            endInstance(instance);
+        m_activeInstances.clear();
+    }
 }
 
 void FxBankComponent::setInput(const StringID& id, f32 value)
@@ -126,6 +168,33 @@ void FxBankComponent::setInput(const StringID& id, f32 value)
                 input.f32Value = value;
             return;
         }
+}
+
+void FxBankComponent::lendTextures(const GFX_MATERIAL& material, bool add)
+{
+    if (!m_actor)
+        return;
+    ResourceContainer& container = m_actor->getResourceContainer();
+    for (u32 slot = 0; slot < TEXSET_ID_COUNT; ++slot)
+    {
+        const ResourceID& id = material.getTextureResID(TextureSetSubID(slot));
+        if (!id.isValid())
+            continue;
+        if (add)
+            container.addResourceFromResId(id);
+        else
+            container.removeResource(id);
+    }
+}
+
+void FxBankComponent::endInstance(FxInstance& instance)
+{
+    if (!instance.m_isOwner && instance.m_material)
+        lendTextures(*instance.m_material, false);
+    u32 handle = instance.m_instanceHandle;
+    releaseFXHandle(handle);
+    instance.clear();
+    instance.m_instanceHandle = INVALID_HANDLE;
 }
 
 FxBankComponent::FxInstance* FxBankComponent::resolve(u32 handle)
@@ -223,6 +292,10 @@ u32 FxBankComponent::playFx(const StringID& name, const playFxParams& params)
     gen->init(&desc.m_gen);
     gen->setMaterial(desc.m_material);
     gen->m_generationStarted = 1;
+    // Nobody else holds this material's textures: the actor does while the
+    // effect runs.
+    if (!params.m_isOwner)
+        lendTextures(desc.m_material, true);
 
     m_activeInstances.push_back(FxInstance());
     const u32 index = m_activeInstances.size() - 1;
@@ -437,21 +510,37 @@ void FxBankComponent::setInputs(FxInstance& instance, f32 dt)
         instance.m_fxAlpha = 1.0f;
 }
 
-void FxBankComponent::updateAABB(const FxInstance& instance)
+AABB FxBankComponent::instanceBox(const FxInstance& instance) const
 {
     const QAN_ParticleGenerator& gen = *instance.m_gen;
     if (gen.m_computeAABB)
-    {
-        m_actor->growAABB(gen.m_params.m_bounding);
-        return;
-    }
+        return gen.m_params.m_bounding;
     const Vec2d scale = m_actor->getScale();
-    AABB box = gen.m_params.m_bounding;
+    const AABB& box = gen.m_params.m_bounding;
     Vec2d a(box.getMin().m_x * scale.m_x, box.getMin().m_y * scale.m_y);
     Vec2d b(box.getMax().m_x * scale.m_x, box.getMax().m_y * scale.m_y);
     const Vec2d at(gen.m_params.m_pos.m_x, gen.m_params.m_pos.m_y);
-    m_actor->growAABB(AABB(Vec2d(std::min(a.m_x, b.m_x) + at.m_x, std::min(a.m_y, b.m_y) + at.m_y),
-                           Vec2d(std::max(a.m_x, b.m_x) + at.m_x, std::max(a.m_y, b.m_y) + at.m_y)));
+    return AABB(Vec2d(std::min(a.m_x, b.m_x) + at.m_x, std::min(a.m_y, b.m_y) + at.m_y),
+                Vec2d(std::max(a.m_x, b.m_x) + at.m_x, std::max(a.m_y, b.m_y) + at.m_y));
+}
+
+void FxBankComponent::updateAABB(const FxInstance& instance)
+{
+    m_actor->growAABB(instanceBox(instance));
+}
+
+bool FxBankComponent::isSeen(const FxInstance& instance, const vector<View*>& views) const
+{
+    // The box where the generator is (a box of its own kept local would
+    // otherwise be tested around the world's origin), flat at the actor's
+    // depth.
+    const AABB box = instanceBox(instance);
+    const f32 z = m_actor->getDepth();
+    const AABB3d box3d(Vec3d(box.getMin().m_x, box.getMin().m_y, z), Vec3d(box.getMax().m_x, box.getMax().m_y, z));
+    for (const View* view : views)
+        if (view && view->getCamera() && N3dTree::isBoxInFrustum(view->getCamera()->m_viewFrustum, box3d))
+            return true;
+    return false;
 }
 
 void FxBankComponent::updateInstance(FxInstance& instance, f32 dt)
@@ -475,6 +564,8 @@ void FxBankComponent::Update(f32 dt)
         return;
     if (m_fxInputUpdate)
         m_fxInputUpdate->updateFxInput();
+    if (SystemAdapter* system = SystemAdapter::getptr())
+        setInput(gameTimeId(), f32(system->getTime()));
     // Paused frames (dt 0) neither age nor end effects.
     for (u32 i = 0; i < m_activeInstances.size();)
     {
@@ -495,9 +586,7 @@ void FxBankComponent::Update(f32 dt)
             ++i;
             continue;
         }
-        u32 handle = instance.m_instanceHandle;
-        releaseFXHandle(handle);
-        instance.clear();
+        endInstance(instance);
         const u32 last = m_activeInstances.size() - 1;
         if (i != last)
         {
@@ -510,10 +599,15 @@ void FxBankComponent::Update(f32 dt)
 
 void FxBankComponent::drawInstances(const vector<View*>& views, bool twoD)
 {
+    const auto* tpl = static_cast<const FxBankComponent_Template*>(m_template);
     for (FxInstance& instance : m_activeInstances)
     {
         QAN_ParticleGenerator* gen = instance.m_gen;
         if (!gen)
+            continue;
+        // An effect with nothing alive yet is skipped where no view sees it.
+        if (!twoD && tpl && tpl->m_FxVisibilityTest && gen->m_activeParticlesCount == 0 && m_actor &&
+            !isSeen(instance, views))
             continue;
         const Color factor = gen->m_primitiveParam.m_colorFactor;
         const int staticFog = gen->m_primitiveParam.m_useStaticFog;
@@ -580,13 +674,41 @@ bool FxBankComponent_Template::onTemplateLoaded(int hotReload)
     if (m_maxActiveInstance > MAX_ACTIVE_INSTANCES)
         m_maxActiveInstance = MAX_ACTIVE_INSTANCES;
     ResourceContainer* container = m_actorTemplate ? m_actorTemplate->getResourceContainer() : nullptr;
+    m_materialMap.clear();
     for (FxDescriptor_Template* desc : m_FxList)
         if (desc)
         {
             desc->m_material.onLoaded(container);
             desc->m_gen.onLoaded(container);
+            m_materialMap[desc->m_name] = &desc->m_material;
         }
     return true;
+}
+
+void FxBankComponent_Template::acquireFeedbackFx(const vector<StringID>& feedbackTags)
+{
+    FeedbackFXManager* feedback = FeedbackFXManager::getptr();
+    // Once per template: a reload of the controller finds them held.
+    if (!feedback || !m_feedbackTags.empty() || feedbackTags.size() < 2)
+        return;
+    m_feedbackTags = feedbackTags;
+    vector<const FxDescriptor_Template*> descriptors;
+    feedback->acquireAdditionnalFXDescriptors(feedbackTags, descriptors);
+    ResourceContainer* container = m_actorTemplate ? m_actorTemplate->getResourceContainer() : nullptr;
+    for (const FxDescriptor_Template* desc : descriptors)
+    {
+        if (m_materialMap.find(desc->m_name) != m_materialMap.end())
+            continue;
+        m_materialMap[desc->m_name] = &desc->m_material;
+        for (u32 slot = 0; slot < TEXSET_ID_COUNT && container; ++slot)
+        {
+            const ResourceID& id = desc->m_material.getTextureResID(TextureSetSubID(slot));
+            if (!id.isValid())
+                continue;
+            container->addResourceFromResId(id);
+            m_feedbackTextures.push_back(id);
+        }
+    }
 }
 
 void FxBankComponent_Template::onTemplateDelete(int hotReload)
@@ -595,6 +717,15 @@ void FxBankComponent_Template::onTemplateDelete(int hotReload)
     for (FxDescriptor_Template* desc : m_FxList)
         if (desc)
             desc->m_material.onUnLoaded(container);
+    // The textures are remembered by id: the feedback table may be gone.
+    for (const ResourceID& id : m_feedbackTextures)
+        if (container)
+            container->removeResource(id);
+    m_feedbackTextures.clear();
+    if (FeedbackFXManager* feedback = FeedbackFXManager::getptr(); feedback && !m_feedbackTags.empty())
+        feedback->releaseAdditionnalFXDescriptors(m_feedbackTags);
+    m_feedbackTags.clear();
+    m_materialMap.clear();
     GraphicComponent_Template::onTemplateDelete(hotReload);
 }
 

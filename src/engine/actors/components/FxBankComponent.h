@@ -151,6 +151,8 @@ public:
     map<StringID, FxDescriptor*> m_feedbackFxs;
 
 private:
+    bool m_registeredEvents = false;
+
     FxInstance* resolve(u32 handle);
     const FxInstance* resolve(u32 handle) const;
     u32 acquireFXHandle(u32 instanceIndex);
@@ -162,6 +164,16 @@ private:
     void setInputs(FxInstance& instance, f32 dt);
     void updateInstance(FxInstance& instance, f32 dt);
     void updateAABB(const FxInstance& instance);
+    // Where the instance's particles may be: its generator's box, placed as
+    // the actor's box grows by it.
+    AABB instanceBox(const FxInstance& instance) const;
+    bool isSeen(const FxInstance& instance, const vector<View*>& views) const;
+    // Ends an instance for good: the textures it lent the actor go back, its
+    // handle goes stale and its generator returns to the pool.
+    void endInstance(FxInstance& instance);
+    // Adds (or takes back) a material's textures to the actor's own
+    // resources, for effects whose material nobody else holds.
+    void lendTextures(const GFX_MATERIAL& material, bool add);
     void drawInstances(const vector<View*>& views, bool twoD);
 };
 
@@ -190,12 +202,23 @@ public:
 
     // The first descriptor of that name, or null.
     FxDescriptor_Template* findDescriptor(const StringID& name) const;
+    // The feedback effects that the actor's feedback tags own: the actor's
+    // FX controller names its tags once its template is read (the bank
+    // cannot see the controller's data); their textures load with the actor
+    // template and go back with it.
+    void acquireFeedbackFx(const vector<StringID>& feedbackTags);
 
     // Owned; pointers, so that the descriptors never move once read.
     vector<FxDescriptor_Template*> m_FxList;
     vector<InputDesc> m_inputList;
     int m_FxVisibilityTest = 0;
     u32 m_maxActiveInstance = 20;
+
+    // Not cooked: the materials of the bank's own and the owned feedback
+    // effects by name, and what the feedback effects lent the template.
+    map<StringID, const GFX_MATERIAL*> m_materialMap;
+    vector<StringID> m_feedbackTags;
+    vector<ResourceID> m_feedbackTextures;
 };
 
 } // namespace QAN

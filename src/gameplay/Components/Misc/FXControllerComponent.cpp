@@ -67,6 +67,9 @@ bool FXControllerComponent_Template::onTemplateLoaded(int hotReload)
                 break;
             }
     buildIndex(bank);
+    // The feedback effects this actor's tags own load with its template.
+    if (bank)
+        bank->acquireFeedbackFx(m_feedbackTags);
     return true;
 }
 
@@ -455,7 +458,10 @@ u32 FXControllerComponent::playFeedbackInternal(const vector<StringID>& actorTag
             if (const FxDescriptor_Template* fx = feedback->getFXTemplate(name))
             {
                 params.m_FxDesc = fx;
-                m_fxInstances.getAt(index).m_particleInstances.push_back(m_fxBankComponent->playFx(name, params));
+                const u32 particles = m_fxBankComponent->playFx(name, params);
+                m_fxInstances.getAt(index).m_particleInstances.push_back(particles);
+                if (particles != FxBankComponent::INVALID_HANDLE)
+                    ++m_feedbackParticlesStarted;
             }
         }
     }
@@ -776,8 +782,10 @@ void FXControllerComponent::onEvent(Event* event)
     }
     if (const auto* marker = DynamicCast<AnimFXEvent>(event))
     {
-        // The channel map of the actor whose animation sent the marker.
-        m_soundDictionary = nullptr;
+        // The markers come through this actor's broadcaster: its animation's
+        // channel map (a player's remote for "owner controller") holds while
+        // the marker is handled.
+        m_soundDictionary = m_animLightComponent ? m_animLightComponent->m_soundDictionary : nullptr;
         if (marker->m_Name.isValid())
         {
             if (marker->m_action == AnimFXEvent::FX_Start)

@@ -173,8 +173,10 @@ public:
     bbool m_allowMusicEvents = 0;
     // Per actor, parallel to the template's control list.
     vector<u32> m_boneIndices;
-    // Sounds started by feedback effects, for the host's demo driver.
+    // Sounds and particle effects started by feedback effects, for the
+    // host's demo driver.
     u32 m_feedbackSoundsStarted = 0;
+    u32 m_feedbackParticlesStarted = 0;
 
 private:
     const FXControllerComponent_Template* tpl() const;
