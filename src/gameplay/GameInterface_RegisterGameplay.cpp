@@ -37,6 +37,7 @@
 #include "gameplay/Components/UI/RenderBoxComponent_Template.h"
 #include "gameplay/Components/UI/TextAnimScaleComponent.h"
 #include "gameplay/Components/UI/TextAnimScaleComponent_Template.h"
+#include "gameplay/Components/UI/TextCounterComponent.h"
 #include "gameplay/Components/UI/UITextBox.h"
 #include "gameplay/Components/UI/UITextBox_Template.h"
 #include "gameplay/Managers/GameModeParameters.h"
@@ -72,6 +73,9 @@ void GameInterface::fillGameplayComponents()
     m_ActorComponentsFactory.RegisterObject<MultiTextBoxComponent>();
     m_ActorComponentsFactory.RegisterObject<TextAnimScaleComponent>();
     m_ActorComponentsFactory.RegisterObject<RenderBoxComponent>();
+    // Not in the game's own list: a counter writing fixed-width numbers into
+    // a text box.
+    m_ActorComponentsFactory.RegisterObject<TextCounterComponent>();
     // Their place: DialogActorComponent.
 }
 
@@ -87,6 +91,7 @@ void GameInterface::fillGameplayTemplateComponents()
     // their cooked data in templates of their own.
     m_componentsFactory.RegisterObject<RenderBoxComponent_Template>();
     m_componentsFactory.RegisterObject<TextAnimScaleComponent_Template>();
+    m_componentsFactory.RegisterObject<TextCounterComponent_Template>();
     // Their place: DialogActorComponent_Template.
     m_componentsFactory.RegisterObject<UIMenuBasic_Template>();
     m_componentsFactory.RegisterObject<UIMenuControllers_Template>();

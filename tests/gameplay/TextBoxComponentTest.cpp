@@ -5,6 +5,7 @@
 
 #include "gameplay/Components/UI/MultiTextBoxComponent.h"
 #include "gameplay/Components/UI/TextBoxComponent.h"
+#include "gameplay/Components/UI/TextCounterComponent.h"
 
 #include "GameplayTestSupport.h"
 #include "app/fonts/GridFont.h"
@@ -19,6 +20,9 @@
 #include "DataCook.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 
 #include <new>
 #include <string>
@@ -163,6 +167,92 @@ TEST_F(TextBoxTest, FitIntoAnAreaShrinksButNeverGrows)
         EXPECT_FLOAT_EQ(box->m_textArea.m_localScale.m_x, c.scale) << c.chars;
         EXPECT_FLOAT_EQ(box->m_textArea.m_localScale.m_y, c.scale) << c.chars << ": the height never limits";
     }
+}
+
+TextCounterComponent_Template* counterTemplate(u32 digits, f32 rate, u32 start, bbool fixed)
+{
+    auto* t = new (MemoryId::mId_Serialization) TextCounterComponent_Template();
+    t->m_digits = digits;
+    t->m_countsPerSecond = rate;
+    t->m_startValue = start;
+    t->m_fixedDigits = fixed;
+    return t;
+}
+
+// The grid font with a narrow '1' and a wide '8'.
+const FontTemplate& unevenDigitsFont()
+{
+    static const FontTemplate font = [] {
+        FontTemplate f = QANTest::makeGridFont();
+        for (FontTemplate::Char& glyph : f.m_chars)
+            if (glyph.m_id == '1' || glyph.m_id == '8')
+                glyph.m_advanceX = glyph.m_id == '1' ? 4 : 16;
+        f.buildCharsDesc();
+        return f;
+    }();
+    return font;
+}
+
+TEST_F(TextBoxTest, ACounterWritesItsDigitsOnTheFrameClockAndKeepsThemInPlace)
+{
+    // Three digits at 8 a second from 995 (steps exact in binary): it wraps
+    // past 999.
+    Actor* actor = addActor("counter", {withStyles<TextBoxComponent_Template>(), counterTemplate(3, 8.0f, 995, 1)});
+    TextBoxComponent* box = actor->GetComponent<TextBoxComponent>();
+    auto* counter = actor->GetComponent<TextCounterComponent>();
+    ASSERT_TRUE(box && counter);
+    struct Step
+    {
+        f32 dt;
+        const char* shown;
+    };
+    const Step steps[] = {{0.0f, "995"},
+                          {0.0625f, "995"},
+                          {0.0625f, "996"},
+                          {-1.0f, "996"},
+                          {std::numeric_limits<f32>::quiet_NaN(), "996"},
+                          {0.875f, "003"},
+                          {100.0f, "803"}};
+    for (const Step& step : steps)
+    {
+        if (step.dt != 0.0f)
+            counter->Update(step.dt);
+        EXPECT_STREQ(box->m_rawText.cStr(), step.shown) << "after a step of " << step.dt;
+    }
+    EXPECT_EQ(counter->valueAt(1e12), 995u) << "a long count stays in range (8e12 steps wrap to 0)";
+    EXPECT_EQ(box->m_textArea.m_constAdvanceChar_Size, '0');
+    EXPECT_EQ(box->m_textArea.m_constAdvanceChar_Min, '0');
+    EXPECT_EQ(box->m_textArea.m_constAdvanceChar_Max, '9');
+    char nine[10];
+    TextCounterComponent::formatDigits(1234567, 9, nine, sizeof(nine));
+    EXPECT_STREQ(nine, "001234567");
+    TextCounterComponent::formatDigits(1234567, 9, nine, 4);
+    EXPECT_STREQ(nine, "567") << "never past the buffer";
+
+    // With fixed digits "1111" and "8888" are laid out equally wide; without,
+    // the narrow and wide glyphs show.
+    f32 widths[2][2] = {};
+    int row = 0;
+    for (bbool fixed : {bbool(1), bbool(0)})
+    {
+        int column = 0;
+        for (u32 start : {1111u, 8888u})
+        {
+            auto* t = withStyles<TextBoxComponent_Template>();
+            t->m_styles[0].m_fontTemplate = &unevenDigitsFont();
+            Actor* a = addActor(("digits" + std::to_string(row) + std::to_string(column)).c_str(),
+                                {t, counterTemplate(4, 0.0f, start, fixed)});
+            TextBoxComponent* text = a->GetComponent<TextBoxComponent>();
+            text->setStyle(0);
+            text->updateText(0.0f);
+            text->updateText(0.0f);
+            widths[row][column++] = text->m_textArea.getLocalAABB().getSize().m_x;
+        }
+        ++row;
+    }
+    EXPECT_GT(widths[0][0], 0.0f);
+    EXPECT_FLOAT_EQ(widths[0][0], widths[0][1]) << "fixed digits";
+    EXPECT_LT(widths[1][0], widths[1][1]) << "free digits";
 }
 
 TEST_F(TextBoxTest, LocalisedLineAndPlacementInFrontOfTheActor)
@@ -465,6 +555,62 @@ TEST(TextBoxData, CookedStylesAndSceneStatements)
                                 : QANTools::cookTemplate(b.source, QANTools::TemplateForm::Binary, bytes, error);
         EXPECT_FALSE(ok) << b.what;
     }
+}
+
+TEST(TextBoxData, CounterTemplateReadsBackAndRefusesDigitsAndRatesItCannotShow)
+{
+    const auto roundTrip = [](TextCounterComponent_Template& t, TextCounterComponent_Template& into) {
+        ArchiveMemory archive;
+        CSerializerObjectBinary writer;
+        writer.Init(&archive, 0);
+        t.Serialize(&writer, CSerializerObject::Flags_Template);
+        ArchiveMemory in(archive.getData(), archive.getSize());
+        CSerializerObjectBinary reader;
+        reader.Init(&in, 0);
+        into.Serialize(&reader, CSerializerObject::Flags_Template);
+        return !reader.hasError() && !in.hasError();
+    };
+    struct Case
+    {
+        u32 digits;
+        f32 rate;
+        bool reads;
+    } cases[] = {{4, 7.0f, true},
+                 {9, 0.0f, true},
+                 {0, 1.0f, false},
+                 {10, 1.0f, false},
+                 {4, -1.0f, false},
+                 {4, std::numeric_limits<f32>::quiet_NaN(), false},
+                 {4, std::numeric_limits<f32>::infinity(), false}};
+    for (const Case& c : cases)
+    {
+        TextCounterComponent_Template t;
+        t.m_digits = c.digits;
+        t.m_countsPerSecond = c.rate;
+        t.m_startValue = 42;
+        t.m_fixedDigits = 0;
+        TextCounterComponent_Template back;
+        EXPECT_EQ(roundTrip(t, back), c.reads) << c.digits << " digits at " << c.rate;
+        if (c.reads)
+        {
+            EXPECT_EQ(back.m_digits, c.digits);
+            EXPECT_EQ(back.m_startValue, 42u);
+            EXPECT_EQ(back.m_fixedDigits, 0);
+        }
+    }
+
+    // The cooker's statement, and its refusals.
+    std::vector<u8> bytes;
+    std::string error;
+    EXPECT_TRUE(QANTools::cookTemplate("class Actor_Template\ncomponent TextCounterComponent_Template digits=4 rate=7 "
+                                       "start=12 fixed=1\n",
+                                       QANTools::TemplateForm::Binary, bytes, error))
+            << error;
+    for (const char* bad : {"digits=0", "digits=10", "rate=-2", "start=-1", "fixed=2", "speed=1"})
+        EXPECT_FALSE(QANTools::cookTemplate(std::string("class Actor_Template\ncomponent TextCounterComponent_Template ") +
+                                                    bad + "\n",
+                                            QANTools::TemplateForm::Binary, bytes, error))
+                << bad;
 }
 
 } // namespace

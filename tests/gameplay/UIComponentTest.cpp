@@ -26,6 +26,7 @@
 #include "engine/localisation/LocalisationManager.h"
 #include "engine/singleton/Singletons.h"
 #include "engine/actors/components/animLightComponent.h"
+#include "engine/actors/components/animatedcomponent.h"
 #include "engine/resources/TemplateDatabase.h"
 #include "core/serializer/ObjectFactory.h"
 #include "engine/events/EngineEvents.h"
@@ -745,6 +746,78 @@ TEST_F(UIComponentTest, TextFitScalesALightAnimationUnlessItsBaseIsEmpty)
         fit->m_animLightComponent = nullptr;
         actor->disable();
     }
+}
+
+AnimatedComponent_Template* treeBackgroundTemplate()
+{
+    auto* t = new (MemoryId::mId_Serialization) AnimatedComponent_Template();
+    for (const char* name : {"width", "height"})
+    {
+        InputDesc input;
+        input.m_id = StringID(name);
+        input.m_type = InputType_F32;
+        t->m_inputList.push_back(input);
+    }
+    return t;
+}
+
+// An animated background without a render box takes the fit as tree
+// inputs: the growth over the base size, read on the tree's timed update.
+// The callback never outlives the fit, whichever goes first.
+TEST_F(UIComponentTest, TextFitDrivesAnAnimatedBackgroundsInputsAndNeverOutlivesIt)
+{
+    auto fitWithInputs = [] {
+        TextAnimScaleComponent_Template* t = fitTemplate(0.2f, 0.1f, Vec2d(2.0f, 1.0f), Vec2d(0.0f, 0.0f));
+        t->m_inputX = StringID("width");
+        t->m_inputY = StringID("height");
+        return t;
+    };
+    // Fit listed before and after the tree: both orders are torn down by the
+    // fixture, under the address checker.
+    Actor* first = addUI("tree_bg", nullptr, {uiTemplateWithFades(), fitWithInputs(), treeBackgroundTemplate()});
+    addUI("tree_bg_reversed", nullptr, {uiTemplateWithFades(), treeBackgroundTemplate(), fitWithInputs()});
+    Actor* boxed = addUI("tree_bg_boxed", nullptr,
+                         {uiTemplateWithFades(), fitWithInputs(), fitBoxTemplate(0), treeBackgroundTemplate()});
+    for (Actor* actor : {first, boxed})
+    {
+        auto* fit = actor->GetComponent<TextAnimScaleComponent>();
+        auto* tree = actor->GetComponent<AnimatedComponent>();
+        ASSERT_TRUE(fit && tree);
+        const bool hasBox = actor == boxed;
+        EXPECT_EQ(tree->m_animInputUpdate, hasBox ? nullptr : static_cast<IUpdateAnimInputCriteria*>(fit))
+                << "a render box keeps the tree's inputs free";
+    }
+
+    auto* fit = first->GetComponent<TextAnimScaleComponent>();
+    auto* tree = first->GetComponent<AnimatedComponent>();
+    first->setIs2D(0);
+    first->setScale(Vec2d(1.0f, 1.0f));
+    // Margins (0.2, 0.1) around a 3 x 1 text over a (2, 1) base: the box is
+    // 3.4 x 1.2, 0.7 and 0.2 of the base beyond it; no scale multiplier.
+    fit->applyWantedAABB(AABB(Vec2d(0.0f, 0.0f), Vec2d(3.0f, 1.0f)));
+    EXPECT_NEAR(fit->m_wantedCursor.m_x, 0.7f, 1e-5f);
+    EXPECT_NEAR(fit->m_wantedCursor.m_y, 0.2f, 1e-5f);
+    EXPECT_EQ(tree->m_scaleMultiplier.m_x, 1.0f);
+    EXPECT_EQ(tree->getInput(StringID("width"))->f32Value, 0.0f) << "not before the tree's update";
+    step();
+    tree->updateData();
+    EXPECT_NEAR(tree->getInput(StringID("width"))->f32Value, 0.7f, 1e-5f);
+    EXPECT_NEAR(tree->getInput(StringID("height"))->f32Value, 0.2f, 1e-5f);
+
+    // A reload whose template drops the fit deletes it; the tree stays and
+    // must forget its callback.
+    Actor_Template* t = m_templates[0].get();
+    ASSERT_EQ(t->m_components.size(), 3u);
+    ActorComponent_Template* dropped = t->m_components[1];
+    t->m_components.removeAt(1);
+    first->onLoaded(HotReloadType_Default);
+    deleteCategory(dropped);
+    EXPECT_EQ(first->GetComponent<TextAnimScaleComponent>(), nullptr);
+    ASSERT_EQ(first->GetComponent<AnimatedComponent>(), tree);
+    EXPECT_EQ(tree->m_animInputUpdate, nullptr);
+    step();
+    tree->updateData();
+    EXPECT_EQ(tree->getInput(StringID("width"))->f32Value, 0.0f) << "reloaded, and nothing drives it any more";
 }
 
 TEST_F(UIComponentTest, TextFitWaitsForItsTextsAndKeepsTheShowWaiting)

@@ -75,6 +75,7 @@
 #include "gameplay/Components/UI/RenderBoxComponent_Template.h"
 #include "gameplay/Components/UI/TextAnimScaleComponent.h"
 #include "gameplay/Components/UI/TextAnimScaleComponent_Template.h"
+#include "gameplay/Components/UI/TextCounterComponent.h"
 #include "gameplay/Components/UI/UITextBox_Template.h"
 #include "gameplay/Events/GameplayEvents.h"
 #include "gameplay/Managers/FactionManager.h"
@@ -2005,6 +2006,7 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     componentTemplates.RegisterObject<QAN::UIItemDropdown_Template>();
     componentTemplates.RegisterObject<QAN::RenderBoxComponent_Template>();
     componentTemplates.RegisterObject<QAN::TextAnimScaleComponent_Template>();
+    componentTemplates.RegisterObject<QAN::TextCounterComponent_Template>();
     componentTemplates.RegisterObject<QAN::SimpleTextComponent_Template>();
     componentTemplates.RegisterObject<QAN::SoundComponent_Template>();
     componentTemplates.RegisterObject<QAN::FXControllerComponent_Template>();
@@ -2620,6 +2622,7 @@ bool cookScene(const std::string& source, bool actorOnly, std::vector<u8>& out, 
     instanceComponents.RegisterObject<QAN::UIItemDropdown>();
     instanceComponents.RegisterObject<QAN::RenderBoxComponent>();
     instanceComponents.RegisterObject<QAN::TextAnimScaleComponent>();
+    instanceComponents.RegisterObject<QAN::TextCounterComponent>();
     instanceComponents.RegisterObject<QAN::SimpleTextComponent>();
     ViewStateCook::registerComponents(instanceComponents);
     DrawableCook::registerComponents(instanceComponents);

@@ -10,6 +10,7 @@
 #include "gameplay/Components/UI/RenderBoxComponent_Template.h"
 #include "gameplay/Components/UI/TextAnimScaleComponent.h"
 #include "gameplay/Components/UI/TextAnimScaleComponent_Template.h"
+#include "gameplay/Components/UI/TextCounterComponent.h"
 #include "gameplay/Components/UI/UIComponent_Template.h"
 #include "gameplay/Components/UI/UITextBox.h"
 #include "gameplay/Components/UI/UIItemBasic.h"
@@ -668,9 +669,26 @@ bool fitOption(const std::string& key, const std::string& value, QAN::TextAnimSc
     return false;
 }
 
+// The counter's template: digits=N rate=COUNTS_PER_SECOND start=N fixed=0|1.
+bool counterTemplateOption(const std::string& key, const std::string& value, QAN::TextCounterComponent_Template& counter)
+{
+    s32 n = 0;
+    if (key == "digits")
+        return toInt(value, 1, s32(QAN::TextCounterComponent_Template::MaxDigits), n) && (counter.m_digits = u32(n), true);
+    if (key == "rate")
+        return toFloat(value, counter.m_countsPerSecond) && counter.m_countsPerSecond >= 0.0f;
+    if (key == "start")
+        return toInt(value, 0, 999999999, n) && (counter.m_startValue = u32(n), true);
+    if (key == "fixed")
+        return flagOption(value, counter.m_fixedDigits);
+    return false;
+}
+
 bool templateOption(const std::string& key, const std::string& value, QAN::ActorComponent_Template& component,
                     bool& handled)
 {
+    if (auto* counter = QAN::DynamicCast<QAN::TextCounterComponent_Template>(&component))
+        return handled = true, counterTemplateOption(key, value, *counter);
     if (auto* box = QAN::DynamicCast<QAN::RenderBoxComponent_Template>(&component))
         return handled = true, renderBoxTemplateOption(key, value, *box);
     if (auto* fit = QAN::DynamicCast<QAN::TextAnimScaleComponent_Template>(&component))

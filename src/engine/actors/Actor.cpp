@@ -54,12 +54,17 @@ Actor::Actor() : EventBroadcaster(String8(), 1)
 
 Actor::~Actor()
 {
+    // Each entry leaves the list before its component is destroyed: a
+    // component's destructor may look for its siblings, and must never meet
+    // one already freed.
     for (ActorComponent*& component : m_components)
     {
-        if (!component)
+        ActorComponent* dying = component;
+        component = nullptr;
+        if (!dying)
             continue;
-        unregisterListener(component);
-        deleteCategory(component);
+        unregisterListener(dying);
+        deleteCategory(dying);
     }
     if (m_pParentBind != m_pParentBind_Initial)
         deleteCategory(m_pParentBind);
@@ -146,12 +151,14 @@ void Actor::ClearComponents(int deleteThem, int notify)
                 component->onActorClearComponents();
     if (deleteThem)
     {
-        for (ActorComponent* component : m_components)
+        for (ActorComponent*& component : m_components)
         {
-            if (!component)
+            ActorComponent* dying = component;
+            component = nullptr;
+            if (!dying)
                 continue;
-            unregisterListener(component);
-            deleteCategory(component);
+            unregisterListener(dying);
+            deleteCategory(dying);
         }
     }
     m_components.clear();
@@ -211,9 +218,9 @@ void Actor::processComponents(const Actor_Template* t, HotReloadType hotReload)
         if (!component || !entry)
         {
             // No template entry to pair it with, or nothing was made.
+            m_components.removeAt(c);
             if (component)
                 deleteCategory(component);
-            m_components.removeAt(c);
             continue;
         }
         component->onActorLoaded(hotReload);

@@ -98,8 +98,9 @@ void fixComponentList(vector<ActorComponent*>& components, const vector<ActorCom
                 ++i;
                 continue;
             }
-            deleteCategory(components[i]);
+            ActorComponent* extra = components[i];
             components.removeAt(i);
+            deleteCategory(extra);
         }
     }
 
@@ -115,8 +116,9 @@ void fixComponentList(vector<ActorComponent*>& components, const vector<ActorCom
             ++i;
             continue;
         }
-        deleteCategory(components[i]);
+        ActorComponent* unlisted = components[i];
         components.removeAt(i);
+        deleteCategory(unlisted);
     }
 
     // Each listed class at its template position, made when missing.

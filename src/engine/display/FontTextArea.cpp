@@ -369,6 +369,16 @@ void FontTextArea::setMaxWidth(f32 width)
         m_maxWidth = width, m_needAlign = true;
 }
 
+void FontTextArea::setFixedAdvance(char size, char min, char max)
+{
+    if (size == m_constAdvanceChar_Size && min == m_constAdvanceChar_Min && max == m_constAdvanceChar_Max)
+        return;
+    m_constAdvanceChar_Size = size;
+    m_constAdvanceChar_Min = min;
+    m_constAdvanceChar_Max = max;
+    m_needUpdate = true;
+}
+
 void FontTextArea::setLocalScale(const Vec2d& scale)
 {
     if (scale.m_x != m_localScale.m_x || scale.m_y != m_localScale.m_y)

@@ -214,6 +214,9 @@ public:
     void setAdapteSize(bool adapte);
     void setLineSpacing(f32 spacing);
     void setMaxWidth(f32 width);
+    // Characters from `min` to `max` (0: no upper bound) all take the
+    // advance of `size` (0: none), so changing digits keep their places.
+    void setFixedAdvance(char size, char min, char max);
     void setLocalScale(const Vec2d& scale);
     void setLocalAngle(f32 angle);
     void setPosition(const Vec3d& position);

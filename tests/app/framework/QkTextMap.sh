@@ -1,5 +1,6 @@
 #!/bin/bash
-# The text demo map of the default data (world/demo/text.isc), shown by the
+# The text demo map of the default data (world/demo/text.isc: titles, a
+# counter, a scrolling line, a 3D and a 2D multi text box), shown by the
 # real qk program: a replay presses A once the strap has shown for a second;
 # chosen frames equal the reference pictures pixel for pixel, two runs give
 # the same frames and the same digest lines, and the "text" stream of the
@@ -25,7 +26,7 @@ run two & pid_two=$!
 wait $pid_one || fail "qk exited on the first run (log: $WORK/one.log)"
 wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
 
-grep -q "^Start map '$MAP': loaded, 1 scenes, 4 objects$" "$WORK/one.log" ||
+grep -q "^Start map '$MAP': loaded, 1 scenes, 6 objects$" "$WORK/one.log" ||
   fail "the text map did not load: $(grep -i 'map\|error' "$WORK/one.log" | head -10)"
 ! grep -q '^error:' "$WORK/one.log" || fail "errors in the run: $(grep '^error:' "$WORK/one.log" | head -5)"
 [ "$(grep '^digest' "$WORK/one.log")" = "$(grep '^digest' "$WORK/two.log")" ] || fail "two runs give other digests"

@@ -90,7 +90,9 @@ const std::map<std::string, std::vector<const char*>>& additions()
         {"sceneConfigs", {"SceneConfig"}},
         {"components",
          {"AfterFxComponent_Template", "RenderBoxComponent_Template", "TextAnimScaleComponent_Template",
-          "UIItemDropdown_Template", "BezierCurveComponent_Template", "SimpleTextComponent_Template"}},
+          "TextCounterComponent_Template", "UIItemDropdown_Template", "BezierCurveComponent_Template",
+          "SimpleTextComponent_Template"}},
+        {"ActorComponents", {"TextCounterComponent"}},
     };
     return s_additions;
 }

@@ -52,6 +52,12 @@ public:
     void processAnim() override;
 
     void setUpdateAnimInput(IUpdateAnimInputCriteria* callback) { m_animInputUpdate = callback; }
+    // Forgets the callback if it is this one (its owner is going away).
+    void clearUpdateAnimInput(const IUpdateAnimInputCriteria* callback)
+    {
+        if (m_animInputUpdate == callback)
+            m_animInputUpdate = nullptr;
+    }
     void setDisableInputUpdate(int disable) { m_disableInputUpdate = disable; }
     // The first input of that id; nothing when none is declared.
     void setInput(const StringID& id, f32 value);

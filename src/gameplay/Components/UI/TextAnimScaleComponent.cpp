@@ -49,7 +49,21 @@ Pickable* resolve(const Actor* from, const ObjectPath& path)
 
 TextAnimScaleComponent::TextAnimScaleComponent() { m_aabb.invalidate(); }
 
-TextAnimScaleComponent::~TextAnimScaleComponent() = default;
+TextAnimScaleComponent::~TextAnimScaleComponent()
+{
+    // The animated background may outlive this component (a reload that
+    // drops it): it must not call back into freed memory. The actor takes a
+    // component out of its list before destroying it, so one still listed is
+    // alive.
+    if (!m_actor || !m_animatedComponent)
+        return;
+    for (const ActorComponent* sibling : m_actor->getComponents())
+        if (sibling == m_animatedComponent)
+        {
+            m_animatedComponent->clearUpdateAnimInput(this);
+            return;
+        }
+}
 
 void TextAnimScaleComponent::SerializeImpl(CSerializerObject* serializer, u32 flags)
 {
@@ -110,8 +124,15 @@ void TextAnimScaleComponent::onActorLoaded(HotReloadType)
     m_animLightComponent = m_actor->GetComponent<AnimLightComponent>();
     m_animatedComponent = m_actor->GetComponent<AnimatedComponent>();
     m_renderBoxComponent = m_actor->GetComponent<RenderBoxComponent>();
-    if (m_animatedComponent && !m_renderBoxComponent)
-        m_animatedComponent->setUpdateAnimInput(this);
+    if (m_animatedComponent)
+    {
+        // A render box takes the fit itself; the tree's inputs are only for
+        // an animated background.
+        if (m_renderBoxComponent)
+            m_animatedComponent->clearUpdateAnimInput(this);
+        else
+            m_animatedComponent->setUpdateAnimInput(this);
+    }
     Vec2d baseSize = t->m_baseSize;
     Vec2d baseAnchor = t->m_baseAnchor;
     if (m_actor->getIs2D())
