@@ -7,7 +7,13 @@
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_Page.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/Managers/QK_UIInputManager.h"
+#include "QK/gameplay/Events/QK_RemoteAutodanceButtonTimeOutEvent.h"
+#include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/components/UI/QK_UIPage.h"
+#include "QK/gameplay/GameModes/GameScreens/QK_GS_Popups.h"
+#include "QK/gameplay/components/UI/QK_UIPage_LiveControl.h"
+#include "QK/gameplay/components/UI/QK_UIPage_Popup.h"
+#include "QK/gameplay/components/UI/QK_UIPage_Start.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_ChangePage.h"
 #include "core/Log.h"
@@ -18,6 +24,7 @@
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorTestSupport.h"
 #include "engine/scene/Scene.h"
+#include "gameplay/Components/UI/UITextBox.h"
 
 #include <gtest/gtest.h>
 
@@ -478,6 +485,212 @@ TEST_F(UIPageTest, InstanceDataRefusesUnknownCursorActivations)
             EXPECT_EQ(read.m_DPadNavigationAllow, 0);
         }
     }
+}
+
+// A menu widget that writes down every state it is asked to take.
+class StateLogWidget : public QK_UIWidgetGroupMenu
+{
+public:
+    void changeState(EWidgetStateID id) override
+    {
+        m_asked.push_back(id);
+        QK_UIWidgetGroupMenu::changeState(id);
+    }
+    std::vector<EWidgetStateID> m_asked;
+};
+
+TEST_F(UIPageTest, LiveControlKeepsThePauseOffWhileItAnimatesAndFollowsTheClipButton)
+{
+    QK_GameManager game;
+    auto* page = new (MemoryId::mId_Gameplay) QK_UIPage_LiveControl();
+    m_pageActor = actor("live", page, nullptr);
+    auto* clip = widget<StateLogWidget>({"clip", 100, 100});
+    clip->setTag(StringID("goAutodance"));
+    auto* other = widget<StateLogWidget>({"other", 500, 100});
+
+    // Entry and exit each hold the pause off until they end; a request made
+    // by someone else stays counted.
+    game.setAutodanceAllowed(0);
+    page->onEnterBegin();
+    EXPECT_FALSE(game.isPauseEnable());
+    EXPECT_FALSE(clip->isEnabled()) << "no clip may be recorded";
+    EXPECT_TRUE(other->isEnabled());
+    page->onEnterEnd();
+    EXPECT_TRUE(game.isPauseEnable());
+    game.setPauseEnable(0);
+    page->onExitBegin();
+    page->onExitEnd();
+    EXPECT_FALSE(game.isPauseEnable()) << "the page balanced only its own requests";
+    game.setPauseEnable(1);
+    EXPECT_TRUE(game.isPauseEnable());
+
+    game.setAutodanceAllowed(1);
+    page->onEnterBegin();
+    page->onEnterEnd();
+    EXPECT_TRUE(clip->isEnabled());
+    EXPECT_EQ(page->getAutodanceButtonEnable(), 1);
+
+    // A lit button goes back to its enabled look before it is disabled.
+    clip->changeState(ST_Highlighted);
+    ASSERT_EQ(clip->getCurrentState()->m_ID, ST_Highlighted);
+    clip->m_asked.clear();
+    QK_UIEventBase unrelated(QK_UIEventBase::s_ButtonValidated, ObjectRef());
+    page->onEvent(&unrelated);
+    EXPECT_TRUE(clip->isEnabled()) << "only the time-out disables the button";
+    QK_RemoteAutodanceButtonTimeOutEvent timeout;
+    page->onEvent(&timeout);
+    EXPECT_EQ(clip->m_asked, (std::vector<EWidgetStateID>{ST_Enabled, ST_Disabled}));
+    EXPECT_FALSE(clip->isEnabled());
+    EXPECT_TRUE(other->isEnabled());
+    EXPECT_EQ(page->getAutodanceButtonEnable(), 0);
+    page->onExitBegin();
+    page->onExitEnd();
+    EXPECT_TRUE(game.isPauseEnable());
+}
+
+TEST(StartPage, EntersWithTheOnlineAccountLookOnlyWhenThatTitleIsOn)
+{
+    EXPECT_EQ(QK_UIPage_Start::getEnterAnimation(), String8("ENTER_FORWARD")) << "no game manager";
+    QK_GameManager game;
+    EXPECT_EQ(QK_UIPage_Start::getEnterAnimation(), String8("ENTER_FORWARD"));
+    game.setVortaTitleScreenActivated(1);
+    EXPECT_EQ(QK_UIPage_Start::getEnterAnimation(), String8("ENTER_FORWARD_VORTA"));
+}
+
+TEST_F(UIPageTest, PopupAnimationsByKind)
+{
+    struct Row
+    {
+        PopupType type;
+        const char* enter;
+        const char* exit;
+    };
+    const Row rows[] = {
+        {Popup_Generic_Start, "ENTER_FORWARD", "EXIT_FORWARD"},
+        {Popup_NoButton, "ENTER_FORWARD_WAIT", "EXIT_FORWARD_WAIT"},
+        {Popup_OneButton, "ENTER_FORWARD_ONE_BUTTON", "EXIT_FORWARD_ONE_BUTTON"},
+        {Popup_TwoButtons, "ENTER_FORWARD", "EXIT_FORWARD"},
+        {Popup_Journey_PressA, "ENTER_FORWARD_TEXT_ONLY", "EXIT_FORWARD_TEXT_ONLY"},
+        {Popup_Journey_OneButton, "ENTER_FORWARD_WELCOME", "EXIT_FORWARD_WELCOME"},
+        {Popup_Journey_TwoButtons, "ENTER_FORWARD_2_BUTTONS", "EXIT_FORWARD_2_BUTTONS"},
+        {Popup_Journey_TwoButtonsWithHighlightedOne, "ENTER_FORWARD_DANCERCARD", "EXIT_FORWARD_DANCERCARD"},
+        {Popup_Journey_PressA_Congrats, "ENTER_FORWARD_UNLOCK", "EXIT_FORWARD_UNLOCK"},
+        {Popup_Journey_PressA_Gift, "ENTER_FORWARD_REWARD", "EXIT_FORWARD_REWARD"},
+        {Popup_Journey_Event, "ENTER_FORWARD_EVENT", "EXIT_FORWARD_EVENT"},
+        {Popup_Howto_Simple, "ENTER_FORWARD_X1", "EXIT_FORWARD"},
+        {Popup_Howto_Triptic, "ENTER_FORWARD_X3", "EXIT_FORWARD"},
+        {Popup_Howto_End, "ENTER_FORWARD", "EXIT_FORWARD"},
+    };
+    for (const Row& row : rows)
+    {
+        EXPECT_STREQ(QK_UIPage_Popup::getEnterAnimation(row.type), row.enter) << row.type;
+        EXPECT_STREQ(QK_UIPage_Popup::getExitAnimation(row.type), row.exit) << row.type;
+    }
+}
+
+TEST_F(UIPageTest, APopupShowsTheScreensPopupAndReportsItsButton)
+{
+    Scene scene;
+    auto inScene = [&](Actor* a) {
+        a->setScene(&scene);
+        scene.m_PickableList.push_back(a);
+        return a;
+    };
+    auto* popup = new (MemoryId::mId_Gameplay) QK_UIPage_Popup();
+    EXPECT_EQ(popup->getInputLevel(), PageInputLevel_Popup);
+    EXPECT_TRUE(popup->m_restoreCursors);
+    m_pageActor = inScene(actor("UI_PAG_Popups", popup, nullptr));
+    auto text = [&](const char* name) {
+        auto* box = new (MemoryId::mId_Gameplay) UITextBox();
+        inScene(actor(name, box, nullptr));
+        return box;
+    };
+    UITextBox* content = text("UI_Popup_txt_Content");
+    UITextBox* title = text("UI_Page_Title");
+    UITextBox* images[3] = {text("UI_TEXT_Image_1"), text("UI_TEXT_Image_2"), text("UI_TEXT_Image_3")};
+    Actor* button2 = inScene(actor("ui_menu_popup_button_2", nullptr, nullptr));
+
+    QK_GS_Popups screen;
+    popup->setGSPage(&screen);
+    // Untouched, a request is a one-button popup with placeholder texts.
+    popup->onEnterBegin();
+    EXPECT_EQ(popup->m_params.m_type, Popup_OneButton);
+    EXPECT_EQ(content->getText(), String8("Set a Popup Message"));
+    EXPECT_EQ(popup->m_params.m_buttons[0], String8("Left_But"));
+    EXPECT_EQ(popup->m_params.m_buttons[1], String8("Right_But"));
+    EXPECT_TRUE(popup->isRegistered());
+    EXPECT_EQ(popup->m_blockInputs, 1) << "no input until the entry has played";
+    popup->onEnterEnd();
+    EXPECT_EQ(popup->m_blockInputs, 0);
+
+    // The chosen button goes to the screen, which answers with its id.
+    popup->OnButtonClick(nullptr, 0);
+    EXPECT_FALSE(screen.getLastButtonClicked().isValid());
+    popup->OnButtonClick(button2, 0);
+    EXPECT_EQ(screen.getLastButtonClicked(), StringID(QK_GS_Popups::s_button2Id));
+    EXPECT_TRUE(popup->m_lastButtonClicked.isEmpty());
+
+    // Leaving keeps the page registered, inputs blocked, until its exit ends.
+    popup->onExitBegin();
+    EXPECT_TRUE(popup->isRegistered());
+    EXPECT_EQ(popup->m_blockInputs, 1);
+    popup->onExitEnd();
+    EXPECT_FALSE(popup->isRegistered());
+
+    // A two-button popup shows its message, not its title.
+    QK_PopupParams quit;
+    quit.m_type = Popup_TwoButtons;
+    quit.m_title = "Leave";
+    quit.m_message = "Quit the song?";
+    screen.setCurrentPopupParams(quit);
+    popup->onEnterBegin();
+    EXPECT_EQ(content->getText(), String8("Quit the song?"));
+    EXPECT_TRUE(title->getText().isEmpty());
+    popup->onExitBegin();
+    popup->onExitEnd();
+
+    // A how-to triptych splits its message over the three picture texts.
+    struct Split
+    {
+        const char* message;
+        const char* parts[3];
+    };
+    const Split splits[] = {
+        {"a|b", {"a", "b", ""}},
+        {"one|two|three|four", {"one", "two", "three"}},
+        {"solo", {"solo", "", ""}},
+        {"|x", {"", "x", ""}},
+        {"", {"", "", ""}},
+    };
+    for (const Split& split : splits)
+    {
+        SCOPED_TRACE(split.message);
+        QK_PopupParams howto;
+        howto.m_type = Popup_Howto_Triptic;
+        howto.m_title = "How to";
+        howto.m_message = split.message;
+        for (UITextBox* image : images)
+            image->setText(String8("stale"), 0);
+        screen.setCurrentPopupParams(howto);
+        popup->onEnterBegin();
+        EXPECT_EQ(title->getText(), String8("How to"));
+        for (int n = 0; n < 3; ++n)
+            EXPECT_EQ(images[n]->getText(), String8(split.parts[n])) << n;
+        popup->onExitBegin();
+        popup->onExitEnd();
+    }
+
+    // Driven by another screen the page is an ordinary one: no texts.
+    QK_GS_Page other;
+    content->setText(String8("kept"), 0);
+    popup->setGSPage(&other);
+    popup->onEnterBegin();
+    EXPECT_EQ(content->getText(), String8("kept"));
+    popup->onExitBegin();
+    popup->onExitEnd();
+    popup->setGSPage(nullptr);
+    clearActors();
+    scene.m_PickableList.clear();
 }
 
 } // namespace QK_UIPageTestImpl

@@ -17,8 +17,17 @@ class QK_UIEventBase : public Event
     QAN_DECLARE_EVENT(QK_UIEventBase, Event)
 
 public:
-    QK_UIEventBase() = default;
+    // The empty text's id: a tag that none of the named ones matches.
+    QK_UIEventBase() : m_Tag("") {}
     QK_UIEventBase(const StringID& tag, ObjectRef sender) : Event(sender), m_Tag(tag) {}
+    // The text is copied: the event usually outlives none of its senders'
+    // buffers, but a listener may keep it.
+    QK_UIEventBase(const StringID& tag, const String8& userData, ObjectRef sender)
+        : Event(sender), m_Tag(tag), m_UserData(userData)
+    {
+    }
+
+    void setTag(const StringID& tag) { m_Tag = tag; }
 
     static const StringID s_RetrySongID;
     static const StringID s_NextPageID;

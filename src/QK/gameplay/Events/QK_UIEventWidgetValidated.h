@@ -17,6 +17,9 @@ class QK_UIEventWidgetValidated : public Event
 public:
     QK_UIEventWidgetValidated() = default;
 
+    // Null leaves the name empty, so no connection is followed.
+    void setConnectionToActivate(const char* name) { m_connectionToActivate = name ? name : ""; }
+
     String8 m_connectionToActivate;
     Actor* m_page = nullptr;
     int m_isBack = 0;

@@ -356,6 +356,9 @@ public:
     int getOption(int id) const;
     int isVortaTitleScreenActivated() const { return m_bVortaTitleScreenActivated; }
     void setVortaTitleScreenActivated(int on) { m_bVortaTitleScreenActivated = on; }
+    // Whether the remote may record a dance clip of this song.
+    int isAutodanceAllowed() const { return m_autodanceAllowed; }
+    void setAutodanceAllowed(int allowed) { m_autodanceAllowed = allowed; }
     // Save data of an earlier edition exists for one of the game codes.
     bool isPreviousQKSavegameDetected(const char* const* ids, u32 count) const;
     // The game codes of the earlier editions, in three lists of 4, 5 and 8.
@@ -442,6 +445,7 @@ private:
     bool m_songDatabaseCreated = false;
     int m_userDancerCards[USER_DANCERCARD_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1};
     int m_bVortaTitleScreenActivated = 0;
+    int m_autodanceAllowed = 0;
     bool m_shopConnectionCreated = false;
     bool m_newsFeedCreated = false;
     bool m_sweatManagerCreated = false;

@@ -23,6 +23,9 @@
 #include "QK/gameplay/components/SongDatabase/QK_SongDescComponent.h"
 
 #include "QK/gameplay/Managers/QK_DLCManager.h"
+#include "QK/gameplay/Events/QK_UIEventBase.h"
+#include "QK/gameplay/Events/QK_UIEventShopProductSelected.h"
+#include "QK/gameplay/Events/QK_UIEventWidgetValidated.h"
 #include "QK/gameplay/Managers/QK_EventMoveFeedback.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_GameManagerConfig_Template.h"
@@ -40,7 +43,10 @@
 #include "QK/gameplay/components/UI/QK_UIPage.h"
 #include "QK/gameplay/components/UI/QK_UIRadioButton.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Checkbox.h"
+#include "QK/gameplay/components/UI/QK_UIPage_LiveControl.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Pause.h"
+#include "QK/gameplay/components/UI/QK_UIPage_Popup.h"
+#include "QK/gameplay/components/UI/QK_UIPage_Start.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Transition.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetElement.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD.h"
@@ -357,7 +363,9 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_ChangePage>();
     // Their place: QK_UIWidgetGroupMenu_Cover, QK_UIWidgetGroup_ThumbnailContainer, QK_UIWidgetGroup_HappyHours.
     m_ActorComponentsFactory.RegisterObject<QK_UIAnchor>();
-    // Their place: QK_UIPage_CVF_Base, QK_UIPage_CVF_Main, QK_UIPage_Start, QK_UIWidgetGroupMenu_CVFArrow.
+    // Their place: QK_UIPage_CVF_Base, QK_UIPage_CVF_Main.
+    m_ActorComponentsFactory.RegisterObject<QK_UIPage_Start>();
+    // Their place: QK_UIWidgetGroupMenu_CVFArrow.
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Checkbox>();
     // Their place: QK_UIWidgetGroupMenu_Checkbox_GVX, QK_UIPage_QKTVGallery, QK_UIPage_QKTVMain.
     m_ActorComponentsFactory.RegisterObject<QK_UIRadioButton>();
@@ -377,8 +385,9 @@ void QK_GameInterface::fillActorComponentFactory()
     // QK_UIWidgetGroupMenu_Dancercard_Option, QK_UIWidgetGroupMenu_ChangePage_Dancercard,
     // QK_UIWidgetGroupMenu_LobbyStart, QK_UIWidgetGroupMenu_Flag, QK_UIPage_KinectLobby, QK_UIPage_KinectSignIn,
     // QK_KL_SilhouetteComponent, QK_KL_HeadComponent, QK_KL_SlotDataComponent,
-    // QK_UIWidgetGroupMenu_PartyMasterRemote, QK_UIPage_LiveControl, QK_UIPage_Leaderboard,
-    // QK_UIWidgetGroupMenu_CoverLeaderboard, QK_UIPage_Sweat_Base, QK_UIPage_Sweat_Program,
+    // QK_UIWidgetGroupMenu_PartyMasterRemote.
+    m_ActorComponentsFactory.RegisterObject<QK_UIPage_LiveControl>();
+    // Their place: QK_UIPage_Leaderboard, QK_UIWidgetGroupMenu_CoverLeaderboard, QK_UIPage_Sweat_Base, QK_UIPage_Sweat_Program,
     // QK_UIPage_Sweat_Playlist, QK_UIPage_Sweat_Recap, QK_UIPage_CVF_Sweat, QK_UIWidgetGroupMenu_CoverContainer,
     // QK_UIPage_Extra, QK_UIWidgetGroupMenu_CoverGameMode, QK_UIPage_Recap_Battle, QK_UIPage_AutodanceFX_Edit,
     // QK_UIPage_Transition_Battle, QK_UIPage_Keyboard, QK_UIPage_Country_Choice, QK_UIPage_Who, QK_UIPage_Avatar,
@@ -393,7 +402,8 @@ void QK_GameInterface::fillActorComponentFactory()
     // QK_UIPage_QKTV_Friend_CVF, QK_UIPage_QKTV_Followed_CVF, QK_UIPage_QKTV_HomeHighlights, QK_AvatarAnchor,
     // QK_AvatarComponent.
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Pause>();
-    // Their place: QK_UIPage_Popup, QK_VortaPopup, QK_KL_LobbyToyComponent,
+    m_ActorComponentsFactory.RegisterObject<QK_UIPage_Popup>();
+    // Their place: QK_VortaPopup, QK_KL_LobbyToyComponent,
     // QK_ChannelZappingComponent, QK_CreditsComponent, QK_UIWidgetGroup_Progression, QK_UIWidgetGroup_Help.
 }
 
@@ -440,8 +450,9 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_UIHandCursorHelper_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_ChangePage_Template>();
     // Their place: QK_UIWidgetGroupMenu_Cover_Template,
-    // QK_UIAnchor_Template, QK_UIPage_CVF_Base_Template, QK_UIPage_CVF_Main_Template, QK_UIPage_Start_Template,
-    // QK_UIWidgetGroupMenu_CVFArrow_Template.
+    // QK_UIAnchor_Template, QK_UIPage_CVF_Base_Template, QK_UIPage_CVF_Main_Template.
+    m_componentsFactory.RegisterObject<QK_UIPage_Start_Template>();
+    // Their place: QK_UIWidgetGroupMenu_CVFArrow_Template.
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Checkbox_Template>();
     // Their place: QK_UIWidgetGroupMenu_Checkbox_GVX_Template.
     m_componentsFactory.RegisterObject<QK_UIRadioButton_Template>();
@@ -467,9 +478,10 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     // QK_UIWidgetGroupMenu_Dancercard_Option_Template, QK_UIWidgetGroupMenu_ChangePage_Dancercard_Template,
     // QK_UIWidgetGroupMenu_LobbyStart_Template, QK_UIWidgetGroupMenu_Flag_Template, QK_UIPage_KinectLobby_Template,
     // QK_UIPage_KinectSignIn_Template, QK_KL_SilhouetteComponent_Template, QK_KL_HeadComponent_Template,
-    // QK_KL_SlotDataComponent_Template, QK_UIWidgetGroupMenu_PartyMasterRemote_Template,
-    // QK_UIPage_LiveControl_Template, QK_UIPage_Leaderboard_Template,
-    // QK_UIWidgetGroupMenu_CoverLeaderboard_Template, QK_UIPage_Sweat_Base_Template,
+    // QK_KL_SlotDataComponent_Template, QK_UIWidgetGroupMenu_PartyMasterRemote_Template.
+    m_componentsFactory.RegisterObject<QK_UIPage_LiveControl_Template>();
+    // Their place: QK_UIPage_Leaderboard_Template, QK_UIWidgetGroupMenu_CoverLeaderboard_Template,
+    // QK_UIPage_Sweat_Base_Template,
     // QK_UIPage_Sweat_Program_Template, QK_UIPage_Sweat_Playlist_Template, QK_UIPage_Sweat_Recap_Template,
     // QK_UIPage_CVF_Sweat_Template, QK_UIPage_VortaLegal_Template, QK_UIPage_vortaterms_Template,
     // QK_UIPage_LoginPage_Template, QK_UIPage_LoginPage_vorta_Template, QK_UIPage_LoginPage_twitter_Template,
@@ -480,8 +492,8 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     // QK_UIPage_Shop_Details_Template, QK_UIWidgetGroupMenu_ShopDetails_Template,
     // QK_UIWidgetGroupMenu_ShopCurrency_Template, QK_UIWidgetGroupMenu_Buy_Template.
     m_componentsFactory.RegisterObject<QK_UIPage_Pause_Template>();
-    // Their place:
-    // QK_UIPage_Popup_Template, QK_UIPage_Shop_BuyConfirmation_Template, QK_UIPage_Shop_Downloading_Template,
+    m_componentsFactory.RegisterObject<QK_UIPage_Popup_Template>();
+    // Their place: QK_UIPage_Shop_BuyConfirmation_Template, QK_UIPage_Shop_Downloading_Template,
     // QK_UIPage_Shop_Archives_Template, QK_UIPage_Shop_Archives_Action_Template,
     // QK_UIPage_Shop_Archives_Status_Template, QK_DebugOnlineMenuComponent_Template,
     // QK_UIPage_OnlineUpsell_Template, QK_AutodanceComponent_Template, QK_VideoTimerComponent_Template,
@@ -514,9 +526,13 @@ void QK_GameInterface::fillEventsFactory()
     // QK_GameModuleEvent_QKTV_SelectContent.
     // Beyond the list: the song timeline's events, which cooked timelines and
     // the game interface's timeline tests name, and the player tracking event
-    // that the tracking tests create from this factory.
+    // that the tracking tests create from this factory, and the menus' UI
+    // events, which scene data and cooked widgets name by class.
     registerTimelineEvents(m_EventFactory);
     m_EventFactory.RegisterObject<PlayerTrackingEvent>();
+    m_EventFactory.RegisterObject<QK_UIEventBase>();
+    m_EventFactory.RegisterObject<QK_UIEventWidgetValidated>();
+    m_EventFactory.RegisterObject<QK_UIEventShopProductSelected>();
 }
 
 void QK_GameInterface::fillTemplateDataBaseFactory()

@@ -236,6 +236,11 @@ void QK_UIPage::onExitBeginCommon()
     if (QK_GameModulesManager* modules = QK_GameModulesManager::getptr())
         modules->unregisterPage(GetActor());
     m_registered = 0;
+    resetWidgetsGroupMenu();
+}
+
+void QK_UIPage::resetWidgetsGroupMenu()
+{
     for (QK_UIWidgetGroupMenu* widget : m_widgets)
         if (widget)
             widget->returnToEnabled();

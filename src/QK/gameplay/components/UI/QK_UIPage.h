@@ -166,6 +166,8 @@ public:
     void forceRefreshNavigationGrid() { initNavigationGrid(); }
     const vector<vector<QK_UIWidgetGroupMenu*>>& getNavigationGrid() const { return m_navigationGrid; }
     void initBackButton();
+    // Every menu widget goes back to its enabled look.
+    void resetWidgetsGroupMenu();
     virtual void activateBackButton(int on);
     QK_UIWidgetGroupMenu_ChangePage* getBackButton() const { return m_backButton; }
 
