@@ -53,15 +53,14 @@ namespace
 using namespace QAN;
 
 // The picture: the back end's 640 x 456 frame over a world box of 0.98 by
-// 0.7 units around the character, whose feet are at the origin. The placed
-// patch points run y down, as the 2D world does, so the character's picture
-// has -0.6 at its top; baked meshes keep their cooked y up.
+// 0.7 units around the character, whose feet are at the origin, y up (the
+// evaluated pose and the baked meshes alike).
 constexpr u32 kWidth = 640;
 constexpr u32 kHeight = 456;
 constexpr f32 kLeft = -0.49f;
 constexpr f32 kRight = 0.49f;
-constexpr f32 kLow = 0.1f;
-constexpr f32 kHigh = -0.6f;
+constexpr f32 kBottom = -0.1f;
+constexpr f32 kTop = 0.6f;
 constexpr u32 kBackground = 0x303848FFu;
 // Tracks hold 60 frames a second.
 constexpr double kFramesPerSecond = 60.0;
@@ -70,13 +69,13 @@ constexpr double kFramesPerSecond = 60.0;
 class ViewAdapter : public GFXAdapter_WII
 {
 public:
-    void setUpWorldView(bool yDown)
+    void setUpWorldView()
     {
         GFX_Viewport full;
         full.m_width = f32(kWidth);
         full.m_height = f32(kHeight);
         setViewport(full);
-        setOrthoView(kLeft, kRight, yDown ? kLow : -kLow, yDown ? kHigh : -kHigh);
+        setOrthoView(kLeft, kRight, kBottom, kTop);
         setObjectMatrix(Matrix44::identity());
         setGlobalColor(Color::white());
         disableFog();
@@ -148,11 +147,11 @@ public:
     }
     // Takes the rendering lock (the loader needs it free while textures
     // load) and clears the frame to the background.
-    void beginDrawing(bool yDown)
+    void beginDrawing()
     {
         m_gfx->LockRendering();
         m_locked = true;
-        m_gfx->setUpWorldView(yDown);
+        m_gfx->setUpWorldView();
         gx::setZMode(false, gx::Compare_Always, false);
         gx::clearEfb(kBackground, gx::DEPTH_MAX);
     }
@@ -280,7 +279,7 @@ bool drawCharacter(Stage& stage, const Options& options, SubAnimSet& set, const 
     scene->m_pAnimPatches.processPatchs(scene, 1);
     scene->m_pAnimDraw.computeShaderBuffer(scene);
     result.patches = scene->m_pAnimPatches.m_allPatchs.size();
-    stage.beginDrawing(true);
+    stage.beginDrawing();
     // Behind the frontier first, then the rest, as the two passes draw.
     RenderPassContext context;
     for (u32 pass = 0; pass < 2; ++pass)
@@ -484,7 +483,7 @@ Result renderMeshVertex(const Options& options)
     const u32 perRow = std::max(1u, u32(std::ceil(std::sqrt(double(options.count)))));
     const u32 rowCount = (options.count + perRow - 1) / perRow;
     const f32 stepX = (kRight - kLeft) / f32(perRow);
-    const f32 stepY = (kLow - kHigh) / f32(std::max(1u, rowCount));
+    const f32 stepY = (kTop - kBottom) / f32(std::max(1u, rowCount));
     const f32 scale = std::min(stepX / 0.3f, stepY / 0.25f);
     std::vector<SingleAnimDataRuntime> instances(options.count);
     for (u32 i = 0; i < options.count; ++i)
@@ -493,7 +492,7 @@ Result renderMeshVertex(const Options& options)
         one.m_anim = options.anim;
         one.m_frame = options.frame;
         const f32 x = kLeft + stepX * (f32(i % perRow) + 0.5f);
-        const f32 y = -kLow + stepY * f32(i / perRow) + 0.1f * stepY;
+        const f32 y = kBottom + stepY * f32(i / perRow) + 0.1f * stepY;
         one.m_transform.setFrom(Vec3d(x, y, 0.f), 0.f, Vec2d(scale, scale), false);
     }
 
@@ -503,7 +502,7 @@ Result renderMeshVertex(const Options& options)
     AMVRenderData data;
     data.m_id = manager->getAnimMeshVertexIdFromMaterial(material);
     data.m_viewMask = 1;
-    stage.beginDrawing(false);
+    stage.beginDrawing();
     manager->animMeshVertexStart(1);
     manager->computeAnimMeshVertex(*mesh, instances.data(), instances.data() + instances.size(), data,
                                    Transform3d::Identity(), 0.f, 0);

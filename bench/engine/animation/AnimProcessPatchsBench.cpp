@@ -1,6 +1,6 @@
-// The demo character's patches for one frame: AnimPatches' processPatchs
+// Twenty demo characters' patches for one frame: AnimPatches' processPatchs
 // (placing the bank's points on the evaluated bones, the depths and the
-// heapsort of the kept list) on a pose SetFrame made from the wave track,
+// heapsort of the kept list) on poses SetFrame made from the wave track,
 // its skeleton, patch bank and track loaded through the resource manager
 // from loose cooked files, the set resolved as an actor's loading does.
 // ratio_to_memcpy is the time over a memcpy of the bytes it produces: the
@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,31 +59,48 @@ void BM_AnimProcessPatchs(benchmark::State& state)
                 state.SkipWithError("demo character not loaded");
             else
             {
-                AnimMeshScene scene;
-                AnimInfo& info = scene.m_AnimInfo;
-                info.m_subAnimSet = &set;
-                info.m_frameInfo.clear();
-                AnimFrameInfo play;
-                play.m_subAnimIdx = 0;
-                info.m_frameInfo.push_back(play);
-                // The arm half raised; the pose stays, the patches are
-                // placed and sorted again each time.
-                info.m_frameInfo[0].m_fFrame = 15.f;
-                info.m_globalData.reset();
-                info.SetFrame();
+                // Twenty characters, each at its own frame of the wave; the
+                // poses stay, their patches are placed and sorted again each
+                // time.
+                constexpr u32 kCharacters = 20;
+                std::vector<std::unique_ptr<AnimMeshScene>> scenes;
+                for (u32 c = 0; c < kCharacters; ++c)
+                {
+                    scenes.push_back(std::make_unique<AnimMeshScene>());
+                    AnimInfo& info = scenes.back()->m_AnimInfo;
+                    info.m_subAnimSet = &set;
+                    info.m_frameInfo.clear();
+                    AnimFrameInfo play;
+                    play.m_subAnimIdx = 0;
+                    play.m_fFrame = f32(c);
+                    info.m_frameInfo.push_back(play);
+                    info.m_Pos = Vec3d(f32(c), 0.f, 0.f);
+                    info.m_globalData.reset();
+                    info.SetFrame();
+                }
                 const double seconds = qkbench::timed(state, [&] {
-                    scene.m_pAnimPatches.processPatchs(&scene, 1);
-                    benchmark::DoNotOptimize(scene.m_pAnimPatches.m_allPatchs.size());
+                    for (const std::unique_ptr<AnimMeshScene>& scene : scenes)
+                    {
+                        scene->m_pAnimPatches.processPatchs(scene.get(), 1);
+                        benchmark::DoNotOptimize(scene->m_pAnimPatches.m_allPatchs.size());
+                    }
                 });
-                const SafeArray<AnimPatchZTexture>& list = scene.m_pAnimPatches.m_allPatchs;
-                size_t bytes = list.size() * sizeof(AnimPatchZTexture);
-                for (u32 i = 0; i < list.size(); ++i)
-                    bytes += list[i].m_patch->m_nbPatchPoints * sizeof(AnimPatchPointDyn);
-                if (list.size() == 0)
+                size_t bytes = 0;
+                u32 patches = 0;
+                for (const std::unique_ptr<AnimMeshScene>& scene : scenes)
+                {
+                    const SafeArray<AnimPatchZTexture>& list = scene->m_pAnimPatches.m_allPatchs;
+                    bytes += list.size() * sizeof(AnimPatchZTexture);
+                    patches += list.size();
+                    for (u32 i = 0; i < list.size(); ++i)
+                        bytes += list[i].m_patch->m_nbPatchPoints * sizeof(AnimPatchPointDyn);
+                }
+                if (patches == 0)
                     state.SkipWithError("no patches listed");
                 const double reference = qkbench::memcpyNanoseconds(std::vector<unsigned char>(bytes, 0x5A)) * 1e-9;
                 state.counters["ratio_to_memcpy"] = reference > 0 ? seconds / reference : 0.0;
-                state.counters["patches"] = double(list.size());
+                state.counters["characters"] = double(kCharacters);
+                state.counters["patches"] = double(patches);
             }
         }
     }

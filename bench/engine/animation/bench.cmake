@@ -14,7 +14,7 @@ list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/AnimPatchesBench.cpp)
 # Batching and drawing 20 characters' patches against a memcpy of the bytes
 # they produce.
 list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/AnimDrawBench.cpp)
-# The demo character's patches placed, depth-ordered and sorted for a
+# Twenty demo characters' patches placed, depth-ordered and sorted for a
 # frame, against a memcpy of the bytes they produce.
 list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/AnimProcessPatchsBench.cpp)
 set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/AnimProcessPatchsBench.cpp APPEND PROPERTY

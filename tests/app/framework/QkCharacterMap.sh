@@ -3,9 +3,11 @@
 # (world/demo/character.isc), shown by the real qk program: on the left the
 # demo character (skeleton, patch bank and atlas cooked from text) breathing
 # until its PLAY tape switches it to the wave at tick 48, on the right its
-# twin driven by an animation tree that breathes once and waves once in turn.
-# Chosen frames equal the reference pictures pixel for pixel, two runs give
-# the same frames and the same "anim" digest lines (the bone poses of both
+# twin driven by an animation tree that breathes once and waves once in turn,
+# cross-fading its pose over 12 frames at each change (logged twice in the
+# 120 frames). Chosen frames equal the reference pictures pixel for pixel
+# (frame 100: the left figure's arm raised and bent), two runs give the same
+# frames and the same "anim" digest lines (the bone poses of both
 # characters), and the picture moves between frames (the breathing body
 # rises and falls).
 #
@@ -35,6 +37,8 @@ grep -q "^Start map '$MAP': loaded, 1 scenes, 2 objects$" "$WORK/one.log" ||
   fail "the character map did not load: $(grep -i 'map\|error' "$WORK/one.log" | head -10)"
 grep -q "^Start map '$MAP': tape PLAY playing on 1 actors$" "$WORK/one.log" || fail "the wave tape did not start"
 ! grep -q '^error:' "$WORK/one.log" || fail "errors in the run: $(grep '^error:' "$WORK/one.log" | head -5)"
+[ "$(grep -c "^anim: 'twin' blends into its new pose over 12 frames$" "$WORK/one.log")" = 2 ] ||
+  fail "the twin's cross-fades: $(grep '^anim:' "$WORK/one.log")"
 for f in "$WORK"/frames_one/*.png; do
   cmp -s "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
 done

@@ -89,25 +89,27 @@ void expectNear(const Vec2d& got, const Vec2d& want, f32 tolerance, const char* 
 TEST_F(AnimInfoTest, DemoCharacterPoseInTheWorld)
 {
     const f32 c = std::cos(1.2f), s = std::sin(1.2f);
+    const f32 hc = std::cos(1.8f), hs = std::sin(1.8f);
     const struct
     {
         const char* what;
         Play play;
         Vec2d body, head, armR, handR, handAxis;
     } rows[] = {
-        // body 0.1 + 0.1 up from the root, head 0.2 + 0.2 above it, the
-        // right arm (0.1, 0.3) from the body and the hand 0.2 along it
-        {"idle at 0 s", {"idle", 0.f, 1.f}, {10.f, 4.8f}, {10.f, 4.4f}, {10.1f, 4.5f}, {10.3f, 4.5f}, {1.f, 0.f}},
+        // Authored y down, shown y up: the body 0.1 + 0.1 above the root,
+        // the head 0.2 + 0.2 above it, the right arm (0.05, 0.05) right of
+        // and below the body and the hand 0.2 along it
+        {"idle at 0 s", {"idle", 0.f, 1.f}, {10.f, 5.2f}, {10.f, 5.6f}, {10.05f, 5.15f}, {10.25f, 5.15f}, {1.f, 0.f}},
         // the body's key reaches 0.11 at frame 30
-        {"idle at 0.5 s", {"idle", 30.f, 1.f}, {10.f, 4.79f}, {10.f, 4.39f}, {10.1f, 4.49f}, {10.3f, 4.49f}, {1.f, 0.f}},
-        // the arm is turned by 1.2 rad at frame 15
+        {"idle at 0.5 s", {"idle", 30.f, 1.f}, {10.f, 5.21f}, {10.f, 5.61f}, {10.05f, 5.16f}, {10.25f, 5.16f}, {1.f, 0.f}},
+        // the arm is raised by 1.2 rad at frame 15, the hand 0.6 more
         {"wave at 0.25 s",
          {"wave", 15.f, 1.f},
-         {10.f, 4.8f},
-         {10.f, 4.4f},
-         {10.1f, 4.5f},
-         {10.1f + 0.2f * c, 4.5f + 0.2f * s},
-         {c, s}},
+         {10.f, 5.2f},
+         {10.f, 5.6f},
+         {10.05f, 5.15f},
+         {10.05f + 0.2f * c, 5.15f + 0.2f * s},
+         {hc, hs}},
     };
     for (const auto& row : rows)
     {
@@ -117,7 +119,8 @@ TEST_F(AnimInfoTest, DemoCharacterPoseInTheWorld)
         expectNear(bone(Head).m_Pos, row.head, 2e-4f, row.what);
         expectNear(bone(ArmR).m_Pos, row.armR, 2e-4f, row.what);
         expectNear(bone(HandR).m_Pos, row.handR, 1e-3f, row.what);
-        expectNear(bone(HandR).m_XAxe, row.handAxis, 1e-3f, row.what);
+        // The hand adds its own quantised key to the arm's.
+        expectNear(bone(HandR).m_XAxe, row.handAxis, 2e-3f, row.what);
     }
 
     // The polyline along the right arm follows the shoulder (at the arm
@@ -134,9 +137,9 @@ TEST_F(AnimInfoTest, DemoCharacterPoseInTheWorld)
 TEST_F(AnimInfoTest, WeightsAddOnTheRestPoseWithoutNormalising)
 {
     evaluate({{"shift2", 0.f, 0.5f}, {"shift4", 0.f, 0.5f}});
-    expectNear(bone(Head).m_PosLocal, Vec2d(3.f, 0.2f), 1e-5f, "two halves");
+    expectNear(bone(Head).m_PosLocal, Vec2d(3.f, -0.2f), 1e-5f, "two halves");
     evaluate({{"shift2", 0.f, 0.5f}});
-    expectNear(bone(Head).m_PosLocal, Vec2d(1.f, 0.2f), 1e-5f, "one half");
+    expectNear(bone(Head).m_PosLocal, Vec2d(1.f, -0.2f), 1e-5f, "one half");
     // Each position of the frame infos keeps its own key cache.
     ASSERT_EQ(m_info.m_frameCache.size(), 2u);
     EXPECT_EQ(m_info.m_frameCache[0].m_cashTab.size(), 18u);
@@ -224,7 +227,7 @@ TEST_F(AnimInfoTest, FacingScaleAndRefusedTracks)
     m_info.m_minimalBonesUpdate = 1;
     evaluate({{"idle", 0.f, 1.f}});
     expectNear(bone(HandR).m_Pos, fullHand, 1e-5f, "minimal hand");
-    expectNear(bone(Head).m_PosLocal, Vec2d(0.f, 0.2f), 1e-5f, "minimal head");
+    expectNear(bone(Head).m_PosLocal, Vec2d(0.f, -0.2f), 1e-5f, "minimal head");
     m_info.m_minimalBonesUpdate = 0;
 
     // A track made for another bone count, or no track, leaves the pose.

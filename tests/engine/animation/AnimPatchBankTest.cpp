@@ -141,8 +141,10 @@ TEST(AnimPatchBank, PointsAndPatchesLinkToTheirTemplate)
     ASSERT_EQ(body.m_BonesCurFrame[0].m_PatchPointsPtr.size(), 4u);
     EXPECT_EQ(body.m_BonesCurFrame[0].m_PatchPointsPtr[3], &body.m_PatchPoints[3]);
     const AnimTemplate& arm = *bank.getTemplate(StringID("arm"));
-    EXPECT_EQ(arm.m_Patch[0].m_nbPatchPoints, 2u);
+    EXPECT_EQ(arm.m_Patch[0].m_nbPatchPoints, 4u);
     EXPECT_EQ(arm.m_Patch[0].m_TemplateIdx, 1u);
-    EXPECT_EQ(arm.m_PatchPoints[1].m_mainRefs.m_BonePtr, &arm.m_BonesCurFrame[1]);
+    // The shoulder pair on the arm bone, the wrist pair on the hand bone.
+    for (u32 i = 0; i < 4; ++i)
+        EXPECT_EQ(arm.m_PatchPoints[i].m_mainRefs.m_BonePtr, &arm.m_BonesCurFrame[i / 2]) << i;
     EXPECT_EQ(arm.m_BonesCurFrame[1].m_BoneParent, &arm.m_BonesCurFrame[0]);
 }

@@ -6,6 +6,8 @@
 #include "AnimDemoFixture.h"
 #include "core/Log.h"
 #include "engine/animation/AnimMeshScene.h"
+#include "engine/animation/AnimPatchBank.h"
+#include "engine/animation/AnimPatchBankResource.h"
 #include "engine/animation/AnimPatches.h"
 #include "engine/animation/SubAnimSet.h"
 #include "engine/display/material/GFX_MATERIAL.h"
@@ -145,29 +147,45 @@ protected:
 
 TEST_F(AnimPatchesTest, DepthsFromThePlacedPointsAndTheFrontier)
 {
-    // Bone depths of the body (its quad counts four points) and of the arm
-    // and hand (the band's two points, doubled).
+    // Bone depths of the body (its quad's four points), of the arm and of
+    // the hand (the arm quad's two points on each). Cut to its first two
+    // points (both on the arm bone), the arm patch is a band whose depth is
+    // doubled.
     const struct
     {
         f32 body, arm, hand;
     } rows[] = {
         {0.5f, 0.25f, 0.25f}, {0.25f, 0.5f, 0.5f}, {-0.25f, 0.5f, 0.5f}, {-0.25f, -0.5f, 0.25f}, {-1.f, -1.f, -1.f},
     };
+    AnimPatchBank* bank =
+        static_cast<AnimPatchBankResource*>(m_set.m_nameToBank.getAt(0).m_patchBankResourceID.getResource())->getOwnerData();
+    AnimTemplate* armTemplate = bank->getTemplate(StringID("arm"));
+    ASSERT_NE(armTemplate, nullptr);
+    AnimPatch& armPatch = armTemplate->m_Patch[0];
     m_info().m_renderPassFrontierPatchIndex = 0;
-    for (const auto& row : rows)
+    u32 previousFirst = 0;
+    for (const u8 armPoints : {u8(4), u8(2)})
     {
-        frame("idle", row.body, row.arm, row.hand);
-        ASSERT_EQ(list().size(), 2u);
-        const u8 firstPoints = list()[0].m_patch->m_nbPatchPoints;
-        const f32 bodyZ = 4.f * row.body;
-        const f32 armZ = 2.f * (row.arm + row.hand);
-        const f32 lo = std::min(bodyZ, armZ);
-        const f32 hi = std::max(bodyZ, armZ);
-        EXPECT_EQ(firstPoints, bodyZ < armZ ? 4 : 2);
-        EXPECT_FLOAT_EQ(list()[0].m_z, lo);
-        EXPECT_FLOAT_EQ(list()[1].m_z, hi);
-        EXPECT_EQ(m_info().m_renderPassFrontierPatchIndex, u32((lo < 0.f) + (hi < 0.f)));
+        armPatch.m_nbPatchPoints = armPoints;
+        for (const auto& row : rows)
+        {
+            frame("idle", row.body, row.arm, row.hand);
+            ASSERT_EQ(list().size(), 2u);
+            const f32 bodyZ = 4.f * row.body;
+            const f32 armZ = armPoints == 4 ? 2.f * row.arm + 2.f * row.hand : 2.f * (2.f * row.arm);
+            const f32 lo = std::min(bodyZ, armZ);
+            const f32 hi = std::max(bodyZ, armZ);
+            // Two equal depths swap places from the previous frame's order
+            // (the heapsort's tie order).
+            const u32 first = bodyZ < armZ ? 0u : bodyZ > armZ ? 1u : 1u - previousFirst;
+            EXPECT_EQ(list()[0].m_patch->m_TemplateIdx, first) << int(armPoints);
+            previousFirst = list()[0].m_patch->m_TemplateIdx;
+            EXPECT_FLOAT_EQ(list()[0].m_z, lo) << int(armPoints);
+            EXPECT_FLOAT_EQ(list()[1].m_z, hi) << int(armPoints);
+            EXPECT_EQ(m_info().m_renderPassFrontierPatchIndex, u32((lo < 0.f) + (hi < 0.f)));
+        }
     }
+    armPatch.m_nbPatchPoints = 4;
 }
 
 TEST_F(AnimPatchesTest, ListKeptUntilRecordMaskOrRedirectionChanges)

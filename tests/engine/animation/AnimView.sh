@@ -1,6 +1,6 @@
 #!/bin/bash
 # animview on the default data: the demo character waving at 0, 0.25 and
-# 0.5 s, idling at 0 and 0.5 s (its body risen), twelve instances of a
+# 0.5 s (its arm raised and bent at 0.25 s), idling at 0 and 0.5 s (its body risen), twelve instances of a
 # baked-mesh frame, and the default data's animation tree (locomotion.bt)
 # eight frames into its fade from idle to the wave, each picture equal to the golden one beside this script
 # and the same on a second run. The character and the instances are drawn
@@ -45,6 +45,7 @@ grep -q '^wave at 0.250 s: 2 patches drawn' "$WORK/a/wave_025.txt" || fail "rend
 grep -q '^12 instances of animation 0 frame 0: 48 vertices in 1 batches' "$WORK/a/amv_12.txt" ||
   fail "amv: $(cat "$WORK/a/amv_12.txt")"
 cmp -s "$WORK/a/idle_0.png" "$WORK/a/idle_05.png" && fail "the idle body did not move between 0 and 0.5 s"
+cmp -s "$WORK/a/wave_0.png" "$WORK/a/wave_025.png" && fail "the arm did not move between 0 and 0.25 s"
 # The tree: idle from frame 0, the wave starting on frame 30 with a 6-frame
 # cross-fade asked once and the choice's fade moving to the wave over 15
 # frames (the wave's patches shown once it weighs more).

@@ -252,7 +252,7 @@ TEST_F(SubAnimSetTest, InstanceBanksHideTheTemplatesAndLookupsFollowSwaps)
     info.m_frameDataList[0].m_bonesList.resize(6);
     set.getSkeleton()->SetTPause(&info.m_frameDataList[0].m_bonesList);
     record.dynamicBonesToTemplate(&info);
-    EXPECT_EQ(info.m_templateBufferFreeIndex, 6u); // four body points, two arm points
+    EXPECT_EQ(info.m_templateBufferFreeIndex, 8u); // four body points, four arm points
     EXPECT_NE(info.getTemplatePatchPointBuffer(found), nullptr);
     // A bank already matched with another skeleton.
     AnimPatchBank* patches =

@@ -206,20 +206,20 @@ TEST_F(AnimTreeDemoTest, LocomotionChoosesCrossFadesAndPosesTheCharacter)
     // Idle at half a second: the body's key reaches 0.11 at frame 30.
     evaluate(tree.getResult());
     EXPECT_NEAR(bone(1).m_x, 10.f, 2e-4f);
-    EXPECT_NEAR(bone(1).m_y, 4.79f, 2e-4f);
-    EXPECT_NEAR(bone(2).m_y, 4.39f, 2e-4f);
+    EXPECT_NEAR(bone(1).m_y, 5.21f, 2e-4f);
+    EXPECT_NEAR(bone(2).m_y, 5.61f, 2e-4f);
 
     // Walk starts: the transition's 6 frames, then no change.
     lines.push_back(update(tree, 1.0f));
     lines.push_back(update(tree, 1.0f));
     for (int i = 0; i < 14; ++i)
         update(tree, 1.0f);
-    // Walk at a quarter of a second: the arm turned by 1.2 rad.
+    // Walk at a quarter of a second: the arm raised by 1.2 rad.
     evaluate(tree.getResult());
     const f32 c = std::cos(1.2f), s = std::sin(1.2f);
-    EXPECT_NEAR(bone(4).m_x, 10.1f, 2e-4f);
-    EXPECT_NEAR(bone(5).m_x, 10.1f + 0.2f * c, 1e-3f);
-    EXPECT_NEAR(bone(5).m_y, 4.5f + 0.2f * s, 1e-3f);
+    EXPECT_NEAR(bone(4).m_x, 10.05f, 2e-4f);
+    EXPECT_NEAR(bone(5).m_x, 10.05f + 0.2f * c, 1e-3f);
+    EXPECT_NEAR(bone(5).m_y, 5.15f + 0.2f * s, 1e-3f);
 
     EXPECT_EQ(lines[0], "4294967295 Idle@0x1.00");
     // Leaving frame 0 crosses Idle's "start" marker; the first update, at

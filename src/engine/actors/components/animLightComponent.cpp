@@ -1,5 +1,6 @@
 #include "engine/actors/components/animLightComponent.h"
 
+#include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
 #include "engine/actors/Actor.h"
@@ -435,6 +436,8 @@ void AnimLightComponent::setCurrentBlendFrames(u32 frames)
     {
         m_currentBlendFrames = f32(frames);
         info.setPrev(1.0f);
+        QAN_LOG_INFO("anim: '%s' blends into its new pose over %u frames",
+                     m_actor ? m_actor->getUserFriendly().cStr() : "", frames);
     }
     else if (m_currentBlendFrames != 0.0f)
     {
