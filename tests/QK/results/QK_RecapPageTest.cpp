@@ -6,7 +6,12 @@
 #include "QK/gameplay/Events/QK_UIEventBase.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
+#include "QK/gameplay/Managers/QK_ContentAdvisor.h"
 #include "QK/gameplay/Managers/QK_GameStatsManager.h"
+#include "QK/gameplay/Managers/QK_MojoManager.h"
+#include "QK/gameplay/Managers/QK_SongDatabase.h"
+#include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
+#include "QK/gameplay/components/SongDatabase/QK_SongDescComponent.h"
 #include "QK/gameplay/components/UI/QK_PlayerRecapComponent.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Recap.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_ChangePage.h"
@@ -19,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -222,6 +228,75 @@ TEST_F(RecapPageTest, ContinueWaitsForTheProgressionWidget)
             EXPECT_EQ(frames, 1);
         p->onExitBegin();
     }
+}
+
+TEST_F(RecapPageTest, LeavingEarlyStillGrantsTheHighlightBonusOncePerVisit)
+{
+    // The song just danced, pushed by the content advisor in the classic mode.
+    QK_SongDatabase::create();
+    QK_MojoManager::create();
+    QK_ContentAdvisor::create();
+    QK_SongDescTemplate song;
+    song.m_mapName = "Korvel";
+    song.m_QKVersion = 5;
+    QK_SongDescTemplate::GameModeDesc classic;
+    classic.m_mode = SongGameMode_Classic;
+    song.m_gameModes.push_back(classic);
+    song.onTemplateLoaded(0);
+    auto component = std::make_unique<QK_SongDescComponent>();
+    component->setTemplate(&song);
+    ASSERT_TRUE(QK_SongDatabase::getptr()->registerSongDesc(component.get(), 1));
+    QK_SongDatabaseEntry* entry = QK_SongDatabase::getptr()->getSongEntry(String8("Korvel"), SongGameMode_Max, SongVersion_Any);
+    ASSERT_NE(entry, nullptr);
+    m_game.setCurrentSongEntry(entry, 0);
+    m_game.setCurrentGameplayModule(EGameModule_GP_Classic);
+    QK_ContentAdvisor& advisor = *QK_ContentAdvisor::get();
+    QK_ContentAdvisor::QK_ActionChoice choice(QK_ContentAdvisor::ACTIONTYPE_RANDOMSONG, 0);
+    QK_ContentAdvisor::QK_ContentPushed pushed(entry, SongGameMode_Classic, 0, QK_ContentAdvisor::BUTTONID_INVALID, &choice);
+    QK_MojoManager& mojo = *QK_MojoManager::getptr();
+    const auto highlightGains = [&mojo] {
+        u32 count = 0;
+        for (const stMojoGain& gain : mojo.getMojoGainsSinceLastSongStart())
+            count += gain.m_type == eMojoGainType_FollowingHighlight ? 1u : 0u;
+        return count;
+    };
+
+    const struct
+    {
+        const char* what;
+        u32 earned;
+        u32 bonuses;
+        bool stillPushed;
+    } cases[] = {{"mojo earned: the bonus, and the song is no longer pushed", 5, 1, false},
+                 {"nothing earned: no bonus, still pushed", 0, 0, true}};
+    QK_UIPage_Recap* p = page(false);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        advisor.addContent(pushed);
+        mojo.notifySongStart();
+        if (c.earned)
+            mojo.addMojo(c.earned, eMojoGainType_SongPlayerScore, PLAYER_0);
+        dancers({{PLAYER_0, 0.8f}});
+        p->onEnterBegin();
+        // Left before the page updated once.
+        p->onExitBegin();
+        EXPECT_EQ(highlightGains(), c.bonuses);
+        EXPECT_EQ(advisor.isSongEntryPushed(entry, 0, SongGameMode_Classic) != 0, c.stillPushed);
+        // A second visit to the same song: the bonus is not given twice.
+        advisor.addContent(pushed);
+        dancers({{PLAYER_0, 0.8f}});
+        p->onEnterBegin();
+        p->Update(1.0f / 60.0f);
+        p->onExitBegin();
+        EXPECT_EQ(highlightGains(), c.bonuses + (c.earned ? 1u : 0u)) << "one bonus per visit";
+        advisor.clear();
+    }
+    m_actors.clear();
+    QK_ContentAdvisor::destroy();
+    QK_MojoManager::destroy();
+    QK_SongDatabase::getptr()->unregisterSongDesc(component.get());
+    QK_SongDatabase::destroy();
 }
 
 TEST_F(RecapPageTest, HostileCookedPagesAreRefused)
