@@ -160,4 +160,35 @@ TEST_F(RecapPanelsTest, KaraokeLevelsFollowTheStarThresholds)
     EXPECT_EQ(labels(*karaoke), (std::vector<std::string>{"SHOW", "MOJO_01", "BONUS_MOJO", "HIDE"}));
 }
 
+TEST_F(RecapPanelsTest, ThePlainListLaysOutNameAndScoreColumnsByTheGroupsScale)
+{
+    dancer(PLAYER_0, 0.76f, 0);
+    dancer(PLAYER_2, 0.1f, 2);
+    auto* list = addGroup<QK_RecapComponent>("list");
+    list->GetActor()->setScale(Vec2d(2.0f, 0.5f));
+    for (int i = 0; i < 6; ++i)
+        list->m_recapTextboxs.push_back(&addActor("text", new (MemoryId::mId_Serialization) UITextBox()));
+    list->Update(0.0f);
+    const struct
+    {
+        const char* text;
+        f32 x;
+        f32 y;
+    } expected[] = {{"Player_0", 300, 40}, {"10133", 300, 65}, {"Player_2", 700, 40}, {"1333", 700, 65}};
+    for (u32 i = 0; i < 4; ++i)
+    {
+        const Actor* text = list->m_recapTextboxs[i];
+        EXPECT_EQ(std::string(text->GetComponent<UITextBox>()->getText().cStr()), expected[i].text) << i;
+        EXPECT_EQ(text->getPos().m_x, expected[i].x) << i;
+        EXPECT_EQ(text->getPos().m_y, expected[i].y) << i;
+        EXPECT_EQ(text->getPos().m_z, 4.0f) << i;
+    }
+    // Two players: the third pair is left alone.
+    EXPECT_TRUE(list->m_recapTextboxs[4]->GetComponent<UITextBox>()->getText().isEmpty());
+    Actor* first = list->m_recapTextboxs[0];
+    list->onBecomeInactive();
+    EXPECT_TRUE(list->m_recapTextboxs.empty());
+    EXPECT_TRUE(first->isDestructionRequested());
+}
+
 } // namespace

@@ -329,7 +329,8 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_Timeline_Component>();
     // Their place: QK_GoldMoveComponent, QK_PIPComponent.
     m_ActorComponentsFactory.RegisterObject<QK_BlockFlowComponent>();
-    // Their place: QK_KL_CoachOffsets, QK_RecapComponent.
+    // Its place: QK_KL_CoachOffsets.
+    m_ActorComponentsFactory.RegisterObject<QK_RecapComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_RecapComponent_OSC>();
     m_ActorComponentsFactory.RegisterObject<QK_PlayerRecapComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_WinnerPlayerRecapComponent>();
@@ -416,7 +417,7 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     // Its place: QK_KL_CoachOffsets_Template.
     m_componentsFactory.RegisterObject<QK_PlayerRecapComponent_Template>();
     m_componentsFactory.RegisterObject<QK_WinnerPlayerRecapComponent_Template>();
-    // Its place: QK_RecapComponent_Template.
+    m_componentsFactory.RegisterObject<QK_RecapComponent_Template>();
     m_componentsFactory.RegisterObject<QK_RecapComponent_OSC_Template>();
     // Their place: QK_BeatPulseComponent_Template, QK_NewsFeedComponent_Template.
     m_componentsFactory.RegisterObject<QK_SongDescTemplate>();

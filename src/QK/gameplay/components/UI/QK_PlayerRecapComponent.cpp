@@ -34,6 +34,11 @@ QAN_IMPLEMENT_CREATION(QK_RecapComponent_OSC_Template, mId_Serialization)
 QAN_IMPLEMENT_SERIALIZE(QK_RecapComponent_OSC)
 QAN_IMPLEMENT_SERIALIZE(QK_RecapComponent_OSC_Template)
 
+QAN_IMPLEMENT_CREATION(QK_RecapComponent, mId_Serialization)
+QAN_IMPLEMENT_CREATION(QK_RecapComponent_Template, mId_Serialization)
+QAN_IMPLEMENT_SERIALIZE(QK_RecapComponent)
+QAN_IMPLEMENT_SERIALIZE(QK_RecapComponent_Template)
+
 const char* const QK_WinnerPlayerRecapComponent::s_strRumbleType = "MediumMedium";
 
 namespace QK_PlayerRecapComponentImpl
@@ -431,6 +436,45 @@ void QK_RecapComponent_OSC::displayScore()
     playUITapeLabel(String8(levelLabel(karaoke ? karaoke->getKaraokeSongScore() : 0.0f)), false);
 }
 
+// ---------------------------------------------------------------- plain list
+
+void QK_RecapComponent::Update(f32 dt)
+{
+    QK_UIWidgetGroupHUD::Update(dt);
+    const QK_GameManager* game = QK_GameManager::getptr();
+    const Actor* group = GetActor();
+    if (!game || !group)
+        return;
+    const Vec2d scale = group->getScale();
+    const u32 pairs = m_recapTextboxs.size() / 2;
+    f32 x = 150.0f * scale.m_x;
+    for (u32 k = 0; k < pairs && k < game->getPlayerCount(); ++k, x += 200.0f * scale.m_x)
+    {
+        const QK_Player& player = game->getPlayerByIndex(k);
+        char name[24];
+        std::snprintf(name, sizeof name, "Player_%d", s32(player.m_playerId));
+        const f32 y = 80.0f * scale.m_y;
+        Actor* texts[2] = {m_recapTextboxs[2 * k], m_recapTextboxs[2 * k + 1]};
+        const String8 lines[2] = {String8(name), QK_PlayerRecapComponent::scoreText(player.m_songScore)};
+        for (u32 line = 0; line < 2; ++line)
+        {
+            if (!texts[line])
+                continue;
+            if (UITextBox* box = texts[line]->GetComponent<UITextBox>())
+                box->setText(lines[line], 0);
+            texts[line]->setPos(Vec3d(x, y + f32(line) * 50.0f * scale.m_y, 4.0f));
+        }
+    }
+}
+
+void QK_RecapComponent::onBecomeInactive()
+{
+    for (Actor* text : m_recapTextboxs)
+        if (text)
+            text->requestDestruction();
+    m_recapTextboxs.clear();
+}
+
 // ---------------------------------------------------------------- templates
 
 ActorComponent* QK_PlayerRecapComponent_Template::createComponent() const
@@ -441,6 +485,11 @@ ActorComponent* QK_PlayerRecapComponent_Template::createComponent() const
 ActorComponent* QK_WinnerPlayerRecapComponent_Template::createComponent() const
 {
     return new (MemoryId::mId_GameplayTemplate) QK_WinnerPlayerRecapComponent();
+}
+
+ActorComponent* QK_RecapComponent_Template::createComponent() const
+{
+    return new (MemoryId::mId_GameplayTemplate) QK_RecapComponent();
 }
 
 ActorComponent* QK_RecapComponent_OSC_Template::createComponent() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QK/gameplay/QK_PlayerId.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu.h"
 #include "core/strings/LocalisationId.h"
 #include "engine/tapes/TapePlayer.h"
@@ -133,6 +134,23 @@ public:
     int m_widgetDisplayed = 0;
 };
 
+// A plain HUD list of the players' names and scores: its text actors, two
+// per player (name, score), laid out in columns from the group's scale.
+class QK_RecapComponent : public QK_UIWidgetGroupHUD
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI(QK_RecapComponent, QK_UIWidgetGroupHUD)
+    QAN_DECLARE_CREATION()
+
+public:
+    void Serialize(CSerializerObject* serializer, u32 flags) override;
+    void Update(f32 dt) override;
+    void onBecomeActive() override {}
+    // Its text actors are asked to go and the list is emptied.
+    void onBecomeInactive() override;
+
+    vector<Actor*> m_recapTextboxs;
+};
+
 class QK_PlayerRecapComponent_Template : public QK_UIWidgetGroupMenu_Template
 {
     QAN_DECLARE_OBJECT_CHILD_RTTI(QK_PlayerRecapComponent_Template, QK_UIWidgetGroupMenu_Template)
@@ -164,6 +182,17 @@ public:
     void Serialize(CSerializerObject* serializer, u32 flags) override;
     ActorComponent* createComponent() const override;
     u32 getComponentClassCRC() const override { return QK_RecapComponent_OSC::GetClassCRCStatic(); }
+};
+
+class QK_RecapComponent_Template : public QK_UIWidgetGroupHUD_Template
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI(QK_RecapComponent_Template, QK_UIWidgetGroupHUD_Template)
+    QAN_DECLARE_CREATION()
+
+public:
+    void Serialize(CSerializerObject* serializer, u32 flags) override;
+    ActorComponent* createComponent() const override;
+    u32 getComponentClassCRC() const override { return QK_RecapComponent::GetClassCRCStatic(); }
 };
 
 } // namespace QAN
