@@ -16,7 +16,12 @@
 #include "QK/gameplay/components/UI/QK_UIPage_Recap.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_ChangePage.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroup_Progression.h"
+#include "DataCook.h"
 #include "RecapTestSupport.h"
+#include "app/CookedActorTemplate.h"
+#include "core/serializer/ObjectFactory.h"
+#include "engine/actors/Actor_Template.h"
+#include "engine/resources/TemplateDatabase.h"
 #include "core/archive/ArchiveMemory.h"
 #include "core/serializer/CSerializerObjectBinary.h"
 #include "engine/tapes/clips/GameplayEventClip.h"
@@ -297,6 +302,51 @@ TEST_F(RecapPageTest, LeavingEarlyStillGrantsTheHighlightBonusOncePerVisit)
     QK_MojoManager::destroy();
     QK_SongDatabase::getptr()->unregisterSongDesc(component.get());
     QK_SongDatabase::destroy();
+}
+
+// The data cooker writes the results' templates without the game's
+// classes; the game's factory makes its own page and widgets of them.
+TEST(RecapCookedData, TemplatesReadBackAsTheGamesPageAndWidgets)
+{
+    ObjectFactory templates("RecapTemplates");
+    templates.RegisterObject<QK_UIPage_Recap_Template>();
+    templates.RegisterObject<QK_PlayerRecapComponent_Template>();
+    templates.RegisterObject<QK_WinnerPlayerRecapComponent_Template>();
+    templates.RegisterObject<QK_UIWidgetGroup_Progression_Template>();
+    std::string error;
+    Actor_Template* actor = QANTest::cookAndReadActor(
+            "class Actor_Template\ncomponent QK_UIPage_Recap_Template\ncomponent QK_PlayerRecapComponent_Template mode=0\n"
+            "component QK_WinnerPlayerRecapComponent_Template\ncomponent QK_UIWidgetGroup_Progression_Template\n",
+            QANTools::TemplateForm::LoadInPlace, templates, error);
+    ASSERT_NE(actor, nullptr) << error;
+    ASSERT_EQ(actor->m_components.size(), 4u);
+    std::vector<ActorComponent*> made;
+    for (const ActorComponent_Template* t : actor->m_components)
+        made.push_back(t->createComponent());
+    EXPECT_NE(DynamicCast<QK_UIPage_Recap>(made[0]), nullptr);
+    EXPECT_NE(DynamicCast<QK_PlayerRecapComponent>(made[1]), nullptr);
+    EXPECT_EQ(s32(static_cast<const QK_UIWidgetGroup_Template*>(actor->m_components[1])->m_modeType), 0);
+    EXPECT_NE(DynamicCast<QK_WinnerPlayerRecapComponent>(made[2]), nullptr);
+    EXPECT_NE(DynamicCast<QK_UIWidgetGroup_Progression>(made[3]), nullptr);
+    for (ActorComponent* component : made)
+        deleteCategory(component);
+    TemplateDatabase::destroyTemplate(actor);
+
+    // Scenes place the widgets with their elements.
+    std::vector<u8> bytes;
+    EXPECT_TRUE(QANTools::cookActorInstance("actor p ui/panel.tpl\nwidget QK_PlayerRecapComponent box=300,80\n"
+                                            "element path=ui/name.tpl name=name flag=Player_Name\n",
+                                            bytes, error))
+            << error;
+    EXPECT_TRUE(QANTools::cookActorInstance("actor w ui/panel.tpl\nwidget QK_WinnerPlayerRecapComponent\n", bytes, error))
+            << error;
+    EXPECT_TRUE(QANTools::cookActorInstance("actor g ui/panel.tpl\nwidget QK_UIWidgetGroup_Progression\n"
+                                            "element path=ui/count.tpl flag=UI_TXT_TOTAL_STARS\n",
+                                            bytes, error))
+            << error;
+    EXPECT_FALSE(QANTools::cookActorInstance("actor g ui/panel.tpl\nwidget QK_UIWidgetGroup_Progression box=3,3\n",
+                                             bytes, error))
+            << "a progression widget is no menu widget";
 }
 
 TEST_F(RecapPageTest, HostileCookedPagesAreRefused)
