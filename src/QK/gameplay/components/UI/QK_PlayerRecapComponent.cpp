@@ -251,8 +251,9 @@ void QK_PlayerRecapComponent::Update(f32 dt)
 void QK_PlayerRecapComponent::onElementsReady()
 {
     QK_UIWidgetGroupMenu::onElementsReady();
+    // A panel not given a player yet has no name (not the text of no id).
     const QK_GameManager* game = QK_GameManager::getptr();
-    setName(game ? game->getPlayerName(m_playerId) : String8());
+    setName(game && m_playerId != PLAYER_NONE ? game->getPlayerName(m_playerId) : String8());
     setScore(String8("0"));
 }
 
