@@ -16,6 +16,7 @@
 #include "core/Log.h"
 #include "core/archive/ArchiveMemory.h"
 #include "core/serializer/CSerializerObjectBinary.h"
+#include "QK/gameplay/components/UI/QK_UIPage_Recap.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -59,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     LogSilencer quiet;
     const u32 rest = u32(size - 1);
-    switch (data[0] % 3)
+    switch (data[0] % 4)
     {
     case 0:
     {
@@ -75,10 +76,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             checkCheckbox(box);
         break;
     }
-    default:
+    case 2:
     {
         QK_UIRadioButton radio;
         readInstance(radio, data + 1, rest);
+        break;
+    }
+    default:
+    {
+        // The results page: its coach actor's name read within the bytes.
+        QK_UIPage_Recap recap;
+        if (readInstance(recap, data + 1, rest) && recap.m_actorName.getLen() > rest)
+            abort();
         break;
     }
     }
@@ -128,7 +137,9 @@ int main(int argc, char** argv)
     QK_UIRadioButton radio;
     radio.m_radioName = String8("speed");
     radio.m_forbidUnchecked = 0;
-    const bool ok = seed(dir, "page", 0, page) && seed(dir, "page_bad_activation", 0, popup) &&
+    QK_UIPage_Recap recap;
+    recap.m_actorName = String8("ui_coach_picture");
+    const bool ok = seed(dir, "recap_page", 3, recap) && seed(dir, "page", 0, page) && seed(dir, "page_bad_activation", 0, popup) &&
                     seed(dir, "checkbox", 1, box) && seed(dir, "checkbox_focused_default", 1, focused) &&
                     seed(dir, "radio", 2, radio);
     return ok ? 0 : 1;

@@ -10,5 +10,7 @@ QAN_IMPLEMENT_CREATION(CookedPausePage, mId_Serialization)
 QAN_IMPLEMENT_SERIALIZE(CookedPausePage)
 QAN_IMPLEMENT_CREATION(CookedTransitionPage, mId_Serialization)
 QAN_IMPLEMENT_SERIALIZE(CookedTransitionPage)
+QAN_IMPLEMENT_CREATION(CookedRecapPage, mId_Serialization)
+QAN_IMPLEMENT_SERIALIZE(CookedRecapPage)
 
 } // namespace QANTools

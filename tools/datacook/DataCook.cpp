@@ -1992,6 +1992,7 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     componentTemplates.RegisterObject<CookedBlockFlow>();
     componentTemplates.RegisterObject<CookedPausePage>();
     componentTemplates.RegisterObject<CookedTransitionPage>();
+    componentTemplates.RegisterObject<CookedRecapPage>();
     componentTemplates.RegisterObject<QAN::BezierTreeComponent_Template>();
     componentTemplates.RegisterObject<QAN::BezierCurveComponent_Template>();
     componentTemplates.RegisterObject<QAN::TextBoxComponent_Template>();

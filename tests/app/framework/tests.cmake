@@ -363,6 +363,14 @@ add_test(NAME QkProgram.FirstSongFromTheTitle
                  $<TARGET_FILE:savedump> ${QK_DEFAULT_DATA} ${PROJECT_SOURCE_DIR}/tools/defaultdata/songs/StepOne
                  ${QK_FIRST_SONG_REPLAYS} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_title_song)
 set_tests_properties(QkProgram.FirstSongFromTheTitle PROPERTIES TIMEOUT 600)
+# The results page after the first song on the title path: the winner's
+# panel with its stars, name and score, the progression and the continue
+# button, enabled once the mojo and progression steps have run.
+add_test(NAME QkProgram.ResultsPageAfterTheFirstSong
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkResults.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 ${QK_DEFAULT_DATA} ${QK_FIRST_SONG_REPLAYS} ${CMAKE_CURRENT_LIST_DIR}/golden
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_results)
+set_tests_properties(QkProgram.ResultsPageAfterTheFirstSong PROPERTIES TIMEOUT 600)
 # The name finder of fixed ids: the ids of texts it prints are the engine's
 # (letter case ignored), and the names it finds for the menu manager's
 # common-menu ids are the ones the menu demo's data uses.

@@ -177,6 +177,8 @@ public:
     // Bits of ProgressionStats::EChangeInProgression.
     u32 updateProgressionStats() { return m_progressionStats.updateStats(m_songsStats); }
     const ProgressionStats& getProgressionStats() const { return m_progressionStats; }
+    // A summary given by hand, for tools and checks without catalogues.
+    void setProgressionStats(const ProgressionStats& progression) { m_progressionStats = progression; }
     // Once both catalogues are whole, logs the progression they offer,
     // counted aside: the screens' first computation still reports every change.
     void logProgressionOnceReady();

@@ -51,6 +51,9 @@
 #include "QK/gameplay/components/UI/QK_UIWidgetElement.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_ChangePage.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroup_Progression.h"
+#include "QK/gameplay/components/UI/QK_PlayerRecapComponent.h"
+#include "QK/gameplay/components/UI/QK_UIPage_Recap.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Player.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_CoachSelection.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_Lobby.h"
@@ -332,9 +335,12 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_Timeline_Component>();
     // Their place: QK_GoldMoveComponent, QK_PIPComponent.
     m_ActorComponentsFactory.RegisterObject<QK_BlockFlowComponent>();
-    // Their place: QK_KL_CoachOffsets,
-    // QK_RecapComponent, QK_RecapComponent_OSC, QK_PlayerRecapComponent, QK_WinnerPlayerRecapComponent,
-    // QK_BeatPulseComponent, QK_NewsFeedComponent.
+    // Its place: QK_KL_CoachOffsets.
+    m_ActorComponentsFactory.RegisterObject<QK_RecapComponent>();
+    m_ActorComponentsFactory.RegisterObject<QK_RecapComponent_OSC>();
+    m_ActorComponentsFactory.RegisterObject<QK_PlayerRecapComponent>();
+    m_ActorComponentsFactory.RegisterObject<QK_WinnerPlayerRecapComponent>();
+    // Their place: QK_BeatPulseComponent, QK_NewsFeedComponent.
     m_ActorComponentsFactory.RegisterObject<QK_SongDescComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_SongDatabaseComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_AvatarDescComponent>();
@@ -373,7 +379,8 @@ void QK_GameInterface::fillActorComponentFactory()
     // QK_UIWidgetGroupMenu_LobbyPlayer, QK_UIWidgetGroupMenu_Mojo, QK_UIWidgetGroupMenu_WorldMapNavigation,
     // QK_UIPage_Lobby.
     m_ActorComponentsFactory.RegisterObject<QK_RegistrationComponent>();
-    // Their place: QK_UIPage_Recap, QK_UIPage_PreLobby.
+    m_ActorComponentsFactory.RegisterObject<QK_UIPage_Recap>();
+    // Its place: QK_UIPage_PreLobby.
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Transition>();
     // Their place: QK_UIWidgetGroupMenu_CoverAlbum, QK_UIWidgetGroupMenu_CoverThumbnails,
     // QK_UIWidgetGroupMenu_CoverFriendsThumbnails, QK_UIWidgetGroupMenu_CoverSong,
@@ -404,7 +411,9 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Pause>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Popup>();
     // Their place: QK_VortaPopup, QK_KL_LobbyToyComponent,
-    // QK_ChannelZappingComponent, QK_CreditsComponent, QK_UIWidgetGroup_Progression, QK_UIWidgetGroup_Help.
+    // QK_ChannelZappingComponent, QK_CreditsComponent.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroup_Progression>();
+    // Its place: QK_UIWidgetGroup_Help.
 }
 
 void QK_GameInterface::fillTemplateComponentsFactory()
@@ -415,9 +424,12 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_Timeline_Template>();
     // Their place: QK_GoldMoveComponent_Template, QK_PIPComponent_Template.
     m_componentsFactory.RegisterObject<QK_BlockFlowTemplate>();
-    // Their place: QK_KL_CoachOffsets_Template, QK_PlayerRecapComponent_Template, QK_WinnerPlayerRecapComponent_Template,
-    // QK_RecapComponent_Template, QK_RecapComponent_OSC_Template, QK_BeatPulseComponent_Template,
-    // QK_NewsFeedComponent_Template.
+    // Its place: QK_KL_CoachOffsets_Template.
+    m_componentsFactory.RegisterObject<QK_PlayerRecapComponent_Template>();
+    m_componentsFactory.RegisterObject<QK_WinnerPlayerRecapComponent_Template>();
+    m_componentsFactory.RegisterObject<QK_RecapComponent_Template>();
+    m_componentsFactory.RegisterObject<QK_RecapComponent_OSC_Template>();
+    // Their place: QK_BeatPulseComponent_Template, QK_NewsFeedComponent_Template.
     m_componentsFactory.RegisterObject<QK_SongDescTemplate>();
     m_componentsFactory.RegisterObject<QK_SongDatabaseTemplate>();
     m_componentsFactory.RegisterObject<QK_AvatarDescTemplate>();
@@ -463,7 +475,8 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     // QK_UIPage_Lobby_Template, QK_UIPage_PreLobby_Template.
     m_componentsFactory.RegisterObject<QK_UIPage_Transition_Template>();
     m_componentsFactory.RegisterObject<QK_RegistrationComponent_Template>();
-    // Their place: QK_UIPage_Recap_Template, QK_UIPage_Keyboard_Template,
+    m_componentsFactory.RegisterObject<QK_UIPage_Recap_Template>();
+    // Their place: QK_UIPage_Keyboard_Template,
     // QK_UIPage_Country_Choice_Template, QK_UIPage_Who_Template, QK_UIPage_Avatar_Template,
     // QK_UIPage_Dancercard_Template, QK_UIPage_Dancercard_Options_Template,
     // QK_UIWidgetGroupMenu_CoverAlbum_Template, QK_UIWidgetGroupMenu_CoverThumbnails_Template,
@@ -502,8 +515,9 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     // QK_UIPage_QKTV_Friend_CVF_Template, QK_UIPage_QKTV_Followed_CVF_Template,
     // QK_UIPage_QKTV_HomeHighlights_Template, QK_AvatarAnchor_Template, QK_AvatarComponent_Template,
     // QK_VortaLauncherComponent_Template, QK_KL_LobbyToyComponent_Template, QK_VortaPopup_Template,
-    // QK_ChannelZappingComponent_Template, QK_CreditsComponent_Template, QK_UIWidgetGroup_Progression_Template,
-    // QK_UIWidgetGroup_Help_Template.
+    // QK_ChannelZappingComponent_Template, QK_CreditsComponent_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroup_Progression_Template>();
+    // Its place: QK_UIWidgetGroup_Help_Template.
 }
 
 void QK_GameInterface::fillEventsFactory()

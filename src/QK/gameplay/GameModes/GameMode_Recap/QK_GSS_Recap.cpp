@@ -22,6 +22,7 @@
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_RacelinePlayer.h"
 #include "QK/gameplay/Managers/QK_UIMenuMusicManager.h"
 #include "QK/gameplay/components/UI/QK_UIPage.h"
+#include "QK/gameplay/components/UI/QK_UIPage_Recap.h"
 #include "core/Log.h"
 #include "core/strings/StringID.h"
 #include "online/tracking/QK_TrackingManager.h"
@@ -168,6 +169,11 @@ EGSState_ReturnValue QK_GSS_Recap::init()
     m_NextScreen = 0;
     const auto* page = dynamic_cast<QK_GS_Page*>(m_gameScreen);
     m_pageComponent = page ? page->getPageComponent() : nullptr;
+    // The results page gives the input back once everything was shown; it
+    // starts the recap music itself.
+    const bool resultsPage = DynamicCast<QK_UIPage_Recap>(m_pageComponent) != nullptr;
+    if (resultsPage)
+        m_pageComponent->m_blockInputs = 1;
     const u32 dancers = logFinalScores();
     bookSong();
     QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
@@ -181,7 +187,7 @@ EGSState_ReturnValue QK_GSS_Recap::init()
         const int result = saves->save();
         QAN_LOG_VERBOSE("recap: save started with result %d", result);
     }
-    if (QK_UIMenuMusicManager* music = QK_UIMenuMusicManager::getptr())
+    if (QK_UIMenuMusicManager* music = QK_UIMenuMusicManager::getptr(); music && !resultsPage)
         music->enterScoreRecap(dancers, QK_UIMenuMusicManager::RecapMode_Classic);
     return EGSState_ReturnSuccess;
 }

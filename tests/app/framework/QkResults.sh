@@ -1,0 +1,58 @@
+#!/bin/bash
+# The results page after the first song on the title path, on the default
+# data as scripts/run packs it, with the song's good replay (qk --headless
+# --replay title_good.qkrr --frames 1560 --screenshot-every 60 DIR):
+#   - the log goes: the recap module, the page with one dancer, its entry
+#     for one, the winner PLAYER_0, the song booked, the mojo from 0 to the
+#     wallet, the progression's changes, then the continue button;
+#   - frame 1500 equals the reference picture: the title, the winner's
+#     panel (five stars, "Player 1", 13333), the progression (stars owned
+#     over all stars, songs played over all songs) and the continue button;
+#     the other panels hidden;
+#   - two runs give the same digests and frames.
+#
+# usage: QkResults.sh QK BUNDLEPACK DEFAULT_DATA REPLAYS GOLDEN_DIR WORKDIR
+set -u
+QK=$1 BUNDLEPACK=$2 DEFAULT_DATA=$3 REPLAYS=$4 GOLDEN=$5 WORK=$6
+FRAMES=1560
+
+. "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
+
+disc_as_run "$DEFAULT_DATA" "$WORK"
+
+run() { # NAME
+  mkdir -p "$WORK/save_$1" "$WORK/frames_$1"
+  "$QK" --data "$WORK/data" --save-dir "$WORK/save_$1" --headless --frames $FRAMES --replay "$REPLAYS/title_good.qkrr" \
+    --verbose --digest-every 60 --screenshot-every 60 "$WORK/frames_$1" > "$WORK/$1.log" 2>&1
+}
+run one & pid_one=$!
+run two & pid_two=$!
+for name in one two; do
+  pid=pid_$name
+  wait ${!pid} || fail "qk exited on the run '$name' (log: $WORK/$name.log)"
+done
+
+steps=("modules: current module Recap" "recap page: 1 dancers, \"ENTER_FORWARD_1P\", winner PLAYER_0, background SET_BLUE"
+       "recap: \"StepOne\" booked: 1 songs played, mojo wallet " "recap page: mojo from 0 to "
+       "recap page: progression changes 0x" "recap page: continue enabled")
+rest=$(cat "$WORK/one.log")
+for step in "${steps[@]}"; do
+  case "$rest" in
+  *"$step"*) rest=${rest#*"$step"} ;;
+  *) fail "the log misses '$step' in its place (log: $WORK/one.log)" ;;
+  esac
+done
+wallet=$(sed -n 's/^recap: "StepOne" booked: 1 songs played, mojo wallet \([0-9]*\) .*/\1/p' "$WORK/one.log")
+grep -q "^recap page: mojo from 0 to $wallet$" "$WORK/one.log" || fail "the page's mojo is not the wallet's $wallet"
+# The stars the song brought are among the changes (bit 1).
+changes=$(sed -n 's/^recap page: progression changes 0x\([0-9a-f]*\)$/\1/p' "$WORK/one.log")
+[ $(( 0x${changes:-0} & 1 )) = 1 ] || fail "the song's stars are not a change: 0x$changes"
+
+digests() { grep '^digest' "$1"; }
+[ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
+for f in "$WORK"/frames_one/frame_0014*.png "$WORK"/frames_one/frame_0015*.png; do
+  same_picture "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
+done
+same_picture "$WORK/frames_one/frame_001500.png" "$GOLDEN/results_1500.png" ||
+  fail "frame 1500 differs from $GOLDEN/results_1500.png (see $WORK/frames_one)"
+echo "results page: OK"
