@@ -627,6 +627,9 @@ bool ApplicationFramework::init(const String8& platformName, const String8& comm
     if (s.m_WorldManager)
     {
         s.m_WorldManager->init();
+        // The system-message boxes are menus spawned into a world of their own.
+        if (UIMenuManager* menus = UIMenuManager::getptr(); menus && s.m_TRCManagerAdapter && c.m_enableTRC)
+            menus->createUIWorld();
         loadStartMap();
     }
     QAN_ParticleGenerator::initPool();

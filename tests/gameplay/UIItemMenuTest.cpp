@@ -16,10 +16,13 @@
 #include "gameplay/Components/UI/UITextBox_Template.h"
 
 #include "GameplayTestSupport.h"
+#include "adapters/InputAdapter_WII/InputAdapter_WII.h"
+#include "adapters/SystemAdapter_WII/SystemAdapter_WII.h"
 #include "app/fonts/GridFont.h"
 #include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "engine/AdaptersInterfaces/InputAdapter.h"
+#include "engine/AdaptersInterfaces/TRCManagerAdapter.h"
 #include "engine/actors/Actor.h"
 #include "engine/actors/Actor_Template.h"
 #include "engine/actors/managers/ActorsManager.h"
@@ -34,16 +37,24 @@
 #include "engine/scene/World.h"
 #include "engine/scene/WorldManager.h"
 #include "engine/scene/WorldUpdate.h"
+#include "engine/trc/TRCMessages.h"
 #include "engine/zinput/ZInputManager.h"
+#include "engine/zinput/ZInputManager_Template.h"
+#include "platform/os/os.h"
+#include "platform/remote/RemoteRecording.h"
+#include "platform/remote/RemoteScript.h"
+#include "platform/remote/remote.h"
 #include "engine/events/EngineEvents.h"
 #include "gameplay/Events/GameplayEvents.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -1101,6 +1112,42 @@ TEST_F(UIMenuManagerTest, TheCommonMenuFramesTheTopMenu)
         m_menus->update(kFrame);
     EXPECT_EQ(m_menus->getCommonAfxCursor(), 0.0f) << "faded out without the effect flag";
 
+    // A touch ending on the back button is a back (value 0) before the
+    // touches; one ending elsewhere, or still moving, is only touches.
+    struct Touch
+    {
+        const char* what;
+        Vec2d at;
+        TouchData::State state;
+        bool back;
+    };
+    const Touch touchCases[] = {
+            {"ends on back", Vec2d(-200.0f, 0.0f), TouchData::End, true},
+            {"moves on back", Vec2d(-200.0f, 0.0f), TouchData::Moving, false},
+            {"ends elsewhere", Vec2d(0.0f, 300.0f), TouchData::End, false},
+    };
+    back->GetActor()->setAABB(AABB(Vec2d(-250.0f, -30.0f), Vec2d(-150.0f, 30.0f)));
+    top->m_openDuration = 2.0f;
+    for (const Touch& t : touchCases)
+    {
+        SCOPED_TRACE(t.what);
+        top->m_inputs.clear();
+        top->m_touches = 0;
+        vector<TouchData> touches;
+        TouchData& touch = touches.emplace_back();
+        touch.coordinates = t.at;
+        touch.state = t.state;
+        touch.controllerId = 0;
+        m_menus->Receive(touches);
+        EXPECT_EQ(top->m_touches, 1u);
+        ASSERT_EQ(top->m_inputs.size(), t.back ? 1u : 0u);
+        if (t.back)
+        {
+            EXPECT_EQ(top->m_inputs[0].action, MenuAction::Back);
+            EXPECT_EQ(top->m_inputs[0].value, 0.0f);
+        }
+    }
+
     m_menus->unregisterUIMenu(common);
     EXPECT_EQ(m_menus->getCommonMenu(), nullptr);
     actor("commonEffectH6LQ8Y")->unregisterEvent(EventSetFloatInput::GetClassCRCStatic(), &effectInputs);
@@ -1215,6 +1262,210 @@ TEST_F(UIMenuManagerTest, HeldDirectionsRepeatAndTheInputRulesHold)
     game.m_pauseStack.clear();
     m_menus->Receive(touches);
     EXPECT_EQ(menu->m_touches, 1u);
+}
+
+// A remote script replayed through the console's input adapter and the
+// input manager's menu action map into the menu manager: a held d-pad down
+// repeats at once, then after 0.5, 0.4, 0.3 and 0.2 s and every 0.1 s; a
+// one-frame release restarts the cycle at once; A on another remote than the
+// listened one never reaches the menu, A on the listened one does.
+TEST_F(UIMenuManagerTest, AScriptedRemoteRepeatsThroughTheInputManagerAndTheListenedPadConfirms)
+{
+    const char* script = "frame 0: remote 0 connect; remote 1 connect\n"
+                         "frame 40: remote 0 press DOWN\n"
+                         "frame 140: remote 0 release DOWN\n"
+                         "frame 141: remote 0 press DOWN\n"
+                         "frame 150: remote 0 release DOWN\n"
+                         "frame 150: remote 1 press A\n"
+                         "frame 152: remote 1 release A\n"
+                         "frame 160: remote 0 press A\n"
+                         "frame 162: remote 0 release A\n"
+                         "end 170\n";
+    remote::Recording taped;
+    std::string error;
+    ASSERT_TRUE(remote::parseRemoteScript(script, taped, error)) << error;
+    const std::string path = testing::TempDir() + "menu_remote.qkrr";
+    ASSERT_TRUE(remote::saveRecordingFile(path.c_str(), taped, error)) << error;
+    remote::Config config;
+    config.source = remote::Source_File;
+    config.replayPath = path;
+    ASSERT_TRUE(remote::init(config, &error)) << error;
+
+    static constexpr s64 base = s64(os::TIMER_CLOCK) * 1000;
+    s64 ticks = base;
+    std::vector<std::pair<int, RecordingMenu::Input>> got;
+    {
+        SystemAdapter_WII system([](void* c) { return *static_cast<s64*>(c); }, &ticks);
+        InputAdapter_WII input;
+        input.initialize();
+        ZInputManager zinput;
+        zinput.addWiimote_device(input.getMaxPadCount());
+        zinput.init();
+        ZInputManager_Template map;
+        map.m_name = StringID("MENU");
+        map.m_config = StringID("SIDEWAY");
+        map.m_category = ZInputManager::Cat_Menu;
+        for (const auto& [action, control, query] :
+             {std::tuple{"MENU_VALID", "BUTTON_A", "PRESS"}, std::tuple{"MENU_DOWN_HOLD", "DPAD_DOWN", "AXIS"},
+              std::tuple{"MENU_UP_HOLD", "DPAD_UP", "AXIS"}})
+        {
+            ZAction& a = map.m_actionMap.emplace_back();
+            a.m_action = StringID(action);
+            ZInput in;
+            in.m_control = StringID(control);
+            in.m_query = StringID(query);
+            a.m_inputs.push_back(in);
+        }
+        zinput.addActionMap(map);
+
+        RecordingMenu* menu = recording("menu", MenuType_InputListener, 0);
+        menu->m_listenControllerId = 0;
+        for (int frame = 0; frame < 170; ++frame)
+        {
+            const size_t before = menu->m_inputs.size();
+            ticks = base + s64(f64(frame) / 60.0 * f64(os::TIMER_CLOCK));
+            input.updateAllInputState();
+            zinput.update(u32(frame + 1));
+            input.dispatchEventsToListeners();
+            step();
+            m_menus->update(kFrame);
+            for (size_t i = before; i < menu->m_inputs.size(); ++i)
+                got.push_back({frame, menu->m_inputs[i]});
+        }
+        EXPECT_EQ(m_menus->getTopUIMenu(), menu);
+        zinput.RemoveListener(m_menus.get());
+    }
+    remote::shutdown();
+    std::remove(path.c_str());
+
+    std::vector<int> downs;
+    std::vector<std::pair<int, int>> confirms;
+    for (const auto& [frame, in] : got)
+    {
+        if (in.action == MenuAction::DownHeld)
+            downs.push_back(frame);
+        else if (in.action == MenuAction::Confirm)
+            confirms.push_back({frame, in.controller});
+        else
+            ADD_FAILURE() << "unexpected action " << in.action << " at frame " << frame;
+    }
+    // Held from frame 40 to 139: at once, then 30, 24, 18, 12 and 6 frames apart.
+    const int first[] = {40, 70, 94, 112, 124};
+    std::string seen;
+    for (int d : downs)
+        seen += std::to_string(d) + " ";
+    SCOPED_TRACE("held down fired at " + seen);
+    ASSERT_EQ(downs.size(), 8u);
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_NEAR(downs[i], first[i], 1) << "repeat " << i;
+    EXPECT_NEAR(downs[5] - downs[4], 6, 1);
+    EXPECT_NEAR(downs[6] - downs[5], 6, 1);
+    // The one-frame release: the new hold fires at once, and not again in 9 frames.
+    EXPECT_NEAR(downs[7], 141, 1);
+    ASSERT_EQ(confirms.size(), 1u) << "remote 1's A is not the listened pad's";
+    EXPECT_NEAR(confirms[0].first, 160, 1);
+    EXPECT_EQ(confirms[0].second, 0);
+}
+
+// A system-message adapter whose two-button boxes answer with the items
+// "left" and "right" of their menu.
+class ButtonItemsAdapter : public TRCManagerAdapter
+{
+public:
+    StringID getButtonIDFromButtonType(ButtonType type) const override
+    {
+        return type == TwoButtons_Left ? StringID("left") : type == TwoButtons_Right ? StringID("right") : StringID::Invalid;
+    }
+};
+
+// A two-button system message shown through the component menu of its page:
+// the box's texts land in the menu's "title", "message" and button items,
+// the menu is a popup on top that listens to the box's player only, its
+// validated button answers the box, and shown again it has forgotten that
+// answer. A page of no registered menu and no UI world stays unopened.
+TEST_F(UIMenuManagerTest, ASystemMessageBoxIsShownAndAnsweredByTheMenuOfItsPage)
+{
+    TRCManagerAdapter* previousTrc = TRCManagerAdapter::getptr();
+    const u32 previousFrame = Singletons::get()->m_currentFrame;
+    {
+        ButtonItemsAdapter adapter;
+        RecordingMenu* below = recording("below", MenuType_InputListener, 3);
+        auto* menu = new (MemoryId::mId_Serialization) RecordingMenu();
+        menu->m_menuType = MenuType_InputListener;
+        menu->m_defaultItemFriendly = StringID("right");
+        add("menuGeneric2Buttons", nullptr, {menuTemplate()}, {menu}, Vec2d(0.0f, 0.0f), false);
+        add("title", "menuGeneric2Buttons", {textTemplate()}, {}, Vec2d(0.0f, -100.0f), false);
+        add("message", "menuGeneric2Buttons", {textTemplate()}, {}, Vec2d(0.0f, -50.0f), false);
+        add("left", "menuGeneric2Buttons", {itemTemplate(), textTemplate()}, {}, Vec2d(-100.0f, 50.0f), false);
+        add("right", "menuGeneric2Buttons", {itemTemplate(), textTemplate()}, {}, Vec2d(100.0f, 50.0f), false);
+        for (QANTest::ActorPtr& a : m_actors)
+            a->onFinalizeLoad(0);
+        menu->setIsDisplay(0);
+        step();
+        m_menus->update(kFrame);
+        ASSERT_EQ(m_menus->getTopUIMenu(), below);
+
+        const auto textOf = [&](const char* name) {
+            return std::string(actor(name)->GetComponent<UITextBox>()->m_textArea.getText().cStr());
+        };
+        const auto open = [&](TRCMessage_TwoButton& box) {
+            box.forceTexts(String8("Save data"), String8("The save data cannot be read."));
+            box.setLeftButton(String8("Create"));
+            box.setRightButton(String8("Continue"));
+            box.setAllowedPlayer(1);
+            EXPECT_TRUE(box.start());
+            return adapter.internal_openUIManagerMessage(&box);
+        };
+        Singletons::get()->m_currentFrame = 100;
+        TRCMessage_TwoButton box(Sav_ReadFiles, 0);
+        ASSERT_EQ(open(box), 1);
+        EXPECT_TRUE(adapter.isDisplayingMessage(&box));
+        EXPECT_EQ(m_menus->getTopUIMenu(), menu);
+        EXPECT_EQ(menu->getAbsoluteDepth(), UIMenuManager::s_popupDepth);
+        EXPECT_EQ(menu->m_listenControllerId, 1u);
+        EXPECT_EQ(textOf("title"), "Save data");
+        EXPECT_EQ(textOf("message"), "The save data cannot be read.");
+        EXPECT_EQ(textOf("left"), "Create");
+        EXPECT_EQ(textOf("right"), "Continue");
+
+        // Pad 0 is not the box's player; pad 1's confirm takes the default item.
+        for (int f = 0; f < 40; ++f)
+        {
+            step();
+            m_menus->update(kFrame);
+        }
+        Singletons::get()->m_currentFrame += 40;
+        EXPECT_FALSE(adapter.getValidateItemId(&box).isValid());
+        m_menus->Receive(0, 1.0f, StringID(MenuAction::Confirm));
+        EXPECT_FALSE(adapter.getValidateItemId(&box).isValid()) << "another player's confirm";
+        m_menus->Receive(1, 1.0f, StringID(MenuAction::Confirm));
+        EXPECT_EQ(adapter.getValidateItemId(&box), StringID("right"));
+        box.update(0.0);
+        EXPECT_EQ(box.getAnswer(), Answer_RightButton);
+
+        m_menus->hideUIMenu(menu);
+        for (int f = 0; f < 3; ++f)
+        {
+            step();
+            m_menus->update(kFrame);
+        }
+        EXPECT_FALSE(adapter.isDisplayingMessage(&box));
+        EXPECT_EQ(m_menus->getTopUIMenu(), below);
+
+        TRCMessage_TwoButton again(Sav_ReadFiles, 0);
+        ASSERT_EQ(open(again), 1);
+        EXPECT_EQ(m_menus->getTopUIMenu(), menu);
+        EXPECT_FALSE(adapter.getValidateItemId(&again).isValid()) << "the last answer is forgotten";
+
+        TRCMessage_OneButton unknown(Sav_ErrorDuringLoad, 0);
+        EXPECT_EQ(adapter.internal_openUIManagerMessage(&unknown), 0) << "no menu, no UI world";
+        m_menus->hideUIMenu(menu);
+        step();
+        m_menus->update(kFrame);
+    }
+    Singletons::get()->m_currentFrame = previousFrame;
+    if (previousTrc)
+        previousTrc->become_singleton();
 }
 
 // ---------------------------------------------------------------- context icons

@@ -12,6 +12,9 @@
 #include "engine/ui/UIMenuItem.h"
 #include "engine/ui/UIMessagePage.h"
 #include "engine/actors/managers/UIMenuManager.h"
+#include "engine/actors/Actor.h"
+#include "gameplay/Components/UI/UIMenu.h"
+#include "gameplay/Components/UI/UITextBox.h"
 #include "gameplay/Managers/GameManager.h"
 
 namespace QAN
@@ -22,6 +25,29 @@ namespace
 constexpr u32 TRC_TASK_RESERVE = 5;
 
 UIMenuManager* trcMenus() { return UIMenuManager::getptr(); }
+
+// The engine's own menu scene for each message page.
+Path messageMenuScene(const StringID& baseName)
+{
+    static const char* const s_pages[][2] = {
+        {"menuGeneric0Button", "world/ui/system/menugeneric0button.isc"},
+        {"menuGeneric1Buttons", "world/ui/system/menugeneric1buttons.isc"},
+        {"menuGeneric2Buttons", "world/ui/system/menugeneric2buttons.isc"},
+    };
+    for (const auto& page : s_pages)
+        if (StringID(page[0]) == baseName)
+            return Path(page[1]);
+    return Path();
+}
+
+// The text of one child of a message menu (a label, or a button item's caption).
+void setChildText(UIMenu* menu, const StringID& child, const String8& text)
+{
+    UIComponent* component = (menu && child.isValid()) ? menu->getChildComponent(child) : nullptr;
+    Actor* actor = component ? component->GetActor() : nullptr;
+    if (UITextBox* box = actor ? actor->GetComponent<UITextBox>() : nullptr)
+        box->setText(text, 1);
+}
 } // namespace
 
 TRCManagerAdapter::TRCManagerAdapter()
@@ -311,10 +337,32 @@ bool TRCManagerAdapter::isDisplayingError() const
 
 // ---------------------------------------------------------------- UI pages
 
+UIMenu* TRCManagerAdapter::getMessageMenu(const StringID& baseName) const
+{
+    UIMenuManager* menus = trcMenus();
+    if (!menus || !baseName.isValid())
+        return nullptr;
+    if (UIMenu* menu = menus->getUIMenu(baseName))
+        return menu;
+    const Path scene = messageMenuScene(baseName);
+    return scene.isEmpty() ? nullptr : menus->spawnUIMenu(baseName, scene);
+}
+
 int TRCManagerAdapter::internal_openUIManagerMessage(TRCMessage_Base* box)
 {
     UIMenuManager* menus = trcMenus();
-    UIMessagePage* menu = (menus && box) ? menus->showMessagePage(box->m_baseName) : nullptr;
+    if (!menus || !box)
+        return 0;
+    if (UIMenu* menu = getMessageMenu(box->m_baseName))
+    {
+        // A menu shown again starts without the answer it gave last time.
+        menu->resetValidateState();
+        menus->showUIMenu(menu);
+        box->buildMessage();
+        menu->m_listenControllerId = box->m_allowedPlayer;
+        return 1;
+    }
+    UIMessagePage* menu = menus->showMessagePage(box->m_baseName);
     if (!menu)
         return 0;
     box->buildMessage();
@@ -330,19 +378,28 @@ void TRCManagerAdapter::internal_hideCurrentMessage(f32 delay)
     if (delay > 0.0f)
         menus->m_delayRefreshMaskTime = f64(delay);
     if (m_currentMessage)
+    {
+        if (UIMenu* menu = menus->getUIMenu(m_currentMessage->m_baseName))
+            menus->hideUIMenu(menu);
         menus->hideMessagePage(m_currentMessage->m_baseName);
+    }
 }
 
 bool TRCManagerAdapter::isDisplayingMessage(const TRCMessage_Base* box) const
 {
     const UIMenuManager* menus = trcMenus();
-    return box && menus && menus->isDisplayMessagePage(box->m_baseName);
+    return box && menus && (menus->isDisplayUIMenu(box->m_baseName) || menus->isDisplayMessagePage(box->m_baseName));
 }
 
 StringID TRCManagerAdapter::getValidateItemId(const TRCMessage_Base* box) const
 {
     if (!isDisplayingMessage(box))
         return StringID::Invalid;
+    if (const UIMenu* shown = trcMenus()->getUIMenu(box->m_baseName))
+    {
+        const UIItem* item = shown->getValidateItem();
+        return item ? item->getFriendlyID() : StringID::Invalid;
+    }
     const UIMessagePage* menu = trcMenus()->getMessagePage(box->m_baseName);
     const UIMenuItem* item = menu ? menu->getValidateItem() : nullptr;
     return item ? item->getFriendlyID() : StringID::Invalid;
@@ -352,6 +409,11 @@ StringID TRCManagerAdapter::getBackItemId(const TRCMessage_Base* box) const
 {
     if (!isDisplayingMessage(box))
         return StringID::Invalid;
+    if (const UIMenu* shown = trcMenus()->getUIMenu(box->m_baseName))
+    {
+        const UIItem* item = shown->getBackItem();
+        return item ? item->getFriendlyID() : StringID::Invalid;
+    }
     const UIMessagePage* menu = trcMenus()->getMessagePage(box->m_baseName);
     const UIMenuItem* item = menu ? menu->getBackItem() : nullptr;
     return item ? item->getFriendlyID() : StringID::Invalid;
@@ -359,11 +421,20 @@ StringID TRCManagerAdapter::getBackItemId(const TRCMessage_Base* box) const
 
 StringID TRCManagerAdapter::getButtonIDFromButtonType(ButtonType) const { return StringID::Invalid; }
 
-void TRCManagerAdapter::buildMessageField(const StringID&, const String8&, u32) {}
+void TRCManagerAdapter::buildMessageField(const StringID& baseName, const String8& text, u32)
+{
+    setChildText(getMessageMenu(baseName), StringID("message"), text);
+}
 
-void TRCManagerAdapter::buildTitleField(const StringID&, const String8&, u32) {}
+void TRCManagerAdapter::buildTitleField(const StringID& baseName, const String8& text, u32)
+{
+    setChildText(getMessageMenu(baseName), StringID("title"), text);
+}
 
-void TRCManagerAdapter::buildButtonField(const StringID&, const String8&, ButtonType) {}
+void TRCManagerAdapter::buildButtonField(const StringID& baseName, const String8& caption, ButtonType type)
+{
+    setChildText(getMessageMenu(baseName), getButtonIDFromButtonType(type), caption);
+}
 
 // ---------------------------------------------------------------- listeners
 

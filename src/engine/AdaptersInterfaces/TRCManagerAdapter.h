@@ -144,7 +144,9 @@ public:
     virtual int askAllowTracking() { return 0; }
     virtual void resetValidateState(const StringID&) {}
     virtual void setIsLockedMenu(const StringID&, int) {}
-    // Fill the fields of a box's page.
+    // Fill the fields of a box's page: the texts of the children of the
+    // box's menu named "message" and "title", and the caption of the button
+    // item of that type; nothing without such a menu or child.
     virtual void buildMessageField(const StringID& baseName, const String8& text, u32 unused);
     virtual void buildTitleField(const StringID& baseName, const String8& text, u32 unused);
     virtual void buildButtonField(const StringID& baseName, const String8& caption, ButtonType type);
@@ -163,6 +165,10 @@ public:
     // shows, else the invalid id.
     virtual StringID getValidateItemId(const TRCMessage_Base* box) const;
     virtual StringID getBackItemId(const TRCMessage_Base* box) const;
+    // The menu showing the boxes of that base name: a registered one, or the
+    // engine's own one spawned into the menu manager's UI world; null when
+    // neither exists (the page registry then answers for it).
+    UIMenu* getMessageMenu(const StringID& baseName) const;
     // Last words before the program ends (nothing by default).
     virtual void term() {}
     virtual void fastTerm() {}

@@ -250,6 +250,13 @@ add_test(NAME QkProgram.MenusMapStacksRepeatsAndFrames
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_menus_map)
 set_tests_properties(QkProgram.MenusMapStacksRepeatsAndFrames PROPERTIES TIMEOUT 300)
+# A damaged save's system message spawned into the UI world as a menu,
+# drawn, answered by a remote script and acted upon.
+add_test(NAME QkProgram.SystemMessageIsAMenuOfTheUIWorld
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkSystemMessage.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_system_message)
+set_tests_properties(QkProgram.SystemMessageIsAMenuOfTheUIWorld PROPERTIES TIMEOUT 240)
 # The menu demo map: two pages shown one at a time; a remote script moves
 # the D-pad focus, checks a box, picks a radio option, changes page and
 # comes back, as the log and the reference pictures show it.

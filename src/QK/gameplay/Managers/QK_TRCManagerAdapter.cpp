@@ -28,4 +28,16 @@ int QK_TRCManagerAdapter::isStartedLoad(u32 index)
     return adapter->startLoad(0, index, name, 0, 0) == Adapter_Savegame::Error_Ok ? 1 : 0;
 }
 
+StringID QK_TRCManagerAdapter::getButtonIDFromButtonType(ButtonType type) const
+{
+    switch (type)
+    {
+    case OneButton:
+    case TwoButtons_Left: return StringID(s_buttonLeftId);
+    case TwoButtons_Right: return StringID(s_buttonRightId);
+    case ThreeButtons_Mid: return StringID(s_buttonMidId);
+    default: return StringID::Invalid;
+    }
+}
+
 } // namespace QAN

@@ -14,6 +14,8 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/World.h"
+#include "engine/scene/WorldManager.h"
+#include "engine/scene/SubSceneActor.h"
 #include "engine/singleton/Singletons.h"
 #include "engine/ui/UIMenuItem.h"
 #include "engine/ui/UIMessagePage.h"
@@ -781,6 +783,63 @@ void UIMenuManager::foldDigest(digest::Hasher& out, void* context)
     out.u32v(self->m_playedSoundCount);
     const InputAdapter* input = InputAdapter::getptr();
     out.s32v(input ? s32(input->VKeyboardGetCurrentState()) : -1);
+}
+
+// ---------------------------------------------------------------- the UI world
+
+World* UIMenuManager::createUIWorld()
+{
+    if (World* existing = getUIWorld())
+        return existing;
+    WorldManager* worlds = WorldManager::getptr();
+    if (!worlds)
+        return nullptr;
+    LoadWorldInfo info;
+    info.m_bNodata = true;
+    World* world = worlds->createAndLoadWorld(info);
+    if (!world)
+        return nullptr;
+    m_uiWorld = world->getRef().getValue();
+    // A menu world: shown menus activate it, the last one hidden deactivates it.
+    if (GameManager::s_instance)
+        GameManager::s_instance->addMenuWorld(world);
+    return world;
+}
+
+World* UIMenuManager::getUIWorld() const
+{
+    if (!m_uiWorld)
+        return nullptr;
+    BaseObject* object = ObjectRef(m_uiWorld).getObject();
+    return object && object->IsClassCRC(World::GetClassCRCStatic()) ? static_cast<World*>(object) : nullptr;
+}
+
+UIMenu* UIMenuManager::spawnUIMenu(StringID id, const Path& scene)
+{
+    if (UIMenu* menu = getUIMenu(id))
+        return menu;
+    World* world = getUIWorld();
+    WorldManager* worlds = WorldManager::getptr();
+    Scene* root = world ? world->getRootScene() : nullptr;
+    if (!root || !worlds || scene.isEmpty())
+        return nullptr;
+    SpawnActorInfo info;
+    info.m_scenePath = scene;
+    info.m_sceneRef = root->getRef();
+    info.m_async = false;
+    SubSceneActor* holder = worlds->spawnSubsceneActor(info);
+    if (!holder)
+    {
+        QAN_LOG_ERROR("menu manager: the menu scene '%s' could not be spawned", scene.toString8().cStr());
+        return nullptr;
+    }
+    UIMenu* menu = getUIMenu(id);
+    if (!menu)
+    {
+        QAN_LOG_ERROR("menu manager: the menu scene '%s' holds no menu of the asked id", scene.toString8().cStr());
+        worlds->deletePickable(holder);
+    }
+    return menu;
 }
 
 // ---------------------------------------------------------------- system-message pages

@@ -18,6 +18,7 @@ class SoundComponent;
 class UIItem;
 class UIMenu;
 class UIMessagePage;
+class Path;
 class World;
 struct TouchData;
 
@@ -153,6 +154,18 @@ public:
     // or exit button is a back action first.
     void Receive(vector<TouchData>& touches);
 
+    // ---- the UI world
+    // The engine's own menus (the system-message boxes) are spawned into a
+    // world of their own, made at boot without data and known as a menu
+    // world, so it is active exactly while one of its menus is shown.
+    World* createUIWorld();
+    World* getUIWorld() const;
+    // The registered menu of that id; when there is none, the scene is
+    // spawned (synchronously) into the UI world first and its root menu of
+    // that id answered. Null without a UI world, or when the scene holds no
+    // such menu (then the spawned scene is deleted again).
+    UIMenu* spawnUIMenu(StringID id, const Path& scene);
+
     // ---- system-message pages
     UIMessagePage* registerMessagePage(const StringID& name);
     UIMessagePage* showMessagePage(const StringID& name);
@@ -219,6 +232,8 @@ private:
 
     vector<UIMessagePage*> m_menus;
     vector<UIMessagePage*> m_shown;
+    // Held by reference: the world manager deletes every world at shutdown.
+    u32 m_uiWorld = 0;
 };
 
 } // namespace QAN
