@@ -33,6 +33,7 @@ Path messageMenuScene(const StringID& baseName)
         {"menuGeneric0Button", "world/ui/system/menugeneric0button.isc"},
         {"menuGeneric1Buttons", "world/ui/system/menugeneric1buttons.isc"},
         {"menuGeneric2Buttons", "world/ui/system/menugeneric2buttons.isc"},
+        {"menuGeneric3Buttons", "world/ui/system/menugeneric3buttons.isc"},
     };
     for (const auto& page : s_pages)
         if (StringID(page[0]) == baseName)
