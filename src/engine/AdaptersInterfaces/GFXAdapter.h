@@ -368,7 +368,8 @@ public:
     // animation of the drawing (UV animation, reflection frames).
     void setFrameInfo(u32 frame, f32 logicDT)
     {
-        m_frameCount = frame;
+        // Materials made on the loader thread read the counter meanwhile.
+        __atomic_store_n(&m_frameCount, frame, __ATOMIC_RELAXED);
         m_logicDT = logicDT;
     }
 

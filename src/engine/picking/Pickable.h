@@ -128,7 +128,9 @@ public:
     WorldUpdateLayer getWantedWorldUpdateLayer() const { return m_wantedWorldUpdateLayer; }
 
     // Flag readers.
-    bool isAsyncLoading() const { return m_asyncLoad != 0; }
+    // Polled by the main thread while the loader thread fills the object (and
+    // writes the flag word below), so it lives outside that word.
+    bool isAsyncLoading() const { return m_asyncLoad.load(std::memory_order_acquire) != 0; }
     bool isPhysicalReady() const { return m_isResourceLoaded != 0; }
     bool isRequestedLoading() const { return m_isResourceLoadRequested != 0; }
     // Safe to poll from the main thread while the loader thread fills the
@@ -143,7 +145,7 @@ public:
     bool isSerializable() const { return m_isSerializable != 0; }
     bool isPendingUnregister() const { return m_pendingUnregister != 0; }
     void setPendingUnregister(int pending) { m_pendingUnregister = pending ? 1 : 0; }
-    void setAsyncLoad(int async) { m_asyncLoad = async ? 1 : 0; }
+    void setAsyncLoad(int async) { m_asyncLoad.store(async ? 1 : 0, std::memory_order_release); }
     void setSerializable(int serializable) { m_isSerializable = serializable ? 1 : 0; }
 
     // ---- current transform (world space)
@@ -237,7 +239,6 @@ protected:
     void getParentTransformForInitial(int fromCurrentParent, const Scene* scene, Vec3d& pos, f32& angle, int& flipped,
                                       Vec2d& scale) const;
 
-    u32 m_asyncLoad : 1 = 0;
     u32 m_isSerializable : 1 = 1;
     u32 m_isLoadedDone : 1 = 0;
     u32 m_templateAcquired : 1 = 0;
@@ -255,6 +256,7 @@ protected:
     u32 m_bHasDataError : 1 = 0;
     int m_isEnabled = 1;
     std::atomic<u32> m_isFinalizeLoadDone = 0;
+    std::atomic<u32> m_asyncLoad = 0;
     String8 m_userFriendly;
     AABB m_absoluteAABB;
     AABB3d m_absoluteAABB3D = AABB3d(Vec3d(0.0f, 0.0f, 0.0f), Vec3d(0.0f, 0.0f, 0.0f));

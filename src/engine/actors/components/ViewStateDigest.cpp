@@ -67,10 +67,17 @@ void ViewStateDigest::ensureStream()
 {
     if (!digest::isEnabled())
         return;
+    // The digest folds this stream under its own lock and the fold takes the
+    // notes' lock, so the stream is never added while the notes' lock is held:
+    // a lock of its own keeps the stream from being added twice.
+    static std::mutex s_adding;
+    std::lock_guard<std::mutex> adding(s_adding);
+    if (isActive())
+        return;
+    const auto stream = digest::addStream("viewstate", &ViewStateDigest::fold, nullptr);
     ViewStateNotes& n = notes();
     std::lock_guard<std::mutex> guard(n.lock);
-    if (n.stream == digest::INVALID_STREAM)
-        n.stream = digest::addStream("viewstate", &ViewStateDigest::fold, nullptr);
+    n.stream = stream;
 }
 
 bool ViewStateDigest::isActive()

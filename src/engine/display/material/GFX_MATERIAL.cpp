@@ -11,12 +11,13 @@ namespace QAN
 namespace MaterialDefaults
 {
 
-// UV animations start at the main loop's current frame.
+// UV animations start at the main loop's current frame (materials may be
+// made on the loader thread while the main loop moves it on).
 void startAnimations(GFX_UVANIM (&anims)[2])
 {
     const GFXAdapter* adapter = GFXAdapter::getptr();
     for (GFX_UVANIM& anim : anims)
-        anim.m_lastAnimatedFrame = adapter ? adapter->m_frameCount : 0;
+        anim.m_lastAnimatedFrame = adapter ? __atomic_load_n(&adapter->m_frameCount, __ATOMIC_RELAXED) : 0;
 }
 
 bool sameVec2(const Vec2d& a, const Vec2d& b) { return a.m_x == b.m_x && a.m_y == b.m_y; }
