@@ -31,16 +31,18 @@ namespace Cooked
 inline constexpr const char* kTemplateNames[] = {
         "QK_UIWidgetGroup_Template", "QK_UIWidgetGroupHUD_Template", "QK_UIWidgetGroupMenu_Template",
         "QK_UIWidgetGroupMenu_ChangePage_Template", "QK_UIWidgetGroupMenu_Button_Home_Template",
-        "QK_PictoTimeline_Template", "QK_UIWidgetGroupHUD_Lyrics_Template", "QK_UIWidgetGroupMenu_Checkbox_Template"};
+        "QK_PictoTimeline_Template", "QK_UIWidgetGroupHUD_Lyrics_Template", "QK_UIWidgetGroupMenu_Checkbox_Template",
+        "QK_UIWidgetGroupHUD_Player_Template"};
 // The instance classes, in the same order; their level: 0 widget group,
 // 1 menu widget, 2 change-page widget.
 inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidgetGroupHUD", "QK_UIWidgetGroupMenu",
                                                  "QK_UIWidgetGroupMenu_ChangePage",
                                                  "QK_UIWidgetGroupMenu_Button_Home", "QK_PictoTimeline",
-                                                 "QK_UIWidgetGroupHUD_Lyrics", "QK_UIWidgetGroupMenu_Checkbox"};
+                                                 "QK_UIWidgetGroupHUD_Lyrics", "QK_UIWidgetGroupMenu_Checkbox",
+                                                 "QK_UIWidgetGroupHUD_Player"};
 // 3: the pictogram timeline, a HUD group with its lane placement; 4: the
 // checkbox, a menu widget with its value and radio group.
-inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0, 4};
+inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0, 4, 0};
 inline constexpr int kPictoLevel = 3;
 inline constexpr int kCheckboxLevel = 4;
 
@@ -383,6 +385,8 @@ CookedWidgetBase* newWidget(const std::string& name)
         return new (QAN::MemoryId::mId_Serialization) CookedWidget<6>();
     if (name == kInstanceNames[7])
         return new (QAN::MemoryId::mId_Serialization) CookedWidget<7>();
+    if (name == kInstanceNames[8])
+        return new (QAN::MemoryId::mId_Serialization) CookedWidget<8>();
     return nullptr;
 }
 
@@ -545,6 +549,7 @@ void registerTemplates(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedWidgetTemplate<5>>();
     factory.RegisterObject<CookedWidgetTemplate<6>>();
     factory.RegisterObject<CookedWidgetTemplate<7>>();
+    factory.RegisterObject<CookedWidgetTemplate<8>>();
     factory.RegisterObject<CookedElementTemplate>();
     factory.RegisterObject<CookedPictoTemplate>();
     factory.RegisterObject<CookedPlainTemplate<0>>();
@@ -561,6 +566,7 @@ void registerComponents(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedWidget<5>>();
     factory.RegisterObject<CookedWidget<6>>();
     factory.RegisterObject<CookedWidget<7>>();
+    factory.RegisterObject<CookedWidget<8>>();
     factory.RegisterObject<CookedPage>();
     factory.RegisterObject<CookedRadioGroup>();
 }
