@@ -145,9 +145,11 @@ def main():
     for p in range(PANELS):
         scene.append("actor playerPanel%d %s/hud_player_panel.tpl pos=%d,%d" % (p, SCREENS, PANEL_POS[0], PANEL_POS[1]))
         scene.append("widget QK_UIWidgetGroupHUD_Player")
-        scene.append("element path=%s/hud_player_name.act flag=Name" % SCREENS)
+        # Named as the tapes address them (without a name an element takes its
+        # file's base name).
+        scene.append("element path=%s/hud_player_name.act name=name flag=Name" % SCREENS)
         for name in leds + stars + ratings:
-            scene.append("element path=%s/hud_player_%s.act flag=%s" % (SCREENS, name, name))
+            scene.append("element path=%s/hud_player_%s.act name=%s flag=%s" % (SCREENS, name, name, name))
     write(out, "hud_players.isc.txt", "\n".join(scene) + "\n")
 
 
