@@ -33,7 +33,7 @@ inline constexpr const char* kTemplateNames[] = {
         "QK_UIWidgetGroupMenu_ChangePage_Template", "QK_UIWidgetGroupMenu_Button_Home_Template",
         "QK_PictoTimeline_Template", "QK_UIWidgetGroupHUD_Lyrics_Template", "QK_UIWidgetGroupMenu_Checkbox_Template",
         "QK_PlayerRecapComponent_Template", "QK_WinnerPlayerRecapComponent_Template",
-        "QK_UIWidgetGroup_Progression_Template"};
+        "QK_UIWidgetGroup_Progression_Template", "QK_UIWidgetGroupHUD_Player_Template"};
 // The instance classes, in the same order; their level: 0 widget group,
 // 1 menu widget, 2 change-page widget.
 inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidgetGroupHUD", "QK_UIWidgetGroupMenu",
@@ -41,10 +41,10 @@ inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidge
                                                  "QK_UIWidgetGroupMenu_Button_Home", "QK_PictoTimeline",
                                                  "QK_UIWidgetGroupHUD_Lyrics", "QK_UIWidgetGroupMenu_Checkbox",
                                                  "QK_PlayerRecapComponent", "QK_WinnerPlayerRecapComponent",
-                                                 "QK_UIWidgetGroup_Progression"};
+                                                 "QK_UIWidgetGroup_Progression", "QK_UIWidgetGroupHUD_Player"};
 // 3: the pictogram timeline, a HUD group with its lane placement; 4: the
 // checkbox, a menu widget with its value and radio group.
-inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0, 4, 1, 1, 0};
+inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0, 4, 1, 1, 0, 0};
 inline constexpr int kPictoLevel = 3;
 inline constexpr int kCheckboxLevel = 4;
 
@@ -393,6 +393,8 @@ CookedWidgetBase* newWidget(const std::string& name)
         return new (QAN::MemoryId::mId_Serialization) CookedWidget<9>();
     if (name == kInstanceNames[10])
         return new (QAN::MemoryId::mId_Serialization) CookedWidget<10>();
+    if (name == kInstanceNames[11])
+        return new (QAN::MemoryId::mId_Serialization) CookedWidget<11>();
     return nullptr;
 }
 
@@ -558,6 +560,7 @@ void registerTemplates(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedWidgetTemplate<8>>();
     factory.RegisterObject<CookedWidgetTemplate<9>>();
     factory.RegisterObject<CookedWidgetTemplate<10>>();
+    factory.RegisterObject<CookedWidgetTemplate<11>>();
     factory.RegisterObject<CookedElementTemplate>();
     factory.RegisterObject<CookedPictoTemplate>();
     factory.RegisterObject<CookedPlainTemplate<0>>();
@@ -577,6 +580,7 @@ void registerComponents(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedWidget<8>>();
     factory.RegisterObject<CookedWidget<9>>();
     factory.RegisterObject<CookedWidget<10>>();
+    factory.RegisterObject<CookedWidget<11>>();
     factory.RegisterObject<CookedPage>();
     factory.RegisterObject<CookedRadioGroup>();
 }

@@ -11,7 +11,8 @@
 //   component QK_UIWidgetGroup_Template|QK_UIWidgetGroupHUD_Template|
 //             QK_UIWidgetGroupMenu_Template|QK_UIWidgetGroupMenu_ChangePage_Template|
 //             QK_UIWidgetGroupMenu_Button_Home_Template|QK_PictoTimeline_Template|
-//             QK_UIWidgetGroupHUD_Lyrics_Template|QK_UIWidgetGroupMenu_Checkbox_Template [mode=-1..5]
+//             QK_UIWidgetGroupHUD_Lyrics_Template|QK_UIWidgetGroupMenu_Checkbox_Template|
+//             QK_UIWidgetGroupHUD_Player_Template [mode=-1..5]
 //   component QK_UIPage_Template|QK_UIRadioButton_Template
 //   component QK_UIWidgetElement_Template|QK_PictoComponent_Template
 //   trigger <trigger id> <animation id>    one entry of the element above
@@ -19,7 +20,7 @@
 // In a scene, after an 'actor' line:
 //   widget <QK_UIWidgetGroup|QK_UIWidgetGroupHUD|QK_UIWidgetGroupMenu|
 //           QK_UIWidgetGroupMenu_ChangePage|QK_UIWidgetGroupMenu_Button_Home|QK_PictoTimeline|
-//           QK_UIWidgetGroupHUD_Lyrics|QK_UIWidgetGroupMenu_Checkbox>
+//           QK_UIWidgetGroupHUD_Lyrics|QK_UIWidgetGroupMenu_Checkbox|QK_UIWidgetGroupHUD_Player>
 //          [text=<text, '_' for a space>] [loc=<id>]
 //          menu widgets: [state=0..6] [box=<w>,<h>] [boxOffset=<x>,<y>]
 //          [cursor=0..5] [dpad=0|1] [left=|right=|up=|down=<actor name>]

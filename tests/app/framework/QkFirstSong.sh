@@ -11,7 +11,7 @@
 #     the first at the frame the good replay dances from;
 #   - the player sees the coach's clip on the main channel's surface and the
 #     stage's texts moved by its tape on the gameplay clock: frames at two
-#     instants of the song (its seconds 2.53 and 8.53: the "wave" and "pump"
+#     instants of the song (its seconds 2.5 and 8.5: the "wave" and "pump"
 #     moves) equal the reference pictures, and the "tapes" stream of the
 #     digest moves while the song plays;
 #   - the clip is what the main channel decodes: the "videochannels" stream
@@ -24,7 +24,7 @@ set -u
 QK=$1 BUNDLEPACK=$2 DEFAULT_DATA=$3 SOURCES=$4 REPLAYS=$5 GOLDEN=$6 WORK=$7
 CONVERT=convert-im6.q16
 MAP=world/qk5/StepOne/StepOne_main_scene.isc
-FRAMES=1080
+FRAMES=1110
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 

@@ -11,6 +11,9 @@
 #   - frames 480, 720 and 960 (the song at 2.3 s, 6.3 s and 10.3 s) equal the
 #     reference pictures, their lyric line coloured in part, the lyrics' pixels
 #     the same on every run (the still one too), its pictograms whole;
+#   - the dancer's HUD panel shows his light and name, each rating (PERFECT
+#     and GOLD dancing, BAD and a missed gold move standing still) and the
+#     stars as the song score passes 0.15 and 0.3;
 #   - two runs give the same digests, mix and frames (the coach's picture
 #     allowed one clip frame late on a loaded machine, a known fault);
 #   - the still replay scores lower than the good one, both within 0 to 1,
@@ -108,6 +111,38 @@ for frame in 480 720 960; do
   tall=$("$CONVERT" "$WORK/frames_one/frame_000$frame.png" -crop 640x72+0+340 +repage -threshold 40% -trim -format '%h' info:-)
   [ "${tall:-0}" -ge 36 ] || fail "frame $frame: the pictograms are ${tall:-0} pixels tall"
 done
+# The dancer's HUD panel at the top left: connected once, each rating shown
+# as it comes (perfect moves, then the gold move; the still dance misses all,
+# its gold move too), the stars as the song score grows.
+for name in one still; do
+  [ "$(grep -c '^hud: panel connected to player 0, 0 stars$' "$WORK/$name.log")" = 1 ] ||
+    fail "$name: player 0's panel did not connect once"
+done
+ratings() { sed -n 's/^hud: panel of player 0 shows HUD_Feedback_\([A-Za-z_]*\), .*, \([0-9]\) stars$/\1 \2/p' "$WORK/$1.log" | tr '\n' ' '; }
+[ "$(ratings one)" = "Perfect 0 Perfect 1 Perfect 1 Perfect 2 Perfect 2 Gold 5 " ] ||
+  fail "the good dance's panel showed: $(ratings one)"
+[ "$(ratings still)" = "Bad 0 Bad 0 Bad 0 Bad 0 Bad 0 Bad_Gold 0 " ] ||
+  fail "the still dance's panel showed: $(ratings still)"
+# Pixels of the panel: its blue light (remote 0), the rating badge (green
+# PERFECT, red BAD) and its yellow stars (about 25 pixels each).
+panel() { # FRAME_PNG: light, green badge, red badge and star pixels
+  for fx in '(b>0.7&&r<0.4)?1:0@20x20+68+66' '(g>0.5&&r<0.35&&b<0.45)?1:0@90x30+80+105' \
+            '(r>0.6&&g<0.3&&b<0.3)?1:0@90x30+80+105' '(r>0.8&&g>0.7&&b<0.4)?1:0@80x16+85+86'; do
+    "$CONVERT" "$1" -crop "${fx#*@}" +repage -fx "${fx%@*}" -format '%[fx:round(mean*w*h)] ' info:-
+  done
+}
+read -r l g r s <<< "$(panel "$WORK/frames_one/frame_000480.png")"
+[ "$l" -ge 30 ] && [ "$g" = 0 ] && [ "$r" = 0 ] && [ "$s" = 0 ] ||
+  fail "frame 480: the panel should show its light alone (light $l, green $g, red $r, stars $s)"
+read -r l g r s <<< "$(panel "$WORK/frames_one/frame_000720.png")"
+[ "$l" -ge 30 ] && [ "$g" -ge 300 ] && [ "$r" = 0 ] && [ "$s" -ge 15 ] && [ "$s" -le 35 ] ||
+  fail "frame 720: the panel should show PERFECT and one star (light $l, green $g, red $r, stars $s)"
+read -r l g r s <<< "$(panel "$WORK/frames_one/frame_000960.png")"
+[ "$g" -ge 300 ] && [ "$s" -ge 40 ] && [ "$s" -le 70 ] ||
+  fail "frame 960: the panel should show PERFECT and two stars (green $g, stars $s)"
+read -r l g r s <<< "$(panel "$WORK/frames_still/frame_000720.png")"
+[ "$l" -ge 30 ] && [ "$g" = 0 ] && [ "$r" -ge 300 ] && [ "$s" = 0 ] ||
+  fail "still, frame 720: the panel should show BAD and no star (light $l, green $g, red $r, stars $s)"
 for frame in 480 720 960; do
   same_picture "$WORK/frames_one/frame_000$frame.png" "$GOLDEN/title_song_$frame.png" ||
     fail "frame $frame differs from $GOLDEN/title_song_$frame.png (see $WORK/frames_one)"

@@ -1,38 +1,62 @@
 #pragma once
 
 #include "QK/gameplay/QK_PlayerId.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD.h"
 #include "core/Types.h"
-#include "core/container/vector.h"
+#include "core/math/vec3d.h"
 #include "core/strings/String8.h"
-#include "engine/actors/ActorComponent.h"
 
 namespace QAN
 {
 
-// One player's panel of the song HUD: which player it shows, where it sits
-// across the screen and how many stars it shows. The HUD manager binds it
-// to a player, places it and asks it for the lead animations. This form
-// carries the HUD manager's side only: ratings, stars, names and the
-// computer opponent come with the song HUD.
+// One player's panel of the song HUD. It turns each rated move of its player
+// into a rating animation, counts the player's stars from the song score and
+// tells the rest of the HUD about them, shows the player's name and remote
+// light, and plays the lead animations the HUD manager asks for. The HUD
+// manager binds it to a player and places it; a panel left without a player
+// can show the computer opponent of a battle.
 //
-// Animations are UI tape labels, played on the actor's tape case when it has
-// one. Every label started is also kept, newest last, in a short history the
-// HUD's checks and the run digest read.
-class QK_UIWidgetGroupHUD_Player : public ActorComponent
+// It scores nothing itself: every visual is a UI tape label of the group;
+// this class only decides which label plays when.
+class QK_UIWidgetGroupHUD_Player : public QK_UIWidgetGroupHUD
 {
-    QAN_DECLARE_OBJECT_CHILD_RTTI(QK_UIWidgetGroupHUD_Player, ActorComponent)
+    QAN_DECLARE_OBJECT_CHILD_RTTI(QK_UIWidgetGroupHUD_Player, QK_UIWidgetGroupHUD)
     QAN_DECLARE_CREATION()
 
 public:
-    static constexpr u32 LABEL_HISTORY = 16;
+    // Rating codes handed to updateScore.
+    enum Feedback : s32
+    {
+        FEEDBACK_BAD = 0,
+        FEEDBACK_OK = 1,
+        FEEDBACK_GOOD = 2,
+        FEEDBACK_PERFECT = 3,
+        FEEDBACK_GOLD = 4,
+        FEEDBACK_BAD_GOLD = 5,
+    };
+    // The whole song's score is shown on this scale.
+    static constexpr f32 SCORE_SCALE = 13333.0f;
+    // Localised name of the computer opponent.
+    static constexpr u32 AI_NAME_LOC_ID = 6423;
 
+    ~QK_UIWidgetGroupHUD_Player() override;
     void Serialize(CSerializerObject* serializer, u32 flags) override;
-    void onEvent(Event* /*event*/) override {}
+    void onEvent(Event* event) override;
+    void Update(f32 dt) override;
+    void onBecomeActive() override;
+    void onBecomeInactive() override;
+    void onElementsReady() override;
 
-    void playUITapeLabel(const String8& label, int flag);
-    void stopUITapeLabel(const String8& label);
-    // Only a tape case plays anything: false without one.
-    bool isPlayingUITapeLabel(const String8& label) const;
+    // 3 from 0.75, 2 from 0.5, 1 from 0.01, else 0 (NaN too).
+    static s32 getFeedbackFromScore(f32 score);
+    // The rating's label, the stars when their count changed and the score
+    // for the rest of the HUD.
+    virtual void updateScore(s32 feedbackCode);
+    // Binds (1) or unbinds (0) the panel: light, name, stars taken silently.
+    virtual void connectPlayer(s32 connect, QK_PlayerId player);
+    virtual s32 playerConnected(QK_PlayerId player) const;
+    // The first element with a text box gets the name.
+    virtual void setName(const String8& name);
 
     void setPosition(f32 x) { m_positionX = x; }
     // "HUD_LEADER_STOP", then "HUD_LEADER_GET" with its sound on the
@@ -47,25 +71,40 @@ public:
     // the player's remote; only on an actor with a tape case.
     void playIngameJoinSound();
 
-    // Labels started, oldest first, at most LABEL_HISTORY of them.
-    const vector<String8>& getLabelHistory() const { return m_labelHistory; }
-    void clearLabelHistory() { m_labelHistory.clear(); }
+    // The label of a rating code; null outside 0 to 5.
+    static const char* feedbackLabel(s32 code);
+    // The label of a star count: "INIT" for 0, "HUD_Star_N" up to 5.
+    static const char* starLabel(u32 stars);
 
     QK_PlayerId m_playerId = PLAYER_NONE;
     u32 m_debugNbStars = 0;
     s32 m_connected = 0;
+    Vec3d m_initialPos = Vec3d(0.0f, 0.0f, 0.0f);
     f32 m_positionX = -1.0f;
+    s32 m_useAI = 0;
+    s32 m_isAvatarDisplayed = 0;
+    f32 m_timeSinceLastLaunch = 0.0f;
 
 private:
+    // Plays through the group (the virtual of the base).
+    void play(const char* label) { playUITapeLabel(String8(label), false); }
     // Routes the sound of the label's tape to the player's remote speaker.
     void routeLabelSound(const String8& label);
+    // The song score the panel shows for `player`: 0 without a record and
+    // in battle.
+    static f32 songScoreOf(QK_PlayerId player);
+    void stopFeedbacks();
+    void listen(bool on);
+    // Placed at m_positionX across the screen, on its initial height.
+    void place();
+    void updateAvatar(f32 dt);
 
-    vector<String8> m_labelHistory;
+    bool m_listening = false;
 };
 
-class QK_UIWidgetGroupHUD_Player_Template : public ActorComponent_Template
+class QK_UIWidgetGroupHUD_Player_Template : public QK_UIWidgetGroupHUD_Template
 {
-    QAN_DECLARE_OBJECT_CHILD_RTTI(QK_UIWidgetGroupHUD_Player_Template, ActorComponent_Template)
+    QAN_DECLARE_OBJECT_CHILD_RTTI(QK_UIWidgetGroupHUD_Player_Template, QK_UIWidgetGroupHUD_Template)
     QAN_DECLARE_CREATION()
 
 public:
