@@ -191,12 +191,12 @@ void QK_UIPage_Recap::setAssociatedCoach(const void* songEntry, QK_CoachId coach
     if (!song || !assets)
         return;
     releaseCoach();
-    char name[16];
+    char name[24];
     std::snprintf(name, sizeof name, "coach%d", s32(coach) + 1);
     m_assetCoach = assets->requestMenuAsset(song->getUniqueSongID(), MenuAssetType_Coaches, this, StringID(name));
     if (m_assetCoach)
     {
-        char tag[8];
+        char tag[16];
         std::snprintf(tag, sizeof tag, "%d", s32(coach));
         assets->setMenuAssetTag(m_assetCoach, StringID(tag));
         assetNotify(m_assetCoach);
