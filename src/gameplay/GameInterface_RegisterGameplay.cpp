@@ -33,6 +33,7 @@
 #include "gameplay/Components/UI/UIMenuBasic.h"
 #include "gameplay/Components/UI/UIMenuControllers.h"
 #include "gameplay/Components/UI/UIMenuScroll.h"
+#include "gameplay/Components/UI/UIScrollbar.h"
 #include "gameplay/Components/UI/RenderBoxComponent.h"
 #include "gameplay/Components/UI/RenderBoxComponent_Template.h"
 #include "gameplay/Components/UI/TextAnimScaleComponent.h"
@@ -59,7 +60,7 @@ void GameInterface::fillGameplayComponents()
     m_ActorComponentsFactory.RegisterObject<MasterTape>();
     m_ActorComponentsFactory.RegisterObject<UIComponent>();
     m_ActorComponentsFactory.RegisterObject<UITextBox>();
-    // Their place: UIScrollbar.
+    m_ActorComponentsFactory.RegisterObject<UIScrollbar>();
     m_ActorComponentsFactory.RegisterObject<UIItemDropdown>();
     m_ActorComponentsFactory.RegisterObject<UIMenuBasic>();
     m_ActorComponentsFactory.RegisterObject<UIMenuControllers>();
@@ -99,6 +100,9 @@ void GameInterface::fillGameplayTemplateComponents()
     // Not in the game's own list: the dropdown's entry of the scrolling
     // menu's data (an actor keeps only the classes its template lists).
     m_componentsFactory.RegisterObject<UIItemDropdown_Template>();
+    // Not in the game's own list either: the scrollbar's entry (its data sits
+    // in its instance).
+    m_componentsFactory.RegisterObject<UIScrollbar_Template>();
     m_componentsFactory.RegisterObject<UIItemBasic_Template>();
     m_componentsFactory.RegisterObject<UIItemCheck_Template>();
     m_componentsFactory.RegisterObject<UIItemTextField_Template>();

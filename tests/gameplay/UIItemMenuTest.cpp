@@ -12,6 +12,7 @@
 #include "gameplay/Components/UI/UIMenuBasic.h"
 #include "gameplay/Components/UI/UIMenuControllers.h"
 #include "gameplay/Components/UI/UIMenuScroll.h"
+#include "gameplay/Components/UI/UIScrollbar.h"
 #include "gameplay/Components/UI/UITextBox.h"
 #include "gameplay/Components/UI/UITextBox_Template.h"
 
@@ -626,8 +627,13 @@ TEST_F(UIItemMenuTest, ADropdownOpensAboveItsMenuRaisesItsEntriesAndClosesOnACho
     EXPECT_EQ(dropdown->m_itemVisiblesCount, 5);
     EXPECT_EQ(m_menus->getTopUIMenu(), dropdown) << "stacked right above its menu";
     EXPECT_EQ(m_menus->getStackCount(), 2u);
-    EXPECT_EQ(dropdown->m_currentOffset, Vec2d(0.0f, -40.0f)) << "scrolled to the current choice";
+    // It glides towards the current choice; three entries fit its window of
+    // five, so the top is as far as it may rest and it springs back there.
     step();
+    EXPECT_LT(dropdown->m_currentOffset.m_y, 0.0f) << "on its way to the current choice";
+    for (int i = 0; i < 60; ++i)
+        step();
+    EXPECT_EQ(dropdown->m_currentOffset, Vec2d(0.0f, 0.0f));
     for (UIComponent* entry : dropdown->m_currentItems)
         EXPECT_EQ(entry->getAbsoluteDepth(), depth + 10);
 
@@ -665,7 +671,7 @@ TEST(UIMenuScrollData, AZeroStepNeverScrollsAndBadCountsAreRefused)
     for (int index : {1, 3, 7})
     {
         list.m_itemOffset = Vec2d(0.0f, 110.0f);
-        list.gotoFirstItemIndex(index, 0);
+        list.gotoFirstItemIndex(index, 1);
         EXPECT_EQ(list.m_firstItemIndex, index) << "whole steps of 110 count whole";
     }
 
@@ -680,6 +686,227 @@ TEST(UIMenuScrollData, AZeroStepNeverScrollsAndBadCountsAreRefused)
     UIMenuScroll refused;
     EXPECT_FALSE(QANTest::readCooked(refused, QANTest::writeCooked(list)));
     EXPECT_GE(refused.m_itemVisiblesCount, 0);
+}
+
+// ---------------------------------------------------------------- scrolling list
+
+// The list's protected insertion, to lay fixture actors out as entries.
+class OpenList : public UIMenuScroll
+{
+public:
+    using UIMenuScroll::insertUiComponent;
+};
+
+const char* const kEntryNames[] = {"e0", "e1", "e2", "e3", "e4", "e5", "e6", "e7", "e8", "e9"};
+
+// Ten entries, four shown, one step of 60 apart downwards, with the
+// template's defaults; the entries' hit boxes follow them as a drawn box
+// would.
+class UIScrollListTest : public UIItemMenuTest
+{
+protected:
+    OpenList* tenEntries()
+    {
+        m_list = new (MemoryId::mId_Serialization) OpenList();
+        m_list->m_itemOffset = Vec2d(0.0f, 60.0f);
+        m_list->m_itemVisiblesCount = 4;
+        m_list->m_menuType = MenuType_InputListenerWithBack;
+        add("list", nullptr, {new (MemoryId::mId_Serialization) UIMenuScroll_Template()}, {m_list}, Vec2d(0.0f, 0.0f),
+            false);
+        for (const char* name : kEntryNames)
+            add(name, "list", {itemTemplate()}, {}, Vec2d(0.0f, 0.0f), false);
+        for (QANTest::ActorPtr& a : m_actors)
+            a->onFinalizeLoad(0);
+        for (const char* name : kEntryNames)
+        {
+            m_list->insertUiComponent(itemOf(actor(name)), m_list->m_currentItems, -1, Vec2d(0.0f, 0.0f));
+            m_list->m_currentSeparators.push_back(nullptr);
+        }
+        stepList();
+        return m_list;
+    }
+    void stepList(int frames = 1)
+    {
+        for (int i = 0; i < frames; ++i)
+            step();
+        for (const char* name : kEntryNames)
+        {
+            const Vec2d p = itemOf(actor(name))->getAbsolutePosition();
+            actor(name)->setAABB(AABB(p - Vec2d(50.0f, 10.0f), p + Vec2d(50.0f, 10.0f)));
+        }
+    }
+    std::string shown()
+    {
+        std::string out;
+        for (const char* name : kEntryNames)
+            out += itemOf(actor(name))->getIsDisplay() ? '1' : '0';
+        return out;
+    }
+    void TearDown() override
+    {
+        if (m_list)
+        {
+            m_list->m_currentItems.clear();
+            m_list->m_currentSeparators.clear();
+        }
+        UIItemMenuTest::TearDown();
+    }
+    OpenList* m_list = nullptr;
+};
+
+TEST_F(UIScrollListTest, KeepsItsRangeFollowsThePadAndShowsItsWindow)
+{
+    OpenList* list = tenEntries();
+    m_menus->update(kFrame);
+    ASSERT_EQ(m_menus->getTopUIMenu(), list);
+    EXPECT_EQ(list->m_dragScrolling.m_dragBounceTime, 0.5f) << "the template's settings";
+    EXPECT_EQ(list->m_dragScrolling.m_dragBounceNorm, 80.0f);
+    EXPECT_EQ(list->m_dragScrolling.m_dragStartNorm, 10.0f);
+    EXPECT_EQ(shown(), "1111000000");
+    const Vec2d scale = actor("list")->getScale();
+    const Vec2d e0 = itemOf(actor("e0"))->getAbsolutePosition();
+    EXPECT_EQ(itemOf(actor("e3"))->getAbsolutePosition(), e0 + Vec2d(0.0f, 180.0f) * scale);
+
+    // A jump to an offset of -150: the first index truncates to 2.
+    list->setCurrentOffset(Vec2d(0.0f, -150.0f));
+    // An entry coming into the window takes a few frames to show.
+    stepList(10);
+    EXPECT_EQ(list->m_firstItemIndex, 2);
+    EXPECT_EQ(shown(), "0011110000");
+    list->gotoFirstItemIndex(0, 1);
+    stepList(10);
+    EXPECT_EQ(shown(), "1111000000");
+
+    // The pad walks down past the window: the next entry is selected with
+    // the move sound, and the window glides along to keep it in sight.
+    list->select(itemOf(actor("e3")));
+    const u32 sounds = m_menus->getPlayedSoundCount();
+    list->onInput(0, 1.0f, StringID(UIMenuManager::s_MenuDownHeld));
+    EXPECT_EQ(list->getSelectedItem(), itemOf(actor("e4"))) << "outside the window";
+    EXPECT_EQ(m_menus->getPlayedSoundCount(), sounds + 1);
+    EXPECT_EQ(m_menus->getLastPlayedSound(), StringID(MenuSound::Move));
+    stepList(30);
+    EXPECT_EQ(list->m_currentOffset, Vec2d(0.0f, -60.0f));
+    EXPECT_EQ(list->m_firstItemIndex, 1);
+    EXPECT_EQ(shown(), "0111100000");
+    list->onInput(0, 1.0f, StringID(UIMenuManager::s_MenuUpHeld));
+    list->onInput(0, 1.0f, StringID(UIMenuManager::s_MenuUpHeld));
+    list->onInput(0, 1.0f, StringID(UIMenuManager::s_MenuUpHeld));
+    list->onInput(0, 1.0f, StringID(UIMenuManager::s_MenuUpHeld));
+    EXPECT_EQ(list->getSelectedItem(), itemOf(actor("e0")));
+    stepList(30);
+    EXPECT_EQ(list->m_currentOffset, Vec2d(0.0f, 0.0f)) << "back up to the top";
+
+    // Rest range -360 to 0: a window past the last one settles back.
+    list->gotoFirstItemIndex(8, 1);
+    stepList(60);
+    EXPECT_EQ(list->m_currentOffset, Vec2d(0.0f, -360.0f));
+    EXPECT_EQ(list->m_firstItemIndex, 6);
+    EXPECT_EQ(shown(), "0000001111");
+
+    // Validating the back entry goes back; validating another confirms it.
+    list->m_backItemFriendly = StringID("e9");
+    list->select(itemOf(actor("e9")));
+    EXPECT_EQ(list->valide(2), 0);
+    EXPECT_EQ(list->getBackItem(), itemOf(actor("e9")));
+    EXPECT_EQ(list->getBackItemControllerID(), 2);
+    EXPECT_EQ(list->getValidateItem(), nullptr);
+    list->select(itemOf(actor("e7")));
+    EXPECT_EQ(list->valide(1), 1);
+    EXPECT_EQ(list->getValidateItem(), itemOf(actor("e7")));
+    EXPECT_EQ(m_menus->getLastPlayedSound(), StringID(MenuSound::Confirm));
+}
+
+TEST_F(UIScrollListTest, AFingerDragsTheListTapsValidateAndAHoldSelects)
+{
+    OpenList* list = tenEntries();
+    const Vec2d scale = actor("list")->getScale();
+    const f32 top = itemOf(actor("e0"))->getAbsolutePosition().m_y;
+    auto at = [&](f32 entry) { return top + 60.0f * entry * scale.m_y; };
+    vector<TouchData> touches;
+    TouchData& t = touches.emplace_back();
+    t.controllerId = 1;
+    auto touch = [&](TouchData::State state, f32 y) {
+        t.state = state;
+        t.coordinates = Vec2d(0.0f, y);
+        list->onTouchInput(touches);
+    };
+
+    // A drag down past the top moves the list a third of the way, and it
+    // springs back to the top within the bounce time once let go.
+    touch(TouchData::Begin, at(1.0f));
+    EXPECT_TRUE(list->m_isDragScrolling) << "begun on an entry";
+    touch(TouchData::Moving, at(1.25f));
+    stepList();
+    touch(TouchData::Moving, at(1.75f));
+    EXPECT_EQ(list->getSelectedItem(), nullptr) << "a drag selects nothing";
+    stepList();
+    EXPECT_NEAR(list->scrollPosition(), 10.0f, 1e-3f) << "30 past the top moves 10";
+    touch(TouchData::End, at(1.75f));
+    EXPECT_EQ(list->getValidateItem(), nullptr) << "the end of a drag is no tap";
+    int frames = 0;
+    while (list->scrollPosition() != 0.0f && frames < 120)
+    {
+        stepList();
+        ++frames;
+    }
+    EXPECT_EQ(list->scrollPosition(), 0.0f);
+    EXPECT_LE(frames, 33) << "the bounce time is half a second";
+
+    // A tap selects and validates the entry under the finger.
+    touch(TouchData::Begin, at(2.0f));
+    touch(TouchData::End, at(2.0f));
+    EXPECT_EQ(list->getSelectedItem(), itemOf(actor("e2")));
+    EXPECT_EQ(list->getValidateItem(), itemOf(actor("e2")));
+    EXPECT_EQ(list->getValidateItemControllerID(), 1);
+
+    // A finger held still on an entry selects it after the delay, before
+    // any release.
+    touch(TouchData::Begin, at(3.0f));
+    for (int i = 0; i < 11; ++i)
+    {
+        stepList();
+        touch(TouchData::Moving, at(3.0f));
+    }
+    EXPECT_EQ(list->getSelectedItem(), itemOf(actor("e2"))) << "0.2 s not yet over";
+    for (int i = 0; i < 7; ++i)
+    {
+        stepList();
+        touch(TouchData::Moving, at(3.0f));
+    }
+    EXPECT_EQ(list->getSelectedItem(), itemOf(actor("e3"))) << "0.3 s held";
+    touch(TouchData::End, at(3.0f));
+}
+
+TEST_F(UIItemMenuTest, AScrollbarScrollsItsSiblingTextWhileADirectionIsHeld)
+{
+    auto* menu = new (MemoryId::mId_Serialization) UIMenuBasic();
+    add("menu", nullptr, {menuTemplate()}, {menu}, Vec2d(0.0f, 0.0f), false);
+    auto* text = new (MemoryId::mId_Serialization) UITextBox();
+    text->m_linesMaxCount = 8;
+    text->m_area = Vec2d(200.0f, 20.0f);
+    text->m_rawText = "one\ntwo\nthree\nfour\nfive\nsix\nseven\neight";
+    add("story", "menu", {textTemplate()}, {text}, Vec2d(0.0f, 0.0f), false);
+    auto* bar = new (MemoryId::mId_Serialization) UIScrollbar();
+    bar->m_textBoxName = StringID("story");
+    add("bar", "menu", {new (MemoryId::mId_Serialization) UIScrollbar_Template()}, {bar}, Vec2d(0.0f, 0.0f), false);
+    auto* lone = new (MemoryId::mId_Serialization) UIScrollbar();
+    lone->m_textBoxName = StringID("nothing");
+    add("lone", "menu", {new (MemoryId::mId_Serialization) UIScrollbar_Template()}, {lone}, Vec2d(0.0f, 0.0f), false);
+    for (QANTest::ActorPtr& a : m_actors)
+        a->onFinalizeLoad(0);
+    EXPECT_EQ(bar->m_speed, 100.0f);
+    step();
+    const f32 before = text->m_textArea.m_scrollDrawOffset;
+    // Down held for half a second: the menu's analog direction is (0, -1).
+    for (int i = 0; i < 30; ++i)
+    {
+        menu->m_analogDir = Vec2d(0.0f, -1.0f);
+        step();
+    }
+    EXPECT_NEAR(bar->m_scrollValue, 30.0f, 1e-4f);
+    EXPECT_NEAR(before - text->m_textArea.m_scrollDrawOffset, 50.0f, 0.5f) << "100 pixels a second for 0.5 s";
+    EXPECT_NEAR(lone->m_scrollValue, 30.0f, 1e-4f) << "without its text the value still adds up";
 }
 
 // ---------------------------------------------------------------- controllers menu
@@ -752,6 +979,77 @@ TEST_F(UIItemMenuTest, TheControllersMenuSizesItsSlotsAndJoinsAPoolPerModelPath)
         // takes them down.
         m_worlds->prepareShutDown();
         EXPECT_EQ(pools.getPoolCount(), 0u);
+    }
+    Singletons::get()->m_ActorsManager = previousActors;
+}
+
+// The models are rebuilt whenever the number of active players changes or
+// a connected pad changes type at the same count; a template short of the
+// fourth path or of layouts spawns or places nothing and crashes nothing.
+TEST_F(UIItemMenuTest, TheControllersMenuRebuildsOnACountOrPadTypeChange)
+{
+    ActorsManager actors;
+    ActorsManager* previousActors = Singletons::get()->m_ActorsManager;
+    Singletons::get()->m_ActorsManager = &actors;
+    {
+        GameManager game;
+        game.init();
+        auto* t = new (MemoryId::mId_Serialization) UIMenuControllers_Template();
+        // Two paths and one layout only.
+        t->m_ControllerActorPaths.push_back(Path("world/ui/pad_a.act"));
+        t->m_ControllerActorPaths.push_back(Path("world/ui/pad_b.act"));
+        UIMenuControllers_Template::ControllerLayout& one = t->m_ControllerLayouts.emplace_back();
+        one.m_numControllers = 1;
+        auto* menu = new (MemoryId::mId_Serialization) UIMenuControllers();
+        LogSilencer quiet;
+        add("controllers", nullptr, {t}, {menu});
+        EXPECT_TRUE(menu->isMenuType(MenuType_CanNotBeMasked));
+        step();
+        ASSERT_EQ(menu->m_isActive, 1);
+
+        struct Case
+        {
+            const char* what;
+            std::vector<u32> active;
+            PadType pad0;
+            u32 count;
+            bool rebuilt;
+        };
+        const Case cases[] = {
+                {"two players", {0, 1}, Pad_WiiSideWay, 2, true},
+                {"nothing changes", {0, 1}, Pad_WiiSideWay, 2, false},
+                {"a third joins", {0, 1, 2}, Pad_WiiSideWay, 3, true},
+                {"player 0 takes a nunchuk", {0, 1, 2}, Pad_WiiNunchuk, 3, true},
+                {"one leaves", {0, 2}, Pad_WiiNunchuk, 2, true},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            for (u32 i = 0; i < game.getMaxLocalPlayers(); ++i)
+            {
+                Player* player = game.getPlayer(i);
+                ASSERT_NE(player, nullptr);
+                player->m_active = 0;
+                player->m_controllerId = i;
+            }
+            for (u32 i : c.active)
+                game.getPlayer(i)->m_active = 1;
+            m_input->setPadType(0, c.pad0);
+            // A rebuild clears every slot's pad before it looks again.
+            menu->m_controllers[3].m_padId = 77;
+            step();
+            EXPECT_EQ(menu->m_connectedControllers, c.count);
+            EXPECT_EQ(menu->m_lastNumControllers, c.count);
+            EXPECT_EQ(menu->m_typeChanged, 0);
+            EXPECT_EQ(menu->m_controllers[3].m_padId != 77, c.rebuilt);
+            EXPECT_EQ(menu->m_controllers[0].m_Type, c.pad0);
+            for (const UIMenuControllers::Controller& controller : menu->m_controllers)
+                EXPECT_FALSE(controller.m_ActorRef.isValid()) << "no fourth path, nothing spawned";
+        }
+        menu->m_controllers[3].m_padId = 0xFFFFFFFFu;
+        clearActors();
+        game.destroyInternal();
+        m_worlds->prepareShutDown();
     }
     Singletons::get()->m_ActorsManager = previousActors;
 }

@@ -21,6 +21,7 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/TextBoxComponentTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UIComponentTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UIItemMenuTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DragScrollingTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RenderBoxComponentTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RegionsManagerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GameServicesTest.cpp

@@ -70,7 +70,9 @@
 #include "gameplay/Components/UI/UIItemDropdown.h"
 #include "gameplay/Components/UI/UIItemTextField.h"
 #include "gameplay/Components/UI/UIMenuBasic.h"
+#include "gameplay/Components/UI/UIMenuControllers.h"
 #include "gameplay/Components/UI/UIMenuScroll.h"
+#include "gameplay/Components/UI/UIScrollbar.h"
 #include "gameplay/Components/UI/RenderBoxComponent.h"
 #include "gameplay/Components/UI/RenderBoxComponent_Template.h"
 #include "gameplay/Components/UI/TextAnimScaleComponent.h"
@@ -2005,6 +2007,8 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     componentTemplates.RegisterObject<QAN::UIMenuBasic_Template>();
     componentTemplates.RegisterObject<QAN::UIMenuScroll_Template>();
     componentTemplates.RegisterObject<QAN::UIItemDropdown_Template>();
+    componentTemplates.RegisterObject<QAN::UIMenuControllers_Template>();
+    componentTemplates.RegisterObject<QAN::UIScrollbar_Template>();
     componentTemplates.RegisterObject<QAN::RenderBoxComponent_Template>();
     componentTemplates.RegisterObject<QAN::TextAnimScaleComponent_Template>();
     componentTemplates.RegisterObject<QAN::TextCounterComponent_Template>();
@@ -2621,6 +2625,8 @@ bool cookScene(const std::string& source, bool actorOnly, std::vector<u8>& out, 
     instanceComponents.RegisterObject<QAN::UIMenuBasic>();
     instanceComponents.RegisterObject<QAN::UIMenuScroll>();
     instanceComponents.RegisterObject<QAN::UIItemDropdown>();
+    instanceComponents.RegisterObject<QAN::UIMenuControllers>();
+    instanceComponents.RegisterObject<QAN::UIScrollbar>();
     instanceComponents.RegisterObject<QAN::RenderBoxComponent>();
     instanceComponents.RegisterObject<QAN::TextAnimScaleComponent>();
     instanceComponents.RegisterObject<QAN::TextCounterComponent>();
@@ -2681,7 +2687,8 @@ bool cookScene(const std::string& source, bool actorOnly, std::vector<u8>& out, 
         if (words[0] == "text" || words[0] == "multitext" || words[0] == "entry" || words[0] == "ui" ||
             words[0] == "uitext" || words[0] == "simpletext" || words[0] == "bind" || words[0] == "box" ||
             words[0] == "fit" || words[0] == "uimenu" || words[0] == "uiitem" || words[0] == "uicheck" ||
-            words[0] == "uifield" || words[0] == "uidropdown")
+            words[0] == "uifield" || words[0] == "uidropdown" || words[0] == "uilist" || words[0] == "uicontrollers" ||
+            words[0] == "uiscrollbar")
         {
             std::string textError;
             if (!TextBoxCook::sceneStatement(words, lastActor, textError))

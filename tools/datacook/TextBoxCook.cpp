@@ -19,8 +19,12 @@
 #include "gameplay/Components/UI/UIItemTextField.h"
 #include "gameplay/Components/UI/UIItemDropdown.h"
 #include "gameplay/Components/UI/UIMenuBasic.h"
+#include "gameplay/Components/UI/UIMenuControllers.h"
+#include "gameplay/Components/UI/UIMenuScroll.h"
+#include "gameplay/Components/UI/UIScrollbar.h"
 #include "gameplay/Components/UI/UITextBox_Template.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
@@ -684,6 +688,64 @@ bool counterTemplateOption(const std::string& key, const std::string& value, QAN
     return false;
 }
 
+// The scrolling list's touch and glide settings: selectDelay=S dragStart=N
+// bounceTime=S bounceNorm=N dragToTime=F snap=0|1.
+bool listTemplateOption(const std::string& key, const std::string& value, QAN::UIMenuScroll_Template& list)
+{
+    f32* field = key == "selectDelay"  ? &list.m_movingSelectionDelay
+                 : key == "dragStart"  ? &list.m_movingSelectionNormMax
+                 : key == "bounceTime" ? &list.m_movingBounceTime
+                 : key == "bounceNorm" ? &list.m_movingBounceNorm
+                 : key == "dragToTime" ? &list.m_movingDragToTime
+                                       : nullptr;
+    if (field)
+        // A glide time factor of 0 would divide by zero.
+        return toFloat(value, *field) && std::isfinite(*field) && *field >= 0.0f &&
+               (key != "dragToTime" || *field > 0.0f);
+    if (key == "snap")
+        return flagOption(value, list.m_movingSnapOnItem);
+    return false;
+}
+
+// The controllers menu: each layout=X,Y@SX,SY;... appends the layout for one
+// more player (a position and a scale per controller); paths=A;B;C;D the
+// controller model paths (the fourth is the one spawned).
+bool controllersTemplateOption(const std::string& key, const std::string& value,
+                               QAN::UIMenuControllers_Template& controllers)
+{
+    if (key == "layout")
+    {
+        QAN::UIMenuControllers_Template::ControllerLayout layout;
+        std::istringstream parts(value);
+        for (std::string part; std::getline(parts, part, ';');)
+        {
+            const size_t at = part.find('@');
+            QAN::Vec2d pos, scale;
+            if (at == std::string::npos || !toVec2(part.substr(0, at), pos) || !toVec2(part.substr(at + 1), scale))
+                return false;
+            layout.m_position.push_back(pos);
+            layout.m_scale.push_back(scale);
+        }
+        if (layout.m_position.empty())
+            return false;
+        layout.m_numControllers = controllers.m_ControllerLayouts.size() + 1;
+        controllers.m_ControllerLayouts.push_back(layout);
+        return true;
+    }
+    if (key == "paths")
+    {
+        std::istringstream parts(value);
+        for (std::string part; std::getline(parts, part, ';');)
+        {
+            if (part.empty())
+                return false;
+            controllers.m_ControllerActorPaths.push_back(QAN::Path(part.c_str()));
+        }
+        return true;
+    }
+    return false;
+}
+
 bool templateOption(const std::string& key, const std::string& value, QAN::ActorComponent_Template& component,
                     bool& handled)
 {
@@ -699,6 +761,12 @@ bool templateOption(const std::string& key, const std::string& value, QAN::Actor
         return false;
     if (auto* item = QAN::DynamicCast<QAN::UIItemBasic_Template>(&component))
         if (itemTemplateOption(key, value, *item))
+            return true;
+    if (auto* list = QAN::DynamicCast<QAN::UIMenuScroll_Template>(&component))
+        if (listTemplateOption(key, value, *list))
+            return true;
+    if (auto* controllers = QAN::DynamicCast<QAN::UIMenuControllers_Template>(&component))
+        if (controllersTemplateOption(key, value, *controllers))
             return true;
     if (key == "is2D")
         return flagOption(value, ui->m_is2D);
@@ -756,6 +824,35 @@ bool sceneStatement(const std::vector<std::string>& words, QAN::Actor* actor, st
         actor->AddComponent(list, 0);
         return applyOptions(words, 1, [list](const std::string& k, const std::string& v) { return listOption(k, v, *list); },
                             error);
+    }
+    if (words[0] == "uilist")
+    {
+        auto* list = new (QAN::MemoryId::mId_Serialization) QAN::UIMenuScroll();
+        actor->AddComponent(list, 0);
+        return applyOptions(words, 1, [list](const std::string& k, const std::string& v) { return listOption(k, v, *list); },
+                            error);
+    }
+    if (words[0] == "uicontrollers")
+    {
+        auto* menu = new (QAN::MemoryId::mId_Serialization) QAN::UIMenuControllers();
+        actor->AddComponent(menu, 0);
+        return applyOptions(words, 1, [menu](const std::string& k, const std::string& v) { return menuOption(k, v, *menu); },
+                            error);
+    }
+    if (words[0] == "uiscrollbar")
+    {
+        auto* bar = new (QAN::MemoryId::mId_Serialization) QAN::UIScrollbar();
+        actor->AddComponent(bar, 0);
+        return applyOptions(
+                words, 1,
+                [bar](const std::string& k, const std::string& v) {
+                    if (k == "text")
+                        return (bar->m_textBoxName = QAN::StringID(v.c_str()), true);
+                    if (k == "speed")
+                        return toFloat(v, bar->m_speed) && std::isfinite(bar->m_speed);
+                    return uiOption(k, v, *bar);
+                },
+                error);
     }
     if (words[0] == "uitext")
     {

@@ -312,7 +312,7 @@ inline const std::vector<FactoryList>& ledger()
          {
                  "TexturePatcherComponent", "CameraGraphicComponent",
                  "TODOComponent", "ViewportUIComponent",
-                 "UIScrollbar", "UIControllerComponent",
+                 "UIControllerComponent",
                  "DialogActorComponent",
                  "QK_FixedCameraComponent", "QK_AutoStartMusicComponent", "QK_GoldMoveComponent",
                  "QK_PIPComponent", "QK_KL_CoachOffsets",

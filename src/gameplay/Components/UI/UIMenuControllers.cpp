@@ -2,9 +2,12 @@
 
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
+#include "engine/AdaptersInterfaces/InputAdapter.h"
 #include "engine/actors/Actor.h"
+#include "engine/scene/Scene.h"
 #include "gameplay/Managers/GameManager.h"
 #include "gameplay/Managers/GameManagerConfig_Template.h"
+#include "gameplay/Player.h"
 
 #include <new>
 
@@ -87,8 +90,135 @@ void UIMenuControllers::onFinalizeLoad()
 void UIMenuControllers::onStartDestroy()
 {
     UIMenuBasic::onStartDestroy();
+    despawnControllerActors();
     for (ActorSpawner& spawner : m_actorSpawner)
         spawner.clear();
+}
+
+void UIMenuControllers::onBecomeActive()
+{
+    UIMenuBasic::onBecomeActive();
+    // Placed again at the next update.
+    m_lastNumControllers = 0;
+    m_isActive = 1;
+}
+
+void UIMenuControllers::onBecomeInactive()
+{
+    UIMenuBasic::onBecomeInactive();
+    m_isActive = 0;
+}
+
+u32 UIMenuControllers::getMenuType() const
+{
+    return UIMenuBasic::getMenuType() | MenuType_CanNotBeMasked;
+}
+
+void UIMenuControllers::checkForControllers()
+{
+    const InputAdapter* input = InputAdapter::getptr();
+    const GameManager* game = GameManager::s_instance;
+    u32 count = 0;
+    for (u32 i = 0; game && i < m_controllers.size(); ++i)
+    {
+        const Player* player = game->getPlayer(i);
+        if (!player || !player->m_active)
+            continue;
+        ++count;
+        Controller& controller = m_controllers[i];
+        controller.m_padId = player->m_controllerId;
+        controller.m_Connected = input && input->isPadConnected(controller.m_padId);
+    }
+    for (Controller& controller : m_controllers)
+    {
+        if (!controller.m_Connected)
+            continue;
+        const PadType type = input ? input->getPadType(controller.m_padId) : Pad_Invalid;
+        if (count == m_lastNumControllers && controller.m_Type != type)
+            m_typeChanged = 1;
+        controller.m_Type = type;
+    }
+    m_connectedControllers = count;
+}
+
+void UIMenuControllers::despawnControllerActors()
+{
+    for (Controller& controller : m_controllers)
+    {
+        if (Actor* actor = controller.m_ActorRef.getActor())
+            actor->requestDestruction();
+        controller = Controller();
+    }
+}
+
+void UIMenuControllers::spawnControllerActors()
+{
+    // Every model comes from the fourth path whatever the pad; a template
+    // with fewer paths spawns none.
+    if (m_actorSpawner.size() < 4 || !m_actorSpawner[3].isRegistered())
+        return;
+    for (u32 i = 0; i < m_connectedControllers && i < m_controllers.size(); ++i)
+        if (Actor* actor = m_actorSpawner[3].spawnActor().m_actor)
+            m_controllers[i].m_ActorRef = ActorRef(actor->getRef());
+}
+
+void UIMenuControllers::positionControllers()
+{
+    if (m_connectedControllers != 0)
+        despawnControllerActors();
+    checkForControllers();
+    spawnControllerActors();
+    for (u32 i = 0; i < m_connectedControllers && i < m_controllers.size(); ++i)
+        if (m_controllers[i].m_ActorRef.getActor())
+            m_controllers[i].m_isLoading = 1;
+}
+
+void UIMenuControllers::Update(f32 dt)
+{
+    UIMenuBasic::Update(dt);
+    if (!m_isActive || !m_actor)
+        return;
+    const auto* t = DynamicCast<UIMenuControllers_Template>(m_template);
+    const vector<UIMenuControllers_Template::ControllerLayout>* layouts = t ? &t->m_ControllerLayouts : nullptr;
+    const UIMenuControllers_Template::ControllerLayout* layout =
+            layouts && m_connectedControllers > 0 && m_connectedControllers <= layouts->size()
+                    ? &(*layouts)[m_connectedControllers - 1]
+                    : nullptr;
+    if (m_connectedControllers > 0)
+    {
+        for (ActorSpawner& spawner : m_actorSpawner)
+            spawner.update(m_actor->getScene());
+        const Vec2d menuScale = m_actor->getScale();
+        for (u32 i = 0; i < m_controllers.size(); ++i)
+        {
+            Controller& controller = m_controllers[i];
+            Actor* actor = controller.m_ActorRef.getActor();
+            if (!controller.m_isLoading || !actor || actor->isAsyncLoading())
+                continue;
+            // A layout short of this index leaves the model where it was
+            // spawned rather than reading past its lists.
+            if (layout && i < layout->m_position.size() && i < layout->m_scale.size())
+            {
+                const Vec2d pos = layout->m_position[i] * menuScale;
+                actor->setLocalInitialPos2D(pos);
+                actor->set2DPos(pos);
+                actor->setDepth(m_actor->getDepth() + 1.0f);
+                const Vec2d scale = layout->m_scale[i] * menuScale;
+                actor->setLocalInitialScale(scale * Pickable::currentResolutionToReferenceFactor());
+                actor->setScale(scale);
+                actor->createParentBind(0, m_actor, Bind::Root, i, 1, Bind::PropInherit(2), 0, 0);
+            }
+            controller.m_isLoading = 0;
+        }
+    }
+    checkForControllers();
+    if (m_connectedControllers != m_lastNumControllers || m_typeChanged)
+    {
+        positionControllers();
+        m_lastNumControllers = m_connectedControllers;
+        m_typeChanged = 0;
+    }
+    resetValidateState();
 }
 
 } // namespace QAN

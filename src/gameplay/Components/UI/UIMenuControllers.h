@@ -12,7 +12,9 @@ namespace QAN
 // A basic menu that shows a model of each local player's controller. Its
 // loading sizes one slot per local player and one actor pool per controller
 // model path of its template, so that the models can be spawned without
-// loading files while the menu is open.
+// loading files while the menu is open. The models are laid out by the
+// template's layout for the number of active players and rebuilt whenever
+// that number or a connected pad's type changes.
 class UIMenuControllers : public UIMenuBasic
 {
     QAN_DECLARE_OBJECT_CHILD_RTTI(UIMenuControllers, UIMenuBasic)
@@ -33,9 +35,19 @@ public:
     void Serialize(CSerializerObject* serializer, u32 flags) override;
     void SerializeImpl(CSerializerObject* serializer, u32 flags) override;
 
+    void Update(f32 dt) override;
     void onFinalizeLoad() override;
-    // Leaves the pools the loading joined.
+    // Destroys the models and leaves the pools the loading joined.
     void onStartDestroy() override;
+    void onBecomeActive() override;
+    void onBecomeInactive() override;
+    // Never masked behind the top menu.
+    u32 getMenuType() const override;
+
+    void checkForControllers();
+    void positionControllers();
+    void spawnControllerActors();
+    void despawnControllerActors();
 
     vector<Controller> m_controllers;
     u32 m_connectedControllers = 0;

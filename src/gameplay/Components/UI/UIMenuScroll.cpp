@@ -106,6 +106,18 @@ f32 UIMenuScroll::stepLength() const
     return std::sqrt(m_itemOffset.m_x * m_itemOffset.m_x + m_itemOffset.m_y * m_itemOffset.m_y);
 }
 
+Vec2d UIMenuScroll::scrollAxis() const
+{
+    const f32 step = stepLength();
+    return step > 0.0f ? m_itemOffset * (1.0f / step) : Vec2d(0.0f, 0.0f);
+}
+
+f32 UIMenuScroll::scrollPosition() const
+{
+    const Vec2d axis = scrollAxis();
+    return axis.m_x * m_currentOffset.m_x + axis.m_y * m_currentOffset.m_y;
+}
+
 Vec2d UIMenuScroll::actorScale() const
 {
     return m_actor ? m_actor->getScale() : Vec2d(1.0f, 1.0f);
@@ -189,6 +201,7 @@ void UIMenuScroll::clearItems()
     m_currentOffset = Vec2d(0.0f, 0.0f);
     select(nullptr);
     m_validateItem = ObjectRef::InvalidRef;
+    m_dragScrolling.dragReset(0.0f);
 }
 
 void UIMenuScroll::displayUiComponent(int first, int count, vector<UIComponent*>& list)
@@ -241,16 +254,35 @@ void UIMenuScroll::setCurrentOffset(const Vec2d& offset)
     m_currentOffset = offset;
 }
 
-void UIMenuScroll::gotoFirstItemIndex(int index, int)
+void UIMenuScroll::gotoFirstItemIndex(int index, int immediate)
 {
-    setCurrentOffset(m_itemOffset * -f32(index));
-    // The glide lands at once, so the window it lands on is shown now: its
-    // size may have changed since the last scroll (a dropdown opening) even
-    // when its place has not.
+    const Vec2d target = m_itemOffset * -f32(index);
+    if (immediate)
+        setCurrentOffset(target);
+    else
+    {
+        const Vec2d axis = scrollAxis();
+        m_dragScrolling.dragTo(scrollPosition(), axis.m_x * target.m_x + axis.m_y * target.m_y);
+    }
+    // The window is shown again now: its size may have changed since the
+    // last scroll (a dropdown opening) even when its place has not.
     displayUiComponent(m_firstItemIndex, m_itemVisiblesCount, m_currentItems);
     displayUiComponent(m_firstItemIndex, m_itemVisiblesCount, m_currentSeparators);
     if (!m_currentSeparators.empty() && m_currentSeparators.back())
         m_currentSeparators.back()->setIsDisplay(0);
+}
+
+void UIMenuScroll::followSelection()
+{
+    // A pad moving the selection past the window's edge glides the window
+    // along by as much, so that the selection stays in sight.
+    const int index = getItemIndex(getSelectedItem());
+    if (index < 0 || m_itemVisiblesCount <= 0 || stepLength() <= 0.0f)
+        return;
+    if (index >= m_firstItemIndex + m_itemVisiblesCount)
+        gotoFirstItemIndex(index - m_itemVisiblesCount + 1, 0);
+    else if (index < m_firstItemIndex)
+        gotoFirstItemIndex(index, 0);
 }
 
 UIItem* UIMenuScroll::computeNextItem(const Vec2d& direction) const
@@ -293,6 +325,7 @@ void UIMenuScroll::onInput(int controllerId, f32, StringID action)
         {
             select(next);
             playSound(MenuSound::Move);
+            followSelection();
         }
     }
     else if (action.getId() == MenuAction::Confirm)
@@ -358,20 +391,65 @@ void UIMenuScroll::onTouchInput(vector<TouchData>& touches)
     const TouchData& touch = touches[0];
     UIItem* hit = DynamicCast<UIItem>(getChildComponentFromPosition(touch.coordinates, UI_STATE_Item, 0x2A1));
     const bool noPad = isMenuType(MenuType_DoNotListenPad);
-    if (touch.state == TouchData::End)
+    // The finger's coordinate along the list, in the list's own unit.
+    const Vec2d scale = actorScale();
+    const Vec2d local = touch.coordinates - startOf(getItemModel(0));
+    const Vec2d axis = scrollAxis();
+    const f32 c = (scale.m_x != 0.0f ? axis.m_x * local.m_x / scale.m_x : 0.0f) +
+                  (scale.m_y != 0.0f ? axis.m_y * local.m_y / scale.m_y : 0.0f);
+    const bool onItem = hit && getItemIndex(hit) >= 0;
+    switch (touch.state)
     {
-        if (hit || noPad)
+    case TouchData::Begin:
+        if (m_hasTouchBegin)
+            break;
+        m_dragScrolling.dragReset(c);
+        m_movingDuration = 0.0f;
+        m_hasTouchBegin = true;
+        m_isDragScrolling = onItem;
+        break;
+    case TouchData::Moving:
+        if (!m_hasTouchBegin)
+            break;
+        if (!m_isDragScrolling && onItem)
+        {
+            m_isDragScrolling = true;
+            m_dragScrolling.dragReset(c);
+        }
+        if (m_isDragScrolling)
+        {
+            if (m_dragScrolling.dragMove(c))
+                select(nullptr);
+            else if (m_movingDuration > selectionDelay())
+                select(hit);
+        }
+        else if (hit || noPad)
             select(hit);
-        if (hit)
-            valide(int(touch.controllerId));
+        break;
+    case TouchData::End:
+        if (!m_hasTouchBegin)
+            break;
+        if (!m_dragScrolling.dragEnd(c))
+        {
+            if (hit || noPad)
+                select(hit);
+            if (hit)
+                valide(int(touch.controllerId));
+        }
         if (noPad)
             select(nullptr);
+        m_hasTouchBegin = false;
+        m_isDragScrolling = false;
+        break;
+    default:
+        break;
     }
-    else if (touch.state == TouchData::Moving || touch.state == TouchData::Begin)
-    {
-        if (hit || noPad)
-            select(hit);
-    }
+}
+
+f32 UIMenuScroll::selectionDelay() const
+{
+    const auto* t = DynamicCast<UIMenuScroll_Template>(m_template);
+    return t ? t->m_movingSelectionDelay : 0.2f;
 }
 
 void UIMenuScroll::onFinalizeLoad()
@@ -385,11 +463,21 @@ void UIMenuScroll::onFinalizeLoad()
         model->addUIState(UI_State_ModelItem);
         model->setIsDisplay(0);
     }
+    if (const auto* t = DynamicCast<UIMenuScroll_Template>(m_template))
+    {
+        m_dragScrolling.m_dragBounceTime = t->m_movingBounceTime;
+        m_dragScrolling.m_dragBounceNorm = t->m_movingBounceNorm;
+        m_dragScrolling.m_dragStartNorm = t->m_movingSelectionNormMax;
+        m_dragScrolling.m_dragToTime = t->m_movingDragToTime;
+    }
     onCanBack(getCanBack());
 }
 
 void UIMenuScroll::onBecomeActive()
 {
+    m_hasTouchBegin = false;
+    m_isDragScrolling = false;
+    m_dragScrolling.dragReset(0.0f);
     resetValidateState();
     m_firstItemIndex = 0;
     m_currentOffset = Vec2d(0.0f, 0.0f);
@@ -401,6 +489,18 @@ void UIMenuScroll::onBecomeActive()
 void UIMenuScroll::Update(f32 dt)
 {
     UIMenu::Update(dt);
+    const f32 step = stepLength();
+    // A list with a zero step lays everything at one place and never moves.
+    if (step > 0.0f)
+    {
+        const auto* t = DynamicCast<UIMenuScroll_Template>(m_template);
+        const f32 snap = t && t->m_movingSnapOnItem ? step : 0.0f;
+        const int count = int(m_currentItems.size());
+        const f32 min = -f32(count > m_itemVisiblesCount ? count - m_itemVisiblesCount : 0) * step;
+        const f32 pos = m_dragScrolling.dragUpdate(scrollPosition(), min, 0.0f, snap, dt);
+        setCurrentOffset(scrollAxis() * pos);
+    }
+    m_movingDuration += dt;
 }
 
 } // namespace QAN

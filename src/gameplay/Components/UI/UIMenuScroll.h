@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gameplay/Components/UI/DragScrolling.h"
 #include "gameplay/Components/UI/UIMenu.h"
 
 namespace QAN
@@ -8,10 +9,9 @@ namespace QAN
 // A menu whose items are clones of model items, laid out along the step
 // `m_itemOffset`, of which a window of `m_itemVisiblesCount` is shown. Pad
 // directions move the selection (list elements first), confirm validates,
-// back backs, a tap selects and validates.
-//
-// This is the list's core: no drag, throw or bounce yet; a scroll asked to
-// glide lands at once.
+// back backs. A finger drags the list, a flick throws it, a list pulled past
+// its ends springs back, and the rest may snap onto whole items; a tap
+// selects and validates, a hold selects.
 class UIMenuScroll : public UIMenu
 {
     QAN_DECLARE_OBJECT_CHILD_RTTI(UIMenuScroll, UIMenu)
@@ -71,11 +71,23 @@ public:
     StringID m_backItemFriendly;
     int m_editorItemsCount = 0;
     bbool m_displayOutItems = 0;
+    DragScrolling m_dragScrolling;
+    f32 m_movingDuration = 0.0f;
+    bool m_isDragScrolling = false;
+    bool m_hasTouchBegin = false;
+
+    // The scalar scroll position along the list's axis (0 for a list that
+    // does not scroll).
+    f32 scrollPosition() const;
 
 protected:
     static UIItem* itemOf(ObjectRef ref);
     // Unit axis and length of the step; a zero step does not scroll.
     f32 stepLength() const;
+    // The list's unit axis; (0, 0) for a zero step.
+    Vec2d scrollAxis() const;
+    f32 selectionDelay() const;
+    void followSelection();
     Vec2d startOf(const UIComponent* model) const;
     void insertUiComponent(UIComponent* component, vector<UIComponent*>& list, int index, const Vec2d& start);
     void displayUiComponent(int first, int count, vector<UIComponent*>& list);
