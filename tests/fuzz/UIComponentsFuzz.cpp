@@ -35,6 +35,8 @@
 #include "gameplay/Components/UI/UIItemTextField.h"
 #include "gameplay/Components/UI/UIMenuBasic.h"
 #include "gameplay/Components/UI/UIMenuControllers.h"
+#include "gameplay/Components/UI/UIMenuScroll.h"
+#include "gameplay/Components/UI/UIScrollbar.h"
 #include "gameplay/Components/UI/UITextBox.h"
 #include "gameplay/Components/UI/UITextBox_Template.h"
 
@@ -176,6 +178,20 @@ void readOne(uint8_t kind, const uint8_t* data, u32 size)
         QAN::UIItemCheck_Template t;
         readSerializableInto(t, data, size);
     }
+    else if (kind == 15)
+    {
+        // A scrolling list: a count or step it refused must not remain.
+        QAN::UIMenuScroll list;
+        if (readSerializableInto(list, data, size) &&
+            (list.m_itemVisiblesCount < 0 || !std::isfinite(list.m_itemOffset.m_x) || !std::isfinite(list.m_itemOffset.m_y)))
+            abort();
+    }
+    else if (kind == 16)
+    {
+        QAN::UIScrollbar bar;
+        if (readSerializableInto(bar, data, size) && !std::isfinite(bar.m_speed))
+            abort();
+    }
     else
     {
         QAN::UIMenuControllers_Template t;
@@ -196,7 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QAN::LogSilencer quiet;
     if (size < 1 || size > (1u << 16))
         return 0;
-    readOne(data[0] % 15, data + 1, u32(size - 1));
+    readOne(data[0] % 17, data + 1, u32(size - 1));
     return 0;
 }
 

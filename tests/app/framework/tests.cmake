@@ -241,6 +241,14 @@ add_test(NAME QkProgram.ItemsMapAnswersTheRemote
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_items_map)
 set_tests_properties(QkProgram.ItemsMapAnswersTheRemote PROPERTIES TIMEOUT 300)
+# The scrolling list demo map: a held direction walks down a ten-entry list
+# whose window glides along, a scrollbar scrolls the text beside it, and a
+# second remote joining makes the controllers menu draw two remotes.
+add_test(NAME QkProgram.ListMapScrollsItsWindowAndDrawsEachRemote
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkListMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_list_map)
+set_tests_properties(QkProgram.ListMapScrollsItsWindowAndDrawsEachRemote PROPERTIES TIMEOUT 300)
 # The menu manager's demo map as a menu world: a held direction repeats over
 # a list, a popup opens above the background effect and closes on its
 # answer, the list closes on back, as the log and the reference pictures

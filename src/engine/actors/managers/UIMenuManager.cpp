@@ -778,6 +778,12 @@ void UIMenuManager::foldDigest(digest::Hasher& out, void* context)
     const UIMenuManager* self = static_cast<const UIMenuManager*>(context);
     const UIMenu* top = self->getTopUIMenu();
     out.u32v(top ? top->getFriendlyID().getId() : 0u);
+    s32 firstIndex = 0;
+    f32 position = 0.0f;
+    if (top)
+        top->getScrollState(firstIndex, position);
+    out.s32v(firstIndex);
+    out.f32v(position);
     out.u32v(self->m_stackedUIComponents.size());
     out.s32v(self->m_pauseCount);
     out.u32v(self->m_playedSoundCount);

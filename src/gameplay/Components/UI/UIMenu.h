@@ -83,6 +83,13 @@ public:
     virtual u32 getMenuType() const;
     virtual void onCanBack(int) {}
     virtual Vec2d getAnalogDir() const { return m_lastAnalogDir; }
+    // Where a scrolling menu's window stands (0 and 0 for a menu that does
+    // not scroll), for the run's digest.
+    virtual void getScrollState(s32& firstIndex, f32& position) const
+    {
+        firstIndex = 0;
+        position = 0.0f;
+    }
 
     bool isMenuType(u32 type) const { return (getMenuType() & type) != 0; }
     bool getCanBack() const { return isMenuType(MenuType_WithBack); }

@@ -199,9 +199,10 @@ void UIMenuControllers::Update(f32 dt)
             // spawned rather than reading past its lists.
             if (layout && i < layout->m_position.size() && i < layout->m_scale.size())
             {
+                // Local to the menu: the bind below keeps the place taken.
                 const Vec2d pos = layout->m_position[i] * menuScale;
                 actor->setLocalInitialPos2D(pos);
-                actor->set2DPos(pos);
+                actor->set2DPos(m_actor->get2DPos() + pos);
                 actor->setDepth(m_actor->getDepth() + 1.0f);
                 const Vec2d scale = layout->m_scale[i] * menuScale;
                 actor->setLocalInitialScale(scale * Pickable::currentResolutionToReferenceFactor());

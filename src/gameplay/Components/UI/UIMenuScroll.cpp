@@ -489,6 +489,9 @@ void UIMenuScroll::onBecomeActive()
 void UIMenuScroll::Update(f32 dt)
 {
     UIMenu::Update(dt);
+    // The held direction of the last frame, for a scrollbar under the list.
+    m_lastAnalogDir = m_analogDir;
+    m_analogDir = Vec2d(0.0f, 0.0f);
     const f32 step = stepLength();
     // A list with a zero step lays everything at one place and never moves.
     if (step > 0.0f)

@@ -34,6 +34,11 @@ public:
     int getValidateItemControllerID() const override { return m_validateItemControllerID; }
     int getBackItemControllerID() const override { return m_backItemControllerID; }
     u32 getMenuType() const override;
+    void getScrollState(s32& firstIndex, f32& position) const override
+    {
+        firstIndex = m_firstItemIndex;
+        position = scrollPosition();
+    }
     void onCanBack(int canBack) override;
 
     // Whether the menu took the validation (or the back).
