@@ -6,5 +6,5 @@ list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/BezierWalkBench.cpp
                              ${CMAKE_CURRENT_LIST_DIR}/UIHierarchyBench.cpp
                              ${CMAKE_CURRENT_LIST_DIR}/UITextBoxAutoFitBench.cpp
                              ${CMAKE_CURRENT_LIST_DIR}/UIMenuManagerBench.cpp
-
+                             ${CMAKE_CURRENT_LIST_DIR}/ScrollListBench.cpp
                              ${CMAKE_CURRENT_LIST_DIR}/RenderBoxBench.cpp)

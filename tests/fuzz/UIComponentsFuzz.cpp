@@ -312,8 +312,17 @@ int main(int argc, char** argv)
     controllers.m_ControllerLayouts[1].m_position.push_back(QAN::Vec2d(100.0f, 0.0f));
     controllers.m_ControllerActorPaths.push_back(QAN::Path("world/ui/pad_sideway.act"));
     controllers.m_ControllerActorPaths.push_back(QAN::Path("world/ui/pad_nunchuk.act"));
+    QAN::UIMenuScroll list;
+    list.m_itemOffset = QAN::Vec2d(0.0f, 110.0f);
+    list.m_itemVisiblesCount = 4;
+    list.m_itemModels.push_back(QAN::StringID("entry"));
+    list.m_separatorModel = QAN::StringID("line");
+    QAN::UIScrollbar bar;
+    bar.m_textBoxName = QAN::StringID("story");
+    bar.m_speed = 60.0f;
     constexpr u32 copy = QAN::CSerializerObject::Flags_ArchiveCopy;
-    const bool ok = writeSeed(argv[1], "ui_component", 0, ui, copy) && writeSeed(argv[1], "ui_text_box", 1, box, copy) &&
+    const bool ok = writeSeed(argv[1], "ui_menu_scroll", 15, list, copy) &&
+                    writeSeed(argv[1], "ui_scrollbar", 16, bar, copy) && writeSeed(argv[1], "ui_component", 0, ui, copy) && writeSeed(argv[1], "ui_text_box", 1, box, copy) &&
                     writeSeed(argv[1], "ui_text_box_template", 2, t, QAN::CSerializerObject::Flags_Template) &&
                     writeSeed(argv[1], "simple_text", 3, simple, copy) &&
                     writeSeed(argv[1], "ui_text_icons", 4, icons, QAN::CSerializerObject::Flags_Template) &&

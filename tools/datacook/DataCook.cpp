@@ -981,6 +981,8 @@ bool subAnimSetStatement(const Statement& s, QAN::SubAnimSet_Template& tpl, std:
 
 // Component and event classes come from the published factories, so the
 // cooker accepts exactly the classes the reader will.
+bool soundDescriptorStatement(const Statement& s, QAN::SoundDescriptor_Template& t, std::string& error);
+
 bool parseActor(const std::vector<Statement>& list, QAN::Actor_Template& t, std::string& error)
 {
     const QAN::ObjectFactory* components = QAN::ActorComponent_Template::getTemplatesFactory();
@@ -1152,6 +1154,30 @@ bool parseActor(const std::vector<Statement>& list, QAN::Actor_Template& t, std:
                 QAN::TapeEntry& entry = rack->m_tapeRack.back().m_entries.emplace_back();
                 entry.m_label = s.words[1].c_str();
                 entry.m_path = QAN::Path(s.words[2].c_str());
+            }
+        }
+        else if ((key == "sound" || key == "sd") && !t.m_components.empty() &&
+                 dynamic_cast<QAN::SoundComponent_Template*>(t.m_components.back()))
+        {
+            // The sound component's own sounds: "sound <name>" opens one,
+            // "sd <statement>" lines fill it (as the feedback table's do).
+            auto* sounds = static_cast<QAN::SoundComponent_Template*>(t.m_components.back());
+            if (key == "sound")
+            {
+                if (s.words.size() != 2)
+                    return error = at(s, "expected 'sound <name>'"), false;
+                auto* descriptor = new (QAN::MemoryId::mId_Serialization) QAN::SoundDescriptor_Template();
+                descriptor->m_name = QAN::StringID(s.words[1].c_str());
+                sounds->m_soundList.push_back(descriptor);
+            }
+            else
+            {
+                if (sounds->m_soundList.empty() || s.words.size() < 2)
+                    return error = at(s, "expected 'sd <statement>' after a 'sound'"), false;
+                Statement inner = s;
+                inner.words.erase(inner.words.begin());
+                if (!soundDescriptorStatement(inner, *sounds->m_soundList.back(), error))
+                    return false;
             }
         }
         else if (key == "control")

@@ -39,7 +39,8 @@ SCRIPT
 run() { # NAME
   mkdir -p "$WORK/save_$1" "$WORK/frames_$1"
   "$QK" --data "$WORK/data" --save-dir "$WORK/save_$1" --headless --frames $FRAMES --replay "$WORK/menus.qkrr" \
-    --map "$MAP" --map-as-menu --digest-every 20 --screenshot-every 20 "$WORK/frames_$1" > "$WORK/$1.log" 2>&1
+    --map "$MAP" --map-as-menu --audio-out "$WORK/$1.wav" --digest-every 20 --screenshot-every 20 "$WORK/frames_$1" \
+    > "$WORK/$1.log" 2>&1
 }
 run one & pid_one=$!
 run two & pid_two=$!
@@ -59,6 +60,17 @@ menu 'list' closed by back"
 grep -q '^digest frame 400 .* menus ' "$WORK/one.log" || fail "no menus stream in the digest"
 [ "$(grep '^digest frame' "$WORK/one.log")" = "$(grep '^digest frame' "$WORK/two.log")" ] || fail "two runs give other digests"
 same_frames "$WORK/frames_one" "$WORK/frames_two"
+cmp -s "$WORK/one.wav" "$WORK/two.wav" || fail "two runs sound different"
+
+# The common menu's sounds: silence until the first move at frame 150
+# (2.5 s), its blip right after; the confirmation at frame 250 and the back
+# at frame 350 sound too, each after a quiet stretch.
+stat_of() { sox "$1" -n remix 1 trim "$2" "$3" stat 2>&1 | awk -v k="$4" '$0 ~ k { print $NF }'; }
+peak() { stat_of "$WORK/one.wav" "$1" "$2" 'Maximum amplitude'; }
+awk -v b="$(peak 0 2.48)" 'BEGIN { exit !(b == 0) }' || fail "sound before the first move ($(peak 0 2.48))"
+for at in 2.5 4.17 5.84; do
+  awk -v p="$(peak $at 0.1)" 'BEGIN { exit !(p > 0.05) }' || fail "no menu sound at $at s ($(peak $at 0.1))"
+done
 
 # 240: "Quit" selected, the list (the top menu) over the background effect
 # at full strength, the back button at the lower left; 280: the popup over
