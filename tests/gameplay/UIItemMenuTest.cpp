@@ -1899,6 +1899,44 @@ TEST_F(UIMenuManagerTest, TheContextBarIsSetUpOnlyWhileShownWithTheMenusLoaded)
 
 // ---------------------------------------------------------------- cooked data
 
+// The scrollbar's record: its text box then its speed; a cut record or a
+// speed that is not a number is refused; the scrolling list's template
+// reads back with its touch settings.
+TEST(UIItemMenuData, ScrollbarAndListTemplateReadBackAndBadOnesAreRefused)
+{
+    UIScrollbar bar;
+    bar.m_textBoxName = StringID("story");
+    bar.m_speed = 60.0f;
+    UIScrollbar back;
+    const std::vector<u8> bytes = QANTest::writeCooked(bar);
+    ASSERT_TRUE(QANTest::readCooked(back, bytes));
+    EXPECT_EQ(back.m_textBoxName, StringID("story"));
+    EXPECT_EQ(back.m_speed, 60.0f);
+    EXPECT_EQ(back.m_scrollValue, 0.0f) << "not cooked";
+    LogSilencer quiet;
+    for (size_t cut = bytes.size() - 7; cut < bytes.size(); ++cut)
+    {
+        UIScrollbar into;
+        EXPECT_FALSE(QANTest::readCooked(into, std::vector<u8>(bytes.begin(), bytes.begin() + long(cut)))) << cut;
+    }
+    std::vector<u8> nan = bytes;
+    for (int i = 0; i < 4; ++i)
+        nan[nan.size() - 4 + size_t(i)] = u8(0x7FC00000u >> (24 - 8 * i));
+    UIScrollbar refused;
+    EXPECT_FALSE(QANTest::readCooked(refused, nan));
+    EXPECT_TRUE(std::isfinite(refused.m_speed));
+
+    UIMenuScroll_Template t;
+    t.m_movingBounceTime = 0.25f;
+    t.m_movingSnapOnItem = 1;
+    UIMenuScroll_Template tBack;
+    ASSERT_TRUE(QANTest::readCooked(tBack, QANTest::writeCooked(t)));
+    EXPECT_EQ(tBack.m_movingBounceTime, 0.25f);
+    EXPECT_EQ(tBack.m_movingSnapOnItem, 1);
+    EXPECT_EQ(tBack.m_movingSelectionDelay, 0.2f);
+    EXPECT_EQ(tBack.m_movingBounceNorm, 80.0f);
+}
+
 TEST(UIItemMenuData, RecordsReadBackAndBadValuesAreRefused)
 {
     UIMenuBasic menu;
