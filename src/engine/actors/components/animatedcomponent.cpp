@@ -23,6 +23,30 @@ bool holds(const SafeArray<StringID>& names, const StringID& name)
             return true;
     return false;
 }
+
+bool sameNames(const SafeArray<StringID>& a, const SafeArray<StringID>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (u32 i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+// "idle, wave": the files of the sub-animations the result plays, in order.
+String8 playedFiles(const AnimTreeResult& result)
+{
+    String8 text;
+    for (const AnimTreeResultLeaf& leaf : result.m_anims)
+        if (const SubAnim* sub = leaf.m_subAnim ? leaf.m_subAnim->getSubAnim() : nullptr)
+        {
+            if (!text.isEmpty())
+                text += ", ";
+            text += sub->m_template->m_animPath.getBasenameWithoutExtension();
+        }
+    return text;
+}
 } // namespace
 
 // ---------------------------------------------------------------- component
@@ -199,6 +223,9 @@ void AnimatedComponent::updateAnimTime(f32 dt)
         setCurrentBlendFrames(m_animTree->m_blendFramesResult);
     m_currentAnimsPlaying.clear();
     getResultSubAnimNames(m_animTree->getResult(), m_currentAnimsPlaying);
+    if (!sameNames(m_previousAnimsPlaying, m_currentAnimsPlaying) && !m_currentAnimsPlaying.empty())
+        QAN_LOG_INFO("anim: '%s' plays %s", m_actor ? m_actor->getUserFriendly().cStr() : "",
+                     playedFiles(m_animTree->getResult()).cStr());
     for (u32 i = 0; i < m_previousAnimsPlaying.size(); ++i)
         if (!holds(m_currentAnimsPlaying, m_previousAnimsPlaying[i]) && m_actor)
         {
