@@ -1,9 +1,12 @@
 #include "engine/actors/components/animatedcomponent.h"
 
+#include "core/Log.h"
+#include "core/file/Path.h"
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
 #include "engine/actors/Actor.h"
 #include "engine/actors/Actor_Template.h"
+#include "engine/actors/GhostRecorderInfo.h"
 #include "engine/actors/components/AnimTreeLoadResource.h"
 #include "engine/animation/AnimMarkerEvent.h"
 #include "engine/animation/AnimMeshScene.h"
@@ -170,6 +173,29 @@ void AnimatedComponent::processAnim()
     if (m_animTree)
         m_animTree->playNode(m_action);
     m_action = StringID();
+}
+
+void AnimatedComponent::onRecordGhost(GhostRecorderInfoBase* info)
+{
+    if (!info || info->getType() != GhostRecorderInfoBase::TypeAnim)
+        return;
+    auto* record = static_cast<GhostRecorderAnimInfo*>(info);
+    vector<GhostInputInfo> inputs;
+    for (const Input& input : m_inputList)
+        if (input.m_type == InputType_F32 || input.m_type == InputType_U32)
+        {
+            GhostInputInfo recorded;
+            recorded.u32Value = input.u32Value;
+            recorded.m_type = input.m_type;
+            recorded.m_id = input.m_id;
+            inputs.push_back(recorded);
+        }
+    record->setInputInfos(inputs.empty() ? nullptr : &inputs[0], inputs.size());
+    record->m_mainAnimId = m_lastAction;
+    const AnimInfo* frame = m_AnimMeshScene ? &m_AnimMeshScene->m_AnimInfo : nullptr;
+    record->m_Scale = frame ? frame->m_Scale : Vec2d(1.0f, 1.0f);
+    record->m_IsLookingRight = frame ? frame->m_IsLookingRight : 0;
+    record->m_AnimTime = getCurTime(0);
 }
 
 bool AnimatedComponent::updateData()
