@@ -14,6 +14,8 @@
 #include "engine/events/EngineEvents.h"
 #include "gameplay/Events/GameplayEvents.h"
 
+#include <algorithm>
+
 namespace QAN
 {
 
@@ -25,16 +27,6 @@ bool holds(const SafeArray<StringID>& names, const StringID& name)
         if (names[i] == name)
             return true;
     return false;
-}
-
-bool sameNames(const SafeArray<StringID>& a, const SafeArray<StringID>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (u32 i = 0; i < a.size(); ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
 }
 
 // "idle, wave": the files of the sub-animations the result plays, in order.
@@ -249,7 +241,8 @@ void AnimatedComponent::updateAnimTime(f32 dt)
         setCurrentBlendFrames(m_animTree->m_blendFramesResult);
     m_currentAnimsPlaying.clear();
     getResultSubAnimNames(m_animTree->getResult(), m_currentAnimsPlaying);
-    if (!sameNames(m_previousAnimsPlaying, m_currentAnimsPlaying) && !m_currentAnimsPlaying.empty())
+    if (!std::equal(m_previousAnimsPlaying.begin(), m_previousAnimsPlaying.end(), m_currentAnimsPlaying.begin(),
+                    m_currentAnimsPlaying.end()) && !m_currentAnimsPlaying.empty())
         QAN_LOG_INFO("anim: '%s' plays %s", m_actor ? m_actor->getUserFriendly().cStr() : "",
                      playedFiles(m_animTree->getResult()).cStr());
     for (u32 i = 0; i < m_previousAnimsPlaying.size(); ++i)
