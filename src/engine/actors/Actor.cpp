@@ -5,6 +5,7 @@
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
 #include "engine/actors/Actor_Template.h"
+#include "engine/actors/GhostRecorderInfo.h"
 #include "engine/actors/managers/ActorsManager.h"
 #include "engine/actors/components/physcomponent.h"
 #include "engine/events/EngineEvents.h"
@@ -582,6 +583,8 @@ void Actor::replaceReinitDataByCurrent()
 
 void Actor::onRecordGhost(GhostRecorderInfoBase* info)
 {
+    if (info)
+        info->m_pos = getPos();
     for (ActorComponent* component : m_components)
         if (component)
             component->onRecordGhost(info);

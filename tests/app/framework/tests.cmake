@@ -312,6 +312,12 @@ add_test(NAME QkProgram.CharacterMapAnimatesItsFigures
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkCharacterMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_character_map)
 set_tests_properties(QkProgram.CharacterMapAnimatesItsFigures PROPERTIES TIMEOUT 300)
+# The animation-tree demo map: two tree-driven figures whose logged plays
+# follow their trees' node kinds, the same on two runs.
+add_test(NAME QkProgram.AnimTreeMapPlaysEveryNodeKind
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkAnimTreeMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_animtree_map)
+set_tests_properties(QkProgram.AnimTreeMapPlaysEveryNodeKind PROPERTIES TIMEOUT 300)
 # The frieze demo map: cooked friezes drawn at their cook place and
 # re-placed elsewhere, as the reference pictures show them.
 add_test(NAME QkProgram.FriezeMapShowsItsStrips

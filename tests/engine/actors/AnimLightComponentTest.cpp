@@ -12,10 +12,17 @@
 #include "core/archive/ArchiveMemory.h"
 #include "core/serializer/CSerializerObjectBinary.h"
 #include "engine/actors/Actor.h"
+#include "engine/actors/Bind.h"
+#include "engine/actors/GhostRecorderInfo.h"
+#include "engine/actors/components/ShadowObj.h"
 #include "engine/actors/components/animLightComponent.h"
 #include "engine/actors/components/animatedcomponent.h"
+#include "engine/animation/AnimMarkerEvent.h"
 #include "engine/animation/AnimMeshScene.h"
 #include "engine/animation/AnimSkeleton.h"
+#include "engine/animation/AnimTrack.h"
+#include "engine/animation/SubAnim_Template.h"
+#include "engine/display/GFX_ZlistManager.h"
 #include "engine/events/EngineEvents.h"
 #include "gameplay/Events/GameplayEvents.h"
 
@@ -23,6 +30,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -204,6 +212,23 @@ TEST_F(AnimLightComponentTest, RequestsFramesAndFirstAnimation)
     EXPECT_FLOAT_EQ(c->m_animFrameInfo[0].m_fFrame, 12.0f);
 }
 
+// The shadow's width multiplier follows the requested move's.
+TEST_F(AnimLightComponentTest, ShadowTakesTheMovesWidth)
+{
+    auto* t = characterTemplate<AnimLightComponent_Template>();
+    t->m_useShadow = 1;
+    t->m_subAnimSet.m_subAnimList[kWave].m_shadowMul = 1.5f;
+    t->m_subAnimSet.m_subAnimList[kIdle].m_shadowMul = 0.75f;
+    AnimLightComponent* c = load<AnimLightComponent>(t);
+    ASSERT_TRUE(c && c->getShadowObj());
+    for (const auto& [name, expected] : {std::pair{"wave", 1.5f}, std::pair{"idle", 0.75f}})
+    {
+        c->setAnim(StringID(name), 0);
+        c->Update(1.0f / 60.0f);
+        EXPECT_EQ(c->getShadowObj()->m_shadowMul, expected) << name;
+    }
+}
+
 TEST_F(AnimLightComponentTest, BlendLastsItsFramesWhateverTheRate)
 {
     auto* t = characterTemplate<AnimLightComponent_Template>();
@@ -323,6 +348,158 @@ TEST_F(AnimLightComponentTest, BoneQueriesAndVisibility)
     EXPECT_EQ(c->m_isVisiblePrediction, 1u);
 }
 
+// The placed animation box: the template scale times the actor's, mirrored
+// in x for a flipped actor; a 2D actor's box is 64 times larger and mirrored
+// in y (screen rows run down).
+TEST_F(AnimLightComponentTest, AnimationBoxFollowsFlipAndTwoD)
+{
+    auto* t = characterTemplate<AnimLightComponent_Template>();
+    t->m_scale = Vec2d(2.0f, 3.0f);
+    AnimLightComponent* c = load<AnimLightComponent>(t, Vec3d(3.0f, 1.0f, 0.0f));
+    ASSERT_TRUE(c);
+    c->Update(1.0f / 60.0f);
+    ASSERT_EQ(playing(*c), kIdle);
+    const SubAnim* idle = c->getSubAnimSet().getSubAnim(StringID("idle"));
+    ASSERT_TRUE(idle && idle->m_template->getTrack());
+    // An off-centre track box, so every mirror shows.
+    const_cast<AnimTrack*>(idle->m_template->getTrack())->m_bounding = AABB(Vec2d(0.25f, -0.5f), Vec2d(1.0f, 2.0f));
+    struct Case
+    {
+        int flipped, is2D;
+        AABB expected;
+    };
+    const Case cases[] = {
+        {0, 0, AABB(Vec2d(3.5f, -0.5f), Vec2d(5.0f, 7.0f))},
+        {1, 0, AABB(Vec2d(1.0f, -0.5f), Vec2d(2.5f, 7.0f))},
+        {0, 1, AABB(Vec2d(35.0f, -383.0f), Vec2d(131.0f, 97.0f))},
+        {1, 1, AABB(Vec2d(-125.0f, -383.0f), Vec2d(-29.0f, 97.0f))},
+    };
+    Actor* actor = c->GetActor();
+    for (const Case& row : cases)
+    {
+        actor->setIsFlipped(row.flipped);
+        actor->setIs2D(row.is2D);
+        // A 2D actor's place and scale are kept at the reference screen size
+        // and read at the current one: every term of the box scales by it.
+        const f32 k = row.is2D ? actor->getScale().m_x : 1.0f;
+        ASSERT_NEAR(actor->getPos().m_x, 3.0f * k, 1e-5f);
+        const AABB box = c->getAnimsAABB();
+        const f32 got[] = {box.m_Min.m_x, box.m_Min.m_y, box.m_Max.m_x, box.m_Max.m_y};
+        const f32 want[] = {row.expected.m_Min.m_x * k, row.expected.m_Min.m_y * k, row.expected.m_Max.m_x * k,
+                            row.expected.m_Max.m_y * k};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(got[i], want[i], 1e-3f) << "flipped " << row.flipped << " 2D " << row.is2D << " corner value " << i;
+    }
+    actor->setIsFlipped(0);
+    actor->setIs2D(0);
+}
+
+// A component that marks its actor as a widget group, as the game's UI
+// widget groups do.
+class WidgetGroupMark : public ActorComponent
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI_CRC(WidgetGroupMark, ActorComponent, ::QAN::classCRC("QK_UIWidgetGroup"))
+};
+
+// A 2D character bound under a widget group draws at the group's depth plus
+// a hundredth of its own, then its rank; a negative depth draws at 0.
+TEST_F(AnimLightComponentTest, TwoDDepthUnderAWidgetGroup)
+{
+    auto* t = characterTemplate<AnimLightComponent_Template>();
+    t->m_draw2D = 1;
+    AnimLightComponent* c = load<AnimLightComponent>(t);
+    ASSERT_TRUE(c);
+    Actor* actor = c->GetActor();
+    actor->setIs2D(1);
+    c->Update(1.0f / 60.0f);
+    ASSERT_FALSE(c->m_currentFrameSubAnims.empty());
+    ASSERT_EQ(c->m_isVisiblePrediction, 1u);
+
+    QANTest::ActorPtr group = QANTest::newActor("group");
+    group->AddComponent(new (MemoryId::mId_Serialization) WidgetGroupMark(), 0);
+    struct Case
+    {
+        bool bound;
+        f32 groupDepth, depth;
+        u32 rank;
+        f32 expected;
+    };
+    const Case cases[] = {
+        {false, 0.0f, 3.0f, 0, 3.0f},   {false, 0.0f, 3.0f, 2, 5.0f},  {true, 2.0f, 50.0f, 0, 2.5f},
+        {true, 2.0f, 50.0f, 1, 3.5f},   {true, -3.0f, 50.0f, 0, 0.0f}, {false, 0.0f, -4.0f, 1, 0.0f},
+    };
+    for (const Case& row : cases)
+    {
+        if (row.bound)
+        {
+            Bind* bind = new (MemoryId::mId_Gameplay) Bind();
+            bind->m_parent.m_objRef = group->getRef();
+            actor->setParentBind(bind, 0);
+            ASSERT_EQ(actor->getParent().getActor(), group.get());
+        }
+        group->setDepth(row.groupDepth);
+        actor->setDepth(row.depth);
+        c->m_rank2D = row.rank;
+        c->batchPrimitives2D(viewList());
+        const u32 layer = GFX_ZlistManager::layerFromDepth(row.expected);
+        ASSERT_EQ(node(0)->m_render2D[layer].getNumberEntry(), 1u) << row.expected;
+        EXPECT_FLOAT_EQ(node(0)->m_render2D[layer].getNodeAt(0).m_depth, row.expected)
+            << "group " << row.groupDepth << " depth " << row.depth << " rank " << row.rank;
+        node(0)->m_render2D[layer].reset();
+        actor->setParentBind(nullptr, 0);
+    }
+    c->m_rank2D = 0;
+}
+
+// Marker events are placed and sent to the actor; a polyline event whose
+// polyline the frame does not reference is skipped, the others still go.
+TEST_F(AnimLightComponentTest, UnreferencedPolylineEventsAreSkipped)
+{
+    AnimLightComponent* c = load<AnimLightComponent>(characterTemplate<AnimLightComponent_Template>());
+    ASSERT_TRUE(c);
+    c->Update(1.0f / 60.0f);
+    ASSERT_FALSE(c->m_currentFrameSubAnims.empty());
+    ASSERT_TRUE(c->getCurrentPolyline(StringID("reach"), 0)) << "the idle frame references its polyline";
+    ASSERT_FALSE(c->getCurrentPolyline(StringID("elbow"), 0));
+
+    class Heard : public IEventListener
+    {
+    public:
+        void onEvent(Event* event) override
+        {
+            if (auto* marker = DynamicCast<AnimMarkerEvent>(event))
+                m_heard.push_back(marker);
+        }
+        String8 getListenerName() const override { return String8("markers"); }
+        std::vector<AnimMarkerEvent*> m_heard;
+    } heard;
+    Actor* actor = c->GetActor();
+    actor->registerEvent(AnimMarkerEvent::GetClassCRCStatic(), &heard);
+
+    // Heap copies beside the frame's own markers: the component owns and
+    // frees its frame events.
+    AnimPolylineEvent polyline;
+    polyline.m_polylineID = StringID("reach");
+    auto* reach = static_cast<AnimPolylineEvent*>(polyline.clone());
+    polyline.m_polylineID = StringID("elbow");
+    auto* elbow = static_cast<AnimPolylineEvent*>(polyline.clone());
+    AnimMarkerEvent* marker = AnimMarkerEvent().clone();
+    ASSERT_TRUE(reach && elbow && marker);
+    c->m_frameEvents.push_back(reach);
+    c->m_frameEvents.push_back(elbow);
+    c->m_frameEvents.push_back(marker);
+    c->updateEvents();
+    actor->unregisterEvent(AnimMarkerEvent::GetClassCRCStatic(), &heard);
+
+    auto heardOf = [&](const AnimMarkerEvent* e) { return std::count(heard.m_heard.begin(), heard.m_heard.end(), e); };
+    EXPECT_EQ(heardOf(reach), 1);
+    EXPECT_EQ(heardOf(elbow), 0) << "a polyline the frame does not reference";
+    EXPECT_EQ(heardOf(marker), 1);
+    EXPECT_NE(reach->m_points, nullptr) << "the sent polyline event carries the polyline's points";
+    EXPECT_EQ(elbow->m_points, nullptr);
+    EXPECT_EQ(marker->getSender(), actor->getRef());
+}
+
 // The default data's locomotion tree: Idle until "walk" is on, then Walk
 // (the wave), reached by a transition of 6 frames.
 const char* const kLocomotion = R"(tree AnimTree_Template
@@ -386,6 +563,63 @@ TEST_F(AnimLightComponentTest, TreeDrivesTheRequests)
     ASSERT_EQ(changes.m_left.size(), 1u);
     EXPECT_EQ(changes.m_left[0], StringID("idle"));
     c->GetActor()->unregisterEvent(EventAnimChanged::GetClassCRCStatic(), &changes);
+}
+
+// Ghost recording through the actor: its place, then the tree character's
+// declared inputs, last node, facing, scale and time in the move. Without
+// inputs the record holds no array; a plain record gets the place only.
+TEST_F(AnimLightComponentTest, GhostRecordsTheTreeCharacter)
+{
+    auto* t = characterTemplate<AnimatedComponent_Template>();
+    t->m_useBase = 0;
+    t->m_scale = Vec2d(2.0f, 2.0f);
+    std::string error;
+    ASSERT_TRUE(QANTools::parseAnimTree(kLocomotion, t->m_animTree, error)) << error;
+    AnimatedComponent* bare = load<AnimatedComponent>(t, Vec3d(1.0f, 2.0f, 3.0f));
+    ASSERT_TRUE(bare);
+    bare->setAnim(StringID("Still"), 0);
+    for (int i = 0; i < 10; ++i)
+        bare->Update(1.0f / 60.0f);
+    GhostRecorderAnimInfo record;
+    bare->GetActor()->onRecordGhost(&record);
+    EXPECT_EQ(record.m_inputInfosCount, 0u);
+    EXPECT_EQ(record.m_inputInfos, nullptr);
+    EXPECT_EQ(record.m_pos, Vec3d(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(record.m_mainAnimId, StringID("Still"));
+    EXPECT_FLOAT_EQ(record.m_AnimTime, bare->getCurTime(0));
+    EXPECT_GT(record.m_AnimTime, 0.0f);
+    EXPECT_EQ(record.m_Scale, Vec2d(2.0f, 2.0f));
+
+    auto* withInputs = characterTemplate<AnimatedComponent_Template>();
+    withInputs->m_useBase = 0;
+    for (const auto& [name, type] : {std::pair{"walk", InputType_F32}, std::pair{"steps", InputType_U32}})
+    {
+        InputDesc desc;
+        desc.m_id = StringID(name);
+        desc.m_type = type;
+        withInputs->m_inputList.push_back(desc);
+    }
+    ASSERT_TRUE(QANTools::parseAnimTree(kLocomotion, withInputs->m_animTree, error)) << error;
+    AnimatedComponent* c = load<AnimatedComponent>(withInputs);
+    ASSERT_TRUE(c);
+    c->setInput(StringID("walk"), 0.25f);
+    c->setInput(StringID("steps"), 7u);
+    c->Update(1.0f / 60.0f);
+    // A record of another kind is left to its owner.
+    GhostRecorderInfoBase plain;
+    c->onRecordGhost(&plain);
+    EXPECT_EQ(plain.getType(), GhostRecorderInfoBase::TypeBase);
+    c->onRecordGhost(&record);
+    ASSERT_EQ(record.m_inputInfosCount, 2u);
+    ASSERT_NE(record.m_inputInfos, nullptr);
+    EXPECT_EQ(record.m_inputInfos[0].m_id, StringID("walk"));
+    EXPECT_EQ(record.m_inputInfos[0].m_type, InputType_F32);
+    EXPECT_EQ(record.m_inputInfos[0].f32Value, 0.25f);
+    EXPECT_EQ(record.m_inputInfos[1].m_id, StringID("steps"));
+    EXPECT_EQ(record.m_inputInfos[1].m_type, InputType_U32);
+    EXPECT_EQ(record.m_inputInfos[1].u32Value, 7u);
+    EXPECT_EQ(record.m_inputInfos[1].m_updated, 0);
+    EXPECT_EQ(record.m_mainAnimId, StringID("Locomotion")) << "the first node, asked for at load";
 }
 
 // The input callback runs each update with a frame time, not when suspended.

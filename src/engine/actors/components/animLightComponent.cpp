@@ -5,6 +5,7 @@
 #include "core/serializer/CSerializerObject.h"
 #include "engine/actors/Actor.h"
 #include "engine/actors/Actor_Template.h"
+#include "engine/actors/components/ShadowObj.h"
 #include "engine/actors/components/jobUpdateVisual.h"
 #include "engine/animation/AnimManager.h"
 #include "engine/animation/AnimMarkerEvent.h"
@@ -248,6 +249,10 @@ void AnimLightComponent::updateSubAnimFrameInfoFlag(const SubAnimFrameInfo& curs
     {
         m_useRootRotation = m_useRootRotation | (sub->m_template->m_useRootRotation ? 1u : 0u);
         m_animDefaultFlip = m_animDefaultFlip | (sub->m_template->m_defaultFlip ? 1u : 0u);
+        // The shadow (this component's own) takes the width of the last
+        // requested move.
+        if (const ShadowObj* shadow = getShadowObj())
+            const_cast<ShadowObj*>(shadow)->m_shadowMul = sub->m_template->m_shadowMul;
     }
     m_isLooped = m_isLooped | (cursor.m_looped ? 1u : 0u);
 }

@@ -1,15 +1,20 @@
 #include "engine/actors/components/animatedcomponent.h"
 
+#include "core/Log.h"
+#include "core/file/Path.h"
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
 #include "engine/actors/Actor.h"
 #include "engine/actors/Actor_Template.h"
+#include "engine/actors/GhostRecorderInfo.h"
 #include "engine/actors/components/AnimTreeLoadResource.h"
 #include "engine/animation/AnimMarkerEvent.h"
 #include "engine/animation/AnimMeshScene.h"
 #include "engine/animation/SubAnimFrameInfo.h"
 #include "engine/events/EngineEvents.h"
 #include "gameplay/Events/GameplayEvents.h"
+
+#include <algorithm>
 
 namespace QAN
 {
@@ -22,6 +27,20 @@ bool holds(const SafeArray<StringID>& names, const StringID& name)
         if (names[i] == name)
             return true;
     return false;
+}
+
+// "idle, wave": the files of the sub-animations the result plays, in order.
+String8 playedFiles(const AnimTreeResult& result)
+{
+    String8 text;
+    for (const AnimTreeResultLeaf& leaf : result.m_anims)
+        if (const SubAnim* sub = leaf.m_subAnim ? leaf.m_subAnim->getSubAnim() : nullptr)
+        {
+            if (!text.isEmpty())
+                text += ", ";
+            text += sub->m_template->m_animPath.getBasenameWithoutExtension();
+        }
+    return text;
 }
 } // namespace
 
@@ -148,6 +167,29 @@ void AnimatedComponent::processAnim()
     m_action = StringID();
 }
 
+void AnimatedComponent::onRecordGhost(GhostRecorderInfoBase* info)
+{
+    if (!info || info->getType() != GhostRecorderInfoBase::TypeAnim)
+        return;
+    auto* record = static_cast<GhostRecorderAnimInfo*>(info);
+    vector<GhostInputInfo> inputs;
+    for (const Input& input : m_inputList)
+        if (input.m_type == InputType_F32 || input.m_type == InputType_U32)
+        {
+            GhostInputInfo recorded;
+            recorded.u32Value = input.u32Value;
+            recorded.m_type = input.m_type;
+            recorded.m_id = input.m_id;
+            inputs.push_back(recorded);
+        }
+    record->setInputInfos(inputs.empty() ? nullptr : &inputs[0], inputs.size());
+    record->m_mainAnimId = m_lastAction;
+    const AnimInfo* frame = m_AnimMeshScene ? &m_AnimMeshScene->m_AnimInfo : nullptr;
+    record->m_Scale = frame ? frame->m_Scale : Vec2d(1.0f, 1.0f);
+    record->m_IsLookingRight = frame ? frame->m_IsLookingRight : 0;
+    record->m_AnimTime = getCurTime(0);
+}
+
 bool AnimatedComponent::updateData()
 {
     if (m_animInputUpdate && m_currentDt != 0.0f && !m_disableInputUpdate)
@@ -199,6 +241,10 @@ void AnimatedComponent::updateAnimTime(f32 dt)
         setCurrentBlendFrames(m_animTree->m_blendFramesResult);
     m_currentAnimsPlaying.clear();
     getResultSubAnimNames(m_animTree->getResult(), m_currentAnimsPlaying);
+    if (!std::equal(m_previousAnimsPlaying.begin(), m_previousAnimsPlaying.end(), m_currentAnimsPlaying.begin(),
+                    m_currentAnimsPlaying.end()) && !m_currentAnimsPlaying.empty())
+        QAN_LOG_INFO("anim: '%s' plays %s", m_actor ? m_actor->getUserFriendly().cStr() : "",
+                     playedFiles(m_animTree->getResult()).cStr());
     for (u32 i = 0; i < m_previousAnimsPlaying.size(); ++i)
         if (!holds(m_currentAnimsPlaying, m_previousAnimsPlaying[i]) && m_actor)
         {

@@ -39,6 +39,9 @@ public:
     void onActorLoaded(HotReloadType hotReload) override;
     void onEvent(Event* event) override;
     void onResourceLoaded() override;
+    // Fills an animation record (type 1) with the inputs, the last node
+    // asked for, the facing, scale and time; other records are left alone.
+    void onRecordGhost(GhostRecorderInfoBase* info) override;
     void updateAnimTime(f32 dt) override;
     bool updateData() override;
     bool postUpdateData() override;
