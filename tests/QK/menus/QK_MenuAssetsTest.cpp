@@ -28,6 +28,7 @@
 #include "core/serializer/BaseObjectFactory.h"
 #include "core/system/ThreadInfo.h"
 #include "engine/actors/Actor.h"
+#include "engine/scene/Scene.h"
 #include "engine/actors/components/MaterialGraphicComponent.h"
 #include "core/serializer/ObjectFactory.h"
 #include "engine/display/TextureHttp.h"

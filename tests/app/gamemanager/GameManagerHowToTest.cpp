@@ -7,7 +7,12 @@
 #include "QK/gameplay/GameModes/GSStates/QK_GSS_ShowHowto.h"
 #include "QK/gameplay/Managers/GameplayErrorContext.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
+#include "QK/gameplay/Managers/QK_GameManagerConfig_Template.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
+#include "QK/gameplay/Managers/QK_SongDatabase.h"
+#include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
+#include "QK/gameplay/components/SongDatabase/QK_SongDescComponent.h"
+#include "core/AdaptersInterfaces/SystemAdapter.h"
 #include "QK/gameplay/components/UI/QK_RegistrationComponent.h"
 #include "core/memory/Memory.h"
 #include "engine/AdaptersInterfaces/TRCManagerAdapter.h"
@@ -16,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -202,6 +208,104 @@ TEST_F(QK_RegistrationComponentTest, ComponentsOfTheTagAnswerInOrderAndAnnounceT
     request(menu);
     EXPECT_EQ(m_log.m_entries, (std::vector<std::string>{"reply:second"})) << "a destroyed component stops listening";
     (void)untagged;
+}
+
+// A console whose network settings the test chooses.
+class NetworkConsole : public SystemAdapter
+{
+public:
+    NetworkConsole() : m_previous(SystemAdapter::getptr()) { become_singleton(); }
+    ~NetworkConsole() override
+    {
+        if (m_previous)
+            m_previous->become_singleton();
+    }
+    bool hasOnlineRestrictions() override { return m_restrictions; }
+    bool isNetworkCommunicationEnabled() override { return m_network; }
+    bool m_restrictions = true;
+    bool m_network = true;
+
+private:
+    SystemAdapter* m_previous;
+};
+
+TEST(QK_GameManagerFlags, AConsoleForbiddingNetworkKeepsOnlineInteractionOffWhateverTheGamesFlag)
+{
+    QK_GameManager game;
+    NetworkConsole console;
+    struct Row
+    {
+        bool restrictions;
+        bool network;
+        int flag;
+        bool enabled;
+    };
+    const Row rows[] = {
+        {true, false, 1, false}, {true, false, 0, false}, {true, true, 0, true},
+        {false, false, 0, true}, {false, true, 1, true},
+    };
+    for (const Row& row : rows)
+    {
+        console.m_restrictions = row.restrictions;
+        console.m_network = row.network;
+        game.setOnlineInteraction(row.flag);
+        EXPECT_EQ(game.isOnlineInteractionEnabled(), row.enabled)
+                << row.restrictions << row.network << row.flag;
+    }
+}
+
+TEST(QK_GameManagerFlags, TheHiddenCheatOpensHiddenAndLockedModesButNotTheKeptBackMapsOrUnavailableModes)
+{
+    QK_SongDatabase::create();
+    std::vector<std::unique_ptr<QK_SongDescTemplate>> templates;
+    std::vector<std::unique_ptr<QK_SongDescComponent>> components;
+    auto add = [&](const char* name, std::vector<std::pair<SongGameMode, SongGameModeStatus>> modes) {
+        auto& t = templates.emplace_back(std::make_unique<QK_SongDescTemplate>());
+        t->m_mapName = name;
+        t->m_title = name;
+        t->m_QKVersion = 5;
+        t->m_nbCoach = 1;
+        for (const auto& [mode, status] : modes)
+        {
+            QK_SongDescTemplate::GameModeDesc desc;
+            desc.m_mode = mode;
+            desc.m_status = status;
+            t->m_gameModes.push_back(desc);
+        }
+        t->onTemplateLoaded(0);
+        auto& c = components.emplace_back(std::make_unique<QK_SongDescComponent>());
+        c->setTemplate(t.get());
+        EXPECT_TRUE(QK_SongDatabase::getptr()->registerSongDesc(c.get(), 1)) << name;
+    };
+    add("OpenSong", {{SongGameMode_Classic, SGM_Status_Hidden},
+                     {SongGameMode_Mashup, SGM_Status_Locked},
+                     {SongGameMode_Battle, SGM_Status_Unavailable},
+                     {SongGameMode_Sweat, SGM_Status_Available}});
+    add("KeptBack", {{SongGameMode_Classic, SGM_Status_Hidden}});
+
+    QK_GameManager game;
+    QK_GameManagerConfig_Template config;
+    config.m_b2bMaps.push_back(String8("KeptBack"));
+    game.setConfigTemplate(&config);
+    game.activateHiddenCheatCode();
+    EXPECT_EQ(game.isHiddenCheatCodeEnabled(), 1);
+    EXPECT_EQ(game.isPublicCheatCodeEnabled(), 0);
+
+    QK_SongDatabase* songs = QK_SongDatabase::getptr();
+    const QK_SongDatabaseEntry* open = songs->getSongEntry(String8("OpenSong"), SongGameMode_Max, SongVersion_Any);
+    const QK_SongDatabaseEntry* kept = songs->getSongEntry(String8("KeptBack"), SongGameMode_Max, SongVersion_Any);
+    ASSERT_NE(open, nullptr);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(open->getGameModeStatus(SongGameMode_Classic), SGM_Status_Available);
+    EXPECT_EQ(open->getGameModeStatus(SongGameMode_Mashup), SGM_Status_Available);
+    EXPECT_EQ(open->getGameModeStatus(SongGameMode_Battle), SGM_Status_Unavailable);
+    EXPECT_EQ(open->getGameModeStatus(SongGameMode_Sweat), SGM_Status_Available);
+    EXPECT_EQ(kept->getGameModeStatus(SongGameMode_Classic), SGM_Status_Hidden);
+
+    game.setConfigTemplate(nullptr);
+    for (auto& c : components)
+        songs->unregisterSongDesc(c.get());
+    QK_SongDatabase::destroy();
 }
 
 } // namespace

@@ -1583,4 +1583,69 @@ void QK_GameManager::buildContentOnceReady()
     advisor->buildContent();
 }
 
+// ---------------------------------------------------------------- game-wide flags
+
+bool QK_GameManager::isOnlineInteractionEnabled() const
+{
+    SystemAdapter* system = SystemAdapter::getptr();
+    // The console's own restriction wins: the game's flag is a plain setting
+    // nobody checks, so it never opens what the console has closed.
+    if (system && system->hasOnlineRestrictions() && !system->isNetworkCommunicationEnabled())
+        return false;
+    return true;
+}
+
+void QK_GameManager::activatePublicCheatCode()
+{
+    static const QK_GameManagerConfig_Template defaults;
+    const QK_GameManagerConfig_Template& config = m_qkConfigTemplate ? *m_qkConfigTemplate : defaults;
+    if (const QK_SongDatabase* songs = QK_SongDatabase::getptr())
+        for (const auto& month : config.m_monthlyMashUpDates)
+            if (QK_SongDatabaseEntry* entry =
+                        songs->getCurrentQKSongEntry(month.first.getId(), SongGameMode_Max, SongVersion_Any))
+                if (entry->getDescriptor())
+                    entry->setGameModeStatus(SongGameMode_Mashup, SGM_Status_Available);
+    if (QK_AvatarDatabase* avatars = QK_AvatarDatabase::s_instance)
+        for (const auto& avatar : config.m_monthlyMashUpAvatars)
+            if (config.m_monthlyMashUpDates.find(avatar.first) != config.m_monthlyMashUpDates.end())
+                avatars->setAvatarStatus(avatars->makeCurrentQKAvatarUniqueID(avatar.second), StatusUnlocked);
+    m_publicCheatCodeEnabled = 1;
+    QAN_LOG_INFO("cheats: the month's mash-ups are open");
+}
+
+void QK_GameManager::activateHiddenCheatCode()
+{
+    if (Adapter_Savegame* saves = Singletons::get()->m_Adapter_Savegame)
+        saves->DoNotUseSaveSystem(0);
+    static const QK_GameManagerConfig_Template defaults;
+    const QK_GameManagerConfig_Template& config = m_qkConfigTemplate ? *m_qkConfigTemplate : defaults;
+    if (QK_SongDatabase* songs = QK_SongDatabase::getptr())
+    {
+        QK_SongDatabaseEntryRefPtrList list;
+        QK_SongDatabase::DatabaseQueryDesc query;
+        query.m_qkVersion = 5;
+        query.m_songVersion = SongVersion_Any;
+        songs->fillSongEntryListEx(list, query);
+        for (QK_SongDatabaseEntry* entry : list)
+        {
+            const QK_SongDescTemplate* desc = entry ? entry->getDescriptor() : nullptr;
+            if (!desc)
+                continue;
+            bool keptBack = false;
+            for (const String8& map : config.m_b2bMaps)
+                keptBack = keptBack || map == desc->getMapName();
+            if (keptBack)
+                continue;
+            for (u32 mode = SongGameMode_Classic; mode <= SongGameMode_OnStage; ++mode)
+            {
+                const SongGameModeStatus status = entry->getGameModeStatus(SongGameMode(mode));
+                if (status != SGM_Status_Available && status != SGM_Status_Unavailable)
+                    entry->setGameModeStatus(SongGameMode(mode), SGM_Status_Available);
+            }
+        }
+    }
+    m_hiddenCheatCodeEnabled = 1;
+    QAN_LOG_INFO("cheats: every song is open and saving is off");
+}
+
 } // namespace QAN

@@ -296,6 +296,29 @@ public:
     // The close callback of a how-to popup; `userData` is the manager.
     static void howToPopupCallback(const StringID& id, TRCMessage_Base* message, void* userData);
 
+    // ---- game-wide flags
+    void setRequiresNetworkConnection(int on) { m_requiresNetworkConnection = on; }
+    int requiresNetworkConnection() const { return m_requiresNetworkConnection; }
+    void setAutodanceRecorded(int on) { m_autodanceRecorded = on; }
+    int isAutodanceRecorded() const { return m_autodanceRecorded; }
+    void setAutodanceAborted(int on) { m_autodanceAborted = on; }
+    int isAutodanceAborted() const { return m_autodanceAborted; }
+    void setLiveControlRegulationActive(int on) { m_liveControlRegActive = on; }
+    int isLiveControlRegulationActive() const { return m_liveControlRegActive; }
+    void setOnlineInteraction(int on) { m_onlineInteractionEnabled = on; }
+    // False whenever the console forbids network communication: the
+    // console's restriction wins over the game's own flag.
+    bool isOnlineInteractionEnabled() const;
+    int isPublicCheatCodeEnabled() const { return m_publicCheatCodeEnabled; }
+    int isHiddenCheatCodeEnabled() const { return m_hiddenCheatCodeEnabled; }
+    String8 getRelatedAlbumPrelobby() const { return m_relatedAlbumNamePrelobby; }
+    void setRelatedAlbumPrelobby(const String8& name) { m_relatedAlbumNamePrelobby = name; }
+    // The month's mash-ups and their avatars become available.
+    void activatePublicCheatCode();
+    // Saving stops; every hidden or locked mode of every song (but the maps
+    // the configuration keeps back) becomes available.
+    void activateHiddenCheatCode();
+
     // ---- options
     const OptionSettings& getOptionSettings() const { return m_optionSettings; }
     bool isShopPausedByGameManager() const { return m_ShopIsPausedByGameManager != 0; }
@@ -445,6 +468,14 @@ private:
     bool m_songDatabaseCreated = false;
     int m_userDancerCards[USER_DANCERCARD_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1};
     int m_bVortaTitleScreenActivated = 0;
+    int m_requiresNetworkConnection = 0;
+    int m_autodanceRecorded = 0;
+    int m_autodanceAborted = 0;
+    int m_liveControlRegActive = 0;
+    int m_onlineInteractionEnabled = 0;
+    int m_publicCheatCodeEnabled = 0;
+    int m_hiddenCheatCodeEnabled = 0;
+    String8 m_relatedAlbumNamePrelobby;
     int m_autodanceAllowed = 0;
     bool m_shopConnectionCreated = false;
     bool m_newsFeedCreated = false;

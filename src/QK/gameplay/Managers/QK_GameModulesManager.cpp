@@ -1,5 +1,6 @@
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 
+#include "QK/gameplay/GameModes/GameScreens/QK_GS_Popups.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_TransitionScreen.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GameScreen.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
@@ -521,6 +522,58 @@ bool QK_GameModulesManager::isPlayingTransition() const
 {
     QK_GS_TransitionScreen* screen = QK_GameModulesManagerImpl::transitionScreen(*this);
     return screen && screen->isPlayingTransition();
+}
+
+// ---------------------------------------------------------------- popups
+
+namespace QK_GameModulesManagerImpl
+{
+QK_GS_Popups* popupsScreen(const QK_GameModulesManager& manager)
+{
+    return DynamicCast<QK_GS_Popups>(manager.getPermanentScreen(QK_GameModulesManager::EPermanentGameScreen_Popups));
+}
+} // namespace QK_GameModulesManagerImpl
+
+s64 QK_GameModulesManager::openPopup(const QK_PopupParams& params)
+{
+    QK_GS_Popups* screen = QK_GameModulesManagerImpl::popupsScreen(*this);
+    return screen ? screen->openPopup(params) : -1;
+}
+
+bool QK_GameModulesManager::closePopup(s64 id)
+{
+    QK_GS_Popups* screen = QK_GameModulesManagerImpl::popupsScreen(*this);
+    return screen && screen->closePopup(id);
+}
+
+bool QK_GameModulesManager::isDisplayingPopup() const
+{
+    const QK_GS_Popups* screen = QK_GameModulesManagerImpl::popupsScreen(*this);
+    return screen && screen->isDisplayingPopup();
+}
+
+bool QK_GameModulesManager::isDisplayingPopup(s64 id) const
+{
+    const QK_GS_Popups* screen = QK_GameModulesManagerImpl::popupsScreen(*this);
+    return screen && screen->isDisplayingPopup(id);
+}
+
+bool QK_GameModulesManager::canShowPopup(PopupType type) const
+{
+    const QK_GS_Popups* screen = QK_GameModulesManagerImpl::popupsScreen(*this);
+    return screen && screen->hasPageFor(type);
+}
+
+StringID QK_GameModulesManager::getPopupAnswer() const
+{
+    const QK_GS_Popups* screen = QK_GameModulesManagerImpl::popupsScreen(*this);
+    return screen ? screen->getLastButtonClicked() : StringID::Invalid;
+}
+
+StringID QK_GameModulesManager::getPopupAnswer(s64 id) const
+{
+    const QK_GS_Popups* screen = QK_GameModulesManagerImpl::popupsScreen(*this);
+    return screen ? screen->getAnswerOf(id) : StringID::Invalid;
 }
 
 // ---------------------------------------------------------------- pages

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QK/gameplay/GameModes/GameModules/QK_GameModule.h"
+#include "QK/gameplay/GameModes/GameScreens/QK_PopupParams.h"
 #include "QK/gameplay/Managers/EBootSequenceStep.h"
 #include "QK/gameplay/Managers/EGameModule.h"
 #include "QK/gameplay/QK_PlayerId.h"
@@ -129,6 +130,18 @@ public:
     // The transition's page reports that it covers the screen.
     void transitionOver();
     bool isPlayingTransition() const;
+
+    // ---- the permanent popups screen (-1, false or the invalid id without it)
+    s64 openPopup(const QK_PopupParams& params);
+    bool closePopup(s64 id);
+    bool isDisplayingPopup() const;
+    bool isDisplayingPopup(s64 id) const;
+    // Whether a popup of that kind can be shown now: the screen has its page.
+    bool canShowPopup(PopupType type) const;
+    // The id of the button that answered the last popup.
+    StringID getPopupAnswer() const;
+    // The answer only when it is that popup's.
+    StringID getPopupAnswer(s64 id) const;
 
     // ---- pages and input
     // Inserted unless present.

@@ -15,6 +15,8 @@
 #include "QK/gameplay/GameModes/GameMode_Recap/QK_GS_Recap.h"
 #include "QK/gameplay/GameModes/GameMode_Recap/QK_GameModule_Recap.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_Generic.h"
+#include "QK/gameplay/GameModes/GameScreens/QK_GS_Cursor.h"
+#include "QK/gameplay/GameModes/GameScreens/QK_GS_Popups.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_TransitionScreen.h"
 #include "QK/gameplay/SceneConfigs/QK_BattleSceneConfig.h"
 #include "QK/gameplay/SceneConfigs/QK_MapSceneConfig.h"
@@ -285,7 +287,8 @@ void QK_GameInterface::fillGameScreensFactory()
     // Their place: QK_GS_GVX_Vote, QK_GS_GVX_LiveGroup.
     m_gameScreenFactory.RegisterObject<QK_GS_Gameplay_Base>();
     m_gameScreenFactory.RegisterObject<QK_GS_Recap>();
-    // Their place: QK_GS_Cursor, QK_GS_Invitation.
+    m_gameScreenFactory.RegisterObject<QK_GS_Cursor>();
+    m_gameScreenFactory.RegisterObject<QK_GS_Invitation>();
     m_gameScreenFactory.RegisterObject<QK_GS_TransitionScreen>();
     // Their place: QK_GS_Extra,
     // QK_GS_Credits.
@@ -306,7 +309,9 @@ void QK_GameInterface::fillGameScreensFactory()
     // QK_GS_OnlineUpsell, QK_GS_Shop_Archives_Action, QK_GS_Shop_Archives_Status, QK_GS_RemoteLiveControl,
     // QK_GS_RemoteAutodance, QK_GS_RemoteAutodanceEnd, QK_GS_Remote_Lyrics, QK_GS_StaticLogo, QK_GS_MicUseMessage,
     // QK_GS_UgcMessage, QK_GS_RatingMessage, QK_GS_BootLoadingScreen, QK_GS_Woxlogo, QK_GS_Gameplay_Shuffle,
-    // QK_GS_Gameplay_Shuffle_Transition, QK_GS_Popups, QK_GS_Leaderboard, QK_GS_Keyboard, QK_GS_Country_Choice,
+    // QK_GS_Gameplay_Shuffle_Transition.
+    m_gameScreenFactory.RegisterObject<QK_GS_Popups>();
+    // Their place: QK_GS_Leaderboard, QK_GS_Keyboard, QK_GS_Country_Choice,
     // QK_GS_Who, QK_GS_Avatar, QK_GS_Dancercard, QK_GS_Dancercard_Options, QK_GS_Vorta_Create_Decision,
     // QK_GS_Vorta_LegalOptIns, QK_GS_Vorta_Upsell, QK_GS_Vorta_AccountCreated, QK_GS_Vorta_TwitterCreated,
     // QK_GS_Vorta_TandCCheck, QK_GS_Vorta_TwitterLogin, QK_GS_Vorta_VortaLogin, QK_GS_Vorta_AccountLinked.

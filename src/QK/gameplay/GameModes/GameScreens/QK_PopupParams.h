@@ -56,4 +56,8 @@ struct QK_PopupParams
     QK_TRCMessageParams m_params;
 };
 
+// Every field equal.
+bool operator==(const QK_TRCMessageParams& a, const QK_TRCMessageParams& b);
+bool operator==(const QK_PopupParams& a, const QK_PopupParams& b);
+
 } // namespace QAN
