@@ -359,6 +359,9 @@ public:
     // Whether the remote may record a dance clip of this song.
     int isAutodanceAllowed() const { return m_autodanceAllowed; }
     void setAutodanceAllowed(int allowed) { m_autodanceAllowed = allowed; }
+    // Online interaction allowed for the session (a parental code typed).
+    int isOnlineInteractionAllowed() const { return m_onlineInteraction; }
+    void setOnlineInteractionAllowed(int allowed) { m_onlineInteraction = allowed; }
     // Save data of an earlier edition exists for one of the game codes.
     bool isPreviousQKSavegameDetected(const char* const* ids, u32 count) const;
     // The game codes of the earlier editions, in three lists of 4, 5 and 8.
@@ -446,6 +449,7 @@ private:
     int m_userDancerCards[USER_DANCERCARD_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1};
     int m_bVortaTitleScreenActivated = 0;
     int m_autodanceAllowed = 0;
+    int m_onlineInteraction = 0;
     bool m_shopConnectionCreated = false;
     bool m_newsFeedCreated = false;
     bool m_sweatManagerCreated = false;
