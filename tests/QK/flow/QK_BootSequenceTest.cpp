@@ -87,7 +87,9 @@ TEST(QK_BootSequence, TheRoadGoesThroughTheRatingNoticeOnlyWhenTheSongDatabaseNa
             EXPECT_TRUE(holds<QK_GS_Woxlogo>(module, 3));
             EXPECT_TRUE(holds<QK_GS_BootLoadingScreen>(module, 5));
             if (row.road == with)
+            {
                 EXPECT_TRUE(holds<QK_GS_RatingMessage>(module, 4));
+            }
             const auto* quit = dynamic_cast<const QK_GM_FlowNodeModule*>(module.getFlowNode(6));
             ASSERT_NE(quit, nullptr);
             EXPECT_EQ(quit->m_module, EGameModule_MainMenu);

@@ -41,9 +41,14 @@ boot)
   for r in strap press; do
     "$REMOTE_SCRIPT" "$WORK/$r.txt" "$WORK/$r.qkrr" > /dev/null || fail "qk_remote_script $r"
   done
-  run one "$WORK/press.qkrr"
-  run two "$WORK/press.qkrr"
-  run strap "$WORK/strap.qkrr"
+  # The three runs side by side, each on its own save folder.
+  run one "$WORK/press.qkrr" &
+  pid_one=$!
+  run two "$WORK/press.qkrr" &
+  pid_two=$!
+  run strap "$WORK/strap.qkrr" &
+  pid_strap=$!
+  for p in $pid_one $pid_two $pid_strap; do wait "$p" || exit 1; done
   L=$WORK/one.log
 
   # The boot's road, in order, then the title.
