@@ -17,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -106,6 +108,15 @@ TEST(QK_BootSequence, TheRoadGoesThroughTheRatingNoticeOnlyWhenTheSongDatabaseNa
     }
 }
 
+// Polls until the predicate holds (the bundle closer works on its own thread).
+template <typename Predicate>
+bool eventually(Predicate predicate)
+{
+    for (int i = 0; i < 400 && !predicate(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return predicate();
+}
+
 class CountingTRC : public TRCManagerAdapter
 {
 public:
@@ -162,13 +173,18 @@ TEST_F(BootBundles, AllSevenMountInOneFrameAndTheLogicBundleTurnsVolatileAtTheEn
         EXPECT_TRUE(m_bundles.isRegistered(Path(name))) << name;
     EXPECT_EQ(m_trc.m_fatal, 0);
 
-    // The persistent bundle stays open for every thread until the loading
-    // page goes; then it closes like the others.
+    // The persistent bundle stays open until the loading page goes; then it
+    // closes like the others (the volatile ones stay this thread's until it
+    // lets them go).
     ASSERT_NE(m_bundles.getBundle(Path("bundles/bundlelogic.txt")), nullptr);
-    EXPECT_EQ(m_bundles.getOpenedBundleCount(), 1u);
+    const u32 opened = m_bundles.getOpenedBundleCount();
+    EXPECT_EQ(opened, QK_GSS_BundleLoading::BUNDLE_COUNT);
     QK_GSS_BundleUnloading unloading;
     EXPECT_EQ(unloading.init(), EGSState_ReturnSuccess);
-    EXPECT_EQ(m_bundles.getOpenedBundleCount(), 0u);
+    EXPECT_EQ(m_bundles.getOpenedBundleCount(), opened - 1);
+    m_bundles.flushOpenedBundlesFromCurrentThread();
+    EXPECT_TRUE(eventually([&] { return m_bundles.getOpenedBundleCount() == 0; }))
+        << "nothing keeps a bundle open once the thread lets its copies go";
     EXPECT_TRUE(m_bundles.isRegistered(Path("bundlelogic"))) << "still registered, now volatile";
 }
 
