@@ -5,7 +5,9 @@
 // whatever it read.
 //
 // The scenes with each of the game's scene configurations are seeds cooked
-// by "datacook scene" (map_config, battle_config, catalogue_config).
+// by "datacook scene" (map_config, battle_config, catalogue_config), as are
+// the boot's logo scene (a video actor, its surface and a text box) and its
+// loading page (boot_logo_clip_and_texts, boot_loading_page).
 //
 // The other seeds are written by the serializer's own write direction: build
 // this file with -DQK_SCENE_FUZZ_SEED_WRITER against the scene library and

@@ -532,6 +532,11 @@ int TRCManagerAdapter_WII::checkSpaceDisk(ErrorContext context, u32 blocks, u32 
     return 0;
 }
 
+void TRCManagerAdapter_WII::raiseFatalDiscError()
+{
+    dvd::setDriveCondition(dvd::Status_Fatal);
+}
+
 int TRCManagerAdapter_WII::checkIOError(ErrorContext context, int& result)
 {
     if (!isInitialised())

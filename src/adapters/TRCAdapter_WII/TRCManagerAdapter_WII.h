@@ -63,6 +63,9 @@ public:
     void disableRESETandPOWER() override;
     int checkSpaceDisk(ErrorContext context, u32 blocks, u32 inodes) override;
     int checkIOError(ErrorContext context, int& result) override;
+    // The drive is put in its fatal state: the disc-error thread then shows
+    // the fatal message and holds the game, as for a drive that failed.
+    void raiseFatalDiscError() override;
 
     static int IOResIsValid(int result) { return result == 0 || result == 1 ? 1 : 0; }
     static int IsShutdownRequested() { return m_exitValue.load() != Exit_None ? 1 : 0; }

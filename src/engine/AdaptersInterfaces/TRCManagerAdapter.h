@@ -140,6 +140,10 @@ public:
     virtual OnlineMessage checkForOnlineTrcMessagesToDisplay() { return OnlineMessage(); }
     virtual TRCMessage_Base* buildGameplayMessageIfNoOnlineErrorFound(ErrorContext, int, u32, int) { return nullptr; }
     virtual int needBootSequence() { return 0; }
+    // Data the disc must hold cannot be read: the console's fatal disc
+    // message takes the screen and holds the game until the power goes.
+    // Nothing here (no console to show it).
+    virtual void raiseFatalDiscError() {}
     virtual int isStartedLoad(u32) { return 0; }
     virtual int askAllowTracking() { return 0; }
     virtual void resetValidateState(const StringID&) {}

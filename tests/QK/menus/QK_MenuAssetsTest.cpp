@@ -23,6 +23,7 @@
 #include "core/Log.h"
 #include "core/strings/String8Patcher.h"
 #include "core/file/FileServer.h"
+#include "engine/scene/Scene.h"
 #include "core/misc/Platform.h"
 #include "core/object/IDServer.h"
 #include "core/serializer/BaseObjectFactory.h"

@@ -13,7 +13,7 @@ rm -rf "$WORK"
 mkdir -p "$WORK/source/enginedata" "$WORK/data" "$WORK/save"
 echo "packed for the audio output test" > "$WORK/source/enginedata/readme.txt"
 pack_disc "$WORK/source" "$WORK/data"
-RUN=("$QK" --headless --data "$WORK/data" --save-dir "$WORK/save")
+RUN=("$QK" --nologos --headless --data "$WORK/data" --save-dir "$WORK/save")
 
 for i in 1 2; do
   "${RUN[@]}" --frames 120 --audio-out "$WORK/a$i.wav" --digest-every 60 > "$WORK/run$i.txt" 2> "$WORK/run$i.err" ||

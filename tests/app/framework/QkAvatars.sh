@@ -17,7 +17,7 @@ disc_with_save "$DEFAULT_DATA" "$WORK"
 run() {
   local name=$1
   shift
-  "$QK" --data "$WORK/data" --save-dir "$WORK/save" --headless --verbose --frames 60 "$@" > "$WORK/$name.log" 2>&1 ||
+  "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save" --headless --verbose --frames 60 "$@" > "$WORK/$name.log" 2>&1 ||
     fail "$name: qk exited $? (log: $WORK/$name.log)"
 }
 

@@ -29,7 +29,7 @@ run() { # NAME [options]
   local name=$1
   shift
   mkdir -p "$WORK/save_$name" "$WORK/frames_$name"
-  "$QK" --data "$WORK/data" --save-dir "$WORK/save_$name" --headless --frames $FRAMES --replay "$WORK/press.qkrr" \
+  "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save_$name" --headless --frames $FRAMES --replay "$WORK/press.qkrr" \
     --map "$MAP" --map-tape CHANGE --digest-every 60 --screenshot-every 30 "$WORK/frames_$name" "$@" > "$WORK/$name.log" 2>&1
 }
 run one --language=0 & pid_one=$!

@@ -22,7 +22,7 @@ printf 'rate 200 60\nframe 0: remote 0 connect; remote 0 battery 3\nframe 100: r
 for run in still press; do
   "$REMOTE_SCRIPT" "$WORK/$run.txt" "$WORK/$run.qkrr" > /dev/null || fail "qk_remote_script $run"
   mkdir -p "$WORK/save_$run" "$WORK/frames_$run"
-  "$QK" --data "$WORK/data" --save-dir "$WORK/save_$run" --headless --frames 120 --replay "$WORK/$run.qkrr" \
+  "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save_$run" --headless --frames 120 --replay "$WORK/$run.qkrr" \
     --digest-every 10 --screenshot-every 10 "$WORK/frames_$run" > "$WORK/$run.log" 2>&1 &
   eval "pid_$run=$!"
 done

@@ -19,7 +19,7 @@ pack_disc "$DEFAULT_DATA" "$WORK/data"
 # run NAME FRAMES FAULT: a headless run writing every 10th frame into $WORK/NAME.
 run() {
   mkdir -p "$WORK/$1" "$WORK/$1.save"
-  "$QK" --data "$WORK/data" --save-dir "$WORK/$1.save" --headless --frames "$2" --disc-fault "$3" \
+  "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/$1.save" --headless --frames "$2" --disc-fault "$3" \
     --screenshot-every 10 "$WORK/$1" > "$WORK/$1.log" 2>&1 || fail "qk --disc-fault $3 exited $? (log: $WORK/$1.log)"
   grep -q "Leaving the program" "$WORK/$1.log" || fail "$1: not left through the power path (log: $WORK/$1.log)"
 }
@@ -79,7 +79,7 @@ fatal)
   ;;
 refused)
   for bad in "eject@30" "no-disc@0" "no-disc@50-40" "fatal@30-60" "retry"; do
-    "$QK" --headless --frames 10 --disc-fault "$bad" > "$WORK/out.txt" 2>&1
+    "$QK" --nologos --headless --frames 10 --disc-fault "$bad" > "$WORK/out.txt" 2>&1
     status=$?
     [ "$status" -eq 2 ] || fail "--disc-fault $bad exited $status, not 2"
     grep -q "disc-fault" "$WORK/out.txt" || fail "--disc-fault $bad: the error does not name the option"

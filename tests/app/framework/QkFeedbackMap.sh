@@ -18,7 +18,7 @@ disc_with_logos "$DEFAULT_DATA" "$WORK"
 press_a_replay "$REMOTE_SCRIPT" "$WORK"
 run() { # NAME MATERIAL
   mkdir -p "$WORK/save_$1" "$WORK/frames_$1"
-  "$QK" --data "$WORK/data" --save-dir "$WORK/save_$1" --headless --frames 240 --replay "$WORK/press.qkrr" \
+  "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save_$1" --headless --frames 240 --replay "$WORK/press.qkrr" \
     --verbose --map "$MAP" --map-feedback "hit,world/demo/$2.gmt,150" --audio-out "$WORK/$1.wav" \
     --digest-every 30 --screenshot-every 10 "$WORK/frames_$1" > "$WORK/$1.log" 2>&1
 }

@@ -38,7 +38,7 @@ cp -r "$DEFAULT_DATA/logos" "$WORK/noclip/data/"
 
 run() { # NAME DATA FRAMES
   mkdir -p "$WORK/save_$1" "$WORK/frames_$1"
-  "$QK" --data "$2" --save-dir "$WORK/save_$1" --headless --frames "$3" --replay "$REPLAYS/good.qkrr" \
+  "$QK" --nologos --data "$2" --save-dir "$WORK/save_$1" --headless --frames "$3" --replay "$REPLAYS/good.qkrr" \
     --editor=1 --map "$MAP" --verbose --digest-every 60 --audio-out "$WORK/$1.wav" \
     --screenshot-every 60 "$WORK/frames_$1" > "$WORK/$1.log" 2>&1
 }

@@ -13,7 +13,7 @@ rm -rf "$WORK"
 mkdir -p "$WORK/data" "$WORK/save"
 pack_disc "$DEFAULT_DATA" "$WORK/data"
 
-"$QK" --data "$WORK/data" --save-dir "$WORK/save" --headless --verbose --frames 20 \
+"$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save" --headless --verbose --frames 20 \
   > "$WORK/qk.log" 2>&1 || fail "qk exited $? (log: $WORK/qk.log)"
 
 # Line numbers of the first line matching a pattern, or fail.

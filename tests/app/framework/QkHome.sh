@@ -20,7 +20,7 @@ printf 'rate 200 60\nframe 0: remote 0 connect; remote 0 battery 3\nframe 30: re
   > "$WORK/session.txt"
 "$REMOTE_SCRIPT" "$WORK/session.txt" "$WORK/session.qkrr" > /dev/null || fail "qk_remote_script"
 
-"$QK" --data "$WORK/data" --save-dir "$WORK/save" --headless --frames 120 --replay "$WORK/session.qkrr" \
+"$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save" --headless --frames 120 --replay "$WORK/session.qkrr" \
   --screenshot-every 10 "$WORK/frames" > "$WORK/qk.log" 2>&1 || fail "qk exited $? (log: $WORK/qk.log)"
 
 mean() {

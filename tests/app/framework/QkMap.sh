@@ -32,7 +32,7 @@ done
   fail "bundlepack pack map"
 "$BUNDLEPACK" fat "$WORK/data/secure_fat.gf" "$WORK/data/bundle_WII.ipk" "$WORK/data/map_WII.ipk" > /dev/null ||
   fail "bundlepack fat"
-RUN=("$QK" --headless --data "$WORK/data" --save-dir "$WORK/save" --frames 300 --digest-every 100)
+RUN=("$QK" --nologos --headless --data "$WORK/data" --save-dir "$WORK/save" --frames 300 --digest-every 100)
 
 for i in 1 2; do
   "${RUN[@]}" --map world/map.isc > "$WORK/map$i.txt" 2>&1 || fail "qk --map exited $?: $(tail -5 "$WORK/map$i.txt")"
@@ -59,7 +59,7 @@ grep -q "^error: Start map 'world/nothere.isc': no cooked file for it on the dat
 # sub-scene actors and lamps of the scenes read.
 for c in "self 2 2" "ping 3 4"; do
   set -- $c
-  "$QK" --headless --data "$WORK/data" --save-dir "$WORK/save" --frames 60 --map "world/$1.isc" > "$WORK/$1.txt" 2>&1 ||
+  "$QK" --nologos --headless --data "$WORK/data" --save-dir "$WORK/save" --frames 60 --map "world/$1.isc" > "$WORK/$1.txt" 2>&1 ||
     fail "qk --map world/$1.isc exited $?: $(tail -5 "$WORK/$1.txt")"
   grep -q "^error: World loader: sub-scene 'world/[a-z]*.isc' of 'world/[a-z]*.isc' is already being loaded on this path (a cycle); left empty$" \
     "$WORK/$1.txt" || fail "the cycle of $1 was not logged: $(grep -i 'error' "$WORK/$1.txt" | head -5)"

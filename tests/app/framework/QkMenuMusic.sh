@@ -17,7 +17,7 @@ printf '%s\n' 'rate 200 60' 'frame 0: remote 0 connect; remote 0 battery 3' 'fra
 "$REMOTE_SCRIPT" "$WORK/press.txt" "$WORK/press.qkrr" > /dev/null || fail "qk_remote_script"
 run_menu() { # WAV LOG
   rm -rf "$WORK/save" && mkdir -p "$WORK/save"
-  "$QK" --data "$WORK/data" --save-dir "$WORK/save" --headless --frames 900 --replay "$WORK/press.qkrr" --verbose \
+  "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save" --headless --frames 900 --replay "$WORK/press.qkrr" --verbose \
     --digest-every 300 --audio-out "$1" > "$2" 2>&1 || fail "qk exited (log: $2)"
 }
 run_menu "$WORK/a.wav" "$WORK/run.log"

@@ -38,7 +38,7 @@ SCRIPT
 
 run() { # NAME
   mkdir -p "$WORK/save_$1" "$WORK/frames_$1"
-  "$QK" --data "$WORK/data" --save-dir "$WORK/save_$1" --headless --frames $FRAMES --replay "$WORK/menus.qkrr" \
+  "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save_$1" --headless --frames $FRAMES --replay "$WORK/menus.qkrr" \
     --map "$MAP" --map-as-menu --audio-out "$WORK/$1.wav" --digest-every 20 --screenshot-every 20 "$WORK/frames_$1" \
     > "$WORK/$1.log" 2>&1
 }

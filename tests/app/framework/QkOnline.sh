@@ -45,7 +45,7 @@ for run in one two; do
   mkdir -p "$WORK/save_$run"
   verbose=
   [ "$run" = two ] && verbose=--verbose
-  QK_HTTP_CA_FILE="$WORK/$run/ca/ca.pem" "$QK" --data "$WORK/data" --save-dir "$WORK/save_$run" --headless \
+  QK_HTTP_CA_FILE="$WORK/$run/ca/ca.pem" "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save_$run" --headless \
     --replay "$WORK/press.qkrr" --frames "$FRAMES" --digest-every 60 --online-config "$WORK/$run/online.cfg" $verbose > "$WORK/$run.log" 2>&1 &
   eval "qk_$run=$!"
 done
@@ -75,10 +75,10 @@ grep -q '^Start-up steps:' "$WORK/two.log" || fail "the second run was not verbo
 # The server gone, and no configuration at all: the error path, and each run
 # goes on to its end (side by side).
 kill "${pids[0]}"; wait "${pids[0]}" 2>/dev/null
-QK_HTTP_CA_FILE="$WORK/one/ca/ca.pem" "$QK" --data "$WORK/data" --save-dir "$WORK/save_one" --headless \
+QK_HTTP_CA_FILE="$WORK/one/ca/ca.pem" "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save_one" --headless \
   --replay "$WORK/press.qkrr" --frames 160 --online-config "$WORK/one/online.cfg" > "$WORK/stopped.log" 2>&1 &
 stopped=$!
-env -u QK_ONLINE_CONFIG "$QK" --data "$WORK/data" --save-dir "$WORK/save_two" --headless \
+env -u QK_ONLINE_CONFIG "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save_two" --headless \
   --replay "$WORK/press.qkrr" --frames 160 > "$WORK/offline.log" 2>&1 || fail "qk exited non-zero offline"
 wait "$stopped" || fail "qk exited non-zero with the server stopped"
 grep -q '^WiiNetwork: error 20004$' "$WORK/stopped.log" || fail "no network error with the server stopped (log: $WORK/stopped.log)"

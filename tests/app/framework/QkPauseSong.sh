@@ -26,7 +26,7 @@ disc_with_save "$DEFAULT_DATA" "$WORK"
   echo 'end 1560'
 } > "$WORK/pause.txt"
 "$REMOTE_SCRIPT" "$WORK/pause.txt" "$WORK/pause.qkrr" > /dev/null || fail "qk_remote_script"
-"$QK" --data "$WORK/data" --save-dir "$WORK/save" --headless --frames 1560 --replay "$WORK/pause.qkrr" --verbose \
+"$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save" --headless --frames 1560 --replay "$WORK/pause.qkrr" --verbose \
   --digest-every 30 --audio-out "$WORK/pause.wav" > "$WORK/run.log" 2>&1 || fail "qk exited (log: $WORK/run.log)"
 
 # The steps, in this order.

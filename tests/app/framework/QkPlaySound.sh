@@ -17,7 +17,7 @@ pack_disc "$WORK/source" "$WORK/data"
 sox -n -r 32000 -b 16 -c 1 "$WORK/beep.wav" synth 0.5 sine 440 vol 0.5 || fail "sox"
 "$AULOCOOK" adpcm "$WORK/beep.wav" "$WORK/data/sound/beep.aulo" || fail "aulocook"
 echo "not a sound" > "$WORK/data/sound/bad.aulo"
-RUN=("$QK" --headless --data "$WORK/data" --save-dir "$WORK/save" --frames 120 --digest-every 60)
+RUN=("$QK" --nologos --headless --data "$WORK/data" --save-dir "$WORK/save" --frames 120 --digest-every 60)
 
 "${RUN[@]}" --audio-out "$WORK/silent.wav" > "$WORK/silent.txt" 2> "$WORK/silent.err" || fail "silent run exited $?"
 for i in 1 2; do

@@ -22,7 +22,7 @@ printf '%s\n' 'rate 200 60' 'frame 0: remote 0 connect; remote 0 battery 3' 'fra
 "$REMOTE_SCRIPT" "$WORK/players.txt" "$WORK/players.qkrr" > /dev/null || fail "qk_remote_script"
 for run in 1 2; do
   mkdir -p "$WORK/save_$run"
-  "$QK" --data "$WORK/data" --save-dir "$WORK/save_$run" --headless --frames 300 --replay "$WORK/players.qkrr" \
+  "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save_$run" --headless --frames 300 --replay "$WORK/players.qkrr" \
     --digest-every 30 --verbose > "$WORK/run_$run.log" 2>&1 || fail "qk exited (log: $WORK/run_$run.log)"
 done
 

@@ -36,7 +36,7 @@ end 600
 EOF
 "$REMOTE_SCRIPT" "$WORK/session.txt" "$WORK/session.qkrr" > /dev/null || fail "qk_remote_script"
 R=$WORK/session.qkrr
-RUN=("$QK" --headless --data "$WORK/data" --save-dir "$WORK/save")
+RUN=("$QK" --nologos --headless --data "$WORK/data" --save-dir "$WORK/save")
 
 digests() { grep '^digest frame' "$1"; }
 

@@ -19,7 +19,7 @@ disc_with_save "$DEFAULT_DATA" "$WORK"
 run() {
   local name=$1
   shift
-  timeout -s KILL 300 "$QK" --data "$WORK/data" --save-dir "$WORK/save" --headless --frames 60 "$@" > "$WORK/$name.log" 2>&1 ||
+  timeout -s KILL 300 "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save" --headless --frames 60 "$@" > "$WORK/$name.log" 2>&1 ||
     fail "$name: qk exited $? (log: $WORK/$name.log)"
 }
 
@@ -58,7 +58,7 @@ commit)
   loaded_with after 0
   ;;
 killed)
-  "$QK" --data "$WORK/data" --save-dir "$WORK/save" --headless --frames 1000000 --save-at 20 --nand-fault slow@20 \
+  "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save" --headless --frames 1000000 --save-at 20 --nand-fault slow@20 \
     > "$WORK/killed.log" 2>&1 &
   pid=$!
   for _ in $(seq 1 600); do
@@ -88,12 +88,12 @@ late)
   ;;
 refused)
   for bad in "commit" "commit@0" "torn@20" "after-x@20" "slow@-1"; do
-    "$QK" --headless --frames 10 --nand-fault "$bad" > "$WORK/out.txt" 2>&1
+    "$QK" --nologos --headless --frames 10 --nand-fault "$bad" > "$WORK/out.txt" 2>&1
     status=$?
     [ "$status" -eq 2 ] || fail "--nand-fault $bad exited $status, not 2"
     grep -q "nand-fault" "$WORK/out.txt" || fail "--nand-fault $bad: the error does not name the option"
   done
-  "$QK" --headless --frames 10 --save-at 0 > "$WORK/out.txt" 2>&1
+  "$QK" --nologos --headless --frames 10 --save-at 0 > "$WORK/out.txt" 2>&1
   [ $? -eq 2 ] || fail "--save-at 0 was taken"
   "$QK" --help | grep -q -- "--nand-fault KIND@F" || fail "--help does not list --nand-fault"
   "$QK" --help | grep -q -- "--save-at F" || fail "--help does not list --save-at"

@@ -13,7 +13,7 @@ QK=$1 BUNDLEPACK=$2 DEFAULT_DATA=$3 WORK=$4
 disc_with_save "$DEFAULT_DATA" "$WORK"
 
 run() {
-  "$QK" --data "$WORK/data" --save-dir "$WORK/save" --headless --frames 20 > "$WORK/qk_$1.log" 2>&1 ||
+  "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save" --headless --frames 20 > "$WORK/qk_$1.log" 2>&1 ||
     fail "start $1: qk exited $? (log: $WORK/qk_$1.log)"
 }
 

@@ -14,7 +14,7 @@ rm -rf "$WORK"
 mkdir -p "$WORK/source/enginedata" "$WORK/data" "$WORK/save"
 echo "packed for the sound test" > "$WORK/source/enginedata/readme.txt"
 pack_disc "$WORK/source" "$WORK/data"
-RUN=("$QK" --headless --verbose --data "$WORK/data" --save-dir "$WORK/save" --frames 120)
+RUN=("$QK" --nologos --headless --verbose --data "$WORK/data" --save-dir "$WORK/save" --frames 120)
 
 "${RUN[@]}" > "$WORK/sound.txt" 2>&1 || fail "qk exited $?: $(tail -5 "$WORK/sound.txt")"
 line=$(grep '^SoundAdapter exit:' "$WORK/sound.txt") || fail "no sound activity line"

@@ -16,7 +16,7 @@ pack_disc "$DEFAULT_DATA" "$WORK/data"
 # The console's own pictures lie loose on the disc, as the run script puts them.
 cp -r "$DEFAULT_DATA/logos" "$WORK/data/" || fail "no strap pictures in the default data"
 
-"$QK" --data "$WORK/data" --save-dir "$WORK/save" --headless --frames 60 --screenshot-every 10 "$WORK/frames" \
+"$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save" --headless --frames 60 --screenshot-every 10 "$WORK/frames" \
   > "$WORK/qk.log" 2>&1 || fail "qk exited $? (log: $WORK/qk.log)"
 
 # Mean brightness of a frame, from ImageMagick.
@@ -43,7 +43,7 @@ for console in "tv_format = pal;language = french;aspect_ratio = 16:9" "language
   i=$((i + 1))
   mkdir -p "$WORK/save_$i" "$WORK/frames_$i"
   echo "$console" | tr ';' '\n' > "$WORK/save_$i/sysconf.txt"
-  "$QK" --data "$WORK/data" --save-dir "$WORK/save_$i" --headless --frames 30 --screenshot-every 30 \
+  "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save_$i" --headless --frames 30 --screenshot-every 30 \
     "$WORK/frames_$i" > "$WORK/qk_$i.log" 2>&1 || fail "qk exited $? for '$console' (log: $WORK/qk_$i.log)"
   file="$WORK/frames_$i/frame_000030.png"
   [ -f "$file" ] || fail "no $file for '$console'"

@@ -18,7 +18,7 @@ disc_with_save "$DEFAULT_DATA" "$WORK"
 run() {
   local name=$1
   shift
-  "$QK" --data "$WORK/data" --save-dir "$WORK/save" --headless --verbose --frames 60 --save-at 20 --digest-every 20 "$@" \
+  "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save" --headless --verbose --frames 60 --save-at 20 --digest-every 20 "$@" \
     > "$WORK/$name.log" 2>&1 || fail "$name: qk exited $? (log: $WORK/$name.log)"
   grep -q "save asked at frame 20: result 0" "$WORK/$name.log" || fail "$name: the save at frame 20 failed"
   grep "^digest frame 20 " "$WORK/$name.log" | grep -q " stats [0-9a-f]\{16\} " || fail "$name: no statistics on the digest line"

@@ -30,7 +30,7 @@ SCRIPT
 start() { # NAME FRAMES [qk options...]
   local name=$1 frames=$2
   shift 2
-  "$QK" --data "$WORK/data" --save-dir "$WORK/save" --headless --frames "$frames" "$@" > "$WORK/$name.log" 2>&1 ||
+  "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save" --headless --frames "$frames" "$@" > "$WORK/$name.log" 2>&1 ||
     fail "$name: qk exited $? (log: $WORK/$name.log)"
 }
 banner() { find "$WORK/save" -type f -name banner.bin | head -n 1; }

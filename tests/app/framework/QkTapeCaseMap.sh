@@ -28,7 +28,7 @@ pack "$WORK/notapes" "$WORK/data_notapes" || fail "packing the data without tape
 run() { # ROOT OUT [options]
   local root=$1 out=$2
   shift 2
-  "$QK" --headless --data "$root" --save-dir "$WORK/save" --frames 240 --digest-every 240 "$@" > "$out" 2>&1 ||
+  "$QK" --nologos --headless --data "$root" --save-dir "$WORK/save" --frames 240 --digest-every 240 "$@" > "$out" 2>&1 ||
     fail "qk $* exited $?: $(tail -5 "$out")"
 }
 stream() { # NAME FILE

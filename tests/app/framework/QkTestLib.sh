@@ -13,6 +13,19 @@ pack_disc() {
   "$BUNDLEPACK" fat "$2/secure_fat.gf" "$2/bundle_WII.ipk" > /dev/null || fail "bundlepack fat"
 }
 
+# pack_bundles DEFAULT_DATA DATA_DIR [MISSING]: the boot's seven data
+# bundles packed beside the main one from their sources next to the default
+# data (build/default_bundles), as scripts/run packs them; MISSING is left out.
+pack_bundles() {
+  local sources name
+  sources="$(dirname "$1")/default_bundles"
+  for name in bundlelogic bundle_0 bundle_1 bundle_2 bundle_3 bundle_4 blockflows; do
+    [ "$name" = "${3:-}" ] && continue
+    [ -d "$sources/$name" ] || fail "no sources of the bundle $name in $sources"
+    "$BUNDLEPACK" pack "$sources/$name" "$2/${name}_WII.ipk" > /dev/null || fail "bundlepack pack $name"
+  done
+}
+
 # disc_with_save DEFAULT_DATA WORK: a fresh WORK/data disc of the default
 # data with the save banner's palette loose beside it, and an empty WORK/save.
 disc_with_save() {

@@ -26,7 +26,7 @@ run() { # NAME [qk options...]
   local name=$1
   shift
   mkdir -p "$WORK/save_$name" "$WORK/frames_$name"
-  "$QK" --data "$WORK/data" --save-dir "$WORK/save_$name" --headless --frames 260 --replay "$WORK/press.qkrr" \
+  "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save_$name" --headless --frames 260 --replay "$WORK/press.qkrr" \
     --digest-every 10 --screenshot-every 10 "$WORK/frames_$name" "$@" > "$WORK/$name.log" 2>&1
 }
 run none & pid_none=$!

@@ -25,7 +25,7 @@ echo "packed for the video test" > "$WORK/source/enginedata/readme.txt"
 pack_disc "$WORK/source" "$WORK/data"
 # Console settings present, so that the only line a refused run prints is its error.
 echo "tv_format = ntsc" > "$WORK/save/sysconf.txt"
-RUN=("$QK" --data "$WORK/data" --save-dir "$WORK/save")
+RUN=("$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save")
 
 case "$CASE" in
 help)
@@ -81,7 +81,7 @@ drawn)
   printf 'SQKPQK\n' > "$WORK/default/disc_id.txt"
   printf 'aspect_ratio = 4:3\nprogressive_scan = off\npal60 = off\nregion = europe\nlanguage = english\n' \
     > "$WORK/default_save/sysconf.txt"
-  DEFAULT_RUN=("$QK" --data "$WORK/default" --save-dir "$WORK/default_save")
+  DEFAULT_RUN=("$QK" --nologos --data "$WORK/default" --save-dir "$WORK/default_save")
   for run in a b; do
     mkdir -p "$WORK/$run"
     "${DEFAULT_RUN[@]}" --headless --frames 60 --screenshot-every 10 "$WORK/$run" > "$WORK/$run.out" 2>&1 ||

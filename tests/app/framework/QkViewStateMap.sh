@@ -22,7 +22,7 @@ run() { # NAME [options]
   local name=$1
   shift
   mkdir -p "$WORK/$name"
-  "$QK" --headless --data "$WORK/data" --save-dir "$WORK/save" --frames 60 --digest-every 20 "$@" \
+  "$QK" --nologos --headless --data "$WORK/data" --save-dir "$WORK/save" --frames 60 --digest-every 20 "$@" \
     > "$WORK/$name.txt" 2>&1 || fail "qk $* exited $?: $(tail -5 "$WORK/$name.txt")"
 }
 pixels() { convert-im6.q16 "$1" rgba:- | md5sum; }

@@ -22,7 +22,7 @@ run() { # NAME [options]
   local name=$1
   shift
   mkdir -p "$WORK/save_$name" "$WORK/frames_$name"
-  "$QK" --data "$WORK/data" --save-dir "$WORK/save_$name" --headless --frames 300 --replay "$WORK/press.qkrr" \
+  "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save_$name" --headless --frames 300 --replay "$WORK/press.qkrr" \
     --map "$MAP" --digest-every 60 --screenshot-every 20 "$WORK/frames_$name" "$@" > "$WORK/$name.log" 2>&1
 }
 run one & pid_one=$!

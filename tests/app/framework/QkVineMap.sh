@@ -18,7 +18,7 @@ mkdir -p "$WORK/save" "$WORK/data"
   "$BUNDLEPACK" fat "$WORK/data/secure_fat.gf" "$WORK/data/bundle_WII.ipk" > /dev/null || fail "packing the default data"
 
 run() { # OUT
-  "$QK" --headless --data "$WORK/data" --save-dir "$WORK/save" --frames 120 --digest-every 120 --verbose \
+  "$QK" --nologos --headless --data "$WORK/data" --save-dir "$WORK/save" --frames 120 --digest-every 120 --verbose \
     --map=$MAP > "$1" 2>&1 || fail "qk exited $?: $(tail -5 "$1")"
 }
 run "$WORK/run1.txt"

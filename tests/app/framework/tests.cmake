@@ -398,3 +398,14 @@ set_tests_properties(QkProgram.ResultsPageAfterTheFirstSong PROPERTIES TIMEOUT 6
 add_test(NAME QkTools.SidsearchFindsNamesOfFixedIds
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkSidsearch.sh $<TARGET_FILE:sidsearch>
                  ${PROJECT_SOURCE_DIR}/tools/defaultdata/demo/menus.isc.txt)
+# The boot on the default data with its seven bundles: splash logo,
+# microphone notice, the maker's logo clip and the loading page, none
+# shortened by a button, then the title; a disc without one of the bundles
+# shows the fatal disc message and never the title.
+foreach(case boot nobundle)
+  add_test(NAME QkProgram.Boot.${case}
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkBoot.sh ${case} $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                   $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
+                   ${CMAKE_CURRENT_BINARY_DIR}/qk_boot_${case})
+  set_tests_properties(QkProgram.Boot.${case} PROPERTIES TIMEOUT 400)
+endforeach()

@@ -517,8 +517,7 @@ inline const std::vector<FactoryList>& ledger()
                  "QK_GS_AttractMode_Transition", "QK_GS_QKTV_Highlights", "QK_GS_ForceSignIn", "QK_GS_Shop_BuyConfirmation",
                  "QK_GS_Shop_Downloading", "QK_GS_Shop_Archives", "QK_GS_OnlineUpsell", "QK_GS_Shop_Archives_Action",
                  "QK_GS_Shop_Archives_Status", "QK_GS_RemoteLiveControl", "QK_GS_RemoteAutodance",
-                 "QK_GS_RemoteAutodanceEnd", "QK_GS_Remote_Lyrics", "QK_GS_StaticLogo", "QK_GS_MicUseMessage",
-                 "QK_GS_UgcMessage", "QK_GS_RatingMessage", "QK_GS_BootLoadingScreen", "QK_GS_Woxlogo",
+                 "QK_GS_RemoteAutodanceEnd", "QK_GS_Remote_Lyrics",
                  "QK_GS_Gameplay_Shuffle", "QK_GS_Gameplay_Shuffle_Transition", "QK_GS_Leaderboard",
                  "QK_GS_Keyboard", "QK_GS_Country_Choice", "QK_GS_Who", "QK_GS_Avatar", "QK_GS_Dancercard",
                  "QK_GS_Dancercard_Options", "QK_GS_Vorta_Create_Decision", "QK_GS_Vorta_LegalOptIns", "QK_GS_Vorta_Upsell",
@@ -526,7 +525,6 @@ inline const std::vector<FactoryList>& ledger()
                  "QK_GS_Vorta_TwitterLogin", "QK_GS_Vorta_VortaLogin", "QK_GS_Vorta_AccountLinked"}},
         {"gameModule",
          {
-                 "QK_GameModule_BootSequence",
                  "QK_GameModule_Shop", "QK_GameModule_QKTV", "QK_GameModule_Dancercard", "QK_GameModule_AttractMode",
                  "QK_GameModule_Vorta_SignIn", "QK_GameModule_Gameplay_Battle",
                  "QK_GameModule_Gameplay_OSC", "QK_GameModule_Gameplay_Sweat", "QK_GameModule_Gameplay_PartyMaster",

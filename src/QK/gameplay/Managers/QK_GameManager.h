@@ -382,6 +382,9 @@ public:
     // Whether the remote may record a dance clip of this song.
     int isAutodanceAllowed() const { return m_autodanceAllowed; }
     void setAutodanceAllowed(int allowed) { m_autodanceAllowed = allowed; }
+    // Online interaction allowed for the session (a parental code typed).
+    int isOnlineInteractionAllowed() const { return m_onlineInteraction; }
+    void setOnlineInteractionAllowed(int allowed) { m_onlineInteraction = allowed; }
     // Save data of an earlier edition exists for one of the game codes.
     bool isPreviousQKSavegameDetected(const char* const* ids, u32 count) const;
     // The game codes of the earlier editions, in three lists of 4, 5 and 8.
@@ -477,6 +480,7 @@ private:
     int m_hiddenCheatCodeEnabled = 0;
     String8 m_relatedAlbumNamePrelobby;
     int m_autodanceAllowed = 0;
+    int m_onlineInteraction = 0;
     bool m_shopConnectionCreated = false;
     bool m_newsFeedCreated = false;
     bool m_sweatManagerCreated = false;

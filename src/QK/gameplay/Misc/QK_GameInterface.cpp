@@ -10,6 +10,8 @@
 #include "QK/gameplay/GameModes/GameMode_Editor/QK_GS_Editor_MapType.h"
 #include "QK/gameplay/GameModes/GameMode_Editor/QK_GS_Editor_Start.h"
 #include "QK/gameplay/GameModes/GameMode_Editor/QK_GameModule_Editor.h"
+#include "QK/gameplay/GameModes/GameMode_Boot/QK_BootScreens.h"
+#include "QK/gameplay/GameModes/GameMode_Boot/QK_GameModule_BootSequence.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Start.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GameModule_Main.h"
 #include "QK/gameplay/GameModes/GameMode_Recap/QK_GS_Recap.h"
@@ -307,9 +309,14 @@ void QK_GameInterface::fillGameScreensFactory()
     // QK_GS_QKTV_MyChannels, QK_GS_AttractMode_Map, QK_GS_AttractMode_Transition, QK_GS_QKTV_Highlights,
     // QK_GS_ForceSignIn, QK_GS_Shop_BuyConfirmation, QK_GS_Shop_Downloading, QK_GS_Shop_Archives,
     // QK_GS_OnlineUpsell, QK_GS_Shop_Archives_Action, QK_GS_Shop_Archives_Status, QK_GS_RemoteLiveControl,
-    // QK_GS_RemoteAutodance, QK_GS_RemoteAutodanceEnd, QK_GS_Remote_Lyrics, QK_GS_StaticLogo, QK_GS_MicUseMessage,
-    // QK_GS_UgcMessage, QK_GS_RatingMessage, QK_GS_BootLoadingScreen, QK_GS_Woxlogo, QK_GS_Gameplay_Shuffle,
-    // QK_GS_Gameplay_Shuffle_Transition.
+    // QK_GS_RemoteAutodance, QK_GS_RemoteAutodanceEnd, QK_GS_Remote_Lyrics.
+    m_gameScreenFactory.RegisterObject<QK_GS_StaticLogo>();
+    m_gameScreenFactory.RegisterObject<QK_GS_MicUseMessage>();
+    m_gameScreenFactory.RegisterObject<QK_GS_UgcMessage>();
+    m_gameScreenFactory.RegisterObject<QK_GS_RatingMessage>();
+    m_gameScreenFactory.RegisterObject<QK_GS_BootLoadingScreen>();
+    m_gameScreenFactory.RegisterObject<QK_GS_Woxlogo>();
+    // Their place: QK_GS_Gameplay_Shuffle, QK_GS_Gameplay_Shuffle_Transition.
     m_gameScreenFactory.RegisterObject<QK_GS_Popups>();
     // Their place: QK_GS_Leaderboard, QK_GS_Keyboard, QK_GS_Country_Choice,
     // QK_GS_Who, QK_GS_Avatar, QK_GS_Dancercard, QK_GS_Dancercard_Options, QK_GS_Vorta_Create_Decision,
@@ -319,7 +326,7 @@ void QK_GameInterface::fillGameScreensFactory()
 
 void QK_GameInterface::fillGameModulesFactory()
 {
-    // Their place: QK_GameModule_BootSequence.
+    m_gameModuleFactory.RegisterObject<QK_GameModule_BootSequence>();
     m_gameModuleFactory.RegisterObject<QK_GameModule_Main>();
     m_gameModuleFactory.RegisterObject<QK_GameModule_Editor>();
     m_gameModuleFactory.RegisterObject<QK_GameModule_Recap>();

@@ -4,9 +4,12 @@
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
 #include "engine/AdaptersInterfaces/VexoAdapter.h"
+#include "engine/events/EngineEvents.h"
+#include "engine/events/EventBroadcaster.h"
 #include "engine/musicband/Conductor.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/World.h"
+#include "engine/singleton/Singletons.h"
 #include "engine/vexo/VexoClockSystem.h"
 #include "engine/vexo/VexoConsumer.h"
 #include "gameplay/Managers/GameManager.h"
@@ -61,6 +64,7 @@ void VexoComponent::prepare(f64 clipStart, f64 clipDuration)
 {
     if (m_state != Idle)
         return;
+    m_endAnnounced = false;
     if (!m_systemClock)
         m_systemClock.reset(new (MemoryId::mId_Vexo) VexoClockSystem());
     initVexoPlayerParam();
@@ -149,6 +153,22 @@ void VexoComponent::Update(f32 /*dt*/)
     m_player.update(0.0);
     if (m_player.isDiscarded())
         m_state = Idle;
+    announceEnd();
+}
+
+void VexoComponent::announceEnd()
+{
+    // A clip that errs never ends by itself: it is announced as ended, so
+    // whoever waits for it (a logo played to its end) is not held for good.
+    const bool ended = (m_state == Playing && hasEnded()) || ((m_state == Preparing || m_state == Playing) && hasError());
+    if (!ended || m_endAnnounced)
+        return;
+    m_endAnnounced = true;
+    if (EventManager* events = Singletons::get()->m_EventManager)
+    {
+        EventMovieEnd end;
+        events->broadcastEvent(&end);
+    }
 }
 
 void VexoComponent::onFinalizeLoad()

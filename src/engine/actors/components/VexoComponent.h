@@ -100,6 +100,9 @@ private:
     // The clock and the video's sound hold while the stream starves or the
     // game is paused at menu level or above.
     void updatePause();
+    // Broadcasts the movie-end event once the clip has ended or can never
+    // play.
+    void announceEnd();
     void setSoundPaused(bool paused);
 
     std::unique_ptr<VexoClockSystem, ClockDeleter> m_systemClock;
@@ -108,6 +111,8 @@ private:
     ObjectRef m_sceneUID;
     bool m_actorActive = false;
     bool m_registered = false;
+    // The end of the clip (or a clip that can never play) was announced.
+    bool m_endAnnounced = false;
     VexoPlayer m_player;
     VexoPlayerParam m_param;
 };

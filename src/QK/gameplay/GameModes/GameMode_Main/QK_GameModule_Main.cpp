@@ -8,6 +8,7 @@
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Start.h"
 #include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNodeGPModule.h"
 #include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNodeScreen.h"
+#include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "core/memory/Memory.h"
 #include "core/serializer/ObjectFactory.h"
@@ -94,6 +95,48 @@ void QK_GameModule_Main::setupNodesFlow()
     for (s32 config : {0, 1, 2, 3, 9})
         getStartupConfig(config).addActiveNodeAtstart(ENode_Start);
     applyStartupConfig(0);
+}
+
+const char* const s_ParentalToGvx = "parentalToGvx";
+const char* const s_ParentalToShop = "confirmation_yes";
+const char* const s_ParentalToQktv = "parentalToQktv";
+
+QK_GameModule_Main_ParentalQuitChoice::QK_GameModule_Main_ParentalQuitChoice(const char* name, QK_GameModule* owner)
+    : QK_GM_FlowNodeChoice(name, owner)
+{
+    addConnection(StringID(s_ParentalToGvx));
+    addConnection(StringID(s_ParentalToShop));
+    // The video channel's way out is declared too, so that the graph can
+    // lead it back to the song selection: a choice without it would leave
+    // the flow stuck on the keyboard after a right code.
+    addConnection(StringID(s_ParentalToQktv));
+}
+
+const char* QK_GameModule_Main_ParentalQuitChoice::connectionFor(ParentalCtrlDest destination)
+{
+    switch (destination)
+    {
+    case ParentalCtrlDest_Qktv: return s_ParentalToQktv;
+    case ParentalCtrlDest_Shop: return s_ParentalToShop;
+    case ParentalCtrlDest_Gvx:
+    default: return s_ParentalToGvx;
+    }
+}
+
+bool QK_GameModule_Main_ParentalQuitChoice::prepare()
+{
+    m_chosenConnections.clear();
+    const QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
+    choose(StringID(connectionFor(modules ? modules->getCurrParentalCtrlDest() : ParentalCtrlDest_None)));
+    return QK_GM_FlowNodeChoice::prepare();
+}
+
+bool QK_GameModule_Main_ParentalQuitChoice::activate(int on, QK_GM_FlowNode* from)
+{
+    // The code was right: online interaction is allowed from now on.
+    if (QK_GameManager* game = QK_GameManager::getptr())
+        game->setOnlineInteractionAllowed(1);
+    return QK_GM_FlowNodeChoice::activate(on, from);
 }
 
 } // namespace QAN

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNodeChoice.h"
 #include "QK/gameplay/GameModes/GameModules/QK_GameModule.h"
+#include "QK/gameplay/Managers/QK_GameModulesManager.h"
 
 namespace QAN
 {
@@ -19,6 +21,7 @@ public:
         ENode_Start = 0,
         ENode_Coverflow = 1,
         ENode_ToGamePlay = 5,
+        ENode_ParentalQuitChoice = 15,
         ENode_Count = 17,
     };
 
@@ -34,6 +37,28 @@ public:
 
 private:
     void registerEvents(bool on);
+};
+
+extern const char* const s_ParentalToGvx;
+extern const char* const s_ParentalToShop;
+extern const char* const s_ParentalToQktv;
+
+// Leaves the parental-control keyboard, once the code is confirmed, towards
+// the destination that asked for the check: the shop, the online floor, or
+// (the video channel not being part of the game) back to the song
+// selection.
+class QK_GameModule_Main_ParentalQuitChoice : public QK_GM_FlowNodeChoice
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI(QK_GameModule_Main_ParentalQuitChoice, QK_GM_FlowNodeChoice)
+
+public:
+    QK_GameModule_Main_ParentalQuitChoice(const char* name, QK_GameModule* owner);
+
+    // The connection a destination leaves by.
+    static const char* connectionFor(ParentalCtrlDest destination);
+
+    bool prepare() override;
+    bool activate(int on, QK_GM_FlowNode* from) override;
 };
 
 } // namespace QAN

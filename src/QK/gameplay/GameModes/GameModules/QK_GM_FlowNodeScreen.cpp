@@ -2,6 +2,7 @@
 
 #include "QK/gameplay/GameModes/GameModules/QK_GameModule.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GameScreen.h"
+#include "core/Log.h"
 #include "core/memory/Memory.h"
 
 namespace QAN
@@ -40,6 +41,8 @@ bool QK_GM_FlowNodeScreen::activate(int on, QK_GM_FlowNode* from)
 {
     if (m_screen)
         m_screen->activate(on);
+    if (on)
+        QAN_LOG_VERBOSE("flow: screen %s activated", m_name.cStr());
     return QK_GM_FlowNode::activate(on, from);
 }
 
