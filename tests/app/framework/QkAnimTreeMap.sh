@@ -30,7 +30,7 @@ pack_disc "$DEFAULT_DATA" "$WORK/data"
 
 run() { # NAME
   mkdir -p "$WORK/save_$1" "$WORK/frames_$1"
-  "$QK" --data "$WORK/data" --save-dir "$WORK/save_$1" --headless --frames 300 --verbose \
+  "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save_$1" --headless --frames 300 --verbose \
     --map "$MAP" --screenshot-every 170 "$WORK/frames_$1" --digest-every 10 > "$WORK/$1.log" 2>&1
 }
 run one & pid_one=$!

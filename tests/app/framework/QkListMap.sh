@@ -35,7 +35,7 @@ SCRIPT
 
 run() { # NAME
   mkdir -p "$WORK/save_$1" "$WORK/frames_$1"
-  "$QK" --data "$WORK/data" --save-dir "$WORK/save_$1" --headless --frames $FRAMES --replay "$WORK/list.qkrr" \
+  "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save_$1" --headless --frames $FRAMES --replay "$WORK/list.qkrr" \
     --map "$MAP" --map-list 'One;Two;Three;Four;Five;Six;Seven;Eight;Nine;Ten' --digest-every 20 \
     --screenshot-every 20 "$WORK/frames_$1" > "$WORK/$1.log" 2>&1
 }
