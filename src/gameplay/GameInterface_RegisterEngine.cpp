@@ -16,7 +16,9 @@
 #include "engine/actors/components/reflectionComponent.h"
 #include "engine/actors/components/AnimMeshVertexComponent.h"
 #include "engine/actors/components/AtlasAnimationComponent.h"
+#include "engine/actors/components/CameraGraphicComponent.h"
 #include "engine/actors/components/MaterialGraphicComponent.h"
+#include "engine/actors/components/TexturePatcherComponent.h"
 #include "engine/actors/components/Sound/MusicComponent.h"
 #include "engine/actors/components/Sound/MusicControllerComponent.h"
 #include "engine/actors/components/Sound/MusicTrackComponent.h"
@@ -48,7 +50,8 @@ void GameInterface::fillEngineComponents()
     m_ActorComponentsFactory.RegisterObject<CameraNearFarFadeComponent>();
     m_ActorComponentsFactory.RegisterObject<AnimMeshVertexComponent>();
     m_ActorComponentsFactory.RegisterObject<MaterialGraphicComponent>();
-    // Their place: TexturePatcherComponent, CameraGraphicComponent.
+    m_ActorComponentsFactory.RegisterObject<TexturePatcherComponent>();
+    m_ActorComponentsFactory.RegisterObject<CameraGraphicComponent>();
     m_ActorComponentsFactory.RegisterObject<SoundComponent>();
     m_ActorComponentsFactory.RegisterObject<UIMenuSoundComponent>();
     m_ActorComponentsFactory.RegisterObject<MusicComponent>();
@@ -70,7 +73,7 @@ void GameInterface::fillEngineTemplateComponents()
     m_componentsFactory.RegisterObject<AnimMeshVertexComponent_Template>();
     m_componentsFactory.RegisterObject<AFXPostProcessComponent_Template>();
     m_componentsFactory.RegisterObject<MaterialGraphicComponent_Template>();
-    // Its place: TexturePatcherComponent_Template.
+    m_componentsFactory.RegisterObject<TexturePatcherComponent_Template>();
     m_componentsFactory.RegisterObject<ClearColorComponent_Template>();
     m_componentsFactory.RegisterObject<ReflectionComponent_Template>();
     m_componentsFactory.RegisterObject<Camera3dComponent_Template>();
@@ -87,7 +90,7 @@ void GameInterface::fillEngineTemplateComponents()
     m_componentsFactory.RegisterObject<CameraModifierComponent_Template>();
     m_componentsFactory.RegisterObject<FixedCameraComponent_Template>();
     m_componentsFactory.RegisterObject<UIMenuSoundComponent_Template>();
-    // Their place: CameraGraphicComponent_Template.
+    m_componentsFactory.RegisterObject<CameraGraphicComponent_Template>();
     // Beyond the list: the after-effect template had no cooked form until
     // the data cooker gave it one, so it takes the end of the list.
     m_componentsFactory.RegisterObject<AfterFxComponent_Template>();

@@ -1,12 +1,16 @@
 // Fuzz entry point of the cooked drawable components. The first byte picks
-// the reader (modulo 10), the rest is its input:
+// the reader (modulo 16), the rest is its input:
 //   0     a whole cooked actor template (its own first byte the form) whose
 //         components are the material, texture, screen-share texture and
 //         flip-book templates;
 //   1..4  the instance record of the material, texture, screen-share texture
 //         and flip-book components as a scene carries them;
 //   5..8  their template records;
-//   9     a UV atlas record, whose entry 0 then shapes a material mesh.
+//   9     a UV atlas record, whose entry 0 then shapes a material mesh;
+//   10/11 the video component's instance and template records;
+//   12/13 the video surface's instance and template records;
+//   14    the texture patcher's instance record (its four paths);
+//   15    the camera surface's template record.
 // Whatever the bytes, each read stays inside them and ends cleanly or in the
 // serializer's sticky error; a mesh built from a damaged atlas names no point
 // it does not have and reads no parameter past its list.
@@ -31,7 +35,11 @@
 #include "core/Log.h"
 #include "core/archive/ArchiveMemory.h"
 #include "engine/actors/components/AtlasAnimationComponent.h"
+#include "engine/actors/components/CameraGraphicComponent.h"
 #include "engine/actors/components/MaterialGraphicComponent.h"
+#include "engine/actors/components/TexturePatcherComponent.h"
+#include "engine/actors/components/VexoComponent.h"
+#include "engine/actors/components/VexoTextureGraphicComponent.h"
 #include "engine/actors/components/texturegraphiccomponent.h"
 #include "engine/actors/components/texturegraphiccomponent2D.h"
 #include "engine/display/UVAtlas.h"
@@ -51,6 +59,10 @@ QAN::ObjectFactory& drawableTemplates()
         f->RegisterObject<QAN::TextureGraphicComponent_Template>();
         f->RegisterObject<QAN::TextureGraphicComponent2D_Template>();
         f->RegisterObject<QAN::AtlasAnimationComponent_Template>();
+        f->RegisterObject<QAN::VexoComponent_Template>();
+        f->RegisterObject<QAN::VexoTextureGraphicComponent_Template>();
+        f->RegisterObject<QAN::TexturePatcherComponent_Template>();
+        f->RegisterObject<QAN::CameraGraphicComponent_Template>();
         return f;
     }();
     return *s_factory;
@@ -79,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const uint8_t* rest = data + 1;
     const u32 n = static_cast<u32>(size - 1);
-    switch (data[0] % 10)
+    switch (data[0] % 16)
     {
     case 0:
         if (QAN::Actor_Template* t = QANFuzz::readActorTemplate(rest, n, drawableTemplates()))
@@ -93,7 +105,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 6: QANFuzz::readSerializable<QAN::TextureGraphicComponent_Template>(rest, n); break;
     case 7: QANFuzz::readSerializable<QAN::TextureGraphicComponent2D_Template>(rest, n); break;
     case 8: QANFuzz::readSerializable<QAN::AtlasAnimationComponent_Template>(rest, n); break;
-    default: meshFromAtlas(rest, n); break;
+    case 9: meshFromAtlas(rest, n); break;
+    case 10: QANFuzz::readSerializable<QAN::VexoComponent>(rest, n); break;
+    case 11: QANFuzz::readSerializable<QAN::VexoComponent_Template>(rest, n); break;
+    case 12: QANFuzz::readSerializable<QAN::VexoTextureGraphicComponent>(rest, n); break;
+    case 13: QANFuzz::readSerializable<QAN::VexoTextureGraphicComponent_Template>(rest, n); break;
+    case 14: QANFuzz::readSerializable<QAN::TexturePatcherComponent>(rest, n); break;
+    default: QANFuzz::readSerializable<QAN::CameraGraphicComponent_Template>(rest, n); break;
     }
     return 0;
 }
@@ -162,8 +180,26 @@ int main(int argc, char** argv)
     b.m_index[0] = 0, b.m_index[1] = 2, b.m_index[2] = 3;
     params.m_triangles.push_back(a);
     params.m_triangles.push_back(b);
+    QAN::VexoComponent video;
+    video.m_video = QAN::Path("world/demo/video/numbers.webm");
+    video.m_channelID = "Preview0";
+    QAN::VexoComponent_Template videoTemplate;
+    videoTemplate.m_videoURL = "https://videos.example/coach.webm";
+    videoTemplate.m_loop = 1;
+    QAN::VexoTextureGraphicComponent surface;
+    surface.m_channelID = "Preview2";
+    QAN::VexoTextureGraphicComponent_Template surfaceTemplate;
+    surfaceTemplate.m_autoActivate = 1;
+    surfaceTemplate.m_useConductor = 0;
+    QAN::TexturePatcherComponent patcher;
+    patcher.m_diffusePath1 = QAN::Path("VexoTextureDyn/Preview0");
+    patcher.m_diffusePath3 = QAN::Path("VexoTextureDyn/Preview0");
+    QAN::CameraGraphicComponent_Template camera;
     const bool ok = seed(dir, "material_instance", 1, material) && seed(dir, "texture_instance", 2, texture) &&
                     seed(dir, "screen_instance", 3, screen) && seed(dir, "flipbook_instance", 4, book) &&
+                    seed(dir, "video_instance", 10, video) && seed(dir, "video_template", 11, videoTemplate) &&
+                    seed(dir, "surface_instance", 12, surface) && seed(dir, "surface_template", 13, surfaceTemplate) &&
+                    seed(dir, "patcher_instance", 14, patcher) && seed(dir, "camera_template", 15, camera) &&
                     atlasSeed(dir, "atlas_polygon", polygon) && atlasSeed(dir, "atlas_mesh", mesh);
     return ok ? 0 : 1;
 }

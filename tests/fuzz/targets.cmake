@@ -75,7 +75,7 @@ qk_fuzz_target(block_flow_template ${CMAKE_CURRENT_LIST_DIR}/BlockFlowTemplateFu
 qk_fuzz_target(bezier_trees ${CMAKE_CURRENT_LIST_DIR}/BezierTreeFuzz.cpp qan_gameplay_common qan_engine_scene qan_engine_actors qan_core)
 qk_fuzz_target(fx_controller ${CMAKE_CURRENT_LIST_DIR}/FxControllerFuzz.cpp qan_gameplay_common qan_engine_world qan_engine_scene qan_engine_actors qan_core)
 qk_fuzz_target(blend_tree_template ${CMAKE_CURRENT_LIST_DIR}/BlendTreeTemplateFuzz.cpp qan_engine_animtree qan_engine_blendtree qan_core)
-qk_fuzz_target(drawables ${CMAKE_CURRENT_LIST_DIR}/DrawablesFuzz.cpp qan_engine_actors qan_core)
+qk_fuzz_target(drawables ${CMAKE_CURRENT_LIST_DIR}/DrawablesFuzz.cpp qan_gameplay qan_engine_actors qan_core)
 qk_fuzz_target(anim_components ${CMAKE_CURRENT_LIST_DIR}/AnimComponentsFuzz.cpp qan_engine_actors qan_core)
 qk_fuzz_target(view_state ${CMAKE_CURRENT_LIST_DIR}/ViewStateFuzz.cpp qan_engine_viewstate qan_core)
 qk_fuzz_target(ui_components ${CMAKE_CURRENT_LIST_DIR}/UIComponentsFuzz.cpp qan_gameplay_common qan_engine_world qan_engine_services qan_core)

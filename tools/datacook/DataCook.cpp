@@ -839,7 +839,10 @@ bool componentOption(const std::string& key, const std::string& value, QAN::Acto
         if (key == "channel")
             return !value.empty() && (surface->m_channelID = QAN::String8(value.c_str()), true);
         bbool flag = 0;
-        return key == "autoActivate" && parseFlag(value, flag) && (surface->m_autoActivate = flag ? 1 : 0, true);
+        if (key == "autoActivate" || key == "useConductor")
+            return parseFlag(value, flag) &&
+                   ((key == "autoActivate" ? surface->m_autoActivate : surface->m_useConductor) = flag ? 1 : 0, true);
+        // The material's own keys (texture, color, ...) below.
     }
     if (auto* video = dynamic_cast<QAN::VexoComponent_Template*>(&component))
     {
@@ -847,14 +850,18 @@ bool componentOption(const std::string& key, const std::string& value, QAN::Acto
             return !value.empty() && value.size() <= QAN::Path::MaxTextLength && (video->m_video = QAN::Path(value.c_str()), true);
         if (key == "channel")
             return !value.empty() && (video->m_channelID = QAN::String8(value.c_str()), true);
+        if (key == "url")
+            return !value.empty() && (video->m_videoURL = QAN::String8(value.c_str()), true);
         bbool flag = 0;
         if (!parseFlag(value, flag))
             return false;
-        int* field = key == "autoPlay" ? &video->m_autoPlay
-                     : key == "memory" ? &video->m_playFromMemory
-                     : key == "alpha"  ? &video->m_alpha
-                     : key == "sound"  ? &video->m_sound
-                                       : nullptr;
+        int* field = key == "autoPlay"    ? &video->m_autoPlay
+                     : key == "memory"    ? &video->m_playFromMemory
+                     : key == "toTexture" ? &video->m_playToTexture
+                     : key == "loop"      ? &video->m_loop
+                     : key == "alpha"     ? &video->m_alpha
+                     : key == "sound"     ? &video->m_sound
+                                          : nullptr;
         return field && (*field = flag ? 1 : 0, true);
     }
     if (auto* virtualLink = dynamic_cast<QAN::VirtualLinkComponent_Template*>(&component))

@@ -4,6 +4,9 @@
 #include "core/object/ClassCRC.h"
 #include "core/serializer/ObjectFactory.h"
 #include "engine/actors/components/AtlasAnimationComponent.h"
+#include "engine/actors/components/CameraGraphicComponent.h"
+#include "engine/actors/components/TexturePatcherComponent.h"
+#include "engine/actors/components/VexoTextureGraphicComponent.h"
 #include "engine/actors/components/MaterialGraphicComponent.h"
 #include "engine/actors/components/animLightComponent.h"
 #include "engine/actors/components/animatedcomponent.h"
@@ -13,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <string>
 #include <vector>
 
 namespace QANTools
@@ -103,6 +107,8 @@ bool graphicOption(const std::string& key, const std::string& value, QAN::Graphi
 void DrawableCook::registerTemplates(QAN::ObjectFactory& factory)
 {
     factory.RegisterObject<QAN::MaterialGraphicComponent_Template>();
+    factory.RegisterObject<QAN::CameraGraphicComponent_Template>();
+    factory.RegisterObject<QAN::TexturePatcherComponent_Template>();
     factory.RegisterObject<QAN::TextureGraphicComponent_Template>();
     factory.RegisterObject<QAN::TextureGraphicComponent2D_Template>();
     factory.RegisterObject<QAN::AtlasAnimationComponent_Template>();
@@ -113,6 +119,9 @@ void DrawableCook::registerTemplates(QAN::ObjectFactory& factory)
 void DrawableCook::registerComponents(QAN::ObjectFactory& factory)
 {
     factory.RegisterObject<QAN::MaterialGraphicComponent>();
+    factory.RegisterObject<QAN::CameraGraphicComponent>();
+    factory.RegisterObject<QAN::TexturePatcherComponent>();
+    factory.RegisterObject<QAN::VexoTextureGraphicComponent>();
     factory.RegisterObject<QAN::TextureGraphicComponent>();
     factory.RegisterObject<QAN::TextureGraphicComponent2D>();
     factory.RegisterObject<QAN::AtlasAnimationComponent>();
@@ -225,6 +234,12 @@ QAN::ActorComponent* DrawableCook::newComponent(const std::string& className)
     using namespace QAN;
     if (crc == MaterialGraphicComponent::GetClassCRCStatic())
         return new (MemoryId::mId_Scene) MaterialGraphicComponent();
+    if (crc == CameraGraphicComponent::GetClassCRCStatic())
+        return new (MemoryId::mId_Scene) CameraGraphicComponent();
+    if (crc == TexturePatcherComponent::GetClassCRCStatic())
+        return new (MemoryId::mId_Scene) TexturePatcherComponent();
+    if (crc == VexoTextureGraphicComponent::GetClassCRCStatic())
+        return new (MemoryId::mId_Scene) VexoTextureGraphicComponent();
     if (crc == TextureGraphicComponent::GetClassCRCStatic())
         return new (MemoryId::mId_Scene) TextureGraphicComponent();
     if (crc == TextureGraphicComponent2D::GetClassCRCStatic())
@@ -236,6 +251,19 @@ QAN::ActorComponent* DrawableCook::newComponent(const std::string& className)
 
 bool DrawableCook::componentOption(const std::string& key, const std::string& value, QAN::ActorComponent& c)
 {
+    if (auto* patcher = dynamic_cast<QAN::TexturePatcherComponent*>(&c))
+    {
+        // "path1=" .. "path4=": the run-time textures for the four layers.
+        QAN::Path* paths[] = {&patcher->m_diffusePath1, &patcher->m_diffusePath2, &patcher->m_diffusePath3,
+                              &patcher->m_diffusePath4};
+        for (u32 k = 0; k < 4; ++k)
+            if (key == "path" + std::to_string(k + 1))
+                return !value.empty() && value.size() <= QAN::Path::MaxTextLength &&
+                       (*paths[k] = QAN::Path(value.c_str()), true);
+        return false;
+    }
+    if (auto* surface = dynamic_cast<QAN::VexoTextureGraphicComponent*>(&c); surface && key == "channel")
+        return !value.empty() && (surface->m_channelID = QAN::String8(value.c_str()), true);
     auto* graphic = dynamic_cast<QAN::GraphicComponent*>(&c);
     if (!graphic)
         return false;

@@ -2,6 +2,7 @@
 
 #include "core/TemplateSingleton.h"
 #include "core/Types.h"
+#include "engine/resources/ResourceID.h"
 
 namespace QAN
 {
@@ -20,6 +21,9 @@ public:
     void registerAsCameraUser(const CamUser* user);
     void unregisterAsCameraUser(const CamUser* user);
     u32 getNumClients() const { return m_numClients; }
+    // The texture holding the camera's latest image; invalid while there is
+    // none (a console without a camera never has one).
+    virtual ResourceID getCameraTexture() const { return ResourceID::Invalid; }
 
 protected:
     virtual void startCamera() {}

@@ -4,7 +4,9 @@
 # (blue), not that of the actor at z 1 (red), and every written frame equals
 # the golden picture beside this script; the digest lines carry a "viewstate"
 # stream and are the same on both runs. A run without the map has no
-# "viewstate" stream, so other runs keep their digest lines.
+# "viewstate" stream, so other runs keep their digest lines. With its COLOR
+# tape the sky actor's colour clip takes the background from the blue toward
+# orange: redder and less blue at each written frame, the same on two runs.
 #
 # usage: QkViewStateMap.sh QK BUNDLEPACK DEFAULT_DATA WORKDIR
 set -u
@@ -29,6 +31,8 @@ pixels() { convert-im6.q16 "$1" rgba:- | md5sum; }
 
 run a --map=$MAP --screenshot-every 20 "$WORK/a"
 run b --map=$MAP --screenshot-every 20 "$WORK/b"
+run tape1 --map=$MAP --map-tape COLOR --screenshot-every 20 "$WORK/tape1"
+run tape2 --map=$MAP --map-tape COLOR --screenshot-every 20 "$WORK/tape2"
 run nomap
 
 grep -q "^Start map '$MAP': loaded, 1 scenes, 8 objects$" "$WORK/a.txt" ||
@@ -48,4 +52,19 @@ for f in "$WORK"/a/*.png; do
   [ "$(pixels "$f")" = "$golden" ] || fail "$(basename "$f") differs from the golden picture"
   cmp -s "$f" "$WORK/b/$(basename "$f")" || fail "$(basename "$f") differs between two runs"
 done
+
+# The tape's clip on the sky's clear colour: the background follows it.
+same_frames "$WORK/tape1" "$WORK/tape2"
+[ "$(grep '^digest' "$WORK/tape1.txt")" = "$(grep '^digest' "$WORK/tape2.txt")" ] || fail "two tape runs differ"
+background() { convert-im6.q16 "$WORK/tape1/frame_0000$1.png" -format "%[fx:int(255*p{320,228}.$2)]" info:; }
+previous_r=24 previous_b=154
+for frame in 20 40 60; do
+  r=$(background $frame r) b=$(background $frame b)
+  [ "$r" -gt "$previous_r" ] && [ "$b" -lt "$previous_b" ] ||
+    fail "frame $frame: background red $r, blue $b do not move from ($previous_r, $previous_b) toward orange"
+  previous_r=$r previous_b=$b
+done
+[ "$(grep '^digest frame 60' "$WORK/tape1.txt" | grep -o ' viewstate [0-9a-f]*')" != \
+  "$(grep '^digest frame 60' "$WORK/a.txt" | grep -o ' viewstate [0-9a-f]*')" ] ||
+  fail "the kept clear colour in the viewstate stream does not follow the tape"
 echo "ok"

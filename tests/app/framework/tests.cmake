@@ -306,6 +306,12 @@ add_test(NAME QkProgram.DrawablesMapShowsItsPictures
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkDrawablesMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_drawables_map)
 set_tests_properties(QkProgram.DrawablesMapShowsItsPictures PROPERTIES TIMEOUT 300)
+# The video demo map: a clip on a preview channel shown on a surface and
+# patched into a second quad, frames and mix the same on two runs.
+add_test(NAME QkProgram.VideoMapShowsItsClip
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkVideoMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_video_map)
+set_tests_properties(QkProgram.VideoMapShowsItsClip PROPERTIES TIMEOUT 300)
 # The animated-character demo map: a tape-driven and a tree-driven bone
 # character, their frames and bone-pose digest the same on two runs.
 add_test(NAME QkProgram.CharacterMapAnimatesItsFigures

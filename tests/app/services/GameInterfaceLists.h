@@ -310,7 +310,6 @@ inline const std::vector<FactoryList>& ledger()
     static const std::vector<FactoryList> s_ledger = {
         {"ActorComponents",
          {
-                 "TexturePatcherComponent", "CameraGraphicComponent",
                  "TODOComponent", "ViewportUIComponent",
                  "UIControllerComponent",
                  "DialogActorComponent",
@@ -367,8 +366,6 @@ inline const std::vector<FactoryList>& ledger()
         {"components",
          {
                  "Mesh3DComponent_Template",
-                 "TexturePatcherComponent_Template",
-                 "CameraGraphicComponent_Template",
                  "TODOComponent_Template", "DialogActorComponent_Template",
                  "UIControllerComponent_Template",
                  "ViewportUIComponent_Template",

@@ -6,6 +6,8 @@
 #include "core/memory/Memory.h"
 #include "engine/AdaptersInterfaces/VexoAdapter.h"
 #include "engine/actors/components/VexoComponent.h"
+#include "engine/events/EngineEvents.h"
+#include "engine/events/EventBroadcaster.h"
 #include "engine/singleton/Singletons.h"
 #include "engine/sound/PCMSourceManager.h"
 #include "engine/sound/SoundConfig_Template.h"
@@ -393,6 +395,67 @@ TEST_F(VexoPlayerTest, ComponentHoldsOnlyItsOwnPlayersSound)
         ASSERT_TRUE(runComponentUntil(component, [&] { return component.isDiscarded(); }));
         component.onStartDestroy();
     }
+    Singletons::get()->m_elapsedTime = savedTime;
+}
+
+// Counts the movie ends the game hears.
+struct MovieEndCounter : IEventListener
+{
+    void onEvent(Event* event) override
+    {
+        if (DynamicCast<EventMovieEnd>(event))
+            ++m_ends;
+    }
+    String8 getListenerName() const override { return String8("MovieEndCounter"); }
+    int m_ends = 0;
+};
+
+TEST_F(VexoPlayerTest, AClipThatDoesNotLoopStopsAtItsEndAndSaysSoOnce)
+{
+    const f32 savedTime = Singletons::get()->m_elapsedTime;
+    Singletons::get()->m_elapsedTime = 10.0f;
+    EventManager* savedEvents = Singletons::get()->m_EventManager;
+    EventManager events;
+    Singletons::get()->m_EventManager = &events;
+    MovieEndCounter counter;
+    events.registerEvent(EventMovieEnd::GetClassCRCStatic(), &counter);
+    struct Case
+    {
+        int loop;
+        int ends;
+        VexoComponent::State after;
+    };
+    for (const Case& c : {Case{0, 1, VexoComponent::Ready}, Case{1, 0, VexoComponent::Playing}})
+    {
+        SCOPED_TRACE(c.loop ? "looping" : "once");
+        counter.m_ends = 0;
+        VexoComponent_Template tpl;
+        tpl.m_video = Path("clip.webm");
+        tpl.m_sound = 0;
+        tpl.m_loop = c.loop;
+        VexoComponent component;
+        component.setTemplate(&tpl);
+        component.onFinalizeLoad();
+        ASSERT_TRUE(runComponentUntil(component, [&] { return component.m_state == VexoComponent::Playing; }));
+        // The three-second clip's end, then a second more.
+        ASSERT_TRUE(runComponentUntil(
+                component, [&] { return component.hasEnded() || component.m_state != VexoComponent::Playing; }));
+        for (int frame = 0; frame < 60; ++frame)
+        {
+            Singletons::get()->m_elapsedTime += 1.0f / 60.0f;
+            component.Update(1.0f / 60.0f);
+            m_adapter->update(1.0f / 60.0f);
+        }
+        EXPECT_EQ(counter.m_ends, c.ends);
+        EXPECT_EQ(component.m_state, c.after);
+        EXPECT_NE(component.getPlayer().getConsumer(), nullptr) << "the clip stays loaded";
+        component.stop();
+        component.discard();
+        ASSERT_TRUE(runComponentUntil(component, [&] { return component.isDiscarded(); }));
+        component.onStartDestroy();
+    }
+    events.unregisterListener(&counter);
+    Singletons::get()->m_EventManager = savedEvents;
     Singletons::get()->m_elapsedTime = savedTime;
 }
 

@@ -15,6 +15,7 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ParticleGeneratorComponentTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FxBankComponentTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DrawableComponentsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RunTimeTextureComponentsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AnimLightComponentTest.cpp
 )
 # The bone animation components run over the demo character's files, cooked

@@ -6,6 +6,7 @@
 #include "engine/AdaptersInterfaces/VexoAdapter.h"
 #include "engine/events/EngineEvents.h"
 #include "engine/events/EventBroadcaster.h"
+#include "engine/file/ContentAccessPolicy.h"
 #include "engine/musicband/Conductor.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/World.h"
@@ -14,6 +15,8 @@
 #include "engine/vexo/VexoConsumer.h"
 #include "gameplay/Managers/GameManager.h"
 #include "platform/os/os.h"
+
+#include <cstring>
 
 namespace QAN
 {
@@ -52,6 +55,36 @@ void VexoComponent::initVexoPlayerParam()
     m_param.m_inMemory = tpl->m_playFromMemory;
     m_param.m_videoPath = m_video.isEmpty() ? tpl->m_video : m_video;
     m_param.m_sound = tpl->m_sound;
+    m_param.m_videoURL = !m_videoURL.isEmpty() ? m_videoURL.getText() : tpl->m_videoURL;
+    // The conductor's video brick plays these parameters too: a refused
+    // source is taken out of them, not only out of this component's player.
+    m_refused = !checkSource();
+    if (m_refused)
+    {
+        m_param.m_videoURL = String8();
+        m_param.m_videoPath = Path();
+    }
+}
+
+bool VexoComponent::checkSource()
+{
+    const String8& url = m_param.m_videoURL;
+    if (!url.isEmpty())
+    {
+        // Only a verified connection to a known host: the bytes go straight
+        // to the clip parsers.
+        const bool secure = url.getLen() > 8 && std::strncmp(url.cStr(), "https://", 8) == 0;
+        if (secure && ContentAccessPolicy::isUrlAllowed(url.cStr()))
+            return true;
+        QAN_LOG_ERROR("VexoComponent: video address '%s' refused (%s)", url.cStr(),
+                      secure ? "host not allowed" : "only https addresses are streamed");
+        return false;
+    }
+    const Path& path = m_param.m_videoPath;
+    if (path.isEmpty() || ContentAccessPolicy::isLocalPathAllowed(path))
+        return true;
+    QAN_LOG_ERROR("VexoComponent: video path '%s' leaves the data root; refused", path.toString8().cStr());
+    return false;
 }
 
 bool VexoComponent::canPlay() const
@@ -68,6 +101,13 @@ void VexoComponent::prepare(f64 clipStart, f64 clipDuration)
     if (!m_systemClock)
         m_systemClock.reset(new (MemoryId::mId_Vexo) VexoClockSystem());
     initVexoPlayerParam();
+    if (m_refused)
+    {
+        // Nothing is opened; the request is dropped so the refusal is
+        // reported once, and a caller may name another video.
+        m_playRequested = 0;
+        return;
+    }
     m_systemClock->reset(0.0f);
     m_player.init(m_systemClock.get(), m_param);
     m_player.prepare(clipStart, clipDuration);
@@ -140,6 +180,8 @@ void VexoComponent::Update(f32 /*dt*/)
     {
         if (m_state == Idle)
             prepare(0.0, 0.0);
+        if (m_state == Preparing && os::getClockMode() == os::ClockMode_FixedStep)
+            waitUntilReady();
         if (isReady() && m_state != Discarding)
         {
             m_state = Ready;
@@ -150,6 +192,16 @@ void VexoComponent::Update(f32 /*dt*/)
     if (m_state == Idle)
         return;
     updatePause();
+    const auto* tpl = static_cast<const VexoComponent_Template*>(m_template);
+    if (m_state == Playing && !(tpl && tpl->m_loop) && hasEnded())
+    {
+        if (EventManager* events = Singletons::get() ? Singletons::get()->m_EventManager : nullptr)
+        {
+            EventMovieEnd end;
+            events->broadcastEvent(&end);
+        }
+        stop();
+    }
     m_player.update(0.0);
     if (m_player.isDiscarded())
         m_state = Idle;
@@ -168,6 +220,24 @@ void VexoComponent::announceEnd()
     {
         EventMovieEnd end;
         events->broadcastEvent(&end);
+    }
+}
+
+void VexoComponent::waitUntilReady()
+{
+    // On the fixed-step clock the frame a video starts on must not depend on
+    // when the decoder thread delivers its first picture, or two runs of the
+    // same data would show other frames. The wait is bounded like the
+    // destruction's: a clip that never gets ready starts later, as it would
+    // on the console.
+    VexoAdapter* adapter = VexoAdapter::getptr();
+    for (u32 waited = 0; waited < DISCARD_WAIT_MS && !isReady() && !hasError(); ++waited)
+    {
+        if (adapter)
+            adapter->update(0.0f);
+        if (isReady())
+            break;
+        os::sleepMilliseconds(1);
     }
 }
 
@@ -237,8 +307,12 @@ void VexoComponent_Template::SerializeImpl(CSerializerObject* serializer, u32 fl
 {
     QAN_SERIALIZE_PARENT(ActorComponent_Template);
     QAN_SERIALIZE_MEMBER(m_video);
+    QAN_SERIALIZE_MEMBER(m_videoURL);
     QAN_SERIALIZE_MEMBER(m_autoPlay);
     QAN_SERIALIZE_MEMBER(m_playFromMemory);
+    QAN_SERIALIZE_MEMBER(m_playToTexture);
+    // Cooked with the loop flag ahead of the alpha flag.
+    QAN_SERIALIZE_MEMBER(m_loop);
     QAN_SERIALIZE_MEMBER(m_alpha);
     QAN_SERIALIZE_MEMBER(m_sound);
     QAN_SERIALIZE_MEMBER(m_channelID);

@@ -2,6 +2,7 @@
 
 #include "core/Types.h"
 #include "core/file/Path.h"
+#include "core/file/URL.h"
 #include "core/object/ObjectRef.h"
 #include "core/strings/String8.h"
 #include "engine/AdaptersInterfaces/IVexoAdapterComponent.h"
@@ -21,7 +22,12 @@ class VexoClockSystem;
 // or a caller's) is prepared and started by the updates once the loading
 // screen is gone; the video's clock and sound hold while the stream starves
 // or the game is paused at menu level or above. Whatever shows the channel
-// (the video texture components) displays the images.
+// (the video texture components) displays the images. A clip that does not
+// loop stops at its end, telling the game once with an EventMovieEnd.
+//
+// A video named by an address is streamed only from an https address the
+// content policy allows; any other address is refused before the player
+// sees it, logged, and reported through hasError.
 //
 // The world updates the component with its actor; the video adapter updates
 // it while its actor is inactive, so that a started video keeps going.
@@ -69,16 +75,22 @@ public:
     bool isDiscarded() const { return m_state == Idle && m_player.isDiscarded(); }
     virtual bool hasEnded() const { return m_player.hasEnded(); }
     bool isStreamingStarving() const { return m_player.isStreamingStarving(); }
-    bool hasError() const { return m_player.hasError(); }
+    bool hasError() const { return m_refused || m_player.hasError(); }
+    // The address was refused (or the path leaves the data root).
+    bool wasRefused() const { return m_refused; }
     // Nothing starts while the loading screen is up.
     bool canPlay() const;
 
     // Take effect at the next preparation.
     void setVideoPath(const Path& path) { m_video = path; }
+    // A streamed video; callers give it the player's HTTP load buffer size
+    // as well (getVexoDefaultLoadBufferSizeForHttp).
+    void setVideoURL(const URL& url) { m_videoURL = url; }
     void setLoadBufferSize(u32 bytes) { m_param.m_loadBufferSize = bytes; }
     void setPlayRequested(int requested) { m_playRequested = requested; }
     int isPlayRequested() const { return m_playRequested; }
-    // The parameters from the instance, else the template.
+    // The parameters from the instance, else the template; a refused
+    // source leaves them without path or address.
     void initVexoPlayerParam();
 
     const VexoPlayerParam& getParam() const { return m_param; }
@@ -90,9 +102,14 @@ public:
     State m_state = Idle;
     // Empty: the template's.
     Path m_video;
+    // Not part of the cooked data: set at run time.
+    URL m_videoURL;
     String8 m_channelID;
 
 private:
+    // Whether the parameters name something the player may open: a path
+    // inside the data root, an https address the policy allows.
+    bool checkSource();
     struct ClockDeleter
     {
         void operator()(VexoClockSystem* clock) const;
@@ -103,6 +120,9 @@ private:
     // Broadcasts the movie-end event once the clip has ended or can never
     // play.
     void announceEnd();
+    // Fixed-step runs only: the prepared clip's first picture, so that a
+    // video starts on the same frame on every run.
+    void waitUntilReady();
     void setSoundPaused(bool paused);
 
     std::unique_ptr<VexoClockSystem, ClockDeleter> m_systemClock;
@@ -113,6 +133,7 @@ private:
     bool m_registered = false;
     // The end of the clip (or a clip that can never play) was announced.
     bool m_endAnnounced = false;
+    bool m_refused = false;
     VexoPlayer m_player;
     VexoPlayerParam m_param;
 };
@@ -129,9 +150,14 @@ public:
     u32 getComponentClassCRC() const override { return VexoComponent::GetClassCRCStatic(); }
 
     Path m_video;
+    String8 m_videoURL;
     int m_autoPlay = 1;
     // The player loads the whole file into memory.
     int m_playFromMemory = 0;
+    // Kept with the cooked data; nothing reads it.
+    int m_playToTexture = 0;
+    // A looping clip's end is not acted upon.
+    int m_loop = 0;
     // The video carries an alpha plane.
     int m_alpha = 1;
     int m_sound = 1;

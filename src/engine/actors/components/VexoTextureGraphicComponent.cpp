@@ -6,6 +6,9 @@
 #include "engine/actors/Actor.h"
 #include "engine/display/GFX_ZlistManager.h"
 #include "engine/display/material/GFX_MATERIAL.h"
+#include "engine/musicband/Conductor.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/World.h"
 
 namespace QAN
 {
@@ -20,6 +23,25 @@ VexoTextureGraphicComponent::~VexoTextureGraphicComponent()
     if (m_registered)
         if (VexoAdapter* adapter = VexoAdapter::getptr())
             adapter->unregisterOutputTarget(this);
+    if (m_providerRegistered)
+        if (Conductor* conductor = Conductor::getptr())
+            conductor->unregisterBrickProvider(m_sceneUID, m_conductorTrack, this);
+}
+
+TrackType VexoTextureGraphicComponent::trackTypeOf(StringID channel)
+{
+    static const struct
+    {
+        const char* name;
+        TrackType track;
+    } previews[] = {{"Preview0", TrackType_VideoPreviewConsumer0},
+                    {"Preview1", TrackType_VideoPreviewConsumer1},
+                    {"Preview2", TrackType_VideoPreviewConsumer2},
+                    {"Preview3", TrackType_VideoPreviewConsumer3}};
+    for (const auto& preview : previews)
+        if (channel == StringID(preview.name))
+            return preview.track;
+    return TrackType_VideoConsumer;
 }
 
 const VexoTextureGraphicComponent_Template* VexoTextureGraphicComponent::getVexoTemplate() const
@@ -46,13 +68,55 @@ void VexoTextureGraphicComponent::onFinalizeLoad()
 {
     if (!getMaterial())
         setMaterial(GFX_MATERIAL());
-    if (m_registered)
+    if (!m_registered)
+        if (VexoAdapter* adapter = VexoAdapter::getptr())
+        {
+            adapter->registerOutputTarget(this);
+            m_registered = true;
+        }
+    const VexoTextureGraphicComponent_Template* tpl = getVexoTemplate();
+    if (m_providerRegistered || (tpl && !tpl->m_useConductor))
         return;
-    if (VexoAdapter* adapter = VexoAdapter::getptr())
-    {
-        adapter->registerOutputTarget(this);
-        m_registered = true;
-    }
+    const World* world = getWorld();
+    const Scene* root = world ? world->getRootScene() : nullptr;
+    Conductor* conductor = Conductor::getptr();
+    if (!root || !conductor)
+        return;
+    m_sceneUID = root->getUID();
+    m_conductorTrack = trackTypeOf(getChannelID());
+    conductor->registerBrickProvider(m_sceneUID, m_conductorTrack, this);
+    m_providerRegistered = true;
+}
+
+void VexoTextureGraphicComponent::setMaterial(const GFX_MATERIAL& material)
+{
+    MaterialGraphicComponent::setMaterial(material);
+    m_primitiveParam.m_gfxOccludeInfo = GFX_OCCLUDE_INFO_SMALL_OR_TRANSPARENT;
+    m_quad.adjustZPassFilterFlag(GFX_OCCLUDE_INFO_SMALL_OR_TRANSPARENT);
+}
+
+u32 VexoTextureGraphicComponent::prepareBrick(MusicScoreType /*score*/, ObjectRef /*scene*/, TrackType /*type*/,
+                                               s32 /*localStartBeat*/, s32 /*duration*/, const void* /*userData*/)
+{
+    return 0;
+}
+
+void VexoTextureGraphicComponent::startBrick(u32 /*id*/)
+{
+    if (m_startCount == 0)
+        if (VexoAdapter* adapter = VexoAdapter::getptr())
+            adapter->activateOutputTarget(this);
+    ++m_startCount;
+}
+
+void VexoTextureGraphicComponent::stopBrick(u32 /*id*/)
+{
+    // An unmatched stop would wrap the count and lock the surface off.
+    if (m_startCount == 0)
+        return;
+    if (--m_startCount == 0)
+        if (VexoAdapter* adapter = VexoAdapter::getptr())
+            adapter->deactivateOutputTarget(this);
 }
 
 void VexoTextureGraphicComponent::batchPrimitives(const vector<View*>& views)
@@ -71,11 +135,14 @@ void VexoTextureGraphicComponent::batchPrimitives(const vector<View*>& views)
 void VexoTextureGraphicComponent::onStartDestroy()
 {
     MaterialGraphicComponent::onStartDestroy();
-    if (!m_registered)
-        return;
-    if (VexoAdapter* adapter = VexoAdapter::getptr())
-        adapter->unregisterOutputTarget(this);
+    if (m_registered)
+        if (VexoAdapter* adapter = VexoAdapter::getptr())
+            adapter->unregisterOutputTarget(this);
     m_registered = false;
+    if (m_providerRegistered)
+        if (Conductor* conductor = Conductor::getptr())
+            conductor->unregisterBrickProvider(m_sceneUID, m_conductorTrack, this);
+    m_providerRegistered = false;
 }
 
 void VexoTextureGraphicComponent::onBecomeActive()
@@ -99,9 +166,10 @@ QAN_IMPLEMENT_CREATION(VexoTextureGraphicComponent_Template, mId_Serialization)
 
 void VexoTextureGraphicComponent_Template::SerializeImpl(CSerializerObject* serializer, u32 flags)
 {
-    QAN_SERIALIZE_PARENT(ActorComponent_Template);
+    QAN_SERIALIZE_PARENT(MaterialGraphicComponent_Template);
     QAN_SERIALIZE_MEMBER(m_channelID);
     QAN_SERIALIZE_MEMBER(m_autoActivate);
+    QAN_SERIALIZE_MEMBER(m_useConductor);
 }
 
 ActorComponent* VexoTextureGraphicComponent_Template::createComponent() const
