@@ -21,7 +21,7 @@ pack_disc "$DEFAULT_DATA" "$WORK/data"
 
 run() { # NAME
   mkdir -p "$WORK/save_$1" "$WORK/frames_$1"
-  "$QK" --data "$WORK/data" --save-dir "$WORK/save_$1" --headless --frames 240 --verbose --map "$MAP" \
+  "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save_$1" --headless --frames 240 --verbose --map "$MAP" \
     --audio-out "$WORK/$1.wav" --digest-every 60 --screenshot-every 30 "$WORK/frames_$1" > "$WORK/$1.log" 2>&1
 }
 run one & pid_one=$!
