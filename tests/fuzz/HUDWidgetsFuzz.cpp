@@ -18,6 +18,7 @@
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_PauseIcon.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Raceline.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Vumeter.h"
+#include "FuzzSerializable.h"
 #include "core/Log.h"
 #include "core/archive/ArchiveMemory.h"
 #include "core/serializer/CSerializerObjectBinary.h"
@@ -30,14 +31,7 @@ using namespace QAN;
 namespace
 {
 
-bool readInstance(IRTTIObject& object, const uint8_t* data, u32 size)
-{
-    ArchiveMemory archive(data, size);
-    CSerializerObjectBinary reader;
-    reader.Init(&archive, 0);
-    object.Serialize(&reader, CSerializerObject::Flags_ArchiveCopy);
-    return !reader.hasError();
-}
+using QANFuzz::readInstance;
 
 template <typename T>
 void readGroup(const uint8_t* data, u32 size)
