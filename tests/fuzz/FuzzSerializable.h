@@ -27,6 +27,17 @@ bool readSerializableInto(T& object, const uint8_t* data, u32 size)
     return !reader.hasError();
 }
 
+// An instance as an actor's scene carries it; true when the read ended
+// cleanly.
+inline bool readInstance(QAN::IRTTIObject& object, const uint8_t* data, u32 size)
+{
+    QAN::ArchiveMemory archive(data, size);
+    QAN::CSerializerObjectBinary reader;
+    reader.Init(&archive, 0);
+    object.Serialize(&reader, QAN::CSerializerObject::Flags_ArchiveCopy);
+    return !reader.hasError();
+}
+
 template <typename T>
 void readSerializable(const uint8_t* data, u32 size)
 {

@@ -13,6 +13,7 @@
 #include "QK/gameplay/components/UI/QK_UIPage.h"
 #include "QK/gameplay/components/UI/QK_UIRadioButton.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Checkbox.h"
+#include "FuzzSerializable.h"
 #include "core/Log.h"
 #include "core/archive/ArchiveMemory.h"
 #include "core/serializer/CSerializerObjectBinary.h"
@@ -26,14 +27,7 @@ using namespace QAN;
 namespace
 {
 
-bool readInstance(IRTTIObject& object, const uint8_t* data, u32 size)
-{
-    ArchiveMemory archive(data, size);
-    CSerializerObjectBinary reader;
-    reader.Init(&archive, 0);
-    object.Serialize(&reader, CSerializerObject::Flags_ArchiveCopy);
-    return !reader.hasError();
-}
+using QANFuzz::readInstance;
 
 void checkCheckbox(QK_UIWidgetGroupMenu_Checkbox& box)
 {

@@ -28,14 +28,7 @@ using namespace QAN;
 namespace
 {
 
-bool readInstance(IRTTIObject& object, const uint8_t* data, u32 size)
-{
-    ArchiveMemory archive(data, size);
-    CSerializerObjectBinary reader;
-    reader.Init(&archive, 0);
-    object.Serialize(&reader, CSerializerObject::Flags_ArchiveCopy);
-    return !reader.hasError();
-}
+using QANFuzz::readInstance;
 
 void checkGroup(const QK_UIWidgetGroup& group)
 {

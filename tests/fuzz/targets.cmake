@@ -81,5 +81,6 @@ qk_fuzz_target(view_state ${CMAKE_CURRENT_LIST_DIR}/ViewStateFuzz.cpp qan_engine
 qk_fuzz_target(ui_components ${CMAKE_CURRENT_LIST_DIR}/UIComponentsFuzz.cpp qan_gameplay_common qan_engine_world qan_engine_services qan_core)
 qk_fuzz_target(widget_group ${CMAKE_CURRENT_LIST_DIR}/WidgetGroupFuzz.cpp qan_appframework)
 qk_fuzz_target(ui_page ${CMAKE_CURRENT_LIST_DIR}/UIPageFuzz.cpp qan_appframework)
+qk_fuzz_target(hud_widgets ${CMAKE_CURRENT_LIST_DIR}/HUDWidgetsFuzz.cpp qan_appframework)
 qk_fuzz_target(online_config ${CMAKE_CURRENT_LIST_DIR}/OnlineConfigFuzz.cpp qan_online_nhttp qan_core)
 qk_fuzz_target(net_login_reply ${CMAKE_CURRENT_LIST_DIR}/NetLoginReplyFuzz.cpp qk_platform_net)

@@ -33,7 +33,10 @@ inline constexpr const char* kTemplateNames[] = {
         "QK_UIWidgetGroupMenu_ChangePage_Template", "QK_UIWidgetGroupMenu_Button_Home_Template",
         "QK_PictoTimeline_Template", "QK_UIWidgetGroupHUD_Lyrics_Template", "QK_UIWidgetGroupMenu_Checkbox_Template",
         "QK_PlayerRecapComponent_Template", "QK_WinnerPlayerRecapComponent_Template",
-        "QK_UIWidgetGroup_Progression_Template", "QK_UIWidgetGroupHUD_Player_Template"};
+        "QK_UIWidgetGroup_Progression_Template", "QK_UIWidgetGroupHUD_Player_Template",
+        "QK_UIWidgetGroupHUD_Raceline_Template", "QK_UIWidgetGroupHUD_Vumeter_Template",
+        "QK_UIWidgetGroupHUD_LyricsScoreFeedback_Template", "QK_UIWidgetGroupHUD_PauseIcon_Template",
+        "QK_BeatPulseComponent_Template", "QK_GoldMoveComponent_Template"};
 // The instance classes, in the same order; their level: 0 widget group,
 // 1 menu widget, 2 change-page widget.
 inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidgetGroupHUD", "QK_UIWidgetGroupMenu",
@@ -41,10 +44,16 @@ inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidge
                                                  "QK_UIWidgetGroupMenu_Button_Home", "QK_PictoTimeline",
                                                  "QK_UIWidgetGroupHUD_Lyrics", "QK_UIWidgetGroupMenu_Checkbox",
                                                  "QK_PlayerRecapComponent", "QK_WinnerPlayerRecapComponent",
-                                                 "QK_UIWidgetGroup_Progression", "QK_UIWidgetGroupHUD_Player"};
+                                                 "QK_UIWidgetGroup_Progression", "QK_UIWidgetGroupHUD_Player",
+                                                 "QK_UIWidgetGroupHUD_Raceline", "QK_UIWidgetGroupHUD_Vumeter",
+                                                 "QK_UIWidgetGroupHUD_LyricsScoreFeedback",
+                                                 "QK_UIWidgetGroupHUD_PauseIcon", "QK_BeatPulseComponent",
+                                                 "QK_GoldMoveComponent"};
 // 3: the pictogram timeline, a HUD group with its lane placement; 4: the
-// checkbox, a menu widget with its value and radio group.
-inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0, 4, 1, 1, 0, 0};
+// checkbox, a menu widget with its value and radio group; 5: a plain actor
+// component under a HUD template (the gold move effect).
+inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0, 4, 1, 1, 0, 0, 0, 0, 0, 0, 0, 5};
+inline constexpr int kPlainComponentLevel = 5;
 inline constexpr int kPictoLevel = 3;
 inline constexpr int kCheckboxLevel = 4;
 
@@ -192,6 +201,11 @@ public:
     explicit CookedWidgetBase(int level) : m_level(level) {}
     void SerializeImpl(QAN::CSerializerObject* serializer, u32 flags) override
     {
+        if (m_level == kPlainComponentLevel)
+        {
+            QAN_SERIALIZE_PARENT(QAN::ActorComponent);
+            return;
+        }
         serializer->beginParentSerialize();
         if (m_level >= 1)
             serializer->beginParentSerialize();
@@ -395,6 +409,18 @@ CookedWidgetBase* newWidget(const std::string& name)
         return new (QAN::MemoryId::mId_Serialization) CookedWidget<10>();
     if (name == kInstanceNames[11])
         return new (QAN::MemoryId::mId_Serialization) CookedWidget<11>();
+    if (name == kInstanceNames[12])
+        return new (QAN::MemoryId::mId_Serialization) CookedWidget<12>();
+    if (name == kInstanceNames[13])
+        return new (QAN::MemoryId::mId_Serialization) CookedWidget<13>();
+    if (name == kInstanceNames[14])
+        return new (QAN::MemoryId::mId_Serialization) CookedWidget<14>();
+    if (name == kInstanceNames[15])
+        return new (QAN::MemoryId::mId_Serialization) CookedWidget<15>();
+    if (name == kInstanceNames[16])
+        return new (QAN::MemoryId::mId_Serialization) CookedWidget<16>();
+    if (name == kInstanceNames[17])
+        return new (QAN::MemoryId::mId_Serialization) CookedWidget<17>();
     return nullptr;
 }
 
@@ -561,6 +587,12 @@ void registerTemplates(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedWidgetTemplate<9>>();
     factory.RegisterObject<CookedWidgetTemplate<10>>();
     factory.RegisterObject<CookedWidgetTemplate<11>>();
+    factory.RegisterObject<CookedWidgetTemplate<12>>();
+    factory.RegisterObject<CookedWidgetTemplate<13>>();
+    factory.RegisterObject<CookedWidgetTemplate<14>>();
+    factory.RegisterObject<CookedWidgetTemplate<15>>();
+    factory.RegisterObject<CookedWidgetTemplate<16>>();
+    factory.RegisterObject<CookedWidgetTemplate<17>>();
     factory.RegisterObject<CookedElementTemplate>();
     factory.RegisterObject<CookedPictoTemplate>();
     factory.RegisterObject<CookedPlainTemplate<0>>();
@@ -581,6 +613,12 @@ void registerComponents(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedWidget<9>>();
     factory.RegisterObject<CookedWidget<10>>();
     factory.RegisterObject<CookedWidget<11>>();
+    factory.RegisterObject<CookedWidget<12>>();
+    factory.RegisterObject<CookedWidget<13>>();
+    factory.RegisterObject<CookedWidget<14>>();
+    factory.RegisterObject<CookedWidget<15>>();
+    factory.RegisterObject<CookedWidget<16>>();
+    factory.RegisterObject<CookedWidget<17>>();
     factory.RegisterObject<CookedPage>();
     factory.RegisterObject<CookedRadioGroup>();
 }

@@ -11,6 +11,8 @@
 #   - frames 480, 720 and 960 (the song at 2.3 s, 6.3 s and 10.3 s) equal the
 #     reference pictures, their lyric line coloured in part, the lyrics' pixels
 #     the same on every run (the still one too), its pictograms whole;
+#   - the gold move is announced by its banner 2 s ahead, the beat ring
+#     shows, the race gauge fills with the good dance's score;
 #   - the dancer's HUD panel shows his light and name, each rating (PERFECT
 #     and GOLD dancing, BAD and a missed gold move standing still) and the
 #     stars as the song score passes 0.15 and 0.3;
@@ -143,6 +145,30 @@ read -r l g r s <<< "$(panel "$WORK/frames_one/frame_000960.png")"
 read -r l g r s <<< "$(panel "$WORK/frames_still/frame_000720.png")"
 [ "$l" -ge 30 ] && [ "$g" = 0 ] && [ "$r" -ge 300 ] && [ "$s" = 0 ] ||
   fail "still, frame 720: the panel should show BAD and no star (light $l, green $g, red $r, stars $s)"
+# The smaller HUD layers: the gold move is scheduled once from the song's
+# gold block and announced 2 s of music ahead (its banner right of the stage
+# at frame 960, the song at 10.3 s, the move at 12 s), dancing or not; the
+# beat ring at the top right on every frame; the race gauge's fill at the
+# left grows with the good dance's score and stays empty standing still.
+for name in one still; do
+  [ "$(grep -c '^hud: gold move at beat 24.0 (full)$' "$WORK/$name.log")" = 1 ] ||
+    fail "$name: the gold move was not scheduled once at beat 24"
+done
+hud() { # FRAME_PNG: gold banner, beat ring and gauge fill pixels
+  for fx in '(r>0.5&&g>0.4&&b<0.2)?1:0@240x80+420+100' '(b>0.8&&g>0.6&&r<0.6)?1:0@40x40+592+32' \
+            '(r>0.35&&g>0.3&&b<0.2)?1:0@40x130+20+140'; do
+    "$CONVERT" "$1" -crop "${fx#*@}" +repage -fx "${fx%@*}" -format '%[fx:round(mean*w*h)] ' info:-
+  done
+}
+read -r b1 r1 f1 <<< "$(hud "$WORK/frames_one/frame_000480.png")"
+read -r b2 r2 f2 <<< "$(hud "$WORK/frames_one/frame_000720.png")"
+read -r b3 r3 f3 <<< "$(hud "$WORK/frames_one/frame_000960.png")"
+[ "$b1" = 0 ] && [ "$b2" = 0 ] && [ "$b3" -ge 300 ] ||
+  fail "the GOLD MOVE banner should show at frame 960 alone (480 $b1, 720 $b2, 960 $b3)"
+[ "$r1" -ge 15 ] && [ "$r2" -ge 15 ] && [ "$r3" -ge 15 ] || fail "the beat ring is missing ($r1 $r2 $r3)"
+[ "$f1" = 0 ] && [ "$f2" -gt 30 ] && [ "$f3" -gt "$f2" ] || fail "the gauge's fill does not grow ($f1 $f2 $f3)"
+read -r b3 r3 f3 <<< "$(hud "$WORK/frames_still/frame_000960.png")"
+[ "$b3" -ge 300 ] && [ "$f3" = 0 ] || fail "still, frame 960: banner $b3 (announced), fill $f3 (empty)"
 for frame in 480 720 960; do
   same_picture "$WORK/frames_one/frame_000$frame.png" "$GOLDEN/title_song_$frame.png" ||
     fail "frame $frame differs from $GOLDEN/title_song_$frame.png (see $WORK/frames_one)"

@@ -12,6 +12,7 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GameplayStateTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HUDManagerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HUDPlayerPanelTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HUDWidgetsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GameManagerHowToTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NewsFeedManagerTest.cpp
 )

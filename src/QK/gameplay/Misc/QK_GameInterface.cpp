@@ -59,6 +59,10 @@
 #include "QK/gameplay/components/UI/QK_PlayerRecapComponent.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Recap.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Player.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_PauseIcon.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Raceline.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Vumeter.h"
+#include "QK/gameplay/components/UI/QK_PIPComponent.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_CoachSelection.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_Lobby.h"
 #include "QK/gameplay/components/UI/QK_UIAnchor.h"
@@ -345,14 +349,16 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_PictoComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_PictoTimeline>();
     m_ActorComponentsFactory.RegisterObject<QK_Timeline_Component>();
-    // Their place: QK_GoldMoveComponent, QK_PIPComponent.
+    m_ActorComponentsFactory.RegisterObject<QK_GoldMoveComponent>();
+    m_ActorComponentsFactory.RegisterObject<QK_PIPComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_BlockFlowComponent>();
     // Its place: QK_KL_CoachOffsets.
     m_ActorComponentsFactory.RegisterObject<QK_RecapComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_RecapComponent_OSC>();
     m_ActorComponentsFactory.RegisterObject<QK_PlayerRecapComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_WinnerPlayerRecapComponent>();
-    // Their place: QK_BeatPulseComponent, QK_NewsFeedComponent.
+    m_ActorComponentsFactory.RegisterObject<QK_BeatPulseComponent>();
+    // Its place: QK_NewsFeedComponent.
     m_ActorComponentsFactory.RegisterObject<QK_SongDescComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_SongDatabaseComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_AvatarDescComponent>();
@@ -360,10 +366,13 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroup>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupHUD>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupHUD_Player>();
-    // Their place: QK_UIWidgetGroupHUD_Raceline, QK_UIWidgetGroupHUD_SweatCounter, QK_UIWidgetGroupHUD_SweatTimer.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupHUD_Raceline>();
+    // Their place: QK_UIWidgetGroupHUD_SweatCounter, QK_UIWidgetGroupHUD_SweatTimer.
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupHUD_Lyrics>();
-    // Their place: QK_UIWidgetGroupHUD_Vumeter, QK_UIWidgetGroupHUD_LyricsScoreFeedback,
-    // QK_UIWidgetGroupHUD_PauseIcon, QK_UIWidgetGroupHUD_AutodancePIP, QK_UIWidgetGroupHUD_AutodanceRecorder,
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupHUD_Vumeter>();
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupHUD_LyricsScoreFeedback>();
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupHUD_PauseIcon>();
+    // Their place: QK_UIWidgetGroupHUD_AutodancePIP, QK_UIWidgetGroupHUD_AutodanceRecorder,
     // QK_UIWidgetGroupHUD_LifeGauge, QK_UIWidgetGroupHUD_Battle.
     m_ActorComponentsFactory.RegisterObject<QK_UIPage>();
     // Their place: QK_UIPage_SocialFeed, QK_UIPage_Upload,
@@ -434,14 +443,16 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_PictoComponent_Template>();
     m_componentsFactory.RegisterObject<QK_PictoTimeline_Template>();
     m_componentsFactory.RegisterObject<QK_Timeline_Template>();
-    // Their place: QK_GoldMoveComponent_Template, QK_PIPComponent_Template.
+    m_componentsFactory.RegisterObject<QK_GoldMoveComponent_Template>();
+    m_componentsFactory.RegisterObject<QK_PIPComponent_Template>();
     m_componentsFactory.RegisterObject<QK_BlockFlowTemplate>();
     // Its place: QK_KL_CoachOffsets_Template.
     m_componentsFactory.RegisterObject<QK_PlayerRecapComponent_Template>();
     m_componentsFactory.RegisterObject<QK_WinnerPlayerRecapComponent_Template>();
     m_componentsFactory.RegisterObject<QK_RecapComponent_Template>();
     m_componentsFactory.RegisterObject<QK_RecapComponent_OSC_Template>();
-    // Their place: QK_BeatPulseComponent_Template, QK_NewsFeedComponent_Template.
+    m_componentsFactory.RegisterObject<QK_BeatPulseComponent_Template>();
+    // Its place: QK_NewsFeedComponent_Template.
     m_componentsFactory.RegisterObject<QK_SongDescTemplate>();
     m_componentsFactory.RegisterObject<QK_SongDatabaseTemplate>();
     m_componentsFactory.RegisterObject<QK_AvatarDescTemplate>();
@@ -449,12 +460,13 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_UIWidgetGroup_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupHUD_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupHUD_Player_Template>();
-    // Their place: QK_UIWidgetGroupHUD_Raceline_Template,
-    // QK_UIWidgetGroupHUD_SweatCounter_Template, QK_UIWidgetGroupHUD_SweatTimer_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupHUD_Raceline_Template>();
+    // Their place: QK_UIWidgetGroupHUD_SweatCounter_Template, QK_UIWidgetGroupHUD_SweatTimer_Template.
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupHUD_Lyrics_Template>();
-    // Their place: QK_UIWidgetGroupHUD_Vumeter_Template,
-    // QK_UIWidgetGroupHUD_LyricsScoreFeedback_Template, QK_UIWidgetGroupHUD_PauseIcon_Template,
-    // QK_UIWidgetGroupHUD_LifeGauge_Template, QK_UIWidgetGroupHUD_Battle_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupHUD_Vumeter_Template>();
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupHUD_LyricsScoreFeedback_Template>();
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupHUD_PauseIcon_Template>();
+    // Their place: QK_UIWidgetGroupHUD_LifeGauge_Template, QK_UIWidgetGroupHUD_Battle_Template.
     m_componentsFactory.RegisterObject<QK_UIPage_Template>();
     // Their place: QK_UIWidgetGroupHUD_AutodancePIP_Template, QK_UIWidgetGroupHUD_AutodanceRecorder_Template,
     // QK_UIPage_SocialFeed_Template, QK_UIPage_Upload_Template, QK_UIPage_Autodance_Save_Template,

@@ -190,6 +190,8 @@ void QK_GSS_Gameplay_Base::onPauseSwitch(int paused)
         conductor->resume(MusicScoreType_Gameplay);
     else
         return;
+    if (QK_HUDManager* hud = QK_HUDManager::getptr())
+        hud->showPauseIcon(paused);
     QAN_LOG_VERBOSE("gameplay: the song's score %s at beat %.3f", paused ? "pauses" : "resumes",
                     double(conductor->getCurrentAbsoluteFBeat(MusicScoreType_Gameplay)));
 }

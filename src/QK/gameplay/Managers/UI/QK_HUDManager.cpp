@@ -3,6 +3,7 @@
 #include "QK/gameplay/GameModes/GameScreens/QK_GameScreen.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_PauseIcon.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Player.h"
 #include "core/Log.h"
 #include "core/memory/Memory.h"
@@ -135,6 +136,13 @@ u32 QK_HUDManager::getBestStarsFromPlayers() const
             if (widget->m_debugNbStars > best)
                 best = widget->m_debugNbStars;
     return best;
+}
+
+void QK_HUDManager::showPauseIcon(int show)
+{
+    for (const Actor* actor : m_RegisteredWidgets)
+        if (QK_UIWidgetGroupHUD_PauseIcon* icon = actor ? actor->GetComponent<QK_UIWidgetGroupHUD_PauseIcon>() : nullptr)
+            icon->showPauseIcon(show);
 }
 
 QK_UIWidgetGroupHUD_Player* QK_HUDManager::getPlayerHud(QK_PlayerId id) const

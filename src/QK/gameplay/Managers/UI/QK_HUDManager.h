@@ -43,6 +43,8 @@ public:
     void unregisterUIWidgetGroup(Actor* actor);
     const vector<Actor*>& getRegisteredWidgets() const { return m_RegisteredWidgets; }
     u32 getBestStarsFromPlayers() const;
+    // Shows (non-zero) or hides the pause symbol of every HUD pause icon.
+    void showPauseIcon(int show);
     // The widget of the player among those in the HUD screen's world;
     // PLAYER_NONE finds the first free one.
     QK_UIWidgetGroupHUD_Player* getPlayerHud(QK_PlayerId id) const;

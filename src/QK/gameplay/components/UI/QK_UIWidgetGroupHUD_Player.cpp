@@ -10,6 +10,7 @@
 #include "QK/gameplay/Managers/QK_MoveInterface.h"
 #include "QK/gameplay/Managers/Timeline/MoveClip.h"
 #include "QK/gameplay/Managers/UI/QK_HUDManager.h"
+#include "QK/gameplay/components/UI/QK_PIPComponent.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_RacelinePlayer.h"
 #include "core/Log.h"
 #include "core/memory/Memory.h"
@@ -229,6 +230,7 @@ void QK_UIWidgetGroupHUD_Player::connectPlayer(s32 connect, QK_PlayerId player)
         const u64 device = game ? game->getDeviceId(QK_Player::DEVICE_MAIN, player) : QK_Player::NO_DEVICE;
         play(device < 4 ? leds[device] : leds[0]);
         setName(game ? game->getPlayerName(player) : String8());
+        applyColorScheme();
     }
     else
     {
@@ -240,6 +242,41 @@ void QK_UIWidgetGroupHUD_Player::connectPlayer(s32 connect, QK_PlayerId player)
                     m_useAI ? " (the computer)" : "", m_debugNbStars);
     if (!m_connected)
         play("INIT");
+}
+
+s32 QK_UIWidgetGroupHUD_Player::colorSchemeOf(QK_PlayerId id)
+{
+    return id >= PLAYER_0 && s32(id) <= 5 ? s32(1) << s32(id) : s32(PIP_COLOR_SCHEME_ALL_PLAYERS);
+}
+
+void QK_UIWidgetGroupHUD_Player::applyColorScheme()
+{
+    const PipColorScheme scheme = PipColorScheme(colorSchemeOf(m_playerId));
+    if (m_pipComponent && m_pipActor.getObject())
+    {
+        m_pipComponent->changeColorScheme(scheme);
+        return;
+    }
+    m_pipComponent = nullptr;
+    vector<Actor*> queue;
+    if (Actor* actor = GetActor())
+        queue.push_back(actor);
+    for (u32 next = 0; next < queue.size(); ++next)
+    {
+        for (const ObjectRef& ref : queue[next]->getChildrenBindHandler().getChildren())
+        {
+            Actor* child = DynamicCast<Actor>(ref.getObject());
+            if (!child)
+                continue;
+            queue.push_back(child);
+            if (QK_PIPComponent* pip = child->GetComponent<QK_PIPComponent>())
+            {
+                pip->changeColorScheme(scheme);
+                m_pipComponent = pip;
+                m_pipActor = child->getRef();
+            }
+        }
+    }
 }
 
 s32 QK_UIWidgetGroupHUD_Player::playerConnected(QK_PlayerId player) const

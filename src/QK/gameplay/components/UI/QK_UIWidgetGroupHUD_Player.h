@@ -4,10 +4,13 @@
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD.h"
 #include "core/Types.h"
 #include "core/math/vec3d.h"
+#include "core/object/ObjectRef.h"
 #include "core/strings/String8.h"
 
 namespace QAN
 {
+
+class QK_PIPComponent;
 
 // One player's panel of the song HUD. It turns each rated move of its player
 // into a rating animation, counts the player's stars from the song score and
@@ -84,8 +87,18 @@ public:
     s32 m_useAI = 0;
     s32 m_isAvatarDisplayed = 0;
     f32 m_timeSinceLastLaunch = 0.0f;
+    // The picture-in-picture under the panel, found on a connection.
+    QK_PIPComponent* m_pipComponent = nullptr;
+
+    // 1 << id for players 0 to 5, every player's bit for anyone else.
+    static s32 colorSchemeOf(QK_PlayerId id);
 
 private:
+    // Tints the panel's picture-in-picture with the panel player's colour:
+    // the cached one, else every one under the panel (breadth first), the
+    // last found staying cached.
+    void applyColorScheme();
+
     // Plays through the group (the virtual of the base).
     void play(const char* label) { playUITapeLabel(String8(label), false); }
     // Routes the sound of the label's tape to the player's remote speaker.
@@ -100,6 +113,7 @@ private:
     void updateAvatar(f32 dt);
 
     bool m_listening = false;
+    ObjectRef m_pipActor;
 };
 
 class QK_UIWidgetGroupHUD_Player_Template : public QK_UIWidgetGroupHUD_Template
