@@ -55,6 +55,10 @@ qk_library(qan_engine_scene
   display/Frieze/Frieze.cpp
   display/Frieze/FriezeBuilder.cpp
   display/Frieze/FriezeBuilder_MeshStatic.cpp
+  display/Frieze/FriezeBuilder_Edges.cpp
+  display/Frieze/FriezeBuilder_Outline.cpp
+  display/Frieze/FriezeBuilder_StaticRuns.cpp
+  display/Frieze/FriezeBuilder_Uvs.cpp
   display/Frieze/FriseConfig.cpp
   display/Frieze/MetaFrieze.cpp
   ${PROJECT_SOURCE_DIR}/src/gameplay/SceneConfigs/SceneConfigs.cpp
