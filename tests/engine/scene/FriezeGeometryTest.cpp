@@ -495,3 +495,46 @@ TEST_F(FriezeGeometryTest, GenericStripWithACorner)
         EXPECT_NEAR(f.m_pMeshStaticData->m_aabbLocal.getMax().m_x, 10.5f, kEps);
     }
 }
+
+TEST_F(FriezeGeometryTest, CornerFanBlendsTwoHeights)
+{
+    // Heights that differ at the corner: the fan follows the cubic from the
+    // last edge's up stop to the next edge's up start, one vertex per step.
+    FriseConfig config = geometryConfig();
+    config.m_isSmoothVisual = 1;
+    config.m_smoothFactorVisual = 4.f;
+    GeometryFrieze f(&config);
+    f.setPoints({Vec2d(0.f, 0.f), Vec2d(10.f, 0.f), Vec2d(10.f, -10.f)});
+    vector<Frise::edgeFrieze> list = f.edges();
+    ASSERT_EQ(list.size(), 2u);
+    list[1].m_heightStart = 0.5f;
+    ASSERT_FALSE(Frise::isHeightEqual(list[0], list[1]));
+    Frise::edgeRun run;
+    run.m_edgeCount = 2;
+    run.m_idTex = 0;
+    run.m_coeff = 0.5f;
+    Frise::IndexList indices;
+    u16 up = 0, down = 0;
+    Vec2d uvUp(0.f, 0.f), uvDown(0.f, 1.f);
+    const ColorInteger white(0xFFFFFFFFu);
+    f.m_meshBuildData.m_staticVertexList.clear();
+    f.buildVB_Static_EdgeRun(&config, list, run, indices, white, white, white, white, up, down, uvUp, uvDown, 1.f);
+    const u32 steps = Frise::getCornerStepNb(kPi / 2.f, 4.f, f.getCoeffScaleStepFanToBlend(&list[1], &list[0]));
+    const vector<VertexPCT>& v = f.m_meshBuildData.m_staticVertexList;
+    ASSERT_EQ(v.size(), 6u + steps);
+    ASSERT_EQ(indices.m_list.size(), 3u * (4u + steps));
+    for (u16 i : indices.m_list)
+        ASSERT_LT(i, v.size());
+    // The fan's points run from the start to the stop of the corner, inside
+    // the box of the two and the outer corner point.
+    const Vec2d start = list[0].m_points[3], stop = list[1].m_points[1];
+    for (u32 k = 4; k < 4 + steps; ++k)
+    {
+        EXPECT_GE(v[k].m_pos.m_x, std::min(start.m_x, stop.m_x) - kEps);
+        EXPECT_LE(v[k].m_pos.m_y, std::max(start.m_y, list[1].m_interUp.m_y) + kEps);
+    }
+    EXPECT_TRUE(near(Vec2d(v[3 + steps].m_pos.m_x, v[3 + steps].m_pos.m_y), stop));
+    // U keeps growing along the corner.
+    for (u32 k = 5; k < 4 + steps; ++k)
+        EXPECT_GT(v[k].m_uv.m_x, v[k - 1].m_uv.m_x);
+}

@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/math/MathTools.h"
 #include "core/memory/Memory.h"
+#include "engine/display/Frieze/FriezeMath.h"
 #include "engine/display/Frieze/FriseConfig.h"
 
 #include <algorithm>
@@ -21,19 +22,11 @@ namespace FriezeEdgesImpl
 {
 constexpr f32 kPi = 3.14159265358979323846f;
 
+using FriezeMath::normalized;
+
 f32 exactLength(const Vec2d& v)
 {
-    const f32 sq = v.sqrnorm();
-    return sq > 0.f ? std::sqrt(sq) : 0.f;
-}
-
-Vec2d normalized(const Vec2d& v)
-{
-    const f32 sq = v.sqrnorm();
-    if (!(sq > 1e-10f) || !std::isfinite(sq))
-        return Vec2d(0.f, 0.f);
-    const f32 inv = 1.f / std::sqrt(sq);
-    return Vec2d(v.m_x * inv, v.m_y * inv);
+    return FriezeMath::length(v);
 }
 
 void translateEdge(Frise::edgeFrieze& e, const Vec2d& delta)

@@ -1,5 +1,6 @@
 #include "engine/display/Frieze/Frieze.h"
 
+#include "engine/display/Frieze/FriezeMath.h"
 #include "engine/display/Frieze/FriseConfig.h"
 
 #include <algorithm>
@@ -16,14 +17,7 @@ namespace FriezeOutlineImpl
 {
 constexpr f32 kPi = 3.14159265358979323846f;
 
-Vec2d normalized(const Vec2d& v)
-{
-    const f32 sq = v.sqrnorm();
-    if (!(sq > 1e-10f))
-        return Vec2d(0.f, 0.f);
-    const f32 inv = 1.f / std::sqrt(sq);
-    return Vec2d(v.m_x * inv, v.m_y * inv);
-}
+using FriezeMath::normalized;
 
 Vec2d bezier(const Vec2d& a, const Vec2d& b, const Vec2d& c, const Vec2d& d, f32 t)
 {
@@ -196,21 +190,33 @@ void Frise::buildOutline_EdgeRunWithCornerSquare(const FriseConfig* config, vect
 
 namespace FriezeOutlineImpl
 {
-// The hole case at the start of a run after another; false when neither
-// edge is a hole.
-template <typename Frieze, typename IsHole>
-bool startRunHole(const Frieze& f, const FriseConfig* config, vector<Vec2d>& points, const Frise::edgeFrieze& last,
-                  const Frise::edgeFrieze& cur, f32 offsetLast, f32 offsetCur, IsHole isHole)
+// The ends of a strip at holes: both edges holes, the polyline point alone;
+// the current one, the stop on the last edge; the last one, the start on the
+// current edge. False when neither edge is a hole.
+template <typename IsHole, typename Stop, typename Start>
+bool holeEnds(const Frise& f, vector<Vec2d>& points, const Frise::edgeFrieze& last, const Frise::edgeFrieze& cur,
+              IsHole isHole, Stop stop, Start start)
 {
     const bool holeLast = isHole(last);
     const bool holeCur = isHole(cur);
     if (holeLast && holeCur)
         points.push_back(f.m_pointsList.getPosAt(std::min(cur.m_idPoint, f.m_pointsList.getPosCount() - 1)));
     else if (holeCur)
-        f.buildOutline_PosStopOnEdgeWithHole(config, points, last, offsetLast, cur.m_idPoint);
+        stop();
     else if (holeLast)
-        f.buildOutline_PosStartOnEdgeWithHole(config, points, cur, offsetCur);
+        start();
     return holeLast || holeCur;
+}
+
+// The hole case at the start of a run after another.
+template <typename IsHole>
+bool startRunHole(const Frise& f, const FriseConfig* config, vector<Vec2d>& points, const Frise::edgeFrieze& last,
+                  const Frise::edgeFrieze& cur, f32 offsetLast, f32 offsetCur, IsHole isHole)
+{
+    return holeEnds(
+        f, points, last, cur, isHole,
+        [&] { f.buildOutline_PosStopOnEdgeWithHole(config, points, last, offsetLast, cur.m_idPoint); },
+        [&] { f.buildOutline_PosStartOnEdgeWithHole(config, points, cur, offsetCur); });
 }
 } // namespace FriezeOutlineImpl
 
@@ -294,15 +300,10 @@ bool Frise::buildOutlineFromHole(const FriseConfig* config, vector<Vec2d>& point
 bool Frise::buildOutlineFromHoleVisual(const FriseConfig* config, vector<Vec2d>& points, const edgeFrieze& edgeCur,
                                        const edgeFrieze& edgeLast, f32 offsetCur, f32 offsetLast) const
 {
-    const bool holeCur = isEdgeWithHoleVisual(edgeCur);
-    const bool holeLast = isEdgeWithHoleVisual(edgeLast);
-    if (holeCur && holeLast)
-        points.push_back(m_pointsList.getPosAt(std::min(edgeCur.m_idPoint, m_pointsList.getPosCount() - 1)));
-    else if (holeCur)
-        buildOutline_PosStopOnEdgeWithHole(config, points, edgeLast, offsetCur, edgeCur.m_idPoint);
-    else if (holeLast)
-        buildOutline_PosStartOnEdgeWithHole(config, points, edgeCur, offsetLast);
-    return holeCur || holeLast;
+    return FriezeOutlineImpl::holeEnds(
+        *this, points, edgeLast, edgeCur, [&](const edgeFrieze& e) { return isEdgeWithHoleVisual(e); },
+        [&] { buildOutline_PosStopOnEdgeWithHole(config, points, edgeLast, offsetCur, edgeCur.m_idPoint); },
+        [&] { buildOutline_PosStartOnEdgeWithHole(config, points, edgeCur, offsetLast); });
 }
 
 // A collision line keeps one point per hole end, at its own offset: it does
@@ -311,15 +312,10 @@ bool Frise::buildOutlineFromHoleCollision(const FriseConfig* config, vector<Vec2
                                           const edgeFrieze& edgeCur, const edgeFrieze& edgeLast, f32 offsetCur,
                                           f32 offsetLast) const
 {
-    const bool holeCur = isEdgeWithHoleCollision(edgeCur);
-    const bool holeLast = isEdgeWithHoleCollision(edgeLast);
-    if (holeCur && holeLast)
-        points.push_back(m_pointsList.getPosAt(std::min(edgeCur.m_idPoint, m_pointsList.getPosCount() - 1)));
-    else if (holeCur)
-        buildOutline_PosStopOnEdgeWithHoleCollision(config, points, edgeLast, offsetCur, edgeCur.m_idPoint);
-    else if (holeLast)
-        buildOutline_PosStartOnEdgeWithHoleCollision(config, points, edgeCur, offsetLast);
-    return holeCur || holeLast;
+    return FriezeOutlineImpl::holeEnds(
+        *this, points, edgeLast, edgeCur, [](const edgeFrieze& e) { return isEdgeWithHoleCollision(e); },
+        [&] { buildOutline_PosStopOnEdgeWithHoleCollision(config, points, edgeLast, offsetCur, edgeCur.m_idPoint); },
+        [&] { buildOutline_PosStartOnEdgeWithHoleCollision(config, points, edgeCur, offsetLast); });
 }
 
 namespace FriezeOutlineImpl

@@ -1,5 +1,6 @@
 #include "engine/display/Frieze/Frieze.h"
 
+#include "engine/display/Frieze/FriezeMath.h"
 #include "engine/display/Frieze/FriseConfig.h"
 
 #include <algorithm>
@@ -14,11 +15,7 @@ namespace QAN
 
 namespace FriezeStaticRunsImpl
 {
-f32 length(const Vec2d& v)
-{
-    const f32 sq = v.sqrnorm();
-    return sq > 0.f ? std::sqrt(sq) : 0.f;
-}
+using FriezeMath::length;
 
 // The run's edges, with neighbours that wrap only in a loop.
 struct RunWalk

@@ -1,6 +1,7 @@
 #include "engine/display/Frieze/Frieze.h"
 
 #include "core/math/FloatToUnsigned.h"
+#include "engine/display/Frieze/FriezeMath.h"
 #include "engine/display/Frieze/FriseConfig.h"
 
 #include <algorithm>
@@ -18,11 +19,7 @@ namespace FriezeUvsImpl
 // A corner fan never takes more steps than this, whatever the data asks.
 constexpr u32 kCornerStepMax = 64;
 
-f32 length(const Vec2d& v)
-{
-    const f32 sq = v.sqrnorm();
-    return sq > 0.f ? std::sqrt(sq) : 0.f;
-}
+using FriezeMath::length;
 } // namespace FriezeUvsImpl
 
 f32 Frise::getUvX_Start()
