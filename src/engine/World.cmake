@@ -44,7 +44,7 @@ target_compile_options(qan_engine_world PRIVATE -ffp-contract=off)
 target_link_libraries(qan_engine_world PUBLIC qan_engine_camera qan_engine_preload qan_engine_singleton qan_gameplay_common qan_engine_scene qan_engine_scheduler qan_engine_services qan_engine_templates qan_engine_resources qan_engine_display qan_core)
 
 # Scenes, worlds, sub-scene actors, scene paths and the engine's base object
-# factory, with the least of the frieze objects and the scene configurations
+# factory, with the frieze objects and builders and the scene configurations
 # that scenes hold.
 qk_library(qan_engine_scene
   scene/Scene.cpp
@@ -55,6 +55,10 @@ qk_library(qan_engine_scene
   display/Frieze/Frieze.cpp
   display/Frieze/FriezeBuilder.cpp
   display/Frieze/FriezeBuilder_MeshStatic.cpp
+  display/Frieze/FriezeBuilder_Edges.cpp
+  display/Frieze/FriezeBuilder_Outline.cpp
+  display/Frieze/FriezeBuilder_StaticRuns.cpp
+  display/Frieze/FriezeBuilder_Uvs.cpp
   display/Frieze/FriseConfig.cpp
   display/Frieze/MetaFrieze.cpp
   ${PROJECT_SOURCE_DIR}/src/gameplay/SceneConfigs/SceneConfigs.cpp
@@ -65,3 +69,7 @@ qk_library(qan_engine_scene
   ${PROJECT_SOURCE_DIR}/src/gameplay/Managers/RegionsManager.cpp
 )
 target_link_libraries(qan_engine_scene PUBLIC qan_engine_world qan_engine_actors qan_engine_physics qan_engine_events qan_engine_file qan_core)
+# Frieze geometry compares single floats exactly (aligned corners, offsets of
+# exactly 0 or 1, equal heights): no fused multiply-adds, so the same points
+# give the same strips on every host.
+target_compile_options(qan_engine_scene PRIVATE -ffp-contract=off)

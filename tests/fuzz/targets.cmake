@@ -25,6 +25,7 @@ qk_fuzz_target(actor_template ${CMAKE_CURRENT_LIST_DIR}/ActorTemplateFuzz.cpp qa
 qk_fuzz_target(pickable ${CMAKE_CURRENT_LIST_DIR}/PickableFuzz.cpp qan_engine_world qan_core)
 qk_fuzz_target(scene ${CMAKE_CURRENT_LIST_DIR}/SceneFuzz.cpp qk_gameplay_sceneconfigs qan_engine_scene qan_engine_world qan_core)
 qk_fuzz_target(frieze ${CMAKE_CURRENT_LIST_DIR}/FriezeFuzz.cpp qan_engine_scene qan_engine_world qan_core)
+qk_fuzz_target(frieze_build ${CMAKE_CURRENT_LIST_DIR}/FriezeBuildFuzz.cpp qan_engine_scene qan_engine_world qan_core)
 qk_fuzz_target(tape_reader ${CMAKE_CURRENT_LIST_DIR}/TapeReaderFuzz.cpp qan_engine_tapes qan_engine_templates qan_core)
 qk_fuzz_target(picture ${CMAKE_CURRENT_LIST_DIR}/PictureFuzz.cpp qan_engine_imageprocessing qan_core)
 qk_fuzz_target(meta_preres ${CMAKE_CURRENT_LIST_DIR}/MetaPreresFuzz.cpp qan_engine_resources qan_core)

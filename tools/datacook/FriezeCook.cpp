@@ -137,6 +137,8 @@ bool FriezeCook::configStatement(const std::vector<std::string>& words, QAN::Fri
         ok = one(c.m_width);
     else if (key == "visualOffset")
         ok = one(c.m_visualOffset);
+    else if (key == "smooth")
+        ok = one(c.m_smoothFactorVisual) && (c.m_isSmoothVisual = 1, true);
     else if (key == "region")
         ok = words.size() == 2 && (c.m_regionId = QAN::StringID(words[1].c_str()), true);
     else if (key == "gameMaterial")

@@ -1,3 +1,5 @@
-# Loading cooked friezes against copying and byte-swapping their bytes, and
-# a frame of static friezes against queuing their meshes directly.
-list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/FriezeBench.cpp)
+# Loading cooked friezes against copying and byte-swapping their bytes, a
+# frame of static friezes against queuing their meshes directly, and the
+# geometry stage of a build against a plain extrusion of the same points.
+list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/FriezeBench.cpp
+     ${CMAKE_CURRENT_LIST_DIR}/FriezeGeometryBench.cpp)

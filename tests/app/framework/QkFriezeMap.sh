@@ -8,13 +8,15 @@
 # them (mirrored: the bend on its left, the digits reversed). Frame 60
 # equals the reference picture pixel for pixel, frame 20 equals frame 60,
 # two runs give the same frames and digest lines, and the digest carries a
-# "frieze" stream.
+# "frieze" stream. Given another map and reference name, the same checks
+# run on it (the built frieze map: friezes made at load from their points).
 #
-# usage: QkFriezeMap.sh QK BUNDLEPACK DEFAULT_DATA GOLDEN_DIR WORKDIR
+# usage: QkFriezeMap.sh QK BUNDLEPACK DEFAULT_DATA GOLDEN_DIR WORKDIR [MAP NAME]
 set -u
 QK=$1 BUNDLEPACK=$2 DEFAULT_DATA=$3 GOLDEN=$4 WORK=$5
 CONVERT=convert-im6.q16
-MAP=world/demo/frieze_cooked.isc
+MAP=${6:-world/demo/frieze_cooked.isc}
+NAME=${7:-frieze_map}
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
@@ -42,8 +44,8 @@ done
 grep '^digest frame 20 ' "$WORK/one.log" | grep -q ' frieze [0-9a-f]\{16\}' || fail "no frieze stream in the digest"
 
 pixels() { "$CONVERT" "$1" -depth 8 rgba:- | md5sum | awk '{ print $1 }'; }
-[ "$(pixels "$WORK/frames_one/frame_000060.png")" = "$(pixels "$GOLDEN/frieze_map_000060.png")" ] ||
-  fail "frame 60 differs from $GOLDEN/frieze_map_000060.png (see $WORK/frames_one)"
+[ "$(pixels "$WORK/frames_one/frame_000060.png")" = "$(pixels "$GOLDEN/${NAME}_000060.png")" ] ||
+  fail "frame 60 differs from $GOLDEN/${NAME}_000060.png (see $WORK/frames_one)"
 # Static strips: nothing moves between the first picture and the last.
 [ "$(pixels "$WORK/frames_one/frame_000020.png")" = "$(pixels "$WORK/frames_one/frame_000060.png")" ] ||
   fail "the static friezes moved between frames 20 and 60"

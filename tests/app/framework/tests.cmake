@@ -330,6 +330,13 @@ add_test(NAME QkProgram.FriezeMapShowsItsStrips
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkFriezeMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_frieze_map)
 set_tests_properties(QkProgram.FriezeMapShowsItsStrips PROPERTIES TIMEOUT 300)
+# The built frieze demo map: strips, corners and fans made at load from the
+# friezes' points.
+add_test(NAME QkProgram.FriezeMapBuildsFromPoints
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkFriezeMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_frieze_built
+                 world/demo/frieze_built.isc frieze_built)
+set_tests_properties(QkProgram.FriezeMapBuildsFromPoints PROPERTIES TIMEOUT 300)
 # The game manager's players in the digest, the same on two runs.
 add_test(NAME QkProgram.DigestShowsThePlayers
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkPlayers.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>

@@ -10,6 +10,7 @@
 #include "engine/actors/managers/ActorsManager.h"
 #include "engine/display/Frieze/FriezeRecords.h"
 #include "engine/display/Frieze/FriseConfig.h"
+#include "engine/display/material/GFXMaterialShader_Template.h"
 #include "engine/display/GFX_ZlistManager.h"
 #include "engine/events/EngineEvents.h"
 #include "engine/events/Event.h"
@@ -590,12 +591,13 @@ void Frise::initEventShowColors()
 void Frise::acquireMaterialOverride()
 {
     releaseMaterialOverride();
-    // Shader overrides come with the material shader manager; until then a
-    // frieze draws with its configuration's shaders.
+    // Null for an empty path: the configuration's shaders are drawn then.
+    m_matShaderOverride = GFXMaterialShaderManager::instance().acquire(m_materialShaderOverridePath);
 }
 
 void Frise::releaseMaterialOverride()
 {
+    GFXMaterialShaderManager::instance().release(m_matShaderOverride);
     m_matShaderOverride = nullptr;
 }
 
@@ -921,6 +923,10 @@ void Frise::noteDigest() const
         const SIMDSoftware::simd::Float4& t = m_pMeshStaticData->m_mesh.m_Matrix.T();
         const SIMDSoftware::simd::Float4& i = m_pMeshStaticData->m_mesh.m_Matrix.I();
         to.insert(to.end(), {t.m_x, t.m_y, t.m_z, i.m_x, i.m_y});
+        // The built mesh's shape: its triangles per texture.
+        const QAN_Mesh& mesh = m_pMeshStaticData->m_mesh;
+        for (u32 e = 0; e < mesh.getNbMeshElement(); ++e)
+            to.push_back(f32(mesh.getMeshElement(e).m_count));
     }
     if (m_pCollisionData)
         for (const PolyLine* line : m_pCollisionData->m_worldCollisionList)

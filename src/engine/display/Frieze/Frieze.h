@@ -288,6 +288,138 @@ public:
     static void checkConnectionsDataCooked(const vector<Frise*>& friezes);
     void updateConnections() {}
 
+    // ---- edge list: the point list turned into drawn segments with corners
+    void copyEdgeFromPolyline(vector<edgeFrieze>& edgeList);
+    void buildEdgeList(vector<edgeFrieze>& edgeList, int snapEdgeLast);
+    bool buildEdgeCorner(const FriseConfig* config, edgeFrieze& edgeCur, edgeFrieze& edgeLast, f32 cornerLongMax,
+                         f32& dotSight) const;
+    bool skipWrongEdge(edgeFrieze& edgeCur, edgeFrieze& edgeLast, f32& dotSight) const;
+    static void skipEdgeFrieze(vector<edgeFrieze>& edgeList, u32 idEdgeToSkip, u32 idEdgeToUpdate, u32 idEdgeLast);
+    static void updateIdEdgeList(u32& idCur, u32& idLast, const u32* idLastEdgeValidList);
+    f32 getEdgeNormMin(const FriseConfig* config) const;
+    f32 getEdgeRunNormMin(const FriseConfig* config) const;
+    f32 getNormMinToSnap(const vector<edgeFrieze>& edgeList, const FriseConfig* config, u32 idCurEdge, u32 idLastEdge,
+                         f32 normMin, f32 normMinUv) const;
+    bool skipSmallEdge(const vector<edgeFrieze>& edgeList, const edgeFrieze& edgeLast, const edgeFrieze& edgeCur,
+                       f32 normMin, int idEdgeLastLast) const;
+    void snapEdge(vector<edgeFrieze>& edgeList, u32 idEdgeToSnap, u32 idEdgeToUpdate) const;
+    static bool setScaleAverage(edgeFrieze& edgeCur, edgeFrieze& edgeLast);
+    static bool isScaleEqual(const edgeFrieze& a, const edgeFrieze& b);
+    void snapAllEdge(vector<edgeFrieze>& edgeList) const;
+    void snapEdgeListPointsWithInter(const FriseConfig* config, vector<edgeFrieze>& edgeList) const;
+    static void snapEdgesPointsWithInter(edgeFrieze& edgeCur, edgeFrieze& edgeLast, edgeFrieze* edgeLastLast,
+                                         bool allEdgeSnaped);
+    static bool updateEdgeFriezeVector(edgeFrieze& edge, const Vec2d& vector);
+    static void updateEdgeFriezePosition(edgeFrieze& edge, const Vec2d& pos);
+    static void setNormEdge(edgeFrieze& edge);
+    static void buildEdgePoints(const FriseConfig* config, edgeFrieze& edge);
+    void finalizeEdgeFriezeList(const FriseConfig* config, vector<edgeFrieze>& edgeList) const;
+    // Method hooks: whether a corner starts a new edge run, and the edges some
+    // methods insert at sharp corners.
+    bool isEdgeRun(const vector<edgeFrieze>& edgeList, const FriseConfig* config, u32 idCurEdge, u32 idLastEdge) const;
+    bool insertNewEdge(vector<edgeFrieze>& edgeList, const FriseConfig* config, u32 idCurEdge, u32 idLastEdge);
+    void insertNewEdgeInEdgeList(vector<edgeFrieze>& edgeList, const edgeFrieze& newEdge, u32 index) const;
+    static void setScaleNewEdge(edgeFrieze& newEdge, const edgeFrieze& edgeLast, const edgeFrieze& edgeCur);
+    bool isEdgeRun_InRoundness(const vector<edgeFrieze>& edgeList, const FriseConfig* config, u32 idCurEdge,
+                               u32 idLastEdge, u32 idLastLastEdge) const;
+    bool isEdgeRun_InArchi(const vector<edgeFrieze>& edgeList, const FriseConfig* config, u32 idCurEdge,
+                           u32 idLastEdge, u32 idLastLastEdge) const;
+    bool isEdgeRun_InPipe(const vector<edgeFrieze>& edgeList, const FriseConfig* config, u32 idCurEdge, u32 idLastEdge,
+                          u32 idLastLastEdge) const;
+    bool insertNewEdge_InArchi(vector<edgeFrieze>& edgeList, const FriseConfig* config, u32 idCurEdge, u32 idLastEdge);
+    bool insertNewEdge_InPipe(vector<edgeFrieze>& edgeList, const FriseConfig* config, u32 idCurEdge, u32 idLastEdge);
+
+    // ---- queries over the edge list
+    u32 getIdEdgeNext(u32 id) const;
+    u32 getIdEdgeLast(u32 id) const;
+    bool findNextBuildEdge(const vector<edgeFrieze>& edgeList, u32& id) const;
+    bool findPreviousBuildEdge(const vector<edgeFrieze>& edgeList, int& id) const;
+    u32 findLastBuildEdgeInLoop(const vector<edgeFrieze>& edgeList, u32 id) const;
+    u32 getCountBuildEgdes(const vector<edgeFrieze>& edgeList) const;
+    u32 getCountSnapEgdes(const vector<edgeFrieze>& edgeList) const;
+    static bool isEdgeWithHoleCollision(const edgeFrieze& edge);
+    bool isEdgeWithHoleVisual(const edgeFrieze& edge) const;
+    bool isEdgeRunWithSwitchTexture(const edgeRun& run, const vector<edgeFrieze>& edgeList) const;
+    static bool isHeightEqual(const edgeFrieze& a, const edgeFrieze& b) { return a.m_heightStop == b.m_heightStart; }
+    static Vec2d getEdgeBorderLeft(const edgeFrieze& e) { return e.m_points[1] - e.m_points[0]; }
+    static Vec2d getEdgeBorderRight(const edgeFrieze& e) { return e.m_points[3] - e.m_points[2]; }
+    static Vec2d getPosStartOnNormalEdge(const edgeFrieze& e, f32 t) { return e.m_points[0] + getEdgeBorderLeft(e) * t; }
+    static Vec2d getPosStopOnNormalEdge(const edgeFrieze& e, f32 t) { return e.m_points[2] + getEdgeBorderRight(e) * t; }
+    static Vec2d getPosOnCornerEdge(const edgeFrieze& e, f32 t) { return e.m_interDown + (e.m_interUp - e.m_interDown) * t; }
+    void setPosStartOnEdgeWithHoleVisual(const FriseConfig* config, const edgeFrieze& edge, Vec2d& down,
+                                         Vec2d& up) const;
+    void setPosStopOnEdgeWithHoleVisual(const FriseConfig* config, const edgeFrieze& edge, Vec2d& down, Vec2d& up,
+                                        u32 index) const;
+
+    // ---- U along the strips: lengths, corner arcs and whole texture units
+    f32 getUvX_Start();
+    void setEdgeRunCoeffUv(const FriseConfig* config, vector<edgeFrieze>& edgeList, edgeRun& run);
+    bool setEdgeRunListCoeffUv(vector<edgeFrieze>& edgeList, vector<edgeRun>& edgeRunList);
+    void setEdgeRunListNormUv(vector<edgeFrieze>& edgeList, vector<edgeRun>& edgeRunList);
+    void setEdgeRunNormUv(const FriseConfig* config, vector<edgeFrieze>& edgeList, const edgeRun& run);
+    void setEdgeNormUv(edgeFrieze* edge, f32 ratio, const edgeFrieze* edgeLast, const edgeFrieze* edgeNext) const;
+    f32 getUvCornerBy2(const FriseConfig* config, const edgeRun& run, const edgeFrieze* edgeCur,
+                       const edgeFrieze* edgeLast) const;
+    static f32 getCornerSquareArcBy2(f32 angle, f32 uvCoeff, const Vec2d& v, f32 scale);
+    // Fan steps of a rounded corner, from data: at least 1, at most 64.
+    static u32 getCornerStepNb(f32 angle, f32 smoothFactor, f32 scale);
+    f32 getCornerRounderUv(const FriseConfig* config, f32 angle, f32 uvCoeff, f32 height, f32 scale) const;
+    void setCornerRounderDatas(const FriseConfig* config, const edgeFrieze* edge, f32 uvCoeff, u32& stepNb,
+                               f32& stepCornerAngle, f32& uvXStep, f32& arcBy2, f32 uvXsign) const;
+    static void updateUvs(const edgeRun& run, const edgeFrieze* edge, Vec2d& uvUp, Vec2d& uvDown, f32 uvXsign,
+                          f32 uvUpXOffSet, f32 uvDownXOffSet);
+    static void updateEdgeCornerUvs(CornerRounder& cornerRounder, f32& out, f32 a, f32 b);
+    f32 getCoeffScaleStepFanToBlend(const edgeFrieze* edgeCur, const edgeFrieze* edgeLast) const;
+    static bool flipEdge(f32 value) { return value < 0.f; }
+
+    // ---- outlines: offset lines along the edges (collision, fill, fans)
+    static f32 getCornerEdgeNorm(f32 angle, f32 height);
+    void buildOutline_EdgeRunWithCornerRounder(const FriseConfig* config, vector<Vec2d>& points,
+                                               const vector<edgeFrieze>& edgeList, const edgeRun& run, f32 offset,
+                                               f32 smoothFactor, u32 startOffset, u32 stopOffset, bool collision) const;
+    void buildOutline_EdgeRunWithCornerSquare(const FriseConfig* config, vector<Vec2d>& points,
+                                              const vector<edgeFrieze>& edgeList, const edgeRun& run, f32 offset,
+                                              u32 startOffset, u32 stopOffset, bool collision) const;
+    void buildOutline_CornerRounder(vector<Vec2d>& points, const edgeFrieze& edgeCur, const edgeFrieze& edgeLast,
+                                    f32 offset, f32 smoothFactor) const;
+    static void buildOutline_CornerSquare(vector<Vec2d>& points, const edgeFrieze& edgeCur, const edgeFrieze& edgeLast,
+                                          f32 offset);
+    void buildOutline_CornerRounderBlending(vector<Vec2d>& points, const edgeFrieze& edgeLast,
+                                            const edgeFrieze& edgeCur, f32 offsetLast, f32 offsetCur,
+                                            f32 smoothFactor, int half, const Vec2d* coord) const;
+    static void buildOutline_initPosCornerRounderBlending(const edgeFrieze& edgeLast, const edgeFrieze& edgeCur,
+                                                          Vec2d& controlLast, Vec2d& controlCur, f32 offsetCur,
+                                                          f32 offsetLast);
+    static void setPos_CornerSquareBlending(Vec2d& posStop, Vec2d& posStart, Vec2d& posMid, const edgeFrieze& edgeCur,
+                                            const edgeFrieze& edgeLast, f32 offsetCur, f32 offsetLast);
+    void buildOutline_StartEdgeRunCornerRounder(const FriseConfig* config, vector<Vec2d>& points,
+                                                const vector<edgeFrieze>& edgeList, const edgeRun* runLast,
+                                                const edgeRun& runCur, f32 offsetLast, f32 offsetCur, f32 smoothFactor,
+                                                bool collision) const;
+    void buildOutline_StartEdgeRunCornerSquare(const FriseConfig* config, vector<Vec2d>& points,
+                                               const vector<edgeFrieze>& edgeList, const edgeRun* runLast,
+                                               const edgeRun& runCur, f32 offsetCur, f32 offsetLast,
+                                               bool collision) const;
+    void buildOutline_CornerSquareBlending_startEdgeRun(vector<Vec2d>& points, const vector<edgeFrieze>& edgeList,
+                                                        u32 idEdge, f32 offsetCur, f32 offsetLast) const;
+    void buildOutline_CornerSquareBlending_stopEdgeRun(vector<Vec2d>& points, const vector<edgeFrieze>& edgeList,
+                                                       u32 idEdge, f32 offsetCur, f32 offsetNext) const;
+    bool buildOutlineFromHole(const FriseConfig* config, vector<Vec2d>& points, const edgeFrieze& edgeCur,
+                              const edgeFrieze& edgeLast, f32 offsetCur, f32 offsetLast, bool collision) const;
+    bool buildOutlineFromHoleVisual(const FriseConfig* config, vector<Vec2d>& points, const edgeFrieze& edgeCur,
+                                    const edgeFrieze& edgeLast, f32 offsetCur, f32 offsetLast) const;
+    bool buildOutlineFromHoleCollision(const FriseConfig* config, vector<Vec2d>& points, const edgeFrieze& edgeCur,
+                                       const edgeFrieze& edgeLast, f32 offsetCur, f32 offsetLast) const;
+    void buildOutline_PosStartOnEdgeWithHole(const FriseConfig* config, vector<Vec2d>& points, const edgeFrieze& edge,
+                                             f32 offset) const;
+    void buildOutline_PosStopOnEdgeWithHole(const FriseConfig* config, vector<Vec2d>& points, const edgeFrieze& edge,
+                                            f32 offset, u32 idPoint) const;
+    void buildOutline_PosStartOnEdgeWithHoleCollision(const FriseConfig* config, vector<Vec2d>& points,
+                                                      const edgeFrieze& edge, f32 offset) const;
+    void buildOutline_PosStopOnEdgeWithHoleCollision(const FriseConfig* config, vector<Vec2d>& points,
+                                                     const edgeFrieze& edge, f32 offset, u32 idPoint) const;
+
+
     // ---- static mesh building
     void setVtxColor(const FriseTextureConfig& tex, ColorInteger& colorUp, ColorInteger& colorDown) const;
     void setVtxColorWithExtrem(const FriseTextureConfig& tex, ColorInteger& colorUp, ColorInteger& colorDown,
@@ -297,9 +429,52 @@ public:
     bool addIndex_Static_Quad(IndexList& list, u16& idxDown, u16& idxUp, bool flip);
     bool buildVB_Static_Quad(IndexList& list, const Vec2d pos[4], const Vec2d uv[4], const ColorInteger colors[4],
                              bool flip, const f32* z);
+    // Whether count more vertices fit 16-bit indices (a data error is logged
+    // when not).
+    bool hasStaticRoom(u32 count) const;
     // Appends one vertex; false (and a logged data error) at the 16-bit limit.
     bool addStaticVertex(const Vec3d& pos, const ColorInteger& color, const Vec2d& uv);
     static void cleanIndexListArray(vector<IndexList>& lists);
+    // ---- static strips along edge runs
+    void buildVB_Static_EdgeRun(const FriseConfig* config, vector<edgeFrieze>& edgeList, const edgeRun& run,
+                                IndexList& indexList, const ColorInteger& colorUp, const ColorInteger& colorDown,
+                                const ColorInteger& colorUpExtremity, const ColorInteger& colorDownExtremity,
+                                u16& idxUp, u16& idxDown, Vec2d& uvUp, Vec2d& uvDown, f32 uvXsign);
+    void buildVB_Static_EdgeRunCorner(const FriseConfig* config, vector<edgeFrieze>& edgeList, const edgeRun& run,
+                                      IndexList& indexList, const ColorInteger& colorUp, const ColorInteger& colorDown,
+                                      u16& idxUp, u16& idxDown, Vec2d& uvUp, Vec2d& uvDown, f32& uvUpXOffSet,
+                                      f32& uvDownXOffSet, f32 uvXsign);
+    void buildVB_Static_addVtxOnStartPosEdge(const FriseConfig* config, const edgeFrieze& edge,
+                                             const ColorInteger& colorUp, const ColorInteger& colorDown, u16& idxUp,
+                                             u16& idxDown, const Vec2d& uvUp, const Vec2d& uvDown,
+                                             const edgeFrieze* previousEdge);
+    void buildVB_Static_addVtxOnStopPosEdge(const edgeFrieze& edge, const ColorInteger& colorUp,
+                                            const ColorInteger& colorDown, u16& idxUp, u16& idxDown,
+                                            const Vec2d& uvUp, const Vec2d& uvDown);
+    void buildVB_Static_Corner(IndexList& indexList, CornerRounder& cornerRounder);
+    void buildVB_Static_CornerSquare(IndexList& indexList, CornerRounder& cornerRounder);
+    void buildVB_Static_CornerRounder(IndexList& indexList, CornerRounder& cornerRounder);
+    void buildVB_Static_CornerRounderBlending(IndexList& indexList, CornerRounder& cornerRounder);
+    // A down-up vertex pair; false (nothing added) when it would pass 16-bit
+    // indices. The second form makes the pair the running one.
+    bool addStaticPair(const Vec2d& down, const Vec2d& up, const ColorInteger& colorDown, const ColorInteger& colorUp,
+                       const Vec2d& uvDown, const Vec2d& uvUp);
+    bool addStaticPairAndTake(const Vec2d& down, const Vec2d& up, const ColorInteger& colorDown,
+                              const ColorInteger& colorUp, const Vec2d& uvDown, const Vec2d& uvUp, u16& idxDown,
+                              u16& idxUp);
+    void setQuadPos_StartExtremity(const FriseConfig* config, const edgeFrieze& edge, Vec2d pos[4], f32 height,
+                                   f32 length, bool useHeight, f32 z[4]) const;
+    void setQuadPos_StopExtremity(const FriseConfig* config, const edgeFrieze& edge, Vec2d pos[4], f32 height,
+                                  f32 length, bool useHeight, f32 z[4]) const;
+    static void setQuadColor_StartExtremity(ColorInteger colors[4], const ColorInteger& colorUp,
+                                            const ColorInteger& colorDown, const ColorInteger& colorUpExtremity,
+                                            const ColorInteger& colorDownExtremity);
+    static void setQuadColor_StopExtremity(ColorInteger colors[4], const ColorInteger& colorUp,
+                                           const ColorInteger& colorDown, const ColorInteger& colorUpExtremity,
+                                           const ColorInteger& colorDownExtremity);
+    // The generic method: one strip along the whole frieze with one texture.
+    bool buildEdgeRunList_InGeneric(vector<edgeFrieze>& edgeList, vector<edgeRun>& edgeRunList);
+    void buildVB_InGeneric(vector<edgeFrieze>& edgeList, vector<edgeRun>& edgeRunList);
     void setExtrudeExtremityZ(const FriseConfig* config);
     void buildMesh_Static();
     // Vertex buffer and elements from the static lists; false when an index

@@ -321,8 +321,66 @@ void Frise::dropUnbuiltCookedLists()
 // Each method's strips and collision are laid down by its own builder; this
 // build dispatches to them and runs the common steps around them.
 
+// One strip along the whole frieze with its first drawable texture.
+void Frise::buildFrieze_InGeneric(vector<edgeFrieze>& edgeList, vector<edgeRun>& edgeRunList)
+{
+    const FriseConfig* config = getConfig();
+    if (!config || !m_pRecomputeData)
+        return;
+    copyEdgeFromPolyline(edgeList);
+    buildEdgeList(edgeList, 1);
+    if (m_pRecomputeData->m_edgeListCount == 0)
+        return;
+    if (!buildEdgeRunList_InGeneric(edgeList, edgeRunList))
+        return;
+    if (m_pointsList.isLooping())
+        setEdgeRunCoeffUv(config, edgeList, edgeRunList[0]);
+    else
+        setEdgeRunListNormUv(edgeList, edgeRunList);
+    buildVB_InGeneric(edgeList, edgeRunList);
+}
+
+bool Frise::buildEdgeRunList_InGeneric(vector<edgeFrieze>&, vector<edgeRun>& edgeRunList)
+{
+    edgeRunList.clear();
+    edgeRun run;
+    run.m_idEdgeStart = 0;
+    run.m_edgeCount = m_pRecomputeData->m_edgeListCount;
+    run.m_idTex = getFirstNoFillTextureIndex(getConfig());
+    run.m_idZone = 0;
+    run.m_coeff = 1.f;
+    edgeRunList.push_back(run);
+    return run.m_idTex != -1;
+}
+
+void Frise::buildVB_InGeneric(vector<edgeFrieze>& edgeList, vector<edgeRun>& edgeRunList)
+{
+    const FriseConfig* config = getConfig();
+    RecomputeData& r = *m_pRecomputeData;
+    if (edgeRunList.empty())
+        return;
+    const edgeRun& run = edgeRunList[0];
+    if (run.m_idTex < 0 || u32(run.m_idTex) >= config->m_textureConfigs.size() ||
+        u32(run.m_idTex) >= m_meshBuildData.m_staticIndexList.size())
+        return;
+    ColorInteger up, down, upExtremity, downExtremity;
+    setVtxColorWithExtrem(config->m_textureConfigs[u32(run.m_idTex)], up, down, upExtremity, downExtremity, 0);
+    f32 vUp = m_uvYoffSet;
+    f32 vDown = m_uvYoffSet + m_uvY_tile;
+    if (r.m_isUvFlipY)
+        std::swap(vUp, vDown);
+    Vec2d uvUp(m_uvXoffSet, vUp);
+    Vec2d uvDown(m_uvXoffSet, vDown);
+    if (r.m_anim)
+        QAN_LOG_WARNING("Frieze '%s': animated strips are drawn still (no animated strip builder)",
+                             getUserFriendly().cStr());
+    u16 idxUp = 0;
+    u16 idxDown = 0;
+    buildVB_Static_EdgeRun(config, edgeList, run, m_meshBuildData.m_staticIndexList[u32(run.m_idTex)], up, down,
+                           upExtremity, downExtremity, idxUp, idxDown, uvUp, uvDown, r.m_uvXsign);
+}
+
 void Frise::buildFrieze_InRoundness(vector<edgeFrieze>&, vector<edgeRun>&) {}
-void Frise::buildFrieze_InGeneric(vector<edgeFrieze>&, vector<edgeRun>&) {}
 void Frise::buildFrieze_InExtremity(vector<edgeFrieze>&, vector<edgeRun>&, f32 extremityRatio)
 {
     m_lastExtremityRatio = extremityRatio;
@@ -343,7 +401,6 @@ void Frise::buildCollision_InFluid(vector<edgeFrieze>&, vector<edgeRun>&, vector
 void Frise::buildCollision_InString(vector<edgeFrieze>&, vector<edgeRun>&, vector<collisionRun>&) {}
 void Frise::buildCollision_InPipe(vector<edgeFrieze>&, vector<edgeRun>&, vector<collisionRun>&) {}
 void Frise::buildCollision_InPipePatchSimple(vector<edgeFrieze>&, vector<edgeRun>&, vector<collisionRun>&) {}
-void Frise::orderEdgeRunListByTextureId(vector<edgeRun>&) {}
 void Frise::buildFilling(vector<edgeFrieze>&, vector<edgeRun>&) {}
 
 } // namespace QAN

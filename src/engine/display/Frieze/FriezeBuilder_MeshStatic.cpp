@@ -61,6 +61,15 @@ void Frise::setFlipQuadWithAlphaBorder(bool& flip, const ColorInteger& colorA, c
         flip = colorA.getAlpha() < colorB.getAlpha();
 }
 
+bool Frise::hasStaticRoom(u32 count) const
+{
+    if (m_meshBuildData.m_staticVertexList.size() + u64(count) <= FriezeMeshStaticImpl::kMaxVertices)
+        return true;
+    QAN_LOG_ERROR_ONCE("Frieze '%s': static strips pass %u vertices; the rest is not built", getUserFriendly().cStr(),
+                       FriezeMeshStaticImpl::kMaxVertices);
+    return false;
+}
+
 bool Frise::addStaticVertex(const Vec3d& pos, const ColorInteger& color, const Vec2d& uv)
 {
     vector<VertexPCT>& v = m_meshBuildData.m_staticVertexList;
@@ -108,8 +117,8 @@ bool Frise::addIndex_Static_Quad(IndexList& list, u16& idxDown, u16& idxUp, bool
 bool Frise::buildVB_Static_Quad(IndexList& list, const Vec2d pos[4], const Vec2d uv[4], const ColorInteger colors[4],
                                 bool flip, const f32* z)
 {
-    if (m_meshBuildData.m_staticVertexList.size() + 4 > FriezeMeshStaticImpl::kMaxVertices)
-        return addStaticVertex(Vec3d(0.f, 0.f, 0.f), ColorInteger(), Vec2d(0.f, 0.f));
+    if (!hasStaticRoom(4))
+        return false;
     const f32 down = m_pRecomputeData ? m_pRecomputeData->m_zVtxDown : 0.f;
     const f32 up = m_pRecomputeData ? m_pRecomputeData->m_zVtxUp : 0.f;
     const u16 first = u16(m_meshBuildData.m_staticVertexList.size());
@@ -256,8 +265,9 @@ void Frise::addMeshElement(QAN_Mesh& mesh, const FriseTextureConfig& tex, u32 in
     const u32 e = mesh.addElementAndMaterial(tex.m_gfxMaterial);
     QAN_MeshElement& element = mesh.getMeshElement(e);
     GFX_MATERIAL& material = mesh.getMaterial(element.m_materialIdx);
+    // The copy holds its own reference on the replacing shader.
     if (m_matShaderOverride)
-        material.m_matShaderTpl = m_matShaderOverride;
+        material.setShaderTemplate(m_matShaderOverride);
     GFXAdapter* adapter = GFXAdapter::getptr();
     element.m_indexBuffer = adapter ? adapter->createIndexBuffer(indexCount, 0) : nullptr;
     element.m_startVertex = 0;

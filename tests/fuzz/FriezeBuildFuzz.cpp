@@ -1,0 +1,89 @@
+// Fuzz entry point of frieze builds from points: the input bytes give a
+// configuration and a point list, and the frieze is built as a map load
+// builds an uncooked one (generic method, edge list, U runs, strips, mesh).
+// Layout, all little-endian f32: height, width, visual offset, corner
+// factor, snap coefficient, run snap coefficient, smooth factor, flags
+// (bit 0 rounded corners, bit 1 looped, bit 2 flipped U), then (x, y, scale)
+// per point. Whatever the values, the build ends, its vertex list stays
+// within 16-bit indices and every index names a vertex.
+//
+// Seeds: "square_loop" (a looped square, rounded corners), "zigzag_open" (an
+// open zigzag with a repeated point and a very short edge), "nan_points"
+// (an open line with NaN and infinite points).
+
+#include "core/Log.h"
+#include "core/memory/Memory.h"
+#include "engine/display/Frieze/FriezeRecords.h"
+#include "engine/display/Frieze/FriseConfig.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace QANFuzzFriezeBuild
+{
+
+class PointsFrieze : public QAN::Frise
+{
+public:
+    explicit PointsFrieze(const QAN::FriseConfig* config) { m_templatePickable = config; }
+};
+
+f32 readFloat(const uint8_t* data)
+{
+    f32 v;
+    std::memcpy(&v, data, 4);
+    return v;
+}
+
+} // namespace QANFuzzFriezeBuild
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    using namespace QANFuzzFriezeBuild;
+    QAN::LogSilencer quiet;
+    constexpr size_t kHeader = 8 * 4;
+    constexpr size_t kPoint = 3 * 4;
+    constexpr size_t kMaxPoints = 4096;
+    if (size < kHeader)
+        return 0;
+    QAN::FriseConfig config;
+    config.m_methode = 1;
+    config.m_height = readFloat(data);
+    config.m_width = readFloat(data + 4);
+    config.m_visualOffset = readFloat(data + 8);
+    config.m_cornerFactor = readFloat(data + 12);
+    config.m_snapCoeff = readFloat(data + 16);
+    config.m_snapCoeffUv = readFloat(data + 20);
+    config.m_smoothFactorVisual = readFloat(data + 24);
+    u32 flags;
+    std::memcpy(&flags, data + 28, 4);
+    config.m_isSmoothVisual = (flags & 1u) ? 1 : 0;
+    config.m_isUvFlipX = (flags & 4u) ? 1 : 0;
+    config.m_textureConfigs.resize(1);
+    config.m_textureConfigs[0].m_gfxMaterial.m_texPathSet.m_texturePath[QAN::TEXSET_ID_DIFFUSE].set(
+        QAN::Path("fuzz/strip.tga"));
+    config.finalizeData();
+    // The configuration's own bounds decide what the build sees; the
+    // values the bounds let through may still be extreme.
+    PointsFrieze frieze(&config);
+    const size_t points = std::min((size - kHeader) / kPoint, kMaxPoints);
+    for (size_t i = 0; i < points; ++i)
+    {
+        const uint8_t* p = data + kHeader + i * kPoint;
+        frieze.m_pointsList.addPoint(QAN::Vec2d(readFloat(p), readFloat(p + 4)), -1);
+        frieze.m_pointsList.m_edgeData.back().m_scale = readFloat(p + 8);
+    }
+    frieze.m_pointsList.setLoop((flags & 2u) ? 1 : 0);
+    frieze.forceRecomputeData(1);
+    const QAN::vector<QAN::VertexPCT>& vertices = frieze.m_meshBuildData.m_staticVertexList;
+    if (vertices.size() > 65536u)
+        std::abort();
+    for (const QAN::Frise::IndexList& list : frieze.m_meshBuildData.m_staticIndexList)
+        for (u16 index : list.m_list)
+            if (index >= vertices.size())
+                std::abort();
+    return 0;
+}
