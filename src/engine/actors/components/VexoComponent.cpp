@@ -120,6 +120,8 @@ void VexoComponent::start()
         return;
     m_player.start();
     m_state = Playing;
+    // A clip started again ends again.
+    m_endAnnounced = false;
 }
 
 void VexoComponent::stop()
@@ -195,11 +197,7 @@ void VexoComponent::Update(f32 /*dt*/)
     const auto* tpl = static_cast<const VexoComponent_Template*>(m_template);
     if (m_state == Playing && !(tpl && tpl->m_loop) && hasEnded())
     {
-        if (EventManager* events = Singletons::get() ? Singletons::get()->m_EventManager : nullptr)
-        {
-            EventMovieEnd end;
-            events->broadcastEvent(&end);
-        }
+        announceEnd();
         stop();
     }
     m_player.update(0.0);
@@ -212,11 +210,14 @@ void VexoComponent::announceEnd()
 {
     // A clip that errs never ends by itself: it is announced as ended, so
     // whoever waits for it (a logo played to its end) is not held for good.
-    const bool ended = (m_state == Playing && hasEnded()) || ((m_state == Preparing || m_state == Playing) && hasError());
+    // A looping clip never ends.
+    const auto* tpl = static_cast<const VexoComponent_Template*>(m_template);
+    const bool ended = (m_state == Playing && !(tpl && tpl->m_loop) && hasEnded()) ||
+                       ((m_state == Preparing || m_state == Playing) && hasError());
     if (!ended || m_endAnnounced)
         return;
     m_endAnnounced = true;
-    if (EventManager* events = Singletons::get()->m_EventManager)
+    if (EventManager* events = Singletons::get() ? Singletons::get()->m_EventManager : nullptr)
     {
         EventMovieEnd end;
         events->broadcastEvent(&end);
