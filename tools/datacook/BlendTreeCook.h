@@ -39,6 +39,12 @@
 //     AnimTreeNodePlayAnimInterpolateCursor_Template (the same) interpolateTime=s
 //       startCursor=c
 //     AnimTreeNodePlayAnimProceduralSmooth_Template (the same) startCursor=c k=n d=n
+//   Animation3DTree_Template
+//     the four generic kinds above, and
+//     Animation3DTreeNodePlayAnim_Template anim=name cursor=mapping rate=mapping
+//       (a cursor input named frameStartOffset only places the cursor at
+//       each activation)
+//     Animation3DTreeNodeSequence_Template loop=n randomLoop=min:max
 //   An input mapping is "input" (read over [0, 1]) or
 //   "input:minIn:maxIn:minVal:maxVal[:flags]".
 // Names are stored as their StringID; numbers are decimal or 0x hex.

@@ -481,14 +481,9 @@ inline const std::vector<FactoryList>& ledger()
         {"AnimTreeNodeInstance",
          {}},
         {"Animation3DTreeNode",
-         {
-                 "BlendTreeNodeBlendBranches_Template", "BlendTreeNodeAddBranch_Template",
-                 "BlendTreeNodeChooseBranch_Template", "BlendTreeNodeBranchTransition_Template",
-                 "Animation3DTreeNodePlayAnim_Template", "Animation3DTreeNodeSequence_Template"}},
+         {}},
         {"Animation3DTreeNodeInstance",
-         {
-                 "BlendTreeNodeBlendBranches", "BlendTreeNodeAddBranch", "BlendTreeNodeChooseBranch",
-                 "BlendTreeNodeBranchTransition", "Animation3DTreeNodePlayAnim", "Animation3DTreeNodeSequence"}},
+         {}},
         {"MusicTreeNode",
          {}},
         {"gameScreen",
