@@ -366,7 +366,6 @@ inline const std::vector<FactoryList>& ledger()
                  "QK_CreditsComponent", "QK_UIWidgetGroup_Help"}},
         {"components",
          {
-                 "Mesh3DComponent_Template",
                  "TexturePatcherComponent_Template",
                  "CameraGraphicComponent_Template",
                  "TODOComponent_Template", "DialogActorComponent_Template",

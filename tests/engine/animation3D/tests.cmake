@@ -7,6 +7,7 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Mesh3DTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Anim3DResourceTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Animation3DPlayerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Mesh3DComponentTest.cpp
 )
 set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/Animation3DTest.cpp ${CMAKE_CURRENT_LIST_DIR}/Skeleton3DTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Mesh3DTest.cpp ${CMAKE_CURRENT_LIST_DIR}/Anim3DResourceTest.cpp
