@@ -706,6 +706,25 @@ bool cookBlendTree(const std::string& source, bool loadInPlace, std::vector<u8>&
     return writeTree(tree, factory, loadInPlace, out, error);
 }
 
+bool parseAnimation3DTree(const std::string& source, QAN::Animation3DTree_Template& tree, std::string& error)
+{
+    // The node classes outlive every template parsed here.
+    static QAN::ObjectFactory s_factory("Animation3DTreeNodes");
+    if (!s_factory.getRegisteredCount())
+        QAN::registerAnimation3DTreeNodeTemplates(s_factory);
+    std::vector<Line> lines;
+    if (!readLines(source, lines, error))
+        return false;
+    if (lines.empty() || lines[0].keyword != "tree" || lines[0].depth != 0 || lines[0].words.size() != 1 ||
+        lines[0].words[0] != QAN::Animation3DTree_Template::GetClassNameStatic() || !lines[0].fields.empty())
+        return error = "the source starts with 'tree Animation3DTree_Template'", false;
+    tree.m_factory = &s_factory;
+    size_t next = 1;
+    TreeParser<QAN::Animation3DTreeResult> parser(lines, s_factory, &setAnim3DField,
+                                                  &placeAnimChild<QAN::Animation3DTreeResult>, error);
+    return parser.level(next, 0, tree.m_nodesList, tree.m_nodeTransitions, &tree.m_additiveLayers);
+}
+
 bool parseAnimTree(const std::string& source, QAN::AnimTree_Template& tree, std::string& error)
 {
     // The node classes outlive every template parsed here (the template

@@ -52,6 +52,7 @@
 namespace QAN
 {
 class AnimTree_Template;
+class Animation3DTree_Template;
 }
 
 namespace QANTools
@@ -63,5 +64,8 @@ bool cookBlendTree(const std::string& source, bool loadInPlace, std::vector<u8>&
 // An animation tree's source read into `tree` (as it stands inside an
 // animated component's template); false with `error` when refused.
 bool parseAnimTree(const std::string& source, QAN::AnimTree_Template& tree, std::string& error);
+// A 3D animation tree's source read into `tree` (as it stands inside a 3D
+// mesh component's template); false with `error` when refused.
+bool parseAnimation3DTree(const std::string& source, QAN::Animation3DTree_Template& tree, std::string& error);
 
 } // namespace QANTools

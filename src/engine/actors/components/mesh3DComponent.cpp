@@ -1,5 +1,6 @@
 #include "engine/actors/components/mesh3DComponent.h"
 
+#include "core/Log.h"
 #include "core/boundingvolume/AABB3d.h"
 #include "core/file/Path.h"
 #include "core/memory/Memory.h"
@@ -225,6 +226,11 @@ void Mesh3DComponent::onResourceLoaded()
     m_anim.m_animation3DList = &m_animation3DList;
     m_anim.m_animation3DSet = &m_animation3DSet;
     m_anim.m_inputList = &m_inputList;
+    const Mesh3D* main = meshOf(m_mesh3DID);
+    QAN_LOG_INFO("mesh3d: '%s' ready: %u vertices, %u sub-meshes, %d bones, %s",
+                 m_actor ? m_actor->getUserFriendly().cStr() : "", main ? main->m_ListVertex.size() : 0u,
+                 m_3DmeshList.size(), m_anim.m_Skeleton ? m_anim.m_Skeleton->getMaxBones() : 0,
+                 m_anim.m_Animation ? "a clip" : "no clip");
 }
 
 void Mesh3DComponent::onUnloadResources()
