@@ -706,43 +706,44 @@ bool cookBlendTree(const std::string& source, bool loadInPlace, std::vector<u8>&
     return writeTree(tree, factory, loadInPlace, out, error);
 }
 
-bool parseAnimation3DTree(const std::string& source, QAN::Animation3DTree_Template& tree, std::string& error)
+namespace
 {
-    // The node classes outlive every template parsed here.
-    static QAN::ObjectFactory s_factory("Animation3DTreeNodes");
-    if (!s_factory.getRegisteredCount())
-        QAN::registerAnimation3DTreeNodeTemplates(s_factory);
+// An animation tree's source of either kind read into `tree`; the node
+// classes outlive every template parsed with `factory` (the template keeps
+// the factory to write and free its nodes).
+template <typename TreeTemplate, typename R>
+bool parseAnimKindTree(const std::string& source, TreeTemplate& tree, QAN::ObjectFactory& factory,
+                       void (*registerNodes)(QAN::ObjectFactory&), typename TreeParser<R>::SetField setField,
+                       std::string& error)
+{
+    if (!factory.getRegisteredCount())
+        registerNodes(factory);
     std::vector<Line> lines;
     if (!readLines(source, lines, error))
         return false;
+    const std::string className = TreeTemplate::GetClassNameStatic();
     if (lines.empty() || lines[0].keyword != "tree" || lines[0].depth != 0 || lines[0].words.size() != 1 ||
-        lines[0].words[0] != QAN::Animation3DTree_Template::GetClassNameStatic() || !lines[0].fields.empty())
-        return error = "the source starts with 'tree Animation3DTree_Template'", false;
-    tree.m_factory = &s_factory;
+        lines[0].words[0] != className || !lines[0].fields.empty())
+        return error = "the source starts with 'tree " + className + "'", false;
+    tree.m_factory = &factory;
     size_t next = 1;
-    TreeParser<QAN::Animation3DTreeResult> parser(lines, s_factory, &setAnim3DField,
-                                                  &placeAnimChild<QAN::Animation3DTreeResult>, error);
+    TreeParser<R> parser(lines, factory, setField, &placeAnimChild<R>, error);
     return parser.level(next, 0, tree.m_nodesList, tree.m_nodeTransitions, &tree.m_additiveLayers);
+}
+} // namespace
+
+bool parseAnimation3DTree(const std::string& source, QAN::Animation3DTree_Template& tree, std::string& error)
+{
+    static QAN::ObjectFactory s_factory("Animation3DTreeNodes");
+    return parseAnimKindTree<QAN::Animation3DTree_Template, QAN::Animation3DTreeResult>(
+        source, tree, s_factory, &QAN::registerAnimation3DTreeNodeTemplates, &setAnim3DField, error);
 }
 
 bool parseAnimTree(const std::string& source, QAN::AnimTree_Template& tree, std::string& error)
 {
-    // The node classes outlive every template parsed here (the template
-    // keeps the factory to write and free its nodes).
     static QAN::ObjectFactory s_factory("AnimTreeNodes");
-    if (!s_factory.getRegisteredCount())
-        QAN::registerAnimTreeNodeTemplates(s_factory);
-    std::vector<Line> lines;
-    if (!readLines(source, lines, error))
-        return false;
-    if (lines.empty() || lines[0].keyword != "tree" || lines[0].depth != 0 || lines[0].words.size() != 1 ||
-        lines[0].words[0] != QAN::AnimTree_Template::GetClassNameStatic() || !lines[0].fields.empty())
-        return error = "the source starts with 'tree AnimTree_Template'", false;
-    tree.m_factory = &s_factory;
-    size_t next = 1;
-    TreeParser<QAN::AnimTreeResult> parser(lines, s_factory, &setAnimField, &placeAnimChild<QAN::AnimTreeResult>,
-                                           error);
-    return parser.level(next, 0, tree.m_nodesList, tree.m_nodeTransitions, &tree.m_additiveLayers);
+    return parseAnimKindTree<QAN::AnimTree_Template, QAN::AnimTreeResult>(
+        source, tree, s_factory, &QAN::registerAnimTreeNodeTemplates, &setAnimField, error);
 }
 
 } // namespace QANTools
