@@ -4,7 +4,6 @@ qk_library(qan_engine_services
   AdaptersInterfaces/SoundAdapter.cpp
   AdaptersInterfaces/QANStreamingThread.cpp
   AdaptersInterfaces/VexoAdapter.cpp
-  animation3D/Animation3DPlayer.cpp
   blendTree/InputCriterias.cpp
   localisation/LocalisationManager.cpp
   localisation/LocalisationTemplate.cpp

@@ -5,6 +5,7 @@
 #include "engine/AdaptersInterfaces/Adapter_Savegame.h"
 #include "engine/actors/ActorComponent.h"
 #include "engine/actors/components/Camera/CameraControllerManager.h"
+#include "engine/blendTree/Anim3DTree/Animation3DTree.h"
 #include "engine/blendTree/AnimTree/AnimTree.h"
 #include "engine/blendTree/AnimTree/AnimTree_Template.h"
 #include "engine/blendTree/MusicTree/MusicTree_Template.h"
@@ -55,6 +56,10 @@ void forEachPublication(GameInterface& game, Fn&& fn)
     fn(&game.m_MusicTreeNodeFactory, &MusicTree_Template::getNodeFactory, &MusicTree_Template::setNodeFactory);
     fn(&game.m_AnimTreeNodeFactory, &AnimTree_Template::getNodeFactory, &AnimTree_Template::setNodeFactory);
     fn(&game.m_AnimTreeNodeInstanceFactory, &AnimTree::getNodeInstanceFactory, &AnimTree::setNodeInstanceFactory);
+    fn(&game.m_Animation3DTreeNodeFactory, &Animation3DTree_Template::getNodeFactory,
+       &Animation3DTree_Template::setNodeFactory);
+    fn(&game.m_Animation3DTreeNodeInstanceFactory, &Animation3DTree::getNodeInstanceFactory,
+       &Animation3DTree::setNodeInstanceFactory);
     fn(&game.m_tweenInstructionTemplateFactory, &TweenInstructionSet_Template::getFactory,
        &TweenInstructionSet_Template::setFactory);
     fn(&game.m_BezierBranchCoreComponentTemplateFactory, &BezierBranchComponent_Template::getFactory,

@@ -68,7 +68,7 @@ void GameInterface::fillEngineComponents()
 void GameInterface::fillEngineTemplateComponents()
 {
     m_componentsFactory.RegisterObject<TextureGraphicComponent_Template>();
-    // Its place: Mesh3DComponent_Template.
+    m_componentsFactory.RegisterObject<Mesh3DComponent_Template>();
     m_componentsFactory.RegisterObject<TextureGraphicComponent2D_Template>();
     m_componentsFactory.RegisterObject<AnimMeshVertexComponent_Template>();
     m_componentsFactory.RegisterObject<AFXPostProcessComponent_Template>();

@@ -5,6 +5,7 @@
 // place of a class not built yet.
 #include "gameplay/GameInterface.h"
 
+#include "engine/blendTree/Anim3DTree/Animation3DTree.h"
 #include "engine/blendTree/AnimTree/AnimTree_Template.h"
 #include "engine/blendTree/MusicTree/MusicTree_Template.h"
 
@@ -28,10 +29,11 @@ void GameInterface::fillMusicTreeComponents()
 
 void GameInterface::fillAnimation3DTreeComponents()
 {
-    // Their place, over Animation3DTreeResult: BlendTreeNodeBlendBranches_Template,
-    // BlendTreeNodeAddBranch_Template, BlendTreeNodeChooseBranch_Template, BlendTreeNodeBranchTransition_Template;
-    // then Animation3DTreeNodePlayAnim_Template, Animation3DTreeNodeSequence_Template.
-    // Their place in the instance factory: the six run-time nodes those create, in the same order.
+    // The generic weighted blend, additive, choice and branch transition over
+    // Animation3DTreeResult, then the 3D play and sequence nodes; the
+    // instance factory takes the run-time nodes in the same order.
+    registerAnimation3DTreeNodeTemplates(m_Animation3DTreeNodeFactory);
+    registerAnimation3DTreeNodeInstances(m_Animation3DTreeNodeInstanceFactory);
 }
 
 } // namespace QAN

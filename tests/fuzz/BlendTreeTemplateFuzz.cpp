@@ -24,6 +24,11 @@
 // over its ordering nodes and blocks; each also cut short and with the first
 // node's child count (bytes 16 to 19) set to 7F FF FF FF:
 //   datacook blendtree tools/datacook/samples/<name>.bt.txt <name>.bin
+// anim3dtree.bin and anim3dtree.lip hold a 3D animation tree with every kind
+// it takes (the 3D play and sequence nodes among them); anim3dtree_cut.bin is
+// cut short and anim3dtree_count.bin has the first node's child count (bytes
+// 16 to 19) set to 7F FF FF FF:
+//   datacook blendtree [--lip] tools/datacook/samples/anim3dtree.bt.txt anim3dtree.bin|.lip
 
 #include "core/Log.h"
 #include "core/archive/ArchiveMemory.h"
@@ -31,6 +36,7 @@
 #include "core/serializer/CSerializerLoadInPlace.h"
 #include "core/serializer/CSerializerObjectBinary.h"
 #include "core/serializer/ObjectFactory.h"
+#include "engine/blendTree/Anim3DTree/Animation3DTree.h"
 #include "engine/blendTree/AnimTree/AnimTree_Template.h"
 #include "engine/blendTree/MusicTree/MusicTree_Template.h"
 
@@ -61,6 +67,22 @@ QAN::ObjectFactory& animNodes()
     }();
     return *factory;
 }
+
+QAN::ObjectFactory& anim3DNodes()
+{
+    static QAN::ObjectFactory* factory = [] {
+        auto* f = new QAN::ObjectFactory("Animation3DTreeNode");
+        QAN::registerAnimation3DTreeNodeTemplates(*f);
+        QAN::Animation3DTree_Template::setNodeFactory(f);
+        return f;
+    }();
+    return *factory;
+}
+
+// The plain cooked form: a tree that reads writes back to exactly the bytes
+// it used.
+template <typename Tree>
+void readPlain(const uint8_t* data, size_t size, QAN::ObjectFactory& factory);
 
 // Every list of a tree that read costs at least one word of the input.
 template <typename Tree>
@@ -114,6 +136,23 @@ void readInPlace(const uint8_t* data, size_t size, QAN::ObjectFactory& factory)
     }
 }
 
+template <typename Tree>
+void readPlain(const uint8_t* data, size_t size, QAN::ObjectFactory& factory)
+{
+    QAN::ArchiveMemory in(data, u32(size));
+    QAN::CSerializerObjectBinary reader;
+    reader.m_factory = &factory;
+    reader.Init(&in, 0);
+    Tree tree;
+    tree.Serialize(&reader, QAN::CSerializerObject::Flags_Template);
+    if (!reader.hasError())
+    {
+        checkTree(tree, size);
+        if (writtenSize(tree, factory) != in.getSeekPos())
+            abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -137,22 +176,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 abort();
         }
     }
-    animNodes();
-    {
-        QAN::ArchiveMemory in(data, u32(size));
-        QAN::CSerializerObjectBinary reader;
-        reader.m_factory = &animNodes();
-        reader.Init(&in, 0);
-        QAN::AnimTree_Template tree;
-        tree.Serialize(&reader, QAN::CSerializerObject::Flags_Template);
-        if (!reader.hasError())
-        {
-            checkTree(tree, size);
-            if (writtenSize(tree, animNodes()) != in.getSeekPos())
-                abort();
-        }
-    }
+    readPlain<QAN::AnimTree_Template>(data, size, animNodes());
+    readPlain<QAN::Animation3DTree_Template>(data, size, anim3DNodes());
     readInPlace<QAN::MusicTree_Template>(data, size, musicNodes());
     readInPlace<QAN::AnimTree_Template>(data, size, animNodes());
+    readInPlace<QAN::Animation3DTree_Template>(data, size, anim3DNodes());
     return 0;
 }

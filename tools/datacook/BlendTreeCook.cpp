@@ -8,6 +8,7 @@
 #include "core/serializer/CSerializerLoadInPlace.h"
 #include "core/serializer/CSerializerObjectBinary.h"
 #include "core/serializer/ObjectFactory.h"
+#include "engine/blendTree/Anim3DTree/Animation3DTreeNodes.h"
 #include "engine/blendTree/AnimTree/AnimTreeNodeMarchBlend.h"
 #include "engine/blendTree/AnimTree/AnimTreeNodePlayAnimInterpolateCursor.h"
 #include "engine/blendTree/AnimTree/AnimTreeNodePlayOnOff.h"
@@ -36,6 +37,7 @@ namespace
 
 using MusicNode = QAN::BlendTreeNodeTemplate<QAN::MusicTreeResult>;
 using AnimNode = QAN::BlendTreeNodeTemplate<QAN::AnimTreeResult>;
+using Anim3DNode = QAN::BlendTreeNodeTemplate<QAN::Animation3DTreeResult>;
 
 struct Line
 {
@@ -265,12 +267,31 @@ bool setMusicField(MusicNode& node, const std::string& key, const std::string& v
     return false;
 }
 
-// Sets one field of an animation-tree node; false for a key the kind does
-// not have or a value it cannot take.
-bool setAnimField(AnimNode& node, const std::string& key, const std::string& value)
+// The loop fields of a sequence node of either animation tree.
+template <typename Sequence>
+bool setSequenceField(Sequence& sequence, const std::string& key, const std::string& value)
+{
+    if (key == "loop")
+        return toS32(value, sequence.m_loopCount);
+    // "min:max": the count is drawn at each activation.
+    if (key == "randomLoop")
+    {
+        const size_t colon = value.find(':');
+        sequence.m_randomizeLoopCount = 1;
+        return colon != std::string::npos && toU32(value.substr(0, colon), sequence.m_randomLoopCountMin) &&
+               toU32(value.substr(colon + 1), sequence.m_randomLoopCountMax);
+    }
+    return false;
+}
+
+// Sets one field of a node of the generic kinds an animation tree of result
+// R holds; `handled` false when the node is of another kind.
+template <typename R>
+bool setGenericAnimField(QAN::BlendTreeNodeTemplate<R>& node, const std::string& key, const std::string& value,
+                         bool& handled)
 {
     using namespace QAN;
-    using R = AnimTreeResult;
+    handled = true;
     if (auto* blend = DynamicCast<BlendTreeNodeBlend_Template<R>>(&node); blend && key == "ignoreRuleChange")
         return flag(value, blend->m_ignoreRuleChange);
     if (auto* choose = DynamicCast<BlendTreeNodeChooseBranch_Template<R>>(&node))
@@ -281,6 +302,30 @@ bool setAnimField(AnimNode& node, const std::string& key, const std::string& val
             return toU32(value, choose->m_startingLeaf);
         if (key == "noUpdateInactive")
             return flag(value, choose->m_noUpdateInactive);
+        handled = false;
+        return false;
+    }
+    if (auto* branches = DynamicCast<BlendTreeNodeBlendBranches_Template<R>>(&node))
+        return key == "input" && (branches->m_blendInput = name(value), true);
+    if (auto* transition = DynamicCast<BlendTreeNodeBranchTransition_Template<R>>(&node))
+        return key == "blendTime" && toF32(value, transition->m_blendTime);
+    if (DynamicCast<BlendTreeNodeAddBranch_Template<R>>(&node))
+        return false;
+    handled = false;
+    return false;
+}
+
+// Sets one field of an animation-tree node; false for a key the kind does
+// not have or a value it cannot take.
+bool setAnimField(AnimNode& node, const std::string& key, const std::string& value)
+{
+    using namespace QAN;
+    bool handled = false;
+    const bool set = setGenericAnimField<AnimTreeResult>(node, key, value, handled);
+    if (handled)
+        return set;
+    if (auto* choose = DynamicCast<BlendTreeNodeChooseBranch_Template<AnimTreeResult>>(&node))
+    {
         if (auto* random = DynamicCast<AnimTreeNodeRandomBranch_Template>(choose))
             return key == "loop" && flag(value, random->m_loop);
         if (auto* march = DynamicCast<AnimTreeNodeMarchBlend_Template>(choose))
@@ -297,25 +342,7 @@ bool setAnimField(AnimNode& node, const std::string& key, const std::string& val
         return key == "on" && criteria(value, onOff->m_criteriaOnDesc);
     }
     if (auto* sequence = DynamicCast<AnimTreeNodeSequence_Template>(&node))
-    {
-        if (key == "loop")
-            return toS32(value, sequence->m_loopCount);
-        // "min:max": the count is drawn at each activation.
-        if (key == "randomLoop")
-        {
-            const size_t colon = value.find(':');
-            sequence->m_randomizeLoopCount = 1;
-            return colon != std::string::npos && toU32(value.substr(0, colon), sequence->m_randomLoopCountMin) &&
-                   toU32(value.substr(colon + 1), sequence->m_randomLoopCountMax);
-        }
-        return false;
-    }
-    if (auto* branches = DynamicCast<BlendTreeNodeBlendBranches_Template<R>>(&node))
-        return key == "input" && (branches->m_blendInput = name(value), true);
-    if (auto* transition = DynamicCast<BlendTreeNodeBranchTransition_Template<R>>(&node))
-        return key == "blendTime" && toF32(value, transition->m_blendTime);
-    if (DynamicCast<BlendTreeNodeAddBranch_Template<R>>(&node))
-        return false;
+        return setSequenceField(*sequence, key, value);
     auto* play = DynamicCast<AnimTreeNodePlayAnim_Template>(&node);
     if (!play)
         return false;
@@ -350,6 +377,28 @@ bool setAnimField(AnimNode& node, const std::string& key, const std::string& val
     return false;
 }
 
+// Sets one field of a 3D animation-tree node.
+bool setAnim3DField(Anim3DNode& node, const std::string& key, const std::string& value)
+{
+    using namespace QAN;
+    bool handled = false;
+    const bool set = setGenericAnimField<Animation3DTreeResult>(node, key, value, handled);
+    if (handled)
+        return set;
+    if (auto* sequence = DynamicCast<Animation3DTreeNodeSequence_Template>(&node))
+        return setSequenceField(*sequence, key, value);
+    auto* play = DynamicCast<Animation3DTreeNodePlayAnim_Template>(&node);
+    if (!play)
+        return false;
+    if (key == "anim")
+        return play->m_animationName = name(value), true;
+    if (key == "cursor")
+        return procedural(value, play->m_proceduralCursor);
+    if (key == "rate")
+        return procedural(value, play->m_proceduralPlayRate);
+    return false;
+}
+
 // Fields a child line gives its parent: the rule of a chosen child
 // (when=), the position of a blended one (at=), the weight of an added one
 // (weight=, weightInput=).
@@ -360,10 +409,11 @@ bool isChildField(const std::string& key)
 
 // Gives the parent one record per child, then fills child `index`'s record
 // from the child line's fields; false for a field the parent does not take.
-bool placeAnimChild(AnimNode& parent, u32 index, const std::vector<std::pair<std::string, std::string>>& fields)
+template <typename R>
+bool placeAnimChild(QAN::BlendTreeNodeTemplate<R>& parent, u32 index,
+                    const std::vector<std::pair<std::string, std::string>>& fields)
 {
     using namespace QAN;
-    using R = AnimTreeResult;
     auto* choose = DynamicCast<BlendTreeNodeChooseBranch_Template<R>>(&parent);
     auto* branches = DynamicCast<BlendTreeNodeBlendBranches_Template<R>>(&parent);
     auto* add = DynamicCast<BlendTreeNodeAddBranch_Template<R>>(&parent);
@@ -602,6 +652,27 @@ bool writeTree(Tree& tree, QAN::ObjectFactory& factory, bool loadInPlace, std::v
     return true;
 }
 
+// An animation tree of either kind: no field on its first line, its nodes
+// from its own node factory.
+template <typename TreeTemplate, typename R>
+bool cookAnimKindTree(const std::vector<Line>& lines, void (*registerNodes)(QAN::ObjectFactory&),
+                      typename TreeParser<R>::SetField setField, bool loadInPlace, std::vector<u8>& out,
+                      std::string& error)
+{
+    const Line& head = lines[0];
+    if (!head.fields.empty())
+        return error = at(head, "bad field '" + head.fields[0].first + "=" + head.fields[0].second + "'"), false;
+    QAN::ObjectFactory factory("AnimTreeNodes");
+    registerNodes(factory);
+    TreeTemplate tree;
+    tree.m_factory = &factory;
+    size_t next = 1;
+    TreeParser<R> parser(lines, factory, setField, &placeAnimChild<R>, error);
+    if (!parser.level(next, 0, tree.m_nodesList, tree.m_nodeTransitions, &tree.m_additiveLayers))
+        return false;
+    return writeTree(tree, factory, loadInPlace, out, error);
+}
+
 } // namespace
 
 bool cookBlendTree(const std::string& source, bool loadInPlace, std::vector<u8>& out, std::string& error)
@@ -614,18 +685,11 @@ bool cookBlendTree(const std::string& source, bool loadInPlace, std::vector<u8>&
     const Line& head = lines[0];
     size_t next = 1;
     if (head.words[0] == QAN::AnimTree_Template::GetClassNameStatic())
-    {
-        if (!head.fields.empty())
-            return error = at(head, "bad field '" + head.fields[0].first + "=" + head.fields[0].second + "'"), false;
-        QAN::ObjectFactory factory("AnimTreeNodes");
-        QAN::registerAnimTreeNodeTemplates(factory);
-        QAN::AnimTree_Template tree;
-        tree.m_factory = &factory;
-        TreeParser<QAN::AnimTreeResult> parser(lines, factory, &setAnimField, &placeAnimChild, error);
-        if (!parser.level(next, 0, tree.m_nodesList, tree.m_nodeTransitions, &tree.m_additiveLayers))
-            return false;
-        return writeTree(tree, factory, loadInPlace, out, error);
-    }
+        return cookAnimKindTree<QAN::AnimTree_Template, QAN::AnimTreeResult>(
+            lines, &QAN::registerAnimTreeNodeTemplates, &setAnimField, loadInPlace, out, error);
+    if (head.words[0] == QAN::Animation3DTree_Template::GetClassNameStatic())
+        return cookAnimKindTree<QAN::Animation3DTree_Template, QAN::Animation3DTreeResult>(
+            lines, &QAN::registerAnimation3DTreeNodeTemplates, &setAnim3DField, loadInPlace, out, error);
     if (head.words[0] != QAN::MusicTree_Template::GetClassNameStatic())
         return error = at(head, "unknown tree class '" + head.words[0] + "'"), false;
 
@@ -642,23 +706,44 @@ bool cookBlendTree(const std::string& source, bool loadInPlace, std::vector<u8>&
     return writeTree(tree, factory, loadInPlace, out, error);
 }
 
-bool parseAnimTree(const std::string& source, QAN::AnimTree_Template& tree, std::string& error)
+namespace
 {
-    // The node classes outlive every template parsed here (the template
-    // keeps the factory to write and free its nodes).
-    static QAN::ObjectFactory s_factory("AnimTreeNodes");
-    if (!s_factory.getRegisteredCount())
-        QAN::registerAnimTreeNodeTemplates(s_factory);
+// An animation tree's source of either kind read into `tree`; the node
+// classes outlive every template parsed with `factory` (the template keeps
+// the factory to write and free its nodes).
+template <typename TreeTemplate, typename R>
+bool parseAnimKindTree(const std::string& source, TreeTemplate& tree, QAN::ObjectFactory& factory,
+                       void (*registerNodes)(QAN::ObjectFactory&), typename TreeParser<R>::SetField setField,
+                       std::string& error)
+{
+    if (!factory.getRegisteredCount())
+        registerNodes(factory);
     std::vector<Line> lines;
     if (!readLines(source, lines, error))
         return false;
+    const std::string className = TreeTemplate::GetClassNameStatic();
     if (lines.empty() || lines[0].keyword != "tree" || lines[0].depth != 0 || lines[0].words.size() != 1 ||
-        lines[0].words[0] != QAN::AnimTree_Template::GetClassNameStatic() || !lines[0].fields.empty())
-        return error = "the source starts with 'tree AnimTree_Template'", false;
-    tree.m_factory = &s_factory;
+        lines[0].words[0] != className || !lines[0].fields.empty())
+        return error = "the source starts with 'tree " + className + "'", false;
+    tree.m_factory = &factory;
     size_t next = 1;
-    TreeParser<QAN::AnimTreeResult> parser(lines, s_factory, &setAnimField, &placeAnimChild, error);
+    TreeParser<R> parser(lines, factory, setField, &placeAnimChild<R>, error);
     return parser.level(next, 0, tree.m_nodesList, tree.m_nodeTransitions, &tree.m_additiveLayers);
+}
+} // namespace
+
+bool parseAnimation3DTree(const std::string& source, QAN::Animation3DTree_Template& tree, std::string& error)
+{
+    static QAN::ObjectFactory s_factory("Animation3DTreeNodes");
+    return parseAnimKindTree<QAN::Animation3DTree_Template, QAN::Animation3DTreeResult>(
+        source, tree, s_factory, &QAN::registerAnimation3DTreeNodeTemplates, &setAnim3DField, error);
+}
+
+bool parseAnimTree(const std::string& source, QAN::AnimTree_Template& tree, std::string& error)
+{
+    static QAN::ObjectFactory s_factory("AnimTreeNodes");
+    return parseAnimKindTree<QAN::AnimTree_Template, QAN::AnimTreeResult>(
+        source, tree, s_factory, &QAN::registerAnimTreeNodeTemplates, &setAnimField, error);
 }
 
 } // namespace QANTools

@@ -39,6 +39,12 @@
 //     AnimTreeNodePlayAnimInterpolateCursor_Template (the same) interpolateTime=s
 //       startCursor=c
 //     AnimTreeNodePlayAnimProceduralSmooth_Template (the same) startCursor=c k=n d=n
+//   Animation3DTree_Template
+//     the four generic kinds above, and
+//     Animation3DTreeNodePlayAnim_Template anim=name cursor=mapping rate=mapping
+//       (a cursor input named frameStartOffset only places the cursor at
+//       each activation)
+//     Animation3DTreeNodeSequence_Template loop=n randomLoop=min:max
 //   An input mapping is "input" (read over [0, 1]) or
 //   "input:minIn:maxIn:minVal:maxVal[:flags]".
 // Names are stored as their StringID; numbers are decimal or 0x hex.
@@ -46,6 +52,7 @@
 namespace QAN
 {
 class AnimTree_Template;
+class Animation3DTree_Template;
 }
 
 namespace QANTools
@@ -57,5 +64,8 @@ bool cookBlendTree(const std::string& source, bool loadInPlace, std::vector<u8>&
 // An animation tree's source read into `tree` (as it stands inside an
 // animated component's template); false with `error` when refused.
 bool parseAnimTree(const std::string& source, QAN::AnimTree_Template& tree, std::string& error);
+// A 3D animation tree's source read into `tree` (as it stands inside a 3D
+// mesh component's template); false with `error` when refused.
+bool parseAnimation3DTree(const std::string& source, QAN::Animation3DTree_Template& tree, std::string& error);
 
 } // namespace QANTools

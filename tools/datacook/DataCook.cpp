@@ -97,6 +97,7 @@
 #include "engine/actors/components/animLightComponent.h"
 #include "engine/actors/components/animatedcomponent.h"
 #include "BlendTreeCook.h"
+#include "engine/actors/components/mesh3DComponent.h"
 #include "tools/common/ToolFiles.h"
 
 #include <cstdlib>
@@ -1121,6 +1122,54 @@ bool parseActor(const std::vector<Statement>& list, QAN::Actor_Template& t, std:
                     return error = at(s, "expected 'animtree <source>' naming a readable file"), false;
                 std::string treeError;
                 if (!animated->m_animTree.m_nodesList.empty() || !parseAnimTree(treeSource, animated->m_animTree, treeError))
+                    return error = at(s, "the tree " + s.words[1] + " is refused: " + treeError), false;
+            }
+        }
+        else if (key == "mesh3dclip" || key == "mesh3dinput" || key == "mesh3dtree")
+        {
+            // After a 3D mesh component: "mesh3dclip <name> <file> [loop]
+            // [reversed]" (a clip of its set), "mesh3dinput <name> [f32|u32]"
+            // and "mesh3dtree <source>" (a 3D tree's source beside the
+            // template's).
+            auto* mesh = t.m_components.empty() ? nullptr : dynamic_cast<QAN::Mesh3DComponent_Template*>(t.m_components.back());
+            if (!mesh)
+                return error = at(s, "expected '" + key + "' after a Mesh3DComponent_Template component"), false;
+            if (key == "mesh3dclip")
+            {
+                if (s.words.size() < 3)
+                    return error = at(s, "expected 'mesh3dclip <name> <file> [loop] [reversed]'"), false;
+                QAN::Animation3DInfo_Template info;
+                info.m_friendlyName = QAN::StringID(s.words[1].c_str());
+                info.m_path = QAN::Path(s.words[2].c_str());
+                for (size_t w = 3; w < s.words.size(); ++w)
+                {
+                    if (s.words[w] == "loop")
+                        info.m_loop = 1;
+                    else if (s.words[w] == "reversed")
+                        info.m_reversed = 1;
+                    else
+                        return error = at(s, "expected 'mesh3dclip <name> <file> [loop] [reversed]'"), false;
+                }
+                mesh->m_animation3DSet.m_Animation3DList.push_back(info);
+            }
+            else if (key == "mesh3dinput")
+            {
+                QAN::InputDesc desc;
+                if (s.words.size() < 2 || s.words.size() > 3 || (s.words.size() == 3 && s.words[2] != "f32" && s.words[2] != "u32"))
+                    return error = at(s, "expected 'mesh3dinput <name> [f32|u32]'"), false;
+                desc.m_id = QAN::StringID(s.words[1].c_str());
+                desc.m_type = s.words.size() == 3 && s.words[2] == "u32" ? QAN::InputType_U32 : QAN::InputType_F32;
+                mesh->m_inputList.push_back(desc);
+            }
+            else
+            {
+                std::string treeSource;
+                const std::string path = sourceRelativePath(s.words.size() == 2 ? s.words[1] : std::string());
+                if (s.words.size() != 2 || !readWholeFile(path.c_str(), treeSource))
+                    return error = at(s, "expected 'mesh3dtree <source>' naming a readable file"), false;
+                std::string treeError;
+                if (!mesh->m_animation3DTree.m_nodesList.empty() ||
+                    !parseAnimation3DTree(treeSource, mesh->m_animation3DTree, treeError))
                     return error = at(s, "the tree " + s.words[1] + " is refused: " + treeError), false;
             }
         }

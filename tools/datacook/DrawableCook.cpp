@@ -10,6 +10,7 @@
 #include "engine/actors/components/MaterialGraphicComponent.h"
 #include "engine/actors/components/animLightComponent.h"
 #include "engine/actors/components/animatedcomponent.h"
+#include "engine/actors/components/mesh3DComponent.h"
 #include "engine/actors/components/texturegraphiccomponent.h"
 #include "engine/actors/components/texturegraphiccomponent2D.h"
 
@@ -102,6 +103,28 @@ bool graphicOption(const std::string& key, const std::string& value, QAN::Graphi
     return false;
 }
 
+bool path(const std::string& value, QAN::Path& out)
+{
+    if (value.empty() || value.size() > QAN::Path::MaxTextLength)
+        return false;
+    out = QAN::Path(value.c_str());
+    return true;
+}
+
+// "a,b,c": one path each; an empty entry stays empty.
+bool paths(const std::string& value, QAN::vector<QAN::Path>& out)
+{
+    out.clear();
+    std::istringstream parts(value);
+    for (std::string part; std::getline(parts, part, ',');)
+    {
+        if (part.size() > QAN::Path::MaxTextLength)
+            return false;
+        out.push_back(part.empty() ? QAN::Path() : QAN::Path(part.c_str()));
+    }
+    return !out.empty();
+}
+
 } // namespace
 
 void DrawableCook::registerTemplates(QAN::ObjectFactory& factory)
@@ -114,6 +137,7 @@ void DrawableCook::registerTemplates(QAN::ObjectFactory& factory)
     factory.RegisterObject<QAN::AtlasAnimationComponent_Template>();
     factory.RegisterObject<QAN::AnimLightComponent_Template>();
     factory.RegisterObject<QAN::AnimatedComponent_Template>();
+    factory.RegisterObject<QAN::Mesh3DComponent_Template>();
 }
 
 void DrawableCook::registerComponents(QAN::ObjectFactory& factory)
@@ -125,6 +149,7 @@ void DrawableCook::registerComponents(QAN::ObjectFactory& factory)
     factory.RegisterObject<QAN::TextureGraphicComponent>();
     factory.RegisterObject<QAN::TextureGraphicComponent2D>();
     factory.RegisterObject<QAN::AtlasAnimationComponent>();
+    factory.RegisterObject<QAN::Mesh3DComponent>();
 }
 
 bool DrawableCook::templateOption(const std::string& key, const std::string& value, QAN::ActorComponent_Template& t,
@@ -183,6 +208,28 @@ bool DrawableCook::templateOption(const std::string& key, const std::string& val
             return floats(value, {&a->m_playRate});
         if (key == "size")
             return floats(value, {&a->m_width, &a->m_height});
+    }
+    else if (auto* m3 = dynamic_cast<QAN::Mesh3DComponent_Template*>(&t))
+    {
+        handled = true;
+        if (key == "mesh")
+            return path(value, m3->m_mesh3DFile);
+        if (key == "submeshes")
+            return paths(value, m3->m_mesh3DFileList);
+        if (key == "skeleton")
+            return path(value, m3->m_skeleton3DFile);
+        if (key == "clip")
+            return path(value, m3->m_animation3DFile);
+        if (key == "clips")
+            return paths(value, m3->m_animation3DFileList);
+        if (key == "color")
+            return color(value, m3->m_defaultColor);
+        // "texture=file": one more template material, textured by the file.
+        if (key == "texture")
+            return texture(value, m3->m_materialList.emplace_back());
+        if (key == "forcedAABB")
+            return floats(value, {&m3->m_forcedAABB.m_Min.m_x, &m3->m_forcedAABB.m_Min.m_y,
+                                  &m3->m_forcedAABB.m_Max.m_x, &m3->m_forcedAABB.m_Max.m_y});
     }
     else if (auto* b = dynamic_cast<QAN::AnimLightComponent_Template*>(&t))
     {
@@ -246,6 +293,8 @@ QAN::ActorComponent* DrawableCook::newComponent(const std::string& className)
         return new (MemoryId::mId_Scene) TextureGraphicComponent2D();
     if (crc == AtlasAnimationComponent::GetClassCRCStatic())
         return new (MemoryId::mId_Scene) AtlasAnimationComponent();
+    if (crc == Mesh3DComponent::GetClassCRCStatic())
+        return new (MemoryId::mId_Scene) Mesh3DComponent();
     return nullptr;
 }
 
@@ -295,6 +344,28 @@ bool DrawableCook::componentOption(const std::string& key, const std::string& va
             return whole(value, n, 0xFFFF) && (q->m_spriteIndex = n, true);
         if (key == "texture")
             return texture(value, q->m_materialSerializable);
+        return false;
+    }
+    if (auto* m3 = dynamic_cast<QAN::Mesh3DComponent*>(&c))
+    {
+        if (key == "scaleZ")
+            return floats(value, {&m3->m_ScaleZ});
+        if (key == "mode")
+        {
+            const char* const names[] = {"Cine", "Contracted", "Expanded", "ExpandedAffectPos"};
+            for (u32 i = 0; i < 4; ++i)
+                if (value == names[i])
+                    return m3->m_anim.m_Mode = QAN::Animation3DPlayer::Mode(i), true;
+            return false;
+        }
+        if (key == "mesh")
+            return path(value, m3->m_mesh3DFile);
+        if (key == "skeleton")
+            return path(value, m3->m_skeleton3DFile);
+        if (key == "clip")
+            return path(value, m3->m_animation3DFile);
+        if (key == "node")
+            return !value.empty() && (m3->m_animation3DNode = QAN::StringID(value.c_str()), true);
         return false;
     }
     if (auto* s = dynamic_cast<QAN::TextureGraphicComponent2D*>(&c))

@@ -364,7 +364,6 @@ inline const std::vector<FactoryList>& ledger()
                  "QK_CreditsComponent", "QK_UIWidgetGroup_Help"}},
         {"components",
          {
-                 "Mesh3DComponent_Template",
                  "TODOComponent_Template", "DialogActorComponent_Template",
                  "UIControllerComponent_Template",
                  "ViewportUIComponent_Template",
@@ -473,14 +472,9 @@ inline const std::vector<FactoryList>& ledger()
         {"AnimTreeNodeInstance",
          {}},
         {"Animation3DTreeNode",
-         {
-                 "BlendTreeNodeBlendBranches_Template", "BlendTreeNodeAddBranch_Template",
-                 "BlendTreeNodeChooseBranch_Template", "BlendTreeNodeBranchTransition_Template",
-                 "Animation3DTreeNodePlayAnim_Template", "Animation3DTreeNodeSequence_Template"}},
+         {}},
         {"Animation3DTreeNodeInstance",
-         {
-                 "BlendTreeNodeBlendBranches", "BlendTreeNodeAddBranch", "BlendTreeNodeChooseBranch",
-                 "BlendTreeNodeBranchTransition", "Animation3DTreeNodePlayAnim", "Animation3DTreeNodeSequence"}},
+         {}},
         {"MusicTreeNode",
          {}},
         {"gameScreen",

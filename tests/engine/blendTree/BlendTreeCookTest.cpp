@@ -124,7 +124,7 @@ TEST_F(BlendTreeCookTest, BadSourcesAreRefusedWithTheirLine)
         const char* error;
     } cases[] = {
         {"node MusicTreeNodePlayMusic_Template a\n", "the source starts with 'tree <TreeClass>'"},
-        {"tree Animation3DTree_Template\n", "line 1: unknown tree class 'Animation3DTree_Template'"},
+        {"tree Animation3DTree\n", "line 1: unknown tree class 'Animation3DTree'"},
         {"tree MusicTree_Template tempo=3\n", "line 1: bad field 'tempo=3'"},
         {"tree MusicTree_Template\nnode Nothing a\n", "line 2: unknown node class 'Nothing'"},
         {"tree MusicTree_Template\nnode MusicTreeNodePlayMusic_Template a looping=1\n",

@@ -62,9 +62,10 @@ protected:
         cam->m_viewMode = mode;
         if (Mesh3DComponent* mesh = actor->GetComponent<Mesh3DComponent>())
         {
-            mesh->m_Skeleton = &m_skeleton;
-            mesh->m_globalBoneMatrices.push_back(boneAt(Vec3d(0.0f, 0.0f, 0.0f)));
-            mesh->m_globalBoneMatrices.push_back(boneAt(Vec3d(0.0f, 0.0f, 0.0f)));
+            mesh->m_anim.m_Skeleton = &m_skeleton;
+            mesh->m_Gizmos.push_back(boneAt(Vec3d(0.0f, 0.0f, 0.0f)));
+            mesh->m_Gizmos.push_back(boneAt(Vec3d(0.0f, 0.0f, 0.0f)));
+            mesh->m_GizmoOk = 1;
         }
         cam->onResourceReady();
         actor->onFinalizeLoad(0);
@@ -187,7 +188,7 @@ TEST_F(CameraComponentsTest, BoneCarriesThe3dCameraAndAJumpCuts)
     EXPECT_EQ(cam->m_boneIndex, 1u);
     Mesh3DComponent* mesh = cam->GetActor()->GetComponent<Mesh3DComponent>();
     cam->setAsMainCamera(1);
-    mesh->m_globalBoneMatrices[1] = boneAt(Vec3d(0.0f, 2.0f, 5.0f));
+    mesh->m_Gizmos[1] = boneAt(Vec3d(0.0f, 2.0f, 5.0f));
     cam->Update(0.0f);
     frame();
     CameraData d;
@@ -199,11 +200,11 @@ TEST_F(CameraComponentsTest, BoneCarriesThe3dCameraAndAJumpCuts)
     const Vec3d before = m_manager->getCameraData().m_pos;
 
     // Exactly 10 units: blended as usual, the manager's camera stays put.
-    mesh->m_globalBoneMatrices[1] = boneAt(Vec3d(10.0f, 2.0f, 5.0f));
+    mesh->m_Gizmos[1] = boneAt(Vec3d(10.0f, 2.0f, 5.0f));
     cam->Update(0.0f);
     EXPECT_EQ(m_manager->getCameraData().m_pos, before);
     // Further: placed at once.
-    mesh->m_globalBoneMatrices[1] = boneAt(Vec3d(20.5f, 2.0f, 5.0f));
+    mesh->m_Gizmos[1] = boneAt(Vec3d(20.5f, 2.0f, 5.0f));
     cam->Update(0.0f);
     EXPECT_EQ(m_manager->getCameraData().m_pos, Vec3d(20.5f, 2.0f, 5.0f));
     EXPECT_EQ(camera()->getPos(), Vec3d(20.5f, 2.0f, 5.0f));

@@ -240,8 +240,8 @@ TEST_F(ActingClipPlayerTest, PropertyClipsWriteOnlyWhatTheirKeysDrive)
     EXPECT_NEAR(turned.getAngle(), 0.5f, kTol);
     EXPECT_FLOAT_EQ(quad.m_angleXY.m_x, 0.3f);
     EXPECT_FLOAT_EQ(quad.m_angleXY.m_y, 0.4f);
-    EXPECT_FLOAT_EQ(mesh.m_orientationAngleX, 0.0f); // unkeyed x/y still reach the mesh
-    EXPECT_FLOAT_EQ(mesh.m_orientationAngleY, 0.0f);
+    EXPECT_FLOAT_EQ(mesh.m_currentAngleX, 0.0f); // unkeyed x/y still reach the mesh
+    EXPECT_FLOAT_EQ(mesh.m_currentAngleY, 0.0f);
 
     seek(0.0);
     EXPECT_FLOAT_EQ(fadedGraphic.m_alpha, 1.0f); // reinit sets 1 even without keys
@@ -340,12 +340,13 @@ GFX_MATERIAL twoModifierMaterial()
 
 TEST_F(ActingClipPlayerTest, MaterialClipsReachGraphicAndMeshLayers)
 {
-    GFX_MATERIAL meshMaterial = twoModifierMaterial();
     Actor& quadActor = actor("quad");
     MaterialGraphicComponent& quad = add<MaterialGraphicComponent>(quadActor);
     quad.setMaterial(twoModifierMaterial());
     Mesh3DComponent& mesh = add<Mesh3DComponent>(quadActor);
-    mesh.m_currentMeshMaterial = &meshMaterial;
+    // The clips reach the first material of the mesh the component draws.
+    mesh.m_3Dmesh.m_mesh.addElementAndMaterial(twoModifierMaterial());
+    GFX_MATERIAL& meshMaterial = *mesh.getCurrentMeshMaterial();
     GFX_MATERIAL& q = *quad.getMaterial();
 
     play("clip MaterialGraphicDiffuseColorClip\n start 0\n duration 20\n actor quad\n layer 0\n key curve_r 0 0.25\n"

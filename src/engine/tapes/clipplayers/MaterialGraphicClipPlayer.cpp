@@ -31,7 +31,7 @@ void MaterialGraphicClipPlayer::forEachLayer(Fn&& fn)
         if (const MaterialGraphicComponent* graphic = actor->GetComponent<MaterialGraphicComponent>())
             if (MaterialLayer* layer = layerOf(graphic->getMaterial()))
                 fn(*layer);
-        if (const Mesh3DComponent* mesh = actor->GetComponent<Mesh3DComponent>())
+        if (Mesh3DComponent* mesh = actor->GetComponent<Mesh3DComponent>())
             if (MaterialLayer* layer = layerOf(mesh->getCurrentMeshMaterial()))
                 fn(*layer);
     }

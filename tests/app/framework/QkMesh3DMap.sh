@@ -1,0 +1,53 @@
+#!/bin/bash
+# The 3D character demo map of the default data (world/demo/mesh3d.isc),
+# shown by the real qk program: a skinned 3D box with a hat in its bind pose,
+# stepping half a unit on at each one-second loop of its clip (the
+# root-motion mode that moves the actor), turned about its upright axis by
+# its PLAY tape, its hat shown while the clip's "hat" property is on (the
+# first half of each step). Chosen frames equal the reference pictures pixel
+# for pixel (frame 20: facing, hat on; frame 40: turned, hat off), two runs
+# give the same frames, and the figure has moved on after its first loop.
+#
+# usage: QkMesh3DMap.sh QK BUNDLEPACK DEFAULT_DATA GOLDEN_DIR WORKDIR
+set -u
+QK=$1 BUNDLEPACK=$2 DEFAULT_DATA=$3 GOLDEN=$4 WORK=$5
+CONVERT=convert-im6.q16
+MAP=world/demo/mesh3d.isc
+
+. "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
+
+rm -rf "$WORK"
+mkdir -p "$WORK/data"
+pack_disc "$DEFAULT_DATA" "$WORK/data"
+
+run() { # NAME
+  mkdir -p "$WORK/save_$1" "$WORK/frames_$1"
+  "$QK" --data "$WORK/data" --save-dir "$WORK/save_$1" --headless --frames 80 --verbose \
+    --map "$MAP" --map-tape PLAY --screenshot-every 20 "$WORK/frames_$1" > "$WORK/$1.log" 2>&1
+}
+run one & pid_one=$!
+run two & pid_two=$!
+wait $pid_one || fail "qk exited on the first run (log: $WORK/one.log)"
+wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+
+grep -q "^Start map '$MAP': loaded, 1 scenes, 1 objects$" "$WORK/one.log" ||
+  fail "the 3D map did not load: $(grep -i 'map\|error' "$WORK/one.log" | head -10)"
+grep -q "^Start map '$MAP': tape PLAY playing on 1 actors$" "$WORK/one.log" || fail "the turning tape did not start"
+grep -q "^mesh3d: 'walker' ready: 8 vertices, 1 sub-meshes, 3 bones, a clip$" "$WORK/one.log" ||
+  fail "the 3D character's files: $(grep '^mesh3d:' "$WORK/one.log")"
+! grep -q '^error:' "$WORK/one.log" || fail "errors in the run: $(grep '^error:' "$WORK/one.log" | head -5)"
+for f in "$WORK"/frames_one/*.png; do
+  cmp -s "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
+done
+
+pixels() { "$CONVERT" "$1" -depth 8 rgba:- | md5sum | awk '{ print $1 }'; }
+for frame in 000020 000040; do
+  [ "$(pixels "$WORK/frames_one/frame_$frame.png")" = "$(pixels "$GOLDEN/mesh3d_map_$frame.png")" ] ||
+    fail "frame $frame differs from $GOLDEN/mesh3d_map_$frame.png (see $WORK/frames_one)"
+done
+# The leftmost lit column: after the first loop (frame 60) the figure stands
+# further right than before it (frame 40).
+left() { "$CONVERT" "$1" -trim -format '%X' info: | tr -d '+'; }
+[ "$(left "$WORK/frames_one/frame_000080.png")" -gt "$(left "$WORK/frames_one/frame_000040.png")" ] ||
+  fail "the figure did not step on after its first loop"
+echo "3D character map: OK"
