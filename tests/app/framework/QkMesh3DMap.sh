@@ -22,7 +22,7 @@ pack_disc "$DEFAULT_DATA" "$WORK/data"
 
 run() { # NAME
   mkdir -p "$WORK/save_$1" "$WORK/frames_$1"
-  "$QK" --data "$WORK/data" --save-dir "$WORK/save_$1" --headless --frames 80 --verbose \
+  "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save_$1" --headless --frames 80 --verbose \
     --map "$MAP" --map-tape PLAY --screenshot-every 20 "$WORK/frames_$1" > "$WORK/$1.log" 2>&1
 }
 run one & pid_one=$!
