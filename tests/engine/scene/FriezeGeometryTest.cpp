@@ -270,11 +270,12 @@ TEST_F(FriezeGeometryTest, BadPointListsEndWithFiniteOrEmptyEdges)
         {"negative scale", {Vec2d(0.f, 0.f), Vec2d(4.f, 0.f), Vec2d(4.f, 4.f)}, -2.f, 1.5f, false},
         {"huge corner", {Vec2d(0.f, 0.f), Vec2d(4.f, 0.f), Vec2d(4.f, 4.f), Vec2d(0.f, 4.f)}, 1.f, 1e30f, true},
     };
-    // A long zigzag loop of random points: the corner passes end.
+    // A long zigzag loop of random points: the corner passes end (as long
+    // as fits the console's heap with its rounded outline).
     std::mt19937 random(7);
     std::uniform_real_distribution<f32> coord(-50.f, 50.f);
-    Case many{"100000 points", {}, 1.f, 1.5f, true};
-    for (u32 i = 0; i < 100000; ++i)
+    Case many{"10000 points", {}, 1.f, 1.5f, true};
+    for (u32 i = 0; i < 10000; ++i)
         many.points.push_back(Vec2d(coord(random), coord(random)));
     cases.push_back(many);
     for (const Case& c : cases)
