@@ -300,6 +300,10 @@ bool GFXAdapter_WII::initGX()
 
 void GFXAdapter_WII::resetGX()
 {
+    // A disc error can come before the display is set up (a boot that finds
+    // no data): there is no mode yet and nothing on screen to reset.
+    if (!Rmode)
+        return;
     const vi::RenderMode& mode = *Rmode;
     gx::setViewport(0.0f, 0.0f, f32(mode.fbWidth), f32(mode.efbHeight), -1.0f, 1.0f);
     gx::setScissor(0, 0, mode.fbWidth, mode.efbHeight);

@@ -166,6 +166,28 @@ protected:
     GFXAdapter_WII adapter;
 };
 
+// A disc error can strike before the display is set up (a boot that finds no
+// data): the error screen's reset and message then have nothing to draw on,
+// and the adapter still starts normally afterwards.
+TEST(MessageBoxBeforeTheDisplay, ResetAndMessageWaitForTheDisplay)
+{
+    const sysconfig::Settings saved = sysconfig::current();
+    sysconfig::resetToDefaults();
+    gx::init();
+    vi::init(vi::Backend_Headless);
+    {
+        GFXAdapter_WII adapter;
+        adapter.resetGX();
+        adapter.DisplayMessageBox("Please insert the disc.", 0xFFFFFFFFu);
+        const GFXAdapter_WII::PresentStatus status = GFXAdapter_WII::getPresentStatus();
+        EXPECT_EQ(status.renderQueued, 0u) << "no frame was queued";
+        adapter.setResolution(810, 456);
+        EXPECT_TRUE(adapter.init());
+    }
+    vi::shutdown();
+    sysconfig::replace(saved);
+}
+
 TEST_F(MessageBoxDraw, AShortLineIsCentredBothWays)
 {
     adapter.LockRendering();
