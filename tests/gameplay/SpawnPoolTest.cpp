@@ -15,6 +15,7 @@
 #include "core/serializer/CSerializerObjectBinary.h"
 #include "core/system/ThreadInfo.h"
 #include "engine/actors/Actor.h"
+#include "engine/actors/components/MaterialGraphicComponent.h"
 #include "engine/actors/managers/ActorsManager.h"
 #include "engine/events/EngineEvents.h"
 #include "engine/factory/EngineBaseObjectFactory.h"
@@ -494,6 +495,26 @@ TEST_F(SpawnPoolTest, TextAreaInlineActorsWaitHiddenThenFollowTheText)
     area.Draw(vector<View*>(), ObjectRef());
     EXPECT_TRUE(chair->isEnabled());
     EXPECT_FLOAT_EQ(chair->getDepth(), 0.5f);
+
+    // A picture riding a line that scrolls is clipped to the text's window at
+    // the text's depth; once the line fits again it is drawn whole.
+    auto* picture = new (MemoryId::mId_Serialization) MaterialGraphicComponent();
+    chair->AddComponent(picture, 0);
+    const auto clipsTo = [&](const AABB& box) {
+        const AABB& clip = picture->getMesh().m_clippingAABB;
+        return clip.m_Min == box.m_Min && clip.m_Max == box.m_Max && picture->getMesh().m_clippingZ == 0.5f;
+    };
+    EXPECT_FALSE(picture->getMesh().m_clippingAABB.isValid()) << "a new picture is drawn whole";
+    area.setMaxWidth(40.0f);
+    area.Update(0.1f);
+    ASSERT_GT(area.m_scrollXSize, 0.0f) << "the line is wider than its window";
+    area.Draw(vector<View*>(), ObjectRef());
+    EXPECT_TRUE(area.getAABB().isValid());
+    EXPECT_TRUE(clipsTo(area.getAABB()));
+    area.setMaxWidth(0.0f);
+    area.Update(0.1f);
+    area.Draw(vector<View*>(), ObjectRef());
+    EXPECT_FALSE(picture->getMesh().m_clippingAABB.isValid()) << "no window, no clip";
 
     const f32 parsed = area.m_parsingDate;
     const f32 elapsed = Singletons::get()->m_elapsedTime;

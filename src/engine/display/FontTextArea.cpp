@@ -4,6 +4,7 @@
 #include "core/memory/Memory.h"
 #include "core/strings/StringID.h"
 #include "engine/actors/Actor.h"
+#include "engine/actors/components/MaterialGraphicComponent.h"
 #include "engine/actors/components/graphiccomponent.h"
 #include "engine/resources/TemplateDatabase.h"
 #include "engine/scene/Scene.h"
@@ -1557,6 +1558,10 @@ void FontTextArea::Draw(const vector<View*>& views, const ObjectRef& owner)
                 element->setViewMask(m_viewMask);
             if (GraphicComponent* graphic = actor->GetComponent<GraphicComponent>())
                 graphic->m_alpha = m_alpha;
+            // A picture riding a scrolling line leaves the window with it; a
+            // picture reused in a line that no longer scrolls is whole again.
+            if (MaterialGraphicComponent* material = actor->GetComponent<MaterialGraphicComponent>())
+                material->setClipping(m_scrollXSize > 0.0f ? box : noClip, depth);
             continue;
         }
         if (block.m_type != TEXT_BLOCK_WORD || block.m_index < 0 || block.m_index == lastRun ||

@@ -104,6 +104,13 @@ public:
 
     const MaterialGraphicComponent_Template* getMaterialTemplate() const;
     const QAN_ClippingMesh& getMesh() const { return m_mesh; }
+    // Clips the mesh to a box in world x and y lying at depth z (an inline
+    // picture of a scrolling text line); an invalid box draws it whole.
+    void setClipping(const AABB& box, f32 z)
+    {
+        m_mesh.m_clippingAABB = box;
+        m_mesh.m_clippingZ = z;
+    }
     const Vec2d& getBaseSize() const { return m_baseSizeAABB; }
     const SoftwareSinusVertex* getSoftSinusVertex() const { return m_softSinusVertex; }
     // Rebuilds the mesh from the material's texture (or a plain quad).
