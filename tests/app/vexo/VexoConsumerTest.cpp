@@ -641,6 +641,7 @@ TEST_F(VexoConsumerTest, FixedStepWaitsUntilTheDecoderIsAtRestAndGivesUpOnce)
     m_clock.m_time = 0.5;
     {
         LogSilencer quiet;
+        consumer->ReportAtRest(consumer->RoomCount() - 1); // busy since the last change
         group.update(0.0f, &m_targets);
         EXPECT_EQ(console->getWaitTimeouts(), 1u);
         EXPECT_EQ(quiet.count(), 1u) << "the time-out is reported";
@@ -890,6 +891,10 @@ TEST_F(VexoChannelClipTest, FixedStepFramesGetTheSamePicturesAndSoundHoweverFast
     std::filesystem::copy_file(vexotest::webmClip("stereo"), m_root / "sound.wii.webm",
                                std::filesystem::copy_options::overwrite_existing);
     const auto play = [&](bool slow) {
+        // Each run on a fresh video adapter, as two runs of qk.
+        m_adapter->destroy();
+        deleteCategory(m_adapter);
+        m_adapter = VexoAdapter::create();
         SlowDecoderSteps slowSteps;
         std::vector<std::string> frames;
         VexoClockSystem clock;
@@ -916,7 +921,8 @@ TEST_F(VexoChannelClipTest, FixedStepFramesGetTheSamePicturesAndSoundHoweverFast
             const WebMAudioSource* sound = consumer->getAudioSource();
             const VexoOutputImage* shown = consumer->getCurrentlyDisplayed();
             char line[160];
-            std::snprintf(line, sizeof(line), "sound %u ready %u shown %.3f packets %d", sound ? sound->getReadSampleSize() : 0u,
+            std::snprintf(line, sizeof(line), "sound %u written %u ready %u shown %.3f packets %d",
+                          sound ? sound->getReadSampleSize() : 0u, sound ? sound->getWriteSamplePosition() : 0u,
                           consumer->getReadyImageCount(), shown ? shown->m_image.m_timeStamp : -1.0,
                           int(consumer->getAudioPacketsInFlight()));
             frames.push_back(line);

@@ -75,17 +75,21 @@ void VexoConsumer_wii::waitForDecoder()
     m_decoderStalled = false;
     // The frame goes on only once the decoder has used all the room it was
     // given (image slots, sound packets) or can go no further (the clip's
-    // end, an error). What it delivered by then, and so the pictures shown
-    // and the sound handed to the mix, is the same on every run however
-    // fast its thread was; taking a delivery gives room back, so the wait
-    // goes on until nothing more comes.
+    // end, an error), and all it delivered is taken. That, and so the
+    // pictures shown and the sound handed to the mix, is the same on every
+    // run however fast its thread was. Taking a delivery or lending a
+    // packet gives room back, so the wait goes on until a take after the
+    // decoder came to rest changes nothing.
     const os::Tick limit = os::getRealTime() + os::millisecondsToTicks(FIXED_STEP_WAIT_MS);
     for (;;)
     {
+        // Seen before the take: what the decoder delivered up to its report
+        // is then in the queues the take empties.
+        const bool atRest = IsDecoderAtRest();
         takeFilledImages();
         if (m_audioConsumer)
             updateAudio();
-        if (IsDecoderAtRest())
+        if (atRest && IsDecoderAtRest())
             return;
         if (os::getRealTime() >= limit)
         {
