@@ -130,25 +130,28 @@ void WebMAudioSource::update(const vector<u32>& writtenSizes)
     }
 }
 
-void WebMAudioSource::emitFrame(f32 left, f32 right)
+bool WebMAudioSource::emitFrame(f32 left, f32 right)
 {
     if (getFreeSampleSize() == 0)
     {
         m_droppedFrames.fetch_add(1, std::memory_order_relaxed);
-        return;
+        return false;
     }
     s16* frame = m_circularBuffer + size_t(m_writeSamplePosition) * CHANNELS;
     frame[0] = toSample(left);
     frame[1] = toSample(right);
     m_writeSamplePosition = (m_writeSamplePosition + 1) % m_circularBufferSampleSize;
     m_unannouncedSampleSize.fetch_add(1, std::memory_order_acq_rel);
+    return true;
 }
 
 u32 WebMAudioSource::writeAudioData(const f32* const* channels, u32 frameCount)
 {
     if (!m_circularBuffer || !channels || !channels[0] || !channels[1])
         return 0;
-    const u32 before = m_unannouncedSampleSize.load(std::memory_order_acquire);
+    // Counted here, not read off the shared count: the main thread
+    // announces earlier frames (and lowers that count) while this runs.
+    u32 written = 0;
     const f64 pitch = m_conversionPitch;
     // Output frame k lies at input position k x pitch; it is emitted once the
     // input frame after that position has arrived, so the result does not
@@ -158,7 +161,7 @@ u32 WebMAudioSource::writeAudioData(const f32* const* channels, u32 frameCount)
         const f32 current[CHANNELS] = {channels[0][i], channels[1][i]};
         if (m_lastSampleEmpty)
         {
-            emitFrame(current[0], current[1]);
+            written += emitFrame(current[0], current[1]) ? 1 : 0;
             m_lastSampleEmpty = false;
             m_pitchInterpolationPosition = pitch;
         }
@@ -168,8 +171,10 @@ u32 WebMAudioSource::writeAudioData(const f32* const* channels, u32 frameCount)
             while (p <= 1.0)
             {
                 const f32 w = static_cast<f32>(p);
-                emitFrame((1.0f - w) * m_lastSampleValue[0] + w * current[0],
-                          (1.0f - w) * m_lastSampleValue[1] + w * current[1]);
+                written += emitFrame((1.0f - w) * m_lastSampleValue[0] + w * current[0],
+                                     (1.0f - w) * m_lastSampleValue[1] + w * current[1])
+                               ? 1
+                               : 0;
                 p += pitch;
             }
             p -= 1.0;
@@ -177,7 +182,7 @@ u32 WebMAudioSource::writeAudioData(const f32* const* channels, u32 frameCount)
         m_lastSampleValue[0] = current[0];
         m_lastSampleValue[1] = current[1];
     }
-    return m_unannouncedSampleSize.load(std::memory_order_acquire) - before;
+    return written;
 }
 
 u64 WebMAudioSource::pullSourceBuffer(aulo::AudioBuffer& buffer)

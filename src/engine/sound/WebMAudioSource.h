@@ -75,7 +75,8 @@ public:
     static const StringID m_videoStringID;
 
 private:
-    void emitFrame(f32 left, f32 right);
+    // False when the frame was dropped for want of room.
+    bool emitFrame(f32 left, f32 right);
 
     PCMSourceInstance* m_pcmSourceInstance = nullptr;
     s16* m_circularBuffer = nullptr;

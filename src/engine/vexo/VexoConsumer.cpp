@@ -140,7 +140,6 @@ void VexoConsumer::OnBindConsumer(const vexo::ImageDesc& imageDesc, vexo::ImageF
         m_audioDesc = audioDesc;
         createAudioSource();
     }
-    m_audioHead = clipStart;
     m_boundDecoder.store(decoder, std::memory_order_release);
     prepareEmptyAudioPackets();
 }
@@ -192,7 +191,6 @@ void VexoConsumer::OnSeek()
 {
     flushLocalImages();
     m_reachedStreamEnd = false;
-    m_audioHead = 0.0;
 }
 
 void VexoConsumer::OnQuery(vexo::QuerySubject subject, uintptr_t value)
@@ -260,17 +258,6 @@ void VexoConsumer::takeFilledImages()
             m_reachedStreamEnd = true;
         m_readyForDisplayQueue.push_back(slot);
     }
-}
-
-bool VexoConsumer::newestImageTime(f64& time) const
-{
-    if (!m_readyForDisplayQueue.empty())
-        time = m_readyForDisplayQueue.back()->m_image.m_timeStamp;
-    else if (m_currentlyDisplayed)
-        time = m_currentlyDisplayed->m_image.m_timeStamp;
-    else
-        return false;
-    return true;
 }
 
 // The platform-neutral drawing: the planes through the colour conversion
@@ -557,7 +544,6 @@ void VexoConsumer::updateAudio()
         const s32 count = std::max<s32>(packet.m_sampleCount, 0);
         m_writtenSampleSizes.push_back(u32(count));
         ++m_deliveries;
-        m_audioHead = std::max(m_audioHead, packet.m_timeStamp + f64(count) / PCMSourceInstance::MIXER_RATE);
         --m_currentAudioPacketCount;
         m_maxSampleCountInPacket = std::max(m_maxSampleCountInPacket, count);
     }

@@ -154,8 +154,6 @@ protected:
     f64 clockTime() const;
     // Takes the decoder's filled images into the ready queue.
     void takeFilledImages();
-    // Time stamp of the newest image held; false when none.
-    bool newestImageTime(f64& time) const;
     void createAudioSource();
     void destroyAudioSource();
     void prepareEmptyAudioPackets();
@@ -194,8 +192,6 @@ protected:
     vector<VexoOutputImage*> m_slotTable;
     u32 m_imagesAtDecoder = 0;
     std::atomic<bool> m_soundTaken{false};
-    // Clip time up to which returned packets carried sound.
-    f64 m_audioHead = 0.0;
     // Images and packets the decoder has handed back, ever.
     u32 m_deliveries = 0;
 };

@@ -29,9 +29,6 @@ run() {
     fail "qk exited $? on the run $1 (log: $WORK/$1.log)"
 }
 
-# The logo clip is on screen from frame 630 to 720.
-clip_frame() { [ "$1" -ge 630 ] && [ "$1" -le 720 ]; }
-
 case "$CASE" in
 boot)
   pack_bundles "$DEFAULT_DATA" "$WORK/data"
@@ -63,37 +60,15 @@ boot)
   grep -q "the boot stops" "$L" && fail "a bundle was refused (log: $L)"
 
   # No button shortened anything: the strap-only run shows the same pictures
-  # at the same frames (but the logo clip's, whose decoder may be a clip
-  # frame late on a loaded machine), from the splash logo to the title.
+  # at the same frames, from the splash logo to the title.
   for f in "$WORK"/frames_one/frame_*.png; do
-    n=$(basename "$f" .png); n=$((10#${n#frame_}))
-    clip_frame "$n" && continue
     cmp -s "$f" "$WORK/frames_strap/$(basename "$f")" || fail "the presses changed $(basename "$f")"
   done
 
-  # Two runs: the same digests and mix, and the same frames (the logo clip's
-  # frames, 630 to 720, may show a clip frame late on a loaded machine).
-  # From the clip on, the clip's sound may reach the mixer a frame earlier
-  # or later on a loaded machine (a known fault of the video sound path), so
-  # the sum, clock, audio and video streams and the mix are compared only
-  # before it; every other stream is compared on every line.
-  digests() {
-    grep '^digest' "$1" | while read -r line; do
-      f=$(echo "$line" | awk '{ print $3 }')
-      if [ "$f" -ge 630 ]; then
-        echo "$line" | sed 's/ all [0-9a-f]*//; s/ clock [0-9a-f]*//; s/ audio [0-9a-f]*//; s/ video [0-9a-f]*//'
-      else echo "$line"; fi
-    done
-  }
-  [ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
-  sox "$WORK/one.wav" "$WORK/one_before.wav" trim 0 10.5 && sox "$WORK/two.wav" "$WORK/two_before.wav" trim 0 10.5 ||
-    fail "sox trim"
-  cmp -s "$WORK/one_before.wav" "$WORK/two_before.wav" || fail "two runs give other mixes before the clip"
-  for f in "$WORK"/frames_one/frame_*.png; do
-    n=$(basename "$f" .png); n=$((10#${n#frame_}))
-    clip_frame "$n" && continue
-    cmp -s "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
-  done
+  # Two runs side by side: the same digests, mix and frames, byte for byte.
+  [ "$(grep '^digest' "$WORK/one.log")" = "$(grep '^digest' "$WORK/two.log")" ] || fail "two runs give other digests"
+  cmp -s "$WORK/one.wav" "$WORK/two.wav" || fail "two runs give other mixes"
+  same_frames "$WORK/frames_one" "$WORK/frames_two"
 
   # The reference pictures: the splash logo (180), the microphone notice
   # (360), the loading page (780) and the title, on which nothing is drawn

@@ -4,8 +4,8 @@
 # test picture with its frame counter, and a 550 Hz tone) on the first
 # preview channel; a surface switched on with its actor shows the channel,
 # and a texture patcher puts the channel's picture into a second, plain
-# quad. Two runs give the same frames and digest lines (the mix aside); chosen frames
-# equal the reference pictures; the picture changes from frame to frame
+# quad. Two runs side by side give the same frames, digest lines and mix,
+# byte for byte; chosen frames equal the reference pictures; the picture changes from frame to frame
 # (the counter advances) on both quads; the mix carries the clip's tone.
 #
 # usage: QkVideoMap.sh QK BUNDLEPACK DEFAULT_DATA GOLDEN_DIR WORKDIR
@@ -33,12 +33,8 @@ grep -q "^Start map '$MAP': loaded, 1 scenes, 3 objects$" "$WORK/one.log" ||
   fail "the video map did not load: $(grep -i 'map\|error' "$WORK/one.log" | head -10)"
 ! grep -q '^error:' "$WORK/one.log" || fail "errors in the run: $(grep '^error:' "$WORK/one.log" | head -5)"
 same_frames "$WORK/frames_one" "$WORK/frames_two"
-# Every stream but the mix's ("audio", and "all", which folds it): on a
-# loaded machine the clip's sound reaches the mixer a frame earlier or later
-# from run to run (the decoder thread hands it over), so the mix is compared
-# by its tone below, not byte for byte.
-streams() { grep '^digest' "$1" | sed -e 's/ all [0-9a-f]*//' -e 's/ audio [0-9a-f]*//'; }
-[ "$(streams "$WORK/one.log")" = "$(streams "$WORK/two.log")" ] || fail "two runs give other digests"
+[ "$(grep '^digest' "$WORK/one.log")" = "$(grep '^digest' "$WORK/two.log")" ] || fail "two runs give other digests"
+cmp -s "$WORK/one.wav" "$WORK/two.wav" || fail "two runs give other mixes ($WORK/one.wav, $WORK/two.wav)"
 
 for frame in 000120 000240; do
   same_picture "$WORK/frames_one/frame_$frame.png" "$GOLDEN/video_map_$frame.png" ||

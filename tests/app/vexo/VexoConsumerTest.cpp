@@ -10,6 +10,8 @@
 #include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "engine/AdaptersInterfaces/VexoAdapter.h"
+#include "engine/file/ContentAccessPolicy.h"
+#include "engine/file/HttpFile/WII/HTTPFileServiceProvider_Wii.h"
 #include "engine/actors/components/VexoTextureGraphicComponent.h"
 #include "engine/display/material/GFX_MATERIAL.h"
 #include "engine/display/Texture.h"
@@ -27,7 +29,10 @@
 #include "engine/vexo/wii/VexoConsumer_wii.h"
 #include "extern/Vexo/VexoWebmKit.h"
 #include "platform/dvd/dvd.h"
+#include "online/shop/Wii/NetWorK/Wii/nhttp/NHTTP.h"
 #include "platform/digest/StateDigest.h"
+#include "platform/http/HttpTestServer.h"
+#include "platform/http/http.h"
 #include "platform/gx/GxTestSupport.h"
 #include "platform/os/os.h"
 #include "platform/os/work.h"
@@ -43,6 +48,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <thread>
@@ -579,7 +585,7 @@ TEST_F(VexoConsumerTest, ChannelLendsItsPoolAndShowsTheActiveConsumer)
     EXPECT_EQ(group.countImagesOf(second), 0u);
 }
 
-TEST_F(VexoConsumerTest, FixedStepWaitsForTheImageDueAndGivesUpOnce)
+TEST_F(VexoConsumerTest, FixedStepWaitsUntilTheDecoderIsAtRestAndGivesUpOnce)
 {
     struct FixedStep
     {
@@ -588,34 +594,54 @@ TEST_F(VexoConsumerTest, FixedStepWaitsForTheImageDueAndGivesUpOnce)
     } fixedStep;
     VexoConsumerGroup& group = newGroup();
     VexoConsumer* consumer = newConsumer();
+    auto* console = static_cast<VexoConsumer_wii*>(consumer);
     group.registerConsumer(consumer);
+
+    // One frame's update beside a decoder thread that does `work`, then
+    // finds no more room and says so, as the real one does (the count read
+    // before each look).
+    const auto updateBeside = [&](const std::function<void()>& work) {
+        std::atomic<bool> stop{false};
+        std::thread decoder([&] {
+            work();
+            while (!stop.load())
+            {
+                consumer->ReportAtRest(consumer->RoomCount());
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        group.update(0.0f, &m_targets);
+        stop = true;
+        decoder.join();
+    };
+    const auto deliverPictures = [&](u32 count, f64 from) {
+        return [&, count, from] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            for (u32 i = 0; i < count; ++i)
+            {
+                DecodedPicture picture(32, 16, 100, 128, 128);
+                deliver(*consumer, picture, from + 0.04 * i);
+            }
+        };
+    };
     consumer->BindConsumer(clipDesc(32, 16), vexo::ImageFormat_YCbCr420, vexo::AudioDesc::Invalid, DECODER, &m_clock,
                            0.0, 2.0);
-    group.update(0.0f, &m_targets);
+    updateBeside([] {});
     ASSERT_EQ(consumer->getImagesAtDecoder(), VexoConsumerGroup::IMAGE_COUNT);
-    auto* console = static_cast<VexoConsumer_wii*>(consumer);
-
-    // A decoder thread that takes its time: the frame waits for the image
-    // at or after the clock's time.
-    m_clock.m_time = 0.1;
-    std::thread decoder([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        for (u32 i = 0; i < 4; ++i)
-        {
-            DecodedPicture picture(32, 16, 100, 128, 128);
-            deliver(*consumer, picture, 0.04 * i);
-        }
-    });
-    group.update(0.0f, &m_targets);
-    decoder.join();
-    EXPECT_EQ(consumer->getReadyImageCount(), 4u);
     EXPECT_EQ(console->getWaitTimeouts(), 0u);
 
-    // Nothing due arrives: one bounded wait, then none until the decoder
-    // delivers again.
+    // A decoder that takes its time: the frame waits for all it delivers.
+    m_clock.m_time = 0.1;
+    updateBeside(deliverPictures(4, 0.0));
+    EXPECT_EQ(consumer->getReadyImageCount(), 4u) << "the frame went on before the decoder was done";
+    EXPECT_EQ(console->getWaitTimeouts(), 0u);
+
+    // A decoder that never comes to rest: one bounded wait, then none until
+    // it delivers again.
     m_clock.m_time = 0.5;
     {
         LogSilencer quiet;
+        consumer->ReportAtRest(consumer->RoomCount() - 1); // busy since the last change
         group.update(0.0f, &m_targets);
         EXPECT_EQ(console->getWaitTimeouts(), 1u);
         EXPECT_EQ(quiet.count(), 1u) << "the time-out is reported";
@@ -624,7 +650,7 @@ TEST_F(VexoConsumerTest, FixedStepWaitsForTheImageDueAndGivesUpOnce)
     }
     DecodedPicture due(32, 16, 100, 128, 128);
     ASSERT_TRUE(deliver(*consumer, due, 0.5));
-    group.update(0.0f, &m_targets);
+    updateBeside([] {});
     EXPECT_EQ(console->getWaitTimeouts(), 1u);
     EXPECT_EQ(consumer->getReadyImageCount(), 5u);
 }
@@ -680,10 +706,11 @@ protected:
 
     // Prepares the clip on "MainChannel" at engine time 10 s, frames until
     // the player is ready.
-    bool prepareUntilReady(VexoPlayer& player, VexoClockSystem& clock)
+    bool prepareUntilReady(VexoPlayer& player, VexoClockSystem& clock, const std::string& url = "")
     {
         VexoPlayerParam param;
         param.m_videoPath = Path("clip.webm");
+        param.m_videoURL = url.c_str();
         player.init(&clock, param);
         player.prepare(0.0, 0.0);
         for (int pass = 0; pass < 5000; ++pass)
@@ -711,11 +738,11 @@ protected:
 
     // Plays the clip from engine time 10 s for `seconds`, 60 frames a
     // second, and answers the channel texture's r, g, b rows.
-    std::vector<u8> playAndRead(u32 seconds60ths)
+    std::vector<u8> playAndRead(u32 seconds60ths, const std::string& url = "")
     {
         VexoClockSystem clock;
         VexoPlayer player;
-        EXPECT_TRUE(prepareUntilReady(player, clock));
+        EXPECT_TRUE(prepareUntilReady(player, clock, url));
         player.start();
         for (u32 n = 1; n <= seconds60ths; ++n)
             frame(player, 10.0f + f32(n) / 60.0f);
@@ -812,6 +839,110 @@ TEST_F(VexoChannelClipTest, TwoFixedStepRunsShowTheSameFramesAndDigest)
     EXPECT_TRUE(shown[0] == shown[1]);
     EXPECT_NE(hashes[0], digest::Hasher().value()) << "the channel's frames are in the digest";
     EXPECT_EQ(hashes[0], hashes[1]);
+}
+
+// The clip fetched from a real HTTPS server on 127.0.0.1 (trusted through
+// the test's own authority) shows the same picture as the disc's copy.
+TEST_F(VexoChannelClipTest, AClipServedOverHttpsShowsWhatTheDiscsCopyShows)
+{
+    const std::filesystem::path site = m_root / "site";
+    const std::filesystem::path keys = m_root / "keys";
+    std::filesystem::create_directories(site);
+    std::filesystem::create_directories(keys);
+    std::filesystem::copy_file(vexotest::webmClip("clip"), site / "coach.webm");
+    ASSERT_TRUE(QANTest::makeTestCertificates(keys.string()));
+    QANTest::PythonHttpServer server(site.string(), (keys / "server.pem").string(), (keys / "server.key").string());
+    ASSERT_TRUE(server.running());
+    const std::string address = server.url("/coach.webm");
+    ASSERT_EQ(address.rfind("https://127.0.0.1:", 0), 0u);
+
+    NHTTP::Startup();
+    ASSERT_TRUE(http::setExtraCaFile((keys / "ca.pem").c_str()));
+    ContentAccessPolicy::setAllowedHosts("127.0.0.1");
+    std::vector<u8> overHttps;
+    {
+        HTTPFileServiceProvider_Wii provider;
+        overHttps = playAndRead(60, address);
+    }
+    ContentAccessPolicy::setAllowedHosts(nullptr);
+    http::setExtraCaFile("");
+    NHTTP::Cleanup();
+
+    const std::vector<u8> fromDisc = playAndRead(60);
+    ASSERT_EQ(fromDisc.size(), size_t(W * H * 3));
+    EXPECT_TRUE(overHttps == fromDisc) << "the picture at 1 s differs between the two sources";
+}
+
+// The decoder's thread held up at every step it takes (reading, decoding,
+// copying), as on a loaded machine.
+class SlowDecoderSteps : public vexo::Profiler::ClientProfiler
+{
+public:
+    void Begin(vexo::Profiler::ProfilerId) override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+    void End(vexo::Profiler::ProfilerId) override {}
+    void ReportStats(vexo::Profiler::ProfilerId, int) override {}
+};
+
+TEST_F(VexoChannelClipTest, FixedStepFramesGetTheSamePicturesAndSoundHoweverFastTheDecoderIs)
+{
+    // Per frame: the sound handed over so far, the pictures waiting, the
+    // one shown and the packets lent. The slow run must see them all the
+    // same, frame for frame. The clip has stereo sound, which is taken.
+    std::filesystem::copy_file(vexotest::webmClip("stereo"), m_root / "sound.wii.webm",
+                               std::filesystem::copy_options::overwrite_existing);
+    const auto play = [&](bool slow) {
+        // Each run on a fresh video adapter, as two runs of qk.
+        m_adapter->destroy();
+        deleteCategory(m_adapter);
+        m_adapter = VexoAdapter::create();
+        SlowDecoderSteps slowSteps;
+        std::vector<std::string> frames;
+        VexoClockSystem clock;
+        VexoPlayer player;
+        VexoPlayerParam param;
+        param.m_videoPath = Path("sound.webm");
+        player.init(&clock, param);
+        player.prepare(0.0, 0.0);
+        if (slow && player.getConsumer())
+            player.getConsumer()->SetClientProfiler(&slowSteps);
+        for (int pass = 0; pass < 5000 && !player.isReady(); ++pass)
+        {
+            frame(player, 10.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(player.isReady());
+        player.start();
+        for (u32 n = 1; n <= 90; ++n)
+        {
+            frame(player, 10.0f + f32(n) / 60.0f);
+            const VexoConsumer* consumer = player.getConsumer();
+            if (!consumer)
+                break;
+            const WebMAudioSource* sound = consumer->getAudioSource();
+            const VexoOutputImage* shown = consumer->getCurrentlyDisplayed();
+            char line[160];
+            std::snprintf(line, sizeof(line), "sound %u written %u ready %u shown %.3f packets %d",
+                          sound ? sound->getReadSampleSize() : 0u, sound ? sound->getWriteSamplePosition() : 0u,
+                          consumer->getReadyImageCount(), shown ? shown->m_image.m_timeStamp : -1.0,
+                          int(consumer->getAudioPacketsInFlight()));
+            frames.push_back(line);
+        }
+        if (VexoConsumer* consumer = player.getConsumer())
+        {
+            EXPECT_EQ(static_cast<VexoConsumer_wii*>(consumer)->getWaitTimeouts(), 0u);
+            consumer->SetClientProfiler(nullptr);
+        }
+        player.stop();
+        EXPECT_TRUE(discardUntilDone(player, 10.0f + 1.5f));
+        return frames;
+    };
+    const std::vector<std::string> fast = play(false);
+    const std::vector<std::string> slow = play(true);
+    ASSERT_EQ(fast.size(), 90u);
+    EXPECT_NE(fast.front(), fast.back()) << "the clip played";
+    EXPECT_NE(fast.back().rfind("sound 0 ", 0), 0u) << "the clip's sound was handed over";
+    for (size_t i = 0; i < fast.size(); ++i)
+        EXPECT_EQ(fast[i], i < slow.size() ? slow[i] : std::string()) << "frame " << i + 1;
 }
 
 // The whole way of a picture to the screen: the player's consumer binds its

@@ -9,7 +9,9 @@
 
 #include <cmath>
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace
@@ -283,6 +285,52 @@ TEST(WebMAudioSourceTest, ALowRateClipNeverOverrunsTheRing)
     ASSERT_EQ(pull(source, out, 100), 400u);
     EXPECT_EQ(out[0], 0);
     EXPECT_EQ(source.getFreeSampleSize(), 100u);
+}
+
+// The decoder thread writes while the main thread announces what came
+// before: each write still answers the frames it wrote, so no packet's
+// sound is announced late (or a count wrapped round) under that race.
+TEST(WebMAudioSourceTest, EachWriteAnswersItsOwnFramesWhileEarlierOnesAreAnnounced)
+{
+    const std::vector<f32> left(1024, 0.25f), right(1024, -0.25f);
+    const f32* channels[2] = {left.data(), right.data()};
+    constexpr u32 PACKETS = 60;
+    std::vector<u32> expected;
+    {
+        PCMSources s{"video"};
+        WebMAudioSource alone;
+        ASSERT_TRUE(alone.create(44100, &s.manager));
+        for (u32 i = 0; i < PACKETS; ++i)
+            expected.push_back(alone.writeAudioData(channels, 1024));
+    }
+    PCMSources s{"video"};
+    WebMAudioSource source;
+    ASSERT_TRUE(source.create(44100, &s.manager));
+    std::vector<u32> answered(PACKETS, 0);
+    std::atomic<u32> done{0};
+    std::thread decoder([&] {
+        for (u32 i = 0; i < PACKETS; ++i)
+        {
+            answered[i] = source.writeAudioData(channels, 1024);
+            done.store(i + 1, std::memory_order_release);
+        }
+    });
+    // The main thread announces each packet as soon as it is back, while
+    // the next one is being written.
+    for (u32 announced = 0; announced < PACKETS;)
+    {
+        const u32 back = done.load(std::memory_order_acquire);
+        vector<u32> sizes;
+        for (; announced < back; ++announced)
+            sizes.push_back(answered[announced]);
+        source.update(sizes);
+    }
+    decoder.join();
+    EXPECT_EQ(answered, expected);
+    u64 total = 0;
+    for (u32 n : expected)
+        total += n;
+    EXPECT_EQ(source.getReadSampleSize(), total) << "every written frame announced";
 }
 
 } // namespace

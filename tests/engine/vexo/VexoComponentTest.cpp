@@ -20,6 +20,9 @@
 #include "engine/scene/World.h"
 #include "engine/actors/Actor_Template.h"
 #include "engine/resources/TemplateDatabase.h"
+#include "engine/musicband/LegacyBrick.h"
+#include "engine/sound/SoundManager.h"
+#include "engine/musicband/MusicbandTestSupport.h"
 #include "DataCook.h"
 
 #include <gtest/gtest.h>
@@ -199,6 +202,70 @@ TEST_F(VexoComponentScene, BrickStartsAndStopsSwitchTheSurface)
     EXPECT_TRUE(shows(second)) << "the first one's stop leaves the active one alone";
     for (auto& surface : m_surfaces)
         surface->onStartDestroy();
+    m_surfaces.clear();
+    ResourceLoader::registerCreator(ResourceType_Texture, nullptr);
+    ResourceLoader::registerCreator(ResourceType_TextureHttp, nullptr);
+    ResourceLoader::registerEmptyImageCreator(nullptr);
+}
+
+// The song's block on the gameplay score, as the game mode adds it: its
+// legacy brick on the coach's track finds the surface the scene offers and
+// switches it on the score's beat, dark before the block's first beat,
+// showing the channel to its last, dark again after.
+class CoachSurfaceOnTheScore : public VexoComponentScene
+{
+protected:
+    CoachSurfaceOnTheScore()
+    {
+        m_tracks = new (MemoryId::mId_AudioEngine) QANTest::FakeMusicTrackManager();
+        m_sound.adoptMusicTrackManager(m_tracks);
+    }
+    SoundManager m_sound;
+    QANTest::FakeMusicTrackManager* m_tracks = nullptr;
+};
+
+TEST_F(CoachSurfaceOnTheScore, TheSongsBrickShowsTheSurfaceOnlyBetweenItsBeats)
+{
+    constexpr MusicScoreType GP = MusicScoreType_Gameplay;
+    Texture::registerResourceClass();
+    ResourceManager resources;
+    VexoAdapter adapter;
+    const ResourceID video = resources.newResourceFromURI(ResourceType_Texture, URI(Path("video/main.tga")));
+    adapter.getOutputTargetManager()->bindToOutputTarget(StringID("MainChannel"), video);
+    VexoTextureGraphicComponent_Template tpl;
+    tpl.m_channelID = "MainChannel";
+    const VexoTextureGraphicComponent* coach = addSurface(tpl);
+    const auto shows = [&] { return coach->getMaterial()->getTextureResID(TEXSET_ID_DIFFUSE) == video; };
+
+    // The score's time: a clock brick the track's metronome names.
+    BrickDescriptor always;
+    always.m_duration = 1000000;
+    always.m_prefetchDuration = 1000000;
+    QANTest::LoggingBrick* clock = m_conductor.addBrick<QANTest::LoggingBrick>(GP, m_conductor.addBlock(GP, BlockDescriptor()), always);
+    m_conductor.update();
+    m_tracks->m_metronome[GP].m_userData = clock->m_userData;
+
+    BrickDescriptor song;
+    song.m_absoluteStartBeat = 8;
+    song.m_duration = 16;
+    song.m_prefetchDuration = 4;
+    LegacyBrick* consumer = m_conductor.addBrick<LegacyBrick>(GP, m_conductor.addBlock(GP, BlockDescriptor()), song);
+    consumer->selectProvider(root(), TrackType_VideoConsumer);
+    EXPECT_EQ(consumer->getProvider(), static_cast<const BrickProvider*>(coach));
+
+    struct Step
+    {
+        f32 beat;
+        bool shown;
+    };
+    for (const Step& step : {Step{0.0f, false}, Step{5.0f, false}, Step{7.9f, false}, Step{8.0f, true}, Step{16.0f, true},
+                             Step{24.0f, true}, Step{24.5f, false}, Step{30.0f, false}})
+    {
+        m_tracks->m_metronome[GP].m_beat = step.beat;
+        m_conductor.update();
+        EXPECT_EQ(shows(), step.shown) << "beat " << step.beat;
+    }
+    m_surfaces.front()->onStartDestroy();
     m_surfaces.clear();
     ResourceLoader::registerCreator(ResourceType_Texture, nullptr);
     ResourceLoader::registerCreator(ResourceType_TextureHttp, nullptr);

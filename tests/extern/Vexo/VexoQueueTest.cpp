@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 namespace
@@ -167,6 +168,66 @@ TEST(VexoConsumer, BuffersCycleThroughTheFourQueues)
     for (int i = 0; i < 64; ++i)
         consumer.PushToEmptyAudioPacketQueue(packet);
     EXPECT_TRUE(consumer.IsEmptyAudioPacketQueueFull());
+}
+
+// The decoder is at rest only when its last look for room came after the
+// client's last change: every kind of change the client makes (lending a
+// buffer, taking one back, a notice that binds or seeks) wakes it, and a
+// report based on a count read before such a change does not count.
+TEST(VexoConsumer, AtRestOnlyAfterLookingPastTheClientsLastChange)
+{
+    CountingAllocator allocator;
+    TestThreadPool pool;
+    RecordingHandler handler;
+    FacadeScope scope(allocator, pool, handler);
+
+    RecordingConsumer consumer;
+    EXPECT_FALSE(consumer.IsDecoderAtRest()) << "no report yet";
+    consumer.ReportAtRest(consumer.RoomCount());
+    EXPECT_TRUE(consumer.IsDecoderAtRest());
+
+    uint8_t plane[16] = {};
+    vexo::Image image;
+    image.m_buffers[0] = plane;
+    vexo::AudioPacket packet;
+    packet.m_sampleCount = 8;
+    struct Change
+    {
+        const char* name;
+        std::function<void()> decoderSide; // what the decoder did before
+        std::function<void()> clientSide;
+    };
+    const Change changes[] = {
+        {"an image slot lent", [] {}, [&] { consumer.PushToEmptyImageQueue(image); }},
+        {"a picture taken",
+         [&] { consumer.PushToFilledImageQueue(consumer.PopFromEmptyImageQueue()); },
+         [&] { consumer.PopFromFilledImageQueue(); }},
+        {"a sound packet lent", [] {}, [&] { consumer.PushToEmptyAudioPacketQueue(packet); }},
+        {"a sound packet taken",
+         [&] { consumer.PushToFilledAudioPacketQueue(consumer.PopFromEmptyAudioPacketQueue()); },
+         [&] { consumer.PopFromFilledAudioPacketQueue(); }},
+        {"a bind notice",
+         [&] { consumer.BindConsumer(vexo::ImageDesc::Invalid, vexo::ImageFormat_RGBA, vexo::AudioDesc::Invalid, 7,
+                                     nullptr, 0.0, 1.0); },
+         [&] { consumer.ProcessCommands(); }},
+        {"a seek notice", [&] { consumer.Seek(); }, [&] { consumer.ProcessCommands(); }},
+    };
+    for (const Change& change : changes)
+    {
+        SCOPED_TRACE(change.name);
+        change.decoderSide();
+        const uint32_t seenBefore = consumer.RoomCount();
+        change.clientSide();
+        EXPECT_FALSE(consumer.IsDecoderAtRest()) << "the change wakes the decoder";
+        consumer.ReportAtRest(seenBefore);
+        EXPECT_FALSE(consumer.IsDecoderAtRest()) << "a look that began before the change";
+        consumer.ReportAtRest(consumer.RoomCount());
+        EXPECT_TRUE(consumer.IsDecoderAtRest());
+    }
+    // Looking at the queues is no change.
+    EXPECT_TRUE(consumer.IsFilledImageQueueEmpty());
+    consumer.ProcessCommands();
+    EXPECT_TRUE(consumer.IsDecoderAtRest());
 }
 
 class CountingOwner : public vexo::FBuff::Owner

@@ -49,37 +49,21 @@ void VexoConsumer_wii::CopyImage(const vexo::Image& source, const vexo::Image& d
 void VexoConsumer_wii::update()
 {
     VexoConsumer::update();
-    if (!IsBound() || m_ended || m_reachedStreamEnd)
+    if (!IsBound())
         return;
     if (os::getClockMode() == os::ClockMode_FixedStep)
     {
         waitForDecoder();
         return;
     }
+    if (m_ended || m_reachedStreamEnd)
+        return;
     const u32 queued = getReadyImageCount();
     if (computePredecodeSize(8) > 5 && queued < 5)
     {
         const u32 wanted = 5 * (5 - queued);
         os::sleepMilliseconds(wanted < PACED_SLEEP_CAP_MS ? wanted : PACED_SLEEP_CAP_MS);
     }
-}
-
-bool VexoConsumer_wii::decoderHasDelivered() const
-{
-    if (m_reachedStreamEnd)
-        return true;
-    const f64 t = clockTime();
-    f64 newest = 0.0;
-    // The image due is known once one at or after the clock's time is in:
-    // the decoder delivers in time order. Nothing lent means nothing to wait
-    // for, sound included: the decoder stops at the next picture it has no
-    // slot for, and the sound behind it in the stream cannot come either (the
-    // channel lends the first slots only after this update).
-    const bool slotsLent = m_imagesAtDecoder != 0;
-    const bool imageDue = !slotsLent || (newestImageTime(newest) && newest >= t);
-    const bool soundDue = !slotsLent || !m_audioConsumer || m_currentAudioPacketCount <= 0 ||
-                          m_audioHead >= t + SOUND_LEAD_SECONDS;
-    return imageDue && soundDue;
 }
 
 void VexoConsumer_wii::waitForDecoder()
@@ -89,13 +73,23 @@ void VexoConsumer_wii::waitForDecoder()
     if (m_decoderStalled && m_deliveries == m_deliveriesAtStall)
         return;
     m_decoderStalled = false;
+    // The frame goes on only once the decoder has used all the room it was
+    // given (image slots, sound packets) or can go no further (the clip's
+    // end, an error), and all it delivered is taken. That, and so the
+    // pictures shown and the sound handed to the mix, is the same on every
+    // run however fast its thread was. Taking a delivery or lending a
+    // packet gives room back, so the wait goes on until a take after the
+    // decoder came to rest changes nothing.
     const os::Tick limit = os::getRealTime() + os::millisecondsToTicks(FIXED_STEP_WAIT_MS);
     for (;;)
     {
+        // Seen before the take: what the decoder delivered up to its report
+        // is then in the queues the take empties.
+        const bool atRest = IsDecoderAtRest();
         takeFilledImages();
         if (m_audioConsumer)
             updateAudio();
-        if (decoderHasDelivered())
+        if (atRest && IsDecoderAtRest())
             return;
         if (os::getRealTime() >= limit)
         {

@@ -19,8 +19,6 @@ public:
     // Fixed-step runs wait for the decoder at most this long (real time)
     // before going on without the image or sound due, and say so.
     static constexpr u32 FIXED_STEP_WAIT_MS = 2000;
-    // Sound wanted ahead of the clock before a fixed-step frame goes on.
-    static constexpr f64 SOUND_LEAD_SECONDS = 0.1;
 
     explicit VexoConsumer_wii(const VexoConsumerConfig& config);
     ~VexoConsumer_wii() override;
@@ -37,11 +35,9 @@ public:
     u32 getWaitTimeouts() const { return m_waitTimeouts; }
 
 private:
-    // Until the image due at the clock's time and the sound just after it
-    // are in, or the decoder cannot deliver them (nothing lent to fill, the
-    // stream's end reached); bounded.
+    // Until the decoder is at rest: every slot and packet lent to it is
+    // filled, or it can go no further; bounded.
     void waitForDecoder();
-    bool decoderHasDelivered() const;
 
     void* m_renderTargetHandle = nullptr;
     u32 m_waitTimeouts = 0;

@@ -52,16 +52,44 @@ void Consumer::PushToFilledAudioPacketQueue(const AudioPacket& packet)
 }
 
 bool Consumer::IsEmptyImageQueueFull() const { return m_impl->m_emptyImageQueue.full(); }
-void Consumer::PushToEmptyImageQueue(const Image& image) { m_impl->m_emptyImageQueue.push(image); }
+void Consumer::PushToEmptyImageQueue(const Image& image)
+{
+    m_impl->m_emptyImageQueue.push(image);
+    m_impl->RoomChanged();
+}
 bool Consumer::IsFilledImageQueueEmpty() const { return m_impl->m_filledImageQueue.empty(); }
-Image Consumer::PopFromFilledImageQueue() { return m_impl->m_filledImageQueue.pop(); }
+Image Consumer::PopFromFilledImageQueue()
+{
+    const Image image = m_impl->m_filledImageQueue.pop();
+    m_impl->RoomChanged();
+    return image;
+}
 bool Consumer::IsEmptyAudioPacketQueueFull() const { return m_impl->m_emptyAudioPacketQueue.full(); }
 void Consumer::PushToEmptyAudioPacketQueue(const AudioPacket& packet)
 {
     m_impl->m_emptyAudioPacketQueue.push(packet);
+    m_impl->RoomChanged();
 }
 bool Consumer::IsFilledAudioPacketQueueEmpty() const { return m_impl->m_filledAudioPacketQueue.empty(); }
-AudioPacket Consumer::PopFromFilledAudioPacketQueue() { return m_impl->m_filledAudioPacketQueue.pop(); }
+AudioPacket Consumer::PopFromFilledAudioPacketQueue()
+{
+    const AudioPacket packet = m_impl->m_filledAudioPacketQueue.pop();
+    m_impl->RoomChanged();
+    return packet;
+}
+
+uint32_t Consumer::RoomCount() const { return m_impl->m_roomCount.load(std::memory_order_seq_cst); }
+
+void Consumer::ReportAtRest(uint32_t roomCount)
+{
+    m_impl->m_atRestAfter.store(roomCount + 1, std::memory_order_seq_cst);
+}
+
+bool Consumer::IsDecoderAtRest() const
+{
+    return m_impl->m_atRestAfter.load(std::memory_order_seq_cst) ==
+           m_impl->m_roomCount.load(std::memory_order_seq_cst) + 1;
+}
 
 bool Consumer::BindConsumer(const ImageDesc& imageDesc, ImageFormat format, const AudioDesc& audioDesc,
                             uintptr_t decoder, const Clock* clock, double clipStart, double clipDuration)
@@ -143,6 +171,8 @@ void Consumer::ProcessCommands()
             VEXO_ASSERT_FAILED("Unknown command! Code needs update!");
             break;
         }
+        // A bind, an unbinding or a seek changes what the decoder may do.
+        m_impl->RoomChanged();
     }
 }
 

@@ -3,6 +3,8 @@
 #include "vexo/LLQueue.h"
 #include "vexo/Types.h"
 
+#include <atomic>
+
 namespace vexo
 {
 
@@ -60,6 +62,12 @@ public:
     LLQueue<AudioPacket, 64> m_filledAudioPacketQueue;
     LLQueue<ConsumerCommand, 8> m_cmdQueue;
     Profiler::ClientProfiler* m_profiler = nullptr;
+    // Raised by the client after each change of room; the decoder stores
+    // one more than the count it saw when it found no room.
+    std::atomic<uint32_t> m_roomCount{0};
+    std::atomic<uint32_t> m_atRestAfter{0};
+
+    void RoomChanged() { m_roomCount.fetch_add(1, std::memory_order_seq_cst); }
 };
 
 } // namespace vexo

@@ -86,10 +86,16 @@ void DecoderCommandExecutor::Run()
         if (m_endRequested)
             break;
         m_decoder->Update();
+        // Read before the room is looked at: a change the client makes
+        // after this cannot be missed by the report below.
+        const uint32_t roomCount = m_decoder->ConsumerRoomCount();
         if (m_decoder->CanDecodeNextFrame() && m_decoder->GetState() == Decoder::State_Running)
             m_decoder->Decode();
         else
+        {
+            m_decoder->ReportAtRest(roomCount);
             Thread::Sleep(2);
+        }
     }
 }
 

@@ -55,6 +55,11 @@ public:
     bool Seek();
     bool Query(QuerySubject subject, uintptr_t value);
     Profiler::ClientProfiler* GetClientProfiler() const;
+    // Decoder thread: how often the client has made room or changed the
+    // binding so far, read before the decoder looks for room; and, when it
+    // found none (or is not running), that count reported back.
+    uint32_t RoomCount() const;
+    void ReportAtRest(uint32_t roomCount);
 
     // Client thread.
     bool IsEmptyImageQueueFull() const;
@@ -67,6 +72,11 @@ public:
     AudioPacket PopFromFilledAudioPacketQueue();
     // Delivers every queued notice as a virtual call, in order.
     void ProcessCommands();
+    // True once the decoder has looked for room after the client's last
+    // change and found none: until the client gives it more, it delivers
+    // nothing further, so what it delivered so far does not depend on how
+    // fast its thread ran.
+    bool IsDecoderAtRest() const;
     // Answers the previous profiler.
     Profiler::ClientProfiler* SetClientProfiler(Profiler::ClientProfiler* profiler);
 

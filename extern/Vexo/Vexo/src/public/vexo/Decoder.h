@@ -57,6 +57,10 @@ public:
     virtual void UnbindConsumer() = 0;
     virtual void Query(QuerySubject subject, uintptr_t value) = 0;
     virtual bool CanDecodeNextFrame() const = 0;
+    // The bound consumer's room count (0 without one), read before looking
+    // for room, and the report that none was found after it.
+    virtual uint32_t ConsumerRoomCount() const { return 0; }
+    virtual void ReportAtRest(uint32_t /*roomCount*/) {}
     virtual void Decode() = 0;
     virtual void Update() = 0;
     virtual int64_t GetLastReadPosition() const = 0;

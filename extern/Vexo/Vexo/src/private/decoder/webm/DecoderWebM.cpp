@@ -301,6 +301,14 @@ bool DecoderWebM::CanDecodeNextAudioFrame() const
            (!m_consumer->IsEmptyAudioPacketQueueEmpty() && !m_consumer->IsFilledAudioPacketQueueFull());
 }
 
+uint32_t DecoderWebM::ConsumerRoomCount() const { return m_consumer ? m_consumer->RoomCount() : 0; }
+
+void DecoderWebM::ReportAtRest(uint32_t roomCount)
+{
+    if (m_consumer)
+        m_consumer->ReportAtRest(roomCount);
+}
+
 bool DecoderWebM::CanDecodeNextFrame() const
 {
     switch (m_parser.m_state.m_currentFrame.m_type)

@@ -35,6 +35,8 @@ public:
     void UnbindConsumer() override;
     void Query(QuerySubject subject, uintptr_t value) override;
     bool CanDecodeNextFrame() const override;
+    uint32_t ConsumerRoomCount() const override;
+    void ReportAtRest(uint32_t roomCount) override;
     void Decode() override;
     void Update() override;
     int64_t GetLastReadPosition() const override { return m_lastReadPosition.load(std::memory_order_acquire); }
