@@ -43,10 +43,14 @@ def write(out, name, text):
         f.write(text)
 
 
-def element(out, name, texture=None, size=(0, 0), offset=(0, 0), comment=""):
+def element(out, name, texture=None, size=(0, 0), offset=(0, 0), comment="", layer=None):
     """An element: a 2D picture drawn `offset` (right, down) from its actor's
-    position, or a bare anchor without a picture."""
-    body = "# %s\nclass Actor_Template\ncomponent UIComponent_Template is2D=1\ncomponent QK_UIWidgetElement_Template\n" % comment
+    position, or a bare anchor without a picture; `layer` names the update
+    layer it runs in (the gameplay one when None)."""
+    body = "# %s\nclass Actor_Template\n" % comment
+    if layer:
+        body += "updateLayer %s\n" % layer
+    body += "component UIComponent_Template is2D=1\ncomponent QK_UIWidgetElement_Template\n"
     if texture:
         body += ("component TextureGraphicComponent_Template texture=%s/%s.tga size=%d,%d posOffset=%d,%d "
                  "draw2D=1 disableLight=1\n" % (PICTURES, texture, size[0], size[1], -offset[0], -offset[1]))
@@ -76,9 +80,10 @@ def tape(out, name, clock, comment, body):
     write(out, "%s.tape.txt" % name, "# %s\nname %s/%s.tape\nclock %d\n%s" % (comment, SCREENS, name, clock, body))
 
 
-def group_template(out, name, component, comment, rack, extra=()):
+def group_template(out, name, component, comment, rack, extra=(), layer=None):
     lines = ["# " + line for line in comment.split("\n")]
-    lines += ["class Actor_Template", "component UIComponent_Template is2D=1", "component %s mode=0" % component]
+    lines += ["class Actor_Template"] + (["updateLayer %s" % layer] if layer else [])
+    lines += ["component UIComponent_Template is2D=1", "component %s mode=0" % component]
     lines += ["component %s" % c for c in extra]
     lines += ["component TapeCase_Template"] + rack
     write(out, "%s.tpl.txt" % name, "\n".join(lines) + "\n")
@@ -251,14 +256,16 @@ def goldmove(out):
 # ---------------------------------------------------------------- pause icon
 
 def pause_icon(out):
-    element(out, "pause_symbol", "pause_icon", (96, 96), (0, 0), "The pause symbol.")
+    # The pause freezes the gameplay's update layer: the symbol and its tapes
+    # run in the menus' layer, so they come in while the song is paused.
+    element(out, "pause_symbol", "pause_icon", (96, 96), (0, 0), "The pause symbol.", layer="Menu")
     tape(out, "pause_init", 2, "Hides the symbol.", alpha(1, ["symbol"], [(0, 0), (1, 0)]))
     tape(out, "pause_in", 2, "The symbol comes in.", alpha(1, ["symbol"], [(0, 0), (8, 1)]) +
          scale(2, ["symbol"], [(0, 1.5), (8, 1)]))
     tape(out, "pause_out", 2, "The symbol goes.", alpha(1, ["symbol"], [(0, 0), (1, 0)]))
     rack = ["group", rack_entry("INIT", "pause_init"), rack_entry("IN", "pause_in"), rack_entry("OUT", "pause_out")]
     group_template(out, "hud_pause_icon", "QK_UIWidgetGroupHUD_PauseIcon_Template",
-                   "The pause symbol: a HUD pause icon group of the classic mode.", rack)
+                   "The pause symbol: a HUD pause icon group of the classic mode.", rack, layer="Menu")
     scene = ["# The HUD's \"pause_icon\" layer: the pause symbol in the middle of the screen.",
              "actor pauseIcon %s/hud_pause_icon.tpl pos=640,330" % SCREENS,
              "widget QK_UIWidgetGroupHUD_PauseIcon",

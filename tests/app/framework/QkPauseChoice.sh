@@ -4,9 +4,10 @@
 # its three buttons (down, down, up: Restart, Quit, Restart), validate
 # chooses Restart, and the game
 # goes to the main menu in its restart configuration. The focused button's
-# label lights in gold while the song stands still: the menu around the
-# buttons at frames 720 (Restart lit), 750 (Quit lit) and 780 (Restart lit
-# again) equals the reference pictures. The same on two runs.
+# label lights in gold while the song stands still, the HUD's pause symbol
+# under the first button: the menu around the buttons at frames 720
+# (Restart lit), 750 (Quit lit) and 780 (Restart lit again) equals the
+# reference pictures. The same on two runs.
 #
 # usage: QkPauseChoice.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR
 set -u

@@ -411,6 +411,21 @@ add_test(NAME QkProgram.ResultsPageAfterTheFirstSong
                  ${QK_DEFAULT_DATA} ${QK_FIRST_SONG_REPLAYS} ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_results)
 set_tests_properties(QkProgram.ResultsPageAfterTheFirstSong PROPERTIES TIMEOUT 600)
+# Two remotes dance the first song from the title: a HUD panel and a race
+# gauge beacon for each, the results page with both dancers (the second
+# place revealed by the entry tape); frames and digests the same on two runs.
+add_test(NAME QkProgram.TwoRemotesDanceTheFirstSong
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkTwoRemotes.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_two_remotes)
+set_tests_properties(QkProgram.TwoRemotesDanceTheFirstSong PROPERTIES TIMEOUT 600)
+# The song HUD's karaoke meter with and without a microphone, and its pause
+# symbol while the song is paused; the HUD widgets' digest stream.
+add_test(NAME QkProgram.SongHudMeterAndPauseSymbol
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkHudMicPause.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_hud_mic_pause)
+set_tests_properties(QkProgram.SongHudMeterAndPauseSymbol PROPERTIES TIMEOUT 400)
 # The name finder of fixed ids: the ids of texts it prints are the engine's
 # (letter case ignored), and the names it finds for the menu manager's
 # common-menu ids are the ones the menu demo's data uses.

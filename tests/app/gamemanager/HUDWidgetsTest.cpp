@@ -378,6 +378,28 @@ TEST_F(HUDWidgetsTest, TheVolumeMeterShowsOnlyWhileAMicrophoneIsActive)
     EXPECT_EQ(takeLabels(*meter), std::vector<std::string>{"HIDE"});
 }
 
+// The HUD activates its groups before their elements are linked; the
+// elements' "INIT" comes later and hides them: a meter shown at activation
+// must show again after it, a hidden one stay hidden.
+TEST_F(HUDWidgetsTest, AMeterActivatedBeforeItsElementsKeepsItsStateAfterTheirInit)
+{
+    PluggableMic mic;
+    Singletons::get()->m_MicAdapter = &mic;
+    for (u32 active : {1u, 0u})
+    {
+        auto* meter = add<QK_UIWidgetGroupHUD_Vumeter>(newActor());
+        mic.m_active = active;
+        meter->onBecomeActive();
+        takeLabels(*meter);
+        meter->Update(1.0f / 60.0f);
+        const std::vector<std::string> expected =
+                active ? std::vector<std::string>{"INIT", "SHOW", "HUD_Set_Value"} : std::vector<std::string>{"INIT", "HIDE"};
+        EXPECT_EQ(takeLabels(*meter), expected) << active;
+        EXPECT_EQ(meter->m_micIsActive, s32(active));
+        meter->onBecomeInactive();
+    }
+}
+
 // ---------------------------------------------------------------- pause icon and beat pulse
 
 TEST_F(HUDWidgetsTest, PauseIconAndBeatPulseLabels)

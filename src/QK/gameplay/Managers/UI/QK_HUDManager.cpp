@@ -5,12 +5,16 @@
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_PauseIcon.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Player.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Raceline.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Vumeter.h"
 #include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "engine/actors/Actor.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/World.h"
 #include "platform/digest/StateDigest.h"
+
+#include <cstring>
 
 namespace QAN
 {
@@ -21,6 +25,10 @@ namespace QK_HUDManagerImpl
 {
 
 digest::StreamId s_digestStream = digest::INVALID_STREAM;
+digest::StreamId s_widgetsStream = digest::INVALID_STREAM;
+// The widgets' state last folded: the stream takes a frame only when it
+// differs, so it stands still while nothing on the HUD moves.
+u64 s_widgetsShown = 0;
 
 EGameModule currentModule()
 {
@@ -64,6 +72,56 @@ void foldDigest(digest::Hasher& out, void*)
     out.s32v(hud->leaderHasCrown());
 }
 
+// The state of the song HUD's smaller widgets a player sees: the race
+// gauge (its stars, fill and each beacon's score), the gold move's pending
+// announcements and the labels it asked, the pause symbol, and the karaoke
+// meter and phrase rating.
+u64 widgetsState(const QK_HUDManager& hud)
+{
+    digest::Hasher state;
+    for (const Actor* actor : hud.getRegisteredWidgets())
+    {
+        if (!actor)
+            continue;
+        if (const auto* raceline = actor->GetComponent<QK_UIWidgetGroupHUD_Raceline>())
+        {
+            state.u32v(raceline->m_nbStarsCurrent);
+            state.f32v(raceline->m_backgroundShown);
+            for (const RacelinePlayer& beacon : raceline->m_playersAdvance)
+                state.f32v(beacon.m_currentScore);
+        }
+        if (const auto* gold = actor->GetComponent<QK_GoldMoveComponent>())
+        {
+            state.u32v(u32(gold->m_goldAspiList.size()));
+            state.u32v(u32(gold->m_goldExplodeList.size()));
+            const vector<const char*>& labels = gold->getLabelHistory();
+            state.u32v(u32(labels.size()));
+            if (!labels.empty())
+                state.bytes(labels.back(), std::strlen(labels.back()));
+        }
+        if (const auto* icon = actor->GetComponent<QK_UIWidgetGroupHUD_PauseIcon>())
+            state.s32v(icon->m_shown);
+        if (const auto* meter = actor->GetComponent<QK_UIWidgetGroupHUD_Vumeter>())
+        {
+            state.s32v(meter->m_micIsActive);
+            state.f32v(meter->m_volumeShown);
+        }
+        if (const auto* rating = actor->GetComponent<QK_UIWidgetGroupHUD_LyricsScoreFeedback>())
+            state.s32v(rating->m_lastScoreLevel);
+    }
+    return state.value();
+}
+
+void foldWidgets(digest::Hasher& out, void*)
+{
+    const QK_HUDManager* hud = QK_HUDManager::getptr();
+    const u64 shown = hud ? widgetsState(*hud) : 0;
+    if (shown == s_widgetsShown)
+        return;
+    s_widgetsShown = shown;
+    out.u64v(shown);
+}
+
 } // namespace QK_HUDManagerImpl
 
 QK_HUDManager::QK_HUDManager() : EventBroadcaster(String8("QK_HUDManager")) {}
@@ -82,6 +140,11 @@ void QK_HUDManager::create()
     using namespace QK_HUDManagerImpl;
     if (s_digestStream == digest::INVALID_STREAM)
         s_digestStream = digest::addStream("hud", &foldDigest);
+    if (s_widgetsStream == digest::INVALID_STREAM)
+    {
+        s_widgetsShown = 0;
+        s_widgetsStream = digest::addStream("hudwidgets", &foldWidgets);
+    }
 }
 
 void QK_HUDManager::destroy()
@@ -91,6 +154,11 @@ void QK_HUDManager::destroy()
     {
         digest::removeFold(s_digestStream);
         s_digestStream = digest::INVALID_STREAM;
+    }
+    if (s_widgetsStream != digest::INVALID_STREAM)
+    {
+        digest::removeFold(s_widgetsStream);
+        s_widgetsStream = digest::INVALID_STREAM;
     }
     QK_HUDManager* instance = s_instance;
     s_instance = nullptr;

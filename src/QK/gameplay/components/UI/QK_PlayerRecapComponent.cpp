@@ -7,6 +7,7 @@
 #include "QK/gameplay/Managers/QK_SweatManager.h"
 #include "QK/gameplay/Managers/Scoring/QK_Horoscope.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_RacelinePlayer.h"
+#include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
 #include "engine/actors/Actor.h"
@@ -246,6 +247,8 @@ void QK_PlayerRecapComponent::Update(f32 dt)
             playUITapeLabel(String8("SHOW_WINNER"), false);
     }
     m_isInitialised = 1;
+    QAN_LOG_VERBOSE("recap panel '%s': PLAYER_%d, score %s, %u stars", actor->getUserFriendly().cStr(), s32(m_playerId),
+                    scoreText(ratio).cStr(), getNumStars(ratio));
 }
 
 void QK_PlayerRecapComponent::onElementsReady()

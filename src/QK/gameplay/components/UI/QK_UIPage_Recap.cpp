@@ -299,6 +299,7 @@ void QK_UIPage_Recap::assignRecapPlayer(u32 rank)
         {
             m_recapPlayer[panel]->setPlayerID(placed);
             m_recapPlayer[panel]->showWidget();
+            QAN_LOG_VERBOSE("recap page: place %u is PLAYER_%d, shown in panel %u", rank, s32(placed), panel);
         }
 }
 

@@ -56,6 +56,7 @@ void QK_UIWidgetGroupHUD_PauseIcon::onBecomeActive()
 
 void QK_UIWidgetGroupHUD_PauseIcon::showPauseIcon(s32 show)
 {
+    m_shown = show ? 1 : 0;
     playUITapeLabel(String8(show ? "IN" : "OUT"), false);
 }
 

@@ -18,6 +18,9 @@ public:
     void Serialize(CSerializerObject* serializer, u32 flags) override;
     void onBecomeActive() override;
     void showPauseIcon(s32 show);
+
+    // The symbol was last asked in (1) or out (0).
+    s32 m_shown = 0;
 };
 
 class QK_UIWidgetGroupHUD_PauseIcon_Template : public QK_UIWidgetGroupHUD_Template

@@ -99,6 +99,7 @@ void QK_UIWidgetGroupHUD_LyricsScoreFeedback::onEvent(Event* event)
     if (const auto* score = DynamicCast<QK_UIEventKaraokeScore>(event))
     {
         stopFeedbacks();
+        m_lastScoreLevel = s32(score->m_scoreLevel);
         if (const char* label = scoreLabel(s32(score->m_scoreLevel)))
             playUITapeLabel(String8(label), false);
         QAN_LOG_VERBOSE("hud: sung phrase rated %d", s32(score->m_scoreLevel));
@@ -137,9 +138,9 @@ void QK_UIWidgetGroupHUD_Vumeter::listen(bool on)
     m_listening = on;
 }
 
-void QK_UIWidgetGroupHUD_Vumeter::show(bool on)
+void QK_UIWidgetGroupHUD_Vumeter::playShown()
 {
-    if (on)
+    if (m_micIsActive)
     {
         playUITapeLabel(String8("SHOW"), false);
         playUITapeLabel(String8("HUD_Set_Value"), false);
@@ -148,15 +149,29 @@ void QK_UIWidgetGroupHUD_Vumeter::show(bool on)
     {
         playUITapeLabel(String8("HIDE"), false);
     }
+}
+
+void QK_UIWidgetGroupHUD_Vumeter::show(bool on)
+{
     m_micIsActive = on ? 1 : 0;
+    playShown();
     QAN_LOG_VERBOSE("hud: volume meter %s", on ? "shown" : "hidden");
+}
+
+void QK_UIWidgetGroupHUD_Vumeter::onElementsReady()
+{
+    QK_UIWidgetGroupHUD::onElementsReady();
+    playShown();
 }
 
 void QK_UIWidgetGroupHUD_Vumeter::onEvent(Event* event)
 {
     if (const auto* volume = DynamicCast<QK_UIEventKaraokeSpeechVolume>(event))
         if (m_tapeCase)
+        {
             m_tapeCase->setCustomProgressionRatioByFilename(volume->m_speechVolume, "set_volume.tape");
+            m_volumeShown = volume->m_speechVolume;
+        }
     QK_UIWidgetGroupHUD::onEvent(event);
 }
 

@@ -23,6 +23,9 @@ public:
     // The label of a phrase's rating; null for a bad one or any other value.
     static const char* scoreLabel(s32 level);
 
+    // The last phrase's rating level, 0 before any.
+    s32 m_lastScoreLevel = 0;
+
 private:
     void stopFeedbacks();
     void listen(bool on);
@@ -55,12 +58,18 @@ public:
     void Update(f32 dt) override;
     void onBecomeActive() override;
     void onBecomeInactive() override;
+    // The elements' "INIT" hides the meter: a meter shown before its
+    // elements were linked shows again.
+    void onElementsReady() override;
 
     // The meter is in its shown state.
     s32 m_micIsActive = 1;
+    // The last loudness set on the meter's tape.
+    f32 m_volumeShown = 0.0f;
 
 private:
     void show(bool on);
+    void playShown();
     void listen(bool on);
     bool m_listening = false;
 };
