@@ -527,3 +527,180 @@ TEST_F(FriezeCollisionTest, ExtremeOptionsStayBounded)
     for (const Vec2d& p : outline)
         ASSERT_TRUE(std::isfinite(p.m_x) && std::isfinite(p.m_y));
 }
+
+namespace
+{
+class FriezeArchiTest : public QANSceneTest::SceneFixture
+{
+};
+
+FriseConfig archiConfig()
+{
+    FriseConfig c = collisionConfig();
+    c.m_methode = 3;
+    c.m_FriseTextureConfigIndexByZone.resize(4);
+    for (u32 z = 0; z < 4; ++z)
+        c.m_FriseTextureConfigIndexByZone[z] = -1;
+    c.m_wallAngle.m_value = 0.78539816f;
+    return c;
+}
+} // namespace
+
+TEST_F(FriezeArchiTest, ZonesByDirection)
+{
+    struct Case
+    {
+        f32 wallAngle;
+        f32 degrees;
+        u32 zone;
+    };
+    const Case cases[] = {
+        {0.78539816f, 0.f, 0u},    {0.78539816f, -90.f, 1u}, {0.78539816f, 90.f, 2u},
+        {0.78539816f, 180.f, 3u},  {0.78539816f, -170.f, 3u}, {0.78539816f, 30.f, 0u},
+        {0.2f, 30.f, 2u},          {0.2f, -30.f, 1u},        {0.78539816f, 45.f, 0u},
+    };
+    for (const Case& c : cases)
+    {
+        FriseConfig config = archiConfig();
+        config.m_wallAngle.m_value = c.wallAngle;
+        BuiltFrieze f(&config);
+        f.setPoints({Vec2d(0, 0), Vec2d(1, 0)}, false);
+        f.setUvByAngleInArchi();
+        const f32 a = c.degrees * 0.017453292f;
+        EXPECT_EQ(f.getZoneId_InArchi(Vec2d(std::cos(a), std::sin(a))), c.zone) << c.wallAngle << " " << c.degrees;
+        // A locked zone wins over the direction.
+        f.m_lockTexture = Frise::LockTexture_Bottom;
+        EXPECT_EQ(f.getZoneId_InArchi(Vec2d(std::cos(a), std::sin(a))), 3u);
+    }
+}
+
+TEST_F(FriezeArchiTest, ClockwiseRectangleHasFourZonesAndOutwardCorners)
+{
+    FriseConfig config = archiConfig();
+    config.validateData();
+    BuiltFrieze f(&config);
+    f.setPoints({Vec2d(0, 0), Vec2d(10, 0), Vec2d(10, -5), Vec2d(0, -5)}, true);
+    f.m_meshBuildData.m_staticIndexList.resize(1);
+    vector<Frise::edgeFrieze> edges;
+    vector<Frise::edgeRun> runs;
+    f.buildFrieze_InArchi(edges, runs);
+    ASSERT_EQ(edges.size(), 4u);
+    ASSERT_EQ(runs.size(), 4u);
+    const u32 zoneOfEdge[4] = {0u, 1u, 3u, 2u};
+    for (const Frise::edgeRun& run : runs)
+    {
+        EXPECT_EQ(run.m_edgeCount, 1u);
+        EXPECT_EQ(run.m_idZone, zoneOfEdge[run.m_idEdgeStart]) << run.m_idEdgeStart;
+        EXPECT_GT(edges[run.m_idEdgeStart].m_cornerAngle, 0.f);
+    }
+    // Each run: a corner piece of four vertices from the previous edge's up
+    // stop to the run's first up start, then its strip.
+    const vector<VertexPCT>& v = f.m_meshBuildData.m_staticVertexList;
+    ASSERT_GE(v.size(), 4u);
+    const Frise::edgeFrieze& e = edges[runs[0].m_idEdgeStart];
+    const Frise::edgeFrieze& eL = edges[(runs[0].m_idEdgeStart + 3) % 4];
+    EXPECT_TRUE(nearPoint(Vec2d(v[0].m_pos.m_x, v[0].m_pos.m_y), eL.m_points[3]));
+    EXPECT_TRUE(nearPoint(Vec2d(v[1].m_pos.m_x, v[1].m_pos.m_y), e.m_interUp));
+    EXPECT_TRUE(nearPoint(Vec2d(v[2].m_pos.m_x, v[2].m_pos.m_y), e.m_points[0]));
+    EXPECT_TRUE(nearPoint(Vec2d(v[3].m_pos.m_x, v[3].m_pos.m_y), e.m_points[1]));
+    const vector<u16>& idx = f.m_meshBuildData.m_staticIndexList[0].m_list;
+    ASSERT_EQ(idx.size() % 3, 0u);
+    for (u16 i : idx)
+        ASSERT_LT(i, v.size());
+    // Collision: one closed line round the rectangle's middle, square corners.
+    vector<Frise::collisionRun> collisions;
+    f.buildCollision_InArchi(edges, runs, collisions);
+    ASSERT_EQ(f.lineCount(), 1u);
+    const PolyPointList& l = f.line(0).m_edgeData;
+    EXPECT_TRUE(l.isLooping());
+    EXPECT_NEAR(std::fabs(signedArea(l)), 50.f, 0.01f);
+}
+
+TEST_F(FriezeArchiTest, SwitchLockMakesOneRunPerEdgeAlongTheContinuity)
+{
+    FriseConfig config = archiConfig();
+    config.validateData();
+    BuiltFrieze f(&config);
+    f.m_lockTexture = Frise::LockTexture_Switch;
+    // Counter-clockwise: every corner turns inwards.
+    f.setPoints({Vec2d(0, 0), Vec2d(10, 0), Vec2d(10, 10), Vec2d(0, 10)}, true);
+    f.m_meshBuildData.m_staticIndexList.resize(1);
+    vector<Frise::edgeFrieze> edges;
+    vector<Frise::edgeRun> runs;
+    f.buildFrieze_InArchi(edges, runs);
+    ASSERT_EQ(runs.size(), 4u);
+    const u32 zones[4] = {0u, 2u, 3u, 1u};
+    for (u32 i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(runs[i].m_idEdgeStart, i);
+        EXPECT_EQ(runs[i].m_edgeCount, 1u);
+        EXPECT_EQ(runs[i].m_idZone, zones[i]) << i;
+    }
+}
+
+TEST_F(FriezeArchiTest, FloorIntoCeilingGetsAWallEdge)
+{
+    // A floor edge turning sharply into a ceiling edge skips the right wall:
+    // a snapped edge of that zone is put between them.
+    FriseConfig config = archiConfig();
+    config.validateData();
+    BuiltFrieze f(&config);
+    f.setPoints({Vec2d(0, 0), Vec2d(10, 0), Vec2d(0, -8)}, false);
+    vector<Frise::edgeFrieze> edges;
+    vector<Frise::edgeRun> runs;
+    f.m_meshBuildData.m_staticIndexList.resize(1);
+    f.buildFrieze_InArchi(edges, runs);
+    ASSERT_EQ(edges.size(), 3u);
+    const Frise::edgeFrieze& wall = edges[1];
+    EXPECT_TRUE(wall.m_snap);
+    EXPECT_EQ(f.getZoneId_InArchi(wall.m_sight), 1u);
+    // 2 x |corner angle| x height / pi x the visual offset; the corner turns
+    // from 0 to -141 degrees.
+    const f32 turn = 3.14159265f - std::atan2(8.f, 10.f);
+    EXPECT_NEAR(std::sqrt(wall.m_sight.sqrnorm()), 2.f * turn * 1.f / 3.14159265f * 0.5f, 1e-3f);
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[1].m_idZone, 1u);
+    // Locked zones insert nothing.
+    BuiltFrieze locked(&config);
+    locked.m_lockTexture = Frise::LockTexture_Top;
+    locked.setPoints({Vec2d(0, 0), Vec2d(10, 0), Vec2d(0, -8)}, false);
+    vector<Frise::edgeFrieze> lockedEdges;
+    vector<Frise::edgeRun> lockedRuns;
+    locked.m_meshBuildData.m_staticIndexList.resize(1);
+    locked.buildFrieze_InArchi(lockedEdges, lockedRuns);
+    EXPECT_EQ(lockedEdges.size(), 2u);
+}
+
+TEST_F(FriezeArchiTest, AlternatingCornerPiecesAndSwitchVariants)
+{
+    FriseConfig config = archiConfig();
+    config.validateData();
+    BuiltFrieze f(&config);
+    f.setPoints({Vec2d(0, 0), Vec2d(10, 0), Vec2d(10, -5)}, false);
+    const vector<Frise::edgeFrieze> edges = f.edges();
+    ASSERT_EQ(edges.size(), 2u);
+    const Vec2d square[5] = {Vec2d(0, 0.5f), Vec2d(0, 0.25f), Vec2d(0.25f, 0.5f), Vec2d(0.25f, 0.25f), Vec2d(1, 0)};
+    const ColorInteger white(0xFFFFFFFFu);
+    Frise::IndexList list;
+    u32 counter = 0;
+    struct Case
+    {
+        bool alternate;
+        f32 variance;
+        f32 offset;
+    };
+    // Alternating: 0 then 0.5 then 0 again; a switch variant overrides.
+    const Case cases[] = {{true, -1.f, 0.f}, {true, -1.f, 0.5f}, {true, 1.f, 0.5f}, {true, -1.f, 0.f},
+                          {false, -1.f, 0.f}};
+    for (const Case& c : cases)
+    {
+        const u32 first = f.m_meshBuildData.m_staticVertexList.size();
+        f.buildVB_Static_CornerSquareExt(&config, list, edges[1], edges[0], square, c.alternate, &counter, white, white,
+                                         true, c.variance);
+        ASSERT_EQ(f.m_meshBuildData.m_staticVertexList.size(), first + 4);
+        for (u32 k = 0; k < 4; ++k)
+            EXPECT_FLOAT_EQ(f.m_meshBuildData.m_staticVertexList[first + k].m_uv.m_x, square[k].m_x + c.offset)
+                << first;
+    }
+    EXPECT_EQ(list.m_list.size(), 6u * 5u);
+}
