@@ -324,6 +324,12 @@ public:
     static f32 getCollisionOffSet(const FriseConfig* config, const edgeRun& run, const collisionRun& collision);
     void buildCollision_EdgeRunList(const vector<edgeFrieze>& edgeList, const vector<edgeRun>& edgeRunList,
                                     const vector<collisionRun>& collisionRunList);
+    // The outlines of a collision run's edge runs and the joints between
+    // them (square corner points when squareJoints); the last run's offset.
+    f32 buildCollision_EdgeRuns(const FriseConfig* config, const vector<edgeFrieze>& edgeList,
+                                const vector<edgeRun>& edgeRunList, const collisionRun& collision,
+                                vector<Vec2d>& outline, vector<CollisionByGameMat>& materials, const Path*& material,
+                                u32& segmentStart, bool squareJoints) const;
     void buildCollision_CornerSquare_StartEdgeRun(const FriseConfig* config, const vector<edgeFrieze>& edgeList,
                                                   vector<Vec2d>& outline, const edgeFrieze& edgeCur, u32 idEdgeCur,
                                                   f32 offset, const collisionRun& run) const;

@@ -451,7 +451,6 @@ void Frise::buildCollision_InArchi_CornerSquare(const vector<edgeFrieze>& edgeLi
     const u32 runCount = edgeRunList.size();
     if (!config || count == 0 || runCount == 0 || !m_pCollisionData)
         return;
-    const CollisionFrieze& cf = config->m_collisionFrieze;
     const bool loop = m_pointsList.isLooping();
     vector<Vec2d> outline;
     outline.reserve(3 * (count + 1));
@@ -480,36 +479,8 @@ void Frise::buildCollision_InArchi_CornerSquare(const vector<edgeFrieze>& edgeLi
         else
             buildCollision_CornerSquare_StartEdgeRun(config, edgeList, outline, edgeList[idEdgeStart], idEdgeStart,
                                                      offset, collision);
-        f32 offsetCur = offset;
-        f32 offsetPrevious = offset;
-        for (u32 j = 0; j < collision.m_edgeRunCount; ++j)
-        {
-            const edgeRun& run = edgeRunList[(idFirstRun + j) % runCount];
-            offsetCur = getCollisionOffSet(config, run, collision);
-            if (j > 0)
-            {
-                const u32 before = outline.size();
-                buildCollision_ExtremityWithCoord(config, outline, edgeList, run, collision, offsetCur, offsetPrevious,
-                                                  2);
-                const u32 added = outline.size() - before;
-                if (const Path* runMaterial = getCollisionGameMaterial(config, run.m_idTex))
-                {
-                    const u32 stop = before + (added > 2 ? added - 2 : 0);
-                    materials.push_back({segmentStart, stop, material});
-                    segmentStart = stop;
-                    material = runMaterial;
-                }
-            }
-            const u32 stopOffset = j + 1 == collision.m_edgeRunCount ? collision.m_edgeCountStopOffset : 0;
-            const u32 startOffset = j == 0 ? collision.m_edgeCountStartOffset : 0;
-            if (cf.m_isSmooth)
-                buildOutline_EdgeRunWithCornerRounder(config, outline, edgeList, run, offsetCur, cf.m_smoothFactor,
-                                                      startOffset, stopOffset, true);
-            else
-                buildOutline_EdgeRunWithCornerSquare(config, outline, edgeList, run, offsetCur, startOffset,
-                                                     stopOffset, true);
-            offsetPrevious = offsetCur;
-        }
+        const f32 offsetCur = buildCollision_EdgeRuns(config, edgeList, edgeRunList, collision, outline, materials,
+                                                      material, segmentStart, true);
         const edgeRun& lastRun = edgeRunList[(idFirstRun + collision.m_edgeRunCount + runCount - 1) % runCount];
         const edgeRun& next = edgeRunList[(idFirstRun + collision.m_edgeRunCount) % runCount];
         if (next.m_idTex != -1 && collision.m_collisionOffsetNext != -1.f)

@@ -298,7 +298,6 @@ void Frise::buildCollision_EdgeRunList(const vector<edgeFrieze>& edgeList, const
     const u32 runCount = edgeRunList.size();
     if (!config || count == 0 || runCount == 0 || !m_pCollisionData)
         return;
-    const CollisionFrieze& cf = config->m_collisionFrieze;
     vector<Vec2d> outline;
     outline.reserve(3 * (count + 1));
     vector<CollisionByGameMat> materials;
@@ -317,38 +316,9 @@ void Frise::buildCollision_EdgeRunList(const vector<edgeFrieze>& edgeList, const
         else
             buildCollision_CornerSquare_StartEdgeRun(config, edgeList, outline, edgeList[idEdgeStart], idEdgeStart,
                                                      offset, collision);
-        f32 offsetCur = offset;
-        const edgeRun* previous = nullptr;
-        f32 offsetPrevious = offset;
-        for (u32 j = 0; j < collision.m_edgeRunCount; ++j)
-        {
-            const edgeRun& run = edgeRunList[(collision.m_idEdgeRunStart + j) % runCount];
-            offsetCur = getCollisionOffSet(config, run, collision);
-            if (j > 0)
-            {
-                const u32 before = outline.size();
-                buildOutline_StartEdgeRunCornerSquare(config, outline, edgeList, previous, run, offsetCur,
-                                                      offsetPrevious, true);
-                const u32 added = outline.size() - before;
-                if (const Path* runMaterial = getCollisionGameMaterial(config, run.m_idTex))
-                {
-                    const u32 stop = before + (added > 2 ? added - 2 : 0);
-                    materials.push_back({segmentStart, stop, material});
-                    segmentStart = stop;
-                    material = runMaterial;
-                }
-            }
-            const u32 stopOffset = j + 1 == collision.m_edgeRunCount ? collision.m_edgeCountStopOffset : 0;
-            const u32 startOffset = j == 0 ? collision.m_edgeCountStartOffset : 0;
-            if (cf.m_isSmooth)
-                buildOutline_EdgeRunWithCornerRounder(config, outline, edgeList, run, offsetCur, cf.m_smoothFactor,
-                                                      startOffset, stopOffset, true);
-            else
-                buildOutline_EdgeRunWithCornerSquare(config, outline, edgeList, run, offsetCur, startOffset,
-                                                     stopOffset, true);
-            previous = &run;
-            offsetPrevious = offsetCur;
-        }
+        const f32 offsetCur =
+            buildCollision_EdgeRuns(config, edgeList, edgeRunList, collision, outline, materials, material,
+                                    segmentStart, false);
         const u32 idStopEdge = (collision.m_idEdgeStart + collision.m_edgeCount - 1) % count;
         if (collision.m_collisionOffsetNext != -1.f && collision.m_collisionOffsetNext != offsetCur)
             buildOutline_CornerSquareBlending_stopEdgeRun(outline, edgeList, idStopEdge, offsetCur,
@@ -358,6 +328,54 @@ void Frise::buildCollision_EdgeRunList(const vector<edgeFrieze>& edgeList, const
         materials.push_back({segmentStart, u32(outline.size()), material});
         addPointsCollision(config, outline, materials, collision);
     }
+}
+
+f32 Frise::buildCollision_EdgeRuns(const FriseConfig* config, const vector<edgeFrieze>& edgeList,
+                                   const vector<edgeRun>& edgeRunList, const collisionRun& collision,
+                                   vector<Vec2d>& outline, vector<CollisionByGameMat>& materials,
+                                   const Path*& material, u32& segmentStart, bool squareJoints) const
+{
+    const CollisionFrieze& cf = config->m_collisionFrieze;
+    const u32 runCount = edgeRunList.size();
+    const edgeRun* previous = nullptr;
+    f32 offsetCur = 0.f;
+    f32 offsetPrevious = 0.f;
+    for (u32 j = 0; j < collision.m_edgeRunCount; ++j)
+    {
+        const edgeRun& run = edgeRunList[(collision.m_idEdgeRunStart + j) % runCount];
+        offsetCur = getCollisionOffSet(config, run, collision);
+        if (j > 0)
+        {
+            // The joint between two runs; a run with a material of its own
+            // starts a new segment there.
+            const u32 before = outline.size();
+            if (squareJoints)
+                buildCollision_ExtremityWithCoord(config, outline, edgeList, run, collision, offsetCur,
+                                                  offsetPrevious, 2);
+            else
+                buildOutline_StartEdgeRunCornerSquare(config, outline, edgeList, previous, run, offsetCur,
+                                                      offsetPrevious, true);
+            const u32 added = outline.size() - before;
+            if (const Path* runMaterial = getCollisionGameMaterial(config, run.m_idTex))
+            {
+                const u32 stop = before + (added > 2 ? added - 2 : 0);
+                materials.push_back({segmentStart, stop, material});
+                segmentStart = stop;
+                material = runMaterial;
+            }
+        }
+        const u32 stopOffset = j + 1 == collision.m_edgeRunCount ? collision.m_edgeCountStopOffset : 0;
+        const u32 startOffset = j == 0 ? collision.m_edgeCountStartOffset : 0;
+        if (cf.m_isSmooth)
+            buildOutline_EdgeRunWithCornerRounder(config, outline, edgeList, run, offsetCur, cf.m_smoothFactor,
+                                                  startOffset, stopOffset, true);
+        else
+            buildOutline_EdgeRunWithCornerSquare(config, outline, edgeList, run, offsetCur, startOffset, stopOffset,
+                                                 true);
+        previous = &run;
+        offsetPrevious = offsetCur;
+    }
+    return offsetCur;
 }
 
 void Frise::buildCollision_CornerSquare_StartEdgeRun(const FriseConfig* config, const vector<edgeFrieze>& edgeList,
