@@ -56,6 +56,9 @@ qk_library(qan_engine_scene
   display/Frieze/FriezeBuilder.cpp
   display/Frieze/FriezeBuilder_MeshStatic.cpp
   display/Frieze/FriezeBuilder_Edges.cpp
+  display/Frieze/FriezeBuilder_Collision.cpp
+  display/Frieze/FriezeBuilder_Fill.cpp
+  display/Frieze/FriezeBuilder_Archi.cpp
   display/Frieze/FriezeBuilder_Outline.cpp
   display/Frieze/FriezeBuilder_StaticRuns.cpp
   display/Frieze/FriezeBuilder_Uvs.cpp

@@ -3,13 +3,18 @@
 // builds an uncooked one (generic method, edge list, U runs, strips, mesh).
 // Layout, all little-endian f32: height, width, visual offset, corner
 // factor, snap coefficient, run snap coefficient, smooth factor, flags
-// (bit 0 rounded corners, bit 1 looped, bit 2 flipped U), then (x, y, scale)
-// per point. Whatever the values, the build ends, its vertex list stays
-// within 16-bit indices and every index names a vertex.
+// (bit 0 rounded corners, bit 1 looped, bit 2 flipped U, bit 3 collision at
+// the visual offset's value, bit 4 a fill at the corner factor's value,
+// bit 5 the architecture method, bit 6 collision on both sides, bit 7
+// rounded collision and fill at the smooth factor), then (x, y, scale) per
+// point. Whatever the values, the build ends, its vertex list stays within
+// 16-bit indices, every index names a vertex and every collision point is
+// finite.
 //
 // Seeds: "square_loop" (a looped square, rounded corners), "zigzag_open" (an
 // open zigzag with a repeated point and a very short edge), "nan_points"
-// (an open line with NaN and infinite points).
+// (an open line with NaN and infinite points), "square_loop_all" (the
+// square with collision, fill, both sides and the architecture method).
 
 #include "core/Log.h"
 #include "core/memory/Memory.h"
@@ -62,9 +67,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::memcpy(&flags, data + 28, 4);
     config.m_isSmoothVisual = (flags & 1u) ? 1 : 0;
     config.m_isUvFlipX = (flags & 4u) ? 1 : 0;
-    config.m_textureConfigs.resize(1);
-    config.m_textureConfigs[0].m_gfxMaterial.m_texPathSet.m_texturePath[QAN::TEXSET_ID_DIFFUSE].set(
-        QAN::Path("fuzz/strip.tga"));
+    config.m_textureConfigs.resize((flags & 16u) ? 2 : 1);
+    for (QAN::FriseTextureConfig& tex : config.m_textureConfigs)
+        tex.m_gfxMaterial.m_texPathSet.m_texturePath[QAN::TEXSET_ID_DIFFUSE].set(QAN::Path("fuzz/strip.tga"));
+    if (flags & 8u)
+    {
+        config.m_collisionFrieze.m_build = 1;
+        config.m_collisionFrieze.m_offset = config.m_visualOffset;
+        config.m_collisionFrieze.m_methode = (flags & 64u) ? 1 : 0;
+    }
+    if (flags & 16u)
+    {
+        config.m_fill.m_idTex = 1;
+        config.m_fill.m_offSet = config.m_cornerFactor;
+    }
+    if (flags & 32u)
+        config.m_methode = 3;
+    if (flags & 128u)
+        config.m_collisionFrieze.m_smoothFactor = config.m_fill.m_smoothFactor = config.m_smoothFactorVisual;
     config.finalizeData();
     // The configuration's own bounds decide what the build sees; the
     // values the bounds let through may still be extreme.
@@ -85,5 +105,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (u16 index : list.m_list)
             if (index >= vertices.size())
                 std::abort();
+    if (frieze.m_pCollisionData)
+        for (const QAN::PolyLine* line : frieze.m_pCollisionData->m_worldCollisionList)
+            for (u32 k = 0; k < line->getPosCount(); ++k)
+            {
+                const QAN::Vec2d& p = line->m_edgeData.getPosAt(k);
+                if (!std::isfinite(p.m_x) || !std::isfinite(p.m_y))
+                    std::abort();
+            }
     return 0;
 }

@@ -81,7 +81,68 @@ bool textureOption(const std::string& key, const std::string& value, QAN::FriseT
         return cookNumber(value, n) && n <= 255 && (tex.m_alphaUp = u8(n), true);
     if (key == "scroll")
         return floats(value, v) && v.size() == 2 && (tex.m_scrollingSpeedTrans = QAN::Vec2d(v[0], v[1]), true);
+    if (key == "collision")
+        return cookNumber(value, n) && (tex.m_collisionTex.m_build = n ? 1 : 0, true);
+    if (key == "collisionOffset")
+        return floats(value, v) && v.size() == 1 && (tex.m_collisionTex.m_offset = v[0], true);
+    if (key == "fillOffset")
+        return floats(value, v) && v.size() == 1 && (tex.m_fillOffset = v[0], true);
+    if (key == "gameMaterial")
+        return !value.empty() && value.size() <= QAN::Path::MaxTextLength &&
+               (tex.m_gameMaterial = QAN::Path(value.c_str()), true);
     return false;
+}
+
+// An option of the configuration's collision line.
+bool collisionOption(const std::string& key, const std::string& value, QAN::CollisionFrieze& c)
+{
+    std::vector<f32> v;
+    u32 n = 0;
+    if (key == "build")
+        return cookNumber(value, n) && (c.m_build = n ? 1 : 0, true);
+    if (key == "methode")
+        return cookNumber(value, n) && (c.m_methode = n, true);
+    if (key == "flip")
+        return cookNumber(value, n) && (c.m_isFlip = n ? 1 : 0, true);
+    if (!floats(value, v))
+        return false;
+    if (key == "offset" && v.size() == 1)
+        c.m_offset = v[0];
+    else if (key == "smooth" && v.size() == 1)
+        c.m_smoothFactor = v[0];
+    else if (key == "parallel" && v.size() == 1)
+        c.m_distMaxToSkipParallelEdge = v[0];
+    else if (key == "extremity" && v.size() == 2)
+        c.m_extremity = QAN::Vec2d(v[0], v[1]);
+    else if (key == "extremity2" && v.size() == 2)
+        c.m_extremity2 = QAN::Vec2d(v[0], v[1]);
+    else
+        return false;
+    return true;
+}
+
+// An option of the configuration's fill; the texture is named by its
+// friendly name and found when the configuration is loaded.
+bool fillOption(const std::string& key, const std::string& value, QAN::FillConfig& f)
+{
+    std::vector<f32> v;
+    if (key == "texture")
+        return !value.empty() && (f.m_friendly = QAN::StringID(value.c_str()), true);
+    if (!floats(value, v))
+        return false;
+    if (key == "offset" && v.size() == 1)
+        f.m_offSet = v[0];
+    else if (key == "smooth" && v.size() == 1)
+        f.m_smoothFactor = v[0];
+    else if (key == "angle" && v.size() == 1)
+        f.m_fillAngle.m_value = v[0];
+    else if (key == "scale" && v.size() == 2)
+        f.m_scale = QAN::Vec2d(v[0], v[1]);
+    else if (key == "z" && v.size() == 1)
+        f.m_zExtrude = v[0];
+    else
+        return false;
+    return true;
 }
 
 // A placement option of a frieze or of its cook transform.
@@ -151,6 +212,23 @@ bool FriezeCook::configStatement(const std::vector<std::string>& words, QAN::Fri
     else if (key == "extrude")
         ok = words.size() == 5 && cookFloat(words[1], c.m_zVtxExtrudeUp) && cookFloat(words[2], c.m_zVtxExtrudeDown) &&
              cookFloat(words[3], c.m_zVtxExtrudeStart) && cookFloat(words[4], c.m_zVtxExtrudeStop);
+    else if (key == "gameMaterialStart")
+        ok = words.size() == 2 && (c.m_gameMaterialStartExtremity = QAN::Path(words[1].c_str()), true);
+    else if (key == "gameMaterialStop")
+        ok = words.size() == 2 && (c.m_gameMaterialStopExtremity = QAN::Path(words[1].c_str()), true);
+    else if (key == "collision" || key == "fill")
+    {
+        ok = words.size() >= 2;
+        for (size_t i = 1; i < words.size() && ok; ++i)
+        {
+            std::string k, value;
+            ok = keyValue(words[i], k, value) &&
+                 (key == "collision" ? collisionOption(k, value, c.m_collisionFrieze) : fillOption(k, value, c.m_fill));
+            if (!ok)
+                error = "bad " + key + " option '" + words[i] + "'";
+        }
+        return ok ? true : (error.empty() ? (error = "no " + key + " options", false) : false);
+    }
     else if (key == "texture")
     {
         QAN::FriseTextureConfig tex;

@@ -9,6 +9,7 @@
 #include "engine/resources/TemplateDatabase.h"
 #include "engine/actors/managers/ActorsManager.h"
 #include "engine/display/Frieze/FriezeRecords.h"
+#include "engine/physics/PhysShapes.h"
 #include "engine/display/Frieze/FriseConfig.h"
 #include "engine/display/material/GFXMaterialShader_Template.h"
 #include "engine/display/GFX_ZlistManager.h"
@@ -168,7 +169,14 @@ void Frise::CollisionData::SerializeImpl(CSerializerObject* serializer, u32 flag
 Frise::CollisionData::~CollisionData()
 {
     for (PolyLine*& line : m_worldCollisionList)
+    {
+        if (!line)
+            continue;
+        line->m_physBody = nullptr;
+        deleteCategory(line->m_physShape);
+        line->m_physShape = nullptr;
         deleteCategory(line);
+    }
 }
 
 // ---- object
@@ -622,11 +630,6 @@ void Frise::postLoadCheckpointData()
     m_eventShowColorScr = m_eventShowColorDst;
 }
 
-void Frise::checkConnectionsDataCooked(const vector<Frise*>& /*friezes*/)
-{
-    // Collision polylines of cooked friezes link to their neighbours once
-    // the collision builder exists; cooked collision stands alone until then.
-}
 
 // ---- transforms
 
@@ -928,11 +931,19 @@ void Frise::noteDigest() const
         for (u32 e = 0; e < mesh.getNbMeshElement(); ++e)
             to.push_back(f32(mesh.getMeshElement(e).m_count));
     }
+    // The collision lines: per line its loop state and shape kind, then
+    // per point where it is and its game material (low bits of the id).
     if (m_pCollisionData)
         for (const PolyLine* line : m_pCollisionData->m_worldCollisionList)
             if (line)
+            {
+                to.insert(to.end(), {f32(line->m_edgeData.m_loop), line->m_physShape ? 1.f : 0.f});
                 for (u32 k = 0; k < line->getPosCount(); ++k)
-                    to.insert(to.end(), {line->m_edgeData.getPosAt(k).m_x, line->m_edgeData.getPosAt(k).m_y});
+                {
+                    const PolyLineEdge& e = line->m_edgeData.m_edgeData[k];
+                    to.insert(to.end(), {e.m_pos.m_x, e.m_pos.m_y, f32(e.m_gameMaterial.getId() & 0xFFFFu)});
+                }
+            }
 }
 
 } // namespace QAN

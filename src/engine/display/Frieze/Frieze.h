@@ -94,6 +94,15 @@ public:
         bool m_useAtlasPolygone = false;
         bool m_useFillGradient = false;
         u32 m_isPreComputingForCook = 0;
+        // Architecture methods: zone rows by direction angle, the texture of
+        // zones without one, and the alternate counters of the corner pieces
+        // (out, in) by zone. Kept per build so friezes never share them.
+        f32 m_archiZoneStart[5] = {0.f, 0.f, 0.f, 0.f, 0.f};
+        f32 m_archiZoneStop[5] = {0.f, 0.f, 0.f, 0.f, 0.f};
+        u32 m_archiZoneIndex[5] = {0, 1, 2, 3, 3};
+        f32 m_archiWallAngle = -1.f;
+        int m_idTexConfigArchi = -1;
+        u32 m_archiAlternate[2][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
     };
 
     enum HoleModeEdge : s32
@@ -162,6 +171,15 @@ public:
         f32 m_collisionOffsetNext = 0.f;
         u32 m_index = 0;
         CollisionDouble m_collisionDouble = CollisionDouble_None;
+    };
+
+    // One game material's stretch of a collision outline: points
+    // [m_startId, m_stopId); no material when m_gameMat is null.
+    struct CollisionByGameMat
+    {
+        u32 m_startId = 0;
+        u32 m_stopId = 0;
+        const Path* m_gameMat = nullptr;
     };
 
     // What the corner fans of the strip builders share; borrows everything.
@@ -287,6 +305,85 @@ public:
     // Links the cooked friezes' collision polylines to their previous ones.
     static void checkConnectionsDataCooked(const vector<Frise*>& friezes);
     void updateConnections() {}
+
+    // ---- collision: runs of colliding edges, their outlines and polylines
+    bool buildCollisionRunList(const vector<edgeFrieze>& edgeList, vector<edgeRun>& edgeRunList,
+                               vector<collisionRun>& collisionRunList);
+    bool edgeRunBuildsCollision(const FriseConfig* config, const vector<edgeFrieze>& edgeList,
+                                const edgeRun& run) const;
+    void getIdEdgeRunStartCollision(const FriseConfig* config, const vector<edgeFrieze>& edgeList,
+                                    const vector<edgeRun>& edgeRunList, u32& idEdgeRunStart,
+                                    u32& edgeCountStart) const;
+    bool isEdgeRunWithCollisionHole(const vector<edgeFrieze>& edgeList, const edgeRun& run, u32& idEdgeRunStart,
+                                    u32& edgeCountStart, u32 edgeRunListCount) const;
+    void initCollisionRun(const FriseConfig* config, const vector<edgeRun>& edgeRunList, collisionRun& run,
+                          u32 idEdgeRun, u32 idEdge, u32 edgeCountStartOffset) const;
+    void verifyCollision(vector<edgeRun>& edgeRunList, vector<collisionRun>& collisionRunList) const;
+    u32 buildCollisionRunListDouble(vector<collisionRun>& collisionRunList, const FriseConfig* config) const;
+    static void setCollisionRunDoubleOffset(collisionRun& run);
+    static f32 getCollisionOffSet(const FriseConfig* config, const edgeRun& run, const collisionRun& collision);
+    void buildCollision_EdgeRunList(const vector<edgeFrieze>& edgeList, const vector<edgeRun>& edgeRunList,
+                                    const vector<collisionRun>& collisionRunList);
+    // The outlines of a collision run's edge runs and the joints between
+    // them (square corner points when squareJoints); the last run's offset.
+    f32 buildCollision_EdgeRuns(const FriseConfig* config, const vector<edgeFrieze>& edgeList,
+                                const vector<edgeRun>& edgeRunList, const collisionRun& collision,
+                                vector<Vec2d>& outline, vector<CollisionByGameMat>& materials, const Path*& material,
+                                u32& segmentStart, bool squareJoints) const;
+    void buildCollision_CornerSquare_StartEdgeRun(const FriseConfig* config, const vector<edgeFrieze>& edgeList,
+                                                  vector<Vec2d>& outline, const edgeFrieze& edgeCur, u32 idEdgeCur,
+                                                  f32 offset, const collisionRun& run) const;
+    void buildCollision_CornerSquare_StopEdgeRun(const FriseConfig* config, vector<Vec2d>& outline,
+                                                 const vector<edgeFrieze>& edgeList, u32 idStopEdge, f32 offset,
+                                                 const collisionRun& run) const;
+    void buildCollision_ExtremityWithCoord(const FriseConfig* config, vector<Vec2d>& outline,
+                                           const vector<edgeFrieze>& edgeList, const edgeRun& run,
+                                           const collisionRun& collision, f32 offsetCur, f32 offsetLast,
+                                           u32 startEdgeRun) const;
+    Vec2d buildCollision_getCornerExtremityWithCoord(const FriseTextureConfig* texConfig, const collisionRun& run,
+                                                     const edgeFrieze& edgeCur, const edgeFrieze& edgeLast,
+                                                     f32 offsetCur, f32 offsetLast) const;
+    static const Path* getCollisionGameMaterial(const FriseConfig* config, int idTex);
+    void addPointsCollision(const FriseConfig* config, const vector<Vec2d>& outline,
+                            const vector<CollisionByGameMat>& collisionList, const collisionRun& run);
+    static bool AddPointCollision(const FriseConfig* config, PolyPointList& pointList, const Vec2d& posCur,
+                                  Vec2d& posLast, Vec2d& posLastOld, u32& indexPoint, const Path* gameMat);
+    static bool AddPointCollisionWithGMat(const FriseConfig* config, PolyPointList& pointList, const Vec2d& posCur,
+                                          Vec2d& posLast, Vec2d& posLastOld, u32& indexPoint, const Path* gameMat);
+    static bool isParallelEdges(const Vec2d& p1, const Vec2d& p2, const Vec2d& p3, f32 dist);
+    void initCollisionData(u32 count);
+    void createCollisionData();
+    void finalizeCollisionList();
+    void buildWorldCollision(u32 count);
+    void initCollisionWorld(PolyLine* polyline);
+    void setWorldCollisionPhysBody(PolyLine* polyline);
+
+    // ---- architecture: walls, floors and ceilings by direction zone
+    struct UvLinearArchi;
+    void buildFrieze_InArchiWith(vector<edgeFrieze>& edgeList, vector<edgeRun>& edgeRunList, f32 texRatio,
+                                 const UvLinearArchi* uv, const UvLinearArchi* uvFlipped);
+    void setUvByAngleInArchi();
+    u32 getZoneId_InArchi(const Vec2d& direction) const;
+    bool buildEdgeRunList_InArchi(vector<edgeFrieze>& edgeList, vector<edgeRun>& edgeRunList);
+    edgeFrieze buildNewEdge_InArchi(vector<edgeFrieze>& edgeList, const FriseConfig* config, u32 idCurEdge,
+                                    u32 idLastEdge) const;
+    void buildVB_InArchi_Static(vector<edgeFrieze>& edgeList, vector<edgeRun>& edgeRunList,
+                                const UvLinearArchi* uvTable);
+    void buildVB_Static_CornerSquareExt(const FriseConfig* config, IndexList& indexList, const edgeFrieze& edgeCur,
+                                        const edgeFrieze& edgeLast, const Vec2d* uvSquare, bool alternate,
+                                        u32* alternateCounter, const ColorInteger& colorA,
+                                        const ColorInteger& colorB, bool isOut, f32 variance);
+    void buildCollision_InArchi_CornerSquare(const vector<edgeFrieze>& edgeList, const vector<edgeRun>& edgeRunList,
+                                             const vector<collisionRun>& collisionRunList);
+
+    // ---- fill: the flat body under the strip
+    f32 getFillOffSet(const FriseConfig* config, const edgeRun& run) const;
+    void buildFilling_Points(const FriseConfig* config, vector<Vec2d>& filling, const vector<edgeFrieze>& edgeList,
+                             const vector<edgeRun>& edgeRunList) const;
+    void setFillingSafe(const FriseConfig* config, const vector<Vec2d>& filling, vector<Vec2d>& fillingSafe) const;
+    void buildFilling_VB(const FriseConfig* config, const vector<Vec2d>& filling, IndexList& indexList);
+    void buildVB_FillGradient(vector<edgeFrieze>& edgeList);
+    Vec2d getFillUv(const FriseConfig* config, const Vec2d& pos) const;
 
     // ---- edge list: the point list turned into drawn segments with corners
     void copyEdgeFromPolyline(vector<edgeFrieze>& edgeList);
@@ -578,5 +675,9 @@ private:
 
 // Draws m_animGlobalSync's phase from the shared seeder.
 f32 randomizeAnimGlobalSync();
+
+// Every open collision polyline of the friezes, in frieze order, that lacks
+// a previous or a next link: the list cooked link indices count in.
+void fillCheckConnectionList(const vector<Frise*>& friezes, vector<PolyLine*>& polylines);
 
 } // namespace QAN

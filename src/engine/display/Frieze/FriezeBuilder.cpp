@@ -299,7 +299,12 @@ void Frise::executeRecomputeDataCooked()
             clearMeshStaticData();
     }
     updateAABB(buildTransform());
-    initializeMovingPolylinesAfterRecomputeData();
+    if (m_pCollisionData)
+    {
+        for (PolyLine* line : m_pCollisionData->m_worldCollisionList)
+            initCollisionWorld(line);
+        initializeMovingPolylinesAfterRecomputeData();
+    }
     clearBuildLists();
 }
 
@@ -332,7 +337,11 @@ void Frise::buildFrieze_InGeneric(vector<edgeFrieze>& edgeList, vector<edgeRun>&
     if (m_pRecomputeData->m_edgeListCount == 0)
         return;
     if (!buildEdgeRunList_InGeneric(edgeList, edgeRunList))
+    {
+        // Without a strip texture the frieze shows its fill's gradient.
+        buildVB_FillGradient(edgeList);
         return;
+    }
     if (m_pointsList.isLooping())
         setEdgeRunCoeffUv(config, edgeList, edgeRunList[0]);
     else
@@ -386,8 +395,6 @@ void Frise::buildFrieze_InExtremity(vector<edgeFrieze>&, vector<edgeRun>&, f32 e
     m_lastExtremityRatio = extremityRatio;
 }
 void Frise::buildFrieze_InExtremitySimple(vector<edgeFrieze>&, vector<edgeRun>&) {}
-void Frise::buildFrieze_InArchi(vector<edgeFrieze>&, vector<edgeRun>&) {}
-void Frise::buildFrieze_InArchiSimple(vector<edgeFrieze>&, vector<edgeRun>&) {}
 void Frise::buildFrieze_InFluid(vector<edgeFrieze>&, vector<edgeRun>&) {}
 void Frise::buildFrieze_InString(vector<edgeFrieze>&, vector<edgeRun>&) {}
 void Frise::buildFrieze_InPipe(vector<edgeFrieze>&, vector<edgeRun>&) {}
@@ -395,12 +402,9 @@ void Frise::buildFrieze_InPipePatchSimple(vector<edgeFrieze>&, vector<edgeRun>&)
 void Frise::buildFrieze_InAtlas(vector<edgeFrieze>&, vector<edgeRun>&, u32) {}
 void Frise::buildFrieze_InFrame(vector<edgeFrieze>&, vector<edgeRun>&) {}
 void Frise::buildFrieze_InOverlay(vector<edgeFrieze>&) {}
-void Frise::buildCollision_InExtremity(vector<edgeFrieze>&, vector<edgeRun>&, vector<collisionRun>&) {}
-void Frise::buildCollision_InArchi(vector<edgeFrieze>&, vector<edgeRun>&, vector<collisionRun>&) {}
 void Frise::buildCollision_InFluid(vector<edgeFrieze>&, vector<edgeRun>&, vector<collisionRun>&) {}
 void Frise::buildCollision_InString(vector<edgeFrieze>&, vector<edgeRun>&, vector<collisionRun>&) {}
 void Frise::buildCollision_InPipe(vector<edgeFrieze>&, vector<edgeRun>&, vector<collisionRun>&) {}
 void Frise::buildCollision_InPipePatchSimple(vector<edgeFrieze>&, vector<edgeRun>&, vector<collisionRun>&) {}
-void Frise::buildFilling(vector<edgeFrieze>&, vector<edgeRun>&) {}
 
 } // namespace QAN

@@ -1,6 +1,7 @@
 #include "engine/display/Frieze/MetaFrieze.h"
 
 #include "core/memory/Memory.h"
+#include "core/serializer/CSerializerObject.h"
 
 #include <new>
 
