@@ -1,9 +1,11 @@
 #include "QK/gameplay/Managers/QK_TRCManagerAdapter.h"
 
+#include "QK/gameplay/GameModes/GameScreens/QK_GS_Popups.h"
 #include "QK/gameplay/Managers/GameplayErrorContext.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_GameManagerConfig_Template.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
+#include "QK/gameplay/Managers/QK_Player.h"
 #include "QK/gameplay/Managers/QK_SaveManager.h"
 #include "QK/gameplay/Managers/QK_TRCMessages.h"
 #include "core/Log.h"
@@ -371,13 +373,46 @@ int QK_TRCManagerAdapter::internal_openUIManagerMessage(TRCMessage_Base* box)
         m_currentMessagePopupId = modules->openPopup(found->second);
         if (m_currentMessagePopupId != -1)
         {
-            QAN_LOG_INFO("system message %d shows as popup %lld: \"%s\"", s32(box->m_ErrorContext),
-                         static_cast<long long>(m_currentMessagePopupId), found->second.m_title.cStr());
+            QAN_LOG_INFO("system message %d shows as popup %lld: \"%s\" \"%s\"", s32(box->m_ErrorContext),
+                         static_cast<long long>(m_currentMessagePopupId), found->second.m_title.cStr(),
+                         found->second.m_message.cStr());
             return 1;
         }
     }
-    // No popup for it (yet): the engine's message menus show it.
+    // No popup for it (yet): the engine's message menus show it. The
+    // journey and how-to layouts have no engine menu: such a message takes
+    // the generic menu of its button count rather than going unseen.
+    if (found != m_popupsParams.end() && QK_GS_Popups::getLayout(found->second.m_type) != QK_GS_Popups::Layout_Generic)
+        box->forceName(StringID(getGenericBaseName(box)));
     return TRCManagerAdapter_WII::internal_openUIManagerMessage(box);
+}
+
+const char* QK_TRCManagerAdapter::getGenericBaseName(const TRCMessage_Base* box)
+{
+    if (DynamicCast<TRCMessage_TwoButton>(box))
+        return "menuGeneric2Buttons";
+    if (DynamicCast<TRCMessage_OneButton>(box))
+        return "menuGeneric1Buttons";
+    return "menuGeneric0Button";
+}
+
+TRCMessage_Base* QK_TRCManagerAdapter::internal_buildAndAddMessage(ErrorContext context)
+{
+    TRCMessage_Base* box = TRCManagerAdapter_WII::internal_buildAndAddMessage(context);
+    // The main player's remote lost during a song: once it is back the
+    // message waits for his A, so the song does not start again under a
+    // player still strapping his remote on.
+    auto* lost = context == Pad_DisconnectingDuringGameplay ? DynamicCast<TRCMessage_PadDeconnection>(box) : nullptr;
+    const QK_GameManager* game = QK_GameManager::getptr();
+    const QK_Player* main = game ? game->getPlayerById(PLAYER_0) : nullptr;
+    if (lost && main && u64(lost->m_playerControllerId) == main->getDeviceId(QK_Player::DEVICE_MAIN))
+    {
+        deleteCategory(lost->m_pCallback);
+        lost->m_pCallback = nullptr;
+        lost->m_button = QK_TRCManagerAdapterImpl::localisedText(4164);
+        lost->setAllowedPlayer(u32(lost->m_playerControllerId));
+    }
+    return box;
 }
 
 void QK_TRCManagerAdapter::internal_hideCurrentMessage(f32 delay)

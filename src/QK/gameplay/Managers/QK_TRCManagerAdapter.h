@@ -48,10 +48,13 @@ public:
     void buildJDParamsFields(const StringID& baseName, const QK_TRCMessageParams& params);
     // The template of a layout, null for a base name the game has none for.
     const QK_PopupParams* getPopupTemplate(const StringID& baseName) const;
+    // The engine's generic menu of a message's button count.
+    static const char* getGenericBaseName(const TRCMessage_Base* box);
     s64 getCurrentMessagePopupId() const { return m_currentMessagePopupId; }
 
     // ---- the game's messages
     TRCMessage_Base* buildGameplayMessage(ErrorContext context) override;
+    TRCMessage_Base* internal_buildAndAddMessage(ErrorContext context) override;
     TRCMessage_Base* buildGameplayMessageIfNoOnlineErrorFound(ErrorContext context, int isListen, u32 customParam,
                                                               int allowConnecting) override;
     int needBootSequence() override;
