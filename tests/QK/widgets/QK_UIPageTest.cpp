@@ -695,6 +695,67 @@ TEST_F(UIPageTest, APopupShowsTheScreensPopupAndReportsItsButton)
     scene.m_PickableList.clear();
 }
 
+TEST_F(UIPageTest, APopupShowsTheButtonsOfItsKindAndTakesOnlyTheMainPlayersAnswer)
+{
+    Scene scene;
+    auto* popup = new (MemoryId::mId_Gameplay) QK_UIPage_Popup();
+    m_pageActor = actor("UI_PAG_Popups", popup, nullptr);
+    QK_UIWidgetGroupMenu* buttons[2] = {widget<QK_UIWidgetGroupMenu>({"ui_menu_popup_button_1", 400, 470}),
+                                        widget<QK_UIWidgetGroupMenu>({"ui_menu_popup_button_2", 870, 470})};
+    for (Actor* a : {m_pageActor, buttons[0]->GetActor(), buttons[1]->GetActor()})
+    {
+        a->setScene(&scene);
+        scene.m_PickableList.push_back(a);
+    }
+    QK_GS_Popups screen;
+    popup->setGSPage(&screen);
+    // A kind shows its own buttons only, whatever captions the request holds.
+    struct Row
+    {
+        PopupType type;
+        bool first;
+        bool second;
+    };
+    const Row rows[] = {
+        {Popup_NoButton, false, false},
+        {Popup_OneButton, true, false},
+        {Popup_TwoButtons, true, true},
+    };
+    for (const Row& row : rows)
+    {
+        QK_PopupParams params;
+        params.m_type = row.type;
+        params.m_buttons[0] = "OK";
+        params.m_buttons[1] = "Cancel";
+        screen.setCurrentPopupParams(params);
+        popup->onEnterBegin();
+        EXPECT_EQ(buttons[0]->isEnabled(), row.first) << row.type;
+        EXPECT_EQ(buttons[1]->isEnabled(), row.second) << row.type;
+        popup->onExitBegin();
+        popup->onExitEnd();
+    }
+
+    // A one-button message: only the main player answers, by a click or by
+    // A, which chooses the only button.
+    QK_PopupParams lost;
+    lost.m_type = Popup_OneButton;
+    lost.m_buttons[0] = "Continue";
+    screen.setCurrentPopupParams(lost);
+    popup->onEnterBegin();
+    popup->onEnterEnd();
+    const StringID confirm(QK_UIPage_Popup::s_confirmActionId);
+    popup->OnButtonClick(buttons[0]->GetActor(), u32(PLAYER_1));
+    popup->dispatchInput(PLAYER_1, confirm, PadType(0));
+    EXPECT_FALSE(screen.getLastButtonClicked().isValid()) << "another player answered";
+    EXPECT_TRUE(popup->dispatchInput(PLAYER_0, confirm, PadType(0)));
+    EXPECT_EQ(screen.getLastButtonClicked(), StringID(QK_GS_Popups::s_button1Id));
+    popup->onExitBegin();
+    popup->onExitEnd();
+    popup->setGSPage(nullptr);
+    clearActors();
+    scene.m_PickableList.clear();
+}
+
 // A picture of the Popup cache as a test holds it: settled at once, its
 // actor showing the given texture.
 class HeldPicture : public QK_MenuAsset

@@ -11,11 +11,14 @@
 #include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "engine/AdaptersInterfaces/Adapter_Savegame.h"
+#include "engine/actors/managers/UIMenuManager.h"
 #include "engine/localisation/LocalisationManager.h"
 #include "engine/singleton/Singletons.h"
 #include "engine/singleton/XMLConfig.h"
 #include "engine/trc/TRCMessages.h"
+#include "gameplay/Components/UI/UIMenu.h"
 #include "gameplay/Managers/GameManager.h"
+#include "gameplay/Player.h"
 
 #include <cstring>
 
@@ -495,6 +498,63 @@ void QK_TRCManagerAdapter::buildJDParamsFields(const StringID& baseName, const Q
     auto found = m_popupsParams.find(baseName);
     if (found != m_popupsParams.end())
         found->second.m_params = params;
+}
+
+// ---------------------------------------------------------------- menus and controllers
+
+int QK_TRCManagerAdapter::isButtonTypeValidated(UIComponent* item, ButtonType type)
+{
+    return item && item->getFriendlyID() == getButtonIDFromButtonType(type) ? 1 : 0;
+}
+
+void QK_TRCManagerAdapter::setIsLockedMenu(const StringID& menuId, int locked)
+{
+    const UIMenuManager* menus = UIMenuManager::getptr();
+    if (UIMenu* menu = menus ? menus->getUIMenu(menuId) : nullptr)
+        menu->setIsLocked(locked, UI_STATE_LockedByDefault);
+}
+
+void QK_TRCManagerAdapter::resetValidateState(const StringID& menuId)
+{
+    const UIMenuManager* menus = UIMenuManager::getptr();
+    if (UIMenu* menu = menus ? menus->getUIMenu(menuId) : nullptr)
+        menu->resetValidateState();
+}
+
+void QK_TRCManagerAdapter::connectDefaultController(u32 controllerId)
+{
+    m_defaultControllerId = controllerId;
+    changePlayerConnection(1, 0, controllerId, 0);
+}
+
+int QK_TRCManagerAdapter::disconnectDefaultController()
+{
+    if (m_defaultControllerId == 0xFFFFFFFFu || m_defaultControllerId != getMainIndexPlayerControllerId())
+        return -1;
+    const u32 forgotten = m_defaultControllerId;
+    m_defaultControllerId = 0xFFFFFFFFu;
+    m_u32_customParam = 0xFFFFFFFFu;
+    addMessage(Pad_DRCDisconnected);
+    changePlayerConnection(0, 0, forgotten, 0);
+    return 0;
+}
+
+int QK_TRCManagerAdapter::changePlayerConnection(int connected, u32 index, u32 controllerId, int startLevel)
+{
+    GameManager* game = GameManager::s_instance;
+    return game ? s32(game->changePlayerConnection(connected, index, controllerId, startLevel)) : -1;
+}
+
+void QK_TRCManagerAdapter::onPressStartInMainMenu(u32 controllerId)
+{
+    changePlayerConnection(1, 0xFFFFFFFFu, controllerId, 0);
+}
+
+u32 QK_TRCManagerAdapter::getControllerIdFromPlayerIndex(u32 index)
+{
+    const GameManager* game = GameManager::s_instance;
+    const Player* player = game ? game->getPlayer(index) : nullptr;
+    return player ? player->m_controllerId : Player::NoController;
 }
 
 // ---------------------------------------------------------------- the game's messages

@@ -52,6 +52,19 @@ public:
     static const char* getGenericBaseName(const TRCMessage_Base* box);
     s64 getCurrentMessagePopupId() const { return m_currentMessagePopupId; }
 
+    // ---- menus and controllers
+    // Whether a menu item is the button of that type.
+    int isButtonTypeValidated(UIComponent* item, ButtonType type) override;
+    void setIsLockedMenu(const StringID& menuId, int locked) override;
+    void resetValidateState(const StringID& menuId) override;
+    void connectDefaultController(u32 controllerId) override;
+    // Forgets the default controller when it is the main player's, tells
+    // the player it is gone and disconnects him; -1 otherwise.
+    int disconnectDefaultController() override;
+    int changePlayerConnection(int connected, u32 index, u32 controllerId, int startLevel) override;
+    void onPressStartInMainMenu(u32 controllerId) override;
+    u32 getControllerIdFromPlayerIndex(u32 index) override;
+
     // ---- the game's messages
     TRCMessage_Base* buildGameplayMessage(ErrorContext context) override;
     TRCMessage_Base* internal_buildAndAddMessage(ErrorContext context) override;
