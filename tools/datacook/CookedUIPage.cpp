@@ -12,5 +12,7 @@ QAN_IMPLEMENT_CREATION(CookedTransitionPage, mId_Serialization)
 QAN_IMPLEMENT_SERIALIZE(CookedTransitionPage)
 QAN_IMPLEMENT_CREATION(CookedRecapPage, mId_Serialization)
 QAN_IMPLEMENT_SERIALIZE(CookedRecapPage)
+QAN_IMPLEMENT_CREATION(CookedPopupPage, mId_Serialization)
+QAN_IMPLEMENT_SERIALIZE(CookedPopupPage)
 
 } // namespace QANTools

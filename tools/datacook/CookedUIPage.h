@@ -6,7 +6,7 @@
 namespace QANTools
 {
 
-// The game's pause, transition and results page templates as the cooker writes them:
+// The game's pause, transition, results and popup page templates as the cooker writes them:
 // the same class names, and like the game's no fields of their own (the
 // game's classes live in the application library, which the cooker does not
 // link; a round-trip test holds them together).
@@ -45,6 +45,18 @@ public:
     void Serialize(QAN::CSerializerObject* serializer, u32 flags) override;
     QAN::ActorComponent* createComponent() const override { return nullptr; }
     u32 getComponentClassCRC() const override { return QAN::classCRC("QK_UIPage_Recap"); }
+};
+
+class CookedPopupPage : public QAN::ActorComponent_Template
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI_CRC(CookedPopupPage, QAN::ActorComponent_Template,
+                                      QAN::classCRC("QK_UIPage_Popup_Template"))
+    QAN_DECLARE_CREATION()
+
+public:
+    void Serialize(QAN::CSerializerObject* serializer, u32 flags) override;
+    QAN::ActorComponent* createComponent() const override { return nullptr; }
+    u32 getComponentClassCRC() const override { return QAN::classCRC("QK_UIPage_Popup"); }
 };
 
 } // namespace QANTools

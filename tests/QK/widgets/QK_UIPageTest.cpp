@@ -23,6 +23,8 @@
 #include "engine/AdaptersInterfaces/GFXAdapter.h"
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorTestSupport.h"
+#include "engine/actors/components/MaterialGraphicComponent.h"
+#include "QK/gameplay/Managers/MenuAssets/QK_MenuAsset.h"
 #include "engine/scene/Scene.h"
 #include "gameplay/Components/UI/UITextBox.h"
 
@@ -689,6 +691,157 @@ TEST_F(UIPageTest, APopupShowsTheScreensPopupAndReportsItsButton)
     popup->onExitBegin();
     popup->onExitEnd();
     popup->setGSPage(nullptr);
+    clearActors();
+    scene.m_PickableList.clear();
+}
+
+TEST_F(UIPageTest, APopupShowsTheButtonsOfItsKindAndTakesOnlyTheMainPlayersAnswer)
+{
+    Scene scene;
+    auto* popup = new (MemoryId::mId_Gameplay) QK_UIPage_Popup();
+    m_pageActor = actor("UI_PAG_Popups", popup, nullptr);
+    QK_UIWidgetGroupMenu* buttons[2] = {widget<QK_UIWidgetGroupMenu>({"ui_menu_popup_button_1", 400, 470}),
+                                        widget<QK_UIWidgetGroupMenu>({"ui_menu_popup_button_2", 870, 470})};
+    for (Actor* a : {m_pageActor, buttons[0]->GetActor(), buttons[1]->GetActor()})
+    {
+        a->setScene(&scene);
+        scene.m_PickableList.push_back(a);
+    }
+    QK_GS_Popups screen;
+    popup->setGSPage(&screen);
+    // A kind shows its own buttons only, whatever captions the request holds.
+    struct Row
+    {
+        PopupType type;
+        bool first;
+        bool second;
+    };
+    const Row rows[] = {
+        {Popup_NoButton, false, false},
+        {Popup_OneButton, true, false},
+        {Popup_TwoButtons, true, true},
+    };
+    for (const Row& row : rows)
+    {
+        QK_PopupParams params;
+        params.m_type = row.type;
+        params.m_buttons[0] = "OK";
+        params.m_buttons[1] = "Cancel";
+        screen.setCurrentPopupParams(params);
+        popup->onEnterBegin();
+        EXPECT_EQ(buttons[0]->isEnabled(), row.first) << row.type;
+        EXPECT_EQ(buttons[1]->isEnabled(), row.second) << row.type;
+        popup->onExitBegin();
+        popup->onExitEnd();
+    }
+
+    // A one-button message: only the main player answers, by a click or by
+    // A, which chooses the only button.
+    QK_PopupParams lost;
+    lost.m_type = Popup_OneButton;
+    lost.m_buttons[0] = "Continue";
+    screen.setCurrentPopupParams(lost);
+    popup->onEnterBegin();
+    popup->onEnterEnd();
+    const StringID confirm(QK_UIPage_Popup::s_confirmActionId);
+    popup->OnButtonClick(buttons[0]->GetActor(), u32(PLAYER_1));
+    popup->dispatchInput(PLAYER_1, confirm, PadType(0));
+    EXPECT_FALSE(screen.getLastButtonClicked().isValid()) << "another player answered";
+    EXPECT_TRUE(popup->dispatchInput(PLAYER_0, confirm, PadType(0)));
+    EXPECT_EQ(screen.getLastButtonClicked(), StringID(QK_GS_Popups::s_button1Id));
+    popup->onExitBegin();
+    popup->onExitEnd();
+    popup->setGSPage(nullptr);
+    clearActors();
+    scene.m_PickableList.clear();
+}
+
+// A picture of the Popup cache as a test holds it: settled at once, its
+// actor showing the given texture.
+class HeldPicture : public QK_MenuAsset
+{
+public:
+    explicit HeldPicture(Actor* actor) : QK_MenuAsset(MenuAssetType_Popup, nullptr, StringID(), MenuAssetMode_AsyncLoad)
+    {
+        m_actor = actor;
+    }
+    ~HeldPicture() override { m_actor = nullptr; } // the fixture frees the actor
+    bool init(const MenuAssetDesc&) override { return true; }
+};
+
+TEST_F(UIPageTest, ATriptychPatchesTheSmallPicturesItHasAndLeavesTheOthers)
+{
+    Scene scene;
+    auto inScene = [&](Actor* a) {
+        a->setScene(&scene);
+        scene.m_PickableList.push_back(a);
+        return a;
+    };
+    auto* popup = new (MemoryId::mId_Gameplay) QK_UIPage_Popup();
+    m_pageActor = inScene(actor("UI_Page_Howto", popup, nullptr));
+    // Textures only compared by handle: no resource is ever touched.
+    alignas(8) unsigned char handles[4][8] = {};
+    auto texture = [&](int n) { return ResourceID(reinterpret_cast<Resource*>(handles[n])); };
+    MaterialGraphicComponent* small[3];
+    for (int n = 0; n < 3; ++n)
+    {
+        small[n] = new (MemoryId::mId_Gameplay) MaterialGraphicComponent();
+        small[n]->setTexture(texture(3)); // what the page shows before
+        const std::string name = "ui_popups_howto_image_small_" + std::to_string(n + 1);
+        inScene(actor(name.c_str(), small[n], nullptr));
+    }
+    // Two pictures came; the third could not be given (an empty slot).
+    Actor* sources[2];
+    MaterialGraphicComponent* pictures[2];
+    for (int n = 0; n < 2; ++n)
+    {
+        pictures[n] = new (MemoryId::mId_Gameplay) MaterialGraphicComponent();
+        pictures[n]->setTexture(texture(n));
+        sources[n] = actor(n ? "picture_2" : "picture_1", pictures[n], nullptr);
+    }
+    HeldPicture first(sources[0]), second(sources[1]);
+
+    QK_GS_Popups screen;
+    screen.m_relatedPages.insert(StringID("UI_Page_Howto"), m_pageActor);
+    QK_PopupParams howto;
+    howto.m_type = Popup_Howto_Triptic;
+    screen.setCurrentPopupParams(howto);
+    screen.m_assets.push_back(&first);
+    screen.m_assets.push_back(&second);
+    screen.m_assets.push_back(nullptr);
+    auto diffuse = [&](int n) { return small[n]->getMaterial()->getTextureResID(TEXSET_ID_DIFFUSE); };
+
+    // Nothing moves before every picture has settled.
+    first.addClient(&screen);
+    first.m_status = MenuAssetStatus_Ready;
+    screen.assetNotify(&first);
+    screen.assetNotify(&first); // a second notice counts once
+    EXPECT_FALSE(screen.areAssetsReady());
+    screen.patchAssets();
+    EXPECT_EQ(diffuse(0), texture(3));
+
+    second.addClient(&screen);
+    second.m_status = MenuAssetStatus_Ready;
+    screen.assetNotify(&second);
+    ASSERT_TRUE(screen.areAssetsReady());
+    screen.patchAssets();
+    EXPECT_EQ(diffuse(0), texture(0));
+    EXPECT_EQ(diffuse(1), texture(1));
+    EXPECT_EQ(diffuse(2), texture(3)) << "the third small picture is left as it was";
+
+    // A single how-to picture goes to the large image only.
+    small[0]->setTexture(texture(3));
+    howto.m_type = Popup_Howto_Simple;
+    screen.setCurrentPopupParams(howto);
+    screen.patchAssets();
+    EXPECT_EQ(diffuse(0), texture(3));
+
+    screen.m_assets.clear();
+    screen.m_relatedPages.clear();
+    for (MaterialGraphicComponent* c : small)
+        c->setTexture(ResourceID());
+    for (MaterialGraphicComponent* c : pictures)
+        c->setTexture(ResourceID());
     clearActors();
     scene.m_PickableList.clear();
 }

@@ -1,11 +1,10 @@
 #!/bin/bash
-# A system message shown as a menu of the menu manager's UI world by the real
-# qk program: the first start creates the save files; with the banner then
-# cut short, the second start raises the damaged-save message, whose
-# two-button box is spawned into the UI world and drawn over the game
-# ("Continue without saving" selected first). The remote lets the strap go,
-# moves the selection left and answers "Create new save data": the files are
-# made again, and a third start finds them sound and raises nothing.
+# A system message shown by the real qk program: the first start creates the
+# save files; with the banner then cut short, the second start raises the
+# damaged-save message, whose two-button box the game shows on its popups
+# screen, drawn over the game. The remote lets the strap go, presses left
+# (the focus stays on "Create new save data") and answers with A: the files
+# are made again, and a third start finds them sound and raises nothing.
 #
 # usage: QkSystemMessage.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR [KEEP]
 # With KEEP set, the chosen frames are copied into GOLDEN_DIR instead of compared.
@@ -44,8 +43,10 @@ truncate -s 1000 "$B"
 mkdir -p "$WORK/frames"
 start second $FRAMES --replay "$WORK/answer.qkrr" --screenshot-every 20 "$WORK/frames"
 grep -q "^warning: System message 607 raised$" "$WORK/second.log" || fail "no damaged-save message was raised"
-answers=$(grep "^menu '" "$WORK/second.log")
-[ "$answers" = "menu 'menuGeneric2Buttons': 'buttonLeftKQ5GFT' validated \"Create new save data\"" ] ||
+grep -q '^system message 607 shows as popup 1: "" "The save data cannot be read: it may be damaged."$' \
+  "$WORK/second.log" || fail "the message was not shown on the popups screen"
+answers=$(grep "answered by" "$WORK/second.log")
+[ "$answers" = "popups: popup 1 answered by 'ui_menu_popup_button_1'" ] ||
   fail "the box was answered otherwise: $answers"
 ! grep -q '^error:' "$WORK/second.log" || fail "errors in the run: $(grep '^error:' "$WORK/second.log" | head -5)"
 [ "$(stat -c %s "$(banner)")" = 29344 ] || fail "the answer did not make the save files again"
@@ -53,9 +54,9 @@ answers=$(grep "^menu '" "$WORK/second.log")
 start third 20
 grep -q "System message" "$WORK/third.log" && fail "the third start still finds the save damaged"
 
-# 180: the box over the black game, its message on the panel and "Continue
-# without saving" (the default) selected; 220: "Create new save data"
-# selected after the left press; 280: the box gone once answered.
+# 180 and 220: the popup over the black game, its message and both buttons
+# ("Create new save data" holds the focus, unlit: the popup's buttons show no
+# focus yet); 280: the popup gone once answered.
 for frame in 000180 000220 000280; do
   if [ -n "$KEEP" ]; then
     cp "$WORK/frames/frame_$frame.png" "$GOLDEN/system_message_$frame.png"

@@ -387,6 +387,15 @@ add_test(NAME QkProgram.PlusPausesAndResumesTheSong
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkPauseSong.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_pause_song)
 set_tests_properties(QkProgram.PlusPausesAndResumesTheSong PROPERTIES TIMEOUT 400)
+# The main player's remote lost during the first song: the lost-remote
+# message shows on the popups screen over the paused song, the remote's A
+# answers it once back and the song resumes; the popup equals its reference
+# picture and two runs print the same digest.
+add_test(NAME QkProgram.LostRemoteMessageIsAPopupAnsweredByA
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkLostRemote.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_lost_remote)
+set_tests_properties(QkProgram.LostRemoteMessageIsAPopupAnsweredByA PROPERTIES TIMEOUT 400)
 # The pause menu's buttons with the D-pad: the focus moves down, down and up,
 # lit on the focused button while the song is paused, validate restarts the
 # song from the main menu; frames the same on two runs.

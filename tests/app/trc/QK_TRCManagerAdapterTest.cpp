@@ -7,6 +7,7 @@
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_GameManagerConfig_Template.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
+#include "QK/gameplay/Managers/QK_Player.h"
 #include "QK/gameplay/Managers/QK_TRCManagerAdapter.h"
 #include "QK/gameplay/Managers/QK_TRCMessages.h"
 #include "core/memory/Memory.h"
@@ -268,6 +269,57 @@ TEST(QK_TRCManagerAdapter, AMessageShowsAsAPopupIsAnsweredThereAndNeverReadsAnot
     trc.update(1.0f / 60);
     EXPECT_EQ(modules->m_isInputsBlock, 0);
     QK_GameModulesManager::destroy();
+}
+
+TEST(QK_TRCManagerAdapter, TheMainPlayersLostRemoteWaitsForHisAAndPagelessJourneysTakeTheGenericMenu)
+{
+    QK_GameManager game;
+    game.connectPlayer(QK_Player(PLAYER_0, COACH_NONE, 0, false));
+    game.connectPlayer(QK_Player(PLAYER_1, COACH_NONE, 1, false));
+    GameTRC trc;
+    // The main player's box no longer closes by itself when his remote is
+    // back: his A answers it. Another player's keeps closing on its own.
+    struct Lost
+    {
+        u32 controller;
+        bool waitsForA;
+    };
+    for (const Lost& row : {Lost{0, true}, Lost{1, false}})
+    {
+        trc.m_u32_customParam = row.controller;
+        Box box(trc.QK_TRCManagerAdapter::internal_buildAndAddMessage(ErrorContext(Pad_DisconnectingDuringGameplay)));
+        const auto* lost = DynamicCast<TRCMessage_PadDeconnection>(box.get());
+        ASSERT_NE(lost, nullptr) << row.controller;
+        EXPECT_EQ(lost->m_pCallback == nullptr, row.waitsForA) << row.controller;
+        EXPECT_EQ(lost->m_playerControllerId, row.controller);
+        if (row.waitsForA)
+        {
+            EXPECT_EQ(lost->m_allowedPlayer, row.controller);
+        }
+    }
+
+    // With no popup page to show them, journey and how-to messages (which
+    // have no engine menu of their own) take the generic menu of their
+    // button count instead of going unseen; generic ones keep theirs.
+    struct Pageless
+    {
+        s32 context;
+        const char* menu;
+    };
+    const Pageless rows[] = {
+        {Gam_TestJourneyPressA, "menuGeneric0Button"},  {Gam_TestJourneyCongrats, "menuGeneric0Button"},
+        {Gam_TestJourney1Button, "menuGeneric1Buttons"}, {Gam_TestJourney2Buttons, "menuGeneric2Buttons"},
+        {Gam_FreeMashup, "menuGeneric2Buttons"},         {Gam_TestHowtoSimple, "menuGeneric0Button"},
+        {Gam_TestHowtoTriptic, "menuGeneric0Button"},    {Gam_Test1Button, "menuGeneric1Buttons"},
+    };
+    for (const Pageless& row : rows)
+    {
+        Box box = build(trc, row.context);
+        ASSERT_TRUE(box) << row.context;
+        trc.internal_openUIManagerMessage(box.get());
+        EXPECT_EQ(box->m_baseName, StringID(row.menu)) << row.context;
+        EXPECT_EQ(trc.getCurrentMessagePopupId(), -1) << row.context;
+    }
 }
 
 TEST(QK_TRCManagerAdapter, APendingOnlineErrorWinsAndAConnectionOnlyWhenAllowed)

@@ -988,6 +988,16 @@ void QK_GameManager::disconnectPlayer(u32 index)
         modules->playerDisconnects(player);
     if (QK_UIInputManager* uiInput = QK_UIInputManager::getptr())
         uiInput->clearCursorPosition(player.m_playerId);
+    // The main player's remote lost during a song: the song waits under the
+    // lost-remote message. Asked every frame the remote stays away; the
+    // message adapter keeps a single one.
+    TRCManagerAdapter* trc = TRCManagerAdapter::getptr();
+    if (player.m_playerId == PLAYER_0 && trc && QK_GameManagerImpl::isGameplayModule(currentModule()))
+    {
+        trc->m_u32_customParam = u32(player.getDeviceId(QK_Player::DEVICE_MAIN));
+        if (TRCMessage_Base* box = trc->addMessage(Pad_DisconnectingDuringGameplay))
+            box->m_needPause = 1;
+    }
 }
 
 bool QK_GameManager::padConnected(u64 device) const

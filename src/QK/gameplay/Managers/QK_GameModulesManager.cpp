@@ -1,5 +1,6 @@
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 
+#include "QK/gameplay/GameModes/GameScreens/QK_GS_Keyboard.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_Popups.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_TransitionScreen.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GameScreen.h"
@@ -486,6 +487,13 @@ bool QK_GameModulesManager::canDisplayTRCMessages() const
 QK_GameScreen* QK_GameModulesManager::getCommonScreen(ECommonGameScreen screen) const
 {
     return u32(screen) < ECommonGameScreen_Count ? m_commonGameScreens[screen] : nullptr;
+}
+
+void QK_GameModulesManager::setupKeyboard(s32 driver, s32 keyboardType, u32 titleId, const StringID& eventTag,
+                                          u32 maxEntry, u32 explanationId)
+{
+    if (auto* keyboard = DynamicCast<QK_GS_Keyboard>(getCommonScreen(ECommonGameScreen_Keyboard)))
+        keyboard->SetKeyboardConfig(driver, keyboardType, titleId, eventTag, maxEntry, explanationId);
 }
 
 QK_GameScreen* QK_GameModulesManager::getPermanentScreen(EPermanentGameScreen screen) const

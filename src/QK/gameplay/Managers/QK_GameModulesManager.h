@@ -190,6 +190,10 @@ public:
 
     void setCurrParentalCtrlDest(ParentalCtrlDest dest) { m_parentalCtrlDest = dest; }
     ParentalCtrlDest getCurrParentalCtrlDest() const { return m_parentalCtrlDest; }
+    // Configures the on-screen keyboard before it is shown (see
+    // QK_GS_Keyboard::SetKeyboardConfig); nothing without a keyboard screen.
+    void setupKeyboard(s32 driver, s32 keyboardType, u32 titleId, const StringID& eventTag, u32 maxEntry,
+                       u32 explanationId);
 
     // "GP_Classic" and the like; "None" past the last slot.
     static const char* getModuleName(EGameModule module);

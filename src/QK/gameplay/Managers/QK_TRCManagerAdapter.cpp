@@ -1,19 +1,24 @@
 #include "QK/gameplay/Managers/QK_TRCManagerAdapter.h"
 
+#include "QK/gameplay/GameModes/GameScreens/QK_GS_Popups.h"
 #include "QK/gameplay/Managers/GameplayErrorContext.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_GameManagerConfig_Template.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
+#include "QK/gameplay/Managers/QK_Player.h"
 #include "QK/gameplay/Managers/QK_SaveManager.h"
 #include "QK/gameplay/Managers/QK_TRCMessages.h"
 #include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "engine/AdaptersInterfaces/Adapter_Savegame.h"
+#include "engine/actors/managers/UIMenuManager.h"
 #include "engine/localisation/LocalisationManager.h"
 #include "engine/singleton/Singletons.h"
 #include "engine/singleton/XMLConfig.h"
 #include "engine/trc/TRCMessages.h"
+#include "gameplay/Components/UI/UIMenu.h"
 #include "gameplay/Managers/GameManager.h"
+#include "gameplay/Player.h"
 
 #include <cstring>
 
@@ -371,13 +376,46 @@ int QK_TRCManagerAdapter::internal_openUIManagerMessage(TRCMessage_Base* box)
         m_currentMessagePopupId = modules->openPopup(found->second);
         if (m_currentMessagePopupId != -1)
         {
-            QAN_LOG_INFO("system message %d shows as popup %lld: \"%s\"", s32(box->m_ErrorContext),
-                         static_cast<long long>(m_currentMessagePopupId), found->second.m_title.cStr());
+            QAN_LOG_INFO("system message %d shows as popup %lld: \"%s\" \"%s\"", s32(box->m_ErrorContext),
+                         static_cast<long long>(m_currentMessagePopupId), found->second.m_title.cStr(),
+                         found->second.m_message.cStr());
             return 1;
         }
     }
-    // No popup for it (yet): the engine's message menus show it.
+    // No popup for it (yet): the engine's message menus show it. The
+    // journey and how-to layouts have no engine menu: such a message takes
+    // the generic menu of its button count rather than going unseen.
+    if (found != m_popupsParams.end() && QK_GS_Popups::getLayout(found->second.m_type) != QK_GS_Popups::Layout_Generic)
+        box->forceName(StringID(getGenericBaseName(box)));
     return TRCManagerAdapter_WII::internal_openUIManagerMessage(box);
+}
+
+const char* QK_TRCManagerAdapter::getGenericBaseName(const TRCMessage_Base* box)
+{
+    if (DynamicCast<TRCMessage_TwoButton>(box))
+        return "menuGeneric2Buttons";
+    if (DynamicCast<TRCMessage_OneButton>(box))
+        return "menuGeneric1Buttons";
+    return "menuGeneric0Button";
+}
+
+TRCMessage_Base* QK_TRCManagerAdapter::internal_buildAndAddMessage(ErrorContext context)
+{
+    TRCMessage_Base* box = TRCManagerAdapter_WII::internal_buildAndAddMessage(context);
+    // The main player's remote lost during a song: once it is back the
+    // message waits for his A, so the song does not start again under a
+    // player still strapping his remote on.
+    auto* lost = context == Pad_DisconnectingDuringGameplay ? DynamicCast<TRCMessage_PadDeconnection>(box) : nullptr;
+    const QK_GameManager* game = QK_GameManager::getptr();
+    const QK_Player* main = game ? game->getPlayerById(PLAYER_0) : nullptr;
+    if (lost && main && u64(lost->m_playerControllerId) == main->getDeviceId(QK_Player::DEVICE_MAIN))
+    {
+        deleteCategory(lost->m_pCallback);
+        lost->m_pCallback = nullptr;
+        lost->m_button = QK_TRCManagerAdapterImpl::localisedText(4164);
+        lost->setAllowedPlayer(u32(lost->m_playerControllerId));
+    }
+    return box;
 }
 
 void QK_TRCManagerAdapter::internal_hideCurrentMessage(f32 delay)
@@ -460,6 +498,63 @@ void QK_TRCManagerAdapter::buildJDParamsFields(const StringID& baseName, const Q
     auto found = m_popupsParams.find(baseName);
     if (found != m_popupsParams.end())
         found->second.m_params = params;
+}
+
+// ---------------------------------------------------------------- menus and controllers
+
+int QK_TRCManagerAdapter::isButtonTypeValidated(UIComponent* item, ButtonType type)
+{
+    return item && item->getFriendlyID() == getButtonIDFromButtonType(type) ? 1 : 0;
+}
+
+void QK_TRCManagerAdapter::setIsLockedMenu(const StringID& menuId, int locked)
+{
+    const UIMenuManager* menus = UIMenuManager::getptr();
+    if (UIMenu* menu = menus ? menus->getUIMenu(menuId) : nullptr)
+        menu->setIsLocked(locked, UI_STATE_LockedByDefault);
+}
+
+void QK_TRCManagerAdapter::resetValidateState(const StringID& menuId)
+{
+    const UIMenuManager* menus = UIMenuManager::getptr();
+    if (UIMenu* menu = menus ? menus->getUIMenu(menuId) : nullptr)
+        menu->resetValidateState();
+}
+
+void QK_TRCManagerAdapter::connectDefaultController(u32 controllerId)
+{
+    m_defaultControllerId = controllerId;
+    changePlayerConnection(1, 0, controllerId, 0);
+}
+
+int QK_TRCManagerAdapter::disconnectDefaultController()
+{
+    if (m_defaultControllerId == 0xFFFFFFFFu || m_defaultControllerId != getMainIndexPlayerControllerId())
+        return -1;
+    const u32 forgotten = m_defaultControllerId;
+    m_defaultControllerId = 0xFFFFFFFFu;
+    m_u32_customParam = 0xFFFFFFFFu;
+    addMessage(Pad_DRCDisconnected);
+    changePlayerConnection(0, 0, forgotten, 0);
+    return 0;
+}
+
+int QK_TRCManagerAdapter::changePlayerConnection(int connected, u32 index, u32 controllerId, int startLevel)
+{
+    GameManager* game = GameManager::s_instance;
+    return game ? s32(game->changePlayerConnection(connected, index, controllerId, startLevel)) : -1;
+}
+
+void QK_TRCManagerAdapter::onPressStartInMainMenu(u32 controllerId)
+{
+    changePlayerConnection(1, 0xFFFFFFFFu, controllerId, 0);
+}
+
+u32 QK_TRCManagerAdapter::getControllerIdFromPlayerIndex(u32 index)
+{
+    const GameManager* game = GameManager::s_instance;
+    const Player* player = game ? game->getPlayer(index) : nullptr;
+    return player ? player->m_controllerId : Player::NoController;
 }
 
 // ---------------------------------------------------------------- the game's messages

@@ -48,10 +48,26 @@ public:
     void buildJDParamsFields(const StringID& baseName, const QK_TRCMessageParams& params);
     // The template of a layout, null for a base name the game has none for.
     const QK_PopupParams* getPopupTemplate(const StringID& baseName) const;
+    // The engine's generic menu of a message's button count.
+    static const char* getGenericBaseName(const TRCMessage_Base* box);
     s64 getCurrentMessagePopupId() const { return m_currentMessagePopupId; }
+
+    // ---- menus and controllers
+    // Whether a menu item is the button of that type.
+    int isButtonTypeValidated(UIComponent* item, ButtonType type) override;
+    void setIsLockedMenu(const StringID& menuId, int locked) override;
+    void resetValidateState(const StringID& menuId) override;
+    void connectDefaultController(u32 controllerId) override;
+    // Forgets the default controller when it is the main player's, tells
+    // the player it is gone and disconnects him; -1 otherwise.
+    int disconnectDefaultController() override;
+    int changePlayerConnection(int connected, u32 index, u32 controllerId, int startLevel) override;
+    void onPressStartInMainMenu(u32 controllerId) override;
+    u32 getControllerIdFromPlayerIndex(u32 index) override;
 
     // ---- the game's messages
     TRCMessage_Base* buildGameplayMessage(ErrorContext context) override;
+    TRCMessage_Base* internal_buildAndAddMessage(ErrorContext context) override;
     TRCMessage_Base* buildGameplayMessageIfNoOnlineErrorFound(ErrorContext context, int isListen, u32 customParam,
                                                               int allowConnecting) override;
     int needBootSequence() override;

@@ -18,6 +18,7 @@
 #include "QK/gameplay/GameModes/GameMode_Recap/QK_GameModule_Recap.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_Generic.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_Cursor.h"
+#include "QK/gameplay/GameModes/GameScreens/QK_GS_Keyboard.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_Popups.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_TransitionScreen.h"
 #include "QK/gameplay/SceneConfigs/QK_BattleSceneConfig.h"
@@ -49,6 +50,7 @@
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Checkbox.h"
 #include "QK/gameplay/components/UI/QK_UIPage_LiveControl.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Pause.h"
+#include "QK/gameplay/components/UI/QK_UIPage_Keyboard.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Popup.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Start.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Transition.h"
@@ -322,8 +324,9 @@ void QK_GameInterface::fillGameScreensFactory()
     m_gameScreenFactory.RegisterObject<QK_GS_Woxlogo>();
     // Their place: QK_GS_Gameplay_Shuffle, QK_GS_Gameplay_Shuffle_Transition.
     m_gameScreenFactory.RegisterObject<QK_GS_Popups>();
-    // Their place: QK_GS_Leaderboard, QK_GS_Keyboard, QK_GS_Country_Choice,
-    // QK_GS_Who, QK_GS_Avatar, QK_GS_Dancercard, QK_GS_Dancercard_Options, QK_GS_Vorta_Create_Decision,
+    // Its place: QK_GS_Leaderboard.
+    m_gameScreenFactory.RegisterObject<QK_GS_Keyboard>();
+    // Their place: QK_GS_Country_Choice, QK_GS_Who, QK_GS_Avatar, QK_GS_Dancercard, QK_GS_Dancercard_Options, QK_GS_Vorta_Create_Decision,
     // QK_GS_Vorta_LegalOptIns, QK_GS_Vorta_Upsell, QK_GS_Vorta_AccountCreated, QK_GS_Vorta_TwitterCreated,
     // QK_GS_Vorta_TandCCheck, QK_GS_Vorta_TwitterLogin, QK_GS_Vorta_VortaLogin, QK_GS_Vorta_AccountLinked.
 }
@@ -418,7 +421,9 @@ void QK_GameInterface::fillActorComponentFactory()
     // Their place: QK_UIPage_Leaderboard, QK_UIWidgetGroupMenu_CoverLeaderboard, QK_UIPage_Sweat_Base, QK_UIPage_Sweat_Program,
     // QK_UIPage_Sweat_Playlist, QK_UIPage_Sweat_Recap, QK_UIPage_CVF_Sweat, QK_UIWidgetGroupMenu_CoverContainer,
     // QK_UIPage_Extra, QK_UIWidgetGroupMenu_CoverGameMode, QK_UIPage_Recap_Battle, QK_UIPage_AutodanceFX_Edit,
-    // QK_UIPage_Transition_Battle, QK_UIPage_Keyboard, QK_UIPage_Country_Choice, QK_UIPage_Who, QK_UIPage_Avatar,
+    // QK_UIPage_Transition_Battle.
+    m_ActorComponentsFactory.RegisterObject<QK_UIPage_Keyboard>();
+    // Their place: QK_UIPage_Country_Choice, QK_UIPage_Who, QK_UIPage_Avatar,
     // QK_UIPage_Dancercard, QK_UIPage_Dancercard_Options, QK_UIPage_CVF_Shop, QK_UIWidgetGroupMenu_CoverShop,
     // QK_UIWidgetGroupMenu_ShopFilter, QK_UIPage_Shop_Details, QK_UIWidgetGroupMenu_ShopDetails,
     // QK_UIWidgetGroupMenu_ShopCurrency, QK_UIWidgetGroupMenu_Buy, QK_UIPage_Shop_BuyConfirmation,
@@ -500,8 +505,8 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_UIPage_Transition_Template>();
     m_componentsFactory.RegisterObject<QK_RegistrationComponent_Template>();
     m_componentsFactory.RegisterObject<QK_UIPage_Recap_Template>();
-    // Their place: QK_UIPage_Keyboard_Template,
-    // QK_UIPage_Country_Choice_Template, QK_UIPage_Who_Template, QK_UIPage_Avatar_Template,
+    m_componentsFactory.RegisterObject<QK_UIPage_Keyboard_Template>();
+    // Their place: QK_UIPage_Country_Choice_Template, QK_UIPage_Who_Template, QK_UIPage_Avatar_Template,
     // QK_UIPage_Dancercard_Template, QK_UIPage_Dancercard_Options_Template,
     // QK_UIWidgetGroupMenu_CoverAlbum_Template, QK_UIWidgetGroupMenu_CoverThumbnails_Template,
     // QK_UIWidgetGroupMenu_CoverFriendsThumbnails_Template, QK_UIWidgetGroupMenu_CoverSong_Template,

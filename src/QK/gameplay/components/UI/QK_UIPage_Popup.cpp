@@ -90,16 +90,36 @@ void QK_UIPage_Popup::onEnterBegin()
     m_lastButtonClicked = "";
 }
 
+u32 QK_UIPage_Popup::getButtonCount(PopupType type)
+{
+    switch (type)
+    {
+    case Popup_NoButton:
+    case Popup_Journey_PressA:
+    case Popup_Journey_PressA_Congrats:
+    case Popup_Journey_PressA_Gift: return 0;
+    case Popup_OneButton:
+    case Popup_Journey_OneButton: return 1;
+    default: return 2;
+    }
+}
+
 void QK_UIPage_Popup::fillTexts()
 {
+    // A layout shows the buttons of its kind only: a caption the request
+    // carries for a button the kind has not (a template's leftover) is not
+    // shown, so that button stays off.
+    const u32 buttons = getButtonCount(m_params.m_type);
+    const String8 first = buttons >= 1 ? m_params.m_buttons[0] : String8();
+    const String8 second = buttons >= 2 ? m_params.m_buttons[1] : String8();
     switch (m_params.m_type)
     {
     case Popup_NoButton:
     case Popup_OneButton:
     case Popup_TwoButtons:
         setActorText("UI_Popup_txt_Content", m_params.m_message);
-        setWidgetText("ui_menu_popup_button_1", m_params.m_buttons[0]);
-        setWidgetText("ui_menu_popup_button_2", m_params.m_buttons[1]);
+        setWidgetText("ui_menu_popup_button_1", first);
+        setWidgetText("ui_menu_popup_button_2", second);
         break;
     case Popup_Journey_PressA:
     case Popup_Journey_OneButton:
@@ -110,8 +130,8 @@ void QK_UIPage_Popup::fillTexts()
     case Popup_Journey_Event:
         setActorText("UI_Popup_txt_Content_1", m_params.m_title);
         setActorText("UI_Popup_txt_Content_2", m_params.m_message);
-        setWidgetText("ui_wdg_popup_button_1", m_params.m_buttons[0]);
-        setWidgetText("ui_wdg_popup_button_2", m_params.m_buttons[1]);
+        setWidgetText("ui_wdg_popup_button_1", first);
+        setWidgetText("ui_wdg_popup_button_2", second);
         break;
     case Popup_Howto_Simple:
         setActorText("UI_Page_Title", m_params.m_title);
@@ -166,12 +186,27 @@ void QK_UIPage_Popup::onExitEnd()
     QK_UIPage::onExitEnd();
 }
 
-void QK_UIPage_Popup::OnButtonClick(const Actor* button, u32 /*player*/)
+void QK_UIPage_Popup::OnButtonClick(const Actor* button, u32 player)
 {
-    if (!button)
+    // The main player answers the game's messages.
+    if (!button || player != u32(PLAYER_0))
         return;
     if (QK_GS_Popups* screen = DynamicCast<QK_GS_Popups>(getGSPage()))
         screen->setLastButtonClicked(button->getUserFriendly());
+}
+
+bool QK_UIPage_Popup::dispatchInput(QK_PlayerId player, const StringID& action, PadType padType)
+{
+    if (action.getId() != s_confirmActionId || player != PLAYER_0 || m_blockInputs || m_paused ||
+        !DynamicCast<QK_GS_Popups>(getGSPage()))
+        return QK_UIPage::dispatchInput(player, action, padType);
+    QK_UIWidgetGroupMenu* chosen = getCurrentFocusedWidget();
+    for (u32 i = 0; i < m_widgets.size() && !(chosen && chosen->isEnabled()); ++i)
+        chosen = m_widgets[i];
+    if (!chosen || !chosen->isEnabled() || !chosen->GetActor())
+        return false;
+    OnButtonClick(chosen->GetActor(), u32(player));
+    return true;
 }
 
 void QK_UIPage_Popup::setActorText(const char* actorName, const String8& text)
@@ -185,7 +220,11 @@ void QK_UIPage_Popup::setWidgetText(const char* actorName, const String8& text)
 {
     Actor* actor = getActorFromFriendly(String8(actorName));
     if (QK_UIWidgetGroupMenu* widget = actor ? actor->GetComponent<QK_UIWidgetGroupMenu>() : nullptr)
+    {
         widget->updateLabel(String8("ui_label"), text);
+        // A button without a caption is not part of this popup.
+        widget->setEnable(!text.isEmpty());
+    }
 }
 
 ActorComponent* QK_UIPage_Popup_Template::createComponent() const

@@ -24,7 +24,13 @@ public:
     void onExitBegin() override;
     void onExitEnd() override;
     void OnButtonClick(const Actor* button, u32 player) override;
+    // The main player's A (the confirm of the engine's message boxes the
+    // popups stand in for) chooses the focused button, or the first one.
+    bool dispatchInput(QK_PlayerId player, const StringID& action, PadType padType) override;
+    static constexpr u32 s_confirmActionId = 0x40A15156u;
 
+    // The buttons a popup kind shows (0, 1 or 2).
+    static u32 getButtonCount(PopupType type);
     // The enter and exit animations of a popup kind.
     static const char* getEnterAnimation(PopupType type);
     static const char* getExitAnimation(PopupType type);

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "QK/gameplay/GameModes/GSStates/QK_GSS_UpdatePage.h"
+#include "QK/gameplay/GameModes/GameScreens/QK_GS_Page.h"
+
+namespace QAN
+{
+
+// The on-screen keyboard screen: its page is the keyboard page
+// "UI_PAG_Keyboard", configured before each showing. It leaves through
+// "confirm" once the typed text is accepted.
+class QK_GS_Keyboard : public QK_GS_Page
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI(QK_GS_Keyboard, QK_GS_Page)
+    QAN_DECLARE_CREATION()
+
+public:
+    // Wrong parental codes in a row before further tries are refused, and
+    // for how long (console-clock seconds).
+    static constexpr u32 MAX_WRONG_CODES = 3;
+    static constexpr f64 LOCKOUT_SECONDS = 60.0;
+
+    void createFlowConnections(QK_GM_FlowNode* node) override;
+    void createSceneBatches() override;
+    void setupStateChains() override;
+    String8 getRelatedPageFriendlyName() const override { return String8("UI_PAG_Keyboard"); }
+
+    // Configures the keyboard page before it is shown; nothing without one.
+    void SetKeyboardConfig(s32 driver, s32 keyboardType, u32 titleId, const StringID& eventTag, u32 maxEntry,
+                           u32 explanationId);
+
+    // Checks a parental code for `destination` (a ParentalCtrlDest): the
+    // console's code, compared in full, and for the shop the shop
+    // connection's own answer. After MAX_WRONG_CODES refusals every try is
+    // refused unchecked until LOCKOUT_SECONDS have passed. The code is never
+    // logged nor kept.
+    bool checkParentalCode(const char* code, u32 destination);
+    bool isLockedOut() const;
+
+    u32 m_wrongCodes = 0;
+    f64 m_lockedUntil = -1.0;
+};
+
+// The keyboard page's life: a "confirm" of a parental code goes through
+// only when the code is accepted; a refused one stays on the page, with its
+// wrong-code feedback.
+class QK_GSS_Keyboard : public QK_GSS_UpdatePage
+{
+public:
+    String8 getName() const override { return String8("QK_GSS_Keyboard"); }
+    EGSState_ReturnValue process(f32 dt) override;
+    void processEvent(Event* event) override;
+    void processConnection(const String8& name, bool isBack) override;
+};
+
+} // namespace QAN
