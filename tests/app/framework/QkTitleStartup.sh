@@ -15,22 +15,23 @@
 # usage: QkTitleStartup.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA WORKDIR
 set -u
 QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DEFAULT_DATA=$4 WORK=$5
-FRAMES=780
+FRAMES=560
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
 disc_as_run "$DEFAULT_DATA" "$WORK"
 
-# A leaves the strap. How soon the title is up depends on the loading, so
-# the buttons are typed four times from frame 300 on, a second apart.
+# A leaves the strap (the title is up by about frame 140); the buttons are
+# typed twice, from frames 300 and 420, the second time for a loaded machine.
 script() { # NAME BUTTONS...
   local name=$1 start frame b
   shift
   {
     echo 'rate 200 60'
     echo 'frame 0: remote 0 connect; remote 0 battery 4'
-    echo 'frame 60: remote 0 tap A'
-    for start in 300 420 540 660; do
+    echo 'frame 100: remote 0 press A'
+    echo 'frame 102: remote 0 release A'
+    for start in 300 420; do
       frame=$start
       for b in "$@"; do
         echo "frame $frame: remote 0 tap $b"
@@ -79,6 +80,6 @@ grep -q "^save: loaded with result 0" "$WORK/again.log" || fail "the title's sav
 
 stream() { grep "^digest frame $2 " "$WORK/$1.log" | grep -o " flow [0-9a-f]\{16\}" | awk '{ print $2 }'; }
 [ -n "$(stream one 60)" ] || fail "no flow stream on the digest line"
-[ "$(stream one 60)" != "$(stream one 780)" ] || fail "the flow stream stands still while the title comes up"
+[ "$(stream one 60)" != "$(stream one 540)" ] || fail "the flow stream stands still while the title comes up"
 [ "$(grep '^digest' "$WORK/one.log")" = "$(grep '^digest' "$WORK/two.log")" ] || fail "two runs digest differently"
 echo "ok"
