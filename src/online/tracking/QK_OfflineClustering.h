@@ -36,6 +36,10 @@ public:
     // 1 once enough sessions were classified for the cluster to count.
     int isClusterSet() const { return m_initialSessionNumber >= CLUSTER_SET_SESSIONS ? 1 : 0; }
     Cluster getCurrentCluster() const { return m_currentCluster; }
+    // The clustering never runs in this game: processing a session changes
+    // nothing and it never reports itself active.
+    void process() {}
+    int isActive() const { return 0; }
 
     u32 m_initialSessionNumber = 0;
     Cluster m_currentCluster = Cluster_None;

@@ -59,6 +59,15 @@ public:
         if (QK_TrackingTagsCollection* tags = QK_TrackingTagsCollection::getptr())
             tags->tagLevelStop.reset();
     }
+    // The first title of a power-on reports the player's recap, the game's
+    // start and, once the offline clustering knows it, the player's cluster.
+    void sendPlayerRecap() { ++m_playerRecapCount; }
+    void sendGameStart() { ++m_gameStartCount; }
+    void sendGameCluster() { ++m_gameClusterCount; }
+    u32 getPlayerRecapCount() const { return m_playerRecapCount; }
+    u32 getGameStartCount() const { return m_gameStartCount; }
+    u32 getGameClusterCount() const { return m_gameClusterCount; }
+
     bool isLevelRunning() const { return m_levelRunning; }
     u32 getMapStartCount() const { return m_mapStartCount; }
     u32 getScoreRecapCount() const { return m_scoreRecapCount; }
@@ -78,6 +87,9 @@ private:
     u32 m_mapStartCount = 0;
     u32 m_scoreRecapCount = 0;
     u32 m_mapEndCount = 0;
+    u32 m_playerRecapCount = 0;
+    u32 m_gameStartCount = 0;
+    u32 m_gameClusterCount = 0;
 };
 
 } // namespace QAN

@@ -12,6 +12,7 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/QK_GS_PopupsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_GS_KeyboardTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_BootSequenceTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_TitleScreenTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_UIInputManagerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UIWidgetCollisionBoxTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_ScenesBatchTest.cpp

@@ -374,6 +374,12 @@ add_test(NAME QkProgram.TitleScreenPlaysTheStartPageMusic
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkMenuMusic.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_menu_music)
 set_tests_properties(QkProgram.TitleScreenPlaysTheStartPageMusic PROPERTIES TIMEOUT 300)
+# The title's first showing: the earlier editions' popup once, the public
+# cheat typed on the D-pad, the flow stream.
+add_test(NAME QkProgram.TitleFirstShowing
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkTitleStartup.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_title_startup)
+set_tests_properties(QkProgram.TitleFirstShowing PROPERTIES TIMEOUT 400)
 # From the title into the first song of the default data and on to the recap.
 add_test(NAME QkProgram.FrontEndTitleSongRecap
          COMMAND ${CMAKE_COMMAND} -DQK=$<TARGET_FILE:qk> -DBUNDLEPACK=$<TARGET_FILE:bundlepack>

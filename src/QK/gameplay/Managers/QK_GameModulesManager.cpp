@@ -1,6 +1,8 @@
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 
+#include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNodeScreen.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_Keyboard.h"
+#include "QK/gameplay/GameModes/GameScreens/QK_GS_Page.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_Popups.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_TransitionScreen.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GameScreen.h"
@@ -8,6 +10,7 @@
 #include "QK/gameplay/Managers/QK_Player.h"
 #include "QK/gameplay/components/UI/QK_UICursorHandler.h"
 #include "QK/gameplay/components/UI/QK_UIPage.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu.h"
 #include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "core/object/IRTTIObject.h"
@@ -83,6 +86,7 @@ const XMLConfig* config()
 }
 
 digest::StreamId s_digestStream = digest::INVALID_STREAM;
+digest::StreamId s_flowDigestStream = digest::INVALID_STREAM;
 
 // What the game is running: the current module, each module's status and
 // each permanent screen's (a missing one folds as all ones).
@@ -99,6 +103,47 @@ void foldModulesDigest(digest::Hasher& out, void*)
         const QK_GameScreen* screen =
             manager->getPermanentScreen(QK_GameModulesManager::EPermanentGameScreen(slot));
         out.u32v(screen ? u32(screen->getStatus()) : 0xFFFFFFFFu);
+    }
+}
+
+void foldName(digest::Hasher& out, const Actor* actor)
+{
+    const String8 name = actor ? actor->getUserFriendly() : String8();
+    out.u32v(name.getLen());
+    out.bytes(name.cStr(), name.getLen());
+}
+
+// Where the player is in the menus: the current module, each of its nodes'
+// statuses (and its screen's), and for each screen showing a page, the
+// page and the widget the first player's focus is on.
+void foldFlowDigest(digest::Hasher& out, void*)
+{
+    const QK_GameModulesManager* manager = QK_GameModulesManager::getptr();
+    if (!manager)
+        return;
+    const EGameModule current = manager->getCurrentGameModule();
+    out.u32v(current);
+    const QK_GameModule* module = u32(current) < QK_GameModulesManager::MODULE_COUNT ? manager->getGameModule(current)
+                                                                                    : nullptr;
+    if (!module)
+        return;
+    out.u32v(module->getFlowNodeCount());
+    for (u32 slot = 0; slot < module->getFlowNodeCount(); ++slot)
+    {
+        const QK_GM_FlowNode* node = module->getFlowNode(slot);
+        out.u32v(node ? u32(node->getStatus()) : 0xFFFFFFFFu);
+        const auto* screenNode = dynamic_cast<const QK_GM_FlowNodeScreen*>(node);
+        QK_GameScreen* screen = screenNode ? screenNode->m_screen : nullptr;
+        if (!screen)
+            continue;
+        out.u32v(u32(screen->getStatus()));
+        auto* page = dynamic_cast<QK_GS_Page*>(screen);
+        QK_UIPage* component = page && page->isActive() ? page->getPageComponent() : nullptr;
+        if (!component)
+            continue;
+        foldName(out, component->GetActor());
+        const QK_UIWidgetGroupMenu* focused = component->getCurrentFocusedWidget();
+        foldName(out, focused ? focused->GetActor() : nullptr);
     }
 }
 
@@ -133,6 +178,8 @@ void QK_GameModulesManager::create()
     using namespace QK_GameModulesManagerImpl;
     if (s_digestStream == digest::INVALID_STREAM)
         s_digestStream = digest::addStream("modules", &foldModulesDigest);
+    if (s_flowDigestStream == digest::INVALID_STREAM)
+        s_flowDigestStream = digest::addStream("flow", &foldFlowDigest);
 }
 
 void QK_GameModulesManager::destroy()
@@ -142,6 +189,11 @@ void QK_GameModulesManager::destroy()
     {
         digest::removeFold(s_digestStream);
         s_digestStream = digest::INVALID_STREAM;
+    }
+    if (s_flowDigestStream != digest::INVALID_STREAM)
+    {
+        digest::removeFold(s_flowDigestStream);
+        s_flowDigestStream = digest::INVALID_STREAM;
     }
     QK_GameModulesManager* manager = s_instance;
     s_instance = nullptr;

@@ -30,6 +30,7 @@
 #include "QK/gameplay/Managers/QK_DLCManager.h"
 #include "QK/gameplay/Events/QK_UIEventBase.h"
 #include "QK/gameplay/Events/QK_UIEventShopProductSelected.h"
+#include "QK/gameplay/Events/QK_UIMenuChoiceEvents.h"
 #include "QK/gameplay/Events/QK_UIEventWidgetValidated.h"
 #include "QK/gameplay/Managers/QK_EventMoveFeedback.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
@@ -576,6 +577,13 @@ void QK_GameInterface::fillEventsFactory()
     m_EventFactory.RegisterObject<QK_UIEventBase>();
     m_EventFactory.RegisterObject<QK_UIEventWidgetValidated>();
     m_EventFactory.RegisterObject<QK_UIEventShopProductSelected>();
+    m_EventFactory.RegisterObject<QK_UIEventCoverSelected>();
+    m_EventFactory.RegisterObject<QK_UIArrowSelected>();
+    m_EventFactory.RegisterObject<QK_UICoachSelected>();
+    m_EventFactory.RegisterObject<QK_UIEventThumbnailSelected>();
+    m_EventFactory.RegisterObject<QK_UIEventAlbumSelected>();
+    m_EventFactory.RegisterObject<QK_UIEventLobbyPlayer>();
+    m_EventFactory.RegisterObject<QK_UIEventBattleCoach1stRound>();
 }
 
 void QK_GameInterface::fillTemplateDataBaseFactory()

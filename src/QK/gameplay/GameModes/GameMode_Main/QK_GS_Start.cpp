@@ -10,6 +10,7 @@
 #include "QK/gameplay/GameModes/GSStates/QK_GSS_ScreenAction.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GSS_UpdateStart.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GSS_WaitGameReadyToStart.h"
+#include "QK/gameplay/GameModes/GameMode_Main/QK_GSS_WaitPressStart.h"
 #include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNode.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_GameManagerConfig_Template.h"
@@ -50,15 +51,16 @@ void QK_GS_Start::setupStateChains()
     load->m_statusOnLoad = EGSStatus_Init;
     addStateToChain("Init", load);
     addStateToChain("Init", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
-    // No cursors wait yet: the game has no cursor screen to wait for. The
-    // save is read by the game manager's own start-up load on this host; a
-    // second load here would only race it.
+    // The save is read by the game manager's own start-up load on this host;
+    // a second load here would only race it.
+    addStateToChain("Prepare", new (MemoryId::mId_GameplayMisc) QK_GSS_WaitCursorsReady());
     addStateToChain("Prepare", new (MemoryId::mId_GameplayMisc) QK_GSS_WaitGameReadyToStart());
     addStateToChain("Prepare", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
     addStateToChain("Enter", new (MemoryId::mId_GameplayMisc) QK_GSS_BootSequenceInit(EBootSequence_Max));
     addStateToChain("Enter", new (MemoryId::mId_GameplayMisc) QK_GSS_ChangeMusic(QK_GSS_ChangeMusic::MenuMusic_StartPage));
     addStateToChain("Enter", new (MemoryId::mId_GameplayMisc) QK_GSS_EnterPage(1));
     addStateToChain("Enter", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
+    addStateToChain("ActiveMainLoop", new (MemoryId::mId_GameplayMisc) QK_GSS_WaitPressStart());
     addStateToChain("ActiveMainLoop", new (MemoryId::mId_GameplayMisc) QK_GSS_UpdateStart());
     addStateToChain("ActiveMainLoop", new (MemoryId::mId_GameplayMisc) QK_GSS_ScreenAction(EGSS_ScreenAction_Deactivate));
     addStateToChain("Leave", new (MemoryId::mId_GameplayMisc) QK_GSS_ExitPage(0.0f));

@@ -4,6 +4,8 @@
 #include "QK/gameplay/Events/QK_TriggerCVFBuildCover.h"
 #include "QK/gameplay/Events/QK_TriggerVortaReward.h"
 #include "QK/gameplay/Events/QK_UIEventBase.h"
+#include "QK/gameplay/Events/QK_UIEventShopProductSelected.h"
+#include "QK/gameplay/Events/QK_UIMenuChoiceEvents.h"
 #include "QK/gameplay/Events/QK_UIEventWidgetValidated.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Start.h"
 #include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNodeGPModule.h"
@@ -20,24 +22,31 @@ namespace QAN
 
 QAN_IMPLEMENT_CREATION(QK_GameModule_Main, mId_Serialization)
 
-namespace QK_GameModule_MainImpl
-{
-
-// The menus' events the screens receive through the module; the others of
-// the menus are added with their classes.
-u32 eventClass(u32 index)
+// The menus' events the screens receive through the module, in the order
+// the module listens to them.
+u32 QK_GameModule_Main::getListenedEventClass(u32 index)
 {
     switch (index)
     {
     case 0: return QK_ShopManagerNotificationEvent::GetClassCRCStatic();
     case 1: return QK_UIEventBase::GetClassCRCStatic();
     case 2: return QK_UIEventWidgetValidated::GetClassCRCStatic();
-    case 3: return QK_TriggerCVFBuildCover::GetClassCRCStatic();
-    case 4: return QK_TriggerVortaReward::GetClassCRCStatic();
+    case 3: return QK_UIEventCoverSelected::GetClassCRCStatic();
+    case 4: return QK_UIArrowSelected::GetClassCRCStatic();
+    case 5: return QK_UICoachSelected::GetClassCRCStatic();
+    case 6: return QK_UIEventThumbnailSelected::GetClassCRCStatic();
+    case 7: return QK_UIEventAlbumSelected::GetClassCRCStatic();
+    case 8: return QK_UIEventLobbyPlayer::GetClassCRCStatic();
+    case 9: return QK_UIEventShopProductSelected::GetClassCRCStatic();
+    case 10: return QK_UIEventBattleCoach1stRound::GetClassCRCStatic();
+    case 11: return QK_TriggerCVFBuildCover::GetClassCRCStatic();
+    case 12: return QK_TriggerVortaReward::GetClassCRCStatic();
     default: return 0;
     }
 }
-constexpr u32 kEventCount = 5;
+
+namespace QK_GameModule_MainImpl
+{
 
 QK_GameScreen* makeStartScreen()
 {
@@ -60,12 +69,12 @@ void QK_GameModule_Main::registerEvents(bool on)
     QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
     if (!modules)
         return;
-    for (u32 i = 0; i < QK_GameModule_MainImpl::kEventCount; ++i)
+    for (u32 i = 0; i < QK_GameModule_Main::EVENT_COUNT; ++i)
     {
         if (on)
-            modules->registerEvent(QK_GameModule_MainImpl::eventClass(i), this);
+            modules->registerEvent(getListenedEventClass(i), this);
         else
-            modules->unregisterEvent(QK_GameModule_MainImpl::eventClass(i), this);
+            modules->unregisterEvent(getListenedEventClass(i), this);
     }
 }
 

@@ -32,6 +32,10 @@ public:
     void setupNodesFlow() override;
     String8 getListenerName() const override { return String8("QK_GameModule_Main"); }
 
+    // The event classes the module listens to for its screens, in order.
+    static constexpr u32 EVENT_COUNT = 13;
+    static u32 getListenedEventClass(u32 index);
+
     // Set when the autodance recap ends, read by the song selection.
     int m_backFromRecapAutoDance = 0;
 
