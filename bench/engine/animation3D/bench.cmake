@@ -7,3 +7,8 @@ list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Mesh3DBench.cpp)
 list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Animation3DTreeBench.cpp)
 set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/Animation3DTreeBench.cpp APPEND PROPERTY
   COMPILE_DEFINITIONS "QK_SOURCE_DIR=\"${PROJECT_SOURCE_DIR}\"")
+# A frame of 16 demo 3D figures (update and software skinning) against a
+# plain vertex by bone-matrix loop over the same vertices.
+list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Mesh3DFrameBench.cpp)
+set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/Mesh3DFrameBench.cpp APPEND PROPERTY
+  COMPILE_DEFINITIONS "QK_SOURCE_DIR=\"${PROJECT_SOURCE_DIR}\"")
