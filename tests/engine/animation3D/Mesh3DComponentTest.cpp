@@ -33,8 +33,19 @@ using Matrix44 = Mesh3DComponent::Matrix44;
 
 constexpr f32 kTol = 1e-5f;
 
-// A two-bone skeleton with a blob (so the player plays it): bone 0 at
-// `root`, bone 1 one unit above it; and a 30 fps clip stopping at frame 29.
+// A blob for the skeleton (so the player plays it) and a 30 fps clip
+// stopping at frame 29.
+void makePlayable(Skeleton3D& skeleton, Animation3D& clip)
+{
+    const u8 blob[64] = {};
+    skeleton.m_edgeSkeleton.assign(blob, sizeof blob, 0);
+    clip.m_Frequency = 30;
+    clip.m_StopFrame = 29;
+    const u8 pose[112] = {};
+    clip.m_edgeAnimation.assign(pose, sizeof pose, 0);
+}
+
+// A playable two-bone skeleton: bone 0 at `root`, bone 1 one unit above it.
 struct Rig
 {
     explicit Rig(const Vec3d& root)
@@ -45,12 +56,7 @@ struct Rig
         skeleton.m_ListBones[1].m_Father = 0;
         skeleton.m_ListBones[1].m_Matrix.setTranslation(Vec3d(0.0f, 1.0f, 0.0f));
         skeleton.m_ListBones[1].m_Name = StringID("head");
-        const u8 blob[64] = {};
-        skeleton.m_edgeSkeleton.assign(blob, sizeof blob, 0);
-        clip.m_Frequency = 30;
-        clip.m_StopFrame = 29;
-        const u8 pose[112] = {};
-        clip.m_edgeAnimation.assign(pose, sizeof pose, 0);
+        makePlayable(skeleton, clip);
     }
     Skeleton3D skeleton;
     Animation3D clip;
@@ -452,9 +458,8 @@ TEST_F(Mesh3DComponentTest, TargetsBehindTheEffectorNeverShearTheBones)
     }
 }
 
-// Root (0), spine (1) one unit above it, head (2) one above the spine, and a
-// loose bone (3) of its own two units right; with a blob, and a clip so
-// that the player poses it.
+// Playable: root (0), spine (1) one unit above it, head (2) one above the
+// spine, and a loose bone (3) of its own two units right.
 struct ChainRig
 {
     ChainRig()
@@ -469,12 +474,7 @@ struct ChainRig
             skeleton.m_ListBones[i].m_Father = fathers[i];
             skeleton.m_ListBones[i].m_Matrix.setTranslation(places[i]);
         }
-        const u8 blob[64] = {};
-        skeleton.m_edgeSkeleton.assign(blob, sizeof blob, 0);
-        clip.m_Frequency = 30;
-        clip.m_StopFrame = 29;
-        const u8 pose[112] = {};
-        clip.m_edgeAnimation.assign(pose, sizeof pose, 0);
+        makePlayable(skeleton, clip);
     }
     Skeleton3D skeleton;
     Animation3D clip;

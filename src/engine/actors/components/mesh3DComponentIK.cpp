@@ -108,6 +108,30 @@ void turnAbout(Matrix44& m, const Matrix44& r, const Vec3d& pivot)
     setPosition(m, Vec3d(p.m_x + pivot.m_x, p.m_y + pivot.m_y, p.m_z + pivot.m_z));
 }
 
+// The tip-reaching passes: up to maxIter passes over the joints, from the
+// chain's top down or from the tip's father up, each joint turned so that
+// the tip (seen from it) swings towards the goal; done as soon as the tip
+// is nearer the goal than maxValue.
+template <typename Turn>
+void reachPasses(const vector<Matrix44>& chain, const Vec3d& goal, int maxIter, f32 maxValue, bool fromTip, Turn&& turn)
+{
+    const u32 n = chain.size();
+    if (n < 2)
+        return;
+    for (int pass = 0; pass < maxIter; ++pass)
+    {
+        for (u32 step = 0; step + 1 < n; ++step)
+        {
+            const u32 k = fromTip ? n - 2 - step : step;
+            const Vec3d joint = position(chain[k]);
+            turn(k, sub(position(chain[n - 1]), joint), sub(goal, joint));
+            const Vec3d miss = sub(goal, position(chain[n - 1]));
+            if (dot(miss, miss) < maxValue * maxValue)
+                return;
+        }
+    }
+}
+
 } // namespace
 
 bool Mesh3DComponent::getBoneGlobalMatrixFromFather(u32 index, Matrix44& out) const
@@ -206,41 +230,15 @@ f32 Mesh3DComponent::turnJointIK(u32 k, const Vec3d& e, const Vec3d& t, f32 maxR
 
 void Mesh3DComponent::matrix44TargetIK(const Matrix44& target, f32 maxRotationByBone, int maxIter, f32 maxValue)
 {
-    const u32 n = m_matricesIK.size();
-    if (n < 2)
-        return;
-    const Vec3d goal = position(target);
-    for (int pass = 0; pass < maxIter; ++pass)
-    {
-        for (u32 k = 0; k + 1 < n; ++k)
-        {
-            const Vec3d joint = position(m_matricesIK[k]);
-            turnJointIK(k, sub(position(m_matricesIK[n - 1]), joint), sub(goal, joint), maxRotationByBone, false);
-            const Vec3d miss = sub(goal, position(m_matricesIK[n - 1]));
-            if (dot(miss, miss) < maxValue * maxValue)
-                return;
-        }
-    }
+    reachPasses(m_matricesIK, position(target), maxIter, maxValue, false,
+                [&](u32 k, const Vec3d& e, const Vec3d& t) { turnJointIK(k, e, t, maxRotationByBone, false); });
 }
 
 void Mesh3DComponent::matrix44TargetIKReverse(const Matrix44& target, f32 maxRotationByBone, int maxIter,
                                               f32 maxValue)
 {
-    const u32 n = m_matricesIK.size();
-    if (n < 2)
-        return;
-    const Vec3d goal = position(target);
-    for (int pass = 0; pass < maxIter; ++pass)
-    {
-        for (u32 k = n - 1; k-- > 0;)
-        {
-            const Vec3d joint = position(m_matricesIK[k]);
-            turnJointIK(k, sub(position(m_matricesIK[n - 1]), joint), sub(goal, joint), maxRotationByBone, true);
-            const Vec3d miss = sub(goal, position(m_matricesIK[n - 1]));
-            if (dot(miss, miss) < maxValue * maxValue)
-                return;
-        }
-    }
+    reachPasses(m_matricesIK, position(target), maxIter, maxValue, true,
+                [&](u32 k, const Vec3d& e, const Vec3d& t) { turnJointIK(k, e, t, maxRotationByBone, true); });
 }
 
 void Mesh3DComponent::matrix44TargetIKLookAt(const Matrix44& target, f32 maxRotationByBone, int maxIter,
