@@ -28,6 +28,7 @@
 #include "engine/actors/components/VexoTextureGraphicComponent.h"
 #include "engine/actors/components/animLightComponent.h"
 #include "engine/actors/components/mesh3DComponent.h"
+#include "engine/actors/components/Mesh3DReachComponent.h"
 #include "engine/actors/components/texturegraphiccomponent.h"
 #include "engine/actors/components/texturegraphiccomponent2D.h"
 
@@ -46,6 +47,7 @@ void GameInterface::fillEngineComponents()
     m_ActorComponentsFactory.RegisterObject<ParticleGeneratorComponent>();
     m_ActorComponentsFactory.RegisterObject<FxBankComponent>();
     m_ActorComponentsFactory.RegisterObject<Mesh3DComponent>();
+    m_ActorComponentsFactory.RegisterObject<Mesh3DReachComponent>();
     m_ActorComponentsFactory.RegisterObject<FogBoxComponent>();
     m_ActorComponentsFactory.RegisterObject<CameraNearFarFadeComponent>();
     m_ActorComponentsFactory.RegisterObject<AnimMeshVertexComponent>();
@@ -69,6 +71,7 @@ void GameInterface::fillEngineTemplateComponents()
 {
     m_componentsFactory.RegisterObject<TextureGraphicComponent_Template>();
     m_componentsFactory.RegisterObject<Mesh3DComponent_Template>();
+    m_componentsFactory.RegisterObject<Mesh3DReachComponent_Template>();
     m_componentsFactory.RegisterObject<TextureGraphicComponent2D_Template>();
     m_componentsFactory.RegisterObject<AnimMeshVertexComponent_Template>();
     m_componentsFactory.RegisterObject<AFXPostProcessComponent_Template>();

@@ -10,6 +10,7 @@
 #include "engine/actors/components/MaterialGraphicComponent.h"
 #include "engine/actors/components/animLightComponent.h"
 #include "engine/actors/components/animatedcomponent.h"
+#include "engine/actors/components/Mesh3DReachComponent.h"
 #include "engine/actors/components/mesh3DComponent.h"
 #include "engine/actors/components/texturegraphiccomponent.h"
 #include "engine/actors/components/texturegraphiccomponent2D.h"
@@ -138,6 +139,7 @@ void DrawableCook::registerTemplates(QAN::ObjectFactory& factory)
     factory.RegisterObject<QAN::AnimLightComponent_Template>();
     factory.RegisterObject<QAN::AnimatedComponent_Template>();
     factory.RegisterObject<QAN::Mesh3DComponent_Template>();
+    factory.RegisterObject<QAN::Mesh3DReachComponent_Template>();
 }
 
 void DrawableCook::registerComponents(QAN::ObjectFactory& factory)
@@ -155,8 +157,36 @@ void DrawableCook::registerComponents(QAN::ObjectFactory& factory)
 bool DrawableCook::templateOption(const std::string& key, const std::string& value, QAN::ActorComponent_Template& t,
                                   bool& handled)
 {
-    auto* graphic = dynamic_cast<QAN::GraphicComponent_Template*>(&t);
     handled = false;
+    if (auto* r = dynamic_cast<QAN::Mesh3DReachComponent_Template*>(&t))
+    {
+        handled = true;
+        if (key == "bone")
+            return !value.empty() && (r->m_boneName = QAN::StringID(value.c_str()), true);
+        if (key == "bones")
+            return whole(value, r->m_boneCount, 64);
+        if (key == "solver")
+        {
+            const char* names[] = {"Normal", "Reverse", "SmoothChain", "LookAt"};
+            for (int i = 0; i < 4; ++i)
+                if (value == names[i])
+                    return r->m_solver = i, true;
+            return false;
+        }
+        if (key == "target")
+            return floats(value, {&r->m_target.m_x, &r->m_target.m_y, &r->m_target.m_z});
+        if (key == "maxRotation")
+            return floats(value, {&r->m_maxRotationByBone});
+        if (key == "passes")
+        {
+            u32 passes = 0;
+            return whole(value, passes, 100) && (r->m_maxIter = int(passes), true);
+        }
+        if (key == "stop")
+            return floats(value, {&r->m_maxValue});
+        return false;
+    }
+    auto* graphic = dynamic_cast<QAN::GraphicComponent_Template*>(&t);
     if (!graphic)
         return false;
     if (auto* m = dynamic_cast<QAN::MaterialGraphicComponent_Template*>(&t))

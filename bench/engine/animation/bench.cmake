@@ -19,3 +19,8 @@ list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/AnimDrawBench.cpp)
 list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/AnimProcessPatchsBench.cpp)
 set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/AnimProcessPatchsBench.cpp APPEND PROPERTY
   COMPILE_DEFINITIONS "QK_SOURCE_DIR=\"${PROJECT_SOURCE_DIR}\"")
+# A frame of 4 coaches and 40 predicted-invisible crowd characters against
+# AnimInfo::SetFrame alone on the same poses.
+list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/AnimCoachesBench.cpp)
+set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/AnimCoachesBench.cpp APPEND PROPERTY
+  COMPILE_DEFINITIONS "QK_SOURCE_DIR=\"${PROJECT_SOURCE_DIR}\"")

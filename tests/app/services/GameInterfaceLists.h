@@ -21,7 +21,7 @@ inline const std::vector<FactoryList>& lists()
          {
                  "AnimLightComponent", "TextureGraphicComponent", "AfterFxComponent", "AFXPostProcessComponent",
                  "MaskResolverComponent", "ClearColorComponent", "ReflectionComponent", "ParticleGeneratorComponent",
-                 "FxBankComponent", "Mesh3DComponent", "FogBoxComponent", "CameraNearFarFadeComponent",
+                 "FxBankComponent", "Mesh3DComponent", "Mesh3DReachComponent", "FogBoxComponent", "CameraNearFarFadeComponent",
                  "AnimMeshVertexComponent", "MaterialGraphicComponent", "TexturePatcherComponent", "CameraGraphicComponent",
                  "SoundComponent", "UIMenuSoundComponent", "MusicComponent", "MusicTrackComponent",
                  "MusicControllerComponent", "VexoComponent", "VexoTextureGraphicComponent", "CameraModifierComponent",
@@ -87,7 +87,8 @@ inline const std::vector<FactoryList>& lists()
                  "QK_CreditsComponent", "QK_UIWidgetGroup_Progression", "QK_UIWidgetGroup_Help"}},
         {"components",
          {
-                 "TextureGraphicComponent_Template", "Mesh3DComponent_Template", "TextureGraphicComponent2D_Template",
+                 "TextureGraphicComponent_Template", "Mesh3DComponent_Template", "Mesh3DReachComponent_Template",
+                 "TextureGraphicComponent2D_Template",
                  "AnimMeshVertexComponent_Template", "AFXPostProcessComponent_Template", "MaterialGraphicComponent_Template",
                  "TexturePatcherComponent_Template", "ClearColorComponent_Template", "ReflectionComponent_Template",
                  "Camera3dComponent_Template", "MusicComponent_Template", "MusicTrackComponent_Template",

@@ -8,14 +8,22 @@
 #include "core/serializer/CSerializerObjectBinary.h"
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorTestSupport.h"
+#include "engine/actors/Actor_Template.h"
+#include "engine/actors/components/Mesh3DReachComponent.h"
 #include "engine/actors/components/mesh3DComponent.h"
 #include "engine/animation3D/Animation3D.h"
 #include "engine/animation3D/Skeleton3D.h"
+#include "engine/scene/Scene.h"
 #include "gameplay/Events/GameplayEvents.h"
+#include "tests/engine/animation/AnimDemoFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -25,8 +33,19 @@ using Matrix44 = Mesh3DComponent::Matrix44;
 
 constexpr f32 kTol = 1e-5f;
 
-// A two-bone skeleton with a blob (so the player plays it): bone 0 at
-// `root`, bone 1 one unit above it; and a 30 fps clip stopping at frame 29.
+// A blob for the skeleton (so the player plays it) and a 30 fps clip
+// stopping at frame 29.
+void makePlayable(Skeleton3D& skeleton, Animation3D& clip)
+{
+    const u8 blob[64] = {};
+    skeleton.m_edgeSkeleton.assign(blob, sizeof blob, 0);
+    clip.m_Frequency = 30;
+    clip.m_StopFrame = 29;
+    const u8 pose[112] = {};
+    clip.m_edgeAnimation.assign(pose, sizeof pose, 0);
+}
+
+// A playable two-bone skeleton: bone 0 at `root`, bone 1 one unit above it.
 struct Rig
 {
     explicit Rig(const Vec3d& root)
@@ -37,12 +56,7 @@ struct Rig
         skeleton.m_ListBones[1].m_Father = 0;
         skeleton.m_ListBones[1].m_Matrix.setTranslation(Vec3d(0.0f, 1.0f, 0.0f));
         skeleton.m_ListBones[1].m_Name = StringID("head");
-        const u8 blob[64] = {};
-        skeleton.m_edgeSkeleton.assign(blob, sizeof blob, 0);
-        clip.m_Frequency = 30;
-        clip.m_StopFrame = 29;
-        const u8 pose[112] = {};
-        clip.m_edgeAnimation.assign(pose, sizeof pose, 0);
+        makePlayable(skeleton, clip);
     }
     Skeleton3D skeleton;
     Animation3D clip;
@@ -281,4 +295,470 @@ TEST_F(Mesh3DComponentTest, CookedInstanceBlockReadsUnderItsConditionsOnly)
     }
 }
 
+// ---------------------------------------------------------------- inverse kinematics
+
+Matrix44 at(f32 x, f32 y, f32 z)
+{
+    Matrix44 m = Matrix44::identity();
+    m.setTranslation(Vec3d(x, y, z));
+    return m;
+}
+
+// Rows I, J, K of unit length and square to each other.
+void expectOrthonormal(const Matrix44& m, const std::string& what)
+{
+    const SIMDSoftware::simd::Float4 rows[] = {m.I(), m.J(), m.K()};
+    for (int a = 0; a < 3; ++a)
+        for (int b = a; b < 3; ++b)
+        {
+            const f32 d = rows[a].m_x * rows[b].m_x + rows[a].m_y * rows[b].m_y + rows[a].m_z * rows[b].m_z;
+            EXPECT_NEAR(d, a == b ? 1.0f : 0.0f, 1e-4f) << what << " rows " << a << b;
+        }
+}
+
+TEST_F(Mesh3DComponentTest, SolversBendTheChainWithinTheirBudget)
+{
+    const f32 pi = MTH_PI;
+    const f32 h = std::sqrt(0.5f);
+    enum Solver
+    {
+        Normal,
+        Reverse,
+        Smooth,
+        LookAt
+    };
+    const struct
+    {
+        const char* name;
+        Solver solver;
+        std::vector<Vec3d> chain;
+        Vec3d target;
+        f32 maxRot;
+        int maxIter;
+        f32 maxValue;
+        Vec3d tip;
+        std::vector<f32> spent; // the angle each joint turned (not for the smooth chain)
+    } cases[] = {
+        {"normal reaches", Normal, {{0, 0, 0}, {1, 0, 0}}, {0, 1, 0}, pi, 1, 0.01f, {0, 1, 0}, {pi / 2, 0}},
+        {"normal budget", Normal, {{0, 0, 0}, {1, 0, 0}}, {0, 1, 0}, pi / 4, 3, 0.01f, {h, h, 0}, {pi / 4, 0}},
+        {"reverse reaches", Reverse, {{0, 0, 0}, {1, 0, 0}}, {0, 1, 0}, pi, 1, 0.01f, {0, 1, 0}, {pi / 2, 0}},
+        {"no passes", Normal, {{0, 0, 0}, {1, 0, 0}}, {0, 1, 0}, pi, 0, 0.01f, {1, 0, 0}, {0, 0}},
+        {"no budget", Reverse, {{0, 0, 0}, {1, 0, 0}}, {0, 1, 0}, 0.0f, 2, 0.01f, {1, 0, 0}, {0, 0}},
+        {"one bone", Normal, {{1, 0, 0}}, {0, 1, 0}, pi, 2, 0.01f, {1, 0, 0}, {0}},
+        // Three in a row, the target square to the chain from its top: each
+        // joint curls by 1.8 x (pi / 2) / 3 = 0.3 pi.
+        {"smooth curl", Smooth, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {0, 2, 0}, pi, 0, 0.0f,
+         {std::cos(0.3f * pi) + std::cos(0.6f * pi), std::sin(0.3f * pi) + std::sin(0.6f * pi), 0}, {}},
+        // Limited to 0.1 a joint.
+        {"smooth limited", Smooth, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {0, 2, 0}, 0.1f, 0, 0.0f,
+         {std::cos(0.1f) + std::cos(0.2f), std::sin(0.1f) + std::sin(0.2f), 0}, {}},
+    };
+    for (const auto& c : cases)
+    {
+        Mesh3DComponent& m = mesh(c.name);
+        for (const Vec3d& p : c.chain)
+        {
+            m.m_matricesIK.push_back(at(p.m_x, p.m_y, p.m_z));
+            m.m_sumAnglesIK.push_back(0.0f);
+        }
+        const Matrix44 target = at(c.target.m_x, c.target.m_y, c.target.m_z);
+        switch (c.solver)
+        {
+        case Normal: m.matrix44TargetIK(target, c.maxRot, c.maxIter, c.maxValue); break;
+        case Reverse: m.matrix44TargetIKReverse(target, c.maxRot, c.maxIter, c.maxValue); break;
+        case Smooth: m.matrix44TargetIKSmoothChain(target, c.maxRot); break;
+        case LookAt: m.matrix44TargetIKLookAt(target, c.maxRot, c.maxIter, c.maxValue); break;
+        }
+        const Matrix44& tip = m.m_matricesIK.back();
+        EXPECT_NEAR(tip.T().m_x, c.tip.m_x, 1e-4f) << c.name;
+        EXPECT_NEAR(tip.T().m_y, c.tip.m_y, 1e-4f) << c.name;
+        EXPECT_NEAR(tip.T().m_z, c.tip.m_z, 1e-4f) << c.name;
+        for (size_t k = 0; k < c.spent.size(); ++k)
+            EXPECT_NEAR(m.m_sumAnglesIK[k], c.spent[k], 1e-5f) << c.name << " joint " << k;
+        for (const Matrix44& entry : m.m_matricesIK)
+            expectOrthonormal(entry, c.name);
+        // The tip's axes turned with the chain: its x axis still follows the
+        // last segment it had (along +x at the start).
+        if (c.chain.size() > 1 && c.solver != Smooth)
+        {
+            const Matrix44& before = m.m_matricesIK[m.m_matricesIK.size() - 2];
+            const f32 dx = tip.T().m_x - before.T().m_x, dy = tip.T().m_y - before.T().m_y;
+            const f32 length = std::sqrt(dx * dx + dy * dy);
+            EXPECT_NEAR(tip.I().m_x, dx / length, 1e-4f) << c.name;
+            EXPECT_NEAR(tip.I().m_y, dy / length, 1e-4f) << c.name;
+        }
+    }
+}
+
+TEST_F(Mesh3DComponentTest, LookAtStopsAfterItsFirstSmallStep)
+{
+    // Three in a row aimed at (1, 1, 0): joint 1 may turn only 0.05 short of
+    // the quarter turn it needs, so joint 0 makes up the rest by a small
+    // step (under the 0.1 threshold), after which the solver stops: joint 0
+    // never turns again however many passes are allowed.
+    const f32 budget = MTH_PIBY2 - 0.05f;
+    f32 firstPass = 0.0f;
+    for (const int passes : {1, 4})
+    {
+        Mesh3DComponent& m = mesh("looker");
+        for (const f32 x : {0.0f, 1.0f, 2.0f})
+        {
+            m.m_matricesIK.push_back(at(x, 0.0f, 0.0f));
+            m.m_sumAnglesIK.push_back(0.0f);
+        }
+        m.matrix44TargetIKLookAt(at(1.0f, 1.0f, 0.0f), budget, passes, 0.1f);
+        EXPECT_NEAR(m.m_sumAnglesIK[1], budget, 1e-5f);
+        EXPECT_GT(m.m_sumAnglesIK[0], 0.01f) << "the small step is still made";
+        EXPECT_LT(m.m_sumAnglesIK[0], 0.1f);
+        if (passes == 1)
+        {
+            firstPass = m.m_sumAnglesIK[0];
+        }
+        else
+        {
+            EXPECT_EQ(m.m_sumAnglesIK[0], firstPass) << "stopped after the small step";
+        }
+    }
+}
+
+TEST_F(Mesh3DComponentTest, TargetsBehindTheEffectorNeverShearTheBones)
+{
+    // Nearly opposite vectors give a very short turning axis: made exactly
+    // unit it turns the joint cleanly; shorter than can be told, the turn
+    // is skipped.
+    for (const f32 off : {1e-4f, 0.0f})
+    {
+        for (const bool smooth : {false, true})
+        {
+            Mesh3DComponent& m = mesh("behind");
+            for (const f32 x : {0.0f, 1.0f})
+            {
+                m.m_matricesIK.push_back(at(x, 0.0f, 0.0f));
+                m.m_sumAnglesIK.push_back(0.0f);
+            }
+            const Matrix44 target = at(-1.0f, off, 0.0f);
+            if (smooth)
+                m.matrix44TargetIKSmoothChain(target, MTH_PI);
+            else
+                m.matrix44TargetIK(target, MTH_PI, 2, 0.01f);
+            for (const Matrix44& entry : m.m_matricesIK)
+                expectOrthonormal(entry, smooth ? "smooth" : "normal");
+            const f32 length = std::sqrt(m.m_matricesIK[1].T().m_x * m.m_matricesIK[1].T().m_x +
+                                         m.m_matricesIK[1].T().m_y * m.m_matricesIK[1].T().m_y);
+            EXPECT_NEAR(length, 1.0f, 1e-4f) << "the bone keeps its length";
+            if (off == 0.0f)
+            {
+                EXPECT_EQ(m.m_matricesIK[1].T().m_x, 1.0f) << "no direction to turn about";
+            }
+            else if (!smooth)
+            {
+                EXPECT_NEAR(m.m_matricesIK[1].T().m_x, -1.0f, 1e-3f) << "turned all the way round";
+            }
+        }
+    }
+}
+
+// Playable: root (0), spine (1) one unit above it, head (2) one above the
+// spine, and a loose bone (3) of its own two units right.
+struct ChainRig
+{
+    ChainRig()
+    {
+        skeleton.m_ListBones.resize(4);
+        const char* names[] = {"root", "spine", "head", "loose"};
+        const int fathers[] = {-1, 0, 1, -1};
+        const Vec3d places[] = {{0, 0, 0}, {0, 1, 0}, {0, 1, 0}, {2, 0, 0}};
+        for (u32 i = 0; i < 4; ++i)
+        {
+            skeleton.m_ListBones[i].m_Name = StringID(names[i]);
+            skeleton.m_ListBones[i].m_Father = fathers[i];
+            skeleton.m_ListBones[i].m_Matrix.setTranslation(places[i]);
+        }
+        makePlayable(skeleton, clip);
+    }
+    Skeleton3D skeleton;
+    Animation3D clip;
+};
+
+TEST_F(Mesh3DComponentTest, StageBendsTheQueuedChainsInTheUpdate)
+{
+    ChainRig rig;
+    Mesh3DComponent& m = mesh("reacher", Vec3d(3.0f, 0.0f, 0.0f));
+    m.m_anim.m_Mode = Animation3DPlayer::modeContracted;
+    m.m_anim.setSkeleton(&rig.skeleton);
+    m.m_anim.setAnimation(&rig.clip, 0.0f, nullptr);
+    m.Update(0.1f);
+    ASSERT_EQ(m.m_GizmoOk, 1);
+
+    // World matrices from the local ones along the fathers: bone 0 and its
+    // children end on where the actor started, a loose root on where it is.
+    m.m_anim.copyLocalMatrices(m.m_Gizmos);
+    m.GetActor()->setPos(Vec3d(5.0f, 0.0f, 0.0f));
+    const f32 startX = m.GetActor()->getWorldInitialPos().m_x;
+    const struct
+    {
+        u32 bone;
+        f32 x, y;
+    } worlds[] = {{0, startX, 0}, {1, startX, 1}, {2, startX, 2}, {3, 7, 0}};
+    for (const auto& w : worlds)
+    {
+        Matrix44 world;
+        ASSERT_TRUE(m.getBoneGlobalMatrixFromFather(w.bone, world)) << w.bone;
+        EXPECT_NEAR(world.T().m_x, w.x, kTol) << w.bone;
+        EXPECT_NEAR(world.T().m_y, w.y, kTol) << w.bone;
+    }
+    Matrix44 untouched = at(9.0f, 9.0f, 9.0f);
+    EXPECT_FALSE(m.getBoneGlobalMatrixFromFather(4, untouched));
+    EXPECT_EQ(untouched.T().m_x, 9.0f);
+    m.GetActor()->setPos(Vec3d(startX, 0.0f, 0.0f));
+
+    // The head reaches for a point a unit right of the spine: the spine
+    // turns a quarter right and the head's local matrix is kept.
+    Mesh3DComponent::RequestIK reach;
+    reach.m_IKType = Mesh3DComponent::IKType_Normal;
+    reach.m_refBoneIdx = 2;
+    reach.m_boneNb = 2;
+    reach.m_targetMatrix = at(startX + 1.0f, 1.0f, 0.0f);
+    reach.m_maxRotationByBone = MTH_PI;
+    reach.m_maxIter = 2;
+    reach.m_maxValue = 0.01f;
+    m.addRequestIK(reach);
+    m.Update(0.1f);
+    EXPECT_EQ(m.m_requestsIK.size(), 1u) << "waits while the stage is off";
+    EXPECT_NEAR(m.m_Gizmos[2].T().m_y, 2.0f, kTol) << "bind pose";
+
+    m.setUseIK(true);
+    m.Update(0.1f);
+    EXPECT_TRUE(m.m_requestsIK.empty()) << "spent by the update";
+    EXPECT_NEAR(m.m_Gizmos[2].T().m_x, 1.0f, 1e-4f) << "the head, in skeleton space";
+    EXPECT_NEAR(m.m_Gizmos[2].T().m_y, 1.0f, 1e-4f);
+    EXPECT_NEAR(m.m_Gizmos[1].T().m_y, 1.0f, 1e-4f) << "the spine stays where it is";
+    EXPECT_NEAR(m.m_Gizmos[1].J().m_x, 1.0f, 1e-4f) << "its up axis now points right";
+    EXPECT_NEAR(m.m_Gizmos[0].T().m_y, 0.0f, kTol);
+    expectOrthonormal(m.m_Gizmos[2], "head");
+
+    // The next update starts again from the player's pose.
+    m.Update(0.1f);
+    EXPECT_NEAR(m.m_Gizmos[2].T().m_y, 2.0f, kTol);
+
+    // A chain whose top has no father keeps that bone's local matrix, so a
+    // one-level turn of a root chain leaves the pose; so do a kind without
+    // a solver and a tip past the skeleton.
+    const struct
+    {
+        int type, tip;
+        u32 count;
+    } idle[] = {{Mesh3DComponent::IKType_Normal, 1, 2}, {4, 2, 3}, {Mesh3DComponent::IKType_Normal, 9, 2}};
+    for (const auto& i : idle)
+    {
+        Mesh3DComponent::RequestIK r = reach;
+        r.m_IKType = i.type;
+        r.m_refBoneIdx = i.tip;
+        r.m_boneNb = i.count;
+        m.addRequestIK(r);
+        m.Update(0.1f);
+        EXPECT_TRUE(m.m_requestsIK.empty());
+        for (u32 b = 0; b < 3; ++b)
+        {
+            EXPECT_NEAR(m.m_Gizmos[b].T().m_x, 0.0f, kTol) << i.type << " tip " << i.tip << " bone " << b;
+            EXPECT_NEAR(m.m_Gizmos[b].T().m_y, f32(b), kTol) << i.type << " tip " << i.tip << " bone " << b;
+        }
+    }
+}
+
+TEST_F(Mesh3DComponentTest, ReachComponentAsksForItsChainEveryFrame)
+{
+    ChainRig rig;
+    Mesh3DComponent& m = mesh("reacher", Vec3d(2.0f, 0.0f, 0.0f));
+    m.m_anim.m_Mode = Animation3DPlayer::modeContracted;
+    m.m_anim.setSkeleton(&rig.skeleton);
+    m.m_anim.setAnimation(&rig.clip, 0.0f, nullptr);
+    Mesh3DReachComponent_Template t;
+    t.m_boneName = StringID("head");
+    t.m_boneCount = 2;
+    t.m_target = Vec3d(1.0f, 1.0f, 0.0f);
+    Mesh3DReachComponent reach;
+    reach.setActor(m.GetActor());
+    reach.setTemplate(&t);
+    reach.onActorLoaded(HotReloadType_None);
+
+    reach.Update(0.1f);
+    ASSERT_EQ(m.m_requestsIK.size(), 1u);
+    EXPECT_EQ(m.m_useIK, 1);
+    const Mesh3DComponent::RequestIK& r = m.m_requestsIK[0];
+    EXPECT_EQ(r.m_refBoneIdx, 2);
+    EXPECT_EQ(r.m_boneNb, 2u);
+    EXPECT_EQ(r.m_IKType, Mesh3DComponent::IKType_Normal);
+    EXPECT_EQ(r.m_targetMatrix.T().m_x, 3.0f) << "placed from the actor";
+    EXPECT_EQ(r.m_targetMatrix.T().m_y, 1.0f);
+    m.Update(0.1f);
+    EXPECT_TRUE(m.m_requestsIK.empty());
+    EXPECT_NEAR(m.m_Gizmos[2].T().m_x, 1.0f, 1e-4f) << "the head reached the point";
+    EXPECT_NEAR(m.m_Gizmos[2].T().m_y, 1.0f, 1e-4f);
+
+    // A bone the skeleton does not have asks for nothing.
+    t.m_boneName = StringID("tail");
+    reach.Update(0.1f);
+    EXPECT_TRUE(m.m_requestsIK.empty());
+}
+
+// ---------------------------------------------------------------- loading
+
+// The actor world of the actor tests inside the resource fixture.
+struct LoadWorld : QANTest::ActorFixture
+{
+    void TestBody() override {}
+    using QANTest::ActorFixture::SetUp;
+    using QANTest::ActorFixture::TearDown;
+};
+
+// Files become resources of the actor template, then of the actor; ids are
+// compared, nothing is loaded.
+class Mesh3DLoadTest : public QANTest::AnimDemoFixture
+{
+protected:
+    void SetUp() override
+    {
+        QANTest::AnimDemoFixture::SetUp();
+        m_world.SetUp();
+    }
+    void TearDown() override
+    {
+        m_scene.m_PickableList.clear();
+        m_actors.clear();
+        // Templates give back what their loading took.
+        for (auto& t : m_templates)
+            t->onTemplateDelete(0);
+        m_templates.clear();
+        m_world.TearDown();
+        QANTest::AnimDemoFixture::TearDown();
+    }
+    static Path file(const char* name) { return Path((std::string("world/demo/") + name).c_str()); }
+    static vector<Path> files(std::initializer_list<const char*> names)
+    {
+        vector<Path> out;
+        for (const char* n : names)
+            out.push_back(*n ? file(n) : Path());
+        return out;
+    }
+    // A loaded actor whose template holds `t` and which carries `own`.
+    Actor& load(Mesh3DComponent_Template* t, Mesh3DComponent* own)
+    {
+        auto actorTemplate = std::make_unique<Actor_Template>();
+        actorTemplate->m_components.push_back(t);
+        actorTemplate->onTemplateLoaded(0);
+        QANTest::ActorPtr actor = QANTest::newActor("mesh");
+        actor->setScene(&m_scene);
+        m_scene.m_PickableList.push_back(actor.get());
+        actor->setOverrideTemplate(actorTemplate.get(), 0);
+        actor->AddComponent(own, 0);
+        actor->onLoaded(HotReloadType_None);
+        m_templates.push_back(std::move(actorTemplate));
+        m_actors.push_back(std::move(actor));
+        return *m_actors.back();
+    }
+    ResourceID idOf(const char* name, ResourceType type = ResourceType_Mesh3D)
+    {
+        ResourceContainer probe;
+        const ResourceID id = probe.addResourceFromURI(type, URI(file(name)));
+        probe.removeResource(id);
+        return id;
+    }
+    static bool holds(ResourceContainer& container, const ResourceID& id)
+    {
+        const vector<ResourceID>& all = container.getResources();
+        return std::find(all.begin(), all.end(), id) != all.end();
+    }
+
+    LoadWorld m_world;
+    Scene m_scene;
+    std::vector<QANTest::ActorPtr> m_actors;
+    std::vector<std::unique_ptr<Actor_Template>> m_templates;
+};
+
+TEST_F(Mesh3DLoadTest, OwnFilesFirstTheTemplatesMergedAndOnlyOwnReleased)
+{
+    const struct
+    {
+        const char* name;
+        vector<Path> templateSubs, ownSubs;
+        std::vector<const char*> expected;
+    } cases[] = {
+        {"own first", files({"a.m3d", "b.m3d"}), files({"c.m3d"}), {"c.m3d", "a.m3d", "b.m3d"}},
+        {"shared once", files({"a.m3d", "b.m3d"}), files({"a.m3d"}), {"a.m3d", "b.m3d"}},
+        {"empty middle", files({"a.m3d", "", "b.m3d"}), {}, {"a.m3d", "b.m3d"}},
+    };
+    for (const auto& c : cases)
+    {
+        auto* t = new (MemoryId::mId_Serialization) Mesh3DComponent_Template();
+        t->m_mesh3DFile = file("a.m3d");
+        t->m_mesh3DFileList = c.templateSubs;
+        t->m_skeleton3DFile = file("character3d.s3d");
+        InputDesc u;
+        u.m_id = StringID("a");
+        u.m_type = InputType_U32;
+        InputDesc f;
+        f.m_id = StringID("b");
+        f.m_type = InputType_F32;
+        t->m_inputList.push_back(u);
+        t->m_inputList.push_back(f);
+        auto* own = new (MemoryId::mId_Serialization) Mesh3DComponent();
+        own->m_mesh3DFile = file("b.m3d");
+        own->m_mesh3DFileList = c.ownSubs;
+        Actor& actor = load(t, own);
+        ASSERT_EQ(own->getMeshTemplate(), t) << c.name;
+
+        if (c.templateSubs.size() == 3)
+        {
+            ASSERT_EQ(t->m_mesh3DIDList.size(), 3u);
+            EXPECT_FALSE(t->m_mesh3DIDList[1].isValid()) << "an empty path names nothing";
+        }
+        EXPECT_EQ(own->m_mesh3DID, idOf("b.m3d")) << c.name << ": the actor's own main mesh";
+        EXPECT_TRUE(holds(actor.getResourceContainer(), own->m_mesh3DID)) << c.name;
+        EXPECT_EQ(own->m_skeleton3DID, t->m_skeleton3DID) << c.name << ": the template's skeleton";
+        ASSERT_EQ(own->m_mesh3DIDList.size(), c.expected.size()) << c.name;
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(own->m_mesh3DIDList[i], idOf(c.expected[i])) << c.name << " entry " << i;
+        ASSERT_EQ(own->m_inputList.size(), 2u);
+        EXPECT_EQ(own->m_inputList[0].m_type, InputType_U32);
+        EXPECT_EQ(own->m_inputList[0].m_id, StringID("a"));
+        EXPECT_EQ(own->m_inputList[0].u32Value, 0u);
+        EXPECT_EQ(own->m_inputList[1].m_type, InputType_F32);
+        EXPECT_EQ(own->m_inputList[1].f32Value, 0.0f);
+
+        // Clearing gives back the actor's own ids only, once.
+        const ResourceID mine = own->m_mesh3DID;
+        const ResourceID ownSub = own->m_mesh3DIDList[0];
+        const bool ownSubIsNew = ownSub == idOf("c.m3d");
+        own->onActorClearComponents();
+        EXPECT_FALSE(holds(actor.getResourceContainer(), mine)) << c.name;
+        if (ownSubIsNew)
+        {
+            EXPECT_FALSE(holds(actor.getResourceContainer(), ownSub)) << c.name;
+        }
+        EXPECT_FALSE(own->m_mesh3DID.isValid());
+        EXPECT_TRUE(own->m_mesh3DIDList.empty());
+        EXPECT_TRUE(holds(*m_templates.back()->getResourceContainer(), t->m_mesh3DID)) << "the template's stay";
+        const size_t after = actor.getResourceContainer().getResources().size();
+        own->onActorClearComponents();
+        EXPECT_EQ(actor.getResourceContainer().getResources().size(), after) << c.name << ": a second clear";
+        EXPECT_TRUE(t->m_mesh3DID.isValid()) << "the template keeps its own";
+
+        // Deleting the template gives back everything its load added.
+        ResourceContainer* templates = m_templates.back()->getResourceContainer();
+        ASSERT_NE(templates, nullptr);
+        const ResourceID main = t->m_mesh3DID;
+        const ResourceID skeleton = t->m_skeleton3DID;
+        EXPECT_TRUE(holds(*templates, main));
+        t->onTemplateDelete(0);
+        EXPECT_FALSE(holds(*templates, main)) << c.name;
+        EXPECT_FALSE(holds(*templates, skeleton)) << c.name;
+        EXPECT_FALSE(t->m_mesh3DID.isValid());
+        for (const ResourceID& id : t->m_mesh3DIDList)
+            EXPECT_FALSE(id.isValid()) << c.name;
+        EXPECT_EQ(t->createAnimation3DTreeInstance(), nullptr) << "the instance image is gone";
+    }
+}
+
 } // namespace
+

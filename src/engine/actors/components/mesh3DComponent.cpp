@@ -14,9 +14,11 @@
 #include "engine/animation3D/Skeleton3DResource.h"
 #include "engine/display/GFX_ZlistManager.h"
 #include "gameplay/Events/GameplayEvents.h"
+#include "platform/digest/StateDigest.h"
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace QAN
 {
@@ -66,6 +68,27 @@ Matrix44 placement(const Vec2d& scale, f32 sz, f32 angle, const Matrix44* orient
     out.setT(makeFloat4(pos.m_x, pos.m_y, pos.m_z, 1.0f));
     return out;
 }
+// The "mesh3d" line of the run digest: every skinned 3D mesh's pose as it
+// is updated (its bones' global matrices and its world matrix).
+digest::StreamId meshStream()
+{
+    static std::mutex s_lock;
+    static digest::StreamId s_stream = digest::INVALID_STREAM;
+    if (!digest::isEnabled())
+        return digest::INVALID_STREAM;
+    std::lock_guard<std::mutex> guard(s_lock);
+    if (s_stream == digest::INVALID_STREAM || digest::findStream("mesh3d") != s_stream)
+        s_stream = digest::addStream("mesh3d");
+    return s_stream;
+}
+
+void foldMatrix(digest::Hasher& out, const Matrix44& m)
+{
+    for (const SIMDSoftware::simd::Float4& row : {m.I(), m.J(), m.K(), m.T()})
+        for (f32 v : {row.m_x, row.m_y, row.m_z, row.m_w})
+            out.f32v(v);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- event
@@ -414,6 +437,7 @@ void Mesh3DComponent::Update(f32 dt)
         if (m_anim.readyToPlay())
         {
             m_GizmoOk = m_anim.updateEdge(dt, m_Gizmos) ? 1 : 0;
+            IKManagement();
             m_anim.computeGlobal(m_Gizmos);
         }
         if (!m_GizmoOk)
@@ -454,6 +478,7 @@ void Mesh3DComponent::Update(f32 dt)
     }
     else
         m_FinalMatrix = placed;
+    notePose();
     updateAABB();
     const auto tick = [dt](QAN_Mesh& mesh) {
         for (u32 i = 0; i < mesh.getNbMaterial(); ++i)
@@ -462,6 +487,21 @@ void Mesh3DComponent::Update(f32 dt)
     tick(m_3Dmesh.m_mesh);
     for (Mesh3DPrim& prim : m_3DmeshList)
         tick(prim.m_mesh);
+}
+
+void Mesh3DComponent::notePose() const
+{
+    const digest::StreamId stream = meshStream();
+    if (stream == digest::INVALID_STREAM)
+        return;
+    digest::Hasher pose;
+    pose.u32v(m_GizmoOk && !m_Gizmos.empty() ? m_Gizmos.size() : 0u);
+    if (m_GizmoOk)
+        for (const Matrix44& bone : m_Gizmos)
+            foldMatrix(pose, bone);
+    foldMatrix(pose, m_FinalMatrix);
+    const u64 value = pose.value();
+    digest::feed(stream, &value, sizeof(value));
 }
 
 void Mesh3DComponent::updateAABB()

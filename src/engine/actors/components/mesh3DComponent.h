@@ -51,6 +51,27 @@ class Mesh3DComponent : public GraphicComponent
 public:
     using Matrix44 = SIMDSoftware::simd::Matrix44;
 
+    // How a chain of bones is bent towards a target.
+    enum IKType : int
+    {
+        IKType_Normal = 0,      // the tip reaches the target, joints turned from the top down
+        IKType_Reverse = 1,     // the same, joints turned from the tip's father up
+        IKType_SmoothChain = 2, // every joint curls by the same turn, in one pass
+        IKType_LookAt = 3,      // the chain's last segment points at the target
+    };
+    // One chain to bend in the next update in which the stage runs.
+    struct RequestIK
+    {
+        StringID m_boneName;
+        int m_IKType = IKType_Normal;
+        int m_refBoneIdx = -1;       // the chain's tip bone
+        u32 m_boneNb = 0;            // bones in the chain, tip included
+        Matrix44 m_targetMatrix = Matrix44::identity(); // only its translation is used
+        f32 m_maxRotationByBone = 0.0f; // radians a joint may turn in this request
+        int m_maxIter = 0;
+        f32 m_maxValue = 0.0f;       // stop distance, or stop angle for the look-at
+    };
+
     Mesh3DComponent();
     ~Mesh3DComponent() override;
 
@@ -99,8 +120,31 @@ public:
     // null when that mesh has none. The mesh owns it.
     GFX_MATERIAL* getCurrentMeshMaterial();
 
+    // Queues a chain for the next update in which the stage is on; requests
+    // wait while it is off and are spent by the update that solves them.
+    void addRequestIK(const RequestIK& request) { m_requestsIK.push_back(request); }
+    void setUseIK(bool on) { m_useIK = on ? 1 : 0; }
+    // Bends the queued chains in the player's local matrices (between the
+    // player's update and the global matrices).
+    void IKManagement();
+    // The bone's world matrix composed from the local matrices in m_Gizmos
+    // along its fathers (bone 0 ends on the initial placement, another root
+    // on the current one); false (out untouched) without this frame's bones,
+    // past them, or on a broken father chain.
+    bool getBoneGlobalMatrixFromFather(u32 index, Matrix44& out) const;
+    // The chain's world matrices, top first, and its spent angles (zero).
+    void registerMatricesFromRefBonesIK(int refBoneIdx, u32 boneNb);
+    void matrix44TargetIK(const Matrix44& target, f32 maxRotationByBone, int maxIter, f32 maxValue);
+    void matrix44TargetIKReverse(const Matrix44& target, f32 maxRotationByBone, int maxIter, f32 maxValue);
+    void matrix44TargetIKLookAt(const Matrix44& target, f32 maxRotationByBone, int maxIter, f32 maxValue);
+    void matrix44TargetIKSmoothChain(const Matrix44& target, f32 maxRotationByBone);
+    // Writes the solved chain back into m_Gizmos as local matrices.
+    void applyIK(int refBoneIdx);
+
     void updateAABB();
     void updateAABB(const ResourceID& id, Mesh3DPrim& prim);
+    // Folds this frame's pose into the run digest's "mesh3d" line.
+    void notePose() const;
 
     vector<GFXMaterialSerializable> m_materialList;
     ResourceID m_mesh3DID;
@@ -132,11 +176,19 @@ public:
     vector<Matrix44> m_Gizmos;
     f32 m_deltaTime = 1.0f / 60.0f;
     int m_useIK = 0;
+    vector<Matrix44> m_matricesIK;
+    vector<f32> m_sumAnglesIK;
+    vector<RequestIK> m_requestsIK;
 
 private:
     bool batchPrimitivesMesh3D(const vector<View*>& views, const ResourceID& id, Mesh3DPrim& prim);
     void releaseOwn(ResourceID& id, const Path& file);
     void releaseOwnList(vector<ResourceID>& ids, const vector<ResourceID>& templateIds);
+    // Turns chain entry k towards t (seen from the same point as e) within
+    // its budget; the later entries follow about its position, each moved as
+    // a whole (normal) or kept relative to its predecessor (relative). The
+    // angle after the budget, turned or not.
+    f32 turnJointIK(u32 k, const Vec3d& e, const Vec3d& t, f32 maxRotationByBone, bool relative);
 };
 
 // The cooked mesh component: files of the mesh, its sub-meshes, skeleton and
