@@ -63,6 +63,7 @@
 #include "engine/scheduler/Scheduler.h"
 #include "engine/singleton/Singletons.h"
 #include "engine/singleton/XMLConfig.h"
+#include "engine/events/EngineEvents.h"
 #include "engine/events/EventBroadcaster.h"
 #include "engine/sound/MetronomeManager.h"
 #include "engine/sound/Sound.h"
@@ -980,6 +981,7 @@ void ApplicationFramework::activateStartMap()
     }
     if (!m_startMapFeedbackAction.isEmpty())
         m_startMapFeedbackWorld = world->getRef().getValue();
+    m_startMapActive = !world->m_loadFailed;
     if (m_startMapTape.isEmpty())
         return;
     u32 playing = 0;
@@ -1090,6 +1092,21 @@ void ApplicationFramework::fillStartMapLists(World& world)
     }
 }
 
+void ApplicationFramework::sendStartMapMusicInput()
+{
+    Singletons& s = S();
+    if (!m_startMapActive || m_startMapMusicInput.isEmpty() || s.m_currentFrame < m_startMapMusicInputFrame ||
+        !s.m_EventManager)
+        return;
+    EventSetUintInput input;
+    input.m_inputName = StringID(m_startMapMusicInput);
+    input.m_inputValue = m_startMapMusicInputValue;
+    s.m_EventManager->broadcastEvent(&input);
+    QAN_LOG_INFO("Start map: music input %s set to %u at frame %u", m_startMapMusicInput.cStr(),
+                 m_startMapMusicInputValue, u32(s.m_currentFrame));
+    m_startMapMusicInput.clear();
+}
+
 void ApplicationFramework::playStartMapFeedback()
 {
     Singletons& s = S();
@@ -1172,6 +1189,7 @@ void ApplicationFramework::update_gameUpdate(f32 dt, f32)
             m_startMapPages->update();
         updateStartMapMenus();
         playStartMapFeedback();
+        sendStartMapMusicInput();
     }
     step("GameInterface::postWorldUpdate");
     if (s.m_GameInterface)

@@ -117,6 +117,8 @@ public:
     // (with --map-as-menu): an item named "open_" and a menu's name opens that
     // menu, a popup closes on its answer, a list on its back.
     void updateStartMapMenus();
+    // Sends the start map's music input when its frame comes.
+    void sendStartMapMusicInput();
     // The feedback action every effect controller of the start map plays on
     // the game material template at the frame given, or once the map is
     // active when that is later (empty action: none).
@@ -125,6 +127,14 @@ public:
         m_startMapFeedbackAction = action;
         m_startMapFeedbackMaterial = material;
         m_startMapFeedbackFrame = frame;
+    }
+    // Once the start map is active, at frame `frame` (or then, if later),
+    // the music input `name` takes `value` (empty name: none).
+    void setStartMapMusicInput(const String8& name, u32 value, u32 frame)
+    {
+        m_startMapMusicInput = name;
+        m_startMapMusicInputValue = value;
+        m_startMapMusicInputFrame = frame;
     }
     void setDrawHook(DrawHook hook, void* context)
     {
@@ -198,6 +208,11 @@ private:
     String8 m_startMapFeedbackAction;
     String8 m_startMapFeedbackMaterial;
     u32 m_startMapFeedbackFrame = 0;
+    String8 m_startMapMusicInput;
+    u32 m_startMapMusicInputValue = 0;
+    u32 m_startMapMusicInputFrame = 0;
+    // The start map is active.
+    bool m_startMapActive = false;
     // The active start map's world until the feedback is played.
     u32 m_startMapFeedbackWorld = 0;
     // The material template requested for it, given back at shutdown.

@@ -31,6 +31,8 @@ const OptionHelp s_hostOptions[] = {
     {"--draw-threads N", "threads that draw the picture, 1 to 16 (default: the host's cores, at most 4); every count "
                          "draws the same pictures"},
     {"--map-tape LABEL", "once the --map is loaded, every actor of it with a tape case plays its tape LABEL"},
+    {"--map-music-input NAME=VALUE@FRAME", "at frame FRAME (or once the --map is loaded, if later), the music "
+                                           "input NAME of every music tree takes VALUE"},
     {"--map-as-menu", "the --map loads as a menu world: its common menu frames the top menu, an item named "
                       "open_MENU opens the map's MENU, a popup's answer or a list's back closes it"},
     {"--map-list TEXT;TEXT;...", "once the --map is loaded, every scrolling list and dropdown of it gets one entry "
@@ -362,6 +364,21 @@ HostOptions HostOptions::parse(int argc, const char* const* argv)
                 options.mapList = value;
             if (options.error.empty() && options.mapList.empty())
                 options.error = "--map-list needs at least one entry text";
+        }
+        else if (matches(arg, "--map-music-input"))
+        {
+            if (takeValue(argc, argv, i, "--map-music-input", value, options.error))
+                options.mapMusicInput = value;
+            const std::string& v = options.mapMusicInput;
+            const size_t eq = v.find('=');
+            const size_t at = eq == std::string::npos ? eq : v.find('@', eq);
+            auto digits = [&v](size_t from, size_t to) {
+                return to > from && to - from <= 9 && v.find_first_not_of("0123456789", from) >= to;
+            };
+            if (options.error.empty() &&
+                (eq == std::string::npos || eq == 0 || at == std::string::npos || !digits(eq + 1, at) ||
+                 !digits(at + 1, v.size())))
+                options.error = "--map-music-input needs NAME=VALUE@FRAME";
         }
         else if (matches(arg, "--map-feedback"))
         {

@@ -51,6 +51,7 @@ struct HostOptions
     std::string mapList;
     // "ACTION,MATERIAL": a feedback played on the start map (empty: none).
     std::string mapFeedback;
+    std::string mapMusicInput;
     // The start map is one of the game manager's menu worlds (its menus
     // framed by a common menu), not a game world.
     bool mapAsMenu = false;

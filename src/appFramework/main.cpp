@@ -497,6 +497,14 @@ int main(int argc, char** argv)
         framework.setStartMapTape(String8(host.mapTape.c_str()));
         framework.setStartMapList(String8(host.mapList.c_str()));
         framework.setStartMapAsMenu(host.mapAsMenu);
+        if (!host.mapMusicInput.empty())
+        {
+            const std::string& m = host.mapMusicInput;
+            const size_t eq = m.find('='), at = m.find('@', eq);
+            framework.setStartMapMusicInput(String8(m.substr(0, eq).c_str()),
+                                            u32(std::strtoul(m.c_str() + eq + 1, nullptr, 10)),
+                                            u32(std::strtoul(m.c_str() + at + 1, nullptr, 10)));
+        }
         if (!host.mapFeedback.empty())
         {
             const size_t comma = host.mapFeedback.find(',');

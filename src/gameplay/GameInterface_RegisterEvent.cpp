@@ -23,6 +23,9 @@ void GameInterface::fillEventComponents()
     // listener for the trigger and for its base, which only a known trigger
     // class merges into one.
     m_EventFactory.RegisterObject<EventTrigger>();
+    // Beyond the list: a sound component's template keeps its music requests
+    // as events, made from this factory when the template is read.
+    m_EventFactory.RegisterObject<EventPlayMusic>();
 }
 
 } // namespace QAN

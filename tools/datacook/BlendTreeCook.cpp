@@ -673,6 +673,21 @@ bool cookAnimKindTree(const std::vector<Line>& lines, void (*registerNodes)(QAN:
     return writeTree(tree, factory, loadInPlace, out, error);
 }
 
+// A music tree's lines (the first one its head, with its metronome) into
+// `tree`, its nodes from `factory`.
+bool readMusicTree(const std::vector<Line>& lines, QAN::MusicTree_Template& tree, QAN::ObjectFactory& factory,
+                   std::string& error)
+{
+    const Line& head = lines[0];
+    tree.m_factory = &factory;
+    for (const auto& [key, value] : head.fields)
+        if (key != "metronome" || !toU32(value, tree.m_metronomeType))
+            return error = at(head, "bad field '" + key + "=" + value + "'"), false;
+    size_t next = 1;
+    TreeParser<QAN::MusicTreeResult> parser(lines, factory, &setMusicField, &placeMusicChild, error);
+    return parser.level(next, 0, tree.m_nodesList, tree.m_nodeTransitions, &tree.m_additiveLayers);
+}
+
 } // namespace
 
 bool cookBlendTree(const std::string& source, bool loadInPlace, std::vector<u8>& out, std::string& error)
@@ -683,7 +698,6 @@ bool cookBlendTree(const std::string& source, bool loadInPlace, std::vector<u8>&
     if (lines.empty() || lines[0].keyword != "tree" || lines[0].depth != 0 || lines[0].words.size() != 1)
         return error = "the source starts with 'tree <TreeClass>'", false;
     const Line& head = lines[0];
-    size_t next = 1;
     if (head.words[0] == QAN::AnimTree_Template::GetClassNameStatic())
         return cookAnimKindTree<QAN::AnimTree_Template, QAN::AnimTreeResult>(
             lines, &QAN::registerAnimTreeNodeTemplates, &setAnimField, loadInPlace, out, error);
@@ -696,14 +710,21 @@ bool cookBlendTree(const std::string& source, bool loadInPlace, std::vector<u8>&
     QAN::ObjectFactory factory("MusicTreeNodes");
     QAN::registerMusicTreeNodeTemplates(factory);
     QAN::MusicTree_Template tree;
-    tree.m_factory = &factory;
-    for (const auto& [key, value] : head.fields)
-        if (key != "metronome" || !toU32(value, tree.m_metronomeType))
-            return error = at(head, "bad field '" + key + "=" + value + "'"), false;
-    TreeParser<QAN::MusicTreeResult> parser(lines, factory, &setMusicField, &placeMusicChild, error);
-    if (!parser.level(next, 0, tree.m_nodesList, tree.m_nodeTransitions, &tree.m_additiveLayers))
+    return readMusicTree(lines, tree, factory, error) && writeTree(tree, factory, loadInPlace, out, error);
+}
+
+bool parseMusicTree(const std::string& source, QAN::MusicTree_Template& tree, std::string& error)
+{
+    static QAN::ObjectFactory s_factory("MusicTreeNodes");
+    if (!s_factory.getRegisteredCount())
+        QAN::registerMusicTreeNodeTemplates(s_factory);
+    std::vector<Line> lines;
+    if (!readLines(source, lines, error))
         return false;
-    return writeTree(tree, factory, loadInPlace, out, error);
+    if (lines.empty() || lines[0].keyword != "tree" || lines[0].depth != 0 || lines[0].words.size() != 1 ||
+        lines[0].words[0] != QAN::MusicTree_Template::GetClassNameStatic())
+        return error = "the source starts with 'tree MusicTree_Template'", false;
+    return readMusicTree(lines, tree, s_factory, error);
 }
 
 namespace

@@ -53,6 +53,7 @@ namespace QAN
 {
 class AnimTree_Template;
 class Animation3DTree_Template;
+class MusicTree_Template;
 }
 
 namespace QANTools
@@ -67,5 +68,8 @@ bool parseAnimTree(const std::string& source, QAN::AnimTree_Template& tree, std:
 // A 3D animation tree's source read into `tree` (as it stands inside a 3D
 // mesh component's template); false with `error` when refused.
 bool parseAnimation3DTree(const std::string& source, QAN::Animation3DTree_Template& tree, std::string& error);
+// A music tree's source read into `tree` (as it stands inside a music
+// component's template); false with `error` when refused.
+bool parseMusicTree(const std::string& source, QAN::MusicTree_Template& tree, std::string& error);
 
 } // namespace QANTools

@@ -47,6 +47,7 @@
 #include "engine/zinput/ZInputConfig_Template.h"
 #include "engine/zinput/ZInputManager_Template.h"
 #include "gameplay/Components/Common/LinkComponent.h"
+#include "engine/actors/components/Sound/MusicComponent.h"
 #include "engine/actors/components/Sound/MusicTrackComponent.h"
 #include "engine/tapes/components/MasterTape.h"
 #include "engine/tapes/components/TapeCase_Component.h"
@@ -902,6 +903,20 @@ bool parseSignedBeat(const std::string& text, s32& value)
     return true;
 }
 
+// "<keyword> <name> <path> <bars> <beatsPerBar> [prefetch]": one music part.
+bool musicPartStatement(const Statement& s, QAN::MusicPart_Template& part)
+{
+    const size_t n = s.words.size();
+    if ((n != 5 && n != 6) || s.words[2].size() > QAN::Path::MaxTextLength ||
+        !parseNumber(s.words[3], part.m_nbMeasures) || !parseNumber(s.words[4], part.m_beatsPerBar) ||
+        (n == 6 && s.words[5] != "prefetch"))
+        return false;
+    part.m_name = QAN::StringID(s.words[1].c_str());
+    part.m_path = QAN::Path(s.words[2].c_str());
+    part.m_prefetch = n == 6;
+    return true;
+}
+
 bool musicTrackStatement(const Statement& s, QAN::MusicTrackData& track, std::string& error)
 {
     QAN::MusicTrackStructure& map = track.m_structure;
@@ -1125,6 +1140,42 @@ bool parseActor(const std::vector<Statement>& list, QAN::Actor_Template& t, std:
                     return error = at(s, "the tree " + s.words[1] + " is refused: " + treeError), false;
             }
         }
+        else if (key == "musicpart" || key == "musicinput" || key == "musictree")
+        {
+            // After a music component: "musicpart <name> <path> <bars>
+            // <beatsPerBar> [prefetch]" (a part of its set), "musicinput
+            // <name> [f32|u32]" and "musictree <source>" (a music tree's
+            // source beside the template's).
+            auto* music = t.m_components.empty() ? nullptr : dynamic_cast<QAN::MusicComponent_Template*>(t.m_components.back());
+            if (!music)
+                return error = at(s, "expected '" + key + "' after a MusicComponent_Template component"), false;
+            if (key == "musicpart")
+            {
+                QAN::MusicPart_Template part;
+                if (!musicPartStatement(s, part))
+                    return error = at(s, "expected 'musicpart <name> <path> <bars> <beatsPerBar> [prefetch]'"), false;
+                music->m_musicPartSet.m_musicPartList.push_back(part);
+            }
+            else if (key == "musicinput")
+            {
+                QAN::InputDesc desc;
+                if (s.words.size() < 2 || s.words.size() > 3 || (s.words.size() == 3 && s.words[2] != "f32" && s.words[2] != "u32"))
+                    return error = at(s, "expected 'musicinput <name> [f32|u32]'"), false;
+                desc.m_id = QAN::StringID(s.words[1].c_str());
+                desc.m_type = s.words.size() == 3 && s.words[2] == "f32" ? QAN::InputType_F32 : QAN::InputType_U32;
+                music->m_inputList.push_back(desc);
+            }
+            else
+            {
+                std::string treeSource;
+                const std::string path = sourceRelativePath(s.words.size() == 2 ? s.words[1] : std::string());
+                if (s.words.size() != 2 || !readWholeFile(path.c_str(), treeSource))
+                    return error = at(s, "expected 'musictree <source>' naming a readable file"), false;
+                std::string treeError;
+                if (!music->m_musicTree.m_nodesList.empty() || !parseMusicTree(treeSource, music->m_musicTree, treeError))
+                    return error = at(s, "the tree " + s.words[1] + " is refused: " + treeError), false;
+            }
+        }
         else if (key == "mesh3dclip" || key == "mesh3dinput" || key == "mesh3dtree")
         {
             // After a 3D mesh component: "mesh3dclip <name> <file> [loop]
@@ -1211,6 +1262,42 @@ bool parseActor(const std::vector<Statement>& list, QAN::Actor_Template& t, std:
                 entry.m_label = s.words[1].c_str();
                 entry.m_path = QAN::Path(s.words[2].c_str());
             }
+        }
+        else if (key == "musicevent" && !t.m_components.empty() &&
+                 dynamic_cast<QAN::SoundComponent_Template*>(t.m_components.back()))
+        {
+            // "musicevent <name> metronome=<0..2> node=<node> [volume=<dB>]
+            // [delay=<s>] [stopAndPlay=0|1]": a music request the sound
+            // component sends for an effect that names it.
+            auto* sounds = static_cast<QAN::SoundComponent_Template*>(t.m_components.back());
+            auto* play = new (QAN::MemoryId::mId_Serialization) QAN::EventPlayMusic();
+            sounds->m_musicList.push_back(play);
+            bool ok = s.words.size() >= 3;
+            if (ok)
+                play->m_name = QAN::StringID(s.words[1].c_str());
+            for (size_t w = 2; ok && w < s.words.size(); ++w)
+            {
+                const std::string& word = s.words[w];
+                const size_t eq = word.find('=');
+                const std::string k = word.substr(0, eq), v = eq == std::string::npos ? std::string() : word.substr(eq + 1);
+                s32 flag = 0;
+                if (eq == std::string::npos || v.empty())
+                    ok = false;
+                else if (k == "metronome")
+                    ok = parseNumber(v, play->m_metronomeType) && play->m_metronomeType < 3;
+                else if (k == "node")
+                    play->m_nodeName = QAN::StringID(v.c_str());
+                else if (k == "volume" || k == "delay")
+                    ok = parseFloat(v, k == "volume" ? play->m_volume : play->m_delay);
+                else if (k == "stopAndPlay")
+                    ok = parseInt(v, flag) && (flag == 0 || flag == 1) && (play->m_stopAndPlay = flag, true);
+                else
+                    ok = false;
+            }
+            if (!ok || play->m_metronomeType >= 3 || !play->m_nodeName.isValid())
+                return error = at(s, "expected 'musicevent <name> metronome=<0..2> node=<node> [volume=] [delay=] "
+                                     "[stopAndPlay=0|1]'"),
+                       false;
         }
         else if ((key == "sound" || key == "sd") && !t.m_components.empty() &&
                  dynamic_cast<QAN::SoundComponent_Template*>(t.m_components.back()))
@@ -2068,6 +2155,7 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     componentTemplates.RegisterObject<QAN::TapeCase_Template>();
     componentTemplates.RegisterObject<QAN::MasterTape_Template>();
     componentTemplates.RegisterObject<QAN::MusicTrackComponent_Template>();
+    componentTemplates.RegisterObject<QAN::MusicComponent_Template>();
     componentTemplates.RegisterObject<QAN::VexoComponent_Template>();
     componentTemplates.RegisterObject<QAN::VexoTextureGraphicComponent_Template>();
     componentTemplates.RegisterObject<CookedAvatarDesc>();
@@ -2202,14 +2290,8 @@ bool cookMusicPartSet(const std::string& source, std::vector<u8>& out, std::stri
     for (const Statement& s : statements(source))
     {
         QAN::MusicPart_Template part;
-        const size_t n = s.words.size();
-        if (s.words[0] != "part" || (n != 5 && n != 6) || s.words[2].size() > QAN::Path::MaxTextLength ||
-            !parseNumber(s.words[3], part.m_nbMeasures) || !parseNumber(s.words[4], part.m_beatsPerBar) ||
-            (n == 6 && s.words[5] != "prefetch"))
+        if (s.words[0] != "part" || !musicPartStatement(s, part))
             return error = at(s, "expected 'part <name> <path> <bars> <beatsPerBar> [prefetch]'"), false;
-        part.m_name = QAN::StringID(s.words[1].c_str());
-        part.m_path = QAN::Path(s.words[2].c_str());
-        part.m_prefetch = n == 6;
         set.m_musicPartList.push_back(part);
     }
     return writeObject(set, out, error);
@@ -2714,6 +2796,7 @@ bool cookScene(const std::string& source, bool actorOnly, std::vector<u8>& out, 
     instanceComponents.RegisterObject<QAN::TextAnimScaleComponent>();
     instanceComponents.RegisterObject<QAN::TextCounterComponent>();
     instanceComponents.RegisterObject<QAN::SimpleTextComponent>();
+    instanceComponents.RegisterObject<QAN::FXControllerComponent>();
     ViewStateCook::registerComponents(instanceComponents);
     DrawableCook::registerComponents(instanceComponents);
     WidgetCook::registerComponents(instanceComponents);
@@ -2833,16 +2916,27 @@ bool cookScene(const std::string& source, bool actorOnly, std::vector<u8>& out, 
             QAN::Actor* owner = scene.m_ActorsList.empty() ? nullptr : scene.m_ActorsList.back();
             QAN::ActorComponent* component = owner ? ViewStateCook::newComponent(words[1]) : nullptr;
             const bool drawable = owner && !component && (component = DrawableCook::newComponent(words[1]));
+            // An effect controller's instance data: whether its effects may
+            // send their music and bus-mix requests.
+            QAN::FXControllerComponent* fx = nullptr;
+            if (owner && !component && words[1] == QAN::FXControllerComponent::GetClassNameStatic())
+                component = fx = new (QAN::MemoryId::mId_Serialization) QAN::FXControllerComponent();
             if (!component)
-                return error = where + "expected 'with <screen-state or drawable component class>' after an actor", false;
+                return error = where + "expected 'with <screen-state, drawable or effect controller component class>' after an actor", false;
             owner->AddComponent(component, 0);
+            auto fxOption = [fx](const std::string& key, const std::string& value) {
+                if (key != "allowMusicEvents" && key != "allowBusMixEvents")
+                    return false;
+                return parseFlag(value, key == "allowMusicEvents" ? fx->m_allowMusicEvents : fx->m_allowBusMixEvents);
+            };
             for (size_t i = 2; i < words.size(); ++i)
             {
                 const size_t eq = words[i].find('=');
                 const std::string key = eq == std::string::npos ? std::string() : words[i].substr(0, eq);
                 const std::string value = eq == std::string::npos ? std::string() : words[i].substr(eq + 1);
-                if (eq == std::string::npos || !(drawable ? DrawableCook::componentOption(key, value, *component)
-                                                          : ViewStateCook::componentOption(key, value, *component)))
+                if (eq == std::string::npos || !(fx         ? fxOption(key, value)
+                                                 : drawable ? DrawableCook::componentOption(key, value, *component)
+                                                            : ViewStateCook::componentOption(key, value, *component)))
                     return error = where + "bad option '" + words[i] + "' for " + words[1], false;
             }
             continue;

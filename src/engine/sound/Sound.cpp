@@ -116,9 +116,19 @@ bool MemorySoundPlayer::play(const Sound& sound, bool looping, u32 outDevices)
         m_voice.reset();
         return false;
     }
+    m_voice->setDecibelVolume(m_decibelVolume);
     m_voice->updateRouting(true);
     m_voice->start();
     return true;
+}
+
+void MemorySoundPlayer::setDecibelVolume(f32 dB)
+{
+    m_decibelVolume = dB;
+    if (!m_voice)
+        return;
+    m_voice->setDecibelVolume(dB);
+    m_voice->updateRouting(true);
 }
 
 bool MemorySoundPlayer::isPlaying() const { return m_voice && m_voice->isPlaying(); }

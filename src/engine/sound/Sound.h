@@ -80,9 +80,12 @@ public:
     bool play(const Sound& sound, bool looping, u32 outDevices);
     bool isPlaying() const;
     void stop();
+    // The voice's volume, now and for later plays (0 dB at first).
+    void setDecibelVolume(f32 dB);
 
 private:
     std::unique_ptr<aulo::BufferSoundNative> m_voice;
+    f32 m_decibelVolume = 0.0f;
 };
 
 } // namespace QAN

@@ -11,5 +11,6 @@ target_sources(qan_engine_services PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/music/MusicDescriptor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/music/MusicManager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/music/MusicPart.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/music/MusicPartInstance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/music/MusicPart_Template.cpp
 )

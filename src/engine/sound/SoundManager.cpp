@@ -20,6 +20,7 @@
 #include "engine/sound/SoundConfig_Template.h"
 #include "engine/sound/SoundModifiers.h"
 #include "engine/sound/music/MusicManager.h"
+#include "engine/sound/music/MusicPartInstance.h"
 #include "engine/sound/musictrack/MusicTrackManager.h"
 #include "platform/digest/StateDigest.h"
 
@@ -214,7 +215,13 @@ void SoundManager::init(int soundAvailable, const SoundConfig_Template* config)
     if (!m_instanceManager)
         m_instanceManager = new (MemoryId::mId_AudioEngine) InstanceManager(INSTANCE_COUNT);
     if (!m_musicManager)
+    {
         m_musicManager = new (MemoryId::mId_AudioEngine) MusicManager(m_broadcaster);
+        while (m_musicInstances.size() < MUSIC_INSTANCE_COUNT)
+            m_musicInstances.push_back(new (MemoryId::mId_AudioEngine) MusicPartInstance());
+        for (MusicInstance* instance : m_musicInstances)
+            m_musicManager->m_freeMusicInstanceArray.push_back(instance);
+    }
     if (!m_limitManager)
         m_limitManager = new (MemoryId::mId_AudioEngine) LimitManager();
     if (!soundAvailable)
@@ -332,6 +339,9 @@ void SoundManager::destroy()
     m_activeInstances.clear();
     deleteCategory(m_musicManager);
     m_musicManager = nullptr;
+    for (MusicInstance* instance : m_musicInstances)
+        deleteCategory(instance);
+    m_musicInstances.clear();
     deleteCategory(m_limitManager);
     m_limitManager = nullptr;
     m_init = 0;

@@ -23,6 +23,7 @@ class EventBroadcaster;
 class EventBusMix;
 class LimitManager;
 class MusicDescriptor;
+class MusicInstance;
 class MusicManager;
 class MusicTrackManager;
 class PCMSourceManager;
@@ -45,6 +46,9 @@ public:
     // The quietest master volume; at or below it the mix is silent.
     static constexpr f32 MIN_VOLUME_DB = -100.0f;
     static constexpr u32 INSTANCE_COUNT = 64;
+    // Music instances in the music manager's pool: one playing per metronome
+    // type and one more a transition may borrow.
+    static constexpr u32 MUSIC_INSTANCE_COUNT = 4;
     // Output-device bit of the remote display, forced onto every sound while
     // headphones are plugged.
     static constexpr u32 DEVICE_REMOTE_DISPLAY = 2;
@@ -210,6 +214,8 @@ private:
     PCMSourceManager* m_pcmSourceManager = nullptr;
     LimitManager* m_limitManager = nullptr;
     MusicManager* m_musicManager = nullptr;
+    // The music manager's pool; owned here, freed after the manager.
+    vector<MusicInstance*> m_musicInstances;
     const SoundConfig_Template* m_config = nullptr;
     map<StringID, SoftwareBus*> m_buses;
     vector<BusMix> m_busMixStack;

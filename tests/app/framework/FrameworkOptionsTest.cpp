@@ -162,6 +162,11 @@ TEST(HostOptions, HostOptionsAreTakenOut)
     EXPECT_EQ(options.digestEvery, 60u);
     EXPECT_TRUE(options.optionText.empty());
     EXPECT_FALSE(HostOptions::parse(2, windowed + 2).fixedStep); // a window runs on real time
+
+    const char* music[] = {"qk", "--map-music-input", "mood=1@300"};
+    options = HostOptions::parse(3, music);
+    EXPECT_TRUE(options.error.empty()) << options.error;
+    EXPECT_EQ(options.mapMusicInput, "mood=1@300");
 }
 
 TEST(HostOptions, BadArgumentsAreRefused)
@@ -179,6 +184,9 @@ TEST(HostOptions, BadArgumentsAreRefused)
         {"qk", "--disc-fault=no-disc@0"}, {"qk", "--disc-fault=no-disc@5-5"}, {"qk", "--disc-fault=no-disc@5-3"},
         {"qk", "--disc-fault=no-disc@3-"}, {"qk", "--disc-fault=no-disc@-3"}, {"qk", "--disc-fault=retry@3x"},
         {"qk", "--disc-fault=fatal@3-9"},  {"qk", "--disc-fault=retry@3", "--disc-fault=no-disc@9"},
+        {"qk", "--map-music-input"}, {"qk", "--map-music-input=mood"}, {"qk", "--map-music-input=mood=1"},
+        {"qk", "--map-music-input==1@3"}, {"qk", "--map-music-input=mood=@3"}, {"qk", "--map-music-input=mood=1@"},
+        {"qk", "--map-music-input=mood=x@3"}, {"qk", "--map-music-input=mood=1@3x"},
     };
     for (const auto& argv : cases)
     {

@@ -324,6 +324,12 @@ add_test(NAME QkProgram.AnimTreeMapPlaysEveryNodeKind
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkAnimTreeMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_animtree_map)
 set_tests_properties(QkProgram.AnimTreeMapPlaysEveryNodeKind PROPERTIES TIMEOUT 300)
+# The music demo map: its music box's tree heard in the mix, part after part,
+# changing with its input.
+add_test(NAME QkProgram.MusicMapPlaysItsTreePartByPart
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkMusicMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_music_map)
+set_tests_properties(QkProgram.MusicMapPlaysItsTreePartByPart PROPERTIES TIMEOUT 300)
 # The 3D character demo map: a skinned 3D box with a hat, stepping on at
 # each loop of its clip, turned by its tape, as the reference pictures show.
 add_test(NAME QkProgram.Mesh3DMapStepsTurnsAndWearsItsHat

@@ -84,7 +84,7 @@ const std::map<std::string, std::vector<const char*>>& additions()
 {
     static const std::map<std::string, std::vector<const char*>> s_additions = {
         {"Event",
-         {"EventTrigger", "EventBeat", "QK_EventPictoClip", "QK_EventKaraokeScoring_Region", "QK_EventMoveClip_Begin",
+         {"EventTrigger", "EventPlayMusic", "EventBeat", "QK_EventPictoClip", "QK_EventKaraokeScoring_Region", "QK_EventMoveClip_Begin",
           "QK_EventMoveClip_End", "QK_EventLyricClip_Begin", "QK_EventLyricClip_End", "QK_EventGoldClip_Begin",
           "QK_EventPictoClip_Clear", "QK_EventLyricClip_Clear", "PlayerTrackingEvent", "QK_UIEventBase",
           "QK_UIEventWidgetValidated", "QK_UIEventShopProductSelected", "QK_UIEventCoverSelected",

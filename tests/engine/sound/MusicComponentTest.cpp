@@ -3,6 +3,8 @@
 
 #include "engine/CookedHex.h"
 
+#include "DataCook.h"
+
 #include "core/memory/Memory.h"
 #include "core/object/ClassCRC.h"
 #include "core/serializer/ObjectFactory.h"
@@ -17,7 +19,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -285,6 +292,76 @@ TEST_F(MusicComponentTest, ReadWithItsActorTemplateInBothFormsAndFreedWithIt)
         TemplateDatabase::destroyTemplate(read);
     }
     ActorComponent_Template::setTemplatesFactory(previous);
+}
+
+TEST_F(MusicComponentTest, TemplateSourceCooksPartsInputsAndTree)
+{
+    char dir[] = "/tmp/qk_music_cook_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string treePath = std::string(dir) + "/box.mt.txt";
+    std::ofstream(treePath) << "tree MusicTree_Template metronome=1\n"
+                               "node BlendTreeNodeChooseBranch_Template Music\n"
+                               "  node MusicTreeBlockSequence_Template Calm parts=low when=mood<1\n"
+                               "  node MusicTreeBlockSequence_Template Bright parts=high when=mood>=1\n";
+    const std::string head = "class Actor_Template\ncomponent MusicComponent_Template\n";
+    const std::string good = head + "musicpart low music/low.wav 1 2\nmusicpart high music/high.wav 4 4 prefetch\n"
+                                    "musicinput mood\nmusictree " + treePath + "\n";
+
+    ObjectFactory templates("MusicComponentTemplates");
+    templates.RegisterObject<MusicComponent_Template>();
+    ObjectFactory* previous = ActorComponent_Template::getTemplatesFactory();
+    std::vector<u8> bytes;
+    std::string error;
+    ASSERT_TRUE(QANTools::cookTemplate(good, QANTools::TemplateForm::Binary, bytes, error)) << error;
+    ActorComponent_Template::setTemplatesFactory(&templates);
+    TemplateObj* read =
+        TemplateDatabase::readTemplateBinary(bytes.data(), u32(bytes.size()), TemplateDatabase::classInfoOf<Actor_Template>());
+    ActorComponent_Template::setTemplatesFactory(previous);
+    ASSERT_NE(read, nullptr);
+    const auto* actor = static_cast<Actor_Template*>(read);
+    ASSERT_EQ(actor->m_components.size(), 1u);
+    const auto* music = DynamicCast<MusicComponent_Template>(actor->m_components[0]);
+    ASSERT_NE(music, nullptr);
+    const auto& parts = music->m_musicPartSet.m_musicPartList;
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[0].m_name, StringID("low"));
+    EXPECT_EQ(parts[1].m_path, Path("music/high.wav"));
+    EXPECT_EQ(parts[1].m_nbMeasures, 4u);
+    EXPECT_EQ(parts[1].m_prefetch, 1);
+    ASSERT_EQ(music->m_inputList.size(), 1u);
+    EXPECT_EQ(music->m_inputList[0].m_id, StringID("mood"));
+    EXPECT_EQ(music->m_inputList[0].m_type, InputType_U32) << "music inputs are whole numbers unless said";
+    EXPECT_EQ(music->m_musicTree.m_metronomeType, 1u);
+    ASSERT_EQ(music->m_musicTree.m_nodesList.size(), 1u);
+    TemplateDatabase::destroyTemplate(read);
+
+    // Each refused, naming its line.
+    const std::string sound = "class Actor_Template\ncomponent SoundComponent_Template\n";
+    const std::vector<std::string> bad = {
+        head + "musicpart low music/low.wav 1\n",
+        head + "musicpart low music/low.wav 1 2 stream\n",
+        head + "musicinput mood f64\n",
+        head + "musictree " + std::string(dir) + "/none.mt.txt\n",
+        head + "musictree " + treePath + "\nmusictree " + treePath + "\n",
+        "class Actor_Template\nmusicpart low music/low.wav 1 2\n",
+        sound + "musicevent start metronome=3 node=Music\n",
+        sound + "musicevent start metronome=0\n",
+        sound + "musicevent start metronome=0 node=Music tempo=2\n",
+        sound + "musicevent start metronome=0 node=Music stopAndPlay=2\n",
+        sound + "musicevent start\n",
+        head + "musicevent start metronome=0 node=Music\n",
+    };
+    for (const std::string& source : bad)
+    {
+        error.clear();
+        EXPECT_FALSE(QANTools::cookTemplate(source, QANTools::TemplateForm::Binary, bytes, error)) << source;
+        EXPECT_NE(error.find("line "), std::string::npos) << source << ": " << error;
+    }
+    EXPECT_TRUE(QANTools::cookTemplate(sound + "musicevent start metronome=2 node=Music volume=-6 delay=0.5 stopAndPlay=0\n",
+                                       QANTools::TemplateForm::Binary, bytes, error))
+        << error;
+    std::remove(treePath.c_str());
+    rmdir(dir);
 }
 
 } // namespace

@@ -8,7 +8,12 @@
 #include "engine/events/EventBroadcaster.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/sound/music/MusicDescriptor.h"
+#include "engine/sound/music/MusicPart.h"
+#include "engine/sound/music/MusicPartInstance.h"
 #include "engine/sound/music/MusicPart_Template.h"
+#include "BlendTreeCook.h"
+#include "engine/blendTree/MusicTree/MusicTree.h"
+#include "engine/blendTree/MusicTree/MusicTree_Template.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +199,204 @@ TEST(MusicPartSet, CookerWritesTheSetTheReaderReads)
     EXPECT_EQ(set.m_musicPartList[1].m_beatsPerBar, 3u);
     EXPECT_EQ(set.m_musicPartList[1].m_prefetch, 1);
     EXPECT_FALSE(QANTools::cookMusicPartSet("part x path 4\n", bytes, error));
+}
+
+// A descriptor whose parts are made here, each of a given length and read.
+class PartsDescriptor : public MusicDescriptor
+{
+public:
+    void addPart(const char* name, f32 seconds)
+    {
+        auto part = std::make_unique<MusicPart>(Path((std::string("music/") + name + ".wav").c_str()));
+        MusicPart_Template tpl;
+        tpl.m_name = StringID(name);
+        tpl.m_path = part->getPath();
+        part->setTemplate(tpl);
+        part->m_samplerate = 32000;
+        part->m_sampleSize = u32(seconds * 32000.0f);
+        m_parts.push_back(std::move(part));
+    }
+    MusicPart* getMusicPart(StringID name) const override
+    {
+        for (const auto& part : m_parts)
+            if (part->getName() == name)
+                return part.get();
+        return nullptr;
+    }
+    bool isMusicPartLoaded(const MusicPart&) const override { return true; }
+
+    std::vector<std::unique_ptr<MusicPart>> m_parts;
+};
+
+// An intro, then low and mid in turn while "mood" is 0; high once it is 1.
+const char* const kBoxTree = R"(tree MusicTree_Template metronome=0
+node BlendTreeNodeChooseBranch_Template Music
+  node MusicTreeNodeSequence_Template Calm intro=1 looping=1 when=mood<1
+    node MusicTreeNodePlayMusic_Template Intro music=intro
+    node MusicTreeNodePlayMusic_Template Low music=low
+    node MusicTreeNodePlayMusic_Template Mid music=mid
+  node MusicTreeBlockSequence_Template Bright parts=high played=1000 when=mood>=1
+)";
+
+// The sound manager's kind of instance, playing a descriptor's parts as its
+// tree orders them (no audio engine here: each part takes its length).
+class MusicPartInstanceTest : public MusicManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        MusicManagerTest::SetUp();
+        registerMusicTreeNodeTemplates(m_nodes);
+        MusicTree_Template::setNodeFactory(&m_nodes);
+        m_music.m_freeMusicInstanceArray.clear();
+        m_music.m_freeMusicInstanceArray.push_back(&m_parts);
+    }
+    void TearDown() override
+    {
+        m_music.unregisterMusicDescriptor(&m_box);
+        m_box.destroy();
+        MusicTree_Template::setNodeFactory(nullptr);
+        MusicManagerTest::TearDown();
+    }
+    // The box's descriptor from `source`, registered for metronome 0.
+    void build(const char* source)
+    {
+        std::string error;
+        ASSERT_TRUE(QANTools::parseMusicTree(source, m_tree, error)) << error;
+        ASSERT_TRUE(m_tree.onTemplateLoaded(Path()));
+        vector<Input> inputs;
+        inputs.resize(1);
+        inputs[0].m_id = StringID("mood");
+        inputs[0].m_type = InputType_U32;
+        m_box.init(MusicPartSet_Template(), inputs, 0, nullptr);
+        m_box.holdTemplates(nullptr, &m_tree, nullptr);
+        ASSERT_NE(m_box.getMusicTree(), nullptr);
+        ASSERT_TRUE(m_box.getMusicTree()->validate());
+        for (const char* part : {"intro", "low", "mid", "high"})
+            m_box.addPart(part, 0.5f);
+        m_music.registerMusicDescriptor(&m_box);
+    }
+    void ask(const char* node, s32 stopAndPlay = 1)
+    {
+        EventPlayMusic e;
+        e.m_name = StringID("box");
+        e.m_metronomeType = 0;
+        e.m_nodeName = StringID(node);
+        e.m_stopAndPlay = stopAndPlay;
+        e.m_playOnNext = 1;
+        m_events.broadcastEvent(&e);
+    }
+    // The part playing after each of `updates` updates of 1/8 s.
+    std::vector<StringID> run(u32 updates)
+    {
+        std::vector<StringID> heard;
+        for (u32 i = 0; i < updates; ++i)
+        {
+            m_music.update(0.125f);
+            heard.push_back(m_parts.getCurrentPart());
+        }
+        return heard;
+    }
+
+    ObjectFactory m_nodes{"MusicTreeNodes"};
+    MusicTree_Template m_tree;
+    PartsDescriptor m_box;
+    MusicPartInstance m_parts;
+};
+
+TEST_F(MusicPartInstanceTest, PartsFollowOneAnotherAsTheTreeAndItsInputChoose)
+{
+    build(kBoxTree);
+    ask("Music");
+    ASSERT_EQ(m_music.getUsedInstances().size(), 1u);
+    EXPECT_EQ(m_parts.getDescriptor(), &m_box);
+    EXPECT_TRUE(m_parts.getHandle().isValid());
+    EXPECT_EQ(m_parts.getCurrentPart(), StringID("intro")) << "the first part starts with the request";
+    EXPECT_FALSE(m_parts.isOnVoice());
+
+    // Each half-second part lasts four updates; the next starts on the update
+    // that reaches its end.
+    const StringID intro("intro"), low("low"), mid("mid"), high("high");
+    const std::vector<StringID> calm = {intro, intro, intro, low, low, low, low, mid, mid, mid, mid, low, low, low, low, mid};
+    EXPECT_EQ(run(16), calm);
+    EXPECT_EQ(m_parts.getPartsStarted(), 5u);
+
+    // A broadcast input reaches the tree; the part playing ends first.
+    EventSetUintInput mood;
+    mood.m_inputName = StringID("mood");
+    mood.m_inputValue = 1;
+    m_events.broadcastEvent(&mood);
+    EXPECT_EQ(m_box.m_inputList[0].u32Value, 1u);
+    const std::vector<StringID> bright = {mid, mid, mid, high, high, high, high, high};
+    EXPECT_EQ(run(8), bright);
+    EXPECT_EQ(m_parts.getPartsStarted(), 7u);
+    EXPECT_TRUE(m_parts.isPlaying());
+}
+
+TEST_F(MusicPartInstanceTest, StopsAtAPartEndAndOnAPartTheMusicLacks)
+{
+    build(kBoxTree);
+    ask("Music");
+    run(2);
+    // Stopping on the next subdivision lets the intro finish.
+    m_music.stop(0, 1, 0.0f);
+    EXPECT_TRUE(m_parts.isStopping());
+    run(1);
+    EXPECT_EQ(m_parts.getCurrentPart(), StringID("intro"));
+    run(1);
+    EXPECT_FALSE(m_parts.isPlaying());
+    run(1);
+    EXPECT_TRUE(m_music.getUsedInstances().empty()) << "the stopped instance went back to the pool";
+    EXPECT_FALSE(m_parts.getHandle().isValid());
+}
+
+// The part after the intro (low) is missing or has no length.
+class MusicPartFaultTest : public MusicPartInstanceTest, public testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(MusicPartFaultTest, APartThatCannotPlayStopsTheMusic)
+{
+    build(kBoxTree);
+    if (GetParam())
+        m_box.m_parts.erase(m_box.m_parts.begin() + 1);
+    else
+        m_box.m_parts[1]->m_sampleSize = 0;
+    ask("Music");
+    ASSERT_EQ(m_parts.getCurrentPart(), StringID("intro"));
+    run(3);
+    EXPECT_TRUE(m_parts.isPlaying());
+    run(1);
+    EXPECT_FALSE(m_parts.isPlaying()) << "low comes after the intro";
+    EXPECT_EQ(m_parts.getCurrentPart(), StringID::Invalid);
+    EXPECT_EQ(m_parts.getPartsStarted(), 1u);
+    run(1);
+    EXPECT_TRUE(m_music.getUsedInstances().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(MissingOrEmpty, MusicPartFaultTest, testing::Bool());
+
+TEST_F(MusicPartInstanceTest, AnotherNodeWaitsForThePartEndUnlessItStopsAndPlays)
+{
+    // A second root node, and a spare instance the manager lends the
+    // transition (it never plays, so it comes back at the next update).
+    build((std::string(kBoxTree) + "node MusicTreeBlockSequence_Template Solo parts=high played=1000\n").c_str());
+    MusicPartInstance spare;
+    m_music.m_freeMusicInstanceArray.clear(); // handed out from the back
+    m_music.m_freeMusicInstanceArray.push_back(&spare);
+    m_music.m_freeMusicInstanceArray.push_back(&m_parts);
+    ask("Music");
+    run(1);
+    ask("Solo", 0);
+    EXPECT_EQ(m_parts.getLastPlayedNode(), StringID("Solo"));
+    EXPECT_EQ(m_parts.getCurrentPart(), StringID("intro"));
+    const std::vector<StringID> waited = {StringID("intro"), StringID("intro"), StringID("high")};
+    EXPECT_EQ(run(3), waited);
+    EXPECT_EQ(m_music.getUsedInstances().size(), 1u) << "the lent instance came back";
+    // Stop-and-play changes at once, from the node's start.
+    ask("Music", 1);
+    EXPECT_EQ(m_parts.getCurrentPart(), StringID("intro"));
+    m_music.unregisterMusicDescriptor(&m_box);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "engine/sound/music/MusicDescriptor.h"
 
+#include "core/Log.h"
 #include "core/file/URI.h"
 #include "core/memory/Memory.h"
 #include "engine/blendTree/MusicTree/MusicTree.h"
@@ -92,6 +93,9 @@ void MusicDescriptor::createMusicTree(const MusicTree_Template* tree)
     // An invalid tree (an empty part list, a loop over nothing) is never
     // updated: it would divide by zero or index past its lists.
     m_musicTreeValid = m_musicTree->validate();
+    if (!m_musicTreeValid)
+        QAN_LOG_ERROR("music: the tree of metronome %u does not validate (an empty block or loop); it never plays",
+                      tree->m_metronomeType);
 }
 
 StringID MusicDescriptor::updateMusicTree(f32 dt)
@@ -144,6 +148,8 @@ MusicPart* MusicDescriptor::getMusicPart(StringID name) const
     }
     return nullptr;
 }
+
+bool MusicDescriptor::isMusicPartLoaded(const MusicPart& part) const { return part.isPhysicallyLoaded(); }
 
 void MusicDescriptor::createMarkerMap()
 {

@@ -43,8 +43,8 @@ public:
     // since the part resources live in its container.
     void holdTemplates(const ActorComponent_Template* component, const MusicTree_Template* tree,
                        const TemplateObj* actorTemplate);
-    // The tree choosing the next part (null before holdTemplates). Nothing in
-    // the music layer updates it yet; its owner's caller does.
+    // The tree choosing the next part (null before holdTemplates); the music
+    // instance playing the descriptor updates it at the end of each part.
     MusicTree* getMusicTree() const { return m_musicTree; }
     // One update of the tree with the descriptor's inputs (the node to play
     // is chosen with the tree's playNode); the part it names, the invalid
@@ -55,6 +55,8 @@ public:
     void destroy();
     // The first loaded part of that name, or null.
     virtual MusicPart* getMusicPart(StringID name) const;
+    // A part's header has been read (its length and markers are known).
+    virtual bool isMusicPartLoaded(const MusicPart& part) const;
     // Each loaded part's markers, shifted by the durations of the parts
     // before it; the first of two equal times stays.
     void createMarkerMap();

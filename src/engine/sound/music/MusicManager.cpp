@@ -4,12 +4,40 @@
 #include "engine/events/EventBroadcaster.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/sound/music/MusicDescriptor.h"
+#include "engine/sound/music/MusicPartInstance.h"
+#include "platform/digest/StateDigest.h"
 
 namespace QAN
 {
 
+namespace MusicManagerImpl
+{
+// Each type's descriptor presence, then each used instance: its type, node,
+// whether it plays, and the part it plays and how many it started.
+void foldDigest(digest::Hasher& out, void* context)
+{
+    const MusicManager& music = *static_cast<const MusicManager*>(context);
+    for (u32 type = 0; type < MusicManager::METRONOME_COUNT; ++type)
+        out.u32v(music.getMusicDescriptor(type) ? 1u : 0u);
+    out.u32v(music.getUsedInstances().size());
+    for (const MusicInstance* instance : music.getUsedInstances())
+    {
+        const MusicDescriptor* descriptor = instance->getDescriptor();
+        out.u32v(descriptor ? descriptor->getMetronomeType() : MusicDescriptor::NO_METRONOME);
+        out.u32v(instance->getLastPlayedNode().getId());
+        out.u32v(instance->isPlaying() ? 1u : 0u);
+        if (const auto* parts = dynamic_cast<const MusicPartInstance*>(instance))
+        {
+            out.u32v(parts->getCurrentPart().getId());
+            out.u32v(parts->getPartsStarted());
+        }
+    }
+}
+} // namespace MusicManagerImpl
+
 MusicManager::MusicManager(EventBroadcaster* broadcaster)
 {
+    m_digestStream = digest::addStream("music", &MusicManagerImpl::foldDigest, this);
     for (EventPlayMusic& waiting : m_waitingPlay)
         waiting.invalidate();
     setBroadcaster(broadcaster);
@@ -17,6 +45,7 @@ MusicManager::MusicManager(EventBroadcaster* broadcaster)
 
 MusicManager::~MusicManager()
 {
+    digest::removeFold(m_digestStream);
     setBroadcaster(nullptr);
     while (!m_usedMusicInstanceArray.empty())
     {
@@ -32,16 +61,28 @@ MusicManager::~MusicManager()
 void MusicManager::setBroadcaster(EventBroadcaster* broadcaster)
 {
     if (m_broadcaster)
+    {
         m_broadcaster->unregisterEvent(EventPlayMusic::GetClassCRCStatic(), this);
+        m_broadcaster->unregisterEvent(EventSetUintInput::GetClassCRCStatic(), this);
+    }
     m_broadcaster = broadcaster;
     if (m_broadcaster)
+    {
         m_broadcaster->registerEvent(EventPlayMusic::GetClassCRCStatic(), this);
+        m_broadcaster->registerEvent(EventSetUintInput::GetClassCRCStatic(), this);
+    }
 }
 
 String8 MusicManager::getListenerName() const { return String8("MusicManager"); }
 
 void MusicManager::onEvent(Event* event)
 {
+    // A broadcast named input reaches the music trees that declare it.
+    if (const auto* input = DynamicCast<EventSetUintInput>(event))
+    {
+        setInput(input->m_inputName, input->m_inputValue);
+        return;
+    }
     if (!event || !event->IsClassCRC(EventPlayMusic::GetClassCRCStatic()))
         return;
     const EventPlayMusic& request = *static_cast<const EventPlayMusic*>(event);

@@ -76,7 +76,7 @@ public:
     void setDecibelVolume(u32 metronomeType, f32 dB);
     void setInput(StringID name, u32 value);
     bool playSyncWithMetronome(SoundHandle handle, u32 metronomeType, u32 playOnNext, f32 dB);
-    // A free instance bound to `descriptor`, or null (always, while the pool is empty).
+    // A free instance bound to `descriptor`, or null when the pool is empty.
     MusicInstance* createMusicInstance(MusicDescriptor* descriptor, StringID busName, f32 volume);
     void destroyMusicInstance(MusicInstance* instance);
     // The used instance with that handle, or null.
@@ -94,6 +94,7 @@ private:
     void registerEvents(bool on);
 
     EventBroadcaster* m_broadcaster = nullptr;
+    s32 m_digestStream = -1;
     vector<MusicInstance*> m_usedMusicInstanceArray;
     MusicDescriptor* m_descriptors[METRONOME_COUNT] = {};
     EventPlayMusic m_waitingPlay[METRONOME_COUNT];
