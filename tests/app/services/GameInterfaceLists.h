@@ -362,7 +362,7 @@ inline const std::vector<FactoryList>& ledger()
                  "QK_UIPage_QKTV_CVF", "QK_UIPage_QKTV_Friend_CVF", "QK_UIPage_QKTV_Followed_CVF",
                  "QK_UIPage_QKTV_HomeHighlights", "QK_AvatarAnchor", "QK_AvatarComponent",
                  "QK_VortaPopup", "QK_KL_LobbyToyComponent", "QK_ChannelZappingComponent",
-                 "QK_CreditsComponent", "QK_UIWidgetGroup_Help"}},
+                 "QK_CreditsComponent"}},
         {"components",
          {
                  "TODOComponent_Template", "DialogActorComponent_Template",
@@ -430,8 +430,7 @@ inline const std::vector<FactoryList>& ledger()
                  "QK_UIPage_QKTV_Friend_CVF_Template", "QK_UIPage_QKTV_Followed_CVF_Template",
                  "QK_UIPage_QKTV_HomeHighlights_Template", "QK_AvatarAnchor_Template", "QK_AvatarComponent_Template",
                  "QK_VortaLauncherComponent_Template", "QK_KL_LobbyToyComponent_Template", "QK_VortaPopup_Template",
-                 "QK_ChannelZappingComponent_Template", "QK_CreditsComponent_Template",
-                 "QK_UIWidgetGroup_Help_Template"}},
+                 "QK_ChannelZappingComponent_Template", "QK_CreditsComponent_Template"}},
         {"Event",
          {
                  "QK_GameModuleEvent_PartyMaster_PreparePreview",

@@ -63,6 +63,7 @@
 #include "QK/gameplay/components/UI/QK_UIPage_Recap.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Player.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_PauseIcon.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroup_Help.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Raceline.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Vumeter.h"
 #include "QK/gameplay/components/UI/QK_PIPComponent.h"
@@ -440,7 +441,7 @@ void QK_GameInterface::fillActorComponentFactory()
     // Their place: QK_VortaPopup, QK_KL_LobbyToyComponent,
     // QK_ChannelZappingComponent, QK_CreditsComponent.
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroup_Progression>();
-    // Its place: QK_UIWidgetGroup_Help.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroup_Help>();
 }
 
 void QK_GameInterface::fillTemplateComponentsFactory()
@@ -547,7 +548,7 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     // QK_VortaLauncherComponent_Template, QK_KL_LobbyToyComponent_Template, QK_VortaPopup_Template,
     // QK_ChannelZappingComponent_Template, QK_CreditsComponent_Template.
     m_componentsFactory.RegisterObject<QK_UIWidgetGroup_Progression_Template>();
-    // Its place: QK_UIWidgetGroup_Help_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroup_Help_Template>();
 }
 
 void QK_GameInterface::fillEventsFactory()
