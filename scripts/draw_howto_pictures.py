@@ -6,8 +6,8 @@
 128 x 96 RGBA each: a coloured card with a light border and one big letter
 or digit, so every picture tells itself apart in a frame: "hold" (H, blue),
 "follow" (F, green), "karaoke" (K, purple), "onstage_1" to "onstage_3" (1 to
-3, orange), and "blank" (the dark card a how-to picture shows before its
-own is patched in). Only the standard library is used.
+3, orange), and "blank" and "blank_small" (the dark cards the large and the
+small how-to pictures show before their own are patched in). Only the standard library is used.
 """
 
 import os
@@ -35,6 +35,7 @@ PICTURES = {
     "onstage_2": ("2", (220, 120, 30)),
     "onstage_3": ("3", (220, 120, 30)),
     "blank": (" ", (40, 40, 48)),
+    "blank_small": (" ", (40, 40, 48)),
 }
 
 

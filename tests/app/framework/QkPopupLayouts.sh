@@ -14,7 +14,7 @@
 # With KEEP set, the chosen frames are copied into GOLDEN_DIR instead of compared.
 set -u
 QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DEFAULT_DATA=$4 GOLDEN=$5 WORK=$6 KEEP=${7:-}
-FRAMES=600
+FRAMES=640
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
@@ -26,7 +26,7 @@ frame 0: remote 0 connect; remote 0 battery 3
 frame 100: remote 0 tap A
 frame 240: remote 0 tap A
 frame 420: remote 0 tap A
-frame 580: remote 0 tap A
+frame 560: remote 0 tap A
 end $FRAMES
 SCRIPT
 "$REMOTE_SCRIPT" "$WORK/answers.txt" "$WORK/answers.qkrr" > /dev/null || fail "qk_remote_script"
@@ -51,8 +51,8 @@ answers=$(grep "answered by" "$L")
 
 # 220: the journey layout, gold title over the message and the two buttons;
 # 380: the "hold" how-to, its one picture (blue, H); 540: the on-stage
-# triptych, three orange pictures 1, 2, 3; 600: every popup gone.
-for frame in 000220 000380 000540 000600; do
+# triptych, three orange pictures 1, 2, 3; 640: every popup gone.
+for frame in 000220 000380 000540 000640; do
   if [ -n "$KEEP" ]; then
     cp "$WORK/frames/frame_$frame.png" "$GOLDEN/popup_layouts_$frame.png"
     continue
