@@ -51,6 +51,8 @@ const OptionHelp s_hostOptions[] = {
     {"--disc-fault KIND@F[-L]", "the disc drive reports KIND from frame F (until frame L): no-disc, wrong-disc, retry, "
                                 "motor-stopped, or fatal (never lifted: the power button ends the run)"},
     {"--save-at F", "ask the game for a save when frame F ends"},
+    {"--game-message CONTEXT@F", "raise the game's message of gameplay context CONTEXT (1401: the first how-to) when "
+                                 "frame F ends; may be given several times"},
     {"--nand-fault KIND@F", "internal memory fails from the end of frame F: after-N (the next write stops after N "
                             "bytes), commit (the next write is cut before it replaces the file), full, or slow (the "
                             "next write takes 3 s)"},
@@ -230,6 +232,22 @@ bool takeNandFault(const std::string& value, HostOptions& options)
     return true;
 }
 
+// "CONTEXT@FRAME" of --game-message into the options; false with `error` otherwise.
+bool takeGameMessage(const std::string& value, HostOptions& options)
+{
+    const size_t at = value.find('@');
+    std::string ignored;
+    HostOptions::GameMessage message;
+    if (at == std::string::npos || !takeCount("--game-message", value.substr(0, at), message.context, ignored) ||
+        !takeCount("--game-message", value.substr(at + 1), message.frame, ignored))
+    {
+        options.error = "--game-message needs CONTEXT@FRAME with numbers from 1, not '" + value + "'";
+        return false;
+    }
+    options.gameMessages.push_back(message);
+    return true;
+}
+
 bool matches(const char* arg, const char* name)
 {
     const size_t length = std::strlen(name);
@@ -329,6 +347,11 @@ HostOptions HostOptions::parse(int argc, const char* const* argv)
         {
             if (takeValue(argc, argv, i, "--save-at", value, options.error))
                 takeCount("--save-at", value, options.saveAt, options.error);
+        }
+        else if (matches(arg, "--game-message"))
+        {
+            if (takeValue(argc, argv, i, "--game-message", value, options.error))
+                takeGameMessage(value, options);
         }
         else if (matches(arg, "--nand-fault"))
         {

@@ -20,6 +20,7 @@
 #include "core/file/PersistentFileMemory.h"
 #include "core/strings/String8.h"
 #include "engine/AdaptersInterfaces/SoundAdapter.h"
+#include "engine/AdaptersInterfaces/TRCManagerAdapter.h"
 #include "engine/singleton/Singletons.h"
 #include "engine/singleton/XMLConfig.h"
 #include "engine/sound/Sound.h"
@@ -299,6 +300,17 @@ void nandAfterPass(u64 frame)
         default:
             break;
         }
+    }
+    for (const QAN::HostOptions::GameMessage& message : host.gameMessages)
+    {
+        if (frame != message.frame)
+            continue;
+        QAN::TRCManagerAdapter* messages = QAN::TRCManagerAdapter::getptr();
+        const QAN::TRCMessage_Base* box =
+            messages ? messages->addGameplayMessage(QAN::ErrorContext(message.context), 0) : nullptr;
+        std::printf("qk: game message %u raised at frame %llu%s\n", message.context,
+                    static_cast<unsigned long long>(frame), box ? "" : ": the game has no message for it");
+        std::fflush(stdout);
     }
     if (host.saveAt != 0 && frame == host.saveAt)
     {

@@ -167,6 +167,16 @@ TEST(HostOptions, HostOptionsAreTakenOut)
     options = HostOptions::parse(3, music);
     EXPECT_TRUE(options.error.empty()) << options.error;
     EXPECT_EQ(options.mapMusicInput, "mood=1@300");
+
+    // Game messages keep their order, one per option.
+    const char* messages[] = {"qk", "--game-message", "1401@200", "--game-message=1403@520"};
+    options = HostOptions::parse(4, messages);
+    EXPECT_TRUE(options.error.empty()) << options.error;
+    ASSERT_EQ(options.gameMessages.size(), 2u);
+    EXPECT_EQ(options.gameMessages[0].context, 1401u);
+    EXPECT_EQ(options.gameMessages[0].frame, 200u);
+    EXPECT_EQ(options.gameMessages[1].context, 1403u);
+    EXPECT_EQ(options.gameMessages[1].frame, 520u);
 }
 
 TEST(HostOptions, BadArgumentsAreRefused)
@@ -187,6 +197,8 @@ TEST(HostOptions, BadArgumentsAreRefused)
         {"qk", "--map-music-input"}, {"qk", "--map-music-input=mood"}, {"qk", "--map-music-input=mood=1"},
         {"qk", "--map-music-input==1@3"}, {"qk", "--map-music-input=mood=@3"}, {"qk", "--map-music-input=mood=1@"},
         {"qk", "--map-music-input=mood=x@3"}, {"qk", "--map-music-input=mood=1@3x"},
+        {"qk", "--game-message"}, {"qk", "--game-message=1401"}, {"qk", "--game-message=1401@0"},
+        {"qk", "--game-message=@30"}, {"qk", "--game-message=x@30"}, {"qk", "--game-message=1401@30x"},
     };
     for (const auto& argv : cases)
     {
@@ -245,7 +257,7 @@ TEST(HostOptions, HelpListsEveryOption)
 {
     const std::string usage = HostOptions::usage();
     for (const char* name : {"--data", "--save-dir", "--headless", "--frames", "--replay", "--record", "--fixed-step",
-                             "--digest-every", "--draw-threads", "--audio", "--audio-out", "--disc-fault", "--verbose", "--help", "--version",
+                             "--digest-every", "--draw-threads", "--audio", "--audio-out", "--disc-fault", "--game-message", "--verbose", "--help", "--version",
                              "nologos", "nosave", "notrc", "root", "language", "map", "fps", "nosound", "fastexit", "assert"})
         EXPECT_NE(usage.find(name), std::string::npos) << name;
 }

@@ -464,3 +464,11 @@ foreach(case boot nobundle)
                    ${CMAKE_CURRENT_BINARY_DIR}/qk_boot_${case})
   set_tests_properties(QkProgram.Boot.${case} PROPERTIES TIMEOUT 400)
 endforeach()
+# The popups screen's journey and how-to layouts: three game messages raised
+# one after another, each drawn in its layout with its texts or pictures and
+# closed by the remote, as the reference pictures show them.
+add_test(NAME QkProgram.JourneyAndHowtoPopupsShowInTheirLayouts
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkPopupLayouts.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_popup_layouts)
+set_tests_properties(QkProgram.JourneyAndHowtoPopupsShowInTheirLayouts PROPERTIES TIMEOUT 240)

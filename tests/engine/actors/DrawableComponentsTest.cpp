@@ -257,7 +257,6 @@ TEST_F(DrawableComponentsTest, AtlasMeshesRefuseWhatWouldReadPastTheirPoints)
         {"triangle index 9 on 4 points", 4, 4, 9, false, false},
         {"negative index", 4, 4, -1, false, false},
         {"3 parameters for 4 points", 4, 3, 3, true, false},
-        {"2 points", 2, 2, 1, false, false},
     };
     for (const Row& r : rows)
     {
@@ -275,6 +274,19 @@ TEST_F(DrawableComponentsTest, AtlasMeshesRefuseWhatWouldReadPastTheirPoints)
             EXPECT_NEAR(rest[2].m_x, 0.5f, 1e-5f) << r.what;
         }
     }
+
+    // Two points are a rectangle's corners (the usual atlas entry): drawn as
+    // that rectangle's quad, two triangles, never wobbling, whatever
+    // parameters the entry carries for its two points.
+    UVAtlas corners = meshAtlas(0, 2, 1);
+    corners.m_width = 4.0f;
+    corners.m_uvMap[0].m_UV.push_back(Vec2d(0.25f, 0.5f));
+    corners.m_uvMap[0].m_UV.push_back(Vec2d(0.75f, 1.0f));
+    c->rebuildMesh(&corners);
+    ASSERT_EQ(c->getMesh().getNbMeshElement(), 1u);
+    EXPECT_EQ(c->getMesh().getMeshElement(0).m_count, 6u);
+    EXPECT_EQ(c->getBaseSize(), Vec2d(4.0f, 2.0f));
+    EXPECT_EQ(c->getSoftSinusVertex(), nullptr);
 }
 
 TEST_F(DrawableComponentsTest, TextureQuadsTurnAndSizeThemselves)
