@@ -37,7 +37,7 @@ namespace
 QAN::ObjectFactory& eventsFactory()
 {
     static QAN::ObjectFactory* s_factory = [] {
-        static QAN::ObjectFactory factory;
+        static QAN::ObjectFactory factory("menuSceneFuzzEvents");
         QAN::registerEngineEvents(factory);
         return &factory;
     }();

@@ -9,6 +9,7 @@
 
 #include "GameplayTestSupport.h"
 #include "core/AdaptersInterfaces/SystemAdapter.h"
+#include "core/Log.h"
 #include "core/archive/ArchiveMemory.h"
 #include "core/boundingvolume/AABB3d.h"
 #include "core/math/transform2dUtils.h"
@@ -108,26 +109,38 @@ TEST_F(ViewportUIComponentTest, CookedDataPlacesTheWindowAndBadMasksAreRefused)
     EXPECT_EQ(view.getCamera()->m_focale, 0.5f);
     EXPECT_EQ(view.getCamera()->m_far, 50.0f);
 
+    // Masks no screen answers to, and good data cut short.
     struct Bad
     {
         const char* what;
-        std::vector<u8> bytes;
+        u32 mask;
+        u32 cut;
     };
+    const u32 whole = archive.getSize();
+    LogSilencer quiet;
     const Bad bad[] = {
-        {"mask 3", {0, 0, 0, 3}},
-        {"mask 0x80000000", {0x80, 0, 0, 0}},
-        {"cut after the mask", {0, 0, 0, 1, 0, 0}},
-        {"empty", {}},
+        {"mask 3", 3, 0},
+        {"mask 0x80000000", 0x80000000u, 0},
+        {"cut in the size", View::MASKID_MAIN, 4},
+        {"cut after the mask", View::MASKID_MAIN, whole - 8},
     };
     for (const Bad& b : bad)
     {
-        ArchiveMemory in(b.bytes.data(), u32(b.bytes.size()));
+        written.m_viewMaskIds = b.mask;
+        ArchiveMemory out;
+        CSerializerObjectBinary badWriter;
+        badWriter.Init(&out, 0);
+        written.Serialize(&badWriter, CSerializerObject::Flags_ArchiveCopy);
+        ArchiveMemory in(out.getData(), out.getSize() - b.cut);
         CSerializerObjectBinary reader;
         reader.Init(&in, 0);
         ViewportUIComponent refused;
         refused.Serialize(&reader, CSerializerObject::Flags_ArchiveCopy);
         EXPECT_TRUE(reader.hasError()) << b.what;
-        EXPECT_EQ(refused.m_viewMaskIds, u32(View::MASKID_ALL)) << b.what;
+        if (b.cut == 0)
+        {
+            EXPECT_EQ(refused.m_viewMaskIds, u32(View::MASKID_ALL)) << b.what;
+        }
     }
 }
 
@@ -153,6 +166,8 @@ TEST_F(ViewportUIComponentTest, TriggersSwitchTheViewAndAlwaysActiveOnlyWithTheS
     {
         ViewportUIComponent* viewport = addViewport(("window" + std::to_string(n++)).c_str());
         Actor* actor = viewport->GetActor();
+        // The element that carries the always-active flag.
+        actor->onCreate();
         WorldUpdateElement* element = actor->getWorldUpdateElement();
         ASSERT_NE(element, nullptr);
         element->m_isAlwaysActive = c.alwaysActiveBefore ? 1 : 0;

@@ -22,7 +22,8 @@
 namespace QANTools
 {
 
-namespace
+// Named, not anonymous: the factory glue of these classes must stay visible.
+namespace MenuSceneCookImpl
 {
 
 // Placed-object data only.
@@ -163,7 +164,9 @@ bool trigger(const std::string& text, QAN::QK_DebugTriggerInput& input)
     return true;
 }
 
-} // namespace
+} // namespace MenuSceneCookImpl
+
+using namespace MenuSceneCookImpl;
 
 void MenuSceneCook::registerTemplates(QAN::ObjectFactory& factory)
 {

@@ -14,6 +14,10 @@
 #include "engine/events/EventBroadcaster.h"
 #include "engine/singleton/Singletons.h"
 #include "engine/camera/CameraTestSupport.h"
+#include "engine/display/View.h"
+#include "engine/resources/TemplateDatabase.h"
+#include "gameplay/Components/UI/ViewportUIComponent.h"
+#include "DataCook.h"
 
 #include <gtest/gtest.h>
 
@@ -229,7 +233,7 @@ TEST_F(QK_AutoStartMusicComponentTest, WithoutAnEventNothingIsSentNorCounted)
 
 TEST_F(QK_AutoStartMusicComponentTest, TemplateCooksItsEventThroughTheEventsFactory)
 {
-    ObjectFactory events;
+    ObjectFactory events("autoStartEvents");
     events.RegisterObject<EventPlayMusic>();
     EventBroadcaster::setEventsFactory(&events);
     withEvent(1.0f);
@@ -359,7 +363,138 @@ TEST_F(QK_DebugTriggerUIComponentTest, OnlyTheFirstEighteenListsAreCooked)
         const bool cooked = button < QK_DebugTriggerUIComponent::CookedButtonCount;
         ASSERT_EQ(read.m_inputs[button].size(), cooked ? 1u : 0u) << button;
         if (cooked)
+        {
             EXPECT_STREQ(read.m_inputs[button][0].m_tapeLabel.cStr(), std::to_string(button).c_str());
+        }
+    }
+}
+
+// The cooker writes these classes through its own copies: the game reads
+// what it writes, and it refuses what the game would not take.
+class MenuSceneCookTest : public QANTest::ActorFixture
+{
+protected:
+    void SetUp() override
+    {
+        ActorFixture::SetUp();
+        m_templates.RegisterObject<QK_FixedCameraComponent_Template>();
+        m_templates.RegisterObject<QK_AutoStartMusicComponent_Template>();
+        m_components.RegisterObject<QK_FixedCameraComponent>();
+        m_components.RegisterObject<QK_DebugTriggerUIComponent>();
+        m_components.RegisterObject<ViewportUIComponent>();
+        registerEngineEvents(m_events);
+        ActorComponent_Template::setTemplatesFactory(&m_templates);
+        ActorComponent::setComponentsFactory(&m_components);
+        EventBroadcaster::setEventsFactory(&m_events);
+    }
+    void TearDown() override
+    {
+        ActorComponent_Template::setTemplatesFactory(nullptr);
+        ActorComponent::setComponentsFactory(nullptr);
+        EventBroadcaster::setEventsFactory(nullptr);
+        ActorFixture::TearDown();
+    }
+
+    ObjectFactory m_templates{"menuSceneTemplates"};
+    ObjectFactory m_components{"menuSceneComponents"};
+    ObjectFactory m_events{"menuSceneEvents"};
+};
+
+TEST_F(MenuSceneCookTest, TheGameReadsTheCookedTemplatesAndInstances)
+{
+    const std::string source = "class Actor_Template\n"
+                               "component QK_FixedCameraComponent_Template focale=0.5 main=1\n"
+                               "component QK_AutoStartMusicComponent_Template delay=1.5\n"
+                               "musicevent menu_loop metronome=0 node=Loop\n";
+    for (const bool inPlace : {false, true})
+    {
+        SCOPED_TRACE(inPlace ? "load in place" : "member by member");
+        std::vector<u8> bytes;
+        std::string error;
+        ASSERT_TRUE(QANTools::cookTemplate(
+                source, inPlace ? QANTools::TemplateForm::LoadInPlace : QANTools::TemplateForm::Binary, bytes, error))
+                << error;
+        const TemplateDatabase::ClassInfo& info = TemplateDatabase::classInfoOf<Actor_Template>();
+        auto* t = static_cast<Actor_Template*>(
+                inPlace ? TemplateDatabase::readTemplateLoadInPlace(bytes.data(), u32(bytes.size()), info)
+                        : TemplateDatabase::readTemplateBinary(bytes.data(), u32(bytes.size()), info));
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(t->getComponents().size(), 2u);
+        const auto* camera = DynamicCast<QK_FixedCameraComponent_Template>(t->getComponents()[0]);
+        const auto* music = DynamicCast<QK_AutoStartMusicComponent_Template>(t->getComponents()[1]);
+        ASSERT_TRUE(camera && music);
+        EXPECT_FLOAT_EQ(camera->m_focale, 0.5f);
+        EXPECT_EQ(camera->m_startAsMainCamera, 1);
+        EXPECT_FLOAT_EQ(music->getStartDelay(), 1.5f);
+        const auto* play = DynamicCast<EventPlayMusic>(music->m_autoStartEvent);
+        ASSERT_NE(play, nullptr);
+        EXPECT_EQ(play->m_name, StringID("menu_loop"));
+        EXPECT_EQ(play->m_nodeName, StringID("Loop"));
+        EXPECT_EQ(play->m_metronomeType, 0u);
+        TemplateDatabase::destroyTemplate(t);
+    }
+
+    std::vector<u8> bytes;
+    std::string error;
+    ASSERT_TRUE(QANTools::cookActorInstance("actor window w.tpl\n"
+                                            "with QK_FixedCameraComponent offset=0,1,12 main=1\n"
+                                            "with ViewportUIComponent mask=2 on=1 focale=0.6 far=80 pos=0.5,0 size=0.5,0.5\n"
+                                            "with QK_DebugTriggerUIComponent button3=show:open:panel button3=hide::panel "
+                                            "button17=::\n",
+                                            bytes, error))
+            << error;
+    ArchiveMemory archive(bytes.data(), u32(bytes.size()));
+    CSerializerObjectBinary reader;
+    reader.Init(&archive, 0);
+    QANTest::ActorPtr actor = QANTest::newActor("window");
+    actor->Serialize(&reader, CSerializerObject::Flags_ArchiveCopy);
+    ASSERT_FALSE(reader.hasError());
+    const auto* camera = actor->GetComponent<QK_FixedCameraComponent>();
+    const auto* viewport = actor->GetComponent<ViewportUIComponent>();
+    const auto* triggers = actor->GetComponent<QK_DebugTriggerUIComponent>();
+    ASSERT_TRUE(camera && viewport && triggers);
+    EXPECT_EQ(camera->m_offset, Vec3d(0.0f, 1.0f, 12.0f));
+    EXPECT_EQ(camera->m_startAsMainCamera, 1);
+    EXPECT_EQ(viewport->m_viewMaskIds, u32(View::MASKID_REMOTE));
+    EXPECT_EQ(viewport->m_bInitActiveState, 1);
+    EXPECT_FLOAT_EQ(viewport->m_focale, 0.6f);
+    EXPECT_FLOAT_EQ(viewport->m_farPlane, 80.0f);
+    EXPECT_EQ(viewport->m_position, Vec2d(0.5f, 0.0f));
+    EXPECT_EQ(viewport->m_size, Vec2d(0.5f, 0.5f));
+    ASSERT_EQ(triggers->m_inputs[3].size(), 2u);
+    EXPECT_STREQ(triggers->m_inputs[3][0].m_tapeLabel.cStr(), "show");
+    EXPECT_EQ(triggers->m_inputs[3][0].m_uiTrigger, StringID("open"));
+    EXPECT_STREQ(triggers->m_inputs[3][1].m_tapeLabel.cStr(), "hide");
+    EXPECT_EQ(triggers->m_inputs[3][1].m_uiTrigger, StringID(""));
+    EXPECT_STREQ(triggers->m_inputs[3][1].m_actorUserFriendly.cStr(), "panel");
+    EXPECT_EQ(triggers->m_inputs[17].size(), 1u);
+}
+
+TEST_F(MenuSceneCookTest, TheCookerRefusesWhatTheGameWouldNotTake)
+{
+    struct Bad
+    {
+        const char* what;
+        const char* source;
+        bool scene;
+    };
+    const Bad bad[] = {
+        {"a mask outside 0, 1, 2, -1", "actor a a.tpl\nwith ViewportUIComponent mask=3\n", true},
+        {"an initial state of 2", "actor a a.tpl\nwith ViewportUIComponent on=2\n", true},
+        {"a size of one number", "actor a a.tpl\nwith ViewportUIComponent size=0.5\n", true},
+        {"a button past the cooked lists", "actor a a.tpl\nwith QK_DebugTriggerUIComponent button18=a:b:c\n", true},
+        {"a trigger of two parts", "actor a a.tpl\nwith QK_DebugTriggerUIComponent button1=a:b\n", true},
+        {"an offset of two numbers", "actor a a.tpl\nwith QK_FixedCameraComponent offset=0,1\n", true},
+        {"a negative delay", "class Actor_Template\ncomponent QK_AutoStartMusicComponent_Template delay=-1\n", false},
+        {"a focal that is no number", "class Actor_Template\ncomponent QK_FixedCameraComponent_Template focale=x\n", false},
+    };
+    for (const Bad& b : bad)
+    {
+        std::vector<u8> bytes;
+        std::string error;
+        const bool cooked = b.scene ? QANTools::cookScene(b.source, bytes, error)
+                                    : QANTools::cookTemplate(b.source, QANTools::TemplateForm::Binary, bytes, error);
+        EXPECT_FALSE(cooked) << b.what;
     }
 }
 

@@ -464,3 +464,10 @@ foreach(case boot nobundle)
                    ${CMAKE_CURRENT_BINARY_DIR}/qk_boot_${case})
   set_tests_properties(QkProgram.Boot.${case} PROPERTIES TIMEOUT 400)
 endforeach()
+# The viewport demo map: a menu scene framed by a rolled fixed camera, a
+# window onto a stage in the top right quarter, and a menu loop that starts a
+# second after the scene appears, as the reference pictures and the mix show.
+add_test(NAME QkProgram.ViewportMapShowsItsWindowAndStartsItsMusic
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkViewportMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_viewport_map)
+set_tests_properties(QkProgram.ViewportMapShowsItsWindowAndStartsItsMusic PROPERTIES TIMEOUT 300)
