@@ -49,9 +49,7 @@ for frame in 000060 000180; do
     fail "frame $frame differs from $GOLDEN/viewport_map_$frame.png (see $WORK/frames_one)"
 done
 
-# The frame the scene became active at, from the log.
-active=$(grep -o "^viewport demo: scene active at frame [0-9]*" "$WORK/one.log" | grep -o '[0-9]*$')
-python3 - "$WORK/one.wav" "${active:-}" <<'PY' || fail "the menu loop is not heard a second after the scene appears"
+python3 - "$WORK/one.wav" <<'PY' || fail "the menu loop is not heard a second after the scene appears"
 import array, math, sys, wave
 w = wave.open(sys.argv[1])
 rate = w.getframerate()
@@ -72,6 +70,7 @@ print("first sound at window", first, "of", len(tones))
 heard = [t for i, t in enumerate(tones[first:]) if t and (i == 0 or t != tones[first + i - 1])]
 print("tones in turn:", heard)
 assert first >= 50, "sound within the first second"
+assert first <= 60, "the loop starts later than a second after the scene"
 assert 0 not in tones[first:], "a silent gap once the loop started"
 assert heard[:4] == [523, 659, 523, 659], heard
 PY
