@@ -107,7 +107,9 @@ TEST(UVAtlas, FourCornersOfRectanglesAndQuads)
     }
     EXPECT_TRUE(a.isIndexValid(2));
     EXPECT_FALSE(a.isIndexValid(7));
-    EXPECT_TRUE(a.getUVDatabyIndex(7).m_UV.empty());
+    // An unknown index answers the whole image.
+    ASSERT_EQ(a.getUVDatabyIndex(7).m_UV.size(), 2u);
+    EXPECT_EQ(a.getUVDatabyIndex(7).m_UV[1], Vec2d(1.0f, 1.0f));
     EXPECT_EQ(a.getUvParameterByIndex(1), nullptr);
 }
 
