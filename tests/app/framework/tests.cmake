@@ -472,3 +472,10 @@ add_test(NAME QkProgram.JourneyAndHowtoPopupsShowInTheirLayouts
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_popup_layouts)
 set_tests_properties(QkProgram.JourneyAndHowtoPopupsShowInTheirLayouts PROPERTIES TIMEOUT 240)
+# The viewport demo map: a menu scene framed by a rolled fixed camera, a
+# window onto a stage in the top right quarter, and a menu loop that starts a
+# second after the scene appears, as the reference pictures and the mix show.
+add_test(NAME QkProgram.ViewportMapShowsItsWindowAndStartsItsMusic
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkViewportMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_viewport_map)
+set_tests_properties(QkProgram.ViewportMapShowsItsWindowAndStartsItsMusic PROPERTIES TIMEOUT 300)

@@ -228,6 +228,8 @@ UVAtlas meshAtlas(u32 points, u32 params, s32 badIndex)
     atlas.m_width = 2.0f;
     atlas.m_height = 2.0f;
     UVdata& data = atlas.m_uvMap[0];
+    // A new entry holds the whole image's two corners; a read replaces them.
+    data.m_UV.clear();
     // A square offset from 0, so a centre taken as half the extent shows.
     const Vec2d square[4] = {Vec2d(0.5f, 0.5f), Vec2d(1.0f, 0.5f), Vec2d(1.0f, 1.0f), Vec2d(0.5f, 1.0f)};
     for (u32 i = 0; i < points; ++i)
@@ -305,7 +307,8 @@ TEST_F(DrawableComponentsTest, TextureQuadsTurnAndSizeThemselves)
     EXPECT_NEAR(f->getQuad().m_rotation.m_z, f32(M_PI), 1e-5f);
     // Without a texture: no atlas, no sprite, the UVs stay.
     EXPECT_FALSE(c->setNewSpriteIndex(3));
-    EXPECT_TRUE(c->getQuad().m_uvData.m_UV.empty());
+    ASSERT_EQ(c->getQuad().m_uvData.m_UV.size(), 2u);
+    EXPECT_EQ(c->getQuad().m_uvData.m_UV[1], Vec2d(1.0f, 1.0f));
     // Drawn whatever its alpha.
     c->m_alpha = 0.0f;
     c->batchPrimitives(viewList());

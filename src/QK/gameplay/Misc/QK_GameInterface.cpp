@@ -81,6 +81,10 @@
 #include "gameplay/SceneConfigs/SceneConfigs.h"
 #include "online/tracking/QK_OfflineClustering.h"
 #include "online/tracking/QK_TrackingManager.h"
+#include "QK/gameplay/components/UI/QK_AutoStartMusicComponent.h"
+#include "QK/gameplay/components/UI/QK_DebugTriggerUIComponent.h"
+#include "QK/gameplay/components/UI/QK_FixedCameraComponent.h"
+#include "QK/gameplay/Events/QK_EventDebugTriggerUIComponent.h"
 #include "online/tracking/QK_TrackingTagsCollection.h"
 #include "platform/digest/StateDigest.h"
 
@@ -350,7 +354,8 @@ void QK_GameInterface::fillGameModulesFactory()
 
 void QK_GameInterface::fillActorComponentFactory()
 {
-    // Their place: QK_FixedCameraComponent, QK_AutoStartMusicComponent.
+    m_ActorComponentsFactory.RegisterObject<QK_FixedCameraComponent>();
+    m_ActorComponentsFactory.RegisterObject<QK_AutoStartMusicComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_PictoComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_PictoTimeline>();
     m_ActorComponentsFactory.RegisterObject<QK_Timeline_Component>();
@@ -384,7 +389,9 @@ void QK_GameInterface::fillActorComponentFactory()
     // QK_UIPage_Autodance_Save, QK_UIPage_Progressing, QK_UIPage_Like, QK_UIPage_Filter,
     // QK_UIPage_CommunityContentViewer, QK_UIPage_OfflineHighlightsViewer, QK_UIPage_KinectContentViewer.
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu>();
-    // Their place: QK_UIWidgetGroupHUD_KinectButton, QK_DebugTriggerUIComponent, QK_DebugEnergyComponent,
+    // Its place: QK_UIWidgetGroupHUD_KinectButton.
+    m_ActorComponentsFactory.RegisterObject<QK_DebugTriggerUIComponent>();
+    // Their place: QK_DebugEnergyComponent,
     // QK_GVX_WorldMapComponent, QK_GVX_PlayerPictoComponent, QK_GVX_DancerCardComponent,
     // QK_GVX_DancerCardScoreComponent, QK_UIWidgetGroupMenu_PlayerPicto, QK_UIWidgetGroupMenu_GVX_Popup,
     // QK_UIWidgetGroupMenu_GVX_Popup_AvatarUnlocked, QK_UIWidgetGroupMenu_PartyRecap,
@@ -446,7 +453,8 @@ void QK_GameInterface::fillActorComponentFactory()
 
 void QK_GameInterface::fillTemplateComponentsFactory()
 {
-    // Their place: QK_FixedCameraComponent_Template, QK_AutoStartMusicComponent_Template.
+    m_componentsFactory.RegisterObject<QK_FixedCameraComponent_Template>();
+    m_componentsFactory.RegisterObject<QK_AutoStartMusicComponent_Template>();
     m_componentsFactory.RegisterObject<QK_PictoComponent_Template>();
     m_componentsFactory.RegisterObject<QK_PictoTimeline_Template>();
     m_componentsFactory.RegisterObject<QK_Timeline_Template>();
@@ -481,8 +489,9 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     // QK_UIPage_CommunityContentViewer_Template, QK_UIPage_OfflineHighlightsViewer_Template,
     // QK_UIPage_KinectContentViewer_Template.
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Template>();
-    // Their place: QK_UIWidgetGroupHUD_KinectButton_Template, QK_DebugTriggerUIComponent_Template,
-    // QK_DebugEnergyComponent_Template, QK_GVX_WorldMapComponent_Template, QK_GVX_PlayerPictoComponent_Template,
+    // Its place: QK_UIWidgetGroupHUD_KinectButton_Template.
+    m_componentsFactory.RegisterObject<QK_DebugTriggerUIComponent_Template>();
+    // Their place: QK_DebugEnergyComponent_Template, QK_GVX_WorldMapComponent_Template, QK_GVX_PlayerPictoComponent_Template,
     // QK_GVX_DancerCardComponent_Template, QK_GVX_DancerCardScoreComponent_Template,
     // QK_UIWidgetGroupMenu_PlayerPicto_Template, QK_UIWidgetGroupMenu_GVX_Popup_Template,
     // QK_UIWidgetGroupMenu_GVX_Popup_AvatarUnlocked_Template, QK_UIWidgetGroupMenu_PartyRecap_Template,
@@ -585,6 +594,8 @@ void QK_GameInterface::fillEventsFactory()
     m_EventFactory.RegisterObject<QK_UIEventAlbumSelected>();
     m_EventFactory.RegisterObject<QK_UIEventLobbyPlayer>();
     m_EventFactory.RegisterObject<QK_UIEventBattleCoach1stRound>();
+    // The debug trigger component's event, which listeners may find by class.
+    m_EventFactory.RegisterObject<QK_EventDebugTriggerUIComponent>();
 }
 
 void QK_GameInterface::fillTemplateDataBaseFactory()
