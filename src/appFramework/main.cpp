@@ -20,6 +20,7 @@
 #include "core/file/PersistentFileMemory.h"
 #include "core/strings/String8.h"
 #include "engine/AdaptersInterfaces/SoundAdapter.h"
+#include "engine/display/Frieze/Frieze.h"
 #include "engine/singleton/Singletons.h"
 #include "engine/singleton/XMLConfig.h"
 #include "engine/sound/Sound.h"
@@ -468,6 +469,7 @@ int main(int argc, char** argv)
         framework.setFrameBudget(host.frames);
         framework.setFixedStep(host.fixedStep);
         framework.setDigestEvery(host.digestEvery);
+        Frise::setShowCollision(host.showCollision);
         // After the clock mode and the digest: the mix is paced by that clock
         // and joins the digest.
         if (!openSoundOutput(host))
