@@ -103,6 +103,11 @@ bool textureOption(const std::string& key, const std::string& value, QAN::FriseT
         return cookNumber(value, n) && (tex.m_collisionTex.m_build = n ? 1 : 0, true);
     if (key == "collisionOffset")
         return floats(value, v) && v.size() == 1 && (tex.m_collisionTex.m_offset = v[0], true);
+    if (key == "cornerIn" || key == "cornerOut")
+        return floats(value, v) && v.size() == 2 &&
+               ((key == "cornerIn" ? tex.m_collisionTex.m_cornerIn : tex.m_collisionTex.m_cornerOut) =
+                    QAN::Vec2d(v[0], v[1]),
+                true);
     if (key == "fillOffset")
         return floats(value, v) && v.size() == 1 && (tex.m_fillOffset = v[0], true);
     if (key == "gameMaterial")

@@ -26,6 +26,9 @@ namespace QANTools
 //     color=RRGGBBAA alphaBorder=N alphaUp=N scroll=X,Y
 //     zone=top|right|left|bottom|switch (instead of a friendly name: the
 //     architecture methods' zone or switch texture)
+//     cornerIn=X,Y cornerOut=X,Y (where the collision line crosses the
+//     square corner pieces, in the piece's unit square; a zone texture
+//     needs both)
 //
 // Friezes in scenes:
 //   frieze NAME CONFIG [pos=x,y[,z]] [angle=radians] [scale=x,y] [flip=0|1]

@@ -50,7 +50,7 @@ struct GeometryServices
             tex.m_gfxMaterial.m_texPathSet.m_texturePath[TEXSET_ID_DIFFUSE].set(Path("bench/frieze.tga"));
         built.m_textureConfigs[0].m_friendly = StringID("fill");
         built.m_fill.m_friendly = StringID("fill");
-        built.m_fill.m_offSet = 0.f;
+        built.m_fill.m_offSet = 0.5f;
         built.m_collisionFrieze.m_build = 1;
         built.m_collisionFrieze.m_offset = 0.5f;
         built.finalizeData();
@@ -220,6 +220,8 @@ void BM_FriezeFillLoop1000(benchmark::State& state)
     // A fill that did not triangulate would time nothing worth comparing.
     if (triangles == 0 || f.m_meshBuildData.m_staticIndexList[0].m_list.size() != 3 * triangles)
     {
+        std::printf("fill outline %u points, %u triangles, %u indices\n", u32(cleaned.size()), triangles,
+                    u32(f.m_meshBuildData.m_staticIndexList[0].m_list.size()));
         state.SkipWithError("the ring's fill did not triangulate");
         return;
     }

@@ -383,6 +383,7 @@ void Frise::buildCollisionShown()
     GFXAdapter* adapter = GFXAdapter::getptr();
     if (indices.empty() || !adapter)
         return;
+    QAN_LOG_VERBOSE("Frieze '%s': collision shown as %u bands", getUserFriendly().cStr(), u32(indices.size() / 6));
     m_pCollisionShown = new (MemoryId::mId_Frieze) CollisionShownData();
     QAN_Mesh& mesh = m_pCollisionShown->m_mesh;
     mesh.createVertexBuffer(vertices.size(), kVertexFormatPC, sizeof(VertexPC), vbLockType_static, VB_T_FRIEZESTATIC);
