@@ -45,22 +45,26 @@ def pixel(x, y):
     return (r, g, b, 255)
 
 
-def main():
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
-    width, height = CELL * COLS, CELL * ROWS
+def write_png(path, width, height, pixel_at):
+    """Writes an RGBA PNG whose pixel (x, y) is pixel_at(x, y)."""
     raw = bytearray()
     for y in range(height):
         raw.append(0)
         for x in range(width):
-            raw.extend(pixel(x, y))
+            raw.extend(pixel_at(x, y))
     def chunk(kind, data):
         body = kind + data
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
     png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
     png += chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b"")
-    with open(sys.argv[1], "wb") as out:
+    with open(path, "wb") as out:
         out.write(png)
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    write_png(sys.argv[1], CELL * COLS, CELL * ROWS, pixel)
 
 
 if __name__ == "__main__":

@@ -56,6 +56,7 @@ const OptionHelp s_hostOptions[] = {
     {"--nand-fault KIND@F", "internal memory fails from the end of frame F: after-N (the next write stops after N "
                             "bytes), commit (the next write is cut before it replaces the file), full, or slow (the "
                             "next write takes 3 s)"},
+    {"--show-collision", "draw the friezes' collision lines as thin red bands over them"},
     {"--verbose", "verbose log; also lists the steps of the first frame"},
     {"--help", "print this list and exit"},
     {"--version", "print the program's name and version and exit"},
@@ -282,6 +283,8 @@ HostOptions HostOptions::parse(int argc, const char* const* argv)
             options.headless = true;
         else if (std::strcmp(arg, "--verbose") == 0)
             options.verbose = true;
+        else if (std::strcmp(arg, "--show-collision") == 0)
+            options.showCollision = true;
         else if (std::strcmp(arg, "--text-plain") == 0)
             options.textPlain = true;
         else if (matches(arg, "--data"))

@@ -98,6 +98,7 @@ struct HostOptions
     u32 nandFaultBytes = 0;
     static constexpr u32 NAND_SLOW_WRITE_MS = 3000;
     bool verbose = false;
+    bool showCollision = false;
     bool help = false;
     bool version = false;
     // The engine's option text.

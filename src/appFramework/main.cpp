@@ -21,6 +21,7 @@
 #include "core/strings/String8.h"
 #include "engine/AdaptersInterfaces/SoundAdapter.h"
 #include "engine/AdaptersInterfaces/TRCManagerAdapter.h"
+#include "engine/display/Frieze/Frieze.h"
 #include "engine/singleton/Singletons.h"
 #include "engine/singleton/XMLConfig.h"
 #include "engine/sound/Sound.h"
@@ -480,6 +481,7 @@ int main(int argc, char** argv)
         framework.setFrameBudget(host.frames);
         framework.setFixedStep(host.fixedStep);
         framework.setDigestEvery(host.digestEvery);
+        Frise::setShowCollision(host.showCollision);
         // After the clock mode and the digest: the mix is paced by that clock
         // and joins the digest.
         if (!openSoundOutput(host))

@@ -1,5 +1,6 @@
 #include "DataCook.h"
 #include "FriezeCook.h"
+#include "engine/display/Frieze/Frieze.h"
 #include "engine/display/Frieze/FriseConfig.h"
 
 #include "CookedAvatarDesc.h"
@@ -2762,6 +2763,41 @@ bool applyOption(QAN::Actor& actor, const std::string& option, std::string& erro
     return true;
 }
 
+// A frieze configuration's source: 'class FriseConfig' then its settings.
+bool readFriezeConfig(const std::string& path, QAN::FriseConfig& config, std::string& error)
+{
+    std::string text;
+    if (!readWholeFile(path.c_str(), text))
+        return error = "cannot read " + path, false;
+    const std::vector<Statement> list = statements(text);
+    if (list.empty() || list[0].words.size() != 2 || list[0].words[0] != "class" ||
+        list[0].words[1] != QAN::FriseConfig::GetClassNameStatic())
+        return error = path + ": expected 'class FriseConfig'", false;
+    for (size_t i = 1; i < list.size(); ++i)
+        if (!FriezeCook::configStatement(list[i].words, config, error))
+            return error = path + ": " + at(list[i], error), false;
+    // As the template database finishes a loaded configuration.
+    config.finalizeData();
+    return true;
+}
+
+bool buildFriezes(QAN::Scene& scene, std::string& error)
+{
+    for (QAN::Frise* frieze : scene.m_FriseList)
+    {
+        if (frieze->m_preComputedForCook)
+            continue;
+        const std::string configPath = frieze->getTemplatePath().toString8().cStr();
+        const size_t slash = configPath.find_last_of('/');
+        QAN::FriseConfig config;
+        if (!readFriezeConfig(sourceRelativePath(configPath.substr(slash == std::string::npos ? 0 : slash + 1) + ".txt"),
+                              config, error))
+            return error = "frieze '" + std::string(frieze->getUserFriendly().cStr()) + "': " + error, false;
+        frieze->buildForCook(&config);
+    }
+    return true;
+}
+
 } // namespace SceneCookImpl
 
 bool cookScene(const std::string& source, std::vector<u8>& out, std::string& error)
@@ -2774,7 +2810,7 @@ bool cookActorInstance(const std::string& source, std::vector<u8>& out, std::str
     return cookScene(source, true, out, error);
 }
 
-bool cookScene(const std::string& source, bool actorOnly, std::vector<u8>& out, std::string& error)
+bool cookScene(const std::string& source, bool actorOnly, std::vector<u8>& out, std::string& error, bool buildFriezes)
 {
     // The actor list is written by class through the engine's base object
     // factory; made here when the caller runs without one.
@@ -2973,6 +3009,8 @@ bool cookScene(const std::string& source, bool actorOnly, std::vector<u8>& out, 
             }
         }
     }
+    if (buildFriezes && !SceneCookImpl::buildFriezes(scene, error))
+        return false;
     if (!FriezeCook::finishScene(scene, error))
         return false;
     if (actorOnly && scene.m_ActorsList.size() != 1)

@@ -349,6 +349,18 @@ add_test(NAME QkProgram.FriezeMapBuildsFromPoints
                  ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_frieze_built
                  world/demo/frieze_built.isc frieze_built)
 set_tests_properties(QkProgram.FriezeMapBuildsFromPoints PROPERTIES TIMEOUT 300)
+# The architecture frieze demo map: platforms built at load, the same as
+# their cooked build; then with their collision lines shown.
+add_test(NAME QkProgram.FriezeArchitectureMapBuiltOrCooked
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkFriezeMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_friezes
+                 world/demo/friezes.isc friezes world/demo/friezes_cooked.isc)
+set_tests_properties(QkProgram.FriezeArchitectureMapBuiltOrCooked PROPERTIES TIMEOUT 300)
+add_test(NAME QkProgram.FriezeCollisionShown
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkFriezeMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_friezes_collision
+                 world/demo/friezes.isc friezes_collision world/demo/friezes_cooked.isc --show-collision)
+set_tests_properties(QkProgram.FriezeCollisionShown PROPERTIES TIMEOUT 300)
 # The game manager's players in the digest, the same on two runs.
 add_test(NAME QkProgram.DigestShowsThePlayers
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkPlayers.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
