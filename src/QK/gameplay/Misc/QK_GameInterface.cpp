@@ -58,7 +58,9 @@
 #include "QK/gameplay/components/UI/QK_UIWidgetElement.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_ChangePage.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Mojo.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroup_Progression.h"
+#include "QK/gameplay/components/UI/QK_VortaPopup.h"
 #include "QK/gameplay/components/UI/QK_PlayerRecapComponent.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Recap.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Player.h"
@@ -409,8 +411,9 @@ void QK_GameInterface::fillActorComponentFactory()
     // Their place: QK_UIWidgetGroupMenu_Checkbox_GVX, QK_UIPage_QKTVGallery, QK_UIPage_QKTVMain.
     m_ActorComponentsFactory.RegisterObject<QK_UIRadioButton>();
     // Their place: QK_UIWidgetGroupMenu_Thumbnail, QK_UIWidgetGroupMenu_Coach,
-    // QK_UIWidgetGroupMenu_LobbyPlayer, QK_UIWidgetGroupMenu_Mojo, QK_UIWidgetGroupMenu_WorldMapNavigation,
-    // QK_UIPage_Lobby.
+    // QK_UIWidgetGroupMenu_LobbyPlayer.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Mojo>();
+    // Their place: QK_UIWidgetGroupMenu_WorldMapNavigation, QK_UIPage_Lobby.
     m_ActorComponentsFactory.RegisterObject<QK_RegistrationComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Recap>();
     // Its place: QK_UIPage_PreLobby.
@@ -445,8 +448,8 @@ void QK_GameInterface::fillActorComponentFactory()
     // QK_AvatarComponent.
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Pause>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Popup>();
-    // Their place: QK_VortaPopup, QK_KL_LobbyToyComponent,
-    // QK_ChannelZappingComponent, QK_CreditsComponent.
+    m_ActorComponentsFactory.RegisterObject<QK_VortaPopup>();
+    // Their place: QK_KL_LobbyToyComponent, QK_ChannelZappingComponent, QK_CreditsComponent.
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroup_Progression>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroup_Help>();
 }
@@ -510,9 +513,10 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_UIRadioButton_Template>();
     // Their place: QK_UIWidgetGroup_ThumbnailContainer_Template, QK_UIWidgetGroup_HappyHours_Template,
     // QK_UIPage_QKTVGallery_Template, QK_UIPage_QKTVMain_Template, QK_UIWidgetGroupMenu_Thumbnail_Template,
-    // QK_UIWidgetGroupMenu_Coach_Template, QK_UIWidgetGroupMenu_LobbyPlayer_Template,
-    // QK_UIWidgetGroupMenu_Mojo_Template, QK_UIWidgetGroupMenu_WorldMapNavigation_Template,
-    // QK_UIPage_Lobby_Template, QK_UIPage_PreLobby_Template.
+    // QK_UIWidgetGroupMenu_Coach_Template, QK_UIWidgetGroupMenu_LobbyPlayer_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Mojo_Template>();
+    // Their place: QK_UIWidgetGroupMenu_WorldMapNavigation_Template, QK_UIPage_Lobby_Template,
+    // QK_UIPage_PreLobby_Template.
     m_componentsFactory.RegisterObject<QK_UIPage_Transition_Template>();
     m_componentsFactory.RegisterObject<QK_RegistrationComponent_Template>();
     m_componentsFactory.RegisterObject<QK_UIPage_Recap_Template>();
@@ -554,8 +558,9 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     // QK_VideoBufferingDisplayToggle_Template, QK_QKTV_SelectVideoComponent_Template, QK_UIPage_QKTV_CVF_Template,
     // QK_UIPage_QKTV_Friend_CVF_Template, QK_UIPage_QKTV_Followed_CVF_Template,
     // QK_UIPage_QKTV_HomeHighlights_Template, QK_AvatarAnchor_Template, QK_AvatarComponent_Template,
-    // QK_VortaLauncherComponent_Template, QK_KL_LobbyToyComponent_Template, QK_VortaPopup_Template,
-    // QK_ChannelZappingComponent_Template, QK_CreditsComponent_Template.
+    // QK_VortaLauncherComponent_Template, QK_KL_LobbyToyComponent_Template.
+    m_componentsFactory.RegisterObject<QK_VortaPopup_Template>();
+    // Their place: QK_ChannelZappingComponent_Template, QK_CreditsComponent_Template.
     m_componentsFactory.RegisterObject<QK_UIWidgetGroup_Progression_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroup_Help_Template>();
 }
