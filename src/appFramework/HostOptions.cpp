@@ -30,7 +30,8 @@ const OptionHelp s_hostOptions[] = {
     {"--digest-every N", "print a hash of the run's state every N frames"},
     {"--draw-threads N", "threads that draw the picture, 1 to 16 (default: the host's cores, at most 4); every count "
                          "draws the same pictures"},
-    {"--map-tape LABEL", "once the --map is loaded, every actor of it with a tape case plays its tape LABEL"},
+    {"--map-tape LABEL", "once the --map is loaded, every actor of it with a tape case plays its tape LABEL; a "
+                         "gameplay event of those tapes reading \"input NAME VALUE\" gives its actors that float input"},
     {"--map-music-input NAME=VALUE@FRAME", "at frame FRAME (or once the --map is loaded, if later), the music "
                                            "input NAME of every music tree takes VALUE"},
     {"--map-as-menu", "the --map loads as a menu world: its common menu frames the top menu, an item named "

@@ -3,6 +3,7 @@
 #include "FrameworkTestSupport.h"
 
 #include "appFramework/HostOptions.h"
+#include "appFramework/StartMapTapeInputs.h"
 #include "core/common/CommandArgs.h"
 #include "engine/singleton/Singletons.h"
 #include "engine/singleton/XMLConfig.h"
@@ -262,4 +263,30 @@ TEST(HostOptions, HelpListsEveryOption)
                              "--digest-every", "--draw-threads", "--audio", "--audio-out", "--disc-fault", "--game-message", "--verbose", "--show-collision", "--help", "--version",
                              "nologos", "nosave", "notrc", "root", "language", "map", "fps", "nosound", "fastexit", "assert"})
         EXPECT_NE(usage.find(name), std::string::npos) << name;
+}
+
+// A start map's tape steers an input with a gameplay event reading
+// "input NAME VALUE"; any other text is left alone.
+TEST(StartMapTapeInputs, OnlyAWholeInputLineIsTaken)
+{
+    const struct
+    {
+        const char* text;
+        bool taken;
+        f32 value;
+    } cases[] = {
+        {"input near 2", true, 2.0f},      {"input  near   -0.25 ", true, -0.25f},
+        {"input near", false, 0.0f},       {"near 2", false, 0.0f},
+        {"input near 2 3", false, 0.0f},   {"input near 2x", false, 0.0f},
+        {"input near nan", false, 0.0f},   {"input near inf", false, 0.0f},
+        {"", false, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        StringID name;
+        f32 value = 7.0f;
+        EXPECT_EQ(StartMapTapeInputs::parse(String8(c.text), name, value), c.taken) << c.text;
+        EXPECT_EQ(value, c.taken ? c.value : 7.0f) << c.text << ": a refused line changes nothing";
+        EXPECT_EQ(name, c.taken ? StringID("near") : StringID()) << c.text;
+    }
 }
