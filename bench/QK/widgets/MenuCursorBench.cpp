@@ -5,6 +5,7 @@
 
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu.h"
 #include "core/memory/Memory.h"
+#include "engine/picking/Pickable.h"
 #include "common/BenchTiming.h"
 
 #include <vector>
