@@ -282,8 +282,7 @@ TEST_F(DrawableComponentsTest, AtlasMeshesRefuseWhatWouldReadPastTheirPoints)
     // parameters the entry carries for its two points.
     UVAtlas corners = meshAtlas(0, 2, 1);
     corners.m_width = 4.0f;
-    corners.m_uvMap[0].m_UV.push_back(Vec2d(0.25f, 0.5f));
-    corners.m_uvMap[0].m_UV.push_back(Vec2d(0.75f, 1.0f));
+    corners.m_uvMap[0].init(Vec2d(0.25f, 0.5f), Vec2d(0.75f, 1.0f));
     c->rebuildMesh(&corners);
     ASSERT_EQ(c->getMesh().getNbMeshElement(), 1u);
     EXPECT_EQ(c->getMesh().getMeshElement(0).m_count, 6u);

@@ -95,8 +95,8 @@ TEST(UVAtlas, FourCornersOfRectanglesAndQuads)
         {2, {Vec2d(0, 0), Vec2d(0, 1), Vec2d(1, 1), Vec2d(1, 0)}},
         // One point: the output is left as it was.
         {3, {Vec2d(9, 9), Vec2d(9, 9), Vec2d(9, 9), Vec2d(9, 9)}},
-        // An unknown index answers the whole image.
-        {7, {Vec2d(0, 0), Vec2d(0, 1), Vec2d(1, 1), Vec2d(1, 0)}},
+        // An unknown index has no points: the output is left as it was.
+        {7, {Vec2d(9, 9), Vec2d(9, 9), Vec2d(9, 9), Vec2d(9, 9)}},
     };
     for (const auto& row : rows)
     {
@@ -110,9 +110,7 @@ TEST(UVAtlas, FourCornersOfRectanglesAndQuads)
     }
     EXPECT_TRUE(a.isIndexValid(2));
     EXPECT_FALSE(a.isIndexValid(7));
-    // An unknown index answers the whole image.
-    ASSERT_EQ(a.getUVDatabyIndex(7).m_UV.size(), 2u);
-    EXPECT_EQ(a.getUVDatabyIndex(7).m_UV[1], Vec2d(1.0f, 1.0f));
+    EXPECT_TRUE(a.getUVDatabyIndex(7).m_UV.empty());
     EXPECT_EQ(a.getUvParameterByIndex(1), nullptr);
 }
 
