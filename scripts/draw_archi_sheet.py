@@ -17,12 +17,11 @@ import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from draw_numbered_cells import COLOURS, DIGITS, write_png  # noqa: E402
+from draw_numbered_cells import cell_pixel, write_png  # noqa: E402
 
 SIZE = 256
 STRIP = 32
 CELL = 64
-SCALE = 6
 # Zone colours and the row of each strip's up border.
 ZONE_COLOURS = [(60, 150, 60), (150, 100, 50), (120, 80, 160), (110, 110, 120)]
 UP_ROW = [0, 32, 64, 127]
@@ -38,16 +37,7 @@ def pixel(x, y):
         r, g, b = ZONE_COLOURS[zone]
         return (r, g, b, 255)
     y -= SIZE // 2
-    n = (y // CELL) * (SIZE // CELL) + x // CELL
-    cx, cy = x % CELL, y % CELL
-    if cx < 2 or cy < 2 or cx >= CELL - 2 or cy >= CELL - 2:
-        return (255, 255, 255, 255)
-    gx = (cx - (CELL - 5 * SCALE) // 2) // SCALE
-    gy = (cy - (CELL - 7 * SCALE) // 2) // SCALE
-    if 0 <= gx < 5 and 0 <= gy < 7 and DIGITS[n][gy][gx] == "#":
-        return (255, 255, 255, 255)
-    r, g, b = COLOURS[n]
-    return (r, g, b, 255)
+    return cell_pixel((y // CELL) * (SIZE // CELL) + x // CELL, x % CELL, y % CELL)
 
 
 def main():

@@ -31,10 +31,8 @@ COLOURS = [(200, 40, 40), (40, 160, 40), (40, 70, 200), (200, 160, 30),
 SCALE = 6
 
 
-def pixel(x, y):
-    col, row = x // CELL, y // CELL
-    n = row * COLS + col
-    cx, cy = x % CELL, y % CELL
+def cell_pixel(n, cx, cy):
+    """The colour at (cx, cy) inside numbered cell n: white border, white digit."""
     if cx < 2 or cy < 2 or cx >= CELL - 2 or cy >= CELL - 2:
         return (255, 255, 255, 255)
     gx = (cx - (CELL - 5 * SCALE) // 2) // SCALE
@@ -43,6 +41,10 @@ def pixel(x, y):
         return (255, 255, 255, 255)
     r, g, b = COLOURS[n]
     return (r, g, b, 255)
+
+
+def pixel(x, y):
+    return cell_pixel((y // CELL) * COLS + x // CELL, x % CELL, y % CELL)
 
 
 def write_png(path, width, height, pixel_at):
