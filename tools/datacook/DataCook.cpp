@@ -41,6 +41,7 @@
 #include "engine/sound/SoundConfig_Template.h"
 #include "engine/sound/SoundDescriptor.h"
 #include "engine/actors/managers/FeedbackFXManager_Template.h"
+#include "engine/trc/TRCLocalisation_Template.h"
 #include "engine/actors/components/Sound/SoundComponent.h"
 #include "gameplay/Components/Misc/FXControllerComponent.h"
 #include "engine/sound/music/MusicPart_Template.h"
@@ -1890,6 +1891,48 @@ bool parseContextIcons(const std::vector<Statement>& list, QAN::ContextIconsMana
     return true;
 }
 
+// The system messages' text table: "entry <context> [title=<id>]
+// [message=<id>] [left=<id>] [right=<id>] [default=<button>]" a message,
+// texts by localisation id (an absent one stays invalid, so the text is
+// empty); "actor <path>" for each actor the message pages need. A context
+// listed twice would leave its second entry unreachable, so it is refused.
+bool parseTRCLocalisation(const std::vector<Statement>& list, QAN::TRCLocalisation_Template& t, std::string& error)
+{
+    for (size_t i = 1; i < list.size(); ++i)
+    {
+        const Statement& s = list[i];
+        u32 context = 0;
+        if (s.words[0] == "actor" && s.words.size() == 2 && parsePathWord(s.words[1], t.m_TRCActorsList.emplace_back()))
+            continue;
+        if (s.words[0] != "entry" || s.words.size() < 2 || !parseNumber(s.words[1], context))
+            return error = at(s, "expected 'entry <context> key=<id>...' or 'actor <path>'"), false;
+        for (const QAN::TRCLocalisation_Detail& known : t.m_TRCLocalisationList)
+            if (u32(known.m_TRCError) == context)
+                return error = at(s, "context " + s.words[1] + " is listed twice"), false;
+        QAN::TRCLocalisation_Detail& entry = t.m_TRCLocalisationList.emplace_back();
+        entry.m_TRCError = QAN::ErrorContext(context);
+        for (size_t w = 2; w < s.words.size(); ++w)
+        {
+            std::string key, value;
+            u32 number = 0;
+            if (!splitOption(s.words[w], key, value) || !parseNumber(value, number))
+                return error = at(s, "expected key=<number>, got '" + s.words[w] + "'"), false;
+            QAN::SmartLocId* text = key == "title"     ? &entry.m_title
+                                    : key == "message" ? &entry.m_message
+                                    : key == "left"    ? &entry.m_buttonLeft
+                                    : key == "right"   ? &entry.m_buttonRight
+                                                       : nullptr;
+            if (text)
+                text->m_locId = QAN::LocalisationId(number);
+            else if (key == "default" && number <= u32(QAN::ThreeButtons_Mid))
+                entry.m_defaultButton = QAN::ButtonType(number);
+            else
+                return error = at(s, "bad entry option '" + s.words[w] + "'"), false;
+        }
+    }
+    return true;
+}
+
 bool parseEnum(const Statement& s, u32 limit, u32& value)
 {
     return s.words.size() == 2 && parseNumber(s.words[1], value) && value < limit;
@@ -2149,6 +2192,7 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     QAN::GameMaterial_Template material;
     QAN::UITextManager_Template textConfig;
     QAN::ContextIconsManager_Template contextIcons;
+    QAN::TRCLocalisation_Template messageTexts;
     QAN::FontEffectList_Template fontEffects;
     QAN::FeedbackFXManager_Template feedbacks;
     QAN::FriseConfig friezeConfig;
@@ -2254,6 +2298,8 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
         t = &textConfig, parsed = parseUITextConfig(list, textConfig, error);
     else if (className == QAN::ContextIconsManager_Template::GetClassNameStatic())
         t = &contextIcons, parsed = parseContextIcons(list, contextIcons, error);
+    else if (className == QAN::TRCLocalisation_Template::GetClassNameStatic())
+        t = &messageTexts, parsed = parseTRCLocalisation(list, messageTexts, error);
     else if (className == QAN::FontEffectList_Template::GetClassNameStatic())
         t = &fontEffects, parsed = parseFontEffects(list, fontEffects, error);
     else if (className == QAN::FeedbackFXManager_Template::GetClassNameStatic())

@@ -5,9 +5,10 @@
 #   - 1256, a journey popup with a title, a two-line message and two buttons
 #     ("OK" and "CANCEL"): A answers with the first button;
 #   - 1401, the first how-to ("hold"): one picture, patched from the how-to
-#     pictures; A closes it once its one and a half seconds have run;
+#     pictures, under its title and over its text from the system messages'
+#     text table; A closes it once its one and a half seconds have run;
 #   - 1403, the on-stage how-to: a triptych, its three small pictures patched
-#     with "1", "2" and "3".
+#     with "1", "2" and "3", each over its own part of the table's message.
 # Chosen frames equal the reference pictures pixel for pixel.
 #
 # usage: QkPopupLayouts.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR [KEEP]
@@ -42,16 +43,19 @@ for context in 1256 1401 1403; do
 done
 grep -q '^system message 1256 shows as popup 1: "Test Journey 2 Buttons" "Testing a 2 Buttons Journey Popup.' "$L" ||
   fail "the journey message was not shown on the popups screen: $(grep 'shows as popup' "$L")"
-grep -q "^system message 1401 shows as popup 2: " "$L" || fail "the first how-to was not shown as the second popup"
-grep -q "^system message 1403 shows as popup 3: " "$L" || fail "the on-stage how-to was not shown as the third popup"
+grep -q '^system message 1401 shows as popup 2: "Hold moves" "When a move leaves a trail, ' "$L" ||
+  fail "the first how-to was not shown with its texts as the second popup: $(grep 'shows as popup' "$L")"
+grep -q '^system message 1403 shows as popup 3: "On stage" "The lead dancer [^|]*|The others [^|]*|Swap roles [^|]*"$' "$L" ||
+  fail "the on-stage how-to was not shown with its three texts as the third popup: $(grep 'shows as popup' "$L")"
 answers=$(grep "answered by" "$L")
 [ "$answers" = "popups: popup 1 answered by 'ui_wdg_popup_button_1'" ] ||
   fail "the journey popup was answered otherwise: $answers"
 ! grep -q '^error:' "$L" || fail "errors in the run: $(grep '^error:' "$L" | head -5)"
 
 # 220: the journey layout, gold title over the message and the two buttons;
-# 380: the "hold" how-to, its one picture (blue, H); 540: the on-stage
-# triptych, three orange pictures 1, 2, 3; 640: every popup gone.
+# 380: the "hold" how-to, its title, its one picture (blue, H) and its text;
+# 540: the on-stage triptych, its title, three orange pictures 1, 2, 3 each
+# over its text; 640: every popup gone.
 for frame in 000220 000380 000540 000640; do
   if [ -n "$KEEP" ]; then
     cp "$WORK/frames/frame_$frame.png" "$GOLDEN/popup_layouts_$frame.png"

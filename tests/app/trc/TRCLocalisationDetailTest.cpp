@@ -1,8 +1,14 @@
+#include "DataCook.h"
 #include "core/archive/ArchiveMemory.h"
 #include "engine/display/CookedTestSupport.h"
+#include "engine/resources/TemplateDatabase.h"
 #include "engine/trc/TRCLocalisation_Detail.h"
+#include "engine/trc/TRCLocalisation_Template.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 using namespace QAN;
 
@@ -79,4 +85,61 @@ TEST(TRCLocalisationDetail, WrittenEntryReadsBackAndCutsFail)
     TRCLocalisation_Detail copy(back);
     EXPECT_STREQ(copy.m_message.m_defaultText.cStr(), "No network");
     EXPECT_TRUE(DisplayTest::everyCutFails<TRCLocalisation_Detail>(bytes));
+}
+
+// The text table as the data cooker writes it from its readable form: each
+// entry reaches the adapter's template under its context with its text ids
+// and default button, and lines the table could not use are refused.
+TEST(TRCLocalisationDetail, CookedTextTableReadsBackAndBadLinesAreRefused)
+{
+    const std::string head = "class TRCLocalisation_Template\n";
+    std::vector<u8> bytes;
+    std::string error;
+    ASSERT_TRUE(QANTools::cookTemplate(head + "entry 1401 title=20140100 message=20140101\n"
+                                              "entry 1501 message=7 left=20004 right=20008 default=1\n"
+                                              "actor world/ui/message.act\n",
+                                       QANTools::TemplateForm::Binary, bytes, error))
+            << error;
+    const auto& info = TemplateDatabase::classInfoOf<TRCLocalisation_Template>();
+    auto* table = static_cast<TRCLocalisation_Template*>(
+            TemplateDatabase::readTemplateBinary(bytes.data(), u32(bytes.size()), info));
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->m_TRCLocalisationList.size(), 2u);
+    const TRCLocalisation_Detail& howto = table->m_TRCLocalisationList[0];
+    EXPECT_EQ(s32(howto.m_TRCError), 1401);
+    EXPECT_EQ(howto.m_title.m_locId.value, 20140100u);
+    EXPECT_EQ(howto.m_message.m_locId.value, 20140101u);
+    // Absent texts stay invalid, so they show nothing rather than a marker.
+    EXPECT_FALSE(howto.m_buttonLeft.m_locId.isValid());
+    EXPECT_TRUE(howto.getButtonLeftLineId().isEmpty());
+    EXPECT_EQ(howto.m_defaultButton, OneButton);
+    const TRCLocalisation_Detail& confirm = table->m_TRCLocalisationList[1];
+    EXPECT_EQ(s32(confirm.m_TRCError), 1501);
+    EXPECT_FALSE(confirm.m_title.m_locId.isValid());
+    EXPECT_EQ(confirm.m_buttonLeft.m_locId.value, 20004u);
+    EXPECT_EQ(confirm.m_buttonRight.m_locId.value, 20008u);
+    EXPECT_EQ(confirm.m_defaultButton, TwoButtons_Left);
+    ASSERT_EQ(table->m_TRCActorsList.size(), 1u);
+    EXPECT_EQ(table->m_TRCActorsList[0], Path("world/ui/message.act"));
+    TemplateDatabase::destroyTemplate(table);
+
+    struct Case
+    {
+        const char* what;
+        const char* lines;
+    } const cases[] = {
+        {"a context listed twice (the second could never be found)", "entry 1401 title=1\nentry 1401 title=2\n"},
+        {"an entry without a context", "entry title=1\n"},
+        {"an unknown text", "entry 1401 subtitle=1\n"},
+        {"a text that is no number", "entry 1401 title=Hello\n"},
+        {"a default button past the three-button one", "entry 1401 default=4\n"},
+        {"an actor without a path", "actor\n"},
+        {"an unknown statement", "text 1401 Hello\n"},
+    };
+    for (const Case& c : cases)
+    {
+        error.clear();
+        EXPECT_FALSE(QANTools::cookTemplate(head + c.lines, QANTools::TemplateForm::Binary, bytes, error)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+    }
 }
