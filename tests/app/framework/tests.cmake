@@ -491,3 +491,10 @@ add_test(NAME QkProgram.ViewportMapShowsItsWindowAndStartsItsMusic
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkViewportMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_viewport_map)
 set_tests_properties(QkProgram.ViewportMapShowsItsWindowAndStartsItsMusic PROPERTIES TIMEOUT 300)
+# The title's gift popup for saves of earlier editions: its texts from the
+# system messages' text table with the editions put in, closed by the remote.
+add_test(NAME QkProgram.TitleGiftPopupShowsItsTexts
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkTitleGiftPopup.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_title_gift)
+set_tests_properties(QkProgram.TitleGiftPopupShowsItsTexts PROPERTIES TIMEOUT 240)
