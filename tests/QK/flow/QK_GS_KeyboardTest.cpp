@@ -15,6 +15,7 @@
 #include "engine/actors/ActorTestSupport.h"
 #include "engine/scene/Scene.h"
 #include "gameplay/Components/UI/UITextBox.h"
+#include "online/shop/Wii/QK_ConnectionManager_Wii.h"
 
 #include <gtest/gtest.h>
 
@@ -248,13 +249,78 @@ TEST_F(Keyboard, AWrongParentalCodeNeverConfirmsAndTriesAreRefusedForAWhileAfter
         EXPECT_EQ(log.find(code), std::string::npos) << "the log shows a code: " << code;
 }
 
+// The shop library as the connection hands it the code: what it was given
+// and what it answers.
+struct ShopLibrary
+{
+    s32 answer = 0;
+    std::string name, value;
+    static s32 set(const char* name, const char* value, void* context)
+    {
+        auto* library = static_cast<ShopLibrary*>(context);
+        library->name = name;
+        library->value = value;
+        return library->answer;
+    }
+};
+
+TEST_F(Keyboard, TheShopConnectionJudgesTheCodeBeforeAPurchase)
+{
+    registerPage();
+    QK_GSS_Keyboard state;
+    attach(state);
+    struct Case
+    {
+        const char* what;
+        bool connection;
+        bool library;
+        s32 libraryAnswer;
+        s32 connectionAnswer;
+    } const cases[] = {
+        {"no shop connection", false, false, 0, -1},
+        {"a connection without a shop library", true, false, 0, -1},
+        {"the library refuses with a reason", true, true, -5, -5},
+        {"the library answers a positive refusal", true, true, 2, -2},
+        {"the library takes the code", true, true, 0, 3},
+    };
+    for (const Case& c : cases)
+    {
+        ShopLibrary library;
+        library.answer = c.libraryAnswer;
+        if (c.connection)
+            QK_ConnectionManager_Wii::create();
+        if (c.library)
+            QK_ConnectionManager_Wii::getptr()->setShopLibrary(&ShopLibrary::set, &library);
+        if (c.connection)
+        {
+            EXPECT_EQ(QK_ConnectionManager_Wii::getptr()->SetParentalCode("4321"), c.connectionAnswer) << c.what;
+        }
+        m_screen.m_wrongCodes = 0;
+        m_page->m_bWrongCodeMessageDisplayed = 0;
+        m_screen.SetKeyboardConfig(QK_UIPage_Keyboard::ParentControl, QK_UIPage_Keyboard::NUMERIC, 8760,
+                                   StringID("ParentalCode"), 4, 7229);
+        QK_GameModulesManager::getptr()->setCurrParentalCtrlDest(ParentalCtrlDest_Shop);
+        type("4321");
+        validateConfirm(state);
+        const bool accepted = c.connectionAnswer == 3;
+        EXPECT_EQ(m_page->m_bWrongCodeMessageDisplayed, accepted ? 0 : 1) << c.what;
+        EXPECT_EQ(m_screen.m_wrongCodes, accepted ? 0u : 1u) << c.what;
+        if (c.library)
+        {
+            EXPECT_EQ(library.name, "PCPW") << c.what;
+            EXPECT_EQ(library.value, "4321") << c.what;
+        }
+        QK_ConnectionManager_Wii::destroy();
+    }
+}
+
 TEST_F(Keyboard, TheShopNeedsItsOwnYesAndFreeTextConfirmsUnchecked)
 {
     registerPage();
     QK_GSS_Keyboard state;
     attach(state);
     // Before a purchase the console's right code is not enough: the shop
-    // connection must accept it too, and nothing takes it here.
+    // connection must accept it too, and there is none here.
     m_screen.SetKeyboardConfig(QK_UIPage_Keyboard::ParentControl, QK_UIPage_Keyboard::NUMERIC, 8760,
                                StringID("ParentalCode"), 4, 7229);
     QK_GameModulesManager::getptr()->setCurrParentalCtrlDest(ParentalCtrlDest_Shop);

@@ -39,4 +39,21 @@ void QK_ConnectionManager_Wii::ChangeState(State state)
     m_CurrentState = state;
 }
 
+void QK_ConnectionManager_Wii::setShopLibrary(ShopParameterSetter setter, void* context)
+{
+    m_shopSetter = setter;
+    m_shopContext = context;
+}
+
+s32 QK_ConnectionManager_Wii::SetParentalCode(const char* code)
+{
+    if (!m_shopSetter || !code)
+        return -1;
+    const s32 result = m_shopSetter("PCPW", code, m_shopContext);
+    if (result == 0)
+        return 3;
+    // A library refusal is a reason; a positive one must not read as done.
+    return result < 0 ? result : -result;
+}
+
 } // namespace QAN

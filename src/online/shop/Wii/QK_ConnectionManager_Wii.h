@@ -33,9 +33,21 @@ public:
     virtual void ChangeState(State state);
     State getState() const { return m_CurrentState; }
 
+    // The shop library's parameter call; "PCPW" takes the parental code.
+    // None on a host without a shop.
+    using ShopParameterSetter = s32 (*)(const char* name, const char* value, void* context);
+    void setShopLibrary(ShopParameterSetter setter, void* context);
+    // Hands a parental code to the shop before a purchase: 3 once the shop
+    // library took it, otherwise a refusal (minus a reason: -1 without a
+    // shop library, or the library's own refusal). The code is passed on,
+    // never kept nor logged.
+    s32 SetParentalCode(const char* code);
+
     State m_CurrentState = State_Initialized;
     s32 m_isPauseAllowed = 1;
     s32 m_paused = 0;
+    ShopParameterSetter m_shopSetter = nullptr;
+    void* m_shopContext = nullptr;
 
 private:
     static QK_ConnectionManager_Wii* s_instance;

@@ -15,6 +15,7 @@
 #include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "engine/actors/Actor.h"
+#include "online/shop/Wii/QK_ConnectionManager_Wii.h"
 
 #include <cstring>
 
@@ -42,9 +43,13 @@ f64 now()
 // The shop connection's answer that accepts a parental code.
 constexpr s32 SHOP_CODE_ACCEPTED = 3;
 
-// What the shop connection answers for a code: nothing takes a code yet,
-// so a purchase behind the parental code is refused.
-s32 shopParentalCodeAnswer(const char* /*code*/) { return -1; }
+// What the shop connection answers for a code; without a connection the
+// purchase behind the parental code is refused.
+s32 shopParentalCodeAnswer(const char* code)
+{
+    QK_ConnectionManager_Wii* shop = QK_ConnectionManager_Wii::getptr();
+    return shop ? shop->SetParentalCode(code) : -1;
+}
 
 } // namespace QK_GS_KeyboardImpl
 
