@@ -2,6 +2,7 @@
 // they lay, the end caps and their texture ranges, the slope sectors and the
 // corner fans of the roundness method, and the slope table of configurations.
 
+#include "FriezeTestSupport.h"
 #include "SceneTestSupport.h"
 
 #include "engine/display/Frieze/FriezeRecords.h"
@@ -18,27 +19,11 @@ namespace
 constexpr f32 kMethodPi = 3.14159265358979323846f;
 constexpr f32 kMethodEps = 1e-4f;
 
-class MethodFrieze : public Frise
+class MethodFrieze : public QANSceneTest::PointsFrieze
 {
 public:
-    explicit MethodFrieze(const FriseConfig* config) { m_templatePickable = config; }
+    using PointsFrieze::PointsFrieze;
 
-    void setPoints(const std::vector<Vec2d>& points, bool loop)
-    {
-        for (const Vec2d& p : points)
-            m_pointsList.addPoint(p, -1);
-        if (loop)
-            m_pointsList.addPoint(points[0], -1);
-        m_pointsList.setLoop(loop ? 1 : 0);
-        m_pointsList.checkLoop();
-        m_pointsList.executeRecomputeData();
-    }
-    // A build context as the pipeline starts it, for calling single steps.
-    void begin()
-    {
-        initDatas(getConfig(), int(getConfig()->m_textureConfigs.size()), 1);
-        checkDataConsistency(getConfig());
-    }
     const vector<VertexPCT>& vertices() const { return m_meshBuildData.m_staticVertexList; }
     u32 indexCount() const
     {
