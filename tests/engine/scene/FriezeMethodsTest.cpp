@@ -88,18 +88,34 @@ class FriezeMethodsTest : public QANSceneTest::SceneFixture
 
 TEST_F(FriezeMethodsTest, GenericWithOnlyAFillTextureDrawsTheGradientAlone)
 {
+    // The whole build lays exactly the gradient quads of the edges, no strip.
     FriseConfig config = methodConfig(1);
     config.m_fill.m_friendly = StringID("a");
     config.finalizeData();
     ASSERT_EQ(config.m_fill.m_idTex, 0);
-    MethodFrieze f(&config);
-    f.setPoints({Vec2d(0.f, 0.f), Vec2d(10.f, 0.f), Vec2d(10.f, 10.f), Vec2d(0.f, 10.f)}, true);
-    f.forceRecomputeData(1);
-    // The gradient quads run along the outline in the fill's list; no strip
-    // pair starts at the first edge's down start point.
-    ASSERT_FALSE(f.vertices().empty());
-    for (const VertexPCT& v : f.vertices())
-        EXPECT_FALSE(nearMethod(posOf(v), Vec2d(0.f, -0.5f))) << "a strip vertex";
+    const std::vector<Vec2d> square{Vec2d(0.f, 0.f), Vec2d(10.f, 0.f), Vec2d(10.f, 10.f), Vec2d(0.f, 10.f)};
+    MethodFrieze built(&config);
+    built.setPoints(square, true);
+    built.forceRecomputeData(1);
+    MethodFrieze gradient(&config);
+    gradient.setPoints(square, true);
+    vector<Frise::edgeFrieze> edges;
+    gradient.copyEdgeFromPolyline(edges);
+    gradient.buildEdgeList(edges, 1);
+    gradient.m_meshBuildData.m_staticIndexList.resize(1);
+    gradient.buildVB_FillGradient(edges);
+    // The fill's own polygon follows the gradient in the built lists.
+    const u32 n = gradient.vertices().size();
+    ASSERT_EQ(n, 16u);
+    ASSERT_GT(built.vertices().size(), n);
+    for (u32 i = 0; i < n; ++i)
+    {
+        const VertexPCT& a = built.vertices()[i];
+        const VertexPCT& b = gradient.vertices()[i];
+        EXPECT_TRUE(nearMethod(posOf(a), posOf(b))) << i;
+        EXPECT_TRUE(nearMethod(a.m_uv, b.m_uv)) << i;
+        EXPECT_EQ(a.m_color, b.m_color) << i;
+    }
 }
 
 TEST_F(FriezeMethodsTest, SlopeSectorsAndFanRows)
