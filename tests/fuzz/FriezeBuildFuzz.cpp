@@ -6,15 +6,18 @@
 // (bit 0 rounded corners, bit 1 looped, bit 2 flipped U, bit 3 collision at
 // the visual offset's value, bit 4 a fill at the corner factor's value,
 // bit 5 the architecture method, bit 6 collision on both sides, bit 7
-// rounded collision and fill at the smooth factor), then (x, y, scale) per
-// point. Whatever the values, the build ends, its vertex list stays within
+// rounded collision and fill at the smooth factor, bits 8 to 10 another
+// method: 1 roundness, 2 and 3 extremity (ratios 0.5 and 0.25), 4 simple
+// extremity), then (x, y, scale) per point. Whatever the values, the build ends, its vertex list stays within
 // 16-bit indices, every index names a vertex and every collision point is
 // finite.
 //
 // Seeds: "square_loop" (a looped square, rounded corners), "zigzag_open" (an
 // open zigzag with a repeated point and a very short edge), "nan_points"
 // (an open line with NaN and infinite points), "square_loop_all" (the
-// square with collision, fill, both sides and the architecture method).
+// square with collision, fill, both sides and the architecture method),
+// "square_loop_roundness" (the square, roundness method), "zigzag_extremity"
+// (the zigzag, extremity method): the first two with bits 8 to 10 set.
 
 #include "core/Log.h"
 #include "core/memory/Memory.h"
@@ -83,6 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (flags & 32u)
         config.m_methode = 3;
+    constexpr u32 kMethods[8] = {0, 0, 2, 13, 6, 0, 2, 6};
+    if (const u32 pick = (flags >> 8) & 7u)
+        config.m_methode = kMethods[pick];
     if (flags & 128u)
         config.m_collisionFrieze.m_smoothFactor = config.m_fill.m_smoothFactor = config.m_smoothFactorVisual;
     config.finalizeData();

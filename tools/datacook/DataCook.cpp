@@ -2310,6 +2310,9 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
         for (size_t i = 1; i < list.size() && parsed; ++i)
             if (!FriezeCook::configStatement(list[i].words, friezeConfig, error))
                 parsed = false, error = at(list[i], error);
+        // Binary templates carry the slope sectors, not their names.
+        friezeConfig.processSlopes();
+        friezeConfig.m_cooked = 1;
     }
     else
         return error = at(list[0], "unknown template class '" + className + "'"), false;

@@ -225,6 +225,23 @@ bool FriezeCook::configStatement(const std::vector<std::string>& words, QAN::Fri
         ok = one(c.m_wallAngle.m_value);
     else if (key == "smooth")
         ok = one(c.m_smoothFactorVisual) && (c.m_isSmoothVisual = 1, true);
+    else if (key == "switchExtremityAuto")
+        ok = words.size() == 2 && cookNumber(words[1], n) && (c.m_switchExtremityAuto = n ? 1 : 0, true);
+    else if (key == "slope")
+    {
+        // slope S=NAME ...: sector S (0..16, by direction from -180 degrees
+        // in steps of 22.5) drawn with the texture of that friendly name.
+        ok = words.size() >= 2;
+        for (size_t i = 1; i < words.size() && ok; ++i)
+        {
+            std::string k, value;
+            u32 sector = 0;
+            ok = keyValue(words[i], k, value) && cookNumber(k, sector) &&
+                 sector < QAN::FriseConfig::SlopeCount && !value.empty();
+            if (ok)
+                c.m_FriseTextureConfigFriendlyBySlope[sector] = QAN::StringID(value.c_str());
+        }
+    }
     else if (key == "region")
         ok = words.size() == 2 && (c.m_regionId = QAN::StringID(words[1].c_str()), true);
     else if (key == "gameMaterial")
@@ -340,6 +357,8 @@ bool FriezeCook::sceneStatement(const std::vector<std::string>& words, QAN::Scen
                 f.m_uvX_flip = v[0] != 0.f, f.m_uvY_flip = v[1] != 0.f;
             else if (k == "tile" && v.size() == 1)
                 f.m_uvY_tile = v[0];
+            else if (k == "switch" && v.size() == 2)
+                f.m_switchExtremityStart = v[0] != 0.f, f.m_switchExtremityStop = v[1] != 0.f;
             else
                 return error = "bad uv option '" + words[i] + "'", false;
         }

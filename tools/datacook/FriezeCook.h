@@ -19,6 +19,10 @@ namespace QANTools
 // setting a line:
 //   methode N | height H | width W | visualOffset O | region NAME
 //   wallAngle A (radians: the architecture methods' wall zones)
+//   smooth F (rounded corners, fan steps per radian)
+//   switchExtremityAuto 0|1 (end caps continue the strip's U)
+//   slope S=NAME ... (roundness: sector S, 0..16 from -180 degrees in steps
+//     of 22.5, takes the texture named NAME; sectors left out take the first)
 //   flipUV X Y (the configuration's UV flips) | useFriezeFlipToFlipUV 0|1
 //   extrude UP DOWN START STOP (z of the strip borders and the depth ramp)
 //   gameMaterial PATH
@@ -34,7 +38,7 @@ namespace QANTools
 //   frieze NAME CONFIG [pos=x,y[,z]] [angle=radians] [scale=x,y] [flip=0|1]
 //   points x,y x,y ...            the point list, in the frieze's space
 //   loop                          the point list closes
-//   uv offset=x,y flip=x,y tile=T
+//   uv offset=x,y flip=x,y tile=T switch=START,STOP (alternative end caps)
 //   cook [pos=x,y[,z]] [angle=a] [scale=x,y] [flip=0|1]
 //                                 its built strips are given below, made
 //                                 for that placement

@@ -361,6 +361,13 @@ add_test(NAME QkProgram.FriezeCollisionShown
                  ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_friezes_collision
                  world/demo/friezes.isc friezes_collision world/demo/friezes_cooked.isc --show-collision)
 set_tests_properties(QkProgram.FriezeCollisionShown PROPERTIES TIMEOUT 300)
+# The frieze build-methods demo map: a roundness loop and a capped strip
+# built at load, the same as their cooked build.
+add_test(NAME QkProgram.FriezeMethodsMapBuiltOrCooked
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkFriezeMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_frieze_methods
+                 world/demo/frieze_methods.isc frieze_methods world/demo/frieze_methods_cooked.isc)
+set_tests_properties(QkProgram.FriezeMethodsMapBuiltOrCooked PROPERTIES TIMEOUT 300)
 # The game manager's players in the digest, the same on two runs.
 add_test(NAME QkProgram.DigestShowsThePlayers
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkPlayers.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>

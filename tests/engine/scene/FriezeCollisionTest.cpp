@@ -3,6 +3,7 @@
 // with physics shapes, cooked links between polylines, and the fill polygon
 // with its mapping and gradient.
 
+#include "FriezeTestSupport.h"
 #include "SceneTestSupport.h"
 
 #include "DataCook.h"
@@ -24,23 +25,11 @@ namespace
 
 constexpr f32 kLineEps = 1e-3f;
 
-class BuiltFrieze : public Frise
+class BuiltFrieze : public QANSceneTest::PointsFrieze
 {
 public:
-    explicit BuiltFrieze(const FriseConfig* config) { m_templatePickable = config; }
+    using PointsFrieze::PointsFrieze;
 
-    void setPoints(const std::vector<Vec2d>& points, bool loop)
-    {
-        for (const Vec2d& p : points)
-            m_pointsList.addPoint(p, -1);
-        if (loop)
-            m_pointsList.addPoint(points[0], -1);
-        m_pointsList.setLoop(loop ? 1 : 0);
-        m_pointsList.checkLoop();
-        m_pointsList.executeRecomputeData();
-        initDatas(getConfig(), int(getConfig()->m_textureConfigs.size()), 0);
-        checkDataConsistency(getConfig());
-    }
     vector<edgeFrieze> edges()
     {
         vector<edgeFrieze> list;

@@ -599,6 +599,43 @@ public:
     void buildCollisionShown();
     void clearCollisionShown();
 
+    // ---- roundness: strips textured by slope, fans at the corners between runs
+    // A fan's texture coordinates: its centre, first and last corner.
+    struct UvsByAngle_InRoundness
+    {
+        Vec2d m_center;
+        Vec2d m_start;
+        Vec2d m_stop;
+    };
+    // The slope texture of an edge: its direction's sector (0..16) looked up
+    // in the configuration's table; -1 for none.
+    static u32 getSlopeSector_InRoundness(const edgeFrieze& edge);
+    static int getSlopeTexture_InRoundness(const FriseConfig* config, const edgeFrieze& edge);
+    // The fan row of a corner angle (angles under 30 degrees count as 30).
+    static u32 getFanIndex_InRoundness(f32 angle);
+    u32 getIdStartEdge_InRoundness(const vector<edgeFrieze>& edgeList, const FriseConfig* config) const;
+    bool buildEdgeRunList_InRoundness(vector<edgeFrieze>& edgeList, vector<edgeRun>& edgeRunList);
+    void buildVB_InRoundness_Static(vector<edgeFrieze>& edgeList, vector<edgeRun>& edgeRunList);
+    void buildRoundness_Static(const FriseConfig* config, IndexList& indexList, const UvsByAngle_InRoundness* uvTab,
+                               const Vec2d& vCenter, const Vec2d& vStart, const Vec2d& vStop, f32 angle,
+                               const ColorInteger& colorCenter, const ColorInteger& colorCorner);
+
+    // ---- extremity: one strip with an end cap at each end
+    bool buildEdgeRunList_InExtremity(vector<edgeFrieze>& edgeList, vector<edgeRun>& edgeRunList);
+    // Shortens the first and last edges so the caps fit inside the points.
+    void subtractOffsetExtremity(vector<edgeFrieze>& edgeList, f32 offsetStart, f32 offsetStop) const;
+    f32 getExtremityLong(f32 ratio) const;
+    void setUvXExtremity_InExtremity(Vec2d& uvStart, Vec2d& uvStop) const;
+    void setUvXExtremity_InExtremitySimple(Vec2d& uvStart, Vec2d& uvStop) const;
+    void buildVB_InExtremity(vector<edgeFrieze>& edgeList, vector<edgeRun>& edgeRunList, const Vec2d& uvStart,
+                             const Vec2d& uvStop, f32 ratio);
+    // The cap builds of both extremity methods after the ratio is known.
+    void buildFrieze_InExtremityWith(vector<edgeFrieze>& edgeList, vector<edgeRun>& edgeRunList, f32 texRatio,
+                                     f32 extremityLength, f32 capRatio, bool simple);
+    // Logged once per build when the configuration sways: these strips are
+    // drawn still.
+    void noteStillStrips() const;
+
     // ---- method builders (their strips and collisions are built elsewhere)
     void buildFrieze_InRoundness(vector<edgeFrieze>&, vector<edgeRun>&);
     void buildFrieze_InGeneric(vector<edgeFrieze>&, vector<edgeRun>&);

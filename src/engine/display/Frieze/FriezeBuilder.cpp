@@ -395,21 +395,13 @@ void Frise::buildVB_InGeneric(vector<edgeFrieze>& edgeList, vector<edgeRun>& edg
         std::swap(vUp, vDown);
     Vec2d uvUp(m_uvXoffSet, vUp);
     Vec2d uvDown(m_uvXoffSet, vDown);
-    if (r.m_anim)
-        QAN_LOG_WARNING("Frieze '%s': animated strips are drawn still (no animated strip builder)",
-                             getUserFriendly().cStr());
+    noteStillStrips();
     u16 idxUp = 0;
     u16 idxDown = 0;
     buildVB_Static_EdgeRun(config, edgeList, run, m_meshBuildData.m_staticIndexList[u32(run.m_idTex)], up, down,
                            upExtremity, downExtremity, idxUp, idxDown, uvUp, uvDown, r.m_uvXsign);
 }
 
-void Frise::buildFrieze_InRoundness(vector<edgeFrieze>&, vector<edgeRun>&) {}
-void Frise::buildFrieze_InExtremity(vector<edgeFrieze>&, vector<edgeRun>&, f32 extremityRatio)
-{
-    m_lastExtremityRatio = extremityRatio;
-}
-void Frise::buildFrieze_InExtremitySimple(vector<edgeFrieze>&, vector<edgeRun>&) {}
 void Frise::buildFrieze_InFluid(vector<edgeFrieze>&, vector<edgeRun>&) {}
 void Frise::buildFrieze_InString(vector<edgeFrieze>&, vector<edgeRun>&) {}
 void Frise::buildFrieze_InPipe(vector<edgeFrieze>&, vector<edgeRun>&) {}

@@ -918,13 +918,9 @@ void Frise::setScaleNewEdge(edgeFrieze& newEdge, const edgeFrieze& edgeLast, con
     newEdge.m_heightStop = edgeCur.m_heightStart;
 }
 
-// The roundness and pipe methods split their strips into runs at their own
-// corners and add edges at sharp ones; until their builders are here every
-// corner continues the run and nothing is inserted.
-bool Frise::isEdgeRun_InRoundness(const vector<edgeFrieze>&, const FriseConfig*, u32, u32, u32) const
-{
-    return false;
-}
+// The pipe method splits its strips into runs at its own corners and adds
+// edges at sharp ones; until its builder is here every corner continues the
+// run and nothing is inserted.
 bool Frise::isEdgeRun_InPipe(const vector<edgeFrieze>&, const FriseConfig*, u32, u32, u32) const
 {
     return false;

@@ -135,6 +135,8 @@ void FriseConfig::init()
     m_FriseTextureConfigIndexBySlope.resize(SlopeCount);
     for (u32 i = 0; i < SlopeCount; ++i)
         m_FriseTextureConfigIndexBySlope[i] = -1;
+    m_FriseTextureConfigFriendlyBySlope.clear();
+    m_FriseTextureConfigFriendlyBySlope.resize(SlopeCount);
     m_FriseTextureConfigIndexByZone.clear();
     m_FriseTextureConfigIndexByZone.resize(ZoneCount);
     for (u32 i = 0; i < ZoneCount; ++i)
@@ -348,11 +350,10 @@ void FriseConfig::processData()
         if (defaultTex < 0 && m_textureConfigs[i].hasTexture())
             defaultTex = int(i);
     }
-    // Binary data carries no per-slope names: every sector takes the default.
-    if (m_FriseTextureConfigIndexBySlope.size() != SlopeCount)
-        m_FriseTextureConfigIndexBySlope.resize(SlopeCount);
-    for (u32 i = 0; i < SlopeCount; ++i)
-        m_FriseTextureConfigIndexBySlope[i] = defaultTex;
+    // Binary data carries no per-slope names: a cooked template keeps the
+    // sectors its cooker computed from them.
+    if (!m_cooked || m_FriseTextureConfigIndexBySlope.size() != SlopeCount)
+        processSlopes(defaultTex);
     if (m_FriseTextureConfigIndexByZone.size() != ZoneCount)
         m_FriseTextureConfigIndexByZone.resize(ZoneCount);
     m_idTexSwitch = -1;
@@ -389,6 +390,29 @@ void FriseConfig::processData()
     for (u32 z = 0; z < ZoneCount; ++z)
         if (m_FriseTextureConfigIndexByZone[z] >= 0)
             setCollisionCorner(m_textureConfigs[u32(m_FriseTextureConfigIndexByZone[z])].m_collisionTex);
+}
+
+void FriseConfig::processSlopes(int defaultTex)
+{
+    const u32 n = m_textureConfigs.size();
+    if (defaultTex == -2)
+    {
+        defaultTex = -1;
+        for (u32 i = 0; i < n && defaultTex < 0; ++i)
+            if (m_textureConfigs[i].hasTexture())
+                defaultTex = int(i);
+    }
+    m_FriseTextureConfigIndexBySlope.resize(SlopeCount);
+    m_FriseTextureConfigFriendlyBySlope.resize(SlopeCount);
+    for (u32 s = 0; s < SlopeCount; ++s)
+    {
+        int& index = m_FriseTextureConfigIndexBySlope[s];
+        const StringID& name = m_FriseTextureConfigFriendlyBySlope[s];
+        index = name.isValid() ? -1 : defaultTex;
+        for (u32 i = 0; i < n && index < 0 && name.isValid(); ++i)
+            if (m_textureConfigs[i].m_friendly == name)
+                index = int(i);
+    }
 }
 
 void FriseConfig::setCollisionCorner(CollisionTexture& tex)

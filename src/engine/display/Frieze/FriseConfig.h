@@ -191,8 +191,13 @@ public:
     // The computed indices: fill texture, slopes, zones and the switch texture.
     void processData();
     static void setCollisionCorner(CollisionTexture& tex);
+    // The texture of each slope sector from its friendly name (the default
+    // texture for sectors without one; -2 finds the default).
+    void processSlopes(int defaultTex = -2);
 
     vector<int> m_FriseTextureConfigIndexBySlope;
+    // Editable data only: binary templates carry the computed sectors.
+    vector<StringID> m_FriseTextureConfigFriendlyBySlope;
     vector<int> m_FriseTextureConfigIndexByZone;
     vector<FriseTextureConfig> m_textureConfigs;
     StringID m_regionId;
