@@ -72,6 +72,8 @@
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_CoachSelection.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_Lobby.h"
 #include "QK/gameplay/components/UI/QK_UIAnchor.h"
+#include "QK/gameplay/components/Avatar/QK_AvatarAnchor.h"
+#include "QK/gameplay/components/Avatar/QK_AvatarComponent.h"
 #include "QK/gameplay/components/AvatarDatabase/QK_AvatarDescComponent.h"
 #include "QK/gameplay/components/blockFlow/QK_BlockFlowComponent.h"
 #include "engine/musicband/Conductor.h"
@@ -444,8 +446,9 @@ void QK_GameInterface::fillActorComponentFactory()
     // QK_UIPage_LoginPage_twitter, QK_UIPage_vortaterms, QK_DebugOnlineMenuComponent, QK_UIPage_OnlineUpsell,
     // QK_VortaLauncherComponent, QK_AutodanceComponent, QK_VideoTimerComponent, QK_VideoFinishedDisplayToggle,
     // QK_VideoBufferingDisplayToggle, QK_GalleryChannelPicker, QK_QKTV_SelectVideoComponent, QK_UIPage_QKTV_CVF,
-    // QK_UIPage_QKTV_Friend_CVF, QK_UIPage_QKTV_Followed_CVF, QK_UIPage_QKTV_HomeHighlights, QK_AvatarAnchor,
-    // QK_AvatarComponent.
+    // QK_UIPage_QKTV_Friend_CVF, QK_UIPage_QKTV_Followed_CVF, QK_UIPage_QKTV_HomeHighlights.
+    m_ActorComponentsFactory.RegisterObject<QK_AvatarAnchor>();
+    m_ActorComponentsFactory.RegisterObject<QK_AvatarComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Pause>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Popup>();
     m_ActorComponentsFactory.RegisterObject<QK_VortaPopup>();
@@ -557,8 +560,10 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     // QK_GalleryChannelPicker_Template, QK_VideoFinishedDisplayToggle_Template,
     // QK_VideoBufferingDisplayToggle_Template, QK_QKTV_SelectVideoComponent_Template, QK_UIPage_QKTV_CVF_Template,
     // QK_UIPage_QKTV_Friend_CVF_Template, QK_UIPage_QKTV_Followed_CVF_Template,
-    // QK_UIPage_QKTV_HomeHighlights_Template, QK_AvatarAnchor_Template, QK_AvatarComponent_Template,
-    // QK_VortaLauncherComponent_Template, QK_KL_LobbyToyComponent_Template.
+    // QK_UIPage_QKTV_HomeHighlights_Template.
+    m_componentsFactory.RegisterObject<QK_AvatarAnchor_Template>();
+    m_componentsFactory.RegisterObject<QK_AvatarComponent_Template>();
+    // Their place: QK_VortaLauncherComponent_Template, QK_KL_LobbyToyComponent_Template.
     m_componentsFactory.RegisterObject<QK_VortaPopup_Template>();
     // Their place: QK_ChannelZappingComponent_Template, QK_CreditsComponent_Template.
     m_componentsFactory.RegisterObject<QK_UIWidgetGroup_Progression_Template>();
