@@ -311,7 +311,6 @@ inline const std::vector<FactoryList>& ledger()
     static const std::vector<FactoryList> s_ledger = {
         {"ActorComponents",
          {
-                 "UIControllerComponent",
                  "DialogActorComponent",
                  "QK_KL_CoachOffsets",
                  "QK_NewsFeedComponent",
@@ -364,7 +363,6 @@ inline const std::vector<FactoryList>& ledger()
         {"components",
          {
                  "DialogActorComponent_Template",
-                 "UIControllerComponent_Template",
                  "QK_KL_CoachOffsets_Template",
                  "QK_NewsFeedComponent_Template",
                  "QK_UIWidgetGroupHUD_SweatCounter_Template", "QK_UIWidgetGroupHUD_SweatTimer_Template",
