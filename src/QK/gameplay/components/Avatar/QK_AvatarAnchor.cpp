@@ -1,5 +1,7 @@
 #include "QK/gameplay/components/Avatar/QK_AvatarAnchor.h"
 
+#include "QK/gameplay/Managers/QK_AvatarManager.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroup.h"
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
 #include "engine/actors/Actor.h"
@@ -27,6 +29,14 @@ void QK_AvatarAnchor::Update(f32 dt)
     // The avatar is drawn with the widget's other elements: its depth is
     // the one they sort by.
     m_currentPos.m_z = compute2DDepth(actor);
+}
+
+QK_AvatarAnchor* QK_AvatarAnchor::ofWidget(const QK_UIWidgetGroup* group)
+{
+    if (!group)
+        return nullptr;
+    Actor* element = group->getElementByFlag(QK_AvatarManager::s_strAvatarFlag);
+    return element ? element->GetComponent<QK_AvatarAnchor>() : nullptr;
 }
 
 f32 QK_AvatarAnchor::getAngle() const

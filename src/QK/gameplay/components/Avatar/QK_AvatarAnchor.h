@@ -9,6 +9,8 @@
 namespace QAN
 {
 
+class QK_UIWidgetGroup;
+
 // Where a menu or HUD widget shows a player's avatar: an element of the
 // widget whose actor gives the place, the turn and the size, whose alpha and
 // colour tint the avatar, and which views show it. Widgets register their
@@ -35,6 +37,8 @@ public:
     void setViewMask(u32 mask) { m_maskId = mask; }
     const Vec3d& getCurrentPos() const { return m_currentPos; }
     void setCurrentPos(const Vec3d& pos) { m_currentPos = pos; }
+    // The anchor on the group's element flagged "Avatar", or null.
+    static QK_AvatarAnchor* ofWidget(const QK_UIWidgetGroup* group);
     // Those of the anchor's actor; 0 and (1, 1) without one.
     f32 getAngle() const;
     Vec2d getScale() const;

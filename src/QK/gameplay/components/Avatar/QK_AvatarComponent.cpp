@@ -44,8 +44,7 @@ void QK_AvatarComponent::Update(f32 dt)
         const QK_UIWidgetGroup* group = actor ? actor->GetComponent<QK_UIWidgetGroup>() : nullptr;
         if (!group || !group->areElementsReady())
             return;
-        Actor* element = group->getElementByFlag(QK_AvatarManager::s_strAvatarFlag);
-        QK_AvatarAnchor* anchor = element ? element->GetComponent<QK_AvatarAnchor>() : nullptr;
+        QK_AvatarAnchor* anchor = QK_AvatarAnchor::ofWidget(group);
         if (!anchor)
             return;
         anchor->setIsPermanent(m_isPermanent);
