@@ -54,13 +54,7 @@ protected:
     void SetUp() override
     {
         GameplayActorFixture::SetUp();
-        ASSERT_TRUE(QANTest::DemoBundle::get().ok);
-        AnimManager::registerResourceClasses();
-        m_server.setDataRoot(String8(QANTest::DemoBundle::get().root().c_str()));
-        m_server.rebuildCookDepot(Platform::current());
-        ASSERT_TRUE(m_files.registerBundle(Path("demo"), FileManager::Volatile, FileManager::Normal, nullptr));
-        m_inflater.init();
-        m_manager.launchAsyncLoad();
+        ASSERT_TRUE(m_demo.start());
     }
     void TearDown() override
     {
@@ -69,8 +63,7 @@ protected:
         for (auto& t : m_templates)
             t->onTemplateDelete(0);
         m_templates.clear();
-        m_manager.stopAsyncLoad(0);
-        m_inflater.destroy(0);
+        m_demo.stop();
         GameplayActorFixture::TearDown();
     }
     // The picture: the demo character at (100, 200, 3), posed, with the
@@ -105,16 +98,7 @@ protected:
         actor->setOverrideTemplate(t.get(), 0);
         actor->onLoaded(HotReloadType_None);
         actor->onFinalizeLoad(0);
-        actor->loadResources();
-        {
-            LogSilencer quiet;
-            for (int i = 0; i < 4; ++i)
-            {
-                m_manager.synchronize(0.1f);
-                EXPECT_TRUE(m_manager.waitUntilIdle(10000));
-                actor->updatePhysicalReady();
-            }
-        }
+        m_demo.loadResources(*actor);
         m_templates.push_back(std::move(t));
         m_actors.push_back(std::move(actor));
         return m_actors.back().get();
@@ -122,13 +106,7 @@ protected:
     // What the pool would hand: a loaded text actor.
     Actor* label() { return load({new (MemoryId::mId_Serialization) UITextBox_Template()}); }
 
-    QANTools::ScopedAnimManager m_animManager;
-    QAN_ThreadManager m_threads;
-    FileServer m_server;
-    BundleManager m_bundles;
-    FileManager_QAN_WII m_files;
-    unCompressManager m_inflater;
-    ResourceManager m_manager;
+    QANTest::DemoResources m_demo;
 };
 
 TEST_F(UIControllerTest, LabelsSitOnTheirBonesInFrontOfThePictureWithTheirActionsLooks)
