@@ -29,6 +29,8 @@
 #include "gameplay/Components/UI/UIComponent_Template.h"
 #include "gameplay/Components/UI/UIItemBasic.h"
 #include "gameplay/Components/UI/UIItemBasic_Template.h"
+#include "gameplay/Components/UI/UIControllerComponent.h"
+#include "gameplay/Components/UI/UIControllerComponent_Template.h"
 #include "gameplay/Components/UI/UIItemCheck.h"
 #include "gameplay/Components/UI/UIItemTextField.h"
 #include "gameplay/Components/UI/UIItemDropdown.h"
@@ -70,7 +72,7 @@ void GameInterface::fillGameplayComponents()
     m_ActorComponentsFactory.RegisterObject<UIItemBasic>();
     m_ActorComponentsFactory.RegisterObject<UIItemCheck>();
     m_ActorComponentsFactory.RegisterObject<UIItemTextField>();
-    // Their place: UIControllerComponent.
+    m_ActorComponentsFactory.RegisterObject<UIControllerComponent>();
     m_ActorComponentsFactory.RegisterObject<SimpleTextComponent>();
     m_ActorComponentsFactory.RegisterObject<TextBoxComponent>();
     m_ActorComponentsFactory.RegisterObject<MultiTextBoxComponent>();
@@ -108,7 +110,7 @@ void GameInterface::fillGameplayTemplateComponents()
     m_componentsFactory.RegisterObject<UIItemBasic_Template>();
     m_componentsFactory.RegisterObject<UIItemCheck_Template>();
     m_componentsFactory.RegisterObject<UIItemTextField_Template>();
-    // Their place: UIControllerComponent_Template.
+    m_componentsFactory.RegisterObject<UIControllerComponent_Template>();
     m_componentsFactory.RegisterObject<TextBoxComponent_Template>();
     // The multi text box's own template (its style list is the text box's).
     m_componentsFactory.RegisterObject<MultiTextBoxComponent_Template>();

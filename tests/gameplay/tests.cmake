@@ -21,6 +21,7 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/TextBoxComponentTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MenuSceneComponentsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UIComponentTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UIControllerComponentTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UIItemMenuTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DragScrollingTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RenderBoxComponentTest.cpp
@@ -32,3 +33,8 @@ list(APPEND QK_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/tests/engine/templates/TemplateTestSupport.cpp
   ${PROJECT_SOURCE_DIR}/tests/engine/file/FileTestSupport.cpp
 )
+list(APPEND QK_TEST_SOURCES ${PROJECT_SOURCE_DIR}/tests/engine/file/PackedBundles.cpp)
+# The controller labels sit on the demo character's bones, cooked from the
+# default data's sources.
+set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/UIControllerComponentTest.cpp APPEND PROPERTY
+  COMPILE_DEFINITIONS "QK_SOURCE_DIR=\"${PROJECT_SOURCE_DIR}\"")

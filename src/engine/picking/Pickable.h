@@ -63,6 +63,7 @@ public:
     void SerializeImpl(CSerializerObject* serializer, u32 flags) override;
     virtual void requestDestruction();
     virtual f32 getLocalInitialZ() const { return m_initialZ; }
+    void setLocalInitialZ(f32 z) { m_initialZ = z; }
     virtual const Vec2d& getLocalInitialScale() const { return m_initialScale; }
     virtual void computeInitialWorldTransformFromSerializedData(Vec3d& pos, f32& angle, int& flipped, Vec2d& scale) const;
     virtual void getParentWorldTransform(Vec3d& parentPos, f32& parentAngle, int& flipped, Vec2d& scale) const;

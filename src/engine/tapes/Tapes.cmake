@@ -70,6 +70,9 @@ target_link_libraries(qan_engine_tapes PUBLIC qan_engine_actors qan_engine_templ
 # manager, the engine configuration and scenes.
 qk_library(qan_engine_tape_resolvers
   ${CMAKE_CURRENT_LIST_DIR}/TapeActorResolvers.cpp
+  # The menu anchor a page resolver follows lives with it (the game's
+  # libraries link this one).
+  ${PROJECT_SOURCE_DIR}/src/QK/gameplay/components/UI/QK_UIAnchor.cpp
 )
 target_link_libraries(qan_engine_tape_resolvers PUBLIC qan_engine_tapes qan_engine_scene qan_engine_singleton qan_engine_world qan_gameplay qan_core)
 

@@ -2,7 +2,10 @@
 // actors with a tape case (no tapes: the labels asked for are read from the
 // group's history) over the game manager's players.
 
+#include "QK/gameplay/Managers/QK_AvatarManager.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
+#include "QK/gameplay/components/Avatar/QK_AvatarAnchor.h"
+#include "QK/gameplay/components/Avatar/QK_AvatarContainer.h"
 #include "QK/gameplay/components/UI/QK_PlayerRecapComponent.h"
 #include "RecapTestSupport.h"
 #include "engine/tapes/clips/GameplayEventClip.h"
@@ -86,6 +89,45 @@ TEST_F(RecapPanelsTest, APlayersPanelShowsScoreLightAndStarsOnce)
         p->Update(0.0f);
         EXPECT_TRUE(labels(*p).empty());
     }
+}
+
+TEST_F(RecapPanelsTest, PanelsStandTheirPlayersAvatarOnTheirAvatarElement)
+{
+    QK_AvatarManager::create();
+    QK_AvatarManager& avatars = *QK_AvatarManager::getptr();
+    dancer(PLAYER_2, 0.5f, 1);
+    const auto withAnchor = [this](QK_UIWidgetGroup& group) {
+        auto* anchor = new (MemoryId::mId_Gameplay) QK_AvatarAnchor();
+        addElement(group, "Avatar").AddComponent(anchor, 0);
+        return anchor;
+    };
+    // A player's panel and the winner's: the manager shows the player there
+    // until the panel goes.
+    auto* player = panel<QK_PlayerRecapComponent>(false);
+    auto* winner = panel<QK_WinnerPlayerRecapComponent>(false);
+    const QK_AvatarAnchor* anchors[] = {withAnchor(*player), withAnchor(*winner)};
+    player->setPlayerID(PLAYER_2);
+    winner->m_playerId = PLAYER_2;
+    player->Update(0.0f);
+    winner->Update(0.0f);
+    EXPECT_EQ(avatars.getAnchorCount(PLAYER_2), 2u);
+    player->GetActor()->onBecomeInactive();
+    EXPECT_EQ(avatars.getAnchorCount(PLAYER_2), 1u);
+    winner->GetActor()->onBecomeInactive();
+    EXPECT_EQ(avatars.getAnchorCount(PLAYER_2), 0u);
+    EXPECT_NE(anchors[0], anchors[1]);
+
+    // The computer opponent's panel: the given container shows its avatar,
+    // the manager is not told.
+    auto* opponent = panel<QK_PlayerRecapComponent>(false);
+    const QK_AvatarAnchor* theirs = withAnchor(*opponent);
+    QK_AvatarContainer container;
+    opponent->useAI(0.5f, &container);
+    opponent->Update(0.0f);
+    EXPECT_EQ(container.getAnchor(), theirs);
+    EXPECT_EQ(avatars.getAnchorCount(PLAYER_NONE), 0u);
+    container.unregisterAnchor();
+    QK_AvatarManager::destroy();
 }
 
 TEST_F(RecapPanelsTest, PanelsWithoutAPlayerOrATapeCaseShowNothingNew)

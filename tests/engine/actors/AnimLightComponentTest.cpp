@@ -57,13 +57,7 @@ protected:
     void SetUp() override
     {
         ViewStateFixture::SetUp();
-        ASSERT_TRUE(QANTest::DemoBundle::get().ok);
-        AnimManager::registerResourceClasses();
-        m_server.setDataRoot(String8(QANTest::DemoBundle::get().root().c_str()));
-        m_server.rebuildCookDepot(Platform::current());
-        ASSERT_TRUE(m_files.registerBundle(Path("demo"), FileManager::Volatile, FileManager::Normal, nullptr));
-        m_inflater.init();
-        m_manager.launchAsyncLoad();
+        ASSERT_TRUE(m_demo.start());
         registerAnimTreeNodeTemplates(m_nodeTemplates);
         registerAnimTreeNodeInstances(m_nodeInstances);
         AnimTree_Template::setNodeFactory(&m_nodeTemplates);
@@ -77,8 +71,7 @@ protected:
         for (auto& t : m_loaded.m_templates)
             t->onTemplateDelete(0);
         m_loaded.clear();
-        m_manager.stopAsyncLoad(0);
-        m_inflater.destroy(0);
+        m_demo.stop();
         AnimTree::setNodeInstanceFactory(nullptr);
         AnimTree_Template::setNodeFactory(nullptr);
         ViewStateFixture::TearDown();
@@ -129,16 +122,7 @@ protected:
         actor->setOverrideTemplate(t.get(), 0);
         actor->onLoaded(HotReloadType_None);
         actor->onFinalizeLoad(0);
-        actor->loadResources();
-        {
-            LogSilencer quiet;
-            for (int i = 0; i < 4; ++i)
-            {
-                m_manager.synchronize(0.1f);
-                EXPECT_TRUE(m_manager.waitUntilIdle(10000));
-                actor->updatePhysicalReady();
-            }
-        }
+        m_demo.loadResources(*actor);
         C* c = actor->GetComponent<C>();
         m_loaded.m_templates.push_back(std::move(t));
         m_loaded.m_actors.push_back(std::move(actor));
@@ -150,13 +134,8 @@ protected:
         return c.m_animFrameInfo.empty() ? 0xFFFFFFFFu : c.m_animFrameInfo[0].m_subAnimIdx;
     }
 
-    QANTools::ScopedAnimManager m_animManager;
-    QAN_ThreadManager m_threads;
-    FileServer m_server;
-    BundleManager m_bundles;
-    FileManager_QAN_WII m_files;
-    unCompressManager m_inflater;
-    ResourceManager m_manager;
+    QANTest::DemoResources m_demo;
+    ResourceManager& m_manager = m_demo.m_manager;
     ObjectFactory m_nodeTemplates{"AnimTreeNode"};
     ObjectFactory m_nodeInstances{"AnimTreeNodeInstance"};
 };

@@ -10,6 +10,7 @@
 #include "AnimTestSupport.h"
 #include "adapters/FileManager_QAN/WII/FileManager_QAN_WII.h"
 #include "adapters/QAN_ThreadManager/QAN_ThreadManager.h"
+#include "core/Log.h"
 #include "core/file/FileServer.h"
 #include "core/file/URI.h"
 #include "engine/animation/AnimManager.h"
@@ -124,26 +125,66 @@ private:
     QANTest::TempDirectory m_data;
 };
 
+// The demo bundle mounted and the resource manager's loader running, for a
+// fixture of any base: start in its set-up, stop in its tear-down.
+class DemoResources
+{
+public:
+    // False when the bundle could not be made or mounted.
+    bool start()
+    {
+        if (!DemoBundle::get().ok)
+            return false;
+        AnimManager::registerResourceClasses();
+        m_server.setDataRoot(String8(DemoBundle::get().root().c_str()));
+        m_server.rebuildCookDepot(Platform::current());
+        if (!m_files.registerBundle(Path("demo"), FileManager::Volatile, FileManager::Normal, nullptr))
+            return false;
+        m_inflater.init();
+        m_manager.launchAsyncLoad();
+        return true;
+    }
+    void stop()
+    {
+        m_manager.stopAsyncLoad(0);
+        m_inflater.destroy(0);
+    }
+    // Runs frames of the loader until `pickable`'s resources are in.
+    template <class P>
+    void loadResources(P& pickable)
+    {
+        pickable.loadResources();
+        LogSilencer quiet;
+        for (int i = 0; i < 4; ++i)
+        {
+            m_manager.synchronize(0.1f);
+            EXPECT_TRUE(m_manager.waitUntilIdle(10000));
+            pickable.updatePhysicalReady();
+        }
+    }
+
+    QANTools::ScopedAnimManager m_animManager;
+    QAN_ThreadManager m_threads;
+    FileServer m_server;
+    BundleManager m_bundles;
+    FileManager_QAN_WII m_files;
+    unCompressManager m_inflater;
+    ResourceManager m_manager;
+};
+
 class AnimDemoFixture : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(DemoBundle::get().ok);
-        AnimManager::registerResourceClasses();
-        m_server.setDataRoot(String8(DemoBundle::get().root().c_str()));
-        m_server.rebuildCookDepot(Platform::current());
-        ASSERT_TRUE(m_files.registerBundle(Path("demo"), FileManager::Volatile, FileManager::Normal, nullptr));
-        m_inflater.init();
-        m_manager.launchAsyncLoad();
-        m_manager.registerResourceContainer(&m_container, "animation test");
+        ASSERT_TRUE(m_demo.start());
+        m_demo.m_manager.registerResourceContainer(&m_container, "animation test");
     }
     void TearDown() override
     {
         m_container.clear();
-        m_manager.unregisterResourceContainer(&m_container);
-        m_manager.stopAsyncLoad(0);
-        m_inflater.destroy(0);
+        m_demo.m_manager.unregisterResourceContainer(&m_container);
+        m_demo.stop();
     }
     // The demo skeleton and the named demo tracks as sub-animations of a set
     // template, each under its own name.
@@ -171,18 +212,13 @@ protected:
     {
         for (int i = 0; i < 3; ++i)
         {
-            m_manager.synchronize(0.1f);
-            ASSERT_TRUE(m_manager.waitUntilIdle(10000));
+            m_demo.m_manager.synchronize(0.1f);
+            ASSERT_TRUE(m_demo.m_manager.waitUntilIdle(10000));
         }
     }
 
-    QANTools::ScopedAnimManager m_animManager;
-    QAN_ThreadManager m_threads;
-    FileServer m_server;
-    BundleManager m_bundles;
-    FileManager_QAN_WII m_files;
-    unCompressManager m_inflater;
-    ResourceManager m_manager;
+    DemoResources m_demo;
+    ResourceManager& m_manager = m_demo.m_manager;
     ResourceContainer m_container;
 };
 

@@ -72,6 +72,9 @@
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_CoachSelection.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_Lobby.h"
 #include "QK/gameplay/components/UI/QK_UIAnchor.h"
+#include "QK/gameplay/components/UI/QK_UIBind2DActorOnBone.h"
+#include "QK/gameplay/components/Avatar/QK_AvatarAnchor.h"
+#include "QK/gameplay/components/Avatar/QK_AvatarComponent.h"
 #include "QK/gameplay/components/AvatarDatabase/QK_AvatarDescComponent.h"
 #include "QK/gameplay/components/blockFlow/QK_BlockFlowComponent.h"
 #include "engine/musicband/Conductor.h"
@@ -397,7 +400,8 @@ void QK_GameInterface::fillActorComponentFactory()
     // QK_GVX_WorldMapComponent, QK_GVX_PlayerPictoComponent, QK_GVX_DancerCardComponent,
     // QK_GVX_DancerCardScoreComponent, QK_UIWidgetGroupMenu_PlayerPicto, QK_UIWidgetGroupMenu_GVX_Popup,
     // QK_UIWidgetGroupMenu_GVX_Popup_AvatarUnlocked, QK_UIWidgetGroupMenu_PartyRecap,
-    // QK_UIWidgetGroupMenu_RacelinePlayer, QK_UIWidgetGroupMenu_GVX_Notification, QK_UIBind2DActorOnBone.
+    // QK_UIWidgetGroupMenu_RacelinePlayer, QK_UIWidgetGroupMenu_GVX_Notification.
+    m_ActorComponentsFactory.RegisterObject<QK_UIBind2DActorOnBone>();
     m_ActorComponentsFactory.RegisterObject<QK_UICursorHandler>();
     m_ActorComponentsFactory.RegisterObject<QK_UIArrowCursorHelper>();
     m_ActorComponentsFactory.RegisterObject<QK_UIHandCursorHelper>();
@@ -444,8 +448,9 @@ void QK_GameInterface::fillActorComponentFactory()
     // QK_UIPage_LoginPage_twitter, QK_UIPage_vortaterms, QK_DebugOnlineMenuComponent, QK_UIPage_OnlineUpsell,
     // QK_VortaLauncherComponent, QK_AutodanceComponent, QK_VideoTimerComponent, QK_VideoFinishedDisplayToggle,
     // QK_VideoBufferingDisplayToggle, QK_GalleryChannelPicker, QK_QKTV_SelectVideoComponent, QK_UIPage_QKTV_CVF,
-    // QK_UIPage_QKTV_Friend_CVF, QK_UIPage_QKTV_Followed_CVF, QK_UIPage_QKTV_HomeHighlights, QK_AvatarAnchor,
-    // QK_AvatarComponent.
+    // QK_UIPage_QKTV_Friend_CVF, QK_UIPage_QKTV_Followed_CVF, QK_UIPage_QKTV_HomeHighlights.
+    m_ActorComponentsFactory.RegisterObject<QK_AvatarAnchor>();
+    m_ActorComponentsFactory.RegisterObject<QK_AvatarComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Pause>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Popup>();
     m_ActorComponentsFactory.RegisterObject<QK_VortaPopup>();
@@ -498,14 +503,15 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     // QK_GVX_DancerCardComponent_Template, QK_GVX_DancerCardScoreComponent_Template,
     // QK_UIWidgetGroupMenu_PlayerPicto_Template, QK_UIWidgetGroupMenu_GVX_Popup_Template,
     // QK_UIWidgetGroupMenu_GVX_Popup_AvatarUnlocked_Template, QK_UIWidgetGroupMenu_PartyRecap_Template,
-    // QK_UIWidgetGroupMenu_RacelinePlayer_Template, QK_UIWidgetGroupMenu_GVX_Notification_Template,
-    // QK_UIBind2DActorOnBone_Template.
+    // QK_UIWidgetGroupMenu_RacelinePlayer_Template, QK_UIWidgetGroupMenu_GVX_Notification_Template.
+    m_componentsFactory.RegisterObject<QK_UIBind2DActorOnBone_Template>();
     m_componentsFactory.RegisterObject<QK_UICursorHandler_Template>();
     m_componentsFactory.RegisterObject<QK_UIArrowCursorHelper_Template>();
     m_componentsFactory.RegisterObject<QK_UIHandCursorHelper_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_ChangePage_Template>();
-    // Their place: QK_UIWidgetGroupMenu_Cover_Template,
-    // QK_UIAnchor_Template, QK_UIPage_CVF_Base_Template, QK_UIPage_CVF_Main_Template.
+    // Their place: QK_UIWidgetGroupMenu_Cover_Template.
+    m_componentsFactory.RegisterObject<QK_UIAnchor_Template>();
+    // Their place: QK_UIPage_CVF_Base_Template, QK_UIPage_CVF_Main_Template.
     m_componentsFactory.RegisterObject<QK_UIPage_Start_Template>();
     // Their place: QK_UIWidgetGroupMenu_CVFArrow_Template.
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Checkbox_Template>();
@@ -557,8 +563,10 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     // QK_GalleryChannelPicker_Template, QK_VideoFinishedDisplayToggle_Template,
     // QK_VideoBufferingDisplayToggle_Template, QK_QKTV_SelectVideoComponent_Template, QK_UIPage_QKTV_CVF_Template,
     // QK_UIPage_QKTV_Friend_CVF_Template, QK_UIPage_QKTV_Followed_CVF_Template,
-    // QK_UIPage_QKTV_HomeHighlights_Template, QK_AvatarAnchor_Template, QK_AvatarComponent_Template,
-    // QK_VortaLauncherComponent_Template, QK_KL_LobbyToyComponent_Template.
+    // QK_UIPage_QKTV_HomeHighlights_Template.
+    m_componentsFactory.RegisterObject<QK_AvatarAnchor_Template>();
+    m_componentsFactory.RegisterObject<QK_AvatarComponent_Template>();
+    // Their place: QK_VortaLauncherComponent_Template, QK_KL_LobbyToyComponent_Template.
     m_componentsFactory.RegisterObject<QK_VortaPopup_Template>();
     // Their place: QK_ChannelZappingComponent_Template, QK_CreditsComponent_Template.
     m_componentsFactory.RegisterObject<QK_UIWidgetGroup_Progression_Template>();

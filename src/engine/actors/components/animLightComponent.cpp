@@ -504,6 +504,11 @@ bool AnimLightComponent::isBoneDataOk(u32 index) const
     return skeleton && index < skeleton->m_BonesCurFrame.size() && (skeleton->m_BonesCurFrame[index].m_PatchFlags & 8u);
 }
 
+u32 AnimLightComponent::getBoneCount() const
+{
+    return isLoaded() ? m_AnimMeshScene->m_AnimInfo.getCurrentBones().size() : 0u;
+}
+
 AnimBoneDyn* AnimLightComponent::getBone(u32 index) const
 {
     if (!isLoaded())

@@ -172,6 +172,14 @@ public:
     // False, with nothing written, before the animation is loaded or for no
     // such bone.
     bool getBonePos(u32 index, Vec3d& pos, int useEnd) const;
+    // Bones of the current pose; 0 before loading.
+    u32 getBoneCount() const;
+    // Where a bone at `bonePos` (animation units, y down) stands from the
+    // actor's point on screen for an actor of `scale`.
+    static Vec2d boneTo2DOffset(const Vec2d& bonePos, const Vec2d& scale)
+    {
+        return Vec2d(bonePos.m_x * scale.m_x * 64.0f, bonePos.m_y * scale.m_y * -64.0f);
+    }
     StringID getBoneFromGeneric(const StringID& name) const;
     AnimPolyline* getCurrentPolyline(const StringID& id, int unused) const;
 

@@ -8,10 +8,49 @@
 #include "engine/actors/Actor.h"
 #include "engine/actors/components/Sound/SoundComponent.h"
 #include "engine/actors/components/animLightComponent.h"
+#include "engine/display/View.h"
+#include "engine/picking/Pickable.h"
+#include "engine/scene/WorldUpdate.h"
 #include "engine/scene/WorldManager.h"
 
 namespace QAN
 {
+
+namespace
+{
+
+// The hiding place in the current resolution: off the left of the screen.
+Vec3d scaledHidePos()
+{
+    const f32 f = Pickable::referenceToCurrentResolutionFactor();
+    const Vec3d& hide = QK_AvatarManager::s_avatarHidePos;
+    return Vec3d(hide.m_x * f, hide.m_y * f, hide.m_z);
+}
+
+void setViewMask(Actor* actor, u32 mask)
+{
+    if (WorldUpdateElement* element = actor ? actor->getWorldUpdateElement() : nullptr)
+        element->setViewMask(mask);
+}
+
+} // namespace
+
+SoundChannel QK_AvatarContainer::ownerChannelOf(QK_PlayerId player)
+{
+    switch (player)
+    {
+    case PLAYER_0: return SoundChannel_Controller1;
+    case PLAYER_1: return SoundChannel_Controller2;
+    case PLAYER_2: return SoundChannel_Controller3;
+    case PLAYER_3: return SoundChannel_Controller4;
+    default: return SoundChannel_None;
+    }
+}
+
+QK_AvatarContainer::QK_AvatarContainer()
+    : m_passivePos(QK_AvatarManager::s_avatarHidePos), m_launchPos(QK_AvatarManager::s_avatarHidePos)
+{
+}
 
 QK_AvatarContainer::~QK_AvatarContainer()
 {
@@ -21,8 +60,10 @@ QK_AvatarContainer::~QK_AvatarContainer()
 void QK_AvatarContainer::init(u64 avatarId, const ObjectRef& scene, QK_PlayerId player)
 {
     m_player = player;
-    m_passivePos = QK_AvatarManager::s_avatarHidePos;
-    m_launchPos = QK_AvatarManager::s_avatarHidePos;
+    // The avatar's sounds come out of its player's remote.
+    m_dictionary.set(SoundChannel_OwnerController, ownerChannelOf(player));
+    m_passivePos = scaledHidePos();
+    m_launchPos = m_passivePos;
     m_timeToShowAfterSpawn = 0.0f;
     spawnAvatar(avatarId, scene, 0);
 }
@@ -33,28 +74,38 @@ void QK_AvatarContainer::spawnAvatar(u64 avatarId, const ObjectRef& scene, int s
         return;
     unspawnAvatar();
     m_currAvatarId = avatarId;
-    const QK_AvatarDatabase* database = QK_AvatarDatabase::s_instance;
     WorldManager* worlds = WorldManager::getptr();
-    if (!database || !worlds)
-        return;
-    // An avatar without descriptor shows the edition's stand-in.
-    const QK_AvatarDatabaseEntry* entry = database->getAvatarDbEntry(avatarId);
-    if (!entry || !entry->getDescriptor())
-        entry = database->getAvatarDbEntry(database->makeCurrentQKAvatarUniqueID(FALLBACK_AVATAR));
-    if (!entry || !entry->getDescriptor())
+    Path actorPath;
+    if (!worlds || !actorPathOf(avatarId, actorPath))
         return;
     SpawnActorInfo info;
     info.m_pos = m_passivePos;
     info.m_sceneRef = scene;
     info.m_init = true;
     info.m_keepDepth = true;
-    info.m_luaPath = entry->getDescriptor()->m_actorPath;
+    info.m_luaPath = actorPath;
     Actor* actor = worlds->spawnActor(info);
     if (!actor)
         return;
+    actor->setLocalInitialZ(QK_AvatarManager::s_avatarRelativeZ);
     m_avatarRef = ActorRef(actor->getRef());
     m_showOnSpawn = showOnSpawn;
     m_timeToShowAfterSpawn = SHOW_AFTER_SPAWN_SECONDS;
+}
+
+bool QK_AvatarContainer::actorPathOf(u64 avatarId, Path& path)
+{
+    const QK_AvatarDatabase* database = QK_AvatarDatabase::s_instance;
+    if (!database)
+        return false;
+    // An avatar without descriptor shows the edition's stand-in.
+    const QK_AvatarDatabaseEntry* entry = database->getAvatarDbEntry(avatarId);
+    if (!entry || !entry->getDescriptor())
+        entry = database->getAvatarDbEntry(database->makeCurrentQKAvatarUniqueID(FALLBACK_AVATAR));
+    if (!entry || !entry->getDescriptor())
+        return false;
+    path = entry->getDescriptor()->m_actorPath;
+    return true;
 }
 
 void QK_AvatarContainer::unspawnAvatar()
@@ -67,6 +118,8 @@ void QK_AvatarContainer::unspawnAvatar()
     }
     if (SoundComponent* sound = actor->GetComponent<SoundComponent>())
         sound->stopAll(0);
+    if (AnimLightComponent* anim = actor->GetComponent<AnimLightComponent>())
+        anim->setAnim(StringID(), AnimLightComponent::NoIndex);
     unapplyAnchor();
     m_isLaunched = 0;
     m_isAnimLoaded = 0;
@@ -102,9 +155,13 @@ int QK_AvatarContainer::keepAlive() const
 void QK_AvatarContainer::checkAnimLoaded()
 {
     Actor* actor = getAvatar();
-    if (!isAvatarLoaded() || !actor->GetComponent<AnimLightComponent>())
+    AnimLightComponent* anim = isAvatarLoaded() ? actor->GetComponent<AnimLightComponent>() : nullptr;
+    if (!anim)
         return;
     actor->setPos(m_passivePos);
+    setViewMask(actor, View::MASKID_ALL);
+    // The container outlives its avatar's component: the pointer stays good.
+    anim->m_soundDictionary = &m_dictionary;
     m_isAnimLoaded = 1;
 }
 
@@ -114,7 +171,10 @@ void QK_AvatarContainer::Update(f32 dt)
     {
         checkAnimLoaded();
         if (m_isAnimLoaded && m_anchor)
+        {
             applyAnchor();
+            setViewMask(getAvatar(), m_anchor->getViewMask());
+        }
         return;
     }
     if (m_anchor)
@@ -131,8 +191,9 @@ void QK_AvatarContainer::Update(f32 dt)
             }
         }
     }
-    // The return to rest when an emote ends waits for the animation to tell
-    // its sub-animation has finished; stopAnim and setMode end it meanwhile.
+    // An emote ends by itself: back to rest once its animation has played.
+    if (m_isLaunched && isSubAnimFinished())
+        stopAnim();
 }
 
 void QK_AvatarContainer::registerAnchor(const QK_AvatarAnchor* anchor)
@@ -155,20 +216,39 @@ void QK_AvatarContainer::unregisterAnchor()
 
 void QK_AvatarContainer::applyAnchor()
 {
+    Actor* actor = getAvatar();
     if (!m_anchor || !isAvatarLoaded())
         return;
+    actor->setScale(m_anchor->getScale());
+    actor->setAngle(m_anchor->getAngle());
+    if (AnimLightComponent* anim = actor->GetComponent<AnimLightComponent>())
+    {
+        anim->m_alpha = m_anchor->m_alpha;
+        anim->setColor(m_anchor->m_primitiveParam.m_colorFactor);
+    }
     setLaunchPos(m_anchor->getCurrentPos());
     if (m_anchor->isPermanent() || m_showOnSpawn)
         setPassivePos(m_anchor->getCurrentPos());
+    setViewMask(actor, m_anchor->getViewMask());
 }
 
 void QK_AvatarContainer::unapplyAnchor()
 {
-    if (!m_anchor || !getAvatar())
+    Actor* actor = getAvatar();
+    if (!m_anchor || !actor)
         return;
+    const Vec3d hide = scaledHidePos();
     if (m_anchor->isPermanent() || m_showOnSpawn)
-        setPassivePos(QK_AvatarManager::s_avatarHidePos);
-    setLaunchPos(QK_AvatarManager::s_avatarHidePos);
+        setPassivePos(hide);
+    setLaunchPos(hide);
+    if (!isAvatarLoaded())
+        return;
+    const f32 f = Pickable::referenceToCurrentResolutionFactor();
+    actor->setScale(Vec2d(f, f));
+    actor->setAngle(0.0f);
+    if (AnimLightComponent* anim = actor->GetComponent<AnimLightComponent>())
+        anim->m_alpha = 1.0f;
+    setViewMask(actor, View::MASKID_ALL);
 }
 
 void QK_AvatarContainer::launch(EAvatarAnimation animation, int moveToLaunchPos)
@@ -180,7 +260,7 @@ void QK_AvatarContainer::launch(EAvatarAnimation animation, int moveToLaunchPos)
         setAvatarPos(m_launchPos);
     static const char* const names[] = {"A_smile01", "B_sad_angry01", "C_love01", "D_taunt01", "Standard"};
     if (animation >= AvatarAnimation_Smile && animation <= AvatarAnimation_Standard)
-        playAnim(names[animation - AvatarAnimation_Smile]);
+        playAnim(StringID(names[animation - AvatarAnimation_Smile]));
 }
 
 void QK_AvatarContainer::stopAnim()
@@ -188,7 +268,7 @@ void QK_AvatarContainer::stopAnim()
     setAvatarPos(m_passivePos);
     m_isLaunched = 0;
     if (m_isAnimLoaded)
-        playAnim("Idle");
+        playAnim(StringID("Idle"));
 }
 
 void QK_AvatarContainer::setPassivePos(const Vec3d& pos)
@@ -212,17 +292,28 @@ void QK_AvatarContainer::setAvatarPos(const Vec3d& pos)
         actor->setPos(pos);
 }
 
-void QK_AvatarContainer::playAnim(const char* name)
+AnimLightComponent* QK_AvatarContainer::readyAnim() const
 {
     Actor* actor = getAvatar();
-    if (!isAvatarLoaded())
-        return;
-    if (AnimLightComponent* anim = actor->GetComponent<AnimLightComponent>())
-    {
-        anim->resetSubAnimsToPlay();
-        anim->addSubAnimToPlay(StringID(name), 1.0f, 1);
-        anim->commitSubAnimsToPlay();
-    }
+    return isAvatarLoaded() ? actor->GetComponent<AnimLightComponent>() : nullptr;
+}
+
+void QK_AvatarContainer::playAnim(const StringID& name)
+{
+    if (AnimLightComponent* anim = readyAnim())
+        anim->setAnim(name, AnimLightComponent::DefaultBlend);
+}
+
+int QK_AvatarContainer::isSubAnimFinished() const
+{
+    const AnimLightComponent* anim = readyAnim();
+    return anim && anim->isSubAnimFinished() ? 1 : 0;
+}
+
+void QK_AvatarContainer::setScale(const Vec2d& scale)
+{
+    if (Actor* actor = isAvatarLoaded() ? getAvatar() : nullptr)
+        actor->setScale(scale);
 }
 
 } // namespace QAN

@@ -6,13 +6,17 @@
 #include "core/math/vec3d.h"
 #include "core/object/ObjectRef.h"
 #include "engine/actors/ActorRef.h"
+#include "engine/sound/SoundDictionary.h"
 
 namespace QAN
 {
 
 class Actor;
+class Path;
+class AnimLightComponent;
 class QK_AvatarAnchor;
 class StringID;
+class Vec2d;
 
 // One shown avatar: it spawns the actor of an avatar id from the avatar
 // database, parks it at a resting position or stands it on an anchor, and
@@ -26,7 +30,8 @@ public:
     static constexpr u32 FALLBACK_AVATAR = 25;
     static constexpr f32 SHOW_AFTER_SPAWN_SECONDS = 1.0f;
 
-    QK_AvatarContainer() = default;
+    // Resting and launch places at the hiding place.
+    QK_AvatarContainer();
     QK_AvatarContainer(const QK_AvatarContainer&) = delete;
     QK_AvatarContainer& operator=(const QK_AvatarContainer&) = delete;
     // Removes its avatar.
@@ -51,6 +56,21 @@ public:
     // 0 once nothing of the avatar needs to live on (no actor, or its sounds
     // have finished), else 1.
     int keepAlive() const;
+    // The avatar's sub-animation has played out; 0 while it is not ready.
+    int isSubAnimFinished() const;
+    // Plays the avatar's sub-animation once it is ready.
+    void playAnim(const StringID& name);
+    // Resting place; the avatar goes there now unless an emote runs.
+    void setPassivePos(const Vec3d& pos);
+    // Emote place; the avatar goes there now if an emote runs.
+    void setLaunchPos(const Vec3d& pos);
+    void setAvatarPos(const Vec3d& pos);
+    void setScale(const Vec2d& scale);
+    // The actor template shown for an avatar id: its descriptor's, else that
+    // of the current edition's avatar 25; false when neither exists.
+    static bool actorPathOf(u64 avatarId, Path& path);
+    // The fixed channel the avatar's owner-controller sounds play on.
+    static SoundChannel ownerChannelOf(QK_PlayerId player);
     int isAvatarLoaded() const;
     Actor* getAvatar() const;
 
@@ -68,15 +88,13 @@ public:
     const QK_AvatarAnchor* m_anchor = nullptr;
     Vec3d m_passivePos;
     Vec3d m_launchPos;
+    SoundDictionary m_dictionary;
 
 private:
     void checkAnimLoaded();
     void applyAnchor();
     void unapplyAnchor();
-    void setPassivePos(const Vec3d& pos);
-    void setLaunchPos(const Vec3d& pos);
-    void setAvatarPos(const Vec3d& pos);
-    void playAnim(const char* name);
+    AnimLightComponent* readyAnim() const;
 
     QK_PlayerId m_player = PLAYER_NONE;
 };

@@ -1,6 +1,9 @@
 #include "QK/gameplay/components/UI/QK_PlayerRecapComponent.h"
 
+#include "QK/gameplay/Managers/QK_AvatarManager.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
+#include "QK/gameplay/components/Avatar/QK_AvatarAnchor.h"
+#include "QK/gameplay/components/Avatar/QK_AvatarContainer.h"
 #include "QK/gameplay/Managers/QK_KaraokeScoringManager.h"
 #include "QK/gameplay/Managers/QK_MojoManager.h"
 #include "QK/gameplay/Managers/QK_MoveInterface.h"
@@ -122,11 +125,33 @@ void QK_PlayerRecapComponent::setPlayerID(QK_PlayerId id)
     m_useAI = 0;
 }
 
-void QK_PlayerRecapComponent::useAI(f32 score, QK_AvatarContainer* /*avatarContainer*/)
+namespace
+{
+
+// The panel's avatar stands on its "Avatar" element for that player.
+void registerAvatar(const QK_UIWidgetGroup& panel, QK_PlayerId player)
+{
+    if (QK_AvatarManager* avatars = QK_AvatarManager::getptr())
+        avatars->registerAnchor(player, QK_AvatarAnchor::ofWidget(&panel));
+}
+
+void unregisterAvatar(const QK_UIWidgetGroup& panel)
+{
+    QK_AvatarManager* avatars = QK_AvatarManager::getptr();
+    if (const QK_AvatarAnchor* anchor = avatars ? QK_AvatarAnchor::ofWidget(&panel) : nullptr)
+        avatars->unregisterAnchor(anchor);
+}
+
+} // namespace
+
+void QK_PlayerRecapComponent::useAI(f32 score, QK_AvatarContainer* avatarContainer)
 {
     m_useAI = 1;
     m_AIScore = score;
     m_playerId = PLAYER_NONE;
+    // The opponent's avatar is the caller's, not one of the players'.
+    if (avatarContainer)
+        avatarContainer->registerAnchor(QK_AvatarAnchor::ofWidget(this));
 }
 
 void QK_PlayerRecapComponent::showWidget()
@@ -153,7 +178,10 @@ void QK_PlayerRecapComponent::stopMojoShake()
 void QK_PlayerRecapComponent::resetPlayerRecapComponent()
 {
     if (m_isInitialised)
+    {
+        unregisterAvatar(*this);
         playUITapeLabel(String8("HIDE"), false);
+    }
     m_isInitialised = 0;
     m_playerId = PLAYER_NONE;
     m_useAI = 0;
@@ -236,6 +264,8 @@ void QK_PlayerRecapComponent::Update(f32 dt)
         setEmptyHoroscope();
     else
         computeHoroscope();
+    if (!m_useAI)
+        registerAvatar(*this, m_playerId);
     if (m_tapeCase)
     {
         if (m_fromGVX)
@@ -276,6 +306,7 @@ void QK_PlayerRecapComponent::onBecomeInactive()
 {
     QK_UIWidgetGroupMenu::onBecomeInactive();
     m_playerId = PLAYER_NONE;
+    unregisterAvatar(*this);
     playUITapeLabel(String8("HIDE"), false);
 }
 
@@ -331,6 +362,7 @@ void QK_WinnerPlayerRecapComponent::Update(f32 dt)
     const f32 ratio = player ? player->m_songScore : QK_PlayerRecapComponent::s_defaultScore;
     setName(game ? game->getPlayerName(m_playerId) : String8());
     setScore(QK_PlayerRecapComponent::scoreText(ratio));
+    registerAvatar(*this, m_playerId);
     computeHoroscope();
     if (m_tapeCase)
     {
@@ -371,6 +403,7 @@ void QK_WinnerPlayerRecapComponent::onBecomeInactive()
     m_observing = false;
     playUITapeLabel(String8("HIDE"), false);
     m_playerId = PLAYER_NONE;
+    unregisterAvatar(*this);
 }
 
 void QK_WinnerPlayerRecapComponent::onGameplayEventStart(const TapePlayer*, const GameplayEventClip* clip, Actor*)

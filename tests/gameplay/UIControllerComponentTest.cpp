@@ -1,0 +1,228 @@
+// The controller picture's labels on the demo character (its skeleton and
+// idle pose loaded through the resource manager): each label on its bone a
+// unit in front, bound to the picture, with the action's text and layout;
+// labels only while the item is active; the template's cooked records.
+
+#include "engine/animation/AnimDemoFixture.h"
+
+#include "GameplayTestSupport.h"
+#include "adapters/FileManager_QAN/WII/FileManager_QAN_WII.h"
+#include "core/Log.h"
+#include "core/archive/ArchiveMemory.h"
+#include "core/serializer/CSerializerObjectBinary.h"
+#include "engine/actors/Actor.h"
+#include "engine/actors/Bind.h"
+#include "engine/actors/components/animLightComponent.h"
+#include "engine/animation/AnimBoneDyn.h"
+#include "engine/animation/SubAnim_Template.h"
+#include "gameplay/Components/UI/UIControllerComponent.h"
+#include "gameplay/Components/UI/UIControllerComponent_Template.h"
+#include "gameplay/Components/UI/UITextBox.h"
+#include "gameplay/Components/UI/UITextBox_Template.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace QAN;
+using Action = UIControllerComponent_Template::ControllerTextObject;
+
+Action action(const char* bone, const Color& color, FONT_ALIGNMENT h, FONT_ALIGNMENT v, TEXT_AREA_ANCHOR anchor)
+{
+    Action a;
+    a.m_boneName = StringID(bone);
+    a.m_color = color;
+    a.m_hAlign = h;
+    a.m_vAlign = v;
+    a.m_anchor = anchor;
+    return a;
+}
+
+// The demo fixture's track listing, for a template made here.
+struct DemoTracks : QANTest::AnimDemoFixture
+{
+    using AnimDemoFixture::listDemoTracks;
+};
+
+class UIControllerTest : public QANTest::GameplayActorFixture
+{
+protected:
+    void SetUp() override
+    {
+        GameplayActorFixture::SetUp();
+        ASSERT_TRUE(m_demo.start());
+    }
+    void TearDown() override
+    {
+        m_scene.m_PickableList.clear();
+        m_actors.clear();
+        for (auto& t : m_templates)
+            t->onTemplateDelete(0);
+        m_templates.clear();
+        m_demo.stop();
+        GameplayActorFixture::TearDown();
+    }
+    // The picture: the demo character at (100, 200, 3), posed, with the
+    // controller component of `actions`.
+    UIControllerComponent& picture(const std::vector<Action>& actions)
+    {
+        auto* anim = new (MemoryId::mId_Serialization) AnimLightComponent_Template();
+        DemoTracks::listDemoTracks(anim->m_subAnimSet, {"idle"});
+        anim->m_defaultAnimation = StringID("idle");
+        auto* controller = new (MemoryId::mId_Serialization) UIControllerComponent_Template();
+        for (const Action& a : actions)
+            controller->m_ButtonActions.push_back(a);
+        controller->m_textboxPath = Path("world/ui/controller_label.tpl");
+        Actor* actor = load({anim, controller});
+        actor->setPos(Vec3d(100.0f, 200.0f, 3.0f));
+        actor->setScale(Vec2d(1.0f, 1.0f));
+        AnimLightComponent* c = actor->GetComponent<AnimLightComponent>();
+        c->Update(1.0f / 60.0f);
+        EXPECT_TRUE(c->isLoaded());
+        return *actor->GetComponent<UIControllerComponent>();
+    }
+    Actor* load(std::vector<ActorComponent_Template*> components)
+    {
+        auto t = std::make_unique<Actor_Template>();
+        for (ActorComponent_Template* c : components)
+            t->m_components.push_back(c);
+        t->onTemplateLoaded(0);
+        QANTest::ActorPtr actor = QANTest::newActor("actor");
+        actor->setScene(&m_scene);
+        m_scene.m_PickableList.push_back(actor.get());
+        actor->onCreate();
+        actor->setOverrideTemplate(t.get(), 0);
+        actor->onLoaded(HotReloadType_None);
+        actor->onFinalizeLoad(0);
+        m_demo.loadResources(*actor);
+        m_templates.push_back(std::move(t));
+        m_actors.push_back(std::move(actor));
+        return m_actors.back().get();
+    }
+    // What the pool would hand: a loaded text actor.
+    Actor* label() { return load({new (MemoryId::mId_Serialization) UITextBox_Template()}); }
+
+    QANTest::DemoResources m_demo;
+};
+
+TEST_F(UIControllerTest, LabelsSitOnTheirBonesInFrontOfThePictureWithTheirActionsLooks)
+{
+    const Color red(1.0f, 1.0f, 0.0f, 0.0f);
+    UIControllerComponent& controller = picture(
+            {action("head", red, FONT_ALIGN_RIGHT, FONT_ALIGN_MIDDLE, AREA_ANCHOR_MIDDLE_RIGHT),
+             action("tail", red, FONT_ALIGN_LEFT, FONT_ALIGN_TOP, AREA_ANCHOR_TOP_LEFT)});
+    Actor* item = controller.GetActor();
+    controller.onBecomeActive();
+    EXPECT_TRUE(controller.m_textSpawner.isRegistered());
+    ASSERT_EQ(controller.m_spawns.size(), 2u);
+    // Without a pool the requests give nothing yet; the test hands the two
+    // labels as the pool would.
+    Actor* onHead = label();
+    Actor* onTail = label();
+    onTail->setPos(Vec3d(5.0f, 6.0f, 7.0f));
+    controller.m_spawns[0].m_actRef = ActorRef(onHead->getRef());
+    controller.m_spawns[1].m_actRef = ActorRef(onTail->getRef());
+
+    AnimLightComponent* anim = item->GetComponent<AnimLightComponent>();
+    const s32 head = anim->getBoneIndex(StringID("head"));
+    ASSERT_GE(head, 0);
+    ASSERT_EQ(anim->getBoneIndex(StringID("tail")), -1);
+    // Still loading: not placed.
+    controller.UpdateButtonTextPos();
+    EXPECT_EQ(onHead->getParentBind(), nullptr);
+    controller.m_spawns[0].m_isLoading = 0;
+    controller.m_spawns[1].m_isLoading = 0;
+    anim->getBone(u32(head))->m_Pos = Vec2d(1.0f, 0.5f);
+    controller.UpdateButtonTextPos();
+
+    EXPECT_FLOAT_EQ(onHead->get2DPos().m_x, 164.0f);
+    EXPECT_FLOAT_EQ(onHead->get2DPos().m_y, 168.0f);
+    EXPECT_FLOAT_EQ(onHead->getDepth(), 4.0f);
+    ASSERT_NE(onHead->getParentBind(), nullptr);
+    EXPECT_EQ(onHead->getParent().getActor(), item);
+    const UITextBox* text = onHead->GetComponent<UITextBox>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text->getText().cStr(), "Action LocID Missing");
+    EXPECT_FLOAT_EQ(text->getColor().m_r, red.m_r);
+    EXPECT_FLOAT_EQ(text->getColor().m_g, red.m_g);
+    EXPECT_EQ(text->m_textArea.m_anchor, AREA_ANCHOR_MIDDLE_RIGHT);
+    EXPECT_EQ(text->m_textArea.m_hAlignment, FONT_ALIGN_RIGHT);
+    EXPECT_EQ(text->m_textArea.m_vAlignment, FONT_ALIGN_MIDDLE);
+    EXPECT_FLOAT_EQ(text->m_textArea.m_shadowOffset.m_x, 8.0f);
+    // A missing bone leaves its label where it was.
+    EXPECT_FLOAT_EQ(onTail->getPos().m_x, 5.0f);
+    EXPECT_EQ(onTail->getParentBind(), nullptr);
+
+    // Inactive: the labels go and the pool is left.
+    controller.onBecomeInactive();
+    EXPECT_TRUE(onHead->isDestructionRequested());
+    EXPECT_TRUE(onTail->isDestructionRequested());
+    EXPECT_TRUE(controller.m_spawns.empty());
+    EXPECT_FALSE(controller.m_textSpawner.isRegistered());
+    // Active again: new requests, one per action.
+    controller.onBecomeActive();
+    ASSERT_EQ(controller.m_spawns.size(), 2u);
+    EXPECT_FALSE(controller.m_spawns[0].m_actRef.isValid());
+    EXPECT_EQ(controller.m_spawns[0].m_isLoading, 1);
+    controller.onBecomeInactive();
+}
+
+TEST_F(UIControllerTest, WithoutActionsNothingIsSpawnedOrPlaced)
+{
+    UIControllerComponent& controller = picture({});
+    controller.onBecomeActive();
+    EXPECT_TRUE(controller.m_spawns.empty());
+    controller.Update(1.0f / 60.0f);
+    EXPECT_TRUE(controller.m_spawns.empty());
+    controller.onBecomeInactive();
+}
+
+TEST(UIControllerComponentTemplate, ActionsAreCookedAlignmentsBeforeTheAnchorAndRefusedOutOfRange)
+{
+    EXPECT_EQ(UIControllerComponent::GetClassCRCStatic(), 0x0022ACE5u);
+    EXPECT_EQ(UIControllerComponent_Template::GetClassCRCStatic(), 0x70E57FB8u);
+    const auto cooked = [](s32 h, s32 v, s32 anchor) {
+        ArchiveMemory out(false);
+        CSerializerObjectBinary writer;
+        writer.Init(&out, 0);
+        Action a = action("head", Color::white(), FONT_ALIGNMENT(h), FONT_ALIGNMENT(v), TEXT_AREA_ANCHOR(anchor));
+        a.m_locId = LocalisationId(77);
+        a.Serialize(&writer, CSerializerObject::Flags_ArchiveCopy);
+        return std::vector<u8>(out.getData(), out.getData() + out.getSize());
+    };
+    const struct
+    {
+        s32 h, v, anchor;
+        bool ok;
+    } cases[] = {{2, 0, 8, true}, {-1, -1, -1, true}, {3, 0, 0, false}, {0, 3, 0, false}, {0, 0, 9, false},
+                 {0, 0, -2, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.h << " " << c.v << " " << c.anchor);
+        const std::vector<u8> bytes = cooked(c.h, c.v, c.anchor);
+        // The last three words: h, v, then the anchor.
+        ASSERT_GE(bytes.size(), 12u);
+        EXPECT_EQ(bytes[bytes.size() - 1], u8(c.anchor & 0xFF));
+        EXPECT_EQ(bytes[bytes.size() - 9], u8(c.h & 0xFF));
+        LogSilencer quiet;
+        ArchiveMemory in(bytes.data(), u32(bytes.size()));
+        CSerializerObjectBinary reader;
+        reader.Init(&in, 0);
+        Action read;
+        read.Serialize(&reader, CSerializerObject::Flags_ArchiveCopy);
+        EXPECT_EQ(!reader.hasError(), c.ok);
+        if (c.ok)
+        {
+            EXPECT_EQ(read.m_boneName, StringID("head"));
+            EXPECT_EQ(read.m_locId, LocalisationId(77));
+            EXPECT_EQ(read.m_anchor, TEXT_AREA_ANCHOR(c.anchor));
+            EXPECT_EQ(read.m_hAlign, FONT_ALIGNMENT(c.h));
+        }
+    }
+}
+
+} // namespace
