@@ -92,9 +92,10 @@ cursors() { grep "^digest frame $1 " "$WORK/one.log" | grep -o " cursors [0-9a-f
 [ -n "$(cursors 160)" ] || fail "no cursors stream in the digest"
 [ "$(cursors 180)" != "$(cursors 200)" ] || fail "the arrow did not move between frames 180 and 200"
 
-# 220: page A with the arrow's tip on "Play", lit in gold, the help bar at
-# the bottom; 360: page B with its back button lit under the arrow; 460:
-# page A again, nothing lit, the arrow away to the upper right.
+# 220: page A with "Play" lit in gold under the pointer and the help line at
+# the bottom; 360: page B with its back button lit; 460: page A again,
+# nothing lit. (The arrow actors move, as the cursors stream shows, but
+# their picture is not drawn yet.)
 for frame in 000220 000360 000460; do
   if [ -n "$KEEP" ]; then
     cp "$WORK/frames_one/frame_$frame.png" "$GOLDEN/pointer_map_$frame.png"
