@@ -1,6 +1,7 @@
 // Fuzz entry point of widget group and button data: the first byte picks
 // what the rest is read as (0 widget group, 1 menu widget, 2 change-page
-// button, 3 element template, 4 widget group template, 5 pictogram lane), in
+// button, 3 element template, 4 widget group template, 5 pictogram lane, 6
+// help bar, whose type must be 0 to 2), in
 // the instance form the actor's scene carries. Whatever the bytes, the read
 // stays inside them and either ends in the serializer's sticky error or gives
 // an object whose counts and enumerations are in range (a pictogram lane's
@@ -14,6 +15,7 @@
 
 #include "QK/gameplay/components/UI/QK_UIWidgetElement.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_ChangePage.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroup_Help.h"
 #include "QK/gameplay/components/picto/QK_PictoTimeline.h"
 #include "core/Log.h"
 #include "engine/picking/Pickable.h"
@@ -72,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     LogSilencer quiet;
     const u32 rest = u32(size - 1);
-    switch (data[0] % 6)
+    switch (data[0] % 7)
     {
     case 0:
     {
@@ -106,6 +108,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QK_PictoTimeline lane;
         if (readInstance(lane, data + 1, rest))
             checkLane(lane);
+        break;
+    }
+    case 6:
+    {
+        QK_UIWidgetGroup_Help help;
+        if (readInstance(help, data + 1, rest))
+        {
+            checkGroup(help);
+            if (s32(help.m_type) < s32(HELP_WIDGET_NONE) || s32(help.m_type) > s32(HELP_WIDGET_REMOTE))
+                abort();
+        }
         break;
     }
     default:
@@ -181,12 +194,15 @@ int main(int argc, char** argv)
     lane.m_relativeStartingPosition[0] = Vec3d(800.0f, 0.0f, 0.0f);
     lane.m_shiftingPosition[5] = Vec3d(-120.0f, 40.0f, 0.0f);
     lane.m_pictoScale = Vec2d(96.0f, 96.0f);
+    QK_UIWidgetGroup_Help help;
+    help.m_elementsList.push_back(title);
+    help.m_type = HELP_WIDGET_MAIN;
     const u32 copy = CSerializerObject::Flags_ArchiveCopy;
     const bool ok = seed(dir, "group", 0, group, copy) && seed(dir, "menu", 1, menu, copy) &&
                     seed(dir, "change_page", 2, button, copy) &&
                     seed(dir, "element_template", 3, element, CSerializerObject::Flags_Template) &&
                     seed(dir, "group_template", 4, t, CSerializerObject::Flags_Template) &&
-                    seed(dir, "picto_timeline", 5, lane, copy);
+                    seed(dir, "picto_timeline", 5, lane, copy) && seed(dir, "help_bar", 6, help, copy);
     return ok ? 0 : 1;
 }
 #endif

@@ -36,7 +36,8 @@ inline constexpr const char* kTemplateNames[] = {
         "QK_UIWidgetGroup_Progression_Template", "QK_UIWidgetGroupHUD_Player_Template",
         "QK_UIWidgetGroupHUD_Raceline_Template", "QK_UIWidgetGroupHUD_Vumeter_Template",
         "QK_UIWidgetGroupHUD_LyricsScoreFeedback_Template", "QK_UIWidgetGroupHUD_PauseIcon_Template",
-        "QK_BeatPulseComponent_Template", "QK_GoldMoveComponent_Template", "QK_UIWidgetGroupMenu_Mojo_Template"};
+        "QK_BeatPulseComponent_Template", "QK_GoldMoveComponent_Template", "QK_UIWidgetGroupMenu_Mojo_Template",
+        "QK_UIWidgetGroup_Help_Template"};
 // The instance classes, in the same order; their level: 0 widget group,
 // 1 menu widget, 2 change-page widget.
 inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidgetGroupHUD", "QK_UIWidgetGroupMenu",
@@ -48,14 +49,17 @@ inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidge
                                                  "QK_UIWidgetGroupHUD_Raceline", "QK_UIWidgetGroupHUD_Vumeter",
                                                  "QK_UIWidgetGroupHUD_LyricsScoreFeedback",
                                                  "QK_UIWidgetGroupHUD_PauseIcon", "QK_BeatPulseComponent",
-                                                 "QK_GoldMoveComponent", "QK_UIWidgetGroupMenu_Mojo"};
+                                                 "QK_GoldMoveComponent", "QK_UIWidgetGroupMenu_Mojo",
+                                                 "QK_UIWidgetGroup_Help"};
 // 3: the pictogram timeline, a HUD group with its lane placement; 4: the
 // checkbox, a menu widget with its value and radio group; 5: a plain actor
-// component under a HUD template (the gold move effect).
-inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0, 4, 1, 1, 0, 0, 0, 0, 0, 0, 0, 5, 0};
+// component under a HUD template (the gold move effect); 6: the help bar, a
+// widget group with its type.
+inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0, 4, 1, 1, 0, 0, 0, 0, 0, 0, 0, 5, 0, 6};
 inline constexpr int kPlainComponentLevel = 5;
 inline constexpr int kPictoLevel = 3;
 inline constexpr int kCheckboxLevel = 4;
+inline constexpr int kHelpLevel = 6;
 
 constexpr bool isMenu(int level)
 {
@@ -232,6 +236,12 @@ public:
             QAN_SERIALIZE_MEMBER(m_pictoScale);
             return;
         }
+        if (m_level == kHelpLevel)
+        {
+            serializer->endParentSerialize();
+            QAN_SERIALIZE_MEMBER(m_helpType);
+            return;
+        }
         if (isMenu(m_level))
         {
             serializer->endParentSerialize();
@@ -289,6 +299,7 @@ public:
     QAN::Vec3d m_shiftingPosition[5] = {};
     s32 m_pictoTrackOffset = 8;
     QAN::Vec2d m_pictoScale = QAN::Vec2d(0.0f, 0.0f);
+    s32 m_helpType = 0;
 };
 
 template <int N>
@@ -361,9 +372,13 @@ public:
 
 QAN_IMPLEMENT_CREATION(CookedRadioGroup, mId_Serialization)
 
-// The page and radio group templates hold nothing of their own.
-inline constexpr const char* kPlainNames[2][2] = {{"QK_UIPage_Template", "QK_UIPage"},
-                                                  {"QK_UIRadioButton_Template", "QK_UIRadioButton"}};
+// The page, radio group, cursor handler and cursor helper templates hold
+// nothing of their own.
+inline constexpr const char* kPlainNames[5][2] = {{"QK_UIPage_Template", "QK_UIPage"},
+                                                  {"QK_UIRadioButton_Template", "QK_UIRadioButton"},
+                                                  {"QK_UICursorHandler_Template", "QK_UICursorHandler"},
+                                                  {"QK_UIArrowCursorHelper_Template", "QK_UIArrowCursorHelper"},
+                                                  {"QK_UIHandCursorHelper_Template", "QK_UIHandCursorHelper"}};
 
 template <int N>
 class CookedPlainTemplate : public QAN::ActorComponent_Template
@@ -423,6 +438,8 @@ CookedWidgetBase* newWidget(const std::string& name)
         return new (QAN::MemoryId::mId_Serialization) CookedWidget<17>();
     if (name == kInstanceNames[18])
         return new (QAN::MemoryId::mId_Serialization) CookedWidget<18>();
+    if (name == kInstanceNames[19])
+        return new (QAN::MemoryId::mId_Serialization) CookedWidget<19>();
     return nullptr;
 }
 
@@ -512,6 +529,9 @@ bool widgetOption(const std::string& key, const std::string& value, CookedWidget
         return toInt(value, 0, 0x7FFFFFFF, n) && (w.m_locId = QAN::LocalisationId(u32(n)), true);
     if (w.m_level == kPictoLevel)
         return pictoOption(key, value, w);
+    // A help bar's type: 0 none, 1 the main bar, 2 the remote's.
+    if (w.m_level == kHelpLevel)
+        return key == "type" && toInt(value, 0, 2, w.m_helpType);
     if (!isMenu(w.m_level))
         return false;
     // A checkbox has no Focused state to start in.
@@ -596,10 +616,14 @@ void registerTemplates(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedWidgetTemplate<16>>();
     factory.RegisterObject<CookedWidgetTemplate<17>>();
     factory.RegisterObject<CookedWidgetTemplate<18>>();
+    factory.RegisterObject<CookedWidgetTemplate<19>>();
     factory.RegisterObject<CookedElementTemplate>();
     factory.RegisterObject<CookedPictoTemplate>();
     factory.RegisterObject<CookedPlainTemplate<0>>();
     factory.RegisterObject<CookedPlainTemplate<1>>();
+    factory.RegisterObject<CookedPlainTemplate<2>>();
+    factory.RegisterObject<CookedPlainTemplate<3>>();
+    factory.RegisterObject<CookedPlainTemplate<4>>();
 }
 
 void registerComponents(QAN::ObjectFactory& factory)
@@ -623,6 +647,7 @@ void registerComponents(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedWidget<16>>();
     factory.RegisterObject<CookedWidget<17>>();
     factory.RegisterObject<CookedWidget<18>>();
+    factory.RegisterObject<CookedWidget<19>>();
     factory.RegisterObject<CookedPage>();
     factory.RegisterObject<CookedRadioGroup>();
 }

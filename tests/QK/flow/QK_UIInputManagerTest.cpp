@@ -26,17 +26,7 @@ namespace
 
 using namespace QAN;
 
-// A 640 x 480 screen.
-class Screen : public GFXAdapter
-{
-public:
-    Screen()
-    {
-        m_screenWidth = 640;
-        m_screenHeight = 480;
-    }
-    const char* getRenderName() override { return "test"; }
-};
+using CursorTestSupport::Screen;
 
 using CursorTestSupport::Pointers;
 
@@ -108,25 +98,31 @@ public:
     // A loaded cursor-handler actor, registered with the module manager.
     QK_UICursorHandler* cursorActor(bool withHand)
     {
-        CursorTestSupport::CursorActor made = CursorTestSupport::makeCursorActor(withHand);
-        m_arrow = made.m_arrow;
-        m_hand = made.m_hand;
-        m_actors.push_back(made.m_actor);
-        return made.m_handler;
+        m_cursors.push_back(CursorTestSupport::makeCursorActor(withHand));
+        m_arrow = m_cursors.back().m_arrow;
+        m_hand = m_cursors.back().m_hand;
+        return m_cursors.back().m_handler;
     }
+    // The arrow or hand actor of a slot of the first handler made.
+    CursorTestSupport::CursorWidget& arrow(u32 slot) { return *m_cursors.front().m_arrows[slot]; }
+    CursorTestSupport::CursorWidget& hand(u32 slot) { return *m_cursors.front().m_hands[slot]; }
     void TearDownActors()
     {
         QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
         for (Actor* actor : m_actors)
         {
             modules->unregisterPage(actor);
-            CursorTestSupport::destroyCursorActor(actor);
+            deleteCategory(actor);
         }
         m_actors.clear();
+        for (CursorTestSupport::CursorActor& made : m_cursors)
+            CursorTestSupport::destroyCursorActor(made);
+        m_cursors.clear();
     }
 
     QK_UIArrowCursorHelper* m_arrow = nullptr;
     QK_UIHandCursorHelper* m_hand = nullptr;
+    std::vector<CursorTestSupport::CursorActor> m_cursors;
     Screen m_screen;
     Pointers m_pads;
     QK_GameManager m_game;
@@ -257,20 +253,28 @@ TEST_F(QK_UIInputManagerTest, CursorHandlerGetsReadyOnceAndShowsOnlyPlayersWithA
     EXPECT_TRUE(modules->isCursorEnabled(PLAYER_0));
     EXPECT_FALSE(modules->isCursorEnabled(PLAYER_1)) << "his remote is not connected";
     EXPECT_FALSE(modules->isCursorEnabled(PLAYER_4));
-    EXPECT_EQ(m_arrow->getSlot(PLAYER_0)->m_mask, View::MASKID_MAIN);
-    EXPECT_EQ(m_arrow->getSlot(PLAYER_1)->m_mask, View::MASKID_NONE);
-    EXPECT_EQ(std::string(m_arrow->getSlot(PLAYER_0)->m_animation.cStr()), "HUD_PlayerLed0");
+    EXPECT_EQ(arrow(0).m_element->m_viewMask, u32(View::MASKID_MAIN));
+    EXPECT_EQ(arrow(0).m_nameElement->m_viewMask, u32(View::MASKID_MAIN));
+    EXPECT_EQ(arrow(0).m_pictureComponent->m_isDrawEnabled, 1);
+    EXPECT_EQ(arrow(1).m_element->m_viewMask, 0xFFFFFFFFu) << "never shown, never masked";
+    auto lastLabel = [&](u32 slot) {
+        const auto& labels = arrow(slot).m_group->getLabelHistory();
+        return labels.empty() ? std::string() : std::string(labels.back().cStr());
+    };
+    EXPECT_EQ(lastLabel(0), "HUD_PlayerLed0");
     modules->setCustomizeCursor(1);
     modules->enableCursor(PLAYER_0, 1);
-    EXPECT_EQ(std::string(m_arrow->getSlot(PLAYER_0)->m_animation.cStr()), "HUD_PlayerLed1");
-    EXPECT_TRUE(m_arrow->getSlot(PLAYER_0)->m_text.isEmpty()) << "no dancer card, no name";
-    const int card = m_game.createNewDancercard("Mira", 1, "", "", "", 45, false);
+    EXPECT_EQ(lastLabel(0), "HUD_PlayerLed1");
+    EXPECT_TRUE(arrow(0).m_nameBox->getText().isEmpty()) << "no dancer card, no name";
+    // A player's own name is shown as typed: its markup is never read.
+    const int card = m_game.createNewDancercard("Mira [actor:world/x.tpl]", 1, "", "", "", 45, false);
     m_game.getDancercard(card)->linkWithPlayer(PLAYER_0);
     modules->enableCursor(PLAYER_0, 1);
-    EXPECT_STREQ(m_arrow->getSlot(PLAYER_0)->m_text.cStr(), "Mira") << "the card's name on a customised cursor";
+    EXPECT_STREQ(arrow(0).m_nameBox->getText().cStr(), "Mira [actor:world/x.tpl]") << "the card's name";
+    EXPECT_TRUE(arrow(0).m_nameBox->isPlainText());
     modules->setCustomizeCursor(0);
     modules->enableCursor(PLAYER_0, 1);
-    EXPECT_TRUE(m_arrow->getSlot(PLAYER_0)->m_text.isEmpty()) << "a neutral cursor carries no name";
+    EXPECT_TRUE(arrow(0).m_nameBox->getText().isEmpty()) << "a neutral cursor carries no name";
     modules->setCustomizeCursor(1);
 
     // The shown cursor follows its pointer (the screen's centre here); the
@@ -281,13 +285,15 @@ TEST_F(QK_UIInputManagerTest, CursorHandlerGetsReadyOnceAndShowsOnlyPlayersWithA
     EXPECT_EQ(menu->m_positions[0].second.m_x, 320.0f);
     EXPECT_EQ(menu->m_positions[0].second.m_y, 240.0f);
     EXPECT_EQ(menu->m_positions[0].second.m_z, 100.0f);
-    EXPECT_EQ(m_arrow->getSlot(PLAYER_0)->m_pos.m_x, 320.0f);
+    EXPECT_EQ(arrow(0).m_actor->getPos().m_x, 320.0f);
+    EXPECT_EQ(arrow(1).m_actor->getPos().m_x, 0.0f) << "a hidden arrow is not moved";
     for (u32 slot = 1; slot < PLAYER_ID_COUNT; ++slot)
         EXPECT_EQ(menu->m_positions[slot].second.m_x, 5000.0f) << "slot " << slot;
 
     modules->disableAllCursorsExcept(PLAYER_1);
     EXPECT_FALSE(modules->isCursorEnabled(PLAYER_0));
-    EXPECT_EQ(m_arrow->getSlot(PLAYER_0)->m_mask, View::MASKID_NONE);
+    EXPECT_EQ(arrow(0).m_pictureComponent->m_isDrawEnabled, 0);
+    EXPECT_EQ(arrow(0).m_nameElement->m_viewMask, u32(View::MASKID_NONE));
 
     // Destroying the handler's actor forgets it.
     handler->onStartDestroy();
@@ -302,17 +308,21 @@ TEST_F(QK_UIInputManagerTest, CursorTypeSwitchHidesTheOldHelperOnlyWhenShown)
     // Hidden: the type changes, nothing shows.
     handler->setCursorType(PLAYER_1, eCursorType_Hand);
     EXPECT_EQ(handler->getCursorInfo(PLAYER_1)->m_activeCursor, eCursorType_Hand);
-    EXPECT_EQ(m_hand->getSlot(PLAYER_1)->m_mask, View::MASKID_NONE);
+    EXPECT_EQ(hand(1).m_element->m_viewMask, 0xFFFFFFFFu) << "not shown, not masked";
+    EXPECT_EQ(arrow(1).m_pictureComponent->m_isDrawEnabled, 1);
     // Shown: the arrow is hidden before the hand shows.
     handler->enableCursor(PLAYER_0, 1);
-    EXPECT_EQ(m_arrow->getSlot(PLAYER_0)->m_mask, View::MASKID_MAIN);
+    EXPECT_EQ(arrow(0).m_element->m_viewMask, u32(View::MASKID_MAIN));
     handler->setCursorType(PLAYER_0, eCursorType_Hand);
-    EXPECT_EQ(m_arrow->getSlot(PLAYER_0)->m_mask, View::MASKID_NONE);
-    EXPECT_EQ(m_hand->getSlot(PLAYER_0)->m_mask, View::MASKID_MAIN);
+    EXPECT_EQ(arrow(0).m_pictureComponent->m_isDrawEnabled, 0);
+    EXPECT_EQ(arrow(0).m_nameElement->m_viewMask, u32(View::MASKID_NONE));
+    EXPECT_EQ(hand(0).m_element->m_viewMask, u32(View::MASKID_MAIN));
+    EXPECT_EQ(m_cursors.front().m_indicators[0]->m_element->m_viewMask, u32(View::MASKID_MAIN));
+    // The hand carries no name; the arrow it replaced is not given one.
     String8 name("Ana");
     handler->setCursorText(PLAYER_0, name);
-    EXPECT_EQ(std::string(m_hand->getSlot(PLAYER_0)->m_text.cStr()), "Ana");
-    EXPECT_TRUE(m_arrow->getSlot(PLAYER_0)->m_text.isEmpty());
+    EXPECT_TRUE(arrow(0).m_nameBox->getText().isEmpty());
+    EXPECT_TRUE(hand(0).m_nameBox->getText().isEmpty());
     // A disconnected player cannot be shown.
     m_game.getPlayerById(PLAYER_1)->setState(QK_Player::PLAYER_DISCONNECTED);
     handler->enableCursor(PLAYER_1, 1);

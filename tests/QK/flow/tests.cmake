@@ -16,6 +16,7 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/QK_BootSequenceTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_TitleScreenTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_UIInputManagerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_UICursorHelperTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UIWidgetCollisionBoxTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_ScenesBatchTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/engine/file/FileTestSupport.cpp

@@ -144,7 +144,7 @@ TEST_F(EditorDefault, TheMapsConfigurationChoosesScoreHudAndCursors)
         EXPECT_EQ(m_state.m_musicScore, MusicScoreType_Count);
         m_module.m_sceneConfig = nullptr;
     }
-    CursorTestSupport::destroyCursorActor(cursors.m_actor);
+    CursorTestSupport::destroyCursorActor(cursors);
 }
 
 TEST_F(EditorDefault, TheStartStateTakesTheMapRequestOnce)

@@ -273,6 +273,15 @@ add_test(NAME QkProgram.MenuMapPagesCheckboxesAndRadio
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_menu_map)
 set_tests_properties(QkProgram.MenuMapPagesCheckboxesAndRadio PROPERTIES TIMEOUT 300)
+# The pointer demo map: the menu demo's pages with the cursor handler and a
+# help bar; a remote script points at a button, presses and releases it and
+# does the same with the back button, as the log, the digest's cursors
+# stream and the reference pictures show it.
+add_test(NAME QkProgram.PointerMapPressesButtonsWithTheCursor
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkPointerMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_pointer_map)
+set_tests_properties(QkProgram.PointerMapPressesButtonsWithTheCursor PROPERTIES TIMEOUT 300)
 # The particle demo map: its emitter loaded and moving in the digest, the
 # same frames and digests on two runs, its fountain as the golden frames.
 add_test(NAME QkProgram.ParticlesMapShowsItsSparks

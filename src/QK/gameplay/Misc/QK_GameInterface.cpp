@@ -28,6 +28,8 @@
 #include "QK/gameplay/components/SongDatabase/QK_SongDescComponent.h"
 
 #include "QK/gameplay/Managers/QK_DLCManager.h"
+#include "QK/gameplay/Managers/QK_GameModulesManager.h"
+#include "engine/actors/Actor.h"
 #include "QK/gameplay/Events/QK_UIEventBase.h"
 #include "QK/gameplay/Events/QK_UIEventShopProductSelected.h"
 #include "QK/gameplay/Events/QK_UIMenuChoiceEvents.h"
@@ -43,6 +45,7 @@
 #include "QK/gameplay/components/picto/QK_PictoTimeline.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Lyrics.h"
 #include "QK/gameplay/components/UI/QK_RegistrationComponent.h"
+#include "QK/gameplay/components/UI/QK_UIArrowCursorHelper.h"
 #include "QK/gameplay/components/UI/QK_UIArrowCursorHelper.h"
 #include "QK/gameplay/components/UI/QK_UICursorHandler.h"
 #include "QK/gameplay/components/UI/QK_UIHandCursorHelper.h"
@@ -167,6 +170,29 @@ void foldPlayersDigest(digest::Hasher& out, void*)
         out.s32v(game->getPadShakeLevel(pad));
 }
 
+// The menus' cursors: for each player slot whether it shows, its kind and
+// where its arrow stands.
+void foldCursorsDigest(digest::Hasher& out, void*)
+{
+    const QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
+    const Actor* actor = modules ? modules->getCursorHandler() : nullptr;
+    const QK_UICursorHandler* handler = actor ? actor->GetComponent<QK_UICursorHandler>() : nullptr;
+    out.u8v(handler ? 1 : 0);
+    if (!handler)
+        return;
+    out.s32v(handler->m_cursorsReady);
+    const QK_UIArrowCursorHelper* arrows = actor->GetComponent<QK_UIArrowCursorHelper>();
+    for (u32 slot = 0; slot < PLAYER_ID_COUNT; ++slot)
+    {
+        out.s32v(handler->m_cursorsInfo[slot].m_enabled);
+        out.u32v(handler->m_cursorsInfo[slot].m_activeCursor);
+        const Actor* arrow = arrows ? arrows->getArrow(slot) : nullptr;
+        const Vec3d at = arrow ? arrow->getPos() : QK_CursorConstants::s_UICursorFaraway;
+        out.f32v(at.m_x);
+        out.f32v(at.m_y);
+    }
+}
+
 // The conductor's and the tapes' lines join the digest with the conductor,
 // once per run: a stream stays in the line, its fold reads what exists.
 void addConductorDigestStreams()
@@ -179,6 +205,7 @@ void addConductorDigestStreams()
     digest::addStream("gameplayscore", &foldGameplayScoreDigest, nullptr);
     digest::addStream("tapes", &foldTapesDigest, nullptr);
     digest::addStream("players", &foldPlayersDigest, nullptr);
+    digest::addStream("cursors", &foldCursorsDigest, nullptr);
 }
 
 } // namespace QK_GameInterfaceImpl

@@ -7,6 +7,7 @@
 #include "QK/gameplay/components/UI/QK_UIArrowCursorHelper.h"
 #include "QK/gameplay/components/UI/QK_UICursorHelper.h"
 #include "QK/gameplay/components/UI/QK_UIHandCursorHelper.h"
+#include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
 #include "engine/AdaptersInterfaces/InputAdapter.h"
@@ -84,6 +85,7 @@ void QK_UICursorHandler::Update(f32 /*dt*/)
     for (u32 player = 0; player < PLAYER_ID_COUNT; ++player)
         setCursorType(player, eCursorType_Arrow);
     m_cursorsReady = 1;
+    QAN_LOG_INFO("cursor handler: the cursors of %u player slots are ready", u32(PLAYER_ID_COUNT));
     if (QK_GameModulesManager* modules = QK_GameModulesManager::getptr())
     {
         QK_UIEventBase ready(QK_UIEventBase::s_CursorsReady, ObjectRef());

@@ -2,11 +2,15 @@
 
 #include "core/Types.h"
 #include "core/math/vec3d.h"
+#include "core/object/ObjectRef.h"
 #include "core/strings/String8.h"
 #include "engine/display/View.h"
 
 namespace QAN
 {
+
+class Actor;
+class QK_UIWidgetGroup;
 
 // Where an absent cursor stands: far outside the screen.
 namespace QK_CursorConstants
@@ -31,5 +35,34 @@ public:
     virtual void stopCursorSound(u32 player) = 0;
     virtual void setCursorText(u32 player, String8& text) = 0;
 };
+
+// A cursor actor the helper spawned. The scene owns it and an asynchronous
+// spawn the loader refuses is deleted behind our back, so it is reached only
+// through its handle.
+struct QK_CursorActorRef
+{
+    void set(Actor* actor);
+    // Null once the actor is gone (or was never there).
+    Actor* get() const;
+
+    Actor* m_actor = nullptr;
+    ObjectRef m_ref;
+};
+
+namespace QK_UICursorHelpers
+{
+
+// The owner's world is loaded far enough to take new actors.
+bool worldReady(const Actor* owner);
+// Spawns the cursor actor the game configuration names `name` into the
+// owner's scene at the far-away point; null without configuration, path or
+// world manager.
+Actor* spawnCursorActor(const Actor* owner, const char* name);
+// The actor's widget group once its elements are all there, else null.
+QK_UIWidgetGroup* readyGroup(const Actor* actor);
+// Plays a label on the actor's tape case, if it has one.
+void playTapeLabel(Actor* actor, const String8& label);
+
+} // namespace QK_UICursorHelpers
 
 } // namespace QAN

@@ -4,6 +4,7 @@
 #include "QK/gameplay/Events/QK_UIEventEnableWidgetGroupMenu.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/components/UI/QK_UIPage.h"
+#include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
 #include "engine/actors/Actor.h"
@@ -161,7 +162,12 @@ void QK_UIWidgetGroupMenu::changeState(EWidgetStateID id)
     {
         QK_UIWidgetStateTransition* transition = m_transitions[i];
         if (transition->m_sourceID == source && transition->m_targetID == id)
+        {
+            if (GetActor() && !transition->m_UITrigger.isEmpty())
+                QAN_LOG_VERBOSE("widget '%s': %s", GetActor()->getUserFriendly().cStr(),
+                                transition->m_UITrigger.cStr());
             transition->transitionAction();
+        }
     }
     m_currentState = target;
     m_currentState->enterState();
