@@ -114,7 +114,21 @@ public:
     QAN::vector<QAN::QK_DebugTriggerInput> m_inputs[kCookedButtons];
 };
 
+// The debug buttons' template carries no fields of its own.
+class CookedDebugTriggersTemplate : public QAN::ActorComponent_Template
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI_CRC(CookedDebugTriggersTemplate, QAN::ActorComponent_Template,
+                                      QAN::classCRC("QK_DebugTriggerUIComponent_Template"))
+    QAN_DECLARE_CREATION()
+
+public:
+    void Serialize(QAN::CSerializerObject* serializer, u32 flags) override { serializer->SerializeGroup(this, flags); }
+    QAN::ActorComponent* createComponent() const override { return nullptr; }
+    u32 getComponentClassCRC() const override { return CookedDebugTriggers::GetClassCRCStatic(); }
+};
+
 QAN_IMPLEMENT_CREATION(CookedFixedCamera, mId_Serialization)
+QAN_IMPLEMENT_CREATION(CookedDebugTriggersTemplate, mId_Serialization)
 QAN_IMPLEMENT_CREATION(CookedFixedCameraTemplate, mId_Serialization)
 QAN_IMPLEMENT_CREATION(CookedAutoStartMusic, mId_Serialization)
 QAN_IMPLEMENT_CREATION(CookedDebugTriggers, mId_Serialization)
@@ -174,6 +188,7 @@ void MenuSceneCook::registerTemplates(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedAutoStartMusic>();
     factory.RegisterObject<QAN::ViewportUIComponent_Template>();
     factory.RegisterObject<QAN::TODOComponent_Template>();
+    factory.RegisterObject<CookedDebugTriggersTemplate>();
 }
 
 void MenuSceneCook::registerComponents(QAN::ObjectFactory& factory)

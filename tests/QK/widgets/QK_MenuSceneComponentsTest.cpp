@@ -2,6 +2,7 @@
 // music that starts a moment after the scene appears, and the debug buttons
 // that broadcast UI triggers.
 #include "QK/gameplay/Events/QK_EventDebugTriggerUIComponent.h"
+#include "QK/gameplay/Managers/QK_DebugTriggerPlayer.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/components/UI/QK_AutoStartMusicComponent.h"
 #include "QK/gameplay/components/UI/QK_DebugTriggerUIComponent.h"
@@ -16,12 +17,19 @@
 #include "engine/camera/CameraTestSupport.h"
 #include "engine/display/View.h"
 #include "engine/resources/TemplateDatabase.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/World.h"
+#include "engine/scene/WorldManager.h"
+#include "engine/tapes/Tape.h"
+#include "engine/tapes/TapePlayer.h"
+#include "engine/tapes/components/TapeCase_Component.h"
 #include "gameplay/Components/UI/ViewportUIComponent.h"
 #include "DataCook.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -369,6 +377,117 @@ TEST_F(QK_DebugTriggerUIComponentTest, OnlyTheFirstEighteenListsAreCooked)
     }
 }
 
+// The listener that makes the debug buttons visible: the actors of the
+// triggers, found by name in the active worlds, play their tape labels.
+class QK_DebugTriggerPlayerTest : public QANTest::ActorFixture
+{
+protected:
+    void TearDown() override
+    {
+        // The players are the test's, not the cases'.
+        for (TapeCase_Component* tapes : m_cases)
+            tapes->m_loadedTapes.clear();
+        m_loaded.clear();
+        for (World* world : m_made)
+        {
+            world->getRootScene()->m_PickableList.clear();
+            m_worlds->removeWorld(world);
+            deleteCategory(world);
+        }
+        ActorFixture::TearDown();
+    }
+    Scene& newScene(bool active)
+    {
+        World* world = new (MemoryId::mId_Scene) World();
+        m_worlds->addWorld(world);
+        world->addScene(new (MemoryId::mId_Scene) Scene());
+        world->setActive(active ? 1 : 0);
+        m_made.push_back(world);
+        return *world->getRootScene();
+    }
+    // An actor of that name whose tape case holds one tape under `label`.
+    TapePlayer& addActorWithTape(Scene& scene, const char* name, const char* label)
+    {
+        Actor* actor = QANTest::addLoadedActor(m_loaded, scene, name, {}, Vec3d(0.0f, 0.0f, 0.0f), Vec2d(1.0f, 1.0f));
+        auto* tapes = new (MemoryId::mId_Gameplay) TapeCase_Component();
+        actor->AddComponent(tapes, 0);
+        TapePlayer& player = *m_players.emplace_back(std::make_unique<TapePlayer>(&m_tape));
+        tapes->m_loadedTapes[String8(label)] = TapeCase_Component::Walkman{&m_tape, &player};
+        m_cases.push_back(tapes);
+        return player;
+    }
+    static QK_DebugTriggerInput trigger(const char* label, const char* actor)
+    {
+        QK_DebugTriggerInput t;
+        t.m_tapeLabel = String8(label);
+        t.m_actorUserFriendly = String8(actor);
+        return t;
+    }
+
+    Tape m_tape;
+    QANTest::LoadedActors m_loaded;
+    std::vector<std::unique_ptr<TapePlayer>> m_players;
+    std::vector<TapeCase_Component*> m_cases;
+    std::vector<World*> m_made;
+};
+
+TEST_F(QK_DebugTriggerPlayerTest, TheNamedActorOfAnActiveWorldPlaysTheLabel)
+{
+    Scene& shown = newScene(true);
+    Scene& hidden = newScene(false);
+    TapePlayer& flash = addActorWithTape(shown, "stage", "FLASH");
+    TapePlayer& spin = addActorWithTape(shown, "wheel", "SPIN");
+    TapePlayer& asleep = addActorWithTape(hidden, "sleeper", "FLASH");
+    struct Case
+    {
+        const char* what;
+        std::vector<QK_DebugTriggerInput> triggers;
+        u32 played;
+        bool flash, spin;
+    } cases[] = {
+        {"one binding", {trigger("FLASH", "stage")}, 1, true, false},
+        {"two actors in one list", {trigger("FLASH", "stage"), trigger("SPIN", "wheel")}, 2, true, true},
+        {"an actor of an inactive world", {trigger("FLASH", "sleeper")}, 0, false, false},
+        {"no actor of that name", {trigger("FLASH", "nobody")}, 0, false, false},
+        {"a label the actor has no tape for", {trigger("SPIN", "stage")}, 0, false, false},
+        {"no label", {trigger("", "stage")}, 0, false, false},
+        {"an empty list", {}, 0, false, false},
+    };
+    QK_DebugTriggerPlayer player;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (TapePlayer* p : {&flash, &spin, &asleep})
+            p->stop();
+        vector<QK_DebugTriggerInput> list;
+        for (const QK_DebugTriggerInput& t : c.triggers)
+            list.push_back(t);
+        EXPECT_EQ(player.play(list), c.played);
+        EXPECT_EQ(flash.isPlaying(), c.flash);
+        EXPECT_EQ(spin.isPlaying(), c.spin);
+        EXPECT_FALSE(asleep.isPlaying());
+    }
+}
+
+TEST_F(QK_DebugTriggerPlayerTest, HearsTheModuleManagerOnlyWhileAttached)
+{
+    TapePlayer& flash = addActorWithTape(newScene(true), "stage", "FLASH");
+    vector<QK_DebugTriggerInput> list;
+    list.push_back(trigger("FLASH", "stage"));
+    QK_GameModulesManager::create();
+    QK_DebugTriggerPlayer player;
+    player.attach();
+    QK_EventDebugTriggerUIComponent pressed(list);
+    QK_GameModulesManager::getptr()->broadcastEvent(&pressed);
+    EXPECT_TRUE(flash.isPlaying());
+    flash.stop();
+    player.detach();
+    QK_GameModulesManager::getptr()->broadcastEvent(&pressed);
+    EXPECT_FALSE(flash.isPlaying());
+    QK_GameModulesManager::destroy();
+    player.detach();
+}
+
 // The cooker writes these classes through its own copies: the game reads
 // what it writes, and it refuses what the game would not take.
 class MenuSceneCookTest : public QANTest::ActorFixture
@@ -379,6 +498,7 @@ protected:
         ActorFixture::SetUp();
         m_templates.RegisterObject<QK_FixedCameraComponent_Template>();
         m_templates.RegisterObject<QK_AutoStartMusicComponent_Template>();
+        m_templates.RegisterObject<QK_DebugTriggerUIComponent_Template>();
         m_components.RegisterObject<QK_FixedCameraComponent>();
         m_components.RegisterObject<QK_DebugTriggerUIComponent>();
         m_components.RegisterObject<ViewportUIComponent>();
@@ -405,7 +525,8 @@ TEST_F(MenuSceneCookTest, TheGameReadsTheCookedTemplatesAndInstances)
     const std::string source = "class Actor_Template\n"
                                "component QK_FixedCameraComponent_Template focale=0.5 main=1\n"
                                "component QK_AutoStartMusicComponent_Template delay=1.5\n"
-                               "musicevent menu_loop metronome=0 node=Loop\n";
+                               "musicevent menu_loop metronome=0 node=Loop\n"
+                               "component QK_DebugTriggerUIComponent_Template\n";
     for (const bool inPlace : {false, true})
     {
         SCOPED_TRACE(inPlace ? "load in place" : "member by member");
@@ -419,10 +540,11 @@ TEST_F(MenuSceneCookTest, TheGameReadsTheCookedTemplatesAndInstances)
                 inPlace ? TemplateDatabase::readTemplateLoadInPlace(bytes.data(), u32(bytes.size()), info)
                         : TemplateDatabase::readTemplateBinary(bytes.data(), u32(bytes.size()), info));
         ASSERT_NE(t, nullptr);
-        ASSERT_EQ(t->getComponents().size(), 2u);
+        ASSERT_EQ(t->getComponents().size(), 3u);
         const auto* camera = DynamicCast<QK_FixedCameraComponent_Template>(t->getComponents()[0]);
         const auto* music = DynamicCast<QK_AutoStartMusicComponent_Template>(t->getComponents()[1]);
         ASSERT_TRUE(camera && music);
+        EXPECT_NE(DynamicCast<QK_DebugTriggerUIComponent_Template>(t->getComponents()[2]), nullptr);
         EXPECT_FLOAT_EQ(camera->m_focale, 0.5f);
         EXPECT_EQ(camera->m_startAsMainCamera, 1);
         EXPECT_FLOAT_EQ(music->getStartDelay(), 1.5f);

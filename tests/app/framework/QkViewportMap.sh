@@ -5,15 +5,19 @@
 # top right quarter of the screen shows a small stage (a quad of numbered
 # cells and a turning sprite) through a camera of its own; its auto-start
 # music component asks for the menu loop one second after the scene
-# appears. Chosen frames equal the reference pictures pixel for pixel; the
+# appears; the remote's A, pressed at two seconds, is a debug button bound to
+# the FLASH tape of the stage's quad: the quad is played that tape once (the
+# log says so) and shows red a second later. Chosen frames equal the
+# reference pictures pixel for pixel (before the press the quad has its own
+# colours, after it the tape's red); the
 # mix written by --audio-out is silent until a second after the map's scene
 # became active and then carries the loop's two tones (523 Hz and 659 Hz,
 # half a second each) in turn; two runs give the same frames, mix and
 # digest lines.
 #
-# usage: QkViewportMap.sh QK BUNDLEPACK DEFAULT_DATA GOLDEN_DIR WORKDIR
+# usage: QkViewportMap.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR
 set -u
-QK=$1 BUNDLEPACK=$2 DEFAULT_DATA=$3 GOLDEN=$4 WORK=$5
+QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DEFAULT_DATA=$4 GOLDEN=$5 WORK=$6
 CONVERT=convert-im6.q16
 MAP=world/demo/viewport.isc
 
@@ -22,11 +26,14 @@ MAP=world/demo/viewport.isc
 rm -rf "$WORK"
 mkdir -p "$WORK/data"
 pack_disc "$DEFAULT_DATA" "$WORK/data"
+printf 'rate 200 60\nframe 0: remote 0 connect; remote 0 battery 3\nframe 120: remote 0 press A\nframe 122: remote 0 release A\nend 300\n' \
+  > "$WORK/press.txt"
+"$REMOTE_SCRIPT" "$WORK/press.txt" "$WORK/press.qkrr" > /dev/null || fail "qk_remote_script"
 
 run() { # NAME
   mkdir -p "$WORK/save_$1" "$WORK/frames_$1"
   "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save_$1" --headless --frames 240 --verbose \
-    --map "$MAP" --screenshot-every 60 "$WORK/frames_$1" --audio-out "$WORK/$1.wav" --digest-every 60 \
+    --map "$MAP" --replay "$WORK/press.qkrr" --screenshot-every 60 "$WORK/frames_$1" --audio-out "$WORK/$1.wav" --digest-every 60 \
     > "$WORK/$1.log" 2>&1
 }
 run one & pid_one=$!
@@ -34,9 +41,11 @@ run two & pid_two=$!
 wait $pid_one || fail "qk exited on the first run (log: $WORK/one.log)"
 wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
 
-grep -q "^Start map '$MAP': loaded, 1 scenes, 7 objects$" "$WORK/one.log" ||
+grep -q "^Start map '$MAP': loaded, 1 scenes, 8 objects$" "$WORK/one.log" ||
   fail "the viewport map did not load: $(grep -i 'map\|error' "$WORK/one.log" | head -10)"
 ! grep -q '^error:' "$WORK/one.log" || fail "errors in the run: $(grep '^error:' "$WORK/one.log" | head -5)"
+[ "$(grep -c "^debug trigger: 'stage_left' plays its tape FLASH$" "$WORK/one.log")" = 1 ] ||
+  fail "the debug button did not play the stage's tape once: $(grep 'debug trigger' "$WORK/one.log")"
 for f in "$WORK"/frames_one/*.png; do
   cmp -s "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
 done

@@ -114,7 +114,9 @@ add_test(NAME QkProgram.DemoMapWithAVine
                  ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_vine_map)
 set_tests_properties(QkProgram.DemoMapWithAVine PROPERTIES TIMEOUT 180)
 # The default data's screen-state demo map: the higher clear colour fills the
-# frame, and the view-state digest stream is the same on two runs.
+# frame, its tape's colour clip moves it, the near plane moved by a tape
+# clips the quads in front of the camera, and the view-state digest stream is
+# the same on two runs.
 add_test(NAME QkProgram.DemoMapOfScreenState
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkViewStateMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_viewstate_map)
@@ -501,11 +503,12 @@ add_test(NAME QkProgram.JourneyAndHowtoPopupsShowInTheirLayouts
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_popup_layouts)
 set_tests_properties(QkProgram.JourneyAndHowtoPopupsShowInTheirLayouts PROPERTIES TIMEOUT 240)
 # The viewport demo map: a menu scene framed by a rolled fixed camera, a
-# window onto a stage in the top right quarter, and a menu loop that starts a
-# second after the scene appears, as the reference pictures and the mix show.
+# window onto a stage in the top right quarter whose quad a debug button
+# flashes, and a menu loop that starts a second after the scene appears, as
+# the reference pictures and the mix show.
 add_test(NAME QkProgram.ViewportMapShowsItsWindowAndStartsItsMusic
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkViewportMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
-                 ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_viewport_map)
+                 $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_viewport_map)
 set_tests_properties(QkProgram.ViewportMapShowsItsWindowAndStartsItsMusic PROPERTIES TIMEOUT 300)
 # The title's gift popup for saves of earlier editions: its texts from the
 # system messages' text table with the editions put in, closed by the remote.

@@ -1,5 +1,6 @@
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "online/WiiNetworkManager.h"
+#include "QK/gameplay/Managers/QK_DebugTriggerPlayer.h"
 #include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
 
 #include "QK/gameplay/Events/QK_EventMoveScore.h"
@@ -315,6 +316,9 @@ void QK_GameManager::init()
         m_flowManagersCreated = true;
     }
     QK_GameModulesManager::getptr()->init();
+    if (!m_debugTriggerPlayer)
+        m_debugTriggerPlayer = new (MemoryId::mId_GameplayMisc) QK_DebugTriggerPlayer();
+    m_debugTriggerPlayer->attach();
     step("QK_UIInputManager");
     step("QK_SweatManager");
     if (!QK_SweatManager::getptr())
@@ -837,6 +841,10 @@ void QK_GameManager::unloadGameResources()
     step("GameManager::unloadGameResources");
     GameManager::unloadGameResources();
     step("FlowManagers");
+    if (m_debugTriggerPlayer)
+        m_debugTriggerPlayer->detach();
+    deleteCategory(m_debugTriggerPlayer);
+    m_debugTriggerPlayer = nullptr;
     if (m_flowManagersCreated)
     {
         QK_GameModulesManager::destroy();

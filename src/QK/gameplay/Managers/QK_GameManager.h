@@ -23,6 +23,7 @@ class QK_SongDescTemplate;
 class Actor;
 class QK_MenuAsset;
 class QK_BlockFlowComponent;
+class QK_DebugTriggerPlayer;
 class QK_GameManagerConfig_Template;
 class QK_PlayerJourney;
 class SoundDictionary;
@@ -467,6 +468,8 @@ private:
     bool m_avatarDatabaseLogged = false;
     int m_startupLoadResult = -1;
     bool m_flowManagersCreated = false;
+    // Plays the debug buttons' triggers of menu scenes.
+    QK_DebugTriggerPlayer* m_debugTriggerPlayer = nullptr;
     bool m_menuAssetsCreated = false;
     bool m_coverWidgetFactoryCreated = false;
     int m_currentSongNbCoach = 0;

@@ -9,7 +9,8 @@ namespace QAN
 
 // Queues, at its actor's depth in the main list of each view, a primitive
 // that resolves, clears and blurs the front-light and back-light buffers at
-// that point of the draw.
+// that point of the draw. The console's fixed-function drawing reads no
+// light buffer, so the resolve changes no pixel of the frame.
 class MaskResolverComponent : public ActorComponent
 {
     QAN_DECLARE_OBJECT_CHILD_RTTI(MaskResolverComponent, ActorComponent)

@@ -11,7 +11,10 @@ struct FogParam;
 
 // Adds, each frame its actor is drawn, a fog box covering the actor's box:
 // fog fades in over the attenuation band inside the box edges and is
-// coloured by depth between the near and far colours.
+// coloured by depth between the near and far colours. Only a shader path
+// reads the boxes: the console's fixed-function drawing fogs with each
+// primitive's own static colour, so here they reach the view-state digest
+// but no pixel.
 class FogBoxComponent : public ActorComponent
 {
     QAN_DECLARE_OBJECT_CHILD_RTTI(FogBoxComponent, ActorComponent)

@@ -6,7 +6,8 @@ namespace QAN
 {
 
 // Makes the views it is drawn in reflect the scene about its actor: the
-// plane at the actor's y and z, whole screen, this frame.
+// plane at the actor's y and z, whole screen, this frame. The console draws
+// no reflection pass, so the plane changes no pixel of the frame.
 class ReflectionComponent : public ActorComponent
 {
     QAN_DECLARE_OBJECT_CHILD_RTTI(ReflectionComponent, ActorComponent)
