@@ -29,7 +29,8 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "qk exited with '${rc}'\nstdout:\n${out}\nstderr:\n${err}")
 endif()
 # The steps, in this order, each once.
-set(steps "title: PLAYER_0 validated; song \"StepOne\" in the classic mode" "modules: current module GP_Classic"
+set(steps "title: PLAYER_0 validated" "song selection: song \"StepOne\" chosen in the classic mode"
+          "lobby: the dance starts" "modules: current module GP_Classic"
           "gameplay: the song's score starts" "gameplay: the song's score has played out"
           "modules: current module Recap" "recap: PLAYER_0 final score " "modules: current module MainMenu")
 set(rest "${out}")

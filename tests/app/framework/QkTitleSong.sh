@@ -46,7 +46,8 @@ for name in one two still; do
 done
 
 # The steps, in this order.
-steps=("title: PLAYER_0 validated; song \"StepOne\" in the classic mode" "modules: current module GP_Classic"
+steps=("title: PLAYER_0 validated" "song selection: song \"StepOne\" chosen in the classic mode" "lobby: the dance starts"
+       "modules: current module GP_Classic"
        "gameplay: the song's score starts" "gameplay: the song's score has played out"
        "modules: current module Recap" "recap: PLAYER_0 final score "
        "recap: \"StepOne\" booked: 1 songs played, mojo wallet ")
