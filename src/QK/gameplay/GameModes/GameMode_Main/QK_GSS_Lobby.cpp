@@ -13,6 +13,16 @@ EGSState_ReturnValue QK_GSS_Lobby::init()
 {
     const EGSState_ReturnValue result = QK_GSS_UpdatePage::init();
     m_startSong = EStartSongStep_None;
+    // Each connected player without a card dances with the default card of
+    // his slot, which the recap books; the module joins the players to the
+    // song's coaches as it loads, so before it does.
+    if (QK_GameManager* game = QK_GameManager::getptr())
+        for (u32 i = 0; i < game->getPlayerCount(); ++i)
+        {
+            const QK_Player& connected = game->getPlayerByIndex(i);
+            if (connected.m_playerId != PLAYER_NONE && !game->getDancercard(connected.m_dancercardID))
+                game->linkPlayerToDefaultDancercard(connected.m_playerId);
+        }
     if (m_gameScreen)
         m_gameScreen->prepareConnection("next");
     return result;
@@ -53,15 +63,6 @@ EGSState_ReturnValue QK_GSS_Lobby::process(f32 dt)
     if (ready && m_startSong == EStartSongStep_Set)
     {
         m_startSong = EStartSongStep_Go;
-        if (QK_GameManager* game = QK_GameManager::getptr())
-            // Each connected player without a card dances with the default
-            // card of his slot, which the recap books.
-            for (u32 i = 0; i < game->getPlayerCount(); ++i)
-            {
-                const QK_Player& connected = game->getPlayerByIndex(i);
-                if (connected.m_playerId != PLAYER_NONE && !game->getDancercard(connected.m_dancercardID))
-                    game->linkPlayerToDefaultDancercard(connected.m_playerId);
-            }
         // The menu music fades out under the song.
         if (QK_UIMenuMusicManager* music = QK_UIMenuMusicManager::getptr())
             music->stopMusic();
