@@ -63,6 +63,16 @@ EGSState_ReturnValue QK_GSS_Lobby::process(f32 dt)
     if (ready && m_startSong == EStartSongStep_Set)
     {
         m_startSong = EStartSongStep_Go;
+        // The song joined the players while the lobby showed, leaving their
+        // coaches to the lobby's choice; a player who chose none dances the
+        // coach the game gives him.
+        if (QK_GameManager* game = QK_GameManager::getptr())
+            for (u32 i = 0; i < game->getPlayerCount(); ++i)
+            {
+                QK_Player* player = game->getPlayerById(game->getPlayerByIndex(i).m_playerId);
+                if (player && player->m_state == QK_Player::PLAYER_INGAME && player->m_coachId == COACH_NONE)
+                    game->inGameAutoAssignCoach(player);
+            }
         // The menu music fades out under the song.
         if (QK_UIMenuMusicManager* music = QK_UIMenuMusicManager::getptr())
             music->stopMusic();
