@@ -31,10 +31,8 @@ COLOURS = [(200, 40, 40), (40, 160, 40), (40, 70, 200), (200, 160, 30),
 SCALE = 6
 
 
-def pixel(x, y):
-    col, row = x // CELL, y // CELL
-    n = row * COLS + col
-    cx, cy = x % CELL, y % CELL
+def cell_pixel(n, cx, cy):
+    """The colour at (cx, cy) inside numbered cell n: white border, white digit."""
     if cx < 2 or cy < 2 or cx >= CELL - 2 or cy >= CELL - 2:
         return (255, 255, 255, 255)
     gx = (cx - (CELL - 5 * SCALE) // 2) // SCALE
@@ -45,22 +43,30 @@ def pixel(x, y):
     return (r, g, b, 255)
 
 
-def main():
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
-    width, height = CELL * COLS, CELL * ROWS
+def pixel(x, y):
+    return cell_pixel((y // CELL) * COLS + x // CELL, x % CELL, y % CELL)
+
+
+def write_png(path, width, height, pixel_at):
+    """Writes an RGBA PNG whose pixel (x, y) is pixel_at(x, y)."""
     raw = bytearray()
     for y in range(height):
         raw.append(0)
         for x in range(width):
-            raw.extend(pixel(x, y))
+            raw.extend(pixel_at(x, y))
     def chunk(kind, data):
         body = kind + data
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
     png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
     png += chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b"")
-    with open(sys.argv[1], "wb") as out:
+    with open(path, "wb") as out:
         out.write(png)
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    write_png(sys.argv[1], CELL * COLS, CELL * ROWS, pixel)
 
 
 if __name__ == "__main__":

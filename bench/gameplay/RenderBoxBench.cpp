@@ -81,8 +81,7 @@ public:
         {
             const f32 u = f32(i % 3) / 3.0f;
             const f32 v = f32(i / 3) / 3.0f;
-            m_atlas.m_uvMap[i].m_UV.push_back(Vec2d(u, v));
-            m_atlas.m_uvMap[i].m_UV.push_back(Vec2d(u + 1.0f / 3.0f, v + 1.0f / 3.0f));
+            m_atlas.m_uvMap[i].init(Vec2d(u, v), Vec2d(u + 1.0f / 3.0f, v + 1.0f / 3.0f));
         }
         if (m_texture)
             m_texture->m_uvAtlas = &m_atlas;

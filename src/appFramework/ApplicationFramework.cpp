@@ -7,6 +7,7 @@
 #include "adapters/QAN_ThreadManager/QAN_ThreadManager.h"
 #include "adapters/TRCAdapter_WII/TRCManagerAdapter_WII.h"
 #include "appFramework/FrameworkServices.h"
+#include "appFramework/StartMapTapeInputs.h"
 #include "core/AdaptersInterfaces/SystemAdapter.h"
 #include "core/Log.h"
 #include "core/archive/Versioning.h"
@@ -984,12 +985,18 @@ void ApplicationFramework::activateStartMap()
     m_startMapActive = !world->m_loadFailed;
     if (m_startMapTape.isEmpty())
         return;
+    // Outlives every tape player that may still call it.
+    static StartMapTapeInputs s_tapeInputs;
     u32 playing = 0;
     for (u32 i = 0; i < world->getSceneCount(); ++i)
         for (Pickable* pickable : world->getSceneAt(i)->m_PickableList)
             if (Actor* actor = DynamicCast<Actor>(pickable))
                 if (TapeCase_Component* tapes = actor->GetComponent<TapeCase_Component>())
-                    playing += tapes->play(m_startMapTape) ? 1 : 0;
+                    if (tapes->play(m_startMapTape))
+                    {
+                        tapes->registerObserver(&s_tapeInputs);
+                        ++playing;
+                    }
     QAN_LOG_INFO("Start map '%s': tape %s playing on %u actors", world->getPath().toString8().cStr(),
                  m_startMapTape.cStr(), playing);
 }

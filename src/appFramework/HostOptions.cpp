@@ -30,7 +30,8 @@ const OptionHelp s_hostOptions[] = {
     {"--digest-every N", "print a hash of the run's state every N frames"},
     {"--draw-threads N", "threads that draw the picture, 1 to 16 (default: the host's cores, at most 4); every count "
                          "draws the same pictures"},
-    {"--map-tape LABEL", "once the --map is loaded, every actor of it with a tape case plays its tape LABEL"},
+    {"--map-tape LABEL", "once the --map is loaded, every actor of it with a tape case plays its tape LABEL; a "
+                         "gameplay event of those tapes reading \"input NAME VALUE\" gives its actors that float input"},
     {"--map-music-input NAME=VALUE@FRAME", "at frame FRAME (or once the --map is loaded, if later), the music "
                                            "input NAME of every music tree takes VALUE"},
     {"--map-as-menu", "the --map loads as a menu world: its common menu frames the top menu, an item named "
@@ -51,9 +52,12 @@ const OptionHelp s_hostOptions[] = {
     {"--disc-fault KIND@F[-L]", "the disc drive reports KIND from frame F (until frame L): no-disc, wrong-disc, retry, "
                                 "motor-stopped, or fatal (never lifted: the power button ends the run)"},
     {"--save-at F", "ask the game for a save when frame F ends"},
+    {"--game-message CONTEXT@F", "raise the game's message of gameplay context CONTEXT (1401: the first how-to) when "
+                                 "frame F ends; may be given several times"},
     {"--nand-fault KIND@F", "internal memory fails from the end of frame F: after-N (the next write stops after N "
                             "bytes), commit (the next write is cut before it replaces the file), full, or slow (the "
                             "next write takes 3 s)"},
+    {"--show-collision", "draw the friezes' collision lines as thin red bands over them"},
     {"--verbose", "verbose log; also lists the steps of the first frame"},
     {"--help", "print this list and exit"},
     {"--version", "print the program's name and version and exit"},
@@ -230,6 +234,22 @@ bool takeNandFault(const std::string& value, HostOptions& options)
     return true;
 }
 
+// "CONTEXT@FRAME" of --game-message into the options; false with `error` otherwise.
+bool takeGameMessage(const std::string& value, HostOptions& options)
+{
+    const size_t at = value.find('@');
+    std::string ignored;
+    HostOptions::GameMessage message;
+    if (at == std::string::npos || !takeCount("--game-message", value.substr(0, at), message.context, ignored) ||
+        !takeCount("--game-message", value.substr(at + 1), message.frame, ignored))
+    {
+        options.error = "--game-message needs CONTEXT@FRAME with numbers from 1, not '" + value + "'";
+        return false;
+    }
+    options.gameMessages.push_back(message);
+    return true;
+}
+
 bool matches(const char* arg, const char* name)
 {
     const size_t length = std::strlen(name);
@@ -264,6 +284,8 @@ HostOptions HostOptions::parse(int argc, const char* const* argv)
             options.headless = true;
         else if (std::strcmp(arg, "--verbose") == 0)
             options.verbose = true;
+        else if (std::strcmp(arg, "--show-collision") == 0)
+            options.showCollision = true;
         else if (std::strcmp(arg, "--text-plain") == 0)
             options.textPlain = true;
         else if (matches(arg, "--data"))
@@ -329,6 +351,11 @@ HostOptions HostOptions::parse(int argc, const char* const* argv)
         {
             if (takeValue(argc, argv, i, "--save-at", value, options.error))
                 takeCount("--save-at", value, options.saveAt, options.error);
+        }
+        else if (matches(arg, "--game-message"))
+        {
+            if (takeValue(argc, argv, i, "--game-message", value, options.error))
+                takeGameMessage(value, options);
         }
         else if (matches(arg, "--nand-fault"))
         {

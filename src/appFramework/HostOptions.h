@@ -73,6 +73,15 @@ struct HostOptions
     u32 discFaultUntil = 0;
     // Asks the game for a save when loop pass saveAt ends (0: never).
     u32 saveAt = 0;
+    // Game messages raised as the game would raise them (a gameplay context
+    // number each), each when its loop pass ends: what a player meets only
+    // deep in the game can be seen and recorded from a bare start.
+    struct GameMessage
+    {
+        u32 context = 0;
+        u32 frame = 0;
+    };
+    std::vector<GameMessage> gameMessages;
     // An internal-memory fault armed when loop pass nandFaultAt ends (0:
     // none): the next write fails after nandFaultBytes bytes, its commit is
     // cut, memory is full, or the write is slow (nandFaultSlowMs).
@@ -89,6 +98,7 @@ struct HostOptions
     u32 nandFaultBytes = 0;
     static constexpr u32 NAND_SLOW_WRITE_MS = 3000;
     bool verbose = false;
+    bool showCollision = false;
     bool help = false;
     bool version = false;
     // The engine's option text.

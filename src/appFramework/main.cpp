@@ -20,6 +20,8 @@
 #include "core/file/PersistentFileMemory.h"
 #include "core/strings/String8.h"
 #include "engine/AdaptersInterfaces/SoundAdapter.h"
+#include "engine/AdaptersInterfaces/TRCManagerAdapter.h"
+#include "engine/display/Frieze/Frieze.h"
 #include "engine/singleton/Singletons.h"
 #include "engine/singleton/XMLConfig.h"
 #include "engine/sound/Sound.h"
@@ -300,6 +302,17 @@ void nandAfterPass(u64 frame)
             break;
         }
     }
+    for (const QAN::HostOptions::GameMessage& message : host.gameMessages)
+    {
+        if (frame != message.frame)
+            continue;
+        QAN::TRCManagerAdapter* messages = QAN::TRCManagerAdapter::getptr();
+        const QAN::TRCMessage_Base* box =
+            messages ? messages->addGameplayMessage(QAN::ErrorContext(message.context), 0) : nullptr;
+        std::printf("qk: game message %u raised at frame %llu%s\n", message.context,
+                    static_cast<unsigned long long>(frame), box ? "" : ": the game has no message for it");
+        std::fflush(stdout);
+    }
     if (host.saveAt != 0 && frame == host.saveAt)
     {
         QAN::QK_SaveManager* saves = QAN::QK_SaveManager::getptr();
@@ -468,6 +481,7 @@ int main(int argc, char** argv)
         framework.setFrameBudget(host.frames);
         framework.setFixedStep(host.fixedStep);
         framework.setDigestEvery(host.digestEvery);
+        Frise::setShowCollision(host.showCollision);
         // After the clock mode and the digest: the mix is paced by that clock
         // and joins the digest.
         if (!openSoundOutput(host))

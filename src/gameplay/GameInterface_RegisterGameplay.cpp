@@ -22,6 +22,8 @@
 #include "gameplay/Components/UI/MultiTextBoxComponent.h"
 #include "gameplay/Components/UI/SimpleTextComponent.h"
 #include "gameplay/Components/UI/SimpleTextComponent_Template.h"
+#include "gameplay/Components/UI/TODOComponent.h"
+#include "gameplay/Components/UI/ViewportUIComponent.h"
 #include "gameplay/Components/UI/TextBoxComponent.h"
 #include "gameplay/Components/UI/UIComponent.h"
 #include "gameplay/Components/UI/UIComponent_Template.h"
@@ -50,11 +52,11 @@ void GameInterface::fillGameplayComponents()
 {
     m_ActorComponentsFactory.RegisterObject<FXControllerComponent>();
     m_ActorComponentsFactory.RegisterObject<LinkComponent>();
-    // Their place: TODOComponent.
+    m_ActorComponentsFactory.RegisterObject<TODOComponent>();
     m_ActorComponentsFactory.RegisterObject<VirtualLinkComponent>();
     m_ActorComponentsFactory.RegisterObject<BezierCurveComponent>();
     m_ActorComponentsFactory.RegisterObject<MoveChildrenComponent>();
-    // Their place: ViewportUIComponent.
+    m_ActorComponentsFactory.RegisterObject<ViewportUIComponent>();
     m_ActorComponentsFactory.RegisterObject<BezierTreeComponent>();
     m_ActorComponentsFactory.RegisterObject<TapeCase_Component>();
     m_ActorComponentsFactory.RegisterObject<MasterTape>();
@@ -85,7 +87,7 @@ void GameInterface::fillGameplayTemplateComponents()
     m_componentsFactory.RegisterObject<AnimLightComponent_Template>();
     m_componentsFactory.RegisterObject<AnimatedComponent_Template>();
     m_componentsFactory.RegisterObject<LinkComponent_Template>();
-    // Their place: TODOComponent_Template.
+    m_componentsFactory.RegisterObject<TODOComponent_Template>();
     m_componentsFactory.RegisterObject<UIComponent_Template>();
     m_componentsFactory.RegisterObject<UITextBox_Template>();
     // Not in the game's own list: the render box and the text fit keep
@@ -115,7 +117,7 @@ void GameInterface::fillGameplayTemplateComponents()
     m_componentsFactory.RegisterObject<SoundComponent_Template>();
     m_componentsFactory.RegisterObject<TapeCase_Template>();
     m_componentsFactory.RegisterObject<MasterTape_Template>();
-    // Their place: ViewportUIComponent_Template.
+    m_componentsFactory.RegisterObject<ViewportUIComponent_Template>();
     m_componentsFactory.RegisterObject<BezierTreeComponent_Template>();
     m_componentsFactory.RegisterObject<MoveChildrenComponent_Template>();
     // Not in the game's own list: without a template entry an actor would

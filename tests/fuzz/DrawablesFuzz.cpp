@@ -169,6 +169,7 @@ int main(int argc, char** argv)
     QAN::UVAtlas polygon;
     polygon.m_width = 2.0f;
     polygon.m_height = 1.0f;
+    polygon.m_uvMap[0].m_UV.clear();
     for (const QAN::Vec2d& p : {QAN::Vec2d(0.0f, 0.0f), QAN::Vec2d(1.0f, 0.0f), QAN::Vec2d(1.0f, 1.0f), QAN::Vec2d(0.0f, 1.0f)})
         polygon.m_uvMap[0].m_UV.push_back(p);
     QAN::UVAtlas mesh = polygon;

@@ -7,7 +7,11 @@
 //
 // Seeds: "frieze_cooked" is the frieze demo scene as "datacook scene" cooks
 // it (datacook scene tools/defaultdata/demo/frieze_cooked.isc.txt OUT);
-// "frieze_cooked_cut" is the same file cut after 300 bytes.
+// "frieze_cooked_cut" is the same file cut after 300 bytes;
+// "friezes_built" and "frieze_built_cooked" carry strips, fills and
+// collision lines (loops and an open line with its link words) built by the
+// cooker (datacook scene --build-friezes tools/defaultdata/demo/friezes.isc.txt
+// OUT, and the same for frieze_built.isc.txt).
 
 #include "core/Log.h"
 #include "core/archive/ArchiveMemory.h"

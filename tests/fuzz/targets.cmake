@@ -85,3 +85,4 @@ qk_fuzz_target(ui_page ${CMAKE_CURRENT_LIST_DIR}/UIPageFuzz.cpp qan_appframework
 qk_fuzz_target(hud_widgets ${CMAKE_CURRENT_LIST_DIR}/HUDWidgetsFuzz.cpp qan_appframework)
 qk_fuzz_target(online_config ${CMAKE_CURRENT_LIST_DIR}/OnlineConfigFuzz.cpp qan_online_nhttp qan_core)
 qk_fuzz_target(net_login_reply ${CMAKE_CURRENT_LIST_DIR}/NetLoginReplyFuzz.cpp qk_platform_net)
+qk_fuzz_target(menu_scene_data ${CMAKE_CURRENT_LIST_DIR}/MenuSceneDataFuzz.cpp qan_appframework)

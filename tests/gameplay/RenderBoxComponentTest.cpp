@@ -54,11 +54,9 @@ protected:
         {
             const f32 u = f32(i % 3) * kCell;
             const f32 v = f32(i / 3) * kCell;
-            m_atlas.m_uvMap[i].m_UV.push_back(Vec2d(u, v));
-            m_atlas.m_uvMap[i].m_UV.push_back(Vec2d(u + kCell, v + kCell));
+            m_atlas.m_uvMap[i].init(Vec2d(u, v), Vec2d(u + kCell, v + kCell));
         }
-        m_atlas.m_uvMap[9].m_UV.push_back(Vec2d(0.5f, 0.5f));
-        m_atlas.m_uvMap[9].m_UV.push_back(Vec2d(0.5f, 0.75f));
+        m_atlas.m_uvMap[9].init(Vec2d(0.5f, 0.5f), Vec2d(0.5f, 0.75f));
         m_texture->m_uvAtlas = &m_atlas;
         m_view = View::createView("main", 0, 1);
         m_view->m_isActive = 1;

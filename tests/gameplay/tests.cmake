@@ -19,6 +19,7 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FXControllerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ActorsManagerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextBoxComponentTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MenuSceneComponentsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UIComponentTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UIItemMenuTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DragScrollingTest.cpp

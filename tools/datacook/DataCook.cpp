@@ -1,5 +1,6 @@
 #include "DataCook.h"
 #include "FriezeCook.h"
+#include "engine/display/Frieze/Frieze.h"
 #include "engine/display/Frieze/FriseConfig.h"
 
 #include "CookedAvatarDesc.h"
@@ -12,6 +13,7 @@
 #include "WidgetCook.h"
 #include "DrawableCook.h"
 #include "ViewStateCook.h"
+#include "MenuSceneCook.h"
 #include "FontCook.h"
 
 #include "engine/actors/managers/ContextIconsManager_Template.h"
@@ -888,6 +890,9 @@ bool componentOption(const std::string& key, const std::string& value, QAN::Acto
     const bool drawableOk = DrawableCook::templateOption(key, value, component, handled);
     if (handled)
         return drawableOk;
+    const bool menuSceneOk = MenuSceneCook::templateOption(key, value, component, handled);
+    if (handled)
+        return menuSceneOk;
     return ViewStateCook::templateOption(key, value, component, handled);
 }
 
@@ -1264,14 +1269,18 @@ bool parseActor(const std::vector<Statement>& list, QAN::Actor_Template& t, std:
             }
         }
         else if (key == "musicevent" && !t.m_components.empty() &&
-                 dynamic_cast<QAN::SoundComponent_Template*>(t.m_components.back()))
+                 (dynamic_cast<QAN::SoundComponent_Template*>(t.m_components.back()) ||
+                  MenuSceneCook::isAutoStartMusic(*t.m_components.back())))
         {
             // "musicevent <name> metronome=<0..2> node=<node> [volume=<dB>]
             // [delay=<s>] [stopAndPlay=0|1]": a music request the sound
-            // component sends for an effect that names it.
-            auto* sounds = static_cast<QAN::SoundComponent_Template*>(t.m_components.back());
+            // component sends for an effect that names it, or the one an
+            // auto-start music component sends once it has waited.
             auto* play = new (QAN::MemoryId::mId_Serialization) QAN::EventPlayMusic();
-            sounds->m_musicList.push_back(play);
+            if (auto* sounds = dynamic_cast<QAN::SoundComponent_Template*>(t.m_components.back()))
+                sounds->m_musicList.push_back(play);
+            else
+                MenuSceneCook::setAutoStartEvent(*t.m_components.back(), play);
             bool ok = s.words.size() >= 3;
             if (ok)
                 play->m_name = QAN::StringID(s.words[1].c_str());
@@ -2190,6 +2199,7 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     DrawableCook::registerTemplates(componentTemplates);
     ParticleCook::registerTemplates(componentTemplates);
     WidgetCook::registerTemplates(componentTemplates);
+    MenuSceneCook::registerTemplates(componentTemplates);
     QAN::ObjectFactory events("Event");
     QAN::registerEngineEvents(events);
     QAN::registerTabletEvents(events);
@@ -2753,6 +2763,41 @@ bool applyOption(QAN::Actor& actor, const std::string& option, std::string& erro
     return true;
 }
 
+// A frieze configuration's source: 'class FriseConfig' then its settings.
+bool readFriezeConfig(const std::string& path, QAN::FriseConfig& config, std::string& error)
+{
+    std::string text;
+    if (!readWholeFile(path.c_str(), text))
+        return error = "cannot read " + path, false;
+    const std::vector<Statement> list = statements(text);
+    if (list.empty() || list[0].words.size() != 2 || list[0].words[0] != "class" ||
+        list[0].words[1] != QAN::FriseConfig::GetClassNameStatic())
+        return error = path + ": expected 'class FriseConfig'", false;
+    for (size_t i = 1; i < list.size(); ++i)
+        if (!FriezeCook::configStatement(list[i].words, config, error))
+            return error = path + ": " + at(list[i], error), false;
+    // As the template database finishes a loaded configuration.
+    config.finalizeData();
+    return true;
+}
+
+bool buildFriezes(QAN::Scene& scene, std::string& error)
+{
+    for (QAN::Frise* frieze : scene.m_FriseList)
+    {
+        if (frieze->m_preComputedForCook)
+            continue;
+        const std::string configPath = frieze->getTemplatePath().toString8().cStr();
+        const size_t slash = configPath.find_last_of('/');
+        QAN::FriseConfig config;
+        if (!readFriezeConfig(sourceRelativePath(configPath.substr(slash == std::string::npos ? 0 : slash + 1) + ".txt"),
+                              config, error))
+            return error = "frieze '" + std::string(frieze->getUserFriendly().cStr()) + "': " + error, false;
+        frieze->buildForCook(&config);
+    }
+    return true;
+}
+
 } // namespace SceneCookImpl
 
 bool cookScene(const std::string& source, std::vector<u8>& out, std::string& error)
@@ -2765,7 +2810,7 @@ bool cookActorInstance(const std::string& source, std::vector<u8>& out, std::str
     return cookScene(source, true, out, error);
 }
 
-bool cookScene(const std::string& source, bool actorOnly, std::vector<u8>& out, std::string& error)
+bool cookScene(const std::string& source, bool actorOnly, std::vector<u8>& out, std::string& error, bool buildFriezes)
 {
     // The actor list is written by class through the engine's base object
     // factory; made here when the caller runs without one.
@@ -2800,6 +2845,7 @@ bool cookScene(const std::string& source, bool actorOnly, std::vector<u8>& out, 
     ViewStateCook::registerComponents(instanceComponents);
     DrawableCook::registerComponents(instanceComponents);
     WidgetCook::registerComponents(instanceComponents);
+    MenuSceneCook::registerComponents(instanceComponents);
     struct ScopedComponents
     {
         QAN::ObjectFactory* previous = QAN::ActorComponent::getComponentsFactory();
@@ -2916,13 +2962,14 @@ bool cookScene(const std::string& source, bool actorOnly, std::vector<u8>& out, 
             QAN::Actor* owner = scene.m_ActorsList.empty() ? nullptr : scene.m_ActorsList.back();
             QAN::ActorComponent* component = owner ? ViewStateCook::newComponent(words[1]) : nullptr;
             const bool drawable = owner && !component && (component = DrawableCook::newComponent(words[1]));
+            const bool menuScene = owner && !component && (component = MenuSceneCook::newComponent(words[1]));
             // An effect controller's instance data: whether its effects may
             // send their music and bus-mix requests.
             QAN::FXControllerComponent* fx = nullptr;
             if (owner && !component && words[1] == QAN::FXControllerComponent::GetClassNameStatic())
                 component = fx = new (QAN::MemoryId::mId_Serialization) QAN::FXControllerComponent();
             if (!component)
-                return error = where + "expected 'with <screen-state, drawable or effect controller component class>' after an actor", false;
+                return error = where + "expected 'with <screen-state, drawable, menu-scene or effect controller component class>' after an actor", false;
             owner->AddComponent(component, 0);
             auto fxOption = [fx](const std::string& key, const std::string& value) {
                 if (key != "allowMusicEvents" && key != "allowBusMixEvents")
@@ -2934,9 +2981,10 @@ bool cookScene(const std::string& source, bool actorOnly, std::vector<u8>& out, 
                 const size_t eq = words[i].find('=');
                 const std::string key = eq == std::string::npos ? std::string() : words[i].substr(0, eq);
                 const std::string value = eq == std::string::npos ? std::string() : words[i].substr(eq + 1);
-                if (eq == std::string::npos || !(fx         ? fxOption(key, value)
-                                                 : drawable ? DrawableCook::componentOption(key, value, *component)
-                                                            : ViewStateCook::componentOption(key, value, *component)))
+                if (eq == std::string::npos || !(fx          ? fxOption(key, value)
+                                                 : drawable  ? DrawableCook::componentOption(key, value, *component)
+                                                 : menuScene ? MenuSceneCook::componentOption(key, value, *component)
+                                                             : ViewStateCook::componentOption(key, value, *component)))
                     return error = where + "bad option '" + words[i] + "' for " + words[1], false;
             }
             continue;
@@ -2961,6 +3009,8 @@ bool cookScene(const std::string& source, bool actorOnly, std::vector<u8>& out, 
             }
         }
     }
+    if (buildFriezes && !SceneCookImpl::buildFriezes(scene, error))
+        return false;
     if (!FriezeCook::finishScene(scene, error))
         return false;
     if (actorOnly && scene.m_ActorsList.size() != 1)

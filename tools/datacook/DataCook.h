@@ -197,7 +197,12 @@ bool cookScene(const std::string& source, std::vector<u8>& out, std::string& err
 // One placed actor in the scene source's form, written as an actor instance
 // file ("act"): the source holds exactly one 'actor' and its statements.
 bool cookActorInstance(const std::string& source, std::vector<u8>& out, std::string& error);
-bool cookScene(const std::string& source, bool actorOnly, std::vector<u8>& out, std::string& error);
+// With buildFriezes, every frieze not given built strips is built here in
+// cook mode from its configuration (its source, named after the
+// configuration's file with ".txt", read beside the scene source) and its
+// built lists are written into the scene, so loading only finishes them.
+bool cookScene(const std::string& source, bool actorOnly, std::vector<u8>& out, std::string& error,
+               bool buildFriezes = false);
 bool cookSceneConfigContainer(const std::string& source, std::vector<u8>& out, std::string& error);
 
 // Words of a statement, shared by the cookers of this tool: a whole number

@@ -73,6 +73,24 @@ bool textureOption(const std::string& key, const std::string& value, QAN::FriseT
     }
     if (key == "friendly")
         return !value.empty() && (tex.m_friendly = QAN::StringID(value.c_str()), true);
+    if (key == "zone")
+    {
+        // The architecture methods find their zone and switch textures by
+        // these fixed names' ids.
+        static const struct
+        {
+            const char* name;
+            u32 id;
+        } zones[] = {{"top", 3905696052u},
+                     {"right", 1954320889u},
+                     {"left", 3639257683u},
+                     {"bottom", 74673459u},
+                     {"switch", 2442097248u}};
+        for (const auto& z : zones)
+            if (value == z.name)
+                return tex.m_friendly = QAN::StringID(z.id), true;
+        return false;
+    }
     if (key == "color")
         return hex32(value, n) && (tex.m_color = QAN::ColorInteger(n), true);
     if (key == "alphaBorder")
@@ -85,6 +103,11 @@ bool textureOption(const std::string& key, const std::string& value, QAN::FriseT
         return cookNumber(value, n) && (tex.m_collisionTex.m_build = n ? 1 : 0, true);
     if (key == "collisionOffset")
         return floats(value, v) && v.size() == 1 && (tex.m_collisionTex.m_offset = v[0], true);
+    if (key == "cornerIn" || key == "cornerOut")
+        return floats(value, v) && v.size() == 2 &&
+               ((key == "cornerIn" ? tex.m_collisionTex.m_cornerIn : tex.m_collisionTex.m_cornerOut) =
+                    QAN::Vec2d(v[0], v[1]),
+                true);
     if (key == "fillOffset")
         return floats(value, v) && v.size() == 1 && (tex.m_fillOffset = v[0], true);
     if (key == "gameMaterial")
@@ -198,6 +221,8 @@ bool FriezeCook::configStatement(const std::vector<std::string>& words, QAN::Fri
         ok = one(c.m_width);
     else if (key == "visualOffset")
         ok = one(c.m_visualOffset);
+    else if (key == "wallAngle")
+        ok = one(c.m_wallAngle.m_value);
     else if (key == "smooth")
         ok = one(c.m_smoothFactorVisual) && (c.m_isSmoothVisual = 1, true);
     else if (key == "region")
@@ -391,6 +416,9 @@ bool FriezeCook::finishScene(QAN::Scene& scene, std::string& error)
             return error = "frieze '" + std::string(f->getUserFriendly().cStr()) +
                            "': cooked strips need 3 vertices and an index list",
                    false;
+        // Built here by the cooker: its boxes are already set.
+        if (f->m_pMeshStaticData)
+            continue;
         auto* data = new (QAN::MemoryId::mId_Frieze) QAN::Frise::MeshStaticData();
         QAN::AABB box(b.m_staticVertexList[0].m_pos);
         for (const QAN::VertexPCT& v : b.m_staticVertexList)

@@ -18,11 +18,17 @@ namespace QANTools
 // Frieze configurations ("class FriseConfig", written as ".fcg"), one
 // setting a line:
 //   methode N | height H | width W | visualOffset O | region NAME
+//   wallAngle A (radians: the architecture methods' wall zones)
 //   flipUV X Y (the configuration's UV flips) | useFriezeFlipToFlipUV 0|1
 //   extrude UP DOWN START STOP (z of the strip borders and the depth ramp)
 //   gameMaterial PATH
 //   texture key=value ...: one texture setup: texture=PATH friendly=NAME
 //     color=RRGGBBAA alphaBorder=N alphaUp=N scroll=X,Y
+//     zone=top|right|left|bottom|switch (instead of a friendly name: the
+//     architecture methods' zone or switch texture)
+//     cornerIn=X,Y cornerOut=X,Y (where the collision line crosses the
+//     square corner pieces, in the piece's unit square; a zone texture
+//     needs both)
 //
 // Friezes in scenes:
 //   frieze NAME CONFIG [pos=x,y[,z]] [angle=radians] [scale=x,y] [flip=0|1]

@@ -36,7 +36,7 @@ inline constexpr const char* kTemplateNames[] = {
         "QK_UIWidgetGroup_Progression_Template", "QK_UIWidgetGroupHUD_Player_Template",
         "QK_UIWidgetGroupHUD_Raceline_Template", "QK_UIWidgetGroupHUD_Vumeter_Template",
         "QK_UIWidgetGroupHUD_LyricsScoreFeedback_Template", "QK_UIWidgetGroupHUD_PauseIcon_Template",
-        "QK_BeatPulseComponent_Template", "QK_GoldMoveComponent_Template"};
+        "QK_BeatPulseComponent_Template", "QK_GoldMoveComponent_Template", "QK_UIWidgetGroupMenu_Mojo_Template"};
 // The instance classes, in the same order; their level: 0 widget group,
 // 1 menu widget, 2 change-page widget.
 inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidgetGroupHUD", "QK_UIWidgetGroupMenu",
@@ -48,11 +48,11 @@ inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidge
                                                  "QK_UIWidgetGroupHUD_Raceline", "QK_UIWidgetGroupHUD_Vumeter",
                                                  "QK_UIWidgetGroupHUD_LyricsScoreFeedback",
                                                  "QK_UIWidgetGroupHUD_PauseIcon", "QK_BeatPulseComponent",
-                                                 "QK_GoldMoveComponent"};
+                                                 "QK_GoldMoveComponent", "QK_UIWidgetGroupMenu_Mojo"};
 // 3: the pictogram timeline, a HUD group with its lane placement; 4: the
 // checkbox, a menu widget with its value and radio group; 5: a plain actor
 // component under a HUD template (the gold move effect).
-inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0, 4, 1, 1, 0, 0, 0, 0, 0, 0, 0, 5};
+inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0, 4, 1, 1, 0, 0, 0, 0, 0, 0, 0, 5, 0};
 inline constexpr int kPlainComponentLevel = 5;
 inline constexpr int kPictoLevel = 3;
 inline constexpr int kCheckboxLevel = 4;
@@ -421,6 +421,8 @@ CookedWidgetBase* newWidget(const std::string& name)
         return new (QAN::MemoryId::mId_Serialization) CookedWidget<16>();
     if (name == kInstanceNames[17])
         return new (QAN::MemoryId::mId_Serialization) CookedWidget<17>();
+    if (name == kInstanceNames[18])
+        return new (QAN::MemoryId::mId_Serialization) CookedWidget<18>();
     return nullptr;
 }
 
@@ -593,6 +595,7 @@ void registerTemplates(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedWidgetTemplate<15>>();
     factory.RegisterObject<CookedWidgetTemplate<16>>();
     factory.RegisterObject<CookedWidgetTemplate<17>>();
+    factory.RegisterObject<CookedWidgetTemplate<18>>();
     factory.RegisterObject<CookedElementTemplate>();
     factory.RegisterObject<CookedPictoTemplate>();
     factory.RegisterObject<CookedPlainTemplate<0>>();
@@ -619,6 +622,7 @@ void registerComponents(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedWidget<15>>();
     factory.RegisterObject<CookedWidget<16>>();
     factory.RegisterObject<CookedWidget<17>>();
+    factory.RegisterObject<CookedWidget<18>>();
     factory.RegisterObject<CookedPage>();
     factory.RegisterObject<CookedRadioGroup>();
 }

@@ -4,7 +4,9 @@
 //   datacook descriptor SOURCE OUT         one sound descriptor
 //   datacook musicparts SOURCE OUT         a music part set
 //   datacook musictrack SOURCE OUT         a music track (beat map, file, volume)
-//   datacook scene SOURCE OUT              cooked scene (".isc")
+//   datacook scene [--build-friezes] SOURCE OUT
+//                                          cooked scene (".isc"), its friezes
+//                                          built into it when asked
 //   datacook sgscontainer SOURCE OUT       scene config container
 //   datacook subanimset [--lip] [--instance] SOURCE OUT
 //                                          sub-animation set template or
@@ -28,7 +30,7 @@ int usage()
 {
     std::fprintf(stderr, "usage: datacook template [--lip] SOURCE OUT\n       datacook alias SOURCE OUT\n"
                          "       datacook descriptor SOURCE OUT\n       datacook musicparts SOURCE OUT\n"
-                         "       datacook musictrack SOURCE OUT\n       datacook scene SOURCE OUT\n       datacook actor SOURCE OUT\n"
+                         "       datacook musictrack SOURCE OUT\n       datacook scene [--build-friezes] SOURCE OUT\n       datacook actor SOURCE OUT\n"
                          "       datacook sgscontainer SOURCE OUT\n"
                          "       datacook subanimset [--lip] [--instance] SOURCE OUT\n"
                          "       datacook blendtree [--lip] SOURCE OUT\n");
@@ -49,6 +51,12 @@ int main(int argc, char** argv)
     if ((command == "template" || setCommand || command == "blendtree") && arg < argc && std::strcmp(argv[arg], "--lip") == 0)
     {
         lip = true;
+        ++arg;
+    }
+    bool buildFriezes = false;
+    if (command == "scene" && arg < argc && std::strcmp(argv[arg], "--build-friezes") == 0)
+    {
+        buildFriezes = true;
         ++arg;
     }
     if (setCommand && arg < argc && std::strcmp(argv[arg], "--instance") == 0)
@@ -80,7 +88,7 @@ int main(int argc, char** argv)
     else if (command == "musictrack")
         ok = QANTools::cookMusicTrackData(source, bytes, error);
     else if (command == "scene")
-        ok = QANTools::cookScene(source, bytes, error);
+        ok = QANTools::cookScene(source, false, bytes, error, buildFriezes);
     else if (command == "actor")
         ok = QANTools::cookActorInstance(source, bytes, error);
     else if (command == "blendtree")

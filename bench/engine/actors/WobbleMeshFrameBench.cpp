@@ -38,6 +38,7 @@ UVAtlas gridAtlas()
     atlas.m_height = 1.0f;
     UVparameters& p = atlas.m_uvMapParameters[0];
     p.m_hasWeight = 1;
+    atlas.m_uvMap[0].m_UV.clear();
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 3; ++x)
         {

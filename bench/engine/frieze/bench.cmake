@@ -1,5 +1,7 @@
 # Loading cooked friezes against copying and byte-swapping their bytes, a
 # frame of static friezes against queuing their meshes directly, and the
-# geometry stage of a build against a plain extrusion of the same points.
+# geometry stage of a build against a plain extrusion of the same points,
+# the fill of a loop against its triangulation alone and its collision
+# lines against copying its points.
 list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/FriezeBench.cpp
      ${CMAKE_CURRENT_LIST_DIR}/FriezeGeometryBench.cpp)

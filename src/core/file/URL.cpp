@@ -3,8 +3,8 @@
 namespace QAN
 {
 
-URL::URL(const String8& text) : m_url(text) {}
+URL::URL(const String8& text) : m_value(text) {}
 
-URL::URL(const char* text) : m_url(text ? text : "") {}
+URL::URL(const char* text) : m_value(text ? text : "") {}
 
 } // namespace QAN

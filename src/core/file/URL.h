@@ -13,11 +13,11 @@ public:
     explicit URL(const String8& text);
     explicit URL(const char* text);
 
-    bool isEmpty() const { return m_url.isEmpty(); }
-    const String8& getText() const { return m_url; }
-    const char* cStr() const { return m_url.cStr(); }
+    bool isEmpty() const { return m_value.isEmpty(); }
+    const String8& getText() const { return m_value; }
+    const char* cStr() const { return m_value.cStr(); }
 
-    String8 m_url;
+    String8 m_value;
 };
 
 } // namespace QAN

@@ -15,6 +15,9 @@ struct Seeder
     Seeder() = default;
     explicit Seeder(u32 seed) : m_seed(seed), m_value(seed) {}
 
+    // Back to the seed: the same draws again.
+    void Reset() { m_value = m_seed; }
+
     // The next value, which also becomes the state.
     u32 GetU32()
     {
@@ -44,8 +47,15 @@ struct Seeder
     }
     f32 GetFloat(f32 min, f32 max) { return min + (max - min) * GetFloat(); }
 
-    // The engine's shared generator, seeded on first use from the console
-    // clock, so runs on a fixed-step clock repeat.
+    // min + (max - min) * v / 32768 with v the next value of the process's
+    // 15-bit generator, not of any instance: in [min, max) when max > min,
+    // min when they are equal. The host C library's rand() is not used: its
+    // range is not 15 bits everywhere, which would overshoot max.
+    static u32 GetUnseededU32(u32 min, u32 max);
+
+    // The engine's shared generator, seeded on first use with the system
+    // adapter's whole seconds (0 before there is one), so runs on a
+    // fixed-step clock repeat.
     static Seeder& getSharedSeeder();
 
     u32 m_seed = 0;

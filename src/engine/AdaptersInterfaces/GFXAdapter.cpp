@@ -102,10 +102,12 @@ void GFXAdapter::setCamera(Camera* camera)
     const f32 width = f32(m_screenWidth);
     const f32 height = f32(m_screenHeight);
     GFX_RECT rect;
-    rect.left = int(camera->m_topLeft.m_x * width);
-    rect.top = int(camera->m_topLeft.m_y * height);
-    rect.right = int(camera->m_bottomRight.m_x * width);
-    rect.bottom = int(camera->m_bottomRight.m_y * height);
+    // A view placed in part of the window (a viewport window of a menu)
+    // draws from its place there, not from the window's corner.
+    rect.left = int(m_screenPosX) + int(camera->m_topLeft.m_x * width);
+    rect.top = int(m_screenPosY) + int(camera->m_topLeft.m_y * height);
+    rect.right = int(m_screenPosX) + int(camera->m_bottomRight.m_x * width);
+    rect.bottom = int(m_screenPosY) + int(camera->m_bottomRight.m_y * height);
     setupViewport(&rect);
 }
 

@@ -167,7 +167,13 @@ bool UVAtlas::isIndexValid(int index) const { return m_uvMap.find(index) != m_uv
 
 const UVdata& UVAtlas::getUVDatabyIndex(int index) const
 {
-    static const UVdata s_none;
+    // An index the atlas lacks has no points, so callers draw nothing for it
+    // rather than the whole sheet.
+    static const UVdata s_none = [] {
+        UVdata none;
+        none.m_UV.clear();
+        return none;
+    }();
     auto found = m_uvMap.find(index);
     return found != m_uvMap.end() ? found->second : s_none;
 }

@@ -16,6 +16,16 @@ class Path;
 // the four corners of a quad, as texture coordinates.
 struct UVdata
 {
+    // The whole image: (0, 0) to (1, 1).
+    UVdata() { init(Vec2d(0.0f, 0.0f), Vec2d(1.0f, 1.0f)); }
+    // Exactly the two corners given, in that order, whatever it held.
+    void init(const Vec2d& a, const Vec2d& b)
+    {
+        m_UV.resize(2);
+        m_UV[0] = a;
+        m_UV[1] = b;
+    }
+
     vector<Vec2d> m_UV;
 
     // The four corners of the sub-image in the order top-left, bottom-left,

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "online/tracking/TrackingTagAttrib_Int32.h"
+#include "online/tracking/TrackingTagAttrib_TimeSpan.h"
 
 namespace QAN
 {
 
 // The player's recap, sent once per run; its counters accumulate over play
-// sessions: the mojo earned and spent, and the classic songs played by
-// difficulty.
+// sessions: the mojo earned and spent, the classic songs played by
+// difficulty and the minutes spent on score screens.
 class QK_TrackingTag_PLAYER_RECAP
 {
 public:
@@ -25,6 +26,7 @@ public:
     // Classic songs of the hardest difficulty, and of the others.
     TrackingTagAttrib_Int32 m_NUEXT;
     TrackingTagAttrib_Int32 m_NUALT;
+    TrackingTagAttrib_TimeSpan_Min m_TSCORE;
 };
 
 } // namespace QAN

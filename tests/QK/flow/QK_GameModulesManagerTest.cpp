@@ -3,6 +3,9 @@
 #include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNodeModule.h"
 #include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNodeScreen.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
+#include "QK/gameplay/Managers/QK_SongDatabase.h"
+#include "QK/gameplay/SceneConfigs/QK_SongDatabaseSceneConfig.h"
+#include "QK/gameplay/components/SongDatabase/QK_SongDatabaseComponent.h"
 #include "engine/singleton/Singletons.h"
 #include "engine/singleton/XMLConfig.h"
 #include "engine/zinput/ZInputManager.h"
@@ -240,6 +243,107 @@ TEST_F(QK_GameModulesManagerTest, AnEmptySlotIsNeverSwitchedToPreparedOrAsked)
     frames(2);
     EXPECT_EQ(m_a->getStatus(), EGMStatus_Active);
     EXPECT_TRUE(m_modules->canDisplayTRCMessages());
+}
+
+// A song asked for from outside the menus starts once through the main
+// menu's configuration 2 (here: its second screen), and only when the
+// catalogue is ready and the current module is up.
+TEST_F(QK_GameModulesManagerTest, ADirectLaunchGoesThroughTheMainMenuOnce)
+{
+    class LaunchModule : public TwoScreenModule
+    {
+    public:
+        using TwoScreenModule::TwoScreenModule;
+        void setupNodesFlow() override
+        {
+            TwoScreenModule::setupNodesFlow();
+            getStartupConfig(2).addActiveNodeAtstart(1);
+        }
+    };
+    enum Catalogue
+    {
+        None,
+        NotReady,
+        Ready
+    };
+    struct Row
+    {
+        const char* name;
+        bool request;
+        Catalogue catalogue;
+        bool fromGameplay; // else from the main menu itself
+        bool launches;
+    };
+    const Row rows[] = {
+        {"no request", false, Ready, false, false},
+        {"no catalogue", true, None, false, false},
+        {"catalogue not ready", true, NotReady, false, false},
+        {"from the main menu: it restarts", true, Ready, false, true},
+        {"from a song: the main menu is prepared", true, Ready, true, true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        LaunchModule* menu = place<LaunchModule>(EGameModule_MainMenu);
+        m_a = nullptr;
+        QK_GameManager game;
+        QK_SongDatabaseTemplate patterns;
+        QK_SongDatabaseComponent holder;
+        holder.setTemplate(&patterns);
+        QK_SongDatabaseSceneConfig catalogue;
+        catalogue.m_songDatabaseComp = &holder;
+        if (row.catalogue != None)
+        {
+            QK_SongDatabase::create();
+            if (row.catalogue == Ready)
+                QK_SongDatabase::getptr()->setSceneConfig(&catalogue);
+            QK_SongDatabase::getptr()->update(0.f);
+        }
+        m_modules->init();
+        m_modules->initSecondary(EBootSequence_Main);
+        m_modules->initSecondary(EBootSequence_Secondary);
+        frames(4);
+        ASSERT_EQ(menu->getStatus(), EGMStatus_Active);
+        if (row.fromGameplay)
+        {
+            m_modules->gotoGameModule(EGameModule_GP_Classic, 0);
+            frames(4);
+            ASSERT_EQ(m_b->getStatus(), EGMStatus_Active);
+            ASSERT_EQ(menu->getStatus(), EGMStatus_InitReady);
+        }
+        if (row.request)
+        {
+            QK_DirectLaunchSong request;
+            request.m_songName = String8("Korvel");
+            game.setDirectLaunch(request);
+        }
+        frames(6);
+        EXPECT_EQ(m_modules->m_directLaunchDone, row.launches ? 1 : 0);
+        if (!row.launches)
+            EXPECT_EQ(menu->m_currentStartupConfig, 0);
+        else if (row.fromGameplay)
+        {
+            EXPECT_EQ(m_modules->getCurrentGameModule(), EGameModule_GP_Classic);
+            EXPECT_EQ(menu->getStatus(), EGMStatus_PrepareReady);
+            EXPECT_EQ(menu->m_currentStartupConfig, 2);
+        }
+        else
+        {
+            EXPECT_EQ(menu->getStatus(), EGMStatus_Active);
+            EXPECT_EQ(menu->m_currentStartupConfig, 2);
+            EXPECT_EQ(menu->m_b->getStatus(), EGSStatus_Active);
+            // Once: the menu is not restarted again, so its screen never leaves.
+            m_log.clear();
+            frames(6);
+            EXPECT_EQ(std::count_if(m_log.begin(), m_log.end(),
+                                    [](const std::string& entry) { return entry.rfind("b.Leave", 0) == 0; }),
+                      0);
+        }
+        if (row.catalogue != None)
+            QK_SongDatabase::destroy();
+    }
 }
 
 // ---------------------------------------------------------------- boot

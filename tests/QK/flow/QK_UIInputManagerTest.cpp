@@ -264,6 +264,14 @@ TEST_F(QK_UIInputManagerTest, CursorHandlerGetsReadyOnceAndShowsOnlyPlayersWithA
     modules->enableCursor(PLAYER_0, 1);
     EXPECT_EQ(std::string(m_arrow->getSlot(PLAYER_0)->m_animation.cStr()), "HUD_PlayerLed1");
     EXPECT_TRUE(m_arrow->getSlot(PLAYER_0)->m_text.isEmpty()) << "no dancer card, no name";
+    const int card = m_game.createNewDancercard("Mira", 1, "", "", "", 45, false);
+    m_game.getDancercard(card)->linkWithPlayer(PLAYER_0);
+    modules->enableCursor(PLAYER_0, 1);
+    EXPECT_STREQ(m_arrow->getSlot(PLAYER_0)->m_text.cStr(), "Mira") << "the card's name on a customised cursor";
+    modules->setCustomizeCursor(0);
+    modules->enableCursor(PLAYER_0, 1);
+    EXPECT_TRUE(m_arrow->getSlot(PLAYER_0)->m_text.isEmpty()) << "a neutral cursor carries no name";
+    modules->setCustomizeCursor(1);
 
     // The shown cursor follows its pointer (the screen's centre here); the
     // others stay far away, slots 4 to 6 included.

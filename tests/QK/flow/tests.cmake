@@ -11,6 +11,8 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/QK_GS_PageTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_GS_PopupsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_GS_KeyboardTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_HelpBarTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_GameManagerCamerasTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_BootSequenceTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_TitleScreenTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_UIInputManagerTest.cpp

@@ -147,12 +147,12 @@ TEST_F(Wallet, OnlyABonusAboveZeroPlaysTheCounterAnimation)
     EXPECT_EQ(zero.m_amount, 0u);
     EXPECT_EQ(zero.m_type, eMojoGainType_FollowingHighlight);
     EXPECT_EQ(zero.m_playerId, PLAYER_NONE);
-    EXPECT_EQ(m_counter.getLastAnimLabel(), nullptr);
+    EXPECT_TRUE(m_counter.getLabelHistory().empty());
 
     QK_MojoManager& some = wallet(5, 5, 100, 0);
     EXPECT_EQ(some.addMojoSpecialBonus(eMojoGainType_ComingBackToGameSinceALongTime), 5u);
-    ASSERT_NE(m_counter.getLastAnimLabel(), nullptr);
-    EXPECT_STREQ(m_counter.getLastAnimLabel(), "MOJO_BONUS");
+    ASSERT_EQ(m_counter.getLabelHistory().size(), 1u);
+    EXPECT_EQ(m_counter.getLabelHistory()[0], String8("MOJO_BONUS"));
     // The counter shows the wallet once told to.
     EXPECT_FALSE(QK_GameModulesManager::getptr()->isMojoOver());
     QK_GameModulesManager::getptr()->setCurrentMojoAmount();

@@ -15,7 +15,13 @@
 #include "QK/gameplay/components/UI/QK_PlayerRecapComponent.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Recap.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_ChangePage.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Mojo.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroup_Progression.h"
+#include "QK/gameplay/components/UI/QK_VortaPopup.h"
+#include "QK/gameplay/Events/QK_TriggerVortaReward.h"
+#include "core/misc/StopWatch.h"
+#include "engine/tapes/components/TapeCase_Component.h"
+#include "online/tracking/QK_TrackingTagsCollection.h"
 #include "DataCook.h"
 #include "RecapTestSupport.h"
 #include "app/CookedActorTemplate.h"
@@ -302,6 +308,78 @@ TEST_F(RecapPageTest, LeavingEarlyStillGrantsTheHighlightBonusOncePerVisit)
     QK_MojoManager::destroy();
     QK_SongDatabase::getptr()->unregisterSongDesc(component.get());
     QK_SongDatabase::destroy();
+}
+
+f64 s_clockSeconds = 0.0;
+f64 fakeClock()
+{
+    return s_clockSeconds;
+}
+
+TEST_F(RecapPageTest, TheMojoCountUpComesBeforeTheProgressionAndTheVisitIsTimed)
+{
+    QK_MojoManager::create();
+    QK_TrackingTagsCollection tags;
+    StopWatch::setTimeFunction(&fakeClock);
+    s_clockSeconds = 100.0;
+    QK_MojoManager& mojo = *QK_MojoManager::getptr();
+    mojo.notifySongStart();
+    mojo.addMojo(2, eMojoGainType_SongPlayerScore, PLAYER_0);
+    dancers({{PLAYER_0, 0.8f}});
+    QK_UIPage_Recap* p = page(false);
+    auto* counter = addGroup<QK_UIWidgetGroupMenu_Mojo>("mojo", p->GetActor());
+    addTextElement(*counter, QK_UIWidgetGroupMenu_Mojo::MOJO_LABEL_TXT_FLAG);
+    counter->onFinalizeLoad();
+    TrackingTagAttrib_TimeSpan& visit = tags.tagPlayerRecap.m_TSCORE;
+    p->onEnterBegin();
+    EXPECT_TRUE(visit.isRunning());
+    QK_UIEventBase ready(QK_UIEventBase::s_RecapMojoReady, ObjectRef());
+    p->onEvent(&ready);
+    // Eighth-second frames: a point every third frame.
+    std::vector<std::string> shownWhenProgressing;
+    int frames = 0;
+    for (; frames < 20 && !p->isContinueEnabled(); ++frames)
+    {
+        s_clockSeconds += 0.125;
+        p->Update(0.125f);
+        counter->Update(0.125f);
+    }
+    EXPECT_TRUE(p->isContinueEnabled());
+    EXPECT_EQ(textOf(*counter, QK_UIWidgetGroupMenu_Mojo::MOJO_LABEL_TXT_FLAG), "2");
+    EXPECT_EQ(frames, 7) << "two points counted in six frames; the seventh runs the bonus, the progression and the button";
+    p->onExitBegin();
+    EXPECT_FALSE(visit.isRunning());
+    EXPECT_DOUBLE_EQ(visit.getValue(), 0.875) << "seven frames of an eighth of a second";
+    EXPECT_EQ(visit.getWholeUnits(), 0) << "whole minutes";
+    EXPECT_EQ(labels(*counter).back(), "RAISE_OFF");
+    counter->onStartDestroy();
+    StopWatch::setTimeFunction(nullptr);
+    m_actors.clear();
+    QK_MojoManager::destroy();
+}
+
+TEST_F(RecapPageTest, AnAccountRewardReachesEveryPopupOnThePage)
+{
+    dancers({{PLAYER_0, 0.8f}});
+    QK_UIPage_Recap* p = page(false);
+    std::vector<QK_VortaPopup*> popups;
+    for (const char* name : {"popup", "popup@1"})
+    {
+        popups.push_back(new (MemoryId::mId_Gameplay) QK_VortaPopup());
+        addActor(name, popups.back(), p->GetActor()).AddComponent(new (MemoryId::mId_Gameplay) TapeCase_Component(), 0);
+    }
+    auto* elsewhere = new (MemoryId::mId_Gameplay) QK_VortaPopup();
+    addActor("not on the page", elsewhere).AddComponent(new (MemoryId::mId_Gameplay) TapeCase_Component(), 0);
+    p->onEnterBegin();
+    QK_TriggerVortaReward reward(QK_TriggerVortaReward::eFiveStars);
+    p->onEvent(&reward);
+    for (const QK_VortaPopup* popup : popups)
+    {
+        EXPECT_TRUE(popup->isDisplayed());
+        EXPECT_EQ(popup->m_rewardType, QK_TriggerVortaReward::eFiveStars);
+    }
+    EXPECT_FALSE(elsewhere->isDisplayed());
+    p->onExitBegin();
 }
 
 // The data cooker writes the results' templates without the game's

@@ -610,6 +610,18 @@ TEST_F(UIPageTest, APopupShowsTheScreensPopupAndReportsItsButton)
     UITextBox* content = text("UI_Popup_txt_Content");
     UITextBox* title = text("UI_Page_Title");
     UITextBox* images[3] = {text("UI_TEXT_Image_1"), text("UI_TEXT_Image_2"), text("UI_TEXT_Image_3")};
+    UITextBox* oneImage = text("UI_TXT_one_image");
+    // The how-to layout's pictures: one large, three small.
+    auto picture = [&](const char* name) {
+        auto* quad = new (MemoryId::mId_Gameplay) MaterialGraphicComponent();
+        inScene(actor(name, quad, nullptr));
+        quad->onActorLoaded(HotReloadType_None);
+        return quad;
+    };
+    MaterialGraphicComponent* large = picture("ui_popups_howto_image");
+    MaterialGraphicComponent* small[3] = {picture("ui_popups_howto_image_small_1"),
+                                          picture("ui_popups_howto_image_small_2"),
+                                          picture("ui_popups_howto_image_small_3")};
     Actor* button2 = inScene(actor("ui_menu_popup_button_2", nullptr, nullptr));
 
     QK_GS_Popups screen;
@@ -678,6 +690,37 @@ TEST_F(UIPageTest, APopupShowsTheScreensPopupAndReportsItsButton)
         EXPECT_EQ(title->getText(), String8("How to"));
         for (int n = 0; n < 3; ++n)
             EXPECT_EQ(images[n]->getText(), String8(split.parts[n])) << n;
+        popup->onExitBegin();
+        popup->onExitEnd();
+    }
+
+    // Both how-to kinds share the layout: each shows its own pictures and
+    // leaves no text of the other kind behind.
+    struct Kind
+    {
+        PopupType type;
+        f32 large, small;
+        const char* one;
+        const char* parts;
+    };
+    const Kind kinds[] = {
+        {Popup_Howto_Triptic, 0.0f, 1.0f, "", "a|b|c"},
+        {Popup_Howto_Simple, 1.0f, 0.0f, "Hold the remote", ""},
+        {Popup_Howto_Triptic, 0.0f, 1.0f, "", "a|b|c"},
+    };
+    for (const Kind& kind : kinds)
+    {
+        SCOPED_TRACE(kind.type);
+        QK_PopupParams howto;
+        howto.m_type = kind.type;
+        howto.m_message = kind.type == Popup_Howto_Simple ? kind.one : kind.parts;
+        screen.setCurrentPopupParams(howto);
+        popup->onEnterBegin();
+        EXPECT_EQ(large->m_alpha, kind.large);
+        for (int n = 0; n < 3; ++n)
+            EXPECT_EQ(small[n]->m_alpha, kind.small) << n;
+        EXPECT_EQ(oneImage->getText(), String8(kind.one));
+        EXPECT_EQ(images[0]->getText(), String8(kind.type == Popup_Howto_Simple ? "" : "a"));
         popup->onExitBegin();
         popup->onExitEnd();
     }

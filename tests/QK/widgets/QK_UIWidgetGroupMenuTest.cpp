@@ -211,11 +211,21 @@ TEST_F(MenuWidgetTest, PlayersOverFollowTheCursorActivationAndThePage)
     const f32 toReference = Pickable::currentResolutionToReferenceFactor();
     w->m_collisionBox.setSize(Vec2d(100.0f * toReference, 100.0f * toReference), 50.0f, 50.0f);
 
-    // The first player's widget: player 1's cursor only marks the box.
-    w->checkCursorPosition(1, Vec3d(100.0f, 100.0f, 0.0f));
-    EXPECT_TRUE(w->hasCursorOver(1));
+    // The first player's widget: players 1 to 6 only mark the box.
+    for (u32 player = 1; player < QK_UIWidgetGroupMenu::s_maxPlayers; ++player)
+    {
+        w->checkCursorPosition(player, Vec3d(100.0f, 100.0f, 0.0f));
+        EXPECT_TRUE(w->hasCursorOver(player)) << player;
+    }
     EXPECT_TRUE(w->getPlayerOver().empty());
     EXPECT_EQ(w->getCurrentState()->m_ID, ST_Enabled);
+    // A player past the table writes nothing and counts for nothing.
+    w->setCursorActivation(CursorAllPlayers);
+    w->checkCursorPosition(9, Vec3d(100.0f, 100.0f, 0.0f));
+    EXPECT_TRUE(w->getPlayerOver().empty());
+    EXPECT_EQ(w->getCurrentState()->m_ID, ST_Enabled);
+    EXPECT_TRUE(labels(*w).empty());
+    w->setCursorActivation(CursorFirstPlayer);
     w->checkCursorPosition(0, Vec3d(110.0f, 90.0f, 0.0f));
     EXPECT_EQ(w->getCurrentState()->m_ID, ST_Highlighted);
     EXPECT_EQ(menuLog(), (std::vector<std::string>{"over:button"}));
@@ -229,6 +239,13 @@ TEST_F(MenuWidgetTest, PlayersOverFollowTheCursorActivationAndThePage)
         w->checkCursorPosition(0, Vec3d(100.0f, 100.0f, 0.0f));
         EXPECT_TRUE(w->hasCursorOver(0));
         EXPECT_TRUE(w->getPlayerOver().empty());
+    }
+
+    // On screen within a margin of 125 pixels (no display here: a 0 x 0 screen).
+    for (const f32 x : {-125.0f, -125.5f, 125.0f, 125.5f})
+    {
+        w->GetActor()->setPos(Vec3d(x, -125.0f, 0.0f));
+        EXPECT_EQ(w->isInScreen(), x >= -125.0f && x <= 125.0f) << x;
     }
 
     // Without a page a widget records its players but sends no trigger.

@@ -42,6 +42,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -473,6 +474,28 @@ TEST(WidgetGroupData, HostileDataIsRefused)
         QK_UIWidgetGroup read;
         EXPECT_FALSE(readInto(read, std::vector<u8>(bytes.begin(), bytes.begin() + long(cut)))) << cut;
     }
+    // A menu widget cut anywhere in its own fields (strings, tag, offsets),
+    // or claiming a user-data text far longer than the bytes, fails cleanly.
+    QK_UIWidgetGroupMenu menu;
+    menu.m_cursorFlowLeft = String8("left");
+    menu.m_tag = StringID("Play");
+    menu.m_userData = String8("userdata");
+    menu.m_magnetismOffset = Vec2d(1.0f, 2.0f);
+    const std::vector<u8> menuBytes = writeGroup(menu);
+    QK_UIWidgetGroupMenu whole;
+    ASSERT_TRUE(readInto(whole, menuBytes));
+    for (size_t cut = 1; cut < menuBytes.size(); ++cut)
+    {
+        QK_UIWidgetGroupMenu read;
+        EXPECT_FALSE(readInto(read, std::vector<u8>(menuBytes.begin(), menuBytes.begin() + long(cut)))) << cut;
+    }
+    const u8 text[] = {0, 0, 0, 8, 'u', 's', 'e', 'r'};
+    auto at = std::search(menuBytes.begin(), menuBytes.end(), std::begin(text), std::end(text));
+    ASSERT_NE(at, menuBytes.end());
+    std::vector<u8> huge = menuBytes;
+    huge[size_t(at - menuBytes.begin())] = 0x7F;
+    QK_UIWidgetGroupMenu hugeRead;
+    EXPECT_FALSE(readInto(hugeRead, huge));
     // A negative parent index below -1 reads, and leaves the element unlinked
     // at link time (see the spawn test); the context type is checked.
     QK_UIWidgetGroup_Template t;

@@ -367,6 +367,10 @@ TEST(QK_Dancercard, LinkingFollowsThePlayersAndTheAvatarManager)
         EXPECT_EQ(cardA->getLinkedPlayerId(), PLAYER_NONE);
         EXPECT_EQ(cardB->getLinkedPlayerId(), PLAYER_1);
         EXPECT_EQ(game.getPlayerById(PLAYER_1)->m_dancercardID, b);
+        // The linked card names the player; a player without one has his
+        // slot's name (here no text manager: empty).
+        EXPECT_STREQ(game.getPlayerName(PLAYER_1).cStr(), "B");
+        EXPECT_STREQ(game.getPlayerName(PLAYER_2).cStr(), "");
 
         // The avatar follows the card only when it changes and is linked.
         resetAvatarQueue();
@@ -381,6 +385,7 @@ TEST(QK_Dancercard, LinkingFollowsThePlayersAndTheAvatarManager)
         cardB->unlinkWithPlayer();
         EXPECT_EQ(cardB->getLinkedPlayerId(), PLAYER_NONE);
         EXPECT_EQ(game.getPlayerById(PLAYER_1)->m_dancercardID, 0);
+        EXPECT_STREQ(game.getPlayerName(PLAYER_1).cStr(), "") << "an unlinked record's stale number names no one";
     }
     QK_AvatarManager::destroy();
 }

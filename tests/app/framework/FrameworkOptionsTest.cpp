@@ -3,6 +3,7 @@
 #include "FrameworkTestSupport.h"
 
 #include "appFramework/HostOptions.h"
+#include "appFramework/StartMapTapeInputs.h"
 #include "core/common/CommandArgs.h"
 #include "engine/singleton/Singletons.h"
 #include "engine/singleton/XMLConfig.h"
@@ -133,8 +134,9 @@ TEST(HostOptions, CommandLineBecomesTheOptionText)
 
 TEST(HostOptions, HostOptionsAreTakenOut)
 {
-    const char* argv[] = {"qk", "--data=dir", "--save-dir", "save", "--headless", "--frames=12", "--replay", "r.rec", "--verbose"};
-    HostOptions options = HostOptions::parse(9, argv);
+    const char* argv[] = {"qk", "--data=dir", "--save-dir", "save", "--headless", "--frames=12", "--replay", "r.rec", "--verbose",
+                          "--show-collision"};
+    HostOptions options = HostOptions::parse(10, argv);
     EXPECT_TRUE(options.error.empty()) << options.error;
     EXPECT_EQ(options.dataDir, "dir");
     EXPECT_EQ(options.saveDir, "save");
@@ -142,6 +144,7 @@ TEST(HostOptions, HostOptionsAreTakenOut)
     EXPECT_EQ(options.frames, 12u);
     EXPECT_EQ(options.replayFile, "r.rec");
     EXPECT_TRUE(options.verbose);
+    EXPECT_TRUE(options.showCollision);
     EXPECT_TRUE(options.optionText.empty());
     // A headless run always steps a fixed clock.
     EXPECT_TRUE(options.fixedStep);
@@ -167,6 +170,16 @@ TEST(HostOptions, HostOptionsAreTakenOut)
     options = HostOptions::parse(3, music);
     EXPECT_TRUE(options.error.empty()) << options.error;
     EXPECT_EQ(options.mapMusicInput, "mood=1@300");
+
+    // Game messages keep their order, one per option.
+    const char* messages[] = {"qk", "--game-message", "1401@200", "--game-message=1403@520"};
+    options = HostOptions::parse(4, messages);
+    EXPECT_TRUE(options.error.empty()) << options.error;
+    ASSERT_EQ(options.gameMessages.size(), 2u);
+    EXPECT_EQ(options.gameMessages[0].context, 1401u);
+    EXPECT_EQ(options.gameMessages[0].frame, 200u);
+    EXPECT_EQ(options.gameMessages[1].context, 1403u);
+    EXPECT_EQ(options.gameMessages[1].frame, 520u);
 }
 
 TEST(HostOptions, BadArgumentsAreRefused)
@@ -187,6 +200,8 @@ TEST(HostOptions, BadArgumentsAreRefused)
         {"qk", "--map-music-input"}, {"qk", "--map-music-input=mood"}, {"qk", "--map-music-input=mood=1"},
         {"qk", "--map-music-input==1@3"}, {"qk", "--map-music-input=mood=@3"}, {"qk", "--map-music-input=mood=1@"},
         {"qk", "--map-music-input=mood=x@3"}, {"qk", "--map-music-input=mood=1@3x"},
+        {"qk", "--game-message"}, {"qk", "--game-message=1401"}, {"qk", "--game-message=1401@0"},
+        {"qk", "--game-message=@30"}, {"qk", "--game-message=x@30"}, {"qk", "--game-message=1401@30x"},
     };
     for (const auto& argv : cases)
     {
@@ -245,7 +260,33 @@ TEST(HostOptions, HelpListsEveryOption)
 {
     const std::string usage = HostOptions::usage();
     for (const char* name : {"--data", "--save-dir", "--headless", "--frames", "--replay", "--record", "--fixed-step",
-                             "--digest-every", "--draw-threads", "--audio", "--audio-out", "--disc-fault", "--verbose", "--help", "--version",
+                             "--digest-every", "--draw-threads", "--audio", "--audio-out", "--disc-fault", "--game-message", "--verbose", "--show-collision", "--help", "--version",
                              "nologos", "nosave", "notrc", "root", "language", "map", "fps", "nosound", "fastexit", "assert"})
         EXPECT_NE(usage.find(name), std::string::npos) << name;
+}
+
+// A start map's tape steers an input with a gameplay event reading
+// "input NAME VALUE"; any other text is left alone.
+TEST(StartMapTapeInputs, OnlyAWholeInputLineIsTaken)
+{
+    const struct
+    {
+        const char* text;
+        bool taken;
+        f32 value;
+    } cases[] = {
+        {"input near 2", true, 2.0f},      {"input  near   -0.25 ", true, -0.25f},
+        {"input near", false, 0.0f},       {"near 2", false, 0.0f},
+        {"input near 2 3", false, 0.0f},   {"input near 2x", false, 0.0f},
+        {"input near nan", false, 0.0f},   {"input near inf", false, 0.0f},
+        {"", false, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        StringID name;
+        f32 value = 7.0f;
+        EXPECT_EQ(StartMapTapeInputs::parse(String8(c.text), name, value), c.taken) << c.text;
+        EXPECT_EQ(value, c.taken ? c.value : 7.0f) << c.text << ": a refused line changes nothing";
+        EXPECT_EQ(name, c.taken ? StringID("near") : StringID()) << c.text;
+    }
 }

@@ -1,19 +1,43 @@
 #include "FrameworkTestSupport.h"
 
+#include "QK/gameplay/GameModes/GameMode_Boot/QK_BootScreens.h"
 #include "adapters/TRCAdapter_WII/TRCManagerAdapter_WII.h"
+#include "core/archive/ArchiveMemory.h"
 #include "core/file/Path.h"
+#include "engine/file/BundleWriter.h"
 #include "core/memory/Memory.h"
 #include "engine/singleton/Singletons.h"
 #include "platform/dvd/dvd.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 namespace QANTest
 {
 
 using namespace QAN;
+
+namespace
+{
+// The boot mounts its bundles from the disc; a disc without them is a fatal
+// disc error, whose message holds the rendering lock for good, so a pass that
+// draws or sets a viewport would wait on it. The harness's disc carries the
+// bundles, empty: start-up finds no other data, as on a blank disc.
+void writeEmptyBundles(const std::string& root)
+{
+    BundleWriter writer;
+    ArchiveMemory archive(false);
+    if (!writer.write(archive))
+        return;
+    for (const char* name : QK_GSS_BundleLoading::BUNDLES)
+    {
+        std::ofstream out(root + "/" + name + "_WII.ipk", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(archive.getData()), std::streamsize(archive.getSize()));
+    }
+}
+} // namespace
 
 TestFramework::TestFramework()
 {
@@ -25,7 +49,8 @@ FrameworkHarness::FrameworkHarness(const char* options)
     char pattern[] = "/tmp/qk_framework_XXXXXX";
     if (const char* dir = ::mkdtemp(pattern))
         m_discRoot = dir;
-    // An empty disc: start-up finds no data, as on a blank disc.
+    if (!m_discRoot.empty())
+        writeEmptyBundles(m_discRoot);
     dvd::init(m_discRoot.c_str());
     TRCManagerAdapter_WII::resetExit();
     // The locator is brought up first so the fake takes the system adapter's

@@ -10,13 +10,19 @@
 # two runs give the same frames and digest lines, and the digest carries a
 # "frieze" stream. Given another map and reference name, the same checks
 # run on it (the built frieze map: friezes made at load from their points).
+# Given a third map, a run of it must give the first map's frames and digest
+# lines (the same scene with its friezes built by the cooker); options after
+# that (such as --show-collision) go to every run.
 #
-# usage: QkFriezeMap.sh QK BUNDLEPACK DEFAULT_DATA GOLDEN_DIR WORKDIR [MAP NAME]
+# usage: QkFriezeMap.sh QK BUNDLEPACK DEFAULT_DATA GOLDEN_DIR WORKDIR [MAP NAME [SAME_MAP|- [QK OPTIONS...]]]
 set -u
 QK=$1 BUNDLEPACK=$2 DEFAULT_DATA=$3 GOLDEN=$4 WORK=$5
 CONVERT=convert-im6.q16
 MAP=${6:-world/demo/frieze_cooked.isc}
 NAME=${7:-frieze_map}
+SAME=${8:--}
+shift $(( $# < 8 ? $# : 8 ))
+OPTIONS=("$@")
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
@@ -24,15 +30,25 @@ rm -rf "$WORK"
 mkdir -p "$WORK/data"
 pack_disc "$DEFAULT_DATA" "$WORK/data"
 
-run() { # NAME
+run() { # NAME [MAP]
   mkdir -p "$WORK/save_$1" "$WORK/frames_$1"
   "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save_$1" --headless --frames 60 --verbose \
-    --map "$MAP" --digest-every 20 --screenshot-every 20 "$WORK/frames_$1" > "$WORK/$1.log" 2>&1
+    --map "${2:-$MAP}" --digest-every 20 --screenshot-every 20 "$WORK/frames_$1" ${OPTIONS[@]+"${OPTIONS[@]}"} \
+    > "$WORK/$1.log" 2>&1
 }
 run one & pid_one=$!
 run two & pid_two=$!
 wait $pid_one || fail "qk exited on the first run (log: $WORK/one.log)"
 wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+if [ "$SAME" != "-" ]; then
+  run same "$SAME" || fail "qk exited on $SAME (log: $WORK/same.log)"
+  grep -q "^Start map '$SAME': loaded, 1 scenes, 2 objects$" "$WORK/same.log" || fail "$SAME did not load"
+  for f in "$WORK"/frames_one/*.png; do
+    cmp -s "$f" "$WORK/frames_same/$(basename "$f")" || fail "$SAME differs from $MAP at $(basename "$f")"
+  done
+  [ "$(grep '^digest' "$WORK/one.log")" = "$(grep '^digest' "$WORK/same.log")" ] ||
+    fail "$SAME gives other digests than $MAP"
+fi
 
 grep -q "^Start map '$MAP': loaded, 1 scenes, 2 objects$" "$WORK/one.log" ||
   fail "the frieze map did not load: $(grep -i 'map\|error' "$WORK/one.log" | head -10)"

@@ -5,10 +5,11 @@
 #   - the log goes: the recap module, the page with one dancer, its entry
 #     for one, the winner PLAYER_0, the song booked, the mojo from 0 to the
 #     wallet, the progression's changes, then the continue button;
-#   - frame 1740 equals the reference picture: the title, the winner's
-#     panel (five stars, "Player 1", 13333), the progression (stars owned
-#     over all stars, songs played over all songs) and the continue button;
-#     the other panels hidden;
+#   - frame 1740 equals the reference picture: on the blue of the winner's
+#     remote, the title, the winner's panel (five stars, "Player 1", 13333),
+#     the mojo counter at the wallet's amount after its count-up, the
+#     progression (stars owned over all stars, songs played over all songs)
+#     and the continue button; the other panels hidden;
 #   - two runs give the same digests and frames.
 #
 # usage: QkResults.sh QK BUNDLEPACK DEFAULT_DATA REPLAYS GOLDEN_DIR WORKDIR

@@ -1,12 +1,16 @@
 #!/bin/bash
 # The default data's screen-state demo map, run headless twice: it loads its
-# eight actors; the background takes the clear colour of the actor at z 3
+# nine actors; the background takes the clear colour of the actor at z 3
 # (blue), not that of the actor at z 1 (red), and every written frame equals
-# the golden picture beside this script; the digest lines carry a "viewstate"
-# stream and are the same on both runs. A run without the map has no
-# "viewstate" stream, so other runs keep their digest lines. With its COLOR
-# tape the sky actor's colour clip takes the background from the blue toward
-# orange: redder and less blue at each written frame, the same on two runs.
+# the golden picture beside this script; the digest lines carry a
+# "viewstate" stream and are the same on both runs. A run without the map has
+# no "viewstate" stream, so other runs keep their digest lines. With its PLAY
+# tapes: the sky actor's colour clip takes the background from the blue
+# toward orange (redder and less blue at each written frame); gameplay events
+# reading "input NAME VALUE" reach the camera planes' actor (the near plane
+# moves a fifth of the way toward 2 at 0.5 s, all the way at 0.83 s) and the
+# post-process actor (strength 0.5, factor 0.4), once each; frames and
+# digest lines are the same on two runs.
 #
 # usage: QkViewStateMap.sh QK BUNDLEPACK DEFAULT_DATA WORKDIR
 set -u
@@ -31,8 +35,8 @@ pixels() { convert-im6.q16 "$1" rgba:- | md5sum; }
 
 run a --map=$MAP --screenshot-every 20 "$WORK/a"
 run b --map=$MAP --screenshot-every 20 "$WORK/b"
-run tape1 --map=$MAP --map-tape COLOR --screenshot-every 20 "$WORK/tape1"
-run tape2 --map=$MAP --map-tape COLOR --screenshot-every 20 "$WORK/tape2"
+run tape1 --map=$MAP --map-tape PLAY --screenshot-every 20 "$WORK/tape1"
+run tape2 --map=$MAP --map-tape PLAY --screenshot-every 20 "$WORK/tape2"
 run nomap
 
 grep -q "^Start map '$MAP': loaded, 1 scenes, 8 objects$" "$WORK/a.txt" ||
@@ -53,8 +57,15 @@ for f in "$WORK"/a/*.png; do
   cmp -s "$f" "$WORK/b/$(basename "$f")" || fail "$(basename "$f") differs between two runs"
 done
 
-# The tape's clip on the sky's clear colour: the background follows it.
+# The tapes: the sky's colour clip, the planes' and the post-process's inputs.
+grep -q "^Start map '$MAP': tape PLAY playing on 3 actors$" "$WORK/tape1.txt" ||
+  fail "the PLAY tapes did not start: $(grep -i 'tape' "$WORK/tape1.txt" | head -5)"
+for line in "'planes' takes input interp 0.2" "'planes' takes input interp 1" "'post' takes input strength 0.5" \
+  "'post' takes input factor 0.4"; do
+  [ "$(grep -c "^Start map: $line$" "$WORK/tape1.txt")" = 1 ] || fail "not once in the log: $line"
+done
 same_frames "$WORK/tape1" "$WORK/tape2"
+# The tape's clip on the sky's clear colour: the background follows it.
 [ "$(grep '^digest' "$WORK/tape1.txt")" = "$(grep '^digest' "$WORK/tape2.txt")" ] || fail "two tape runs differ"
 background() { convert-im6.q16 "$WORK/tape1/frame_0000$1.png" -format "%[fx:int(255*p{320,228}.$2)]" info:; }
 previous_r=24 previous_b=154

@@ -349,6 +349,18 @@ add_test(NAME QkProgram.FriezeMapBuildsFromPoints
                  ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_frieze_built
                  world/demo/frieze_built.isc frieze_built)
 set_tests_properties(QkProgram.FriezeMapBuildsFromPoints PROPERTIES TIMEOUT 300)
+# The architecture frieze demo map: platforms built at load, the same as
+# their cooked build; then with their collision lines shown.
+add_test(NAME QkProgram.FriezeArchitectureMapBuiltOrCooked
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkFriezeMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_friezes
+                 world/demo/friezes.isc friezes world/demo/friezes_cooked.isc)
+set_tests_properties(QkProgram.FriezeArchitectureMapBuiltOrCooked PROPERTIES TIMEOUT 300)
+add_test(NAME QkProgram.FriezeCollisionShown
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkFriezeMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_friezes_collision
+                 world/demo/friezes.isc friezes_collision world/demo/friezes_cooked.isc --show-collision)
+set_tests_properties(QkProgram.FriezeCollisionShown PROPERTIES TIMEOUT 300)
 # The game manager's players in the digest, the same on two runs.
 add_test(NAME QkProgram.DigestShowsThePlayers
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkPlayers.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
@@ -464,3 +476,18 @@ foreach(case boot nobundle)
                    ${CMAKE_CURRENT_BINARY_DIR}/qk_boot_${case})
   set_tests_properties(QkProgram.Boot.${case} PROPERTIES TIMEOUT 400)
 endforeach()
+# The popups screen's journey and how-to layouts: three game messages raised
+# one after another, each drawn in its layout with its texts or pictures and
+# closed by the remote, as the reference pictures show them.
+add_test(NAME QkProgram.JourneyAndHowtoPopupsShowInTheirLayouts
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkPopupLayouts.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_popup_layouts)
+set_tests_properties(QkProgram.JourneyAndHowtoPopupsShowInTheirLayouts PROPERTIES TIMEOUT 240)
+# The viewport demo map: a menu scene framed by a rolled fixed camera, a
+# window onto a stage in the top right quarter, and a menu loop that starts a
+# second after the scene appears, as the reference pictures and the mix show.
+add_test(NAME QkProgram.ViewportMapShowsItsWindowAndStartsItsMusic
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkViewportMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_viewport_map)
+set_tests_properties(QkProgram.ViewportMapShowsItsWindowAndStartsItsMusic PROPERTIES TIMEOUT 300)

@@ -3,6 +3,12 @@
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/Managers/QK_MoveInterface.h"
 #include "QK/gameplay/Managers/QK_SongDatabase.h"
+#include "QK/gameplay/Network/GVX/GaveloxWiiManager.h"
+#include "QK/gameplay/Network/GVX/QK_Playlist.h"
+#include "QK/gameplay/Network/Shop/QK_ShopManager.h"
+#include "QK/gameplay/Network/Unlockables/QK_UnlockablesManager.h"
+#include "online/shop/QK_SDManager.h"
+#include "online/tracking/Wii/TRK_Plovera.h"
 #include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
 #include "QK/gameplay/components/SongDatabase/QK_SongDescComponent.h"
 #include "QK/gameplay/SceneConfigs/QK_SongDatabaseSceneConfig.h"
@@ -79,6 +85,17 @@ TEST(QK_GameManager, StartUpFrameAndTearDownRunTheirStepsInOrder)
     EXPECT_EQ(trace.take(), start);
     EXPECT_NE(game.getPlayerJourney(), nullptr);
     EXPECT_NE(QK_MoveInterface::get(), nullptr);
+    // The online managers start in their resting states.
+    ASSERT_NE(QK_ShopManager::get(), nullptr);
+    EXPECT_FALSE(QK_ShopManager::get()->isReady());
+    ASSERT_NE(QK_UnlockablesManager::getptr(), nullptr);
+    EXPECT_EQ(QK_UnlockablesManager::getptr()->m_CurrentState, QK_UnlockablesManager::State_Initialized);
+    ASSERT_NE(QK_Playlist::getptr(), nullptr);
+    EXPECT_TRUE(QK_Playlist::getptr()->isInitialised());
+    ASSERT_NE(QK_SDManager::getptr(), nullptr);
+    EXPECT_TRUE(QK_SDManager::getptr()->IsReady());
+    EXPECT_EQ(TRKPLOVERA::GetInstance().mf32_SendingFrequency, 5.0f);
+    EXPECT_TRUE(GaveloxWiiManager::GetInstance().isInitialised());
     game.update(1.0f / 60.0f);
     const std::vector<std::string> frame = {
         "GameManager::update", "Conductor", "QK_SongDatabase", "QK_MenuAssetsManager", "QK_UICoverWidgetFactory",
@@ -93,13 +110,17 @@ TEST(QK_GameManager, StartUpFrameAndTearDownRunTheirStepsInOrder)
     EXPECT_EQ(game.getPlayerByIndex(0).m_playerId, PLAYER_0);
     game.unloadGameResources();
     const std::vector<std::string> end = {"destroyCamerasWorld", "eventsUnregistration", "QK_QKTVActivityTracker",
-                                          "QK_NewsFeedManager", "QK_ShopConnection", "QK_KaraokeScoringManager",
+                                          "QK_DancefloorPlaylist", "QK_NewsFeedManager", "QK_ShopManager",
+                                          "QK_ShopConnection", "QK_UnlockablesManager", "QK_KaraokeScoringManager",
                                           "QK_CameraManagers", "QK_HUDManager", "QK_SweatManager", "QK_MoveInterface",
                                           "QK_UGC_SaveManager",
                                           "Pointers", "GameManager::unloadGameResources", "FlowManagers",
                                           "QK_UICoverWidgetFactory", "QK_MenuAssetsManager", "QK_SongDatabase"};
     EXPECT_EQ(trace.take(), end);
     EXPECT_EQ(QK_MoveInterface::get(), nullptr);
+    EXPECT_EQ(QK_ShopManager::get(), nullptr);
+    EXPECT_EQ(QK_UnlockablesManager::getptr(), nullptr);
+    EXPECT_EQ(QK_Playlist::getptr(), nullptr);
 }
 
 TEST(QK_GameManager, BootStepsRunOnceEachAndAllAtStartWithoutBootLogos)
@@ -165,7 +186,7 @@ TEST(QK_GameManager, MoveCountersAndRatingClasses)
 TEST(QK_GameManager, QueuesNeverLoseTheirCurrentEntry)
 {
     QK_GameManager game;
-    int songs[2];
+    QK_SongDatabaseEntry songs[2];
     EXPECT_EQ(game.getCurrentSongEntry(), nullptr);
     EXPECT_EQ(game.getSongStartBeat(), 0);
     EXPECT_FALSE(game.popNextSongEntry());
@@ -223,6 +244,7 @@ TEST(QK_GameManager, CoachesComeFromTheCurrentSongsDescription)
 {
     QK_GameManager game;
     EXPECT_EQ(game.getNbCoachs(), 0) << "no song";
+    EXPECT_EQ(game.getCurrentSongDescTemplate(), nullptr);
     QK_SongDescTemplate tpl;
     tpl.m_mapName = "TwoCoaches";
     tpl.m_nbCoach = 2;
@@ -232,6 +254,7 @@ TEST(QK_GameManager, CoachesComeFromTheCurrentSongsDescription)
     QK_SongDatabaseEntry entry;
     entry.m_songDesc = &component;
     game.setCurrentSongEntry(&entry, 0);
+    EXPECT_EQ(game.getCurrentSongDescTemplate(), &tpl);
     EXPECT_EQ(game.getNbCoachs(), 2);
     game.setCurrentGameplayModule(EGameModule_GP_MashUp);
     EXPECT_EQ(game.getNbCoachs(), 1);

@@ -291,6 +291,8 @@ TEST_F(WiiMaterialTest, WorldQuadsShowTheirSubImage)
         quad.m_pos = Vec3d(320.0f, 228.0f, 0.0f);
         quad.m_size = Vec2d(200.0f, 200.0f);
         quad.m_blendMode = GFX_BLEND_COPY;
+        // A quad starts black; its owner colours it, white shows the texture as it is.
+        quad.m_color = 0xFFFFFFFFu;
         quad.m_uvData.m_UV.clear();
         for (const Vec2d& uv : c.uv)
             quad.m_uvData.m_UV.push_back(uv);

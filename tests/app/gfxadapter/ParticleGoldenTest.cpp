@@ -105,10 +105,8 @@ TEST_F(ParticleGolden, SeededSparksAfterSixtyFrames)
     const std::vector<u8> pixels = sparkCells();
     m_adapter->loadFromMemory(pixels.data(), Size{64, 32}, m_texture, TexturePixFormat::PF_RGBA, 0, 0, 0);
     ASSERT_TRUE(m_texture->m_TexObj.valid);
-    m_atlas.m_uvMap[0].m_UV.push_back(Vec2d(0.0f, 0.0f));
-    m_atlas.m_uvMap[0].m_UV.push_back(Vec2d(0.5f, 1.0f));
-    m_atlas.m_uvMap[1].m_UV.push_back(Vec2d(0.5f, 0.0f));
-    m_atlas.m_uvMap[1].m_UV.push_back(Vec2d(1.0f, 1.0f));
+    m_atlas.m_uvMap[0].init(Vec2d(0.0f, 0.0f), Vec2d(0.5f, 1.0f));
+    m_atlas.m_uvMap[1].init(Vec2d(0.5f, 0.0f), Vec2d(1.0f, 1.0f));
     m_texture->m_uvAtlas = &m_atlas;
 
     QAN_ParticleGenerator_Template tpl;

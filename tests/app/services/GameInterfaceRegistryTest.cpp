@@ -89,7 +89,7 @@ const std::map<std::string, std::vector<const char*>>& additions()
           "QK_EventPictoClip_Clear", "QK_EventLyricClip_Clear", "PlayerTrackingEvent", "QK_UIEventBase",
           "QK_UIEventWidgetValidated", "QK_UIEventShopProductSelected", "QK_UIEventCoverSelected",
           "QK_UIArrowSelected", "QK_UICoachSelected", "QK_UIEventThumbnailSelected", "QK_UIEventAlbumSelected",
-          "QK_UIEventLobbyPlayer", "QK_UIEventBattleCoach1stRound"}},
+          "QK_UIEventLobbyPlayer", "QK_UIEventBattleCoach1stRound", "QK_EventDebugTriggerUIComponent"}},
         {"sceneConfigs", {"SceneConfig"}},
         {"components",
          {"AfterFxComponent_Template", "RenderBoxComponent_Template", "TextAnimScaleComponent_Template",

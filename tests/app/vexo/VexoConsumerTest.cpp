@@ -16,12 +16,20 @@
 #include "engine/display/material/GFX_MATERIAL.h"
 #include "engine/display/Texture.h"
 #include "engine/file/BundleManager.h"
+#include "engine/musicband/Conductor.h"
+#include "engine/musicband/LegacyBrick.h"
+#include "engine/musicband/MusicbandTestSupport.h"
+#include "engine/musicband/VexoBrick.h"
+#include "engine/scene/SceneTestSupport.h"
 #include "engine/resources/ResourceLoader.h"
 #include "engine/resources/ResourceManager.h"
 #include "engine/singleton/Singletons.h"
+#include "engine/sound/SoundManager.h"
 #include "engine/sound/WebMAudioSource.h"
+#include "engine/sound/musictrack/MusicTrackData.h"
 #include "engine/vexo/VexoConsumer.h"
 #include "engine/vexo/VexoConsumerGroup.h"
+#include "engine/vexo/VexoClockMetronome.h"
 #include "engine/vexo/VexoClockSystem.h"
 #include "engine/vexo/VexoConsumerManager.h"
 #include "engine/vexo/VexoOutputTargetManager.h"
@@ -747,30 +755,70 @@ protected:
         for (u32 n = 1; n <= seconds60ths; ++n)
             frame(player, 10.0f + f32(n) / 60.0f);
         EXPECT_DOUBLE_EQ(clock.getTime(), seconds60ths / 60.0);
-        std::vector<u8> rgb;
-        VexoConsumer* consumer = player.getConsumer();
-        const VexoConsumerGroup* group = m_adapter->getConsumerManager()->getGroup(StringID("MainChannel"));
-        EXPECT_NE(group, nullptr);
-        if (consumer && group && consumer->getTargetTexture())
-        {
-            EXPECT_EQ(group->getActiveConsumer(), consumer);
-            EXPECT_EQ(m_adapter->getOutputTargetManager()->getBoundTexture(StringID("MainChannel")),
-                      ResourceID(consumer->getTargetTexture()));
-            EXPECT_EQ(static_cast<VexoConsumer_wii*>(consumer)->getWaitTimeouts(), 0u);
-            const Texture* texture = consumer->getTargetTexture();
-            EXPECT_EQ(texture->getSizeX(), W);
-            EXPECT_EQ(texture->getSizeY(), H);
-            for (u32 y = 0; y < H; ++y)
-                for (u32 x = 0; x < W; ++x)
-                {
-                    u8 px[3];
-                    rgbAt(texture, x, y, px);
-                    rgb.insert(rgb.end(), px, px + 3);
-                }
-        }
+        const std::vector<u8> rgb = channelRgb(player.getConsumer());
         player.stop();
         EXPECT_TRUE(discardUntilDone(player, 10.0f + f32(seconds60ths) / 60.0f));
         return rgb;
+    }
+
+    // The r, g, b rows of the texture `consumer` shows on "MainChannel", the
+    // channel's active consumer; empty when it shows none.
+    std::vector<u8> channelRgb(VexoConsumer* consumer)
+    {
+        std::vector<u8> rgb;
+        const VexoConsumerGroup* group = m_adapter->getConsumerManager()->getGroup(StringID("MainChannel"));
+        EXPECT_NE(group, nullptr);
+        if (!consumer || !group || !consumer->getTargetTexture())
+            return rgb;
+        EXPECT_EQ(group->getActiveConsumer(), consumer);
+        EXPECT_EQ(m_adapter->getOutputTargetManager()->getBoundTexture(StringID("MainChannel")),
+                  ResourceID(consumer->getTargetTexture()));
+        EXPECT_EQ(static_cast<VexoConsumer_wii*>(consumer)->getWaitTimeouts(), 0u);
+        const Texture* texture = consumer->getTargetTexture();
+        EXPECT_EQ(texture->getSizeX(), W);
+        EXPECT_EQ(texture->getSizeY(), H);
+        for (u32 y = 0; y < H; ++y)
+            for (u32 x = 0; x < W; ++x)
+            {
+                u8 px[3];
+                rgbAt(texture, x, y, px);
+                rgb.insert(rgb.end(), px, px + 3);
+            }
+        return rgb;
+    }
+
+    // `got` is the clip's frame 25 (1.0 s at 25 images a second) as ffmpeg
+    // decodes it, its chroma planes upsampled bilinearly about the texel
+    // centres as the plane textures are sampled, then converted
+    // (limited-range BT.601), within the conversion's tolerance.
+    static void expectFfmpegFrameAtOneSecond(const std::vector<u8>& got, const char* road)
+    {
+        ASSERT_EQ(got.size(), size_t(W * H * 3)) << road;
+        const std::string expectedPath = gxtest::tempDir() + "/clip_frame25.rgb";
+        ASSERT_EQ(gxtest::run("ffmpeg -v error -y -c:v libvpx -i " + vexotest::webmClip("clip") +
+                              " -vf \"select=eq(n\\,25),scale=flags=bilinear+accurate_rnd,format=yuv444p,"
+                              "scale=flags=neighbor+bitexact+accurate_rnd+full_chroma_int+full_chroma_inp,format=rgb24\""
+                              " -frames:v 1 -f rawvideo " + expectedPath),
+                  0);
+        std::ifstream in(expectedPath, std::ios::binary);
+        const std::vector<u8> expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(expected.size(), got.size());
+        u32 worst = 0, within2 = 0;
+        for (size_t px = 0; px < size_t(W) * H; ++px)
+        {
+            bool near = true;
+            for (u32 c = 0; c < 3; ++c)
+            {
+                const u32 d = u32(std::abs(int(got[px * 3 + c]) - int(expected[px * 3 + c])));
+                worst = std::max(worst, d);
+                near = near && d <= 2;
+            }
+            within2 += near ? 1 : 0;
+        }
+        std::printf("%s: channel at 1.0 s vs ffmpeg frame 25: worst %u, %.1f%% of pixels within 2\n", road, worst,
+                    100.0 * within2 / (W * H));
+        EXPECT_LE(worst, WORST_ALLOWED) << road;
+        EXPECT_GE(within2, W * H * 80 / 100) << road;
     }
 
     std::filesystem::path m_root;
@@ -784,37 +832,7 @@ TEST_F(VexoChannelClipTest, ChannelShowsTheFrameDueAtOneSecondAsFfmpegDecodesIt)
 {
     if (gxtest::run("ffmpeg -version > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "ffmpeg is missing (scripts/deps installs it)";
-    const std::vector<u8> got = playAndRead(60);
-    ASSERT_EQ(got.size(), size_t(W * H * 3));
-
-    // Frame 25 (1.0 s at 25 images a second) as ffmpeg decodes it, its
-    // chroma planes upsampled bilinearly about the texel centres as the
-    // plane textures are sampled, then converted (limited-range BT.601).
-    const std::string expectedPath = gxtest::tempDir() + "/clip_frame25.rgb";
-    ASSERT_EQ(gxtest::run("ffmpeg -v error -y -c:v libvpx -i " + vexotest::webmClip("clip") +
-                          " -vf \"select=eq(n\\,25),scale=flags=bilinear+accurate_rnd,format=yuv444p,"
-                          "scale=flags=neighbor+bitexact+accurate_rnd+full_chroma_int+full_chroma_inp,format=rgb24\""
-                          " -frames:v 1 -f rawvideo " + expectedPath),
-              0);
-    std::ifstream in(expectedPath, std::ios::binary);
-    const std::vector<u8> expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(expected.size(), got.size());
-    u32 worst = 0, within2 = 0;
-    for (size_t px = 0; px < size_t(W) * H; ++px)
-    {
-        bool near = true;
-        for (u32 c = 0; c < 3; ++c)
-        {
-            const u32 d = u32(std::abs(int(got[px * 3 + c]) - int(expected[px * 3 + c])));
-            worst = std::max(worst, d);
-            near = near && d <= 2;
-        }
-        within2 += near ? 1 : 0;
-    }
-    std::printf("channel at 1.0 s vs ffmpeg frame 25: worst %u, %.1f%% of pixels within 2\n", worst,
-                100.0 * within2 / (W * H));
-    EXPECT_LE(worst, WORST_ALLOWED);
-    EXPECT_GE(within2, W * H * 80 / 100);
+    expectFfmpegFrameAtOneSecond(playAndRead(60), "player");
 }
 
 TEST_F(VexoChannelClipTest, TwoFixedStepRunsShowTheSameFramesAndDigest)
@@ -1011,6 +1029,140 @@ TEST_F(VexoChannelClipTest, APlayerDeletedWhileItHoldsAClipGivesItBack)
         m_adapter->render();
     }
     EXPECT_FALSE(m_adapter->getOutputTargetManager()->getBoundTexture(StringID("MainChannel")).isValid());
+}
+
+
+// The world services a scene needs (ids, world manager, object factory),
+// outside the fixture that owns the video adapter.
+struct SceneServices : QANSceneTest::SceneFixture
+{
+    void TestBody() override {}
+    using QANSceneTest::SceneFixture::SetUp;
+    using QANSceneTest::SceneFixture::TearDown;
+    using QANSceneTest::SceneFixture::makeWorld;
+};
+
+// A song's video on the gameplay score, as the game mode places it: the
+// conductor's video brick plays the scene's clip on "MainChannel" on the
+// score's beat (120 a minute: half a second a beat), and the legacy brick on
+// the main consumer track switches the scene's surface on and off at the
+// block's first and last beats. The surface shows the channel only between
+// them, and one second into the clip the channel holds what ffmpeg decodes
+// there.
+TEST_F(VexoChannelClipTest, ScoreBricksShowTheClipOnTheSurfaceBetweenTheirBeats)
+{
+    if (gxtest::run("ffmpeg -version > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ffmpeg is missing (scripts/deps installs it)";
+    constexpr MusicScoreType GP = MusicScoreType_Gameplay;
+    SceneServices services;
+    services.SetUp();
+    World* world = services.makeWorld("world/song/song_main.isc");
+    const ObjectRef scene = world->getRootScene()->getUID();
+    SoundManager sound;
+    auto* tracks = new (MemoryId::mId_AudioEngine) QANTest::FakeMusicTrackManager();
+    sound.adoptMusicTrackManager(tracks);
+    {
+        Conductor conductor;
+        MusicTrackData music; // no markers: 120 beats a minute from video time 0
+        conductor.registerSceneData(scene, &music);
+        VexoPlayerParam param;
+        param.m_videoPath = Path("clip.webm");
+        param.m_channelID = String8("MainChannel");
+        conductor.registerSceneData(scene, &param);
+
+        QANSceneTest::TestActor coach("coach");
+        coach.setScene(world->getRootScene());
+        VexoTextureGraphicComponent_Template tpl;
+        VexoTextureGraphicComponent surface;
+        surface.setActor(&coach);
+        surface.setTemplate(&tpl);
+        surface.onFinalizeLoad();
+        ASSERT_EQ(conductor.getBrickProvider(scene, TrackType_VideoConsumer), static_cast<BrickProvider*>(&surface));
+        const auto shows = [&] {
+            const ResourceID shown = surface.getMaterial()->getTextureResID(TEXSET_ID_DIFFUSE);
+            return shown.isValid() && shown == m_adapter->getOutputTargetManager()->getBoundTexture(StringID("MainChannel"));
+        };
+
+        // The score's time: a brick the track's metronome names.
+        BrickDescriptor always;
+        always.m_duration = 1000000;
+        always.m_prefetchDuration = 1000000;
+        auto* clock = conductor.addBrick<QANTest::LoggingBrick>(GP, conductor.addBlock(GP, BlockDescriptor()), always);
+        conductor.update();
+        tracks->m_metronome[GP].m_userData = clock->m_userData;
+
+        // The song's block: beats 2 to 6, the clip's first two seconds,
+        // prepared from beat 0.
+        BrickDescriptor song;
+        song.m_absoluteStartBeat = 2;
+        song.m_duration = 4;
+        song.m_prefetchDuration = 2;
+        const u32 block = conductor.addBlock(GP, BlockDescriptor());
+        VexoBrick* video = conductor.addBrick<VexoBrick>(GP, block, song);
+        ASSERT_NE(video, nullptr);
+        video->setSceneUID(scene);
+        LegacyBrick* consumer = conductor.addBrick<LegacyBrick>(GP, block, song);
+        ASSERT_NE(consumer, nullptr);
+        consumer->selectProvider(scene, TrackType_VideoConsumer);
+
+        // One engine frame at a beat of the score.
+        const auto frameAt = [&](f32 beat) {
+            tracks->m_metronome[GP].m_beat = beat;
+            conductor.update();
+            EXPECT_TRUE(os::settleWork(os::secondsToTicks(10)));
+            m_adapter->update(1.0f / 60.0f);
+            EXPECT_TRUE(os::settleWork(os::secondsToTicks(10)));
+            m_adapter->render();
+            digest::endFrame();
+        };
+        int waits = 0;
+        for (frameAt(0.0f); !video->getPlayer().isReady() && waits < 5000; ++waits)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            frameAt(0.0f);
+        }
+        ASSERT_TRUE(video->getPlayer().isReady()) << "the clip never got ready";
+        ASSERT_FALSE(video->getPlayer().hasError());
+
+        // Frames of 1/60 s: 1/30 of a beat each, to beat 7.
+        std::vector<u8> atOneSecond;
+        std::vector<std::pair<f32, bool>> seen;
+        for (u32 n = 0; n <= 210; ++n)
+        {
+            const f32 beat = f32(n) / 30.0f;
+            frameAt(beat);
+            seen.emplace_back(beat, shows());
+            if (n == 120) // beat 4: local beat 2, one second into the clip
+            {
+                ASSERT_NE(video->getClock(), nullptr);
+                EXPECT_DOUBLE_EQ(video->getClock()->getTime(), 1.0);
+                atOneSecond = channelRgb(video->getPlayer().getConsumer());
+            }
+        }
+        const struct
+        {
+            u32 frame;
+            bool shown;
+        } expected[] = {{0, false}, {45, false}, {59, false}, {60, true}, {120, true}, {180, true}, {195, false}, {210, false}};
+        for (const auto& e : expected)
+            EXPECT_EQ(seen[e.frame].second, e.shown) << "beat " << seen[e.frame].first;
+        // Shown over one unbroken stretch of frames.
+        u32 changes = 0;
+        for (size_t i = 1; i < seen.size(); ++i)
+            changes += seen[i].second != seen[i - 1].second ? 1u : 0u;
+        EXPECT_EQ(changes, 2u);
+        expectFfmpegFrameAtOneSecond(atOneSecond, "score");
+
+        // The block goes: the clip is given back, the surface stays dark.
+        conductor.removeBlock(GP, block);
+        for (int pass = 0; pass < 3; ++pass)
+            frameAt(7.0f);
+        EXPECT_FALSE(shows());
+        surface.onStartDestroy();
+        conductor.unregisterSceneData<VexoPlayerParam>(scene);
+        conductor.unregisterSceneData<MusicTrackData>(scene);
+    }
+    services.TearDown();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/file/DynPath.h"
 #include "core/file/MapEntry.h"
 #include "core/file/PathDictionary.h"
+#include "core/file/URL.h"
 #include "core/strings/String8.h"
 #include "core/system/csAutoLock.h"
 
@@ -520,4 +521,23 @@ TEST(Path, ConcurrentCreationSharesOneEntryPerDirectory)
 }
 
 } // namespace
+
+TEST(URL, EmptinessCopiesAndAssignment)
+{
+    EXPECT_TRUE(URL().isEmpty());
+    EXPECT_TRUE(URL(String8("")).isEmpty());
+    // A blank is text: nothing is trimmed.
+    EXPECT_FALSE(URL(String8(" ")).isEmpty());
+
+    URL source(String8("http://127.0.0.1/a.png"));
+    URL& self = source;
+    source = self;
+    EXPECT_EQ(source.m_value, String8("http://127.0.0.1/a.png"));
+
+    URL copy(source);
+    copy = URL(String8("http://127.0.0.1/b.png"));
+    EXPECT_EQ(source.m_value, String8("http://127.0.0.1/a.png"));
+    EXPECT_EQ(copy.m_value, String8("http://127.0.0.1/b.png"));
+}
+
 } // namespace QAN

@@ -228,6 +228,8 @@ UVAtlas meshAtlas(u32 points, u32 params, s32 badIndex)
     atlas.m_width = 2.0f;
     atlas.m_height = 2.0f;
     UVdata& data = atlas.m_uvMap[0];
+    // A new entry holds the whole image's two corners; a read replaces them.
+    data.m_UV.clear();
     // A square offset from 0, so a centre taken as half the extent shows.
     const Vec2d square[4] = {Vec2d(0.5f, 0.5f), Vec2d(1.0f, 0.5f), Vec2d(1.0f, 1.0f), Vec2d(0.5f, 1.0f)};
     for (u32 i = 0; i < points; ++i)
@@ -257,7 +259,6 @@ TEST_F(DrawableComponentsTest, AtlasMeshesRefuseWhatWouldReadPastTheirPoints)
         {"triangle index 9 on 4 points", 4, 4, 9, false, false},
         {"negative index", 4, 4, -1, false, false},
         {"3 parameters for 4 points", 4, 3, 3, true, false},
-        {"2 points", 2, 2, 1, false, false},
     };
     for (const Row& r : rows)
     {
@@ -275,6 +276,18 @@ TEST_F(DrawableComponentsTest, AtlasMeshesRefuseWhatWouldReadPastTheirPoints)
             EXPECT_NEAR(rest[2].m_x, 0.5f, 1e-5f) << r.what;
         }
     }
+
+    // Two points are a rectangle's corners (the usual atlas entry): drawn as
+    // that rectangle's quad, two triangles, never wobbling, whatever
+    // parameters the entry carries for its two points.
+    UVAtlas corners = meshAtlas(0, 2, 1);
+    corners.m_width = 4.0f;
+    corners.m_uvMap[0].init(Vec2d(0.25f, 0.5f), Vec2d(0.75f, 1.0f));
+    c->rebuildMesh(&corners);
+    ASSERT_EQ(c->getMesh().getNbMeshElement(), 1u);
+    EXPECT_EQ(c->getMesh().getMeshElement(0).m_count, 6u);
+    EXPECT_EQ(c->getBaseSize(), Vec2d(4.0f, 2.0f));
+    EXPECT_EQ(c->getSoftSinusVertex(), nullptr);
 }
 
 TEST_F(DrawableComponentsTest, TextureQuadsTurnAndSizeThemselves)
@@ -293,7 +306,8 @@ TEST_F(DrawableComponentsTest, TextureQuadsTurnAndSizeThemselves)
     EXPECT_NEAR(f->getQuad().m_rotation.m_z, f32(M_PI), 1e-5f);
     // Without a texture: no atlas, no sprite, the UVs stay.
     EXPECT_FALSE(c->setNewSpriteIndex(3));
-    EXPECT_TRUE(c->getQuad().m_uvData.m_UV.empty());
+    ASSERT_EQ(c->getQuad().m_uvData.m_UV.size(), 2u);
+    EXPECT_EQ(c->getQuad().m_uvData.m_UV[1], Vec2d(1.0f, 1.0f));
     // Drawn whatever its alpha.
     c->m_alpha = 0.0f;
     c->batchPrimitives(viewList());

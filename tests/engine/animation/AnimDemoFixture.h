@@ -90,6 +90,11 @@ private:
             {"character3d.s3d.ckd", cook3D(&QANTools::cookSkeleton3D, "character3d.s3d.txt")},
             {"character3d.m3d.ckd", cook3D(&QANTools::cookMesh3D, "character3d.m3d.txt")},
             {"character3d.a3d.ckd", cook3D(&QANTools::cookAnimation3D, "character3d.a3d.txt")},
+            // The walking figure: its skeleton, its step clip with the "hat"
+            // property and the hat it shows.
+            {"character3d_walk.s3d.ckd", cook3D(&QANTools::cookSkeleton3D, "character3d_walk.s3d.txt")},
+            {"character3d_step.a3d.ckd", cook3D(&QANTools::cookAnimation3D, "character3d_step.a3d.txt")},
+            {"hat.m3d.ckd", cook3D(&QANTools::cookMesh3D, "hat.m3d.txt")},
             // Damaged 3D files: a father cycle, a clip without frequency, a
             // triangle past the vertices.
             {"cycle.s3d.ckd", cook3DText(&QANTools::cookSkeleton3D, "bone a 1\nbone b 0\n")},

@@ -68,6 +68,45 @@ TEST(AnimMeshVertex, EmptyMeshAndAnimationChoice)
     EXPECT_EQ(fading.getCornerAlpha(3), 1.f);
 }
 
+TEST(SingleAnimDataRuntime, DefaultsPlacementAndCopies)
+{
+    // A new record: first animation, first frame, white, identity placement.
+    SingleAnimDataRuntime record;
+    EXPECT_EQ(record.m_anim, 0u);
+    EXPECT_EQ(record.m_frame, 0u);
+    EXPECT_EQ(record.m_uvRedirect, nullptr);
+    EXPECT_EQ(record.m_color, Color::white());
+    EXPECT_EQ(record.m_transform, Transform3d::Identity());
+
+    struct Case
+    {
+        int flip;
+        Vec2d col1;
+    };
+    for (const Case& c : {Case{0, Vec2d(2.f, 0.f)}, Case{1, Vec2d(-2.f, 0.f)}})
+    {
+        record.setTransform3dFrom(Vec3d(1.f, 2.f, 3.f), 0.f, Vec2d(2.f, 3.f), c.flip);
+        EXPECT_TRUE(record.m_transform.m_rot.m_col1.IsEqual(c.col1, 1e-6f)) << c.flip;
+        EXPECT_TRUE(record.m_transform.m_rot.m_col2.IsEqual(Vec2d(0.f, 3.f), 1e-6f)) << c.flip;
+        EXPECT_EQ(record.m_transform.m_pos, Vec2d(1.f, 2.f));
+        EXPECT_EQ(record.m_transform.m_z, 3.f);
+    }
+
+    // Copies share the UV table and nothing else.
+    SafeArray<u32> table;
+    table.push_back(2);
+    record.m_uvRedirect = &table;
+    record.setAnim(1);
+    record.m_frame = 9;
+    const SingleAnimDataRuntime copy = record;
+    record.setColor(Color(0.f, 0.f, 1.f, 1.f));
+    record.setAnim(1);
+    EXPECT_EQ(record.m_frame, 0u) << "the animation already set restarts";
+    EXPECT_EQ(copy.m_uvRedirect, &table);
+    EXPECT_EQ(copy.m_frame, 9u);
+    EXPECT_EQ(copy.m_color, Color::white());
+}
+
 TEST(AnimMeshVertex, RoundTripKeepsEveryListInOrder)
 {
     const std::string source = "anim a\nanim b\nframe 0 1\nframe 1 0\nanim c\nbox 0 0 1 1\nredirect\nredirect 3 2 1\n"

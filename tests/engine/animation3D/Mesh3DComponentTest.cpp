@@ -13,9 +13,13 @@
 #include "engine/actors/components/mesh3DComponent.h"
 #include "engine/animation3D/Animation3D.h"
 #include "engine/animation3D/Skeleton3D.h"
+#include "engine/display/GFX_ZlistManager.h"
+#include "engine/display/View.h"
+#include "engine/resources/Resource.h"
 #include "engine/scene/Scene.h"
 #include "gameplay/Events/GameplayEvents.h"
 #include "tests/engine/animation/AnimDemoFixture.h"
+#include "tests/engine/display/TestGFXAdapter.h"
 
 #include <gtest/gtest.h>
 
@@ -758,6 +762,72 @@ TEST_F(Mesh3DLoadTest, OwnFilesFirstTheTemplatesMergedAndOnlyOwnReleased)
             EXPECT_FALSE(id.isValid()) << c.name;
         EXPECT_EQ(t->createAnimation3DTreeInstance(), nullptr) << "the instance image is gone";
     }
+}
+
+
+// Drawing: the walking figure's body and its hat go to the view unless the
+// alpha is below one step of eight bits; the hat only while its clip's "hat"
+// property is on (the first half of the step), always under a clip that has
+// no such property.
+TEST_F(Mesh3DLoadTest, DrawsAboveOneAlphaStepAndTheHatByItsClipProperty)
+{
+    const ResourceID body = add(ResourceType_Mesh3D, "character3d.m3d");
+    const ResourceID hat = add(ResourceType_Mesh3D, "hat.m3d");
+    const ResourceID skeleton = add(ResourceType_Skeleton3D, "character3d_walk.s3d");
+    const ResourceID step = add(ResourceType_Animation3D, "character3d_step.a3d");
+    const ResourceID sway = add(ResourceType_Animation3D, "character3d.a3d");
+    m_container.loadResources();
+    frames();
+    for (const ResourceID& id : {body, hat, skeleton, step, sway})
+        ASSERT_TRUE(id.getResource()->isPhysicallyLoaded()) << id.getResource()->getPath().toString8().cStr();
+
+    DisplayTest::TestGFXAdapter gfx;
+    View* view = View::createView("main", 0, 1);
+    view->createCamera();
+    view->m_isActive = 1;
+    view->setZlistID(gfx.m_ZlistManager.createZListView());
+    gfx.beginDisplay();
+    vector<View*> views;
+    views.push_back(view);
+    const GFX_Zlist<GFXPrimitive>& list = gfx.m_ZlistManager.getNodeAt(view->m_ZlistID)->m_renderZlist;
+
+    const struct
+    {
+        const char* name;
+        ResourceID clip;
+        f32 alpha;
+        f32 at; // seconds into the clip
+        u32 drawn;
+    } cases[] = {
+        {"one step of alpha short", step, 0.003f, 0.1f, 0},
+        {"one step of alpha", step, 0.004f, 0.1f, 2},
+        {"hat on", step, 1.0f, 0.1f, 2},
+        {"hat off", step, 1.0f, 0.6f, 1},
+        {"no hat property, first half", sway, 1.0f, 0.1f, 2},
+        {"no hat property, second half", sway, 1.0f, 0.6f, 2},
+    };
+    for (const auto& c : cases)
+    {
+        QANTest::ActorPtr actor = QANTest::newActor("walker");
+        auto* m = new (MemoryId::mId_Serialization) Mesh3DComponent();
+        actor->AddComponent(m, 0);
+        m->m_mesh3DID = body;
+        m->m_mesh3DIDList.push_back(hat);
+        m->m_skeleton3DID = skeleton;
+        m->m_animation3DID = c.clip;
+        m->onResourceLoaded();
+        ASSERT_EQ(m->m_mesh3DVisibility.size(), 1u) << c.name;
+        EXPECT_EQ(m->m_mesh3DVisibility[0] != -1, c.clip == step) << c.name << ": the hat follows a property";
+        m->Update(c.at);
+        ASSERT_TRUE(m->hasBones()) << c.name;
+        m->m_alpha = c.alpha;
+        const u32 before = list.getNumberEntry();
+        m->batchPrimitives(views);
+        EXPECT_EQ(list.getNumberEntry() - before, c.drawn) << c.name;
+        m->onUnloadResources();
+    }
+    View::deleteAll();
+    View::m_currentView = nullptr;
 }
 
 } // namespace

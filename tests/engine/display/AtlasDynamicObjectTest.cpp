@@ -41,10 +41,8 @@ protected:
         waiting = resources.newResourceFromURI(ResourceType_Texture, URI(Path("atlas/later.tga")));
         ASSERT_TRUE(waiting.isValid());
 
-        atlas.m_uvMap[0].m_UV.push_back(Vec2d(0.0f, 0.0f));
-        atlas.m_uvMap[0].m_UV.push_back(Vec2d(0.5f, 0.5f));
-        atlas.m_uvMap[5].m_UV.push_back(Vec2d(0.5f, 0.25f));
-        atlas.m_uvMap[5].m_UV.push_back(Vec2d(1.0f, 0.75f));
+        atlas.m_uvMap[0].init(Vec2d(0.0f, 0.0f), Vec2d(0.5f, 0.5f));
+        atlas.m_uvMap[5].init(Vec2d(0.5f, 0.25f), Vec2d(1.0f, 0.75f));
     }
     void TearDown() override
     {

@@ -78,10 +78,12 @@ using namespace UVAtlasTestSupport;
 TEST(UVAtlas, FourCornersOfRectanglesAndQuads)
 {
     UVAtlas a;
-    a.m_uvMap[1].m_UV.push_back(Vec2d(0.25f, 0.5f));
-    a.m_uvMap[1].m_UV.push_back(Vec2d(0.5f, 0.75f));
+    // A new entry holds the whole image's two corners until it is filled.
+    a.m_uvMap[1].init(Vec2d(0.25f, 0.5f), Vec2d(0.5f, 0.75f));
+    a.m_uvMap[2].m_UV.clear();
     for (const Vec2d& p : {Vec2d(0, 0), Vec2d(1, 0), Vec2d(1, 1), Vec2d(0, 1)})
         a.m_uvMap[2].m_UV.push_back(p);
+    a.m_uvMap[3].m_UV.clear();
     a.m_uvMap[3].m_UV.push_back(Vec2d(0.5f, 0.5f));
     const struct
     {
@@ -91,8 +93,9 @@ TEST(UVAtlas, FourCornersOfRectanglesAndQuads)
         {1, {Vec2d(0.25f, 0.5f), Vec2d(0.25f, 0.75f), Vec2d(0.5f, 0.75f), Vec2d(0.5f, 0.5f)}},
         // A quad comes out first, fourth, third, second.
         {2, {Vec2d(0, 0), Vec2d(0, 1), Vec2d(1, 1), Vec2d(1, 0)}},
-        // One point or none: the output is left as it was.
+        // One point: the output is left as it was.
         {3, {Vec2d(9, 9), Vec2d(9, 9), Vec2d(9, 9), Vec2d(9, 9)}},
+        // An unknown index has no points: the output is left as it was.
         {7, {Vec2d(9, 9), Vec2d(9, 9), Vec2d(9, 9), Vec2d(9, 9)}},
     };
     for (const auto& row : rows)

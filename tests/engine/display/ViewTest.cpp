@@ -98,9 +98,11 @@ TEST_F(ViewTest, ApplySetsTheRenderAreaFromTheModifier)
     EXPECT_EQ(gfx.m_screenHeight, 456u);
     EXPECT_EQ(gfx.m_screenPosX, 405u);
     EXPECT_EQ(gfx.m_screenPosY, 0u);
-    // The camera was applied after the render area was set.
+    // The camera was applied after the render area was set, at the area's
+    // place in the window: the right half, not the left.
     ASSERT_EQ(gfx.m_viewportSets, 1u);
-    EXPECT_EQ(gfx.m_lastViewport.right, 405);
+    EXPECT_EQ(gfx.m_lastViewport.left, 405);
+    EXPECT_EQ(gfx.m_lastViewport.right, 810);
     EXPECT_EQ(gfx.m_lastViewport.bottom, 456);
 
     // Pixel values are truncated.

@@ -5,11 +5,17 @@
 
 #include "SceneTestSupport.h"
 
+#include "DataCook.h"
+#include "core/archive/ArchiveMemory.h"
+#include "core/serializer/CSerializerObjectBinary.h"
 #include "engine/display/Frieze/FriezeRecords.h"
 #include "engine/display/Frieze/FriseConfig.h"
 #include "engine/physics/PhysShapes.h"
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <unistd.h>
 
 using namespace QAN;
 
@@ -703,4 +709,127 @@ TEST_F(FriezeArchiTest, AlternatingCornerPiecesAndSwitchVariants)
                 << first;
     }
     EXPECT_EQ(list.m_list.size(), 6u * 5u);
+}
+
+namespace
+{
+class FriezeCookTest : public QANSceneTest::SceneFixture
+{
+};
+
+class PlacedFrieze : public BuiltFrieze
+{
+public:
+    using BuiltFrieze::BuiltFrieze;
+    void place(const Vec3d& pos) { m_pos = pos; }
+};
+} // namespace
+
+TEST_F(FriezeCookTest, CookerBuildLoadsAsTheRunTimeBuild)
+{
+    // A filled, colliding architecture loop, built by the cooker where the
+    // scene puts it, written, read and finished as a map load does, must
+    // give what a build at load gives: the same strips and collision points.
+    FriseConfig config = archiConfig();
+    config.m_textureConfigs.resize(2);
+    config.m_textureConfigs[1].m_friendly = StringID("body");
+    config.m_fill.m_friendly = StringID("body");
+    config.m_fill.m_offSet = 1.f;
+    config.finalizeData();
+    const std::vector<Vec2d> points = {Vec2d(0, 0), Vec2d(6, 0), Vec2d(6, -2), Vec2d(3, -2), Vec2d(3, -4),
+                                       Vec2d(0, -4), Vec2d(0, 0)};
+    const Vec3d place(1.5f, -2.f, 0.f);
+    auto fill = [&](Frise& f) {
+        for (const Vec2d& p : points)
+            f.m_pointsList.addPoint(p, -1);
+        f.m_pointsList.setLoop(1);
+        f.setLocalInitialPos(place);
+    };
+    PlacedFrieze atLoad(&config);
+    fill(atLoad);
+    atLoad.place(place);
+    atLoad.forceRecomputeData(0);
+    ASSERT_NE(atLoad.m_pMeshStaticData, nullptr);
+    ASSERT_EQ(atLoad.lineCount(), 1u);
+
+    Frise cooked;
+    fill(cooked);
+    cooked.buildForCook(&config);
+    EXPECT_EQ(cooked.getConfig(), nullptr);
+    EXPECT_EQ(cooked.m_preComputedForCook, 1);
+    EXPECT_EQ(cooked.m_xfForCook.m_pos, Vec2d(place.m_x, place.m_y));
+    ASSERT_FALSE(cooked.m_meshBuildData.m_staticVertexList.empty());
+    ArchiveMemory archive;
+    CSerializerObjectBinary writer;
+    writer.Init(&archive, 0);
+    cooked.Serialize(&writer, CSerializerObject::Flags_ArchiveCopy);
+    ASSERT_FALSE(writer.hasError());
+
+    PlacedFrieze loaded(&config);
+    ArchiveMemory in(archive.getData(), archive.getSize());
+    CSerializerObjectBinary reader;
+    reader.Init(&in, 0);
+    loaded.Serialize(&reader, CSerializerObject::Flags_Template);
+    ASSERT_FALSE(reader.hasError());
+    loaded.place(place);
+    loaded.executeRecomputeDataCooked();
+    loaded.checkUpdateTransformForDataCooked();
+    ASSERT_NE(loaded.m_pMeshStaticData, nullptr);
+    const QAN_Mesh& a = atLoad.m_pMeshStaticData->m_mesh;
+    const QAN_Mesh& b = loaded.m_pMeshStaticData->m_mesh;
+    ASSERT_EQ(a.getNbMeshElement(), b.getNbMeshElement());
+    for (u32 e = 0; e < a.getNbMeshElement(); ++e)
+        EXPECT_EQ(a.getMeshElement(e).m_count, b.getMeshElement(e).m_count) << e;
+    EXPECT_EQ(loaded.m_pMeshStaticData->m_aabbWorld.getMin(), atLoad.m_pMeshStaticData->m_aabbWorld.getMin());
+    EXPECT_EQ(loaded.m_pMeshStaticData->m_aabbWorld.getMax(), atLoad.m_pMeshStaticData->m_aabbWorld.getMax());
+    ASSERT_EQ(loaded.lineCount(), 1u);
+    const PolyPointList& want = atLoad.line(0).m_edgeData;
+    const PolyPointList& got = loaded.line(0).m_edgeData;
+    ASSERT_EQ(got.getPosCount(), want.getPosCount());
+    EXPECT_EQ(got.isLooping(), want.isLooping());
+    for (u32 k = 0; k < want.getPosCount(); ++k)
+        EXPECT_EQ(got.getPosAt(k), want.getPosAt(k)) << k;
+    EXPECT_NE(loaded.line(0).m_physShape, nullptr);
+    EXPECT_TRUE(loaded.m_meshBuildData.m_staticVertexList.empty());
+}
+
+TEST_F(FriezeCookTest, SceneCookBuildsFriezesFromTheConfigurationBesideIt)
+{
+    char dir[] = "/tmp/qk_frieze_cook_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string root = dir;
+    std::ofstream(root + "/ledge.fcg.txt") << "class FriseConfig\nmethode 11\nheight 0.4\ncollision build=1\n"
+                                              "texture zone=top texture=world/a.tga\n";
+    std::ofstream(root + "/wrong.fcg.txt") << "class GameMaterial_Template\n";
+    struct Case
+    {
+        const char* config;
+        const char* error; // empty: cooks
+    };
+    const Case cases[] = {
+        {"world/ledge.fcg", ""},
+        {"world/missing.fcg", "frieze 'f': cannot read"},
+        {"world/wrong.fcg", "expected 'class FriseConfig'"},
+    };
+    for (const Case& c : cases)
+    {
+        QANTools::setSourcePath(root + "/scene.isc.txt");
+        const std::string source = std::string("frieze f ") + c.config + " pos=1,2\npoints 0,0 4,0 4,-1 0,-1 0,0\nloop\n";
+        std::vector<u8> plain, built;
+        std::string error;
+        const bool ok = QANTools::cookScene(source, false, built, error, true);
+        EXPECT_EQ(ok, *c.error == '\0') << c.config << ": " << error;
+        if (!ok)
+        {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            continue;
+        }
+        // The built lists and collision lines make the cooked scene larger.
+        ASSERT_TRUE(QANTools::cookScene(source, plain, error)) << error;
+        EXPECT_GT(built.size(), plain.size() + 200u);
+    }
+    QANTools::setSourcePath("");
+    std::remove((root + "/ledge.fcg.txt").c_str());
+    std::remove((root + "/wrong.fcg.txt").c_str());
+    rmdir(dir);
 }

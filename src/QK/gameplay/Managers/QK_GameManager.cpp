@@ -59,6 +59,12 @@
 #include "engine/zinput/ZInputManager.h"
 #include "gameplay/AI/Utils/AIUtils.h"
 #include "online/shop/Wii/QK_ConnectionManager_Wii.h"
+#include "online/shop/QK_SDManager.h"
+#include "online/tracking/Wii/TRK_Plovera.h"
+#include "QK/gameplay/Network/GVX/GaveloxWiiManager.h"
+#include "QK/gameplay/Network/GVX/QK_Playlist.h"
+#include "QK/gameplay/Network/Shop/QK_ShopManager.h"
+#include "QK/gameplay/Network/Unlockables/QK_UnlockablesManager.h"
 
 namespace QAN
 {
@@ -187,6 +193,8 @@ QK_GameManager::~QK_GameManager()
     if (m_avatarDatabaseCreated)
         QK_AvatarDatabase::destroy();
     QK_PlayerTrackingManager::destroy();
+    if (m_sdManagerCreated)
+        QK_SDManager::destroy();
     if (s_qkInstance == this)
         s_qkInstance = nullptr;
 }
@@ -338,11 +346,24 @@ void QK_GameManager::init()
         m_playerJourney = new (MemoryId::mId_GameplayMisc) QK_PlayerJourney();
     step("QK_MenuMusicManager");
     step("QK_DancefloorPlaylist");
+    if (!QK_Playlist::getptr())
+    {
+        QK_Playlist::create();
+        QK_Playlist::getptr()->init();
+        m_playlistCreated = true;
+    }
     step("QK_ShopConnection");
     if (!QK_ConnectionManager_Wii::getptr())
     {
         QK_ConnectionManager_Wii::create();
         m_shopConnectionCreated = true;
+    }
+    // Not part of the tear-down: the card's state outlives the game's
+    // resources and goes with the manager itself.
+    if (!QK_SDManager::getptr())
+    {
+        QK_SDManager::create();
+        m_sdManagerCreated = true;
     }
     step("QK_NewsFeedManager");
     if (!QK_NewsFeedManager::getptr())
@@ -354,7 +375,15 @@ void QK_GameManager::init()
     QK_NewsFeedManager::getptr()->setMessageLimit(5);
     QK_NewsFeedManager::getptr()->forceRefresh();
     step("QK_PlayerTrackingManager");
+    if (QK_PlayerTrackingManager* tracking = QK_PlayerTrackingManager::getptr())
+        tracking->init();
     step("QK_ShopManager");
+    if (!QK_ShopManager::get())
+    {
+        QK_ShopManager::create();
+        m_shopManagerCreated = true;
+    }
+    QK_ShopManager::get()->init();
     step("QK_HighScoreManager");
     if (!QK_HighScoreManager::getptr())
     {
@@ -362,7 +391,14 @@ void QK_GameManager::init()
         m_highScoresCreated = true;
     }
     step("OnlineClients");
+    TRKPLOVERA::GetInstance().Init();
+    GaveloxWiiManager::GetInstance().Init();
     step("QK_UnlockablesManager");
+    if (!QK_UnlockablesManager::getptr())
+    {
+        QK_UnlockablesManager::create();
+        m_unlockablesCreated = true;
+    }
     step("GestureThresholds");
     if (GestureAdapter* gesture = GestureAdapter::getptr())
     {
@@ -639,22 +675,35 @@ void QK_GameManager::update(f32 dt)
     step("QK_MenuMusicManager");
     if (QK_UIMenuMusicManager* music = QK_UIMenuMusicManager::getptr())
         music->update();
+    if (QK_Playlist* playlist = QK_Playlist::getptr())
+        playlist->update(dt);
     step("ShopConnectionPause");
     updateShopConnectionPause();
     step("QK_ShopConnection");
     if (QK_ConnectionManager_Wii* shop = QK_ConnectionManager_Wii::getptr())
         shop->Update(dt);
     step("QK_SDCardManager");
+    if (QK_SDManager* card = QK_SDManager::getptr())
+        card->Update();
     step("QK_UnlockablesManager");
+    if (QK_UnlockablesManager* unlockables = QK_UnlockablesManager::getptr())
+        unlockables->update(dt);
     step("QK_ShopManager");
+    if (QK_ShopManager* shop = QK_ShopManager::get())
+        shop->update(dt);
     step("QK_PlayerTrackingManager");
     step("QK_NewsFeedManager");
     if (QK_NewsFeedManager* news = QK_NewsFeedManager::getptr())
         news->update(dt);
     step("NetworkManager");
     if (WiiNetworkManager* network = WiiNetworkManager::Instance())
+    {
         network->Update();
+        if (network->IsRunning())
+            GaveloxWiiManager::GetInstance().Update(dt);
+    }
     step("TrackingClient");
+    TRKPLOVERA::GetInstance().RunOneFrame();
     step("Players");
     if (!getPlayerById(PLAYER_0))
         connectPlayer(QK_Player(PLAYER_0, COACH_NONE, 0, false));
@@ -705,17 +754,35 @@ void QK_GameManager::unloadGameResources()
         QK_QKTVActivityTracker::destroy();
         m_qktvTrackerCreated = false;
     }
+    step("QK_DancefloorPlaylist");
+    if (m_playlistCreated)
+    {
+        QK_Playlist::destroy();
+        m_playlistCreated = false;
+    }
     step("QK_NewsFeedManager");
     if (m_newsFeedCreated)
     {
         QK_NewsFeedManager::destroy();
         m_newsFeedCreated = false;
     }
+    step("QK_ShopManager");
+    if (m_shopManagerCreated)
+    {
+        QK_ShopManager::destroy();
+        m_shopManagerCreated = false;
+    }
     step("QK_ShopConnection");
     if (m_shopConnectionCreated)
     {
         QK_ConnectionManager_Wii::destroy();
         m_shopConnectionCreated = false;
+    }
+    step("QK_UnlockablesManager");
+    if (m_unlockablesCreated)
+    {
+        QK_UnlockablesManager::destroy();
+        m_unlockablesCreated = false;
     }
     step("QK_KaraokeScoringManager");
     if (m_karaokeCreated)
@@ -919,8 +986,13 @@ QK_PlayerId QK_GameManager::computeWinnerIndex()
 
 String8 QK_GameManager::getPlayerName(QK_PlayerId id) const
 {
-    // Dancer cards are not part of this game yet: every player has his
-    // slot's default name.
+    // The player's own card names him; without one (or with a blank name)
+    // he has his slot's default name. The card must still be linked to him:
+    // an unlinked player's record keeps a stale card number.
+    if (const QK_Player* player = getPlayerById(id))
+        for (const QK_Dancercard& card : m_dancercards)
+            if (card.m_uniqueID == player->m_dancercardID && card.getLinkedPlayerId() == id && !card.m_name.isEmpty())
+                return card.m_name;
     static const u32 defaultNames[PLAYER_MAX] = {8617, 8618, 8619, 8616};
     const u32 text = (id >= PLAYER_0 && id < PLAYER_MAX) ? defaultNames[id] : LocalisationId::InvalidValue;
     const LocalisationManager* texts = LocalisationManager::getptr();
@@ -1195,13 +1267,13 @@ u32 QK_GameManager::getPlayerMoveEval(QK_PlayerId player, u32 ratingClass) const
 
 // ---------------------------------------------------------------- queues
 
-void QK_GameManager::setCurrentSongEntry(const void* entry, int startBeat)
+void QK_GameManager::setCurrentSongEntry(const QK_SongDatabaseEntry* entry, int startBeat)
 {
     m_songStartConfigs.clear();
     pushSongEntry(entry, startBeat);
 }
 
-void QK_GameManager::pushSongEntry(const void* entry, int startBeat)
+void QK_GameManager::pushSongEntry(const QK_SongDatabaseEntry* entry, int startBeat)
 {
     m_songStartConfigs.push_back(SongStartConfig{entry, startBeat});
 }
@@ -1214,14 +1286,20 @@ bool QK_GameManager::popNextSongEntry()
     return true;
 }
 
-const void* QK_GameManager::getCurrentSongEntry() const
+const QK_SongDatabaseEntry* QK_GameManager::getCurrentSongEntry() const
 {
     return m_songStartConfigs.empty() ? nullptr : m_songStartConfigs[0].m_songEntry;
 }
 
+void QK_GameManager::setDirectLaunch(const QK_DirectLaunchSong& request)
+{
+    deleteCategory(m_directLaunch);
+    m_directLaunch = new (MemoryId::mId_GameplayMisc) QK_DirectLaunchSong(request);
+}
+
 const QK_SongDescTemplate* QK_GameManager::getCurrentSongDescTemplate() const
 {
-    const auto* entry = static_cast<const QK_SongDatabaseEntry*>(getCurrentSongEntry());
+    const QK_SongDatabaseEntry* entry = getCurrentSongEntry();
     return entry ? entry->getDescriptor() : nullptr;
 }
 
@@ -1377,24 +1455,31 @@ bool isOnlineCamera(const Actor* actor)
 
 void QK_GameManager::switchToGVXCameras()
 {
-    for (Actor* actor : m_camerasActors)
-        if (BaseCameraComponent* camera = actor ? actor->GetComponent<BaseCameraComponent>() : nullptr)
-        {
-            const bool online = QK_GameManagerImpl::isOnlineCamera(actor);
-            camera->setAsMainCamera(online ? 1 : 0);
-            AIUtils::setAlwaysActive(actor, online ? 1 : 0);
-        }
+    switchCameras(m_camerasActors, true);
 }
 
 void QK_GameManager::switchToDefaultCameras()
 {
-    for (Actor* actor : m_camerasActors)
+    switchCameras(m_camerasActors, false);
+}
+
+void QK_GameManager::switchCameras(const vector<Actor*>& cameras, bool online)
+{
+    for (Actor* actor : cameras)
         if (BaseCameraComponent* camera = actor ? actor->GetComponent<BaseCameraComponent>() : nullptr)
         {
-            const bool online = QK_GameManagerImpl::isOnlineCamera(actor);
-            AIUtils::setAlwaysActive(actor, online ? 0 : 1);
+            const int chosen = QK_GameManagerImpl::isOnlineCamera(actor) == online ? 1 : 0;
+            if (online)
+            {
+                camera->setAsMainCamera(chosen);
+                AIUtils::setAlwaysActive(actor, chosen);
+                continue;
+            }
+            // Back from the online floor, the default cameras also take
+            // their first placement again.
+            AIUtils::setAlwaysActive(actor, chosen);
             actor->resetTransformationToInitial();
-            camera->setAsMainCamera(online ? 0 : 1);
+            camera->setAsMainCamera(chosen);
         }
 }
 

@@ -17,6 +17,7 @@
 namespace QAN
 {
 
+class QK_SongDatabaseEntry;
 class QK_SongDescTemplate;
 
 class Actor;
@@ -35,7 +36,8 @@ enum SoundChannel : u32;
 // 0.01, else 0.
 u32 getFeedBackFromScore(f32 rating);
 
-// A song asked for from outside the menus; kept as a record only.
+// A song asked for from outside the menus; the module manager hands it to
+// the main menu (its configuration 2) once the catalogue is ready.
 struct QK_DirectLaunchSong
 {
     String8 m_songName;
@@ -65,7 +67,7 @@ public:
     // A song and the beat it starts at.
     struct SongStartConfig
     {
-        const void* m_songEntry = nullptr;
+        const QK_SongDatabaseEntry* m_songEntry = nullptr;
         int m_startBeat = 0;
     };
 
@@ -238,11 +240,11 @@ public:
 
     // ---- song queue: the first entry is the current song, and it is only
     // dropped for a successor
-    void setCurrentSongEntry(const void* entry, int startBeat);
-    void pushSongEntry(const void* entry, int startBeat);
+    void setCurrentSongEntry(const QK_SongDatabaseEntry* entry, int startBeat);
+    void pushSongEntry(const QK_SongDatabaseEntry* entry, int startBeat);
     bool popNextSongEntry();
     bool isNextSongQueued() const { return m_songStartConfigs.size() > 1; }
-    const void* getCurrentSongEntry() const;
+    const QK_SongDatabaseEntry* getCurrentSongEntry() const;
     // The current song entry's description; null without one.
     const QK_SongDescTemplate* getCurrentSongDescTemplate() const;
     int getSongStartBeat() const;
@@ -259,6 +261,8 @@ public:
     // This game's root for its own version, the song database's otherwise.
     String8 getRootMapPath(int version) const;
     const QK_DirectLaunchSong* getDirectLaunch() const { return m_directLaunch; }
+    // The manager keeps its own copy until the tear-down.
+    void setDirectLaunch(const QK_DirectLaunchSong& request);
 
     // ---- block flows by lower-case song name
     void registerBlockFlow(QK_BlockFlowComponent* component);
@@ -273,6 +277,10 @@ public:
     // default two, back at their initial places.
     void switchToGVXCameras();
     void switchToDefaultCameras();
+    // The cameras named "Camera_QK_GVX" and "Camera_QK_GVX_Remote" (online)
+    // or the others become the main and always-active ones; actors without
+    // a camera component are left alone.
+    static void switchCameras(const vector<Actor*>& cameras, bool online);
     World* getCameraWorld() const override { return m_camerasWorld; }
     const vector<Actor*>& getCamerasActors() const { return m_camerasActors; }
 
@@ -483,6 +491,10 @@ private:
     int m_onlineInteraction = 0;
     bool m_shopConnectionCreated = false;
     bool m_newsFeedCreated = false;
+    bool m_playlistCreated = false;
+    bool m_shopManagerCreated = false;
+    bool m_unlockablesCreated = false;
+    bool m_sdManagerCreated = false;
     bool m_sweatManagerCreated = false;
     bool m_mojoCreated = false;
     bool m_gameStatsCreated = false;

@@ -8,6 +8,7 @@
 #include "QK/gameplay/GameModes/GameScreens/QK_GameScreen.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_Player.h"
+#include "QK/gameplay/Managers/QK_SongDatabase.h"
 #include "QK/gameplay/components/UI/QK_UICursorHandler.h"
 #include "QK/gameplay/components/UI/QK_UIPage.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu.h"
@@ -21,6 +22,7 @@
 #include "engine/zinput/ZInputManager.h"
 #include "platform/digest/StateDigest.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -349,8 +351,29 @@ void QK_GameModulesManager::update(f32 dt)
             QAN_LOG_VERBOSE("modules: %s is active", getModuleName(m_currentGameModule));
         }
     }
+    updateDirectLaunch();
+    releaseHelpForGonePopups();
     if (QK_UICursorHandler* cursors = QK_GameModulesManagerImpl::cursorHandlerOf(m_cursorHandler))
         cursors->updateCursors();
+}
+
+void QK_GameModulesManager::updateDirectLaunch()
+{
+    if (m_directLaunchDone)
+        return;
+    const QK_GameManager* game = QK_GameManager::getptr();
+    const QK_SongDatabase* songs = QK_SongDatabase::getptr();
+    const QK_GameModule* current = getGameModule(m_currentGameModule);
+    if (!game || !game->getDirectLaunch() || !songs || !songs->isReady() || !current ||
+        current->getStatus() != EGMStatus_Active)
+        return;
+    m_directLaunchDone = 1;
+    QAN_LOG_INFO("modules: direct launch of '%s' through the main menu", game->getDirectLaunch()->m_songName.cStr());
+    // The main menu's configuration 2 reads the request and goes to the song.
+    if (m_currentGameModule == EGameModule_MainMenu)
+        restartCurrentGameModule(2);
+    else
+        prepareGameModule(EGameModule_MainMenu, 2);
 }
 
 void QK_GameModulesManager::destroyInternal()
@@ -594,16 +617,45 @@ QK_GS_Popups* popupsScreen(const QK_GameModulesManager& manager)
 }
 } // namespace QK_GameModulesManagerImpl
 
+// The help bar is hidden once per popup the screen holds, and shown again
+// when that popup goes, closed from here or answered by the player: hiding
+// for a popup that never opened, or twice for a request the screen merged
+// with an earlier one, would keep the bar off for good.
 s64 QK_GameModulesManager::openPopup(const QK_PopupParams& params)
 {
     QK_GS_Popups* screen = QK_GameModulesManagerImpl::popupsScreen(*this);
-    return screen ? screen->openPopup(params) : -1;
+    const s64 id = screen ? screen->openPopup(params) : -1;
+    if (id != -1 && std::find(m_helpHiddenFor.begin(), m_helpHiddenFor.end(), id) == m_helpHiddenFor.end())
+    {
+        m_helpHiddenFor.push_back(id);
+        temporaryHideHelpWidget();
+    }
+    return id;
 }
 
 bool QK_GameModulesManager::closePopup(s64 id)
 {
     QK_GS_Popups* screen = QK_GameModulesManagerImpl::popupsScreen(*this);
-    return screen && screen->closePopup(id);
+    const bool closed = screen && screen->closePopup(id);
+    releaseHelpFor(id);
+    return closed;
+}
+
+void QK_GameModulesManager::releaseHelpFor(s64 id)
+{
+    const auto found = std::find(m_helpHiddenFor.begin(), m_helpHiddenFor.end(), id);
+    if (found == m_helpHiddenFor.end())
+        return;
+    m_helpHiddenFor.erase(found);
+    stopTemporaryHideHelpWidget(1);
+}
+
+void QK_GameModulesManager::releaseHelpForGonePopups()
+{
+    const QK_GS_Popups* screen = QK_GameModulesManagerImpl::popupsScreen(*this);
+    for (u32 i = m_helpHiddenFor.size(); i-- > 0;)
+        if (!screen || !screen->holdsPopup(m_helpHiddenFor[i]))
+            releaseHelpFor(m_helpHiddenFor[i]);
 }
 
 bool QK_GameModulesManager::isDisplayingPopup() const
@@ -735,6 +787,68 @@ void QK_GameModulesManager::playerDisconnects(const QK_Player& player)
             page->onConnectPlayer(player.m_playerId, 0);
 }
 
+// ---------------------------------------------------------------- help bar
+
+QK_UIWidgetGroup_Help* QK_GameModulesManager::mainHelp(EHelpWidgetType type) const
+{
+    return type == HELP_WIDGET_MAIN ? m_helpwidgetMain : nullptr;
+}
+
+void QK_GameModulesManager::registerHelpWidget(QK_UIWidgetGroup_Help* widget, EHelpWidgetType type)
+{
+    if (!m_helpwidgetMain && type == HELP_WIDGET_MAIN && widget && widget->GetActor())
+        m_helpwidgetMain = widget;
+}
+
+void QK_GameModulesManager::unregisterHelpWidget(QK_UIWidgetGroup_Help* widget, EHelpWidgetType type)
+{
+    if (type == HELP_WIDGET_MAIN && m_helpwidgetMain == widget)
+        m_helpwidgetMain = nullptr;
+}
+
+void QK_GameModulesManager::showHelpWidget(EHelpWidgetType type)
+{
+    if (QK_UIWidgetGroup_Help* help = mainHelp(type))
+        help->show();
+}
+
+void QK_GameModulesManager::hideHelpWidget(EHelpWidgetType type)
+{
+    if (QK_UIWidgetGroup_Help* help = mainHelp(type))
+        help->hide();
+}
+
+void QK_GameModulesManager::temporaryHideHelpWidget()
+{
+    if (m_helpwidgetMain)
+        m_helpwidgetMain->temporaryHide();
+}
+
+void QK_GameModulesManager::stopTemporaryHideHelpWidget(int isPopup)
+{
+    if (m_helpwidgetMain)
+        m_helpwidgetMain->stopTemporaryHide(isPopup);
+}
+
+void QK_GameModulesManager::updateLines(EHelpWidgetType type, const LocalisationId& line1, const LocalisationId& line2,
+                                        const LocalisationId& line3, const LocalisationId& line4)
+{
+    if (QK_UIWidgetGroup_Help* help = mainHelp(type))
+        help->updateMainLines(line1, line2, line3, line4);
+}
+
+void QK_GameModulesManager::updateAlternateLine(EHelpWidgetType type, const LocalisationId& id)
+{
+    if (QK_UIWidgetGroup_Help* help = mainHelp(type))
+        help->updateAlternateLine(id);
+}
+
+void QK_GameModulesManager::switchAlternateHelp(EHelpWidgetType type, int alternate)
+{
+    if (QK_UIWidgetGroup_Help* help = mainHelp(type))
+        help->switchAlternate(alternate);
+}
+
 // ---------------------------------------------------------------- mojo counter
 
 void QK_GameModulesManager::registerMojoWidget(QK_UIWidgetGroupMenu_Mojo* widget)
@@ -810,9 +924,14 @@ void QK_GameModulesManager::customizeCursor(QK_PlayerId player)
     char label[32];
     std::snprintf(label, sizeof(label), "HUD_PlayerLed%d", m_cursorCustomize ? s32(player) + 1 : 0);
     cursors->playCursorAnimation(u32(player), String8(label));
-    // The player's own name comes from his dancer card; until players have
-    // cards, customised cursors carry no name either.
+    // A customised cursor carries the name of the player's dancer card.
     String8 name;
+    if (m_cursorCustomize)
+        if (QK_GameManager* game = QK_GameManager::getptr())
+            if (const QK_Player* record = game->getPlayerById(player))
+                if (const QK_Dancercard* card = game->getDancercard(record->m_dancercardID);
+                    card && card->getLinkedPlayerId() == player)
+                    name = card->m_name;
     cursors->setCursorText(u32(player), name);
 }
 

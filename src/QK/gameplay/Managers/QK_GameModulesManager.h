@@ -6,6 +6,7 @@
 #include "QK/gameplay/Managers/EGameModule.h"
 #include "QK/gameplay/QK_PlayerId.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Mojo.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroup_Help.h"
 #include "core/Types.h"
 #include "core/container/vector.h"
 #include "engine/AdaptersInterfaces/InputTypes.h"
@@ -132,6 +133,7 @@ public:
     bool isPlayingTransition() const;
 
     // ---- the permanent popups screen (-1, false or the invalid id without it)
+    // The help bar stays hidden while the popup is queued or up.
     s64 openPopup(const QK_PopupParams& params);
     bool closePopup(s64 id);
     bool isDisplayingPopup() const;
@@ -188,6 +190,22 @@ public:
     bool mojoWidgetAnimIsPlaying(QK_UIWidgetGroupMenu_Mojo::eMojoAnim anim) const;
     bool isMojoOver() const;
 
+    // ---- the main help bar: only HELP_WIDGET_MAIN is served; each request
+    // does nothing without one
+    // Keeps the first main bar that belongs to an actor.
+    void registerHelpWidget(QK_UIWidgetGroup_Help* widget, EHelpWidgetType type);
+    // Forgets the bar only when it is the registered one.
+    void unregisterHelpWidget(QK_UIWidgetGroup_Help* widget, EHelpWidgetType type);
+    QK_UIWidgetGroup_Help* getHelpWidget() const { return m_helpwidgetMain; }
+    void showHelpWidget(EHelpWidgetType type);
+    void hideHelpWidget(EHelpWidgetType type);
+    void temporaryHideHelpWidget();
+    void stopTemporaryHideHelpWidget(int isPopup);
+    void updateLines(EHelpWidgetType type, const LocalisationId& line1, const LocalisationId& line2,
+                     const LocalisationId& line3, const LocalisationId& line4);
+    void updateAlternateLine(EHelpWidgetType type, const LocalisationId& id);
+    void switchAlternateHelp(EHelpWidgetType type, int alternate);
+
     void setCurrParentalCtrlDest(ParentalCtrlDest dest) { m_parentalCtrlDest = dest; }
     ParentalCtrlDest getCurrParentalCtrlDest() const { return m_parentalCtrlDest; }
     // Configures the on-screen keyboard before it is shown (see
@@ -211,6 +229,9 @@ public:
     vector<Actor*> m_activePages;
     int m_directLaunchDone = 0;
     QK_UIWidgetGroupMenu_Mojo* m_mojoWidget = nullptr;
+    QK_UIWidgetGroup_Help* m_helpwidgetMain = nullptr;
+    // The popups the help bar is hidden for.
+    vector<s64> m_helpHiddenFor;
     int m_isInputsBlock = 0;
     ParentalCtrlDest m_parentalCtrlDest = ParentalCtrlDest_None;
     // Both boot steps have initialised their screens and modules.
@@ -224,6 +245,12 @@ private:
     void swapInputListener(QK_GameModule* previous, QK_GameModule* current, u32 category);
     void setCurrentModule(EGameModule module);
     void createScreensAndModules();
+    // Once: a song asked for from outside the menus starts through the main
+    // menu when the catalogue is ready and the current module is up.
+    void updateDirectLaunch();
+    QK_UIWidgetGroup_Help* mainHelp(EHelpWidgetType type) const;
+    void releaseHelpFor(s64 id);
+    void releaseHelpForGonePopups();
 
     static QK_GameModulesManager* s_instance;
     mutable u32 m_emptySlotsLogged = 0;

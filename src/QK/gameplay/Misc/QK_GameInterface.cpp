@@ -66,11 +66,14 @@
 #include "QK/gameplay/components/UI/QK_UIWidgetElement.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_ChangePage.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Mojo.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroup_Progression.h"
+#include "QK/gameplay/components/UI/QK_VortaPopup.h"
 #include "QK/gameplay/components/UI/QK_PlayerRecapComponent.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Recap.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Player.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_PauseIcon.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroup_Help.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Raceline.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Vumeter.h"
 #include "QK/gameplay/components/UI/QK_PIPComponent.h"
@@ -88,6 +91,10 @@
 #include "gameplay/SceneConfigs/SceneConfigs.h"
 #include "online/tracking/QK_OfflineClustering.h"
 #include "online/tracking/QK_TrackingManager.h"
+#include "QK/gameplay/components/UI/QK_AutoStartMusicComponent.h"
+#include "QK/gameplay/components/UI/QK_DebugTriggerUIComponent.h"
+#include "QK/gameplay/components/UI/QK_FixedCameraComponent.h"
+#include "QK/gameplay/Events/QK_EventDebugTriggerUIComponent.h"
 #include "online/tracking/QK_TrackingTagsCollection.h"
 #include "platform/digest/StateDigest.h"
 
@@ -363,7 +370,8 @@ void QK_GameInterface::fillGameModulesFactory()
 
 void QK_GameInterface::fillActorComponentFactory()
 {
-    // Their place: QK_FixedCameraComponent, QK_AutoStartMusicComponent.
+    m_ActorComponentsFactory.RegisterObject<QK_FixedCameraComponent>();
+    m_ActorComponentsFactory.RegisterObject<QK_AutoStartMusicComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_PictoComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_PictoTimeline>();
     m_ActorComponentsFactory.RegisterObject<QK_Timeline_Component>();
@@ -397,7 +405,9 @@ void QK_GameInterface::fillActorComponentFactory()
     // QK_UIPage_Autodance_Save, QK_UIPage_Progressing, QK_UIPage_Like, QK_UIPage_Filter,
     // QK_UIPage_CommunityContentViewer, QK_UIPage_OfflineHighlightsViewer, QK_UIPage_KinectContentViewer.
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu>();
-    // Their place: QK_UIWidgetGroupHUD_KinectButton, QK_DebugTriggerUIComponent, QK_DebugEnergyComponent,
+    // Its place: QK_UIWidgetGroupHUD_KinectButton.
+    m_ActorComponentsFactory.RegisterObject<QK_DebugTriggerUIComponent>();
+    // Their place: QK_DebugEnergyComponent,
     // QK_GVX_WorldMapComponent, QK_GVX_PlayerPictoComponent, QK_GVX_DancerCardComponent,
     // QK_GVX_DancerCardScoreComponent, QK_UIWidgetGroupMenu_PlayerPicto, QK_UIWidgetGroupMenu_GVX_Popup,
     // QK_UIWidgetGroupMenu_GVX_Popup_AvatarUnlocked, QK_UIWidgetGroupMenu_PartyRecap,
@@ -415,8 +425,9 @@ void QK_GameInterface::fillActorComponentFactory()
     // Their place: QK_UIWidgetGroupMenu_Checkbox_GVX, QK_UIPage_QKTVGallery, QK_UIPage_QKTVMain.
     m_ActorComponentsFactory.RegisterObject<QK_UIRadioButton>();
     // Their place: QK_UIWidgetGroupMenu_Thumbnail, QK_UIWidgetGroupMenu_Coach,
-    // QK_UIWidgetGroupMenu_LobbyPlayer, QK_UIWidgetGroupMenu_Mojo, QK_UIWidgetGroupMenu_WorldMapNavigation,
-    // QK_UIPage_Lobby.
+    // QK_UIWidgetGroupMenu_LobbyPlayer.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Mojo>();
+    // Their place: QK_UIWidgetGroupMenu_WorldMapNavigation, QK_UIPage_Lobby.
     m_ActorComponentsFactory.RegisterObject<QK_RegistrationComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Recap>();
     // Its place: QK_UIPage_PreLobby.
@@ -451,15 +462,16 @@ void QK_GameInterface::fillActorComponentFactory()
     // QK_AvatarComponent.
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Pause>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Popup>();
-    // Their place: QK_VortaPopup, QK_KL_LobbyToyComponent,
-    // QK_ChannelZappingComponent, QK_CreditsComponent.
+    m_ActorComponentsFactory.RegisterObject<QK_VortaPopup>();
+    // Their place: QK_KL_LobbyToyComponent, QK_ChannelZappingComponent, QK_CreditsComponent.
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroup_Progression>();
-    // Its place: QK_UIWidgetGroup_Help.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroup_Help>();
 }
 
 void QK_GameInterface::fillTemplateComponentsFactory()
 {
-    // Their place: QK_FixedCameraComponent_Template, QK_AutoStartMusicComponent_Template.
+    m_componentsFactory.RegisterObject<QK_FixedCameraComponent_Template>();
+    m_componentsFactory.RegisterObject<QK_AutoStartMusicComponent_Template>();
     m_componentsFactory.RegisterObject<QK_PictoComponent_Template>();
     m_componentsFactory.RegisterObject<QK_PictoTimeline_Template>();
     m_componentsFactory.RegisterObject<QK_Timeline_Template>();
@@ -494,8 +506,9 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     // QK_UIPage_CommunityContentViewer_Template, QK_UIPage_OfflineHighlightsViewer_Template,
     // QK_UIPage_KinectContentViewer_Template.
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Template>();
-    // Their place: QK_UIWidgetGroupHUD_KinectButton_Template, QK_DebugTriggerUIComponent_Template,
-    // QK_DebugEnergyComponent_Template, QK_GVX_WorldMapComponent_Template, QK_GVX_PlayerPictoComponent_Template,
+    // Its place: QK_UIWidgetGroupHUD_KinectButton_Template.
+    m_componentsFactory.RegisterObject<QK_DebugTriggerUIComponent_Template>();
+    // Their place: QK_DebugEnergyComponent_Template, QK_GVX_WorldMapComponent_Template, QK_GVX_PlayerPictoComponent_Template,
     // QK_GVX_DancerCardComponent_Template, QK_GVX_DancerCardScoreComponent_Template,
     // QK_UIWidgetGroupMenu_PlayerPicto_Template, QK_UIWidgetGroupMenu_GVX_Popup_Template,
     // QK_UIWidgetGroupMenu_GVX_Popup_AvatarUnlocked_Template, QK_UIWidgetGroupMenu_PartyRecap_Template,
@@ -514,9 +527,10 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_UIRadioButton_Template>();
     // Their place: QK_UIWidgetGroup_ThumbnailContainer_Template, QK_UIWidgetGroup_HappyHours_Template,
     // QK_UIPage_QKTVGallery_Template, QK_UIPage_QKTVMain_Template, QK_UIWidgetGroupMenu_Thumbnail_Template,
-    // QK_UIWidgetGroupMenu_Coach_Template, QK_UIWidgetGroupMenu_LobbyPlayer_Template,
-    // QK_UIWidgetGroupMenu_Mojo_Template, QK_UIWidgetGroupMenu_WorldMapNavigation_Template,
-    // QK_UIPage_Lobby_Template, QK_UIPage_PreLobby_Template.
+    // QK_UIWidgetGroupMenu_Coach_Template, QK_UIWidgetGroupMenu_LobbyPlayer_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Mojo_Template>();
+    // Their place: QK_UIWidgetGroupMenu_WorldMapNavigation_Template, QK_UIPage_Lobby_Template,
+    // QK_UIPage_PreLobby_Template.
     m_componentsFactory.RegisterObject<QK_UIPage_Transition_Template>();
     m_componentsFactory.RegisterObject<QK_RegistrationComponent_Template>();
     m_componentsFactory.RegisterObject<QK_UIPage_Recap_Template>();
@@ -558,10 +572,11 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     // QK_VideoBufferingDisplayToggle_Template, QK_QKTV_SelectVideoComponent_Template, QK_UIPage_QKTV_CVF_Template,
     // QK_UIPage_QKTV_Friend_CVF_Template, QK_UIPage_QKTV_Followed_CVF_Template,
     // QK_UIPage_QKTV_HomeHighlights_Template, QK_AvatarAnchor_Template, QK_AvatarComponent_Template,
-    // QK_VortaLauncherComponent_Template, QK_KL_LobbyToyComponent_Template, QK_VortaPopup_Template,
-    // QK_ChannelZappingComponent_Template, QK_CreditsComponent_Template.
+    // QK_VortaLauncherComponent_Template, QK_KL_LobbyToyComponent_Template.
+    m_componentsFactory.RegisterObject<QK_VortaPopup_Template>();
+    // Their place: QK_ChannelZappingComponent_Template, QK_CreditsComponent_Template.
     m_componentsFactory.RegisterObject<QK_UIWidgetGroup_Progression_Template>();
-    // Its place: QK_UIWidgetGroup_Help_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroup_Help_Template>();
 }
 
 void QK_GameInterface::fillEventsFactory()
@@ -598,6 +613,8 @@ void QK_GameInterface::fillEventsFactory()
     m_EventFactory.RegisterObject<QK_UIEventAlbumSelected>();
     m_EventFactory.RegisterObject<QK_UIEventLobbyPlayer>();
     m_EventFactory.RegisterObject<QK_UIEventBattleCoach1stRound>();
+    // The debug trigger component's event, which listeners may find by class.
+    m_EventFactory.RegisterObject<QK_EventDebugTriggerUIComponent>();
 }
 
 void QK_GameInterface::fillTemplateDataBaseFactory()

@@ -65,13 +65,13 @@ void AnimMeshVertexComponent::setAMVAnim(u32 i, u32 anim)
 void AnimMeshVertexComponent::setAMVColor(u32 i, const Color& color)
 {
     if (AnimMeshVertexInstances::inRange(i, m_animListRuntime.size()))
-        m_animListRuntime[i].m_color = color;
+        m_animListRuntime[i].setColor(color);
 }
 
 void AnimMeshVertexComponent::setAMVTransformFrom(u32 i, const Vec3d& pos, f32 angle, const Vec2d& scale, int flip)
 {
     if (AnimMeshVertexInstances::inRange(i, m_animListRuntime.size()))
-        m_animListRuntime[i].m_transform.setFrom(pos, angle, scale, flip != 0);
+        m_animListRuntime[i].setTransform3dFrom(pos, angle, scale, flip);
 }
 
 void AnimMeshVertexComponent::resizeAMVList(u32 count, bool disablePartition)

@@ -340,9 +340,23 @@ void MaterialGraphicComponent::buildMeshFromAtlas(const UVAtlas& atlas)
     const UVdata& data = atlas.getUVDatabyIndex(0);
     if (data.m_UV.empty())
         return;
-    // A rectangle given by two corners builds nothing.
+    // Two points are the corners of a rectangle, the usual form of an atlas
+    // entry: it is drawn as that rectangle's quad, corner for corner in the
+    // plain quad's order. The entry's per-point parameters are for its two
+    // points, not the quad's four, so none apply.
     if (data.m_UV.size() == 2)
+    {
+        const Vec2d& a = data.m_UV[0];
+        const Vec2d& b = data.m_UV[1];
+        vector<Vec2d> corners;
+        corners.reserve(4);
+        corners.push_back(a);
+        corners.push_back(Vec2d(b.m_x, a.m_y));
+        corners.push_back(b);
+        corners.push_back(Vec2d(a.m_x, b.m_y));
+        buildMeshFromAtlasListOfPoints(corners, nullptr, atlas.m_width, atlas.m_height);
         return;
+    }
     const UVparameters* params = atlas.getUvParameterByIndex(0);
     if (params && !params->m_triangles.empty())
         buildMeshFromMesh(data.m_UV, *params, atlas.m_width, atlas.m_height);

@@ -398,6 +398,8 @@ void Frise::update(f32 dt)
             executeRecomputeData(0);
         processUpdateColor(dt);
     }
+    if (isCollisionShown() && m_pCollisionData && !m_pCollisionShown)
+        buildCollisionShown();
     if (m_pMeshStaticData)
     {
         if (m_pMeshStaticData->m_mesh.getNbMeshElement())
@@ -762,6 +764,8 @@ void Frise::updatePolylineCollision(const Transform2d& xf)
 {
     if (!m_pCollisionData)
         return;
+    // The shown bands follow the lines: made again at the next update.
+    clearCollisionShown();
     CollisionData& c = *m_pCollisionData;
     for (u32 j = 0; j < c.m_worldCollisionList.size(); ++j)
     {
@@ -909,6 +913,9 @@ void Frise::renderFrieze(const vector<View*>& views)
         queue(m_pMeshAnimData->m_mesh, z + 0.0001f);
     if (m_pMeshOverlayData)
         queue(m_pMeshOverlayData->m_mesh, z);
+    // In front of the strips and the animated layer.
+    if (m_pCollisionShown)
+        queue(m_pCollisionShown->m_mesh, z + 0.0002f);
 }
 
 void Frise::noteDigest() const

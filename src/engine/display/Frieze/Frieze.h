@@ -222,6 +222,7 @@ public:
     struct MeshOverlayData;
     struct MeshFluidData;
     struct CollisionData;
+    struct CollisionShownData;
 
     Frise();
     ~Frise() override;
@@ -258,6 +259,10 @@ public:
     void forceRecomputeData(int isPreComputingForCook);
     void executeRecomputeData(int isPreComputingForCook);
     void executeRecomputeDataCooked();
+    // The cooker's build: built with config where the scene places it, in
+    // cook mode, and marked as cooked for that place, so loading only
+    // finishes the kept lists. The configuration is not kept.
+    void buildForCook(const FriseConfig* config);
     void initDatas(const FriseConfig* config, int texConfigCount, int isPreComputingForCook);
     void checkDataConsistency(const FriseConfig* config);
     void setVisualData(const FriseConfig* config);
@@ -586,6 +591,14 @@ public:
     void clearCollisionData();
     void buildMesh_Anim() {}
 
+    // ---- collision shown on screen (a developer's view: --show-collision)
+    static void setShowCollision(bool show);
+    static bool isCollisionShown();
+    // Thin bands along the world collision lines, drawn untextured over the
+    // strips; made again after the lines move.
+    void buildCollisionShown();
+    void clearCollisionShown();
+
     // ---- method builders (their strips and collisions are built elsewhere)
     void buildFrieze_InRoundness(vector<edgeFrieze>&, vector<edgeRun>&);
     void buildFrieze_InGeneric(vector<edgeFrieze>&, vector<edgeRun>&);
@@ -656,6 +669,7 @@ public:
     MeshAnimData* m_pMeshAnimData = nullptr;
     MeshStaticData* m_pMeshStaticData = nullptr;
     CollisionData* m_pCollisionData = nullptr;
+    CollisionShownData* m_pCollisionShown = nullptr;
     PolyPointList m_visualPolyPointLocal;
     PolyLine m_visualPolyline;
     Color m_eventShowColorScr;

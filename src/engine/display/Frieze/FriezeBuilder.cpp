@@ -168,6 +168,20 @@ void Frise::executeRecomputeData(int isPreComputingForCook)
     m_pRecomputeData = nullptr;
 }
 
+void Frise::buildForCook(const FriseConfig* config)
+{
+    // Placed before the configuration is in: moving a configured frieze
+    // would rebuild it at run time.
+    resetTransformationToInitial();
+    const TemplatePickable* own = m_templatePickable;
+    m_templatePickable = config;
+    executeRecomputeData(1);
+    m_templatePickable = own;
+    m_preComputedForCook = 1;
+    m_xfForCook = buildTransform();
+    m_depthForCook = getDepth();
+}
+
 void Frise::initDatas(const FriseConfig* config, int texConfigCount, int isPreComputingForCook)
 {
     clearBuildLists();
@@ -272,6 +286,7 @@ void Frise::clearVisualData()
 
 void Frise::clearCollisionData()
 {
+    clearCollisionShown();
     if (!m_pCollisionData)
         return;
     unregisterPhysic();

@@ -7,8 +7,10 @@
 #include "engine/display/Frieze/FriseConfig.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace QAN
 {
@@ -319,7 +321,99 @@ void releaseMesh(Data*& data)
     deleteCategory(data);
     data = nullptr;
 }
+
+// Position and colour: the untextured vertex layout (format 3).
+struct VertexPC
+{
+    Vec3d m_pos;
+    u32 m_color;
+};
+constexpr int kVertexFormatPC = 3;
+// Half the width of a shown collision band, in world units, and its colour.
+constexpr f32 kShownHalfWidth = 0.025f;
+constexpr u32 kShownColor = 0xFF2020FFu;
+
+std::atomic<bool> s_showCollision{false};
 } // namespace FriezeMeshStaticImpl
+
+void Frise::setShowCollision(bool show)
+{
+    FriezeMeshStaticImpl::s_showCollision = show;
+}
+
+bool Frise::isCollisionShown()
+{
+    return FriezeMeshStaticImpl::s_showCollision;
+}
+
+void Frise::buildCollisionShown()
+{
+    using namespace FriezeMeshStaticImpl;
+    clearCollisionShown();
+    if (!m_pCollisionData)
+        return;
+    std::vector<VertexPC> vertices;
+    std::vector<u16> indices;
+    for (const PolyLine* line : m_pCollisionData->m_worldCollisionList)
+    {
+        if (!line)
+            continue;
+        const u32 n = line->getPosCount();
+        const u32 segments = n < 2 ? 0 : (line->m_edgeData.isLooping() ? n : n - 1);
+        for (u32 k = 0; k < segments; ++k)
+        {
+            // 16-bit indices: what does not fit is not shown.
+            if (vertices.size() + 4 > kMaxVertices)
+                break;
+            const Vec2d a = line->m_edgeData.getPosAt(k);
+            const Vec2d b = line->m_edgeData.getPosAt((k + 1) % n);
+            const Vec2d d = b - a;
+            const f32 length = std::sqrt(d.sqrnorm());
+            if (!(length > 0.f) || !std::isfinite(length))
+                continue;
+            const Vec2d side = d.getPerpendicular() * (kShownHalfWidth / length);
+            const Vec2d along = d * (kShownHalfWidth / length);
+            const u16 base = u16(vertices.size());
+            for (const Vec2d& p : {a - along - side, a - along + side, b + along - side, b + along + side})
+                vertices.push_back({Vec3d(p.m_x, p.m_y, 0.f), kShownColor});
+            for (u16 i : {0, 1, 3, 0, 3, 2})
+                indices.push_back(u16(base + i));
+        }
+    }
+    GFXAdapter* adapter = GFXAdapter::getptr();
+    if (indices.empty() || !adapter)
+        return;
+    QAN_LOG_VERBOSE("Frieze '%s': collision shown as %u bands", getUserFriendly().cStr(), u32(indices.size() / 6));
+    m_pCollisionShown = new (MemoryId::mId_Frieze) CollisionShownData();
+    QAN_Mesh& mesh = m_pCollisionShown->m_mesh;
+    mesh.createVertexBuffer(vertices.size(), kVertexFormatPC, sizeof(VertexPC), vbLockType_static, VB_T_FRIEZESTATIC);
+    void* data = nullptr;
+    mesh.LockVertexBuffer(&data);
+    if (data)
+    {
+        std::memcpy(data, vertices.data(), vertices.size() * sizeof(VertexPC));
+        mesh.UnlockVertexBuffer();
+    }
+    // A plain material puts the mesh in the regular pass.
+    const u32 e = mesh.addElementAndMaterial(GFX_MATERIAL());
+    QAN_MeshElement& element = mesh.getMeshElement(e);
+    element.m_indexBuffer = adapter->createIndexBuffer(indices.size(), 0);
+    element.m_startVertex = 0;
+    element.m_count = indices.size();
+    void* to = nullptr;
+    if (element.m_indexBuffer)
+        adapter->LockIndexBuffer(element.m_indexBuffer, &to);
+    if (to)
+    {
+        std::memcpy(to, indices.data(), indices.size() * sizeof(u16));
+        adapter->UnlockIndexBuffer(element.m_indexBuffer);
+    }
+}
+
+void Frise::clearCollisionShown()
+{
+    FriezeMeshStaticImpl::releaseMesh(m_pCollisionShown);
+}
 
 void Frise::clearMeshStaticData()
 {

@@ -46,6 +46,13 @@ struct Frise::MeshFluidData
     AABB m_aabbWorld;
 };
 
+// The collision lines drawn as bands, in world space; never cooked.
+struct Frise::CollisionShownData
+{
+    CollisionShownData() { m_mesh.m_Matrix.setIdentity(); }
+    QAN_Mesh m_mesh;
+};
+
 struct Frise::CollisionData
 {
     CollisionData() = default;

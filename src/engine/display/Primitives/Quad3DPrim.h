@@ -19,7 +19,8 @@ struct GFX_3DQUAD
     Vec3d m_pos = Vec3d(0.0f, 0.0f, 0.0f);
     Vec2d m_pivot = Vec2d(0.0f, 0.0f);
     Vec2d m_size = Vec2d(1.0f, 1.0f);
-    u32 m_color = 0xFFFFFFFFu;
+    // Its owner colours it every frame.
+    u32 m_color = 0;
     UVdata m_uvData;
     GFX_BLENDMODE m_blendMode = GFX_BLEND_ALPHA;
     Vec3d m_rotation = Vec3d(0.0f, 0.0f, 0.0f);

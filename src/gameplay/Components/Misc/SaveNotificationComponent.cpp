@@ -37,7 +37,7 @@ void SaveNotificationComponent::show()
     }
     if (m_isRegistered)
         if (UIMenuManager* menus = Singletons::get()->m_UIMenuManager)
-            menus->showMessagePage(StringID(SaveMenuId));
+            menus->showUIMenu(StringID(SaveMenuId));
     SystemAdapter* system = SystemAdapter::getptr();
     const f64 now = system ? system->getTime() : 0.0;
     // 0.0 means hidden: a clock still at its start (or none) must not make a

@@ -344,10 +344,8 @@ TEST_F(ParticleUpdate, QuadCornersUVsPivotAndOrientation)
 TEST_F(ParticleUpdate, FrameBeyondTheAtlasShowsItsLastEntry)
 {
     UVAtlas atlas;
-    atlas.m_uvMap[0].m_UV.push_back(Vec2d(0.0f, 0.0f));
-    atlas.m_uvMap[0].m_UV.push_back(Vec2d(0.5f, 0.5f));
-    atlas.m_uvMap[1].m_UV.push_back(Vec2d(0.5f, 0.5f));
-    atlas.m_uvMap[1].m_UV.push_back(Vec2d(1.0f, 1.0f));
+    atlas.m_uvMap[0].init(Vec2d(0.0f, 0.0f), Vec2d(0.5f, 0.5f));
+    atlas.m_uvMap[1].init(Vec2d(0.5f, 0.5f), Vec2d(1.0f, 1.0f));
     texture->m_uvAtlas = &atlas;
     QAN_ParticleGenerator gen;
     start(gen, 1);

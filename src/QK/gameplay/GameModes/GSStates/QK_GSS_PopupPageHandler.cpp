@@ -17,6 +17,9 @@ bool QK_GSS_PopupPageHandler::showPopupPage(const String8& name)
 {
     if (m_currentState != State_Idle || name.isEmpty())
         return false;
+    // The page's help bar would show through the popup.
+    if (QK_GameModulesManager* modules = QK_GameModulesManager::getptr())
+        modules->temporaryHideHelpWidget();
     m_currentConnection = name;
     m_currentState = State_PreparePopup;
     return true;
@@ -26,6 +29,8 @@ bool QK_GSS_PopupPageHandler::hidePopupPage()
 {
     if (m_currentState != State_PopupReady || m_currentConnection.isEmpty())
         return false;
+    if (QK_GameModulesManager* modules = QK_GameModulesManager::getptr())
+        modules->stopTemporaryHideHelpWidget(0);
     m_currentState = State_DeactivatePopup;
     return true;
 }

@@ -68,7 +68,7 @@ EGSState_ReturnValue QK_GSS_Gameplay_Base::init()
         karaoke->resetScore();
 
     if (game)
-        if (const auto* entry = static_cast<const QK_SongDatabaseEntry*>(game->getCurrentSongEntry()))
+        if (const auto* entry = game->getCurrentSongEntry())
         {
             // The queue hands the entry out read-only; its play counts are
             // the song database's own bookkeeping.

@@ -71,7 +71,7 @@ EGSState_ReturnValue QK_GSS_LoadMap::init()
     m_waited = 0.0f;
     m_slowLoadReported = false;
     const QK_GameManager* game = QK_GameManager::getptr();
-    const auto* entry = game ? static_cast<const QK_SongDatabaseEntry*>(game->getCurrentSongEntry()) : nullptr;
+    const auto* entry = game ? game->getCurrentSongEntry() : nullptr;
     if (addSongLayers(entry) != 1)
         return EGSState_ReturnFailure;
     fillSceneBatch();

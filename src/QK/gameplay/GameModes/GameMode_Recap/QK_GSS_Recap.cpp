@@ -80,7 +80,7 @@ void QK_GSS_Recap::bookSong()
     if (QK_PlayerJourney* journey = game->getPlayerJourney())
         journey->increaseReachedRecapsCount();
 
-    const auto* entry = static_cast<const QK_SongDatabaseEntry*>(game->getCurrentSongEntry());
+    const auto* entry = game->getCurrentSongEntry();
     const QK_SongDescTemplate* song = entry ? entry->getDescriptor() : nullptr;
     if (song)
     {

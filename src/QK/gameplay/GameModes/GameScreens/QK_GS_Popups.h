@@ -60,6 +60,14 @@ public:
     }
     // That popup is the one shown and no close is waiting for it.
     bool isDisplayingPopup(s64 id) const;
+    // That popup is queued or on screen, closing or not.
+    bool holdsPopup(s64 id) const
+    {
+        for (const PopupEntry& entry : m_popupEntries)
+            if (entry.m_id == id)
+                return true;
+        return false;
+    }
 
     const QK_PopupParams& getCurrentPopupParams() const { return m_currentParams; }
     void setCurrentPopupParams(const QK_PopupParams& params) { m_currentParams = params; }

@@ -261,7 +261,8 @@ void QK_UIPage::onExitEnd()
 
 void QK_UIPage::exitHelpWidget()
 {
-    // The help bar comes with the menus that show one; nothing to hide yet.
+    if (QK_GameModulesManager* modules = QK_GameModulesManager::getptr())
+        modules->hideHelpWidget(HELP_WIDGET_MAIN);
 }
 
 void QK_UIPage::setTransition(ETransition transition, f32 duration)

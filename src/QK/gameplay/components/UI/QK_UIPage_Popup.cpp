@@ -7,6 +7,7 @@
 #include "core/serializer/CSerializerObject.h"
 #include "engine/actors/Actor.h"
 #include "gameplay/Components/UI/UITextBox.h"
+#include "gameplay/Events/GameplayEvents.h"
 
 #include <cstdio>
 
@@ -136,10 +137,12 @@ void QK_UIPage_Popup::fillTexts()
     case Popup_Howto_Simple:
         setActorText("UI_Page_Title", m_params.m_title);
         setActorText("UI_TXT_one_image", m_params.m_message);
+        showHowtoPictures(false);
         break;
     case Popup_Howto_Triptic:
     {
         setActorText("UI_Page_Title", m_params.m_title);
+        showHowtoPictures(true);
         // Three pictures, one text each: parts past the third are dropped,
         // a picture without a part shows no text.
         const char* rest = m_params.m_message.cStr();
@@ -214,6 +217,35 @@ void QK_UIPage_Popup::setActorText(const char* actorName, const String8& text)
     Actor* actor = getActorFromFriendly(String8(actorName));
     if (UITextBox* box = actor ? actor->GetComponent<UITextBox>() : nullptr)
         box->setText(text, 0);
+}
+
+void QK_UIPage_Popup::showHowtoPictures(bool triptych)
+{
+    // Both kinds share one layout: the set of the other kind is hidden and
+    // its texts emptied, so nothing of an earlier how-to stays on screen.
+    char name[40];
+    for (int n = 1; n <= 3; ++n)
+    {
+        std::snprintf(name, sizeof(name), "ui_popups_howto_image_small_%d", n);
+        showActor(name, triptych);
+        if (!triptych)
+        {
+            std::snprintf(name, sizeof(name), "UI_TEXT_Image_%d", n);
+            setActorText(name, String8());
+        }
+    }
+    showActor("ui_popups_howto_image", !triptych);
+    if (triptych)
+        setActorText("UI_TXT_one_image", String8());
+}
+
+void QK_UIPage_Popup::showActor(const char* actorName, bool shown)
+{
+    if (Actor* actor = getActorFromFriendly(String8(actorName)))
+    {
+        EventShow show(shown ? 1.0f : 0.0f, 0.0f);
+        actor->broadcastEvent(&show);
+    }
 }
 
 void QK_UIPage_Popup::setWidgetText(const char* actorName, const String8& text)

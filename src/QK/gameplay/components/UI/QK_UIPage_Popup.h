@@ -39,12 +39,16 @@ public:
     // widget; a missing one is skipped.
     void setActorText(const char* actorName, const String8& text);
     void setWidgetText(const char* actorName, const String8& text);
+    // Shows (alpha 1) or hides (alpha 0) the named actor at once.
+    void showActor(const char* actorName, bool shown);
 
     QK_PopupParams m_params;
     String8 m_lastButtonClicked;
 
 private:
     void fillTexts();
+    // Shows the how-to pictures of one kind (one picture or three).
+    void showHowtoPictures(bool triptych);
 };
 
 class QK_UIPage_Popup_Template : public QK_UIPage_Template

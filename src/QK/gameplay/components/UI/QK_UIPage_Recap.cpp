@@ -17,12 +17,14 @@
 #include "QK/gameplay/components/UI/QK_PlayerRecapComponent.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_ChangePage.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroup_Progression.h"
+#include "QK/gameplay/components/UI/QK_VortaPopup.h"
 #include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
 #include "engine/actors/Actor.h"
 #include "engine/tapes/clips/GameplayEventClip.h"
 #include "engine/tapes/components/TapeCase_Component.h"
+#include "online/tracking/QK_TrackingTagsCollection.h"
 
 #include <cstdio>
 
@@ -111,6 +113,8 @@ T* QK_UIPage_Recap::findChildComponent() const
 
 void QK_UIPage_Recap::onEnterBegin()
 {
+    if (QK_TrackingTagsCollection* tags = QK_TrackingTagsCollection::getptr())
+        tags->tagPlayerRecap.m_TSCORE.startTimer();
     onEnterBeginCommon();
     if (m_tapeCase && !m_observingCues)
     {
@@ -222,7 +226,11 @@ void QK_UIPage_Recap::onEvent(Event* event)
     QK_UIPage::onEvent(event);
     if (DynamicCast<QK_TriggerVortaReward>(event))
     {
-        // The account-reward popups come with the online account pages.
+        if (const Actor* page = GetActor())
+            for (const ObjectRef& ref : page->getChildrenBindHandler().getChildren())
+                if (Actor* child = DynamicCast<Actor>(ref.getObject()))
+                    if (QK_VortaPopup* popup = child->GetComponent<QK_VortaPopup>())
+                        popup->onEvent(event);
         return;
     }
     if (const auto* ui = DynamicCast<QK_UIEventBase>(event))
@@ -412,6 +420,8 @@ void QK_UIPage_Recap::addMojoBonus()
 
 void QK_UIPage_Recap::onExitBegin()
 {
+    if (QK_TrackingTagsCollection* tags = QK_TrackingTagsCollection::getptr())
+        tags->tagPlayerRecap.m_TSCORE.stopTimer();
     releaseCoach();
     if (QK_GameManager* game = QK_GameManager::getptr())
         for (u32 i = 0; i < game->getPlayerCount(); ++i)

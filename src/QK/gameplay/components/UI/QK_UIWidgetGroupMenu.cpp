@@ -298,6 +298,9 @@ bool QK_UIWidgetGroupMenu::hasCursorOver(unsigned int player) const
     return player < s_maxPlayers && m_hasCursorOver[player] != 0;
 }
 
+// The page's cursor hooks are onButtonCursorIn/Out, which some screens call
+// onButtonOver/Out: one pair serves both, told on the first arrival and the
+// last departure only.
 void QK_UIWidgetGroupMenu::playerIn(unsigned int player, EUIWigdetExtTrigger trigger)
 {
     if (m_playersOver.empty())
@@ -354,9 +357,12 @@ void QK_UIWidgetGroupMenu::returnToEnabled()
 
 void QK_UIWidgetGroupMenu::checkCursorPosition(unsigned int player, Vec3d pos)
 {
+    // Only players 0..6 have an entry; a cursor from any other index is
+    // ignored whole rather than written past the table or half-handled.
+    if (player >= s_maxPlayers)
+        return;
     const bool inside = m_collisionBox.contains(pos);
-    if (player < s_maxPlayers)
-        m_hasCursorOver[player] = inside ? 1 : 0;
+    m_hasCursorOver[player] = inside ? 1 : 0;
     if (!checkSensibleToCursor(player) || !isEnabled())
         return;
     if (inside)

@@ -20,7 +20,9 @@ enum EWidgetStateID : u32
 };
 
 // What happened to a menu widget, passed to its current state with the
-// player who caused it.
+// player who caused it. Screens written against the other naming of these
+// triggers know them as Ext_CursorIn ... Ext_Release and Ext_ReturnToEnabled
+// (= ExtTrigger_Reset); the values are the same.
 enum EUIWigdetExtTrigger : u32
 {
     ExtTrigger_CursorIn = 0,
@@ -41,9 +43,9 @@ public:
     QK_UIWidgetState(const QK_UIWidgetState&) = delete;
     QK_UIWidgetState& operator=(const QK_UIWidgetState&) = delete;
     virtual ~QK_UIWidgetState() = default;
-    // After the state became current.
+    // After the state became current (the hook other screens call onEnter).
     virtual void enterState() {}
-    // Before another state becomes current.
+    // Before another state becomes current (their onExit).
     virtual void leaveState() {}
     virtual void receive(EUIWigdetExtTrigger trigger, unsigned int player) = 0;
 

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/Types.h"
+#include "core/container/vector.h"
+#include "core/strings/String8.h"
+
+namespace QAN
+{
+
+// A mash-up (or an avatar) the month makes free.
+struct QK_UnlockableContent
+{
+    enum ContentType : u32
+    {
+        ContentMap = 0,
+        ContentAvatar = 1,
+    };
+    QK_UnlockableContent() = default;
+    QK_UnlockableContent(ContentType type, const String8& name, u32 flag, u32 difficulty)
+        : m_type(type), m_name(name), m_flag(flag), m_difficulty(difficulty)
+    {
+    }
+    String8 getName() const { return m_name; }
+
+    ContentType m_type = ContentMap;
+    String8 m_name;
+    u32 m_flag = 0;
+    u32 m_difficulty = 1;
+};
+
+// The month's free mash-ups, built once the player has gone online. Least
+// form: the lists start empty and a refresh waits for the console's unlock
+// service, which this game does not reach yet, so readers see a manager
+// that is not ready.
+class QK_UnlockablesManager
+{
+public:
+    enum State : u32
+    {
+        State_Initialized = 0,
+        State_Ready_Do = 1,
+        State_Refresh_Entry = 2,
+        State_Refresh_Do = 3,
+    };
+
+    virtual ~QK_UnlockablesManager() = default;
+
+    static void create();
+    static void destroy();
+    static QK_UnlockablesManager* getptr() { return s_instance; }
+
+    // Asked by the online log-in right after it connects.
+    void refresh() { m_CurrentState = State_Refresh_Entry; }
+    void update(f32 dt);
+    const vector<QK_UnlockableContent>& getUnlockedFreeMashups() const { return m_unlockedFreeMashups; }
+    bool isReady() const { return m_CurrentState == State_Ready_Do; }
+
+    State m_CurrentState = State_Initialized;
+    vector<QK_UnlockableContent> m_unlockedFreeMashups;
+    vector<QK_UnlockableContent> m_unlockedAvatars;
+
+private:
+    virtual void onDestroy() {}
+
+    static QK_UnlockablesManager* s_instance;
+};
+
+} // namespace QAN

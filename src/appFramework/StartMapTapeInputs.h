@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/Types.h"
+#include "core/strings/String8.h"
+#include "core/strings/StringID.h"
+#include "engine/tapes/TapePlayer.h"
+
+namespace QAN
+{
+
+// Lets the tapes of a start map (--map-tape) steer the float inputs of their
+// actors, as a song's gameplay would: a gameplay event clip whose text reads
+// "input NAME VALUE" sends the input NAME with VALUE to each of its actors
+// when it starts. Other gameplay events are left to their own observers.
+class StartMapTapeInputs : public TapePlayerObserver
+{
+public:
+    void onGameplayEventStart(const TapePlayer* player, const GameplayEventClip* clip, Actor* actor) override;
+
+    // Reads "input NAME VALUE"; false for any other text or a value that is
+    // not a finite number.
+    static bool parse(const String8& text, StringID& name, f32& value);
+
+    u32 getSentCount() const { return m_sent; }
+
+private:
+    u32 m_sent = 0;
+};
+
+} // namespace QAN
