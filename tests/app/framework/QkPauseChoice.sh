@@ -16,7 +16,8 @@ QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DEFAULT_DATA=$4 GOLDEN=$5 WORK=$6
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
 disc_with_save "$DEFAULT_DATA" "$WORK"
-# As the pause test: A leaves the strap, the menus lead to the song, Plus pauses the song at frame 840; then the D-pad and validate.
+# As the pause test: A leaves the strap, the menus lead to the song, Plus
+# pauses the song at frame 840; then the D-pad and validate.
 {
   echo 'rate 200 60'
   echo 'frame 0: remote 0 connect; remote 0 battery 4; remote 0 accel 0 -1 0'

@@ -3,9 +3,11 @@
 # default data as scripts/run packs it, with the song's replays for that
 # path (qk --headless --replay title_good.qkrr --frames N --screenshot-every
 # 60 DIR --audio-out s.wav --digest-every 60):
-#   - the log goes title, classic module, the score starts, plays out, recap,
-#     and its last score line gives PLAYER_0's score; the recap books the song
+#   - the log goes title (its READY, then validate), classic module, the
+#     score starts, plays out, recap, and its last score line gives
+#     PLAYER_0's score; the recap books the song
 #     (one song played, mojo earned) and the save it writes lists them;
+#   - the title's prompt fades in after READY (frames 180 and 240);
 #   - the mix holds the song's 16 s from the frame the score resumes: an
 #     onset at every marker of the beat map, low on each bar's first beat;
 #   - frames 720, 960 and 1200 (the song at 2.3 s, 6.3 s and 10.3 s) equal the
@@ -46,7 +48,7 @@ for name in one two still; do
 done
 
 # The steps, in this order.
-steps=("title: PLAYER_0 validated" "song selection: song \"StepOne\" chosen in the classic mode" "lobby: the dance starts"
+steps=("title: the start page's READY plays" "title: PLAYER_0 validated" "song selection: song \"StepOne\" chosen in the classic mode" "lobby: the dance starts"
        "modules: current module GP_Classic"
        "gameplay: the song's score starts" "gameplay: the song's score has played out"
        "modules: current module Recap" "recap: PLAYER_0 final score "
@@ -60,6 +62,11 @@ for name in one still; do
     esac
   done
 done
+# The start page's prompt under the game's name fades in once READY plays
+# (between frames 120 and 180): half-lit at 180, lit at 240.
+prompt() { "$CONVERT" "$WORK/frames_one/frame_000$1.png" -crop 120x30+260+280 +repage -colorspace Gray -format '%[fx:mean]' info:; }
+awk -v a="$(prompt 180)" -v b="$(prompt 240)" 'BEGIN { exit !(0.002 < a && a < b / 2 && b > 0.03) }' ||
+  fail "the prompt does not fade in: $(prompt 180) at frame 180, $(prompt 240) at 240"
 score() { grep '^recap: PLAYER_[0-9] final score ' "$WORK/$1.log" | tail -n 1 | sed -n 's/^recap: PLAYER_0 final score //p'; }
 good=$(score one)
 still=$(score still)
