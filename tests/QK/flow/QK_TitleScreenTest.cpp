@@ -1,6 +1,8 @@
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GSS_UpdateStart.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GameModule_Main.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_TitleCheats.h"
+#include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNode.h"
+#include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/Managers/GameplayErrorContext.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "core/strings/StringID.h"
@@ -153,6 +155,122 @@ TEST(MainMenuModule, ListensToTheThirteenMenuEventsInOrder)
     for (u32 i = 0; i < QK_GameModule_Main::EVENT_COUNT; ++i)
         EXPECT_EQ(QK_GameModule_Main::getListenedEventClass(i), StringID(names[i]).getId()) << names[i];
     EXPECT_EQ(QK_GameModule_Main::getListenedEventClass(QK_GameModule_Main::EVENT_COUNT), 0u);
+}
+
+// The graph as the menus use it, by node names: each connection links its
+// source to its target, a two-way one links the target back by its back
+// name, and an undeclared name links nothing.
+TEST(MainMenuModule, TheGraphLinksItsConnectionsAndItsConfigurationsStartTheirNodes)
+{
+    QK_GameModulesManager::create();
+    {
+        QK_GameManager game;
+        QK_GameModule_Main menu;
+        menu.setupNodesFlow();
+        const char* const slots[] = {"Main_Start", "Main_Coverflow", "Main_PreLobby", "Main_Leaderboard", "Main_Lobby",
+                                     "Main_ToGamePlay", "Main_ToGvx", "Main_ToShop", "Main_ToSweat",
+                                     "Main_ToDancercard", "Main_Extra", "Extra_Archives", "Extra_Archives_Action",
+                                     "Extra_Archives_Status", "Main_ParentalKeyboard", "Main_ParentalQuitChoice",
+                                     "Main_Credit"};
+        ASSERT_EQ(menu.getFlowNodeCount(), std::size(slots));
+        const bool keyboard =
+            QK_GameModulesManager::getptr()->getCommonScreen(QK_GameModulesManager::ECommonGameScreen_Keyboard);
+        auto node = [&](const char* name) -> QK_GM_FlowNode* {
+            for (u32 i = 0; i < menu.getFlowNodeCount(); ++i)
+                if (QK_GM_FlowNode* found = menu.getFlowNode(i); found && std::string(found->getName().cStr()) == name)
+                    return found;
+            return nullptr;
+        };
+        for (u32 i = 0; i < std::size(slots); ++i)
+        {
+            if (i == QK_GameModule_Main::ENode_ParentalKeyboard && !keyboard)
+                continue;
+            ASSERT_NE(menu.getFlowNode(i), nullptr) << slots[i];
+            EXPECT_STREQ(menu.getFlowNode(i)->getName().cStr(), slots[i]);
+        }
+        const struct
+        {
+            const char* from;
+            const char* connection;
+            const char* to;
+            const char* back;
+        } links[] = {
+            {"Main_Start", "next", "Main_Coverflow", nullptr},
+            {"Main_Coverflow", "prelobby", "Main_PreLobby", "previous"},
+            {"Main_Coverflow", "lobby", "Main_Lobby", "lobby2cvf"},
+            {"Main_Coverflow", "dancercard", "Main_ToDancercard", nullptr},
+            {"Main_Coverflow", "gvx", "Main_ToGvx", nullptr},
+            {"Main_Coverflow", "parentalControl", "Main_ParentalKeyboard", "previous"},
+            {"Main_ParentalKeyboard", "confirm", "Main_ParentalQuitChoice", nullptr},
+            {"Main_ParentalQuitChoice", "parentalToGvx", "Main_ToGvx", nullptr},
+            {"Main_ParentalQuitChoice", "confirmation_yes", "Main_ToShop", nullptr},
+            {"Main_ParentalQuitChoice", "parentalToQktv", "Main_Coverflow", nullptr},
+            {"Main_PreLobby", "next", "Main_Lobby", "previous"},
+            {"Main_PreLobby", "shopcut", "Main_ToShop", nullptr},
+            {"Main_Lobby", "next", "Main_ToGamePlay", nullptr},
+            {"Main_Coverflow", "shop", "Main_ToShop", nullptr},
+            {"Main_Coverflow", "sweat", "Main_ToSweat", nullptr},
+            {"Main_PreLobby", "leaderboard", "Main_Leaderboard", "previous"},
+            {"Main_Coverflow", "CoverFlowToExtra", "Main_Extra", "previous"},
+            {"Main_Extra", "next", "Main_Credit", "previous"},
+            {"Main_Extra", "ExtraToDLCArchive", "Extra_Archives", "previous"},
+            {"Extra_Archives", "choose_action", "Extra_Archives_Action", "previous"},
+            {"Extra_Archives_Action", "present_status", "Extra_Archives_Status", nullptr},
+            {"Extra_Archives_Status", "previous", "Extra_Archives", nullptr},
+            // Declared by their screens, linked by nothing of this graph.
+            {"Main_Coverflow", "qktvhome", nullptr, nullptr},
+            {"Main_Coverflow", "next", nullptr, nullptr},
+            {"Main_Extra", "ExtraToCredits", nullptr, nullptr},
+            {"Main_PreLobby", "onlineupsell", nullptr, nullptr},
+        };
+        for (const auto& link : links)
+        {
+            SCOPED_TRACE(std::string(link.from) + " " + link.connection);
+            QK_GM_FlowNode* from = node(link.from);
+            if (!from)
+            {
+                EXPECT_FALSE(keyboard);
+                continue;
+            }
+            const QK_GM_FlowConnection* connection = from->findConnection(StringID(link.connection));
+            ASSERT_NE(connection, nullptr) << "the screen declares it";
+            EXPECT_EQ(connection->m_node, link.to ? node(link.to) : nullptr);
+            if (!link.back || !connection->m_node)
+                continue;
+            const QK_GM_FlowConnection* back = connection->m_node->findConnection(StringID(link.back));
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(back->m_node, from);
+        }
+        // A name the source does not declare links nothing.
+        QK_GM_FlowNode* start = node("Main_Start");
+        const u32 before = start->getConnectionCount();
+        menu.connectFlowNodes(QK_GameModule_Main::ENode_Start, QK_GameModule_Main::ENode_Lobby,
+                              QK_GameModule::EGMFlowConnection_OneWay, "lobby", "previous");
+        EXPECT_EQ(start->getConnectionCount(), before);
+        EXPECT_EQ(start->findConnection(StringID("lobby")), nullptr);
+
+        const std::vector<std::vector<const char*>> configs = {
+            {"Main_Start"},
+            {"Main_Coverflow"},
+            {"Main_Lobby"},
+            {"Main_Start", "Main_Coverflow", "Main_Lobby"},
+            {"Main_Coverflow", "Main_Lobby"},
+            {},
+            {"Main_PreLobby"},
+            {},
+            {"Main_Coverflow", "Main_PreLobby"},
+            {"Main_Start"},
+        };
+        for (u32 config = 0; config < configs.size(); ++config)
+        {
+            std::vector<std::string> active;
+            for (u32 index : menu.getStartupConfig(s32(config)).m_nodesAtStart)
+                active.push_back(menu.getFlowNode(index)->getName().cStr());
+            EXPECT_EQ(active, std::vector<std::string>(configs[config].begin(), configs[config].end()))
+                << "configuration " << config;
+        }
+    }
+    QK_GameModulesManager::destroy();
 }
 
 } // namespace

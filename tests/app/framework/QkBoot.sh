@@ -71,8 +71,8 @@ boot)
   same_frames "$WORK/frames_one" "$WORK/frames_two"
 
   # The reference pictures: the splash logo (180), the microphone notice
-  # (360), the loading page (780) and the title, on which nothing is drawn
-  # yet (870).
+  # (360), the loading page (780) and the title's start page, the game's
+  # name over its prompt (870).
   for f in 180 360 780 870; do
     png=$(printf 'frame_%06d.png' "$f")
     same_picture "$WORK/frames_one/$png" "$GOLDEN/boot_$f.png" || fail "frame $f differs from $GOLDEN/boot_$f.png"

@@ -20,9 +20,9 @@ disc_with_save "$DEFAULT_DATA" "$WORK"
 
 run() {
   local name=$1
-  "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save" --headless --verbose --frames 60 --save-at 40 --digest-every 40 \
+  "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save" --headless --verbose --frames 120 --save-at 100 --digest-every 40 \
     > "$WORK/$name.log" 2>&1 || fail "$name: qk exited $? (log: $WORK/$name.log)"
-  grep -q "save asked at frame 40: result 0" "$WORK/$name.log" || fail "$name: the save at frame 40 failed"
+  grep -q "save asked at frame 100: result 0" "$WORK/$name.log" || fail "$name: the save at frame 100 failed"
   grep "^digest frame 40 " "$WORK/$name.log" | grep -q " advisor [0-9a-f]\{16\}" ||
     fail "$name: no advisor stream on the digest line"
   local save

@@ -59,7 +59,8 @@ recovered)
   grep -q "resumed level 3" "$F.log" || fail "the game was not resumed after the fault"
   # The game went on after the fault, showing its own frames again.
   [ -f "$F/frame_000150.png" ] || fail "the game did not go on after the fault"
-  above "$(bright "$F/frame_000150.png" maxima)" 50 && fail "frame_000150.png still shows the message"
+  # (the title's start page is up by then, so the frame is not dark).
+  cmp -s "$F/frame_000150.png" "$F/disc_000050.png" && fail "frame_000150.png still shows the message"
   # A disc that cannot be read draws its own message.
   run retry 120 retry@20-80
   check_message "$WORK/retry/disc_000030.png"

@@ -1,8 +1,10 @@
 # The game from its title into the first song and on to the recap, on the
-# default data: remote 0 validates on the title (again every second, since
-# how soon the title is up depends on the loading), the classic module plays
+# default data: remote 0 validates every second and moves the D-pad half a
+# second later (how soon each page is up depends on the loading), which
+# takes it from the title through the song selection's song, the pre-lobby's
+# mode and the lobby's start button; the classic module plays
 # the disc's first song to its end, and the recap books it and goes back to
-# the main menu on validate. The connected remote joins the song's one coach,
+# the main menu's song selection on validate. The connected remote joins the song's one coach,
 # so the recap gives PLAYER_0's final score.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/data ${WORK}/save)
@@ -13,8 +15,9 @@ foreach(step "pack;${DATA};${WORK}/data/bundle_WII.ipk" "fat;${WORK}/data/secure
   endif()
 endforeach()
 set(script "rate 200 60\nframe 0: remote 0 connect; remote 0 battery 4; remote 0 accel 0 -1 0\n")
-foreach(frame RANGE 600 1200 60)
-  string(APPEND script "frame ${frame}: remote 0 tap 2\n")
+foreach(frame RANGE 600 1260 60)
+  math(EXPR down "${frame} + 30")
+  string(APPEND script "frame ${frame}: remote 0 tap 2\nframe ${down}: remote 0 tap DOWN\n")
 endforeach()
 string(APPEND script "frame 2600: remote 0 tap 2\nend 2800\n")
 file(WRITE ${WORK}/remote.txt "${script}")
@@ -29,7 +32,8 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "qk exited with '${rc}'\nstdout:\n${out}\nstderr:\n${err}")
 endif()
 # The steps, in this order, each once.
-set(steps "title: PLAYER_0 validated; song \"StepOne\" in the classic mode" "modules: current module GP_Classic"
+set(steps "title: PLAYER_0 validated" "song selection: song \"StepOne\" chosen in the classic mode"
+          "lobby: the dance starts" "modules: current module GP_Classic"
           "gameplay: the song's score starts" "gameplay: the song's score has played out"
           "modules: current module Recap" "recap: PLAYER_0 final score " "modules: current module MainMenu")
 set(rest "${out}")

@@ -13,23 +13,22 @@ QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DEFAULT_DATA=$4 GOLDEN=$5 WORK=$6
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
 disc_with_save "$DEFAULT_DATA" "$WORK"
-# As the pause test: A shortens the strap, validate is tapped until the title
-# takes it; the remote goes at frame 600, inside the 16 s song, comes back at
-# frame 720 (it takes about half a second to connect) and presses A at 840.
+# As the pause test: A leaves the strap, the menus lead to the song; the
+# remote goes at frame 840, inside the 16 s song, comes back at frame 960
+# (it takes about half a second to connect) and presses A at 1080.
 {
   echo 'rate 200 60'
   echo 'frame 0: remote 0 connect; remote 0 battery 4; remote 0 accel 0 -1 0'
-  echo 'frame 60: remote 0 tap A'
-  for f in $(seq 150 30 450); do echo "frame $f: remote 0 tap 2"; done
-  echo 'frame 600: remote 0 disconnect'
-  echo 'frame 720: remote 0 connect; remote 0 battery 4; remote 0 accel 0 -1 0'
-  echo 'frame 840: remote 0 tap A'
-  echo 'end 1020'
+  menu_to_song_taps
+  echo 'frame 840: remote 0 disconnect'
+  echo 'frame 960: remote 0 connect; remote 0 battery 4; remote 0 accel 0 -1 0'
+  echo 'frame 1080: remote 0 tap A'
+  echo 'end 1260'
 } > "$WORK/lost.txt"
 "$REMOTE_SCRIPT" "$WORK/lost.txt" "$WORK/lost.qkrr" > /dev/null || fail "qk_remote_script"
 for run in 1 2; do
   mkdir -p "$WORK/frames$run"
-  "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save$run" --headless --frames 1020 --replay "$WORK/lost.qkrr" \
+  "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save$run" --headless --frames 1260 --replay "$WORK/lost.qkrr" \
     --verbose --digest-every 30 --screenshot-every 60 "$WORK/frames$run" > "$WORK/run$run.log" 2>&1 ||
     fail "qk exited (log: $WORK/run$run.log)"
 done
@@ -79,7 +78,7 @@ PY
 # The popup's message and button over the paused song, the remote back but
 # not yet answered.
 POPUP=380x120+100+185
-[ "$(pixels "$WORK/frames1/frame_000780.png" $POPUP)" = "$(pixels "$GOLDEN/lost_remote_popup_000780.png")" ] ||
-  fail "the popup at frame 780 differs from $GOLDEN/lost_remote_popup_000780.png (see $WORK/frames1)"
+[ "$(pixels "$WORK/frames1/frame_001020.png" $POPUP)" = "$(pixels "$GOLDEN/lost_remote_popup_001020.png")" ] ||
+  fail "the popup at frame 1020 differs from $GOLDEN/lost_remote_popup_001020.png (see $WORK/frames1)"
 same_frames "$WORK/frames1" "$WORK/frames2"
 echo "ok"

@@ -12,21 +12,20 @@ QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DEFAULT_DATA=$4 WORK=$5
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
 disc_with_save "$DEFAULT_DATA" "$WORK"
-# A shortens the strap; validate is tapped every half second until the title
-# takes it (how soon depends on the loading); Plus twice, 4 s apart, well
+# A leaves the strap and the menus lead to the song as the good replay's
+# taps do (the score starts in frame 584); Plus twice, 4 s apart, well
 # inside the 16 s song (the menu score switches its music in on a beat, so the
 # pause music starts up to a bar after the pause).
 {
   echo 'rate 200 60'
   echo 'frame 0: remote 0 connect; remote 0 battery 4; remote 0 accel 0 -1 0'
-  echo 'frame 60: remote 0 tap A'
-  for f in $(seq 150 30 450); do echo "frame $f: remote 0 tap 2"; done
-  echo 'frame 600: remote 0 tap PLUS'
+  menu_to_song_taps
   echo 'frame 840: remote 0 tap PLUS'
-  echo 'end 1560'
+  echo 'frame 1080: remote 0 tap PLUS'
+  echo 'end 1920'
 } > "$WORK/pause.txt"
 "$REMOTE_SCRIPT" "$WORK/pause.txt" "$WORK/pause.qkrr" > /dev/null || fail "qk_remote_script"
-"$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save" --headless --frames 1560 --replay "$WORK/pause.qkrr" --verbose \
+"$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save" --headless --frames 1920 --replay "$WORK/pause.qkrr" --verbose \
   --digest-every 30 --audio-out "$WORK/pause.wav" > "$WORK/run.log" 2>&1 || fail "qk exited (log: $WORK/run.log)"
 
 # The steps, in this order.

@@ -1,11 +1,11 @@
 #!/bin/bash
 # The results page after the first song on the title path, on the default
 # data as scripts/run packs it, with the song's good replay (qk --headless
-# --replay title_good.qkrr --frames 1560 --screenshot-every 60 DIR):
+# --replay title_good.qkrr --frames 1800 --screenshot-every 60 DIR):
 #   - the log goes: the recap module, the page with one dancer, its entry
 #     for one, the winner PLAYER_0, the song booked, the mojo from 0 to the
 #     wallet, the progression's changes, then the continue button;
-#   - frame 1500 equals the reference picture: on the blue of the winner's
+#   - frame 1740 equals the reference picture: on the blue of the winner's
 #     remote, the title, the winner's panel (five stars, "Player 1", 13333),
 #     the mojo counter at the wallet's amount after its count-up, the
 #     progression (stars owned over all stars, songs played over all songs)
@@ -15,7 +15,7 @@
 # usage: QkResults.sh QK BUNDLEPACK DEFAULT_DATA REPLAYS GOLDEN_DIR WORKDIR
 set -u
 QK=$1 BUNDLEPACK=$2 DEFAULT_DATA=$3 REPLAYS=$4 GOLDEN=$5 WORK=$6
-FRAMES=1560
+FRAMES=1800
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
@@ -51,9 +51,9 @@ changes=$(sed -n 's/^recap page: progression changes 0x\([0-9a-f]*\)$/\1/p' "$WO
 
 digests() { grep '^digest' "$1"; }
 [ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
-for f in "$WORK"/frames_one/frame_0014*.png "$WORK"/frames_one/frame_0015*.png; do
+for f in "$WORK"/frames_one/frame_0016*.png "$WORK"/frames_one/frame_0017*.png; do
   same_picture "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
 done
-same_picture "$WORK/frames_one/frame_001500.png" "$GOLDEN/results_1500.png" ||
-  fail "frame 1500 differs from $GOLDEN/results_1500.png (see $WORK/frames_one)"
+same_picture "$WORK/frames_one/frame_001740.png" "$GOLDEN/results_1740.png" ||
+  fail "frame 1740 differs from $GOLDEN/results_1740.png (see $WORK/frames_one)"
 echo "results page: OK"

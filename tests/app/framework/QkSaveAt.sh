@@ -78,8 +78,9 @@ killed)
 late)
   # Asked for near the end of the run, the save is still being written when
   # the frames run out: it finishes first (a slow write too), then qk leaves.
-  run late --save-at 58 --nand-fault slow@58
-  grep -q "save asked at frame 58: result 0" "$WORK/late.log" || fail "late: the save at frame 58 was not started"
+  # The title's own first save (from about frame 30) is over by frame 118.
+  run late --frames 120 --save-at 118 --nand-fault slow@118
+  grep -q "save asked at frame 118: result 0" "$WORK/late.log" || fail "late: the save at frame 118 was not started"
   grep -q "Frame budget reached while a save is written: finishing it first" "$WORK/late.log" ||
     fail "late: the save did not outlast the frame budget (log: $WORK/late.log)"
   run after

@@ -2,8 +2,8 @@
 # The demo map of the default data runs headless: its one actor carries a
 # tape case whose rack (cooked into the actor's template) loads the map's
 # tapes, and the tape clocks take up the case's players: the run's tapes
-# digest differs from a run without the map, and equals it again once the
-# tape files are gone from the data while the actor itself still loads. Two
+# digest differs from a run without the map and from a run whose data lost
+# the tape files while the actor itself still loads. Two
 # runs give the same digests.
 #
 # usage: QkTapeCaseMap.sh QK BUNDLEPACK DEFAULT_DATA WORKDIR
@@ -50,7 +50,12 @@ without=$(stream tapes "$WORK/nomap.txt")
 missing=$(stream tapes "$WORK/notapes.txt")
 [ -n "$with" ] && [ -n "$without" ] || fail "no tapes stream in the digest"
 [ "$with" != "$without" ] || fail "the tape case's players reached no tape clock ($with)"
-[ "$missing" = "$without" ] || fail "without its tape files the case still registered players ($missing)"
+# Without the map the title runs (its start page's tape on the clocks), so the
+# case without its tape files is set against the case with them, its actor
+# still loaded.
+grep -q "^Start map '$MAP': loaded, 1 scenes, 1 objects$" "$WORK/notapes.txt" ||
+  fail "without its tape files the demo map did not load"
+[ -n "$missing" ] && [ "$missing" != "$with" ] || fail "without its tape files the case still registered players ($missing)"
 [ "$(stream worlds "$WORK/notapes.txt")" = "$(stream worlds "$WORK/map1.txt")" ] ||
   fail "the actor itself should load without its tapes"
 echo "ok"

@@ -51,12 +51,15 @@ awk -v m="$(band still 250)" 'BEGIN { exit !(m > 0.01) }' || fail "no text in th
 cmp -s "$WORK/frames_still/frame_000250.png" "$WORK/frames_still/frame_000260.png" || fail "a still line changed"
 cmp -s "$WORK/frames_bounce/frame_000250.png" "$WORK/frames_bounce/frame_000260.png" && fail "the bouncing line did not move"
 cmp -s "$WORK/frames_still/frame_000250.png" "$WORK/frames_bounce/frame_000250.png" && fail "the effect changed nothing"
-# Above the single line's band: empty for one line, text once it wraps.
+# Above the single line's band: the title's prompt alone for one line (as
+# without text), more text once it wraps.
 upper() { "$CONVERT" "$WORK/frames_$1/frame_000$2.png" -crop 640x70+0+260 +repage -colorspace Gray -format '%[fx:mean]' info:; }
 # Blue over red of the text: the default colour is mostly red, the word blue.
 blue() { "$CONVERT" "$WORK/frames_$1/frame_000$2.png" -crop 640x200+0+256 +repage -format '%[fx:mean.b/mean.r]' info:; }
-[ "$(upper still 250)" = "0" ] || fail "a single line reaches above its band (mean $(upper still 250))"
-awk -v m="$(upper markup 250)" 'BEGIN { exit !(m > 0.005) }' || fail "the long text did not wrap upwards (mean $(upper markup 250))"
+[ "$(upper still 250)" = "$(upper none 250)" ] ||
+  fail "a single line reaches above its band (mean $(upper still 250), $(upper none 250) without text)"
+awk -v m="$(upper markup 250)" -v n="$(upper none 250)" 'BEGIN { exit !(m > n + 0.005) }' ||
+  fail "the long text did not wrap upwards (mean $(upper markup 250), $(upper none 250) without text)"
 awk -v a="$(blue markup 250)" -v b="$(blue plain 250)" 'BEGIN { exit !(a > b) }' \
   || fail "the blue word is not blue (blue $(blue markup 250), plain $(blue plain 250))"
 cmp -s "$WORK/frames_markup/frame_000250.png" "$WORK/frames_plain/frame_000250.png" && fail "plain text drew the markup"

@@ -3,12 +3,14 @@
 # default data as scripts/run packs it, with the song's replays for that
 # path (qk --headless --replay title_good.qkrr --frames N --screenshot-every
 # 60 DIR --audio-out s.wav --digest-every 60):
-#   - the log goes title, classic module, the score starts, plays out, recap,
-#     and its last score line gives PLAYER_0's score; the recap books the song
+#   - the log goes title (its READY, then validate), classic module, the
+#     score starts, plays out, recap, and its last score line gives
+#     PLAYER_0's score; the recap books the song
 #     (one song played, mojo earned) and the save it writes lists them;
+#   - the title's prompt fades in after READY (frames 180 and 240);
 #   - the mix holds the song's 16 s from the frame the score resumes: an
 #     onset at every marker of the beat map, low on each bar's first beat;
-#   - frames 480, 720 and 960 (the song at 2.3 s, 6.3 s and 10.3 s) equal the
+#   - frames 720, 960 and 1200 (the song at 2.3 s, 6.3 s and 10.3 s) equal the
 #     reference pictures, their lyric line coloured in part, the lyrics' pixels
 #     the same on every run (the still one too), its pictograms whole;
 #   - the gold move is announced by its banner 2 s ahead, the beat ring
@@ -24,7 +26,7 @@
 # usage: QkTitleSong.sh QK BUNDLEPACK SAVEDUMP DEFAULT_DATA SONG_SOURCES REPLAYS GOLDEN_DIR WORKDIR
 set -u
 QK=$1 BUNDLEPACK=$2 SAVEDUMP=$3 DEFAULT_DATA=$4 SOURCES=$5 REPLAYS=$6 GOLDEN=$7 WORK=$8
-FRAMES=1380
+FRAMES=1620
 CONVERT=convert-im6.q16
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
@@ -46,7 +48,8 @@ for name in one two still; do
 done
 
 # The steps, in this order.
-steps=("title: PLAYER_0 validated; song \"StepOne\" in the classic mode" "modules: current module GP_Classic"
+steps=("title: the start page's READY plays" "title: PLAYER_0 validated" "song selection: song \"StepOne\" chosen in the classic mode" "lobby: the dance starts"
+       "modules: current module GP_Classic"
        "gameplay: the song's score starts" "gameplay: the song's score has played out"
        "modules: current module Recap" "recap: PLAYER_0 final score "
        "recap: \"StepOne\" booked: 1 songs played, mojo wallet ")
@@ -59,6 +62,11 @@ for name in one still; do
     esac
   done
 done
+# The start page's prompt under the game's name fades in once READY plays
+# (between frames 120 and 180): half-lit at 180, lit at 240.
+prompt() { "$CONVERT" "$WORK/frames_one/frame_000$1.png" -crop 120x30+260+280 +repage -colorspace Gray -format '%[fx:mean]' info:; }
+awk -v a="$(prompt 180)" -v b="$(prompt 240)" 'BEGIN { exit !(0.002 < a && a < b / 2 && b > 0.03) }' ||
+  fail "the prompt does not fade in: $(prompt 180) at frame 180, $(prompt 240) at 240"
 score() { grep '^recap: PLAYER_[0-9] final score ' "$WORK/$1.log" | tail -n 1 | sed -n 's/^recap: PLAYER_0 final score //p'; }
 good=$(score one)
 still=$(score still)
@@ -94,9 +102,9 @@ done
 # shows its line coloured up to the sung syllable (gold sung, white to come).
 lyrics() { "$CONVERT" "$1" -crop 160x50+482+192 +repage "$2"; }
 count() { "$CONVERT" "$1" -fx "$2" -format '%[fx:round(mean*w*h)]' info:-; }
-for frame in 480 720 960; do
+for frame in 720 960 1200; do
   for name in one two still; do
-    lyrics "$WORK/frames_$name/frame_000$frame.png" "$WORK/lyrics_${name}_$frame.png"
+    lyrics "$WORK/frames_$name/frame_$(printf %06d $frame).png" "$WORK/lyrics_${name}_$frame.png"
   done
   for name in two still; do
     [ "$(compare-im6.q16 -metric AE "$WORK/lyrics_one_$frame.png" "$WORK/lyrics_${name}_$frame.png" /dev/null 2>&1)" = 0 ] ||
@@ -109,8 +117,8 @@ for frame in 480 720 960; do
 done
 # The pictograms on their lane are whole: 96 reference units, about 41
 # pixels of figure, not a head cut by the screen's bottom edge.
-for frame in 480 720 960; do
-  tall=$("$CONVERT" "$WORK/frames_one/frame_000$frame.png" -crop 640x72+0+340 +repage -threshold 40% -trim -format '%h' info:-)
+for frame in 720 960 1200; do
+  tall=$("$CONVERT" "$WORK/frames_one/frame_$(printf %06d $frame).png" -crop 640x72+0+340 +repage -threshold 40% -trim -format '%h' info:-)
   [ "${tall:-0}" -ge 36 ] || fail "frame $frame: the pictograms are ${tall:-0} pixels tall"
 done
 # The dancer's HUD panel at the top left: connected once, each rating shown
@@ -133,21 +141,21 @@ panel() { # FRAME_PNG: light, green badge, red badge and star pixels
     "$CONVERT" "$1" -crop "${fx#*@}" +repage -fx "${fx%@*}" -format '%[fx:round(mean*w*h)] ' info:-
   done
 }
-read -r l g r s <<< "$(panel "$WORK/frames_one/frame_000480.png")"
-[ "$l" -ge 30 ] && [ "$g" = 0 ] && [ "$r" = 0 ] && [ "$s" = 0 ] ||
-  fail "frame 480: the panel should show its light alone (light $l, green $g, red $r, stars $s)"
 read -r l g r s <<< "$(panel "$WORK/frames_one/frame_000720.png")"
-[ "$l" -ge 30 ] && [ "$g" -ge 300 ] && [ "$r" = 0 ] && [ "$s" -ge 15 ] && [ "$s" -le 35 ] ||
-  fail "frame 720: the panel should show PERFECT and one star (light $l, green $g, red $r, stars $s)"
+[ "$l" -ge 30 ] && [ "$g" = 0 ] && [ "$r" = 0 ] && [ "$s" = 0 ] ||
+  fail "frame 720: the panel should show its light alone (light $l, green $g, red $r, stars $s)"
 read -r l g r s <<< "$(panel "$WORK/frames_one/frame_000960.png")"
+[ "$l" -ge 30 ] && [ "$g" -ge 300 ] && [ "$r" = 0 ] && [ "$s" -ge 15 ] && [ "$s" -le 35 ] ||
+  fail "frame 960: the panel should show PERFECT and one star (light $l, green $g, red $r, stars $s)"
+read -r l g r s <<< "$(panel "$WORK/frames_one/frame_001200.png")"
 [ "$g" -ge 300 ] && [ "$s" -ge 40 ] && [ "$s" -le 70 ] ||
-  fail "frame 960: the panel should show PERFECT and two stars (green $g, stars $s)"
-read -r l g r s <<< "$(panel "$WORK/frames_still/frame_000720.png")"
+  fail "frame 1200: the panel should show PERFECT and two stars (green $g, stars $s)"
+read -r l g r s <<< "$(panel "$WORK/frames_still/frame_000960.png")"
 [ "$l" -ge 30 ] && [ "$g" = 0 ] && [ "$r" -ge 300 ] && [ "$s" = 0 ] ||
-  fail "still, frame 720: the panel should show BAD and no star (light $l, green $g, red $r, stars $s)"
+  fail "still, frame 960: the panel should show BAD and no star (light $l, green $g, red $r, stars $s)"
 # The smaller HUD layers: the gold move is scheduled once from the song's
 # gold block and announced 2 s of music ahead (its banner right of the stage
-# at frame 960, the song at 10.3 s, the move at 12 s), dancing or not; the
+# at frame 1200, the song at 10.3 s, the move at 12 s), dancing or not; the
 # beat ring at the top right on every frame; the race gauge's fill at the
 # left grows with the good dance's score and stays empty standing still.
 for name in one still; do
@@ -160,17 +168,17 @@ hud() { # FRAME_PNG: gold banner, beat ring and gauge fill pixels
     "$CONVERT" "$1" -crop "${fx#*@}" +repage -fx "${fx%@*}" -format '%[fx:round(mean*w*h)] ' info:-
   done
 }
-read -r b1 r1 f1 <<< "$(hud "$WORK/frames_one/frame_000480.png")"
-read -r b2 r2 f2 <<< "$(hud "$WORK/frames_one/frame_000720.png")"
-read -r b3 r3 f3 <<< "$(hud "$WORK/frames_one/frame_000960.png")"
+read -r b1 r1 f1 <<< "$(hud "$WORK/frames_one/frame_000720.png")"
+read -r b2 r2 f2 <<< "$(hud "$WORK/frames_one/frame_000960.png")"
+read -r b3 r3 f3 <<< "$(hud "$WORK/frames_one/frame_001200.png")"
 [ "$b1" = 0 ] && [ "$b2" = 0 ] && [ "$b3" -ge 300 ] ||
-  fail "the GOLD MOVE banner should show at frame 960 alone (480 $b1, 720 $b2, 960 $b3)"
+  fail "the GOLD MOVE banner should show at frame 1200 alone (720 $b1, 960 $b2, 1200 $b3)"
 [ "$r1" -ge 15 ] && [ "$r2" -ge 15 ] && [ "$r3" -ge 15 ] || fail "the beat ring is missing ($r1 $r2 $r3)"
 [ "$f1" = 0 ] && [ "$f2" -gt 30 ] && [ "$f3" -gt "$f2" ] || fail "the gauge's fill does not grow ($f1 $f2 $f3)"
-read -r b3 r3 f3 <<< "$(hud "$WORK/frames_still/frame_000960.png")"
-[ "$b3" -ge 300 ] && [ "$f3" = 0 ] || fail "still, frame 960: banner $b3 (announced), fill $f3 (empty)"
-for frame in 480 720 960; do
-  same_picture "$WORK/frames_one/frame_000$frame.png" "$GOLDEN/title_song_$frame.png" ||
+read -r b3 r3 f3 <<< "$(hud "$WORK/frames_still/frame_001200.png")"
+[ "$b3" -ge 300 ] && [ "$f3" = 0 ] || fail "still, frame 1200: banner $b3 (announced), fill $f3 (empty)"
+for frame in 720 960 1200; do
+  same_picture "$WORK/frames_one/frame_$(printf %06d $frame).png" "$GOLDEN/title_song_$frame.png" ||
     fail "frame $frame differs from $GOLDEN/title_song_$frame.png (see $WORK/frames_one)"
 done
 echo "first song from the title: OK"

@@ -13,6 +13,14 @@
 #include "QK/gameplay/GameModes/GameMode_Boot/QK_BootScreens.h"
 #include "QK/gameplay/GameModes/GameMode_Boot/QK_GameModule_BootSequence.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Start.h"
+#include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Coverflow.h"
+#include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Credits.h"
+#include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Extra.h"
+#include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Leaderboard.h"
+#include "QK/gameplay/GameModes/GameMode_Main/QK_GS_PreLobby.h"
+#include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Shop_Archives.h"
+#include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Shop_Archives_Action.h"
+#include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Shop_Archives_Status.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GameModule_Main.h"
 #include "QK/gameplay/GameModes/GameMode_Recap/QK_GS_Recap.h"
 #include "QK/gameplay/GameModes/GameMode_Recap/QK_GameModule_Recap.h"
@@ -316,7 +324,8 @@ void QK_GameInterface::fillGameScreensFactory()
     m_gameScreenFactory.RegisterObject<QK_GS_Start>();
     // Their place: QK_GS_KinectControl, QK_GS_KinectSignIn_RaiseHand,
     // QK_GS_KinectSignIn_Biometry, QK_GS_KinectSignIn_SelectProfile, QK_GS_KinectSignIn_SelectStorage,
-    // QK_GS_KinectSignIn_End, QK_GS_Coverflow.
+    // QK_GS_KinectSignIn_End.
+    m_gameScreenFactory.RegisterObject<QK_GS_Coverflow>();
     m_gameScreenFactory.RegisterObject<QK_GS_Lobby>();
     m_gameScreenFactory.RegisterObject<QK_GS_Gameplay_Classic>();
     // Their place: QK_GS_GVX_Gameplay_Ghost,
@@ -336,11 +345,12 @@ void QK_GameInterface::fillGameScreensFactory()
     m_gameScreenFactory.RegisterObject<QK_GS_Cursor>();
     m_gameScreenFactory.RegisterObject<QK_GS_Invitation>();
     m_gameScreenFactory.RegisterObject<QK_GS_TransitionScreen>();
-    // Their place: QK_GS_Extra,
-    // QK_GS_Credits.
+    m_gameScreenFactory.RegisterObject<QK_GS_Extra>();
+    m_gameScreenFactory.RegisterObject<QK_GS_Credits>();
     m_gameScreenFactory.RegisterObject<QK_GS_HUD>();
     m_gameScreenFactory.RegisterObject<QK_GS_Pause>();
-    // Their place: QK_GS_PreLobby, QK_GS_Recap_Autodance, QK_GS_AutodanceFX,
+    m_gameScreenFactory.RegisterObject<QK_GS_PreLobby>();
+    // Their place: QK_GS_Recap_Autodance, QK_GS_AutodanceFX,
     // QK_GS_AutodanceFX_Edit, QK_GS_Autodance_Upsell, QK_GS_SaveNShare_Upsell, QK_GS_QKTV, QK_GS_Share,
     // QK_GS_Autodance_Save, QK_GS_Progressing, QK_GS_QKTV_Main, QK_GS_ContentViewer, QK_GS_Like, QK_GS_Filter,
     // QK_GS_SocialFeeds, QK_GS_Shop_Home, QK_GS_Shop_Loading, QK_GS_Shop_Details.
@@ -351,8 +361,12 @@ void QK_GameInterface::fillGameScreensFactory()
     // Their place: QK_GS_KinectLobby, QK_GS_QKTV_Home,
     // QK_GS_QKTV_FriendChannel, QK_GS_QKTV_FollowedChannel, QK_GS_QKTV_HomeHighlights, QK_GS_QKTV_CommunityChannel,
     // QK_GS_QKTV_MyChannels, QK_GS_AttractMode_Map, QK_GS_AttractMode_Transition, QK_GS_QKTV_Highlights,
-    // QK_GS_ForceSignIn, QK_GS_Shop_BuyConfirmation, QK_GS_Shop_Downloading, QK_GS_Shop_Archives,
-    // QK_GS_OnlineUpsell, QK_GS_Shop_Archives_Action, QK_GS_Shop_Archives_Status, QK_GS_RemoteLiveControl,
+    // QK_GS_ForceSignIn, QK_GS_Shop_BuyConfirmation, QK_GS_Shop_Downloading.
+    m_gameScreenFactory.RegisterObject<QK_GS_Shop_Archives>();
+    // Its place: QK_GS_OnlineUpsell.
+    m_gameScreenFactory.RegisterObject<QK_GS_Shop_Archives_Action>();
+    m_gameScreenFactory.RegisterObject<QK_GS_Shop_Archives_Status>();
+    // Their place: QK_GS_RemoteLiveControl,
     // QK_GS_RemoteAutodance, QK_GS_RemoteAutodanceEnd, QK_GS_Remote_Lyrics.
     m_gameScreenFactory.RegisterObject<QK_GS_StaticLogo>();
     m_gameScreenFactory.RegisterObject<QK_GS_MicUseMessage>();
@@ -362,7 +376,7 @@ void QK_GameInterface::fillGameScreensFactory()
     m_gameScreenFactory.RegisterObject<QK_GS_Woxlogo>();
     // Their place: QK_GS_Gameplay_Shuffle, QK_GS_Gameplay_Shuffle_Transition.
     m_gameScreenFactory.RegisterObject<QK_GS_Popups>();
-    // Its place: QK_GS_Leaderboard.
+    m_gameScreenFactory.RegisterObject<QK_GS_Leaderboard>();
     m_gameScreenFactory.RegisterObject<QK_GS_Keyboard>();
     // Their place: QK_GS_Country_Choice, QK_GS_Who, QK_GS_Avatar, QK_GS_Dancercard, QK_GS_Dancercard_Options, QK_GS_Vorta_Create_Decision,
     // QK_GS_Vorta_LegalOptIns, QK_GS_Vorta_Upsell, QK_GS_Vorta_AccountCreated, QK_GS_Vorta_TwitterCreated,

@@ -3,12 +3,9 @@
 #include "QK/gameplay/Events/QK_UIEventBase.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Start.h"
 #include "QK/gameplay/Managers/GameplayErrorContext.h"
-#include "QK/gameplay/Managers/QK_ContentAdvisor.h"
 #include "QK/gameplay/Managers/QK_GameManagerConfig_Template.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
-#include "QK/gameplay/Managers/QK_SongDatabase.h"
-#include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
 #include "QK/gameplay/Managers/QK_UIMenuMusicManager.h"
 #include "core/Log.h"
 #include "core/strings/StringID.h"
@@ -23,26 +20,8 @@ EGSState_ReturnValue QK_GSS_UpdateStart::init()
 {
     if (auto* start = dynamic_cast<QK_GS_Start*>(m_gameScreen))
         start->m_goingToAttract = 0;
-    m_validated = false;
     m_currWaitingTime = 0.0f;
-    // The title stands in for the song selection: each return to it rebuilds
-    // the suggestions, once the game manager has built the first ones.
-    QK_ContentAdvisor* advisor = QK_ContentAdvisor::get();
-    const QK_SongDatabase* songs = QK_SongDatabase::getptr();
-    if (advisor && advisor->m_nbPlayers != -1 && songs && songs->isReady())
-        advisor->buildContent();
     return QK_GSS_UpdatePage::init();
-}
-
-QK_SongDatabaseEntry* QK_GSS_UpdateStart::findFirstDiscSong()
-{
-    const QK_SongDatabase* database = QK_SongDatabase::getptr();
-    if (!database)
-        return nullptr;
-    for (QK_SongDatabaseEntry* entry : database->getSongs())
-        if (entry && entry->getSongVersion() == SongVersion_Sku && entry->getDescriptor())
-            return entry;
-    return nullptr;
 }
 
 void QK_GSS_UpdateStart::receiveInput(const QK_PlayerId& player, PadType padType, f32 value, const StringID& action)
@@ -62,34 +41,13 @@ void QK_GSS_UpdateStart::processEvent(Event* event)
 
 void QK_GSS_UpdateStart::leaveByNext()
 {
-    if (m_validated || !m_gameScreen || !m_gameScreen->connectionExists("next"))
+    // Before the song selection behind "next" is ready, the press does nothing.
+    if (m_connectionValidated || !m_gameScreen || !m_gameScreen->connectionExists("next") ||
+        !m_gameScreen->isConnectionReady("next", 0))
         return;
-    QK_GameManager* game = QK_GameManager::getptr();
-    QK_SongDatabaseEntry* song = findFirstDiscSong();
-    if (!game || !song)
-    {
-        QAN_LOG_WARNING("title: no song on the disc to dance; the title stays");
-        return;
-    }
-    game->setCurrentSongEntry(song, 0);
-    game->setCurrentSongMapName(song->getDescriptor()->getMapName());
-    game->setCurrentGameplayModule(EGameModule_GP_Classic);
-    // As the lobby does for a player who picks none: each connected player
-    // dances with the default card of his slot, which the recap books.
-    for (u32 i = 0; i < game->getPlayerCount(); ++i)
-    {
-        const QK_Player& connected = game->getPlayerByIndex(i);
-        if (connected.m_playerId != PLAYER_NONE && !game->getDancercard(connected.m_dancercardID))
-            game->linkPlayerToDefaultDancercard(connected.m_playerId);
-    }
-    QAN_LOG_INFO("title: PLAYER_0 validated; song \"%s\" in the classic mode",
-                 song->getDescriptor()->getMapName().cStr());
-    m_validated = true;
-    // As the lobby does at launch: the menu music fades out under the song.
-    if (QK_UIMenuMusicManager* music = QK_UIMenuMusicManager::getptr())
-        music->stopMusic();
-    // As the lobby does: the chosen gameplay module starts loading the song.
-    m_gameScreen->prepareConnection("next");
+    QAN_LOG_INFO("title: PLAYER_0 validated");
+    processConnection(String8("next"), false);
+    m_inputReturnValue = EGSState_ReturnSuccess;
 }
 
 void QK_GSS_UpdateStart::hiddenCheatWarningClosed(const StringID& /*item*/, TRCMessage_Base* message, void*)
@@ -176,12 +134,6 @@ EGSState_ReturnValue QK_GSS_UpdateStart::process(f32 dt)
 {
     processCheats();
     processAttractMode(dt);
-    // The dance behind "next" is prepared once chosen, and taken when ready.
-    if (m_validated && !m_connectionValidated && m_gameScreen->isConnectionReady("next", 0))
-    {
-        processConnection(String8("next"), false);
-        m_inputReturnValue = EGSState_ReturnSuccess;
-    }
     return QK_GSS_UpdatePage::process(dt);
 }
 

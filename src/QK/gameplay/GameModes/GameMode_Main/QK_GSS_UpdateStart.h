@@ -6,14 +6,11 @@
 namespace QAN
 {
 
-class QK_SongDatabaseEntry;
 class TRCMessage_Base;
 class StringID;
 
-// The title's wait for the first player: his validate leaves through "next".
-// Until the song selection exists, that validate also chooses the song and
-// the mode the dance behind "next" plays: the database's first on-disc song
-// in the classic mode. While it waits it watches the two cheat sequences of
+// The title's wait for the first player: his validate leaves through "next"
+// to the song selection, once that is ready. While it waits it watches the two cheat sequences of
 // the first player's remote and, after a while without input, starts the
 // attract mode.
 class QK_GSS_UpdateStart : public QK_GSS_UpdatePage
@@ -30,9 +27,6 @@ public:
     // The first player's validate, or the page's "next": leave by "next".
     void leaveByNext();
 
-    // The first song of the disc with a description; null without one.
-    static QK_SongDatabaseEntry* findFirstDiscSong();
-
     // The cheat sequences on the first player's remote, unless the cheat is
     // already on.
     void processCheats();
@@ -44,8 +38,6 @@ public:
     // three contexts turns the cheat on.
     static void hiddenCheatWarningClosed(const StringID& item, TRCMessage_Base* message, void* userData);
 
-    // The first player validated; "next" is taken as soon as it is ready.
-    bool m_validated = false;
     f32 m_currWaitingTime = 0.0f;
     QK_TitleCheatSequence m_hiddenCheatSequence = QK_TitleCheatSequence::makeHidden();
     QK_TitleCheatSequence m_publicCheatSequence = QK_TitleCheatSequence::makePublic();

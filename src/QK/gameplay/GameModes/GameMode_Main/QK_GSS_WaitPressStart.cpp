@@ -130,6 +130,7 @@ EGSState_ReturnValue QK_GSS_WaitPressStart::process(f32)
         {
             m_tapePlayer->play();
             m_tapeLaunched = 1;
+            QAN_LOG_INFO("title: the start page's READY plays");
         }
         return EGSState_ReturnRunning;
     }

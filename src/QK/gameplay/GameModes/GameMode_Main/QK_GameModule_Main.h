@@ -7,9 +7,10 @@
 namespace QAN
 {
 
-// The menus between the boot sequence and a dance. Its graph keeps the
-// slots of every menu node; only the title screen and the jump into the
-// chosen gameplay module are built so far.
+// The menus between the boot sequence and a dance: the title, the song
+// selection, the lobbies, the extras and their screens, the parental-code
+// keyboard and the jumps into the modules the player chooses. Other modules
+// come back through numbered startup configurations.
 class QK_GameModule_Main : public QK_GameModule
 {
     QAN_DECLARE_OBJECT_CHILD_RTTI(QK_GameModule_Main, QK_GameModule)
@@ -20,10 +21,46 @@ public:
     {
         ENode_Start = 0,
         ENode_Coverflow = 1,
+        ENode_PreLobby = 2,
+        ENode_Leaderboard = 3,
+        ENode_Lobby = 4,
         ENode_ToGamePlay = 5,
+        ENode_ToGvx = 6,
+        ENode_ToShop = 7,
+        ENode_ToSweat = 8,
+        ENode_ToDancercard = 9,
+        ENode_Extra = 10,
+        ENode_Archives = 11,
+        ENode_ArchivesAction = 12,
+        ENode_ArchivesStatus = 13,
+        ENode_ParentalKeyboard = 14,
         ENode_ParentalQuitChoice = 15,
+        ENode_Credit = 16,
         ENode_Count = 17,
+        ENode_None = 0xFFFFFFFFu,
     };
+
+    // One connection of the graph, made in the table's order; a null back
+    // name makes it one-way.
+    struct Connection
+    {
+        u32 m_from;
+        u32 m_to;
+        const char* m_name;
+        const char* m_back;
+    };
+    static constexpr u32 CONNECTION_COUNT = 21;
+    static const Connection s_connections[CONNECTION_COUNT];
+
+    // The nodes active when the module starts with a configuration; 5 and 7
+    // stay empty.
+    struct StartupConfig
+    {
+        s32 m_config;
+        u32 m_nodes[3];
+    };
+    static constexpr u32 STARTUP_CONFIG_COUNT = 8;
+    static const StartupConfig s_startupConfigs[STARTUP_CONFIG_COUNT];
 
     QK_GameModule_Main() = default;
     ~QK_GameModule_Main() override;

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "QK/gameplay/GameModes/GSStates/QK_GSS_UpdatePage.h"
+
+namespace QAN
+{
+
+// The lobby's page loop: the current gameplay module starts loading the
+// chosen song as the lobby shows; the page's "next" starts the dance once
+// that module is ready (pressed earlier, it waits for it), and leaving back
+// releases the prepared module.
+class QK_GSS_Lobby : public QK_GSS_UpdatePage
+{
+public:
+    enum EStartSongStep : u32
+    {
+        EStartSongStep_None = 0,
+        EStartSongStep_Ready = 1,
+        EStartSongStep_Set = 2,
+        EStartSongStep_Go = 3,
+    };
+
+    String8 getName() const override { return String8("QK_GSS_Lobby"); }
+    EGSState_ReturnValue init() override;
+    EGSState_ReturnValue process(f32 dt) override;
+    void processEvent(Event* event) override;
+    void processConnection(const String8& name, bool isBack) override;
+
+    EStartSongStep m_startSong = EStartSongStep_None;
+};
+
+} // namespace QAN

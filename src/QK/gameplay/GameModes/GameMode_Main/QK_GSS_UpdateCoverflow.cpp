@@ -1,0 +1,58 @@
+#include "QK/gameplay/GameModes/GameMode_Main/QK_GSS_UpdateCoverflow.h"
+
+#include "QK/gameplay/Managers/QK_ContentAdvisor.h"
+#include "QK/gameplay/Managers/QK_GameManager.h"
+#include "QK/gameplay/Managers/QK_SongDatabase.h"
+#include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
+#include "core/Log.h"
+
+namespace QAN
+{
+
+EGSState_ReturnValue QK_GSS_UpdateCoverflow::init()
+{
+    // Each return to the song selection rebuilds the suggestions, once the
+    // game manager has built the first ones.
+    QK_ContentAdvisor* advisor = QK_ContentAdvisor::get();
+    const QK_SongDatabase* songs = QK_SongDatabase::getptr();
+    if (advisor && advisor->m_nbPlayers != -1 && songs && songs->isReady())
+        advisor->buildContent();
+    return QK_GSS_UpdatePage::init();
+}
+
+QK_SongDatabaseEntry* QK_GSS_UpdateCoverflow::findFirstDiscSong()
+{
+    const QK_SongDatabase* database = QK_SongDatabase::getptr();
+    if (!database)
+        return nullptr;
+    for (QK_SongDatabaseEntry* entry : database->getSongs())
+        if (entry && entry->getSongVersion() == SongVersion_Sku && entry->getDescriptor())
+            return entry;
+    return nullptr;
+}
+
+bool QK_GSS_UpdateCoverflow::chooseFirstDiscSong()
+{
+    QK_GameManager* game = QK_GameManager::getptr();
+    QK_SongDatabaseEntry* song = findFirstDiscSong();
+    if (!game || !song)
+        return false;
+    game->setCurrentSongEntry(song, 0);
+    game->setCurrentSongMapName(song->getDescriptor()->getMapName());
+    game->setCurrentGameplayModule(EGameModule_GP_Classic);
+    QAN_LOG_INFO("song selection: song \"%s\" chosen in the classic mode", song->getDescriptor()->getMapName().cStr());
+    return true;
+}
+
+void QK_GSS_UpdateCoverflow::processConnection(const String8& name, bool isBack)
+{
+    if (!isBack && !m_connectionValidated && (name == String8("prelobby") || name == String8("lobby")) &&
+        !chooseFirstDiscSong())
+    {
+        QAN_LOG_WARNING("song selection: no song on the disc to dance; the song selection stays");
+        return;
+    }
+    QK_GSS_UpdatePage::processConnection(name, isBack);
+}
+
+} // namespace QAN

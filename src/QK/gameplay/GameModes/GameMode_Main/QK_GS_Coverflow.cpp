@@ -1,0 +1,23 @@
+#include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Coverflow.h"
+
+#include "QK/gameplay/GameModes/GameMode_Main/QK_GSS_UpdateCoverflow.h"
+#include "core/memory/Memory.h"
+
+namespace QAN
+{
+
+namespace
+{
+const char* const s_CoverflowConnections[] = {"lobbyKorvelDJ", "prelobby", "gvx", "shop", "sweat", "qktvhome", "dancercard", "vorta", "CoverFlowToExtra", "parentalControl", "lobby", "vorta_connect", "vorta_tandc", nullptr};
+} // namespace
+
+QAN_IMPLEMENT_CREATION(QK_GS_Coverflow, mId_GameplayMisc)
+
+QK_GS_Coverflow::QK_GS_Coverflow() : QK_GS_MenuPage("Coverflow_Page", "coverflow", "UI_PageCoverflow", s_CoverflowConnections, 1) {}
+
+QK_GSState* QK_GS_Coverflow::makePageState()
+{
+    return new (MemoryId::mId_GameplayMisc) QK_GSS_UpdateCoverflow();
+}
+
+} // namespace QAN
