@@ -1,6 +1,6 @@
 // The game statistics: the save record field by field, the song and player
 // counters, and the progression and star questions over a small catalogue of
-// songs and avatars registered by hand.
+// songs and avatars made by the data cooker.
 #include "QK/gameplay/Managers/QK_AvatarDatabase.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_GameManagerConfig_Template.h"
@@ -10,8 +10,9 @@
 #include "QK/gameplay/SceneConfigs/QK_SongDatabaseSceneConfig.h"
 #include "QK/gameplay/components/AvatarDatabase/QK_AvatarDescComponent.h"
 #include "QK/gameplay/components/SongDatabase/QK_SongDatabaseComponent.h"
-#include "QK/songplay/SongDescriptors.h"
+#include "QK/gameplay/components/SongDatabase/QK_SongDescComponent.h"
 #include "adapters/SystemAdapter_WII/SystemAdapter_WII.h"
+#include "app/CookedActorTemplate.h"
 #include "core/Endian.h"
 #include "core/Log.h"
 #include "core/archive/ArchiveMemory.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <string>
 #include <vector>
 
 using namespace QAN;
@@ -256,12 +258,36 @@ TEST(QK_GameStatsManager, ModeStatisticsAddTheSecondsOfTheLastGameplay)
 namespace
 {
 
-// A catalogue of edition 5: an album of two songs, a song of its own, and a
-// song of another edition; three avatars on disc.
+// The catalogue as the data cooker writes it: an album of two songs of
+// edition 5, a song of its own, a song of another edition, and three avatars
+// on disc (two counted in the progression, one of them unlocked).
+const char* const s_catalogue = "class Actor_Template\n"
+                                "component QK_SongDescTemplate map=Alb version=5\n"
+                                "songMode Classic\n"
+                                "songMode Mashup status=Locked\n"
+                                "component QK_SongDescTemplate map=SongA version=5\n"
+                                "songMode Classic\n"
+                                "songMode Sweat status=Locked\n"
+                                "songAlbum Alb\n"
+                                "component QK_SongDescTemplate map=SongB version=5\n"
+                                "songMode Classic\n"
+                                "songMode Battle progression=0\n"
+                                "songAlbum Alb\n"
+                                "component QK_SongDescTemplate map=Solo version=5\n"
+                                "songMode Classic\n"
+                                "songMode OnStage status=Locked progression=0\n"
+                                "component QK_SongDescTemplate map=Old version=4\n"
+                                "songMode Classic\n"
+                                "component QK_AvatarDescTemplate version=5 id=1 status=StatusUnlocked\n"
+                                "component QK_AvatarDescTemplate version=5 id=2 status=StatusLocked\n"
+                                "component QK_AvatarDescTemplate version=5 id=3 status=StatusUnlocked progression=0\n";
+
+// The cooked catalogue read back through the game's template reader and
+// registered with the song and avatar databases, as their scenes would.
 class Progression : public testing::Test
 {
 protected:
-    Progression()
+    void SetUp() override
     {
         QK_SongDatabase::create();
         QK_AvatarDatabase::create();
@@ -269,51 +295,54 @@ protected:
         m_holder.setTemplate(&m_patterns);
         m_sceneConfig.m_songDatabaseComp = &m_holder;
         db().setSceneConfig(&m_sceneConfig);
-        describe("Alb", {{SongGameMode_Classic}, {SongGameMode_Mashup, SGM_Status_Locked}});
-        describe("SongA", {{SongGameMode_Classic}, {SongGameMode_Sweat, SGM_Status_Locked}}, {"Alb"});
-        describe("SongB", {{SongGameMode_Classic}, {SongGameMode_Battle, SGM_Status_Available, 0, 0}}, {"Alb"});
-        describe("Solo", {{SongGameMode_Classic}, {SongGameMode_OnStage, SGM_Status_Locked, 0, 0}});
-        m_songs.describe("Old", 4, {{SongGameMode_Classic}});
-        for (auto& song : m_songs.components)
-            EXPECT_TRUE(db().registerSongDesc(song.get(), 1));
+        m_factory.RegisterObject<QK_SongDescTemplate>();
+        m_factory.RegisterObject<QK_AvatarDescTemplate>();
+        std::string error;
+        m_catalogue = QANTest::cookAndReadActor(s_catalogue, QANTools::TemplateForm::Binary, m_factory, error);
+        ASSERT_NE(m_catalogue, nullptr) << error;
+        for (ActorComponent_Template* component : m_catalogue->m_components)
+        {
+            if (auto* song = DynamicCast<QK_SongDescTemplate>(component))
+            {
+                song->onTemplateLoaded(0);
+                QK_SongDescComponent& desc = m_songs.emplace_back();
+                desc.setTemplate(song);
+                EXPECT_TRUE(db().registerSongDesc(&desc, 1)) << song->m_mapName.cStr();
+            }
+            else if (auto* avatar = DynamicCast<QK_AvatarDescTemplate>(component))
+            {
+                QK_AvatarDescComponent& desc = m_avatars.emplace_back();
+                desc.setTemplate(avatar);
+                EXPECT_EQ(QK_AvatarDatabase::s_instance->registerAvatarDesc(&desc), 1) << avatar->m_avatarID;
+            }
+        }
+        ASSERT_EQ(m_songs.size(), 5u);
+        ASSERT_EQ(m_avatars.size(), 3u);
         for (int frame = 0; frame < 3; ++frame)
             db().update(1.0f / 60);
-        avatar(1, StatusUnlocked, 1);
-        avatar(2, StatusLocked, 1);
-        avatar(3, StatusUnlocked, 0);
     }
-    ~Progression() override
+    void TearDown() override
     {
         QK_GameStatsManager::destroy();
         QK_AvatarDatabase::destroy();
         QK_SongDatabase::destroy();
+        m_songs.clear();
+        m_avatars.clear();
+        if (m_catalogue)
+            TemplateDatabase::destroyTemplate(m_catalogue);
     }
 
     QK_SongDatabase& db() { return *QK_SongDatabase::getptr(); }
     QK_GameStatsManager& stats() { return *QK_GameStatsManager::getptr(); }
-    void describe(const char* name, const std::vector<SongModeSpec>& modes, const std::vector<const char*>& albums = {})
-    {
-        m_songs.describe(name, 5, modes, albums);
-    }
-    void avatar(int id, AvatarStatus status, int counted)
-    {
-        QK_AvatarDescTemplate& t = m_avatarTemplates.emplace_back();
-        t.m_QKVersion = 5;
-        t.m_avatarID = id;
-        t.m_status = status;
-        t.m_countInProgression = counted;
-        QK_AvatarDescComponent& c = m_avatars.emplace_back();
-        c.setTemplate(&t);
-        EXPECT_EQ(QK_AvatarDatabase::s_instance->registerAvatarDesc(&c), 1);
-    }
     QK_SongDatabaseEntry* entry(const char* name) { return db().getSongEntry(String8(name), SongGameMode_Max, SongVersion_Any); }
     u64 id(const char* name) { return entry(name)->getDescriptor()->getUniqueSongID(); }
 
     QK_SongDatabaseTemplate m_patterns;
     QK_SongDatabaseComponent m_holder;
     QK_SongDatabaseSceneConfig m_sceneConfig;
-    SongDescriptors m_songs;
-    std::deque<QK_AvatarDescTemplate> m_avatarTemplates;
+    ObjectFactory m_factory{"ProgressionTemplates"};
+    Actor_Template* m_catalogue = nullptr;
+    std::deque<QK_SongDescComponent> m_songs;
     std::deque<QK_AvatarDescComponent> m_avatars;
 };
 

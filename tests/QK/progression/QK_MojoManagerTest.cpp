@@ -203,10 +203,12 @@ TEST_F(Wallet, RecordHoldsTheAmountAndRefusesOtherVersionsAndShortRecords)
         int result;
         u32 amount;
     };
+    // A refused record leaves the wallet as the whole one filled it.
     const Case cases[] = {
-        {"version 2", {0, 0, 0, 2, 0, 0, 0, 9, 0, 0, 0, 0}, 0, 0},
-        {"short", {0, 0, 0, 1, 0, 0, 0, 9, 0, 0}, 0, 0},
         {"whole", record, 1, 0x01020304},
+        {"version 2", {0, 0, 0, 2, 0, 0, 0, 9, 0, 0, 0, 0}, 0, 0x01020304},
+        {"short", {0, 0, 0, 1, 0, 0, 0, 9, 0, 0}, 0, 0x01020304},
+        {"version only", {0, 0, 0, 1}, 0, 0x01020304},
     };
     LogSilencer quiet;
     for (const Case& c : cases)
