@@ -527,7 +527,9 @@ u32 ProgressionStats::updateStats(const songStats& stats)
             if (!desc)
                 continue;
             const u64 songId = desc->getUniqueSongID();
+            // Each song's maps are found once, not once per mode.
             const map<u32, u32>* played = QK_GameStatsManagerImpl::findIn(stats.m_playedCount, songId);
+            const map<u32, f32>* best = QK_GameStatsManagerImpl::findIn(stats.m_maxScore, songId);
             for (u32 m = 0; m < SongGameMode_Max; ++m)
             {
                 const SongGameMode mode = SongGameMode(m);
@@ -550,8 +552,8 @@ u32 ProgressionStats::updateStats(const songStats& stats)
                     if (status == SGM_Status_Available)
                         ++m_nbMapUnlocked;
                 }
-                if (const f32* best = QK_GameStatsManagerImpl::bestScore(stats, songId, m))
-                    m_nbStarsOwned += getNumStars(*best);
+                if (const f32* score = best ? QK_GameStatsManagerImpl::findIn(*best, m) : nullptr)
+                    m_nbStarsOwned += getNumStars(*score);
             }
         }
     }
