@@ -8,7 +8,11 @@
 #include "QK/gameplay/GameModes/GSStates/QK_GSS_PrepareCoverflow.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_Page.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
+#include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
+#include "QK/gameplay/Network/Shop/QK_ShopProduct.h"
 #include "QK/gameplay/components/UI/QK_UIPage_CVF_Base.h"
+#include "QK/gameplay/components/UI/QK_UIPage_CVF_Main.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverAlbum.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CVFArrow.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Cover.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverContainer.h"
@@ -21,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -589,6 +594,150 @@ TEST_F(CarouselTest, PrepareStatesBuildThePoolOnceThenTheCarousel)
     EXPECT_EQ(page->m_triggeredPrepare, 0);
     EXPECT_EQ(page->m_triggeredPoolPrepare, 0);
     EXPECT_TRUE(page->m_actorsCarousel.empty());
+}
+
+} // namespace QK_CarouselTestImpl
+
+namespace QK_CarouselTestImpl
+{
+
+// The main song carousel's ring, shop covers, picture walk, re-entry and the
+// song cover's floor question.
+TEST(MainCarousel, RingHoldsHomeSongsShopsAndGameModesInWholeGroups)
+{
+    struct Case
+    {
+        u32 songs;
+        u32 shops;
+    };
+    for (const Case& c : {Case{0, 3}, Case{1, 2}, Case{2, 1}, Case{3, 3}})
+    {
+        SCOPED_TRACE(std::to_string(c.songs) + " songs");
+        QK_UIPage_CVF_Main page;
+        std::vector<std::unique_ptr<QK_SongDatabaseEntry>> songs;
+        for (u32 i = 0; i < c.songs; ++i)
+        {
+            songs.push_back(std::make_unique<QK_SongDatabaseEntry>());
+            page.m_contentList.push_back(songs.back().get());
+        }
+        page.buildRingFromContent();
+        std::vector<std::pair<ECoverType, s32>> expected = {
+                {CVF_COVERTYPE_HOME_LEFT, -1}, {CVF_COVERTYPE_ALBUM, -1}, {CVF_COVERTYPE_HOME_RIGHT, -1}};
+        for (u32 i = 0; i < c.songs; ++i)
+            expected.push_back({CVF_COVERTYPE_ALBUM, s32(i)});
+        for (u32 i = 0; i < c.shops; ++i)
+            expected.push_back({CVF_COVERTYPE_SHOP, QK_UIPage_CVF_Main::s_shopLoading});
+        expected.push_back({CVF_COVERTYPE_GAMEMODE, SongGameMode_OnStage});
+        expected.push_back({CVF_COVERTYPE_GAMEMODE, SongGameMode_Battle});
+        expected.push_back({CVF_COVERTYPE_GAMEMODE, SongGameMode_Mashup});
+        std::vector<std::pair<ECoverType, s32>> ring;
+        for (const QK_CoverDescriptor& d : page.m_coverList)
+            ring.push_back({d.m_coverType, d.m_coverId});
+        EXPECT_EQ(ring, expected);
+        EXPECT_EQ(ring.size() % 3, 0u);
+        // The entering cover is the recommended song.
+        page.initEnteringCover();
+        EXPECT_EQ(page.getEnteringCover(), 1);
+    }
+}
+
+TEST(MainCarousel, ShopCoverIdsFollowTheShopsAnswer)
+{
+    QK_ShopProduct product;
+    struct Case
+    {
+        const char* name;
+        u32 songs;
+        int answered;
+        int online;
+        int ready;
+        u32 products;
+        std::vector<s32> ids;
+    };
+    const Case cases[] = {
+            {"no answer yet", 0, 0, 0, 0, 0, {-30, -30, -30}},
+            {"offline, two covers", 1, 1, 0, 0, 0, {-10, -20}},
+            {"online, list not ready", 1, 1, 1, 0, 0, {-30, -30}},
+            {"ready, one product, three covers", 3, 0, 0, 1, 1, {0, -20, -20}},
+            {"ready, three products", 0, 0, 0, 1, 3, {0, 1, 2}},
+            {"ready, empty", 0, 0, 0, 1, 0, {-10, -20, -20}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        QK_UIPage_CVF_Main page;
+        std::vector<std::unique_ptr<QK_SongDatabaseEntry>> songs;
+        for (u32 i = 0; i < c.songs; ++i)
+        {
+            songs.push_back(std::make_unique<QK_SongDatabaseEntry>());
+            page.m_contentList.push_back(songs.back().get());
+        }
+        page.m_hasShopConnectionResult = c.answered;
+        page.m_isShopOnline = c.online;
+        page.m_dlcReady = c.ready;
+        for (u32 i = 0; i < c.products; ++i)
+            page.m_dlcList.push_back(&product);
+        page.buildRingFromContent();
+        std::vector<s32> ids;
+        for (const QK_CoverDescriptor& d : page.m_coverList)
+            if (d.m_coverType == CVF_COVERTYPE_SHOP)
+                ids.push_back(d.m_coverId);
+        EXPECT_EQ(ids, c.ids);
+    }
+}
+
+TEST(MainCarousel, CoverPicturesAreAskedOutwardFromTheCentre)
+{
+    vector<u32> walk;
+    QK_UIPage_CVF_Main::coverAssetWalk(0, 200, QK_UIPage_CVF_Main::s_maxCoverToLoad, walk);
+    ASSERT_EQ(walk.size(), 51u);
+    u32 right = 0;
+    u32 left = 0;
+    for (u32 index : walk)
+        (index <= 100 ? right : left) += 1;
+    EXPECT_EQ(right, 26u) << "the centre and 25 to its right";
+    EXPECT_EQ(left, 25u);
+    EXPECT_EQ((std::vector<u32>(walk.begin(), walk.begin() + 5)), (std::vector<u32>{0, 1, 199, 2, 198}));
+    EXPECT_EQ(walk.back(), 175u) << "the 51st request, 25 to the left";
+
+    // A small ring is covered whole, each index once.
+    QK_UIPage_CVF_Main::coverAssetWalk(1, 9, QK_UIPage_CVF_Main::s_maxCoverToLoad, walk);
+    EXPECT_EQ((std::vector<u32>(walk.begin(), walk.end())), (std::vector<u32>{1, 2, 0, 3, 8, 4, 7, 5, 6}));
+    QK_UIPage_CVF_Main::coverAssetWalk(0, 2, QK_UIPage_CVF_Main::s_maxCoverToLoad, walk);
+    EXPECT_EQ((std::vector<u32>(walk.begin(), walk.end())), (std::vector<u32>{0, 1}));
+}
+
+TEST(MainCarousel, ReopensWhereItWasLeft)
+{
+    // Re-opened on the group it was left on; from the home group (centre 0
+    // to 2) on the recommended song, index 1 of the centre group.
+    struct Case
+    {
+        u32 center;
+        s32 highlighted;
+    };
+    for (const Case& c : {Case{6, -1}, Case{1, 1}, Case{2, 1}, Case{0, 1}, Case{9, -1}})
+    {
+        QK_UIPage_CVF_Main page;
+        page.m_currentCenter = c.center;
+        page.m_lastCoverHighlighted = 2;
+        page.onExitEnd();
+        EXPECT_EQ(page.getEnteringCover(), s32(c.center));
+        EXPECT_EQ(page.m_lastCoverHighlighted, c.highlighted) << c.center;
+    }
+}
+
+TEST(MainCarousel, FloorQuestionOnlyWithMoreThanTheMarginLeft)
+{
+    struct Case
+    {
+        f64 end;
+        f64 now;
+        bool asked;
+    };
+    for (const Case& c : {Case{1000.0, 970.0, true}, Case{1000.0, 980.0, false}, Case{1000.0, 975.0, false},
+                          Case{4.0e9 + 30.0, 4.0e9, true}})
+        EXPECT_EQ(QK_UIWidgetGroupMenu_CoverAlbum::floorSongStillJoinable(c.end, c.now), c.asked) << c.now;
 }
 
 } // namespace QK_CarouselTestImpl

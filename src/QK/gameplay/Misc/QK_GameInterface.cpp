@@ -72,6 +72,8 @@
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CVFArrow.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverContainer.h"
 #include "QK/gameplay/components/UI/QK_UIPage_CVF_Base.h"
+#include "QK/gameplay/components/UI/QK_UIPage_CVF_Main.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverAlbum.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Mojo.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroup_Progression.h"
 #include "QK/gameplay/components/UI/QK_VortaPopup.h"
@@ -454,7 +456,7 @@ void QK_GameInterface::fillActorComponentFactory()
     // Their place: QK_UIWidgetGroup_ThumbnailContainer, QK_UIWidgetGroup_HappyHours.
     m_ActorComponentsFactory.RegisterObject<QK_UIAnchor>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_CVF_Base>();
-    // Its place: QK_UIPage_CVF_Main.
+    m_ActorComponentsFactory.RegisterObject<QK_UIPage_CVF_Main>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Start>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CVFArrow>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Checkbox>();
@@ -468,7 +470,8 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Recap>();
     // Its place: QK_UIPage_PreLobby.
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Transition>();
-    // Their place: QK_UIWidgetGroupMenu_CoverAlbum, QK_UIWidgetGroupMenu_CoverThumbnails,
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverAlbum>();
+    // Their place: QK_UIWidgetGroupMenu_CoverThumbnails,
     // QK_UIWidgetGroupMenu_CoverFriendsThumbnails.
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverSong>();
     // Their place: QK_UIWidgetGroupMenu_CoverPrelobby, QK_UIWidgetGroupMenu_CoverSweat, QK_UIPage_GVX_VoteSong,
@@ -560,7 +563,7 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Cover_Template>();
     m_componentsFactory.RegisterObject<QK_UIAnchor_Template>();
     m_componentsFactory.RegisterObject<QK_UIPage_CVF_Base_Template>();
-    // Its place: QK_UIPage_CVF_Main_Template.
+    m_componentsFactory.RegisterObject<QK_UIPage_CVF_Main_Template>();
     m_componentsFactory.RegisterObject<QK_UIPage_Start_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CVFArrow_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Checkbox_Template>();
@@ -577,8 +580,9 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_UIPage_Recap_Template>();
     m_componentsFactory.RegisterObject<QK_UIPage_Keyboard_Template>();
     // Their place: QK_UIPage_Country_Choice_Template, QK_UIPage_Who_Template, QK_UIPage_Avatar_Template,
-    // QK_UIPage_Dancercard_Template, QK_UIPage_Dancercard_Options_Template,
-    // QK_UIWidgetGroupMenu_CoverAlbum_Template, QK_UIWidgetGroupMenu_CoverThumbnails_Template,
+    // QK_UIPage_Dancercard_Template, QK_UIPage_Dancercard_Options_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverAlbum_Template>();
+    // Their place: QK_UIWidgetGroupMenu_CoverThumbnails_Template,
     // QK_UIWidgetGroupMenu_CoverFriendsThumbnails_Template.
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverSong_Template>();
     // Their place: QK_UIWidgetGroupMenu_CoverPrelobby_Template, QK_UIWidgetGroupMenu_CoverSweat_Template,
