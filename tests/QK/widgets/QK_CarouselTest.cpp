@@ -16,11 +16,16 @@
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CVFArrow.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Cover.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverContainer.h"
+#include "core/archive/ArchiveMemory.h"
 #include "core/memory/Memory.h"
+#include "core/serializer/CSerializerObjectBinary.h"
+#include "core/serializer/ObjectFactory.h"
 #include "engine/AdaptersInterfaces/GFXAdapter.h"
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorTestSupport.h"
 #include "engine/scene/Scene.h"
+
+#include "DataCook.h"
 
 #include <gtest/gtest.h>
 
@@ -738,6 +743,64 @@ TEST(MainCarousel, FloorQuestionOnlyWithMoreThanTheMarginLeft)
     for (const Case& c : {Case{1000.0, 970.0, true}, Case{1000.0, 980.0, false}, Case{1000.0, 975.0, false},
                           Case{4.0e9 + 30.0, 4.0e9, true}})
         EXPECT_EQ(QK_UIWidgetGroupMenu_CoverAlbum::floorSongStillJoinable(c.end, c.now), c.asked) << c.now;
+}
+
+} // namespace QK_CarouselTestImpl
+
+namespace QK_CarouselTestImpl
+{
+
+// The cooker's covers and arrows are what the game reads: cover type,
+// connection, lock and direction land in their fields; values outside the
+// enumerations are refused by the cooker.
+TEST_F(CarouselTest, TheCookersCoversAndArrowsAreReadByTheGame)
+{
+    ObjectFactory components("CookedCarouselComponents");
+    components.RegisterObject<QK_UIWidgetGroupMenu_CoverSong>();
+    components.RegisterObject<QK_UIWidgetGroupMenu_CoverAlbum>();
+    components.RegisterObject<QK_UIWidgetGroupMenu_CVFArrow>();
+    auto read = [&components](const std::string& source) {
+        std::vector<u8> bytes;
+        std::string error;
+        EXPECT_TRUE(QANTools::cookActorInstance(source, bytes, error)) << error;
+        ObjectFactory* previous = ActorComponent::getComponentsFactory();
+        ActorComponent::setComponentsFactory(&components);
+        QANTest::ActorPtr out = QANTest::newActor("cooked");
+        ArchiveMemory archive(bytes.data(), u32(bytes.size()));
+        CSerializerObjectBinary reader;
+        reader.Init(&archive, 0);
+        out->Serialize(&reader, CSerializerObject::Flags_ArchiveCopy);
+        EXPECT_FALSE(reader.hasError());
+        EXPECT_EQ(archive.getSeekPos(), archive.getSize()) << "every cooked byte read";
+        ActorComponent::setComponentsFactory(previous);
+        return out;
+    };
+    QANTest::ActorPtr song = read("actor s ui/plain.tpl\nwidget QK_UIWidgetGroupMenu_CoverSong cover=1 connection=prelobby box=300,300\n");
+    const auto* cover = song->GetComponent<QK_UIWidgetGroupMenu_CoverSong>();
+    ASSERT_NE(cover, nullptr);
+    EXPECT_EQ(cover->getCoverType(), CVF_COVERTYPE_SONG);
+    EXPECT_EQ(cover->m_connectionID, String8("prelobby"));
+    EXPECT_EQ(cover->m_collisionBox.m_width, 300.0f);
+
+    QANTest::ActorPtr album = read("actor a ui/plain.tpl\nwidget QK_UIWidgetGroupMenu_CoverAlbum cover=2 locked=1 back=1\n");
+    const auto* albumCover = album->GetComponent<QK_UIWidgetGroupMenu_CoverAlbum>();
+    ASSERT_NE(albumCover, nullptr);
+    EXPECT_EQ(albumCover->getCoverType(), CVF_COVERTYPE_ALBUM);
+    EXPECT_EQ(albumCover->m_locked_GVX, 1);
+    EXPECT_EQ(albumCover->m_isBack, 1);
+
+    QANTest::ActorPtr arrow = read("actor r ui/plain.tpl\nwidget QK_UIWidgetGroupMenu_CVFArrow arrow=1 box=64,64\n");
+    ASSERT_NE(arrow->GetComponent<QK_UIWidgetGroupMenu_CVFArrow>(), nullptr);
+    EXPECT_EQ(arrow->GetComponent<QK_UIWidgetGroupMenu_CVFArrow>()->m_arrowType, QK_UIArrowSelected::CVF_ARROW_RIGHT);
+
+    std::vector<u8> bytes;
+    std::string error;
+    for (const char* bad : {"actor b ui/plain.tpl\nwidget QK_UIWidgetGroupMenu_CoverSong cover=9\n",
+                            "actor b ui/plain.tpl\nwidget QK_UIWidgetGroupMenu_CoverSong cover=21\n",
+                            "actor b ui/plain.tpl\nwidget QK_UIWidgetGroupMenu_CoverSong locked=1\n",
+                            "actor b ui/plain.tpl\nwidget QK_UIWidgetGroupMenu_CVFArrow arrow=2\n",
+                            "actor b ui/plain.tpl\nwidget QK_UIWidgetGroupMenu_CVFArrow connection=next\n"})
+        EXPECT_FALSE(QANTools::cookActorInstance(bad, bytes, error)) << bad;
 }
 
 } // namespace QK_CarouselTestImpl
