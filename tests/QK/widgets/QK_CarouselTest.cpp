@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -145,18 +146,24 @@ protected:
         w->onElementsReady();
         return w;
     }
-    // A carousel page with its anchors and `covers` song covers in its pool.
-    SongCarousel* carousel(u32 covers)
+    // The page's actor and the carousel's anchors.
+    Actor* anchoredPage(QK_UIPage_CVF_Base* page)
     {
-        m_page = new (MemoryId::mId_Gameplay) SongCarousel();
-        Actor* pageActor = actor("carousel", m_page, nullptr);
-        m_relay.m_page = m_page;
+        Actor* pageActor = actor("carousel", page, nullptr);
+        m_relay.m_page = page;
         for (const AnchorPlace& place : kAnchors)
         {
             auto* anchor = new (MemoryId::mId_Gameplay) QK_UIAnchor();
             anchor->m_anchorID = place.id;
             actor("anchor", anchor, nullptr)->setPos(Vec3d(place.x, 360.0f, 0.0f));
         }
+        return pageActor;
+    }
+    // A carousel page with its anchors and `covers` song covers in its pool.
+    SongCarousel* carousel(u32 covers)
+    {
+        m_page = new (MemoryId::mId_Gameplay) SongCarousel();
+        Actor* pageActor = anchoredPage(m_page);
         for (u32 i = 0; i < covers; ++i)
         {
             auto* cover = widget<QK_UIWidgetGroupMenu_CoverSong>("cover" + std::to_string(i), nullptr);
@@ -171,7 +178,10 @@ protected:
     {
         if (m_page)
             m_page->onStartDestroy();
+        if (m_mainPage)
+            m_mainPage->onStartDestroy();
         m_page = nullptr;
+        m_mainPage = nullptr;
         m_scene.m_ActorsList.clear();
         m_actors.clear();
     }
@@ -230,6 +240,7 @@ protected:
     std::vector<QANTest::ActorPtr> m_actors;
     ArrowRelay m_relay;
     SongCarousel* m_page = nullptr;
+    QK_UIPage_CVF_Main* m_mainPage = nullptr;
 };
 
 TEST_F(CarouselTest, SlotsShowTheRingAroundTheCentreWrappingBothWays)
@@ -801,6 +812,83 @@ TEST_F(CarouselTest, TheCookersCoversAndArrowsAreReadByTheGame)
                             "actor b ui/plain.tpl\nwidget QK_UIWidgetGroupMenu_CVFArrow arrow=2\n",
                             "actor b ui/plain.tpl\nwidget QK_UIWidgetGroupMenu_CVFArrow connection=next\n"})
         EXPECT_FALSE(QANTools::cookActorInstance(bad, bytes, error)) << bad;
+}
+
+} // namespace QK_CarouselTestImpl
+
+namespace QK_CarouselTestImpl
+{
+
+// The song carousel on its own ring (no song on the disc: home group, shop
+// covers, game modes): its home button hides while the home group is
+// centred, the shop answers offline, and going home re-centres the
+// recommended song.
+TEST_F(CarouselTest, MainCarouselHidesItsHomeButtonOnTheHomeGroupAndGoesHome)
+{
+    m_mainPage = new (MemoryId::mId_Gameplay) QK_UIPage_CVF_Main();
+    QK_UIPage_CVF_Main* page = m_mainPage;
+    Actor* pageActor = anchoredPage(page);
+    page->m_homeButtonFriendly = String8("home_button");
+    auto* home = widget<QK_UIWidgetGroupMenu_ChangePage>("home_button", pageActor);
+    struct Pool
+    {
+        ECoverType type;
+        u32 count;
+    };
+    for (const Pool& p : {Pool{CVF_COVERTYPE_HOME_LEFT, 1}, Pool{CVF_COVERTYPE_HOME_RIGHT, 1},
+                          Pool{CVF_COVERTYPE_SHOP, 6}, Pool{CVF_COVERTYPE_GAMEMODE, 6}})
+        for (u32 i = 0; i < p.count; ++i)
+            widget<QK_UIWidgetGroupMenu_CoverSong>("cover", nullptr)->m_coverType = p.type;
+    widget<QK_UIWidgetGroupMenu_CoverAlbum>("recommended", nullptr)->m_coverType = CVF_COVERTYPE_ALBUM;
+    page->initCoverPool();
+    page->prepareCoverPool();
+    ASSERT_EQ(page->m_coverList.size(), 9u);
+    page->prepareCoverflow();
+    EXPECT_EQ(page->m_homeButtonActor, home->GetActor());
+    EXPECT_EQ(page->getEnteringCover(), 1);
+
+    // Entered on the home group: the home button is hidden at once.
+    home->clearLabelHistory();
+    page->onEnterBegin();
+    page->onEnterEnd();
+    EXPECT_EQ(page->m_homeButtonIsVorta, 1);
+    EXPECT_FALSE(home->isEnabled());
+    // (The page's enter tape label reaches every widget after it.)
+    std::vector<std::string> labels;
+    for (const String8& label : home->getLabelHistory())
+        labels.emplace_back(label.cStr());
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "HIDE"), labels.end());
+    EXPECT_EQ(std::find(labels.begin(), labels.end(), "IS_HOME"), labels.end());
+    const Actor* recommended = page->m_actorsCarousel[7].m_widgetActor;
+    ASSERT_NE(recommended, nullptr);
+    EXPECT_EQ(page->m_currentHighlightedCover, recommended);
+
+    // The shop answers offline: one entry cover, the others hidden.
+    page->Update(0.0f);
+    std::vector<s32> shops;
+    for (const QK_CoverDescriptor& d : page->m_coverList)
+        if (d.m_coverType == CVF_COVERTYPE_SHOP)
+            shops.push_back(d.m_coverId);
+    EXPECT_EQ(shops, (std::vector<s32>{-10, -20, -20}));
+
+    // Away from the home group the button comes back.
+    page->requestRight(CVF_SCROLL_STANDARD);
+    EXPECT_EQ(page->m_currentCenter, 4u);
+    EXPECT_EQ(page->m_homeButtonIsVorta, 0);
+    EXPECT_TRUE(home->isEnabled());
+    EXPECT_EQ(page->m_hasJustEnteredPage, 0);
+
+    // Home: the recommended song in the centre, highlighted; the button
+    // goes with a DISABLE this time.
+    home->clearLabelHistory();
+    page->goHome();
+    EXPECT_EQ(page->m_currentCenter, 1u);
+    EXPECT_EQ(page->m_blockInputs, 0);
+    EXPECT_FALSE(home->isEnabled());
+    ASSERT_FALSE(home->getLabelHistory().empty());
+    EXPECT_STREQ(home->getLabelHistory().front().cStr(), "DISABLE");
+    EXPECT_EQ(page->m_currentHighlightedCover, page->m_actorsCarousel[7].m_widgetActor);
+    EXPECT_EQ(page->getSlotCover(7)->getCoverType(), CVF_COVERTYPE_ALBUM);
 }
 
 } // namespace QK_CarouselTestImpl

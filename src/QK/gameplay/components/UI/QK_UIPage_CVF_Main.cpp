@@ -6,6 +6,8 @@
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/Managers/QK_SongDatabase.h"
 #include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
+#include "QK/gameplay/Managers/QK_UIInputManager.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroup_Help.h"
 #include "QK/gameplay/Network/Shop/QK_ShopManager.h"
 #include "QK/gameplay/components/SongDatabase/QK_SongDescTemplate.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverAlbum.h"
@@ -346,6 +348,57 @@ void QK_UIPage_CVF_Main::initializeCurrentHighlighted()
     QK_UIPage_CVF_Base::initializeCurrentHighlighted();
 }
 
+void QK_UIPage_CVF_Main::onEnterBegin()
+{
+    if (QK_ContentAdvisor* advisor = QK_ContentAdvisor::get())
+        advisor->buildContent();
+    m_hasShopConnectionResult = 0;
+    m_hasJustEnteredPage = 1;
+    if (QK_GameModule_Main* module = mainModule())
+        if (module->m_backFromRecapAutoDance)
+            m_recommendedIndex = -1;
+    QK_UIPage_CVF_Base::onEnterBegin();
+    // The fitness mode is not built: the page always shows its normal look.
+    playPageAnim(String8("IS_NORMAL"), Transition_Max, false);
+}
+
+void QK_UIPage_CVF_Main::enterHelpWidget()
+{
+    const QK_UIInputManager* input = QK_UIInputManager::getptr();
+    m_currentInputPrior = input ? u32(input->getInputPriority()) : 0u;
+    m_delayPrior = 1;
+    if (QK_GameModulesManager* modules = QK_GameModulesManager::getptr())
+    {
+        modules->showHelpWidget(HELP_WIDGET_REMOTE);
+        modules->showHelpWidget(HELP_WIDGET_MAIN);
+    }
+    updateHelpWidget();
+}
+
+void QK_UIPage_CVF_Main::updateHelpWidget()
+{
+    const QK_UIInputManager* input = QK_UIInputManager::getptr();
+    const u32 priority = input ? u32(input->getInputPriority()) : 0u;
+    if (priority == m_currentInputPrior && !m_delayPrior)
+        return;
+    m_currentInputPrior = priority;
+    // Under the D-pad the lines wait for the pointer to come back.
+    if (priority == 1)
+    {
+        m_delayPrior = 1;
+        return;
+    }
+    m_delayPrior = 0;
+    QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
+    if (!modules)
+        return;
+    modules->switchAlternateHelp(HELP_WIDGET_MAIN, 0);
+    modules->updateLines(HELP_WIDGET_MAIN, LocalisationId(s_helpValidate), LocalisationId(s_helpNavigate),
+                         LocalisationId::Invalid, LocalisationId::Invalid);
+    modules->switchAlternateHelp(HELP_WIDGET_REMOTE, 1);
+    modules->updateAlternateLine(HELP_WIDGET_REMOTE, LocalisationId(s_helpRemote));
+}
+
 void QK_UIPage_CVF_Main::onExitEnd()
 {
     QK_UIPage_CVF_Base::onExitEnd();
@@ -387,6 +440,7 @@ void QK_UIPage_CVF_Main::unprepareCoverflow()
 void QK_UIPage_CVF_Main::Update(f32 dt)
 {
     QK_UIPage_CVF_Base::Update(dt);
+    updateHelpWidget();
     checkShopStatus();
 }
 

@@ -33,8 +33,15 @@ public:
     ~QK_UIPage_CVF_Main() override;
     void Serialize(CSerializerObject* serializer, u32 flags) override;
     void SerializeImpl(CSerializerObject* serializer, u32 flags) override;
+    // Help lines: validate, navigate, and the remote's line.
+    static constexpr u32 s_helpValidate = 9717;
+    static constexpr u32 s_helpNavigate = 9718;
+    static constexpr u32 s_helpRemote = 9720;
+
     void Update(f32 dt) override;
+    void onEnterBegin() override;
     void onExitEnd() override;
+    void enterHelpWidget() override;
     void onStop(const void* player) override;
     void DPadGoUp() override;
     void DPadGoDown() override;
@@ -72,6 +79,7 @@ public:
     void updateMenuAssets(s32 center);
     bool isHomeGroup(ECarouselPos group) const;
     void setHomeButtonIsVorta(int isHome);
+    void updateHelpWidget();
     // The ring indices whose pictures are asked around `center`, in order:
     // the centre, then right and left alternately, the same index never
     // twice in a row, until more than `maxCount` requests were made.
@@ -88,6 +96,8 @@ public:
     int m_hasJustEnteredPage = 0;
     int m_hasShopConnectionResult = 0;
     int m_isShopOnline = 0;
+    u32 m_currentInputPrior = 0;
+    int m_delayPrior = 0;
 };
 
 class QK_UIPage_CVF_Main_Template : public QK_UIPage_CVF_Base_Template
