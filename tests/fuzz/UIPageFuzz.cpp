@@ -1,5 +1,6 @@
 // Fuzz entry point of menu page, checkbox and radio group data: the first
-// byte picks what the rest is read as (0 page, 1 checkbox, 2 radio group), in
+// byte picks what the rest is read as (0 page, 1 checkbox, 2 radio group,
+// 3 results page, 4 song cover, 5 carousel arrow, 6 song carousel page), in
 // the instance form the actor's scene carries. Whatever the bytes, the read
 // stays inside them and either ends in the serializer's sticky error or gives
 // an object whose enumerations are in range; a read checkbox then builds its
@@ -18,6 +19,9 @@
 #include "core/archive/ArchiveMemory.h"
 #include "core/serializer/CSerializerObjectBinary.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Recap.h"
+#include "QK/gameplay/components/UI/QK_UIPage_CVF_Main.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CVFArrow.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverAlbum.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -54,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     LogSilencer quiet;
     const u32 rest = u32(size - 1);
-    switch (data[0] % 4)
+    switch (data[0] % 7)
     {
     case 0:
     {
@@ -76,11 +80,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         readInstance(radio, data + 1, rest);
         break;
     }
-    default:
+    case 3:
     {
         // The results page: its coach actor's name read within the bytes.
         QK_UIPage_Recap recap;
         if (readInstance(recap, data + 1, rest) && recap.m_actorName.getLen() > rest)
+            abort();
+        break;
+    }
+    case 4:
+    {
+        // A song cover: a known cover type, and a state machine that takes
+        // a focus, a dwell and a press without leaving it.
+        QK_UIWidgetGroupMenu_CoverAlbum cover;
+        if (!readInstance(cover, data + 1, rest))
+            break;
+        const s32 type = s32(cover.getCoverType());
+        if (type < CVF_COVERTYPE_NONE || type > CVF_COVERTYPE_DANCERCARD_NEW || type == 9 ||
+            u32(cover.m_isSensibleToCursor) > u32(CursorIgnore))
+            abort();
+        cover.initializeStates();
+        cover.gainFocus(0);
+        cover.Update(0.5f);
+        cover.receiveInput(0, StringID(QK_UIWidgetGroupMenu::s_pressActionId), Pad_Invalid);
+        if (!cover.getCurrentState())
+            abort();
+        break;
+    }
+    case 5:
+    {
+        QK_UIWidgetGroupMenu_CVFArrow arrow;
+        if (readInstance(arrow, data + 1, rest) && u32(arrow.m_arrowType) > 1u)
+            abort();
+        break;
+    }
+    default:
+    {
+        // The song carousel: its home button's name read within the bytes.
+        QK_UIPage_CVF_Main page;
+        if (readInstance(page, data + 1, rest) && page.m_homeButtonFriendly.getLen() > rest)
             abort();
         break;
     }
@@ -133,7 +171,16 @@ int main(int argc, char** argv)
     radio.m_forbidUnchecked = 0;
     QK_UIPage_Recap recap;
     recap.m_actorName = String8("ui_coach_picture");
-    const bool ok = seed(dir, "recap_page", 3, recap) && seed(dir, "page", 0, page) && seed(dir, "page_bad_activation", 0, popup) &&
+    QK_UIWidgetGroupMenu_CoverAlbum album;
+    album.m_coverType = CVF_COVERTYPE_ALBUM;
+    album.m_connectionID = String8("prelobby");
+    album.m_locked_GVX = 1;
+    QK_UIWidgetGroupMenu_CVFArrow arrow;
+    arrow.m_arrowType = QK_UIArrowSelected::CVF_ARROW_RIGHT;
+    QK_UIPage_CVF_Main carousel;
+    carousel.m_homeButtonFriendly = String8("ui_menu_home_button");
+    const bool ok = seed(dir, "cover_album", 4, album) && seed(dir, "arrow_right", 5, arrow) &&
+                    seed(dir, "carousel_page", 6, carousel) && seed(dir, "recap_page", 3, recap) && seed(dir, "page", 0, page) && seed(dir, "page_bad_activation", 0, popup) &&
                     seed(dir, "checkbox", 1, box) && seed(dir, "checkbox_focused_default", 1, focused) &&
                     seed(dir, "radio", 2, radio);
     return ok ? 0 : 1;

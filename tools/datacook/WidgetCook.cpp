@@ -37,7 +37,9 @@ inline constexpr const char* kTemplateNames[] = {
         "QK_UIWidgetGroupHUD_Raceline_Template", "QK_UIWidgetGroupHUD_Vumeter_Template",
         "QK_UIWidgetGroupHUD_LyricsScoreFeedback_Template", "QK_UIWidgetGroupHUD_PauseIcon_Template",
         "QK_BeatPulseComponent_Template", "QK_GoldMoveComponent_Template", "QK_UIWidgetGroupMenu_Mojo_Template",
-        "QK_UIWidgetGroup_Help_Template"};
+        "QK_UIWidgetGroup_Help_Template", "QK_UIWidgetGroupMenu_Cover_Template",
+        "QK_UIWidgetGroupMenu_CoverSong_Template", "QK_UIWidgetGroupMenu_CoverContainer_Template",
+        "QK_UIWidgetGroupMenu_CoverAlbum_Template", "QK_UIWidgetGroupMenu_CVFArrow_Template"};
 // The instance classes, in the same order; their level: 0 widget group,
 // 1 menu widget, 2 change-page widget.
 inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidgetGroupHUD", "QK_UIWidgetGroupMenu",
@@ -50,20 +52,38 @@ inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidge
                                                  "QK_UIWidgetGroupHUD_LyricsScoreFeedback",
                                                  "QK_UIWidgetGroupHUD_PauseIcon", "QK_BeatPulseComponent",
                                                  "QK_GoldMoveComponent", "QK_UIWidgetGroupMenu_Mojo",
-                                                 "QK_UIWidgetGroup_Help"};
+                                                 "QK_UIWidgetGroup_Help", "QK_UIWidgetGroupMenu_Cover",
+                                                 "QK_UIWidgetGroupMenu_CoverSong",
+                                                 "QK_UIWidgetGroupMenu_CoverContainer",
+                                                 "QK_UIWidgetGroupMenu_CoverAlbum", "QK_UIWidgetGroupMenu_CVFArrow"};
 // 3: the pictogram timeline, a HUD group with its lane placement; 4: the
 // checkbox, a menu widget with its value and radio group; 5: a plain actor
 // component under a HUD template (the gold move effect); 6: the help bar, a
-// widget group with its type.
-inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0, 4, 1, 1, 0, 0, 0, 0, 0, 0, 0, 5, 0, 6};
+// widget group with its type; 7: a carousel cover, a change-page widget with
+// its cover type; 8: the song cover, a cover with its lock; 9: a carousel
+// arrow, a menu widget with its direction.
+inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0, 4, 1, 1, 0, 0, 0, 0, 0, 0, 0, 5, 0, 6, 7, 7, 7, 8, 9};
 inline constexpr int kPlainComponentLevel = 5;
 inline constexpr int kPictoLevel = 3;
 inline constexpr int kCheckboxLevel = 4;
 inline constexpr int kHelpLevel = 6;
+inline constexpr int kCoverLevel = 7;
+inline constexpr int kAlbumLevel = 8;
+inline constexpr int kArrowLevel = 9;
+
+constexpr bool isCover(int level)
+{
+    return level == kCoverLevel || level == kAlbumLevel;
+}
+
+constexpr bool isChangePage(int level)
+{
+    return level == 2 || isCover(level);
+}
 
 constexpr bool isMenu(int level)
 {
-    return level == 1 || level == 2 || level == kCheckboxLevel;
+    return level == 1 || isChangePage(level) || level == kCheckboxLevel || level == kArrowLevel;
 }
 
 // What every widget template holds: the HUD's game-mode context.
@@ -215,6 +235,10 @@ public:
             serializer->beginParentSerialize();
         if (m_level >= 2)
             serializer->beginParentSerialize();
+        if (isCover(m_level))
+            serializer->beginParentSerialize();
+        if (m_level == kAlbumLevel)
+            serializer->beginParentSerialize();
         QAN::ActorComponent::SerializeImpl(serializer, flags);
         serializer->endParentSerialize();
         if (serializer->meetsConditionFlags(flags, 0xC3))
@@ -258,11 +282,26 @@ public:
             QAN_SERIALIZE_MEMBER(m_isHandMagnetic);
             QAN_SERIALIZE_MEMBER(m_magnetismOffset);
         }
-        if (m_level == 2)
+        if (isChangePage(m_level))
         {
             serializer->endParentSerialize();
             QAN_SERIALIZE_MEMBER(m_connectionID);
             QAN_SERIALIZE_MEMBER(m_isBack);
+        }
+        if (isCover(m_level))
+        {
+            serializer->endParentSerialize();
+            QAN_SERIALIZE_MEMBER(m_coverType);
+        }
+        if (m_level == kAlbumLevel)
+        {
+            serializer->endParentSerialize();
+            QAN_SERIALIZE_MEMBER(m_locked);
+        }
+        if (m_level == kArrowLevel)
+        {
+            serializer->endParentSerialize();
+            QAN_SERIALIZE_MEMBER(m_arrowType);
         }
         if (m_level == kCheckboxLevel)
         {
@@ -300,6 +339,9 @@ public:
     s32 m_pictoTrackOffset = 8;
     QAN::Vec2d m_pictoScale = QAN::Vec2d(0.0f, 0.0f);
     s32 m_helpType = 0;
+    s32 m_coverType = 0;
+    s32 m_locked = 0;
+    s32 m_arrowType = 0;
 };
 
 template <int N>
@@ -440,6 +482,16 @@ CookedWidgetBase* newWidget(const std::string& name)
         return new (QAN::MemoryId::mId_Serialization) CookedWidget<18>();
     if (name == kInstanceNames[19])
         return new (QAN::MemoryId::mId_Serialization) CookedWidget<19>();
+    if (name == kInstanceNames[20])
+        return new (QAN::MemoryId::mId_Serialization) CookedWidget<20>();
+    if (name == kInstanceNames[21])
+        return new (QAN::MemoryId::mId_Serialization) CookedWidget<21>();
+    if (name == kInstanceNames[22])
+        return new (QAN::MemoryId::mId_Serialization) CookedWidget<22>();
+    if (name == kInstanceNames[23])
+        return new (QAN::MemoryId::mId_Serialization) CookedWidget<23>();
+    if (name == kInstanceNames[24])
+        return new (QAN::MemoryId::mId_Serialization) CookedWidget<24>();
     return nullptr;
 }
 
@@ -564,7 +616,14 @@ bool widgetOption(const std::string& key, const std::string& value, CookedWidget
         return toVec2(value, w.m_magnetismOffset.m_x, w.m_magnetismOffset.m_y);
     if (w.m_level == kCheckboxLevel && key == "radio")
         return !value.empty() && (w.m_radioTag = QAN::String8(value.c_str()), true);
-    if (w.m_level != 2)
+    // Cover types 0..20; 9 was never one.
+    if (isCover(w.m_level) && key == "cover")
+        return toInt(value, 0, 20, w.m_coverType) && w.m_coverType != 9;
+    if (w.m_level == kAlbumLevel && key == "locked")
+        return toInt(value, 0, 1, w.m_locked);
+    if (w.m_level == kArrowLevel && key == "arrow")
+        return toInt(value, 0, 1, w.m_arrowType);
+    if (!isChangePage(w.m_level))
         return false;
     if (key == "connection")
         return !value.empty() && (w.m_connectionID = QAN::String8(value.c_str()), true);
@@ -617,6 +676,11 @@ void registerTemplates(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedWidgetTemplate<17>>();
     factory.RegisterObject<CookedWidgetTemplate<18>>();
     factory.RegisterObject<CookedWidgetTemplate<19>>();
+    factory.RegisterObject<CookedWidgetTemplate<20>>();
+    factory.RegisterObject<CookedWidgetTemplate<21>>();
+    factory.RegisterObject<CookedWidgetTemplate<22>>();
+    factory.RegisterObject<CookedWidgetTemplate<23>>();
+    factory.RegisterObject<CookedWidgetTemplate<24>>();
     factory.RegisterObject<CookedElementTemplate>();
     factory.RegisterObject<CookedPictoTemplate>();
     factory.RegisterObject<CookedPlainTemplate<0>>();
@@ -648,6 +712,11 @@ void registerComponents(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedWidget<17>>();
     factory.RegisterObject<CookedWidget<18>>();
     factory.RegisterObject<CookedWidget<19>>();
+    factory.RegisterObject<CookedWidget<20>>();
+    factory.RegisterObject<CookedWidget<21>>();
+    factory.RegisterObject<CookedWidget<22>>();
+    factory.RegisterObject<CookedWidget<23>>();
+    factory.RegisterObject<CookedWidget<24>>();
     factory.RegisterObject<CookedPage>();
     factory.RegisterObject<CookedRadioGroup>();
 }

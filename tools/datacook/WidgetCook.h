@@ -12,7 +12,9 @@
 //             QK_UIWidgetGroupMenu_Template|QK_UIWidgetGroupMenu_ChangePage_Template|
 //             QK_UIWidgetGroupMenu_Button_Home_Template|QK_PictoTimeline_Template|
 //             QK_UIWidgetGroupHUD_Lyrics_Template|QK_UIWidgetGroupMenu_Checkbox_Template|
-//             QK_UIWidgetGroupHUD_Player_Template [mode=-1..5]
+//             QK_UIWidgetGroupHUD_Player_Template|QK_UIWidgetGroupMenu_Cover_Template|
+//             QK_UIWidgetGroupMenu_CoverSong_Template|QK_UIWidgetGroupMenu_CoverContainer_Template|
+//             QK_UIWidgetGroupMenu_CoverAlbum_Template|QK_UIWidgetGroupMenu_CVFArrow_Template [mode=-1..5]
 //   component QK_UIPage_Template|QK_UIRadioButton_Template
 //   component QK_UIWidgetElement_Template|QK_PictoComponent_Template
 //   trigger <trigger id> <animation id>    one entry of the element above
@@ -20,12 +22,17 @@
 // In a scene, after an 'actor' line:
 //   widget <QK_UIWidgetGroup|QK_UIWidgetGroupHUD|QK_UIWidgetGroupMenu|
 //           QK_UIWidgetGroupMenu_ChangePage|QK_UIWidgetGroupMenu_Button_Home|QK_PictoTimeline|
-//           QK_UIWidgetGroupHUD_Lyrics|QK_UIWidgetGroupMenu_Checkbox|QK_UIWidgetGroupHUD_Player>
+//           QK_UIWidgetGroupHUD_Lyrics|QK_UIWidgetGroupMenu_Checkbox|QK_UIWidgetGroupHUD_Player|
+//           QK_UIWidgetGroupMenu_Cover|QK_UIWidgetGroupMenu_CoverSong|QK_UIWidgetGroupMenu_CoverContainer|
+//           QK_UIWidgetGroupMenu_CoverAlbum|QK_UIWidgetGroupMenu_CVFArrow>
 //          [text=<text, '_' for a space>] [loc=<id>]
 //          menu widgets: [state=0..6] [box=<w>,<h>] [boxOffset=<x>,<y>]
 //          [cursor=0..5] [dpad=0|1] [left=|right=|up=|down=<actor name>]
 //          [tag=<text>] [userData=<text>] [magnetic=0|1] [magnetism=<x>,<y>]
-//          change-page widgets: [connection=<name>] [back=0|1]
+//          change-page widgets and covers: [connection=<name>] [back=0|1]
+//          covers: [cover=0..20, not 9] (the cover type); the song cover
+//          QK_UIWidgetGroupMenu_CoverAlbum: [locked=0|1]
+//          QK_UIWidgetGroupMenu_CVFArrow: [arrow=0|1] (left, right)
 //          QK_UIWidgetGroupMenu_Checkbox: [radio=<radio group name>]; its
 //          state (not 1) is cooked a second time as the box's own
 //          QK_PictoTimeline: [start<n>=<x>,<y>,<z>] [shift<n>=<x>,<y>,<z>]

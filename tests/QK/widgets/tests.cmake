@@ -9,5 +9,6 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/QK_PictoTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_LyricsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_MenuSceneComponentsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_CarouselTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/engine/actors/ActorTestSupport.cpp
 )

@@ -69,6 +69,11 @@
 #include "QK/gameplay/components/UI/QK_UIWidgetElement.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_ChangePage.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CVFArrow.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverContainer.h"
+#include "QK/gameplay/components/UI/QK_UIPage_CVF_Base.h"
+#include "QK/gameplay/components/UI/QK_UIPage_CVF_Main.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverAlbum.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Mojo.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroup_Progression.h"
 #include "QK/gameplay/components/UI/QK_VortaPopup.h"
@@ -447,11 +452,13 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_UIArrowCursorHelper>();
     m_ActorComponentsFactory.RegisterObject<QK_UIHandCursorHelper>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_ChangePage>();
-    // Their place: QK_UIWidgetGroupMenu_Cover, QK_UIWidgetGroup_ThumbnailContainer, QK_UIWidgetGroup_HappyHours.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Cover>();
+    // Their place: QK_UIWidgetGroup_ThumbnailContainer, QK_UIWidgetGroup_HappyHours.
     m_ActorComponentsFactory.RegisterObject<QK_UIAnchor>();
-    // Their place: QK_UIPage_CVF_Base, QK_UIPage_CVF_Main.
+    m_ActorComponentsFactory.RegisterObject<QK_UIPage_CVF_Base>();
+    m_ActorComponentsFactory.RegisterObject<QK_UIPage_CVF_Main>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Start>();
-    // Their place: QK_UIWidgetGroupMenu_CVFArrow.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CVFArrow>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Checkbox>();
     // Their place: QK_UIWidgetGroupMenu_Checkbox_GVX, QK_UIPage_QKTVGallery, QK_UIPage_QKTVMain.
     m_ActorComponentsFactory.RegisterObject<QK_UIRadioButton>();
@@ -463,9 +470,11 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Recap>();
     // Its place: QK_UIPage_PreLobby.
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Transition>();
-    // Their place: QK_UIWidgetGroupMenu_CoverAlbum, QK_UIWidgetGroupMenu_CoverThumbnails,
-    // QK_UIWidgetGroupMenu_CoverFriendsThumbnails, QK_UIWidgetGroupMenu_CoverSong,
-    // QK_UIWidgetGroupMenu_CoverPrelobby, QK_UIWidgetGroupMenu_CoverSweat, QK_UIPage_GVX_VoteSong,
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverAlbum>();
+    // Their place: QK_UIWidgetGroupMenu_CoverThumbnails,
+    // QK_UIWidgetGroupMenu_CoverFriendsThumbnails.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverSong>();
+    // Their place: QK_UIWidgetGroupMenu_CoverPrelobby, QK_UIWidgetGroupMenu_CoverSweat, QK_UIPage_GVX_VoteSong,
     // QK_UIPage_GVX_RecapWorld, QK_UIWidgetGroupMenu_CoverSongVoteGVX.
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Home>();
     // Their place: QK_UIWidgetGroupMenu_Button_GVX, QK_UIWidgetGroupMenu_Button_Shop, QK_UIWidgetGroupMenu_Button_Extras,
@@ -476,8 +485,9 @@ void QK_GameInterface::fillActorComponentFactory()
     // QK_UIWidgetGroupMenu_PartyMasterRemote.
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_LiveControl>();
     // Their place: QK_UIPage_Leaderboard, QK_UIWidgetGroupMenu_CoverLeaderboard, QK_UIPage_Sweat_Base, QK_UIPage_Sweat_Program,
-    // QK_UIPage_Sweat_Playlist, QK_UIPage_Sweat_Recap, QK_UIPage_CVF_Sweat, QK_UIWidgetGroupMenu_CoverContainer,
-    // QK_UIPage_Extra, QK_UIWidgetGroupMenu_CoverGameMode, QK_UIPage_Recap_Battle, QK_UIPage_AutodanceFX_Edit,
+    // QK_UIPage_Sweat_Playlist, QK_UIPage_Sweat_Recap, QK_UIPage_CVF_Sweat.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverContainer>();
+    // Their place: QK_UIPage_Extra, QK_UIWidgetGroupMenu_CoverGameMode, QK_UIPage_Recap_Battle, QK_UIPage_AutodanceFX_Edit,
     // QK_UIPage_Transition_Battle.
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Keyboard>();
     // Their place: QK_UIPage_Country_Choice, QK_UIPage_Who, QK_UIPage_Avatar,
@@ -550,11 +560,12 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_UIArrowCursorHelper_Template>();
     m_componentsFactory.RegisterObject<QK_UIHandCursorHelper_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_ChangePage_Template>();
-    // Their place: QK_UIWidgetGroupMenu_Cover_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Cover_Template>();
     m_componentsFactory.RegisterObject<QK_UIAnchor_Template>();
-    // Their place: QK_UIPage_CVF_Base_Template, QK_UIPage_CVF_Main_Template.
+    m_componentsFactory.RegisterObject<QK_UIPage_CVF_Base_Template>();
+    m_componentsFactory.RegisterObject<QK_UIPage_CVF_Main_Template>();
     m_componentsFactory.RegisterObject<QK_UIPage_Start_Template>();
-    // Their place: QK_UIWidgetGroupMenu_CVFArrow_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CVFArrow_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Checkbox_Template>();
     // Their place: QK_UIWidgetGroupMenu_Checkbox_GVX_Template.
     m_componentsFactory.RegisterObject<QK_UIRadioButton_Template>();
@@ -569,10 +580,12 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_UIPage_Recap_Template>();
     m_componentsFactory.RegisterObject<QK_UIPage_Keyboard_Template>();
     // Their place: QK_UIPage_Country_Choice_Template, QK_UIPage_Who_Template, QK_UIPage_Avatar_Template,
-    // QK_UIPage_Dancercard_Template, QK_UIPage_Dancercard_Options_Template,
-    // QK_UIWidgetGroupMenu_CoverAlbum_Template, QK_UIWidgetGroupMenu_CoverThumbnails_Template,
-    // QK_UIWidgetGroupMenu_CoverFriendsThumbnails_Template, QK_UIWidgetGroupMenu_CoverSong_Template,
-    // QK_UIWidgetGroupMenu_CoverPrelobby_Template, QK_UIWidgetGroupMenu_CoverSweat_Template,
+    // QK_UIPage_Dancercard_Template, QK_UIPage_Dancercard_Options_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverAlbum_Template>();
+    // Their place: QK_UIWidgetGroupMenu_CoverThumbnails_Template,
+    // QK_UIWidgetGroupMenu_CoverFriendsThumbnails_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverSong_Template>();
+    // Their place: QK_UIWidgetGroupMenu_CoverPrelobby_Template, QK_UIWidgetGroupMenu_CoverSweat_Template,
     // QK_UIPage_GVX_VoteSong_Template, QK_UIPage_GVX_RecapWorld_Template,
     // QK_UIWidgetGroupMenu_CoverSongVoteGVX_Template.
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Home_Template>();
@@ -588,8 +601,9 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     // QK_UIPage_Sweat_Base_Template,
     // QK_UIPage_Sweat_Program_Template, QK_UIPage_Sweat_Playlist_Template, QK_UIPage_Sweat_Recap_Template,
     // QK_UIPage_CVF_Sweat_Template, QK_UIPage_VortaLegal_Template, QK_UIPage_vortaterms_Template,
-    // QK_UIPage_LoginPage_Template, QK_UIPage_LoginPage_vorta_Template, QK_UIPage_LoginPage_twitter_Template,
-    // QK_UIWidgetGroupMenu_CoverContainer_Template, QK_UIPage_Extra_Template,
+    // QK_UIPage_LoginPage_Template, QK_UIPage_LoginPage_vorta_Template, QK_UIPage_LoginPage_twitter_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverContainer_Template>();
+    // Their place: QK_UIPage_Extra_Template,
     // QK_UIWidgetGroupMenu_CoverGameMode_Template, QK_UIPage_Recap_Battle_Template,
     // QK_UIPage_AutodanceFX_Edit_Template, QK_UIPage_Transition_Battle_Template, QK_UIPage_CVF_Shop_Template,
     // QK_UIWidgetGroupMenu_CoverShop_Template, QK_UIWidgetGroupMenu_ShopFilter_Template,

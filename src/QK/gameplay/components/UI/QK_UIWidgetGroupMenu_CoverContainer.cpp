@@ -10,6 +10,87 @@ namespace QAN
 
 QAN_IMPLEMENT_CREATION(QK_UIWidgetGroupMenu_CoverContainer, mId_Serialization)
 QAN_IMPLEMENT_SERIALIZE(QK_UIWidgetGroupMenu_CoverContainer)
+QAN_IMPLEMENT_CREATION(QK_UIWidgetGroupMenu_CoverContainer_Template, mId_Serialization)
+QAN_IMPLEMENT_SERIALIZE(QK_UIWidgetGroupMenu_CoverContainer_Template)
+
+ActorComponent* QK_UIWidgetGroupMenu_CoverContainer_Template::createComponent() const
+{
+    return new (MemoryId::mId_GameplayTemplate) QK_UIWidgetGroupMenu_CoverContainer();
+}
+
+namespace
+{
+QK_UIWidgetGroupMenu* childWidget(const QK_UIElementRegistered& element)
+{
+    return element.m_element ? element.m_element->GetComponent<QK_UIWidgetGroupMenu>() : nullptr;
+}
+} // namespace
+
+void QK_UIWidgetGroupMenu_CoverContainer::onElementsReady()
+{
+    QK_UIWidgetGroupMenu_Cover::onElementsReady();
+    // The children answer pointers only while the container is highlighted.
+    for (const QK_UIElementRegistered& element : m_registeredElements)
+        if (QK_UIWidgetGroupMenu* child = childWidget(element))
+            child->setCursorActivation(CursorNone);
+}
+
+void QK_UIWidgetGroupMenu_CoverContainer::setEnable(bool enable)
+{
+    QK_UIWidgetGroupMenu_Cover::setEnable(enable);
+    for (const QK_UIElementRegistered& element : m_registeredElements)
+        if (QK_UIWidgetGroupMenu* child = childWidget(element))
+            child->setEnable(enable);
+}
+
+void QK_UIWidgetGroupMenu_CoverContainer::updateBonusMojoState()
+{
+    QK_UIWidgetGroupMenu_Cover::updateBonusMojoState();
+    for (const QK_UIElementRegistered& element : m_registeredElements)
+        if (QK_UIWidgetGroupMenu* child = childWidget(element))
+            child->updateBonusMojoState();
+}
+
+void QK_UIWidgetGroupMenu_CoverContainer::changeState(EWidgetStateID id)
+{
+    const EWidgetStateID from = m_currentState ? m_currentState->m_ID : ST_Enabled;
+    if (id == ST_Highlighted && (!m_currentState || from == ST_Focused))
+    {
+        bool anyOver = false;
+        for (const QK_UIElementRegistered& element : m_registeredElements)
+            if (QK_UIWidgetGroupMenu* child = childWidget(element))
+            {
+                child->setCursorActivation(CursorAllPlayersAndDRC);
+                if (child->hasCursorOver(0))
+                {
+                    child->gainFocus(0);
+                    onChildOver(element.m_element);
+                    anyOver = true;
+                }
+            }
+        if (!anyOver && !m_registeredElements.empty())
+            if (QK_UIWidgetGroupMenu* first = childWidget(m_registeredElements[0]))
+            {
+                first->gainFocus(0);
+                onChildOver(m_registeredElements[0].m_element);
+            }
+    }
+    else if (id == ST_Enabled && from == ST_Highlighted)
+    {
+        QK_UIPage_CVF_Base* page = getCarouselPage();
+        for (const QK_UIElementRegistered& element : m_registeredElements)
+            if (QK_UIWidgetGroupMenu* child = childWidget(element))
+            {
+                if (child->getCurrentState() && child->getCurrentState()->m_ID != ST_Enabled)
+                    child->changeState(ST_Enabled);
+                child->setCursorActivation(CursorNone);
+                if (page)
+                    page->onButtonCursorOut(element.m_element, 0);
+                child->loseFocus(0);
+            }
+    }
+    QK_UIWidgetGroupMenu_Cover::changeState(id);
+}
 
 void QK_UIWidgetGroupMenu_CoverContainer::onChildOver(Actor* child)
 {
@@ -19,11 +100,47 @@ void QK_UIWidgetGroupMenu_CoverContainer::onChildOver(Actor* child)
     {
         if (QK_UIWidgetGroupMenu* widget = previous->GetComponent<QK_UIWidgetGroupMenu>())
             widget->returnToEnabled();
-        Actor* pageActor = getParentPage();
-        if (QK_UIPage_CVF_Base* page = pageActor ? pageActor->GetComponent<QK_UIPage_CVF_Base>() : nullptr)
+        if (QK_UIPage_CVF_Base* page = getCarouselPage())
             page->onButtonCursorOut(previous, 0);
     }
     m_childOver = child;
+}
+
+s32 QK_UIWidgetGroupMenu_CoverContainer::getChildPosition() const
+{
+    for (u32 i = 0; i < m_registeredElements.size(); ++i)
+        if (m_childOver && m_registeredElements[i].m_element == m_childOver)
+            return s32(i);
+    return -1;
+}
+
+bool QK_UIWidgetGroupMenu_CoverContainer::moveChild(s32 step)
+{
+    const s32 at = getChildPosition();
+    const s32 next = at + step;
+    if (at < 0 || next < 0 || next >= s32(m_registeredElements.size()))
+        return false;
+    Actor* target = m_registeredElements[u32(next)].m_element;
+    if (QK_UIWidgetGroupMenu* widget = childWidget(m_registeredElements[u32(next)]))
+        widget->gainFocus(0);
+    onChildOver(target);
+    return true;
+}
+
+bool QK_UIWidgetGroupMenu_CoverContainer::DPadGoDown()
+{
+    return moveChild(1);
+}
+
+bool QK_UIWidgetGroupMenu_CoverContainer::DPadGoUp()
+{
+    return moveChild(-1);
+}
+
+void QK_UIWidgetGroupMenu_CoverContainer::updateChildrenState()
+{
+    // Home buttons have no look of their own to refresh; the buttons that do
+    // come with their modes.
 }
 
 } // namespace QAN

@@ -1,0 +1,894 @@
+// The carousel: its ring and fifteen slots, the pool, scrolling a group per
+// step with the focus handed over, the fast scroll on a fixed-step clock,
+// the arrows; the covers' state table, dwell and press filters; the cover
+// container's D-pad; the prepare and unprepare states. Covers sit on bare
+// actors in a scene with the carousel's anchors, on a 1280 x 720 screen.
+
+#include "QK/gameplay/Events/QK_UIMenuChoiceEvents.h"
+#include "QK/gameplay/GameModes/GSStates/QK_GSS_PrepareCoverflow.h"
+#include "QK/gameplay/GameModes/GameScreens/QK_GS_Page.h"
+#include "QK/gameplay/Managers/QK_GameModulesManager.h"
+#include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
+#include "QK/gameplay/Network/Shop/QK_ShopProduct.h"
+#include "QK/gameplay/components/UI/QK_UIPage_CVF_Base.h"
+#include "QK/gameplay/components/UI/QK_UIPage_CVF_Main.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverAlbum.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CVFArrow.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Cover.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverContainer.h"
+#include "core/archive/ArchiveMemory.h"
+#include "core/memory/Memory.h"
+#include "core/serializer/CSerializerObjectBinary.h"
+#include "core/serializer/ObjectFactory.h"
+#include "engine/AdaptersInterfaces/GFXAdapter.h"
+#include "engine/actors/Actor.h"
+#include "engine/actors/ActorTestSupport.h"
+#include "engine/scene/Scene.h"
+
+#include "DataCook.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace QK_CarouselTestImpl
+{
+
+using namespace QAN;
+
+class Screen : public GFXAdapter
+{
+public:
+    Screen()
+    {
+        m_screenWidth = 1280;
+        m_screenHeight = 720;
+    }
+    const char* getRenderName() override { return "test"; }
+};
+
+// The carousel base as a derived page uses it: it notes which ring entry
+// each cover was given, and counts the pool's preparation.
+class SongCarousel : public QK_UIPage_CVF_Base
+{
+public:
+    void setCoverSpecificData(const QK_CoverDescriptor& desc, Actor* actor) override
+    {
+        if (actor)
+            m_shown[actor] = desc.m_coverId;
+    }
+    void buildPool() override { ++m_poolBuilds; }
+    std::map<const Actor*, s32> m_shown;
+    int m_poolBuilds = 0;
+};
+
+// A page screen whose page is the given actor.
+class OnePageScreen : public QK_GS_Page
+{
+public:
+    Actor* getRelatedPage() const override { return m_page; }
+    Actor* m_page = nullptr;
+};
+
+// Hands the module manager's arrow events to the page, as its screen does.
+class ArrowRelay : public IEventListener
+{
+public:
+    void onEvent(Event* event) override
+    {
+        if (m_page)
+            m_page->onEvent(event);
+    }
+    String8 getListenerName() const override { return String8("ArrowRelay"); }
+    QK_UIPage_CVF_Base* m_page = nullptr;
+};
+
+struct AnchorPlace
+{
+    EAnchorID id;
+    f32 x;
+};
+
+// The covers in view sit at y 360; the pool far off screen.
+const AnchorPlace kAnchors[] = {
+        {UI_ANCHOR_CVF_POOL, -5000.0f},       {UI_ANCHOR_CVF_OUTLEFT, -900.0f},
+        {UI_ANCHOR_CVF_FARLEFT, -600.0f},     {UI_ANCHOR_CVF_MIDDLELEFT, -300.0f},
+        {UI_ANCHOR_CVF_BORDERLEFT, 40.0f},    {UI_ANCHOR_CVF_COVERLEFT, 340.0f},
+        {UI_ANCHOR_CVF_COVERCENTER, 640.0f},  {UI_ANCHOR_CVF_COVERRIGHT, 940.0f},
+        {UI_ANCHOR_CVF_BORDERRIGHT, 1240.0f}, {UI_ANCHOR_CVF_MIDDLERIGHT, 1540.0f},
+        {UI_ANCHOR_CVF_FARRIGHT, 1840.0f},    {UI_ANCHOR_CVF_OUTRIGHT, 2140.0f},
+};
+
+const StringID kRightHold(QK_UIPage_CVF_Base::s_dpadRightHold);
+const StringID kPress(QK_UIWidgetGroupMenu::s_pressActionId);
+const StringID kRelease(QK_UIWidgetGroupMenu::s_releaseActionId);
+
+class CarouselTest : public QANTest::ActorFixture
+{
+protected:
+    void SetUp() override
+    {
+        ActorFixture::SetUp();
+        QK_GameModulesManager::create();
+        QK_GameModulesManager::getptr()->registerEvent(QK_UIArrowSelected::GetClassCRCStatic(), &m_relay);
+    }
+    void TearDown() override
+    {
+        QK_GameModulesManager::getptr()->unregisterEvent(QK_UIArrowSelected::GetClassCRCStatic(), &m_relay);
+        dropPage();
+        QK_GameModulesManager::destroy();
+        ActorFixture::TearDown();
+    }
+    Actor* actor(const std::string& name, ActorComponent* component, Actor* parent)
+    {
+        m_actors.push_back(QANTest::newActor(name.c_str()));
+        Actor* a = m_actors.back().get();
+        a->setScene(&m_scene);
+        // Menu actors are 2D: bound offsets are in the reference resolution.
+        a->setIs2D(1);
+        m_scene.m_ActorsList.push_back(a);
+        if (component)
+            a->AddComponent(component, 0);
+        if (parent)
+            a->createParentBind(0, parent, Bind::Root, StringID::InvalidId, 0, Bind::PropInherit_UseChild, 0, 1);
+        return a;
+    }
+    template <typename W>
+    W* widget(const std::string& name, Actor* parent)
+    {
+        W* w = new (MemoryId::mId_Gameplay) W();
+        actor(name, w, parent);
+        w->onActorLoaded(HotReloadType_None);
+        w->onElementsReady();
+        return w;
+    }
+    // The page's actor and the carousel's anchors.
+    Actor* anchoredPage(QK_UIPage_CVF_Base* page)
+    {
+        Actor* pageActor = actor("carousel", page, nullptr);
+        m_relay.m_page = page;
+        for (const AnchorPlace& place : kAnchors)
+        {
+            auto* anchor = new (MemoryId::mId_Gameplay) QK_UIAnchor();
+            anchor->m_anchorID = place.id;
+            actor("anchor", anchor, nullptr)->setPos(Vec3d(place.x, 360.0f, 0.0f));
+        }
+        return pageActor;
+    }
+    // A carousel page with its anchors and `covers` song covers in its pool.
+    SongCarousel* carousel(u32 covers)
+    {
+        m_page = new (MemoryId::mId_Gameplay) SongCarousel();
+        Actor* pageActor = anchoredPage(m_page);
+        for (u32 i = 0; i < covers; ++i)
+        {
+            auto* cover = widget<QK_UIWidgetGroupMenu_CoverSong>("cover" + std::to_string(i), nullptr);
+            cover->m_coverType = CVF_COVERTYPE_SONG;
+        }
+        m_page->initCoverPool();
+        (void)pageActor;
+        return m_page;
+    }
+    // The page and every actor of the scene go.
+    void dropPage()
+    {
+        if (m_page)
+            m_page->onStartDestroy();
+        if (m_mainPage)
+            m_mainPage->onStartDestroy();
+        m_page = nullptr;
+        m_mainPage = nullptr;
+        m_scene.m_ActorsList.clear();
+        m_actors.clear();
+    }
+    // Prepares `page` with a ring of `entries` songs and starts entering it.
+    static void prepare(SongCarousel* page, u32 entries, s32 enteringCover = -1)
+    {
+        page->prepareCoverPool();
+        for (u32 i = 0; i < entries; ++i)
+            page->addCoverDesc(QK_CoverDescriptor{CVF_COVERTYPE_SONG, s32(i)});
+        page->setEnteringCover(enteringCover);
+        page->prepareCoverflow();
+        page->onEnterBegin();
+    }
+    // The page prepared with a ring of `entries` songs and entered.
+    SongCarousel* entered(u32 entries, u32 covers = 17)
+    {
+        SongCarousel* page = carousel(covers);
+        prepare(page, entries);
+        page->onEnterEnd();
+        page->initNavigationGrid();
+        page->initCurrentFocusedWidget();
+        return page;
+    }
+    // The ring entry each slot shows, -1 for an empty slot.
+    static std::vector<s32> slotIds(const SongCarousel& page)
+    {
+        std::vector<s32> out;
+        for (const QK_WidgetCover& slot : page.m_actorsCarousel)
+        {
+            auto found = page.m_shown.find(slot.m_widgetActor);
+            out.push_back(slot.m_widgetActor && found != page.m_shown.end() ? found->second : -1);
+        }
+        return out;
+    }
+    static s32 focusedCentreIndex(const SongCarousel& page)
+    {
+        const QK_UIWidgetGroupMenu* focused = page.getCurrentFocusedWidget();
+        return focused ? page.getCoverId(focused->GetActor()) : -9;
+    }
+    // Every cover is in exactly one place: the pool or one slot.
+    static void expectEachCoverOnce(const SongCarousel& page, u32 covers)
+    {
+        std::map<const Actor*, int> seen;
+        for (const Actor* a : page.m_coverPool)
+            ++seen[a];
+        for (const QK_WidgetCover& slot : page.m_actorsCarousel)
+            if (slot.m_widgetActor)
+                ++seen[slot.m_widgetActor];
+        EXPECT_EQ(seen.size(), covers);
+        for (const auto& [a, count] : seen)
+            EXPECT_EQ(count, 1) << a->getUserFriendly().cStr();
+    }
+
+    Screen m_screen;
+    Scene m_scene;
+    std::vector<QANTest::ActorPtr> m_actors;
+    ArrowRelay m_relay;
+    SongCarousel* m_page = nullptr;
+    QK_UIPage_CVF_Main* m_mainPage = nullptr;
+};
+
+TEST_F(CarouselTest, SlotsShowTheRingAroundTheCentreWrappingBothWays)
+{
+    struct Case
+    {
+        u32 entries;
+        u32 center;
+        std::vector<s32> slots;
+    };
+    const Case cases[] = {
+            {6, 1, {0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 0, 1, 2}},
+            {6, 5, {4, 5, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 0}},
+            // Fewer than four: the side groups repeat the centre ones.
+            {3, 1, {0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2}},
+            {0, 0, std::vector<s32>(15, -1)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("ring of " + std::to_string(c.entries) + " centred on " + std::to_string(c.center));
+        SongCarousel* page = carousel(17);
+        prepare(page, c.entries, s32(c.center));
+        EXPECT_EQ(slotIds(*page), c.slots);
+        EXPECT_EQ(page->m_currentCenter, c.center);
+        expectEachCoverOnce(*page, 17);
+        // Side covers are disabled; below four entries they are hidden too.
+        const QK_UIWidgetGroupMenu_Cover* side = page->getSlotCover(10);
+        if (side)
+        {
+            EXPECT_FALSE(side->isEnabled());
+        }
+        if (const QK_UIWidgetGroupMenu_Cover* centre = page->getSlotCover(7))
+        {
+            EXPECT_TRUE(centre->isEnabled());
+        }
+        page->unprepareCoverflow();
+        EXPECT_TRUE(page->m_coverPool.empty());
+        EXPECT_EQ(page->m_triggeredPrepare, 0);
+        dropPage();
+    }
+}
+
+TEST_F(CarouselTest, RingLookUpsAndPool)
+{
+    SongCarousel* page = carousel(0);
+    for (s32 i = 0; i < 6; ++i)
+        page->addCoverDesc(QK_CoverDescriptor{i == 4 ? CVF_COVERTYPE_SHOP : CVF_COVERTYPE_SONG, i});
+    struct Look
+    {
+        u32 center;
+        s32 offset;
+        s32 index;
+    };
+    for (const Look& l : {Look{1, -7, 0}, Look{1, 7, 2}, Look{0, -13, 5}, Look{5, 1, 0}, Look{4, -100, 0}})
+        EXPECT_EQ(page->getRelativeCoverDescIdx(l.center, l.offset), l.index) << l.center << " " << l.offset;
+    EXPECT_EQ(page->findCoverDesc(CVF_COVERTYPE_SHOP, -1), 4);
+    EXPECT_EQ(page->findCoverDesc(CVF_COVERTYPE_SONG, 5), 5);
+    EXPECT_EQ(page->findCoverDesc(CVF_COVERTYPE_SONG, 4), -1);
+
+    // Pool names count every pooled actor, whatever its type.
+    String8 name;
+    page->formatCoverName(name, CVF_COVERTYPE_SONG);
+    EXPECT_STREQ(name.cStr(), "ui_widget_cover");
+    auto* a = widget<QK_UIWidgetGroupMenu_CoverSong>("a", nullptr);
+    a->m_coverType = CVF_COVERTYPE_SONG;
+    auto* b = widget<QK_UIWidgetGroupMenu_Cover>("b", nullptr);
+    b->m_coverType = CVF_COVERTYPE_SHOP;
+    auto* c = widget<QK_UIWidgetGroupMenu_CoverSong>("c", nullptr);
+    c->m_coverType = CVF_COVERTYPE_SONG;
+    page->m_coverPool.clear();
+    for (Actor* pooled : {a->GetActor(), b->GetActor(), c->GetActor()})
+        page->m_coverPool.push_back(pooled);
+    page->formatCoverName(name, CVF_COVERTYPE_ALBUM);
+    EXPECT_STREQ(name.cStr(), "ui_widget_cover@3");
+    EXPECT_EQ(page->getNbCoverInPool(CVF_COVERTYPE_NONE), 3u);
+    EXPECT_EQ(page->getNbCoverInPool(CVF_COVERTYPE_SONG), 2u);
+    // The type's last actor; the others keep their order.
+    EXPECT_EQ(page->getCoverFromPool(CVF_COVERTYPE_SONG), c->GetActor());
+    EXPECT_EQ(page->getCoverFromPool(CVF_COVERTYPE_ALBUM), nullptr);
+    EXPECT_EQ(page->getCoverFromPool(CVF_COVERTYPE_SONG), a->GetActor());
+    EXPECT_EQ(page->m_coverPool.size(), 1u);
+    EXPECT_TRUE(page->isPoolReady());
+}
+
+TEST_F(CarouselTest, ScrollsAGroupPerStepAndHandsTheFocusOver)
+{
+    SongCarousel* page = entered(6);
+    EXPECT_EQ(focusedCentreIndex(*page), 0);
+    ASSERT_NE(page->m_currentHighlightedCover, nullptr);
+    const Actor* willCentre = page->m_actorsCarousel[10].m_widgetActor;
+
+    // Right from the right centre cover: the next slot is disabled, so the
+    // ring turns; the new focus is the left-most centre cover.
+    page->DPadGoRight();
+    EXPECT_EQ(focusedCentreIndex(*page), 1) << "inside the centre group the grid moves";
+    page->DPadGoRight();
+    EXPECT_EQ(focusedCentreIndex(*page), 2);
+    page->DPadGoRight();
+    EXPECT_EQ(page->m_currentCenter, 4u);
+    EXPECT_EQ(page->m_actorsCarousel[7].m_widgetActor, willCentre) << "kept covers move one group";
+    EXPECT_EQ(slotIds(*page), (std::vector<s32>{3, 4, 5, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(focusedCentreIndex(*page), 0);
+    EXPECT_EQ(page->m_blockInputs, 0);
+    expectEachCoverOnce(*page, 17);
+    for (u32 s = 0; s < 15; ++s)
+        if (const QK_UIWidgetGroupMenu_Cover* cover = page->getSlotCover(s))
+        {
+            EXPECT_EQ(cover->isEnabled(), s >= 6 && s <= 8) << "slot " << s;
+        }
+
+    // Left from the left centre cover: back to 1, focus on the right-most.
+    page->DPadGoLeft();
+    EXPECT_EQ(page->m_currentCenter, 1u);
+    EXPECT_EQ(focusedCentreIndex(*page), 2);
+    expectEachCoverOnce(*page, 17);
+
+    // The arrows and L/R go one group either way.
+    QK_UIArrowSelected right;
+    right.m_arrowType = QK_UIArrowSelected::CVF_ARROW_RIGHT;
+    page->onEvent(&right);
+    EXPECT_EQ(page->m_currentCenter, 4u);
+    page->checkLRButtons(PLAYER_0, StringID(QK_UIPage_CVF_Base::s_buttonL));
+    EXPECT_EQ(page->m_currentCenter, 1u);
+    page->checkLRButtons(PLAYER_1, StringID(QK_UIPage_CVF_Base::s_buttonR));
+    EXPECT_EQ(page->m_currentCenter, 1u) << "only the first player turns the carousel";
+    EXPECT_FALSE(page->dispatchInput(PLAYER_1, StringID(QK_UIPage::s_menuRight), PadType(0)));
+}
+
+TEST_F(CarouselTest, ArrowsAndScrollingNeedFourEntries)
+{
+    for (u32 entries : {3u, 4u})
+    {
+        SCOPED_TRACE(std::to_string(entries) + " entries");
+        SongCarousel* page = carousel(17);
+        auto* left = widget<QK_UIWidgetGroupMenu_CVFArrow>("arrow_left", page->GetActor());
+        auto* right = widget<QK_UIWidgetGroupMenu_CVFArrow>("arrow_right", page->GetActor());
+        right->m_arrowType = QK_UIArrowSelected::CVF_ARROW_RIGHT;
+        prepare(page, entries);
+        page->onEnterEnd();
+        page->Update(0.0f);
+        EXPECT_EQ(left->isEnabled(), entries > 3);
+        EXPECT_EQ(right->isEnabled(), entries > 3);
+
+        // The right arrow, validated, turns the ring by one group.
+        right->triggerValidate(0);
+        EXPECT_EQ(page->m_currentCenter, entries > 3 ? (1u + 3u) % entries : 1u);
+        left->triggerValidate(0);
+        EXPECT_EQ(page->m_currentCenter, 1u);
+        dropPage();
+    }
+}
+
+TEST_F(CarouselTest, FastScrollOnTheFixedStepClock)
+{
+    SongCarousel* page = entered(60);
+    // 1/64 s frames: exact sums, so the thresholds fall on known frames.
+    const f32 dt = 1.0f / 64.0f;
+    std::vector<int> steps;
+    u32 lastCentre = page->m_currentCenter;
+    s32 lastIndex = focusedCentreIndex(*page);
+    for (int frame = 0; frame < 80; ++frame)
+    {
+        page->checkFastScroll(PLAYER_0, kRightHold);
+        if (page->m_currentCenter != lastCentre || focusedCentreIndex(*page) != lastIndex)
+            steps.push_back(frame);
+        lastCentre = page->m_currentCenter;
+        lastIndex = focusedCentreIndex(*page);
+        page->Update(dt);
+    }
+    // Activated on frame 52 (52/64 s > 0.8 s), then a step each 7 frames
+    // (7/64 s > 0.1 s).
+    EXPECT_EQ(steps, (std::vector<int>{59, 66, 73}));
+    EXPECT_EQ(page->m_fastScrollActivated, 1);
+
+    // A cover focused during the fast scroll is not highlighted.
+    QK_UIWidgetGroupMenu* focused = page->getCurrentFocusedWidget();
+    ASSERT_NE(focused, nullptr);
+    focused->Update(0.5f);
+    EXPECT_EQ(focused->getCurrentState()->m_ID, ST_Focused);
+
+    // Another action stops it; the counted time is kept for the next hold.
+    const f32 counted = page->m_fastScrollTimer;
+    page->checkFastScroll(PLAYER_0, StringID(QK_UIPage::s_menuUp));
+    EXPECT_EQ(page->m_fastScrollActivated, 0);
+    EXPECT_EQ(page->m_fastScrollRequested, 0);
+    EXPECT_EQ(page->m_fastScrollTimer, counted);
+    focused->Update(0.5f);
+    EXPECT_EQ(focused->getCurrentState()->m_ID, ST_Highlighted);
+}
+
+TEST_F(CarouselTest, StaleButtonsOverAreDroppedInOnePass)
+{
+    SongCarousel* page = entered(6);
+    page->m_buttonsOver.clear();
+    for (u32 s = 6; s < 9; ++s)
+        page->m_buttonsOver.push_back(page->m_actorsCarousel[s].m_widgetActor);
+    // The first centre cover keeps its focus; the other two are at rest.
+    EXPECT_FALSE(page->checkButtonsOverStillValid());
+    ASSERT_EQ(page->m_buttonsOver.size(), 1u);
+    EXPECT_EQ(page->m_buttonsOver[0], page->m_actorsCarousel[6].m_widgetActor);
+}
+
+TEST_F(CarouselTest, CoverStateTable)
+{
+    struct Step
+    {
+        EUIWigdetExtTrigger trigger;
+        EWidgetStateID expected;
+        const char* label;
+    };
+    struct Case
+    {
+        const char* name;
+        EWidgetStateID start;
+        std::vector<Step> steps;
+    };
+    const EUIWigdetExtTrigger held = QK_UIWidgetGroupMenu_Cover::s_focusHeld;
+    const Case cases[] = {
+            // Entering Highlighted gains PLAYER_0's focus, which the highlight
+            // answers with its FOCUS label.
+            {"pointer then hold", ST_Enabled, {{ExtTrigger_CursorIn, ST_Focused, "FOCUS"}, {held, ST_Highlighted, "FOCUS"}}},
+            {"focus lost", ST_Focused, {{ExtTrigger_FocusOut, ST_Enabled, "UNFOCUS"}}},
+            {"pointer leaving a focused cover", ST_Focused, {{ExtTrigger_CursorOut, ST_Focused, ""}}},
+            {"highlight answers pointers", ST_Highlighted,
+             {{ExtTrigger_CursorIn, ST_Highlighted, "FOCUS"}, {ExtTrigger_FocusOut, ST_Highlighted, "UNFOCUS"}}},
+            {"press and release", ST_Highlighted,
+             {{ExtTrigger_Press, ST_Selected, "MOUSE_DOWN"}, {ExtTrigger_Release, ST_Highlighted, "MOUSE_UP"}}},
+            {"selected left", ST_Selected, {{ExtTrigger_FocusOut, ST_Enabled, "MOUSE_OUT"}}},
+            {"reset", ST_Highlighted, {{ExtTrigger_Reset, ST_Enabled, "MOUSE_OUT"}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto* cover = widget<QK_UIWidgetGroupMenu_CoverSong>(c.name, nullptr);
+        if (c.start == ST_Focused || c.start == ST_Highlighted || c.start == ST_Selected)
+            cover->changeState(ST_Focused);
+        if (c.start == ST_Highlighted || c.start == ST_Selected)
+            cover->changeState(ST_Highlighted);
+        if (c.start == ST_Selected)
+            cover->changeState(ST_Selected);
+        ASSERT_EQ(cover->getCurrentState()->m_ID, c.start);
+        for (const Step& step : c.steps)
+        {
+            cover->clearLabelHistory();
+            cover->getCurrentState()->receive(step.trigger, 0);
+            EXPECT_EQ(cover->getCurrentState()->m_ID, step.expected) << step.trigger;
+            const vector<String8>& labels = cover->getLabelHistory();
+            if (*step.label)
+            {
+                ASSERT_FALSE(labels.empty()) << step.trigger;
+                EXPECT_STREQ(labels.back().cStr(), step.label);
+            }
+            else
+                EXPECT_TRUE(labels.empty());
+        }
+    }
+}
+
+TEST_F(CarouselTest, CoverHighlightsAfterItsDwellAndFiltersPresses)
+{
+    SongCarousel* page = entered(6);
+    QK_UIWidgetGroupMenu_Cover* left = page->getSlotCover(6);
+    QK_UIWidgetGroupMenu_Cover* middle = page->getSlotCover(7);
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(middle, nullptr);
+    ASSERT_EQ(page->m_currentHighlightedCover, left->GetActor());
+
+    // The pad moves the focus to the middle cover; a quarter second is not
+    // enough, three eighths are.
+    page->DPadGoRight();
+    EXPECT_EQ(middle->getCurrentState()->m_ID, ST_Focused);
+    EXPECT_EQ(left->getCurrentState()->m_ID, ST_Enabled);
+    middle->Update(0.125f);
+    middle->Update(0.125f);
+    EXPECT_EQ(middle->getCurrentState()->m_ID, ST_Focused);
+    middle->Update(0.125f);
+    EXPECT_EQ(middle->getCurrentState()->m_ID, ST_Highlighted);
+    EXPECT_EQ(page->m_currentHighlightedCover, middle->GetActor());
+
+    // A pointer resting on an arrow: the press is not for the cover.
+    auto* arrow = widget<QK_UIWidgetGroupMenu_CVFArrow>("arrow", page->GetActor());
+    page->onButtonCursorIn(arrow->GetActor(), 0);
+    middle->receiveInput(0, kPress, PadType(0));
+    EXPECT_EQ(middle->getCurrentState()->m_ID, ST_Highlighted);
+    page->onButtonCursorOut(arrow->GetActor(), 0);
+    middle->receiveInput(1, kPress, PadType(0));
+    EXPECT_EQ(middle->getCurrentState()->m_ID, ST_Highlighted) << "a player not over it";
+    middle->receiveInput(0, kPress, PadType(0));
+    EXPECT_EQ(middle->getCurrentState()->m_ID, ST_Selected);
+    middle->receiveInput(0, kRelease, PadType(0));
+    EXPECT_EQ(middle->getCurrentState()->m_ID, ST_Highlighted);
+}
+
+TEST_F(CarouselTest, ContainerMovesAmongItsChildrenAndStopsAtTheEnds)
+{
+    SongCarousel* page = carousel(0);
+    auto* container = widget<QK_UIWidgetGroupMenu_CoverContainer>("home", page->GetActor());
+    std::vector<Actor*> children;
+    for (const char* name : {"shop", "extras", "cards"})
+    {
+        auto* child = widget<QK_UIWidgetGroupMenu_Button_Home>(name, container->GetActor());
+        children.push_back(child->GetActor());
+        container->m_registeredElements.push_back(QK_UIElementRegistered{child->GetActor(), child->GetActor()->getRef(), String8(name)});
+    }
+    EXPECT_FALSE(container->DPadGoDown()) << "no child over yet";
+    // Highlighted from Focused: the first child takes the focus.
+    container->changeState(ST_Focused);
+    container->changeState(ST_Highlighted);
+    EXPECT_EQ(container->m_childOver, children[0]);
+    EXPECT_EQ(container->getChildPosition(), 0);
+    EXPECT_FALSE(container->DPadGoUp());
+    struct Move
+    {
+        bool down;
+        bool moved;
+        s32 at;
+    };
+    for (const Move& m : {Move{true, true, 1}, Move{true, true, 2}, Move{true, false, 2}, Move{false, true, 1},
+                          Move{false, true, 0}, Move{false, false, 0}})
+    {
+        EXPECT_EQ(m.down ? container->DPadGoDown() : container->DPadGoUp(), m.moved);
+        EXPECT_EQ(container->getChildPosition(), m.at);
+    }
+    // Disabling the container disables its children.
+    container->setEnable(false);
+    for (Actor* child : children)
+        EXPECT_FALSE(child->GetComponent<QK_UIWidgetGroupMenu>()->isEnabled());
+}
+
+TEST_F(CarouselTest, PrepareStatesBuildThePoolOnceThenTheCarousel)
+{
+    QK_GSS_PrepareCoverflow prepare;
+    QK_GSS_UnprepareCoverflow unprepare;
+    EXPECT_STREQ(unprepare.getName().cStr(), "QK_GSS_UnprepareCoverflow ");
+    // Not a page screen; a page screen whose page is not a carousel.
+    EXPECT_EQ(prepare.process(0.0f), EGSState_ReturnFailure);
+    EXPECT_EQ(unprepare.process(0.0f), EGSState_ReturnFailure);
+    OnePageScreen screen;
+    screen.m_page = actor("plain", new (MemoryId::mId_Gameplay) QK_UIPage(), nullptr);
+    prepare.m_gameScreen = &screen;
+    unprepare.m_gameScreen = &screen;
+    EXPECT_EQ(prepare.process(0.0f), EGSState_ReturnFailure);
+    EXPECT_EQ(unprepare.process(0.0f), EGSState_ReturnFailure);
+    screen.m_page->GetComponent<QK_UIPage>()->onStartDestroy();
+
+    SongCarousel* page = carousel(3);
+    screen.m_page = page->GetActor();
+    // Unpreparing a carousel never prepared does nothing.
+    EXPECT_EQ(unprepare.process(0.0f), EGSState_ReturnSuccess);
+    EXPECT_EQ(page->m_coverPool.size(), 3u);
+
+    // A cover still loading keeps the state running; the pool is built once.
+    page->m_coverPool.push_back(nullptr);
+    EXPECT_EQ(prepare.process(0.0f), EGSState_ReturnRunning);
+    EXPECT_EQ(prepare.process(0.0f), EGSState_ReturnRunning);
+    EXPECT_EQ(page->m_poolBuilds, 1);
+    EXPECT_EQ(page->m_triggeredPrepare, 0);
+    page->m_coverPool.pop_back();
+    EXPECT_EQ(prepare.process(0.0f), EGSState_ReturnSuccess);
+    EXPECT_EQ(page->m_poolBuilds, 1);
+    EXPECT_EQ(page->m_triggeredPrepare, 1);
+    EXPECT_EQ(page->m_actorsCarousel.size(), 15u);
+    for (const Actor* cover : page->m_coverPool)
+        EXPECT_NE(cover->getParentBind(), nullptr) << "pooled covers hang under the page";
+
+    EXPECT_EQ(unprepare.process(0.0f), EGSState_ReturnSuccess);
+    EXPECT_EQ(page->m_triggeredPrepare, 0);
+    EXPECT_EQ(page->m_triggeredPoolPrepare, 0);
+    EXPECT_TRUE(page->m_actorsCarousel.empty());
+}
+
+} // namespace QK_CarouselTestImpl
+
+namespace QK_CarouselTestImpl
+{
+
+// The main song carousel's ring, shop covers, picture walk, re-entry and the
+// song cover's floor question.
+TEST(MainCarousel, RingHoldsHomeSongsShopsAndGameModesInWholeGroups)
+{
+    struct Case
+    {
+        u32 songs;
+        u32 shops;
+    };
+    for (const Case& c : {Case{0, 3}, Case{1, 2}, Case{2, 1}, Case{3, 3}})
+    {
+        SCOPED_TRACE(std::to_string(c.songs) + " songs");
+        QK_UIPage_CVF_Main page;
+        std::vector<std::unique_ptr<QK_SongDatabaseEntry>> songs;
+        for (u32 i = 0; i < c.songs; ++i)
+        {
+            songs.push_back(std::make_unique<QK_SongDatabaseEntry>());
+            page.m_contentList.push_back(songs.back().get());
+        }
+        page.buildRingFromContent();
+        std::vector<std::pair<ECoverType, s32>> expected = {
+                {CVF_COVERTYPE_HOME_LEFT, -1}, {CVF_COVERTYPE_ALBUM, -1}, {CVF_COVERTYPE_HOME_RIGHT, -1}};
+        for (u32 i = 0; i < c.songs; ++i)
+            expected.push_back({CVF_COVERTYPE_ALBUM, s32(i)});
+        for (u32 i = 0; i < c.shops; ++i)
+            expected.push_back({CVF_COVERTYPE_SHOP, QK_UIPage_CVF_Main::s_shopLoading});
+        expected.push_back({CVF_COVERTYPE_GAMEMODE, SongGameMode_OnStage});
+        expected.push_back({CVF_COVERTYPE_GAMEMODE, SongGameMode_Battle});
+        expected.push_back({CVF_COVERTYPE_GAMEMODE, SongGameMode_Mashup});
+        std::vector<std::pair<ECoverType, s32>> ring;
+        for (const QK_CoverDescriptor& d : page.m_coverList)
+            ring.push_back({d.m_coverType, d.m_coverId});
+        EXPECT_EQ(ring, expected);
+        EXPECT_EQ(ring.size() % 3, 0u);
+        // The entering cover is the recommended song.
+        page.initEnteringCover();
+        EXPECT_EQ(page.getEnteringCover(), 1);
+    }
+}
+
+TEST(MainCarousel, ShopCoverIdsFollowTheShopsAnswer)
+{
+    QK_ShopProduct product;
+    struct Case
+    {
+        const char* name;
+        u32 songs;
+        int answered;
+        int online;
+        int ready;
+        u32 products;
+        std::vector<s32> ids;
+    };
+    const Case cases[] = {
+            {"no answer yet", 0, 0, 0, 0, 0, {-30, -30, -30}},
+            {"offline, two covers", 1, 1, 0, 0, 0, {-10, -20}},
+            {"online, list not ready", 1, 1, 1, 0, 0, {-30, -30}},
+            {"ready, one product, three covers", 3, 0, 0, 1, 1, {0, -20, -20}},
+            {"ready, three products", 0, 0, 0, 1, 3, {0, 1, 2}},
+            {"ready, empty", 0, 0, 0, 1, 0, {-10, -20, -20}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        QK_UIPage_CVF_Main page;
+        std::vector<std::unique_ptr<QK_SongDatabaseEntry>> songs;
+        for (u32 i = 0; i < c.songs; ++i)
+        {
+            songs.push_back(std::make_unique<QK_SongDatabaseEntry>());
+            page.m_contentList.push_back(songs.back().get());
+        }
+        page.m_hasShopConnectionResult = c.answered;
+        page.m_isShopOnline = c.online;
+        page.m_dlcReady = c.ready;
+        for (u32 i = 0; i < c.products; ++i)
+            page.m_dlcList.push_back(&product);
+        page.buildRingFromContent();
+        std::vector<s32> ids;
+        for (const QK_CoverDescriptor& d : page.m_coverList)
+            if (d.m_coverType == CVF_COVERTYPE_SHOP)
+                ids.push_back(d.m_coverId);
+        EXPECT_EQ(ids, c.ids);
+    }
+}
+
+TEST(MainCarousel, CoverPicturesAreAskedOutwardFromTheCentre)
+{
+    vector<u32> walk;
+    QK_UIPage_CVF_Main::coverAssetWalk(0, 200, QK_UIPage_CVF_Main::s_maxCoverToLoad, walk);
+    ASSERT_EQ(walk.size(), 51u);
+    u32 right = 0;
+    u32 left = 0;
+    for (u32 index : walk)
+        (index <= 100 ? right : left) += 1;
+    EXPECT_EQ(right, 26u) << "the centre and 25 to its right";
+    EXPECT_EQ(left, 25u);
+    EXPECT_EQ((std::vector<u32>(walk.begin(), walk.begin() + 5)), (std::vector<u32>{0, 1, 199, 2, 198}));
+    EXPECT_EQ(walk.back(), 175u) << "the 51st request, 25 to the left";
+
+    // A small ring is covered whole, each index once.
+    QK_UIPage_CVF_Main::coverAssetWalk(1, 9, QK_UIPage_CVF_Main::s_maxCoverToLoad, walk);
+    EXPECT_EQ((std::vector<u32>(walk.begin(), walk.end())), (std::vector<u32>{1, 2, 0, 3, 8, 4, 7, 5, 6}));
+    QK_UIPage_CVF_Main::coverAssetWalk(0, 2, QK_UIPage_CVF_Main::s_maxCoverToLoad, walk);
+    EXPECT_EQ((std::vector<u32>(walk.begin(), walk.end())), (std::vector<u32>{0, 1}));
+}
+
+TEST(MainCarousel, ReopensWhereItWasLeft)
+{
+    // Re-opened on the group it was left on; from the home group (centre 0
+    // to 2) on the recommended song, index 1 of the centre group.
+    struct Case
+    {
+        u32 center;
+        s32 highlighted;
+    };
+    for (const Case& c : {Case{6, -1}, Case{1, 1}, Case{2, 1}, Case{0, 1}, Case{9, -1}})
+    {
+        QK_UIPage_CVF_Main page;
+        page.m_currentCenter = c.center;
+        page.m_lastCoverHighlighted = 2;
+        page.onExitEnd();
+        EXPECT_EQ(page.getEnteringCover(), s32(c.center));
+        EXPECT_EQ(page.m_lastCoverHighlighted, c.highlighted) << c.center;
+    }
+}
+
+TEST(MainCarousel, FloorQuestionOnlyWithMoreThanTheMarginLeft)
+{
+    struct Case
+    {
+        f64 end;
+        f64 now;
+        bool asked;
+    };
+    for (const Case& c : {Case{1000.0, 970.0, true}, Case{1000.0, 980.0, false}, Case{1000.0, 975.0, false},
+                          Case{4.0e9 + 30.0, 4.0e9, true}})
+        EXPECT_EQ(QK_UIWidgetGroupMenu_CoverAlbum::floorSongStillJoinable(c.end, c.now), c.asked) << c.now;
+}
+
+} // namespace QK_CarouselTestImpl
+
+namespace QK_CarouselTestImpl
+{
+
+// The cooker's covers and arrows are what the game reads: cover type,
+// connection, lock and direction land in their fields; values outside the
+// enumerations are refused by the cooker.
+TEST_F(CarouselTest, TheCookersCoversAndArrowsAreReadByTheGame)
+{
+    ObjectFactory components("CookedCarouselComponents");
+    components.RegisterObject<QK_UIWidgetGroupMenu_CoverSong>();
+    components.RegisterObject<QK_UIWidgetGroupMenu_CoverAlbum>();
+    components.RegisterObject<QK_UIWidgetGroupMenu_CVFArrow>();
+    auto read = [&components](const std::string& source) {
+        std::vector<u8> bytes;
+        std::string error;
+        EXPECT_TRUE(QANTools::cookActorInstance(source, bytes, error)) << error;
+        ObjectFactory* previous = ActorComponent::getComponentsFactory();
+        ActorComponent::setComponentsFactory(&components);
+        QANTest::ActorPtr out = QANTest::newActor("cooked");
+        ArchiveMemory archive(bytes.data(), u32(bytes.size()));
+        CSerializerObjectBinary reader;
+        reader.Init(&archive, 0);
+        out->Serialize(&reader, CSerializerObject::Flags_ArchiveCopy);
+        EXPECT_FALSE(reader.hasError());
+        EXPECT_EQ(archive.getSeekPos(), archive.getSize()) << "every cooked byte read";
+        ActorComponent::setComponentsFactory(previous);
+        return out;
+    };
+    QANTest::ActorPtr song = read("actor s ui/plain.tpl\nwidget QK_UIWidgetGroupMenu_CoverSong cover=1 connection=prelobby box=300,300\n");
+    const auto* cover = song->GetComponent<QK_UIWidgetGroupMenu_CoverSong>();
+    ASSERT_NE(cover, nullptr);
+    EXPECT_EQ(cover->getCoverType(), CVF_COVERTYPE_SONG);
+    EXPECT_EQ(cover->m_connectionID, String8("prelobby"));
+    EXPECT_EQ(cover->m_collisionBox.m_width, 300.0f);
+
+    QANTest::ActorPtr album = read("actor a ui/plain.tpl\nwidget QK_UIWidgetGroupMenu_CoverAlbum cover=2 locked=1 back=1\n");
+    const auto* albumCover = album->GetComponent<QK_UIWidgetGroupMenu_CoverAlbum>();
+    ASSERT_NE(albumCover, nullptr);
+    EXPECT_EQ(albumCover->getCoverType(), CVF_COVERTYPE_ALBUM);
+    EXPECT_EQ(albumCover->m_locked_GVX, 1);
+    EXPECT_EQ(albumCover->m_isBack, 1);
+
+    QANTest::ActorPtr arrow = read("actor r ui/plain.tpl\nwidget QK_UIWidgetGroupMenu_CVFArrow arrow=1 box=64,64\n");
+    ASSERT_NE(arrow->GetComponent<QK_UIWidgetGroupMenu_CVFArrow>(), nullptr);
+    EXPECT_EQ(arrow->GetComponent<QK_UIWidgetGroupMenu_CVFArrow>()->m_arrowType, QK_UIArrowSelected::CVF_ARROW_RIGHT);
+
+    std::vector<u8> bytes;
+    std::string error;
+    for (const char* bad : {"actor b ui/plain.tpl\nwidget QK_UIWidgetGroupMenu_CoverSong cover=9\n",
+                            "actor b ui/plain.tpl\nwidget QK_UIWidgetGroupMenu_CoverSong cover=21\n",
+                            "actor b ui/plain.tpl\nwidget QK_UIWidgetGroupMenu_CoverSong locked=1\n",
+                            "actor b ui/plain.tpl\nwidget QK_UIWidgetGroupMenu_CVFArrow arrow=2\n",
+                            "actor b ui/plain.tpl\nwidget QK_UIWidgetGroupMenu_CVFArrow connection=next\n"})
+        EXPECT_FALSE(QANTools::cookActorInstance(bad, bytes, error)) << bad;
+}
+
+} // namespace QK_CarouselTestImpl
+
+namespace QK_CarouselTestImpl
+{
+
+// The song carousel on its own ring (no song on the disc: home group, shop
+// covers, game modes): its home button hides while the home group is
+// centred, the shop answers offline, and going home re-centres the
+// recommended song.
+TEST_F(CarouselTest, MainCarouselHidesItsHomeButtonOnTheHomeGroupAndGoesHome)
+{
+    m_mainPage = new (MemoryId::mId_Gameplay) QK_UIPage_CVF_Main();
+    QK_UIPage_CVF_Main* page = m_mainPage;
+    Actor* pageActor = anchoredPage(page);
+    page->m_homeButtonFriendly = String8("home_button");
+    auto* home = widget<QK_UIWidgetGroupMenu_ChangePage>("home_button", pageActor);
+    struct Pool
+    {
+        ECoverType type;
+        u32 count;
+    };
+    for (const Pool& p : {Pool{CVF_COVERTYPE_HOME_LEFT, 1}, Pool{CVF_COVERTYPE_HOME_RIGHT, 1},
+                          Pool{CVF_COVERTYPE_SHOP, 6}, Pool{CVF_COVERTYPE_GAMEMODE, 6}})
+        for (u32 i = 0; i < p.count; ++i)
+            widget<QK_UIWidgetGroupMenu_CoverSong>("cover", nullptr)->m_coverType = p.type;
+    widget<QK_UIWidgetGroupMenu_CoverAlbum>("recommended", nullptr)->m_coverType = CVF_COVERTYPE_ALBUM;
+    page->initCoverPool();
+    page->prepareCoverPool();
+    ASSERT_EQ(page->m_coverList.size(), 9u);
+    page->prepareCoverflow();
+    EXPECT_EQ(page->m_homeButtonActor, home->GetActor());
+    EXPECT_EQ(page->getEnteringCover(), 1);
+
+    // Entered on the home group: the home button is hidden at once.
+    home->clearLabelHistory();
+    page->onEnterBegin();
+    page->onEnterEnd();
+    EXPECT_EQ(page->m_homeButtonIsVorta, 1);
+    EXPECT_FALSE(home->isEnabled());
+    // (The page's enter tape label reaches every widget after it.)
+    std::vector<std::string> labels;
+    for (const String8& label : home->getLabelHistory())
+        labels.emplace_back(label.cStr());
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "HIDE"), labels.end());
+    EXPECT_EQ(std::find(labels.begin(), labels.end(), "IS_HOME"), labels.end());
+    const Actor* recommended = page->m_actorsCarousel[7].m_widgetActor;
+    ASSERT_NE(recommended, nullptr);
+    EXPECT_EQ(page->m_currentHighlightedCover, recommended);
+
+    // The shop answers offline: one entry cover, the others hidden.
+    page->Update(0.0f);
+    std::vector<s32> shops;
+    for (const QK_CoverDescriptor& d : page->m_coverList)
+        if (d.m_coverType == CVF_COVERTYPE_SHOP)
+            shops.push_back(d.m_coverId);
+    EXPECT_EQ(shops, (std::vector<s32>{-10, -20, -20}));
+
+    // Away from the home group the button comes back.
+    page->requestRight(CVF_SCROLL_STANDARD);
+    EXPECT_EQ(page->m_currentCenter, 4u);
+    EXPECT_EQ(page->m_homeButtonIsVorta, 0);
+    EXPECT_TRUE(home->isEnabled());
+    EXPECT_EQ(page->m_hasJustEnteredPage, 0);
+
+    // Home: the recommended song in the centre, highlighted; the button
+    // goes with a DISABLE this time.
+    home->clearLabelHistory();
+    page->goHome();
+    EXPECT_EQ(page->m_currentCenter, 1u);
+    EXPECT_EQ(page->m_blockInputs, 0);
+    EXPECT_FALSE(home->isEnabled());
+    ASSERT_FALSE(home->getLabelHistory().empty());
+    EXPECT_STREQ(home->getLabelHistory().front().cStr(), "DISABLE");
+    EXPECT_EQ(page->m_currentHighlightedCover, page->m_actorsCarousel[7].m_widgetActor);
+    EXPECT_EQ(page->getSlotCover(7)->getCoverType(), CVF_COVERTYPE_ALBUM);
+}
+
+} // namespace QK_CarouselTestImpl
