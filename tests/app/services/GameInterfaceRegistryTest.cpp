@@ -94,8 +94,8 @@ const std::map<std::string, std::vector<const char*>>& additions()
         {"components",
          {"AfterFxComponent_Template", "RenderBoxComponent_Template", "TextAnimScaleComponent_Template",
           "TextCounterComponent_Template", "UIItemDropdown_Template", "UIScrollbar_Template", "BezierCurveComponent_Template",
-          "SimpleTextComponent_Template"}},
-        {"ActorComponents", {"TextCounterComponent"}},
+          "SimpleTextComponent_Template", "BalloonComponent_Template"}},
+        {"ActorComponents", {"TextCounterComponent", "BalloonComponent"}},
     };
     return s_additions;
 }
