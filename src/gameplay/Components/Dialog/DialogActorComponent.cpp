@@ -1,5 +1,6 @@
 #include "gameplay/Components/Dialog/DialogActorComponent.h"
 
+#include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
 #include "core/strings/Utf8Decode.h"
@@ -312,6 +313,7 @@ void DialogActorComponent::checkBalloon()
     }
     updateBalloonPos();
     m_balloonIsReady = 1;
+    QAN_LOG_INFO("dialog: '%s' has its balloon '%s'", m_actor->getUserFriendly().cStr(), m_balloonPath.toString8().cStr());
 }
 
 Vec3d DialogActorComponent::getBalloonTargetPos() const
