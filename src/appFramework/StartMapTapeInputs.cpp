@@ -4,9 +4,11 @@
 #include "engine/actors/Actor.h"
 #include "engine/events/EngineEvents.h"
 #include "engine/tapes/clips/GameplayEventClip.h"
+#include "gameplay/Events/GameplayEvents.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -28,11 +30,35 @@ bool StartMapTapeInputs::parse(const String8& text, StringID& name, f32& value)
     return true;
 }
 
+bool StartMapTapeInputs::parseSay(const String8& text, String8& line)
+{
+    const char* s = text.cStr();
+    if (std::strncmp(s, "say ", 4) != 0 || s[4] == 0)
+        return false;
+    line.setText(s + 4);
+    return true;
+}
+
 void StartMapTapeInputs::onGameplayEventStart(const TapePlayer*, const GameplayEventClip* clip, Actor* actor)
 {
+    if (!clip || !actor)
+        return;
+    String8 line;
+    if (parseSay(clip->m_customParam, line))
+    {
+        // The tape has no actor of its own to answer: the instruction's end
+        // goes to nobody.
+        EventInstructionDialog instruction;
+        instruction.setText(line);
+        instruction.setMood(1);
+        actor->onEvent(&instruction);
+        ++m_sent;
+        QAN_LOG_INFO("Start map: '%s' says \"%s\"", actor->getUserFriendly().cStr(), line.cStr());
+        return;
+    }
     StringID name;
     f32 value = 0.0f;
-    if (!clip || !actor || !parse(clip->m_customParam, name, value))
+    if (!parse(clip->m_customParam, name, value))
         return;
     EventSetFloatInput input;
     input.m_inputName = name;

@@ -11,7 +11,9 @@ namespace QAN
 // Lets the tapes of a start map (--map-tape) steer the float inputs of their
 // actors, as a song's gameplay would: a gameplay event clip whose text reads
 // "input NAME VALUE" sends the input NAME with VALUE to each of its actors
-// when it starts. Other gameplay events are left to their own observers.
+// when it starts, and one reading "say TEXT" gives each of them TEXT as a
+// dialog instruction to speak. Other gameplay events are left to their own
+// observers.
 class StartMapTapeInputs : public TapePlayerObserver
 {
 public:
@@ -20,6 +22,8 @@ public:
     // Reads "input NAME VALUE"; false for any other text or a value that is
     // not a finite number.
     static bool parse(const String8& text, StringID& name, f32& value);
+    // Reads "say TEXT": the text after the one space, never empty.
+    static bool parseSay(const String8& text, String8& line);
 
     u32 getSentCount() const { return m_sent; }
 

@@ -29,6 +29,8 @@
 #include "gameplay/Components/UI/UIComponent_Template.h"
 #include "gameplay/Components/UI/UIItemBasic.h"
 #include "gameplay/Components/UI/UIItemBasic_Template.h"
+#include "gameplay/Components/Dialog/BalloonComponent_Template.h"
+#include "gameplay/Components/Dialog/DialogActorComponent_Template.h"
 #include "gameplay/Components/UI/UIControllerComponent.h"
 #include "gameplay/Components/UI/UIControllerComponent_Template.h"
 #include "gameplay/Components/UI/UIItemCheck.h"
@@ -81,7 +83,10 @@ void GameInterface::fillGameplayComponents()
     // Not in the game's own list: a counter writing fixed-width numbers into
     // a text box.
     m_ActorComponentsFactory.RegisterObject<TextCounterComponent>();
-    // Their place: DialogActorComponent.
+    m_ActorComponentsFactory.RegisterObject<DialogActorComponent>();
+    // Not in the game's own list: the balloon's side of a dialog, without
+    // which no balloon would show its speaker's text.
+    m_ActorComponentsFactory.RegisterObject<BalloonComponent>();
 }
 
 void GameInterface::fillGameplayTemplateComponents()
@@ -97,7 +102,8 @@ void GameInterface::fillGameplayTemplateComponents()
     m_componentsFactory.RegisterObject<RenderBoxComponent_Template>();
     m_componentsFactory.RegisterObject<TextAnimScaleComponent_Template>();
     m_componentsFactory.RegisterObject<TextCounterComponent_Template>();
-    // Their place: DialogActorComponent_Template.
+    m_componentsFactory.RegisterObject<DialogActorComponent_Template>();
+    m_componentsFactory.RegisterObject<BalloonComponent_Template>();
     m_componentsFactory.RegisterObject<UIMenuBasic_Template>();
     m_componentsFactory.RegisterObject<UIMenuControllers_Template>();
     m_componentsFactory.RegisterObject<UIMenuScroll_Template>();

@@ -3,9 +3,7 @@
 // unit in front, bound to the picture, with the action's text and layout;
 // labels only while the item is active; the template's cooked records.
 
-#include "engine/animation/AnimDemoFixture.h"
-
-#include "GameplayTestSupport.h"
+#include "DemoActorFixture.h"
 #include "adapters/FileManager_QAN/WII/FileManager_QAN_WII.h"
 #include "core/Log.h"
 #include "core/archive/ArchiveMemory.h"
@@ -42,36 +40,15 @@ Action action(const char* bone, const Color& color, FONT_ALIGNMENT h, FONT_ALIGN
     return a;
 }
 
-// The demo fixture's track listing, for a template made here.
-struct DemoTracks : QANTest::AnimDemoFixture
-{
-    using AnimDemoFixture::listDemoTracks;
-};
-
-class UIControllerTest : public QANTest::GameplayActorFixture
+class UIControllerTest : public QANTest::DemoActorFixture
 {
 protected:
-    void SetUp() override
-    {
-        GameplayActorFixture::SetUp();
-        ASSERT_TRUE(m_demo.start());
-    }
-    void TearDown() override
-    {
-        m_scene.m_PickableList.clear();
-        m_actors.clear();
-        for (auto& t : m_templates)
-            t->onTemplateDelete(0);
-        m_templates.clear();
-        m_demo.stop();
-        GameplayActorFixture::TearDown();
-    }
     // The picture: the demo character at (100, 200, 3), posed, with the
     // controller component of `actions`.
     UIControllerComponent& picture(const std::vector<Action>& actions)
     {
         auto* anim = new (MemoryId::mId_Serialization) AnimLightComponent_Template();
-        DemoTracks::listDemoTracks(anim->m_subAnimSet, {"idle"});
+        listDemoTracks(anim->m_subAnimSet, {"idle"});
         anim->m_defaultAnimation = StringID("idle");
         auto* controller = new (MemoryId::mId_Serialization) UIControllerComponent_Template();
         for (const Action& a : actions)
@@ -85,28 +62,10 @@ protected:
         EXPECT_TRUE(c->isLoaded());
         return *actor->GetComponent<UIControllerComponent>();
     }
-    Actor* load(std::vector<ActorComponent_Template*> components)
-    {
-        auto t = std::make_unique<Actor_Template>();
-        for (ActorComponent_Template* c : components)
-            t->m_components.push_back(c);
-        t->onTemplateLoaded(0);
-        QANTest::ActorPtr actor = QANTest::newActor("actor");
-        actor->setScene(&m_scene);
-        m_scene.m_PickableList.push_back(actor.get());
-        actor->onCreate();
-        actor->setOverrideTemplate(t.get(), 0);
-        actor->onLoaded(HotReloadType_None);
-        actor->onFinalizeLoad(0);
-        m_demo.loadResources(*actor);
-        m_templates.push_back(std::move(t));
-        m_actors.push_back(std::move(actor));
-        return m_actors.back().get();
-    }
+    Actor* load(std::vector<ActorComponent_Template*> components) { return DemoActorFixture::load("actor", components); }
     // What the pool would hand: a loaded text actor.
     Actor* label() { return load({new (MemoryId::mId_Serialization) UITextBox_Template()}); }
 
-    QANTest::DemoResources m_demo;
 };
 
 TEST_F(UIControllerTest, LabelsSitOnTheirBonesInFrontOfThePictureWithTheirActionsLooks)

@@ -22,6 +22,7 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MenuSceneComponentsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UIComponentTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UIControllerComponentTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DialogActorComponentTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UIItemMenuTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DragScrollingTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RenderBoxComponentTest.cpp
@@ -37,4 +38,7 @@ list(APPEND QK_TEST_SOURCES ${PROJECT_SOURCE_DIR}/tests/engine/file/PackedBundle
 # The controller labels sit on the demo character's bones, cooked from the
 # default data's sources.
 set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/UIControllerComponentTest.cpp APPEND PROPERTY
+  COMPILE_DEFINITIONS "QK_SOURCE_DIR=\"${PROJECT_SOURCE_DIR}\"")
+# The balloon's snap bones are the demo character's.
+set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/DialogActorComponentTest.cpp APPEND PROPERTY
   COMPILE_DEFINITIONS "QK_SOURCE_DIR=\"${PROJECT_SOURCE_DIR}\"")

@@ -43,6 +43,8 @@
 #include "engine/actors/managers/FeedbackFXManager_Template.h"
 #include "engine/trc/TRCLocalisation_Template.h"
 #include "engine/actors/components/Sound/SoundComponent.h"
+#include "gameplay/Components/Dialog/BalloonComponent_Template.h"
+#include "gameplay/Components/Dialog/DialogActorComponent_Template.h"
 #include "gameplay/Components/Misc/FXControllerComponent.h"
 #include "engine/sound/music/MusicPart_Template.h"
 #include "engine/sound/musictrack/MusicTrackData.h"
@@ -798,8 +800,43 @@ bool fxControlStatement(const std::vector<std::string>& words, QAN::FXController
 
 // One "key=value" option of a component statement; false for a key the
 // component does not have or a bad value.
+// "x,y" as a 2D vector.
+bool parseVec2(const std::string& text, QAN::Vec2d& out)
+{
+    const size_t comma = text.find(',');
+    f32 x = 0.0f, y = 0.0f;
+    if (comma == std::string::npos || !parseFloat(text.substr(0, comma), x) || !parseFloat(text.substr(comma + 1), y))
+        return false;
+    out = QAN::Vec2d(x, y);
+    return true;
+}
+
+// A speaker's instance data: "enable", "offset=x,y", "is3D", "width" and
+// "correction=x,y".
+bool dialogOption(const std::string& key, const std::string& value, QAN::DialogActorComponent& dialog)
+{
+    if (key == "enable" || key == "is3D")
+        return parseFlag(value, key == "enable" ? dialog.m_enableDialog : dialog.m_is3D);
+    if (key == "offset" || key == "correction")
+        return parseVec2(value, key == "offset" ? dialog.m_offset : dialog.m_offSetCorrectionPx);
+    return key == "width" && parseFloat(value, dialog.m_widthTextAreaMax);
+}
+
 bool componentOption(const std::string& key, const std::string& value, QAN::ActorComponent_Template& component)
 {
+    if (auto* dialog = dynamic_cast<QAN::DialogActorComponent_Template*>(&component))
+    {
+        // "balloon=" and "balloon3D=" name the balloons' templates,
+        // "snapBone=" the speaker's bone they point at.
+        if (value.empty())
+            return false;
+        if (key == "balloon" || key == "balloon3D")
+            return value.size() <= QAN::Path::MaxTextLength &&
+                   ((key == "balloon" ? dialog->m_balloonPath : dialog->m_balloon3DPath) = QAN::Path(value.c_str()), true);
+        return key == "snapBone" && (dialog->m_actorSnapBone = QAN::StringID(value.c_str()), true);
+    }
+    if (auto* balloon = dynamic_cast<QAN::BalloonComponent_Template*>(&component))
+        return key == "keepTextDisplay" && parseFlag(value, balloon->m_keepTextDisplay);
     if (auto* avatar = dynamic_cast<CookedAvatarDesc*>(&component))
         return avatarOption(key, value, *avatar);
     if (auto* song = dynamic_cast<CookedSongDesc*>(&component))
@@ -2239,6 +2276,8 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     componentTemplates.RegisterObject<QAN::SimpleTextComponent_Template>();
     componentTemplates.RegisterObject<QAN::SoundComponent_Template>();
     componentTemplates.RegisterObject<QAN::FXControllerComponent_Template>();
+    componentTemplates.RegisterObject<QAN::DialogActorComponent_Template>();
+    componentTemplates.RegisterObject<QAN::BalloonComponent_Template>();
     ViewStateCook::registerTemplates(componentTemplates);
     DrawableCook::registerTemplates(componentTemplates);
     ParticleCook::registerTemplates(componentTemplates);
@@ -2891,6 +2930,7 @@ bool cookScene(const std::string& source, bool actorOnly, std::vector<u8>& out, 
     instanceComponents.RegisterObject<QAN::TextCounterComponent>();
     instanceComponents.RegisterObject<QAN::SimpleTextComponent>();
     instanceComponents.RegisterObject<QAN::FXControllerComponent>();
+    instanceComponents.RegisterObject<QAN::DialogActorComponent>();
     ViewStateCook::registerComponents(instanceComponents);
     DrawableCook::registerComponents(instanceComponents);
     WidgetCook::registerComponents(instanceComponents);
@@ -3017,8 +3057,12 @@ bool cookScene(const std::string& source, bool actorOnly, std::vector<u8>& out, 
             QAN::FXControllerComponent* fx = nullptr;
             if (owner && !component && words[1] == QAN::FXControllerComponent::GetClassNameStatic())
                 component = fx = new (QAN::MemoryId::mId_Serialization) QAN::FXControllerComponent();
+            // A speaker's dialog: whether it talks, where its balloon goes.
+            QAN::DialogActorComponent* dialog = nullptr;
+            if (owner && !component && words[1] == QAN::DialogActorComponent::GetClassNameStatic())
+                component = dialog = new (QAN::MemoryId::mId_Serialization) QAN::DialogActorComponent();
             if (!component)
-                return error = where + "expected 'with <screen-state, drawable, menu-scene or effect controller component class>' after an actor", false;
+                return error = where + "expected 'with <screen-state, drawable, menu-scene, effect controller or dialog component class>' after an actor", false;
             owner->AddComponent(component, 0);
             auto fxOption = [fx](const std::string& key, const std::string& value) {
                 if (key != "allowMusicEvents" && key != "allowBusMixEvents")
@@ -3030,7 +3074,8 @@ bool cookScene(const std::string& source, bool actorOnly, std::vector<u8>& out, 
                 const size_t eq = words[i].find('=');
                 const std::string key = eq == std::string::npos ? std::string() : words[i].substr(0, eq);
                 const std::string value = eq == std::string::npos ? std::string() : words[i].substr(eq + 1);
-                if (eq == std::string::npos || !(fx          ? fxOption(key, value)
+                if (eq == std::string::npos || !(dialog      ? dialogOption(key, value, *dialog)
+                                                 : fx        ? fxOption(key, value)
                                                  : drawable  ? DrawableCook::componentOption(key, value, *component)
                                                  : menuScene ? MenuSceneCook::componentOption(key, value, *component)
                                                              : ViewStateCook::componentOption(key, value, *component)))

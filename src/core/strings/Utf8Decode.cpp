@@ -40,4 +40,42 @@ u32 utf8Decode(u32& state, u32& codep, char byte)
     return state;
 }
 
+u32 getNextUnicodeChar(const char*& src)
+{
+    if (*src == 0)
+        return 0;
+    u32 state = Utf8Accept;
+    u32 codep = 0;
+    for (bool first = true;; first = false)
+    {
+        const u32 after = utf8Decode(state, codep, *src++);
+        if (after == Utf8Accept)
+            return codep;
+        if (after == Utf8Reject)
+        {
+            // A terminator inside a sequence lands here too, so the pointer
+            // is back on it and the string's end is never passed.
+            if (!first)
+                --src;
+            return 0xFFFDu;
+        }
+    }
+}
+
+u32 getNbUnicodeChar(const char* src)
+{
+    u32 count = 0;
+    while (getNextUnicodeChar(src) != 0)
+        ++count;
+    return count;
+}
+
+u32 advanceNbUnicodeChar(const char*& src, u32 n)
+{
+    u32 moved = 0;
+    while (moved < n && getNextUnicodeChar(src) != 0)
+        ++moved;
+    return moved;
+}
+
 } // namespace QAN

@@ -21,4 +21,14 @@ extern const u8 utf8d[364];
 // it to Utf8Accept to resume with the next byte.
 u32 utf8Decode(u32& state, u32& codep, char byte);
 
+// The code point at `src`, moving `src` past it; 0 at the terminator, which
+// `src` never passes. A broken sequence gives one U+FFFD; the byte that broke
+// it, unless it started the sequence, starts the next character.
+u32 getNextUnicodeChar(const char*& src);
+// Code points before the terminator, a broken sequence counting as one.
+u32 getNbUnicodeChar(const char* src);
+// Moves `src` over up to `n` code points, never past the terminator; returns
+// how many it moved over.
+u32 advanceNbUnicodeChar(const char*& src, u32 n);
+
 } // namespace QAN

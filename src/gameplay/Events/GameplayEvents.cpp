@@ -56,6 +56,9 @@ void EventPlayerModeChanged::SerializeImpl(CSerializerObject* serializer, u32 fl
     }
 
 QAN_GAMEPLAY_EVENT_BASE_ONLY(EventInstructionDialogIsFinish)
+QAN_GAMEPLAY_EVENT_BASE_ONLY(EventAccelDialog)
+QAN_GAMEPLAY_EVENT_BASE_ONLY(EventBreakDialog)
+QAN_GAMEPLAY_EVENT_BASE_ONLY(EventQueryReadyForDialog)
 QAN_GAMEPLAY_EVENT_BASE_ONLY(EventPlayFX)
 QAN_GAMEPLAY_EVENT_BASE_ONLY(EventQueryIsPlayingFX)
 QAN_GAMEPLAY_EVENT_BASE_ONLY(EventVirtualLinkBroadcast)

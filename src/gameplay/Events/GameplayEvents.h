@@ -72,6 +72,33 @@ class EventInstructionDialogIsFinish : public Event
     QAN_DECLARE_EVENT(EventInstructionDialogIsFinish, Event)
 };
 
+// Hurries (or stops hurrying) a speaker's reveal: the delays between two
+// characters and after the last one.
+class EventAccelDialog : public Event
+{
+    QAN_DECLARE_EVENT(EventAccelDialog, Event)
+
+public:
+    bbool m_isAccel = 0;
+    f32 m_wordTime = 0.f;
+    f32 m_endTime = 0.f;
+};
+
+// Breaks a speaker's dialog off for good.
+class EventBreakDialog : public Event
+{
+    QAN_DECLARE_EVENT(EventBreakDialog, Event)
+};
+
+// Asks a speaker whether it can take instructions; answered in m_isReady.
+class EventQueryReadyForDialog : public Event
+{
+    QAN_DECLARE_EVENT(EventQueryReadyForDialog, Event)
+
+public:
+    bbool m_isReady = 0;
+};
+
 // A player's game mode changed; the activator is the player's actor.
 class EventPlayerModeChanged : public EventTrigger
 {

@@ -289,4 +289,17 @@ TEST(StartMapTapeInputs, OnlyAWholeInputLineIsTaken)
         EXPECT_EQ(value, c.taken ? c.value : 7.0f) << c.text << ": a refused line changes nothing";
         EXPECT_EQ(name, c.taken ? StringID("near") : StringID()) << c.text;
     }
+    // "say TEXT" hands its actors the rest of the line to speak.
+    const struct
+    {
+        const char* text;
+        const char* line;
+    } says[] = {{"say Hello there", "Hello there"}, {"say  x", " x"}, {"say ", nullptr}, {"say", nullptr},
+                {"sayHi", nullptr}, {"input near 2", nullptr}};
+    for (const auto& c : says)
+    {
+        String8 line("kept");
+        EXPECT_EQ(StartMapTapeInputs::parseSay(String8(c.text), line), c.line != nullptr) << c.text;
+        EXPECT_STREQ(line.cStr(), c.line ? c.line : "kept") << c.text;
+    }
 }

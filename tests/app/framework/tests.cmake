@@ -517,3 +517,9 @@ add_test(NAME QkProgram.TitleGiftPopupShowsItsTexts
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_title_gift)
 set_tests_properties(QkProgram.TitleGiftPopupShowsItsTexts PROPERTIES TIMEOUT 240)
+# The dialog demo map: a speaker's balloon from the spawn pool revealing the
+# lines its tape gives it, a character an update.
+add_test(NAME QkProgram.DialogMapRevealsLinesInABalloon
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkDialogMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_dialog_map)
+set_tests_properties(QkProgram.DialogMapRevealsLinesInABalloon PROPERTIES TIMEOUT 300)

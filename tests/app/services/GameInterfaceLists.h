@@ -311,7 +311,6 @@ inline const std::vector<FactoryList>& ledger()
     static const std::vector<FactoryList> s_ledger = {
         {"ActorComponents",
          {
-                 "DialogActorComponent",
                  "QK_KL_CoachOffsets",
                  "QK_NewsFeedComponent",
                  "QK_UIWidgetGroupHUD_SweatCounter",
@@ -360,7 +359,6 @@ inline const std::vector<FactoryList>& ledger()
                  "QK_CreditsComponent"}},
         {"components",
          {
-                 "DialogActorComponent_Template",
                  "QK_KL_CoachOffsets_Template",
                  "QK_NewsFeedComponent_Template",
                  "QK_UIWidgetGroupHUD_SweatCounter_Template", "QK_UIWidgetGroupHUD_SweatTimer_Template",

@@ -93,9 +93,9 @@ const std::map<std::string, std::vector<const char*>>& additions()
         {"sceneConfigs", {"SceneConfig"}},
         {"components",
          {"AfterFxComponent_Template", "RenderBoxComponent_Template", "TextAnimScaleComponent_Template",
-          "TextCounterComponent_Template", "UIItemDropdown_Template", "UIScrollbar_Template", "BezierCurveComponent_Template",
-          "SimpleTextComponent_Template"}},
-        {"ActorComponents", {"TextCounterComponent"}},
+          "TextCounterComponent_Template", "BalloonComponent_Template", "UIItemDropdown_Template", "UIScrollbar_Template",
+          "BezierCurveComponent_Template", "SimpleTextComponent_Template"}},
+        {"ActorComponents", {"TextCounterComponent", "BalloonComponent"}},
     };
     return s_additions;
 }

@@ -167,5 +167,56 @@ TEST(Utf8Decode, CorruptStateIsRejectedNotIndexedPastTheTable)
     EXPECT_EQ(utf8Decode(state, codep, 'A'), Utf8Reject);
 }
 
+// Walking a string by code points: each case's characters in order, how
+// many there are, and the byte offset after two of them.
+TEST(Utf8Chars, WalkByCodePointsAndABrokenSequenceIsOneReplacement)
+{
+    const struct
+    {
+        const char* text;
+        std::vector<u32> chars;
+        u32 offsetAfterTwo;
+    } cases[] = {
+            {"", {}, 0},
+            {"ab", {'a', 'b'}, 2},
+            {"Zur\xC3\xBC"
+             "ck",
+             {'Z', 'u', 'r', 0xFC, 'c', 'k'},
+             2},
+            {"\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80", {0xFC, 0x20AC, 0x1F600}, 5},
+            // A lead byte cut by an ASCII byte: the ASCII byte is kept.
+            {"\xC3"
+             "a",
+             {0xFFFD, 'a'},
+             2},
+            // A stray continuation byte on its own.
+            {"\x80z", {0xFFFD, 'z'}, 2},
+            // A sequence cut by the terminator: the walk stops on it.
+            {"a\xE2\x82", {'a', 0xFFFD}, 3},
+            // Overlong form of '/': its lead byte is never valid, and the
+            // continuation byte after it is broken on its own.
+            {"\xC0\xAF", {0xFFFD, 0xFFFD}, 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+        const char* p = c.text;
+        std::vector<u32> got;
+        for (u32 cp = getNextUnicodeChar(p); cp != 0; cp = getNextUnicodeChar(p))
+            got.push_back(cp);
+        EXPECT_EQ(got, c.chars);
+        EXPECT_EQ(*p, 0);
+        EXPECT_EQ(getNextUnicodeChar(p), 0u) << "the terminator is never passed";
+        EXPECT_EQ(getNbUnicodeChar(c.text), u32(c.chars.size()));
+        const char* q = c.text;
+        const u32 expectedMoves = c.chars.size() < 2 ? u32(c.chars.size()) : 2u;
+        EXPECT_EQ(advanceNbUnicodeChar(q, 2), expectedMoves);
+        EXPECT_EQ(u32(q - c.text), c.offsetAfterTwo);
+        const char* r = c.text;
+        EXPECT_EQ(advanceNbUnicodeChar(r, 100), u32(c.chars.size()));
+        EXPECT_EQ(*r, 0);
+    }
+}
+
 } // namespace
 } // namespace QAN

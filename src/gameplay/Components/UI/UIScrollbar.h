@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gameplay/Components/UI/UIComponent.h"
+#include "gameplay/Components/UI/UIComponent_Template.h"
 
 namespace QAN
 {
