@@ -498,6 +498,10 @@ TEST_F(GameManagerTest, SaveNoticeShowsOnceHidesOnlyWhenForcedAndObeysThePlatfor
                           EventShow::GetClassCRCStatic());
     };
 
+    // A loaded notice makes itself the game manager's; this table starts
+    // without one.
+    EXPECT_EQ(m_game.getSaveNotificationActor(), actor->getRef());
+    m_game.setSaveNotificationActor(ObjectRef());
     m_game.displaySaveNotification(1, 0); // no notice actor set
     EXPECT_EQ(showCount(), 0);
     m_game.setSaveNotificationActor(actor->getRef());
@@ -526,6 +530,59 @@ TEST_F(GameManagerTest, SaveNoticeShowsOnceHidesOnlyWhenForcedAndObeysThePlatfor
         m_game.displaySaveNotification(c.visible, c.force);
         EXPECT_EQ(!notice->canShowNotification(), c.shownAfter) << c.what;
         EXPECT_EQ(showCount(), c.events) << c.what;
+    }
+}
+
+// A loaded notice is hidden (its actor told so at load) and becomes the game
+// manager's save notice; a second one never takes its place. Once a save is
+// over the notice goes only after it has been on screen for the minimum
+// time, and going again does nothing.
+TEST_F(GameManagerTest, SaveNoticeRegistersHiddenAndEndsAfterItsMinimumTime)
+{
+    QANTest::SetClock clock;
+    NoticeTRC trc;
+    const auto make = [this](const char* name) {
+        return addActor(name, {new (MemoryId::mId_Serialization) SaveNotificationComponent_Template()});
+    };
+    Actor* actor = make("notice");
+    Actor* second = make("second");
+    EXPECT_EQ(m_game.getSaveNotificationActor(), actor->getRef());
+    const auto* notice = actor->GetComponent<SaveNotificationComponent>();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->canShowNotification());
+    EXPECT_NE(second->GetComponent<SaveNotificationComponent>(), nullptr);
+    const auto fades = [&] {
+        return std::count(recorder("notice").m_classes.begin(), recorder("notice").m_classes.end(),
+                          EventShow::GetClassCRCStatic());
+    };
+
+    struct Step
+    {
+        const char* what;
+        bool saving;
+        f64 now;
+        bool shownAfter;
+        long fadesAfter;
+    };
+    const Step steps[] = {
+        {"nothing to end while hidden", false, 1.0, false, 0},
+        {"the save shows it", true, 2.0, true, 1},
+        {"the save is over, too soon to go", false, 3.0, true, 1},
+        {"just under the minimum", false, 3.99, true, 1},
+        {"the minimum reached: it goes", false, 4.0, false, 2},
+        {"gone: nothing more", false, 9.0, false, 2},
+        {"a later save shows it again", true, 10.0, true, 3},
+        {"and it goes after its own minimum", false, 12.5, false, 4},
+    };
+    for (const Step& s : steps)
+    {
+        clock.m_now = s.now;
+        if (s.saving)
+            m_game.displaySaveNotification(1, 0);
+        else
+            m_game.endSaveNotification(2.0);
+        EXPECT_EQ(!notice->canShowNotification(), s.shownAfter) << s.what;
+        EXPECT_EQ(fades(), s.fadesAfter) << s.what;
     }
 }
 
