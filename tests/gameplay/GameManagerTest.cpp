@@ -498,10 +498,6 @@ TEST_F(GameManagerTest, SaveNoticeShowsOnceHidesOnlyWhenForcedAndObeysThePlatfor
                           EventShow::GetClassCRCStatic());
     };
 
-    // A loaded notice makes itself the game manager's; this table starts
-    // without one.
-    EXPECT_EQ(m_game.getSaveNotificationActor(), actor->getRef());
-    m_game.setSaveNotificationActor(ObjectRef());
     m_game.displaySaveNotification(1, 0); // no notice actor set
     EXPECT_EQ(showCount(), 0);
     m_game.setSaveNotificationActor(actor->getRef());
@@ -533,7 +529,7 @@ TEST_F(GameManagerTest, SaveNoticeShowsOnceHidesOnlyWhenForcedAndObeysThePlatfor
     }
 }
 
-// A loaded notice is hidden (its actor told so at load) and becomes the game
+// A notice that finishes loading is hidden (its actor told so) and becomes the game
 // manager's save notice; a second one never takes its place. Once a save is
 // over the notice goes only after it has been on screen for the minimum
 // time, and going again does nothing.
@@ -546,6 +542,11 @@ TEST_F(GameManagerTest, SaveNoticeRegistersHiddenAndEndsAfterItsMinimumTime)
     };
     Actor* actor = make("notice");
     Actor* second = make("second");
+    EXPECT_EQ(m_game.getSaveNotificationActor(), ObjectRef()); // loaded, not finished
+    // Finished loading as a scene finishes it: hidden (one fade), the first
+    // one registered.
+    actor->onFinalizeLoad(0);
+    second->onFinalizeLoad(0);
     EXPECT_EQ(m_game.getSaveNotificationActor(), actor->getRef());
     const auto* notice = actor->GetComponent<SaveNotificationComponent>();
     ASSERT_NE(notice, nullptr);
@@ -565,14 +566,14 @@ TEST_F(GameManagerTest, SaveNoticeRegistersHiddenAndEndsAfterItsMinimumTime)
         long fadesAfter;
     };
     const Step steps[] = {
-        {"nothing to end while hidden", false, 1.0, false, 0},
-        {"the save shows it", true, 2.0, true, 1},
-        {"the save is over, too soon to go", false, 3.0, true, 1},
-        {"just under the minimum", false, 3.99, true, 1},
-        {"the minimum reached: it goes", false, 4.0, false, 2},
-        {"gone: nothing more", false, 9.0, false, 2},
-        {"a later save shows it again", true, 10.0, true, 3},
-        {"and it goes after its own minimum", false, 12.5, false, 4},
+        {"nothing to end while hidden", false, 1.0, false, 1},
+        {"the save shows it", true, 2.0, true, 2},
+        {"the save is over, too soon to go", false, 3.0, true, 2},
+        {"just under the minimum", false, 3.99, true, 2},
+        {"the minimum reached: it goes", false, 4.0, false, 3},
+        {"gone: nothing more", false, 9.0, false, 3},
+        {"a later save shows it again", true, 10.0, true, 4},
+        {"and it goes after its own minimum", false, 12.5, false, 5},
     };
     for (const Step& s : steps)
     {

@@ -525,10 +525,3 @@ add_test(NAME QkProgram.ParentalKeyboardRefusesAWrongCodeAndTakesTheRightOne
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_parental_keyboard)
 set_tests_properties(QkProgram.ParentalKeyboardRefusesAWrongCodeAndTakesTheRightOne PROPERTIES TIMEOUT 300)
-# The save notice: up while a save asked by --save-at is written, gone once
-# it is over and has been up for its minimum time.
-add_test(NAME QkProgram.SaveNoticeShowsWhileASaveIsWritten
-         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkSaveNotice.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
-                 $<TARGET_FILE:datacook> ${PROJECT_SOURCE_DIR}/tools/defaultdata/gameconfig.tpl.txt ${QK_DEFAULT_DATA}
-                 ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_save_notice)
-set_tests_properties(QkProgram.SaveNoticeShowsWhileASaveIsWritten PROPERTIES TIMEOUT 240)

@@ -59,11 +59,6 @@ constexpr LayoutDesc LAYOUTS[QK_GS_Popups::Layout_Count] = {
     {"UI_Popup_Journey", "popups_journey", "UI_PAG_Popups_Journey"},
     {"UI_Popup_Howto", "popups_howto", "UI_Page_Howto"},
 };
-// The save notice's scene: loaded with the popups' layouts, after them, and
-// kept active for good, since a save may be written under any screen or
-// popup.
-constexpr const char* SAVE_NOTICE_BATCH = "UI_SaveNotice";
-constexpr const char* SAVE_NOTICE_SCENE = "savenotice";
 
 Path uiScene(const char* name)
 {
@@ -186,9 +181,6 @@ Actor* QK_GS_Popups::getRelatedPage() const
 void QK_GS_Popups::update(f32 dt)
 {
     QK_GS_Page::update(dt);
-    if (QK_ScenesBatch* notice = getSceneBatchCount() > Layout_Count ? getSceneBatchAt(Layout_Count) : nullptr;
-        notice && notice->m_status == EGSLoadingStatus_Loaded)
-        notice->activate(1);
     if (m_status == EGSStatus_Specific && !m_popupEntries.empty())
     {
         m_currentParams = m_popupEntries[0].m_params;
@@ -248,7 +240,6 @@ void QK_GS_Popups::createSceneBatches()
 {
     for (const QK_GS_PopupsImpl::LayoutDesc& layout : QK_GS_PopupsImpl::LAYOUTS)
         createSceneBatch<QK_ScenesBatch>(layout.batch, View::MASKID_ALL, 0);
-    createSceneBatch<QK_ScenesBatch>(QK_GS_PopupsImpl::SAVE_NOTICE_BATCH, View::MASKID_ALL, 0);
 }
 
 void QK_GS_Popups::setupStateChains()
@@ -260,9 +251,6 @@ void QK_GS_Popups::setupStateChains()
         load->addScenePath(QK_GS_PopupsImpl::uiScene(QK_GS_PopupsImpl::LAYOUTS[i].scene));
         addStateToChain("Init", load);
     }
-    auto* notice = new (MemoryId::mId_GameplayMisc) QK_GSS_LoadScenes(getSceneBatchAt(Layout_Count));
-    notice->addScenePath(QK_GS_PopupsImpl::uiScene(QK_GS_PopupsImpl::SAVE_NOTICE_SCENE));
-    addStateToChain("Init", notice);
     addStateToChain("Init", new (MemoryId::mId_GameplayMisc) QK_GSS_ForceElementsReady(WaitElementsInWholePage));
     addStateToChain("Init", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoScreenStatus(EGSStatus_Specific));
     addStateToChain("Enter", new (MemoryId::mId_GameplayMisc) QK_GSS_WaitPopupAssets());
