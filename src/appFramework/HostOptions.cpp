@@ -54,6 +54,8 @@ const OptionHelp s_hostOptions[] = {
     {"--save-at F", "ask the game for a save when frame F ends"},
     {"--game-message CONTEXT@F", "raise the game's message of gameplay context CONTEXT (1401: the first how-to) when "
                                  "frame F ends; may be given several times"},
+    {"--keyboard WHAT@F", "when frame F ends, the screen on show asks for the parental code before WHAT (online, "
+                          "video or shop) on the on-screen keyboard, as the song selection does"},
     {"--nand-fault KIND@F", "internal memory fails from the end of frame F: after-N (the next write stops after N "
                             "bytes), commit (the next write is cut before it replaces the file), full, or slow (the "
                             "next write takes 3 s)"},
@@ -250,6 +252,27 @@ bool takeGameMessage(const std::string& value, HostOptions& options)
     return true;
 }
 
+// "WHAT@FRAME" of --keyboard into the options; false with `error` otherwise.
+bool takeKeyboard(const std::string& value, HostOptions& options)
+{
+    const size_t at = value.find('@');
+    const std::string what = value.substr(0, at == std::string::npos ? value.size() : at);
+    const char* const names[] = {"online", "video", "shop"};
+    std::string ignored;
+    options.keyboardFor = 0;
+    for (u32 i = 0; i < 3; ++i)
+        if (what == names[i])
+            options.keyboardFor = i + 1;
+    if (at == std::string::npos || options.keyboardFor == 0 ||
+        !takeCount("--keyboard", value.substr(at + 1), options.keyboardAt, ignored))
+    {
+        options.keyboardFor = 0;
+        options.error = "--keyboard needs WHAT@FRAME with WHAT online, video or shop, not '" + value + "'";
+        return false;
+    }
+    return true;
+}
+
 bool matches(const char* arg, const char* name)
 {
     const size_t length = std::strlen(name);
@@ -356,6 +379,11 @@ HostOptions HostOptions::parse(int argc, const char* const* argv)
         {
             if (takeValue(argc, argv, i, "--game-message", value, options.error))
                 takeGameMessage(value, options);
+        }
+        else if (matches(arg, "--keyboard"))
+        {
+            if (takeValue(argc, argv, i, "--keyboard", value, options.error))
+                takeKeyboard(value, options);
         }
         else if (matches(arg, "--nand-fault"))
         {

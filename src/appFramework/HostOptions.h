@@ -73,6 +73,11 @@ struct HostOptions
     u32 discFaultUntil = 0;
     // Asks the game for a save when loop pass saveAt ends (0: never).
     u32 saveAt = 0;
+    // Asks for the parental code before keyboardFor (1 the online floor,
+    // 2 the video channel, 3 the shop) when loop pass keyboardAt ends (0:
+    // never), as the screen on show would when the console restricts it.
+    u32 keyboardFor = 0;
+    u32 keyboardAt = 0;
     // Game messages raised as the game would raise them (a gameplay context
     // number each), each when its loop pass ends: what a player meets only
     // deep in the game can be seen and recorded from a bare start.

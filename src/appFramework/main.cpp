@@ -10,6 +10,7 @@
 
 #include "adapters/SystemAdapter_WII/SystemAdapter_HomeButton.h"
 #include "adapters/TRCAdapter_WII/TRCManagerAdapter_WII.h"
+#include "QK/gameplay/GameModes/GameScreens/QK_GS_Keyboard.h"
 #include "QK/gameplay/Managers/QK_SaveManager.h"
 #include "appFramework/HostOptions.h"
 #include "appFramework/HostTextLine.h"
@@ -311,6 +312,13 @@ void nandAfterPass(u64 frame)
             messages ? messages->addGameplayMessage(QAN::ErrorContext(message.context), 0) : nullptr;
         std::printf("qk: game message %u raised at frame %llu%s\n", message.context,
                     static_cast<unsigned long long>(frame), box ? "" : ": the game has no message for it");
+        std::fflush(stdout);
+    }
+    if (host.keyboardAt != 0 && frame == host.keyboardAt)
+    {
+        const bool asked = QAN::QK_GS_Keyboard::askParentalCode(host.keyboardFor);
+        std::printf("qk: parental code asked at frame %llu%s\n", static_cast<unsigned long long>(frame),
+                    asked ? "" : ": the game has no module manager");
         std::fflush(stdout);
     }
     if (host.saveAt != 0 && frame == host.saveAt)

@@ -226,8 +226,14 @@ void GameInterface::postWorldUpdate(f32 dt)
 void GameInterface::updateSavingNotification()
 {
     const Adapter_Savegame* saves = Singletons::get()->m_Adapter_Savegame;
-    if (saves && saves->m_isSaving && GameManager::s_instance)
+    if (!GameManager::s_instance)
+        return;
+    if (saves && saves->m_isSaving)
         GameManager::s_instance->displaySaveNotification(1, 0);
+    else
+        // A notice left up after the save would tell the player it still
+        // runs.
+        GameManager::s_instance->endSaveNotification(SAVE_NOTICE_MIN_SECONDS);
 }
 
 void GameInterface::unloadGameResources()

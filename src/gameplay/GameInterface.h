@@ -42,9 +42,10 @@ public:
     // Asks the game manager, when there is one, to unload the game's resources.
     virtual void unloadGameResources();
 
-    // Asks the game manager to show the save notification for as long as the
-    // save adapter saves; never hides it.
+    // Shows the save notice while the save adapter writes; hides it once the
+    // save is over and it has shown for SAVE_NOTICE_MIN_SECONDS.
     void updateSavingNotification();
+    static constexpr f64 SAVE_NOTICE_MIN_SECONDS = 1.5;
     void setCutSceneDefaultUnskippableDurationFirstTime(f32 seconds)
     {
         m_cutSceneDefaultUnskippableDurationFirstTime = seconds;

@@ -23,6 +23,7 @@
 #include "gameplay/Components/UI/SimpleTextComponent.h"
 #include "gameplay/Components/UI/SimpleTextComponent_Template.h"
 #include "gameplay/Components/UI/TODOComponent.h"
+#include "gameplay/Components/Misc/SaveNotificationComponent.h"
 #include "gameplay/Components/UI/ViewportUIComponent.h"
 #include "gameplay/Components/UI/TextBoxComponent.h"
 #include "gameplay/Components/UI/UIComponent.h"
@@ -95,6 +96,7 @@ void GameInterface::fillGameplayTemplateComponents()
     m_componentsFactory.RegisterObject<AnimatedComponent_Template>();
     m_componentsFactory.RegisterObject<LinkComponent_Template>();
     m_componentsFactory.RegisterObject<TODOComponent_Template>();
+    m_componentsFactory.RegisterObject<SaveNotificationComponent_Template>();
     m_componentsFactory.RegisterObject<UIComponent_Template>();
     m_componentsFactory.RegisterObject<UITextBox_Template>();
     // Not in the game's own list: the render box and the text fit keep

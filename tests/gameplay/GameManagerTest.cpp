@@ -529,6 +529,64 @@ TEST_F(GameManagerTest, SaveNoticeShowsOnceHidesOnlyWhenForcedAndObeysThePlatfor
     }
 }
 
+// A notice that finishes loading is hidden (its actor told so) and becomes the game
+// manager's save notice; a second one never takes its place. Once a save is
+// over the notice goes only after it has been on screen for the minimum
+// time, and going again does nothing.
+TEST_F(GameManagerTest, SaveNoticeRegistersHiddenAndEndsAfterItsMinimumTime)
+{
+    QANTest::SetClock clock;
+    NoticeTRC trc;
+    const auto make = [this](const char* name) {
+        return addActor(name, {new (MemoryId::mId_Serialization) SaveNotificationComponent_Template()});
+    };
+    Actor* actor = make("notice");
+    Actor* second = make("second");
+    EXPECT_EQ(m_game.getSaveNotificationActor(), ObjectRef()); // loaded, not finished
+    // Finished loading as a scene finishes it: hidden (one fade), the first
+    // one registered.
+    actor->onFinalizeLoad(0);
+    second->onFinalizeLoad(0);
+    EXPECT_EQ(m_game.getSaveNotificationActor(), actor->getRef());
+    const auto* notice = actor->GetComponent<SaveNotificationComponent>();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->canShowNotification());
+    EXPECT_NE(second->GetComponent<SaveNotificationComponent>(), nullptr);
+    const auto fades = [&] {
+        return std::count(recorder("notice").m_classes.begin(), recorder("notice").m_classes.end(),
+                          EventShow::GetClassCRCStatic());
+    };
+
+    struct Step
+    {
+        const char* what;
+        bool saving;
+        f64 now;
+        bool shownAfter;
+        long fadesAfter;
+    };
+    const Step steps[] = {
+        {"nothing to end while hidden", false, 1.0, false, 1},
+        {"the save shows it", true, 2.0, true, 2},
+        {"the save is over, too soon to go", false, 3.0, true, 2},
+        {"just under the minimum", false, 3.99, true, 2},
+        {"the minimum reached: it goes", false, 4.0, false, 3},
+        {"gone: nothing more", false, 9.0, false, 3},
+        {"a later save shows it again", true, 10.0, true, 4},
+        {"and it goes after its own minimum", false, 12.5, false, 5},
+    };
+    for (const Step& s : steps)
+    {
+        clock.m_now = s.now;
+        if (s.saving)
+            m_game.displaySaveNotification(1, 0);
+        else
+            m_game.endSaveNotification(2.0);
+        EXPECT_EQ(!notice->canShowNotification(), s.shownAfter) << s.what;
+        EXPECT_EQ(fades(), s.fadesAfter) << s.what;
+    }
+}
+
 TEST_F(GameManagerTest, EmptyingTheLevelStateDropsEveryCheckpointArchiveOnly)
 {
     ActorsManager actors;

@@ -3,6 +3,7 @@
 // Actors in one scene for the link and delay tests, and a listener that
 // records which actor received which event, in order.
 
+#include "core/AdaptersInterfaces/SystemAdapter.h"
 #include "core/container/vector.h"
 #include "core/strings/String8.h"
 #include "engine/actors/ActorTestSupport.h"
@@ -42,6 +43,14 @@ public:
     // the event lives.
     std::vector<QAN::Event*> m_events;
     std::vector<u32> m_classes;
+};
+
+// A system adapter whose clock the test sets.
+class SetClock : public QAN::SystemAdapter
+{
+public:
+    f64 getTime() override { return m_now; }
+    f64 m_now = 0.0;
 };
 
 // Named actors in one scene, each with a recorder for every event; an actor

@@ -231,14 +231,6 @@ TEST_F(TODOComponentTest, TheTextBoxShowsItsRawText)
     EXPECT_EQ(bare->GetComponent<TODOComponent>()->m_textBoxComponent, nullptr);
 }
 
-// A system adapter whose clock the test sets.
-class SetClock : public SystemAdapter
-{
-public:
-    f64 getTime() override { return m_now; }
-    f64 m_now = 0.0;
-};
-
 class SaveNotificationComponentTest : public QANTest::GameplayActorFixture
 {
 };
@@ -253,7 +245,7 @@ TEST_F(SaveNotificationComponentTest, OneFadePerShowAndHideTheMenuAndTimeOnEvery
     UIMenuManager menus;
     UIMenuManager* savedMenus = Singletons::get()->m_UIMenuManager;
     Singletons::get()->m_UIMenuManager = &menus;
-    SetClock clock;
+    QANTest::SetClock clock;
     const auto fades = [&] {
         const std::vector<u32>& classes = recorder("notice").m_classes;
         return size_t(std::count(classes.begin(), classes.end(), EventShow::GetClassCRCStatic()));

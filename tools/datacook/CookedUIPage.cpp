@@ -14,5 +14,7 @@ QAN_IMPLEMENT_CREATION(CookedRecapPage, mId_Serialization)
 QAN_IMPLEMENT_SERIALIZE(CookedRecapPage)
 QAN_IMPLEMENT_CREATION(CookedPopupPage, mId_Serialization)
 QAN_IMPLEMENT_SERIALIZE(CookedPopupPage)
+QAN_IMPLEMENT_CREATION(CookedKeyboardPage, mId_Serialization)
+QAN_IMPLEMENT_SERIALIZE(CookedKeyboardPage)
 
 } // namespace QANTools

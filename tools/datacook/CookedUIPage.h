@@ -6,7 +6,7 @@
 namespace QANTools
 {
 
-// The game's pause, transition, results and popup page templates as the cooker writes them:
+// The game's pause, transition, results, popup and keyboard page templates as the cooker writes them:
 // the same class names, and like the game's no fields of their own (the
 // game's classes live in the application library, which the cooker does not
 // link; a round-trip test holds them together).
@@ -57,6 +57,18 @@ public:
     void Serialize(QAN::CSerializerObject* serializer, u32 flags) override;
     QAN::ActorComponent* createComponent() const override { return nullptr; }
     u32 getComponentClassCRC() const override { return QAN::classCRC("QK_UIPage_Popup"); }
+};
+
+class CookedKeyboardPage : public QAN::ActorComponent_Template
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI_CRC(CookedKeyboardPage, QAN::ActorComponent_Template,
+                                      QAN::classCRC("QK_UIPage_Keyboard_Template"))
+    QAN_DECLARE_CREATION()
+
+public:
+    void Serialize(QAN::CSerializerObject* serializer, u32 flags) override;
+    QAN::ActorComponent* createComponent() const override { return nullptr; }
+    u32 getComponentClassCRC() const override { return QAN::classCRC("QK_UIPage_Keyboard"); }
 };
 
 } // namespace QANTools

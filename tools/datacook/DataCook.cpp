@@ -2256,6 +2256,7 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     componentTemplates.RegisterObject<CookedTransitionPage>();
     componentTemplates.RegisterObject<CookedRecapPage>();
     componentTemplates.RegisterObject<CookedPopupPage>();
+    componentTemplates.RegisterObject<CookedKeyboardPage>();
     componentTemplates.RegisterObject<QAN::BezierTreeComponent_Template>();
     componentTemplates.RegisterObject<QAN::BezierCurveComponent_Template>();
     componentTemplates.RegisterObject<QAN::TextBoxComponent_Template>();

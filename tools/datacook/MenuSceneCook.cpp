@@ -9,6 +9,7 @@
 #include "core/serializer/ObjectFactory.h"
 #include "engine/actors/components/Camera/BaseCameraComponent.h"
 #include "engine/actors/components/Sound/MusicComponent.h"
+#include "gameplay/Components/Misc/SaveNotificationComponent.h"
 #include "engine/display/View.h"
 #include "engine/events/EngineEvents.h"
 #include "engine/events/EventBroadcaster.h"
@@ -189,6 +190,7 @@ void MenuSceneCook::registerTemplates(QAN::ObjectFactory& factory)
     factory.RegisterObject<QAN::ViewportUIComponent_Template>();
     factory.RegisterObject<QAN::TODOComponent_Template>();
     factory.RegisterObject<CookedDebugTriggersTemplate>();
+    factory.RegisterObject<QAN::SaveNotificationComponent_Template>();
 }
 
 void MenuSceneCook::registerComponents(QAN::ObjectFactory& factory)
@@ -212,6 +214,12 @@ bool MenuSceneCook::templateOption(const std::string& key, const std::string& va
     {
         handled = true;
         return key == "delay" && one(value, music->m_startDelay) && music->m_startDelay >= 0.0f;
+    }
+    if (auto* notice = dynamic_cast<QAN::SaveNotificationComponent_Template*>(&t))
+    {
+        handled = true;
+        int registered = 0;
+        return key == "registered" && flag(value, registered) && (notice->m_isRegistered = registered, true);
     }
     handled = dynamic_cast<QAN::ViewportUIComponent_Template*>(&t) || dynamic_cast<QAN::TODOComponent_Template*>(&t);
     return false;

@@ -9,6 +9,7 @@
 //     'musicevent' line after it is the event it sends)
 //   component ViewportUIComponent_Template
 //   component TODOComponent_Template
+//   component SaveNotificationComponent_Template [registered=0|1]
 //
 // In a scene, after an 'actor' line:
 //   with QK_FixedCameraComponent [offset=<x>,<y>,<z>] [main=0|1]

@@ -362,6 +362,14 @@ void GameManager::displaySaveNotification(int visible, int force)
         notice->hide();
 }
 
+void GameManager::endSaveNotification(f64 minimumSeconds)
+{
+    Actor* actor = ActorRef(m_saveNotificationActor).getActor();
+    const SaveNotificationComponent* notice = actor ? actor->GetComponent<SaveNotificationComponent>() : nullptr;
+    if (notice && notice->shownFor(minimumSeconds))
+        displaySaveNotification(0, 1);
+}
+
 void GameManager::disableTutorialActor()
 {
     if (Actor* actor = m_tutorialMsgActor.getActor())

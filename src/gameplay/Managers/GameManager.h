@@ -126,6 +126,11 @@ public:
     // platform allows it, if it is hidden or `force` is set.
     virtual void displaySaveNotification(int visible, int force);
     void setSaveNotificationActor(ObjectRef actor) { m_saveNotificationActor = actor; }
+    ObjectRef getSaveNotificationActor() const { return m_saveNotificationActor; }
+    // Once a save is over: hides the shown save notice when it has been on
+    // screen for at least `minimumSeconds`, so that a quick save is still
+    // seen and a finished one never reads as still saving.
+    void endSaveNotification(f64 minimumSeconds);
     void broadcastMapEnabled(World* world);
     void broadcastMapDisabled(World* world);
     void addListener(Interface_GameManagerEventListener* listener);

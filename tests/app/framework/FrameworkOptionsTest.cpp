@@ -180,6 +180,22 @@ TEST(HostOptions, HostOptionsAreTakenOut)
     EXPECT_EQ(options.gameMessages[0].frame, 200u);
     EXPECT_EQ(options.gameMessages[1].context, 1403u);
     EXPECT_EQ(options.gameMessages[1].frame, 520u);
+
+    // The parental keyboard: what it guards by name, and when.
+    const struct
+    {
+        const char* value;
+        u32 what;
+        u32 at;
+    } keyboards[] = {{"online@400", 1u, 400u}, {"video@1", 2u, 1u}, {"shop@30", 3u, 30u}};
+    for (const auto& row : keyboards)
+    {
+        const char* keyboard[] = {"qk", "--keyboard", row.value};
+        options = HostOptions::parse(3, keyboard);
+        EXPECT_TRUE(options.error.empty()) << options.error;
+        EXPECT_EQ(options.keyboardFor, row.what) << row.value;
+        EXPECT_EQ(options.keyboardAt, row.at) << row.value;
+    }
 }
 
 TEST(HostOptions, BadArgumentsAreRefused)
@@ -202,6 +218,8 @@ TEST(HostOptions, BadArgumentsAreRefused)
         {"qk", "--map-music-input=mood=x@3"}, {"qk", "--map-music-input=mood=1@3x"},
         {"qk", "--game-message"}, {"qk", "--game-message=1401"}, {"qk", "--game-message=1401@0"},
         {"qk", "--game-message=@30"}, {"qk", "--game-message=x@30"}, {"qk", "--game-message=1401@30x"},
+        {"qk", "--keyboard"}, {"qk", "--keyboard=online"}, {"qk", "--keyboard=online@0"}, {"qk", "--keyboard=@30"},
+        {"qk", "--keyboard=name@30"}, {"qk", "--keyboard=Online@30"}, {"qk", "--keyboard=shop@3x"},
     };
     for (const auto& argv : cases)
     {
@@ -260,7 +278,7 @@ TEST(HostOptions, HelpListsEveryOption)
 {
     const std::string usage = HostOptions::usage();
     for (const char* name : {"--data", "--save-dir", "--headless", "--frames", "--replay", "--record", "--fixed-step",
-                             "--digest-every", "--draw-threads", "--audio", "--audio-out", "--disc-fault", "--game-message", "--verbose", "--show-collision", "--help", "--version",
+                             "--digest-every", "--draw-threads", "--audio", "--audio-out", "--disc-fault", "--game-message", "--keyboard", "--verbose", "--show-collision", "--help", "--version",
                              "nologos", "nosave", "notrc", "root", "language", "map", "fps", "nosound", "fastexit", "assert"})
         EXPECT_NE(usage.find(name), std::string::npos) << name;
 }

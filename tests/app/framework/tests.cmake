@@ -523,3 +523,12 @@ add_test(NAME QkProgram.DialogMapRevealsLinesInABalloon
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkDialogMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_dialog_map)
 set_tests_properties(QkProgram.DialogMapRevealsLinesInABalloon PROPERTIES TIMEOUT 300)
+
+# The parental code on the on-screen keyboard from the song selection: a
+# wrong code refused with its explanation, the right one accepted, neither
+# in the log.
+add_test(NAME QkProgram.ParentalKeyboardRefusesAWrongCodeAndTakesTheRightOne
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkParentalKeyboard.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_parental_keyboard)
+set_tests_properties(QkProgram.ParentalKeyboardRefusesAWrongCodeAndTakesTheRightOne PROPERTIES TIMEOUT 300)

@@ -97,7 +97,7 @@ inline const std::vector<FactoryList>& lists()
                  "VexoTextureGraphicComponent_Template", "AtlasAnimationComponent_Template",
                  "CameraModifierComponent_Template", "FixedCameraComponent_Template", "UIMenuSoundComponent_Template",
                  "CameraGraphicComponent_Template", "AnimLightComponent_Template", "AnimatedComponent_Template",
-                 "LinkComponent_Template", "TODOComponent_Template", "UIComponent_Template", "UITextBox_Template",
+                 "LinkComponent_Template", "TODOComponent_Template", "SaveNotificationComponent_Template", "UIComponent_Template", "UITextBox_Template",
                  "DialogActorComponent_Template", "UIMenuBasic_Template", "UIMenuControllers_Template",
                  "UIMenuScroll_Template", "UIItemBasic_Template", "UIItemCheck_Template", "UIItemTextField_Template",
                  "UIControllerComponent_Template", "TextBoxComponent_Template", "MultiTextBoxComponent_Template",

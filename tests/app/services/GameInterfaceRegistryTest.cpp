@@ -214,9 +214,10 @@ TEST_F(GameInterfaceRegistry, TemplatesAndComponentsPairAcrossTheTwoFactories)
         ActorComponent_Template* data = game.m_componentsFactory.CreateObject<ActorComponent_Template>(info.m_crc);
         ASSERT_NE(data, nullptr);
         const u32 componentCrc = data->getComponentClassCRC();
-        // The screen-share texture and the tree-driven animation are made
-        // only through their templates.
-        if (componentCrc != lookup2("TextureGraphicComponent2D") && componentCrc != lookup2("AnimatedComponent"))
+        // The screen-share texture, the tree-driven animation and the save
+        // notice are made only through their templates.
+        if (componentCrc != lookup2("TextureGraphicComponent2D") && componentCrc != lookup2("AnimatedComponent") &&
+            componentCrc != lookup2("SaveNotificationComponent"))
         {
             EXPECT_NE(game.m_ActorComponentsFactory.GetClassInfo(componentCrc), nullptr);
         }

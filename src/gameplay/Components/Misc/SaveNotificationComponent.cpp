@@ -7,6 +7,7 @@
 #include "engine/singleton/Singletons.h"
 #include "engine/actors/managers/UIMenuManager.h"
 #include "gameplay/Events/GameplayEvents.h"
+#include "gameplay/Managers/GameManager.h"
 
 #include <new>
 
@@ -26,6 +27,28 @@ void SaveNotificationComponent::onActorLoaded(HotReloadType)
 {
     const auto* t = static_cast<const SaveNotificationComponent_Template*>(getTemplate());
     m_isRegistered = t && t->m_isRegistered ? 1 : 0;
+}
+
+void SaveNotificationComponent::onFinalizeLoad()
+{
+    Actor* actor = GetActor();
+    if (!actor)
+        return;
+    // Hidden until a save is written: the actor's parts are drawn until told
+    // otherwise.
+    EventShow hidden(0.0f, 0.0f);
+    actor->onEvent(&hidden);
+    if (GameManager* game = GameManager::s_instance; game && !ActorRef(game->getSaveNotificationActor()).getActor())
+        game->setSaveNotificationActor(actor->getRef());
+}
+
+bool SaveNotificationComponent::shownFor(f64 seconds) const
+{
+    if (m_timeStarted == 0.0)
+        return false;
+    SystemAdapter* system = SystemAdapter::getptr();
+    const f64 now = system ? system->getTime() : 0.0;
+    return now - m_timeStarted >= seconds;
 }
 
 void SaveNotificationComponent::show()

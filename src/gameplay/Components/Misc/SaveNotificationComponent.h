@@ -24,6 +24,9 @@ public:
     void Serialize(CSerializerObject* serializer, u32 flags) override;
     void SerializeImpl(CSerializerObject* serializer, u32 flags) override;
     void onActorLoaded(HotReloadType hotReload) override;
+    // The notice starts hidden, and is the game manager's save notice
+    // unless the game manager already has one.
+    void onFinalizeLoad() override;
 
     // While hidden.
     bool canShowNotification() const { return m_timeStarted == 0.0; }
@@ -31,6 +34,8 @@ public:
     void show();
     // Nothing while hidden.
     void hide();
+    // Shown for at least `seconds` of the system clock.
+    bool shownFor(f64 seconds) const;
 
     // System time the notice was shown at; 0.0 while hidden.
     f64 m_timeStarted = 0.0;

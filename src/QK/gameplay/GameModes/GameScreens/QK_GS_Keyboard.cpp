@@ -127,6 +127,29 @@ bool QK_GS_Keyboard::checkParentalCode(const char* code, u32 destination)
     return false;
 }
 
+bool QK_GS_Keyboard::askParentalCode(u32 destination)
+{
+    // The explanation shown under the title for each destination; the video
+    // channel has none of its own and keeps the last one.
+    u32 explanation = 0;
+    if (destination == ParentalCtrlDest_Gvx)
+        explanation = 9422;
+    else if (destination == ParentalCtrlDest_Shop)
+        explanation = 7229;
+    else if (destination != ParentalCtrlDest_Qktv)
+        return false;
+    QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
+    if (!modules)
+        return false;
+    modules->setCurrParentalCtrlDest(ParentalCtrlDest(destination));
+    modules->setupKeyboard(QK_UIPage_Keyboard::ParentControl, QK_UIPage_Keyboard::NUMERIC, 8760,
+                           StringID("ParentalCode"), QK_UIPage_Keyboard::PARENTAL_CODE_LENGTH, explanation);
+    QK_UIEventWidgetValidated validated;
+    validated.setConnectionToActivate("parentalControl");
+    modules->broadcastEvent(&validated);
+    return true;
+}
+
 // ---------------------------------------------------------------- state
 
 EGSState_ReturnValue QK_GSS_Keyboard::process(f32 dt)

@@ -37,6 +37,16 @@ public:
     bool checkParentalCode(const char* code, u32 destination);
     bool isLockedOut() const;
 
+    // Asks the page screen on show for the parental code before
+    // `destination` (a ParentalCtrlDest: the online floor, the video channel
+    // or the shop), as the song selection and the shop's purchase
+    // confirmation do when the console restricts what the player chose:
+    // records the destination, sets the common keyboard up for a four-digit
+    // code with that destination's explanation, and validates
+    // "parentalControl" on the pages. False without a module manager or for
+    // a destination no code guards.
+    static bool askParentalCode(u32 destination);
+
     u32 m_wrongCodes = 0;
     f64 m_lockedUntil = -1.0;
 };
