@@ -2882,6 +2882,10 @@ bool buildFriezes(QAN::Scene& scene, std::string& error)
         if (!readFriezeConfig(sourceRelativePath(configPath.substr(slash == std::string::npos ? 0 : slash + 1) + ".txt"),
                               config, error))
             return error = "frieze '" + std::string(frieze->getUserFriendly().cStr()) + "': " + error, false;
+        // The atlas and overlay methods take their shapes from the texture's
+        // atlas, which only the loaded texture carries: built at load.
+        if (config.m_methode == 8 || config.m_methode == 9)
+            continue;
         frieze->buildForCook(&config);
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "DataCook.h"
 
+#include "core/math/FloatToUnsigned.h"
 #include "core/memory/Memory.h"
 #include "engine/display/Frieze/FriezeRecords.h"
 #include "engine/display/Frieze/FriseConfig.h"
@@ -242,6 +243,36 @@ bool FriezeCook::configStatement(const std::vector<std::string>& words, QAN::Fri
                 c.m_FriseTextureConfigFriendlyBySlope[sector] = QAN::StringID(value.c_str());
         }
     }
+    else if (key == "sway")
+    {
+        // sway speed=GLOBAL,X,Y sync=ALL,X,Y amplitude=X,Y [angle=RADIANS]
+        // [rotation=RADIANS]: the vertex animation of swaying strips.
+        QAN::VertexAnim& a = c.m_vtxAnim;
+        ok = words.size() >= 2;
+        for (size_t i = 1; i < words.size() && ok; ++i)
+        {
+            std::string k, value;
+            ok = keyValue(words[i], k, value) && floats(value, v);
+            if (!ok)
+                break;
+            if (k == "speed" && v.size() == 3)
+                a.m_globalSpeed = v[0], a.m_speedX = v[1], a.m_speedY = v[2];
+            else if (k == "sync" && v.size() == 3)
+                a.m_sync = v[0], a.m_syncX = v[1], a.m_syncY = v[2];
+            else if (k == "amplitude" && v.size() == 2)
+                a.m_amplitudeX = v[0], a.m_amplitudeY = v[1];
+            else if (k == "angle" && v.size() == 1)
+                a.m_angleUsed = 1, a.m_angle.m_value = v[0];
+            else if (k == "rotation" && v.size() == 1)
+                a.m_globalRotSpeed.m_value = v[0];
+            else
+                ok = false;
+        }
+    }
+    else if (key == "overlay")
+        ok = words.size() == 3 && cookFloat(words[1], c.m_density) && cookFloat(words[2], c.m_scale);
+    else if (key == "ratioFixed")
+        ok = words.size() == 2 && cookNumber(words[1], n) && (c.m_isRatioFixed = n ? 1 : 0, true);
     else if (key == "region")
         ok = words.size() == 2 && (c.m_regionId = QAN::StringID(words[1].c_str()), true);
     else if (key == "gameMaterial")
@@ -359,6 +390,8 @@ bool FriezeCook::sceneStatement(const std::vector<std::string>& words, QAN::Scen
                 f.m_uvY_tile = v[0];
             else if (k == "switch" && v.size() == 2)
                 f.m_switchExtremityStart = v[0] != 0.f, f.m_switchExtremityStop = v[1] != 0.f;
+            else if (k == "atlas" && v.size() == 2 && v[0] >= 0.f && v[1] >= 0.f)
+                f.m_atlasIndex = QAN::f32ToU32Saturate(v[0]), f.m_atlasTessellationIndex = QAN::f32ToU32Saturate(v[1]);
             else
                 return error = "bad uv option '" + words[i] + "'", false;
         }

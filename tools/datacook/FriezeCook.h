@@ -23,6 +23,12 @@ namespace QANTools
 //   switchExtremityAuto 0|1 (end caps continue the strip's U)
 //   slope S=NAME ... (roundness: sector S, 0..16 from -180 degrees in steps
 //     of 22.5, takes the texture named NAME; sectors left out take the first)
+//   sway speed=GLOBAL,X,Y sync=ALL,X,Y amplitude=X,Y [angle=RADIANS]
+//     [rotation=RADIANS] (vertex animation: the strips' top border sways;
+//     a global speed of 0 or both amplitudes 0 keep it still)
+//   overlay DENSITY SCALE (method 9: spacing 1 - DENSITY, world size of one
+//     atlas UV unit)
+//   ratioFixed 0|1 (method 8: a rectangle entry keeps its aspect)
 //   flipUV X Y (the configuration's UV flips) | useFriezeFlipToFlipUV 0|1
 //   extrude UP DOWN START STOP (z of the strip borders and the depth ramp)
 //   gameMaterial PATH
@@ -39,6 +45,8 @@ namespace QANTools
 //   points x,y x,y ...            the point list, in the frieze's space
 //   loop                          the point list closes
 //   uv offset=x,y flip=x,y tile=T switch=START,STOP (alternative end caps)
+//      atlas=INDEX,START (method 8: the atlas entry and the first point of a
+//      polygon entry)
 //   cook [pos=x,y[,z]] [angle=a] [scale=x,y] [flip=0|1]
 //                                 its built strips are given below, made
 //                                 for that placement

@@ -12,7 +12,10 @@
 # run on it (the built frieze map: friezes made at load from their points).
 # Given a third map, a run of it must give the first map's frames and digest
 # lines (the same scene with its friezes built by the cooker); options after
-# that (such as --show-collision) go to every run.
+# that (such as --show-collision) go to every run. With FRIEZE_OBJECTS set
+# the map holds that many objects instead of two; with FRIEZE_SWAYS=1 its
+# friezes sway: frame 20 must then differ from frame 60 and equal its own
+# reference picture too.
 #
 # usage: QkFriezeMap.sh QK BUNDLEPACK DEFAULT_DATA GOLDEN_DIR WORKDIR [MAP NAME [SAME_MAP|- [QK OPTIONS...]]]
 set -u
@@ -23,6 +26,8 @@ NAME=${7:-frieze_map}
 SAME=${8:--}
 shift $(( $# < 8 ? $# : 8 ))
 OPTIONS=("$@")
+OBJECTS=${FRIEZE_OBJECTS:-2}
+SWAYS=${FRIEZE_SWAYS:-0}
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
@@ -42,7 +47,7 @@ wait $pid_one || fail "qk exited on the first run (log: $WORK/one.log)"
 wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
 if [ "$SAME" != "-" ]; then
   run same "$SAME" || fail "qk exited on $SAME (log: $WORK/same.log)"
-  grep -q "^Start map '$SAME': loaded, 1 scenes, 2 objects$" "$WORK/same.log" || fail "$SAME did not load"
+  grep -q "^Start map '$SAME': loaded, 1 scenes, $OBJECTS objects$" "$WORK/same.log" || fail "$SAME did not load"
   for f in "$WORK"/frames_one/*.png; do
     cmp -s "$f" "$WORK/frames_same/$(basename "$f")" || fail "$SAME differs from $MAP at $(basename "$f")"
   done
@@ -50,7 +55,7 @@ if [ "$SAME" != "-" ]; then
     fail "$SAME gives other digests than $MAP"
 fi
 
-grep -q "^Start map '$MAP': loaded, 1 scenes, 2 objects$" "$WORK/one.log" ||
+grep -q "^Start map '$MAP': loaded, 1 scenes, $OBJECTS objects$" "$WORK/one.log" ||
   fail "the frieze map did not load: $(grep -i 'map\|error' "$WORK/one.log" | head -10)"
 ! grep -q '^error:' "$WORK/one.log" || fail "errors in the run: $(grep '^error:' "$WORK/one.log" | head -5)"
 for f in "$WORK"/frames_one/*.png; do
@@ -62,7 +67,14 @@ grep '^digest frame 20 ' "$WORK/one.log" | grep -q ' frieze [0-9a-f]\{16\}' || f
 pixels() { "$CONVERT" "$1" -depth 8 rgba:- | md5sum | awk '{ print $1 }'; }
 [ "$(pixels "$WORK/frames_one/frame_000060.png")" = "$(pixels "$GOLDEN/${NAME}_000060.png")" ] ||
   fail "frame 60 differs from $GOLDEN/${NAME}_000060.png (see $WORK/frames_one)"
-# Static strips: nothing moves between the first picture and the last.
-[ "$(pixels "$WORK/frames_one/frame_000020.png")" = "$(pixels "$WORK/frames_one/frame_000060.png")" ] ||
-  fail "the static friezes moved between frames 20 and 60"
+if [ "$SWAYS" = 1 ]; then
+  [ "$(pixels "$WORK/frames_one/frame_000020.png")" = "$(pixels "$GOLDEN/${NAME}_000020.png")" ] ||
+    fail "frame 20 differs from $GOLDEN/${NAME}_000020.png (see $WORK/frames_one)"
+  [ "$(pixels "$WORK/frames_one/frame_000020.png")" != "$(pixels "$WORK/frames_one/frame_000060.png")" ] ||
+    fail "the swaying friezes stood still between frames 20 and 60"
+else
+  # Static strips: nothing moves between the first picture and the last.
+  [ "$(pixels "$WORK/frames_one/frame_000020.png")" = "$(pixels "$WORK/frames_one/frame_000060.png")" ] ||
+    fail "the static friezes moved between frames 20 and 60"
+fi
 echo "Frieze map: OK"

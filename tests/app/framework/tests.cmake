@@ -379,6 +379,14 @@ add_test(NAME QkProgram.FriezeMethodsMapBuiltOrCooked
                  ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_frieze_methods
                  world/demo/frieze_methods.isc frieze_methods world/demo/frieze_methods_cooked.isc)
 set_tests_properties(QkProgram.FriezeMethodsMapBuiltOrCooked PROPERTIES TIMEOUT 300)
+# Swaying strips, overlay decorations and atlas shapes: they move between
+# frames, the same on two runs, and the cooked scene shows the same frames.
+add_test(NAME QkProgram.FriezeSwayMapBuiltOrCooked
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkFriezeMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_frieze_sway
+                 world/demo/frieze_sway.isc frieze_sway world/demo/frieze_sway_cooked.isc)
+set_tests_properties(QkProgram.FriezeSwayMapBuiltOrCooked PROPERTIES TIMEOUT 300
+                     ENVIRONMENT "FRIEZE_OBJECTS=4;FRIEZE_SWAYS=1")
 # The game manager's players in the digest, the same on two runs.
 add_test(NAME QkProgram.DigestShowsThePlayers
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkPlayers.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>

@@ -416,6 +416,24 @@ void Frise::update(f32 dt)
         if (!(rot >= 0.f && rot < MTH_2PI))
             rot = 0.f;
         m_animGlobalRotCur.m_value = rot;
+        const VertexAnim& a = config->m_vtxAnim;
+        if (m_pMeshAnimData && m_pMeshAnimData->m_mesh.getNbMeshElement())
+        {
+            QAN_Mesh& mesh = m_pMeshAnimData->m_mesh;
+            GFX_MATERIAL& material = mesh.getMaterial(mesh.getMeshElement(0).m_materialIdx);
+            material.initLocalParamsIfNeeded();
+            const GFX_Vector4 params{m_time, m_animGlobalSync, a.m_globalSpeed, rot};
+            if (material.m_localParams)
+                material.m_localParams->m_matParams.m_vparams[0] = params;
+            material.m_elapsedTime += dt;
+            applyAnimSway(params);
+        }
+        else if (m_pMeshOverlayData && m_pMeshOverlayData->m_mesh.getNbMeshElement())
+        {
+            setMeshOverlayDataMatrix(a);
+            QAN_Mesh& mesh = m_pMeshOverlayData->m_mesh;
+            mesh.getMaterial(mesh.getMeshElement(0).m_materialIdx).m_elapsedTime += dt;
+        }
     }
 }
 
@@ -937,6 +955,27 @@ void Frise::noteDigest() const
         const QAN_Mesh& mesh = m_pMeshStaticData->m_mesh;
         for (u32 e = 0; e < mesh.getNbMeshElement(); ++e)
             to.push_back(f32(mesh.getMeshElement(e).m_count));
+    }
+    // The sway: the animated box and its first swaying vertex as drawn this
+    // frame; the overlay box and its eight offsets.
+    if (m_pMeshAnimData)
+    {
+        noteBox(to, m_pMeshAnimData->m_aabbWorld);
+        const vector<VertexPNC3T>& rest = m_pMeshAnimData->m_rest;
+        for (u32 i = 0; i < rest.size(); ++i)
+            if (rest[i].m_uv3.x != 0.f || rest[i].m_uv3.y != 0.f)
+            {
+                const Vec2d d = getAnimSwayOffset(rest[i], m_pMeshAnimData->m_params);
+                to.insert(to.end(), {f32(i), rest[i].m_pos.m_x + d.m_x, rest[i].m_pos.m_y + d.m_y});
+                break;
+            }
+    }
+    if (m_pMeshOverlayData)
+    {
+        noteBox(to, m_pMeshOverlayData->m_aabbWorld);
+        if (const SIMDSoftware::simd::Matrix44* m = m_pMeshOverlayData->m_mesh.m_pMatrixOverlay)
+            for (u32 k = 0; k < 4; ++k)
+                to.insert(to.end(), {m->m_lines[k].m_x, m->m_lines[k].m_y, m->m_lines[k].m_z, m->m_lines[k].m_w});
     }
     // The collision lines: per line its loop state and shape kind, then
     // per point where it is and its game material (low bits of the id).

@@ -26,8 +26,13 @@ class Matrix44;
 } // namespace SIMDSoftware
 class FriseConfig;
 class FriseTextureConfig;
+struct VertexAnim;
+class UVAtlas;
+struct UVdata;
+struct UVparameters;
 class GFXMaterialShader_Template;
 class QAN_Mesh;
+struct QAN_MeshElement;
 class View;
 
 // A placed frieze: a 2D shape along a point list, drawn with a frieze
@@ -103,6 +108,23 @@ public:
         f32 m_archiWallAngle = -1.f;
         int m_idTexConfigArchi = -1;
         u32 m_archiAlternate[2][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
+        // A swaying build lays its strips through the static writers; each
+        // vertex written meanwhile notes how it sways (AnimMark), and the
+        // span then moves to the animated lists.
+        bool m_animRecording = false;
+        f32 m_animPairAngle = 0.f;
+        u32 m_animCopySource = 0;
+        vector<u32> m_animMarkKind;
+        vector<f32> m_animMarkValue;
+    };
+
+    // How a vertex of a swaying span moves: not at all, with the strip's
+    // sway at an angle, or as another vertex does.
+    enum AnimMark : u32
+    {
+        AnimMark_Still = 0,
+        AnimMark_Sway = 1,
+        AnimMark_Copy = 2,
     };
 
     enum HoleModeEdge : s32
@@ -583,13 +605,85 @@ public:
     // points past the vertex list (nothing is made then).
     bool buildMesh_StaticFinal();
     void addMeshElement(QAN_Mesh& mesh, const FriseTextureConfig& tex, u32 indexCount);
+    // Lists read from outside (cooked) are checked before the device sees
+    // them: every index names one of vertexCount vertices and every list a
+    // texture; false (a data error logged, naming what) otherwise.
+    bool indexListsFit(const char* what, const IndexList* lists, u32 listCount, u32 vertexCount) const;
+    // An element for the list's texture with the list's indices; the
+    // element made.
+    QAN_MeshElement& addMeshElementWithIndices(QAN_Mesh& mesh, const IndexList& list);
     void clearMeshStaticData();
     void clearMeshAnimData();
     void clearMeshOverlayData();
     void clearMeshFluidData();
     void clearVisualData();
     void clearCollisionData();
-    void buildMesh_Anim() {}
+    // ---- swaying strips (animated mesh)
+    // The animated parameters of a swaying vertex from the running phases,
+    // which then advance; the angle is left as it is.
+    void setVtxAnim(const VertexAnim& vtxAnim, VertexPNC3T& vertex);
+    static void copyVtxAnim(VertexPNC3T& dst, const VertexPNC3T& src);
+    // The last swaying vertex at or before n; -1 when none.
+    int getIndexPreviousAnimVertex(int n) const;
+    // Notes the vertex just written into the static list as one of the
+    // swaying span (nothing outside a span).
+    void markAnimVertex(AnimMark kind, f32 value);
+    void setAnimPairAngle(const Vec2d& direction);
+    // Opens a swaying span: the static writers' output from here on moves to
+    // the animated lists when the span closes. Answers the mark to close.
+    struct AnimSpan
+    {
+        u32 m_vertexStart = 0;
+        vector<u32> m_indexStart;
+        bool m_open = false;
+    };
+    AnimSpan beginAnimSpan();
+    // The extremity caps' inner up vertices take the strip ends' sway.
+    void joinSwayingCaps(u32 animStart, const edgeFrieze& first, const edgeFrieze& last, bool singleSnapped,
+                         bool stopCap);
+    void endAnimSpan(AnimSpan& span);
+    void buildMesh_Anim();
+    bool buildMesh_AnimFinal();
+    void growAabbLocalFromVertexAnim(AABB& box) const;
+    // The offset a swaying vertex has at the frame described by params
+    // (time, global phase, global speed, global rotation).
+    static Vec2d getAnimSwayOffset(const VertexPNC3T& vertex, const GFX_Vector4& params);
+    // This frame's sway written into the animated mesh's vertex buffer.
+    void applyAnimSway(const GFX_Vector4& params);
+
+    // ---- overlay decorations
+    bool buildVB_Overlay_Quad(const Vec2d pos[4], const Vec2d uv[4], const ColorInteger colors[4], u32 quadNumber);
+    void buildMesh_Overlay(u32 idTexConfig);
+    bool buildMesh_OverlayFinal();
+    void setMeshOverlayDataMatrix(const VertexAnim& vtxAnim);
+    // The overlay method's generator: the next state, and a number in [0, 1)
+    // from a state's top 23 bits.
+    static u32 nextOverlayState(u32 state) { return state * 1664525u + 1013904223u; }
+    static f32 overlayUnitFloat(u32 state);
+    void buildVB_InOverlay(const FriseConfig* config, const FriseTextureConfig& tex, vector<edgeFrieze>& edgeList);
+    void buildVB_InOverlayWith(const FriseConfig* config, const FriseTextureConfig& tex, const UVAtlas& atlas,
+                               vector<edgeFrieze>& edgeList);
+    // The texture's atlas when the texture is in and carries one entry at
+    // least; null otherwise.
+    static const UVAtlas* getTextureAtlas(const FriseTextureConfig& tex);
+
+    // ---- atlas shapes
+    bool getUvData(const FriseTextureConfig& tex, const UVdata*& uvData, const UVparameters*& uvParameters);
+    // The atlas method on the entry given (its two-point, mesh or polygon
+    // form).
+    void buildFrieze_InAtlasWith(const FriseConfig* config, u32 idTex, const UVdata& uvData,
+                                 const UVparameters* uvParameters, vector<edgeFrieze>& edgeList,
+                                 vector<edgeRun>& edgeRunList);
+    void buildFrieze_InAtlasFromRectangle(const FriseConfig* config, const UVdata& uvData,
+                                          vector<edgeFrieze>& edgeList, vector<edgeRun>& edgeRunList);
+    void buildFrieze_InAtlasPolygon(const FriseConfig* config, const UVdata& uvData, const UVparameters* uvParameters,
+                                    u32 idTex, bool mesh);
+    f32 setRatioFixed_InAtlas(const FriseConfig* config, const vector<edgeFrieze>& edgeList, const Vec2d& uvUp,
+                              const Vec2d& uvDown);
+    void MatchEdgesWithRatioFixed(vector<edgeFrieze>& edgeList, f32 targetLength) const;
+    void setEdgeRunCoeffUv_InAtlas(const vector<edgeFrieze>& edgeList, edgeRun& run) const;
+    void buildVB_InAtlas(vector<edgeFrieze>& edgeList, const edgeRun& run, Vec2d uvUp, Vec2d uvDown);
+    f32 getAnimAngle_InAtlas(const FriseConfig* config) const;
 
     // ---- collision shown on screen (a developer's view: --show-collision)
     static void setShowCollision(bool show);
@@ -720,8 +814,8 @@ public:
 private:
     // The owned records read and written with their presence words.
     void serializeCookedGeometry(CSerializerObject* serializer, u32 flags);
-    // Logs the loaded lists this build cannot draw yet and drops them.
-    void dropUnbuiltCookedLists();
+    // The animated and overlay meshes of a cooked frieze from its lists.
+    void finishCookedSwayingMeshes(const SIMDSoftware::simd::Matrix44& m);
 };
 
 // Draws m_animGlobalSync's phase from the shared seeder.

@@ -303,9 +303,9 @@ void Frise::clearMeshFluidData()
 void Frise::executeRecomputeDataCooked()
 {
     m_querriedRecomputeData = false;
-    dropUnbuiltCookedLists();
     SIMDSoftware::simd::Matrix44 m;
     setLocalToWorldMatrix(&m);
+    finishCookedSwayingMeshes(m);
     if (m_pMeshStaticData && m_pMeshStaticData->m_mesh.getNbMeshElement() == 0)
     {
         if (buildMesh_StaticFinal())
@@ -323,18 +323,24 @@ void Frise::executeRecomputeDataCooked()
     clearBuildLists();
 }
 
-void Frise::dropUnbuiltCookedLists()
+void Frise::finishCookedSwayingMeshes(const SIMDSoftware::simd::Matrix44& m)
 {
-    // Animated and overlay strips are made by their own mesh builders; a
-    // cooked frieze carrying them draws its static strips alone until then.
-    if (m_pMeshAnimData || !m_meshBuildData.m_animVertexList.empty())
-        QAN_LOG_WARNING("Frieze '%s': cooked animated strips dropped (%u vertices)", getUserFriendly().cStr(),
-                        m_meshBuildData.m_animVertexList.size());
-    if (m_pMeshOverlayData || !m_meshBuildData.m_overlayVertexList.empty())
-        QAN_LOG_WARNING("Frieze '%s': cooked overlay quads dropped (%u vertices)", getUserFriendly().cStr(),
-                        m_meshBuildData.m_overlayVertexList.size());
-    clearMeshAnimData();
-    clearMeshOverlayData();
+    // The cooked lists come with their records; without the record (or with
+    // lists that do not hold together) the lists are dropped.
+    if (m_pMeshAnimData && m_pMeshAnimData->m_mesh.getNbMeshElement() == 0)
+    {
+        if (buildMesh_AnimFinal())
+            m_pMeshAnimData->m_mesh.m_Matrix = m;
+        else
+            clearMeshAnimData();
+    }
+    if (m_pMeshOverlayData && m_pMeshOverlayData->m_mesh.getNbMeshElement() == 0)
+    {
+        if (buildMesh_OverlayFinal())
+            m_pMeshOverlayData->m_mesh.m_Matrix = m;
+        else
+            clearMeshOverlayData();
+    }
 }
 
 // ---- method builders
@@ -395,20 +401,19 @@ void Frise::buildVB_InGeneric(vector<edgeFrieze>& edgeList, vector<edgeRun>& edg
         std::swap(vUp, vDown);
     Vec2d uvUp(m_uvXoffSet, vUp);
     Vec2d uvDown(m_uvXoffSet, vDown);
-    noteStillStrips();
     u16 idxUp = 0;
     u16 idxDown = 0;
+    AnimSpan span = beginAnimSpan();
     buildVB_Static_EdgeRun(config, edgeList, run, m_meshBuildData.m_staticIndexList[u32(run.m_idTex)], up, down,
                            upExtremity, downExtremity, idxUp, idxDown, uvUp, uvDown, r.m_uvXsign);
+    endAnimSpan(span);
 }
 
 void Frise::buildFrieze_InFluid(vector<edgeFrieze>&, vector<edgeRun>&) {}
 void Frise::buildFrieze_InString(vector<edgeFrieze>&, vector<edgeRun>&) {}
 void Frise::buildFrieze_InPipe(vector<edgeFrieze>&, vector<edgeRun>&) {}
 void Frise::buildFrieze_InPipePatchSimple(vector<edgeFrieze>&, vector<edgeRun>&) {}
-void Frise::buildFrieze_InAtlas(vector<edgeFrieze>&, vector<edgeRun>&, u32) {}
 void Frise::buildFrieze_InFrame(vector<edgeFrieze>&, vector<edgeRun>&) {}
-void Frise::buildFrieze_InOverlay(vector<edgeFrieze>&) {}
 void Frise::buildCollision_InFluid(vector<edgeFrieze>&, vector<edgeRun>&, vector<collisionRun>&) {}
 void Frise::buildCollision_InString(vector<edgeFrieze>&, vector<edgeRun>&, vector<collisionRun>&) {}
 void Frise::buildCollision_InPipe(vector<edgeFrieze>&, vector<edgeRun>&, vector<collisionRun>&) {}

@@ -124,12 +124,15 @@ bool Frise::buildVB_Static_Quad(IndexList& list, const Vec2d pos[4], const Vec2d
     const f32 down = m_pRecomputeData ? m_pRecomputeData->m_zVtxDown : 0.f;
     const f32 up = m_pRecomputeData ? m_pRecomputeData->m_zVtxUp : 0.f;
     const u16 first = u16(m_meshBuildData.m_staticVertexList.size());
+    const Vec2d d = pos[2] - pos[0];
+    const f32 angle = std::atan2(d.m_y, d.m_x);
     for (u32 i = 0; i < 4; ++i)
     {
         f32 vz = (i & 1) ? up : down;
         if (z)
             vz += z[i];
         addStaticVertex(Vec3d(pos[i].m_x, pos[i].m_y, vz), colors[i], uv[i]);
+        markAnimVertex((i & 1) ? AnimMark_Sway : AnimMark_Still, angle);
     }
     u16 d0 = first, u0 = u16(first + 1);
     return addIndex_Static_Quad(list, d0, u0, flip);
@@ -209,31 +212,8 @@ bool Frise::buildMesh_StaticFinal()
         return false;
     const MeshBuildData& b = m_meshBuildData;
     const u32 vertexCount = b.m_staticVertexList.size();
-    const FriseConfig* config = getConfig();
-    const u32 texCount = config ? config->m_textureConfigs.size() : 0;
-    // Cooked lists come from outside: every index must name a vertex and
-    // every list a texture before anything reaches the device.
-    if (vertexCount == 0 || vertexCount > FriezeMeshStaticImpl::kMaxVertices)
-    {
-        QAN_LOG_ERROR("Frieze '%s': %u static vertices cannot be drawn", getUserFriendly().cStr(), vertexCount);
+    if (!indexListsFit("static", b.m_staticIndexList.data(), b.m_staticIndexList.size(), vertexCount))
         return false;
-    }
-    for (const IndexList& list : b.m_staticIndexList)
-    {
-        if (list.m_idTexConfig >= texCount)
-        {
-            QAN_LOG_ERROR("Frieze '%s': static list names texture %u of %u", getUserFriendly().cStr(),
-                          list.m_idTexConfig, texCount);
-            return false;
-        }
-        for (u16 index : list.m_list)
-            if (index >= vertexCount)
-            {
-                QAN_LOG_ERROR("Frieze '%s': static index %u past %u vertices", getUserFriendly().cStr(), u32(index),
-                              vertexCount);
-                return false;
-            }
-    }
     QAN_Mesh& mesh = m_pMeshStaticData->m_mesh;
     mesh.createVertexBuffer(vertexCount, VertexFormat_PCT, VertexPCT::s_cookedSize, vbLockType_static,
                             VB_T_FRIEZESTATIC);
@@ -244,22 +224,54 @@ bool Frise::buildMesh_StaticFinal()
         std::memcpy(data, b.m_staticVertexList.data(), size_t(vertexCount) * sizeof(VertexPCT));
         mesh.UnlockVertexBuffer();
     }
-    GFXAdapter* adapter = GFXAdapter::getptr();
     for (const IndexList& list : b.m_staticIndexList)
+        addMeshElementWithIndices(mesh, list);
+    return true;
+}
+
+bool Frise::indexListsFit(const char* what, const IndexList* lists, u32 listCount, u32 vertexCount) const
+{
+    const FriseConfig* config = getConfig();
+    const u32 texCount = config ? config->m_textureConfigs.size() : 0;
+    if (vertexCount == 0 || vertexCount > FriezeMeshStaticImpl::kMaxVertices)
     {
-        const u32 count = list.m_list.size();
-        addMeshElement(mesh, config->m_textureConfigs[list.m_idTexConfig], count);
-        QAN_IndexBuffer* ib = mesh.getMeshElement(mesh.getNbMeshElement() - 1).m_indexBuffer;
-        void* indices = nullptr;
-        if (adapter && ib)
-            adapter->LockIndexBuffer(ib, &indices);
-        if (indices)
+        QAN_LOG_ERROR("Frieze '%s': %u %s vertices cannot be drawn", getUserFriendly().cStr(), vertexCount, what);
+        return false;
+    }
+    for (u32 l = 0; l < listCount; ++l)
+    {
+        if (lists[l].m_idTexConfig >= texCount)
         {
-            std::memcpy(indices, list.m_list.data(), size_t(count) * sizeof(u16));
-            adapter->UnlockIndexBuffer(ib);
+            QAN_LOG_ERROR("Frieze '%s': %s list names texture %u of %u", getUserFriendly().cStr(), what,
+                          lists[l].m_idTexConfig, texCount);
+            return false;
         }
+        for (u16 index : lists[l].m_list)
+            if (index >= vertexCount)
+            {
+                QAN_LOG_ERROR("Frieze '%s': %s index %u past %u vertices", getUserFriendly().cStr(), what, u32(index),
+                              vertexCount);
+                return false;
+            }
     }
     return true;
+}
+
+QAN_MeshElement& Frise::addMeshElementWithIndices(QAN_Mesh& mesh, const IndexList& list)
+{
+    const u32 count = list.m_list.size();
+    addMeshElement(mesh, getConfig()->m_textureConfigs[list.m_idTexConfig], count);
+    QAN_MeshElement& element = mesh.getMeshElement(mesh.getNbMeshElement() - 1);
+    GFXAdapter* adapter = GFXAdapter::getptr();
+    void* indices = nullptr;
+    if (adapter && element.m_indexBuffer)
+        adapter->LockIndexBuffer(element.m_indexBuffer, &indices);
+    if (indices)
+    {
+        std::memcpy(indices, list.m_list.data(), size_t(count) * sizeof(u16));
+        adapter->UnlockIndexBuffer(element.m_indexBuffer);
+    }
+    return element;
 }
 
 void Frise::addMeshElement(QAN_Mesh& mesh, const FriseTextureConfig& tex, u32 indexCount)
@@ -427,6 +439,11 @@ void Frise::clearMeshAnimData()
 
 void Frise::clearMeshOverlayData()
 {
+    if (m_pMeshOverlayData && m_pMeshOverlayData->m_mesh.m_pMatrixOverlay)
+    {
+        Memory::alignedFree(m_pMeshOverlayData->m_mesh.m_pMatrixOverlay);
+        m_pMeshOverlayData->m_mesh.m_pMatrixOverlay = nullptr;
+    }
     FriezeMeshStaticImpl::releaseMesh(m_pMeshOverlayData);
 }
 

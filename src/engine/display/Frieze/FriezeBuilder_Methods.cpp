@@ -68,7 +68,7 @@ bool isTexture(const FriseConfig* config, const vector<Frise::IndexList>& lists,
 void Frise::noteStillStrips() const
 {
     if (m_pRecomputeData && m_pRecomputeData->m_anim)
-        QAN_LOG_WARNING("Frieze '%s': animated strips are drawn still (no animated strip builder)",
+        QAN_LOG_WARNING("Frieze '%s': roundness strips do not sway; drawn still",
                         getUserFriendly().cStr());
 }
 
@@ -198,7 +198,6 @@ void Frise::buildVB_InExtremity(vector<edgeFrieze>& edgeList, vector<edgeRun>& e
     IndexList& list = m_meshBuildData.m_staticIndexList[u32(run.m_idTex)];
     ColorInteger up, down, upExtremity, downExtremity;
     setVtxColorWithExtrem(config->m_textureConfigs[u32(run.m_idTex)], up, down, upExtremity, downExtremity, 0);
-    noteStillStrips();
 
     // The strip takes the texture's upper half, the caps its lower half.
     const f32 vUp = r.m_isUvFlipY ? 0.5f : 0.f;
@@ -222,6 +221,8 @@ void Frise::buildVB_InExtremity(vector<edgeFrieze>& edgeList, vector<edgeRun>& e
     Vec2d pos[4], uv[4];
     ColorInteger colors[4];
     f32 z[4];
+    AnimSpan span = beginAnimSpan();
+    const u32 animStart = m_meshBuildData.m_animVertexList.size();
     if (!isEdgeWithHoleVisual(first))
     {
         setQuadPos_StartExtremity(config, first, pos, h, capLength * first.m_heightStart * heightScaleInv,
@@ -238,7 +239,11 @@ void Frise::buildVB_InExtremity(vector<edgeFrieze>& edgeList, vector<edgeRun>& e
     buildVB_Static_EdgeRun(config, edgeList, run, list, up, down, upExtremity, downExtremity, idxUp, idxDown, uvUp,
                            uvDown, r.m_uvXsign);
     if (isEdgeWithHoleVisual(last))
+    {
+        endAnimSpan(span);
+        joinSwayingCaps(animStart, first, last, singleSnapped, false);
         return;
+    }
     const f32 height = singleSnapped ? h : last.m_heightStop;
     setQuadPos_StopExtremity(config, last, pos, height, capLength * last.m_heightStop * heightScaleInv, singleSnapped,
                              z);
@@ -251,6 +256,27 @@ void Frise::buildVB_InExtremity(vector<edgeFrieze>& edgeList, vector<edgeRun>& e
     uv[2] = Vec2d(ub, vCapA);
     uv[3] = Vec2d(ub, vCapB);
     buildVB_Static_Quad(list, pos, uv, colors, false, z);
+    endAnimSpan(span);
+    joinSwayingCaps(animStart, first, last, singleSnapped, true);
+}
+
+void Frise::joinSwayingCaps(u32 animStart, const edgeFrieze& first, const edgeFrieze& last, bool singleSnapped,
+                            bool stopCap)
+{
+    // The caps' inner up vertices sway as the strip's ends they touch.
+    vector<VertexPNC3T>& v = m_meshBuildData.m_animVertexList;
+    const int count = int(v.size()) - int(animStart);
+    if (count <= 0)
+        return;
+    if (!isEdgeWithHoleVisual(first) && !singleSnapped && count > 5)
+        copyVtxAnim(v[animStart + 3], v[animStart + 5]);
+    if (!stopCap || count <= 6)
+        return;
+    int k = int(animStart) + count - 5;
+    if (last.m_snap && last.m_cornerAngle < 0.f)
+        k = getIndexPreviousAnimVertex(k);
+    if (k >= int(animStart))
+        copyVtxAnim(v[animStart + u32(count) - 3], v[u32(k)]);
 }
 
 // ---- roundness
@@ -369,6 +395,7 @@ void Frise::buildVB_InRoundness_Static(vector<edgeFrieze>& edgeList, vector<edge
     using namespace FriezeMethodsImpl;
     const FriseConfig* config = getConfig();
     RecomputeData& r = *m_pRecomputeData;
+    noteStillStrips();
     const u32 count = std::min(r.m_edgeListCount, edgeList.size());
     const u32 runCount = edgeRunList.size();
     vector<IndexList>& lists = m_meshBuildData.m_staticIndexList;

@@ -48,7 +48,9 @@ bool Frise::addStaticPair(const Vec2d& down, const Vec2d& up, const ColorInteger
     if (!hasStaticRoom(2))
         return false;
     addStaticVertex(down.to3d(m_pRecomputeData->m_zVtxDown), colorDown, uvDown);
+    markAnimVertex(AnimMark_Still, 0.f);
     addStaticVertex(up.to3d(m_pRecomputeData->m_zVtxUp), colorUp, uvUp);
+    markAnimVertex(AnimMark_Sway, m_pRecomputeData->m_animPairAngle);
     return true;
 }
 
@@ -72,7 +74,9 @@ void Frise::buildVB_Static_addVtxOnStartPosEdge(const FriseConfig* config, const
     m_pRecomputeData->m_edgeRunStartBuildVB = true;
     Vec2d down = edge.m_points[0];
     Vec2d up = edge.m_points[1];
-    if (previousEdge && isEdgeWithHoleVisual(*previousEdge))
+    setAnimPairAngle(edge.m_sightNormalized);
+    // Swaying strips keep their borders at holes.
+    if (previousEdge && isEdgeWithHoleVisual(*previousEdge) && !m_pRecomputeData->m_animRecording)
         setPosStartOnEdgeWithHoleVisual(config, edge, down, up);
     addStaticPairAndTake(down, up, colorDown, colorUp, uvDown, uvUp, idxDown, idxUp);
 }
@@ -82,6 +86,7 @@ void Frise::buildVB_Static_addVtxOnStopPosEdge(const edgeFrieze& edge, const Col
                                                const Vec2d& uvUp, const Vec2d& uvDown)
 {
     m_pRecomputeData->m_edgeRunStartBuildVB = true;
+    setAnimPairAngle(edge.m_sightNormalized);
     addStaticPairAndTake(edge.m_points[2], edge.m_points[3], colorDown, colorUp, uvDown, uvUp, idxDown, idxUp);
 }
 
@@ -107,8 +112,10 @@ void Frise::buildVB_Static_EdgeRun(const FriseConfig* config, vector<edgeFrieze>
         if (previous && isEdgeWithHoleVisual(*previous))
         {
             r.m_edgeRunStartBuildVB = true;
-            Vec2d down, up;
-            setPosStartOnEdgeWithHoleVisual(config, first, down, up);
+            Vec2d down = first.m_points[0], up = first.m_points[1];
+            setAnimPairAngle(first.m_sightNormalized);
+            if (!r.m_animRecording)
+                setPosStartOnEdgeWithHoleVisual(config, first, down, up);
             addStaticPairAndTake(down, up, colorDown, colorUp, uvDown, uvUp, idxDown, idxUp);
         }
         else
@@ -129,7 +136,8 @@ void Frise::buildVB_Static_EdgeRun(const FriseConfig* config, vector<edgeFrieze>
     Vec2d down = end.m_points[2];
     Vec2d up = down + getEdgeBorderRight(end);
     const edgeFrieze* next = walk.next(idEnd);
-    if (next && isEdgeWithHoleVisual(*next))
+    setAnimPairAngle(end.m_sightNormalized);
+    if (next && isEdgeWithHoleVisual(*next) && !r.m_animRecording)
         setPosStopOnEdgeWithHoleVisual(config, end, down, up, next->m_idPoint);
     updateUvs(run, &end, uvUp, uvDown, uvXsign, uvUpXOffSet, uvDownXOffSet);
     if (addStaticPair(down, up, colorDownExtremity, colorUpExtremity, uvDown, uvUp))
@@ -183,8 +191,10 @@ void Frise::buildVB_Static_EdgeRunCorner(const FriseConfig* config, vector<edgeF
             updateUvs(run, last, uvUp, uvDown, uvXsign, uvUpXOffSet, uvDownXOffSet);
             Vec2d down = last->m_points[2];
             Vec2d up = last->m_points[3];
-            if (isEdgeWithHoleVisual(*cur))
+            if (isEdgeWithHoleVisual(*cur) && !r.m_animRecording)
                 setPosStopOnEdgeWithHoleVisual(config, *last, down, up, cur->m_idPoint);
+            // Along the tangent of the corner ahead.
+            setAnimPairAngle(Vec2d(cur->m_cornerNormal.m_y, -cur->m_cornerNormal.m_x));
             if (addStaticPair(down, up, colorDown, colorUp, uvDown, uvUp))
                 addIndex_Static_Quad(indexList, idxDown, idxUp, cur->m_cornerAngle < 0.f);
             uvUpXOffSet = uvDownXOffSet = 0.f;
@@ -242,6 +252,8 @@ void Frise::buildVB_Static_Corner(IndexList& list, CornerRounder& cr)
     if (*cr.m_indexVtxCorner >= v.size() || *cr.m_indexVtxCenter >= v.size())
         return;
     cr.m_colorCorner = ColorInteger(v[*cr.m_indexVtxCorner].m_color);
+    // The fan sways as the vertex on its side.
+    m_pRecomputeData->m_animCopySource = *cr.m_indexVtxCorner;
     const u32 listSize = list.m_list.size();
     const u32 vertexSize = v.size();
     list.m_list.push_back(*cr.m_indexVtxCenter);
@@ -289,6 +301,8 @@ bool appendFanVertices(Frise& f, u32 n)
     if (!f.hasStaticRoom(n))
         return false;
     f.m_meshBuildData.m_staticVertexList.resize(f.m_meshBuildData.m_staticVertexList.size() + n);
+    for (u32 i = 0; i < n; ++i)
+        f.markAnimVertex(Frise::AnimMark_Copy, f32(f.m_pRecomputeData->m_animCopySource));
     return true;
 }
 } // namespace FriezeStaticRunsImpl

@@ -24,6 +24,10 @@ struct Frise::MeshAnimData
     QAN_Mesh m_mesh;
     AABB m_aabbWorld;
     AABB m_aabbLocal;
+    // The vertices at rest: each frame's sway is laid over them.
+    vector<VertexPNC3T> m_rest;
+    // The last frame's (time, phase, global speed, rotation).
+    GFX_Vector4 m_params{0.f, 0.f, 0.f, 0.f};
 };
 
 struct Frise::MeshOverlayData
