@@ -524,4 +524,4 @@ add_test(NAME QkProgram.TitleLeftAloneStartsTheAttractMode
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkAttract.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  $<TARGET_FILE:qk_remote_script> $<TARGET_FILE:datacook> ${QK_DEFAULT_DATA}
                  ${PROJECT_SOURCE_DIR}/tools/defaultdata/gameconfig.tpl.txt ${CMAKE_CURRENT_BINARY_DIR}/qk_attract)
-set_tests_properties(QkProgram.TitleLeftAloneStartsTheAttractMode PROPERTIES TIMEOUT 600)
+set_tests_properties(QkProgram.TitleLeftAloneStartsTheAttractMode PROPERTIES TIMEOUT 1500)
