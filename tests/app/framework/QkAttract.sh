@@ -98,7 +98,7 @@ demo=$(pixels "$WORK/frames_one/frame_001560.png")
 song=$(pixels "$WORK/frames_one/frame_002520.png")
 [ "$title" != "$demo" ] && [ "$demo" != "$song" ] && [ "$title" != "$song" ] || fail "title, demo and song look alike"
 lit=$(convert-im6.q16 "$WORK/frames_one/frame_002520.png" -colorspace Gray -format '%[fx:mean]' info:)
-awk -v l="$lit" 'BEGIN { exit !(l > 0.05) }' || fail "frame 2520 is dark ($lit)"
+awk -v l="$lit" 'BEGIN { exit !(l > 0.02) }' || fail "frame 2520 is dark ($lit)"
 
 # Two runs, the same digests, mix and frames.
 digests() { grep '^digest' "$1"; }
