@@ -3,6 +3,7 @@
 # by the engine's serializer, and the catalogue's paths.
 list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/QK_GameplayScoreTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_SongListModesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_SongCatalogueTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_SongDataTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_SongScreensTest.cpp

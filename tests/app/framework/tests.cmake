@@ -540,3 +540,12 @@ add_test(NAME QkProgram.ParentalKeyboardRefusesAWrongCodeAndTakesTheRightOne
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_parental_keyboard)
 set_tests_properties(QkProgram.ParentalKeyboardRefusesAWrongCodeAndTakesTheRightOne PROPERTIES TIMEOUT 300)
+
+# The title left alone for the configured time (cooked short for the test)
+# starts the attract mode: its card, then the default song with its coach
+# and music, unscored; A during the demonstration brings the title back.
+add_test(NAME QkProgram.TitleLeftAloneStartsTheAttractMode
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkAttract.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> $<TARGET_FILE:datacook> ${QK_DEFAULT_DATA}
+                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/gameconfig.tpl.txt ${CMAKE_CURRENT_BINARY_DIR}/qk_attract)
+set_tests_properties(QkProgram.TitleLeftAloneStartsTheAttractMode PROPERTIES TIMEOUT 1500)

@@ -3,7 +3,13 @@
 #include "QK/gameplay/GameModes/GameMode_Base/QK_GS_Gameplay_Base.h"
 #include "QK/gameplay/GameModes/GameMode_Base/QK_GS_HUD.h"
 #include "QK/gameplay/GameModes/GameMode_Base/QK_GS_Pause.h"
+#include "QK/gameplay/GameModes/GameMode_Attract/QK_GS_AttractMode_Map.h"
+#include "QK/gameplay/GameModes/GameMode_Attract/QK_GS_AttractMode_Transition.h"
+#include "QK/gameplay/GameModes/GameMode_Attract/QK_GameModule_AttractMode.h"
 #include "QK/gameplay/GameModes/GameMode_Classic/QK_GS_Gameplay_Classic.h"
+#include "QK/gameplay/GameModes/GameMode_Shuffle/QK_GS_Gameplay_Shuffle.h"
+#include "QK/gameplay/GameModes/GameMode_Shuffle/QK_GS_Gameplay_Shuffle_Transition.h"
+#include "QK/gameplay/GameModes/GameMode_Shuffle/QK_GameModule_Gameplay_Shuffle.h"
 #include "QK/gameplay/GameModes/GameMode_Classic/QK_GameModule_Gameplay_Classic.h"
 #include "QK/gameplay/GameModes/GameMode_Editor/QK_GS_Editor_CheckResetModule.h"
 #include "QK/gameplay/GameModes/GameMode_Editor/QK_GS_Editor_Default.h"
@@ -365,7 +371,10 @@ void QK_GameInterface::fillGameScreensFactory()
     m_gameScreenFactory.RegisterObject<QK_GS_Editor_Default>();
     // Their place: QK_GS_KinectLobby, QK_GS_QKTV_Home,
     // QK_GS_QKTV_FriendChannel, QK_GS_QKTV_FollowedChannel, QK_GS_QKTV_HomeHighlights, QK_GS_QKTV_CommunityChannel,
-    // QK_GS_QKTV_MyChannels, QK_GS_AttractMode_Map, QK_GS_AttractMode_Transition, QK_GS_QKTV_Highlights,
+    // QK_GS_QKTV_MyChannels.
+    m_gameScreenFactory.RegisterObject<QK_GS_AttractMode_Map>();
+    m_gameScreenFactory.RegisterObject<QK_GS_AttractMode_Transition>();
+    // Their place: QK_GS_QKTV_Highlights,
     // QK_GS_ForceSignIn, QK_GS_Shop_BuyConfirmation, QK_GS_Shop_Downloading.
     m_gameScreenFactory.RegisterObject<QK_GS_Shop_Archives>();
     // Its place: QK_GS_OnlineUpsell.
@@ -379,7 +388,8 @@ void QK_GameInterface::fillGameScreensFactory()
     m_gameScreenFactory.RegisterObject<QK_GS_RatingMessage>();
     m_gameScreenFactory.RegisterObject<QK_GS_BootLoadingScreen>();
     m_gameScreenFactory.RegisterObject<QK_GS_Woxlogo>();
-    // Their place: QK_GS_Gameplay_Shuffle, QK_GS_Gameplay_Shuffle_Transition.
+    m_gameScreenFactory.RegisterObject<QK_GS_Gameplay_Shuffle>();
+    m_gameScreenFactory.RegisterObject<QK_GS_Gameplay_Shuffle_Transition>();
     m_gameScreenFactory.RegisterObject<QK_GS_Popups>();
     m_gameScreenFactory.RegisterObject<QK_GS_Leaderboard>();
     m_gameScreenFactory.RegisterObject<QK_GS_Keyboard>();
@@ -394,13 +404,15 @@ void QK_GameInterface::fillGameModulesFactory()
     m_gameModuleFactory.RegisterObject<QK_GameModule_Main>();
     m_gameModuleFactory.RegisterObject<QK_GameModule_Editor>();
     m_gameModuleFactory.RegisterObject<QK_GameModule_Recap>();
-    // Their place: QK_GameModule_Shop, QK_GameModule_QKTV, QK_GameModule_Dancercard, QK_GameModule_AttractMode,
-    // QK_GameModule_Vorta_SignIn.
+    // Their place: QK_GameModule_Shop, QK_GameModule_QKTV, QK_GameModule_Dancercard.
+    m_gameModuleFactory.RegisterObject<QK_GameModule_AttractMode>();
+    // Its place: QK_GameModule_Vorta_SignIn.
     m_gameModuleFactory.RegisterObject<QK_GameModule_Gameplay_Classic>();
     // Their place: QK_GameModule_Gameplay_Battle,
     // QK_GameModule_Gameplay_OSC, QK_GameModule_Gameplay_Sweat, QK_GameModule_Gameplay_PartyMaster,
-    // QK_GameModule_Gameplay_Mashup, QK_GameModule_Gameplay_Ghost, QK_GameModule_Gameplay_Shuffle,
-    // QK_GameModule_Gameplay_GVX.
+    // QK_GameModule_Gameplay_Mashup, QK_GameModule_Gameplay_Ghost.
+    m_gameModuleFactory.RegisterObject<QK_GameModule_Gameplay_Shuffle>();
+    // Its place: QK_GameModule_Gameplay_GVX.
 }
 
 void QK_GameInterface::fillActorComponentFactory()

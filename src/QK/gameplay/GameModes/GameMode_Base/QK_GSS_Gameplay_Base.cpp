@@ -50,6 +50,7 @@ bool validCoach(s32 coach)
 EGSState_ReturnValue QK_GSS_Gameplay_Base::init()
 {
     m_isFinished = 0;
+    m_playedOutLogged = false;
     m_transitionSend = 0;
     m_musicIsStarted = 0;
 
@@ -194,6 +195,28 @@ void QK_GSS_Gameplay_Base::onPauseSwitch(int paused)
         hud->showPauseIcon(paused);
     QAN_LOG_VERBOSE("gameplay: the song's score %s at beat %.3f", paused ? "pauses" : "resumes",
                     double(conductor->getCurrentAbsoluteFBeat(MusicScoreType_Gameplay)));
+}
+
+bool QK_GSS_Gameplay_Base::updateSongMusic()
+{
+    Conductor* conductor = Conductor::getptr();
+    if (!m_musicIsStarted)
+    {
+        if (conductor && conductor->isReady(MusicScoreType_Gameplay))
+        {
+            conductor->resume(MusicScoreType_Gameplay);
+            m_musicIsStarted = 1;
+            QAN_LOG_VERBOSE("gameplay: the song's score starts");
+        }
+        return false;
+    }
+    // The score stops by itself once its music has played out.
+    if (conductor && conductor->isPlaying(MusicScoreType_Gameplay))
+        return false;
+    if (!m_playedOutLogged)
+        QAN_LOG_VERBOSE("gameplay: the song's score has played out");
+    m_playedOutLogged = true;
+    return true;
 }
 
 void QK_GSS_Gameplay_Base::checkSystemPause()

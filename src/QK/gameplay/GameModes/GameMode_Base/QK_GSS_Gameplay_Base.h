@@ -58,6 +58,9 @@ public:
 
     // A system pause (the HOME menu) opens the pause screen once the music runs.
     void checkSystemPause();
+    // Resumes the song's score the first frame it is ready; true once the
+    // score has stopped after having started (its music played out).
+    bool updateSongMusic();
 
     // One move's value for a coach dancing `clips` in order, so that rating
     // 1.0 on each, on fire from the sixth on, totals 1.0; 0 without clips.
@@ -93,6 +96,7 @@ private:
     void writePlayerResults();
     // Coach of a clip from cooked data that has no value slot: logged once.
     bool m_badCoachLogged = false;
+    bool m_playedOutLogged = false;
 };
 
 } // namespace QAN

@@ -1,6 +1,9 @@
 #include "QK/gameplay/GameModes/GameMode_Base/QK_GS_Gameplay_Base.h"
 
 #include "QK/gameplay/GameModes/GSStates/QK_GSS_ChangeRichPresence.h"
+#include "QK/gameplay/GameModes/GSStates/QK_GSS_GotoNextScreenStatus.h"
+#include "QK/gameplay/GameModes/GSStates/QK_GSS_UnloadScenes.h"
+#include "QK/gameplay/GameModes/GameMode_Base/QK_GSS_Gameplay_Unprepare_Base.h"
 #include "QK/gameplay/GameModes/GameMode_Base/QK_ScenesBatch_Gameplay.h"
 
 namespace QAN
@@ -26,6 +29,16 @@ void QK_GS_Gameplay_Base::setupStateChains()
 {
     QK_GameScreen::setupStateChains();
     addStateToChain("Enter", new (MemoryId::mId_GameplayMisc) QK_GSS_ChangeRichPresence(ERichPresence_Dancing));
+}
+
+void QK_GS_Gameplay_Base::addSongUnprepareStates(QK_ScenesBatch* batch)
+{
+    addStateToChain("Unprepare", new (MemoryId::mId_GameplayMisc) QK_GSS_Gameplay_Unprepare_Base());
+    auto* unload = new (MemoryId::mId_GameplayMisc) QK_GSS_UnloadScenes();
+    if (batch)
+        unload->m_sceneBatches.push_back(batch);
+    addStateToChain("Unprepare", unload);
+    addStateToChain("Unprepare", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
 }
 
 QK_ScenesBatch* QK_GS_Gameplay_Base::getGameplayBatch(const QK_GameScreen* screen)

@@ -25,6 +25,11 @@ public:
     // The screen's batch 0, the one every gameplay state works on; null
     // when the screen has none.
     static QK_ScenesBatch* getGameplayBatch(const QK_GameScreen* screen);
+
+protected:
+    // The "Unprepare" chain of a screen that played a song: the song's
+    // bookkeeping let go, the batch's scenes unloaded, the status moved on.
+    void addSongUnprepareStates(QK_ScenesBatch* batch);
 };
 
 } // namespace QAN

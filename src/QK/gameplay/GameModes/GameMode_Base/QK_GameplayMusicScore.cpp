@@ -27,8 +27,8 @@ const MusicTrackData* QK_GameplayMusicScore::getMusicTrack(const Scene* scene)
     return conductor && scene ? conductor->getSceneData<MusicTrackData>(scene->getUID()) : nullptr;
 }
 
-u32 QK_GameplayMusicScore::addSongBricks(MusicScoreType score, u32 blockId, ObjectRef scene,
-                                         const BrickDescriptor& descriptor, s32 pictoOffset, s32 lyricOffset)
+u32 QK_GameplayMusicScore::addMediaBricks(MusicScoreType score, u32 blockId, ObjectRef scene,
+                                          const BrickDescriptor& descriptor)
 {
     Conductor* conductor = Conductor::getptr();
     if (!conductor)
@@ -42,6 +42,16 @@ u32 QK_GameplayMusicScore::addSongBricks(MusicScoreType score, u32 blockId, Obje
         consumer->selectProvider(scene, TrackType_VideoConsumer), ++added;
     if (TapeBrick* tapes = conductor->addBrick<TapeBrick>(score, blockId, descriptor))
         tapes->init(scene, 1), ++added;
+    return added;
+}
+
+u32 QK_GameplayMusicScore::addSongBricks(MusicScoreType score, u32 blockId, ObjectRef scene,
+                                         const BrickDescriptor& descriptor, s32 pictoOffset, s32 lyricOffset)
+{
+    Conductor* conductor = Conductor::getptr();
+    if (!conductor)
+        return 0;
+    u32 added = addMediaBricks(score, blockId, scene, descriptor);
     auto timeline = [&](const BrickDescriptor& d, TimelineItemType type) {
         if (QK_TimelineBrick* brick = conductor->addBrick<QK_TimelineBrick>(score, blockId, d))
             brick->init(scene, type), ++added;

@@ -24,6 +24,9 @@ public:
     static Scene* getRootScene(const QK_GameScreen* screen, u32 batchIndex);
     // The music track the conductor holds for the scene, or null.
     static const MusicTrackData* getMusicTrack(const Scene* scene);
+    // The song's media alone, in this order: music track, video, video
+    // consumer and tapes; answers how many the score took.
+    static u32 addMediaBricks(MusicScoreType score, u32 blockId, ObjectRef scene, const BrickDescriptor& descriptor);
     // Nine bricks into the block; answers how many the score took.
     static u32 addSongBricks(MusicScoreType score, u32 blockId, ObjectRef scene, const BrickDescriptor& descriptor,
                              s32 pictoOffset, s32 lyricOffset);

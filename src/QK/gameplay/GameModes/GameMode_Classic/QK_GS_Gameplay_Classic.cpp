@@ -4,9 +4,7 @@
 #include "QK/gameplay/GameModes/GSStates/QK_GSS_ProcessConnection.h"
 #include "QK/gameplay/GameModes/GSStates/QK_GSS_ScreenAction.h"
 #include "QK/gameplay/GameModes/GSStates/QK_GSS_ShowCursor.h"
-#include "QK/gameplay/GameModes/GSStates/QK_GSS_UnloadScenes.h"
 #include "QK/gameplay/GameModes/GameMode_Base/QK_GSS_Gameplay_Prepare_Base.h"
-#include "QK/gameplay/GameModes/GameMode_Base/QK_GSS_Gameplay_Unprepare_Base.h"
 #include "QK/gameplay/GameModes/GameMode_Base/QK_GSS_LoadMap.h"
 #include "QK/gameplay/GameModes/GameMode_Classic/QK_GSS_Gameplay_Classic.h"
 #include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNode.h"
@@ -45,12 +43,7 @@ void QK_GS_Gameplay_Classic::setupStateChains()
     addStateToChain("ActiveMainLoop",
                     new (MemoryId::mId_GameplayMisc) QK_GSS_ScreenAction(EGSS_ScreenAction_Deactivate));
     addStateToChain("Leave", new (MemoryId::mId_GameplayMisc) QK_GSS_ScreenAction(EGSS_ScreenAction_Unprepare));
-    addStateToChain("Unprepare", new (MemoryId::mId_GameplayMisc) QK_GSS_Gameplay_Unprepare_Base());
-    auto* unload = new (MemoryId::mId_GameplayMisc) QK_GSS_UnloadScenes();
-    if (batch)
-        unload->m_sceneBatches.push_back(batch);
-    addStateToChain("Unprepare", unload);
-    addStateToChain("Unprepare", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
+    addSongUnprepareStates(batch);
 }
 
 } // namespace QAN

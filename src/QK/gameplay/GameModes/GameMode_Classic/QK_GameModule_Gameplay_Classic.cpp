@@ -5,6 +5,7 @@
 #include "QK/gameplay/GameModes/GameMode_Classic/QK_GS_Gameplay_Classic.h"
 #include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNodeModule.h"
 #include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNodeScreen.h"
+#include "QK/gameplay/GameModes/GameModules/QK_GameScreenMaker.h"
 #include "QK/gameplay/Managers/QK_EventMoveFeedback.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
@@ -12,57 +13,44 @@
 #include "QK/gameplay/components/SongDatabase/QK_SongDescTemplate.h"
 #include "core/memory/Memory.h"
 #include "core/object/ClassCRC.h"
-#include "core/serializer/ObjectFactory.h"
 #include "online/tracking/QK_TrackingTagsCollection.h"
-
-#include <cstring>
 
 namespace QAN
 {
 
 QAN_IMPLEMENT_CREATION(QK_GameModule_Gameplay_Classic, mId_Serialization)
 
-namespace QK_GameModule_Gameplay_ClassicImpl
-{
-
-QK_GameScreen* makeGameplayScreen()
-{
-    for (ObjectFactory* factory : ObjectFactory::getFactoryList())
-        if (factory && std::strcmp(factory->getName().cStr(), "gameScreen") == 0)
-            if (QK_GameScreen* screen =
-                        factory->CreateObject<QK_GameScreen>(QK_GS_Gameplay_Classic::GetClassCRCStatic()))
-                return screen;
-    return new (MemoryId::mId_GameplayMisc) QK_GS_Gameplay_Classic();
-}
-
-} // namespace QK_GameModule_Gameplay_ClassicImpl
-
 QK_GameModule_Gameplay_Classic::~QK_GameModule_Gameplay_Classic()
 {
     registerEvents(false);
 }
 
-void QK_GameModule_Gameplay_Classic::registerEvents(bool on)
+void QK_GameModule_Gameplay_Classic::registerGameplayEvents(QK_GameModule* module, bool& registered, bool on)
 {
     QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
     QK_MoveInterface* moves = QK_MoveInterface::get();
-    if (!modules || !moves || on == m_eventsRegistered)
+    if (!modules || !moves || on == registered)
         return;
-    m_eventsRegistered = on;
+    registered = on;
     // The move ratings reach the running state through the module's nodes.
     const u32 managerEvents[] = {QK_UIEventBase::GetClassCRCStatic(), QK_UIEventWidgetValidated::GetClassCRCStatic(),
                                  classCRC("QK_UIEventThumbnailSelected")};
     for (u32 crc : managerEvents)
     {
         if (on)
-            modules->registerEvent(crc, this);
+            modules->registerEvent(crc, module);
         else
-            modules->unregisterEvent(crc, this);
+            modules->unregisterEvent(crc, module);
     }
     if (on)
-        moves->registerEvent(QK_EventMoveFeedback::GetClassCRCStatic(), this);
+        moves->registerEvent(QK_EventMoveFeedback::GetClassCRCStatic(), module);
     else
-        moves->unregisterEvent(QK_EventMoveFeedback::GetClassCRCStatic(), this);
+        moves->unregisterEvent(QK_EventMoveFeedback::GetClassCRCStatic(), module);
+}
+
+void QK_GameModule_Gameplay_Classic::registerEvents(bool on)
+{
+    registerGameplayEvents(this, m_eventsRegistered, on);
 }
 
 void QK_GameModule_Gameplay_Classic::init()
@@ -97,7 +85,7 @@ void QK_GameModule_Gameplay_Classic::setupNodesFlow()
 {
     initFlowNodes(ENode_Count);
     setFlowNode(ENode_Gameplay, new (MemoryId::mId_GameplayMisc) QK_GM_FlowNodeScreen(
-                                        "Classic_Gameplay", this, QK_GameModule_Gameplay_ClassicImpl::makeGameplayScreen()));
+                                        "Classic_Gameplay", this, makeGameScreen<QK_GS_Gameplay_Classic>()));
     // The pause and HUD screens are the module manager's, shared by every
     // gameplay module; a slot whose screen is not built stays empty and its
     // connection answers as ready with no target.

@@ -36,6 +36,11 @@ public:
     // The difficulty whose classic songs count as the hardest.
     static constexpr int HARDEST_DIFFICULTY = 4;
 
+    // The four events every song-playing module listens to (UI events,
+    // validated widgets and thumbnails from the module manager, move
+    // feedback from the move interface), registered or removed once.
+    static void registerGameplayEvents(QK_GameModule* module, bool& registered, bool on);
+
 private:
     void registerEvents(bool on);
     bool m_eventsRegistered = false;

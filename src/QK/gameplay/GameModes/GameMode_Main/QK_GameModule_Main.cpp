@@ -20,12 +20,10 @@
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_Lobby.h"
 #include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNodeGPModule.h"
 #include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNodeScreen.h"
+#include "QK/gameplay/GameModes/GameModules/QK_GameScreenMaker.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "core/memory/Memory.h"
-#include "core/serializer/ObjectFactory.h"
-
-#include <cstring>
 
 namespace QAN
 {
@@ -58,22 +56,10 @@ u32 QK_GameModule_Main::getListenedEventClass(u32 index)
 namespace QK_GameModule_MainImpl
 {
 
-// The game's screen factory makes the screen when it has the class; a test
-// world without it gets the plain object.
-template <typename Screen>
-QK_GameScreen* makeScreen()
-{
-    for (ObjectFactory* factory : ObjectFactory::getFactoryList())
-        if (factory && std::strcmp(factory->getName().cStr(), "gameScreen") == 0)
-            if (QK_GameScreen* screen = factory->CreateObject<QK_GameScreen>(Screen::GetClassCRCStatic()))
-                return screen;
-    return new (MemoryId::mId_GameplayMisc) Screen();
-}
-
 template <typename Screen>
 QK_GM_FlowNode* screenNode(const char* name, QK_GameModule* owner)
 {
-    return new (MemoryId::mId_GameplayMisc) QK_GM_FlowNodeScreen(name, owner, makeScreen<Screen>());
+    return new (MemoryId::mId_GameplayMisc) QK_GM_FlowNodeScreen(name, owner, makeGameScreen<Screen>());
 }
 
 QK_GM_FlowNode* moduleNode(const char* name, QK_GameModule* owner, EGameModule module, int config, int apply,
