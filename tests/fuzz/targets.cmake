@@ -87,3 +87,4 @@ qk_fuzz_target(online_config ${CMAKE_CURRENT_LIST_DIR}/OnlineConfigFuzz.cpp qan_
 qk_fuzz_target(net_login_reply ${CMAKE_CURRENT_LIST_DIR}/NetLoginReplyFuzz.cpp qk_platform_net)
 qk_fuzz_target(menu_scene_data ${CMAKE_CURRENT_LIST_DIR}/MenuSceneDataFuzz.cpp qan_appframework)
 qk_fuzz_target(menu_widget_template ${CMAKE_CURRENT_LIST_DIR}/MenuWidgetTemplateFuzz.cpp qan_appframework)
+qk_fuzz_target(tracking_records ${CMAKE_CURRENT_LIST_DIR}/TrackingRecordsFuzz.cpp qan_online_tracking qan_core)
