@@ -378,7 +378,9 @@ TEST(QK_TrackingTagsCollection, SeventeenTagsInOrderWithTheirRecords)
         EXPECT_EQ(tag.getAttribs().size(), expected[i].attribs);
         EXPECT_EQ(tag.isPersistent(), expected[i].recordSize != 0);
         if (expected[i].recordSize)
+        {
             EXPECT_EQ(tag.getRequiredSpace(), expected[i].recordSize);
+        }
     }
     EXPECT_EQ(tags.getTags()[3], &tags.tagLevelStop);
     EXPECT_EQ(tags.getTags()[16], &tags.tagTest);
@@ -409,7 +411,9 @@ TEST(QK_TrackingTagsCollection, InitRegistersThePersistentTags)
         SCOPED_TRACE(saveName);
         EXPECT_EQ(found != nullptr, tag->isPersistent());
         if (found)
+        {
             EXPECT_EQ(found->m_instance, static_cast<ISavable*>(tag));
+        }
     }
     int persistent = 0;
     for (QK_TrackingTag* tag : tags.getTags())
