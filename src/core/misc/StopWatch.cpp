@@ -58,6 +58,13 @@ void StopWatch::reset()
     init();
 }
 
+void StopWatch::setSeconds(f64 seconds)
+{
+    m_elapsedSeconds = seconds;
+    if (m_isStarted)
+        m_timeOnStart = now();
+}
+
 void StopWatch::init()
 {
     m_timeOnStart = 0.0;

@@ -32,6 +32,8 @@ public:
     // Adds the running time to the accumulated seconds; nothing when stopped.
     void stop();
     bool isStarted() const { return m_isStarted != 0; }
+    // Replaces the accumulated seconds; a running run restarts from now.
+    void setSeconds(f64 seconds);
 
     // Accumulated seconds, plus the running time while started.
     f64 getSeconds() const;

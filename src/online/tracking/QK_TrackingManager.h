@@ -3,6 +3,7 @@
 #include "core/TemplateSingleton.h"
 #include "core/Types.h"
 #include "online/tracking/QK_TrackingTagsCollection.h"
+#include "online/tracking/TrackingManager.h"
 
 namespace QAN
 {
@@ -10,8 +11,9 @@ namespace QAN
 // The game's tracking manager: the one place the game's actions become
 // tracking tags. The game interface makes it at start-up, before the game
 // manager starts, and destroys it at shutdown; the actions it records arrive
-// with the tracking client.
-class QK_TrackingManager : public TemplateSingleton<QK_TrackingManager>
+// with the tracking client; the tags go out through the engine side's
+// sendTag.
+class QK_TrackingManager : public TemplateSingleton<QK_TrackingManager>, public TrackingManager
 {
 public:
     QK_TrackingManager() = default;

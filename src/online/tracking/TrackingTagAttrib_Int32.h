@@ -1,38 +1,73 @@
 #pragma once
 
-#include "core/Types.h"
+#include "core/strings/LocalisationId.h"
+#include "online/tracking/TrackingTagAttribAbstract.h"
 
 namespace QAN
 {
 
-// A tracking attribute holding one signed integer, with a flag telling
-// whether it was given since the last reset. A persistent attribute keeps
-// its value across resets (its tag carries it in the save).
-class TrackingTagAttrib_Int32
+// The single-value attributes: a signed integer, a yes/no, a text, a
+// localisation id and a 64-bit id.
+class TrackingTagAttrib_Int32 : public TrackingTagAttrib<s32>
 {
 public:
-    TrackingTagAttrib_Int32(const char* name, int persistent) : m_name(name), m_isPersistent(persistent) {}
+    using TrackingTagAttrib<s32>::TrackingTagAttrib;
 
-    void setValue(s32 value)
-    {
-        m_value = value;
-        m_isSet = 1;
-    }
-    s32 getValue() const { return m_value; }
     // Adds to the value and marks it given.
     TrackingTagAttrib_Int32& operator+=(int amount);
-    // A persistent attribute keeps its value; any other is cleared.
-    void reset();
 
-    const char* getName() const { return m_name; }
-    bool isSet() const { return m_isSet != 0; }
-    bool isPersistent() const { return m_isPersistent != 0; }
+    void serialize(ArchiveMemory& archive) override;
+    u32 getRequiredSpace() const override { return 4; }
+    void innerReset() override { m_value = 0; }
+    void innerSerializeValue(String8& out) override;
+};
 
-private:
-    const char* m_name;
-    int m_isSet = 0;
-    int m_isPersistent;
-    s32 m_value = 0;
+// Held as an integer: any non-zero value reads as yes.
+class TrackingTagAttrib_Bool : public TrackingTagAttrib_Int32
+{
+public:
+    using TrackingTagAttrib_Int32::TrackingTagAttrib_Int32;
+    void innerSerializeValue(String8& out) override;
+};
+
+class TrackingTagAttrib_String8 : public TrackingTagAttrib<String8>
+{
+public:
+    using TrackingTagAttrib<String8>::TrackingTagAttrib;
+
+    void serialize(ArchiveMemory& archive) override;
+    // The length word and the text.
+    u32 getRequiredSpace() const override { return 4 + m_value.getLen(); }
+    bool hasFixedSize() const override { return false; }
+    void innerReset() override { m_value.clear(); }
+    void innerSerializeValue(String8& out) override { out = m_value; }
+};
+
+class TrackingTagAttrib_LocalisationId : public TrackingTagAttrib<LocalisationId>
+{
+public:
+    TrackingTagAttrib_LocalisationId(const char* name, u32 length, int persistent, const char* serializedDefault)
+        : TrackingTagAttrib<LocalisationId>(name, length, persistent, serializedDefault)
+    {
+        m_value = LocalisationId(0);
+    }
+
+    void serialize(ArchiveMemory& archive) override;
+    u32 getRequiredSpace() const override { return 4; }
+    void innerReset() override { m_value = LocalisationId(0); }
+    void innerSerializeValue(String8& out) override;
+};
+
+// Sent as its high and low 32-bit halves, "high-low".
+class TrackingTagAttrib_U64ID : public TrackingTagAttrib<u64>
+{
+public:
+    using TrackingTagAttrib<u64>::TrackingTagAttrib;
+
+    void serialize(ArchiveMemory& archive) override;
+    u32 getRequiredSpace() const override { return 8; }
+    void innerReset() override { m_value = 0; }
+    void innerSerializeValue(String8& out) override;
 };
 
 } // namespace QAN

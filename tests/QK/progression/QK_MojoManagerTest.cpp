@@ -72,16 +72,16 @@ TEST_F(Wallet, GainsFeedTheStatisticsAndTheRecapAndSpendingStopsAtZero)
     EXPECT_EQ(mojo.getMojoGainsSinceLastSongStart().size(), 3u);
     EXPECT_EQ(mojo.getPreviousMojoGainType(), eMojoGainType_SongPlayerScore);
     EXPECT_EQ(QK_GameStatsManager::getptr()->getMojoStats().m_mojoWin[eMojoGainType_SongPlayerScore], 30u);
-    EXPECT_EQ(m_tags.tagPlayerRecap.MOJOEARN().getValue(), 30);
+    EXPECT_EQ(m_tags.tagPlayerRecap.m_MOJOEARN->getValue(), 30);
 
     EXPECT_FALSE(mojo.isThereEnoughMojoToPay(31));
     EXPECT_TRUE(mojo.isThereEnoughMojoToPay(30));
     mojo.removeMojo(50);
     EXPECT_EQ(mojo.getCurrentMojoAmount(), 0u);
-    EXPECT_EQ(m_tags.tagPlayerRecap.m_MOJOSPENT.getValue(), 30);
+    EXPECT_EQ(m_tags.tagPlayerRecap.m_MOJOSPENT->getValue(), 30);
     // The recap's counters persist across a reset of the tag.
     m_tags.tagPlayerRecap.reset();
-    EXPECT_EQ(m_tags.tagPlayerRecap.m_MOJOSPENT.getValue(), 30);
+    EXPECT_EQ(m_tags.tagPlayerRecap.m_MOJOSPENT->getValue(), 30);
 
     // Stars of a song score are the gain.
     const std::pair<f32, u32> stars[] = {{0.75f, 5}, {0.74999f, 5}, {0.6f, 4}, {0.15f, 1}, {0.1f, 0}};

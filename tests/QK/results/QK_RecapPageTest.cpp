@@ -330,7 +330,7 @@ TEST_F(RecapPageTest, TheMojoCountUpComesBeforeTheProgressionAndTheVisitIsTimed)
     auto* counter = addGroup<QK_UIWidgetGroupMenu_Mojo>("mojo", p->GetActor());
     addTextElement(*counter, QK_UIWidgetGroupMenu_Mojo::MOJO_LABEL_TXT_FLAG);
     counter->onFinalizeLoad();
-    TrackingTagAttrib_TimeSpan& visit = tags.tagPlayerRecap.m_TSCORE;
+    TrackingTagAttrib_TimeSpan& visit = *tags.tagPlayerRecap.m_TSCORE;
     p->onEnterBegin();
     EXPECT_TRUE(visit.isRunning());
     QK_UIEventBase ready(QK_UIEventBase::s_RecapMojoReady, ObjectRef());

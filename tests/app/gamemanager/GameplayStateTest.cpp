@@ -373,11 +373,12 @@ TEST_F(ClassicMode, OnlyClassicSongsWithTheSubFlagCount)
         QK_SongDatabaseEntry entry;
         entry.m_songDesc = &component;
         m_game->setCurrentSongEntry(&entry, 0);
-        m_tags.tagPlayerRecap = QK_TrackingTag_PLAYER_RECAP();
+        m_tags.tagPlayerRecap.m_NUEXT->setValue(0);
+        m_tags.tagPlayerRecap.m_NUALT->setValue(0);
         m_module->activate(1);
         m_module->activate(0);
-        EXPECT_EQ(m_tags.tagPlayerRecap.m_NUEXT.getValue(), c.hardest);
-        EXPECT_EQ(m_tags.tagPlayerRecap.m_NUALT.getValue(), c.others);
+        EXPECT_EQ(m_tags.tagPlayerRecap.m_NUEXT->getValue(), c.hardest);
+        EXPECT_EQ(m_tags.tagPlayerRecap.m_NUALT->getValue(), c.others);
         m_game->setCurrentSongEntry(nullptr, 0);
         entry.m_songDesc = nullptr;
     }

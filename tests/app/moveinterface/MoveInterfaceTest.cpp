@@ -300,11 +300,11 @@ TEST_F(MoveInterfaceTest, CountersFollowTheRules)
     EXPECT_EQ(got[2].rating, 0.0f);
     // Tracking by band: two perfects, one failed move.
     const QK_TrackingTag_LEVEL_STOP& tag = m_tags.tagLevelStop;
-    EXPECT_EQ(tag.m_ADVMOVEP.getPlayerValue(PLAYER_1), 2);
-    EXPECT_EQ(tag.m_ADVMOVEF.getPlayerValue(PLAYER_1), 1);
-    EXPECT_FALSE(tag.m_ADVMOVEG.isPlayerSet(PLAYER_1));
-    EXPECT_EQ(tag.m_ADVMOVEG.getPlayerValue(PLAYER_1), -1);
-    EXPECT_FALSE(tag.m_ADVMOVEP.isPlayerSet(PLAYER_0));
+    EXPECT_EQ(tag.m_ADVMOVEP->getPlayerValue(PLAYER_1), 2);
+    EXPECT_EQ(tag.m_ADVMOVEF->getPlayerValue(PLAYER_1), 1);
+    EXPECT_FALSE(tag.m_ADVMOVEG->isPlayerSet(PLAYER_1));
+    EXPECT_EQ(tag.m_ADVMOVEG->getPlayerValue(PLAYER_1), -1);
+    EXPECT_FALSE(tag.m_ADVMOVEP->isPlayerSet(PLAYER_0));
 }
 
 TEST_F(MoveInterfaceTest, CapturesFollowTheCoachAndTheBeat)
@@ -500,10 +500,10 @@ TEST(QK_GameManagerPlayers, RecordsByIdAndDevice)
 
 TEST(QK_TrackingTagAttrib_PlayersI32, CountsFromOneOnTheFirstIncrement)
 {
-    QK_TrackingTagAttrib_PlayersI32 attrib("X", -1);
-    attrib.incPlayerValue(2);
-    attrib.incPlayerValue(2);
-    attrib.incPlayerValue(6); // past the table: ignored
+    QK_TrackingTagAttrib_PlayersI32 attrib("X", 0, 0, nullptr, -1);
+    attrib.addPlayerValue(2, 1);
+    attrib.addPlayerValue(2, 1);
+    attrib.addPlayerValue(6, 1); // past the table: ignored
     EXPECT_EQ(attrib.getPlayerValue(2), 2);
     EXPECT_TRUE(attrib.isPlayerSet(2));
     EXPECT_EQ(attrib.getPlayerValue(0), -1);

@@ -104,7 +104,7 @@ bool QK_MojoManager::addMojo(u32 amount, EMojoGainType type, QK_PlayerId player)
     if (QK_GameStatsManager* stats = QK_GameStatsManager::getptr())
         stats->addMojo(amount, u32(type));
     if (QK_TrackingTagsCollection* tags = QK_TrackingTagsCollection::getptr())
-        tags->tagPlayerRecap.MOJOEARN() += int(amount);
+        *tags->tagPlayerRecap.m_MOJOEARN += int(amount);
     m_previousMojoGainType = type;
     stMojoGain gain;
     gain.m_amount = amount;
@@ -160,7 +160,7 @@ void QK_MojoManager::removeMojo(u32 price)
     const u32 taken = price < m_currentMojoAmount ? price : m_currentMojoAmount;
     m_currentMojoAmount -= taken;
     if (QK_TrackingTagsCollection* tags = QK_TrackingTagsCollection::getptr())
-        tags->tagPlayerRecap.m_MOJOSPENT += int(taken);
+        *tags->tagPlayerRecap.m_MOJOSPENT += int(taken);
 }
 
 u32 QK_MojoManager::getMojoGainFromSongScoreRatio(f32 ratio)

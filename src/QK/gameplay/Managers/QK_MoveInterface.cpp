@@ -398,11 +398,11 @@ void QK_MoveInterface::sendMoveFeedback(QK_MoveFeedback* feedback)
     {
         QK_TrackingTag_LEVEL_STOP& tag = tags->tagLevelStop;
         const f32 rating = feedback->m_feedback;
-        QK_TrackingTagAttrib_PlayersI32& band = rating >= 0.75f  ? tag.m_ADVMOVEP
+        QK_TrackingTagAttrib_PlayersI32* band = rating >= 0.75f  ? tag.m_ADVMOVEP
                                                 : rating >= 0.5f ? tag.m_ADVMOVEG
                                                 : rating >= 0.01f ? tag.m_ADVMOVEO
                                                                   : tag.m_ADVMOVEF;
-        band.incPlayerValue(u32(feedback->m_playerId));
+        band->addPlayerValue(u32(feedback->m_playerId), 1);
     }
     QK_EventMoveFeedback event(feedback);
     broadcastEvent(&event);

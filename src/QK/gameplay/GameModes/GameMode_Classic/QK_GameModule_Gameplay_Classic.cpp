@@ -74,9 +74,9 @@ void QK_GameModule_Gameplay_Classic::activate(int on)
         if (QK_TrackingTagsCollection* tags = QK_TrackingTagsCollection::getptr())
         {
             if (song->m_difficulty == HARDEST_DIFFICULTY)
-                tags->tagPlayerRecap.m_NUEXT += 1;
+                *tags->tagPlayerRecap.m_NUEXT += 1;
             else
-                tags->tagPlayerRecap.m_NUALT += 1;
+                *tags->tagPlayerRecap.m_NUALT += 1;
         }
     QK_GameModule::activate(on);
 }

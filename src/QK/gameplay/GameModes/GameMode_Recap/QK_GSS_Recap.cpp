@@ -147,7 +147,7 @@ void QK_GSS_Recap::bookSong()
             stats->setMapStats(songId, mode, playerCount, scoreSum, karaokeScore,
                                QK_GSS_Gameplay_Base::wholeCalories(energy), best);
         if (QK_TrackingTagsCollection* tags = QK_TrackingTagsCollection::getptr())
-            tags->tagLevelStop.m_ISCOMPLETE.setValue(1);
+            tags->tagLevelStop.m_ISCOMPLETE->setValue(1);
         if (QK_TrackingManager* tracking = QK_TrackingManager::getptr())
             tracking->processScoreRecap();
         QAN_LOG_VERBOSE("recap: \"%s\" booked: %u songs played, mojo wallet %u (%u at the song's start)",

@@ -114,7 +114,7 @@ T* QK_UIPage_Recap::findChildComponent() const
 void QK_UIPage_Recap::onEnterBegin()
 {
     if (QK_TrackingTagsCollection* tags = QK_TrackingTagsCollection::getptr())
-        tags->tagPlayerRecap.m_TSCORE.startTimer();
+        tags->tagPlayerRecap.m_TSCORE->startTimer();
     onEnterBeginCommon();
     if (m_tapeCase && !m_observingCues)
     {
@@ -421,7 +421,7 @@ void QK_UIPage_Recap::addMojoBonus()
 void QK_UIPage_Recap::onExitBegin()
 {
     if (QK_TrackingTagsCollection* tags = QK_TrackingTagsCollection::getptr())
-        tags->tagPlayerRecap.m_TSCORE.stopTimer();
+        tags->tagPlayerRecap.m_TSCORE->stopTimer();
     releaseCoach();
     if (QK_GameManager* game = QK_GameManager::getptr())
         for (u32 i = 0; i < game->getPlayerCount(); ++i)

@@ -1,0 +1,16 @@
+#include "online/tracking/QK_TrackingTag_SHOP_START.h"
+
+namespace QAN
+{
+
+QK_TrackingTag_SHOP_START::QK_TrackingTag_SHOP_START()
+{
+    m_SKU = addAttrib<TrackingTagAttrib_String8>("SKU", 12, 0, "NA");
+    m_SESSIONORDERID = addAttrib<TrackingTagAttrib_Int32>("SESSIONORDERID", 5, 0, nullptr);
+    m_TPLAY = addAttrib<TrackingTagAttrib_TimeSpan_Min>("TPLAY", 5, 0, nullptr);
+    m_TDANCE = addAttrib<TrackingTagAttrib_TimeSpan_Min>("TDANCE", 5, 0, nullptr);
+    m_LAUNCHMETH = addAttrib<QK_TrackingTagAttrib_Enum<ETrackingShopLaunchMeth>>("LAUNCHMETH", 7, 0, nullptr);
+    m_SHOPENTRYORDER = addAttrib<TrackingTagAttrib_Int32>("SHOPENTRYORDER", 5, 0, nullptr);
+}
+
+} // namespace QAN

@@ -1,0 +1,2 @@
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/TrackingTagsTest.cpp)
