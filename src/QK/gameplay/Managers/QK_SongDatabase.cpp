@@ -21,6 +21,7 @@
 #include "platform/digest/StateDigest.h"
 
 #include <cstring>
+#include <unordered_set>
 
 namespace QAN
 {
@@ -465,6 +466,21 @@ void QK_SongDatabase::fillSongEntryList(QK_SongDatabaseEntryRefPtrList& out, u32
     desc.m_append = append;
     desc.m_sort = sort;
     fillSongEntryListPluginEx<IQKDefaultDatabasePlugin>(out, desc);
+}
+
+void QK_SongDatabase::collectQueryEntries(QK_SongDatabaseEntryRefPtrList& out, DatabaseQueryDesc& desc)
+{
+    if (!desc.m_append)
+        out.clear();
+    const int skipDetails = desc.m_qkVersion == -1 && desc.m_nbCoach == 0 && desc.m_difficulty == 0;
+    prepareEntryLists(desc);
+    // A song sits in several mode lists; a set keeps the query linear where
+    // a search of `out` per entry made it quadratic in the catalogue's size.
+    std::unordered_set<const QK_SongDatabaseEntry*> added(out.begin(), out.end());
+    for (QK_SongDatabaseEntryRefPtrList* list : m_lastEntryLists)
+        for (QK_SongDatabaseEntry* entry : *list)
+            if (validateEntry(entry, desc, skipDetails) && added.insert(entry).second)
+                out.push_back(entry);
 }
 
 void QK_SongDatabase::prepareEntryLists(DatabaseQueryDesc& desc)

@@ -127,6 +127,9 @@ public:
     template <class Plugin>
     void fillSongEntryListPluginEx(QK_SongDatabaseEntryRefPtrList& out, DatabaseQueryDesc& desc);
     void prepareEntryLists(DatabaseQueryDesc& desc);
+    // Clears `out` unless the query appends, then adds every entry of the
+    // query's lists that passes it, each entry once, in list order.
+    void collectQueryEntries(QK_SongDatabaseEntryRefPtrList& out, DatabaseQueryDesc& desc);
     bool validateEntry(QK_SongDatabaseEntry* entry, DatabaseQueryDesc& desc, int skipDetails);
     // SongGameMode_Max means any mode. Map names compare without case. The
     // downloaded songs searched are those of the running edition only; the
@@ -214,14 +217,7 @@ private:
 template <class Plugin>
 void QK_SongDatabase::fillSongEntryListPluginEx(QK_SongDatabaseEntryRefPtrList& out, DatabaseQueryDesc& desc)
 {
-    if (!desc.m_append)
-        out.clear();
-    const int skipDetails = desc.m_qkVersion == -1 && desc.m_nbCoach == 0 && desc.m_difficulty == 0;
-    prepareEntryLists(desc);
-    for (QK_SongDatabaseEntryRefPtrList* list : m_lastEntryLists)
-        for (QK_SongDatabaseEntry* entry : *list)
-            if (validateEntry(entry, desc, skipDetails) && !out.holds(entry))
-                out.push_back(entry);
+    collectQueryEntries(out, desc);
     if (desc.m_sort)
     {
         // Stable insertion: an entry only moves ahead of those it ranks before.
