@@ -234,6 +234,9 @@ const Step s_destroySteps[] = {
     QAN_STEP("ResourceManager", release(s.m_ResourceManager)),
     QAN_STEP("GFXAdapter", release(s.m_GFXAdapter)),
     QAN_STEP("AuloInterface", release(s.m_AuloInterface)),
+    // The download-contents thread enumerates through the file manager: it
+    // stops before that goes, the manager itself is released after it.
+    QAN_STEP("DlcManagerStopThread", if (s.m_DlcManager) s.m_DlcManager->stopThread()),
     QAN_STEP("FileManager", release(s.m_FileManager)),
     QAN_STEP("DlcManager", release(s.m_DlcManager)),
     QAN_STEP("HTTPFileServiceProvider", release(s.m_httpFileServiceProvider)),

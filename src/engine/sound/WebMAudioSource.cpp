@@ -47,7 +47,7 @@ bool WebMAudioSource::create(u32 samplingRate, PCMSourceManager* sources)
         return false;
     m_circularBufferSampleSize = RING_FRAMES;
     m_readSamplePosition = 0;
-    m_writeSamplePosition = 0;
+    m_writeSamplePosition.store(0, std::memory_order_relaxed);
     m_readSampleSize.store(0, std::memory_order_release);
     m_unannouncedSampleSize.store(0, std::memory_order_release);
     m_twoBuffersHaveBeenFilled = false;
@@ -81,7 +81,7 @@ void WebMAudioSource::destroy()
     m_circularBuffer = nullptr;
     m_circularBufferSampleSize = 0;
     m_readSamplePosition = 0;
-    m_writeSamplePosition = 0;
+    m_writeSamplePosition.store(0, std::memory_order_relaxed);
     m_readSampleSize.store(0, std::memory_order_release);
     m_unannouncedSampleSize.store(0, std::memory_order_release);
 }
@@ -137,10 +137,11 @@ bool WebMAudioSource::emitFrame(f32 left, f32 right)
         m_droppedFrames.fetch_add(1, std::memory_order_relaxed);
         return false;
     }
-    s16* frame = m_circularBuffer + size_t(m_writeSamplePosition) * CHANNELS;
+    const u32 position = m_writeSamplePosition.load(std::memory_order_relaxed);
+    s16* frame = m_circularBuffer + size_t(position) * CHANNELS;
     frame[0] = toSample(left);
     frame[1] = toSample(right);
-    m_writeSamplePosition = (m_writeSamplePosition + 1) % m_circularBufferSampleSize;
+    m_writeSamplePosition.store((position + 1) % m_circularBufferSampleSize, std::memory_order_relaxed);
     m_unannouncedSampleSize.fetch_add(1, std::memory_order_acq_rel);
     return true;
 }

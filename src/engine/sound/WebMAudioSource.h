@@ -61,7 +61,7 @@ public:
     // Room for new frames, counting those written but not yet announced.
     u32 getFreeSampleSize() const;
     u32 getCapacity() const { return m_circularBufferSampleSize; }
-    u32 getWriteSamplePosition() const { return m_writeSamplePosition; }
+    u32 getWriteSamplePosition() const { return m_writeSamplePosition.load(std::memory_order_relaxed); }
     u32 getReadSamplePosition() const { return m_readSamplePosition; }
     f32 getConversionPitch() const { return m_conversionPitch; }
     bool isPlaying() const { return m_twoBuffersHaveBeenFilled; }
@@ -85,7 +85,9 @@ private:
     std::atomic<u32> m_readSampleSize{0};
     bool m_twoBuffersHaveBeenFilled = false;
     bool m_readyToPlay = false;
-    u32 m_writeSamplePosition = 0;
+    // Written by the decoding thread only; atomic so that another thread may
+    // ask where it stands.
+    std::atomic<u32> m_writeSamplePosition{0};
     f32 m_conversionPitch = 1.0f;
     // Where the next output frame lies after m_lastSampleValue, in input frames.
     f64 m_pitchInterpolationPosition = 0.0;

@@ -30,11 +30,11 @@ bool heapFillsArena(const QAN::MEM_Heap& heap, size_t arena)
 }
 
 // Heap of the program's manager that holds the block, -1 for neither.
-s32 programHeapOf(const void* p) { return MEM_Manager::ms_pInstance->uGetHeapFromAddress(p); }
+s32 programHeapOf(const void* p) { return MEM_Manager::ms_pInstance.load()->uGetHeapFromAddress(p); }
 
 TEST(MemoryStartUp, TheProgramsManagerAndHooksAreInPlace)
 {
-    ASSERT_EQ(MEM_Manager::ms_pInstance, &MEM_Manager::ms_Instance);
+    ASSERT_EQ(MEM_Manager::ms_pInstance.load(), &MEM_Manager::ms_Instance);
     EXPECT_TRUE(MEM_Manager::ms_Instance.bIsCreated());
     EXPECT_TRUE(MEM_Manager_bInitHasBeenDone);
     EXPECT_EQ(Thread_LocalStorageManager::mp_Instance, &Thread_LocalStorageManager::m_Instance);

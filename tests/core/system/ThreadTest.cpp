@@ -154,14 +154,14 @@ EndSeen s_endSeen;
 
 u32 noteFlagEntry(void*)
 {
-    s_endSeen.entry = MEM_Manager::ms_pInstance->m_LS.getValue();
+    s_endSeen.entry = MEM_Manager::ms_pInstance.load()->m_LS.getValue();
     return 0;
 }
 
 void recordEnd()
 {
     const u32 entry = s_endSeen.entry.load();
-    s_endSeen.entryUsedAtHook = MEM_Manager::ms_pInstance->m_aFlags[entry].m_bIsUsed.load();
+    s_endSeen.entryUsedAtHook = MEM_Manager::ms_pInstance.load()->m_aFlags[entry].m_bIsUsed.load();
     s_endSeen.activeAtHook = s_endSeen.thread.load()->m_Active.load();
     s_endSeen.indexAtHook = ThreadInfo::getThreadEngineIndex();
 }
@@ -175,7 +175,7 @@ TEST_F(ThreadTest, EndHookRunsAfterUnregisteringAndGoingInactive)
     {
         ~Restore() { Thread::setThreadEndHook(nullptr); }
     } restore;
-    ASSERT_NE(MEM_Manager::ms_pInstance, nullptr);
+    ASSERT_NE(MEM_Manager::ms_pInstance.load(), nullptr);
     Thread::setThreadEndHook(&recordEnd);
     for (eThreadId row : {eThreadId_NetworkPollStatus, eThreadId_MotionUpdateThread})
     {

@@ -780,10 +780,26 @@ TEST_F(Animation3DDemo, TreeTransitionsCrossFadeAndPassTheFadesTime)
     EXPECT_FALSE(player.updateEdge(0.1f, unused));
 }
 
-TEST_F(Animation3DDemo, PropertyEventsReachTheActorOnceOnTheirRisingEdge)
+// The actor world (and its id server) exists before the loader thread starts
+// and goes after it stops: that thread reads the id server every frame.
+class Animation3DDemoWithActors : public Animation3DDemo
 {
-    ActorWorld world;
-    world.SetUp();
+protected:
+    void SetUp() override
+    {
+        m_world.SetUp();
+        Animation3DDemo::SetUp();
+    }
+    void TearDown() override
+    {
+        Animation3DDemo::TearDown();
+        m_world.TearDown();
+    }
+    ActorWorld m_world;
+};
+
+TEST_F(Animation3DDemoWithActors, PropertyEventsReachTheActorOnceOnTheirRisingEdge)
+{
     {
         QANTest::ActorPtr actor = QANTest::newActor("dancer3d");
         Clip3DListener listener;
@@ -809,7 +825,6 @@ TEST_F(Animation3DDemo, PropertyEventsReachTheActorOnceOnTheirRisingEdge)
         EXPECT_EQ(perUpdate, "..C....C....");
         actor->unregisterListener(&listener);
     }
-    world.TearDown();
 }
 
 } // namespace

@@ -623,8 +623,10 @@ class Mesh3DLoadTest : public QANTest::AnimDemoFixture
 protected:
     void SetUp() override
     {
-        QANTest::AnimDemoFixture::SetUp();
+        // The id server exists before the loader thread starts and goes
+        // after it stops: that thread reads it every frame.
         m_world.SetUp();
+        QANTest::AnimDemoFixture::SetUp();
     }
     void TearDown() override
     {
@@ -634,8 +636,8 @@ protected:
         for (auto& t : m_templates)
             t->onTemplateDelete(0);
         m_templates.clear();
-        m_world.TearDown();
         QANTest::AnimDemoFixture::TearDown();
+        m_world.TearDown();
     }
     static Path file(const char* name) { return Path((std::string("world/demo/") + name).c_str()); }
     static vector<Path> files(std::initializer_list<const char*> names)

@@ -16,7 +16,7 @@ namespace QAN
 // Constant-initialised so that the start-up object (the first static
 // initialiser of the program) finds it ready whatever the file order.
 constinit MEM_Manager MEM_Manager::ms_Instance;
-constinit MEM_Manager* MEM_Manager::ms_pInstance = nullptr;
+constinit std::atomic<MEM_Manager*> MEM_Manager::ms_pInstance{nullptr};
 constinit bool MEM_Manager_bInitHasBeenDone = false;
 
 namespace
@@ -101,7 +101,7 @@ private:
 
 void MEM_Manager::s_Create()
 {
-    ms_pInstance = &ms_Instance;
+    ms_pInstance.store(&ms_Instance, std::memory_order_release);
     if (MEM_Manager_bInitHasBeenDone)
         return;
     MEM_Manager_bInitHasBeenDone = ms_Instance.Create();
@@ -111,7 +111,7 @@ void MEM_Manager::s_Destroy()
 {
     ms_Instance.Destroy();
     MEM_Manager_bInitHasBeenDone = false;
-    ms_pInstance = nullptr;
+    ms_pInstance.store(nullptr, std::memory_order_release);
 }
 
 void MEM_Manager::s_SetArenaSizes(u32 mem1Size, u32 mem2Size)
@@ -132,14 +132,14 @@ u32 MEM_Manager::s_GetArenaSize(u32 heap)
 
 void MEM_Manager::RegisterThread()
 {
-    if (ms_pInstance)
-        ms_pInstance->RegisterCurrentThread();
+    if (MEM_Manager* manager = ms_pInstance.load(std::memory_order_acquire))
+        manager->RegisterCurrentThread();
 }
 
 void MEM_Manager::UnregisterThread()
 {
-    if (ms_pInstance)
-        ms_pInstance->UnregisterCurrentThread();
+    if (MEM_Manager* manager = ms_pInstance.load(std::memory_order_acquire))
+        manager->UnregisterCurrentThread();
 }
 
 // ---------------------------------------------------------------- life
@@ -414,21 +414,21 @@ void* MEM_Manager::p_ReallocAlign(void* pointer, size_t size, size_t alignment)
 
 u32 ComputeMemFlagStrategie(size_t /*size*/, MemoryId::QAN_ALLOCATOR_IDS category)
 {
-    if (MEM_Manager::ms_pInstance)
-        return MEM_Manager::ms_pInstance->uComputeFlags(category);
+    if (MEM_Manager* manager = MEM_Manager::ms_pInstance.load(std::memory_order_acquire))
+        return manager->uComputeFlags(category);
     return category == MemoryId::mId_WiiNetwork ? MEM_FLAG_MEM2 : categoryFlag(category);
 }
 
 void MEM_M_PushExt(u32 flag)
 {
-    if (MEM_Manager::ms_pInstance)
-        MEM_Manager::ms_pInstance->PushFlag(flag);
+    if (MEM_Manager* manager = MEM_Manager::ms_pInstance.load(std::memory_order_acquire))
+        manager->PushFlag(flag);
 }
 
 void MEM_M_PopExt()
 {
-    if (MEM_Manager::ms_pInstance)
-        MEM_Manager::ms_pInstance->PopFlag();
+    if (MEM_Manager* manager = MEM_Manager::ms_pInstance.load(std::memory_order_acquire))
+        manager->PopFlag();
 }
 
 #ifdef QAN_HOST_ALLOCATOR
@@ -448,19 +448,19 @@ void MEM_Free(void* pointer) { hostFree(pointer); }
 
 void* MEM_Malloc(size_t size)
 {
-    MEM_Manager* manager = MEM_Manager::ms_pInstance;
+    MEM_Manager* manager = MEM_Manager::ms_pInstance.load(std::memory_order_acquire);
     return manager ? manager->p_AllocAlignExt(size, MEM_HOST_ALIGNMENT, manager->uGetCurrentFlag()) : nullptr;
 }
 
 void* MEM_MallocCategory(size_t size, MemoryId::QAN_ALLOCATOR_IDS category)
 {
-    MEM_Manager* manager = MEM_Manager::ms_pInstance;
+    MEM_Manager* manager = MEM_Manager::ms_pInstance.load(std::memory_order_acquire);
     return manager ? manager->p_AllocAlignExt(size, MEM_HOST_ALIGNMENT, manager->uComputeFlags(category)) : nullptr;
 }
 
 void* MEM_Realloc(void* pointer, size_t size)
 {
-    MEM_Manager* manager = MEM_Manager::ms_pInstance;
+    MEM_Manager* manager = MEM_Manager::ms_pInstance.load(std::memory_order_acquire);
     return manager ? manager->p_ReallocAlign(pointer, size, MEM_HOST_ALIGNMENT) : nullptr;
 }
 
@@ -468,7 +468,7 @@ void MEM_Free(void* pointer)
 {
     // After the program's instance is gone (end of the program) a late free
     // has nothing to return to.
-    if (MEM_Manager* manager = MEM_Manager::ms_pInstance)
+    if (MEM_Manager* manager = MEM_Manager::ms_pInstance.load(std::memory_order_acquire))
         manager->Free(pointer);
 }
 

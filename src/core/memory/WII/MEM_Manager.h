@@ -6,6 +6,7 @@
 #include "core/memory/WII/MEM_Heap.h"
 #include "core/system/ThreadLocalStorage.h"
 #include "platform/os/os.h"
+#include <atomic>
 
 namespace QAN
 {
@@ -96,7 +97,9 @@ public:
     MEM_Heap m_Heaps[HEAP_NB];
 
     static MEM_Manager ms_Instance;
-    static MEM_Manager* ms_pInstance;
+    // Atomic: a thread let go after its stop timed out may end (and
+    // unregister) while the program's exit clears the pointer.
+    static std::atomic<MEM_Manager*> ms_pInstance;
 
 private:
     static bool bIsUsableAlignment(size_t alignment);

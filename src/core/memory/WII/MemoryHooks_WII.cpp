@@ -11,7 +11,7 @@ namespace QAN
 
 void* wii_Realloc(void* pointer, size_t size)
 {
-    MEM_Manager* manager = MEM_Manager::ms_pInstance;
+    MEM_Manager* manager = MEM_Manager::ms_pInstance.load(std::memory_order_acquire);
     return manager ? manager->p_ReallocAlign(pointer, size, MEM_HOST_ALIGNMENT) : nullptr;
 }
 
@@ -22,7 +22,7 @@ void* wii_AlignedMalloc(size_t size, size_t alignment)
 
 void* wii_AlignedMallocCategory(size_t size, size_t alignment, MemoryId::QAN_ALLOCATOR_IDS category, u32 /*extra*/)
 {
-    MEM_Manager* manager = MEM_Manager::ms_pInstance;
+    MEM_Manager* manager = MEM_Manager::ms_pInstance.load(std::memory_order_acquire);
     if (!manager)
         return nullptr;
     return manager->p_AllocAlignExt(size, std::max(alignment, MEM_HOST_ALIGNMENT),
@@ -31,13 +31,13 @@ void* wii_AlignedMallocCategory(size_t size, size_t alignment, MemoryId::QAN_ALL
 
 void* wii_AlignedRealloc(void* pointer, size_t size, size_t alignment)
 {
-    MEM_Manager* manager = MEM_Manager::ms_pInstance;
+    MEM_Manager* manager = MEM_Manager::ms_pInstance.load(std::memory_order_acquire);
     return manager ? manager->p_ReallocAlign(pointer, size, std::max(alignment, MEM_HOST_ALIGNMENT)) : nullptr;
 }
 
 void wii_AlignedFree(void* pointer)
 {
-    if (MEM_Manager* manager = MEM_Manager::ms_pInstance)
+    if (MEM_Manager* manager = MEM_Manager::ms_pInstance.load(std::memory_order_acquire))
         manager->Free(pointer);
 }
 
