@@ -411,12 +411,7 @@ void Frise::buildVB_InGeneric(vector<edgeFrieze>& edgeList, vector<edgeRun>& edg
 
 void Frise::buildFrieze_InFluid(vector<edgeFrieze>&, vector<edgeRun>&) {}
 void Frise::buildFrieze_InString(vector<edgeFrieze>&, vector<edgeRun>&) {}
-void Frise::buildFrieze_InPipe(vector<edgeFrieze>&, vector<edgeRun>&) {}
-void Frise::buildFrieze_InPipePatchSimple(vector<edgeFrieze>&, vector<edgeRun>&) {}
-void Frise::buildFrieze_InFrame(vector<edgeFrieze>&, vector<edgeRun>&) {}
 void Frise::buildCollision_InFluid(vector<edgeFrieze>&, vector<edgeRun>&, vector<collisionRun>&) {}
 void Frise::buildCollision_InString(vector<edgeFrieze>&, vector<edgeRun>&, vector<collisionRun>&) {}
-void Frise::buildCollision_InPipe(vector<edgeFrieze>&, vector<edgeRun>&, vector<collisionRun>&) {}
-void Frise::buildCollision_InPipePatchSimple(vector<edgeFrieze>&, vector<edgeRun>&, vector<collisionRun>&) {}
 
 } // namespace QAN

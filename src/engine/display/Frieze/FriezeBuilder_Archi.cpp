@@ -446,6 +446,44 @@ void Frise::buildCollision_InArchi(vector<edgeFrieze>& edgeList, vector<edgeRun>
 void Frise::buildCollision_InArchi_CornerSquare(const vector<edgeFrieze>& edgeList, const vector<edgeRun>& edgeRunList,
                                                const vector<collisionRun>& collisionRunList)
 {
+    buildCollision_CornerSquareRuns(edgeList, edgeRunList, collisionRunList, CollisionJoint_Square, true);
+}
+
+void Frise::buildCollision_CornerTurn(const FriseConfig* config, vector<Vec2d>& outline,
+                                      const vector<edgeFrieze>& edgeList, const edgeRun& run,
+                                      const collisionRun& collision, f32 offsetCur, f32 offsetLast, int side,
+                                      CollisionJoint joint) const
+{
+    if (joint == CollisionJoint_Patch)
+    {
+        buildCollision_OnPatch(outline, edgeList, run, offsetCur, offsetLast, side);
+        return;
+    }
+    if (joint != CollisionJoint_SquareRounded)
+    {
+        buildCollision_ExtremityWithCoord(config, outline, edgeList, run, collision, offsetCur, offsetLast,
+                                          side == 1 ? 1u : side == 0 ? 0u : 2u);
+        return;
+    }
+    const u32 count = std::min(m_pRecomputeData->m_edgeListCount, edgeList.size());
+    const edgeFrieze& cur = edgeList[run.m_idEdgeStart % count];
+    const edgeFrieze& last = edgeList[(run.m_idEdgeStart + count - 1) % count];
+    const FriseTextureConfig* tex =
+        run.m_idTex >= 0 && u32(run.m_idTex) < config->m_textureConfigs.size() ? &config->m_textureConfigs[u32(run.m_idTex)]
+                                                                                : nullptr;
+    // A collision run's start has no previous outline: its corner point
+    // lies on the run's own offset.
+    const Vec2d corner = buildCollision_getCornerExtremityWithCoord(tex, collision, cur, last, offsetCur,
+                                                                    side == 1 ? -1.f : offsetLast);
+    buildOutline_CornerRounderBlending(outline, last, cur, offsetLast, offsetCur,
+                                       config->m_collisionFrieze.m_smoothFactor, side == 1 ? 1 : side == 0 ? -1 : 0,
+                                       &corner);
+}
+
+void Frise::buildCollision_CornerSquareRuns(const vector<edgeFrieze>& edgeList, const vector<edgeRun>& edgeRunList,
+                                            const vector<collisionRun>& collisionRunList, CollisionJoint joint,
+                                            bool holeEnds)
+{
     const FriseConfig* config = getConfig();
     const u32 count = m_pRecomputeData ? std::min(m_pRecomputeData->m_edgeListCount, edgeList.size()) : 0;
     const u32 runCount = edgeRunList.size();
@@ -469,30 +507,32 @@ void Frise::buildCollision_InArchi_CornerSquare(const vector<edgeFrieze>& edgeLi
         {
             const edgeRun& before = edgeRunList[(idFirstRun + runCount - 1) % runCount];
             const edgeFrieze& beforeLast = edgeList[(before.m_idEdgeStart + before.m_edgeCount + count - 1) % count];
-            if ((idFirstRun != 0 || loop) && isEdgeWithHoleCollision(beforeLast) && isEdgeWithHoleVisual(beforeLast))
+            if (holeEnds && (idFirstRun != 0 || loop) && isEdgeWithHoleCollision(beforeLast) &&
+                isEdgeWithHoleVisual(beforeLast))
                 buildOutline_PosStartOnEdgeWithHoleCollision(config, outline, edgeList[first.m_idEdgeStart % count],
                                                              offset);
             else
-                buildCollision_ExtremityWithCoord(config, outline, edgeList, first, collision, offset,
-                                                  collision.m_collisionOffsetLast, 1);
+                buildCollision_CornerTurn(config, outline, edgeList, first, collision, offset,
+                                          collision.m_collisionOffsetLast, 1, joint);
         }
         else
             buildCollision_CornerSquare_StartEdgeRun(config, edgeList, outline, edgeList[idEdgeStart], idEdgeStart,
                                                      offset, collision);
         const f32 offsetCur = buildCollision_EdgeRuns(config, edgeList, edgeRunList, collision, outline, materials,
-                                                      material, segmentStart, true);
+                                                      material, segmentStart, joint);
         const edgeRun& lastRun = edgeRunList[(idFirstRun + collision.m_edgeRunCount + runCount - 1) % runCount];
         const edgeRun& next = edgeRunList[(idFirstRun + collision.m_edgeRunCount) % runCount];
         if (next.m_idTex != -1 && collision.m_collisionOffsetNext != -1.f)
         {
             const edgeFrieze& nextFirst = edgeList[next.m_idEdgeStart % count];
-            if (collision.m_edgeRunCount > 0 && isEdgeWithHoleCollision(nextFirst) && isEdgeWithHoleVisual(nextFirst))
+            if (holeEnds && collision.m_edgeRunCount > 0 && isEdgeWithHoleCollision(nextFirst) &&
+                isEdgeWithHoleVisual(nextFirst))
                 buildOutline_PosStopOnEdgeWithHoleCollision(
                     config, outline, edgeList[(lastRun.m_idEdgeStart + lastRun.m_edgeCount + count - 1) % count],
                     offsetCur, nextFirst.m_idPoint);
             else
-                buildCollision_ExtremityWithCoord(config, outline, edgeList, next, collision,
-                                                  collision.m_collisionOffsetNext, offsetCur, 0);
+                buildCollision_CornerTurn(config, outline, edgeList, next, collision,
+                                          collision.m_collisionOffsetNext, offsetCur, 0, joint);
         }
         else
             buildCollision_CornerSquare_StopEdgeRun(config, outline, edgeList,
