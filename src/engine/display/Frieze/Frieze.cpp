@@ -8,6 +8,7 @@
 #include "engine/AdaptersInterfaces/GFXAdapter.h"
 #include "engine/resources/TemplateDatabase.h"
 #include "engine/actors/managers/ActorsManager.h"
+#include "engine/display/Frieze/DataFluid.h"
 #include "engine/display/Frieze/FriezeRecords.h"
 #include "engine/physics/PhysShapes.h"
 #include "engine/display/Frieze/FriseConfig.h"
@@ -148,14 +149,11 @@ void Frise::MeshOverlayData::SerializeImpl(CSerializerObject* serializer, u32 /*
 }
 
 QAN_IMPLEMENT_SERIALIZE(Frise::MeshFluidData)
-void Frise::MeshFluidData::SerializeImpl(CSerializerObject* serializer, u32 /*flags*/)
+void Frise::MeshFluidData::SerializeImpl(CSerializerObject* serializer, u32 flags)
 {
-    // The fluid surface's own record is not readable here: reading on would
-    // take its bytes for the next fields.
-    if (serializer->isReading())
-        serializer->failData("cooked frieze carries a fluid surface, which this build cannot read");
-    else
-        serializer->failData("cannot write a frieze fluid surface");
+    m_data.Serialize(serializer, flags);
+    FriseImpl::serializeBox(serializer, m_aabbLocal);
+    FriseImpl::serializeBox(serializer, m_aabbWorld);
 }
 
 QAN_IMPLEMENT_SERIALIZE(Frise::CollisionData)
@@ -818,13 +816,6 @@ void Frise::updateVisualPolyline(const Transform2d& xf)
     m_visualPolyline.executeRecomputeData();
 }
 
-void Frise::updateFluidData(const Transform2d& xf)
-{
-    if (!m_pMeshFluidData)
-        return;
-    transformLocalAabbToWorld(m_pMeshFluidData->m_aabbLocal, m_pMeshFluidData->m_aabbWorld, xf);
-}
-
 void Frise::transformLocalAabbToWorld(const AABB& local, AABB& world, const Transform2d& xf)
 {
     const Vec2d& a = local.getMin();
@@ -969,6 +960,16 @@ void Frise::noteDigest() const
                 to.insert(to.end(), {f32(i), rest[i].m_pos.m_x + d.m_x, rest[i].m_pos.m_y + d.m_y});
                 break;
             }
+    }
+    // The water: its box and every quad's corners.
+    if (m_pMeshFluidData)
+    {
+        noteBox(to, m_pMeshFluidData->m_aabbWorld);
+        const vector<EdgeFluid>& quads = m_pMeshFluidData->m_data.m_edgeFluidList;
+        to.push_back(f32(quads.size()));
+        for (const EdgeFluid& q : quads)
+            for (const Vec2d& p : q.m_pos)
+                to.insert(to.end(), {p.m_x, p.m_y});
     }
     if (m_pMeshOverlayData)
     {

@@ -34,6 +34,8 @@ class GFXMaterialShader_Template;
 class QAN_Mesh;
 struct QAN_MeshElement;
 class View;
+class DataFluid;
+struct EdgeFluid;
 
 // A placed frieze: a 2D shape along a point list, drawn with a frieze
 // configuration. Its strips, collision polylines and region are built from
@@ -815,6 +817,24 @@ public:
     void buildCollision_InString(vector<edgeFrieze>&, vector<edgeRun>&, vector<collisionRun>&);
     void buildCollision_InPipe(vector<edgeFrieze>&, vector<edgeRun>&, vector<collisionRun>&);
     void buildCollision_InPipePatchSimple(vector<edgeFrieze>&, vector<edgeRun>&, vector<collisionRun>&);
+
+    // ---- water and strings: one fluid quad per usable edge
+    // Not snapped and no visual hole.
+    bool isEdgeUsable_InFluid(const edgeFrieze& edge) const;
+    // The fluid layers the quads' colours take (at most three; more are
+    // logged and left out).
+    u32 getFluidLayerCount(const FriseConfig* config) const;
+    bool buildEdgeRunList_InFluid(vector<edgeFrieze>& edgeList, vector<edgeRun>& edgeRunList);
+    void initDataFluid();
+    void buildEdgeFluidList(vector<edgeFrieze>& edgeList, vector<edgeRun>& edgeRunList);
+    void setEdgeFluidVertexColors(const FriseTextureConfig& tex, vector<EdgeFluid>& edgeFluidList);
+    // The edges' collision, then the quads' lines for sides sides.
+    void buildCollision_InFluidWith(vector<edgeFrieze>& edgeList, vector<edgeRun>& edgeRunList,
+                                    vector<collisionRun>& collisionRunList, u32 sides);
+    void buildCollision_EdgeFluidList(const FriseConfig* config, u32 side);
+    void buildVisualPolypointInFluid(vector<edgeFrieze>& edgeList);
+    // A cooked surface's materials and links once the data is in.
+    void initDataCooked_InFluid();
     void orderEdgeRunListByTextureId(vector<edgeRun>&);
     void buildFilling(vector<edgeFrieze>&, vector<edgeRun>&);
 
