@@ -538,14 +538,46 @@ TEST_F(FriezeFluidTest, CookedSurfaceReadsBackAndRefusesDamage)
     EXPECT_FALSE(readSurface(stray, out));
 }
 
-TEST_F(FriezeFluidTest, CookedFriezeFinishesItsSurfaceAtLoad)
+namespace
 {
+class PlacedFluid : public QANSceneTest::PointsFrieze
+{
+public:
+    using PointsFrieze::PointsFrieze;
+    void place(const Vec3d& pos) { m_pos = pos; }
+};
+} // namespace
+
+TEST_F(FriezeFluidTest, CookedFriezeLoadsAsTheRunTimeBuild)
+{
+    // Built by the cooker where the scene puts it, written, read and
+    // finished as a map load does: the same quads, boxes and world values
+    // as a build at load.
     FriseConfig config = fluidConfig();
+    config.m_collisionFrieze.m_build = 1;
+    config.m_collisionFrieze.m_offset = 0.8f;
+    config.m_fluid.m_levelsFront = 1;
+    config.m_textureConfigs.push_back(config.m_textureConfigs[0]);
+    config.m_textureConfigs[1].m_friendly = StringID("deep");
+    config.m_fill.m_friendly = StringID("deep");
+    config.m_fill.m_offSet = 1.f;
+    config.finalizeData();
+    ASSERT_EQ(config.m_fill.m_idTex, 1);
+    const std::vector<Vec2d> points{Vec2d(-1.4f, 0), Vec2d(-0.5f, 0), Vec2d(0.5f, 0), Vec2d(1.4f, 0)};
+    const Vec3d place(2.5f, -1.2f, 0.f);
+    auto fill = [&](Frise& f) {
+        for (const Vec2d& p : points)
+            f.m_pointsList.addPoint(p, -1);
+        f.setLocalInitialPos(place);
+    };
+    PlacedFluid atLoad(&config);
+    fill(atLoad);
+    atLoad.place(place);
+    atLoad.forceRecomputeData(0);
+    ASSERT_NE(atLoad.m_pMeshFluidData, nullptr);
+
     Frise cooked;
-    cooked.m_pointsList.addPoint(Vec2d(0, 0), -1);
-    cooked.m_pointsList.addPoint(Vec2d(10, 0), -1);
-    cooked.m_pointsList.addPoint(Vec2d(20, -3), -1);
-    cooked.m_pointsList.executeRecomputeData();
+    fill(cooked);
     cooked.buildForCook(&config);
     ASSERT_NE(cooked.m_pMeshFluidData, nullptr);
     ArchiveMemory archive;
@@ -554,23 +586,53 @@ TEST_F(FriezeFluidTest, CookedFriezeFinishesItsSurfaceAtLoad)
     cooked.Serialize(&writer, CSerializerObject::Flags_ArchiveCopy);
     ASSERT_FALSE(writer.hasError());
 
-    QANSceneTest::PointsFrieze loaded(&config);
+    PlacedFluid loaded(&config);
     ArchiveMemory in(archive.getData(), archive.getSize());
     CSerializerObjectBinary reader;
     reader.Init(&in, 0);
     loaded.Serialize(&reader, CSerializerObject::Flags_Template);
     ASSERT_FALSE(reader.hasError());
+    loaded.place(place);
     loaded.executeRecomputeDataCooked();
+    loaded.checkUpdateTransformForDataCooked();
     ASSERT_NE(loaded.m_pMeshFluidData, nullptr);
-    const vector<EdgeFluid>& a = cooked.m_pMeshFluidData->m_data.m_edgeFluidList;
-    const vector<EdgeFluid>& b = loaded.m_pMeshFluidData->m_data.m_edgeFluidList;
-    ASSERT_EQ(a.size(), 2u);
-    ASSERT_EQ(b.size(), a.size());
-    for (u32 i = 0; i < a.size(); ++i)
+    const Frise::MeshFluidData& a = *atLoad.m_pMeshFluidData;
+    const Frise::MeshFluidData& b = *loaded.m_pMeshFluidData;
+    EXPECT_EQ(b.m_aabbLocal.getMin(), a.m_aabbLocal.getMin());
+    EXPECT_EQ(b.m_aabbLocal.getMax(), a.m_aabbLocal.getMax());
+    EXPECT_EQ(b.m_aabbWorld.getMin(), a.m_aabbWorld.getMin());
+    EXPECT_EQ(b.m_aabbWorld.getMax(), a.m_aabbWorld.getMax());
+    EXPECT_EQ(loaded.getAABB().getMin(), atLoad.getAABB().getMin());
+    EXPECT_EQ(loaded.getAABB().getMax(), atLoad.getAABB().getMax());
+    ASSERT_EQ(b.m_data.m_edgeFluidList.size(), 3u);
+    ASSERT_EQ(b.m_data.m_edgeFluidList.size(), a.m_data.m_edgeFluidList.size());
+    for (u32 i = 0; i < a.m_data.m_edgeFluidList.size(); ++i)
     {
-        EXPECT_EQ(b[i].m_pos[2], a[i].m_pos[2]);
-        // The world values come from the placement.
-        EXPECT_NEAR(b[i].m_worldNorm, std::sqrt((a[i].m_pos[2] - a[i].m_pos[0]).sqrnorm()), 1e-4f);
+        const EdgeFluid& x = a.m_data.m_edgeFluidList[i];
+        const EdgeFluid& y = b.m_data.m_edgeFluidList[i];
+        for (u32 k = 0; k < 4; ++k)
+            EXPECT_EQ(y.m_pos[k], x.m_pos[k]) << i << " " << k;
+        EXPECT_FLOAT_EQ(y.m_worldNorm, x.m_worldNorm);
+        EXPECT_FLOAT_EQ(y.m_worldAngle, x.m_worldAngle);
+        EXPECT_FLOAT_EQ(y.m_worldHeight, x.m_worldHeight);
     }
+    EXPECT_EQ(b.m_data.m_edgeFluidListLevels.size(), a.m_data.m_edgeFluidListLevels.size());
     EXPECT_EQ(loaded.m_pMeshFluidData->m_data.getFrieze(), &loaded);
+    // The edges' line and the quads' lines, point for point.
+    ASSERT_NE(atLoad.m_pCollisionData, nullptr);
+    ASSERT_NE(loaded.m_pCollisionData, nullptr);
+    const vector<PolyLine*>& la = atLoad.m_pCollisionData->m_worldCollisionList;
+    const vector<PolyLine*>& lb = loaded.m_pCollisionData->m_worldCollisionList;
+    ASSERT_EQ(lb.size(), la.size());
+    for (u32 i = 0; i < la.size(); ++i)
+    {
+        ASSERT_EQ(lb[i]->getPosCount(), la[i]->getPosCount()) << i;
+        for (u32 k = 0; k < la[i]->getPosCount(); ++k)
+            EXPECT_EQ(lb[i]->m_edgeData.getPosAt(k), la[i]->m_edgeData.getPosAt(k)) << i << " " << k;
+    }
+    // The fill gradient under the water line.
+    ASSERT_NE(atLoad.m_pMeshStaticData, nullptr);
+    ASSERT_NE(loaded.m_pMeshStaticData, nullptr);
+    EXPECT_EQ(loaded.m_pMeshStaticData->m_aabbWorld.getMin(), atLoad.m_pMeshStaticData->m_aabbWorld.getMin());
+    EXPECT_EQ(loaded.m_pMeshStaticData->m_aabbWorld.getMax(), atLoad.m_pMeshStaticData->m_aabbWorld.getMax());
 }

@@ -227,13 +227,10 @@ void EdgeFluidLevel::Serialize(CSerializerObject* serializer, u32 flags)
 
 void DataFluid::setFrieze(const Frise* frieze)
 {
-    if (frieze)
-        m_frieze = frieze->getRef();
-}
-
-Frise* DataFluid::getFrieze() const
-{
-    return DynamicCast<Frise>(static_cast<IRTTIObject*>(m_frieze.getObject()));
+    if (!frieze)
+        return;
+    m_frieze = frieze->getRef();
+    m_owner = frieze;
 }
 
 void DataFluid::computeEdgeFluidLevels(u32 levelsFront, u32 levelsBack, bool cutUV)

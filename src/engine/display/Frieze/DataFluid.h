@@ -132,8 +132,9 @@ public:
     ~DataFluid() { clear(); }
 
     void setFrieze(const Frise* frieze);
-    // The frieze while it exists.
-    Frise* getFrieze() const;
+    // The owning frieze. The surface lives inside it, so the owner is held
+    // directly: a build in a tool without an id server still finds it.
+    const Frise* getFrieze() const { return m_owner; }
     // The drawn copies: back copies, the main one, front copies for every
     // quad in order (cutUV marks the copies' textures as cut).
     void computeEdgeFluidLevels(u32 levelsFront, u32 levelsBack, bool cutUV);
@@ -152,6 +153,7 @@ public:
     void Serialize(CSerializerObject* serializer, u32 flags);
 
     ObjectRef m_frieze;
+    const Frise* m_owner = nullptr;
     vector<EdgeFluid> m_edgeFluidList;
     vector<EdgeFluidLevel> m_edgeFluidListLevels;
     bool m_isCushion = false;
