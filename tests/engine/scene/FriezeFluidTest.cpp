@@ -580,18 +580,8 @@ TEST_F(FriezeFluidTest, CookedFriezeLoadsAsTheRunTimeBuild)
     fill(cooked);
     cooked.buildForCook(&config);
     ASSERT_NE(cooked.m_pMeshFluidData, nullptr);
-    ArchiveMemory archive;
-    CSerializerObjectBinary writer;
-    writer.Init(&archive, 0);
-    cooked.Serialize(&writer, CSerializerObject::Flags_ArchiveCopy);
-    ASSERT_FALSE(writer.hasError());
-
     PlacedFluid loaded(&config);
-    ArchiveMemory in(archive.getData(), archive.getSize());
-    CSerializerObjectBinary reader;
-    reader.Init(&in, 0);
-    loaded.Serialize(&reader, CSerializerObject::Flags_Template);
-    ASSERT_FALSE(reader.hasError());
+    ASSERT_TRUE(QANSceneTest::copyCooked(cooked, loaded));
     loaded.place(place);
     loaded.executeRecomputeDataCooked();
     loaded.checkUpdateTransformForDataCooked();

@@ -1,14 +1,20 @@
 // Pipes, patched pipes and frames: the zones of their edges, the runs the
 // zones make, the corner, cap, run-end and patch pieces taken from the
-// texture sheet, and their collision outlines.
+// texture sheet, their collision outlines, and the source statements of
+// pipes, frames and water.
 
 #include "FriezeTestSupport.h"
 #include "SceneTestSupport.h"
 
+#include "FriezeCook.h"
 #include "engine/display/Frieze/FriezeRecords.h"
 #include "engine/display/Frieze/FriseConfig.h"
+#include "engine/scene/Scene.h"
 
 #include <cmath>
+#include <functional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 using namespace QAN;
@@ -81,14 +87,6 @@ public:
                                          << ")";
 }
 
-FriseTextureConfig sheet(const char* friendly)
-{
-    FriseTextureConfig tex;
-    tex.m_friendly = StringID(friendly);
-    tex.m_gfxMaterial.m_texPathSet.m_texturePath[TEXSET_ID_DIFFUSE].set(Path("world/demo/cells.tga"));
-    return tex;
-}
-
 FriseConfig pipeConfig(u32 methode)
 {
     FriseConfig c;
@@ -96,22 +94,9 @@ FriseConfig pipeConfig(u32 methode)
     c.m_height = 1.f;
     c.m_visualOffset = 0.5f;
     c.m_collisionFrieze.m_build = 1;
-    c.m_textureConfigs.push_back(sheet("pipe"));
+    c.m_textureConfigs.push_back(QANSceneTest::namedTexture("pipe"));
     c.finalizeData();
     return c;
-}
-
-f32 areaOf(const PolyPointList& list)
-{
-    f32 a = 0.f;
-    const u32 n = list.getPosCount();
-    for (u32 i = 0; i < n; ++i)
-    {
-        const Vec2d& p = list.getPosAt(i);
-        const Vec2d& q = list.getPosAt((i + 1) % n);
-        a += p.m_x * q.m_y - q.m_x * p.m_y;
-    }
-    return 0.5f * a;
 }
 
 // Points from (0, 0) along the given headings (degrees), each leg long.
@@ -329,7 +314,7 @@ TEST_F(FriezePipeTest, OneEdgeCapsTakeTheSwitchCellsItSelects)
     for (const Case& c : cases)
     {
         FriseConfig config = pipeConfig(5);
-        config.m_textureConfigs.push_back(sheet("switch"));
+        config.m_textureConfigs.push_back(QANSceneTest::namedTexture("switch"));
         config.m_idTexSwitch = 1;
         PipeFrieze f(&config);
         f.m_switchTexturePipeExtremity = c.switchValue;
@@ -375,7 +360,7 @@ TEST_F(FriezePipeTest, CollisionOutlinesWithSquareOrRoundedCorners)
         EXPECT_TRUE(l.isLooping());
         // Along the middle of the strips: 10 x 5 with square corners, a
         // little less with rounded ones.
-        const f32 area = std::fabs(areaOf(l));
+        const f32 area = std::fabs(QANSceneTest::signedArea(l));
         if (smooth)
         {
             EXPECT_LT(area, 50.f - 0.01f);
@@ -619,6 +604,102 @@ TEST_F(FriezePipeTest, FrameRunsAndCornerPieces)
             EXPECT_EQ(f.vertices().size(), 12u);
             EXPECT_EQ(f.m_runs[0].m_idZone, 0u);
             EXPECT_EQ(f.m_runs[1].m_idZone, 1u);
+        }
+    }
+}
+
+// ---- sources
+
+TEST_F(FriezePipeTest, CookerStatementsForPipesFramesAndWater)
+{
+    struct Case
+    {
+        const char* line;
+        bool ok;
+        std::function<bool(const FriseConfig&)> holds;
+    };
+    const Case configCases[] = {
+        {"patch coeffOffset=0.5 scale=1.2 oriented=1 angleMin=0.4", true,
+         [](const FriseConfig& c) {
+             return c.m_patchCoeffOffset == 0.5f && c.m_patchScale == 1.2f && c.m_patchOriented == 1 &&
+                    c.m_patchAngleMin.m_value == 0.4f;
+         }},
+        {"patch tilt=1", false, nullptr},
+        {"extremityScale 0.5 2", true,
+         [](const FriseConfig& c) { return c.m_extremityScale == Vec2d(0.5f, 2.f); }},
+        {"fluid levels=2,1 sides=2 unityWidth=0.2 heights=-0.5,1.5,0.4 perpendicularBack=0.7,1,0.2,0.3", true,
+         [](const FriseConfig& c) {
+             const FluidConfig& f = c.m_fluid;
+             return f.m_levelsFront == 2 && f.m_levelsBack == 1 && f.m_sideCount == 2 && f.m_unityWidth == 0.2f &&
+                    f.m_targetMinHeight == -0.5f && f.m_targetMaxHeight == 1.5f && f.m_perpendicularBack == 1 &&
+                    f.m_perpendicularBackScale == 0.7f && f.m_perpendicularBackPosZ == 0.2f;
+         }},
+        {"fluid sides=3", false, nullptr},
+        {"fluid levels=1.5,0", false, nullptr},
+        {"fluid unityWidth=0", false, nullptr},
+        {"fluidLayer color=FF800040 threshold=0.3", true,
+         [](const FriseConfig& c) {
+             const FluidFriseLayer& l = c.m_fluid.m_layers.back();
+             return c.m_fluid.m_layers.size() == 2 && c.m_fluid.m_layerCount == 2 && l.m_color.m_r == 1.f &&
+                    std::fabs(l.m_color.m_a - 64.f / 255.f) < 1e-6f && l.m_threshold == 0.3f;
+         }},
+        {"fluidLayer colour=FF800040", false, nullptr},
+    };
+    for (const Case& c : configCases)
+    {
+        FriseConfig config;
+        std::vector<std::string> words;
+        std::istringstream in(c.line);
+        for (std::string w; in >> w;)
+            words.push_back(w);
+        std::string error;
+        EXPECT_EQ(QANTools::FriezeCook::configStatement(words, config, error), c.ok) << c.line << ": " << error;
+        if (c.ok)
+        {
+            EXPECT_TRUE(c.holds(config)) << c.line;
+        }
+    }
+    // Scene lines after a frieze and its points.
+    struct SceneCase
+    {
+        const char* line;
+        bool ok;
+        std::function<bool(const Frise&)> holds;
+    };
+    const SceneCase sceneCases[] = {
+        {"lock left", true, [](const Frise& f) { return f.m_lockTexture == Frise::LockTexture_Left; }},
+        {"lock switch", true, [](const Frise& f) { return f.m_lockTexture == Frise::LockTexture_Switch; }},
+        {"lock sideways", false, nullptr},
+        {"pipeSwitch 3", true, [](const Frise& f) { return f.m_switchTexturePipeExtremity == 3u; }},
+        {"pipeSwitch 4", false, nullptr},
+        {"hole 1 visual", true,
+         [](const Frise& f) { return f.m_pointsList.m_edgeData[1].m_holeMode == PolyLineEdge::Hole_Visual; }},
+        {"hole 3 both", false, nullptr},
+        {"hole 0 wide", false, nullptr},
+    };
+    for (const SceneCase& c : sceneCases)
+    {
+        Scene scene;
+        Frise* last = nullptr;
+        bool handled = false;
+        std::string error;
+        for (const char* setup : {"frieze f world/demo/frieze_pipe.fcg", "points 0,0 1,0 2,1"})
+        {
+            std::vector<std::string> words;
+            std::istringstream in(setup);
+            for (std::string w; in >> w;)
+                words.push_back(w);
+            ASSERT_TRUE(QANTools::FriezeCook::sceneStatement(words, scene, last, handled, error)) << error;
+        }
+        std::vector<std::string> words;
+        std::istringstream in(c.line);
+        for (std::string w; in >> w;)
+            words.push_back(w);
+        EXPECT_EQ(QANTools::FriezeCook::sceneStatement(words, scene, last, handled, error), c.ok) << c.line;
+        EXPECT_TRUE(handled) << c.line;
+        if (c.ok)
+        {
+            EXPECT_TRUE(c.holds(*last)) << c.line;
         }
     }
 }

@@ -60,15 +60,6 @@ void serializeFixed(CSerializerObject* serializer, u32& count, T* values, u32 ro
         serializer->Serialize(nullptr, values[i]);
 }
 
-void serializeBox(CSerializerObject* serializer, AABB& box)
-{
-    Vec2d min = box.getMin(), max = box.getMax();
-    serializer->Serialize(nullptr, min);
-    serializer->Serialize(nullptr, max);
-    if (serializer->isReading())
-        box = AABB(min, max);
-}
-
 bool serializeBool(CSerializerObject* serializer, bool& value)
 {
     int v = value ? 1 : 0;
@@ -78,6 +69,15 @@ bool serializeBool(CSerializerObject* serializer, bool& value)
     return value;
 }
 } // namespace DataFluidImpl
+
+void serializeAABB(CSerializerObject* serializer, AABB& box)
+{
+    Vec2d min = box.getMin(), max = box.getMax();
+    serializer->Serialize(nullptr, min);
+    serializer->Serialize(nullptr, max);
+    if (serializer->isReading())
+        box = AABB(min, max);
+}
 
 // ---- processes
 
@@ -202,8 +202,8 @@ void EdgeFluid::Serialize(CSerializerObject* serializer, u32 flags)
     serializer->Serialize(nullptr, m_deltaUV);
     serializeCounted(serializer, m_collisionProcesses, EdgeProcessData::s_cookedSize, flags);
     m_visualProcess.Serialize(serializer, flags);
-    serializeBox(serializer, m_localAABB);
-    serializeBox(serializer, m_worldAABB);
+    serializeAABB(serializer, m_localAABB);
+    serializeAABB(serializer, m_worldAABB);
     if (serializer->isReading() && !serializer->hasError())
     {
         // Sample counts outside what the surface can hold are damage.

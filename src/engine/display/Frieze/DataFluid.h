@@ -16,6 +16,9 @@ class CSerializerObject;
 class Frise;
 class PolyPointList;
 
+// A box in cooked data: its minimum, then its maximum.
+void serializeAABB(CSerializerObject* serializer, AABB& box);
+
 // A straight run of polyline points along one fluid quad: count steps from
 // a start to an end point, with the step's unit normal.
 struct EdgeProcessData

@@ -63,15 +63,6 @@ void serializeBounded(CSerializerObject* serializer, vector<T>& v, u32 minBytes,
         v[i].Serialize(serializer, flags);
 }
 
-void serializeBox(CSerializerObject* serializer, AABB& box)
-{
-    Vec2d min = box.getMin(), max = box.getMax();
-    serializer->Serialize(nullptr, min);
-    serializer->Serialize(nullptr, max);
-    if (serializer->isReading())
-        box = AABB(min, max);
-}
-
 bool near(f32 a, f32 b)
 {
     return std::fabs(a - b) <= kCookEpsilon;
@@ -128,22 +119,22 @@ void Frise::IndexList::SerializeImpl(CSerializerObject* serializer, u32 /*flags*
 QAN_IMPLEMENT_SERIALIZE(Frise::MeshStaticData)
 void Frise::MeshStaticData::SerializeImpl(CSerializerObject* serializer, u32 /*flags*/)
 {
-    FriseImpl::serializeBox(serializer, m_aabbWorld);
-    FriseImpl::serializeBox(serializer, m_aabbLocal);
+    serializeAABB(serializer, m_aabbWorld);
+    serializeAABB(serializer, m_aabbLocal);
 }
 
 QAN_IMPLEMENT_SERIALIZE(Frise::MeshAnimData)
 void Frise::MeshAnimData::SerializeImpl(CSerializerObject* serializer, u32 /*flags*/)
 {
-    FriseImpl::serializeBox(serializer, m_aabbWorld);
-    FriseImpl::serializeBox(serializer, m_aabbLocal);
+    serializeAABB(serializer, m_aabbWorld);
+    serializeAABB(serializer, m_aabbLocal);
 }
 
 QAN_IMPLEMENT_SERIALIZE(Frise::MeshOverlayData)
 void Frise::MeshOverlayData::SerializeImpl(CSerializerObject* serializer, u32 /*flags*/)
 {
-    FriseImpl::serializeBox(serializer, m_aabbWorld);
-    FriseImpl::serializeBox(serializer, m_aabbLocal);
+    serializeAABB(serializer, m_aabbWorld);
+    serializeAABB(serializer, m_aabbLocal);
     QAN_SERIALIZE_MEMBER(m_cosAngle);
     QAN_SERIALIZE_MEMBER(m_sinAngle);
 }
@@ -152,8 +143,8 @@ QAN_IMPLEMENT_SERIALIZE(Frise::MeshFluidData)
 void Frise::MeshFluidData::SerializeImpl(CSerializerObject* serializer, u32 flags)
 {
     m_data.Serialize(serializer, flags);
-    FriseImpl::serializeBox(serializer, m_aabbLocal);
-    FriseImpl::serializeBox(serializer, m_aabbWorld);
+    serializeAABB(serializer, m_aabbLocal);
+    serializeAABB(serializer, m_aabbWorld);
 }
 
 QAN_IMPLEMENT_SERIALIZE(Frise::CollisionData)

@@ -417,6 +417,23 @@ public:
                                         const ColorInteger& colorB, bool isOut, f32 variance);
     void buildCollision_InArchi_CornerSquare(const vector<edgeFrieze>& edgeList, const vector<edgeRun>& edgeRunList,
                                              const vector<collisionRun>& collisionRunList);
+    // A zone of a direction (0 top, 1 right, 2 left, 3 bottom).
+    using ZoneOf = u32 (Frise::*)(const Vec2d& direction) const;
+    // Runs of consecutive edges of one zone (one edge each under a switch
+    // lock), from the first zone change of a loop; false (one run of every
+    // edge, no texture) without a strip texture, whose index goes to
+    // idTexConfig.
+    bool buildEdgeRunListByZone(vector<edgeFrieze>& edgeList, vector<edgeRun>& edgeRunList, ZoneOf zoneOf,
+                                bool switchLock, int& idTexConfig);
+    // The texture of a zone's runs: the configuration's zone texture, else
+    // fallback.
+    static int getZoneTexture(const FriseConfig* config, u32 zone, int fallback);
+    // The edge-list hooks of the zoned methods: whether a run ends at the
+    // last edge, and a bridging edge where a corner skips a zone.
+    bool isEdgeRunByZone(const vector<edgeFrieze>& edgeList, u32 idCurEdge, u32 idLastEdge, u32 idLastLastEdge,
+                         ZoneOf zoneOf) const;
+    bool insertBridgeEdge(vector<edgeFrieze>& edgeList, const FriseConfig* config, u32 idCurEdge, u32 idLastEdge,
+                          ZoneOf zoneOf);
     // The square-cornered collision outline of the architecture, pipe and
     // pipe patch methods: joint says how the outline turns between runs and
     // at the collision run's ends; holeEnds lets ends next to a hole stop on
@@ -440,6 +457,7 @@ public:
     static u32 getZoneByAngle_InPipe(const Vec2d& direction);
     // The zone of a direction, or the locked zone when the frieze has one.
     u32 getZoneId_InPipe(const Vec2d& direction) const;
+    u32 getZoneByDirection_InFrame(const Vec2d& direction) const { return getZoneByAngle_InPipe(direction); }
     bool isHardCorner_InPipe(const FriseConfig* config, const edgeFrieze& edge) const;
     bool buildEdgeRunList_InPipe(vector<edgeFrieze>& edgeList, vector<edgeRun>& edgeRunList);
     void buildVB_InPipe_Static(vector<edgeFrieze>& edgeList, vector<edgeRun>& edgeRunList);

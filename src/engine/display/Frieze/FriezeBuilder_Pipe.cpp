@@ -1,6 +1,7 @@
 #include "engine/display/Frieze/Frieze.h"
 
 #include "core/math/MathTools.h"
+#include "engine/display/Frieze/FriezeMath.h"
 #include "engine/display/Frieze/FriseConfig.h"
 
 #include <algorithm>
@@ -70,13 +71,6 @@ constexpr Frise::UvsByAngle kZoneByAngle[5] = {
     {3.f * kQuarter, 4.f * kQuarter, 3u},
     {-4.f * kQuarter, -3.f * kQuarter, 3u},
 };
-
-// The zone before or after a zone across an outward (Out, corner angle
-// above 0) or inward corner.
-constexpr u32 ZoneContinuityBefore_Out[4] = {2, 0, 3, 1};
-constexpr u32 ZoneContinuityBefore_In[4] = {1, 3, 0, 2};
-constexpr u32 ZoneContinuityNext_Out[4] = {1, 3, 0, 2};
-constexpr u32 ZoneContinuityNext_In[4] = {2, 0, 3, 1};
 
 // Corners at least this sharp always start a run; the band below them does
 // when the edge is at least a run's minimum length.
@@ -162,23 +156,9 @@ const Frise::UvLinearFrame kUvFrame[4] = {
     {0.375f, 0.25f, {V(1, 0.75f), V(1, 0.875f), V(0, 0.75f), V(0, 0.875f), V(0, 0)}},
 };
 
-bool isZero(const Vec2d& v)
-{
-    return v.m_x == 0.f && v.m_y == 0.f;
-}
-
 bool isTexture(const FriseConfig* config, const vector<Frise::IndexList>& lists, int idTex)
 {
     return idTex >= 0 && u32(idTex) < config->m_textureConfigs.size() && u32(idTex) < lists.size();
-}
-
-// The texture of a zone's run: the configuration's zone texture, else the
-// build's pipe texture.
-int zoneTexture(const FriseConfig* config, u32 zone, int fallback)
-{
-    const int byZone =
-        zone < config->m_FriseTextureConfigIndexByZone.size() ? config->m_FriseTextureConfigIndexByZone[zone] : -1;
-    return byZone >= 0 && u32(byZone) < config->m_textureConfigs.size() ? byZone : fallback;
 }
 
 Frise::edgeRun makeRun(u32 start, u32 count, int idTex, u32 zone)
@@ -224,44 +204,13 @@ bool Frise::isHardCorner_InPipe(const FriseConfig* config, const edgeFrieze& edg
 bool Frise::isEdgeRun_InPipe(const vector<edgeFrieze>& edgeList, const FriseConfig*, u32 idCurEdge, u32 idLastEdge,
                              u32 idLastLastEdge) const
 {
-    if (m_lockTexture == LockTexture_Switch)
-        return true;
-    const u32 zLast = getZoneId_InPipe(edgeList[idLastEdge].m_sight);
-    if (zLast == getZoneId_InPipe(edgeList[idLastLastEdge].m_sight))
-        return false;
-    return zLast != getZoneId_InPipe(edgeList[idCurEdge].m_sight);
+    return isEdgeRunByZone(edgeList, idCurEdge, idLastEdge, idLastLastEdge, &Frise::getZoneId_InPipe);
 }
 
 bool Frise::insertNewEdge_InPipe(vector<edgeFrieze>& edgeList, const FriseConfig* config, u32 idCurEdge,
                                  u32 idLastEdge)
 {
-    if (m_lockTexture != LockTexture_None)
-        return false;
-    const u32 zCur = getZoneId_InPipe(edgeList[idCurEdge].m_sight);
-    const u32 zLast = getZoneId_InPipe(edgeList[idLastEdge].m_sight);
-    if (zCur == zLast)
-        return false;
-    const u32 expected = edgeList[idCurEdge].m_cornerAngle > 0.f ? FriezePipeImpl::ZoneContinuityBefore_Out[zCur]
-                                                                 : FriezePipeImpl::ZoneContinuityBefore_In[zCur];
-    if (zLast == expected)
-        return false;
-    const edgeFrieze savedCur = edgeList[idCurEdge];
-    const edgeFrieze savedLast = edgeList[idLastEdge];
-    const edgeFrieze added = buildNewEdge_InArchi(edgeList, config, idCurEdge, idLastEdge);
-    const edgeFrieze& cur = edgeList[idCurEdge];
-    const edgeFrieze& last = edgeList[idLastEdge];
-    // Kept only when every zone fits: the bridge in the skipped zone, its
-    // neighbours in theirs.
-    if (!FriezePipeImpl::isZero(cur.m_sightNormalized) && !FriezePipeImpl::isZero(last.m_sightNormalized) &&
-        !FriezePipeImpl::isZero(added.m_sightNormalized) && getZoneId_InPipe(added.m_sight) == expected &&
-        getZoneId_InPipe(cur.m_sight) == zCur && getZoneId_InPipe(last.m_sight) == zLast)
-    {
-        insertNewEdgeInEdgeList(edgeList, added, idCurEdge);
-        return true;
-    }
-    edgeList[idCurEdge] = savedCur;
-    edgeList[idLastEdge] = savedLast;
-    return false;
+    return insertBridgeEdge(edgeList, config, idCurEdge, idLastEdge, &Frise::getZoneId_InPipe);
 }
 
 // ---- pipe
@@ -312,14 +261,11 @@ bool Frise::buildEdgeRunList_InPipe(vector<edgeFrieze>& edgeList, vector<edgeRun
     while (done < count)
     {
         const u32 id = (start + done) % count;
-        edgeRun run = FriezePipeImpl::makeRun(id, 1, FriezePipeImpl::zoneTexture(config, zone, r.m_idTexConfigPipe),
-                                              zone);
+        edgeRun run = FriezePipeImpl::makeRun(id, 1, getZoneTexture(config, zone, r.m_idTexConfigPipe), zone);
         ++done;
         if (switchLock)
         {
-            const f32 angle = edgeList[(id + 1) % count].m_cornerAngle;
-            zone = angle > 0.f ? FriezePipeImpl::ZoneContinuityNext_Out[zone]
-                               : FriezePipeImpl::ZoneContinuityNext_In[zone];
+            zone = FriezeMath::zoneNext(zone, edgeList[(id + 1) % count].m_cornerAngle);
         }
         else if (isEdgeWithHoleVisual(edgeList[id]))
             zone = zoneOf(id + 1);
@@ -515,8 +461,7 @@ bool Frise::buildEdgeRunList_InPipePatch(vector<edgeFrieze>& edgeList, vector<ed
     while (done < count)
     {
         const u32 id = (start + done) % count;
-        edgeRun run = FriezePipeImpl::makeRun(id, 1, FriezePipeImpl::zoneTexture(config, zone, r.m_idTexConfigPipe),
-                                              zone);
+        edgeRun run = FriezePipeImpl::makeRun(id, 1, getZoneTexture(config, zone, r.m_idTexConfigPipe), zone);
         ++done;
         while (done < count)
         {
@@ -792,56 +737,9 @@ void Frise::buildFrieze_InFrame(vector<edgeFrieze>& edgeList, vector<edgeRun>& e
 
 bool Frise::buildEdgeRunList_InFrame(vector<edgeFrieze>& edgeList, vector<edgeRun>& edgeRunList)
 {
-    const FriseConfig* config = getConfig();
-    if (!config)
-        return false;
-    RecomputeData& r = *m_pRecomputeData;
-    const u32 count = std::min(r.m_edgeListCount, edgeList.size());
-    edgeRunList.clear();
-    edgeRunList.reserve(count);
-    r.m_idTexConfigPipe = getFirstNoFillTextureIndex(config);
-    if (r.m_idTexConfigPipe == -1)
-    {
-        edgeRunList.push_back(FriezePipeImpl::makeRun(0, count, -1, 0));
-        return false;
-    }
-    // A frame's zones follow the directions alone.
-    auto zoneOf = [&](u32 i) { return getZoneByAngle_InPipe(edgeList[i % count].m_sight); };
-    u32 start = 0;
-    if (m_pointsList.isLooping())
-        for (u32 i = 1; i < count; ++i)
-            if (zoneOf(i) != zoneOf(0))
-            {
-                start = i;
-                break;
-            }
-    u32 zone = zoneOf(start);
-    u32 done = 0;
-    while (done < count)
-    {
-        const u32 id = (start + done) % count;
-        edgeRun run = FriezePipeImpl::makeRun(id, 1, FriezePipeImpl::zoneTexture(config, zone, r.m_idTexConfigPipe),
-                                              zone);
-        ++done;
-        if (isEdgeWithHoleVisual(edgeList[id]))
-            zone = zoneOf(id + 1);
-        else
-            while (done < count)
-            {
-                const u32 e = (start + done) % count;
-                if (isEdgeWithHoleVisual(edgeList[e]))
-                    break;
-                if (zoneOf(e) != run.m_idZone)
-                {
-                    zone = zoneOf(e);
-                    break;
-                }
-                ++run.m_edgeCount;
-                ++done;
-            }
-        edgeRunList.push_back(run);
-    }
-    return true;
+    // A frame's zones follow the directions alone, without locks.
+    return buildEdgeRunListByZone(edgeList, edgeRunList, &Frise::getZoneByDirection_InFrame, false,
+                                  m_pRecomputeData->m_idTexConfigPipe);
 }
 
 void Frise::buildVB_InFrame_Static(vector<edgeFrieze>& edgeList, vector<edgeRun>& edgeRunList)
