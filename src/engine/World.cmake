@@ -62,6 +62,9 @@ qk_library(qan_engine_scene
   display/Frieze/FriezeBuilder_Methods.cpp
   display/Frieze/FriezeBuilder_MeshAnim.cpp
   display/Frieze/FriezeBuilder_Overlay.cpp
+  display/Frieze/FriezeBuilder_Pipe.cpp
+  display/Frieze/FriezeBuilder_Fluid.cpp
+  display/Frieze/DataFluid.cpp
   display/Frieze/FriezeBuilder_Outline.cpp
   display/Frieze/FriezeBuilder_StaticRuns.cpp
   display/Frieze/FriezeBuilder_Uvs.cpp

@@ -8,16 +8,22 @@
 // bit 5 the architecture method, bit 6 collision on both sides, bit 7
 // rounded collision and fill at the smooth factor, bits 8 to 10 another
 // method: 1 roundness, 2 and 3 extremity (ratios 0.5 and 0.25), 4 simple
-// extremity), then (x, y, scale) per point. Whatever the values, the build ends, its vertex list stays within
-// 16-bit indices, every index names a vertex and every collision point is
-// finite.
+// extremity, 5 pipe, 6 patched pipe, 7 frame), bits 11 and 12 water or a
+// two-sided string (over bits 8 to 10), then (x, y, scale) per point.
+// Whatever the values, the build ends, its vertex list stays within
+// 16-bit indices, every index names a vertex, every collision point is
+// finite and every fluid copy names one of the fluid quads, each cut in 1
+// to 128 segments.
 //
 // Seeds: "square_loop" (a looped square, rounded corners), "zigzag_open" (an
 // open zigzag with a repeated point and a very short edge), "nan_points"
 // (an open line with NaN and infinite points), "square_loop_all" (the
 // square with collision, fill, both sides and the architecture method),
 // "square_loop_roundness" (the square, roundness method), "zigzag_extremity"
-// (the zigzag, extremity method): the first two with bits 8 to 10 set.
+// (the zigzag, extremity method): the first two with bits 8 to 10 set;
+// "square_loop_pipe", "zigzag_patch", "square_loop_frame" (methods 5 to 7),
+// "zigzag_water" and "zigzag_string" (bits 11 and 12) the same points with
+// collision.
 
 #include "core/Log.h"
 #include "core/memory/Memory.h"
@@ -86,9 +92,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (flags & 32u)
         config.m_methode = 3;
-    constexpr u32 kMethods[8] = {0, 0, 2, 13, 6, 0, 2, 6};
+    constexpr u32 kMethods[8] = {0, 0, 2, 13, 6, 5, 12, 10};
     if (const u32 pick = (flags >> 8) & 7u)
         config.m_methode = kMethods[pick];
+    if (flags & 0x800u)
+        config.m_methode = 4;
+    if (flags & 0x1000u)
+    {
+        config.m_methode = 7;
+        config.m_fluid.m_sideCount = 2;
+    }
+    if (flags & 0x1800u)
+    {
+        config.m_fluid.m_levelsFront = 1;
+        config.m_fluid.m_perpendicularBack = 1;
+    }
     if (flags & 128u)
         config.m_collisionFrieze.m_smoothFactor = config.m_fill.m_smoothFactor = config.m_smoothFactorVisual;
     config.finalizeData();
@@ -111,6 +129,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (u16 index : list.m_list)
             if (index >= vertices.size())
                 std::abort();
+    if (frieze.m_pMeshFluidData)
+    {
+        const QAN::DataFluid& fluid = frieze.m_pMeshFluidData->m_data;
+        for (const QAN::EdgeFluid& quad : fluid.m_edgeFluidList)
+            if (quad.m_lastIndex < 1 || quad.m_lastIndex > QAN::EdgeFluid::SegmentMax)
+                std::abort();
+        for (const QAN::EdgeFluidLevel& level : fluid.m_edgeFluidListLevels)
+            if (level.m_idEdgeFluid >= fluid.m_edgeFluidList.size() ||
+                level.m_edgeFluid != &fluid.m_edgeFluidList[level.m_idEdgeFluid])
+                std::abort();
+    }
     if (frieze.m_pCollisionData)
         for (const QAN::PolyLine* line : frieze.m_pCollisionData->m_worldCollisionList)
             for (u32 k = 0; k < line->getPosCount(); ++k)

@@ -11,7 +11,9 @@
 // "friezes_built" and "frieze_built_cooked" carry strips, fills and
 // collision lines (loops and an open line with its link words) built by the
 // cooker (datacook scene --build-friezes tools/defaultdata/demo/friezes.isc.txt
-// OUT, and the same for frieze_built.isc.txt).
+// OUT, and the same for frieze_built.isc.txt); "frieze_pipes_cooked" holds
+// pipes, a frame and a water surface with its quads and copies (the same
+// for frieze_pipes.isc.txt), "frieze_pipes_cooked_cut" its first two thirds.
 
 #include "core/Log.h"
 #include "core/archive/ArchiveMemory.h"

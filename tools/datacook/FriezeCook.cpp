@@ -61,6 +61,46 @@ bool keyValue(const std::string& word, std::string& key, std::string& value)
     return true;
 }
 
+// fluid key=value: levels=FRONT,BACK delta=X,Y,Z uvDelta=U,V unityWidth=W
+// sides=N weight=F heights=MIN,MAX,TARGET
+// perpendicularBack=SCALE,POS,POSZ,Z perpendicularFront=SCALE,POS,POSZ,Z
+bool fluidOption(const std::string& key, const std::string& value, QAN::FluidConfig& fluid)
+{
+    std::vector<f32> v;
+    if (!floats(value, v))
+        return false;
+    auto count = [](f32 x) { return x >= 0.f && x <= 16.f && x == std::floor(x); };
+    if (key == "levels" && v.size() == 2 && count(v[0]) && count(v[1]))
+        fluid.m_levelsFront = u32(v[0]), fluid.m_levelsBack = u32(v[1]);
+    else if (key == "delta" && v.size() == 3)
+        fluid.m_levelDelta = QAN::Vec3d(v[0], v[1], v[2]);
+    else if (key == "uvDelta" && v.size() == 2)
+        fluid.m_UVDelta = QAN::Vec2d(v[0], v[1]);
+    else if (key == "unityWidth" && v.size() == 1 && v[0] > 0.f)
+        fluid.m_unityWidth = v[0];
+    else if (key == "sides" && v.size() == 1 && (v[0] == 1.f || v[0] == 2.f))
+        fluid.m_sideCount = u32(v[0]);
+    else if (key == "weight" && v.size() == 1)
+        fluid.m_weightMultiplier = v[0];
+    else if (key == "heights" && v.size() == 3)
+        fluid.m_targetMinHeight = v[0], fluid.m_targetMaxHeight = v[1], fluid.m_targetHeight = v[2];
+    else if (key == "perpendicularBack" && v.size() == 4)
+    {
+        fluid.m_perpendicularBack = 1;
+        fluid.m_perpendicularBackScale = v[0], fluid.m_perpendicularBackPos = v[1];
+        fluid.m_perpendicularBackPosZ = v[2], fluid.m_perpendicularBackZ = v[3];
+    }
+    else if (key == "perpendicularFront" && v.size() == 4)
+    {
+        fluid.m_perpendicularFront = 1;
+        fluid.m_perpendicularFrontScale = v[0], fluid.m_perpendicularFrontPos = v[1];
+        fluid.m_perpendicularFrontPosZ = v[2], fluid.m_perpendicularFrontZ = v[3];
+    }
+    else
+        return false;
+    return true;
+}
+
 bool textureOption(const std::string& key, const std::string& value, QAN::FriseTextureConfig& tex)
 {
     std::vector<f32> v;
@@ -269,6 +309,70 @@ bool FriezeCook::configStatement(const std::vector<std::string>& words, QAN::Fri
                 ok = false;
         }
     }
+    else if (key == "patch")
+    {
+        // patch coeffOffset=F scale=F oriented=0|1 angleMin=RADIANS: the
+        // patched pipe's run ends and corner patches.
+        ok = words.size() >= 2;
+        for (size_t i = 1; i < words.size() && ok; ++i)
+        {
+            std::string k, value;
+            ok = keyValue(words[i], k, value) && floats(value, v) && v.size() == 1;
+            if (!ok)
+                break;
+            if (k == "coeffOffset")
+                c.m_patchCoeffOffset = v[0];
+            else if (k == "scale")
+                c.m_patchScale = v[0];
+            else if (k == "oriented")
+                c.m_patchOriented = v[0] != 0.f ? 1 : 0;
+            else if (k == "angleMin")
+                c.m_patchAngleMin.m_value = v[0];
+            else
+                ok = false;
+        }
+    }
+    else if (key == "extremityScale")
+        ok = words.size() == 3 && cookFloat(words[1], c.m_extremityScale.m_x) &&
+             cookFloat(words[2], c.m_extremityScale.m_y);
+    else if (key == "fluid")
+    {
+        ok = words.size() >= 2;
+        for (size_t i = 1; i < words.size() && ok; ++i)
+        {
+            std::string k, value;
+            ok = keyValue(words[i], k, value) && fluidOption(k, value, c.m_fluid);
+        }
+    }
+    else if (key == "fluidLayer")
+    {
+        // One more layer of the surface (the first is the texture's own).
+        QAN::FluidFriseLayer layer;
+        ok = words.size() >= 2;
+        for (size_t i = 1; i < words.size() && ok; ++i)
+        {
+            std::string k, value;
+            u32 rgba = 0;
+            ok = keyValue(words[i], k, value);
+            if (ok && k == "color" && hex32(value, rgba))
+            {
+                const QAN::ColorInteger ci(rgba);
+                layer.m_color = QAN::Color(ci.getAlpha() / 255.f, ci.getRed() / 255.f, ci.getGreen() / 255.f,
+                                           ci.getBlue() / 255.f);
+            }
+            else if (ok && k == "threshold")
+                ok = cookFloat(value, layer.m_threshold);
+            else if (ok && k == "collisionHeight")
+                ok = cookFloat(value, layer.m_collisionHeight);
+            else
+                ok = false;
+        }
+        if (ok)
+        {
+            c.m_fluid.m_layers.push_back(layer);
+            c.m_fluid.m_layerCount = c.m_fluid.m_layers.size();
+        }
+    }
     else if (key == "overlay")
         ok = words.size() == 3 && cookFloat(words[1], c.m_density) && cookFloat(words[2], c.m_scale);
     else if (key == "ratioFixed")
@@ -350,7 +454,8 @@ bool FriezeCook::sceneStatement(const std::vector<std::string>& words, QAN::Scen
         last = frieze;
         return true;
     }
-    if (key != "points" && key != "loop" && key != "uv" && key != "cook" && key != "vertices" && key != "indices")
+    if (key != "points" && key != "loop" && key != "uv" && key != "cook" && key != "vertices" && key != "indices" &&
+        key != "hole" && key != "lock" && key != "pipeSwitch")
     {
         handled = false;
         return false;
@@ -374,6 +479,44 @@ bool FriezeCook::sceneStatement(const std::vector<std::string>& words, QAN::Scen
     {
         f.m_pointsList.m_loop = 1;
         return words.size() == 1 || (error = "'loop' takes nothing", false);
+    }
+    if (key == "hole")
+    {
+        // hole INDEX visual|collision|both: the edge leaving point INDEX.
+        u32 index = 0;
+        static const char* const kinds[] = {"none", "collision", "visual", "both"};
+        if (words.size() != 3 || !cookNumber(words[1], index) || index >= f.m_pointsList.getPosCount())
+            return error = "expected 'hole INDEX visual|collision|both' after the points", false;
+        for (u32 k = 1; k < 4; ++k)
+            if (words[2] == kinds[k])
+            {
+                f.m_pointsList.m_edgeData[index].m_holeMode = QAN::PolyLineEdge::HoleMode(k);
+                return true;
+            }
+        return error = "bad hole kind '" + words[2] + "'", false;
+    }
+    if (key == "lock")
+    {
+        // lock top|right|left|bottom|none|switch: the zone every pipe edge
+        // takes, or one run per edge.
+        static const char* const locks[] = {"top", "right", "left", "bottom", "none", "switch"};
+        for (u32 k = 0; k < 6 && words.size() == 2; ++k)
+            if (words[1] == locks[k])
+            {
+                f.m_lockTexture = QAN::Frise::LockTexture(k);
+                return true;
+            }
+        return error = "expected 'lock top|right|left|bottom|none|switch'", false;
+    }
+    if (key == "pipeSwitch")
+    {
+        // pipeSwitch 0..3: which caps of a one-edge pipe take the switch
+        // texture (1 start, 2 stop, 3 both).
+        u32 value = 0;
+        if (words.size() != 2 || !cookNumber(words[1], value) || value > 3)
+            return error = "expected 'pipeSwitch 0|1|2|3'", false;
+        f.m_switchTexturePipeExtremity = value;
+        return true;
     }
     if (key == "uv")
     {

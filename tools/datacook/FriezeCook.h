@@ -29,6 +29,16 @@ namespace QANTools
 //   overlay DENSITY SCALE (method 9: spacing 1 - DENSITY, world size of one
 //     atlas UV unit)
 //   ratioFixed 0|1 (method 8: a rectangle entry keeps its aspect)
+//   patch coeffOffset=F scale=F oriented=0|1 angleMin=RADIANS (method 12:
+//     how far runs pull back from corners, the patch's size and turn, and
+//     the corner angle that ends a run; 0 ends runs by zone)
+//   extremityScale X Y (method 12: the caps' length and height factors)
+//   fluid levels=FRONT,BACK delta=X,Y,Z uvDelta=U,V unityWidth=W sides=1|2
+//     weight=F heights=MIN,MAX,TARGET perpendicularBack=SCALE,POS,POSZ,Z
+//     perpendicularFront=SCALE,POS,POSZ,Z (methods 4 and 7: the surface's
+//     stacked copies, sampling, string sides and height limits)
+//   fluidLayer color=RRGGBBAA [threshold=F] [collisionHeight=F] (one more
+//     surface layer after the texture's own)
 //   flipUV X Y (the configuration's UV flips) | useFriezeFlipToFlipUV 0|1
 //   extrude UP DOWN START STOP (z of the strip borders and the depth ramp)
 //   gameMaterial PATH
@@ -44,6 +54,11 @@ namespace QANTools
 //   frieze NAME CONFIG [pos=x,y[,z]] [angle=radians] [scale=x,y] [flip=0|1]
 //   points x,y x,y ...            the point list, in the frieze's space
 //   loop                          the point list closes
+//   hole INDEX visual|collision|both   the edge leaving point INDEX is a hole
+//   lock top|right|left|bottom|none|switch   pipes: one zone for every edge,
+//                                 or one run per edge
+//   pipeSwitch 0|1|2|3            one-edge pipes: caps in the switch texture
+//                                 (1 start, 2 stop, 3 both)
 //   uv offset=x,y flip=x,y tile=T switch=START,STOP (alternative end caps)
 //      atlas=INDEX,START (method 8: the atlas entry and the first point of a
 //      polygon entry)

@@ -3,6 +3,8 @@
 # geometry stage of a build against a plain extrusion of the same points,
 # the fill of a loop against its triangulation alone and its collision
 # lines against copying its points; a generic build against an offset
-# strip, and a frame of overlay offsets against a bare trigonometry loop.
+# strip, and a frame of overlay offsets against a bare trigonometry loop;
+# pipe and water builds against the generic build of the same points.
 list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/FriezeBench.cpp
-     ${CMAKE_CURRENT_LIST_DIR}/FriezeGeometryBench.cpp ${CMAKE_CURRENT_LIST_DIR}/FriezeMethodsBench.cpp)
+     ${CMAKE_CURRENT_LIST_DIR}/FriezeGeometryBench.cpp ${CMAKE_CURRENT_LIST_DIR}/FriezeMethodsBench.cpp
+     ${CMAKE_CURRENT_LIST_DIR}/FriezePipeBench.cpp)

@@ -387,6 +387,13 @@ add_test(NAME QkProgram.FriezeSwayMapBuiltOrCooked
                  world/demo/frieze_sway.isc frieze_sway world/demo/frieze_sway_cooked.isc)
 set_tests_properties(QkProgram.FriezeSwayMapBuiltOrCooked PROPERTIES TIMEOUT 300
                      ENVIRONMENT "FRIEZE_OBJECTS=4;FRIEZE_SWAYS=1")
+# Pipes, a patched pipe, a frame and a pool built at load, the same on two
+# runs and as their cooked build.
+add_test(NAME QkProgram.FriezePipesMapBuiltOrCooked
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkFriezeMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_frieze_pipes
+                 world/demo/frieze_pipes.isc frieze_pipes world/demo/frieze_pipes_cooked.isc)
+set_tests_properties(QkProgram.FriezePipesMapBuiltOrCooked PROPERTIES TIMEOUT 300 ENVIRONMENT "FRIEZE_OBJECTS=5")
 # The game manager's players in the digest, the same on two runs.
 add_test(NAME QkProgram.DigestShowsThePlayers
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkPlayers.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>

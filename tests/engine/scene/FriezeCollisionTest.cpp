@@ -83,18 +83,7 @@ std::vector<Vec2d> octagon()
     return p;
 }
 
-f32 signedArea(const PolyPointList& list)
-{
-    f32 a = 0.f;
-    const u32 n = list.getPosCount();
-    for (u32 i = 0; i < n; ++i)
-    {
-        const Vec2d& p = list.getPosAt(i);
-        const Vec2d& q = list.getPosAt((i + 1) % n);
-        a += p.m_x * q.m_y - q.m_x * p.m_y;
-    }
-    return 0.5f * a;
-}
+using QANSceneTest::signedArea;
 
 f32 signedArea(const vector<Vec2d>& p)
 {
@@ -748,18 +737,8 @@ TEST_F(FriezeCookTest, CookerBuildLoadsAsTheRunTimeBuild)
     EXPECT_EQ(cooked.m_preComputedForCook, 1);
     EXPECT_EQ(cooked.m_xfForCook.m_pos, Vec2d(place.m_x, place.m_y));
     ASSERT_FALSE(cooked.m_meshBuildData.m_staticVertexList.empty());
-    ArchiveMemory archive;
-    CSerializerObjectBinary writer;
-    writer.Init(&archive, 0);
-    cooked.Serialize(&writer, CSerializerObject::Flags_ArchiveCopy);
-    ASSERT_FALSE(writer.hasError());
-
     PlacedFrieze loaded(&config);
-    ArchiveMemory in(archive.getData(), archive.getSize());
-    CSerializerObjectBinary reader;
-    reader.Init(&in, 0);
-    loaded.Serialize(&reader, CSerializerObject::Flags_Template);
-    ASSERT_FALSE(reader.hasError());
+    ASSERT_TRUE(QANSceneTest::copyCooked(cooked, loaded));
     loaded.place(place);
     loaded.executeRecomputeDataCooked();
     loaded.checkUpdateTransformForDataCooked();

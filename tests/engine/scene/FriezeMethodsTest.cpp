@@ -34,14 +34,6 @@ public:
     }
 };
 
-FriseTextureConfig namedTexture(const char* friendly)
-{
-    FriseTextureConfig tex;
-    tex.m_friendly = StringID(friendly);
-    tex.m_gfxMaterial.m_texPathSet.m_texturePath[TEXSET_ID_DIFFUSE].set(Path("world/demo/cells.tga"));
-    return tex;
-}
-
 FriseConfig methodConfig(u32 methode)
 {
     FriseConfig c;
@@ -49,7 +41,7 @@ FriseConfig methodConfig(u32 methode)
     c.m_height = 1.f;
     c.m_width = 2.f;
     c.m_visualOffset = 0.5f;
-    c.m_textureConfigs.push_back(namedTexture("a"));
+    c.m_textureConfigs.push_back(QANSceneTest::namedTexture("a"));
     return c;
 }
 
@@ -180,7 +172,7 @@ TEST_F(FriezeMethodsTest, RoundnessRunsCutAtSlopeChangesAndSharpCorners)
     for (const Case& c : cases)
     {
         FriseConfig config = methodConfig(0);
-        config.m_textureConfigs.push_back(namedTexture("b"));
+        config.m_textureConfigs.push_back(QANSceneTest::namedTexture("b"));
         config.m_FriseTextureConfigFriendlyBySlope[8] = StringID("b");
         config.m_FriseTextureConfigFriendlyBySlope[9] = StringID("b");
         config.finalizeData();
@@ -235,7 +227,7 @@ TEST_F(FriezeMethodsTest, RoundnessFansCloseEveryCornerBetweenRuns)
     {
         FriseConfig config = methodConfig(0);
         config.m_smoothFactorVisual = 4.f;
-        config.m_textureConfigs.push_back(namedTexture("b"));
+        config.m_textureConfigs.push_back(QANSceneTest::namedTexture("b"));
         config.m_FriseTextureConfigFriendlyBySlope[8] = StringID("b");
         config.finalizeData();
         MethodFrieze f(&config);
@@ -396,7 +388,7 @@ TEST_F(FriezeMethodsTest, SlopeTableFromNamesOrKeptWhenCooked)
     for (const Case& c : {Case{"named sectors", false, 1, 0}, Case{"cooked sectors kept", true, 0, 1}})
     {
         FriseConfig config = methodConfig(0);
-        config.m_textureConfigs.push_back(namedTexture("b"));
+        config.m_textureConfigs.push_back(QANSceneTest::namedTexture("b"));
         config.m_FriseTextureConfigFriendlyBySlope[3] = StringID("b");
         config.m_FriseTextureConfigFriendlyBySlope[5] = StringID("missing");
         config.m_cooked = c.cooked ? 1 : 0;

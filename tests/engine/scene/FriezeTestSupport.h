@@ -3,6 +3,8 @@
 // A frieze for build tests: given its configuration and points, with the
 // build context the pipeline starts from, so single build steps can run.
 
+#include "core/archive/ArchiveMemory.h"
+#include "core/serializer/CSerializerObjectBinary.h"
 #include "engine/display/Frieze/Frieze.h"
 #include "engine/display/Frieze/FriseConfig.h"
 
@@ -35,5 +37,46 @@ public:
         checkDataConsistency(getConfig());
     }
 };
+
+// A texture setup on the numbered cells, named friendly.
+inline QAN::FriseTextureConfig namedTexture(const char* friendly)
+{
+    QAN::FriseTextureConfig tex;
+    tex.m_friendly = QAN::StringID(friendly);
+    tex.m_gfxMaterial.m_texPathSet.m_texturePath[QAN::TEXSET_ID_DIFFUSE].set(QAN::Path("world/demo/cells.tga"));
+    return tex;
+}
+
+// The signed area of a point list taken as closed (counter-clockwise
+// positive).
+inline f32 signedArea(const QAN::PolyPointList& list)
+{
+    f32 a = 0.f;
+    const u32 n = list.getPosCount();
+    for (u32 i = 0; i < n; ++i)
+    {
+        const QAN::Vec2d& p = list.getPosAt(i);
+        const QAN::Vec2d& q = list.getPosAt((i + 1) % n);
+        a += p.m_x * q.m_y - q.m_x * p.m_y;
+    }
+    return 0.5f * a;
+}
+
+// A frieze's cooked form written, then read into another as a map load
+// reads it; false when either side failed.
+inline bool copyCooked(QAN::Frise& from, QAN::Frise& into)
+{
+    QAN::ArchiveMemory archive;
+    QAN::CSerializerObjectBinary writer;
+    writer.Init(&archive, 0);
+    from.Serialize(&writer, QAN::CSerializerObject::Flags_ArchiveCopy);
+    if (writer.hasError())
+        return false;
+    QAN::ArchiveMemory in(archive.getData(), archive.getSize());
+    QAN::CSerializerObjectBinary reader;
+    reader.Init(&in, 0);
+    into.Serialize(&reader, QAN::CSerializerObject::Flags_Template);
+    return !reader.hasError();
+}
 
 } // namespace QANSceneTest

@@ -9,6 +9,8 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FriezeCollisionTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FriezeMethodsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FriezeSwayTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FriezePipeTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FriezeFluidTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SubSceneActorTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SceneObjectPathTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/N3dTreeTest.cpp

@@ -8,6 +8,7 @@
 #include "engine/AdaptersInterfaces/GFXAdapter.h"
 #include "engine/resources/TemplateDatabase.h"
 #include "engine/actors/managers/ActorsManager.h"
+#include "engine/display/Frieze/DataFluid.h"
 #include "engine/display/Frieze/FriezeRecords.h"
 #include "engine/physics/PhysShapes.h"
 #include "engine/display/Frieze/FriseConfig.h"
@@ -60,15 +61,6 @@ void serializeBounded(CSerializerObject* serializer, vector<T>& v, u32 minBytes,
         return;
     for (u32 i = 0; i < n && !serializer->hasError(); ++i)
         v[i].Serialize(serializer, flags);
-}
-
-void serializeBox(CSerializerObject* serializer, AABB& box)
-{
-    Vec2d min = box.getMin(), max = box.getMax();
-    serializer->Serialize(nullptr, min);
-    serializer->Serialize(nullptr, max);
-    if (serializer->isReading())
-        box = AABB(min, max);
 }
 
 bool near(f32 a, f32 b)
@@ -127,35 +119,32 @@ void Frise::IndexList::SerializeImpl(CSerializerObject* serializer, u32 /*flags*
 QAN_IMPLEMENT_SERIALIZE(Frise::MeshStaticData)
 void Frise::MeshStaticData::SerializeImpl(CSerializerObject* serializer, u32 /*flags*/)
 {
-    FriseImpl::serializeBox(serializer, m_aabbWorld);
-    FriseImpl::serializeBox(serializer, m_aabbLocal);
+    serializeAABB(serializer, m_aabbWorld);
+    serializeAABB(serializer, m_aabbLocal);
 }
 
 QAN_IMPLEMENT_SERIALIZE(Frise::MeshAnimData)
 void Frise::MeshAnimData::SerializeImpl(CSerializerObject* serializer, u32 /*flags*/)
 {
-    FriseImpl::serializeBox(serializer, m_aabbWorld);
-    FriseImpl::serializeBox(serializer, m_aabbLocal);
+    serializeAABB(serializer, m_aabbWorld);
+    serializeAABB(serializer, m_aabbLocal);
 }
 
 QAN_IMPLEMENT_SERIALIZE(Frise::MeshOverlayData)
 void Frise::MeshOverlayData::SerializeImpl(CSerializerObject* serializer, u32 /*flags*/)
 {
-    FriseImpl::serializeBox(serializer, m_aabbWorld);
-    FriseImpl::serializeBox(serializer, m_aabbLocal);
+    serializeAABB(serializer, m_aabbWorld);
+    serializeAABB(serializer, m_aabbLocal);
     QAN_SERIALIZE_MEMBER(m_cosAngle);
     QAN_SERIALIZE_MEMBER(m_sinAngle);
 }
 
 QAN_IMPLEMENT_SERIALIZE(Frise::MeshFluidData)
-void Frise::MeshFluidData::SerializeImpl(CSerializerObject* serializer, u32 /*flags*/)
+void Frise::MeshFluidData::SerializeImpl(CSerializerObject* serializer, u32 flags)
 {
-    // The fluid surface's own record is not readable here: reading on would
-    // take its bytes for the next fields.
-    if (serializer->isReading())
-        serializer->failData("cooked frieze carries a fluid surface, which this build cannot read");
-    else
-        serializer->failData("cannot write a frieze fluid surface");
+    m_data.Serialize(serializer, flags);
+    serializeAABB(serializer, m_aabbLocal);
+    serializeAABB(serializer, m_aabbWorld);
 }
 
 QAN_IMPLEMENT_SERIALIZE(Frise::CollisionData)
@@ -818,13 +807,6 @@ void Frise::updateVisualPolyline(const Transform2d& xf)
     m_visualPolyline.executeRecomputeData();
 }
 
-void Frise::updateFluidData(const Transform2d& xf)
-{
-    if (!m_pMeshFluidData)
-        return;
-    transformLocalAabbToWorld(m_pMeshFluidData->m_aabbLocal, m_pMeshFluidData->m_aabbWorld, xf);
-}
-
 void Frise::transformLocalAabbToWorld(const AABB& local, AABB& world, const Transform2d& xf)
 {
     const Vec2d& a = local.getMin();
@@ -969,6 +951,16 @@ void Frise::noteDigest() const
                 to.insert(to.end(), {f32(i), rest[i].m_pos.m_x + d.m_x, rest[i].m_pos.m_y + d.m_y});
                 break;
             }
+    }
+    // The water: its box and every quad's corners.
+    if (m_pMeshFluidData)
+    {
+        noteBox(to, m_pMeshFluidData->m_aabbWorld);
+        const vector<EdgeFluid>& quads = m_pMeshFluidData->m_data.m_edgeFluidList;
+        to.push_back(f32(quads.size()));
+        for (const EdgeFluid& q : quads)
+            for (const Vec2d& p : q.m_pos)
+                to.insert(to.end(), {p.m_x, p.m_y});
     }
     if (m_pMeshOverlayData)
     {

@@ -34,6 +34,8 @@ class GFXMaterialShader_Template;
 class QAN_Mesh;
 struct QAN_MeshElement;
 class View;
+class DataFluid;
+struct EdgeFluid;
 
 // A placed frieze: a 2D shape along a point list, drawn with a frieze
 // configuration. Its strips, collision polylines and region are built from
@@ -108,6 +110,9 @@ public:
         f32 m_archiWallAngle = -1.f;
         int m_idTexConfigArchi = -1;
         u32 m_archiAlternate[2][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
+        // Pipe, pipe patch and frame methods: the texture whose index list
+        // and colours every strip, corner and cap of the build uses.
+        int m_idTexConfigPipe = -1;
         // A swaying build lays its strips through the static writers; each
         // vertex written meanwhile notes how it sways (AnimMark), and the
         // span then moves to the animated lists.
@@ -351,12 +356,22 @@ public:
     static f32 getCollisionOffSet(const FriseConfig* config, const edgeRun& run, const collisionRun& collision);
     void buildCollision_EdgeRunList(const vector<edgeFrieze>& edgeList, const vector<edgeRun>& edgeRunList,
                                     const vector<collisionRun>& collisionRunList);
+    // How the collision outline turns from one edge run to the next: the
+    // generic blended start, a square corner point, a square corner point
+    // rounded (pipes with smoothing), or over the corner patch.
+    enum CollisionJoint : u32
+    {
+        CollisionJoint_Blend = 0,
+        CollisionJoint_Square = 1,
+        CollisionJoint_SquareRounded = 2,
+        CollisionJoint_Patch = 3,
+    };
     // The outlines of a collision run's edge runs and the joints between
-    // them (square corner points when squareJoints); the last run's offset.
+    // them; the last run's offset.
     f32 buildCollision_EdgeRuns(const FriseConfig* config, const vector<edgeFrieze>& edgeList,
                                 const vector<edgeRun>& edgeRunList, const collisionRun& collision,
                                 vector<Vec2d>& outline, vector<CollisionByGameMat>& materials, const Path*& material,
-                                u32& segmentStart, bool squareJoints) const;
+                                u32& segmentStart, CollisionJoint joint) const;
     void buildCollision_CornerSquare_StartEdgeRun(const FriseConfig* config, const vector<edgeFrieze>& edgeList,
                                                   vector<Vec2d>& outline, const edgeFrieze& edgeCur, u32 idEdgeCur,
                                                   f32 offset, const collisionRun& run) const;
@@ -402,6 +417,76 @@ public:
                                         const ColorInteger& colorB, bool isOut, f32 variance);
     void buildCollision_InArchi_CornerSquare(const vector<edgeFrieze>& edgeList, const vector<edgeRun>& edgeRunList,
                                              const vector<collisionRun>& collisionRunList);
+    // A zone of a direction (0 top, 1 right, 2 left, 3 bottom).
+    using ZoneOf = u32 (Frise::*)(const Vec2d& direction) const;
+    // Runs of consecutive edges of one zone (one edge each under a switch
+    // lock), from the first zone change of a loop; false (one run of every
+    // edge, no texture) without a strip texture, whose index goes to
+    // idTexConfig.
+    bool buildEdgeRunListByZone(vector<edgeFrieze>& edgeList, vector<edgeRun>& edgeRunList, ZoneOf zoneOf,
+                                bool switchLock, int& idTexConfig);
+    // The texture of a zone's runs: the configuration's zone texture, else
+    // fallback.
+    static int getZoneTexture(const FriseConfig* config, u32 zone, int fallback);
+    // The edge-list hooks of the zoned methods: whether a run ends at the
+    // last edge, and a bridging edge where a corner skips a zone.
+    bool isEdgeRunByZone(const vector<edgeFrieze>& edgeList, u32 idCurEdge, u32 idLastEdge, u32 idLastLastEdge,
+                         ZoneOf zoneOf) const;
+    bool insertBridgeEdge(vector<edgeFrieze>& edgeList, const FriseConfig* config, u32 idCurEdge, u32 idLastEdge,
+                          ZoneOf zoneOf);
+    // The square-cornered collision outline of the architecture, pipe and
+    // pipe patch methods: joint says how the outline turns between runs and
+    // at the collision run's ends; holeEnds lets ends next to a hole stop on
+    // the hole's side.
+    void buildCollision_CornerSquareRuns(const vector<edgeFrieze>& edgeList, const vector<edgeRun>& edgeRunList,
+                                         const vector<collisionRun>& collisionRunList, CollisionJoint joint,
+                                         bool holeEnds);
+    // The outline's turn at the corner before run: side 1 a collision run's
+    // start (the corner, then the run's start), 0 its end (the previous run's
+    // end, then the corner), -1 a joint between two runs (all three).
+    void buildCollision_CornerTurn(const FriseConfig* config, vector<Vec2d>& outline,
+                                   const vector<edgeFrieze>& edgeList, const edgeRun& run,
+                                   const collisionRun& collision, f32 offsetCur, f32 offsetLast, int side,
+                                   CollisionJoint joint) const;
+
+    // ---- pipes and frames: 4 x 4 texture sheets with corner and cap cells
+    struct UvLinearPipe;
+    struct UvLinearPipePatch;
+    struct UvLinearFrame;
+    // The zone of a normalised direction in the pipes' fixed table.
+    static u32 getZoneByAngle_InPipe(const Vec2d& direction);
+    // The zone of a direction, or the locked zone when the frieze has one.
+    u32 getZoneId_InPipe(const Vec2d& direction) const;
+    u32 getZoneByDirection_InFrame(const Vec2d& direction) const { return getZoneByAngle_InPipe(direction); }
+    bool isHardCorner_InPipe(const FriseConfig* config, const edgeFrieze& edge) const;
+    bool buildEdgeRunList_InPipe(vector<edgeFrieze>& edgeList, vector<edgeRun>& edgeRunList);
+    void buildVB_InPipe_Static(vector<edgeFrieze>& edgeList, vector<edgeRun>& edgeRunList);
+    // The start or stop cap of a pipe on edge, in the pipe's texture or the
+    // switch texture.
+    void buildVB_InPipe_Cap(const FriseConfig* config, const edgeFrieze& edge, bool start, f32 height, bool snapped,
+                            bool useSwitch, const UvLinearPipe& uv, const ColorInteger& up,
+                            const ColorInteger& down, const ColorInteger& upExtremity,
+                            const ColorInteger& downExtremity);
+    bool buildEdgeRunList_InPipePatch(vector<edgeFrieze>& edgeList, vector<edgeRun>& edgeRunList);
+    void transformEdgeList_InPipePatch(vector<edgeFrieze>& edgeList, vector<edgeRun>& edgeRunList);
+    void setNormOffsetRatioAndValidEdge(const FriseConfig* config, edgeFrieze& edge, bool isStart,
+                                        bool singleEdgeRun, const edgeFrieze* nextEdge) const;
+    void buildVB_InPipePatch_Static(vector<edgeFrieze>& edgeList, vector<edgeRun>& edgeRunList,
+                                    const UvLinearPipePatch* uvTable);
+    // The four corners of an end quad (cap or run end) on one side of edge:
+    // back down, back up, front down, front up.
+    static void getEndQuad_InPipePatch(const edgeFrieze& edge, bool start, f32 lengthFactor, const Vec2d& scale,
+                                       Vec2d pos[4]);
+    static Vec2d getCenterPatch_InPipePatch(const edgeFrieze& edge) { return edge.m_pos; }
+    // The patch square over a corner: half size and orientation from the
+    // configuration.
+    static void getPatchQuad_InPipePatch(const FriseConfig* config, const edgeFrieze& edge, Vec2d pos[4]);
+    void buildCollision_InPipeWith(const vector<edgeFrieze>& edgeList, const vector<edgeRun>& edgeRunList,
+                                   const vector<collisionRun>& collisionRunList, bool patch);
+    void buildCollision_OnPatch(vector<Vec2d>& points, const vector<edgeFrieze>& edgeList, const edgeRun& run,
+                                f32 offset, f32 offsetOther, int mode) const;
+    bool buildEdgeRunList_InFrame(vector<edgeFrieze>& edgeList, vector<edgeRun>& edgeRunList);
+    void buildVB_InFrame_Static(vector<edgeFrieze>& edgeList, vector<edgeRun>& edgeRunList);
 
     // ---- fill: the flat body under the strip
     f32 getFillOffSet(const FriseConfig* config, const edgeRun& run) const;
@@ -750,6 +835,24 @@ public:
     void buildCollision_InString(vector<edgeFrieze>&, vector<edgeRun>&, vector<collisionRun>&);
     void buildCollision_InPipe(vector<edgeFrieze>&, vector<edgeRun>&, vector<collisionRun>&);
     void buildCollision_InPipePatchSimple(vector<edgeFrieze>&, vector<edgeRun>&, vector<collisionRun>&);
+
+    // ---- water and strings: one fluid quad per usable edge
+    // Not snapped and no visual hole.
+    bool isEdgeUsable_InFluid(const edgeFrieze& edge) const;
+    // The fluid layers the quads' colours take (at most three; more are
+    // logged and left out).
+    u32 getFluidLayerCount(const FriseConfig* config) const;
+    bool buildEdgeRunList_InFluid(vector<edgeFrieze>& edgeList, vector<edgeRun>& edgeRunList);
+    void initDataFluid();
+    void buildEdgeFluidList(vector<edgeFrieze>& edgeList, vector<edgeRun>& edgeRunList);
+    void setEdgeFluidVertexColors(const FriseTextureConfig& tex, vector<EdgeFluid>& edgeFluidList);
+    // The edges' collision, then the quads' lines for sides sides.
+    void buildCollision_InFluidWith(vector<edgeFrieze>& edgeList, vector<edgeRun>& edgeRunList,
+                                    vector<collisionRun>& collisionRunList, u32 sides);
+    void buildCollision_EdgeFluidList(const FriseConfig* config, u32 side);
+    void buildVisualPolypointInFluid(vector<edgeFrieze>& edgeList);
+    // A cooked surface's materials and links once the data is in.
+    void initDataCooked_InFluid();
     void orderEdgeRunListByTextureId(vector<edgeRun>&);
     void buildFilling(vector<edgeFrieze>&, vector<edgeRun>&);
 

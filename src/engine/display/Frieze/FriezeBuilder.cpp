@@ -306,6 +306,8 @@ void Frise::executeRecomputeDataCooked()
     SIMDSoftware::simd::Matrix44 m;
     setLocalToWorldMatrix(&m);
     finishCookedSwayingMeshes(m);
+    initDataCooked_InFluid();
+    updateFluidData(buildTransform());
     if (m_pMeshStaticData && m_pMeshStaticData->m_mesh.getNbMeshElement() == 0)
     {
         if (buildMesh_StaticFinal())
@@ -409,14 +411,5 @@ void Frise::buildVB_InGeneric(vector<edgeFrieze>& edgeList, vector<edgeRun>& edg
     endAnimSpan(span);
 }
 
-void Frise::buildFrieze_InFluid(vector<edgeFrieze>&, vector<edgeRun>&) {}
-void Frise::buildFrieze_InString(vector<edgeFrieze>&, vector<edgeRun>&) {}
-void Frise::buildFrieze_InPipe(vector<edgeFrieze>&, vector<edgeRun>&) {}
-void Frise::buildFrieze_InPipePatchSimple(vector<edgeFrieze>&, vector<edgeRun>&) {}
-void Frise::buildFrieze_InFrame(vector<edgeFrieze>&, vector<edgeRun>&) {}
-void Frise::buildCollision_InFluid(vector<edgeFrieze>&, vector<edgeRun>&, vector<collisionRun>&) {}
-void Frise::buildCollision_InString(vector<edgeFrieze>&, vector<edgeRun>&, vector<collisionRun>&) {}
-void Frise::buildCollision_InPipe(vector<edgeFrieze>&, vector<edgeRun>&, vector<collisionRun>&) {}
-void Frise::buildCollision_InPipePatchSimple(vector<edgeFrieze>&, vector<edgeRun>&, vector<collisionRun>&) {}
 
 } // namespace QAN

@@ -1,5 +1,6 @@
 #include "engine/display/Frieze/Frieze.h"
 
+#include "engine/display/Frieze/FriezeMath.h"
 #include "engine/display/Frieze/FriseConfig.h"
 
 #include <algorithm>
@@ -29,12 +30,6 @@ namespace FriezeArchiImpl
 using V = Vec2d;
 constexpr f32 kPi = 3.14159265358979323846f;
 
-// The zone before or after a zone across an outward (Out) or inward (In)
-// corner.
-constexpr u32 ZoneContinuityBefore_Out[4] = {2, 0, 3, 1};
-constexpr u32 ZoneContinuityBefore_In[4] = {1, 3, 0, 2};
-constexpr u32 ZoneContinuityNext_Out[4] = {1, 3, 0, 2};
-constexpr u32 ZoneContinuityNext_In[4] = {2, 0, 3, 1};
 // U variant (times 0.5) of the corner piece at the start and at the end of
 // a switch-texture run, by zone.
 constexpr f32 varianceInStart[4] = {0.f, 1.f, 1.f, 0.f};
@@ -166,21 +161,29 @@ void Frise::buildFrieze_InArchiWith(vector<edgeFrieze>& edgeList, vector<edgeRun
 
 bool Frise::buildEdgeRunList_InArchi(vector<edgeFrieze>& edgeList, vector<edgeRun>& edgeRunList)
 {
+    return buildEdgeRunListByZone(edgeList, edgeRunList, &Frise::getZoneId_InArchi,
+                                  m_lockTexture == LockTexture_Switch, m_pRecomputeData->m_idTexConfigArchi);
+}
+
+bool Frise::buildEdgeRunListByZone(vector<edgeFrieze>& edgeList, vector<edgeRun>& edgeRunList, ZoneOf zoneOfDirection,
+                                   bool switchLock, int& idTexConfig)
+{
     const FriseConfig* config = getConfig();
+    if (!config)
+        return false;
     RecomputeData& r = *m_pRecomputeData;
     const u32 count = std::min(r.m_edgeListCount, edgeList.size());
     edgeRunList.clear();
     edgeRunList.reserve(count);
-    r.m_idTexConfigArchi = getFirstNoFillTextureIndex(config);
-    if (r.m_idTexConfigArchi == -1)
+    idTexConfig = getFirstNoFillTextureIndex(config);
+    if (idTexConfig == -1)
     {
         edgeRun run;
         run.m_edgeCount = count;
         edgeRunList.push_back(run);
         return false;
     }
-    const bool switchLock = m_lockTexture == LockTexture_Switch;
-    auto zoneOf = [&](u32 i) { return getZoneId_InArchi(edgeList[i % count].m_sight); };
+    auto zoneOf = [&](u32 i) { return (this->*zoneOfDirection)(edgeList[i % count].m_sight); };
     u32 start = 0;
     if (m_pointsList.isLooping() && !switchLock)
         for (u32 i = 1; i < count; ++i)
@@ -197,18 +200,12 @@ bool Frise::buildEdgeRunList_InArchi(vector<edgeFrieze>& edgeList, vector<edgeRu
         edgeRun run;
         run.m_idEdgeStart = id;
         run.m_idZone = zone;
-        const int byZone = zone < config->m_FriseTextureConfigIndexByZone.size()
-                               ? config->m_FriseTextureConfigIndexByZone[zone]
-                               : -1;
-        run.m_idTex = byZone >= 0 && u32(byZone) < config->m_textureConfigs.size() ? byZone : r.m_idTexConfigArchi;
+        run.m_idTex = getZoneTexture(config, zone, idTexConfig);
         run.m_edgeCount = 1;
         run.m_coeff = 1.f;
         ++done;
         if (switchLock)
-        {
-            const f32 angle = edgeList[(id + 1) % count].m_cornerAngle;
-            zone = angle > 0.f ? FriezeArchiImpl::ZoneContinuityNext_Out[zone] : FriezeArchiImpl::ZoneContinuityNext_In[zone];
-        }
+            zone = FriezeMath::zoneNext(zone, edgeList[(id + 1) % count].m_cornerAngle);
         else if (isEdgeWithHoleVisual(edgeList[id]))
             zone = zoneOf(id + 1);
         else
@@ -233,28 +230,46 @@ bool Frise::buildEdgeRunList_InArchi(vector<edgeFrieze>& edgeList, vector<edgeRu
     return true;
 }
 
+int Frise::getZoneTexture(const FriseConfig* config, u32 zone, int fallback)
+{
+    const int byZone =
+        zone < config->m_FriseTextureConfigIndexByZone.size() ? config->m_FriseTextureConfigIndexByZone[zone] : -1;
+    return byZone >= 0 && u32(byZone) < config->m_textureConfigs.size() ? byZone : fallback;
+}
+
 bool Frise::isEdgeRun_InArchi(const vector<edgeFrieze>& edgeList, const FriseConfig*, u32 idCurEdge, u32 idLastEdge,
                               u32 idLastLastEdge) const
 {
+    return isEdgeRunByZone(edgeList, idCurEdge, idLastEdge, idLastLastEdge, &Frise::getZoneId_InArchi);
+}
+
+bool Frise::isEdgeRunByZone(const vector<edgeFrieze>& edgeList, u32 idCurEdge, u32 idLastEdge, u32 idLastLastEdge,
+                            ZoneOf zoneOf) const
+{
     if (m_lockTexture == LockTexture_Switch)
         return true;
-    const u32 zLast = getZoneId_InArchi(edgeList[idLastEdge].m_sight);
-    if (zLast == getZoneId_InArchi(edgeList[idLastLastEdge].m_sight))
+    const u32 zLast = (this->*zoneOf)(edgeList[idLastEdge].m_sight);
+    if (zLast == (this->*zoneOf)(edgeList[idLastLastEdge].m_sight))
         return false;
-    return zLast != getZoneId_InArchi(edgeList[idCurEdge].m_sight);
+    return zLast != (this->*zoneOf)(edgeList[idCurEdge].m_sight);
 }
 
 bool Frise::insertNewEdge_InArchi(vector<edgeFrieze>& edgeList, const FriseConfig* config, u32 idCurEdge,
                                   u32 idLastEdge)
 {
+    return insertBridgeEdge(edgeList, config, idCurEdge, idLastEdge, &Frise::getZoneId_InArchi);
+}
+
+bool Frise::insertBridgeEdge(vector<edgeFrieze>& edgeList, const FriseConfig* config, u32 idCurEdge, u32 idLastEdge,
+                             ZoneOf zoneOf)
+{
     if (m_lockTexture != LockTexture_None)
         return false;
-    const u32 zCur = getZoneId_InArchi(edgeList[idCurEdge].m_sight);
-    const u32 zLast = getZoneId_InArchi(edgeList[idLastEdge].m_sight);
+    const u32 zCur = (this->*zoneOf)(edgeList[idCurEdge].m_sight);
+    const u32 zLast = (this->*zoneOf)(edgeList[idLastEdge].m_sight);
     if (zCur == zLast)
         return false;
-    const u32 continuity = edgeList[idCurEdge].m_cornerAngle > 0.f ? FriezeArchiImpl::ZoneContinuityBefore_Out[zCur]
-                                                                   : FriezeArchiImpl::ZoneContinuityBefore_In[zCur];
+    const u32 continuity = FriezeMath::zoneBefore(zCur, edgeList[idCurEdge].m_cornerAngle);
     if (zLast == continuity)
         return false;
     const edgeFrieze savedCur = edgeList[idCurEdge];
@@ -265,8 +280,8 @@ bool Frise::insertNewEdge_InArchi(vector<edgeFrieze>& edgeList, const FriseConfi
     // Kept only when the new edge falls in the skipped zone and the two
     // others keep theirs.
     if (!FriezeArchiImpl::isZero(cur.m_sightNormalized) && !FriezeArchiImpl::isZero(last.m_sightNormalized) &&
-        !FriezeArchiImpl::isZero(added.m_sightNormalized) && getZoneId_InArchi(added.m_sight) == continuity &&
-        getZoneId_InArchi(cur.m_sight) == zCur && getZoneId_InArchi(last.m_sight) == zLast)
+        !FriezeArchiImpl::isZero(added.m_sightNormalized) && (this->*zoneOf)(added.m_sight) == continuity &&
+        (this->*zoneOf)(cur.m_sight) == zCur && (this->*zoneOf)(last.m_sight) == zLast)
     {
         insertNewEdgeInEdgeList(edgeList, added, idCurEdge);
         return true;
@@ -446,6 +461,44 @@ void Frise::buildCollision_InArchi(vector<edgeFrieze>& edgeList, vector<edgeRun>
 void Frise::buildCollision_InArchi_CornerSquare(const vector<edgeFrieze>& edgeList, const vector<edgeRun>& edgeRunList,
                                                const vector<collisionRun>& collisionRunList)
 {
+    buildCollision_CornerSquareRuns(edgeList, edgeRunList, collisionRunList, CollisionJoint_Square, true);
+}
+
+void Frise::buildCollision_CornerTurn(const FriseConfig* config, vector<Vec2d>& outline,
+                                      const vector<edgeFrieze>& edgeList, const edgeRun& run,
+                                      const collisionRun& collision, f32 offsetCur, f32 offsetLast, int side,
+                                      CollisionJoint joint) const
+{
+    if (joint == CollisionJoint_Patch)
+    {
+        buildCollision_OnPatch(outline, edgeList, run, offsetCur, offsetLast, side);
+        return;
+    }
+    if (joint != CollisionJoint_SquareRounded)
+    {
+        buildCollision_ExtremityWithCoord(config, outline, edgeList, run, collision, offsetCur, offsetLast,
+                                          side == 1 ? 1u : side == 0 ? 0u : 2u);
+        return;
+    }
+    const u32 count = std::min(m_pRecomputeData->m_edgeListCount, edgeList.size());
+    const edgeFrieze& cur = edgeList[run.m_idEdgeStart % count];
+    const edgeFrieze& last = edgeList[(run.m_idEdgeStart + count - 1) % count];
+    const FriseTextureConfig* tex =
+        run.m_idTex >= 0 && u32(run.m_idTex) < config->m_textureConfigs.size() ? &config->m_textureConfigs[u32(run.m_idTex)]
+                                                                                : nullptr;
+    // A collision run's start has no previous outline: its corner point
+    // lies on the run's own offset.
+    const Vec2d corner = buildCollision_getCornerExtremityWithCoord(tex, collision, cur, last, offsetCur,
+                                                                    side == 1 ? -1.f : offsetLast);
+    buildOutline_CornerRounderBlending(outline, last, cur, offsetLast, offsetCur,
+                                       config->m_collisionFrieze.m_smoothFactor, side == 1 ? 1 : side == 0 ? -1 : 0,
+                                       &corner);
+}
+
+void Frise::buildCollision_CornerSquareRuns(const vector<edgeFrieze>& edgeList, const vector<edgeRun>& edgeRunList,
+                                            const vector<collisionRun>& collisionRunList, CollisionJoint joint,
+                                            bool holeEnds)
+{
     const FriseConfig* config = getConfig();
     const u32 count = m_pRecomputeData ? std::min(m_pRecomputeData->m_edgeListCount, edgeList.size()) : 0;
     const u32 runCount = edgeRunList.size();
@@ -469,30 +522,32 @@ void Frise::buildCollision_InArchi_CornerSquare(const vector<edgeFrieze>& edgeLi
         {
             const edgeRun& before = edgeRunList[(idFirstRun + runCount - 1) % runCount];
             const edgeFrieze& beforeLast = edgeList[(before.m_idEdgeStart + before.m_edgeCount + count - 1) % count];
-            if ((idFirstRun != 0 || loop) && isEdgeWithHoleCollision(beforeLast) && isEdgeWithHoleVisual(beforeLast))
+            if (holeEnds && (idFirstRun != 0 || loop) && isEdgeWithHoleCollision(beforeLast) &&
+                isEdgeWithHoleVisual(beforeLast))
                 buildOutline_PosStartOnEdgeWithHoleCollision(config, outline, edgeList[first.m_idEdgeStart % count],
                                                              offset);
             else
-                buildCollision_ExtremityWithCoord(config, outline, edgeList, first, collision, offset,
-                                                  collision.m_collisionOffsetLast, 1);
+                buildCollision_CornerTurn(config, outline, edgeList, first, collision, offset,
+                                          collision.m_collisionOffsetLast, 1, joint);
         }
         else
             buildCollision_CornerSquare_StartEdgeRun(config, edgeList, outline, edgeList[idEdgeStart], idEdgeStart,
                                                      offset, collision);
         const f32 offsetCur = buildCollision_EdgeRuns(config, edgeList, edgeRunList, collision, outline, materials,
-                                                      material, segmentStart, true);
+                                                      material, segmentStart, joint);
         const edgeRun& lastRun = edgeRunList[(idFirstRun + collision.m_edgeRunCount + runCount - 1) % runCount];
         const edgeRun& next = edgeRunList[(idFirstRun + collision.m_edgeRunCount) % runCount];
         if (next.m_idTex != -1 && collision.m_collisionOffsetNext != -1.f)
         {
             const edgeFrieze& nextFirst = edgeList[next.m_idEdgeStart % count];
-            if (collision.m_edgeRunCount > 0 && isEdgeWithHoleCollision(nextFirst) && isEdgeWithHoleVisual(nextFirst))
+            if (holeEnds && collision.m_edgeRunCount > 0 && isEdgeWithHoleCollision(nextFirst) &&
+                isEdgeWithHoleVisual(nextFirst))
                 buildOutline_PosStopOnEdgeWithHoleCollision(
                     config, outline, edgeList[(lastRun.m_idEdgeStart + lastRun.m_edgeCount + count - 1) % count],
                     offsetCur, nextFirst.m_idPoint);
             else
-                buildCollision_ExtremityWithCoord(config, outline, edgeList, next, collision,
-                                                  collision.m_collisionOffsetNext, offsetCur, 0);
+                buildCollision_CornerTurn(config, outline, edgeList, next, collision,
+                                          collision.m_collisionOffsetNext, offsetCur, 0, joint);
         }
         else
             buildCollision_CornerSquare_StopEdgeRun(config, outline, edgeList,

@@ -318,7 +318,7 @@ void Frise::buildCollision_EdgeRunList(const vector<edgeFrieze>& edgeList, const
                                                      offset, collision);
         const f32 offsetCur =
             buildCollision_EdgeRuns(config, edgeList, edgeRunList, collision, outline, materials, material,
-                                    segmentStart, false);
+                                    segmentStart, CollisionJoint_Blend);
         const u32 idStopEdge = (collision.m_idEdgeStart + collision.m_edgeCount - 1) % count;
         if (collision.m_collisionOffsetNext != -1.f && collision.m_collisionOffsetNext != offsetCur)
             buildOutline_CornerSquareBlending_stopEdgeRun(outline, edgeList, idStopEdge, offsetCur,
@@ -333,7 +333,7 @@ void Frise::buildCollision_EdgeRunList(const vector<edgeFrieze>& edgeList, const
 f32 Frise::buildCollision_EdgeRuns(const FriseConfig* config, const vector<edgeFrieze>& edgeList,
                                    const vector<edgeRun>& edgeRunList, const collisionRun& collision,
                                    vector<Vec2d>& outline, vector<CollisionByGameMat>& materials,
-                                   const Path*& material, u32& segmentStart, bool squareJoints) const
+                                   const Path*& material, u32& segmentStart, CollisionJoint joint) const
 {
     const CollisionFrieze& cf = config->m_collisionFrieze;
     const u32 runCount = edgeRunList.size();
@@ -349,9 +349,9 @@ f32 Frise::buildCollision_EdgeRuns(const FriseConfig* config, const vector<edgeF
             // The joint between two runs; a run with a material of its own
             // starts a new segment there.
             const u32 before = outline.size();
-            if (squareJoints)
-                buildCollision_ExtremityWithCoord(config, outline, edgeList, run, collision, offsetCur,
-                                                  offsetPrevious, 2);
+            if (joint != CollisionJoint_Blend)
+                buildCollision_CornerTurn(config, outline, edgeList, run, collision, offsetCur, offsetPrevious, -1,
+                                          joint);
             else
                 buildOutline_StartEdgeRunCornerSquare(config, outline, edgeList, previous, run, offsetCur,
                                                       offsetPrevious, true);

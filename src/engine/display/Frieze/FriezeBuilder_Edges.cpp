@@ -918,18 +918,6 @@ void Frise::setScaleNewEdge(edgeFrieze& newEdge, const edgeFrieze& edgeLast, con
     newEdge.m_heightStop = edgeCur.m_heightStart;
 }
 
-// The pipe method splits its strips into runs at its own corners and adds
-// edges at sharp ones; until its builder is here every corner continues the
-// run and nothing is inserted.
-bool Frise::isEdgeRun_InPipe(const vector<edgeFrieze>&, const FriseConfig*, u32, u32, u32) const
-{
-    return false;
-}
-bool Frise::insertNewEdge_InPipe(vector<edgeFrieze>&, const FriseConfig*, u32, u32)
-{
-    return false;
-}
-
 // ---- queries
 
 u32 Frise::getIdEdgeNext(u32 id) const

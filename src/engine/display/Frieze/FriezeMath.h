@@ -26,4 +26,20 @@ inline Vec2d normalized(const Vec2d& v)
     return Vec2d(v.m_x * inv, v.m_y * inv);
 }
 
+// Zones by direction (0 top, 1 right, 2 left, 3 bottom): the zone the edge
+// before (Before) or after (Next) an edge of a zone has across an outward
+// corner (corner angle above 0) or an inward one.
+inline u32 zoneBefore(u32 zone, f32 cornerAngle)
+{
+    constexpr u32 out[4] = {2, 0, 3, 1};
+    constexpr u32 in[4] = {1, 3, 0, 2};
+    return cornerAngle > 0.f ? out[zone & 3u] : in[zone & 3u];
+}
+inline u32 zoneNext(u32 zone, f32 cornerAngle)
+{
+    constexpr u32 out[4] = {1, 3, 0, 2};
+    constexpr u32 in[4] = {2, 0, 3, 1};
+    return cornerAngle > 0.f ? out[zone & 3u] : in[zone & 3u];
+}
+
 } // namespace QAN::FriezeMath

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/display/Frieze/DataFluid.h"
 #include "engine/display/Frieze/Frieze.h"
 #include "engine/display/Primitives/QAN_Mesh.h"
 
@@ -41,11 +42,11 @@ struct Frise::MeshOverlayData
     AABB m_aabbLocal;
 };
 
-// Fluid surfaces are built by the fluid builder; until it exists a cooked
-// frieze carrying one is refused when read.
+// The water or string surface and its boxes.
 struct Frise::MeshFluidData
 {
     QAN_DECLARE_SERIALIZE()
+    DataFluid m_data;
     AABB m_aabbLocal;
     AABB m_aabbWorld;
 };
