@@ -3,6 +3,8 @@
 #include "QK/gameplay/GameModes/GameMode_Classic/QK_GSS_Gameplay_Classic.h"
 #include "QK/gameplay/GameModes/GameMode_Classic/QK_GS_Gameplay_Classic.h"
 #include "QK/gameplay/GameModes/GameMode_Classic/QK_GameModule_Gameplay_Classic.h"
+#include "QK/gameplay/GameModes/GameMode_OSC/QK_GS_OSC_Gameplay.h"
+#include "QK/gameplay/GameModes/GameMode_OSC/QK_GameModule_Gameplay_OSC.h"
 #include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNode.h"
 #include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNodeModule.h"
 #include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNodeScreen.h"
@@ -266,44 +268,67 @@ protected:
     QK_TrackingTagsCollection m_tags;
 };
 
-TEST_F(ClassicMode, FiveNodesFourConnectionsAndTheEndGoesToTheRecap)
+TEST_F(ClassicMode, BothOneSongModesHaveFiveNodesFourConnectionsAndTheEndGoesToTheRecap)
 {
-    const char* const names[] = {"Classic_Gameplay", "Classic_Pause", "Classic_HUD", "Classic_Quit",
-                                 "Classic_Restart"};
-    ASSERT_EQ(m_module->getFlowNodeCount(), 5u);
-    for (u32 i = 0; i < 5; ++i)
-        EXPECT_EQ(node(i)->getName(), String8(names[i])) << i;
-    EXPECT_NE(DynamicCast<QK_GS_Gameplay_Classic>(gameplayScreen()), nullptr);
-    EXPECT_EQ(node(2)->m_autoPrepare, 0);
-    // Configuration 0 starts the song with its HUD, at once.
-    EXPECT_EQ(m_module->m_currentStartupConfig, 0);
-    for (u32 i = 0; i < 5; ++i)
-        EXPECT_EQ(node(i)->m_activeAtStart, i == 0 || i == 2 ? 1 : 0) << i;
-    struct Link
+    struct Case
     {
-        u32 from;
-        const char* name;
-        u32 to;
+        std::unique_ptr<QK_GameModule> module;
+        const char* names[5];
+        u32 screenClass;
     };
-    for (const Link& link : {Link{0, "next", 3}, Link{0, "hud", 2}, Link{0, "pause", 1}, Link{1, "next", 4}})
+    Case cases[2] = {
+        {std::make_unique<QK_GameModule_Gameplay_Classic>(),
+         {"Classic_Gameplay", "Classic_Pause", "Classic_HUD", "Classic_Quit", "Classic_Restart"},
+         QK_GS_Gameplay_Classic::GetClassCRCStatic()},
+        {std::make_unique<QK_GameModule_Gameplay_OSC>(),
+         {"OSC_Gameplay", "OSC_Pause", "OSC_HUD", "OSC_Quit", "OSC_PauseQuit"},
+         QK_GS_OSC_Gameplay::GetClassCRCStatic()},
+    };
+    for (Case& c : cases)
     {
-        bool found = false;
-        for (u32 i = 0; i < node(link.from)->getConnectionCount(); ++i)
-            if (node(link.from)->getConnectionAt(i).m_name == StringID(link.name))
-                found = node(link.from)->getConnectionAt(i).m_node == node(link.to);
-        EXPECT_TRUE(found) << link.from << " " << link.name;
+        SCOPED_TRACE(c.names[0]);
+        QK_GameModule& module = *c.module;
+        module.setupNodesFlow();
+        auto node = [&](u32 slot) { return module.getFlowNode(slot); };
+        ASSERT_EQ(module.getFlowNodeCount(), 5u);
+        for (u32 i = 0; i < 5; ++i)
+            EXPECT_EQ(node(i)->getName(), String8(c.names[i])) << i;
+        const QK_GameScreen* screen = static_cast<QK_GM_FlowNodeScreen*>(node(0))->m_screen;
+        ASSERT_NE(screen, nullptr);
+        EXPECT_TRUE(screen->IsClassCRC(c.screenClass));
+        EXPECT_NE(static_cast<QK_GM_FlowNodeScreen*>(node(0))->findConnection(StringID("liveControl")), nullptr);
+        EXPECT_EQ(node(2)->m_autoPrepare, 0);
+        // Configuration 0 starts the song with its HUD, at once.
+        EXPECT_EQ(module.m_currentStartupConfig, 0);
+        for (u32 i = 0; i < 5; ++i)
+            EXPECT_EQ(node(i)->m_activeAtStart, i == 0 || i == 2 ? 1 : 0) << i;
+        struct Link
+        {
+            u32 from;
+            const char* name;
+            u32 to;
+        };
+        for (const Link& link : {Link{0, "next", 3}, Link{0, "hud", 2}, Link{0, "pause", 1}, Link{1, "next", 4}})
+        {
+            bool found = false;
+            for (u32 i = 0; i < node(link.from)->getConnectionCount(); ++i)
+                if (node(link.from)->getConnectionAt(i).m_name == StringID(link.name))
+                    found = node(link.from)->getConnectionAt(i).m_node == node(link.to);
+            EXPECT_TRUE(found) << link.from << " " << link.name;
+        }
+        // The end goes to the recap with its configuration 0, applied on
+        // arrival; the pause menu's way out to the main menu with
+        // configuration 3.
+        const auto* quit = DynamicCast<QK_GM_FlowNodeModule>(node(3));
+        const auto* restart = DynamicCast<QK_GM_FlowNodeModule>(node(4));
+        ASSERT_TRUE(quit && restart);
+        EXPECT_EQ(quit->m_module, EGameModule_Recap);
+        EXPECT_EQ(quit->m_startupConfig, 0);
+        EXPECT_EQ(quit->m_applyConfigOnActivation, 1);
+        EXPECT_EQ(restart->m_module, EGameModule_MainMenu);
+        EXPECT_EQ(restart->m_startupConfig, 3);
+        EXPECT_EQ(restart->m_applyConfigOnActivation, 0);
     }
-    // The end goes to the recap with its configuration 0, applied on arrival;
-    // the pause menu's restart to the main menu with configuration 3.
-    const auto* quit = DynamicCast<QK_GM_FlowNodeModule>(node(3));
-    const auto* restart = DynamicCast<QK_GM_FlowNodeModule>(node(4));
-    ASSERT_TRUE(quit && restart);
-    EXPECT_EQ(quit->m_module, EGameModule_Recap);
-    EXPECT_EQ(quit->m_startupConfig, 0);
-    EXPECT_EQ(quit->m_applyConfigOnActivation, 1);
-    EXPECT_EQ(restart->m_module, EGameModule_MainMenu);
-    EXPECT_EQ(restart->m_startupConfig, 3);
-    EXPECT_EQ(restart->m_applyConfigOnActivation, 0);
 }
 
 TEST_F(ClassicMode, StartOpensThePauseOnlyOnceTheMusicPlays)
@@ -381,6 +406,137 @@ TEST_F(ClassicMode, OnlyClassicSongsWithTheSubFlagCount)
         EXPECT_EQ(m_tags.tagPlayerRecap.m_NUALT->getValue(), c.others);
         m_game->setCurrentSongEntry(nullptr, 0);
         entry.m_songDesc = nullptr;
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+// The on-stage module in its slot of the module manager, its song's screen
+// brought to PrepareReady by hand (no map is loaded), with plain recap and
+// main-menu modules the flow can switch to and plain shared pause and HUD
+// screens, all owned by the module manager. Frames run the module and the
+// conductor together.
+class OnStageMode : public GameplayState
+{
+protected:
+    OnStageMode()
+    {
+        m_pause = new (MemoryId::mId_GameplayMisc) QK_GS_Generic();
+        m_hud = new (MemoryId::mId_GameplayMisc) QK_GS_Generic();
+        for (QK_GS_Generic* shared : {m_pause, m_hud})
+        {
+            shared->m_persistent = 1;
+            shared->init();
+        }
+        modules().m_commonGameScreens[QK_GameModulesManager::ECommonGameScreen_Pause] = m_pause;
+        modules().m_commonGameScreens[QK_GameModulesManager::ECommonGameScreen_HUD] = m_hud;
+        for (EGameModule slot : {EGameModule_Recap, EGameModule_MainMenu})
+        {
+            auto* plain = new (MemoryId::mId_GameplayMisc) QK_GameModule();
+            plain->getStartupConfig(3);
+            plain->m_status = EGMStatus_InitReady;
+            modules().setGameModule(slot, plain);
+        }
+        m_module = new (MemoryId::mId_GameplayMisc) QK_GameModule_Gameplay_OSC();
+        modules().setGameModule(EGameModule_GP_OSC, m_module);
+        m_module->init();
+        for (int i = 0; i < 4; ++i)
+            frame();
+    }
+    QK_GM_FlowNode* node(u32 slot) const { return m_module->getFlowNode(slot); }
+    QK_GameScreen* gameplayScreen() const
+    {
+        return static_cast<QK_GM_FlowNodeScreen*>(node(QK_GameModule_Gameplay_OSC::ENode_Gameplay))->m_screen;
+    }
+    void frame()
+    {
+        m_conductor.update();
+        modules().update(1.0f / 60);
+    }
+    // The module becomes current and active with its song's screen ready,
+    // and the song's score ready to play.
+    QANTest::LoggingBrick* startSong()
+    {
+        Brick* clock = addClock(MusicScoreType_Gameplay, 0, 0);
+        // The song's music plays until the test stops the score.
+        m_tracks->m_playing[MusicScoreType_Gameplay] = true;
+        m_module->m_status = EGMStatus_PrepareReady;
+        gameplayScreen()->prepare(m_module, node(QK_GameModule_Gameplay_OSC::ENode_Gameplay));
+        gameplayScreen()->changeStatus(EGSStatus_PrepareReady);
+        modules().m_currentGameModule = EGameModule_GP_OSC;
+        m_module->activate(1);
+        return static_cast<QANTest::LoggingBrick*>(clock->getImplementation());
+    }
+
+    QK_GS_Generic* m_pause = nullptr;
+    QK_GS_Generic* m_hud = nullptr;
+    QK_GameModule_Gameplay_OSC* m_module = nullptr;
+    QK_TrackingTagsCollection m_tags;
+};
+
+TEST_F(OnStageMode, TheChoreographyModeIsOnExactlyWhileTheSongPlaysAndTheEndGoesToTheRecap)
+{
+    ASSERT_EQ(gameplayScreen()->getStatus(), EGSStatus_InitReady);
+    m_game->setChoreoMode(0);
+    startSong();
+    int playedFrames = 0;
+    for (int i = 0; i < 30; ++i)
+    {
+        frame();
+        if (m_conductor.isPlaying(MusicScoreType_Gameplay))
+        {
+            ++playedFrames;
+            ASSERT_EQ(m_game->getChoreoMode(), 1) << "frame " << i;
+        }
+    }
+    ASSERT_GT(playedFrames, 20);
+    EXPECT_EQ(m_hud->getStatus(), EGSStatus_Active) << "the HUD came up after the switch";
+
+    // The score plays out: the running state ends on the next frame, the
+    // mode is off on the one after and stays off; the HUD goes down and
+    // "next" leads to the recap.
+    m_conductor.pause(MusicScoreType_Gameplay);
+    m_tracks->m_playing[MusicScoreType_Gameplay] = false;
+    frame();
+    for (int i = 0; i < 6; ++i)
+    {
+        frame();
+        EXPECT_EQ(m_game->getChoreoMode(), 0) << "frame " << i;
+    }
+    EXPECT_NE(m_hud->getStatus(), EGSStatus_Active);
+    EXPECT_EQ(modules().getCurrentGameModule(), EGameModule_Recap);
+    EXPECT_EQ(modules().getGameModule(EGameModule_Recap)->m_currentStartupConfig, 0);
+}
+
+TEST_F(OnStageMode, APauseMenuQuitLeavesTheModeOnAndReachesTheMainMenu)
+{
+    startSong();
+    for (int i = 0; i < 10; ++i)
+        frame();
+    ASSERT_TRUE(m_conductor.isPlaying(MusicScoreType_Gameplay));
+    ASSERT_EQ(m_game->getChoreoMode(), 1);
+    // What the pause screen does once its quit is chosen: it leaves
+    // through its "next".
+    QK_GM_FlowNode* pause = node(QK_GameModule_Gameplay_OSC::ENode_Pause);
+    ASSERT_TRUE(pause->activateConnection(StringID("next"), 1, pause));
+    EXPECT_EQ(modules().getCurrentGameModule(), EGameModule_MainMenu);
+    for (int i = 0; i < 10; ++i)
+        frame();
+    EXPECT_NE(gameplayScreen()->getStatus(), EGSStatus_Active) << "the song's screen has left";
+    EXPECT_EQ(m_game->getChoreoMode(), 1) << "the running chain was stopped before the switch back";
+}
+
+TEST_F(OnStageMode, EachActivationCountsOnceForTracking)
+{
+    m_tags.tagPlayerRecap.m_NUOSC->setValue(0);
+    for (int round = 1; round <= 2; ++round)
+    {
+        m_module->activate(1);
+        m_module->activate(0);
+        EXPECT_EQ(m_tags.tagPlayerRecap.m_NUOSC->getValue(), round);
     }
 }
 

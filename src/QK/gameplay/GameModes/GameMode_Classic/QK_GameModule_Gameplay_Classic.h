@@ -41,6 +41,12 @@ public:
     // feedback from the move interface), registered or removed once.
     static void registerGameplayEvents(QK_GameModule* module, bool& registered, bool on);
 
+    // The one-song flow on `module`, its nodes named by `names` in slot
+    // order: `gameplay` with the shared HUD (prepared on demand) active at
+    // start, the shared pause screen on "pause", the recap on "next" and the
+    // main menu (configuration 3) behind the pause menu.
+    static void setupSongFlow(QK_GameModule* module, QK_GameScreen* gameplay, const char* const (&names)[ENode_Count]);
+
 private:
     void registerEvents(bool on);
     bool m_eventsRegistered = false;
