@@ -3,7 +3,13 @@
 #include "QK/gameplay/GameModes/GameMode_Classic/QK_GSS_Gameplay_Classic.h"
 #include "QK/gameplay/GameModes/GameMode_Classic/QK_GS_Gameplay_Classic.h"
 #include "QK/gameplay/GameModes/GameMode_Classic/QK_GameModule_Gameplay_Classic.h"
+#include "QK/gameplay/Events/QK_UIEventWidgetValidated.h"
+#include "QK/gameplay/GameModes/GameMode_Ghost/QK_GameModule_Gameplay_Ghost.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Gameplay_Ghost.h"
 #include "QK/gameplay/GameModes/GameMode_OSC/QK_GS_OSC_Gameplay.h"
+#include "QK/gameplay/GameModes/GameMode_Shuffle/QK_GameModule_Gameplay_Shuffle.h"
+#include "QK/gameplay/Managers/QK_EventMoveFeedback.h"
+#include "core/object/ClassCRC.h"
 #include "QK/gameplay/GameModes/GameMode_OSC/QK_GameModule_Gameplay_OSC.h"
 #include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNode.h"
 #include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNodeModule.h"
@@ -26,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -538,6 +545,80 @@ TEST_F(OnStageMode, EachActivationCountsOnceForTracking)
         m_module->activate(0);
         EXPECT_EQ(m_tags.tagPlayerRecap.m_NUOSC->getValue(), round);
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// Every song-playing module listens to the same four events from init on;
+// the one-song modules let go of them at terminate, the shuffle and ghost
+// modules only when destroyed.
+TEST_F(GameplayState, SongModulesHoldTheirFourEventsForTheirLifeSpan)
+{
+    QK_MoveInterface::create();
+    struct Case
+    {
+        std::function<QK_GameModule*()> make;
+        const char* listener;
+        bool keptAfterTerminate;
+    };
+    const Case cases[] = {
+        {[] { return new QK_GameModule_Gameplay_Classic(); }, "QK_GameModule_Gameplay_Classic", false},
+        {[] { return new QK_GameModule_Gameplay_OSC(); }, "QK_GameModule_Gameplay_OSC", false},
+        {[] { return new QK_GameModule_Gameplay_Shuffle(); }, "QK_GameModule", true},
+        {[] { return new QK_GameModule_Gameplay_Ghost(); }, "QK_GameModule_Gameplay_Ghost", true},
+    };
+    const u32 managerEvents[] = {QK_UIEventBase::GetClassCRCStatic(), QK_UIEventWidgetValidated::GetClassCRCStatic(),
+                                 classCRC("QK_UIEventThumbnailSelected")};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.listener);
+        std::unique_ptr<QK_GameModule> module(c.make());
+        EXPECT_EQ(module->getListenerName(), String8(c.listener));
+        auto registered = [&](const QK_GameModule* listener) {
+            u32 count = 0;
+            for (u32 crc : managerEvents)
+                count += modules().isEventRegistered(crc, listener) ? 1 : 0;
+            count += QK_MoveInterface::get()->isEventRegistered(QK_EventMoveFeedback::GetClassCRCStatic(), listener);
+            return count;
+        };
+        EXPECT_EQ(registered(module.get()), 0u);
+        module->init();
+        EXPECT_EQ(registered(module.get()), 4u);
+        module->terminate();
+        EXPECT_EQ(registered(module.get()), c.keptAfterTerminate ? 4u : 0u);
+        const QK_GameModule* gone = module.get();
+        module.reset();
+        EXPECT_EQ(registered(gone), 0u);
+    }
+    QK_MoveInterface::destroy();
+}
+
+TEST(GhostModule, TheGhostScreenThenTheRecapWithTheHud)
+{
+    QK_GameModule_Gameplay_Ghost module;
+    module.setupNodesFlow();
+    // Without the module manager's shared HUD its slot stays empty.
+    ASSERT_EQ(module.getFlowNodeCount(), 3u);
+    EXPECT_EQ(module.getFlowNode(0)->getName(), String8("Ghost_Gameplay"));
+    EXPECT_EQ(module.getFlowNode(1), nullptr);
+    EXPECT_EQ(module.getFlowNode(2)->getName(), String8("Ghost_Quit"));
+    EXPECT_EQ(module.m_currentStartupConfig, 0);
+    EXPECT_EQ(module.getFlowNode(0)->m_activeAtStart, 1);
+    EXPECT_EQ(module.getFlowNode(2)->m_activeAtStart, 0);
+    const auto* gameplay = static_cast<QK_GM_FlowNodeScreen*>(module.getFlowNode(0));
+    EXPECT_NE(DynamicCast<QK_GS_GVX_Gameplay_Ghost>(gameplay->m_screen), nullptr);
+    const QK_GM_FlowConnection* next = gameplay->findConnection(StringID("next"));
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->m_node, module.getFlowNode(2));
+    EXPECT_NE(gameplay->findConnection(StringID("hud")), nullptr);
+    const auto* quit = DynamicCast<QK_GM_FlowNodeModule>(module.getFlowNode(2));
+    ASSERT_NE(quit, nullptr);
+    EXPECT_EQ(quit->m_module, EGameModule_Recap);
+    EXPECT_EQ(quit->m_startupConfig, 0);
+    EXPECT_EQ(quit->m_applyConfigOnActivation, 1);
 }
 
 } // namespace
