@@ -6,6 +6,9 @@
 #include "QK/gameplay/Events/QK_UIEventWidgetValidated.h"
 #include "QK/gameplay/GameModes/GameMode_Ghost/QK_GameModule_Gameplay_Ghost.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Gameplay_Ghost.h"
+#include "QK/gameplay/GameModes/GameMode_Harlequin/QK_GSS_Gameplay_Base_Harlequin.h"
+#include "QK/gameplay/GameModes/GameMode_Harlequin/QK_GameModuleEvent_Harlequin.h"
+#include "QK/gameplay/GameModes/GameMode_Harlequin/QK_HarlequinBrick.h"
 #include "QK/gameplay/GameModes/GameMode_OSC/QK_GS_OSC_Gameplay.h"
 #include "QK/gameplay/GameModes/GameMode_Shuffle/QK_GameModule_Gameplay_Shuffle.h"
 #include "QK/gameplay/Managers/QK_EventMoveFeedback.h"
@@ -33,6 +36,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -619,6 +624,158 @@ TEST(GhostModule, TheGhostScreenThenTheRecapWithTheHud)
     EXPECT_EQ(quit->m_module, EGameModule_Recap);
     EXPECT_EQ(quit->m_startupConfig, 0);
     EXPECT_EQ(quit->m_applyConfigOnActivation, 1);
+}
+
+} // namespace
+
+namespace
+{
+
+// The alternating-block state's hooks, noted in the order they are reached.
+class NotingHarlequinState : public QK_GSS_Gameplay_Base_Harlequin
+{
+public:
+    void onHarlequinBrickFinish(QK_HarlequinBrick* brick) override { note("end", brick); }
+    void onHarlequinBrickScenebatchRequest(QK_HarlequinBrick* brick) override { note("request", brick); }
+    void onHarlequinBrickReady(QK_HarlequinBrick* brick) override { note("ready", brick); }
+    void onHarlequinBrickAddCoach(QK_HarlequinBrick* brick) override { note("coach", brick); }
+    void note(const char* what, const QK_HarlequinBrick* brick)
+    {
+        m_notes.push_back(what);
+        m_bricks.push_back(brick);
+    }
+    std::vector<std::string> m_notes;
+    std::vector<const QK_HarlequinBrick*> m_bricks;
+};
+
+// The alternating-block state on the game manager of the gameplay fixture,
+// its blocks' values queued by hand as the modes queue them.
+class HarlequinValues : public GameplayState
+{
+protected:
+    HarlequinValues()
+    {
+        m_game->connectPlayer(QK_Player(PLAYER_1, COACH_NONE, 1, false));
+        m_harlequin.m_gameScreen = &m_screen;
+        EXPECT_EQ(m_harlequin.init(), EGSState_ReturnSuccess);
+    }
+    // One rating of a move of `coach` by `player`; true when it was scored.
+    bool rate(QK_PlayerId player, s32 coach, f32 rating, bool gold)
+    {
+        MoveClip clip;
+        clip.m_coachId = QK_CoachId(coach);
+        clip.m_goldMove = gold ? 1 : 0;
+        QK_MoveFeedback feedback;
+        feedback.m_moveClip = &clip;
+        feedback.m_playerId = player;
+        feedback.m_feedback = rating;
+        QK_EventMoveFeedback event(&feedback);
+        m_harlequin.m_scoreValue = -1.0f;
+        m_harlequin.processEvent(&event);
+        return m_harlequin.m_scoreValue != -1.0f;
+    }
+
+    NotingHarlequinState m_harlequin;
+};
+
+TEST_F(HarlequinValues, EachBlockIsWorthItsPointsAndThePerfectGoldMovesFiveTimesANormalOne)
+{
+    m_harlequin.m_blockMaxScore = 100.0f;
+    m_harlequin.queueBlockValues(6, 2);
+    m_harlequin.queueBlockValues(0, 0);
+    EXPECT_FLOAT_EQ(m_harlequin.m_nextMoveValue[0], 100.0f / 14.0f);
+    EXPECT_EQ(m_harlequin.m_nextMoveValue[1], 0.0f) << "a block without moves";
+
+    struct Case
+    {
+        QK_PlayerId player;
+        s32 coach;
+        f32 rating;
+        bool gold;
+        f32 points;
+    };
+    const f32 value = 100.0f / 14.0f;
+    const Case cases[] = {
+        {PLAYER_0, 0, 1.0f, false, value},      {PLAYER_0, 2, 1.0f, true, 5.0f * value},
+        {PLAYER_0, 0, 0.5f, true, 2.5f * value}, {PLAYER_1, 0, 0.49f, true, 0.0f},
+        {PLAYER_0, -1, 1.0f, false, 0.0f},      {PLAYER_0, 6, 1.0f, false, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "coach " << c.coach << " rated " << c.rating << (c.gold ? " gold" : ""));
+        ASSERT_TRUE(rate(c.player, c.coach, c.rating, c.gold));
+        EXPECT_FLOAT_EQ(m_harlequin.m_scoreValue, c.points);
+        EXPECT_EQ(m_harlequin.m_currentNumberOfMoves, 6u);
+    }
+    EXPECT_EQ(m_harlequin.m_currentNumberOfGoldMoves, 2u);
+    EXPECT_EQ(m_harlequin.m_currentNbMovesCount, 1) << "five of the first player's moves counted, not the other's";
+    EXPECT_EQ(m_game->getCoachMaxMoves(COACH_0), 6u);
+    EXPECT_EQ(m_game->getCoachMaxGoldMoves(COACH_0), 2u);
+}
+
+TEST_F(HarlequinValues, TheFirstPlayersMoveCountMovesScoringToTheNextBlock)
+{
+    m_harlequin.m_blockMaxScore = 10.0f;
+    m_harlequin.queueBlockValues(1, 0);
+    m_harlequin.queueBlockValues(2, 0);
+    // The first block loads with the first player's first move.
+    ASSERT_TRUE(rate(PLAYER_0, 0, 1.0f, false));
+    EXPECT_FLOAT_EQ(m_harlequin.m_scoreValue, 10.0f);
+    EXPECT_EQ(m_harlequin.m_currentNbMovesCount, 0);
+    // Spent: another player's move is not scored and loads nothing.
+    EXPECT_FALSE(rate(PLAYER_1, 0, 1.0f, false));
+    EXPECT_EQ(m_harlequin.m_nextNumberOfMoves.size(), 1u);
+    // The first player's next move loads the next block and is scored with it.
+    ASSERT_TRUE(rate(PLAYER_0, 0, 1.0f, false));
+    EXPECT_FLOAT_EQ(m_harlequin.m_scoreValue, 5.0f);
+    EXPECT_TRUE(rate(PLAYER_1, 0, 1.0f, false));
+    EXPECT_EQ(m_harlequin.m_currentNbMovesCount, 1);
+    ASSERT_TRUE(rate(PLAYER_0, 0, 0.5f, false));
+    // The queues are empty: nothing is scored and every value is zero.
+    EXPECT_FALSE(rate(PLAYER_0, 0, 1.0f, false));
+    EXPECT_EQ(m_harlequin.m_currentNumberOfMoves, 0u);
+    EXPECT_EQ(m_harlequin.m_currentMoveValue, 0.0f);
+    for (f32 value : m_harlequin.m_coachMoveValues)
+        EXPECT_EQ(value, 0.0f);
+}
+
+TEST_F(HarlequinValues, ProgressFollowsSequencesAndBlocks)
+{
+    struct Case
+    {
+        u32 maxSequence, sequence, block, maxBlock;
+        f32 ratio;
+    };
+    const Case cases[] = {
+        {2, 1, 3, 4, 0.875f}, {1, 0, 1, 2, 0.5f}, {2, 1, 3, 0, 0.25f}, {0, 1, 3, 4, 0.25f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.sequence << "/" << c.maxSequence << ", " << c.block << "/" << c.maxBlock);
+        m_game->setGameplayProgressRatio(0.25f);
+        m_harlequin.m_maxSequence = c.maxSequence;
+        m_harlequin.onSequenceStart(c.sequence, c.maxBlock);
+        m_harlequin.onBlockStart(c.block);
+        m_harlequin.computeGameplayProgressRatio();
+        EXPECT_FLOAT_EQ(m_game->getGameplayProgressRatio(), c.ratio);
+    }
+}
+
+TEST_F(HarlequinValues, TheBricksAnnouncementsReachTheirHooks)
+{
+    QK_HarlequinBrick herald;
+    QK_HarlequinBrick* brick = &herald;
+    QK_GameModuleEvent_Harlequin_SceneBatchRequest request;
+    QK_GameModuleEvent_Harlequin_BrickReady ready;
+    QK_GameModuleEvent_Harlequin_AddVideoBrick video;
+    QK_GameModuleEvent_Harlequin_BrickEnd end;
+    QK_GameModuleEvent other;
+    request.m_harlequinBrick = ready.m_harlequinBrick = video.m_harlequinBrick = end.m_harlequinBrick = brick;
+    for (Event* event : std::initializer_list<Event*>{&request, &ready, &other, &video, &end})
+        m_harlequin.processEvent(event);
+    EXPECT_EQ(m_harlequin.m_notes, (std::vector<std::string>{"request", "ready", "coach", "end"}));
+    for (const QK_HarlequinBrick* named : m_harlequin.m_bricks)
+        EXPECT_EQ(named, brick);
 }
 
 } // namespace
