@@ -6,7 +6,13 @@
 #include "QK/gameplay/Events/QK_UIEventWidgetValidated.h"
 #include "QK/gameplay/GameModes/GameMode_Ghost/QK_GameModule_Gameplay_Ghost.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Gameplay_Ghost.h"
+#include "QK/gameplay/Conductor/Common/QK_VideoFadeBrick.h"
+#include "QK/gameplay/Conductor/Common/QK_VideoModifierBrick.h"
 #include "QK/gameplay/GameModes/GameMode_Harlequin/QK_GSS_Gameplay_Base_Harlequin.h"
+#include "QK/gameplay/Managers/Timeline/QK_TimelineBrick.h"
+#include "engine/musicband/Block.h"
+#include "engine/musicband/MusicScore.h"
+#include "engine/musicband/VexoBrick.h"
 #include "QK/gameplay/GameModes/GameMode_Harlequin/QK_GameModuleEvent_Harlequin.h"
 #include "QK/gameplay/GameModes/GameMode_Harlequin/QK_HarlequinBrick.h"
 #include "QK/gameplay/GameModes/GameMode_OSC/QK_GS_OSC_Gameplay.h"
@@ -776,6 +782,97 @@ TEST_F(HarlequinValues, TheBricksAnnouncementsReachTheirHooks)
     EXPECT_EQ(m_harlequin.m_notes, (std::vector<std::string>{"request", "ready", "coach", "end"}));
     for (const QK_HarlequinBrick* named : m_harlequin.m_bricks)
         EXPECT_EQ(named, brick);
+}
+
+} // namespace
+
+namespace
+{
+
+// Every brick of the gameplay score, block by block: its name (a timeline
+// brick's with its item type, a video's with its channel, a modifier's and
+// a fade's with their channel and values) and its beats (absolute, local,
+// duration, prefetch).
+std::vector<std::string> scoreLayout(const Conductor& conductor)
+{
+    std::vector<std::string> out;
+    const MusicScore* score = conductor.getScore(MusicScoreType_Gameplay);
+    for (const Block* block : score->getBlocks())
+        for (const Brick* brick : block->getBricks())
+        {
+            const ConductorBrick* impl = brick->getImplementation();
+            std::string name = impl->getBrickName().cStr();
+            if (const auto* timeline = dynamic_cast<const QK_TimelineBrick*>(impl))
+                name += " " + std::to_string(u32(timeline->getType()));
+            if (const auto* video = dynamic_cast<const VexoBrick*>(impl))
+                name += std::string(" ") + video->getChannelID().cStr();
+            if (const auto* modifier = dynamic_cast<const QK_VideoModifierBrick*>(impl))
+                name += std::string(" ") + modifier->m_channelId.cStr() + " " + std::to_string(modifier->m_renderQuadRatio);
+            if (const auto* fade = dynamic_cast<const QK_VideoFadeBrick*>(impl))
+                name += std::string(" ") + fade->m_channelId.cStr() + " " + std::to_string(fade->m_AlphaStart) + ">" +
+                        std::to_string(fade->m_AlphaStop);
+            const BrickDescriptor& d = brick->getDescriptor();
+            out.push_back(name + " @" + std::to_string(d.m_absoluteStartBeat) + "," + std::to_string(d.m_localStartBeat) +
+                          "," + std::to_string(d.m_duration) + "," + std::to_string(d.m_prefetchDuration));
+        }
+    return out;
+}
+
+TEST_F(HarlequinValues, CoachPreviewAndFadeBlocksLayTheirBricksOnTheScore)
+{
+    const ObjectRef scene(0x01000020u);
+    const std::string move = std::to_string(u32(TimelineItemType_Move));
+    const std::string picto = std::to_string(u32(TimelineItemType_Picto));
+    const std::string gold = std::to_string(u32(TimelineItemType_EventGoldmove));
+    // Pictos ahead by the game manager's picto offset (8).
+    ASSERT_EQ(m_game->getPictoTrackOffset(), 8);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> build;
+        std::vector<std::string> bricks;
+    };
+    const std::string video16x9 = "VideoModifier MainChannel " + std::to_string(16.0f / 9.0f);
+    const Case cases[] = {
+        {"a coach block on its own: pictos a beat shorter",
+         [&] { m_harlequin.addBlockCoach(32, 4, 16, scene, Vec2d(0.0f, 0.0f), 1.0f, 0); },
+         {"Vexo  @32,4,16,8", "Legacy @32,4,16,8", "QK_Timeline " + move + " @32,4,16,8",
+          "QK_Timeline " + picto + " @24,4,15,8", "QK_Timeline " + gold + " @24,4,15,8", video16x9 + " @32,0,16,8"}},
+        {"a chained coach block: pictos a beat earlier",
+         [&] { m_harlequin.addBlockCoach(48, 20, 8, scene, Vec2d(0.0f, 0.0f), 1.0f, 1); },
+         {"Vexo  @48,20,8,8", "Legacy @48,20,8,8", "QK_Timeline " + move + " @48,20,8,8",
+          "QK_Timeline " + picto + " @39,19,8,8", "QK_Timeline " + gold + " @39,19,8,8", video16x9 + " @48,0,8,8"}},
+        {"a preview of a scene without music: local start 0, prefetch 12",
+         [&] { m_harlequin.addPreviewBlockCoach(1, 40, 8, scene, Vec2d(0.5f, 0.5f), 0.25f); },
+         {"Vexo Preview1 @40,0,8,12", "VideoModifier Preview1 " + std::to_string(1.0f) + " @40,0,8,8"}},
+        {"fades around beat 64",
+         [&] { m_harlequin.addFadeBricks(64, 99, 0.5f, 0.25f); },
+         {"VideoFade MainChannel " + std::to_string(0.0f) + ">" + std::to_string(1.0f) + " @64,0,1,8",
+          "VideoFade MainChannel " + std::to_string(1.0f) + ">" + std::to_string(0.0f) + " @63,0,1,8"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const size_t before = scoreLayout(m_conductor).size();
+        c.build();
+        std::vector<std::string> added = scoreLayout(m_conductor);
+        added.erase(added.begin(), added.begin() + std::ptrdiff_t(before));
+        EXPECT_EQ(added, c.bricks);
+    }
+}
+
+TEST_F(HarlequinValues, ChainingKeepsThePreviousBlocksOpenMovesRunning)
+{
+    const ObjectRef scene(0x01000020u);
+    m_harlequin.addBlockCoach(32, 0, 16, scene, Vec2d(0.0f, 0.0f), 1.0f, 0);
+    QK_TimelineBrick* first = m_harlequin.m_lastTimeLineBrick;
+    ASSERT_NE(first, nullptr);
+    m_harlequin.addBlockCoach(48, 16, 16, scene, Vec2d(0.0f, 0.0f), 1.0f, 0);
+    EXPECT_TRUE(first->getAllowSendRemainingMoveEvents()) << "an unchained block closes the previous one's moves";
+    QK_TimelineBrick* second = m_harlequin.m_lastTimeLineBrick;
+    ASSERT_NE(second, first);
+    m_harlequin.addBlockCoach(64, 32, 16, scene, Vec2d(0.0f, 0.0f), 1.0f, 1);
+    EXPECT_FALSE(second->getAllowSendRemainingMoveEvents());
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 namespace QAN
 {
 
+class QK_GameScreen;
+
 // One song from start to end: the gameplay screen with the HUD beside it,
 // the pause screen on request, the recap once the music stops and the main
 // menu when the pause menu restarts.

@@ -1,6 +1,19 @@
 #include "QK/gameplay/GameModes/GameMode_Harlequin/QK_GSS_Gameplay_Base_Harlequin.h"
 
+#include "QK/gameplay/Conductor/Common/QK_EventLauncherBrick.h"
+#include "QK/gameplay/Conductor/Common/QK_VideoFadeBrick.h"
+#include "QK/gameplay/Events/QK_UIEventBase.h"
+#include "QK/gameplay/GameModes/GameMode_Base/QK_GameplayMusicScore.h"
 #include "QK/gameplay/GameModes/GameMode_Base/QK_ScenesBatch_Gameplay.h"
+#include "QK/gameplay/GameModes/GameMode_Harlequin/QK_GS_Gameplay_Base_Harlequin.h"
+#include "QK/gameplay/Managers/QK_GameModulesManager.h"
+#include "QK/gameplay/Managers/Timeline/QK_TimelineBrick.h"
+#include "QK/gameplay/components/blockFlow/QK_BlockDescriptor.h"
+#include "engine/musicband/Conductor.h"
+#include "engine/musicband/LegacyBrick.h"
+#include "engine/musicband/MusicTrackBrick.h"
+#include "engine/musicband/VexoBrick.h"
+#include "engine/sound/musictrack/MusicTrackData.h"
 #include "QK/gameplay/GameModes/GameMode_Harlequin/QK_GameModuleEvent_Harlequin.h"
 #include "QK/gameplay/Managers/QK_EventMoveFeedback.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
@@ -19,6 +32,36 @@ const QK_Timeline_Component* timelineOf(const String8& songName)
 {
     const QK_TimelineManager* timelines = QK_TimelineManager::get();
     return timelines ? timelines->getTimelineBySongName(songName) : nullptr;
+}
+
+// A new block of the gameplay score, removed once played; 0 without a
+// conductor.
+u32 newBlock(Conductor*& conductor)
+{
+    conductor = Conductor::getptr();
+    if (!conductor)
+        return 0;
+    BlockDescriptor block;
+    block.m_autoRemove = true;
+    return conductor->addBlock(MusicScoreType_Gameplay, block);
+}
+
+BrickDescriptor span(s32 absoluteStart, s32 localStart, s32 duration)
+{
+    BrickDescriptor descriptor;
+    descriptor.m_absoluteStartBeat = absoluteStart;
+    descriptor.m_localStartBeat = localStart;
+    descriptor.m_duration = duration;
+    return descriptor;
+}
+
+QK_TimelineBrick* addTimeline(Conductor* conductor, u32 blockId, const BrickDescriptor& descriptor, ObjectRef scene,
+                              TimelineItemType type)
+{
+    QK_TimelineBrick* brick = conductor->addBrick<QK_TimelineBrick>(MusicScoreType_Gameplay, blockId, descriptor);
+    if (brick)
+        brick->init(scene, type);
+    return brick;
 }
 
 template <typename T>
@@ -55,6 +98,7 @@ EGSState_ReturnValue QK_GSS_Gameplay_Base_Harlequin::init()
     m_maxSequence = 1;
     m_blockFlowComponent = nullptr;
     m_lastTimeLineBrick = nullptr;
+    m_gameScreenHarlequin = DynamicCast<QK_GS_Gameplay_Base_Harlequin>(m_gameScreen);
     return QK_GSS_Gameplay_Base::init();
 }
 
@@ -183,6 +227,125 @@ void QK_GSS_Gameplay_Base_Harlequin::deleteScenebatchWaitingConductor()
         batch->release(1);
         m_scenesBatchWaitingCondutor.erase(m_scenesBatchWaitingCondutor.begin() + i);
     }
+}
+
+QK_HarlequinBrick* QK_GSS_Gameplay_Base_Harlequin::addHarlequinBrick(QK_HarlequinBrickType type,
+                                                                     const QK_BlockDescriptor* block, s32 prefetch,
+                                                                     s32 absoluteStart)
+{
+    Conductor* conductor = nullptr;
+    const u32 blockId = QK_GSS_Gameplay_Base_HarlequinImpl::newBlock(conductor);
+    if (!conductor || !block)
+        return nullptr;
+    BrickDescriptor descriptor = QK_GSS_Gameplay_Base_HarlequinImpl::span(
+            absoluteStart, block->getFrstBeat(), block->getLastBeat() - block->getFrstBeat());
+    descriptor.m_prefetchDuration = prefetch;
+    auto* brick = conductor->addBrick<QK_HarlequinBrick>(MusicScoreType_Gameplay, blockId, descriptor);
+    if (brick)
+    {
+        brick->m_blockDescriptor = block;
+        brick->m_brickType = type;
+    }
+    return brick;
+}
+
+void QK_GSS_Gameplay_Base_Harlequin::addMainBlockAudio(s32 absoluteStart, s32 localStart, s32 duration,
+                                                       ObjectRef timelineScene)
+{
+    using namespace QK_GSS_Gameplay_Base_HarlequinImpl;
+    Conductor* conductor = nullptr;
+    const u32 blockId = newBlock(conductor);
+    if (!conductor)
+        return;
+    const BrickDescriptor descriptor = span(absoluteStart, localStart, duration);
+    if (auto* music = conductor->addBrick<MusicTrackBrick>(MusicScoreType_Gameplay, blockId, descriptor))
+        music->setSceneUID(m_mainSongSceneId);
+    addTimeline(conductor, blockId, descriptor, timelineScene, TimelineItemType_EventKaraoke);
+}
+
+void QK_GSS_Gameplay_Base_Harlequin::addBlockCoach(s32 absoluteStart, s32 localStart, s32 duration, ObjectRef scene,
+                                                   const Vec2d& offset, f32 scale, int chained)
+{
+    using namespace QK_GSS_Gameplay_Base_HarlequinImpl;
+    Conductor* conductor = nullptr;
+    const u32 blockId = newBlock(conductor);
+    if (!conductor)
+        return;
+    const BrickDescriptor coach = span(absoluteStart, localStart, duration);
+    if (auto* video = conductor->addBrick<VexoBrick>(MusicScoreType_Gameplay, blockId, coach))
+        video->setSceneUID(scene);
+    if (auto* consumer = conductor->addBrick<LegacyBrick>(MusicScoreType_Gameplay, blockId, coach))
+        consumer->selectProvider(scene, TrackType_VideoConsumer);
+    // Chained to the previous block, the moves still open there go on here.
+    if (m_lastTimeLineBrick && chained)
+        m_lastTimeLineBrick->setAllowSendRemainingMoveEvents(false);
+    m_lastTimeLineBrick = addTimeline(conductor, blockId, coach, scene, TimelineItemType_Move);
+    const QK_GameManager* game = QK_GameManager::getptr();
+    BrickDescriptor pictos = span(absoluteStart - (game ? game->getPictoTrackOffset() : 0), localStart, duration);
+    if (!chained)
+    {
+        pictos.m_duration -= 1;
+    }
+    else
+    {
+        pictos.m_absoluteStartBeat -= 1;
+        pictos.m_localStartBeat -= 1;
+    }
+    addTimeline(conductor, blockId, pictos, scene, TimelineItemType_Picto);
+    addTimeline(conductor, blockId, pictos, scene, TimelineItemType_EventGoldmove);
+    QK_GS_Gameplay_Base_Harlequin::addVideoModifierBricks(String8(MAIN_CHANNEL), absoluteStart, duration, offset, scale,
+                                                          16.0f / 9.0f);
+}
+
+void QK_GSS_Gameplay_Base_Harlequin::addPreviewBlockCoach(u32 previewSlot, s32 absoluteStart, s32 duration,
+                                                          ObjectRef scene, const Vec2d& offset, f32 scale)
+{
+    using namespace QK_GSS_Gameplay_Base_HarlequinImpl;
+    Conductor* conductor = nullptr;
+    const u32 blockId = newBlock(conductor);
+    if (!conductor)
+        return;
+    const MusicTrackData* track = conductor->getSceneData<MusicTrackData>(scene);
+    BrickDescriptor descriptor = span(absoluteStart, track ? track->m_structure.m_startBeat : 0, duration);
+    descriptor.m_prefetchDuration = PREVIEW_PREFETCH;
+    String8 channel;
+    channel.setTextFormat("Preview%u", previewSlot);
+    if (auto* video = conductor->addBrick<VexoBrick>(MusicScoreType_Gameplay, blockId, descriptor))
+    {
+        video->setSceneUID(scene);
+        video->setChannelID(channel);
+    }
+    QK_GS_Gameplay_Base_Harlequin::addVideoModifierBricks(channel, absoluteStart, duration, offset, scale, 1.0f);
+}
+
+void QK_GSS_Gameplay_Base_Harlequin::addFadeBricks(s32 beat, s32, f32 fadeInStopOffset, f32 fadeOutStartOffset)
+{
+    using namespace QK_GSS_Gameplay_Base_HarlequinImpl;
+    Conductor* conductor = nullptr;
+    const u32 fadeInBlock = newBlock(conductor);
+    const u32 fadeOutBlock = newBlock(conductor);
+    if (!conductor)
+        return;
+    const String8 channel(MAIN_CHANNEL);
+    if (auto* in = conductor->addBrick<QK_VideoFadeBrick>(MusicScoreType_Gameplay, fadeInBlock, span(beat, 0, 1)))
+        in->setFade(channel, 0.0f, 1.0f, 0.0f, fadeInStopOffset);
+    if (auto* out = conductor->addBrick<QK_VideoFadeBrick>(MusicScoreType_Gameplay, fadeOutBlock, span(beat - 1, 0, 1)))
+        out->setFade(channel, 1.0f, 0.0f, fadeOutStartOffset, 0.0f);
+}
+
+void QK_GSS_Gameplay_Base_Harlequin::addTransitionEndBrick(s32 beat)
+{
+    using namespace QK_GSS_Gameplay_Base_HarlequinImpl;
+    Conductor* conductor = nullptr;
+    const u32 blockId = newBlock(conductor);
+    if (!conductor)
+        return;
+    auto* launcher = conductor->addBrick<QK_EventLauncherBrick>(MusicScoreType_Gameplay, blockId, span(beat, 0, 1));
+    if (!launcher)
+        return;
+    launcher->m_broadcaster = QK_GameModulesManager::getptr();
+    if (QK_UIEventBase* event = launcher->addEvent<QK_UIEventBase>(OnStart))
+        event->m_Tag = QK_UIEventBase::s_TranstionEndMap;
 }
 
 } // namespace QAN

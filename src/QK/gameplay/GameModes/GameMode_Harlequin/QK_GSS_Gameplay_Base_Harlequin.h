@@ -1,13 +1,15 @@
 #pragma once
 
 #include "QK/gameplay/GameModes/GameMode_Base/QK_GSS_Gameplay_Base.h"
+#include "QK/gameplay/GameModes/GameMode_Harlequin/QK_HarlequinBrick.h"
+#include "core/math/vec2d.h"
 #include "core/object/ObjectRef.h"
 
 namespace QAN
 {
 
 class QK_BlockFlowComponent;
-class QK_HarlequinBrick;
+class QK_GS_Gameplay_Base_Harlequin;
 class QK_ScenesBatch_Gameplay;
 class QK_TimelineBrick;
 
@@ -61,6 +63,30 @@ public:
     // Releases the handed-back batches the conductor no longer reads.
     void deleteScenebatchWaitingConductor();
 
+    // The score builders: each adds a block of its own (removed once
+    // played) to the gameplay score and its bricks to it.
+    QK_HarlequinBrick* addHarlequinBrick(QK_HarlequinBrickType type, const QK_BlockDescriptor* block, s32 prefetch,
+                                         s32 absoluteStart);
+    // The main song's music, and the karaoke events of `timelineScene`.
+    void addMainBlockAudio(s32 absoluteStart, s32 localStart, s32 duration, ObjectRef timelineScene);
+    // A block of a song's coaches: video, video consumer and moves, the
+    // pictos and gold moves ahead by the picto offset (shortened by a beat,
+    // or, chained to the previous block, a beat earlier with the previous
+    // block's open moves left running), and the coach placed on the main
+    // channel.
+    void addBlockCoach(s32 absoluteStart, s32 localStart, s32 duration, ObjectRef scene, const Vec2d& offset,
+                       f32 scale, int chained);
+    // A silent small video of a coming block on "Preview<slot>".
+    void addPreviewBlockCoach(u32 previewSlot, s32 absoluteStart, s32 duration, ObjectRef scene, const Vec2d& offset,
+                              f32 scale);
+    // The main channel faded in from `beat` and out in the beat before it.
+    void addFadeBricks(s32 beat, s32 duration, f32 fadeInStopOffset, f32 fadeOutStartOffset);
+    // The map transition's end announced at `beat`.
+    void addTransitionEndBrick(s32 beat);
+
+    static constexpr const char* MAIN_CHANNEL = "MainChannel";
+    static constexpr s32 PREVIEW_PREFETCH = 12;
+
     vector<QK_ScenesBatch_Gameplay*> m_scenesBatchWaitingCondutor;
     ObjectRef m_mainSongSceneId;
     u32 m_maxSceneBatch = 0;
@@ -80,6 +106,7 @@ public:
     u32 m_curBlock = 0;
     u32 m_maxBlock = 0;
     QK_TimelineBrick* m_lastTimeLineBrick = nullptr;
+    QK_GS_Gameplay_Base_Harlequin* m_gameScreenHarlequin = nullptr;
 };
 
 } // namespace QAN
