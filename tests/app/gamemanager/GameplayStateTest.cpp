@@ -8,7 +8,17 @@
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Gameplay_Ghost.h"
 #include "QK/gameplay/Conductor/Common/QK_VideoFadeBrick.h"
 #include "QK/gameplay/Conductor/Common/QK_VideoModifierBrick.h"
+#include "QK/gameplay/Events/QK_EventRegistrationReply.h"
+#include "QK/gameplay/Events/QK_EventUnregistration.h"
+#include "QK/gameplay/GameModes/GameMode_Base/QK_ScenesBatch_Gameplay.h"
 #include "QK/gameplay/GameModes/GameMode_Harlequin/QK_GSS_Gameplay_Base_Harlequin.h"
+#include "QK/gameplay/GameModes/GameMode_Harlequin/QK_GS_Gameplay_Base_Harlequin.h"
+#include "core/object/IDServer.h"
+#include "core/system/ThreadInfo.h"
+#include "engine/actors/Actor.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/World.h"
+#include "engine/tapes/components/TapeCase_Component.h"
 #include "QK/gameplay/Managers/Timeline/QK_TimelineBrick.h"
 #include "engine/musicband/Block.h"
 #include "engine/musicband/MusicScore.h"
@@ -873,6 +883,92 @@ TEST_F(HarlequinValues, ChainingKeepsThePreviousBlocksOpenMovesRunning)
     ASSERT_NE(second, first);
     m_harlequin.addBlockCoach(64, 32, 16, scene, Vec2d(0.0f, 0.0f), 1.0f, 1);
     EXPECT_FALSE(second->getAllowSendRemainingMoveEvents());
+}
+
+} // namespace
+
+namespace
+{
+
+// The stage parts come and go through the registration components: only
+// the two tags count, and a next-move actor without the parts clears both.
+TEST(HarlequinScreen, StagePartsFollowTheirRegistrations)
+{
+    QK_GS_Gameplay_Base_Harlequin screen;
+    Actor stage;
+    auto* tapes = new (MemoryId::mId_GameplayMisc) TapeCase_Component();
+    stage.AddComponent(tapes, 0);
+    Actor bare;
+    auto reply = [&](const char* tag, Actor* actor, bool gone) {
+        if (gone)
+        {
+            QK_EventUnregistration event;
+            event.m_tag = StringID(tag);
+            event.m_actor = actor;
+            screen.processEvent(&event);
+            return;
+        }
+        QK_EventRegistrationReply event;
+        event.m_tag = StringID(tag);
+        event.m_actor = actor;
+        screen.processEvent(&event);
+    };
+    reply("SomethingElse", &stage, false);
+    EXPECT_FALSE(screen.isNeededElementReady());
+    reply("GenericStageTCC", &bare, false);
+    EXPECT_FALSE(screen.isNeededElementReady()) << "an actor without a tape case";
+    reply("GenericStageTCC", &stage, false);
+    EXPECT_EQ(screen.m_genericStageTCC, tapes);
+    EXPECT_TRUE(screen.isNeededElementReady());
+    reply("WdgNextMove", &stage, false);
+    EXPECT_EQ(screen.m_pmTCCNextMove, tapes);
+    EXPECT_EQ(screen.m_pmWdgNextMove, nullptr);
+    reply("WdgNextMove", &bare, false);
+    EXPECT_EQ(screen.m_pmTCCNextMove, nullptr);
+    reply("GenericStageTCC", &bare, true);
+    EXPECT_EQ(screen.m_genericStageTCC, tapes) << "going without a tape case clears nothing";
+    reply("GenericStageTCC", &stage, true);
+    EXPECT_EQ(screen.m_genericStageTCC, nullptr);
+    stage.ClearComponents(1, 0);
+}
+
+// A handed-back batch waits while the conductor still reads its song.
+TEST_F(HarlequinValues, AHandedBackBatchIsReleasedOnceTheConductorLetsGo)
+{
+    const s32 previousIndex = ThreadInfo::getThreadEngineIndex();
+    ThreadInfo::registerThreadEngineIndex(0);
+    {
+        u32 table[IdServer::ThreadsWithTable] = {256};
+        IdServer ids(table);
+        World world;
+        auto* root = new (MemoryId::mId_Scene) Scene();
+        root->registerInIdServer();
+        world.addScene(root);
+        QK_ScenesBatch_Gameplay held(View::MASKID_ALL, 1, &world);
+        held.m_name = "held";
+        QK_ScenesBatch_Gameplay free(View::MASKID_ALL, 1);
+        free.m_name = "free";
+        free.addScene(Path("songs/a.isc"));
+        Brick* clock = addClock(MusicScoreType_Gameplay, 0, 0);
+        auto* reader = static_cast<QANTest::LoggingBrick*>(clock->getImplementation());
+        reader->m_scene = root->getUID();
+        ASSERT_TRUE(held.isUsedByConductor());
+        m_harlequin.m_scenesBatchWaitingCondutor.push_back(&held);
+        m_harlequin.m_scenesBatchWaitingCondutor.push_back(&free);
+        m_harlequin.deleteScenebatchWaitingConductor();
+        ASSERT_EQ(m_harlequin.m_scenesBatchWaitingCondutor.size(), 1u);
+        EXPECT_EQ(m_harlequin.m_scenesBatchWaitingCondutor[0], &held);
+        EXPECT_EQ(free.m_name, String8("[D] free"));
+        EXPECT_EQ(free.getSpawnCount(), 0u) << "released with its scene list";
+        reader->m_scene = ObjectRef();
+        m_harlequin.deleteScenebatchWaitingConductor();
+        EXPECT_TRUE(m_harlequin.m_scenesBatchWaitingCondutor.empty());
+        EXPECT_EQ(held.m_name, String8("[D] held"));
+    }
+    if (previousIndex >= 0)
+        ThreadInfo::registerThreadEngineIndex(previousIndex);
+    else
+        ThreadInfo::unregisterThreadEngineIndex();
 }
 
 } // namespace
