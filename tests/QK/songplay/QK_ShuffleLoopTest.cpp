@@ -16,28 +16,16 @@
 #include "QK/gameplay/SceneConfigs/QK_SongDatabaseSceneConfig.h"
 #include "QK/gameplay/components/SongDatabase/QK_SongDatabaseComponent.h"
 #include "QK/gameplay/components/SongDatabase/QK_SongDescComponent.h"
-#include "adapters/FileManager_QAN/WII/FileManager_QAN_WII.h"
-#include "adapters/QAN_ThreadManager/QAN_ThreadManager.h"
-#include "core/file/FileServer.h"
-#include "core/misc/Platform.h"
-#include "core/object/IDServer.h"
-#include "core/serializer/BaseObjectFactory.h"
 #include "core/serializer/ObjectFactory.h"
-#include "core/system/ThreadInfo.h"
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorComponent.h"
 #include "engine/actors/Actor_Template.h"
-#include "engine/factory/EngineBaseObjectFactory.h"
-#include "engine/file/BundleManager.h"
 #include "engine/file/FileTestSupport.h"
 #include "engine/musicband/MusicbandTestSupport.h"
-#include "engine/resources/ResourceManager.h"
-#include "engine/resources/ResourceTestSupport.h"
 #include "engine/resources/TemplateDatabase.h"
 #include "engine/scene/AliasManager.h"
+#include "engine/scene/LoadingWorldTestSupport.h"
 #include "engine/scene/SubSceneActor.h"
-#include "engine/scene/WorldLogicLoaderThread.h"
-#include "engine/scene/WorldManager.h"
 
 #include "DataCook.h"
 
@@ -53,10 +41,7 @@ namespace
 
 using namespace QAN;
 
-std::string cookedName(const std::string& path)
-{
-    return std::string(FileServer::buildCookPath(Platform::current()).toString8().cStr()) + path + ".ckd";
-}
+using QANTest::LoadingWorld;
 
 std::vector<u8> cookedTemplate(const std::string& source)
 {
@@ -91,10 +76,10 @@ private:
         for (const char* song : {"stepa", "stepb", "workout"})
         {
             EXPECT_TRUE(QANTools::cookScene("actor prop world/prop.tpl\n", bytes, error)) << error;
-            m_data.write(cookedName(std::string("songs/") + song + "/" + song + ".isc"), bytes);
+            m_data.write(LoadingWorld::cookedName(std::string("songs/") + song + "/" + song + ".isc"), bytes);
         }
-        m_data.write(cookedName("world/prop.tpl"), cookedTemplate("class Actor_Template\n"));
-        m_data.write(cookedName("world/holder.tpl"), cookedTemplate("class Actor_Template\n"));
+        m_data.write(LoadingWorld::cookedName("world/prop.tpl"), cookedTemplate("class Actor_Template\n"));
+        m_data.write(LoadingWorld::cookedName("world/holder.tpl"), cookedTemplate("class Actor_Template\n"));
         EXPECT_TRUE(QANTools::cookAliasTable("subsceneactor world/holder.tpl\n", bytes, error)) << error;
         m_data.write(AliasManager::DEFAULT_TABLE, bytes);
         const char* const head = "class Actor_Template\ncomponent QK_SongDescTemplate map=";
@@ -111,20 +96,7 @@ class ShuffleLoop : public QANTest::ConductorFixture
 protected:
     void SetUp() override
     {
-        m_previousIndex = ThreadInfo::getThreadEngineIndex();
-        ThreadInfo::registerThreadEngineIndex(0);
-        u32 table[IdServer::ThreadsWithTable] = {};
-        table[0] = 4096;
-        table[8] = 4096;
-        m_ids = std::make_unique<IdServer>(table);
-        m_server.setDataRoot(String8(ShuffleData::get().root().c_str()));
-        m_server.rebuildCookDepot(Platform::current());
-        m_templates.enableModeBinary();
-        ASSERT_TRUE(m_aliases.loadDefault());
-        m_factory = createBaseObjectFactory();
-        m_resources.launchAsyncLoad();
-        m_worlds = std::make_unique<WorldManager>();
-        m_worlds->init();
+        m_loading.start(ShuffleData::get().root());
         m_previousTemplates = ActorComponent_Template::getTemplatesFactory();
         m_componentTemplates.RegisterObject<QK_SongDescTemplate>();
 
@@ -157,15 +129,7 @@ protected:
         for (TemplateObj* read : m_read)
             TemplateDatabase::destroyTemplate(read);
         m_descriptions.clear();
-        m_worlds->prepareShutDown();
-        m_worlds.reset();
-        m_resources.stopAsyncLoad(0);
-        destroyBaseObjectFactory(m_factory);
-        m_ids.reset();
-        if (m_previousIndex >= 0)
-            ThreadInfo::registerThreadEngineIndex(m_previousIndex);
-        else
-            ThreadInfo::unregisterThreadEngineIndex();
+        m_loading.stop();
     }
     static QK_GameModulesManager& modules() { return *QK_GameModulesManager::getptr(); }
     static QK_SongDatabase& db() { return *QK_SongDatabase::getptr(); }
@@ -215,12 +179,7 @@ protected:
         db().update(1.0f / 60);
         m_conductor.update();
         modules().update(1.0f / 60);
-        m_worlds->update(1.0f / 60);
-        if (WorldLogicLoaderThread* loader = m_worlds->getLoaderThread())
-            loader->flush();
-        m_worlds->endFrame();
-        m_resources.synchronize(1.0f / 60);
-        EXPECT_TRUE(m_resources.waitUntilIdle(10000));
+        m_loading.step(1.0f / 60);
     }
     // Frames until `done` answers true, at most `limit`; false when it never did.
     template <typename Done>
@@ -251,17 +210,7 @@ protected:
         modules().gotoGameModule(EGameModule_GP_NonStopShuffle, 0);
     }
 
-    QANTest::LoggedResourceTypes m_types;
-    QAN_ThreadManager m_threads;
-    FileServer m_server;
-    BundleManager m_bundles;
-    FileManager_QAN_WII m_files;
-    TemplateDatabase m_templates;
-    AliasManager m_aliases;
-    std::unique_ptr<IdServer> m_ids;
-    BaseObjectFactory* m_factory = nullptr;
-    ResourceManager m_resources;
-    std::unique_ptr<WorldManager> m_worlds;
+    QANTest::LoadingWorld m_loading;
     ObjectFactory m_componentTemplates{"ShuffleComponentTemplates"};
     ObjectFactory* m_previousTemplates = nullptr;
     std::vector<TemplateObj*> m_read;
@@ -273,7 +222,6 @@ protected:
     QK_GameModule* m_mainMenu = nullptr;
     QK_GameModule_Gameplay_Shuffle* m_module = nullptr;
     EGSStatus m_lastStatus = EGSStatus_None;
-    s32 m_previousIndex = -1;
 };
 
 TEST_F(ShuffleLoop, TwoSongsAlternateThroughTheTransitionUntilThePauseMenuQuits)

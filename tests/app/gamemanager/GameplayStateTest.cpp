@@ -620,7 +620,11 @@ TEST_F(GameplayState, SongModulesHoldTheirFourEventsForTheirLifeSpan)
 TEST(GhostModule, TheGhostScreenThenTheRecapWithTheHud)
 {
     QK_GameModule_Gameplay_Ghost module;
-    module.setupNodesFlow();
+    // Initialised, it gets ready as every module does at boot.
+    module.init();
+    for (int i = 0; i < 4 && module.getStatus() != EGMStatus_InitReady; ++i)
+        module.update(1.0f / 60);
+    EXPECT_EQ(module.getStatus(), EGMStatus_InitReady);
     // Without the module manager's shared HUD its slot stays empty.
     ASSERT_EQ(module.getFlowNodeCount(), 3u);
     EXPECT_EQ(module.getFlowNode(0)->getName(), String8("Ghost_Gameplay"));
