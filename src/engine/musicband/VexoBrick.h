@@ -26,6 +26,7 @@ public:
     void setSceneUID(ObjectRef scene) { m_sceneUID = scene; }
     // Replaces the parameters' output channel when not empty.
     void setChannelID(const String8& channel) { m_channelID = channel; }
+    const String8& getChannelID() const { return m_channelID; }
 
     void init(const VexoPlayerParam& param);
     // 0.0 when the scene has no music track registered.

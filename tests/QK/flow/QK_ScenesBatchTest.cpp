@@ -36,6 +36,7 @@
 #include "engine/scene/WorldLogicLoaderThread.h"
 #include "engine/scene/WorldManager.h"
 #include "engine/scene/WorldUpdate.h"
+#include "engine/scene/LoadingWorldTestSupport.h"
 
 #include "DataCook.h"
 
@@ -99,49 +100,13 @@ private:
 class QK_ScenesBatchTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_previousIndex = ThreadInfo::getThreadEngineIndex();
-        ThreadInfo::registerThreadEngineIndex(0);
-        u32 table[IdServer::ThreadsWithTable] = {};
-        table[0] = 4096;
-        table[8] = 4096;
-        m_ids = std::make_unique<IdServer>(table);
-        m_server.setDataRoot(String8(BatchData::get().root().c_str()));
-        m_server.rebuildCookDepot(Platform::current());
-        m_templates.enableModeBinary();
-        ASSERT_TRUE(m_aliases.loadDefault());
-        m_factory = createBaseObjectFactory();
-        m_resources.launchAsyncLoad();
-        m_worlds = std::make_unique<WorldManager>();
-        m_worlds->init();
-        ASSERT_TRUE(m_worlds->isLoaderRunning());
-    }
+    void SetUp() override { m_loading.start(BatchData::get().root()); }
     void TearDown() override
     {
         m_batches.clear();
-        m_worlds->prepareShutDown();
-        m_worlds.reset();
-        m_resources.stopAsyncLoad(0);
-        destroyBaseObjectFactory(m_factory);
-        m_ids.reset();
-        if (m_previousIndex >= 0)
-            ThreadInfo::registerThreadEngineIndex(m_previousIndex);
-        else
-            ThreadInfo::unregisterThreadEngineIndex();
+        m_loading.stop();
     }
-
-    // One world step and one resource step, each followed by the wait a
-    // fixed-step run makes for its loader thread.
-    void frame()
-    {
-        m_worlds->update(0.1f);
-        if (WorldLogicLoaderThread* loader = m_worlds->getLoaderThread())
-            loader->flush();
-        m_worlds->endFrame();
-        m_resources.synchronize(0.1f);
-        EXPECT_TRUE(m_resources.waitUntilIdle(10000));
-    }
+    void frame() { m_loading.step(0.1f); }
     // Frames until the batch answers `wanted` (at most `limit`); the frames used.
     int framesUntil(QK_ScenesBatch& batch, ESceneBatchStatus wanted, int limit = 20)
     {
@@ -167,19 +132,9 @@ protected:
         return scene ? scene->getPickableFromUserFriendly(String8(name)) : nullptr;
     }
 
-    QANTest::LoggedResourceTypes m_types;
-    QAN_ThreadManager m_threads;
-    FileServer m_server;
-    BundleManager m_bundles;
-    FileManager_QAN_WII m_files;
-    TemplateDatabase m_templates;
-    AliasManager m_aliases;
-    std::unique_ptr<IdServer> m_ids;
-    BaseObjectFactory* m_factory = nullptr;
-    ResourceManager m_resources;
-    std::unique_ptr<WorldManager> m_worlds;
+    QANTest::LoadingWorld m_loading;
+    std::unique_ptr<WorldManager>& m_worlds = m_loading.m_worlds;
     std::vector<std::unique_ptr<QK_ScenesBatch>> m_batches;
-    s32 m_previousIndex = -1;
 };
 
 TEST_F(QK_ScenesBatchTest, ABatchWithoutScenesIsLoadedInsideLoad)

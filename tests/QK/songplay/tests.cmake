@@ -9,4 +9,6 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/QK_SongScreensTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_GS_HUDTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_GS_PauseTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_ShuffleLoopTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_HarlequinBrickTest.cpp
 )

@@ -394,6 +394,10 @@ public:
     // Online interaction allowed for the session (a parental code typed).
     int isOnlineInteractionAllowed() const { return m_onlineInteraction; }
     void setOnlineInteractionAllowed(int allowed) { m_onlineInteraction = allowed; }
+    // The choreography mode: 1 while an on-stage song is danced. Written by
+    // the on-stage flow only; nothing in the game reads it back yet.
+    int getChoreoMode() const { return m_choreoMode; }
+    void setChoreoMode(int mode) { m_choreoMode = mode; }
     // Save data of an earlier edition exists for one of the game codes.
     bool isPreviousQKSavegameDetected(const char* const* ids, u32 count) const;
     // The game codes of the earlier editions, in three lists of 4, 5 and 8.
@@ -449,6 +453,7 @@ private:
     OptionSettings m_optionSettings;
     QK_PlayerJourney* m_playerJourney = nullptr;
     int m_ShopIsPausedByGameManager = 0;
+    int m_choreoMode = 0;
     u32 m_howToFlags = 0;
     int m_displayingHowTo = 0;
     bool m_eventsRegistered = false;

@@ -7,6 +7,10 @@
 #include "QK/gameplay/GameModes/GameMode_Attract/QK_GS_AttractMode_Transition.h"
 #include "QK/gameplay/GameModes/GameMode_Attract/QK_GameModule_AttractMode.h"
 #include "QK/gameplay/GameModes/GameMode_Classic/QK_GS_Gameplay_Classic.h"
+#include "QK/gameplay/GameModes/GameMode_Ghost/QK_GameModule_Gameplay_Ghost.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Gameplay_Ghost.h"
+#include "QK/gameplay/GameModes/GameMode_OSC/QK_GS_OSC_Gameplay.h"
+#include "QK/gameplay/GameModes/GameMode_OSC/QK_GameModule_Gameplay_OSC.h"
 #include "QK/gameplay/GameModes/GameMode_Shuffle/QK_GS_Gameplay_Shuffle.h"
 #include "QK/gameplay/GameModes/GameMode_Shuffle/QK_GS_Gameplay_Shuffle_Transition.h"
 #include "QK/gameplay/GameModes/GameMode_Shuffle/QK_GameModule_Gameplay_Shuffle.h"
@@ -339,9 +343,10 @@ void QK_GameInterface::fillGameScreensFactory()
     m_gameScreenFactory.RegisterObject<QK_GS_Coverflow>();
     m_gameScreenFactory.RegisterObject<QK_GS_Lobby>();
     m_gameScreenFactory.RegisterObject<QK_GS_Gameplay_Classic>();
-    // Their place: QK_GS_GVX_Gameplay_Ghost,
-    // QK_GS_Gameplay_Battle, QK_GS_Transition_Battle, QK_GS_Recap_Battle, QK_GS_OSC_Gameplay,
-    // QK_GS_Gameplay_PartyMaster, QK_GS_PartyMaster_Remote, QK_GS_PartyMaster_STP_Choice,
+    m_gameScreenFactory.RegisterObject<QK_GS_GVX_Gameplay_Ghost>();
+    // Their place: QK_GS_Gameplay_Battle, QK_GS_Transition_Battle, QK_GS_Recap_Battle.
+    m_gameScreenFactory.RegisterObject<QK_GS_OSC_Gameplay>();
+    // Their place: QK_GS_Gameplay_PartyMaster, QK_GS_PartyMaster_Remote, QK_GS_PartyMaster_STP_Choice,
     // QK_GS_PartyMaster_STP_Reward, QK_GS_Gameplay_Mashup, QK_GS_Sweat_Program, QK_GS_Sweat_Playlist,
     // QK_GS_Gameplay_Sweat, QK_GS_Sweat_Recap, QK_GS_Sweat_CVF, QK_GS_Sweat_PreLobby, QK_GS_GVX_Loading,
     // QK_GS_GVX_Deconnection, QK_GS_GVX_Acceptation, QK_GS_GVX_Song, QK_GS_GVX_Transition, QK_GS_GVX_Home,
@@ -408,9 +413,11 @@ void QK_GameInterface::fillGameModulesFactory()
     m_gameModuleFactory.RegisterObject<QK_GameModule_AttractMode>();
     // Its place: QK_GameModule_Vorta_SignIn.
     m_gameModuleFactory.RegisterObject<QK_GameModule_Gameplay_Classic>();
-    // Their place: QK_GameModule_Gameplay_Battle,
-    // QK_GameModule_Gameplay_OSC, QK_GameModule_Gameplay_Sweat, QK_GameModule_Gameplay_PartyMaster,
-    // QK_GameModule_Gameplay_Mashup, QK_GameModule_Gameplay_Ghost.
+    // Its place: QK_GameModule_Gameplay_Battle.
+    m_gameModuleFactory.RegisterObject<QK_GameModule_Gameplay_OSC>();
+    // Their place: QK_GameModule_Gameplay_Sweat, QK_GameModule_Gameplay_PartyMaster,
+    // QK_GameModule_Gameplay_Mashup.
+    m_gameModuleFactory.RegisterObject<QK_GameModule_Gameplay_Ghost>();
     m_gameModuleFactory.RegisterObject<QK_GameModule_Gameplay_Shuffle>();
     // Its place: QK_GameModule_Gameplay_GVX.
 }

@@ -5,6 +5,7 @@
 namespace QAN
 {
 
+class QK_GSState;
 class QK_ScenesBatch;
 
 // The base of every screen that plays a song: one batch, "MainSong" (batch
@@ -30,6 +31,14 @@ protected:
     // The "Unprepare" chain of a screen that played a song: the song's
     // bookkeeping let go, the batch's scenes unloaded, the status moved on.
     void addSongUnprepareStates(QK_ScenesBatch* batch);
+    // The chains of a screen that plays one song and then goes on to "next":
+    // load and prepare on "Prepare", then the HUD up, the cursors hidden,
+    // `running` until the song is over, the HUD down, "next" activated and
+    // the screen deactivated; leaving unprepares. `beforeHud` (first in the
+    // loop) and `afterRunning` (straight after the song) are optional; the
+    // screen owns every state given.
+    void addSingleSongChains(QK_GSState* running, QK_GSState* beforeHud = nullptr,
+                             QK_GSState* afterRunning = nullptr);
 };
 
 } // namespace QAN

@@ -81,36 +81,45 @@ void QK_GameModule_Gameplay_Classic::activate(int on)
     QK_GameModule::activate(on);
 }
 
-void QK_GameModule_Gameplay_Classic::setupNodesFlow()
+void QK_GameModule_Gameplay_Classic::setupSongFlow(QK_GameModule* module, QK_GameScreen* gameplay,
+                                                   const char* const (&names)[ENode_Count])
 {
-    initFlowNodes(ENode_Count);
-    setFlowNode(ENode_Gameplay, new (MemoryId::mId_GameplayMisc) QK_GM_FlowNodeScreen(
-                                        "Classic_Gameplay", this, makeGameScreen<QK_GS_Gameplay_Classic>()));
+    module->initFlowNodes(ENode_Count);
+    module->setFlowNode(ENode_Gameplay,
+                        new (MemoryId::mId_GameplayMisc) QK_GM_FlowNodeScreen(names[ENode_Gameplay], module, gameplay));
     // The pause and HUD screens are the module manager's, shared by every
     // gameplay module; a slot whose screen is not built stays empty and its
     // connection answers as ready with no target.
     if (QK_GameModulesManager* modules = QK_GameModulesManager::getptr())
     {
         if (QK_GameScreen* pause = modules->getCommonScreen(QK_GameModulesManager::ECommonGameScreen_Pause))
-            setFlowNode(ENode_Pause, new (MemoryId::mId_UI) QK_GM_FlowNodeScreen("Classic_Pause", this, pause));
+            module->setFlowNode(ENode_Pause,
+                                new (MemoryId::mId_UI) QK_GM_FlowNodeScreen(names[ENode_Pause], module, pause));
         if (QK_GameScreen* hud = modules->getCommonScreen(QK_GameModulesManager::ECommonGameScreen_HUD))
         {
-            auto* node = new (MemoryId::mId_UI) QK_GM_FlowNodeScreen("Classic_HUD", this, hud);
+            auto* node = new (MemoryId::mId_UI) QK_GM_FlowNodeScreen(names[ENode_HUD], module, hud);
             node->setAutoPrepare(0);
-            setFlowNode(ENode_HUD, node);
+            module->setFlowNode(ENode_HUD, node);
         }
     }
-    setFlowNode(ENode_Quit, new (MemoryId::mId_GameplayMisc)
-                                    QK_GM_FlowNodeModule("Classic_Quit", this, EGameModule_Recap, 0, 1));
-    setFlowNode(ENode_Restart, new (MemoryId::mId_GameplayMisc)
-                                       QK_GM_FlowNodeModule("Classic_Restart", this, EGameModule_MainMenu, 3, 0));
-    connectFlowNodes(ENode_Gameplay, ENode_Quit, EGMFlowConnection_OneWay, "next", "previous");
-    connectFlowNodes(ENode_Gameplay, ENode_HUD, EGMFlowConnection_OneWay, "hud", "previous");
-    connectFlowNodes(ENode_Gameplay, ENode_Pause, EGMFlowConnection_OneWay, "pause", "previous");
-    connectFlowNodes(ENode_Pause, ENode_Restart, EGMFlowConnection_OneWay, "next", "previous");
-    getStartupConfig(0).addActiveNodeAtstart(ENode_Gameplay);
-    getStartupConfig(0).addActiveNodeAtstart(ENode_HUD);
-    applyStartupConfig(0);
+    module->setFlowNode(ENode_Quit, new (MemoryId::mId_GameplayMisc)
+                                            QK_GM_FlowNodeModule(names[ENode_Quit], module, EGameModule_Recap, 0, 1));
+    module->setFlowNode(ENode_Restart, new (MemoryId::mId_GameplayMisc) QK_GM_FlowNodeModule(
+                                               names[ENode_Restart], module, EGameModule_MainMenu, 3, 0));
+    module->connectFlowNodes(ENode_Gameplay, ENode_Quit, EGMFlowConnection_OneWay, "next", "previous");
+    module->connectFlowNodes(ENode_Gameplay, ENode_HUD, EGMFlowConnection_OneWay, "hud", "previous");
+    module->connectFlowNodes(ENode_Gameplay, ENode_Pause, EGMFlowConnection_OneWay, "pause", "previous");
+    module->connectFlowNodes(ENode_Pause, ENode_Restart, EGMFlowConnection_OneWay, "next", "previous");
+    module->getStartupConfig(0).addActiveNodeAtstart(ENode_Gameplay);
+    module->getStartupConfig(0).addActiveNodeAtstart(ENode_HUD);
+    module->applyStartupConfig(0);
+}
+
+void QK_GameModule_Gameplay_Classic::setupNodesFlow()
+{
+    static const char* const names[ENode_Count] = {"Classic_Gameplay", "Classic_Pause", "Classic_HUD",
+                                                   "Classic_Quit", "Classic_Restart"};
+    setupSongFlow(this, makeGameScreen<QK_GS_Gameplay_Classic>(), names);
 }
 
 } // namespace QAN

@@ -5,6 +5,8 @@
 namespace QAN
 {
 
+class QK_GameScreen;
+
 // One song from start to end: the gameplay screen with the HUD beside it,
 // the pause screen on request, the recap once the music stops and the main
 // menu when the pause menu restarts.
@@ -40,6 +42,12 @@ public:
     // validated widgets and thumbnails from the module manager, move
     // feedback from the move interface), registered or removed once.
     static void registerGameplayEvents(QK_GameModule* module, bool& registered, bool on);
+
+    // The one-song flow on `module`, its nodes named by `names` in slot
+    // order: `gameplay` with the shared HUD (prepared on demand) active at
+    // start, the shared pause screen on "pause", the recap on "next" and the
+    // main menu (configuration 3) behind the pause menu.
+    static void setupSongFlow(QK_GameModule* module, QK_GameScreen* gameplay, const char* const (&names)[ENode_Count]);
 
 private:
     void registerEvents(bool on);

@@ -14,6 +14,7 @@
 #include "engine/AdaptersInterfaces/TRCManagerAdapter.h"
 #include "engine/actors/Actor.h"
 #include "engine/tapes/TapePlayer.h"
+#include "engine/trc/TRCMessage_Base.h"
 #include "online/tracking/QK_OfflineClustering.h"
 #include "online/tracking/QK_TrackingManager.h"
 

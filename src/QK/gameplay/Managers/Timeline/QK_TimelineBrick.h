@@ -63,6 +63,7 @@ public:
     u32 getCurrentIdx() const { return m_currentIdx; }
     void setCurrentIdx(u32 index) { m_currentIdx = index; }
     void setAllowSendRemainingMoveEvents(bool allow) { m_allowSendRemainingMoveEvents = allow ? 1 : 0; }
+    bool getAllowSendRemainingMoveEvents() const { return m_allowSendRemainingMoveEvents != 0; }
 
 private:
     PlayState m_playState = PlayState_Idle;

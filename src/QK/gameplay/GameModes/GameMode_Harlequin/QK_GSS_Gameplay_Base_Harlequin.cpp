@@ -1,0 +1,351 @@
+#include "QK/gameplay/GameModes/GameMode_Harlequin/QK_GSS_Gameplay_Base_Harlequin.h"
+
+#include "QK/gameplay/Conductor/Common/QK_EventLauncherBrick.h"
+#include "QK/gameplay/Conductor/Common/QK_VideoFadeBrick.h"
+#include "QK/gameplay/Events/QK_UIEventBase.h"
+#include "QK/gameplay/GameModes/GameMode_Base/QK_GameplayMusicScore.h"
+#include "QK/gameplay/GameModes/GameMode_Base/QK_ScenesBatch_Gameplay.h"
+#include "QK/gameplay/GameModes/GameMode_Harlequin/QK_GS_Gameplay_Base_Harlequin.h"
+#include "QK/gameplay/Managers/QK_GameModulesManager.h"
+#include "QK/gameplay/Managers/Timeline/QK_TimelineBrick.h"
+#include "QK/gameplay/components/blockFlow/QK_BlockDescriptor.h"
+#include "engine/musicband/Conductor.h"
+#include "engine/musicband/LegacyBrick.h"
+#include "engine/musicband/MusicTrackBrick.h"
+#include "engine/musicband/VexoBrick.h"
+#include "engine/sound/musictrack/MusicTrackData.h"
+#include "QK/gameplay/GameModes/GameMode_Harlequin/QK_GameModuleEvent_Harlequin.h"
+#include "QK/gameplay/Managers/QK_EventMoveFeedback.h"
+#include "QK/gameplay/Managers/QK_GameManager.h"
+#include "QK/gameplay/Managers/QK_MoveInterface.h"
+#include "QK/gameplay/Managers/Timeline/MoveClip.h"
+#include "QK/gameplay/Managers/Timeline/QK_TimelineManager.h"
+#include "QK/gameplay/Managers/Timeline/QK_Timeline_Component.h"
+
+namespace QAN
+{
+
+namespace QK_GSS_Gameplay_Base_HarlequinImpl
+{
+
+const QK_Timeline_Component* timelineOf(const String8& songName)
+{
+    const QK_TimelineManager* timelines = QK_TimelineManager::get();
+    return timelines ? timelines->getTimelineBySongName(songName) : nullptr;
+}
+
+// A new block of the gameplay score, removed once played; 0 without a
+// conductor.
+u32 newBlock(Conductor*& conductor)
+{
+    conductor = Conductor::getptr();
+    if (!conductor)
+        return 0;
+    BlockDescriptor block;
+    block.m_autoRemove = true;
+    return conductor->addBlock(MusicScoreType_Gameplay, block);
+}
+
+BrickDescriptor span(s32 absoluteStart, s32 localStart, s32 duration)
+{
+    BrickDescriptor descriptor;
+    descriptor.m_absoluteStartBeat = absoluteStart;
+    descriptor.m_localStartBeat = localStart;
+    descriptor.m_duration = duration;
+    return descriptor;
+}
+
+QK_TimelineBrick* addTimeline(Conductor* conductor, u32 blockId, const BrickDescriptor& descriptor, ObjectRef scene,
+                              TimelineItemType type)
+{
+    QK_TimelineBrick* brick = conductor->addBrick<QK_TimelineBrick>(MusicScoreType_Gameplay, blockId, descriptor);
+    if (brick)
+        brick->init(scene, type);
+    return brick;
+}
+
+template <typename T>
+T takeFirst(vector<T>& queue, T empty)
+{
+    if (queue.empty())
+        return empty;
+    const T first = queue[0];
+    queue.erase(queue.begin());
+    return first;
+}
+
+} // namespace QK_GSS_Gameplay_Base_HarlequinImpl
+
+EGSState_ReturnValue QK_GSS_Gameplay_Base_Harlequin::init()
+{
+    m_musicIsStarted = 0;
+    m_scenesBatchWaitingCondutor.clear();
+    m_nextMoveValue.clear();
+    m_nextNumberOfMoves.clear();
+    m_nextNumberOfGoldMoves.clear();
+    m_mainSongSceneId = ObjectRef();
+    m_maxSceneBatch = 0;
+    m_currentNbMovesCount = 0;
+    m_currentNumberOfMoves = 0;
+    m_currentNumberOfGoldMoves = 0;
+    m_curSequence = 0;
+    m_nextSequence = 0;
+    m_curBlock = 0;
+    m_maxBlock = 0;
+    m_currentMoveValue = 0.0f;
+    m_blockMaxScore = 0.0f;
+    m_sequenceMaxScore = 1.0f;
+    m_maxSequence = 1;
+    m_blockFlowComponent = nullptr;
+    m_lastTimeLineBrick = nullptr;
+    m_gameScreenHarlequin = DynamicCast<QK_GS_Gameplay_Base_Harlequin>(m_gameScreen);
+    return QK_GSS_Gameplay_Base::init();
+}
+
+EGSState_ReturnValue QK_GSS_Gameplay_Base_Harlequin::terminate()
+{
+    m_scenesBatchWaitingCondutor.clear();
+    m_blockFlowComponent = nullptr;
+    return QK_GSS_Gameplay_Base::terminate();
+}
+
+EGSState_ReturnValue QK_GSS_Gameplay_Base_Harlequin::cancel()
+{
+    m_scenesBatchWaitingCondutor.clear();
+    m_blockFlowComponent = nullptr;
+    return QK_GSS_Gameplay_Base::cancel();
+}
+
+void QK_GSS_Gameplay_Base_Harlequin::processEvent(Event* event)
+{
+    QK_GSS_Gameplay_Base::processEvent(event);
+    if (auto* ready = DynamicCast<QK_GameModuleEvent_Harlequin_BrickReady>(event))
+        onHarlequinBrickReady(ready->m_harlequinBrick);
+    else if (auto* request = DynamicCast<QK_GameModuleEvent_Harlequin_SceneBatchRequest>(event))
+        onHarlequinBrickScenebatchRequest(request->m_harlequinBrick);
+    else if (auto* end = DynamicCast<QK_GameModuleEvent_Harlequin_BrickEnd>(event))
+        onHarlequinBrickFinish(end->m_harlequinBrick);
+    else if (auto* video = DynamicCast<QK_GameModuleEvent_Harlequin_AddVideoBrick>(event))
+        onHarlequinBrickAddCoach(video->m_harlequinBrick);
+}
+
+u32 QK_GSS_Gameplay_Base_Harlequin::countMovesInBlock(const String8& songName, s32 firstBeat, s32 lastBeat)
+{
+    const QK_Timeline_Component* timeline = QK_GSS_Gameplay_Base_HarlequinImpl::timelineOf(songName);
+    return timeline ? timeline->getNbMoveClip(f32(firstBeat), f32(lastBeat)) : 0;
+}
+
+u32 QK_GSS_Gameplay_Base_Harlequin::countGoldMovesInBlock(const String8& songName, s32 firstBeat, s32 lastBeat)
+{
+    const QK_Timeline_Component* timeline = QK_GSS_Gameplay_Base_HarlequinImpl::timelineOf(songName);
+    return timeline ? timeline->getNbGoldMoveClip(f32(firstBeat), f32(lastBeat), COACH_0) : 0;
+}
+
+void QK_GSS_Gameplay_Base_Harlequin::queueBlockValues(u32 moves, u32 gold)
+{
+    m_nextNumberOfMoves.push_back(moves);
+    m_nextNumberOfGoldMoves.push_back(gold);
+    // A gold move weighs as much as five normal ones.
+    const u32 weight = u32(f32(s32(moves) - s32(gold)) + GOLD_MOVE_FACTOR * f32(gold));
+    m_nextMoveValue.push_back(weight ? m_blockMaxScore / f32(weight) : 0.0f);
+}
+
+void QK_GSS_Gameplay_Base_Harlequin::computeBlockScoringData(const String8& songName, s32 firstBeat, s32 lastBeat)
+{
+    queueBlockValues(countMovesInBlock(songName, firstBeat, lastBeat),
+                     countGoldMovesInBlock(songName, firstBeat, lastBeat));
+}
+
+void QK_GSS_Gameplay_Base_Harlequin::evaluateMoveValue()
+{
+    using namespace QK_GSS_Gameplay_Base_HarlequinImpl;
+    if (m_nextNumberOfMoves.empty())
+    {
+        m_currentNbMovesCount = 0;
+        m_currentNumberOfMoves = 0;
+        m_currentNumberOfGoldMoves = 0;
+        m_currentMoveValue = 0.0f;
+        for (f32& value : m_coachMoveValues)
+            value = 0.0f;
+        return;
+    }
+    m_currentNumberOfMoves = takeFirst(m_nextNumberOfMoves, 0u);
+    m_currentNbMovesCount = s32(m_currentNumberOfMoves);
+    m_currentMoveValue = takeFirst(m_nextMoveValue, 0.0f);
+    m_currentNumberOfGoldMoves = takeFirst(m_nextNumberOfGoldMoves, 0u);
+    for (f32& value : m_coachMoveValues)
+        value = m_currentMoveValue;
+    if (QK_GameManager* game = QK_GameManager::getptr())
+    {
+        game->addCoachMaxMoves(COACH_0, m_currentNumberOfMoves);
+        game->addCoachMaxGoldMoves(COACH_0, m_currentNumberOfGoldMoves);
+    }
+}
+
+void QK_GSS_Gameplay_Base_Harlequin::processScore(QK_EventMoveFeedback* event)
+{
+    const QK_MoveFeedback* feedback = event ? event->m_feedback : nullptr;
+    if (!feedback)
+        return;
+    if (m_currentNbMovesCount <= 0 && feedback->m_playerId == PLAYER_0)
+        evaluateMoveValue();
+    const MoveClip* clip = feedback->m_moveClip;
+    if (!clip || m_currentNbMovesCount <= 0)
+        return;
+    // A coach outside the six value slots earns nothing (no on-fire weight
+    // in these modes).
+    const f32 rating = feedback->m_feedback;
+    f32 points = rating * getCoachMoveValue(clip->m_coachId);
+    if (clip->m_goldMove)
+        points = rating >= GOLD_MOVE_MIN_RATING ? points * GOLD_MOVE_FACTOR : 0.0f;
+    m_scoreValue = points;
+    if (QK_GameManager* game = QK_GameManager::getptr())
+        game->addPlayerMoveEval(feedback->m_playerId, points);
+    if (feedback->m_playerId == PLAYER_0)
+        --m_currentNbMovesCount;
+}
+
+void QK_GSS_Gameplay_Base_Harlequin::computeGameplayProgressRatio()
+{
+    if (!m_maxSequence || !m_maxBlock)
+        return;
+    if (QK_GameManager* game = QK_GameManager::getptr())
+        game->setGameplayProgressRatio(f32(m_curSequence) / f32(m_maxSequence) +
+                                       (f32(m_curBlock) / f32(m_maxBlock)) / f32(m_maxSequence));
+}
+
+void QK_GSS_Gameplay_Base_Harlequin::deleteScenebatchWaitingConductor()
+{
+    for (u32 i = m_scenesBatchWaitingCondutor.size(); i-- > 0;)
+    {
+        QK_ScenesBatch_Gameplay* batch = m_scenesBatchWaitingCondutor[i];
+        if (!batch || batch->isUsedByConductor())
+            continue;
+        String8 name;
+        name.setTextFormat("[D] %s", batch->m_name.cStr());
+        batch->m_name = name;
+        batch->release(1);
+        m_scenesBatchWaitingCondutor.erase(m_scenesBatchWaitingCondutor.begin() + i);
+    }
+}
+
+QK_HarlequinBrick* QK_GSS_Gameplay_Base_Harlequin::addHarlequinBrick(QK_HarlequinBrickType type,
+                                                                     const QK_BlockDescriptor* block, s32 prefetch,
+                                                                     s32 absoluteStart)
+{
+    Conductor* conductor = nullptr;
+    const u32 blockId = QK_GSS_Gameplay_Base_HarlequinImpl::newBlock(conductor);
+    if (!conductor || !block)
+        return nullptr;
+    BrickDescriptor descriptor = QK_GSS_Gameplay_Base_HarlequinImpl::span(
+            absoluteStart, block->getFrstBeat(), block->getLastBeat() - block->getFrstBeat());
+    descriptor.m_prefetchDuration = prefetch;
+    auto* brick = conductor->addBrick<QK_HarlequinBrick>(MusicScoreType_Gameplay, blockId, descriptor);
+    if (brick)
+    {
+        brick->m_blockDescriptor = block;
+        brick->m_brickType = type;
+    }
+    return brick;
+}
+
+void QK_GSS_Gameplay_Base_Harlequin::addMainBlockAudio(s32 absoluteStart, s32 localStart, s32 duration,
+                                                       ObjectRef timelineScene)
+{
+    using namespace QK_GSS_Gameplay_Base_HarlequinImpl;
+    Conductor* conductor = nullptr;
+    const u32 blockId = newBlock(conductor);
+    if (!conductor)
+        return;
+    const BrickDescriptor descriptor = span(absoluteStart, localStart, duration);
+    if (auto* music = conductor->addBrick<MusicTrackBrick>(MusicScoreType_Gameplay, blockId, descriptor))
+        music->setSceneUID(m_mainSongSceneId);
+    addTimeline(conductor, blockId, descriptor, timelineScene, TimelineItemType_EventKaraoke);
+}
+
+void QK_GSS_Gameplay_Base_Harlequin::addBlockCoach(s32 absoluteStart, s32 localStart, s32 duration, ObjectRef scene,
+                                                   const Vec2d& offset, f32 scale, int chained)
+{
+    using namespace QK_GSS_Gameplay_Base_HarlequinImpl;
+    Conductor* conductor = nullptr;
+    const u32 blockId = newBlock(conductor);
+    if (!conductor)
+        return;
+    const BrickDescriptor coach = span(absoluteStart, localStart, duration);
+    if (auto* video = conductor->addBrick<VexoBrick>(MusicScoreType_Gameplay, blockId, coach))
+        video->setSceneUID(scene);
+    if (auto* consumer = conductor->addBrick<LegacyBrick>(MusicScoreType_Gameplay, blockId, coach))
+        consumer->selectProvider(scene, TrackType_VideoConsumer);
+    // Chained to the previous block, the moves still open there go on here.
+    if (m_lastTimeLineBrick && chained)
+        m_lastTimeLineBrick->setAllowSendRemainingMoveEvents(false);
+    m_lastTimeLineBrick = addTimeline(conductor, blockId, coach, scene, TimelineItemType_Move);
+    const QK_GameManager* game = QK_GameManager::getptr();
+    BrickDescriptor pictos = span(absoluteStart - (game ? game->getPictoTrackOffset() : 0), localStart, duration);
+    if (!chained)
+    {
+        pictos.m_duration -= 1;
+    }
+    else
+    {
+        pictos.m_absoluteStartBeat -= 1;
+        pictos.m_localStartBeat -= 1;
+    }
+    addTimeline(conductor, blockId, pictos, scene, TimelineItemType_Picto);
+    addTimeline(conductor, blockId, pictos, scene, TimelineItemType_EventGoldmove);
+    QK_GS_Gameplay_Base_Harlequin::addVideoModifierBricks(String8(MAIN_CHANNEL), absoluteStart, duration, offset, scale,
+                                                          16.0f / 9.0f);
+}
+
+void QK_GSS_Gameplay_Base_Harlequin::addPreviewBlockCoach(u32 previewSlot, s32 absoluteStart, s32 duration,
+                                                          ObjectRef scene, const Vec2d& offset, f32 scale)
+{
+    using namespace QK_GSS_Gameplay_Base_HarlequinImpl;
+    Conductor* conductor = nullptr;
+    const u32 blockId = newBlock(conductor);
+    if (!conductor)
+        return;
+    const MusicTrackData* track = conductor->getSceneData<MusicTrackData>(scene);
+    BrickDescriptor descriptor = span(absoluteStart, track ? track->m_structure.m_startBeat : 0, duration);
+    descriptor.m_prefetchDuration = PREVIEW_PREFETCH;
+    String8 channel;
+    channel.setTextFormat("Preview%u", previewSlot);
+    if (auto* video = conductor->addBrick<VexoBrick>(MusicScoreType_Gameplay, blockId, descriptor))
+    {
+        video->setSceneUID(scene);
+        video->setChannelID(channel);
+    }
+    QK_GS_Gameplay_Base_Harlequin::addVideoModifierBricks(channel, absoluteStart, duration, offset, scale, 1.0f);
+}
+
+void QK_GSS_Gameplay_Base_Harlequin::addFadeBricks(s32 beat, s32, f32 fadeInStopOffset, f32 fadeOutStartOffset)
+{
+    using namespace QK_GSS_Gameplay_Base_HarlequinImpl;
+    Conductor* conductor = nullptr;
+    const u32 fadeInBlock = newBlock(conductor);
+    const u32 fadeOutBlock = newBlock(conductor);
+    if (!conductor)
+        return;
+    const String8 channel(MAIN_CHANNEL);
+    if (auto* in = conductor->addBrick<QK_VideoFadeBrick>(MusicScoreType_Gameplay, fadeInBlock, span(beat, 0, 1)))
+        in->setFade(channel, 0.0f, 1.0f, 0.0f, fadeInStopOffset);
+    if (auto* out = conductor->addBrick<QK_VideoFadeBrick>(MusicScoreType_Gameplay, fadeOutBlock, span(beat - 1, 0, 1)))
+        out->setFade(channel, 1.0f, 0.0f, fadeOutStartOffset, 0.0f);
+}
+
+void QK_GSS_Gameplay_Base_Harlequin::addTransitionEndBrick(s32 beat)
+{
+    using namespace QK_GSS_Gameplay_Base_HarlequinImpl;
+    Conductor* conductor = nullptr;
+    const u32 blockId = newBlock(conductor);
+    if (!conductor)
+        return;
+    auto* launcher = conductor->addBrick<QK_EventLauncherBrick>(MusicScoreType_Gameplay, blockId, span(beat, 0, 1));
+    if (!launcher)
+        return;
+    launcher->m_broadcaster = QK_GameModulesManager::getptr();
+    if (QK_UIEventBase* event = launcher->addEvent<QK_UIEventBase>(OnStart))
+        event->m_Tag = QK_UIEventBase::s_TranstionEndMap;
+}
+
+} // namespace QAN
