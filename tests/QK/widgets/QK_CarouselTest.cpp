@@ -28,6 +28,7 @@
 #include "engine/actors/ActorTestSupport.h"
 #include "engine/scene/Scene.h"
 
+#include "CarouselTestSupport.h"
 #include "DataCook.h"
 
 #include <gtest/gtest.h>
@@ -91,22 +92,6 @@ public:
     QK_UIPage_CVF_Base* m_page = nullptr;
 };
 
-struct AnchorPlace
-{
-    EAnchorID id;
-    f32 x;
-};
-
-// The covers in view sit at y 360; the pool far off screen.
-const AnchorPlace kAnchors[] = {
-        {UI_ANCHOR_CVF_POOL, -5000.0f},       {UI_ANCHOR_CVF_OUTLEFT, -900.0f},
-        {UI_ANCHOR_CVF_FARLEFT, -600.0f},     {UI_ANCHOR_CVF_MIDDLELEFT, -300.0f},
-        {UI_ANCHOR_CVF_BORDERLEFT, 40.0f},    {UI_ANCHOR_CVF_COVERLEFT, 340.0f},
-        {UI_ANCHOR_CVF_COVERCENTER, 640.0f},  {UI_ANCHOR_CVF_COVERRIGHT, 940.0f},
-        {UI_ANCHOR_CVF_BORDERRIGHT, 1240.0f}, {UI_ANCHOR_CVF_MIDDLERIGHT, 1540.0f},
-        {UI_ANCHOR_CVF_FARRIGHT, 1840.0f},    {UI_ANCHOR_CVF_OUTRIGHT, 2140.0f},
-};
-
 const StringID kRightHold(QK_UIPage_CVF_Base::s_dpadRightHold);
 const StringID kPress(QK_UIWidgetGroupMenu::s_pressActionId);
 const StringID kRelease(QK_UIWidgetGroupMenu::s_releaseActionId);
@@ -155,11 +140,11 @@ protected:
     {
         Actor* pageActor = actor("carousel", page, nullptr);
         m_relay.m_page = page;
-        for (const AnchorPlace& place : kAnchors)
+        for (const QKTest::AnchorPlace& place : QKTest::kCarouselAnchors)
         {
             auto* anchor = new (MemoryId::mId_Gameplay) QK_UIAnchor();
             anchor->m_anchorID = place.id;
-            actor("anchor", anchor, nullptr)->setPos(Vec3d(place.x, 360.0f, 0.0f));
+            actor("anchor", anchor, nullptr)->setPos(Vec3d(place.x, QKTest::kCarouselAnchorsY, 0.0f));
         }
         return pageActor;
     }

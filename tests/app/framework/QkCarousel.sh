@@ -66,13 +66,8 @@ steps=("cover widgets: type 2 from 'world/ui/covers/cover_album.act' prepared"
        "page 'UI_PageCoverflow': D-pad focus on 'ui_widget_cover@13'"
        "song selection: song \"StepOne\" chosen in the classic mode"
        "flow: screen Main_PreLobby activated")
-rest=$(cat "$WORK/one.log")
-for step in "${steps[@]}"; do
-  case "$rest" in
-  *"$step"*) rest=${rest#*"$step"} ;;
-  *) fail "the log misses '$step' in its place (log: $WORK/one.log)" ;;
-  esac
-done
+missing=$(in_order "$WORK/one.log" "${steps[@]}") ||
+  fail "the log misses '$missing' in its place (log: $WORK/one.log)"
 
 digests() { grep '^digest' "$1"; }
 [ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
