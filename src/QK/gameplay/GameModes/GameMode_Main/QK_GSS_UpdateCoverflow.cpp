@@ -1,5 +1,6 @@
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GSS_UpdateCoverflow.h"
 
+#include "QK/gameplay/Events/QK_UIEventWidgetValidated.h"
 #include "QK/gameplay/Events/QK_UIMenuChoiceEvents.h"
 #include "QK/gameplay/Managers/QK_ContentAdvisor.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
@@ -32,6 +33,10 @@ void QK_GSS_UpdateCoverflow::processEvent(Event* event)
         return;
     }
     QK_GSS_UpdatePage::processEvent(event);
+    // The song goes with the validation that follows it, taken or not: a
+    // later button of the page must not lead on with it.
+    if (event && event->IsClassCRC(QK_UIEventWidgetValidated::GetClassCRCStatic()))
+        m_chosenSong = nullptr;
 }
 
 QK_SongDatabaseEntry* QK_GSS_UpdateCoverflow::findFirstDiscSong()

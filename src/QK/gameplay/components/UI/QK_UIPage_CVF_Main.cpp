@@ -20,7 +20,6 @@
 #include "engine/tapes/Tape.h"
 #include "engine/tapes/TapePlayer.h"
 
-
 namespace QAN
 {
 
