@@ -2983,7 +2983,8 @@ bool cookScene(const std::string& source, bool actorOnly, std::vector<u8>& out, 
             }
             continue;
         }
-        if (words[0] == "widget" || words[0] == "element" || words[0] == "page" || words[0] == "radiogroup")
+        if (words[0] == "widget" || words[0] == "element" || words[0] == "page" || words[0] == "radiogroup" ||
+            words[0] == "anchor")
         {
             std::string widgetError;
             if (!WidgetCook::sceneStatement(words, lastActor, widgetError))

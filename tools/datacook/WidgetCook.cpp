@@ -387,6 +387,45 @@ public:
 
 QAN_IMPLEMENT_CREATION(CookedPage, mId_Serialization)
 
+// The song carousel's page: a page's data, then the friendly name of the
+// home button it hides while the home group is centred.
+class CookedCarouselPage : public CookedPage
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI_CRC(CookedCarouselPage, CookedPage, QAN::classCRC("QK_UIPage_CVF_Main"))
+    QAN_DECLARE_CREATION()
+
+public:
+    void SerializeImpl(QAN::CSerializerObject* serializer, u32 flags) override
+    {
+        QAN_SERIALIZE_PARENT(CookedPage);
+        QAN_SERIALIZE_MEMBER(m_homeButtonFriendly);
+    }
+
+    QAN::String8 m_homeButtonFriendly;
+};
+
+QAN_IMPLEMENT_CREATION(CookedCarouselPage, mId_Serialization)
+
+// A menu anchor: the place a carousel puts the covers of one slot.
+class CookedAnchor : public QAN::ActorComponent
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI_CRC(CookedAnchor, QAN::ActorComponent, QAN::classCRC("QK_UIAnchor"))
+    QAN_DECLARE_CREATION()
+
+public:
+    void Serialize(QAN::CSerializerObject* serializer, u32 flags) override { serializer->SerializeGroup(this, flags); }
+    void SerializeImpl(QAN::CSerializerObject* serializer, u32 flags) override
+    {
+        QAN_SERIALIZE_PARENT(QAN::ActorComponent);
+        QAN_SERIALIZE_MEMBER(m_anchorID);
+    }
+    void onEvent(QAN::Event* /*event*/) override {}
+
+    s32 m_anchorID = 0;
+};
+
+QAN_IMPLEMENT_CREATION(CookedAnchor, mId_Serialization)
+
 // A radio group's instance data: whether its last checked option may be
 // unchecked, and the name its checkboxes give.
 class CookedRadioGroup : public QAN::ActorComponent
@@ -416,11 +455,13 @@ QAN_IMPLEMENT_CREATION(CookedRadioGroup, mId_Serialization)
 
 // The page, radio group, cursor handler and cursor helper templates hold
 // nothing of their own.
-inline constexpr const char* kPlainNames[5][2] = {{"QK_UIPage_Template", "QK_UIPage"},
+inline constexpr const char* kPlainNames[7][2] = {{"QK_UIPage_Template", "QK_UIPage"},
                                                   {"QK_UIRadioButton_Template", "QK_UIRadioButton"},
                                                   {"QK_UICursorHandler_Template", "QK_UICursorHandler"},
                                                   {"QK_UIArrowCursorHelper_Template", "QK_UIArrowCursorHelper"},
-                                                  {"QK_UIHandCursorHelper_Template", "QK_UIHandCursorHelper"}};
+                                                  {"QK_UIHandCursorHelper_Template", "QK_UIHandCursorHelper"},
+                                                  {"QK_UIPage_CVF_Main_Template", "QK_UIPage_CVF_Main"},
+                                                  {"QK_UIAnchor_Template", "QK_UIAnchor"}};
 
 template <int N>
 class CookedPlainTemplate : public QAN::ActorComponent_Template
@@ -688,6 +729,8 @@ void registerTemplates(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedPlainTemplate<2>>();
     factory.RegisterObject<CookedPlainTemplate<3>>();
     factory.RegisterObject<CookedPlainTemplate<4>>();
+    factory.RegisterObject<CookedPlainTemplate<5>>();
+    factory.RegisterObject<CookedPlainTemplate<6>>();
 }
 
 void registerComponents(QAN::ObjectFactory& factory)
@@ -718,6 +761,8 @@ void registerComponents(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedWidget<23>>();
     factory.RegisterObject<CookedWidget<24>>();
     factory.RegisterObject<CookedPage>();
+    factory.RegisterObject<CookedCarouselPage>();
+    factory.RegisterObject<CookedAnchor>();
     factory.RegisterObject<CookedRadioGroup>();
 }
 
@@ -747,11 +792,39 @@ bool templateStatement(const std::vector<std::string>& words, QAN::ActorComponen
 namespace
 {
 
-// "page [cursor=0..5] [dpad=0|1]" and "radiogroup [name=<text>] [forbid=0|1]".
+// "anchor id=<0..46>".
+bool anchorStatement(const std::vector<std::string>& words, QAN::Actor* actor, std::string& error)
+{
+    auto* anchor = new (QAN::MemoryId::mId_Serialization) CookedAnchor();
+    actor->AddComponent(anchor, 0);
+    std::string key, value;
+    if (words.size() != 2 || !split(words[1], key, value) || key != "id" || !toInt(value, 0, 46, anchor->m_anchorID))
+        return error = "expected 'anchor id=<0..46>'", false;
+    return true;
+}
+
+// "page [cursor=0..5] [dpad=0|1] [carousel=<home button>]" and
+// "radiogroup [name=<text>] [forbid=0|1]".
 bool pageOrRadioStatement(const std::vector<std::string>& words, QAN::Actor* actor, std::string& error)
 {
     const bool page = words[0] == "page";
-    CookedPage* pageData = page ? new (QAN::MemoryId::mId_Serialization) CookedPage() : nullptr;
+    std::string home;
+    bool carousel = false;
+    for (size_t i = 1; i < words.size(); ++i)
+        if (page && words[i].rfind("carousel=", 0) == 0)
+        {
+            carousel = true;
+            home = words[i].substr(9);
+        }
+    CookedPage* pageData = nullptr;
+    if (carousel)
+    {
+        auto* carouselPage = new (QAN::MemoryId::mId_Serialization) CookedCarouselPage();
+        carouselPage->m_homeButtonFriendly = QAN::String8(home.c_str());
+        pageData = carouselPage;
+    }
+    else if (page)
+        pageData = new (QAN::MemoryId::mId_Serialization) CookedPage();
     CookedRadioGroup* radio = page ? nullptr : new (QAN::MemoryId::mId_Serialization) CookedRadioGroup();
     // Owned by the actor from here, so an error below frees it too.
     actor->AddComponent(page ? static_cast<QAN::ActorComponent*>(pageData) : radio, 0);
@@ -764,6 +837,8 @@ bool pageOrRadioStatement(const std::vector<std::string>& words, QAN::Actor* act
             ok = toInt(value, 0, 5, n) && (pageData->m_cursorActivationType = u32(n), true);
         else if (ok && page && key == "dpad")
             ok = toInt(value, 0, 1, pageData->m_DPadNavigationAllow);
+        else if (ok && page && key == "carousel")
+            ok = true;
         else if (ok && !page && key == "name")
             ok = !value.empty() && (radio->m_radioName = QAN::String8(value.c_str()), true);
         else if (ok && !page && key == "forbid")
@@ -784,6 +859,8 @@ bool sceneStatement(const std::vector<std::string>& words, QAN::Actor* actor, st
         return error = "'" + words[0] + "' follows an actor", false;
     if (words[0] == "page" || words[0] == "radiogroup")
         return pageOrRadioStatement(words, actor, error);
+    if (words[0] == "anchor")
+        return anchorStatement(words, actor, error);
     CookedWidgetBase* widget = nullptr;
     if (words[0] == "widget")
     {

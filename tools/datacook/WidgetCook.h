@@ -15,7 +15,8 @@
 //             QK_UIWidgetGroupHUD_Player_Template|QK_UIWidgetGroupMenu_Cover_Template|
 //             QK_UIWidgetGroupMenu_CoverSong_Template|QK_UIWidgetGroupMenu_CoverContainer_Template|
 //             QK_UIWidgetGroupMenu_CoverAlbum_Template|QK_UIWidgetGroupMenu_CVFArrow_Template [mode=-1..5]
-//   component QK_UIPage_Template|QK_UIRadioButton_Template
+//   component QK_UIPage_Template|QK_UIRadioButton_Template|QK_UIPage_CVF_Main_Template|
+//             QK_UIAnchor_Template
 //   component QK_UIWidgetElement_Template|QK_PictoComponent_Template
 //   trigger <trigger id> <animation id>    one entry of the element above
 //
@@ -40,6 +41,10 @@
 //   element path=<actor file> [name=<text>] [flag=<text>] [parent=<index>]
 //          [bind=parent|child|combine]     one element of the widget above
 //   page [cursor=0..5] [dpad=0|1]          a page's instance data
+//        [carousel=<home button>]           the song carousel's page, with
+//                                           the friendly name of its home
+//                                           button (may be empty)
+//   anchor id=<0..46>                      a menu anchor (carousel slots)
 //   radiogroup [name=<text>] [forbid=0|1]  a radio group's instance data
 
 #include <string>

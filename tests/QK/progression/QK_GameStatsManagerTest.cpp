@@ -13,6 +13,7 @@
 #include "QK/gameplay/components/SongDatabase/QK_SongDescComponent.h"
 #include "adapters/SystemAdapter_WII/SystemAdapter_WII.h"
 #include "app/CookedActorTemplate.h"
+#include "SongCatalogueSupport.h"
 #include "core/Endian.h"
 #include "core/Log.h"
 #include "core/archive/ArchiveMemory.h"
@@ -292,44 +293,27 @@ protected:
         QK_SongDatabase::create();
         QK_AvatarDatabase::create();
         QK_GameStatsManager::create();
-        m_holder.setTemplate(&m_patterns);
-        m_sceneConfig.m_songDatabaseComp = &m_holder;
-        db().setSceneConfig(&m_sceneConfig);
         m_factory.RegisterObject<QK_SongDescTemplate>();
         m_factory.RegisterObject<QK_AvatarDescTemplate>();
         std::string error;
-        m_catalogue = QANTest::cookAndReadActor(s_catalogue, QANTools::TemplateForm::Binary, m_factory, error);
-        ASSERT_NE(m_catalogue, nullptr) << error;
-        for (ActorComponent_Template* component : m_catalogue->m_components)
-        {
-            if (auto* song = DynamicCast<QK_SongDescTemplate>(component))
-            {
-                song->onTemplateLoaded(0);
-                QK_SongDescComponent& desc = m_songs.emplace_back();
-                desc.setTemplate(song);
-                EXPECT_TRUE(db().registerSongDesc(&desc, 1)) << song->m_mapName.cStr();
-            }
-            else if (auto* avatar = DynamicCast<QK_AvatarDescTemplate>(component))
+        ASSERT_TRUE(m_catalogue.load(s_catalogue, m_factory, error)) << error;
+        for (ActorComponent_Template* component : m_catalogue.m_catalogue->m_components)
+            if (auto* avatar = DynamicCast<QK_AvatarDescTemplate>(component))
             {
                 QK_AvatarDescComponent& desc = m_avatars.emplace_back();
                 desc.setTemplate(avatar);
                 EXPECT_EQ(QK_AvatarDatabase::s_instance->registerAvatarDesc(&desc), 1) << avatar->m_avatarID;
             }
-        }
-        ASSERT_EQ(m_songs.size(), 5u);
+        ASSERT_EQ(m_catalogue.m_songs.size(), 5u);
         ASSERT_EQ(m_avatars.size(), 3u);
-        for (int frame = 0; frame < 3; ++frame)
-            db().update(1.0f / 60);
     }
     void TearDown() override
     {
         QK_GameStatsManager::destroy();
         QK_AvatarDatabase::destroy();
         QK_SongDatabase::destroy();
-        m_songs.clear();
+        m_catalogue.clear();
         m_avatars.clear();
-        if (m_catalogue)
-            TemplateDatabase::destroyTemplate(m_catalogue);
     }
 
     QK_SongDatabase& db() { return *QK_SongDatabase::getptr(); }
@@ -337,12 +321,8 @@ protected:
     QK_SongDatabaseEntry* entry(const char* name) { return db().getSongEntry(String8(name), SongGameMode_Max, SongVersion_Any); }
     u64 id(const char* name) { return entry(name)->getDescriptor()->getUniqueSongID(); }
 
-    QK_SongDatabaseTemplate m_patterns;
-    QK_SongDatabaseComponent m_holder;
-    QK_SongDatabaseSceneConfig m_sceneConfig;
     ObjectFactory m_factory{"ProgressionTemplates"};
-    Actor_Template* m_catalogue = nullptr;
-    std::deque<QK_SongDescComponent> m_songs;
+    QKTest::CookedSongCatalogue m_catalogue;
     std::deque<QK_AvatarDescComponent> m_avatars;
 };
 

@@ -6,6 +6,8 @@
 
 #include "QK/gameplay/Events/QK_UIMenuChoiceEvents.h"
 #include "QK/gameplay/GameModes/GSStates/QK_GSS_PrepareCoverflow.h"
+#include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Coverflow.h"
+#include "QK/gameplay/GameModes/GameMode_Main/QK_GameModule_Main.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_Page.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
@@ -17,6 +19,7 @@
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Cover.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverContainer.h"
 #include "core/archive/ArchiveMemory.h"
+#include "core/math/Seeder.h"
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObjectBinary.h"
 #include "core/serializer/ObjectFactory.h"
@@ -25,11 +28,13 @@
 #include "engine/actors/ActorTestSupport.h"
 #include "engine/scene/Scene.h"
 
+#include "CarouselTestSupport.h"
 #include "DataCook.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -87,22 +92,6 @@ public:
     QK_UIPage_CVF_Base* m_page = nullptr;
 };
 
-struct AnchorPlace
-{
-    EAnchorID id;
-    f32 x;
-};
-
-// The covers in view sit at y 360; the pool far off screen.
-const AnchorPlace kAnchors[] = {
-        {UI_ANCHOR_CVF_POOL, -5000.0f},       {UI_ANCHOR_CVF_OUTLEFT, -900.0f},
-        {UI_ANCHOR_CVF_FARLEFT, -600.0f},     {UI_ANCHOR_CVF_MIDDLELEFT, -300.0f},
-        {UI_ANCHOR_CVF_BORDERLEFT, 40.0f},    {UI_ANCHOR_CVF_COVERLEFT, 340.0f},
-        {UI_ANCHOR_CVF_COVERCENTER, 640.0f},  {UI_ANCHOR_CVF_COVERRIGHT, 940.0f},
-        {UI_ANCHOR_CVF_BORDERRIGHT, 1240.0f}, {UI_ANCHOR_CVF_MIDDLERIGHT, 1540.0f},
-        {UI_ANCHOR_CVF_FARRIGHT, 1840.0f},    {UI_ANCHOR_CVF_OUTRIGHT, 2140.0f},
-};
-
 const StringID kRightHold(QK_UIPage_CVF_Base::s_dpadRightHold);
 const StringID kPress(QK_UIWidgetGroupMenu::s_pressActionId);
 const StringID kRelease(QK_UIWidgetGroupMenu::s_releaseActionId);
@@ -151,11 +140,11 @@ protected:
     {
         Actor* pageActor = actor("carousel", page, nullptr);
         m_relay.m_page = page;
-        for (const AnchorPlace& place : kAnchors)
+        for (const QKTest::AnchorPlace& place : QKTest::kCarouselAnchors)
         {
             auto* anchor = new (MemoryId::mId_Gameplay) QK_UIAnchor();
             anchor->m_anchorID = place.id;
-            actor("anchor", anchor, nullptr)->setPos(Vec3d(place.x, 360.0f, 0.0f));
+            actor("anchor", anchor, nullptr)->setPos(Vec3d(place.x, QKTest::kCarouselAnchorsY, 0.0f));
         }
         return pageActor;
     }
@@ -367,6 +356,36 @@ TEST_F(CarouselTest, ScrollsAGroupPerStepAndHandsTheFocusOver)
     page->checkLRButtons(PLAYER_1, StringID(QK_UIPage_CVF_Base::s_buttonR));
     EXPECT_EQ(page->m_currentCenter, 1u) << "only the first player turns the carousel";
     EXPECT_FALSE(page->dispatchInput(PLAYER_1, StringID(QK_UIPage::s_menuRight), PadType(0)));
+}
+
+// A pool too small for every copy of a short ring leaves the outer slots
+// empty; the group a scroll brings to the centre takes the covers the
+// shift gave back, nearest the centre first, and the focus with them.
+TEST_F(CarouselTest, AShortPoolRefillsTheGroupThatReachesTheCentre)
+{
+    SongCarousel* page = entered(6, 9);
+    EXPECT_EQ(slotIds(*page), (std::vector<s32>{0, 1, 2, 3, 4, 5, 0, 1, 2, -1, -1, -1, -1, -1, -1}));
+    struct Step
+    {
+        bool right;
+        u32 center;
+        std::vector<s32> slots;
+    };
+    // Right: the left groups keep their covers, the centre takes the three
+    // the far left gave back. Right again: the same. Left: the centre comes
+    // from the left group whole; the far left stays empty.
+    for (const Step& step : {Step{true, 4, {3, 4, 5, 0, 1, 2, 3, 4, 5, -1, -1, -1, -1, -1, -1}},
+                             Step{true, 1, {0, 1, 2, 3, 4, 5, 0, 1, 2, -1, -1, -1, -1, -1, -1}},
+                             Step{false, 4, {-1, -1, -1, 0, 1, 2, 3, 4, 5, 0, 1, 2, -1, -1, -1}}})
+    {
+        step.right ? page->requestRight(CVF_SCROLL_STANDARD) : page->requestLeft(CVF_SCROLL_STANDARD);
+        EXPECT_EQ(page->m_currentCenter, step.center);
+        EXPECT_EQ(slotIds(*page), step.slots) << step.center;
+        EXPECT_EQ(focusedCentreIndex(*page), step.right ? 0 : 2);
+        expectEachCoverOnce(*page, 9);
+        for (u32 s = 6; s <= 8; ++s)
+            EXPECT_TRUE(page->getSlotCover(s)->isEnabled()) << "slot " << s;
+    }
 }
 
 TEST_F(CarouselTest, ArrowsAndScrollingNeedFourEntries)
@@ -767,6 +786,8 @@ namespace QK_CarouselTestImpl
 TEST_F(CarouselTest, TheCookersCoversAndArrowsAreReadByTheGame)
 {
     ObjectFactory components("CookedCarouselComponents");
+    components.RegisterObject<QK_UIPage_CVF_Main>();
+    components.RegisterObject<QK_UIAnchor>();
     components.RegisterObject<QK_UIWidgetGroupMenu_CoverSong>();
     components.RegisterObject<QK_UIWidgetGroupMenu_CoverAlbum>();
     components.RegisterObject<QK_UIWidgetGroupMenu_CVFArrow>();
@@ -804,9 +825,20 @@ TEST_F(CarouselTest, TheCookersCoversAndArrowsAreReadByTheGame)
     ASSERT_NE(arrow->GetComponent<QK_UIWidgetGroupMenu_CVFArrow>(), nullptr);
     EXPECT_EQ(arrow->GetComponent<QK_UIWidgetGroupMenu_CVFArrow>()->m_arrowType, QK_UIArrowSelected::CVF_ARROW_RIGHT);
 
+    // The carousel's page and one of its anchors.
+    QANTest::ActorPtr pageActor = read("actor p ui/plain.tpl\npage cursor=2 dpad=0 carousel=home_button\n");
+    const auto* page = pageActor->GetComponent<QK_UIPage_CVF_Main>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->m_homeButtonFriendly, String8("home_button"));
+    EXPECT_EQ(page->m_DPadNavigationAllow, 0);
+    QANTest::ActorPtr anchor = read("actor x ui/plain.tpl\nanchor id=45\n");
+    ASSERT_NE(anchor->GetComponent<QK_UIAnchor>(), nullptr);
+    EXPECT_EQ(anchor->GetComponent<QK_UIAnchor>()->m_anchorID, UI_ANCHOR_CVF_POOL);
+
     std::vector<u8> bytes;
     std::string error;
-    for (const char* bad : {"actor b ui/plain.tpl\nwidget QK_UIWidgetGroupMenu_CoverSong cover=9\n",
+    for (const char* bad : {"actor b ui/plain.tpl\nanchor id=47\n", "actor b ui/plain.tpl\nanchor\n",
+                            "actor b ui/plain.tpl\nanchor id=3 id=4\n","actor b ui/plain.tpl\nwidget QK_UIWidgetGroupMenu_CoverSong cover=9\n",
                             "actor b ui/plain.tpl\nwidget QK_UIWidgetGroupMenu_CoverSong cover=21\n",
                             "actor b ui/plain.tpl\nwidget QK_UIWidgetGroupMenu_CoverSong locked=1\n",
                             "actor b ui/plain.tpl\nwidget QK_UIWidgetGroupMenu_CVFArrow arrow=2\n",
@@ -889,6 +921,86 @@ TEST_F(CarouselTest, MainCarouselHidesItsHomeButtonOnTheHomeGroupAndGoesHome)
     EXPECT_STREQ(home->getLabelHistory().front().cStr(), "DISABLE");
     EXPECT_EQ(page->m_currentHighlightedCover, page->m_actorsCarousel[7].m_widgetActor);
     EXPECT_EQ(page->getSlotCover(7)->getCoverType(), CVF_COVERTYPE_ALBUM);
+}
+
+// Back from an autodance recap the page highlights another album of the
+// centre group, drawn from the shared seeder: the same draw for the same
+// seeder state, never the last highlighted, and the C library's generator
+// left alone.
+TEST_F(CarouselTest, RecapHighlightIsAnotherCentreAlbumDrawnFromTheSharedSeeder)
+{
+    auto* module = new (MemoryId::mId_GameplayMisc) QK_GameModule_Main();
+    QK_GameModulesManager::getptr()->setGameModule(EGameModule_MainMenu, module);
+    struct Case
+    {
+        s32 last;
+        std::vector<s32> candidates;
+    };
+    for (const Case& c : {Case{1, {0, 2}}, Case{0, {1, 2}}, Case{2, {0, 1}}, Case{-1, {0, 1, 2}}})
+        for (u32 run = 0; run < 4; ++run)
+        {
+            m_mainPage = new (MemoryId::mId_Gameplay) QK_UIPage_CVF_Main();
+            QK_UIPage_CVF_Main* page = m_mainPage;
+            anchoredPage(page);
+            for (u32 i = 0; i < 15; ++i)
+                widget<QK_UIWidgetGroupMenu_CoverAlbum>("album" + std::to_string(i), nullptr)->m_coverType =
+                        CVF_COVERTYPE_ALBUM;
+            page->initCoverPool();
+            page->prepareCoverPool();
+            page->prepareCoverflow();
+            // A ring of six albums; centre 1 puts albums 0, 1 and 2 in the
+            // centre group.
+            page->m_coverList.clear();
+            for (s32 i = 0; i < 6; ++i)
+                page->addCoverDesc(QK_CoverDescriptor{CVF_COVERTYPE_ALBUM, i});
+
+            Seeder& shared = Seeder::getSharedSeeder();
+            shared.m_value = 0x9E3779B9u * (run + 1);
+            Seeder expected = shared;
+            const s32 drawn = c.candidates[expected.GetU32(0, u32(c.candidates.size()) - 1)];
+            std::srand(7u);
+            const int firstLibraryDraw = std::rand();
+            std::srand(7u);
+
+            module->m_backFromRecapAutoDance = 1;
+            page->setEnteringCover(1);
+            page->onEnterBegin();
+            page->m_lastCoverHighlighted = c.last;
+            page->onEnterEnd();
+            EXPECT_EQ(page->m_lastCoverHighlighted, drawn) << c.last << " run " << run;
+            EXPECT_NE(page->m_lastCoverHighlighted, c.last);
+            EXPECT_EQ(page->m_currentHighlightedCover,
+                      page->m_actorsCarousel[CVF_CAROUSEL_GROUP_CENTER + u32(drawn)].m_widgetActor);
+            EXPECT_EQ(module->m_backFromRecapAutoDance, 0) << "the flag is used once";
+            EXPECT_EQ(shared.m_value, expected.m_value) << "one draw from the shared seeder";
+            EXPECT_EQ(std::rand(), firstLibraryDraw) << "the C library's generator untouched";
+            dropPage();
+        }
+}
+
+// The song selection prepares its carousel before it reports itself
+// prepared, and releases it before it reports itself unprepared.
+TEST(SongSelectionScreen, CarouselStatesOpenItsPrepareAndUnprepareChains)
+{
+    QK_GS_Coverflow screen;
+    screen.setupStateChains();
+    struct Case
+    {
+        const char* chain;
+        std::vector<std::string> states;
+    };
+    for (const Case& c :
+         {Case{"Prepare", {"QK_GSS_PrepareCoverflow", "QK_GSS_ForceElementsReady", "QK_GSS_GotoNextScreenStatus"}},
+          Case{"Unprepare", {"QK_GSS_UnprepareCoverflow ", "QK_GSS_GotoNextScreenStatus"}}})
+    {
+        const QK_GSStateChain* chain = screen.getStatesChain(String8(c.chain));
+        ASSERT_NE(chain, nullptr) << c.chain;
+        std::vector<std::string> names;
+        for (const QK_GSState* state : *chain)
+            names.emplace_back(state->getName().cStr());
+        EXPECT_EQ(names, c.states) << c.chain;
+    }
+    screen.destroy();
 }
 
 } // namespace QK_CarouselTestImpl

@@ -10,5 +10,6 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/QK_LyricsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_MenuSceneComponentsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_CarouselTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_CoverAlbumStarsTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/engine/actors/ActorTestSupport.cpp
 )

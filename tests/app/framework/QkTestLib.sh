@@ -92,3 +92,17 @@ menu_to_song_taps() {
     'frame 360: remote 0 tap DOWN' 'frame 370: remote 0 tap 2' 'frame 440: remote 0 tap DOWN' 'frame 450: remote 0 tap 2' \
     'frame 538: remote 0 tap DOWN' 'frame 548: remote 0 tap 2'
 }
+
+# in_order LOG STEP...: true when LOG holds every STEP in this order; else
+# prints the first step missing from its place.
+in_order() {
+  local rest step
+  rest=$(cat "$1")
+  shift
+  for step in "$@"; do
+    case "$rest" in
+    *"$step"*) rest=${rest#*"$step"} ;;
+    *) echo "$step"; return 1 ;;
+    esac
+  done
+}

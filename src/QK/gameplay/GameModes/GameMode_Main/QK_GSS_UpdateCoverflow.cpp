@@ -1,5 +1,7 @@
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GSS_UpdateCoverflow.h"
 
+#include "QK/gameplay/Events/QK_UIEventWidgetValidated.h"
+#include "QK/gameplay/Events/QK_UIMenuChoiceEvents.h"
 #include "QK/gameplay/Managers/QK_ContentAdvisor.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_SongDatabase.h"
@@ -17,7 +19,24 @@ EGSState_ReturnValue QK_GSS_UpdateCoverflow::init()
     const QK_SongDatabase* songs = QK_SongDatabase::getptr();
     if (advisor && advisor->m_nbPlayers != -1 && songs && songs->isReady())
         advisor->buildContent();
+    m_chosenSong = nullptr;
     return QK_GSS_UpdatePage::init();
+}
+
+void QK_GSS_UpdateCoverflow::processEvent(Event* event)
+{
+    // A song cover sends its song before the validation that leads on.
+    if (event && event->IsClassCRC(QK_UIEventAlbumSelected::GetClassCRCStatic()))
+    {
+        if (QK_SongDatabaseEntry* song = static_cast<const QK_UIEventAlbumSelected*>(event)->m_databaseEntry)
+            m_chosenSong = song;
+        return;
+    }
+    QK_GSS_UpdatePage::processEvent(event);
+    // The song goes with the validation that follows it, taken or not: a
+    // later button of the page must not lead on with it.
+    if (event && event->IsClassCRC(QK_UIEventWidgetValidated::GetClassCRCStatic()))
+        m_chosenSong = nullptr;
 }
 
 QK_SongDatabaseEntry* QK_GSS_UpdateCoverflow::findFirstDiscSong()
@@ -31,10 +50,11 @@ QK_SongDatabaseEntry* QK_GSS_UpdateCoverflow::findFirstDiscSong()
     return nullptr;
 }
 
-bool QK_GSS_UpdateCoverflow::chooseFirstDiscSong()
+bool QK_GSS_UpdateCoverflow::chooseSong(QK_SongDatabaseEntry* song)
 {
     QK_GameManager* game = QK_GameManager::getptr();
-    QK_SongDatabaseEntry* song = findFirstDiscSong();
+    if (!song || !song->getDescriptor())
+        song = findFirstDiscSong();
     if (!game || !song)
         return false;
     game->setCurrentSongEntry(song, 0);
@@ -47,7 +67,7 @@ bool QK_GSS_UpdateCoverflow::chooseFirstDiscSong()
 void QK_GSS_UpdateCoverflow::processConnection(const String8& name, bool isBack)
 {
     if (!isBack && !m_connectionValidated && (name == String8("prelobby") || name == String8("lobby")) &&
-        !chooseFirstDiscSong())
+        !chooseSong(m_chosenSong))
     {
         QAN_LOG_WARNING("song selection: no song on the disc to dance; the song selection stays");
         return;

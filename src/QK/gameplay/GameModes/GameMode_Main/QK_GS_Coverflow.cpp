@@ -1,5 +1,7 @@
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Coverflow.h"
 
+#include "QK/gameplay/GameModes/GSStates/QK_GSS_ForceElementsReady.h"
+#include "QK/gameplay/GameModes/GSStates/QK_GSS_PrepareCoverflow.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GSS_UpdateCoverflow.h"
 #include "core/memory/Memory.h"
 
@@ -18,6 +20,17 @@ QK_GS_Coverflow::QK_GS_Coverflow() : QK_GS_MenuPage("Coverflow_Page", "coverflow
 QK_GSState* QK_GS_Coverflow::makePageState()
 {
     return new (MemoryId::mId_GameplayMisc) QK_GSS_UpdateCoverflow();
+}
+
+void QK_GS_Coverflow::addPrepareStates()
+{
+    addStateToChain("Prepare", new (MemoryId::mId_GameplayMisc) QK_GSS_PrepareCoverflow());
+    addStateToChain("Prepare", new (MemoryId::mId_GameplayMisc) QK_GSS_ForceElementsReady(WaitElementsOnlyInRegistered));
+}
+
+void QK_GS_Coverflow::addUnprepareStates()
+{
+    addStateToChain("Unprepare", new (MemoryId::mId_GameplayMisc) QK_GSS_UnprepareCoverflow());
 }
 
 } // namespace QAN

@@ -5,8 +5,9 @@
 namespace QAN
 {
 
-// The song selection in its least form: one cover per song of the disc is to
-// come; for now its page leads to the pre-lobby with the disc's first song.
+// The song selection: its page is the song carousel, whose cover pool and
+// ring are built while the screen prepares and dropped as it unprepares; a
+// validated song cover makes its song current as the page leads on.
 class QK_GS_Coverflow : public QK_GS_MenuPage
 {
     QAN_DECLARE_OBJECT_CHILD_RTTI(QK_GS_Coverflow, QK_GS_MenuPage)
@@ -15,6 +16,8 @@ class QK_GS_Coverflow : public QK_GS_MenuPage
 public:
     QK_GS_Coverflow();
     QK_GSState* makePageState() override;
+    void addPrepareStates() override;
+    void addUnprepareStates() override;
 };
 
 } // namespace QAN

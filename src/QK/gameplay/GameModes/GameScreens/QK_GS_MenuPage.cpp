@@ -49,6 +49,7 @@ void QK_GS_MenuPage::setupStateChains()
         load->addScenePath(config->getUiScene(m_sceneKey));
     load->m_statusOnLoad = EGSStatus_InitReady;
     addStateToChain("Init", load);
+    addPrepareStates();
     addStateToChain("Prepare", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
     addStateToChain("Enter", new (MemoryId::mId_GameplayMisc) QK_GSS_EnterPage(1));
     addStateToChain("Enter", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
@@ -56,6 +57,7 @@ void QK_GS_MenuPage::setupStateChains()
     addStateToChain("ActiveMainLoop", new (MemoryId::mId_GameplayMisc) QK_GSS_ScreenAction(EGSS_ScreenAction_Deactivate));
     addStateToChain("Leave", new (MemoryId::mId_GameplayMisc) QK_GSS_ExitPage(0.0f));
     addStateToChain("Leave", new (MemoryId::mId_GameplayMisc) QK_GSS_ScreenAction(EGSS_ScreenAction_Unprepare));
+    addUnprepareStates();
     addStateToChain("Unprepare", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
 }
 

@@ -30,6 +30,10 @@ public:
     void createFlowConnections(QK_GM_FlowNode* node) override;
     // The main-loop state; the plain page loop unless the screen has its own.
     virtual QK_GSState* makePageState();
+    // States run before the screen reports itself prepared, and before it
+    // reports itself unprepared; none unless the screen has its own.
+    virtual void addPrepareStates() {}
+    virtual void addUnprepareStates() {}
 
     const char* m_batchName;
     const char* m_sceneKey;

@@ -572,13 +572,10 @@ void QK_UIPage_CVF_Base::goRight(u32 count)
         if (s >= count)
             m_actorsCarousel[s - count].m_widgetActor = m_actorsCarousel[s].m_widgetActor;
         m_actorsCarousel[s].m_widgetActor = nullptr;
-        if (isInGroup(s, CVF_CAROUSEL_GROUP_FARRIGHT))
-        {
-            const QK_CoverDescriptor desc = getRelativeCoverDesc(m_currentCenter, s32(s) - s32(s_centerSlot));
-            if (desc.isValid())
-                assignCoverToWidget(desc, s);
-        }
     }
+    // The group that came in empty takes its covers here, with any slot a
+    // short pool had left empty.
+    fillEmptySlots();
     updateCoverActorsPosition();
 }
 
@@ -599,14 +596,38 @@ void QK_UIPage_CVF_Base::goLeft(u32 count)
         if (s + count < m_actorsCarousel.size())
             m_actorsCarousel[s + count].m_widgetActor = m_actorsCarousel[s].m_widgetActor;
         m_actorsCarousel[s].m_widgetActor = nullptr;
-        if (isInGroup(s, CVF_CAROUSEL_GROUP_FARLEFT))
-        {
-            const QK_CoverDescriptor desc = getRelativeCoverDesc(m_currentCenter, s32(s) - s32(s_centerSlot));
-            if (desc.isValid())
-                assignCoverToWidget(desc, s);
-        }
     }
+    // The group that came in empty takes its covers here, with any slot a
+    // short pool had left empty.
+    fillEmptySlots();
     updateCoverActorsPosition();
+}
+
+void QK_UIPage_CVF_Base::fillEmptySlots()
+{
+    // A ring shorter than the fifteen slots shows some entries twice, and a
+    // type's pool may run out before every copy has a cover. A slot left
+    // empty so takes a cover once a shift has given one back, or the group
+    // it reaches the centre with stays empty and holds no focus. The slots
+    // nearest the centre go first; with a pool large enough the only empty
+    // slots are those of the group the shift brought in, filled from the
+    // centre outward as before.
+    for (u32 distance = 0; distance <= s_centerSlot; ++distance)
+        for (const s32 side : {-1, 1})
+        {
+            if (distance == 0 && side == 1)
+                continue;
+            const s32 slot = s32(s_centerSlot) + side * s32(distance);
+            if (slot < 0 || u32(slot) >= m_actorsCarousel.size() || m_actorsCarousel[u32(slot)].m_widgetActor)
+                continue;
+            const QK_CoverDescriptor desc = getRelativeCoverDesc(m_currentCenter, slot - s32(s_centerSlot));
+            if (!desc.isValid())
+                continue;
+            assignCoverToWidget(desc, u32(slot));
+            QK_UIWidgetGroupMenu_Cover* cover = getSlotCover(u32(slot));
+            if (cover && cover->m_isAvailable && isInGroup(u32(slot), CVF_CAROUSEL_GROUP_CENTER))
+                cover->setEnable(true);
+        }
 }
 
 // ---------------------------------------------------------------- highlight and focus
@@ -677,6 +698,12 @@ void QK_UIPage_CVF_Base::initCurrentFocusedWidget()
     {
         m_currentFocusedLayout = row;
         m_currentFocusedIndex = column;
+    }
+    else if (!widget)
+    {
+        // No cover to highlight (an empty ring): the page's other buttons
+        // must still be reachable with the D-pad.
+        QK_UIPage::initCurrentFocusedWidget();
     }
 }
 

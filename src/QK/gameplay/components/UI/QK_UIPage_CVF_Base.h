@@ -119,6 +119,8 @@ public:
     virtual void requestLeft(ECarouselScrollMode mode);
     virtual void requestRight(ECarouselScrollMode mode);
     virtual void goLeft(u32 count);
+    // Fills the slots a shift left empty from the pool, nearest the centre first.
+    void fillEmptySlots();
     virtual void goRight(u32 count);
     virtual void prepareGroup(ECarouselPos /*group*/) {}
     virtual void unPrepareGroup(ECarouselPos /*group*/) {}

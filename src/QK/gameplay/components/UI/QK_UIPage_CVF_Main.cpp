@@ -12,14 +12,13 @@
 #include "QK/gameplay/components/SongDatabase/QK_SongDescTemplate.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverAlbum.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverContainer.h"
+#include "core/math/Seeder.h"
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorRef.h"
 #include "engine/tapes/Tape.h"
 #include "engine/tapes/TapePlayer.h"
-
-#include <cstdlib>
 
 namespace QAN
 {
@@ -42,17 +41,12 @@ QK_GameModule_Main* mainModule()
     return modules ? dynamic_cast<QK_GameModule_Main*>(modules->getGameModule(EGameModule_MainMenu)) : nullptr;
 }
 
-// The recap's random highlight draws from the C library's generator: seeded
-// once here so that runs with the same input repeat.
-int drawHighlight(int count)
+// The recap's random highlight draws from the game's shared seeder, seeded
+// from the console clock, so runs with the same input repeat and no other
+// user of a process-wide generator moves the choice.
+u32 drawHighlight(u32 count)
 {
-    static bool s_seeded = false;
-    if (!s_seeded)
-    {
-        std::srand(1u);
-        s_seeded = true;
-    }
-    return std::rand() % count;
+    return Seeder::getSharedSeeder().GetU32(0, count - 1);
 }
 } // namespace
 
@@ -334,7 +328,7 @@ void QK_UIPage_CVF_Main::initializeCurrentHighlighted()
     if (module && module->m_backFromRecapAutoDance)
     {
         s32 candidates[3];
-        int count = 0;
+        u32 count = 0;
         for (s32 i = 0; i < 3; ++i)
         {
             const QK_UIWidgetGroupMenu_Cover* cover = getSlotCover(CVF_CAROUSEL_GROUP_CENTER + u32(i));
