@@ -10,6 +10,8 @@
 #include "core/file/URI.h"
 #include "core/misc/Platform.h"
 #include "engine/actors/components/FxBankComponent.h"
+#include "engine/actors/components/animLightComponent.h"
+#include "engine/animation/AnimMeshScene.h"
 #include "engine/display/FrustumDesc.h"
 #include "engine/display/Texture.h"
 #include "engine/display/material/GFXMaterialTextureSet.h"
@@ -40,6 +42,22 @@ FxDescriptor_Template* descriptor(const char* name)
     d->m_gen.m_params.m_bounding = AABB(Vec2d(-1.0f, -1.0f), Vec2d(1.0f, 1.0f));
     return d;
 }
+
+// A bone animation that is always loaded, whose bones the test poses.
+class PosedAnim : public AnimLightComponent
+{
+public:
+    PosedAnim()
+    {
+        m_AnimMeshScene = &m_scene;
+        m_scene.m_AnimInfo.getCurrentBones().resize(1);
+    }
+    ~PosedAnim() override { m_AnimMeshScene = nullptr; }
+    bool isLoaded() const override { return true; }
+    AnimBoneDyn& bone() { return m_scene.m_AnimInfo.getCurrentBones()[0]; }
+
+    AnimMeshScene m_scene;
+};
 
 class Clock : public SystemAdapter
 {
@@ -356,4 +374,50 @@ TEST_F(FxBankTest, FrequencyInputOfAStoppedEmitterStartsFromItsLongestPeriod)
     // longest, a finite frequency rather than an infinite period.
     bank->Update(1.0f / 60.0f);
     EXPECT_FLOAT_EQ(bank->getParticleGenerator(h)->m_params.m_freq, 0.25f);
+}
+
+TEST_F(FxBankTest, ConditionalBoneOrientationHoldsOnceParticlesLive)
+{
+    const QANTest::ParticleTexture glow;
+    auto* t = new (MemoryId::mId_Serialization) FxBankComponent_Template();
+    FxDescriptor_Template* d = descriptor("p");
+    d->m_gen.m_params.m_freq = 0.02f;
+    glow.apply(d->m_material);
+    t->m_FxList.push_back(d);
+    InputDesc boneAlpha;
+    boneAlpha.m_id = StringID(0x22918533u);
+    boneAlpha.m_type = InputType_F32;
+    t->m_inputList.push_back(boneAlpha);
+    FxBankComponent* bank = bankAt("bank", t, Vec3d(0.0f, 0.0f, 2.0f));
+    PosedAnim anim;
+    bank->m_animComponent = &anim;
+    anim.bone().m_Pos = Vec2d(1.0f, 2.0f);
+    anim.bone().m_XAxe = Vec2d(0.0f, 1.0f);
+    anim.bone().m_Alpha = 0.75f;
+
+    FxBankComponent::playFxParams params;
+    params.m_boneIndex = 0;
+    params.m_useBoneOrientation = BOOL_cond;
+    const u32 h = bank->playFx(StringID("p"), params);
+    ASSERT_NE(h, NONE);
+    QAN_ParticleGenerator* gen = bank->getParticleGenerator(h);
+    EXPECT_EQ(gen->m_params.m_pos, Vec3d(1.0f, 2.0f, 2.0f)) << "on the bone, at the actor's depth";
+    EXPECT_FLOAT_EQ(gen->m_LocalRotationZ, 1.5707964f);
+    EXPECT_FLOAT_EQ(bank->m_inputList[0].f32Value, 0.75f) << "the bone's alpha reaches its input";
+
+    // Nothing alive yet: the emitter still turns with the bone.
+    anim.bone().m_XAxe = Vec2d(-1.0f, 0.0f);
+    bank->Update(1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(gen->m_LocalRotationZ, 3.1415927f);
+    for (int i = 0; i < 10 && gen->m_activeParticlesCount == 0; ++i)
+        bank->Update(1.0f / 60.0f);
+    ASSERT_GT(gen->m_activeParticlesCount, 0u);
+
+    // Once particles live the angle is held while the place follows.
+    anim.bone().m_XAxe = Vec2d(1.0f, 0.0f);
+    anim.bone().m_Pos = Vec2d(3.0f, 4.0f);
+    bank->Update(1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(gen->m_LocalRotationZ, 3.1415927f);
+    EXPECT_EQ(gen->m_params.m_pos, Vec3d(3.0f, 4.0f, 2.0f));
+    bank->m_animComponent = nullptr;
 }
