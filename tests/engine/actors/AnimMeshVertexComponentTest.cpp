@@ -4,6 +4,7 @@
 // animation manager, and the instance data read back or refused.
 
 #include "AnimCook.h"
+#include "DrawableCook.h"
 #include "ViewStateTestSupport.h"
 #include "core/Log.h"
 #include "core/archive/ArchiveMemory.h"
@@ -335,4 +336,49 @@ TEST(CrowdData, InstanceDataReadsBackAndCutsAreRefused)
     huge[diff - 3] = 0x7F;
     AnimMeshVertexComponent hostile;
     EXPECT_FALSE(readInstance(hostile, huge));
+}
+
+TEST(CrowdData, CookerReadsInstancesAndRowsAndRefusesBadOnes)
+{
+    struct Case
+    {
+        const char* key;
+        const char* value;
+        bool ok;
+        u32 count;      // instances after the option
+        Vec3d lastPos;  // of the last instance
+        Vec2d lastScale;
+        int lastFlip;
+    };
+    const Case cases[] = {
+            {"instance", "idle:1,2,3", true, 1, Vec3d(1, 2, 3), Vec2d(1, 1), 0},
+            {"instance", "wave:0,0,-2:2,3:90:1", true, 1, Vec3d(0, 0, -2), Vec2d(2, 3), 1},
+            {"row", "idle:4:-1,0,0:0.5,0,-1:1.5,1.5", true, 4, Vec3d(0.5f, 0, -3), Vec2d(1.5f, 1.5f), 0},
+            {"row", "idle:0:0,0,0:1,0,0", false, 0, Vec3d(), Vec2d(), 0},
+            {"row", "idle:10001:0,0,0:1,0,0", false, 0, Vec3d(), Vec2d(), 0},
+            {"row", "idle:3:0,0,0", false, 0, Vec3d(), Vec2d(), 0},
+            {"instance", ":1,2,3", false, 0, Vec3d(), Vec2d(), 0},
+            {"instance", "idle:1,2", false, 0, Vec3d(), Vec2d(), 0},
+            {"instance", "idle:1,2,3:1,1:0:1:extra", false, 0, Vec3d(), Vec2d(), 0},
+            {"instance", "idle:1,2,3:1,1:0:2", false, 0, Vec3d(), Vec2d(), 0},
+            {"mergeRange", "2.5", true, 0, Vec3d(), Vec2d(), 0},
+            {"mergeRange", "wide", false, 0, Vec3d(), Vec2d(), 0},
+    };
+    for (const Case& k : cases)
+    {
+        AnimMeshVertexComponent crowd;
+        EXPECT_EQ(QANTools::DrawableCook::componentOption(k.key, k.value, crowd), k.ok) << k.key << "=" << k.value;
+        if (!k.ok)
+            continue;
+        ASSERT_EQ(crowd.m_animList.size(), k.count) << k.value;
+        if (k.count == 0)
+            continue;
+        const SingleAnimData& last = crowd.m_animList[k.count - 1];
+        EXPECT_EQ(last.m_pos, k.lastPos) << k.value;
+        EXPECT_EQ(last.m_scale, k.lastScale) << k.value;
+        EXPECT_EQ(last.m_flip, k.lastFlip) << k.value;
+    }
+    AnimMeshVertexComponent ranged;
+    ASSERT_TRUE(QANTools::DrawableCook::componentOption("mergeRange", "2.5", ranged));
+    EXPECT_FLOAT_EQ(ranged.m_mergeRange, 2.5f);
 }
