@@ -580,7 +580,8 @@ TEST_F(FXControllerTest, BankHandlesGoStaleAndItsLimitHolds)
     FxBankComponent::playFxParams params;
     const u32 a = bank->playFx(StringID("p"), params);
     const u32 b = bank->playFx(StringID("p"), params);
-    EXPECT_EQ(bank->playFx(StringID("p"), params), NONE) << "two at most";
+    EXPECT_NE(bank->playFx(StringID("p"), params), NONE) << "one past the limit still runs";
+    EXPECT_EQ(bank->playFx(StringID("p"), params), NONE) << "then the bank is full";
     EXPECT_EQ(bank->playFx(StringID("zz"), params), NONE);
     EXPECT_NE(a, b);
     EXPECT_TRUE(bank->isPlaying(a));

@@ -3,6 +3,7 @@
 #include "core/memory/Memory.h"
 #include "core/object/ClassCRC.h"
 #include "core/serializer/ObjectFactory.h"
+#include "engine/actors/components/AnimMeshVertexComponent.h"
 #include "engine/actors/components/AtlasAnimationComponent.h"
 #include "engine/actors/components/CameraGraphicComponent.h"
 #include "engine/actors/components/TexturePatcherComponent.h"
@@ -126,6 +127,56 @@ bool paths(const std::string& value, QAN::vector<QAN::Path>& out)
     return !out.empty();
 }
 
+// "NAME:x,y,z[:sx,sy[:degrees[:flip]]]" for one stored instance;
+// "NAME:count:x,y,z:dx,dy,dz[:sx,sy]" for a row of them, each `d` further.
+bool crowdOption(const std::string& key, const std::string& value, QAN::AnimMeshVertexComponent& crowd)
+{
+    if (key == "mergeRange")
+        return floats(value, {&crowd.m_mergeRange});
+    if (key == "localAABB")
+        return floats(value, {&crowd.m_localAABB.m_Min.m_x, &crowd.m_localAABB.m_Min.m_y,
+                              &crowd.m_localAABB.m_Max.m_x, &crowd.m_localAABB.m_Max.m_y});
+    if (key != "instance" && key != "row")
+        return false;
+    std::vector<std::string> fields;
+    std::istringstream parts(value);
+    for (std::string part; std::getline(parts, part, ':');)
+        fields.push_back(part);
+    const bool row = key == "row";
+    if (fields.size() < (row ? 4u : 2u) || fields[0].empty())
+        return false;
+    QAN::SingleAnimData d;
+    d.m_animName = QAN::StringID(fields[0].c_str());
+    u32 count = 1;
+    QAN::Vec3d step(0.0f, 0.0f, 0.0f);
+    size_t at = 1;
+    // A row is bounded so that a typing slip cannot ask for millions.
+    if (row && (!whole(fields[at++], count, 10000) || count == 0))
+        return false;
+    if (!floats(fields[at++], {&d.m_pos.m_x, &d.m_pos.m_y, &d.m_pos.m_z}))
+        return false;
+    if (row && !floats(fields[at++], {&step.m_x, &step.m_y, &step.m_z}))
+        return false;
+    if (at < fields.size() && !floats(fields[at++], {&d.m_scale.m_x, &d.m_scale.m_y}))
+        return false;
+    f32 degrees = 0.0f;
+    if (!row && at < fields.size() && !floats(fields[at++], {&degrees}))
+        return false;
+    d.m_angle.SetRadians(degrees * 0.017453292f);
+    int flip = 0;
+    if (!row && at < fields.size() && !flag(fields[at++], flip))
+        return false;
+    d.m_flip = bbool(flip);
+    if (at != fields.size())
+        return false;
+    for (u32 i = 0; i < count; ++i)
+    {
+        crowd.m_animList.push_back(d);
+        d.m_pos = d.m_pos + step;
+    }
+    return true;
+}
+
 } // namespace
 
 void DrawableCook::registerTemplates(QAN::ObjectFactory& factory)
@@ -140,6 +191,7 @@ void DrawableCook::registerTemplates(QAN::ObjectFactory& factory)
     factory.RegisterObject<QAN::AnimatedComponent_Template>();
     factory.RegisterObject<QAN::Mesh3DComponent_Template>();
     factory.RegisterObject<QAN::Mesh3DReachComponent_Template>();
+    factory.RegisterObject<QAN::AnimMeshVertexComponent_Template>();
 }
 
 void DrawableCook::registerComponents(QAN::ObjectFactory& factory)
@@ -152,6 +204,7 @@ void DrawableCook::registerComponents(QAN::ObjectFactory& factory)
     factory.RegisterObject<QAN::TextureGraphicComponent2D>();
     factory.RegisterObject<QAN::AtlasAnimationComponent>();
     factory.RegisterObject<QAN::Mesh3DComponent>();
+    factory.RegisterObject<QAN::AnimMeshVertexComponent>();
 }
 
 bool DrawableCook::templateOption(const std::string& key, const std::string& value, QAN::ActorComponent_Template& t,
@@ -189,7 +242,23 @@ bool DrawableCook::templateOption(const std::string& key, const std::string& val
     auto* graphic = dynamic_cast<QAN::GraphicComponent_Template*>(&t);
     if (!graphic)
         return false;
-    if (auto* m = dynamic_cast<QAN::MaterialGraphicComponent_Template*>(&t))
+    if (auto* amv = dynamic_cast<QAN::AnimMeshVertexComponent_Template*>(&t))
+    {
+        handled = true;
+        if (key == "amv")
+            return path(value, amv->m_amvPath);
+        if (key == "texture")
+            return texture(value, amv->m_material);
+        int* flagField = key == "defaultUpdate"   ? &amv->m_defaultUpdate
+                         : key == "draw2D"        ? &amv->m_draw2D
+                         : key == "useEditor"     ? &amv->m_useEditor
+                         : key == "useDataAnims"  ? &amv->m_useDataAnims
+                         : key == "useActorScale" ? &amv->m_useActorScale
+                                                  : nullptr;
+        if (flagField)
+            return flag(value, *flagField);
+    }
+    else if (auto* m = dynamic_cast<QAN::MaterialGraphicComponent_Template*>(&t))
     {
         handled = true;
         if (key == "texture")
@@ -325,6 +394,8 @@ QAN::ActorComponent* DrawableCook::newComponent(const std::string& className)
         return new (MemoryId::mId_Scene) AtlasAnimationComponent();
     if (crc == Mesh3DComponent::GetClassCRCStatic())
         return new (MemoryId::mId_Scene) Mesh3DComponent();
+    if (crc == AnimMeshVertexComponent::GetClassCRCStatic())
+        return new (MemoryId::mId_Scene) AnimMeshVertexComponent();
     return nullptr;
 }
 
@@ -376,6 +447,8 @@ bool DrawableCook::componentOption(const std::string& key, const std::string& va
             return texture(value, q->m_materialSerializable);
         return false;
     }
+    if (auto* crowd = dynamic_cast<QAN::AnimMeshVertexComponent*>(&c))
+        return crowdOption(key, value, *crowd);
     if (auto* m3 = dynamic_cast<QAN::Mesh3DComponent*>(&c))
     {
         if (key == "scaleZ")

@@ -5,3 +5,6 @@ list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/PostProcessFrameBench.cpp
 # A frame of 200 wobbling atlas meshes against a sinf loop and a memcpy of
 # their points.
 list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/WobbleMeshFrameBench.cpp)
+# A crowd of 10,000 baked-mesh instances advanced and partitioned, against a
+# plain loop stepping their frames.
+list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/CrowdFrameBench.cpp)

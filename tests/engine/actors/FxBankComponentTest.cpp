@@ -10,6 +10,8 @@
 #include "core/file/URI.h"
 #include "core/misc/Platform.h"
 #include "engine/actors/components/FxBankComponent.h"
+#include "engine/actors/components/animLightComponent.h"
+#include "engine/animation/AnimMeshScene.h"
 #include "engine/display/FrustumDesc.h"
 #include "engine/display/Texture.h"
 #include "engine/display/material/GFXMaterialTextureSet.h"
@@ -22,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace FxBankTestSupport
 {
@@ -39,6 +42,22 @@ FxDescriptor_Template* descriptor(const char* name)
     d->m_gen.m_params.m_bounding = AABB(Vec2d(-1.0f, -1.0f), Vec2d(1.0f, 1.0f));
     return d;
 }
+
+// A bone animation that is always loaded, whose bones the test poses.
+class PosedAnim : public AnimLightComponent
+{
+public:
+    PosedAnim()
+    {
+        m_AnimMeshScene = &m_scene;
+        m_scene.m_AnimInfo.getCurrentBones().resize(1);
+    }
+    ~PosedAnim() override { m_AnimMeshScene = nullptr; }
+    bool isLoaded() const override { return true; }
+    AnimBoneDyn& bone() { return m_scene.m_AnimInfo.getCurrentBones()[0]; }
+
+    AnimMeshScene m_scene;
+};
 
 class Clock : public SystemAdapter
 {
@@ -244,4 +263,161 @@ TEST_F(FxBankTest, TheActorsEventsReachTheBank)
     EXPECT_EQ(bank->getActiveInstanceCount(), 0u);
     EXPECT_FALSE(bank->isPlaying(again));
     EXPECT_NE(bank->playFx(StringID("loop"), params), NONE) << "the pool took its generators back";
+}
+
+TEST_F(FxBankTest, HandlesLimitDelaysAndStops)
+{
+    const QANTest::ParticleTexture glow;
+    auto* t = new (MemoryId::mId_Serialization) FxBankComponent_Template();
+    FxDescriptor_Template* loop = descriptor("loop");
+    FxDescriptor_Template* burst = descriptor("burst");
+    burst->m_gen.m_params.m_emitParticlesCount = 4;
+    FxDescriptor_Template* late = descriptor("late");
+    late->m_minDelay = late->m_maxDelay = 0.5f;
+    for (FxDescriptor_Template* d : {loop, burst, late})
+    {
+        d->m_gen.m_params.m_freq = 0.02f;
+        glow.apply(d->m_material);
+        t->m_FxList.push_back(d);
+    }
+    FxBankComponent* bank = bankAt("bank", t, Vec3d(0.0f, 0.0f, 0.0f));
+    ASSERT_NE(bank, nullptr);
+    const FxBankComponent::playFxParams params;
+    const StringID loopId("loop");
+    auto runFor = [&](f32 seconds) {
+        for (f32 at = 0.0f; at < seconds - 1e-4f; at += 1.0f / 60.0f)
+            bank->Update(1.0f / 60.0f);
+    };
+
+    // The default limit of 20 lets a 21st instance run and refuses a 22nd.
+    std::vector<u32> handles;
+    for (int i = 0; i < 21; ++i)
+        handles.push_back(bank->playFx(loopId, params));
+    for (u32 h : handles)
+        EXPECT_NE(h, NONE);
+    EXPECT_EQ(bank->playFx(loopId, params), NONE);
+    EXPECT_EQ(bank->getActiveInstanceCount(), 21u);
+
+    // A reset ends them all at once: no handle reaches anything after it.
+    EventReset reset;
+    bank->GetActor()->onEvent(&reset);
+    for (u32 h : handles)
+        EXPECT_EQ(bank->getParticleGenerator(h), nullptr);
+    EXPECT_TRUE(bank->m_handles.empty());
+
+    // Free entries are reused once the table is over twice the instances;
+    // an old handle on a reused entry still reaches nothing.
+    handles.clear();
+    for (int i = 0; i < 5; ++i)
+        handles.push_back(bank->playFx(loopId, params));
+    const u32 a = handles[0];
+    for (int i = 0; i < 4; ++i)
+        bank->stopFxImmediate(handles[i]);
+    runFor(1.0f / 60.0f);
+    ASSERT_EQ(bank->getActiveInstanceCount(), 1u);
+    EXPECT_NE(bank->getParticleGenerator(handles[4]), nullptr) << "the moved instance keeps its handle";
+    // Five entries against the two instances counting the new one.
+    const u32 d = bank->playFx(loopId, params);
+    EXPECT_EQ(d & 0xFFFFu, a & 0xFFFFu) << "the first free entry is taken again";
+    EXPECT_NE(d, a);
+    EXPECT_EQ(bank->getParticleGenerator(a), nullptr);
+    EXPECT_FALSE(bank->isPlaying(a));
+    EXPECT_NE(bank->getParticleGenerator(d), nullptr);
+    bank->GetActor()->onEvent(&reset);
+
+    // A delayed instance plays and emits nothing until its delay is over.
+    const u32 l = bank->playFx(StringID("late"), params);
+    runFor(0.4f);
+    EXPECT_TRUE(bank->isPlaying(l));
+    EXPECT_EQ(bank->getParticleGenerator(l)->m_totalParticlesGenerated, 0u);
+    runFor(0.3f);
+    EXPECT_GT(bank->getParticleGenerator(l)->m_totalParticlesGenerated, 0u);
+    bank->GetActor()->onEvent(&reset);
+
+    // stopFx(h, 1) leaves a counted effect alone and stops an endless one,
+    // which ends once its last particle has died.
+    const u32 once = bank->playFx(StringID("burst"), params);
+    const u32 endless = bank->playFx(loopId, params);
+    runFor(0.2f);
+    bank->stopFx(once, 1);
+    bank->stopFx(endless, 1);
+    EXPECT_EQ(bank->getInstance(once)->m_state, FxBankComponent::InstanceState_Playing);
+    EXPECT_EQ(bank->getInstance(endless)->m_state, FxBankComponent::InstanceState_Stopping);
+    QAN_ParticleGenerator* gen = bank->getParticleGenerator(endless);
+    ASSERT_GT(gen->m_activeParticlesCount, 0u) << "its particles live on";
+    const u32 generated = gen->m_totalParticlesGenerated;
+    runFor(0.1f);
+    EXPECT_EQ(gen->m_totalParticlesGenerated, generated) << "no more emission";
+    runFor(10.0f);
+    EXPECT_FALSE(bank->isPlaying(endless));
+    EXPECT_EQ(bank->getParticleGenerator(endless), nullptr);
+    EXPECT_FALSE(bank->keepAlive());
+}
+
+TEST_F(FxBankTest, FrequencyInputOfAStoppedEmitterStartsFromItsLongestPeriod)
+{
+    auto* t = new (MemoryId::mId_Serialization) FxBankComponent_Template();
+    FxDescriptor_Template* d = descriptor("p");
+    d->m_gen.m_params.m_freq = 0.0f;
+    d->m_frequencyInput.m_input = StringID("slow");
+    d->m_frequencyInput.m_flags = ProceduralInputData::Flag_Add;
+    d->m_frequencyInput.m_maxVal = 4.0f;
+    t->m_FxList.push_back(d);
+    InputDesc slow;
+    slow.m_id = StringID("slow");
+    slow.m_type = InputType_F32;
+    t->m_inputList.push_back(slow);
+    FxBankComponent* bank = bankAt("bank", t, Vec3d(0.0f, 0.0f, 0.0f));
+    const u32 h = bank->playFx(StringID("p"), FxBankComponent::playFxParams());
+    ASSERT_NE(h, NONE);
+    // The input adds nothing (its value is 0): the period stays the input's
+    // longest, a finite frequency rather than an infinite period.
+    bank->Update(1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(bank->getParticleGenerator(h)->m_params.m_freq, 0.25f);
+}
+
+TEST_F(FxBankTest, ConditionalBoneOrientationHoldsOnceParticlesLive)
+{
+    const QANTest::ParticleTexture glow;
+    auto* t = new (MemoryId::mId_Serialization) FxBankComponent_Template();
+    FxDescriptor_Template* d = descriptor("p");
+    d->m_gen.m_params.m_freq = 0.02f;
+    glow.apply(d->m_material);
+    t->m_FxList.push_back(d);
+    InputDesc boneAlpha;
+    boneAlpha.m_id = StringID(0x22918533u);
+    boneAlpha.m_type = InputType_F32;
+    t->m_inputList.push_back(boneAlpha);
+    FxBankComponent* bank = bankAt("bank", t, Vec3d(0.0f, 0.0f, 2.0f));
+    PosedAnim anim;
+    bank->m_animComponent = &anim;
+    anim.bone().m_Pos = Vec2d(1.0f, 2.0f);
+    anim.bone().m_XAxe = Vec2d(0.0f, 1.0f);
+    anim.bone().m_Alpha = 0.75f;
+
+    FxBankComponent::playFxParams params;
+    params.m_boneIndex = 0;
+    params.m_useBoneOrientation = BOOL_cond;
+    const u32 h = bank->playFx(StringID("p"), params);
+    ASSERT_NE(h, NONE);
+    QAN_ParticleGenerator* gen = bank->getParticleGenerator(h);
+    EXPECT_EQ(gen->m_params.m_pos, Vec3d(1.0f, 2.0f, 2.0f)) << "on the bone, at the actor's depth";
+    EXPECT_FLOAT_EQ(gen->m_LocalRotationZ, 1.5707964f);
+    EXPECT_FLOAT_EQ(bank->m_inputList[0].f32Value, 0.75f) << "the bone's alpha reaches its input";
+
+    // Nothing alive yet: the emitter still turns with the bone.
+    anim.bone().m_XAxe = Vec2d(-1.0f, 0.0f);
+    bank->Update(1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(gen->m_LocalRotationZ, 3.1415927f);
+    for (int i = 0; i < 10 && gen->m_activeParticlesCount == 0; ++i)
+        bank->Update(1.0f / 60.0f);
+    ASSERT_GT(gen->m_activeParticlesCount, 0u);
+
+    // Once particles live the angle is held while the place follows.
+    anim.bone().m_XAxe = Vec2d(1.0f, 0.0f);
+    anim.bone().m_Pos = Vec2d(3.0f, 4.0f);
+    bank->Update(1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(gen->m_LocalRotationZ, 3.1415927f);
+    EXPECT_EQ(gen->m_params.m_pos, Vec3d(3.0f, 4.0f, 2.0f));
+    bank->m_animComponent = nullptr;
 }

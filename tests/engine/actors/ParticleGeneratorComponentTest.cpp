@@ -2,11 +2,13 @@
 #include "core/Log.h"
 #include "engine/actors/components/ParticleGeneratorComponent.h"
 #include "engine/events/EngineEvents.h"
+#include "gameplay/Events/GameplayEvents.h"
 #include "tests/engine/display/CookedTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace ParticleComponentTestSupport
 {
@@ -175,6 +177,65 @@ TEST_F(ParticleGeneratorComponentTest, KeepAliveEndsForEndlessOrPausedEmitters)
         comp->m_isPause = c.pause;
         EXPECT_EQ(comp->keepAlive(), c.alive) << c.name;
         gen.m_activeParticlesCount = 0;
+    }
+}
+
+TEST_F(ParticleGeneratorComponentTest, WaitsForItsTriggerAndStillFramesMoveNothing)
+{
+    const QANTest::ParticleTexture glow;
+    ParticleGeneratorComponent_Template* t = sparks(0.02f);
+    t->m_beginStart = 0;
+    t->m_particleGenerator.m_params.m_velNorm = 5.0f;
+    glow.apply(t->m_material);
+    auto* c = addWith<ParticleGeneratorComponent>("sparks", t);
+    QAN_ParticleGenerator& gen = c->getParticleGenerator();
+    for (int i = 0; i < 10; ++i)
+        c->Update(1.0f / 60.0f);
+    EXPECT_EQ(gen.m_totalParticlesGenerated, 0u) << "paused until triggered";
+    send(c->GetActor(), trigger(1));
+    for (int i = 0; i < 10; ++i)
+        c->Update(1.0f / 60.0f);
+    ASSERT_GT(gen.m_activeParticlesCount, 0u);
+
+    // A frame without time leaves every particle where it was.
+    std::vector<Vec3d> before;
+    for (u32 i = 0; i < gen.m_maxParticlesNeed; ++i)
+        if (gen.m_pParticleArrayIndex[i].isAlive())
+            before.push_back(gen.m_pParticleArrayIndex[i].m_pos);
+    c->GetActor()->setPos(Vec3d(50.0f, 0.0f, 0.0f));
+    c->Update(0.0f);
+    std::vector<Vec3d> after;
+    for (u32 i = 0; i < gen.m_maxParticlesNeed; ++i)
+        if (gen.m_pParticleArrayIndex[i].isAlive())
+            after.push_back(gen.m_pParticleArrayIndex[i].m_pos);
+    EXPECT_EQ(before, after);
+    EXPECT_EQ(gen.m_params.m_pos, Vec3d(0.0f, 0.0f, 0.0f)) << "the emitter stays too";
+
+    send(c->GetActor(), trigger(0));
+    const u32 generated = gen.m_totalParticlesGenerated;
+    for (int i = 0; i < 10; ++i)
+        c->Update(1.0f / 60.0f);
+    EXPECT_EQ(gen.m_totalParticlesGenerated, generated) << "a clear trigger pauses";
+}
+
+TEST_F(ParticleGeneratorComponentTest, ShowSetsTheAlphaOnlyWithoutATransition)
+{
+    struct Case
+    {
+        f32 time;
+        f32 alpha;
+    };
+    // The fade is never advanced here, so a timed show leaves the alpha.
+    const Case cases[] = {{0.5f, 1.0f}, {0.0f, 0.25f}, {-1.0f, 0.25f}};
+    for (const Case& k : cases)
+    {
+        auto* c = addWith<ParticleGeneratorComponent>("sparks", sparks());
+        send(c->GetActor(), EventShow(0.25f, k.time));
+        for (int i = 0; i < 60; ++i)
+            c->Update(1.0f / 60.0f);
+        EXPECT_FLOAT_EQ(c->getAlpha(), k.alpha) << k.time;
+        c->batchPrimitives(vector<View*>());
+        EXPECT_FLOAT_EQ(c->getParticleGenerator().m_alpha, k.alpha) << "the particles take it at the draw";
     }
 }
 

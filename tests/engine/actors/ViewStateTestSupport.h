@@ -9,7 +9,12 @@
 #include "engine/actors/Actor_Template.h"
 #include "engine/actors/ActorTestSupport.h"
 #include "engine/display/Camera.h"
+#include "engine/display/Texture.h"
 #include "engine/display/View.h"
+#include "engine/display/material/GFX_MATERIAL.h"
+#include "engine/resources/ResourceLoader.h"
+#include "engine/resources/ResourceManager.h"
+#include "engine/scheduler/Scheduler.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/World.h"
 #include "tests/engine/display/TestGFXAdapter.h"
@@ -78,6 +83,46 @@ protected:
     QAN::Scene m_scene;
     std::vector<QAN::View*> m_views;
     LoadedActors m_loaded;
+};
+
+// A loaded texture and a running scheduler, so that particle generators
+// given `material()` really emit and move when they are updated.
+class ParticleTexture
+{
+public:
+    ParticleTexture()
+    {
+        if (!QAN::ResourceManager::getptr())
+            m_resources = std::make_unique<QAN::ResourceManager>();
+        m_ownsScheduler = QAN::Scheduler::getptr() == nullptr;
+        QAN::Scheduler::initSingleton();
+        QAN::Texture::registerResourceClass();
+        QAN::TextureDyn::TextureInfo info;
+        info.m_width = 8;
+        info.m_heigth = 8;
+        m_texture = QAN::TextureDyn::createLoadedResource(info, QAN::Path("fx/glow"));
+    }
+    ~ParticleTexture()
+    {
+        QAN::TextureDyn::DestroyLoadedResource(m_texture);
+        QAN::ResourceLoader::registerCreator(QAN::ResourceType_Texture, nullptr);
+        QAN::ResourceLoader::registerCreator(QAN::ResourceType_TextureHttp, nullptr);
+        QAN::ResourceLoader::registerEmptyImageCreator(nullptr);
+        if (m_ownsScheduler)
+            QAN::Scheduler::destroySingleton();
+    }
+    ParticleTexture(const ParticleTexture&) = delete;
+    ParticleTexture& operator=(const ParticleTexture&) = delete;
+
+    void apply(QAN::GFX_MATERIAL& material) const
+    {
+        material.m_texSet.setTextureResID(QAN::TEXSET_ID_DIFFUSE, QAN::ResourceID(m_texture));
+    }
+
+private:
+    std::unique_ptr<QAN::ResourceManager> m_resources;
+    QAN::TextureDyn* m_texture = nullptr;
+    bool m_ownsScheduler = false;
 };
 
 } // namespace QANTest

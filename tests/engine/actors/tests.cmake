@@ -17,6 +17,7 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DrawableComponentsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RunTimeTextureComponentsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AnimLightComponentTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AnimMeshVertexComponentTest.cpp
 )
 # The bone animation components run over the demo character's files, cooked
 # from the default data's sources.

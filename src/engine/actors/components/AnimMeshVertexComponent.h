@@ -1,11 +1,14 @@
 #pragma once
 
+#include "core/boundingvolume/AABB.h"
 #include "core/container/vector.h"
 #include "core/math/vec2d.h"
 #include "core/math/vec3d.h"
 #include "core/file/Path.h"
 #include "engine/actors/components/GraphicComponent_Template.h"
 #include "engine/actors/components/graphiccomponent.h"
+#include "engine/animation/AMVRenderData.h"
+#include "engine/animation/SingleAnimData.h"
 #include "engine/animation/SingleAnimDataRuntime.h"
 #include "engine/resources/ResourceID.h"
 
@@ -24,10 +27,11 @@ struct AMVPartition
 };
 
 // Many instances of one baked animation mesh set on one actor, each with
-// its own animation, frame, colour and transform. Other components drive
-// the instances at run time (a render box anchors them to its borders).
-// Instance operations ignore an index past the list rather than writing
-// beyond it.
+// its own animation, frame, colour and transform: a crowd behind the stage
+// costs one draw request (or one per depth band). The instances come from
+// the instance data once the mesh set is loaded, or other components drive
+// them at run time (a render box anchors them to its borders). Instance
+// operations ignore an index past the list rather than writing beyond it.
 class AnimMeshVertexComponent : public GraphicComponent
 {
     QAN_DECLARE_OBJECT_CHILD_RTTI(AnimMeshVertexComponent, GraphicComponent)
@@ -36,6 +40,20 @@ class AnimMeshVertexComponent : public GraphicComponent
 public:
     AnimMeshVertexComponent();
     ~AnimMeshVertexComponent() override;
+
+    void Serialize(CSerializerObject* serializer, u32 flags) override;
+    void SerializeImpl(CSerializerObject* serializer, u32 flags) override;
+    bool needsUpdate() const override;
+    bool needsDraw() const override;
+    bool needsDraw2D() const override;
+    void onActorLoaded(HotReloadType hotReload) override;
+    void onResourceLoaded() override;
+    // Frames advance by the engine frames gone since the last advance, so
+    // skipped updates catch up.
+    void Update(f32 dt) override;
+    void batchPrimitives(const vector<View*>& views) override;
+    void batchPrimitives2D(const vector<View*>& views) override;
+    void onEvent(Event* event) override;
 
     // Null without a template or before its mesh set is loaded.
     AnimMeshVertex* getAnimMeshVertex() const;
@@ -57,6 +75,23 @@ public:
 
     const AnimMeshVertexComponent_Template* getAMVTemplate() const;
 
+    // The stored instances, z-sorted and cut into depth partitions; nothing
+    // without the mesh set or when the run-time list is already filled.
+    void computeRuntimeData();
+    // The instances' box: kept as the local box, or grown into the actor's.
+    void updateAABB(bool local);
+    // The local box placed with the actor's scale, flip, angle and position.
+    AABB getAABB() const;
+    // The actor's frame the instances are placed in; `twoD` turns y down and
+    // drops the depth for the 2D lists.
+    Transform3d getActorTransform(bool twoD) const;
+    void fillAMVBaseData(const vector<View*>& views);
+
+    vector<SingleAnimData> m_animList;
+    u32 m_lastFrame = 0;
+    AMVRenderData m_amvBaseData;
+    AABB m_localAABB;
+    u32 m_uid = 0xFFFFFFFFu;
     int m_drawEnabled = 1;
     int m_useEditor = 1;
     int m_useActorTransform = 1;

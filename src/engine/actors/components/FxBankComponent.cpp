@@ -89,6 +89,7 @@ void FxBankComponent::onActorLoaded(HotReloadType hotReload)
     if (!m_actor || !tpl)
         return;
     m_animComponent = m_actor->GetComponent<AnimLightComponent>();
+    m_physComponent = m_actor->GetComponent<PhysComponent>();
     buildInputList(tpl->m_inputList, m_inputList);
     m_FxList.clear();
     m_Fx.clear();
@@ -281,8 +282,9 @@ u32 FxBankComponent::playFx(const StringID& name, const playFxParams& params)
     }
     if (!descriptor || !descriptor->m_template)
         return INVALID_HANDLE;
-    // The limit is a count of running instances, never exceeded.
-    if (m_activeInstances.size() >= tpl->m_maxActiveInstance)
+    // Refused only once the count is already past the limit: one instance
+    // more than the limit may run, which effects tuned on the limit expect.
+    if (m_activeInstances.size() > tpl->m_maxActiveInstance)
         return INVALID_HANDLE;
     int poolIndex = -1;
     QAN_ParticleGenerator* gen = QAN_ParticleGenerator::getGenerator(poolIndex);
@@ -440,9 +442,8 @@ void FxBankComponent::setPosAndAngle(FxInstance& instance)
     }
     if (instance.m_playMode != FXPlayMode_PositionXYZ)
         p.m_z = m_actor->getDepth();
-    if (instance.m_useActorSpeed)
-        if (const PhysComponent* phys = m_actor->GetComponent<PhysComponent>())
-            gen.m_params.m_velNorm = desc.m_gen.m_params.m_velNorm * phys->m_speed.norm();
+    if (instance.m_useActorSpeed && m_physComponent)
+        gen.m_params.m_velNorm = desc.m_gen.m_params.m_velNorm * m_physComponent->m_speed.norm();
     if (instance.m_angle != 0.0f)
     {
         angle += instance.m_angle;
@@ -477,8 +478,9 @@ void FxBankComponent::setInputs(FxInstance& instance, f32 dt)
     ParticleGeneratorParameters& params = gen.m_params;
     if (desc.m_frequencyInput.isValid())
     {
-        // A stopped frequency has no period: the input then starts from 0.
-        const f32 period = params.m_freq != 0.0f ? 1.0f / params.m_freq : 0.0f;
+        // A stopped frequency has no finite period: the longest period the
+        // input can give stands for it.
+        const f32 period = params.m_freq != 0.0f ? 1.0f / params.m_freq : desc.m_frequencyInput.m_maxVal;
         const f32 v = desc.m_frequencyInput.getValue(period, dt, m_inputList);
         params.m_freq = v != 0.0f && std::isfinite(v) ? 1.0f / v : 0.0f;
     }

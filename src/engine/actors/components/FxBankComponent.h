@@ -13,6 +13,7 @@ namespace QAN
 {
 
 class AnimLightComponent;
+class PhysComponent;
 class QAN_ParticleGenerator;
 
 // Implemented by whoever refreshes an FX bank's inputs: the bank asks it at
@@ -142,6 +143,7 @@ public:
     u16 m_uidHandleGenerator = 0;
     vector<FxInstance> m_activeInstances;
     AnimLightComponent* m_animComponent = nullptr;
+    PhysComponent* m_physComponent = nullptr;
     vector<HandleEntry> m_handles;
     map<StringID, u32> m_Fx;
     vector<FxDescriptor> m_FxList;

@@ -49,9 +49,11 @@ void ParticleGeneratorComponent::SerializeImpl(CSerializerObject* serializer, u3
     QAN_SERIALIZE_PARENT(ActorComponent);
 }
 
-void ParticleGeneratorComponent::onActorLoaded(HotReloadType)
+void ParticleGeneratorComponent::onActorLoaded(HotReloadType hotReload)
 {
     const auto* tpl = static_cast<const ParticleGeneratorComponent_Template*>(m_template);
+    // Show and reset reach the alpha through the graphic base.
+    GraphicComponent::onActorLoaded(hotReload);
     if (!tpl || !m_actor)
         return;
     QAN_ParticleGenerator& gen = m_particleGenerator;
@@ -181,6 +183,9 @@ bool ParticleGeneratorComponent::keepAlive() const
 
 void ParticleGeneratorComponent::onEvent(Event* event)
 {
+    // A shown actor's alpha is set at once or faded; this component never
+    // advances the fade, so only a show without a transition time lands.
+    GraphicComponent::onEvent(event);
     if (const auto* trigger = DynamicCast<EventTrigger>(event))
     {
         m_isPause = trigger->m_activated ? 0 : 1;
