@@ -39,10 +39,11 @@ def check(mix, music_source, replay_source):
     grid = [named / 60.0 + n * spacing for n in range(beats)]
 
     # A beat that sounds while the menu music's fade still does (loud in the
-    # fifth of a second before it) makes no onset of its own: such beats may
-    # open the song, a few at most; every later one must be heard.
+    # fifth of a second before it, the frame it may come early left out)
+    # makes no onset of its own: such beats may open the song, a few at most;
+    # every later one must be heard.
     def masked(t):
-        part = left[max(int((t - 0.2) * rate), 0):int(t * rate) - 1]
+        part = left[max(int((t - 0.2 - 1.0 / 60) * rate), 0):int((t - 1.0 / 60) * rate)]
         return any(abs(v) > 3000 for v in part)
 
     hidden = 0
