@@ -65,6 +65,7 @@ struct Channel
     SampleRing ring;
     u64 dropped = 0;
     bool pointerActive = false;
+    bool pointed = false; // the pointer saw the screen since the link came up
     bool motorOn = false;
     u32 motorStarts = 0;
     SpeakerStats speaker;
@@ -176,6 +177,7 @@ void linkDown(Channel& ch)
     ch.linked = false;
     ch.ring.clear();
     ch.pointerActive = false;
+    ch.pointed = false;
     ch.motorOn = false;
     ch.speaker = SpeakerStats();
 }
@@ -239,7 +241,12 @@ void applyFrame(Channel& ch, s32 chan, RemoteFrame& source, std::vector<Notice>&
         sample.buttons = ch.state.buttons;
         sample.classicButtons = ch.state.classicButtons;
         sample.classicSticks = ch.state.classicSticks;
-        sample.pointer = ch.pointerActive ? ch.state.pointer : PointerState();
+        if (ch.pointerActive && ch.state.pointer.valid > 0)
+            ch.pointed = true;
+        if (!ch.pointerActive)
+            sample.pointer = PointerState();
+        else
+            sample.pointer = ch.pointed ? ch.state.pointer : NOT_POINTING;
         sample.device = deviceOf(ch.state.extension);
         for (const AccelSample& a : samples)
         {

@@ -221,6 +221,13 @@ void clearSamples();
 u64 droppedSamples(s32 chan);
 
 // ---------------------------------------------------------------- pointer
+// Where a switched-on pointer reports a remote that has not seen the screen
+// since it connected: far below the screen (validity 0), as a remote held
+// down at the floor, so its cursor starts out of sight instead of at the
+// screen's centre. Once it has pointed, a lost sight reports what the source
+// gives.
+inline constexpr PointerState NOT_POINTING = {0.0f, 10.0f, 0.0f, 0};
+
 // Switches the pointer camera; samples of later frames report the pointer only
 // while it is on. Off after every connection.
 Result setPointerActive(s32 chan, bool active);

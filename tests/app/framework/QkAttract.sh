@@ -31,10 +31,11 @@ disc_as_run "$WORK/dd" "$WORK/disc"
 
 # Remote 0 connected and idle: the console's strap holds the first 20 s,
 # then the title shows and waits. The second recording leaves the strap
-# with A (frame 100) and presses A again at frame 900, while the
-# demonstration's second song plays.
+# with A (frame 100) and presses A again at frame 1000, while the
+# demonstration's second song plays (its score starts between frames 900
+# and 960, the title having waited for the cursors).
 printf 'rate 200 60\nframe 0: remote 0 connect; remote 0 battery 4\nend %s\n' "$FRAMES" > "$WORK/idle.txt"
-printf 'rate 200 60\nframe 0: remote 0 connect; remote 0 battery 4\nframe 100: remote 0 press A\nframe 102: remote 0 release A\nframe 900: remote 0 tap 2\nend 1320\n' \
+printf 'rate 200 60\nframe 0: remote 0 connect; remote 0 battery 4\nframe 100: remote 0 press A\nframe 102: remote 0 release A\nframe 1000: remote 0 tap 2\nend 1440\n' \
   > "$WORK/press.txt"
 for name in idle press; do
   "$REMOTE_SCRIPT" "$WORK/$name.txt" "$WORK/$name.qkrr" > /dev/null || fail "qk_remote_script $name"
@@ -48,7 +49,7 @@ run() { # NAME [REPLAY]
 }
 run one "$WORK/idle.qkrr" & pid_one=$!
 run two "$WORK/idle.qkrr" & pid_two=$!
-run press "$WORK/press.qkrr" 1320 & pid_press=$!
+run press "$WORK/press.qkrr" 1440 & pid_press=$!
 for name in one two press; do
   pid=pid_$name
   wait ${!pid} || fail "qk exited on the run '$name' (log: $WORK/$name.log)"

@@ -1,6 +1,7 @@
 #!/bin/bash
 # The pointer demo map of the default data (world/demo/pointer/pointer.isc):
-# the menu demo's two pages, the cursor handler and the main help bar, played
+# the menu demo's two pages and the main help bar, with the cursors of the
+# permanent cursor screen, played
 # by the real qk program with a remote script that points. Once the cursors
 # of the seven player slots are ready and page A is in, the first player's
 # arrow follows his pointer to "Play", which lights ("MOUSE_OVER"); the
@@ -27,7 +28,8 @@ disc_with_logos "$DEFAULT_DATA" "$WORK"
 # by 19/30: the pointer waits left of the middle, then (-0.312, 0.722) is
 # "Play" at (278.6, 392.7), (-0.718, -0.75) the back button of page B at
 # (114, 57); at the end it rests above the widgets on the right. The arrow
-# closes a quarter of the way each frame.
+# closes a quarter of the way each frame; until the remote first points
+# (170) it is out of sight below the screen.
 cat > "$WORK/pointer.txt" <<SCRIPT
 rate 200 60
 frame 0: remote 0 connect; remote 0 battery 3
@@ -92,10 +94,9 @@ cursors() { grep "^digest frame $1 " "$WORK/one.log" | grep -o " cursors [0-9a-f
 [ -n "$(cursors 160)" ] || fail "no cursors stream in the digest"
 [ "$(cursors 180)" != "$(cursors 200)" ] || fail "the arrow did not move between frames 180 and 200"
 
-# 220: page A with "Play" lit in gold under the pointer and the help line at
-# the bottom; 360: page B with its back button lit; 460: page A again,
-# nothing lit. (The arrow actors move, as the cursors stream shows, but
-# their picture is not drawn yet.)
+# 220: page A with "Play" lit in gold under the arrow and the help line at
+# the bottom; 360: page B with its back button lit under the arrow; 460:
+# page A again, nothing lit, the arrow at the upper right.
 for frame in 000220 000360 000460; do
   if [ -n "$KEEP" ]; then
     cp "$WORK/frames_one/frame_$frame.png" "$GOLDEN/pointer_map_$frame.png"

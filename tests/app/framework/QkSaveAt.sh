@@ -51,8 +51,12 @@ saved)
   loaded_with third 0
   ;;
 commit)
-  run cut --save-at 20 --nand-fault commit@20
+  # Over before the title's first showing (after the cursors are ready, near
+  # frame 47), whose own save would otherwise write the file once the cut one
+  # has failed.
+  run cut --frames 40 --save-at 20 --nand-fault commit@20
   saved_with cut 0
+  ! grep -q "title: first showing" "$WORK/cut.log" || fail "cut: the title's own save ran too (log: $WORK/cut.log)"
   [ "$(md5sum < "$(save_file)")" = "$before" ] || fail "a save cut at its commit changed the save file"
   run after
   loaded_with after 0
@@ -78,7 +82,7 @@ killed)
 late)
   # Asked for near the end of the run, the save is still being written when
   # the frames run out: it finishes first (a slow write too), then qk leaves.
-  # The title's own first save (from about frame 30) is over by frame 118.
+  # The title's own first save (from about frame 47) is over by frame 118.
   run late --frames 120 --save-at 118 --nand-fault slow@118
   grep -q "save asked at frame 118: result 0" "$WORK/late.log" || fail "late: the save at frame 118 was not started"
   grep -q "Frame budget reached while a save is written: finishing it first" "$WORK/late.log" ||

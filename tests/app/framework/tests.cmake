@@ -576,3 +576,12 @@ add_test(NAME QkProgram.EffectsMapShowsBurstsSparksAndCrowd
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_effects_map)
 set_tests_properties(QkProgram.EffectsMapShowsBurstsSparksAndCrowd PROPERTIES TIMEOUT 300)
+# A main-menu button pressed with the remote's pointer: from the title, the
+# first player's arrow onto the song selection's "Dance", gold under it,
+# orange while held, let go into the pre-lobby; reference pictures, the same
+# frames and digests on two runs.
+add_test(NAME QkProgram.MainMenuButtonPressedWithThePointer
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkMainMenuPointer.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_main_menu_pointer)
+set_tests_properties(QkProgram.MainMenuButtonPressedWithThePointer PROPERTIES TIMEOUT 300)

@@ -46,13 +46,16 @@ ActorPtr newActor(const char* name)
 
 QAN::Actor* addLoadedActor(LoadedActors& into, QAN::Scene& scene, const char* name,
                            const std::vector<QAN::ActorComponent_Template*>& components, const QAN::Vec3d& pos,
-                           const QAN::Vec2d& scale, bool startPaused)
+                           const QAN::Vec2d& scale, bool startPaused,
+                           const std::vector<QAN::ActorComponent*>& instances)
 {
     auto t = std::make_unique<QAN::Actor_Template>();
     t->m_startPaused = startPaused ? 1 : 0;
     for (QAN::ActorComponent_Template* c : components)
         t->m_components.push_back(c);
     ActorPtr actor = newActor(name);
+    for (QAN::ActorComponent* c : instances)
+        actor->AddComponent(c, 0);
     actor->setScene(&scene);
     // Loading places the actor at its initial transform.
     actor->setLocalInitialPos(pos);

@@ -68,10 +68,13 @@ struct LoadedActors
     }
 };
 // A loaded actor of `scene`, placed at `pos` with `scale`, whose template lists
-// `components` (the template takes them over); kept in `into`.
+// `components` (the template takes them over); kept in `into`. `instances`
+// are the actor's own components as a scene would give them (the actor takes
+// them over; the rest are made from the template).
 QAN::Actor* addLoadedActor(LoadedActors& into, QAN::Scene& scene, const char* name,
                            const std::vector<QAN::ActorComponent_Template*>& components, const QAN::Vec3d& pos,
-                           const QAN::Vec2d& scale, bool startPaused = false);
+                           const QAN::Vec2d& scale, bool startPaused = false,
+                           const std::vector<QAN::ActorComponent*>& instances = {});
 
 inline constexpr const char* kTestComponentNames[] = {"TestComponentA", "TestComponentB", "TestComponentC"};
 inline constexpr const char* kTestComponentTemplateNames[] = {"TestComponentA_Template", "TestComponentB_Template",

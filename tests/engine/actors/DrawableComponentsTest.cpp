@@ -5,12 +5,16 @@
 #include "engine/actors/components/ShadowObj.h"
 #include "engine/actors/components/texturegraphiccomponent.h"
 #include "engine/actors/components/texturegraphiccomponent2D.h"
+#include "engine/display/Texture.h"
 #include "engine/display/UVAtlas.h"
+#include "engine/resources/ResourceLoader.h"
+#include "engine/resources/ResourceManager.h"
 #include "gameplay/Events/GameplayEvents.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace DrawableComponentsTestSupport
 {
@@ -288,6 +292,62 @@ TEST_F(DrawableComponentsTest, AtlasMeshesRefuseWhatWouldReadPastTheirPoints)
     EXPECT_EQ(c->getMesh().getMeshElement(0).m_count, 6u);
     EXPECT_EQ(c->getBaseSize(), Vec2d(4.0f, 2.0f));
     EXPECT_EQ(c->getSoftSinusVertex(), nullptr);
+}
+
+// Material quads whose textures are real resources of a resource manager.
+class DrawnMaterialTest : public DrawableComponentsTest
+{
+protected:
+    void SetUp() override
+    {
+        DrawableComponentsTest::SetUp();
+        Texture::registerResourceClass();
+    }
+    void TearDown() override
+    {
+        DrawableComponentsTest::TearDown();
+        ResourceLoader::registerCreator(ResourceType_Texture, nullptr);
+        ResourceLoader::registerCreator(ResourceType_TextureHttp, nullptr);
+        ResourceLoader::registerEmptyImageCreator(nullptr);
+    }
+
+    ResourceManager m_resources;
+};
+
+TEST_F(DrawnMaterialTest, AMaterialQuadDrawsTheTemplatePictureUnlessItsInstanceNamesOne)
+{
+    struct Row
+    {
+        const char* templatePicture;
+        const char* instancePicture;
+        bool drawsTemplate; // else the instance's own material (it names a picture)
+    } rows[] = {
+        {"world/ui/arrow.tga", "", true},
+        {"world/ui/arrow.tga", "world/ui/hand.tga", false},
+        {"", "world/ui/hand.tga", false},
+        {"", "", true},
+    };
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(std::string(r.templatePicture) + " / " + r.instancePicture);
+        auto* t = make<MaterialGraphicComponent_Template>();
+        t->m_material.m_texPathSet.m_texturePath[TEXSET_ID_DIFFUSE].set(Path(r.templatePicture));
+        // What loading the template does: its paths become resources.
+        t->m_material.onLoaded(nullptr);
+        auto* instance = make<MaterialGraphicComponent>();
+        instance->m_materialSerializable.m_texPathSet.m_texturePath[TEXSET_ID_DIFFUSE].set(Path(r.instancePicture));
+        Actor* actor = QANTest::addLoadedActor(m_loaded, m_scene, "picture", {t}, Vec3d(0.0f, 0.0f, 0.0f),
+                                               Vec2d(1.0f, 1.0f), false, {instance});
+        ASSERT_EQ(actor->GetComponent<MaterialGraphicComponent>(), instance);
+        ASSERT_EQ(instance->getMesh().getNbMeshElement(), 1u);
+        const ResourceID drawn = instance->getMaterial()->getTextureResID(TEXSET_ID_DIFFUSE);
+        const GFX_MATERIAL& expected =
+            r.drawsTemplate ? static_cast<const GFX_MATERIAL&>(t->m_material) : instance->m_materialSerializable;
+        EXPECT_EQ(drawn, expected.getTextureResID(TEXSET_ID_DIFFUSE));
+        EXPECT_EQ(&instance->getDrawnMaterial(), &expected);
+        const bool named = *r.templatePicture || *r.instancePicture;
+        EXPECT_EQ(drawn.isValid(), named) << "a named picture is drawn";
+    }
 }
 
 TEST_F(DrawableComponentsTest, TextureQuadsTurnAndSizeThemselves)

@@ -101,6 +101,42 @@ protected:
     }
 };
 
+TEST_F(RemoteLayer, ARemoteThatNeverPointedReportsNotPointingUntilItDoes)
+{
+    const Recording rec = script(R"(
+frame 0: remote 0 connect
+frame 3: remote 0 pointer 0.25 -0.5 2
+frame 4: remote 0 nopointer
+frame 5: remote 0 disconnect
+frame 6: remote 0 connect
+end 8
+)");
+    replay(rec);
+    const PointerState off;
+    const PointerState seen = {0.25f, -0.5f, 2.0f, 2};
+    // Once it has pointed, a lost sight is the source's own.
+    const PointerState lost = rec.frames[4].remotes[0].pointer;
+    // What frame f's sample carries; the pointer is switched on after every
+    // connecting frame's read.
+    const PointerState expected[] = {off, NOT_POINTING, NOT_POINTING, seen, lost, off, off, NOT_POINTING};
+    Sample samples[SAMPLE_CAPACITY];
+    for (u32 f = 0; f < rec.frames.size(); ++f)
+    {
+        SCOPED_TRACE(f);
+        advanceFrame();
+        const u32 n = takeSamples(0, samples, SAMPLE_CAPACITY, nullptr);
+        if (!isConnected(0))
+        {
+            EXPECT_EQ(n, 0u);
+            continue;
+        }
+        ASSERT_GT(n, 0u);
+        EXPECT_EQ(samples[0].pointer, expected[f]);
+        if (!pointerActive(0))
+            setPointerActive(0, true);
+    }
+}
+
 TEST_F(RemoteLayer, ReplayDeliversButtonsPointerConnectionsAndEverySampleOldestFirst)
 {
     const Recording rec = script(R"(

@@ -226,10 +226,20 @@ void MaterialGraphicComponent::onActorLoaded(HotReloadType hotReload)
         m_actor->registerEvent(EventShow::GetClassCRCStatic(), this);
 }
 
+const GFXMaterialSerializable& MaterialGraphicComponent::getDrawnMaterial() const
+{
+    for (const DynPath& path : m_materialSerializable.m_texPathSet.m_texturePath)
+        if (!path.isEmpty())
+            return m_materialSerializable;
+    const MaterialGraphicComponent_Template* t = getMaterialTemplate();
+    return t ? t->m_material : m_materialSerializable;
+}
+
 const UVAtlas* MaterialGraphicComponent::findAtlas() const
 {
-    const u32 layer = m_materialSerializable.m_AtlLayer <= 3 ? m_materialSerializable.m_AtlLayer : 0;
-    const Texture* texture = m_materialSerializable.getTexture(s_layerTextureSlot[layer]);
+    const GFXMaterialSerializable& material = getDrawnMaterial();
+    const u32 layer = material.m_AtlLayer <= 3 ? material.m_AtlLayer : 0;
+    const Texture* texture = material.getTexture(s_layerTextureSlot[layer]);
     return texture ? texture->getUVAtlas() : nullptr;
 }
 
@@ -314,7 +324,7 @@ void MaterialGraphicComponent::buildWithoutAtlas()
     const Vec2d c(0.5f, 0.5f);
     u16 indices[6];
     const u32 triangles = FillNgon(uvs, 4, indices);
-    m_mesh.addElementAndMaterial(m_materialSerializable);
+    m_mesh.addElementAndMaterial(getDrawnMaterial());
     m_mesh.createVertexBuffer(4, VertexFormat_PCT, sizeof(VertexPCT), vbLockType_static, VB_T_MESH);
     void* data = nullptr;
     m_mesh.LockVertexBuffer(&data);
@@ -383,7 +393,7 @@ void MaterialGraphicComponent::buildMeshFromAtlasListOfPoints(const vector<Vec2d
     const u32 count = 3 * FillNgon(positions.data(), n, indices.data());
     if (count < 3)
         return;
-    m_mesh.addElementAndMaterial(m_materialSerializable);
+    m_mesh.addElementAndMaterial(getDrawnMaterial());
     const bool wobble = createVertexBuffer(params, uvs, positions);
     m_mesh.getMaterial(m_mesh.getMeshElement(0).m_materialIdx).m_useSinVertex = wobble ? 1 : 0;
     createIndexBuffer(indices.data(), count);
@@ -412,7 +422,7 @@ void MaterialGraphicComponent::buildMeshFromMesh(const vector<Vec2d>& uvs, const
     positions.reserve(n);
     for (const Vec2d& uv : uvs)
         positions.push_back(Vec2d(width * (uv.m_x - c.m_x), height * (c.m_y - uv.m_y)));
-    m_mesh.addElementAndMaterial(m_materialSerializable);
+    m_mesh.addElementAndMaterial(getDrawnMaterial());
     const bool wobble = createVertexBuffer(&params, uvs, positions);
     m_mesh.getMaterial(m_mesh.getMeshElement(0).m_materialIdx).m_useSinVertex = wobble ? 1 : 0;
     vector<u16> indices;

@@ -103,6 +103,10 @@ public:
     void setIsDrawEnabled(int enabled) { m_isDrawEnabled = enabled; }
 
     const MaterialGraphicComponent_Template* getMaterialTemplate() const;
+    // The material the mesh is built with: the instance's own when it names a
+    // texture, else the template's, so a picture given only by the template
+    // (every instance of a cursor or a widget element) is drawn.
+    const GFXMaterialSerializable& getDrawnMaterial() const;
     const QAN_ClippingMesh& getMesh() const { return m_mesh; }
     // Clips the mesh to a box in world x and y lying at depth z (an inline
     // picture of a scrolling text line); an invalid box draws it whole.
