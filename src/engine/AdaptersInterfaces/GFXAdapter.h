@@ -18,6 +18,7 @@
 #include "engine/display/RenderPassAlgo.h"
 #include "engine/display/RenderPassContext.h"
 #include "engine/display/TexturePixFormat.h"
+#include <atomic>
 
 namespace QAN
 {
@@ -472,10 +473,12 @@ public:
     int m_hideMainDrawPass[2] = {0, 0};
     int m_hide2DDrawPass[2] = {0, 0};
     eFreezeDrawPassState m_freezeDrawPassCurrentState = DPFreeze_NONE;
-    u32 m_screenWidth = 0;
-    u32 m_screenHeight = 0;
-    u32 m_screenPosX = 0;
-    u32 m_screenPosY = 0;
+    // The view being drawn sets these on the main thread while actors loading
+    // on the world loader's thread ask for the screen's size: atomic words.
+    std::atomic<u32> m_screenWidth{0};
+    std::atomic<u32> m_screenHeight{0};
+    std::atomic<u32> m_screenPosX{0};
+    std::atomic<u32> m_screenPosY{0};
     u32 m_windowWidth = 0;
     u32 m_windowHeight = 0;
     GFX_ZlistManager m_ZlistManager;
