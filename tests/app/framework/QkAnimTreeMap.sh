@@ -64,6 +64,6 @@ for f in "$WORK"/frames_one/*.png; do
 done
 
 pixels() { "$CONVERT" "$1" -depth 8 rgba:- | md5sum | awk '{ print $1 }'; }
-[ "$(pixels "$WORK/frames_one/frame_000170.png")" = "$(pixels "$GOLDEN/animtree_map_000170.png")" ] ||
+matches_reference "$WORK/frames_one/frame_000170.png" "$GOLDEN/animtree_map_000170.png" ||
   fail "frame 170 differs from $GOLDEN/animtree_map_000170.png (see $WORK/frames_one)"
 echo "Animation-tree map: OK"

@@ -75,12 +75,12 @@ boot)
   # name over its prompt (870).
   for f in 180 360 780 870; do
     png=$(printf 'frame_%06d.png' "$f")
-    same_picture "$WORK/frames_one/$png" "$GOLDEN/boot_$f.png" || fail "frame $f differs from $GOLDEN/boot_$f.png"
+    matches_reference "$WORK/frames_one/$png" "$GOLDEN/boot_$f.png" || fail "frame $f differs from $GOLDEN/boot_$f.png"
   done
   # The maker's logo (690): its line as in the reference picture, and the
   # clip's gold ring on the surface in the middle.
   png=$WORK/frames_one/frame_000690.png
-  [ "$(pixels "$png" 640x100+0+340)" = "$(pixels "$GOLDEN/boot_690.png" 640x100+0+340)" ] ||
+  matches_reference "$png" "$GOLDEN/boot_690.png" 640x100+0+340 ||
     fail "the maker's line differs from $GOLDEN/boot_690.png"
   gold=$(convert-im6.q16 "$png" -crop 330x175+155+110 +repage -fx 'r>0.35 && g>0.25 && b<0.2 ? 1 : 0'     -format '%[fx:mean*w*h]' info:)
   awk -v n="$gold" 'BEGIN { exit !(n > 500) }' || fail "no gold ring on the logo's surface ($gold pixels)"

@@ -52,10 +52,10 @@ early() { grep -E '^digest frame (60|120) ' "$1"; }
 same_frames "$WORK/frames_one" "$WORK/frames_two"
 
 for frame in 000180 000240 000300; do
-  [ "$(pixels "$WORK/frames_one/frame_$frame.png")" = "$(pixels "$GOLDEN/box_map_$frame.png")" ] ||
+  matches_reference "$WORK/frames_one/frame_$frame.png" "$GOLDEN/box_map_$frame.png" ||
     fail "frame $frame differs from $GOLDEN/box_map_$frame.png (see $WORK/frames_one)"
 done
-[ "$(pixels "$WORK/frames_german/frame_000180.png")" = "$(pixels "$GOLDEN/box_map_de_000180.png")" ] ||
+matches_reference "$WORK/frames_german/frame_000180.png" "$GOLDEN/box_map_de_000180.png" ||
   fail "the German frame 180 differs from $GOLDEN/box_map_de_000180.png (see $WORK/frames_german)"
 
 # The width of the button with its shadow: what differs from the pale panel

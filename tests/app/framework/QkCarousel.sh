@@ -78,7 +78,7 @@ for f in 420 480 580 700; do
   if [ -n "$KEEP" ]; then
     cp "$png" "$GOLDEN/carousel_$(printf %06d $f).png"
   else
-    same_picture "$png" "$GOLDEN/carousel_$(printf %06d $f).png" ||
+    matches_reference "$png" "$GOLDEN/carousel_$(printf %06d $f).png" ||
       fail "frame $f differs from $GOLDEN/carousel_$(printf %06d $f).png"
   fi
 done

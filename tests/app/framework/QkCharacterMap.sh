@@ -48,7 +48,7 @@ anim() { grep -o ' anim [0-9a-f]*' "$1" ; }
 
 pixels() { "$CONVERT" "$1" -depth 8 rgba:- | md5sum | awk '{ print $1 }'; }
 for frame in 000040 000100; do
-  [ "$(pixels "$WORK/frames_one/frame_$frame.png")" = "$(pixels "$GOLDEN/character_map_$frame.png")" ] ||
+  matches_reference "$WORK/frames_one/frame_$frame.png" "$GOLDEN/character_map_$frame.png" ||
     fail "frame $frame differs from $GOLDEN/character_map_$frame.png (see $WORK/frames_one)"
 done
 [ "$(pixels "$WORK/frames_one/frame_000020.png")" != "$(pixels "$WORK/frames_one/frame_000040.png")" ] ||

@@ -50,7 +50,7 @@ if [ -n "$KEEP" ]; then
   for frame in 000030 000130; do cp "$WORK/frames_one/frame_$frame.png" "$KEEP/dialog_map_$frame.png"; done
 fi
 for frame in 000030 000130; do
-  [ "$(pixels "$WORK/frames_one/frame_$frame.png")" = "$(pixels "$GOLDEN/dialog_map_$frame.png")" ] ||
+  matches_reference "$WORK/frames_one/frame_$frame.png" "$GOLDEN/dialog_map_$frame.png" ||
     fail "frame $frame differs from $GOLDEN/dialog_map_$frame.png (see $WORK/frames_one)"
 done
 [ "$(pixels "$WORK/frames_one/frame_000020.png")" != "$(pixels "$WORK/frames_one/frame_000030.png")" ] ||

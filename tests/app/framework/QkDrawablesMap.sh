@@ -42,7 +42,7 @@ done
 
 pixels() { "$CONVERT" "$1" -depth 8 rgba:- | md5sum | awk '{ print $1 }'; }
 for frame in 000030 000180 000240; do
-  [ "$(pixels "$WORK/frames_one/frame_$frame.png")" = "$(pixels "$GOLDEN/drawables_map_$frame.png")" ] ||
+  matches_reference "$WORK/frames_one/frame_$frame.png" "$GOLDEN/drawables_map_$frame.png" ||
     fail "frame $frame differs from $GOLDEN/drawables_map_$frame.png (see $WORK/frames_one)"
 done
 [ "$(pixels "$WORK/frames_one/frame_000210.png")" != "$(pixels "$WORK/frames_one/frame_000240.png")" ] ||

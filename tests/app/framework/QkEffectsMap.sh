@@ -49,7 +49,7 @@ brightest() { # PNG CHANNEL GEOMETRY
 [ "$(brightest "$WORK/frames_one/frame_000280.png" R 200x200+440+40)" -ge 80 ] || fail "no sparks seen from the emitter"
 [ "$(brightest "$WORK/frames_one/frame_000280.png" B 640x160+0+200)" -ge 60 ] || fail "no crowd seen"
 for frame in 000200 000280; do
-  same_picture "$WORK/frames_one/frame_$frame.png" "$GOLDEN/effects_map_$frame.png" ||
+  matches_reference "$WORK/frames_one/frame_$frame.png" "$GOLDEN/effects_map_$frame.png" ||
     fail "frame $frame differs from $GOLDEN/effects_map_$frame.png (see $WORK/frames_one)"
 done
 echo "effects map: OK"

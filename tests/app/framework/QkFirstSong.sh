@@ -63,7 +63,7 @@ digests() { grep '^digest' "$1"; }
 [ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
 cmp -s "$WORK/one.wav" "$WORK/two.wav" || fail "two runs sound different"
 for f in "$WORK"/frames_one/*.png; do
-  same_picture "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
+  matches_reference "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
 done
 
 stream() { grep "^digest frame $2 " "$WORK/$1.log" | grep -o " $3 [0-9a-f]*" | awk '{ print $2 }'; }
@@ -80,7 +80,7 @@ pixels() { "$CONVERT" "$1" -depth 8 rgba:- | md5sum | awk '{ print $1 }'; }
 [ "$(pixels "$WORK/frames_one/frame_000300.png")" != "$(pixels "$WORK/frames_noclip/frame_000300.png")" ] ||
   fail "the picture is the same without the coach's clip"
 for frame in 300 660; do
-  same_picture "$WORK/frames_one/frame_000$frame.png" "$GOLDEN/first_song_$frame.png" ||
+  matches_reference "$WORK/frames_one/frame_000$frame.png" "$GOLDEN/first_song_$frame.png" ||
     fail "frame $frame differs from $GOLDEN/first_song_$frame.png (see $WORK/frames_one)"
 done
 echo "first song: OK"

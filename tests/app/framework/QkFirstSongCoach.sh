@@ -23,7 +23,7 @@ for t in 2 6 10; do
   "$VEXOPLAY" "$CLIP" --channel-png="$WORK/channel_$t.png" --at=$t --channel=MainChannel > "$WORK/vexoplay_$t.log" 2>&1 ||
     fail "vexoplay at $t s: $(cat "$WORK/vexoplay_$t.log")"
   ffmpeg -v error -y -ss $t -i "$CLIP" -frames:v 1 "$WORK/ffmpeg_$t.png" || fail "ffmpeg could not decode the clip at $t s"
-  [ "$(pixels "$WORK/channel_$t.png")" = "$(pixels "$GOLDEN/first_song_coach_$t.png")" ] ||
+  matches_reference "$WORK/channel_$t.png" "$GOLDEN/first_song_coach_$t.png" ||
     fail "the channel at $t s differs from $GOLDEN/first_song_coach_$t.png (see $WORK)"
 done
 for t in 2 6 10; do

@@ -65,10 +65,10 @@ done
 grep '^digest frame 20 ' "$WORK/one.log" | grep -q ' frieze [0-9a-f]\{16\}' || fail "no frieze stream in the digest"
 
 pixels() { "$CONVERT" "$1" -depth 8 rgba:- | md5sum | awk '{ print $1 }'; }
-[ "$(pixels "$WORK/frames_one/frame_000060.png")" = "$(pixels "$GOLDEN/${NAME}_000060.png")" ] ||
+matches_reference "$WORK/frames_one/frame_000060.png" "$GOLDEN/${NAME}_000060.png" ||
   fail "frame 60 differs from $GOLDEN/${NAME}_000060.png (see $WORK/frames_one)"
 if [ "$SWAYS" = 1 ]; then
-  [ "$(pixels "$WORK/frames_one/frame_000020.png")" = "$(pixels "$GOLDEN/${NAME}_000020.png")" ] ||
+  matches_reference "$WORK/frames_one/frame_000020.png" "$GOLDEN/${NAME}_000020.png" ||
     fail "frame 20 differs from $GOLDEN/${NAME}_000020.png (see $WORK/frames_one)"
   [ "$(pixels "$WORK/frames_one/frame_000020.png")" != "$(pixels "$WORK/frames_one/frame_000060.png")" ] ||
     fail "the swaying friezes stood still between frames 20 and 60"

@@ -93,10 +93,10 @@ PY
 digests() { grep '^digest' "$1"; }
 [ "$(digests "$WORK/mic.log")" = "$(digests "$WORK/again.log")" ] || fail "two runs give other digests"
 for f in "$WORK"/frames_mic/*.png; do
-  same_picture "$f" "$WORK/frames_again/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
+  matches_reference "$f" "$WORK/frames_again/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
 done
 for frame in 780 900; do
-  same_picture "$WORK/frames_mic/frame_000$frame.png" "$GOLDEN/hud_mic_pause_$frame.png" ||
+  matches_reference "$WORK/frames_mic/frame_000$frame.png" "$GOLDEN/hud_mic_pause_$frame.png" ||
     fail "frame $frame differs from $GOLDEN/hud_mic_pause_$frame.png (see $WORK/frames_mic)"
 done
 echo "meter and pause symbol: OK"

@@ -79,7 +79,7 @@ same_frames "$WORK/frames_one" "$WORK/frames_two"
 # entries, "Easy" lit; 320: "Normal" lit; 340: the dropdown closed on
 # "Normal"; 400: the check item unticked, "Alice" and "Normal" kept.
 for frame in 000140 000180 000240 000300 000320 000340 000400; do
-  [ "$(pixels "$WORK/frames_one/frame_$frame.png")" = "$(pixels "$GOLDEN/items_map_$frame.png")" ] ||
+  matches_reference "$WORK/frames_one/frame_$frame.png" "$GOLDEN/items_map_$frame.png" ||
     fail "frame $frame differs from $GOLDEN/items_map_$frame.png (see $WORK/frames_one)"
 done
 echo "items map: OK"

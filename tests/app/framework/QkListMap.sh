@@ -61,7 +61,7 @@ same_frames "$WORK/frames_one" "$WORK/frames_two"
 # window glided to "Seven" to "Ten", "Ten" lit; 400: two remotes side by
 # side.
 for frame in 000140 000200 000280 000400; do
-  [ "$(pixels "$WORK/frames_one/frame_$frame.png")" = "$(pixels "$GOLDEN/list_map_$frame.png")" ] ||
+  matches_reference "$WORK/frames_one/frame_$frame.png" "$GOLDEN/list_map_$frame.png" ||
     fail "frame $frame differs from $GOLDEN/list_map_$frame.png (see $WORK/frames_one)"
 done
 echo "list map: OK"

@@ -78,7 +78,7 @@ PY
 # The popup's message and button over the paused song, the remote back but
 # not yet answered.
 POPUP=380x120+100+185
-[ "$(pixels "$WORK/frames1/frame_001020.png" $POPUP)" = "$(pixels "$GOLDEN/lost_remote_popup_001020.png")" ] ||
+matches_reference "$WORK/frames1/frame_001020.png" "$GOLDEN/lost_remote_popup_001020.png" $POPUP - ||
   fail "the popup at frame 1020 differs from $GOLDEN/lost_remote_popup_001020.png (see $WORK/frames1)"
 same_frames "$WORK/frames1" "$WORK/frames2"
 echo "ok"

@@ -86,7 +86,7 @@ for frame in 000360 000410 000430 000500; do
     cp "$WORK/frames_one/frame_$frame.png" "$GOLDEN/main_menu_pointer_$frame.png"
     continue
   fi
-  same_picture "$WORK/frames_one/frame_$frame.png" "$GOLDEN/main_menu_pointer_$frame.png" ||
+  matches_reference "$WORK/frames_one/frame_$frame.png" "$GOLDEN/main_menu_pointer_$frame.png" ||
     fail "frame $frame differs from $GOLDEN/main_menu_pointer_$frame.png (see $WORK/frames_one)"
 done
 echo "main menu pointer: OK"

@@ -77,7 +77,7 @@ for step in steps:
 PY
 
 for frame in 000260 000420 000500; do
-  [ "$(pixels "$WORK/frames_one/frame_$frame.png")" = "$(pixels "$GOLDEN/menu_map_$frame.png")" ] ||
+  matches_reference "$WORK/frames_one/frame_$frame.png" "$GOLDEN/menu_map_$frame.png" ||
     fail "frame $frame differs from $GOLDEN/menu_map_$frame.png (see $WORK/frames_one)"
 done
 echo "menu map: OK"

@@ -83,7 +83,7 @@ for frame in 000240 000280 000340 000400; do
     cp "$WORK/frames_one/frame_$frame.png" "$GOLDEN/menus_map_$frame.png"
     continue
   fi
-  [ "$(pixels "$WORK/frames_one/frame_$frame.png")" = "$(pixels "$GOLDEN/menus_map_$frame.png")" ] ||
+  matches_reference "$WORK/frames_one/frame_$frame.png" "$GOLDEN/menus_map_$frame.png" ||
     fail "frame $frame differs from $GOLDEN/menus_map_$frame.png (see $WORK/frames_one)"
 done
 echo "menus map: OK"

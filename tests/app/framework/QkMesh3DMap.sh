@@ -57,7 +57,7 @@ mesh_digests() { grep -o 'mesh3d [0-9a-f]*' "$WORK/$1.log"; }
 
 pixels() { "$CONVERT" "$1" -depth 8 rgba:- | md5sum | awk '{ print $1 }'; }
 for frame in 000020 000040; do
-  [ "$(pixels "$WORK/frames_one/frame_$frame.png")" = "$(pixels "$GOLDEN/mesh3d_map_$frame.png")" ] ||
+  matches_reference "$WORK/frames_one/frame_$frame.png" "$GOLDEN/mesh3d_map_$frame.png" ||
     fail "frame $frame differs from $GOLDEN/mesh3d_map_$frame.png (see $WORK/frames_one)"
 done
 # The leftmost lit column: after the first loop (frame 60) the figure stands

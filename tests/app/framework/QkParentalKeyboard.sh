@@ -55,7 +55,7 @@ for frame in 000620 000700 000960; do
     cp "$WORK/frames/frame_$frame.png" "$GOLDEN/parental_keyboard_$frame.png"
     continue
   fi
-  [ "$(pixels "$WORK/frames/frame_$frame.png")" = "$(pixels "$GOLDEN/parental_keyboard_$frame.png")" ] ||
+  matches_reference "$WORK/frames/frame_$frame.png" "$GOLDEN/parental_keyboard_$frame.png" ||
     fail "frame $frame differs from $GOLDEN/parental_keyboard_$frame.png (see $WORK/frames)"
 done
 echo "parental keyboard: OK"

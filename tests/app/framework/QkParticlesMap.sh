@@ -43,7 +43,7 @@ particles() { grep "^digest frame $1 " "$WORK/one.log" | grep -o " particles [0-
 brightest_red() { convert-im6.q16 "$1" -channel R -separate -format '%[fx:int(100*maxima)]' info:; }
 [ "$(brightest_red "$WORK/frames_one/frame_000240.png")" -ge 80 ] || fail "no sparks seen in frame 240"
 for frame in 000180 000240; do
-  same_picture "$WORK/frames_one/frame_$frame.png" "$GOLDEN/particles_map_$frame.png" ||
+  matches_reference "$WORK/frames_one/frame_$frame.png" "$GOLDEN/particles_map_$frame.png" ||
     fail "frame $frame differs from $GOLDEN/particles_map_$frame.png (see $WORK/frames_one)"
 done
 echo "particles map: OK"

@@ -63,7 +63,7 @@ PY
 # focus comes back to Restart as it was.
 MENU=160x165+240+185
 for frame in 000960 000990 001020; do
-  [ "$(pixels "$WORK/frames1/frame_$frame.png" $MENU)" = "$(pixels "$GOLDEN/pause_focus_$frame.png")" ] ||
+  matches_reference "$WORK/frames1/frame_$frame.png" "$GOLDEN/pause_focus_$frame.png" $MENU - ||
     fail "the pause menu at frame $frame differs from $GOLDEN/pause_focus_$frame.png (see $WORK/frames1)"
 done
 [ "$(pixels "$WORK/frames1/frame_000960.png" $MENU)" != "$(pixels "$WORK/frames1/frame_000990.png" $MENU)" ] ||

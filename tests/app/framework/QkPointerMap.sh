@@ -102,7 +102,7 @@ for frame in 000220 000360 000460; do
     cp "$WORK/frames_one/frame_$frame.png" "$GOLDEN/pointer_map_$frame.png"
     continue
   fi
-  [ "$(pixels "$WORK/frames_one/frame_$frame.png")" = "$(pixels "$GOLDEN/pointer_map_$frame.png")" ] ||
+  matches_reference "$WORK/frames_one/frame_$frame.png" "$GOLDEN/pointer_map_$frame.png" ||
     fail "frame $frame differs from $GOLDEN/pointer_map_$frame.png (see $WORK/frames_one)"
 done
 echo "pointer map: OK"

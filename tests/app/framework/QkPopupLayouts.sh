@@ -61,7 +61,7 @@ for frame in 000220 000380 000540 000640; do
     cp "$WORK/frames/frame_$frame.png" "$GOLDEN/popup_layouts_$frame.png"
     continue
   fi
-  [ "$(pixels "$WORK/frames/frame_$frame.png")" = "$(pixels "$GOLDEN/popup_layouts_$frame.png")" ] ||
+  matches_reference "$WORK/frames/frame_$frame.png" "$GOLDEN/popup_layouts_$frame.png" ||
     fail "frame $frame differs from $GOLDEN/popup_layouts_$frame.png (see $WORK/frames)"
 done
 echo "popup layouts: OK"

@@ -52,8 +52,8 @@ changes=$(sed -n 's/^recap page: progression changes 0x\([0-9a-f]*\)$/\1/p' "$WO
 digests() { grep '^digest' "$1"; }
 [ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
 for f in "$WORK"/frames_one/frame_0016*.png "$WORK"/frames_one/frame_0017*.png; do
-  same_picture "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
+  matches_reference "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
 done
-same_picture "$WORK/frames_one/frame_001740.png" "$GOLDEN/results_1740.png" ||
+matches_reference "$WORK/frames_one/frame_001740.png" "$GOLDEN/results_1740.png" ||
   fail "frame 1740 differs from $GOLDEN/results_1740.png (see $WORK/frames_one)"
 echo "results page: OK"

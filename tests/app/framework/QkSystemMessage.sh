@@ -62,7 +62,7 @@ for frame in 000180 000220 000280; do
     cp "$WORK/frames/frame_$frame.png" "$GOLDEN/system_message_$frame.png"
     continue
   fi
-  [ "$(pixels "$WORK/frames/frame_$frame.png")" = "$(pixels "$GOLDEN/system_message_$frame.png")" ] ||
+  matches_reference "$WORK/frames/frame_$frame.png" "$GOLDEN/system_message_$frame.png" ||
     fail "frame $frame differs from $GOLDEN/system_message_$frame.png (see $WORK/frames)"
 done
 echo "system message: OK"

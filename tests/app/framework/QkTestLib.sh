@@ -78,9 +78,24 @@ disc_as_run() {
   done
 }
 
-# same_picture A B: the pictures A and B have the same pixels (the files may
-# come from other encoders).
-same_picture() { [ "$(pixels "$1")" = "$(pixels "$2")" ]; }
+# matches_reference PICTURE REFERENCE [WxH+X+Y [REF_CROP|-]]: PICTURE (or
+# that part of it) shows what the reference picture (or its REF_CROP part, by
+# default the same part; - for the whole) shows: the same size, and at most 64
+# pixels differ (the files may come from other encoders). Two runs of one
+# build must give the same bytes (same_frames); between builds, and between
+# machines, a few pixels where translucent quads overlap can change with the
+# order in which their actors come, a drift a reference picture must not
+# fail on.
+matches_reference() {
+  local a b n crop=${3:-} refcrop=${4-${3:-}}
+  [ "$refcrop" = - ] && refcrop=
+  a=$(mktemp --suffix=.png) b=$(mktemp --suffix=.png)
+  convert-im6.q16 "$1" ${crop:+-crop "$crop" +repage} -depth 8 "png32:$a" &&
+    convert-im6.q16 "$2" ${refcrop:+-crop "$refcrop" +repage} -depth 8 "png32:$b" &&
+    n=$(compare-im6.q16 -metric AE "$a" "$b" null: 2>&1)
+  rm -f "$a" "$b"
+  [[ "$n" =~ ^[0-9]+$ ]] && [ "$n" -le 64 ]
+}
 
 # menu_to_song_taps: the remote lines of a replay that leaves the strap with
 # A (frame 100) and goes through the menus to the first song as the good

@@ -35,7 +35,7 @@ for f in "$WORK"/frames_one/*.png; do
 done
 
 for frame in 180 240; do
-  [ "$(pixels "$WORK/frames_one/frame_000$frame.png")" = "$(pixels "$GOLDEN/text_map_$frame.png")" ] ||
+  matches_reference "$WORK/frames_one/frame_000$frame.png" "$GOLDEN/text_map_$frame.png" ||
     fail "frame $frame differs from $GOLDEN/text_map_$frame.png (see $WORK/frames_one)"
 done
 

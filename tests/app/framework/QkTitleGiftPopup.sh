@@ -35,7 +35,7 @@ for frame in 000240 000360; do
     cp "$WORK/frames/frame_$frame.png" "$GOLDEN/title_gift_$frame.png"
     continue
   fi
-  [ "$(pixels "$WORK/frames/frame_$frame.png")" = "$(pixels "$GOLDEN/title_gift_$frame.png")" ] ||
+  matches_reference "$WORK/frames/frame_$frame.png" "$GOLDEN/title_gift_$frame.png" ||
     fail "frame $frame differs from $GOLDEN/title_gift_$frame.png (see $WORK/frames)"
 done
 echo "title gift popup: OK"

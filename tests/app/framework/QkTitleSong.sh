@@ -96,7 +96,7 @@ digests() { grep '^digest' "$1"; }
 [ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
 cmp -s "$WORK/one.wav" "$WORK/two.wav" || fail "two runs sound different"
 for f in "$WORK"/frames_one/*.png; do
-  same_picture "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
+  matches_reference "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
 done
 # The lyrics, right of the coach, run on the music's time alone: the same
 # pixels on both good runs and on the still one; each of the three frames
@@ -179,7 +179,7 @@ read -r b3 r3 f3 <<< "$(hud "$WORK/frames_one/frame_001200.png")"
 read -r b3 r3 f3 <<< "$(hud "$WORK/frames_still/frame_001200.png")"
 [ "$b3" -ge 300 ] && [ "$f3" = 0 ] || fail "still, frame 1200: banner $b3 (announced), fill $f3 (empty)"
 for frame in 720 960 1200; do
-  same_picture "$WORK/frames_one/frame_$(printf %06d $frame).png" "$GOLDEN/title_song_$frame.png" ||
+  matches_reference "$WORK/frames_one/frame_$(printf %06d $frame).png" "$GOLDEN/title_song_$frame.png" ||
     fail "frame $frame differs from $GOLDEN/title_song_$frame.png (see $WORK/frames_one)"
 done
 echo "first song from the title: OK"

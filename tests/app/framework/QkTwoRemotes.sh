@@ -85,10 +85,10 @@ moving=$(sed -n 's/^digest frame \(840\|900\|960\|1020\|1080\|1140\|1200\) .* hu
 digests() { grep '^digest' "$1"; }
 [ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
 for f in "$WORK"/frames_one/*.png; do
-  same_picture "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
+  matches_reference "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
 done
 for frame in 960 1380 1740; do
-  same_picture "$WORK/frames_one/frame_$(printf %06d $frame).png" "$GOLDEN/two_remotes_$frame.png" ||
+  matches_reference "$WORK/frames_one/frame_$(printf %06d $frame).png" "$GOLDEN/two_remotes_$frame.png" ||
     fail "frame $frame differs from $GOLDEN/two_remotes_$frame.png (see $WORK/frames_one)"
 done
 echo "two remotes: OK"

@@ -37,7 +37,7 @@ for f in "$WORK"/frames_one/*.png; do
 done
 
 for frame in 000008 000012 000240; do
-  [ "$(pixels "$WORK/frames_one/frame_$frame.png")" = "$(pixels "$GOLDEN/ui_map_$frame.png")" ] ||
+  matches_reference "$WORK/frames_one/frame_$frame.png" "$GOLDEN/ui_map_$frame.png" ||
     fail "frame $frame differs from $GOLDEN/ui_map_$frame.png (see $WORK/frames_one)"
 done
 # The spring moves the panel between its chosen frames; once settled it

@@ -40,9 +40,9 @@ for f in "$WORK"/frames_one/*.png; do
   cmp -s "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
 done
 
-[ "$(pixels "$WORK/frames_one/frame_000240.png")" = "$(pixels "$GOLDEN/uitext_map_000240.png")" ] ||
+matches_reference "$WORK/frames_one/frame_000240.png" "$GOLDEN/uitext_map_000240.png" ||
   fail "frame 240 differs from $GOLDEN/uitext_map_000240.png (see $WORK/frames_one)"
-[ "$(pixels "$WORK/frames_french/frame_000240.png")" = "$(pixels "$GOLDEN/uitext_map_french_000240.png")" ] ||
+matches_reference "$WORK/frames_french/frame_000240.png" "$GOLDEN/uitext_map_french_000240.png" ||
   fail "the French frame 240 differs from $GOLDEN/uitext_map_french_000240.png (see $WORK/frames_french)"
 
 # Only the localised line changes with the language: the band below it is

@@ -37,7 +37,7 @@ same_frames "$WORK/frames_one" "$WORK/frames_two"
 cmp -s "$WORK/one.wav" "$WORK/two.wav" || fail "two runs give other mixes ($WORK/one.wav, $WORK/two.wav)"
 
 for frame in 000120 000240; do
-  same_picture "$WORK/frames_one/frame_$frame.png" "$GOLDEN/video_map_$frame.png" ||
+  matches_reference "$WORK/frames_one/frame_$frame.png" "$GOLDEN/video_map_$frame.png" ||
     fail "frame $frame differs from $GOLDEN/video_map_$frame.png (see $WORK/frames_one)"
 done
 # The surface (left) and the patched quad (right) each change between two

@@ -55,9 +55,8 @@ grep '^digest frame 20' "$WORK/a.txt" | grep -q ' viewstate [0-9a-f]\{16\}' || f
   fail "unexpected frame files: $(ls "$WORK/a")"
 sky=$(convert-im6.q16 "$WORK/a/frame_000060.png" -format '%[pixel:p{320,100}]' info:)
 [ "$sky" = "srgba(24,51,154,1)" ] || fail "the background is $sky, not the blue of the actor at z 3"
-golden=$(pixels "$GOLDEN")
 for f in "$WORK"/a/*.png; do
-  [ "$(pixels "$f")" = "$golden" ] || fail "$(basename "$f") differs from the golden picture"
+  matches_reference "$f" "$GOLDEN" || fail "$(basename "$f") differs from the golden picture"
   cmp -s "$f" "$WORK/b/$(basename "$f")" || fail "$(basename "$f") differs between two runs"
 done
 
@@ -97,7 +96,7 @@ for expected in 20:111 40:110 60:100; do
     fail "frame $frame of the tape run shows quads $(quads tape1/frame_0000$frame.png), not ${expected#*:}"
 done
 for frame in 000040 000060; do
-  [ "$(pixels "$WORK/tape1/frame_$frame.png")" = "$(pixels "$GOLDEN_DIR/viewstate_tape_$frame.png")" ] ||
+  matches_reference "$WORK/tape1/frame_$frame.png" "$GOLDEN_DIR/viewstate_tape_$frame.png" ||
     fail "frame $frame of the tape run differs from $GOLDEN_DIR/viewstate_tape_$frame.png"
 done
 echo "ok"

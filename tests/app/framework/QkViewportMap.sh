@@ -54,7 +54,7 @@ cmp -s "$WORK/one.wav" "$WORK/two.wav" || fail "two runs sound different"
 
 pixels() { "$CONVERT" "$1" -depth 8 rgba:- | md5sum | awk '{ print $1 }'; }
 for frame in 000060 000180; do
-  [ "$(pixels "$WORK/frames_one/frame_$frame.png")" = "$(pixels "$GOLDEN/viewport_map_$frame.png")" ] ||
+  matches_reference "$WORK/frames_one/frame_$frame.png" "$GOLDEN/viewport_map_$frame.png" ||
     fail "frame $frame differs from $GOLDEN/viewport_map_$frame.png (see $WORK/frames_one)"
 done
 

@@ -41,7 +41,7 @@ same_frames "$WORK/frames_one" "$WORK/frames_two"
 particles() { grep "^digest frame $1 " "$WORK/one.log" | grep -o " particles [0-9a-f]*" | awk '{ print $2 }'; }
 [ -n "$(particles 240)" ] && [ "$(particles 240)" != "$(particles 300)" ] || fail "the particles stream stands still"
 for frame in 000240 000300; do
-  same_picture "$WORK/frames_one/frame_$frame.png" "$GOLDEN/vine_fx_$frame.png" ||
+  matches_reference "$WORK/frames_one/frame_$frame.png" "$GOLDEN/vine_fx_$frame.png" ||
     fail "frame $frame differs from $GOLDEN/vine_fx_$frame.png (see $WORK/frames_one)"
 done
 

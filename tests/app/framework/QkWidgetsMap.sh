@@ -41,7 +41,7 @@ done
 
 pixels() { "$CONVERT" "$1" -depth 8 rgba:- | md5sum | awk '{ print $1 }'; }
 for frame in 000008 000040 000160; do
-  [ "$(pixels "$WORK/frames_one/frame_$frame.png")" = "$(pixels "$GOLDEN/widgets_map_$frame.png")" ] ||
+  matches_reference "$WORK/frames_one/frame_$frame.png" "$GOLDEN/widgets_map_$frame.png" ||
     fail "frame $frame differs from $GOLDEN/widgets_map_$frame.png (see $WORK/frames_one)"
 done
 # The fade moves between the chosen frames.

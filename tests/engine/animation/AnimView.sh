@@ -64,7 +64,7 @@ for name in wave_0 wave_025 wave_05 idle_0 idle_05 amv_12 tree_fade; do
   if [ "${QK_ANIMVIEW_UPDATE_GOLDEN:-0}" = 1 ]; then
     cp "$f" "$GOLDEN/animview_$name.png"
   else
-    [ "$(pixels "$f")" = "$(pixels "$GOLDEN/animview_$name.png")" ] || fail "$name differs from the golden picture"
+    matches_reference "$f" "$GOLDEN/animview_$name.png" || fail "$name differs from the golden picture"
   fi
 done
 
