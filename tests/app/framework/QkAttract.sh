@@ -54,17 +54,6 @@ for name in one two press; do
   wait ${!pid} || fail "qk exited on the run '$name' (log: $WORK/$name.log)"
 done
 
-in_order() { # LOG STEP...
-  local rest step
-  rest=$(cat "$1")
-  shift
-  for step in "$@"; do
-    case "$rest" in
-    *"$step"*) rest=${rest#*"$step"} ;;
-    *) echo "$step"; return 1 ;;
-    esac
-  done
-}
 # The card, then the catalogue's songs drawn in turn (the seed is the
 # console clock's, so the same draws every run): the first is a demo entry
 # without pictures, the second the default song, StepOne.

@@ -49,27 +49,15 @@ run off --no-help-screens & pid_off=$!
 wait $pid_howto || fail "qk exited on the run with the how-to (log: $WORK/howto.log)"
 wait $pid_off || fail "qk exited on the run without help screens (log: $WORK/off.log)"
 
-# in_order LOG STEP...: the steps are lines of LOG in this order.
-in_order() {
-  local rest step
-  rest=$(cat "$1")
-  shift
-  for step in "$@"; do
-    case "$rest" in
-    *"$step"*) rest=${rest#*"$step"} ;;
-    *) return 1 ;;
-    esac
-  done
-}
 in_order "$WORK/howto.log" 'song selection: song "StepOne" chosen in the classic mode' \
   'game manager: how-to popup 1401 due' \
   'system message 1401 shows as popup 1: "Hold moves" "When a move leaves a trail, ' \
   'flow: screen Main_Lobby activated' 'popups: popup 1 closed' 'lobby: the dance starts' \
-  'modules: current module GP_Classic' "gameplay: the song's score starts" ||
-  fail "the how-to did not come between the pre-lobby and the dance (log: $WORK/howto.log)"
+  'modules: current module GP_Classic' "gameplay: the song's score starts" > "$WORK/missing.txt" ||
+  fail "the how-to did not come between the pre-lobby and the dance: no '$(cat "$WORK/missing.txt")' in its place (log: $WORK/howto.log)"
 [ "$(grep -c 'how-to popup' "$WORK/howto.log")" = 1 ] || fail "more than one how-to: $(grep 'how-to popup' "$WORK/howto.log")"
 in_order "$WORK/off.log" 'qk: help screens off' 'song selection: song "StepOne" chosen in the classic mode' \
-  'lobby: the dance starts' "gameplay: the song's score starts" ||
+  'lobby: the dance starts' "gameplay: the song's score starts" > "$WORK/missing.txt" ||
   fail "without help screens the menus did not lead to the song (log: $WORK/off.log)"
 ! grep -q 'how-to popup\|shows as popup' "$WORK/off.log" ||
   fail "a popup showed with the help screens off: $(grep 'how-to popup\|shows as popup' "$WORK/off.log")"

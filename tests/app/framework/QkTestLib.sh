@@ -78,6 +78,20 @@ disc_as_run() {
   done
 }
 
+# in_order LOG STEP...: the steps are in LOG in this order; else the first
+# one missing in its place is printed and the answer is false.
+in_order() {
+  local rest step
+  rest=$(cat "$1")
+  shift
+  for step in "$@"; do
+    case "$rest" in
+    *"$step"*) rest=${rest#*"$step"} ;;
+    *) echo "$step"; return 1 ;;
+    esac
+  done
+}
+
 # same_picture A B: the pictures A and B have the same pixels (the files may
 # come from other encoders).
 same_picture() { [ "$(pixels "$1")" = "$(pixels "$2")" ]; }
