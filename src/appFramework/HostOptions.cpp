@@ -52,6 +52,8 @@ const OptionHelp s_hostOptions[] = {
     {"--disc-fault KIND@F[-L]", "the disc drive reports KIND from frame F (until frame L): no-disc, wrong-disc, retry, "
                                 "motor-stopped, or fatal (never lifted: the power button ends the run)"},
     {"--save-at F", "ask the game for a save when frame F ends"},
+    {"--no-help-screens", "switch the game's help-screens option off when the first frame ends, as a player would in "
+                          "the extras: no how-to popup before a song"},
     {"--game-message CONTEXT@F", "raise the game's message of gameplay context CONTEXT (1401: the first how-to) when "
                                  "frame F ends; may be given several times"},
     {"--keyboard WHAT@F", "when frame F ends, the screen on show asks for the parental code before WHAT (online, "
@@ -311,6 +313,8 @@ HostOptions HostOptions::parse(int argc, const char* const* argv)
             options.showCollision = true;
         else if (std::strcmp(arg, "--text-plain") == 0)
             options.textPlain = true;
+        else if (std::strcmp(arg, "--no-help-screens") == 0)
+            options.noHelpScreens = true;
         else if (matches(arg, "--data"))
         {
             if (takeValue(argc, argv, i, "--data", value, options.error))

@@ -56,6 +56,9 @@ struct HostOptions
     // framed by a common menu), not a game world.
     bool mapAsMenu = false;
     bool textPlain = false;
+    // The game's help-screens option is switched off when the first loop
+    // pass ends, as a player would in the extras page: no how-to popup.
+    bool noHelpScreens = false;
     // Prints the state digest every N frames (0: never).
     u32 digestEvery = 0;
     // Threads drawing the picture, the main one included (0: the host's

@@ -11,6 +11,7 @@
 #include "adapters/SystemAdapter_WII/SystemAdapter_HomeButton.h"
 #include "adapters/TRCAdapter_WII/TRCManagerAdapter_WII.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_Keyboard.h"
+#include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_SaveManager.h"
 #include "appFramework/HostOptions.h"
 #include "appFramework/HostTextLine.h"
@@ -312,6 +313,16 @@ void nandAfterPass(u64 frame)
             messages ? messages->addGameplayMessage(QAN::ErrorContext(message.context), 0) : nullptr;
         std::printf("qk: game message %u raised at frame %llu%s\n", message.context,
                     static_cast<unsigned long long>(frame), box ? "" : ": the game has no message for it");
+        std::fflush(stdout);
+    }
+    if (host.noHelpScreens && frame == 1)
+    {
+        QAN::QK_GameManager* game = QAN::QK_GameManager::getptr();
+        if (game)
+            game->setOptions(game->getOption(QAN::QK_GameManager::PictoOption),
+                             game->getOption(QAN::QK_GameManager::FeedbackOption), 0,
+                             game->getOption(QAN::QK_GameManager::AutoDanceOption));
+        std::printf("qk: help screens %s\n", game ? "off" : "not switched off: the game has no manager");
         std::fflush(stdout);
     }
     if (host.keyboardAt != 0 && frame == host.keyboardAt)

@@ -1,12 +1,17 @@
 #include "QK/gameplay/GameModes/GameScreens/QK_GameScreen.h"
 
+#include "QK/gameplay/GameModes/GSStates/QK_GSStateChain.h"
 #include "QK/gameplay/GameModes/GameModules/QK_GameModule.h"
+#include "QK/gameplay/GameModes/GameScreens/QK_GS_Cursor.h"
 #include "engine/scene/World.h"
 #include "gameplay/Managers/GameManager.h"
 
 #include "FlowTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -272,3 +277,67 @@ TEST(QK_GameScreen, ConnectionsAnswerFalseWhenUnattached)
 }
 
 } // namespace
+
+// The cursor and invitation screens: kept running at the menu pause level,
+// each chain holding its states in order, their main loops running for as
+// long as their screen is active; the invitation state starts with its
+// flags clear.
+TEST(QK_GameScreen, CursorAndInvitationScreensHoldTheirMainLoopsWhileActive)
+{
+    struct Row
+    {
+        QK_GameScreen* screen;
+        std::vector<std::pair<const char*, std::vector<const char*>>> chains;
+    };
+    QK_GS_Cursor cursor;
+    QK_GS_Invitation invitation;
+    const Row rows[] = {
+        {&cursor,
+         {{"Init", {"QK_GSS_LoadScenes"}},
+          {"Prepare", {"QK_GSS_GotoNextScreenStatus"}},
+          {"Enter", {"QK_GSS_GotoNextScreenStatus"}},
+          {"ActiveMainLoop", {"QK_GSS_Cursor"}},
+          {"Leave", {"QK_GSS_ScreenAction"}},
+          {"Unprepare", {"QK_GSS_GotoNextScreenStatus"}}}},
+        {&invitation,
+         {{"Init", {"QK_GSS_GotoNextScreenStatus"}},
+          {"Prepare", {"QK_GSS_GotoNextScreenStatus"}},
+          {"Enter", {"QK_GSS_GotoNextScreenStatus"}},
+          {"ActiveMainLoop", {"QK_GSS_Invitation"}},
+          {"Leave", {"QK_GSS_ScreenAction"}},
+          {"Unprepare", {"QK_GSS_GotoNextScreenStatus"}}}},
+    };
+    for (const Row& row : rows)
+    {
+        row.screen->createSceneBatches();
+        row.screen->setupStateChains();
+        EXPECT_EQ(row.screen->m_updateGamePauseLevel, GamePauseLevel_MENU);
+        for (const auto& [name, states] : row.chains)
+        {
+            const QK_GSStateChain* chain = row.screen->getStatesChain(String8(name));
+            ASSERT_NE(chain, nullptr) << name;
+            ASSERT_EQ(chain->size(), states.size()) << name;
+            for (u32 i = 0; i < states.size(); ++i)
+                EXPECT_EQ((*chain)[i]->getName(), String8(states[i])) << name << " " << i;
+        }
+        QK_GSState* loop = (*row.screen->getStatesChain(String8("ActiveMainLoop")))[0];
+        loop->m_gameScreen = row.screen;
+        auto* waiting = dynamic_cast<QK_GSS_Invitation*>(loop);
+        if (waiting)
+        {
+            waiting->m_hasInvitation = waiting->m_hadInvitation = waiting->m_decliningInvitation = true;
+            waiting->m_preparingGameModule = waiting->m_showNotification = true;
+        }
+        EXPECT_EQ(loop->init(), EGSState_ReturnSuccess);
+        if (waiting)
+        {
+            EXPECT_FALSE(waiting->m_hasInvitation || waiting->m_hadInvitation || waiting->m_decliningInvitation ||
+                         waiting->m_preparingGameModule || waiting->m_showNotification);
+        }
+        row.screen->m_status = EGSStatus_Active;
+        EXPECT_EQ(loop->process(1.0f / 60), EGSState_ReturnRunning);
+        row.screen->m_status = EGSStatus_Leave;
+        EXPECT_EQ(loop->process(1.0f / 60), EGSState_ReturnSuccess);
+        row.screen->destroy();
+    }
+}

@@ -135,8 +135,8 @@ TEST(HostOptions, CommandLineBecomesTheOptionText)
 TEST(HostOptions, HostOptionsAreTakenOut)
 {
     const char* argv[] = {"qk", "--data=dir", "--save-dir", "save", "--headless", "--frames=12", "--replay", "r.rec", "--verbose",
-                          "--show-collision"};
-    HostOptions options = HostOptions::parse(10, argv);
+                          "--show-collision", "--no-help-screens"};
+    HostOptions options = HostOptions::parse(11, argv);
     EXPECT_TRUE(options.error.empty()) << options.error;
     EXPECT_EQ(options.dataDir, "dir");
     EXPECT_EQ(options.saveDir, "save");
@@ -145,6 +145,7 @@ TEST(HostOptions, HostOptionsAreTakenOut)
     EXPECT_EQ(options.replayFile, "r.rec");
     EXPECT_TRUE(options.verbose);
     EXPECT_TRUE(options.showCollision);
+    EXPECT_TRUE(options.noHelpScreens);
     EXPECT_TRUE(options.optionText.empty());
     // A headless run always steps a fixed clock.
     EXPECT_TRUE(options.fixedStep);
@@ -278,7 +279,7 @@ TEST(HostOptions, HelpListsEveryOption)
 {
     const std::string usage = HostOptions::usage();
     for (const char* name : {"--data", "--save-dir", "--headless", "--frames", "--replay", "--record", "--fixed-step",
-                             "--digest-every", "--draw-threads", "--audio", "--audio-out", "--disc-fault", "--game-message", "--keyboard", "--verbose", "--show-collision", "--help", "--version",
+                             "--digest-every", "--draw-threads", "--audio", "--audio-out", "--disc-fault", "--game-message", "--keyboard", "--no-help-screens", "--verbose", "--show-collision", "--help", "--version",
                              "nologos", "nosave", "notrc", "root", "language", "map", "fps", "nosound", "fastexit", "assert"})
         EXPECT_NE(usage.find(name), std::string::npos) << name;
 }

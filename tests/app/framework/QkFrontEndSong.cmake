@@ -25,7 +25,8 @@ execute_process(COMMAND ${REMOTE_SCRIPT} ${WORK}/remote.txt ${WORK}/remote.qkrr 
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "qk_remote_script failed: ${rc}")
 endif()
-execute_process(COMMAND ${QK} --nologos --headless --frames 2800 --verbose --data ${WORK}/data --save-dir ${WORK}/save
+# The help screens off: the pre-lobby's how-to would wait for an A no tap here gives.
+execute_process(COMMAND ${QK} --nologos --no-help-screens --headless --frames 2800 --verbose --data ${WORK}/data --save-dir ${WORK}/save
                         --replay ${WORK}/remote.qkrr
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 600)
 if(NOT rc EQUAL 0)

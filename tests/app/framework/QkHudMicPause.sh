@@ -35,7 +35,7 @@ run() { # NAME [QK OPTIONS...]
   local name=$1
   shift
   mkdir -p "$WORK/save_$name" "$WORK/frames_$name"
-  "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save_$name" --headless --frames $FRAMES --replay "$WORK/pause.qkrr" \
+  "$QK" --nologos --no-help-screens --data "$WORK/data" --save-dir "$WORK/save_$name" --headless --frames $FRAMES --replay "$WORK/pause.qkrr" \
     --verbose --digest-every 30 --screenshot-every 60 "$WORK/frames_$name" "$@" > "$WORK/$name.log" 2>&1
 }
 run mic --mic "$WORK/tone.wav" & pid_mic=$!

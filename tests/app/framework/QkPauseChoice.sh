@@ -32,7 +32,7 @@ disc_with_save "$DEFAULT_DATA" "$WORK"
 "$REMOTE_SCRIPT" "$WORK/choice.txt" "$WORK/choice.qkrr" > /dev/null || fail "qk_remote_script"
 for run in 1 2; do
   mkdir -p "$WORK/frames$run"
-  "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save$run" --headless --frames 1240 --replay "$WORK/choice.qkrr" \
+  "$QK" --nologos --no-help-screens --data "$WORK/data" --save-dir "$WORK/save$run" --headless --frames 1240 --replay "$WORK/choice.qkrr" \
     --verbose --screenshot-every 30 "$WORK/frames$run" > "$WORK/run$run.log" 2>&1 ||
     fail "qk exited (log: $WORK/run$run.log)"
 done

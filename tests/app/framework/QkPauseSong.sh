@@ -25,7 +25,7 @@ disc_with_save "$DEFAULT_DATA" "$WORK"
   echo 'end 1920'
 } > "$WORK/pause.txt"
 "$REMOTE_SCRIPT" "$WORK/pause.txt" "$WORK/pause.qkrr" > /dev/null || fail "qk_remote_script"
-"$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save" --headless --frames 1920 --replay "$WORK/pause.qkrr" --verbose \
+"$QK" --nologos --no-help-screens --data "$WORK/data" --save-dir "$WORK/save" --headless --frames 1920 --replay "$WORK/pause.qkrr" --verbose \
   --digest-every 30 --audio-out "$WORK/pause.wav" > "$WORK/run.log" 2>&1 || fail "qk exited (log: $WORK/run.log)"
 
 # The steps, in this order.

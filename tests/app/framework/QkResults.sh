@@ -23,7 +23,7 @@ disc_as_run "$DEFAULT_DATA" "$WORK"
 
 run() { # NAME
   mkdir -p "$WORK/save_$1" "$WORK/frames_$1"
-  "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save_$1" --headless --frames $FRAMES --replay "$REPLAYS/title_good.qkrr" \
+  "$QK" --nologos --no-help-screens --data "$WORK/data" --save-dir "$WORK/save_$1" --headless --frames $FRAMES --replay "$REPLAYS/title_good.qkrr" \
     --verbose --digest-every 60 --screenshot-every 60 "$WORK/frames_$1" > "$WORK/$1.log" 2>&1
 }
 run one & pid_one=$!

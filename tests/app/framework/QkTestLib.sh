@@ -97,11 +97,28 @@ matches_reference() {
   [[ "$n" =~ ^[0-9]+$ ]] && [ "$n" -le 64 ]
 }
 
+# in_order LOG STEP...: the steps are in LOG in this order; else the first
+# one missing in its place is printed and the answer is false.
+in_order() {
+  local rest step
+  rest=$(cat "$1")
+  shift
+  for step in "$@"; do
+    case "$rest" in
+    *"$step"*) rest=${rest#*"$step"} ;;
+    *) echo "$step"; return 1 ;;
+    esac
+  done
+}
+
 # menu_to_song_taps: the remote lines of a replay that leaves the strap with
 # A (frame 100) and goes through the menus to the first song as the good
 # replay does: validate on the title (frame 300), then on each page D-pad
 # focus and validate (song selection 360/370, pre-lobby 440/450, lobby
-# 538/548); the song's score starts in frame 584.
+# 538/548); the song's score starts in frame 584. The runs that use these
+# taps (or the song's title replays) switch the help screens off
+# (--no-help-screens): the how-to popup the pre-lobby asks for before a first
+# song would hold the lobby until answered (QkHowtoFlow.sh shows that path).
 menu_to_song_taps() {
   printf '%s\n' 'frame 100: remote 0 press A' 'frame 102: remote 0 release A' 'frame 300: remote 0 tap 2' \
     'frame 360: remote 0 tap DOWN' 'frame 370: remote 0 tap 2' 'frame 440: remote 0 tap DOWN' 'frame 450: remote 0 tap 2' \

@@ -35,7 +35,7 @@ disc_as_run "$DEFAULT_DATA" "$WORK"
 
 run() { # NAME REPLAY
   mkdir -p "$WORK/save_$1" "$WORK/frames_$1"
-  "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save_$1" --headless --frames $FRAMES --replay "$REPLAYS/$2.qkrr" \
+  "$QK" --nologos --no-help-screens --data "$WORK/data" --save-dir "$WORK/save_$1" --headless --frames $FRAMES --replay "$REPLAYS/$2.qkrr" \
     --verbose --digest-every 60 --audio-out "$WORK/$1.wav" --screenshot-every 60 "$WORK/frames_$1" \
     > "$WORK/$1.log" 2>&1
 }

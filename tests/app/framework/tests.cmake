@@ -585,3 +585,11 @@ add_test(NAME QkProgram.MainMenuButtonPressedWithThePointer
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_main_menu_pointer)
 set_tests_properties(QkProgram.MainMenuButtonPressedWithThePointer PROPERTIES TIMEOUT 300)
+# Leaving the pre-lobby for the lobby before a first classic song, the game
+# shows the first how-to over the lobby, which waits until A closes it; with
+# the help screens off the menus reach the song with no popup.
+add_test(NAME QkProgram.PreLobbyAsksForTheHowtoBeforeTheLobby
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkHowtoFlow.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_howto_flow)
+set_tests_properties(QkProgram.PreLobbyAsksForTheHowtoBeforeTheLobby PROPERTIES TIMEOUT 300)

@@ -17,7 +17,12 @@
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_PauseIcon.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Player.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Raceline.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Sweat.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Vumeter.h"
+#include "QK/gameplay/Managers/QK_SweatManager.h"
+#include "engine/AdaptersInterfaces/InputAdapter.h"
+#include "engine/tapes/components/TapeCase_Component.h"
+#include "gameplay/Components/UI/UITextBox.h"
 #include "core/archive/ArchiveMemory.h"
 #include "core/memory/Memory.h"
 #include "core/object/IDServer.h"
@@ -32,6 +37,9 @@
 #include "engine/sound/musictrack/MusicTrackData.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 
 #include <memory>
 #include <string>
@@ -669,3 +677,131 @@ TEST_F(HUDWidgetsTest, APictureInPictureInstanceReadsItsSchemeAndRefusesATruncat
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- fitness counter and timer
+
+// Four remotes, each held at the acceleration the test gives (in g).
+class ShakenRemotes : public InputAdapter
+{
+public:
+    ShakenRemotes() : m_previous(InputAdapter::getptr())
+    {
+        become_singleton();
+        initialize();
+        for (u32 pad = 0; pad < 4; ++pad)
+            setPadConnected(pad, true);
+    }
+    ~ShakenRemotes() override
+    {
+        if (m_previous)
+            m_previous->become_singleton();
+    }
+    u32 getMaxPadCount() override { return 4; }
+    void getPadAcc(u32 pad, Vec3d& acc) override { acc = pad < 4 ? m_acc[pad] : Vec3d(0.0f, 0.0f, 0.0f); }
+    Vec3d m_acc[4] = {Vec3d(0.0f, -1.0f, 0.0f), Vec3d(0.0f, -1.0f, 0.0f), Vec3d(0.0f, -1.0f, 0.0f),
+                      Vec3d(0.0f, -1.0f, 0.0f)};
+
+private:
+    InputAdapter* m_previous;
+};
+
+TEST_F(HUDWidgetsTest, TheFitnessGaugeFollowsTheRemotesEffortWithoutOvershooting)
+{
+    ShakenRemotes remotes;
+    QK_SweatManager::create();
+    inGame({0});
+    Actor* actor = newActor();
+    actor->setPos(Vec3d(120.0f, 40.0f, 0.0f));
+    add<TapeCase_Component>(actor);
+    auto* counter = add<QK_UIWidgetGroupHUD_SweatCounter>(actor);
+    Actor* calories = newActor();
+    UITextBox* caloriesBox = add<UITextBox>(calories);
+    QK_UIWidgetElementSpawnInfo info;
+    info.m_UIElementActor = calories;
+    info.m_ref = calories->getRef();
+    info.m_flag = "sweat_counter";
+    counter->linkElement(info);
+    counter->onBecomeActive();
+    EXPECT_EQ(takeLabels(*counter), (std::vector<std::string>{"INIT", "SET_GAUGE", "HUD_PlayerLed1"}));
+    EXPECT_FLOAT_EQ(counter->m_posX, 120.0f);
+    // The group's first frame plays its own "INIT" once its elements are ready.
+    counter->Update(0.0f);
+    takeLabels(*counter);
+
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+    const struct
+    {
+        Vec3d acc;
+        f32 dt;
+        f32 wanted;
+        f32 shown;
+        bool extra;
+    } frames[] = {
+            // 2.83 g: an effort of about 0.600, followed at 8 per second.
+            {Vec3d(2.83f, 0.0f, 0.0f), 0.1f, 0.7f * 2.83f / 3.3f, 0.8f * 0.7f * 2.83f / 3.3f, false},
+            // At rest, then exactly 1.2 g, then 2.8 g (0.594): the gauge falls at 5 per second.
+            {Vec3d(0.0f, -1.0f, 0.0f), 0.1f, 0.0f, 0.4f * 0.7f * 2.83f / 3.3f, false},
+            {Vec3d(0.0f, 1.2f, 0.0f), 0.1f, 0.0f, 0.2f * 0.7f * 2.83f / 3.3f, false},
+            {Vec3d(0.0f, 0.0f, 2.8f), 0.1f, 0.0f, 0.1f * 0.7f * 2.83f / 3.3f, false},
+            // 5 g tops the gauge: the target is 1 and the extra energy plays.
+            {Vec3d(5.0f, 0.0f, 0.0f), 0.05f, 1.0f, 0.1f * 0.7f * 2.83f / 3.3f * 0.6f + 0.4f, true},
+            // A reading with a NaN is no effort.
+            {Vec3d(nan, 3.0f, 0.0f), 0.05f, 0.0f, 0.75f * (0.1f * 0.7f * 2.83f / 3.3f * 0.6f + 0.4f), false},
+            // A 0.2 s frame at 8 per second reaches the target and stops there.
+            {Vec3d(2.83f, 0.0f, 0.0f), 0.2f, 0.7f * 2.83f / 3.3f, 0.7f * 2.83f / 3.3f, false},
+    };
+    for (const auto& f : frames)
+    {
+        remotes.m_acc[0] = f.acc;
+        counter->Update(f.dt);
+        EXPECT_NEAR(counter->m_wantedEnergy, f.wanted, 1e-5f) << f.acc.m_x << "," << f.acc.m_y << "," << f.acc.m_z;
+        EXPECT_NEAR(counter->m_currentEnergy, f.shown, 1e-5f) << f.acc.m_x << "," << f.acc.m_y << "," << f.acc.m_z;
+        EXPECT_EQ(takeLabels(*counter), f.extra ? std::vector<std::string>{"HUD_ExtraEnergy"} : std::vector<std::string>{});
+        EXPECT_FLOAT_EQ(actor->getPos().m_x, 120.0f);
+    }
+    EXPECT_EQ(std::string(caloriesBox->getText().cStr()), "0.00 kcal");
+
+    // Out of the game the gauge stands still and the counter waits off screen;
+    // it is back in its place once the HUD lets it go.
+    inGame({1});
+    remotes.m_acc[0] = Vec3d(5.0f, 0.0f, 0.0f);
+    const f32 shown = counter->m_currentEnergy;
+    counter->Update(0.1f);
+    EXPECT_FLOAT_EQ(counter->m_currentEnergy, shown);
+    EXPECT_FLOAT_EQ(actor->getPos().m_x, QK_UIWidgetGroupHUD_SweatCounter::HIDDEN_X);
+    counter->onBecomeInactive();
+    EXPECT_FLOAT_EQ(actor->getPos().m_x, 120.0f);
+    QK_SweatManager::destroy();
+}
+
+TEST(FitnessHUDTexts, LightsCaloriesAndWorkoutTime)
+{
+    const struct
+    {
+        QK_PlayerId id;
+        const char* led;
+    } leds[] = {{PLAYER_0, "HUD_PlayerLed1"}, {PLAYER_5, "HUD_PlayerLed6"}, {QK_PlayerId(6), nullptr},
+                {PLAYER_NONE, nullptr}};
+    for (const auto& l : leds)
+    {
+        const char* label = QK_UIWidgetGroupHUD_SweatCounter::ledLabel(l.id);
+        EXPECT_EQ(std::string(label ? label : "-"), std::string(l.led ? l.led : "-")) << s32(l.id);
+    }
+    const struct
+    {
+        f32 value;
+        const char* calories;
+        const char* time;
+    } texts[] = {
+            {0.0f, "0.00 kcal", "0 : 00 : 00"},
+            {59.0f, "59.00 kcal", "0 : 00 : 59"},
+            {3725.9f, "3725.90 kcal", "1 : 02 : 05"},
+            {36000.0f, "36000.00 kcal", "10 : 00 : 00"},
+            {2.345678f, "2.35 kcal", "0 : 00 : 02"},
+    };
+    for (const auto& t : texts)
+    {
+        EXPECT_EQ(std::string(QK_UIWidgetGroupHUD_SweatCounter::caloriesText(t.value).cStr()), t.calories);
+        EXPECT_EQ(std::string(QK_UIWidgetGroupHUD_SweatTimer::timeText(t.value).cStr()), t.time);
+    }
+}

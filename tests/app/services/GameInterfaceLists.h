@@ -313,8 +313,6 @@ inline const std::vector<FactoryList>& ledger()
          {
                  "QK_KL_CoachOffsets",
                  "QK_NewsFeedComponent",
-                 "QK_UIWidgetGroupHUD_SweatCounter",
-                 "QK_UIWidgetGroupHUD_SweatTimer",
                  "QK_UIWidgetGroupHUD_AutodancePIP", "QK_UIWidgetGroupHUD_AutodanceRecorder",
                  "QK_UIWidgetGroupHUD_LifeGauge", "QK_UIWidgetGroupHUD_Battle", "QK_UIPage_SocialFeed",
                  "QK_UIPage_Upload", "QK_UIPage_Autodance_Save", "QK_UIPage_Progressing", "QK_UIPage_Like",
@@ -361,7 +359,6 @@ inline const std::vector<FactoryList>& ledger()
          {
                  "QK_KL_CoachOffsets_Template",
                  "QK_NewsFeedComponent_Template",
-                 "QK_UIWidgetGroupHUD_SweatCounter_Template", "QK_UIWidgetGroupHUD_SweatTimer_Template",
                  "QK_UIWidgetGroupHUD_LifeGauge_Template", "QK_UIWidgetGroupHUD_Battle_Template",
                  "QK_UIWidgetGroupHUD_AutodancePIP_Template", "QK_UIWidgetGroupHUD_AutodanceRecorder_Template",
                  "QK_UIPage_SocialFeed_Template", "QK_UIPage_Upload_Template", "QK_UIPage_Autodance_Save_Template",

@@ -93,6 +93,7 @@
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_PauseIcon.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroup_Help.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Raceline.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Sweat.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Vumeter.h"
 #include "QK/gameplay/components/UI/QK_PIPComponent.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_CoachSelection.h"
@@ -447,7 +448,8 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupHUD>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupHUD_Player>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupHUD_Raceline>();
-    // Their place: QK_UIWidgetGroupHUD_SweatCounter, QK_UIWidgetGroupHUD_SweatTimer.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupHUD_SweatCounter>();
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupHUD_SweatTimer>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupHUD_Lyrics>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupHUD_Vumeter>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupHUD_LyricsScoreFeedback>();
@@ -554,7 +556,8 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupHUD_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupHUD_Player_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupHUD_Raceline_Template>();
-    // Their place: QK_UIWidgetGroupHUD_SweatCounter_Template, QK_UIWidgetGroupHUD_SweatTimer_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupHUD_SweatCounter_Template>();
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupHUD_SweatTimer_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupHUD_Lyrics_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupHUD_Vumeter_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupHUD_LyricsScoreFeedback_Template>();

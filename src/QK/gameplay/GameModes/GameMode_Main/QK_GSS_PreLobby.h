@@ -1,0 +1,22 @@
+#pragma once
+
+#include "QK/gameplay/GameModes/GSStates/QK_GSS_PopupPageHandler.h"
+
+namespace QAN
+{
+
+// The pre-lobby's page loop. The screen leaves through its plain "Leave"
+// chain, except on to the lobby ("next"): then it leaves through
+// "LeaveLobby", which first asks the game for the how-to popup of the
+// chosen mode, so a player meeting a kind of play for the first time reads
+// how it goes before the lobby.
+class QK_GSS_PreLobby : public QK_GSS_PopupPageHandler
+{
+public:
+    QK_GSS_PreLobby() : QK_GSS_PopupPageHandler("onlineupsell") {}
+    String8 getName() const override { return String8("QK_GSS_PreLobby"); }
+    EGSState_ReturnValue init() override;
+    void processConnection(const String8& name, bool isBack) override;
+};
+
+} // namespace QAN
