@@ -387,6 +387,28 @@ public:
 
 QAN_IMPLEMENT_CREATION(CookedPage, mId_Serialization)
 
+// The results page's instance data: a page's, then the name of its child
+// actor that shows the winner's coach.
+class CookedRecapPageData : public CookedPage
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI_CRC(CookedRecapPageData, CookedPage, QAN::classCRC("QK_UIPage_Recap"))
+    QAN_DECLARE_CREATION()
+
+public:
+    void Serialize(QAN::CSerializerObject* serializer, u32 flags) override { serializer->SerializeGroup(this, flags); }
+    void SerializeImpl(QAN::CSerializerObject* serializer, u32 flags) override
+    {
+        QAN_SERIALIZE_PARENT(CookedPage);
+        if (serializer->meetsConditionFlags(flags, 0xC3))
+            QAN_SERIALIZE_MEMBER(m_actorName);
+        serializer->closeCondition();
+    }
+
+    QAN::String8 m_actorName;
+};
+
+QAN_IMPLEMENT_CREATION(CookedRecapPageData, mId_Serialization)
+
 // A radio group's instance data: whether its last checked option may be
 // unchecked, and the name its checkboxes give.
 class CookedRadioGroup : public QAN::ActorComponent
@@ -414,13 +436,14 @@ public:
 
 QAN_IMPLEMENT_CREATION(CookedRadioGroup, mId_Serialization)
 
-// The page, radio group, cursor handler and cursor helper templates hold
-// nothing of their own.
-inline constexpr const char* kPlainNames[5][2] = {{"QK_UIPage_Template", "QK_UIPage"},
+// The page, radio group, cursor handler, cursor helper and reward popup
+// templates hold nothing of their own.
+inline constexpr const char* kPlainNames[6][2] = {{"QK_UIPage_Template", "QK_UIPage"},
                                                   {"QK_UIRadioButton_Template", "QK_UIRadioButton"},
                                                   {"QK_UICursorHandler_Template", "QK_UICursorHandler"},
                                                   {"QK_UIArrowCursorHelper_Template", "QK_UIArrowCursorHelper"},
-                                                  {"QK_UIHandCursorHelper_Template", "QK_UIHandCursorHelper"}};
+                                                  {"QK_UIHandCursorHelper_Template", "QK_UIHandCursorHelper"},
+                                                  {"QK_VortaPopup_Template", "QK_VortaPopup"}};
 
 template <int N>
 class CookedPlainTemplate : public QAN::ActorComponent_Template
@@ -688,6 +711,7 @@ void registerTemplates(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedPlainTemplate<2>>();
     factory.RegisterObject<CookedPlainTemplate<3>>();
     factory.RegisterObject<CookedPlainTemplate<4>>();
+    factory.RegisterObject<CookedPlainTemplate<5>>();
 }
 
 void registerComponents(QAN::ObjectFactory& factory)
@@ -718,6 +742,7 @@ void registerComponents(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedWidget<23>>();
     factory.RegisterObject<CookedWidget<24>>();
     factory.RegisterObject<CookedPage>();
+    factory.RegisterObject<CookedRecapPageData>();
     factory.RegisterObject<CookedRadioGroup>();
 }
 
@@ -747,11 +772,18 @@ bool templateStatement(const std::vector<std::string>& words, QAN::ActorComponen
 namespace
 {
 
-// "page [cursor=0..5] [dpad=0|1]" and "radiogroup [name=<text>] [forbid=0|1]".
+// "page [cursor=0..5] [dpad=0|1] [coach=<child actor>]" (a coach makes it the
+// results page's data) and "radiogroup [name=<text>] [forbid=0|1]".
 bool pageOrRadioStatement(const std::vector<std::string>& words, QAN::Actor* actor, std::string& error)
 {
     const bool page = words[0] == "page";
-    CookedPage* pageData = page ? new (QAN::MemoryId::mId_Serialization) CookedPage() : nullptr;
+    bool recap = false;
+    for (size_t i = 1; page && i < words.size(); ++i)
+        recap = recap || words[i].rfind("coach=", 0) == 0;
+    CookedRecapPageData* recapData = recap ? new (QAN::MemoryId::mId_Serialization) CookedRecapPageData() : nullptr;
+    CookedPage* pageData = recap  ? recapData
+                           : page ? new (QAN::MemoryId::mId_Serialization) CookedPage()
+                                  : nullptr;
     CookedRadioGroup* radio = page ? nullptr : new (QAN::MemoryId::mId_Serialization) CookedRadioGroup();
     // Owned by the actor from here, so an error below frees it too.
     actor->AddComponent(page ? static_cast<QAN::ActorComponent*>(pageData) : radio, 0);
@@ -764,6 +796,8 @@ bool pageOrRadioStatement(const std::vector<std::string>& words, QAN::Actor* act
             ok = toInt(value, 0, 5, n) && (pageData->m_cursorActivationType = u32(n), true);
         else if (ok && page && key == "dpad")
             ok = toInt(value, 0, 1, pageData->m_DPadNavigationAllow);
+        else if (ok && recap && key == "coach")
+            ok = !value.empty() && (recapData->m_actorName = QAN::String8(value.c_str()), true);
         else if (ok && !page && key == "name")
             ok = !value.empty() && (radio->m_radioName = QAN::String8(value.c_str()), true);
         else if (ok && !page && key == "forbid")
