@@ -19,22 +19,7 @@ MAP=world/demo/controller.isc
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
-rm -rf "$WORK"
-mkdir -p "$WORK/data"
-pack_disc "$DEFAULT_DATA" "$WORK/data"
-
-run() { # NAME
-  mkdir -p "$WORK/save_$1" "$WORK/frames_$1"
-  "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save_$1" --headless --frames 60 --verbose \
-    --map "$MAP" --screenshot-every 20 "$WORK/frames_$1" > "$WORK/$1.log" 2>&1
-}
-run one & pid_one=$!
-run two & pid_two=$!
-wait $pid_one || fail "qk exited on the first run (log: $WORK/one.log)"
-wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
-
-grep -q "^Start map '$MAP': loaded, 1 scenes, 1 objects$" "$WORK/one.log" ||
-  fail "the controller map did not load: $(grep -i 'map\|error' "$WORK/one.log" | head -10)"
+map_twice "$MAP" 60 20
 ! grep -q '^error:' "$WORK/one.log" || fail "errors in the run: $(grep '^error:' "$WORK/one.log" | head -5)"
 same_frames "$WORK/frames_one" "$WORK/frames_two"
 

@@ -92,3 +92,28 @@ menu_to_song_taps() {
     'frame 360: remote 0 tap DOWN' 'frame 370: remote 0 tap 2' 'frame 440: remote 0 tap DOWN' 'frame 450: remote 0 tap 2' \
     'frame 538: remote 0 tap DOWN' 'frame 548: remote 0 tap 2'
 }
+
+# map_twice MAP FRAMES EVERY [QK OPTIONS...]: a fresh WORK/data disc of
+# DEFAULT_DATA, then two verbose headless runs of the demo map MAP side by
+# side (WORK/one.log and WORK/two.log, frames every EVERY into
+# WORK/frames_one and WORK/frames_two); fails unless both exit cleanly and
+# the map loaded with its one scene. Needs $QK, $BUNDLEPACK, $DEFAULT_DATA
+# and $WORK.
+map_twice() {
+  local map=$1 frames=$2 every=$3 name pid_one pid_two
+  shift 3
+  rm -rf "$WORK"
+  mkdir -p "$WORK/data"
+  pack_disc "$DEFAULT_DATA" "$WORK/data"
+  for name in one two; do
+    mkdir -p "$WORK/save_$name" "$WORK/frames_$name"
+  done
+  "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save_one" --headless --frames "$frames" --verbose \
+    --map "$map" "$@" --screenshot-every "$every" "$WORK/frames_one" > "$WORK/one.log" 2>&1 & pid_one=$!
+  "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save_two" --headless --frames "$frames" --verbose \
+    --map "$map" "$@" --screenshot-every "$every" "$WORK/frames_two" > "$WORK/two.log" 2>&1 & pid_two=$!
+  wait $pid_one || fail "qk exited on the first run (log: $WORK/one.log)"
+  wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+  grep -q "^Start map '$map': loaded, 1 scenes, 1 objects$" "$WORK/one.log" ||
+    fail "the map $map did not load: $(grep -i 'map\|error' "$WORK/one.log" | head -10)"
+}
