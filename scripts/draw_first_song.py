@@ -3,6 +3,7 @@
 
     draw_first_song.py video OUT.rgb    the coach's frames, raw RGB24
     draw_first_song.py pictos OUTDIR    picto_<move>.png, 64 x 64 RGBA
+    draw_first_song.py coach OUT.png    the coach's picture, 128 x 128 RGBA
 
 The coach is a stick figure on a 160 x 90 stage, 25 frames a second for the
 song's 16 seconds (32 beats at 120 beats per minute). It dances the moves of
@@ -11,7 +12,9 @@ the song's timeline on their beats: a raised arm swinging side to side
 20) and a fist thrown forward ("punch", beats 20 to 28; the last one the gold
 move, danced in gold). Outside the moves it stands with its arms down,
 bobbing on the beat. ffmpeg encodes the frames as VP8; the pictograms show
-each move's arm pose. Needs nothing but the interpreter.
+each move's arm pose; the coach's picture (the results page shows the
+winner's coach) has him cheering, both arms up, on the stage's colour in a
+gold frame. Needs nothing but the interpreter.
 """
 
 import math
@@ -123,7 +126,22 @@ def pictos(outdir):
         picture.write_png(os.path.join(outdir, "picto_%s.png" % name))
 
 
+def coach(path):
+    size = 128
+    canvas = Canvas(size, size, GOLD)
+    for y in range(4, size - 4):
+        for x in range(4, size - 4):
+            i = (y * size + x) * 3
+            canvas.rgb[i:i + 3] = bytes(BACKGROUND[None])
+    figure(canvas, size // 2, 6, 2, (155, 1.0), (155, 1.0), FIGURE)
+    picture = Picture(size, size, (0, 0, 0, 255))
+    for i in range(size * size):
+        picture.pixels[i] = list(canvas.rgb[i * 3:i * 3 + 3]) + [255]
+    picture.write_png(path)
+
+
 if __name__ == "__main__":
-    if len(sys.argv) != 3 or sys.argv[1] not in ("video", "pictos"):
+    modes = {"video": video, "pictos": pictos, "coach": coach}
+    if len(sys.argv) != 3 or sys.argv[1] not in modes:
         sys.exit(__doc__)
-    (video if sys.argv[1] == "video" else pictos)(sys.argv[2])
+    modes[sys.argv[1]](sys.argv[2])

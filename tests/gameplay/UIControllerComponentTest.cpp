@@ -3,7 +3,11 @@
 // unit in front, bound to the picture, with the action's text and layout;
 // labels only while the item is active; the template's cooked records.
 
+#include "DataCook.h"
 #include "DemoActorFixture.h"
+#include "app/CookedActorTemplate.h"
+#include "core/serializer/ObjectFactory.h"
+#include "engine/resources/TemplateDatabase.h"
 #include "adapters/FileManager_QAN/WII/FileManager_QAN_WII.h"
 #include "core/Log.h"
 #include "core/archive/ArchiveMemory.h"
@@ -181,6 +185,51 @@ TEST(UIControllerComponentTemplate, ActionsAreCookedAlignmentsBeforeTheAnchorAnd
             EXPECT_EQ(read.m_anchor, TEXT_AREA_ANCHOR(c.anchor));
             EXPECT_EQ(read.m_hAlign, FONT_ALIGNMENT(c.h));
         }
+    }
+}
+
+// The data cooker writes a picture's label actor and its actions as the game
+// reads them; a bad action is refused.
+TEST(UIControllerComponentTemplate, TheCookerWritesTheLabelActorAndTheActions)
+{
+    ObjectFactory templates("ControllerTemplates");
+    templates.RegisterObject<UIControllerComponent_Template>();
+    std::string error;
+    Actor_Template* actor = QANTest::cookAndReadActor(
+            "class Actor_Template\ncomponent UIControllerComponent_Template is2D=1 textbox=world/demo/label.tpl\n"
+            "action bone=head loc=77 color=1,1,0.8,0.2 halign=1 valign=2 anchor=6\naction bone=root\n",
+            QANTools::TemplateForm::LoadInPlace, templates, error);
+    ASSERT_NE(actor, nullptr) << error;
+    ASSERT_EQ(actor->m_components.size(), 1u);
+    const auto* t = DynamicCast<UIControllerComponent_Template>(actor->m_components[0]);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->m_textboxPath, Path("world/demo/label.tpl"));
+    ASSERT_EQ(t->m_ButtonActions.size(), 2u);
+    const Action& head = t->m_ButtonActions[0];
+    EXPECT_EQ(head.m_boneName, StringID("head"));
+    EXPECT_EQ(head.m_locId, LocalisationId(77));
+    EXPECT_EQ(head.m_color, Color(1.0f, 1.0f, 0.8f, 0.2f));
+    EXPECT_EQ(head.m_hAlign, FONT_ALIGN_CENTER);
+    EXPECT_EQ(head.m_vAlign, FONT_ALIGN_BOTTOM);
+    EXPECT_EQ(head.m_anchor, AREA_ANCHOR_BOTTOM_CENTER);
+    // Unset options keep the engine's defaults.
+    const Action& root = t->m_ButtonActions[1];
+    EXPECT_EQ(root.m_boneName, StringID("root"));
+    EXPECT_FALSE(root.m_locId.isValid());
+    EXPECT_EQ(root.m_anchor, AREA_ANCHOR_NONE);
+    EXPECT_EQ(root.m_hAlign, FONT_ALIGN_NONE);
+    TemplateDatabase::destroyTemplate(actor);
+
+    const std::string picture = "class Actor_Template\ncomponent UIControllerComponent_Template is2D=1\n";
+    for (const std::string& bad : {picture + "action loc=3\n", picture + "action bone=head halign=3\n",
+                                  picture + "action bone=head valign=-2\n", picture + "action bone=head anchor=9\n",
+                                  picture + "action bone=head loc=-1\n", picture + "action bone=head color=1,1\n",
+                                  picture + "action bone=head size=3\n",
+                                  std::string("class Actor_Template\ncomponent UIControllerComponent_Template textbox=\n"),
+                                  std::string("class Actor_Template\ncomponent TapeCase_Template\naction bone=head\n")})
+    {
+        std::vector<u8> bytes;
+        EXPECT_FALSE(QANTools::cookTemplate(bad, QANTools::TemplateForm::LoadInPlace, bytes, error)) << bad;
     }
 }
 

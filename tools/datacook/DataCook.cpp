@@ -71,6 +71,7 @@
 #include "gameplay/Components/UI/UIComponent.h"
 #include "gameplay/Components/UI/UIComponent_Template.h"
 #include "gameplay/Components/UI/UITextBox.h"
+#include "gameplay/Components/UI/UIControllerComponent_Template.h"
 #include "gameplay/Components/UI/UIItemBasic_Template.h"
 #include "gameplay/Components/UI/UIItemCheck.h"
 #include "gameplay/Components/UI/UIItemDropdown.h"
@@ -822,8 +823,45 @@ bool dialogOption(const std::string& key, const std::string& value, QAN::DialogA
     return key == "width" && parseFloat(value, dialog.m_widthTextAreaMax);
 }
 
+// "action bone=<name> [loc=<id>] [color=a,r,g,b] [halign=-1..2] [valign=-1..2]
+// [anchor=-1..8]": one label of a controller picture, on its bone.
+bool controllerAction(const std::vector<std::string>& words, QAN::UIControllerComponent_Template& controller,
+                      std::string& error)
+{
+    QAN::UIControllerComponent_Template::ControllerTextObject action;
+    for (size_t w = 1; w < words.size(); ++w)
+    {
+        const size_t eq = words[w].find('=');
+        const std::string key = eq == std::string::npos ? words[w] : words[w].substr(0, eq);
+        const std::string value = eq == std::string::npos ? std::string() : words[w].substr(eq + 1);
+        s32 n = 0;
+        bool ok = false;
+        if (key == "bone")
+            ok = !value.empty() && (action.m_boneName = QAN::StringID(value.c_str()), true);
+        else if (key == "loc")
+            ok = parseInt(value, n) && n >= 0 && (action.m_locId = QAN::LocalisationId(u32(n)), true);
+        else if (key == "color")
+            ok = parseColorWord(value, action.m_color);
+        else if (key == "halign" || key == "valign")
+            ok = parseInt(value, n) && n >= -1 && n <= 2 &&
+                 ((key == "halign" ? action.m_hAlign : action.m_vAlign) = QAN::FONT_ALIGNMENT(n), true);
+        else if (key == "anchor")
+            ok = parseInt(value, n) && n >= -1 && n <= 8 && (action.m_anchor = QAN::TEXT_AREA_ANCHOR(n), true);
+        if (!ok)
+            return error = "bad option '" + words[w] + "' for action", false;
+    }
+    if (!action.m_boneName.isValid())
+        return error = "an action needs bone=<name>", false;
+    controller.m_ButtonActions.push_back(action);
+    return true;
+}
+
 bool componentOption(const std::string& key, const std::string& value, QAN::ActorComponent_Template& component)
 {
+    // A controller picture's label actor.
+    if (auto* controller = dynamic_cast<QAN::UIControllerComponent_Template*>(&component); controller && key == "textbox")
+        return !value.empty() && value.size() <= QAN::Path::MaxTextLength &&
+               (controller->m_textboxPath = QAN::Path(value.c_str()), true);
     if (auto* dialog = dynamic_cast<QAN::DialogActorComponent_Template*>(&component))
     {
         // "balloon=" and "balloon3D=" name the balloons' templates,
@@ -1266,6 +1304,16 @@ bool parseActor(const std::vector<Statement>& list, QAN::Actor_Template& t, std:
                     !parseAnimation3DTree(treeSource, mesh->m_animation3DTree, treeError))
                     return error = at(s, "the tree " + s.words[1] + " is refused: " + treeError), false;
             }
+        }
+        else if (key == "action")
+        {
+            auto* controller = t.m_components.empty() ? nullptr
+                                                      : dynamic_cast<QAN::UIControllerComponent_Template*>(t.m_components.back());
+            if (!controller)
+                return error = at(s, "expected 'action [options]' after a UIControllerComponent_Template component"), false;
+            std::string actionError;
+            if (!controllerAction(s.words, *controller, actionError))
+                return error = at(s, actionError), false;
         }
         else if (key == "trigger")
         {
@@ -2264,6 +2312,7 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     componentTemplates.RegisterObject<QAN::UIComponent_Template>();
     componentTemplates.RegisterObject<QAN::UITextBox_Template>();
     componentTemplates.RegisterObject<QAN::UIItemBasic_Template>();
+    componentTemplates.RegisterObject<QAN::UIControllerComponent_Template>();
     componentTemplates.RegisterObject<QAN::UIItemCheck_Template>();
     componentTemplates.RegisterObject<QAN::UIItemTextField_Template>();
     componentTemplates.RegisterObject<QAN::UIMenuBasic_Template>();

@@ -2,8 +2,10 @@
 
 #include "core/memory/Memory.h"
 #include "core/object/ClassCRC.h"
+#include "core/serializer/CSerializerObject.h"
 #include "core/serializer/ObjectFactory.h"
 #include "engine/actors/components/AnimMeshVertexComponent.h"
+#include "engine/actors/components/GraphicComponent_Template.h"
 #include "engine/actors/components/AtlasAnimationComponent.h"
 #include "engine/actors/components/CameraGraphicComponent.h"
 #include "engine/actors/components/TexturePatcherComponent.h"
@@ -179,8 +181,37 @@ bool crowdOption(const std::string& key, const std::string& value, QAN::AnimMesh
 
 } // namespace
 
+// Named (not anonymous), as the factory reaches its creation routines.
+namespace DrawableCookClasses
+{
+
+// The game's avatar anchor: a graphic component template with nothing of its
+// own, which marks where a widget stands its player's avatar.
+class CookedAvatarAnchorTemplate : public QAN::GraphicComponent_Template
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI_CRC(CookedAvatarAnchorTemplate, QAN::GraphicComponent_Template,
+                                      QAN::classCRC("QK_AvatarAnchor_Template"))
+
+public:
+    void Serialize(QAN::CSerializerObject* serializer, u32 flags) override { serializer->SerializeGroup(this, flags); }
+    QAN::IRTTIObject* CreateNewObject() const override { return CreateNewObjectStatic(); }
+    static QAN::IRTTIObject* CreateNewObjectStatic()
+    {
+        return new (QAN::MemoryId::mId_Serialization) CookedAvatarAnchorTemplate();
+    }
+    static QAN::IRTTIObject* CreatePlacementNewObjectStatic(char* where)
+    {
+        return where ? new (where) CookedAvatarAnchorTemplate() : nullptr;
+    }
+    QAN::ActorComponent* createComponent() const override { return nullptr; }
+    u32 getComponentClassCRC() const override { return QAN::classCRC("QK_AvatarAnchor"); }
+};
+
+} // namespace DrawableCookClasses
+
 void DrawableCook::registerTemplates(QAN::ObjectFactory& factory)
 {
+    factory.RegisterObject<DrawableCookClasses::CookedAvatarAnchorTemplate>();
     factory.RegisterObject<QAN::MaterialGraphicComponent_Template>();
     factory.RegisterObject<QAN::CameraGraphicComponent_Template>();
     factory.RegisterObject<QAN::TexturePatcherComponent_Template>();

@@ -426,6 +426,28 @@ public:
 
 QAN_IMPLEMENT_CREATION(CookedAnchor, mId_Serialization)
 
+// The results page's instance data: a page's, then the name of its child
+// actor that shows the winner's coach.
+class CookedRecapPageData : public CookedPage
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI_CRC(CookedRecapPageData, CookedPage, QAN::classCRC("QK_UIPage_Recap"))
+    QAN_DECLARE_CREATION()
+
+public:
+    void Serialize(QAN::CSerializerObject* serializer, u32 flags) override { serializer->SerializeGroup(this, flags); }
+    void SerializeImpl(QAN::CSerializerObject* serializer, u32 flags) override
+    {
+        QAN_SERIALIZE_PARENT(CookedPage);
+        if (serializer->meetsConditionFlags(flags, 0xC3))
+            QAN_SERIALIZE_MEMBER(m_actorName);
+        serializer->closeCondition();
+    }
+
+    QAN::String8 m_actorName;
+};
+
+QAN_IMPLEMENT_CREATION(CookedRecapPageData, mId_Serialization)
+
 // A radio group's instance data: whether its last checked option may be
 // unchecked, and the name its checkboxes give.
 class CookedRadioGroup : public QAN::ActorComponent
@@ -453,15 +475,16 @@ public:
 
 QAN_IMPLEMENT_CREATION(CookedRadioGroup, mId_Serialization)
 
-// The page, radio group, cursor handler and cursor helper templates hold
-// nothing of their own.
-inline constexpr const char* kPlainNames[7][2] = {{"QK_UIPage_Template", "QK_UIPage"},
+// The page, radio group, cursor handler, cursor helper, carousel page,
+// anchor and reward popup templates hold nothing of their own.
+inline constexpr const char* kPlainNames[8][2] = {{"QK_UIPage_Template", "QK_UIPage"},
                                                   {"QK_UIRadioButton_Template", "QK_UIRadioButton"},
                                                   {"QK_UICursorHandler_Template", "QK_UICursorHandler"},
                                                   {"QK_UIArrowCursorHelper_Template", "QK_UIArrowCursorHelper"},
                                                   {"QK_UIHandCursorHelper_Template", "QK_UIHandCursorHelper"},
                                                   {"QK_UIPage_CVF_Main_Template", "QK_UIPage_CVF_Main"},
-                                                  {"QK_UIAnchor_Template", "QK_UIAnchor"}};
+                                                  {"QK_UIAnchor_Template", "QK_UIAnchor"},
+                                                  {"QK_VortaPopup_Template", "QK_VortaPopup"}};
 
 template <int N>
 class CookedPlainTemplate : public QAN::ActorComponent_Template
@@ -731,6 +754,7 @@ void registerTemplates(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedPlainTemplate<4>>();
     factory.RegisterObject<CookedPlainTemplate<5>>();
     factory.RegisterObject<CookedPlainTemplate<6>>();
+    factory.RegisterObject<CookedPlainTemplate<7>>();
 }
 
 void registerComponents(QAN::ObjectFactory& factory)
@@ -763,6 +787,7 @@ void registerComponents(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedPage>();
     factory.RegisterObject<CookedCarouselPage>();
     factory.RegisterObject<CookedAnchor>();
+    factory.RegisterObject<CookedRecapPageData>();
     factory.RegisterObject<CookedRadioGroup>();
 }
 
@@ -803,19 +828,27 @@ bool anchorStatement(const std::vector<std::string>& words, QAN::Actor* actor, s
     return true;
 }
 
-// "page [cursor=0..5] [dpad=0|1] [carousel=<home button>]" and
-// "radiogroup [name=<text>] [forbid=0|1]".
+// "page [cursor=0..5] [dpad=0|1] [carousel=<home button> | coach=<child actor>]"
+// (a carousel makes it the song carousel's page, a coach the results page's)
+// and "radiogroup [name=<text>] [forbid=0|1]".
 bool pageOrRadioStatement(const std::vector<std::string>& words, QAN::Actor* actor, std::string& error)
 {
     const bool page = words[0] == "page";
     std::string home;
     bool carousel = false;
-    for (size_t i = 1; i < words.size(); ++i)
-        if (page && words[i].rfind("carousel=", 0) == 0)
+    bool recap = false;
+    for (size_t i = 1; page && i < words.size(); ++i)
+    {
+        if (words[i].rfind("carousel=", 0) == 0)
         {
             carousel = true;
             home = words[i].substr(9);
         }
+        recap = recap || words[i].rfind("coach=", 0) == 0;
+    }
+    if (carousel && recap)
+        return error = "a page is a carousel's or the results page, not both", false;
+    CookedRecapPageData* recapData = nullptr;
     CookedPage* pageData = nullptr;
     if (carousel)
     {
@@ -823,6 +856,8 @@ bool pageOrRadioStatement(const std::vector<std::string>& words, QAN::Actor* act
         carouselPage->m_homeButtonFriendly = QAN::String8(home.c_str());
         pageData = carouselPage;
     }
+    else if (recap)
+        pageData = recapData = new (QAN::MemoryId::mId_Serialization) CookedRecapPageData();
     else if (page)
         pageData = new (QAN::MemoryId::mId_Serialization) CookedPage();
     CookedRadioGroup* radio = page ? nullptr : new (QAN::MemoryId::mId_Serialization) CookedRadioGroup();
@@ -839,6 +874,8 @@ bool pageOrRadioStatement(const std::vector<std::string>& words, QAN::Actor* act
             ok = toInt(value, 0, 1, pageData->m_DPadNavigationAllow);
         else if (ok && page && key == "carousel")
             ok = true;
+        else if (ok && recap && key == "coach")
+            ok = !value.empty() && (recapData->m_actorName = QAN::String8(value.c_str()), true);
         else if (ok && !page && key == "name")
             ok = !value.empty() && (radio->m_radioName = QAN::String8(value.c_str()), true);
         else if (ok && !page && key == "forbid")

@@ -4,6 +4,8 @@
 // held until the progression widget has shown what changed.
 
 #include "QK/gameplay/Events/QK_UIEventBase.h"
+#include "QK/gameplay/components/Avatar/QK_AvatarAnchor.h"
+#include "engine/actors/ActorTestSupport.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/Managers/QK_ContentAdvisor.h"
@@ -391,13 +393,16 @@ TEST(RecapCookedData, TemplatesReadBackAsTheGamesPageAndWidgets)
     templates.RegisterObject<QK_PlayerRecapComponent_Template>();
     templates.RegisterObject<QK_WinnerPlayerRecapComponent_Template>();
     templates.RegisterObject<QK_UIWidgetGroup_Progression_Template>();
+    templates.RegisterObject<QK_VortaPopup_Template>();
+    templates.RegisterObject<QK_AvatarAnchor_Template>();
     std::string error;
     Actor_Template* actor = QANTest::cookAndReadActor(
             "class Actor_Template\ncomponent QK_UIPage_Recap_Template\ncomponent QK_PlayerRecapComponent_Template mode=0\n"
-            "component QK_WinnerPlayerRecapComponent_Template\ncomponent QK_UIWidgetGroup_Progression_Template\n",
+            "component QK_WinnerPlayerRecapComponent_Template\ncomponent QK_UIWidgetGroup_Progression_Template\n"
+            "component QK_VortaPopup_Template\ncomponent QK_AvatarAnchor_Template\n",
             QANTools::TemplateForm::LoadInPlace, templates, error);
     ASSERT_NE(actor, nullptr) << error;
-    ASSERT_EQ(actor->m_components.size(), 4u);
+    ASSERT_EQ(actor->m_components.size(), 6u);
     std::vector<ActorComponent*> made;
     for (const ActorComponent_Template* t : actor->m_components)
         made.push_back(t->createComponent());
@@ -406,6 +411,8 @@ TEST(RecapCookedData, TemplatesReadBackAsTheGamesPageAndWidgets)
     EXPECT_EQ(s32(static_cast<const QK_UIWidgetGroup_Template*>(actor->m_components[1])->m_modeType), 0);
     EXPECT_NE(DynamicCast<QK_WinnerPlayerRecapComponent>(made[2]), nullptr);
     EXPECT_NE(DynamicCast<QK_UIWidgetGroup_Progression>(made[3]), nullptr);
+    EXPECT_NE(DynamicCast<QK_VortaPopup>(made[4]), nullptr);
+    EXPECT_NE(DynamicCast<QK_AvatarAnchor>(made[5]), nullptr);
     for (ActorComponent* component : made)
         deleteCategory(component);
     TemplateDatabase::destroyTemplate(actor);
@@ -425,6 +432,27 @@ TEST(RecapCookedData, TemplatesReadBackAsTheGamesPageAndWidgets)
     EXPECT_FALSE(QANTools::cookActorInstance("actor g ui/panel.tpl\nwidget QK_UIWidgetGroup_Progression box=3,3\n",
                                              bytes, error))
             << "a progression widget is no menu widget";
+
+    // A page naming its coach picture is the results page's data.
+    ASSERT_TRUE(QANTools::cookActorInstance("actor r ui/page.tpl\npage cursor=2 coach=ui_recap_coach\n", bytes, error))
+            << error;
+    ObjectFactory components("RecapComponents");
+    components.RegisterObject<QK_UIPage_Recap>();
+    ObjectFactory* previous = ActorComponent::getComponentsFactory();
+    ActorComponent::setComponentsFactory(&components);
+    QANTest::ActorPtr read = QANTest::newActor("r");
+    ArchiveMemory archive(bytes.data(), u32(bytes.size()));
+    CSerializerObjectBinary reader;
+    reader.Init(&archive, 0);
+    read->Serialize(&reader, CSerializerObject::Flags_ArchiveCopy);
+    ActorComponent::setComponentsFactory(previous);
+    EXPECT_FALSE(reader.hasError());
+    const auto* recap = read->GetComponent<QK_UIPage_Recap>();
+    ASSERT_NE(recap, nullptr);
+    EXPECT_EQ(recap->m_actorName, String8("ui_recap_coach"));
+    EXPECT_EQ(u32(recap->m_cursorActivationType), 2u);
+    for (const char* bad : {"actor r ui/page.tpl\npage coach=\n", "actor r ui/page.tpl\nradiogroup coach=ui_recap_coach\n"})
+        EXPECT_FALSE(QANTools::cookActorInstance(bad, bytes, error)) << bad;
 }
 
 TEST_F(RecapPageTest, HostileCookedPagesAreRefused)

@@ -1,8 +1,8 @@
 #!/bin/bash
 # The avatar database on the project's default data, run by the real qk
 # program: within its first second the database has loaded the scene the game
-# configuration names and logs its four avatars with their statuses (the
-# fourth locked); --save-at writes its record, which savedump lists in
+# configuration names and logs its five avatars with their statuses (the
+# fourth locked, the fifth the edition's stand-in 25); --save-at writes its record, which savedump lists in
 # ascending id order with the same statuses, and the next start keeps them.
 #
 # usage: QkAvatars.sh QK BUNDLEPACK SAVEDUMP DEFAULT_DATA WORKDIR
@@ -27,12 +27,13 @@ logged() { sed -n 's/^.*avatar database: avatar \([0-9a-fA-F]*:[0-9a-fA-F]*\) st
 expected="00000005:00000001 3
 00000005:00000002 3
 00000005:00000003 3
-00000005:00000004 1"
+00000005:00000004 1
+00000005:00000019 3"
 
 run first --save-at 20
 grep -q 'avatar database: loading "world/avatars/avatars.isc" for edition 5' "$WORK/first.log" ||
   fail "first: the configured avatar scene was not loaded (log: $WORK/first.log)"
-grep -q "avatar database: ready with 4 avatars" "$WORK/first.log" || fail "first: the database was not ready with 4 avatars"
+grep -q "avatar database: ready with 5 avatars" "$WORK/first.log" || fail "first: the database was not ready with 5 avatars"
 [ "$(logged first | sort)" = "$expected" ] || fail "first: avatars logged: $(logged first)"
 grep -q "save asked at frame 20: result 0" "$WORK/first.log" || fail "first: the save at frame 20 failed"
 
@@ -40,7 +41,7 @@ save=$(find "$WORK/save" -type f -name QKSave_0.sav | head -n 1)
 [ -n "$save" ] || fail "no save written"
 "$SAVEDUMP" "$save" > "$WORK/dump.txt" || fail "savedump refused the save: $(cat "$WORK/dump.txt")"
 # 8 bytes of version and count, 12 per avatar.
-grep -q "QK_AvatarDatabase length 56 version 1" "$WORK/dump.txt" || fail "no avatar record: $(cat "$WORK/dump.txt")"
+grep -q "QK_AvatarDatabase length 68 version 1" "$WORK/dump.txt" || fail "no avatar record: $(cat "$WORK/dump.txt")"
 dumped=$(sed -n 's/^  avatar \([0-9A-F]*:[0-9A-F]*\) status \([0-9]*\)$/\1 \2/p' "$WORK/dump.txt")
 # The record's own order, not sorted here: it must already be ascending.
 [ "$dumped" = "$expected" ] || fail "record lists, in its order: $dumped"

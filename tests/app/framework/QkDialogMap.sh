@@ -19,30 +19,13 @@ MAP=world/demo/dialog.isc
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
-rm -rf "$WORK"
-mkdir -p "$WORK/data"
-pack_disc "$DEFAULT_DATA" "$WORK/data"
-
-run() { # NAME
-  mkdir -p "$WORK/save_$1" "$WORK/frames_$1"
-  "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save_$1" --headless --frames 140 --verbose \
-    --map "$MAP" --map-tape PLAY --screenshot-every 10 "$WORK/frames_$1" > "$WORK/$1.log" 2>&1
-}
-run one & pid_one=$!
-run two & pid_two=$!
-wait $pid_one || fail "qk exited on the first run (log: $WORK/one.log)"
-wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
-
-grep -q "^Start map '$MAP': loaded, 1 scenes, 1 objects$" "$WORK/one.log" ||
-  fail "the dialog map did not load: $(grep -i 'map\|error' "$WORK/one.log" | head -10)"
+map_twice "$MAP" 140 10 --map-tape PLAY
 grep -q "^dialog: 'speaker' has its balloon 'world/demo/balloon.tpl'$" "$WORK/one.log" ||
   fail "the speaker got no balloon"
 grep -q "^Start map: 'speaker' says \"Hello, dancer!\"$" "$WORK/one.log" || fail "the first line was not given"
 grep -q "^Start map: 'speaker' says \"Zurück zur Bühne\"$" "$WORK/one.log" || fail "the second line was not given"
 ! grep -q '^error:' "$WORK/one.log" || fail "errors in the run: $(grep '^error:' "$WORK/one.log" | head -5)"
-for f in "$WORK"/frames_one/*.png; do
-  cmp -s "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
-done
+same_frames "$WORK/frames_one" "$WORK/frames_two"
 
 pixels() { "$CONVERT" "$1" -depth 8 rgba:- | md5sum | awk '{ print $1 }'; }
 if [ -n "$KEEP" ]; then

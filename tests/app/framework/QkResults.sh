@@ -3,13 +3,17 @@
 # data as scripts/run packs it, with the song's good replay (qk --headless
 # --replay title_good.qkrr --frames 1800 --screenshot-every 60 DIR):
 #   - the log goes: the recap module, the page with one dancer, its entry
-#     for one, the winner PLAYER_0, the song booked, the mojo from 0 to the
+#     for one, the winner PLAYER_0 (the picture of his coach asked for just
+#     before), the picture shown, the song booked, the mojo from 0 to the
 #     wallet, the progression's changes, then the continue button;
-#   - frame 1740 equals the reference picture: on the blue of the winner's
-#     remote, the title, the winner's panel (five stars, "Player 1", 13333),
-#     the mojo counter at the wallet's amount after its count-up, the
-#     progression (stars owned over all stars, songs played over all songs)
-#     and the continue button; the other panels hidden;
+#   - frame 1620, inside the mojo count-up, and frame 1740, after it, equal
+#     their reference pictures: on the blue of the winner's remote, the
+#     title, the reward popup ("First song danced!" and its points), the
+#     coach's picture left of the winner's panel (five stars, "Player 1",
+#     13333), his avatar under it, the mojo counter (part-way at 1620, the
+#     wallet's amount at 1740), the progression (stars owned over all stars,
+#     songs played over all songs) and the continue button; the other panels
+#     hidden;
 #   - two runs give the same digests and frames.
 #
 # usage: QkResults.sh QK BUNDLEPACK DEFAULT_DATA REPLAYS GOLDEN_DIR WORKDIR
@@ -33,8 +37,10 @@ for name in one two; do
   wait ${!pid} || fail "qk exited on the run '$name' (log: $WORK/$name.log)"
 done
 
-steps=("modules: current module Recap" "recap page: 1 dancers, \"ENTER_FORWARD_1P\", winner PLAYER_0, background SET_BLUE"
-       "recap: \"StepOne\" booked: 1 songs played, mojo wallet " "recap page: mojo from 0 to "
+steps=("modules: current module Recap" "recap page: coach picture \"coach1\" requested"
+       "recap page: 1 dancers, \"ENTER_FORWARD_1P\", winner PLAYER_0, background SET_BLUE"
+       "recap page: coach picture shown on 'ui_recap_coach'" "recap: \"StepOne\" booked: 1 songs played, mojo wallet "
+       "recap page: mojo from 0 to "
        "recap page: progression changes 0x" "recap page: continue enabled")
 rest=$(cat "$WORK/one.log")
 for step in "${steps[@]}"; do
@@ -54,6 +60,8 @@ digests() { grep '^digest' "$1"; }
 for f in "$WORK"/frames_one/frame_0016*.png "$WORK"/frames_one/frame_0017*.png; do
   matches_reference "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
 done
-matches_reference "$WORK/frames_one/frame_001740.png" "$GOLDEN/results_1740.png" ||
-  fail "frame 1740 differs from $GOLDEN/results_1740.png (see $WORK/frames_one)"
+for frame in 1620 1740; do
+  matches_reference "$WORK/frames_one/frame_00$frame.png" "$GOLDEN/results_$frame.png" ||
+    fail "frame $frame differs from $GOLDEN/results_$frame.png (see $WORK/frames_one)"
+done
 echo "results page: OK"

@@ -97,20 +97,6 @@ matches_reference() {
   [[ "$n" =~ ^[0-9]+$ ]] && [ "$n" -le 64 ]
 }
 
-# in_order LOG STEP...: the steps are in LOG in this order; else the first
-# one missing in its place is printed and the answer is false.
-in_order() {
-  local rest step
-  rest=$(cat "$1")
-  shift
-  for step in "$@"; do
-    case "$rest" in
-    *"$step"*) rest=${rest#*"$step"} ;;
-    *) echo "$step"; return 1 ;;
-    esac
-  done
-}
-
 # menu_to_song_taps: the remote lines of a replay that leaves the strap with
 # A (frame 100) and goes through the menus to the first song as the good
 # replay does: validate on the title (frame 300), then on each page D-pad
@@ -137,4 +123,29 @@ in_order() {
     *) echo "$step"; return 1 ;;
     esac
   done
+}
+
+# map_twice MAP FRAMES EVERY [QK OPTIONS...]: a fresh WORK/data disc of
+# DEFAULT_DATA, then two verbose headless runs of the demo map MAP side by
+# side (WORK/one.log and WORK/two.log, frames every EVERY into
+# WORK/frames_one and WORK/frames_two); fails unless both exit cleanly and
+# the map loaded with its one scene. Needs $QK, $BUNDLEPACK, $DEFAULT_DATA
+# and $WORK.
+map_twice() {
+  local map=$1 frames=$2 every=$3 name pid_one pid_two
+  shift 3
+  rm -rf "$WORK"
+  mkdir -p "$WORK/data"
+  pack_disc "$DEFAULT_DATA" "$WORK/data"
+  for name in one two; do
+    mkdir -p "$WORK/save_$name" "$WORK/frames_$name"
+  done
+  "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save_one" --headless --frames "$frames" --verbose \
+    --map "$map" "$@" --screenshot-every "$every" "$WORK/frames_one" > "$WORK/one.log" 2>&1 & pid_one=$!
+  "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save_two" --headless --frames "$frames" --verbose \
+    --map "$map" "$@" --screenshot-every "$every" "$WORK/frames_two" > "$WORK/two.log" 2>&1 & pid_two=$!
+  wait $pid_one || fail "qk exited on the first run (log: $WORK/one.log)"
+  wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+  grep -q "^Start map '$map': loaded, 1 scenes, 1 objects$" "$WORK/one.log" ||
+    fail "the map $map did not load: $(grep -i 'map\|error' "$WORK/one.log" | head -10)"
 }

@@ -12,7 +12,8 @@
 #   - the results page takes both dancers ("ENTER_FORWARD_2P"), names
 #     player 0 the winner, and reveals player 1 in the second place;
 #   - frames 960 and 1380 (both panels, the gauge's two columns) and 1740
-#     (the results with two panels) equal the reference pictures;
+#     (the results with two panels, each dancer's avatar under his) equal
+#     the reference pictures;
 #   - two runs give the same digests and frames.
 #
 # usage: QkTwoRemotes.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR

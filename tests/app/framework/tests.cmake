@@ -593,3 +593,9 @@ add_test(NAME QkProgram.PreLobbyAsksForTheHowtoBeforeTheLobby
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_howto_flow)
 set_tests_properties(QkProgram.PreLobbyAsksForTheHowtoBeforeTheLobby PROPERTIES TIMEOUT 300)
+# The controller demo map: a 2D picture's labels spawned and placed on the
+# bones of its animation.
+add_test(NAME QkProgram.ControllerMapLabelsSitOnTheirBones
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkControllerMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_controller_map)
+set_tests_properties(QkProgram.ControllerMapLabelsSitOnTheirBones PROPERTIES TIMEOUT 300)

@@ -198,6 +198,7 @@ void QK_UIPage_Recap::setAssociatedCoach(const void* songEntry, QK_CoachId coach
     char name[24];
     std::snprintf(name, sizeof name, "coach%d", s32(coach) + 1);
     m_assetCoach = assets->requestMenuAsset(song->getUniqueSongID(), MenuAssetType_Coaches, this, StringID(name));
+    QAN_LOG_VERBOSE("recap page: coach picture \"%s\" %s", name, m_assetCoach ? "requested" : "refused");
     if (m_assetCoach)
     {
         char tag[16];
@@ -210,7 +211,8 @@ void QK_UIPage_Recap::setAssociatedCoach(const void* songEntry, QK_CoachId coach
 void QK_UIPage_Recap::assetNotify(const QK_MenuAsset* asset)
 {
     if (asset && asset == m_assetCoach && m_coach && asset->getStatus() == MenuAssetStatus_Ready)
-        asset->patchActor(m_coach, MenuAssetLayer_None);
+        if (asset->patchActor(m_coach, MenuAssetLayer_None))
+            QAN_LOG_VERBOSE("recap page: coach picture shown on '%s'", m_actorName.cStr());
 }
 
 void QK_UIPage_Recap::releaseCoach()
