@@ -32,7 +32,8 @@ OnlineTestServer::OnlineTestServer(const std::vector<std::string>& extraArgument
     {
         std::ofstream accounts(m_folder + "/server.cfg");
         accounts << "account_user=" << ACCOUNT_USER << "\naccount_password=" << ACCOUNT_PASSWORD
-                 << "\nrequest_user=" << REQUEST_USER << "\nrequest_password=" << REQUEST_PASSWORD << "\n";
+                 << "\nrequest_user=" << REQUEST_USER << "\nrequest_password=" << REQUEST_PASSWORD
+                 << "\ntracking_product=" << TRACKING_PRODUCT << "\ntracking_password=" << TRACKING_PASSWORD << "\n";
     }
     int err[2];
     if (::pipe(err) != 0)
@@ -41,8 +42,9 @@ OnlineTestServer::OnlineTestServer(const std::vector<std::string>& extraArgument
     const std::string cert = m_folder + "/server.pem";
     const std::string key = m_folder + "/server.key";
     const std::string log = m_folder + "/requests.log";
-    std::vector<std::string> args = {"python3", "-u",    QK_ONLINE_SERVER_SCRIPT, "--config", config, "--cert", cert,
-                                     "--key",   key,     "--log",                 log};
+    const std::string tags = m_folder + "/tags.log";
+    std::vector<std::string> args = {"python3", "-u", QK_ONLINE_SERVER_SCRIPT, "--config", config, "--cert", cert,
+                                     "--key",   key,  "--log",                 log,        "--tags", tags};
     args.insert(args.end(), extraArguments.begin(), extraArguments.end());
     std::vector<char*> argv;
     for (std::string& a : args)
@@ -112,16 +114,26 @@ std::string OnlineTestServer::gameConfig() const
 {
     return "login_url=" + url("/login") + "\ntoken_url=" + url("/token") + "\naccount_user=" + ACCOUNT_USER +
            "\naccount_password=" + ACCOUNT_PASSWORD + "\nrequest_user=" + REQUEST_USER +
-           "\nrequest_password=" + REQUEST_PASSWORD + "\n";
+           "\nrequest_password=" + REQUEST_PASSWORD + "\ntracking_url=" + url("/tracking") +
+           "\ntracking_product=" + TRACKING_PRODUCT + "\ntracking_password=" + TRACKING_PASSWORD + "\n";
 }
 
-std::vector<std::string> OnlineTestServer::log() const
+namespace
+{
+
+std::vector<std::string> readLines(const std::string& path)
 {
     std::vector<std::string> lines;
-    std::ifstream in(m_folder + "/requests.log");
+    std::ifstream in(path);
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
 }
+
+} // namespace
+
+std::vector<std::string> OnlineTestServer::log() const { return readLines(m_folder + "/requests.log"); }
+
+std::vector<std::string> OnlineTestServer::tags() const { return readLines(m_folder + "/tags.log"); }
 
 } // namespace QANTest

@@ -18,6 +18,8 @@ public:
     static constexpr const char* ACCOUNT_PASSWORD = "dummy-pass-1";
     static constexpr const char* REQUEST_USER = "request-test";
     static constexpr const char* REQUEST_PASSWORD = "dummy-pass-2";
+    static constexpr const char* TRACKING_PRODUCT = "0123456789abcdef0123456789abcdef01234567";
+    static constexpr const char* TRACKING_PASSWORD = "dummyPw8";
 
     // `extraArguments` go to the server as they are (--fail ..., --clock ...).
     explicit OnlineTestServer(const std::vector<std::string>& extraArguments = {});
@@ -34,6 +36,8 @@ public:
     std::string gameConfig() const;
     // The server's JSON-lines request log so far.
     std::vector<std::string> log() const;
+    // The tags the tracking service received, one JSON line each.
+    std::vector<std::string> tags() const;
     void stop();
 
 private:

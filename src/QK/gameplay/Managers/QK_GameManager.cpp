@@ -194,6 +194,8 @@ QK_GameManager::~QK_GameManager()
     if (m_avatarDatabaseCreated)
         QK_AvatarDatabase::destroy();
     QK_PlayerTrackingManager::destroy();
+    // Its queued tags live in the game's heaps.
+    TRKPLOVERA::GetInstance().Shutdown();
     if (m_sdManagerCreated)
         QK_SDManager::destroy();
     if (s_qkInstance == this)
