@@ -198,6 +198,7 @@ protected:
         }
         ASSERT_TRUE(network->IsRunning());
         os::setClockMode(os::ClockMode_FixedStep);
+        NHTTPREQUEST::mo_instance.SetUserAgent("QK");
         client().Init();
     }
     void TearDown() override
@@ -205,6 +206,9 @@ protected:
         client().Shutdown();
         os::setClockMode(os::ClockMode_RealTime);
         WiiNetworkManager::destroy();
+        // A network restart stops the library with the holder kept: started
+        // again so the holder can be let go.
+        NHTTP::Startup();
         for (s32 owner = 0; owner < NHTTP::eMAX; ++owner)
             NHTTP::ReleaseControl(static_cast<NHTTP::eOwnerPriority>(owner));
         NHTTP::Cleanup();
@@ -212,7 +216,6 @@ protected:
         http::clearAllowedHosts();
         http::setExtraCaFile("");
         NHTTPREQUEST::mo_instance.SetCredentials("", "");
-        NHTTPREQUEST::mo_instance.SetUserAgent("QK");
         client().SetService("", "", "");
         m_server.reset();
     }
