@@ -1,6 +1,14 @@
 #include "online/network/OnlineTestServer.h"
 
+#include "online/OnlineConfig.h"
+#include "online/WiiNetworkManager.h"
+#include "online/shop/Wii/NetWorK/Wii/nhttp/NHTTP.h"
+#include "online/tracking/Wii/TRK_Plovera.h"
+#include "online/tracking/Wii/nhttp_request/NHTTPREQUEST.h"
 #include "platform/http/HttpTestServer.h"
+#include "platform/http/http.h"
+#include "platform/net/net.h"
+#include "platform/os/os.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 extern char** environ;
 
@@ -135,5 +144,57 @@ std::vector<std::string> readLines(const std::string& path)
 std::vector<std::string> OnlineTestServer::log() const { return readLines(m_folder + "/requests.log"); }
 
 std::vector<std::string> OnlineTestServer::tags() const { return readLines(m_folder + "/tags.log"); }
+
+bool goOnline(const OnlineTestServer& server)
+{
+    using namespace QAN;
+    if (!server.running() || !http::setExtraCaFile(server.caFile().c_str()))
+        return false;
+    OnlineConfig config;
+    std::string error;
+    const std::string text = server.gameConfig();
+    if (!config.parse(text.data(), text.size(), &error))
+        return false;
+    config.apply();
+    WiiNetworkManager* network = WiiNetworkManager::Instance();
+    for (int i = 0; i < 2000 && !network->IsRunning() && !network->HasError(); ++i)
+    {
+        network->Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return network->IsRunning();
+}
+
+void goOffline()
+{
+    using namespace QAN;
+    WiiNetworkManager::destroy();
+    // A network restart stops the library with the holder kept: started
+    // again so the holder can be let go.
+    NHTTP::Startup();
+    for (s32 owner = 0; owner < NHTTP::eMAX; ++owner)
+        NHTTP::ReleaseControl(static_cast<NHTTP::eOwnerPriority>(owner));
+    NHTTP::Cleanup();
+    net::reset();
+    http::clearAllowedHosts();
+    http::setExtraCaFile("");
+    NHTTPREQUEST::mo_instance.SetCredentials("", "");
+    TRKPLOVERA::GetInstance().SetService("", "", "");
+}
+
+void trackingFrame(f64 seconds, bool settle)
+{
+    using namespace QAN;
+    os::advanceClock(static_cast<os::Tick>(seconds * os::TIMER_CLOCK));
+    TRKPLOVERA::GetInstance().RunOneFrame();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (settle && NHTTP::IsInControl(NHTTP::eTRACKING) && std::chrono::steady_clock::now() < until)
+    {
+        const NHTTPConnectionStatus s = NHTTPREQUEST::mo_instance.GetConnectionStatus(NHTTP::eTRACKING);
+        if (s == NHTTP_STATUS_COMPLETE || s == NHTTP_STATUS_ERROR || s == http::STATUS_IDLE)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
 
 } // namespace QANTest

@@ -47,4 +47,16 @@ private:
     u16 m_port = 0;
 };
 
+// The game online against `server`: its configuration applied, its CA
+// trusted and the network manager brought up (real time, a few seconds at
+// most). False when the network did not come up.
+bool goOnline(const OnlineTestServer& server);
+// Back offline as a fresh process starts: no network manager, the shared
+// connection free and stopped, no CA, host list, service or credentials.
+void goOffline();
+// One frame of the tracking client on the fixed-step console clock,
+// `seconds` long; with `settle`, a request on the wire is waited for (in real
+// time, 10 s at most) so every run reads its reply on the same frame.
+void trackingFrame(f64 seconds, bool settle = true);
+
 } // namespace QANTest

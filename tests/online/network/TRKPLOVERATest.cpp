@@ -183,20 +183,7 @@ protected:
                 a.insert(a.end(), serverArguments.begin(), serverArguments.end());
                 return a;
             }());
-        ASSERT_TRUE(m_server->running());
-        ASSERT_TRUE(http::setExtraCaFile(m_server->caFile().c_str()));
-        OnlineConfig config;
-        std::string error;
-        const std::string text = m_server->gameConfig();
-        ASSERT_TRUE(config.parse(text.data(), text.size(), &error)) << error;
-        config.apply();
-        WiiNetworkManager* network = WiiNetworkManager::Instance();
-        for (int i = 0; i < 2000 && !network->IsRunning() && !network->HasError(); ++i)
-        {
-            network->Update();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        ASSERT_TRUE(network->IsRunning());
+        ASSERT_TRUE(QANTest::goOnline(*m_server));
         os::setClockMode(os::ClockMode_FixedStep);
         NHTTPREQUEST::mo_instance.SetUserAgent("QK");
         client().Init();
@@ -205,36 +192,13 @@ protected:
     {
         client().Shutdown();
         os::setClockMode(os::ClockMode_RealTime);
-        WiiNetworkManager::destroy();
-        // A network restart stops the library with the holder kept: started
-        // again so the holder can be let go.
-        NHTTP::Startup();
-        for (s32 owner = 0; owner < NHTTP::eMAX; ++owner)
-            NHTTP::ReleaseControl(static_cast<NHTTP::eOwnerPriority>(owner));
-        NHTTP::Cleanup();
-        net::reset();
-        http::clearAllowedHosts();
-        http::setExtraCaFile("");
-        NHTTPREQUEST::mo_instance.SetCredentials("", "");
-        client().SetService("", "", "");
+        QANTest::goOffline();
         m_server.reset();
     }
 
     // One frame; a request on the wire is waited for (in real time) unless
     // the server holds it back.
-    void frame(bool settle = true)
-    {
-        os::advanceClock(os::secondsToTicks(1) / 4);
-        client().RunOneFrame();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (settle && NHTTP::IsInControl(NHTTP::eTRACKING) && std::chrono::steady_clock::now() < until)
-        {
-            const NHTTPConnectionStatus s = NHTTPREQUEST::mo_instance.GetConnectionStatus(NHTTP::eTRACKING);
-            if (s == NHTTP_STATUS_COMPLETE || s == NHTTP_STATUS_ERROR || s == http::STATUS_IDLE)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
+    void frame(bool settle = true) { QANTest::trackingFrame(FRAME, settle); }
     void seconds(f64 s, bool settle = true)
     {
         for (int i = 0; i < static_cast<int>(s / FRAME); ++i)
