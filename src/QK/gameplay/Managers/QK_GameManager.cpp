@@ -63,6 +63,7 @@
 #include "online/shop/QK_SDManager.h"
 #include "online/tracking/Wii/TRK_Plovera.h"
 #include "QK/gameplay/Network/GVX/GaveloxWiiManager.h"
+#include "online/tracking/QK_OfflineClustering.h"
 #include "QK/gameplay/Network/GVX/QK_Playlist.h"
 #include "QK/gameplay/Network/Shop/QK_ShopManager.h"
 #include "QK/gameplay/Network/Unlockables/QK_UnlockablesManager.h"
@@ -718,6 +719,8 @@ void QK_GameManager::update(f32 dt)
     updatePadMoved(dt);
     inGameDropInDropOut(dt);
     step("Tracking");
+    if (QK_OfflineClustering* clustering = QK_OfflineClustering::getptr())
+        clustering->update();
 }
 
 void QK_GameManager::updateShopConnectionPause()
