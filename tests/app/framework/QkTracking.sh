@@ -22,28 +22,10 @@ press_a_replay "$REMOTE_SCRIPT" "$WORK"
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done' EXIT
 
-# start_server NAME: a server with its own CA in WORK/NAME; sets PORT.
-start_server() {
-  mkdir -p "$WORK/$1"
-  printf '%s\n' account_user=console-qk account_password=dummy-account-pw request_user=qk-requests \
-    request_password=dummy-request-pw tracking_product=0123456789abcdef0123456789abcdef01234567 \
-    tracking_password=dummyTr8 > "$WORK/$1/accounts.cfg"
-  python3 -u "$SERVER" --config "$WORK/$1/accounts.cfg" --make-ca "$WORK/$1/ca" --clock client \
-    --log "$WORK/$1/requests.log" --tags "$WORK/$1/tags.log" 2> "$WORK/$1/server.err" &
-  pids+=($!)
-  for _ in $(seq 200); do
-    PORT=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$WORK/$1/server.err")
-    [ -n "$PORT" ] && break
-    sleep 0.1
-  done
-  [ -n "$PORT" ] || fail "the online server $1 did not start: $(cat "$WORK/$1/server.err")"
-  { printf 'login_url=https://127.0.0.1:%s/login\ntoken_url=https://127.0.0.1:%s/token\n' "$PORT" "$PORT"
-    printf 'tracking_url=https://127.0.0.1:%s/tracking\n' "$PORT"
-    cat "$WORK/$1/accounts.cfg"; } > "$WORK/$1/online.cfg"
-}
-
 for run in one two; do
-  start_server "$run"
+  start_online_server "$SERVER" "$WORK" "$run" account_user=console-qk account_password=dummy-account-pw \
+    request_user=qk-requests request_password=dummy-request-pw \
+    tracking_product=0123456789abcdef0123456789abcdef01234567 tracking_password=dummyTr8
   mkdir -p "$WORK/save_$run"
   QK_HTTP_CA_FILE="$WORK/$run/ca/ca.pem" "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save_$run" --headless \
     --replay "$WORK/press.qkrr" --frames "$FRAMES" --save-at $((FRAMES - 20)) --digest-every 60 \
@@ -73,7 +55,7 @@ save=$(find "$WORK/save_one" -type f -name QKSave_0.sav | head -n 1)
 "$SAVEDUMP" "$save" > "$WORK/dump.txt" || fail "savedump refused the save: $(cat "$WORK/dump.txt")"
 expect() { grep -q -- "$1" "$WORK/dump.txt" || fail "savedump: no '$1' in $(cat "$WORK/dump.txt")"; }
 expect "QK_OfflineClustering length 84 version 5$"
-expect "^  session 1 drawn 1 control [01] cluster [05] best 0 sweat sessions 0$"
+expect "^  session 1 drawn 1 \(control 0 cluster 0\|control 1 cluster 5\) best 0 sweat sessions 0$"
 expect "^  history 0 0 0 0 0 0 0 0$"
 expect "^  seconds sweat 0.000 solo 0.000 total 0.000$"
 expect "QK_TrackingTag_LEVEL_STOP length 12 version 1$"

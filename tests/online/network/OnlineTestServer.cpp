@@ -187,7 +187,9 @@ void trackingFrame(f64 seconds, bool settle)
     using namespace QAN;
     os::advanceClock(static_cast<os::Tick>(seconds * os::TIMER_CLOCK));
     TRKPLOVERA::GetInstance().RunOneFrame();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // Generous: a loaded machine may take long to answer, and a reply read
+    // a frame late would move every later time.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (settle && NHTTP::IsInControl(NHTTP::eTRACKING) && std::chrono::steady_clock::now() < until)
     {
         const NHTTPConnectionStatus s = NHTTPREQUEST::mo_instance.GetConnectionStatus(NHTTP::eTRACKING);

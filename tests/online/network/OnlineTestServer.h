@@ -56,7 +56,7 @@ bool goOnline(const OnlineTestServer& server);
 void goOffline();
 // One frame of the tracking client on the fixed-step console clock,
 // `seconds` long; with `settle`, a request on the wire is waited for (in real
-// time, 10 s at most) so every run reads its reply on the same frame.
+// time, a minute at most) so every run reads its reply on the same frame.
 void trackingFrame(f64 seconds, bool settle = true);
 
 } // namespace QANTest

@@ -330,6 +330,13 @@ TEST_F(TRKPLOVERAService, RefusalsRetriesAndLostReplies)
 TEST_F(TRKPLOVERAService, WaitsForTheConnectionAndLogsInAgainAfterANetworkLoss)
 {
     start({});
+    // No service configured: online, but nothing to log in to.
+    client().SetService("", "", "");
+    seconds(10);
+    EXPECT_EQ(client().getState(), Client::TRK_UNSET);
+    EXPECT_FALSE(NHTTP::IsInControl(NHTTP::eTRACKING));
+    client().SetService(m_server->url("/tracking").c_str(), OnlineTestServer::TRACKING_PRODUCT,
+                        OnlineTestServer::TRACKING_PASSWORD);
     queue("FIRST", {{"N", "1"}});
     // The shop holds the connection: the login waits without counting.
     ASSERT_TRUE(NHTTP::TakeControl(NHTTP::eSHOP, nullptr));

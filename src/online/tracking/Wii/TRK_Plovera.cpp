@@ -33,18 +33,6 @@ constexpr size_t MAX_PAIR_TEXT = 40;
 // The tag's text, without its terminating zero.
 constexpr size_t MAX_ATTRIBUTES_TEXT = TRKPLOVERA::TAG_ATTRIBUTES_SIZE - 1;
 
-char* copyInto(u32 capacity, const char* text)
-{
-    char* copy = static_cast<char*>(Memory::mallocCategory(capacity, MemoryId::mId_OnlineShop));
-    if (!copy)
-        return nullptr;
-    const size_t n = text ? strnlen(text, capacity - 1) : 0;
-    if (n)
-        std::memcpy(copy, text, n);
-    copy[n] = '\0';
-    return copy;
-}
-
 void copyCut(char* to, size_t capacity, const char* from, size_t length)
 {
     const size_t n = length < capacity - 1 ? length : capacity - 1;
@@ -84,8 +72,8 @@ s32 toS32(s64 value)
 } // namespace
 
 TRKPLOVERA_Tag::TRKPLOVERA_Tag(const char* name, const char* attributes)
-    : mpz_tagname(copyInto(TRKPLOVERA::TAG_NAME_SIZE, name)),
-      mpz_tagattributes(copyInto(TRKPLOVERA::TAG_ATTRIBUTES_SIZE, attributes))
+    : mpz_tagname(TRKPLOVERA_CopyText(name, TRKPLOVERA::TAG_NAME_SIZE)),
+      mpz_tagattributes(TRKPLOVERA_CopyText(attributes, TRKPLOVERA::TAG_ATTRIBUTES_SIZE))
 {
 }
 
@@ -408,7 +396,9 @@ void TRKPLOVERA::RunOneFrame()
     switch (m_eTRKPLOVERAState)
     {
     case TRK_UNSET:
-        if (networkRunning())
+        // Without a configured service there is nothing to log in to: the
+        // client stays out of the shared connection's way.
+        if (networkRunning() && !m_url.empty())
             m_eTRKPLOVERAState = TRK_LOGIN;
         break;
     case TRK_LOGIN:

@@ -66,8 +66,8 @@ public:
     ~TRKPLOVERA() override;
 
     // The deployed service: its address and the product's account, from the
-    // online configuration. Without an address no request is ever made.
-    // Secrets: never logged.
+    // online configuration. Without an address the client never leaves the
+    // unset state. Secrets: never logged.
     void SetService(const char* url, const char* productCode, const char* productPassword);
 
     void Init() override;
