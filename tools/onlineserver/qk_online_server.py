@@ -257,8 +257,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             srv.tracking_counts[action] = srv.tracking_counts.get(action, 0) + 1
             number = srv.tracking_counts[action]
             switch = None
-            for spec_action, spec_n, kind in srv.options.tracking_replies:
-                if spec_action == action and spec_n in ("*", str(number)):
+            for switch_action, switch_n, kind in srv.options.tracking_replies:
+                if switch_action == action and switch_n in ("*", str(number)):
                     switch = kind
                     break
             pairs = []
@@ -320,8 +320,8 @@ def main():
     parser.add_argument("--tags", default=os.devnull, help="JSON-lines record of every tag received")
     opts = parser.parse_args()
     opts.tracking_replies = []
-    for spec in opts.tracking_reply:
-        parts = spec.split(":")
+    for entry in opts.tracking_reply:
+        parts = entry.split(":")
         kind = parts[2] if len(parts) == 3 else ""
         if (len(parts) != 3 or parts[0] not in ("login", "track")
                 or kind.partition("=")[0] not in ("code", "noreturn", "frequency", "hold", "cut")):
