@@ -9,7 +9,6 @@
 #include "platform/os/os.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -96,7 +95,6 @@ void TRKPLOVERA::Shutdown()
     while (!mo_tagQueue.empty())
         RemoveTagFromQueue(0);
     ClearRequestParameters();
-    Memory::free(mpz_Buffer);
     mpz_Buffer = nullptr;
     mpz_NewTagName[0] = '\0';
     mpz_NewTagAttributes[0] = '\0';
@@ -115,9 +113,8 @@ void TRKPLOVERA::Init()
     // A second start (a test, a restarted game manager) begins afresh.
     Shutdown();
     become_singleton();
-    mpz_Buffer = static_cast<char*>(Memory::mallocCategory(WORK_BUFFER_SIZE, MemoryId::mId_OnlineShop));
-    if (mpz_Buffer)
-        mpz_Buffer[0] = '\0';
+    mpz_Buffer = m_workBuffer;
+    mpz_Buffer[0] = '\0';
     mf32_Login_TimerRetryDelay = RETRY_DELAY;
     mf32_TagSending_Timer = RETRY_DELAY;
     mf32_SendingFrequency = RETRY_DELAY;

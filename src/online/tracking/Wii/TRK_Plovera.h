@@ -126,6 +126,9 @@ private:
     void runSendWait(f32 dt);
 
     char* mpz_Buffer = nullptr;
+    // Static storage on the host, as the request object's buffers: the
+    // client exists before any heap and costs the game's heaps nothing.
+    char m_workBuffer[WORK_BUFFER_SIZE] = {};
     char m_buffer_int2string[12] = {};
     eTRKPLOVERA_Status m_eTRKPLOVERAState = TRK_UNSET;
     char mpz_NewTagName[TAG_NAME_SIZE] = {};
