@@ -1,5 +1,6 @@
 #include "online/OnlineConfig.h"
 
+#include "online/tracking/Wii/TRK_Plovera.h"
 #include "online/tracking/Wii/nhttp_request/NHTTPREQUEST.h"
 #include "platform/http/http.h"
 #include "platform/net/net.h"
@@ -105,7 +106,7 @@ bool OnlineConfig::parse(const char* data, size_t size, std::string* error)
             {"request_user", &requestUser, MAX_ACCOUNT, false},
             {"request_password", &requestPassword, MAX_ACCOUNT, false},
             {"tracking_url", &trackingUrl, MAX_URL, true},
-            {"tracking_product", &trackingProduct, MAX_ACCOUNT, false},
+            {"tracking_product", &trackingProduct, MAX_PRODUCT_CODE, false},
             {"tracking_password", &trackingPassword, MAX_ACCOUNT, false},
             {"proxy_host", &proxyHost, MAX_URL, false},
             {"proxy_user", &proxyUser, MAX_ACCOUNT, false},
@@ -184,6 +185,7 @@ void OnlineConfig::apply() const
     net::setProxy(proxyHost.c_str(), proxyPort, proxyUser.c_str(), proxyPassword.c_str());
     net::setBackend(net::BACKEND_HOST);
     NHTTPREQUEST::mo_instance.SetCredentials(requestUser.c_str(), requestPassword.c_str());
+    TRKPLOVERA::GetInstance().SetService(trackingUrl.c_str(), trackingProduct.c_str(), trackingPassword.c_str());
 }
 
 } // namespace QAN

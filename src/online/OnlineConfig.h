@@ -17,6 +17,8 @@ struct OnlineConfig
     static constexpr size_t MAX_FILE_BYTES = 8192;
     static constexpr size_t MAX_URL = 255;
     static constexpr size_t MAX_ACCOUNT = 32;
+    // The tracking product code is 40 hexadecimal digits.
+    static constexpr size_t MAX_PRODUCT_CODE = 40;
 
     std::string loginUrl;        // login_url (required)
     std::string tokenUrl;        // token_url (required)

@@ -90,3 +90,5 @@ qk_fuzz_target(menu_widget_template ${CMAKE_CURRENT_LIST_DIR}/MenuWidgetTemplate
 qk_fuzz_target(ui_bones ${CMAKE_CURRENT_LIST_DIR}/UIBonesFuzz.cpp qan_appframework)
 qk_fuzz_target(tracking_records ${CMAKE_CURRENT_LIST_DIR}/TrackingRecordsFuzz.cpp qan_online_tracking qan_core)
 qk_fuzz_target(effects ${CMAKE_CURRENT_LIST_DIR}/EffectsFuzz.cpp qan_gameplay qan_engine_actors qan_engine_animation qan_core)
+qk_fuzz_target(tracking_reply ${CMAKE_CURRENT_LIST_DIR}/TrackingReplyFuzz.cpp qan_online_nhttp qan_core)
+qk_fuzz_target(clustering_record ${CMAKE_CURRENT_LIST_DIR}/ClusteringRecordFuzz.cpp qan_appframework)

@@ -9,6 +9,14 @@ Services (form POSTs, replies as "key=value" lines):
            request_password -> the fields back, one "name=value" line each
   /bytes/N a reply body of exactly N bytes (N <= 65536)
   /time    the server clock in milliseconds ("time=...")
+  /tracking the tracking service: basic authorisation with request_user/
+           request_password; "action=login" checks the product's
+           tracking_product/tracking_password and the token, "action=track"
+           the session and the tag. Replies are "[id=value;...]" with ids the
+           CRC-32 of the field names (product_id, user_id, session_id,
+           return_code, frequency); return code 1 accepts a login, 4 refuses
+           it, 2 acknowledges a tag, 3 refuses a malformed request. Every tag
+           received goes to --tags as one JSON line.
 
 Expected credentials come from the same online configuration file the game
 reads (--config), never from this file. Every request is logged as one JSON
@@ -17,7 +25,11 @@ clock follow the X-QK-Console-Time field the game sends, so fixed-step runs
 see the same times on every run. --make-ca DIR writes a test CA and a server
 certificate for 127.0.0.1 and localhost with openssl; the game trusts it
 through QK_HTTP_CA_FILE=DIR/ca.pem. --fail SERVICE:CODE:TYPE makes a service
-answer an error (TYPE light or heavy).
+answer an error (TYPE light or heavy). --tracking-reply ACTION:N:KIND changes
+the N-th (1-based, or "*" for every) tracking request of ACTION (login or
+track): KIND code=K answers return code K alone, noreturn leaves return_code
+out, frequency=F sends F as the interval, hold keeps the reply back for a
+minute, cut announces a body and closes the connection half-way.
 """
 import argparse
 import base64
@@ -31,8 +43,57 @@ import sys
 import threading
 import time
 import urllib.parse
+import zlib
 
 MAX_BODY = 65536
+# The tracking client's own limits: a longer name or text is not one of its tags.
+MAX_TAG_NAME = 100
+MAX_TAG_ATTRIBUTES = 1000
+LOGIN_FIELDS = ["product_code", "product_password", "env", "action", "token"]
+TRACK_FIELDS = ["action", "env", "session_id", "product_id", "user_id", "tag", "attributes", "sequence", "delta"]
+# Field values that are credentials: masked in every log.
+SECRET_FIELDS = ("product_code", "token")
+
+
+def field_id(name):
+    return zlib.crc32(name.encode("ascii")) & 0xFFFFFFFF
+
+
+def tracking_reply(pairs):
+    return "[" + "".join("%d=%s;" % (field_id(n), v) for n, v in pairs) + "]"
+
+
+def split_attributes(text):
+    """The tag's text as (name, value) pairs, escapes undone; None when malformed."""
+    pairs, name, value, current, escaped = [], None, "", "", False
+    for c in text:
+        if escaped:
+            current += c
+            escaped = False
+        elif c == "\\":
+            if name is None:
+                return None
+            escaped = True
+        elif c == "=" and name is None:
+            name, current = current, ""
+        elif c == "&":
+            if name is None or not name:
+                return None
+            pairs.append((name, current))
+            name, current = None, ""
+        elif c == "=":
+            return None
+        else:
+            current += c
+    if escaped:
+        return None
+    if name is not None:
+        if not name:
+            return None
+        pairs.append((name, current))
+    elif current:
+        return None
+    return pairs
 
 
 def read_config(path):
@@ -111,7 +172,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         entry = {"time": self.now_ms(), "method": self.command, "path": path, "auth": auth,
                  "user_agent": self.headers.get("User-Agent", ""), "fields": fields, "status": status}
         # Field values that are credentials never reach the log.
-        entry["fields"] = [[n, "***" if "password" in n or n == "token" else v] for n, v in fields]
+        entry["fields"] = [[n, "***" if "password" in n or n in SECRET_FIELDS else v] for n, v in fields]
         with self.server.log_lock:
             self.server.log.write(json.dumps(entry) + "\n")
             self.server.log.flush()
@@ -159,8 +220,89 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 status, body = 200, "x" * n
         elif service == "time":
             status, body = 200, "time=%d\n" % self.now_ms()
+        elif service == "tracking":
+            auth = self.auth("request_user", "request_password")
+            if auth != "ok":
+                status, body = 401, "unauthorised\n"
+            else:
+                status, body = 200, self.tracking(fields)
         self.log_request_line(path, fields, auth, status)
-        self.answer(status, body)
+        if isinstance(body, tuple):
+            self.misbehave(*body)
+        else:
+            self.answer(status, body)
+
+    def misbehave(self, kind, body):
+        if kind == "hold":
+            # Keep the client waiting; it gives up on its own clock.
+            time.sleep(60)
+            self.close_connection = True
+            return
+        data = body.encode("ascii")
+        self.send_response(200)
+        self.send_header("Content-Type", "text/plain")
+        self.send_header("Content-Length", str(len(data) + 64))
+        self.end_headers()
+        self.wfile.write(data[: len(data) // 2])
+        self.wfile.flush()
+        self.close_connection = True
+
+    def tracking(self, fields):
+        """The tracking service's reply text (or (kind, text) to misbehave)."""
+        srv = self.server
+        values = dict(fields)
+        names = [n for n, _ in fields]
+        action = values.get("action", "")
+        with srv.tracking_lock:
+            srv.tracking_counts[action] = srv.tracking_counts.get(action, 0) + 1
+            number = srv.tracking_counts[action]
+            switch = None
+            for switch_action, switch_n, kind in srv.options.tracking_replies:
+                if switch_action == action and switch_n in ("*", str(number)):
+                    switch = kind
+                    break
+            pairs = []
+            if action == "login" and names == LOGIN_FIELDS and values["env"] == "prod":
+                expected_code = srv.config.get("tracking_product", "")
+                expected_password = srv.config.get("tracking_password", "")
+                if (expected_code and values["product_code"] == expected_code
+                        and values["product_password"] == expected_password and values["token"]):
+                    srv.sessions += 1
+                    user = hashlib.sha256(("user:" + values["token"]).encode()).hexdigest()[:16]
+                    pairs = [("product_id", "P1"), ("user_id", "U" + user), ("session_id", "S%d" % srv.sessions),
+                             ("return_code", 1), ("frequency", srv.options.tracking_frequency)]
+                    srv.session_ids.add("S%d" % srv.sessions)
+                else:
+                    pairs = [("return_code", 4)]
+            elif action == "track" and names == TRACK_FIELDS and values["env"] == "prod":
+                attributes = split_attributes(values["attributes"])
+                ok = (values["session_id"] in srv.session_ids and 0 < len(values["tag"]) <= MAX_TAG_NAME
+                      and len(values["attributes"]) <= MAX_TAG_ATTRIBUTES and attributes is not None)
+                try:
+                    sequence, delta = int(values["sequence"]), int(values["delta"])
+                except ValueError:
+                    ok = False
+                if ok:
+                    record = {"session_id": values["session_id"], "sequence": sequence, "delta": delta,
+                              "tag": values["tag"], "attributes": values["attributes"],
+                              "pairs": [[n, v] for n, v in attributes]}
+                    srv.tags.write(json.dumps(record) + "\n")
+                    srv.tags.flush()
+                    pairs = [("return_code", 2)]
+                else:
+                    pairs = [("return_code", 3)]
+            else:
+                pairs = [("return_code", 3)]
+        if switch is None:
+            return tracking_reply(pairs)
+        kind, _, argument = switch.partition("=")
+        if kind == "code":
+            return tracking_reply([("return_code", int(argument))])
+        if kind == "noreturn":
+            return tracking_reply([(n, v) for n, v in pairs if n != "return_code"])
+        if kind == "frequency":
+            return tracking_reply([(n, v) for n, v in pairs if n != "frequency"] + [("frequency", int(argument))])
+        return (kind, tracking_reply(pairs))
 
 
 def main():
@@ -173,7 +315,19 @@ def main():
     parser.add_argument("--log", default="-", help="JSON-lines request log (default: stdout)")
     parser.add_argument("--clock", choices=["real", "client"], default="real")
     parser.add_argument("--fail", action="append", default=[], metavar="SERVICE:CODE:TYPE")
+    parser.add_argument("--tracking-reply", action="append", default=[], metavar="ACTION:N:KIND")
+    parser.add_argument("--tracking-frequency", type=int, default=5, help="sending interval a login sets (s)")
+    parser.add_argument("--tags", default=os.devnull, help="JSON-lines record of every tag received")
     opts = parser.parse_args()
+    opts.tracking_replies = []
+    for entry in opts.tracking_reply:
+        parts = entry.split(":")
+        kind = parts[2] if len(parts) == 3 else ""
+        if (len(parts) != 3 or parts[0] not in ("login", "track")
+                or kind.partition("=")[0] not in ("code", "noreturn", "frequency", "hold", "cut")):
+            parser.error("--tracking-reply ACTION:N:KIND (ACTION login or track; KIND code=K, noreturn, "
+                         "frequency=F, hold or cut)")
+        opts.tracking_replies.append(tuple(parts))
     opts.failures = {}
     for spec in opts.fail:
         service, code, kind = spec.split(":")
@@ -191,6 +345,11 @@ def main():
     server.config = read_config(opts.config)
     server.log = sys.stdout if opts.log == "-" else open(opts.log, "a", encoding="ascii")
     server.log_lock = threading.Lock()
+    server.tags = open(opts.tags, "a", encoding="ascii")
+    server.tracking_lock = threading.Lock()
+    server.tracking_counts = {}
+    server.sessions = 0
+    server.session_ids = set()
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(opts.cert, opts.key)
     server.socket = context.wrap_socket(server.socket, server_side=True)

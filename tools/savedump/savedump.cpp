@@ -4,7 +4,8 @@
 // with one line per avatar under the avatar database's record, one line per
 // song under the song database's record, the statistics' totals, player
 // slots and modes under theirs, the wallet under the mojo record, the
-// first-time flags under the content advisor's record, then a line on the
+// first-time flags under the content advisor's record, the offline
+// clustering's fields and each saved tracking attribute under theirs, then a line on the
 // data's check value. Exit status 0 when the file is a whole save with a
 // matching check value and well-framed records, 1 when it is not, 2 for a
 // usage or I/O error.
@@ -13,6 +14,9 @@
 #include "core/Endian.h"
 #include "core/misc/CRC.h"
 #include "core/strings/StringID.h"
+#include "online/tracking/QK_TrackingTag_LEVEL_STOP.h"
+#include "online/tracking/QK_TrackingTag_PLAYER_RECAP.h"
+#include "online/tracking/QK_TrackingTag_SHOP_ACTION.h"
 
 #include <cstdio>
 #include <cstring>
@@ -30,7 +34,8 @@ namespace
 const char* const s_knownClasses[] = {
     "QK_GameManager",   "QK_SongDatabase",    "QK_AvatarDatabase",   "QK_GameModule_Gameplay_GVX",
     "QK_ContentAdvisor", "QK_MojoManager",    "QK_PlayerJourney",    "QK_CachedCatalog",
-    "QK_HighScoreManager", "QK_GameStatsManager", "QK_OfflineClustering",
+    "QK_HighScoreManager", "QK_GameStatsManager", "QK_OfflineClustering", "QK_TrackingTag_LEVEL_STOP",
+    "QK_TrackingTag_PLAYER_RECAP", "QK_TrackingTag_SHOP_ACTION",
 };
 
 // Records whose version is a u16 instead of a u32.
@@ -221,6 +226,65 @@ void savedumpAdvisor(const u8* payload, u32 length)
     std::printf("\n");
 }
 
+// The offline clustering's record: session, draw, cluster, best score, sweat
+// sessions, the eight history entries and the three watches' seconds.
+void savedumpClustering(const u8* payload, u32 length)
+{
+    if (length < 84)
+    {
+        std::printf("  damaged: %u bytes, the record needs 84\n", unsigned(length));
+        return;
+    }
+    auto word = [&](u32 at) { return Endian::loadBig32(payload + at); };
+    auto seconds = [&](u32 at) {
+        const u64 bits = (u64(word(at)) << 32) | word(at + 4);
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    };
+    std::printf("  session %u drawn %d control %d cluster %d best %u sweat sessions %u\n  history", unsigned(word(4)),
+                int(word(8)), int(word(12)), int(word(16)), unsigned(word(20)), unsigned(word(24)));
+    for (u32 i = 0; i < 8; ++i)
+        std::printf(" %d", int(word(28 + 4 * i)));
+    std::printf("\n  seconds sweat %.3f solo %.3f total %.3f\n", seconds(60), seconds(68), seconds(76));
+}
+
+// A tracking tag's record: version and size, then each saved attribute by
+// the name and width the tag gives it (4 bytes a signed number, 8 a double).
+void savedumpTrackingTag(const char* name, const u8* payload, u32 length)
+{
+    QK_TrackingTag_LEVEL_STOP levelStop;
+    QK_TrackingTag_PLAYER_RECAP playerRecap;
+    QK_TrackingTag_SHOP_ACTION shopAction;
+    const std::string which(name);
+    QK_TrackingTag* tag = which == "QK_TrackingTag_LEVEL_STOP"     ? static_cast<QK_TrackingTag*>(&levelStop)
+                          : which == "QK_TrackingTag_PLAYER_RECAP" ? static_cast<QK_TrackingTag*>(&playerRecap)
+                                                                   : static_cast<QK_TrackingTag*>(&shopAction);
+    if (length < 8 || length < tag->getRequiredSpace())
+    {
+        std::printf("  damaged: %u bytes, the record needs %u\n", unsigned(length), unsigned(tag->getRequiredSpace()));
+        return;
+    }
+    std::printf("  size %u\n ", unsigned(Endian::loadBig32(payload + 4)));
+    u32 at = 8;
+    for (TrackingTagAttribAbstract* attrib : tag->getAttribs())
+    {
+        if (!attrib->isPersistent())
+            continue;
+        if (attrib->getRequiredSpace() == 8)
+        {
+            const u64 bits = (u64(Endian::loadBig32(payload + at)) << 32) | Endian::loadBig32(payload + at + 4);
+            double value;
+            std::memcpy(&value, &bits, sizeof value);
+            std::printf(" %s=%.3f", attrib->getName(), value);
+        }
+        else
+            std::printf(" %s=%d", attrib->getName(), int(Endian::loadBig32(payload + at)));
+        at += attrib->getRequiredSpace();
+    }
+    std::printf("\n");
+}
+
 // Lists the records of `data`; false at the first framing fault.
 bool savedumpRecords(const u8* data, u32 size)
 {
@@ -260,6 +324,10 @@ bool savedumpRecords(const u8* data, u32 size)
             savedumpMojo(payload, length);
         if (name && std::string(name) == "QK_ContentAdvisor")
             savedumpAdvisor(payload, length);
+        if (name && std::string(name) == "QK_OfflineClustering")
+            savedumpClustering(payload, length);
+        if (name && std::string(name).rfind("QK_TrackingTag_", 0) == 0)
+            savedumpTrackingTag(name, payload, length);
         position = end;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "core/TemplateSingleton.h"
 #include "core/Types.h"
+#include "online/tracking/QK_OfflineClustering.h"
 #include "online/tracking/QK_TrackingTagsCollection.h"
 #include "online/tracking/TrackingManager.h"
 
@@ -30,8 +31,13 @@ public:
     {
         m_levelPaused = true;
         ++m_levelPauseCount;
+        stopGameplayTimers();
     }
-    void processLevelStart() { m_levelPaused = false; }
+    void processLevelStart()
+    {
+        m_levelPaused = false;
+        startGameplayTimers();
+    }
     void processLevelPauseQuitOrRestart()
     {
         m_levelPaused = false;
@@ -52,6 +58,19 @@ public:
     {
         m_levelRunning = false;
         m_levelPaused = false;
+        stopGameplayTimers();
+    }
+    // The play-time timers that run while a song plays: the offline
+    // clustering's so far.
+    void startGameplayTimers()
+    {
+        if (QK_OfflineClustering* clustering = QK_OfflineClustering::getptr())
+            clustering->startTimers();
+    }
+    void stopGameplayTimers()
+    {
+        if (QK_OfflineClustering* clustering = QK_OfflineClustering::getptr())
+            clustering->stopTimers();
     }
     void processScoreRecap() { ++m_scoreRecapCount; }
     // Sending the song-end report clears its attributes for the next song.

@@ -25,7 +25,7 @@ same_frames "$WORK/frames_one" "$WORK/frames_two"
 
 frame="$WORK/frames_one/frame_000040.png"
 [ -n "$KEEP" ] && mkdir -p "$KEEP" && cp "$frame" "$KEEP/controller_map_000040.png"
-same_picture "$frame" "$GOLDEN/controller_map_000040.png" ||
+matches_reference "$frame" "$GOLDEN/controller_map_000040.png" ||
   fail "frame 40 differs from $GOLDEN/controller_map_000040.png (see $WORK/frames_one)"
 # Counted down to the body's top edge (its skin and arm are gold-like too).
 count() { "$CONVERT" "$frame" -crop 640x265+0+0 +repage -fx "$1" -format '%[fx:round(mean*w*h)]' info:-; }

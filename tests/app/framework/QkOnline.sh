@@ -22,26 +22,9 @@ press_a_replay "$REMOTE_SCRIPT" "$WORK"
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done' EXIT
 
-# start_server NAME: a server with its own CA in WORK/NAME; sets PORT.
-start_server() {
-  mkdir -p "$WORK/$1"
-  printf 'account_user=console-qk\naccount_password=dummy-account-pw\nrequest_user=qk-requests\nrequest_password=dummy-request-pw\n' \
-    > "$WORK/$1/accounts.cfg"
-  python3 -u "$SERVER" --config "$WORK/$1/accounts.cfg" --make-ca "$WORK/$1/ca" --clock client \
-    --log "$WORK/$1/requests.log" 2> "$WORK/$1/server.err" &
-  pids+=($!)
-  for _ in $(seq 200); do
-    PORT=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$WORK/$1/server.err")
-    [ -n "$PORT" ] && break
-    sleep 0.1
-  done
-  [ -n "$PORT" ] || fail "the online server $1 did not start: $(cat "$WORK/$1/server.err")"
-  { printf 'login_url=https://127.0.0.1:%s/login\ntoken_url=https://127.0.0.1:%s/token\n' "$PORT" "$PORT"
-    cat "$WORK/$1/accounts.cfg"; } > "$WORK/$1/online.cfg"
-}
-
 for run in one two; do
-  start_server "$run"
+  start_online_server "$SERVER" "$WORK" "$run" account_user=console-qk account_password=dummy-account-pw \
+    request_user=qk-requests request_password=dummy-request-pw
   mkdir -p "$WORK/save_$run"
   verbose=
   [ "$run" = two ] && verbose=--verbose

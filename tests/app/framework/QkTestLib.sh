@@ -149,3 +149,32 @@ map_twice() {
   grep -q "^Start map '$map': loaded, 1 scenes, 1 objects$" "$WORK/one.log" ||
     fail "the map $map did not load: $(grep -i 'map\|error' "$WORK/one.log" | head -10)"
 }
+
+# start_online_server SERVER WORK NAME KEY=VALUE...: the project's local
+# online server (script SERVER) on a free port of 127.0.0.1, with a CA of its
+# own in WORK/NAME/ca and the console's clock, expecting the accounts given
+# (WORK/NAME/accounts.cfg); its request log is WORK/NAME/requests.log, the
+# tags it receives WORK/NAME/tags.log. Writes the game's configuration for it
+# to WORK/NAME/online.cfg (with the tracking service's address when a
+# tracking account is given), sets PORT and adds the server to `pids`.
+start_online_server() {
+  local server=$1 dir="$2/$3"
+  shift 3
+  mkdir -p "$dir"
+  printf '%s\n' "$@" > "$dir/accounts.cfg"
+  python3 -u "$server" --config "$dir/accounts.cfg" --make-ca "$dir/ca" --clock client \
+    --log "$dir/requests.log" --tags "$dir/tags.log" 2> "$dir/server.err" &
+  pids+=($!)
+  PORT=
+  for _ in $(seq 200); do
+    PORT=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$dir/server.err")
+    [ -n "$PORT" ] && break
+    sleep 0.1
+  done
+  [ -n "$PORT" ] || fail "the online server $dir did not start: $(cat "$dir/server.err")"
+  { printf 'login_url=https://127.0.0.1:%s/login\ntoken_url=https://127.0.0.1:%s/token\n' "$PORT" "$PORT"
+    if grep -q '^tracking_product=' "$dir/accounts.cfg"; then
+      printf 'tracking_url=https://127.0.0.1:%s/tracking\n' "$PORT"
+    fi
+    cat "$dir/accounts.cfg"; } > "$dir/online.cfg"
+}

@@ -86,6 +86,13 @@ save=$(find "$WORK/save_one" -type f -name QKSave_0.sav | head -n 1)
 grep -q ", 1 songs played," "$WORK/one.dump" || fail "the save counts no song played: $(cat "$WORK/one.dump")"
 grep -q "^  player 0 songs 1 score " "$WORK/one.dump" || fail "the save has no song for player 0"
 grep -q "^  wallet $wallet$" "$WORK/one.dump" || fail "the save's wallet is not $wallet: $(grep wallet "$WORK/one.dump")"
+# The song made the run the save's first counted session of the offline
+# clustering: session 2, the song's time danced alone, its best score kept.
+clustering=$(grep -A3 "QK_OfflineClustering length 84 version 5" "$WORK/one.dump")
+echo "$clustering" | grep -q "^  session 2 drawn 1 control [01] cluster [05] best [1-9][0-9]* sweat sessions 0$" ||
+  fail "the clustering did not count the song: $clustering"
+echo "$clustering" | grep -q "^  seconds sweat 0.000 solo \([1-9][0-9]*\.[0-9]*\) total \1$" ||
+  fail "the clustering did not time the song alone: $clustering"
 
 # The tune, from the frame the score resumes.
 python3 "$(dirname "${BASH_SOURCE[0]}")/song_tune.py" "$WORK/one.wav" "$SOURCES/StepOne_music.tpl.txt" \

@@ -599,3 +599,12 @@ add_test(NAME QkProgram.ControllerMapLabelsSitOnTheirBones
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkControllerMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_controller_map)
 set_tests_properties(QkProgram.ControllerMapLabelsSitOnTheirBones PROPERTIES TIMEOUT 300)
+
+# The tracking client against the project's local online server: one login
+# with its five fields, the same requests on two runs; the save holds the
+# offline clustering's record and the tracking tags' records.
+add_test(NAME QkProgram.TrackingLogsInAndTheSaveHoldsItsRecords
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkTracking.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${PROJECT_SOURCE_DIR}/tools/onlineserver/qk_online_server.py
+                 $<TARGET_FILE:savedump> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_tracking)
+set_tests_properties(QkProgram.TrackingLogsInAndTheSaveHoldsItsRecords PROPERTIES TIMEOUT 900)

@@ -1,6 +1,14 @@
 #include "online/network/OnlineTestServer.h"
 
+#include "online/OnlineConfig.h"
+#include "online/WiiNetworkManager.h"
+#include "online/shop/Wii/NetWorK/Wii/nhttp/NHTTP.h"
+#include "online/tracking/Wii/TRK_Plovera.h"
+#include "online/tracking/Wii/nhttp_request/NHTTPREQUEST.h"
 #include "platform/http/HttpTestServer.h"
+#include "platform/http/http.h"
+#include "platform/net/net.h"
+#include "platform/os/os.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 extern char** environ;
 
@@ -32,7 +41,8 @@ OnlineTestServer::OnlineTestServer(const std::vector<std::string>& extraArgument
     {
         std::ofstream accounts(m_folder + "/server.cfg");
         accounts << "account_user=" << ACCOUNT_USER << "\naccount_password=" << ACCOUNT_PASSWORD
-                 << "\nrequest_user=" << REQUEST_USER << "\nrequest_password=" << REQUEST_PASSWORD << "\n";
+                 << "\nrequest_user=" << REQUEST_USER << "\nrequest_password=" << REQUEST_PASSWORD
+                 << "\ntracking_product=" << TRACKING_PRODUCT << "\ntracking_password=" << TRACKING_PASSWORD << "\n";
     }
     int err[2];
     if (::pipe(err) != 0)
@@ -41,8 +51,9 @@ OnlineTestServer::OnlineTestServer(const std::vector<std::string>& extraArgument
     const std::string cert = m_folder + "/server.pem";
     const std::string key = m_folder + "/server.key";
     const std::string log = m_folder + "/requests.log";
-    std::vector<std::string> args = {"python3", "-u",    QK_ONLINE_SERVER_SCRIPT, "--config", config, "--cert", cert,
-                                     "--key",   key,     "--log",                 log};
+    const std::string tags = m_folder + "/tags.log";
+    std::vector<std::string> args = {"python3", "-u", QK_ONLINE_SERVER_SCRIPT, "--config", config, "--cert", cert,
+                                     "--key",   key,  "--log",                 log,        "--tags", tags};
     args.insert(args.end(), extraArguments.begin(), extraArguments.end());
     std::vector<char*> argv;
     for (std::string& a : args)
@@ -112,16 +123,80 @@ std::string OnlineTestServer::gameConfig() const
 {
     return "login_url=" + url("/login") + "\ntoken_url=" + url("/token") + "\naccount_user=" + ACCOUNT_USER +
            "\naccount_password=" + ACCOUNT_PASSWORD + "\nrequest_user=" + REQUEST_USER +
-           "\nrequest_password=" + REQUEST_PASSWORD + "\n";
+           "\nrequest_password=" + REQUEST_PASSWORD + "\ntracking_url=" + url("/tracking") +
+           "\ntracking_product=" + TRACKING_PRODUCT + "\ntracking_password=" + TRACKING_PASSWORD + "\n";
 }
 
-std::vector<std::string> OnlineTestServer::log() const
+namespace
+{
+
+std::vector<std::string> readLines(const std::string& path)
 {
     std::vector<std::string> lines;
-    std::ifstream in(m_folder + "/requests.log");
+    std::ifstream in(path);
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
+}
+
+} // namespace
+
+std::vector<std::string> OnlineTestServer::log() const { return readLines(m_folder + "/requests.log"); }
+
+std::vector<std::string> OnlineTestServer::tags() const { return readLines(m_folder + "/tags.log"); }
+
+bool goOnline(const OnlineTestServer& server)
+{
+    using namespace QAN;
+    if (!server.running() || !http::setExtraCaFile(server.caFile().c_str()))
+        return false;
+    OnlineConfig config;
+    std::string error;
+    const std::string text = server.gameConfig();
+    if (!config.parse(text.data(), text.size(), &error))
+        return false;
+    config.apply();
+    WiiNetworkManager* network = WiiNetworkManager::Instance();
+    for (int i = 0; i < 2000 && !network->IsRunning() && !network->HasError(); ++i)
+    {
+        network->Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return network->IsRunning();
+}
+
+void goOffline()
+{
+    using namespace QAN;
+    WiiNetworkManager::destroy();
+    // A network restart stops the library with the holder kept: started
+    // again so the holder can be let go.
+    NHTTP::Startup();
+    for (s32 owner = 0; owner < NHTTP::eMAX; ++owner)
+        NHTTP::ReleaseControl(static_cast<NHTTP::eOwnerPriority>(owner));
+    NHTTP::Cleanup();
+    net::reset();
+    http::clearAllowedHosts();
+    http::setExtraCaFile("");
+    NHTTPREQUEST::mo_instance.SetCredentials("", "");
+    TRKPLOVERA::GetInstance().SetService("", "", "");
+}
+
+void trackingFrame(f64 seconds, bool settle)
+{
+    using namespace QAN;
+    os::advanceClock(static_cast<os::Tick>(seconds * os::TIMER_CLOCK));
+    TRKPLOVERA::GetInstance().RunOneFrame();
+    // Generous: a loaded machine may take long to answer, and a reply read
+    // a frame late would move every later time.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (settle && NHTTP::IsInControl(NHTTP::eTRACKING) && std::chrono::steady_clock::now() < until)
+    {
+        const NHTTPConnectionStatus s = NHTTPREQUEST::mo_instance.GetConnectionStatus(NHTTP::eTRACKING);
+        if (s == NHTTP_STATUS_COMPLETE || s == NHTTP_STATUS_ERROR || s == http::STATUS_IDLE)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 } // namespace QANTest

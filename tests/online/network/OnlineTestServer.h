@@ -18,6 +18,8 @@ public:
     static constexpr const char* ACCOUNT_PASSWORD = "dummy-pass-1";
     static constexpr const char* REQUEST_USER = "request-test";
     static constexpr const char* REQUEST_PASSWORD = "dummy-pass-2";
+    static constexpr const char* TRACKING_PRODUCT = "0123456789abcdef0123456789abcdef01234567";
+    static constexpr const char* TRACKING_PASSWORD = "dummyPw8";
 
     // `extraArguments` go to the server as they are (--fail ..., --clock ...).
     explicit OnlineTestServer(const std::vector<std::string>& extraArguments = {});
@@ -34,6 +36,8 @@ public:
     std::string gameConfig() const;
     // The server's JSON-lines request log so far.
     std::vector<std::string> log() const;
+    // The tags the tracking service received, one JSON line each.
+    std::vector<std::string> tags() const;
     void stop();
 
 private:
@@ -42,5 +46,17 @@ private:
     int m_pid = -1;
     u16 m_port = 0;
 };
+
+// The game online against `server`: its configuration applied, its CA
+// trusted and the network manager brought up (real time, a few seconds at
+// most). False when the network did not come up.
+bool goOnline(const OnlineTestServer& server);
+// Back offline as a fresh process starts: no network manager, the shared
+// connection free and stopped, no CA, host list, service or credentials.
+void goOffline();
+// One frame of the tracking client on the fixed-step console clock,
+// `seconds` long; with `settle`, a request on the wire is waited for (in real
+// time, a minute at most) so every run reads its reply on the same frame.
+void trackingFrame(f64 seconds, bool settle = true);
 
 } // namespace QANTest

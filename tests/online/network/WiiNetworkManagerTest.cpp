@@ -38,16 +38,7 @@ class WiiNetworkManagerTest : public ::testing::Test
 protected:
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
-    static void reset()
-    {
-        Manager::destroy();
-        for (s32 owner = 0; owner < NHTTP::eMAX; ++owner)
-            NHTTP::ReleaseControl(static_cast<NHTTP::eOwnerPriority>(owner));
-        NHTTP::Cleanup();
-        net::reset();
-        http::clearAllowedHosts();
-        http::setExtraCaFile("");
-    }
+    static void reset() { QANTest::goOffline(); }
 };
 
 } // namespace

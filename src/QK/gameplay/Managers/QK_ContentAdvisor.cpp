@@ -141,6 +141,8 @@ QK_ContentAdvisor::ActionChain* QK_ContentAdvisor::clusterChain(const char*& nam
     case QK_OfflineClustering::Cluster_ControlGroup:
         name = "ControlGroup";
         return &m_actionChainControlGroup;
+    case QK_OfflineClustering::Cluster_MAX:
+        break;
     }
     name = "none";
     return nullptr;

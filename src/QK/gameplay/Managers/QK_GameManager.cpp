@@ -63,6 +63,7 @@
 #include "online/shop/QK_SDManager.h"
 #include "online/tracking/Wii/TRK_Plovera.h"
 #include "QK/gameplay/Network/GVX/GaveloxWiiManager.h"
+#include "online/tracking/QK_OfflineClustering.h"
 #include "QK/gameplay/Network/GVX/QK_Playlist.h"
 #include "QK/gameplay/Network/Shop/QK_ShopManager.h"
 #include "QK/gameplay/Network/Unlockables/QK_UnlockablesManager.h"
@@ -194,6 +195,8 @@ QK_GameManager::~QK_GameManager()
     if (m_avatarDatabaseCreated)
         QK_AvatarDatabase::destroy();
     QK_PlayerTrackingManager::destroy();
+    // Its queued tags live in the game's heaps.
+    TRKPLOVERA::GetInstance().Shutdown();
     if (m_sdManagerCreated)
         QK_SDManager::destroy();
     if (s_qkInstance == this)
@@ -716,6 +719,8 @@ void QK_GameManager::update(f32 dt)
     updatePadMoved(dt);
     inGameDropInDropOut(dt);
     step("Tracking");
+    if (QK_OfflineClustering* clustering = QK_OfflineClustering::getptr())
+        clustering->update();
 }
 
 void QK_GameManager::updateShopConnectionPause()

@@ -7,10 +7,7 @@
 namespace QAN
 {
 
-namespace
-{
-
-char* copyCut(const char* text, u32 capacity)
+char* TRKPLOVERA_CopyText(const char* text, u32 capacity)
 {
     char* copy = static_cast<char*>(Memory::mallocCategory(capacity, MemoryId::mId_OnlineShop));
     if (!copy)
@@ -22,10 +19,8 @@ char* copyCut(const char* text, u32 capacity)
     return copy;
 }
 
-} // namespace
-
 TRKPLOVERA_RequestParameters::TRKPLOVERA_RequestParameters(const char* name, const char* value)
-    : mpz_name(copyCut(name, NAME_BUFFER_SIZE)), mpz_value(copyCut(value, VALUE_BUFFER_SIZE))
+    : mpz_name(TRKPLOVERA_CopyText(name, NAME_BUFFER_SIZE)), mpz_value(TRKPLOVERA_CopyText(value, VALUE_BUFFER_SIZE))
 {
 }
 

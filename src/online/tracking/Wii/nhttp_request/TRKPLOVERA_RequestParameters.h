@@ -22,4 +22,8 @@ public:
     char* mpz_value = nullptr;
 };
 
+// A heap copy of `text` (category mId_OnlineShop) in `capacity` bytes, cut to
+// capacity - 1 characters; an empty text for null. Null without memory.
+char* TRKPLOVERA_CopyText(const char* text, u32 capacity);
+
 } // namespace QAN
