@@ -83,9 +83,8 @@ disc_as_run() {
 # default the same part; - for the whole) shows: the same size, and at most 64
 # pixels differ (the files may come from other encoders). Two runs of one
 # build must give the same bytes (same_frames); between builds, and between
-# machines, a few pixels where translucent quads overlap can change with the
-# order in which their actors come, a drift a reference picture must not
-# fail on.
+# machines, a few pixels at the edges of overlapping quads can move by a few
+# levels, a drift a reference picture must not fail on.
 matches_reference() {
   local a b n crop=${3:-} refcrop=${4-${3:-}}
   [ "$refcrop" = - ] && refcrop=
