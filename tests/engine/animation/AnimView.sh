@@ -11,11 +11,7 @@
 set -u
 ANIMVIEW=$1 DATA=$2 WORK=$3
 GOLDEN="$(dirname "${BASH_SOURCE[0]}")/golden"
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../../app/framework/QkTestLib.sh"
 
 rm -rf "$WORK"
 mkdir -p "$WORK/a" "$WORK/b"
