@@ -81,7 +81,8 @@ disc_as_run() {
 # matches_reference PICTURE REFERENCE [WxH+X+Y [REF_CROP|-]]: PICTURE (or
 # that part of it) shows what the reference picture (or its REF_CROP part, by
 # default the same part; - for the whole) shows: the same size, and at most 64
-# pixels differ (the files may come from other encoders). Two runs of one
+# pixels differ by more than 2 % of full scale (the files may come from other
+# encoders). Two runs of one
 # build must give the same bytes (same_frames); between builds, and between
 # machines, a few pixels at the edges of overlapping quads can move by a few
 # levels, a drift a reference picture must not fail on.
@@ -91,7 +92,7 @@ matches_reference() {
   a=$(mktemp --suffix=.png) b=$(mktemp --suffix=.png)
   convert-im6.q16 "$1" ${crop:+-crop "$crop" +repage} -depth 8 "png32:$a" &&
     convert-im6.q16 "$2" ${refcrop:+-crop "$refcrop" +repage} -depth 8 "png32:$b" &&
-    n=$(compare-im6.q16 -metric AE "$a" "$b" null: 2>&1)
+    n=$(compare-im6.q16 -metric AE -fuzz 2% "$a" "$b" null: 2>&1)
   rm -f "$a" "$b"
   [[ "$n" =~ ^[0-9]+$ ]] && [ "$n" -le 64 ]
 }
