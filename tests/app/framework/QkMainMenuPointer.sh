@@ -19,9 +19,9 @@ CONVERT=convert-im6.q16
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
 disc_as_run "$DEFAULT_DATA" "$WORK"
-# The song selection is in by frame 360. "Dance" sits at the reference
-# screen's (640, 360), the middle of the 810 x 456 cursor screen: the
-# pointer (0, 0.02) is on it. Until the remote first points (370) its arrow
+# The song selection is in by frame 360. "Dance" sits below the song
+# carousel's ring, low in the middle of the 810 x 456 cursor screen: the
+# pointer (0, 0.82) is on it. Until the remote first points (370) its arrow
 # is out of sight below the screen.
 cat > "$WORK/pointer.txt" <<SCRIPT
 rate 200 60
@@ -29,7 +29,7 @@ frame 0: remote 0 connect; remote 0 battery 4; remote 0 accel 0 -1 0
 frame 100: remote 0 press A
 frame 102: remote 0 release A
 frame 300: remote 0 tap 2
-frame 370: remote 0 pointer 0 0.02 1.5
+frame 370: remote 0 pointer 0 0.82 1.5
 frame 420: remote 0 press 2
 frame 440: remote 0 release 2
 end $FRAMES
@@ -71,7 +71,7 @@ PY
 # The button's label, read in the frames: gold under the arrow (410), orange
 # while held (430); its pixels counted by colour (the glyphs' soft edges fall
 # in the other colour's range, a few).
-count() { "$CONVERT" "$WORK/frames_one/frame_000$1.png" -crop 60x20+290+228 +repage -fx "$2" \
+count() { "$CONVERT" "$WORK/frames_one/frame_000$1.png" -crop 60x20+290+356 +repage -fx "$2" \
   -format '%[fx:round(mean*w*h)]' info:; }
 gold='(r>0.8&&g>0.65&&b<0.5)?1:0'
 orange='(r>0.7&&g>0.35&&g<0.6&&b<0.35)?1:0'
