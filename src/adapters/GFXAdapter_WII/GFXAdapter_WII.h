@@ -163,7 +163,6 @@ public:
     void setupViewport(GFX_RECT* rect) override;
     // Back in render units, as given to setViewport.
     void getViewport(GFX_Viewport& viewport) override;
-    Vec2d get2DPixelSize() const override;
     // Only switches depth writing and testing on when the render context asks.
     void renderContext_Set() override;
     void renderContext_SetDefault() override;

@@ -166,16 +166,6 @@ void GFXAdapter_WII::getViewport(GFX_Viewport& viewport)
     viewport.m_height = viewport.m_y + m_CurrentViewport.m_height / sy;
 }
 
-Vec2d GFXAdapter_WII::get2DPixelSize() const
-{
-    // The 2D pass spans the screen size over the viewport in EFB pixels;
-    // before any viewport is set the EFB scale alone tells the ratio.
-    const GFX_Viewport& v = m_CurrentViewport;
-    const f32 x = v.m_width > 0.0f && m_screenWidth ? f32(m_screenWidth) / v.m_width : 1.0f / mf32_EFBScale[0];
-    const f32 y = v.m_height > 0.0f && m_screenHeight ? f32(m_screenHeight) / v.m_height : 1.0f / mf32_EFBScale[1];
-    return Vec2d(x, y);
-}
-
 void GFXAdapter_WII::setupViewport(GFX_RECT* rect)
 {
     if (!rect)

@@ -183,10 +183,6 @@ public:
     virtual void setMatrixTransform(MATRIXMODE, const Matrix44*) {}
     virtual void setupViewport(GFX_RECT*) {}
     virtual void getViewport(GFX_Viewport&) {}
-    // One pixel of the frame in the 2D pass's units: the pass spans the
-    // screen size over the current viewport, which a back end may draw at
-    // another size than the screen's.
-    virtual Vec2d get2DPixelSize() const { return Vec2d(1.0f, 1.0f); }
     virtual int setGfxMaterial(const GFX_MATERIAL&) { return 0; }
     virtual int setGfxMatDefault() { return 0; }
     // A run-time texture of that size and format (texels written later).

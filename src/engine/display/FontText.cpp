@@ -61,7 +61,7 @@ const Texture* pageTexture(const FontTemplate& font, u32 page)
 FontText::FontText()
     : GFXPrimitive(TYPE_REGULAR), m_color(Color::white()), m_shadowOffset(0.0f, 0.0f), m_shadowColor(Color::black()),
       m_position(0.0f, 0.0f, 0.0f), m_localPivot(0.0f, 0.0f), m_localScale(1.0f, 1.0f), m_offset(0.0f, 0.0f, 0.0f),
-      m_gradientColor(Color::black()), m_area(0.0f, 0.0f), m_minGlyphSize(0.0f, 0.0f), m_thinnestGlyph(FLT_MAX, FLT_MAX),
+      m_gradientColor(Color::black()), m_area(0.0f, 0.0f),
       m_clippingRect(Vec2d(FLT_MAX, FLT_MAX), Vec2d(-FLT_MAX, -FLT_MAX)), m_ProgressiveColor(Color::white())
 {
 }
@@ -223,7 +223,6 @@ void FontText::computeMeshByPage()
         return;
     m_bIsDirty = 0;
     freeMesh();
-    m_thinnestGlyph = Vec2d(FLT_MAX, FLT_MAX);
     if (!m_font)
         return;
     const FontTemplate& font = *m_font;
@@ -297,27 +296,10 @@ void FontText::computeMeshByPage()
         const f32 uR = uL + f32(g->m_width) / texW;
         const f32 vB = vT + f32(g->m_height) / texH;
         f32 advance = scale * f32(g->m_advanceX);
-        f32 w = scale * f32(g->m_width);
-        f32 h = scale * f32(g->m_height);
+        const f32 w = scale * f32(g->m_width);
+        const f32 h = scale * f32(g->m_height);
         f32 ox = scale * f32(g->m_offsetX);
-        f32 oy = scale * f32(g->m_offsetY);
-        if (w > 0.0f && w < m_thinnestGlyph.m_x)
-            m_thinnestGlyph.m_x = w;
-        if (h > 0.0f && h < m_thinnestGlyph.m_y)
-            m_thinnestGlyph.m_y = h;
-        // A glyph thinner than a pixel of the frame may cover no pixel centre
-        // and vanish: it grows about its middle to one pixel, over the same
-        // texels.
-        if (w > 0.0f && w < m_minGlyphSize.m_x)
-        {
-            ox -= 0.5f * (m_minGlyphSize.m_x - w);
-            w = m_minGlyphSize.m_x;
-        }
-        if (h > 0.0f && h < m_minGlyphSize.m_y)
-        {
-            oy -= 0.5f * (m_minGlyphSize.m_y - h);
-            h = m_minGlyphSize.m_y;
-        }
+        const f32 oy = scale * f32(g->m_offsetY);
         if (fixed != 0.0f && FontTemplate::usesFixedAdvance(code, m_constAdvanceChar_Min, m_constAdvanceChar_Max))
         {
             // Centred in the fixed cell; a wider glyph keeps its offset.
@@ -380,23 +362,6 @@ void FontText::setupScissor(GFXAdapter* adapter, const Vec2d& offset) const
 
 void FontText::directDraw(const RenderPassContext& context, GFXAdapter* adapter)
 {
-    if (m_is2D && adapter)
-    {
-        // A change of the frame's pixel size or of the run's scale meshes the
-        // glyphs again, only when it changes how far some glyph grows: a run
-        // whose scale animates is not re-meshed every frame for nothing.
-        const Vec2d pixel = adapter->get2DPixelSize();
-        const f32 sx = std::fabs(m_localScale.m_x);
-        const f32 sy = std::fabs(m_localScale.m_y);
-        const Vec2d least(sx > 0.0f ? pixel.m_x / sx : 0.0f, sy > 0.0f ? pixel.m_y / sy : 0.0f);
-        const auto grows = [](f32 thinnest, f32 before, f32 now) {
-            return before != now && (thinnest < before || thinnest < now);
-        };
-        if (grows(m_thinnestGlyph.m_x, m_minGlyphSize.m_x, least.m_x) ||
-            grows(m_thinnestGlyph.m_y, m_minGlyphSize.m_y, least.m_y))
-            m_bIsDirty = 1;
-        m_minGlyphSize = least;
-    }
     computeMeshByPage();
     drawMesh(context, adapter);
 }

@@ -88,13 +88,6 @@ public:
     FontEffectChain* m_effectChain = nullptr;
     Vec2d m_area;
     bbool m_bIsDirty = 1;
-    // The least width and height of a glyph's quad before the run's scale:
-    // one pixel of the frame it is drawn into, so that thin strokes (a
-    // hyphen, a dot) never fall between the frame's pixels. Zero: no least.
-    Vec2d m_minGlyphSize;
-    // The narrowest and the lowest glyph of the last meshing (before any
-    // growth): a new least size re-meshes only when it grows some glyph.
-    Vec2d m_thinnestGlyph;
     AABB m_clippingRect;
     vector<QAN_Mesh> m_meshByPage;
     vector<f32> m_currentColorisationRatio;

@@ -16,7 +16,6 @@
 #include "engine/display/Texture.h"
 #include "engine/display/VertexFormats.h"
 #include "engine/resources/ResourceManager.h"
-#include "platform/sysconf/sysconf.h"
 
 #include <cmath>
 #include <string>
@@ -357,67 +356,4 @@ TEST_F(FontDraw, GoldenRunsInTheDefaultFont)
     m_adapter->end2DRender();
     EXPECT_EQ(gx::getMisuseCount(), 0u);
     WiiTextureTest::expectEfbMatchesGolden(QK_FONT_GOLDEN_DIR, m_data.path(), "runs.png");
-}
-
-// The game draws its 2D pass in 810 x 456 units over a 640 x 342 viewport
-// of the frame (a wide picture on a 4:3 console). A stroke thinner than one
-// of those pixels may cover no pixel centre: the run still lights its glyph
-// wherever it falls between the pixels.
-TEST_F(FontDraw, ThinGlyphsKeepOnePixelOfAScaledFrame)
-{
-    const FontTemplate* font = dejaVu();
-    ASSERT_NE(font, nullptr);
-    ASSERT_EQ(sysconfig::aspectRatio(), sysconfig::AspectRatio_4x3);
-    adapter().setResolution(810, 456);
-    adapter().setResolution_WII(810, 456, u8(sysconfig::AspectRatio_16x9));
-    GFX_RECT screen{0, 0, 810, 456};
-    adapter().setupViewport(&screen);
-    const Vec2d pixel = adapter().get2DPixelSize();
-    EXPECT_FLOAT_EQ(pixel.m_x, 810.0f / 640.0f);
-    EXPECT_FLOAT_EQ(pixel.m_y, 456.0f / 342.0f);
-    m_adapter->setGlobalColor(Color::white());
-    m_adapter->init2DRender();
-    gx::setZMode(false, gx::Compare_Always, false);
-    gx::clearEfb(0x000000FF, gx::DEPTH_MAX);
-
-    struct Case
-    {
-        const char* text;
-        f32 size;
-        f32 scale;
-        f32 y; // the fraction of a unit places the stroke between pixel rows
-    };
-    const Case cases[] = {
-        {"-", 14.0f, 1.0f, 200.0f},  {"-", 14.0f, 1.0f, 200.25f}, {"-", 14.0f, 1.0f, 200.5f},
-        {"-", 14.0f, 1.0f, 200.75f}, {"-", 10.0f, 1.0f, 200.4f},  {"-", 28.0f, 0.3f, 200.6f},
-        {"_", 12.0f, 1.0f, 200.1f},  {"|", 28.0f, 0.2f, 200.3f},
-    };
-    RenderPassContext context;
-    context.m_pass = GFX_ZLIST_PASS_2D;
-    context.m_passRenderTargetSize = loadXYZW(810.0f, 456.0f, 0.0f, 0.0f);
-    std::vector<FontText> runs(std::size(cases));
-    for (u32 i = 0; i < runs.size(); ++i)
-    {
-        runs[i].setFontTemplate(*font);
-        runs[i].setText(String8(cases[i].text));
-        runs[i].m_size = cases[i].size;
-        runs[i].m_localScale = Vec2d(cases[i].scale, cases[i].scale);
-        runs[i].m_position = Vec3d(40.0f + 90.0f * f32(i), cases[i].y, 0.0f);
-        runs[i].directDraw(context, m_adapter.get());
-        EXPECT_EQ(runs[i].getGlyphCount(0), 1u) << cases[i].text;
-    }
-    m_adapter->end2DRender();
-    EXPECT_EQ(gx::getMisuseCount(), 0u);
-    // Each run has its own band of 90 units (71 pixels) of the frame.
-    for (u32 i = 0; i < runs.size(); ++i)
-    {
-        u32 lit = 0;
-        const u32 left = u32((40.0f + 90.0f * f32(i)) * 640.0f / 810.0f) - 8;
-        for (u32 y = 0; y < gx::EFB_HEIGHT; ++y)
-            for (u32 x = left; x < left + 60; ++x)
-                if ((gx::peekColor(x, y) >> 24) > 0x40)
-                    ++lit;
-        EXPECT_GT(lit, 0u) << "'" << cases[i].text << "' at size " << cases[i].size << ", scale " << cases[i].scale
-                           << ", y " << cases[i].y << " lights no pixel";
-    }
 }

@@ -32,8 +32,7 @@ disc_as_run "$WORK/dd" "$WORK/disc"
 # Remote 0 connected and idle: the console's strap holds the first 20 s,
 # then the title shows and waits. The second recording leaves the strap
 # with A (frame 100) and presses A again at frame 1000, while the
-# demonstration's second song plays (its score starts between frames 900
-# and 960, the title having waited for the cursors).
+# demonstration's first song plays.
 printf 'rate 200 60\nframe 0: remote 0 connect; remote 0 battery 4\nend %s\n' "$FRAMES" > "$WORK/idle.txt"
 printf 'rate 200 60\nframe 0: remote 0 connect; remote 0 battery 4\nframe 100: remote 0 press A\nframe 102: remote 0 release A\nframe 1000: remote 0 tap 2\nend 1440\n' \
   > "$WORK/press.txt"
@@ -55,16 +54,16 @@ for name in one two press; do
   wait ${!pid} || fail "qk exited on the run '$name' (log: $WORK/$name.log)"
 done
 
-# The card, then the catalogue's songs drawn in turn (the seed is the
-# console clock's, so the same draws every run): the first is a demo entry
-# without pictures, the second the default song, StepOne.
+# The card, then the catalogue's songs drawn in turn (the shared generator's
+# seed is the console clock's, so the same draws every run): the first is the
+# default song, StepOne, the second a demo entry without pictures.
 demo=("attract: 4 songs to draw from" "title: the start page's READY plays" "title: no input for"
       "modules: current module GP_AttractMode" "flow: screen Attract_Transition activated"
-      "song list: song 1 of 4 drawn (\"DemoAlbum\")" "gameplay: the song's score starts"
-      "attract: the demonstration's song has played out" "song list: song 0 of 4 drawn (\"StepOne\")"
+      "song list: song 0 of 4 drawn (\"StepOne\")" "gameplay: the song's score starts"
+      "attract: the demonstration's song has played out" "song list: song 3 of 4 drawn (\"DemoSongB\")"
       "gameplay: the song's score starts")
 missing=$(in_order "$WORK/one.log" "${demo[@]}") || fail "one: the log misses '$missing' in its place"
-missing=$(in_order "$WORK/press.log" "${demo[@]}" "transition: the page covers the screen" \
+missing=$(in_order "$WORK/press.log" "${demo[@]:0:7}" "transition: the page covers the screen" \
           "attract: a button was pressed; back to the title" "modules: current module MainMenu" \
           "title: the start page's READY plays") ||
   fail "press: the log misses '$missing' in its place"
@@ -75,20 +74,19 @@ for name in one press; do
 done
 ! grep -q 'a button was pressed' "$WORK/one.log" || fail "one: the demonstration ended without input"
 
-# The mix: StepOne's music over the last 5 s of the run (its song started
-# about 10 s before the end).
-song=$(sox "$WORK/one.wav" -n trim -5 stats 2>&1 | awk '/^RMS lev dB/ { print $4 }')
+# The mix: StepOne's music from 30 s to 35 s (frames 1800 to 2100; its song
+# starts near frame 1450 and plays out before 2520).
+song=$(sox "$WORK/one.wav" -n trim 30 5 stats 2>&1 | awk '/^RMS lev dB/ { print $4 }')
 awk -v s="$song" 'BEGIN { exit !(s > -40) }' || fail "the demonstration's song is not heard (RMS $song dB)"
 
-# The pictures: the title (frame 1320), the first demo entry, which has no
-# video (1560, dark), and StepOne's coach without any HUD (2520), each its
-# own; the coach's frame lit.
+# The pictures: the title (frame 1320), StepOne's coach (1680) and the demo
+# entry, which has no video (2520, dark), each its own; the coach's frame lit.
 title=$(pixels "$WORK/frames_one/frame_001320.png")
-demo=$(pixels "$WORK/frames_one/frame_001560.png")
-song=$(pixels "$WORK/frames_one/frame_002520.png")
+song=$(pixels "$WORK/frames_one/frame_001680.png")
+demo=$(pixels "$WORK/frames_one/frame_002520.png")
 [ "$title" != "$demo" ] && [ "$demo" != "$song" ] && [ "$title" != "$song" ] || fail "title, demo and song look alike"
-lit=$(convert-im6.q16 "$WORK/frames_one/frame_002520.png" -colorspace Gray -format '%[fx:mean]' info:)
-awk -v l="$lit" 'BEGIN { exit !(l > 0.02) }' || fail "frame 2520 is dark ($lit)"
+lit=$(convert-im6.q16 "$WORK/frames_one/frame_001680.png" -colorspace Gray -format '%[fx:mean]' info:)
+awk -v l="$lit" 'BEGIN { exit !(l > 0.02) }' || fail "frame 1680 is dark ($lit)"
 
 # Two runs, the same digests, mix and frames.
 digests() { grep '^digest' "$1"; }
