@@ -8,3 +8,6 @@ list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/WobbleMeshFrameBench.cpp)
 # A crowd of 10,000 baked-mesh instances advanced and partitioned, against a
 # plain loop stepping their frames.
 list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/CrowdFrameBench.cpp)
+# A frame of an FX bank with 250 live effects against stepping their
+# generators straight, and its handle resolution against an unordered_map.
+list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/FxBankFrameBench.cpp)
