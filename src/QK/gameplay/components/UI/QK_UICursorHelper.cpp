@@ -55,17 +55,24 @@ Actor* spawnCursorActor(const Actor* owner, const char* name)
 
 QK_UIWidgetGroup* readyGroup(const Actor* actor)
 {
-    QK_UIWidgetGroup* group = actor ? actor->GetComponent<QK_UIWidgetGroup>() : nullptr;
+    // A cursor spawned a moment ago is still being built on the loader
+    // thread: its component list is not ours to read yet.
+    if (!actor || actor->isAsyncLoading())
+        return nullptr;
+    QK_UIWidgetGroup* group = actor->GetComponent<QK_UIWidgetGroup>();
     return group && group->m_allElementsReady ? group : nullptr;
 }
 
 void playTapeLabel(Actor* actor, const String8& label)
 {
     // Through the widget group when there is one: it plays on the same tape
-    // case and keeps the label for the run's digest.
-    if (QK_UIWidgetGroup* group = actor ? actor->GetComponent<QK_UIWidgetGroup>() : nullptr)
+    // case and keeps the label for the run's digest. A cursor the loader
+    // thread still builds has no tapes to play yet.
+    if (!actor || actor->isAsyncLoading())
+        return;
+    if (QK_UIWidgetGroup* group = actor->GetComponent<QK_UIWidgetGroup>())
         group->playUITapeLabel(label, false);
-    else if (TapeCase_Component* tapes = actor ? actor->GetComponent<TapeCase_Component>() : nullptr)
+    else if (TapeCase_Component* tapes = actor->GetComponent<TapeCase_Component>())
         tapes->play(label);
 }
 

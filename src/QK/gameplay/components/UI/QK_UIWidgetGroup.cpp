@@ -218,9 +218,16 @@ bool QK_UIWidgetGroup::checkElementsReady(bool forceLoad)
             // A refused spawn never becomes ready: the group goes on without it.
             continue;
         }
+        // Nothing of a spawn is read while the loader thread still builds
+        // it: even its ready flag shares a word with flags the loader writes.
+        if (actor->isAsyncLoading())
+        {
+            allReady = false;
+            continue;
+        }
         if (actor->isPhysicalReady())
             continue;
-        if (forceLoad && !actor->isAsyncLoading())
+        if (forceLoad)
         {
             actor->loadResources();
             actor->updatePhysicalReady();
