@@ -60,16 +60,18 @@ public:
     }
 
     // Remote speakers 0 to 3; any other number has none.
-    bool playOnWiimote(u32 remote) const { return remote < 4 && (m_outDevices & (remote0 << remote)) != 0; }
-    bool playOnClassicSpeakers() const { return (m_outDevices & classicSpeakers) != 0; }
-    u32 getOutDevices() const { return m_outDevices; }
-    void setOutDevices(u32 devices) { m_outDevices = devices; }
+    bool playOnWiimote(u32 remote) const { return remote < 4 && (getOutDevices() & (remote0 << remote)) != 0; }
+    bool playOnClassicSpeakers() const { return (getOutDevices() & classicSpeakers) != 0; }
+    u32 getOutDevices() const { return u32(m_outDevices.get()); }
+    void setOutDevices(u32 devices) { m_outDevices.set(int(devices)); }
     bool getUseOnlyCenterSpeaker() const { return m_useOnlyCenterSpeaker; }
 
 protected:
     virtual bool isVoicePlaying() const = 0;
 
-    u32 m_outDevices = ms_allOutDevices;
+    // Set by the game's thread, read by the audio callback when it routes
+    // the voice (a voice's devices may be set after its creation is queued).
+    Atomic m_outDevices{int(ms_allOutDevices)};
     Atomic m_isPendingSyncStart{0};
     AtomicPointer m_pendingSyncStartClientData{nullptr};
     bool m_useOnlyCenterSpeaker = false;
