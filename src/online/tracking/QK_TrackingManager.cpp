@@ -217,22 +217,26 @@ void QK_TrackingManager::processLobbyEnter()
     }
 }
 
+// A player's first change of the kind in this lobby counts; his others do not.
+static void countFirstChange(int (&changed)[QK_TrackingManager::PLAYER_COUNT], u32 player,
+                             TrackingTagAttrib_Int32* counter)
+{
+    if (player >= QK_TrackingManager::PLAYER_COUNT || changed[player] || !counter)
+        return;
+    changed[player] = 1;
+    *counter += 1;
+}
+
 void QK_TrackingManager::processLobbyAvatarChange(u32 player)
 {
     QK_TrackingTagsCollection* all = tags();
-    if (player >= PLAYER_COUNT || m_lobbyPlayersAvatarChanges[player] || !all)
-        return;
-    m_lobbyPlayersAvatarChanges[player] = 1;
-    *all->tagLevelStop.m_AVC += 1;
+    countFirstChange(m_lobbyPlayersAvatarChanges, player, all ? all->tagLevelStop.m_AVC : nullptr);
 }
 
 void QK_TrackingManager::processLobbyDancerCardChange(u32 player)
 {
     QK_TrackingTagsCollection* all = tags();
-    if (player >= PLAYER_COUNT || m_lobbyPlayersDancerCardChanges[player] || !all)
-        return;
-    m_lobbyPlayersDancerCardChanges[player] = 1;
-    *all->tagLevelStop.m_DCC += 1;
+    countFirstChange(m_lobbyPlayersDancerCardChanges, player, all ? all->tagLevelStop.m_DCC : nullptr);
 }
 
 void QK_TrackingManager::processAvatarLaunchAnim()
@@ -248,8 +252,12 @@ void QK_TrackingManager::processMapStart()
 {
     ++m_mapStartCount;
     m_levelRunning = true;
+    // The attract mode's songs are nobody's play: nothing counts or times
+    // them (its end is skipped the same way).
+    if (moduleIs(EGameModule_GP_AttractMode))
+        return;
     QK_TrackingTagsCollection* all = tags();
-    if (moduleIs(EGameModule_GP_AttractMode) || !all)
+    if (!all)
     {
         processLevelStart();
         return;

@@ -3,6 +3,7 @@
 // dancer cards made by the game manager.
 
 #include "QK/gameplay/Managers/QK_GameManager.h"
+#include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/Managers/QK_GameStatsManager.h"
 #include "QK/gameplay/Managers/QK_MojoManager.h"
 #include "QK/gameplay/Managers/QK_SongDatabase.h"
@@ -415,6 +416,67 @@ TEST_F(GameTracking, SongEndReportsPlayersAndTheSong)
     // The same song in a classic mode with the alternate choreography.
     EXPECT_EQ(QK_TrackingManager::getSongID(song("DemoSongB"), SongGameMode_Classic), "DemoSongB_ALT");
     EXPECT_EQ(QK_TrackingManager::getSongID(nullptr, SongGameMode_Classic), "ERR");
+}
+
+// What the current module changes in a song's life: the attract mode's songs
+// count for nothing, the online floor's count its songs and pauses and send
+// its session, a battle quit from the pause reports no winner.
+TEST_F(GameTracking, TheModuleShapesTheSongsReport)
+{
+    struct Row
+    {
+        EGameModule module;
+        const char* songs;   // PLAYER_RECAP.NBSONGS after one song
+        bool timed;          // LEVEL_STOP.TIME ran
+        u32 levelStops;      // LEVEL_STOP tags sent by a quit from the pause
+        const char* gvx;     // LEVEL_STOP.GVX sent
+        const char* pauses;  // LEVEL_STOP.GVXNBPAUSE sent
+        const char* btlwin;  // LEVEL_STOP.BTLWIN sent
+    };
+    // Every row changes the battle's computer assignment mid-song; only a
+    // battle's quit takes the result back.
+    const Row rows[] = {
+        {EGameModule_GP_AttractMode, "0", false, 0, "", "", ""},
+        {EGameModule_GP_Classic, "1", true, 1, "N", "NA", "MIX"},
+        {EGameModule_GP_Gavelox, "1", true, 1, "Y", "1", "MIX"},
+        {EGameModule_GP_Battle, "1", true, 1, "N", "NA", "NA"},
+    };
+    QK_GameModulesManager::create();
+    dancers(1);
+    m_game.setCurrentSongEntry(song("StepOne"), 0);
+    m_game.setCurrentSongMapName(String8("StepOne"));
+    for (const Row& row : rows)
+    {
+        QK_GameModulesManager::getptr()->m_currentGameModule = row.module;
+        m_tags.tagPlayerRecap.m_NBSONGS->setValue(0);
+        m_adapter.m_sent.clear();
+        m_tracking.processMapStart();
+        m_tracking.processBattleStart();
+        const int free[2] = {0, 1};
+        m_tracking.processBattleAIAssignmentChange(free);
+        const int mixed[2] = {0, 0};
+        m_tracking.processBattleAIAssignmentChange(mixed);
+        EXPECT_EQ(m_tags.tagLevelStop.m_TIME->isRunning(), row.timed) << row.module;
+        m_tracking.processLevelPause();
+        EXPECT_FALSE(m_tags.tagLevelStop.m_TIME->isRunning()) << row.module;
+        EXPECT_TRUE(m_tags.tagPlayerRecap.m_TPAUSE->isRunning()) << row.module;
+        m_tracking.processLevelPauseQuitOrRestart();
+        String8 songs;
+        m_tags.tagPlayerRecap.m_NBSONGS->serializeValue(songs);
+        EXPECT_STREQ(songs.cStr(), row.songs) << row.module;
+        const std::vector<SentTag> levels = m_adapter.named("LEVEL_STOP");
+        ASSERT_EQ(levels.size(), row.levelStops) << row.module;
+        if (levels.empty())
+            continue;
+        EXPECT_EQ(levels[0]["GVX"], row.gvx) << row.module;
+        EXPECT_EQ(levels[0]["GVXNBPAUSE"], row.pauses) << row.module;
+        EXPECT_EQ(levels[0]["BTLWIN"], row.btlwin) << row.module;
+        EXPECT_EQ(levels[0]["SONGID"], "StepOne_NORM") << row.module;
+        m_tracking.processLevelStart();
+        EXPECT_FALSE(m_tags.tagPlayerRecap.m_TPAUSE->isRunning()) << row.module;
+        m_tracking.processLevelEnd();
+    }
+    QK_GameModulesManager::destroy();
 }
 
 TEST(QK_TrackingManagerHelpers, TrackingModesAndBuildDates)
