@@ -54,7 +54,7 @@ public:
     void startTag(const char* name) override { m_sent.push_back({name, {}}); }
     void appendAttribute(const char* name, const char* value) override { m_sent.back().values[name] = value; }
     void appendAttributeInt(const char* name, s32 value) override { m_sent.back().values[name] = std::to_string(value); }
-    void sendTag() override {}
+    bool sendTag() override { return true; }
     std::vector<SentTag> named(const std::string& name) const
     {
         std::vector<SentTag> out;
