@@ -48,13 +48,16 @@ void TrackingAdapter_Wii::appendAttributeInt(const char* name, s32 value)
         client->AddTagAttributeInt(name, value);
 }
 
-void TrackingAdapter_Wii::sendTag()
+bool TrackingAdapter_Wii::sendTag()
 {
     if (!m_tagInProgress)
-        return;
-    if (OnlineTrackingClient* client = OnlineTrackingClient::getptr())
-        client->CloseTag();
+        return false;
     m_tagInProgress = 0;
+    OnlineTrackingClient* client = OnlineTrackingClient::getptr();
+    if (!client)
+        return false;
+    client->CloseTag();
+    return true;
 }
 
 } // namespace QAN

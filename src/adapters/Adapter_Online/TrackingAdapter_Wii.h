@@ -21,7 +21,7 @@ public:
     void startTag(const char* name) override;
     void appendAttribute(const char* name, const char* value) override;
     void appendAttributeInt(const char* name, s32 value) override;
-    void sendTag() override;
+    bool sendTag() override;
 
     bool isTagInProgress() const { return m_tagInProgress != 0; }
 

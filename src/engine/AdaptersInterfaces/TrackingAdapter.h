@@ -9,7 +9,8 @@ namespace QAN
 // Sends the engine's tracking tags (a tag name and named attribute values)
 // to the platform's tracking service. A tag is built as startTag, any number
 // of appendAttribute / appendAttributeInt, then sendTag; a tag the service
-// refuses at startTag is dropped together with its attributes.
+// refuses at startTag is dropped together with its attributes, and sendTag
+// then answers false so the caller knows the tag did not go.
 class TrackingAdapter : public TemplateSingleton<TrackingAdapter>
 {
 public:
@@ -21,7 +22,7 @@ public:
     virtual void startTag(const char* name) = 0;
     virtual void appendAttribute(const char* name, const char* value) = 0;
     virtual void appendAttributeInt(const char* name, s32 value) = 0;
-    virtual void sendTag() = 0;
+    virtual bool sendTag() = 0;
 };
 
 } // namespace QAN

@@ -57,6 +57,8 @@ public:
     int isClusterSet() const { return m_initialSessionNumber >= CLUSTER_SET_SESSIONS ? 1 : 0; }
     int isActive() const { return m_isActive; }
     Cluster getCurrentCluster() const { return m_currentCluster; }
+    // Entry k: the cluster found at session k + 3.
+    const std::vector<Cluster>& getClusterHistory() const { return m_clusterHistory; }
     void refreshActive() { m_isActive = m_sessionNumber <= LAST_SESSION ? 1 : 0; }
 
     f32 computePlayTimeRatio(const StopWatch& watch) const;

@@ -19,7 +19,11 @@ void TrackingManager::sendTag(TrackingTag& tag)
         attrib->serializeValue(text);
         adapter->appendAttribute(attrib->getName(), text.cStr());
     }
-    adapter->sendTag();
+    // A tag the service did not take (no log-in yet) is not counted: a tag
+    // sent once per run goes the next time it is asked for, and keeps its
+    // values until then.
+    if (!adapter->sendTag())
+        return;
     ++m_tagSendCounters[tag.getName()];
     tag.reset();
 }

@@ -20,8 +20,9 @@ public:
     virtual ~TrackingManager() = default;
 
     // With tracking enabled and an adapter: the tag's name, each attribute's
-    // name and text in order, the send; then the count and the tag's reset.
-    // Otherwise nothing happens and the tag keeps its values.
+    // name and text in order, the send; then, once the service took it, the
+    // count and the tag's reset. Otherwise the tag is not counted and keeps
+    // its values.
     void sendTag(TrackingTag& tag);
     u32 getSendCount(const TrackingTag& tag) const;
 

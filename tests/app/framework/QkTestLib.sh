@@ -150,6 +150,15 @@ map_twice() {
     fail "the map $map did not load: $(grep -i 'map\|error' "$WORK/one.log" | head -10)"
 }
 
+# start_tracking_server SERVER WORK NAME: start_online_server with the
+# console's and the requests' accounts and a tracking account, all of them
+# dummy credentials the logs must never show.
+start_tracking_server() {
+  start_online_server "$1" "$2" "$3" account_user=console-qk account_password=dummy-account-pw \
+    request_user=qk-requests request_password=dummy-request-pw \
+    tracking_product=0123456789abcdef0123456789abcdef01234567 tracking_password=dummyTr8
+}
+
 # start_online_server SERVER WORK NAME KEY=VALUE...: the project's local
 # online server (script SERVER) on a free port of 127.0.0.1, with a CA of its
 # own in WORK/NAME/ca and the console's clock, expecting the accounts given

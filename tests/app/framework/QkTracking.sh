@@ -23,9 +23,7 @@ pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done' EXIT
 
 for run in one two; do
-  start_online_server "$SERVER" "$WORK" "$run" account_user=console-qk account_password=dummy-account-pw \
-    request_user=qk-requests request_password=dummy-request-pw \
-    tracking_product=0123456789abcdef0123456789abcdef01234567 tracking_password=dummyTr8
+  start_tracking_server "$SERVER" "$WORK" "$run"
   mkdir -p "$WORK/save_$run"
   QK_HTTP_CA_FILE="$WORK/$run/ca/ca.pem" "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save_$run" --headless \
     --replay "$WORK/press.qkrr" --frames "$FRAMES" --save-at $((FRAMES - 20)) --digest-every 60 \

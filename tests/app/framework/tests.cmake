@@ -608,3 +608,11 @@ add_test(NAME QkProgram.TrackingLogsInAndTheSaveHoldsItsRecords
                  $<TARGET_FILE:qk_remote_script> ${PROJECT_SOURCE_DIR}/tools/onlineserver/qk_online_server.py
                  $<TARGET_FILE:savedump> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_tracking)
 set_tests_properties(QkProgram.TrackingLogsInAndTheSaveHoldsItsRecords PROPERTIES TIMEOUT 900)
+# The game's tracking tags from the title through the first song to its
+# recap, received by the local online server: the title's two tags, then
+# the song's two, their texts equal to a golden file and alike on two runs.
+add_test(NAME QkProgram.TrackingSendsTheSongsTags
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkTrackingSong.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${PROJECT_SOURCE_DIR}/tools/onlineserver/qk_online_server.py
+                 ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_tracking_song)
+set_tests_properties(QkProgram.TrackingSendsTheSongsTags PROPERTIES TIMEOUT 900)

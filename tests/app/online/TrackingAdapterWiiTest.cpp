@@ -13,12 +13,13 @@ using namespace QAN;
 using Calls = std::vector<std::string>;
 
 // The tracking manager's way of sending one tag.
-void sendOneTag(TrackingAdapter& tracking)
+// The tracking manager's way of sending one tag; whether the service took it.
+bool sendOneTag(TrackingAdapter& tracking)
 {
     tracking.startTag("SongStart");
     tracking.appendAttribute("song", "TitleA");
     tracking.appendAttributeInt("players", 3);
-    tracking.sendTag();
+    return tracking.sendTag();
 }
 
 TEST(TrackingAdapterWii, TagReachesReadyClient)
@@ -28,7 +29,7 @@ TEST(TrackingAdapterWii, TagReachesReadyClient)
         test::FakeTrackingClient client;
         client.state = state;
         TrackingAdapter_Wii tracking;
-        sendOneTag(tracking);
+        EXPECT_TRUE(sendOneTag(tracking)) << state;
         EXPECT_EQ(client.calls, (Calls{"OpenTag SongStart", "Attr song=TitleA", "AttrInt players=3", "CloseTag"})) << state;
         EXPECT_FALSE(tracking.isTagInProgress());
     }
@@ -46,7 +47,7 @@ TEST(TrackingAdapterWii, TagStartedBeforeReadyIsDroppedWhole)
     client.state = OnlineTrackingClient::TRK_SEND_READY;
     tracking.appendAttribute("a", "b");
     tracking.appendAttributeInt("n", 1);
-    tracking.sendTag();
+    EXPECT_FALSE(tracking.sendTag()) << "the caller learns the tag did not go";
     EXPECT_TRUE(client.calls.empty());
 
     // Attributes and send without any start do nothing either.
@@ -55,7 +56,7 @@ TEST(TrackingAdapterWii, TagStartedBeforeReadyIsDroppedWhole)
     EXPECT_TRUE(client.calls.empty());
 
     // The next properly started tag goes through.
-    sendOneTag(tracking);
+    EXPECT_TRUE(sendOneTag(tracking));
     EXPECT_EQ(client.calls.size(), 4u);
 }
 

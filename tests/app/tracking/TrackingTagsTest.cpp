@@ -304,7 +304,12 @@ public:
     void startTag(const char* name) override { calls.push_back(std::string("start ") + name); }
     void appendAttribute(const char* name, const char* value) override { calls.push_back(std::string(name) + "=" + value); }
     void appendAttributeInt(const char* name, s32 value) override { calls.push_back(std::string(name) + "#" + std::to_string(value)); }
-    void sendTag() override { calls.push_back("send"); }
+    bool sendTag() override
+    {
+        calls.push_back("send");
+        return accepts;
+    }
+    bool accepts = true;
     std::vector<std::string> calls;
 };
 
@@ -348,6 +353,19 @@ TEST_F(TrackingSendTest, SendsInOrderCountsAndResetsAllButPersistent)
     EXPECT_EQ(m_adapter.calls.size(), 10u);
     EXPECT_EQ(manager.getSendCount(tag), 2u);
     EXPECT_EQ(text(*tag.m_sku), "kept");
+
+    // A tag the service does not take (not logged in yet) is not counted
+    // and keeps its values, so a once-a-run tag goes on its next asking.
+    Singletons::get()->m_trackingAdapter = &m_adapter;
+    m_adapter.accepts = false;
+    manager.sendTag(tag);
+    EXPECT_EQ(manager.getSendCount(tag), 2u);
+    EXPECT_EQ(text(*tag.m_sku), "kept");
+    m_adapter.accepts = true;
+    manager.sendTag(tag);
+    EXPECT_EQ(manager.getSendCount(tag), 3u);
+    EXPECT_EQ(m_adapter.calls.back(), "send");
+    EXPECT_EQ(text(*tag.m_sku), "NA");
 }
 
 TEST(QK_TrackingTagsCollection, SeventeenTagsInOrderWithTheirRecords)

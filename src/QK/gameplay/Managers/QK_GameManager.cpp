@@ -64,6 +64,7 @@
 #include "online/tracking/Wii/TRK_Plovera.h"
 #include "QK/gameplay/Network/GVX/GaveloxWiiManager.h"
 #include "online/tracking/QK_OfflineClustering.h"
+#include "online/tracking/QK_TrackingManager.h"
 #include "QK/gameplay/Network/GVX/QK_Playlist.h"
 #include "QK/gameplay/Network/Shop/QK_ShopManager.h"
 #include "QK/gameplay/Network/Unlockables/QK_UnlockablesManager.h"
@@ -721,6 +722,8 @@ void QK_GameManager::update(f32 dt)
     step("Tracking");
     if (QK_OfflineClustering* clustering = QK_OfflineClustering::getptr())
         clustering->update();
+    if (QK_TrackingManager* tracking = QK_TrackingManager::getptr())
+        tracking->update();
 }
 
 void QK_GameManager::updateShopConnectionPause()

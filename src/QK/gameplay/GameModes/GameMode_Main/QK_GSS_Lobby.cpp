@@ -5,6 +5,7 @@
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_UIMenuMusicManager.h"
 #include "core/Log.h"
+#include "online/tracking/QK_TrackingManager.h"
 
 namespace QAN
 {
@@ -13,6 +14,8 @@ EGSState_ReturnValue QK_GSS_Lobby::init()
 {
     const EGSState_ReturnValue result = QK_GSS_UpdatePage::init();
     m_startSong = EStartSongStep_None;
+    if (QK_TrackingManager* tracking = QK_TrackingManager::getptr())
+        tracking->processLobbyEnter();
     // Each connected player without a card dances with the default card of
     // his slot, which the recap books; the module joins the players to the
     // song's coaches as it loads, so before it does.

@@ -7,6 +7,7 @@
 #include "QK/gameplay/Managers/QK_SongDatabase.h"
 #include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
 #include "core/Log.h"
+#include "online/tracking/QK_TrackingManager.h"
 
 namespace QAN
 {
@@ -20,6 +21,8 @@ EGSState_ReturnValue QK_GSS_UpdateCoverflow::init()
     if (advisor && advisor->m_nbPlayers != -1 && songs && songs->isReady())
         advisor->buildContent();
     m_chosenSong = nullptr;
+    if (QK_TrackingManager* tracking = QK_TrackingManager::getptr())
+        tracking->processCoverFlowEnter();
     return QK_GSS_UpdatePage::init();
 }
 
@@ -53,6 +56,7 @@ QK_SongDatabaseEntry* QK_GSS_UpdateCoverflow::findFirstDiscSong()
 bool QK_GSS_UpdateCoverflow::chooseSong(QK_SongDatabaseEntry* song)
 {
     QK_GameManager* game = QK_GameManager::getptr();
+    QK_ContentAdvisor* advisor = QK_ContentAdvisor::get();
     if (!song || !song->getDescriptor())
         song = findFirstDiscSong();
     if (!game || !song)
@@ -60,6 +64,8 @@ bool QK_GSS_UpdateCoverflow::chooseSong(QK_SongDatabaseEntry* song)
     game->setCurrentSongEntry(song, 0);
     game->setCurrentSongMapName(song->getDescriptor()->getMapName());
     game->setCurrentGameplayModule(EGameModule_GP_Classic);
+    if (QK_TrackingManager* tracking = QK_TrackingManager::getptr())
+        tracking->processCoverValidate(advisor && advisor->isSongEntryPushed(song, 1, SongGameMode_Classic) ? 1 : 0);
     QAN_LOG_INFO("song selection: song \"%s\" chosen in the classic mode", song->getDescriptor()->getMapName().cStr());
     return true;
 }
@@ -73,6 +79,9 @@ void QK_GSS_UpdateCoverflow::processConnection(const String8& name, bool isBack)
         return;
     }
     QK_GSS_UpdatePage::processConnection(name, isBack);
+    if (m_connectionValidated)
+        if (QK_TrackingManager* tracking = QK_TrackingManager::getptr())
+            tracking->processCoverFlowLeave();
 }
 
 } // namespace QAN

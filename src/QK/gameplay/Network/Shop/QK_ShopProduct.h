@@ -14,6 +14,15 @@ struct QK_ShopProduct
     s32 m_isDlc = 0;
     // The product's preview clip, empty for none.
     String8 m_videoURL;
+    // What the tracking reports of a product: its song, mode and state.
+    String8 m_mapName;
+    s32 m_isPurchased = 0;
+    // 0 none, 1 sale, 2 free, 3 new, 4 free and new, 5 sale and new.
+    s32 m_productState = 0;
+    // A SongGameMode, with its sub-flags and the song's difficulty.
+    s32 m_songGameMode = 0;
+    u32 m_songGameModeSubFlags = 0;
+    s32 m_difficulty = 0;
 };
 
 } // namespace QAN

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "QK/gameplay/Managers/QK_SongGameMode.h"
+#include "core/Types.h"
+#include "core/strings/LocalisationId.h"
+
+namespace QAN
+{
+
+// The localised name of a song's game mode, from the mode, the mode's
+// sub-flags and the song's difficulty; LocalisationId::Invalid for a mode
+// past the last.
+LocalisationId getSongGameModeLocale(SongGameMode mode, u32 subFlags, int difficulty);
+
+} // namespace QAN
