@@ -26,6 +26,8 @@
 #include "engine/AdaptersInterfaces/GFXAdapter.h"
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorTestSupport.h"
+#include "engine/actors/components/VexoComponent.h"
+#include "engine/file/ContentAccessPolicy.h"
 #include "engine/scene/Scene.h"
 
 #include "CarouselTestSupport.h"
@@ -976,6 +978,71 @@ TEST_F(CarouselTest, RecapHighlightIsAnotherCentreAlbumDrawnFromTheSharedSeeder)
             EXPECT_EQ(std::rand(), firstLibraryDraw) << "the C library's generator untouched";
             dropPage();
         }
+}
+
+// A shop cover's clip that fails (here: an address the content policy
+// refuses, as a broken stream would) is asked for once: its address is
+// forgotten with the failure, so the idle video component is not started
+// again every frame. An empty address asks for nothing; a scroll forgets
+// the clip asked for.
+TEST(MainCarousel, AFailingShopPreviewIsAskedOnce)
+{
+    ContentAccessPolicy::setAllowedHosts("videos.example");
+    VexoComponent_Template tpl;
+    tpl.m_autoPlay = 0;
+    struct Case
+    {
+        const char* url;
+        int asks;
+    };
+    for (const Case& c : {Case{"http://videos.example/clip.webm", 1}, Case{"https://elsewhere.example/clip.webm", 1},
+                          Case{"file:///etc/passwd", 1}, Case{"", 0}})
+    {
+        SCOPED_TRACE(c.url);
+        QANTest::ActorPtr actor = QANTest::newActor("preview_video");
+        VexoComponent video;
+        video.setActor(actor.get());
+        video.setTemplate(&tpl);
+        video.onFinalizeLoad();
+        QK_UIPage_CVF_Main page;
+        page.m_vexoComponent = &video;
+        page.updateVideoPreview(URL(c.url));
+        int asks = 0;
+        for (int frame = 0; frame < 30; ++frame)
+        {
+            const int before = page.m_playedVideo;
+            page.processVideoStreaming();
+            asks += !before && page.m_playedVideo ? 1 : 0;
+            video.Update(1.0f / 60.0f);
+        }
+        EXPECT_EQ(asks, c.asks);
+        EXPECT_TRUE(page.m_videoURL.isEmpty()) << "the failed address is forgotten";
+        EXPECT_EQ(page.m_streamingVideo, 0);
+        EXPECT_EQ(page.m_displayingVideo, 0) << "a clip that never played is never shown";
+        EXPECT_EQ(video.isPlayRequested(), 0);
+        video.onStartDestroy();
+    }
+    // Asked, then a scroll before the stream settles: the clip is stopped
+    // and its address dropped, so nothing starts it again.
+    QANTest::ActorPtr actor = QANTest::newActor("preview_video");
+    VexoComponent video;
+    video.setActor(actor.get());
+    video.setTemplate(&tpl);
+    video.onFinalizeLoad();
+    QK_UIPage_CVF_Main page;
+    page.m_vexoComponent = &video;
+    page.updateVideoPreview(URL("https://videos.example/clip.webm"));
+    page.processVideoStreaming();
+    EXPECT_EQ(page.m_streamingVideo, 1);
+    EXPECT_EQ(video.isPlayRequested(), 1);
+    page.requestRight(CVF_SCROLL_STANDARD);
+    EXPECT_TRUE(page.m_videoURL.isEmpty());
+    EXPECT_EQ(page.m_streamingVideo, 0);
+    page.processVideoStreaming();
+    EXPECT_EQ(page.m_playedVideo, 0);
+    EXPECT_EQ(video.isPlayRequested(), 0);
+    video.onStartDestroy();
+    ContentAccessPolicy::setAllowedHosts(nullptr);
 }
 
 // The song selection prepares its carousel before it reports itself

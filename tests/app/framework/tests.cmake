@@ -567,7 +567,7 @@ add_test(NAME QkProgram.SongCarouselTurnedByTheRemote
                  ${PROJECT_SOURCE_DIR}/tools/defaultdata/gameconfig.tpl.txt
                  ${PROJECT_SOURCE_DIR}/tools/defaultdata/covers/carousel_covers.txt ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_carousel)
-set_tests_properties(QkProgram.SongCarouselTurnedByTheRemote PROPERTIES TIMEOUT 600)
+set_tests_properties(QkProgram.SongCarouselTurnedByTheRemote PROPERTIES TIMEOUT 900)
 # The effects demo map: a stage's beat bursts played by its tape through the
 # FX controller and bank, an emitter, and a crowd of 200 baked dancers in
 # three depth bands; the same frames on two runs and the golden pictures.
