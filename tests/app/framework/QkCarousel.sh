@@ -4,18 +4,20 @@
 # (tools/defaultdata/covers/carousel_covers.txt, cooked by datacook): the
 # remote leaves the title for the song selection, then the D-pad turns the
 # ring (RIGHT, RIGHT: a group to the disc's songs; RIGHT x 3: on to the shop
-# group; LEFT x 3: back onto "Step One"), a held RIGHT turns it fast, then
-# DOWN and validate (2) take "Dance", the disc's first song, which the
-# pre-lobby then shows.
+# group; LEFT x 3: back onto "Step One"), a held RIGHT turns it fast; a
+# shake brings the pointer back: validate (2) on the left arrow turns the
+# ring back a group, the pointer rests on "Step One", then validate on
+# "Dance" takes the disc's first song, which the pre-lobby then shows.
 #   - the log goes: the song selection, the D-pad focus on each cover in
-#     turn, the held direction's hold actions, "Step One" chosen in the
+#     turn, a fast step, the left arrow pressed, "Dance" pressed, "Step One" chosen in the
 #     classic mode, the pre-lobby;
 #   - frames 420 (the home group: the recommended song lit between the two
 #     home covers, the arrows either side), 480 (the disc's songs after the
 #     scroll tape, "Step One" lit), 580 (the shop group, its first cover
 #     lit), 700 (back on "Step One"), 780 (the fast turn, covers mid-slide)
-#     and 860 (where the fast turn stopped, the focused cover lit) match the
-#     reference pictures;
+#     860 (where the fast turn stopped, the focused cover lit), 880 (the
+#     pointer on the lit left arrow) and 990 (the pointer resting on "Step
+#     One", lit) match the reference pictures;
 #   - the recommended song's preview is heard in the mix (--audio-out): its
 #     880 Hz clicks every half second once the song selection is in, where
 #     the title's 660 Hz beats were before;
@@ -24,7 +26,7 @@
 set -u
 QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DATACOOK=$4 DEFAULT_DATA=$5 GAMECONFIG=$6 COVERS=$7 GOLDEN=$8 WORK=$9
 KEEP=${10:-}
-FRAMES=960
+FRAMES=1120
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 export FRAMEWORK_DIR=$(dirname "${BASH_SOURCE[0]}")
@@ -45,7 +47,13 @@ disc_as_run "$WORK/dd" "$WORK/disc"
   printf 'frame %s: remote 0 tap %s\n' 430 RIGHT 460 RIGHT 520 RIGHT 540 RIGHT 560 RIGHT 620 LEFT 640 LEFT 660 LEFT
   # Held for almost two seconds: a step at the press, then the fast turn.
   printf '%s\n' 'frame 720: remote 0 press RIGHT' 'frame 830: remote 0 release RIGHT'
-  printf 'frame %s: remote 0 tap %s\n' 880 DOWN 900 2
+  # A shake brings the pointer back after the D-pad: onto the left arrow,
+  # validate turns the ring back a group; then onto "Step One", where it
+  # rests; then onto "Dance", validated.
+  printf '%s\n' 'frame 850: remote 0 accel 3 2 0' 'frame 852: remote 0 accel 0 -1 0' \
+    'frame 856: remote 0 pointer -0.648 0.083 1.5' 'frame 900: remote 0 press 2' 'frame 920: remote 0 release 2' \
+    'frame 940: remote 0 pointer -0.406 0.083 1.5' 'frame 1000: remote 0 pointer 0 0.82 1.5' \
+    'frame 1040: remote 0 press 2' 'frame 1060: remote 0 release 2'
   printf 'end %s\n' $FRAMES
 } > "$WORK/keys.txt"
 "$REMOTE_SCRIPT" "$WORK/keys.txt" "$WORK/keys.qkrr" > /dev/null || fail "qk_remote_script"
@@ -75,7 +83,9 @@ steps=("cover widgets: type 2 from 'world/ui/covers/cover_album.act' prepared"
        "page 'UI_PageCoverflow': D-pad focus on 'ui_widget_cover@12'"
        "page 'UI_PageCoverflow': D-pad focus on 'ui_widget_cover@13'"
        "page 'UI_PageCoverflow': fast scroll step right"
-       "page 'UI_PageCoverflow': D-pad focus on 'coverflow_song'"
+       "widget 'cvf_arrow_left': MOUSE_OVER"
+       "widget 'cvf_arrow_left': MOUSE_UP"
+       "widget 'coverflow_song': MOUSE_DOWN"
        "song selection: song \"StepOne\" chosen in the classic mode"
        "flow: screen Main_PreLobby activated")
 missing=$(in_order "$WORK/one.log" "${steps[@]}") ||
@@ -108,7 +118,7 @@ if before or len(after) < 3 or pairs < 2:
     sys.exit("clicks before the song selection %s, after it %s" % (before, after))
 PY
 
-for f in 420 480 580 700 780 860; do
+for f in 420 480 580 700 780 860 880 990; do
   png=$WORK/frames_one/frame_$(printf %06d $f).png
   if [ -n "$KEEP" ]; then
     cp "$png" "$GOLDEN/carousel_$(printf %06d $f).png"
