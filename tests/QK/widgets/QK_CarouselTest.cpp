@@ -5,7 +5,10 @@
 // actors in a scene with the carousel's anchors, on a 1280 x 720 screen.
 
 #include "QK/gameplay/Events/QK_UIMenuChoiceEvents.h"
+#include "QK/gameplay/GameModes/GSStates/QK_GSS_OnlineLogIn.h"
 #include "QK/gameplay/GameModes/GSStates/QK_GSS_PrepareCoverflow.h"
+#include "QK/gameplay/Network/Unlockables/QK_UnlockablesManager.h"
+#include "online/shop/Wii/QK_ConnectionManager_Wii.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Coverflow.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GameModule_Main.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_Page.h"
@@ -26,6 +29,8 @@
 #include "engine/AdaptersInterfaces/GFXAdapter.h"
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorTestSupport.h"
+#include "engine/actors/components/VexoComponent.h"
+#include "engine/file/ContentAccessPolicy.h"
 #include "engine/scene/Scene.h"
 
 #include "CarouselTestSupport.h"
@@ -631,6 +636,83 @@ TEST_F(CarouselTest, PrepareStatesBuildThePoolOnceThenTheCarousel)
     EXPECT_TRUE(page->m_actorsCarousel.empty());
 }
 
+// The online log-in asks for a silent connection and the unlockables'
+// refresh once per entry (each init), never waits (every process succeeds),
+// and moves its screen on only when told to. The silent connection leaves
+// the first state or a wait to reconnect for the connect state, and nothing
+// else; with no shop service the next update leaves it waiting to reconnect.
+TEST(SongSelectionScreen, OnlineLogInAsksOncePerEntryAndNeverWaits)
+{
+    QK_ConnectionManager_Wii::create();
+    QK_UnlockablesManager::create();
+    QK_ConnectionManager_Wii* connection = QK_ConnectionManager_Wii::getptr();
+    QK_UnlockablesManager* unlockables = QK_UnlockablesManager::getptr();
+    ASSERT_NE(connection, nullptr);
+    ASSERT_NE(unlockables, nullptr);
+    using CM = QK_ConnectionManager_Wii;
+    struct Silent
+    {
+        CM::State from;
+        CM::State to;
+    };
+    for (const Silent& c : {Silent{CM::State_Initialized, CM::State_ConnectToShop_Entry},
+                            Silent{CM::State_Error_PendingReconnect_Entry, CM::State_ConnectToShop_Entry},
+                            Silent{CM::State_Error_PendingReconnect_Do, CM::State_ConnectToShop_Entry},
+                            Silent{CM::State_Ready_Do, CM::State_Ready_Do},
+                            Silent{CM::State_ConnectToShop_Entry, CM::State_ConnectToShop_Entry}})
+    {
+        connection->ChangeState(c.from);
+        connection->m_isSilent = 0;
+        connection->ConnectSilently();
+        EXPECT_EQ(connection->getState(), c.to) << "from " << u32(c.from);
+        EXPECT_EQ(connection->m_isSilent, 1);
+    }
+    connection->ChangeState(CM::State_ConnectToShop_Entry);
+    connection->Update(1.0f / 60.0f);
+    EXPECT_EQ(connection->getState(), CM::State_Error_PendingReconnect_Do);
+    EXPECT_TRUE(connection->CanBePaused()) << "a failed attempt no longer holds the pause";
+
+    QK_GSS_OnlineLogIn login(0, 0, 0);
+    EXPECT_EQ(login.getName(), String8("QK_GS_OnlineLogIn"));
+    for (int entry = 0; entry < 2; ++entry)
+    {
+        SCOPED_TRACE(entry);
+        connection->ChangeState(CM::State_Error_PendingReconnect_Do);
+        unlockables->m_CurrentState = QK_UnlockablesManager::State_Ready_Do;
+        EXPECT_EQ(login.init(), EGSState_ReturnSuccess);
+        EXPECT_EQ(login.process(1.0f / 60.0f), EGSState_ReturnSuccess) << "never waits for the connection";
+        EXPECT_EQ(connection->getState(), CM::State_ConnectToShop_Entry);
+        EXPECT_EQ(unlockables->m_CurrentState, QK_UnlockablesManager::State_Refresh_Entry);
+        // Later frames of the same entry ask for nothing more.
+        connection->ChangeState(CM::State_Error_PendingReconnect_Do);
+        unlockables->m_CurrentState = QK_UnlockablesManager::State_Ready_Do;
+        for (int frame = 0; frame < 3; ++frame)
+            EXPECT_EQ(login.process(1.0f / 60.0f), EGSState_ReturnSuccess);
+        EXPECT_EQ(connection->getState(), CM::State_Error_PendingReconnect_Do);
+        EXPECT_EQ(unlockables->m_CurrentState, QK_UnlockablesManager::State_Ready_Do);
+    }
+
+    // Told to, it hands "next" to its page screen each frame; with no screen, nothing.
+    QK_GS_Coverflow screen;
+    QK_GSS_OnlineLogIn onScreen(0, 1, 0);
+    onScreen.m_gameScreen = &screen;
+    onScreen.init();
+    EXPECT_EQ(onScreen.process(0.0f), EGSState_ReturnSuccess);
+    EXPECT_EQ(screen.m_connectionToProcess, String8("next"));
+    QK_GSS_OnlineLogIn quiet(0, 0, 0);
+    quiet.m_gameScreen = &screen;
+    screen.m_connectionToProcess = String8();
+    quiet.init();
+    quiet.process(0.0f);
+    EXPECT_TRUE(screen.m_connectionToProcess.isEmpty());
+    QK_GSS_OnlineLogIn alone(0, 1, 0);
+    alone.init();
+    EXPECT_EQ(alone.process(0.0f), EGSState_ReturnSuccess);
+    screen.destroy();
+    QK_UnlockablesManager::destroy();
+    QK_ConnectionManager_Wii::destroy();
+}
+
 } // namespace QK_CarouselTestImpl
 
 namespace QK_CarouselTestImpl
@@ -976,6 +1058,78 @@ TEST_F(CarouselTest, RecapHighlightIsAnotherCentreAlbumDrawnFromTheSharedSeeder)
             EXPECT_EQ(std::rand(), firstLibraryDraw) << "the C library's generator untouched";
             dropPage();
         }
+}
+
+// A carousel page whose preview video component is a real one on an actor.
+struct PreviewPage
+{
+    explicit PreviewPage(const VexoComponent_Template& tpl) : m_actor(QANTest::newActor("preview_video"))
+    {
+        m_video.setActor(m_actor.get());
+        m_video.setTemplate(&tpl);
+        m_video.onFinalizeLoad();
+        m_page.m_vexoComponent = &m_video;
+    }
+    QANTest::ActorPtr m_actor;
+    VexoComponent m_video;
+    QK_UIPage_CVF_Main m_page;
+};
+
+// A shop cover's clip that fails (here: an address the content policy
+// refuses, as a broken stream would) is asked for once: its address is
+// forgotten with the failure, so the idle video component is not started
+// again every frame. An empty address asks for nothing; a scroll forgets
+// the clip asked for.
+TEST(MainCarousel, AFailingShopPreviewIsAskedOnce)
+{
+    ContentAccessPolicy::setAllowedHosts("videos.example");
+    VexoComponent_Template tpl;
+    tpl.m_autoPlay = 0;
+    struct Case
+    {
+        const char* url;
+        int asks;
+    };
+    for (const Case& c : {Case{"http://videos.example/clip.webm", 1}, Case{"https://elsewhere.example/clip.webm", 1},
+                          Case{"file:///etc/passwd", 1}, Case{"", 0}})
+    {
+        SCOPED_TRACE(c.url);
+        PreviewPage preview(tpl);
+        VexoComponent& video = preview.m_video;
+        QK_UIPage_CVF_Main& page = preview.m_page;
+        page.updateVideoPreview(URL(c.url));
+        int asks = 0;
+        for (int frame = 0; frame < 30; ++frame)
+        {
+            const int before = page.m_playedVideo;
+            page.processVideoStreaming();
+            asks += !before && page.m_playedVideo ? 1 : 0;
+            video.Update(1.0f / 60.0f);
+        }
+        EXPECT_EQ(asks, c.asks);
+        EXPECT_TRUE(page.m_videoURL.isEmpty()) << "the failed address is forgotten";
+        EXPECT_EQ(page.m_streamingVideo, 0);
+        EXPECT_EQ(page.m_displayingVideo, 0) << "a clip that never played is never shown";
+        EXPECT_EQ(video.isPlayRequested(), 0);
+        video.onStartDestroy();
+    }
+    // Asked, then a scroll before the stream settles: the clip is stopped
+    // and its address dropped, so nothing starts it again.
+    PreviewPage preview(tpl);
+    VexoComponent& video = preview.m_video;
+    QK_UIPage_CVF_Main& page = preview.m_page;
+    page.updateVideoPreview(URL("https://videos.example/clip.webm"));
+    page.processVideoStreaming();
+    EXPECT_EQ(page.m_streamingVideo, 1);
+    EXPECT_EQ(video.isPlayRequested(), 1);
+    page.requestRight(CVF_SCROLL_STANDARD);
+    EXPECT_TRUE(page.m_videoURL.isEmpty());
+    EXPECT_EQ(page.m_streamingVideo, 0);
+    page.processVideoStreaming();
+    EXPECT_EQ(page.m_playedVideo, 0);
+    EXPECT_EQ(video.isPlayRequested(), 0);
+    video.onStartDestroy();
+    ContentAccessPolicy::setAllowedHosts(nullptr);
 }
 
 // The song selection prepares its carousel before it reports itself

@@ -4,24 +4,32 @@
 # (tools/defaultdata/covers/carousel_covers.txt, cooked by datacook): the
 # remote leaves the title for the song selection, then the D-pad turns the
 # ring (RIGHT, RIGHT: a group to the disc's songs; RIGHT x 3: on to the shop
-# group; LEFT x 3: back onto "Step One") and validate (2) chooses the song,
-# which the pre-lobby then shows.
+# group; LEFT x 3: back onto "Step One"), a held RIGHT turns it fast; a
+# shake brings the pointer back: validate (2) on the left arrow turns the
+# ring back a group, the pointer rests on "Step One", then validate on
+# "Dance" takes the disc's first song, which the pre-lobby then shows.
 #   - the log goes: the song selection, the D-pad focus on each cover in
-#     turn, "Step One" chosen in the classic mode, the pre-lobby;
+#     turn, a fast step, the left arrow pressed, "Dance" pressed, "Step One" chosen in the
+#     classic mode, the pre-lobby;
 #   - frames 420 (the home group: the recommended song lit between the two
-#     home covers), 480 (the disc's songs after a scroll, "Step One" lit),
-#     580 (the shop group, its first cover lit) and 700 (back on "Step One")
-#     equal the reference pictures pixel for pixel;
-#   - two runs give the same digests and frames.
+#     home covers, the arrows either side), 480 (the disc's songs after the
+#     scroll tape, "Step One" lit), 580 (the shop group, its first cover
+#     lit), 700 (back on "Step One"), 780 (the fast turn, covers mid-slide)
+#     860 (where the fast turn stopped, the focused cover lit), 880 (the
+#     pointer on the lit left arrow) and 990 (the pointer resting on "Step
+#     One", lit) match the reference pictures;
+#   - the recommended song's preview is heard in the mix (--audio-out): its
+#     880 Hz clicks every half second once the song selection is in, where
+#     the title's 660 Hz beats were before;
+#   - two runs give the same digests, frames and mix.
 #
-# usage: QkCarousel.sh QK BUNDLEPACK REMOTE_SCRIPT DATACOOK DEFAULT_DATA GAMECONFIG COVERS GOLDEN_DIR WORKDIR [KEEP]
-# With KEEP set, the chosen frames are copied into GOLDEN_DIR instead of compared.
 set -u
 QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DATACOOK=$4 DEFAULT_DATA=$5 GAMECONFIG=$6 COVERS=$7 GOLDEN=$8 WORK=$9
 KEEP=${10:-}
-FRAMES=800
+FRAMES=1120
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
+export FRAMEWORK_DIR=$(dirname "${BASH_SOURCE[0]}")
 
 rm -rf "$WORK"
 mkdir -p "$WORK"
@@ -36,7 +44,16 @@ disc_as_run "$WORK/dd" "$WORK/disc"
 {
   printf '%s\n' 'rate 200 60' 'frame 0: remote 0 connect; remote 0 battery 4; remote 0 accel 0 -1 0' \
     'frame 100: remote 0 press A' 'frame 102: remote 0 release A' 'frame 300: remote 0 tap 2'
-  printf 'frame %s: remote 0 tap %s\n' 430 RIGHT 460 RIGHT 520 RIGHT 540 RIGHT 560 RIGHT 620 LEFT 640 LEFT 660 LEFT 740 2
+  printf 'frame %s: remote 0 tap %s\n' 430 RIGHT 460 RIGHT 520 RIGHT 540 RIGHT 560 RIGHT 620 LEFT 640 LEFT 660 LEFT
+  # Held for almost two seconds: a step at the press, then the fast turn.
+  printf '%s\n' 'frame 720: remote 0 press RIGHT' 'frame 830: remote 0 release RIGHT'
+  # A shake brings the pointer back after the D-pad: onto the left arrow,
+  # validate turns the ring back a group; then onto "Step One", where it
+  # rests; then onto "Dance", validated.
+  printf '%s\n' 'frame 850: remote 0 accel 3 2 0' 'frame 852: remote 0 accel 0 -1 0' \
+    'frame 856: remote 0 pointer -0.648 0.083 1.5' 'frame 900: remote 0 press 2' 'frame 920: remote 0 release 2' \
+    'frame 940: remote 0 pointer -0.406 0.083 1.5' 'frame 1000: remote 0 pointer 0 0.82 1.5' \
+    'frame 1040: remote 0 press 2' 'frame 1060: remote 0 release 2'
   printf 'end %s\n' $FRAMES
 } > "$WORK/keys.txt"
 "$REMOTE_SCRIPT" "$WORK/keys.txt" "$WORK/keys.qkrr" > /dev/null || fail "qk_remote_script"
@@ -44,7 +61,8 @@ disc_as_run "$WORK/dd" "$WORK/disc"
 run() { # NAME
   mkdir -p "$WORK/save_$1" "$WORK/frames_$1"
   "$QK" --nologos --data "$WORK/disc/data" --save-dir "$WORK/save_$1" --headless --frames $FRAMES \
-    --replay "$WORK/keys.qkrr" --verbose --digest-every 20 --screenshot-every 20 "$WORK/frames_$1" > "$WORK/$1.log" 2>&1
+    --replay "$WORK/keys.qkrr" --verbose --digest-every 20 --screenshot-every 10 "$WORK/frames_$1" \
+    --audio-out "$WORK/$1.wav" > "$WORK/$1.log" 2>&1
 }
 run one & pid_one=$!
 run two & pid_two=$!
@@ -64,6 +82,10 @@ steps=("cover widgets: type 2 from 'world/ui/covers/cover_album.act' prepared"
        "page 'UI_PageCoverflow': D-pad focus on 'ui_widget_cover@11'"
        "page 'UI_PageCoverflow': D-pad focus on 'ui_widget_cover@12'"
        "page 'UI_PageCoverflow': D-pad focus on 'ui_widget_cover@13'"
+       "page 'UI_PageCoverflow': fast scroll step right"
+       "widget 'cvf_arrow_left': MOUSE_OVER"
+       "widget 'cvf_arrow_left': MOUSE_UP"
+       "widget 'coverflow_song': MOUSE_DOWN"
        "song selection: song \"StepOne\" chosen in the classic mode"
        "flow: screen Main_PreLobby activated")
 missing=$(in_order "$WORK/one.log" "${steps[@]}") ||
@@ -72,8 +94,31 @@ missing=$(in_order "$WORK/one.log" "${steps[@]}") ||
 digests() { grep '^digest' "$1"; }
 [ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
 same_frames "$WORK/frames_one" "$WORK/frames_two"
+cmp -s "$WORK/one.wav" "$WORK/two.wav" || fail "two runs give other mixes"
 
-for f in 420 480 580 700; do
+# The held RIGHT turned the ring more than one group: fast steps on the
+# hold actions (MENU_DPAD_RIGHT_HOLD), each a fast scroll tape.
+fast=$(grep -c "page 'UI_PageCoverflow': fast scroll step" "$WORK/one.log")
+[ "$fast" -ge 2 ] || fail "the held RIGHT made $fast fast steps, not two or more (log: $WORK/one.log)"
+
+# The preview: the album's clicks (880 Hz) every half second from the song
+# selection's entry (frame 360, 6 s), none before it.
+python3 - "$WORK/one.wav" <<'PY' || fail "the recommended song's preview is not heard as it should (mix: $WORK/one.wav)"
+import os, sys
+sys.path.insert(0, os.environ["FRAMEWORK_DIR"])
+from wav_onsets import read_onsets
+from song_tune import pitch
+rate, left, onsets = read_onsets(sys.argv[1])
+tones = [(o / rate, pitch(left, rate, o)) for o in onsets]
+clicks = [t for t, hz in tones if 840 <= hz <= 920]
+before = [t for t in clicks if t < 6.0]
+after = [t for t in clicks if 6.0 <= t < 12.0]
+pairs = sum(1 for a, b in zip(after, after[1:]) if abs(b - a - 0.5) < 0.02)
+if before or len(after) < 3 or pairs < 2:
+    sys.exit("clicks before the song selection %s, after it %s" % (before, after))
+PY
+
+for f in 420 480 580 700 780 860 880 990; do
   png=$WORK/frames_one/frame_$(printf %06d $f).png
   if [ -n "$KEEP" ]; then
     cp "$png" "$GOLDEN/carousel_$(printf %06d $f).png"
@@ -82,4 +127,4 @@ for f in 420 480 580 700; do
       fail "frame $f differs from $GOLDEN/carousel_$(printf %06d $f).png"
   fi
 done
-echo "carousel: turned by the D-pad, Step One chosen; two runs alike"
+echo "carousel: turned by the D-pad and fast by a held RIGHT, the preview heard, Step One chosen; two runs alike"

@@ -556,18 +556,20 @@ add_test(NAME QkProgram.TitleLeftAloneStartsTheAttractMode
                  $<TARGET_FILE:qk_remote_script> $<TARGET_FILE:datacook> ${QK_DEFAULT_DATA}
                  ${PROJECT_SOURCE_DIR}/tools/defaultdata/gameconfig.tpl.txt ${CMAKE_CURRENT_BINARY_DIR}/qk_attract)
 set_tests_properties(QkProgram.TitleLeftAloneStartsTheAttractMode PROPERTIES TIMEOUT 1500)
-# The song selection's carousel turned by the remote's D-pad on the default
-# data with the carousel's covers in the game configuration: the home group,
-# the disc's songs and the shop group in turn, the lit cover following the
-# focus, "Step One" chosen for the pre-lobby; four frames equal their
-# reference pictures and two runs print the same digest.
+# The song selection's carousel turned by the remote on the default data
+# with the carousel's covers in the game configuration: the home group, the
+# disc's songs and the shop group in turn by the D-pad and their scroll
+# tapes, a held RIGHT's fast turn, the pointer on the left arrow and resting
+# on "Step One", "Dance" chosen for the pre-lobby; the recommended song's
+# preview in the mix; eight frames match their reference pictures and two
+# runs print the same digests and mix.
 add_test(NAME QkProgram.SongCarouselTurnedByTheRemote
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkCarousel.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  $<TARGET_FILE:qk_remote_script> $<TARGET_FILE:datacook> ${QK_DEFAULT_DATA}
                  ${PROJECT_SOURCE_DIR}/tools/defaultdata/gameconfig.tpl.txt
                  ${PROJECT_SOURCE_DIR}/tools/defaultdata/covers/carousel_covers.txt ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_carousel)
-set_tests_properties(QkProgram.SongCarouselTurnedByTheRemote PROPERTIES TIMEOUT 600)
+set_tests_properties(QkProgram.SongCarouselTurnedByTheRemote PROPERTIES TIMEOUT 900)
 # The effects demo map: a stage's beat bursts played by its tape through the
 # FX controller and bank, an emitter, and a crowd of 200 baked dancers in
 # three depth bands; the same frames on two runs and the golden pictures.

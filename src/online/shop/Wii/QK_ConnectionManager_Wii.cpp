@@ -23,7 +23,18 @@ void QK_ConnectionManager_Wii::destroy()
 
 void QK_ConnectionManager_Wii::Update(f32 /*dt*/)
 {
-    // The shop's requests are not part of this game yet: no state to advance.
+    // The shop's requests are not part of this game yet: an attempt to
+    // connect ends where a failed one does, waiting to be asked again.
+    if (!m_paused && m_CurrentState == State_ConnectToShop_Entry)
+        ChangeState(State_Error_PendingReconnect_Do);
+}
+
+void QK_ConnectionManager_Wii::ConnectSilently()
+{
+    m_isSilent = 1;
+    if (m_CurrentState == State_Initialized || m_CurrentState == State_Error_PendingReconnect_Entry ||
+        m_CurrentState == State_Error_PendingReconnect_Do)
+        ChangeState(State_ConnectToShop_Entry);
 }
 
 bool QK_ConnectionManager_Wii::CanBePaused() const

@@ -17,6 +17,7 @@ public:
         State_Initialized = 0,
         State_Ready_Do = 1,
         State_ConnectToShop_Entry = 2,
+        State_Error_PendingReconnect_Entry = 12,
         State_Error_PendingReconnect_Do = 13,
     };
 
@@ -25,8 +26,12 @@ public:
     static QK_ConnectionManager_Wii* getptr() { return s_instance; }
 
     virtual ~QK_ConnectionManager_Wii() = default;
-    // Nothing happens while paused; with no request to run, nothing else either.
+    // Nothing happens while paused. A connection asked for finds no shop
+    // service on this console yet: it waits for a reconnection at once.
     virtual void Update(f32 dt);
+    // A connection the player did not ask for, from the first state or while
+    // waiting to reconnect; it runs in the updates.
+    virtual void ConnectSilently();
     // Never while the shop holds the shared HTTP connection.
     virtual bool CanBePaused() const;
     // Pausing is allowed only between requests (states 0, 1 and 13).
@@ -46,6 +51,7 @@ public:
     State m_CurrentState = State_Initialized;
     s32 m_isPauseAllowed = 1;
     s32 m_paused = 0;
+    s32 m_isSilent = 1;
     ShopParameterSetter m_shopSetter = nullptr;
     void* m_shopContext = nullptr;
 

@@ -6,6 +6,8 @@
 namespace QAN
 {
 
+class Actor;
+
 // A page that opens a popup page through a connection while it keeps
 // running underneath: one step per frame from preparing the popup to
 // handing it the input, and back. The back action closes an open popup and

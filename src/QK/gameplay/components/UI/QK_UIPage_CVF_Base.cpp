@@ -829,6 +829,9 @@ void QK_UIPage_CVF_Base::checkFastScroll(QK_PlayerId player, const StringID& act
     m_fastScrollRequested = 1;
     if (m_fastScrollActivated && m_fastScrollTimer > s_fastScrollStep)
     {
+        if (GetActor())
+            QAN_LOG_INFO("page '%s': fast scroll step %s", GetActor()->getUserFriendly().cStr(),
+                         id == s_dpadLeftHold ? "left" : "right");
         if (id == s_dpadLeftHold)
             DPadGoLeft();
         else

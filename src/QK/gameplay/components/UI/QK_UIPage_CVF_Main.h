@@ -4,18 +4,21 @@
 #include "QK/gameplay/Managers/QK_SongDatabaseEntryRefPtrList.h"
 #include "QK/gameplay/components/UI/QK_UIPage_CVF_Base.h"
 #include "core/container/map.h"
+#include "core/file/URL.h"
 
 namespace QAN
 {
 
 class QK_MenuAsset;
+class VexoComponent;
 struct QK_ShopProduct;
 
 // The main menu's song carousel: the home group around the recommended
 // song, every available song, shop covers up to a whole group, and the
 // game-mode group. It loads the cover pictures outward from the centre,
 // tells the shop covers what to show, and hides its home button while the
-// home group is centred.
+// home group is centred. A downloadable product's clip plays over its shop
+// cover while the cover is highlighted.
 class QK_UIPage_CVF_Main : public QK_UIPage_CVF_Base, public IMenuAssetsClient
 {
     QAN_DECLARE_OBJECT_CHILD_RTTI(QK_UIPage_CVF_Main, QK_UIPage_CVF_Base)
@@ -40,7 +43,11 @@ public:
 
     void Update(f32 dt) override;
     void onEnterBegin() override;
+    void onExitBegin() override;
     void onExitEnd() override;
+    bool onButtonChange(const Actor* button, u32 player) override;
+    void requestLeft(ECarouselScrollMode mode) override;
+    void requestRight(ECarouselScrollMode mode) override;
     void enterHelpWidget() override;
     void onStop(const void* player) override;
     void DPadGoUp() override;
@@ -85,6 +92,17 @@ public:
     // twice in a row, until more than `maxCount` requests were made.
     static void coverAssetWalk(u32 center, u32 ringSize, u32 maxCount, vector<u32>& out);
 
+    // The shop cover's clip: the address to stream next (empty for none);
+    // the stream starts once the video component is idle.
+    void updateVideoPreview(const URL& url);
+    void processVideoStreaming();
+    void displayVideoPreview(int on);
+    void videoIsStarving(int starving);
+    void snapVideoPreviewToCoverAnchor(Actor* anchor);
+    void stopVideo();
+    void clearVideo();
+    void initVideoActors();
+
     Actor* m_homeButtonActor = nullptr;
     String8 m_homeButtonFriendly;
     int m_homeButtonIsVorta = 0;
@@ -98,6 +116,13 @@ public:
     int m_isShopOnline = 0;
     u32 m_currentInputPrior = 0;
     int m_delayPrior = 0;
+    VexoComponent* m_vexoComponent = nullptr;
+    Actor* m_videoTargetActor = nullptr;
+    URL m_videoURL;
+    int m_streamingVideo = 0;
+    int m_playedVideo = 0;
+    int m_displayingVideo = 0;
+    int m_videoStarveAndLoad = 0;
 };
 
 class QK_UIPage_CVF_Main_Template : public QK_UIPage_CVF_Base_Template
