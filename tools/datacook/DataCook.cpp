@@ -2,6 +2,7 @@
 #include "FriezeCook.h"
 #include "engine/display/Frieze/Frieze.h"
 #include "engine/display/Frieze/FriseConfig.h"
+#include "engine/display/MetaFrieze/MetaFriezeConfig.h"
 
 #include "CookedAvatarDesc.h"
 #include "CookedBlockFlow.h"
@@ -2281,6 +2282,7 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     QAN::FontEffectList_Template fontEffects;
     QAN::FeedbackFXManager_Template feedbacks;
     QAN::FriseConfig friezeConfig;
+    QAN::MetaFriezeConfig metaFriezeConfig;
     // The modifier kinds, for the sound configuration's bus definitions.
     QAN::ObjectFactory modifiers("SoundModifier");
     QAN::registerSoundModifiers(modifiers);
@@ -2403,11 +2405,26 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
         friezeConfig.processSlopes();
         friezeConfig.m_cooked = 1;
     }
+    else if (className == QAN::MetaFriezeConfig::GetClassNameStatic())
+    {
+        t = &metaFriezeConfig, parsed = true;
+        for (size_t i = 1; i < list.size() && parsed; ++i)
+            if (!FriezeCook::metaConfigStatement(list[i].words, metaFriezeConfig, error))
+                parsed = false, error = at(list[i], error);
+    }
     else
         return error = at(list[0], "unknown template class '" + className + "'"), false;
     if (!parsed)
         return false;
-    const bool ok = writeTemplate(*t, form == TemplateForm::LoadInPlace, out);
+    bool ok;
+    if (form == TemplateForm::Editable)
+    {
+        QAN::vector<u8> bytes;
+        ok = QAN::TemplateDatabase::writeTemplateEditable(*t, bytes);
+        out.assign(bytes.begin(), bytes.end());
+    }
+    else
+        ok = writeTemplate(*t, form == TemplateForm::LoadInPlace, out);
     if (!ok)
         error = "the serializer refused the template";
     return ok;

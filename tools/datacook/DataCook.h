@@ -177,6 +177,10 @@ enum class TemplateForm
 {
     Binary,
     LoadInPlace,
+    // Member by member with the sections a person edits and without the
+    // computed ones (frieze configurations: the slope names, no sector
+    // indices).
+    Editable,
 };
 
 bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>& out, std::string& error);

@@ -6,6 +6,7 @@
 #include "core/memory/Memory.h"
 #include "engine/display/Frieze/FriezeRecords.h"
 #include "engine/display/Frieze/FriseConfig.h"
+#include "engine/display/MetaFrieze/MetaFriezeConfig.h"
 #include "engine/scene/Scene.h"
 
 #include <cmath>
@@ -364,15 +365,42 @@ bool FriezeCook::configStatement(const std::vector<std::string>& words, QAN::Fri
                 ok = cookFloat(value, layer.m_threshold);
             else if (ok && k == "collisionHeight")
                 ok = cookFloat(value, layer.m_collisionHeight);
+            else if (ok && (k == "gameMaterial" || k == "backGameMaterial"))
+            {
+                ok = !value.empty() && value.size() <= QAN::Path::MaxTextLength;
+                if (ok)
+                    (k == "gameMaterial" ? layer.m_gameMaterialPath : layer.m_backsideGameMaterialPath) =
+                        QAN::Path(value.c_str());
+            }
+            else if (ok && k == "forcedHeight")
+                ok = cookFloat(value, layer.m_forcedHeightWhenNotColored);
+            else if (ok && k == "erosion")
+                ok = cookNumber(value, layer.m_erosion);
+            else if (ok && k == "backsideInversion")
+            {
+                u32 flag = 0;
+                ok = cookNumber(value, flag) && (layer.m_hasBacksideInversion = flag ? 1 : 0, true);
+            }
             else
                 ok = false;
         }
         if (ok)
         {
+            // As the reader sets them.
+            layer.m_gameMaterialIds[0] = layer.m_gameMaterialPath.getStringID();
+            layer.m_gameMaterialIds[1] = layer.m_backsideGameMaterialPath.getStringID();
             c.m_fluid.m_layers.push_back(layer);
             c.m_fluid.m_layerCount = c.m_fluid.m_layers.size();
         }
     }
+    else if (key == "cornerFactor")
+        ok = one(c.m_cornerFactor);
+    else if (key == "skew")
+        ok = one(c.m_skewAngle);
+    else if (key == "snap")
+        ok = words.size() == 3 && cookFloat(words[1], c.m_snapCoeff) && cookFloat(words[2], c.m_snapCoeffUv);
+    else if (key == "flexibility")
+        ok = one(c.m_flexibility);
     else if (key == "overlay")
         ok = words.size() == 3 && cookFloat(words[1], c.m_density) && cookFloat(words[2], c.m_scale);
     else if (key == "ratioFixed")
@@ -426,6 +454,33 @@ bool FriezeCook::configStatement(const std::vector<std::string>& words, QAN::Fri
     if (!ok)
         error = "bad value for '" + key + "'";
     return ok;
+}
+
+bool FriezeCook::metaConfigStatement(const std::vector<std::string>& words, QAN::MetaFriezeConfig& config,
+                                     std::string& error)
+{
+    if (words[0] != "frieze" || words.size() < 2)
+        return error = "expected 'frieze CONFIG [worldOffset=x,y,z] [localOffset=F] [scale=F]'", false;
+    if (words[1].size() > QAN::Path::MaxTextLength)
+        return error = "configuration path too long", false;
+    QAN::MetaFriezeParams params;
+    params.m_path = QAN::Path(words[1].c_str());
+    for (size_t i = 2; i < words.size(); ++i)
+    {
+        std::string k, value;
+        std::vector<f32> v;
+        bool ok = keyValue(words[i], k, value) && floats(value, v);
+        if (ok && k == "worldOffset" && v.size() == 3)
+            params.m_worldOffset = QAN::Vec3d(v[0], v[1], v[2]);
+        else if (ok && k == "localOffset" && v.size() == 1)
+            params.m_localOffset = v[0];
+        else if (ok && k == "scale" && v.size() == 1)
+            params.m_scale = v[0];
+        else
+            return error = "bad meta-frieze option '" + words[i] + "'", false;
+    }
+    config.m_paramList.push_back(params);
+    return true;
 }
 
 bool FriezeCook::sceneStatement(const std::vector<std::string>& words, QAN::Scene& scene, QAN::Frise*& last,

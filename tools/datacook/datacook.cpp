@@ -1,5 +1,8 @@
 // datacook: cooked templates and alias tables from readable sources.
-//   datacook template [--lip] SOURCE OUT   member-by-member form, or load in place
+//   datacook template [--lip|--editable] SOURCE OUT
+//                                          member-by-member form, load in place,
+//                                          or the editable form (no computed
+//                                          sections, frieze slope names kept)
 //   datacook alias SOURCE OUT              alias table ("common.alias8")
 //   datacook descriptor SOURCE OUT         one sound descriptor
 //   datacook musicparts SOURCE OUT         a music part set
@@ -28,7 +31,7 @@ namespace
 
 int usage()
 {
-    std::fprintf(stderr, "usage: datacook template [--lip] SOURCE OUT\n       datacook alias SOURCE OUT\n"
+    std::fprintf(stderr, "usage: datacook template [--lip|--editable] SOURCE OUT\n       datacook alias SOURCE OUT\n"
                          "       datacook descriptor SOURCE OUT\n       datacook musicparts SOURCE OUT\n"
                          "       datacook musictrack SOURCE OUT\n       datacook scene [--build-friezes] SOURCE OUT\n       datacook actor SOURCE OUT\n"
                          "       datacook sgscontainer SOURCE OUT\n"
@@ -51,6 +54,12 @@ int main(int argc, char** argv)
     if ((command == "template" || setCommand || command == "blendtree") && arg < argc && std::strcmp(argv[arg], "--lip") == 0)
     {
         lip = true;
+        ++arg;
+    }
+    bool editable = false;
+    if (command == "template" && !lip && arg < argc && std::strcmp(argv[arg], "--editable") == 0)
+    {
+        editable = true;
         ++arg;
     }
     bool buildFriezes = false;
@@ -99,7 +108,10 @@ int main(int argc, char** argv)
         ok = QANTools::cookSubAnimSet(source, lip ? QANTools::TemplateForm::LoadInPlace : QANTools::TemplateForm::Binary,
                                       instance, bytes, error);
     else
-        ok = QANTools::cookTemplate(source, lip ? QANTools::TemplateForm::LoadInPlace : QANTools::TemplateForm::Binary,
+        ok = QANTools::cookTemplate(source,
+                                    lip        ? QANTools::TemplateForm::LoadInPlace
+                                    : editable ? QANTools::TemplateForm::Editable
+                                               : QANTools::TemplateForm::Binary,
                                     bytes, error);
     if (!ok)
     {

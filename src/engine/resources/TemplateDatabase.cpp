@@ -12,6 +12,7 @@
 #include "engine/file/FileManager.h"
 
 #include <cstring>
+#include <utility>
 
 namespace QAN
 {
@@ -213,6 +214,39 @@ bool TemplateDatabase::writeTemplate(TemplateObj& t, bool loadInPlace, vector<u8
     return true;
 }
 
+bool TemplateDatabase::writeTemplateEditable(TemplateObj& t, vector<u8>& out)
+{
+    out.clear();
+    ArchiveMemory archive;
+    CSerializerObjectBinary writer;
+    writer.m_properties &= ~CSerializerObject::Property_Binary;
+    writer.Init(&archive, 0);
+    TemplateDatabaseReaders::writeFields(writer, t);
+    if (writer.hasError())
+        return false;
+    out.resize(archive.getSize());
+    if (archive.getSize() > 0)
+        std::memcpy(out.data(), archive.getData(), archive.getSize());
+    return true;
+}
+
+TemplateObj* TemplateDatabase::readTemplateEditable(const u8* data, u32 size, const ClassInfo& info)
+{
+    TemplateObj* t = info.createOnHeap();
+    if (!t)
+        return nullptr;
+    ArchiveMemory in(data, size);
+    CSerializerObjectBinary reader;
+    reader.m_properties &= ~CSerializerObject::Property_Binary;
+    reader.Init(&in, 0);
+    if (!TemplateDatabaseReaders::readFields(reader, *t))
+    {
+        deleteCategory(t);
+        return nullptr;
+    }
+    return t;
+}
+
 TemplateObj* TemplateDatabase::readTemplateBinary(const u8* data, u32 size, const ClassInfo& info)
 {
     TemplateObj* t = info.createOnHeap();
@@ -364,7 +398,12 @@ u32 TemplateDatabase::cleanUnusedTemplates(int force)
         return 0;
     }
     u32 deleted = 0;
-    for (const StringID& id : m_unusedTemplates)
+    // A template may release the templates it holds while it is deleted
+    // (a frieze configuration its game materials): those join a fresh list
+    // and wait for a later clean.
+    vector<StringID> unused;
+    unused.swap(m_unusedTemplates);
+    for (const StringID& id : unused)
     {
         auto found = m_templates.find(id);
         // A template requested again meanwhile has users and stays.
@@ -375,22 +414,25 @@ u32 TemplateDatabase::cleanUnusedTemplates(int force)
         m_templates.erase(found);
         ++deleted;
     }
-    m_unusedTemplates.clear();
     return deleted;
 }
 
 void TemplateDatabase::clear()
 {
     csAutoLock lock(m_templatesCs);
-    for (auto& entry : m_templates)
-    {
-        // Releases the template's resource container too, which would
-        // otherwise outlive it.
-        entry.second->onTemplateDelete(0);
-        destroyTemplate(entry.second);
-    }
+    // Taken out of the map first: a template that releases the templates it
+    // holds while it is deleted finds none left to release. All are told
+    // before any is destroyed, so the ones it holds are still there to be
+    // named.
+    auto templates = std::move(m_templates);
     m_templates.clear();
     m_unusedTemplates.clear();
+    // Releases each template's resource container too, which would otherwise
+    // outlive it.
+    for (auto& entry : templates)
+        entry.second->onTemplateDelete(0);
+    for (auto& entry : templates)
+        destroyTemplate(entry.second);
 }
 
 TemplateObj* TemplateDatabase::findTemplate(const Path& path)
