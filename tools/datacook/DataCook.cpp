@@ -2,6 +2,7 @@
 #include "FriezeCook.h"
 #include "engine/display/Frieze/Frieze.h"
 #include "engine/display/Frieze/FriseConfig.h"
+#include "engine/display/MetaFrieze/MetaFrieze.h"
 #include "engine/display/MetaFrieze/MetaFriezeConfig.h"
 
 #include "CookedAvatarDesc.h"
@@ -2936,6 +2937,34 @@ bool readFriezeConfig(const std::string& path, QAN::FriseConfig& config, std::st
     return true;
 }
 
+// Lays the friezes of every meta-frieze of the scene from its
+// configuration's source (beside the scene's source, like the friezes'
+// configurations).
+bool generateMetaFriezes(QAN::Scene& scene, std::string& error)
+{
+    for (QAN::MetaFrieze* meta : scene.m_MetaFriezeList)
+    {
+        const std::string configPath = meta->getTemplatePath().toString8().cStr();
+        const size_t slash = configPath.find_last_of('/');
+        const std::string source =
+                sourceRelativePath(configPath.substr(slash == std::string::npos ? 0 : slash + 1) + ".txt");
+        std::string text;
+        if (!readWholeFile(source.c_str(), text))
+            return error = "cannot read " + source, false;
+        const std::vector<Statement> list = statements(text);
+        if (list.empty() || list[0].words.size() != 2 || list[0].words[0] != "class" ||
+            list[0].words[1] != QAN::MetaFriezeConfig::GetClassNameStatic())
+            return error = source + ": expected 'class MetaFriezeConfig'", false;
+        QAN::MetaFriezeConfig config;
+        for (size_t i = 1; i < list.size(); ++i)
+            if (!FriezeCook::metaConfigStatement(list[i].words, config, error))
+                return error = source + ": " + at(list[i], error), false;
+        if (!FriezeCook::generateMetaFrieze(scene, *meta, config, error))
+            return false;
+    }
+    return true;
+}
+
 bool buildFriezes(QAN::Scene& scene, std::string& error)
 {
     for (QAN::Frise* frieze : scene.m_FriseList)
@@ -3175,6 +3204,8 @@ bool cookScene(const std::string& source, bool actorOnly, std::vector<u8>& out, 
             }
         }
     }
+    if (!SceneCookImpl::generateMetaFriezes(scene, error))
+        return false;
     if (buildFriezes && !SceneCookImpl::buildFriezes(scene, error))
         return false;
     if (!FriezeCook::finishScene(scene, error))

@@ -6,6 +6,7 @@
 #include "core/memory/Memory.h"
 #include "engine/display/Frieze/FriezeRecords.h"
 #include "engine/display/Frieze/FriseConfig.h"
+#include "engine/display/MetaFrieze/MetaFrieze.h"
 #include "engine/display/MetaFrieze/MetaFriezeConfig.h"
 #include "engine/scene/Scene.h"
 
@@ -483,6 +484,62 @@ bool FriezeCook::metaConfigStatement(const std::vector<std::string>& words, QAN:
     return true;
 }
 
+bool FriezeCook::generateMetaFrieze(QAN::Scene& scene, QAN::MetaFrieze& meta, const QAN::MetaFriezeConfig& config,
+                                    std::string& error)
+{
+    const QAN::PolyPointList& points = meta.m_pointsList;
+    const u32 n = points.getPosCount();
+    if (n < 2)
+        return error = "meta-frieze '" + std::string(meta.getUserFriendly().cStr()) + "' needs two points or more", false;
+    meta.m_configCRC = meta.getTemplatePath().getStringID().getId();
+    meta.m_friezePathList.clear();
+    meta.m_friezePrimitiveParameters.clear();
+    const QAN::Vec3d base = meta.getLocalInitialPos();
+    for (u32 i = 0; i < config.m_paramList.size(); ++i)
+    {
+        const QAN::MetaFriezeParams& params = config.m_paramList[i];
+        if (params.m_scale <= 0.f)
+            return error = "meta-frieze entry " + std::to_string(i) + ": scale must be above 0", false;
+        const std::string name = std::string(meta.getUserFriendly().cStr()) + "_" + std::to_string(i);
+        auto* frieze = new (QAN::MemoryId::mId_Scene) QAN::Frise();
+        scene.m_FriseList.push_back(frieze);
+        frieze->setUserFriendly(QAN::String8(name.c_str()));
+        frieze->setTemplatePath(params.m_path);
+        Placement p;
+        p.pos = QAN::Vec3d(base.m_x + params.m_worldOffset.m_x, base.m_y + params.m_worldOffset.m_y,
+                           base.m_z + params.m_worldOffset.m_z);
+        p.angle = meta.getLocalInitialRot();
+        p.scale = QAN::Vec2d(params.m_scale, params.m_scale);
+        frieze->setLocalInitialPos(p.pos);
+        frieze->setLocalInitialRot(p.angle);
+        frieze->setLocalInitialScale(p.scale);
+        frieze->m_xfForCook = transformOf(p);
+        frieze->m_depthForCook = p.pos.m_z;
+        // Each point pushed along the line's left normal there (the mean of
+        // its two edges' directions), then given in the frieze's scaled
+        // space so the strip follows the meta-frieze's line at any scale.
+        for (u32 k = 0; k < n; ++k)
+        {
+            const QAN::Vec2d& before = points.getPosAt(k == 0 ? 0 : k - 1);
+            const QAN::Vec2d& after = points.getPosAt(k + 1 < n ? k + 1 : n - 1);
+            f32 dx = after.m_x - before.m_x, dy = after.m_y - before.m_y;
+            const f32 length = std::sqrt(dx * dx + dy * dy);
+            dx = length > 0.f ? dx / length : 0.f;
+            dy = length > 0.f ? dy / length : 0.f;
+            const QAN::Vec2d& at = points.getPosAt(k);
+            const QAN::Vec2d pushed(at.m_x - dy * params.m_localOffset, at.m_y + dx * params.m_localOffset);
+            frieze->m_pointsList.addPoint(QAN::Vec2d(pushed.m_x / params.m_scale, pushed.m_y / params.m_scale), -1);
+        }
+        frieze->m_pointsList.m_loop = points.m_loop;
+        frieze->m_pointsList.executeRecomputeData();
+        frieze->m_switchExtremityStart = meta.m_switchExtremityStart;
+        frieze->m_switchExtremityStop = meta.m_switchExtremityStop;
+        meta.m_friezePathList.push_back(QAN::ObjectPath(QAN::String8(name.c_str())));
+        meta.m_friezePrimitiveParameters.push_back(frieze->m_primitiveParamSerialized);
+    }
+    return true;
+}
+
 bool FriezeCook::sceneStatement(const std::vector<std::string>& words, QAN::Scene& scene, QAN::Frise*& last,
                                 bool& handled, std::string& error)
 {
@@ -509,11 +566,53 @@ bool FriezeCook::sceneStatement(const std::vector<std::string>& words, QAN::Scen
         last = frieze;
         return true;
     }
+    if (key == "metafrieze")
+    {
+        if (words.size() < 3)
+            return error = "expected 'metafrieze NAME CONFIG [pos=..] [angle=..] [switch=START,STOP]'", false;
+        auto* meta = new (QAN::MemoryId::mId_Scene) QAN::MetaFrieze();
+        scene.m_MetaFriezeList.push_back(meta);
+        meta->setUserFriendly(QAN::String8(words[1].c_str()));
+        meta->setTemplatePath(QAN::Path(words[2].c_str()));
+        Placement p;
+        for (size_t i = 3; i < words.size(); ++i)
+        {
+            std::string k, value;
+            std::vector<f32> v;
+            if (keyValue(words[i], k, value) && k == "switch" && floats(value, v) && v.size() == 2)
+            {
+                meta->m_switchExtremityStart = v[0] != 0.f ? 1 : 0;
+                meta->m_switchExtremityStop = v[1] != 0.f ? 1 : 0;
+            }
+            else if (k == "scale" || k == "flip" || !placementOption(words[i], p))
+                return error = "bad meta-frieze option '" + words[i] + "'", false;
+        }
+        meta->setLocalInitialPos(p.pos);
+        meta->setLocalInitialRot(p.angle);
+        // The points that follow are the meta-frieze's.
+        last = nullptr;
+        return true;
+    }
     if (key != "points" && key != "loop" && key != "uv" && key != "cook" && key != "vertices" && key != "indices" &&
         key != "hole" && key != "lock" && key != "pipeSwitch")
     {
         handled = false;
         return false;
+    }
+    if (!last && (key == "points" || key == "loop") && !scene.m_MetaFriezeList.empty())
+    {
+        QAN::PolyPointList& points = scene.m_MetaFriezeList.back()->m_pointsList;
+        if (key == "loop")
+            return points.m_loop = 1, words.size() == 1 || (error = "'loop' takes nothing", false);
+        std::vector<f32> v;
+        for (size_t i = 1; i < words.size(); ++i)
+        {
+            if (!floats(words[i], v) || v.size() != 2)
+                return error = "bad point '" + words[i] + "'", false;
+            points.addPoint(QAN::Vec2d(v[0], v[1]), -1);
+        }
+        points.executeRecomputeData();
+        return true;
     }
     if (!last)
         return error = "'" + key + "' before any 'frieze'", false;

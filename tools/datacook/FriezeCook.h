@@ -7,6 +7,7 @@ namespace QAN
 {
 class FriseConfig;
 class Frise;
+class MetaFrieze;
 class MetaFriezeConfig;
 class Scene;
 } // namespace QAN
@@ -75,6 +76,14 @@ namespace QANTools
 //                                 for that placement
 //   vertices x,y,z,RRGGBBAA,u,v ...   static strip vertices
 //   indices TEXTURE i,i,i,...     one texture's triangles
+//   metafrieze NAME CONFIG [pos=x,y[,z]] [angle=radians] [switch=START,STOP]
+//   points x,y x,y ...            its point list (loop closes it): the
+//                                 cooker lays one frieze of each entry of
+//                                 CONFIG's source along it, named NAME_0,
+//                                 NAME_1, ... (placed at the meta-frieze plus
+//                                 the entry's world offset, pushed by its
+//                                 local offset along the line's normal,
+//                                 scaled by its scale)
 class FriezeCook
 {
 public:
@@ -84,6 +93,10 @@ public:
     // handled: the statement is a frieze one; false with error when bad.
     static bool sceneStatement(const std::vector<std::string>& words, QAN::Scene& scene, QAN::Frise*& last,
                                bool& handled, std::string& error);
+    // The friezes a meta-frieze stands for, added to the scene, and the
+    // meta-frieze's record of them.
+    static bool generateMetaFrieze(QAN::Scene& scene, QAN::MetaFrieze& meta, const QAN::MetaFriezeConfig& config,
+                                   std::string& error);
     // The cooked boxes of every frieze given strips, and the checks that
     // the engine's reader would make.
     static bool finishScene(QAN::Scene& scene, std::string& error);

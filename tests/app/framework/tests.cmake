@@ -608,3 +608,12 @@ add_test(NAME QkProgram.TrackingLogsInAndTheSaveHoldsItsRecords
                  $<TARGET_FILE:qk_remote_script> ${PROJECT_SOURCE_DIR}/tools/onlineserver/qk_online_server.py
                  $<TARGET_FILE:savedump> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_tracking)
 set_tests_properties(QkProgram.TrackingLogsInAndTheSaveHoldsItsRecords PROPERTIES TIMEOUT 900)
+# The meta-frieze demo map: friezes of two configurations and the two friezes
+# a meta-frieze's configuration lays along its line, built at load or by the
+# cooker; the meta-frieze loads with its configuration.
+add_test(NAME QkProgram.FriezeMetaMapBuiltOrCooked
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkFriezeMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_frieze_meta
+                 world/demo/frieze_meta.isc frieze_meta world/demo/frieze_meta_cooked.isc)
+set_tests_properties(QkProgram.FriezeMetaMapBuiltOrCooked PROPERTIES TIMEOUT 300 ENVIRONMENT
+                     "FRIEZE_OBJECTS=5;FRIEZE_LOG_LINE=Meta-frieze 'cliff': 2 friezes, configuration 'world/demo/frieze_cliff.mcg' of 2 entries")

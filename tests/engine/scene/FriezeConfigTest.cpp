@@ -333,24 +333,15 @@ TEST_F(FriezeConfigTest, ToolMadeConfigurationReadsBackFieldForFieldAndRewritesB
     EXPECT_EQ(rewrite(*read), cooked);
     TemplateDatabase::destroyTemplate(read);
 
-    // Load in place reads into the same native objects. Texture pictures are
-    // left out here: a held path inside a load block's vector is never
-    // freed by that reader.
-    std::string noPictures = FullConfigSource;
-    for (const char* picture : {"texture=textures/grass.tga ", "texture=textures/rock.tga "})
-        noPictures.erase(noPictures.find(picture), std::strlen(picture));
-    const std::vector<u8> binary = cook(noPictures.c_str(), QANTools::TemplateForm::Binary);
-    const std::vector<u8> lip = cook(noPictures.c_str(), QANTools::TemplateForm::LoadInPlace);
+    // Load in place reads into the same native objects, held texture paths
+    // included (they are carved from the block and end with it).
+    const std::vector<u8> lip = cook(FullConfigSource, QANTools::TemplateForm::LoadInPlace);
     TemplateObj* placed = TemplateDatabase::readTemplateLoadInPlace(lip.data(), u32(lip.size()),
                                                                     TemplateDatabase::classInfoOf<FriseConfig>());
     ASSERT_NE(placed, nullptr);
-    FriseConfig* member = readAs<FriseConfig>(binary);
-    ASSERT_NE(member, nullptr);
-    expectSameSharedFields(*member, *static_cast<FriseConfig*>(placed));
-    EXPECT_EQ(static_cast<FriseConfig*>(placed)->m_fluid.m_layers.size(), 2u);
-    EXPECT_EQ(rewrite(*placed), binary);
+    expectSameSharedFields(parsed, *static_cast<FriseConfig*>(placed));
+    EXPECT_EQ(rewrite(*placed), cooked);
     TemplateDatabase::destroyTemplate(placed);
-    TemplateDatabase::destroyTemplate(member);
 
     // A default fluid layer.
     const FluidFriseLayer defaults;

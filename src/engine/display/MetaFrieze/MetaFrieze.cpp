@@ -1,5 +1,6 @@
 #include "engine/display/MetaFrieze/MetaFrieze.h"
 
+#include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
 #include "engine/display/MetaFrieze/MetaFriezeConfig.h"
@@ -59,7 +60,15 @@ IRTTIObject* MetaFrieze::CreatePlacementNewObjectStatic(char* where)
 
 void MetaFrieze::onLoaded(HotReloadType hotReload)
 {
+    const bool wasLoaded = isLoadedDone();
     Pickable::onLoaded(hotReload);
+    if (!wasLoaded)
+    {
+        const MetaFriezeConfig* config = getConfig();
+        QAN_LOG_VERBOSE("Meta-frieze '%s': %u friezes, configuration '%s' of %u entries", getUserFriendly().cStr(),
+                        m_friezePathList.size(), getTemplatePath().toString8().cStr(),
+                        config ? config->m_paramList.size() : 0u);
+    }
     setUpdateGroup(WorldUpdate::UpdateGroup_Environment);
     // A checkpoint restores where the game left it; every other load starts
     // from where the scene placed it.
