@@ -570,23 +570,26 @@ bool FriezeCook::sceneStatement(const std::vector<std::string>& words, QAN::Scen
     {
         if (words.size() < 3)
             return error = "expected 'metafrieze NAME CONFIG [pos=..] [angle=..] [switch=START,STOP]'", false;
-        auto* meta = new (QAN::MemoryId::mId_Scene) QAN::MetaFrieze();
-        scene.m_MetaFriezeList.push_back(meta);
-        meta->setUserFriendly(QAN::String8(words[1].c_str()));
-        meta->setTemplatePath(QAN::Path(words[2].c_str()));
         Placement p;
+        bbool switches[2] = {0, 0};
         for (size_t i = 3; i < words.size(); ++i)
         {
             std::string k, value;
             std::vector<f32> v;
             if (keyValue(words[i], k, value) && k == "switch" && floats(value, v) && v.size() == 2)
             {
-                meta->m_switchExtremityStart = v[0] != 0.f ? 1 : 0;
-                meta->m_switchExtremityStop = v[1] != 0.f ? 1 : 0;
+                switches[0] = v[0] != 0.f ? 1 : 0;
+                switches[1] = v[1] != 0.f ? 1 : 0;
             }
             else if (k == "scale" || k == "flip" || !placementOption(words[i], p))
                 return error = "bad meta-frieze option '" + words[i] + "'", false;
         }
+        auto* meta = new (QAN::MemoryId::mId_Scene) QAN::MetaFrieze();
+        scene.m_MetaFriezeList.push_back(meta);
+        meta->setUserFriendly(QAN::String8(words[1].c_str()));
+        meta->setTemplatePath(QAN::Path(words[2].c_str()));
+        meta->m_switchExtremityStart = switches[0];
+        meta->m_switchExtremityStop = switches[1];
         meta->setLocalInitialPos(p.pos);
         meta->setLocalInitialRot(p.angle);
         // The points that follow are the meta-frieze's.

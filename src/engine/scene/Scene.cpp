@@ -142,8 +142,6 @@ Scene::~Scene()
     }
     for (MetaFrieze*& meta : m_MetaFriezeList)
     {
-        if (manager && meta)
-            manager->unregisterPickableFromCache(meta);
         deleteCategory(meta);
         meta = nullptr;
     }
@@ -399,10 +397,6 @@ void Scene::onLoaded()
     for (Frise* frieze : m_FriseList)
         if (!listed(frieze))
             m_PickableList.push_back(frieze);
-    SceneImpl::dropNulls(m_MetaFriezeList);
-    for (MetaFrieze* meta : m_MetaFriezeList)
-        if (!listed(meta))
-            m_PickableList.push_back(meta);
     SceneImpl::dropNulls(m_ActorsList);
     for (Actor* actor : m_ActorsList)
     {

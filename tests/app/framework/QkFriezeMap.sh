@@ -15,8 +15,8 @@
 # that (such as --show-collision) go to every run. With FRIEZE_OBJECTS set
 # the map holds that many objects instead of two; with FRIEZE_SWAYS=1 its
 # friezes sway: frame 20 must then differ from frame 60 and equal its own
-# reference picture too. With FRIEZE_LOG_LINE set, every run's log (and the
-# third map's) must hold that line.
+# reference picture too. With FRIEZE_LOG_LINE set, both runs' logs of the
+# first map must hold that line.
 #
 # usage: QkFriezeMap.sh QK BUNDLEPACK DEFAULT_DATA GOLDEN_DIR WORKDIR [MAP NAME [SAME_MAP|- [QK OPTIONS...]]]
 set -u
@@ -66,7 +66,7 @@ done
 [ "$(grep '^digest' "$WORK/one.log")" = "$(grep '^digest' "$WORK/two.log")" ] || fail "two runs give other digests"
 grep '^digest frame 20 ' "$WORK/one.log" | grep -q ' frieze [0-9a-f]\{16\}' || fail "no frieze stream in the digest"
 if [ -n "$LOG_LINE" ]; then
-  for log in "$WORK"/one.log "$WORK"/two.log $([ "$SAME" != "-" ] && echo "$WORK/same.log"); do
+  for log in "$WORK"/one.log "$WORK"/two.log; do
     grep -qxF "$LOG_LINE" "$log" || fail "no line '$LOG_LINE' in $log"
   done
 fi

@@ -798,3 +798,74 @@ TEST_F(FriezeConfigDataTest, ConfigurationHoldsItsGameMaterialsWhileLoaded)
     m_templates.clear();
     EXPECT_EQ(GameMaterialManager::s_instance->getMaterialCount(), 0u);
 }
+
+TEST_F(FriezeConfigTest, CookerLaysAMetaFriezesFriezesAlongItsLine)
+{
+    Scene scene;
+    Frise* last = nullptr;
+    auto statement = [&](const char* line, bool ok = true) {
+        std::istringstream in(line);
+        std::vector<std::string> words;
+        for (std::string w; in >> w;)
+            words.push_back(w);
+        bool handled = false;
+        std::string error;
+        EXPECT_EQ(QANTools::FriezeCook::sceneStatement(words, scene, last, handled, error), ok) << line << ": " << error;
+        EXPECT_TRUE(handled) << line;
+    };
+    statement("points 0,0 1,0", false); // nothing to give them to
+    statement("metafrieze cliff", false);
+    statement("metafrieze cliff world/cliff.mcg scale=2,2", false);
+    statement("metafrieze cliff world/cliff.mcg pos=1,2 angle=0.5 switch=1,0");
+    statement("points 0,0 2,0 2,2");
+    ASSERT_EQ(scene.m_MetaFriezeList.size(), 1u);
+    MetaFrieze& meta = *scene.m_MetaFriezeList.back();
+    ASSERT_EQ(meta.m_pointsList.getPosCount(), 3u);
+    EXPECT_EQ(meta.m_switchExtremityStart, 1);
+
+    MetaFriezeConfig config;
+    config.m_paramList.resize(2);
+    config.m_paramList[0].m_path = Path("world/grass.fcg");
+    config.m_paramList[0].m_worldOffset = Vec3d(1.f, 0.f, 0.25f);
+    config.m_paramList[0].m_localOffset = 0.5f;
+    config.m_paramList[0].m_scale = 2.f;
+    config.m_paramList[1].m_path = Path("world/rock.fcg");
+    std::string error;
+    ASSERT_TRUE(QANTools::FriezeCook::generateMetaFrieze(scene, meta, config, error)) << error;
+    ASSERT_EQ(scene.m_FriseList.size(), 2u);
+    const Frise& first = *scene.m_FriseList[0];
+    EXPECT_EQ(std::string(first.getUserFriendly().cStr()), "cliff_0");
+    EXPECT_EQ(first.getTemplatePath(), Path("world/grass.fcg"));
+    EXPECT_EQ(first.getLocalInitialPos(), Vec3d(2.f, 2.f, 0.25f));
+    EXPECT_EQ(first.getLocalInitialRot(), 0.5f);
+    EXPECT_EQ(first.getLocalInitialScale(), Vec2d(2.f, 2.f));
+    EXPECT_EQ(first.m_switchExtremityStart, 1);
+    // Pushed 0.5 along each point's normal (ends: their edge; the corner:
+    // the mean of both), then halved by the scale.
+    const f32 h = 0.5f / std::sqrt(2.f);
+    const Vec2d expected[] = {Vec2d(0.f, 0.25f), Vec2d((2.f - h) / 2.f, h / 2.f), Vec2d(0.75f, 1.f)};
+    ASSERT_EQ(first.m_pointsList.getPosCount(), 3u);
+    for (u32 k = 0; k < 3; ++k)
+    {
+        EXPECT_NEAR(first.m_pointsList.getPosAt(k).m_x, expected[k].m_x, 1e-6f) << k;
+        EXPECT_NEAR(first.m_pointsList.getPosAt(k).m_y, expected[k].m_y, 1e-6f) << k;
+    }
+    const Frise& second = *scene.m_FriseList[1];
+    EXPECT_EQ(std::string(second.getUserFriendly().cStr()), "cliff_1");
+    EXPECT_EQ(second.getLocalInitialPos(), Vec3d(1.f, 2.f, 0.f));
+    for (u32 k = 0; k < 3; ++k)
+        EXPECT_EQ(second.m_pointsList.getPosAt(k), meta.m_pointsList.getPosAt(k));
+    ASSERT_EQ(meta.m_friezePathList.size(), 2u);
+    ObjectPath name;
+    name.fromString(String8("cliff_1"));
+    EXPECT_TRUE(meta.m_friezePathList[1] == name);
+    EXPECT_EQ(meta.m_friezePrimitiveParameters.size(), 2u);
+    EXPECT_EQ(meta.m_configCRC, Path("world/cliff.mcg").getStringID().getId());
+
+    // A scale of 0 and a meta-frieze of one point are refused.
+    config.m_paramList[1].m_scale = 0.f;
+    EXPECT_FALSE(QANTools::FriezeCook::generateMetaFrieze(scene, meta, config, error));
+    MetaFrieze lonely;
+    lonely.m_pointsList.addPoint(Vec2d(0.f, 0.f), -1);
+    EXPECT_FALSE(QANTools::FriezeCook::generateMetaFrieze(scene, lonely, MetaFriezeConfig(), error));
+}
