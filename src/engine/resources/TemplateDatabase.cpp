@@ -186,40 +186,18 @@ TemplateObj* TemplateDatabase::readTemplateLoadInPlace(const u8* data, u32 size,
     return TemplateDatabaseReaders::readInPlace(bytes.data(), bytes.size(), info);
 }
 
-bool TemplateDatabase::writeTemplate(TemplateObj& t, bool loadInPlace, vector<u8>& out)
+namespace
 {
-    out.clear();
-    ArchiveMemory archive;
-    bool ok;
-    if (loadInPlace)
-    {
-        CSerializerLoadInPlace writer;
-        writer.Init(&archive, 0);
-        TemplateDatabaseReaders::writeFields(writer, t);
-        writer.close();
-        ok = !writer.hasError();
-    }
-    else
-    {
-        CSerializerObjectBinary writer;
-        writer.Init(&archive, 0);
-        TemplateDatabaseReaders::writeFields(writer, t);
-        ok = !writer.hasError();
-    }
-    if (!ok)
-        return false;
-    out.resize(archive.getSize());
-    if (archive.getSize() > 0)
-        std::memcpy(out.data(), archive.getData(), archive.getSize());
-    return true;
-}
 
-bool TemplateDatabase::writeTemplateEditable(TemplateObj& t, vector<u8>& out)
+// The member-by-member form, with or without the binary property (without
+// it the editable sections travel and the computed ones do not).
+bool writeMemberByMember(TemplateObj& t, bool editable, vector<u8>& out)
 {
     out.clear();
     ArchiveMemory archive;
     CSerializerObjectBinary writer;
-    writer.m_properties &= ~CSerializerObject::Property_Binary;
+    if (editable)
+        writer.m_properties &= ~CSerializerObject::Property_Binary;
     writer.Init(&archive, 0);
     TemplateDatabaseReaders::writeFields(writer, t);
     if (writer.hasError())
@@ -230,14 +208,15 @@ bool TemplateDatabase::writeTemplateEditable(TemplateObj& t, vector<u8>& out)
     return true;
 }
 
-TemplateObj* TemplateDatabase::readTemplateEditable(const u8* data, u32 size, const ClassInfo& info)
+TemplateObj* readMemberByMember(const u8* data, u32 size, const TemplateDatabase::ClassInfo& info, bool editable)
 {
     TemplateObj* t = info.createOnHeap();
     if (!t)
         return nullptr;
     ArchiveMemory in(data, size);
     CSerializerObjectBinary reader;
-    reader.m_properties &= ~CSerializerObject::Property_Binary;
+    if (editable)
+        reader.m_properties &= ~CSerializerObject::Property_Binary;
     reader.Init(&in, 0);
     if (!TemplateDatabaseReaders::readFields(reader, *t))
     {
@@ -247,20 +226,39 @@ TemplateObj* TemplateDatabase::readTemplateEditable(const u8* data, u32 size, co
     return t;
 }
 
+} // namespace
+
+bool TemplateDatabase::writeTemplate(TemplateObj& t, bool loadInPlace, vector<u8>& out)
+{
+    if (!loadInPlace)
+        return writeMemberByMember(t, false, out);
+    out.clear();
+    ArchiveMemory archive;
+    CSerializerLoadInPlace writer;
+    writer.Init(&archive, 0);
+    TemplateDatabaseReaders::writeFields(writer, t);
+    writer.close();
+    if (writer.hasError())
+        return false;
+    out.resize(archive.getSize());
+    if (archive.getSize() > 0)
+        std::memcpy(out.data(), archive.getData(), archive.getSize());
+    return true;
+}
+
+bool TemplateDatabase::writeTemplateEditable(TemplateObj& t, vector<u8>& out)
+{
+    return writeMemberByMember(t, true, out);
+}
+
+TemplateObj* TemplateDatabase::readTemplateEditable(const u8* data, u32 size, const ClassInfo& info)
+{
+    return readMemberByMember(data, size, info, true);
+}
+
 TemplateObj* TemplateDatabase::readTemplateBinary(const u8* data, u32 size, const ClassInfo& info)
 {
-    TemplateObj* t = info.createOnHeap();
-    if (!t)
-        return nullptr;
-    ArchiveMemory in(data, size);
-    CSerializerObjectBinary reader;
-    reader.Init(&in, 0);
-    if (!TemplateDatabaseReaders::readFields(reader, *t))
-    {
-        deleteCategory(t);
-        return nullptr;
-    }
-    return t;
+    return readMemberByMember(data, size, info, false);
 }
 
 TemplateObj* TemplateDatabase::loadTemplateFile(const Path& path, const ClassInfo& info, Reader reader)

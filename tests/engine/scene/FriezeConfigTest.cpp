@@ -7,6 +7,7 @@
 
 #include "DataCook.h"
 #include "FriezeCook.h"
+#include "core/Log.h"
 #include "core/serializer/CSerializerObjectBinary.h"
 #include "engine/display/Frieze/FriseConfig.h"
 #include "engine/display/MetaFrieze/MetaFrieze.h"
@@ -85,6 +86,20 @@ T* readAs(const std::vector<u8>& bytes, bool editable = false)
     TemplateObj* t = editable ? TemplateDatabase::readTemplateEditable(bytes.data(), u32(bytes.size()), info)
                               : TemplateDatabase::readTemplateBinary(bytes.data(), u32(bytes.size()), info);
     return static_cast<T*>(t);
+}
+
+// Every file shorter than the whole is refused, and nothing stays behind.
+template <typename T>
+void expectEveryCutRefused(const std::vector<u8>& whole)
+{
+    LogSilencer quiet;
+    for (size_t cut = 0; cut < whole.size(); ++cut)
+    {
+        const std::vector<u8> shorter(whole.begin(), whole.begin() + long(cut));
+        T* t = readAs<T>(shorter);
+        EXPECT_EQ(t, nullptr) << "cut at " << cut;
+        TemplateDatabase::destroyTemplate(t);
+    }
 }
 
 std::vector<u8> rewrite(TemplateObj& t)
@@ -585,14 +600,7 @@ TEST_F(FriezeConfigTest, DamagedConfigurationsAreRefused)
     EXPECT_EQ(whole->m_textureConfigs.size(), 2u);
     TemplateDatabase::destroyTemplate(whole);
 
-    // Every cut is refused.
-    for (size_t cut = 0; cut < good.size(); ++cut)
-    {
-        const std::vector<u8> shorter(good.begin(), good.begin() + long(cut));
-        FriseConfig* t = readAs<FriseConfig>(shorter);
-        EXPECT_EQ(t, nullptr) << "cut at " << cut;
-        TemplateDatabase::destroyTemplate(t);
-    }
+    expectEveryCutRefused<FriseConfig>(good);
     // The colour word travels alpha first.
     const size_t textures = findU32(good, 0xD4A1B2C3u) + 4;
     const size_t layers = findU32(good, 0xE0E0E0E0u) - 4;
@@ -627,13 +635,7 @@ TEST_F(FriezeConfigTest, DamagedConfigurationsAreRefused)
     MetaFriezeConfig* read = readAs<MetaFriezeConfig>(meta);
     ASSERT_NE(read, nullptr);
     TemplateDatabase::destroyTemplate(read);
-    for (size_t cut = 0; cut < meta.size(); ++cut)
-    {
-        const std::vector<u8> shorter(meta.begin(), meta.begin() + long(cut));
-        MetaFriezeConfig* t = readAs<MetaFriezeConfig>(shorter);
-        EXPECT_EQ(t, nullptr) << "cut at " << cut;
-        TemplateDatabase::destroyTemplate(t);
-    }
+    expectEveryCutRefused<MetaFriezeConfig>(meta);
     const size_t params = findText(meta, "world/demo/") - 8;
     const size_t metaDirectory = findText(meta, "world/demo/") - 4;
     for (const Case& c : {Case{"entry count past the bytes", params, 0xFFFFFFFFu}, Case{"entry count one over", params, 3},
