@@ -113,6 +113,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <cstdio>
 #include <sstream>
 
 namespace QANTools
@@ -2429,6 +2430,36 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     if (!ok)
         error = "the serializer refused the template";
     return ok;
+}
+
+bool dumpTemplate(const std::vector<u8>& bytes, std::string& text, std::string& error)
+{
+    // The class word follows the data version.
+    if (bytes.size() < 8)
+        return error = "not a cooked template", false;
+    const u32 classId = u32(bytes[4]) << 24 | u32(bytes[5]) << 16 | u32(bytes[6]) << 8 | u32(bytes[7]);
+    if (classId != QAN::MetaFriezeConfig::GetClassCRCStatic())
+        return error = "only meta-frieze configurations print back as text", false;
+    QAN::TemplateObj* t = QAN::TemplateDatabase::readTemplateBinary(
+            bytes.data(), u32(bytes.size()), QAN::TemplateDatabase::classInfoOf<QAN::MetaFriezeConfig>());
+    if (!t)
+        return error = "the meta-frieze configuration is damaged", false;
+    std::ostringstream out;
+    out << "class MetaFriezeConfig\n";
+    char number[3][64];
+    for (const QAN::MetaFriezeParams& p : static_cast<QAN::MetaFriezeConfig*>(t)->m_paramList)
+    {
+        // Nine significant digits give every float back exactly.
+        std::snprintf(number[0], sizeof number[0], "%.9g,%.9g,%.9g", double(p.m_worldOffset.m_x),
+                      double(p.m_worldOffset.m_y), double(p.m_worldOffset.m_z));
+        std::snprintf(number[1], sizeof number[1], "%.9g", double(p.m_localOffset));
+        std::snprintf(number[2], sizeof number[2], "%.9g", double(p.m_scale));
+        out << "frieze " << p.m_path.toString8().cStr() << " worldOffset=" << number[0] << " localOffset=" << number[1]
+            << " scale=" << number[2] << "\n";
+    }
+    QAN::TemplateDatabase::destroyTemplate(t);
+    text = out.str();
+    return true;
 }
 
 bool cookSoundDescriptor(const std::string& source, std::vector<u8>& out, std::string& error)

@@ -7,6 +7,8 @@
 //   datacook descriptor SOURCE OUT         one sound descriptor
 //   datacook musicparts SOURCE OUT         a music part set
 //   datacook musictrack SOURCE OUT         a music track (beat map, file, volume)
+//   datacook dump COOKED                   a cooked meta-frieze configuration
+//                                          printed back as its source
 //   datacook scene [--build-friezes] SOURCE OUT
 //                                          cooked scene (".isc"), its friezes
 //                                          built into it when asked
@@ -25,6 +27,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <vector>
 
 namespace
 {
@@ -34,7 +37,7 @@ int usage()
     std::fprintf(stderr, "usage: datacook template [--lip|--editable] SOURCE OUT\n       datacook alias SOURCE OUT\n"
                          "       datacook descriptor SOURCE OUT\n       datacook musicparts SOURCE OUT\n"
                          "       datacook musictrack SOURCE OUT\n       datacook scene [--build-friezes] SOURCE OUT\n       datacook actor SOURCE OUT\n"
-                         "       datacook sgscontainer SOURCE OUT\n"
+                         "       datacook sgscontainer SOURCE OUT\n       datacook dump COOKED\n"
                          "       datacook subanimset [--lip] [--instance] SOURCE OUT\n"
                          "       datacook blendtree [--lip] SOURCE OUT\n");
     return 2;
@@ -55,6 +58,20 @@ int main(int argc, char** argv)
     {
         lip = true;
         ++arg;
+    }
+    if (command == "dump")
+    {
+        std::string bytes;
+        if (argc != 3 || !QANTools::readWholeFile(argv[2], bytes))
+            return argc != 3 ? usage() : (std::fprintf(stderr, "datacook: cannot read %s\n", argv[2]), 1);
+        std::string text, error;
+        if (!QANTools::dumpTemplate(std::vector<u8>(bytes.begin(), bytes.end()), text, error))
+        {
+            std::fprintf(stderr, "datacook: %s: %s\n", argv[2], error.c_str());
+            return 1;
+        }
+        std::fputs(text.c_str(), stdout);
+        return 0;
     }
     bool editable = false;
     if (command == "template" && !lip && arg < argc && std::strcmp(argv[arg], "--editable") == 0)

@@ -667,6 +667,17 @@ TEST_F(FriezeConfigTest, MetaFriezeConfigurationAndSceneRecord)
     EXPECT_EQ(findU32(cooked, std::bit_cast<u32>(0.25f)), scaleAt - 4);
     EXPECT_EQ(rewrite(*config), cooked);
     TemplateDatabase::destroyTemplate(config);
+    // Printed back as text, it cooks to the same bytes; other classes and
+    // damaged files are refused.
+    std::string text, error;
+    ASSERT_TRUE(QANTools::dumpTemplate(cooked, text, error)) << error;
+    EXPECT_EQ(cook(text.c_str(), QANTools::TemplateForm::Binary), cooked) << text;
+    EXPECT_FALSE(QANTools::dumpTemplate(cook("class FriseConfig\nmethode 2\n", QANTools::TemplateForm::Binary), text,
+                                        error));
+    {
+        LogSilencer quiet;
+        EXPECT_FALSE(QANTools::dumpTemplate(std::vector<u8>(cooked.begin(), cooked.end() - 3), text, error));
+    }
     MetaFriezeConfig* empty = readAs<MetaFriezeConfig>(cook("class MetaFriezeConfig\n", QANTools::TemplateForm::Binary));
     ASSERT_NE(empty, nullptr);
     EXPECT_TRUE(empty->m_paramList.empty());
