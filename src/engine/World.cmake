@@ -69,7 +69,8 @@ qk_library(qan_engine_scene
   display/Frieze/FriezeBuilder_StaticRuns.cpp
   display/Frieze/FriezeBuilder_Uvs.cpp
   display/Frieze/FriseConfig.cpp
-  display/Frieze/MetaFrieze.cpp
+  display/MetaFrieze/MetaFrieze.cpp
+  display/MetaFrieze/MetaFriezeConfig.cpp
   ${PROJECT_SOURCE_DIR}/src/gameplay/SceneConfigs/SceneConfigs.cpp
   ${PROJECT_SOURCE_DIR}/src/gameplay/SceneConfigs/SceneConfigManager.cpp
   ${PROJECT_SOURCE_DIR}/src/gameplay/Managers/GameModeParameters.cpp

@@ -9,6 +9,7 @@
 #include "engine/actors/managers/FeedbackFXManager_Template.h"
 #include "engine/actors/managers/UITextManager_Template.h"
 #include "engine/display/Frieze/FriseConfig.h"
+#include "engine/display/MetaFrieze/MetaFriezeConfig.h"
 #include "engine/display/FontEffectList_Template.h"
 #include "engine/display/FontTemplate.h"
 #include "engine/display/material/GFXMaterialShader_Template.h"
@@ -40,7 +41,7 @@ void GameInterface::fillClassComponents()
     m_classTemplateFactory.RegisterObject<FeedbackFXManager_Template>();
     m_classTemplateFactory.RegisterObject<Actor_Template>();
     m_classTemplateFactory.RegisterObject<FriseConfig>();
-    // Its place: MetaFriezeConfig.
+    m_classTemplateFactory.RegisterObject<MetaFriezeConfig>();
     m_classTemplateFactory.RegisterObject<CameraShakeConfig_Template>();
     m_classTemplateFactory.RegisterObject<SoundConfig_Template>();
     m_classTemplateFactory.RegisterObject<PadRumbleManager_Template>();

@@ -29,7 +29,7 @@
 #include "core/serializer/CSerializerObjectBinary.h"
 #include "engine/actors/Actor.h"
 #include "engine/display/Frieze/Frieze.h"
-#include "engine/display/Frieze/MetaFrieze.h"
+#include "engine/display/MetaFrieze/MetaFrieze.h"
 #include "engine/factory/EngineBaseObjectFactory.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SubSceneActor.h"

@@ -2,6 +2,8 @@
 #include "FriezeCook.h"
 #include "engine/display/Frieze/Frieze.h"
 #include "engine/display/Frieze/FriseConfig.h"
+#include "engine/display/MetaFrieze/MetaFrieze.h"
+#include "engine/display/MetaFrieze/MetaFriezeConfig.h"
 
 #include "CookedAvatarDesc.h"
 #include "CookedBlockFlow.h"
@@ -111,6 +113,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <cstdio>
 #include <sstream>
 
 namespace QANTools
@@ -2281,6 +2284,7 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     QAN::FontEffectList_Template fontEffects;
     QAN::FeedbackFXManager_Template feedbacks;
     QAN::FriseConfig friezeConfig;
+    QAN::MetaFriezeConfig metaFriezeConfig;
     // The modifier kinds, for the sound configuration's bus definitions.
     QAN::ObjectFactory modifiers("SoundModifier");
     QAN::registerSoundModifiers(modifiers);
@@ -2403,14 +2407,59 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
         friezeConfig.processSlopes();
         friezeConfig.m_cooked = 1;
     }
+    else if (className == QAN::MetaFriezeConfig::GetClassNameStatic())
+    {
+        t = &metaFriezeConfig, parsed = true;
+        for (size_t i = 1; i < list.size() && parsed; ++i)
+            if (!FriezeCook::metaConfigStatement(list[i].words, metaFriezeConfig, error))
+                parsed = false, error = at(list[i], error);
+    }
     else
         return error = at(list[0], "unknown template class '" + className + "'"), false;
     if (!parsed)
         return false;
-    const bool ok = writeTemplate(*t, form == TemplateForm::LoadInPlace, out);
+    bool ok;
+    if (form == TemplateForm::Editable)
+    {
+        QAN::vector<u8> bytes;
+        ok = QAN::TemplateDatabase::writeTemplateEditable(*t, bytes);
+        out.assign(bytes.begin(), bytes.end());
+    }
+    else
+        ok = writeTemplate(*t, form == TemplateForm::LoadInPlace, out);
     if (!ok)
         error = "the serializer refused the template";
     return ok;
+}
+
+bool dumpTemplate(const std::vector<u8>& bytes, std::string& text, std::string& error)
+{
+    // The class word follows the data version.
+    if (bytes.size() < 8)
+        return error = "not a cooked template", false;
+    const u32 classId = u32(bytes[4]) << 24 | u32(bytes[5]) << 16 | u32(bytes[6]) << 8 | u32(bytes[7]);
+    if (classId != QAN::MetaFriezeConfig::GetClassCRCStatic())
+        return error = "only meta-frieze configurations print back as text", false;
+    QAN::TemplateObj* t = QAN::TemplateDatabase::readTemplateBinary(
+            bytes.data(), u32(bytes.size()), QAN::TemplateDatabase::classInfoOf<QAN::MetaFriezeConfig>());
+    if (!t)
+        return error = "the meta-frieze configuration is damaged", false;
+    std::ostringstream out;
+    out << "class MetaFriezeConfig\n";
+    char number[3][64];
+    for (const QAN::MetaFriezeParams& p : static_cast<QAN::MetaFriezeConfig*>(t)->m_paramList)
+    {
+        // Nine significant digits give every float back exactly.
+        std::snprintf(number[0], sizeof number[0], "%.9g,%.9g,%.9g", double(p.m_worldOffset.m_x),
+                      double(p.m_worldOffset.m_y), double(p.m_worldOffset.m_z));
+        std::snprintf(number[1], sizeof number[1], "%.9g", double(p.m_localOffset));
+        std::snprintf(number[2], sizeof number[2], "%.9g", double(p.m_scale));
+        out << "frieze " << p.m_path.toString8().cStr() << " worldOffset=" << number[0] << " localOffset=" << number[1]
+            << " scale=" << number[2] << "\n";
+    }
+    QAN::TemplateDatabase::destroyTemplate(t);
+    text = out.str();
+    return true;
 }
 
 bool cookSoundDescriptor(const std::string& source, std::vector<u8>& out, std::string& error)
@@ -2919,6 +2968,34 @@ bool readFriezeConfig(const std::string& path, QAN::FriseConfig& config, std::st
     return true;
 }
 
+// Lays the friezes of every meta-frieze of the scene from its
+// configuration's source (beside the scene's source, like the friezes'
+// configurations).
+bool generateMetaFriezes(QAN::Scene& scene, std::string& error)
+{
+    for (QAN::MetaFrieze* meta : scene.m_MetaFriezeList)
+    {
+        const std::string configPath = meta->getTemplatePath().toString8().cStr();
+        const size_t slash = configPath.find_last_of('/');
+        const std::string source =
+                sourceRelativePath(configPath.substr(slash == std::string::npos ? 0 : slash + 1) + ".txt");
+        std::string text;
+        if (!readWholeFile(source.c_str(), text))
+            return error = "cannot read " + source, false;
+        const std::vector<Statement> list = statements(text);
+        if (list.empty() || list[0].words.size() != 2 || list[0].words[0] != "class" ||
+            list[0].words[1] != QAN::MetaFriezeConfig::GetClassNameStatic())
+            return error = source + ": expected 'class MetaFriezeConfig'", false;
+        QAN::MetaFriezeConfig config;
+        for (size_t i = 1; i < list.size(); ++i)
+            if (!FriezeCook::metaConfigStatement(list[i].words, config, error))
+                return error = source + ": " + at(list[i], error), false;
+        if (!FriezeCook::generateMetaFrieze(scene, *meta, config, error))
+            return false;
+    }
+    return true;
+}
+
 bool buildFriezes(QAN::Scene& scene, std::string& error)
 {
     for (QAN::Frise* frieze : scene.m_FriseList)
@@ -3158,6 +3235,8 @@ bool cookScene(const std::string& source, bool actorOnly, std::vector<u8>& out, 
             }
         }
     }
+    if (!SceneCookImpl::generateMetaFriezes(scene, error))
+        return false;
     if (buildFriezes && !SceneCookImpl::buildFriezes(scene, error))
         return false;
     if (!FriezeCook::finishScene(scene, error))

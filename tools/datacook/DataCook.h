@@ -177,9 +177,16 @@ enum class TemplateForm
 {
     Binary,
     LoadInPlace,
+    // Member by member with the sections a person edits and without the
+    // computed ones (frieze configurations: the slope names, no sector
+    // indices).
+    Editable,
 };
 
 bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>& out, std::string& error);
+// A cooked meta-frieze configuration (member-by-member form) printed back as
+// its source, which cooks to the same bytes.
+bool dumpTemplate(const std::vector<u8>& bytes, std::string& text, std::string& error);
 // Where the source being cooked lives: files it names (an animated
 // component's tree) are read beside it.
 void setSourcePath(const std::string& path);

@@ -6,6 +6,8 @@
 #include "core/memory/Memory.h"
 #include "engine/display/Frieze/FriezeRecords.h"
 #include "engine/display/Frieze/FriseConfig.h"
+#include "engine/display/MetaFrieze/MetaFrieze.h"
+#include "engine/display/MetaFrieze/MetaFriezeConfig.h"
 #include "engine/scene/Scene.h"
 
 #include <cmath>
@@ -364,15 +366,42 @@ bool FriezeCook::configStatement(const std::vector<std::string>& words, QAN::Fri
                 ok = cookFloat(value, layer.m_threshold);
             else if (ok && k == "collisionHeight")
                 ok = cookFloat(value, layer.m_collisionHeight);
+            else if (ok && (k == "gameMaterial" || k == "backGameMaterial"))
+            {
+                ok = !value.empty() && value.size() <= QAN::Path::MaxTextLength;
+                if (ok)
+                    (k == "gameMaterial" ? layer.m_gameMaterialPath : layer.m_backsideGameMaterialPath) =
+                        QAN::Path(value.c_str());
+            }
+            else if (ok && k == "forcedHeight")
+                ok = cookFloat(value, layer.m_forcedHeightWhenNotColored);
+            else if (ok && k == "erosion")
+                ok = cookNumber(value, layer.m_erosion);
+            else if (ok && k == "backsideInversion")
+            {
+                u32 flag = 0;
+                ok = cookNumber(value, flag) && (layer.m_hasBacksideInversion = flag ? 1 : 0, true);
+            }
             else
                 ok = false;
         }
         if (ok)
         {
+            // As the reader sets them.
+            layer.m_gameMaterialIds[0] = layer.m_gameMaterialPath.getStringID();
+            layer.m_gameMaterialIds[1] = layer.m_backsideGameMaterialPath.getStringID();
             c.m_fluid.m_layers.push_back(layer);
             c.m_fluid.m_layerCount = c.m_fluid.m_layers.size();
         }
     }
+    else if (key == "cornerFactor")
+        ok = one(c.m_cornerFactor);
+    else if (key == "skew")
+        ok = one(c.m_skewAngle);
+    else if (key == "snap")
+        ok = words.size() == 3 && cookFloat(words[1], c.m_snapCoeff) && cookFloat(words[2], c.m_snapCoeffUv);
+    else if (key == "flexibility")
+        ok = one(c.m_flexibility);
     else if (key == "overlay")
         ok = words.size() == 3 && cookFloat(words[1], c.m_density) && cookFloat(words[2], c.m_scale);
     else if (key == "ratioFixed")
@@ -428,6 +457,89 @@ bool FriezeCook::configStatement(const std::vector<std::string>& words, QAN::Fri
     return ok;
 }
 
+bool FriezeCook::metaConfigStatement(const std::vector<std::string>& words, QAN::MetaFriezeConfig& config,
+                                     std::string& error)
+{
+    if (words[0] != "frieze" || words.size() < 2)
+        return error = "expected 'frieze CONFIG [worldOffset=x,y,z] [localOffset=F] [scale=F]'", false;
+    if (words[1].size() > QAN::Path::MaxTextLength)
+        return error = "configuration path too long", false;
+    QAN::MetaFriezeParams params;
+    params.m_path = QAN::Path(words[1].c_str());
+    for (size_t i = 2; i < words.size(); ++i)
+    {
+        std::string k, value;
+        std::vector<f32> v;
+        bool ok = keyValue(words[i], k, value) && floats(value, v);
+        if (ok && k == "worldOffset" && v.size() == 3)
+            params.m_worldOffset = QAN::Vec3d(v[0], v[1], v[2]);
+        else if (ok && k == "localOffset" && v.size() == 1)
+            params.m_localOffset = v[0];
+        else if (ok && k == "scale" && v.size() == 1)
+            params.m_scale = v[0];
+        else
+            return error = "bad meta-frieze option '" + words[i] + "'", false;
+    }
+    config.m_paramList.push_back(params);
+    return true;
+}
+
+bool FriezeCook::generateMetaFrieze(QAN::Scene& scene, QAN::MetaFrieze& meta, const QAN::MetaFriezeConfig& config,
+                                    std::string& error)
+{
+    const QAN::PolyPointList& points = meta.m_pointsList;
+    const u32 n = points.getPosCount();
+    if (n < 2)
+        return error = "meta-frieze '" + std::string(meta.getUserFriendly().cStr()) + "' needs two points or more", false;
+    meta.m_configCRC = meta.getTemplatePath().getStringID().getId();
+    meta.m_friezePathList.clear();
+    meta.m_friezePrimitiveParameters.clear();
+    const QAN::Vec3d base = meta.getLocalInitialPos();
+    for (u32 i = 0; i < config.m_paramList.size(); ++i)
+    {
+        const QAN::MetaFriezeParams& params = config.m_paramList[i];
+        if (params.m_scale <= 0.f)
+            return error = "meta-frieze entry " + std::to_string(i) + ": scale must be above 0", false;
+        const std::string name = std::string(meta.getUserFriendly().cStr()) + "_" + std::to_string(i);
+        auto* frieze = new (QAN::MemoryId::mId_Scene) QAN::Frise();
+        scene.m_FriseList.push_back(frieze);
+        frieze->setUserFriendly(QAN::String8(name.c_str()));
+        frieze->setTemplatePath(params.m_path);
+        Placement p;
+        p.pos = QAN::Vec3d(base.m_x + params.m_worldOffset.m_x, base.m_y + params.m_worldOffset.m_y,
+                           base.m_z + params.m_worldOffset.m_z);
+        p.angle = meta.getLocalInitialRot();
+        p.scale = QAN::Vec2d(params.m_scale, params.m_scale);
+        frieze->setLocalInitialPos(p.pos);
+        frieze->setLocalInitialRot(p.angle);
+        frieze->setLocalInitialScale(p.scale);
+        frieze->m_xfForCook = transformOf(p);
+        frieze->m_depthForCook = p.pos.m_z;
+        // Each point pushed along the line's left normal there (the mean of
+        // its two edges' directions), then given in the frieze's scaled
+        // space so the strip follows the meta-frieze's line at any scale.
+        for (u32 k = 0; k < n; ++k)
+        {
+            const QAN::Vec2d& before = points.getPosAt(k == 0 ? 0 : k - 1);
+            const QAN::Vec2d& after = points.getPosAt(k + 1 < n ? k + 1 : n - 1);
+            f32 dx = after.m_x - before.m_x, dy = after.m_y - before.m_y;
+            const f32 length = std::sqrt(dx * dx + dy * dy);
+            dx = length > 0.f ? dx / length : 0.f;
+            dy = length > 0.f ? dy / length : 0.f;
+            const QAN::Vec2d& at = points.getPosAt(k);
+            const QAN::Vec2d pushed(at.m_x - dy * params.m_localOffset, at.m_y + dx * params.m_localOffset);
+            frieze->m_pointsList.addPoint(QAN::Vec2d(pushed.m_x / params.m_scale, pushed.m_y / params.m_scale), -1);
+        }
+        frieze->m_pointsList.m_loop = points.m_loop;
+        frieze->m_pointsList.executeRecomputeData();
+        frieze->m_switchExtremityStart = meta.m_switchExtremityStart;
+        frieze->m_switchExtremityStop = meta.m_switchExtremityStop;
+        meta.m_friezePathList.push_back(QAN::ObjectPath(QAN::String8(name.c_str())));
+        meta.m_friezePrimitiveParameters.push_back(frieze->m_primitiveParamSerialized);
+    }
+    return true;
+}
+
 bool FriezeCook::sceneStatement(const std::vector<std::string>& words, QAN::Scene& scene, QAN::Frise*& last,
                                 bool& handled, std::string& error)
 {
@@ -454,11 +566,56 @@ bool FriezeCook::sceneStatement(const std::vector<std::string>& words, QAN::Scen
         last = frieze;
         return true;
     }
+    if (key == "metafrieze")
+    {
+        if (words.size() < 3)
+            return error = "expected 'metafrieze NAME CONFIG [pos=..] [angle=..] [switch=START,STOP]'", false;
+        Placement p;
+        bbool switches[2] = {0, 0};
+        for (size_t i = 3; i < words.size(); ++i)
+        {
+            std::string k, value;
+            std::vector<f32> v;
+            if (keyValue(words[i], k, value) && k == "switch" && floats(value, v) && v.size() == 2)
+            {
+                switches[0] = v[0] != 0.f ? 1 : 0;
+                switches[1] = v[1] != 0.f ? 1 : 0;
+            }
+            else if (k == "scale" || k == "flip" || !placementOption(words[i], p))
+                return error = "bad meta-frieze option '" + words[i] + "'", false;
+        }
+        auto* meta = new (QAN::MemoryId::mId_Scene) QAN::MetaFrieze();
+        scene.m_MetaFriezeList.push_back(meta);
+        meta->setUserFriendly(QAN::String8(words[1].c_str()));
+        meta->setTemplatePath(QAN::Path(words[2].c_str()));
+        meta->m_switchExtremityStart = switches[0];
+        meta->m_switchExtremityStop = switches[1];
+        meta->setLocalInitialPos(p.pos);
+        meta->setLocalInitialRot(p.angle);
+        // The points that follow are the meta-frieze's.
+        last = nullptr;
+        return true;
+    }
     if (key != "points" && key != "loop" && key != "uv" && key != "cook" && key != "vertices" && key != "indices" &&
         key != "hole" && key != "lock" && key != "pipeSwitch")
     {
         handled = false;
         return false;
+    }
+    if (!last && (key == "points" || key == "loop") && !scene.m_MetaFriezeList.empty())
+    {
+        QAN::PolyPointList& points = scene.m_MetaFriezeList.back()->m_pointsList;
+        if (key == "loop")
+            return points.m_loop = 1, words.size() == 1 || (error = "'loop' takes nothing", false);
+        std::vector<f32> v;
+        for (size_t i = 1; i < words.size(); ++i)
+        {
+            if (!floats(words[i], v) || v.size() != 2)
+                return error = "bad point '" + words[i] + "'", false;
+            points.addPoint(QAN::Vec2d(v[0], v[1]), -1);
+        }
+        points.executeRecomputeData();
+        return true;
     }
     if (!last)
         return error = "'" + key + "' before any 'frieze'", false;

@@ -7,6 +7,8 @@ namespace QAN
 {
 class FriseConfig;
 class Frise;
+class MetaFrieze;
+class MetaFriezeConfig;
 class Scene;
 } // namespace QAN
 
@@ -38,7 +40,10 @@ namespace QANTools
 //     perpendicularFront=SCALE,POS,POSZ,Z (methods 4 and 7: the surface's
 //     stacked copies, sampling, string sides and height limits)
 //   fluidLayer color=RRGGBBAA [threshold=F] [collisionHeight=F] (one more
-//     surface layer after the texture's own)
+//     surface layer after the texture's own) [gameMaterial=PATH]
+//     [backGameMaterial=PATH] [forcedHeight=F] [erosion=N]
+//     [backsideInversion=0|1]
+//   cornerFactor F | skew DEGREES | snap COEFF COEFFUV | flexibility F
 //   flipUV X Y (the configuration's UV flips) | useFriezeFlipToFlipUV 0|1
 //   extrude UP DOWN START STOP (z of the strip borders and the depth ramp)
 //   gameMaterial PATH
@@ -49,6 +54,10 @@ namespace QANTools
 //     cornerIn=X,Y cornerOut=X,Y (where the collision line crosses the
 //     square corner pieces, in the piece's unit square; a zone texture
 //     needs both)
+//
+// Meta-frieze configurations ("class MetaFriezeConfig", written as ".mcg"),
+// one generated frieze a line:
+//   frieze CONFIG [worldOffset=x,y,z] [localOffset=F] [scale=F]
 //
 // Friezes in scenes:
 //   frieze NAME CONFIG [pos=x,y[,z]] [angle=radians] [scale=x,y] [flip=0|1]
@@ -67,13 +76,27 @@ namespace QANTools
 //                                 for that placement
 //   vertices x,y,z,RRGGBBAA,u,v ...   static strip vertices
 //   indices TEXTURE i,i,i,...     one texture's triangles
+//   metafrieze NAME CONFIG [pos=x,y[,z]] [angle=radians] [switch=START,STOP]
+//   points x,y x,y ...            its point list (loop closes it): the
+//                                 cooker lays one frieze of each entry of
+//                                 CONFIG's source along it, named NAME_0,
+//                                 NAME_1, ... (placed at the meta-frieze plus
+//                                 the entry's world offset, pushed by its
+//                                 local offset along the line's normal,
+//                                 scaled by its scale)
 class FriezeCook
 {
 public:
     static bool configStatement(const std::vector<std::string>& words, QAN::FriseConfig& config, std::string& error);
+    static bool metaConfigStatement(const std::vector<std::string>& words, QAN::MetaFriezeConfig& config,
+                                    std::string& error);
     // handled: the statement is a frieze one; false with error when bad.
     static bool sceneStatement(const std::vector<std::string>& words, QAN::Scene& scene, QAN::Frise*& last,
                                bool& handled, std::string& error);
+    // The friezes a meta-frieze stands for, added to the scene, and the
+    // meta-frieze's record of them.
+    static bool generateMetaFrieze(QAN::Scene& scene, QAN::MetaFrieze& meta, const QAN::MetaFriezeConfig& config,
+                                   std::string& error);
     // The cooked boxes of every frieze given strips, and the checks that
     // the engine's reader would make.
     static bool finishScene(QAN::Scene& scene, std::string& error);

@@ -1,9 +1,14 @@
 // datacook: cooked templates and alias tables from readable sources.
-//   datacook template [--lip] SOURCE OUT   member-by-member form, or load in place
+//   datacook template [--lip|--editable] SOURCE OUT
+//                                          member-by-member form, load in place,
+//                                          or the editable form (no computed
+//                                          sections, frieze slope names kept)
 //   datacook alias SOURCE OUT              alias table ("common.alias8")
 //   datacook descriptor SOURCE OUT         one sound descriptor
 //   datacook musicparts SOURCE OUT         a music part set
 //   datacook musictrack SOURCE OUT         a music track (beat map, file, volume)
+//   datacook dump COOKED                   a cooked meta-frieze configuration
+//                                          printed back as its source
 //   datacook scene [--build-friezes] SOURCE OUT
 //                                          cooked scene (".isc"), its friezes
 //                                          built into it when asked
@@ -22,16 +27,17 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <vector>
 
 namespace
 {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: datacook template [--lip] SOURCE OUT\n       datacook alias SOURCE OUT\n"
+    std::fprintf(stderr, "usage: datacook template [--lip|--editable] SOURCE OUT\n       datacook alias SOURCE OUT\n"
                          "       datacook descriptor SOURCE OUT\n       datacook musicparts SOURCE OUT\n"
                          "       datacook musictrack SOURCE OUT\n       datacook scene [--build-friezes] SOURCE OUT\n       datacook actor SOURCE OUT\n"
-                         "       datacook sgscontainer SOURCE OUT\n"
+                         "       datacook sgscontainer SOURCE OUT\n       datacook dump COOKED\n"
                          "       datacook subanimset [--lip] [--instance] SOURCE OUT\n"
                          "       datacook blendtree [--lip] SOURCE OUT\n");
     return 2;
@@ -51,6 +57,26 @@ int main(int argc, char** argv)
     if ((command == "template" || setCommand || command == "blendtree") && arg < argc && std::strcmp(argv[arg], "--lip") == 0)
     {
         lip = true;
+        ++arg;
+    }
+    if (command == "dump")
+    {
+        std::string bytes;
+        if (argc != 3 || !QANTools::readWholeFile(argv[2], bytes))
+            return argc != 3 ? usage() : (std::fprintf(stderr, "datacook: cannot read %s\n", argv[2]), 1);
+        std::string text, error;
+        if (!QANTools::dumpTemplate(std::vector<u8>(bytes.begin(), bytes.end()), text, error))
+        {
+            std::fprintf(stderr, "datacook: %s: %s\n", argv[2], error.c_str());
+            return 1;
+        }
+        std::fputs(text.c_str(), stdout);
+        return 0;
+    }
+    bool editable = false;
+    if (command == "template" && !lip && arg < argc && std::strcmp(argv[arg], "--editable") == 0)
+    {
+        editable = true;
         ++arg;
     }
     bool buildFriezes = false;
@@ -99,7 +125,10 @@ int main(int argc, char** argv)
         ok = QANTools::cookSubAnimSet(source, lip ? QANTools::TemplateForm::LoadInPlace : QANTools::TemplateForm::Binary,
                                       instance, bytes, error);
     else
-        ok = QANTools::cookTemplate(source, lip ? QANTools::TemplateForm::LoadInPlace : QANTools::TemplateForm::Binary,
+        ok = QANTools::cookTemplate(source,
+                                    lip        ? QANTools::TemplateForm::LoadInPlace
+                                    : editable ? QANTools::TemplateForm::Editable
+                                               : QANTools::TemplateForm::Binary,
                                     bytes, error);
     if (!ok)
     {

@@ -4,7 +4,8 @@
 # the fill of a loop against its triangulation alone and its collision
 # lines against copying its points; a generic build against an offset
 # strip, and a frame of overlay offsets against a bare trigonometry loop;
-# pipe and water builds against the generic build of the same points.
+# pipe and water builds against the generic build of the same points; loading
+# a tool-made frieze configuration against a memcpy of its bytes.
 list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/FriezeBench.cpp
      ${CMAKE_CURRENT_LIST_DIR}/FriezeGeometryBench.cpp ${CMAKE_CURRENT_LIST_DIR}/FriezeMethodsBench.cpp
-     ${CMAKE_CURRENT_LIST_DIR}/FriezePipeBench.cpp)
+     ${CMAKE_CURRENT_LIST_DIR}/FriezePipeBench.cpp ${CMAKE_CURRENT_LIST_DIR}/FriezeConfigBench.cpp)

@@ -19,8 +19,22 @@ DynPath::~DynPath() { release(); }
 
 void DynPath::release()
 {
-    deleteCategory(m_path);
+    if (m_inBlock)
+    {
+        if (m_path)
+            m_path->~Path();
+    }
+    else
+        deleteCategory(m_path);
     m_path = nullptr;
+    m_inBlock = false;
+}
+
+void DynPath::setInBlock(Path* p)
+{
+    release();
+    m_path = p;
+    m_inBlock = p != nullptr;
 }
 
 const Path& DynPath::get() const { return m_path ? *m_path : Path::EmptyPath; }

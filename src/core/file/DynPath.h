@@ -20,11 +20,15 @@ public:
     // An empty p frees the held path; otherwise p is copied into it.
     void set(const Path& p);
     bool isEmpty() const { return m_path == nullptr; }
+    // Holds a path that lives in a load-in-place block: it is ended with the
+    // holder but its memory goes with the block.
+    void setInBlock(Path* p);
 
 private:
     void release();
 
     Path* m_path = nullptr;
+    bool m_inBlock = false;
 };
 
 } // namespace QAN

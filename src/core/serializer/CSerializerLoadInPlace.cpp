@@ -1,8 +1,12 @@
 #include "core/serializer/CSerializerLoadInPlace.h"
 
 #include "core/Log.h"
+#include "core/file/DynPath.h"
+#include "core/file/Path.h"
 #include "core/memory/Memory.h"
 #include "core/strings/String8.h"
+
+#include <new>
 
 namespace QAN
 {
@@ -129,6 +133,31 @@ void CSerializerLoadInPlace::Serialize(const char* name, String8& value)
         return;
     }
     archive.serializeBuffer(text, length);
+}
+
+void CSerializerLoadInPlace::Serialize(const char* name, DynPath& value)
+{
+    if (!m_read)
+    {
+        CSerializerObjectBinary::Serialize(name, value);
+        if (!value.isEmpty())
+            m_memCount.incrMemory(sizeof(Path), alignof(Path));
+        return;
+    }
+    Path path;
+    path.serialize(*m_serializer);
+    if (hasError() || path.isEmpty())
+    {
+        value.set(Path::EmptyPath);
+        return;
+    }
+    void* memory = m_allocator.carve(sizeof(Path), alignof(Path));
+    if (!memory)
+    {
+        fail("load-in-place block too small for a held path");
+        return;
+    }
+    value.setInBlock(::new (memory) Path(path));
 }
 
 } // namespace QAN

@@ -71,6 +71,10 @@ public:
     // Strings go to the block: u32 length and bytes as in the binary form,
     // counted as length + 1 bytes of the block.
     void Serialize(const char* name, String8& value) override;
+    // Held paths too: the Path is carved from the block (objects in a
+    // block's arrays are never destroyed one by one, so a path on the heap
+    // would never be freed).
+    void Serialize(const char* name, DynPath& value) override;
 
     char* m_loadInPlaceMem = nullptr;
     u32 m_startPos = 0;

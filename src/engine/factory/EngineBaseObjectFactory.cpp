@@ -4,7 +4,7 @@
 #include "core/serializer/BaseObjectFactory.h"
 #include "engine/actors/Actor.h"
 #include "engine/display/Frieze/Frieze.h"
-#include "engine/display/Frieze/MetaFrieze.h"
+#include "engine/display/MetaFrieze/MetaFrieze.h"
 #include "engine/physics/PolyLine.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SubSceneActor.h"

@@ -12,6 +12,7 @@
 #include "engine/file/FileManager.h"
 
 #include <cstring>
+#include <utility>
 
 namespace QAN
 {
@@ -185,27 +186,21 @@ TemplateObj* TemplateDatabase::readTemplateLoadInPlace(const u8* data, u32 size,
     return TemplateDatabaseReaders::readInPlace(bytes.data(), bytes.size(), info);
 }
 
-bool TemplateDatabase::writeTemplate(TemplateObj& t, bool loadInPlace, vector<u8>& out)
+namespace
+{
+
+// The member-by-member form, with or without the binary property (without
+// it the editable sections travel and the computed ones do not).
+bool writeMemberByMember(TemplateObj& t, bool editable, vector<u8>& out)
 {
     out.clear();
     ArchiveMemory archive;
-    bool ok;
-    if (loadInPlace)
-    {
-        CSerializerLoadInPlace writer;
-        writer.Init(&archive, 0);
-        TemplateDatabaseReaders::writeFields(writer, t);
-        writer.close();
-        ok = !writer.hasError();
-    }
-    else
-    {
-        CSerializerObjectBinary writer;
-        writer.Init(&archive, 0);
-        TemplateDatabaseReaders::writeFields(writer, t);
-        ok = !writer.hasError();
-    }
-    if (!ok)
+    CSerializerObjectBinary writer;
+    if (editable)
+        writer.m_properties &= ~CSerializerObject::Property_Binary;
+    writer.Init(&archive, 0);
+    TemplateDatabaseReaders::writeFields(writer, t);
+    if (writer.hasError())
         return false;
     out.resize(archive.getSize());
     if (archive.getSize() > 0)
@@ -213,13 +208,15 @@ bool TemplateDatabase::writeTemplate(TemplateObj& t, bool loadInPlace, vector<u8
     return true;
 }
 
-TemplateObj* TemplateDatabase::readTemplateBinary(const u8* data, u32 size, const ClassInfo& info)
+TemplateObj* readMemberByMember(const u8* data, u32 size, const TemplateDatabase::ClassInfo& info, bool editable)
 {
     TemplateObj* t = info.createOnHeap();
     if (!t)
         return nullptr;
     ArchiveMemory in(data, size);
     CSerializerObjectBinary reader;
+    if (editable)
+        reader.m_properties &= ~CSerializerObject::Property_Binary;
     reader.Init(&in, 0);
     if (!TemplateDatabaseReaders::readFields(reader, *t))
     {
@@ -227,6 +224,41 @@ TemplateObj* TemplateDatabase::readTemplateBinary(const u8* data, u32 size, cons
         return nullptr;
     }
     return t;
+}
+
+} // namespace
+
+bool TemplateDatabase::writeTemplate(TemplateObj& t, bool loadInPlace, vector<u8>& out)
+{
+    if (!loadInPlace)
+        return writeMemberByMember(t, false, out);
+    out.clear();
+    ArchiveMemory archive;
+    CSerializerLoadInPlace writer;
+    writer.Init(&archive, 0);
+    TemplateDatabaseReaders::writeFields(writer, t);
+    writer.close();
+    if (writer.hasError())
+        return false;
+    out.resize(archive.getSize());
+    if (archive.getSize() > 0)
+        std::memcpy(out.data(), archive.getData(), archive.getSize());
+    return true;
+}
+
+bool TemplateDatabase::writeTemplateEditable(TemplateObj& t, vector<u8>& out)
+{
+    return writeMemberByMember(t, true, out);
+}
+
+TemplateObj* TemplateDatabase::readTemplateEditable(const u8* data, u32 size, const ClassInfo& info)
+{
+    return readMemberByMember(data, size, info, true);
+}
+
+TemplateObj* TemplateDatabase::readTemplateBinary(const u8* data, u32 size, const ClassInfo& info)
+{
+    return readMemberByMember(data, size, info, false);
 }
 
 TemplateObj* TemplateDatabase::loadTemplateFile(const Path& path, const ClassInfo& info, Reader reader)
@@ -364,7 +396,12 @@ u32 TemplateDatabase::cleanUnusedTemplates(int force)
         return 0;
     }
     u32 deleted = 0;
-    for (const StringID& id : m_unusedTemplates)
+    // A template may release the templates it holds while it is deleted
+    // (a frieze configuration its game materials): those join a fresh list
+    // and wait for a later clean.
+    vector<StringID> unused;
+    unused.swap(m_unusedTemplates);
+    for (const StringID& id : unused)
     {
         auto found = m_templates.find(id);
         // A template requested again meanwhile has users and stays.
@@ -375,22 +412,25 @@ u32 TemplateDatabase::cleanUnusedTemplates(int force)
         m_templates.erase(found);
         ++deleted;
     }
-    m_unusedTemplates.clear();
     return deleted;
 }
 
 void TemplateDatabase::clear()
 {
     csAutoLock lock(m_templatesCs);
-    for (auto& entry : m_templates)
-    {
-        // Releases the template's resource container too, which would
-        // otherwise outlive it.
-        entry.second->onTemplateDelete(0);
-        destroyTemplate(entry.second);
-    }
+    // Taken out of the map first: a template that releases the templates it
+    // holds while it is deleted finds none left to release. All are told
+    // before any is destroyed, so the ones it holds are still there to be
+    // named.
+    auto templates = std::move(m_templates);
     m_templates.clear();
     m_unusedTemplates.clear();
+    // Releases each template's resource container too, which would otherwise
+    // outlive it.
+    for (auto& entry : templates)
+        entry.second->onTemplateDelete(0);
+    for (auto& entry : templates)
+        destroyTemplate(entry.second);
 }
 
 TemplateObj* TemplateDatabase::findTemplate(const Path& path)

@@ -96,6 +96,11 @@ public:
     // binary or the load-in-place form, for the cooking tools and tests;
     // false when the serializer refuses the template.
     static bool writeTemplate(TemplateObj& t, bool loadInPlace, vector<u8>& out);
+    // The editable form the tools keep beside the cooked one: member by
+    // member, with the sections a person edits (0x200) and without the
+    // computed ones (0x400). The game never loads it.
+    static bool writeTemplateEditable(TemplateObj& t, vector<u8>& out);
+    static TemplateObj* readTemplateEditable(const u8* data, u32 size, const ClassInfo& info);
     // The cooked file whole, or false (logged) when it does not open or
     // gives fewer bytes than its length. Other whole-file readers of cooked
     // data share it.

@@ -8,7 +8,7 @@
 #include "engine/actors/Actor.h"
 #include "engine/actors/managers/ActorsManager.h"
 #include "engine/display/Frieze/Frieze.h"
-#include "engine/display/Frieze/MetaFrieze.h"
+#include "engine/display/MetaFrieze/MetaFrieze.h"
 #include "engine/file/FileManager.h"
 #include "engine/picking/Pickable.h"
 #include "engine/scene/SubSceneActor.h"

@@ -10,7 +10,7 @@
 #include "engine/actors/managers/ActorsManager.h"
 #include "engine/display/Camera.h"
 #include "engine/display/Frieze/Frieze.h"
-#include "engine/display/Frieze/MetaFrieze.h"
+#include "engine/display/MetaFrieze/MetaFrieze.h"
 #include "engine/display/View.h"
 #include "engine/display/particle/ParticuleGenerator.h"
 #include "engine/picking/Pickable.h"

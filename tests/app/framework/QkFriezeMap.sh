@@ -15,7 +15,8 @@
 # that (such as --show-collision) go to every run. With FRIEZE_OBJECTS set
 # the map holds that many objects instead of two; with FRIEZE_SWAYS=1 its
 # friezes sway: frame 20 must then differ from frame 60 and equal its own
-# reference picture too.
+# reference picture too. With FRIEZE_LOG_LINE set, both runs' logs of the
+# first map must hold that line.
 #
 # usage: QkFriezeMap.sh QK BUNDLEPACK DEFAULT_DATA GOLDEN_DIR WORKDIR [MAP NAME [SAME_MAP|- [QK OPTIONS...]]]
 set -u
@@ -28,6 +29,7 @@ shift $(( $# < 8 ? $# : 8 ))
 OPTIONS=("$@")
 OBJECTS=${FRIEZE_OBJECTS:-2}
 SWAYS=${FRIEZE_SWAYS:-0}
+LOG_LINE=${FRIEZE_LOG_LINE:-}
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
@@ -63,6 +65,11 @@ for f in "$WORK"/frames_one/*.png; do
 done
 [ "$(grep '^digest' "$WORK/one.log")" = "$(grep '^digest' "$WORK/two.log")" ] || fail "two runs give other digests"
 grep '^digest frame 20 ' "$WORK/one.log" | grep -q ' frieze [0-9a-f]\{16\}' || fail "no frieze stream in the digest"
+if [ -n "$LOG_LINE" ]; then
+  for log in "$WORK"/one.log "$WORK"/two.log; do
+    grep -qxF "$LOG_LINE" "$log" || fail "no line '$LOG_LINE' in $log"
+  done
+fi
 
 pixels() { "$CONVERT" "$1" -depth 8 rgba:- | md5sum | awk '{ print $1 }'; }
 matches_reference "$WORK/frames_one/frame_000060.png" "$GOLDEN/${NAME}_000060.png" ||

@@ -618,3 +618,12 @@ add_test(NAME QkProgram.TrackingSendsTheSongsTags
                  $<TARGET_FILE:qk_remote_script> ${PROJECT_SOURCE_DIR}/tools/onlineserver/qk_online_server.py
                  ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_tracking_song)
 set_tests_properties(QkProgram.TrackingSendsTheSongsTags PROPERTIES TIMEOUT 900)
+# The meta-frieze demo map: friezes of two configurations and the two friezes
+# a meta-frieze's configuration lays along its line, built at load or by the
+# cooker (the scene's load step lists friezes and actors, so four objects).
+add_test(NAME QkProgram.FriezeMetaMapBuiltOrCooked
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkFriezeMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_frieze_meta
+                 world/demo/frieze_meta.isc frieze_meta world/demo/frieze_meta_cooked.isc)
+set_tests_properties(QkProgram.FriezeMetaMapBuiltOrCooked PROPERTIES TIMEOUT 300 ENVIRONMENT
+                     "FRIEZE_OBJECTS=4;FRIEZE_LOG_LINE=Frieze 'cliff_1': 2 collision lines, 8 points")

@@ -432,8 +432,7 @@ inline const std::vector<FactoryList>& ledger()
                  "QK_GameModuleEvent_QKTV_VideoFinished", "QK_GameModuleEvent_QKTV_PlayNextVideo",
                  "QK_GameModuleEvent_QKTV_ShowVideoQuad", "QK_GameModuleEvent_QKTV_SelectContent"}},
         {"classTemplate",
-         {
-                 "MetaFriezeConfig"}},
+         {}},
         {"tapeClip",
          {}},
         {"tweenInstructionTemplate",

@@ -141,6 +141,45 @@ TEST_F(FriezeCollisionTest, LoopedFriezeCutAtAHole)
     EXPECT_EQ(static_cast<PhysShapePolyline*>(line.m_physShape)->getPolyline(), &line);
 }
 
+TEST_F(FriezeCollisionTest, MovingCollisionKeepsItsLastPlaceUntilTheUpdate)
+{
+    FriseConfig config = collisionConfig();
+    config.validateData();
+    for (int moving : {1, 0})
+    {
+        SCOPED_TRACE(moving);
+        BuiltFrieze f(&config);
+        f.m_useMovingCollision = moving;
+        f.setPoints({Vec2d(0.f, 0.f), Vec2d(4.f, 0.f)}, false);
+        f.executeRecomputeData(0);
+        ASSERT_EQ(f.lineCount(), 1u);
+        const PolyLine& line = f.line(0);
+        const Vec2d built = line.m_edgeData.getPosAt(0);
+        auto* shape = DynamicCast<PhysShapeMovingPolyline>(line.m_physShape);
+        if (!moving)
+        {
+            EXPECT_EQ(shape, nullptr);
+            continue;
+        }
+        ASSERT_NE(shape, nullptr);
+        // Built: the shape starts from the lines as they are.
+        EXPECT_EQ(shape->m_moved, 0);
+        EXPECT_EQ(shape->m_prevPoly.m_edgeData.getPosAt(0), built);
+        // Moved: the lines follow, the shape keeps their last place.
+        f.setPos(Vec3d(10.f, 2.f, 0.f));
+        EXPECT_TRUE(nearPoint(line.m_edgeData.getPosAt(0), Vec2d(built.m_x + 10.f, built.m_y + 2.f)));
+        EXPECT_EQ(shape->m_moved, 1);
+        EXPECT_EQ(shape->m_prevPoly.m_edgeData.getPosAt(0), built);
+        // A second move before the update starts from the first one's place.
+        f.setPos(Vec3d(11.f, 2.f, 0.f));
+        EXPECT_TRUE(nearPoint(shape->m_prevPoly.m_edgeData.getPosAt(0), Vec2d(built.m_x + 10.f, built.m_y + 2.f)));
+        // The update takes the new place as the previous one.
+        f.update(0.016f);
+        EXPECT_EQ(shape->m_moved, 0);
+        EXPECT_EQ(shape->m_prevPoly.m_edgeData.getPosAt(0), line.m_edgeData.getPosAt(0));
+    }
+}
+
 TEST_F(FriezeCollisionTest, WholeLoopsAndTheirDoubles)
 {
     const std::vector<Vec2d> p = octagon();

@@ -11,7 +11,7 @@
 #include "engine/actors/Actor.h"
 #include "engine/actors/Actor_Template.h"
 #include "engine/display/Frieze/Frieze.h"
-#include "engine/display/Frieze/MetaFrieze.h"
+#include "engine/display/MetaFrieze/MetaFrieze.h"
 #include "engine/events/Event.h"
 #include "engine/factory/EngineBaseObjectFactory.h"
 #include "engine/scene/Scene.h"

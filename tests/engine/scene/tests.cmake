@@ -16,4 +16,5 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/N3dTreeTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorldUpdateTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorldLoadingTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FriezeConfigTest.cpp
 )

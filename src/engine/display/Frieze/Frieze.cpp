@@ -10,6 +10,7 @@
 #include "engine/actors/managers/ActorsManager.h"
 #include "engine/display/Frieze/DataFluid.h"
 #include "engine/display/Frieze/FriezeRecords.h"
+#include "engine/physics/PhysBody.h"
 #include "engine/physics/PhysShapes.h"
 #include "engine/display/Frieze/FriseConfig.h"
 #include "engine/display/material/GFXMaterialShader_Template.h"
@@ -386,6 +387,7 @@ void Frise::update(f32 dt)
         if (m_querriedRecomputeData)
             executeRecomputeData(0);
         processUpdateColor(dt);
+        syncMovingPolylines();
     }
     if (isCollisionShown() && m_pCollisionData && !m_pCollisionShown)
         buildCollisionShown();
@@ -683,8 +685,11 @@ void Frise::processUpdateTransform()
 {
     if (getWorldUpdateElement())
         m_hasChangedForUpdate = 1;
+    // The moving shapes keep where the lines were until the next update.
+    syncMovingPolylines();
     updateTransformationFromLocalToWorld();
     updateConnections();
+    markMovingPolylinesMoved();
 }
 
 void Frise::onPosChanged(const Vec3d&)
@@ -838,9 +843,56 @@ void Frise::updateMeshMatrixAndAabb(const Transform2d& xf)
     }
 }
 
+namespace
+{
+
+PhysShapeMovingPolyline* movingShapeOf(PolyLine* line)
+{
+    return line ? DynamicCast<PhysShapeMovingPolyline>(line->m_physShape) : nullptr;
+}
+
+} // namespace
+
+void Frise::syncMovingPolylines()
+{
+    if (!m_useMovingCollision || !m_pCollisionData)
+        return;
+    for (PolyLine* line : m_pCollisionData->m_worldCollisionList)
+        if (PhysShapeMovingPolyline* shape = movingShapeOf(line))
+            shape->sync();
+}
+
+void Frise::markMovingPolylinesMoved()
+{
+    if (!m_useMovingCollision || !m_pCollisionData)
+        return;
+    for (PolyLine* line : m_pCollisionData->m_worldCollisionList)
+        if (PhysShapeMovingPolyline* shape = movingShapeOf(line))
+        {
+            shape->m_moved = 1;
+            if (line->m_physBody)
+                line->m_physBody->updateAABB();
+        }
+}
+
 void Frise::initializeMovingPolylinesAfterRecomputeData()
 {
-    // Moving collision shapes come with the physics world's frieze support.
+    if (!m_pCollisionData)
+        return;
+    // A new build has no earlier place: each moving shape starts from the
+    // lines as built.
+    for (PolyLine* line : m_pCollisionData->m_worldCollisionList)
+    {
+        if (!line)
+            continue;
+        if (PhysShapeMovingPolyline* shape = m_useMovingCollision ? movingShapeOf(line) : nullptr)
+        {
+            shape->m_moved = 1;
+            shape->sync();
+        }
+        if (line->m_physBody)
+            line->m_physBody->updateAABB();
+    }
 }
 
 void Frise::updateAABB(const Transform2d& xf)

@@ -313,6 +313,11 @@ public:
     void updateFluidData(const Transform2d& xf);
     static void transformLocalAabbToWorld(const AABB& local, AABB& world, const Transform2d& xf);
     void initializeMovingPolylinesAfterRecomputeData();
+    // With moving collision: the shapes take the lines' current state as
+    // their previous one / are told the lines moved (their bodies' boxes
+    // then cover both places).
+    void syncMovingPolylines();
+    void markMovingPolylinesMoved();
     void renderFrieze(const vector<View*>& views);
     void updateMeshMatrixAndAabb(const Transform2d& xf);
     // This frame's boxes and collision points, into the run digest.

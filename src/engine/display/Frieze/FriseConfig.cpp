@@ -3,6 +3,7 @@
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
 #include "engine/resources/ResourceContainer.h"
+#include "gameplay/Managers/GameMaterialManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -221,6 +222,15 @@ void FriseConfig::SerializeImpl(CSerializerObject* serializer, u32 flags)
     QAN_SERIALIZE_MEMBER(m_isDigShape);
     QAN_SERIALIZE_MEMBER(m_isLockedDigShape);
     QAN_SERIALIZE_MEMBER(m_switchExtremityAuto);
+    // The sector names are what a person edits; binary data carries the
+    // sector indices computed from them instead.
+    if (serializer->meetsConditionFlags(flags, CSerializerObject::Condition_Editable))
+    {
+        if (m_FriseTextureConfigFriendlyBySlope.size() < SlopeCount)
+            m_FriseTextureConfigFriendlyBySlope.resize(SlopeCount);
+        for (u32 s = 0; s < EditableSlopeNames; ++s)
+            QAN_SERIALIZE_MEMBER(m_FriseTextureConfigFriendlyBySlope[s]);
+    }
     if (cooked)
     {
         QAN_SERIALIZE_MEMBER(m_idTexSwitch);
@@ -232,20 +242,68 @@ void FriseConfig::SerializeImpl(CSerializerObject* serializer, u32 flags)
     QAN_SERIALIZE_OBJECT(m_primitiveParam);
 }
 
+namespace
+{
+
+const GameMaterial_Template* acquireGameMaterial(const Path& path)
+{
+    GameMaterialManager* manager = GameMaterialManager::s_instance;
+    return manager && !path.isEmpty() ? manager->loadGameMaterialTemplate(path) : nullptr;
+}
+
+void releaseGameMaterial(const GameMaterial_Template*& material)
+{
+    if (material)
+        if (GameMaterialManager* manager = GameMaterialManager::s_instance)
+            manager->releaseGameMaterial(material);
+    material = nullptr;
+}
+
+} // namespace
+
 bool FriseConfig::onTemplateLoaded(int keep)
 {
     if (!TemplatePickable::onTemplateLoaded(keep))
         return false;
+    m_gameMaterialTemplate = acquireGameMaterial(m_gameMaterial);
+    m_gameMaterialStartExtremityTemplate = acquireGameMaterial(m_gameMaterialStartExtremity);
+    m_gameMaterialStopExtremityTemplate = acquireGameMaterial(m_gameMaterialStopExtremity);
     for (FriseTextureConfig& tex : m_textureConfigs)
+    {
         tex.m_gfxMaterial.onLoaded(getResourceContainer());
+        tex.m_gameMaterialTemplate = acquireGameMaterial(tex.m_gameMaterial);
+        // A texture without a game material of its own plays the frieze's.
+        if (!tex.m_gameMaterialTemplate && !m_gameMaterial.isEmpty())
+        {
+            releaseGameMaterial(tex.m_gameMaterialTemplate);
+            tex.m_gameMaterial = m_gameMaterial;
+            tex.m_gameMaterialTemplate = acquireGameMaterial(tex.m_gameMaterial);
+        }
+    }
+    for (FluidFriseLayer& layer : m_fluid.m_layers)
+    {
+        layer.m_gameMaterialTemplate = acquireGameMaterial(layer.m_gameMaterialPath);
+        layer.m_backsideGameMaterialTemplate = acquireGameMaterial(layer.m_backsideGameMaterialPath);
+    }
     finalizeData();
     return true;
 }
 
 void FriseConfig::onTemplateDelete(int keep)
 {
+    releaseGameMaterial(m_gameMaterialTemplate);
+    releaseGameMaterial(m_gameMaterialStartExtremityTemplate);
+    releaseGameMaterial(m_gameMaterialStopExtremityTemplate);
     for (FriseTextureConfig& tex : m_textureConfigs)
+    {
+        releaseGameMaterial(tex.m_gameMaterialTemplate);
         tex.m_gfxMaterial.onUnLoaded(getResourceContainer());
+    }
+    for (FluidFriseLayer& layer : m_fluid.m_layers)
+    {
+        releaseGameMaterial(layer.m_gameMaterialTemplate);
+        releaseGameMaterial(layer.m_backsideGameMaterialTemplate);
+    }
     TemplatePickable::onTemplateDelete(keep);
 }
 

@@ -108,6 +108,8 @@ public:
     Color m_color = Color(1.f, 1.f, 1.f, 1.f);
     Path m_gameMaterialPath;
     Path m_backsideGameMaterialPath;
+    const GameMaterial_Template* m_gameMaterialTemplate = nullptr;
+    const GameMaterial_Template* m_backsideGameMaterialTemplate = nullptr;
     f32 m_collisionHeight = -1000.f;
     f32 m_collisionHeightMultiplier = 1.f;
     u32 m_erosion = 0;
@@ -173,6 +175,9 @@ class FriseConfig : public TemplatePickable
 public:
     static constexpr u32 SlopeCount = 17;
     static constexpr u32 ZoneCount = 4;
+    // Sector names editable data carries (the last sector, +180 degrees,
+    // is the first one's direction).
+    static constexpr u32 EditableSlopeNames = 16;
 
     FriseConfig();
     ~FriseConfig() override;
