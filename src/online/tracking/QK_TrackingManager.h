@@ -23,6 +23,9 @@ public:
     // One avatar emote played, counted for the next tracking report.
     void processAvatarLaunchAnim() { ++m_avatarLaunchAnimCount; }
     u32 getAvatarLaunchAnimCount() const { return m_avatarLaunchAnimCount; }
+    // A dancer card was made; counted for the next tracking report.
+    void processDancerCardCreationLeave() { ++m_dancerCardCreationCount; }
+    u32 getDancerCardCreationCount() const { return m_dancerCardCreationCount; }
 
     // The song's pause menu: opened (the pause time starts), left back to the
     // song (it stops), left by quitting or restarting the song, and the end
@@ -100,6 +103,7 @@ public:
 
 private:
     u32 m_avatarLaunchAnimCount = 0;
+    u32 m_dancerCardCreationCount = 0;
     bool m_levelPaused = false;
     u32 m_levelPauseCount = 0;
     u32 m_levelQuitOrRestartCount = 0;
