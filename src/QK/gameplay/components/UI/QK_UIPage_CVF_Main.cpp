@@ -11,7 +11,9 @@
 #include "QK/gameplay/Network/Shop/QK_ShopManager.h"
 #include "QK/gameplay/components/SongDatabase/QK_SongDescTemplate.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverAlbum.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_ChangePage_Dancercard.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverContainer.h"
+#include "QK/gameplay/Managers/QK_GameManager.h"
 #include "core/math/Seeder.h"
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
@@ -352,8 +354,41 @@ void QK_UIPage_CVF_Main::onEnterBegin()
         if (module->m_backFromRecapAutoDance)
             m_recommendedIndex = -1;
     QK_UIPage_CVF_Base::onEnterBegin();
+    setDancercardTopRightButton();
     // The fitness mode is not built: the page always shows its normal look.
     playPageAnim(String8("IS_NORMAL"), Transition_Max, false);
+}
+
+void QK_UIPage_CVF_Main::onEnterEnd()
+{
+    setDancercardTopRightButton();
+    QK_UIPage_CVF_Base::onEnterEnd();
+}
+
+void QK_UIPage_CVF_Main::setDancercardTopRightButton()
+{
+    QK_UIWidgetGroupMenu_ChangePage_Dancercard* button = nullptr;
+    if (const Actor* page = GetActor())
+        for (const ObjectRef& ref : page->getChildrenBindHandler().getChildren())
+        {
+            Actor* child = ActorRef(ref).getActor();
+            if (child && child->getUserFriendly() == String8(s_dancercardButtonFriendly))
+                button = child->GetComponent<QK_UIWidgetGroupMenu_ChangePage_Dancercard>();
+        }
+    QK_GameManager* game = QK_GameManager::getptr();
+    if (!button || !game)
+        return;
+    if (game->getUserDancerCardsNumbers() == 0)
+    {
+        button->setAsCreateButton();
+        return;
+    }
+    for (auto it = game->beginDancercard(); it != game->endDancercard(); ++it)
+        if (it->getLinkedPlayerId() == PLAYER_0)
+        {
+            button->setAsDancercardButton(&*it);
+            return;
+        }
 }
 
 void QK_UIPage_CVF_Main::enterHelpWidget()
