@@ -103,10 +103,7 @@ void QK_GameModule_Dancercard::setupNodesFlow()
     setFlowNode(ENode_Quit, makeModuleFlowNode("Dancercard_Quit", this, EGameModule_MainMenu, 1, 1, 0));
     setFlowNode(ENode_Options, makeScreenFlowNode<QK_GS_Dancercard_Options>("Dancercard_Options", this));
     setFlowNode(ENode_ToShop, makeModuleFlowNode("Dancercard_ToShop", this, EGameModule_Shop, 0, 1, 0));
-    for (const Connection& connection : s_connections)
-        connectFlowNodes(connection.m_from, connection.m_to,
-                         connection.m_back ? EGMFlowConnection_TwoWays : EGMFlowConnection_OneWay, connection.m_name,
-                         connection.m_back ? connection.m_back : "previous");
+    connectFlowNodes(s_connections, CONNECTION_COUNT);
     for (const StartupConfig& config : s_startupConfigs)
         for (u32 node : config.m_nodes)
             if (node != ENode_None)

@@ -38,14 +38,7 @@ public:
         ENode_None = 0xFFFFFFFFu,
     };
 
-    // One connection of the graph; a null back name makes it one-way.
-    struct Connection
-    {
-        u32 m_from;
-        u32 m_to;
-        const char* m_name;
-        const char* m_back;
-    };
+    using Connection = ConnectionDesc;
     static constexpr u32 CONNECTION_COUNT = 11;
     static const Connection s_connections[CONNECTION_COUNT];
 

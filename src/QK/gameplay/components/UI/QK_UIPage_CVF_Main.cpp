@@ -406,26 +406,7 @@ void QK_UIPage_CVF_Main::enterHelpWidget()
 
 void QK_UIPage_CVF_Main::updateHelpWidget()
 {
-    const QK_UIInputManager* input = QK_UIInputManager::getptr();
-    const u32 priority = input ? u32(input->getInputPriority()) : 0u;
-    if (priority == m_currentInputPrior && !m_delayPrior)
-        return;
-    m_currentInputPrior = priority;
-    // Under the D-pad the lines wait for the pointer to come back.
-    if (priority == 1)
-    {
-        m_delayPrior = 1;
-        return;
-    }
-    m_delayPrior = 0;
-    QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
-    if (!modules)
-        return;
-    modules->switchAlternateHelp(HELP_WIDGET_MAIN, 0);
-    modules->updateLines(HELP_WIDGET_MAIN, LocalisationId(s_helpValidate), LocalisationId(s_helpNavigate),
-                         LocalisationId::Invalid, LocalisationId::Invalid);
-    modules->switchAlternateHelp(HELP_WIDGET_REMOTE, 1);
-    modules->updateAlternateLine(HELP_WIDGET_REMOTE, LocalisationId(s_helpRemote));
+    updateCarouselHelp(m_currentInputPrior, m_delayPrior, s_helpValidate, s_helpNavigate, s_helpRemote);
 }
 
 void QK_UIPage_CVF_Main::onExitEnd()

@@ -311,27 +311,8 @@ void QK_UIPage_Dancercard::enterHelpWidget()
 
 void QK_UIPage_Dancercard::updateHelpWidget()
 {
-    const QK_UIInputManager* input = QK_UIInputManager::getptr();
-    const u32 priority = input ? u32(input->getInputPriority()) : 0u;
-    if (priority == m_currentInputPrior && !m_delayPrior)
-        return;
-    m_currentInputPrior = priority;
-    // Under the D-pad the lines wait for the pointer to come back.
-    if (priority == u32(EInputPriority_DPad))
-    {
-        m_delayPrior = 1;
-        return;
-    }
-    m_delayPrior = 0;
-    QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
-    if (!modules)
-        return;
-    modules->switchAlternateHelp(HELP_WIDGET_MAIN, 0);
-    modules->updateLines(HELP_WIDGET_MAIN, LocalisationId(LOCID_HELP_DANCERCARD_VALIDATE),
-                         LocalisationId(LOCID_HELP_DANCERCARD_NAVIGATE), LocalisationId::Invalid,
-                         LocalisationId::Invalid);
-    modules->switchAlternateHelp(HELP_WIDGET_REMOTE, 1);
-    modules->updateAlternateLine(HELP_WIDGET_REMOTE, LocalisationId(LOCID_HELP_DANCERCARD_REMOTE));
+    updateCarouselHelp(m_currentInputPrior, m_delayPrior, LOCID_HELP_DANCERCARD_VALIDATE, LOCID_HELP_DANCERCARD_NAVIGATE,
+                       LOCID_HELP_DANCERCARD_REMOTE);
 }
 
 } // namespace QAN

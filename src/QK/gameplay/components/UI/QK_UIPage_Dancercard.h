@@ -64,7 +64,7 @@ public:
     void setFavoriteMapDancercard(Actor* cover, const QK_Dancercard& card);
 
     u32 m_currentInputPrior = 0;
-    u32 m_delayPrior = 0;
+    int m_delayPrior = 0;
 
 private:
     static QK_UIWidgetGroupMenu_Cover_Dancercard* cardCover(Actor* actor);
