@@ -58,6 +58,8 @@ const OptionHelp s_hostOptions[] = {
                                  "frame F ends; may be given several times"},
     {"--keyboard WHAT@F", "when frame F ends, the screen on show asks for the parental code before WHAT (online, "
                           "video or shop) on the on-screen keyboard, as the song selection does"},
+    {"--dancer-cards NAME,NAME,...@F", "when frame F ends, the game makes a user dancer card for each NAME (at "
+                                       "most 8 cards in all), as the dancer-card module does for a confirmed name"},
     {"--nand-fault KIND@F", "internal memory fails from the end of frame F: after-N (the next write stops after N "
                             "bytes), commit (the next write is cut before it replaces the file), full, or slow (the "
                             "next write takes 3 s)"},
@@ -275,6 +277,37 @@ bool takeKeyboard(const std::string& value, HostOptions& options)
     return true;
 }
 
+// "NAME,NAME,...@FRAME" of --dancer-cards into the options; false with
+// `error` otherwise.
+bool takeDancerCards(const std::string& value, HostOptions& options)
+{
+    const size_t at = value.rfind('@');
+    std::string ignored;
+    options.dancerCards.clear();
+    if (at != std::string::npos && at > 0)
+    {
+        size_t start = 0;
+        while (start <= at)
+        {
+            const size_t comma = value.find(',', start);
+            const size_t end = comma == std::string::npos || comma > at ? at : comma;
+            options.dancerCards.push_back(value.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    bool named = !options.dancerCards.empty();
+    for (const std::string& name : options.dancerCards)
+        named = named && !name.empty();
+    if (!named || !takeCount("--dancer-cards", value.substr(at + 1), options.dancerCardsAt, ignored))
+    {
+        options.dancerCards.clear();
+        options.dancerCardsAt = 0;
+        options.error = "--dancer-cards needs NAME,NAME,...@FRAME, not '" + value + "'";
+        return false;
+    }
+    return true;
+}
+
 bool matches(const char* arg, const char* name)
 {
     const size_t length = std::strlen(name);
@@ -383,6 +416,11 @@ HostOptions HostOptions::parse(int argc, const char* const* argv)
         {
             if (takeValue(argc, argv, i, "--game-message", value, options.error))
                 takeGameMessage(value, options);
+        }
+        else if (matches(arg, "--dancer-cards"))
+        {
+            if (takeValue(argc, argv, i, "--dancer-cards", value, options.error))
+                takeDancerCards(value, options);
         }
         else if (matches(arg, "--keyboard"))
         {

@@ -81,6 +81,10 @@ struct HostOptions
     // never), as the screen on show would when the console restricts it.
     u32 keyboardFor = 0;
     u32 keyboardAt = 0;
+    // User dancer cards the game makes when loop pass dancerCardsAt ends (0:
+    // never), one per name, as the dancer-card module would.
+    std::vector<std::string> dancerCards;
+    u32 dancerCardsAt = 0;
     // Game messages raised as the game would raise them (a gameplay context
     // number each), each when its loop pass ends: what a player meets only
     // deep in the game can be seen and recorded from a bare start.

@@ -332,6 +332,18 @@ void nandAfterPass(u64 frame)
                     asked ? "" : ": the game has no module manager");
         std::fflush(stdout);
     }
+    if (host.dancerCardsAt != 0 && frame == host.dancerCardsAt)
+    {
+        QAN::QK_GameManager* game = QAN::QK_GameManager::getptr();
+        u32 made = 0;
+        for (const std::string& name : host.dancerCards)
+            if (game && game->addNewUserDancerCard(QAN::String8(name.c_str()), 0xFFFFFFFFu, QAN::String8(),
+                                                   QAN::String8(), QAN::String8(), 0, false))
+                ++made;
+        std::printf("qk: %u of %u dancer cards made at frame %llu\n", made, unsigned(host.dancerCards.size()),
+                    static_cast<unsigned long long>(frame));
+        std::fflush(stdout);
+    }
     if (host.saveAt != 0 && frame == host.saveAt)
     {
         QAN::QK_SaveManager* saves = QAN::QK_SaveManager::getptr();

@@ -5,7 +5,10 @@
 // unchanged.
 // Seeds in corpus/game_record are the record goldens of the game manager's
 // record test (no user card, two user cards) and its version 13 and version
-// 12 records.
+// 12 records, and a version 15 record of one user card with the fields the
+// dancer-card list reads: a country code and play counts, two of them equal
+// (card_country_and_plays, written field by field as the record's layout
+// says).
 
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "core/Log.h"

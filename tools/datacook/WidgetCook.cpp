@@ -39,7 +39,9 @@ inline constexpr const char* kTemplateNames[] = {
         "QK_BeatPulseComponent_Template", "QK_GoldMoveComponent_Template", "QK_UIWidgetGroupMenu_Mojo_Template",
         "QK_UIWidgetGroup_Help_Template", "QK_UIWidgetGroupMenu_Cover_Template",
         "QK_UIWidgetGroupMenu_CoverSong_Template", "QK_UIWidgetGroupMenu_CoverContainer_Template",
-        "QK_UIWidgetGroupMenu_CoverAlbum_Template", "QK_UIWidgetGroupMenu_CVFArrow_Template"};
+        "QK_UIWidgetGroupMenu_CoverAlbum_Template", "QK_UIWidgetGroupMenu_CVFArrow_Template",
+        "QK_UIWidgetGroupMenu_Cover_Dancercard_Template", "QK_UIWidgetGroupMenu_Dancercard_Option_Template",
+        "QK_UIWidgetGroupMenu_ChangePage_Dancercard_Template"};
 // The instance classes, in the same order; their level: 0 widget group,
 // 1 menu widget, 2 change-page widget.
 inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidgetGroupHUD", "QK_UIWidgetGroupMenu",
@@ -55,14 +57,17 @@ inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidge
                                                  "QK_UIWidgetGroup_Help", "QK_UIWidgetGroupMenu_Cover",
                                                  "QK_UIWidgetGroupMenu_CoverSong",
                                                  "QK_UIWidgetGroupMenu_CoverContainer",
-                                                 "QK_UIWidgetGroupMenu_CoverAlbum", "QK_UIWidgetGroupMenu_CVFArrow"};
+                                                 "QK_UIWidgetGroupMenu_CoverAlbum", "QK_UIWidgetGroupMenu_CVFArrow",
+                                                 "QK_UIWidgetGroupMenu_Cover_Dancercard",
+                                                 "QK_UIWidgetGroupMenu_Dancercard_Option",
+                                                 "QK_UIWidgetGroupMenu_ChangePage_Dancercard"};
 // 3: the pictogram timeline, a HUD group with its lane placement; 4: the
 // checkbox, a menu widget with its value and radio group; 5: a plain actor
 // component under a HUD template (the gold move effect); 6: the help bar, a
 // widget group with its type; 7: a carousel cover, a change-page widget with
 // its cover type; 8: the song cover, a cover with its lock; 9: a carousel
 // arrow, a menu widget with its direction.
-inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0, 4, 1, 1, 0, 0, 0, 0, 0, 0, 0, 5, 0, 6, 7, 7, 7, 8, 9};
+inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0, 4, 1, 1, 0, 0, 0, 0, 0, 0, 0, 5, 0, 6, 7, 7, 7, 8, 9, 7, 2, 2};
 inline constexpr int kPlainComponentLevel = 5;
 inline constexpr int kPictoLevel = 3;
 inline constexpr int kCheckboxLevel = 4;
@@ -406,6 +411,24 @@ public:
 
 QAN_IMPLEMENT_CREATION(CookedCarouselPage, mId_Serialization)
 
+// Pages of their own class whose data is a page's: the dancer-card list and
+// its options.
+inline constexpr const char* kOwnPageNames[] = {"QK_UIPage_Dancercard", "QK_UIPage_Dancercard_Options"};
+
+template <int N>
+class CookedOwnPage : public CookedPage
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI_CRC(CookedOwnPage, CookedPage, QAN::classCRC(kOwnPageNames[N]))
+
+public:
+    QAN::IRTTIObject* CreateNewObject() const override { return CreateNewObjectStatic(); }
+    static QAN::IRTTIObject* CreateNewObjectStatic() { return new (QAN::MemoryId::mId_Serialization) CookedOwnPage(); }
+    static QAN::IRTTIObject* CreatePlacementNewObjectStatic(char* where)
+    {
+        return where ? new (where) CookedOwnPage() : nullptr;
+    }
+};
+
 // A menu anchor: the place a carousel puts the covers of one slot.
 class CookedAnchor : public QAN::ActorComponent
 {
@@ -477,14 +500,17 @@ QAN_IMPLEMENT_CREATION(CookedRadioGroup, mId_Serialization)
 
 // The page, radio group, cursor handler, cursor helper, carousel page,
 // anchor and reward popup templates hold nothing of their own.
-inline constexpr const char* kPlainNames[8][2] = {{"QK_UIPage_Template", "QK_UIPage"},
+inline constexpr const char* kPlainNames[10][2] = {{"QK_UIPage_Template", "QK_UIPage"},
                                                   {"QK_UIRadioButton_Template", "QK_UIRadioButton"},
                                                   {"QK_UICursorHandler_Template", "QK_UICursorHandler"},
                                                   {"QK_UIArrowCursorHelper_Template", "QK_UIArrowCursorHelper"},
                                                   {"QK_UIHandCursorHelper_Template", "QK_UIHandCursorHelper"},
                                                   {"QK_UIPage_CVF_Main_Template", "QK_UIPage_CVF_Main"},
                                                   {"QK_UIAnchor_Template", "QK_UIAnchor"},
-                                                  {"QK_VortaPopup_Template", "QK_VortaPopup"}};
+                                                  {"QK_VortaPopup_Template", "QK_VortaPopup"},
+                                                  {"QK_UIPage_Dancercard_Template", "QK_UIPage_Dancercard"},
+                                                  {"QK_UIPage_Dancercard_Options_Template",
+                                                   "QK_UIPage_Dancercard_Options"}};
 
 template <int N>
 class CookedPlainTemplate : public QAN::ActorComponent_Template
@@ -556,6 +582,12 @@ CookedWidgetBase* newWidget(const std::string& name)
         return new (QAN::MemoryId::mId_Serialization) CookedWidget<23>();
     if (name == kInstanceNames[24])
         return new (QAN::MemoryId::mId_Serialization) CookedWidget<24>();
+    if (name == kInstanceNames[25])
+        return new (QAN::MemoryId::mId_Serialization) CookedWidget<25>();
+    if (name == kInstanceNames[26])
+        return new (QAN::MemoryId::mId_Serialization) CookedWidget<26>();
+    if (name == kInstanceNames[27])
+        return new (QAN::MemoryId::mId_Serialization) CookedWidget<27>();
     return nullptr;
 }
 
@@ -745,6 +777,9 @@ void registerTemplates(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedWidgetTemplate<22>>();
     factory.RegisterObject<CookedWidgetTemplate<23>>();
     factory.RegisterObject<CookedWidgetTemplate<24>>();
+    factory.RegisterObject<CookedWidgetTemplate<25>>();
+    factory.RegisterObject<CookedWidgetTemplate<26>>();
+    factory.RegisterObject<CookedWidgetTemplate<27>>();
     factory.RegisterObject<CookedElementTemplate>();
     factory.RegisterObject<CookedPictoTemplate>();
     factory.RegisterObject<CookedPlainTemplate<0>>();
@@ -755,6 +790,8 @@ void registerTemplates(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedPlainTemplate<5>>();
     factory.RegisterObject<CookedPlainTemplate<6>>();
     factory.RegisterObject<CookedPlainTemplate<7>>();
+    factory.RegisterObject<CookedPlainTemplate<8>>();
+    factory.RegisterObject<CookedPlainTemplate<9>>();
 }
 
 void registerComponents(QAN::ObjectFactory& factory)
@@ -784,8 +821,13 @@ void registerComponents(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedWidget<22>>();
     factory.RegisterObject<CookedWidget<23>>();
     factory.RegisterObject<CookedWidget<24>>();
+    factory.RegisterObject<CookedWidget<25>>();
+    factory.RegisterObject<CookedWidget<26>>();
+    factory.RegisterObject<CookedWidget<27>>();
     factory.RegisterObject<CookedPage>();
     factory.RegisterObject<CookedCarouselPage>();
+    factory.RegisterObject<CookedOwnPage<0>>();
+    factory.RegisterObject<CookedOwnPage<1>>();
     factory.RegisterObject<CookedAnchor>();
     factory.RegisterObject<CookedRecapPageData>();
     factory.RegisterObject<CookedRadioGroup>();
@@ -828,8 +870,9 @@ bool anchorStatement(const std::vector<std::string>& words, QAN::Actor* actor, s
     return true;
 }
 
-// "page [cursor=0..5] [dpad=0|1] [carousel=<home button> | coach=<child actor>]"
-// (a carousel makes it the song carousel's page, a coach the results page's)
+// "page [cursor=0..5] [dpad=0|1] [carousel=<home button> | coach=<child actor> | class=<page class>]"
+// (a carousel makes it the song carousel's page, a coach the results page's,
+// a class one of the pages of their own class listed above)
 // and "radiogroup [name=<text>] [forbid=0|1]".
 bool pageOrRadioStatement(const std::vector<std::string>& words, QAN::Actor* actor, std::string& error)
 {
@@ -837,8 +880,11 @@ bool pageOrRadioStatement(const std::vector<std::string>& words, QAN::Actor* act
     std::string home;
     bool carousel = false;
     bool recap = false;
+    std::string ownClass;
     for (size_t i = 1; page && i < words.size(); ++i)
     {
+        if (words[i].rfind("class=", 0) == 0)
+            ownClass = words[i].substr(6);
         if (words[i].rfind("carousel=", 0) == 0)
         {
             carousel = true;
@@ -846,8 +892,8 @@ bool pageOrRadioStatement(const std::vector<std::string>& words, QAN::Actor* act
         }
         recap = recap || words[i].rfind("coach=", 0) == 0;
     }
-    if (carousel && recap)
-        return error = "a page is a carousel's or the results page, not both", false;
+    if (int(carousel) + int(recap) + int(!ownClass.empty()) > 1)
+        return error = "a page is a carousel's, the results page or of its own class, not two of them", false;
     CookedRecapPageData* recapData = nullptr;
     CookedPage* pageData = nullptr;
     if (carousel)
@@ -858,6 +904,12 @@ bool pageOrRadioStatement(const std::vector<std::string>& words, QAN::Actor* act
     }
     else if (recap)
         pageData = recapData = new (QAN::MemoryId::mId_Serialization) CookedRecapPageData();
+    else if (ownClass == kOwnPageNames[0])
+        pageData = new (QAN::MemoryId::mId_Serialization) CookedOwnPage<0>();
+    else if (ownClass == kOwnPageNames[1])
+        pageData = new (QAN::MemoryId::mId_Serialization) CookedOwnPage<1>();
+    else if (!ownClass.empty())
+        return error = "no page class '" + ownClass + "'", false;
     else if (page)
         pageData = new (QAN::MemoryId::mId_Serialization) CookedPage();
     CookedRadioGroup* radio = page ? nullptr : new (QAN::MemoryId::mId_Serialization) CookedRadioGroup();
@@ -872,7 +924,7 @@ bool pageOrRadioStatement(const std::vector<std::string>& words, QAN::Actor* act
             ok = toInt(value, 0, 5, n) && (pageData->m_cursorActivationType = u32(n), true);
         else if (ok && page && key == "dpad")
             ok = toInt(value, 0, 1, pageData->m_DPadNavigationAllow);
-        else if (ok && page && key == "carousel")
+        else if (ok && page && (key == "carousel" || key == "class"))
             ok = true;
         else if (ok && recap && key == "coach")
             ok = !value.empty() && (recapData->m_actorName = QAN::String8(value.c_str()), true);

@@ -1,7 +1,8 @@
 // savedump FILE: the records of a save file as the save adapter stores it
 // (its header area, then the data), one line each:
 //   record 2 id 0x1A2B3C4D QK_PlayerJourney length 70 version 2
-// with one line per avatar under the avatar database's record, one line per
+// with one line per user dancer card and the first player's card under the
+// game record, one line per avatar under the avatar database's record, one line per
 // song under the song database's record, the statistics' totals, player
 // slots and modes under theirs, the wallet under the mojo record, the
 // first-time flags under the content advisor's record, the offline
@@ -195,6 +196,67 @@ void savedumpStatistics(const u8* payload, u32 length)
         std::printf("  mode %s games %u seconds %u\n", s_modes[mode], unsigned(modes[2 * mode + 1]), unsigned(modes[2 * mode]));
 }
 
+// A card's statistics in the game record (the version decides whether the
+// horoscope counters follow); its songs played are counted.
+u32 savedumpCardStatistics(savedumpReader& in, u32 version)
+{
+    in.skip(6 * 4 + 2 * 8);
+    const u32 songs = in.flatMap(12);
+    if (version >= 15)
+        in.skip(11 * 4);
+    return songs;
+}
+
+// A length-prefixed text of the record, at most 64 bytes shown; empty past
+// the record.
+std::string savedumpText(savedumpReader& in)
+{
+    const u32 size = in.word();
+    if (in.failed || in.length - in.position < size)
+    {
+        in.failed = true;
+        return std::string();
+    }
+    const char* text = reinterpret_cast<const char*>(in.data + in.position);
+    in.position += size;
+    return std::string(text, size < 64 ? size : 64);
+}
+
+// The game record (versions 13 on): the user cards with their name, country
+// code and songs played, then the card of the first player.
+void savedumpGameRecord(const u8* payload, u32 length)
+{
+    savedumpReader in{payload, length};
+    const u32 version = in.word();
+    if (version < 13)
+        return;
+    for (int slot = 0; slot < 4; ++slot)
+        savedumpCardStatistics(in, version);
+    const u32 count = in.word();
+    for (u32 i = 0; i < count && i < 8 && !in.failed; ++i)
+    {
+        in.word();
+        const std::string code = savedumpText(in);
+        const std::string name = savedumpText(in);
+        savedumpText(in);
+        savedumpText(in);
+        const s32 id = s32(in.word());
+        in.skip(4 + 8);
+        const u32 songs = savedumpCardStatistics(in, version);
+        if (!in.failed)
+            std::printf("  user card %d \"%s\" country \"%s\" songs %u\n", id, name.c_str(), code.c_str(),
+                        unsigned(songs));
+    }
+    const s32 first = s32(in.word());
+    if (in.failed || count > 8)
+    {
+        std::printf("  damaged: the game record runs past its %u bytes or claims %u user cards\n", unsigned(length),
+                    unsigned(count));
+        return;
+    }
+    std::printf("  first player card %d\n", first);
+}
+
 // The mojo record: the wallet.
 void savedumpMojo(const u8* payload, u32 length)
 {
@@ -316,6 +378,8 @@ bool savedumpRecords(const u8* data, u32 size)
         std::printf("\n");
         if (name && std::string(name) == "QK_AvatarDatabase")
             savedumpAvatars(payload, length);
+        if (name && std::string(name) == "QK_GameManager")
+            savedumpGameRecord(payload, length);
         if (name && std::string(name) == "QK_SongDatabase")
             savedumpSongs(payload, length);
         if (name && std::string(name) == "QK_GameStatsManager")

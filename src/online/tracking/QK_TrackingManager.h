@@ -232,6 +232,7 @@ private:
     ETrackingGVXDancerCardType m_gvxDancerCardType = ETrackingGVXDancerCardType_None;
 
     u32 m_avatarLaunchAnimCount = 0;
+    u32 m_dancerCardCreationCount = 0;
     bool m_levelPaused = false;
     u32 m_levelPauseCount = 0;
     u32 m_levelQuitOrRestartCount = 0;

@@ -627,3 +627,15 @@ add_test(NAME QkProgram.FriezeMetaMapBuiltOrCooked
                  world/demo/frieze_meta.isc frieze_meta world/demo/frieze_meta_cooked.isc)
 set_tests_properties(QkProgram.FriezeMetaMapBuiltOrCooked PROPERTIES TIMEOUT 300 ENVIRONMENT
                      "FRIEZE_OBJECTS=4;FRIEZE_LOG_LINE=Frieze 'cliff_1': 2 collision lines, 8 points")
+# The dancer cards on the default data with the carousel's and the card
+# list's covers: three cards made and saved by the game, the list opened
+# from the song selection's button, a card taken and saved once on leaving;
+# savedump reads the cards back; reference pictures, the same frames and
+# digests on two runs.
+add_test(NAME QkProgram.DancerCardsTakenFromTheSongSelection
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkDancercards.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> $<TARGET_FILE:datacook> $<TARGET_FILE:savedump> ${QK_DEFAULT_DATA}
+                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/gameconfig.tpl.txt
+                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/covers ${CMAKE_CURRENT_LIST_DIR}/golden
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_dancercards)
+set_tests_properties(QkProgram.DancerCardsTakenFromTheSongSelection PROPERTIES TIMEOUT 600)

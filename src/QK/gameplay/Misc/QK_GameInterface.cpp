@@ -119,6 +119,16 @@
 #include "QK/gameplay/Events/QK_EventDebugTriggerUIComponent.h"
 #include "online/tracking/QK_TrackingTagsCollection.h"
 #include "platform/digest/StateDigest.h"
+#include "QK/gameplay/GameModes/GameMode_Dancercard/QK_DancercardScreens.h"
+#include "QK/gameplay/GameModes/GameMode_Dancercard/QK_GameModule_Dancercard.h"
+#include "QK/gameplay/components/UI/QK_UIPage_Avatar.h"
+#include "QK/gameplay/components/UI/QK_UIPage_Country_Choice.h"
+#include "QK/gameplay/components/UI/QK_UIPage_Dancercard.h"
+#include "QK/gameplay/components/UI/QK_UIPage_Who.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_ChangePage_Dancercard.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Cover_Dancercard.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Dancercard_Option.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Flag.h"
 
 namespace QAN
 {
@@ -399,7 +409,12 @@ void QK_GameInterface::fillGameScreensFactory()
     m_gameScreenFactory.RegisterObject<QK_GS_Popups>();
     m_gameScreenFactory.RegisterObject<QK_GS_Leaderboard>();
     m_gameScreenFactory.RegisterObject<QK_GS_Keyboard>();
-    // Their place: QK_GS_Country_Choice, QK_GS_Who, QK_GS_Avatar, QK_GS_Dancercard, QK_GS_Dancercard_Options, QK_GS_Vorta_Create_Decision,
+    m_gameScreenFactory.RegisterObject<QK_GS_Country_Choice>();
+    m_gameScreenFactory.RegisterObject<QK_GS_Who>();
+    m_gameScreenFactory.RegisterObject<QK_GS_Avatar>();
+    m_gameScreenFactory.RegisterObject<QK_GS_Dancercard>();
+    m_gameScreenFactory.RegisterObject<QK_GS_Dancercard_Options>();
+    // Their place: QK_GS_Vorta_Create_Decision,
     // QK_GS_Vorta_LegalOptIns, QK_GS_Vorta_Upsell, QK_GS_Vorta_AccountCreated, QK_GS_Vorta_TwitterCreated,
     // QK_GS_Vorta_TandCCheck, QK_GS_Vorta_TwitterLogin, QK_GS_Vorta_VortaLogin, QK_GS_Vorta_AccountLinked.
 }
@@ -410,7 +425,8 @@ void QK_GameInterface::fillGameModulesFactory()
     m_gameModuleFactory.RegisterObject<QK_GameModule_Main>();
     m_gameModuleFactory.RegisterObject<QK_GameModule_Editor>();
     m_gameModuleFactory.RegisterObject<QK_GameModule_Recap>();
-    // Their place: QK_GameModule_Shop, QK_GameModule_QKTV, QK_GameModule_Dancercard.
+    // Their place: QK_GameModule_Shop, QK_GameModule_QKTV.
+    m_gameModuleFactory.RegisterObject<QK_GameModule_Dancercard>();
     m_gameModuleFactory.RegisterObject<QK_GameModule_AttractMode>();
     // Its place: QK_GameModule_Vorta_SignIn.
     m_gameModuleFactory.RegisterObject<QK_GameModule_Gameplay_Classic>();
@@ -499,9 +515,13 @@ void QK_GameInterface::fillActorComponentFactory()
     // QK_UIPage_GVX_RecapWorld, QK_UIWidgetGroupMenu_CoverSongVoteGVX.
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Home>();
     // Their place: QK_UIWidgetGroupMenu_Button_GVX, QK_UIWidgetGroupMenu_Button_Shop, QK_UIWidgetGroupMenu_Button_Extras,
-    // QK_UIWidgetGroupMenu_Button_QKTV, QK_UIWidgetGroupMenu_Button_Sweat, QK_UIWidgetGroupMenu_Cover_Dancercard,
-    // QK_UIWidgetGroupMenu_Dancercard_Option, QK_UIWidgetGroupMenu_ChangePage_Dancercard,
-    // QK_UIWidgetGroupMenu_LobbyStart, QK_UIWidgetGroupMenu_Flag, QK_UIPage_KinectLobby, QK_UIPage_KinectSignIn,
+    // QK_UIWidgetGroupMenu_Button_QKTV, QK_UIWidgetGroupMenu_Button_Sweat.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Cover_Dancercard>();
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Dancercard_Option>();
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_ChangePage_Dancercard>();
+    // Its place: QK_UIWidgetGroupMenu_LobbyStart.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Flag>();
+    // Their place: QK_UIPage_KinectLobby, QK_UIPage_KinectSignIn,
     // QK_KL_SilhouetteComponent, QK_KL_HeadComponent, QK_KL_SlotDataComponent,
     // QK_UIWidgetGroupMenu_PartyMasterRemote.
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_LiveControl>();
@@ -511,8 +531,12 @@ void QK_GameInterface::fillActorComponentFactory()
     // Their place: QK_UIPage_Extra, QK_UIWidgetGroupMenu_CoverGameMode, QK_UIPage_Recap_Battle, QK_UIPage_AutodanceFX_Edit,
     // QK_UIPage_Transition_Battle.
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Keyboard>();
-    // Their place: QK_UIPage_Country_Choice, QK_UIPage_Who, QK_UIPage_Avatar,
-    // QK_UIPage_Dancercard, QK_UIPage_Dancercard_Options, QK_UIPage_CVF_Shop, QK_UIWidgetGroupMenu_CoverShop,
+    m_ActorComponentsFactory.RegisterObject<QK_UIPage_Country_Choice>();
+    m_ActorComponentsFactory.RegisterObject<QK_UIPage_Who>();
+    m_ActorComponentsFactory.RegisterObject<QK_UIPage_Avatar>();
+    m_ActorComponentsFactory.RegisterObject<QK_UIPage_Dancercard>();
+    m_ActorComponentsFactory.RegisterObject<QK_UIPage_Dancercard_Options>();
+    // Their place: QK_UIPage_CVF_Shop, QK_UIWidgetGroupMenu_CoverShop,
     // QK_UIWidgetGroupMenu_ShopFilter, QK_UIPage_Shop_Details, QK_UIWidgetGroupMenu_ShopDetails,
     // QK_UIWidgetGroupMenu_ShopCurrency, QK_UIWidgetGroupMenu_Buy, QK_UIPage_Shop_BuyConfirmation,
     // QK_UIPage_Shop_Downloading, QK_UIPage_Shop_Archives, QK_UIPage_Shop_Archives_Action,
@@ -601,8 +625,11 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_RegistrationComponent_Template>();
     m_componentsFactory.RegisterObject<QK_UIPage_Recap_Template>();
     m_componentsFactory.RegisterObject<QK_UIPage_Keyboard_Template>();
-    // Their place: QK_UIPage_Country_Choice_Template, QK_UIPage_Who_Template, QK_UIPage_Avatar_Template,
-    // QK_UIPage_Dancercard_Template, QK_UIPage_Dancercard_Options_Template.
+    m_componentsFactory.RegisterObject<QK_UIPage_Country_Choice_Template>();
+    m_componentsFactory.RegisterObject<QK_UIPage_Who_Template>();
+    m_componentsFactory.RegisterObject<QK_UIPage_Avatar_Template>();
+    m_componentsFactory.RegisterObject<QK_UIPage_Dancercard_Template>();
+    m_componentsFactory.RegisterObject<QK_UIPage_Dancercard_Options_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverAlbum_Template>();
     // Their place: QK_UIWidgetGroupMenu_CoverThumbnails_Template,
     // QK_UIWidgetGroupMenu_CoverFriendsThumbnails_Template.
@@ -613,9 +640,13 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Home_Template>();
     // Their place: QK_UIWidgetGroupMenu_Button_GVX_Template, QK_UIWidgetGroupMenu_Button_Shop_Template,
     // QK_UIWidgetGroupMenu_Button_Sweat_Template, QK_UIWidgetGroupMenu_Button_QKTV_Template,
-    // QK_UIWidgetGroupMenu_Button_Extras_Template, QK_UIWidgetGroupMenu_Cover_Dancercard_Template,
-    // QK_UIWidgetGroupMenu_Dancercard_Option_Template, QK_UIWidgetGroupMenu_ChangePage_Dancercard_Template,
-    // QK_UIWidgetGroupMenu_LobbyStart_Template, QK_UIWidgetGroupMenu_Flag_Template, QK_UIPage_KinectLobby_Template,
+    // QK_UIWidgetGroupMenu_Button_Extras_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Cover_Dancercard_Template>();
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Dancercard_Option_Template>();
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_ChangePage_Dancercard_Template>();
+    // Its place: QK_UIWidgetGroupMenu_LobbyStart_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Flag_Template>();
+    // Their place: QK_UIPage_KinectLobby_Template,
     // QK_UIPage_KinectSignIn_Template, QK_KL_SilhouetteComponent_Template, QK_KL_HeadComponent_Template,
     // QK_KL_SlotDataComponent_Template, QK_UIWidgetGroupMenu_PartyMasterRemote_Template.
     m_componentsFactory.RegisterObject<QK_UIPage_LiveControl_Template>();

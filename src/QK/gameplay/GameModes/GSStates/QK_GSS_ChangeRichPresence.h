@@ -8,6 +8,8 @@ namespace QAN
 enum ERichPresence : u32
 {
     ERichPresence_Dancing = 8,
+    // Its number reaches no service on this console.
+    ERichPresence_ViewingDancercard = 9,
 };
 
 // Names what the player is doing to the console's friends service; this console has none.

@@ -149,10 +149,7 @@ void QK_GameModule_Main::setupNodesFlow()
     setFlowNode(ENode_ParentalQuitChoice, new (MemoryId::mId_GameplayMisc)
                                               QK_GameModule_Main_ParentalQuitChoice("Main_ParentalQuitChoice", this));
     setFlowNode(ENode_Credit, screenNode<QK_GS_Credits>("Main_Credit", this));
-    for (const Connection& connection : s_connections)
-        connectFlowNodes(connection.m_from, connection.m_to,
-                         connection.m_back ? EGMFlowConnection_TwoWays : EGMFlowConnection_OneWay, connection.m_name,
-                         connection.m_back ? connection.m_back : "previous");
+    connectFlowNodes(s_connections, CONNECTION_COUNT);
     // The video channel is not part of this game: a right code asked for it
     // goes back to the song selection instead of leaving the flow on the
     // keyboard with nowhere to go.

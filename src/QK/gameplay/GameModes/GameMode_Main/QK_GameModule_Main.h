@@ -40,15 +40,8 @@ public:
         ENode_None = 0xFFFFFFFFu,
     };
 
-    // One connection of the graph, made in the table's order; a null back
-    // name makes it one-way.
-    struct Connection
-    {
-        u32 m_from;
-        u32 m_to;
-        const char* m_name;
-        const char* m_back;
-    };
+    // One connection of the graph, made in the table's order.
+    using Connection = ConnectionDesc;
     static constexpr u32 CONNECTION_COUNT = 21;
     static const Connection s_connections[CONNECTION_COUNT];
 

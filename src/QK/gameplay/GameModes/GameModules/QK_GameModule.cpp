@@ -55,6 +55,13 @@ void QK_GameModule::connectFlowNodes(u32 from, u32 to, EGMFlowConnectionType typ
         target->connect(StringID(backName), source);
 }
 
+void QK_GameModule::connectFlowNodes(const ConnectionDesc* table, u32 count)
+{
+    for (u32 i = 0; table && i < count; ++i)
+        connectFlowNodes(table[i].m_from, table[i].m_to, table[i].m_back ? EGMFlowConnection_TwoWays : EGMFlowConnection_OneWay,
+                         table[i].m_name, table[i].m_back ? table[i].m_back : "previous");
+}
+
 QK_GameModuleStartupConfig& QK_GameModule::getStartupConfig(s32 index)
 {
     const u32 wanted = index < 0 ? 0u : u32(index);

@@ -75,6 +75,16 @@ public:
     u32 getFlowNodeCount() const { return m_flowNodes.size(); }
     // Nothing when either slot is out of range or empty.
     void connectFlowNodes(u32 from, u32 to, EGMFlowConnectionType type, const char* name, const char* backName);
+    // One connection of a graph's table; a null back name makes it one-way.
+    struct ConnectionDesc
+    {
+        u32 m_from;
+        u32 m_to;
+        const char* m_name;
+        const char* m_back;
+    };
+    // Every connection of a table, in its order.
+    void connectFlowNodes(const ConnectionDesc* table, u32 count);
     // Empty configurations are appended until the index exists.
     QK_GameModuleStartupConfig& getStartupConfig(s32 index);
 

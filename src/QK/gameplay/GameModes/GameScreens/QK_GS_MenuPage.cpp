@@ -51,7 +51,8 @@ void QK_GS_MenuPage::setupStateChains()
     addStateToChain("Init", load);
     addPrepareStates();
     addStateToChain("Prepare", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
-    addStateToChain("Enter", new (MemoryId::mId_GameplayMisc) QK_GSS_EnterPage(1));
+    addEnterStates();
+    addStateToChain("Enter", new (MemoryId::mId_GameplayMisc) QK_GSS_EnterPage(m_delayActivation));
     addStateToChain("Enter", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
     addStateToChain("ActiveMainLoop", makePageState());
     addStateToChain("ActiveMainLoop", new (MemoryId::mId_GameplayMisc) QK_GSS_ScreenAction(EGSS_ScreenAction_Deactivate));

@@ -33,6 +33,8 @@ public:
     // States run before the screen reports itself prepared, and before it
     // reports itself unprepared; none unless the screen has its own.
     virtual void addPrepareStates() {}
+    // States run as the screen enters, before its page is shown.
+    virtual void addEnterStates() {}
     virtual void addUnprepareStates() {}
 
     const char* m_batchName;
@@ -40,6 +42,8 @@ public:
     const char* m_pageName;
     const char* const* m_extraConnections;
     int m_fullLoad;
+    // The page takes input a frame after it shows.
+    int m_delayActivation = 1;
 };
 
 } // namespace QAN

@@ -65,6 +65,8 @@ public:
     // 0 for exactly 0, then 1, 2, 3 from 0.5 and 0.75 up.
     static f32 getScoreLevel(f32 score);
     static LocalisationId getLocalisationId(EHoroscope horoscope);
+    // Shown where a horoscope has no text (no result yet).
+    static constexpr const char* s_textNoHoroscope = "-";
     // Number of the slot pair (a < b) in the same-score table.
     static u32 pairIndex(u32 a, u32 b);
 

@@ -6,6 +6,7 @@
 #include "QK/gameplay/Managers/UI/QK_UICoverWidgetFactory.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CVFArrow.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Cover.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroup_Help.h"
 #include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
@@ -869,6 +870,30 @@ void QK_UIPage_CVF_Base::DPadGoRight()
         requestRight(m_fastScrollActivated ? CVF_SCROLL_FAST : CVF_SCROLL_STANDARD);
     else
         QK_UIPage::DPadGoRight();
+}
+
+void QK_UIPage_CVF_Base::updateCarouselHelp(u32& currentPrior, int& delayPrior, u32 validateId, u32 navigateId,
+                                            u32 remoteId)
+{
+    const QK_UIInputManager* input = QK_UIInputManager::getptr();
+    const u32 priority = input ? u32(input->getInputPriority()) : 0u;
+    if (priority == currentPrior && !delayPrior)
+        return;
+    currentPrior = priority;
+    if (priority == u32(EInputPriority_DPad))
+    {
+        delayPrior = 1;
+        return;
+    }
+    delayPrior = 0;
+    QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
+    if (!modules)
+        return;
+    modules->switchAlternateHelp(HELP_WIDGET_MAIN, 0);
+    modules->updateLines(HELP_WIDGET_MAIN, LocalisationId(validateId), LocalisationId(navigateId),
+                         LocalisationId::Invalid, LocalisationId::Invalid);
+    modules->switchAlternateHelp(HELP_WIDGET_REMOTE, 1);
+    modules->updateAlternateLine(HELP_WIDGET_REMOTE, LocalisationId(remoteId));
 }
 
 void QK_UIPage_CVF_Base::onEvent(Event* event)

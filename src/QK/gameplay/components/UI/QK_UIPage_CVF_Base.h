@@ -141,6 +141,10 @@ public:
     virtual void checkFastScroll(QK_PlayerId player, const StringID& action);
     virtual void checkLRButtons(QK_PlayerId player, const StringID& action);
 
+    // The help lines of a carousel, asked again when the input priority
+    // changed or `delayPrior` is set; under the D-pad they wait for the
+    // pointer to come back (`delayPrior` stays set).
+    static void updateCarouselHelp(u32& currentPrior, int& delayPrior, u32 validateId, u32 navigateId, u32 remoteId);
     void fillPool(ECoverType type, u32 count);
     bool isPoolReady() const;
     QK_CoverDescriptor getRelativeCoverDesc(u32 center, s32 offset) const;

@@ -11,7 +11,9 @@
 #include "QK/gameplay/Network/Shop/QK_ShopManager.h"
 #include "QK/gameplay/components/SongDatabase/QK_SongDescTemplate.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverAlbum.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_ChangePage_Dancercard.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverContainer.h"
+#include "QK/gameplay/Managers/QK_GameManager.h"
 #include "core/math/Seeder.h"
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
@@ -360,8 +362,41 @@ void QK_UIPage_CVF_Main::onEnterBegin()
             m_recommendedIndex = -1;
     QK_UIPage_CVF_Base::onEnterBegin();
     initVideoActors();
+    setDancercardTopRightButton();
     // The fitness mode is not built: the page always shows its normal look.
     playPageAnim(String8("IS_NORMAL"), Transition_Max, false);
+}
+
+void QK_UIPage_CVF_Main::onEnterEnd()
+{
+    setDancercardTopRightButton();
+    QK_UIPage_CVF_Base::onEnterEnd();
+}
+
+void QK_UIPage_CVF_Main::setDancercardTopRightButton()
+{
+    QK_UIWidgetGroupMenu_ChangePage_Dancercard* button = nullptr;
+    if (const Actor* page = GetActor())
+        for (const ObjectRef& ref : page->getChildrenBindHandler().getChildren())
+        {
+            Actor* child = ActorRef(ref).getActor();
+            if (child && child->getUserFriendly() == String8(s_dancercardButtonFriendly))
+                button = child->GetComponent<QK_UIWidgetGroupMenu_ChangePage_Dancercard>();
+        }
+    QK_GameManager* game = QK_GameManager::getptr();
+    if (!button || !game)
+        return;
+    if (game->getUserDancerCardsNumbers() == 0)
+    {
+        button->setAsCreateButton();
+        return;
+    }
+    for (auto it = game->beginDancercard(); it != game->endDancercard(); ++it)
+        if (it->getLinkedPlayerId() == PLAYER_0)
+        {
+            button->setAsDancercardButton(&*it);
+            return;
+        }
 }
 
 void QK_UIPage_CVF_Main::enterHelpWidget()
@@ -379,26 +414,7 @@ void QK_UIPage_CVF_Main::enterHelpWidget()
 
 void QK_UIPage_CVF_Main::updateHelpWidget()
 {
-    const QK_UIInputManager* input = QK_UIInputManager::getptr();
-    const u32 priority = input ? u32(input->getInputPriority()) : 0u;
-    if (priority == m_currentInputPrior && !m_delayPrior)
-        return;
-    m_currentInputPrior = priority;
-    // Under the D-pad the lines wait for the pointer to come back.
-    if (priority == 1)
-    {
-        m_delayPrior = 1;
-        return;
-    }
-    m_delayPrior = 0;
-    QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
-    if (!modules)
-        return;
-    modules->switchAlternateHelp(HELP_WIDGET_MAIN, 0);
-    modules->updateLines(HELP_WIDGET_MAIN, LocalisationId(s_helpValidate), LocalisationId(s_helpNavigate),
-                         LocalisationId::Invalid, LocalisationId::Invalid);
-    modules->switchAlternateHelp(HELP_WIDGET_REMOTE, 1);
-    modules->updateAlternateLine(HELP_WIDGET_REMOTE, LocalisationId(s_helpRemote));
+    updateCarouselHelp(m_currentInputPrior, m_delayPrior, s_helpValidate, s_helpNavigate, s_helpRemote);
 }
 
 void QK_UIPage_CVF_Main::onExitBegin()

@@ -44,6 +44,7 @@ public:
     void Update(f32 dt) override;
     void onEnterBegin() override;
     void onExitBegin() override;
+    void onEnterEnd() override;
     void onExitEnd() override;
     bool onButtonChange(const Actor* button, u32 player) override;
     void requestLeft(ECarouselScrollMode mode) override;
@@ -87,6 +88,10 @@ public:
     bool isHomeGroup(ECarouselPos group) const;
     void setHomeButtonIsVorta(int isHome);
     void updateHelpWidget();
+    // The dancer-card button shows the first player's card, or invites him
+    // to make one while there is none.
+    void setDancercardTopRightButton();
+    static constexpr const char* s_dancercardButtonFriendly = "ui_menu_top_right_button_wdg@1";
     // The ring indices whose pictures are asked around `center`, in order:
     // the centre, then right and left alternately, the same index never
     // twice in a row, until more than `maxCount` requests were made.
