@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gx
 {
 
@@ -188,6 +192,109 @@ struct DispCopyJob
     u8 gammaTable[256];
 };
 
+// One line of pixels (R, G, B, A bytes) to Y U Y V pairs: luma per pixel,
+// chroma of each pair's summed R, G and B. An odd last pixel pairs with
+// itself and has no V sample.
+void dispCopyConvertLine(const u8* rgba, u32 width, u8* out)
+{
+    u32 x = 0;
+#if defined(__SSE2__)
+    // Eight pixels at a time, every value worked out as the formulas say on
+    // 32-bit lanes: the products as 16-bit multiply-adds (G's luma weight of
+    // 33039 split into 32768 + 271 to fit a signed 16-bit factor), the shifts
+    // arithmetic, and the clamp to 0..255 by saturating packs.
+    auto pairOf = [](s32 low, s32 high) { return _mm_set1_epi32(s32(u32(u16(low)) | (u32(u16(high)) << 16))); };
+    const __m128i byteMask = _mm_set1_epi32(0xFF);
+    const __m128i lumaRG = pairOf(16829, 271), lumaB = pairOf(6416, 0);
+    const __m128i lumaConst = _mm_set1_epi32((16 << 16) + 32768);
+    const __m128i uRG = pairOf(-9714, -19070), uB = pairOf(28784, 0);
+    const __m128i vRG = pairOf(28784, -24103), vB = pairOf(-4681, 0);
+    const __m128i chromaConst = _mm_set1_epi32((128 << 17) + 65536);
+    struct Four
+    {
+        __m128i y, u, v;  // u and v in lanes 0 and 2: one per pair
+    };
+    auto four = [&](const u8* p) {
+        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i r = _mm_and_si128(px, byteMask);
+        const __m128i g = _mm_and_si128(_mm_srli_epi32(px, 8), byteMask);
+        const __m128i b = _mm_and_si128(_mm_srli_epi32(px, 16), byteMask);
+        const __m128i rg = _mm_or_si128(r, _mm_slli_epi32(g, 16));
+        Four f;
+        f.y = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(rg, lumaRG), _mm_madd_epi16(b, lumaB)),
+                            _mm_add_epi32(_mm_slli_epi32(g, 15), lumaConst));
+        f.y = _mm_srai_epi32(f.y, 16);
+        const __m128i rgSum = _mm_add_epi32(rg, _mm_shuffle_epi32(rg, _MM_SHUFFLE(2, 3, 0, 1)));
+        const __m128i bSum = _mm_add_epi32(b, _mm_shuffle_epi32(b, _MM_SHUFFLE(2, 3, 0, 1)));
+        f.u = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(rgSum, uRG), _mm_madd_epi16(bSum, uB)), chromaConst), 17);
+        f.v = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(rgSum, vRG), _mm_madd_epi16(bSum, vB)), chromaConst), 17);
+        return f;
+    };
+    for (; x + 8 <= width; x += 8)
+    {
+        const Four a = four(rgba + x * 4);
+        const Four b = four(rgba + x * 4 + 16);
+        const __m128i y = _mm_packs_epi32(a.y, b.y);
+        const __m128i u = _mm_unpacklo_epi64(_mm_shuffle_epi32(a.u, _MM_SHUFFLE(3, 1, 2, 0)),
+                                             _mm_shuffle_epi32(b.u, _MM_SHUFFLE(3, 1, 2, 0)));
+        const __m128i v = _mm_unpacklo_epi64(_mm_shuffle_epi32(a.v, _MM_SHUFFLE(3, 1, 2, 0)),
+                                             _mm_shuffle_epi32(b.v, _MM_SHUFFLE(3, 1, 2, 0)));
+        const __m128i uv = _mm_packs_epi32(u, v);
+        const __m128i chroma = _mm_unpacklo_epi16(uv, _mm_srli_si128(uv, 8));
+        const __m128i bytes = _mm_packus_epi16(_mm_unpacklo_epi16(y, chroma), _mm_unpackhi_epi16(y, chroma));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x * 2), bytes);
+    }
+#endif
+    for (; x < width; x += 2)
+    {
+        const u8* p = rgba + x * 4;
+        const bool pair = x + 1 < width;
+        const u8* q = pair ? p + 4 : p;
+        const s32 sr = p[0] + q[0], sg = p[1] + q[1], sb = p[2] + q[2];
+        u8* o = out + x * 2;
+        o[0] = copyClamp8(copyLuma(p[0], p[1], p[2]));
+        o[1] = copyClamp8(copyChromaU(sr, sg, sb));
+        if (!pair)
+            break;
+        o[2] = copyClamp8(copyLuma(q[0], q[1], q[2]));
+        o[3] = copyClamp8(copyChromaV(sr, sg, sb));
+    }
+}
+
+// The vertical filter over one line: each lane weighs the line above, the
+// line and the line below, rounded and clamped.
+void dispCopyFilterLine(const u8* rowP, const u8* rowC, const u8* rowN, u32 width, s32 wPrev, s32 wCur, s32 wNext, u8* out)
+{
+    u32 i = 0;
+    const u32 n = width * 4;
+#if defined(__SSE2__)
+    // On 16-bit lanes while no weighed sum can pass 65535: the taps of a
+    // real filter sum to 64.
+    if (wPrev + wCur + wNext <= 256)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i kp = _mm_set1_epi16(s16(wPrev)), kc = _mm_set1_epi16(s16(wCur)), kn = _mm_set1_epi16(s16(wNext));
+        const __m128i round = _mm_set1_epi16(32);
+        auto weigh = [&](__m128i p, __m128i c, __m128i nx) {
+            const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(p, kp), _mm_mullo_epi16(c, kc)),
+                                              _mm_add_epi16(_mm_mullo_epi16(nx, kn), round));
+            return _mm_srli_epi16(sum, 6);
+        };
+        for (; i + 16 <= n; i += 16)
+        {
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowP + i));
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowC + i));
+            const __m128i nx = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowN + i));
+            const __m128i lo = weigh(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(nx, zero));
+            const __m128i hi = weigh(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(nx, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = copyClamp8((wPrev * rowP[i] + wCur * rowC[i] + wNext * rowN[i] + 32) >> 6);
+}
+
 // The output lines of one band: each reads the EFB only and writes its own lines.
 void dispCopyBand(void* argument, u32 band, u32 bands)
 {
@@ -201,14 +308,11 @@ void dispCopyBand(void* argument, u32 band, u32 bands)
     const s32 wNext = d.taps[5] + d.taps[6];
     // With the filter off a line passes through unchanged: (64 c + 32) >> 6 is c.
     const bool passThrough = wPrev == 0 && wCur == 64 && wNext == 0;
+    const bool gammaOne = d.gamma == Gamma_1_0;
     const u32 lines = copyLinesFor(d.src[3], d.yScale);
     const u32 width = d.src[2];
-    // The filtered, gamma-corrected line as planes of R, G and B, then luma
-    // per pixel and chroma per pair over the planes: straight loops the
-    // compiler can vectorise, each value worked out as the formulas say.
-    s32 plane[3][EFB_WIDTH + 1];
-    s32 luma[EFB_WIDTH + 1];
-    s32 chroma[2][EFB_WIDTH / 2 + 1];
+    // The filtered, gamma-corrected line when it differs from the EFB's.
+    alignas(16) u8 line[EFB_WIDTH * 4];
     for (u32 j = 0; j < lines; ++j)
     {
         if (bands > 1 && !inBand(j, band, bands))
@@ -222,54 +326,19 @@ void dispCopyBand(void* argument, u32 band, u32 bands)
         const u8* rowP = &ctx.efbColor[(yp * EFB_WIDTH + d.src[0]) * 4];
         const u8* rowC = &ctx.efbColor[(yc * EFB_WIDTH + d.src[0]) * 4];
         const u8* rowN = &ctx.efbColor[(yn * EFB_WIDTH + d.src[0]) * 4];
-        for (u32 c = 0; c < 3; ++c)
+        const u8* pixels = rowC;
+        if (!passThrough)
         {
-            s32* const out = plane[c];
-            if (passThrough)
-            {
-                for (u32 x = 0; x < width; ++x)
-                    out[x] = gammaTable[rowC[x * 4 + c]];
-            }
-            else
-            {
-                for (u32 x = 0; x < width; ++x)
-                {
-                    const u32 px = x * 4 + c;
-                    const s32 v = (wPrev * rowP[px] + wCur * rowC[px] + wNext * rowN[px] + 32) >> 6;
-                    out[x] = gammaTable[copyClamp8(v)];
-                }
-            }
-            // An odd last pixel pairs with itself.
-            out[width] = out[width - 1];
+            dispCopyFilterLine(rowP, rowC, rowN, width, wPrev, wCur, wNext, line);
+            pixels = line;
         }
-        const s32* const r = plane[0];
-        const s32* const g = plane[1];
-        const s32* const b = plane[2];
-        for (u32 x = 0; x < width; ++x)
-            luma[x] = copyLuma(r[x], g[x], b[x]);
-        const u32 pairs = (width + 1) / 2;
-        for (u32 i = 0; i < pairs; ++i)
+        if (!gammaOne)
         {
-            const s32 sr = r[2 * i] + r[2 * i + 1], sg = g[2 * i] + g[2 * i + 1], sb = b[2 * i] + b[2 * i + 1];
-            chroma[0][i] = copyChromaU(sr, sg, sb);
-            chroma[1][i] = copyChromaV(sr, sg, sb);
+            for (u32 i = 0; i < width * 4; ++i)
+                line[i] = gammaTable[pixels[i]];
+            pixels = line;
         }
-        u8* out = dest + size_t(j) * d.stride * 2;
-        for (u32 i = 0; i < width / 2; ++i)
-        {
-            u8* o = out + i * 4;
-            o[0] = copyClamp8(luma[2 * i]);
-            o[1] = copyClamp8(chroma[0][i]);
-            o[2] = copyClamp8(luma[2 * i + 1]);
-            o[3] = copyClamp8(chroma[1][i]);
-        }
-        if (width % 2 != 0)
-        {
-            // The odd last pixel has no V sample.
-            u8* o = out + (width - 1) * 2;
-            o[0] = copyClamp8(luma[width - 1]);
-            o[1] = copyClamp8(chroma[0][width / 2]);
-        }
+        dispCopyConvertLine(pixels, width, dest + size_t(j) * d.stride * 2);
     }
 }
 } // namespace
