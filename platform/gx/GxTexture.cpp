@@ -58,6 +58,10 @@ s32 texFloor(f32 v)
     return s32(std::floor(v));
 }
 
+#if defined(__SSE2__)
+inline __m128 zeroPs() { return _mm_setzero_ps(); }
+#endif
+
 inline u32 texWrap(s32 i, u32 n, WrapMode mode)
 {
     const s32 sn = s32(n);
@@ -226,6 +230,77 @@ inline void texBilinear(const u8* base, u32 bx, u32 xa, u32 xb, u32 ya, u32 yb, 
     }
 }
 
+#if defined(__SSE2__)
+// texBilinear of four samples of an I8 or IA8 level: texel places and the
+// horizontal blends on 32-bit lanes (block rows by 16-bit multiply-adds, as
+// every factor is below 2^15), the vertical blend in single precision, exact
+// because every product and sum stays below 2^24.
+template <TexFormat F>
+inline void texBilinearFour(const u8* base, u32 bx, __m128i xa, __m128i xb, __m128i ya, __m128i yb, __m128i wx, __m128i wy,
+                            s32 (*out)[4])
+{
+    const __m128i rowStep = _mm_set1_epi32(s32(bx * 32));
+    const __m128i three = _mm_set1_epi32(3);
+    auto rowOf = [&](__m128i y) {
+        return _mm_add_epi32(_mm_madd_epi16(_mm_srli_epi32(y, 2), rowStep), _mm_slli_epi32(_mm_and_si128(y, three), 3));
+    };
+    auto columnOf = [&](__m128i x) {
+        if constexpr (F == TexFmt_I8)
+            return _mm_add_epi32(_mm_slli_epi32(_mm_srli_epi32(x, 3), 5), _mm_and_si128(x, _mm_set1_epi32(7)));
+        else
+            return _mm_add_epi32(_mm_slli_epi32(_mm_srli_epi32(x, 2), 5), _mm_slli_epi32(_mm_and_si128(x, three), 1));
+    };
+    alignas(16) s32 ra[4], rb[4], ca[4], cb[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(ra), rowOf(ya));
+    _mm_store_si128(reinterpret_cast<__m128i*>(rb), rowOf(yb));
+    _mm_store_si128(reinterpret_cast<__m128i*>(ca), columnOf(xa));
+    _mm_store_si128(reinterpret_cast<__m128i*>(cb), columnOf(xb));
+    const __m128i c256 = _mm_set1_epi32(256);
+    const __m128i weights = _mm_or_si128(_mm_sub_epi32(c256, wx), _mm_slli_epi32(wx, 16));
+    const __m128 upperWeight = _mm_cvtepi32_ps(_mm_sub_epi32(c256, wy)), lowerWeight = _mm_cvtepi32_ps(wy);
+    // (left | right << 16) per sample of a texel row, weighed across.
+    auto blend = [&](__m128i upperPairs, __m128i lowerPairs) {
+        const __m128 upper = _mm_cvtepi32_ps(_mm_madd_epi16(upperPairs, weights));
+        const __m128 lower = _mm_cvtepi32_ps(_mm_madd_epi16(lowerPairs, weights));
+        const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(upper, upperWeight), _mm_mul_ps(lower, lowerWeight)), _mm_set1_ps(32768.0f));
+        return _mm_srai_epi32(_mm_cvttps_epi32(sum), 16);
+    };
+    if constexpr (F == TexFmt_I8)
+    {
+        auto pairs = [&](const s32* r) {
+            return _mm_set_epi32(s32(base[r[3] + ca[3]] | (u32(base[r[3] + cb[3]]) << 16)), s32(base[r[2] + ca[2]] | (u32(base[r[2] + cb[2]]) << 16)),
+                                 s32(base[r[1] + ca[1]] | (u32(base[r[1] + cb[1]]) << 16)), s32(base[r[0] + ca[0]] | (u32(base[r[0] + cb[0]]) << 16)));
+        };
+        alignas(16) s32 v[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(v), blend(pairs(ra), pairs(rb)));
+        for (u32 k = 0; k < 4; ++k)
+            out[k][0] = out[k][1] = out[k][2] = out[k][3] = v[k];
+    }
+    else
+    {
+        // Alpha then intensity bytes: each channel's pairs from the two texels.
+        alignas(16) s32 alphaPairs[2][4], intensityPairs[2][4];
+        for (u32 k = 0; k < 4; ++k)
+            for (u32 row = 0; row < 2; ++row)
+            {
+                const u8* left = base + (row == 0 ? ra[k] : rb[k]) + ca[k];
+                const u8* right = base + (row == 0 ? ra[k] : rb[k]) + cb[k];
+                alphaPairs[row][k] = s32(left[0] | (u32(right[0]) << 16));
+                intensityPairs[row][k] = s32(left[1] | (u32(right[1]) << 16));
+            }
+        auto load = [](const s32* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); };
+        alignas(16) s32 alpha[4], intensity[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(alpha), blend(load(alphaPairs[0]), load(alphaPairs[1])));
+        _mm_store_si128(reinterpret_cast<__m128i*>(intensity), blend(load(intensityPairs[0]), load(intensityPairs[1])));
+        for (u32 k = 0; k < 4; ++k)
+        {
+            out[k][0] = out[k][1] = out[k][2] = intensity[k];
+            out[k][3] = alpha[k];
+        }
+    }
+}
+#endif
+
 // Samples of one level over a run of coordinates, format and filter fixed.
 template <TexFormat F, bool Linear>
 void texSampleLevelRun(const Sampler& smp, u32 level, const f32* s, const f32* t, u32 n, s32 (*out)[4])
@@ -235,7 +310,69 @@ void texSampleLevelRun(const Sampler& smp, u32 level, const f32* s, const f32* t
     const u32 bx = smp.levelBlocksX[level];
     const u8* base = smp.data + smp.levelOffset[level];
     const f32 fw = f32(w), fh = f32(h);
-    for (u32 i = 0; i < n; ++i)
+    u32 i = 0;
+#if defined(__SSE2__)
+    if constexpr (Linear)
+    {
+        // The coordinates of four samples at once where the wrap is a clamp or
+        // a power-of-two repeat and every coordinate lies well inside the
+        // range the integer steps hold; the same float operations as below,
+        // so the same texels and weights. Anything else takes the loop below.
+        const bool pow2S = (w & (w - 1)) == 0, pow2T = (h & (h - 1)) == 0;
+        const bool clampS = smp.wrapS == Wrap_Clamp, clampT = smp.wrapT == Wrap_Clamp;
+        if ((clampS || (smp.wrapS == Wrap_Repeat && pow2S)) && (clampT || (smp.wrapT == Wrap_Repeat && pow2T)))
+        {
+            const __m128 limit = _mm_set1_ps(8388608.0f / 4.0f);
+            const __m128 half = _mm_set1_ps(0.5f), steps = _mm_set1_ps(256.0f);
+            const __m128 vw = _mm_set1_ps(fw), vh = _mm_set1_ps(fh);
+            const __m128i one = _mm_set1_epi32(1), zero = _mm_setzero_si128();
+            const __m128i lastS = _mm_set1_epi32(s32(w - 1)), lastT = _mm_set1_epi32(s32(h - 1));
+            auto floorOf = [](__m128 v) {
+                const __m128i truncated = _mm_cvttps_epi32(v);
+                // Truncation rounds negative values up: one less where it did.
+                return _mm_add_epi32(truncated, _mm_castps_si128(_mm_cmplt_ps(v, _mm_cvtepi32_ps(truncated))));
+            };
+            auto wrap = [&](__m128i v, bool clamp, __m128i last) {
+                if (!clamp)
+                    return _mm_and_si128(v, last);
+                v = _mm_andnot_si128(_mm_cmpgt_epi32(zero, v), v);
+                const __m128i over = _mm_cmpgt_epi32(v, last);
+                return _mm_or_si128(_mm_and_si128(over, last), _mm_andnot_si128(over, v));
+            };
+            for (; i + 4 <= n; i += 4)
+            {
+                const __m128 fs = _mm_sub_ps(_mm_mul_ps(_mm_loadu_ps(s + i), vw), half);
+                const __m128 ft = _mm_sub_ps(_mm_mul_ps(_mm_loadu_ps(t + i), vh), half);
+                // NaN fails both compares.
+                const __m128 inside = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(fs, limit), _mm_cmpgt_ps(fs, _mm_sub_ps(zeroPs(), limit))),
+                                                 _mm_and_ps(_mm_cmplt_ps(ft, limit), _mm_cmpgt_ps(ft, _mm_sub_ps(zeroPs(), limit))));
+                if (_mm_movemask_ps(inside) != 0xF)
+                    break;
+                const __m128i x0 = floorOf(fs), y0 = floorOf(ft);
+                const __m128i wx = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(fs, _mm_cvtepi32_ps(x0)), steps));
+                const __m128i wy = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(ft, _mm_cvtepi32_ps(y0)), steps));
+                if constexpr (F == TexFmt_I8 || F == TexFmt_IA8)
+                {
+                    // One- and two-channel texels weighed four samples at a
+                    // time, step for step as texBilinear does it.
+                    texBilinearFour<F>(base, bx, wrap(x0, clampS, lastS), wrap(_mm_add_epi32(x0, one), clampS, lastS),
+                                       wrap(y0, clampT, lastT), wrap(_mm_add_epi32(y0, one), clampT, lastT), wx, wy, out + i);
+                    continue;
+                }
+                alignas(16) s32 xa[4], xb[4], ya[4], yb[4], wxs[4], wys[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(xa), wrap(x0, clampS, lastS));
+                _mm_store_si128(reinterpret_cast<__m128i*>(xb), wrap(_mm_add_epi32(x0, one), clampS, lastS));
+                _mm_store_si128(reinterpret_cast<__m128i*>(ya), wrap(y0, clampT, lastT));
+                _mm_store_si128(reinterpret_cast<__m128i*>(yb), wrap(_mm_add_epi32(y0, one), clampT, lastT));
+                _mm_store_si128(reinterpret_cast<__m128i*>(wxs), wx);
+                _mm_store_si128(reinterpret_cast<__m128i*>(wys), wy);
+                for (u32 k = 0; k < 4; ++k)
+                    texBilinear<F>(base, bx, u32(xa[k]), u32(xb[k]), u32(ya[k]), u32(yb[k]), wxs[k], wys[k], out[i + k]);
+            }
+        }
+    }
+#endif
+    for (; i < n; ++i)
     {
         if constexpr (!Linear)
         {
