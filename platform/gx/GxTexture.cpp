@@ -231,7 +231,7 @@ inline void texBilinear(const u8* base, u32 bx, u32 xa, u32 xb, u32 ya, u32 yb, 
 }
 
 #if defined(__SSE2__)
-// texBilinear of four samples of an I8 or IA8 level: texel places and the
+// texBilinear of four samples of an I8, IA8 or RGBA8 level: texel places and the
 // horizontal blends on 32-bit lanes (block rows by 16-bit multiply-adds, as
 // every factor is below 2^15), the vertical blend in single precision, exact
 // because every product and sum stays below 2^24.
@@ -239,7 +239,9 @@ template <TexFormat F>
 inline void texBilinearFour(const u8* base, u32 bx, __m128i xa, __m128i xb, __m128i ya, __m128i yb, __m128i wx, __m128i wy,
                             s32 (*out)[4])
 {
-    const __m128i rowStep = _mm_set1_epi32(s32(bx * 32));
+    // RGBA8 blocks hold 64 bytes: alpha and red, then green and blue.
+    constexpr u32 blockShift = F == TexFmt_RGBA8 ? 6 : 5;
+    const __m128i rowStep = _mm_set1_epi32(s32(bx << blockShift));
     const __m128i three = _mm_set1_epi32(3);
     auto rowOf = [&](__m128i y) {
         return _mm_add_epi32(_mm_madd_epi16(_mm_srli_epi32(y, 2), rowStep), _mm_slli_epi32(_mm_and_si128(y, three), 3));
@@ -248,7 +250,7 @@ inline void texBilinearFour(const u8* base, u32 bx, __m128i xa, __m128i xb, __m1
         if constexpr (F == TexFmt_I8)
             return _mm_add_epi32(_mm_slli_epi32(_mm_srli_epi32(x, 3), 5), _mm_and_si128(x, _mm_set1_epi32(7)));
         else
-            return _mm_add_epi32(_mm_slli_epi32(_mm_srli_epi32(x, 2), 5), _mm_slli_epi32(_mm_and_si128(x, three), 1));
+            return _mm_add_epi32(_mm_slli_epi32(_mm_srli_epi32(x, 2), blockShift), _mm_slli_epi32(_mm_and_si128(x, three), 1));
     };
     alignas(16) s32 ra[4], rb[4], ca[4], cb[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(ra), rowOf(ya));
@@ -278,24 +280,35 @@ inline void texBilinearFour(const u8* base, u32 bx, __m128i xa, __m128i xb, __m1
     }
     else
     {
-        // Alpha then intensity bytes: each channel's pairs from the two texels.
-        alignas(16) s32 alphaPairs[2][4], intensityPairs[2][4];
+        // Two bytes per texel (alpha then intensity, or alpha then red, and
+        // for RGBA8 green then blue 32 bytes on): each channel's pairs from
+        // the two texels of a row.
+        constexpr u32 channels = F == TexFmt_RGBA8 ? 4 : 2;
+        constexpr u32 offsets[4] = {0, 1, 32, 33};
+        alignas(16) s32 pairs[channels][2][4];
         for (u32 k = 0; k < 4; ++k)
             for (u32 row = 0; row < 2; ++row)
             {
                 const u8* left = base + (row == 0 ? ra[k] : rb[k]) + ca[k];
                 const u8* right = base + (row == 0 ? ra[k] : rb[k]) + cb[k];
-                alphaPairs[row][k] = s32(left[0] | (u32(right[0]) << 16));
-                intensityPairs[row][k] = s32(left[1] | (u32(right[1]) << 16));
+                for (u32 c = 0; c < channels; ++c)
+                    pairs[c][row][k] = s32(left[offsets[c]] | (u32(right[offsets[c]]) << 16));
             }
         auto load = [](const s32* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); };
-        alignas(16) s32 alpha[4], intensity[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(alpha), blend(load(alphaPairs[0]), load(alphaPairs[1])));
-        _mm_store_si128(reinterpret_cast<__m128i*>(intensity), blend(load(intensityPairs[0]), load(intensityPairs[1])));
+        alignas(16) s32 v[channels][4];
+        for (u32 c = 0; c < channels; ++c)
+            _mm_store_si128(reinterpret_cast<__m128i*>(v[c]), blend(load(pairs[c][0]), load(pairs[c][1])));
         for (u32 k = 0; k < 4; ++k)
         {
-            out[k][0] = out[k][1] = out[k][2] = intensity[k];
-            out[k][3] = alpha[k];
+            if constexpr (F == TexFmt_RGBA8)
+            {
+                out[k][0] = v[1][k];
+                out[k][1] = v[2][k];
+                out[k][2] = v[3][k];
+            }
+            else
+                out[k][0] = out[k][1] = out[k][2] = v[1][k];
+            out[k][3] = v[0][k];
         }
     }
 }
@@ -351,10 +364,10 @@ void texSampleLevelRun(const Sampler& smp, u32 level, const f32* s, const f32* t
                 const __m128i x0 = floorOf(fs), y0 = floorOf(ft);
                 const __m128i wx = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(fs, _mm_cvtepi32_ps(x0)), steps));
                 const __m128i wy = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(ft, _mm_cvtepi32_ps(y0)), steps));
-                if constexpr (F == TexFmt_I8 || F == TexFmt_IA8)
+                if constexpr (F == TexFmt_I8 || F == TexFmt_IA8 || F == TexFmt_RGBA8)
                 {
-                    // One- and two-channel texels weighed four samples at a
-                    // time, step for step as texBilinear does it.
+                    // Texels of whole bytes weighed four samples at a time,
+                    // step for step as texBilinear does it.
                     texBilinearFour<F>(base, bx, wrap(x0, clampS, lastS), wrap(_mm_add_epi32(x0, one), clampS, lastS),
                                        wrap(y0, clampT, lastT), wrap(_mm_add_epi32(y0, one), clampT, lastT), wx, wy, out + i);
                     continue;
