@@ -662,6 +662,16 @@ void rasterTriangle(Context& ctx, const Band& band, const ScreenVertex* a, const
         if (isOne(planes[ATTR_TEX + 3 * c + 2]))
             in.qIsOne |= 1u << c;
     const bool wIsOne = isOne(wPlane);
+    // Without textures and with every attribute the same on each pixel
+    // (flat colour, no perspective change), every pixel is shaded from the
+    // same inputs to the same colour: shade the first run, then repeat it.
+    bool flat = !p.indirect && wPlane.dx == 0.0f && wPlane.dy == 0.0f;
+    for (u32 s = 0; s < p.stageCount && flat; ++s)
+        flat = !(p.stages[s].map >= 0 && p.stages[s].coord >= 0);
+    for (u32 k = 0; k < n && flat; ++k)
+        flat = planes[k].dx == 0.0f && planes[k].dy == 0.0f;
+    bool flatShaded = false;
+    s32 flatColor[4] = {};
     u8* colorBase = ctx.efbColor.data();
     u32* depthBase = ctx.efbDepth.data();
     // Both alpha compares that always pass (the default) need no test.
@@ -776,31 +786,46 @@ void rasterTriangle(Context& ctx, const Band& band, const ScreenVertex* a, const
             if (in.count == 0)
                 continue;
             const u32 count = in.count;
-            // Attributes: stored as value / w, colours multiplied back by w.
-            for (u32 k = 0; k < n; ++k)
-            {
-                const Plane& pl = planes[k];
-                for (u32 i = 0; i < count; ++i)
-                {
-                    const f32 fx = f32(in.x[i]) + 0.5f;
-                    in.attr[k][i] = pl.c + pl.dx * fx + pl.dy * fy;
-                }
-            }
-            if (!wIsOne)
-            {
-                f32 w[kSpan];
-                for (u32 i = 0; i < count; ++i)
-                {
-                    const f32 fx = f32(in.x[i]) + 0.5f;
-                    const f32 invW = wPlane.c + wPlane.dx * fx + wPlane.dy * fy;
-                    w[i] = invW != 0.0f ? 1.0f / invW : 0.0f;
-                }
-                for (u32 k = 0; k < ATTR_TEX; ++k)
-                    for (u32 i = 0; i < count; ++i)
-                        in.attr[k][i] *= w[i];
-            }
             s32 shaded[4][kSpan];
-            rasterShadeSpan(p, in, shaded);
+            if (flatShaded)
+            {
+                for (u32 l = 0; l < 4; ++l)
+                    for (u32 i = 0; i < count; ++i)
+                        shaded[l][i] = flatColor[l];
+            }
+            else
+            {
+                // Attributes: stored as value / w, colours multiplied back by w.
+                for (u32 k = 0; k < n; ++k)
+                {
+                    const Plane& pl = planes[k];
+                    for (u32 i = 0; i < count; ++i)
+                    {
+                        const f32 fx = f32(in.x[i]) + 0.5f;
+                        in.attr[k][i] = pl.c + pl.dx * fx + pl.dy * fy;
+                    }
+                }
+                if (!wIsOne)
+                {
+                    f32 w[kSpan];
+                    for (u32 i = 0; i < count; ++i)
+                    {
+                        const f32 fx = f32(in.x[i]) + 0.5f;
+                        const f32 invW = wPlane.c + wPlane.dx * fx + wPlane.dy * fy;
+                        w[i] = invW != 0.0f ? 1.0f / invW : 0.0f;
+                    }
+                    for (u32 k = 0; k < ATTR_TEX; ++k)
+                        for (u32 i = 0; i < count; ++i)
+                            in.attr[k][i] *= w[i];
+                }
+                rasterShadeSpan(p, in, shaded);
+                if (flat)
+                {
+                    for (u32 l = 0; l < 4; ++l)
+                        flatColor[l] = shaded[l][0];
+                    flatShaded = true;
+                }
+            }
             u32 i = 0;
 #if defined(__SSE2__)
             if (runWrites)
