@@ -551,13 +551,21 @@ void rasterWriteFour(u8* colorRow, const s32* xs, const s32 (*shaded)[kSpan], u3
     __m128i src23 = _mm_unpackhi_epi16(rb, ga);
     u8* const out[4] = {colorRow + size_t(xs[0]) * 4, colorRow + size_t(xs[1]) * 4, colorRow + size_t(xs[2]) * 4,
                         colorRow + size_t(xs[3]) * 4};
+    // Covered pixels mostly follow each other: one load and store of the four then.
+    const bool adjacent = xs[3] - xs[0] == 3;
     if (blend)
     {
-        u32 d[4];
-        for (u32 k = 0; k < 4; ++k)
-            std::memcpy(&d[k], out[k], 4);
+        __m128i dst;
+        if (adjacent)
+            dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out[0]));
+        else
+        {
+            u32 d[4];
+            for (u32 k = 0; k < 4; ++k)
+                std::memcpy(&d[k], out[k], 4);
+            dst = _mm_set_epi32(s32(d[3]), s32(d[2]), s32(d[1]), s32(d[0]));
+        }
         const __m128i zero = _mm_setzero_si128();
-        const __m128i dst = _mm_set_epi32(s32(d[3]), s32(d[2]), s32(d[1]), s32(d[0]));
         const __m128i dst01 = _mm_unpacklo_epi8(dst, zero);
         const __m128i dst23 = _mm_unpackhi_epi8(dst, zero);
         const __m128i c255 = _mm_set1_epi16(255);
@@ -573,6 +581,11 @@ void rasterWriteFour(u8* colorRow, const s32* xs, const s32 (*shaded)[kSpan], u3
         src23 = mix(src23, dst23);
     }
     const __m128i bytes = _mm_packus_epi16(src01, src23);
+    if (adjacent)
+    {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out[0]), bytes);
+        return;
+    }
     u32 px[4];
     _mm_storeu_si128(reinterpret_cast<__m128i*>(px), bytes);
     for (u32 k = 0; k < 4; ++k)
