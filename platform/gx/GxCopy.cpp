@@ -423,84 +423,103 @@ struct TexCopyJob
     u8* dest;
 };
 
-// The rows of tiles of one band (a band's rows counted in tile rows).
-void texCopyBand(void* argument, u32 band, u32 bands)
+// One texel of a tile in the copy's format, at place i of a tile of `bw`
+// texels per row.
+template <CopyFormat Format>
+inline void texCopyStore(u8* tile, u32 i, const u8* rgba)
 {
-    const TexCopyJob& job = *static_cast<const TexCopyJob*>(argument);
-    const TexCopySetup& t = *job.setup;
-    u8* const dest = job.dest;
-    const Context& ctx = context();
-    u32 bw, bh;
-    TexFormat tf;
-    copyTexBlock(t.format, bw, bh, tf);
+    if constexpr (Format == CopyFmt_RGBA8)
+    {
+        tile[i * 2] = rgba[3];
+        tile[i * 2 + 1] = rgba[0];
+        tile[32 + i * 2] = rgba[1];
+        tile[32 + i * 2 + 1] = rgba[2];
+    }
+    else if constexpr (Format == CopyFmt_RGB565)
+    {
+        const u16 v = u16(((rgba[0] >> 3) << 11) | ((rgba[1] >> 2) << 5) | (rgba[2] >> 3));
+        tile[i * 2] = u8(v >> 8);
+        tile[i * 2 + 1] = u8(v);
+    }
+    else if constexpr (Format == CopyFmt_G8)
+        tile[i] = rgba[1];
+    else
+    {
+        tile[i * 2] = rgba[0];
+        tile[i * 2 + 1] = rgba[1];
+    }
+}
+
+// The rows of tiles of one band (a band's rows counted in tile rows), the
+// format and the halving fixed for the whole copy.
+template <CopyFormat Format, bool Halve>
+void texCopyTiles(const TexCopySetup& t, u8* dest, u32 band, u32 bands)
+{
+    constexpr u32 bw = Format == CopyFmt_G8 ? 8 : 4, bh = 4;
+    constexpr u32 tileBytes = Format == CopyFmt_RGBA8 ? 64 : 32;
+    constexpr u32 step = Halve ? 2 : 1;
+    const u8* efb = context().efbColor.data();
     const u32 tilesX = (t.width + bw - 1) / bw;
     const u32 tilesY = (t.height + bh - 1) / bh;
-    const u32 step = t.halve ? 2 : 1;
-    const u32 tileBytes = t.format == CopyFmt_G8 ? 32 : (t.format == CopyFmt_RGBA8 ? 64 : 32);
-    const u8* efb = ctx.efbColor.data();
     // Texels outside the source (partial tiles, a destination larger than
-    // the source) repeat its last row or column.
-    auto sourceX = [&](u32 sx) { return t.src[0] + (sx < t.src[2] ? sx : t.src[2] - 1); };
+    // the source) repeat its last row or column: each texel column's source
+    // byte offsets, worked out once.
+    u32 columns[2 * 1024 + 16];
+    const u32 sourceColumns = tilesX * bw * step;
+    for (u32 sx = 0; sx < sourceColumns; ++sx)
+        columns[sx] = (t.src[0] + (sx < t.src[2] ? sx : t.src[2] - 1)) * 4;
     auto sourceRow = [&](u32 sy) { return efb + size_t(t.src[1] + (sy < t.src[3] ? sy : t.src[3] - 1)) * EFB_WIDTH * 4; };
     for (u32 ty = 0; ty < tilesY; ++ty)
-        for (u32 tx = 0; tx < tilesX && (bands == 1 || inBand(ty, band, bands)); ++tx)
+    {
+        if (bands > 1 && !inBand(ty, band, bands))
+            continue;
+        u8* tile = dest + size_t(ty) * tilesX * tileBytes;
+        for (u32 row = 0; row < bh; ++row)
         {
-            u8* tile = dest + (size_t(ty) * tilesX + tx) * tileBytes;
-            for (u32 row = 0; row < bh; ++row)
-            {
-                const u32 y = ty * bh + row;
-                const u8* row0 = sourceRow(y * step);
-                const u8* row1 = sourceRow(y * step + step - 1);
+            const u32 y = ty * bh + row;
+            const u8* row0 = sourceRow(y * step);
+            const u8* row1 = sourceRow(y * step + step - 1);
+            for (u32 tx = 0; tx < tilesX; ++tx)
                 for (u32 col = 0; col < bw; ++col)
                 {
-                    const u32 i = row * bw + col;
                     const u32 x = tx * bw + col;
-                    u8 r, g, b, a;
-                    if (step == 1)
-                    {
-                        const u8* p = row0 + sourceX(x) * 4;
-                        r = p[0];
-                        g = p[1];
-                        b = p[2];
-                        a = p[3];
-                    }
+                    u8* const out = tile + size_t(tx) * tileBytes;
+                    if constexpr (!Halve)
+                        texCopyStore<Format>(out, row * bw + col, row0 + columns[x]);
                     else
                     {
                         // A box of four, rounded to the nearest.
-                        const u8* p[4] = {row0 + sourceX(2 * x) * 4, row0 + sourceX(2 * x + 1) * 4, row1 + sourceX(2 * x) * 4,
-                                          row1 + sourceX(2 * x + 1) * 4};
+                        const u8* p[4] = {row0 + columns[2 * x], row0 + columns[2 * x + 1], row1 + columns[2 * x],
+                                          row1 + columns[2 * x + 1]};
                         u8 v[4];
                         for (u32 c = 0; c < 4; ++c)
                             v[c] = u8((u32(p[0][c]) + p[1][c] + p[2][c] + p[3][c] + 2) / 4);
-                        r = v[0];
-                        g = v[1];
-                        b = v[2];
-                        a = v[3];
-                    }
-                    switch (t.format)
-                    {
-                    case CopyFmt_RGBA8:
-                        tile[i * 2] = a;
-                        tile[i * 2 + 1] = r;
-                        tile[32 + i * 2] = g;
-                        tile[32 + i * 2 + 1] = b;
-                        break;
-                    case CopyFmt_RGB565:
-                    {
-                        const u16 v = u16(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
-                        tile[i * 2] = u8(v >> 8);
-                        tile[i * 2 + 1] = u8(v);
-                        break;
-                    }
-                    case CopyFmt_G8: tile[i] = g; break;
-                    default:
-                        tile[i * 2] = r;
-                        tile[i * 2 + 1] = g;
-                        break;
+                        texCopyStore<Format>(out, row * bw + col, v);
                     }
                 }
-            }
         }
+    }
+}
+
+template <CopyFormat Format>
+void texCopyTilesFor(const TexCopySetup& t, u8* dest, u32 band, u32 bands)
+{
+    if (t.halve)
+        texCopyTiles<Format, true>(t, dest, band, bands);
+    else
+        texCopyTiles<Format, false>(t, dest, band, bands);
+}
+
+void texCopyBand(void* argument, u32 band, u32 bands)
+{
+    const TexCopyJob& job = *static_cast<const TexCopyJob*>(argument);
+    switch (job.setup->format)
+    {
+    case CopyFmt_RGBA8: texCopyTilesFor<CopyFmt_RGBA8>(*job.setup, job.dest, band, bands); return;
+    case CopyFmt_RGB565: texCopyTilesFor<CopyFmt_RGB565>(*job.setup, job.dest, band, bands); return;
+    case CopyFmt_G8: texCopyTilesFor<CopyFmt_G8>(*job.setup, job.dest, band, bands); return;
+    default: texCopyTilesFor<CopyFmt_RG8>(*job.setup, job.dest, band, bands); return;
+    }
 }
 } // namespace
 

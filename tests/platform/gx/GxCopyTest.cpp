@@ -348,3 +348,83 @@ TEST(GxCopy, TextureCopiesSampleBackToTheEfb)
         EXPECT_EQ(gx::getMisuseCount(), 0u);
     }
 }
+
+// Every byte of texture copies against the test's own tilers: each format,
+// halved or not, sources that leave partial tiles (their texels repeat the
+// source's last row and column) and a destination larger than the source.
+TEST(GxCopy, TextureCopyBytesEqualTheTiledSource)
+{
+    struct Case
+    {
+        gx::CopyFormat format;
+        bool halve;
+        u32 x, y, w, h, tw, th;
+    };
+    const Case cases[] = {
+        {gx::CopyFmt_RGBA8, false, 8, 12, 36, 20, 36, 20},   {gx::CopyFmt_RGB565, false, 3, 1, 37, 9, 37, 9},
+        {gx::CopyFmt_G8, false, 0, 0, 21, 6, 21, 6},         {gx::CopyFmt_RG8, false, 5, 7, 13, 13, 13, 13},
+        {gx::CopyFmt_RGBA8, true, 8, 12, 36, 20, 18, 10},    {gx::CopyFmt_G8, true, 1, 2, 35, 17, 17, 8},
+        {gx::CopyFmt_RG8, true, 0, 0, 640, 456, 320, 228},   {gx::CopyFmt_RGB565, true, 6, 4, 30, 30, 15, 15},
+        {gx::CopyFmt_RGBA8, false, 600, 440, 40, 16, 48, 20},
+    };
+    setup2D();
+    gx::pokeBlendMode(gx::Blend_None, gx::Factor_One, gx::Factor_Zero, gx::Logic_Copy);
+    u32 seed = 777;
+    for (u32 y = 0; y < gx::EFB_HEIGHT; ++y)
+        for (u32 x = 0; x < gx::EFB_WIDTH; ++x)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            gx::pokeColor(x, y, seed);
+        }
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "format " << c.format << " halve " << c.halve << " " << c.w << "x" << c.h);
+        const u32 bw = c.format == gx::CopyFmt_G8 ? 8 : 4;
+        const u32 pw = (c.tw + bw - 1) / bw * bw, ph = (c.th + 3) / 4 * 4;
+        // The source as the copy reads it, padded to whole tiles.
+        const u32 step = c.halve ? 2 : 1;
+        auto source = [&](u32 sx, u32 sy) {
+            return gx::peekColor(c.x + std::min(sx, c.w - 1), c.y + std::min(sy, c.h - 1));
+        };
+        std::vector<u8> linear(size_t(pw) * ph * 4);
+        for (u32 y = 0; y < ph; ++y)
+            for (u32 x = 0; x < pw; ++x)
+                for (u32 l = 0; l < 4; ++l)
+                {
+                    u32 v = lane(source(x * step, y * step), l);
+                    if (c.halve)
+                        v = (v + lane(source(2 * x + 1, 2 * y), l) + lane(source(2 * x, 2 * y + 1), l) +
+                             lane(source(2 * x + 1, 2 * y + 1), l) + 2) / 4;
+                    linear[(size_t(y) * pw + x) * 4 + l] = u8(v);
+                }
+        std::vector<u8> want;
+        switch (c.format)
+        {
+        case gx::CopyFmt_RGBA8: want = tileRGBA8(linear, pw, ph); break;
+        case gx::CopyFmt_RGB565: want = tileRGB565(linear, pw, ph); break;
+        case gx::CopyFmt_G8:
+            for (size_t i = 0; i < linear.size(); i += 4)
+                linear[i] = linear[i + 1];
+            want = tileI8(linear, pw, ph);
+            break;
+        default:
+            // Red in the first byte of a texel, green in the second: the
+            // tiler puts alpha first and red second.
+            for (size_t i = 0; i < linear.size(); i += 4)
+            {
+                linear[i + 3] = linear[i];
+                linear[i] = linear[i + 1];
+            }
+            want = tileIA8(linear, pw, ph);
+            break;
+        }
+        gx::setTexCopySrc(c.x, c.y, c.w, c.h);
+        gx::setTexCopyDst(c.tw, c.th, c.format, c.halve);
+        ASSERT_EQ(gx::getTexCopySize(), want.size());
+        std::vector<u8> got(want.size() + 16, 0x5A);
+        gx::copyTex(got.data(), u32(want.size()), false);
+        EXPECT_TRUE(std::equal(want.begin(), want.end(), got.begin()));
+        EXPECT_TRUE(std::all_of(got.begin() + std::ptrdiff_t(want.size()), got.end(), [](u8 b) { return b == 0x5A; }));
+    }
+    EXPECT_EQ(gx::getMisuseCount(), 0u);
+}
