@@ -7,7 +7,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace gx
@@ -192,6 +192,156 @@ struct DispCopyJob
     u8 gammaTable[256];
 };
 
+#if defined(__SSE2__)
+// The display copy's conversion on vector lanes, every value worked out as
+// the formulas say on 32-bit lanes: the products as 16-bit multiply-adds (G's
+// luma weight of 33039 split into 32768 + 271 to fit a signed 16-bit
+// factor), the shifts arithmetic, and the clamp to 0..255 by saturating
+// packs. Each 128-bit lane turns eight pixels (the lanes of two registers of
+// four) into their sixteen bytes. Written once, for SSE2 and for AVX2 (two
+// lanes at once), over the operations the DC_ names stand for.
+#define DC_PAIR(low, high) DC_SET1(s32(u32(u16(low)) | (u32(u16(high)) << 16)))
+// Four pixels of px: luma, and R | G << 16 and B summed over each pair (in
+// lanes 0 and 2).
+#define DC_FOUR(px, y, rgSum, bSum)                                                                                          \
+    {                                                                                                                        \
+        const DC_V r_ = DC_AND(px, DC_SET1(0xFF));                                                                           \
+        const DC_V g_ = DC_AND(DC_SRLI(px, 8), DC_SET1(0xFF));                                                               \
+        const DC_V b_ = DC_AND(DC_SRLI(px, 16), DC_SET1(0xFF));                                                              \
+        const DC_V rg_ = DC_OR(r_, DC_SLLI(g_, 16));                                                                         \
+        y = DC_SRAI(DC_ADD(DC_ADD(DC_MADD(rg_, DC_PAIR(16829, 271)), DC_MADD(b_, DC_PAIR(6416, 0))),                        \
+                           DC_ADD(DC_SLLI(g_, 15), DC_SET1((16 << 16) + 32768))),                                            \
+                    16);                                                                                                     \
+        rgSum = DC_ADD(rg_, DC_SHUFFLE(rg_, _MM_SHUFFLE(2, 3, 0, 1)));                                                       \
+        bSum = DC_ADD(b_, DC_SHUFFLE(b_, _MM_SHUFFLE(2, 3, 0, 1)));                                                          \
+    }
+// The bytes of eight pixels, a then b.
+#define DC_EIGHT(a, b, bytes)                                                                                                \
+    {                                                                                                                        \
+        DC_V ya, yb, rga, rgb, ba, bb;                                                                                       \
+        DC_FOUR(a, ya, rga, ba)                                                                                              \
+        DC_FOUR(b, yb, rgb, bb)                                                                                              \
+        /* The four pairs' sums side by side. */                                                                             \
+        const DC_V rg = DC_UNPACKLO64(DC_SHUFFLE(rga, _MM_SHUFFLE(3, 1, 2, 0)), DC_SHUFFLE(rgb, _MM_SHUFFLE(3, 1, 2, 0)));   \
+        const DC_V bs = DC_UNPACKLO64(DC_SHUFFLE(ba, _MM_SHUFFLE(3, 1, 2, 0)), DC_SHUFFLE(bb, _MM_SHUFFLE(3, 1, 2, 0)));     \
+        const DC_V chromaConst = DC_SET1((128 << 17) + 65536);                                                               \
+        const DC_V u = DC_SRAI(DC_ADD(DC_ADD(DC_MADD(rg, DC_PAIR(-9714, -19070)), DC_MADD(bs, DC_PAIR(28784, 0))), chromaConst), 17); \
+        const DC_V v = DC_SRAI(DC_ADD(DC_ADD(DC_MADD(rg, DC_PAIR(28784, -24103)), DC_MADD(bs, DC_PAIR(-4681, 0))), chromaConst), 17); \
+        const DC_V y = DC_PACKS32(ya, yb);                                                                                   \
+        const DC_V uv = DC_PACKS32(u, v);                                                                                    \
+        const DC_V chroma = DC_UNPACKLO16(uv, DC_SRLI128(uv, 8));                                                            \
+        bytes = DC_PACKUS16(DC_UNPACKLO16(y, chroma), DC_UNPACKHI16(y, chroma));                                             \
+    }
+
+#define DC_V __m128i
+#define DC_SET1 _mm_set1_epi32
+#define DC_AND _mm_and_si128
+#define DC_OR _mm_or_si128
+#define DC_ADD _mm_add_epi32
+#define DC_SLLI _mm_slli_epi32
+#define DC_SRLI _mm_srli_epi32
+#define DC_SRAI _mm_srai_epi32
+#define DC_MADD _mm_madd_epi16
+#define DC_SHUFFLE _mm_shuffle_epi32
+#define DC_UNPACKLO64 _mm_unpacklo_epi64
+#define DC_PACKS32 _mm_packs_epi32
+#define DC_UNPACKLO16 _mm_unpacklo_epi16
+#define DC_UNPACKHI16 _mm_unpackhi_epi16
+#define DC_PACKUS16 _mm_packus_epi16
+#define DC_SRLI128 _mm_srli_si128
+// Eight pixels at a time; returns the pixels done.
+u32 dispCopyConvertSse2(const u8* rgba, u32 width, u8* out)
+{
+    u32 x = 0;
+    for (; x + 8 <= width; x += 8)
+    {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgba + x * 4));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgba + x * 4 + 16));
+        __m128i bytes;
+        DC_EIGHT(a, b, bytes)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x * 2), bytes);
+    }
+    return x;
+}
+#undef DC_V
+#undef DC_SET1
+#undef DC_AND
+#undef DC_OR
+#undef DC_ADD
+#undef DC_SLLI
+#undef DC_SRLI
+#undef DC_SRAI
+#undef DC_MADD
+#undef DC_SHUFFLE
+#undef DC_UNPACKLO64
+#undef DC_PACKS32
+#undef DC_UNPACKLO16
+#undef DC_UNPACKHI16
+#undef DC_PACKUS16
+#undef DC_SRLI128
+
+#if defined(__x86_64__) || defined(__i386__)
+#define DC_V __m256i
+#define DC_SET1 _mm256_set1_epi32
+#define DC_AND _mm256_and_si256
+#define DC_OR _mm256_or_si256
+#define DC_ADD _mm256_add_epi32
+#define DC_SLLI _mm256_slli_epi32
+#define DC_SRLI _mm256_srli_epi32
+#define DC_SRAI _mm256_srai_epi32
+#define DC_MADD _mm256_madd_epi16
+#define DC_SHUFFLE _mm256_shuffle_epi32
+#define DC_UNPACKLO64 _mm256_unpacklo_epi64
+#define DC_PACKS32 _mm256_packs_epi32
+#define DC_UNPACKLO16 _mm256_unpacklo_epi16
+#define DC_UNPACKHI16 _mm256_unpackhi_epi16
+#define DC_PACKUS16 _mm256_packus_epi16
+#define DC_SRLI128 _mm256_srli_si256
+// Sixteen pixels at a time (when the host has AVX2): pixels 0-3 with 4-7 in
+// the low lane, 8-11 with 12-15 in the high one. Returns the pixels done.
+__attribute__((target("avx2"))) u32 dispCopyConvertAvx2(const u8* rgba, u32 width, u8* out)
+{
+    u32 x = 0;
+    for (; x + 16 <= width; x += 16)
+    {
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rgba + x * 4));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rgba + x * 4 + 32));
+        const __m256i a = _mm256_permute2x128_si256(low, high, 0x20);
+        const __m256i b = _mm256_permute2x128_si256(low, high, 0x31);
+        __m256i bytes;
+        DC_EIGHT(a, b, bytes)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x * 2), bytes);
+    }
+    return x;
+}
+#undef DC_V
+#undef DC_SET1
+#undef DC_AND
+#undef DC_OR
+#undef DC_ADD
+#undef DC_SLLI
+#undef DC_SRLI
+#undef DC_SRAI
+#undef DC_MADD
+#undef DC_SHUFFLE
+#undef DC_UNPACKLO64
+#undef DC_PACKS32
+#undef DC_UNPACKLO16
+#undef DC_UNPACKHI16
+#undef DC_PACKUS16
+#undef DC_SRLI128
+
+bool dispCopyHasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+#undef DC_PAIR
+#undef DC_FOUR
+#undef DC_EIGHT
+#endif
+
 // One line of pixels (R, G, B, A bytes) to Y U Y V pairs: luma per pixel,
 // chroma of each pair's summed R, G and B. An odd last pixel pairs with
 // itself and has no V sample.
@@ -199,51 +349,11 @@ void dispCopyConvertLine(const u8* rgba, u32 width, u8* out)
 {
     u32 x = 0;
 #if defined(__SSE2__)
-    // Eight pixels at a time, every value worked out as the formulas say on
-    // 32-bit lanes: the products as 16-bit multiply-adds (G's luma weight of
-    // 33039 split into 32768 + 271 to fit a signed 16-bit factor), the shifts
-    // arithmetic, and the clamp to 0..255 by saturating packs.
-    auto pairOf = [](s32 low, s32 high) { return _mm_set1_epi32(s32(u32(u16(low)) | (u32(u16(high)) << 16))); };
-    const __m128i byteMask = _mm_set1_epi32(0xFF);
-    const __m128i lumaRG = pairOf(16829, 271), lumaB = pairOf(6416, 0);
-    const __m128i lumaConst = _mm_set1_epi32((16 << 16) + 32768);
-    const __m128i uRG = pairOf(-9714, -19070), uB = pairOf(28784, 0);
-    const __m128i vRG = pairOf(28784, -24103), vB = pairOf(-4681, 0);
-    const __m128i chromaConst = _mm_set1_epi32((128 << 17) + 65536);
-    struct Four
-    {
-        __m128i y, u, v;  // u and v in lanes 0 and 2: one per pair
-    };
-    auto four = [&](const u8* p) {
-        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i r = _mm_and_si128(px, byteMask);
-        const __m128i g = _mm_and_si128(_mm_srli_epi32(px, 8), byteMask);
-        const __m128i b = _mm_and_si128(_mm_srli_epi32(px, 16), byteMask);
-        const __m128i rg = _mm_or_si128(r, _mm_slli_epi32(g, 16));
-        Four f;
-        f.y = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(rg, lumaRG), _mm_madd_epi16(b, lumaB)),
-                            _mm_add_epi32(_mm_slli_epi32(g, 15), lumaConst));
-        f.y = _mm_srai_epi32(f.y, 16);
-        const __m128i rgSum = _mm_add_epi32(rg, _mm_shuffle_epi32(rg, _MM_SHUFFLE(2, 3, 0, 1)));
-        const __m128i bSum = _mm_add_epi32(b, _mm_shuffle_epi32(b, _MM_SHUFFLE(2, 3, 0, 1)));
-        f.u = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(rgSum, uRG), _mm_madd_epi16(bSum, uB)), chromaConst), 17);
-        f.v = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(rgSum, vRG), _mm_madd_epi16(bSum, vB)), chromaConst), 17);
-        return f;
-    };
-    for (; x + 8 <= width; x += 8)
-    {
-        const Four a = four(rgba + x * 4);
-        const Four b = four(rgba + x * 4 + 16);
-        const __m128i y = _mm_packs_epi32(a.y, b.y);
-        const __m128i u = _mm_unpacklo_epi64(_mm_shuffle_epi32(a.u, _MM_SHUFFLE(3, 1, 2, 0)),
-                                             _mm_shuffle_epi32(b.u, _MM_SHUFFLE(3, 1, 2, 0)));
-        const __m128i v = _mm_unpacklo_epi64(_mm_shuffle_epi32(a.v, _MM_SHUFFLE(3, 1, 2, 0)),
-                                             _mm_shuffle_epi32(b.v, _MM_SHUFFLE(3, 1, 2, 0)));
-        const __m128i uv = _mm_packs_epi32(u, v);
-        const __m128i chroma = _mm_unpacklo_epi16(uv, _mm_srli_si128(uv, 8));
-        const __m128i bytes = _mm_packus_epi16(_mm_unpacklo_epi16(y, chroma), _mm_unpackhi_epi16(y, chroma));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x * 2), bytes);
-    }
+#if defined(__x86_64__) || defined(__i386__)
+    if (dispCopyHasAvx2())
+        x = dispCopyConvertAvx2(rgba, width, out);
+#endif
+    x += dispCopyConvertSse2(rgba + x * 4, width - x, out + x * 2);
 #endif
     for (; x < width; x += 2)
     {
