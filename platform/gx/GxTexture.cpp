@@ -87,6 +87,36 @@ inline u32 texWrap(s32 i, u32 n, WrapMode mode)
     }
 }
 
+// CMPR: 8 x 8 tiles of four 4 x 4 sub-blocks of 8 bytes: two RGB565
+// colours (big-endian) and 2-bit indices, a row per byte, leftmost texel
+// in the top bits.
+inline const u8* texCmprSubBlock(const u8* base, u32 bx, u32 x, u32 y)
+{
+    return base + ((y / 8) * bx + x / 8) * 32 + (((y % 8) / 4) * 2 + (x % 8) / 4) * 8;
+}
+
+inline u32 texCmprIndex(const u8* p, u32 x, u32 y) { return (p[4 + (y % 4)] >> (6 - 2 * (x % 4))) & 3; }
+
+// The four colours a sub-block's indices select.
+inline void texCmprPalette(const u8* p, s32 palette[4][4])
+{
+    const u32 c0 = (u32(p[0]) << 8) | p[1];
+    const u32 c1 = (u32(p[2]) << 8) | p[3];
+    const s32 r0 = texExpand5(c0 >> 11), g0 = texExpand6((c0 >> 5) & 0x3F), b0 = texExpand5(c0 & 0x1F);
+    const s32 r1 = texExpand5(c1 >> 11), g1 = texExpand6((c1 >> 5) & 0x3F), b1 = texExpand5(c1 & 0x1F);
+    const s32 colors[4][4] = {
+        {r0, g0, b0, 255},
+        {r1, g1, b1, 255},
+        {c0 > c1 ? (2 * r0 + r1) / 3 : (r0 + r1) / 2, c0 > c1 ? (2 * g0 + g1) / 3 : (g0 + g1) / 2,
+         c0 > c1 ? (2 * b0 + b1) / 3 : (b0 + b1) / 2, 255},
+        // Without the fourth colour: three colours and a transparent black.
+        {c0 > c1 ? (r0 + 2 * r1) / 3 : 0, c0 > c1 ? (g0 + 2 * g1) / 3 : 0, c0 > c1 ? (b0 + 2 * b1) / 3 : 0, c0 > c1 ? 255 : 0},
+    };
+    for (u32 i = 0; i < 4; ++i)
+        for (u32 l = 0; l < 4; ++l)
+            palette[i][l] = colors[i][l];
+}
+
 // One texel of a level whose texels start at base and whose rows hold bx
 // blocks, for one format known at compile time (the sampler picks the
 // instance once per sample, not per texel).
@@ -123,40 +153,44 @@ inline void texFetchT(const u8* base, u32 bx, u32 x, u32 y, s32 out[4])
     }
     else
     {
-        const u8* p = base + ((y / 8) * bx + x / 8) * 32 + (((y % 8) / 4) * 2 + (x % 8) / 4) * 8;
-        const u32 c0 = (u32(p[0]) << 8) | p[1];
-        const u32 c1 = (u32(p[2]) << 8) | p[3];
-        const u32 index = (p[4 + (y % 4)] >> (6 - 2 * (x % 4))) & 3;
-        const s32 r0 = texExpand5(c0 >> 11), g0 = texExpand6((c0 >> 5) & 0x3F), b0 = texExpand5(c0 & 0x1F);
-        const s32 r1 = texExpand5(c1 >> 11), g1 = texExpand6((c1 >> 5) & 0x3F), b1 = texExpand5(c1 & 0x1F);
-        out[3] = 255;
-        switch (index)
-        {
-        case 0: out[0] = r0; out[1] = g0; out[2] = b0; return;
-        case 1: out[0] = r1; out[1] = g1; out[2] = b1; return;
-        case 2:
-            if (c0 > c1)
-            {
-                out[0] = (2 * r0 + r1) / 3; out[1] = (2 * g0 + g1) / 3; out[2] = (2 * b0 + b1) / 3;
-            }
-            else
-            {
-                out[0] = (r0 + r1) / 2; out[1] = (g0 + g1) / 2; out[2] = (b0 + b1) / 2;
-            }
-            return;
-        default:
-            if (c0 > c1)
-            {
-                out[0] = (r0 + 2 * r1) / 3; out[1] = (g0 + 2 * g1) / 3; out[2] = (b0 + 2 * b1) / 3;
-            }
-            else
-            {
-                // Three colours and a transparent black.
-                out[0] = out[1] = out[2] = out[3] = 0;
-            }
-            return;
-        }
+        const u8* p = texCmprSubBlock(base, bx, x, y);
+        s32 palette[4][4];
+        texCmprPalette(p, palette);
+        const s32* c = palette[texCmprIndex(p, x, y)];
+        out[0] = c[0];
+        out[1] = c[1];
+        out[2] = c[2];
+        out[3] = c[3];
     }
+}
+
+// The CMPR sub-blocks a run of samples decoded last: bilinear samples read
+// the same few again and again, so their colours are worked out once.
+struct CmprCache
+{
+    const u8* block[4] = {nullptr, nullptr, nullptr, nullptr};
+    s32 palette[4][4][4];
+    u32 next = 0;
+};
+
+inline void texFetchCmpr(CmprCache& cache, const u8* base, u32 bx, u32 x, u32 y, s32 out[4])
+{
+    const u8* p = texCmprSubBlock(base, bx, x, y);
+    u32 e = 0;
+    while (e < 4 && cache.block[e] != p)
+        ++e;
+    if (e == 4)
+    {
+        e = cache.next;
+        cache.next = (cache.next + 1) & 3;
+        cache.block[e] = p;
+        texCmprPalette(p, cache.palette[e]);
+    }
+    const s32* c = cache.palette[e][texCmprIndex(p, x, y)];
+    out[0] = c[0];
+    out[1] = c[1];
+    out[2] = c[2];
+    out[3] = c[3];
 }
 
 // Blocks in one row of a level w texels wide.
@@ -179,7 +213,7 @@ inline void texFetch(const u8* base, u32 w, TexFormat format, u32 x, u32 y, s32 
 // The four texels of a bilinear sample, weighted in 1/256 steps. Intensity
 // formats weigh their one intensity once: every lane would give the same.
 template <TexFormat F>
-inline void texBilinear(const u8* base, u32 bx, u32 xa, u32 xb, u32 ya, u32 yb, s32 wx, s32 wy, s32 out[4])
+inline void texBilinear(const u8* base, u32 bx, u32 xa, u32 xb, u32 ya, u32 yb, s32 wx, s32 wy, s32 out[4], CmprCache& cache)
 {
     auto weigh = [wx, wy](s32 c00, s32 c10, s32 c01, s32 c11) {
         const s32 top = c00 * (256 - wx) + c10 * wx;
@@ -204,10 +238,20 @@ inline void texBilinear(const u8* base, u32 bx, u32 xa, u32 xb, u32 ya, u32 yb, 
     else
     {
         s32 c00[4], c10[4], c01[4], c11[4];
-        texFetchT<F>(base, bx, xa, ya, c00);
-        texFetchT<F>(base, bx, xb, ya, c10);
-        texFetchT<F>(base, bx, xa, yb, c01);
-        texFetchT<F>(base, bx, xb, yb, c11);
+        if constexpr (F == TexFmt_CMPR)
+        {
+            texFetchCmpr(cache, base, bx, xa, ya, c00);
+            texFetchCmpr(cache, base, bx, xb, ya, c10);
+            texFetchCmpr(cache, base, bx, xa, yb, c01);
+            texFetchCmpr(cache, base, bx, xb, yb, c11);
+        }
+        else
+        {
+            texFetchT<F>(base, bx, xa, ya, c00);
+            texFetchT<F>(base, bx, xb, ya, c10);
+            texFetchT<F>(base, bx, xa, yb, c01);
+            texFetchT<F>(base, bx, xb, yb, c11);
+        }
 #if defined(__SSE2__)
         // The four lanes at once, step for step as weigh: the horizontal
         // blends as 16-bit multiply-adds (texels 0..255, weights 1..256),
@@ -316,7 +360,7 @@ inline void texBilinearFour(const u8* base, u32 bx, __m128i xa, __m128i xb, __m1
 
 // Samples of one level over a run of coordinates, format and filter fixed.
 template <TexFormat F, bool Linear>
-void texSampleLevelRun(const Sampler& smp, u32 level, const f32* s, const f32* t, u32 n, s32 (*out)[4])
+void texSampleLevelRun(const Sampler& smp, u32 level, const f32* s, const f32* t, u32 n, s32 (*out)[4], CmprCache& cache)
 {
     const u32 w = smp.levelWidth[level];
     const u32 h = smp.levelHeight[level];
@@ -380,7 +424,7 @@ void texSampleLevelRun(const Sampler& smp, u32 level, const f32* s, const f32* t
                 _mm_store_si128(reinterpret_cast<__m128i*>(wxs), wx);
                 _mm_store_si128(reinterpret_cast<__m128i*>(wys), wy);
                 for (u32 k = 0; k < 4; ++k)
-                    texBilinear<F>(base, bx, u32(xa[k]), u32(xb[k]), u32(ya[k]), u32(yb[k]), wxs[k], wys[k], out[i + k]);
+                    texBilinear<F>(base, bx, u32(xa[k]), u32(xb[k]), u32(ya[k]), u32(yb[k]), wxs[k], wys[k], out[i + k], cache);
             }
         }
     }
@@ -391,7 +435,10 @@ void texSampleLevelRun(const Sampler& smp, u32 level, const f32* s, const f32* t
         {
             const u32 x = texWrap(texFloor(s[i] * fw), w, smp.wrapS);
             const u32 y = texWrap(texFloor(t[i] * fh), h, smp.wrapT);
-            texFetchT<F>(base, bx, x, y, out[i]);
+            if constexpr (F == TexFmt_CMPR)
+                texFetchCmpr(cache, base, bx, x, y, out[i]);
+            else
+                texFetchT<F>(base, bx, x, y, out[i]);
         }
         else
         {
@@ -405,33 +452,33 @@ void texSampleLevelRun(const Sampler& smp, u32 level, const f32* s, const f32* t
             const s32 wy = (rt == rt) ? s32(rt * 256.0f) : 0;
             const u32 xa = texWrap(x0, w, smp.wrapS), xb = texWrap(x0 + 1, w, smp.wrapS);
             const u32 ya = texWrap(y0, h, smp.wrapT), yb = texWrap(y0 + 1, h, smp.wrapT);
-            texBilinear<F>(base, bx, xa, xb, ya, yb, wx, wy, out[i]);
+            texBilinear<F>(base, bx, xa, xb, ya, yb, wx, wy, out[i], cache);
         }
     }
 }
 
 template <bool Linear>
-void texSampleLevelRunFor(const Sampler& smp, u32 level, const f32* s, const f32* t, u32 n, s32 (*out)[4])
+void texSampleLevelRunFor(const Sampler& smp, u32 level, const f32* s, const f32* t, u32 n, s32 (*out)[4], CmprCache& cache)
 {
     switch (smp.format)
     {
-    case TexFmt_I8: texSampleLevelRun<TexFmt_I8, Linear>(smp, level, s, t, n, out); return;
-    case TexFmt_IA8: texSampleLevelRun<TexFmt_IA8, Linear>(smp, level, s, t, n, out); return;
-    case TexFmt_RGB565: texSampleLevelRun<TexFmt_RGB565, Linear>(smp, level, s, t, n, out); return;
-    case TexFmt_RGBA8: texSampleLevelRun<TexFmt_RGBA8, Linear>(smp, level, s, t, n, out); return;
-    case TexFmt_CMPR: texSampleLevelRun<TexFmt_CMPR, Linear>(smp, level, s, t, n, out); return;
+    case TexFmt_I8: texSampleLevelRun<TexFmt_I8, Linear>(smp, level, s, t, n, out, cache); return;
+    case TexFmt_IA8: texSampleLevelRun<TexFmt_IA8, Linear>(smp, level, s, t, n, out, cache); return;
+    case TexFmt_RGB565: texSampleLevelRun<TexFmt_RGB565, Linear>(smp, level, s, t, n, out, cache); return;
+    case TexFmt_RGBA8: texSampleLevelRun<TexFmt_RGBA8, Linear>(smp, level, s, t, n, out, cache); return;
+    case TexFmt_CMPR: texSampleLevelRun<TexFmt_CMPR, Linear>(smp, level, s, t, n, out, cache); return;
     }
     for (u32 i = 0; i < n; ++i)
         out[i][0] = out[i][1] = out[i][2] = out[i][3] = 0;
 }
 
-void texSampleLevel(const Sampler& smp, u32 level, f32 s, f32 t, bool linear, s32 out[4])
+void texSampleLevel(const Sampler& smp, u32 level, f32 s, f32 t, bool linear, s32 out[4], CmprCache& cache)
 {
     s32 one[1][4];
     if (linear)
-        texSampleLevelRunFor<true>(smp, level, &s, &t, 1, one);
+        texSampleLevelRunFor<true>(smp, level, &s, &t, 1, one, cache);
     else
-        texSampleLevelRunFor<false>(smp, level, &s, &t, 1, one);
+        texSampleLevelRunFor<false>(smp, level, &s, &t, 1, one, cache);
     for (u32 i = 0; i < 4; ++i)
         out[i] = one[0][i];
 }
@@ -599,7 +646,10 @@ void fetchTexel(const Sampler& smp, u32 level, u32 x, u32 y, s32 out[4])
     texFetch(smp.data + smp.levelOffset[level], texLevelSide(smp.width, level), smp.format, x, y, out);
 }
 
-void sampleTexture(const Sampler& smp, f32 s, f32 t, f32 lod, s32 out[4])
+namespace
+{
+// sampleTexture with the CMPR colours of the caller's run of samples.
+void texSample(const Sampler& smp, f32 s, f32 t, f32 lod, s32 out[4], CmprCache& cache)
 {
     if (!smp.valid)
     {
@@ -613,7 +663,7 @@ void sampleTexture(const Sampler& smp, f32 s, f32 t, f32 lod, s32 out[4])
     {
         const bool magnify = lod <= 0.0f;
         const TexFilter f = magnify ? smp.magFilter : smp.minFilter;
-        texSampleLevel(smp, 0, s, t, f == Filter_Linear || f == Filter_LinMipNear || f == Filter_LinMipLin, out);
+        texSampleLevel(smp, 0, s, t, f == Filter_Linear || f == Filter_LinMipNear || f == Filter_LinMipLin, out, cache);
         return;
     }
     if (lod < smp.minLod)
@@ -624,7 +674,7 @@ void sampleTexture(const Sampler& smp, f32 s, f32 t, f32 lod, s32 out[4])
     const bool linear = f == Filter_Linear || f == Filter_LinMipNear || f == Filter_LinMipLin;
     if (f == Filter_Near || f == Filter_Linear)
     {
-        texSampleLevel(smp, 0, s, t, linear, out);
+        texSampleLevel(smp, 0, s, t, linear, out, cache);
         return;
     }
     if (f == Filter_NearMipNear || f == Filter_LinMipNear)
@@ -632,25 +682,33 @@ void sampleTexture(const Sampler& smp, f32 s, f32 t, f32 lod, s32 out[4])
         u32 level = u32(lod + 0.5f);
         if (level >= smp.levels)
             level = smp.levels - 1;
-        texSampleLevel(smp, level, s, t, linear, out);
+        texSampleLevel(smp, level, s, t, linear, out, cache);
         return;
     }
     const u32 l0 = u32(lod);
     const u32 l1 = l0 + 1 < smp.levels ? l0 + 1 : l0;
     const s32 wl = s32((lod - f32(l0)) * 256.0f);
     s32 a[4], b[4];
-    texSampleLevel(smp, l0, s, t, linear, a);
-    texSampleLevel(smp, l1, s, t, linear, b);
+    texSampleLevel(smp, l0, s, t, linear, a, cache);
+    texSampleLevel(smp, l1, s, t, linear, b, cache);
     for (u32 i = 0; i < 4; ++i)
         out[i] = (a[i] * (256 - wl) + b[i] * wl + 128) >> 8;
+}
+} // namespace
+
+void sampleTexture(const Sampler& smp, f32 s, f32 t, f32 lod, s32 out[4])
+{
+    CmprCache cache;
+    texSample(smp, s, t, lod, out, cache);
 }
 
 void sampleTextureRun(const Sampler& smp, const f32* s, const f32* t, const f32* lod, u32 n, s32 (*out)[4])
 {
+    CmprCache cache;
     if (smp.needsLod)
     {
         for (u32 i = 0; i < n; ++i)
-            sampleTexture(smp, s[i], t[i], lod != nullptr ? lod[i] : 0.0f, out[i]);
+            texSample(smp, s[i], t[i], lod != nullptr ? lod[i] : 0.0f, out[i], cache);
         return;
     }
     if (!smp.valid)
@@ -666,9 +724,9 @@ void sampleTextureRun(const Sampler& smp, const f32* s, const f32* t, const f32*
         bias = 0.0f;
     const TexFilter f = bias <= 0.0f ? smp.magFilter : smp.minFilter;
     if (f == Filter_Linear || f == Filter_LinMipNear || f == Filter_LinMipLin)
-        texSampleLevelRunFor<true>(smp, 0, s, t, n, out);
+        texSampleLevelRunFor<true>(smp, 0, s, t, n, out, cache);
     else
-        texSampleLevelRunFor<false>(smp, 0, s, t, n, out);
+        texSampleLevelRunFor<false>(smp, 0, s, t, n, out, cache);
 }
 
 } // namespace gx
