@@ -705,10 +705,36 @@ void sampleTexture(const Sampler& smp, f32 s, f32 t, f32 lod, s32 out[4])
 void sampleTextureRun(const Sampler& smp, const f32* s, const f32* t, const f32* lod, u32 n, s32 (*out)[4])
 {
     CmprCache cache;
-    if (smp.needsLod)
+    if (smp.needsLod && smp.valid)
     {
-        for (u32 i = 0; i < n; ++i)
+        // Pixels that magnify (LOD at or below 0 with the bias) all read
+        // level 0 through the magnification filter, as texSample decides
+        // it: runs of them are sampled together, the rest one by one.
+        const TexFilter mag = smp.magFilter;
+        const bool magLinear = mag == Filter_Linear || mag == Filter_LinMipNear || mag == Filter_LinMipLin;
+        auto magnifies = [&](u32 i) {
+            f32 l = (lod != nullptr ? lod[i] : 0.0f) + smp.lodBias;
+            if (!(l == l))
+                l = 0.0f;
+            return l <= 0.0f;
+        };
+        for (u32 i = 0; i < n;)
+        {
+            u32 end = i;
+            while (end < n && magnifies(end))
+                ++end;
+            if (end > i)
+            {
+                if (magLinear)
+                    texSampleLevelRunFor<true>(smp, 0, s + i, t + i, end - i, out + i, cache);
+                else
+                    texSampleLevelRunFor<false>(smp, 0, s + i, t + i, end - i, out + i, cache);
+                i = end;
+                continue;
+            }
             texSample(smp, s[i], t[i], lod != nullptr ? lod[i] : 0.0f, out[i], cache);
+            ++i;
+        }
         return;
     }
     if (!smp.valid)

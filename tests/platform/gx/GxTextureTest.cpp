@@ -317,7 +317,8 @@ TEST(GxTexture, CmprDecodesLikeImageMagick)
 // Runs of samples (several at once where the sampler can) give exactly what
 // each sample gives alone, for every format, wrap mode, power-of-two and
 // other sizes, and coordinates from ordinary through far outside the texture
-// to infinite and NaN.
+// to infinite and NaN; with mip levels, for LODs that magnify, pick levels
+// and mix them.
 TEST(GxTexture, RunsOfBilinearSamplesEqualSamplesOneByOne)
 {
     const gx::TexFormat formats[] = {gx::TexFmt_I8, gx::TexFmt_IA8, gx::TexFmt_RGB565, gx::TexFmt_RGBA8, gx::TexFmt_CMPR};
@@ -369,4 +370,53 @@ TEST(GxTexture, RunsOfBilinearSamplesEqualSamplesOneByOne)
                 }
         }
     EXPECT_EQ(compared, 5u * 4 * 9 * 67);
+
+    // Mip-mapped: each pixel's LOD picks magnification, a level or two
+    // levels mixed; runs give what single samples give there too.
+    struct Filters
+    {
+        gx::TexFilter minFilter, magFilter;
+        f32 bias;
+    };
+    const Filters filters[] = {{gx::Filter_LinMipLin, gx::Filter_Linear, 0.0f},
+                               {gx::Filter_NearMipNear, gx::Filter_Near, -0.5f},
+                               {gx::Filter_LinMipNear, gx::Filter_Near, 1.0f},
+                               {gx::Filter_Linear, gx::Filter_Linear, 0.25f}};
+    u32 mipCompared = 0;
+    for (gx::TexFormat format : formats)
+        for (const Filters& f : filters)
+        {
+            SCOPED_TRACE(testing::Message() << "mip-mapped format " << format << " min filter " << f.minFilter);
+            std::vector<u8> texels(gx::getTexBufferSize(32, 32, format, true, 5));
+            for (u8& b : texels)
+                b = u8(next() >> 24);
+            gx::TexObject obj;
+            gx::initTexObject(obj, texels.data(), u32(texels.size()), 32, 32, format, gx::Wrap_Repeat, gx::Wrap_Clamp, true);
+            gx::initTexObjectLod(obj, f.minFilter, f.magFilter, 0.0f, 5.0f, f.bias);
+            gx::Sampler smp;
+            gx::prepareSampler(obj, smp);
+            ASSERT_TRUE(smp.valid && smp.needsLod);
+            constexpr u32 n = 53;
+            f32 s[n], t[n], lod[n];
+            for (u32 i = 0; i < n; ++i)
+            {
+                s[i] = f32(s32(next() % 6000) - 3000) / 1000.0f;
+                t[i] = f32(s32(next() % 6000) - 3000) / 1000.0f;
+                // Stretches of magnified pixels between minified ones.
+                lod[i] = (i / 5) % 2 == 0 ? -f32(next() % 300) / 100.0f : f32(next() % 500) / 100.0f;
+                if (next() % 11 == 0)
+                    lod[i] = odd[next() % (sizeof(odd) / sizeof(odd[0]))];
+            }
+            s32 run[n][4];
+            gx::sampleTextureRun(smp, s, t, lod, n, run);
+            for (u32 i = 0; i < n; ++i)
+            {
+                s32 one[4];
+                gx::sampleTexture(smp, s[i], t[i], lod[i], one);
+                for (u32 l = 0; l < 4; ++l)
+                    ASSERT_EQ(run[i][l], one[l]) << "sample " << i << " lod " << lod[i] << " lane " << l;
+                ++mipCompared;
+            }
+        }
+    EXPECT_EQ(mipCompared, 5u * 4 * 53);
 }
