@@ -199,56 +199,75 @@ struct DispCopyJob
 // factor), the shifts arithmetic, and the clamp to 0..255 by saturating
 // packs. Each 128-bit lane turns eight pixels (the lanes of two registers of
 // four) into their sixteen bytes. Written once, for SSE2 and for AVX2 (two
-// lanes at once), over the operations the DC_ names stand for.
-#define DC_PAIR(low, high) DC_SET1(s32(u32(u16(low)) | (u32(u16(high)) << 16)))
+// lanes at once), over the operations DC(...) stands for.
+#define DC_PAIR(low, high) DC(SET1)(s32(u32(u16(low)) | (u32(u16(high)) << 16)))
 // Four pixels of px: luma, and R | G << 16 and B summed over each pair (in
 // lanes 0 and 2).
 #define DC_FOUR(px, y, rgSum, bSum)                                                                                          \
     {                                                                                                                        \
-        const DC_V r_ = DC_AND(px, DC_SET1(0xFF));                                                                           \
-        const DC_V g_ = DC_AND(DC_SRLI(px, 8), DC_SET1(0xFF));                                                               \
-        const DC_V b_ = DC_AND(DC_SRLI(px, 16), DC_SET1(0xFF));                                                              \
-        const DC_V rg_ = DC_OR(r_, DC_SLLI(g_, 16));                                                                         \
-        y = DC_SRAI(DC_ADD(DC_ADD(DC_MADD(rg_, DC_PAIR(16829, 271)), DC_MADD(b_, DC_PAIR(6416, 0))),                        \
-                           DC_ADD(DC_SLLI(g_, 15), DC_SET1((16 << 16) + 32768))),                                            \
+        const DC(V) r_ = DC(AND)(px, DC(SET1)(0xFF));                                                                           \
+        const DC(V) g_ = DC(AND)(DC(SRLI)(px, 8), DC(SET1)(0xFF));                                                               \
+        const DC(V) b_ = DC(AND)(DC(SRLI)(px, 16), DC(SET1)(0xFF));                                                              \
+        const DC(V) rg_ = DC(OR)(r_, DC(SLLI)(g_, 16));                                                                         \
+        y = DC(SRAI)(DC(ADD)(DC(ADD)(DC(MADD)(rg_, DC_PAIR(16829, 271)), DC(MADD)(b_, DC_PAIR(6416, 0))),                        \
+                           DC(ADD)(DC(SLLI)(g_, 15), DC(SET1)((16 << 16) + 32768))),                                            \
                     16);                                                                                                     \
-        rgSum = DC_ADD(rg_, DC_SHUFFLE(rg_, _MM_SHUFFLE(2, 3, 0, 1)));                                                       \
-        bSum = DC_ADD(b_, DC_SHUFFLE(b_, _MM_SHUFFLE(2, 3, 0, 1)));                                                          \
+        rgSum = DC(ADD)(rg_, DC(SHUFFLE)(rg_, _MM_SHUFFLE(2, 3, 0, 1)));                                                       \
+        bSum = DC(ADD)(b_, DC(SHUFFLE)(b_, _MM_SHUFFLE(2, 3, 0, 1)));                                                          \
     }
 // The bytes of eight pixels, a then b.
 #define DC_EIGHT(a, b, bytes)                                                                                                \
     {                                                                                                                        \
-        DC_V ya, yb, rga, rgb, ba, bb;                                                                                       \
+        DC(V) ya, yb, rga, rgb, ba, bb;                                                                                       \
         DC_FOUR(a, ya, rga, ba)                                                                                              \
         DC_FOUR(b, yb, rgb, bb)                                                                                              \
         /* The four pairs' sums side by side. */                                                                             \
-        const DC_V rg = DC_UNPACKLO64(DC_SHUFFLE(rga, _MM_SHUFFLE(3, 1, 2, 0)), DC_SHUFFLE(rgb, _MM_SHUFFLE(3, 1, 2, 0)));   \
-        const DC_V bs = DC_UNPACKLO64(DC_SHUFFLE(ba, _MM_SHUFFLE(3, 1, 2, 0)), DC_SHUFFLE(bb, _MM_SHUFFLE(3, 1, 2, 0)));     \
-        const DC_V chromaConst = DC_SET1((128 << 17) + 65536);                                                               \
-        const DC_V u = DC_SRAI(DC_ADD(DC_ADD(DC_MADD(rg, DC_PAIR(-9714, -19070)), DC_MADD(bs, DC_PAIR(28784, 0))), chromaConst), 17); \
-        const DC_V v = DC_SRAI(DC_ADD(DC_ADD(DC_MADD(rg, DC_PAIR(28784, -24103)), DC_MADD(bs, DC_PAIR(-4681, 0))), chromaConst), 17); \
-        const DC_V y = DC_PACKS32(ya, yb);                                                                                   \
-        const DC_V uv = DC_PACKS32(u, v);                                                                                    \
-        const DC_V chroma = DC_UNPACKLO16(uv, DC_SRLI128(uv, 8));                                                            \
-        bytes = DC_PACKUS16(DC_UNPACKLO16(y, chroma), DC_UNPACKHI16(y, chroma));                                             \
+        const DC(V) rg = DC(UNPACKLO64)(DC(SHUFFLE)(rga, _MM_SHUFFLE(3, 1, 2, 0)), DC(SHUFFLE)(rgb, _MM_SHUFFLE(3, 1, 2, 0)));   \
+        const DC(V) bs = DC(UNPACKLO64)(DC(SHUFFLE)(ba, _MM_SHUFFLE(3, 1, 2, 0)), DC(SHUFFLE)(bb, _MM_SHUFFLE(3, 1, 2, 0)));     \
+        const DC(V) chromaConst = DC(SET1)((128 << 17) + 65536);                                                               \
+        const DC(V) u = DC(SRAI)(DC(ADD)(DC(ADD)(DC(MADD)(rg, DC_PAIR(-9714, -19070)), DC(MADD)(bs, DC_PAIR(28784, 0))), chromaConst), 17); \
+        const DC(V) v = DC(SRAI)(DC(ADD)(DC(ADD)(DC(MADD)(rg, DC_PAIR(28784, -24103)), DC(MADD)(bs, DC_PAIR(-4681, 0))), chromaConst), 17); \
+        const DC(V) y = DC(PACKS32)(ya, yb);                                                                                   \
+        const DC(V) uv = DC(PACKS32)(u, v);                                                                                    \
+        const DC(V) chroma = DC(UNPACKLO16)(uv, DC(SRLI128)(uv, 8));                                                            \
+        bytes = DC(PACKUS16)(DC(UNPACKLO16)(y, chroma), DC(UNPACKHI16)(y, chroma));                                             \
     }
 
-#define DC_V __m128i
-#define DC_SET1 _mm_set1_epi32
-#define DC_AND _mm_and_si128
-#define DC_OR _mm_or_si128
-#define DC_ADD _mm_add_epi32
-#define DC_SLLI _mm_slli_epi32
-#define DC_SRLI _mm_srli_epi32
-#define DC_SRAI _mm_srai_epi32
-#define DC_MADD _mm_madd_epi16
-#define DC_SHUFFLE _mm_shuffle_epi32
-#define DC_UNPACKLO64 _mm_unpacklo_epi64
-#define DC_PACKS32 _mm_packs_epi32
-#define DC_UNPACKLO16 _mm_unpacklo_epi16
-#define DC_UNPACKHI16 _mm_unpackhi_epi16
-#define DC_PACKUS16 _mm_packus_epi16
-#define DC_SRLI128 _mm_srli_si128
+// The operations for 128-bit (SSE2) and 256-bit (AVX2) registers.
+#define DC_V_128 __m128i
+#define DC_V_256 __m256i
+#define DC_SET1_128 _mm_set1_epi32
+#define DC_SET1_256 _mm256_set1_epi32
+#define DC_AND_128 _mm_and_si128
+#define DC_AND_256 _mm256_and_si256
+#define DC_OR_128 _mm_or_si128
+#define DC_OR_256 _mm256_or_si256
+#define DC_ADD_128 _mm_add_epi32
+#define DC_ADD_256 _mm256_add_epi32
+#define DC_SLLI_128 _mm_slli_epi32
+#define DC_SLLI_256 _mm256_slli_epi32
+#define DC_SRLI_128 _mm_srli_epi32
+#define DC_SRLI_256 _mm256_srli_epi32
+#define DC_SRAI_128 _mm_srai_epi32
+#define DC_SRAI_256 _mm256_srai_epi32
+#define DC_MADD_128 _mm_madd_epi16
+#define DC_MADD_256 _mm256_madd_epi16
+#define DC_SHUFFLE_128 _mm_shuffle_epi32
+#define DC_SHUFFLE_256 _mm256_shuffle_epi32
+#define DC_UNPACKLO64_128 _mm_unpacklo_epi64
+#define DC_UNPACKLO64_256 _mm256_unpacklo_epi64
+#define DC_PACKS32_128 _mm_packs_epi32
+#define DC_PACKS32_256 _mm256_packs_epi32
+#define DC_UNPACKLO16_128 _mm_unpacklo_epi16
+#define DC_UNPACKLO16_256 _mm256_unpacklo_epi16
+#define DC_UNPACKHI16_128 _mm_unpackhi_epi16
+#define DC_UNPACKHI16_256 _mm256_unpackhi_epi16
+#define DC_PACKUS16_128 _mm_packus_epi16
+#define DC_PACKUS16_256 _mm256_packus_epi16
+#define DC_SRLI128_128 _mm_srli_si128
+#define DC_SRLI128_256 _mm256_srli_si256
+
+#define DC(op) DC_##op##_128
 // Eight pixels at a time; returns the pixels done.
 u32 dispCopyConvertSse2(const u8* rgba, u32 width, u8* out)
 {
@@ -263,40 +282,10 @@ u32 dispCopyConvertSse2(const u8* rgba, u32 width, u8* out)
     }
     return x;
 }
-#undef DC_V
-#undef DC_SET1
-#undef DC_AND
-#undef DC_OR
-#undef DC_ADD
-#undef DC_SLLI
-#undef DC_SRLI
-#undef DC_SRAI
-#undef DC_MADD
-#undef DC_SHUFFLE
-#undef DC_UNPACKLO64
-#undef DC_PACKS32
-#undef DC_UNPACKLO16
-#undef DC_UNPACKHI16
-#undef DC_PACKUS16
-#undef DC_SRLI128
+#undef DC
 
 #if defined(__x86_64__) || defined(__i386__)
-#define DC_V __m256i
-#define DC_SET1 _mm256_set1_epi32
-#define DC_AND _mm256_and_si256
-#define DC_OR _mm256_or_si256
-#define DC_ADD _mm256_add_epi32
-#define DC_SLLI _mm256_slli_epi32
-#define DC_SRLI _mm256_srli_epi32
-#define DC_SRAI _mm256_srai_epi32
-#define DC_MADD _mm256_madd_epi16
-#define DC_SHUFFLE _mm256_shuffle_epi32
-#define DC_UNPACKLO64 _mm256_unpacklo_epi64
-#define DC_PACKS32 _mm256_packs_epi32
-#define DC_UNPACKLO16 _mm256_unpacklo_epi16
-#define DC_UNPACKHI16 _mm256_unpackhi_epi16
-#define DC_PACKUS16 _mm256_packus_epi16
-#define DC_SRLI128 _mm256_srli_si256
+#define DC(op) DC_##op##_256
 // Sixteen pixels at a time (when the host has AVX2): pixels 0-3 with 4-7 in
 // the low lane, 8-11 with 12-15 in the high one. Returns the pixels done.
 __attribute__((target("avx2"))) u32 dispCopyConvertAvx2(const u8* rgba, u32 width, u8* out)
@@ -314,22 +303,7 @@ __attribute__((target("avx2"))) u32 dispCopyConvertAvx2(const u8* rgba, u32 widt
     }
     return x;
 }
-#undef DC_V
-#undef DC_SET1
-#undef DC_AND
-#undef DC_OR
-#undef DC_ADD
-#undef DC_SLLI
-#undef DC_SRLI
-#undef DC_SRAI
-#undef DC_MADD
-#undef DC_SHUFFLE
-#undef DC_UNPACKLO64
-#undef DC_PACKS32
-#undef DC_UNPACKLO16
-#undef DC_UNPACKHI16
-#undef DC_PACKUS16
-#undef DC_SRLI128
+#undef DC
 
 bool dispCopyHasAvx2()
 {
@@ -340,6 +314,38 @@ bool dispCopyHasAvx2()
 #undef DC_PAIR
 #undef DC_FOUR
 #undef DC_EIGHT
+#undef DC_V_128
+#undef DC_V_256
+#undef DC_SET1_128
+#undef DC_SET1_256
+#undef DC_AND_128
+#undef DC_AND_256
+#undef DC_OR_128
+#undef DC_OR_256
+#undef DC_ADD_128
+#undef DC_ADD_256
+#undef DC_SLLI_128
+#undef DC_SLLI_256
+#undef DC_SRLI_128
+#undef DC_SRLI_256
+#undef DC_SRAI_128
+#undef DC_SRAI_256
+#undef DC_MADD_128
+#undef DC_MADD_256
+#undef DC_SHUFFLE_128
+#undef DC_SHUFFLE_256
+#undef DC_UNPACKLO64_128
+#undef DC_UNPACKLO64_256
+#undef DC_PACKS32_128
+#undef DC_PACKS32_256
+#undef DC_UNPACKLO16_128
+#undef DC_UNPACKLO16_256
+#undef DC_UNPACKHI16_128
+#undef DC_UNPACKHI16_256
+#undef DC_PACKUS16_128
+#undef DC_PACKUS16_256
+#undef DC_SRLI128_128
+#undef DC_SRLI128_256
 #endif
 
 // One line of pixels (R, G, B, A bytes) to Y U Y V pairs: luma per pixel,

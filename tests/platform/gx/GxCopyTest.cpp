@@ -44,6 +44,19 @@ void filterOff()
     gx::setCopyFilter(false, pattern, false, taps);
 }
 
+// A fresh EFB of random colours: every lane over its whole range.
+void pokeRandomEfb(u32 seed)
+{
+    setup2D();
+    gx::pokeBlendMode(gx::Blend_None, gx::Factor_One, gx::Factor_Zero, gx::Logic_Copy);
+    for (u32 y = 0; y < gx::EFB_HEIGHT; ++y)
+        for (u32 x = 0; x < gx::EFB_WIDTH; ++x)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            gx::pokeColor(x, y, seed);
+        }
+}
+
 // Limited-range BT.601 luma of an RGB colour, from its definition.
 f64 lumaOf(f64 r, f64 g, f64 b) { return 16.0 + (65.481 * r + 128.553 * g + 24.966 * b) / 255.0; }
 } // namespace
@@ -201,16 +214,7 @@ TEST(GxCopy, DisplayCopyBytesFollowTheFormulasForEveryShape)
         {0, 1, 24, 455, true, {200, 200, 12, 16, 12, 200, 200}, gx::Gamma_1_0, 1.0f},
         {2, 0, 638, 100, false, {}, gx::Gamma_1_0, 1.3f},
     };
-    // Random colours: every lane over its whole range.
-    setup2D();
-    gx::pokeBlendMode(gx::Blend_None, gx::Factor_One, gx::Factor_Zero, gx::Logic_Copy);
-    u32 seed = 12345;
-    for (u32 y = 0; y < gx::EFB_HEIGHT; ++y)
-        for (u32 x = 0; x < gx::EFB_WIDTH; ++x)
-        {
-            seed = seed * 1664525u + 1013904223u;
-            gx::pokeColor(x, y, seed);
-        }
+    pokeRandomEfb(12345);
     auto clamp8 = [](s64 v) { return s32(v < 0 ? 0 : (v > 255 ? 255 : v)); };
     for (const Case& c : cases)
     {
@@ -367,15 +371,7 @@ TEST(GxCopy, TextureCopyBytesEqualTheTiledSource)
         {gx::CopyFmt_RG8, true, 0, 0, 640, 456, 320, 228},   {gx::CopyFmt_RGB565, true, 6, 4, 30, 30, 15, 15},
         {gx::CopyFmt_RGBA8, false, 600, 440, 40, 16, 48, 20},
     };
-    setup2D();
-    gx::pokeBlendMode(gx::Blend_None, gx::Factor_One, gx::Factor_Zero, gx::Logic_Copy);
-    u32 seed = 777;
-    for (u32 y = 0; y < gx::EFB_HEIGHT; ++y)
-        for (u32 x = 0; x < gx::EFB_WIDTH; ++x)
-        {
-            seed = seed * 1664525u + 1013904223u;
-            gx::pokeColor(x, y, seed);
-        }
+    pokeRandomEfb(777);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "format " << c.format << " halve " << c.halve << " " << c.w << "x" << c.h);
