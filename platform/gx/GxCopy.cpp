@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace gx
 {
 
@@ -188,6 +192,225 @@ struct DispCopyJob
     u8 gammaTable[256];
 };
 
+#if defined(__SSE2__)
+// The display copy's conversion on vector lanes, every value worked out as
+// the formulas say on 32-bit lanes: the products as 16-bit multiply-adds (G's
+// luma weight of 33039 split into 32768 + 271 to fit a signed 16-bit
+// factor), the shifts arithmetic, and the clamp to 0..255 by saturating
+// packs. Each 128-bit lane turns eight pixels (the lanes of two registers of
+// four) into their sixteen bytes. Written once, for SSE2 and for AVX2 (two
+// lanes at once), over the operations DC(...) stands for.
+#define DC_PAIR(low, high) DC(SET1)(s32(u32(u16(low)) | (u32(u16(high)) << 16)))
+// Four pixels of px: luma, and R | G << 16 and B summed over each pair (in
+// lanes 0 and 2).
+#define DC_FOUR(px, y, rgSum, bSum)                                                                                          \
+    {                                                                                                                        \
+        const DC(V) r_ = DC(AND)(px, DC(SET1)(0xFF));                                                                           \
+        const DC(V) g_ = DC(AND)(DC(SRLI)(px, 8), DC(SET1)(0xFF));                                                               \
+        const DC(V) b_ = DC(AND)(DC(SRLI)(px, 16), DC(SET1)(0xFF));                                                              \
+        const DC(V) rg_ = DC(OR)(r_, DC(SLLI)(g_, 16));                                                                         \
+        y = DC(SRAI)(DC(ADD)(DC(ADD)(DC(MADD)(rg_, DC_PAIR(16829, 271)), DC(MADD)(b_, DC_PAIR(6416, 0))),                        \
+                           DC(ADD)(DC(SLLI)(g_, 15), DC(SET1)((16 << 16) + 32768))),                                            \
+                    16);                                                                                                     \
+        rgSum = DC(ADD)(rg_, DC(SHUFFLE)(rg_, _MM_SHUFFLE(2, 3, 0, 1)));                                                       \
+        bSum = DC(ADD)(b_, DC(SHUFFLE)(b_, _MM_SHUFFLE(2, 3, 0, 1)));                                                          \
+    }
+// The bytes of eight pixels, a then b.
+#define DC_EIGHT(a, b, bytes)                                                                                                \
+    {                                                                                                                        \
+        DC(V) ya, yb, rga, rgb, ba, bb;                                                                                       \
+        DC_FOUR(a, ya, rga, ba)                                                                                              \
+        DC_FOUR(b, yb, rgb, bb)                                                                                              \
+        /* The four pairs' sums side by side. */                                                                             \
+        const DC(V) rg = DC(UNPACKLO64)(DC(SHUFFLE)(rga, _MM_SHUFFLE(3, 1, 2, 0)), DC(SHUFFLE)(rgb, _MM_SHUFFLE(3, 1, 2, 0)));   \
+        const DC(V) bs = DC(UNPACKLO64)(DC(SHUFFLE)(ba, _MM_SHUFFLE(3, 1, 2, 0)), DC(SHUFFLE)(bb, _MM_SHUFFLE(3, 1, 2, 0)));     \
+        const DC(V) chromaConst = DC(SET1)((128 << 17) + 65536);                                                               \
+        const DC(V) u = DC(SRAI)(DC(ADD)(DC(ADD)(DC(MADD)(rg, DC_PAIR(-9714, -19070)), DC(MADD)(bs, DC_PAIR(28784, 0))), chromaConst), 17); \
+        const DC(V) v = DC(SRAI)(DC(ADD)(DC(ADD)(DC(MADD)(rg, DC_PAIR(28784, -24103)), DC(MADD)(bs, DC_PAIR(-4681, 0))), chromaConst), 17); \
+        const DC(V) y = DC(PACKS32)(ya, yb);                                                                                   \
+        const DC(V) uv = DC(PACKS32)(u, v);                                                                                    \
+        const DC(V) chroma = DC(UNPACKLO16)(uv, DC(SRLI128)(uv, 8));                                                            \
+        bytes = DC(PACKUS16)(DC(UNPACKLO16)(y, chroma), DC(UNPACKHI16)(y, chroma));                                             \
+    }
+
+// The operations for 128-bit (SSE2) and 256-bit (AVX2) registers.
+#define DC_V_128 __m128i
+#define DC_V_256 __m256i
+#define DC_SET1_128 _mm_set1_epi32
+#define DC_SET1_256 _mm256_set1_epi32
+#define DC_AND_128 _mm_and_si128
+#define DC_AND_256 _mm256_and_si256
+#define DC_OR_128 _mm_or_si128
+#define DC_OR_256 _mm256_or_si256
+#define DC_ADD_128 _mm_add_epi32
+#define DC_ADD_256 _mm256_add_epi32
+#define DC_SLLI_128 _mm_slli_epi32
+#define DC_SLLI_256 _mm256_slli_epi32
+#define DC_SRLI_128 _mm_srli_epi32
+#define DC_SRLI_256 _mm256_srli_epi32
+#define DC_SRAI_128 _mm_srai_epi32
+#define DC_SRAI_256 _mm256_srai_epi32
+#define DC_MADD_128 _mm_madd_epi16
+#define DC_MADD_256 _mm256_madd_epi16
+#define DC_SHUFFLE_128 _mm_shuffle_epi32
+#define DC_SHUFFLE_256 _mm256_shuffle_epi32
+#define DC_UNPACKLO64_128 _mm_unpacklo_epi64
+#define DC_UNPACKLO64_256 _mm256_unpacklo_epi64
+#define DC_PACKS32_128 _mm_packs_epi32
+#define DC_PACKS32_256 _mm256_packs_epi32
+#define DC_UNPACKLO16_128 _mm_unpacklo_epi16
+#define DC_UNPACKLO16_256 _mm256_unpacklo_epi16
+#define DC_UNPACKHI16_128 _mm_unpackhi_epi16
+#define DC_UNPACKHI16_256 _mm256_unpackhi_epi16
+#define DC_PACKUS16_128 _mm_packus_epi16
+#define DC_PACKUS16_256 _mm256_packus_epi16
+#define DC_SRLI128_128 _mm_srli_si128
+#define DC_SRLI128_256 _mm256_srli_si256
+
+#define DC(op) DC_##op##_128
+// Eight pixels at a time; returns the pixels done.
+u32 dispCopyConvertSse2(const u8* rgba, u32 width, u8* out)
+{
+    u32 x = 0;
+    for (; x + 8 <= width; x += 8)
+    {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgba + x * 4));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgba + x * 4 + 16));
+        __m128i bytes;
+        DC_EIGHT(a, b, bytes)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x * 2), bytes);
+    }
+    return x;
+}
+#undef DC
+
+#if defined(__x86_64__) || defined(__i386__)
+#define DC(op) DC_##op##_256
+// Sixteen pixels at a time (when the host has AVX2): pixels 0-3 with 4-7 in
+// the low lane, 8-11 with 12-15 in the high one. Returns the pixels done.
+__attribute__((target("avx2"))) u32 dispCopyConvertAvx2(const u8* rgba, u32 width, u8* out)
+{
+    u32 x = 0;
+    for (; x + 16 <= width; x += 16)
+    {
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rgba + x * 4));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rgba + x * 4 + 32));
+        const __m256i a = _mm256_permute2x128_si256(low, high, 0x20);
+        const __m256i b = _mm256_permute2x128_si256(low, high, 0x31);
+        __m256i bytes;
+        DC_EIGHT(a, b, bytes)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x * 2), bytes);
+    }
+    return x;
+}
+#undef DC
+
+bool dispCopyHasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+#undef DC_PAIR
+#undef DC_FOUR
+#undef DC_EIGHT
+#undef DC_V_128
+#undef DC_V_256
+#undef DC_SET1_128
+#undef DC_SET1_256
+#undef DC_AND_128
+#undef DC_AND_256
+#undef DC_OR_128
+#undef DC_OR_256
+#undef DC_ADD_128
+#undef DC_ADD_256
+#undef DC_SLLI_128
+#undef DC_SLLI_256
+#undef DC_SRLI_128
+#undef DC_SRLI_256
+#undef DC_SRAI_128
+#undef DC_SRAI_256
+#undef DC_MADD_128
+#undef DC_MADD_256
+#undef DC_SHUFFLE_128
+#undef DC_SHUFFLE_256
+#undef DC_UNPACKLO64_128
+#undef DC_UNPACKLO64_256
+#undef DC_PACKS32_128
+#undef DC_PACKS32_256
+#undef DC_UNPACKLO16_128
+#undef DC_UNPACKLO16_256
+#undef DC_UNPACKHI16_128
+#undef DC_UNPACKHI16_256
+#undef DC_PACKUS16_128
+#undef DC_PACKUS16_256
+#undef DC_SRLI128_128
+#undef DC_SRLI128_256
+#endif
+
+// One line of pixels (R, G, B, A bytes) to Y U Y V pairs: luma per pixel,
+// chroma of each pair's summed R, G and B. An odd last pixel pairs with
+// itself and has no V sample.
+void dispCopyConvertLine(const u8* rgba, u32 width, u8* out)
+{
+    u32 x = 0;
+#if defined(__SSE2__)
+#if defined(__x86_64__) || defined(__i386__)
+    if (dispCopyHasAvx2())
+        x = dispCopyConvertAvx2(rgba, width, out);
+#endif
+    x += dispCopyConvertSse2(rgba + x * 4, width - x, out + x * 2);
+#endif
+    for (; x < width; x += 2)
+    {
+        const u8* p = rgba + x * 4;
+        const bool pair = x + 1 < width;
+        const u8* q = pair ? p + 4 : p;
+        const s32 sr = p[0] + q[0], sg = p[1] + q[1], sb = p[2] + q[2];
+        u8* o = out + x * 2;
+        o[0] = copyClamp8(copyLuma(p[0], p[1], p[2]));
+        o[1] = copyClamp8(copyChromaU(sr, sg, sb));
+        if (!pair)
+            break;
+        o[2] = copyClamp8(copyLuma(q[0], q[1], q[2]));
+        o[3] = copyClamp8(copyChromaV(sr, sg, sb));
+    }
+}
+
+// The vertical filter over one line: each lane weighs the line above, the
+// line and the line below, rounded and clamped.
+void dispCopyFilterLine(const u8* rowP, const u8* rowC, const u8* rowN, u32 width, s32 wPrev, s32 wCur, s32 wNext, u8* out)
+{
+    u32 i = 0;
+    const u32 n = width * 4;
+#if defined(__SSE2__)
+    // On 16-bit lanes while no weighed sum can pass 65535: the taps of a
+    // real filter sum to 64.
+    if (wPrev + wCur + wNext <= 256)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i kp = _mm_set1_epi16(s16(wPrev)), kc = _mm_set1_epi16(s16(wCur)), kn = _mm_set1_epi16(s16(wNext));
+        const __m128i round = _mm_set1_epi16(32);
+        auto weigh = [&](__m128i p, __m128i c, __m128i nx) {
+            const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(p, kp), _mm_mullo_epi16(c, kc)),
+                                              _mm_add_epi16(_mm_mullo_epi16(nx, kn), round));
+            return _mm_srli_epi16(sum, 6);
+        };
+        for (; i + 16 <= n; i += 16)
+        {
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowP + i));
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowC + i));
+            const __m128i nx = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowN + i));
+            const __m128i lo = weigh(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(nx, zero));
+            const __m128i hi = weigh(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(nx, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = copyClamp8((wPrev * rowP[i] + wCur * rowC[i] + wNext * rowN[i] + 32) >> 6);
+}
+
 // The output lines of one band: each reads the EFB only and writes its own lines.
 void dispCopyBand(void* argument, u32 band, u32 bands)
 {
@@ -201,14 +424,11 @@ void dispCopyBand(void* argument, u32 band, u32 bands)
     const s32 wNext = d.taps[5] + d.taps[6];
     // With the filter off a line passes through unchanged: (64 c + 32) >> 6 is c.
     const bool passThrough = wPrev == 0 && wCur == 64 && wNext == 0;
+    const bool gammaOne = d.gamma == Gamma_1_0;
     const u32 lines = copyLinesFor(d.src[3], d.yScale);
     const u32 width = d.src[2];
-    // The filtered, gamma-corrected line as planes of R, G and B, then luma
-    // per pixel and chroma per pair over the planes: straight loops the
-    // compiler can vectorise, each value worked out as the formulas say.
-    s32 plane[3][EFB_WIDTH + 1];
-    s32 luma[EFB_WIDTH + 1];
-    s32 chroma[2][EFB_WIDTH / 2 + 1];
+    // The filtered, gamma-corrected line when it differs from the EFB's.
+    alignas(16) u8 line[EFB_WIDTH * 4];
     for (u32 j = 0; j < lines; ++j)
     {
         if (bands > 1 && !inBand(j, band, bands))
@@ -222,54 +442,19 @@ void dispCopyBand(void* argument, u32 band, u32 bands)
         const u8* rowP = &ctx.efbColor[(yp * EFB_WIDTH + d.src[0]) * 4];
         const u8* rowC = &ctx.efbColor[(yc * EFB_WIDTH + d.src[0]) * 4];
         const u8* rowN = &ctx.efbColor[(yn * EFB_WIDTH + d.src[0]) * 4];
-        for (u32 c = 0; c < 3; ++c)
+        const u8* pixels = rowC;
+        if (!passThrough)
         {
-            s32* const out = plane[c];
-            if (passThrough)
-            {
-                for (u32 x = 0; x < width; ++x)
-                    out[x] = gammaTable[rowC[x * 4 + c]];
-            }
-            else
-            {
-                for (u32 x = 0; x < width; ++x)
-                {
-                    const u32 px = x * 4 + c;
-                    const s32 v = (wPrev * rowP[px] + wCur * rowC[px] + wNext * rowN[px] + 32) >> 6;
-                    out[x] = gammaTable[copyClamp8(v)];
-                }
-            }
-            // An odd last pixel pairs with itself.
-            out[width] = out[width - 1];
+            dispCopyFilterLine(rowP, rowC, rowN, width, wPrev, wCur, wNext, line);
+            pixels = line;
         }
-        const s32* const r = plane[0];
-        const s32* const g = plane[1];
-        const s32* const b = plane[2];
-        for (u32 x = 0; x < width; ++x)
-            luma[x] = copyLuma(r[x], g[x], b[x]);
-        const u32 pairs = (width + 1) / 2;
-        for (u32 i = 0; i < pairs; ++i)
+        if (!gammaOne)
         {
-            const s32 sr = r[2 * i] + r[2 * i + 1], sg = g[2 * i] + g[2 * i + 1], sb = b[2 * i] + b[2 * i + 1];
-            chroma[0][i] = copyChromaU(sr, sg, sb);
-            chroma[1][i] = copyChromaV(sr, sg, sb);
+            for (u32 i = 0; i < width * 4; ++i)
+                line[i] = gammaTable[pixels[i]];
+            pixels = line;
         }
-        u8* out = dest + size_t(j) * d.stride * 2;
-        for (u32 i = 0; i < width / 2; ++i)
-        {
-            u8* o = out + i * 4;
-            o[0] = copyClamp8(luma[2 * i]);
-            o[1] = copyClamp8(chroma[0][i]);
-            o[2] = copyClamp8(luma[2 * i + 1]);
-            o[3] = copyClamp8(chroma[1][i]);
-        }
-        if (width % 2 != 0)
-        {
-            // The odd last pixel has no V sample.
-            u8* o = out + (width - 1) * 2;
-            o[0] = copyClamp8(luma[width - 1]);
-            o[1] = copyClamp8(chroma[0][width / 2]);
-        }
+        dispCopyConvertLine(pixels, width, dest + size_t(j) * d.stride * 2);
     }
 }
 } // namespace
@@ -354,84 +539,103 @@ struct TexCopyJob
     u8* dest;
 };
 
-// The rows of tiles of one band (a band's rows counted in tile rows).
-void texCopyBand(void* argument, u32 band, u32 bands)
+// One texel of a tile in the copy's format, at place i of a tile of `bw`
+// texels per row.
+template <CopyFormat Format>
+inline void texCopyStore(u8* tile, u32 i, const u8* rgba)
 {
-    const TexCopyJob& job = *static_cast<const TexCopyJob*>(argument);
-    const TexCopySetup& t = *job.setup;
-    u8* const dest = job.dest;
-    const Context& ctx = context();
-    u32 bw, bh;
-    TexFormat tf;
-    copyTexBlock(t.format, bw, bh, tf);
+    if constexpr (Format == CopyFmt_RGBA8)
+    {
+        tile[i * 2] = rgba[3];
+        tile[i * 2 + 1] = rgba[0];
+        tile[32 + i * 2] = rgba[1];
+        tile[32 + i * 2 + 1] = rgba[2];
+    }
+    else if constexpr (Format == CopyFmt_RGB565)
+    {
+        const u16 v = u16(((rgba[0] >> 3) << 11) | ((rgba[1] >> 2) << 5) | (rgba[2] >> 3));
+        tile[i * 2] = u8(v >> 8);
+        tile[i * 2 + 1] = u8(v);
+    }
+    else if constexpr (Format == CopyFmt_G8)
+        tile[i] = rgba[1];
+    else
+    {
+        tile[i * 2] = rgba[0];
+        tile[i * 2 + 1] = rgba[1];
+    }
+}
+
+// The rows of tiles of one band (a band's rows counted in tile rows), the
+// format and the halving fixed for the whole copy.
+template <CopyFormat Format, bool Halve>
+void texCopyTiles(const TexCopySetup& t, u8* dest, u32 band, u32 bands)
+{
+    constexpr u32 bw = Format == CopyFmt_G8 ? 8 : 4, bh = 4;
+    constexpr u32 tileBytes = Format == CopyFmt_RGBA8 ? 64 : 32;
+    constexpr u32 step = Halve ? 2 : 1;
+    const u8* efb = context().efbColor.data();
     const u32 tilesX = (t.width + bw - 1) / bw;
     const u32 tilesY = (t.height + bh - 1) / bh;
-    const u32 step = t.halve ? 2 : 1;
-    const u32 tileBytes = t.format == CopyFmt_G8 ? 32 : (t.format == CopyFmt_RGBA8 ? 64 : 32);
-    const u8* efb = ctx.efbColor.data();
     // Texels outside the source (partial tiles, a destination larger than
-    // the source) repeat its last row or column.
-    auto sourceX = [&](u32 sx) { return t.src[0] + (sx < t.src[2] ? sx : t.src[2] - 1); };
+    // the source) repeat its last row or column: each texel column's source
+    // byte offsets, worked out once.
+    u32 columns[2 * 1024 + 16];
+    const u32 sourceColumns = tilesX * bw * step;
+    for (u32 sx = 0; sx < sourceColumns; ++sx)
+        columns[sx] = (t.src[0] + (sx < t.src[2] ? sx : t.src[2] - 1)) * 4;
     auto sourceRow = [&](u32 sy) { return efb + size_t(t.src[1] + (sy < t.src[3] ? sy : t.src[3] - 1)) * EFB_WIDTH * 4; };
     for (u32 ty = 0; ty < tilesY; ++ty)
-        for (u32 tx = 0; tx < tilesX && (bands == 1 || inBand(ty, band, bands)); ++tx)
+    {
+        if (bands > 1 && !inBand(ty, band, bands))
+            continue;
+        u8* tile = dest + size_t(ty) * tilesX * tileBytes;
+        for (u32 row = 0; row < bh; ++row)
         {
-            u8* tile = dest + (size_t(ty) * tilesX + tx) * tileBytes;
-            for (u32 row = 0; row < bh; ++row)
-            {
-                const u32 y = ty * bh + row;
-                const u8* row0 = sourceRow(y * step);
-                const u8* row1 = sourceRow(y * step + step - 1);
+            const u32 y = ty * bh + row;
+            const u8* row0 = sourceRow(y * step);
+            const u8* row1 = sourceRow(y * step + step - 1);
+            for (u32 tx = 0; tx < tilesX; ++tx)
                 for (u32 col = 0; col < bw; ++col)
                 {
-                    const u32 i = row * bw + col;
                     const u32 x = tx * bw + col;
-                    u8 r, g, b, a;
-                    if (step == 1)
-                    {
-                        const u8* p = row0 + sourceX(x) * 4;
-                        r = p[0];
-                        g = p[1];
-                        b = p[2];
-                        a = p[3];
-                    }
+                    u8* const out = tile + size_t(tx) * tileBytes;
+                    if constexpr (!Halve)
+                        texCopyStore<Format>(out, row * bw + col, row0 + columns[x]);
                     else
                     {
                         // A box of four, rounded to the nearest.
-                        const u8* p[4] = {row0 + sourceX(2 * x) * 4, row0 + sourceX(2 * x + 1) * 4, row1 + sourceX(2 * x) * 4,
-                                          row1 + sourceX(2 * x + 1) * 4};
+                        const u8* p[4] = {row0 + columns[2 * x], row0 + columns[2 * x + 1], row1 + columns[2 * x],
+                                          row1 + columns[2 * x + 1]};
                         u8 v[4];
                         for (u32 c = 0; c < 4; ++c)
                             v[c] = u8((u32(p[0][c]) + p[1][c] + p[2][c] + p[3][c] + 2) / 4);
-                        r = v[0];
-                        g = v[1];
-                        b = v[2];
-                        a = v[3];
-                    }
-                    switch (t.format)
-                    {
-                    case CopyFmt_RGBA8:
-                        tile[i * 2] = a;
-                        tile[i * 2 + 1] = r;
-                        tile[32 + i * 2] = g;
-                        tile[32 + i * 2 + 1] = b;
-                        break;
-                    case CopyFmt_RGB565:
-                    {
-                        const u16 v = u16(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
-                        tile[i * 2] = u8(v >> 8);
-                        tile[i * 2 + 1] = u8(v);
-                        break;
-                    }
-                    case CopyFmt_G8: tile[i] = g; break;
-                    default:
-                        tile[i * 2] = r;
-                        tile[i * 2 + 1] = g;
-                        break;
+                        texCopyStore<Format>(out, row * bw + col, v);
                     }
                 }
-            }
         }
+    }
+}
+
+template <CopyFormat Format>
+void texCopyTilesFor(const TexCopySetup& t, u8* dest, u32 band, u32 bands)
+{
+    if (t.halve)
+        texCopyTiles<Format, true>(t, dest, band, bands);
+    else
+        texCopyTiles<Format, false>(t, dest, band, bands);
+}
+
+void texCopyBand(void* argument, u32 band, u32 bands)
+{
+    const TexCopyJob& job = *static_cast<const TexCopyJob*>(argument);
+    switch (job.setup->format)
+    {
+    case CopyFmt_RGBA8: texCopyTilesFor<CopyFmt_RGBA8>(*job.setup, job.dest, band, bands); return;
+    case CopyFmt_RGB565: texCopyTilesFor<CopyFmt_RGB565>(*job.setup, job.dest, band, bands); return;
+    case CopyFmt_G8: texCopyTilesFor<CopyFmt_G8>(*job.setup, job.dest, band, bands); return;
+    default: texCopyTilesFor<CopyFmt_RG8>(*job.setup, job.dest, band, bands); return;
+    }
 }
 } // namespace
 

@@ -222,6 +222,7 @@ struct SpanInputs
     f32 attr[MAX_ATTRS][kSpan];
     const f32* dx;  // attribute steps per pixel, for texture LOD
     const f32* dy;
+    u32 qIsOne;  // bit per texture coordinate whose q is exactly 1 on every pixel
 };
 
 f32 rasterLod(const Sampler& smp, const f32* dx, const f32* dy, u32 k, f32 S, f32 T, f32 Q)
@@ -330,13 +331,14 @@ const s32 (&kConstRows)[4][kSpan] = kConstRowsTable.rows;
 void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 out[4][kSpan])
 {
     const u32 n = in.count;
-    // One register file per lane of the pixels, inputs read at places fixed
-    // when the draw was compiled.
+    // Every input a stage reads is a row of the pixels' values, found at a
+    // place fixed when the draw was compiled. The registers live in `regs`;
+    // the texture, rasterised colour, konst and constant inputs are rows of
+    // their own that the places point at (swaps only change which row), so
+    // nothing is copied to be read.
     // Only register lanes read before a stage writes them start from their
-    // values: the texture, colour and konst rows are written by each stage
-    // before it reads them, and the constants are read from rows that never
-    // change.
-    s32 regs[Slot_Count * 4][kSpan];
+    // values.
+    s32 regs[Slot_Tex * 4][kSpan];
     for (u32 r = 0; r < Slot_Tex * 4; ++r)
     {
         if ((p.regsReadFirst & (1u << r)) == 0)
@@ -345,8 +347,9 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 out[4][kSp
         for (u32 i = 0; i < n; ++i)
             regs[r][i] = v;
     }
+    const s32* const zeroRow = kConstRows[2];
     const s32* rows[Slot_Count * 4];
-    for (u32 r = 0; r < Slot_Const * 4; ++r)
+    for (u32 r = 0; r < Slot_Tex * 4; ++r)
         rows[r] = regs[r];
     for (u32 l = 0; l < 4; ++l)
         rows[Slot_Const * 4 + l] = kConstRows[l];
@@ -360,13 +363,22 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 out[4][kSp
                 ras[l][i] = v < 0 ? 0 : (v > 255 ? 255 : v);
             }
 
-    // Coordinates of the pixels, each computed once.
+    // Coordinates of the pixels, each computed once. Where q is 1 on every
+    // pixel, s / 1 is s itself.
     f32 cs[MAX_TEX_COORDS][kSpan], ct[MAX_TEX_COORDS][kSpan];
+    const f32* coordS[MAX_TEX_COORDS] = {};
+    const f32* coordT[MAX_TEX_COORDS] = {};
     for (u32 c = 0; c < MAX_TEX_COORDS; ++c)
     {
         if ((p.coordsUsed & (1u << c)) == 0)
             continue;
         const u32 k = ATTR_TEX + 3 * c;
+        if ((in.qIsOne & (1u << c)) != 0)
+        {
+            coordS[c] = in.attr[k];
+            coordT[c] = in.attr[k + 1];
+            continue;
+        }
         for (u32 i = 0; i < n; ++i)
         {
             const f32 q = in.attr[k + 2][i];
@@ -374,28 +386,31 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 out[4][kSp
             cs[c][i] = in.attr[k][i] * iq;
             ct[c][i] = in.attr[k + 1][i] * iq;
         }
+        coordS[c] = cs[c];
+        coordT[c] = ct[c];
     }
     s32 ind[kSpan][4];
     if (p.indirect)
     {
         const Sampler& smp = p.samplers[p.indMap];
         for (u32 i = 0; i < n; ++i)
-            sampleTexture(smp, cs[p.indCoord][i], ct[p.indCoord][i], 0.0f, ind[i]);
+            sampleTexture(smp, coordS[p.indCoord][i], coordT[p.indCoord][i], 0.0f, ind[i]);
     }
 
     u32 colorOut = Slot_Prev, alphaOut = Slot_Prev;
-    s32 color[3][kSpan], alpha[kSpan];
+    s32 color[3][kSpan];
+    s32 texRows[4][kSpan];
+    s32 konstRows[4][kSpan];
     for (u32 s = 0; s < p.stageCount; ++s)
     {
         const CompiledStage& st = p.stages[s];
-        s32(*const tex)[kSpan] = regs + Slot_Tex * 4;
         if (st.map >= 0 && st.coord >= 0)
         {
             const Sampler& smp = p.samplers[st.map];
             const u32 k = ATTR_TEX + 3 * u32(st.coord);
             const bool offset = st.indirect && smp.valid;
-            const f32* u = cs[st.coord];
-            const f32* v = ct[st.coord];
+            const f32* u = coordS[st.coord];
+            const f32* v = coordT[st.coord];
             f32 su[kSpan], sv[kSpan];
             if (offset)
             {
@@ -424,51 +439,63 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 out[4][kSp
             s32 texel[kSpan][4];
             sampleTextureRun(smp, u, v, smp.needsLod ? lod : nullptr, n, texel);
             for (u32 l = 0; l < 4; ++l)
-            {
-                const u32 from = st.texSwap[l];
                 for (u32 i = 0; i < n; ++i)
-                    tex[l][i] = texel[i][from];
-            }
+                    texRows[l][i] = texel[i][l];
+            for (u32 l = 0; l < 4; ++l)
+                rows[Slot_Tex * 4 + l] = texRows[st.texSwap[l]];
         }
         else
         {
             for (u32 l = 0; l < 4; ++l)
-                for (u32 i = 0; i < n; ++i)
-                    tex[l][i] = 0;
+                rows[Slot_Tex * 4 + l] = zeroRow;
         }
         for (u32 l = 0; l < 4; ++l)
+            rows[Slot_Ras * 4 + l] = st.rasUsed ? ras[st.rasSwap[l]] : zeroRow;
+        // The konst rows, filled only when the stage reads them.
+        bool konstRead = false;
+        for (u32 k = 0; k < 4; ++k)
         {
-            s32* const dst = regs[Slot_Ras * 4 + l];
-            if (st.rasUsed)
+            konstRead = konstRead || st.alphaAt[k] / 4 == Slot_Konst;
+            for (u32 l = 0; l < 3; ++l)
+                konstRead = konstRead || st.colorAt[k][l] / 4 == Slot_Konst;
+        }
+        if (konstRead)
+        {
+            const s32 konst[4] = {st.konstColor[0], st.konstColor[1], st.konstColor[2], st.konstAlpha};
+            for (u32 l = 0; l < 4; ++l)
             {
-                const s32* const src = ras[st.rasSwap[l]];
                 for (u32 i = 0; i < n; ++i)
-                    dst[i] = src[i];
-            }
-            else
-            {
-                for (u32 i = 0; i < n; ++i)
-                    dst[i] = 0;
+                    konstRows[l][i] = konst[l];
+                rows[Slot_Konst * 4 + l] = konstRows[l];
             }
         }
-        const s32 konst[4] = {st.konstColor[0], st.konstColor[1], st.konstColor[2], st.konstAlpha};
-        for (u32 l = 0; l < 4; ++l)
-            for (u32 i = 0; i < n; ++i)
-                regs[Slot_Konst * 4 + l][i] = konst[l];
 
+        // Each lane's result goes straight into its register unless a later
+        // lane, or the alpha, still has to read that register lane as it was.
+        colorOut = st.colorOut;
+        alphaOut = st.alphaOut;
+        bool inPlace = true;
+        for (u32 l = 0; l < 3; ++l)
+        {
+            const u32 target = colorOut * 4 + l;
+            for (u32 k = 0; k < 4; ++k)
+            {
+                inPlace = inPlace && st.alphaAt[k] != target;
+                for (u32 later = l + 1; later < 3; ++later)
+                    inPlace = inPlace && st.colorAt[k][later] != target;
+            }
+        }
         const TevCombineRun colorRun = tevCombineRunFor(st.colorScale, st.colorSub, st.colorClamp);
         for (u32 l = 0; l < 3; ++l)
             colorRun(rows[st.colorAt[0][l]], rows[st.colorAt[1][l]], rows[st.colorAt[2][l]], rows[st.colorAt[3][l]],
-                     st.colorBias, n, color[l]);
+                     st.colorBias, n, inPlace ? regs[colorOut * 4 + l] : color[l]);
+        // Nothing reads a lane after the alpha: it is always written in place.
         tevCombineRunFor(st.alphaScale, st.alphaSub, st.alphaClamp)(rows[st.alphaAt[0]], rows[st.alphaAt[1]], rows[st.alphaAt[2]],
-                                                                  rows[st.alphaAt[3]], st.alphaBias, n, alpha);
-        colorOut = st.colorOut;
-        alphaOut = st.alphaOut;
-        for (u32 l = 0; l < 3; ++l)
-            for (u32 i = 0; i < n; ++i)
-                regs[colorOut * 4 + l][i] = color[l][i];
-        for (u32 i = 0; i < n; ++i)
-            regs[alphaOut * 4 + 3][i] = alpha[i];
+                                                                  rows[st.alphaAt[3]], st.alphaBias, n, regs[alphaOut * 4 + 3]);
+        if (!inPlace)
+            for (u32 l = 0; l < 3; ++l)
+                for (u32 i = 0; i < n; ++i)
+                    regs[colorOut * 4 + l][i] = color[l][i];
     }
     for (u32 l = 0; l < 4; ++l)
     {
@@ -524,13 +551,21 @@ void rasterWriteFour(u8* colorRow, const s32* xs, const s32 (*shaded)[kSpan], u3
     __m128i src23 = _mm_unpackhi_epi16(rb, ga);
     u8* const out[4] = {colorRow + size_t(xs[0]) * 4, colorRow + size_t(xs[1]) * 4, colorRow + size_t(xs[2]) * 4,
                         colorRow + size_t(xs[3]) * 4};
+    // Covered pixels mostly follow each other: one load and store of the four then.
+    const bool adjacent = xs[3] - xs[0] == 3;
     if (blend)
     {
-        u32 d[4];
-        for (u32 k = 0; k < 4; ++k)
-            std::memcpy(&d[k], out[k], 4);
+        __m128i dst;
+        if (adjacent)
+            dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out[0]));
+        else
+        {
+            u32 d[4];
+            for (u32 k = 0; k < 4; ++k)
+                std::memcpy(&d[k], out[k], 4);
+            dst = _mm_set_epi32(s32(d[3]), s32(d[2]), s32(d[1]), s32(d[0]));
+        }
         const __m128i zero = _mm_setzero_si128();
-        const __m128i dst = _mm_set_epi32(s32(d[3]), s32(d[2]), s32(d[1]), s32(d[0]));
         const __m128i dst01 = _mm_unpacklo_epi8(dst, zero);
         const __m128i dst23 = _mm_unpackhi_epi8(dst, zero);
         const __m128i c255 = _mm_set1_epi16(255);
@@ -546,6 +581,11 @@ void rasterWriteFour(u8* colorRow, const s32* xs, const s32 (*shaded)[kSpan], u3
         src23 = mix(src23, dst23);
     }
     const __m128i bytes = _mm_packus_epi16(src01, src23);
+    if (adjacent)
+    {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out[0]), bytes);
+        return;
+    }
     u32 px[4];
     _mm_storeu_si128(reinterpret_cast<__m128i*>(px), bytes);
     for (u32 k = 0; k < 4; ++k)
@@ -627,6 +667,24 @@ void rasterTriangle(Context& ctx, const Band& band, const ScreenVertex* a, const
     SpanInputs in;
     in.dx = dxs;
     in.dy = dys;
+    // A plane that is 1 everywhere (no perspective: 1 / w and every q) gives
+    // exactly 1 on each pixel, so dividing by it changes nothing.
+    auto isOne = [](const Plane& pl) { return pl.dx == 0.0f && pl.dy == 0.0f && pl.c == 1.0f; };
+    in.qIsOne = 0;
+    for (u32 c = 0; ATTR_TEX + 3 * c + 2 < n; ++c)
+        if (isOne(planes[ATTR_TEX + 3 * c + 2]))
+            in.qIsOne |= 1u << c;
+    const bool wIsOne = isOne(wPlane);
+    // Without textures and with every attribute the same on each pixel
+    // (flat colour, no perspective change), every pixel is shaded from the
+    // same inputs to the same colour: shade the first run, then repeat it.
+    bool flat = !p.indirect && wPlane.dx == 0.0f && wPlane.dy == 0.0f;
+    for (u32 s = 0; s < p.stageCount && flat; ++s)
+        flat = !(p.stages[s].map >= 0 && p.stages[s].coord >= 0);
+    for (u32 k = 0; k < n && flat; ++k)
+        flat = planes[k].dx == 0.0f && planes[k].dy == 0.0f;
+    bool flatShaded = false;
+    s32 flatColor[4] = {};
     u8* colorBase = ctx.efbColor.data();
     u32* depthBase = ctx.efbDepth.data();
     // Both alpha compares that always pass (the default) need no test.
@@ -741,28 +799,46 @@ void rasterTriangle(Context& ctx, const Band& band, const ScreenVertex* a, const
             if (in.count == 0)
                 continue;
             const u32 count = in.count;
-            // Attributes: stored as value / w, colours multiplied back by w.
-            f32 w[kSpan];
-            for (u32 i = 0; i < count; ++i)
+            s32 shaded[4][kSpan];
+            if (flatShaded)
             {
-                const f32 fx = f32(in.x[i]) + 0.5f;
-                const f32 invW = wPlane.c + wPlane.dx * fx + wPlane.dy * fy;
-                w[i] = invW != 0.0f ? 1.0f / invW : 0.0f;
+                for (u32 l = 0; l < 4; ++l)
+                    for (u32 i = 0; i < count; ++i)
+                        shaded[l][i] = flatColor[l];
             }
-            for (u32 k = 0; k < n; ++k)
+            else
             {
-                const Plane& pl = planes[k];
-                for (u32 i = 0; i < count; ++i)
+                // Attributes: stored as value / w, colours multiplied back by w.
+                for (u32 k = 0; k < n; ++k)
                 {
-                    const f32 fx = f32(in.x[i]) + 0.5f;
-                    in.attr[k][i] = pl.c + pl.dx * fx + pl.dy * fy;
+                    const Plane& pl = planes[k];
+                    for (u32 i = 0; i < count; ++i)
+                    {
+                        const f32 fx = f32(in.x[i]) + 0.5f;
+                        in.attr[k][i] = pl.c + pl.dx * fx + pl.dy * fy;
+                    }
+                }
+                if (!wIsOne)
+                {
+                    f32 w[kSpan];
+                    for (u32 i = 0; i < count; ++i)
+                    {
+                        const f32 fx = f32(in.x[i]) + 0.5f;
+                        const f32 invW = wPlane.c + wPlane.dx * fx + wPlane.dy * fy;
+                        w[i] = invW != 0.0f ? 1.0f / invW : 0.0f;
+                    }
+                    for (u32 k = 0; k < ATTR_TEX; ++k)
+                        for (u32 i = 0; i < count; ++i)
+                            in.attr[k][i] *= w[i];
+                }
+                rasterShadeSpan(p, in, shaded);
+                if (flat)
+                {
+                    for (u32 l = 0; l < 4; ++l)
+                        flatColor[l] = shaded[l][0];
+                    flatShaded = true;
                 }
             }
-            for (u32 k = 0; k < ATTR_TEX; ++k)
-                for (u32 i = 0; i < count; ++i)
-                    in.attr[k][i] *= w[i];
-            s32 shaded[4][kSpan];
-            rasterShadeSpan(p, in, shaded);
             u32 i = 0;
 #if defined(__SSE2__)
             if (runWrites)

@@ -58,6 +58,10 @@ s32 texFloor(f32 v)
     return s32(std::floor(v));
 }
 
+#if defined(__SSE2__)
+inline __m128 zeroPs() { return _mm_setzero_ps(); }
+#endif
+
 inline u32 texWrap(s32 i, u32 n, WrapMode mode)
 {
     const s32 sn = s32(n);
@@ -81,6 +85,36 @@ inline u32 texWrap(s32 i, u32 n, WrapMode mode)
     default:
         return u32(i < 0 ? 0 : (i >= sn ? sn - 1 : i));
     }
+}
+
+// CMPR: 8 x 8 tiles of four 4 x 4 sub-blocks of 8 bytes: two RGB565
+// colours (big-endian) and 2-bit indices, a row per byte, leftmost texel
+// in the top bits.
+inline const u8* texCmprSubBlock(const u8* base, u32 bx, u32 x, u32 y)
+{
+    return base + ((y / 8) * bx + x / 8) * 32 + (((y % 8) / 4) * 2 + (x % 8) / 4) * 8;
+}
+
+inline u32 texCmprIndex(const u8* p, u32 x, u32 y) { return (p[4 + (y % 4)] >> (6 - 2 * (x % 4))) & 3; }
+
+// The four colours a sub-block's indices select.
+inline void texCmprPalette(const u8* p, s32 palette[4][4])
+{
+    const u32 c0 = (u32(p[0]) << 8) | p[1];
+    const u32 c1 = (u32(p[2]) << 8) | p[3];
+    const s32 r0 = texExpand5(c0 >> 11), g0 = texExpand6((c0 >> 5) & 0x3F), b0 = texExpand5(c0 & 0x1F);
+    const s32 r1 = texExpand5(c1 >> 11), g1 = texExpand6((c1 >> 5) & 0x3F), b1 = texExpand5(c1 & 0x1F);
+    const s32 colors[4][4] = {
+        {r0, g0, b0, 255},
+        {r1, g1, b1, 255},
+        {c0 > c1 ? (2 * r0 + r1) / 3 : (r0 + r1) / 2, c0 > c1 ? (2 * g0 + g1) / 3 : (g0 + g1) / 2,
+         c0 > c1 ? (2 * b0 + b1) / 3 : (b0 + b1) / 2, 255},
+        // Without the fourth colour: three colours and a transparent black.
+        {c0 > c1 ? (r0 + 2 * r1) / 3 : 0, c0 > c1 ? (g0 + 2 * g1) / 3 : 0, c0 > c1 ? (b0 + 2 * b1) / 3 : 0, c0 > c1 ? 255 : 0},
+    };
+    for (u32 i = 0; i < 4; ++i)
+        for (u32 l = 0; l < 4; ++l)
+            palette[i][l] = colors[i][l];
 }
 
 // One texel of a level whose texels start at base and whose rows hold bx
@@ -119,40 +153,44 @@ inline void texFetchT(const u8* base, u32 bx, u32 x, u32 y, s32 out[4])
     }
     else
     {
-        const u8* p = base + ((y / 8) * bx + x / 8) * 32 + (((y % 8) / 4) * 2 + (x % 8) / 4) * 8;
-        const u32 c0 = (u32(p[0]) << 8) | p[1];
-        const u32 c1 = (u32(p[2]) << 8) | p[3];
-        const u32 index = (p[4 + (y % 4)] >> (6 - 2 * (x % 4))) & 3;
-        const s32 r0 = texExpand5(c0 >> 11), g0 = texExpand6((c0 >> 5) & 0x3F), b0 = texExpand5(c0 & 0x1F);
-        const s32 r1 = texExpand5(c1 >> 11), g1 = texExpand6((c1 >> 5) & 0x3F), b1 = texExpand5(c1 & 0x1F);
-        out[3] = 255;
-        switch (index)
-        {
-        case 0: out[0] = r0; out[1] = g0; out[2] = b0; return;
-        case 1: out[0] = r1; out[1] = g1; out[2] = b1; return;
-        case 2:
-            if (c0 > c1)
-            {
-                out[0] = (2 * r0 + r1) / 3; out[1] = (2 * g0 + g1) / 3; out[2] = (2 * b0 + b1) / 3;
-            }
-            else
-            {
-                out[0] = (r0 + r1) / 2; out[1] = (g0 + g1) / 2; out[2] = (b0 + b1) / 2;
-            }
-            return;
-        default:
-            if (c0 > c1)
-            {
-                out[0] = (r0 + 2 * r1) / 3; out[1] = (g0 + 2 * g1) / 3; out[2] = (b0 + 2 * b1) / 3;
-            }
-            else
-            {
-                // Three colours and a transparent black.
-                out[0] = out[1] = out[2] = out[3] = 0;
-            }
-            return;
-        }
+        const u8* p = texCmprSubBlock(base, bx, x, y);
+        s32 palette[4][4];
+        texCmprPalette(p, palette);
+        const s32* c = palette[texCmprIndex(p, x, y)];
+        out[0] = c[0];
+        out[1] = c[1];
+        out[2] = c[2];
+        out[3] = c[3];
     }
+}
+
+// The CMPR sub-blocks a run of samples decoded last: bilinear samples read
+// the same few again and again, so their colours are worked out once.
+struct CmprCache
+{
+    const u8* block[4] = {nullptr, nullptr, nullptr, nullptr};
+    s32 palette[4][4][4];
+    u32 next = 0;
+};
+
+inline void texFetchCmpr(CmprCache& cache, const u8* base, u32 bx, u32 x, u32 y, s32 out[4])
+{
+    const u8* p = texCmprSubBlock(base, bx, x, y);
+    u32 e = 0;
+    while (e < 4 && cache.block[e] != p)
+        ++e;
+    if (e == 4)
+    {
+        e = cache.next;
+        cache.next = (cache.next + 1) & 3;
+        cache.block[e] = p;
+        texCmprPalette(p, cache.palette[e]);
+    }
+    const s32* c = cache.palette[e][texCmprIndex(p, x, y)];
+    out[0] = c[0];
+    out[1] = c[1];
+    out[2] = c[2];
+    out[3] = c[3];
 }
 
 // Blocks in one row of a level w texels wide.
@@ -175,7 +213,7 @@ inline void texFetch(const u8* base, u32 w, TexFormat format, u32 x, u32 y, s32 
 // The four texels of a bilinear sample, weighted in 1/256 steps. Intensity
 // formats weigh their one intensity once: every lane would give the same.
 template <TexFormat F>
-inline void texBilinear(const u8* base, u32 bx, u32 xa, u32 xb, u32 ya, u32 yb, s32 wx, s32 wy, s32 out[4])
+inline void texBilinear(const u8* base, u32 bx, u32 xa, u32 xb, u32 ya, u32 yb, s32 wx, s32 wy, s32 out[4], CmprCache& cache)
 {
     auto weigh = [wx, wy](s32 c00, s32 c10, s32 c01, s32 c11) {
         const s32 top = c00 * (256 - wx) + c10 * wx;
@@ -200,10 +238,20 @@ inline void texBilinear(const u8* base, u32 bx, u32 xa, u32 xb, u32 ya, u32 yb, 
     else
     {
         s32 c00[4], c10[4], c01[4], c11[4];
-        texFetchT<F>(base, bx, xa, ya, c00);
-        texFetchT<F>(base, bx, xb, ya, c10);
-        texFetchT<F>(base, bx, xa, yb, c01);
-        texFetchT<F>(base, bx, xb, yb, c11);
+        if constexpr (F == TexFmt_CMPR)
+        {
+            texFetchCmpr(cache, base, bx, xa, ya, c00);
+            texFetchCmpr(cache, base, bx, xb, ya, c10);
+            texFetchCmpr(cache, base, bx, xa, yb, c01);
+            texFetchCmpr(cache, base, bx, xb, yb, c11);
+        }
+        else
+        {
+            texFetchT<F>(base, bx, xa, ya, c00);
+            texFetchT<F>(base, bx, xb, ya, c10);
+            texFetchT<F>(base, bx, xa, yb, c01);
+            texFetchT<F>(base, bx, xb, yb, c11);
+        }
 #if defined(__SSE2__)
         // The four lanes at once, step for step as weigh: the horizontal
         // blends as 16-bit multiply-adds (texels 0..255, weights 1..256),
@@ -226,22 +274,171 @@ inline void texBilinear(const u8* base, u32 bx, u32 xa, u32 xb, u32 ya, u32 yb, 
     }
 }
 
+#if defined(__SSE2__)
+// texBilinear of four samples of an I8, IA8 or RGBA8 level: texel places and the
+// horizontal blends on 32-bit lanes (block rows by 16-bit multiply-adds, as
+// every factor is below 2^15), the vertical blend in single precision, exact
+// because every product and sum stays below 2^24.
+template <TexFormat F>
+inline void texBilinearFour(const u8* base, u32 bx, __m128i xa, __m128i xb, __m128i ya, __m128i yb, __m128i wx, __m128i wy,
+                            s32 (*out)[4])
+{
+    // RGBA8 blocks hold 64 bytes: alpha and red, then green and blue.
+    constexpr u32 blockShift = F == TexFmt_RGBA8 ? 6 : 5;
+    const __m128i rowStep = _mm_set1_epi32(s32(bx << blockShift));
+    const __m128i three = _mm_set1_epi32(3);
+    auto rowOf = [&](__m128i y) {
+        return _mm_add_epi32(_mm_madd_epi16(_mm_srli_epi32(y, 2), rowStep), _mm_slli_epi32(_mm_and_si128(y, three), 3));
+    };
+    auto columnOf = [&](__m128i x) {
+        if constexpr (F == TexFmt_I8)
+            return _mm_add_epi32(_mm_slli_epi32(_mm_srli_epi32(x, 3), 5), _mm_and_si128(x, _mm_set1_epi32(7)));
+        else
+            return _mm_add_epi32(_mm_slli_epi32(_mm_srli_epi32(x, 2), blockShift), _mm_slli_epi32(_mm_and_si128(x, three), 1));
+    };
+    alignas(16) s32 ra[4], rb[4], ca[4], cb[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(ra), rowOf(ya));
+    _mm_store_si128(reinterpret_cast<__m128i*>(rb), rowOf(yb));
+    _mm_store_si128(reinterpret_cast<__m128i*>(ca), columnOf(xa));
+    _mm_store_si128(reinterpret_cast<__m128i*>(cb), columnOf(xb));
+    const __m128i c256 = _mm_set1_epi32(256);
+    const __m128i weights = _mm_or_si128(_mm_sub_epi32(c256, wx), _mm_slli_epi32(wx, 16));
+    const __m128 upperWeight = _mm_cvtepi32_ps(_mm_sub_epi32(c256, wy)), lowerWeight = _mm_cvtepi32_ps(wy);
+    // (left | right << 16) per sample of a texel row, weighed across.
+    auto blend = [&](__m128i upperPairs, __m128i lowerPairs) {
+        const __m128 upper = _mm_cvtepi32_ps(_mm_madd_epi16(upperPairs, weights));
+        const __m128 lower = _mm_cvtepi32_ps(_mm_madd_epi16(lowerPairs, weights));
+        const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(upper, upperWeight), _mm_mul_ps(lower, lowerWeight)), _mm_set1_ps(32768.0f));
+        return _mm_srai_epi32(_mm_cvttps_epi32(sum), 16);
+    };
+    if constexpr (F == TexFmt_I8)
+    {
+        auto pairs = [&](const s32* r) {
+            return _mm_set_epi32(s32(base[r[3] + ca[3]] | (u32(base[r[3] + cb[3]]) << 16)), s32(base[r[2] + ca[2]] | (u32(base[r[2] + cb[2]]) << 16)),
+                                 s32(base[r[1] + ca[1]] | (u32(base[r[1] + cb[1]]) << 16)), s32(base[r[0] + ca[0]] | (u32(base[r[0] + cb[0]]) << 16)));
+        };
+        alignas(16) s32 v[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(v), blend(pairs(ra), pairs(rb)));
+        for (u32 k = 0; k < 4; ++k)
+            out[k][0] = out[k][1] = out[k][2] = out[k][3] = v[k];
+    }
+    else
+    {
+        // Two bytes per texel (alpha then intensity, or alpha then red, and
+        // for RGBA8 green then blue 32 bytes on): each channel's pairs from
+        // the two texels of a row.
+        constexpr u32 channels = F == TexFmt_RGBA8 ? 4 : 2;
+        constexpr u32 offsets[4] = {0, 1, 32, 33};
+        alignas(16) s32 pairs[channels][2][4];
+        for (u32 k = 0; k < 4; ++k)
+            for (u32 row = 0; row < 2; ++row)
+            {
+                const u8* left = base + (row == 0 ? ra[k] : rb[k]) + ca[k];
+                const u8* right = base + (row == 0 ? ra[k] : rb[k]) + cb[k];
+                for (u32 c = 0; c < channels; ++c)
+                    pairs[c][row][k] = s32(left[offsets[c]] | (u32(right[offsets[c]]) << 16));
+            }
+        auto load = [](const s32* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); };
+        alignas(16) s32 v[channels][4];
+        for (u32 c = 0; c < channels; ++c)
+            _mm_store_si128(reinterpret_cast<__m128i*>(v[c]), blend(load(pairs[c][0]), load(pairs[c][1])));
+        for (u32 k = 0; k < 4; ++k)
+        {
+            if constexpr (F == TexFmt_RGBA8)
+            {
+                out[k][0] = v[1][k];
+                out[k][1] = v[2][k];
+                out[k][2] = v[3][k];
+            }
+            else
+                out[k][0] = out[k][1] = out[k][2] = v[1][k];
+            out[k][3] = v[0][k];
+        }
+    }
+}
+#endif
+
 // Samples of one level over a run of coordinates, format and filter fixed.
 template <TexFormat F, bool Linear>
-void texSampleLevelRun(const Sampler& smp, u32 level, const f32* s, const f32* t, u32 n, s32 (*out)[4])
+void texSampleLevelRun(const Sampler& smp, u32 level, const f32* s, const f32* t, u32 n, s32 (*out)[4], CmprCache& cache)
 {
     const u32 w = smp.levelWidth[level];
     const u32 h = smp.levelHeight[level];
     const u32 bx = smp.levelBlocksX[level];
     const u8* base = smp.data + smp.levelOffset[level];
     const f32 fw = f32(w), fh = f32(h);
-    for (u32 i = 0; i < n; ++i)
+    u32 i = 0;
+#if defined(__SSE2__)
+    if constexpr (Linear)
+    {
+        // The coordinates of four samples at once where the wrap is a clamp or
+        // a power-of-two repeat and every coordinate lies well inside the
+        // range the integer steps hold; the same float operations as below,
+        // so the same texels and weights. Anything else takes the loop below.
+        const bool pow2S = (w & (w - 1)) == 0, pow2T = (h & (h - 1)) == 0;
+        const bool clampS = smp.wrapS == Wrap_Clamp, clampT = smp.wrapT == Wrap_Clamp;
+        if ((clampS || (smp.wrapS == Wrap_Repeat && pow2S)) && (clampT || (smp.wrapT == Wrap_Repeat && pow2T)))
+        {
+            const __m128 limit = _mm_set1_ps(8388608.0f / 4.0f);
+            const __m128 half = _mm_set1_ps(0.5f), steps = _mm_set1_ps(256.0f);
+            const __m128 vw = _mm_set1_ps(fw), vh = _mm_set1_ps(fh);
+            const __m128i one = _mm_set1_epi32(1), zero = _mm_setzero_si128();
+            const __m128i lastS = _mm_set1_epi32(s32(w - 1)), lastT = _mm_set1_epi32(s32(h - 1));
+            auto floorOf = [](__m128 v) {
+                const __m128i truncated = _mm_cvttps_epi32(v);
+                // Truncation rounds negative values up: one less where it did.
+                return _mm_add_epi32(truncated, _mm_castps_si128(_mm_cmplt_ps(v, _mm_cvtepi32_ps(truncated))));
+            };
+            auto wrap = [&](__m128i v, bool clamp, __m128i last) {
+                if (!clamp)
+                    return _mm_and_si128(v, last);
+                v = _mm_andnot_si128(_mm_cmpgt_epi32(zero, v), v);
+                const __m128i over = _mm_cmpgt_epi32(v, last);
+                return _mm_or_si128(_mm_and_si128(over, last), _mm_andnot_si128(over, v));
+            };
+            for (; i + 4 <= n; i += 4)
+            {
+                const __m128 fs = _mm_sub_ps(_mm_mul_ps(_mm_loadu_ps(s + i), vw), half);
+                const __m128 ft = _mm_sub_ps(_mm_mul_ps(_mm_loadu_ps(t + i), vh), half);
+                // NaN fails both compares.
+                const __m128 inside = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(fs, limit), _mm_cmpgt_ps(fs, _mm_sub_ps(zeroPs(), limit))),
+                                                 _mm_and_ps(_mm_cmplt_ps(ft, limit), _mm_cmpgt_ps(ft, _mm_sub_ps(zeroPs(), limit))));
+                if (_mm_movemask_ps(inside) != 0xF)
+                    break;
+                const __m128i x0 = floorOf(fs), y0 = floorOf(ft);
+                const __m128i wx = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(fs, _mm_cvtepi32_ps(x0)), steps));
+                const __m128i wy = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(ft, _mm_cvtepi32_ps(y0)), steps));
+                if constexpr (F == TexFmt_I8 || F == TexFmt_IA8 || F == TexFmt_RGBA8)
+                {
+                    // Texels of whole bytes weighed four samples at a time,
+                    // step for step as texBilinear does it.
+                    texBilinearFour<F>(base, bx, wrap(x0, clampS, lastS), wrap(_mm_add_epi32(x0, one), clampS, lastS),
+                                       wrap(y0, clampT, lastT), wrap(_mm_add_epi32(y0, one), clampT, lastT), wx, wy, out + i);
+                    continue;
+                }
+                alignas(16) s32 xa[4], xb[4], ya[4], yb[4], wxs[4], wys[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(xa), wrap(x0, clampS, lastS));
+                _mm_store_si128(reinterpret_cast<__m128i*>(xb), wrap(_mm_add_epi32(x0, one), clampS, lastS));
+                _mm_store_si128(reinterpret_cast<__m128i*>(ya), wrap(y0, clampT, lastT));
+                _mm_store_si128(reinterpret_cast<__m128i*>(yb), wrap(_mm_add_epi32(y0, one), clampT, lastT));
+                _mm_store_si128(reinterpret_cast<__m128i*>(wxs), wx);
+                _mm_store_si128(reinterpret_cast<__m128i*>(wys), wy);
+                for (u32 k = 0; k < 4; ++k)
+                    texBilinear<F>(base, bx, u32(xa[k]), u32(xb[k]), u32(ya[k]), u32(yb[k]), wxs[k], wys[k], out[i + k], cache);
+            }
+        }
+    }
+#endif
+    for (; i < n; ++i)
     {
         if constexpr (!Linear)
         {
             const u32 x = texWrap(texFloor(s[i] * fw), w, smp.wrapS);
             const u32 y = texWrap(texFloor(t[i] * fh), h, smp.wrapT);
-            texFetchT<F>(base, bx, x, y, out[i]);
+            if constexpr (F == TexFmt_CMPR)
+                texFetchCmpr(cache, base, bx, x, y, out[i]);
+            else
+                texFetchT<F>(base, bx, x, y, out[i]);
         }
         else
         {
@@ -255,33 +452,33 @@ void texSampleLevelRun(const Sampler& smp, u32 level, const f32* s, const f32* t
             const s32 wy = (rt == rt) ? s32(rt * 256.0f) : 0;
             const u32 xa = texWrap(x0, w, smp.wrapS), xb = texWrap(x0 + 1, w, smp.wrapS);
             const u32 ya = texWrap(y0, h, smp.wrapT), yb = texWrap(y0 + 1, h, smp.wrapT);
-            texBilinear<F>(base, bx, xa, xb, ya, yb, wx, wy, out[i]);
+            texBilinear<F>(base, bx, xa, xb, ya, yb, wx, wy, out[i], cache);
         }
     }
 }
 
 template <bool Linear>
-void texSampleLevelRunFor(const Sampler& smp, u32 level, const f32* s, const f32* t, u32 n, s32 (*out)[4])
+void texSampleLevelRunFor(const Sampler& smp, u32 level, const f32* s, const f32* t, u32 n, s32 (*out)[4], CmprCache& cache)
 {
     switch (smp.format)
     {
-    case TexFmt_I8: texSampleLevelRun<TexFmt_I8, Linear>(smp, level, s, t, n, out); return;
-    case TexFmt_IA8: texSampleLevelRun<TexFmt_IA8, Linear>(smp, level, s, t, n, out); return;
-    case TexFmt_RGB565: texSampleLevelRun<TexFmt_RGB565, Linear>(smp, level, s, t, n, out); return;
-    case TexFmt_RGBA8: texSampleLevelRun<TexFmt_RGBA8, Linear>(smp, level, s, t, n, out); return;
-    case TexFmt_CMPR: texSampleLevelRun<TexFmt_CMPR, Linear>(smp, level, s, t, n, out); return;
+    case TexFmt_I8: texSampleLevelRun<TexFmt_I8, Linear>(smp, level, s, t, n, out, cache); return;
+    case TexFmt_IA8: texSampleLevelRun<TexFmt_IA8, Linear>(smp, level, s, t, n, out, cache); return;
+    case TexFmt_RGB565: texSampleLevelRun<TexFmt_RGB565, Linear>(smp, level, s, t, n, out, cache); return;
+    case TexFmt_RGBA8: texSampleLevelRun<TexFmt_RGBA8, Linear>(smp, level, s, t, n, out, cache); return;
+    case TexFmt_CMPR: texSampleLevelRun<TexFmt_CMPR, Linear>(smp, level, s, t, n, out, cache); return;
     }
     for (u32 i = 0; i < n; ++i)
         out[i][0] = out[i][1] = out[i][2] = out[i][3] = 0;
 }
 
-void texSampleLevel(const Sampler& smp, u32 level, f32 s, f32 t, bool linear, s32 out[4])
+void texSampleLevel(const Sampler& smp, u32 level, f32 s, f32 t, bool linear, s32 out[4], CmprCache& cache)
 {
     s32 one[1][4];
     if (linear)
-        texSampleLevelRunFor<true>(smp, level, &s, &t, 1, one);
+        texSampleLevelRunFor<true>(smp, level, &s, &t, 1, one, cache);
     else
-        texSampleLevelRunFor<false>(smp, level, &s, &t, 1, one);
+        texSampleLevelRunFor<false>(smp, level, &s, &t, 1, one, cache);
     for (u32 i = 0; i < 4; ++i)
         out[i] = one[0][i];
 }
@@ -449,7 +646,10 @@ void fetchTexel(const Sampler& smp, u32 level, u32 x, u32 y, s32 out[4])
     texFetch(smp.data + smp.levelOffset[level], texLevelSide(smp.width, level), smp.format, x, y, out);
 }
 
-void sampleTexture(const Sampler& smp, f32 s, f32 t, f32 lod, s32 out[4])
+namespace
+{
+// sampleTexture with the CMPR colours of the caller's run of samples.
+void texSample(const Sampler& smp, f32 s, f32 t, f32 lod, s32 out[4], CmprCache& cache)
 {
     if (!smp.valid)
     {
@@ -463,7 +663,7 @@ void sampleTexture(const Sampler& smp, f32 s, f32 t, f32 lod, s32 out[4])
     {
         const bool magnify = lod <= 0.0f;
         const TexFilter f = magnify ? smp.magFilter : smp.minFilter;
-        texSampleLevel(smp, 0, s, t, f == Filter_Linear || f == Filter_LinMipNear || f == Filter_LinMipLin, out);
+        texSampleLevel(smp, 0, s, t, f == Filter_Linear || f == Filter_LinMipNear || f == Filter_LinMipLin, out, cache);
         return;
     }
     if (lod < smp.minLod)
@@ -474,7 +674,7 @@ void sampleTexture(const Sampler& smp, f32 s, f32 t, f32 lod, s32 out[4])
     const bool linear = f == Filter_Linear || f == Filter_LinMipNear || f == Filter_LinMipLin;
     if (f == Filter_Near || f == Filter_Linear)
     {
-        texSampleLevel(smp, 0, s, t, linear, out);
+        texSampleLevel(smp, 0, s, t, linear, out, cache);
         return;
     }
     if (f == Filter_NearMipNear || f == Filter_LinMipNear)
@@ -482,25 +682,59 @@ void sampleTexture(const Sampler& smp, f32 s, f32 t, f32 lod, s32 out[4])
         u32 level = u32(lod + 0.5f);
         if (level >= smp.levels)
             level = smp.levels - 1;
-        texSampleLevel(smp, level, s, t, linear, out);
+        texSampleLevel(smp, level, s, t, linear, out, cache);
         return;
     }
     const u32 l0 = u32(lod);
     const u32 l1 = l0 + 1 < smp.levels ? l0 + 1 : l0;
     const s32 wl = s32((lod - f32(l0)) * 256.0f);
     s32 a[4], b[4];
-    texSampleLevel(smp, l0, s, t, linear, a);
-    texSampleLevel(smp, l1, s, t, linear, b);
+    texSampleLevel(smp, l0, s, t, linear, a, cache);
+    texSampleLevel(smp, l1, s, t, linear, b, cache);
     for (u32 i = 0; i < 4; ++i)
         out[i] = (a[i] * (256 - wl) + b[i] * wl + 128) >> 8;
+}
+} // namespace
+
+void sampleTexture(const Sampler& smp, f32 s, f32 t, f32 lod, s32 out[4])
+{
+    CmprCache cache;
+    texSample(smp, s, t, lod, out, cache);
 }
 
 void sampleTextureRun(const Sampler& smp, const f32* s, const f32* t, const f32* lod, u32 n, s32 (*out)[4])
 {
-    if (smp.needsLod)
+    CmprCache cache;
+    if (smp.needsLod && smp.valid)
     {
-        for (u32 i = 0; i < n; ++i)
-            sampleTexture(smp, s[i], t[i], lod != nullptr ? lod[i] : 0.0f, out[i]);
+        // Pixels that magnify (LOD at or below 0 with the bias) all read
+        // level 0 through the magnification filter, as texSample decides
+        // it: runs of them are sampled together, the rest one by one.
+        const TexFilter mag = smp.magFilter;
+        const bool magLinear = mag == Filter_Linear || mag == Filter_LinMipNear || mag == Filter_LinMipLin;
+        auto magnifies = [&](u32 i) {
+            f32 l = (lod != nullptr ? lod[i] : 0.0f) + smp.lodBias;
+            if (!(l == l))
+                l = 0.0f;
+            return l <= 0.0f;
+        };
+        for (u32 i = 0; i < n;)
+        {
+            u32 end = i;
+            while (end < n && magnifies(end))
+                ++end;
+            if (end > i)
+            {
+                if (magLinear)
+                    texSampleLevelRunFor<true>(smp, 0, s + i, t + i, end - i, out + i, cache);
+                else
+                    texSampleLevelRunFor<false>(smp, 0, s + i, t + i, end - i, out + i, cache);
+                i = end;
+                continue;
+            }
+            texSample(smp, s[i], t[i], lod != nullptr ? lod[i] : 0.0f, out[i], cache);
+            ++i;
+        }
         return;
     }
     if (!smp.valid)
@@ -516,9 +750,9 @@ void sampleTextureRun(const Sampler& smp, const f32* s, const f32* t, const f32*
         bias = 0.0f;
     const TexFilter f = bias <= 0.0f ? smp.magFilter : smp.minFilter;
     if (f == Filter_Linear || f == Filter_LinMipNear || f == Filter_LinMipLin)
-        texSampleLevelRunFor<true>(smp, 0, s, t, n, out);
+        texSampleLevelRunFor<true>(smp, 0, s, t, n, out, cache);
     else
-        texSampleLevelRunFor<false>(smp, 0, s, t, n, out);
+        texSampleLevelRunFor<false>(smp, 0, s, t, n, out, cache);
 }
 
 } // namespace gx

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,19 @@ void filterOff()
     u8 pattern[12][2] = {};
     const u8 taps[7] = {0, 0, 21, 22, 21, 0, 0};
     gx::setCopyFilter(false, pattern, false, taps);
+}
+
+// A fresh EFB of random colours: every lane over its whole range.
+void pokeRandomEfb(u32 seed)
+{
+    setup2D();
+    gx::pokeBlendMode(gx::Blend_None, gx::Factor_One, gx::Factor_Zero, gx::Logic_Copy);
+    for (u32 y = 0; y < gx::EFB_HEIGHT; ++y)
+        for (u32 x = 0; x < gx::EFB_WIDTH; ++x)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            gx::pokeColor(x, y, seed);
+        }
 }
 
 // Limited-range BT.601 luma of an RGB colour, from its definition.
@@ -175,6 +189,90 @@ TEST(GxCopy, VerticalFilterWeighsNeighbouringLinesAndClearOnCopy)
     EXPECT_TRUE(std::all_of(small.begin(), small.end(), [](u8 b) { return b == 0x11; }));
 }
 
+// Every byte of the display copy against its integer formulas worked out
+// here pixel by pixel: source rectangles whose rows end on every phase of the
+// copy's inner steps (odd widths, fewer pixels than a step, offsets), the
+// vertical filter off and on (and taps past the usual sum), gamma and a
+// vertical stretch.
+TEST(GxCopy, DisplayCopyBytesFollowTheFormulasForEveryShape)
+{
+    struct Case
+    {
+        u32 x, y, w, h;
+        bool filter;
+        u8 taps[7];
+        gx::Gamma gamma;
+        f32 yScale;
+    };
+    const Case cases[] = {
+        {0, 0, 640, 456, false, {}, gx::Gamma_1_0, 1.0f},
+        {0, 0, 640, 456, true, {6, 6, 12, 16, 12, 6, 6}, gx::Gamma_1_0, 1.0f},
+        {3, 5, 637, 40, true, {6, 6, 12, 16, 12, 6, 6}, gx::Gamma_2_2, 1.0f},
+        {1, 0, 15, 9, false, {}, gx::Gamma_1_7, 1.0f},
+        {7, 11, 7, 6, true, {0, 40, 21, 22, 21, 60, 0}, gx::Gamma_1_0, 1.0f},
+        {100, 200, 1, 3, false, {}, gx::Gamma_1_0, 1.0f},
+        {0, 1, 24, 455, true, {200, 200, 12, 16, 12, 200, 200}, gx::Gamma_1_0, 1.0f},
+        {2, 0, 638, 100, false, {}, gx::Gamma_1_0, 1.3f},
+    };
+    pokeRandomEfb(12345);
+    auto clamp8 = [](s64 v) { return s32(v < 0 ? 0 : (v > 255 ? 255 : v)); };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h << " filter " << c.filter
+                                        << " gamma " << c.gamma);
+        u8 pattern[12][2] = {};
+        const u8 pass[7] = {0, 0, 21, 22, 21, 0, 0};
+        gx::setCopyFilter(false, pattern, c.filter, c.filter ? c.taps : pass);
+        gx::setDispCopyGamma(c.gamma);
+        gx::setDispCopySrc(c.x, c.y, c.w, c.h);
+        const u32 lines = gx::setDispCopyYScale(c.yScale);
+        const u32 stride = (c.w + 15) & ~15u;
+        gx::setDispCopyDst(stride, lines);
+        std::vector<u8> xfb(size_t(stride) * lines * 2, 0xA5);
+        gx::copyDisp(xfb.data(), u32(xfb.size()), false);
+
+        const u8* taps = c.filter ? c.taps : pass;
+        const s32 wp = taps[0] + taps[1], wc = taps[2] + taps[3] + taps[4], wn = taps[5] + taps[6];
+        const f64 exponent = c.gamma == gx::Gamma_1_0 ? 1.0 : 1.0 / (c.gamma == gx::Gamma_1_7 ? 1.7 : 2.2);
+        const u32 step = u32(256.0f / c.yScale + 0.5f);
+        u32 mismatches = 0;
+        for (u32 j = 0; j < lines; ++j)
+        {
+            const u32 sy = std::min((j * step) >> 8, c.h - 1);
+            const u32 yc = c.y + sy, yp = sy == 0 ? yc : yc - 1, yn = sy + 1 >= c.h ? yc : yc + 1;
+            std::vector<s32> rgb(size_t(c.w + 1) * 3);
+            for (u32 x = 0; x < c.w; ++x)
+                for (u32 l = 0; l < 3; ++l)
+                {
+                    const s32 v = clamp8((wp * s32(lane(gx::peekColor(c.x + x, yp), l)) + wc * s32(lane(gx::peekColor(c.x + x, yc), l)) +
+                                          wn * s32(lane(gx::peekColor(c.x + x, yn), l)) + 32) >>
+                                         6);
+                    rgb[x * 3 + l] = c.gamma == gx::Gamma_1_0 ? v : s32(std::lround(255.0 * std::pow(v / 255.0, exponent)));
+                }
+            for (u32 l = 0; l < 3; ++l)
+                rgb[c.w * 3 + l] = rgb[(c.w - 1) * 3 + l];
+            for (u32 x = 0; x < c.w; ++x)
+            {
+                const s32* p = &rgb[x * 3];
+                const s32* pair = &rgb[(x & ~1u) * 3];
+                const s64 sr = pair[0] + pair[3], sg = pair[1] + pair[4], sb = pair[2] + pair[5];
+                const s32 luma = clamp8(((16 << 16) + 16829 * p[0] + 33039 * p[1] + 6416 * p[2] + 32768) >> 16);
+                const s32 chroma = x % 2 == 0 ? clamp8(((128 << 17) - 9714 * sr - 19070 * sg + 28784 * sb + 65536) >> 17)
+                                              : clamp8(((128 << 17) + 28784 * sr - 24103 * sg - 4681 * sb + 65536) >> 17);
+                const u8* got = &xfb[(size_t(j) * stride + x) * 2];
+                if (got[0] != luma || got[1] != chroma)
+                    ++mismatches;
+            }
+            // Past the line's pixels nothing is written.
+            for (u32 x = c.w; x < stride; ++x)
+                if (xfb[(size_t(j) * stride + x) * 2] != 0xA5)
+                    ++mismatches;
+        }
+        EXPECT_EQ(mismatches, 0u);
+    }
+    gx::setDispCopyGamma(gx::Gamma_1_0);
+}
+
 TEST(GxCopy, TextureCopiesSampleBackToTheEfb)
 {
     struct Case
@@ -253,4 +351,76 @@ TEST(GxCopy, TextureCopiesSampleBackToTheEfb)
         EXPECT_LE(worst, c.tolerance);
         EXPECT_EQ(gx::getMisuseCount(), 0u);
     }
+}
+
+// Every byte of texture copies against the test's own tilers: each format,
+// halved or not, sources that leave partial tiles (their texels repeat the
+// source's last row and column) and a destination larger than the source.
+TEST(GxCopy, TextureCopyBytesEqualTheTiledSource)
+{
+    struct Case
+    {
+        gx::CopyFormat format;
+        bool halve;
+        u32 x, y, w, h, tw, th;
+    };
+    const Case cases[] = {
+        {gx::CopyFmt_RGBA8, false, 8, 12, 36, 20, 36, 20},   {gx::CopyFmt_RGB565, false, 3, 1, 37, 9, 37, 9},
+        {gx::CopyFmt_G8, false, 0, 0, 21, 6, 21, 6},         {gx::CopyFmt_RG8, false, 5, 7, 13, 13, 13, 13},
+        {gx::CopyFmt_RGBA8, true, 8, 12, 36, 20, 18, 10},    {gx::CopyFmt_G8, true, 1, 2, 35, 17, 17, 8},
+        {gx::CopyFmt_RG8, true, 0, 0, 640, 456, 320, 228},   {gx::CopyFmt_RGB565, true, 6, 4, 30, 30, 15, 15},
+        {gx::CopyFmt_RGBA8, false, 600, 440, 40, 16, 48, 20},
+    };
+    pokeRandomEfb(777);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "format " << c.format << " halve " << c.halve << " " << c.w << "x" << c.h);
+        const u32 bw = c.format == gx::CopyFmt_G8 ? 8 : 4;
+        const u32 pw = (c.tw + bw - 1) / bw * bw, ph = (c.th + 3) / 4 * 4;
+        // The source as the copy reads it, padded to whole tiles.
+        const u32 step = c.halve ? 2 : 1;
+        auto source = [&](u32 sx, u32 sy) {
+            return gx::peekColor(c.x + std::min(sx, c.w - 1), c.y + std::min(sy, c.h - 1));
+        };
+        std::vector<u8> linear(size_t(pw) * ph * 4);
+        for (u32 y = 0; y < ph; ++y)
+            for (u32 x = 0; x < pw; ++x)
+                for (u32 l = 0; l < 4; ++l)
+                {
+                    u32 v = lane(source(x * step, y * step), l);
+                    if (c.halve)
+                        v = (v + lane(source(2 * x + 1, 2 * y), l) + lane(source(2 * x, 2 * y + 1), l) +
+                             lane(source(2 * x + 1, 2 * y + 1), l) + 2) / 4;
+                    linear[(size_t(y) * pw + x) * 4 + l] = u8(v);
+                }
+        std::vector<u8> want;
+        switch (c.format)
+        {
+        case gx::CopyFmt_RGBA8: want = tileRGBA8(linear, pw, ph); break;
+        case gx::CopyFmt_RGB565: want = tileRGB565(linear, pw, ph); break;
+        case gx::CopyFmt_G8:
+            for (size_t i = 0; i < linear.size(); i += 4)
+                linear[i] = linear[i + 1];
+            want = tileI8(linear, pw, ph);
+            break;
+        default:
+            // Red in the first byte of a texel, green in the second: the
+            // tiler puts alpha first and red second.
+            for (size_t i = 0; i < linear.size(); i += 4)
+            {
+                linear[i + 3] = linear[i];
+                linear[i] = linear[i + 1];
+            }
+            want = tileIA8(linear, pw, ph);
+            break;
+        }
+        gx::setTexCopySrc(c.x, c.y, c.w, c.h);
+        gx::setTexCopyDst(c.tw, c.th, c.format, c.halve);
+        ASSERT_EQ(gx::getTexCopySize(), want.size());
+        std::vector<u8> got(want.size() + 16, 0x5A);
+        gx::copyTex(got.data(), u32(want.size()), false);
+        EXPECT_TRUE(std::equal(want.begin(), want.end(), got.begin()));
+        EXPECT_TRUE(std::all_of(got.begin() + std::ptrdiff_t(want.size()), got.end(), [](u8 b) { return b == 0x5A; }));
+    }
+    EXPECT_EQ(gx::getMisuseCount(), 0u);
 }

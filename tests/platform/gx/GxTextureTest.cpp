@@ -1,8 +1,11 @@
+#include "platform/gx/GxInternal.h"
 #include "platform/gx/GxTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <fstream>
 #include <iterator>
 
@@ -309,4 +312,111 @@ TEST(GxTexture, CmprDecodesLikeImageMagick)
     std::remove(dds.c_str());
     std::remove(back.c_str());
     std::remove(dir.c_str());
+}
+
+// Runs of samples (several at once where the sampler can) give exactly what
+// each sample gives alone, for every format, wrap mode, power-of-two and
+// other sizes, and coordinates from ordinary through far outside the texture
+// to infinite and NaN; with mip levels, for LODs that magnify, pick levels
+// and mix them.
+TEST(GxTexture, RunsOfBilinearSamplesEqualSamplesOneByOne)
+{
+    const gx::TexFormat formats[] = {gx::TexFmt_I8, gx::TexFmt_IA8, gx::TexFmt_RGB565, gx::TexFmt_RGBA8, gx::TexFmt_CMPR};
+    const gx::WrapMode wraps[] = {gx::Wrap_Clamp, gx::Wrap_Repeat, gx::Wrap_Mirror};
+    const u32 sides[][2] = {{32, 16}, {24, 40}, {1, 8}, {64, 64}};
+    const f32 inf = std::numeric_limits<f32>::infinity(), nan = std::numeric_limits<f32>::quiet_NaN();
+    const f32 odd[] = {0.0f, 1.0f, -1.0f, 0.5f, -0.0001f, 1.9999f, 2097151.0f, -2097153.0f, 3.0e9f, -3.0e9f, inf, -inf, nan};
+    u32 seed = 99;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    u32 compared = 0;
+    for (gx::TexFormat format : formats)
+        for (const auto& side : sides)
+        {
+            std::vector<u8> texels(gx::getTexBufferSize(side[0], side[1], format, false, 0));
+            for (u8& b : texels)
+                b = u8(next() >> 24);
+            for (gx::WrapMode ws : wraps)
+                for (gx::WrapMode wt : wraps)
+                {
+                    SCOPED_TRACE(testing::Message() << "format " << format << " " << side[0] << "x" << side[1] << " wrap " << ws
+                                                    << "," << wt);
+                    gx::TexObject obj;
+                    gx::initTexObject(obj, texels.data(), u32(texels.size()), side[0], side[1], format, ws, wt, false);
+                    gx::Sampler smp;
+                    gx::prepareSampler(obj, smp);
+                    ASSERT_TRUE(smp.valid);
+                    // Mostly ordinary coordinates, an odd one now and then.
+                    constexpr u32 n = 67;
+                    f32 s[n], t[n];
+                    for (u32 i = 0; i < n; ++i)
+                    {
+                        s[i] = f32(s32(next() % 8000) - 4000) / 1000.0f;
+                        t[i] = f32(s32(next() % 8000) - 4000) / 1000.0f;
+                        if (next() % 9 == 0)
+                            s[i] = odd[next() % (sizeof(odd) / sizeof(odd[0]))];
+                        if (next() % 9 == 0)
+                            t[i] = odd[next() % (sizeof(odd) / sizeof(odd[0]))];
+                    }
+                    s32 run[n][4];
+                    gx::sampleTextureRun(smp, s, t, nullptr, n, run);
+                    for (u32 i = 0; i < n; ++i)
+                    {
+                        s32 one[4];
+                        gx::sampleTexture(smp, s[i], t[i], 0.0f, one);
+                        for (u32 l = 0; l < 4; ++l)
+                            ASSERT_EQ(run[i][l], one[l]) << "sample " << i << " at " << s[i] << ", " << t[i] << " lane " << l;
+                        ++compared;
+                    }
+                }
+        }
+    EXPECT_EQ(compared, 5u * 4 * 9 * 67);
+
+    // Mip-mapped: each pixel's LOD picks magnification, a level or two
+    // levels mixed; runs give what single samples give there too.
+    struct Filters
+    {
+        gx::TexFilter minFilter, magFilter;
+        f32 bias;
+    };
+    const Filters filters[] = {{gx::Filter_LinMipLin, gx::Filter_Linear, 0.0f},
+                               {gx::Filter_NearMipNear, gx::Filter_Near, -0.5f},
+                               {gx::Filter_LinMipNear, gx::Filter_Near, 1.0f},
+                               {gx::Filter_Linear, gx::Filter_Linear, 0.25f}};
+    u32 mipCompared = 0;
+    for (gx::TexFormat format : formats)
+        for (const Filters& f : filters)
+        {
+            SCOPED_TRACE(testing::Message() << "mip-mapped format " << format << " min filter " << f.minFilter);
+            std::vector<u8> texels(gx::getTexBufferSize(32, 32, format, true, 5));
+            for (u8& b : texels)
+                b = u8(next() >> 24);
+            gx::TexObject obj;
+            gx::initTexObject(obj, texels.data(), u32(texels.size()), 32, 32, format, gx::Wrap_Repeat, gx::Wrap_Clamp, true);
+            gx::initTexObjectLod(obj, f.minFilter, f.magFilter, 0.0f, 5.0f, f.bias);
+            gx::Sampler smp;
+            gx::prepareSampler(obj, smp);
+            ASSERT_TRUE(smp.valid && smp.needsLod);
+            constexpr u32 n = 53;
+            f32 s[n], t[n], lod[n];
+            for (u32 i = 0; i < n; ++i)
+            {
+                s[i] = f32(s32(next() % 6000) - 3000) / 1000.0f;
+                t[i] = f32(s32(next() % 6000) - 3000) / 1000.0f;
+                // Stretches of magnified pixels between minified ones.
+                lod[i] = (i / 5) % 2 == 0 ? -f32(next() % 300) / 100.0f : f32(next() % 500) / 100.0f;
+                if (next() % 11 == 0)
+                    lod[i] = odd[next() % (sizeof(odd) / sizeof(odd[0]))];
+            }
+            s32 run[n][4];
+            gx::sampleTextureRun(smp, s, t, lod, n, run);
+            for (u32 i = 0; i < n; ++i)
+            {
+                s32 one[4];
+                gx::sampleTexture(smp, s[i], t[i], lod[i], one);
+                for (u32 l = 0; l < 4; ++l)
+                    ASSERT_EQ(run[i][l], one[l]) << "sample " << i << " lod " << lod[i] << " lane " << l;
+                ++mipCompared;
+            }
+        }
+    EXPECT_EQ(mipCompared, 5u * 4 * 53);
 }
