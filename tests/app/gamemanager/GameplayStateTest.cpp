@@ -48,6 +48,7 @@
 #include "engine/musicband/Brick.h"
 
 #include "engine/musicband/MusicbandTestSupport.h"
+#include "ScoreLayoutSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -803,35 +804,6 @@ TEST_F(HarlequinValues, TheBricksAnnouncementsReachTheirHooks)
 namespace
 {
 
-// Every brick of the gameplay score, block by block: its name (a timeline
-// brick's with its item type, a video's with its channel, a modifier's and
-// a fade's with their channel and values) and its beats (absolute, local,
-// duration, prefetch).
-std::vector<std::string> scoreLayout(const Conductor& conductor)
-{
-    std::vector<std::string> out;
-    const MusicScore* score = conductor.getScore(MusicScoreType_Gameplay);
-    for (const Block* block : score->getBlocks())
-        for (const Brick* brick : block->getBricks())
-        {
-            const ConductorBrick* impl = brick->getImplementation();
-            std::string name = impl->getBrickName().cStr();
-            if (const auto* timeline = dynamic_cast<const QK_TimelineBrick*>(impl))
-                name += " " + std::to_string(u32(timeline->getType()));
-            if (const auto* video = dynamic_cast<const VexoBrick*>(impl))
-                name += std::string(" ") + video->getChannelID().cStr();
-            if (const auto* modifier = dynamic_cast<const QK_VideoModifierBrick*>(impl))
-                name += std::string(" ") + modifier->m_channelId.cStr() + " " + std::to_string(modifier->m_renderQuadRatio);
-            if (const auto* fade = dynamic_cast<const QK_VideoFadeBrick*>(impl))
-                name += std::string(" ") + fade->m_channelId.cStr() + " " + std::to_string(fade->m_AlphaStart) + ">" +
-                        std::to_string(fade->m_AlphaStop);
-            const BrickDescriptor& d = brick->getDescriptor();
-            out.push_back(name + " @" + std::to_string(d.m_absoluteStartBeat) + "," + std::to_string(d.m_localStartBeat) +
-                          "," + std::to_string(d.m_duration) + "," + std::to_string(d.m_prefetchDuration));
-        }
-    return out;
-}
-
 TEST_F(HarlequinValues, CoachPreviewAndFadeBlocksLayTheirBricksOnTheScore)
 {
     const ObjectRef scene(0x01000020u);
@@ -867,9 +839,9 @@ TEST_F(HarlequinValues, CoachPreviewAndFadeBlocksLayTheirBricksOnTheScore)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const size_t before = scoreLayout(m_conductor).size();
+        const size_t before = QANTest::scoreLayout(m_conductor).size();
         c.build();
-        std::vector<std::string> added = scoreLayout(m_conductor);
+        std::vector<std::string> added = QANTest::scoreLayout(m_conductor);
         added.erase(added.begin(), added.begin() + std::ptrdiff_t(before));
         EXPECT_EQ(added, c.bricks);
     }
