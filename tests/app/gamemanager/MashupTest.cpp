@@ -16,6 +16,11 @@
 #include "QK/gameplay/Events/QK_EventRegistrationReply.h"
 #include "QK/gameplay/Events/QK_EventUnregistration.h"
 #include "QK/gameplay/Events/QK_UIEventBase.h"
+#include "QK/gameplay/GameModes/GameMode_PartyMaster/QK_GameModuleEvent_PartyMaster.h"
+#include "core/object/ClassCRC.h"
+#include "engine/actors/Actor.h"
+#include "engine/tapes/components/TapeCase_Component.h"
+#include "QK/gameplay/Events/QK_UIEventWidgetValidated.h"
 #include "QK/gameplay/Managers/QK_EventMoveFeedback.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
@@ -25,6 +30,13 @@
 #include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
 #include "QK/gameplay/components/SongDatabase/QK_SongDescComponent.h"
 #include "QK/gameplay/components/blockFlow/QK_BlockFlowComponent.h"
+#include "QK/gameplay/SceneConfigs/QK_SongDatabaseSceneConfig.h"
+#include "QK/gameplay/components/SongDatabase/QK_SongDatabaseComponent.h"
+#include "adapters/FileManager_QAN/WII/FileManager_QAN_WII.h"
+#include "core/file/FileServer.h"
+#include "core/misc/Platform.h"
+#include "engine/file/BundleManager.h"
+#include "platform/dvd/dvd.h"
 #include "core/Log.h"
 #include "core/math/Seeder.h"
 #include "core/memory/Memory.h"
@@ -41,6 +53,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -460,6 +476,358 @@ TEST_F(Mashup, StatisticsCountASongPlayedOutOnly)
         EXPECT_EQ(stats.getMashupStats().m_playedCount, c.counted) << "once per song played out";
         m_conductor.reset(MusicScoreType_Gameplay);
     }
+}
+
+// The preparation on the mash-up screen: the song "Main" is current, the
+// song database builds its paths from a catalogue's patterns, files are
+// read from a disc directory, and batch 1 may hold a world whose root scene
+// the conductor knows the music of.
+class MashupPreparation : public Mashup
+{
+protected:
+    MashupPreparation()
+    {
+        m_root = std::filesystem::temp_directory_path() / ("qk_mashup_prep_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_root);
+        EXPECT_TRUE(dvd::init(m_root.c_str()));
+        m_files = std::make_unique<FileManager_QAN_WII>();
+        for (const char* kind : {"audio", "timeline", "video", "videoalpha"})
+            m_patterns.m_pathCreationFormats.insert(StringID(kind),
+                                                    String8("world/<song_name>/") + String8(kind) + String8(".isc"));
+        m_holder.setTemplate(&m_patterns);
+        m_catalogue.m_songDatabaseComp = &m_holder;
+        QK_SongDatabase::getptr()->setSceneConfig(&m_catalogue);
+        listSong("Main", 1);
+        m_game->setCurrentSongEntry(QK_SongDatabase::getptr()->getSongEntry(String8("Main"), SongGameMode_Max,
+                                                                            SongVersion_Any),
+                                    0);
+        m_prepare.m_gameScreen = &m_screen;
+    }
+    ~MashupPreparation() override
+    {
+        QK_SongDatabase::getptr()->setSceneConfig(nullptr);
+        m_files.reset();
+        dvd::shutdown();
+        std::error_code error;
+        std::filesystem::remove_all(m_root, error);
+    }
+    void touch(const Path& path)
+    {
+        const std::filesystem::path file = m_root / path.toString8().cStr();
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << "scene";
+    }
+    static std::vector<std::string> spawned(const QK_ScenesBatch& batch)
+    {
+        std::vector<std::string> out;
+        for (const SpawnActorInfo& info : batch.m_spawnActorInfo)
+            out.push_back(info.m_scenePath.toString8().cStr());
+        return out;
+    }
+
+    std::filesystem::path m_root;
+    FileServer m_server;
+    BundleManager m_bundles;
+    std::unique_ptr<FileManager_QAN_WII> m_files;
+    QK_SongDatabaseTemplate m_patterns;
+    QK_SongDatabaseComponent m_holder;
+    QK_SongDatabaseSceneConfig m_catalogue;
+    QK_GSS_Prepare_Base_Harlequin m_prepare;
+};
+
+// Batch 1 loads the song's audio, timeline and coach, the coach with its
+// own transparency when that scene exists (plain or cooked).
+TEST_F(MashupPreparation, TheMainSongsScenesGoToBatchOne)
+{
+    // (Paths compare in lower case.)
+    const std::vector<std::string> plain = {"world/main/audio.isc", "world/main/timeline.isc", "world/main/video.isc"};
+    const std::vector<std::string> alpha = {"world/main/audio.isc", "world/main/timeline.isc",
+                                            "world/main/videoalpha.isc"};
+    const Path alphaPath("world/Main/videoalpha.isc");
+    struct Case
+    {
+        const char* name;
+        std::function<void()> files;
+        std::vector<std::string> scenes;
+    };
+    const Case cases[] = {
+        {"no transparent coach", [] {}, plain},
+        {"its cooked file", [&] { touch(m_server.getCookedNamePlatform(alphaPath, Platform::current(), 1)); }, alpha},
+        {"its scene", [&] { touch(alphaPath); }, alpha},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : std::filesystem::directory_iterator(m_root))
+            std::filesystem::remove_all(entry.path());
+        c.files();
+        batch(1)->release(1);
+        m_screen.m_prepareOffset = 99;
+        ASSERT_EQ(m_prepare.init(), EGSState_ReturnSuccess);
+        EXPECT_EQ(spawned(*batch(1)), c.scenes);
+        EXPECT_TRUE(spawned(*batch(0)).empty());
+        EXPECT_EQ(m_screen.m_prepareOffset, 0);
+        EXPECT_EQ(m_screen.m_blockFlowComponent, nullptr);
+    }
+}
+
+// The first sequence runs to the first block that may switch song.
+TEST(MashupFirstSequence, RunsUntilTheFirstSongSwitch)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<FlowBlock> blocks;
+        s32 beats;
+    };
+    const Case cases[] = {
+        {"no switch: every block", {{"M", 0, 16}, {"M", 16, 40}, {"M", 40, 48, "O", 0, 30}}, 48},
+        {"a switch in the second block: the first one", {{"M", 0, 16}, {"M", 16, 40, "O", 0, 8, true}}, 16},
+        {"a switch in the first block: none", {{"M", 0, 16, "O", 0, 8, true}, {"M", 16, 40}}, 0},
+        {"no blocks", {}, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        QK_BlockFlowTemplate flow;
+        fillFlow(flow, c.blocks);
+        EXPECT_EQ(QK_GSS_Prepare_Base_Harlequin::firstSequenceDuration(&flow), c.beats);
+    }
+    EXPECT_EQ(QK_GSS_Prepare_Base_Harlequin::firstSequenceDuration(nullptr), 0);
+}
+
+// The first block on the score: the main song's music over the first
+// sequence (a beat more for party master), the mash-up's lyrics and karaoke,
+// and the block's coach unless a mash-up block comes from a song with
+// several coaches.
+TEST_F(MashupPreparation, TheFirstBlockGoesOnTheScore)
+{
+    listSong("Duo", 2);
+    const s32 previousIndex = ThreadInfo::getThreadEngineIndex();
+    ThreadInfo::registerThreadEngineIndex(0);
+    {
+        u32 table[IdServer::ThreadsWithTable] = {256};
+        IdServer ids(table);
+        World world;
+        auto* root = new (MemoryId::mId_Scene) Scene();
+        root->registerInIdServer();
+        world.addScene(root);
+        batch(1)->m_world = &world;
+        batch(1)->m_useAlternateWorld = 1;
+        MusicTrackData music;
+        music.m_structure.m_startBeat = 0;
+        music.m_structure.m_endBeat = 200;
+        ASSERT_EQ(music.m_structure.getDuration(), 200);
+        m_conductor.registerSceneData(root->getUID(), &music);
+
+        const std::string L = std::to_string(-m_game->getLyricTrackOffset());
+        const std::string P = std::to_string(-m_game->getPictoTrackOffset());
+        auto type = [](TimelineItemType t) { return std::to_string(u32(t)); };
+        const std::string modifier = "VideoModifier MainChannel " + num(16.0f / 9.0f) + " @0,0,16,8";
+        struct Case
+        {
+            const char* name;
+            int mashup;
+            std::vector<FlowBlock> blocks;
+            int startBeat;
+            std::vector<std::string> bricks;
+            s32 prepareOffset;
+        };
+        const Case cases[] = {
+            {"a one-coach block, no song switch",
+             1,
+             {{"Main", 0, 16}, {"Main", 16, 32}},
+             0,
+             {"MusicTrack @0,0,32,8", "QK_Timeline " + type(TimelineItemType_Lyric) + " @" + L + ",0,200,8",
+              "QK_Timeline " + type(TimelineItemType_EventKaraoke) + " @" + L + ",0,200,8", "Vexo  @0,0,16,8",
+              "Legacy @0,0,16,8", "QK_Timeline " + type(TimelineItemType_Move) + " @0,0,16,8",
+              "QK_Timeline " + type(TimelineItemType_Picto) + " @" + P + ",0,16,8", modifier},
+             16},
+            {"a two-coach alternative, then a song switch",
+             1,
+             {{"Main", 0, 16, "Duo", 32, 48}, {"Main", 16, 32, "Other", 0, 16, true}},
+             0,
+             {"MusicTrack @0,32,16,8", "QK_Timeline " + type(TimelineItemType_Lyric) + " @" + L + ",32,168,8",
+              "QK_Timeline " + type(TimelineItemType_EventKaraoke) + " @" + L + ",32,168,8", modifier},
+             48},
+            {"party master: the base block, a beat of music more, no lyrics",
+             0,
+             {{"Main", 0, 16, "Duo", 32, 48}, {"Main", 16, 32}},
+             0,
+             {"MusicTrack @0,0,33,8", "Vexo  @0,0,16,8", "Legacy @0,0,16,8",
+              "QK_Timeline " + type(TimelineItemType_Move) + " @0,0,16,8",
+              "QK_Timeline " + type(TimelineItemType_Picto) + " @" + P + ",0,16,8", modifier},
+             16},
+            {"a start beat outside every block: nothing, logged", 1, {{"Main", 0, 16}}, 16, {}, 0},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            fillFlow(m_flow, c.blocks);
+            m_game->setCurrentSongEntry(m_game->getCurrentSongEntry(), c.startBeat);
+            m_prepare.m_isMashup = c.mashup;
+            m_prepare.m_gameScreenHarlequin = &m_screen;
+            m_screen.m_blockFlowComponent = &m_flowComponent;
+            m_screen.m_prepareOffset = 0;
+            const size_t before = QANTest::scoreLayout(m_conductor).size();
+            LogSilencer quiet;
+            m_prepare.setFirstGameplayBlock();
+            std::vector<std::string> added = QANTest::scoreLayout(m_conductor);
+            added.erase(added.begin(), added.begin() + std::ptrdiff_t(before));
+            EXPECT_EQ(added, c.bricks);
+            EXPECT_EQ(m_screen.m_prepareOffset, c.prepareOffset);
+            EXPECT_EQ(quiet.count(), c.bricks.empty() ? 1u : 0u);
+        }
+        m_conductor.unregisterSceneData<MusicTrackData>(root->getUID());
+        batch(1)->m_world = nullptr;
+    }
+    if (previousIndex >= 0)
+        ThreadInfo::registerThreadEngineIndex(previousIndex);
+    else
+        ThreadInfo::unregisterThreadEngineIndex();
+}
+
+// The preparation waits for the block flow (asking every frame, reporting
+// once when it lasts), then for both batches, builds the first block once,
+// and completes when the score is ready and the stage has registered.
+TEST_F(MashupPreparation, WaitsForTheFlowTheScenesAndTheStage)
+{
+    fillFlow(m_flow, {{"Main", 0, 16}, {"Main", 16, 32}});
+    ASSERT_EQ(m_prepare.init(), EGSState_ReturnSuccess);
+    {
+        LogSilencer quiet;
+        const u32 frames = u32(QK_GSS_Prepare_Base_Harlequin::WAIT_REPORT_SECONDS) * 2;
+        for (u32 i = 0; i < frames; ++i)
+        {
+            ASSERT_EQ(m_prepare.process(1.0f), EGSState_ReturnRunning);
+            EXPECT_EQ(m_prepare.hasReportedWait(), i + 1 >= u32(QK_GSS_Prepare_Base_Harlequin::WAIT_REPORT_SECONDS));
+        }
+        EXPECT_EQ(quiet.count(), 1u) << "reported once";
+    }
+    EXPECT_EQ(m_screen.m_blockFlowComponent, nullptr);
+    // The flow arrives: found by the song's name, any case.
+    m_game->registerBlockFlow(&m_flowComponent);
+    EXPECT_EQ(m_prepare.process(1.0f / 60), EGSState_ReturnRunning);
+    EXPECT_EQ(m_screen.m_blockFlowComponent, &m_flowComponent);
+    // Batch 1 loaded, the stage's not yet: no first block.
+    batch(1)->m_status = EGSLoadingStatus_Loaded;
+    EXPECT_EQ(m_prepare.process(1.0f / 60), EGSState_ReturnRunning);
+    EXPECT_EQ(m_prepare.m_firstBlockSet, 0);
+    // An activated batch is not "loaded" either.
+    batch(0)->m_status = EGSLoadingStatus_Activated;
+    EXPECT_EQ(m_prepare.process(1.0f / 60), EGSState_ReturnRunning);
+    EXPECT_EQ(m_prepare.m_firstBlockSet, 0);
+    batch(0)->m_status = EGSLoadingStatus_Loaded;
+    // The first block is tried once (no music known here: nothing built).
+    EXPECT_EQ(m_prepare.process(1.0f / 60), EGSState_ReturnRunning);
+    EXPECT_EQ(m_prepare.m_firstBlockSet, 1);
+    // The stage registers: done, and done on every later call.
+    Actor stage;
+    auto* tapes = new (MemoryId::mId_GameplayMisc) TapeCase_Component();
+    stage.AddComponent(tapes, 0);
+    QK_EventRegistrationReply reply;
+    reply.m_tag = StringID("GenericStageTCC");
+    reply.m_actor = &stage;
+    m_screen.processEvent(&reply);
+    EXPECT_EQ(m_prepare.process(1.0f / 60), EGSState_ReturnRunning);
+    EXPECT_TRUE(m_prepare.m_isDataReady);
+    EXPECT_EQ(m_prepare.process(1.0f / 60), EGSState_ReturnSuccess);
+    EXPECT_EQ(m_prepare.process(1.0f / 60), EGSState_ReturnSuccess);
+    m_game->unRegisterBlockFlow(&m_flowComponent);
+    m_screen.m_genericStageTCC = nullptr;
+    stage.ClearComponents(1, 0);
+}
+
+// The module: five nodes (recap after the song, main menu behind the pause
+// menu), the screen's eight batches and its extra connection, thirteen
+// events heard between prepare and unprepare, and each activation counted.
+TEST_F(Mashup, TheModulesFlowEventsAndCount)
+{
+    QK_MoveInterface::create();
+    QK_TrackingTagsCollection tags;
+    auto module = std::make_unique<QK_GameModule_Gameplay_Mashup>();
+    module->init();
+    ASSERT_EQ(module->getFlowNodeCount(), u32(QK_GameModule_Gameplay_Mashup::ENode_Count));
+    const char* names[] = {"Mashup_Gameplay", nullptr, nullptr, "Mashup_Quit", "Mashup_PauseQuit"};
+    for (u32 i = 0; i < QK_GameModule_Gameplay_Mashup::ENode_Count; ++i)
+    {
+        if (names[i])
+        {
+            ASSERT_NE(module->getFlowNode(i), nullptr) << names[i];
+            EXPECT_EQ(module->getFlowNode(i)->getName(), String8(names[i]));
+        }
+        else
+        {
+            EXPECT_EQ(module->getFlowNode(i), nullptr) << "no shared HUD or pause screen here";
+        }
+    }
+    const auto* quit = DynamicCast<QK_GM_FlowNodeModule>(module->getFlowNode(QK_GameModule_Gameplay_Mashup::ENode_Quit));
+    ASSERT_NE(quit, nullptr);
+    EXPECT_EQ(quit->m_module, EGameModule_Recap);
+    EXPECT_EQ(quit->m_startupConfig, 0);
+    EXPECT_EQ(quit->m_applyConfigOnActivation, 1);
+    const auto* menu =
+            DynamicCast<QK_GM_FlowNodeModule>(module->getFlowNode(QK_GameModule_Gameplay_Mashup::ENode_PauseQuit));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->m_module, EGameModule_MainMenu);
+    EXPECT_EQ(menu->m_startupConfig, 3);
+    EXPECT_EQ(menu->m_applyConfigOnActivation, 0);
+    const auto* gameplay =
+            static_cast<QK_GM_FlowNodeScreen*>(module->getFlowNode(QK_GameModule_Gameplay_Mashup::ENode_Gameplay));
+    auto* screen = DynamicCast<QK_GS_Gameplay_Mashup>(gameplay->m_screen);
+    ASSERT_NE(screen, nullptr);
+    for (const char* connection : {"next", "hud", "pause", "liveControl"})
+        EXPECT_NE(gameplay->findConnection(StringID(connection)), nullptr) << connection;
+    ASSERT_EQ(screen->getSceneBatchCount(), QK_GS_Gameplay_Mashup::BATCH_COUNT);
+    for (u32 i = 0; i < QK_GS_Gameplay_Mashup::BATCH_COUNT; ++i)
+    {
+        EXPECT_EQ(screen->getSceneBatchAt(i)->m_name, String8(("AlternateMap" + std::to_string(i)).c_str()));
+        EXPECT_NE(dynamic_cast<QK_ScenesBatch_Gameplay*>(screen->getSceneBatchAt(i)), nullptr);
+    }
+
+    const u32 moduleEvents[] = {
+            QK_GameModuleEvent_Harlequin_BrickEnd::GetClassCRCStatic(),
+            QK_GameModuleEvent_Harlequin_BrickReady::GetClassCRCStatic(),
+            QK_GameModuleEvent_Harlequin_SceneBatchRequest::GetClassCRCStatic(),
+            QK_GameModuleEvent_Harlequin_AddVideoBrick::GetClassCRCStatic(),
+            QK_GameModuleEvent_PartyMaster_BeginBlock::GetClassCRCStatic(),
+            QK_GameModuleEvent_PartyMaster_EndBlock::GetClassCRCStatic(),
+            QK_GameModuleEvent_PartyMaster_BeginSequence::GetClassCRCStatic(),
+            QK_GameModuleEvent_PartyMaster_EndSequence::GetClassCRCStatic(),
+            QK_EventRegistrationReply::GetClassCRCStatic(),
+            QK_EventUnregistration::GetClassCRCStatic(),
+            QK_UIEventWidgetValidated::GetClassCRCStatic(),
+            classCRC("QK_UIEventThumbnailSelected"),
+    };
+    QK_GameModulesManager& modules = *QK_GameModulesManager::getptr();
+    auto heard = [&] {
+        u32 count = 0;
+        for (u32 crc : moduleEvents)
+            count += modules.isEventRegistered(crc, module.get()) ? 1 : 0;
+        count += QK_MoveInterface::get()->isEventRegistered(QK_EventMoveFeedback::GetClassCRCStatic(), module.get());
+        return count;
+    };
+    EXPECT_TRUE(modules.isEventRegistered(QK_UIEventBase::GetClassCRCStatic(), module.get()));
+    EXPECT_EQ(heard(), 0u);
+    module->prepare(0);
+    EXPECT_EQ(heard(), QK_GameModule_Gameplay_Mashup::PREPARED_EVENT_COUNT);
+    module->unprepare();
+    EXPECT_EQ(heard(), 0u);
+    module->prepare(0);
+    tags.tagPlayerRecap.m_NUMAS->setValue(0);
+    for (int round = 1; round <= 2; ++round)
+    {
+        module->activate(1);
+        module->activate(0);
+        EXPECT_EQ(tags.tagPlayerRecap.m_NUMAS->getValue(), round);
+    }
+    const QK_GameModule* gone = module.get();
+    module->terminate();
+    EXPECT_FALSE(modules.isEventRegistered(QK_UIEventBase::GetClassCRCStatic(), gone));
+    module.reset();
+    EXPECT_FALSE(modules.isEventRegistered(QK_EventRegistrationReply::GetClassCRCStatic(), gone))
+            << "a module destroyed while prepared lets go of its events";
+    QK_MoveInterface::destroy();
 }
 
 } // namespace
