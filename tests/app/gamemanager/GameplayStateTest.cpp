@@ -25,6 +25,7 @@
 #include "engine/musicband/VexoBrick.h"
 #include "QK/gameplay/GameModes/GameMode_Harlequin/QK_GameModuleEvent_Harlequin.h"
 #include "QK/gameplay/GameModes/GameMode_Harlequin/QK_HarlequinBrick.h"
+#include "QK/gameplay/GameModes/GameMode_PartyMaster/QK_GameModuleEvent_PartyMaster.h"
 #include "QK/gameplay/GameModes/GameMode_OSC/QK_GS_OSC_Gameplay.h"
 #include "QK/gameplay/GameModes/GameMode_Shuffle/QK_GameModule_Gameplay_Shuffle.h"
 #include "QK/gameplay/Managers/QK_EventMoveFeedback.h"
@@ -660,6 +661,18 @@ public:
     void onHarlequinBrickScenebatchRequest(QK_HarlequinBrick* brick) override { note("request", brick); }
     void onHarlequinBrickReady(QK_HarlequinBrick* brick) override { note("ready", brick); }
     void onHarlequinBrickAddCoach(QK_HarlequinBrick* brick) override { note("coach", brick); }
+    void onBlockStart(u32 block) override
+    {
+        QK_GSS_Gameplay_Base_Harlequin::onBlockStart(block);
+        m_notes.push_back("block " + std::to_string(block));
+    }
+    void onBlockEnd(u32 block) override { m_notes.push_back("block-end " + std::to_string(block)); }
+    void onSequenceStart(u32 sequence, u32 blocks) override
+    {
+        QK_GSS_Gameplay_Base_Harlequin::onSequenceStart(sequence, blocks);
+        m_notes.push_back("sequence " + std::to_string(sequence) + "/" + std::to_string(blocks));
+    }
+    void onSequenceEnd(u32 sequence) override { m_notes.push_back("sequence-end " + std::to_string(sequence)); }
     void note(const char* what, const QK_HarlequinBrick* brick)
     {
         m_notes.push_back(what);
@@ -797,6 +810,26 @@ TEST_F(HarlequinValues, TheBricksAnnouncementsReachTheirHooks)
     EXPECT_EQ(m_harlequin.m_notes, (std::vector<std::string>{"request", "ready", "coach", "end"}));
     for (const QK_HarlequinBrick* named : m_harlequin.m_bricks)
         EXPECT_EQ(named, brick);
+
+    // The block and sequence marks reach theirs with their numbers; the
+    // starts are kept for the progress ratio.
+    m_harlequin.m_notes.clear();
+    QK_GameModuleEvent_PartyMaster_BeginSequence sequence;
+    sequence.m_sequenceNumber = 2;
+    sequence.m_blockMaxNumber = 5;
+    QK_GameModuleEvent_PartyMaster_BeginBlock block;
+    block.m_blockNumber = 3;
+    QK_GameModuleEvent_PartyMaster_EndBlock blockEnd;
+    blockEnd.m_blockNumber = 3;
+    QK_GameModuleEvent_PartyMaster_EndSequence sequenceEnd;
+    sequenceEnd.m_sequenceNumber = 2;
+    for (Event* event : std::initializer_list<Event*>{&sequence, &block, &blockEnd, &sequenceEnd})
+        m_harlequin.processEvent(event);
+    EXPECT_EQ(m_harlequin.m_notes,
+              (std::vector<std::string>{"sequence 2/5", "block 3", "block-end 3", "sequence-end 2"}));
+    EXPECT_EQ(m_harlequin.m_curSequence, 2u);
+    EXPECT_EQ(m_harlequin.m_maxBlock, 5u);
+    EXPECT_EQ(m_harlequin.m_curBlock, 3u);
 }
 
 } // namespace
