@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -223,6 +224,41 @@ TEST_F(BlockFlow, CookedFlowReadsBackWithItsPathsAndRefusesCutsAndHugeCounts)
     EXPECT_FALSE(readFlow(alts, u32(alts.size()), manyAlts));
     for (const QK_BlockReplacements& replacements : manyAlts.m_blockVector)
         EXPECT_LE(replacements.m_altBlocks.size(), 1u);
+}
+
+// A string length far beyond the bytes left, for each kind of string of a
+// flow (a base block's song and dance step, an alternative's song): refused,
+// never read past.
+TEST_F(BlockFlow, CookedFlowRefusesHostileStringLengths)
+{
+    QK_BlockFlowTemplate flow;
+    QK_BlockReplacements& first = flow.m_blockVector.emplace_back();
+    first.m_baseBlock = block("Abc", 5, 32, 96);
+    first.m_baseBlock.m_danceStepName = "Spin";
+    first.m_altBlocks.push_back(block("Oldie", 3, 32, 96));
+    const std::vector<u8> bytes = cookFlow(flow);
+    // The length word in front of a string's text.
+    auto lengthAt = [&](const std::string& text) -> size_t {
+        for (size_t at = 4; at + text.size() <= bytes.size(); ++at)
+            if (std::equal(text.begin(), text.end(), bytes.begin() + std::ptrdiff_t(at)))
+                return at - 4;
+        return bytes.size();
+    };
+    LogSilencer quiet;
+    for (const char* text : {"Abc", "Spin", "Oldie"})
+        for (u32 hostile : {0x7FFFFFFFu, 0xFFFFFFFFu, u32(bytes.size())})
+        {
+            SCOPED_TRACE(testing::Message() << text << " " << hostile);
+            const size_t at = lengthAt(text);
+            ASSERT_LT(at, bytes.size());
+            // Written in the cooked form's byte order, found from the true length.
+            const bool bigEndian = bytes[at + 3] == std::strlen(text);
+            std::vector<u8> bad = bytes;
+            for (u32 i = 0; i < 4; ++i)
+                bad[at + i] = u8(hostile >> (8 * (bigEndian ? 3 - i : i)));
+            QK_BlockFlowTemplate read;
+            EXPECT_FALSE(readFlow(bad, u32(bad.size()), read));
+        }
 }
 
 // The cooker writes flows without the game's class; the game's reader must

@@ -25,6 +25,7 @@
 #include "engine/musicband/VexoBrick.h"
 #include "QK/gameplay/GameModes/GameMode_Harlequin/QK_GameModuleEvent_Harlequin.h"
 #include "QK/gameplay/GameModes/GameMode_Harlequin/QK_HarlequinBrick.h"
+#include "QK/gameplay/GameModes/GameMode_PartyMaster/QK_GameModuleEvent_PartyMaster.h"
 #include "QK/gameplay/GameModes/GameMode_OSC/QK_GS_OSC_Gameplay.h"
 #include "QK/gameplay/GameModes/GameMode_Shuffle/QK_GameModule_Gameplay_Shuffle.h"
 #include "QK/gameplay/Managers/QK_EventMoveFeedback.h"
@@ -48,6 +49,7 @@
 #include "engine/musicband/Brick.h"
 
 #include "engine/musicband/MusicbandTestSupport.h"
+#include "ScoreLayoutSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -659,6 +661,18 @@ public:
     void onHarlequinBrickScenebatchRequest(QK_HarlequinBrick* brick) override { note("request", brick); }
     void onHarlequinBrickReady(QK_HarlequinBrick* brick) override { note("ready", brick); }
     void onHarlequinBrickAddCoach(QK_HarlequinBrick* brick) override { note("coach", brick); }
+    void onBlockStart(u32 block) override
+    {
+        QK_GSS_Gameplay_Base_Harlequin::onBlockStart(block);
+        m_notes.push_back("block " + std::to_string(block));
+    }
+    void onBlockEnd(u32 block) override { m_notes.push_back("block-end " + std::to_string(block)); }
+    void onSequenceStart(u32 sequence, u32 blocks) override
+    {
+        QK_GSS_Gameplay_Base_Harlequin::onSequenceStart(sequence, blocks);
+        m_notes.push_back("sequence " + std::to_string(sequence) + "/" + std::to_string(blocks));
+    }
+    void onSequenceEnd(u32 sequence) override { m_notes.push_back("sequence-end " + std::to_string(sequence)); }
     void note(const char* what, const QK_HarlequinBrick* brick)
     {
         m_notes.push_back(what);
@@ -796,41 +810,32 @@ TEST_F(HarlequinValues, TheBricksAnnouncementsReachTheirHooks)
     EXPECT_EQ(m_harlequin.m_notes, (std::vector<std::string>{"request", "ready", "coach", "end"}));
     for (const QK_HarlequinBrick* named : m_harlequin.m_bricks)
         EXPECT_EQ(named, brick);
+
+    // The block and sequence marks reach theirs with their numbers; the
+    // starts are kept for the progress ratio.
+    m_harlequin.m_notes.clear();
+    QK_GameModuleEvent_PartyMaster_BeginSequence sequence;
+    sequence.m_sequenceNumber = 2;
+    sequence.m_blockMaxNumber = 5;
+    QK_GameModuleEvent_PartyMaster_BeginBlock block;
+    block.m_blockNumber = 3;
+    QK_GameModuleEvent_PartyMaster_EndBlock blockEnd;
+    blockEnd.m_blockNumber = 3;
+    QK_GameModuleEvent_PartyMaster_EndSequence sequenceEnd;
+    sequenceEnd.m_sequenceNumber = 2;
+    for (Event* event : std::initializer_list<Event*>{&sequence, &block, &blockEnd, &sequenceEnd})
+        m_harlequin.processEvent(event);
+    EXPECT_EQ(m_harlequin.m_notes,
+              (std::vector<std::string>{"sequence 2/5", "block 3", "block-end 3", "sequence-end 2"}));
+    EXPECT_EQ(m_harlequin.m_curSequence, 2u);
+    EXPECT_EQ(m_harlequin.m_maxBlock, 5u);
+    EXPECT_EQ(m_harlequin.m_curBlock, 3u);
 }
 
 } // namespace
 
 namespace
 {
-
-// Every brick of the gameplay score, block by block: its name (a timeline
-// brick's with its item type, a video's with its channel, a modifier's and
-// a fade's with their channel and values) and its beats (absolute, local,
-// duration, prefetch).
-std::vector<std::string> scoreLayout(const Conductor& conductor)
-{
-    std::vector<std::string> out;
-    const MusicScore* score = conductor.getScore(MusicScoreType_Gameplay);
-    for (const Block* block : score->getBlocks())
-        for (const Brick* brick : block->getBricks())
-        {
-            const ConductorBrick* impl = brick->getImplementation();
-            std::string name = impl->getBrickName().cStr();
-            if (const auto* timeline = dynamic_cast<const QK_TimelineBrick*>(impl))
-                name += " " + std::to_string(u32(timeline->getType()));
-            if (const auto* video = dynamic_cast<const VexoBrick*>(impl))
-                name += std::string(" ") + video->getChannelID().cStr();
-            if (const auto* modifier = dynamic_cast<const QK_VideoModifierBrick*>(impl))
-                name += std::string(" ") + modifier->m_channelId.cStr() + " " + std::to_string(modifier->m_renderQuadRatio);
-            if (const auto* fade = dynamic_cast<const QK_VideoFadeBrick*>(impl))
-                name += std::string(" ") + fade->m_channelId.cStr() + " " + std::to_string(fade->m_AlphaStart) + ">" +
-                        std::to_string(fade->m_AlphaStop);
-            const BrickDescriptor& d = brick->getDescriptor();
-            out.push_back(name + " @" + std::to_string(d.m_absoluteStartBeat) + "," + std::to_string(d.m_localStartBeat) +
-                          "," + std::to_string(d.m_duration) + "," + std::to_string(d.m_prefetchDuration));
-        }
-    return out;
-}
 
 TEST_F(HarlequinValues, CoachPreviewAndFadeBlocksLayTheirBricksOnTheScore)
 {
@@ -867,9 +872,9 @@ TEST_F(HarlequinValues, CoachPreviewAndFadeBlocksLayTheirBricksOnTheScore)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const size_t before = scoreLayout(m_conductor).size();
+        const size_t before = QANTest::scoreLayout(m_conductor).size();
         c.build();
-        std::vector<std::string> added = scoreLayout(m_conductor);
+        std::vector<std::string> added = QANTest::scoreLayout(m_conductor);
         added.erase(added.begin(), added.begin() + std::ptrdiff_t(before));
         EXPECT_EQ(added, c.bricks);
     }

@@ -409,10 +409,10 @@ inline const std::vector<FactoryList>& ledger()
         {"Event",
          {
                  "QK_GameModuleEvent_PartyMaster_PreparePreview",
-                 "QK_GameModuleEvent_PartyMaster_EndChoice", "QK_GameModuleEvent_PartyMaster_EndBlock",
+                 "QK_GameModuleEvent_PartyMaster_EndChoice",
                  "QK_GameModuleEvent_PartyMaster_SetChoice", "QK_GameModuleEvent_PartyMaster_IsReady",
                  "QK_GameModuleEvent_PartyMaster_StartMap", "QK_GameModuleEvent_PartyMaster_NoChoice",
-                 "QK_GameModuleEvent_PartyMaster_BeginChoice", "QK_GameModuleEvent_PartyMaster_BeginBlock",
+                 "QK_GameModuleEvent_PartyMaster_BeginChoice",
                  "QK_GameModuleEvent_GVX_EndSong", "QK_GameModuleEvent_GVX_StartSong",
                  "QK_GameModuleEvent_GVX_LeaveSessionStart", "QK_GameModuleEvent_GVX_LeaveSessionEnd",
                  "QK_GameModuleEvent_GVX_NotifyCommunityStats", "QK_GameModuleEvent_GVX_NotifyCrewScores",
@@ -457,7 +457,7 @@ inline const std::vector<FactoryList>& ledger()
                  "QK_GS_KinectSignIn_End",
                  "QK_GS_Gameplay_Battle", "QK_GS_Transition_Battle", "QK_GS_Recap_Battle",
                  "QK_GS_Gameplay_PartyMaster", "QK_GS_PartyMaster_Remote",
-                 "QK_GS_PartyMaster_STP_Choice", "QK_GS_PartyMaster_STP_Reward", "QK_GS_Gameplay_Mashup",
+                 "QK_GS_PartyMaster_STP_Choice", "QK_GS_PartyMaster_STP_Reward",
                  "QK_GS_Sweat_Program", "QK_GS_Sweat_Playlist", "QK_GS_Gameplay_Sweat", "QK_GS_Sweat_Recap",
                  "QK_GS_Sweat_CVF", "QK_GS_Sweat_PreLobby", "QK_GS_GVX_Loading", "QK_GS_GVX_Deconnection",
                  "QK_GS_GVX_Acceptation", "QK_GS_GVX_Song", "QK_GS_GVX_Transition", "QK_GS_GVX_Home", "QK_GS_GVX_Background",
@@ -484,7 +484,6 @@ inline const std::vector<FactoryList>& ledger()
          {
                  "QK_GameModule_Shop", "QK_GameModule_QKTV", "QK_GameModule_Vorta_SignIn", "QK_GameModule_Gameplay_Battle",
                  "QK_GameModule_Gameplay_Sweat", "QK_GameModule_Gameplay_PartyMaster",
-                 "QK_GameModule_Gameplay_Mashup",
                  "QK_GameModule_Gameplay_GVX"}},
     };
     return s_ledger;

@@ -8,6 +8,9 @@
 #include "QK/gameplay/GameModes/GameMode_Attract/QK_GameModule_AttractMode.h"
 #include "QK/gameplay/GameModes/GameMode_Classic/QK_GS_Gameplay_Classic.h"
 #include "QK/gameplay/GameModes/GameMode_Ghost/QK_GameModule_Gameplay_Ghost.h"
+#include "QK/gameplay/GameModes/GameMode_Mashup/QK_GS_Gameplay_Mashup.h"
+#include "QK/gameplay/GameModes/GameMode_Mashup/QK_GameModule_Gameplay_Mashup.h"
+#include "QK/gameplay/GameModes/GameMode_PartyMaster/QK_GameModuleEvent_PartyMaster.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Gameplay_Ghost.h"
 #include "QK/gameplay/GameModes/GameMode_OSC/QK_GS_OSC_Gameplay.h"
 #include "QK/gameplay/GameModes/GameMode_OSC/QK_GameModule_Gameplay_OSC.h"
@@ -358,7 +361,9 @@ void QK_GameInterface::fillGameScreensFactory()
     // Their place: QK_GS_Gameplay_Battle, QK_GS_Transition_Battle, QK_GS_Recap_Battle.
     m_gameScreenFactory.RegisterObject<QK_GS_OSC_Gameplay>();
     // Their place: QK_GS_Gameplay_PartyMaster, QK_GS_PartyMaster_Remote, QK_GS_PartyMaster_STP_Choice,
-    // QK_GS_PartyMaster_STP_Reward, QK_GS_Gameplay_Mashup, QK_GS_Sweat_Program, QK_GS_Sweat_Playlist,
+    // QK_GS_PartyMaster_STP_Reward.
+    m_gameScreenFactory.RegisterObject<QK_GS_Gameplay_Mashup>();
+    // Their place: QK_GS_Sweat_Program, QK_GS_Sweat_Playlist,
     // QK_GS_Gameplay_Sweat, QK_GS_Sweat_Recap, QK_GS_Sweat_CVF, QK_GS_Sweat_PreLobby, QK_GS_GVX_Loading,
     // QK_GS_GVX_Deconnection, QK_GS_GVX_Acceptation, QK_GS_GVX_Song, QK_GS_GVX_Transition, QK_GS_GVX_Home,
     // QK_GS_GVX_Background, QK_GS_GVX_Crews, QK_GS_GVX_Friends, QK_GS_GVX_Ingame, QK_GS_GVX_Interlude,
@@ -432,8 +437,8 @@ void QK_GameInterface::fillGameModulesFactory()
     m_gameModuleFactory.RegisterObject<QK_GameModule_Gameplay_Classic>();
     // Its place: QK_GameModule_Gameplay_Battle.
     m_gameModuleFactory.RegisterObject<QK_GameModule_Gameplay_OSC>();
-    // Their place: QK_GameModule_Gameplay_Sweat, QK_GameModule_Gameplay_PartyMaster,
-    // QK_GameModule_Gameplay_Mashup.
+    // Their place: QK_GameModule_Gameplay_Sweat, QK_GameModule_Gameplay_PartyMaster.
+    m_gameModuleFactory.RegisterObject<QK_GameModule_Gameplay_Mashup>();
     m_gameModuleFactory.RegisterObject<QK_GameModule_Gameplay_Ghost>();
     m_gameModuleFactory.RegisterObject<QK_GameModule_Gameplay_Shuffle>();
     // Its place: QK_GameModule_Gameplay_GVX.
@@ -684,11 +689,13 @@ void QK_GameInterface::fillTemplateComponentsFactory()
 void QK_GameInterface::fillEventsFactory()
 {
     m_EventFactory.RegisterObject<QK_EventMoveFeedback>();
-    // Their place: QK_GameModuleEvent_PartyMaster_PreparePreview, QK_GameModuleEvent_PartyMaster_EndChoice,
-    // QK_GameModuleEvent_PartyMaster_EndBlock, QK_GameModuleEvent_PartyMaster_SetChoice,
+    // Their place: QK_GameModuleEvent_PartyMaster_PreparePreview, QK_GameModuleEvent_PartyMaster_EndChoice.
+    m_EventFactory.RegisterObject<QK_GameModuleEvent_PartyMaster_EndBlock>();
+    // Their place: QK_GameModuleEvent_PartyMaster_SetChoice,
     // QK_GameModuleEvent_PartyMaster_IsReady, QK_GameModuleEvent_PartyMaster_StartMap,
-    // QK_GameModuleEvent_PartyMaster_NoChoice, QK_GameModuleEvent_PartyMaster_BeginChoice,
-    // QK_GameModuleEvent_PartyMaster_BeginBlock, QK_GameModuleEvent_GVX_EndSong, QK_GameModuleEvent_GVX_StartSong,
+    // QK_GameModuleEvent_PartyMaster_NoChoice, QK_GameModuleEvent_PartyMaster_BeginChoice.
+    m_EventFactory.RegisterObject<QK_GameModuleEvent_PartyMaster_BeginBlock>();
+    // Their place: QK_GameModuleEvent_GVX_EndSong, QK_GameModuleEvent_GVX_StartSong,
     // QK_GameModuleEvent_GVX_LeaveSessionStart, QK_GameModuleEvent_GVX_LeaveSessionEnd,
     // QK_GameModuleEvent_GVX_NotifyCommunityStats, QK_GameModuleEvent_GVX_NotifyCrewScores,
     // QK_GameModuleEvent_GVX_NotifyTopPlayers, QK_GameModuleEvent_GVX_EnableWorldMapScroll,

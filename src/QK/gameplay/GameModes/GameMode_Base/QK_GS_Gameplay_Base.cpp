@@ -38,10 +38,19 @@ void QK_GS_Gameplay_Base::setupStateChains()
 
 void QK_GS_Gameplay_Base::addSongUnprepareStates(QK_ScenesBatch* batch)
 {
+    vector<QK_ScenesBatch*> batches;
+    if (batch)
+        batches.push_back(batch);
+    addSongUnprepareStates(batches);
+}
+
+void QK_GS_Gameplay_Base::addSongUnprepareStates(const vector<QK_ScenesBatch*>& batches)
+{
     addStateToChain("Unprepare", new (MemoryId::mId_GameplayMisc) QK_GSS_Gameplay_Unprepare_Base());
     auto* unload = new (MemoryId::mId_GameplayMisc) QK_GSS_UnloadScenes();
-    if (batch)
-        unload->m_sceneBatches.push_back(batch);
+    for (QK_ScenesBatch* batch : batches)
+        if (batch)
+            unload->m_sceneBatches.push_back(batch);
     addStateToChain("Unprepare", unload);
     addStateToChain("Unprepare", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
 }
@@ -54,6 +63,12 @@ void QK_GS_Gameplay_Base::addSingleSongChains(QK_GSState* running, QK_GSState* b
     addStateToChain("Prepare", new (MemoryId::mId_GameplayMisc) QK_GSS_LoadMap(batch));
     addStateToChain("Prepare", new (MemoryId::mId_GameplayMisc) QK_GSS_Gameplay_Prepare_Base());
     addStateToChain("Prepare", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
+    addSongPlayChains(running, beforeHud, afterRunning);
+    addSongUnprepareStates(batch);
+}
+
+void QK_GS_Gameplay_Base::addSongPlayChains(QK_GSState* running, QK_GSState* beforeHud, QK_GSState* afterRunning)
+{
     addStateToChain("Enter", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
     if (beforeHud)
         addStateToChain("ActiveMainLoop", beforeHud);
@@ -70,7 +85,6 @@ void QK_GS_Gameplay_Base::addSingleSongChains(QK_GSState* running, QK_GSState* b
     addStateToChain("ActiveMainLoop",
                     new (MemoryId::mId_GameplayMisc) QK_GSS_ScreenAction(EGSS_ScreenAction_Deactivate));
     addStateToChain("Leave", new (MemoryId::mId_GameplayMisc) QK_GSS_ScreenAction(EGSS_ScreenAction_Unprepare));
-    addSongUnprepareStates(batch);
 }
 
 QK_ScenesBatch* QK_GS_Gameplay_Base::getGameplayBatch(const QK_GameScreen* screen)

@@ -31,6 +31,10 @@ protected:
     // The "Unprepare" chain of a screen that played a song: the song's
     // bookkeeping let go, the batch's scenes unloaded, the status moved on.
     void addSongUnprepareStates(QK_ScenesBatch* batch);
+    void addSongUnprepareStates(const vector<QK_ScenesBatch*>& batches);
+    // From "Enter" on, the part of the single-song chains below that follows
+    // the preparation.
+    void addSongPlayChains(QK_GSState* running, QK_GSState* beforeHud = nullptr, QK_GSState* afterRunning = nullptr);
     // The chains of a screen that plays one song and then goes on to "next":
     // load and prepare on "Prepare", then the HUD up, the cursors hidden,
     // `running` until the song is over, the HUD down, "next" activated and

@@ -82,36 +82,37 @@ void QK_GameModule_Gameplay_Classic::activate(int on)
 }
 
 void QK_GameModule_Gameplay_Classic::setupSongFlow(QK_GameModule* module, QK_GameScreen* gameplay,
-                                                   const char* const (&names)[ENode_Count])
+                                                   const char* const (&names)[ENode_Count],
+                                                   const SongFlowSlots& slots)
 {
     module->initFlowNodes(ENode_Count);
-    module->setFlowNode(ENode_Gameplay,
-                        new (MemoryId::mId_GameplayMisc) QK_GM_FlowNodeScreen(names[ENode_Gameplay], module, gameplay));
+    module->setFlowNode(slots.gameplay, new (MemoryId::mId_GameplayMisc)
+                                                QK_GM_FlowNodeScreen(names[slots.gameplay], module, gameplay));
     // The pause and HUD screens are the module manager's, shared by every
     // gameplay module; a slot whose screen is not built stays empty and its
     // connection answers as ready with no target.
     if (QK_GameModulesManager* modules = QK_GameModulesManager::getptr())
     {
         if (QK_GameScreen* pause = modules->getCommonScreen(QK_GameModulesManager::ECommonGameScreen_Pause))
-            module->setFlowNode(ENode_Pause,
-                                new (MemoryId::mId_UI) QK_GM_FlowNodeScreen(names[ENode_Pause], module, pause));
+            module->setFlowNode(slots.pause,
+                                new (MemoryId::mId_UI) QK_GM_FlowNodeScreen(names[slots.pause], module, pause));
         if (QK_GameScreen* hud = modules->getCommonScreen(QK_GameModulesManager::ECommonGameScreen_HUD))
         {
-            auto* node = new (MemoryId::mId_UI) QK_GM_FlowNodeScreen(names[ENode_HUD], module, hud);
+            auto* node = new (MemoryId::mId_UI) QK_GM_FlowNodeScreen(names[slots.hud], module, hud);
             node->setAutoPrepare(0);
-            module->setFlowNode(ENode_HUD, node);
+            module->setFlowNode(slots.hud, node);
         }
     }
-    module->setFlowNode(ENode_Quit, new (MemoryId::mId_GameplayMisc)
-                                            QK_GM_FlowNodeModule(names[ENode_Quit], module, EGameModule_Recap, 0, 1));
-    module->setFlowNode(ENode_Restart, new (MemoryId::mId_GameplayMisc) QK_GM_FlowNodeModule(
-                                               names[ENode_Restart], module, EGameModule_MainMenu, 3, 0));
-    module->connectFlowNodes(ENode_Gameplay, ENode_Quit, EGMFlowConnection_OneWay, "next", "previous");
-    module->connectFlowNodes(ENode_Gameplay, ENode_HUD, EGMFlowConnection_OneWay, "hud", "previous");
-    module->connectFlowNodes(ENode_Gameplay, ENode_Pause, EGMFlowConnection_OneWay, "pause", "previous");
-    module->connectFlowNodes(ENode_Pause, ENode_Restart, EGMFlowConnection_OneWay, "next", "previous");
-    module->getStartupConfig(0).addActiveNodeAtstart(ENode_Gameplay);
-    module->getStartupConfig(0).addActiveNodeAtstart(ENode_HUD);
+    module->setFlowNode(slots.quit, new (MemoryId::mId_GameplayMisc)
+                                            QK_GM_FlowNodeModule(names[slots.quit], module, EGameModule_Recap, 0, 1));
+    module->setFlowNode(slots.restart, new (MemoryId::mId_GameplayMisc) QK_GM_FlowNodeModule(
+                                               names[slots.restart], module, EGameModule_MainMenu, 3, 0));
+    module->connectFlowNodes(slots.gameplay, slots.quit, EGMFlowConnection_OneWay, "next", "previous");
+    module->connectFlowNodes(slots.gameplay, slots.hud, EGMFlowConnection_OneWay, "hud", "previous");
+    module->connectFlowNodes(slots.gameplay, slots.pause, EGMFlowConnection_OneWay, "pause", "previous");
+    module->connectFlowNodes(slots.pause, slots.restart, EGMFlowConnection_OneWay, "next", "previous");
+    module->getStartupConfig(0).addActiveNodeAtstart(slots.gameplay);
+    module->getStartupConfig(0).addActiveNodeAtstart(slots.hud);
     module->applyStartupConfig(0);
 }
 

@@ -47,7 +47,16 @@ public:
     // order: `gameplay` with the shared HUD (prepared on demand) active at
     // start, the shared pause screen on "pause", the recap on "next" and the
     // main menu (configuration 3) behind the pause menu.
-    static void setupSongFlow(QK_GameModule* module, QK_GameScreen* gameplay, const char* const (&names)[ENode_Count]);
+    //
+    // `slots` places the five nodes (gameplay, pause, HUD, quit, pause-quit)
+    // for modules whose slots differ from the classic order.
+    struct SongFlowSlots
+    {
+        u32 gameplay, pause, hud, quit, restart;
+    };
+    static constexpr SongFlowSlots CLASSIC_SLOTS = {ENode_Gameplay, ENode_Pause, ENode_HUD, ENode_Quit, ENode_Restart};
+    static void setupSongFlow(QK_GameModule* module, QK_GameScreen* gameplay, const char* const (&names)[ENode_Count],
+                              const SongFlowSlots& slots = CLASSIC_SLOTS);
 
 private:
     void registerEvents(bool on);

@@ -15,8 +15,12 @@
 #include "engine/musicband/VexoBrick.h"
 #include "engine/sound/musictrack/MusicTrackData.h"
 #include "QK/gameplay/GameModes/GameMode_Harlequin/QK_GameModuleEvent_Harlequin.h"
+#include "QK/gameplay/GameModes/GameMode_PartyMaster/QK_GameModuleEvent_PartyMaster.h"
 #include "QK/gameplay/Managers/QK_EventMoveFeedback.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
+#include "QK/gameplay/Managers/QK_SongDatabase.h"
+#include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
+#include "QK/gameplay/components/SongDatabase/QK_SongDescTemplate.h"
 #include "QK/gameplay/Managers/QK_MoveInterface.h"
 #include "QK/gameplay/Managers/Timeline/MoveClip.h"
 #include "QK/gameplay/Managers/Timeline/QK_TimelineManager.h"
@@ -34,34 +38,20 @@ const QK_Timeline_Component* timelineOf(const String8& songName)
     return timelines ? timelines->getTimelineBySongName(songName) : nullptr;
 }
 
-// A new block of the gameplay score, removed once played; 0 without a
-// conductor.
 u32 newBlock(Conductor*& conductor)
 {
-    conductor = Conductor::getptr();
-    if (!conductor)
-        return 0;
-    BlockDescriptor block;
-    block.m_autoRemove = true;
-    return conductor->addBlock(MusicScoreType_Gameplay, block);
+    return QK_GSS_Gameplay_Base_Harlequin::newScoreBlock(conductor);
 }
 
 BrickDescriptor span(s32 absoluteStart, s32 localStart, s32 duration)
 {
-    BrickDescriptor descriptor;
-    descriptor.m_absoluteStartBeat = absoluteStart;
-    descriptor.m_localStartBeat = localStart;
-    descriptor.m_duration = duration;
-    return descriptor;
+    return QK_GSS_Gameplay_Base_Harlequin::beatSpan(absoluteStart, localStart, duration);
 }
 
 QK_TimelineBrick* addTimeline(Conductor* conductor, u32 blockId, const BrickDescriptor& descriptor, ObjectRef scene,
                               TimelineItemType type)
 {
-    QK_TimelineBrick* brick = conductor->addBrick<QK_TimelineBrick>(MusicScoreType_Gameplay, blockId, descriptor);
-    if (brick)
-        brick->init(scene, type);
-    return brick;
+    return QK_GSS_Gameplay_Base_Harlequin::addTimelineBrick(conductor, blockId, descriptor, scene, type);
 }
 
 template <typename T>
@@ -75,6 +65,54 @@ T takeFirst(vector<T>& queue, T empty)
 }
 
 } // namespace QK_GSS_Gameplay_Base_HarlequinImpl
+
+u32 QK_GSS_Gameplay_Base_Harlequin::newScoreBlock(Conductor*& conductor)
+{
+    conductor = Conductor::getptr();
+    if (!conductor)
+        return 0;
+    BlockDescriptor block;
+    block.m_autoRemove = true;
+    return conductor->addBlock(MusicScoreType_Gameplay, block);
+}
+
+BrickDescriptor QK_GSS_Gameplay_Base_Harlequin::beatSpan(s32 absoluteStart, s32 localStart, s32 duration)
+{
+    BrickDescriptor descriptor;
+    descriptor.m_absoluteStartBeat = absoluteStart;
+    descriptor.m_localStartBeat = localStart;
+    descriptor.m_duration = duration;
+    return descriptor;
+}
+
+QK_TimelineBrick* QK_GSS_Gameplay_Base_Harlequin::addTimelineBrick(Conductor* conductor, u32 blockId,
+                                                                   const BrickDescriptor& descriptor, ObjectRef scene,
+                                                                   TimelineItemType type)
+{
+    QK_TimelineBrick* brick = conductor->addBrick<QK_TimelineBrick>(MusicScoreType_Gameplay, blockId, descriptor);
+    if (brick)
+        brick->init(scene, type);
+    return brick;
+}
+
+void QK_GSS_Gameplay_Base_Harlequin::addCoachVideoBricks(Conductor* conductor, u32 blockId,
+                                                         const BrickDescriptor& descriptor, ObjectRef scene)
+{
+    if (auto* video = conductor->addBrick<VexoBrick>(MusicScoreType_Gameplay, blockId, descriptor))
+        video->setSceneUID(scene);
+    if (auto* consumer = conductor->addBrick<LegacyBrick>(MusicScoreType_Gameplay, blockId, descriptor))
+        consumer->selectProvider(scene, TrackType_VideoConsumer);
+}
+
+bool QK_GSS_Gameplay_Base_Harlequin::showsBlockCoach(const String8& songName)
+{
+    const QK_SongDatabase* songs = QK_SongDatabase::getptr();
+    const QK_SongDatabaseEntry* entry = songs ? songs->getSongEntry(songName, SongGameMode_Max, SongVersion_Any) : nullptr;
+    if (!entry)
+        return true;
+    const QK_SongDescTemplate* desc = entry->getDescriptor();
+    return desc && desc->m_nbCoach == 1;
+}
 
 EGSState_ReturnValue QK_GSS_Gameplay_Base_Harlequin::init()
 {
@@ -127,6 +165,14 @@ void QK_GSS_Gameplay_Base_Harlequin::processEvent(Event* event)
         onHarlequinBrickFinish(end->m_harlequinBrick);
     else if (auto* video = DynamicCast<QK_GameModuleEvent_Harlequin_AddVideoBrick>(event))
         onHarlequinBrickAddCoach(video->m_harlequinBrick);
+    else if (auto* blockEnd = DynamicCast<QK_GameModuleEvent_PartyMaster_EndBlock>(event))
+        onBlockEnd(blockEnd->m_blockNumber);
+    else if (auto* blockStart = DynamicCast<QK_GameModuleEvent_PartyMaster_BeginBlock>(event))
+        onBlockStart(blockStart->m_blockNumber);
+    else if (auto* sequenceEnd = DynamicCast<QK_GameModuleEvent_PartyMaster_EndSequence>(event))
+        onSequenceEnd(sequenceEnd->m_sequenceNumber);
+    else if (auto* sequenceStart = DynamicCast<QK_GameModuleEvent_PartyMaster_BeginSequence>(event))
+        onSequenceStart(sequenceStart->m_sequenceNumber, sequenceStart->m_blockMaxNumber);
 }
 
 u32 QK_GSS_Gameplay_Base_Harlequin::countMovesInBlock(const String8& songName, s32 firstBeat, s32 lastBeat)
@@ -272,10 +318,7 @@ void QK_GSS_Gameplay_Base_Harlequin::addBlockCoach(s32 absoluteStart, s32 localS
     if (!conductor)
         return;
     const BrickDescriptor coach = span(absoluteStart, localStart, duration);
-    if (auto* video = conductor->addBrick<VexoBrick>(MusicScoreType_Gameplay, blockId, coach))
-        video->setSceneUID(scene);
-    if (auto* consumer = conductor->addBrick<LegacyBrick>(MusicScoreType_Gameplay, blockId, coach))
-        consumer->selectProvider(scene, TrackType_VideoConsumer);
+    addCoachVideoBricks(conductor, blockId, coach, scene);
     // Chained to the previous block, the moves still open there go on here.
     if (m_lastTimeLineBrick && chained)
         m_lastTimeLineBrick->setAllowSendRemainingMoveEvents(false);
@@ -294,7 +337,7 @@ void QK_GSS_Gameplay_Base_Harlequin::addBlockCoach(s32 absoluteStart, s32 localS
     addTimeline(conductor, blockId, pictos, scene, TimelineItemType_Picto);
     addTimeline(conductor, blockId, pictos, scene, TimelineItemType_EventGoldmove);
     QK_GS_Gameplay_Base_Harlequin::addVideoModifierBricks(String8(MAIN_CHANNEL), absoluteStart, duration, offset, scale,
-                                                          16.0f / 9.0f);
+                                                          COACH_RENDER_RATIO);
 }
 
 void QK_GSS_Gameplay_Base_Harlequin::addPreviewBlockCoach(u32 previewSlot, s32 absoluteStart, s32 duration,
@@ -333,17 +376,43 @@ void QK_GSS_Gameplay_Base_Harlequin::addFadeBricks(s32 beat, s32, f32 fadeInStop
         out->setFade(channel, 1.0f, 0.0f, fadeOutStartOffset, 0.0f);
 }
 
-void QK_GSS_Gameplay_Base_Harlequin::addTransitionEndBrick(s32 beat)
+QK_EventLauncherBrick* QK_GSS_Gameplay_Base_Harlequin::addEventLauncherBrick(s32 absoluteStart, s32 duration,
+                                                                            s32 prefetch)
 {
     using namespace QK_GSS_Gameplay_Base_HarlequinImpl;
     Conductor* conductor = nullptr;
     const u32 blockId = newBlock(conductor);
     if (!conductor)
-        return;
-    auto* launcher = conductor->addBrick<QK_EventLauncherBrick>(MusicScoreType_Gameplay, blockId, span(beat, 0, 1));
+        return nullptr;
+    BrickDescriptor descriptor = span(absoluteStart, 0, duration);
+    if (prefetch >= 0)
+        descriptor.m_prefetchDuration = prefetch;
+    auto* launcher = conductor->addBrick<QK_EventLauncherBrick>(MusicScoreType_Gameplay, blockId, descriptor);
+    if (launcher)
+        launcher->m_broadcaster = QK_GameModulesManager::getptr();
+    return launcher;
+}
+
+void QK_GSS_Gameplay_Base_Harlequin::addSequenceBrick(s32 absoluteStart, s32 duration, u32 blockMaxNumber)
+{
+    if (QK_EventLauncherBrick* launcher = addEventLauncherBrick(absoluteStart, duration, 0))
+    {
+        if (auto* begin = launcher->addEvent<QK_GameModuleEvent_PartyMaster_BeginSequence>(OnStart))
+        {
+            begin->m_sequenceNumber = m_nextSequence;
+            begin->m_blockMaxNumber = blockMaxNumber;
+        }
+        if (auto* end = launcher->addEvent<QK_GameModuleEvent_PartyMaster_EndSequence>(OnStop))
+            end->m_sequenceNumber = m_nextSequence;
+    }
+    ++m_nextSequence;
+}
+
+void QK_GSS_Gameplay_Base_Harlequin::addTransitionEndBrick(s32 beat)
+{
+    QK_EventLauncherBrick* launcher = addEventLauncherBrick(beat, 1, -1);
     if (!launcher)
         return;
-    launcher->m_broadcaster = QK_GameModulesManager::getptr();
     if (QK_UIEventBase* event = launcher->addEvent<QK_UIEventBase>(OnStart))
         event->m_Tag = QK_UIEventBase::s_TranstionEndMap;
 }

@@ -4,11 +4,15 @@
 #include "QK/gameplay/GameModes/GameMode_Harlequin/QK_HarlequinBrick.h"
 #include "core/math/vec2d.h"
 #include "core/object/ObjectRef.h"
+#include "engine/musicband/ConductorBrick.h"
+#include "QK/gameplay/Managers/Timeline/TimelineTypes.h"
 
 namespace QAN
 {
 
+class Conductor;
 class QK_BlockFlowComponent;
+class QK_EventLauncherBrick;
 class QK_GS_Gameplay_Base_Harlequin;
 class QK_ScenesBatch_Gameplay;
 class QK_TimelineBrick;
@@ -83,8 +87,31 @@ public:
     void addFadeBricks(s32 beat, s32 duration, f32 fadeInStopOffset, f32 fadeOutStartOffset);
     // The map transition's end announced at `beat`.
     void addTransitionEndBrick(s32 beat);
+    // The start and stop of the next sequence, of `blockMaxNumber` blocks,
+    // announced over its beats; each call numbers one sequence more.
+    void addSequenceBrick(s32 absoluteStart, s32 duration, u32 blockMaxNumber);
+    // An event launcher broadcasting through the module manager, alone in a
+    // block of its own; a negative prefetch keeps the default. The caller
+    // adds its events.
+    static QK_EventLauncherBrick* addEventLauncherBrick(s32 absoluteStart, s32 duration, s32 prefetch);
+
+    // A song shows its coach in a block unless the song database lists it
+    // with other than exactly one coach (or without a description).
+    static bool showsBlockCoach(const String8& songName);
+    // A new block of the gameplay score, removed once played; 0 and a null
+    // conductor when there is none.
+    static u32 newScoreBlock(Conductor*& conductor);
+    // Beats of a brick; the prefetch keeps its default.
+    static BrickDescriptor beatSpan(s32 absoluteStart, s32 localStart, s32 duration);
+    static QK_TimelineBrick* addTimelineBrick(Conductor* conductor, u32 blockId, const BrickDescriptor& descriptor,
+                                              ObjectRef scene, TimelineItemType type);
+    // The coach video of `scene` and its video consumer over the descriptor's
+    // beats.
+    static void addCoachVideoBricks(Conductor* conductor, u32 blockId, const BrickDescriptor& descriptor,
+                                    ObjectRef scene);
 
     static constexpr const char* MAIN_CHANNEL = "MainChannel";
+    static constexpr f32 COACH_RENDER_RATIO = 16.0f / 9.0f;
     static constexpr s32 PREVIEW_PREFETCH = 12;
 
     vector<QK_ScenesBatch_Gameplay*> m_scenesBatchWaitingCondutor;

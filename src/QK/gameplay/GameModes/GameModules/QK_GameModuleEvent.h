@@ -23,3 +23,12 @@ public:
 };
 
 } // namespace QAN
+
+// The implementation of a module event whose own fields live for the
+// broadcast only: it is written and read as its base event.
+#define QK_IMPLEMENT_TRANSIENT_MODULE_EVENT(ClassName)                             \
+    QAN_IMPLEMENT_EVENT(ClassName)                                                  \
+    void ClassName::SerializeImpl(CSerializerObject* serializer, u32 flags)         \
+    {                                                                               \
+        QAN_SERIALIZE_PARENT(QK_GameModuleEvent);                                   \
+    }

@@ -85,16 +85,20 @@ Path QK_BlockDescriptor::generateMiniCoachVideoPath() const
     return containedPath(text);
 }
 
+bool QK_BlockDescriptor::sceneFileExists(const Path& path)
+{
+    FileManager* files = FileManager::getptr();
+    const FileServer* server = FileServer::getptr();
+    return files && (files->fileExists(path) ||
+                     (server && files->fileExists(server->getCookedNamePlatform(path, Platform::current(), 1))));
+}
+
 Path QK_BlockDescriptor::generateCoachVideoPath() const
 {
     if (isBlockFromCurrentKorvel())
     {
         const Path alpha = mapFilePath("%sVideosCoach/%s_VIDEO_ALPHA.isc");
-        FileManager* files = FileManager::getptr();
-        const FileServer* server = FileServer::getptr();
-        if (!alpha.isEmpty() && files &&
-            (files->fileExists(alpha) ||
-             (server && files->fileExists(server->getCookedNamePlatform(alpha, Platform::current(), 1)))))
+        if (!alpha.isEmpty() && sceneFileExists(alpha))
             return alpha;
     }
     return mapFilePath("%sVideosCoach/%s_VIDEO.isc");

@@ -35,6 +35,9 @@ public:
     // The coach video with transparency when the running edition has it
     // (as a scene or as its cooked file), else the plain one.
     Path generateCoachVideoPath() const;
+    // Whether a scene exists as a plain file or as its cooked file for the
+    // running platform.
+    static bool sceneFileExists(const Path& path);
     void generatePaths();
 
     const String8& getSongName() const { return m_songName; }
