@@ -17,6 +17,8 @@
 #include "engine/actors/components/animLightComponent.h"
 #include "engine/animation/AnimBoneDyn.h"
 #include "engine/animation/SubAnim_Template.h"
+#include "engine/localisation/LocalisationManager.h"
+#include "engine/singleton/Singletons.h"
 #include "gameplay/Components/UI/UIControllerComponent.h"
 #include "gameplay/Components/UI/UIControllerComponent_Template.h"
 #include "gameplay/Components/UI/UITextBox.h"
@@ -74,21 +76,35 @@ protected:
 
 TEST_F(UIControllerTest, LabelsSitOnTheirBonesInFrontOfThePictureWithTheirActionsLooks)
 {
+    // The texts of the localisation service's default table.
+    struct Language
+    {
+        Language() { Singletons::get()->m_LocalisationManager = &m_manager; }
+        ~Language() { Singletons::get()->m_LocalisationManager = nullptr; }
+        LocalisationManager m_manager;
+    } language;
+    const LocalisationId play(7u);
+    const String8 playText = language.m_manager.getText(play, nullptr);
+    ASSERT_GT(playText.getLen(), 0u);
     const Color red(1.0f, 1.0f, 0.0f, 0.0f);
+    Action onHeadAction = action("head", red, FONT_ALIGN_RIGHT, FONT_ALIGN_MIDDLE, AREA_ANCHOR_MIDDLE_RIGHT);
+    onHeadAction.m_locId = play;
     UIControllerComponent& controller = picture(
-            {action("head", red, FONT_ALIGN_RIGHT, FONT_ALIGN_MIDDLE, AREA_ANCHOR_MIDDLE_RIGHT),
-             action("tail", red, FONT_ALIGN_LEFT, FONT_ALIGN_TOP, AREA_ANCHOR_TOP_LEFT)});
+            {onHeadAction, action("tail", red, FONT_ALIGN_LEFT, FONT_ALIGN_TOP, AREA_ANCHOR_TOP_LEFT),
+             action("root", Color::white(), FONT_ALIGN_LEFT, FONT_ALIGN_TOP, AREA_ANCHOR_TOP_LEFT)});
     Actor* item = controller.GetActor();
     controller.onBecomeActive();
     EXPECT_TRUE(controller.m_textSpawner.isRegistered());
-    ASSERT_EQ(controller.m_spawns.size(), 2u);
-    // Without a pool the requests give nothing yet; the test hands the two
+    ASSERT_EQ(controller.m_spawns.size(), 3u);
+    // Without a pool the requests give nothing yet; the test hands the
     // labels as the pool would.
     Actor* onHead = label();
     Actor* onTail = label();
+    Actor* onRoot = label();
     onTail->setPos(Vec3d(5.0f, 6.0f, 7.0f));
     controller.m_spawns[0].m_actRef = ActorRef(onHead->getRef());
     controller.m_spawns[1].m_actRef = ActorRef(onTail->getRef());
+    controller.m_spawns[2].m_actRef = ActorRef(onRoot->getRef());
 
     AnimLightComponent* anim = item->GetComponent<AnimLightComponent>();
     const s32 head = anim->getBoneIndex(StringID("head"));
@@ -97,8 +113,8 @@ TEST_F(UIControllerTest, LabelsSitOnTheirBonesInFrontOfThePictureWithTheirAction
     // Still loading: not placed.
     controller.UpdateButtonTextPos();
     EXPECT_EQ(onHead->getParentBind(), nullptr);
-    controller.m_spawns[0].m_isLoading = 0;
-    controller.m_spawns[1].m_isLoading = 0;
+    for (auto& spawn : controller.m_spawns)
+        spawn.m_isLoading = 0;
     anim->getBone(u32(head))->m_Pos = Vec2d(1.0f, 0.5f);
     controller.UpdateButtonTextPos();
 
@@ -109,7 +125,12 @@ TEST_F(UIControllerTest, LabelsSitOnTheirBonesInFrontOfThePictureWithTheirAction
     EXPECT_EQ(onHead->getParent().getActor(), item);
     const UITextBox* text = onHead->GetComponent<UITextBox>();
     ASSERT_NE(text, nullptr);
-    EXPECT_STREQ(text->getText().cStr(), "Action LocID Missing");
+    // The action's text, not the words for a missing one (written after
+    // it, they show only without a valid id).
+    EXPECT_STREQ(text->m_textArea.getText().cStr(), playText.cStr());
+    const UITextBox* rootText = onRoot->GetComponent<UITextBox>();
+    ASSERT_NE(rootText, nullptr);
+    EXPECT_STREQ(rootText->m_textArea.getText().cStr(), "Action LocID Missing");
     EXPECT_FLOAT_EQ(text->getColor().m_r, red.m_r);
     EXPECT_FLOAT_EQ(text->getColor().m_g, red.m_g);
     EXPECT_EQ(text->m_textArea.m_anchor, AREA_ANCHOR_MIDDLE_RIGHT);
@@ -124,11 +145,12 @@ TEST_F(UIControllerTest, LabelsSitOnTheirBonesInFrontOfThePictureWithTheirAction
     controller.onBecomeInactive();
     EXPECT_TRUE(onHead->isDestructionRequested());
     EXPECT_TRUE(onTail->isDestructionRequested());
+    EXPECT_TRUE(onRoot->isDestructionRequested());
     EXPECT_TRUE(controller.m_spawns.empty());
     EXPECT_FALSE(controller.m_textSpawner.isRegistered());
     // Active again: new requests, one per action.
     controller.onBecomeActive();
-    ASSERT_EQ(controller.m_spawns.size(), 2u);
+    ASSERT_EQ(controller.m_spawns.size(), 3u);
     EXPECT_FALSE(controller.m_spawns[0].m_actRef.isValid());
     EXPECT_EQ(controller.m_spawns[0].m_isLoading, 1);
     controller.onBecomeInactive();

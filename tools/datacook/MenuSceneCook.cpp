@@ -128,7 +128,45 @@ public:
     u32 getComponentClassCRC() const override { return CookedDebugTriggers::GetClassCRCStatic(); }
 };
 
+// A widget group's avatar: the player whose avatar stands on the group's
+// element flagged "Avatar", the views that show it and whether it stays
+// there. Player, mask and permanence are cooked in that order, 32 bits each.
+class CookedAvatarComponent : public QAN::ActorComponent
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI_CRC(CookedAvatarComponent, QAN::ActorComponent, QAN::classCRC("QK_AvatarComponent"))
+    QAN_DECLARE_CREATION()
+
+public:
+    void Serialize(QAN::CSerializerObject* serializer, u32 flags) override { serializer->SerializeGroup(this, flags); }
+    void SerializeImpl(QAN::CSerializerObject* serializer, u32 flags) override
+    {
+        QAN_SERIALIZE_PARENT(QAN::ActorComponent);
+        QAN_SERIALIZE_MEMBER(m_playerId);
+        QAN_SERIALIZE_MEMBER(m_maskId);
+        QAN_SERIALIZE_MEMBER(m_isPermanent);
+    }
+
+    s32 m_playerId = -1;
+    s32 m_maskId = -1;
+    int m_isPermanent = 1;
+};
+
+// The avatar component's template carries no fields of its own.
+class CookedAvatarComponentTemplate : public QAN::ActorComponent_Template
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI_CRC(CookedAvatarComponentTemplate, QAN::ActorComponent_Template,
+                                      QAN::classCRC("QK_AvatarComponent_Template"))
+    QAN_DECLARE_CREATION()
+
+public:
+    void Serialize(QAN::CSerializerObject* serializer, u32 flags) override { serializer->SerializeGroup(this, flags); }
+    QAN::ActorComponent* createComponent() const override { return nullptr; }
+    u32 getComponentClassCRC() const override { return CookedAvatarComponent::GetClassCRCStatic(); }
+};
+
 QAN_IMPLEMENT_CREATION(CookedFixedCamera, mId_Serialization)
+QAN_IMPLEMENT_CREATION(CookedAvatarComponent, mId_Serialization)
+QAN_IMPLEMENT_CREATION(CookedAvatarComponentTemplate, mId_Serialization)
 QAN_IMPLEMENT_CREATION(CookedDebugTriggersTemplate, mId_Serialization)
 QAN_IMPLEMENT_CREATION(CookedFixedCameraTemplate, mId_Serialization)
 QAN_IMPLEMENT_CREATION(CookedAutoStartMusic, mId_Serialization)
@@ -191,6 +229,7 @@ void MenuSceneCook::registerTemplates(QAN::ObjectFactory& factory)
     factory.RegisterObject<QAN::TODOComponent_Template>();
     factory.RegisterObject<CookedDebugTriggersTemplate>();
     factory.RegisterObject<QAN::SaveNotificationComponent_Template>();
+    factory.RegisterObject<CookedAvatarComponentTemplate>();
 }
 
 void MenuSceneCook::registerComponents(QAN::ObjectFactory& factory)
@@ -198,6 +237,7 @@ void MenuSceneCook::registerComponents(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedFixedCamera>();
     factory.RegisterObject<CookedDebugTriggers>();
     factory.RegisterObject<QAN::ViewportUIComponent>();
+    factory.RegisterObject<CookedAvatarComponent>();
 }
 
 bool MenuSceneCook::templateOption(const std::string& key, const std::string& value, QAN::ActorComponent_Template& t,
@@ -250,6 +290,8 @@ QAN::ActorComponent* MenuSceneCook::newComponent(const std::string& className)
         return new (QAN::MemoryId::mId_Scene) CookedDebugTriggers();
     if (crc == QAN::ViewportUIComponent::GetClassCRCStatic())
         return new (QAN::MemoryId::mId_Scene) QAN::ViewportUIComponent();
+    if (crc == CookedAvatarComponent::GetClassCRCStatic())
+        return new (QAN::MemoryId::mId_Scene) CookedAvatarComponent();
     return nullptr;
 }
 
@@ -261,6 +303,16 @@ bool MenuSceneCook::componentOption(const std::string& key, const std::string& v
         if (key == "offset")
             return floats(value, v, 3) && (camera->m_offset = QAN::Vec3d(v[0], v[1], v[2]), true);
         return key == "main" && flag(value, camera->m_startAsMainCamera);
+    }
+    if (auto* avatar = dynamic_cast<CookedAvatarComponent*>(&c))
+    {
+        // player=0..6, mask=-1 (all views), 0, 1 or 2, permanent=0|1.
+        s64 v = 0;
+        if (key == "player")
+            return toS64(value, 0, 6, v) && (avatar->m_playerId = s32(v), true);
+        if (key == "mask")
+            return toS64(value, -1, 2, v) && (avatar->m_maskId = s32(v), true);
+        return key == "permanent" && flag(value, avatar->m_isPermanent);
     }
     if (auto* triggers = dynamic_cast<CookedDebugTriggers*>(&c))
     {

@@ -163,6 +163,7 @@ public:
     void setupViewport(GFX_RECT* rect) override;
     // Back in render units, as given to setViewport.
     void getViewport(GFX_Viewport& viewport) override;
+    Vec2d getFramePixelsPerScreenUnit() const override { return Vec2d(mf32_EFBScale[0], mf32_EFBScale[1]); }
     // Only switches depth writing and testing on when the render context asks.
     void renderContext_Set() override;
     void renderContext_SetDefault() override;

@@ -183,6 +183,12 @@ public:
     virtual void setMatrixTransform(MATRIXMODE, const Matrix44*) {}
     virtual void setupViewport(GFX_RECT*) {}
     virtual void getViewport(GFX_Viewport&) {}
+    // Frame pixels per unit of the screen: a back end that draws the screen
+    // into a frame of another size (a wide picture on a 4:3 console) says so.
+    virtual Vec2d getFramePixelsPerScreenUnit() const;
+    // One frame pixel in the units of a view's 2D pass, which spans the whole
+    // screen over the view's camera rectangle.
+    Vec2d get2DPixelSize(const View& view) const;
     virtual int setGfxMaterial(const GFX_MATERIAL&) { return 0; }
     virtual int setGfxMatDefault() { return 0; }
     // A run-time texture of that size and format (texels written later).
@@ -358,7 +364,9 @@ public:
     void setBackLightClearColor(const Color& color, f32 refDepth);
     // Non-zero: the view is drawn once more, then shown from its copy.
     void freezeMainDrawPass(View& view, int freeze);
-    // Into each view's 2D layers or main list, at the text's depth.
+    // Into each view's 2D layers or main list, at the text's depth. A 2D run
+    // first learns the least glyph size that keeps its thin strokes on a
+    // pixel of the coarsest of those views.
     void drawFontText(const vector<View*>& views, FontText* text, const ObjectRef& ref);
     // One texel in UV units: (1 / width, 1 / height) of the texture's size.
     static void updateCachedScaleValues(Texture* texture);

@@ -531,12 +531,41 @@ void GFXAdapter::drawPrimitives2d(View& view)
     m_curPassType = saved;
 }
 
+Vec2d GFXAdapter::getFramePixelsPerScreenUnit() const
+{
+    return Vec2d(1.0f, 1.0f);
+}
+
+Vec2d GFXAdapter::get2DPixelSize(const View& view) const
+{
+    Vec2d span(1.0f, 1.0f);
+    if (const Camera* camera = view.getCamera())
+        span = Vec2d(std::fabs(camera->m_bottomRight.m_x - camera->m_topLeft.m_x),
+                     std::fabs(camera->m_bottomRight.m_y - camera->m_topLeft.m_y));
+    const Vec2d perUnit = getFramePixelsPerScreenUnit();
+    const auto pixel = [](f32 frame, f32 part) { return frame > 0.0f && part > 0.0f ? 1.0f / (frame * part) : 0.0f; };
+    return Vec2d(pixel(perUnit.m_x, span.m_x), pixel(perUnit.m_y, span.m_y));
+}
+
 void GFXAdapter::drawFontText(const vector<View*>& views, FontText* text, const ObjectRef& ref)
 {
     if (!text)
         return;
     if (text->m_is2D)
+    {
+        // Set here, while the frame is being gathered, so the run re-meshes
+        // (when it must) before any of its draws is recorded.
+        Vec2d pixel(0.0f, 0.0f);
+        for (const View* view : views)
+            if (view)
+            {
+                const Vec2d size = get2DPixelSize(*view);
+                pixel.m_x = std::max(pixel.m_x, size.m_x);
+                pixel.m_y = std::max(pixel.m_y, size.m_y);
+            }
+        text->setMinGlyphSize(pixel);
         AddPrimitiveInZList<4>(views, text, text->m_position.m_z, ref);
+    }
     else
         AddPrimitiveInZList<0>(views, text, text->m_position.m_z, ref);
 }

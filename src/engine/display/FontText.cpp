@@ -132,7 +132,9 @@ void FontText::copyAttributes(const FontText& o)
     m_useProgressiveColor = o.m_useProgressiveColor;
     m_ProgressiveColor = o.m_ProgressiveColor;
     m_BlendMode = o.m_BlendMode;
+    m_minGlyphSize = o.m_minGlyphSize;
     // The meshes stay with their owner: this run builds its own.
+    m_thinnestGlyph = Vec2d(FLT_MAX, FLT_MAX);
     m_bIsDirty = 1;
 }
 
@@ -140,6 +142,7 @@ void FontText::takeMeshes(FontText& other)
 {
     m_meshByPage.swap(other.m_meshByPage);
     m_glyphEdges.swap(other.m_glyphEdges);
+    std::swap(m_thinnestGlyph, other.m_thinnestGlyph);
     m_bIsDirty = other.m_bIsDirty;
     other.m_bIsDirty = 1;
 }
@@ -207,6 +210,20 @@ void FontText::setCurrentColorisationRatio(u32 index, f32 ratio)
     m_bIsDirty = 1;
 }
 
+void FontText::setMinGlyphSize(const Vec2d& pixel)
+{
+    const f32 sx = std::fabs(m_localScale.m_x);
+    const f32 sy = std::fabs(m_localScale.m_y);
+    const Vec2d least(sx > 0.0f ? pixel.m_x / sx : 0.0f, sy > 0.0f ? pixel.m_y / sy : 0.0f);
+    const auto grows = [](f32 thinnest, f32 before, f32 now) {
+        return before != now && (thinnest < before || thinnest < now);
+    };
+    if (grows(m_thinnestGlyph.m_x, m_minGlyphSize.m_x, least.m_x) ||
+        grows(m_thinnestGlyph.m_y, m_minGlyphSize.m_y, least.m_y))
+        m_bIsDirty = 1;
+    m_minGlyphSize = least;
+}
+
 void FontText::freeMesh()
 {
     for (QAN_Mesh& mesh : m_meshByPage)
@@ -223,6 +240,7 @@ void FontText::computeMeshByPage()
         return;
     m_bIsDirty = 0;
     freeMesh();
+    m_thinnestGlyph = Vec2d(FLT_MAX, FLT_MAX);
     if (!m_font)
         return;
     const FontTemplate& font = *m_font;
@@ -296,10 +314,27 @@ void FontText::computeMeshByPage()
         const f32 uR = uL + f32(g->m_width) / texW;
         const f32 vB = vT + f32(g->m_height) / texH;
         f32 advance = scale * f32(g->m_advanceX);
-        const f32 w = scale * f32(g->m_width);
-        const f32 h = scale * f32(g->m_height);
+        f32 w = scale * f32(g->m_width);
+        f32 h = scale * f32(g->m_height);
         f32 ox = scale * f32(g->m_offsetX);
-        const f32 oy = scale * f32(g->m_offsetY);
+        f32 oy = scale * f32(g->m_offsetY);
+        if (w > 0.0f && w < m_thinnestGlyph.m_x)
+            m_thinnestGlyph.m_x = w;
+        if (h > 0.0f && h < m_thinnestGlyph.m_y)
+            m_thinnestGlyph.m_y = h;
+        // A glyph thinner than a pixel of the frame may cover no pixel centre
+        // and vanish: it grows about its middle to one pixel, over the same
+        // texels.
+        if (w > 0.0f && w < m_minGlyphSize.m_x)
+        {
+            ox -= 0.5f * (m_minGlyphSize.m_x - w);
+            w = m_minGlyphSize.m_x;
+        }
+        if (h > 0.0f && h < m_minGlyphSize.m_y)
+        {
+            oy -= 0.5f * (m_minGlyphSize.m_y - h);
+            h = m_minGlyphSize.m_y;
+        }
         if (fixed != 0.0f && FontTemplate::usesFixedAdvance(code, m_constAdvanceChar_Min, m_constAdvanceChar_Max))
         {
             // Centred in the fixed cell; a wider glyph keeps its offset.

@@ -12,6 +12,8 @@
 #include "engine/display/Primitives/GFXPrimitive.h"
 #include "engine/display/Primitives/QAN_Mesh.h"
 
+#include <cfloat>
+
 namespace QAN
 {
 
@@ -50,6 +52,14 @@ public:
     void setAdvanceCharMax(char c);
     void setEffectChain(FontEffectChain* chain) { m_effectChain = chain; }
     void setCurrentColorisationRatio(u32 index, f32 ratio);
+    // One pixel of the frame the run is drawn into (2D pass units, before
+    // the run's scale is taken out): glyphs thinner than that grow about
+    // their middle to it, so thin strokes (a hyphen, a dot) never fall
+    // between the frame's pixels. Marks the run dirty only when the new size
+    // changes how far some glyph grows, so a run whose scale animates is not
+    // re-meshed every frame for nothing.
+    void setMinGlyphSize(const Vec2d& pixel);
+    const Vec2d& getMinGlyphSize() const { return m_minGlyphSize; }
 
     void computeMeshByPage();
     void drawMesh(const RenderPassContext& context, GFXAdapter* adapter);
@@ -100,6 +110,12 @@ private:
     void takeMeshes(FontText& other);
     void drawProgressive(GFXAdapter* adapter, u32 page, u32 vertexCount, f32 scale);
 
+    // The least width and height of a glyph's quad in mesh units; zero: no
+    // least.
+    Vec2d m_minGlyphSize{0.0f, 0.0f};
+    // The narrowest and the lowest glyph of the last meshing, before any
+    // growth.
+    Vec2d m_thinnestGlyph{FLT_MAX, FLT_MAX};
     // Per page, per glyph: left and right x of the meshed quad; the
     // progressive fill finds its edge here without reading the buffers back.
     vector<vector<Vec2d>> m_glyphEdges;

@@ -225,6 +225,18 @@ bool BundleWriter::write(ArchiveMemory& out)
         for (u32 i = 0; i < record.copies && record.storedSize; ++i)
             memcpy(dataArea.data() + record.offsets[i], m_bytes.data() + record.dataStart, record.storedSize);
 
+    // The whole bundle is reserved at once: grown by doubling, a bundle of
+    // ten megabytes asked the heap for twice its size at its last write, on
+    // top of the files and the data area it is made from.
+    const u64 total = u64(out.getSize()) + filesStart + dataAreaSize;
+    if (total > ArchiveMemory::MaxSize)
+        return false;
+    if (out.getCapacity() < total)
+    {
+        out.reserve(u32(total));
+        if (out.hasError())
+            return false;
+    }
     BundleBootHeader header = m_header;
     header.uMagicNumber = BundleBootHeader::MagicNumber;
     header.uFilesStart = u32(filesStart);

@@ -4,6 +4,7 @@
 #include "QK/gameplay/Events/QK_EventDebugTriggerUIComponent.h"
 #include "QK/gameplay/Managers/QK_DebugTriggerPlayer.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
+#include "QK/gameplay/components/Avatar/QK_AvatarComponent.h"
 #include "QK/gameplay/components/UI/QK_AutoStartMusicComponent.h"
 #include "QK/gameplay/components/UI/QK_DebugTriggerUIComponent.h"
 #include "QK/gameplay/components/UI/QK_FixedCameraComponent.h"
@@ -499,7 +500,9 @@ protected:
         m_templates.RegisterObject<QK_FixedCameraComponent_Template>();
         m_templates.RegisterObject<QK_AutoStartMusicComponent_Template>();
         m_templates.RegisterObject<QK_DebugTriggerUIComponent_Template>();
+        m_templates.RegisterObject<QK_AvatarComponent_Template>();
         m_components.RegisterObject<QK_FixedCameraComponent>();
+        m_components.RegisterObject<QK_AvatarComponent>();
         m_components.RegisterObject<QK_DebugTriggerUIComponent>();
         m_components.RegisterObject<ViewportUIComponent>();
         registerEngineEvents(m_events);
@@ -526,7 +529,8 @@ TEST_F(MenuSceneCookTest, TheGameReadsTheCookedTemplatesAndInstances)
                                "component QK_FixedCameraComponent_Template focale=0.5 main=1\n"
                                "component QK_AutoStartMusicComponent_Template delay=1.5\n"
                                "musicevent menu_loop metronome=0 node=Loop\n"
-                               "component QK_DebugTriggerUIComponent_Template\n";
+                               "component QK_DebugTriggerUIComponent_Template\n"
+                               "component QK_AvatarComponent_Template\n";
     for (const bool inPlace : {false, true})
     {
         SCOPED_TRACE(inPlace ? "load in place" : "member by member");
@@ -540,7 +544,8 @@ TEST_F(MenuSceneCookTest, TheGameReadsTheCookedTemplatesAndInstances)
                 inPlace ? TemplateDatabase::readTemplateLoadInPlace(bytes.data(), u32(bytes.size()), info)
                         : TemplateDatabase::readTemplateBinary(bytes.data(), u32(bytes.size()), info));
         ASSERT_NE(t, nullptr);
-        ASSERT_EQ(t->getComponents().size(), 3u);
+        ASSERT_EQ(t->getComponents().size(), 4u);
+        EXPECT_NE(DynamicCast<QK_AvatarComponent_Template>(t->getComponents()[3]), nullptr);
         const auto* camera = DynamicCast<QK_FixedCameraComponent_Template>(t->getComponents()[0]);
         const auto* music = DynamicCast<QK_AutoStartMusicComponent_Template>(t->getComponents()[1]);
         ASSERT_TRUE(camera && music);
@@ -562,7 +567,8 @@ TEST_F(MenuSceneCookTest, TheGameReadsTheCookedTemplatesAndInstances)
                                             "with QK_FixedCameraComponent offset=0,1,12 main=1\n"
                                             "with ViewportUIComponent mask=2 on=1 focale=0.6 far=80 pos=0.5,0 size=0.5,0.5\n"
                                             "with QK_DebugTriggerUIComponent button3=show:open:panel button3=hide::panel "
-                                            "button17=::\n",
+                                            "button17=::\n"
+                                            "with QK_AvatarComponent player=2 mask=1 permanent=0\n",
                                             bytes, error))
             << error;
     ArchiveMemory archive(bytes.data(), u32(bytes.size()));
@@ -574,7 +580,11 @@ TEST_F(MenuSceneCookTest, TheGameReadsTheCookedTemplatesAndInstances)
     const auto* camera = actor->GetComponent<QK_FixedCameraComponent>();
     const auto* viewport = actor->GetComponent<ViewportUIComponent>();
     const auto* triggers = actor->GetComponent<QK_DebugTriggerUIComponent>();
-    ASSERT_TRUE(camera && viewport && triggers);
+    const auto* avatar = actor->GetComponent<QK_AvatarComponent>();
+    ASSERT_TRUE(camera && viewport && triggers && avatar);
+    EXPECT_EQ(avatar->m_playerId, PLAYER_2);
+    EXPECT_EQ(avatar->m_maskId, u32(View::MASKID_MAIN));
+    EXPECT_EQ(avatar->m_isPermanent, 0);
     EXPECT_EQ(camera->m_offset, Vec3d(0.0f, 1.0f, 12.0f));
     EXPECT_EQ(camera->m_startAsMainCamera, 1);
     EXPECT_EQ(viewport->m_viewMaskIds, u32(View::MASKID_REMOTE));
@@ -607,6 +617,9 @@ TEST_F(MenuSceneCookTest, TheCookerRefusesWhatTheGameWouldNotTake)
         {"a button past the cooked lists", "actor a a.tpl\nwith QK_DebugTriggerUIComponent button18=a:b:c\n", true},
         {"a trigger of two parts", "actor a a.tpl\nwith QK_DebugTriggerUIComponent button1=a:b\n", true},
         {"an offset of two numbers", "actor a a.tpl\nwith QK_FixedCameraComponent offset=0,1\n", true},
+        {"an avatar of player 7", "actor a a.tpl\nwith QK_AvatarComponent player=7\n", true},
+        {"an avatar mask of 3", "actor a a.tpl\nwith QK_AvatarComponent mask=3\n", true},
+        {"an avatar permanence of 2", "actor a a.tpl\nwith QK_AvatarComponent permanent=2\n", true},
         {"a negative delay", "class Actor_Template\ncomponent QK_AutoStartMusicComponent_Template delay=-1\n", false},
         {"a focal that is no number", "class Actor_Template\ncomponent QK_FixedCameraComponent_Template focale=x\n", false},
     };

@@ -11,14 +11,18 @@
 #include "adapters/QAN_ThreadManager/QAN_ThreadManager.h"
 #include "core/Log.h"
 #include "engine/display/FontEffect.h"
+#include "engine/display/Camera.h"
 #include "engine/display/FontText.h"
 #include "engine/display/RenderPassContext.h"
 #include "engine/display/Texture.h"
 #include "engine/display/VertexFormats.h"
+#include "engine/display/View.h"
 #include "engine/resources/ResourceManager.h"
+#include "platform/sysconf/sysconf.h"
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace QAN;
@@ -356,4 +360,131 @@ TEST_F(FontDraw, GoldenRunsInTheDefaultFont)
     m_adapter->end2DRender();
     EXPECT_EQ(gx::getMisuseCount(), 0u);
     WiiTextureTest::expectEfbMatchesGolden(QK_FONT_GOLDEN_DIR, m_data.path(), "runs.png");
+}
+
+// The game draws its 2D pass in 810 x 456 units over a 640 x 342 viewport
+// of the frame (a wide picture on a 4:3 console). A stroke thinner than one
+// of those pixels may cover no pixel centre: a run handed to the views still
+// lights its glyph wherever it falls between the pixels, and a copy of the
+// run (the text layout keeps its runs by value) does the same.
+TEST_F(FontDraw, ThinGlyphsKeepOnePixelOfTheViewsTheyAreDrawnIn)
+{
+    const FontTemplate* font = dejaVu();
+    ASSERT_NE(font, nullptr);
+    ASSERT_EQ(sysconfig::aspectRatio(), sysconfig::AspectRatio_4x3);
+    adapter().setResolution(810, 456);
+    adapter().setResolution_WII(810, 456, u8(sysconfig::AspectRatio_16x9));
+    GFX_RECT screen{0, 0, 810, 456};
+    adapter().setupViewport(&screen);
+    View* view = View::createView("frame", 0, 1);
+    view->createCamera();
+    view->m_isActive = 1;
+    view->setViewport(0, 0, 810, 456, 0.0f, 1.0f);
+    view->setZlistID(m_adapter->m_ZlistManager.createZListView());
+    // A view drawn into a quarter of the screen has pixels twice as large.
+    View* corner = View::createView("corner", 0, 0);
+    corner->createCamera();
+    corner->getCamera()->m_topLeft = Vec2d(0.5f, 0.5f);
+    const Vec2d pixel = m_adapter->get2DPixelSize(*view);
+    EXPECT_FLOAT_EQ(pixel.m_x, 810.0f / 640.0f);
+    EXPECT_FLOAT_EQ(pixel.m_y, 456.0f / 342.0f);
+    const Vec2d coarse = m_adapter->get2DPixelSize(*corner);
+    EXPECT_FLOAT_EQ(coarse.m_x, 2.0f * pixel.m_x);
+    EXPECT_FLOAT_EQ(coarse.m_y, 2.0f * pixel.m_y);
+
+    m_adapter->setGlobalColor(Color::white());
+    gx::setZMode(false, gx::Compare_Always, false);
+    gx::clearEfb(0x000000FF, gx::DEPTH_MAX);
+    struct Case
+    {
+        const char* text;
+        f32 size;
+        f32 scale;
+        f32 y; // the fraction of a unit places the stroke between pixel rows
+    };
+    const Case cases[] = {
+        {"-", 14.0f, 1.0f, 200.0f},  {"-", 14.0f, 1.0f, 200.25f}, {"-", 14.0f, 1.0f, 200.5f},
+        {"-", 14.0f, 1.0f, 200.75f}, {"-", 10.0f, 1.0f, 200.4f},  {"-", 28.0f, 0.3f, 200.6f},
+        {"_", 12.0f, 1.0f, 200.1f},  {"|", 28.0f, 0.2f, 200.3f},
+    };
+    vector<View*> views;
+    views.push_back(view);
+    std::vector<FontText> runs(std::size(cases));
+    for (u32 i = 0; i < runs.size(); ++i)
+    {
+        runs[i].setFontTemplate(*font);
+        runs[i].setText(String8(cases[i].text));
+        runs[i].m_size = cases[i].size;
+        runs[i].m_localScale = Vec2d(cases[i].scale, cases[i].scale);
+        runs[i].m_position = Vec3d(40.0f + 90.0f * f32(i), cases[i].y, 0.0f);
+        m_adapter->drawFontText(views, &runs[i], ObjectRef());
+        EXPECT_FLOAT_EQ(runs[i].getMinGlyphSize().m_y, pixel.m_y / cases[i].scale) << i;
+    }
+    m_adapter->draw2DPrimitives(*view);
+    for (u32 i = 0; i < runs.size(); ++i)
+        EXPECT_EQ(runs[i].getGlyphCount(0), 1u) << cases[i].text;
+    EXPECT_EQ(gx::getMisuseCount(), 0u);
+    // Each run has its own band of 90 units (71 pixels) of the frame.
+    for (u32 i = 0; i < runs.size(); ++i)
+    {
+        u32 lit = 0;
+        const u32 left = u32((40.0f + 90.0f * f32(i)) * 640.0f / 810.0f) - 8;
+        for (u32 y = 0; y < gx::EFB_HEIGHT; ++y)
+            for (u32 x = left; x < left + 60; ++x)
+                if ((gx::peekColor(x, y) >> 24) > 0x40)
+                    ++lit;
+        EXPECT_GT(lit, 0u) << "'" << cases[i].text << "' at size " << cases[i].size << ", scale " << cases[i].scale
+                           << ", y " << cases[i].y << " lights no pixel";
+    }
+
+    // Copies, made by the text layout, grow their glyphs as the original.
+    for (u32 i : {0u, 5u, 7u})
+    {
+        FontText copy(runs[i]);
+        FontText assigned;
+        assigned = runs[i];
+        FontText moved(std::move(assigned));
+        for (FontText* run : {&copy, &moved})
+        {
+            run->computeMeshByPage();
+            ASSERT_EQ(run->getGlyphCount(0), 1u);
+            EXPECT_FLOAT_EQ(run->getGlyphEdges(0, 0).m_x, runs[i].getGlyphEdges(0, 0).m_x) << i;
+            EXPECT_FLOAT_EQ(run->getGlyphEdges(0, 0).m_y, runs[i].getGlyphEdges(0, 0).m_y) << i;
+        }
+    }
+
+    // The coarsest of the views a run goes to sets its least size; a new
+    // size re-meshes only when it changes how far some glyph grows.
+    FontText word;
+    word.setFontTemplate(*font);
+    word.setText(String8("MW"));
+    word.m_size = 28.0f;
+    views.push_back(corner);
+    m_adapter->drawFontText(views, &word, ObjectRef());
+    EXPECT_FLOAT_EQ(word.getMinGlyphSize().m_x, coarse.m_x);
+    word.computeMeshByPage();
+    struct Step
+    {
+        Vec2d pixel;
+        f32 scale;
+        bool dirty;
+    };
+    const Step steps[] = {
+        {coarse, 1.0f, false},           // the same size
+        {pixel, 1.0f, false},            // smaller, and no glyph of "MW" ever grew
+        {Vec2d(30.0f, 30.0f), 1.0f, true}, // wider than an "M"
+        {Vec2d(30.0f, 30.0f), 1.0f, false},
+        {Vec2d(30.0f, 30.0f), 0.5f, true},  // the run's own scale halves: 60 units
+        {Vec2d(2.0f, 2.0f), 1.0f, true},  // back to nothing grown
+        {Vec2d(1.0f, 1.0f), 1.0f, false},
+    };
+    for (const Step& step : steps)
+    {
+        word.m_localScale = Vec2d(step.scale, step.scale);
+        word.setMinGlyphSize(step.pixel);
+        EXPECT_EQ(word.m_bIsDirty != 0, step.dirty) << step.pixel.m_x << " at scale " << step.scale;
+        word.computeMeshByPage();
+    }
+    View::deleteAll();
+    View::m_currentView = nullptr;
 }

@@ -72,7 +72,8 @@ boot)
 
   # The reference pictures: the splash logo (180), the microphone notice
   # (360), the loading page (780) and the title's start page, the game's
-  # name over its prompt (870).
+  # name over its prompt, while the title's first save shows "Saving..."
+  # (870).
   for f in 180 360 780 870; do
     png=$(printf 'frame_%06d.png' "$f")
     matches_reference "$WORK/frames_one/$png" "$GOLDEN/boot_$f.png" || fail "frame $f differs from $GOLDEN/boot_$f.png"

@@ -2,12 +2,12 @@
 # The controller demo map of the default data (world/demo/controller.isc),
 # shown by the real qk program: a 2D picture (the demo character's bone
 # animation) spawns a label for each of its three actions and places each
-# on its bone, in front of the picture: the head's gold label centred above,
-# the right hand's white one starting at its bone, the root's cyan one
-# centred under it. No action names a text the table has, so each label says
-# "Action LocID Missing". Frame 40 equals its reference picture pixel for
-# pixel, holds pixels of each label's colour, and two runs give the same
-# frames.
+# on its bone, in front of the picture: the head's gold label centred above
+# ("Play", its action's text), the right hand's white one starting at its
+# bone ("Back"), the root's cyan one centred under it; the root's action
+# names no text, so its label says "Action LocID Missing". Frame 40 matches
+# its reference picture, holds pixels of each label's colour, and two runs
+# give the same frames.
 #
 # usage: QkControllerMap.sh QK BUNDLEPACK DEFAULT_DATA GOLDEN_DIR WORKDIR [KEEP_DIR]
 # With KEEP_DIR frame 40 is copied there (to look at, then to take as the

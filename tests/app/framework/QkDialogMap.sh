@@ -3,11 +3,11 @@
 # the real qk program: the demo character gets its balloon from the spawn
 # pool, and its tape gives it two lines ("Hello, dancer!" at a quarter
 # second, "Zurück zur Bühne" at two seconds) that the balloon above it
-# reveals a character an update. Frame 30 shows the first line cut after
-# "danc", frame 130 the second one after "Zurück" (the u with its umlaut
-# whole, never half a sequence); both equal the reference pictures pixel
-# for pixel, and two runs give the same frames. The reveal moves: frames
-# 20 and 30 differ.
+# reveals a character an update, its framed box fitted around what is shown.
+# Frame 30 shows the first line cut after "danc", frame 130 the second one
+# after "Zurück" (the u with its umlaut whole, never half a sequence); both
+# match the reference pictures, and two runs give the same frames. The
+# reveal moves: frames 20 and 30 differ.
 #
 # usage: QkDialogMap.sh QK BUNDLEPACK DEFAULT_DATA GOLDEN_DIR WORKDIR [KEEP_DIR]
 # With KEEP_DIR the chosen frames are copied there (to look at, then to

@@ -7,8 +7,9 @@
 # half seconds) and the lobby then starts the dance. With the help screens
 # switched off (--no-help-screens, as a player would in the extras) the same
 # menus reach the song with no popup and the lobby's first press starts it.
-# Frame 540 (the popup over the lobby) and frame 600 (the lobby alone) equal
-# the reference pictures.
+# Frame 540 (the popup over the lobby) and frame 600 (the lobby alone) match
+# the reference pictures; the lobby shows the one player's avatar in the
+# first of its four places under the button, and nothing in the others.
 #
 # usage: QkHowtoFlow.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR [KEEP]
 # With KEEP set, the chosen frames are copied into GOLDEN_DIR instead of compared.
@@ -65,8 +66,16 @@ for log in howto off; do
   ! grep -q '^error:' "$WORK/$log.log" || fail "errors in the $log run: $(grep '^error:' "$WORK/$log.log" | head -5)"
 done
 
+# Coloured pixels (the avatar's dress) in the lobby's first avatar place,
+# none in the three others (no player there).
+coloured() { convert-im6.q16 "$WORK/frames_howto/frame_000600.png" -crop "$1" +repage \
+  -fx '(max(r,max(g,b))-min(r,min(g,b))>0.3)?1:0' -format '%[fx:round(mean*w*h)]' info:-; }
+[ "$(coloured 120x110+80+340)" -ge 300 ] || fail "frame 600: no avatar in the lobby's first place"
+[ "$(coloured 430x110+210+340)" -eq 0 ] || fail "frame 600: an avatar in a place no player has"
+
 # 540: the how-to's panel, gold title, the blue H card and its text over the
-# lobby (its title faint through the panel); 600: the lobby alone.
+# lobby (its title faint through the panel), the player's avatar under it;
+# 600: the lobby alone with the avatar.
 for frame in 000540 000600; do
   if [ -n "$KEEP" ]; then
     cp "$WORK/frames_howto/frame_$frame.png" "$GOLDEN/howto_flow_$frame.png"

@@ -9,7 +9,8 @@
 #     text table; A closes it once its one and a half seconds have run;
 #   - 1403, the on-stage how-to: a triptych, its three small pictures patched
 #     with "1", "2" and "3", each over its own part of the table's message.
-# Chosen frames equal the reference pictures pixel for pixel.
+# Chosen frames match the reference pictures (the first with the save notice
+# of the title's first save, "Saving...", at the bottom right).
 #
 # usage: QkPopupLayouts.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR [KEEP]
 # With KEEP set, the chosen frames are copied into GOLDEN_DIR instead of compared.

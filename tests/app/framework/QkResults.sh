@@ -6,11 +6,13 @@
 #     for one, the winner PLAYER_0 (the picture of his coach asked for just
 #     before), the picture shown, the song booked, the mojo from 0 to the
 #     wallet, the progression's changes, then the continue button;
-#   - frame 1620, inside the mojo count-up, and frame 1740, after it, equal
+#   - frame 1620, inside the mojo count-up (the save notice up while the
+#     song is booked), and frame 1740, after it, match
 #     their reference pictures: on the blue of the winner's remote, the
-#     title, the reward popup ("First song danced!" and its points), the
-#     coach's picture left of the winner's panel (five stars, "Player 1",
-#     13333), his avatar under it, the mojo counter (part-way at 1620, the
+#     title, the reward popup ("First song danced!" and its points, apart
+#     on either side of its point), the coach's picture left of the
+#     winner's panel (five stars, "Player 1", 13333), his own avatar (in
+#     its colour) under it, the mojo counter (part-way at 1620, the
 #     wallet's amount at 1740), the progression (stars owned over all stars,
 #     songs played over all songs) and the continue button; the other panels
 #     hidden;
@@ -60,6 +62,10 @@ digests() { grep '^digest' "$1"; }
 for f in "$WORK"/frames_one/frame_0016*.png "$WORK"/frames_one/frame_0017*.png; do
   matches_reference "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
 done
+# The reward's name and its points stand apart: no text at the popup's point.
+gap=$(convert-im6.q16 "$WORK/frames_one/frame_001740.png" -crop 10x18+315+116 +repage -fx '(r>0.6&&g>0.6)?1:0' \
+  -format '%[fx:round(mean*w*h)]' info:-)
+[ "$gap" -eq 0 ] || fail "frame 1740: the reward's two texts meet at the popup's point ($gap pixels)"
 for frame in 1620 1740; do
   matches_reference "$WORK/frames_one/frame_00$frame.png" "$GOLDEN/results_$frame.png" ||
     fail "frame $frame differs from $GOLDEN/results_$frame.png (see $WORK/frames_one)"

@@ -3,8 +3,10 @@
 # default data, the console holding saves of the first and third earlier
 # editions: the popup shows its title and its text from the system messages'
 # text table with the editions found ("2 - 4") put in, and the remote's A
-# closes it once its one and a half seconds have run. Frame 240 (the popup)
-# and frame 360 (closed) equal the reference pictures pixel for pixel.
+# closes it once its one and a half seconds have run. The title saves the
+# gift: the save notice ("Saving...", bottom right) shows over the popup and
+# goes once the save is over. Frame 240 (the popup and the notice) and frame
+# 360 (closed, the notice gone) match the reference pictures.
 #
 # usage: QkTitleGiftPopup.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR [KEEP]
 # With KEEP set, the chosen frames are copied into GOLDEN_DIR instead of compared.
@@ -22,13 +24,19 @@ printf 'rate 200 60\nframe 0: remote 0 connect; remote 0 battery 4\nframe 100: r
   $FRAMES > "$WORK/answer.txt"
 "$REMOTE_SCRIPT" "$WORK/answer.txt" "$WORK/answer.qkrr" > /dev/null || fail "qk_remote_script"
 "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save" --headless --frames $FRAMES --replay "$WORK/answer.qkrr" \
-  --screenshot-every 20 "$WORK/frames" > "$WORK/run.log" 2>&1 || fail "qk exited $? (log: $WORK/run.log)"
+  --verbose --screenshot-every 20 "$WORK/frames" > "$WORK/run.log" 2>&1 || fail "qk exited $? (log: $WORK/run.log)"
 L=$WORK/run.log
 
 shown='system message 1200 shows as popup 1: "A gift for you!" "Save data of earlier editions was found on this console: 2 - 4. Four new avatars are unlocked!"'
 grep -qxF "$shown" "$L" || fail "the gift popup did not show its texts: $(grep 'shows as popup' "$L")"
 grep -qxF "popups: popup 1 closed" "$L" || fail "the remote's A did not close the gift popup"
 ! grep -q '^error:' "$L" || fail "errors in the run: $(grep '^error:' "$L" | head -5)"
+in_order "$L" "save notice: shown" "save notice: hidden" || fail "the save notice did not show, then go"
+# White pixels of "Saving..." where the notice stands.
+notice() { convert-im6.q16 "$WORK/frames/frame_$1.png" -crop 100x30+480+362 +repage -fx '(r>0.8&&g>0.8&&b>0.8)?1:0' \
+  -format '%[fx:round(mean*w*h)]' info:-; }
+[ "$(notice 000240)" -ge 20 ] || fail "frame 240 shows no save notice"
+[ "$(notice 000360)" -eq 0 ] || fail "frame 360 still shows the save notice"
 
 for frame in 000240 000360; do
   if [ -n "$KEEP" ]; then

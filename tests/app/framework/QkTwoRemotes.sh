@@ -12,8 +12,8 @@
 #   - the results page takes both dancers ("ENTER_FORWARD_2P"), names
 #     player 0 the winner, and reveals player 1 in the second place;
 #   - frames 960 and 1380 (both panels, the gauge's two columns) and 1740
-#     (the results with two panels, each dancer's avatar under his) equal
-#     the reference pictures;
+#     (the results with two panels, each dancer's own avatar under his, in
+#     its own colour) match the reference pictures;
 #   - two runs give the same digests and frames.
 #
 # usage: QkTwoRemotes.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR
@@ -88,6 +88,14 @@ digests() { grep '^digest' "$1"; }
 for f in "$WORK"/frames_one/*.png; do
   matches_reference "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
 done
+# Each dancer's own avatar: the bodies under the two panels are dressed in
+# other colours (mean red and green apart by more than a fifth of the scale).
+body() { "$CONVERT" "$WORK/frames_one/frame_001740.png" -crop "$1" +repage \
+  -format '%[fx:round(255*mean.r)] %[fx:round(255*mean.g)]' info:-; }
+read -r r1 g1 <<< "$(body 40x30+175+215)"
+read -r r2 g2 <<< "$(body 40x30+395+215)"
+[ $(( (r1 - r2) * (r1 - r2) + (g1 - g2) * (g1 - g2) )) -gt $(( 51 * 51 )) ] ||
+  fail "frame 1740: the two dancers' avatars look alike ($r1,$g1 and $r2,$g2)"
 for frame in 960 1380 1740; do
   matches_reference "$WORK/frames_one/frame_$(printf %06d $frame).png" "$GOLDEN/two_remotes_$frame.png" ||
     fail "frame $frame differs from $GOLDEN/two_remotes_$frame.png (see $WORK/frames_one)"

@@ -36,6 +36,9 @@ std::vector<u8> written(BundleWriter& writer)
 {
     ArchiveMemory archive(false);
     EXPECT_TRUE(writer.write(archive));
+    // Reserved whole, never grown by doubling: a bundle of some megabytes
+    // must not ask the heap for twice its size.
+    EXPECT_EQ(archive.getCapacity(), archive.getSize());
     return std::vector<u8>(archive.getData(), archive.getData() + archive.getSize());
 }
 

@@ -1,6 +1,7 @@
 #include "gameplay/Components/Misc/SaveNotificationComponent.h"
 
 #include "core/AdaptersInterfaces/SystemAdapter.h"
+#include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
 #include "engine/actors/Actor.h"
@@ -57,6 +58,7 @@ void SaveNotificationComponent::show()
     {
         EventShow fadeIn(1.0f, 0.0f);
         GetActor()->onEvent(&fadeIn);
+        QAN_LOG_VERBOSE("save notice: shown");
     }
     if (m_isRegistered)
         if (UIMenuManager* menus = Singletons::get()->m_UIMenuManager)
@@ -76,6 +78,7 @@ void SaveNotificationComponent::hide()
     {
         EventShow fadeOut(0.0f, 0.0f);
         GetActor()->onEvent(&fadeOut);
+        QAN_LOG_VERBOSE("save notice: hidden");
     }
     m_timeStarted = 0.0;
 }

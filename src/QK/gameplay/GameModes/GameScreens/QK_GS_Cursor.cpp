@@ -42,6 +42,10 @@ void QK_GS_Cursor::setupStateChains()
     QK_GameScreen::setupStateChains();
     auto* load = make<QK_GSS_LoadScenes>(getSceneBatchAt(0));
     load->addScenePath(uiScene("cursors"));
+    // The save notice lives over every screen too, from the first frames on
+    // (the title saves): the permanent cursor screen keeps it loaded, and
+    // the notice hands itself to the game manager once loaded.
+    load->addScenePath(uiScene("savenotice"));
     load->m_statusOnLoad = EGSStatus_InitReady;
     addStateToChain("Init", load);
     addStateToChain("Prepare", make<QK_GSS_GotoNextScreenStatus>());
