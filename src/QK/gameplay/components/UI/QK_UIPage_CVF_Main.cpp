@@ -14,6 +14,7 @@
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_ChangePage_Dancercard.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverContainer.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
+#include "core/Log.h"
 #include "core/math/Seeder.h"
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
