@@ -36,6 +36,8 @@
 #include "CarouselTestSupport.h"
 #include "DataCook.h"
 
+#include "gameplay/Components/UI/UIMenu.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -453,6 +455,18 @@ TEST_F(CarouselTest, FastScrollOnTheFixedStepClock)
     EXPECT_EQ(page->m_fastScrollTimer, counted);
     focused->Update(0.5f);
     EXPECT_EQ(focused->getCurrentState()->m_ID, ST_Highlighted);
+
+    // The game's menu map names its held left as every menu reads it: the
+    // carousel counts that one toward its fast turn the same way.
+    SongCarousel* other = entered(60);
+    const u32 centre = other->m_currentCenter;
+    for (int frame = 0; frame < 60; ++frame)
+    {
+        other->checkFastScroll(PLAYER_0, StringID(MenuAction::LeftHeld));
+        other->Update(dt);
+    }
+    EXPECT_EQ(other->m_fastScrollActivated, 1);
+    EXPECT_NE(other->m_currentCenter, centre);
 }
 
 TEST_F(CarouselTest, StaleButtonsOverAreDroppedInOnePass)

@@ -17,6 +17,7 @@
 #include "engine/singleton/XMLConfig.h"
 #include "engine/tapes/Tape.h"
 #include "engine/tapes/components/TapeCase_Component.h"
+#include "gameplay/Components/UI/UIMenu.h"
 
 namespace QAN
 {
@@ -48,6 +49,19 @@ const char* const s_pageTapes[] = {"SCROLL_FORWARD", "SCROLL_FORWARD_FAST", "SCR
 QK_UIWidgetGroupMenu* menuOf(const Actor* actor)
 {
     return actor ? actor->GetComponent<QK_UIWidgetGroupMenu>() : nullptr;
+}
+
+// The held left or right direction under the carousel's own names. The
+// game's menu map names its held directions as every other menu reads them;
+// the carousel counts those toward its fast turn too.
+u32 heldDirectionId(const StringID& action)
+{
+    const u32 id = action.getId();
+    if (id == MenuAction::LeftHeld)
+        return QK_UIPage_CVF_Base::s_dpadLeftHold;
+    if (id == MenuAction::RightHeld)
+        return QK_UIPage_CVF_Base::s_dpadRightHold;
+    return id;
 }
 
 bool loadGame()
@@ -785,7 +799,7 @@ bool QK_UIPage_CVF_Base::dispatchInput(QK_PlayerId player, const StringID& actio
 {
     if (player != PLAYER_0)
         return false;
-    const u32 id = action.getId();
+    const u32 id = heldDirectionId(action);
     if (m_fastScrollActivated && id != s_dpadRightHold && id != s_dpadLeftHold)
     {
         m_fastScrollActivated = 0;
@@ -818,7 +832,7 @@ void QK_UIPage_CVF_Base::checkFastScroll(QK_PlayerId player, const StringID& act
 {
     if (player != PLAYER_0 || !m_DPadNavigationAllow)
         return;
-    const u32 id = action.getId();
+    const u32 id = heldDirectionId(action);
     if (!DynamicCast<QK_UIWidgetGroupMenu_Cover>(getCurrentFocusedWidget()) ||
         (id != s_dpadLeftHold && id != s_dpadRightHold))
     {
