@@ -15,4 +15,5 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/HUDWidgetsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GameManagerHowToTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NewsFeedManagerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BattleTest.cpp
 )

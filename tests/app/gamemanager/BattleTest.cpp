@@ -1,0 +1,563 @@
+#include "QK/gameplay/Events/QK_EventBattleAIConnect.h"
+#include "QK/gameplay/Events/QK_EventBattleCoachWin.h"
+#include "QK/gameplay/Events/QK_EventCoachHit.h"
+#include "QK/gameplay/Events/QK_EventRegistrationReply.h"
+#include "QK/gameplay/Events/QK_EventSetRoundEndBeat.h"
+#include "QK/gameplay/Events/QK_EventUnregistration.h"
+#include "QK/gameplay/Events/QK_UIEventBase.h"
+#include "QK/gameplay/Events/QK_UIEventWidgetValidated.h"
+#include "QK/gameplay/Events/QK_UIMenuChoiceEvents.h"
+#include "QK/gameplay/Conductor/Common/QK_EventLauncherBrick.h"
+#include "QK/gameplay/GameModes/GameMode_Base/QK_ScenesBatch_Gameplay.h"
+#include "QK/gameplay/GameModes/GameMode_Battle/QK_GSS_Gameplay_Battle.h"
+#include "QK/gameplay/GameModes/GameMode_Battle/QK_GS_Gameplay_Battle.h"
+#include "QK/gameplay/GameModes/GameMode_Battle/QK_GS_Recap_Battle.h"
+#include "QK/gameplay/GameModes/GameMode_Battle/QK_GS_Transition_Battle.h"
+#include "QK/gameplay/GameModes/GameMode_Battle/QK_GameModuleEvent_Battle.h"
+#include "QK/gameplay/GameModes/GameMode_Battle/QK_GameModule_Gameplay_Battle.h"
+#include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNodeModule.h"
+#include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNodeScreen.h"
+#include "QK/gameplay/GameModes/GameScreens/QK_GS_Generic.h"
+#include "QK/gameplay/Managers/QK_EventMoveFeedback.h"
+#include "QK/gameplay/Managers/QK_GameManager.h"
+#include "QK/gameplay/Managers/QK_GameModulesManager.h"
+#include "QK/gameplay/Managers/QK_GameStatsManager.h"
+#include "QK/gameplay/Managers/QK_MoveInterface.h"
+#include "QK/gameplay/Managers/Timeline/MoveClip.h"
+#include "QK/gameplay/Managers/Timeline/QK_TimelineBrick.h"
+#include "QK/gameplay/Managers/Timeline/QK_TimelineEvents.h"
+#include "QK/gameplay/Managers/Timeline/QK_TimelineManager.h"
+#include "QK/gameplay/Managers/UI/QK_HUDManager.h"
+#include "QK/gameplay/SceneConfigs/QK_BattleSceneConfig.h"
+#include "core/AdaptersInterfaces/SystemAdapter.h"
+#include "core/archive/ArchiveMemory.h"
+#include "core/math/Seeder.h"
+#include "core/memory/Memory.h"
+#include "core/object/IDServer.h"
+#include "core/serializer/CSerializerObjectBinary.h"
+#include "core/serializer/ObjectFactory.h"
+#include "core/system/ThreadInfo.h"
+#include "engine/actors/Actor.h"
+#include "engine/musicband/Block.h"
+#include "engine/musicband/Brick.h"
+#include "engine/musicband/MusicScore.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/World.h"
+#include "engine/sound/musictrack/MusicTrackData.h"
+#include "engine/tapes/components/TapeCase_Component.h"
+#include "online/tracking/QK_TrackingTagsCollection.h"
+
+#include "engine/musicband/MusicbandTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace QAN;
+
+// The console's frame rate, so the computer's waiting time counts frames.
+class SixtyFramesConsole : public SystemAdapter
+{
+public:
+    f32 getfPs() override { return 60.0f; }
+};
+
+// A generator whose next float is `r`: the state before the linear step
+// that yields r's 23 bits.
+Seeder seederGiving(f32 r)
+{
+    // 1664525 is odd, so it has an inverse modulo 2^32.
+    u32 inverse = 1;
+    for (int i = 0; i < 5; ++i)
+        inverse *= 2u - 1664525u * inverse;
+    const u32 next = u32(r * 8388608.0f) << 9;
+    Seeder seeder;
+    seeder.m_value = (next - 1013904223u) * inverse;
+    return seeder;
+}
+
+// What the battle tells its listeners, in order.
+class BattleLog : public IEventListener
+{
+public:
+    void onEvent(Event* event) override
+    {
+        if (const auto* hit = DynamicCast<QK_EventCoachHit>(event))
+            m_lines.push_back("hit " + std::to_string(hit->m_coachId) + " " + std::to_string(hit->m_coachLife));
+        else if (const auto* win = DynamicCast<QK_EventBattleCoachWin>(event))
+            m_lines.push_back("win " + std::to_string(win->m_coachId));
+        else if (const auto* end = DynamicCast<QK_EventSetRoundEndBeat>(event))
+            m_lines.push_back("roundEnd " + std::to_string(end->m_endRoundBeat));
+        else if (const auto* ai = DynamicCast<QK_EventBattleAIConnect>(event))
+            m_lines.push_back("ai " + std::to_string(ai->m_isConnected) + " " + std::to_string(ai->m_coachTeam));
+        else if (DynamicCast<QK_GameModuleEvent_Battle_Call_BattleEnd>(event))
+            m_lines.push_back("battleEnd");
+        else if (const auto* feedback = DynamicCast<QK_EventMoveFeedback>(event))
+            m_feedbacks.push_back(feedback->m_feedback);
+    }
+    String8 getListenerName() const override { return String8("BattleLog"); }
+    std::vector<std::string> m_lines;
+    std::vector<const QK_MoveFeedback*> m_feedbacks;
+};
+
+// The referee with the current round's moves given by the test: each move
+// is a coach and the beat it starts on in the round's timeline.
+class ScriptedRoundBattle : public QK_GSS_Gameplay_Battle
+{
+public:
+    struct Move
+    {
+        u32 coach;
+        s32 beat;
+    };
+    std::vector<Move> m_moves;
+
+protected:
+    u32 countRoundMoves(u32 coach, s32 from, s32 to) const override
+    {
+        u32 count = 0;
+        for (const Move& move : m_moves)
+            count += move.coach == coach && move.beat >= from && move.beat < to ? 1u : 0u;
+        return count;
+    }
+};
+
+// A battle screen and its referee on a game manager with one player per
+// coach, a module manager, a HUD manager, statistics and a conductor; the
+// screen draws from the test's generator.
+class Battle : public QANTest::ConductorFixture
+{
+protected:
+    Battle() : m_random(1234u)
+    {
+        QK_GameModulesManager::create();
+        QK_HUDManager::create();
+        QK_GameStatsManager::create();
+        QK_MoveInterface::create();
+        m_game = std::make_unique<QK_GameManager>();
+        m_screen.createSceneBatches();
+        m_screen.setRandom(&m_random);
+        m_screen.m_currentGMAttach.m_gameModule = &m_module;
+        m_state.m_gameScreen = &m_screen;
+        listen(true);
+    }
+    ~Battle() override
+    {
+        listen(false);
+        m_game.reset();
+        QK_MoveInterface::destroy();
+        QK_GameStatsManager::destroy();
+        QK_HUDManager::destroy();
+        QK_GameModulesManager::destroy();
+    }
+    void listen(bool on)
+    {
+        auto bind = [&](EventBroadcaster* from, u32 crc) {
+            if (on)
+                from->registerEvent(crc, &m_log);
+            else
+                from->unregisterEvent(crc, &m_log);
+        };
+        EventBroadcaster* hud = QK_HUDManager::getptr();
+        EventBroadcaster* modules = QK_GameModulesManager::getptr();
+        bind(hud, QK_EventCoachHit::GetClassCRCStatic());
+        bind(hud, QK_EventBattleCoachWin::GetClassCRCStatic());
+        bind(hud, QK_EventSetRoundEndBeat::GetClassCRCStatic());
+        bind(modules, QK_EventBattleAIConnect::GetClassCRCStatic());
+        bind(modules, QK_GameModuleEvent_Battle_Call_BattleEnd::GetClassCRCStatic());
+        bind(QK_MoveInterface::get(), QK_EventMoveFeedback::GetClassCRCStatic());
+    }
+    // A dancing player on `coach`; the same player again changes side.
+    void seat(QK_PlayerId player, QK_CoachId coach)
+    {
+        if (!m_game->getPlayerById(player))
+            m_game->connectPlayer(QK_Player(player, coach, u64(player) + 1, false));
+        QK_Player* dancer = m_game->getPlayerById(player);
+        ASSERT_NE(dancer, nullptr);
+        dancer->m_coachId = coach;
+        dancer->m_state = QK_Player::PLAYER_INGAME;
+    }
+    // Nobody dances.
+    void emptySides()
+    {
+        for (QK_Player& player : m_game->getPlayerVector())
+            player.m_state = QK_Player::PLAYER_CONNECTED;
+    }
+    // A rating of a move of `coach` by `player`, through the state's events.
+    void rate(QK_PlayerId player, u32 coach, f32 rating)
+    {
+        MoveClip clip;
+        clip.m_coachId = QK_CoachId(coach);
+        QK_MoveFeedback feedback;
+        feedback.m_moveClip = &clip;
+        feedback.m_playerId = player;
+        feedback.m_feedback = rating;
+        QK_EventMoveFeedback event(&feedback);
+        m_state.processEvent(&event);
+    }
+    // The state as init leaves it for the first round of a coach.
+    void startFight(u32 coach)
+    {
+        m_screen.setCurCoach(coach);
+        m_state.m_gameScreenBattle = &m_screen;
+        m_state.m_isFighting = 1;
+    }
+
+    Seeder m_random;
+    std::unique_ptr<QK_GameManager> m_game;
+    QK_GameModule_Gameplay_Battle m_module;
+    QK_GS_Gameplay_Battle m_screen;
+    ScriptedRoundBattle m_state;
+    BattleLog m_log;
+};
+
+// Every few beats the side whose players rated lower on average loses life
+// in proportion to the moves the other side completed.
+TEST_F(Battle, HitsFollowTheAveragesOfTheWindowAndCostTheStrikersShareOfTheRound)
+{
+    struct Case
+    {
+        const char* name;
+        f32 life1;                       // coach 1's life before the window
+        std::vector<ScriptedRoundBattle::Move> moves;
+        std::vector<std::pair<QK_PlayerId, f32>> ratings0, ratings1;
+        u32 roundMoves0, roundMoves1;
+        f32 localBeat;
+        std::vector<std::string> events;
+        f32 lives[2];
+        s32 lastBeat, window;
+    };
+    const Case cases[] = {
+        {"coach 0 strikes with 3 moves of its 30 in the round",
+         1.0f,
+         {{0, 0}, {0, 1}, {0, 2}, {1, 0}},
+         {{PLAYER_0, 1.0f}, {PLAYER_0, 1.0f}, {PLAYER_0, 1.0f}},
+         {{PLAYER_1, 0.5f}},
+         30, 10, 4.0f,
+         {"hit 1 " + std::to_string(0.9f)},
+         {1.0f, 0.9f}, 4, 4},
+        {"lives are not clamped",
+         0.05f,
+         {{0, 0}, {0, 1}, {0, 2}, {1, 0}},
+         {{PLAYER_0, 1.0f}, {PLAYER_0, 1.0f}, {PLAYER_0, 1.0f}},
+         {{PLAYER_1, 0.5f}},
+         30, 10, 4.5f,
+         {"hit 1 " + std::to_string(0.05f - 0.1f)},
+         {1.0f, 0.05f - 0.1f}, 4, 4},
+        {"a side without a move lands no hit and the window grows",
+         1.0f,
+         {{0, 0}, {0, 1}},
+         {{PLAYER_0, 1.0f}},
+         {},
+         30, 10, 4.0f,
+         {},
+         {1.0f, 1.0f}, 0, 8},
+        {"a player rated 0 adds nothing to the average",
+         1.0f,
+         {{0, 1}, {1, 1}},
+         {{PLAYER_0, 0.4f}, {PLAYER_2, 0.0f}},
+         {{PLAYER_1, 0.3f}, {PLAYER_3, 0.3f}},
+         10, 10, 4.0f,
+         {"hit 1 " + std::to_string(0.9f)},
+         {1.0f, 0.9f}, 4, 4},
+        {"the average is per move: two moves at 0.8 are weaker than one at 0.5",
+         1.0f,
+         {{0, 0}, {0, 2}, {1, 3}},
+         {{PLAYER_0, 0.8f}},
+         {{PLAYER_1, 0.5f}},
+         20, 4, 4.0f,
+         {"hit 0 " + std::to_string(1.0f - 0.25f)},
+         {0.75f, 1.0f}, 4, 4},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_state.reset();
+        m_log.m_lines.clear();
+        startFight(0);
+        m_state.m_coachLifeRatio[1] = c.life1;
+        m_state.m_moves = c.moves;
+        m_screen.m_nbMovesInRound[0] = c.roundMoves0;
+        m_screen.m_nbMovesInRound[1] = c.roundMoves1;
+        for (const auto& [player, rating] : c.ratings0)
+            rate(player, 0, rating);
+        for (const auto& [player, rating] : c.ratings1)
+            rate(player, 1, rating);
+        // Not yet a whole window.
+        m_state.m_curLocalBeat = 3.9f;
+        m_state.updateHits();
+        EXPECT_TRUE(m_log.m_lines.empty());
+        m_state.m_curLocalBeat = c.localBeat;
+        m_state.updateHits();
+        EXPECT_EQ(m_log.m_lines, c.events);
+        EXPECT_FLOAT_EQ(m_state.m_coachLifeRatio[0], c.lives[0]);
+        EXPECT_FLOAT_EQ(m_state.m_coachLifeRatio[1], c.lives[1]);
+        EXPECT_EQ(m_state.m_lastScoreLocalBeat, c.lastBeat);
+        EXPECT_EQ(m_state.m_curHitDuration, c.window);
+        const bool hit = !c.events.empty();
+        EXPECT_EQ(m_state.computeCoachScoreAverage(0) == 0.0f, hit) << "the slots empty after a hit, kept otherwise";
+    }
+}
+
+TEST_F(Battle, EqualAveragesAreBrokenByTheBattlesGenerator)
+{
+    for (f32 r : {0.25f, 0.75f})
+    {
+        SCOPED_TRACE(r);
+        m_state.reset();
+        m_log.m_lines.clear();
+        m_random = seederGiving(r);
+        startFight(0);
+        m_state.m_moves = {{0, 0}, {1, 0}};
+        m_screen.m_nbMovesInRound[0] = m_screen.m_nbMovesInRound[1] = 4;
+        rate(PLAYER_0, 0, 0.5f);
+        rate(PLAYER_1, 1, 0.5f);
+        m_state.m_curLocalBeat = 4.0f;
+        m_state.updateHits();
+        const u32 hit = r >= 0.5f ? 1 : 0;
+        ASSERT_EQ(m_log.m_lines.size(), 1u);
+        EXPECT_EQ(m_log.m_lines[0], "hit " + std::to_string(hit) + " " + std::to_string(0.75f));
+    }
+}
+
+// A round whose music starts at local beat 64: the last evaluation is at
+// local beat 0, so the window grows by 4 on every frame until it passes the
+// current beat; after the first hit evaluations come every 4 beats.
+TEST_F(Battle, ARoundStartingLateGrowsItsWindowEachFrameUntilItPassesTheBeat)
+{
+    startFight(1);
+    m_state.m_curRoundLocalStartBeat = 64;
+    m_state.m_moves = {{0, 7}, {1, 7}, {0, 9}, {1, 10}};
+    m_screen.m_nbMovesInRound[0] = m_screen.m_nbMovesInRound[1] = 10;
+    m_state.m_curLocalBeat = 70.5f;
+    u32 frames = 0;
+    while (m_state.m_curHitDuration <= 70 && frames < 100)
+    {
+        m_state.updateHits();
+        ++frames;
+    }
+    // 4 + 17 x 4 = 72 is the first window past beat 70.5.
+    EXPECT_EQ(frames, 17u);
+    EXPECT_EQ(m_state.m_curHitDuration, 72);
+    m_state.updateHits();
+    EXPECT_EQ(m_state.m_curHitDuration, 72) << "past the beat, it waits";
+    // Local beat 72 is round beat 8: both sides danced at round beat 7.
+    rate(PLAYER_0, 0, 1.0f);
+    rate(PLAYER_1, 1, 0.5f);
+    m_state.m_curLocalBeat = 72.0f;
+    m_state.updateHits();
+    ASSERT_EQ(m_log.m_lines.size(), 1u);
+    EXPECT_EQ(m_state.m_lastScoreLocalBeat, 72);
+    EXPECT_EQ(m_state.m_curHitDuration, 4);
+    m_state.m_curLocalBeat = 75.9f;
+    rate(PLAYER_0, 0, 1.0f);
+    rate(PLAYER_1, 1, 0.2f);
+    m_state.updateHits();
+    EXPECT_EQ(m_log.m_lines.size(), 1u);
+    m_state.m_curLocalBeat = 76.0f;
+    m_state.updateHits();
+    EXPECT_EQ(m_log.m_lines.size(), 2u) << "moves at round beats 9 and 10";
+}
+
+// The computer takes a free side after two seconds of frames, COACH_0 when
+// both are free, and leaves at once when a player takes its side.
+TEST_F(Battle, TheComputerJoinsAFreeSideAfterTwoSecondsAndLeavesForAPlayer)
+{
+    SixtyFramesConsole console;
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<QK_PlayerId, QK_CoachId>> players;
+        QK_CoachId expected;
+    };
+    const Case cases[] = {
+        {"both sides free", {}, COACH_0},
+        {"a player on the first side", {{PLAYER_0, COACH_0}}, COACH_1},
+        {"a player on the second side", {{PLAYER_0, COACH_1}}, COACH_0},
+        {"both sides taken", {{PLAYER_0, COACH_0}, {PLAYER_1, COACH_1}}, COACH_NONE},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        emptySides();
+        for (const auto& [player, coach] : c.players)
+            seat(player, coach);
+        m_state.reset();
+        m_log.m_lines.clear();
+        u32 joinedAt = 0;
+        for (u32 frame = 1; frame <= 130 && !joinedAt; ++frame)
+        {
+            m_state.process(1.0f / 60.0f);
+            if (m_state.isAIConnected())
+                joinedAt = frame;
+        }
+        if (c.expected == COACH_NONE)
+        {
+            EXPECT_EQ(joinedAt, 0u);
+            EXPECT_EQ(m_state.m_AICoachId, COACH_NONE);
+            EXPECT_EQ(m_state.m_AITimer, 0.0f);
+            continue;
+        }
+        // Two seconds at 60 frames a second, within the float sum's rounding.
+        EXPECT_GE(joinedAt, 120u);
+        EXPECT_LE(joinedAt, 121u);
+        EXPECT_EQ(m_state.m_AICoachId, c.expected);
+        EXPECT_EQ(m_log.m_lines, std::vector<std::string>{"ai 1 " + std::to_string(c.expected)});
+        // A player takes the computer's side: it leaves on that frame.
+        seat(PLAYER_3, c.expected);
+        m_state.process(1.0f / 60.0f);
+        EXPECT_EQ(m_log.m_lines.back(), "ai 0 " + std::to_string(c.expected));
+        EXPECT_FALSE(m_state.isAIConnected());
+        m_game->getPlayerById(PLAYER_3)->m_state = QK_Player::PLAYER_CONNECTED;
+    }
+}
+
+// The computer's rating follows its lag in life: behind it rates better.
+TEST_F(Battle, TheComputersRatingFollowsTheDifficultyTable)
+{
+    struct Case
+    {
+        f32 aiLife, otherLife;
+        AIDifficulty difficulty;
+        f32 r;
+        f32 rating;
+    };
+    const f32 e = 0.001f;
+    const Case cases[] = {
+        {1.0f, 0.8f, AIDIFFICULTY_EASY, 0.1f - e, 0.75f},   {1.0f, 0.8f, AIDIFFICULTY_EASY, 0.1f + e, 0.5f},
+        {1.0f, 0.8f, AIDIFFICULTY_EASY, 0.5f - e, 0.5f},    {1.0f, 0.8f, AIDIFFICULTY_EASY, 0.5f + e, 0.25f},
+        {1.0f, 0.9f, AIDIFFICULTY_MEDIUM, 0.4f - e, 0.75f}, {1.0f, 0.9f, AIDIFFICULTY_MEDIUM, 0.4f + e, 0.5f},
+        {0.9f, 1.0f, AIDIFFICULTY_MEDIUM, 0.9f - e, 0.5f},  {0.9f, 1.0f, AIDIFFICULTY_MEDIUM, 0.9f + e, 0.25f},
+        {0.8f, 1.0f, AIDIFFICULTY_HARD, 0.7f - e, 0.75f},   {0.8f, 1.0f, AIDIFFICULTY_HARD, 0.7f + e, 0.5f},
+        {0.8f, 1.0f, AIDIFFICULTY_HARD, 0.9f - e, 0.5f},    {0.8f, 1.0f, AIDIFFICULTY_HARD, 0.9f + e, 0.25f},
+    };
+    startFight(0);
+    for (QK_CoachId ai : {COACH_0, COACH_1})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << "computer on " << ai << ", lives " << c.aiLife << "/" << c.otherLife
+                                            << ", r " << c.r);
+            m_state.m_AICoachId = ai;
+            m_state.m_coachLifeRatio[ai] = c.aiLife;
+            m_state.m_coachLifeRatio[1 - ai] = c.otherLife;
+            m_random = seederGiving(c.r);
+            EXPECT_EQ(m_state.computeAIScore(), c.rating);
+            EXPECT_EQ(m_state.m_AIDifficulty, c.difficulty);
+        }
+}
+
+// Each computer move is rated on one feedback object the state owns, sent
+// synchronously; moves of the players' side send nothing.
+TEST_F(Battle, TheComputersMovesReuseOneFeedbackAndReachItsSidesTotal)
+{
+    SixtyFramesConsole console;
+    seat(PLAYER_0, COACH_0);
+    startFight(0);
+    for (u32 frame = 0; frame < 125; ++frame)
+        m_state.process(1.0f / 60.0f);
+    ASSERT_TRUE(m_state.isAIConnected());
+    ASSERT_EQ(m_state.m_AICoachId, COACH_1);
+    MoveClip theirs;
+    theirs.m_coachId = COACH_1;
+    MoveClip ours;
+    ours.m_coachId = COACH_0;
+    m_random = seederGiving(0.2f);
+    for (const MoveClip* clip : {&theirs, &ours, &theirs})
+    {
+        QK_EventMoveClip_End end;
+        end.m_moveClip = const_cast<MoveClip*>(clip);
+        m_state.processEvent(&end);
+    }
+    ASSERT_EQ(m_log.m_feedbacks.size(), 2u);
+    EXPECT_EQ(m_log.m_feedbacks[0], &m_state.m_AIFeedback);
+    EXPECT_EQ(m_log.m_feedbacks[1], &m_state.m_AIFeedback);
+    EXPECT_EQ(m_state.m_AIFeedback.m_playerId, PLAYER_NONE);
+    EXPECT_EQ(m_state.m_AIFeedback.m_moveClip, &theirs);
+    EXPECT_GE(m_state.m_AIFeedback.m_energy, 0.0f);
+    EXPECT_LT(m_state.m_AIFeedback.m_energy, 5.0f);
+    // Delivered to the state as the module would, it counts for the computer.
+    QK_EventMoveFeedback event(&m_state.m_AIFeedback);
+    m_state.processEvent(&event);
+    EXPECT_EQ(m_state.m_AITotalScore[1], m_state.m_AIFeedback.m_feedback);
+    EXPECT_EQ(m_state.m_lastcoachScore[1][0], m_state.m_AIFeedback.m_feedback);
+}
+
+// At the end each player's summed ratings become a ratio of the most its
+// side could score over its moves; a side without moves scores 0.
+TEST_F(Battle, FinalRatiosDivideByTheMostEachSideCouldScore)
+{
+    struct Case
+    {
+        u32 moves;
+        f32 most;
+    };
+    // On fire (1.5 by default) from the sixth move.
+    const Case cases[] = {{3, 3.0f}, {7, 5.0f + 2.0f * 1.5f}, {0, 0.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.moves);
+        seat(PLAYER_0, COACH_0);
+        seat(PLAYER_1, COACH_1);
+        m_game->getPlayerById(PLAYER_0)->m_songScore = 2.4f;
+        m_game->getPlayerById(PLAYER_1)->m_songScore = 1.2f;
+        m_state.reset();
+        startFight(0);
+        m_state.m_nbCoachScore[0] = c.moves;
+        m_state.m_nbCoachScore[1] = 4;
+        m_state.m_AICoachId = COACH_1;
+        m_state.m_AITotalScore[1] = 2.0f;
+        m_state.computeFinalPlayerSongScore();
+        const f32 ratio = m_game->getPlayerById(PLAYER_0)->m_songScore;
+        EXPECT_FALSE(std::isnan(ratio));
+        EXPECT_FLOAT_EQ(ratio, c.most > 0.0f ? 2.4f / c.most : 0.0f);
+        EXPECT_FLOAT_EQ(m_game->getPlayerById(PLAYER_1)->m_songScore, 1.2f / 4.0f);
+        EXPECT_FLOAT_EQ(m_module.m_AIScore, 0.5f);
+    }
+}
+
+// A battle that played out books its statistics once; a cancelled one none,
+// and leaves the computer's last score alone. Both report the rounds.
+TEST_F(Battle, OnlyANormalEndCountsInTheStatistics)
+{
+    const auto battles = [] { return QK_GameStatsManager::getptr()->getBattleStats().m_playedCount; };
+    m_module.m_AIScore = 0.42f;
+    for (bool cancel : {true, false})
+    {
+        SCOPED_TRACE(cancel ? "cancelled" : "played out");
+        m_log.m_lines.clear();
+        startFight(0);
+        m_state.m_curRound[0] = 3;
+        m_state.m_curRound[1] = 1;
+        m_state.m_AICoachId = COACH_1;
+        m_state.m_nbCoachScore[1] = 5;
+        m_state.m_AITotalScore[1] = 2.5f;
+        const u32 before = battles();
+        if (cancel)
+            m_state.cancel();
+        else
+        {
+            // The outro's music sent the end of the map and the score stopped.
+            QK_UIEventBase end;
+            end.m_Tag = QK_UIEventBase::s_TranstionEndMap;
+            m_state.m_musicIsStarted = 1;
+            m_state.processEvent(&end);
+            ASSERT_EQ(m_state.process(1.0f / 60.0f), EGSState_ReturnSuccess);
+            m_state.terminate();
+        }
+        EXPECT_EQ(battles(), before + (cancel ? 0u : 1u));
+        EXPECT_EQ(m_module.m_sScoreResult[0], 3u);
+        EXPECT_EQ(m_module.m_sScoreResult[1], 1u);
+        EXPECT_FLOAT_EQ(m_module.m_AIScore, cancel ? 0.42f : 0.5f);
+        EXPECT_EQ(m_log.m_lines, std::vector<std::string>{"battleEnd"});
+        EXPECT_EQ(m_state.m_endedNormally, 0) << "reset for the next battle";
+    }
+}
+
+} // namespace
