@@ -10,6 +10,7 @@
 #include "QK/gameplay/Conductor/Common/QK_EventLauncherBrick.h"
 #include "QK/gameplay/GameModes/GameMode_Base/QK_ScenesBatch_Gameplay.h"
 #include "QK/gameplay/GameModes/GameMode_Battle/QK_GSS_Gameplay_Battle.h"
+#include "QK/gameplay/GameModes/GameMode_Battle/QK_GSS_Prepare_Battle.h"
 #include "QK/gameplay/GameModes/GameMode_Battle/QK_GS_Gameplay_Battle.h"
 #include "QK/gameplay/GameModes/GameMode_Battle/QK_GS_Recap_Battle.h"
 #include "QK/gameplay/GameModes/GameMode_Battle/QK_GS_Transition_Battle.h"
@@ -41,6 +42,7 @@
 #include "engine/musicband/Block.h"
 #include "engine/musicband/Brick.h"
 #include "engine/musicband/MusicScore.h"
+#include "engine/musicband/MusicTrackBrick.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/World.h"
 #include "engine/sound/musictrack/MusicTrackData.h"
@@ -52,7 +54,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <functional>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -558,6 +562,209 @@ TEST_F(Battle, OnlyANormalEndCountsInTheStatistics)
         EXPECT_EQ(m_log.m_lines, std::vector<std::string>{"battleEnd"});
         EXPECT_EQ(m_state.m_endedNormally, 0) << "reset for the next battle";
     }
+}
+
+
+// A whole battle on the gameplay score: every batch has a world with a root
+// scene, each round's music a length, each transition map its length and
+// its coach's round start beats. The launchers' events are delivered at
+// their beats as the score would fire them; played blocks leave the score.
+class BattleFlow : public Battle
+{
+protected:
+    static constexpr s32 FIRST_ROUND = 96;
+    static constexpr s32 ROUND = 64;
+
+    BattleFlow() : m_ids(m_table)
+    {
+        m_previousIndex = ThreadInfo::getThreadEngineIndex();
+        ThreadInfo::registerThreadEngineIndex(0);
+        for (u32 index = 0; index < QK_GS_Gameplay_Battle::BATCH_COUNT; ++index)
+        {
+            m_worlds.push_back(std::make_unique<World>());
+            auto* root = new (MemoryId::mId_Scene) Scene();
+            root->registerInIdServer();
+            m_worlds.back()->addScene(root);
+            QK_ScenesBatch* batch = m_screen.getSceneBatchAt(index);
+            batch->m_world = m_worlds.back().get();
+            batch->m_useAlternateWorld = 1;
+            m_music[index].m_structure.m_endBeat = index == 3 ? 8 : index == 6 ? 12 : index == 8 ? FIRST_ROUND : ROUND;
+            m_conductor.registerSceneData(root->getUID(), &m_music[index]);
+        }
+        // The rounds' start beats in each coach's music.
+        const s32 starts[2][4] = {{0, 100, 200, 300}, {0, 50, 150, 250}};
+        for (u32 coach = 0; coach < 2; ++coach)
+        {
+            auto* config = new (MemoryId::mId_Serialization) QK_BattleSceneConfig();
+            for (u32 round = 0; round < 4; ++round)
+                config->m_startBeats[round] = starts[coach][round];
+            rootOf(coach ? 6 : 3)->m_sceneConfigs.m_sceneConfigs.push_back(config);
+        }
+    }
+    ~BattleFlow() override
+    {
+        for (u32 index = 0; index < QK_GS_Gameplay_Battle::BATCH_COUNT; ++index)
+            m_conductor.unregisterSceneData<MusicTrackData>(rootOf(index)->getUID());
+        for (u32 index = 0; index < QK_GS_Gameplay_Battle::BATCH_COUNT; ++index)
+            m_screen.getSceneBatchAt(index)->m_world = nullptr;
+        m_worlds.clear();
+        if (m_previousIndex >= 0)
+            ThreadInfo::registerThreadEngineIndex(m_previousIndex);
+        else
+            ThreadInfo::unregisterThreadEngineIndex();
+    }
+    Scene* rootOf(u32 index) const { return m_worlds[index]->getRootScene(); }
+
+    static std::string describe(const Event* event)
+    {
+        if (const auto* e = DynamicCast<QK_GameModuleEvent_Battle_PrepareNextRound>(event))
+            return "PrepareNextRound " + std::to_string(e->m_lastRoundEndBeat);
+        if (const auto* e = DynamicCast<QK_GameModuleEvent_Battle_PrepareNextTransition>(event))
+            return "PrepareNextTransition " + std::to_string(e->m_transitionBeat);
+        if (const auto* e = DynamicCast<QK_GameModuleEvent_Battle_Call_TransitionPage>(event))
+            return "TransitionPage " + std::to_string(e->m_winingCoach);
+        if (DynamicCast<QK_GameModuleEvent_Battle_RoundStart>(event))
+            return "RoundStart";
+        if (DynamicCast<QK_GameModuleEvent_Battle_RoundStop>(event))
+            return "RoundStop";
+        if (DynamicCast<QK_GameModuleEvent_Battle_TransitionStart>(event))
+            return "TransitionStart";
+        if (DynamicCast<QK_GameModuleEvent_Battle_TransitionStop>(event))
+            return "TransitionStop";
+        if (DynamicCast<QK_GameModuleEvent_Battle_End_TransitionPage>(event))
+            return "EndTransitionPage";
+        if (DynamicCast<QK_GameModuleEvent_Battle_Call_EndTransitionSound>(event))
+            return "EndTransitionSound";
+        if (const auto* e = DynamicCast<QK_UIEventBase>(event))
+            return e->m_Tag == QK_UIEventBase::s_TranstionEndMap ? "EndOfMap" : "UIEvent";
+        return "?";
+    }
+
+    // Walks the score beat by beat up to `last`; before each decision the
+    // round's winner in `winners` gets the longer life.
+    std::vector<std::string> play(s32 last, const std::vector<u32>& winners)
+    {
+        std::vector<std::string> fired;
+        std::set<std::pair<const Brick*, int>> done;
+        u32 decided = 0;
+        MusicScore* score = m_conductor.getScore(MusicScoreType_Gameplay);
+        for (s32 beat = 0; beat <= last; ++beat)
+        {
+            for (bool again = true; again;)
+            {
+                again = false;
+                for (const Block* block : score->getBlocks())
+                {
+                    for (const Brick* brick : block->getBricks())
+                    {
+                        const auto* launcher = dynamic_cast<const QK_EventLauncherBrick*>(brick->getImplementation());
+                        const BrickDescriptor& d = brick->getDescriptor();
+                        if (dynamic_cast<const MusicTrackBrick*>(brick->getImplementation()) &&
+                            m_musicSeen.insert(brick).second)
+                            m_musicStarts.push_back(std::to_string(d.m_absoluteStartBeat) + "," +
+                                                    std::to_string(d.m_localStartBeat) + "," +
+                                                    std::to_string(d.m_duration));
+                        for (int type : {int(OnStart), int(OnStop)})
+                        {
+                            Event* event = launcher ? launcher->getEvent(EventLauncherType(type)) : nullptr;
+                            const s32 at = type == OnStart ? d.m_absoluteStartBeat : d.m_absoluteStartBeat + d.m_duration;
+                            if (!event || at != beat || !done.insert({brick, type}).second)
+                                continue;
+                            if (DynamicCast<QK_GameModuleEvent_Battle_PrepareNextTransition>(event) &&
+                                decided < winners.size())
+                            {
+                                const u32 winner = winners[decided++];
+                                m_state.m_coachLifeRatio[winner] = 1.0f;
+                                m_state.m_coachLifeRatio[1 - winner] = 0.5f;
+                            }
+                            fired.push_back(std::to_string(beat) + " " + describe(event));
+                            m_state.processEvent(event);
+                            again = true;
+                            break;
+                        }
+                        if (again)
+                            break;
+                    }
+                    if (again)
+                        break;
+                }
+            }
+            // Played blocks leave the score, and the batches they held go back.
+            for (u32 i = score->getBlocks().size(); i-- > 0;)
+            {
+                const Block* block = score->getBlocks()[i];
+                s32 end = 0;
+                for (const Brick* brick : block->getBricks())
+                    end = std::max(end, brick->getDescriptor().m_absoluteStartBeat + brick->getDescriptor().m_duration);
+                if (!block->getBricks().empty() && end <= beat)
+                    m_conductor.removeBlock(MusicScoreType_Gameplay, block->getId());
+            }
+            m_state.removeScenebatch();
+        }
+        return fired;
+    }
+
+    u32 m_table[IdServer::ThreadsWithTable] = {256};
+    IdServer m_ids;
+    s32 m_previousIndex = -1;
+    std::vector<std::unique_ptr<World>> m_worlds;
+    // Each music brick the score held: absolute start, local start, length.
+    std::set<const Brick*> m_musicSeen;
+    std::vector<std::string> m_musicStarts;
+    MusicTrackData m_music[QK_GS_Gameplay_Battle::BATCH_COUNT];
+};
+
+// Coach 0 dances the first round; the rounds go to 1, 1, 0 and 1, so coach 1
+// reaches three wins and plays its outro, after which the map ends.
+TEST_F(BattleFlow, RoundsTransitionsAndTheOutroFollowTheirBeats)
+{
+    m_screen.setCurCoach(0);
+    QK_GSS_Prepare_Battle prepare;
+    prepare.m_gameScreenBattle = &m_screen;
+    EXPECT_EQ(prepare.process(1.0f / 60.0f), EGSState_ReturnRunning);
+    EXPECT_EQ(prepare.bricksAddedToConductor, 1);
+    ASSERT_EQ(m_state.init(), EGSState_ReturnSuccess);
+    EXPECT_EQ(m_state.m_freeSceneBatch.size(), 5u);
+
+    const std::vector<std::string> fired = play(400, {1, 1, 0, 1});
+    const std::vector<std::string> expected = {
+        // Coach 0's first round: its music's whole length.
+        "0 RoundStart", "76 PrepareNextRound 96", "95 PrepareNextTransition 96", "95 TransitionPage 1",
+        "96 RoundStop", "96 TransitionStart", "97 EndTransitionSound",
+        // Coach 0's transition map lasts 8 beats.
+        "103 EndTransitionPage", "104 TransitionStop",
+        "104 RoundStart", "148 PrepareNextRound 168", "167 PrepareNextTransition 168", "167 TransitionPage 1",
+        "168 RoundStop", "168 TransitionStart", "169 EndTransitionSound",
+        // After a round of coach 1, its 12-beat transition whoever won.
+        "179 EndTransitionPage", "180 TransitionStop",
+        "180 RoundStart", "224 PrepareNextRound 244", "243 PrepareNextTransition 244", "243 TransitionPage 0",
+        "244 RoundStop", "244 TransitionStart", "245 EndTransitionSound", "255 EndTransitionPage",
+        "256 TransitionStop",
+        "256 RoundStart", "300 PrepareNextRound 320", "319 PrepareNextTransition 320", "319 TransitionPage 1",
+        "320 RoundStop", "320 TransitionStart", "321 EndTransitionSound", "327 EndTransitionPage",
+        "328 TransitionStop",
+        // The outro: no next round, no decision; its music ends the map.
+        "328 RoundStart", "391 EndOfMap", "392 RoundStop"};
+    EXPECT_EQ(fired, expected);
+    EXPECT_EQ(m_log.m_lines, (std::vector<std::string>{"roundEnd 96", "win 1", "roundEnd 168", "win 1", "roundEnd 244",
+                                                       "win 0", "roundEnd 320", "win 1", "roundEnd 392"}));
+    EXPECT_EQ(m_state.m_curRound[0], 1u);
+    EXPECT_EQ(m_state.m_curRound[1], 3u);
+    EXPECT_EQ(m_state.m_outro, 1);
+    EXPECT_EQ(m_state.m_winRoundNumber, 3u);
+    EXPECT_EQ(m_state.m_transitionSend, 1);
+
+    // Each round's music from its round's start beat in its coach's music,
+    // each transition's from its start.
+    EXPECT_EQ(m_musicStarts, (std::vector<std::string>{"0,0,96", "96,0,8", "104,50,64", "168,0,12", "180,150,64",
+                                                        "244,0,12", "256,100,64", "320,0,8", "328,250,64"}));
+    // The outro played out: the battle ends normally with the round counts.
+    m_state.m_musicIsStarted = 1;
+    EXPECT_EQ(m_state.process(1.0f / 60.0f), EGSState_ReturnSuccess);
+    m_state.terminate();
+    EXPECT_EQ(m_module.m_sScoreResult[0], 1u);
+    EXPECT_EQ(m_module.m_sScoreResult[1], 3u);
+    EXPECT_EQ(QK_GameStatsManager::getptr()->getBattleStats().m_playedCount, 1u);
 }
 
 } // namespace
