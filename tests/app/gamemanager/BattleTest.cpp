@@ -29,6 +29,8 @@
 #include "QK/gameplay/Managers/Timeline/QK_TimelineEvents.h"
 #include "QK/gameplay/Managers/Timeline/QK_TimelineManager.h"
 #include "QK/gameplay/Managers/UI/QK_HUDManager.h"
+#include "QK/gameplay/Managers/MenuAssets/QK_MenuAsset.h"
+#include "QK/gameplay/Managers/MenuAssets/QK_MenuAssetAsyncLoad.h"
 #include "QK/gameplay/SceneConfigs/QK_BattleSceneConfig.h"
 #include "core/AdaptersInterfaces/SystemAdapter.h"
 #include "core/archive/ArchiveMemory.h"
@@ -565,6 +567,32 @@ TEST_F(Battle, OnlyANormalEndCountsInTheStatistics)
 }
 
 
+// A launcher's event as the tests name it, with its payload.
+std::string describe(const Event* event)
+{
+    if (const auto* e = DynamicCast<QK_GameModuleEvent_Battle_PrepareNextRound>(event))
+        return "PrepareNextRound " + std::to_string(e->m_lastRoundEndBeat);
+    if (const auto* e = DynamicCast<QK_GameModuleEvent_Battle_PrepareNextTransition>(event))
+        return "PrepareNextTransition " + std::to_string(e->m_transitionBeat);
+    if (const auto* e = DynamicCast<QK_GameModuleEvent_Battle_Call_TransitionPage>(event))
+        return "TransitionPage " + std::to_string(e->m_winingCoach);
+    if (DynamicCast<QK_GameModuleEvent_Battle_RoundStart>(event))
+        return "RoundStart";
+    if (DynamicCast<QK_GameModuleEvent_Battle_RoundStop>(event))
+        return "RoundStop";
+    if (DynamicCast<QK_GameModuleEvent_Battle_TransitionStart>(event))
+        return "TransitionStart";
+    if (DynamicCast<QK_GameModuleEvent_Battle_TransitionStop>(event))
+        return "TransitionStop";
+    if (DynamicCast<QK_GameModuleEvent_Battle_End_TransitionPage>(event))
+        return "EndTransitionPage";
+    if (DynamicCast<QK_GameModuleEvent_Battle_Call_EndTransitionSound>(event))
+        return "EndTransitionSound";
+    if (const auto* e = DynamicCast<QK_UIEventBase>(event))
+        return e->m_Tag == QK_UIEventBase::s_TranstionEndMap ? "EndOfMap" : "UIEvent";
+    return "?";
+}
+
 // A whole battle on the gameplay score: every batch has a world with a root
 // scene, each round's music a length, each transition map its length and
 // its coach's round start beats. The launchers' events are delivered at
@@ -614,31 +642,6 @@ protected:
             ThreadInfo::unregisterThreadEngineIndex();
     }
     Scene* rootOf(u32 index) const { return m_worlds[index]->getRootScene(); }
-
-    static std::string describe(const Event* event)
-    {
-        if (const auto* e = DynamicCast<QK_GameModuleEvent_Battle_PrepareNextRound>(event))
-            return "PrepareNextRound " + std::to_string(e->m_lastRoundEndBeat);
-        if (const auto* e = DynamicCast<QK_GameModuleEvent_Battle_PrepareNextTransition>(event))
-            return "PrepareNextTransition " + std::to_string(e->m_transitionBeat);
-        if (const auto* e = DynamicCast<QK_GameModuleEvent_Battle_Call_TransitionPage>(event))
-            return "TransitionPage " + std::to_string(e->m_winingCoach);
-        if (DynamicCast<QK_GameModuleEvent_Battle_RoundStart>(event))
-            return "RoundStart";
-        if (DynamicCast<QK_GameModuleEvent_Battle_RoundStop>(event))
-            return "RoundStop";
-        if (DynamicCast<QK_GameModuleEvent_Battle_TransitionStart>(event))
-            return "TransitionStart";
-        if (DynamicCast<QK_GameModuleEvent_Battle_TransitionStop>(event))
-            return "TransitionStop";
-        if (DynamicCast<QK_GameModuleEvent_Battle_End_TransitionPage>(event))
-            return "EndTransitionPage";
-        if (DynamicCast<QK_GameModuleEvent_Battle_Call_EndTransitionSound>(event))
-            return "EndTransitionSound";
-        if (const auto* e = DynamicCast<QK_UIEventBase>(event))
-            return e->m_Tag == QK_UIEventBase::s_TranstionEndMap ? "EndOfMap" : "UIEvent";
-        return "?";
-    }
 
     // Walks the score beat by beat up to `last`; before each decision the
     // round's winner in `winners` gets the longer life.
@@ -765,6 +768,402 @@ TEST_F(BattleFlow, RoundsTransitionsAndTheOutroFollowTheirBeats)
     EXPECT_EQ(m_module.m_sScoreResult[0], 1u);
     EXPECT_EQ(m_module.m_sScoreResult[1], 3u);
     EXPECT_EQ(QK_GameStatsManager::getptr()->getBattleStats().m_playedCount, 1u);
+}
+
+
+// Every brick of the gameplay score: its name (a timeline brick's with its
+// item type), its beats (absolute, local, duration) and a launcher's events
+// with their payloads.
+std::vector<std::string> scoreLayout(const Conductor& conductor)
+{
+    std::vector<std::string> out;
+    for (const Block* block : conductor.getScore(MusicScoreType_Gameplay)->getBlocks())
+        for (const Brick* brick : block->getBricks())
+        {
+            const ConductorBrick* impl = brick->getImplementation();
+            std::string name = impl->getBrickName().cStr();
+            if (const auto* timeline = dynamic_cast<const QK_TimelineBrick*>(impl))
+                name += " " + std::to_string(u32(timeline->getType()));
+            if (const auto* launcher = dynamic_cast<const QK_EventLauncherBrick*>(impl))
+                for (int type : {int(OnStart), int(OnStop)})
+                    if (const Event* event = launcher->getEvent(EventLauncherType(type)))
+                    {
+                        name += type == OnStart ? " start:" : " stop:";
+                        name += describe(event);
+                    }
+            const BrickDescriptor& d = brick->getDescriptor();
+            out.push_back(name + " @" + std::to_string(d.m_absoluteStartBeat) + "," +
+                          std::to_string(d.m_localStartBeat) + "," + std::to_string(d.m_duration));
+        }
+    return out;
+}
+
+// A round's block: its video, video consumer and timelines (pictos and gold
+// moves ahead by the picto offset, lyrics by the lyric offset), its start
+// and stop, and 20 beats before its end the next rounds' preparation, but
+// not for the outro; its music ends on the next decision, or for the outro
+// on the end of the map.
+TEST_F(BattleFlow, ARoundAndItsMusicLayTheirBricksAndTheOutroEndsTheMap)
+{
+    const std::string move = std::to_string(u32(TimelineItemType_Move));
+    const std::string picto = std::to_string(u32(TimelineItemType_Picto));
+    const std::string gold = std::to_string(u32(TimelineItemType_EventGoldmove));
+    const std::string lyric = std::to_string(u32(TimelineItemType_Lyric));
+    const s32 pictoAt = 200 - m_game->getPictoTrackOffset();
+    const s32 lyricAt = 200 - m_game->getLyricTrackOffset();
+    auto at = [](s32 beat, s32 local, s32 length) {
+        return " @" + std::to_string(beat) + "," + std::to_string(local) + "," + std::to_string(length);
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> build;
+        std::vector<std::string> bricks;
+    };
+    QK_ScenesBatch_Gameplay* round = m_screen.getBattleBatch(9);
+    const Case cases[] = {
+        {"a round",
+         [&] { m_screen.addRoundBrickToConductor(round, 200, 64, 0); },
+         {"Vexo " + at(200, 0, 64), "Legacy" + at(200, 0, 64), "QK_Timeline " + move + at(200, 0, 64),
+          "QK_Timeline " + picto + at(pictoAt, 0, 64), "QK_Timeline " + gold + at(pictoAt, 0, 64),
+          "QK_Timeline " + lyric + at(lyricAt, 0, 64),
+          "QK_EventLauncher start:RoundStart stop:RoundStop" + at(200, 0, 64),
+          "QK_EventLauncher start:PrepareNextRound 264" + at(244, 0, 1)}},
+        {"the outro", [&] { m_screen.addRoundBrickToConductor(round, 200, 64, 1); },
+         {"Vexo " + at(200, 0, 64), "Legacy" + at(200, 0, 64), "QK_Timeline " + move + at(200, 0, 64),
+          "QK_Timeline " + picto + at(pictoAt, 0, 64), "QK_Timeline " + gold + at(pictoAt, 0, 64),
+          "QK_Timeline " + lyric + at(lyricAt, 0, 64),
+          "QK_EventLauncher start:RoundStart stop:RoundStop" + at(200, 0, 64)}},
+        {"coach 1's third round's music", [&] { m_screen.addAudioBrickToConductor(1, 2, 200, 64, 0); },
+         {"MusicTrack" + at(200, 150, 64), "QK_EventLauncher start:PrepareNextTransition 264" + at(263, 0, 1)}},
+        {"coach 0's outro music", [&] { m_screen.addAudioBrickToConductor(0, 3, 200, 64, 1); },
+         {"MusicTrack" + at(200, 300, 64), "QK_EventLauncher start:EndOfMap" + at(263, 0, 1)}},
+        {"a transition after coach 0's round, won by coach 1",
+         [&] {
+             m_screen.m_curCoach = 0;
+             m_screen.setCurCoach(1);
+             m_screen.addTransitionBrickToConductor(1, 64);
+         },
+         {"MusicTrack" + at(64, 0, 8), "QK_EventLauncher start:TransitionStart stop:TransitionStop" + at(64, 0, 8),
+          "QK_EventLauncher start:TransitionPage 1 stop:EndTransitionPage" + at(63, 0, 8),
+          "QK_EventLauncher start:EndTransitionSound" + at(65, 0, 1)}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const size_t before = scoreLayout(m_conductor).size();
+        c.build();
+        std::vector<std::string> added = scoreLayout(m_conductor);
+        added.erase(added.begin(), added.begin() + std::ptrdiff_t(before));
+        for (std::string& line : added)
+            if (line.rfind("Vexo", 0) == 0)
+                line = "Vexo " + line.substr(line.find(" @"));
+        EXPECT_EQ(added, c.bricks);
+    }
+    EXPECT_EQ(m_screen.m_lastTransitionDuration, 8);
+    EXPECT_EQ(QK_GS_Gameplay_Battle::getBattleRoundName(0), String8("RoundA"));
+    EXPECT_EQ(QK_GS_Gameplay_Battle::getBattleRoundName(3), String8("Outro"));
+    EXPECT_TRUE(QK_GS_Gameplay_Battle::getBattleRoundName(4).isEmpty());
+    EXPECT_EQ(m_screen.getRoundLocalStartBeat(1, 1), 50);
+    EXPECT_EQ(m_screen.getRoundLocalStartBeat(0, 4), 0) << "past the last round";
+}
+
+// The stage's actors come by registration tag and go with their
+// unregistration; the battle is ready only with all of them and every menu
+// asset. A ready HUD portrait or gauge is told to the HUD, the gauge under
+// the second coach.
+TEST_F(Battle, StageActorsAndMenuAssetsMakeTheBattleReady)
+{
+    Actor background, opening, closing, stage, bare;
+    auto* tapes = new (MemoryId::mId_GameplayMisc) TapeCase_Component();
+    stage.AddComponent(tapes, 0);
+    auto reply = [&](const char* tag, Actor* actor, bool gone) {
+        if (gone)
+        {
+            QK_EventUnregistration event;
+            event.m_tag = StringID(tag);
+            event.m_actor = actor;
+            m_screen.processEvent(&event);
+            return;
+        }
+        QK_EventRegistrationReply event;
+        event.m_tag = StringID(tag);
+        event.m_actor = actor;
+        m_screen.processEvent(&event);
+    };
+    reply("backgroundBattle", &background, false);
+    reply("beginTransitionSound", &opening, false);
+    reply("transitionSound", &closing, false);
+    reply("BattleGenericTapes", &bare, false);
+    reply("HitTape", &stage, false);
+    EXPECT_EQ(m_screen.m_targetBackground, &background);
+    EXPECT_EQ(m_screen.m_soundBeginTransition, &opening);
+    EXPECT_EQ(m_screen.m_soundEndTransition, &closing);
+    EXPECT_EQ(m_screen.m_genericStageTCC, nullptr) << "an actor without a tape case";
+    reply("BattleGenericTapes", &stage, false);
+    EXPECT_EQ(m_screen.m_genericStageTCC, tapes);
+    EXPECT_FALSE(m_screen.isNeededElementReady()) << "no menu asset yet";
+
+    // The assets as the menu assets manager hands them out, made ready.
+    struct Listener : IEventListener
+    {
+        void onEvent(Event* event) override
+        {
+            if (const auto* ready = DynamicCast<QK_GameModuleEvent_Battle_HudAssetReady>(event))
+                m_ready.push_back({ready->m_coachId, ready->m_assetType, ready->m_menuAsset});
+        }
+        String8 getListenerName() const override { return String8("HudAssets"); }
+        struct Ready
+        {
+            QK_CoachId coach;
+            BattleHudAssetType type;
+            const QK_MenuAsset* asset;
+        };
+        std::vector<Ready> m_ready;
+    } hud;
+    QK_GameModulesManager::getptr()->registerEvent(QK_GameModuleEvent_Battle_HudAssetReady::GetClassCRCStatic(), &hud);
+    std::vector<std::unique_ptr<QK_MenuAssetAsyncLoad>> assets;
+    for (u32 i = 0; i < 5; ++i)
+        assets.push_back(
+                std::make_unique<QK_MenuAssetAsyncLoad>(MenuAssetType_BattleBackground, nullptr, StringID("default")));
+    m_screen.m_backgroundAsset[0] = assets[0].get();
+    m_screen.m_backgroundAsset[1] = assets[1].get();
+    m_screen.m_hudCoachAsset[0] = assets[2].get();
+    m_screen.m_hudCoachAsset[1] = assets[3].get();
+    m_screen.m_hudGaugeAsset = assets[4].get();
+    // Each asset tells its clients when it changes.
+    for (auto& asset : assets)
+        asset->addClient(&m_screen);
+    assets[4]->changeStatus(MenuAssetStatus_Preparing);
+    EXPECT_TRUE(hud.m_ready.empty()) << "an asset not ready yet counts for nothing";
+    for (auto& asset : assets)
+        asset->changeStatus(MenuAssetStatus_Ready);
+    EXPECT_TRUE(m_screen.isNeededElementReady());
+    ASSERT_EQ(hud.m_ready.size(), 3u);
+    EXPECT_EQ(hud.m_ready[0].coach, COACH_0);
+    EXPECT_EQ(hud.m_ready[0].type, BattleHudAssetType_Coach);
+    EXPECT_EQ(hud.m_ready[1].coach, COACH_1);
+    EXPECT_EQ(hud.m_ready[2].coach, COACH_1) << "the gauge";
+    EXPECT_EQ(hud.m_ready[2].type, BattleHudAssetType_Gauge);
+    EXPECT_EQ(hud.m_ready[2].asset, assets[4].get());
+    QK_GameModulesManager::getptr()->unregisterEvent(QK_GameModuleEvent_Battle_HudAssetReady::GetClassCRCStatic(),
+                                                     &hud);
+
+    // Going, each takes its part away.
+    reply("transitionSound", &closing, true);
+    EXPECT_EQ(m_screen.m_soundEndTransition, nullptr);
+    EXPECT_FALSE(m_screen.isNeededElementReady());
+    reply("BattleGenericTapes", &stage, true);
+    EXPECT_EQ(m_screen.m_genericStageTCC, nullptr);
+    m_screen.reset();
+    stage.ClearComponents(1, 0);
+}
+
+// The module: seven nodes, the gameplay screen, the transition page and the
+// HUD up together, the recap after the battle and two ways to the main menu.
+TEST_F(Battle, TheModuleStartsTheBattleWithItsTransitionPageAndHud)
+{
+    QK_TrackingTagsCollection tags;
+    auto* pause = new (MemoryId::mId_GameplayMisc) QK_GS_Generic();
+    auto* hud = new (MemoryId::mId_GameplayMisc) QK_GS_Generic();
+    pause->m_persistent = 1;
+    hud->m_persistent = 1;
+    QK_GameModulesManager& modules = *QK_GameModulesManager::getptr();
+    modules.m_commonGameScreens[QK_GameModulesManager::ECommonGameScreen_Pause] = pause;
+    modules.m_commonGameScreens[QK_GameModulesManager::ECommonGameScreen_HUD] = hud;
+    {
+        QK_GameModule_Gameplay_Battle module;
+        module.setupNodesFlow();
+        ASSERT_EQ(module.getFlowNodeCount(), 7u);
+        const char* names[] = {"Battle_Gameplay", "Battle_Gameplay", "Battle_HUD", "Battle_Pause",
+                               "Battle_Recap",    "Battle_Quit",     "Pause_Quit"};
+        for (u32 i = 0; i < 7; ++i)
+            EXPECT_EQ(module.getFlowNode(i)->getName(), String8(names[i])) << i;
+        auto screenOf = [&](u32 i) { return static_cast<QK_GM_FlowNodeScreen*>(module.getFlowNode(i))->m_screen; };
+        EXPECT_TRUE(DynamicCast<QK_GS_Gameplay_Battle>(screenOf(0)));
+        EXPECT_TRUE(DynamicCast<QK_GS_Transition_Battle>(screenOf(1)));
+        EXPECT_EQ(screenOf(2), hud);
+        EXPECT_EQ(screenOf(3), pause);
+        EXPECT_TRUE(DynamicCast<QK_GS_Recap_Battle>(screenOf(4)));
+        EXPECT_EQ(module.getFlowNode(2)->m_autoPrepare, 0);
+        EXPECT_EQ(module.m_currentStartupConfig, 0);
+        const vector<u32>& atStart = module.getStartupConfig(0).m_nodesAtStart;
+        EXPECT_EQ(std::vector<u32>(atStart.begin(), atStart.end()), (std::vector<u32>{0, 2, 1}));
+        struct Link
+        {
+            u32 from;
+            const char* name;
+            u32 to;
+        };
+        for (const Link& link : {Link{0, "next", 4}, Link{0, "hud", 2}, Link{0, "pause", 3}, Link{3, "next", 6},
+                                 Link{4, "next", 5}})
+        {
+            bool found = false;
+            const QK_GM_FlowNode* from = module.getFlowNode(link.from);
+            for (u32 i = 0; i < from->getConnectionCount(); ++i)
+                if (from->getConnectionAt(i).m_name == StringID(link.name))
+                    found = from->getConnectionAt(i).m_node == module.getFlowNode(link.to);
+            EXPECT_TRUE(found) << link.from << " " << link.name;
+        }
+        const auto* quit = DynamicCast<QK_GM_FlowNodeModule>(module.getFlowNode(5));
+        const auto* pauseQuit = DynamicCast<QK_GM_FlowNodeModule>(module.getFlowNode(6));
+        ASSERT_TRUE(quit && pauseQuit);
+        EXPECT_EQ(quit->m_module, EGameModule_MainMenu);
+        EXPECT_EQ(quit->m_startupConfig, 1);
+        EXPECT_EQ(quit->m_applyConfigOnActivation, 1);
+        EXPECT_EQ(pauseQuit->m_module, EGameModule_MainMenu);
+        EXPECT_EQ(pauseQuit->m_startupConfig, 3);
+        EXPECT_EQ(pauseQuit->m_applyConfigOnActivation, 0);
+        EXPECT_EQ(DynamicCast<QK_GS_Page>(screenOf(1))->getRelatedPageFriendlyName(),
+                  String8("ui_menu_page_battle_transition"));
+        EXPECT_EQ(DynamicCast<QK_GS_Page>(screenOf(4))->getRelatedPageFriendlyName(), String8("ui_bat_recappage"));
+    }
+    modules.m_commonGameScreens[QK_GameModulesManager::ECommonGameScreen_Pause] = nullptr;
+    modules.m_commonGameScreens[QK_GameModulesManager::ECommonGameScreen_HUD] = nullptr;
+    deleteCategory(pause);
+    deleteCategory(hud);
+}
+
+// The UI events from init to terminate, the battle's flow events from
+// prepare to unprepare; each activation counts once for tracking.
+TEST_F(Battle, TheModuleListensToTheBattleOnlyWhilePrepared)
+{
+    QK_TrackingTagsCollection tags;
+    QK_TimelineManager::create();
+    QK_GameModulesManager& modules = *QK_GameModulesManager::getptr();
+    const u32 flow[] = {QK_GameModuleEvent_Battle_RoundStart::GetClassCRCStatic(),
+                        QK_GameModuleEvent_Battle_PrepareNextTransition::GetClassCRCStatic(),
+                        QK_GameModuleEvent_Battle_End_TransitionPage::GetClassCRCStatic(),
+                        QK_GameModuleEvent_Battle_Call_EndTransitionSound::GetClassCRCStatic(),
+                        QK_GameModuleEvent_Battle_Call_BattleEnd::GetClassCRCStatic(),
+                        QK_EventRegistrationReply::GetClassCRCStatic(),
+                        QK_EventUnregistration::GetClassCRCStatic()};
+    {
+        QK_GameModule_Gameplay_Battle module;
+        auto listening = [&] {
+            std::string out;
+            out += modules.isEventRegistered(QK_UIEventWidgetValidated::GetClassCRCStatic(), &module) ? "ui" : "-";
+            bool all = true, none = true;
+            for (u32 crc : flow)
+            {
+                const bool on = modules.isEventRegistered(crc, &module);
+                all = all && on;
+                none = none && !on;
+            }
+            const bool moves =
+                    QK_MoveInterface::get()->isEventRegistered(QK_EventMoveFeedback::GetClassCRCStatic(), &module);
+            const bool clips =
+                    QK_TimelineManager::get()->isEventRegistered(QK_EventMoveClip_End::GetClassCRCStatic(), &module);
+            out += all && moves && clips ? " battle" : none && !moves && !clips ? " -" : " partly";
+            return out;
+        };
+        EXPECT_EQ(listening(), "- -");
+        module.init();
+        EXPECT_EQ(listening(), "ui -");
+        // Initialised, as the module manager's update leaves it.
+        module.m_status = EGMStatus_InitReady;
+        module.prepare(0);
+        EXPECT_EQ(listening(), "ui battle");
+        module.unprepare();
+        EXPECT_EQ(listening(), "ui -");
+        module.terminate();
+        EXPECT_EQ(listening(), "- -");
+
+        tags.tagPlayerRecap.m_NUBAT->setValue(0);
+        module.activate(0);
+        EXPECT_EQ(tags.tagPlayerRecap.m_NUBAT->getValue(), 0);
+        module.activate(1);
+        module.activate(1);
+        EXPECT_EQ(tags.tagPlayerRecap.m_NUBAT->getValue(), 2);
+        module.activate(0);
+    }
+    QK_TimelineManager::destroy();
+}
+
+// The battle's events carry their payloads only while delivered: read back,
+// each has its default payload.
+TEST(BattleEvents, EachIsSerialisedAsItsBaseOnly)
+{
+    ObjectFactory factory("battleEvents");
+    registerBattleEvents(factory);
+    QK_MenuAssetAsyncLoad asset(MenuAssetType_BattleBackground, nullptr, StringID("hudCoach"));
+    struct Case
+    {
+        std::function<Event*()> make;
+        std::function<bool(const Event&)> isDefault;
+    };
+    const Case cases[] = {
+        {[] { return new (MemoryId::mId_Serialization) QK_GameModuleEvent_Battle_RoundStart(); },
+         [](const Event&) { return true; }},
+        {[] {
+             auto* e = new (MemoryId::mId_Serialization) QK_GameModuleEvent_Battle_PrepareNextRound();
+             e->m_lastRoundEndBeat = 96;
+             return e;
+         },
+         [](const Event& e) { return static_cast<const QK_GameModuleEvent_Battle_PrepareNextRound&>(e).m_lastRoundEndBeat == 0; }},
+        {[] {
+             auto* e = new (MemoryId::mId_Serialization) QK_GameModuleEvent_Battle_PrepareNextTransition();
+             e->m_transitionBeat = 96;
+             return e;
+         },
+         [](const Event& e) { return static_cast<const QK_GameModuleEvent_Battle_PrepareNextTransition&>(e).m_transitionBeat == 0; }},
+        {[] {
+             auto* e = new (MemoryId::mId_Serialization) QK_GameModuleEvent_Battle_Call_TransitionPage();
+             e->m_winingCoach = 1;
+             return e;
+         },
+         [](const Event& e) { return static_cast<const QK_GameModuleEvent_Battle_Call_TransitionPage&>(e).m_winingCoach == 0; }},
+        {[&] {
+             return new (MemoryId::mId_Serialization)
+                     QK_GameModuleEvent_Battle_HudAssetReady(COACH_1, &asset, BattleHudAssetType_Gauge);
+         },
+         [](const Event& e) {
+             const auto& ready = static_cast<const QK_GameModuleEvent_Battle_HudAssetReady&>(e);
+             return ready.m_coachId == COACH_0 && !ready.m_menuAsset && ready.m_assetType == BattleHudAssetType_Coach;
+         }},
+        {[] { return new (MemoryId::mId_Serialization) QK_GameModuleEvent_Battle_Call_BattleEnd(); },
+         [](const Event&) { return true; }},
+    };
+    for (u32 i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
+    {
+        SCOPED_TRACE(i);
+        Event* written = cases[i].make();
+        written->setSender(ObjectRef(0x01000200u + i));
+        vector<Event*> list;
+        list.push_back(written);
+        ArchiveMemory archive;
+        CSerializerObjectBinary writer;
+        writer.Init(&archive, 0);
+        writer.Serialize(nullptr, list, &factory, 0u);
+        ASSERT_FALSE(writer.hasError());
+        archive.rewindForReading();
+        CSerializerObjectBinary reader;
+        reader.Init(&archive, 0);
+        vector<Event*> readBack;
+        reader.Serialize(nullptr, readBack, &factory, 0u);
+        ASSERT_FALSE(reader.hasError());
+        ASSERT_EQ(readBack.size(), 1u);
+        EXPECT_EQ(readBack[0]->GetObjectClassCRC(), written->GetObjectClassCRC());
+        EXPECT_EQ(readBack[0]->getSender(), ObjectRef(0x01000200u + i));
+        EXPECT_TRUE(cases[i].isDefault(*readBack[0]));
+        deleteCategory(readBack[0]);
+        deleteCategory(written);
+    }
+}
+
+// The transition page stays up until the battle ends.
+TEST(BattlePages, TheTransitionPageRunsUntilTheBattleEnds)
+{
+    QK_GSS_TransitionBattle state;
+    EXPECT_EQ(state.init(), EGSState_ReturnSuccess);
+    QK_GameModuleEvent_Battle_RoundStop stop;
+    state.processEvent(&stop);
+    EXPECT_EQ(state.process(1.0f / 60.0f), EGSState_ReturnRunning);
+    QK_GameModuleEvent_Battle_Call_BattleEnd end;
+    state.processEvent(&end);
+    EXPECT_EQ(state.process(1.0f / 60.0f), EGSState_ReturnSuccess);
+    EXPECT_EQ(state.init(), EGSState_ReturnSuccess);
+    EXPECT_EQ(state.process(1.0f / 60.0f), EGSState_ReturnRunning) << "the next battle starts over";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
+#include "core/serializer/ObjectFactory.h"
 
 namespace QAN
 {
@@ -26,5 +27,20 @@ QK_IMPLEMENT_BATTLE_EVENT(QK_GameModuleEvent_Battle_Call_BattleEnd)
 QK_IMPLEMENT_BATTLE_EVENT(QK_GameModuleEvent_Battle_HudAssetReady)
 
 #undef QK_IMPLEMENT_BATTLE_EVENT
+
+void registerBattleEvents(ObjectFactory& factory)
+{
+    factory.RegisterObject<QK_GameModuleEvent_Battle_RoundStart>();
+    factory.RegisterObject<QK_GameModuleEvent_Battle_RoundStop>();
+    factory.RegisterObject<QK_GameModuleEvent_Battle_PrepareNextRound>();
+    factory.RegisterObject<QK_GameModuleEvent_Battle_TransitionStart>();
+    factory.RegisterObject<QK_GameModuleEvent_Battle_TransitionStop>();
+    factory.RegisterObject<QK_GameModuleEvent_Battle_PrepareNextTransition>();
+    factory.RegisterObject<QK_GameModuleEvent_Battle_Call_TransitionPage>();
+    factory.RegisterObject<QK_GameModuleEvent_Battle_End_TransitionPage>();
+    factory.RegisterObject<QK_GameModuleEvent_Battle_Call_EndTransitionSound>();
+    factory.RegisterObject<QK_GameModuleEvent_Battle_Call_BattleEnd>();
+    factory.RegisterObject<QK_GameModuleEvent_Battle_HudAssetReady>();
+}
 
 } // namespace QAN

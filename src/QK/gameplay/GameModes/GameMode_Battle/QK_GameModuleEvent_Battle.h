@@ -6,7 +6,11 @@
 namespace QAN
 {
 
+class ObjectFactory;
 class QK_MenuAsset;
+
+// The battle's module events, in their order, into an events factory.
+void registerBattleEvents(ObjectFactory& factory);
 
 // The battle's flow events. Launcher bricks on the gameplay score fire most
 // of them on the beats chosen when a round, its music or a transition is put
