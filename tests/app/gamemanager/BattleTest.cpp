@@ -670,7 +670,8 @@ protected:
                         for (int type : {int(OnStart), int(OnStop)})
                         {
                             Event* event = launcher ? launcher->getEvent(EventLauncherType(type)) : nullptr;
-                            const s32 at = type == OnStart ? d.m_absoluteStartBeat : d.m_absoluteStartBeat + d.m_duration;
+                            const s32 at =
+                                    type == OnStart ? d.m_absoluteStartBeat : d.m_absoluteStartBeat + d.m_duration;
                             if (!event || at != beat || !done.insert({brick, type}).second)
                                 continue;
                             if (DynamicCast<QK_GameModuleEvent_Battle_PrepareNextTransition>(event) &&
@@ -1100,19 +1101,25 @@ TEST(BattleEvents, EachIsSerialisedAsItsBaseOnly)
              e->m_lastRoundEndBeat = 96;
              return e;
          },
-         [](const Event& e) { return static_cast<const QK_GameModuleEvent_Battle_PrepareNextRound&>(e).m_lastRoundEndBeat == 0; }},
+         [](const Event& e) {
+             return static_cast<const QK_GameModuleEvent_Battle_PrepareNextRound&>(e).m_lastRoundEndBeat == 0;
+         }},
         {[] {
              auto* e = new (MemoryId::mId_Serialization) QK_GameModuleEvent_Battle_PrepareNextTransition();
              e->m_transitionBeat = 96;
              return e;
          },
-         [](const Event& e) { return static_cast<const QK_GameModuleEvent_Battle_PrepareNextTransition&>(e).m_transitionBeat == 0; }},
+         [](const Event& e) {
+             return static_cast<const QK_GameModuleEvent_Battle_PrepareNextTransition&>(e).m_transitionBeat == 0;
+         }},
         {[] {
              auto* e = new (MemoryId::mId_Serialization) QK_GameModuleEvent_Battle_Call_TransitionPage();
              e->m_winingCoach = 1;
              return e;
          },
-         [](const Event& e) { return static_cast<const QK_GameModuleEvent_Battle_Call_TransitionPage&>(e).m_winingCoach == 0; }},
+         [](const Event& e) {
+             return static_cast<const QK_GameModuleEvent_Battle_Call_TransitionPage&>(e).m_winingCoach == 0;
+         }},
         {[&] {
              return new (MemoryId::mId_Serialization)
                      QK_GameModuleEvent_Battle_HudAssetReady(COACH_1, &asset, BattleHudAssetType_Gauge);

@@ -200,7 +200,8 @@ EGSState_ReturnValue QK_GSS_Gameplay_Battle::process(f32)
         for (u32 i = 0; i < game->getPlayerCount(); ++i)
         {
             const QK_Player& player = game->getPlayerByIndex(i);
-            if (player.m_state == QK_Player::PLAYER_INGAME && (player.m_coachId == COACH_0 || player.m_coachId == COACH_1))
+            if (player.m_state == QK_Player::PLAYER_INGAME &&
+                (player.m_coachId == COACH_0 || player.m_coachId == COACH_1))
                 free[player.m_coachId] = false;
         }
     if (m_AICoachId != COACH_NONE && !free[QK_GSS_Gameplay_BattleImpl::side(m_AICoachId)])
@@ -337,7 +338,8 @@ void QK_GSS_Gameplay_Battle::computeFinalPlayerSongScore()
                 player.m_songScore = ratio(player.m_songScore, side(player.m_coachId));
     if (m_AICoachId == COACH_NONE || !m_gameScreenBattle)
         return;
-    if (auto* module = DynamicCast<QK_GameModule_Gameplay_Battle>(m_gameScreenBattle->getCurrentGMAttach().m_gameModule))
+    if (auto* module =
+                DynamicCast<QK_GameModule_Gameplay_Battle>(m_gameScreenBattle->getCurrentGMAttach().m_gameModule))
     {
         const u32 index = side(m_AICoachId);
         module->m_AIScore = ratio(m_AITotalScore[index], index);
@@ -507,7 +509,8 @@ void QK_GSS_Gameplay_Battle::onRoundStop()
     using Screen = QK_GS_Gameplay_Battle;
     if (!m_gameScreenBattle)
         return;
-    const u32 index = m_gameScreenBattle->m_curCoach ? Screen::BATCH_TRANSITION_COACH1 : Screen::BATCH_TRANSITION_COACH0;
+    const u32 index =
+            m_gameScreenBattle->m_curCoach ? Screen::BATCH_TRANSITION_COACH1 : Screen::BATCH_TRANSITION_COACH0;
     if (QK_ScenesBatch* batch = m_gameScreenBattle->getSceneBatchAt(index))
         batch->activate(1);
     m_winRoundNumber = m_curRound[0] > m_curRound[1] ? m_curRound[0] : m_curRound[1];
@@ -533,7 +536,8 @@ void QK_GSS_Gameplay_Battle::onTransitionStart()
         return;
     }
     curRoundData->activate(1);
-    const MusicTrackData* track = QK_GameplayMusicScore::getMusicTrack(QK_GSS_Gameplay_BattleImpl::rootOf(curRoundData));
+    const MusicTrackData* track =
+            QK_GameplayMusicScore::getMusicTrack(QK_GSS_Gameplay_BattleImpl::rootOf(curRoundData));
     if (!track)
         return;
     const QK_GameManager* game = QK_GameManager::getptr();
@@ -595,18 +599,14 @@ void QK_GSS_Gameplay_Battle::addTapePlayBrick(s32 startBeat, const char* tapeNam
 {
     if (!m_gameScreenBattle)
         return;
-    Conductor* conductor = Conductor::getptr();
+    Conductor* conductor = nullptr;
+    const u32 blockId = QK_GameplayMusicScore::addAutoRemovedBlock(conductor);
     if (!conductor)
         return;
     TapeCase_Component* stage = m_gameScreenBattle->m_genericStageTCC;
     const Tape* tape = stage ? stage->getTape(String8(tapeName)) : nullptr;
     // The tape's ticks, 24 to a beat.
-    BrickDescriptor descriptor;
-    descriptor.m_absoluteStartBeat = startBeat;
-    descriptor.m_duration = tape ? tape->getDuration() / 24 : 0;
-    BlockDescriptor block;
-    block.m_autoRemove = true;
-    const u32 blockId = conductor->addBlock(MusicScoreType_Gameplay, block);
+    const BrickDescriptor descriptor = QK_GameplayMusicScore::span(startBeat, 0, tape ? tape->getDuration() / 24 : 0);
     if (auto* brick = conductor->addBrick<QK_TapePlayBrick>(MusicScoreType_Gameplay, blockId, descriptor))
         brick->setup(stage, String8(tapeName), randomSeek, loop);
 }

@@ -59,32 +59,12 @@ const char* const TAG_BEGIN_SOUND = "beginTransitionSound";
 const char* const TAG_END_SOUND = "transitionSound";
 const char* const TAG_STAGE_TAPES = "BattleGenericTapes";
 
-// A new block of the gameplay score, removed once played; 0 without a
-// conductor.
-u32 newBlock(Conductor*& conductor)
-{
-    conductor = Conductor::getptr();
-    if (!conductor)
-        return 0;
-    BlockDescriptor block;
-    block.m_autoRemove = true;
-    return conductor->addBlock(MusicScoreType_Gameplay, block);
-}
-
-BrickDescriptor span(s32 absoluteStart, s32 localStart, s32 duration)
-{
-    BrickDescriptor descriptor;
-    descriptor.m_absoluteStartBeat = absoluteStart;
-    descriptor.m_localStartBeat = localStart;
-    descriptor.m_duration = duration;
-    return descriptor;
-}
 
 // A launcher of the module manager's events, its events left to the caller.
 QK_EventLauncherBrick* addLauncher(Conductor* conductor, u32 blockId, s32 start, s32 duration)
 {
-    auto* launcher =
-            conductor->addBrick<QK_EventLauncherBrick>(MusicScoreType_Gameplay, blockId, span(start, 0, duration));
+    auto* launcher = conductor->addBrick<QK_EventLauncherBrick>(MusicScoreType_Gameplay, blockId,
+                                                                QK_GameplayMusicScore::span(start, 0, duration));
     if (launcher)
         launcher->m_broadcaster = QK_GameModulesManager::getptr();
     return launcher;
@@ -274,24 +254,24 @@ void QK_GS_Gameplay_Battle::addRoundBrickToConductor(QK_ScenesBatch_Gameplay* ba
 {
     using namespace QK_GS_Gameplay_BattleImpl;
     Conductor* conductor = nullptr;
-    const u32 blockId = newBlock(conductor);
+    const u32 blockId = QK_GameplayMusicScore::addAutoRemovedBlock(conductor);
     if (!conductor || !batch)
         return;
     const World* world = batch->m_world;
     const Scene* root = world ? world->getRootScene() : nullptr;
     const ObjectRef scene = root ? root->getUID() : ObjectRef();
-    const BrickDescriptor round = span(a, 0, d);
+    const BrickDescriptor round = QK_GameplayMusicScore::span(a, 0, d);
     if (auto* video = conductor->addBrick<VexoBrick>(MusicScoreType_Gameplay, blockId, round))
         video->setSceneUID(scene);
     if (auto* consumer = conductor->addBrick<LegacyBrick>(MusicScoreType_Gameplay, blockId, round))
         consumer->selectProvider(scene, TrackType_VideoConsumer);
     addTimeline(conductor, blockId, round, scene, TimelineItemType_Move);
     const QK_GameManager* game = QK_GameManager::getptr();
-    const BrickDescriptor pictos = span(a - (game ? game->getPictoTrackOffset() : 0), 0, d);
+    const BrickDescriptor pictos = QK_GameplayMusicScore::span(a - (game ? game->getPictoTrackOffset() : 0), 0, d);
     addTimeline(conductor, blockId, pictos, scene, TimelineItemType_Picto);
     addTimeline(conductor, blockId, pictos, scene, TimelineItemType_EventGoldmove);
-    addTimeline(conductor, blockId, span(a - (game ? game->getLyricTrackOffset() : 0), 0, d), scene,
-                TimelineItemType_Lyric);
+    addTimeline(conductor, blockId, QK_GameplayMusicScore::span(a - (game ? game->getLyricTrackOffset() : 0), 0, d),
+                scene, TimelineItemType_Lyric);
     if (QK_EventLauncherBrick* launcher = addLauncher(conductor, blockId, a, d))
     {
         launcher->addEvent<QK_GameModuleEvent_Battle_RoundStart>(OnStart);
@@ -309,14 +289,14 @@ void QK_GS_Gameplay_Battle::addAudioBrickToConductor(u32 coach, u32 round, s32 a
 {
     using namespace QK_GS_Gameplay_BattleImpl;
     Conductor* conductor = nullptr;
-    const u32 blockId = newBlock(conductor);
+    const u32 blockId = QK_GameplayMusicScore::addAutoRemovedBlock(conductor);
     if (!conductor)
         return;
     const u32 audio = coach == 0 ? BATCH_AUDIO_COACH0 : BATCH_AUDIO_COACH1;
     const u32 configBatch = coach == 0 ? BATCH_TRANSITION_COACH0 : BATCH_TRANSITION_COACH1;
     if (const QK_BattleSceneConfig* config = findBattleConfig(getSceneBatchAt(configBatch)))
         m_roundLocalStartBeat = config->getStartBeat(round);
-    BrickDescriptor music = span(a, m_roundLocalStartBeat, d);
+    BrickDescriptor music = QK_GameplayMusicScore::span(a, m_roundLocalStartBeat, d);
     if (auto* brick = conductor->addBrick<MusicTrackBrick>(MusicScoreType_Gameplay, blockId, music))
         brick->setSceneUID(getBatchSceneUID(audio));
     QK_EventLauncherBrick* launcher = addLauncher(conductor, blockId, a + d - 1, 1);
@@ -335,14 +315,15 @@ void QK_GS_Gameplay_Battle::addTransitionBrickToConductor(u32 winner, s32 a)
 {
     using namespace QK_GS_Gameplay_BattleImpl;
     Conductor* conductor = nullptr;
-    const u32 blockId = newBlock(conductor);
+    const u32 blockId = QK_GameplayMusicScore::addAutoRemovedBlock(conductor);
     if (!conductor)
         return;
     // The transition follows the round that just ended, whoever won it.
     const u32 index = m_LastCoach == 0 ? BATCH_TRANSITION_COACH0 : BATCH_TRANSITION_COACH1;
     const MusicTrackData* track = batchMusic(getSceneBatchAt(index));
     const s32 t = track ? track->m_structure.getDuration() : 0;
-    if (auto* music = conductor->addBrick<MusicTrackBrick>(MusicScoreType_Gameplay, blockId, span(a, 0, t)))
+    if (auto* music = conductor->addBrick<MusicTrackBrick>(MusicScoreType_Gameplay, blockId,
+                                                           QK_GameplayMusicScore::span(a, 0, t)))
         music->setSceneUID(getBatchSceneUID(index));
     if (QK_EventLauncherBrick* launcher = addLauncher(conductor, blockId, a, t))
     {

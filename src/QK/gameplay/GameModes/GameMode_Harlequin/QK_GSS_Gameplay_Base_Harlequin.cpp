@@ -34,26 +34,6 @@ const QK_Timeline_Component* timelineOf(const String8& songName)
     return timelines ? timelines->getTimelineBySongName(songName) : nullptr;
 }
 
-// A new block of the gameplay score, removed once played; 0 without a
-// conductor.
-u32 newBlock(Conductor*& conductor)
-{
-    conductor = Conductor::getptr();
-    if (!conductor)
-        return 0;
-    BlockDescriptor block;
-    block.m_autoRemove = true;
-    return conductor->addBlock(MusicScoreType_Gameplay, block);
-}
-
-BrickDescriptor span(s32 absoluteStart, s32 localStart, s32 duration)
-{
-    BrickDescriptor descriptor;
-    descriptor.m_absoluteStartBeat = absoluteStart;
-    descriptor.m_localStartBeat = localStart;
-    descriptor.m_duration = duration;
-    return descriptor;
-}
 
 QK_TimelineBrick* addTimeline(Conductor* conductor, u32 blockId, const BrickDescriptor& descriptor, ObjectRef scene,
                               TimelineItemType type)
@@ -234,10 +214,10 @@ QK_HarlequinBrick* QK_GSS_Gameplay_Base_Harlequin::addHarlequinBrick(QK_Harlequi
                                                                      s32 absoluteStart)
 {
     Conductor* conductor = nullptr;
-    const u32 blockId = QK_GSS_Gameplay_Base_HarlequinImpl::newBlock(conductor);
+    const u32 blockId = QK_GameplayMusicScore::addAutoRemovedBlock(conductor);
     if (!conductor || !block)
         return nullptr;
-    BrickDescriptor descriptor = QK_GSS_Gameplay_Base_HarlequinImpl::span(
+    BrickDescriptor descriptor = QK_GameplayMusicScore::span(
             absoluteStart, block->getFrstBeat(), block->getLastBeat() - block->getFrstBeat());
     descriptor.m_prefetchDuration = prefetch;
     auto* brick = conductor->addBrick<QK_HarlequinBrick>(MusicScoreType_Gameplay, blockId, descriptor);
@@ -254,10 +234,10 @@ void QK_GSS_Gameplay_Base_Harlequin::addMainBlockAudio(s32 absoluteStart, s32 lo
 {
     using namespace QK_GSS_Gameplay_Base_HarlequinImpl;
     Conductor* conductor = nullptr;
-    const u32 blockId = newBlock(conductor);
+    const u32 blockId = QK_GameplayMusicScore::addAutoRemovedBlock(conductor);
     if (!conductor)
         return;
-    const BrickDescriptor descriptor = span(absoluteStart, localStart, duration);
+    const BrickDescriptor descriptor = QK_GameplayMusicScore::span(absoluteStart, localStart, duration);
     if (auto* music = conductor->addBrick<MusicTrackBrick>(MusicScoreType_Gameplay, blockId, descriptor))
         music->setSceneUID(m_mainSongSceneId);
     addTimeline(conductor, blockId, descriptor, timelineScene, TimelineItemType_EventKaraoke);
@@ -268,10 +248,10 @@ void QK_GSS_Gameplay_Base_Harlequin::addBlockCoach(s32 absoluteStart, s32 localS
 {
     using namespace QK_GSS_Gameplay_Base_HarlequinImpl;
     Conductor* conductor = nullptr;
-    const u32 blockId = newBlock(conductor);
+    const u32 blockId = QK_GameplayMusicScore::addAutoRemovedBlock(conductor);
     if (!conductor)
         return;
-    const BrickDescriptor coach = span(absoluteStart, localStart, duration);
+    const BrickDescriptor coach = QK_GameplayMusicScore::span(absoluteStart, localStart, duration);
     if (auto* video = conductor->addBrick<VexoBrick>(MusicScoreType_Gameplay, blockId, coach))
         video->setSceneUID(scene);
     if (auto* consumer = conductor->addBrick<LegacyBrick>(MusicScoreType_Gameplay, blockId, coach))
@@ -281,7 +261,8 @@ void QK_GSS_Gameplay_Base_Harlequin::addBlockCoach(s32 absoluteStart, s32 localS
         m_lastTimeLineBrick->setAllowSendRemainingMoveEvents(false);
     m_lastTimeLineBrick = addTimeline(conductor, blockId, coach, scene, TimelineItemType_Move);
     const QK_GameManager* game = QK_GameManager::getptr();
-    BrickDescriptor pictos = span(absoluteStart - (game ? game->getPictoTrackOffset() : 0), localStart, duration);
+    BrickDescriptor pictos =
+            QK_GameplayMusicScore::span(absoluteStart - (game ? game->getPictoTrackOffset() : 0), localStart, duration);
     if (!chained)
     {
         pictos.m_duration -= 1;
@@ -302,11 +283,12 @@ void QK_GSS_Gameplay_Base_Harlequin::addPreviewBlockCoach(u32 previewSlot, s32 a
 {
     using namespace QK_GSS_Gameplay_Base_HarlequinImpl;
     Conductor* conductor = nullptr;
-    const u32 blockId = newBlock(conductor);
+    const u32 blockId = QK_GameplayMusicScore::addAutoRemovedBlock(conductor);
     if (!conductor)
         return;
     const MusicTrackData* track = conductor->getSceneData<MusicTrackData>(scene);
-    BrickDescriptor descriptor = span(absoluteStart, track ? track->m_structure.m_startBeat : 0, duration);
+    BrickDescriptor descriptor =
+            QK_GameplayMusicScore::span(absoluteStart, track ? track->m_structure.m_startBeat : 0, duration);
     descriptor.m_prefetchDuration = PREVIEW_PREFETCH;
     String8 channel;
     channel.setTextFormat("Preview%u", previewSlot);
@@ -322,14 +304,16 @@ void QK_GSS_Gameplay_Base_Harlequin::addFadeBricks(s32 beat, s32, f32 fadeInStop
 {
     using namespace QK_GSS_Gameplay_Base_HarlequinImpl;
     Conductor* conductor = nullptr;
-    const u32 fadeInBlock = newBlock(conductor);
-    const u32 fadeOutBlock = newBlock(conductor);
+    const u32 fadeInBlock = QK_GameplayMusicScore::addAutoRemovedBlock(conductor);
+    const u32 fadeOutBlock = QK_GameplayMusicScore::addAutoRemovedBlock(conductor);
     if (!conductor)
         return;
     const String8 channel(MAIN_CHANNEL);
-    if (auto* in = conductor->addBrick<QK_VideoFadeBrick>(MusicScoreType_Gameplay, fadeInBlock, span(beat, 0, 1)))
+    if (auto* in = conductor->addBrick<QK_VideoFadeBrick>(MusicScoreType_Gameplay, fadeInBlock,
+                                                          QK_GameplayMusicScore::span(beat, 0, 1)))
         in->setFade(channel, 0.0f, 1.0f, 0.0f, fadeInStopOffset);
-    if (auto* out = conductor->addBrick<QK_VideoFadeBrick>(MusicScoreType_Gameplay, fadeOutBlock, span(beat - 1, 0, 1)))
+    if (auto* out = conductor->addBrick<QK_VideoFadeBrick>(MusicScoreType_Gameplay, fadeOutBlock,
+                                                           QK_GameplayMusicScore::span(beat - 1, 0, 1)))
         out->setFade(channel, 1.0f, 0.0f, fadeOutStartOffset, 0.0f);
 }
 
@@ -337,10 +321,11 @@ void QK_GSS_Gameplay_Base_Harlequin::addTransitionEndBrick(s32 beat)
 {
     using namespace QK_GSS_Gameplay_Base_HarlequinImpl;
     Conductor* conductor = nullptr;
-    const u32 blockId = newBlock(conductor);
+    const u32 blockId = QK_GameplayMusicScore::addAutoRemovedBlock(conductor);
     if (!conductor)
         return;
-    auto* launcher = conductor->addBrick<QK_EventLauncherBrick>(MusicScoreType_Gameplay, blockId, span(beat, 0, 1));
+    auto* launcher = conductor->addBrick<QK_EventLauncherBrick>(MusicScoreType_Gameplay, blockId,
+                                                                QK_GameplayMusicScore::span(beat, 0, 1));
     if (!launcher)
         return;
     launcher->m_broadcaster = QK_GameModulesManager::getptr();
