@@ -51,6 +51,7 @@
 #include "engine/tapes/components/TapeCase_Component.h"
 #include "online/tracking/QK_TrackingTagsCollection.h"
 
+#include "app/gamemanager/EventReadBack.h"
 #include "engine/musicband/MusicbandTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -1136,24 +1137,12 @@ TEST(BattleEvents, EachIsSerialisedAsItsBaseOnly)
         SCOPED_TRACE(i);
         Event* written = cases[i].make();
         written->setSender(ObjectRef(0x01000200u + i));
-        vector<Event*> list;
-        list.push_back(written);
-        ArchiveMemory archive;
-        CSerializerObjectBinary writer;
-        writer.Init(&archive, 0);
-        writer.Serialize(nullptr, list, &factory, 0u);
-        ASSERT_FALSE(writer.hasError());
-        archive.rewindForReading();
-        CSerializerObjectBinary reader;
-        reader.Init(&archive, 0);
-        vector<Event*> readBack;
-        reader.Serialize(nullptr, readBack, &factory, 0u);
-        ASSERT_FALSE(reader.hasError());
-        ASSERT_EQ(readBack.size(), 1u);
-        EXPECT_EQ(readBack[0]->GetObjectClassCRC(), written->GetObjectClassCRC());
-        EXPECT_EQ(readBack[0]->getSender(), ObjectRef(0x01000200u + i));
-        EXPECT_TRUE(cases[i].isDefault(*readBack[0]));
-        deleteCategory(readBack[0]);
+        Event* read = QANTest::readBackEvent(written, factory);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->GetObjectClassCRC(), written->GetObjectClassCRC());
+        EXPECT_EQ(read->getSender(), ObjectRef(0x01000200u + i));
+        EXPECT_TRUE(cases[i].isDefault(*read));
+        deleteCategory(read);
         deleteCategory(written);
     }
 }
