@@ -89,6 +89,24 @@ public:
     u32 getGameStartCount() const { return m_gameStartCount; }
     u32 getGameClusterCount() const { return m_gameClusterCount; }
 
+    // A battle's life: its start, each new round, the computer taking or
+    // leaving a side (with which sides are free) and its end (normal or
+    // not), counted for the next report.
+    void processBattleStart() { ++m_battleStartCount; }
+    void processBattleNewRound() { ++m_battleRoundCount; }
+    void processBattleAIAssignmentChange(bool freeCoach0, bool freeCoach1)
+    {
+        ++m_battleAIChangeCount;
+        m_battleFreeSides = (freeCoach0 ? 1u : 0u) | (freeCoach1 ? 2u : 0u);
+    }
+    void processBattleEnd(int normal) { ++m_battleEndCount[normal ? 1 : 0]; }
+    u32 getBattleStartCount() const { return m_battleStartCount; }
+    u32 getBattleRoundCount() const { return m_battleRoundCount; }
+    u32 getBattleAIChangeCount() const { return m_battleAIChangeCount; }
+    // Bit 0: the first side was free at the last change, bit 1: the second.
+    u32 getBattleFreeSides() const { return m_battleFreeSides; }
+    u32 getBattleEndCount(int normal) const { return m_battleEndCount[normal ? 1 : 0]; }
+
     bool isLevelRunning() const { return m_levelRunning; }
     u32 getMapStartCount() const { return m_mapStartCount; }
     u32 getScoreRecapCount() const { return m_scoreRecapCount; }
@@ -111,6 +129,11 @@ private:
     u32 m_playerRecapCount = 0;
     u32 m_gameStartCount = 0;
     u32 m_gameClusterCount = 0;
+    u32 m_battleStartCount = 0;
+    u32 m_battleRoundCount = 0;
+    u32 m_battleAIChangeCount = 0;
+    u32 m_battleFreeSides = 0;
+    u32 m_battleEndCount[2] = {};
 };
 
 } // namespace QAN

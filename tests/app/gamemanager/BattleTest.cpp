@@ -49,6 +49,7 @@
 #include "engine/scene/World.h"
 #include "engine/sound/musictrack/MusicTrackData.h"
 #include "engine/tapes/components/TapeCase_Component.h"
+#include "online/tracking/QK_TrackingManager.h"
 #include "online/tracking/QK_TrackingTagsCollection.h"
 
 #include "app/gamemanager/EventReadBack.h"
@@ -378,6 +379,7 @@ TEST_F(Battle, ARoundStartingLateGrowsItsWindowEachFrameUntilItPassesTheBeat)
 TEST_F(Battle, TheComputerJoinsAFreeSideAfterTwoSecondsAndLeavesForAPlayer)
 {
     SixtyFramesConsole console;
+    QK_TrackingManager tracking;
     struct Case
     {
         const char* name;
@@ -417,10 +419,13 @@ TEST_F(Battle, TheComputerJoinsAFreeSideAfterTwoSecondsAndLeavesForAPlayer)
         EXPECT_LE(joinedAt, 121u);
         EXPECT_EQ(m_state.m_AICoachId, c.expected);
         EXPECT_EQ(m_log.m_lines, std::vector<std::string>{"ai 1 " + std::to_string(c.expected)});
+        const u32 changes = tracking.getBattleAIChangeCount();
+        EXPECT_EQ(tracking.getBattleFreeSides(), c.players.empty() ? 3u : c.expected == COACH_0 ? 1u : 2u);
         // A player takes the computer's side: it leaves on that frame.
         seat(PLAYER_3, c.expected);
         m_state.process(1.0f / 60.0f);
         EXPECT_EQ(m_log.m_lines.back(), "ai 0 " + std::to_string(c.expected));
+        EXPECT_EQ(tracking.getBattleAIChangeCount(), changes + 1);
         EXPECT_FALSE(m_state.isAIConnected());
         m_game->getPlayerById(PLAYER_3)->m_state = QK_Player::PLAYER_CONNECTED;
     }
@@ -723,6 +728,7 @@ protected:
 // reaches three wins and plays its outro, after which the map ends.
 TEST_F(BattleFlow, RoundsTransitionsAndTheOutroFollowTheirBeats)
 {
+    QK_TrackingManager tracking;
     m_screen.setCurCoach(0);
     QK_GSS_Prepare_Battle prepare;
     prepare.m_gameScreenBattle = &m_screen;
@@ -770,6 +776,11 @@ TEST_F(BattleFlow, RoundsTransitionsAndTheOutroFollowTheirBeats)
     EXPECT_EQ(m_module.m_sScoreResult[0], 1u);
     EXPECT_EQ(m_module.m_sScoreResult[1], 3u);
     EXPECT_EQ(QK_GameStatsManager::getptr()->getBattleStats().m_playedCount, 1u);
+    // Tracking: one battle, four rounds after the first, one normal end.
+    EXPECT_EQ(tracking.getBattleStartCount(), 1u);
+    EXPECT_EQ(tracking.getBattleRoundCount(), 4u);
+    EXPECT_EQ(tracking.getBattleEndCount(1), 1u);
+    EXPECT_EQ(tracking.getBattleEndCount(0), 0u);
 }
 
 
@@ -1160,6 +1171,48 @@ TEST(BattlePages, TheTransitionPageRunsUntilTheBattleEnds)
     EXPECT_EQ(state.process(1.0f / 60.0f), EGSState_ReturnSuccess);
     EXPECT_EQ(state.init(), EGSState_ReturnSuccess);
     EXPECT_EQ(state.process(1.0f / 60.0f), EGSState_ReturnRunning) << "the next battle starts over";
+}
+
+
+// The preparation draws the first coach from the battle's generator and
+// announces it; a song that does not name two known related songs cannot be
+// fought: the preparation stops there instead of waiting for maps that will
+// never load.
+TEST_F(Battle, ThePreparationAnnouncesTheFirstCoachAndRefusesASongWithoutItsTwoSongs)
+{
+    struct Announced : IEventListener
+    {
+        void onEvent(Event* event) override
+        {
+            if (const auto* first = DynamicCast<QK_UIEventBattleCoach1stRound>(event))
+                m_coaches.push_back(first->m_coachId);
+        }
+        String8 getListenerName() const override { return String8("FirstCoach"); }
+        std::vector<QK_CoachId> m_coaches;
+    } announced;
+    QK_GameModulesManager::getptr()->registerEvent(QK_UIEventBattleCoach1stRound::GetClassCRCStatic(), &announced);
+    for (f32 r : {0.75f, 0.25f})
+    {
+        SCOPED_TRACE(r);
+        m_random = seederGiving(r);
+        QK_GSS_Prepare_Battle prepare;
+        prepare.m_gameScreen = &m_screen;
+        EXPECT_EQ(prepare.init(), EGSState_ReturnSuccess);
+        const QK_CoachId first = r >= 0.5f ? COACH_1 : COACH_0;
+        ASSERT_FALSE(announced.m_coaches.empty());
+        EXPECT_EQ(announced.m_coaches.back(), first);
+        EXPECT_EQ(m_screen.m_curCoach, u32(first));
+        EXPECT_EQ(prepare.m_dataError, 1) << "no current song, so no related songs";
+        EXPECT_TRUE(prepare.m_coach1_AudioMapPath.isEmpty());
+        EXPECT_EQ(m_screen.getBattleBatch(QK_GS_Gameplay_Battle::BATCH_FIRST_ROUND)->getStatus(),
+                  EGSLoadingStatus_None)
+                << "nothing loads";
+        EXPECT_EQ(prepare.process(1.0f / 60.0f), EGSState_ReturnRunning);
+        EXPECT_EQ(prepare.bricksAddedToConductor, 0);
+        EXPECT_TRUE(m_conductor.getScore(MusicScoreType_Gameplay)->getBlocks().empty());
+    }
+    EXPECT_EQ(announced.m_coaches.size(), 2u);
+    QK_GameModulesManager::getptr()->unregisterEvent(QK_UIEventBattleCoach1stRound::GetClassCRCStatic(), &announced);
 }
 
 } // namespace

@@ -33,6 +33,7 @@
 #include "engine/tapes/Tape.h"
 #include "engine/tapes/components/TapeCase_Component.h"
 #include "gameplay/Managers/PadRumbleManager.h"
+#include "online/tracking/QK_TrackingManager.h"
 
 #include <cmath>
 
@@ -140,6 +141,8 @@ EGSState_ReturnValue QK_GSS_Gameplay_Battle::init()
         stage->playOnBrick(String8("PULSE_FLARE"), MusicScoreType_Gameplay);
         addTapePlayBrick(2, "TR_VS", 0, 0);
     }
+    if (QK_TrackingManager* tracking = QK_TrackingManager::getptr())
+        tracking->processBattleStart();
     if (m_gameScreenBattle)
     {
         m_gameScreenBattle->prefetchTransitionSound(Screen::BATCH_TRANSITION_COACH0);
@@ -207,7 +210,11 @@ EGSState_ReturnValue QK_GSS_Gameplay_Battle::process(f32)
     if (m_AICoachId != COACH_NONE && !free[QK_GSS_Gameplay_BattleImpl::side(m_AICoachId)])
     {
         if (isAIConnected())
+        {
+            if (QK_TrackingManager* tracking = QK_TrackingManager::getptr())
+                tracking->processBattleAIAssignmentChange(free[0], free[1]);
             announceAI(0, m_AICoachId);
+        }
         m_AICoachId = COACH_NONE;
         m_AITimer = 0.0f;
     }
@@ -224,7 +231,11 @@ EGSState_ReturnValue QK_GSS_Gameplay_Battle::process(f32)
             if (fps > 0.0f)
                 m_AITimer += 1.0f / fps;
             if (m_AITimer >= AI_JOIN_DELAY)
+            {
+                if (QK_TrackingManager* tracking = QK_TrackingManager::getptr())
+                    tracking->processBattleAIAssignmentChange(free[0], free[1]);
                 announceAI(1, candidate);
+            }
         }
         else
             m_AITimer = 0.0f;
@@ -358,6 +369,8 @@ EGSState_ReturnValue QK_GSS_Gameplay_Battle::terminate()
         m_gameScreenBattle->deleteRoundPrefetch();
     }
     computeFinalPlayerSongScore();
+    if (QK_TrackingManager* tracking = QK_TrackingManager::getptr())
+        tracking->processBattleEnd(1);
     if (QK_KaraokeScoringManager* karaoke = QK_KaraokeScoringManager::get())
         karaoke->enableKaraoke(1);
     reset();
@@ -523,6 +536,8 @@ void QK_GSS_Gameplay_Battle::onTransitionStart()
     const u32 current = m_gameScreenBattle->m_curCoach ? 1u : 0u;
     if (m_curRound[current] >= WINNING_ROUNDS + 1 || m_outro)
         return;
+    if (QK_TrackingManager* tracking = QK_TrackingManager::getptr())
+        tracking->processBattleNewRound();
     releaseScenebatch(curRoundData);
     releaseScenebatch(nextRoundData[1 - current]);
     curRoundData = nextRoundData[current];
