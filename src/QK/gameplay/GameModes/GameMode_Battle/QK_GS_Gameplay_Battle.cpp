@@ -28,6 +28,7 @@
 #include "QK/gameplay/Managers/Timeline/QK_Timeline_Component.h"
 #include "QK/gameplay/SceneConfigs/QK_BattleSceneConfig.h"
 #include "QK/gameplay/components/SongDatabase/QK_SongDescTemplate.h"
+#include "core/Log.h"
 #include "core/math/Seeder.h"
 #include "core/memory/Memory.h"
 #include "core/strings/String8Patcher.h"
@@ -410,8 +411,14 @@ void QK_GS_Gameplay_Battle::loadAssets()
     const QK_SongDescTemplate* song = game ? game->getCurrentSongDescTemplate() : nullptr;
     if (!assets || !song)
         return;
+    // The song's name goes into file paths: only a plain name may.
+    if (!QK_SongDatabase::isSafeMapName(song->getMapName()))
+    {
+        QAN_LOG_ERROR("battle: the song name \"%s\" cannot name its pictures", song->getMapName().cStr());
+        return;
+    }
     String8Patcher patcher;
-    patcher.addPatch(String8("<root_dir>"), game->getRootMapPath(0));
+    patcher.addPatch(String8("<root_dir>"), game->getRootMapPath(song->m_QKVersion));
     patcher.addPatch(String8("<song_name>"), song->getMapName());
     struct Slot
     {
@@ -428,7 +435,8 @@ void QK_GS_Gameplay_Battle::loadAssets()
     {
         patcher.addPatch(String8("<coach_num>"), String8(slot.coach));
         const Path path = assets->getAssetPath(MenuAssetType_BattleBackground, slot.format, patcher);
-        *slot.into = assets->requestMenuAsset(path, MenuAssetType_BattleBackground, this);
+        if (!path.isEmpty() && QK_SongDatabase::isContainedPath(path.toString8()))
+            *slot.into = assets->requestMenuAsset(path, MenuAssetType_BattleBackground, this);
     }
 }
 
