@@ -4,6 +4,7 @@
 #include "QK/gameplay/Events/QK_UIMenuChoiceEvents.h"
 #include "QK/gameplay/GameModes/GameMode_Base/QK_ScenesBatch_Gameplay.h"
 #include "QK/gameplay/GameModes/GameMode_Battle/QK_GS_Gameplay_Battle.h"
+#include "QK/gameplay/GameModes/GameModules/QK_GameModule.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/Managers/QK_SongDatabase.h"
@@ -80,6 +81,10 @@ EGSState_ReturnValue QK_GSS_Prepare_Battle::init()
         m_dataError = 1;
         if (modules)
             modules->gotoGameModule(EGameModule_MainMenu, 1);
+        // The battle's own preparation is given up too: a module left half
+        // prepared refuses every later switch to it as busy.
+        if (QK_GameModule* battle = m_gameScreen->getCurrentGMAttach().m_gameModule)
+            battle->unprepare();
         return EGSState_ReturnSuccess;
     }
     String8Patcher patcher;
