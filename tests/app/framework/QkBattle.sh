@@ -41,6 +41,13 @@ taken=$(line_after "$menu" "qk: battle on DemoBattle asked at frame 300")
 [ -n "$taken" ] || fail "no battle asked on DemoBattle after the main menu came back (log: $log)"
 awk -v from="$menu" 'NR > from' "$log" | grep -q "modules: current module GP_Battle" ||
   fail "the battle module did not become current for DemoBattle (log: $log)"
+# Its six maps' batches (stage, the coaches' audio and transition maps, the first
+# round) are loaded and the first round, the first song's 32 beats, is on
+# the score; it then waits for the battle stage's actors and pictures the
+# default data lacks.
+awk -v from="$taken" 'NR > from' "$log" |
+  grep -Eq "battle: 6 scene batches loaded; coach [12]'s first round on the score for 32 beats" ||
+  fail "the battle's first round did not reach the score with its 32 beats (log: $log)"
 awk -v from="$taken" 'NR > from' "$log" | grep -q "does not name two known related songs" &&
   fail "DemoBattle, whose two related songs are in the database, was refused (log: $log)"
 [ "$(grep -c '^digest frame' "$log")" -eq 8 ] || fail "not 8 digest lines (log: $log)"

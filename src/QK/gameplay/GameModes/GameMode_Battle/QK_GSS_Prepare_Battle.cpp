@@ -142,6 +142,14 @@ EGSState_ReturnValue QK_GSS_Prepare_Battle::process(f32)
         m_gameScreenBattle->addRoundBrickToConductor(m_gameScreenBattle->getBattleBatch(Screen::BATCH_FIRST_ROUND), 0,
                                                      duration, 0);
         bricksAddedToConductor = 1;
+        // What the battle's maps gave, once: a battle that then waits for its
+        // stage and pictures can be told from one whose maps did not load.
+        u32 loaded = 0;
+        for (u32 index = 0; index < Screen::BATCH_COUNT; ++index)
+            if (const QK_ScenesBatch* batch = m_gameScreenBattle->getSceneBatchAt(index))
+                loaded += batch->getStatus() >= EGSLoadingStatus_LoadingResources ? 1u : 0u;
+        QAN_LOG_INFO("battle: %u scene batches loaded; coach %u's first round on the score for %d beats", loaded,
+                     m_gameScreenBattle->m_curCoach + 1, int(duration));
         QK_EventSetRoundEndBeat end(duration);
         if (QK_HUDManager* hud = QK_HUDManager::getptr())
             hud->broadcastEvent(&end);
