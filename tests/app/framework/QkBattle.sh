@@ -2,8 +2,9 @@
 # The battle mode started by qk --battle on the default data, two remotes
 # connected: a song that names no two related songs is refused and the game
 # goes back to the song selection (the battle module gives its preparation
-# up, so the switch is not refused as busy for ever); the battle song that
-# names two is then taken and the battle module becomes the current one.
+# up, so the switch is not refused as busy for ever); a song that names two
+# (DemoSongA: the album and DemoSongB) is then taken and the battle module
+# becomes the current one.
 # Two runs give the same digest lines and frames.
 #
 # usage: QkBattle.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR
@@ -21,7 +22,7 @@ run() {
   rm -rf "$WORK/save" "$WORK/$1"
   mkdir -p "$WORK/save" "$WORK/$1"
   timeout -s KILL 400 "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save" --headless --frames 400 \
-    --no-help-screens --replay "$WORK/two.qkrr" --battle DemoSongA@150 --battle DemoBattle@300 \
+    --no-help-screens --replay "$WORK/two.qkrr" --battle DemoSongB@150 --battle DemoSongA@300 \
     --screenshot-every 50 "$WORK/$1" --digest-every 50 > "$WORK/$1.log" 2>&1 ||
     fail "$1: qk exited $? (log: $WORK/$1.log)"
 }
@@ -31,16 +32,16 @@ run second
 log=$WORK/first.log
 # line NUMBER of the first line matching TEXT after line AFTER (0: none).
 line_after() { awk -v after="$1" -v text="$2" 'NR > after && index($0, text) { print NR; exit }' "$log"; }
-refused=$(line_after 0 "qk: battle on DemoSongA asked at frame 150")
-[ -n "$refused" ] || fail "no battle asked on DemoSongA (log: $log)"
-error=$(line_after "$refused" 'battle: the song "DemoSongA" does not name two known related songs')
-[ -n "$error" ] || fail "DemoSongA was not refused (log: $log)"
+refused=$(line_after 0 "qk: battle on DemoSongB asked at frame 150")
+[ -n "$refused" ] || fail "no battle asked on DemoSongB (log: $log)"
+error=$(line_after "$refused" 'battle: the song "DemoSongB" does not name two known related songs')
+[ -n "$error" ] || fail "DemoSongB was not refused (log: $log)"
 menu=$(line_after "$error" "modules: current module MainMenu")
 [ -n "$menu" ] || fail "the refused battle did not go back to the main menu (log: $log)"
-taken=$(line_after "$menu" "qk: battle on DemoBattle asked at frame 300")
-[ -n "$taken" ] || fail "no battle asked on DemoBattle after the main menu came back (log: $log)"
+taken=$(line_after "$menu" "qk: battle on DemoSongA asked at frame 300")
+[ -n "$taken" ] || fail "no battle asked on DemoSongA after the main menu came back (log: $log)"
 awk -v from="$menu" 'NR > from' "$log" | grep -q "modules: current module GP_Battle" ||
-  fail "the battle module did not become current for DemoBattle (log: $log)"
+  fail "the battle module did not become current for DemoSongA (log: $log)"
 # Its six maps' batches (stage, the coaches' audio and transition maps, the first
 # round) are loaded and the first round, the first song's 32 beats, is on
 # the score; it then waits for the battle stage's actors and pictures the
@@ -49,7 +50,7 @@ awk -v from="$taken" 'NR > from' "$log" |
   grep -Eq "battle: 6 scene batches loaded; coach [12]'s first round on the score for 32 beats" ||
   fail "the battle's first round did not reach the score with its 32 beats (log: $log)"
 awk -v from="$taken" 'NR > from' "$log" | grep -q "does not name two known related songs" &&
-  fail "DemoBattle, whose two related songs are in the database, was refused (log: $log)"
+  fail "DemoSongA, whose two related songs are in the database, was refused (log: $log)"
 [ "$(grep -c '^digest frame' "$log")" -eq 8 ] || fail "not 8 digest lines (log: $log)"
 
 # The song selection on show again after the refusal.

@@ -66,9 +66,9 @@ PY
 logged() { sed -n 's/^song database: song \(.*\)$/\1/p' "$WORK/$1.log" | sort; }
 
 run first --save-at 30 --digest-every 30
-grep -q "song database: catalogue \"Default\" of \"world/songs/songdb.isc\" loaded, 5 songs" "$WORK/first.log" ||
+grep -q "song database: catalogue \"Default\" of \"world/songs/songdb.isc\" loaded, 4 songs" "$WORK/first.log" ||
   fail "first: the configured song scene was not loaded (log: $WORK/first.log)"
-grep -q "song database: fully ready with 5 songs, 3 albums, 0 orphans" "$WORK/first.log" ||
+grep -q "song database: fully ready with 4 songs, 3 albums, 0 orphans" "$WORK/first.log" ||
   fail "first: the database did not become fully ready (log: $WORK/first.log)"
 [ "$(logged first)" = "$expected" ] || fail "first: songs logged:
 $(logged first)
@@ -81,7 +81,7 @@ save=$(find "$WORK/save" -type f -name QKSave_0.sav | head -n 1)
 [ -n "$save" ] || fail "no save written"
 "$SAVEDUMP" "$save" > "$WORK/dump.txt" || fail "savedump refused the save: $(cat "$WORK/dump.txt")"
 # 12 bytes of version, mode count and song count, 56 per song.
-grep -q "QK_SongDatabase length 292 version 2" "$WORK/dump.txt" || fail "no song record: $(cat "$WORK/dump.txt")"
+grep -q "QK_SongDatabase length 236 version 2" "$WORK/dump.txt" || fail "no song record: $(cat "$WORK/dump.txt")"
 # Each song's statuses in mode order, from the log's modes.
 from_log=$(python3 - "$WORK/first.log" <<'PY'
 import re, sys

@@ -35,11 +35,10 @@ boots() { sed -n 's/^  boots \([0-9]*\) dlc .*/\1/p' "$WORK/$1.dump"; }
 
 # The progression the default data offers, by hand from its sources: the
 # first song's classic and the album's classic are open from the start; the
-# album's fitness mode, side A's classic and locked fitness mode, side B's
-# hidden battle and the battle song's battle are to unlock (three of them
-# open); side B's fitness mode is excluded by the catalogue; four of the five
-# avatars are unlocked.
-progression="statistics: progression of 0 stars, 0 songs played, 3 of 5 maps unlocked (8 maps), 4 of 5 avatars unlocked"
+# album's fitness mode, side A's classic and locked fitness mode and side B's
+# hidden battle are to unlock (two of them open); side B's fitness mode is
+# excluded by the catalogue; four of the five avatars are unlocked.
+progression="statistics: progression of 0 stars, 0 songs played, 2 of 4 maps unlocked (7 maps), 4 of 5 avatars unlocked"
 
 # The first start finds no save: nothing counts a boot before the first save.
 run first
