@@ -56,6 +56,8 @@ const OptionHelp s_hostOptions[] = {
                           "the extras: no how-to popup before a song"},
     {"--game-message CONTEXT@F", "raise the game's message of gameplay context CONTEXT (1401: the first how-to) when "
                                  "frame F ends; may be given several times"},
+    {"--battle SONG@F", "when frame F ends, the chosen song becomes SONG (a map name of the song database) and "
+                        "the battle mode starts on it, as a battle cover would start it; may be given several times"},
     {"--keyboard WHAT@F", "when frame F ends, the screen on show asks for the parental code before WHAT (online, "
                           "video or shop) on the on-screen keyboard, as the song selection does"},
     {"--dancer-cards NAME,NAME,...@F", "when frame F ends, the game makes a user dancer card for each NAME (at "
@@ -256,6 +258,22 @@ bool takeGameMessage(const std::string& value, HostOptions& options)
     return true;
 }
 
+// "SONG@FRAME" of --battle into the options; false with `error` otherwise.
+bool takeBattle(const std::string& value, HostOptions& options)
+{
+    const size_t at = value.rfind('@');
+    std::string ignored;
+    HostOptions::Battle battle;
+    if (at == std::string::npos || at == 0 || !takeCount("--battle", value.substr(at + 1), battle.frame, ignored))
+    {
+        options.error = "--battle needs SONG@FRAME with a frame from 1, not '" + value + "'";
+        return false;
+    }
+    battle.song = value.substr(0, at);
+    options.battles.push_back(battle);
+    return true;
+}
+
 // "WHAT@FRAME" of --keyboard into the options; false with `error` otherwise.
 bool takeKeyboard(const std::string& value, HostOptions& options)
 {
@@ -421,6 +439,11 @@ HostOptions HostOptions::parse(int argc, const char* const* argv)
         {
             if (takeValue(argc, argv, i, "--dancer-cards", value, options.error))
                 takeDancerCards(value, options);
+        }
+        else if (matches(arg, "--battle"))
+        {
+            if (takeValue(argc, argv, i, "--battle", value, options.error))
+                takeBattle(value, options);
         }
         else if (matches(arg, "--keyboard"))
         {

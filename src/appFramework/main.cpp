@@ -12,6 +12,9 @@
 #include "adapters/TRCAdapter_WII/TRCManagerAdapter_WII.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_Keyboard.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
+#include "QK/gameplay/Managers/QK_GameModulesManager.h"
+#include "QK/gameplay/Managers/QK_SongDatabase.h"
+#include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
 #include "QK/gameplay/Managers/QK_SaveManager.h"
 #include "appFramework/HostOptions.h"
 #include "appFramework/HostTextLine.h"
@@ -313,6 +316,31 @@ void nandAfterPass(u64 frame)
             messages ? messages->addGameplayMessage(QAN::ErrorContext(message.context), 0) : nullptr;
         std::printf("qk: game message %u raised at frame %llu%s\n", message.context,
                     static_cast<unsigned long long>(frame), box ? "" : ": the game has no message for it");
+        std::fflush(stdout);
+    }
+    for (const QAN::HostOptions::Battle& battle : host.battles)
+    {
+        if (frame != battle.frame)
+            continue;
+        QAN::QK_GameManager* game = QAN::QK_GameManager::getptr();
+        QAN::QK_GameModulesManager* modules = QAN::QK_GameModulesManager::getptr();
+        QAN::QK_SongDatabase* songs = QAN::QK_SongDatabase::getptr();
+        QAN::QK_SongDatabaseEntry* song =
+            songs ? songs->getSongEntry(QAN::String8(battle.song.c_str()), QAN::SongGameMode_Max,
+                                        QAN::SongVersion_Any, -1)
+                  : nullptr;
+        const char* refused = !game || !modules ? ": the game has no manager"
+                              : !song || !song->getDescriptor() ? ": the song database has no such song"
+                                                                : "";
+        if (*refused == '\0')
+        {
+            game->setCurrentSongEntry(song, 0);
+            game->setCurrentSongMapName(song->getDescriptor()->getMapName());
+            game->setCurrentGameplayModule(QAN::EGameModule_GP_Battle);
+            modules->gotoGameModule(QAN::EGameModule_GP_Battle, 0);
+        }
+        std::printf("qk: battle on %s asked at frame %llu%s\n", battle.song.c_str(),
+                    static_cast<unsigned long long>(frame), refused);
         std::fflush(stdout);
     }
     if (host.noHelpScreens && frame == 1)

@@ -1,6 +1,6 @@
 // Fuzz entry point of cooked event lists (a count, then per event its class
-// CRC and fields), read through a factory holding the engine's event classes
-// and the game's gameplay events.
+// CRC and fields), read through a factory holding the engine's event classes,
+// the game's gameplay events and the battle's module events.
 // Whatever the bytes, every read must stay inside them and end cleanly or in
 // the serializer's sticky error, and every event made must be freed.
 //
@@ -20,6 +20,7 @@
 #include "core/serializer/ObjectFactory.h"
 #include "engine/events/EngineEvents.h"
 #include "QK/gameplay/Events/QK_EventBattleAIConnect.h"
+#include "QK/gameplay/GameModes/GameMode_Battle/QK_GameModuleEvent_Battle.h"
 #include "QK/gameplay/Events/QK_EventChannelZapping.h"
 #include "QK/gameplay/Events/QK_EventMoveScore.h"
 #include "QK/gameplay/Events/QK_EventUnregistration.h"
@@ -35,7 +36,8 @@ namespace
 QAN::ObjectFactory& eventListFactory()
 {
     static QAN::ObjectFactory factory("eventListFuzz");
-    static const bool filled = (QAN::registerEngineEvents(factory), QAN::registerGameplayEvents(factory), true);
+    static const bool filled = (QAN::registerEngineEvents(factory), QAN::registerGameplayEvents(factory),
+                                QAN::registerBattleEvents(factory), true);
     (void)filled;
     return factory;
 }
@@ -104,12 +106,34 @@ int main(int argc, char** argv)
         game.push_back(event);
     }
 
+    // The battle's module events, each with its sender only (their payloads
+    // are not serialised).
+    QAN::vector<QAN::Event*> battle;
+    for (u32 crc : {QAN::QK_GameModuleEvent_Battle_RoundStart::GetClassCRCStatic(),
+                    QAN::QK_GameModuleEvent_Battle_RoundStop::GetClassCRCStatic(),
+                    QAN::QK_GameModuleEvent_Battle_PrepareNextRound::GetClassCRCStatic(),
+                    QAN::QK_GameModuleEvent_Battle_TransitionStart::GetClassCRCStatic(),
+                    QAN::QK_GameModuleEvent_Battle_TransitionStop::GetClassCRCStatic(),
+                    QAN::QK_GameModuleEvent_Battle_PrepareNextTransition::GetClassCRCStatic(),
+                    QAN::QK_GameModuleEvent_Battle_Call_TransitionPage::GetClassCRCStatic(),
+                    QAN::QK_GameModuleEvent_Battle_End_TransitionPage::GetClassCRCStatic(),
+                    QAN::QK_GameModuleEvent_Battle_Call_EndTransitionSound::GetClassCRCStatic(),
+                    QAN::QK_GameModuleEvent_Battle_Call_BattleEnd::GetClassCRCStatic(),
+                    QAN::QK_GameModuleEvent_Battle_HudAssetReady::GetClassCRCStatic()})
+    {
+        auto* event = eventListFactory().CreateObject<QAN::Event>(crc);
+        event->setSender(QAN::ObjectRef(0x01000080u + battle.size()));
+        battle.push_back(event);
+    }
+
     const auto writeList = [](QAN::vector<QAN::Event*>& list) {
         return [&list](QAN::CSerializerObject* writer) { writer->Serialize(nullptr, list, &eventListFactory(), 0u); };
     };
     const bool written = QANFuzz::writeSeed(argv[1], "event_list", writeList(events)) &&
                          QANFuzz::writeSeed(argv[1], "bus_mix", writeList(mixes)) &&
-                         QANFuzz::writeSeed(argv[1], "game_events", writeList(game));
+                         QANFuzz::writeSeed(argv[1], "game_events", writeList(game)) &&
+                         QANFuzz::writeSeed(argv[1], "battle_events", writeList(battle));
+    freeEvents(battle);
     freeEvents(game);
     freeEvents(events);
     freeEvents(mixes);

@@ -15,7 +15,7 @@ qk_fuzz_target(gx_texture ${CMAKE_CURRENT_LIST_DIR}/GxTextureFuzz.cpp qk_platfor
 qk_fuzz_target(template_reader ${CMAKE_CURRENT_LIST_DIR}/TemplateReaderFuzz.cpp qan_engine_templates qan_core)
 qk_fuzz_target(alias_table ${CMAKE_CURRENT_LIST_DIR}/AliasTableFuzz.cpp qan_engine_services qan_core)
 qk_fuzz_target(gx_display_list ${CMAKE_CURRENT_LIST_DIR}/GxDisplayListFuzz.cpp qk_platform_gx)
-qk_fuzz_target(event_list ${CMAKE_CURRENT_LIST_DIR}/EventListFuzz.cpp qk_gameplay_events qan_engine_events qan_core)
+qk_fuzz_target(event_list ${CMAKE_CURRENT_LIST_DIR}/EventListFuzz.cpp qk_gameplay_flow qk_gameplay_events qan_engine_events qan_core)
 qk_fuzz_target(phys_shapes ${CMAKE_CURRENT_LIST_DIR}/PhysShapesFuzz.cpp qan_engine_physics qan_core)
 qk_fuzz_target(localisation_table ${CMAKE_CURRENT_LIST_DIR}/LocalisationTableFuzz.cpp qan_engine_services qan_core)
 qk_fuzz_target(aulo_container ${CMAKE_CURRENT_LIST_DIR}/AuloContainerFuzz.cpp aulocook_tool aulo)

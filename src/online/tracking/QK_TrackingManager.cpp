@@ -571,6 +571,7 @@ void QK_TrackingManager::processSweatFreeModeStart()
 
 void QK_TrackingManager::processBattleStart()
 {
+    ++m_battleStartCount;
     m_battleIsInit = 0;
     m_battleCoachesFree[0] = m_battleCoachesFree[1] = 0;
     if (QK_TrackingTagsCollection* all = tags())
@@ -583,6 +584,8 @@ void QK_TrackingManager::processBattleStart()
 
 void QK_TrackingManager::processBattleAIAssignmentChange(const int coachesFree[2])
 {
+    ++m_battleAIChangeCount;
+    m_battleFreeSides = (coachesFree[0] ? 1u : 0u) | (coachesFree[1] ? 2u : 0u);
     m_battleCoachesFree[0] = coachesFree[0];
     m_battleCoachesFree[1] = coachesFree[1];
     if (!m_battleIsInit)
@@ -598,12 +601,14 @@ void QK_TrackingManager::processBattleAIAssignmentChange(const int coachesFree[2
 
 void QK_TrackingManager::processBattleNewRound()
 {
+    ++m_battleRoundCount;
     if (QK_TrackingTagsCollection* all = tags())
         *all->tagLevelStop.m_NBROUND += 1;
 }
 
 void QK_TrackingManager::processBattleEnd(int completed, const f32 scores[2])
 {
+    ++m_battleEndCount[completed ? 1 : 0];
     QK_TrackingTagsCollection* all = tags();
     if (!all)
         return;

@@ -194,6 +194,13 @@ public:
     StopWatch& getPlayerActivity(u32 player) { return m_playersActivity[player < PLAYER_COUNT ? player : 0]; }
 
     // Counts of the hooks, for the screens' checks.
+    u32 getBattleStartCount() const { return m_battleStartCount; }
+    u32 getBattleRoundCount() const { return m_battleRoundCount; }
+    u32 getBattleAIChangeCount() const { return m_battleAIChangeCount; }
+    // Bit 0: the first side was free at the last computer change, bit 1: the
+    // second.
+    u32 getBattleFreeSides() const { return m_battleFreeSides; }
+    u32 getBattleEndCount(int completed) const { return m_battleEndCount[completed ? 1 : 0]; }
     u32 getAvatarLaunchAnimCount() const { return m_avatarLaunchAnimCount; }
     bool isLevelRunning() const { return m_levelRunning; }
     u32 getMapStartCount() const { return m_mapStartCount; }
@@ -244,6 +251,11 @@ private:
     u32 m_playerRecapCount = 0;
     u32 m_gameStartCount = 0;
     u32 m_gameClusterCount = 0;
+    u32 m_battleStartCount = 0;
+    u32 m_battleRoundCount = 0;
+    u32 m_battleAIChangeCount = 0;
+    u32 m_battleFreeSides = 0;
+    u32 m_battleEndCount[2] = {};
 };
 
 } // namespace QAN

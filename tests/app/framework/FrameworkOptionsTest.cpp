@@ -182,6 +182,16 @@ TEST(HostOptions, HostOptionsAreTakenOut)
     EXPECT_EQ(options.gameMessages[1].context, 1403u);
     EXPECT_EQ(options.gameMessages[1].frame, 520u);
 
+    // Battles keep their order; the song is what comes before the last '@'.
+    const char* battles[] = {"qk", "--battle", "DemoSongA@150", "--battle=Face@Off@300"};
+    options = HostOptions::parse(4, battles);
+    EXPECT_TRUE(options.error.empty()) << options.error;
+    ASSERT_EQ(options.battles.size(), 2u);
+    EXPECT_EQ(options.battles[0].song, "DemoSongA");
+    EXPECT_EQ(options.battles[0].frame, 150u);
+    EXPECT_EQ(options.battles[1].song, "Face@Off");
+    EXPECT_EQ(options.battles[1].frame, 300u);
+
     // The parental keyboard: what it guards by name, and when.
     const struct
     {
@@ -219,6 +229,8 @@ TEST(HostOptions, BadArgumentsAreRefused)
         {"qk", "--map-music-input=mood=x@3"}, {"qk", "--map-music-input=mood=1@3x"},
         {"qk", "--game-message"}, {"qk", "--game-message=1401"}, {"qk", "--game-message=1401@0"},
         {"qk", "--game-message=@30"}, {"qk", "--game-message=x@30"}, {"qk", "--game-message=1401@30x"},
+        {"qk", "--battle"}, {"qk", "--battle=DemoBattle"}, {"qk", "--battle=DemoBattle@0"}, {"qk", "--battle=@30"},
+        {"qk", "--battle=DemoBattle@3x"},
         {"qk", "--keyboard"}, {"qk", "--keyboard=online"}, {"qk", "--keyboard=online@0"}, {"qk", "--keyboard=@30"},
         {"qk", "--keyboard=name@30"}, {"qk", "--keyboard=Online@30"}, {"qk", "--keyboard=shop@3x"},
     };

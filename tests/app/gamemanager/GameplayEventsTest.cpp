@@ -21,6 +21,8 @@
 #include "core/serializer/ObjectFactory.h"
 #include "engine/events/EventBroadcaster.h"
 
+#include "app/gamemanager/EventReadBack.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -133,21 +135,8 @@ TEST(GameplayEvents, ReadBackKeepsOnlyTheSender)
     {
         std::unique_ptr<Event> written(cases[i].make());
         written->setSender(ObjectRef(0x01000100u + i));
-        vector<Event*> list;
-        list.push_back(written.get());
-        ArchiveMemory archive;
-        CSerializerObjectBinary writer;
-        writer.Init(&archive, 0);
-        writer.Serialize(nullptr, list, &factory, 0u);
-        ASSERT_FALSE(writer.hasError());
-        archive.rewindForReading();
-        CSerializerObjectBinary reader;
-        reader.Init(&archive, 0);
-        vector<Event*> readBack;
-        reader.Serialize(nullptr, readBack, &factory, 0u);
-        ASSERT_FALSE(reader.hasError()) << i;
-        ASSERT_EQ(readBack.size(), 1u);
-        Event* got = readBack[0];
+        Event* got = QANTest::readBackEvent(written.get(), factory);
+        ASSERT_NE(got, nullptr) << i;
         EXPECT_EQ(got->GetObjectClassCRC(), written->GetObjectClassCRC()) << i;
         EXPECT_EQ(got->getSender(), ObjectRef(0x01000100u + i)) << i;
         EXPECT_TRUE(cases[i].isDefault(*got)) << "class " << i << " kept a field";

@@ -455,7 +455,6 @@ inline const std::vector<FactoryList>& ledger()
                  "QK_GS_KinectControl", "QK_GS_KinectSignIn_RaiseHand",
                  "QK_GS_KinectSignIn_Biometry", "QK_GS_KinectSignIn_SelectProfile", "QK_GS_KinectSignIn_SelectStorage",
                  "QK_GS_KinectSignIn_End",
-                 "QK_GS_Gameplay_Battle", "QK_GS_Transition_Battle", "QK_GS_Recap_Battle",
                  "QK_GS_Gameplay_PartyMaster", "QK_GS_PartyMaster_Remote",
                  "QK_GS_PartyMaster_STP_Choice", "QK_GS_PartyMaster_STP_Reward",
                  "QK_GS_Sweat_Program", "QK_GS_Sweat_Playlist", "QK_GS_Gameplay_Sweat", "QK_GS_Sweat_Recap",
@@ -482,7 +481,7 @@ inline const std::vector<FactoryList>& ledger()
                  "QK_GS_Vorta_TwitterLogin", "QK_GS_Vorta_VortaLogin", "QK_GS_Vorta_AccountLinked"}},
         {"gameModule",
          {
-                 "QK_GameModule_Shop", "QK_GameModule_QKTV", "QK_GameModule_Vorta_SignIn", "QK_GameModule_Gameplay_Battle",
+                 "QK_GameModule_Shop", "QK_GameModule_QKTV", "QK_GameModule_Vorta_SignIn",
                  "QK_GameModule_Gameplay_Sweat", "QK_GameModule_Gameplay_PartyMaster",
                  "QK_GameModule_Gameplay_GVX"}},
     };

@@ -7,6 +7,10 @@
 #include "QK/gameplay/GameModes/GameMode_Attract/QK_GS_AttractMode_Transition.h"
 #include "QK/gameplay/GameModes/GameMode_Attract/QK_GameModule_AttractMode.h"
 #include "QK/gameplay/GameModes/GameMode_Classic/QK_GS_Gameplay_Classic.h"
+#include "QK/gameplay/GameModes/GameMode_Battle/QK_GS_Gameplay_Battle.h"
+#include "QK/gameplay/GameModes/GameMode_Battle/QK_GS_Recap_Battle.h"
+#include "QK/gameplay/GameModes/GameMode_Battle/QK_GS_Transition_Battle.h"
+#include "QK/gameplay/GameModes/GameMode_Battle/QK_GameModule_Gameplay_Battle.h"
 #include "QK/gameplay/GameModes/GameMode_Ghost/QK_GameModule_Gameplay_Ghost.h"
 #include "QK/gameplay/GameModes/GameMode_Mashup/QK_GS_Gameplay_Mashup.h"
 #include "QK/gameplay/GameModes/GameMode_Mashup/QK_GameModule_Gameplay_Mashup.h"
@@ -358,7 +362,9 @@ void QK_GameInterface::fillGameScreensFactory()
     m_gameScreenFactory.RegisterObject<QK_GS_Lobby>();
     m_gameScreenFactory.RegisterObject<QK_GS_Gameplay_Classic>();
     m_gameScreenFactory.RegisterObject<QK_GS_GVX_Gameplay_Ghost>();
-    // Their place: QK_GS_Gameplay_Battle, QK_GS_Transition_Battle, QK_GS_Recap_Battle.
+    m_gameScreenFactory.RegisterObject<QK_GS_Gameplay_Battle>();
+    m_gameScreenFactory.RegisterObject<QK_GS_Transition_Battle>();
+    m_gameScreenFactory.RegisterObject<QK_GS_Recap_Battle>();
     m_gameScreenFactory.RegisterObject<QK_GS_OSC_Gameplay>();
     // Their place: QK_GS_Gameplay_PartyMaster, QK_GS_PartyMaster_Remote, QK_GS_PartyMaster_STP_Choice,
     // QK_GS_PartyMaster_STP_Reward.
@@ -435,7 +441,7 @@ void QK_GameInterface::fillGameModulesFactory()
     m_gameModuleFactory.RegisterObject<QK_GameModule_AttractMode>();
     // Its place: QK_GameModule_Vorta_SignIn.
     m_gameModuleFactory.RegisterObject<QK_GameModule_Gameplay_Classic>();
-    // Its place: QK_GameModule_Gameplay_Battle.
+    m_gameModuleFactory.RegisterObject<QK_GameModule_Gameplay_Battle>();
     m_gameModuleFactory.RegisterObject<QK_GameModule_Gameplay_OSC>();
     // Their place: QK_GameModule_Gameplay_Sweat, QK_GameModule_Gameplay_PartyMaster.
     m_gameModuleFactory.RegisterObject<QK_GameModule_Gameplay_Mashup>();

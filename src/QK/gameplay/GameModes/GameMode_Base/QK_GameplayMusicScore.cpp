@@ -14,6 +14,25 @@
 namespace QAN
 {
 
+u32 QK_GameplayMusicScore::addAutoRemovedBlock(Conductor*& conductor)
+{
+    conductor = Conductor::getptr();
+    if (!conductor)
+        return 0;
+    BlockDescriptor block;
+    block.m_autoRemove = true;
+    return conductor->addBlock(MusicScoreType_Gameplay, block);
+}
+
+BrickDescriptor QK_GameplayMusicScore::span(s32 absoluteStart, s32 localStart, s32 duration)
+{
+    BrickDescriptor descriptor;
+    descriptor.m_absoluteStartBeat = absoluteStart;
+    descriptor.m_localStartBeat = localStart;
+    descriptor.m_duration = duration;
+    return descriptor;
+}
+
 Scene* QK_GameplayMusicScore::getRootScene(const QK_GameScreen* screen, u32 batchIndex)
 {
     const QK_ScenesBatch* batch = screen ? screen->getSceneBatchAt(batchIndex) : nullptr;

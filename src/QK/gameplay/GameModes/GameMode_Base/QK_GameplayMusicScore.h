@@ -8,6 +8,7 @@
 namespace QAN
 {
 
+class Conductor;
 class MusicTrackData;
 class QK_GameScreen;
 class Scene;
@@ -22,6 +23,10 @@ class QK_GameplayMusicScore
 public:
     // The root scene of the screen's gameplay batch world, or null.
     static Scene* getRootScene(const QK_GameScreen* screen, u32 batchIndex);
+    // A new block of the gameplay score, removed once played; 0 with a null
+    // `conductor` when there is no conductor.
+    static u32 addAutoRemovedBlock(Conductor*& conductor);
+    static BrickDescriptor span(s32 absoluteStart, s32 localStart, s32 duration);
     // The music track the conductor holds for the scene, or null.
     static const MusicTrackData* getMusicTrack(const Scene* scene);
     // The song's media alone, in this order: music track, video, video

@@ -280,10 +280,10 @@ QK_HarlequinBrick* QK_GSS_Gameplay_Base_Harlequin::addHarlequinBrick(QK_Harlequi
                                                                      s32 absoluteStart)
 {
     Conductor* conductor = nullptr;
-    const u32 blockId = QK_GSS_Gameplay_Base_HarlequinImpl::newBlock(conductor);
+    const u32 blockId = QK_GameplayMusicScore::addAutoRemovedBlock(conductor);
     if (!conductor || !block)
         return nullptr;
-    BrickDescriptor descriptor = QK_GSS_Gameplay_Base_HarlequinImpl::span(
+    BrickDescriptor descriptor = QK_GameplayMusicScore::span(
             absoluteStart, block->getFrstBeat(), block->getLastBeat() - block->getFrstBeat());
     descriptor.m_prefetchDuration = prefetch;
     auto* brick = conductor->addBrick<QK_HarlequinBrick>(MusicScoreType_Gameplay, blockId, descriptor);
@@ -300,10 +300,10 @@ void QK_GSS_Gameplay_Base_Harlequin::addMainBlockAudio(s32 absoluteStart, s32 lo
 {
     using namespace QK_GSS_Gameplay_Base_HarlequinImpl;
     Conductor* conductor = nullptr;
-    const u32 blockId = newBlock(conductor);
+    const u32 blockId = QK_GameplayMusicScore::addAutoRemovedBlock(conductor);
     if (!conductor)
         return;
-    const BrickDescriptor descriptor = span(absoluteStart, localStart, duration);
+    const BrickDescriptor descriptor = QK_GameplayMusicScore::span(absoluteStart, localStart, duration);
     if (auto* music = conductor->addBrick<MusicTrackBrick>(MusicScoreType_Gameplay, blockId, descriptor))
         music->setSceneUID(m_mainSongSceneId);
     addTimeline(conductor, blockId, descriptor, timelineScene, TimelineItemType_EventKaraoke);
@@ -314,7 +314,7 @@ void QK_GSS_Gameplay_Base_Harlequin::addBlockCoach(s32 absoluteStart, s32 localS
 {
     using namespace QK_GSS_Gameplay_Base_HarlequinImpl;
     Conductor* conductor = nullptr;
-    const u32 blockId = newBlock(conductor);
+    const u32 blockId = QK_GameplayMusicScore::addAutoRemovedBlock(conductor);
     if (!conductor)
         return;
     const BrickDescriptor coach = span(absoluteStart, localStart, duration);
@@ -324,7 +324,8 @@ void QK_GSS_Gameplay_Base_Harlequin::addBlockCoach(s32 absoluteStart, s32 localS
         m_lastTimeLineBrick->setAllowSendRemainingMoveEvents(false);
     m_lastTimeLineBrick = addTimeline(conductor, blockId, coach, scene, TimelineItemType_Move);
     const QK_GameManager* game = QK_GameManager::getptr();
-    BrickDescriptor pictos = span(absoluteStart - (game ? game->getPictoTrackOffset() : 0), localStart, duration);
+    BrickDescriptor pictos =
+            QK_GameplayMusicScore::span(absoluteStart - (game ? game->getPictoTrackOffset() : 0), localStart, duration);
     if (!chained)
     {
         pictos.m_duration -= 1;
@@ -345,11 +346,12 @@ void QK_GSS_Gameplay_Base_Harlequin::addPreviewBlockCoach(u32 previewSlot, s32 a
 {
     using namespace QK_GSS_Gameplay_Base_HarlequinImpl;
     Conductor* conductor = nullptr;
-    const u32 blockId = newBlock(conductor);
+    const u32 blockId = QK_GameplayMusicScore::addAutoRemovedBlock(conductor);
     if (!conductor)
         return;
     const MusicTrackData* track = conductor->getSceneData<MusicTrackData>(scene);
-    BrickDescriptor descriptor = span(absoluteStart, track ? track->m_structure.m_startBeat : 0, duration);
+    BrickDescriptor descriptor =
+            QK_GameplayMusicScore::span(absoluteStart, track ? track->m_structure.m_startBeat : 0, duration);
     descriptor.m_prefetchDuration = PREVIEW_PREFETCH;
     String8 channel;
     channel.setTextFormat("Preview%u", previewSlot);
@@ -365,14 +367,16 @@ void QK_GSS_Gameplay_Base_Harlequin::addFadeBricks(s32 beat, s32, f32 fadeInStop
 {
     using namespace QK_GSS_Gameplay_Base_HarlequinImpl;
     Conductor* conductor = nullptr;
-    const u32 fadeInBlock = newBlock(conductor);
-    const u32 fadeOutBlock = newBlock(conductor);
+    const u32 fadeInBlock = QK_GameplayMusicScore::addAutoRemovedBlock(conductor);
+    const u32 fadeOutBlock = QK_GameplayMusicScore::addAutoRemovedBlock(conductor);
     if (!conductor)
         return;
     const String8 channel(MAIN_CHANNEL);
-    if (auto* in = conductor->addBrick<QK_VideoFadeBrick>(MusicScoreType_Gameplay, fadeInBlock, span(beat, 0, 1)))
+    if (auto* in = conductor->addBrick<QK_VideoFadeBrick>(MusicScoreType_Gameplay, fadeInBlock,
+                                                          QK_GameplayMusicScore::span(beat, 0, 1)))
         in->setFade(channel, 0.0f, 1.0f, 0.0f, fadeInStopOffset);
-    if (auto* out = conductor->addBrick<QK_VideoFadeBrick>(MusicScoreType_Gameplay, fadeOutBlock, span(beat - 1, 0, 1)))
+    if (auto* out = conductor->addBrick<QK_VideoFadeBrick>(MusicScoreType_Gameplay, fadeOutBlock,
+                                                           QK_GameplayMusicScore::span(beat - 1, 0, 1)))
         out->setFade(channel, 1.0f, 0.0f, fadeOutStartOffset, 0.0f);
 }
 
@@ -381,7 +385,7 @@ QK_EventLauncherBrick* QK_GSS_Gameplay_Base_Harlequin::addEventLauncherBrick(s32
 {
     using namespace QK_GSS_Gameplay_Base_HarlequinImpl;
     Conductor* conductor = nullptr;
-    const u32 blockId = newBlock(conductor);
+    const u32 blockId = QK_GameplayMusicScore::addAutoRemovedBlock(conductor);
     if (!conductor)
         return nullptr;
     BrickDescriptor descriptor = span(absoluteStart, 0, duration);

@@ -24,22 +24,29 @@ void QK_GS_Recap::createSceneBatches()
 void QK_GS_Recap::setupStateChains()
 {
     QK_GS_Page::setupStateChains();
-    auto* load = new (MemoryId::mId_GameplayMisc) QK_GSS_LoadScenes(getSceneBatchAt(0));
+    addRecapPageChains(*this, getSceneBatchAt(0), "recap");
+}
+
+void QK_GS_Recap::addRecapPageChains(QK_GS_Page& screen, QK_ScenesBatch* batch, const char* uiScene)
+{
+    auto* load = new (MemoryId::mId_GameplayMisc) QK_GSS_LoadScenes(batch);
     const QK_GameManager* game = QK_GameManager::getptr();
     if (const QK_GameManagerConfig_Template* config = game ? game->getConfigTemplate() : nullptr)
-        load->addScenePath(config->getUiScene("recap"));
+        load->addScenePath(config->getUiScene(uiScene));
     load->m_statusOnLoad = EGSStatus_InitReady;
-    addStateToChain("Init", load);
-    addStateToChain("Prepare", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
-    addStateToChain("Enter", new (MemoryId::mId_GameplayMisc) QK_GSS_AvatarManagerMode(Avatar_GameMode_Recap));
-    addStateToChain("Enter", new (MemoryId::mId_GameplayMisc) QK_GSS_EnterPage(1));
-    addStateToChain("Enter", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
-    addStateToChain("ActiveMainLoop", new (MemoryId::mId_GameplayMisc) QK_GSS_Recap());
-    addStateToChain("ActiveMainLoop", new (MemoryId::mId_GameplayMisc) QK_GSS_ScreenAction(EGSS_ScreenAction_Deactivate));
-    addStateToChain("Leave", new (MemoryId::mId_GameplayMisc) QK_GSS_AvatarManagerMode(Avatar_GameMode_None));
-    addStateToChain("Leave", new (MemoryId::mId_GameplayMisc) QK_GSS_ExitPage(0.0f));
-    addStateToChain("Leave", new (MemoryId::mId_GameplayMisc) QK_GSS_ScreenAction(EGSS_ScreenAction_Unprepare));
-    addStateToChain("Unprepare", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
+    screen.addStateToChain("Init", load);
+    screen.addStateToChain("Prepare", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
+    screen.addStateToChain("Enter", new (MemoryId::mId_GameplayMisc) QK_GSS_AvatarManagerMode(Avatar_GameMode_Recap));
+    screen.addStateToChain("Enter", new (MemoryId::mId_GameplayMisc) QK_GSS_EnterPage(1));
+    screen.addStateToChain("Enter", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
+    screen.addStateToChain("ActiveMainLoop", new (MemoryId::mId_GameplayMisc) QK_GSS_Recap());
+    screen.addStateToChain("ActiveMainLoop",
+                           new (MemoryId::mId_GameplayMisc) QK_GSS_ScreenAction(EGSS_ScreenAction_Deactivate));
+    screen.addStateToChain("Leave", new (MemoryId::mId_GameplayMisc) QK_GSS_AvatarManagerMode(Avatar_GameMode_None));
+    screen.addStateToChain("Leave", new (MemoryId::mId_GameplayMisc) QK_GSS_ExitPage(0.0f));
+    screen.addStateToChain("Leave",
+                           new (MemoryId::mId_GameplayMisc) QK_GSS_ScreenAction(EGSS_ScreenAction_Unprepare));
+    screen.addStateToChain("Unprepare", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
 }
 
 } // namespace QAN

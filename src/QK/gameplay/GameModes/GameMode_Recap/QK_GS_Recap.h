@@ -16,6 +16,11 @@ public:
     void createSceneBatches() override;
     void setupStateChains() override;
     String8 getRelatedPageFriendlyName() const override { return String8("UI_PageRecap"); }
+
+    // The chains of a score recap page: its UI scene loaded into `batch` at
+    // init, the page entered with the recap avatars, the recap run until
+    // the player goes on, the page left.
+    static void addRecapPageChains(QK_GS_Page& screen, QK_ScenesBatch* batch, const char* uiScene);
 };
 
 } // namespace QAN
