@@ -68,21 +68,12 @@ T takeFirst(vector<T>& queue, T empty)
 
 u32 QK_GSS_Gameplay_Base_Harlequin::newScoreBlock(Conductor*& conductor)
 {
-    conductor = Conductor::getptr();
-    if (!conductor)
-        return 0;
-    BlockDescriptor block;
-    block.m_autoRemove = true;
-    return conductor->addBlock(MusicScoreType_Gameplay, block);
+    return QK_GameplayMusicScore::addAutoRemovedBlock(conductor);
 }
 
 BrickDescriptor QK_GSS_Gameplay_Base_Harlequin::beatSpan(s32 absoluteStart, s32 localStart, s32 duration)
 {
-    BrickDescriptor descriptor;
-    descriptor.m_absoluteStartBeat = absoluteStart;
-    descriptor.m_localStartBeat = localStart;
-    descriptor.m_duration = duration;
-    return descriptor;
+    return QK_GameplayMusicScore::span(absoluteStart, localStart, duration);
 }
 
 QK_TimelineBrick* QK_GSS_Gameplay_Base_Harlequin::addTimelineBrick(Conductor* conductor, u32 blockId,
