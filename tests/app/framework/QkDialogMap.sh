@@ -6,8 +6,10 @@
 # reveals a character an update, its framed box fitted around what is shown.
 # Frame 30 shows the first line cut after "danc", frame 130 the second one
 # after "Zurück" (the u with its umlaut whole, never half a sequence); both
-# match the reference pictures, and two runs give the same frames. The
-# reveal moves: frames 20 and 30 differ.
+# match the reference pictures, and two runs give the same frames and digest
+# lines. The reveal moves: frames 20 and 30 differ, and so do the digest's
+# "dialog" hashes while a line is being revealed; between the two lines,
+# with nobody talking, the dialog hash stands still.
 #
 # usage: QkDialogMap.sh QK BUNDLEPACK DEFAULT_DATA GOLDEN_DIR WORKDIR [KEEP_DIR]
 # With KEEP_DIR the chosen frames are copied there (to look at, then to
@@ -19,13 +21,19 @@ MAP=world/demo/dialog.isc
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
-map_twice "$MAP" 140 10 --map-tape PLAY
+map_twice "$MAP" 140 10 --map-tape PLAY --digest-every 10
 grep -q "^dialog: 'speaker' has its balloon 'world/demo/balloon.tpl'$" "$WORK/one.log" ||
   fail "the speaker got no balloon"
 grep -q "^Start map: 'speaker' says \"Hello, dancer!\"$" "$WORK/one.log" || fail "the first line was not given"
 grep -q "^Start map: 'speaker' says \"Zurück zur Bühne\"$" "$WORK/one.log" || fail "the second line was not given"
 ! grep -q '^error:' "$WORK/one.log" || fail "errors in the run: $(grep '^error:' "$WORK/one.log" | head -5)"
 same_frames "$WORK/frames_one" "$WORK/frames_two"
+[ "$(grep '^digest' "$WORK/one.log")" = "$(grep '^digest' "$WORK/two.log")" ] || fail "two runs give other digests"
+dialog_hash() { grep "^digest frame $1 " "$WORK/one.log" | sed -n 's/.* dialog \([0-9a-f]\{16\}\).*/\1/p'; }
+[ -n "$(dialog_hash 20)" ] || fail "no dialog stream in the digest"
+[ "$(dialog_hash 20)" != "$(dialog_hash 30)" ] || fail "the dialog digest does not move with the first line"
+[ "$(dialog_hash 120)" != "$(dialog_hash 130)" ] || fail "the dialog digest does not move with the second line"
+[ "$(dialog_hash 60)" = "$(dialog_hash 110)" ] || fail "the dialog digest moves while nobody talks"
 
 pixels() { "$CONVERT" "$1" -depth 8 rgba:- | md5sum | awk '{ print $1 }'; }
 if [ -n "$KEEP" ]; then

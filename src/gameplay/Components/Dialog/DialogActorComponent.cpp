@@ -16,6 +16,7 @@
 #include "gameplay/Components/Dialog/DialogActorComponent_Template.h"
 #include "gameplay/Events/GameplayEvents.h"
 #include "gameplay/Managers/ActorSpawnPoolManager.h"
+#include "platform/digest/StateDigest.h"
 
 #include <new>
 
@@ -45,6 +46,21 @@ void deliver(Actor* actor, Event& event)
 s32 boneOf(const AnimLightComponent& anim, const StringID& name)
 {
     return anim.getBoneIndex(name);
+}
+
+// The "dialog" line of the run digest: each change of what a speaker with
+// its balloon says, how much of it shows, where the balloon stands and the
+// state it is in (an update that changes none of them adds nothing, so the
+// line stands still while nobody talks or moves). Added by the first speaker that updates while
+// digests are on, so runs without one keep their digest lines.
+digest::StreamId dialogStream()
+{
+    static digest::StreamId s_stream = digest::INVALID_STREAM;
+    if (!digest::isEnabled())
+        return digest::INVALID_STREAM;
+    if (s_stream == digest::INVALID_STREAM || digest::findStream("dialog") != s_stream)
+        s_stream = digest::addStream("dialog");
+    return s_stream;
 }
 
 } // namespace
@@ -472,6 +488,29 @@ void DialogActorComponent::Update(f32 dt)
         m_mustChangeState = 0;
         m_state = m_requestStateTo;
     }
+    noteDigest();
+}
+
+void DialogActorComponent::noteDigest()
+{
+    const digest::StreamId stream = dialogStream();
+    if (stream == digest::INVALID_STREAM)
+        return;
+    digest::Hasher frame;
+    frame.u32v(m_state);
+    frame.u32v(m_curLenText);
+    frame.s32v(m_isBalloonTalking);
+    frame.bytes(m_curTextTotal.cStr(), m_curTextTotal.getLen());
+    frame.bytes(m_curTextPartial.cStr(), m_curTextPartial.getLen());
+    const Vec3d balloon = getBalloonTargetPos();
+    for (f32 v : {balloon.m_x, balloon.m_y, balloon.m_z})
+        frame.f32v(v);
+    const u64 value = frame.value();
+    if (m_hasDigested && value == m_lastDigest)
+        return;
+    m_hasDigested = true;
+    m_lastDigest = value;
+    digest::feed(stream, &value, sizeof(value));
 }
 
 } // namespace QAN

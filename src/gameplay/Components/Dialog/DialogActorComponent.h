@@ -117,6 +117,10 @@ public:
 
 private:
     void setMoodInput(u32 mood);
+    // Folds this update into the run digest's "dialog" stream.
+    void noteDigest();
+    u64 m_lastDigest = 0;
+    bool m_hasDigested = false;
 };
 
 } // namespace QAN
