@@ -1,7 +1,8 @@
 // Fuzz entry point of the cooked data of a menu scene's components: the game's
 // fixed camera and its template, the viewport window, the auto-start music
 // template (with the event inside it, read through the events factory) and
-// the debug trigger lists. Whatever the bytes, each read stays inside them
+// the debug trigger lists, and the credits roll (its box count bounded; a
+// roll read whole runs to its end). Whatever the bytes, each read stays inside them
 // and ends cleanly or in the serializer's sticky error; a refused viewport
 // mask never survives the read.
 //
@@ -17,6 +18,7 @@
 
 #include "FuzzSerializable.h"
 #include "QK/gameplay/components/UI/QK_AutoStartMusicComponent.h"
+#include "QK/gameplay/components/UI/QK_CreditsComponent.h"
 #include "QK/gameplay/components/UI/QK_DebugTriggerUIComponent.h"
 #include "QK/gameplay/components/UI/QK_FixedCameraComponent.h"
 #include "core/Log.h"
@@ -57,6 +59,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QANFuzz::readSerializable<QAN::QK_FixedCameraComponent_Template>(data, n);
     QANFuzz::readSerializable<QAN::QK_AutoStartMusicComponent_Template>(data, n);
     QANFuzz::readSerializable<QAN::QK_DebugTriggerUIComponent>(data, n);
+    // A roll read whole has a bounded stack of boxes, and runs to its end.
+    QAN::QK_CreditsComponent credits;
+    if (QANFuzz::readInstance(credits, data, n))
+    {
+        if (credits.m_nbLines > QAN::QK_CreditsComponent::MAX_BOXES)
+            abort();
+        credits.onBecomeActive();
+        for (u32 step = 0; step < 4 * (credits.m_nbLines + 2) && !credits.isFinished(); ++step)
+            credits.Update(0.5f);
+    }
     QAN::ViewportUIComponent viewport;
     QANFuzz::readInstance(viewport, data, n);
     const u32 mask = viewport.m_viewMaskIds;
@@ -101,6 +113,10 @@ int main(int argc, char** argv)
     triggers.m_inputs[0].push_back(input);
     triggers.m_inputs[17].push_back(input);
 
+    QAN::QK_CreditsComponent credits;
+    credits.m_nbLines = 3;
+    credits.m_creditsLines.push_back(QAN::String8("[title]Made by"));
+    credits.m_creditsLines.push_back(QAN::String8("the team"));
     QAN::ViewportUIComponent viewport;
     viewport.m_viewMaskIds = QAN::View::MASKID_MAIN;
     viewport.m_bInitActiveState = 1;
@@ -111,6 +127,8 @@ int main(int argc, char** argv)
                          QANFuzz::writeSerializableSeed(dir + "/fixed_camera_template", cameraTemplate, flags) &&
                          QANFuzz::writeSerializableSeed(dir + "/auto_start_music_template", music, flags) &&
                          QANFuzz::writeSerializableSeed(dir + "/debug_triggers", triggers, flags) &&
+                         QANFuzz::writeSerializableSeed(dir + "/credits", credits,
+                                                        QAN::CSerializerObject::Flags_ArchiveCopy) &&
                          QANFuzz::writeSerializableSeed(dir + "/viewport", viewport,
                                                         QAN::CSerializerObject::Flags_ArchiveCopy);
     QAN::EventBroadcaster::setEventsFactory(nullptr);

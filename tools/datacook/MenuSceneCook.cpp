@@ -1,4 +1,5 @@
 #include "MenuSceneCook.h"
+#include "TextBoxCook.h"
 
 #include "QK/gameplay/Events/QK_DebugTriggerInput.h"
 #include "tools/common/ToolNumbers.h"
@@ -164,6 +165,53 @@ public:
     u32 getComponentClassCRC() const override { return CookedAvatarComponent::GetClassCRCStatic(); }
 };
 
+// The credits roll: box count, the four sizes (plain, title, big, very
+// big), the step's duration before the boxes' spacing, then the lines.
+class CookedCreditsComponent : public QAN::ActorComponent
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI_CRC(CookedCreditsComponent, QAN::ActorComponent, QAN::classCRC("QK_CreditsComponent"))
+    QAN_DECLARE_CREATION()
+
+public:
+    void Serialize(QAN::CSerializerObject* serializer, u32 flags) override { serializer->SerializeGroup(this, flags); }
+    void SerializeImpl(QAN::CSerializerObject* serializer, u32 flags) override
+    {
+        QAN_SERIALIZE_PARENT(QAN::ActorComponent);
+        QAN_SERIALIZE_MEMBER(m_nbLines);
+        QAN_SERIALIZE_MEMBER(m_nameFontSize);
+        QAN_SERIALIZE_MEMBER(m_titleFontSize);
+        QAN_SERIALIZE_MEMBER(m_bigTitleFontSize);
+        QAN_SERIALIZE_MEMBER(m_bigBigFontSize);
+        QAN_SERIALIZE_MEMBER(m_animDuration);
+        QAN_SERIALIZE_MEMBER(m_linesPosOffset);
+        QAN_SERIALIZE_MEMBER(m_creditsLines);
+    }
+
+    u32 m_nbLines = 10;
+    f32 m_nameFontSize = 40.0f;
+    f32 m_titleFontSize = 50.0f;
+    f32 m_bigTitleFontSize = 60.0f;
+    f32 m_bigBigFontSize = 70.0f;
+    f32 m_animDuration = 1.0f;
+    f32 m_linesPosOffset = 100.0f;
+    QAN::vector<QAN::String8> m_creditsLines;
+};
+
+// The credits component's template carries no fields of its own.
+class CookedCreditsComponentTemplate : public QAN::ActorComponent_Template
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI_CRC(CookedCreditsComponentTemplate, QAN::ActorComponent_Template,
+                                      QAN::classCRC("QK_CreditsComponent_Template"))
+    QAN_DECLARE_CREATION()
+
+public:
+    void Serialize(QAN::CSerializerObject* serializer, u32 flags) override { serializer->SerializeGroup(this, flags); }
+    QAN::ActorComponent* createComponent() const override { return nullptr; }
+    u32 getComponentClassCRC() const override { return CookedCreditsComponent::GetClassCRCStatic(); }
+};
+
+QAN_IMPLEMENT_CREATION(CookedCreditsComponent, mId_Serialization)
+QAN_IMPLEMENT_CREATION(CookedCreditsComponentTemplate, mId_Serialization)
 QAN_IMPLEMENT_CREATION(CookedFixedCamera, mId_Serialization)
 QAN_IMPLEMENT_CREATION(CookedAvatarComponent, mId_Serialization)
 QAN_IMPLEMENT_CREATION(CookedAvatarComponentTemplate, mId_Serialization)
@@ -230,6 +278,7 @@ void MenuSceneCook::registerTemplates(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedDebugTriggersTemplate>();
     factory.RegisterObject<QAN::SaveNotificationComponent_Template>();
     factory.RegisterObject<CookedAvatarComponentTemplate>();
+    factory.RegisterObject<CookedCreditsComponentTemplate>();
 }
 
 void MenuSceneCook::registerComponents(QAN::ObjectFactory& factory)
@@ -238,6 +287,7 @@ void MenuSceneCook::registerComponents(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedDebugTriggers>();
     factory.RegisterObject<QAN::ViewportUIComponent>();
     factory.RegisterObject<CookedAvatarComponent>();
+    factory.RegisterObject<CookedCreditsComponent>();
 }
 
 bool MenuSceneCook::templateOption(const std::string& key, const std::string& value, QAN::ActorComponent_Template& t,
@@ -292,6 +342,8 @@ QAN::ActorComponent* MenuSceneCook::newComponent(const std::string& className)
         return new (QAN::MemoryId::mId_Scene) QAN::ViewportUIComponent();
     if (crc == CookedAvatarComponent::GetClassCRCStatic())
         return new (QAN::MemoryId::mId_Scene) CookedAvatarComponent();
+    if (crc == CookedCreditsComponent::GetClassCRCStatic())
+        return new (QAN::MemoryId::mId_Scene) CookedCreditsComponent();
     return nullptr;
 }
 
@@ -313,6 +365,27 @@ bool MenuSceneCook::componentOption(const std::string& key, const std::string& v
         if (key == "mask")
             return toS64(value, -1, 2, v) && (avatar->m_maskId = s32(v), true);
         return key == "permanent" && flag(value, avatar->m_isPermanent);
+    }
+    if (auto* credits = dynamic_cast<CookedCreditsComponent*>(&c))
+    {
+        // boxes=1..64, name/title/big/verybig=size, step=seconds, spacing,
+        // line=TEXT once a line, in order ('_' for a blank, style keys kept).
+        s64 v = 0;
+        if (key == "boxes")
+            return toS64(value, 1, 64, v) && (credits->m_nbLines = u32(v), true);
+        f32* sizes[] = {&credits->m_nameFontSize, &credits->m_titleFontSize, &credits->m_bigTitleFontSize,
+                        &credits->m_bigBigFontSize};
+        const char* sizeKeys[] = {"name", "title", "big", "verybig"};
+        for (int i = 0; i < 4; ++i)
+            if (key == sizeKeys[i])
+                return one(value, *sizes[i]) && *sizes[i] > 0.0f;
+        if (key == "step")
+            return one(value, credits->m_animDuration) && credits->m_animDuration > 0.0f;
+        if (key == "spacing")
+            return one(value, credits->m_linesPosOffset);
+        if (key == "line")
+            return credits->m_creditsLines.push_back(QAN::String8(TextBoxCook::withSpaces(value).c_str())), true;
+        return false;
     }
     if (auto* triggers = dynamic_cast<CookedDebugTriggers*>(&c))
     {

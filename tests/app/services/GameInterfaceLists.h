@@ -351,8 +351,7 @@ inline const std::vector<FactoryList>& ledger()
                  "QK_VideoBufferingDisplayToggle", "QK_GalleryChannelPicker", "QK_QKTV_SelectVideoComponent",
                  "QK_UIPage_QKTV_CVF", "QK_UIPage_QKTV_Friend_CVF", "QK_UIPage_QKTV_Followed_CVF",
                  "QK_UIPage_QKTV_HomeHighlights",
-                 "QK_KL_LobbyToyComponent", "QK_ChannelZappingComponent",
-                 "QK_CreditsComponent"}},
+                 "QK_KL_LobbyToyComponent", "QK_ChannelZappingComponent"}},
         {"components",
          {
                  "QK_KL_CoachOffsets_Template",
@@ -405,7 +404,7 @@ inline const std::vector<FactoryList>& ledger()
                  "QK_UIPage_QKTV_Friend_CVF_Template", "QK_UIPage_QKTV_Followed_CVF_Template",
                  "QK_UIPage_QKTV_HomeHighlights_Template",
                  "QK_VortaLauncherComponent_Template", "QK_KL_LobbyToyComponent_Template",
-                 "QK_ChannelZappingComponent_Template", "QK_CreditsComponent_Template"}},
+                 "QK_ChannelZappingComponent_Template"}},
         {"Event",
          {
                  "QK_GameModuleEvent_PartyMaster_PreparePreview",

@@ -32,6 +32,7 @@
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Start.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Coverflow.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Credits.h"
+#include "QK/gameplay/components/UI/QK_CreditsComponent.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Extra.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Leaderboard.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_PreLobby.h"
@@ -561,7 +562,8 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Pause>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Popup>();
     m_ActorComponentsFactory.RegisterObject<QK_VortaPopup>();
-    // Their place: QK_KL_LobbyToyComponent, QK_ChannelZappingComponent, QK_CreditsComponent.
+    // Their place: QK_KL_LobbyToyComponent, QK_ChannelZappingComponent.
+    m_ActorComponentsFactory.RegisterObject<QK_CreditsComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroup_Progression>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroup_Help>();
 }
@@ -687,7 +689,8 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_AvatarComponent_Template>();
     // Their place: QK_VortaLauncherComponent_Template, QK_KL_LobbyToyComponent_Template.
     m_componentsFactory.RegisterObject<QK_VortaPopup_Template>();
-    // Their place: QK_ChannelZappingComponent_Template, QK_CreditsComponent_Template.
+    // Its place: QK_ChannelZappingComponent_Template.
+    m_componentsFactory.RegisterObject<QK_CreditsComponent_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroup_Progression_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroup_Help_Template>();
 }

@@ -97,7 +97,12 @@ void QK_GSS_UpdatePage::receiveInput(const QK_PlayerId& player, PadType /*padTyp
         return;
     if (m_updateTime < BACK_DELAY || player != PLAYER_0)
         return;
-    if (!processBackConnection() && m_gameScreen->connectionExists("previous") &&
+    goBack();
+}
+
+void QK_GSS_UpdatePage::goBack()
+{
+    if (!processBackConnection() && m_gameScreen && m_gameScreen->connectionExists("previous") &&
         m_gameScreen->isConnectionReady("previous", 0))
         processConnection(String8("previous"), true);
 }

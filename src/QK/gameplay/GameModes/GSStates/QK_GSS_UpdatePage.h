@@ -28,6 +28,8 @@ public:
     virtual void processConnection(const String8& name, bool isBack);
     // True when the back action was taken (or must wait for its target).
     virtual bool processBackConnection();
+    // Back through the node's back connection, else through "previous".
+    void goBack();
     virtual void checkForBackButtonActivation();
     virtual bool isBackReady() const;
 
