@@ -2,7 +2,7 @@
 // reader (modulo 2), the rest is its input:
 //   0  a whole cooked actor template (its own first byte the form: bit 0
 //      load in place, else binary) whose components may be the menu widget,
-//      change-page button, checkbox and help bar templates, with the UI and
+//      change-page button, checkbox, help bar and news ticker templates, with the UI and
 //      tape case templates menu widgets carry;
 //   1  the menu widget template's own record.
 // Whatever the bytes, each read stays inside them and ends cleanly or in
@@ -21,6 +21,7 @@
 
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_ChangePage.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Checkbox.h"
+#include "QK/gameplay/components/UI/QK_NewsFeedComponent.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroup_Help.h"
 #include "core/Log.h"
 #include "core/archive/ArchiveMemory.h"
@@ -43,6 +44,7 @@ QAN::ObjectFactory& menuTemplates()
         f->RegisterObject<QAN::QK_UIWidgetGroupMenu_ChangePage_Template>();
         f->RegisterObject<QAN::QK_UIWidgetGroupMenu_Checkbox_Template>();
         f->RegisterObject<QAN::QK_UIWidgetGroup_Help_Template>();
+        f->RegisterObject<QAN::QK_NewsFeedComponent_Template>();
         f->RegisterObject<QAN::UIComponent_Template>();
         f->RegisterObject<QAN::TapeCase_Template>();
         return f;

@@ -6,5 +6,6 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/QK_RecapPanelsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_RecapPageTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_MojoCounterTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_NewsFeedTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_VortaPopupTest.cpp
 )

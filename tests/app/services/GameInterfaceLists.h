@@ -312,7 +312,6 @@ inline const std::vector<FactoryList>& ledger()
         {"ActorComponents",
          {
                  "QK_KL_CoachOffsets",
-                 "QK_NewsFeedComponent",
                  "QK_UIWidgetGroupHUD_AutodancePIP", "QK_UIWidgetGroupHUD_AutodanceRecorder",
                  "QK_UIWidgetGroupHUD_LifeGauge", "QK_UIWidgetGroupHUD_Battle", "QK_UIPage_SocialFeed",
                  "QK_UIPage_Upload", "QK_UIPage_Autodance_Save", "QK_UIPage_Progressing", "QK_UIPage_Like",
@@ -355,7 +354,6 @@ inline const std::vector<FactoryList>& ledger()
         {"components",
          {
                  "QK_KL_CoachOffsets_Template",
-                 "QK_NewsFeedComponent_Template",
                  "QK_UIWidgetGroupHUD_LifeGauge_Template", "QK_UIWidgetGroupHUD_Battle_Template",
                  "QK_UIWidgetGroupHUD_AutodancePIP_Template", "QK_UIWidgetGroupHUD_AutodanceRecorder_Template",
                  "QK_UIPage_SocialFeed_Template", "QK_UIPage_Upload_Template", "QK_UIPage_Autodance_Save_Template",

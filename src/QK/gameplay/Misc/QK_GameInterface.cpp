@@ -33,6 +33,7 @@
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Coverflow.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Credits.h"
 #include "QK/gameplay/components/UI/QK_CreditsComponent.h"
+#include "QK/gameplay/components/UI/QK_NewsFeedComponent.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Extra.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Leaderboard.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_PreLobby.h"
@@ -467,7 +468,7 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_PlayerRecapComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_WinnerPlayerRecapComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_BeatPulseComponent>();
-    // Its place: QK_NewsFeedComponent.
+    m_ActorComponentsFactory.RegisterObject<QK_NewsFeedComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_SongDescComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_SongDatabaseComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_AvatarDescComponent>();
@@ -584,7 +585,7 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_RecapComponent_Template>();
     m_componentsFactory.RegisterObject<QK_RecapComponent_OSC_Template>();
     m_componentsFactory.RegisterObject<QK_BeatPulseComponent_Template>();
-    // Its place: QK_NewsFeedComponent_Template.
+    m_componentsFactory.RegisterObject<QK_NewsFeedComponent_Template>();
     m_componentsFactory.RegisterObject<QK_SongDescTemplate>();
     m_componentsFactory.RegisterObject<QK_SongDatabaseTemplate>();
     m_componentsFactory.RegisterObject<QK_AvatarDescTemplate>();
