@@ -7,5 +7,6 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/QK_RecapPageTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_MojoCounterTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_NewsFeedTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_ExtrasPageTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_VortaPopupTest.cpp
 )
