@@ -48,13 +48,14 @@ inline void settleGvx()
 
 inline void advance(f64 seconds) { os::advanceClock(static_cast<os::Tick>(seconds * os::TIMER_CLOCK)); }
 
-// The client's one frame: the clock moves, the client runs, and a request
-// it sent is waited for.
-inline void clientFrame(f64 seconds = 1.0 / 60)
+// The client's one frame: the clock moves, the client runs, and (with
+// `settle`) a request it sent is waited for.
+inline void clientFrame(f64 seconds = 1.0 / 60, bool settle = true)
 {
     advance(seconds);
     QAN::GaveloxWiiManager::GetInstance().Update(f32(seconds));
-    settleGvx();
+    if (settle)
+        settleGvx();
 }
 
 // A local server with the dance-floor service, the game online against it

@@ -2,4 +2,5 @@
 # playlist data, against the local online server's dance-floor service.
 list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GvxQueueTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GvxClientTest.cpp
 )

@@ -393,12 +393,12 @@ map<String8, String8> GaveloxWiiManager::mapResponse(const char* text)
     SplitString(text, ';', pieces);
     for (u32 i = 0; i < pieces.size(); ++i)
     {
-        const String8& piece = pieces[i];
-        const s32 eq = piece.find('=');
-        // Exactly one '=' with a key before it; anything else is no pair.
-        if (eq <= 0 || piece.find('=', eq + 1) >= 0)
+        // A pair is a key, one "=" and a value; a piece with more than one
+        // "=" or with nothing on one side is no pair.
+        vector<String8> parts;
+        if (SplitString(pieces[i].cStr(), '=', parts) != 1 || parts.size() != 2)
             continue;
-        pairs[piece.substr(0, u32(eq))] = piece.substr(u32(eq) + 1, piece.getLen() - u32(eq) - 1);
+        pairs[parts[0]] = parts[1];
     }
     return pairs;
 }
