@@ -4,3 +4,4 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GvxQueueTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GvxClientTest.cpp
 )
+list(APPEND QK_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/GvxPlaylistDataTest.cpp)
