@@ -14,8 +14,8 @@ namespace
 
 std::string rankReply()
 {
-    std::string text = "method_id=914;stat=1;err=0;count=64;total=64;myrank=3;numscores=40;";
-    for (int i = 0; i < 40 && text.size() < 2900; ++i)
+    std::string text = "method_id=914;stat=1;err=0;count=64;total=64;myrank=3;numscores=64;";
+    for (int i = 0; i < 80 && text.size() < 2950; ++i)
         text += "avatar" + std::to_string(i) + "=" + std::to_string(i % 7) + ";name" + std::to_string(i) +
                 "=Dancer" + std::to_string(i) + ";pays" + std::to_string(i) + "=33;score" + std::to_string(i) + "=" +
                 std::to_string(9000 - i * 17) + ";rank" + std::to_string(i) + "=" + std::to_string(i + 1) + ";";

@@ -102,7 +102,8 @@ TEST_F(GvxQueue, SendTimeFollowsTheDelayRule)
             advance(c.notYet);
             EXPECT_FALSE(call->IsReady()) << c.delay << " exact " << c.exact;
         }
-        advance(c.ready - (GVXWII_ServerCall::Now() - start));
+        // A microsecond over: the send time is a sum of doubles.
+        advance(c.ready + 1e-6 - (GVXWII_ServerCall::Now() - start));
         EXPECT_TRUE(call->IsReady()) << c.delay << " exact " << c.exact;
     }
 }

@@ -54,7 +54,9 @@ u32 mix(u32 h, u32 v) { return (h ^ v) * 16777619u; }
 
 } // namespace
 
-GaveloxWiiManager::~GaveloxWiiManager()
+GaveloxWiiManager::~GaveloxWiiManager() { freeMapping(); }
+
+void GaveloxWiiManager::freeMapping()
 {
     for (auto it = m_serverResponseMapping.begin(); it != m_serverResponseMapping.end(); ++it)
         deleteCategory(it->second);
@@ -102,6 +104,8 @@ void GaveloxWiiManager::Init()
 void GaveloxWiiManager::Shutdown()
 {
     m_serverQueueManager.CleanQueue();
+    freeMapping();
+    m_initialised = 0;
     m_MapResponse.clear();
     mf64_serverTime = 0.0;
     m_currentSongId = 0;

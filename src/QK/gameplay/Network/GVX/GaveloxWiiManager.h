@@ -66,8 +66,9 @@ public:
     GaveloxWiiManager& operator=(const GaveloxWiiManager&) = delete;
 
     void Init();
-    // Back to the state before Init: the queue cleaned, every flag and text
-    // cleared (program end; tests).
+    // Back to the state before Init: the queue cleaned, its handlers freed,
+    // every flag and text cleared (the game's tear-down, while the heaps
+    // are still there).
     void Shutdown();
     void Update(f32 dt);
     bool isInitialised() const { return m_initialised != 0; }
@@ -136,6 +137,7 @@ private:
     static void ProcessResponse(const char* reply, u32 methodId, bool overflowed);
     static void RequestKilledByOtherManager();
 
+    void freeMapping();
     void queueCall(GVXWII_ServerCall* call);
     void RetryRequest();
     void refuseReply(u32 methodId);
