@@ -31,7 +31,6 @@ done
 wait "$qk_one" || fail "qk exited non-zero (log: $WORK/one.log)"
 wait "$qk_two" || fail "qk exited non-zero (log: $WORK/two.log)"
 
-stream() { grep "^digest frame $3 " "$WORK/$1.log" | grep -o " $2 [0-9a-f]*" | awk '{ print $2 }'; }
 for run in one two; do
   grep -q '^WiiNetwork: running$' "$WORK/$run.log" || fail "$run: never online (log: $WORK/$run.log)"
   [ "$(grep -c '^GVX: token check queued$' "$WORK/$run.log")" = 1 ] || fail "$run: not one token check queued"
@@ -45,7 +44,7 @@ for run in one two; do
 done
 lines=0 moved=0 first=
 for f in $(seq 30 30 "$FRAMES"); do
-  a=$(stream one gvx "$f") b=$(stream two gvx "$f")
+  a=$(digest_stream "$WORK/one.log" gvx "$f") b=$(digest_stream "$WORK/two.log" gvx "$f")
   [ -n "$a" ] && [ -n "$b" ] || fail "no gvx stream at frame $f"
   [ "$a" = "$b" ] || fail "frame $f: the dance-floor streams differ"
   [ -z "$first" ] && first=$a

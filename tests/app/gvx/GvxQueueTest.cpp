@@ -144,7 +144,8 @@ TEST_F(GvxQueue, TimeOutThenOneResendThenDropped)
     EXPECT_TRUE(NHTTP::IsInControl(NHTTP::eGVX));
     for (u32 attempt = 0; attempt < 2; ++attempt)
     {
-        advance(20.0);
+        // 20 s less a microsecond: the times are doubles of seconds.
+        advance(20.0 - 1e-6);
         EXPECT_EQ(queue.UpdateActiveRequest(), GVXWII_RS_REQUEST_IN_PROGRESS) << attempt;
         advance(0.001);
         EXPECT_EQ(queue.UpdateActiveRequest(), GVXWII_RS_REQUEST_TIMEOUT) << attempt;
