@@ -87,8 +87,8 @@ class DanceFloor:
                 score = s1
         return int(score)
 
-    def ranking(self, song, t):
-        """(name, avatar, country, score, onlinescore) of everyone on the song, best first."""
+    def ranking(self, song, song_id, t):
+        """(name, avatar, country, score, onlinescore, sid) of everyone on the song, best first."""
         origin = float(self.scenario.get("origin", 1000000.0))
         song_seconds = t - origin - float(song.get("start", 0))
         rows = []
@@ -97,7 +97,7 @@ class DanceFloor:
                          self.peer_score(peer, song_seconds), int(peer.get("onlinescore", 0)), None))
         for sid, player in self.sessions.items():
             rows.append((player["name"], player["avatar"], player["country"],
-                         self.scores.get((sid, song["id"]), 0), player["onlinescore"], sid))
+                         self.scores.get((sid, song_id), 0), player["onlinescore"], sid))
         rows.sort(key=lambda r: (-r[3], r[0]))
         return rows
 
@@ -190,14 +190,17 @@ class DanceFloor:
             out += [("vote_end", at("vote_end", song.get("end", 0))),
                     ("last_song_unlocked", song.get("last_song_unlocked", 0))]
             return out
+        # Scores and ranks are those of the song the console names.
+        song_id = int(fields.get("song_id", "0") or 0)
         if method == "sendScore":
-            key = (sid, int(fields.get("song_id", "0") or 0))
-            self.scores[key] = int(fields.get("total_score", "0") or 0)
-            rows = self.ranking(song, t)
+            self.scores[(sid, song_id)] = int(fields.get("total_score", "0") or 0)
+            rows = self.ranking(song, song_id, t)
             rank = next((i + 1 for i, r in enumerate(rows) if r[5] == sid), 0)
             return head + [("count", self.count()), ("rank", rank), ("score_theme_0", 0), ("score_theme_1", 0)]
         if method == "getMyRank":
-            rows = self.ranking(song, t)
+            # The console's online score as it asks, before this rank raises it.
+            self.sessions[sid]["onlinescore"] = int(fields.get("onlinescore", "0") or 0)
+            rows = self.ranking(song, song_id, t)
             rank = next((i + 1 for i, r in enumerate(rows) if r[5] == sid), 0)
             out = head + [("count", self.count()), ("total", len(rows)), ("myrank", rank),
                           ("numscores", len(rows))]

@@ -1,12 +1,18 @@
 #include "QK/gameplay/Managers/EGameModule.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/Network/GVX/GaveloxWiiManager.h"
+#include "QK/gameplay/Network/GVX/QK_Playlist.h"
+#include "QK/gameplay/Network/GVX/QK_Playlist_Data_Wii.h"
 #include "app/gvx/GvxTestSupport.h"
 #include "online/WiiNetworkManager.h"
 #include "online/shop/Wii/QK_ConnectionManager_Wii.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -347,4 +353,68 @@ TEST_F(GvxSession, FailuresLoseTheSession)
     WiiNetworkManager::Instance()->Update();
     EXPECT_FALSE(WiiNetworkManager::Instance()->IsRunning()) << "the network starts over";
     EXPECT_EQ(client().GetQueue().GetQueueSize(), 0u);
+}
+
+// The playlist data over the client, in the mode: the player's name passed
+// the check, so the data connects; a score and a rank request go out, and the
+// service ranks this console among its scripted dancers.
+TEST_F(GvxSession, RanksCountPeersAndThisConsole)
+{
+    char path[] = "/tmp/qk_gvx_scenario_XXXXXX";
+    const int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    {
+        std::ofstream scenario(path);
+        scenario << R"({"songs": [{"id": 1620, "start": 0, "end": 100000}],
+                        "peers": [{"name": "Bea", "avatar": 2, "country": 44, "onlinescore": 300,
+                                   "curve": [[-100000, 3000], [100000, 3000]]},
+                                  {"name": "Cid", "avatar": 5, "country": 33, "onlinescore": 998,
+                                   "curve": [[-100000, 9000], [100000, 9000]]}]})";
+    }
+    QKGvxTest::OnlineFloor floor({"--gvx-scenario", path});
+    std::remove(path);
+    ASSERT_TRUE(floor.online());
+    QK_Playlist::create();
+    QK_Playlist_Data_Wii& data = *QK_Playlist::getptr()->getPlaylistDataWii();
+    auto frame = [&] {
+        data.update();
+        clientFrame();
+    };
+    auto framesFor = [&](auto done) {
+        for (int i = 0; i < 200 && !done(); ++i)
+            frame();
+        return done();
+    };
+    module(EGameModule_GP_Gavelox);
+    ASSERT_TRUE(framesFor([] { return client().HasValidToken(); }));
+    data.setLocalPlayerName(String8("Ann"));
+    ASSERT_TRUE(framesFor([&] { return data.isConnected(); }));
+    const std::vector<std::string> joins = floor.calls("connectToGVX");
+    ASSERT_EQ(joins.size(), 1u);
+    EXPECT_NE(joins[0].find(R"([["name", "Ann"], ["avatar", "0"], ["pays", "-1"], ["onlinescore", "0"], ["token", "***"]])"),
+              std::string::npos)
+        << joins[0];
+
+    data.m_songId = 1620;
+    const_cast<QK_PlayerInfo*>(data.getLocalPlayer())->m_onlineScore = 500;
+    data.setCurrentSongScore(5000, 0, 0, 0, 1);
+    ASSERT_TRUE(framesFor([&] { return data.isSuccess(QK_Playlist_Data_Wii::REQUEST_SCORE); }));
+    EXPECT_EQ(data.getLocalPlayer()->m_rank, 2u);
+    EXPECT_EQ(data.getNbConnectedPlayers(), 3u);
+    data.setCurrentSongScore(0, 0, 0, 1, 0);
+    ASSERT_TRUE(framesFor([&] { return data.isSuccess(QK_Playlist_Data_Wii::REQUEST_RANK); }));
+    const vector<QK_PlayerInfo>& top = *data.getTopPlayers();
+    ASSERT_EQ(top.size(), 3u);
+    const char* names[] = {"Cid", "Ann", "Bea"};
+    const u32 online[] = {1000, 503, 300};
+    for (u32 i = 0; i < 3; ++i)
+    {
+        EXPECT_STREQ(top[i].m_name.cStr(), names[i]) << i;
+        EXPECT_EQ(top[i].m_rank, i + 1) << i;
+        EXPECT_EQ(top[i].m_onlineScore, online[i]) << i;
+    }
+    EXPECT_EQ(top[1].m_score, 5000u);
+    EXPECT_EQ(data.getLocalPlayer()->m_onlineScore, 503u) << "10 / 3 for the one place above the last";
+    QK_Playlist::destroy();
 }
