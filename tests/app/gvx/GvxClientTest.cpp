@@ -1,4 +1,6 @@
 #include "QK/gameplay/Managers/EGameModule.h"
+#include "adapters/ProfanityAdapter_Wii/ProfanityAdapter_Wii.h"
+#include "engine/singleton/Singletons.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/Network/GVX/GaveloxWiiManager.h"
 #include "QK/gameplay/Network/GVX/QK_Playlist.h"
@@ -149,6 +151,26 @@ TEST_F(GvxReplies, ReplyTable)
     }
     client().ParseServerResponse(nullptr, 1166);
     EXPECT_EQ(client().GetConnectionError(), GVXWII_ERROR_CRC_INVALID) << "a lost reply changes nothing";
+}
+
+// The profanity check pauses the client while it has the HTTP library down,
+// and gives up when the client lost its connection.
+TEST_F(GvxReplies, ProfanityCheckSeesTheClient)
+{
+    ProfanityAdapter_Wii adapter;
+    ProfanityAdapter* previous = Singletons::get()->m_profanityAdapter;
+    Singletons::get()->m_profanityAdapter = &adapter;
+    client().Shutdown();
+    client().Init();
+    const ProfanityAdapter_Wii::Environment& environment = adapter.getEnvironment();
+    environment.setOnlineClientPaused(1);
+    EXPECT_TRUE(client().IsPaused());
+    environment.setOnlineClientPaused(0);
+    EXPECT_FALSE(client().IsPaused());
+    EXPECT_FALSE(environment.onlineClientHasConnectionError());
+    client().ParseServerResponse("method_id=1166;stat=1;err=0;sid=S1;check=0", 1166);
+    EXPECT_TRUE(environment.onlineClientHasConnectionError());
+    Singletons::get()->m_profanityAdapter = previous;
 }
 
 // Cut at every byte, a good reply is never believed.
