@@ -399,10 +399,16 @@ map<String8, String8> GaveloxWiiManager::mapResponse(const char* text)
     {
         // A pair is a key, one "=" and a value; a piece with more than one
         // "=" or with nothing on one side is no pair.
-        vector<String8> parts;
-        if (SplitString(pieces[i].cStr(), '=', parts) != 1 || parts.size() != 2)
+        const char* piece = pieces[i].cStr();
+        const char* eq = std::strchr(piece, '=');
+        if (!eq || eq == piece || eq[1] == '\0' || std::strchr(eq + 1, '='))
             continue;
-        pairs[parts[0]] = parts[1];
+        const String8 key(piece, u32(eq - piece));
+        auto it = pairs.find(key);
+        if (it != pairs.end())
+            it->second = String8(eq + 1); // a later key wins
+        else
+            pairs.insert(key, String8(eq + 1));
     }
     return pairs;
 }
