@@ -306,3 +306,35 @@ TEST_F(GvxPlaylistData, WorldStatisticsAreBounded)
     EXPECT_EQ(world.m_totalStarCount, 12000u);
     EXPECT_NEAR(data().m_requestVantorTime - QK_Playlist::getLocalTime(), 600.0, 1e-9) << "no next_bb";
 }
+
+// The playlist asks the data for the player count at once, then every 30 s
+// of local time, and a score pushes the next ask 30 s away.
+TEST_F(GvxPlaylistData, PlayerCountIsRefreshedEveryThirtySeconds)
+{
+    QK_Playlist& list = *QK_Playlist::getptr();
+    list.init();
+    GVXWII_ServerCallQueueManager& queue = client().GetQueue();
+    auto asked = [&] {
+        const bool found = queue.FindCall(GaveloxWiiManager::METHOD_GETCOMMUNITYSTATS) != nullptr;
+        queue.CleanQueue();
+        data().onReceiveServerError();
+        return found;
+    };
+    list.getNbConnectedPlayers();
+    EXPECT_TRUE(asked());
+    QKGvxTest::advance(29.9);
+    list.getNbConnectedPlayers();
+    EXPECT_FALSE(asked());
+    QKGvxTest::advance(0.2);
+    list.getNbConnectedPlayers();
+    EXPECT_TRUE(asked());
+    QKGvxTest::advance(20.0);
+    data().setCurrentSongScore(10, 0, 0, 0, 0);
+    queue.CleanQueue();
+    QKGvxTest::advance(20.0);
+    list.getNbConnectedPlayers();
+    EXPECT_FALSE(asked()) << "the score moved the next ask";
+    QKGvxTest::advance(10.1);
+    list.getNbConnectedPlayers();
+    EXPECT_TRUE(asked());
+}
