@@ -16,6 +16,7 @@
 #include "QK/gameplay/Managers/QK_SongDatabase.h"
 #include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
 #include "QK/gameplay/Managers/QK_SaveManager.h"
+#include "QK/gameplay/Network/GVX/GaveloxWiiManager.h"
 #include "appFramework/HostOptions.h"
 #include "appFramework/HostTextLine.h"
 #include "appFramework/Wii/ApplicationFramework_WII.h"
@@ -215,6 +216,7 @@ void startOnlineServices(const QAN::HostOptions& host)
         return;
     }
     config.apply();
+    QAN::GaveloxWiiManager::GetInstance().SetServiceURL(config.gvxUrl.c_str());
     std::printf("Online services configured (network: host)\n");
 }
 
@@ -230,6 +232,13 @@ void foldNetworkDigest(digest::Hasher& out, void*)
         if (QAN::NHTTP::IsInControl(static_cast<QAN::NHTTP::eOwnerPriority>(owner)))
             holder = owner;
     out.s32v(holder);
+}
+
+// The online dance floor's client: session, error, token, server time and
+// queue, each frame.
+void foldDanceFloorDigest(digest::Hasher& out, void*)
+{
+    out.u32v(QAN::GaveloxWiiManager::GetInstance().StateDigest());
 }
 } // namespace
 
@@ -558,6 +567,7 @@ int main(int argc, char** argv)
         {
             vi::addVideoDigestStream();
             digest::addStream("network", &foldNetworkDigest, nullptr);
+            digest::addStream("gvx", &foldDanceFloorDigest, nullptr);
         }
         framework.setPassHook(&videoAfterPass, nullptr);
         SystemAdapter_HomeButton::setFrameHook(&videoAfterHomeMenuFrame, &host.frames);

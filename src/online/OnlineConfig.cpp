@@ -108,6 +108,7 @@ bool OnlineConfig::parse(const char* data, size_t size, std::string* error)
             {"tracking_url", &trackingUrl, MAX_URL, true},
             {"tracking_product", &trackingProduct, MAX_PRODUCT_CODE, false},
             {"tracking_password", &trackingPassword, MAX_ACCOUNT, false},
+            {"gvx_url", &gvxUrl, MAX_URL, true},
             {"proxy_host", &proxyHost, MAX_URL, false},
             {"proxy_user", &proxyUser, MAX_ACCOUNT, false},
             {"proxy_password", &proxyPassword, MAX_ACCOUNT, false},
@@ -178,7 +179,7 @@ bool OnlineConfig::load(const char* path, std::string* error)
 
 void OnlineConfig::apply() const
 {
-    for (const std::string* url : {&loginUrl, &tokenUrl, &trackingUrl})
+    for (const std::string* url : {&loginUrl, &tokenUrl, &trackingUrl, &gvxUrl})
         if (!url->empty())
             http::addAllowedHost(httpsHost(*url).c_str());
     net::setServices(loginUrl.c_str(), tokenUrl.c_str(), accountUser.c_str(), accountPassword.c_str());

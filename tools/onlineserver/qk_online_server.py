@@ -17,6 +17,9 @@ Services (form POSTs, replies as "key=value" lines):
            return_code, frequency); return code 1 accepts a login, 4 refuses
            it, 2 acknowledges a tag, 3 refuses a malformed request. Every tag
            received goes to --tags as one JSON line.
+  /gvx/    the online dance floor ("?d=METHOD"): basic authorisation with
+           request_user/request_password; see qk_dancefloor.py for its
+           methods, --gvx-scenario FILE and the --gvx-fail switches.
 
 Expected credentials come from the same online configuration file the game
 reads (--config), never from this file. Every request is logged as one JSON
@@ -44,6 +47,8 @@ import threading
 import time
 import urllib.parse
 import zlib
+
+import qk_dancefloor
 
 MAX_BODY = 65536
 # The tracking client's own limits: a longer name or text is not one of its tags.
@@ -226,6 +231,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 status, body = 401, "unauthorised\n"
             else:
                 status, body = 200, self.tracking(fields)
+        elif service == "gvx":
+            auth = self.auth("request_user", "request_password")
+            query = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query)
+            method = (query.get("d") or [""])[0]
+            if auth != "ok":
+                status, body = 401, "unauthorised\n"
+            else:
+                with self.server.gvx_lock:
+                    kind, text = self.server.gvx.answer(method, dict(fields), self.now_ms())
+                status, body = 200, (text if kind is None else ("stall", text))
+            path = path + "?d=" + method
         self.log_request_line(path, fields, auth, status)
         if isinstance(body, tuple):
             self.misbehave(*body)
@@ -237,6 +253,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             # Keep the client waiting; it gives up on its own clock.
             time.sleep(60)
             self.close_connection = True
+            return
+        if kind == "stall":
+            # Past the dance floor's 20 s time-out, then the reply.
+            time.sleep(25)
+            self.answer(200, body)
             return
         data = body.encode("ascii")
         self.send_response(200)
@@ -318,6 +339,8 @@ def main():
     parser.add_argument("--tracking-reply", action="append", default=[], metavar="ACTION:N:KIND")
     parser.add_argument("--tracking-frequency", type=int, default=5, help="sending interval a login sets (s)")
     parser.add_argument("--tags", default=os.devnull, help="JSON-lines record of every tag received")
+    parser.add_argument("--gvx-scenario", help="the dance floor's scenario (JSON)")
+    parser.add_argument("--gvx-fail", action="append", default=[], metavar="METHOD:N:KIND")
     opts = parser.parse_args()
     opts.tracking_replies = []
     for entry in opts.tracking_reply:
@@ -328,6 +351,16 @@ def main():
             parser.error("--tracking-reply ACTION:N:KIND (ACTION login or track; KIND code=K, noreturn, "
                          "frequency=F, hold or cut)")
         opts.tracking_replies.append(tuple(parts))
+    opts.gvx_switches = []
+    for entry in opts.gvx_fail:
+        switch = qk_dancefloor.parse_switch(entry)
+        if switch is None:
+            parser.error("--gvx-fail METHOD:N:KIND (KIND " + ", ".join(qk_dancefloor.KINDS) + ")")
+        opts.gvx_switches.append(switch)
+    scenario = {}
+    if opts.gvx_scenario:
+        with open(opts.gvx_scenario, "r", encoding="utf-8") as f:
+            scenario = json.load(f)
     opts.failures = {}
     for spec in opts.fail:
         service, code, kind = spec.split(":")
@@ -350,6 +383,9 @@ def main():
     server.tracking_counts = {}
     server.sessions = 0
     server.session_ids = set()
+    token = hashlib.sha256(("token:" + server.config.get("account_user", "")).encode()).hexdigest()
+    server.gvx = qk_dancefloor.DanceFloor(scenario, opts.gvx_switches, token)
+    server.gvx_lock = threading.Lock()
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(opts.cert, opts.key)
     server.socket = context.wrap_socket(server.socket, server_side=True)

@@ -52,6 +52,7 @@ public:
     e_WordsCheckResult requestWordsCheck(const std::vector<String8>& words, std::vector<int>& results) override;
 
     void setEnvironment(Environment environment) { m_environment = std::move(environment); }
+    const Environment& getEnvironment() const { return m_environment; }
     eCheckStatus getStatus() const { return m_status; }
 
 private:

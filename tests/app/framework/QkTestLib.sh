@@ -187,3 +187,7 @@ start_online_server() {
     fi
     cat "$dir/accounts.cfg"; } > "$dir/online.cfg"
 }
+
+# digest_stream LOG STREAM FRAME: the hash of one stream on the digest line
+# of a frame in a qk log.
+digest_stream() { grep "^digest frame $3 " "$1" | grep -o " $2 [0-9a-f]*" | awk '{ print $2 }'; }

@@ -648,3 +648,10 @@ add_test(NAME QkProgram.BattleRefusesThenTakesItsSong
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_battle)
 set_tests_properties(QkProgram.BattleRefusesThenTakesItsSong PROPERTIES TIMEOUT 900)
+# The online dance floor's client in qk against the local server's
+# dance-floor service: one token check, accepted, alike on two runs.
+add_test(NAME QkProgram.DanceFloorChecksTheToken
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkDanceFloor.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${PROJECT_SOURCE_DIR}/tools/onlineserver/qk_online_server.py ${QK_DEFAULT_DATA}
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_dance_floor)
+set_tests_properties(QkProgram.DanceFloorChecksTheToken PROPERTIES TIMEOUT 600)

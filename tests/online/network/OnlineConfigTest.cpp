@@ -16,7 +16,8 @@ const std::string kValid = "# local services\n"
                            "token_url=https://127.0.0.1:8443/token\n"
                            "account_user=u\naccount_password=p\n"
                            "request_user=r\r\nrequest_password=q\n"
-                           "proxy_host=proxy.local\nproxy_port=3128\n";
+                           "proxy_host=proxy.local\nproxy_port=3128\n"
+                           "gvx_url=https://127.0.0.1:8443/gvx/\n";
 
 } // namespace
 
@@ -29,6 +30,7 @@ TEST(OnlineConfig, ReadsAValidFile)
     EXPECT_EQ(config.requestUser, "r");
     EXPECT_EQ(config.proxyHost, "proxy.local");
     EXPECT_EQ(config.proxyPort, 3128);
+    EXPECT_EQ(config.gvxUrl, "https://127.0.0.1:8443/gvx/");
 }
 
 TEST(OnlineConfig, RefusesBadInputClearly)
@@ -45,6 +47,7 @@ TEST(OnlineConfig, RefusesBadInputClearly)
         {"over-long value", required + "account_password=" + std::string(33, 'p') + "\n", "too long"},
         {"over-long file", required + "# " + std::string(OnlineConfig::MAX_FILE_BYTES, 'c') + "\n", "too long"},
         {"plain http", "login_url=http://a.example/l\ntoken_url=https://a.example/t\n", "not an https address"},
+        {"plain dance floor", required + "gvx_url=http://a.example/gvx/\n", "not an https address"},
         {"user information in address", "login_url=https://u:p@a.example/l\ntoken_url=https://a.example/t\n",
          "not an https address"},
         {"control byte", required + "account_user=u\x1b[2J\n", "control"},

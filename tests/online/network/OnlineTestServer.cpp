@@ -124,7 +124,8 @@ std::string OnlineTestServer::gameConfig() const
     return "login_url=" + url("/login") + "\ntoken_url=" + url("/token") + "\naccount_user=" + ACCOUNT_USER +
            "\naccount_password=" + ACCOUNT_PASSWORD + "\nrequest_user=" + REQUEST_USER +
            "\nrequest_password=" + REQUEST_PASSWORD + "\ntracking_url=" + url("/tracking") +
-           "\ntracking_product=" + TRACKING_PRODUCT + "\ntracking_password=" + TRACKING_PASSWORD + "\n";
+           "\ntracking_product=" + TRACKING_PRODUCT + "\ntracking_password=" + TRACKING_PASSWORD +
+           "\ngvx_url=" + url("/gvx/") + "\n";
 }
 
 namespace

@@ -35,6 +35,8 @@ public:
     static constexpr u32 HOROSCOPE_COUNT = 11;
     // Song id that stands for "no song": endMap leaves the play counts alone.
     static constexpr u64 NO_SONG_ID = ~u64(0);
+    // A card without a country.
+    static constexpr u32 COUNTRY_ID_NONE = 0xFFFFFFFFu;
     // First record versions holding the auto-generated flag and the horoscopes.
     static constexpr u32 AUTO_GENERATED_SAVE_VERSION = 12;
     static constexpr u32 HOROSCOPE_SAVE_VERSION = 15;

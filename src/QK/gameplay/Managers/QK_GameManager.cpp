@@ -767,6 +767,7 @@ void QK_GameManager::unloadGameResources()
         m_qktvTrackerCreated = false;
     }
     step("QK_DancefloorPlaylist");
+    GaveloxWiiManager::GetInstance().Shutdown();
     if (m_playlistCreated)
     {
         QK_Playlist::destroy();

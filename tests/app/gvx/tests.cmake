@@ -1,0 +1,7 @@
+# The online dance floor's client: its call queue, session manager and
+# playlist data, against the local online server's dance-floor service.
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/GvxQueueTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GvxClientTest.cpp
+)
+list(APPEND QK_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/GvxPlaylistDataTest.cpp)
