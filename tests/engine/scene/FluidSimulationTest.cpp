@@ -5,6 +5,7 @@
 
 #include "FriezeTestSupport.h"
 #include "SceneTestSupport.h"
+#include "engine/actors/ViewStateTestSupport.h"
 
 #include "engine/actors/Actor.h"
 #include "engine/display/Frieze/DataFluid.h"
@@ -530,5 +531,58 @@ TEST_F(FluidSimulationTest, RecordTexturesShiftAndCutByCopy)
                             record.m_uv2.x, record.m_uv2.y, record.m_uv2.z, record.m_uv2.w};
         for (u32 i = 0; i < 8; ++i)
             EXPECT_FLOAT_EQ(got[i], c.uv[i]) << i;
+    }
+}
+
+// ---- drawing: copies batched into fluid primitives by way and depth
+
+namespace
+{
+using FluidDrawTest = QANTest::ViewStateFixture;
+} // namespace
+
+TEST_F(FluidDrawTest, CopiesShareAPrimitiveByDepthAndSkipWhatNoViewSees)
+{
+    struct Case
+    {
+        const char* name;
+        f32 deltaZ;       // depth step between the three in-plane copies
+        bool hideInFirst; // the first view's left plane cuts every quad
+        bool hideInBoth;
+        u32 primitives;
+    } cases[] = {
+        {"0.000004 apart share one", 0.000012f, false, false, 1},
+        {"0.0001 apart get one each", 0.0003f, false, false, 3},
+        {"seen by one view is drawn", 0.f, true, false, 1},
+        {"seen by none is not", 0.f, true, true, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FriseConfig config = waterConfig();
+        config.m_fluid.m_levelsFront = 2;
+        config.m_fluid.m_levelDelta = Vec3d(0.f, 0.f, c.deltaZ);
+        FluidFrieze f(&config);
+        f.setPoints(kLine, false);
+        f.build();
+        DataFluid& data = f.data();
+        data.ProcessEdgeFluidList_InFluid(0.f);
+        for (u32 v = 0; v < m_views.size(); ++v)
+        {
+            FrustumDesc& frustum = m_views[v]->getCamera()->m_viewFrustum;
+            frustum = FrustumDesc();
+            if ((v == 0 && c.hideInFirst) || c.hideInBoth)
+                frustum.m_frustumPlanes[FrustumDesc::Plane_Left] = Plane(Vec3d(1.f, 0.f, 0.f), -100.f);
+        }
+        f.batchPrimitives(viewList());
+        ASSERT_EQ(data.m_drawDataList.size(), c.primitives);
+        u32 records = 0;
+        for (const FullFluidToDraw& primitive : data.m_drawDataList)
+        {
+            records += primitive.m_fluidList.size();
+            EXPECT_EQ(primitive.m_mode, 0);
+            EXPECT_EQ(primitive.m_fluidList[0].m_pMaterial, &data.m_edgeFluidList[0].m_material);
+        }
+        EXPECT_EQ(records, c.primitives == 0 ? 0u : 3u);
     }
 }

@@ -242,6 +242,10 @@ public:
     // Plays an effect on the effect actor at a sample of a quad.
     void processFx(int edgeIndex, int sampleIndex, u32 kind);
     u8 getGameMaterialIndexAt_InString(u32 edgeIndex, int sampleIndex) const;
+    // The effect actor of the configuration, spawned beside the frieze in
+    // its scene, then bound under it on a later update.
+    void spawnFxActor(const Path& path);
+    void bindFxActor();
     void addStringWaveGenerator(const ObjectRef& ref);
     void removeStringWaveGenerator(const ObjectRef& ref);
     // Takes one reference on the shaper for the layer's list.

@@ -1,8 +1,13 @@
 #include "engine/display/Frieze/DataFluid.h"
 
+#include "engine/actors/Actor.h"
 #include "engine/display/Frieze/Frieze.h"
 #include "engine/display/Frieze/FriezeRecords.h"
 #include "engine/physics/PolyLine.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/WorldLogicLoaderRequest.h"
+#include "engine/scene/WorldManager.h"
+#include "engine/scene/WorldUpdate.h"
 #include "engine/singleton/Singletons.h"
 #include "gameplay/Events/GameplayEvents.h"
 
@@ -412,10 +417,14 @@ void DataFluid::applyInfluence(const Vec2d& point, f32 speedFactor, f32 radius, 
         return;
     const FluidConfig& fluid = config->m_fluid;
     const Vec2d p = point - m_owner->get2DPos();
-    int reach = 0;
+    // A reach past this only walks round the same samples again.
+    constexpr f32 kReachMax = 8192.f;
+    int reach = 1;
     if (radius > 0.f && fluid.m_unityWidth > 0.f)
-        reach = int(std::ceil(radius * fluid.m_dstInfluenceMultiplier / fluid.m_unityWidth));
-    reach = std::max(reach, 1);
+    {
+        const f32 samples = std::ceil(radius * fluid.m_dstInfluenceMultiplier / fluid.m_unityWidth);
+        reach = samples >= 1.f ? int(std::min(samples, kReachMax)) : 1;
+    }
 
     const bool flatCushion = m_isCushion && isFlat(m_owner->m_pointsList);
     f32 best = kFar;
@@ -431,7 +440,7 @@ void DataFluid::applyInfluence(const Vec2d& point, f32 speedFactor, f32 radius, 
             if (width == 0.f)
                 continue;
             const f32 t = (p.m_x - e.m_pos[1].m_x) / width;
-            if (t < -0.001f || t > 1.001f)
+            if (!(t >= -0.001f && t <= 1.001f))
                 continue;
             distance = std::fabs(p.m_y - e.m_pos[1].m_y);
             hit = std::clamp(t, 0.f, 1.f);
@@ -443,7 +452,7 @@ void DataFluid::applyInfluence(const Vec2d& point, f32 speedFactor, f32 radius, 
             if (sq <= 0.f)
                 continue;
             const f32 t = (p - e.m_pos[0]).dot(d) / sq;
-            if (t < 0.f || t > 1.f)
+            if (!(t >= 0.f && t <= 1.f))
                 continue;
             hit = t;
             const Vec2d top = e.m_pos[3] - e.m_pos[1];
@@ -531,6 +540,38 @@ void DataFluid::processFx(int edgeIndex, int sampleIndex, u32 kind)
     play.m_stopImmediate = 0;
     play.m_pos = Vec3d(at.m_x, at.m_y, m_owner->getDepth());
     fx->onPickableEvent(&play);
+}
+
+void DataFluid::spawnFxActor(const Path& path)
+{
+    WorldManager* worlds = Singletons::get()->m_WorldManager;
+    if (!m_owner || path.isEmpty() || !worlds)
+        return;
+    SpawnActorInfo info;
+    info.m_luaPath = path;
+    info.m_pos = m_owner->getPos();
+    if (const Scene* scene = m_owner->getScene())
+        info.m_sceneRef = scene->getRef();
+    if (Actor* actor = worlds->spawnActor(info))
+    {
+        m_fxActor = actor->getRef();
+        m_fxBindDone = false;
+    }
+}
+
+void DataFluid::bindFxActor()
+{
+    WorldManager* worlds = Singletons::get()->m_WorldManager;
+    Pickable* fx = DataFluidSimImpl::resolvePickable(m_fxActor);
+    if (m_fxBindDone || !fx || !m_owner || !worlds)
+        return;
+    // The actor joins its scene some updates after the spawn.
+    WorldUpdateElement* parent = m_owner->getWorldUpdateElement();
+    WorldUpdateElement* child = fx->getWorldUpdateElement();
+    if (!parent || !child)
+        return;
+    worlds->getWorldUpdate().bindElement(parent, child);
+    m_fxBindDone = true;
 }
 
 // ---- strings
@@ -668,9 +709,10 @@ void DataFluid::handleAbsorptionAtEdgeStartEnd_String()
             EdgeFluid& e = m_edgeFluidList[i];
             vector<Vec2d>& s = e.m_heightLevelSet[l];
             const f32 length = std::sqrt((e.m_pos[2] - e.m_pos[0]).sqrnorm());
-            if (s.size() <= e.m_lastIndex || length < DataFluidSimImpl::kStill)
+            if (s.size() <= e.m_lastIndex || !(length >= DataFluidSimImpl::kStill))
                 continue;
-            const u32 count = u32(f32(e.m_lastIndex) * std::min(f.m_absorptionAtEdge_Length / length, 1.f));
+            const f32 share = std::min(f.m_absorptionAtEdge_Length / length, 1.f);
+            const u32 count = share > 0.f ? u32(f32(e.m_lastIndex) * share) : 0u;
             // Joining here looks at list neighbours only, never round a loop.
             if (i == 0 || !isJoined(i - 1, i))
             {

@@ -351,6 +351,8 @@ void Frise::onFinalizeLoad(int hotReload)
             resetGFXPrimitiveParamRunTime();
             initEventShowColors();
         }
+        if (m_pMeshFluidData)
+            m_pMeshFluidData->m_data.spawnFxActor(config->m_fluid.m_fxActor);
     }
 }
 
@@ -407,6 +409,8 @@ void Frise::update(f32 dt)
         }
         return;
     }
+    if (m_pMeshFluidData)
+        m_pMeshFluidData->m_data.bindFxActor();
     if (m_pMeshAnimData || m_pMeshOverlayData)
     {
         f32 rot = m_animGlobalRotCur.m_value + config->m_vtxAnim.m_globalRotSpeed.m_value;
