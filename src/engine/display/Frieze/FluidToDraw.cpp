@@ -1,5 +1,6 @@
 #include "engine/display/Frieze/FluidToDraw.h"
 
+#include "core/math/RowMatrix3.h"
 #include "engine/AdaptersInterfaces/GFXAdapter.h"
 #include "engine/display/Frieze/DataFluid.h"
 #include "engine/display/material/GFX_MATERIAL.h"
@@ -13,34 +14,7 @@ namespace FluidToDrawImpl
 {
 using Float4 = SIMDSoftware::simd::Float4;
 
-struct Rows3
-{
-    f32 m[3][3];
-};
-
-Rows3 multiply(const Rows3& a, const Rows3& b)
-{
-    Rows3 r{};
-    for (u32 i = 0; i < 3; ++i)
-        for (u32 j = 0; j < 3; ++j)
-            r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j];
-    return r;
-}
-
-// Rotations for row vectors multiplied on the left.
-Rows3 rotZ(f32 t)
-{
-    const f32 c = std::cos(t), s = std::sin(t);
-    return Rows3{{{c, s, 0.f}, {-s, c, 0.f}, {0.f, 0.f, 1.f}}};
-}
-
-Rows3 rotX(f32 t)
-{
-    const f32 c = std::cos(t), s = std::sin(t);
-    return Rows3{{{1.f, 0.f, 0.f}, {0.f, c, s}, {0.f, -s, c}}};
-}
-
-Float4 row(const Rows3& r, u32 i, f32 scale)
+Float4 row(const RowMatrix3& r, u32 i, f32 scale)
 {
     return SIMDSoftware::simd::loadXYZW(r.m[i][0] * scale, r.m[i][1] * scale, r.m[i][2] * scale, 0.f);
 }
@@ -154,7 +128,7 @@ bool EdgeFluid::FillFluidToDraw(const EdgeData& edgeData, const vector<FluidFris
     if (edgeData.m_way == 0)
     {
         const f32 sx = m_worldHeight * edgeData.m_heightScale;
-        const Rows3 r = rotZ(a - 1.5707964f);
+        const RowMatrix3 r = rotZ(a - 1.5707964f);
         const Vec2d t = B0 + Vec2d(-std::sin(a), std::cos(a)) * sx + Vec2d(m_delta.m_x, m_delta.m_y) * edgeData.m_pos;
         record.m_matrix = FluidToDraw::Matrix44(
             row(r, 0, sx), row(r, 1, sy), row(r, 2, 1.f),
@@ -162,7 +136,7 @@ bool EdgeFluid::FillFluidToDraw(const EdgeData& edgeData, const vector<FluidFris
     }
     else
     {
-        const Rows3 r = multiply(multiply(rotZ(-1.5707964f), rotX(-1.5707964f * f32(edgeData.m_way))), rotZ(a));
+        const RowMatrix3 r = mul(mul(rotZ(-1.5707964f), rotX(-1.5707964f * f32(edgeData.m_way))), rotZ(a));
         const Vec2d base = B1 - B0;
         const Vec2d Q = B0 + (T0 - B0) * edgeData.m_heightPos;
         const Vec2d P = Q - base * ((Q - B0).dot(base) / (m_worldNorm * m_worldNorm));
