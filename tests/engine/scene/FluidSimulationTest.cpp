@@ -586,3 +586,119 @@ TEST_F(FluidDrawTest, CopiesShareAPrimitiveByDepthAndSkipWhatNoViewSees)
         EXPECT_EQ(records, c.primitives == 0 ? 0u : 3u);
     }
 }
+
+// ---- strings
+
+namespace
+{
+// Sets layer 1 to a height over a stretch of the frieze, colouring it and
+// giving it the layer's material.
+class StretchShaper : public FluidShaper
+{
+public:
+    StretchShaper(f32 from, f32 to, f32 height) : m_from(from), m_to(to), m_height(height) {}
+    f32 getHeight(f32 pos, bool& touched, f32& weight, bool& colored, bool& hasGameMaterial) override
+    {
+        touched = pos >= m_from && pos <= m_to;
+        weight = touched ? 1.f : 0.f;
+        colored = hasGameMaterial = touched;
+        return touched ? m_height : 0.f;
+    }
+    f32 m_from, m_to, m_height;
+};
+
+FriseConfig stringConfig(u32 erosion)
+{
+    FriseConfig c = waterConfig();
+    c.m_methode = 7;
+    c.m_collisionFrieze.m_build = 1;
+    c.m_collisionFrieze.m_offset = 0.5f;
+    c.m_textureConfigs[0].m_collisionTex.m_build = 1;
+    c.m_fluid.m_unityWidth = 0.25f;
+    c.m_fluid.m_sideCount = 2;
+    c.m_fluid.m_absorptionAtEdgeStart = 1.f;
+    c.m_fluid.m_absorptionAtEdgeEnd = 1.f;
+    c.m_fluid.m_absorptionAtEdge_Length = 2.5f;
+    FluidFriseLayer band;
+    band.m_threshold = 0.f;
+    band.m_erosion = erosion;
+    band.m_gameMaterialIds[0] = StringID("front");
+    band.m_gameMaterialIds[1] = StringID("back");
+    c.m_fluid.m_layers[0].m_threshold = 0.f;
+    c.m_fluid.m_layers.push_back(band);
+    c.m_fluid.m_layerCount = 2;
+    c.finalizeData();
+    return c;
+}
+} // namespace
+
+TEST_F(FluidSimulationTest, StringEndsAreHeldTowardRest)
+{
+    FriseConfig config = stringConfig(0);
+    FluidFrieze f(&config);
+    f.setPoints(kLine, false);
+    f.build();
+    DataFluid& data = f.data();
+    data.checkElevationMapInitialization();
+    EdgeFluid& e = data.m_edgeFluidList[0];
+    ASSERT_EQ(e.m_lastIndex, 40u);
+    for (Vec2d& s : e.m_heightLevelSet[0])
+        s.m_y = 1.f;
+    data.handleAbsorptionAtEdgeStartEnd_String();
+    // Ten samples of 2.5 units at each end, fully held at the start, more
+    // and more toward the end.
+    EXPECT_FLOAT_EQ(e.m_heightLevelSet[0][0].m_y, kRest);
+    EXPECT_FLOAT_EQ(e.m_heightLevelSet[0][1].m_y, 1.f - (1.f - 1.f / 11.f) * 0.5f);
+    EXPECT_EQ(e.m_heightLevelSet[0][11].m_y, 1.f);
+    EXPECT_EQ(e.m_heightLevelSet[0][29].m_y, 1.f);
+    EXPECT_EQ(e.m_heightLevelSet[0][30].m_y, 1.f);
+    EXPECT_FLOAT_EQ(e.m_heightLevelSet[0][40].m_y, 1.f - (10.f / 11.f) * 0.5f);
+}
+
+TEST_F(FluidSimulationTest, ShapedStretchGivesItsMaterialToBothSidesButItsErodedBorders)
+{
+    struct Case
+    {
+        u32 erosion;
+        u32 firstWithMaterial;  // of the front line's points
+    } cases[] = {{0, 10}, {2, 11}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.erosion);
+        FriseConfig config = stringConfig(c.erosion);
+        FluidFrieze f(&config);
+        f.setPoints(kLine, false);
+        f.build();
+        vector<Frise::collisionRun> collisionRuns;
+        f.buildCollision_InString(f.m_edges, f.m_runs, collisionRuns);
+        DataFluid& data = f.data();
+        data.addFluidShaper(1, new StretchShaper(2.49f, 7.51f, 0.8f));
+        // Shaping runs before the samples exist on the first frame.
+        data.ProcessEdgeFluidList_InString(1.f / 60.f);
+        data.ProcessEdgeFluidList_InString(1.f / 60.f);
+        const EdgeFluid& e = data.m_edgeFluidList[0];
+        for (u32 k = 0; k <= e.m_lastIndex; ++k)
+            EXPECT_EQ(e.m_fluidColorMap[k], k >= 10 && k <= 30 ? 1 : 0) << k;
+        EXPECT_EQ(data.getGameMaterialIndexAt_InString(0, 20), 1);
+        EXPECT_EQ(data.getGameMaterialIndexAt_InString(0, -1), 0);
+        EXPECT_EQ(data.getGameMaterialIndexAt_InString(0, 41), 0);
+
+        ASSERT_EQ(e.m_collisionProcesses.size(), 2u);
+        const vector<PolyLine*>& lines = f.m_pCollisionData->m_worldCollisionList;
+        const PolyLine* front = lines[u32(e.m_collisionProcesses[0].m_id)];
+        const PolyLine* back = lines[u32(e.m_collisionProcesses[1].m_id)];
+        ASSERT_GE(front->getPosCount(), 31u);
+        const StringID base = config.m_gameMaterial.getStringID();
+        const u32 last = 30 - (c.firstWithMaterial - 10);
+        for (u32 k = 5; k <= 35; ++k)
+        {
+            const bool inside = k >= c.firstWithMaterial && k <= last;
+            EXPECT_EQ(front->m_edgeData.m_edgeData[k].m_gameMaterial, inside ? StringID("front") : base) << k;
+            // The back side runs from the end: the same stretch, mirrored.
+            EXPECT_EQ(back->m_edgeData.m_edgeData[40 - k].m_gameMaterial, inside ? StringID("back") : base) << k;
+        }
+        // The shaped stretch lifts the front line off the string's middle.
+        const Vec2d lifted = front->m_edgeData.getPosAt(20) - front->m_edgeData.getPosAt(5);
+        EXPECT_GT(std::fabs(lifted.m_y), 0.1f);
+    }
+}

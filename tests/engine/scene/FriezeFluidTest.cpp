@@ -422,6 +422,14 @@ void putWord(std::vector<u8>& bytes, u32 at, u32 value)
     for (u32 i = 0; i < 4; ++i)
         bytes[at + i] = u8(value >> (24 - 8 * i));
 }
+
+u32 getWord(const std::vector<u8>& bytes, u32 at)
+{
+    u32 value = 0;
+    for (u32 i = 0; i < 4; ++i)
+        value = (value << 8) | bytes[at + i];
+    return value;
+}
 } // namespace
 
 TEST_F(FriezeFluidTest, CookedSurfaceReadsBackAndRefusesDamage)
@@ -484,7 +492,18 @@ TEST_F(FriezeFluidTest, CookedSurfaceReadsBackAndRefusesDamage)
         {4u, 4u, "one quad more than written"},
         {8u, 5u, "five corners"},
         {8u, 0x10000000u, "corners beyond the bytes"},
+        // Past the four corners: the texture corners' count, past those the
+        // colours' count, past the scroll, mesh level and depth the
+        // segment count.
+        {44u, 5u, "five texture corners"},
+        {80u, 13u, "thirteen colours"},
+        {148u, 0u, "no segment"},
+        {148u, 129u, "129 segments"},
     };
+    // The words damaged below hold what they are said to hold.
+    EXPECT_EQ(getWord(bytes, 44u), 4u);
+    EXPECT_EQ(getWord(bytes, 80u), 12u);
+    EXPECT_EQ(getWord(bytes, 148u), data.m_edgeFluidList[0].m_lastIndex);
     for (const Damage& d : damages)
     {
         std::vector<u8> bad = bytes;
