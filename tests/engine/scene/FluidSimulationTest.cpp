@@ -702,3 +702,59 @@ TEST_F(FluidSimulationTest, ShapedStretchGivesItsMaterialToBothSidesButItsEroded
         EXPECT_GT(std::fabs(lifted.m_y), 0.1f);
     }
 }
+
+// ---- the frieze's events
+
+TEST_F(FluidSimulationTest, TheFriezeTurnsSwimStickAndSplashEventsIntoContacts)
+{
+    for (const u32 methode : {4u, 1u})
+    {
+        SCOPED_TRACE(methode);
+        FriseConfig config = waterConfig();
+        FluidFrieze f(&config);
+        f.setPoints(kLine, false);
+        f.build();
+        DataFluid& data = f.data();
+        data.ProcessEdgeFluidList_InFluid(0.f);
+        // Events reach the surface only while the configuration is water
+        // or a string.
+        config.m_methode = methode;
+        const bool listens = methode == 4;
+        FxRecorder diver, stone;
+        const Vec2d at = inside(data.m_edgeFluidList[0], 0.3f);
+        diver.setPos(Vec3d(at.m_x, at.m_y, 0.f));
+        stone.setPos(Vec3d(at.m_x + 4.f, at.m_y, 0.f));
+
+        EventSwiming swim;
+        swim.m_actor = diver.getRef();
+        swim.m_swiming = 1;
+        swim.m_speed = Vec2d(0.f, -3.f);
+        swim.m_radius = 0.5f;
+        f.onPickableEvent(&swim);
+        EventStickOnPolyline stick;
+        stick.m_actor = stone.getRef();
+        stick.m_sticked = 1;
+        stick.m_weight = 2.f;
+        f.onPickableEvent(&stick);
+        EXPECT_EQ(data.m_contactActorsInfo.size(), listens ? 2u : 0u);
+        // The diver came in fast: the surface around it moved.
+        EXPECT_EQ(data.m_edgeFluidList[0].m_heightLevelSet[0][3].m_y != kRest, listens);
+        if (listens)
+        {
+            EXPECT_EQ(data.m_contactActorsInfo[1].m_mass, 2.f);
+            EXPECT_EQ(data.m_contactActorsInfo[1].m_radius, stone.getRadius());
+        }
+
+        EventSwimingPlouf plouf;
+        plouf.m_pos = inside(data.m_edgeFluidList[0], 0.8f);
+        plouf.m_alteration = 2.f;
+        f.onPickableEvent(&plouf);
+        EXPECT_EQ(data.m_edgeFluidList[0].m_heightLevelSet[0][8].m_y != kRest, listens);
+
+        swim.m_swiming = 0;
+        f.onPickableEvent(&swim);
+        stick.m_sticked = 0;
+        f.onPickableEvent(&stick);
+        EXPECT_TRUE(data.m_contactActorsInfo.empty());
+    }
+}
