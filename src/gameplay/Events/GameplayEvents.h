@@ -203,6 +203,17 @@ public:
     bbool m_noFX = 0;
 };
 
+// Adds (m_add set) or removes an actor among a fluid string's wave
+// generators.
+class EventStringWaveGenerator : public Event
+{
+    QAN_DECLARE_EVENT(EventStringWaveGenerator, Event)
+
+public:
+    bbool m_add = 0;
+    ObjectRef m_actor;
+};
+
 // A splash on a fluid frieze at a place.
 class EventSwimingPlouf : public Event
 {

@@ -231,6 +231,12 @@ TEST_F(FluidSimulationTest, ActorsEnterSwimAndLeaveWithTheirEffects)
     EXPECT_EQ(fx.count("onSwim"), 1u);
     EXPECT_FALSE(moved(data.m_edgeFluidList[0]).empty());
 
+    // The effect actor's box takes in the whole surface when the frieze's
+    // place is worked out.
+    f.updateAABB(f.buildTransform());
+    EXPECT_TRUE(fx.getAABB().contains(f.m_pMeshFluidData->m_aabbWorld.getMin()));
+    EXPECT_TRUE(fx.getAABB().contains(f.m_pMeshFluidData->m_aabbWorld.getMax()));
+
     data.removeActor(swimmer.getRef(), Vec2d(0.f, 2.f), false);
     EXPECT_TRUE(data.m_contactActorsInfo.empty());
     EXPECT_EQ(fx.count("onLeave"), 1u);
@@ -756,5 +762,16 @@ TEST_F(FluidSimulationTest, TheFriezeTurnsSwimStickAndSplashEventsIntoContacts)
         stick.m_sticked = 0;
         f.onPickableEvent(&stick);
         EXPECT_TRUE(data.m_contactActorsInfo.empty());
+
+        // Wave generators are listed once each.
+        EventStringWaveGenerator generator;
+        generator.m_actor = stone.getRef();
+        generator.m_add = 1;
+        f.onPickableEvent(&generator);
+        f.onPickableEvent(&generator);
+        EXPECT_EQ(data.m_stringWaveGenerators.size(), listens ? 1u : 0u);
+        generator.m_add = 0;
+        f.onPickableEvent(&generator);
+        EXPECT_TRUE(data.m_stringWaveGenerators.empty());
     }
 }

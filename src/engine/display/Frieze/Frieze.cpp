@@ -551,6 +551,13 @@ void Frise::onFluidEvent(Event* event)
     }
     else if (auto* plouf = DynamicCast<EventSwimingPlouf>(event))
         fluid.sendPerturbation(plouf->m_pos, plouf->m_alteration, plouf->m_radius, plouf->m_isRandom != 0, 1.f);
+    else if (auto* generator = DynamicCast<EventStringWaveGenerator>(event))
+    {
+        if (generator->m_add)
+            fluid.addStringWaveGenerator(generator->m_actor);
+        else
+            fluid.removeStringWaveGenerator(generator->m_actor);
+    }
 }
 
 // ---- activation and registration
@@ -939,7 +946,13 @@ void Frise::updateAABB(const Transform2d& xf)
     for (u32 i = 0; i < m_pointsList.getPosCount(); ++i)
         box.grow(xf.transformPos(m_pointsList.getPosAt(i)));
     if (m_pMeshFluidData)
+    {
         box.grow(m_pMeshFluidData->m_aabbWorld);
+        // Effects play anywhere on the surface: the effect actor is seen
+        // wherever the water is.
+        if (Pickable* fx = DynamicCast<Pickable>(m_pMeshFluidData->m_data.m_fxActor.getObject()))
+            fx->growAABB(m_pMeshFluidData->m_aabbWorld);
+    }
     if (m_pMeshStaticData)
         box.grow(m_pMeshStaticData->m_aabbWorld);
     if (m_pMeshAnimData)
