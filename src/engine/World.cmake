@@ -65,6 +65,8 @@ qk_library(qan_engine_scene
   display/Frieze/FriezeBuilder_Pipe.cpp
   display/Frieze/FriezeBuilder_Fluid.cpp
   display/Frieze/DataFluid.cpp
+  display/Frieze/DataFluidSimulation.cpp
+  display/Frieze/FluidToDraw.cpp
   display/Frieze/FriezeBuilder_Outline.cpp
   display/Frieze/FriezeBuilder_StaticRuns.cpp
   display/Frieze/FriezeBuilder_Uvs.cpp

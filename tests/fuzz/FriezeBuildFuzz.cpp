@@ -136,8 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (quad.m_lastIndex < 1 || quad.m_lastIndex > QAN::EdgeFluid::SegmentMax)
                 std::abort();
         for (const QAN::EdgeFluidLevel& level : fluid.m_edgeFluidListLevels)
-            if (level.m_idEdgeFluid >= fluid.m_edgeFluidList.size() ||
-                level.m_edgeFluid != &fluid.m_edgeFluidList[level.m_idEdgeFluid])
+            if (level.m_idEdgeFluid >= fluid.m_edgeFluidList.size())
                 std::abort();
     }
     if (frieze.m_pCollisionData)

@@ -14,12 +14,16 @@
 // OUT, and the same for frieze_built.isc.txt); "frieze_pipes_cooked" holds
 // pipes, a frame and a water surface with its quads and copies (the same
 // for frieze_pipes.isc.txt), "frieze_pipes_cooked_cut" its first two thirds.
+// A frieze that loads with a surface then runs a frame of it, a splash and
+// its drawing records.
 
 #include "core/Log.h"
 #include "core/archive/ArchiveMemory.h"
 #include "core/serializer/BaseObjectFactory.h"
 #include "core/serializer/CSerializerObjectBinary.h"
+#include "engine/display/Frieze/DataFluid.h"
 #include "engine/display/Frieze/Frieze.h"
+#include "engine/display/Frieze/FriezeRecords.h"
 #include "engine/display/Frieze/FriseConfig.h"
 #include "engine/factory/EngineBaseObjectFactory.h"
 #include "engine/scene/Scene.h"
@@ -73,6 +77,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             frieze.executeRecomputeDataCooked();
             frieze.checkUpdateTransformForDataCooked();
+            // A surface that loaded moves, takes a splash and fills its
+            // drawing records whatever its numbers.
+            if (frieze.m_pMeshFluidData)
+            {
+                QAN::DataFluid& fluid = frieze.m_pMeshFluidData->m_data;
+                fluid.ProcessEdgeFluidList_InFluid(1.f / 60.f);
+                if (!fluid.m_edgeFluidList.empty())
+                    fluid.sendPerturbation(frieze.get2DPos() + fluid.m_edgeFluidList[0].m_pos[0], 1.f, 0.5f, true, 1.f);
+                fluid.ProcessEdgeFluidList_InString(1.f / 60.f);
+                for (const QAN::EdgeFluidLevel& level : fluid.m_edgeFluidListLevels)
+                    if (const QAN::EdgeFluid* quad = fluid.getLevelEdge(level))
+                    {
+                        QAN::FluidToDraw record;
+                        quad->FillFluidToDraw(level.m_data, level.m_layerInfos, level.m_xf, level.m_scale, record);
+                    }
+            }
         }
     }
     return 0;

@@ -66,6 +66,8 @@ bool keyValue(const std::string& word, std::string& key, std::string& value)
 // fluid key=value: levels=FRONT,BACK delta=X,Y,Z uvDelta=U,V unityWidth=W
 // sides=N weight=F heights=MIN,MAX,TARGET
 // perpendicularBack=SCALE,POS,POSZ,Z perpendicularFront=SCALE,POS,POSZ,Z
+// springs=ELASTICITY,VELOCITY,VISCOSITY,AMPLIFICATION push=ADD,REACH,LIMIT
+// blend=B absorption=START,END,LENGTH
 bool fluidOption(const std::string& key, const std::string& value, QAN::FluidConfig& fluid)
 {
     std::vector<f32> v;
@@ -86,6 +88,20 @@ bool fluidOption(const std::string& key, const std::string& value, QAN::FluidCon
         fluid.m_weightMultiplier = v[0];
     else if (key == "heights" && v.size() == 3)
         fluid.m_targetMinHeight = v[0], fluid.m_targetMaxHeight = v[1], fluid.m_targetHeight = v[2];
+    else if (key == "springs" && v.size() == 4)
+    {
+        fluid.m_elasticity = v[0], fluid.m_velocity = v[1];
+        fluid.m_viscosity = v[2], fluid.m_amplification = v[3];
+    }
+    else if (key == "push" && v.size() == 3)
+        fluid.m_targetAddHeight = v[0], fluid.m_maxDstInfluence = v[1], fluid.m_influenceLimit = v[2];
+    else if (key == "blend" && v.size() == 1 && v[0] >= 0.f && v[0] < 1.f)
+        fluid.m_blendFactor = v[0];
+    else if (key == "absorption" && v.size() == 3)
+    {
+        fluid.m_absorptionAtEdgeStart = v[0], fluid.m_absorptionAtEdgeEnd = v[1];
+        fluid.m_absorptionAtEdge_Length = v[2];
+    }
     else if (key == "perpendicularBack" && v.size() == 4)
     {
         fluid.m_perpendicularBack = 1;

@@ -77,6 +77,11 @@ public:
     // colour, then each fluid's placement as the object matrix. Its shader
     // constants and draws have nothing to draw on a back end without shaders.
     void drawFluid(const vector<FluidToDraw>& fluids, u32 mode) override;
+    // The patch grid a fluid record is drawn over.
+    static constexpr u32 FluidGridColumns = 4;
+    static constexpr u32 FluidGridRows = 64;
+    // One record expanded over the grid's first indices and drawn.
+    void drawFluidGrid(const FluidToDraw& fluid, const u16* indices, u32 indexCount);
     // Whether a material draws in the current render pass.
     bool isCurrentPassMaterial(const GFX_MATERIAL& material) const;
     // The shader variant of the draw-call record (nothing draws through

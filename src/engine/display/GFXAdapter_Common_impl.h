@@ -5,10 +5,13 @@
 
 #include "core/math/vec2d.h"
 #include "core/math/vec3d.h"
+#include "engine/AdaptersInterfaces/VertexBuffer.h"
 #include "engine/display/Frieze/FluidToDraw.h"
 #include "engine/display/GFXAdapter_Common.h"
 #include "engine/display/Primitives/GFXPrimitiveParam.h"
 #include "engine/display/VertexFormats.h"
+
+#include <vector>
 
 namespace QAN
 {
@@ -89,8 +92,83 @@ void GFXAdapter_Common<Backend>::drawFluid(const vector<FluidToDraw>& fluids, u3
     backend().setUVMatrix(0, Matrix44::identity());
     setGlobalColor(m_globalColor);
     beginDrawCall();
+    u32 columns = FluidGridColumns, rows = FluidGridRows;
+    const QAN_IndexBuffer* grid = getPatchGridIndexBuffer(columns, rows);
+    const bool canDraw = grid && grid->mp_IndexBuffer && columns == FluidGridColumns && rows == FluidGridRows;
     for (const FluidToDraw& fluid : fluids)
+    {
         backend().setObjectMatrix(fluid.m_matrix);
+        if (canDraw)
+            drawFluidGrid(fluid, static_cast<const u16*>(grid->mp_IndexBuffer), grid->m_nIndices);
+    }
+}
+
+// The console's fluid vertex program, run here on the CPU. The 4 x 64
+// patch grid comes in instances (vertex z = instance); vertex (column c of
+// 0..4, row r of 0..64) of instance i stands for surface row R = 64 i + r:
+// - sample k = R (128 segments take two instances); its packed pair gives
+//   the colour layer L and the surface height h, in thicknesses above the
+//   quad's top line;
+// - across, the vertex stands at a = (1 + h) x (1 - c / 4) thicknesses
+//   above the base: column 0 on the surface, column 4 on the base line.
+//   The placement matrix puts object x 0 on the top line and x 1 on the
+//   base, so x = 1 - a;
+// - along, y = R / 64; the first and last rows lean with the quad's sides:
+//   y += delta x steps x (1 - c / 4), delta1 on row 0, delta2 on the last
+//   (the slants are given for the full height 1 + h of the surface);
+// - colour: layer L's four corner colours (base start, top start, base end,
+//   top end) mixed along by t = R / steps and across by 1 - c / 4;
+// - texture: the same mix of the corners' UVs (m_uv1 the start corners,
+//   m_uv2 the end ones), so the texture runs from the base to the surface.
+// The first (samples - 1) x 24 indices of the grid (4 cells a row) are
+// drawn as a triangle list, each index expanded to its vertex.
+template <typename Backend>
+void GFXAdapter_Common<Backend>::drawFluidGrid(const FluidToDraw& fluid, const u16* indices, u32 indexCount)
+{
+    constexpr u32 width = FluidGridColumns + 1;
+    constexpr u32 perInstance = width * (FluidGridRows + 1);
+    constexpr u32 maxSamples = FluidToDraw::BufferVectorCount * 2;
+    const u32 samples = fluid.m_heightTabSize;
+    if (samples < 2 || samples > maxSamples || fluid.m_hdivCount * 2 < samples ||
+        fluid.m_hdivCount > FluidToDraw::BufferVectorCount)
+        return;
+    const u32 count = (samples - 1) * 6 * FluidGridColumns;
+    if (count > indexCount)
+        return;
+    const f32 steps = fluid.m_stepCount > 0.0f ? fluid.m_stepCount : f32(samples - 1);
+    auto vertexAt = [&](u32 index, VertexPCT& out) {
+        const u32 c = index % width;
+        const u32 row = index % perInstance / width + index / perInstance * FluidGridRows;
+        if (row >= samples)
+            return false;
+        const GFX_Vector4& pair = fluid.m_bufferVect[row / 2];
+        const f32 layerValue = (row & 1) ? pair.z : pair.x;
+        const f32 h = (row & 1) ? pair.w : pair.y;
+        const u32 layer = layerValue >= 0.0f && layerValue < 3.0f ? u32(layerValue) : 0u;
+        const f32 t = f32(row) / steps;
+        const f32 slant = row == 0 ? fluid.m_delta1 : (row == samples - 1 ? fluid.m_delta2 : 0.0f);
+        const f32 up = 1.0f - f32(c) / f32(FluidGridColumns);
+        auto mix = [&](f32 baseStart, f32 topStart, f32 baseEnd, f32 topEnd) {
+            const f32 base = baseStart + (baseEnd - baseStart) * t;
+            const f32 top = topStart + (topEnd - topStart) * t;
+            return base + (top - base) * up;
+        };
+        const GFX_Vector4* k = &fluid.m_colorVect[4 * layer];
+        const SIMDSoftware::simd::Float4 colour = SIMDSoftware::simd::loadXYZW(
+            mix(k[0].x, k[1].x, k[2].x, k[3].x), mix(k[0].y, k[1].y, k[2].y, k[3].y),
+            mix(k[0].z, k[1].z, k[2].z, k[3].z), mix(k[0].w, k[1].w, k[2].w, k[3].w));
+        const Vec2d uv(mix(fluid.m_uv1.x, fluid.m_uv1.z, fluid.m_uv2.x, fluid.m_uv2.z),
+                       mix(fluid.m_uv1.y, fluid.m_uv1.w, fluid.m_uv2.y, fluid.m_uv2.w));
+        const Vec3d pos(1.0f - (1.0f + h) * up, f32(row) / f32(FluidGridRows) + slant * steps * up, 0.0f);
+        out.setData(pos, uv, colour);
+        return true;
+    };
+    std::vector<VertexPCT> expanded(count);
+    for (u32 i = 0; i < count; ++i)
+        if (!vertexAt(indices[i], expanded[i]))
+            return;
+    setVertexFormat(VertexFormat_PCT);
+    DrawPrimitive(GFX_TRIANGLES, expanded.data(), count);
 }
 
 template <typename Backend>

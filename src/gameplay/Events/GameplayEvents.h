@@ -165,6 +165,67 @@ public:
     Vec2d m_pos = Vec2d(0.f, 0.f);
 };
 
+// A fluid string's collision lines moved under the actors touching it.
+class EventFluidCollisionPolylineChanged : public Event
+{
+    QAN_DECLARE_EVENT(EventFluidCollisionPolylineChanged, Event)
+};
+
+// An actor stuck to (or left) a collision line; a fluid frieze under it
+// takes its weight.
+class EventStickOnPolyline : public Event
+{
+    QAN_DECLARE_EVENT(EventStickOnPolyline, Event)
+
+public:
+    ObjectRef m_polyline;
+    ObjectRef m_actor;
+    u32 m_edgeIndex = 0;
+    f32 m_weight = 0.f;
+    Vec2d m_pos = Vec2d(0.f, 0.f);
+    Vec2d m_speed = Vec2d(0.f, 0.f);
+    bbool m_sticked = 0;
+};
+
+// An actor entered (m_swiming set) or left a fluid frieze.
+class EventSwiming : public Event
+{
+    QAN_DECLARE_EVENT(EventSwiming, Event)
+
+public:
+    ObjectRef m_actor;
+    bbool m_swiming = 0;
+    Vec2d m_speed = Vec2d(0.f, 0.f);
+    f32 m_radius = 0.f;
+    f32 m_waterMultiplier = 1.f;
+    f32 m_weight = 0.f;
+    bbool m_queryPosition = 0;
+    bbool m_noFX = 0;
+};
+
+// Adds (m_add set) or removes an actor among a fluid string's wave
+// generators.
+class EventStringWaveGenerator : public Event
+{
+    QAN_DECLARE_EVENT(EventStringWaveGenerator, Event)
+
+public:
+    bbool m_add = 0;
+    ObjectRef m_actor;
+};
+
+// A splash on a fluid frieze at a place.
+class EventSwimingPlouf : public Event
+{
+    QAN_DECLARE_EVENT(EventSwimingPlouf, Event)
+
+public:
+    Vec2d m_pos = Vec2d(0.f, 0.f);
+    f32 m_alteration = 0.f;
+    f32 m_radius = 0.f;
+    bbool m_isRandom = 0;
+};
+
 // Sent by a 2D animation to its own actor after each animation update.
 class EventAnimUpdated : public Event
 {

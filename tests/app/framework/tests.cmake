@@ -393,7 +393,9 @@ add_test(NAME QkProgram.FriezePipesMapBuiltOrCooked
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkFriezeMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_frieze_pipes
                  world/demo/frieze_pipes.isc frieze_pipes world/demo/frieze_pipes_cooked.isc)
-set_tests_properties(QkProgram.FriezePipesMapBuiltOrCooked PROPERTIES TIMEOUT 300 ENVIRONMENT "FRIEZE_OBJECTS=5")
+# The pool's texture scrolls: frames 20 and 60 differ, each its own reference.
+set_tests_properties(QkProgram.FriezePipesMapBuiltOrCooked PROPERTIES TIMEOUT 300
+                     ENVIRONMENT "FRIEZE_OBJECTS=6;FRIEZE_SWAYS=1")
 # The game manager's players in the digest, the same on two runs.
 add_test(NAME QkProgram.DigestShowsThePlayers
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkPlayers.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>

@@ -26,8 +26,11 @@ list(APPEND QK_TEST_SOURCES
 list(APPEND QK_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterWIIMeshTest.cpp)
 # A seeded particle emitter drawn through it.
 list(APPEND QK_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/ParticleGoldenTest.cpp)
+# A splashed water surface drawn over its patch grid.
+list(APPEND QK_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/FluidGoldenTest.cpp)
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/GFXAdapterWIIGoldenTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterWIIMeshTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ParticleGoldenTest.cpp ${CMAKE_CURRENT_LIST_DIR}/MessageBoxTest.cpp PROPERTIES
+  ${CMAKE_CURRENT_LIST_DIR}/GFXAdapterWIIMeshTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ParticleGoldenTest.cpp ${CMAKE_CURRENT_LIST_DIR}/MessageBoxTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FluidGoldenTest.cpp PROPERTIES
   COMPILE_DEFINITIONS "QK_WII_GOLDEN_DIR=\"${CMAKE_CURRENT_LIST_DIR}/golden\"")
 # The program itself on heaps too small for the graphics. Only the build on the
 # engine's own heaps can run short: the sanitizer build uses the host's.

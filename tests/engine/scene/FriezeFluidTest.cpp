@@ -22,44 +22,7 @@ using namespace QAN;
 namespace
 {
 
-class FluidFrieze : public QANSceneTest::PointsFrieze
-{
-public:
-    using PointsFrieze::PointsFrieze;
-
-    // The whole build of the method, or its steps with a hook between the
-    // edge list and the quads.
-    template <typename Hook>
-    void build(Hook&& hook)
-    {
-        m_edges.clear();
-        m_runs.clear();
-        m_meshBuildData.m_staticIndexList.resize(getConfig()->m_textureConfigs.size());
-        copyEdgeFromPolyline(m_edges);
-        m_pRecomputeData->m_texRatio = 0.25f;
-        buildEdgeList(m_edges, 1);
-        hook(m_edges);
-        ASSERT_TRUE(buildEdgeRunList_InFluid(m_edges, m_runs));
-        ASSERT_TRUE(setEdgeRunListCoeffUv(m_edges, m_runs));
-        initDataFluid();
-        buildEdgeFluidList(m_edges, m_runs);
-    }
-    void build()
-    {
-        m_edges.clear();
-        m_runs.clear();
-        m_meshBuildData.m_staticIndexList.resize(getConfig()->m_textureConfigs.size());
-        if (getConfig()->m_methode == 7)
-            buildFrieze_InString(m_edges, m_runs);
-        else
-            buildFrieze_InFluid(m_edges, m_runs);
-    }
-    const vector<EdgeFluid>& quads() const { return m_pMeshFluidData->m_data.m_edgeFluidList; }
-    DataFluid& data() { return m_pMeshFluidData->m_data; }
-
-    vector<edgeFrieze> m_edges;
-    vector<edgeRun> m_runs;
-};
+using QANSceneTest::FluidFrieze;
 
 ::testing::AssertionResult nearFluid(const Vec2d& a, const Vec2d& b, f32 eps = 1e-3f)
 {
@@ -290,7 +253,7 @@ TEST_F(FriezeFluidTest, StackedCopiesAndThePerpendicularDepthRange)
         {
             // Grouped by quad, copies inside.
             EXPECT_EQ(levels[k].m_idEdgeFluid, 0u);
-            EXPECT_EQ(levels[k].m_edgeFluid, &f.quads()[0]);
+            EXPECT_EQ(f.data().getLevelEdge(levels[k]), &f.quads()[0]);
             EXPECT_NEAR(levels[k].m_data.m_level, c.scales[k], 1e-6f) << k;
             EXPECT_NEAR(levels[k].m_data.m_pos, c.positions[k], 1e-6f) << k;
             EXPECT_EQ(levels[k].m_data.m_cutUV, c.perpendicularBack ? 1 : 0);
@@ -459,6 +422,14 @@ void putWord(std::vector<u8>& bytes, u32 at, u32 value)
     for (u32 i = 0; i < 4; ++i)
         bytes[at + i] = u8(value >> (24 - 8 * i));
 }
+
+u32 getWord(const std::vector<u8>& bytes, u32 at)
+{
+    u32 value = 0;
+    for (u32 i = 0; i < 4; ++i)
+        value = (value << 8) | bytes[at + i];
+    return value;
+}
 } // namespace
 
 TEST_F(FriezeFluidTest, CookedSurfaceReadsBackAndRefusesDamage)
@@ -494,7 +465,7 @@ TEST_F(FriezeFluidTest, CookedSurfaceReadsBackAndRefusesDamage)
         for (u32 l = 0; l < back.m_edgeFluidListLevels.size(); ++l)
         {
             const EdgeFluidLevel& level = back.m_edgeFluidListLevels[l];
-            EXPECT_EQ(level.m_edgeFluid, &back.m_edgeFluidList[level.m_idEdgeFluid]);
+            EXPECT_EQ(back.getLevelEdge(level), &back.m_edgeFluidList[level.m_idEdgeFluid]);
             EXPECT_EQ(level.m_data.m_level, data.m_edgeFluidListLevels[l].m_data.m_level);
         }
         EXPECT_EQ(back.m_layerInfos.size(), data.m_layerInfos.size());
@@ -521,7 +492,18 @@ TEST_F(FriezeFluidTest, CookedSurfaceReadsBackAndRefusesDamage)
         {4u, 4u, "one quad more than written"},
         {8u, 5u, "five corners"},
         {8u, 0x10000000u, "corners beyond the bytes"},
+        // Past the four corners: the texture corners' count, past those the
+        // colours' count, past the scroll, mesh level and depth the
+        // segment count.
+        {44u, 5u, "five texture corners"},
+        {80u, 13u, "thirteen colours"},
+        {148u, 0u, "no segment"},
+        {148u, 129u, "129 segments"},
     };
+    // The words damaged below hold what they are said to hold.
+    EXPECT_EQ(getWord(bytes, 44u), 4u);
+    EXPECT_EQ(getWord(bytes, 80u), 12u);
+    EXPECT_EQ(getWord(bytes, 148u), data.m_edgeFluidList[0].m_lastIndex);
     for (const Damage& d : damages)
     {
         std::vector<u8> bad = bytes;

@@ -634,6 +634,16 @@ TEST_F(FriezePipeTest, CookerStatementsForPipesFramesAndWater)
                     f.m_targetMinHeight == -0.5f && f.m_targetMaxHeight == 1.5f && f.m_perpendicularBack == 1 &&
                     f.m_perpendicularBackScale == 0.7f && f.m_perpendicularBackPosZ == 0.2f;
          }},
+        {"fluid springs=0.9,0.06,0.02,0.03 push=0.2,0.5,0.3 blend=0.25 absorption=0.4,0.6,2", true,
+         [](const FriseConfig& c) {
+             const FluidConfig& f = c.m_fluid;
+             return f.m_elasticity == 0.9f && f.m_velocity == 0.06f && f.m_viscosity == 0.02f &&
+                    f.m_amplification == 0.03f && f.m_targetAddHeight == 0.2f && f.m_maxDstInfluence == 0.5f &&
+                    f.m_influenceLimit == 0.3f && f.m_blendFactor == 0.25f && f.m_absorptionAtEdgeStart == 0.4f &&
+                    f.m_absorptionAtEdgeEnd == 0.6f && f.m_absorptionAtEdge_Length == 2.f;
+         }},
+        {"fluid blend=1", false, nullptr},
+        {"fluid springs=0.9,0.06", false, nullptr},
         {"fluid sides=3", false, nullptr},
         {"fluid levels=1.5,0", false, nullptr},
         {"fluid unityWidth=0", false, nullptr},

@@ -5,9 +5,12 @@
 
 #include "core/archive/ArchiveMemory.h"
 #include "core/serializer/CSerializerObjectBinary.h"
+#include "engine/display/Frieze/DataFluid.h"
 #include "engine/display/Frieze/Frieze.h"
+#include "engine/display/Frieze/FriezeRecords.h"
 #include "engine/display/Frieze/FriseConfig.h"
 
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace QANSceneTest
@@ -78,5 +81,46 @@ inline bool copyCooked(QAN::Frise& from, QAN::Frise& into)
     into.Serialize(&reader, QAN::CSerializerObject::Flags_Template);
     return !reader.hasError();
 }
+
+// A water or string frieze built whole, or in steps with a hook between the
+// edge list and the quads.
+class FluidFrieze : public PointsFrieze
+{
+public:
+    using PointsFrieze::PointsFrieze;
+
+    // The whole build of the method, or its steps with a hook between the
+    // edge list and the quads.
+    template <typename Hook>
+    void build(Hook&& hook)
+    {
+        m_edges.clear();
+        m_runs.clear();
+        m_meshBuildData.m_staticIndexList.resize(getConfig()->m_textureConfigs.size());
+        copyEdgeFromPolyline(m_edges);
+        m_pRecomputeData->m_texRatio = 0.25f;
+        buildEdgeList(m_edges, 1);
+        hook(m_edges);
+        ASSERT_TRUE(buildEdgeRunList_InFluid(m_edges, m_runs));
+        ASSERT_TRUE(setEdgeRunListCoeffUv(m_edges, m_runs));
+        initDataFluid();
+        buildEdgeFluidList(m_edges, m_runs);
+    }
+    void build()
+    {
+        m_edges.clear();
+        m_runs.clear();
+        m_meshBuildData.m_staticIndexList.resize(getConfig()->m_textureConfigs.size());
+        if (getConfig()->m_methode == 7)
+            buildFrieze_InString(m_edges, m_runs);
+        else
+            buildFrieze_InFluid(m_edges, m_runs);
+    }
+    const QAN::vector<QAN::EdgeFluid>& quads() const { return m_pMeshFluidData->m_data.m_edgeFluidList; }
+    QAN::DataFluid& data() { return m_pMeshFluidData->m_data; }
+
+    QAN::vector<edgeFrieze> m_edges;
+    QAN::vector<edgeRun> m_runs;
+};
 
 } // namespace QANSceneTest

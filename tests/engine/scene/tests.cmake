@@ -17,4 +17,5 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/WorldUpdateTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorldLoadingTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FriezeConfigTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FluidSimulationTest.cpp
 )

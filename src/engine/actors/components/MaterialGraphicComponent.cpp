@@ -14,6 +14,7 @@
 #include "engine/display/GFX_ZlistManager.h"
 #include "engine/display/Texture.h"
 #include "engine/display/UVAtlas.h"
+#include "core/math/RowMatrix3.h"
 #include "gameplay/Events/GameplayEvents.h"
 
 #include <cmath>
@@ -28,50 +29,7 @@ using SIMDSoftware::simd::loadXYZW;
 namespace
 {
 
-// Row-vector 3 x 3 matrices: v' = v M.
-struct Mat3
-{
-    f32 m[3][3];
-};
-
-Mat3 mul(const Mat3& a, const Mat3& b)
-{
-    Mat3 r{};
-    for (u32 i = 0; i < 3; ++i)
-        for (u32 j = 0; j < 3; ++j)
-            r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j];
-    return r;
-}
-
-Vec3d apply(const Vec3d& v, const Mat3& a)
-{
-    return Vec3d(v.m_x * a.m[0][0] + v.m_y * a.m[1][0] + v.m_z * a.m[2][0],
-                 v.m_x * a.m[0][1] + v.m_y * a.m[1][1] + v.m_z * a.m[2][1],
-                 v.m_x * a.m[0][2] + v.m_y * a.m[1][2] + v.m_z * a.m[2][2]);
-}
-
-Mat3 scaleMat(f32 sx, f32 sy)
-{
-    return Mat3{{{sx, 0.0f, 0.0f}, {0.0f, sy, 0.0f}, {0.0f, 0.0f, 1.0f}}};
-}
-
-Mat3 rotX(f32 a)
-{
-    const f32 c = std::cos(a), s = std::sin(a);
-    return Mat3{{{1.0f, 0.0f, 0.0f}, {0.0f, c, s}, {0.0f, -s, c}}};
-}
-
-Mat3 rotY(f32 a)
-{
-    const f32 c = std::cos(a), s = std::sin(a);
-    return Mat3{{{c, 0.0f, -s}, {0.0f, 1.0f, 0.0f}, {s, 0.0f, c}}};
-}
-
-Mat3 rotZ(f32 a)
-{
-    const f32 c = std::cos(a), s = std::sin(a);
-    return Mat3{{{c, s, 0.0f}, {-s, c, 0.0f}, {0.0f, 0.0f, 1.0f}}};
-}
+using Mat3 = RowMatrix3;
 
 // Diffuse slot of each atlas layer.
 constexpr TextureSetSubID s_layerTextureSlot[4] = {TEXSET_ID_DIFFUSE, TEXSET_ID_DIFFUSE_2, TEXSET_ID_DIFFUSE_3,

@@ -225,7 +225,7 @@ void EdgeFluidLevel::Serialize(CSerializerObject* serializer, u32 flags)
 
 // ---- surface
 
-void DataFluid::setFrieze(const Frise* frieze)
+void DataFluid::setFrieze(Frise* frieze)
 {
     if (!frieze)
         return;
@@ -249,7 +249,6 @@ void DataFluid::computeEdgeFluidLevels(u32 levelsFront, u32 levelsBack, bool cut
         for (u32 k = 0; k < copies; ++k)
         {
             EdgeFluidLevel level;
-            level.m_edgeFluid = &m_edgeFluidList[i];
             level.m_idEdgeFluid = i;
             level.m_data.m_level = scales[k];
             level.m_data.m_pos = (f32(k) - f32(levelsBack)) / f32(copies);
@@ -267,7 +266,6 @@ void DataFluid::addEdgeFluidLevelPerpendicular(int way, f32 heightScale, f32 hei
     for (u32 i = 0; i < m_edgeFluidList.size(); ++i)
     {
         EdgeFluidLevel level;
-        level.m_edgeFluid = &m_edgeFluidList[i];
         level.m_idEdgeFluid = i;
         level.m_data.m_level = 1.f;
         level.m_data.m_pos = pos;
@@ -310,20 +308,38 @@ void DataFluid::computeAABB(AABB& box)
     }
 }
 
-bool DataFluid::linkLevels()
+bool DataFluid::linkLevels() const
 {
     for (const EdgeFluidLevel& level : m_edgeFluidListLevels)
         if (level.m_idEdgeFluid >= m_edgeFluidList.size())
             return false;
-    for (EdgeFluidLevel& level : m_edgeFluidListLevels)
-        level.m_edgeFluid = &m_edgeFluidList[level.m_idEdgeFluid];
     return true;
+}
+
+EdgeFluid* DataFluid::getLevelEdge(const EdgeFluidLevel& level)
+{
+    return level.m_idEdgeFluid < m_edgeFluidList.size() ? &m_edgeFluidList[level.m_idEdgeFluid] : nullptr;
+}
+
+DataFluid::~DataFluid()
+{
+    deleteFluidShapers();
+    m_drawDataList.clear();
+    m_contactActorsInfo.clear();
+    m_stringWaveGenerators.clear();
+    clear();
 }
 
 void DataFluid::clear()
 {
     m_edgeFluidListLevels.clear();
     m_edgeFluidList.clear();
+}
+
+void DataFluid::resetAllLayerSettings()
+{
+    for (FluidFriseLayer& layer : m_layerInfos)
+        layer.m_collisionHeightMultiplier = 1.f;
 }
 
 void DataFluid::Serialize(CSerializerObject* serializer, u32 flags)

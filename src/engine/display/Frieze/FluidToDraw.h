@@ -1,8 +1,12 @@
 #pragma once
 
+#include "core/Color.h"
 #include "core/Types.h"
+#include "core/boundingvolume/AABB.h"
+#include "core/container/vector.h"
 #include "core/math/SIMD/SIMD_Matrix44_Software.h"
 #include "engine/AdaptersInterfaces/GFXAdapter_Enums.h"
+#include "engine/display/Primitives/GFXPrimitive.h"
 
 namespace QAN
 {
@@ -36,6 +40,27 @@ struct FluidToDraw
     f32 m_delta2 = 1.0f;
     // Number of segments.
     f32 m_stepCount = 0.0f;
+};
+
+// One fluid primitive: every drawn copy of one frieze's surface that shares
+// a mode (the copies' way) and a depth.
+class FullFluidToDraw : public GFXPrimitive
+{
+public:
+    FullFluidToDraw() = default;
+    virtual ~FullFluidToDraw() = default;
+    FullFluidToDraw(const FullFluidToDraw&) = default;
+    FullFluidToDraw& operator=(const FullFluidToDraw&) = default;
+
+    // With the first record's material accepted, hands the records to the
+    // adapter over its 4 x 64 patch grid.
+    void directDraw(const RenderPassContext& context, GFXAdapter* adapter) override;
+
+    vector<FluidToDraw> m_fluidList;
+    int m_mode = 0;
+    f32 m_depth = 0.0f;
+    Color m_color = Color(0.0f, 0.0f, 0.0f, 0.0f);
+    AABB m_worldAABB;
 };
 
 } // namespace QAN

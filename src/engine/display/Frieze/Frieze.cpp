@@ -7,6 +7,7 @@
 #include "core/serializer/CSerializerObjectBinary.h"
 #include "engine/AdaptersInterfaces/GFXAdapter.h"
 #include "engine/resources/TemplateDatabase.h"
+#include "engine/actors/Actor.h"
 #include "engine/actors/managers/ActorsManager.h"
 #include "engine/display/Frieze/DataFluid.h"
 #include "engine/display/Frieze/FriezeRecords.h"
@@ -15,6 +16,8 @@
 #include "engine/display/Frieze/FriseConfig.h"
 #include "engine/display/material/GFXMaterialShader_Template.h"
 #include "engine/display/GFX_ZlistManager.h"
+#include "engine/display/Camera.h"
+#include "engine/display/View.h"
 #include "engine/events/EngineEvents.h"
 #include "engine/events/Event.h"
 #include "engine/singleton/Singletons.h"
@@ -348,6 +351,8 @@ void Frise::onFinalizeLoad(int hotReload)
             resetGFXPrimitiveParamRunTime();
             initEventShowColors();
         }
+        if (m_pMeshFluidData)
+            m_pMeshFluidData->m_data.spawnFxActor(config->m_fluid.m_fxActor);
     }
 }
 
@@ -388,6 +393,10 @@ void Frise::update(f32 dt)
             executeRecomputeData(0);
         processUpdateColor(dt);
         syncMovingPolylines();
+        if (m_pMeshFluidData && config->m_methode == 4)
+            m_pMeshFluidData->m_data.ProcessEdgeFluidList_InFluid(dt);
+        else if (m_pMeshFluidData && config->m_methode == 7)
+            m_pMeshFluidData->m_data.ProcessEdgeFluidList_InString(dt);
     }
     if (isCollisionShown() && m_pCollisionData && !m_pCollisionShown)
         buildCollisionShown();
@@ -400,6 +409,8 @@ void Frise::update(f32 dt)
         }
         return;
     }
+    if (m_pMeshFluidData)
+        m_pMeshFluidData->m_data.bindFxActor();
     if (m_pMeshAnimData || m_pMeshOverlayData)
     {
         f32 rot = m_animGlobalRotCur.m_value + config->m_vtxAnim.m_globalRotSpeed.m_value;
@@ -512,6 +523,40 @@ void Frise::onPickableEvent(Event* event)
             setPos(teleport->m_pos);
             setAngle(teleport->m_angle);
         }
+    }
+    onFluidEvent(event);
+}
+
+void Frise::onFluidEvent(Event* event)
+{
+    const FriseConfig* config = getConfig();
+    if (!config || !m_pMeshFluidData || (config->m_methode != 4 && config->m_methode != 7))
+        return;
+    DataFluid& fluid = m_pMeshFluidData->m_data;
+    const Vec2d still(0.f, 0.f);
+    if (auto* stick = DynamicCast<EventStickOnPolyline>(event))
+    {
+        if (!stick->m_sticked)
+            fluid.removeActor(stick->m_actor, still, false);
+        else if (auto* actor = DynamicCast<Actor>(stick->m_actor.getObject()))
+            fluid.addActor(stick->m_actor, still, actor->getRadius(), 1.f, stick->m_weight, false, false);
+    }
+    else if (auto* swim = DynamicCast<EventSwiming>(event))
+    {
+        if (swim->m_swiming)
+            fluid.addActor(swim->m_actor, swim->m_speed, swim->m_radius, swim->m_waterMultiplier, swim->m_weight,
+                           swim->m_queryPosition != 0, swim->m_noFX != 0);
+        else
+            fluid.removeActor(swim->m_actor, swim->m_speed, swim->m_noFX != 0);
+    }
+    else if (auto* plouf = DynamicCast<EventSwimingPlouf>(event))
+        fluid.sendPerturbation(plouf->m_pos, plouf->m_alteration, plouf->m_radius, plouf->m_isRandom != 0, 1.f);
+    else if (auto* generator = DynamicCast<EventStringWaveGenerator>(event))
+    {
+        if (generator->m_add)
+            fluid.addStringWaveGenerator(generator->m_actor);
+        else
+            fluid.removeStringWaveGenerator(generator->m_actor);
     }
 }
 
@@ -901,7 +946,13 @@ void Frise::updateAABB(const Transform2d& xf)
     for (u32 i = 0; i < m_pointsList.getPosCount(); ++i)
         box.grow(xf.transformPos(m_pointsList.getPosAt(i)));
     if (m_pMeshFluidData)
+    {
         box.grow(m_pMeshFluidData->m_aabbWorld);
+        // Effects play anywhere on the surface: the effect actor is seen
+        // wherever the water is.
+        if (Pickable* fx = DynamicCast<Pickable>(m_pMeshFluidData->m_data.m_fxActor.getObject()))
+            fx->growAABB(m_pMeshFluidData->m_aabbWorld);
+    }
     if (m_pMeshStaticData)
         box.grow(m_pMeshStaticData->m_aabbWorld);
     if (m_pMeshAnimData)
@@ -965,9 +1016,95 @@ void Frise::renderFrieze(const vector<View*>& views)
         queue(m_pMeshAnimData->m_mesh, z + 0.0001f);
     if (m_pMeshOverlayData)
         queue(m_pMeshOverlayData->m_mesh, z);
+    if (m_pMeshFluidData)
+        queueFluid(views);
     // In front of the strips and the animated layer.
     if (m_pCollisionShown)
         queue(m_pCollisionShown->m_mesh, z + 0.0002f);
+}
+
+namespace FriseImpl
+{
+// The box at depth z is in front of all five planes of the camera.
+bool boxInFrustum(const FrustumDesc& frustum, const AABB& box, f32 z)
+{
+    for (const Plane& plane : frustum.m_frustumPlanes)
+    {
+        const Vec3d& n = plane.m_normal;
+        const Vec3d corner(n.m_x >= 0.f ? box.getMin().m_x : box.getMax().m_x,
+                           n.m_y >= 0.f ? box.getMin().m_y : box.getMax().m_y, z);
+        if (n.m_x * corner.m_x + n.m_y * corner.m_y + n.m_z * corner.m_z > plane.m_constant)
+            return false;
+    }
+    return true;
+}
+} // namespace FriseImpl
+
+void Frise::queueFluid(const vector<View*>& views)
+{
+    DataFluid& data = m_pMeshFluidData->m_data;
+    const vector<EdgeFluidLevel>& levels = data.m_edgeFluidListLevels;
+    auto levelDepth = [&](const EdgeFluidLevel& level, const EdgeFluid& e, bool forBox) {
+        if (level.m_data.m_way == 0)
+            return e.m_depth + level.m_data.m_pos * e.m_delta.m_z;
+        return forBox ? e.m_depth + level.m_data.m_posZ + e.m_worldHeight * level.m_data.m_pos * level.m_data.m_heightScale
+                      : e.m_depth + level.m_data.m_pos;
+    };
+    f32 zMin = getDepth(), zMax = getDepth();
+    for (const EdgeFluidLevel& level : levels)
+        if (const EdgeFluid* e = data.getLevelEdge(level))
+        {
+            const f32 z = levelDepth(level, *e, true);
+            zMin = std::min(zMin, z);
+            zMax = std::max(zMax, z);
+        }
+    data.m_drawDataList.clear();
+    for (const EdgeFluidLevel& level : levels)
+    {
+        const EdgeFluid* e = data.getLevelEdge(level);
+        if (!e)
+            continue;
+        bool visible = false;
+        for (const View* view : views)
+        {
+            const Camera* camera = view ? view->getCamera() : nullptr;
+            if (camera && (FriseImpl::boxInFrustum(camera->m_viewFrustum, e->m_worldAABB, zMin) ||
+                           FriseImpl::boxInFrustum(camera->m_viewFrustum, e->m_worldAABB, zMax)))
+            {
+                visible = true;
+                break;
+            }
+        }
+        if (!visible)
+            continue;
+        FluidToDraw record;
+        if (!e->FillFluidToDraw(level.m_data, level.m_layerInfos, level.m_xf, level.m_scale, record))
+            continue;
+        record.m_pMaterial = &e->m_material;
+        const f32 depth = levelDepth(level, *e, false);
+        FullFluidToDraw* target = nullptr;
+        for (FullFluidToDraw& primitive : data.m_drawDataList)
+            if (primitive.m_mode == level.m_data.m_way && std::fabs(primitive.m_depth - depth) <= 0.00001f)
+                target = &primitive;
+        if (target)
+            target->m_worldAABB.grow(e->m_worldAABB);
+        else
+        {
+            data.m_drawDataList.emplace_back();
+            target = &data.m_drawDataList.back();
+            target->m_mode = level.m_data.m_way;
+            target->m_depth = depth;
+            target->setCommonParam(m_primitiveParamRunTime);
+            target->adjustZPassFilterFlag(m_primitiveParamRunTime.m_gfxOccludeInfo);
+            target->m_worldAABB = e->m_worldAABB;
+            target->cleanPassFilterFlag();
+            target->addPassFilterFlag(e->m_material, m_primitiveParamRunTime.m_gfxOccludeInfo);
+            target->adjustZPassFilterFlag(GFXOccludeInfo(2));
+        }
+        target->m_fluidList.push_back(record);
+    }
+    for (FullFluidToDraw& primitive : data.m_drawDataList)
+        AddPrimitiveInZList<0>(views, &primitive, primitive.m_depth, getRef());
 }
 
 void Frise::noteDigest() const
@@ -1011,8 +1148,15 @@ void Frise::noteDigest() const
         const vector<EdgeFluid>& quads = m_pMeshFluidData->m_data.m_edgeFluidList;
         to.push_back(f32(quads.size()));
         for (const EdgeFluid& q : quads)
+        {
             for (const Vec2d& p : q.m_pos)
                 to.insert(to.end(), {p.m_x, p.m_y});
+            // The moving surface: its drawn heights and the scrolled UVs.
+            const vector<Vec2d>& heights = q.getUsedLevel(0);
+            for (u32 k = 0; k <= q.m_lastIndex && k < heights.size(); ++k)
+                to.push_back(heights[k].m_y);
+            to.insert(to.end(), {q.m_uv[0].m_x, q.m_uv[0].m_y});
+        }
     }
     if (m_pMeshOverlayData)
     {

@@ -269,6 +269,8 @@ public:
     void update(f32 dt) override;
     void batchPrimitives(const vector<View*>& views) override;
     void onPickableEvent(Event* event) override;
+    // Contacts and splashes for a water or string surface.
+    void onFluidEvent(Event* event);
     void onBecomeActive() override;
     void onBecomeInactive() override;
     void onPosChanged(const Vec3d& oldPos) override;
@@ -295,6 +297,9 @@ public:
     void setVisualData(const FriseConfig* config);
     int getFirstNoFillTextureIndex(const FriseConfig* config) const;
     void updateAABB(const Transform2d& xf);
+    // The surface's visible copies into fluid primitives, one per way and
+    // depth, queued in the views.
+    void queueFluid(const vector<View*>& views);
     void clearComputedData();
     // The six build lists to 0 entries.
     void clearBuildLists();
