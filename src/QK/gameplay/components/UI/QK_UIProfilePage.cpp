@@ -1,0 +1,34 @@
+#include "QK/gameplay/components/UI/QK_UIProfilePage.h"
+
+#include "QK/gameplay/components/UI/QK_UIPage.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu.h"
+#include "engine/actors/Actor.h"
+
+namespace QAN
+{
+
+namespace
+{
+QK_UIWidgetGroupMenu* continueButton(const QK_UIPage& page)
+{
+    Actor* actor = page.getActorFromFriendly(String8("ui_wdg_bottom_right_big"));
+    return actor ? actor->GetComponent<QK_UIWidgetGroupMenu>() : nullptr;
+}
+} // namespace
+
+void enableProfileContinue(const QK_UIPage& page, bool enable)
+{
+    QK_UIWidgetGroupMenu* widget = continueButton(page);
+    if (!widget || widget->isEnabled() == enable)
+        return;
+    widget->setEnable(enable);
+    widget->playUITapeLabel(String8(enable ? "ENABLE" : "DISABLE"), false);
+}
+
+bool isProfileContinueEnabled(const QK_UIPage& page)
+{
+    const QK_UIWidgetGroupMenu* widget = continueButton(page);
+    return widget && widget->isEnabled();
+}
+
+} // namespace QAN
