@@ -2,9 +2,17 @@
 // fixed head, its sorted middle, the maker's flag last, its answers for
 // unknown ids), the country page's nine wrapping pages and the choice kept
 // within one creation or edit, and the who page's answers and continue
-// button. Bare actors in one scene under a real game manager.
+// button, and the avatar page (its list, its pages, buying with mojo, the
+// calendar months, slots that become ready in different frames). Bare
+// actors in one scene under a real game manager and avatar catalogue.
 
 #include "QK/gameplay/GameModes/GameMode_Dancercard/QK_GameModule_Dancercard.h"
+#include "QK/gameplay/Managers/QK_AvatarDatabase.h"
+#include "QK/gameplay/Managers/QK_AvatarDatabaseEntry.h"
+#include "QK/gameplay/Managers/QK_MojoManager.h"
+#include "QK/gameplay/components/Avatar/QK_AvatarAnchor.h"
+#include "QK/gameplay/components/AvatarDatabase/QK_AvatarDescComponent.h"
+#include "QK/gameplay/components/UI/QK_UIPage_Avatar.h"
 #include "QK/gameplay/Managers/QK_AvatarManager.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
@@ -16,6 +24,7 @@
 #include "core/archive/ArchiveMemory.h"
 #include "core/memory/Memory.h"
 #include "engine/actors/Actor.h"
+#include "engine/actors/Bind.h"
 #include "engine/actors/ActorTestSupport.h"
 #include "engine/localisation/LocalisationManager.h"
 #include "engine/localisation/LocalisationTemplate.h"
@@ -24,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -352,6 +362,230 @@ TEST_F(ProfilePages, WhoPageStoresWhatTheBoxesCarryAndEnablesContinueOnBothAnswe
     EXPECT_EQ(checked(), (std::vector<std::string>{"10_14"}));
     EXPECT_STREQ(page->m_ageBracket.cStr(), "10_14");
     EXPECT_TRUE(isProfileContinueEnabled(*page));
+}
+
+// ---------------------------------------------------------------- avatar page
+
+struct AvatarSpec
+{
+    int id;
+    AvatarStatus status;
+    AvatarUnlockType unlock;
+    u32 price;
+};
+
+class AvatarPage : public ProfilePages
+{
+protected:
+    void SetUp() override
+    {
+        ProfilePages::SetUp();
+        QK_AvatarDatabase::create();
+        QK_MojoManager::create();
+        m_page = new (MemoryId::mId_Gameplay) QK_UIPage_Avatar();
+        m_pageActor = add("ui_pag_Avatar", m_page);
+        addContinue(*m_page);
+    }
+    void TearDown() override
+    {
+        QK_MojoManager::destroy();
+        QK_AvatarDatabase::destroy();
+        ProfilePages::TearDown();
+    }
+    void addAvatars(std::initializer_list<AvatarSpec> specs)
+    {
+        for (const AvatarSpec& spec : specs)
+        {
+            QK_AvatarDescTemplate& t = m_templates.emplace_back();
+            t.m_QKVersion = 13;
+            t.m_avatarID = spec.id;
+            t.m_status = spec.status;
+            t.m_unlockType = spec.unlock;
+            t.m_mojoPrice = spec.price;
+            QK_AvatarDescComponent& c = m_components.emplace_back();
+            c.setTemplate(&t);
+            ASSERT_EQ(QK_AvatarDatabase::s_instance->registerAvatarDesc(&c), 1) << spec.id;
+        }
+    }
+    void addUnlocked(int count, int firstId)
+    {
+        for (int i = 0; i < count; ++i)
+            addAvatars({{firstId + i, StatusUnlocked, AvatarUnlockType_None, QK_UIPage_Avatar::NO_PRICE}});
+    }
+    // The ten slot widgets, bound to the page, each with its anchor element;
+    // ready when asked.
+    std::vector<QK_UIWidgetGroupMenu*> addSlots(bool ready)
+    {
+        std::vector<QK_UIWidgetGroupMenu*> slots;
+        for (u32 s = 0; s < QK_UIPage_Avatar::SLOT_COUNT; ++s)
+        {
+            auto* widget = addWidget<QK_UIWidgetGroupMenu>(QK_UIPage_Avatar::avatarsFriendly[s],
+                                                            QK_UIPage_Avatar::AVATAR_TAG, std::to_string(s).c_str());
+            widget->GetActor()->createParentBind(0, m_pageActor, Bind::Root, StringID::InvalidId, 0,
+                                                 Bind::PropInherit_UseChild, 0, 1);
+            Actor* anchor = add("avatar_anchor", new (MemoryId::mId_Gameplay) QK_AvatarAnchor());
+            QK_UIElementRegistered entry;
+            entry.m_element = anchor;
+            entry.m_ref = anchor->getRef();
+            entry.m_elementFlag = String8("Avatar");
+            widget->m_registeredElements.push_back(entry);
+            widget->m_allElementsReady = ready;
+            slots.push_back(widget);
+        }
+        return slots;
+    }
+    std::vector<int> listIds() const
+    {
+        std::vector<int> ids;
+        for (const QK_AvatarDatabaseEntry* entry : m_page->m_avatarList)
+            ids.push_back(entry->getDescriptor()->m_avatarID);
+        return ids;
+    }
+    static u64 uid(int id) { return QK_AvatarDatabase::makeAvatarUniqueID(u32(id), 13); }
+
+    QK_UIPage_Avatar* m_page = nullptr;
+    Actor* m_pageActor = nullptr;
+    std::deque<QK_AvatarDescTemplate> m_templates;
+    std::deque<QK_AvatarDescComponent> m_components;
+};
+
+TEST_F(AvatarPage, ListLeavesOutLockedJourneyAvatarsAndSortsByHowTheyUnlock)
+{
+    addAvatars({
+        {9, StatusUnlocked, AvatarUnlockType_None, QK_UIPage_Avatar::NO_PRICE},
+        {3, StatusLocked, AvatarUnlockType_Mojo, 100},
+        {4, StatusLocked, AvatarUnlockType_PlayerJourney, QK_UIPage_Avatar::NO_PRICE},
+        {5, StatusLocked, AvatarUnlockType_PlayerJourney, QK_UIPage_Avatar::NO_PRICE},
+        {12, StatusUnlocked, AvatarUnlockType_Mojo, 50},
+        {1, StatusLocked, AvatarUnlockType_Mission, QK_UIPage_Avatar::NO_PRICE},
+        {2, StatusLocked, AvatarUnlockType_GVX, QK_UIPage_Avatar::NO_PRICE},
+        {6, StatusLocked, AvatarUnlockType_Date, QK_UIPage_Avatar::NO_PRICE},
+        {7, StatusLocked, AvatarUnlockType_None, QK_UIPage_Avatar::NO_PRICE},
+        {8, StatusUnlocked, AvatarUnlockType_PlayerJourney, QK_UIPage_Avatar::NO_PRICE},
+        {10, StatusLocked, AvatarUnlockType_PlayerJourney, QK_UIPage_Avatar::NO_PRICE},
+    });
+    m_page->createAvatarList();
+    // Unlocked first (mojo ones ahead), then mojo, mission, online level,
+    // calendar, then by number; the three locked journey avatars gone,
+    // two of them side by side and one last.
+    EXPECT_EQ(listIds(), (std::vector<int>{12, 8, 9, 3, 1, 2, 6, 7}));
+    EXPECT_EQ(m_page->m_maxPage, 1);
+}
+
+TEST_F(AvatarPage, TwentyThreeAvatarsMakeThreeWrappingPages)
+{
+    addUnlocked(23, 100);
+    const std::vector<QK_UIWidgetGroupMenu*> slots = addSlots(true);
+    m_page->onEnterBegin();
+    m_page->Update(0.0f);
+    EXPECT_EQ(m_page->m_maxPage, 3);
+    EXPECT_FALSE(isProfileContinueEnabled(*m_page)) << "a creation: nothing chosen yet";
+
+    m_page->goToLeftPage();
+    EXPECT_EQ(m_page->m_currentPage, 2);
+    int shown = 0;
+    for (const QK_UIWidgetGroupMenu* slot : slots)
+        shown += slot->isEnabled() ? 1 : 0;
+    EXPECT_EQ(shown, 3) << "the last page shows three, seven switched off";
+    m_page->goToRightPage();
+    EXPECT_EQ(m_page->m_currentPage, 0);
+    EXPECT_TRUE(slots[9]->isEnabled());
+
+    // An unlocked avatar chosen on the second page: continue on.
+    m_page->goToRightPage();
+    m_page->OnButtonClick(slots[4]->GetActor(), 0);
+    EXPECT_EQ(m_page->m_currentAvatar, 14);
+    EXPECT_EQ(m_page->getAvatar(), uid(114));
+    EXPECT_TRUE(isProfileContinueEnabled(*m_page));
+}
+
+TEST_F(AvatarPage, OnePageStaysPutAndSlotsReadyLaterStillGetTheirAvatar)
+{
+    addUnlocked(4, 1);
+    const std::vector<QK_UIWidgetGroupMenu*> slots = addSlots(false);
+    m_page->onEnterBegin();
+    m_page->dispatchInput(PLAYER_0, s_profileMenuButtonL, PadType(0));
+    EXPECT_EQ(m_page->m_currentPage, 0);
+
+    // Slot 2 is ready first, the others a frame later: all get a widget.
+    slots[2]->m_allElementsReady = true;
+    m_page->Update(0.0f);
+    EXPECT_EQ(m_page->m_avatarStruct[2].m_widgetAvatar, slots[2]);
+    EXPECT_EQ(m_page->m_avatarStruct[0].m_widgetAvatar, nullptr);
+    EXPECT_EQ(m_page->m_anchorsInitialised, 0);
+    for (QK_UIWidgetGroupMenu* slot : slots)
+        slot->m_allElementsReady = true;
+    m_page->Update(0.0f);
+    for (u32 s = 0; s < QK_UIPage_Avatar::SLOT_COUNT; ++s)
+        EXPECT_EQ(m_page->m_avatarStruct[s].m_widgetAvatar, slots[s]) << s;
+    EXPECT_EQ(m_page->m_anchorsInitialised, 1);
+    // Slots past the list are switched off.
+    EXPECT_TRUE(slots[3]->isEnabled());
+    EXPECT_FALSE(slots[4]->isEnabled());
+    m_page->onExitBegin();
+}
+
+TEST_F(AvatarPage, AMojoAvatarIsBoughtWithExactlyItsPriceAndNotWithOneLess)
+{
+    addAvatars({{1, StatusLocked, AvatarUnlockType_Mojo, 30},
+                {2, StatusLocked, AvatarUnlockType_Mojo, 40},
+                {3, StatusLocked, AvatarUnlockType_Mojo, QK_UIPage_Avatar::NO_PRICE}});
+    const std::vector<QK_UIWidgetGroupMenu*> slots = addSlots(true);
+    QK_MojoManager::getptr()->addMojo(39, eMojoGainType_NonSpecified, PLAYER_NONE);
+    m_page->onEnterBegin();
+    m_page->Update(0.0f);
+    auto status = [](int id) { return QK_AvatarDatabase::s_instance->getAvatarDbEntry(uid(id))->m_avatarStatus; };
+
+    // 39 in the wallet: the 40 one stays locked, nothing chosen.
+    m_page->OnButtonClick(slots[1]->GetActor(), 0);
+    EXPECT_EQ(status(2), StatusLocked);
+    EXPECT_EQ(m_page->m_currentAvatar, -1);
+    EXPECT_EQ(QK_MojoManager::getptr()->getCurrentMojoAmount(), 39u);
+    // No price: never for sale.
+    m_page->OnButtonClick(slots[2]->GetActor(), 0);
+    EXPECT_EQ(status(3), StatusLocked);
+    EXPECT_FALSE(isProfileContinueEnabled(*m_page));
+
+    // One more point: exactly the price, bought, unlocked and chosen.
+    QK_MojoManager::getptr()->addMojo(1, eMojoGainType_NonSpecified, PLAYER_NONE);
+    m_page->OnButtonClick(slots[1]->GetActor(), 0);
+    EXPECT_EQ(status(2), StatusUnlocked);
+    EXPECT_EQ(QK_MojoManager::getptr()->getCurrentMojoAmount(), 0u);
+    EXPECT_EQ(m_page->getAvatar(), uid(2));
+    EXPECT_TRUE(isProfileContinueEnabled(*m_page));
+    m_page->onExitBegin();
+}
+
+TEST_F(AvatarPage, EditingStartsOnTheCardsAvatarWithContinueOn)
+{
+    addUnlocked(15, 1);
+    Module::s_dancercardSelected =
+        m_game->addNewUserDancerCard(String8("Zoe"), 8399, String8(), String8(), String8(), uid(12), false)->m_uniqueID;
+    m_page->onEnterBegin();
+    EXPECT_EQ(m_page->m_currentAvatar, 11);
+    EXPECT_EQ(m_page->m_currentPage, 1);
+    EXPECT_EQ(m_page->getAvatar(), uid(12));
+    EXPECT_TRUE(isProfileContinueEnabled(*m_page));
+    m_page->onExitBegin();
+}
+
+TEST(AvatarCalendar, TheMonthComesFromTheDatesLastFourDigits)
+{
+    struct Case
+    {
+        u32 date;
+        u32 month;
+        u32 text;
+    };
+    const Case cases[] = {
+        {1225, 12, 9570}, {20121225, 12, 9570}, {99990115, 1, 9559}, {315, 3, 9563},
+        {510, 5, 9561},   {0xFFFFFFFFu, 0, 0},  {1301, 13, 0},       {0, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(QAN::QK_UIPage_Avatar::monthOfDate(c.date), c.month) << c.date;
+        EXPECT_EQ(QAN::QK_UIPage_Avatar::monthLocalisationId(c.month), c.text) << c.date;
+    }
 }
 
 } // namespace QK_ProfilePagesTestImpl

@@ -79,23 +79,10 @@ const char* const s_flagsFriendly[QK_UIPage_Country_Choice::FLAGS_PER_PAGE] = {
     "ui_wdg_flag@10", "ui_wdg_flag@11", "ui_wdg_flag@12", "ui_wdg_flag@13", "ui_wdg_flag@14",
 };
 
-const StringID s_menuButtonL(0x6AD244B6u);
-const StringID s_menuButtonR(0x5881A7B9u);
-
 QK_MenuAssetsManager* menuAssets() { return QK_MenuAssetsManager::s_instance; }
 
 bool inRange(u32 index, u32 first, u32 end) { return index >= first && index < end; }
 
-// The selected card of an edit, null while a card is being created.
-const QK_Dancercard* editedCard()
-{
-    QK_GameManager* game = QK_GameManager::getptr();
-    if (QK_GameModule_Dancercard::s_dancercardSelected == -1 || !game)
-        return nullptr;
-    return game->getDancercard(QK_GameModule_Dancercard::s_dancercardSelected);
-}
-
-bool isEditing() { return QK_GameModule_Dancercard::s_dancercardSelected != -1; }
 
 } // namespace QK_UIPage_Country_ChoiceImpl
 
@@ -378,12 +365,12 @@ void QK_UIPage_Country_Choice::onEnterBegin()
     }
     m_blockInputs = 0;
     createFlagDesc();
-    if (isEditing())
+    if (isEditingDancercard())
     {
         enableContinue(true);
         if (m_currentCountry == -1)
         {
-            if (const QK_Dancercard* card = editedCard())
+            if (const QK_Dancercard* card = editedDancercard())
                 gotoFlag(card->m_countryId);
         }
         else
@@ -627,9 +614,9 @@ bool QK_UIPage_Country_Choice::dispatchInput(QK_PlayerId player, const StringID&
 {
     if (!m_blockInputs && player == PLAYER_0)
     {
-        if (action == s_menuButtonL)
+        if (action == s_profileMenuButtonL)
             goToLeftPage();
-        else if (action == s_menuButtonR)
+        else if (action == s_profileMenuButtonR)
             goToRightPage();
     }
     return QK_UIPage::dispatchInput(player, action, padType);

@@ -1,9 +1,7 @@
 #include "QK/gameplay/components/UI/QK_UIPage_Keyboard.h"
 
 #include "QK/gameplay/Events/QK_UIEventBase.h"
-#include "QK/gameplay/GameModes/GameMode_Dancercard/QK_GameModule_Dancercard.h"
 #include "QK/gameplay/Managers/QK_Dancercard.h"
-#include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/components/UI/QK_UIProfilePage.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu.h"
@@ -50,13 +48,11 @@ void QK_UIPage_Keyboard::onEnterBegin()
     // enters at once.
     playPageAnim(String8(m_keyboardType == NUMERIC ? "ENTER_FORWARD_NUM" : "ENTER_FORWARD"), Transition_Enter, true);
     setDefaultExplanation(0);
-    if (m_driver == None && QK_GameModule_Dancercard::s_dancercardSelected != -1)
+    if (m_driver == None && isEditingDancercard())
     {
         // Editing a card: its name first, then the name as the player left
         // it when he comes back within the same edit.
-        QK_GameManager* game = QK_GameManager::getptr();
-        const QK_Dancercard* card =
-            game ? game->getDancercard(QK_GameModule_Dancercard::s_dancercardSelected) : nullptr;
+        const QK_Dancercard* card = editedDancercard();
         if (m_text.isEmpty() && card)
             setDefaultText(card->m_name);
         enableContinue(true);

@@ -1,8 +1,6 @@
 #include "QK/gameplay/components/UI/QK_UIPage_Who.h"
 
-#include "QK/gameplay/GameModes/GameMode_Dancercard/QK_GameModule_Dancercard.h"
 #include "QK/gameplay/Managers/QK_Dancercard.h"
-#include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/components/UI/QK_UIProfilePage.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Checkbox.h"
 #include "core/memory/Memory.h"
@@ -111,7 +109,7 @@ void QK_UIPage_Who::enableContinue(bool enable) { enableProfileContinue(*this, e
 void QK_UIPage_Who::onBecomeActive()
 {
     const bool noAnswer = m_gender.isEmpty() && m_ageBracket.isEmpty();
-    if (QK_GameModule_Dancercard::s_dancercardSelected != -1)
+    if (isEditingDancercard())
     {
         if (!noAnswer)
         {
@@ -119,8 +117,7 @@ void QK_UIPage_Who::onBecomeActive()
             enableContinue(true);
             return;
         }
-        QK_GameManager* game = QK_GameManager::getptr();
-        const QK_Dancercard* card = game ? game->getDancercard(QK_GameModule_Dancercard::s_dancercardSelected) : nullptr;
+        const QK_Dancercard* card = editedDancercard();
         if (!card)
             return;
         m_gender = card->m_gender;

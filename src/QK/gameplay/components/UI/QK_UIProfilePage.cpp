@@ -1,5 +1,7 @@
 #include "QK/gameplay/components/UI/QK_UIProfilePage.h"
 
+#include "QK/gameplay/GameModes/GameMode_Dancercard/QK_GameModule_Dancercard.h"
+#include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/components/UI/QK_UIPage.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu.h"
 #include "engine/actors/Actor.h"
@@ -23,6 +25,15 @@ void enableProfileContinue(const QK_UIPage& page, bool enable)
         return;
     widget->setEnable(enable);
     widget->playUITapeLabel(String8(enable ? "ENABLE" : "DISABLE"), false);
+}
+
+bool isEditingDancercard() { return QK_GameModule_Dancercard::s_dancercardSelected != -1; }
+
+QK_Dancercard* editedDancercard()
+{
+    QK_GameManager* game = QK_GameManager::getptr();
+    return game && isEditingDancercard() ? game->getDancercard(QK_GameModule_Dancercard::s_dancercardSelected)
+                                         : nullptr;
 }
 
 bool isProfileContinueEnabled(const QK_UIPage& page)
