@@ -366,7 +366,7 @@ TEST_F(ProfilePages, WhoPageStoresWhatTheBoxesCarryAndEnablesContinueOnBothAnswe
 
 // ---------------------------------------------------------------- avatar page
 
-struct AvatarSpec
+struct AvatarRow
 {
     int id;
     AvatarStatus status;
@@ -392,19 +392,19 @@ protected:
         QK_AvatarDatabase::destroy();
         ProfilePages::TearDown();
     }
-    void addAvatars(std::initializer_list<AvatarSpec> specs)
+    void addAvatars(std::initializer_list<AvatarRow> rows)
     {
-        for (const AvatarSpec& spec : specs)
+        for (const AvatarRow& row : rows)
         {
             QK_AvatarDescTemplate& t = m_templates.emplace_back();
             t.m_QKVersion = 13;
-            t.m_avatarID = spec.id;
-            t.m_status = spec.status;
-            t.m_unlockType = spec.unlock;
-            t.m_mojoPrice = spec.price;
+            t.m_avatarID = row.id;
+            t.m_status = row.status;
+            t.m_unlockType = row.unlock;
+            t.m_mojoPrice = row.price;
             QK_AvatarDescComponent& c = m_components.emplace_back();
             c.setTemplate(&t);
-            ASSERT_EQ(QK_AvatarDatabase::s_instance->registerAvatarDesc(&c), 1) << spec.id;
+            ASSERT_EQ(QK_AvatarDatabase::s_instance->registerAvatarDesc(&c), 1) << row.id;
         }
     }
     void addUnlocked(int count, int firstId)

@@ -1,6 +1,5 @@
 #include "QK/gameplay/components/UI/QK_UIPage_Avatar.h"
 
-#include "QK/gameplay/Events/QK_UIMenuChoiceEvents.h"
 #include "QK/gameplay/GameModes/GameMode_Dancercard/QK_GameModule_Dancercard.h"
 #include "QK/gameplay/Managers/GameplayErrorContext.h"
 #include "QK/gameplay/Managers/QK_AvatarDatabase.h"
@@ -740,26 +739,18 @@ void QK_UIPage_Avatar::DPadGoRight()
 
 bool QK_UIPage_Avatar::dispatchInput(QK_PlayerId player, const StringID& action, PadType padType)
 {
-    if (!m_blockInputs && player == PLAYER_0)
-    {
-        if (action == s_profileMenuButtonL)
-            goToLeftPage();
-        else if (action == s_profileMenuButtonR)
-            goToRightPage();
-    }
+    const int turn = m_blockInputs ? 0 : shoulderPageTurn(player, action);
+    if (turn)
+        turn < 0 ? goToLeftPage() : goToRightPage();
     return QK_UIPage::dispatchInput(player, action, padType);
 }
 
 void QK_UIPage_Avatar::onEvent(Event* event)
 {
     QK_UIPage::onEvent(event);
-    const auto* arrow = DynamicCast<QK_UIArrowSelected>(event);
-    if (!arrow || m_maxPage <= 1)
-        return;
-    if (arrow->m_arrowType == QK_UIArrowSelected::CVF_ARROW_LEFT)
-        goToLeftPage();
-    else if (arrow->m_arrowType == QK_UIArrowSelected::CVF_ARROW_RIGHT)
-        goToRightPage();
+    const int turn = m_maxPage > 1 ? arrowPageTurn(event) : 0;
+    if (turn)
+        turn < 0 ? goToLeftPage() : goToRightPage();
 }
 
 } // namespace QAN

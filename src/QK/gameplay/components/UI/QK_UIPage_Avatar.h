@@ -3,6 +3,7 @@
 #include "QK/gameplay/Managers/QK_AvatarDatabaseEntryList.h"
 #include "QK/gameplay/components/AvatarDatabase/QK_AvatarDescTemplate.h"
 #include "QK/gameplay/components/UI/QK_UIPage.h"
+#include "QK/gameplay/components/UI/QK_UIProfilePage.h"
 #include "core/strings/StringID.h"
 
 #include <memory>
@@ -119,19 +120,6 @@ public:
     int m_haveToOpenShopCut = 0;
 
 private:
-    class CueRelay : public TapePlayerObserver
-    {
-    public:
-        explicit CueRelay(QK_UIPage_Avatar* page) : m_page(page) {}
-        void onGameplayEventStart(const TapePlayer* player, const GameplayEventClip* clip, Actor* actor) override
-        {
-            m_page->onGameplayEventStart(player, clip, actor);
-        }
-
-    private:
-        QK_UIPage_Avatar* m_page;
-    };
-
     const QK_AvatarDescTemplate* descriptorAt(s32 index) const;
     void switchSlot(u32 slot, bool on) const;
     bool isSlotWidget(const QK_UIWidgetGroupMenu* widget) const;
@@ -140,7 +128,7 @@ private:
     void focusRowEnd(bool last);
     void turnPage(bool right);
 
-    CueRelay m_cueRelay{this};
+    ProfilePageCueRelay<QK_UIPage_Avatar> m_cueRelay{this};
     bool m_observingCues = false;
 };
 

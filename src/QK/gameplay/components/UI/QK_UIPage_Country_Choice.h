@@ -2,6 +2,7 @@
 
 #include "QK/gameplay/Managers/MenuAssets/IMenuAssetsClient.h"
 #include "QK/gameplay/components/UI/QK_UIPage.h"
+#include "QK/gameplay/components/UI/QK_UIProfilePage.h"
 #include "core/strings/LocalisationId.h"
 
 namespace QAN
@@ -130,26 +131,13 @@ public:
     Country_Page_Way m_way = Country_Page_Way_Right;
 
 private:
-    class CueRelay : public TapePlayerObserver
-    {
-    public:
-        explicit CueRelay(QK_UIPage_Country_Choice* page) : m_page(page) {}
-        void onGameplayEventStart(const TapePlayer* player, const GameplayEventClip* clip, Actor* actor) override
-        {
-            m_page->onGameplayEventStart(player, clip, actor);
-        }
-
-    private:
-        QK_UIPage_Country_Choice* m_page;
-    };
-
     void setupFlagsVisibility();
     void setupFlagsTarget();
     // Whether the focused flag sits at the first (or last) place of its row.
     bool focusedFlagAtRowEnd(bool last) const;
     void focusRowEnd(bool last);
 
-    CueRelay m_cueRelay{this};
+    ProfilePageCueRelay<QK_UIPage_Country_Choice> m_cueRelay{this};
     bool m_observingCues = false;
 };
 

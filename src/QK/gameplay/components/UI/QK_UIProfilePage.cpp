@@ -1,5 +1,6 @@
 #include "QK/gameplay/components/UI/QK_UIProfilePage.h"
 
+#include "QK/gameplay/Events/QK_UIMenuChoiceEvents.h"
 #include "QK/gameplay/GameModes/GameMode_Dancercard/QK_GameModule_Dancercard.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/components/UI/QK_UIPage.h"
@@ -40,6 +41,23 @@ bool isProfileContinueEnabled(const QK_UIPage& page)
 {
     const QK_UIWidgetGroupMenu* widget = continueButton(page);
     return widget && widget->isEnabled();
+}
+
+int shoulderPageTurn(QK_PlayerId player, const StringID& action)
+{
+    if (player != PLAYER_0)
+        return 0;
+    return action == s_profileMenuButtonL ? -1 : action == s_profileMenuButtonR ? 1 : 0;
+}
+
+int arrowPageTurn(const Event* event)
+{
+    const auto* arrow = DynamicCast<QK_UIArrowSelected>(event);
+    if (!arrow)
+        return 0;
+    return arrow->m_arrowType == QK_UIArrowSelected::CVF_ARROW_LEFT    ? -1
+           : arrow->m_arrowType == QK_UIArrowSelected::CVF_ARROW_RIGHT ? 1
+                                                                       : 0;
 }
 
 } // namespace QAN

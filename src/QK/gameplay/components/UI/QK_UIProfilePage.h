@@ -1,10 +1,14 @@
 #pragma once
 
+#include "QK/gameplay/QK_PlayerId.h"
 #include "core/strings/StringID.h"
+#include "engine/tapes/TapePlayer.h"
 
 namespace QAN
 {
 
+class Event;
+class GameplayEventClip;
 class QK_Dancercard;
 class QK_UIPage;
 
@@ -23,5 +27,25 @@ QK_Dancercard* editedDancercard();
 void enableProfileContinue(const QK_UIPage& page, bool enable);
 // Whether that button is enabled (false when the page has none).
 bool isProfileContinueEnabled(const QK_UIPage& page);
+
+// The page turn a shoulder button of the first player asks for (-1 left,
+// 1 right, 0 none), and the one a carousel arrow's event asks for.
+int shoulderPageTurn(QK_PlayerId player, const StringID& action);
+int arrowPageTurn(const Event* event);
+
+// Hands the cues of a page's tapes to the page's onGameplayEventStart.
+template <class Page>
+class ProfilePageCueRelay : public TapePlayerObserver
+{
+public:
+    explicit ProfilePageCueRelay(Page* page) : m_page(page) {}
+    void onGameplayEventStart(const TapePlayer* player, const GameplayEventClip* clip, Actor* actor) override
+    {
+        m_page->onGameplayEventStart(player, clip, actor);
+    }
+
+private:
+    Page* m_page;
+};
 
 } // namespace QAN
