@@ -21,6 +21,8 @@
 #include "QK/gameplay/components/UI/QK_UIProfilePage.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Checkbox.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Flag.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Mojo.h"
+#include "QK/gameplay/Managers/QK_GameManagerConfig_Template.h"
 #include "core/archive/ArchiveMemory.h"
 #include "core/memory/Memory.h"
 #include "engine/actors/Actor.h"
@@ -33,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <string>
@@ -531,29 +534,49 @@ TEST_F(AvatarPage, AMojoAvatarIsBoughtWithExactlyItsPriceAndNotWithOneLess)
                 {2, StatusLocked, AvatarUnlockType_Mojo, 40},
                 {3, StatusLocked, AvatarUnlockType_Mojo, QK_UIPage_Avatar::NO_PRICE}});
     const std::vector<QK_UIWidgetGroupMenu*> slots = addSlots(true);
+    // The wallet's counter, as the module manager forwards to it.
+    auto* counter = new (MemoryId::mId_Gameplay) QK_UIWidgetGroupMenu_Mojo();
+    add("mojo_counter", counter);
+    QK_GameModulesManager::getptr()->registerMojoWidget(counter);
     QK_MojoManager::getptr()->addMojo(39, eMojoGainType_NonSpecified, PLAYER_NONE);
     m_page->onEnterBegin();
     m_page->Update(0.0f);
+    EXPECT_EQ(counter->m_displayed, 1) << "the page shows the wallet";
+    EXPECT_EQ(counter->m_currentMojoAmount, 39);
     auto status = [](int id) { return QK_AvatarDatabase::s_instance->getAvatarDbEntry(uid(id))->m_avatarStatus; };
+    auto played = [&]() {
+        std::vector<std::string> out;
+        for (const String8& label : counter->getLabelHistory())
+            out.push_back(label.cStr());
+        counter->clearLabelHistory();
+        return out;
+    };
+    played();
 
     // 39 in the wallet: the 40 one stays locked, nothing chosen.
     m_page->OnButtonClick(slots[1]->GetActor(), 0);
     EXPECT_EQ(status(2), StatusLocked);
     EXPECT_EQ(m_page->m_currentAvatar, -1);
     EXPECT_EQ(QK_MojoManager::getptr()->getCurrentMojoAmount(), 39u);
+    EXPECT_EQ(played(), (std::vector<std::string>{"NOT_ENOUGH_MOJO"}));
     // No price: never for sale.
     m_page->OnButtonClick(slots[2]->GetActor(), 0);
     EXPECT_EQ(status(3), StatusLocked);
+    EXPECT_EQ(played(), (std::vector<std::string>{"NOT_ENOUGH_MOJO"}));
     EXPECT_FALSE(isProfileContinueEnabled(*m_page));
 
-    // One more point: exactly the price, bought, unlocked and chosen.
+    // One more point: exactly the price, bought, unlocked and chosen; the
+    // counter spends and shows the new amount at once.
     QK_MojoManager::getptr()->addMojo(1, eMojoGainType_NonSpecified, PLAYER_NONE);
     m_page->OnButtonClick(slots[1]->GetActor(), 0);
     EXPECT_EQ(status(2), StatusUnlocked);
     EXPECT_EQ(QK_MojoManager::getptr()->getCurrentMojoAmount(), 0u);
+    EXPECT_EQ(played().front(), "SPENDING");
+    EXPECT_EQ(counter->m_currentMojoAmount, 0);
     EXPECT_EQ(m_page->getAvatar(), uid(2));
     EXPECT_TRUE(isProfileContinueEnabled(*m_page));
     m_page->onExitBegin();
+    QK_GameModulesManager::getptr()->unregisterMojoWidget(counter);
 }
 
 TEST_F(AvatarPage, EditingStartsOnTheCardsAvatarWithContinueOn)
@@ -567,6 +590,48 @@ TEST_F(AvatarPage, EditingStartsOnTheCardsAvatarWithContinueOn)
     EXPECT_EQ(m_page->getAvatar(), uid(12));
     EXPECT_TRUE(isProfileContinueEnabled(*m_page));
     m_page->onExitBegin();
+}
+
+TEST_F(AvatarPage, CalendarAvatarsShowTheirMashUpsMonth)
+{
+    QK_GameManagerConfig_Template config;
+    config.m_monthlyMashUpAvatars.insert(StringID("mash_dec"), 6u);
+    config.m_monthlyMashUpDates.insert(StringID("mash_dec"), 20121225u);
+    config.m_monthlyMashUpAvatars.insert(StringID("mash_none"), 7u);
+    config.m_monthlyMashUpDates.insert(StringID("mash_none"), 0xFFFFFFFFu);
+    m_game->setConfigTemplate(&config);
+    addAvatars({{6, StatusLocked, AvatarUnlockType_Date, QK_UIPage_Avatar::NO_PRICE},
+                {7, StatusLocked, AvatarUnlockType_Date, QK_UIPage_Avatar::NO_PRICE},
+                {8, StatusLocked, AvatarUnlockType_Mojo, 250}});
+    const std::vector<QK_UIWidgetGroupMenu*> slots = addSlots(true);
+    std::vector<UITextBox*> locks;
+    for (QK_UIWidgetGroupMenu* slot : slots)
+    {
+        auto* lock = new (MemoryId::mId_Gameplay) UITextBox();
+        Actor* element = add("lock", lock);
+        QK_UIElementRegistered entry;
+        entry.m_element = element;
+        entry.m_ref = element->getRef();
+        entry.m_elementFlag = String8("lock");
+        slot->m_registeredElements.push_back(entry);
+        locks.push_back(lock);
+    }
+    m_page->onEnterBegin();
+    m_page->Update(0.0f);
+    // Sorted: the mojo avatar first, then the two calendar ones.
+    EXPECT_STREQ(locks[0]->getText().cStr(), "x250");
+    EXPECT_EQ(locks[1]->getLoc(), LocalisationId(9570));
+    EXPECT_EQ(m_page->m_avatarStruct[1].m_dateUnlockMonth, 12u);
+    EXPECT_EQ(m_page->m_avatarStruct[1].m_dateSongId, StringID("mash_dec"));
+    EXPECT_FALSE(locks[2]->getLoc().isValid()) << "no date, no month";
+    EXPECT_STREQ(locks[2]->getText().cStr(), "");
+    EXPECT_EQ(m_page->m_avatarStruct[2].m_dateUnlockMonth, 0u);
+    // Without the month's unlock list the mash-up is not out: closed.
+    const vector<String8>& labels = slots[1]->getLabelHistory();
+    EXPECT_NE(std::find(labels.begin(), labels.end(), String8("IS_CALENDAR_CLOSED")), labels.end());
+    EXPECT_EQ(m_page->m_avatarStruct[1].m_dateMatchesCalendar, 0);
+    m_page->onExitBegin();
+    m_game->setConfigTemplate(nullptr);
 }
 
 TEST(AvatarCalendar, TheMonthComesFromTheDatesLastFourDigits)
