@@ -4,10 +4,14 @@
 
 #include "QK/gameplay/Events/QK_UIEventBase.h"
 #include "QK/gameplay/Events/QK_UIEventWidgetValidated.h"
+#include "QK/gameplay/GameModes/GameMode_Dancercard/QK_GameModule_Dancercard.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_Keyboard.h"
+#include "QK/gameplay/Managers/QK_AvatarManager.h"
+#include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/Managers/QK_UIInputManager.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Keyboard.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu.h"
 #include "core/AdaptersInterfaces/SystemAdapter.h"
 #include "core/Log.h"
 #include "core/memory/Memory.h"
@@ -20,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -347,4 +352,36 @@ TEST_F(Keyboard, TheShopNeedsItsOwnYesAndFreeTextConfirmsUnchecked)
     ASSERT_EQ(m_events.m_heard.size(), 1u);
     EXPECT_EQ(m_events.m_heard[0].first, StringID("DancercardCreate"));
     EXPECT_EQ(m_events.m_heard[0].second, "Ada");
+}
+
+TEST_F(Keyboard, EditingACardStartsFromItsNameAndKeepsWhatWasTypedWithinTheEdit)
+{
+    registerPage();
+    auto* next = new (MemoryId::mId_Gameplay) QK_UIWidgetGroupMenu();
+    add("ui_wdg_bottom_right_big", next);
+    m_screen.SetKeyboardConfig(QK_UIPage_Keyboard::None, QK_UIPage_Keyboard::ALPHA_NUMERIC, 6950,
+                               StringID("DancercardCreate"), 7, 0);
+    QK_AvatarManager::create();
+    auto game = std::make_unique<QK_GameManager>();
+    game->createDefaultDancercard();
+    const QK_Dancercard* zoe = game->addNewUserDancerCard(String8("Zoe"), 8399, String8("FR"), String8(), String8(), 8, false);
+    ASSERT_NE(zoe, nullptr);
+
+    QK_GameModule_Dancercard::s_dancercardSelected = zoe->m_uniqueID;
+    m_page->onEnterBegin();
+    EXPECT_EQ(box("ui_menu_keyboard_name")->getText(), String8("Zoe"));
+    EXPECT_TRUE(next->isEnabled());
+    type("X");
+    m_page->onEnterBegin();
+    EXPECT_EQ(m_page->getText(), String8("ZoeX")) << "back within the same edit";
+    EXPECT_EQ(box("ui_menu_keyboard_name")->getText(), String8("ZoeX"));
+
+    // A creation starts empty, continue off until a key.
+    QK_GameModule_Dancercard::s_dancercardSelected = -1;
+    m_page->onEnterBegin();
+    EXPECT_EQ(box("ui_menu_keyboard_name")->getText(), String8());
+    EXPECT_FALSE(next->isEnabled());
+
+    game.reset();
+    QK_AvatarManager::destroy();
 }

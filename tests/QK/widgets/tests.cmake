@@ -13,5 +13,6 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/QK_CoverAlbumStarsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_DancercardTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_CreditsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_ProfilePagesTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/engine/actors/ActorTestSupport.cpp
 )

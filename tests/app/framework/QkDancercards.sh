@@ -10,10 +10,15 @@
 # the first group; the D-pad goes to Bob and validate (2) opens his options;
 # "Select" takes the card for the first player and goes back to the song
 # selection, whose button now shows Bob; the module saves once as it is
-# left, and savedump finds Bob linked to the first player.
-#   - frames 600 (the list: the three cards, the new-card cover "3/8") and
-#     900 (the song selection with Bob on the button) match the reference
-#     pictures;
+# left. The D-pad took the pointer away: a shake brings it back, and it
+# presses the button again; in the list, which opens on Bob, the pointer
+# presses Cid's cover, which opens his options, "Delete" asks the question and its right
+# button deletes him; the list shows two cards; back (B) leaves the module,
+# which saves once more, and savedump finds Ann and Bob only, Bob still the
+# first player's.
+#   - frames 600 (the list: the three cards, the new-card cover "3/8"), 900
+#     (the song selection with Bob on the button) and 1580 (the list after
+#     the deletion: Ann, Bob and "2/8") match the reference pictures;
 #   - two runs give the same digests and frames.
 #
 # usage: QkDancercards.sh QK BUNDLEPACK REMOTE_SCRIPT DATACOOK SAVEDUMP DEFAULT_DATA GAMECONFIG COVERS_DIR GOLDEN_DIR WORKDIR [KEEP]
@@ -21,7 +26,7 @@
 set -u
 QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DATACOOK=$4 SAVEDUMP=$5 DEFAULT_DATA=$6 GAMECONFIG=$7 COVERS=$8 GOLDEN=$9
 WORK=${10} KEEP=${11:-}
-FRAMES=1000
+FRAMES=1800
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
@@ -54,6 +59,12 @@ cards() { sed -n 's/^  user card \([0-9]*\) "\([^"]*\)".*/\1 \2/p' "$1"; }
     'frame 420: remote 0 pointer 0.66 -0.8 1.5' 'frame 440: remote 0 press 2' 'frame 460: remote 0 release 2' \
     'frame 480: remote 0 pointer 0 3 1.5'
   printf 'frame %s: remote 0 tap %s\n' 620 RIGHT 680 2 760 DOWN 780 UP 820 2
+  # After the D-pad the pointer comes back with a shake.
+  printf '%s\n' 'frame 920: remote 0 accel 3 2 0' 'frame 922: remote 0 accel 0 -1 0' \
+    'frame 940: remote 0 pointer 0.66 -0.8 1.5' 'frame 960: remote 0 press 2' 'frame 980: remote 0 release 2' \
+    'frame 1000: remote 0 pointer 0 3 1.5' 'frame 1160: remote 0 pointer 0.406 0.083 1.5' \
+    'frame 1240: remote 0 press 2' 'frame 1260: remote 0 release 2' 'frame 1280: remote 0 pointer 0 3 1.5'
+  printf 'frame %s: remote 0 tap %s\n' 1340 DOWN 1360 DOWN 1400 2 1460 RIGHT 1480 A 1620 B
   printf 'end %s\n' $FRAMES
 } > "$WORK/keys.txt"
 "$REMOTE_SCRIPT" "$WORK/keys.txt" "$WORK/keys.qkrr" > /dev/null || fail "qk_remote_script"
@@ -77,10 +88,17 @@ steps=("save: game record of version 15, 7 cards, 3 user cards"
        "flow: screen Dancercard_Options activated"
        "dancer cards: card 5 taken by player 0"
        "dancer cards: saved on leaving, result 0"
+       "flow: screen Main_Coverflow activated"
+       "flow: screen Dancercard_Dancercard_CVF activated"
+       "flow: screen Dancercard_Options activated"
+       "system message 1501 shows"
+       "dancer cards: card 6 deleted"
+       "flow: screen Dancercard_Dancercard_CVF activated"
+       "dancer cards: saved on leaving, result 0"
        "flow: screen Main_Coverflow activated")
 missing=$(in_order "$WORK/one.log" "${steps[@]}") ||
   fail "the log misses '$missing' in its place (log: $WORK/one.log)"
-[ "$(grep -c 'dancer cards: saved on leaving' "$WORK/one.log")" = 1 ] || fail "not one save on leaving"
+[ "$(grep -c 'dancer cards: saved on leaving' "$WORK/one.log")" = 2 ] || fail "not one save on each leaving"
 # The demo album's preview music cannot be streamed from the packed disc: the
 # song carousel meets that too, before any dancer card.
 errors=$(grep "^error:" "$WORK/one.log" | grep -v "demoalbum.wav.ckd cannot be streamed")
@@ -93,8 +111,9 @@ same_frames "$WORK/frames_one" "$WORK/frames_two"
 save=$(find "$WORK/save_one" -type f -name QKSave_0.sav | head -n 1)
 "$SAVEDUMP" "$save" > "$WORK/one.dump" || fail "savedump refused the save left: $(cat "$WORK/one.dump")"
 grep -q '^  first player card 5$' "$WORK/one.dump" || fail "Bob is not the first player's card in the save: $(cat "$WORK/one.dump")"
+[ "$(cards "$WORK/one.dump" | tr '\n' ' ')" = "4 Ann 5 Bob " ] || fail "Cid was not deleted from the save: $(cat "$WORK/one.dump")"
 
-for f in 600 900; do
+for f in 600 900 1580; do
   png=$WORK/frames_one/frame_$(printf %06d $f).png
   if [ -n "$KEEP" ]; then
     cp "$png" "$GOLDEN/dancercards_$(printf %06d $f).png"
@@ -103,4 +122,4 @@ for f in 600 900; do
       fail "frame $f differs from $GOLDEN/dancercards_$(printf %06d $f).png"
   fi
 done
-echo "dancer cards: the list opened from the song selection, Bob taken and saved; two runs alike"
+echo "dancer cards: the list opened from the song selection, Bob taken, Cid deleted, each visit saved once; two runs alike"

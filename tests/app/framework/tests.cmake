@@ -631,9 +631,10 @@ set_tests_properties(QkProgram.FriezeMetaMapBuiltOrCooked PROPERTIES TIMEOUT 300
                      "FRIEZE_OBJECTS=4;FRIEZE_LOG_LINE=Frieze 'cliff_1': 2 collision lines, 8 points")
 # The dancer cards on the default data with the carousel's and the card
 # list's covers: three cards made and saved by the game, the list opened
-# from the song selection's button, a card taken and saved once on leaving;
-# savedump reads the cards back; reference pictures, the same frames and
-# digests on two runs.
+# from the song selection's button, a card taken and saved once on leaving,
+# the list opened again and another card deleted after its question, saved
+# once more on leaving; savedump reads the cards back; reference pictures,
+# the same frames and digests on two runs.
 add_test(NAME QkProgram.DancerCardsTakenFromTheSongSelection
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkDancercards.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  $<TARGET_FILE:qk_remote_script> $<TARGET_FILE:datacook> $<TARGET_FILE:savedump> ${QK_DEFAULT_DATA}

@@ -198,7 +198,9 @@ void QK_UIPage_Dancercard::setCoverSpecificData(const QK_CoverDescriptor& desc, 
         name->setPlainText(card->m_name);
     cover->setDestination(String8("next"));
     cover->setDancercardID(card->m_uniqueID);
-    cover->setupFlag(card->m_countryCode);
+    // The picture is named by the table's code for the card's country, never by
+    // the code the save holds.
+    cover->setupFlag(QK_UIPage_Country_Choice::getCountryCode(card->m_countryId));
     cover->setOnlineRank(s32(card->m_OnlineScore));
     cover->setCalorieBurned(card->m_calorieBurned);
     cover->setDancercardStyle(card->getHoroscope());

@@ -1,7 +1,9 @@
 #include "QK/gameplay/components/UI/QK_UIPage_Keyboard.h"
 
 #include "QK/gameplay/Events/QK_UIEventBase.h"
+#include "QK/gameplay/Managers/QK_Dancercard.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
+#include "QK/gameplay/components/UI/QK_UIProfilePage.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu.h"
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
@@ -46,8 +48,18 @@ void QK_UIPage_Keyboard::onEnterBegin()
     // enters at once.
     playPageAnim(String8(m_keyboardType == NUMERIC ? "ENTER_FORWARD_NUM" : "ENTER_FORWARD"), Transition_Enter, true);
     setDefaultExplanation(0);
-    // Free text is only ever a new card's name here: the text starts empty,
-    // as does a parental code at every entry.
+    if (m_driver == None && isEditingDancercard())
+    {
+        // Editing a card: its name first, then the name as the player left
+        // it when he comes back within the same edit.
+        const QK_Dancercard* card = editedDancercard();
+        if (m_text.isEmpty() && card)
+            setDefaultText(card->m_name);
+        enableContinue(true);
+        setDefaultText(m_text);
+        return;
+    }
+    // A new card's name, like a parental code, starts empty at every entry.
     m_text.clear();
     if (m_driver == ParentControl)
         setTextParental();
@@ -198,15 +210,7 @@ void QK_UIPage_Keyboard::onWrongCodeValidated()
     m_bWrongCodeMessageDisplayed = 1;
 }
 
-void QK_UIPage_Keyboard::enableContinue(bool enable)
-{
-    Actor* actor = getActorFromFriendly(String8("ui_wdg_bottom_right_big"));
-    QK_UIWidgetGroupMenu* widget = actor ? actor->GetComponent<QK_UIWidgetGroupMenu>() : nullptr;
-    if (!widget || widget->isEnabled() == enable)
-        return;
-    widget->setEnable(enable);
-    widget->playUITapeLabel(String8(enable ? "ENABLE" : "DISABLE"), false);
-}
+void QK_UIPage_Keyboard::enableContinue(bool enable) { enableProfileContinue(*this, enable); }
 
 void QK_UIPage_Keyboard::setTextParental()
 {
