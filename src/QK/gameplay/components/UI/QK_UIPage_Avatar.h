@@ -4,6 +4,7 @@
 #include "QK/gameplay/components/AvatarDatabase/QK_AvatarDescTemplate.h"
 #include "QK/gameplay/components/UI/QK_UIPage.h"
 #include "QK/gameplay/components/UI/QK_UIProfilePage.h"
+#include "core/strings/LocalisationId.h"
 #include "core/strings/StringID.h"
 
 #include <memory>

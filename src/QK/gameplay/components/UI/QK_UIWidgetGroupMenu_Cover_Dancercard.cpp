@@ -32,7 +32,7 @@ ActorComponent* QK_UIWidgetGroupMenu_Cover_Dancercard_Template::createComponent(
 
 namespace
 {
-QK_MenuAssetsManager* menuAssets()
+QK_MenuAssetsManager* coverMenuAssets()
 {
     return QK_MenuAssetsManager::s_instance;
 }
@@ -40,7 +40,7 @@ QK_MenuAssetsManager* menuAssets()
 void releaseAsset(QK_MenuAsset*& asset, IMenuAssetsClient* client)
 {
     if (asset)
-        if (QK_MenuAssetsManager* assets = menuAssets())
+        if (QK_MenuAssetsManager* assets = coverMenuAssets())
             assets->releaseMenuAsset(asset, client);
     asset = nullptr;
 }
@@ -51,7 +51,7 @@ void setViewMask(Actor* actor, u32 mask)
         actor->getWorldUpdateElement()->setViewMask(mask);
 }
 
-String8 localisedText(u32 id)
+String8 coverText(u32 id)
 {
     const LocalisationManager* texts = LocalisationManager::getptr();
     return texts ? texts->getText(LocalisationId(id), nullptr) : String8();
@@ -69,7 +69,7 @@ void QK_UIWidgetGroupMenu_Cover_Dancercard_FavoriteMap::load(u64 songId, Actor* 
 {
     release();
     m_target = target;
-    if (QK_MenuAssetsManager* assets = menuAssets())
+    if (QK_MenuAssetsManager* assets = coverMenuAssets())
         m_menuAsset = assets->requestMenuAsset(songId, MenuAssetType_Cover, this, StringID("default"));
 }
 
@@ -84,7 +84,7 @@ void QK_UIWidgetGroupMenu_Cover_Dancercard_FavoriteMap::loadDefault(Actor* targe
     releaseAsset(m_menuAsset, this);
     if (!target)
         return;
-    if (const QK_MenuAssetsManager* assets = menuAssets())
+    if (const QK_MenuAssetsManager* assets = coverMenuAssets())
         if (const QK_MenuAsset* fallback = assets->getDefaultAsset(MenuAssetType_Cover, "dancercard"))
             fallback->patchActor(target, MenuAssetLayer_None);
 }
@@ -106,7 +106,7 @@ void QK_UIWidgetGroupMenu_Cover_Dancercard_Flag::load(const String8& countryCode
 {
     release();
     m_target = target;
-    QK_MenuAssetsManager* assets = menuAssets();
+    QK_MenuAssetsManager* assets = coverMenuAssets();
     if (!assets || !QK_UIPage_Country_Choice::isFlagCode(countryCode))
         return;
     String8Patcher patcher;
@@ -198,7 +198,7 @@ String8 QK_UIWidgetGroupMenu_Cover_Dancercard::onlineRankText(int score)
     if (score < 1000)
         text.setTextFormat("%03d", score);
     else
-        text = localisedText(LOCID_ONLINESCORE_MAX);
+        text = coverText(LOCID_ONLINESCORE_MAX);
     return text;
 }
 
@@ -218,7 +218,7 @@ String8 QK_UIWidgetGroupMenu_Cover_Dancercard::calorieText(f32 calories)
 {
     String8 text("-");
     if (!(calories < 0.0001f))
-        text.setTextFormat("%.2f %s", double(calories), localisedText(LOCID_CALORIE_UNIT).cStr());
+        text.setTextFormat("%.2f %s", double(calories), coverText(LOCID_CALORIE_UNIT).cStr());
     return text;
 }
 
