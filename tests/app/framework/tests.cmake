@@ -648,3 +648,12 @@ add_test(NAME QkProgram.BattleRefusesThenTakesItsSong
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_battle)
 set_tests_properties(QkProgram.BattleRefusesThenTakesItsSong PROPERTIES TIMEOUT 900)
+
+# A two-song workout reached by qk --fitness: the programme chosen, the
+# playlist made of StepOne twice, each song danced and booked by its recap,
+# "next" after six seconds, "Quit" back to the programme; two runs alike.
+add_test(NAME QkProgram.FitnessWorkoutOfTwoSongs
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkFitness.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_fitness)
+set_tests_properties(QkProgram.FitnessWorkoutOfTwoSongs PROPERTIES TIMEOUT 900)

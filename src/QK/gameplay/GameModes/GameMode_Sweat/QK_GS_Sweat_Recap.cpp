@@ -19,6 +19,7 @@
 #include "QK/gameplay/components/SongDatabase/QK_SongDescTemplate.h"
 #include "QK/gameplay/components/UI/QK_UIPage.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_RacelinePlayer.h"
+#include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "engine/tracking/PlayerTrackingEvent.h"
 #include "online/tracking/QK_TrackingManager.h"
@@ -136,7 +137,7 @@ EGSState_ReturnValue QK_GSS_Sweat_Recap::init()
     // song under the mode it was danced in.
     const SongGameMode mode =
             sweat && !sweat->isFreeMode() ? sweat->getPlaylistCurrentGameMode() : SongGameMode_Max;
-    QK_GSS_Recap::bookSong(mode, &QK_GSS_Sweat_Recap::sendTrackingEvents);
+    const u32 listed = QK_GSS_Recap::bookSong(mode, &QK_GSS_Sweat_Recap::sendTrackingEvents);
     QK_UIEventBase mojoReady(QK_UIEventBase::s_RecapMojoReady, ObjectRef());
     broadcast(mojoReady);
     QK_GSS_Recap::announceProgression();
@@ -165,6 +166,9 @@ EGSState_ReturnValue QK_GSS_Sweat_Recap::init()
         QK_GameModuleEvent_Sweat_NextIsReady notReady(0);
         broadcast(notReady);
     }
+    QAN_LOG_INFO("workout recap: song booked for %u players, playlist at %u of %u%s", listed,
+                 sweat ? sweat->getPlaylistCurrentIndex() : 0u, sweat ? sweat->getPlaylistSize() : 0u,
+                 sweat && sweat->isFreeMode() ? " (free mode)" : "");
     return QK_GSS_UpdatePage::init();
 }
 
@@ -229,6 +233,7 @@ void QK_GSS_Sweat_Recap::processConnection(const String8& name, bool isBack)
             m_gameScreen->isConnectionReady(replacement, 0))
             sweat->initTimer();
     }
+    QAN_LOG_INFO("workout recap: \"next\" leads to %s", replacement);
     QK_GSS_UpdatePage::processConnection(String8(replacement), isBack);
 }
 
@@ -280,8 +285,9 @@ void QK_GS_Sweat_Recap::createFlowConnections(QK_GM_FlowNode* node)
 void QK_GS_Sweat_Recap::setupStateChains()
 {
     QK_GS_Page::setupStateChains();
+    m_recapState = new (MemoryId::mId_GameplayMisc) QK_GSS_Sweat_Recap();
     QK_GS_Recap::addRecapPageChains(
-            *this, getSceneBatchAt(0), "sweat_recap", new (MemoryId::mId_GameplayMisc) QK_GSS_Sweat_Recap(),
+            *this, getSceneBatchAt(0), "sweat_recap", m_recapState,
             new (MemoryId::mId_GameplayMisc) QK_GSS_ChangeRichPresence(ERichPresence_ReviewingPerformance));
 }
 

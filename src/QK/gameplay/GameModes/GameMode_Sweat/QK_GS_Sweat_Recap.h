@@ -52,6 +52,11 @@ public:
     void setupStateChains() override;
     void createFlowConnections(QK_GM_FlowNode* node) override;
     String8 getRelatedPageFriendlyName() const override { return String8("UI_Sweat_Recap"); }
+    // The recap's own state, once the chains are set up.
+    const QK_GSS_Sweat_Recap* getRecapState() const { return m_recapState; }
+
+private:
+    QK_GSS_Sweat_Recap* m_recapState = nullptr;
 };
 
 } // namespace QAN
