@@ -864,4 +864,103 @@ TEST_F(FitnessMode, APlaylistReplacementNeedsAWorkoutMode)
     }
 }
 
+// The programme screen: "Free" asks for the free mode's popup; a back goes
+// "previous"; a connection that is not ready is not taken; leaving with a
+// programme draws its playlist and rewinds it, the free mode leaves it empty.
+TEST_F(FitnessMode, TheProgrammeScreenAsksForItsPlaylistOnLeaving)
+{
+    song("A");
+    song("B");
+    using Program = FitnessPageHarness<QK_GS_Sweat_Program, QK_GSS_Sweat_Program>;
+    struct Case
+    {
+        const char* choice;
+        u32 wanted;
+        bool popup;
+        u32 drawn;
+    };
+    const Case cases[] = {{"Free", 0, true, 0}, {"3", 2, false, 2}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.choice);
+        m_sweat->reset();
+        m_sweat->setDisplayFreeModePopup(false);
+        Program program(m_log, {"next", "previous"});
+        program.init();
+        m_sweat->selectPlaylistSongCount(c.wanted);
+        QK_UIEventBase choice(StringID(Module::s_ProgramTag), String8(c.choice), ObjectRef());
+        program.state.processEvent(&choice);
+        EXPECT_EQ(m_sweat->getDisplayFreeModePopup(), c.popup);
+        program.stub("next")->m_ready = false;
+        program.validate("next");
+        EXPECT_EQ(program.leavesBy(), "") << "\"next\" is not ready";
+        program.stub("next")->m_ready = true;
+        program.validate("next");
+        EXPECT_EQ(program.leavesBy(), "next");
+        program.state.terminate();
+        EXPECT_EQ(m_sweat->getPlaylistSize(), c.drawn);
+        EXPECT_EQ(m_sweat->getPlaylistCurrentIndex(), 0u);
+    }
+    Program program(m_log, {"next", "previous"});
+    program.init();
+    QK_UIEventWidgetValidated back;
+    back.m_isBack = 1;
+    program.state.processEvent(&back);
+    EXPECT_EQ(program.leavesBy(), "previous");
+}
+
+// The carousel's album becomes the song to put in the playlist and the
+// current song, on to the pre-lobby; there, a cover naming a song and a
+// workout mode replaces the playlist's chosen entry and rewinds it, while
+// a mode the workout cannot play changes nothing.
+TEST_F(FitnessMode, TheCarouselAndThePreLobbyReplaceAPlaylistSong)
+{
+    QK_SongDatabaseEntry* a = song("A");
+    QK_SongDatabaseEntry* b = song("B", {SongGameMode_Classic, SongGameMode_Sweat});
+    QK_SongDatabaseEntry* c = song("C", {SongGameMode_Mashup});
+    program({{a, SongGameMode_Classic}, {c, SongGameMode_Mashup}});
+    m_sweat->playlistNext();
+    m_sweat->setSwapIndex(1);
+
+    using Carousel = FitnessPageHarness<QK_GS_Sweat_CVF, QK_GSS_Sweat_CVF>;
+    Carousel carousel(m_log, {"next", "CVFToPlaylist"});
+    carousel.init();
+    QK_UIEventAlbumSelected album;
+    album.m_databaseEntry = b;
+    carousel.state.processEvent(&album);
+    EXPECT_EQ(m_sweat->getPlaylistCustomEntry(), b);
+    EXPECT_EQ(m_game->getCurrentSongEntry(), b);
+    EXPECT_EQ(carousel.leavesBy(), "next");
+
+    using PreLobby = FitnessPageHarness<QK_GS_Sweat_PreLobby, QK_GSS_Sweat_PreLobby>;
+    struct Case
+    {
+        EGameModule module;
+        int specific;
+        const char* expected;
+        SongGameMode mode;
+    };
+    const Case cases[] = {
+            {EGameModule_GP_Battle, 1, "C", SongGameMode_Mashup},
+            {EGameModule_GP_Classic, 0, "C", SongGameMode_Mashup},
+            // A classic pick of a song with a workout version is a workout.
+            {EGameModule_GP_Classic, 1, "B", SongGameMode_Sweat},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(int(row.module));
+        PreLobby prelobby(m_log, {"next"});
+        prelobby.init();
+        QK_UIEventCoverSelected cover;
+        cover.m_songName = "B";
+        cover.m_gameModule = row.module;
+        cover.m_specificSong = row.specific;
+        cover.m_specificMode = 1;
+        prelobby.state.processEvent(&cover);
+        EXPECT_EQ(std::string(m_sweat->getPlaylistEntry(1)->getDescriptor()->m_title.cStr()), row.expected);
+        EXPECT_EQ(m_sweat->getPlaylistEntrySongMode(1), row.mode);
+    }
+    EXPECT_EQ(m_sweat->getPlaylistCurrentIndex(), 0u) << "a replacement rewinds the playlist";
+}
+
 } // namespace
