@@ -42,14 +42,6 @@ void QK_GameModule_Gameplay_Sweat::registerEvents(bool on)
     if (on == m_eventsRegistered)
         return;
     m_eventsRegistered = on;
-    auto bind = [&](EventBroadcaster* from, u32 crc) {
-        if (!from)
-            return;
-        if (on)
-            from->registerEvent(crc, this);
-        else
-            from->unregisterEvent(crc, this);
-    };
     // The module passes what it hears to its screens: the mash-up's bricks
     // and blocks and the move ratings are for the gameplay screens it hosts.
     const u32 fromModules[] = {QK_UIEventWidgetValidated::GetClassCRCStatic(),
@@ -69,8 +61,8 @@ void QK_GameModule_Gameplay_Sweat::registerEvents(bool on)
                                QK_UIEventAlbumSelected::GetClassCRCStatic()};
     static_assert(std::size(fromModules) + 1 == EVENT_COUNT);
     for (u32 crc : fromModules)
-        bind(QK_GameModulesManager::getptr(), crc);
-    bind(QK_MoveInterface::get(), QK_EventMoveFeedback::GetClassCRCStatic());
+        bindEvent(QK_GameModulesManager::getptr(), crc, this, on);
+    bindEvent(QK_MoveInterface::get(), QK_EventMoveFeedback::GetClassCRCStatic(), this, on);
 }
 
 void QK_GameModule_Gameplay_Sweat::activate(int on)
