@@ -32,6 +32,9 @@
 #include "QK/gameplay/Managers/Timeline/MoveClip.h"
 #include "QK/gameplay/components/SongDatabase/QK_SongDescComponent.h"
 #include "QK/gameplay/components/UI/QK_UIPage.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Player.h"
+#include "QK/gameplay/Managers/UI/QK_HUDManager.h"
+#include "engine/actors/Actor.h"
 #include "core/memory/Memory.h"
 #include "core/serializer/ObjectFactory.h"
 #include "engine/AdaptersInterfaces/InputAdapter.h"
@@ -610,7 +613,26 @@ TEST_F(FitnessMode, TheRecapBooksASongOfTheProgrammeAndLeadsToTheNext)
     EXPECT_EQ(recap.page.m_blockInputs, 1);
     EXPECT_EQ(recap.leavesBy(), "SweatRecapToMashup");
     EXPECT_FALSE(m_sweat->isTimerPaused()) << "the next song's timer runs";
+
+    // The player's panel, put away when the last song's HUD went down, has
+    // its place again for the next song.
+    const bool ownHud = !QK_HUDManager::getptr();
+    if (ownHud)
+        QK_HUDManager::create();
+    m_game->setCurrentSongNbCoach(1);
+    m_game->getPlayerById(PLAYER_0)->setCoachId(COACH_0);
+    Actor panelActor;
+    auto* panel = new (MemoryId::mId_GameplayTemplate) QK_UIWidgetGroupHUD_Player();
+    panel->setActor(&panelActor);
+    panelActor.AddComponent(panel, 0);
+    QK_HUDManager::getptr()->registerUIWidgetGroup(&panelActor);
+    panel->m_playerId = PLAYER_0;
+    panel->m_positionX = -1.0f;
     EXPECT_EQ(recap.state.terminate(), EGSState_ReturnSuccess);
+    EXPECT_GE(panel->m_positionX, 0.0f);
+    QK_HUDManager::getptr()->unregisterUIWidgetGroup(&panelActor);
+    if (ownHud)
+        QK_HUDManager::destroy();
     EXPECT_TRUE(m_sweat->isActive()) << "the programme goes on";
     EXPECT_EQ(recap.state.m_timerSkip, 0.0f);
 }

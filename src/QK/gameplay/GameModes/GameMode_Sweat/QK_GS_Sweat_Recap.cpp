@@ -15,6 +15,7 @@
 #include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
 #include "QK/gameplay/Managers/QK_SweatManager.h"
 #include "QK/gameplay/Managers/QK_UIMenuMusicManager.h"
+#include "QK/gameplay/Managers/UI/QK_HUDManager.h"
 #include "QK/gameplay/Managers/Scoring/QK_AchievementScoring.h"
 #include "QK/gameplay/components/SongDatabase/QK_SongDescTemplate.h"
 #include "QK/gameplay/components/UI/QK_UIPage.h"
@@ -249,9 +250,15 @@ EGSState_ReturnValue QK_GSS_Sweat_Recap::terminate()
                 sweat->setActive(false);
                 sweat->reset();
             }
-            else if (QK_UIMenuMusicManager* music = QK_UIMenuMusicManager::getptr())
+            else
             {
-                music->stopMusic();
+                if (QK_UIMenuMusicManager* music = QK_UIMenuMusicManager::getptr())
+                    music->stopMusic();
+                // The players' panels left their places when the last song's
+                // HUD went down; the next song shows them again, as the
+                // playlist does for the first song.
+                if (QK_HUDManager* hud = QK_HUDManager::getptr())
+                    hud->computeHudPosition();
             }
         }
         sweat->resetEnergyTotalMap();
