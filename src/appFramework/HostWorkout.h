@@ -9,8 +9,8 @@ namespace QAN
 {
 
 // qk's way into the workout mode for testers, before a menu leads to it:
-// when loop pass `frame` ends the workout module starts, then this plays
-// the part of its pages' buttons. On the programme screen it chooses
+// when loop pass `frame` ends the workout module starts, then this stands
+// in for its pages' buttons. On the programme screen it chooses
 // `programme` (a song count, or "Free") and validates "next"; on the
 // playlist it validates "next"; on each recap it validates "next" as soon
 // as the recap says that "next" may be used. Once the workout is back on
