@@ -1,6 +1,7 @@
 #include "appFramework/HostOptions.h"
 #include "platform/dvd/dvd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -58,6 +59,12 @@ const OptionHelp s_hostOptions[] = {
                                  "frame F ends; may be given several times"},
     {"--battle SONG@F", "when frame F ends, the chosen song becomes SONG (a map name of the song database) and "
                         "the battle mode starts on it, as a battle cover would start it; may be given several times"},
+    {"--fitness PROGRAMME@F", "when frame F ends, the workout mode starts; qk chooses PROGRAMME (a song count, or "
+                              "Free) and presses each page's next button as it comes, through the playlist, the "
+                              "songs and their recaps, until the programme screen is back"},
+    {"--fitness-playlist SONG,SONG,...", "with --fitness, the drawn playlist's songs are replaced in order by "
+                                         "these (map names of the song database, danced in the classic mode), as "
+                                         "the playlist's carousel would replace them; the count stays the drawn one"},
     {"--keyboard WHAT@F", "when frame F ends, the screen on show asks for the parental code before WHAT (online, "
                           "video or shop) on the on-screen keyboard, as the song selection does"},
     {"--dancer-cards NAME,NAME,...@F", "when frame F ends, the game makes a user dancer card for each NAME (at "
@@ -274,6 +281,21 @@ bool takeBattle(const std::string& value, HostOptions& options)
     return true;
 }
 
+// "PROGRAMME@FRAME" of --fitness into the options; false with `error` otherwise.
+bool takeFitness(const std::string& value, HostOptions& options)
+{
+    const size_t at = value.rfind('@');
+    std::string ignored;
+    if (at == std::string::npos || at == 0 ||
+        !takeCount("--fitness", value.substr(at + 1), options.workoutFrame, ignored))
+    {
+        options.error = "--fitness needs PROGRAMME@FRAME with a frame from 1, not '" + value + "'";
+        return false;
+    }
+    options.workoutProgramme = value.substr(0, at);
+    return true;
+}
+
 // "WHAT@FRAME" of --keyboard into the options; false with `error` otherwise.
 bool takeKeyboard(const std::string& value, HostOptions& options)
 {
@@ -444,6 +466,29 @@ HostOptions HostOptions::parse(int argc, const char* const* argv)
         {
             if (takeValue(argc, argv, i, "--battle", value, options.error))
                 takeBattle(value, options);
+        }
+        else if (matches(arg, "--fitness"))
+        {
+            if (takeValue(argc, argv, i, "--fitness", value, options.error))
+                takeFitness(value, options);
+        }
+        else if (matches(arg, "--fitness-playlist"))
+        {
+            if (takeValue(argc, argv, i, "--fitness-playlist", value, options.error))
+            {
+                size_t from = 0;
+                while (from <= value.size())
+                {
+                    const size_t comma = std::min(value.find(',', from), value.size());
+                    if (comma == from)
+                    {
+                        options.error = "--fitness-playlist needs SONG,SONG,... with no empty name, not '" + value + "'";
+                        break;
+                    }
+                    options.workoutSongs.push_back(value.substr(from, comma - from));
+                    from = comma + 1;
+                }
+            }
         }
         else if (matches(arg, "--keyboard"))
         {

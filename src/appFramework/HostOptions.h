@@ -103,6 +103,14 @@ struct HostOptions
         u32 frame = 0;
     };
     std::vector<Battle> battles;
+    // A workout started when loop pass workoutFrame ends (0: none), its
+    // programme chosen and its pages' "next" buttons pressed as they come,
+    // until it is back on the programme screen.
+    std::string workoutProgramme;
+    u32 workoutFrame = 0;
+    // Map names of the songs the workout's playlist is made of instead of
+    // the drawn ones, in order (none: the drawn playlist stays).
+    std::vector<std::string> workoutSongs;
     // An internal-memory fault armed when loop pass nandFaultAt ends (0:
     // none): the next write fails after nandFaultBytes bytes, its commit is
     // cut, memory is full, or the write is slow (nandFaultSlowMs).

@@ -19,6 +19,7 @@
 #include "QK/gameplay/Network/GVX/GaveloxWiiManager.h"
 #include "appFramework/HostOptions.h"
 #include "appFramework/HostTextLine.h"
+#include "appFramework/HostWorkout.h"
 #include "appFramework/Wii/ApplicationFramework_WII.h"
 #include "appFramework/Wii/WiiErrorHandler.h"
 #include "core/Log.h"
@@ -54,6 +55,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <atomic>
 #include <thread>
 #include <cctype>
@@ -289,6 +291,8 @@ bool startVideo(QAN::HostOptions& host)
 // --nand-fault and --save-at: the fault is armed first, so a save asked
 // for at the same frame meets it.
 const QAN::HostOptions* s_host = nullptr;
+// --fitness: the workout's way in, and its pages' buttons.
+std::unique_ptr<QAN::HostWorkout> s_workout;
 
 void nandAfterPass(u64 frame)
 {
@@ -393,6 +397,8 @@ void nandAfterPass(u64 frame)
 void videoAfterPass(u64 frame, void*)
 {
     nandAfterPass(frame);
+    if (s_workout)
+        s_workout->afterPass(frame);
     s_lastLoopPass = frame;
     std::string error;
     if (!vi::outputLoopPass(frame, error) && !s_screenshotFailed.exchange(true))
@@ -544,6 +550,9 @@ int main(int argc, char** argv)
 
     int status = 0;
     s_host = &host;
+    if (host.workoutFrame)
+        s_workout = std::make_unique<QAN::HostWorkout>(host.workoutProgramme, host.workoutFrame,
+                                                       host.workoutSongs);
     {
         ApplicationFramework_WII framework;
         framework.setFrameBudget(host.frames);

@@ -1,6 +1,6 @@
 // Fuzz entry point of cooked event lists (a count, then per event its class
 // CRC and fields), read through a factory holding the engine's event classes,
-// the game's gameplay events and the battle's module events.
+// the game's gameplay events and the battle's and the workout's module events.
 // Whatever the bytes, every read must stay inside them and end cleanly or in
 // the serializer's sticky error, and every event made must be freed.
 //
@@ -21,6 +21,7 @@
 #include "engine/events/EngineEvents.h"
 #include "QK/gameplay/Events/QK_EventBattleAIConnect.h"
 #include "QK/gameplay/GameModes/GameMode_Battle/QK_GameModuleEvent_Battle.h"
+#include "QK/gameplay/GameModes/GameMode_Sweat/QK_GameModuleEvent_Sweat.h"
 #include "QK/gameplay/Events/QK_EventChannelZapping.h"
 #include "QK/gameplay/Events/QK_EventMoveScore.h"
 #include "QK/gameplay/Events/QK_EventUnregistration.h"
@@ -37,7 +38,7 @@ QAN::ObjectFactory& eventListFactory()
 {
     static QAN::ObjectFactory factory("eventListFuzz");
     static const bool filled = (QAN::registerEngineEvents(factory), QAN::registerGameplayEvents(factory),
-                                QAN::registerBattleEvents(factory), true);
+                                QAN::registerBattleEvents(factory), QAN::registerSweatEvents(factory), true);
     (void)filled;
     return factory;
 }
@@ -126,13 +127,25 @@ int main(int argc, char** argv)
         battle.push_back(event);
     }
 
+    // The workout's module events, each with its sender only.
+    QAN::vector<QAN::Event*> workout;
+    for (u32 crc : {QAN::QK_GameModuleEvent_Sweat_NextIsReady::GetClassCRCStatic(),
+                    QAN::QK_GameModuleEvent_Sweat_RefreshPlaylist::GetClassCRCStatic()})
+    {
+        auto* event = eventListFactory().CreateObject<QAN::Event>(crc);
+        event->setSender(QAN::ObjectRef(0x010000C0u + workout.size()));
+        workout.push_back(event);
+    }
+
     const auto writeList = [](QAN::vector<QAN::Event*>& list) {
         return [&list](QAN::CSerializerObject* writer) { writer->Serialize(nullptr, list, &eventListFactory(), 0u); };
     };
     const bool written = QANFuzz::writeSeed(argv[1], "event_list", writeList(events)) &&
                          QANFuzz::writeSeed(argv[1], "bus_mix", writeList(mixes)) &&
                          QANFuzz::writeSeed(argv[1], "game_events", writeList(game)) &&
-                         QANFuzz::writeSeed(argv[1], "battle_events", writeList(battle));
+                         QANFuzz::writeSeed(argv[1], "battle_events", writeList(battle)) &&
+                         QANFuzz::writeSeed(argv[1], "workout_events", writeList(workout));
+    freeEvents(workout);
     freeEvents(battle);
     freeEvents(game);
     freeEvents(events);

@@ -4,3 +4,7 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FitnessDataTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BlockFlowTest.cpp
 )
+# The workout mode's module, events, song state, pages and recap.
+list(APPEND QK_TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/FitnessModeTest.cpp
+)

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 using namespace QAN;
 
@@ -192,6 +194,14 @@ TEST(HostOptions, HostOptionsAreTakenOut)
     EXPECT_EQ(options.battles[1].song, "Face@Off");
     EXPECT_EQ(options.battles[1].frame, 300u);
 
+    // The workout: its programme and frame, and the songs replacing the drawn ones.
+    const char* workout[] = {"qk", "--fitness", "Free@150", "--fitness-playlist=StepOne,DemoSongB"};
+    options = HostOptions::parse(4, workout);
+    EXPECT_TRUE(options.error.empty()) << options.error;
+    EXPECT_EQ(options.workoutProgramme, "Free");
+    EXPECT_EQ(options.workoutFrame, 150u);
+    EXPECT_EQ(options.workoutSongs, (std::vector<std::string>{"StepOne", "DemoSongB"}));
+
     // The parental keyboard: what it guards by name, and when.
     const struct
     {
@@ -231,6 +241,8 @@ TEST(HostOptions, BadArgumentsAreRefused)
         {"qk", "--game-message=@30"}, {"qk", "--game-message=x@30"}, {"qk", "--game-message=1401@30x"},
         {"qk", "--battle"}, {"qk", "--battle=DemoBattle"}, {"qk", "--battle=DemoBattle@0"}, {"qk", "--battle=@30"},
         {"qk", "--battle=DemoBattle@3x"},
+        {"qk", "--fitness"}, {"qk", "--fitness=3"}, {"qk", "--fitness=3@0"}, {"qk", "--fitness=@30"},
+        {"qk", "--fitness-playlist"}, {"qk", "--fitness-playlist=StepOne,"}, {"qk", "--fitness-playlist=,StepOne"},
         {"qk", "--keyboard"}, {"qk", "--keyboard=online"}, {"qk", "--keyboard=online@0"}, {"qk", "--keyboard=@30"},
         {"qk", "--keyboard=name@30"}, {"qk", "--keyboard=Online@30"}, {"qk", "--keyboard=shop@3x"},
     };
@@ -291,7 +303,7 @@ TEST(HostOptions, HelpListsEveryOption)
 {
     const std::string usage = HostOptions::usage();
     for (const char* name : {"--data", "--save-dir", "--headless", "--frames", "--replay", "--record", "--fixed-step",
-                             "--digest-every", "--draw-threads", "--audio", "--audio-out", "--disc-fault", "--game-message", "--keyboard", "--no-help-screens", "--verbose", "--show-collision", "--help", "--version",
+                             "--digest-every", "--draw-threads", "--audio", "--audio-out", "--disc-fault", "--game-message", "--keyboard", "--fitness", "--fitness-playlist", "--no-help-screens", "--verbose", "--show-collision", "--help", "--version",
                              "nologos", "nosave", "notrc", "root", "language", "map", "fps", "nosound", "fastexit", "assert"})
         EXPECT_NE(usage.find(name), std::string::npos) << name;
 }

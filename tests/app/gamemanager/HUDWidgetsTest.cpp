@@ -774,6 +774,49 @@ TEST_F(HUDWidgetsTest, TheFitnessGaugeFollowsTheRemotesEffortWithoutOvershooting
     QK_SweatManager::destroy();
 }
 
+// The counter's instance names its player as one 32-bit value: a cut
+// instance is refused; a player the game cannot have (9) lights nothing,
+// counts nothing and waits off screen.
+TEST_F(HUDWidgetsTest, AFitnessCounterInstanceIsReadWholeAndABadPlayerIsHarmless)
+{
+    ShakenRemotes remotes;
+    QK_SweatManager::create();
+    QK_UIWidgetGroupHUD_SweatCounter written;
+    written.m_playerID = QK_PlayerId(9);
+    ArchiveMemory archive(false);
+    {
+        CSerializerObjectBinary writer;
+        writer.Init(&archive, 0);
+        written.Serialize(&writer, CSerializerObject::Flags_ArchiveCopy);
+        ASSERT_FALSE(writer.hasError());
+    }
+    const auto read = [&](u32 size, QK_UIWidgetGroupHUD_SweatCounter& into) {
+        ArchiveMemory in(archive.getData(), size);
+        CSerializerObjectBinary reader;
+        reader.Init(&in, 0);
+        into.Serialize(&reader, CSerializerObject::Flags_ArchiveCopy);
+        return !reader.hasError();
+    };
+    QK_UIWidgetGroupHUD_SweatCounter cut;
+    EXPECT_FALSE(read(archive.getSize() - 2, cut));
+
+    inGame({0});
+    Actor* actor = newActor();
+    actor->setPos(Vec3d(120.0f, 40.0f, 0.0f));
+    add<TapeCase_Component>(actor);
+    auto* counter = add<QK_UIWidgetGroupHUD_SweatCounter>(actor);
+    ASSERT_TRUE(read(archive.getSize(), *counter));
+    EXPECT_EQ(counter->m_playerID, QK_PlayerId(9));
+    counter->onBecomeActive();
+    EXPECT_EQ(takeLabels(*counter), (std::vector<std::string>{"INIT", "SET_GAUGE"})) << "no light for player 9";
+    remotes.m_acc[0] = Vec3d(5.0f, 0.0f, 0.0f);
+    counter->Update(0.1f);
+    EXPECT_EQ(counter->m_currentEnergy, 0.0f);
+    EXPECT_FLOAT_EQ(actor->getPos().m_x, QK_UIWidgetGroupHUD_SweatCounter::HIDDEN_X);
+    counter->onBecomeInactive();
+    QK_SweatManager::destroy();
+}
+
 TEST(FitnessHUDTexts, LightsCaloriesAndWorkoutTime)
 {
     const struct

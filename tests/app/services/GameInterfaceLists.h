@@ -454,8 +454,7 @@ inline const std::vector<FactoryList>& ledger()
                  "QK_GS_KinectSignIn_End",
                  "QK_GS_Gameplay_PartyMaster", "QK_GS_PartyMaster_Remote",
                  "QK_GS_PartyMaster_STP_Choice", "QK_GS_PartyMaster_STP_Reward",
-                 "QK_GS_Sweat_Program", "QK_GS_Sweat_Playlist", "QK_GS_Gameplay_Sweat", "QK_GS_Sweat_Recap",
-                 "QK_GS_Sweat_CVF", "QK_GS_Sweat_PreLobby", "QK_GS_GVX_Loading", "QK_GS_GVX_Deconnection",
+                 "QK_GS_GVX_Loading", "QK_GS_GVX_Deconnection",
                  "QK_GS_GVX_Acceptation", "QK_GS_GVX_Song", "QK_GS_GVX_Transition", "QK_GS_GVX_Home", "QK_GS_GVX_Background",
                  "QK_GS_GVX_Crews", "QK_GS_GVX_Friends", "QK_GS_GVX_Ingame", "QK_GS_GVX_Interlude", "QK_GS_GVX_SongPrez",
                  "QK_GS_GVX_Informations", "QK_GS_GVX_WaitingScreen", "QK_GS_GVX_WaitingRecap", "QK_GS_GVX_MainLayer",
@@ -479,7 +478,7 @@ inline const std::vector<FactoryList>& ledger()
         {"gameModule",
          {
                  "QK_GameModule_Shop", "QK_GameModule_QKTV", "QK_GameModule_Vorta_SignIn",
-                 "QK_GameModule_Gameplay_Sweat", "QK_GameModule_Gameplay_PartyMaster",
+                 "QK_GameModule_Gameplay_PartyMaster",
                  "QK_GameModule_Gameplay_GVX"}},
     };
     return s_ledger;

@@ -11,6 +11,11 @@
 #include "QK/gameplay/GameModes/GameMode_Battle/QK_GS_Recap_Battle.h"
 #include "QK/gameplay/GameModes/GameMode_Battle/QK_GS_Transition_Battle.h"
 #include "QK/gameplay/GameModes/GameMode_Battle/QK_GameModule_Gameplay_Battle.h"
+#include "QK/gameplay/GameModes/GameMode_Sweat/QK_GS_Gameplay_Sweat.h"
+#include "QK/gameplay/GameModes/GameMode_Sweat/QK_GS_Sweat_Menus.h"
+#include "QK/gameplay/GameModes/GameMode_Sweat/QK_GS_Sweat_Recap.h"
+#include "QK/gameplay/GameModes/GameMode_Sweat/QK_GameModuleEvent_Sweat.h"
+#include "QK/gameplay/GameModes/GameMode_Sweat/QK_GameModule_Gameplay_Sweat.h"
 #include "QK/gameplay/GameModes/GameMode_Ghost/QK_GameModule_Gameplay_Ghost.h"
 #include "QK/gameplay/GameModes/GameMode_Mashup/QK_GS_Gameplay_Mashup.h"
 #include "QK/gameplay/GameModes/GameMode_Mashup/QK_GameModule_Gameplay_Mashup.h"
@@ -371,8 +376,13 @@ void QK_GameInterface::fillGameScreensFactory()
     // Their place: QK_GS_Gameplay_PartyMaster, QK_GS_PartyMaster_Remote, QK_GS_PartyMaster_STP_Choice,
     // QK_GS_PartyMaster_STP_Reward.
     m_gameScreenFactory.RegisterObject<QK_GS_Gameplay_Mashup>();
-    // Their place: QK_GS_Sweat_Program, QK_GS_Sweat_Playlist,
-    // QK_GS_Gameplay_Sweat, QK_GS_Sweat_Recap, QK_GS_Sweat_CVF, QK_GS_Sweat_PreLobby, QK_GS_GVX_Loading,
+    m_gameScreenFactory.RegisterObject<QK_GS_Sweat_Program>();
+    m_gameScreenFactory.RegisterObject<QK_GS_Sweat_Playlist>();
+    m_gameScreenFactory.RegisterObject<QK_GS_Gameplay_Sweat>();
+    m_gameScreenFactory.RegisterObject<QK_GS_Sweat_Recap>();
+    m_gameScreenFactory.RegisterObject<QK_GS_Sweat_CVF>();
+    m_gameScreenFactory.RegisterObject<QK_GS_Sweat_PreLobby>();
+    // Their place: QK_GS_GVX_Loading,
     // QK_GS_GVX_Deconnection, QK_GS_GVX_Acceptation, QK_GS_GVX_Song, QK_GS_GVX_Transition, QK_GS_GVX_Home,
     // QK_GS_GVX_Background, QK_GS_GVX_Crews, QK_GS_GVX_Friends, QK_GS_GVX_Ingame, QK_GS_GVX_Interlude,
     // QK_GS_GVX_SongPrez, QK_GS_GVX_Informations, QK_GS_GVX_WaitingScreen, QK_GS_GVX_WaitingRecap,
@@ -445,7 +455,8 @@ void QK_GameInterface::fillGameModulesFactory()
     m_gameModuleFactory.RegisterObject<QK_GameModule_Gameplay_Classic>();
     m_gameModuleFactory.RegisterObject<QK_GameModule_Gameplay_Battle>();
     m_gameModuleFactory.RegisterObject<QK_GameModule_Gameplay_OSC>();
-    // Their place: QK_GameModule_Gameplay_Sweat, QK_GameModule_Gameplay_PartyMaster.
+    m_gameModuleFactory.RegisterObject<QK_GameModule_Gameplay_Sweat>();
+    // Its place: QK_GameModule_Gameplay_PartyMaster.
     m_gameModuleFactory.RegisterObject<QK_GameModule_Gameplay_Mashup>();
     m_gameModuleFactory.RegisterObject<QK_GameModule_Gameplay_Ghost>();
     m_gameModuleFactory.RegisterObject<QK_GameModule_Gameplay_Shuffle>();
@@ -732,6 +743,8 @@ void QK_GameInterface::fillEventsFactory()
     m_EventFactory.RegisterObject<QK_UIEventAlbumSelected>();
     m_EventFactory.RegisterObject<QK_UIEventLobbyPlayer>();
     m_EventFactory.RegisterObject<QK_UIEventBattleCoach1stRound>();
+    // The workout's module events, which its pages hear by class.
+    registerSweatEvents(m_EventFactory);
     // The debug trigger component's event, which listeners may find by class.
     m_EventFactory.RegisterObject<QK_EventDebugTriggerUIComponent>();
 }

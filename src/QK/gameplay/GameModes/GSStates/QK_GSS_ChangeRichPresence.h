@@ -10,6 +10,9 @@ enum ERichPresence : u32
     ERichPresence_Dancing = 8,
     // Its number reaches no service on this console.
     ERichPresence_ViewingDancercard = 9,
+    // Numbers of our own, for the workout pages; they reach no service either.
+    ERichPresence_MakingPlaylist = 10,
+    ERichPresence_ReviewingPerformance = 11,
 };
 
 // Names what the player is doing to the console's friends service; this console has none.

@@ -3,6 +3,7 @@
 #include "QK/gameplay/Events/QK_TriggerVortaReward.h"
 #include "QK/gameplay/GameModes/GameMode_Base/QK_GSS_Gameplay_Base.h"
 #include "QK/gameplay/Events/QK_UIEventBase.h"
+#include "QK/gameplay/Events/QK_UIEventNewProgression.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GameModule_Main.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_Page.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
@@ -69,56 +70,101 @@ u32 QK_GSS_Recap::logFinalScores()
     return count;
 }
 
-void QK_GSS_Recap::bookSong()
+SongGameMode QK_GSS_Recap::playedSongGameMode()
+{
+    const QK_GameManager* game = QK_GameManager::getptr();
+    if (!game)
+        return SongGameMode_Max;
+    SongGameMode mode = QK_GameManager::gameplayModuleToSongGameMode(game->getCurrentGameplayModule());
+    const auto* entry = game->getCurrentSongEntry();
+    const QK_SongDescTemplate* song = entry ? entry->getDescriptor() : nullptr;
+    if (song && mode == SongGameMode_Classic && !song->getGameModeDesc(SongGameMode_Classic) &&
+        song->getGameModeDesc(SongGameMode_Sweat))
+        mode = SongGameMode_Sweat;
+    return mode;
+}
+
+void QK_GSS_Recap::calculateVortaRewards(const QK_Player& player)
+{
+    QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
+    if (!modules)
+        return;
+    const QK_GameStatsManager* stats = QK_GameStatsManager::getptr();
+    if (stats && stats->getPlayedSongNumber() == 0)
+    {
+        QK_TriggerVortaReward reward(QK_TriggerVortaReward::eRewardPlayFirstSong);
+        modules->broadcastEvent(&reward);
+    }
+    if (getNumStars(player.m_songScore) == 5)
+    {
+        QK_TriggerVortaReward reward(QK_TriggerVortaReward::eFiveStars);
+        modules->broadcastEvent(&reward);
+    }
+}
+
+void QK_GSS_Recap::unlockAvatarRelatedToMap(const QK_SongDatabaseEntry* entry)
+{
+    QK_AvatarDatabase* avatars = QK_AvatarDatabase::s_instance;
+    if (!avatars || !entry)
+        return;
+    if (entry->getAlbums().empty())
+        QK_GSS_RecapImpl::unlockAvatarOf(*avatars, entry);
+    for (const QK_SongDatabaseEntry* album : entry->getAlbums())
+        QK_GSS_RecapImpl::unlockAvatarOf(*avatars, album);
+}
+
+u32 QK_GSS_Recap::announceProgression()
+{
+    QK_GameStatsManager* stats = QK_GameStatsManager::getptr();
+    const u32 changes = stats ? stats->updateProgressionStats() : 0u;
+    QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
+    if (modules && (changes & ProgressionStats::ENbStars))
+    {
+        QK_UIEventNewProgression event(ProgressionStats::ENbStars);
+        modules->broadcastEvent(&event);
+    }
+    if (modules && (changes & ProgressionStats::ENbAvatarUnlocked))
+    {
+        QK_UIEventNewProgression event(ProgressionStats::ENbAvatarUnlocked);
+        modules->broadcastEvent(&event);
+    }
+    return changes;
+}
+
+u32 QK_GSS_Recap::bookSong(SongGameMode forcedMode, SendTrackingEvents sendTracking)
 {
     QK_GameStatsManager* stats = QK_GameStatsManager::getptr();
     if (stats)
         stats->updateProgressionStats();
     QK_GameManager* game = QK_GameManager::getptr();
     if (!game)
-        return;
+        return 0;
     if (QK_PlayerJourney* journey = game->getPlayerJourney())
         journey->increaseReachedRecapsCount();
 
     const auto* entry = game->getCurrentSongEntry();
     const QK_SongDescTemplate* song = entry ? entry->getDescriptor() : nullptr;
+    u32 playerCount = 0;
     if (song)
     {
         const u64 songId = song->getUniqueSongID();
-        SongGameMode mode = QK_GameManager::gameplayModuleToSongGameMode(game->getCurrentGameplayModule());
+        const SongGameMode mode = forcedMode == SongGameMode_Max ? playedSongGameMode() : forcedMode;
         const QK_SongDescTemplate::GameModeDesc* classic = song->getGameModeDesc(SongGameMode_Classic);
-        if (mode == SongGameMode_Classic && !classic && song->getGameModeDesc(SongGameMode_Sweat))
-            mode = SongGameMode_Sweat;
         const u32 gameFlags = mode == SongGameMode_Classic && classic ? classic->m_subFlags : 0u;
         QK_MojoManager* mojo = QK_MojoManager::getptr();
         const QK_SweatManager* sweat = QK_SweatManager::getptr();
         const QK_MoveInterface* moves = QK_MoveInterface::get();
         QK_HighScoreManager* highScores = QK_HighScoreManager::getptr();
-        QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
-        const bool firstSong = stats && stats->getPlayedSongNumber() == 0;
 
         f32 scoreSum = 0.0f;
         f32 energy = 0.0f;
         f32 best = 0.0f;
-        u32 playerCount = 0;
         const vector<QK_Player> players = game->getPlayerVector();
         for (const QK_Player& player : players)
         {
             ++playerCount;
             const f32 score = player.m_songScore;
-            if (modules)
-            {
-                if (firstSong)
-                {
-                    QK_TriggerVortaReward reward(QK_TriggerVortaReward::eRewardPlayFirstSong);
-                    modules->broadcastEvent(&reward);
-                }
-                if (getNumStars(score) == 5)
-                {
-                    QK_TriggerVortaReward reward(QK_TriggerVortaReward::eFiveStars);
-                    modules->broadcastEvent(&reward);
-                }
-            }
+            calculateVortaRewards(player);
             QK_Dancercard* card = game->getDancercard(player.m_dancercardID);
             if (player.m_state != QK_Player::PLAYER_INGAME || !card)
                 continue;
@@ -150,18 +196,14 @@ void QK_GSS_Recap::bookSong()
             tags->tagLevelStop.m_ISCOMPLETE->setValue(1);
         if (QK_TrackingManager* tracking = QK_TrackingManager::getptr())
             tracking->processScoreRecap();
+        if (sendTracking)
+            sendTracking(playerCount, players);
         QAN_LOG_VERBOSE("recap: \"%s\" booked: %u songs played, mojo wallet %u (%u at the song's start)",
                         song->getMapName().cStr(), stats ? stats->getPlayedSongNumber() : 0u,
                         mojo ? mojo->getCurrentMojoAmount() : 0u, mojo ? mojo->getLastSongStartMojoAmount() : 0u);
     }
-    // The avatars that come with the song, or with its albums.
-    if (QK_AvatarDatabase* avatars = QK_AvatarDatabase::s_instance; avatars && entry)
-    {
-        if (entry->getAlbums().empty())
-            QK_GSS_RecapImpl::unlockAvatarOf(*avatars, entry);
-        for (const QK_SongDatabaseEntry* album : entry->getAlbums())
-            QK_GSS_RecapImpl::unlockAvatarOf(*avatars, album);
-    }
+    unlockAvatarRelatedToMap(entry);
+    return playerCount;
 }
 
 EGSState_ReturnValue QK_GSS_Recap::init()

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "QK/gameplay/GameModes/GSStates/QK_GSState.h"
+#include "QK/gameplay/Managers/QK_Player.h"
+#include "QK/gameplay/Managers/QK_SongGameMode.h"
+#include "core/container/vector.h"
 
 namespace QAN
 {
 
+class QK_SongDatabaseEntry;
 class QK_UIPage;
 
 // The score recap's main loop: books the finished song (statistics, mojo,
@@ -26,10 +30,27 @@ public:
 
     // The recap's score lines for the players dancing now; the count.
     static u32 logFinalScores();
+    // What the dancers' tracking records are made of once a song is booked:
+    // the count of players listed and the list.
+    using SendTrackingEvents = void (*)(u32 playerCount, const vector<QK_Player>& players);
     // The current song into the statistics, the wallet, the dancing
     // players' cards and the high scores, and its avatars unlocked; nothing
-    // but the unlocks without a current song.
-    static void bookSong();
+    // but the unlocks without a current song. The song counts under `mode`,
+    // or, with SongGameMode_Max, under the mode it was played in. Every
+    // listed player gets the reward checks; `sendTracking` runs once the
+    // song-end tags are filled. Answers the count of players listed (0
+    // without a song).
+    static u32 bookSong(SongGameMode mode = SongGameMode_Max, SendTrackingEvents sendTracking = nullptr);
+    // The mode a song counts under when the gameplay module decides: a
+    // classic play of a song described only as a workout is a workout.
+    static SongGameMode playedSongGameMode();
+    // The online account's rewards for one player's song score: the first
+    // song ever played, five stars.
+    static void calculateVortaRewards(const QK_Player& player);
+    // The avatars that come with the song, or with its albums.
+    static void unlockAvatarRelatedToMap(const QK_SongDatabaseEntry* entry);
+    // The progression the song changed, announced to the pages; the change bits.
+    static u32 announceProgression();
 
     int m_NextScreen = 0;
     QK_UIPage* m_pageComponent = nullptr;

@@ -27,7 +27,8 @@ void QK_GS_Recap::setupStateChains()
     addRecapPageChains(*this, getSceneBatchAt(0), "recap");
 }
 
-void QK_GS_Recap::addRecapPageChains(QK_GS_Page& screen, QK_ScenesBatch* batch, const char* uiScene)
+void QK_GS_Recap::addRecapPageChains(QK_GS_Page& screen, QK_ScenesBatch* batch, const char* uiScene,
+                                     QK_GSState* recap, QK_GSState* enterFirst)
 {
     auto* load = new (MemoryId::mId_GameplayMisc) QK_GSS_LoadScenes(batch);
     const QK_GameManager* game = QK_GameManager::getptr();
@@ -36,10 +37,12 @@ void QK_GS_Recap::addRecapPageChains(QK_GS_Page& screen, QK_ScenesBatch* batch, 
     load->m_statusOnLoad = EGSStatus_InitReady;
     screen.addStateToChain("Init", load);
     screen.addStateToChain("Prepare", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
+    if (enterFirst)
+        screen.addStateToChain("Enter", enterFirst);
     screen.addStateToChain("Enter", new (MemoryId::mId_GameplayMisc) QK_GSS_AvatarManagerMode(Avatar_GameMode_Recap));
     screen.addStateToChain("Enter", new (MemoryId::mId_GameplayMisc) QK_GSS_EnterPage(1));
     screen.addStateToChain("Enter", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
-    screen.addStateToChain("ActiveMainLoop", new (MemoryId::mId_GameplayMisc) QK_GSS_Recap());
+    screen.addStateToChain("ActiveMainLoop", recap ? recap : new (MemoryId::mId_GameplayMisc) QK_GSS_Recap());
     screen.addStateToChain("ActiveMainLoop",
                            new (MemoryId::mId_GameplayMisc) QK_GSS_ScreenAction(EGSS_ScreenAction_Deactivate));
     screen.addStateToChain("Leave", new (MemoryId::mId_GameplayMisc) QK_GSS_AvatarManagerMode(Avatar_GameMode_None));

@@ -5,6 +5,8 @@
 namespace QAN
 {
 
+class QK_GSState;
+
 // The score recap after a dance: books the song, shows the page until the
 // first player goes on through "next".
 class QK_GS_Recap : public QK_GS_Page
@@ -19,8 +21,10 @@ public:
 
     // The chains of a score recap page: its UI scene loaded into `batch` at
     // init, the page entered with the recap avatars, the recap run until
-    // the player goes on, the page left.
-    static void addRecapPageChains(QK_GS_Page& screen, QK_ScenesBatch* batch, const char* uiScene);
+    // the player goes on, the page left. `recap` runs in place of the score
+    // recap's own state, `enterFirst` before the avatars; the screen owns both.
+    static void addRecapPageChains(QK_GS_Page& screen, QK_ScenesBatch* batch, const char* uiScene,
+                                   QK_GSState* recap = nullptr, QK_GSState* enterFirst = nullptr);
 };
 
 } // namespace QAN

@@ -6,6 +6,7 @@
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "core/memory/Memory.h"
 #include "engine/AdaptersInterfaces/InputAdapter.h"
+#include "engine/events/EventBroadcaster.h"
 
 namespace QAN
 {
@@ -236,6 +237,16 @@ EGMStatus QK_GameModule::update(f32 dt)
         }
     }
     return m_status;
+}
+
+void QK_GameModule::bindEvent(EventBroadcaster* from, u32 crc, IEventListener* listener, bool on)
+{
+    if (!from)
+        return;
+    if (on)
+        from->registerEvent(crc, listener);
+    else
+        from->unregisterEvent(crc, listener);
 }
 
 void QK_GameModule::onEvent(Event* event)

@@ -11,6 +11,7 @@
 namespace QAN
 {
 
+class EventBroadcaster;
 class QK_GM_FlowNode;
 class StringID;
 
@@ -85,6 +86,9 @@ public:
     };
     // Every connection of a table, in its order.
     void connectFlowNodes(const ConnectionDesc* table, u32 count);
+    // `listener` hears, or stops hearing, `crc` from `from`; nothing without
+    // a broadcaster.
+    static void bindEvent(EventBroadcaster* from, u32 crc, IEventListener* listener, bool on);
     // Empty configurations are appended until the index exists.
     QK_GameModuleStartupConfig& getStartupConfig(s32 index);
 

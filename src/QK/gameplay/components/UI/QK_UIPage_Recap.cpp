@@ -3,6 +3,7 @@
 #include "QK/gameplay/Events/QK_TriggerVortaReward.h"
 #include "QK/gameplay/Events/QK_UIEventBase.h"
 #include "QK/gameplay/Events/QK_UIEventNewProgression.h"
+#include "QK/gameplay/GameModes/GameMode_Recap/QK_GSS_Recap.h"
 #include "QK/gameplay/Managers/MenuAssets/QK_MenuAsset.h"
 #include "QK/gameplay/Managers/MenuAssets/QK_MenuAssetsManager.h"
 #include "QK/gameplay/Managers/QK_ContentAdvisor.h"
@@ -370,18 +371,7 @@ void QK_UIPage_Recap::Update(f32 dt)
     if (m_mojoBonusAdded && !m_unlockableAdded)
     {
         m_unlockableAdded = 1;
-        QK_GameStatsManager* stats = QK_GameStatsManager::getptr();
-        const u32 changes = stats ? stats->updateProgressionStats() : 0u;
-        if (modules && (changes & ProgressionStats::ENbStars))
-        {
-            QK_UIEventNewProgression event(ProgressionStats::ENbStars);
-            modules->broadcastEvent(&event);
-        }
-        if (modules && (changes & ProgressionStats::ENbAvatarUnlocked))
-        {
-            QK_UIEventNewProgression event(ProgressionStats::ENbAvatarUnlocked);
-            modules->broadcastEvent(&event);
-        }
+        const u32 changes = QK_GSS_Recap::announceProgression();
         QAN_LOG_VERBOSE("recap page: progression changes 0x%x", changes);
     }
     if (m_unlockableAdded && !m_continueAdded &&
