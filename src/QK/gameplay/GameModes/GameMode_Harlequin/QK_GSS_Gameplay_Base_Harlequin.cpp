@@ -66,7 +66,8 @@ T takeFirst(vector<T>& queue, T empty)
 }
 
 // One line per brick announcement, so a run's log tells each block's
-// loading story: "blocks: RetroStep@8 (candidate) ready".
+// loading story and when, on the gameplay score, each step came:
+// "blocks: RetroStep@8 (candidate) ready at beat 0".
 void logBrickEvent(const char* what, const QK_HarlequinBrick* brick)
 {
     if (!brick)
@@ -74,8 +75,10 @@ void logBrickEvent(const char* what, const QK_HarlequinBrick* brick)
     static const char* const s_types[] = {"main",    "candidate", "preview",     "free",
                                           "next",    "current",   "main unused", "unused"};
     const u32 type = u32(brick->m_brickType);
-    QAN_LOG_INFO("blocks: %s@%d (%s) %s", brick->getBrickInfos().cStr(), brick->m_absoluteStartBeat,
-                 type < sizeof(s_types) / sizeof(s_types[0]) ? s_types[type] : "?", what);
+    const Conductor* conductor = Conductor::getptr();
+    QAN_LOG_INFO("blocks: %s@%d (%s) %s at beat %d", brick->getBrickInfos().cStr(), brick->m_absoluteStartBeat,
+                 type < sizeof(s_types) / sizeof(s_types[0]) ? s_types[type] : "?", what,
+                 conductor ? conductor->getCurrentAbsoluteIBeat(MusicScoreType_Gameplay) : 0);
 }
 
 } // namespace QK_GSS_Gameplay_Base_HarlequinImpl
