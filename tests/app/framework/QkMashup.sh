@@ -8,7 +8,8 @@
 # request, ready, coach and end, and the coach on the main channel per
 # block) equals a table; a frame in each block shows its coach; the moves
 # are scored; the save counts one mash-up of the song's length; two runs
-# give the same digest lines, frames and mix.
+# give the same digest lines, frames and mix. The stage bursts its sparks on
+# each coach change.
 #
 # usage: QkMashup.sh QK BUNDLEPACK REMOTE_SCRIPT SAVEDUMP DEFAULT_DATA MUSIC_SOURCE GOLDEN_DIR WORKDIR
 set -u
@@ -17,19 +18,20 @@ QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 SAVEDUMP=$4 DEFAULT_DATA=$5 MUSIC=$6 GOLDEN
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
 disc_with_save "$DEFAULT_DATA" "$WORK"
-# Asked at frame 170, the mash-up's music starts at frame 189 (its first
-# beat at 189/60 s in the mix, clear of the menu music's last click). The
-# game rates a move from the readings two frames after its beat sounds, so
-# the moves start at 189 + 4 beats (120 frames) + 2: wave from 311, pump
-# from 551, punch from 791, as the first song's moves were trained. The
-# blocks start at frames 189, 429, 669 and 909; the song ends at 1149.
+# Asked at frame 170, the mash-up's music starts at frame 191, once its
+# scenes and stage are loaded (its first beat at 191/60 s in the mix, clear
+# of the menu music's last click). The game rates a move from the readings
+# two frames after its beat sounds, so the moves start at 191 + 4 beats (120
+# frames) + 2: wave from 313, pump from 553, punch from 793, as the first
+# song's moves were trained. The blocks start at frames 191, 431, 671 and
+# 911; the song ends at 1151.
 cat > "$WORK/dance.txt" <<'EOF'
-# song-start-frame 189
+# song-start-frame 191
 rate 200 60
 frame 0: remote 0 connect; remote 0 battery 4; remote 0 accel 0 -1 0
-frame 311: remote 0 sine x 1.5 0.5 until 551
-frame 551: remote 0 sine y 1.8 0.5 until 791
-frame 791: remote 0 sine z 2.0 1.0 until 1031
+frame 313: remote 0 sine x 1.5 0.5 until 553
+frame 553: remote 0 sine y 1.8 0.5 until 793
+frame 793: remote 0 sine z 2.0 1.0 until 1033
 end 1300
 EOF
 "$REMOTE_SCRIPT" "$WORK/dance.txt" "$WORK/dance.qkrr" > /dev/null || fail "qk_remote_script"
@@ -38,7 +40,7 @@ run() {
   rm -rf "$WORK/save" "$WORK/$1"
   mkdir -p "$WORK/save" "$WORK/$1"
   timeout -s KILL 500 "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save" --headless --frames 1260 \
-    --no-help-screens --replay "$WORK/dance.qkrr" --mashup StepOne@170 --screenshot-every 120 "$WORK/$1" \
+    --no-help-screens --replay "$WORK/dance.qkrr" --mashup StepOne@170 --screenshot-every 15 "$WORK/$1" \
     --digest-every 120 --audio-out "$WORK/$1.wav" > "$WORK/$1.log" 2>&1 ||
     fail "$1: qk exited $? (log: $WORK/$1.log)"
 }
@@ -102,8 +104,9 @@ python3 "$(dirname "${BASH_SOURCE[0]}")/song_tune.py" "$WORK/first.wav" "$MUSIC"
 
 # A frame in each block: StepOne's coach waving (beat 5), RetroStep's
 # pumping, mirrored and in other colours (beat 13), StepOne's pumping (beat
-# 17), RetroStep's punching (beat 25).
-for frame in 000360 000600 000720 000960; do
+# 17), RetroStep's punching (beat 25); and the stage's sparks bursting
+# above RetroStep's coach as it takes over (beat 8 and 4 frames).
+for frame in 000360 000435 000600 000720 000960; do
   matches_reference "$WORK/first/frame_$frame.png" "$GOLDEN/mashup_$frame.png" ||
     fail "frame $frame does not show its block's coach (golden mashup_$frame.png)"
 done
