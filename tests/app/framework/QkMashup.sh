@@ -2,11 +2,13 @@
 # The mash-up of the first song, started by qk --mashup on the default data,
 # one remote dancing the song's moves on their beats. The song's music plays
 # throughout (its tune in the mix, every beat in place) while its coach
-# changes every eight beats: StepOne's, then RetroStep's (an older edition's
-# song: the same moves mirrored, in other colours), StepOne's, RetroStep's.
+# changes block by block: StepOne's for beats 0 to 8, RetroStep's (an older
+# edition's song: the same moves mirrored, in other colours) in two blocks of
+# four beats, StepOne's in two blocks of eight.
 # Checked: the blocks' story in the log (each harlequin brick's batch
-# request, ready, coach and end, and the coach on the main channel per
-# block) equals a table; a frame in each block shows its coach; the moves
+# request, ready, coach and end, RetroStep's batch going back once, and the
+# coach on the main channel per block) equals tables; frames show the
+# blocks' coaches; the moves
 # are scored; the save counts one mash-up of the song's length; two runs
 # give the same digest lines, frames and mix. The stage bursts its sparks on
 # each coach change.
@@ -23,8 +25,8 @@ disc_with_save "$DEFAULT_DATA" "$WORK"
 # of the menu music's last click). The game rates a move from the readings
 # two frames after its beat sounds, so the moves start at 191 + 4 beats (120
 # frames) + 2: wave from 313, pump from 553, punch from 793, as the first
-# song's moves were trained. The blocks start at frames 191, 431, 671 and
-# 911; the song ends at 1151.
+# song's moves were trained. The blocks start at frames 191, 431, 551, 671
+# and 911; the song ends at 1151.
 cat > "$WORK/dance.txt" <<'EOF'
 # song-start-frame 191
 rate 200 60
@@ -56,38 +58,46 @@ grep -q "modules: current module GP_MashUp" "$log" || fail "the mash-up module n
 
 # The blocks' story, per harlequin brick (song@start beat, its kind): its
 # batch request, ready once its batch is loaded, its coach two beats later,
-# its end; RetroStep's second block takes the batch its first block still
-# holds, so it is ready as soon as it asks.
-grep '^blocks: .*@' "$log" | sed 's/ at beat -\{0,1\}[0-9]*$//' | LC_ALL=C sort -s -t' ' -k2,2 > "$WORK/bricks.txt"
+# its end on its block's last beat; RetroStep's second block takes the
+# batch its first block holds.
+grep '^blocks: .*@' "$log" | sed '/ end at beat/!s/ at beat -\{0,1\}[0-9]*$//' | LC_ALL=C sort -s -t' ' -k2,2 \
+  > "$WORK/bricks.txt"
 diff "$WORK/bricks.txt" - > "$WORK/blocks.diff" <<'EOF' || fail "the bricks' events differ: $(cat "$WORK/blocks.diff")"
-blocks: RetroStep@24 (candidate) request
-blocks: RetroStep@24 (candidate) ready
-blocks: RetroStep@24 (candidate) add-video
-blocks: RetroStep@24 (candidate) end
+blocks: RetroStep@12 (candidate) request
+blocks: RetroStep@12 (candidate) ready
+blocks: RetroStep@12 (candidate) add-video
+blocks: RetroStep@12 (candidate) end at beat 16
 blocks: RetroStep@8 (candidate) request
 blocks: RetroStep@8 (candidate) ready
 blocks: RetroStep@8 (candidate) add-video
-blocks: RetroStep@8 (candidate) end
+blocks: RetroStep@8 (candidate) end at beat 12
 blocks: StepOne@16 (main) request
 blocks: StepOne@16 (main) ready
 blocks: StepOne@16 (main) add-video
-blocks: StepOne@16 (main) end
+blocks: StepOne@16 (main) end at beat 24
+blocks: StepOne@24 (main) request
+blocks: StepOne@24 (main) ready
+blocks: StepOne@24 (main) add-video
+blocks: StepOne@24 (main) end at beat 32
 EOF
-# Every block's coach is added ahead of its start beat, and its brick ends
-# when the block does.
-awk '/^blocks: .*@/ { split($2, b, "@"); start = b[2]; beat = $NF
-       if ($4 == "add-video" && beat >= start) { print "late: " $0; bad = 1 }
-       if ($4 == "end" && beat != start + 8) { print "ends off its block: " $0; bad = 1 } }
+# Every block's coach is added ahead of its start beat.
+awk '/^blocks: .*@.* add-video at beat/ { split($2, b, "@"); if ($NF >= b[2]) { print "late: " $0; bad = 1 } }
      END { exit bad }' "$log" > "$WORK/beats.txt" || fail "$(cat "$WORK/beats.txt")"
+# RetroStep's batch goes back once, when the conductor is done with its
+# second block (the bricks stay active for the 8 beats of their prefetch
+# after their end), while the first song's coach dances on.
+[ "$(grep '^blocks: the batch of' "$log")" = "blocks: the batch of RetroStep handed back at beat 24" ] ||
+  fail "RetroStep's batch did not go back once at beat 24: $(grep '^blocks: the batch of' "$log")"
 # The coach on the main channel, block by block.
 grep "^blocks: .*coach on the main channel" "$log" |
   awk '{ beat = match($0, /from beat [0-9]+/) ? substr($0, RSTART + 10, RLENGTH - 10) : 0; print beat "\t" $0 }' |
   sort -n | cut -f2- > "$WORK/coaches.txt"
 diff "$WORK/coaches.txt" - > "$WORK/coach.diff" <<'EOF' || fail "the coaches on the main channel differ: $(cat "$WORK/coach.diff")"
 blocks: first block StepOne, its beats 0 to 8, its coach on the main channel
-blocks: RetroStep's coach on the main channel from beat 8 for 8 beats
+blocks: RetroStep's coach on the main channel from beat 8 for 4 beats
+blocks: RetroStep's coach on the main channel from beat 12 for 4 beats
 blocks: StepOne's coach on the main channel from beat 16 for 8 beats
-blocks: RetroStep's coach on the main channel from beat 24 for 8 beats
+blocks: StepOne's coach on the main channel from beat 24 for 8 beats
 EOF
 grep -q "modules: current module Recap" "$log" || fail "the mash-up did not end on the results (log: $log)"
 score=$(sed -n 's/^recap: PLAYER_0 final score //p' "$log")
@@ -102,10 +112,10 @@ grep -Eq "mode mashup games 1 seconds 1[56]$" "$WORK/first.dump" ||
 python3 "$(dirname "${BASH_SOURCE[0]}")/song_tune.py" "$WORK/first.wav" "$MUSIC" "$WORK/dance.txt" ||
   fail "the song's tune is not whole in the mix"
 
-# A frame in each block: StepOne's coach waving (beat 5), RetroStep's
-# pumping, mirrored and in other colours (beat 13), StepOne's pumping (beat
-# 17), RetroStep's punching (beat 25); and the stage's sparks bursting
-# above RetroStep's coach as it takes over (beat 8 and 4 frames).
+# The blocks' coaches: StepOne's waving (beat 5), RetroStep's waving,
+# mirrored and in other colours, as the stage's sparks burst on its first
+# beat (beat 8 and 4 frames), RetroStep's pumping (beat 13), StepOne's
+# pumping (beat 17) and punching its gold move (beat 25).
 for frame in 000360 000435 000600 000720 000960; do
   matches_reference "$WORK/first/frame_$frame.png" "$GOLDEN/mashup_$frame.png" ||
     fail "frame $frame does not show its block's coach (golden mashup_$frame.png)"

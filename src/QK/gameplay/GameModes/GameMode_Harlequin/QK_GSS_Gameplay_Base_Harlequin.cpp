@@ -288,6 +288,9 @@ void QK_GSS_Gameplay_Base_Harlequin::deleteScenebatchWaitingConductor()
         QK_ScenesBatch_Gameplay* batch = m_scenesBatchWaitingCondutor[i];
         if (!batch || batch->isUsedByConductor())
             continue;
+        const Conductor* conductor = Conductor::getptr();
+        QAN_LOG_INFO("blocks: the batch of %s handed back at beat %d", batch->m_name.cStr(),
+                     conductor ? conductor->getCurrentAbsoluteIBeat(MusicScoreType_Gameplay) : 0);
         String8 name;
         name.setTextFormat("[D] %s", batch->m_name.cStr());
         batch->m_name = name;
