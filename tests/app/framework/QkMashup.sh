@@ -42,7 +42,8 @@ run() {
   rm -rf "$WORK/save" "$WORK/$1"
   mkdir -p "$WORK/save" "$WORK/$1"
   timeout -s KILL 500 "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save" --headless --frames 1260 \
-    --no-help-screens --replay "$WORK/dance.qkrr" --mashup StepOne@170 --screenshot-every 15 "$WORK/$1" \
+    --no-help-screens --replay "$WORK/dance.qkrr" --mashup NoSuchSong@100 --mashup StepOne@170 \
+    --screenshot-every 15 "$WORK/$1" \
     --digest-every 120 --audio-out "$WORK/$1.wav" > "$WORK/$1.log" 2>&1 ||
     fail "$1: qk exited $? (log: $WORK/$1.log)"
 }
@@ -53,6 +54,9 @@ save=$(find "$WORK/save" -type f -name QKSave_0.sav | head -n 1)
 "$SAVEDUMP" "$save" > "$WORK/first.dump" || fail "savedump refused the save: $(cat "$WORK/first.dump")"
 run second
 
+# A song the database lacks is refused and changes nothing; StepOne is taken.
+grep -q "qk: mash-up on NoSuchSong asked at frame 100: the song database has no such song$" "$log" ||
+  fail "the unknown song was not refused (log: $log)"
 grep -q "qk: mash-up on StepOne asked at frame 170$" "$log" || fail "no mash-up asked on StepOne (log: $log)"
 grep -q "modules: current module GP_MashUp" "$log" || fail "the mash-up module never became current (log: $log)"
 
