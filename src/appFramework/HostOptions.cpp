@@ -65,6 +65,9 @@ const OptionHelp s_hostOptions[] = {
     {"--fitness-playlist SONG,SONG,...", "with --fitness, the drawn playlist's songs are replaced in order by "
                                          "these (map names of the song database, danced in the classic mode), as "
                                          "the playlist's carousel would replace them; the count stays the drawn one"},
+    {"--mashup SONG@F", "when frame F ends, the chosen song becomes SONG (a map name of the song database with a "
+                        "mash-up block flow) and the mash-up mode starts on it, as a mash-up cover would start it; "
+                        "may be given several times"},
     {"--keyboard WHAT@F", "when frame F ends, the screen on show asks for the parental code before WHAT (online, "
                           "video or shop) on the on-screen keyboard, as the song selection does"},
     {"--dancer-cards NAME,NAME,...@F", "when frame F ends, the game makes a user dancer card for each NAME (at "
@@ -265,19 +268,22 @@ bool takeGameMessage(const std::string& value, HostOptions& options)
     return true;
 }
 
-// "SONG@FRAME" of --battle into the options; false with `error` otherwise.
-bool takeBattle(const std::string& value, HostOptions& options)
+// "SONG@FRAME" of a game-mode option (the song is what precedes the last
+// '@', so a song name may hold one) into `starts`; false with `error`
+// otherwise.
+bool takeSongStart(const char* option, const std::string& value, std::vector<HostOptions::SongStart>& starts,
+                   HostOptions& options)
 {
     const size_t at = value.rfind('@');
     std::string ignored;
-    HostOptions::Battle battle;
-    if (at == std::string::npos || at == 0 || !takeCount("--battle", value.substr(at + 1), battle.frame, ignored))
+    HostOptions::SongStart start;
+    if (at == std::string::npos || at == 0 || !takeCount(option, value.substr(at + 1), start.frame, ignored))
     {
-        options.error = "--battle needs SONG@FRAME with a frame from 1, not '" + value + "'";
+        options.error = std::string(option) + " needs SONG@FRAME with a frame from 1, not '" + value + "'";
         return false;
     }
-    battle.song = value.substr(0, at);
-    options.battles.push_back(battle);
+    start.song = value.substr(0, at);
+    starts.push_back(start);
     return true;
 }
 
@@ -462,10 +468,12 @@ HostOptions HostOptions::parse(int argc, const char* const* argv)
             if (takeValue(argc, argv, i, "--dancer-cards", value, options.error))
                 takeDancerCards(value, options);
         }
-        else if (matches(arg, "--battle"))
+        else if (matches(arg, "--battle") || matches(arg, "--mashup"))
         {
-            if (takeValue(argc, argv, i, "--battle", value, options.error))
-                takeBattle(value, options);
+            const bool battle = matches(arg, "--battle");
+            const char* option = battle ? "--battle" : "--mashup";
+            if (takeValue(argc, argv, i, option, value, options.error))
+                takeSongStart(option, value, battle ? options.battles : options.mashups, options);
         }
         else if (matches(arg, "--fitness"))
         {

@@ -94,15 +94,14 @@ struct HostOptions
         u32 frame = 0;
     };
     std::vector<GameMessage> gameMessages;
-    // Battles started on a song (its map name) when their loop pass ends,
-    // the way in a battle cover would give: a battle can be seen and recorded
-    // before any menu leads to one.
-    struct Battle
+    // Game modes started on a song (its map name) when their loop pass ends,
+    // the way in a game-mode cover would give: a battle or a mash-up can be
+    // seen and recorded before any menu leads to one.
+    struct SongStart
     {
         std::string song;
         u32 frame = 0;
     };
-    std::vector<Battle> battles;
     // A workout started when loop pass workoutFrame ends (0: none), its
     // programme chosen and its pages' "next" buttons pressed as they come,
     // until it is back on the programme screen.
@@ -111,6 +110,8 @@ struct HostOptions
     // Map names of the songs the workout's playlist is made of instead of
     // the drawn ones, in order (none: the drawn playlist stays).
     std::vector<std::string> workoutSongs;
+    std::vector<SongStart> battles;
+    std::vector<SongStart> mashups;
     // An internal-memory fault armed when loop pass nandFaultAt ends (0:
     // none): the next write fails after nandFaultBytes bytes, its commit is
     // cut, memory is full, or the write is slow (nandFaultSlowMs).

@@ -288,6 +288,39 @@ bool startVideo(QAN::HostOptions& host)
     return true;
 }
 
+// --battle and --mashup: at the end of a start's frame the chosen song
+// becomes the start's song (looked up by map name in any mode and version)
+// and the game goes to the mode's gameplay module, as a game-mode cover would.
+void startModesOnSongs(const char* mode, QAN::EGameModule module,
+                       const std::vector<QAN::HostOptions::SongStart>& starts, u64 frame)
+{
+    for (const QAN::HostOptions::SongStart& start : starts)
+    {
+        if (frame != start.frame)
+            continue;
+        QAN::QK_GameManager* game = QAN::QK_GameManager::getptr();
+        QAN::QK_GameModulesManager* modules = QAN::QK_GameModulesManager::getptr();
+        QAN::QK_SongDatabase* songs = QAN::QK_SongDatabase::getptr();
+        QAN::QK_SongDatabaseEntry* song =
+            songs ? songs->getSongEntry(QAN::String8(start.song.c_str()), QAN::SongGameMode_Max,
+                                        QAN::SongVersion_Any, -1)
+                  : nullptr;
+        const char* refused = !game || !modules ? ": the game has no manager"
+                              : !song || !song->getDescriptor() ? ": the song database has no such song"
+                                                                : "";
+        if (*refused == '\0')
+        {
+            game->setCurrentSongEntry(song, 0);
+            game->setCurrentSongMapName(song->getDescriptor()->getMapName());
+            game->setCurrentGameplayModule(module);
+            modules->gotoGameModule(module, 0);
+        }
+        std::printf("qk: %s on %s asked at frame %llu%s\n", mode, start.song.c_str(),
+                    static_cast<unsigned long long>(frame), refused);
+        std::fflush(stdout);
+    }
+}
+
 // --nand-fault and --save-at: the fault is armed first, so a save asked
 // for at the same frame meets it.
 const QAN::HostOptions* s_host = nullptr;
@@ -331,31 +364,8 @@ void nandAfterPass(u64 frame)
                     static_cast<unsigned long long>(frame), box ? "" : ": the game has no message for it");
         std::fflush(stdout);
     }
-    for (const QAN::HostOptions::Battle& battle : host.battles)
-    {
-        if (frame != battle.frame)
-            continue;
-        QAN::QK_GameManager* game = QAN::QK_GameManager::getptr();
-        QAN::QK_GameModulesManager* modules = QAN::QK_GameModulesManager::getptr();
-        QAN::QK_SongDatabase* songs = QAN::QK_SongDatabase::getptr();
-        QAN::QK_SongDatabaseEntry* song =
-            songs ? songs->getSongEntry(QAN::String8(battle.song.c_str()), QAN::SongGameMode_Max,
-                                        QAN::SongVersion_Any, -1)
-                  : nullptr;
-        const char* refused = !game || !modules ? ": the game has no manager"
-                              : !song || !song->getDescriptor() ? ": the song database has no such song"
-                                                                : "";
-        if (*refused == '\0')
-        {
-            game->setCurrentSongEntry(song, 0);
-            game->setCurrentSongMapName(song->getDescriptor()->getMapName());
-            game->setCurrentGameplayModule(QAN::EGameModule_GP_Battle);
-            modules->gotoGameModule(QAN::EGameModule_GP_Battle, 0);
-        }
-        std::printf("qk: battle on %s asked at frame %llu%s\n", battle.song.c_str(),
-                    static_cast<unsigned long long>(frame), refused);
-        std::fflush(stdout);
-    }
+    startModesOnSongs("battle", QAN::EGameModule_GP_Battle, host.battles, frame);
+    startModesOnSongs("mash-up", QAN::EGameModule_GP_MashUp, host.mashups, frame);
     if (host.noHelpScreens && frame == 1)
     {
         QAN::QK_GameManager* game = QAN::QK_GameManager::getptr();

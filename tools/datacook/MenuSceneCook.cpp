@@ -8,6 +8,8 @@
 #include "core/object/ClassCRC.h"
 #include "core/serializer/CSerializerObject.h"
 #include "core/serializer/ObjectFactory.h"
+#include "core/strings/String8.h"
+#include "core/strings/StringID.h"
 #include "engine/actors/components/Camera/BaseCameraComponent.h"
 #include "engine/actors/components/Sound/MusicComponent.h"
 #include "gameplay/Components/Misc/SaveNotificationComponent.h"
@@ -165,6 +167,39 @@ public:
     u32 getComponentClassCRC() const override { return CookedAvatarComponent::GetClassCRCStatic(); }
 };
 
+// Lets the game's flow find the actor by a tag: the tag and the user data
+// its answers carry, in that order.
+class CookedRegistration : public QAN::ActorComponent
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI_CRC(CookedRegistration, QAN::ActorComponent, QAN::classCRC("QK_RegistrationComponent"))
+    QAN_DECLARE_CREATION()
+
+public:
+    void Serialize(QAN::CSerializerObject* serializer, u32 flags) override { serializer->SerializeGroup(this, flags); }
+    void SerializeImpl(QAN::CSerializerObject* serializer, u32 flags) override
+    {
+        QAN_SERIALIZE_PARENT(QAN::ActorComponent);
+        QAN_SERIALIZE_MEMBER(m_tag);
+        QAN_SERIALIZE_MEMBER(m_userData);
+    }
+
+    QAN::StringID m_tag{QAN::StringID::Invalid};
+    QAN::String8 m_userData;
+};
+
+// The registration's template carries no fields of its own.
+class CookedRegistrationTemplate : public QAN::ActorComponent_Template
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI_CRC(CookedRegistrationTemplate, QAN::ActorComponent_Template,
+                                      QAN::classCRC("QK_RegistrationComponent_Template"))
+    QAN_DECLARE_CREATION()
+
+public:
+    void Serialize(QAN::CSerializerObject* serializer, u32 flags) override { serializer->SerializeGroup(this, flags); }
+    QAN::ActorComponent* createComponent() const override { return nullptr; }
+    u32 getComponentClassCRC() const override { return CookedRegistration::GetClassCRCStatic(); }
+};
+
 // The credits roll: box count, the four sizes (plain, title, big, very
 // big), the step's duration before the boxes' spacing, then the lines.
 class CookedCreditsComponent : public QAN::ActorComponent
@@ -212,6 +247,8 @@ public:
 
 QAN_IMPLEMENT_CREATION(CookedCreditsComponent, mId_Serialization)
 QAN_IMPLEMENT_CREATION(CookedCreditsComponentTemplate, mId_Serialization)
+QAN_IMPLEMENT_CREATION(CookedRegistration, mId_Serialization)
+QAN_IMPLEMENT_CREATION(CookedRegistrationTemplate, mId_Serialization)
 QAN_IMPLEMENT_CREATION(CookedFixedCamera, mId_Serialization)
 QAN_IMPLEMENT_CREATION(CookedAvatarComponent, mId_Serialization)
 QAN_IMPLEMENT_CREATION(CookedAvatarComponentTemplate, mId_Serialization)
@@ -278,6 +315,7 @@ void MenuSceneCook::registerTemplates(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedDebugTriggersTemplate>();
     factory.RegisterObject<QAN::SaveNotificationComponent_Template>();
     factory.RegisterObject<CookedAvatarComponentTemplate>();
+    factory.RegisterObject<CookedRegistrationTemplate>();
     factory.RegisterObject<CookedCreditsComponentTemplate>();
 }
 
@@ -287,6 +325,7 @@ void MenuSceneCook::registerComponents(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedDebugTriggers>();
     factory.RegisterObject<QAN::ViewportUIComponent>();
     factory.RegisterObject<CookedAvatarComponent>();
+    factory.RegisterObject<CookedRegistration>();
     factory.RegisterObject<CookedCreditsComponent>();
 }
 
@@ -342,6 +381,8 @@ QAN::ActorComponent* MenuSceneCook::newComponent(const std::string& className)
         return new (QAN::MemoryId::mId_Scene) QAN::ViewportUIComponent();
     if (crc == CookedAvatarComponent::GetClassCRCStatic())
         return new (QAN::MemoryId::mId_Scene) CookedAvatarComponent();
+    if (crc == CookedRegistration::GetClassCRCStatic())
+        return new (QAN::MemoryId::mId_Scene) CookedRegistration();
     if (crc == CookedCreditsComponent::GetClassCRCStatic())
         return new (QAN::MemoryId::mId_Scene) CookedCreditsComponent();
     return nullptr;
@@ -365,6 +406,14 @@ bool MenuSceneCook::componentOption(const std::string& key, const std::string& v
         if (key == "mask")
             return toS64(value, -1, 2, v) && (avatar->m_maskId = s32(v), true);
         return key == "permanent" && flag(value, avatar->m_isPermanent);
+    }
+    if (auto* registration = dynamic_cast<CookedRegistration*>(&c))
+    {
+        // tag=<name> (never empty: an untagged component answers nobody),
+        // data=<text>.
+        if (key == "tag")
+            return !value.empty() && (registration->m_tag = QAN::StringID(value.c_str()), true);
+        return key == "data" && (registration->m_userData = QAN::String8(value.c_str()), true);
     }
     if (auto* credits = dynamic_cast<CookedCreditsComponent*>(&c))
     {

@@ -184,15 +184,19 @@ TEST(HostOptions, HostOptionsAreTakenOut)
     EXPECT_EQ(options.gameMessages[1].context, 1403u);
     EXPECT_EQ(options.gameMessages[1].frame, 520u);
 
-    // Battles keep their order; the song is what comes before the last '@'.
-    const char* battles[] = {"qk", "--battle", "DemoSongA@150", "--battle=Face@Off@300"};
-    options = HostOptions::parse(4, battles);
+    // Battles and mash-ups keep their order, each in its own list; the song
+    // is what comes before the last '@'.
+    const char* starts[] = {"qk", "--battle", "DemoSongA@150", "--mashup=StepOne@40", "--battle=Face@Off@300"};
+    options = HostOptions::parse(5, starts);
     EXPECT_TRUE(options.error.empty()) << options.error;
     ASSERT_EQ(options.battles.size(), 2u);
     EXPECT_EQ(options.battles[0].song, "DemoSongA");
     EXPECT_EQ(options.battles[0].frame, 150u);
     EXPECT_EQ(options.battles[1].song, "Face@Off");
     EXPECT_EQ(options.battles[1].frame, 300u);
+    ASSERT_EQ(options.mashups.size(), 1u);
+    EXPECT_EQ(options.mashups[0].song, "StepOne");
+    EXPECT_EQ(options.mashups[0].frame, 40u);
 
     // The workout: its programme and frame, and the songs replacing the drawn ones.
     const char* workout[] = {"qk", "--fitness", "Free@150", "--fitness-playlist=StepOne,DemoSongB"};
@@ -243,6 +247,8 @@ TEST(HostOptions, BadArgumentsAreRefused)
         {"qk", "--battle=DemoBattle@3x"},
         {"qk", "--fitness"}, {"qk", "--fitness=3"}, {"qk", "--fitness=3@0"}, {"qk", "--fitness=@30"},
         {"qk", "--fitness-playlist"}, {"qk", "--fitness-playlist=StepOne,"}, {"qk", "--fitness-playlist=,StepOne"},
+        {"qk", "--mashup"}, {"qk", "--mashup=StepOne"}, {"qk", "--mashup=StepOne@0"}, {"qk", "--mashup=@30"},
+        {"qk", "--mashup=StepOne@3x"},
         {"qk", "--keyboard"}, {"qk", "--keyboard=online"}, {"qk", "--keyboard=online@0"}, {"qk", "--keyboard=@30"},
         {"qk", "--keyboard=name@30"}, {"qk", "--keyboard=Online@30"}, {"qk", "--keyboard=shop@3x"},
     };

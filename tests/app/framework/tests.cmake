@@ -667,3 +667,14 @@ add_test(NAME QkProgram.FitnessWorkoutOfTwoSongs
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_fitness)
 set_tests_properties(QkProgram.FitnessWorkoutOfTwoSongs PROPERTIES TIMEOUT 900)
+
+# The first song's mash-up reached by qk --mashup, one remote dancing: the
+# blocks' harlequin events and coaches equal tables, a frame of each block's
+# coach, the tune whole in the mix, the moves scored, one mash-up counted in
+# the save; two runs alike.
+add_test(NAME QkProgram.MashupAlternatesTheCoachesBlockByBlock
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkMashup.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> $<TARGET_FILE:savedump> ${QK_DEFAULT_DATA}
+                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/songs/StepOne/StepOne_music.tpl.txt
+                 ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_mashup)
+set_tests_properties(QkProgram.MashupAlternatesTheCoachesBlockByBlock PROPERTIES TIMEOUT 900)

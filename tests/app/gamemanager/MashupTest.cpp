@@ -33,6 +33,9 @@
 #include "QK/gameplay/SceneConfigs/QK_SongDatabaseSceneConfig.h"
 #include "QK/gameplay/components/SongDatabase/QK_SongDatabaseComponent.h"
 #include "adapters/FileManager_QAN/WII/FileManager_QAN_WII.h"
+#include "adapters/SystemAdapter_WII/SystemAdapter_WII.h"
+#include "engine/singleton/Singletons.h"
+#include "platform/os/os.h"
 #include "core/file/FileServer.h"
 #include "core/misc/Platform.h"
 #include "engine/file/BundleManager.h"
@@ -443,22 +446,39 @@ TEST_F(Mashup, EachBlockAddsItsCoachUnlessItsSongHasSeveral)
     }
 }
 
-// Played out, the mash-up counts once in the statistics; left through the
-// pause menu (cancelled), never.
+s64 handClock(void* ticks)
+{
+    return *static_cast<s64*>(ticks);
+}
+
+// Played out, the mash-up counts once in the statistics, with the time it
+// lasted; left through the pause menu (cancelled), never.
 TEST_F(Mashup, StatisticsCountASongPlayedOutOnly)
 {
     QK_GameStatsManager& stats = *QK_GameStatsManager::getptr();
+    s64 ticks = 0;
+    SystemAdapter_WII system(&handClock, &ticks);
+    struct Installed
+    {
+        SystemAdapter* saved = Singletons::get()->m_SystemAdapter;
+        explicit Installed(SystemAdapter* ours) { Singletons::get()->m_SystemAdapter = ours; }
+        ~Installed() { Singletons::get()->m_SystemAdapter = saved; }
+    } installed(&system);
     struct Case
     {
         const char* name;
         bool playedOut;
-        u32 counted;
+        s64 seconds;
+        u32 counted, totalSeconds;
     };
-    const Case cases[] = {{"played out", true, 1}, {"left before its end", false, 1}, {"played out again", true, 2}};
+    const Case cases[] = {{"played out", true, 16, 1, 16},
+                          {"left before its end", false, 5, 1, 16},
+                          {"played out again", true, 20, 2, 36}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         start({{"Main", 0, 16}}, 16, 16);
+        ticks += os::secondsToTicks(c.seconds);
         // The music started; the score has stopped (played out) or not.
         m_state.m_musicIsStarted = 1;
         m_conductor.resume(MusicScoreType_Gameplay);
@@ -474,6 +494,7 @@ TEST_F(Mashup, StatisticsCountASongPlayedOutOnly)
             m_state.cancel();
         m_state.terminate();
         EXPECT_EQ(stats.getMashupStats().m_playedCount, c.counted) << "once per song played out";
+        EXPECT_EQ(stats.getMashupStats().m_totalTimeplayed, c.totalSeconds) << "the songs' own times";
         m_conductor.reset(MusicScoreType_Gameplay);
     }
 }

@@ -9,6 +9,7 @@
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/Managers/Timeline/QK_TimelineBrick.h"
 #include "QK/gameplay/components/blockFlow/QK_BlockDescriptor.h"
+#include "core/Log.h"
 #include "engine/musicband/Conductor.h"
 #include "engine/musicband/LegacyBrick.h"
 #include "engine/musicband/MusicTrackBrick.h"
@@ -62,6 +63,22 @@ T takeFirst(vector<T>& queue, T empty)
     const T first = queue[0];
     queue.erase(queue.begin());
     return first;
+}
+
+// One line per brick announcement, so a run's log tells each block's
+// loading story and when, on the gameplay score, each step came:
+// "blocks: RetroStep@8 (candidate) ready at beat 0".
+void logBrickEvent(const char* what, const QK_HarlequinBrick* brick)
+{
+    if (!brick)
+        return;
+    static const char* const s_types[] = {"main",    "candidate", "preview",     "free",
+                                          "next",    "current",   "main unused", "unused"};
+    const u32 type = u32(brick->m_brickType);
+    const Conductor* conductor = Conductor::getptr();
+    QAN_LOG_INFO("blocks: %s@%d (%s) %s at beat %d", brick->getBrickInfos().cStr(), brick->m_absoluteStartBeat,
+                 type < sizeof(s_types) / sizeof(s_types[0]) ? s_types[type] : "?", what,
+                 conductor ? conductor->getCurrentAbsoluteIBeat(MusicScoreType_Gameplay) : 0);
 }
 
 } // namespace QK_GSS_Gameplay_Base_HarlequinImpl
@@ -147,15 +164,28 @@ EGSState_ReturnValue QK_GSS_Gameplay_Base_Harlequin::cancel()
 
 void QK_GSS_Gameplay_Base_Harlequin::processEvent(Event* event)
 {
+    using QK_GSS_Gameplay_Base_HarlequinImpl::logBrickEvent;
     QK_GSS_Gameplay_Base::processEvent(event);
     if (auto* ready = DynamicCast<QK_GameModuleEvent_Harlequin_BrickReady>(event))
+    {
+        logBrickEvent("ready", ready->m_harlequinBrick);
         onHarlequinBrickReady(ready->m_harlequinBrick);
+    }
     else if (auto* request = DynamicCast<QK_GameModuleEvent_Harlequin_SceneBatchRequest>(event))
+    {
+        logBrickEvent("request", request->m_harlequinBrick);
         onHarlequinBrickScenebatchRequest(request->m_harlequinBrick);
+    }
     else if (auto* end = DynamicCast<QK_GameModuleEvent_Harlequin_BrickEnd>(event))
+    {
+        logBrickEvent("end", end->m_harlequinBrick);
         onHarlequinBrickFinish(end->m_harlequinBrick);
+    }
     else if (auto* video = DynamicCast<QK_GameModuleEvent_Harlequin_AddVideoBrick>(event))
+    {
+        logBrickEvent("add-video", video->m_harlequinBrick);
         onHarlequinBrickAddCoach(video->m_harlequinBrick);
+    }
     else if (auto* blockEnd = DynamicCast<QK_GameModuleEvent_PartyMaster_EndBlock>(event))
         onBlockEnd(blockEnd->m_blockNumber);
     else if (auto* blockStart = DynamicCast<QK_GameModuleEvent_PartyMaster_BeginBlock>(event))
@@ -258,6 +288,9 @@ void QK_GSS_Gameplay_Base_Harlequin::deleteScenebatchWaitingConductor()
         QK_ScenesBatch_Gameplay* batch = m_scenesBatchWaitingCondutor[i];
         if (!batch || batch->isUsedByConductor())
             continue;
+        const Conductor* conductor = Conductor::getptr();
+        QAN_LOG_INFO("blocks: the batch of %s handed back at beat %d", batch->m_name.cStr(),
+                     conductor ? conductor->getCurrentAbsoluteIBeat(MusicScoreType_Gameplay) : 0);
         String8 name;
         name.setTextFormat("[D] %s", batch->m_name.cStr());
         batch->m_name = name;

@@ -194,7 +194,10 @@ void QK_GSS_Prepare_Base_Harlequin::setFirstGameplayBlock()
         QK_GSS_Gameplay_Base_Harlequin::addTimelineBrick(conductor, blockId, lyrics, scene,
                                                          TimelineItemType_EventKaraoke);
     }
-    if (!m_isMashup || QK_GSS_Gameplay_Base_Harlequin::showsBlockCoach(block.getSongName()))
+    const bool coach = !m_isMashup || QK_GSS_Gameplay_Base_Harlequin::showsBlockCoach(block.getSongName());
+    QAN_LOG_INFO("blocks: first block %s, its beats %d to %d%s", block.getSongName().cStr(), first,
+                 block.getLastBeat(), coach ? ", its coach on the main channel" : "");
+    if (coach)
     {
         const BrickDescriptor coach = span(0, first, duration);
         QK_GSS_Gameplay_Base_Harlequin::addCoachVideoBricks(conductor, blockId, coach, scene);

@@ -309,6 +309,8 @@ void QK_GSS_Gameplay_Mashup::onHarlequinBrickAddCoach(QK_HarlequinBrick* brick)
                   m_coachIsMain && main ? 1 : 0);
     computeBlockScoringData(block->getSongName(), block->getFrstBeat(), block->getLastBeat());
     m_coachIsMain = main ? 1 : 0;
+    QAN_LOG_INFO("blocks: %s's coach on the main channel from beat %d for %d beats", block->getSongName().cStr(),
+                 brick->m_absoluteStartBeat, block->getDuration());
 }
 
 EGSState_ReturnValue QK_GSS_Gameplay_Mashup::process(f32)
@@ -329,11 +331,15 @@ EGSState_ReturnValue QK_GSS_Gameplay_Mashup::process(f32)
 
 EGSState_ReturnValue QK_GSS_Gameplay_Mashup::terminate()
 {
-    if (m_endedNormally)
+    const bool record = m_endedNormally;
+    reset();
+    // The base stops the gameplay timer: recorded before it, the mode's time
+    // would be the previous song's.
+    const EGSState_ReturnValue result = QK_GSS_Gameplay_Base_Harlequin::terminate();
+    if (record)
         if (QK_GameStatsManager* stats = QK_GameStatsManager::getptr())
             stats->setMashupStats();
-    reset();
-    return QK_GSS_Gameplay_Base_Harlequin::terminate();
+    return result;
 }
 
 EGSState_ReturnValue QK_GSS_Gameplay_Mashup::cancel()
