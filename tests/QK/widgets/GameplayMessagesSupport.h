@@ -40,10 +40,10 @@ public:
         m_contexts.push_back(s32(context));
         return box;
     }
-    // Closes the current box with `answer` through its close callback.
+    // Closes the last box opened with `answer` through its close callback.
     void answer(QAN::Trc_Answer answer)
     {
-        QAN::TRCMessage_Base* box = getCurrentMessage();
+        QAN::TRCMessage_Base* box = m_opened.empty() ? nullptr : m_opened.back();
         if (!box)
             return;
         box->m_answer = answer;

@@ -141,6 +141,34 @@ TEST_F(CoverGameMode, TablesOfModeFlagsModulesAndNames)
     }
 }
 
+// The names of a mode with its variants (the last variant flag set wins)
+// and of a difficulty, as the covers and the leaderboard show them.
+TEST_F(CoverGameMode, ModeVariantAndDifficultyNames)
+{
+    struct Mode
+    {
+        SongGameMode mode;
+        u32 flags;
+        int difficulty;
+        u32 name;
+    };
+    for (const Mode& c : {Mode{SongGameMode_Classic, 0, 2, 8606}, Mode{SongGameMode_Classic, 1, 2, 8610},
+                          Mode{SongGameMode_Classic, 1, 4, 8612}, Mode{SongGameMode_Classic, 2, 2, 10014},
+                          Mode{SongGameMode_Classic, 4, 2, 10016}, Mode{SongGameMode_Classic, 8, 2, 10015},
+                          Mode{SongGameMode_Classic, 1 | 2 | 4, 4, 10016}, Mode{SongGameMode_Classic, 15, 2, 10015},
+                          Mode{SongGameMode_Mashup, 1, 2, 9994}, Mode{SongGameMode_Mashup, 2, 2, 8605},
+                          Mode{SongGameMode_Max, 0, 2, LocalisationId::InvalidValue}})
+    {
+        SCOPED_TRACE(std::to_string(int(c.mode)) + " flags " + std::to_string(c.flags));
+        EXPECT_EQ(getSongGameModeLocale(c.mode, c.flags, c.difficulty).value, c.name);
+    }
+    const u32 invalid = LocalisationId::InvalidValue;
+    const std::vector<std::pair<int, u32>> difficulties = {{0, invalid}, {1, 8662}, {2, 8663}, {3, 8664},
+                                                           {4, 8665}, {5, invalid}, {-1, invalid}};
+    for (const auto& [difficulty, name] : difficulties)
+        EXPECT_EQ(getDifficultyLocale(difficulty).value, name) << difficulty;
+}
+
 // Each binding draws from the shared seeder among the mode's available songs
 // only; the same seed draws the same song.
 TEST_F(CoverGameMode, DrawsAnAvailableSongOfItsModeFromTheSharedSeeder)

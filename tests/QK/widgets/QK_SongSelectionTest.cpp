@@ -2,6 +2,8 @@
 // unlocked online and the free mash-up's announcement, the fitness free
 // mode left on the player's word, and the parental keyboard before the
 // online floor or the video channel.
+#include "QK/gameplay/Events/QK_UIMenuChoiceEvents.h"
+#include "QK/gameplay/GameModes/GameMode_Dancercard/QK_GameModule_Dancercard.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Coverflow.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GSS_UpdateCoverflow.h"
 #include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNode.h"
@@ -187,6 +189,77 @@ TEST_F(SongSelection, OneGreetingOnEntryInItsOrder)
         }
         m_messages.update(0.0f);
     }
+}
+
+// What each greeting's answer does: the card invitation is never shown
+// again and its yes leads to the dancer cards without the avatar page's
+// back; the reminder's yes leads to the shop; the free mode's greeting is
+// asked for no more, whatever the answer.
+TEST_F(SongSelection, GreetingAnswers)
+{
+    struct Case
+    {
+        s32 context;
+        Trc_Answer answer;
+        const char* taken;
+        bool cardInvitationLeft;
+        int hideAvatarBack;
+    };
+    const Case cases[] = {
+            {Gam_FTUE_CreateDancerCardDialog, Answer_LeftButton, "", false, 0},
+            {Gam_FTUE_CreateDancerCardDialog, Answer_Back, "", false, 0},
+            {Gam_FTUE_CreateDancerCardDialog, Answer_RightButton, "dancercard", false, 1},
+            {Gam_FTUE_DayOneDLCDownloadReminder, Answer_LeftButton, "", true, 0},
+            {Gam_FTUE_DayOneDLCDownloadReminder, Answer_RightButton, "shop", true, 0},
+            {Gam_Sweat_BeginFreeMode, Answer_RightButton, "", true, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.context) + " " + std::to_string(int(c.answer)));
+        QKTest::GameplayMessages messages;
+        QK_GameModule_Dancercard::s_hideAvatarBack = 0;
+        m_screen.resetConnectionToProcess();
+        m_state.init();
+        QK_SweatManager::getptr()->setDisplayFreeModePopup(true);
+        QK_PlayerJourney journey;
+        if (c.context == Gam_FTUE_CreateDancerCardDialog)
+            journey.m_reachedRecapsCount = 5;
+        if (c.context != Gam_Sweat_BeginFreeMode)
+            QK_SweatManager::getptr()->setDisplayFreeModePopup(false);
+        if (c.context == Gam_FTUE_DayOneDLCDownloadReminder)
+            boots(3);
+        ASSERT_EQ(m_state.showEntryPopup(&journey), ErrorContext(c.context));
+        ASSERT_EQ(messages.m_contexts, std::vector<s32>{c.context});
+        messages.answer(c.answer);
+        EXPECT_EQ(taken(), c.taken);
+        EXPECT_EQ(journey.m_popupEnabled_CreateDancerCardDialog != 0, c.cardInvitationLeft);
+        EXPECT_EQ(QK_GameModule_Dancercard::s_hideAvatarBack, c.hideAvatarBack);
+        EXPECT_FALSE(QK_SweatManager::getptr()->getDisplayFreeModePopup());
+    }
+    QK_GameModule_Dancercard::s_hideAvatarBack = 0;
+}
+
+// A cover's choice of mode or song becomes the game's, each only when the
+// cover says it chose one.
+TEST_F(SongSelection, ACoverChoosesTheModeOrTheSong)
+{
+    QK_SongDatabaseEntry* song = add("Chosen", {{SongGameMode_Classic, SGM_Status_Available}});
+    ASSERT_NE(song, nullptr);
+    m_game.setCurrentGameplayModule(EGameModule_GP_Classic);
+    QK_UIEventCoverSelected modeOnly;
+    modeOnly.m_specificMode = 1;
+    modeOnly.m_gameModule = EGameModule_GP_Battle;
+    modeOnly.m_songName = String8("Chosen");
+    m_state.processEvent(&modeOnly);
+    EXPECT_EQ(m_game.getCurrentGameplayModule(), EGameModule_GP_Battle);
+    EXPECT_EQ(m_game.getCurrentSongEntry(), nullptr);
+    QK_UIEventCoverSelected songOnly;
+    songOnly.m_specificSong = 1;
+    songOnly.m_gameModule = EGameModule_GP_OSC;
+    songOnly.m_songName = String8("chosen");
+    m_state.processEvent(&songOnly);
+    EXPECT_EQ(m_game.getCurrentGameplayModule(), EGameModule_GP_Battle);
+    EXPECT_EQ(m_game.getCurrentSongEntry(), song) << "map names compare without case";
 }
 
 TEST_F(SongSelection, FreeMashUpAnnouncementsByMonth)

@@ -97,6 +97,7 @@ ErrorContext QK_GSS_UpdateCoverflow::showEntryPopup(QK_PlayerJourney* journey)
     QK_SweatManager* sweat = QK_SweatManager::getptr();
     const QK_GameManager* game = QK_GameManager::getptr();
     const QK_GameStatsManager* stats = QK_GameStatsManager::getptr();
+    m_greetedJourney = journey;
     if (sweat && sweat->getDisplayFreeModePopup())
     {
         showMessage(ErrorContext(Gam_Sweat_BeginFreeMode), true);
@@ -399,7 +400,9 @@ void QK_GSS_UpdateCoverflow::onClosePopUpCoverflow(const StringID& /*id*/, TRCMe
         self->m_trcMessage = nullptr;
     QK_TrackingManager* tracking = QK_TrackingManager::getptr();
     QK_GameManager* game = QK_GameManager::getptr();
-    QK_PlayerJourney* journey = game ? game->getPlayerJourney() : nullptr;
+    QK_PlayerJourney* journey = self && self->m_greetedJourney ? self->m_greetedJourney
+                                : game                         ? game->getPlayerJourney()
+                                                               : nullptr;
     const bool yes = answer == Answer_RightButton;
     if (context >= ErrorContext(Gam_Shop_MashUpReleased01) && context <= ErrorContext(Gam_Shop_MashUpReleased12))
     {

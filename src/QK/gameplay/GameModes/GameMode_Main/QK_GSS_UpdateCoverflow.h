@@ -56,6 +56,8 @@ public:
     int m_hasCheckVortaRewards = 0;
     int m_isDisplayingOnlineConnectionPopup = 0;
     TRCMessage_Base* m_trcMessage = nullptr;
+    // The journey the entry greeting was chosen for; its answers go there.
+    QK_PlayerJourney* m_greetedJourney = nullptr;
     // The song of the last validated song cover while the page runs.
     QK_SongDatabaseEntry* m_chosenSong = nullptr;
 
