@@ -20,6 +20,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/trc/TRCMessages.h"
 #include "GameplayMessagesSupport.h"
+#include "SongCatalogueSupport.h"
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
@@ -62,32 +63,14 @@ protected:
         QK_GameModulesManager::destroy();
         QK_SweatManager::destroy();
         QK_GameStatsManager::destroy();
-        for (auto& c : m_components)
-            QK_SongDatabase::getptr()->unregisterSongDesc(c.get());
+        m_songs.clear();
         QK_SongDatabase::destroy();
         Seeder::getSharedSeeder() = m_sharedSeeder;
         ActorFixture::TearDown();
     }
     void add(const char* name, SongGameMode mode, SongGameModeStatus status = SGM_Status_Available)
     {
-        auto& t = m_templates.emplace_back(std::make_unique<QK_SongDescTemplate>());
-        t->m_mapName = name;
-        t->m_title = name;
-        t->m_artist = "Band";
-        t->m_QKVersion = 5;
-        t->m_nbCoach = 1;
-        t->m_difficulty = 2;
-        for (SongGameMode m : {SongGameMode_Classic, mode})
-        {
-            QK_SongDescTemplate::GameModeDesc d;
-            d.m_mode = m;
-            d.m_status = m == mode ? status : SGM_Status_Available;
-            t->m_gameModes.push_back(d);
-        }
-        t->onTemplateLoaded(0);
-        auto& c = m_components.emplace_back(std::make_unique<QK_SongDescComponent>());
-        c->setTemplate(t.get());
-        ASSERT_TRUE(QK_SongDatabase::getptr()->registerSongDesc(c.get(), 1)) << name;
+        ASSERT_NE(m_songs.add(name, {{SongGameMode_Classic, SGM_Status_Available}, {mode, status}}), nullptr) << name;
     }
     QK_UIWidgetGroupMenu_CoverGameMode* cover(SongGameMode mode)
     {
@@ -113,8 +96,7 @@ protected:
     Scene m_scene;
     std::vector<QANTest::ActorPtr> m_actors;
     std::unique_ptr<QK_GameManager> m_game;
-    std::vector<std::unique_ptr<QK_SongDescTemplate>> m_templates;
-    std::vector<std::unique_ptr<QK_SongDescComponent>> m_components;
+    QKTest::SongCatalogue m_songs;
     Seeder m_sharedSeeder = Seeder::getSharedSeeder();
 };
 

@@ -21,6 +21,7 @@
 #include "QK/gameplay/components/SongDatabase/QK_SongDescComponent.h"
 #include "core/archive/ArchiveMemory.h"
 #include "GameplayMessagesSupport.h"
+#include "SongCatalogueSupport.h"
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -69,8 +70,7 @@ protected:
         QK_UnlockablesManager::destroy();
         QK_SweatManager::destroy();
         QK_GameStatsManager::destroy();
-        for (auto& c : m_components)
-            QK_SongDatabase::getptr()->unregisterSongDesc(c.get());
+        m_songs.clear();
         QK_SongDatabase::destroy();
         QK_GameModulesManager::destroy();
     }
@@ -86,27 +86,9 @@ protected:
             stats->onLoading(&in);
         }
     }
-    QK_SongDatabaseEntry* add(const char* name, std::vector<std::pair<SongGameMode, SongGameModeStatus>> modes)
+    QK_SongDatabaseEntry* add(const char* name, const QKTest::SongCatalogue::Modes& modes)
     {
-        auto& t = m_templates.emplace_back(std::make_unique<QK_SongDescTemplate>());
-        t->m_mapName = name;
-        t->m_title = name;
-        t->m_artist = "Band";
-        t->m_QKVersion = 5;
-        t->m_nbCoach = 1;
-        t->m_difficulty = 2;
-        for (const auto& [mode, status] : modes)
-        {
-            QK_SongDescTemplate::GameModeDesc d;
-            d.m_mode = mode;
-            d.m_status = status;
-            t->m_gameModes.push_back(d);
-        }
-        t->onTemplateLoaded(0);
-        auto& c = m_components.emplace_back(std::make_unique<QK_SongDescComponent>());
-        c->setTemplate(t.get());
-        QK_SongDatabase::getptr()->registerSongDesc(c.get(), 1);
-        return QK_SongDatabase::getptr()->getSongEntry(String8(name), SongGameMode_Max, SongVersion_Any);
+        return m_songs.add(name, modes);
     }
     // Validates a widget leading to `name`, as the page's buttons do.
     void validate(const char* name)
@@ -130,8 +112,7 @@ protected:
     BusyNode m_busyKeyboard{"parentalControl"};
     QK_GS_Coverflow m_screen;
     QK_GSS_UpdateCoverflow m_state;
-    std::vector<std::unique_ptr<QK_SongDescTemplate>> m_templates;
-    std::vector<std::unique_ptr<QK_SongDescComponent>> m_components;
+    QKTest::SongCatalogue m_songs;
 };
 
 // At most one greeting, the first whose condition holds: the fitness free
