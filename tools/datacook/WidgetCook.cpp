@@ -41,7 +41,7 @@ inline constexpr const char* kTemplateNames[] = {
         "QK_UIWidgetGroupMenu_CoverSong_Template", "QK_UIWidgetGroupMenu_CoverContainer_Template",
         "QK_UIWidgetGroupMenu_CoverAlbum_Template", "QK_UIWidgetGroupMenu_CVFArrow_Template",
         "QK_UIWidgetGroupMenu_Cover_Dancercard_Template", "QK_UIWidgetGroupMenu_Dancercard_Option_Template",
-        "QK_UIWidgetGroupMenu_ChangePage_Dancercard_Template"};
+        "QK_UIWidgetGroupMenu_ChangePage_Dancercard_Template", "QK_UIWidgetGroupMenu_CoverGameMode_Template"};
 // The instance classes, in the same order; their level: 0 widget group,
 // 1 menu widget, 2 change-page widget.
 inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidgetGroupHUD", "QK_UIWidgetGroupMenu",
@@ -60,14 +60,15 @@ inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidge
                                                  "QK_UIWidgetGroupMenu_CoverAlbum", "QK_UIWidgetGroupMenu_CVFArrow",
                                                  "QK_UIWidgetGroupMenu_Cover_Dancercard",
                                                  "QK_UIWidgetGroupMenu_Dancercard_Option",
-                                                 "QK_UIWidgetGroupMenu_ChangePage_Dancercard"};
+                                                 "QK_UIWidgetGroupMenu_ChangePage_Dancercard",
+                                                 "QK_UIWidgetGroupMenu_CoverGameMode"};
 // 3: the pictogram timeline, a HUD group with its lane placement; 4: the
 // checkbox, a menu widget with its value and radio group; 5: a plain actor
 // component under a HUD template (the gold move effect); 6: the help bar, a
 // widget group with its type; 7: a carousel cover, a change-page widget with
 // its cover type; 8: the song cover, a cover with its lock; 9: a carousel
 // arrow, a menu widget with its direction.
-inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0, 4, 1, 1, 0, 0, 0, 0, 0, 0, 0, 5, 0, 6, 7, 7, 7, 8, 9, 7, 2, 2};
+inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0, 4, 1, 1, 0, 0, 0, 0, 0, 0, 0, 5, 0, 6, 7, 7, 7, 8, 9, 7, 2, 2, 7};
 inline constexpr int kPlainComponentLevel = 5;
 inline constexpr int kPictoLevel = 3;
 inline constexpr int kCheckboxLevel = 4;
@@ -588,6 +589,8 @@ CookedWidgetBase* newWidget(const std::string& name)
         return new (QAN::MemoryId::mId_Serialization) CookedWidget<26>();
     if (name == kInstanceNames[27])
         return new (QAN::MemoryId::mId_Serialization) CookedWidget<27>();
+    if (name == kInstanceNames[28])
+        return new (QAN::MemoryId::mId_Serialization) CookedWidget<28>();
     return nullptr;
 }
 
@@ -780,6 +783,7 @@ void registerTemplates(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedWidgetTemplate<25>>();
     factory.RegisterObject<CookedWidgetTemplate<26>>();
     factory.RegisterObject<CookedWidgetTemplate<27>>();
+    factory.RegisterObject<CookedWidgetTemplate<28>>();
     factory.RegisterObject<CookedElementTemplate>();
     factory.RegisterObject<CookedPictoTemplate>();
     factory.RegisterObject<CookedPlainTemplate<0>>();
@@ -824,6 +828,7 @@ void registerComponents(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedWidget<25>>();
     factory.RegisterObject<CookedWidget<26>>();
     factory.RegisterObject<CookedWidget<27>>();
+    factory.RegisterObject<CookedWidget<28>>();
     factory.RegisterObject<CookedPage>();
     factory.RegisterObject<CookedCarouselPage>();
     factory.RegisterObject<CookedOwnPage<0>>();

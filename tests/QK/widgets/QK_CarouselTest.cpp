@@ -13,6 +13,7 @@
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GameModule_Main.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_Page.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
+#include "QK/gameplay/Managers/QK_UIInputManager.h"
 #include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
 #include "QK/gameplay/Network/Shop/QK_ShopProduct.h"
 #include "QK/gameplay/components/UI/QK_UIPage_CVF_Base.h"
@@ -31,6 +32,7 @@
 #include "engine/actors/ActorTestSupport.h"
 #include "engine/actors/components/VexoComponent.h"
 #include "engine/file/ContentAccessPolicy.h"
+#include "engine/picking/Pickable.h"
 #include "engine/scene/Scene.h"
 
 #include "CarouselTestSupport.h"
@@ -572,6 +574,63 @@ TEST_F(CarouselTest, CoverHighlightsAfterItsDwellAndFiltersPresses)
     EXPECT_EQ(middle->getCurrentState()->m_ID, ST_Highlighted);
 }
 
+// Quick turns take the lit cover off the ring (at the third); the covers
+// lit after that hand the highlight over as before, so that the cover the
+// pointer rests on is the only one lit and under the pointer, and takes the
+// press.
+TEST_F(CarouselTest, ThePressGoesToTheCoverUnderThePointerAfterTheLitOneLeftTheRing)
+{
+    QK_UIInputManager::create();
+    QK_UIInputManager* input = QK_UIInputManager::getptr();
+    input->init();
+    SongCarousel* page = entered(6);
+    auto dwell = [page]() {
+        for (u32 s = 6; s < 9; ++s)
+            if (QK_UIWidgetGroupMenu_Cover* cover = page->getSlotCover(s))
+                cover->Update(0.4f);
+    };
+    auto lit = [page]() {
+        u32 count = 0;
+        for (u32 s = 0; s < page->m_actorsCarousel.size(); ++s)
+            if (const QK_UIWidgetGroupMenu_Cover* cover = page->getSlotCover(s))
+                count += cover->getCurrentState()->m_ID == ST_Highlighted ? 1 : 0;
+        return count;
+    };
+    dwell();
+    ASSERT_NE(page->m_currentHighlightedCover, nullptr);
+    QK_UIArrowSelected right;
+    right.m_arrowType = QK_UIArrowSelected::CVF_ARROW_RIGHT;
+    // Three quick turns, as a fast scroll makes, with no dwell between.
+    for (int turn = 0; turn < 3; ++turn)
+        page->onEvent(&right);
+    dwell();
+    EXPECT_EQ(lit(), 1u);
+
+    // The pointer rests on the right centre cover and lights it.
+    QK_UIWidgetGroupMenu_Cover* target = page->getSlotCover(8);
+    ASSERT_NE(target, nullptr);
+    const Vec2d at(640.0f, 360.0f);
+    input->m_UIPlayers[0].m_lastPosition = at;
+    target->manageCursorIn(0);
+    target->Update(0.4f);
+    // The box follows the cover's anchor, in the reference resolution; the
+    // test puts it under the pointer.
+    const f32 toReference = Pickable::currentResolutionToReferenceFactor();
+    target->m_collisionBox.setSize(Vec2d(at.m_x * toReference, at.m_y * toReference), 100.0f, 100.0f);
+    ASSERT_EQ(target->getCurrentState()->m_ID, ST_Highlighted);
+    EXPECT_EQ(lit(), 1u) << "the cover lit before gave the highlight over";
+    EXPECT_EQ(page->m_currentHighlightedCover, target->GetActor());
+    target->receiveInput(0, kPress, PadType(0));
+    EXPECT_EQ(target->getCurrentState()->m_ID, ST_Selected);
+
+    // A second button really under a pointer still holds the press back.
+    target->receiveInput(0, kRelease, PadType(0));
+    auto* dance = widget<QK_UIWidgetGroupMenu_ChangePage>("dance_button", page->GetActor());
+    page->onButtonCursorIn(dance->GetActor(), 0);
+    EXPECT_FALSE(target->acceptsPress(0));
+    QK_UIInputManager::destroy();
+}
+
 TEST_F(CarouselTest, ContainerMovesAmongItsChildrenAndStopsAtTheEnds)
 {
     SongCarousel* page = carousel(0);
@@ -726,6 +785,7 @@ TEST(SongSelectionScreen, OnlineLogInAsksOncePerEntryAndNeverWaits)
     QK_UnlockablesManager::destroy();
     QK_ConnectionManager_Wii::destroy();
 }
+
 
 } // namespace QK_CarouselTestImpl
 

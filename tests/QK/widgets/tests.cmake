@@ -14,5 +14,7 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/QK_DancercardTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_CreditsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_ProfilePagesTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_CoverGameModeTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_SongSelectionTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/engine/actors/ActorTestSupport.cpp
 )

@@ -6,11 +6,12 @@
 # ring (RIGHT, RIGHT: a group to the disc's songs; RIGHT x 3: on to the shop
 # group; LEFT x 3: back onto "Step One"), a held RIGHT turns it fast; a
 # shake brings the pointer back: validate (2) on the left arrow turns the
-# ring back a group, the pointer rests on "Step One", then validate on
-# "Dance" takes the disc's first song, which the pre-lobby then shows.
+# ring back a group, the pointer rests on "Step One", then validate there
+# chooses it (the covers the D-pad focused before no longer count as under
+# the pointer), and the pre-lobby shows it.
 #   - the log goes: the song selection, the D-pad focus on each cover in
-#     turn, a fast step, the left arrow pressed, "Dance" pressed, "Step One" chosen in the
-#     classic mode, the pre-lobby;
+#     turn, a fast step, the left arrow pressed, the "Step One" cover pressed and
+#     chosen in the classic mode, the pre-lobby;
 #   - frames 420 (the home group: the recommended song lit between the two
 #     home covers, the arrows either side), 480 (the disc's songs after the
 #     scroll tape, "Step One" lit), 580 (the shop group, its first cover
@@ -49,10 +50,10 @@ disc_as_run "$WORK/dd" "$WORK/disc"
   printf '%s\n' 'frame 720: remote 0 press RIGHT' 'frame 830: remote 0 release RIGHT'
   # A shake brings the pointer back after the D-pad: onto the left arrow,
   # validate turns the ring back a group; then onto "Step One", where it
-  # rests; then onto "Dance", validated.
+  # rests and is validated.
   printf '%s\n' 'frame 850: remote 0 accel 3 2 0' 'frame 852: remote 0 accel 0 -1 0' \
     'frame 856: remote 0 pointer -0.648 0.083 1.5' 'frame 900: remote 0 press 2' 'frame 920: remote 0 release 2' \
-    'frame 940: remote 0 pointer -0.406 0.083 1.5' 'frame 1000: remote 0 pointer 0 0.82 1.5' \
+    'frame 940: remote 0 pointer -0.406 0.083 1.5' \
     'frame 1040: remote 0 press 2' 'frame 1060: remote 0 release 2'
   printf 'end %s\n' $FRAMES
 } > "$WORK/keys.txt"
@@ -85,7 +86,7 @@ steps=("cover widgets: type 2 from 'world/ui/covers/cover_album.act' prepared"
        "page 'UI_PageCoverflow': fast scroll step right"
        "widget 'cvf_arrow_left': MOUSE_OVER"
        "widget 'cvf_arrow_left': MOUSE_UP"
-       "widget 'coverflow_song': MOUSE_DOWN"
+       "widget 'ui_widget_cover@14': MOUSE_DOWN"
        "song selection: song \"StepOne\" chosen in the classic mode"
        "flow: screen Main_PreLobby activated")
 missing=$(in_order "$WORK/one.log" "${steps[@]}") ||

@@ -562,7 +562,7 @@ set_tests_properties(QkProgram.TitleLeftAloneStartsTheAttractMode PROPERTIES TIM
 # with the carousel's covers in the game configuration: the home group, the
 # disc's songs and the shop group in turn by the D-pad and their scroll
 # tapes, a held RIGHT's fast turn, the pointer on the left arrow and resting
-# on "Step One", "Dance" chosen for the pre-lobby; the recommended song's
+# on "Step One", which it then chooses for the pre-lobby; the recommended song's
 # preview in the mix; eight frames match their reference pictures and two
 # runs print the same digests and mix.
 add_test(NAME QkProgram.SongCarouselTurnedByTheRemote
@@ -678,3 +678,17 @@ add_test(NAME QkProgram.MashupAlternatesTheCoachesBlockByBlock
                  ${PROJECT_SOURCE_DIR}/tools/defaultdata/songs/StepOne/StepOne_music.tpl.txt
                  ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_mashup)
 set_tests_properties(QkProgram.MashupAlternatesTheCoachesBlockByBlock PROPERTIES TIMEOUT 900)
+
+# The song carousel's on-stage cover in qk on the default data with the
+# carousel's covers and Step One given an on-stage mode: the ring turned to
+# the game-mode group, the cover's drawn song and mode name, its validation
+# through the lobby to the on-stage module; two reference pictures, the
+# same frames and digests on two runs.
+add_test(NAME QkProgram.OnStageReachedFromItsModeCover
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkModeCover.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> $<TARGET_FILE:datacook> ${QK_DEFAULT_DATA}
+                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/gameconfig.tpl.txt
+                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/covers/carousel_covers.txt
+                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/songs/StepOne/StepOne_desc.tpl.txt
+                 ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_modecover)
+set_tests_properties(QkProgram.OnStageReachedFromItsModeCover PROPERTIES TIMEOUT 900)

@@ -57,6 +57,8 @@ TEST(QK_PlayerJourney, ElapsedDaysFollowTheGamesApproximation)
         {journeyDate(2013, 1, 1), journeyDate(2013, 3, 1), 60},
         {journeyDate(2013, 5, 1), journeyDate(2012, 5, 1), 0},  // backwards
         {journeyDate(2012, 6, 10), journeyDate(2013, 6, 12), 367},
+        // Saved before its boot's date was known: no previous session.
+        {journeyDate(0, 0, 0), journeyDate(2013, 6, 12), 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(journeyDaysBetween(c.from, c.to), c.days) << c.from.m_year << "-" << c.from.m_month;

@@ -30,4 +30,9 @@ LocalisationId getSongGameModeLocale(SongGameMode mode, u32 subFlags, int diffic
     }
 }
 
+LocalisationId getDifficultyLocale(int difficulty)
+{
+    return difficulty >= 1 && difficulty <= 4 ? LocalisationId(u32(8661 + difficulty)) : LocalisationId::Invalid;
+}
+
 } // namespace QAN

@@ -11,5 +11,8 @@ namespace QAN
 // sub-flags and the song's difficulty; LocalisationId::Invalid for a mode
 // past the last.
 LocalisationId getSongGameModeLocale(SongGameMode mode, u32 subFlags, int difficulty);
+// The localised name of a song's difficulty (1 to 4); LocalisationId::Invalid
+// for any other.
+LocalisationId getDifficultyLocale(int difficulty);
 
 } // namespace QAN

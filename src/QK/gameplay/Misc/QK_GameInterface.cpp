@@ -98,6 +98,7 @@
 #include "QK/gameplay/components/UI/QK_UIPage_CVF_Base.h"
 #include "QK/gameplay/components/UI/QK_UIPage_CVF_Main.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverAlbum.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverGameMode.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Mojo.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroup_Progression.h"
 #include "QK/gameplay/components/UI/QK_VortaPopup.h"
@@ -552,8 +553,9 @@ void QK_GameInterface::fillActorComponentFactory()
     // Their place: QK_UIPage_Leaderboard, QK_UIWidgetGroupMenu_CoverLeaderboard, QK_UIPage_Sweat_Base, QK_UIPage_Sweat_Program,
     // QK_UIPage_Sweat_Playlist, QK_UIPage_Sweat_Recap, QK_UIPage_CVF_Sweat.
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverContainer>();
-    // Their place: QK_UIPage_Extra, QK_UIWidgetGroupMenu_CoverGameMode, QK_UIPage_Recap_Battle, QK_UIPage_AutodanceFX_Edit,
-    // QK_UIPage_Transition_Battle.
+    // Their place: QK_UIPage_Extra.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverGameMode>();
+    // Their place: QK_UIPage_Recap_Battle, QK_UIPage_AutodanceFX_Edit, QK_UIPage_Transition_Battle.
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Keyboard>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Country_Choice>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Who>();
@@ -681,8 +683,9 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     // QK_UIPage_CVF_Sweat_Template, QK_UIPage_VortaLegal_Template, QK_UIPage_vortaterms_Template,
     // QK_UIPage_LoginPage_Template, QK_UIPage_LoginPage_vorta_Template, QK_UIPage_LoginPage_twitter_Template.
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverContainer_Template>();
-    // Their place: QK_UIPage_Extra_Template,
-    // QK_UIWidgetGroupMenu_CoverGameMode_Template, QK_UIPage_Recap_Battle_Template,
+    // Their place: QK_UIPage_Extra_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverGameMode_Template>();
+    // Their place: QK_UIPage_Recap_Battle_Template,
     // QK_UIPage_AutodanceFX_Edit_Template, QK_UIPage_Transition_Battle_Template, QK_UIPage_CVF_Shop_Template,
     // QK_UIWidgetGroupMenu_CoverShop_Template, QK_UIWidgetGroupMenu_ShopFilter_Template,
     // QK_UIPage_Shop_Details_Template, QK_UIWidgetGroupMenu_ShopDetails_Template,

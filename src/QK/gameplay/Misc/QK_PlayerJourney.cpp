@@ -70,7 +70,11 @@ int QK_PlayerJourney::onLoading(ArchiveMemory* archive)
     loaded.serializeRecord(*archive);
     if (archive->hasError())
         return 0;
+    // A save written before its boot's date was known holds year 0: that
+    // is no previous session, not one two thousand years ago.
     loaded.m_previousSessionStartDate = loaded.m_sessionStartDate;
+    if (loaded.m_previousSessionStartDate.m_year == 0)
+        loaded.m_previousSessionStartDate.m_year = NO_PREVIOUS_YEAR;
     *this = loaded;
     return 1;
 }

@@ -3,7 +3,11 @@
 #include "QK/gameplay/GameModes/GSStates/QK_GSS_ForceElementsReady.h"
 #include "QK/gameplay/GameModes/GSStates/QK_GSS_PrepareCoverflow.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GSS_UpdateCoverflow.h"
+#include "QK/gameplay/Events/QK_ShopManagerNotificationEvent.h"
+#include "QK/gameplay/Events/QK_TriggerCVFBuildCover.h"
+#include "QK/gameplay/components/UI/QK_UIPage_CVF_Main.h"
 #include "core/memory/Memory.h"
+#include "engine/actors/Actor.h"
 
 namespace QAN
 {
@@ -26,6 +30,21 @@ void QK_GS_Coverflow::addPrepareStates()
 {
     addStateToChain("Prepare", new (MemoryId::mId_GameplayMisc) QK_GSS_PrepareCoverflow());
     addStateToChain("Prepare", new (MemoryId::mId_GameplayMisc) QK_GSS_ForceElementsReady(WaitElementsOnlyInRegistered));
+}
+
+void QK_GS_Coverflow::processEvent(Event* event)
+{
+    QK_GS_MenuPage::processEvent(event);
+    if (!event)
+        return;
+    const bool dlcReady = event->IsClassCRC(QK_ShopManagerNotificationEvent::GetClassCRCStatic()) &&
+                          static_cast<const QK_ShopManagerNotificationEvent*>(event)->m_notifType ==
+                                  Notif_DlcReady;
+    if (!dlcReady && !event->IsClassCRC(QK_TriggerCVFBuildCover::GetClassCRCStatic()))
+        return;
+    Actor* page = getRelatedPage();
+    if (QK_UIPage_CVF_Main* carousel = page ? page->GetComponent<QK_UIPage_CVF_Main>() : nullptr)
+        carousel->refreshCoverflow();
 }
 
 void QK_GS_Coverflow::addUnprepareStates()

@@ -18,6 +18,9 @@ public:
     QK_GSState* makePageState() override;
     void addPrepareStates() override;
     void addUnprepareStates() override;
+    // A downloaded song ready, or a cover asking for it, rebuilds the
+    // carousel's shop covers.
+    void processEvent(Event* event) override;
 };
 
 } // namespace QAN

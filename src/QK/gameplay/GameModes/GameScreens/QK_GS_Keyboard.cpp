@@ -129,6 +129,17 @@ bool QK_GS_Keyboard::checkParentalCode(const char* code, u32 destination)
 
 bool QK_GS_Keyboard::askParentalCode(u32 destination)
 {
+    QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
+    if (!setupParentalKeyboard(destination))
+        return false;
+    QK_UIEventWidgetValidated validated;
+    validated.setConnectionToActivate("parentalControl");
+    modules->broadcastEvent(&validated);
+    return true;
+}
+
+bool QK_GS_Keyboard::setupParentalKeyboard(u32 destination)
+{
     // The explanation shown under the title for each destination; the video
     // channel has none of its own and keeps the last one.
     u32 explanation = 0;
@@ -144,9 +155,6 @@ bool QK_GS_Keyboard::askParentalCode(u32 destination)
     modules->setCurrParentalCtrlDest(ParentalCtrlDest(destination));
     modules->setupKeyboard(QK_UIPage_Keyboard::ParentControl, QK_UIPage_Keyboard::NUMERIC, 8760,
                            StringID("ParentalCode"), QK_UIPage_Keyboard::PARENTAL_CODE_LENGTH, explanation);
-    QK_UIEventWidgetValidated validated;
-    validated.setConnectionToActivate("parentalControl");
-    modules->broadcastEvent(&validated);
     return true;
 }
 

@@ -46,6 +46,10 @@ public:
     // "parentalControl" on the pages. False without a module manager or for
     // a destination no code guards.
     static bool askParentalCode(u32 destination);
+    // The first half of the above without the validation: the destination
+    // recorded and the keyboard set up, for a screen that processes
+    // "parentalControl" itself.
+    static bool setupParentalKeyboard(u32 destination);
 
     u32 m_wrongCodes = 0;
     f64 m_lockedUntil = -1.0;

@@ -7,7 +7,7 @@
 namespace QAN
 {
 
-// A mash-up (or an avatar) the month makes free.
+// A song (or an avatar) unlocked online, or a mash-up the month makes free.
 struct QK_UnlockableContent
 {
     enum ContentType : u32
@@ -53,11 +53,14 @@ public:
     void refresh() { m_CurrentState = State_Refresh_Entry; }
     void update(f32 dt);
     const vector<QK_UnlockableContent>& getUnlockedFreeMashups() const { return m_unlockedFreeMashups; }
+    // Songs and avatars the player's account unlocked online.
+    const vector<QK_UnlockableContent>& getUnlockedContents() const { return m_unlockedContents; }
     bool isReady() const { return m_CurrentState == State_Ready_Do; }
 
     State m_CurrentState = State_Initialized;
     vector<QK_UnlockableContent> m_unlockedFreeMashups;
     vector<QK_UnlockableContent> m_unlockedAvatars;
+    vector<QK_UnlockableContent> m_unlockedContents;
 
 private:
     virtual void onDestroy() {}

@@ -390,8 +390,10 @@ void QK_UIPage_CVF_Base::discardCoverWidget(u32 slot)
         widget->onBecomeInactive();
     }
     cleanCoverSpecificData(slot);
-    if (m_currentHighlightedCover == actor)
-        m_currentHighlightedCover = nullptr;
+    // The highlight record keeps a cover the ring gave back: the next cover
+    // to take the highlight resets it and takes its place. Forgetting it
+    // would leave no highlight to hand over, and the next covers to light
+    // would all stay lit and all count as under the pointer.
     m_coverPool.push_back(actor);
     snapToAnchor(actor, UI_ANCHOR_CVF_POOL);
     m_actorsCarousel[slot].m_widgetActor = nullptr;

@@ -1,6 +1,7 @@
 #include "QK/gameplay/components/UI/QK_UIPage_CVF_Main.h"
 
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GameModule_Main.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverGameMode.h"
 #include "QK/gameplay/Managers/MenuAssets/QK_MenuAssetsManager.h"
 #include "QK/gameplay/Managers/QK_ContentAdvisor.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
@@ -201,7 +202,12 @@ void QK_UIPage_CVF_Main::setCoverSpecificData(const QK_CoverDescriptor& desc, Ac
             cover->m_isBonusMojo = bonus;
         }
     }
-    // Shop, home and game-mode covers show their data with their own widgets.
+    else if (desc.m_coverType == CVF_COVERTYPE_GAMEMODE)
+    {
+        if (auto* cover = actor->GetComponent<QK_UIWidgetGroupMenu_CoverGameMode>())
+            cover->setAssociatedData(SongGameMode(desc.m_coverId));
+    }
+    // Shop and home covers show their data with their own widgets.
 }
 
 void QK_UIPage_CVF_Main::cleanCoverSpecificData(u32 slot)
@@ -211,6 +217,8 @@ void QK_UIPage_CVF_Main::cleanCoverSpecificData(u32 slot)
     if (QK_UIWidgetGroupMenu_CoverAlbum* cover =
                 m_actorsCarousel[slot].m_widgetActor->GetComponent<QK_UIWidgetGroupMenu_CoverAlbum>())
         cover->setAssociatedAlbum(nullptr, 1);
+    else if (auto* mode = m_actorsCarousel[slot].m_widgetActor->GetComponent<QK_UIWidgetGroupMenu_CoverGameMode>())
+        mode->releaseAssociatedData();
 }
 
 void QK_UIPage_CVF_Main::updateCoversData(ECoverType type)
@@ -245,6 +253,8 @@ void QK_UIPage_CVF_Main::prepareGroup(ECarouselPos group)
             continue;
         if (QK_UIWidgetGroupMenu_CoverAlbum* album = actor->GetComponent<QK_UIWidgetGroupMenu_CoverAlbum>())
             album->updateStarState();
+        else if (auto* mode = actor->GetComponent<QK_UIWidgetGroupMenu_CoverGameMode>())
+            mode->updateStarState();
         if (QK_UIWidgetGroupMenu* widget = actor->GetComponent<QK_UIWidgetGroupMenu>())
             widget->updateBonusMojoState();
     }
