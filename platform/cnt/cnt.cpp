@@ -99,6 +99,11 @@ public:
     s32 readAt(FileInfo& file, void* buffer, u32 size, u32 offset);
     void injectFault(Fault point, u32 count, Result result);
     void clearFaults();
+    std::string rootPath()
+    {
+        Lock lock(m_mutex);
+        return m_root.valid() ? m_rootPath : std::string();
+    }
 
 private:
     using Lock = std::lock_guard<std::mutex>;
@@ -109,6 +114,7 @@ private:
 
     std::mutex m_mutex;
     hostfs::UniqueFd m_root;
+    std::string m_rootPath;
     hostfs::FaultPlans<Fault_Count> m_faults;
 };
 
@@ -125,6 +131,7 @@ Result Library::init(const char* saveRoot)
         return fromErrno(error);
     Lock lock(m_mutex);
     m_root = std::move(root);
+    m_rootPath = saveRoot;
     return Result_Ok;
 }
 
@@ -258,6 +265,7 @@ void Library::clearFaults()
 
 Result init(const char* saveRoot) { return library().init(saveRoot); }
 void shutdown() { library().shutdown(); }
+std::string rootPath() { return library().rootPath(); }
 
 Result listContents(u64 titleId, Location location, std::vector<u16>& indices)
 {
