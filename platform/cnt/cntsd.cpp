@@ -1,11 +1,13 @@
 #include "platform/cnt/cntsd.h"
 
+#include "platform/cnt/manifest.h"
 #include "platform/os/work.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -169,6 +171,10 @@ public:
     {
         return titleDir(sd, title) / "content" / hex8(index);
     }
+    fs::path manifest(bool sd, u64 title, u16 index) const
+    {
+        return titleDir(sd, title) / "content" / (hex8(index) + ".manifest");
+    }
     fs::path marker(u64 title, u16 index) const { return titleDir(false, title) / "cache" / hex8(index); }
 
     bool present() const { return card.load() != Card_Absent; }
@@ -210,7 +216,8 @@ public:
         return measure(dir).blocks;
     }
 
-    s32 copyContent(const fs::path& from, const fs::path& to, bool toCard, Progress* progress);
+    s32 copyContent(const fs::path& from, const fs::path& to, bool toCard, Progress* progress,
+                    const fs::path* sourceManifest);
     void fireEvent(s32 inserted)
     {
         if (EventCallback cb = callback.load())
@@ -249,7 +256,20 @@ s32 Library::init(const char* saveRoot)
 
 // Copies a content into a temporary directory beside `to`, reads it back,
 // and only then renames it into place. The source is only read.
-s32 Library::copyContent(const fs::path& from, const fs::path& to, bool toCard, Progress* progress)
+// The manifest of a content, read and parsed: false when it is missing or
+// not one the reader accepts.
+bool readManifest(const fs::path& file, std::vector<ManifestEntry>& entries)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(file, ec)) || fs::file_size(file, ec) > MANIFEST_MAX_TEXT)
+        return false;
+    std::ifstream in(file, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return in.good() || in.eof() ? parseManifest(text, entries) == Manifest_Ok : false;
+}
+
+s32 Library::copyContent(const fs::path& from, const fs::path& to, bool toCard, Progress* progress,
+                         const fs::path* sourceManifest)
 {
     std::vector<fs::path> dirs, files;
     if (!listFiles(from, dirs, files))
@@ -317,6 +337,27 @@ s32 Library::copyContent(const fs::path& from, const fs::path& to, bool toCard, 
     for (const fs::path& f : files)
         if (!sameFile(from / f, tmp / f))
             return abandon(present() ? Sd_ContentCorrupted : Sd_CardGone);
+    // The copy equals the source; its sums must also be those the source's
+    // manifest promised, when it has one.
+    std::vector<ManifestEntry> sums;
+    if (buildManifest(tmp.string(), sums) != Manifest_Ok)
+        return abandon(present() ? Sd_Failed : Sd_CardGone);
+    if (sourceManifest)
+    {
+        std::vector<ManifestEntry> promised;
+        if (!readManifest(*sourceManifest, promised) || promised != sums)
+            return abandon(present() ? Sd_ContentCorrupted : Sd_CardGone);
+    }
+    const fs::path manifestTmp = parent / (".tmp-" + to.filename().string() + ".manifest");
+    {
+        std::ofstream out(manifestTmp, std::ios::binary | std::ios::trunc);
+        out << formatManifest(sums);
+        out.close();
+        if (!out)
+            return abandon(present() ? Sd_Failed : Sd_CardGone);
+    }
+    if (!present())
+        return abandon(Sd_CardGone);
     // Put the verified copy in place; an older copy goes only after that.
     const fs::path old = parent / (".old-" + to.filename().string());
     fs::remove_all(old, ec);
@@ -335,8 +376,9 @@ s32 Library::copyContent(const fs::path& from, const fs::path& to, bool toCard, 
             fs::rename(old, to, ignored);
         return abandon(Sd_Failed);
     }
+    fs::rename(manifestTmp, parent / (to.filename().string() + ".manifest"), ec);
     fs::remove_all(old, ec);
-    return Sd_Ok;
+    return ec ? Sd_Failed : Sd_Ok;
 }
 
 bool nandInstalled(const Library& l, u64 title, u16 index)
@@ -483,7 +525,9 @@ s32 restoreGetBlocks(u64 titleId, u16 index, bool toCache, u32& inodes, u32& blo
     if (!fs::exists(fs::symlink_status(dir, ec)))
         return Sd_NoBackup;
     const Usage usage = measure(dir);
-    if (!usage.ok)
+    std::vector<ManifestEntry> entries;
+    if (!usage.ok || !readManifest(l.manifest(true, titleId, index), entries) ||
+        checkManifest(dir.string(), entries, false) != Manifest_Ok)
         return Sd_ContentCorrupted;
     inodes = usage.inodes + 1;
     blocks = usage.blocks;
@@ -558,7 +602,8 @@ s32 startBackup(u64 titleId, u16 index, Progress* progress)
         return Sd_CardFull;
     const fs::path from = l.contentDir(false, titleId, index);
     const fs::path to = l.contentDir(true, titleId, index);
-    return startWorker(progress, [from, to, progress]() { return lib().copyContent(from, to, true, progress); });
+    return startWorker(progress,
+                       [from, to, progress]() { return lib().copyContent(from, to, true, progress, nullptr); });
 }
 
 s32 startRestore(u64 titleId, u16 index, bool toCache, Progress* progress)
@@ -570,10 +615,11 @@ s32 startRestore(u64 titleId, u16 index, bool toCache, Progress* progress)
     const fs::path from = l.contentDir(true, titleId, index);
     const fs::path to = l.contentDir(false, titleId, index);
     const fs::path mark = l.marker(titleId, index);
+    const fs::path manifest = l.manifest(true, titleId, index);
     if (toCache)
         s_cacheTitle = titleId;
-    return startWorker(progress, [from, to, mark, toCache, progress]() {
-        const s32 result = lib().copyContent(from, to, false, progress);
+    return startWorker(progress, [from, to, mark, manifest, toCache, progress]() {
+        const s32 result = lib().copyContent(from, to, false, progress, &manifest);
         if (result != Sd_Ok)
             return result;
         std::error_code ec;
@@ -612,7 +658,10 @@ s32 deleteBackup(u64 titleId, u16 index)
     if (!fs::exists(fs::symlink_status(dir, ec)))
         return Sd_NoBackup;
     fs::remove_all(dir, ec);
-    return ec ? Sd_Failed : Sd_Ok;
+    if (ec)
+        return Sd_Failed;
+    fs::remove(l.manifest(true, titleId, index), ec);
+    return Sd_Ok;
 }
 
 namespace
@@ -630,6 +679,7 @@ s32 removeNandContent(Library& l, u64 titleId, u16 index)
     fs::remove_all(l.contentDir(false, titleId, index), ec);
     if (ec)
         return Sd_DeleteFailed;
+    fs::remove(l.manifest(false, titleId, index), ec);
     fs::remove(l.marker(titleId, index), ec);
     return Sd_Ok;
 }
@@ -777,6 +827,18 @@ void setCacheQuota(u32 fsBlocks, u32 inodes)
 {
     lib().cacheBlocks = fsBlocks;
     lib().cacheInodes = inodes;
+}
+
+s32 sealContent(u64 titleId, u16 index, bool onCard)
+{
+    Library& l = lib();
+    std::vector<ManifestEntry> entries;
+    if (!l.up || buildManifest(l.contentDir(onCard, titleId, index).string(), entries) != Manifest_Ok)
+        return Sd_Failed;
+    std::ofstream out(l.manifest(onCard, titleId, index), std::ios::binary | std::ios::trunc);
+    out << formatManifest(entries);
+    out.close();
+    return out ? Sd_Ok : Sd_Failed;
 }
 
 void removeCardDuringTransfer(u32 afterBytes) { lib().removeAfter = afterBytes; }

@@ -11,8 +11,10 @@
 //
 // Copies are installed whole: the files are copied into a temporary
 // directory beside the target, read back and compared with the source, then
-// renamed into place. The source is never touched by a copy, so a cut copy
-// leaves the source as it was and the target as it was before.
+// renamed into place with their manifest (manifest.h). The source is never
+// touched by a copy, so a cut copy leaves the source as it was and the
+// target as it was before. A card copy is checked against its manifest:
+// sizes when asked what a restore needs, sums when it is restored.
 //
 // Transfers (backup, restore) run one at a time on a thread of their own and
 // are counted on the work lane "cnt", so fixed-step runs settle them.
@@ -148,6 +150,9 @@ CardState cardState();
 void setCardCapacity(u32 fsBlocks);
 void setNandQuota(u32 fsBlocks, u32 inodes);
 void setCacheQuota(u32 fsBlocks, u32 inodes);
+// Writes the manifest of a content put in place by hand (a card prepared
+// by a test or by the host), from its files as they are.
+s32 sealContent(u64 titleId, u16 index, bool onCard);
 // The next transfer takes the card out once it has copied this many bytes.
 void removeCardDuringTransfer(u32 afterBytes);
 // Makes restore-size queries of one content answer `result` (0 clears).

@@ -1,6 +1,10 @@
 #include "online/shop/QK_SDManager.h"
 
 #include "QK/gameplay/Managers/QK_SaveManager.h"
+#include "adapters/SystemAdapter_WII/SystemAdapter_WII.h"
+#include "engine/AdaptersInterfaces/InputAdapter.h"
+#include "engine/AdaptersInterfaces/TRCManagerAdapter.h"
+#include "engine/singleton/Singletons.h"
 #include "core/file/WII/DLCFile.h"
 #include "core/memory/Memory.h"
 #include "online/shop/Wii/DLC_Storage.h"
@@ -21,6 +25,38 @@ constexpr u32 SD_LIST_MAX = 510;
 
 bool startedOrNoBackup(s32 code) { return code == DLC_OK || code == DLC_ERR_NOBACKUP; }
 
+SystemAdapter_WII* systemAdapter() { return dynamic_cast<SystemAdapter_WII*>(Singletons::get()->m_SystemAdapter); }
+
+// While internal memory is being written the player cannot leave through
+// the HOME menu, RESET or POWER; a corrupted internal memory also takes the
+// remotes away.
+DLC_ConsoleHooks consoleHooks()
+{
+    DLC_ConsoleHooks hooks;
+    hooks.disableHomeButton = [] {
+        if (SystemAdapter_WII* system = systemAdapter())
+            system->disableHomeButton();
+    };
+    hooks.enableHomeButton = [] {
+        if (SystemAdapter_WII* system = systemAdapter())
+            system->enableHomeButton();
+    };
+    hooks.disableResetAndPower = [] {
+        if (TRCManagerAdapter* trc = Singletons::get()->m_TRCManagerAdapter)
+            trc->disableRESETandPOWER();
+    };
+    hooks.enableResetAndPower = [] {
+        if (TRCManagerAdapter* trc = Singletons::get()->m_TRCManagerAdapter)
+            trc->enableRESETandPOWER();
+    };
+    hooks.disableRemotes = [] {
+        if (InputAdapter* input = Singletons::get()->m_InputAdapter)
+            for (u32 pad = 0; pad < 4; ++pad)
+                input->setIsPadEnable(pad, false);
+    };
+    return hooks;
+}
+
 } // namespace
 
 void QK_SDManager::create()
@@ -29,6 +65,7 @@ void QK_SDManager::create()
         return;
     // Nothing else brings the storage layer up on this host yet; without a
     // contents library it stays down and the manager only rests ready.
+    DLC_SetConsoleHooks(consoleHooks());
     DLC_ExtInit();
     s_instance = new (MemoryId::mId_Singleton) QK_SDManager();
     s_cachedCatalog = new (MemoryId::mId_Singleton) QK_CachedCatalog();

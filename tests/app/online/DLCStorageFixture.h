@@ -7,6 +7,7 @@
 #include "online/shop/Wii/DLC_Storage.h"
 #include "platform/cnt/cnt.h"
 #include "platform/cnt/cntsd.h"
+#include "platform/cnt/manifest.h"
 #include "platform/hostfs/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +83,19 @@ protected:
 
     // A content of `size` bytes in one file plus a small one in a folder.
     void installNand(u32 index, u32 size) { install(NAND_CONTENTS, index, size); }
-    void installCard(u32 index, u32 size) { install(SD_CONTENTS, index, size); }
+    // A card copy comes with its manifest, as a backup leaves it.
+    void installCard(u32 index, u32 size)
+    {
+        install(SD_CONTENTS, index, size);
+        seal(SD_CONTENTS, index);
+    }
+    void seal(const std::string& where, u32 index)
+    {
+        std::vector<cnt::ManifestEntry> entries;
+        ASSERT_EQ(cnt::buildManifest(m_tree.path(where + contentName(index)), entries), cnt::Manifest_Ok);
+        const std::string text = cnt::formatManifest(entries);
+        m_tree.write(where + contentName(index) + ".manifest", std::vector<u8>(text.begin(), text.end()));
+    }
     void install(const std::string& where, u32 index, u32 size)
     {
         m_tree.write(where + contentName(index) + "/song.bin", songBytes(size, index));

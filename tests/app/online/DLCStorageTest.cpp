@@ -332,4 +332,41 @@ TEST_F(DLCStorageTest, TheCacheHoldsOneKindAndErasingTheBaseDeletesTheTitle)
     EXPECT_EQ(DLC_ExtSDErase(3), DLC_ERR_NOBACKUP);
 }
 
+// A card copy that does not match its manifest is corrupted: refused when
+// its sizes differ, failed when its bytes do, and never installed.
+TEST_F(DLCStorageTest, CardCopiesThatFailTheirManifestAreNeverInstalled)
+{
+    installNand(0, 100);
+    for (u32 i = 2; i <= 6; ++i)
+        installCard(i, 50000);
+    std::vector<u8> bytes = cardBytes(2);
+    bytes[40000] ^= 0x40;
+    m_tree.write(SD_CONTENTS + contentName(2) + "/song.bin", bytes); // same size
+    bytes.push_back(0);
+    m_tree.write(SD_CONTENTS + contentName(3) + "/song.bin", bytes); // longer
+    std::filesystem::remove(m_tree.path(SD_CONTENTS + contentName(4) + ".manifest"));
+    const std::string parent = "1 " + std::string(64, 'a') + " ../../../nand/x\n";
+    m_tree.write(SD_CONTENTS + contentName(5) + ".manifest", std::vector<u8>(parent.begin(), parent.end()));
+    start(true);
+    for (u32 i : {3u, 4u, 5u})
+    {
+        EXPECT_EQ(DLC_ExtValidContent(i), DLC_ERR_CONTENT_CORRUPTED) << i;
+        EXPECT_EQ(DLC_ExtRestore(i, DLC_cpyNand), DLC_ERR_CONTENT_CORRUPTED) << i;
+    }
+    EXPECT_EQ(DLC_ExtValidContent(2), 0);
+    ASSERT_EQ(DLC_ExtRestore(2, DLC_movNand), 0);
+    waitTransfer();
+    EXPECT_EQ(DLC_ExtGetLastTransferResult(), DLC_ERR_CONTENT_CORRUPTED);
+    EXPECT_FALSE(onNand(2));
+    EXPECT_TRUE(onCard(2));
+    // A failed transfer restarts the library, which reads the card again;
+    // the sound copy beside them then comes back whole.
+    waitReady();
+    ASSERT_EQ(DLC_ExtRestore(6, DLC_cpyNand), 0);
+    waitTransfer();
+    EXPECT_EQ(DLC_ExtGetLastTransferResult(), 0);
+    EXPECT_EQ(nandBytes(6), cardBytes(6));
+    EXPECT_TRUE(m_tree.exists(NAND_CONTENTS + contentName(6) + ".manifest"));
+}
+
 } // namespace

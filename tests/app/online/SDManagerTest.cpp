@@ -47,6 +47,8 @@ protected:
     void writeCatalog(const std::string& where, u32 index, const std::string& text)
     {
         m_tree.write(where + contentName(index) + "/catalog.cat", std::vector<u8>(text.begin(), text.end()));
+        if (where == SD_CONTENTS)
+            seal(where, index);
     }
 };
 
@@ -174,7 +176,10 @@ TEST_F(SDManagerTest, BlocksAreShownInUserBlocks)
     QK_SDManager& manager = make(true);
     EXPECT_EQ(manager.GetDLCFSBlocks(4), 9);
     EXPECT_EQ(manager.GetDLCBlocks(4), 2);
-    cnt::sd::setCardCapacity(1 + 15);
+    // What the card holds (the song and its manifest), then 15 blocks more.
+    const s32 used = 131072 - manager.GetFreeFSBlocksSD();
+    EXPECT_EQ(used, 2);
+    cnt::sd::setCardCapacity(static_cast<u32>(used) + 15);
     EXPECT_EQ(manager.GetFreeFSBlocksSD(), 15);
     EXPECT_EQ(manager.GetFreeBlocksSD(), 1);
     EXPECT_GT(manager.GetDLCInodes(5), 0);
