@@ -81,7 +81,9 @@ std::atomic<s32> g_IOCNTLocks{0};
 DLC_ConsoleHooks g_hooks;
 
 // The watcher: woken by the frame once an event has settled, one pass each.
-std::thread g_watcher;
+// Detached, as on the console: a program that ends without bringing the
+// layer down does not wait for it.
+std::atomic<bool> g_watcherRunning{false};
 std::mutex g_watchMutex;
 std::condition_variable g_watchCond;
 bool g_watchWake = false;
@@ -143,10 +145,21 @@ void SDInfoTHFct()
         {
             std::unique_lock<std::mutex> lock(g_watchMutex);
             g_watchCond.wait(lock, [] { return g_watchWake || g_KillSDInfoTH.load(); });
+            if (g_KillSDInfoTH.load())
+            {
+                g_watcherRunning = false;
+                g_watchCond.notify_all();
+                return;
+            }
             g_watchWake = false;
         }
         if (g_KillSDInfoTH.load())
+        {
+            std::lock_guard<std::mutex> lock(g_watchMutex);
+            g_watcherRunning = false;
+            g_watchCond.notify_all();
             return;
+        }
         watcherPass();
         g_watchBusy = false;
         os::workDone(g_watchLane);
@@ -308,7 +321,8 @@ bool DLC_ExtInit()
     InvalidateAllContentSize();
     g_up = true;
     g_KillSDInfoTH = false;
-    g_watcher = std::thread(SDInfoTHFct);
+    g_watcherRunning = true;
+    std::thread(SDInfoTHFct).detach();
     sd::setEventCallback(SDEvenCB);
     SDEvenCB(sd::isInserted() ? 1 : 0);
     return true;
@@ -324,10 +338,12 @@ void DLC_ExtShutdown()
         sd::finishTransfer();
         NANDLoadUnlock();
     }
-    g_KillSDInfoTH = true;
-    g_watchCond.notify_all();
-    if (g_watcher.joinable())
-        g_watcher.join();
+    {
+        std::unique_lock<std::mutex> lock(g_watchMutex);
+        g_KillSDInfoTH = true;
+        g_watchCond.notify_all();
+        g_watchCond.wait(lock, [] { return !g_watcherRunning.load(); });
+    }
     if (g_watchBusy.exchange(false))
         os::workDone(g_watchLane);
     sd::setEventCallback(nullptr);
