@@ -809,8 +809,13 @@ void setCard(CardState state)
         l.setCard(state);
         return;
     }
-    std::error_code ec;
-    fs::create_directories(l.root / "sd", ec);
+    // The card's files are the save root's "sd" folder; the library keeps
+    // the state alone until it is up.
+    if (l.up)
+    {
+        std::error_code ec;
+        fs::create_directories(l.root / "sd", ec);
+    }
     l.setCard(state);
 }
 
