@@ -217,7 +217,7 @@ public:
     }
 
     s32 copyContent(const fs::path& from, const fs::path& to, bool toCard, Progress* progress,
-                    const fs::path* sourceManifest);
+                    const fs::path* sourceManifest, char* buffer, u32 bufferSize);
     void fireEvent(s32 inserted)
     {
         if (EventCallback cb = callback.load())
@@ -269,7 +269,7 @@ bool readManifest(const fs::path& file, std::vector<ManifestEntry>& entries)
 }
 
 s32 Library::copyContent(const fs::path& from, const fs::path& to, bool toCard, Progress* progress,
-                         const fs::path* sourceManifest)
+                         const fs::path* sourceManifest, char* buffer, u32 bufferSize)
 {
     std::vector<fs::path> dirs, files;
     if (!listFiles(from, dirs, files))
@@ -294,7 +294,6 @@ s32 Library::copyContent(const fs::path& from, const fs::path& to, bool toCard, 
     for (const fs::path& d : dirs)
         if (!fs::create_directories(tmp / d, ec) && ec)
             return abandon(Sd_Failed);
-    std::vector<char> buffer(CHUNK);
     u64 processed = 0;
     for (const fs::path& f : files)
     {
@@ -308,11 +307,11 @@ s32 Library::copyContent(const fs::path& from, const fs::path& to, bool toCard, 
                 return abandon(Sd_Cancelled);
             if (!present())
                 return abandon(Sd_CardGone);
-            in.read(buffer.data(), CHUNK);
+            in.read(buffer, bufferSize);
             const std::streamsize n = in.gcount();
             if (n <= 0)
                 break;
-            out.write(buffer.data(), n);
+            out.write(buffer, n);
             if (!out)
                 return abandon(Sd_Failed);
             processed += static_cast<u64>(n);
@@ -586,10 +585,10 @@ s32 nandCheck(u32 blocks, u32 inodes, u32& answer)
     return Sd_Ok;
 }
 
-s32 startBackup(u64 titleId, u16 index, Progress* progress)
+s32 startBackup(u64 titleId, u16 index, void* buffer, u32 bufferSize, Progress* progress)
 {
     Library& l = lib();
-    if (!l.up)
+    if (!l.up || !buffer || bufferSize < FS_BLOCK)
         return Sd_Failed;
     if (const s32 error = l.cardError())
         return error;
@@ -602,13 +601,17 @@ s32 startBackup(u64 titleId, u16 index, Progress* progress)
         return Sd_CardFull;
     const fs::path from = l.contentDir(false, titleId, index);
     const fs::path to = l.contentDir(true, titleId, index);
-    return startWorker(progress,
-                       [from, to, progress]() { return lib().copyContent(from, to, true, progress, nullptr); });
+    char* chunk = static_cast<char*>(buffer);
+    return startWorker(progress, [from, to, progress, chunk, bufferSize]() {
+        return lib().copyContent(from, to, true, progress, nullptr, chunk, bufferSize);
+    });
 }
 
-s32 startRestore(u64 titleId, u16 index, bool toCache, Progress* progress)
+s32 startRestore(u64 titleId, u16 index, bool toCache, void* buffer, u32 bufferSize, Progress* progress)
 {
     Library& l = lib();
+    if (!buffer || bufferSize < FS_BLOCK)
+        return Sd_Failed;
     u32 inodes = 0, blocks = 0;
     if (const s32 error = restoreGetBlocks(titleId, index, toCache, inodes, blocks))
         return error;
@@ -618,8 +621,9 @@ s32 startRestore(u64 titleId, u16 index, bool toCache, Progress* progress)
     const fs::path manifest = l.manifest(true, titleId, index);
     if (toCache)
         s_cacheTitle = titleId;
-    return startWorker(progress, [from, to, mark, manifest, toCache, progress]() {
-        const s32 result = lib().copyContent(from, to, false, progress, &manifest);
+    char* chunk = static_cast<char*>(buffer);
+    return startWorker(progress, [from, to, mark, manifest, toCache, progress, chunk, bufferSize]() {
+        const s32 result = lib().copyContent(from, to, false, progress, &manifest, chunk, bufferSize);
         if (result != Sd_Ok)
             return result;
         std::error_code ec;

@@ -123,8 +123,10 @@ s32 backupBlocks(u64 titleId, u16 index);
 s32 nandCheck(u32 blocks, u32 inodes, u32& answer);
 s32 userAvailableArea(u32* usedBlocks, u32* usedInodes, u32* freeBlocks, u32* freeInodes);
 
-s32 startBackup(u64 titleId, u16 index, Progress* progress);
-s32 startRestore(u64 titleId, u16 index, bool toCache, Progress* progress);
+// The transfer copies through the caller's buffer (at least 16 KiB), which
+// must stay alive until finishTransfer.
+s32 startBackup(u64 titleId, u16 index, void* buffer, u32 bufferSize, Progress* progress);
+s32 startRestore(u64 titleId, u16 index, bool toCache, void* buffer, u32 bufferSize, Progress* progress);
 // Joins the finished transfer thread and answers its result.
 s32 finishTransfer();
 s32 deleteBackup(u64 titleId, u16 index);

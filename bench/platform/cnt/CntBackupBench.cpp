@@ -1,6 +1,7 @@
 // Speed of a card backup: a 16 MiB song copied from internal memory to the
-// card, read back, compared and summed for its manifest, then renamed into
-// place, as a multiple of memcpy of the same bytes.
+// card through the storage layer's 166,400-byte backup buffer, read back,
+// compared and summed for its manifest, then renamed into place, as a
+// multiple of memcpy of the same bytes.
 
 #include "common/BenchTiming.h"
 #include "platform/cnt/cntsd.h"
@@ -41,9 +42,11 @@ void BM_CntBackup16MiB(benchmark::State& state)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     cnt::sd::init(root.c_str());
     cnt::sd::Progress progress;
+    std::vector<char> buffer(166400);
     bool failed = false;
     const double seconds = qkbench::timed(state, [&] {
-        failed |= cnt::sd::startBackup(TITLE, 1, &progress) != cnt::sd::Sd_Ok;
+        failed |= cnt::sd::startBackup(TITLE, 1, buffer.data(), static_cast<u32>(buffer.size()), &progress) !=
+                  cnt::sd::Sd_Ok;
         failed |= cnt::sd::finishTransfer() != cnt::sd::Sd_Ok;
         state.PauseTiming();
         cnt::sd::deleteBackup(TITLE, 1);

@@ -1,11 +1,13 @@
 #include "online/shop/Wii/DLC_Storage.h"
 
 #include "core/file/WII/DLCFile.h"
+#include "core/memory/Memory.h"
 #include "platform/cnt/cnt.h"
 #include "platform/cnt/cntsd.h"
 #include "platform/os/os.h"
 #include "platform/os/work.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -79,6 +81,10 @@ std::recursive_mutex g_io;
 std::atomic<s32> g_IOCNTLocks{0};
 
 DLC_ConsoleHooks g_hooks;
+
+// The transfer buffer, sized for the larger of the two transfer kinds and
+// allocated once at bring-up; it is never given back.
+u8* g_transferBuffer = nullptr;
 
 // The watcher: woken by the frame once an event has settled, one pass each.
 // Detached, as on the console: a program that ends without bringing the
@@ -317,6 +323,11 @@ bool DLC_ExtInit()
         return false;
     sd::cacheClear();
     prepareTransfer();
+    if (!g_transferBuffer)
+        g_transferBuffer = static_cast<u8*>(Memory::alignedMallocCategory(
+            std::max(DLC_BACKUP_BUFFER_SIZE, DLC_RESTORE_BUFFER_SIZE), 64, MemoryId::mId_WiiNetwork));
+    if (!g_transferBuffer)
+        return false;
     g_tables = std::make_unique<Tables>();
     InvalidateAllContentSize();
     g_up = true;
@@ -840,7 +851,8 @@ s32 DLC_ExtRestore(u32 index, DLC_RestoreType type)
         cacheAdd(index, false);
     NANDLoadLock();
     call(g_hooks.disableResetAndPower);
-    const s32 started = sd::startRestore(titleId(), static_cast<u16>(index), type == DLC_cpyNandCache, &g_CNTSD_Progress);
+    const s32 started = sd::startRestore(titleId(), static_cast<u16>(index), type == DLC_cpyNandCache, g_transferBuffer,
+                                         DLC_RESTORE_BUFFER_SIZE, &g_CNTSD_Progress);
     if (started != 0)
     {
         // Nothing runs: give back what was taken, report the refusal.
@@ -900,7 +912,8 @@ s32 DLC_ExtExternalize(u32 index, s32 mode)
     prepareTransfer();
     NANDLoadLock();
     call(g_hooks.disableResetAndPower);
-    const s32 started = sd::startBackup(titleId(), static_cast<u16>(index), &g_CNTSD_Progress);
+    const s32 started =
+        sd::startBackup(titleId(), static_cast<u16>(index), g_transferBuffer, DLC_BACKUP_BUFFER_SIZE, &g_CNTSD_Progress);
     if (started != 0)
     {
         NANDLoadUnlock();
