@@ -68,21 +68,8 @@ struct Hex8
 
 bool parseIndex(const std::string& name, u16& index)
 {
-    if (name.size() != 8)
-        return false;
     u32 value = 0;
-    for (const char c : name)
-    {
-        u32 digit;
-        if (c >= '0' && c <= '9')
-            digit = static_cast<u32>(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            digit = static_cast<u32>(c - 'a' + 10);
-        else
-            return false;
-        value = value * 16 + digit;
-    }
-    if (value > 0xFFFF)
+    if (!parseContentName(name, value) || value > 0xFFFF)
         return false;
     index = static_cast<u16>(value);
     return true;
@@ -262,6 +249,25 @@ void Library::clearFaults()
 }
 
 } // namespace
+
+bool parseContentName(const std::string& name, u32& value)
+{
+    if (name.size() != 8)
+        return false;
+    value = 0;
+    for (const char c : name)
+    {
+        u32 digit;
+        if (c >= '0' && c <= '9')
+            digit = static_cast<u32>(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            digit = static_cast<u32>(c - 'a' + 10);
+        else
+            return false;
+        value = value * 16 + digit;
+    }
+    return true;
+}
 
 Result init(const char* saveRoot) { return library().init(saveRoot); }
 void shutdown() { library().shutdown(); }

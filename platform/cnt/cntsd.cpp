@@ -1,5 +1,6 @@
 #include "platform/cnt/cntsd.h"
 
+#include "platform/cnt/cnt.h"
 #include "platform/cnt/manifest.h"
 #include "platform/os/work.h"
 
@@ -36,24 +37,6 @@ std::string hex8(u32 value)
     return text;
 }
 
-bool parseHex8(const std::string& name, u32& value)
-{
-    if (name.size() != 8)
-        return false;
-    value = 0;
-    for (const char c : name)
-    {
-        u32 digit;
-        if (c >= '0' && c <= '9')
-            digit = static_cast<u32>(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            digit = static_cast<u32>(c - 'a' + 10);
-        else
-            return false;
-        value = value * 16 + digit;
-    }
-    return true;
-}
 
 struct Usage
 {
@@ -195,7 +178,7 @@ public:
         for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
         {
             u32 value;
-            if (parseHex8(it->path().filename().string(), value) && value <= 0xFFFF &&
+            if (parseContentName(it->path().filename().string(), value) && value <= 0xFFFF &&
                 fs::is_directory(it->symlink_status(ec)))
                 out.push_back(static_cast<u16>(value));
         }
@@ -698,7 +681,7 @@ s32 forMarked(u64 titleId, Pick pick)
          it.increment(ec))
     {
         u32 index;
-        if (parseHex8(it->path().filename().string(), index) && index <= 0xFFFF)
+        if (parseContentName(it->path().filename().string(), index) && index <= 0xFFFF)
             seen += pick(static_cast<u16>(index), l.markerKind(titleId, static_cast<u16>(index)));
     }
     return seen;

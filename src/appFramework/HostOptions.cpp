@@ -217,18 +217,29 @@ bool takeDiscFault(const std::string& value, HostOptions& options)
     return true;
 }
 
+// "KIND@FRAME" of an option: the kind and a frame from 1; false with
+// `error` otherwise.
+bool takeKindAtFrame(const char* option, const std::string& value, std::string& kind, u32& frame,
+                     HostOptions& options)
+{
+    const size_t at = value.find('@');
+    kind = value.substr(0, at);
+    std::string ignored;
+    if (at == std::string::npos || !takeCount(option, value.substr(at + 1), frame, ignored))
+    {
+        options.error = std::string(option) + " needs KIND@FRAME with a frame from 1, not '" + value + "'";
+        return false;
+    }
+    return true;
+}
+
 // "KIND@FRAME" of --nand-fault into the options; false with `error` otherwise.
 bool takeNandFault(const std::string& value, HostOptions& options)
 {
-    const size_t at = value.find('@');
-    const std::string kind = value.substr(0, at);
-    std::string ignored;
+    std::string kind, ignored;
     u32 frame = 0;
-    if (at == std::string::npos || !takeCount("--nand-fault", value.substr(at + 1), frame, ignored))
-    {
-        options.error = "--nand-fault needs KIND@FRAME with a frame from 1, not '" + value + "'";
+    if (!takeKindAtFrame("--nand-fault", value, kind, frame, options))
         return false;
-    }
     if (kind == "commit")
         options.nandFault = HostOptions::NandFault_Commit;
     else if (kind == "full")
@@ -250,15 +261,10 @@ bool takeNandFault(const std::string& value, HostOptions& options)
 // "KIND@FRAME" of --sd-card appended to the options; false with `error` otherwise.
 bool takeSdCard(const std::string& value, HostOptions& options)
 {
-    const size_t at = value.find('@');
-    const std::string kind = value.substr(0, at);
-    std::string ignored;
+    std::string kind, ignored;
     HostOptions::SdCardChange change;
-    if (at == std::string::npos || !takeCount("--sd-card", value.substr(at + 1), change.frame, ignored))
-    {
-        options.error = "--sd-card needs KIND@FRAME with a frame from 1, not '" + value + "'";
+    if (!takeKindAtFrame("--sd-card", value, kind, change.frame, options))
         return false;
-    }
     if (kind == "remove")
         change.kind = HostOptions::SdCard_Remove;
     else if (kind == "insert")

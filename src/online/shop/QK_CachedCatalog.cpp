@@ -120,9 +120,18 @@ bool QK_CachedCatalog::readFromFile(File* file)
 {
     if (!file)
         return false;
+    // The file comes from a content that may have been restored from a
+    // card: one far larger than 511 songs can take is not read at all.
+    const Path path(CATALOG_FILENAME);
+    if (!file->open(path, FILE_ACCESS_READ, 0))
+        return false;
+    const u64 length = file->getLength();
+    file->close();
+    if (length > MAX_TEXT_BYTES)
+        return false;
     void* buffer = nullptr;
     u32 size = 0;
-    const bool read = file->fileToBuffer(Path(CATALOG_FILENAME), buffer, size, 0, 0);
+    const bool read = file->fileToBuffer(path, buffer, size, 0, 0);
     bool ok = false;
     if (read)
         ok = readFromText(static_cast<const char*>(buffer), size);

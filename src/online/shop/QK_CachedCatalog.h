@@ -41,6 +41,8 @@ public:
     static constexpr u32 MAX_ENTRIES = 511;  // contents 1 to 511
     static constexpr u32 ENTRY_BYTES = 108;
     static constexpr u32 OLD_MAX_ENTRIES = 40; // records of earlier saves held at most this many
+    // A catalogue file of 511 entries of two 39-character texts stays far below.
+    static constexpr u64 MAX_TEXT_BYTES = 256 * 1024;
 
     QK_CachedCatalog();
     ~QK_CachedCatalog() override;

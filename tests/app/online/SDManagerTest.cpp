@@ -249,4 +249,37 @@ TEST_F(SDManagerTest, DeletionsReportWhatHappened)
     EXPECT_FALSE(manager.IsDLConNAND(1));
 }
 
+TEST_F(SDManagerTest, ACatalogueThatCannotBeReadLeavesTheOldOne)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text; // empty: no catalogue file in the song
+    };
+    const Case cases[] = {{"no file", ""}, {"far too long", "1\nA\tB\t1\n" + std::string(300 * 1024, 'x')}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        installNand(0, 100);
+        installNand(1, 100);
+        writeCatalog(NAND_CONTENTS, 1, "1\nFirst\tBand\t1\n");
+        installNand(2, 100);
+        if (!c.text.empty())
+            writeCatalog(NAND_CONTENTS, 2, c.text);
+        QK_SDManager& manager = make(false);
+        QK_CachedCatalog& catalog = *QK_SDManager::getCachedCatalog();
+        const std::string first = "1\nFirst\tBand\t1\n";
+        ASSERT_TRUE(catalog.readFromText(first.data(), static_cast<u32>(first.size())));
+        catalog.setVersion(1);
+        manager.UpdateCatalog();
+        EXPECT_EQ(run(manager), QK_SDManager::Result_Failed);
+        EXPECT_EQ(catalog.getVersion(), 1);
+        EXPECT_EQ(catalog.getSize(), 1u);
+        QK_SDManager::destroy();
+        DLCStorageFixture::TearDown();
+        std::filesystem::remove_all(m_tree.path("save"));
+        SetUp();
+    }
+}
+
 } // namespace
