@@ -8,6 +8,7 @@
 #include "platform/cnt/cnt.h"
 #include "platform/cnt/cntsd.h"
 #include "platform/cnt/manifest.h"
+#include "platform/os/os.h"
 #include "platform/hostfs/TempTree.h"
 
 #include <gtest/gtest.h>

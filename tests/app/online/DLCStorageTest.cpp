@@ -29,7 +29,10 @@ TEST_F(DLCStorageTest, CardStagesFollowEventsAndTheWatcher)
     ASSERT_EQ(cnt::init(m_tree.path("save").c_str()), cnt::Result_Ok);
     ASSERT_TRUE(DLC_ExtInit());
     // A card in at start-up is one event: inserted at once, enumerated only
-    // once the settling time has passed on the console clock.
+    // once the settling time has passed on the console clock (one second by
+    // default, which the program test sees as frame 60; an hour here, so a
+    // slow host cannot pass it).
+    DLC_SetWatcherDelay(os::secondsToTicks(3600));
     EXPECT_TRUE(DLC_SDIsInsertedNow());
     EXPECT_FALSE(DLC_SDIsInserted());
     EXPECT_FALSE(DLC_SDIsPresent());
