@@ -130,9 +130,10 @@ public:
     std::atomic<u32> card{Card_Absent};
     std::atomic<bool> mounted{false};
     std::atomic<EventCallback> callback{nullptr};
-    u32 cardCapacity = 131072; // 2 GiB
-    u32 nandBlocks = 16384, nandInodes = 4096;
-    u32 cacheBlocks = 4096, cacheInodes = 512;
+    // Host settings, read by the transfer thread and the caller's watcher.
+    std::atomic<u32> cardCapacity{131072}; // 2 GiB
+    std::atomic<u32> nandBlocks{16384}, nandInodes{4096};
+    std::atomic<u32> cacheBlocks{4096}, cacheInodes{512};
 
     std::thread worker;
     std::atomic<bool> running{false};
@@ -448,7 +449,8 @@ s32 cardAvailableBlocks()
     if (const s32 error = l.cardError())
         return error;
     const u32 used = l.usedBlocks(l.root / "sd");
-    return used >= l.cardCapacity ? 0 : static_cast<s32>(l.cardCapacity - used);
+    const u32 capacity = l.cardCapacity.load();
+    return used >= capacity ? 0 : static_cast<s32>(capacity - used);
 }
 
 s32 listFirst(u64 titleId, ListCursor& cursor, u16& index)
@@ -543,10 +545,11 @@ s32 userAvailableArea(u32* usedBlocks, u32* usedInodes, u32* freeBlocks, u32* fr
         *usedBlocks = used.blocks;
     if (usedInodes)
         *usedInodes = used.inodes;
+    const u32 blocks = l.nandBlocks.load(), inodes = l.nandInodes.load();
     if (freeBlocks)
-        *freeBlocks = used.blocks >= l.nandBlocks ? 0 : l.nandBlocks - used.blocks;
+        *freeBlocks = used.blocks >= blocks ? 0 : blocks - used.blocks;
     if (freeInodes)
-        *freeInodes = used.inodes >= l.nandInodes ? 0 : l.nandInodes - used.inodes;
+        *freeInodes = used.inodes >= inodes ? 0 : inodes - used.inodes;
     return Sd_Ok;
 }
 
@@ -561,9 +564,9 @@ s32 nandCheck(u32 blocks, u32 inodes, u32& answer)
         answer |= 0x04;
     if (inodes > freeInodes)
         answer |= 0x08;
-    if (blocks > std::min(freeBlocks, l.cacheBlocks))
+    if (blocks > std::min(freeBlocks, l.cacheBlocks.load()))
         answer |= 0x10;
-    if (inodes > std::min(freeInodes, l.cacheInodes))
+    if (inodes > std::min(freeInodes, l.cacheInodes.load()))
         answer |= 0x20;
     return Sd_Ok;
 }

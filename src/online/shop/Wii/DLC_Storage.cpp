@@ -52,7 +52,8 @@ std::unique_ptr<Tables> g_tables;
 bool g_up = false;
 std::atomic<s32> g_i32_SDCount{-1};
 std::atomic<s32> g_SD_GlobalError{0};
-u32 g_CurrentContext = DLC_CTX_NONE;
+// Read by the watcher's conversions too.
+std::atomic<u32> g_CurrentContext{DLC_CTX_NONE};
 
 std::atomic<bool> g_SD_Inserted{false};
 std::atomic<bool> g_SD_IsPresent{false};
@@ -398,7 +399,7 @@ s32 DLC_SetContext(u32 context)
     return 0;
 }
 
-u32 DLC_GetContext() { return g_CurrentContext; }
+u32 DLC_GetContext() { return g_CurrentContext.load(); }
 
 bool DLC_SDIsInsertedNow() { return g_up && g_SD_Inserted.load(); }
 bool DLC_SDIsInserted() { return g_up && g_SD_IsPresent.load(); }
@@ -779,7 +780,7 @@ s32 DLC_ConvertErrorCode(s32 result, u32 index)
     if (result >= 0)
         return 0;
     const s32 card0 = g_tables ? sdSize(0) : DLC_SIZE_UNKNOWN;
-    const bool download = g_CurrentContext == DLC_CTX_DOWNLOAD_2SD;
+    const bool download = g_CurrentContext.load() == DLC_CTX_DOWNLOAD_2SD;
     switch (result)
     {
     case -3001:
