@@ -68,21 +68,8 @@ struct Hex8
 
 bool parseIndex(const std::string& name, u16& index)
 {
-    if (name.size() != 8)
-        return false;
     u32 value = 0;
-    for (const char c : name)
-    {
-        u32 digit;
-        if (c >= '0' && c <= '9')
-            digit = static_cast<u32>(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            digit = static_cast<u32>(c - 'a' + 10);
-        else
-            return false;
-        value = value * 16 + digit;
-    }
-    if (value > 0xFFFF)
+    if (!parseContentName(name, value) || value > 0xFFFF)
         return false;
     index = static_cast<u16>(value);
     return true;
@@ -99,6 +86,11 @@ public:
     s32 readAt(FileInfo& file, void* buffer, u32 size, u32 offset);
     void injectFault(Fault point, u32 count, Result result);
     void clearFaults();
+    std::string rootPath()
+    {
+        Lock lock(m_mutex);
+        return m_root.valid() ? m_rootPath : std::string();
+    }
 
 private:
     using Lock = std::lock_guard<std::mutex>;
@@ -109,6 +101,7 @@ private:
 
     std::mutex m_mutex;
     hostfs::UniqueFd m_root;
+    std::string m_rootPath;
     hostfs::FaultPlans<Fault_Count> m_faults;
 };
 
@@ -125,6 +118,7 @@ Result Library::init(const char* saveRoot)
         return fromErrno(error);
     Lock lock(m_mutex);
     m_root = std::move(root);
+    m_rootPath = saveRoot;
     return Result_Ok;
 }
 
@@ -256,8 +250,28 @@ void Library::clearFaults()
 
 } // namespace
 
+bool parseContentName(const std::string& name, u32& value)
+{
+    if (name.size() != 8)
+        return false;
+    value = 0;
+    for (const char c : name)
+    {
+        u32 digit;
+        if (c >= '0' && c <= '9')
+            digit = static_cast<u32>(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            digit = static_cast<u32>(c - 'a' + 10);
+        else
+            return false;
+        value = value * 16 + digit;
+    }
+    return true;
+}
+
 Result init(const char* saveRoot) { return library().init(saveRoot); }
 void shutdown() { library().shutdown(); }
+std::string rootPath() { return library().rootPath(); }
 
 Result listContents(u64 titleId, Location location, std::vector<u16>& indices)
 {

@@ -17,6 +17,7 @@
 #include "core/Types.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -84,6 +85,11 @@ Result init(const char* saveRoot);
 // Stops the library: handles and files already open keep reading their host
 // files, everything else answers Result_NotInitialised.
 void shutdown();
+// The value of a content's directory name: eight lower-case hexadecimal
+// digits. False for any other name.
+bool parseContentName(const std::string& name, u32& value);
+// The save root given to init; empty while the library is down.
+std::string rootPath();
 
 // Content indices of the title installed at the location, ascending. A title
 // with none answers Result_Ok and an empty list; no SD card, Result_NotFound.

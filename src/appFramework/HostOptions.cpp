@@ -75,6 +75,11 @@ const OptionHelp s_hostOptions[] = {
     {"--nand-fault KIND@F", "internal memory fails from the end of frame F: after-N (the next write stops after N "
                             "bytes), commit (the next write is cut before it replaces the file), full, or slow (the "
                             "next write takes 3 s)"},
+    {"--sd-card KIND@F", "the SD card changes when frame F ends: remove, insert, protect (inserted write-protected), "
+                         "corrupt (inserted unreadable), or remove-after-N (the next transfer loses the card after N "
+                         "bytes); may be given several times. A save root holding an sd folder starts with the card in"},
+    {"--sd-move to-card|from-card:INDEX@F", "from the end of frame F, once the SD card manager is ready, move the "
+                                            "bought song of content INDEX to the SD card or back from it"},
     {"--show-collision", "draw the friezes' collision lines as thin red bands over them"},
     {"--verbose", "verbose log; also lists the steps of the first frame"},
     {"--help", "print this list and exit"},
@@ -222,18 +227,29 @@ bool takeDiscFault(const std::string& value, HostOptions& options)
     return true;
 }
 
+// "KIND@FRAME" of an option: the kind and a frame from 1; false with
+// `error` otherwise.
+bool takeKindAtFrame(const char* option, const std::string& value, std::string& kind, u32& frame,
+                     HostOptions& options)
+{
+    const size_t at = value.find('@');
+    kind = value.substr(0, at);
+    std::string ignored;
+    if (at == std::string::npos || !takeCount(option, value.substr(at + 1), frame, ignored))
+    {
+        options.error = std::string(option) + " needs KIND@FRAME with a frame from 1, not '" + value + "'";
+        return false;
+    }
+    return true;
+}
+
 // "KIND@FRAME" of --nand-fault into the options; false with `error` otherwise.
 bool takeNandFault(const std::string& value, HostOptions& options)
 {
-    const size_t at = value.find('@');
-    const std::string kind = value.substr(0, at);
-    std::string ignored;
+    std::string kind, ignored;
     u32 frame = 0;
-    if (at == std::string::npos || !takeCount("--nand-fault", value.substr(at + 1), frame, ignored))
-    {
-        options.error = "--nand-fault needs KIND@FRAME with a frame from 1, not '" + value + "'";
+    if (!takeKindAtFrame("--nand-fault", value, kind, frame, options))
         return false;
-    }
     if (kind == "commit")
         options.nandFault = HostOptions::NandFault_Commit;
     else if (kind == "full")
@@ -249,6 +265,55 @@ bool takeNandFault(const std::string& value, HostOptions& options)
         return false;
     }
     options.nandFaultAt = frame;
+    return true;
+}
+
+// "KIND@FRAME" of --sd-card appended to the options; false with `error` otherwise.
+bool takeSdCard(const std::string& value, HostOptions& options)
+{
+    std::string kind, ignored;
+    HostOptions::SdCardChange change;
+    if (!takeKindAtFrame("--sd-card", value, kind, change.frame, options))
+        return false;
+    if (kind == "remove")
+        change.kind = HostOptions::SdCard_Remove;
+    else if (kind == "insert")
+        change.kind = HostOptions::SdCard_Insert;
+    else if (kind == "protect")
+        change.kind = HostOptions::SdCard_Protect;
+    else if (kind == "corrupt")
+        change.kind = HostOptions::SdCard_Corrupt;
+    else if (kind.compare(0, 13, "remove-after-") == 0 &&
+             takeCount("--sd-card", kind.substr(13), change.bytes, ignored))
+        change.kind = HostOptions::SdCard_RemoveDuringTransfer;
+    else
+    {
+        options.error = "--sd-card: unknown kind '" + kind + "' (remove, insert, protect, corrupt, remove-after-N)";
+        return false;
+    }
+    options.sdCardChanges.push_back(change);
+    return true;
+}
+
+// "to-card|from-card:INDEX@FRAME" of --sd-move into the options; false with `error` otherwise.
+bool takeSdMove(const std::string& value, HostOptions& options)
+{
+    const size_t colon = value.find(':');
+    const size_t at = value.find('@');
+    std::string ignored;
+    u32 index = 0, frame = 0;
+    const std::string way = value.substr(0, colon);
+    if (colon == std::string::npos || at == std::string::npos || at < colon || (way != "to-card" && way != "from-card") ||
+        !takeCount("--sd-move", value.substr(colon + 1, at - colon - 1), index, ignored) || index > 511 ||
+        !takeCount("--sd-move", value.substr(at + 1), frame, ignored))
+    {
+        options.error = "--sd-move needs to-card:INDEX@FRAME or from-card:INDEX@FRAME with a content from 1 to 511 "
+                        "and a frame from 1, not '" + value + "'";
+        return false;
+    }
+    options.sdMoveToCard = way == "to-card";
+    options.sdMoveIndex = static_cast<s32>(index);
+    options.sdMoveAt = frame;
     return true;
 }
 
@@ -452,6 +517,18 @@ HostOptions HostOptions::parse(int argc, const char* const* argv)
                 options.error = "--disc-fault is given once per run";
             else if (takeValue(argc, argv, i, "--disc-fault", value, options.error))
                 takeDiscFault(value, options);
+        }
+        else if (matches(arg, "--sd-move"))
+        {
+            if (options.sdMoveAt != 0)
+                options.error = "--sd-move is given once per run";
+            else if (takeValue(argc, argv, i, "--sd-move", value, options.error))
+                takeSdMove(value, options);
+        }
+        else if (matches(arg, "--sd-card"))
+        {
+            if (takeValue(argc, argv, i, "--sd-card", value, options.error))
+                takeSdCard(value, options);
         }
         else if (matches(arg, "--save-at"))
         {

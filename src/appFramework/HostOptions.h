@@ -127,6 +127,29 @@ struct HostOptions
     u32 nandFaultAt = 0;
     u32 nandFaultBytes = 0;
     static constexpr u32 NAND_SLOW_WRITE_MS = 3000;
+    // The SD card changes when loop pass `frame` ends: taken out, put in,
+    // put in write-protected, or put in unreadable.
+    enum SdCardKind : s32
+    {
+        SdCard_Remove = 0,
+        SdCard_Insert = 1,
+        SdCard_Protect = 2,
+        SdCard_Corrupt = 3,
+        SdCard_RemoveDuringTransfer = 4, // the next transfer loses the card after `bytes`
+    };
+    struct SdCardChange
+    {
+        SdCardKind kind = SdCard_Remove;
+        u32 frame = 0;
+        u32 bytes = 0;
+    };
+    std::vector<SdCardChange> sdCardChanges;
+    // From loop pass sdMoveAt on (0: never), once the SD card manager is
+    // ready, it moves song content sdMoveIndex to the card or from it, as
+    // the content-archives pages ask; the result is logged.
+    u32 sdMoveAt = 0;
+    s32 sdMoveIndex = 0;
+    bool sdMoveToCard = false;
     bool verbose = false;
     bool showCollision = false;
     bool help = false;

@@ -34,11 +34,13 @@
 #include "engine/sound/Sound.h"
 #include "online/OnlineConfig.h"
 #include "online/WiiNetworkManager.h"
+#include "online/shop/QK_SDManager.h"
 #include "online/shop/Wii/NetWorK/Wii/nhttp/NHTTP.h"
 #include "platform/digest/StateDigest.h"
 #include "AuloEngine/Sounds/SoundBase.h"
 #include "platform/ax/AudioOutput.h"
 #include "platform/cnt/cnt.h"
+#include "platform/cnt/cntsd.h"
 #include "platform/dvd/dvd.h"
 #include "platform/nand/nand.h"
 #include "platform/os/power.h"
@@ -327,6 +329,35 @@ const QAN::HostOptions* s_host = nullptr;
 // --fitness: the workout's way in, and its pages' buttons.
 std::unique_ptr<QAN::HostWorkout> s_workout;
 
+// --sd-move: asked once the SD card manager is ready, its end logged once.
+void sdMoveAfterPass(const QAN::HostOptions& host, u64 frame)
+{
+    static bool asked = false, reported = false;
+    if (host.sdMoveAt == 0 || frame < host.sdMoveAt || reported)
+        return;
+    QAN::QK_SDManager* card = QAN::QK_SDManager::getptr();
+    if (!card || !card->IsReady())
+        return;
+    const char* way = host.sdMoveToCard ? "to the card" : "from the card";
+    if (!asked)
+    {
+        asked = true;
+        if (host.sdMoveToCard)
+            card->MoveToSD(host.sdMoveIndex);
+        else
+            card->MoveFromSD(host.sdMoveIndex);
+        std::printf("qk: SD move of content %d %s asked at frame %llu\n", host.sdMoveIndex, way,
+                    static_cast<unsigned long long>(frame));
+        std::fflush(stdout);
+        return;
+    }
+    reported = true;
+    const bool success = card->getResult() == QAN::QK_SDManager::Result_Success;
+    std::printf("qk: SD move of content %d %s ended at frame %llu: %s\n", host.sdMoveIndex, way,
+                static_cast<unsigned long long>(frame), success ? "success" : "failed");
+    std::fflush(stdout);
+}
+
 void nandAfterPass(u64 frame)
 {
     if (!s_host)
@@ -395,6 +426,27 @@ void nandAfterPass(u64 frame)
                     static_cast<unsigned long long>(frame));
         std::fflush(stdout);
     }
+    for (const QAN::HostOptions::SdCardChange& change : host.sdCardChanges)
+    {
+        if (frame != change.frame)
+            continue;
+        if (change.kind == QAN::HostOptions::SdCard_RemoveDuringTransfer)
+        {
+            cnt::sd::removeCardDuringTransfer(change.bytes);
+            std::printf("qk: SD card to be removed after %u bytes of the next transfer, from frame %llu\n",
+                        change.bytes, static_cast<unsigned long long>(frame));
+            std::fflush(stdout);
+            continue;
+        }
+        static constexpr cnt::sd::CardState STATES[] = {cnt::sd::Card_Absent, cnt::sd::Card_Inserted,
+                                                        cnt::sd::Card_WriteProtected, cnt::sd::Card_Corrupt};
+        static constexpr const char* NAMES[] = {"removed", "inserted", "inserted write-protected",
+                                                "inserted unreadable"};
+        cnt::sd::setCard(STATES[change.kind]);
+        std::printf("qk: SD card %s at frame %llu\n", NAMES[change.kind], static_cast<unsigned long long>(frame));
+        std::fflush(stdout);
+    }
+    sdMoveAfterPass(host, frame);
     if (host.saveAt != 0 && frame == host.saveAt)
     {
         QAN::QK_SaveManager* saves = QAN::QK_SaveManager::getptr();

@@ -206,6 +206,19 @@ TEST(HostOptions, HostOptionsAreTakenOut)
     EXPECT_EQ(options.workoutFrame, 150u);
     EXPECT_EQ(options.workoutSongs, (std::vector<std::string>{"StepOne", "DemoSongB"}));
 
+    // SD card changes keep their order.
+    const char* cards[] = {"qk", "--sd-card", "insert@10", "--sd-card=remove@40", "--sd-card=protect@50",
+                           "--sd-card=corrupt@60"};
+    options = HostOptions::parse(6, cards);
+    EXPECT_TRUE(options.error.empty()) << options.error;
+    ASSERT_EQ(options.sdCardChanges.size(), 4u);
+    EXPECT_EQ(options.sdCardChanges[0].kind, HostOptions::SdCard_Insert);
+    EXPECT_EQ(options.sdCardChanges[0].frame, 10u);
+    EXPECT_EQ(options.sdCardChanges[1].kind, HostOptions::SdCard_Remove);
+    EXPECT_EQ(options.sdCardChanges[1].frame, 40u);
+    EXPECT_EQ(options.sdCardChanges[2].kind, HostOptions::SdCard_Protect);
+    EXPECT_EQ(options.sdCardChanges[3].kind, HostOptions::SdCard_Corrupt);
+
     // The parental keyboard: what it guards by name, and when.
     const struct
     {
@@ -251,6 +264,8 @@ TEST(HostOptions, BadArgumentsAreRefused)
         {"qk", "--mashup=StepOne@3x"},
         {"qk", "--keyboard"}, {"qk", "--keyboard=online"}, {"qk", "--keyboard=online@0"}, {"qk", "--keyboard=@30"},
         {"qk", "--keyboard=name@30"}, {"qk", "--keyboard=Online@30"}, {"qk", "--keyboard=shop@3x"},
+        {"qk", "--sd-card"}, {"qk", "--sd-card=insert"}, {"qk", "--sd-card=insert@0"}, {"qk", "--sd-card=eject@3"},
+        {"qk", "--sd-card=@3"}, {"qk", "--sd-card=remove@3x"},
     };
     for (const auto& argv : cases)
     {

@@ -692,3 +692,12 @@ add_test(NAME QkProgram.OnStageReachedFromItsModeCover
                  ${PROJECT_SOURCE_DIR}/tools/defaultdata/songs/StepOne/StepOne_desc.tpl.txt
                  ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_modecover)
 set_tests_properties(QkProgram.OnStageReachedFromItsModeCover PROPERTIES TIMEOUT 900)
+# Bought songs moved by qk between internal memory and the SD card through
+# the SD card manager: whole and checked with cmp, or kept on the card when
+# the card is lost during the move.
+foreach(case moved removed)
+  add_test(NAME QkProgram.SdCard.${case}
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkSdCard.sh ${case} $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                   ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_sd_card_${case})
+  set_tests_properties(QkProgram.SdCard.${case} PROPERTIES TIMEOUT 240)
+endforeach()

@@ -1,3 +1,9 @@
 list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/UnlockAdapterWiiTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/TrackingAdapterWiiTest.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/TrackingAdapterWiiTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DLCStorageTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SDManagerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CachedCatalogTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShopErrorsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShopCatalogTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/platform/hostfs/TempTree.cpp)

@@ -67,4 +67,38 @@ s32 QK_ConnectionManager_Wii::SetParentalCode(const char* code)
     return result < 0 ? result : -result;
 }
 
+void QK_ConnectionManager_Wii::RemapOnlineDLCInfoToGameplayInfo(s32 type, s32 flags, s32 difficulty, s32& mode,
+                                                                 u32& subFlags, s32& difficultyOut)
+{
+    difficultyOut = difficulty;
+    subFlags = 0;
+    mode = 6;
+    switch (type)
+    {
+    case 1:
+        if (flags & 0x4)
+            mode = 1;
+        else if (flags & 0x2)
+            mode = 2;
+        else
+        {
+            mode = 0;
+            if (flags & 0x8)
+                subFlags = 1;
+        }
+        break;
+    case 2:
+        mode = 3;
+        break;
+    case 3:
+        mode = 4;
+        break;
+    case 4:
+        mode = 5;
+        break;
+    default:
+        break;
+    }
+}
+
 } // namespace QAN

@@ -48,6 +48,11 @@ public:
     // never kept nor logged.
     s32 SetParentalCode(const char* code);
 
+    // The game's view of a song's shop description: its game mode (6 for
+    // none), the mode's sub-flags and its difficulty.
+    static void RemapOnlineDLCInfoToGameplayInfo(s32 type, s32 flags, s32 difficulty, s32& mode, u32& subFlags,
+                                                 s32& difficultyOut);
+
     State m_CurrentState = State_Initialized;
     s32 m_isPauseAllowed = 1;
     s32 m_paused = 0;

@@ -1,0 +1,1 @@
+list(APPEND QK_BENCH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/CntBackupBench.cpp)
