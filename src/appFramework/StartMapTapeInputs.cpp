@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "engine/actors/Actor.h"
 #include "engine/events/EngineEvents.h"
+#include "engine/scene/Scene.h"
 #include "engine/tapes/clips/GameplayEventClip.h"
 #include "gameplay/Events/GameplayEvents.h"
 
@@ -39,6 +40,37 @@ bool StartMapTapeInputs::parseSay(const String8& text, String8& line)
     return true;
 }
 
+bool StartMapTapeInputs::parseSwim(const String8& text, StringID& frieze, bool& entering, Vec2d& speed, f32& radius)
+{
+    std::istringstream in(text.cStr() ? text.cStr() : "");
+    std::string word, name, extra;
+    if (!(in >> word >> name) || (word != "swim" && word != "leave"))
+        return false;
+    if (word == "leave")
+    {
+        if (in >> extra)
+            return false;
+        frieze = StringID(name.c_str());
+        entering = false;
+        return true;
+    }
+    f32 values[3] = {};
+    for (f32& v : values)
+    {
+        std::string number;
+        char* end = nullptr;
+        if (!(in >> number) || (v = std::strtof(number.c_str(), &end), !end || *end != '\0') || !std::isfinite(v))
+            return false;
+    }
+    if ((in >> extra) || values[2] <= 0.f)
+        return false;
+    frieze = StringID(name.c_str());
+    entering = true;
+    speed = Vec2d(values[0], values[1]);
+    radius = values[2];
+    return true;
+}
+
 void StartMapTapeInputs::onGameplayEventStart(const TapePlayer*, const GameplayEventClip* clip, Actor* actor)
 {
     if (!clip || !actor)
@@ -54,6 +86,36 @@ void StartMapTapeInputs::onGameplayEventStart(const TapePlayer*, const GameplayE
         actor->onEvent(&instruction);
         ++m_sent;
         QAN_LOG_INFO("Start map: '%s' says \"%s\"", actor->getUserFriendly().cStr(), line.cStr());
+        return;
+    }
+    StringID frieze;
+    bool entering = false;
+    Vec2d speed(0.f, 0.f);
+    f32 radius = 0.f;
+    if (parseSwim(clip->m_customParam, frieze, entering, speed, radius))
+    {
+        Scene* scene = actor->getScene();
+        Pickable* water = nullptr;
+        if (scene)
+            for (Pickable* pickable : scene->m_PickableList)
+                if (pickable != actor && pickable->getUserFriendlyID() == frieze)
+                    water = pickable;
+        if (!water)
+        {
+            QAN_LOG_WARNING("Start map: no water for '%s' beside '%s'", clip->m_customParam.cStr(),
+                            actor->getUserFriendly().cStr());
+            return;
+        }
+        EventSwiming swim;
+        swim.m_actor = actor->getRef();
+        swim.m_swiming = entering ? 1 : 0;
+        swim.m_speed = speed;
+        swim.m_radius = radius;
+        swim.m_weight = 1.f;
+        water->onPickableEvent(&swim);
+        ++m_sent;
+        QAN_LOG_INFO("Start map: '%s' %s '%s'", actor->getUserFriendly().cStr(), entering ? "swims in" : "leaves",
+                     water->getUserFriendly().cStr());
         return;
     }
     StringID name;

@@ -330,7 +330,8 @@ TEST(HostOptions, HelpListsEveryOption)
 }
 
 // A start map's tape steers an input with a gameplay event reading
-// "input NAME VALUE"; any other text is left alone.
+// "input NAME VALUE", speaks with "say TEXT" and puts its actors in water
+// with "swim ..."; any other text is left alone.
 TEST(StartMapTapeInputs, OnlyAWholeInputLineIsTaken)
 {
     const struct
@@ -365,5 +366,30 @@ TEST(StartMapTapeInputs, OnlyAWholeInputLineIsTaken)
         String8 line("kept");
         EXPECT_EQ(StartMapTapeInputs::parseSay(String8(c.text), line), c.line != nullptr) << c.text;
         EXPECT_STREQ(line.cStr(), c.line ? c.line : "kept") << c.text;
+    }
+    // "swim NAME VX VY RADIUS" enters the water NAME, "leave NAME" leaves it.
+    const struct
+    {
+        const char* text;
+        bool taken, entering;
+        f32 vy, radius;
+    } swims[] = {
+        {"swim pool 0 -4.8 0.2", true, true, -4.8f, 0.2f}, {"leave pool", true, false, 9.f, 9.f},
+        {"swim pool 0 -4.8 0", false, false, 9.f, 9.f},     {"swim pool 0 -4.8", false, false, 9.f, 9.f},
+        {"swim pool 0 nan 0.2", false, false, 9.f, 9.f},   {"swim pool 0 -4.8 0.2 1", false, false, 9.f, 9.f},
+        {"leave pool now", false, false, 9.f, 9.f},         {"leave", false, false, 9.f, 9.f},
+        {"input pool 2", false, false, 9.f, 9.f},
+    };
+    for (const auto& c : swims)
+    {
+        StringID frieze;
+        bool entering = false;
+        Vec2d speed(9.f, 9.f);
+        f32 radius = 9.f;
+        EXPECT_EQ(StartMapTapeInputs::parseSwim(String8(c.text), frieze, entering, speed, radius), c.taken) << c.text;
+        EXPECT_EQ(frieze, c.taken ? StringID("pool") : StringID()) << c.text;
+        EXPECT_EQ(entering, c.entering) << c.text;
+        EXPECT_EQ(speed.m_y, c.vy) << c.text;
+        EXPECT_EQ(radius, c.radius) << c.text;
     }
 }

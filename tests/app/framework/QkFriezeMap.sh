@@ -16,7 +16,12 @@
 # the map holds that many objects instead of two; with FRIEZE_SWAYS=1 its
 # friezes sway: frame 20 must then differ from frame 60 and equal its own
 # reference picture too. With FRIEZE_LOG_LINE set, both runs' logs of the
-# first map must hold that line.
+# first map must hold that line. With FRIEZE_RIPPLE="TAPE WxH+X+Y" every run
+# plays the map tape TAPE, in which an actor falls into water inside that
+# band of the picture, and one more run goes without it: frame 20 (before
+# the actor enters) is the same in both, frames 40 and 60 differ inside the
+# band only, the difference widens from 40 to 60 (the ripple spreads) and
+# the frieze digest stream differs from frame 40 on.
 #
 # usage: QkFriezeMap.sh QK BUNDLEPACK DEFAULT_DATA GOLDEN_DIR WORKDIR [MAP NAME [SAME_MAP|- [QK OPTIONS...]]]
 set -u
@@ -30,6 +35,13 @@ OPTIONS=("$@")
 OBJECTS=${FRIEZE_OBJECTS:-2}
 SWAYS=${FRIEZE_SWAYS:-0}
 LOG_LINE=${FRIEZE_LOG_LINE:-}
+TAPE=() BAND=
+if [ -n "${FRIEZE_RIPPLE:-}" ]; then
+  read -r tape BAND <<< "$FRIEZE_RIPPLE"
+  [[ "$BAND" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || { echo "FAIL: bad band '$BAND'" >&2; exit 1; }
+  BAND_BOX="${BASH_REMATCH[3]},${BASH_REMATCH[4]} $((BASH_REMATCH[3] + BASH_REMATCH[1] - 1)),$((BASH_REMATCH[4] + BASH_REMATCH[2] - 1))"
+  TAPE=(--map-tape "$tape")
+fi
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
@@ -37,16 +49,19 @@ rm -rf "$WORK"
 mkdir -p "$WORK/data"
 pack_disc "$DEFAULT_DATA" "$WORK/data"
 
-run() { # NAME [MAP]
+run() { # NAME [MAP]: the run "still" goes without the tape
+  local tape=(${TAPE[@]+"${TAPE[@]}"})
+  [ "$1" = still ] && tape=()
   mkdir -p "$WORK/save_$1" "$WORK/frames_$1"
   "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save_$1" --headless --frames 60 --verbose \
-    --map "${2:-$MAP}" --digest-every 20 --screenshot-every 20 "$WORK/frames_$1" ${OPTIONS[@]+"${OPTIONS[@]}"} \
-    > "$WORK/$1.log" 2>&1
+    --map "${2:-$MAP}" --digest-every 20 --screenshot-every 20 "$WORK/frames_$1" ${tape[@]+"${tape[@]}"} \
+    ${OPTIONS[@]+"${OPTIONS[@]}"} > "$WORK/$1.log" 2>&1
 }
 run one & pid_one=$!
 run two & pid_two=$!
 wait $pid_one || fail "qk exited on the first run (log: $WORK/one.log)"
 wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+[ -z "$BAND" ] || run still || fail "qk exited on the run without the tape (log: $WORK/still.log)"
 if [ "$SAME" != "-" ]; then
   run same "$SAME" || fail "qk exited on $SAME (log: $WORK/same.log)"
   grep -q "^Start map '$SAME': loaded, 1 scenes, $OBJECTS objects$" "$WORK/same.log" || fail "$SAME did not load"
@@ -83,5 +98,31 @@ else
   # Static strips: nothing moves between the first picture and the last.
   [ "$(pixels "$WORK/frames_one/frame_000020.png")" = "$(pixels "$WORK/frames_one/frame_000060.png")" ] ||
     fail "the static friezes moved between frames 20 and 60"
+fi
+if [ -n "$BAND" ]; then
+  # The band blacked out: what lies outside it, in one picture.
+  outside() {
+    "$CONVERT" "$1" -fill black -draw "rectangle $BAND_BOX" -depth 8 rgba:- | md5sum
+  }
+  # Width of the box round the pixels that differ by more than 1%.
+  changed_width() {
+    "$CONVERT" "$1" "$2" -compose difference -composite -threshold 1% -format '%@' info: 2>/dev/null |
+      sed -n 's/^\([0-9]*\)x.*/\1/p'
+  }
+  digest_of() { grep "^digest frame $2 " "$1" | sed -n 's/.* frieze \([0-9a-f]*\).*/\1/p'; }
+  [ "$(pixels "$WORK/frames_one/frame_000020.png")" = "$(pixels "$WORK/frames_still/frame_000020.png")" ] ||
+    fail "the tape changed frame 20, before anything entered the water"
+  [ "$(digest_of "$WORK/one.log" 20)" = "$(digest_of "$WORK/still.log" 20)" ] ||
+    fail "the tape changed the frieze digest before anything entered the water"
+  for n in 40 60; do
+    a="$WORK/frames_one/frame_0000$n.png" b="$WORK/frames_still/frame_0000$n.png"
+    [ "$(pixels "$a")" != "$(pixels "$b")" ] || fail "nothing entered the water by frame $n"
+    [ "$(outside "$a")" = "$(outside "$b")" ] || fail "frame $n changed outside the band $BAND"
+    [ "$(digest_of "$WORK/one.log" $n)" != "$(digest_of "$WORK/still.log" $n)" ] ||
+      fail "the water's entry left the frieze digest of frame $n unchanged"
+  done
+  w40=$(changed_width "$WORK/frames_one/frame_000040.png" "$WORK/frames_still/frame_000040.png")
+  w60=$(changed_width "$WORK/frames_one/frame_000060.png" "$WORK/frames_still/frame_000060.png")
+  [ "${w60:-0}" -gt "${w40:-0}" ] || fail "the ripple did not spread: ${w40:-?} pixels wide at 40, ${w60:-?} at 60"
 fi
 echo "Frieze map: OK"

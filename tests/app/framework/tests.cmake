@@ -388,14 +388,16 @@ add_test(NAME QkProgram.FriezeSwayMapBuiltOrCooked
 set_tests_properties(QkProgram.FriezeSwayMapBuiltOrCooked PROPERTIES TIMEOUT 300
                      ENVIRONMENT "FRIEZE_OBJECTS=4;FRIEZE_SWAYS=1")
 # Pipes, a patched pipe, a frame and a pool built at load, the same on two
-# runs and as their cooked build.
+# runs and as their cooked build. The DROP tape lets a stone fall into the
+# pool: against a run without it, the water ripples from where it entered
+# and nothing else in the picture changes.
 add_test(NAME QkProgram.FriezePipesMapBuiltOrCooked
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkFriezeMap.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_frieze_pipes
                  world/demo/frieze_pipes.isc frieze_pipes world/demo/frieze_pipes_cooked.isc)
 # The pool's texture scrolls: frames 20 and 60 differ, each its own reference.
 set_tests_properties(QkProgram.FriezePipesMapBuiltOrCooked PROPERTIES TIMEOUT 300
-                     ENVIRONMENT "FRIEZE_OBJECTS=6;FRIEZE_SWAYS=1")
+                     ENVIRONMENT "FRIEZE_OBJECTS=7;FRIEZE_SWAYS=1;FRIEZE_RIPPLE=DROP 245x110+388+245;FRIEZE_LOG_LINE=Start map: 'stone' swims in 'pool'")
 # The game manager's players in the digest, the same on two runs.
 add_test(NAME QkProgram.DigestShowsThePlayers
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkPlayers.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>

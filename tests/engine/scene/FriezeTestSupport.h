@@ -116,6 +116,7 @@ public:
         else
             buildFrieze_InFluid(m_edges, m_runs);
     }
+    bool hasFluid() const { return m_pMeshFluidData != nullptr; }
     const QAN::vector<QAN::EdgeFluid>& quads() const { return m_pMeshFluidData->m_data.m_edgeFluidList; }
     QAN::DataFluid& data() { return m_pMeshFluidData->m_data; }
 

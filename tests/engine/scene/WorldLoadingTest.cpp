@@ -15,6 +15,8 @@
 #include "core/system/Thread.h"
 #include "core/system/ThreadInfo.h"
 #include "engine/actors/Actor.h"
+#include "engine/display/Frieze/DataFluid.h"
+#include "engine/display/Frieze/FriseConfig.h"
 #include "engine/factory/EngineBaseObjectFactory.h"
 #include "engine/file/BundleManager.h"
 #include "engine/file/CountingFiles.h"
@@ -30,10 +32,12 @@
 #include "platform/os/os.h"
 
 #include "DataCook.h"
+#include "FriezeTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -437,6 +441,78 @@ TEST_F(WorldLoadingTest, DeletingAWorldDeletesTheSpawnsOnTheirWayToIt)
     EXPECT_FALSE(alive(worldRef));
     EXPECT_EQ(m_manager->getSpawningCount(), 0u);
     EXPECT_EQ(m_manager->getPendingDeleteCount(), 0u);
+}
+
+// A water frieze joining a loaded scene spawns its effect actor (the lamp
+// here) at its own place in its own scene; once the actor has joined the
+// scene, the frieze's next update binds it under the frieze in the world
+// update, once. A configuration without an effect actor spawns nothing.
+TEST_F(WorldLoadingTest, AWaterFriezeSpawnsItsEffectActorAndBindsItOnceItJoined)
+{
+    World* world = loadedWorld();
+    Scene* root = world->getRootScene();
+    // The friezes read their configuration until the world is gone.
+    std::list<FriseConfig> configs;
+    std::vector<ObjectRef> made;
+    for (const char* fxPath : {kLamp, ""})
+    {
+        SCOPED_TRACE(fxPath);
+        FriseConfig& config = configs.emplace_back();
+        config.m_methode = 4;
+        config.m_height = 1.f;
+        config.m_visualOffset = 0.5f;
+        FriseTextureConfig tex;
+        tex.m_gfxMaterial.m_texPathSet.m_texturePath[TEXSET_ID_DIFFUSE].set(Path("world/cells.tga"));
+        config.m_textureConfigs.push_back(tex);
+        config.m_fluid.m_layers.resize(1);
+        config.m_fluid.m_unityWidth = 1.f;
+        config.m_fluid.m_fxActor = Path(fxPath);
+        config.finalizeData();
+        // Made as the loader makes scene objects.
+        auto* water = new (MemoryId::mId_Frieze) QANSceneTest::FluidFrieze(&config);
+        water->onCreate();
+        water->setPoints({Vec2d(0, 0), Vec2d(10, 0)}, false);
+        water->setPos(Vec3d(6.f, 7.f, 0.f));
+        const u32 actorsBefore = root->m_ActorsList.size();
+        // Joining the loaded scene builds the surface.
+        root->registerPickable(water);
+        ASSERT_TRUE(water->hasFluid());
+        const ObjectRef fxRef = water->data().m_fxActor;
+        made.push_back(water->getRef());
+        if (!*fxPath)
+        {
+            EXPECT_FALSE(fxRef.isValid());
+            frame();
+            frame();
+            EXPECT_EQ(root->m_ActorsList.size(), actorsBefore);
+            continue;
+        }
+        made.push_back(fxRef);
+        auto* fx = DynamicCast<Actor>(fxRef.getObject());
+        ASSERT_NE(fx, nullptr);
+        EXPECT_TRUE(m_manager->isSpawning(fx));
+        EXPECT_EQ(fx->getPos(), water->getPos());
+        // Not in its scene yet: nothing to bind.
+        water->update(0.1f);
+        EXPECT_EQ(fx->getWorldUpdateElement(), nullptr);
+        frame();
+        frame();
+        ASSERT_EQ(fx->getScene(), root);
+        ASSERT_NE(fx->getWorldUpdateElement(), nullptr);
+        ASSERT_NE(water->getWorldUpdateElement(), nullptr);
+        EXPECT_EQ(fx->getWorldUpdateElement()->m_bindParent, nullptr);
+        water->update(0.1f);
+        EXPECT_EQ(fx->getWorldUpdateElement()->m_bindParent, water->getWorldUpdateElement());
+        // Bound once: taken off again, later updates leave it alone.
+        m_manager->getWorldUpdate().unbindElementFromParent(fx->getWorldUpdateElement());
+        water->update(0.1f);
+        EXPECT_EQ(fx->getWorldUpdateElement()->m_bindParent, nullptr);
+    }
+    m_manager->deleteWorld(world);
+    for (int i = 0; i < 4; ++i)
+        frame();
+    for (const ObjectRef& ref : made)
+        EXPECT_FALSE(alive(ref));
 }
 
 TEST_F(WorldLoadingTest, ASynchronousSpawnAnswersFinalisedOrNull)

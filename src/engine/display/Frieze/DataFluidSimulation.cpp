@@ -544,7 +544,7 @@ void DataFluid::processFx(int edgeIndex, int sampleIndex, u32 kind)
 
 void DataFluid::spawnFxActor(const Path& path)
 {
-    WorldManager* worlds = Singletons::get()->m_WorldManager;
+    WorldManager* worlds = WorldManager::getptr();
     if (!m_owner || path.isEmpty() || !worlds)
         return;
     SpawnActorInfo info;
@@ -561,7 +561,7 @@ void DataFluid::spawnFxActor(const Path& path)
 
 void DataFluid::bindFxActor()
 {
-    WorldManager* worlds = Singletons::get()->m_WorldManager;
+    WorldManager* worlds = WorldManager::getptr();
     Pickable* fx = DataFluidSimImpl::resolvePickable(m_fxActor);
     if (m_fxBindDone || !fx || !m_owner || !worlds)
         return;

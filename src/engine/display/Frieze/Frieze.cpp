@@ -73,9 +73,10 @@ bool near(f32 a, f32 b)
 }
 
 // The "frieze" line of the run digest: per frame, for every frieze drawn,
-// its mesh boxes, mesh matrix translation and collision points, in the
-// order they were drawn. The stream is added by the first frieze drawn while
-// digests are on, so runs without friezes keep their digest lines.
+// its mesh boxes, mesh matrix translation, water surface and swimmers and
+// collision points, in the order they were drawn. The stream is added by the
+// first frieze drawn while digests are on, so runs without friezes keep
+// their digest lines.
 struct DigestNotes
 {
     std::mutex lock;
@@ -1157,6 +1158,11 @@ void Frise::noteDigest() const
                 to.push_back(heights[k].m_y);
             to.insert(to.end(), {q.m_uv[0].m_x, q.m_uv[0].m_y});
         }
+        // The actors in the water: where each was last and how hard it pushes.
+        const vector<FluidActorInfo>& swimmers = m_pMeshFluidData->m_data.m_contactActorsInfo;
+        to.push_back(f32(swimmers.size()));
+        for (const FluidActorInfo& a : swimmers)
+            to.insert(to.end(), {a.m_prevPos.m_x, a.m_prevPos.m_y, a.m_prevInfluence});
     }
     if (m_pMeshOverlayData)
     {
