@@ -1,4 +1,5 @@
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModule_Gameplay_GVX.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModuleEvent_GVX.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/Managers/QK_SongDatabase.h"
 #include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
@@ -371,4 +372,74 @@ TEST_F(GvxPlaylist, HappyHourAndWorldStatistics)
     ASSERT_TRUE(playlist().vantor_GetRandCountryNbWeekStars(country, amount));
     EXPECT_EQ(country, 33u);
     EXPECT_EQ(amount, 400u);
+}
+
+// The module's session state: the community (a coach theme picks coach 0,
+// the first choice for a song stays), the winning community with ties to
+// the lowest index, and the party statistics through the mode's events and
+// the world statistics' countries.
+TEST_F(GvxPlaylist, ModuleCommunityAndPartyStatistics)
+{
+    QK_GameModule_Gameplay_GVX* module = new (MemoryId::mId_GameplayMisc) QK_GameModule_Gameplay_GVX();
+    QK_GameModulesManager::getptr()->setGameModule(EGameModule_GP_Gavelox, module);
+    serve(R"([{"id": ID, "start": @30, "end": @230, "mode": 3}])");
+    ASSERT_TRUE(runUntil([] { return playlist().hasPlaylist(); }));
+    ASSERT_EQ(playlist().getCurrentThemeType(), EPlaylistThemeType_CoachSelection);
+    EXPECT_EQ(playlist().getCurrentThemeFirstChoice(), String8("Coach 1"));
+    for (int i = 0; i < 4; ++i)
+    {
+        module->resetOnlineCommunity();
+        module->setOnlineCommunity(-1, String8("StepOne"));
+        EXPECT_EQ(module->m_communityId, EPlaylistCommunity_A) << i;
+    }
+    module->setOnlineCommunity(1, String8("StepOne"));
+    EXPECT_EQ(module->m_communityId, EPlaylistCommunity_A) << "the first choice for the song stays";
+    module->setOnlineCommunity(7, String8("Other"));
+    EXPECT_FALSE(module->isOnlineCommunityValid()) << "past the four communities";
+
+    EXPECT_EQ(module->getWinningCommunity(), EPlaylistCommunity_A) << "the one coach, tied at 0, is the lowest index";
+
+    module->initPartyStats();
+    QK_GameModuleEvent_GVX_JoinSessionStart join;
+    module->onEvent(&join);
+    EXPECT_TRUE(module->isJoiningParty());
+    QK_GameModuleEvent_GVX_EndSong end;
+    module->onEvent(&end);
+    module->onEvent(&end);
+    QK_VantorData& world = data().m_vantorDataResult;
+    world.m_countryPlayers.push_back(QK_CountryPlayers{33, 12});
+    world.m_countryPlayers.push_back(QK_CountryPlayers{44, 5});
+    world.m_countryStars.push_back(QK_CountryStars{33, 400});
+    playlist().updateCountriesMet();
+    EXPECT_TRUE(module->getPartyStats().m_countriesMet.empty()) << "the module does not run";
+    QK_GameModulesManager::getptr()->m_currentGameModule = EGameModule_GP_Gavelox;
+    playlist().updateCountriesMet();
+    EXPECT_EQ(module->getPartyStats().m_countriesMet.size(), 2u) << "33 once";
+    EXPECT_EQ(module->getPartyStats().m_mapsCount, 2u);
+
+    // Quitting from the loading screen or from nowhere changes nothing;
+    // from the disconnection it closes the stay, from home it clears it.
+    for (eQuitGVX_From from : {eQuitGVX_From_Load, eQuitGVX_From_None})
+    {
+        QK_GameModuleEvent_GVX_QuitGVX quit(from);
+        module->onEvent(&quit);
+        EXPECT_EQ(module->getPartyStats().m_endTime, -1.0) << from;
+        EXPECT_EQ(module->getPartyStats().m_mapsCount, 2u) << from;
+    }
+    frame();
+    QK_GameModuleEvent_GVX_QuitGVX deco(eQuitGVX_From_Deco);
+    module->onEvent(&deco);
+    EXPECT_DOUBLE_EQ(module->getPartyStats().m_endTime, now());
+    EXPECT_EQ(module->getPartyStats().m_mapsCount, 2u);
+    QK_GameModuleEvent_GVX_QuitGVX home(eQuitGVX_From_Home);
+    module->onEvent(&home);
+    EXPECT_EQ(module->getPartyStats().m_endTime, -1.0);
+    EXPECT_EQ(module->getPartyStats().m_mapsCount, 0u);
+    EXPECT_FALSE(module->getPartyStats().m_ready);
+
+    QK_GameModuleEvent_GVX_LeaveSessionStart leave;
+    module->setOnlineCommunity(1, String8("Other"));
+    module->onEvent(&leave);
+    EXPECT_FALSE(module->isOnlineCommunityValid());
+    QK_GameModulesManager::getptr()->m_currentGameModule = EGameModule_MainMenu;
 }

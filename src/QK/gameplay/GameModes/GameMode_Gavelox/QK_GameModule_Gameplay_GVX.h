@@ -1,14 +1,35 @@
 #pragma once
 
 #include "QK/gameplay/GameModes/GameModules/QK_GameModule.h"
+#include "QK/gameplay/Network/GVX/QK_Playlist_Data.h"
+#include "core/container/vector.h"
 
 namespace QAN
 {
 
-// The online dance floor's module. This form holds what the playlist asks of
-// it: where the player is in the current song. Its flow, events, rewards
-// and saved progress come with the mode's screens; it is not yet created by
-// the module manager's factory, so the slot stays empty in the game.
+// Statistics of one stay in a session; the bests across stays go to the save.
+struct GVX_PartyStats
+{
+    f64 m_startTime = -1.0;
+    f64 m_endTime = -1.0;
+    u32 m_stars = 0;
+    u32 m_levelUp = 0;
+    u32 m_mapsCount = 0;
+    vector<u32> m_countriesMet; // no duplicates
+    int m_ready = 0;
+    u32 m_savedNbMaps = 0;
+    u32 m_savedNbCountriesMet = 0;
+    u32 m_savedLevelUp = 0;
+    u32 m_savedStars = 0;
+    f32 m_savedDuration = 0.0f;
+};
+
+// The online dance floor's module. This form holds the session state the
+// playlist and the mode's events need: where the player is in the current
+// song, the player's community, the party statistics and the joining flag.
+// Its flow, rewards and saved progress come with the mode's screens; it is
+// not yet created by the module manager's factory, so the slot stays empty
+// in the game.
 class QK_GameModule_Gameplay_GVX : public QK_GameModule
 {
     QAN_DECLARE_OBJECT_CHILD_RTTI(QK_GameModule_Gameplay_GVX, QK_GameModule)
@@ -26,6 +47,29 @@ public:
 
     String8 getListenerName() const override { return String8("QK_GameModule_Gameplay_GVX"); }
 
+    // The mode's events: joining, leaving, a song ended, quitting; then the
+    // framework's handling.
+    void onEvent(Event* event) override;
+
+    // ---- community: -1 picks coach 0 in a coach theme, else 0 or 1 from the
+    // shared generator; a second choice for the same song keeps the first.
+    void setOnlineCommunity(s32 id, const String8& songName);
+    bool isOnlineCommunityValid() const { return m_communityId != EPlaylistCommunity_Unknown; }
+    void resetOnlineCommunity();
+    // Over the current theme's communities, the best score (ties to the
+    // lowest index); Unknown when there is none or every score is below 0.
+    EPlaylistCommunity getWinningCommunity() const;
+
+    // ---- party statistics ("now" is the system adapter's clock)
+    void initPartyStats();
+    void clearPartyStats();
+    void closePartyStats();
+    void updatePartyStatsCountriesMet(u32 country);
+    void updatePartyStatsLevelUp(u32 n) { m_currentPartyStats.m_levelUp += n; }
+    void updatePartyStatsStars(u32 n) { m_currentPartyStats.m_stars += n; }
+    const GVX_PartyStats& getPartyStats() const { return m_currentPartyStats; }
+    bool isJoiningParty() const { return m_joiningParty != 0; }
+
     bool isBeforeSong() const { return m_songState == NotStarted; }
     bool isSongPlaying() const { return m_songState == Playing; }
     bool isAfterSong() const { return m_songState == Finished; }
@@ -35,6 +79,10 @@ public:
     static QK_GameModule_Gameplay_GVX* getRunning();
 
     ESongState m_songState = NotStarted;
+    int m_joiningParty = 0;
+    EPlaylistCommunity m_communityId = EPlaylistCommunity_Unknown;
+    String8 m_communitySongName;
+    GVX_PartyStats m_currentPartyStats;
 };
 
 } // namespace QAN

@@ -490,6 +490,25 @@ bool QK_Playlist::vantor_GetRandCountryNbPlayers(u32& countryId, u32& players) c
     return true;
 }
 
+void QK_Playlist::updateCountriesMet()
+{
+    const QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
+    QK_GameModule_Gameplay_GVX* module = QK_GameModule_Gameplay_GVX::getRunning();
+    if (!m_playlistData || !module || modules->getCurrentGameModule() != EGameModule_GP_Gavelox)
+        return;
+    for (const QK_CountryPlayers& entry : m_playlistData->m_vantorDataResult.m_countryPlayers)
+        module->updatePartyStatsCountriesMet(entry.m_countryID);
+    for (const QK_CountryStars& entry : m_playlistData->m_vantorDataResult.m_countryStars)
+        module->updatePartyStatsCountriesMet(entry.m_countryID);
+}
+
+u32 QK_Playlist::getCurrentSongCoachCount() const
+{
+    const QK_SongDatabaseEntry* entry = songEntry(getCurrentSongID());
+    const QK_SongDescTemplate* desc = entry ? entry->getDescriptor() : nullptr;
+    return desc ? u32(desc->m_nbCoach) : 1;
+}
+
 f64 QK_Playlist::getHappyHourTime() const
 {
     if (!m_playlistData)

@@ -154,9 +154,11 @@ public:
     // false, outputs untouched, when the list is empty.
     bool vantor_GetRandCountryNbWeekStars(u32& countryId, u32& stars) const;
     bool vantor_GetRandCountryNbPlayers(u32& countryId, u32& players) const;
-    // The countries of the world statistics go to the online module's party
-    // statistics; that module's statistics come with the mode's screens.
-    void updateCountriesMet() {}
+    // While the floor's module runs, the countries of both world lists are
+    // met in its party statistics.
+    void updateCountriesMet();
+    // The current song's coaches (1 without a database entry).
+    u32 getCurrentSongCoachCount() const;
 
     // ---- happy hour (local seconds)
     f64 getHappyHourTime() const;
