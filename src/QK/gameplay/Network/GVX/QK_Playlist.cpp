@@ -161,13 +161,7 @@ void QK_Playlist::updateActions()
         break;
     }
     case Action_AskServerTime:
-        if (data->askServerTime())
-        {
-            m_lastRequestTime = getLocalTime();
-            setAction(Action_WaitServerTime);
-        }
-        else
-            actionError();
+        askAndWait(data->askServerTime(), Action_WaitServerTime, true);
         break;
     case Action_WaitServerTime:
         switch (data->updateServerTime())
@@ -189,17 +183,13 @@ void QK_Playlist::updateActions()
         }
         break;
     case Action_AskPlaylist:
-        if (data->askPlaylistData())
-        {
-            m_lastRequestTime = getLocalTime();
-            setAction(Action_WaitPlaylist);
-        }
-        else
-        {
+    {
+        const u32 sent = data->askPlaylistData();
+        if (!sent)
             askPlaylistDataFailure();
-            actionError();
-        }
+        askAndWait(sent, Action_WaitPlaylist, true);
         break;
+    }
     case Action_WaitPlaylist:
         switch (data->updatePlaylistData())
         {
@@ -227,47 +217,16 @@ void QK_Playlist::updateActions()
         }
         break;
     case Action_AskUnlock:
-        if (data->askUnlockData())
-            setAction(Action_WaitUnlock);
-        else
-            actionError();
+        askAndWait(data->askUnlockData(), Action_WaitUnlock, false);
         break;
     case Action_WaitUnlock:
-        switch (data->updateUnlockData())
-        {
-        case EPlaylistAction_Success:
-            m_hasUnlockData = 1;
-            setAction(Action_Decide);
-            break;
-        case EPlaylistAction_Failed:
-            actionError();
-            break;
-        default:
-            break;
-        }
+        endWait(data->updateUnlockData(), m_hasUnlockData);
         break;
     case Action_AskVantor:
-        if (data->askVantorData())
-        {
-            m_lastRequestTime = getLocalTime();
-            setAction(Action_WaitVantor);
-        }
-        else
-            actionError();
+        askAndWait(data->askVantorData(), Action_WaitVantor, true);
         break;
     case Action_WaitVantor:
-        switch (data->updateVantorData())
-        {
-        case EPlaylistAction_Success:
-            m_hasVantorInfo = 1;
-            setAction(Action_Decide);
-            break;
-        case EPlaylistAction_Failed:
-            actionError();
-            break;
-        default:
-            break;
-        }
+        endWait(data->updateVantorData(), m_hasVantorInfo);
         break;
     case Action_ErrorWait:
         if (getLocalTime() - m_waitingTimeAfterError > ERROR_WAIT)
@@ -279,6 +238,29 @@ void QK_Playlist::updateActions()
     }
     if (m_songVotePending && data->canVoteNow())
         setNextSongVote(m_songVoteId);
+}
+
+void QK_Playlist::askAndWait(u32 sent, u32 waitAction, bool stamp)
+{
+    if (!sent)
+    {
+        actionError();
+        return;
+    }
+    if (stamp)
+        m_lastRequestTime = getLocalTime();
+    setAction(waitAction);
+}
+
+void QK_Playlist::endWait(EPlaylistAction_Status status, int& done)
+{
+    if (status == EPlaylistAction_Success)
+    {
+        done = 1;
+        setAction(Action_Decide);
+    }
+    else if (status == EPlaylistAction_Failed)
+        actionError();
 }
 
 bool QK_Playlist::shouldAskServerTime()
@@ -468,26 +450,34 @@ u64 QK_Playlist::vantor_GetNbTotalStars() const
     return m_playlistData ? m_playlistData->m_vantorDataResult.m_totalStarCount : 0;
 }
 
+namespace
+{
+
+// An entry of a world list drawn with the shared 15-bit generator; nothing
+// drawn and the outputs left alone for an empty list.
+template <class Entry, class Amount>
+bool drawCountry(const vector<Entry>& list, Amount Entry::*amount, u32& countryId, u32& value)
+{
+    if (list.empty())
+        return false;
+    const Entry& entry = list[rand15Index(list.size())];
+    countryId = entry.m_countryID;
+    value = entry.*amount;
+    return true;
+}
+
+} // namespace
+
 bool QK_Playlist::vantor_GetRandCountryNbWeekStars(u32& countryId, u32& stars) const
 {
-    if (!m_playlistData || m_playlistData->m_vantorDataResult.m_countryStars.empty())
-        return false;
-    const vector<QK_CountryStars>& list = m_playlistData->m_vantorDataResult.m_countryStars;
-    const QK_CountryStars& entry = list[rand15Index(list.size())];
-    countryId = entry.m_countryID;
-    stars = entry.m_starCount;
-    return true;
+    return m_playlistData &&
+           drawCountry(m_playlistData->m_vantorDataResult.m_countryStars, &QK_CountryStars::m_starCount, countryId, stars);
 }
 
 bool QK_Playlist::vantor_GetRandCountryNbPlayers(u32& countryId, u32& players) const
 {
-    if (!m_playlistData || m_playlistData->m_vantorDataResult.m_countryPlayers.empty())
-        return false;
-    const vector<QK_CountryPlayers>& list = m_playlistData->m_vantorDataResult.m_countryPlayers;
-    const QK_CountryPlayers& entry = list[rand15Index(list.size())];
-    countryId = entry.m_countryID;
-    players = entry.m_playerCount;
-    return true;
+    return m_playlistData && drawCountry(m_playlistData->m_vantorDataResult.m_countryPlayers,
+                                         &QK_CountryPlayers::m_playerCount, countryId, players);
 }
 
 void QK_Playlist::updateCountriesMet()

@@ -167,6 +167,10 @@ public:
 private:
     void updateActions();
     void actionError();
+    // An ask sent goes to its wait (stamped when asked), else to the error.
+    void askAndWait(u32 sent, u32 waitAction, bool stamp);
+    // A wait that ended: success sets `done` and decides again.
+    void endWait(EPlaylistAction_Status status, int& done);
     bool shouldAskServerTime();
     bool shouldGetUnlockData() const;
     bool shouldAskVantorData() const;
