@@ -3,7 +3,10 @@
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModuleEvent_GVX.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/Network/GVX/QK_Playlist.h"
+#include "core/archive/ArchiveMemory.h"
 #include "core/math/Seeder.h"
+
+#include <algorithm>
 
 namespace QAN
 {
@@ -112,6 +115,88 @@ void QK_GameModule_Gameplay_GVX::updatePartyStatsCountriesMet(u32 country)
         if (met == country)
             return;
     m_currentPartyStats.m_countriesMet.push_back(country);
+}
+
+int QK_GameModule_Gameplay_GVX::onSaving(ArchiveMemory* archive)
+{
+    if (!archive)
+        return 0;
+    if (const QK_Playlist* playlist = QK_Playlist::getptr(); playlist && playlist->hasPlaylist())
+    {
+        m_lastNbCurrentStars = playlist->hasUnlockData() ? playlist->getNbStarsNew() : playlist->getNbStarsCurrent();
+        m_lastSongIdUnlocked = playlist->getUnlockedSongId();
+        if (playlist->hasVantorInfo())
+            m_lastNbTotalStars = playlist->vantor_GetNbTotalStars();
+    }
+    GVX_PartyStats& stats = m_currentPartyStats;
+    if (stats.m_endTime > -1.0)
+    {
+        stats.m_savedNbCountriesMet = std::max(stats.m_savedNbCountriesMet, u32(stats.m_countriesMet.size()));
+        stats.m_savedLevelUp = std::max(stats.m_savedLevelUp, stats.m_levelUp);
+        stats.m_savedStars = std::max(stats.m_savedStars, stats.m_stars);
+        stats.m_savedNbMaps = std::max(stats.m_savedNbMaps, stats.m_mapsCount);
+        stats.m_savedDuration = std::max(stats.m_savedDuration, f32(stats.m_endTime - stats.m_startTime));
+    }
+    u32 version = SAVE_VERSION;
+    archive->serialize(version);
+    archive->serialize(m_playerKnowsNavigation);
+    archive->serialize(m_playerKnowsWorldMap);
+    archive->serialize(m_playerKnowsGVX);
+    archive->serialize(m_lastNbCurrentStars);
+    archive->serialize(m_lastNbTotalStars);
+    archive->serialize(m_lastSongIdUnlocked);
+    archive->serialize(stats.m_savedNbCountriesMet);
+    archive->serialize(stats.m_savedLevelUp);
+    archive->serialize(stats.m_savedStars);
+    archive->serialize(stats.m_savedDuration);
+    archive->serialize(stats.m_savedNbMaps);
+    return archive->hasError() ? 0 : 1;
+}
+
+int QK_GameModule_Gameplay_GVX::onLoading(ArchiveMemory* archive)
+{
+    if (!archive)
+        return 0;
+    u32 version = 0;
+    archive->serialize(version);
+    if (archive->hasError() || version < 1 || version > SAVE_VERSION)
+        return 0;
+    // Read aside: the module changes only once the whole record is in.
+    int navigation = m_playerKnowsNavigation, worldMap = m_playerKnowsWorldMap, knowsGVX = m_playerKnowsGVX;
+    u64 current = m_lastNbCurrentStars, total = 0, unlocked = 0;
+    u32 countries = 0, levelUps = 0, stars = 0, maps = 0;
+    f32 duration = 0.0f;
+    if (version >= 4)
+    {
+        archive->serialize(navigation);
+        archive->serialize(worldMap);
+    }
+    if (version >= 3)
+        archive->serialize(knowsGVX);
+    if (version >= 2)
+        archive->serialize(current);
+    archive->serialize(total);
+    archive->serialize(unlocked);
+    archive->serialize(countries);
+    archive->serialize(levelUps);
+    archive->serialize(stars);
+    archive->serialize(duration);
+    archive->serialize(maps);
+    if (archive->hasError())
+        return 0;
+    m_playerKnowsNavigation = navigation;
+    m_playerKnowsWorldMap = worldMap;
+    m_playerKnowsGVX = knowsGVX;
+    m_lastNbCurrentStars = current;
+    m_lastNbTotalStars = total;
+    m_lastSongIdUnlocked = unlocked;
+    GVX_PartyStats& saved = m_currentPartyStats;
+    saved.m_savedNbCountriesMet = countries;
+    saved.m_savedLevelUp = levelUps;
+    saved.m_savedStars = stars;
+    saved.m_savedDuration = duration;
+    saved.m_savedNbMaps = maps;
+    return 1;
 }
 
 } // namespace QAN

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QK/gameplay/GameModes/GameModules/QK_GameModule.h"
+#include "QK/gameplay/Managers/QK_SaveManager.h"
 #include "QK/gameplay/Network/GVX/QK_Playlist_Data.h"
 #include "core/container/vector.h"
 
@@ -30,7 +31,7 @@ struct GVX_PartyStats
 // Its flow, rewards and saved progress come with the mode's screens; it is
 // not yet created by the module manager's factory, so the slot stays empty
 // in the game.
-class QK_GameModule_Gameplay_GVX : public QK_GameModule
+class QK_GameModule_Gameplay_GVX : public QK_GameModule, public ISavable
 {
     QAN_DECLARE_OBJECT_CHILD_RTTI(QK_GameModule_Gameplay_GVX, QK_GameModule)
 
@@ -70,6 +71,16 @@ public:
     const GVX_PartyStats& getPartyStats() const { return m_currentPartyStats; }
     bool isJoiningParty() const { return m_joiningParty != 0; }
 
+    // ---- saved progress: a 60-byte big-endian record, version 4. The bests
+    // take the stay's values only once the stay has ended. Older versions
+    // read what they had; a record of an unknown version or cut short is
+    // refused and the module keeps what it held.
+    static constexpr u32 SAVE_VERSION = 4;
+    static constexpr u32 SAVE_SIZE = 60;
+    int onSaving(ArchiveMemory* archive) override;
+    int onLoading(ArchiveMemory* archive) override;
+    u32 getRequiredSpace() const override { return SAVE_SIZE; }
+
     bool isBeforeSong() const { return m_songState == NotStarted; }
     bool isSongPlaying() const { return m_songState == Playing; }
     bool isAfterSong() const { return m_songState == Finished; }
@@ -83,6 +94,12 @@ public:
     EPlaylistCommunity m_communityId = EPlaylistCommunity_Unknown;
     String8 m_communitySongName;
     GVX_PartyStats m_currentPartyStats;
+    int m_playerKnowsNavigation = 0;
+    int m_playerKnowsWorldMap = 0;
+    int m_playerKnowsGVX = 0;
+    u64 m_lastNbCurrentStars = 0;
+    u64 m_lastNbTotalStars = 0;
+    u64 m_lastSongIdUnlocked = 0;
 };
 
 } // namespace QAN
