@@ -94,3 +94,4 @@ qk_fuzz_target(tracking_reply ${CMAKE_CURRENT_LIST_DIR}/TrackingReplyFuzz.cpp qa
 qk_fuzz_target(clustering_record ${CMAKE_CURRENT_LIST_DIR}/ClusteringRecordFuzz.cpp qan_appframework)
 qk_fuzz_target(frieze_templates ${CMAKE_CURRENT_LIST_DIR}/FriezeTemplatesFuzz.cpp qan_engine_scene qan_engine_world qan_core)
 qk_fuzz_target(gvx_reply ${CMAKE_CURRENT_LIST_DIR}/GvxReplyFuzz.cpp qan_appframework)
+qk_fuzz_target(gvx_records ${CMAKE_CURRENT_LIST_DIR}/GvxRecordsFuzz.cpp qan_appframework)
