@@ -1,8 +1,12 @@
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModule_Gameplay_GVX.h"
+#include "QK/gameplay/Managers/QK_AvatarDatabase.h"
+#include "QK/gameplay/Managers/QK_AvatarDatabaseEntry.h"
+#include "QK/gameplay/components/AvatarDatabase/QK_AvatarDescComponent.h"
 #include "core/archive/ArchiveMemory.h"
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <vector>
 
 namespace
@@ -117,4 +121,34 @@ TEST(GvxModuleSave, OlderForeignAndCutRecords)
         EXPECT_EQ(fresh.m_lastNbTotalStars, 0u) << cut;
         EXPECT_EQ(fresh.getPartyStats().m_savedNbMaps, 0u) << cut;
     }
+}
+
+// Stars unlock the avatars of the thresholds they reach, once each.
+TEST(GvxModule, AvatarsUnlockedByStars)
+{
+    QK_AvatarDatabase::create();
+    QK_AvatarDatabase& db = *QK_AvatarDatabase::s_instance;
+    std::deque<QK_AvatarDescTemplate> templates;
+    std::deque<QK_AvatarDescComponent> components;
+    for (u32 avatar : {43u, 62u, 14u, 19u})
+    {
+        QK_AvatarDescTemplate& t = templates.emplace_back();
+        t.m_QKVersion = db.getEdition();
+        t.m_avatarID = avatar;
+        t.m_status = StatusLocked;
+        QK_AvatarDescComponent& c = components.emplace_back();
+        c.setTemplate(&t);
+        ASSERT_EQ(db.addDescEntryToEntryList(db.getDlcEntryList(), &c, 1), 1);
+    }
+    auto status = [&](u32 avatar) { return db.getAvatarDbEntry(db.makeCurrentQKAvatarUniqueID(avatar))->m_avatarStatus; };
+    QK_GameModule_Gameplay_GVX module;
+    EXPECT_EQ(module.checkAvatarUnlocked(0), ~u64(0));
+    EXPECT_EQ(status(43), StatusLocked);
+    EXPECT_EQ(module.checkAvatarUnlocked(99), db.makeCurrentQKAvatarUniqueID(14));
+    for (u32 avatar : {43u, 62u, 14u})
+        EXPECT_EQ(status(avatar), StatusUnlocked) << avatar;
+    EXPECT_EQ(status(19), StatusLocked) << "100 stars not reached";
+    EXPECT_EQ(module.checkAvatarUnlocked(99), ~u64(0)) << "already unlocked";
+    EXPECT_EQ(module.checkAvatarUnlocked(5000), db.makeCurrentQKAvatarUniqueID(19)) << "absent avatars are passed";
+    QK_AvatarDatabase::destroy();
 }

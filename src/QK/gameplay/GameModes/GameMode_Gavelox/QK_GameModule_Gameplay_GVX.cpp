@@ -1,6 +1,8 @@
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModule_Gameplay_GVX.h"
 
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModuleEvent_GVX.h"
+#include "QK/gameplay/Managers/QK_AvatarDatabase.h"
+#include "QK/gameplay/Managers/QK_AvatarDatabaseEntry.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/Network/GVX/QK_Playlist.h"
 #include "core/archive/ArchiveMemory.h"
@@ -115,6 +117,31 @@ void QK_GameModule_Gameplay_GVX::updatePartyStatsCountriesMet(u32 country)
         if (met == country)
             return;
     m_currentPartyStats.m_countriesMet.push_back(country);
+}
+
+const QK_GameModule_Gameplay_GVX::AvatarUnlock QK_GameModule_Gameplay_GVX::s_avatarUnlockList[22] = {
+    {1, 43},    {20, 62},   {50, 14},   {100, 19},  {150, 45},  {200, 23},  {250, 26},  {300, 27},
+    {350, 56},  {400, 1},   {450, 29},  {500, 40},  {550, 47},  {600, 54},  {650, 57},  {700, 66},
+    {750, 4},   {800, 11},  {850, 7},   {900, 71},  {950, 32},  {1000, 69}};
+
+u64 QK_GameModule_Gameplay_GVX::checkAvatarUnlocked(u32 stars)
+{
+    u64 last = ~u64(0);
+    QK_AvatarDatabase* avatars = QK_AvatarDatabase::s_instance;
+    if (!avatars)
+        return last;
+    for (const AvatarUnlock& unlock : s_avatarUnlockList)
+    {
+        if (unlock.m_stars > stars)
+            break;
+        const u64 id = avatars->makeCurrentQKAvatarUniqueID(unlock.m_avatar);
+        const QK_AvatarDatabaseEntry* entry = avatars->getAvatarDbEntry(id);
+        if (!entry || entry->m_avatarStatus == StatusUnlocked)
+            continue;
+        avatars->setAvatarStatus(id, StatusUnlocked);
+        last = id;
+    }
+    return last;
 }
 
 int QK_GameModule_Gameplay_GVX::onSaving(ArchiveMemory* archive)

@@ -71,6 +71,17 @@ public:
     const GVX_PartyStats& getPartyStats() const { return m_currentPartyStats; }
     bool isJoiningParty() const { return m_joiningParty != 0; }
 
+    // Every avatar whose star threshold is reached and that the avatar
+    // database holds still locked is unlocked; the unique id of the last one
+    // unlocked by this call, all bits set when none.
+    u64 checkAvatarUnlocked(u32 stars);
+    struct AvatarUnlock
+    {
+        u32 m_stars;
+        u32 m_avatar;
+    };
+    static const AvatarUnlock s_avatarUnlockList[22];
+
     // ---- saved progress: a 60-byte big-endian record, version 4. The bests
     // take the stay's values only once the stay has ended. Older versions
     // read what they had; a record of an unknown version or cut short is
