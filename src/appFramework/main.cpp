@@ -17,6 +17,7 @@
 #include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
 #include "QK/gameplay/Managers/QK_SaveManager.h"
 #include "QK/gameplay/Network/GVX/GaveloxWiiManager.h"
+#include "QK/gameplay/Network/GVX/QK_Playlist.h"
 #include "appFramework/HostOptions.h"
 #include "appFramework/HostTextLine.h"
 #include "appFramework/HostWorkout.h"
@@ -59,6 +60,7 @@
 #include <algorithm>
 #include <memory>
 #include <atomic>
+#include <cmath>
 #include <thread>
 #include <cctype>
 #include <cstdio>
@@ -243,6 +245,19 @@ void foldNetworkDigest(digest::Hasher& out, void*)
 void foldDanceFloorDigest(digest::Hasher& out, void*)
 {
     out.u32v(QAN::GaveloxWiiManager::GetInstance().StateDigest());
+    // The playlist: where its loop is, the current song and its phases in
+    // local milliseconds.
+    if (const QAN::QK_Playlist* playlist = QAN::QK_Playlist::getptr())
+    {
+        out.u32v(u32(playlist->getCurrentAction()));
+        out.u32v(playlist->hasPlaylist() ? 1u : 0u);
+        out.u64v(playlist->getCurrentSongID());
+        for (const f64 t : {playlist->getPresentationStartTime(), playlist->getCurrentSongStartTime(),
+                            playlist->getCurrentSongEndTime(), playlist->getRecapRequestTime(),
+                            playlist->getWorldRecapEndTime(), playlist->getNextRequestTime()})
+            out.u64v(u64(s64(std::llround(t * 1000.0))));
+        out.u64v(u64(playlist->getServerTimeOffset()));
+    }
 }
 } // namespace
 

@@ -24,6 +24,7 @@
 #include "QK/gameplay/GameModes/GameMode_Sweat/QK_GameModuleEvent_Sweat.h"
 #include "QK/gameplay/Events/QK_EventChannelZapping.h"
 #include "QK/gameplay/Events/QK_EventMoveScore.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModuleEvent_GVX.h"
 #include "QK/gameplay/Events/QK_EventUnregistration.h"
 #include "QK/gameplay/Events/QK_GameplayEvents.h"
 #include "QK/gameplay/Events/QK_TriggerVortaReward.h"
@@ -38,7 +39,8 @@ QAN::ObjectFactory& eventListFactory()
 {
     static QAN::ObjectFactory factory("eventListFuzz");
     static const bool filled = (QAN::registerEngineEvents(factory), QAN::registerGameplayEvents(factory),
-                                QAN::registerBattleEvents(factory), QAN::registerSweatEvents(factory), true);
+                                QAN::registerBattleEvents(factory), QAN::registerSweatEvents(factory),
+                                QAN::registerGvxEvents(factory), true);
     (void)filled;
     return factory;
 }

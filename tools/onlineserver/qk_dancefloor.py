@@ -5,7 +5,7 @@ the reply up to and including its last ";". A scenario file (JSON) drives
 the service; every value is optional:
 
   {"origin": 1000000.0,                 server seconds at console time 0
-   "sendscore_interval": 15, "happyhour": 61200, "happyhour_duration": 3600,
+   "sendscore_interval": 15, "happyhour": 61200, "happyhour_duration": 3600,  (seconds)
    "songs": [{"id": 1620, "start": 30, "end": 230,   seconds after origin
               "display_next_song_time": 10, "rankwait": 2,
               "theme_result_duration": 5, "coach_result_duration": 5,
@@ -139,9 +139,10 @@ class DanceFloor:
                 return [("method_id", 1023), ("stat", 0), ("err", 14)]
             return head
         if method == "getServerTime":
+            # The happy hour goes out in milliseconds of the day.
             return head + [("t", "%.3f" % t), ("sendscore_interval", sc.get("sendscore_interval", 15)),
-                           ("happyhour", sc.get("happyhour", 61200)),
-                           ("happyhour_duration", sc.get("happyhour_duration", 3600))]
+                           ("happyhour", int(float(sc.get("happyhour", 61200)) * 1000)),
+                           ("happyhour_duration", int(float(sc.get("happyhour_duration", 3600)) * 1000))]
         if method == "connectToGVX":
             if fields.get("token") != self.valid_token:
                 return [("method_id", 1166), ("stat", 0), ("err", 14)]

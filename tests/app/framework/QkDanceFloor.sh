@@ -39,7 +39,9 @@ for run in one two; do
   [ "$(grep -c '"path": "/gvx/?d=checkToken"' "$WORK/$run/requests.log")" = 1 ] || fail "$run: not one checkToken"
   grep '"path": "/gvx/?d=checkToken"' "$WORK/$run/requests.log" | grep -q '"auth": "ok".*\[\["token", "\*\*\*"\]\]' \
     || fail "$run: the checkToken request is not the console's, with its token"
-  [ "$(grep -c '"path": "/gvx/' "$WORK/$run/requests.log")" = 1 ] || fail "$run: other dance-floor calls outside the mode"
+  # The main menu follows the playlist but never joins the floor.
+  ! grep -q '"path": "/gvx/?d=\(connectToGVX\|sendScore\|sendVote\|getMyRank\)"' "$WORK/$run/requests.log" ||
+    fail "$run: session calls outside the mode"
   ! grep -q 'dummy-' "$WORK/$run.log" "$WORK/$run/requests.log" || fail "$run: a credential was printed"
 done
 lines=0 moved=0 first=

@@ -169,10 +169,14 @@ start_tracking_server() {
 start_online_server() {
   local server=$1 dir="$2/$3"
   shift 3
+  # Settings, then (after "--") the server's own extra arguments.
+  local settings=() extra=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do settings+=("$1"); shift; done
+  [ $# -gt 0 ] && shift && extra=("$@")
   mkdir -p "$dir"
-  printf '%s\n' "$@" > "$dir/accounts.cfg"
+  printf '%s\n' "${settings[@]}" > "$dir/accounts.cfg"
   python3 -u "$server" --config "$dir/accounts.cfg" --make-ca "$dir/ca" --clock client \
-    --log "$dir/requests.log" --tags "$dir/tags.log" 2> "$dir/server.err" &
+    --log "$dir/requests.log" --tags "$dir/tags.log" "${extra[@]}" 2> "$dir/server.err" &
   pids+=($!)
   PORT=
   for _ in $(seq 200); do

@@ -703,3 +703,11 @@ foreach(case moved removed)
                    ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_BINARY_DIR}/qk_sd_card_${case})
   set_tests_properties(QkProgram.SdCard.${case} PROPERTIES TIMEOUT 240)
 endforeach()
+# The dance floor's playlist in qk on the main menu against a scripted
+# service: time, playlist, time every 120 s, the next song's playlist once the
+# first runs out; alike on two runs.
+add_test(NAME QkProgram.DanceFloorFollowsThePlaylist
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkDanceFloorPlaylist.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${PROJECT_SOURCE_DIR}/tools/onlineserver/qk_online_server.py ${QK_DEFAULT_DATA}
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_dance_floor_playlist)
+set_tests_properties(QkProgram.DanceFloorFollowsThePlaylist PROPERTIES TIMEOUT 900)

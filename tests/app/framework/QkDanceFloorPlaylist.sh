@@ -1,0 +1,120 @@
+#!/bin/bash
+# The online dance floor's playlist in the real qk program on the main menu,
+# against the project's local online server and a scripted dance-floor
+# service: after the token, the service's time is asked first, then the
+# playlist of the current song (a song of the default data, so it is taken
+# with the database's length), then the time again every 120 s of console
+# time; the next song's playlist is asked once the first runs out. Two
+# headless fixed-step runs, each with a server of its own, give the same
+# "gvx" digest lines (client, playlist loop, song and its phase times).
+#
+# usage: QkDanceFloorPlaylist.sh QK BUNDLEPACK REMOTE_SCRIPT SERVER_SCRIPT DEFAULT_DATA WORKDIR
+set -u
+QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 SERVER=$4 DEFAULT_DATA=$5 WORK=$6
+FRAMES=${QK_FLOOR_FRAMES:-9600}
+
+. "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
+
+# The song's unique id: the edition above the map name's id (the engine's
+# lookup2 string hash, a..z upper-cased, bytes signed).
+song_id() {
+  python3 - "$1" "$2" <<'PY'
+import sys
+M = 0xFFFFFFFF
+def mix(a, b, c):
+    a = (a - b - c) & M; a ^= c >> 13
+    b = (b - c - a) & M; b ^= (a << 8) & M
+    c = (c - a - b) & M; c ^= b >> 13
+    a = (a - b - c) & M; a ^= c >> 12
+    b = (b - c - a) & M; b ^= (a << 16) & M
+    c = (c - a - b) & M; c ^= b >> 5
+    a = (a - b - c) & M; a ^= c >> 3
+    b = (b - c - a) & M; b ^= (a << 10) & M
+    c = (c - a - b) & M; c ^= b >> 15
+    return a, b, c
+def key(ch):
+    if ord("a") <= ch <= ord("z"):
+        ch -= 0x20
+    return (ch - 256 if ch >= 128 else ch) & M
+def h(text):
+    s = [key(ch) for ch in text.encode()]
+    a = b = 0x9E3779B9
+    c = 0
+    pos, left = 0, len(s)
+    w = lambda i: (s[i] + (s[i + 1] << 8) + (s[i + 2] << 16) + (s[i + 3] << 24)) & M
+    while left >= 12:
+        a = (a + w(pos)) & M; b = (b + w(pos + 4)) & M; c = (c + w(pos + 8)) & M
+        a, b, c = mix(a, b, c)
+        pos += 12; left -= 12
+    c = (c + len(s)) & M
+    shifts = {10: ("c", 24), 9: ("c", 16), 8: ("c", 8), 7: ("b", 24), 6: ("b", 16), 5: ("b", 8), 4: ("b", 0),
+              3: ("a", 24), 2: ("a", 16), 1: ("a", 8), 0: ("a", 0)}
+    v = {"a": a, "b": b, "c": c}
+    for i in range(left - 1, -1, -1):
+        name, shift = shifts[i]
+        v[name] = (v[name] + (s[pos + i] << shift)) & M
+    return mix(v["a"], v["b"], v["c"])[2]
+print((int(sys.argv[2]) << 32) | h(sys.argv[1]))
+PY
+}
+
+disc_with_logos "$DEFAULT_DATA" "$WORK"
+press_a_replay "$REMOTE_SCRIPT" "$WORK"
+SONG=$(song_id DemoSongB 5) || fail "no song id"
+# Console times: the first song runs from 70 s to 100 s and its playlist
+# expires at 110 s; the second starts at 130 s.
+cat > "$WORK/scenario.json" <<JSON
+{"songs": [{"id": $SONG, "start": 70, "end": 100, "requestPlaylistTime": 110, "display_next_song_time": 10},
+           {"id": $SONG, "start": 130, "end": 190, "requestPlaylistTime": 400, "display_next_song_time": 10}]}
+JSON
+pids=()
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done' EXIT
+
+for run in one two; do
+  start_online_server "$SERVER" "$WORK" "$run" account_user=console-qk account_password=dummy-account-pw \
+    request_user=qk-requests request_password=dummy-request-pw -- --gvx-scenario "$WORK/scenario.json"
+  printf 'gvx_url=https://127.0.0.1:%s/gvx/\n' "$PORT" >> "$WORK/$run/online.cfg"
+  mkdir -p "$WORK/save_$run"
+  QK_HTTP_CA_FILE="$WORK/$run/ca/ca.pem" "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save_$run" --headless \
+    --replay "$WORK/press.qkrr" --frames "$FRAMES" --digest-every 600 --online-config "$WORK/$run/online.cfg" \
+    > "$WORK/$run.log" 2>&1 &
+  eval "qk_$run=$!"
+done
+wait "$qk_one" || fail "qk exited non-zero (log: $WORK/one.log)"
+wait "$qk_two" || fail "qk exited non-zero (log: $WORK/two.log)"
+
+for run in one two; do
+  log=$WORK/$run.log requests=$WORK/$run/requests.log
+  grep -q '^GVX: token valid$' "$log" || fail "$run: the service did not accept the token"
+  ! grep -q '^GVX: .*refused' "$log" || fail "$run: a reply was refused"
+  # The service's calls in order, player counts (their own 30 s beat) and
+  # world statistics (refused outside the mode) left out.
+  calls=$(sed -n 's/.*"path": "\/gvx\/?d=\([A-Za-z0-9]*\)".*/\1/p' "$requests" | grep -v '^getCommunityStats$\|^getVantors2$' |
+    tr '\n' ' ')
+  expected="checkToken getServerTime getPlayListPos getPlayListPos getServerTime "
+  [ "$calls" = "$expected" ] || fail "$run: calls '$calls', expected '$expected'"
+  # The time requests, 120 s of console time apart.
+  times=$(grep '"path": "/gvx/?d=getServerTime"' "$requests" | sed -n 's/.*"time": \([0-9]*\).*/\1/p')
+  set -- $times
+  [ $# = 2 ] && [ $(($2 - $1)) -ge 120000 ] && [ $(($2 - $1)) -le 120100 ] ||
+    fail "$run: time requests at $times ms"
+  # Both songs taken, with the database's song and its length (not the
+  # service's end), each asked after its predecessor ran out.
+  [ "$(grep -c '^GVX: playlist song '"$SONG"' "DemoSongB" start ' "$log")" = 2 ] || fail "$run: the two playlists not taken"
+  grep '^GVX: playlist song ' "$log" | awk '{ if ($9 - $7 < 1 || ($9 - $7) == 30) exit 1 }' ||
+    fail "$run: a song's end is not start plus the database's length"
+  second=$(grep '"path": "/gvx/?d=getPlayListPos"' "$requests" | sed -n '2s/.*"time": \([0-9]*\).*/\1/p')
+  [ "$second" -gt 110000 ] || fail "$run: the second playlist asked at $second ms, before the first ran out"
+  ! grep -q 'dummy-' "$log" "$requests" || fail "$run: a credential was printed"
+done
+lines=0 moved=0 first=
+for f in $(seq 600 600 "$FRAMES"); do
+  a=$(digest_stream "$WORK/one.log" gvx "$f") b=$(digest_stream "$WORK/two.log" gvx "$f")
+  [ -n "$a" ] && [ -n "$b" ] || fail "no gvx stream at frame $f"
+  [ "$a" = "$b" ] || fail "frame $f: the dance-floor streams differ"
+  [ -z "$first" ] && first=$a
+  [ "$a" != "$first" ] && moved=1
+  lines=$((lines + 1))
+done
+[ "$lines" -gt 0 ] && [ "$moved" = 1 ] || fail "the playlist's digest never moved"
+echo "dance-floor playlist: OK"
