@@ -76,6 +76,12 @@ public:
     static void create();
     static void destroy();
     static QK_GameModulesManager* getptr() { return s_instance; }
+    // Broadcasts to the module manager's listeners, when there is a manager.
+    static void broadcastToModules(Event& event)
+    {
+        if (s_instance)
+            s_instance->broadcastEvent(&event);
+    }
 
     // Creates the screens and the modules whose classes the game registered
     // (a slot already holding a module keeps it), picks the first module and

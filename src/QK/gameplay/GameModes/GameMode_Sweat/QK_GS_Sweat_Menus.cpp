@@ -34,12 +34,6 @@ const char* const s_PlaylistConnections[] = {"hud", "SweatPlaylistToClassic", "S
                                              "SweatPlaylistToOSC", "PlaylistToCVF", nullptr};
 const char* const s_CVFConnections[] = {"CVFToPlaylist", nullptr};
 
-void broadcast(Event& event)
-{
-    if (QK_GameModulesManager* modules = QK_GameModulesManager::getptr())
-        modules->broadcastEvent(&event);
-}
-
 QK_TrackingManager* tracking()
 {
     return QK_TrackingManager::getptr();
@@ -137,7 +131,7 @@ void QK_GSS_Sweat_Playlist::processEvent(Event* event)
             sweat->playlistBegin();
         }
         QK_GameModuleEvent_Sweat_RefreshPlaylist refresh;
-        broadcast(refresh);
+        QK_GameModulesManager::broadcastToModules(refresh);
         if (QK_TrackingManager* track = tracking())
             track->processSweatPlaylistReshuffle();
         QK_GSS_UpdatePage::processEvent(event);
@@ -157,7 +151,7 @@ void QK_GSS_Sweat_Playlist::processEvent(Event* event)
                 music->stopMusic();
             m_NextButtonEnable = 0;
             QK_GameModuleEvent_Sweat_NextIsReady notReady(0);
-            broadcast(notReady);
+            QK_GameModulesManager::broadcastToModules(notReady);
             if (QK_TrackingManager* track = tracking())
                 track->processSweatProgramStart();
             return;
@@ -206,7 +200,7 @@ EGSState_ReturnValue QK_GSS_Sweat_Playlist::process(f32 dt)
         {
             m_NextButtonEnable = 1;
             QK_GameModuleEvent_Sweat_NextIsReady ready(1);
-            broadcast(ready);
+            QK_GameModulesManager::broadcastToModules(ready);
             if (QK_SweatManager* sweat = QK_SweatManager::getptr())
                 sweat->initTimer();
             processConnection(m_nextConnection, false);

@@ -35,12 +35,6 @@ QAN_IMPLEMENT_CREATION(QK_GS_Sweat_Recap, mId_GameplayMisc)
 namespace QK_GS_Sweat_RecapImpl
 {
 
-void broadcast(Event& event)
-{
-    if (QK_GameModulesManager* modules = QK_GameModulesManager::getptr())
-        modules->broadcastEvent(&event);
-}
-
 void send(PlayerTrackingEvent& event)
 {
     if (QK_PlayerTrackingManager* players = QK_PlayerTrackingManager::getptr())
@@ -140,7 +134,7 @@ EGSState_ReturnValue QK_GSS_Sweat_Recap::init()
             sweat && !sweat->isFreeMode() ? sweat->getPlaylistCurrentGameMode() : SongGameMode_Max;
     const u32 listed = QK_GSS_Recap::bookSong(mode, &QK_GSS_Sweat_Recap::sendTrackingEvents);
     QK_UIEventBase mojoReady(QK_UIEventBase::s_RecapMojoReady, ObjectRef());
-    broadcast(mojoReady);
+    QK_GameModulesManager::broadcastToModules(mojoReady);
     QK_GSS_Recap::announceProgression();
     if (QK_TrackingManager* tracking = QK_TrackingManager::getptr())
         tracking->processMapEnd();
@@ -165,7 +159,7 @@ EGSState_ReturnValue QK_GSS_Sweat_Recap::init()
         }
         m_NextButtonEnable = 0;
         QK_GameModuleEvent_Sweat_NextIsReady notReady(0);
-        broadcast(notReady);
+        QK_GameModulesManager::broadcastToModules(notReady);
     }
     QAN_LOG_INFO("workout recap: song booked for %u players, playlist at %u of %u%s", listed,
                  sweat ? sweat->getPlaylistCurrentIndex() : 0u, sweat ? sweat->getPlaylistSize() : 0u,
@@ -192,7 +186,7 @@ EGSState_ReturnValue QK_GSS_Sweat_Recap::process(f32 dt)
     {
         m_NextButtonEnable = 1;
         QK_GameModuleEvent_Sweat_NextIsReady ready(1);
-        broadcast(ready);
+        QK_GameModulesManager::broadcastToModules(ready);
     }
     if (m_timerSkip < NEXT_DELAY)
         m_timerSkip += dt;
