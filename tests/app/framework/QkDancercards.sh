@@ -16,7 +16,7 @@
 # button deletes him; the list shows two cards; back (B) leaves the module,
 # which saves once more, and savedump finds Ann and Bob only, Bob still the
 # first player's.
-#   - frames 600 (the list: the three cards, the new-card cover "3/8"), 900
+#   - frames 600 (the list: the three cards, each with its flag, the new-card cover "3/8"), 900
 #     (the song selection with Bob on the button) and 1580 (the list after
 #     the deletion: Ann, Bob and "2/8") match the reference pictures;
 #   - two runs give the same digests and frames.
