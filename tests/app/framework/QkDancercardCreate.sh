@@ -25,13 +25,7 @@ FRAMES=1900
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
-rm -rf "$WORK"
-mkdir -p "$WORK"
-cp -r "$DEFAULT_DATA" "$WORK/dd" || fail "cannot copy the default data"
-cat "$GAMECONFIG" "$COVERS/carousel_covers.txt" "$COVERS/dancercard_covers.txt" > "$WORK/gameconfig.tpl.txt"
-"$DATACOOK" template --lip "$WORK/gameconfig.tpl.txt" \
-  "$WORK/dd/cache/qan_cooked/wii/enginedata/config/gameconfig.tpl.ckd" > /dev/null || fail "datacook gameconfig"
-disc_as_run "$WORK/dd" "$WORK/disc"
+dancercard_disc
 
 # Pointer positions: x = (reference x - 640) / 640, y = (reference y - 360) / 360.
 click() { # FRAME X Y: point, press and release 2
