@@ -41,7 +41,8 @@ inline constexpr const char* kTemplateNames[] = {
         "QK_UIWidgetGroupMenu_CoverSong_Template", "QK_UIWidgetGroupMenu_CoverContainer_Template",
         "QK_UIWidgetGroupMenu_CoverAlbum_Template", "QK_UIWidgetGroupMenu_CVFArrow_Template",
         "QK_UIWidgetGroupMenu_Cover_Dancercard_Template", "QK_UIWidgetGroupMenu_Dancercard_Option_Template",
-        "QK_UIWidgetGroupMenu_ChangePage_Dancercard_Template", "QK_UIWidgetGroupMenu_CoverGameMode_Template"};
+        "QK_UIWidgetGroupMenu_ChangePage_Dancercard_Template", "QK_UIWidgetGroupMenu_CoverGameMode_Template",
+        "QK_UIWidgetGroupMenu_Flag_Template"};
 // The instance classes, in the same order; their level: 0 widget group,
 // 1 menu widget, 2 change-page widget.
 inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidgetGroupHUD", "QK_UIWidgetGroupMenu",
@@ -61,14 +62,15 @@ inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidge
                                                  "QK_UIWidgetGroupMenu_Cover_Dancercard",
                                                  "QK_UIWidgetGroupMenu_Dancercard_Option",
                                                  "QK_UIWidgetGroupMenu_ChangePage_Dancercard",
-                                                 "QK_UIWidgetGroupMenu_CoverGameMode"};
+                                                 "QK_UIWidgetGroupMenu_CoverGameMode",
+                                                 "QK_UIWidgetGroupMenu_Flag"};
 // 3: the pictogram timeline, a HUD group with its lane placement; 4: the
 // checkbox, a menu widget with its value and radio group; 5: a plain actor
 // component under a HUD template (the gold move effect); 6: the help bar, a
 // widget group with its type; 7: a carousel cover, a change-page widget with
 // its cover type; 8: the song cover, a cover with its lock; 9: a carousel
 // arrow, a menu widget with its direction.
-inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0, 4, 1, 1, 0, 0, 0, 0, 0, 0, 0, 5, 0, 6, 7, 7, 7, 8, 9, 7, 2, 2, 7};
+inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0, 4, 1, 1, 0, 0, 0, 0, 0, 0, 0, 5, 0, 6, 7, 7, 7, 8, 9, 7, 2, 2, 7, 1};
 inline constexpr int kPlainComponentLevel = 5;
 inline constexpr int kPictoLevel = 3;
 inline constexpr int kCheckboxLevel = 4;
@@ -412,9 +414,10 @@ public:
 
 QAN_IMPLEMENT_CREATION(CookedCarouselPage, mId_Serialization)
 
-// Pages of their own class whose data is a page's: the dancer-card list and
-// its options.
-inline constexpr const char* kOwnPageNames[] = {"QK_UIPage_Dancercard", "QK_UIPage_Dancercard_Options"};
+// Pages of their own class whose data is a page's: the dancer-card list, its
+// options and the pages of a card's creation (avatar, country, questions).
+inline constexpr const char* kOwnPageNames[] = {"QK_UIPage_Dancercard", "QK_UIPage_Dancercard_Options",
+                                                "QK_UIPage_Avatar", "QK_UIPage_Country_Choice", "QK_UIPage_Who"};
 
 template <int N>
 class CookedOwnPage : public CookedPage
@@ -501,7 +504,7 @@ QAN_IMPLEMENT_CREATION(CookedRadioGroup, mId_Serialization)
 
 // The page, radio group, cursor handler, cursor helper, carousel page,
 // anchor and reward popup templates hold nothing of their own.
-inline constexpr const char* kPlainNames[10][2] = {{"QK_UIPage_Template", "QK_UIPage"},
+inline constexpr const char* kPlainNames[13][2] = {{"QK_UIPage_Template", "QK_UIPage"},
                                                   {"QK_UIRadioButton_Template", "QK_UIRadioButton"},
                                                   {"QK_UICursorHandler_Template", "QK_UICursorHandler"},
                                                   {"QK_UIArrowCursorHelper_Template", "QK_UIArrowCursorHelper"},
@@ -511,7 +514,10 @@ inline constexpr const char* kPlainNames[10][2] = {{"QK_UIPage_Template", "QK_UI
                                                   {"QK_VortaPopup_Template", "QK_VortaPopup"},
                                                   {"QK_UIPage_Dancercard_Template", "QK_UIPage_Dancercard"},
                                                   {"QK_UIPage_Dancercard_Options_Template",
-                                                   "QK_UIPage_Dancercard_Options"}};
+                                                   "QK_UIPage_Dancercard_Options"},
+                                                  {"QK_UIPage_Avatar_Template", "QK_UIPage_Avatar"},
+                                                  {"QK_UIPage_Country_Choice_Template", "QK_UIPage_Country_Choice"},
+                                                  {"QK_UIPage_Who_Template", "QK_UIPage_Who"}};
 
 template <int N>
 class CookedPlainTemplate : public QAN::ActorComponent_Template
@@ -796,6 +802,9 @@ void registerTemplates(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedPlainTemplate<7>>();
     factory.RegisterObject<CookedPlainTemplate<8>>();
     factory.RegisterObject<CookedPlainTemplate<9>>();
+    factory.RegisterObject<CookedPlainTemplate<10>>();
+    factory.RegisterObject<CookedPlainTemplate<11>>();
+    factory.RegisterObject<CookedPlainTemplate<12>>();
 }
 
 void registerComponents(QAN::ObjectFactory& factory)
@@ -833,6 +842,9 @@ void registerComponents(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedCarouselPage>();
     factory.RegisterObject<CookedOwnPage<0>>();
     factory.RegisterObject<CookedOwnPage<1>>();
+    factory.RegisterObject<CookedOwnPage<2>>();
+    factory.RegisterObject<CookedOwnPage<3>>();
+    factory.RegisterObject<CookedOwnPage<4>>();
     factory.RegisterObject<CookedAnchor>();
     factory.RegisterObject<CookedRecapPageData>();
     factory.RegisterObject<CookedRadioGroup>();
@@ -913,6 +925,12 @@ bool pageOrRadioStatement(const std::vector<std::string>& words, QAN::Actor* act
         pageData = new (QAN::MemoryId::mId_Serialization) CookedOwnPage<0>();
     else if (ownClass == kOwnPageNames[1])
         pageData = new (QAN::MemoryId::mId_Serialization) CookedOwnPage<1>();
+    else if (ownClass == kOwnPageNames[2])
+        pageData = new (QAN::MemoryId::mId_Serialization) CookedOwnPage<2>();
+    else if (ownClass == kOwnPageNames[3])
+        pageData = new (QAN::MemoryId::mId_Serialization) CookedOwnPage<3>();
+    else if (ownClass == kOwnPageNames[4])
+        pageData = new (QAN::MemoryId::mId_Serialization) CookedOwnPage<4>();
     else if (!ownClass.empty())
         return error = "no page class '" + ownClass + "'", false;
     else if (page)

@@ -16,7 +16,7 @@
 # button deletes him; the list shows two cards; back (B) leaves the module,
 # which saves once more, and savedump finds Ann and Bob only, Bob still the
 # first player's.
-#   - frames 600 (the list: the three cards, the new-card cover "3/8"), 900
+#   - frames 600 (the list: the three cards, each with its flag, the new-card cover "3/8"), 900
 #     (the song selection with Bob on the button) and 1580 (the list after
 #     the deletion: Ann, Bob and "2/8") match the reference pictures;
 #   - two runs give the same digests and frames.
@@ -30,13 +30,7 @@ FRAMES=1800
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
-rm -rf "$WORK"
-mkdir -p "$WORK"
-cp -r "$DEFAULT_DATA" "$WORK/dd" || fail "cannot copy the default data"
-cat "$GAMECONFIG" "$COVERS/carousel_covers.txt" "$COVERS/dancercard_covers.txt" > "$WORK/gameconfig.tpl.txt"
-"$DATACOOK" template --lip "$WORK/gameconfig.tpl.txt" \
-  "$WORK/dd/cache/qan_cooked/wii/enginedata/config/gameconfig.tpl.ckd" > /dev/null || fail "datacook gameconfig"
-disc_as_run "$WORK/dd" "$WORK/disc"
+dancercard_disc
 
 # The three cards, saved by the game.
 mkdir -p "$WORK/save_cards"

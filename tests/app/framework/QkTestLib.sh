@@ -195,3 +195,16 @@ start_online_server() {
 # digest_stream LOG STREAM FRAME: the hash of one stream on the digest line
 # of a frame in a qk log.
 digest_stream() { grep "^digest frame $3 " "$1" | grep -o " $2 [0-9a-f]*" | awk '{ print $2 }'; }
+# dancercard_disc: a fresh WORK holding the default data with the song
+# carousel's and the dancer-card list's covers added to the game
+# configuration (cooked by DATACOOK), packed as a disc in WORK/disc. Uses
+# WORK, DEFAULT_DATA, GAMECONFIG, COVERS, DATACOOK and BUNDLEPACK.
+dancercard_disc() {
+  rm -rf "$WORK"
+  mkdir -p "$WORK"
+  cp -r "$DEFAULT_DATA" "$WORK/dd" || fail "cannot copy the default data"
+  cat "$GAMECONFIG" "$COVERS/carousel_covers.txt" "$COVERS/dancercard_covers.txt" > "$WORK/gameconfig.tpl.txt"
+  "$DATACOOK" template --lip "$WORK/gameconfig.tpl.txt" \
+    "$WORK/dd/cache/qan_cooked/wii/enginedata/config/gameconfig.tpl.ckd" > /dev/null || fail "datacook gameconfig"
+  disc_as_run "$WORK/dd" "$WORK/disc"
+}

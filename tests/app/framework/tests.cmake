@@ -711,3 +711,16 @@ add_test(NAME QkProgram.DanceFloorFollowsThePlaylist
                  $<TARGET_FILE:qk_remote_script> ${PROJECT_SOURCE_DIR}/tools/onlineserver/qk_online_server.py ${QK_DEFAULT_DATA}
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_dance_floor_playlist)
 set_tests_properties(QkProgram.DanceFloorFollowsThePlaylist PROPERTIES TIMEOUT 900)
+
+# A dancer card made in qk without any card: the song selection's card
+# button opens the avatar page; the pointer walks avatar, country, questions
+# and the name keyboard; the list shows the new card; the module saves once
+# on leaving and savedump reads the card back; reference pictures of each
+# page, the same frames and digests on two runs.
+add_test(NAME QkProgram.DancerCardCreatedFromTheSongSelection
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkDancercardCreate.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> $<TARGET_FILE:datacook> $<TARGET_FILE:savedump> ${QK_DEFAULT_DATA}
+                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/gameconfig.tpl.txt
+                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/covers ${CMAKE_CURRENT_LIST_DIR}/golden
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_dancercard_create)
+set_tests_properties(QkProgram.DancerCardCreatedFromTheSongSelection PROPERTIES TIMEOUT 600)
