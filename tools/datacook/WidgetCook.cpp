@@ -597,6 +597,8 @@ CookedWidgetBase* newWidget(const std::string& name)
         return new (QAN::MemoryId::mId_Serialization) CookedWidget<27>();
     if (name == kInstanceNames[28])
         return new (QAN::MemoryId::mId_Serialization) CookedWidget<28>();
+    if (name == kInstanceNames[29])
+        return new (QAN::MemoryId::mId_Serialization) CookedWidget<29>();
     return nullptr;
 }
 
@@ -790,6 +792,7 @@ void registerTemplates(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedWidgetTemplate<26>>();
     factory.RegisterObject<CookedWidgetTemplate<27>>();
     factory.RegisterObject<CookedWidgetTemplate<28>>();
+    factory.RegisterObject<CookedWidgetTemplate<29>>();
     factory.RegisterObject<CookedElementTemplate>();
     factory.RegisterObject<CookedPictoTemplate>();
     factory.RegisterObject<CookedPlainTemplate<0>>();
@@ -838,6 +841,7 @@ void registerComponents(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedWidget<26>>();
     factory.RegisterObject<CookedWidget<27>>();
     factory.RegisterObject<CookedWidget<28>>();
+    factory.RegisterObject<CookedWidget<29>>();
     factory.RegisterObject<CookedPage>();
     factory.RegisterObject<CookedCarouselPage>();
     factory.RegisterObject<CookedOwnPage<0>>();
