@@ -7,6 +7,8 @@
 #include "core/object/ClassCRC.h"
 #include "core/serializer/CSerializerObject.h"
 #include "core/serializer/ObjectFactory.h"
+#include "core/strings/String8.h"
+#include "core/strings/StringID.h"
 #include "engine/actors/components/Camera/BaseCameraComponent.h"
 #include "engine/actors/components/Sound/MusicComponent.h"
 #include "gameplay/Components/Misc/SaveNotificationComponent.h"
@@ -164,6 +166,40 @@ public:
     u32 getComponentClassCRC() const override { return CookedAvatarComponent::GetClassCRCStatic(); }
 };
 
+// An actor the game's flow finds by tag: the tag and the user data the
+// answer carries, cooked in that order.
+class CookedRegistration : public QAN::ActorComponent
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI_CRC(CookedRegistration, QAN::ActorComponent,
+                                      QAN::classCRC("QK_RegistrationComponent"))
+    QAN_DECLARE_CREATION()
+
+public:
+    void Serialize(QAN::CSerializerObject* serializer, u32 flags) override { serializer->SerializeGroup(this, flags); }
+    void SerializeImpl(QAN::CSerializerObject* serializer, u32 flags) override
+    {
+        QAN_SERIALIZE_PARENT(QAN::ActorComponent);
+        QAN_SERIALIZE_MEMBER(m_tag);
+        QAN_SERIALIZE_MEMBER(m_userData);
+    }
+
+    QAN::StringID m_tag{QAN::StringID::Invalid};
+    QAN::String8 m_userData;
+};
+
+// The registration template carries no fields of its own.
+class CookedRegistrationTemplate : public QAN::ActorComponent_Template
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI_CRC(CookedRegistrationTemplate, QAN::ActorComponent_Template,
+                                      QAN::classCRC("QK_RegistrationComponent_Template"))
+    QAN_DECLARE_CREATION()
+
+public:
+    void Serialize(QAN::CSerializerObject* serializer, u32 flags) override { serializer->SerializeGroup(this, flags); }
+    QAN::ActorComponent* createComponent() const override { return nullptr; }
+    u32 getComponentClassCRC() const override { return CookedRegistration::GetClassCRCStatic(); }
+};
+
 QAN_IMPLEMENT_CREATION(CookedFixedCamera, mId_Serialization)
 QAN_IMPLEMENT_CREATION(CookedAvatarComponent, mId_Serialization)
 QAN_IMPLEMENT_CREATION(CookedAvatarComponentTemplate, mId_Serialization)
@@ -171,6 +207,8 @@ QAN_IMPLEMENT_CREATION(CookedDebugTriggersTemplate, mId_Serialization)
 QAN_IMPLEMENT_CREATION(CookedFixedCameraTemplate, mId_Serialization)
 QAN_IMPLEMENT_CREATION(CookedAutoStartMusic, mId_Serialization)
 QAN_IMPLEMENT_CREATION(CookedDebugTriggers, mId_Serialization)
+QAN_IMPLEMENT_CREATION(CookedRegistration, mId_Serialization)
+QAN_IMPLEMENT_CREATION(CookedRegistrationTemplate, mId_Serialization)
 
 bool floats(const std::string& text, std::vector<f32>& out, size_t count)
 {
@@ -230,6 +268,7 @@ void MenuSceneCook::registerTemplates(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedDebugTriggersTemplate>();
     factory.RegisterObject<QAN::SaveNotificationComponent_Template>();
     factory.RegisterObject<CookedAvatarComponentTemplate>();
+    factory.RegisterObject<CookedRegistrationTemplate>();
 }
 
 void MenuSceneCook::registerComponents(QAN::ObjectFactory& factory)
@@ -238,6 +277,7 @@ void MenuSceneCook::registerComponents(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedDebugTriggers>();
     factory.RegisterObject<QAN::ViewportUIComponent>();
     factory.RegisterObject<CookedAvatarComponent>();
+    factory.RegisterObject<CookedRegistration>();
 }
 
 bool MenuSceneCook::templateOption(const std::string& key, const std::string& value, QAN::ActorComponent_Template& t,
@@ -261,7 +301,8 @@ bool MenuSceneCook::templateOption(const std::string& key, const std::string& va
         int registered = 0;
         return key == "registered" && flag(value, registered) && (notice->m_isRegistered = registered, true);
     }
-    handled = dynamic_cast<QAN::ViewportUIComponent_Template*>(&t) || dynamic_cast<QAN::TODOComponent_Template*>(&t);
+    handled = dynamic_cast<QAN::ViewportUIComponent_Template*>(&t) || dynamic_cast<QAN::TODOComponent_Template*>(&t) ||
+              dynamic_cast<CookedRegistrationTemplate*>(&t);
     return false;
 }
 
@@ -292,6 +333,8 @@ QAN::ActorComponent* MenuSceneCook::newComponent(const std::string& className)
         return new (QAN::MemoryId::mId_Scene) QAN::ViewportUIComponent();
     if (crc == CookedAvatarComponent::GetClassCRCStatic())
         return new (QAN::MemoryId::mId_Scene) CookedAvatarComponent();
+    if (crc == CookedRegistration::GetClassCRCStatic())
+        return new (QAN::MemoryId::mId_Scene) CookedRegistration();
     return nullptr;
 }
 
@@ -313,6 +356,12 @@ bool MenuSceneCook::componentOption(const std::string& key, const std::string& v
         if (key == "mask")
             return toS64(value, -1, 2, v) && (avatar->m_maskId = s32(v), true);
         return key == "permanent" && flag(value, avatar->m_isPermanent);
+    }
+    if (auto* registration = dynamic_cast<CookedRegistration*>(&c))
+    {
+        if (key == "tag")
+            return !value.empty() && (registration->m_tag = QAN::StringID(value.c_str()), true);
+        return key == "userData" && (registration->m_userData = QAN::String8(value.c_str()), true);
     }
     if (auto* triggers = dynamic_cast<CookedDebugTriggers*>(&c))
     {

@@ -10,12 +10,14 @@
 //   component ViewportUIComponent_Template
 //   component TODOComponent_Template
 //   component SaveNotificationComponent_Template [registered=0|1]
+//   component QK_RegistrationComponent_Template
 //
 // In a scene, after an 'actor' line:
 //   with QK_FixedCameraComponent [offset=<x>,<y>,<z>] [main=0|1]
 //   with ViewportUIComponent [mask=0|1|2|-1] [on=0|1] [focale=<radians>]
 //        [far=<distance>] [pos=<x>,<y>] [size=<x>,<y>]
 //   with QK_DebugTriggerUIComponent [button<0..17>=<tape label>:<trigger>:<actor>] ...
+//   with QK_RegistrationComponent tag=<tag> [userData=<text>]
 //
 // The game's own classes of the camera, the music and the debug triggers
 // live in the application library, which the cooker does not link: the

@@ -5,6 +5,7 @@
 #include "QK/gameplay/Managers/QK_DebugTriggerPlayer.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/components/Avatar/QK_AvatarComponent.h"
+#include "QK/gameplay/components/UI/QK_RegistrationComponent.h"
 #include "QK/gameplay/components/UI/QK_AutoStartMusicComponent.h"
 #include "QK/gameplay/components/UI/QK_DebugTriggerUIComponent.h"
 #include "QK/gameplay/components/UI/QK_FixedCameraComponent.h"
@@ -501,7 +502,9 @@ protected:
         m_templates.RegisterObject<QK_AutoStartMusicComponent_Template>();
         m_templates.RegisterObject<QK_DebugTriggerUIComponent_Template>();
         m_templates.RegisterObject<QK_AvatarComponent_Template>();
+        m_templates.RegisterObject<QK_RegistrationComponent_Template>();
         m_components.RegisterObject<QK_FixedCameraComponent>();
+        m_components.RegisterObject<QK_RegistrationComponent>();
         m_components.RegisterObject<QK_AvatarComponent>();
         m_components.RegisterObject<QK_DebugTriggerUIComponent>();
         m_components.RegisterObject<ViewportUIComponent>();
@@ -530,7 +533,8 @@ TEST_F(MenuSceneCookTest, TheGameReadsTheCookedTemplatesAndInstances)
                                "component QK_AutoStartMusicComponent_Template delay=1.5\n"
                                "musicevent menu_loop metronome=0 node=Loop\n"
                                "component QK_DebugTriggerUIComponent_Template\n"
-                               "component QK_AvatarComponent_Template\n";
+                               "component QK_AvatarComponent_Template\n"
+                               "component QK_RegistrationComponent_Template\n";
     for (const bool inPlace : {false, true})
     {
         SCOPED_TRACE(inPlace ? "load in place" : "member by member");
@@ -544,8 +548,9 @@ TEST_F(MenuSceneCookTest, TheGameReadsTheCookedTemplatesAndInstances)
                 inPlace ? TemplateDatabase::readTemplateLoadInPlace(bytes.data(), u32(bytes.size()), info)
                         : TemplateDatabase::readTemplateBinary(bytes.data(), u32(bytes.size()), info));
         ASSERT_NE(t, nullptr);
-        ASSERT_EQ(t->getComponents().size(), 4u);
+        ASSERT_EQ(t->getComponents().size(), 5u);
         EXPECT_NE(DynamicCast<QK_AvatarComponent_Template>(t->getComponents()[3]), nullptr);
+        EXPECT_NE(DynamicCast<QK_RegistrationComponent_Template>(t->getComponents()[4]), nullptr);
         const auto* camera = DynamicCast<QK_FixedCameraComponent_Template>(t->getComponents()[0]);
         const auto* music = DynamicCast<QK_AutoStartMusicComponent_Template>(t->getComponents()[1]);
         ASSERT_TRUE(camera && music);
@@ -568,7 +573,8 @@ TEST_F(MenuSceneCookTest, TheGameReadsTheCookedTemplatesAndInstances)
                                             "with ViewportUIComponent mask=2 on=1 focale=0.6 far=80 pos=0.5,0 size=0.5,0.5\n"
                                             "with QK_DebugTriggerUIComponent button3=show:open:panel button3=hide::panel "
                                             "button17=::\n"
-                                            "with QK_AvatarComponent player=2 mask=1 permanent=0\n",
+                                            "with QK_AvatarComponent player=2 mask=1 permanent=0\n"
+                                            "with QK_RegistrationComponent tag=backgroundBattle userData=left\n",
                                             bytes, error))
             << error;
     ArchiveMemory archive(bytes.data(), u32(bytes.size()));
@@ -581,7 +587,10 @@ TEST_F(MenuSceneCookTest, TheGameReadsTheCookedTemplatesAndInstances)
     const auto* viewport = actor->GetComponent<ViewportUIComponent>();
     const auto* triggers = actor->GetComponent<QK_DebugTriggerUIComponent>();
     const auto* avatar = actor->GetComponent<QK_AvatarComponent>();
-    ASSERT_TRUE(camera && viewport && triggers && avatar);
+    const auto* registration = actor->GetComponent<QK_RegistrationComponent>();
+    ASSERT_TRUE(camera && viewport && triggers && avatar && registration);
+    EXPECT_EQ(registration->m_tag, StringID("backgroundBattle"));
+    EXPECT_STREQ(registration->m_userData.cStr(), "left");
     EXPECT_EQ(avatar->m_playerId, PLAYER_2);
     EXPECT_EQ(avatar->m_maskId, u32(View::MASKID_MAIN));
     EXPECT_EQ(avatar->m_isPermanent, 0);
@@ -620,6 +629,8 @@ TEST_F(MenuSceneCookTest, TheCookerRefusesWhatTheGameWouldNotTake)
         {"an avatar of player 7", "actor a a.tpl\nwith QK_AvatarComponent player=7\n", true},
         {"an avatar mask of 3", "actor a a.tpl\nwith QK_AvatarComponent mask=3\n", true},
         {"an avatar permanence of 2", "actor a a.tpl\nwith QK_AvatarComponent permanent=2\n", true},
+        {"a registration without a tag", "actor a a.tpl\nwith QK_RegistrationComponent tag=\n", true},
+        {"a registration option it lacks", "actor a a.tpl\nwith QK_RegistrationComponent active=0\n", true},
         {"a negative delay", "class Actor_Template\ncomponent QK_AutoStartMusicComponent_Template delay=-1\n", false},
         {"a focal that is no number", "class Actor_Template\ncomponent QK_FixedCameraComponent_Template focale=x\n", false},
     };
