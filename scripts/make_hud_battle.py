@@ -19,6 +19,9 @@ tapes run at 48 ticks a second.
 import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_hud_effects import alpha, rack_entry, scale, tape, write  # noqa: E402
+
 SCREENS = "world/ui/screens"
 PICTURES = "world/ui/battle"
 BAR = (420, 24)
@@ -27,24 +30,21 @@ FACE = (64, 64)
 GAUGE_Y = 56
 
 
-def write(out, name, text):
-    with open(os.path.join(out, name), "w") as f:
-        f.write(text)
-
-
-def element(out, name, comment, texture, size, offset, patched=False):
+def element(out, name, comment, texture, size, offset, patched=False, anchor=1):
     """A picture element; a patched one is a material quad (its size from its
-    clear texture's atlas) the battle's pictures replace."""
+    clear texture's atlas) the battle's pictures replace, placed by its
+    anchor on the group's position (1 centre, 2 middle left, 3 middle right)."""
     body = "# %s\nclass Actor_Template\ncomponent UIComponent_Template is2D=1\ncomponent QK_UIWidgetElement_Template\n" \
         % comment
     if patched:
-        body += ("component MaterialGraphicComponent_Template texture=%s/%s.tga posOffset=%d,%d draw2D=1 "
-                 "disableLight=1\n" % (PICTURES, texture, -offset[0], -offset[1]))
+        body += ("component MaterialGraphicComponent_Template texture=%s/%s.tga draw2D=1 disableLight=1\n"
+                 % (PICTURES, texture))
     else:
         body += ("component TextureGraphicComponent_Template texture=%s/%s.tga size=%d,%d posOffset=%d,%d "
                  "draw2D=1 disableLight=1\n" % (PICTURES, texture, size[0], size[1], -offset[0], -offset[1]))
     write(out, "%s.tpl.txt" % name, body)
-    write(out, "%s.act.txt" % name, "# %s\nactor %s %s/%s.tpl\n" % (comment, name, SCREENS, name))
+    instance = "with MaterialGraphicComponent anchor=%d\n" % anchor if patched else ""
+    write(out, "%s.act.txt" % name, "# %s\nactor %s %s/%s.tpl\n%s" % (comment, name, SCREENS, name, instance))
 
 
 def text_element(out, name, comment, size, offset):
@@ -54,31 +54,6 @@ def text_element(out, name, comment, size, offset):
           "shadowColor=FF000000\n" % (comment, size))
     write(out, "%s.act.txt" % name, "# %s\nactor %s %s/%s.tpl\nuitext offset=%d,%d\n"
           % (comment, name, SCREENS, name, offset[0], offset[1]))
-
-
-def clip(kind, clip_id, actors, curves, duration):
-    lines = ["clip %s" % kind, "  id %d" % clip_id, "  start 0", "  duration %d" % duration]
-    lines += ["  actor %s" % a for a in actors]
-    for curve, keys in curves:
-        lines += ["  key %s %d %g" % (curve, t, v) for t, v in keys]
-    return "\n".join(lines) + "\n"
-
-
-def alpha(clip_id, actors, keys):
-    return clip("AlphaClip", clip_id, actors, [("curve", keys)], max(1, keys[-1][0]))
-
-
-def scale(clip_id, actors, keys_x, keys_y):
-    return clip("ScaleClip", clip_id, actors, [("curve_x", keys_x), ("curve_y", keys_y)],
-                max(keys_x[-1][0], keys_y[-1][0]))
-
-
-def tape(out, name, clock, comment, body):
-    write(out, "%s.tape.txt" % name, "# %s\nname %s/%s.tape\nclock %d\n%s" % (comment, SCREENS, name, clock, body))
-
-
-def rack_entry(label, name):
-    return "tape %s %s/%s.tape" % (label, SCREENS, name)
 
 
 def group_template(out, name, component, comment, rack):
@@ -95,13 +70,13 @@ def gauges(out):
         # The bars stand on the gauge's point and reach inwards; scaled from
         # that point, they drain towards the coach's face.
         element(out, "battle_gauge_frame_%s" % side, "The gauge's frame: the song's gauge picture.",
-                "battle_gauge_none", FRAME, (sign * FRAME[0] // 2, 0), patched=True)
+                "battle_gauge_none", FRAME, (0, 0), patched=True, anchor=2 if sign > 0 else 3)
         element(out, "battle_gauge_trail_%s" % side, "The damage trail, under the life.", "battle_gauge_trail", BAR,
                 (sign * BAR[0] // 2, 0))
         element(out, "battle_gauge_life_%s" % side, "The coach's life.", "battle_gauge_life", BAR,
                 (sign * BAR[0] // 2, 0))
         element(out, "battle_gauge_coach_%s" % side, "The coach's face, outside the gauge.", "battle_coach_none",
-                FACE, (-sign * 40, 0), patched=True)
+                FACE, (0, 0), patched=True, anchor=3 if sign > 0 else 2)
         for n in (1, 2):
             element(out, "battle_gauge_mark%d_%s" % (n, side), "Round %d won, under the gauge." % n,
                     "battle_round_mark", (20, 20), (sign * (14 + 26 * (n - 1)), 30))
@@ -147,7 +122,8 @@ def scene(out):
     for side, coach, x in (("l", 0, 110), ("r", 1, 1170)):
         lines += ["actor battle_gauge_%s %s/hud_battle_gauge.tpl pos=%d,%d" % (side, SCREENS, x, GAUGE_Y),
                   "widget QK_UIWidgetGroupHUD_LifeGauge coach=%d" % coach]
-        for name, flag in (("frame", "gauge"), ("trail", "trail"), ("life", "life"), ("coach", "coach"),
+        # The later element is drawn first: the life over the trail.
+        for name, flag in (("frame", "gauge"), ("life", "life"), ("trail", "trail"), ("coach", "coach"),
                            ("mark1", "mark1"), ("mark2", "mark2")):
             lines.append("element path=%s/battle_gauge_%s_%s.act name=%s flag=%s" % (SCREENS, name, side, name, flag))
     lines += ["actor battle_round %s/hud_battle_round.tpl pos=640,%d" % (SCREENS, GAUGE_Y - 16),
