@@ -1,14 +1,15 @@
 // Fuzz entry point of the song HUD's smaller components' instance data: the
 // first byte picks what the rest is read as (0 picture-in-picture panel,
 // 1 race gauge, 2 volume meter, 3 sung phrase rating, 4 pause icon, 5 beat
-// pulse, 6 gold move effect, 7 fitness counter), in the instance form the
-// actor's scene carries.
+// pulse, 6 gold move effect, 7 fitness counter, 8 battle life gauge), in the
+// instance form the actor's scene carries.
 // Whatever the bytes, the read stays inside them and either ends in the
 // serializer's sticky error or gives an object that works: a panel paints
 // its four-entry colour table from any scheme (no entry past the fourth),
 // a widget group's element list stays within its limit, a gold move
-// component takes a frame with nothing scheduled, and a fitness counter's
-// player, whatever its number, names a light of the six or none.
+// component takes a frame with nothing scheduled, a fitness counter's
+// player, whatever its number, names a light of the six or none, and a
+// life gauge of any coach takes a hit.
 //
 // The seed corpus is written by the serializer's own write direction: build
 // this file with -DQK_HUD_WIDGETS_FUZZ_SEED_WRITER against the libraries the
@@ -16,7 +17,9 @@
 //   ./seedwriter tests/fuzz/corpus/hud_widgets
 
 #include "QK/gameplay/Managers/Kinect/QK_KinectPlayerMappingManager.h"
+#include "QK/gameplay/Events/QK_EventCoachHit.h"
 #include "QK/gameplay/components/UI/QK_PIPComponent.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_LifeGauge.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_PauseIcon.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Raceline.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Sweat.h"
@@ -66,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     LogSilencer quiet;
     const u32 rest = u32(size - 1);
-    switch (data[0] % 8)
+    switch (data[0] % 9)
     {
     case 0:
         readPanel(data + 1, rest);
@@ -95,6 +98,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if ((QK_UIWidgetGroupHUD_SweatCounter::ledLabel(counter.m_playerID) != nullptr) != player)
                 abort();
         }
+        break;
+    }
+    case 8:
+    {
+        QK_UIWidgetGroupHUD_LifeGauge gauge;
+        if (!readInstance(gauge, data + 1, rest) || gauge.m_elementsList.size() > QK_UIWidgetGroup::s_maxElements)
+            break;
+        QK_EventCoachHit hit(gauge.m_coachId, 0.5f);
+        gauge.onEvent(&hit);
         break;
     }
     default:
@@ -163,12 +175,16 @@ int main(int argc, char** argv)
     QK_GoldMoveComponent gold;
     QK_UIWidgetGroupHUD_SweatCounter counter;
     counter.m_playerID = PLAYER_2;
+    QK_UIWidgetGroupHUD_LifeGauge gauge;
+    gauge.m_coachId = COACH_1;
+    gauge.m_elementsList.push_back(beacon);
     const bool ok = seed(dir, "pip_player2", 0, panel) && seed(dir, "pip_all", 0, allPlayers) &&
                     seed(dir, "pip_truncated", 0, panel, 2) && seed(dir, "raceline", 1, raceline) &&
                     seed(dir, "raceline_truncated", 1, raceline, 5) && seed(dir, "vumeter", 2, meter) &&
                     seed(dir, "phrase_rating", 3, rating) && seed(dir, "pause_icon", 4, pause) &&
                     seed(dir, "beat_pulse", 5, pulse) && seed(dir, "gold_move", 6, gold) &&
-                    seed(dir, "fitness_counter", 7, counter) && seed(dir, "fitness_counter_truncated", 7, counter, 2);
+                    seed(dir, "fitness_counter", 7, counter) && seed(dir, "fitness_counter_truncated", 7, counter, 2) &&
+                    seed(dir, "life_gauge", 8, gauge) && seed(dir, "life_gauge_truncated", 8, gauge, 2);
     return ok ? 0 : 1;
 }
 #endif

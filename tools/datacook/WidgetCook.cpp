@@ -42,7 +42,8 @@ inline constexpr const char* kTemplateNames[] = {
         "QK_UIWidgetGroupMenu_CoverAlbum_Template", "QK_UIWidgetGroupMenu_CVFArrow_Template",
         "QK_UIWidgetGroupMenu_Cover_Dancercard_Template", "QK_UIWidgetGroupMenu_Dancercard_Option_Template",
         "QK_UIWidgetGroupMenu_ChangePage_Dancercard_Template", "QK_UIWidgetGroupMenu_CoverGameMode_Template",
-        "QK_UIWidgetGroupMenu_Flag_Template"};
+        "QK_UIWidgetGroupMenu_Flag_Template", "QK_UIWidgetGroupHUD_LifeGauge_Template",
+        "QK_UIWidgetGroupHUD_Battle_Template"};
 // The instance classes, in the same order; their level: 0 widget group,
 // 1 menu widget, 2 change-page widget.
 inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidgetGroupHUD", "QK_UIWidgetGroupMenu",
@@ -63,14 +64,17 @@ inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidge
                                                  "QK_UIWidgetGroupMenu_Dancercard_Option",
                                                  "QK_UIWidgetGroupMenu_ChangePage_Dancercard",
                                                  "QK_UIWidgetGroupMenu_CoverGameMode",
-                                                 "QK_UIWidgetGroupMenu_Flag"};
+                                                 "QK_UIWidgetGroupMenu_Flag",
+                                                 "QK_UIWidgetGroupHUD_LifeGauge", "QK_UIWidgetGroupHUD_Battle"};
 // 3: the pictogram timeline, a HUD group with its lane placement; 4: the
 // checkbox, a menu widget with its value and radio group; 5: a plain actor
 // component under a HUD template (the gold move effect); 6: the help bar, a
 // widget group with its type; 7: a carousel cover, a change-page widget with
 // its cover type; 8: the song cover, a cover with its lock; 9: a carousel
-// arrow, a menu widget with its direction.
-inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0, 4, 1, 1, 0, 0, 0, 0, 0, 0, 0, 5, 0, 6, 7, 7, 7, 8, 9, 7, 2, 2, 7, 1};
+// arrow, a menu widget with its direction; 10: a battle life gauge, a HUD
+// group with its coach.
+inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0, 4, 1, 1, 0, 0, 0, 0, 0, 0, 0, 5, 0, 6, 7, 7, 7, 8, 9, 7, 2, 2, 7, 1,
+                                  10, 0};
 inline constexpr int kPlainComponentLevel = 5;
 inline constexpr int kPictoLevel = 3;
 inline constexpr int kCheckboxLevel = 4;
@@ -78,6 +82,7 @@ inline constexpr int kHelpLevel = 6;
 inline constexpr int kCoverLevel = 7;
 inline constexpr int kAlbumLevel = 8;
 inline constexpr int kArrowLevel = 9;
+inline constexpr int kGaugeLevel = 10;
 
 constexpr bool isCover(int level)
 {
@@ -241,7 +246,7 @@ public:
         serializer->beginParentSerialize();
         if (m_level >= 1)
             serializer->beginParentSerialize();
-        if (m_level >= 2)
+        if (m_level >= 2 && m_level != kGaugeLevel)
             serializer->beginParentSerialize();
         if (isCover(m_level))
             serializer->beginParentSerialize();
@@ -272,6 +277,14 @@ public:
         {
             serializer->endParentSerialize();
             QAN_SERIALIZE_MEMBER(m_helpType);
+            return;
+        }
+        if (m_level == kGaugeLevel)
+        {
+            serializer->endParentSerialize();
+            if (serializer->meetsConditionFlags(flags, 0xC3))
+                QAN_SERIALIZE_MEMBER(m_coachId);
+            serializer->closeCondition();
             return;
         }
         if (isMenu(m_level))
@@ -350,6 +363,7 @@ public:
     s32 m_coverType = 0;
     s32 m_locked = 0;
     s32 m_arrowType = 0;
+    s32 m_coachId = -1;
 };
 
 template <int N>
@@ -503,8 +517,9 @@ public:
 QAN_IMPLEMENT_CREATION(CookedRadioGroup, mId_Serialization)
 
 // The page, radio group, cursor handler, cursor helper, carousel page,
-// anchor and reward popup templates hold nothing of their own.
-inline constexpr const char* kPlainNames[13][2] = {{"QK_UIPage_Template", "QK_UIPage"},
+// anchor, reward popup, profile pages and battle transition page templates
+// hold nothing of their own.
+inline constexpr const char* kPlainNames[14][2] = {{"QK_UIPage_Template", "QK_UIPage"},
                                                   {"QK_UIRadioButton_Template", "QK_UIRadioButton"},
                                                   {"QK_UICursorHandler_Template", "QK_UICursorHandler"},
                                                   {"QK_UIArrowCursorHelper_Template", "QK_UIArrowCursorHelper"},
@@ -517,7 +532,9 @@ inline constexpr const char* kPlainNames[13][2] = {{"QK_UIPage_Template", "QK_UI
                                                    "QK_UIPage_Dancercard_Options"},
                                                   {"QK_UIPage_Avatar_Template", "QK_UIPage_Avatar"},
                                                   {"QK_UIPage_Country_Choice_Template", "QK_UIPage_Country_Choice"},
-                                                  {"QK_UIPage_Who_Template", "QK_UIPage_Who"}};
+                                                  {"QK_UIPage_Who_Template", "QK_UIPage_Who"},
+                                                  {"QK_UIPage_Transition_Battle_Template",
+                                                   "QK_UIPage_Transition_Battle"}};
 
 template <int N>
 class CookedPlainTemplate : public QAN::ActorComponent_Template
@@ -599,6 +616,10 @@ CookedWidgetBase* newWidget(const std::string& name)
         return new (QAN::MemoryId::mId_Serialization) CookedWidget<28>();
     if (name == kInstanceNames[29])
         return new (QAN::MemoryId::mId_Serialization) CookedWidget<29>();
+    if (name == kInstanceNames[30])
+        return new (QAN::MemoryId::mId_Serialization) CookedWidget<30>();
+    if (name == kInstanceNames[31])
+        return new (QAN::MemoryId::mId_Serialization) CookedWidget<31>();
     return nullptr;
 }
 
@@ -691,6 +712,9 @@ bool widgetOption(const std::string& key, const std::string& value, CookedWidget
     // A help bar's type: 0 none, 1 the main bar, 2 the remote's.
     if (w.m_level == kHelpLevel)
         return key == "type" && toInt(value, 0, 2, w.m_helpType);
+    // A life gauge's coach: 0 or 1.
+    if (w.m_level == kGaugeLevel)
+        return key == "coach" && toInt(value, 0, 1, w.m_coachId);
     if (!isMenu(w.m_level))
         return false;
     // A checkbox has no Focused state to start in.
@@ -793,6 +817,8 @@ void registerTemplates(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedWidgetTemplate<27>>();
     factory.RegisterObject<CookedWidgetTemplate<28>>();
     factory.RegisterObject<CookedWidgetTemplate<29>>();
+    factory.RegisterObject<CookedWidgetTemplate<30>>();
+    factory.RegisterObject<CookedWidgetTemplate<31>>();
     factory.RegisterObject<CookedElementTemplate>();
     factory.RegisterObject<CookedPictoTemplate>();
     factory.RegisterObject<CookedPlainTemplate<0>>();
@@ -808,6 +834,7 @@ void registerTemplates(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedPlainTemplate<10>>();
     factory.RegisterObject<CookedPlainTemplate<11>>();
     factory.RegisterObject<CookedPlainTemplate<12>>();
+    factory.RegisterObject<CookedPlainTemplate<13>>();
 }
 
 void registerComponents(QAN::ObjectFactory& factory)
@@ -842,6 +869,8 @@ void registerComponents(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedWidget<27>>();
     factory.RegisterObject<CookedWidget<28>>();
     factory.RegisterObject<CookedWidget<29>>();
+    factory.RegisterObject<CookedWidget<30>>();
+    factory.RegisterObject<CookedWidget<31>>();
     factory.RegisterObject<CookedPage>();
     factory.RegisterObject<CookedCarouselPage>();
     factory.RegisterObject<CookedOwnPage<0>>();

@@ -13,6 +13,8 @@
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_Popups.h"
 #include "QK/gameplay/components/UI/QK_UIPage_LiveControl.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Popup.h"
+#include "QK/gameplay/components/UI/QK_UIPage_Transition_Battle.h"
+#include "QK/gameplay/GameModes/GameMode_Battle/QK_GameModuleEvent_Battle.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Start.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_ChangePage.h"
@@ -887,6 +889,55 @@ TEST_F(UIPageTest, ATriptychPatchesTheSmallPicturesItHasAndLeavesTheOthers)
         c->setTexture(ResourceID());
     clearActors();
     scene.m_PickableList.clear();
+}
+
+// The battle's transition page takes its side from the call and shows the
+// winner's coach only if that picture was ready when the battle called it.
+TEST_F(UIPageTest, TheBattleTransitionShowsTheWinnersCoachOnlyIfReadyAtTheCall)
+{
+    alignas(8) unsigned char handles[3][8] = {};
+    auto texture = [&](int n) { return ResourceID(reinterpret_cast<Resource*>(handles[n])); };
+    auto* page = new (MemoryId::mId_Gameplay) QK_UIPage_Transition_Battle();
+    m_pageActor = actor("ui_menu_page_battle_transition", page, nullptr);
+    auto* shown = new (MemoryId::mId_Gameplay) MaterialGraphicComponent();
+    shown->setTexture(texture(2));
+    actor(QK_UIPage_Transition_Battle::COACH_PICTURE, shown, m_pageActor);
+    MaterialGraphicComponent* faces[2];
+    for (int n = 0; n < 2; ++n)
+    {
+        faces[n] = new (MemoryId::mId_Gameplay) MaterialGraphicComponent();
+        faces[n]->setTexture(texture(n));
+    }
+    HeldPicture coach1(actor("coach_1", faces[0], nullptr)), coach2(actor("coach_2", faces[1], nullptr));
+    page->m_assetCoach[0] = &coach1;
+    page->m_assetCoach[1] = &coach2;
+    auto diffuse = [&] { return shown->getMaterial()->getTextureResID(TEXSET_ID_DIFFUSE); };
+    auto call = [&](u32 winner) {
+        QK_GameModuleEvent_Battle_Call_TransitionPage event;
+        event.m_winingCoach = winner;
+        page->onEvent(&event);
+    };
+
+    // Coach 2's picture is not in yet: its side wins, and nothing is shown,
+    // not even once the picture comes.
+    coach1.addClient(page);
+    coach1.m_status = MenuAssetStatus_Ready;
+    page->assetNotify(&coach1);
+    call(7);
+    EXPECT_EQ(page->m_winningCoach, COACH_1) << "any winner but 0 is the second coach";
+    EXPECT_EQ(diffuse(), texture(2));
+    coach2.addClient(page);
+    coach2.m_status = MenuAssetStatus_Ready;
+    page->assetNotify(&coach2);
+    EXPECT_EQ(diffuse(), texture(2));
+    // The next calls find both ready.
+    call(0);
+    EXPECT_EQ(page->m_winningCoach, COACH_0);
+    EXPECT_EQ(diffuse(), texture(0));
+    call(1);
+    EXPECT_EQ(diffuse(), texture(1));
+    page->m_assetCoach[0] = page->m_assetCoach[1] = nullptr; // held by the test, not the manager
+    clearActors();
 }
 
 } // namespace QK_UIPageTestImpl

@@ -3,31 +3,36 @@
 # connected: a song that names no two related songs is refused and the game
 # goes back to the song selection (the battle module gives its preparation
 # up, so the switch is not refused as busy for ever); a song that names two
-# (DemoSongA: the album and DemoSongB) is then taken and the battle module
-# becomes the current one.
-# Two runs give the same digest lines and frames.
+# (DemoSongA: the album and DemoSongB) is then taken and fought to its end:
+# its stage, pictures and HUD come in, the rounds follow each other with a
+# transition page between them until a coach has won three, the outro plays
+# and the battle's results page shows.
+# A second, shorter run gives the same digest lines, frames and mix as far
+# as it goes.
 #
 # usage: QkBattle.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR
 set -u
 QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DEFAULT_DATA=$4 GOLDEN=$5 WORK=$6
+# The whole battle, and the part of it the second run replays.
+FRAMES=4300 SHORT=1500
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
 disc_with_save "$DEFAULT_DATA" "$WORK"
-printf 'rate 200 60\nframe 0: remote 0 connect; remote 0 battery 3; remote 1 connect; remote 1 battery 3\nend 500\n' \
-  > "$WORK/two.txt"
+printf 'rate 200 60\nframe 0: remote 0 connect; remote 0 battery 3; remote 1 connect; remote 1 battery 3\nend %d\n' \
+  "$FRAMES" > "$WORK/two.txt"
 "$REMOTE_SCRIPT" "$WORK/two.txt" "$WORK/two.qkrr" > /dev/null || fail "qk_remote_script"
 
 run() {
   rm -rf "$WORK/save" "$WORK/$1"
   mkdir -p "$WORK/save" "$WORK/$1"
-  timeout -s KILL 400 "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save" --headless --frames 400 \
+  timeout -s KILL 1200 "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save" --headless --frames "$2" \
     --no-help-screens --replay "$WORK/two.qkrr" --battle DemoSongB@150 --battle DemoSongA@300 \
-    --screenshot-every 50 "$WORK/$1" --digest-every 50 > "$WORK/$1.log" 2>&1 ||
+    --screenshot-every 50 "$WORK/$1" --digest-every 50 --audio-out "$WORK/$1.wav" > "$WORK/$1.log" 2>&1 ||
     fail "$1: qk exited $? (log: $WORK/$1.log)"
 }
-run first
-run second
+run first "$FRAMES"
+run second "$SHORT"
 
 log=$WORK/first.log
 # line NUMBER of the first line matching TEXT after line AFTER (0: none).
@@ -42,22 +47,48 @@ taken=$(line_after "$menu" "qk: battle on DemoSongA asked at frame 300")
 [ -n "$taken" ] || fail "no battle asked on DemoSongA after the main menu came back (log: $log)"
 awk -v from="$menu" 'NR > from' "$log" | grep -q "modules: current module GP_Battle" ||
   fail "the battle module did not become current for DemoSongA (log: $log)"
-# Its six maps' batches (stage, the coaches' audio and transition maps, the first
-# round) are loaded and the first round, the first song's 32 beats, is on
-# the score; it then waits for the battle stage's actors and pictures the
-# default data lacks.
-awk -v from="$taken" 'NR > from' "$log" |
-  grep -Eq "battle: 6 scene batches loaded; coach [12]'s first round on the score for 32 beats" ||
-  fail "the battle's first round did not reach the score with its 32 beats (log: $log)"
 awk -v from="$taken" 'NR > from' "$log" | grep -q "does not name two known related songs" &&
   fail "DemoSongA, whose two related songs are in the database, was refused (log: $log)"
-[ "$(grep -c '^digest frame' "$log")" -eq 8 ] || fail "not 8 digest lines (log: $log)"
+# Its six maps' batches (stage, the coaches' audio and transition maps, the
+# first round) are loaded and the first round, 24 beats, is on the score;
+# the stage's actors and the pictures come, so the HUD shows the battle's
+# layer.
+first=$(line_after "$taken" "battle: 6 scene batches loaded; coach ")
+[ -n "$first" ] && sed -n "${first}p" "$log" | grep -Eq "coach [12]'s first round on the score for 24 beats" ||
+  fail "the battle's first round did not reach the score with its 24 beats (log: $log)"
+line_after "$first" "hud: shown for GP_Battle:" > /dev/null &&
+  sed -n "$(line_after "$first" "hud: shown for GP_Battle:")p" "$log" | grep -q players_battle ||
+  fail "the HUD did not show the battle's layer (log: $log)"
 
-# The song selection on show again after the refusal.
+# The rounds, in order: each round's winner with the rounds won so far and
+# the transition's beat, the next round (or the outro) put on the score after
+# it, and the end; as the table the seeded battle gives.
+grep -E '^battle: (coach [12] wins the round|coach [12].s (next round|outro) on the score|over|cancelled)' "$log" \
+  > "$WORK/rounds.txt"
+diff "$GOLDEN/battle_rounds.txt" "$WORK/rounds.txt" > "$WORK/rounds.diff" ||
+  fail "the battle's rounds differ from golden battle_rounds.txt (diff: $WORK/rounds.diff)"
+[ "$(grep -c '^digest frame' "$log")" -eq $((FRAMES / 50)) ] || fail "not $((FRAMES / 50)) digest lines (log: $log)"
+
+# The song selection on show again after the refusal; then the battle's
+# HUD in its first round, the transition page for the first round's winner,
+# a later round with the rounds won marked under the gauges, and the
+# battle's results.
 matches_reference "$WORK/first/frame_000250.png" "$GOLDEN/battle_refused_menu.png" ||
   fail "frame 250 does not show the song selection (golden battle_refused_menu.png)"
+for shot in 0700:battle_round 0950:battle_transition 2000:battle_marks 4250:battle_results; do
+  matches_reference "$WORK/first/frame_00${shot%%:*}.png" "$GOLDEN/${shot#*:}.png" ||
+    fail "frame ${shot%%:*} does not match golden ${shot#*:}.png"
+done
 
-diff <(grep '^digest frame' "$WORK/first.log") <(grep '^digest frame' "$WORK/second.log") > /dev/null ||
-  fail "two runs gave different digest lines"
-same_frames "$WORK/first" "$WORK/second"
-echo "battle: refused song back to the menu, battle song taken, two runs alike"
+# The mix: the transition sounds and music are heard; the second run's is
+# the same as far as it goes.
+peak=$(sox "$WORK/first.wav" -n stat 2>&1 | awk '/Maximum amplitude/ { print $3 }')
+awk -v p="$peak" 'BEGIN { exit !(p > 0.05) }' || fail "the battle's mix is silent (peak $peak)"
+# (Past the 44-byte header, which holds each file's length, and short of the
+# shorter run's last quarter second, where the power-off ends its mix.)
+cmp -s -n $(($(stat -c %s "$WORK/second.wav") - 44 - 32000)) <(tail -c +45 "$WORK/first.wav") \
+  <(tail -c +45 "$WORK/second.wav") || fail "the two runs' mixes differ"
+head -n $((SHORT / 50)) <(grep '^digest frame' "$WORK/first.log") |
+  diff - <(grep '^digest frame' "$WORK/second.log") > /dev/null || fail "two runs gave different digest lines"
+same_frames "$WORK/second" "$WORK/first"
+echo "battle: refused song back to the menu, battle song fought to its results, two runs alike"

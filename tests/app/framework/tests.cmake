@@ -646,9 +646,10 @@ add_test(NAME QkProgram.DancerCardsTakenFromTheSongSelection
 set_tests_properties(QkProgram.DancerCardsTakenFromTheSongSelection PROPERTIES TIMEOUT 600)
 
 # The battle mode reached by qk --battle with two remotes: a song without two
-# related songs refused back to the song selection, the battle song taken;
-# two runs alike.
-add_test(NAME QkProgram.BattleRefusesThenTakesItsSong
+# related songs refused back to the song selection, the battle song taken and
+# fought to its results (HUD, transition page, rounds table, mix); a second,
+# shorter run alike as far as it goes.
+add_test(NAME QkProgram.BattleRefusedThenFoughtToItsResults
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkBattle.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_battle)
@@ -724,3 +725,4 @@ add_test(NAME QkProgram.DancerCardCreatedFromTheSongSelection
                  ${PROJECT_SOURCE_DIR}/tools/defaultdata/covers ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_dancercard_create)
 set_tests_properties(QkProgram.DancerCardCreatedFromTheSongSelection PROPERTIES TIMEOUT 600)
+set_tests_properties(QkProgram.BattleRefusedThenFoughtToItsResults PROPERTIES TIMEOUT 1800)

@@ -3,6 +3,8 @@
 // the pause icon and the beat pulse; the gold move's announcement and burst
 // timed in seconds of music; and the picture-in-picture colour table.
 
+#include "app/gamemanager/WidgetLabels.h"
+
 #include "QK/gameplay/Events/QK_EventStarUpdate.h"
 #include "QK/gameplay/Managers/Kinect/QK_KinectPiPManager.h"
 #include "QK/gameplay/Managers/Kinect/QK_KinectPlayerMappingManager.h"
@@ -57,14 +59,7 @@ std::vector<f32> beats(const vector<f32>& list)
     return std::vector<f32>(list.begin(), list.end());
 }
 
-std::vector<std::string> takeLabels(QK_UIWidgetGroup& group)
-{
-    std::vector<std::string> out;
-    for (const String8& label : group.getLabelHistory())
-        out.emplace_back(label.cStr());
-    group.clearLabelHistory();
-    return out;
-}
+using QANTest::takeLabels;
 
 // The game manager with players 0 to 3 connected (none in game yet), the HUD
 // manager, the timeline manager, and the engine's event manager and

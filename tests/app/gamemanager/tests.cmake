@@ -17,4 +17,5 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/NewsFeedManagerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MashupTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BattleTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BattleHUDTest.cpp
 )

@@ -39,6 +39,7 @@
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Credits.h"
 #include "QK/gameplay/components/UI/QK_CreditsComponent.h"
 #include "QK/gameplay/components/UI/QK_NewsFeedComponent.h"
+#include "QK/gameplay/components/UI/QK_UIPage_Extra.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Extra.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Leaderboard.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_PreLobby.h"
@@ -106,6 +107,9 @@
 #include "QK/gameplay/components/UI/QK_UIPage_Recap.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Player.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_PauseIcon.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_LifeGauge.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Battle.h"
+#include "QK/gameplay/components/UI/QK_UIPage_Transition_Battle.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroup_Help.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Raceline.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Sweat.h"
@@ -495,8 +499,9 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupHUD_Vumeter>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupHUD_LyricsScoreFeedback>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupHUD_PauseIcon>();
-    // Their place: QK_UIWidgetGroupHUD_AutodancePIP, QK_UIWidgetGroupHUD_AutodanceRecorder,
-    // QK_UIWidgetGroupHUD_LifeGauge, QK_UIWidgetGroupHUD_Battle.
+    // Their place: QK_UIWidgetGroupHUD_AutodancePIP, QK_UIWidgetGroupHUD_AutodanceRecorder.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupHUD_LifeGauge>();
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupHUD_Battle>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage>();
     // Their place: QK_UIPage_SocialFeed, QK_UIPage_Upload,
     // QK_UIPage_Autodance_Save, QK_UIPage_Progressing, QK_UIPage_Like, QK_UIPage_Filter,
@@ -539,8 +544,9 @@ void QK_GameInterface::fillActorComponentFactory()
     // Their place: QK_UIWidgetGroupMenu_CoverPrelobby, QK_UIWidgetGroupMenu_CoverSweat, QK_UIPage_GVX_VoteSong,
     // QK_UIPage_GVX_RecapWorld, QK_UIWidgetGroupMenu_CoverSongVoteGVX.
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Home>();
-    // Their place: QK_UIWidgetGroupMenu_Button_GVX, QK_UIWidgetGroupMenu_Button_Shop, QK_UIWidgetGroupMenu_Button_Extras,
-    // QK_UIWidgetGroupMenu_Button_QKTV, QK_UIWidgetGroupMenu_Button_Sweat.
+    // Their place: QK_UIWidgetGroupMenu_Button_GVX, QK_UIWidgetGroupMenu_Button_Shop.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Extras>();
+    // Their place: QK_UIWidgetGroupMenu_Button_QKTV, QK_UIWidgetGroupMenu_Button_Sweat.
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Cover_Dancercard>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Dancercard_Option>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_ChangePage_Dancercard>();
@@ -553,9 +559,10 @@ void QK_GameInterface::fillActorComponentFactory()
     // Their place: QK_UIPage_Leaderboard, QK_UIWidgetGroupMenu_CoverLeaderboard, QK_UIPage_Sweat_Base, QK_UIPage_Sweat_Program,
     // QK_UIPage_Sweat_Playlist, QK_UIPage_Sweat_Recap, QK_UIPage_CVF_Sweat.
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverContainer>();
-    // Their place: QK_UIPage_Extra.
+    m_ActorComponentsFactory.RegisterObject<QK_UIPage_Extra>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverGameMode>();
-    // Their place: QK_UIPage_Recap_Battle, QK_UIPage_AutodanceFX_Edit, QK_UIPage_Transition_Battle.
+    // Their place: QK_UIPage_Recap_Battle, QK_UIPage_AutodanceFX_Edit.
+    m_ActorComponentsFactory.RegisterObject<QK_UIPage_Transition_Battle>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Keyboard>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Country_Choice>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Who>();
@@ -613,7 +620,8 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupHUD_Vumeter_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupHUD_LyricsScoreFeedback_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupHUD_PauseIcon_Template>();
-    // Their place: QK_UIWidgetGroupHUD_LifeGauge_Template, QK_UIWidgetGroupHUD_Battle_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupHUD_LifeGauge_Template>();
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupHUD_Battle_Template>();
     m_componentsFactory.RegisterObject<QK_UIPage_Template>();
     // Their place: QK_UIWidgetGroupHUD_AutodancePIP_Template, QK_UIWidgetGroupHUD_AutodanceRecorder_Template,
     // QK_UIPage_SocialFeed_Template, QK_UIPage_Upload_Template, QK_UIPage_Autodance_Save_Template,
@@ -666,8 +674,8 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     // QK_UIWidgetGroupMenu_CoverSongVoteGVX_Template.
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Home_Template>();
     // Their place: QK_UIWidgetGroupMenu_Button_GVX_Template, QK_UIWidgetGroupMenu_Button_Shop_Template,
-    // QK_UIWidgetGroupMenu_Button_Sweat_Template, QK_UIWidgetGroupMenu_Button_QKTV_Template,
-    // QK_UIWidgetGroupMenu_Button_Extras_Template.
+    // QK_UIWidgetGroupMenu_Button_Sweat_Template, QK_UIWidgetGroupMenu_Button_QKTV_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Extras_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Cover_Dancercard_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Dancercard_Option_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_ChangePage_Dancercard_Template>();
@@ -683,10 +691,12 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     // QK_UIPage_CVF_Sweat_Template, QK_UIPage_VortaLegal_Template, QK_UIPage_vortaterms_Template,
     // QK_UIPage_LoginPage_Template, QK_UIPage_LoginPage_vorta_Template, QK_UIPage_LoginPage_twitter_Template.
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverContainer_Template>();
-    // Their place: QK_UIPage_Extra_Template.
+    m_componentsFactory.RegisterObject<QK_UIPage_Extra_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverGameMode_Template>();
     // Their place: QK_UIPage_Recap_Battle_Template,
-    // QK_UIPage_AutodanceFX_Edit_Template, QK_UIPage_Transition_Battle_Template, QK_UIPage_CVF_Shop_Template,
+    // QK_UIPage_AutodanceFX_Edit_Template.
+    m_componentsFactory.RegisterObject<QK_UIPage_Transition_Battle_Template>();
+    // Their place: QK_UIPage_CVF_Shop_Template,
     // QK_UIWidgetGroupMenu_CoverShop_Template, QK_UIWidgetGroupMenu_ShopFilter_Template,
     // QK_UIPage_Shop_Details_Template, QK_UIWidgetGroupMenu_ShopDetails_Template,
     // QK_UIWidgetGroupMenu_ShopCurrency_Template, QK_UIWidgetGroupMenu_Buy_Template.

@@ -366,6 +366,8 @@ void QK_GSS_Gameplay_Battle::computeFinalPlayerSongScore()
 
 EGSState_ReturnValue QK_GSS_Gameplay_Battle::terminate()
 {
+    QAN_LOG_INFO("battle: %s; rounds won %u to %u", m_endedNormally ? "over" : "cancelled", m_curRound[0],
+                 m_curRound[1]);
     if (m_endedNormally)
         if (QK_GameStatsManager* stats = QK_GameStatsManager::getptr())
             stats->setBattleStats();
@@ -538,6 +540,8 @@ void QK_GSS_Gameplay_Battle::PrepareTransition(s32 transitionBeat)
     m_coachLifeRatio[0] = m_coachLifeRatio[1] = 1.0f;
     clearScoreSlots();
     ++m_curRound[winner];
+    QAN_LOG_INFO("battle: coach %u wins the round; rounds won %u to %u; transition at beat %d", winner + 1,
+                 m_curRound[0], m_curRound[1], int(transitionBeat));
     m_gameScreenBattle->addTransitionBrickToConductor(winner, transitionBeat);
     QK_EventBattleCoachWin event{QK_CoachId(winner)};
     if (QK_HUDManager* hud = QK_HUDManager::getptr())
@@ -587,6 +591,8 @@ void QK_GSS_Gameplay_Battle::onTransitionStart()
     const s32 start = m_lastRoundAbsoluteEndBeat + m_gameScreenBattle->m_lastTransitionDuration;
     m_gameScreenBattle->addAudioBrickToConductor(current, m_curRound[current], start, duration, m_outro);
     m_gameScreenBattle->addRoundBrickToConductor(curRoundData, start, duration, m_outro);
+    QAN_LOG_INFO("battle: coach %u's %s on the score at beat %d for %d beats", current + 1,
+                 m_outro ? "outro" : "next round", int(start), int(duration));
     m_gameScreenBattle->switchBackground(current);
     QK_EventSetRoundEndBeat event(start + duration);
     if (QK_HUDManager* hud = QK_HUDManager::getptr())

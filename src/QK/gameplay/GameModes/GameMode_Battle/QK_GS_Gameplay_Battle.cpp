@@ -13,6 +13,7 @@
 #include "QK/gameplay/GameModes/GSStates/QK_GSS_UnloadScenes.h"
 #include "QK/gameplay/GameModes/GameMode_Base/QK_GameplayMusicScore.h"
 #include "QK/gameplay/GameModes/GameMode_Base/QK_ScenesBatch_Gameplay.h"
+#include "QK/gameplay/GameModes/GameMode_Battle/QK_BattleAssets.h"
 #include "QK/gameplay/GameModes/GameMode_Battle/QK_GSS_Gameplay_Battle.h"
 #include "QK/gameplay/GameModes/GameMode_Battle/QK_GSS_Prepare_Battle.h"
 #include "QK/gameplay/GameModes/GameMode_Battle/QK_GameModuleEvent_Battle.h"
@@ -407,19 +408,8 @@ void QK_GS_Gameplay_Battle::deleteRoundPrefetch()
 void QK_GS_Gameplay_Battle::loadAssets()
 {
     QK_MenuAssetsManager* assets = QK_MenuAssetsManager::s_instance;
-    const QK_GameManager* game = QK_GameManager::getptr();
-    const QK_SongDescTemplate* song = game ? game->getCurrentSongDescTemplate() : nullptr;
-    if (!assets || !song)
+    if (!assets)
         return;
-    // The song's name goes into file paths: only a plain name may.
-    if (!QK_SongDatabase::isSafeMapName(song->getMapName()))
-    {
-        QAN_LOG_ERROR("battle: the song name \"%s\" cannot name its pictures", song->getMapName().cStr());
-        return;
-    }
-    String8Patcher patcher;
-    patcher.addPatch(String8("<root_dir>"), game->getRootMapPath(song->m_QKVersion));
-    patcher.addPatch(String8("<song_name>"), song->getMapName());
     struct Slot
     {
         const char* coach;
@@ -433,9 +423,8 @@ void QK_GS_Gameplay_Battle::loadAssets()
                           {"coach2", "lifeGauge", &m_hudGaugeAsset}};
     for (const Slot& slot : slots)
     {
-        patcher.addPatch(String8("<coach_num>"), String8(slot.coach));
-        const Path path = assets->getAssetPath(MenuAssetType_BattleBackground, slot.format, patcher);
-        if (!path.isEmpty() && QK_SongDatabase::isContainedPath(path.toString8()))
+        const Path path = QK_BattleAssets::assetPath(slot.format, slot.coach);
+        if (!path.isEmpty())
             *slot.into = assets->requestMenuAsset(path, MenuAssetType_BattleBackground, this);
     }
 }
