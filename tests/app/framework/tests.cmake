@@ -653,7 +653,7 @@ add_test(NAME QkProgram.BattleRefusedThenFoughtToItsResults
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkBattle.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_battle)
-set_tests_properties(QkProgram.BattleRefusesThenTakesItsSong PROPERTIES TIMEOUT 900)
+set_tests_properties(QkProgram.BattleRefusedThenFoughtToItsResults PROPERTIES TIMEOUT 1800)
 # The online dance floor's client in qk against the local server's
 # dance-floor service: one token check, accepted, alike on two runs.
 add_test(NAME QkProgram.DanceFloorChecksTheToken
@@ -725,4 +725,3 @@ add_test(NAME QkProgram.DancerCardCreatedFromTheSongSelection
                  ${PROJECT_SOURCE_DIR}/tools/defaultdata/covers ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_dancercard_create)
 set_tests_properties(QkProgram.DancerCardCreatedFromTheSongSelection PROPERTIES TIMEOUT 600)
-set_tests_properties(QkProgram.BattleRefusedThenFoughtToItsResults PROPERTIES TIMEOUT 1800)
