@@ -10,7 +10,14 @@
 #include "QK/gameplay/Managers/QK_SongDatabase.h"
 #include "QK/gameplay/Managers/QK_SweatManager.h"
 #include "QK/gameplay/Managers/Timeline/MoveClip.h"
+#include "QK/gameplay/SceneConfigs/QK_SongDatabaseSceneConfig.h"
+#include "QK/gameplay/components/SongDatabase/QK_SongDatabaseComponent.h"
 #include "QK/gameplay/components/SongDatabase/QK_SongDescComponent.h"
+#include "adapters/FileManager_QAN/WII/FileManager_QAN_WII.h"
+#include "core/file/FileServer.h"
+#include "core/misc/Platform.h"
+#include "engine/file/BundleManager.h"
+#include "platform/dvd/dvd.h"
 #include "adapters/SystemAdapter_WII/SystemAdapter_WII.h"
 #include "engine/sound/musictrack/MusicTrackData.h"
 #include "platform/os/os.h"
@@ -19,12 +26,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -468,6 +480,74 @@ TEST_F(PlaylistCatalogue, FillStopsWhenThePoolsRunOutOfTitles)
         playlist.randomFill(c.asked);
         EXPECT_EQ(playlist.getSize(), c.expected);
     }
+}
+
+// The catalogue names each song's map, and the maps are files on a disc
+// directory: some songs have theirs, plain or cooked, some (an album) none.
+class PlaylistCatalogueOnDisc : public PlaylistCatalogue
+{
+protected:
+    PlaylistCatalogueOnDisc()
+    {
+        m_root = std::filesystem::temp_directory_path() / ("qk_playlist_maps_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_root);
+        EXPECT_TRUE(dvd::init(m_root.c_str()));
+        m_files = std::make_unique<FileManager_QAN_WII>();
+        m_patterns.m_pathCreationFormats.insert(StringID("mainscene"), String8("world/<song_name>/main.isc"));
+        m_holder.setTemplate(&m_patterns);
+        m_catalogue.m_songDatabaseComp = &m_holder;
+        QK_SongDatabase::getptr()->setSceneConfig(&m_catalogue);
+    }
+    ~PlaylistCatalogueOnDisc() override
+    {
+        QK_SongDatabase::getptr()->setSceneConfig(nullptr);
+        m_files.reset();
+        dvd::shutdown();
+        std::error_code error;
+        std::filesystem::remove_all(m_root, error);
+    }
+    void touch(const Path& path)
+    {
+        const std::filesystem::path file = m_root / path.toString8().cStr();
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << "scene";
+    }
+    static Path mapOf(const char* song) { return Path((std::string("world/") + song + "/main.isc").c_str()); }
+
+    std::filesystem::path m_root;
+    FileServer m_server;
+    BundleManager m_bundles;
+    std::unique_ptr<FileManager_QAN_WII> m_files;
+    QK_SongDatabaseTemplate m_patterns;
+    QK_SongDatabaseComponent m_holder;
+    QK_SongDatabaseSceneConfig m_catalogue;
+};
+
+TEST_F(PlaylistCatalogueOnDisc, OnlySongsWhoseMapIsThereAreDrawn)
+{
+    add({"Album", {SongGameMode_Classic, SongGameMode_Sweat}});
+    add({"WorkoutSong", {SongGameMode_Sweat}});
+    add({"ClassicSong", {SongGameMode_Classic}});
+    add({"MashupSong", {SongGameMode_Mashup}});
+    touch(mapOf("WorkoutSong"));
+    touch(m_server.getCookedNamePlatform(mapOf("ClassicSong"), Platform::current(), 1));
+
+    QK_SongDatabase& songs = *QK_SongDatabase::getptr();
+    EXPECT_TRUE(songs.isMapMissing(entry("Album")));
+    EXPECT_TRUE(songs.isMapMissing(entry("MashupSong")));
+    EXPECT_FALSE(songs.isMapMissing(entry("WorkoutSong"))) << "plain";
+    EXPECT_FALSE(songs.isMapMissing(entry("ClassicSong"))) << "cooked";
+
+    // Four asked, four titles in the catalogue: only the two that can be
+    // danced are drawn, and the odds count only them.
+    QK_Simple_Playlist playlist;
+    playlist.randomFill(4);
+    std::vector<std::string> drawn = titles(playlist);
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(drawn, (std::vector<std::string>{"ClassicSong", "WorkoutSong"}));
+    EXPECT_EQ(playlist.m_sweatCount, 1u);
+    EXPECT_EQ(playlist.m_classicCount, 1u);
+    EXPECT_EQ(playlist.m_mashupCount, 0u);
 }
 
 TEST_F(PlaylistCatalogue, AddStepAndAnswers)

@@ -192,6 +192,11 @@ void QK_Simple_Playlist::randomFill(u32 count)
     query.m_gameModeStatus = SGM_Status_Available;
     query.m_difficulty = 4;
     songs->fillSongEntryListEx(extrem, query);
+    // A song that cannot be danced is never drawn: its gameplay would never get ready.
+    for (QK_SongDatabaseEntryRefPtrList* pool : {&mashup, &sweat, &classic, &extrem})
+        for (u32 i = pool->size(); i-- > 0;)
+            if (songs->isMapMissing((*pool)[i]))
+                pool->removeAt(i);
     computeProbas(sweat.size(), mashup.size(), extrem.size(), classic.size());
 
     // The pools in the order of the draw, with the share of the 200 each takes.
