@@ -64,7 +64,7 @@ const OptionHelp s_hostOptions[] = {
                               "songs and their recaps, until the programme screen is back"},
     {"--fitness-playlist SONG,SONG,...", "with --fitness, the drawn playlist's songs are replaced in order by "
                                          "these (map names of the song database, danced in the classic mode), as "
-                                         "the playlist's carousel would replace them; the count stays the drawn one"},
+                                         "the playlist's carousel would replace them; songs past the drawn ones are added"},
     {"--keyboard WHAT@F", "when frame F ends, the screen on show asks for the parental code before WHAT (online, "
                           "video or shop) on the on-screen keyboard, as the song selection does"},
     {"--dancer-cards NAME,NAME,...@F", "when frame F ends, the game makes a user dancer card for each NAME (at "

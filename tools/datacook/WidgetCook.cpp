@@ -41,7 +41,8 @@ inline constexpr const char* kTemplateNames[] = {
         "QK_UIWidgetGroupMenu_CoverSong_Template", "QK_UIWidgetGroupMenu_CoverContainer_Template",
         "QK_UIWidgetGroupMenu_CoverAlbum_Template", "QK_UIWidgetGroupMenu_CVFArrow_Template",
         "QK_UIWidgetGroupMenu_Cover_Dancercard_Template", "QK_UIWidgetGroupMenu_Dancercard_Option_Template",
-        "QK_UIWidgetGroupMenu_ChangePage_Dancercard_Template"};
+        "QK_UIWidgetGroupMenu_ChangePage_Dancercard_Template", "QK_UIWidgetGroupHUD_SweatCounter_Template",
+        "QK_UIWidgetGroupHUD_SweatTimer_Template"};
 // The instance classes, in the same order; their level: 0 widget group,
 // 1 menu widget, 2 change-page widget.
 inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidgetGroupHUD", "QK_UIWidgetGroupMenu",
@@ -60,14 +61,17 @@ inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidge
                                                  "QK_UIWidgetGroupMenu_CoverAlbum", "QK_UIWidgetGroupMenu_CVFArrow",
                                                  "QK_UIWidgetGroupMenu_Cover_Dancercard",
                                                  "QK_UIWidgetGroupMenu_Dancercard_Option",
-                                                 "QK_UIWidgetGroupMenu_ChangePage_Dancercard"};
+                                                 "QK_UIWidgetGroupMenu_ChangePage_Dancercard",
+                                                 "QK_UIWidgetGroupHUD_SweatCounter",
+                                                 "QK_UIWidgetGroupHUD_SweatTimer"};
 // 3: the pictogram timeline, a HUD group with its lane placement; 4: the
 // checkbox, a menu widget with its value and radio group; 5: a plain actor
 // component under a HUD template (the gold move effect); 6: the help bar, a
 // widget group with its type; 7: a carousel cover, a change-page widget with
 // its cover type; 8: the song cover, a cover with its lock; 9: a carousel
-// arrow, a menu widget with its direction.
-inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0, 4, 1, 1, 0, 0, 0, 0, 0, 0, 0, 5, 0, 6, 7, 7, 7, 8, 9, 7, 2, 2};
+// arrow, a menu widget with its direction; 10: a workout counter, a HUD
+// group with its player.
+inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0, 4, 1, 1, 0, 0, 0, 0, 0, 0, 0, 5, 0, 6, 7, 7, 7, 8, 9, 7, 2, 2, 10, 0};
 inline constexpr int kPlainComponentLevel = 5;
 inline constexpr int kPictoLevel = 3;
 inline constexpr int kCheckboxLevel = 4;
@@ -75,6 +79,7 @@ inline constexpr int kHelpLevel = 6;
 inline constexpr int kCoverLevel = 7;
 inline constexpr int kAlbumLevel = 8;
 inline constexpr int kArrowLevel = 9;
+inline constexpr int kCounterLevel = 10;
 
 constexpr bool isCover(int level)
 {
@@ -271,6 +276,12 @@ public:
             QAN_SERIALIZE_MEMBER(m_helpType);
             return;
         }
+        if (m_level == kCounterLevel)
+        {
+            serializer->endParentSerialize();
+            QAN_SERIALIZE_MEMBER(m_playerID);
+            return;
+        }
         if (isMenu(m_level))
         {
             serializer->endParentSerialize();
@@ -347,6 +358,7 @@ public:
     s32 m_coverType = 0;
     s32 m_locked = 0;
     s32 m_arrowType = 0;
+    s32 m_playerID = 0;
 };
 
 template <int N>
@@ -588,6 +600,10 @@ CookedWidgetBase* newWidget(const std::string& name)
         return new (QAN::MemoryId::mId_Serialization) CookedWidget<26>();
     if (name == kInstanceNames[27])
         return new (QAN::MemoryId::mId_Serialization) CookedWidget<27>();
+    if (name == kInstanceNames[28])
+        return new (QAN::MemoryId::mId_Serialization) CookedWidget<28>();
+    if (name == kInstanceNames[29])
+        return new (QAN::MemoryId::mId_Serialization) CookedWidget<29>();
     return nullptr;
 }
 
@@ -680,6 +696,9 @@ bool widgetOption(const std::string& key, const std::string& value, CookedWidget
     // A help bar's type: 0 none, 1 the main bar, 2 the remote's.
     if (w.m_level == kHelpLevel)
         return key == "type" && toInt(value, 0, 2, w.m_helpType);
+    // The counted player: 0 to 5, the players a remote's lights can name.
+    if (w.m_level == kCounterLevel)
+        return key == "player" && toInt(value, 0, 5, w.m_playerID);
     if (!isMenu(w.m_level))
         return false;
     // A checkbox has no Focused state to start in.
@@ -780,6 +799,8 @@ void registerTemplates(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedWidgetTemplate<25>>();
     factory.RegisterObject<CookedWidgetTemplate<26>>();
     factory.RegisterObject<CookedWidgetTemplate<27>>();
+    factory.RegisterObject<CookedWidgetTemplate<28>>();
+    factory.RegisterObject<CookedWidgetTemplate<29>>();
     factory.RegisterObject<CookedElementTemplate>();
     factory.RegisterObject<CookedPictoTemplate>();
     factory.RegisterObject<CookedPlainTemplate<0>>();
@@ -824,6 +845,8 @@ void registerComponents(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedWidget<25>>();
     factory.RegisterObject<CookedWidget<26>>();
     factory.RegisterObject<CookedWidget<27>>();
+    factory.RegisterObject<CookedWidget<28>>();
+    factory.RegisterObject<CookedWidget<29>>();
     factory.RegisterObject<CookedPage>();
     factory.RegisterObject<CookedCarouselPage>();
     factory.RegisterObject<CookedOwnPage<0>>();

@@ -13,16 +13,13 @@
 #include "QK/gameplay/SceneConfigs/QK_SongDatabaseSceneConfig.h"
 #include "QK/gameplay/components/SongDatabase/QK_SongDatabaseComponent.h"
 #include "QK/gameplay/components/SongDatabase/QK_SongDescComponent.h"
-#include "adapters/FileManager_QAN/WII/FileManager_QAN_WII.h"
-#include "core/file/FileServer.h"
 #include "core/misc/Platform.h"
-#include "engine/file/BundleManager.h"
-#include "platform/dvd/dvd.h"
 #include "adapters/SystemAdapter_WII/SystemAdapter_WII.h"
 #include "engine/sound/musictrack/MusicTrackData.h"
 #include "platform/os/os.h"
 
 #include "engine/musicband/MusicbandTestSupport.h"
+#include "DiscDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -30,13 +27,9 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace
 {
@@ -484,40 +477,19 @@ TEST_F(PlaylistCatalogue, FillStopsWhenThePoolsRunOutOfTitles)
 
 // The catalogue names each song's map, and the maps are files on a disc
 // directory: some songs have theirs, plain or cooked, some (an album) none.
-class PlaylistCatalogueOnDisc : public PlaylistCatalogue
+class PlaylistCatalogueOnDisc : public PlaylistCatalogue, protected QKTest::DiscDirectory
 {
 protected:
-    PlaylistCatalogueOnDisc()
+    PlaylistCatalogueOnDisc() : QKTest::DiscDirectory("qk_playlist_maps")
     {
-        m_root = std::filesystem::temp_directory_path() / ("qk_playlist_maps_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(m_root);
-        EXPECT_TRUE(dvd::init(m_root.c_str()));
-        m_files = std::make_unique<FileManager_QAN_WII>();
         m_patterns.m_pathCreationFormats.insert(StringID("mainscene"), String8("world/<song_name>/main.isc"));
         m_holder.setTemplate(&m_patterns);
         m_catalogue.m_songDatabaseComp = &m_holder;
         QK_SongDatabase::getptr()->setSceneConfig(&m_catalogue);
     }
-    ~PlaylistCatalogueOnDisc() override
-    {
-        QK_SongDatabase::getptr()->setSceneConfig(nullptr);
-        m_files.reset();
-        dvd::shutdown();
-        std::error_code error;
-        std::filesystem::remove_all(m_root, error);
-    }
-    void touch(const Path& path)
-    {
-        const std::filesystem::path file = m_root / path.toString8().cStr();
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file) << "scene";
-    }
+    ~PlaylistCatalogueOnDisc() override { QK_SongDatabase::getptr()->setSceneConfig(nullptr); }
     static Path mapOf(const char* song) { return Path((std::string("world/") + song + "/main.isc").c_str()); }
 
-    std::filesystem::path m_root;
-    FileServer m_server;
-    BundleManager m_bundles;
-    std::unique_ptr<FileManager_QAN_WII> m_files;
     QK_SongDatabaseTemplate m_patterns;
     QK_SongDatabaseComponent m_holder;
     QK_SongDatabaseSceneConfig m_catalogue;
@@ -591,6 +563,15 @@ TEST_F(PlaylistCatalogue, AddStepAndAnswers)
     playlist.replaceSong(3, entry("Abc"), SongGameMode_Classic);
     playlist.replaceSong(0, entry("Third"), SongGameMode_Max);
     EXPECT_EQ(playlist.getEntry(0), entry("Abc"));
+    // Appending checks no title either, but still the entry and the mode;
+    // the end position follows the end.
+    EXPECT_TRUE(playlist.appendSong(entry("Abc"), SongGameMode_Classic));
+    EXPECT_FALSE(playlist.appendSong(nullptr, SongGameMode_Classic));
+    EXPECT_FALSE(playlist.appendSong(entry("Second"), SongGameMode_Max));
+    EXPECT_EQ(playlist.getSize(), 4u);
+    EXPECT_EQ(playlist.getEntry(3), entry("Abc"));
+    EXPECT_TRUE(playlist.isFinished());
+    EXPECT_EQ(playlist.getCurrentSongIndex(), 4u);
     playlist.reset();
     EXPECT_EQ(playlist.getSize(), 0u);
     EXPECT_TRUE(playlist.isFinished());

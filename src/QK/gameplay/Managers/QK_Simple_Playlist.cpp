@@ -60,7 +60,12 @@ bool QK_Simple_Playlist::holdsTitle(const String8& title) const
 bool QK_Simple_Playlist::addSong(QK_SongDatabaseEntry* entry, SongGameMode mode)
 {
     const String8* title = QK_Simple_PlaylistImpl::titleOf(entry);
-    if (!title || u32(mode) > u32(SongGameMode_OnStage) || holdsTitle(*title))
+    return title && !holdsTitle(*title) && appendSong(entry, mode);
+}
+
+bool QK_Simple_Playlist::appendSong(QK_SongDatabaseEntry* entry, SongGameMode mode)
+{
+    if (!QK_Simple_PlaylistImpl::titleOf(entry) || u32(mode) > u32(SongGameMode_OnStage))
         return false;
     m_simpleEntries.push_back(QK_Simple_Entry(entry, mode, m_simpleEntries.size()));
     // The end position follows the end.
