@@ -64,7 +64,7 @@ const OptionHelp s_hostOptions[] = {
                               "songs and their recaps, until the programme screen is back"},
     {"--fitness-playlist SONG,SONG,...", "with --fitness, the drawn playlist's songs are replaced in order by "
                                          "these (map names of the song database, danced in the classic mode), as "
-                                         "the playlist's carousel would replace them; the count stays the drawn one"},
+                                         "the playlist's carousel would replace them; songs past the drawn ones are added"},
     {"--mashup SONG@F", "when frame F ends, the chosen song becomes SONG (a map name of the song database with a "
                         "mash-up block flow) and the mash-up mode starts on it, as a mash-up cover would start it; "
                         "may be given several times"},

@@ -49,16 +49,16 @@ void HostWorkout::makePlaylist() const
     const QK_SongDatabase* songs = QK_SongDatabase::getptr();
     if (!sweat || !songs || m_songs.empty())
         return;
-    // The drawn songs are replaced in order; the count stays the programme's.
+    // The drawn songs are replaced in order; songs past the drawn ones are
+    // added (the data may hold fewer songs to draw than the programme asks).
     for (u32 i = 0; i < m_songs.size(); ++i)
     {
         const char* name = m_songs[i].c_str();
         QK_SongDatabaseEntry* entry = songs->getSongEntry(String8(name), SongGameMode_Max, SongVersion_Any);
-        const char* refused = !entry || !entry->getDescriptor() ? "the song database has no such song"
-                              : i >= sweat->getPlaylistSize()   ? "the playlist is shorter"
-                                                                : nullptr;
-        if (refused)
-            std::printf("qk: workout song %s left out: %s\n", name, refused);
+        if (!entry || !entry->getDescriptor())
+            std::printf("qk: workout song %s left out: the song database has no such song\n", name);
+        else if (i >= sweat->getPlaylistSize())
+            sweat->getPlaylist().appendSong(entry, SongGameMode_Classic);
         else
             sweat->getPlaylist().replaceSong(i, entry, SongGameMode_Classic);
     }

@@ -43,7 +43,8 @@ inline constexpr const char* kTemplateNames[] = {
         "QK_UIWidgetGroupMenu_Cover_Dancercard_Template", "QK_UIWidgetGroupMenu_Dancercard_Option_Template",
         "QK_UIWidgetGroupMenu_ChangePage_Dancercard_Template", "QK_UIWidgetGroupMenu_CoverGameMode_Template",
         "QK_UIWidgetGroupMenu_Flag_Template", "QK_UIWidgetGroupHUD_LifeGauge_Template",
-        "QK_UIWidgetGroupHUD_Battle_Template"};
+        "QK_UIWidgetGroupHUD_Battle_Template", "QK_UIWidgetGroupHUD_SweatCounter_Template",
+        "QK_UIWidgetGroupHUD_SweatTimer_Template"};
 // The instance classes, in the same order; their level: 0 widget group,
 // 1 menu widget, 2 change-page widget.
 inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidgetGroupHUD", "QK_UIWidgetGroupMenu",
@@ -65,16 +66,18 @@ inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidge
                                                  "QK_UIWidgetGroupMenu_ChangePage_Dancercard",
                                                  "QK_UIWidgetGroupMenu_CoverGameMode",
                                                  "QK_UIWidgetGroupMenu_Flag",
-                                                 "QK_UIWidgetGroupHUD_LifeGauge", "QK_UIWidgetGroupHUD_Battle"};
+                                                 "QK_UIWidgetGroupHUD_LifeGauge", "QK_UIWidgetGroupHUD_Battle",
+                                                 "QK_UIWidgetGroupHUD_SweatCounter",
+                                                 "QK_UIWidgetGroupHUD_SweatTimer"};
 // 3: the pictogram timeline, a HUD group with its lane placement; 4: the
 // checkbox, a menu widget with its value and radio group; 5: a plain actor
 // component under a HUD template (the gold move effect); 6: the help bar, a
 // widget group with its type; 7: a carousel cover, a change-page widget with
 // its cover type; 8: the song cover, a cover with its lock; 9: a carousel
 // arrow, a menu widget with its direction; 10: a battle life gauge, a HUD
-// group with its coach.
+// group with its coach; 11: a workout counter, a HUD group with its player.
 inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0, 4, 1, 1, 0, 0, 0, 0, 0, 0, 0, 5, 0, 6, 7, 7, 7, 8, 9, 7, 2, 2, 7, 1,
-                                  10, 0};
+                                  10, 0, 11, 0};
 inline constexpr int kPlainComponentLevel = 5;
 inline constexpr int kPictoLevel = 3;
 inline constexpr int kCheckboxLevel = 4;
@@ -83,6 +86,7 @@ inline constexpr int kCoverLevel = 7;
 inline constexpr int kAlbumLevel = 8;
 inline constexpr int kArrowLevel = 9;
 inline constexpr int kGaugeLevel = 10;
+inline constexpr int kCounterLevel = 11;
 
 constexpr bool isCover(int level)
 {
@@ -287,6 +291,12 @@ public:
             serializer->closeCondition();
             return;
         }
+        if (m_level == kCounterLevel)
+        {
+            serializer->endParentSerialize();
+            QAN_SERIALIZE_MEMBER(m_playerID);
+            return;
+        }
         if (isMenu(m_level))
         {
             serializer->endParentSerialize();
@@ -364,6 +374,7 @@ public:
     s32 m_locked = 0;
     s32 m_arrowType = 0;
     s32 m_coachId = -1;
+    s32 m_playerID = 0;
 };
 
 template <int N>
@@ -620,6 +631,10 @@ CookedWidgetBase* newWidget(const std::string& name)
         return new (QAN::MemoryId::mId_Serialization) CookedWidget<30>();
     if (name == kInstanceNames[31])
         return new (QAN::MemoryId::mId_Serialization) CookedWidget<31>();
+    if (name == kInstanceNames[32])
+        return new (QAN::MemoryId::mId_Serialization) CookedWidget<32>();
+    if (name == kInstanceNames[33])
+        return new (QAN::MemoryId::mId_Serialization) CookedWidget<33>();
     return nullptr;
 }
 
@@ -715,6 +730,9 @@ bool widgetOption(const std::string& key, const std::string& value, CookedWidget
     // A life gauge's coach: 0 or 1.
     if (w.m_level == kGaugeLevel)
         return key == "coach" && toInt(value, 0, 1, w.m_coachId);
+    // The counted player: 0 to 5, the players a remote's lights can name.
+    if (w.m_level == kCounterLevel)
+        return key == "player" && toInt(value, 0, 5, w.m_playerID);
     if (!isMenu(w.m_level))
         return false;
     // A checkbox has no Focused state to start in.
@@ -819,6 +837,8 @@ void registerTemplates(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedWidgetTemplate<29>>();
     factory.RegisterObject<CookedWidgetTemplate<30>>();
     factory.RegisterObject<CookedWidgetTemplate<31>>();
+    factory.RegisterObject<CookedWidgetTemplate<32>>();
+    factory.RegisterObject<CookedWidgetTemplate<33>>();
     factory.RegisterObject<CookedElementTemplate>();
     factory.RegisterObject<CookedPictoTemplate>();
     factory.RegisterObject<CookedPlainTemplate<0>>();
@@ -871,6 +891,8 @@ void registerComponents(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedWidget<29>>();
     factory.RegisterObject<CookedWidget<30>>();
     factory.RegisterObject<CookedWidget<31>>();
+    factory.RegisterObject<CookedWidget<32>>();
+    factory.RegisterObject<CookedWidget<33>>();
     factory.RegisterObject<CookedPage>();
     factory.RegisterObject<CookedCarouselPage>();
     factory.RegisterObject<CookedOwnPage<0>>();

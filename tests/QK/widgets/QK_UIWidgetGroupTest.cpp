@@ -7,6 +7,7 @@
 #include "QK/gameplay/Managers/UI/QK_UICoverWidgetFactory.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroup.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Sweat.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_ChangePage.h"
 
 #include "adapters/FileManager_QAN/WII/FileManager_QAN_WII.h"
@@ -592,6 +593,43 @@ TEST_F(WidgetGroupTest, TheCookersWidgetIsReadByTheGame)
                             "actor b ui/plain.tpl\nwidget QK_UIWidgetGroup\nelement name=x\n",
                             "actor b ui/plain.tpl\nwidget QK_UIWidgetGroup\nelement path=a.tpl bind=sideways\n",
                             "actor a ui/plain.tpl\nactor b ui/plain.tpl\n"})
+        EXPECT_FALSE(QANTools::cookActorInstance(bad, bytes, error)) << bad;
+}
+
+// A workout counter's player and the workout timer come out of the cooker as
+// the game reads them; a player the remotes' lights cannot name is refused.
+TEST_F(WidgetGroupTest, TheCookersWorkoutCounterAndTimerAreReadByTheGame)
+{
+    m_components.RegisterObject<QK_UIWidgetGroupHUD_SweatCounter>();
+    m_components.RegisterObject<QK_UIWidgetGroupHUD_SweatTimer>();
+    std::vector<u8> bytes;
+    std::string error;
+    const auto read = [&](const std::string& source) {
+        std::unique_ptr<Actor, ActorDeleter> actor(new (MemoryId::mId_Serialization) Actor());
+        EXPECT_TRUE(QANTools::cookActorInstance(source, bytes, error)) << error;
+        ArchiveMemory archive(bytes.data(), u32(bytes.size()));
+        CSerializerObjectBinary reader;
+        reader.Init(&archive, 0);
+        actor->Serialize(&reader, CSerializerObject::Flags_ArchiveCopy);
+        EXPECT_FALSE(reader.hasError());
+        EXPECT_EQ(archive.getSeekPos(), archive.getSize()) << "every cooked byte read";
+        return actor;
+    };
+    const auto counter = read("actor c ui/plain.tpl\nwidget QK_UIWidgetGroupHUD_SweatCounter player=2\n"
+                              "element path=ui/label.tpl name=kcal flag=sweat_counter\n");
+    const auto* c = counter->GetComponent<QK_UIWidgetGroupHUD_SweatCounter>();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->m_playerID, QK_PlayerId(2));
+    ASSERT_EQ(c->m_elementsList.size(), 1u);
+    EXPECT_EQ(c->m_elementsList[0].m_flag, String8("sweat_counter"));
+    const auto timer = read("actor t ui/plain.tpl\nwidget QK_UIWidgetGroupHUD_SweatTimer\n"
+                            "element path=ui/label.tpl name=time flag=timer\n");
+    ASSERT_NE(timer->GetComponent<QK_UIWidgetGroupHUD_SweatTimer>(), nullptr);
+    EXPECT_EQ(timer->GetComponent<QK_UIWidgetGroupHUD_SweatTimer>()->m_elementsList.size(), 1u);
+
+    for (const char* bad : {"actor b ui/plain.tpl\nwidget QK_UIWidgetGroupHUD_SweatCounter player=6\n",
+                            "actor b ui/plain.tpl\nwidget QK_UIWidgetGroupHUD_SweatCounter player=-1\n",
+                            "actor b ui/plain.tpl\nwidget QK_UIWidgetGroupHUD_SweatTimer player=0\n"})
         EXPECT_FALSE(QANTools::cookActorInstance(bad, bytes, error)) << bad;
 }
 

@@ -18,6 +18,7 @@
 #include "platform/dvd/dvd.h"
 
 #include "app/CookedActorTemplate.h"
+#include "DiscDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -44,34 +45,10 @@ QK_BlockDescriptor block(const char* song, u32 edition, int first, int last)
 }
 
 // A disc directory the file manager reads, for the alpha scenes.
-class BlockFlow : public testing::Test
+class BlockFlow : public testing::Test, protected QKTest::DiscDirectory
 {
 protected:
-    void SetUp() override
-    {
-        m_root = std::filesystem::temp_directory_path() / ("qk_block_flow_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(m_root);
-        ASSERT_TRUE(dvd::init(m_root.c_str()));
-        m_files = std::make_unique<FileManager_QAN_WII>();
-    }
-    void TearDown() override
-    {
-        m_files.reset();
-        dvd::shutdown();
-        std::error_code error;
-        std::filesystem::remove_all(m_root, error);
-    }
-    void touch(const Path& path)
-    {
-        const std::filesystem::path file = m_root / path.toString8().cStr();
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file) << "scene";
-    }
-
-    std::filesystem::path m_root;
-    FileServer m_server;
-    BundleManager m_bundles;
-    std::unique_ptr<FileManager_QAN_WII> m_files;
+    BlockFlow() : QKTest::DiscDirectory("qk_block_flow") {}
 };
 
 TEST_F(BlockFlow, PathsOfABlock)

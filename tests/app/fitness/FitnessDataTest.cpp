@@ -10,15 +10,20 @@
 #include "QK/gameplay/Managers/QK_SongDatabase.h"
 #include "QK/gameplay/Managers/QK_SweatManager.h"
 #include "QK/gameplay/Managers/Timeline/MoveClip.h"
+#include "QK/gameplay/SceneConfigs/QK_SongDatabaseSceneConfig.h"
+#include "QK/gameplay/components/SongDatabase/QK_SongDatabaseComponent.h"
 #include "QK/gameplay/components/SongDatabase/QK_SongDescComponent.h"
+#include "core/misc/Platform.h"
 #include "adapters/SystemAdapter_WII/SystemAdapter_WII.h"
 #include "engine/sound/musictrack/MusicTrackData.h"
 #include "platform/os/os.h"
 
 #include "engine/musicband/MusicbandTestSupport.h"
+#include "DiscDirectory.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -470,6 +475,53 @@ TEST_F(PlaylistCatalogue, FillStopsWhenThePoolsRunOutOfTitles)
     }
 }
 
+// The catalogue names each song's map, and the maps are files on a disc
+// directory: some songs have theirs, plain or cooked, some (an album) none.
+class PlaylistCatalogueOnDisc : public PlaylistCatalogue, protected QKTest::DiscDirectory
+{
+protected:
+    PlaylistCatalogueOnDisc() : QKTest::DiscDirectory("qk_playlist_maps")
+    {
+        m_patterns.m_pathCreationFormats.insert(StringID("mainscene"), String8("world/<song_name>/main.isc"));
+        m_holder.setTemplate(&m_patterns);
+        m_catalogue.m_songDatabaseComp = &m_holder;
+        QK_SongDatabase::getptr()->setSceneConfig(&m_catalogue);
+    }
+    ~PlaylistCatalogueOnDisc() override { QK_SongDatabase::getptr()->setSceneConfig(nullptr); }
+    static Path mapOf(const char* song) { return Path((std::string("world/") + song + "/main.isc").c_str()); }
+
+    QK_SongDatabaseTemplate m_patterns;
+    QK_SongDatabaseComponent m_holder;
+    QK_SongDatabaseSceneConfig m_catalogue;
+};
+
+TEST_F(PlaylistCatalogueOnDisc, OnlySongsWhoseMapIsThereAreDrawn)
+{
+    add({"Album", {SongGameMode_Classic, SongGameMode_Sweat}});
+    add({"WorkoutSong", {SongGameMode_Sweat}});
+    add({"ClassicSong", {SongGameMode_Classic}});
+    add({"MashupSong", {SongGameMode_Mashup}});
+    touch(mapOf("WorkoutSong"));
+    touch(m_server.getCookedNamePlatform(mapOf("ClassicSong"), Platform::current(), 1));
+
+    QK_SongDatabase& songs = *QK_SongDatabase::getptr();
+    EXPECT_TRUE(songs.isMapMissing(entry("Album")));
+    EXPECT_TRUE(songs.isMapMissing(entry("MashupSong")));
+    EXPECT_FALSE(songs.isMapMissing(entry("WorkoutSong"))) << "plain";
+    EXPECT_FALSE(songs.isMapMissing(entry("ClassicSong"))) << "cooked";
+
+    // Four asked, four titles in the catalogue: only the two that can be
+    // danced are drawn, and the odds count only them.
+    QK_Simple_Playlist playlist;
+    playlist.randomFill(4);
+    std::vector<std::string> drawn = titles(playlist);
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(drawn, (std::vector<std::string>{"ClassicSong", "WorkoutSong"}));
+    EXPECT_EQ(playlist.m_sweatCount, 1u);
+    EXPECT_EQ(playlist.m_classicCount, 1u);
+    EXPECT_EQ(playlist.m_mashupCount, 0u);
+}
+
 TEST_F(PlaylistCatalogue, AddStepAndAnswers)
 {
     add({"Abc", {SongGameMode_Classic}});
@@ -511,6 +563,15 @@ TEST_F(PlaylistCatalogue, AddStepAndAnswers)
     playlist.replaceSong(3, entry("Abc"), SongGameMode_Classic);
     playlist.replaceSong(0, entry("Third"), SongGameMode_Max);
     EXPECT_EQ(playlist.getEntry(0), entry("Abc"));
+    // Appending checks no title either, but still the entry and the mode;
+    // the end position follows the end.
+    EXPECT_TRUE(playlist.appendSong(entry("Abc"), SongGameMode_Classic));
+    EXPECT_FALSE(playlist.appendSong(nullptr, SongGameMode_Classic));
+    EXPECT_FALSE(playlist.appendSong(entry("Second"), SongGameMode_Max));
+    EXPECT_EQ(playlist.getSize(), 4u);
+    EXPECT_EQ(playlist.getEntry(3), entry("Abc"));
+    EXPECT_TRUE(playlist.isFinished());
+    EXPECT_EQ(playlist.getCurrentSongIndex(), 4u);
     playlist.reset();
     EXPECT_EQ(playlist.getSize(), 0u);
     EXPECT_TRUE(playlist.isFinished());

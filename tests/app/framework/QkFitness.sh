@@ -5,7 +5,8 @@
 # started behind its transition, each song danced in the classic gameplay,
 # each recap booking its song and moving the playlist on, "next" pressed as
 # soon as the recap allows it (six seconds in), the second recap leading back
-# to the programme screen through "Quit".
+# to the programme screen through "Quit". The workout HUD shows the player's
+# effort meter, name and calories and the workout's time.
 # Two runs give the same digest lines and frames.
 #
 # usage: QkFitness.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR
@@ -15,7 +16,9 @@ QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DEFAULT_DATA=$4 GOLDEN=$5 WORK=$6
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
 disc_with_save "$DEFAULT_DATA" "$WORK"
-printf 'rate 200 60\nframe 0: remote 0 connect; remote 0 battery 3\nend 3200\n' > "$WORK/one.txt"
+# The player works hard through the first song (about 3 g, effort 0.64) and
+# rests after it.
+printf 'rate 200 60\nframe 0: remote 0 connect; remote 0 battery 3\nframe 300: remote 0 accel 0 -3 0.1\nframe 700: remote 0 accel 0 -1 0\nend 3200\n' > "$WORK/one.txt"
 "$REMOTE_SCRIPT" "$WORK/one.txt" "$WORK/one.qkrr" > /dev/null || fail "qk_remote_script"
 
 run() {

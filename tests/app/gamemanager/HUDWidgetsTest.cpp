@@ -8,7 +8,9 @@
 #include "QK/gameplay/Events/QK_EventStarUpdate.h"
 #include "QK/gameplay/Managers/Kinect/QK_KinectPiPManager.h"
 #include "QK/gameplay/Managers/Kinect/QK_KinectPlayerMappingManager.h"
+#include "QK/gameplay/Managers/QK_EventMoveFeedback.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
+#include "QK/gameplay/Managers/QK_MoveInterface.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/Managers/QK_KaraokeScoringManager.h"
 #include "QK/gameplay/Managers/Timeline/QK_TimelineEvents.h"
@@ -810,6 +812,55 @@ TEST_F(HUDWidgetsTest, AFitnessCounterInstanceIsReadWholeAndABadPlayerIsHarmless
     EXPECT_FLOAT_EQ(actor->getPos().m_x, QK_UIWidgetGroupHUD_SweatCounter::HIDDEN_X);
     counter->onBecomeInactive();
     QK_SweatManager::destroy();
+}
+
+// The energy recorder hears the move interface only while active: each
+// player's last energy and the sum since activation; a player past 6, a
+// feedback without a move and an event of another class change nothing.
+TEST_F(HUDWidgetsTest, TheEnergyRecorderKeepsEachPlayersMovesWhileActive)
+{
+    QK_MoveInterface::create();
+    QK_MoveInterface* moves = QK_MoveInterface::get();
+    ASSERT_NE(moves, nullptr);
+    auto recorder = std::make_unique<QK_DebugEnergyComponent>();
+    const auto rate = [&](s32 player, f32 energy) {
+        QK_MoveFeedback move;
+        move.m_playerId = QK_PlayerId(player);
+        move.m_energy = energy;
+        QK_EventMoveFeedback event(&move);
+        moves->broadcastEvent(&event);
+    };
+    rate(0, 1.0f);
+    EXPECT_EQ(recorder->m_energyTotal[0], 0.0f) << "not listening before it is active";
+    recorder->m_energyTotal[6] = 5.0f;
+    recorder->onBecomeActive();
+    EXPECT_EQ(recorder->m_energyTotal[6], 0.0f) << "zeroed on activation";
+    rate(0, 0.25f);
+    rate(0, 0.5f);
+    rate(6, 2.0f);
+    rate(7, 3.0f);
+    rate(-1, 3.0f);
+    QK_EventMoveFeedback empty(nullptr);
+    moves->broadcastEvent(&empty);
+    QK_EventStarUpdate other;
+    moves->broadcastEvent(&other);
+    EXPECT_EQ(recorder->m_energyInstant[0], 0.5f);
+    EXPECT_EQ(recorder->m_energyTotal[0], 0.75f);
+    EXPECT_EQ(recorder->m_energyInstant[6], 2.0f);
+    EXPECT_EQ(recorder->m_energyTotal[6], 2.0f);
+    for (u32 i = 1; i < 6; ++i)
+        EXPECT_EQ(recorder->m_energyTotal[i], 0.0f) << i;
+    recorder->onBecomeInactive();
+    rate(0, 1.0f);
+    EXPECT_EQ(recorder->m_energyTotal[0], 0.75f) << "deaf once inactive";
+    // Destroyed while active, it leaves the move interface's list.
+    recorder->onBecomeActive();
+    const IEventListener* gone = recorder.get();
+    EXPECT_TRUE(moves->isEventRegistered(QK_EventMoveFeedback::GetClassCRCStatic(), gone));
+    recorder.reset();
+    EXPECT_FALSE(moves->isEventRegistered(QK_EventMoveFeedback::GetClassCRCStatic(), gone));
+    rate(0, 1.0f);
+    QK_MoveInterface::destroy();
 }
 
 TEST(FitnessHUDTexts, LightsCaloriesAndWorkoutTime)

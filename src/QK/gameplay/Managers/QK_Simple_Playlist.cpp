@@ -60,7 +60,12 @@ bool QK_Simple_Playlist::holdsTitle(const String8& title) const
 bool QK_Simple_Playlist::addSong(QK_SongDatabaseEntry* entry, SongGameMode mode)
 {
     const String8* title = QK_Simple_PlaylistImpl::titleOf(entry);
-    if (!title || u32(mode) > u32(SongGameMode_OnStage) || holdsTitle(*title))
+    return title && !holdsTitle(*title) && appendSong(entry, mode);
+}
+
+bool QK_Simple_Playlist::appendSong(QK_SongDatabaseEntry* entry, SongGameMode mode)
+{
+    if (!QK_Simple_PlaylistImpl::titleOf(entry) || u32(mode) > u32(SongGameMode_OnStage))
         return false;
     m_simpleEntries.push_back(QK_Simple_Entry(entry, mode, m_simpleEntries.size()));
     // The end position follows the end.
@@ -192,6 +197,11 @@ void QK_Simple_Playlist::randomFill(u32 count)
     query.m_gameModeStatus = SGM_Status_Available;
     query.m_difficulty = 4;
     songs->fillSongEntryListEx(extrem, query);
+    // A song that cannot be danced is never drawn: its gameplay would never get ready.
+    for (QK_SongDatabaseEntryRefPtrList* pool : {&mashup, &sweat, &classic, &extrem})
+        for (u32 i = pool->size(); i-- > 0;)
+            if (songs->isMapMissing((*pool)[i]))
+                pool->removeAt(i);
     computeProbas(sweat.size(), mashup.size(), extrem.size(), classic.size());
 
     // The pools in the order of the draw, with the share of the 200 each takes.

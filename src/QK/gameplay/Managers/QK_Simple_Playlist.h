@@ -31,6 +31,8 @@ public:
     // Refuses a null entry or one without description, a mode past the
     // on-stage mode, and a title already in the playlist (ignoring case).
     bool addSong(QK_SongDatabaseEntry* entry, SongGameMode mode);
+    // As addSong without the title check: a song may come twice.
+    bool appendSong(QK_SongDatabaseEntry* entry, SongGameMode mode);
     // No title check; ignored for an index past the end, a null entry or no mode.
     void replaceSong(u32 index, QK_SongDatabaseEntry* entry, SongGameMode mode);
     // To the first song, which becomes the game's current song; its map

@@ -6,6 +6,7 @@
 #include "QK/gameplay/Managers/QK_GameStatsManager.h"
 #include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
 #include "QK/gameplay/SceneConfigs/QK_SongDatabaseSceneConfig.h"
+#include "QK/gameplay/components/blockFlow/QK_BlockDescriptor.h"
 #include "QK/gameplay/components/SongDatabase/QK_SongDatabaseComponent.h"
 #include "QK/gameplay/components/SongDatabase/QK_SongDescComponent.h"
 #include "core/Log.h"
@@ -788,6 +789,12 @@ Path QK_SongDatabase::getFullPath(const QK_SongDatabaseEntry* entry, const char*
         return Path();
     }
     return Path(text.cStr());
+}
+
+bool QK_SongDatabase::isMapMissing(const QK_SongDatabaseEntry* entry)
+{
+    const Path path = getFullPath(entry, "mainscene", nullptr);
+    return !path.isEmpty() && !QK_BlockDescriptor::sceneFileExists(path);
 }
 
 const String8& QK_SongDatabase::getSkuName() const

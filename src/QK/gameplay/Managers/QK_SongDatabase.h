@@ -165,6 +165,9 @@ public:
     // the catalogue's pattern; the empty path without configuration, entry,
     // description or pattern, or when it would leave its root.
     Path getFullPath(const QK_SongDatabaseEntry* entry, const char* key, const String8Patcher* extra);
+    // True when the catalogue names the song's map and the data does not hold
+    // it (an album entry has music but no map): such a song cannot be danced.
+    bool isMapMissing(const QK_SongDatabaseEntry* entry);
     const String8& getSkuName() const;
     QK_SongDatabaseSceneConfig* getSceneconfig() const;
     // The catalogue's configuration as update finds it on the loaded scene;

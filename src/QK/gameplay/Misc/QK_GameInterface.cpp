@@ -509,8 +509,8 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu>();
     // Its place: QK_UIWidgetGroupHUD_KinectButton.
     m_ActorComponentsFactory.RegisterObject<QK_DebugTriggerUIComponent>();
-    // Their place: QK_DebugEnergyComponent,
-    // QK_GVX_WorldMapComponent, QK_GVX_PlayerPictoComponent, QK_GVX_DancerCardComponent,
+    m_ActorComponentsFactory.RegisterObject<QK_DebugEnergyComponent>();
+    // Their place: QK_GVX_WorldMapComponent, QK_GVX_PlayerPictoComponent, QK_GVX_DancerCardComponent,
     // QK_GVX_DancerCardScoreComponent, QK_UIWidgetGroupMenu_PlayerPicto, QK_UIWidgetGroupMenu_GVX_Popup,
     // QK_UIWidgetGroupMenu_GVX_Popup_AvatarUnlocked, QK_UIWidgetGroupMenu_PartyRecap,
     // QK_UIWidgetGroupMenu_RacelinePlayer, QK_UIWidgetGroupMenu_GVX_Notification.
@@ -631,7 +631,8 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Template>();
     // Its place: QK_UIWidgetGroupHUD_KinectButton_Template.
     m_componentsFactory.RegisterObject<QK_DebugTriggerUIComponent_Template>();
-    // Their place: QK_DebugEnergyComponent_Template, QK_GVX_WorldMapComponent_Template, QK_GVX_PlayerPictoComponent_Template,
+    m_componentsFactory.RegisterObject<QK_DebugEnergyComponent_Template>();
+    // Their place: QK_GVX_WorldMapComponent_Template, QK_GVX_PlayerPictoComponent_Template,
     // QK_GVX_DancerCardComponent_Template, QK_GVX_DancerCardScoreComponent_Template,
     // QK_UIWidgetGroupMenu_PlayerPicto_Template, QK_UIWidgetGroupMenu_GVX_Popup_Template,
     // QK_UIWidgetGroupMenu_GVX_Popup_AvatarUnlocked_Template, QK_UIWidgetGroupMenu_PartyRecap_Template,

@@ -1,6 +1,8 @@
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Sweat.h"
 
+#include "QK/gameplay/Managers/QK_EventMoveFeedback.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
+#include "QK/gameplay/Managers/QK_MoveInterface.h"
 #include "QK/gameplay/Managers/QK_Player.h"
 #include "QK/gameplay/Managers/QK_SweatManager.h"
 #include "core/memory/Memory.h"
@@ -227,6 +229,54 @@ void QK_UIWidgetGroupHUD_SweatTimer::displayTimer()
         return;
     const QK_SweatManager* sweat = QK_SweatManager::getptr();
     box->setText(timeText(sweat ? sweat->getSweatTime() : 0.0f));
+}
+
+// ---------------------------------------------------------------- energy recorder
+
+QAN_IMPLEMENT_SERIALIZE(QK_DebugEnergyComponent)
+QAN_IMPLEMENT_SERIALIZE(QK_DebugEnergyComponent_Template)
+QAN_IMPLEMENT_CREATION(QK_DebugEnergyComponent, mId_Serialization)
+QAN_IMPLEMENT_CREATION(QK_DebugEnergyComponent_Template, mId_Serialization)
+
+ActorComponent* QK_DebugEnergyComponent_Template::createComponent() const
+{
+    return new (MemoryId::mId_GameplayTemplate) QK_DebugEnergyComponent();
+}
+
+QK_DebugEnergyComponent::~QK_DebugEnergyComponent()
+{
+    if (m_listenedTo && m_listenedTo == QK_MoveInterface::get())
+        m_listenedTo->unregisterEvent(QK_EventMoveFeedback::GetClassCRCStatic(), this);
+}
+
+void QK_DebugEnergyComponent::onBecomeActive()
+{
+    ActorComponent::onBecomeActive();
+    if (QK_MoveInterface* moves = QK_MoveInterface::get(); moves && !m_listenedTo)
+    {
+        moves->registerEvent(QK_EventMoveFeedback::GetClassCRCStatic(), this);
+        m_listenedTo = moves;
+    }
+    for (u32 i = 0; i < PLAYERS; ++i)
+        m_energyInstant[i] = m_energyTotal[i] = 0.0f;
+}
+
+void QK_DebugEnergyComponent::onBecomeInactive()
+{
+    ActorComponent::onBecomeInactive();
+    if (m_listenedTo && m_listenedTo == QK_MoveInterface::get())
+        m_listenedTo->unregisterEvent(QK_EventMoveFeedback::GetClassCRCStatic(), this);
+    m_listenedTo = nullptr;
+}
+
+void QK_DebugEnergyComponent::onEvent(Event* event)
+{
+    const auto* feedback = DynamicCast<QK_EventMoveFeedback>(event);
+    const QK_MoveFeedback* move = feedback ? feedback->m_feedback : nullptr;
+    if (!move || s32(move->m_playerId) < 0 || s32(move->m_playerId) >= s32(PLAYERS))
+        return;
+    m_energyInstant[move->m_playerId] = move->m_energy;
+    m_energyTotal[move->m_playerId] += move->m_energy;
 }
 
 } // namespace QAN

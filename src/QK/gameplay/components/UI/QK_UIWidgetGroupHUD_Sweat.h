@@ -4,10 +4,12 @@
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD.h"
 #include "core/Types.h"
 #include "core/strings/String8.h"
+#include "engine/actors/ActorComponent.h"
 
 namespace QAN
 {
 
+class QK_MoveInterface;
 class TapeCase_Component;
 
 // One player's counter of the fitness HUD: a gauge following how hard the
@@ -96,6 +98,43 @@ public:
     void Serialize(CSerializerObject* serializer, u32 flags) override;
     ActorComponent* createComponent() const override;
     u32 getComponentClassCRC() const override { return QK_UIWidgetGroupHUD_SweatTimer::GetClassCRCStatic(); }
+};
+
+// A test aid of the workout: while active, it keeps each player's energy of
+// the last rated move and the sum since it became active (players 0 to 6;
+// others are ignored). It draws nothing and has no data of its own.
+class QK_DebugEnergyComponent : public ActorComponent
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI(QK_DebugEnergyComponent, ActorComponent)
+    QAN_DECLARE_CREATION()
+
+public:
+    static constexpr u32 PLAYERS = 7;
+
+    ~QK_DebugEnergyComponent() override;
+    void Serialize(CSerializerObject* serializer, u32 flags) override;
+    void onBecomeActive() override;
+    void onBecomeInactive() override;
+    void onEvent(Event* event) override;
+
+    f32 m_energyInstant[PLAYERS] = {};
+    f32 m_energyTotal[PLAYERS] = {};
+
+private:
+    // The move interface it listens to while active; a destroyed component
+    // never stays on its list.
+    QK_MoveInterface* m_listenedTo = nullptr;
+};
+
+class QK_DebugEnergyComponent_Template : public ActorComponent_Template
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI(QK_DebugEnergyComponent_Template, ActorComponent_Template)
+    QAN_DECLARE_CREATION()
+
+public:
+    void Serialize(CSerializerObject* serializer, u32 flags) override;
+    ActorComponent* createComponent() const override;
+    u32 getComponentClassCRC() const override { return QK_DebugEnergyComponent::GetClassCRCStatic(); }
 };
 
 } // namespace QAN
