@@ -16,7 +16,7 @@ class QK_GS_Credits : public QK_GS_MenuPage
 
 public:
     QK_GS_Credits();
-    void setupStateChains() override;
+    QK_GSState* makePageState() override;
 };
 
 // The credits' main loop: skippable (any action of the first player after

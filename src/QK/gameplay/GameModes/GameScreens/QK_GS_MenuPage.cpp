@@ -5,6 +5,7 @@
 #include "QK/gameplay/GameModes/GSStates/QK_GSS_GotoNextScreenStatus.h"
 #include "QK/gameplay/GameModes/GSStates/QK_GSS_LoadScenes.h"
 #include "QK/gameplay/GameModes/GSStates/QK_GSS_ScreenAction.h"
+#include "QK/gameplay/GameModes/GSStates/QK_GSS_UnloadScenes.h"
 #include "QK/gameplay/GameModes/GSStates/QK_GSS_UpdatePage.h"
 #include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNode.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
@@ -47,8 +48,16 @@ void QK_GS_MenuPage::setupStateChains()
     const QK_GameManager* game = QK_GameManager::getptr();
     if (const QK_GameManagerConfig_Template* config = game ? game->getConfigTemplate() : nullptr)
         load->addScenePath(config->getUiScene(m_sceneKey));
-    load->m_statusOnLoad = EGSStatus_InitReady;
-    addStateToChain("Init", load);
+    if (m_loadWhilePrepared)
+    {
+        addStateToChain("Init", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
+        addStateToChain("Prepare", load);
+    }
+    else
+    {
+        load->m_statusOnLoad = EGSStatus_InitReady;
+        addStateToChain("Init", load);
+    }
     addPrepareStates();
     addStateToChain("Prepare", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
     addEnterStates();
@@ -59,6 +68,12 @@ void QK_GS_MenuPage::setupStateChains()
     addStateToChain("Leave", new (MemoryId::mId_GameplayMisc) QK_GSS_ExitPage(0.0f));
     addStateToChain("Leave", new (MemoryId::mId_GameplayMisc) QK_GSS_ScreenAction(EGSS_ScreenAction_Unprepare));
     addUnprepareStates();
+    if (m_loadWhilePrepared)
+    {
+        auto* unload = new (MemoryId::mId_GameplayMisc) QK_GSS_UnloadScenes();
+        unload->m_sceneBatches.push_back(getSceneBatchAt(0));
+        addStateToChain("Unprepare", unload);
+    }
     addStateToChain("Unprepare", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
 }
 

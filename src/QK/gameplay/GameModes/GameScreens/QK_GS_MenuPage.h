@@ -44,6 +44,9 @@ public:
     int m_fullLoad;
     // The page takes input a frame after it shows.
     int m_delayActivation = 1;
+    // Its scenes loaded as it is prepared and unloaded as it is unprepared,
+    // rather than loaded at Init and kept.
+    int m_loadWhilePrepared = 0;
 };
 
 } // namespace QAN
