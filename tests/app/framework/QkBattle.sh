@@ -26,7 +26,7 @@ printf 'rate 200 60\nframe 0: remote 0 connect; remote 0 battery 3; remote 1 con
 run() {
   rm -rf "$WORK/save" "$WORK/$1"
   mkdir -p "$WORK/save" "$WORK/$1"
-  timeout -s KILL 1200 "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save" --headless --frames "$2" \
+  timeout -s KILL $((1200 * ${QK_TEST_TIMEOUT_SCALE:-1})) "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save" --headless --frames "$2" \
     --no-help-screens --replay "$WORK/two.qkrr" --battle DemoSongB@150 --battle DemoSongA@300 \
     --screenshot-every 50 "$WORK/$1" --digest-every 50 --audio-out "$WORK/$1.wav" > "$WORK/$1.log" 2>&1 ||
     fail "$1: qk exited $? (log: $WORK/$1.log)"

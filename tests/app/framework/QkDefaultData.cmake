@@ -9,6 +9,7 @@
 #                   presses outside a song pause nothing
 #   CASE=modules    the module manager's share of the digest, the same on a
 #                   second run, and the log naming the current module
+include(${CMAKE_CURRENT_LIST_DIR}/../../TimeoutScale.cmake)
 
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/data ${WORK}/save)
@@ -53,7 +54,7 @@ endif()
 if(CASE STREQUAL "modules")
   set(args --headless --frames 120 --digest-every 60 --verbose --data ${WORK}/data --save-dir ${WORK}/save)
 endif()
-execute_process(COMMAND ${QK} --nologos ${args} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
+execute_process(COMMAND ${QK} --nologos ${args} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${QK_RUN_TIMEOUT})
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "qk exited with '${rc}'\nstdout:\n${out}\nstderr:\n${err}")
 endif()
@@ -116,7 +117,7 @@ if(CASE STREQUAL "modules")
   endif()
   file(REMOVE_RECURSE ${WORK}/save)
   file(MAKE_DIRECTORY ${WORK}/save)
-  execute_process(COMMAND ${QK} --nologos ${args} RESULT_VARIABLE rc OUTPUT_VARIABLE again TIMEOUT 100)
+  execute_process(COMMAND ${QK} --nologos ${args} RESULT_VARIABLE rc OUTPUT_VARIABLE again TIMEOUT ${QK_RUN_TIMEOUT})
   string(REGEX MATCHALL "digest frame [0-9]+ [^\n]*" second "${again}")
   if(NOT rc EQUAL 0 OR NOT lines STREQUAL second)
     message(FATAL_ERROR "a second run differs:\n${lines}\n${second}")

@@ -24,7 +24,7 @@ printf 'rate 200 60\nframe 0: remote 0 connect; remote 0 battery 3\nframe 300: r
 run() {
   rm -rf "$WORK/save" "$WORK/$1"
   mkdir -p "$WORK/save" "$WORK/$1"
-  timeout -s KILL 800 "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save" --headless --frames 3100 \
+  timeout -s KILL $((800 * ${QK_TEST_TIMEOUT_SCALE:-1})) "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save" --headless --frames 3100 \
     --no-help-screens --replay "$WORK/one.qkrr" --fitness 3@150 --fitness-playlist StepOne,StepOne \
     --screenshot-every 300 "$WORK/$1" --digest-every 300 > "$WORK/$1.log" 2>&1 ||
     fail "$1: qk exited $? (log: $WORK/$1.log)"

@@ -6,6 +6,7 @@
 # the disc's first song to its end, and the recap books it and goes back to
 # the main menu's song selection on validate. The connected remote joins the song's one coach,
 # so the recap gives PLAYER_0's final score.
+include(${CMAKE_CURRENT_LIST_DIR}/../../TimeoutScale.cmake)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/data ${WORK}/save)
 foreach(step "pack;${DATA};${WORK}/data/bundle_WII.ipk" "fat;${WORK}/data/secure_fat.gf;${WORK}/data/bundle_WII.ipk")
@@ -28,7 +29,7 @@ endif()
 # The help screens off: the pre-lobby's how-to would wait for an A no tap here gives.
 execute_process(COMMAND ${QK} --nologos --no-help-screens --headless --frames 2800 --verbose --data ${WORK}/data --save-dir ${WORK}/save
                         --replay ${WORK}/remote.qkrr
-                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 600)
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${QK_LONG_RUN_TIMEOUT})
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "qk exited with '${rc}'\nstdout:\n${out}\nstderr:\n${err}")
 endif()

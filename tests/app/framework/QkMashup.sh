@@ -41,7 +41,7 @@ EOF
 run() {
   rm -rf "$WORK/save" "$WORK/$1"
   mkdir -p "$WORK/save" "$WORK/$1"
-  timeout -s KILL 500 "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save" --headless --frames 1260 \
+  timeout -s KILL $((500 * ${QK_TEST_TIMEOUT_SCALE:-1})) "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save" --headless --frames 1260 \
     --no-help-screens --replay "$WORK/dance.qkrr" --mashup NoSuchSong@100 --mashup StepOne@170 \
     --screenshot-every 15 "$WORK/$1" \
     --digest-every 120 --audio-out "$WORK/$1.wav" > "$WORK/$1.log" 2>&1 ||

@@ -19,7 +19,7 @@ disc_with_save "$DEFAULT_DATA" "$WORK"
 run() {
   local name=$1
   shift
-  timeout -s KILL 300 "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save" --headless --frames 60 "$@" > "$WORK/$name.log" 2>&1 ||
+  timeout -s KILL $((300 * ${QK_TEST_TIMEOUT_SCALE:-1})) "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save" --headless --frames 60 "$@" > "$WORK/$name.log" 2>&1 ||
     fail "$name: qk exited $? (log: $WORK/$name.log)"
 }
 

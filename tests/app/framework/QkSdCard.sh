@@ -38,7 +38,7 @@ manifest "$SD/00000001"
 run() { # NAME ARGS...
   local name=$1
   shift
-  timeout -s KILL 300 "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save" --headless --frames 160 "$@" \
+  timeout -s KILL $((300 * ${QK_TEST_TIMEOUT_SCALE:-1})) "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save" --headless --frames 160 "$@" \
     > "$WORK/$name.log" 2>&1 || fail "$name: qk exited $? (log: $WORK/$name.log)"
 }
 ended() { # NAME WAY RESULT

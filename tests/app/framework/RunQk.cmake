@@ -1,6 +1,7 @@
 # Runs the qk program as a user would. CASE=run packs a small data root with
 # bundlepack and expects 120 headless frames to end through the power button
 # with status 0; CASE=missing expects a clear message and a non-zero status.
+include(${CMAKE_CURRENT_LIST_DIR}/../../TimeoutScale.cmake)
 
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/source/enginedata ${WORK}/data ${WORK}/save)
@@ -26,7 +27,7 @@ if(CASE STREQUAL "run" OR CASE STREQUAL "replay" OR CASE STREQUAL "badroot" OR C
     file(WRITE ${WORK}/damaged.qkrr "not a recording")
     execute_process(COMMAND ${QK} --headless --frames 10 --data ${WORK}/data --save-dir ${WORK}/save
                             --replay ${WORK}/damaged.qkrr
-                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${QK_RUN_TIMEOUT})
     if(rc EQUAL 0 OR NOT err MATCHES "byte 0")
       message(FATAL_ERROR "qk accepted a damaged recording ('${rc}')\nstderr:\n${err}")
     endif()
@@ -37,7 +38,7 @@ if(CASE STREQUAL "run" OR CASE STREQUAL "replay" OR CASE STREQUAL "badroot" OR C
     # not know is reported with the hint to --help.
     execute_process(COMMAND ${QK} --headless --frames 5 --data ${WORK}/data --save-dir ${WORK}/save
                             --root=nowhere --nologo
-                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${QK_RUN_TIMEOUT})
     if(rc EQUAL 0 OR NOT err MATCHES "cannot use root 'nowhere/': no such folder" OR err MATCHES "damaged")
       message(FATAL_ERROR "qk did not name the bad root ('${rc}')\nstderr:\n${err}")
     endif()
@@ -52,7 +53,7 @@ if(CASE STREQUAL "run" OR CASE STREQUAL "replay" OR CASE STREQUAL "badroot" OR C
                     RESULT_VARIABLE rc)
     execute_process(COMMAND ${QK} --headless --frames 5 --data ${WORK}/data --save-dir ${WORK}/save
                             --mic ${WORK}/stereo.wav
-                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${QK_RUN_TIMEOUT})
     if(rc EQUAL 0 OR NOT err MATCHES "48000 Hz mono 16-bit PCM")
       message(FATAL_ERROR "qk did not refuse a stereo microphone file (${rc}):\n${err}")
     endif()
@@ -61,7 +62,7 @@ if(CASE STREQUAL "run" OR CASE STREQUAL "replay" OR CASE STREQUAL "badroot" OR C
     set(replay --mic ${WORK}/tone.wav --verbose)
   endif()
   execute_process(COMMAND ${QK} --headless --frames 120 --data ${WORK}/data --save-dir ${WORK}/save ${replay}
-                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${QK_RUN_TIMEOUT})
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "qk exited with '${rc}'\nstdout:\n${out}\nstderr:\n${err}")
   endif()
@@ -75,7 +76,7 @@ if(CASE STREQUAL "run" OR CASE STREQUAL "replay" OR CASE STREQUAL "badroot" OR C
   endif()
 elseif(CASE STREQUAL "missing")
   execute_process(COMMAND ${QK} --headless --frames 5 --data ${WORK}/data --save-dir ${WORK}/save
-                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${QK_RUN_TIMEOUT})
   if(rc EQUAL 0)
     message(FATAL_ERROR "qk accepted an empty data root")
   endif()

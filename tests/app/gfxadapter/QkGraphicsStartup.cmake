@@ -1,6 +1,7 @@
 # Runs the qk program on heaps too small for the graphics back end's buffers:
 # start-up must end with the back end's own message and status 1, not a crash
 # and not a run without a picture.
+include(${CMAKE_CURRENT_LIST_DIR}/../../TimeoutScale.cmake)
 
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/source/enginedata ${WORK}/data ${WORK}/save)
@@ -18,7 +19,7 @@ endif()
 # for two 583,680-byte frame buffers.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env QK_MEM1_SIZE=0x100000 QK_MEM2_SIZE=0x100000
                         ${QK} --headless --frames 5 --data ${WORK}/data --save-dir ${WORK}/save
-                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${QK_RUN_TIMEOUT})
 if(NOT rc STREQUAL "1")
   message(FATAL_ERROR "qk exited with '${rc}' instead of 1\nstdout:\n${out}\nstderr:\n${err}")
 endif()
