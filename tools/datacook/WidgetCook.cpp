@@ -528,9 +528,9 @@ public:
 QAN_IMPLEMENT_CREATION(CookedRadioGroup, mId_Serialization)
 
 // The page, radio group, cursor handler, cursor helper, carousel page,
-// anchor, reward popup, profile pages and battle transition page templates
-// hold nothing of their own.
-inline constexpr const char* kPlainNames[14][2] = {{"QK_UIPage_Template", "QK_UIPage"},
+// anchor, reward popup, profile pages and battle transition and results page
+// templates hold nothing of their own.
+inline constexpr const char* kPlainNames[15][2] = {{"QK_UIPage_Template", "QK_UIPage"},
                                                   {"QK_UIRadioButton_Template", "QK_UIRadioButton"},
                                                   {"QK_UICursorHandler_Template", "QK_UICursorHandler"},
                                                   {"QK_UIArrowCursorHelper_Template", "QK_UIArrowCursorHelper"},
@@ -545,7 +545,8 @@ inline constexpr const char* kPlainNames[14][2] = {{"QK_UIPage_Template", "QK_UI
                                                   {"QK_UIPage_Country_Choice_Template", "QK_UIPage_Country_Choice"},
                                                   {"QK_UIPage_Who_Template", "QK_UIPage_Who"},
                                                   {"QK_UIPage_Transition_Battle_Template",
-                                                   "QK_UIPage_Transition_Battle"}};
+                                                   "QK_UIPage_Transition_Battle"},
+                                                  {"QK_UIPage_Recap_Battle_Template", "QK_UIPage_Recap_Battle"}};
 
 template <int N>
 class CookedPlainTemplate : public QAN::ActorComponent_Template
@@ -855,6 +856,7 @@ void registerTemplates(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedPlainTemplate<11>>();
     factory.RegisterObject<CookedPlainTemplate<12>>();
     factory.RegisterObject<CookedPlainTemplate<13>>();
+    factory.RegisterObject<CookedPlainTemplate<14>>();
 }
 
 void registerComponents(QAN::ObjectFactory& factory)

@@ -109,6 +109,7 @@
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_PauseIcon.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_LifeGauge.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Battle.h"
+#include "QK/gameplay/components/UI/QK_UIPage_Recap_Battle.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Transition_Battle.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroup_Help.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Raceline.h"
@@ -561,7 +562,8 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverContainer>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Extra>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverGameMode>();
-    // Their place: QK_UIPage_Recap_Battle, QK_UIPage_AutodanceFX_Edit.
+    m_ActorComponentsFactory.RegisterObject<QK_UIPage_Recap_Battle>();
+    // Its place: QK_UIPage_AutodanceFX_Edit.
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Transition_Battle>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Keyboard>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Country_Choice>();
@@ -694,8 +696,8 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverContainer_Template>();
     m_componentsFactory.RegisterObject<QK_UIPage_Extra_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverGameMode_Template>();
-    // Their place: QK_UIPage_Recap_Battle_Template,
-    // QK_UIPage_AutodanceFX_Edit_Template.
+    m_componentsFactory.RegisterObject<QK_UIPage_Recap_Battle_Template>();
+    // Its place: QK_UIPage_AutodanceFX_Edit_Template.
     m_componentsFactory.RegisterObject<QK_UIPage_Transition_Battle_Template>();
     // Their place: QK_UIPage_CVF_Shop_Template,
     // QK_UIWidgetGroupMenu_CoverShop_Template, QK_UIWidgetGroupMenu_ShopFilter_Template,

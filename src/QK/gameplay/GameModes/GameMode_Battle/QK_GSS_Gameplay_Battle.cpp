@@ -508,7 +508,7 @@ void QK_GSS_Gameplay_Battle::computeGameplayProgressRatio()
 
 void QK_GSS_Gameplay_Battle::PrepareNextRound(s32 lastRoundEndBeat)
 {
-    if (!m_gameScreenBattle || m_curRound[m_gameScreenBattle->m_curCoach ? 1 : 0] >= WINNING_ROUNDS)
+    if (!m_gameScreenBattle || m_curRound[m_gameScreenBattle->m_curCoach ? 1 : 0] >= QK_BATTLE_WINNING_ROUNDS)
         return;
     using Screen = QK_GS_Gameplay_Battle;
     for (u32 coach = 0; coach < 2; ++coach)
@@ -529,7 +529,7 @@ void QK_GSS_Gameplay_Battle::PrepareNextRound(s32 lastRoundEndBeat)
 void QK_GSS_Gameplay_Battle::PrepareTransition(s32 transitionBeat)
 {
     m_isFighting = 0;
-    if (!m_gameScreenBattle || m_curRound[m_gameScreenBattle->m_curCoach ? 1 : 0] >= WINNING_ROUNDS)
+    if (!m_gameScreenBattle || m_curRound[m_gameScreenBattle->m_curCoach ? 1 : 0] >= QK_BATTLE_WINNING_ROUNDS)
         return;
     u32 winner;
     if (m_coachLifeRatio[0] == m_coachLifeRatio[1])
@@ -565,7 +565,7 @@ void QK_GSS_Gameplay_Battle::onTransitionStart()
     if (!m_gameScreenBattle)
         return;
     const u32 current = m_gameScreenBattle->m_curCoach ? 1u : 0u;
-    if (m_curRound[current] >= WINNING_ROUNDS + 1 || m_outro)
+    if (m_curRound[current] >= QK_BATTLE_WINNING_ROUNDS + 1 || m_outro)
         return;
     if (QK_TrackingManager* tracking = QK_TrackingManager::getptr())
         tracking->processBattleNewRound();
@@ -573,7 +573,7 @@ void QK_GSS_Gameplay_Battle::onTransitionStart()
     releaseScenebatch(nextRoundData[1 - current]);
     curRoundData = nextRoundData[current];
     nextRoundData[0] = nextRoundData[1] = nullptr;
-    m_outro = m_curRound[current] >= WINNING_ROUNDS ? 1 : 0;
+    m_outro = m_curRound[current] >= QK_BATTLE_WINNING_ROUNDS ? 1 : 0;
     if (m_outro && m_gameScreenBattle->m_genericStageTCC)
         m_gameScreenBattle->m_genericStageTCC->stop(String8("PULSE_FLARE"));
     if (!curRoundData)

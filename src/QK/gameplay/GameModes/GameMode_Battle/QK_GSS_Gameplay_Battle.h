@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QK/gameplay/QK_BattleRules.h"
 #include "QK/gameplay/GameModes/GameMode_Base/QK_GSS_Gameplay_Base.h"
 #include "QK/gameplay/Managers/QK_MoveInterface.h"
 #include "QK/gameplay/QK_CoachId.h"
@@ -35,7 +36,6 @@ public:
     static constexpr s32 HIT_WINDOW = 4;
     // Seconds without a player on a side before the computer takes it.
     static constexpr f32 AI_JOIN_DELAY = 2.0f;
-    static constexpr u32 WINNING_ROUNDS = 3;
     static constexpr const char* s_strRumbleType = "MediumMedium";
 
     QK_GSS_Gameplay_Battle();

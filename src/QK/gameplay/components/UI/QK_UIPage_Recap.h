@@ -54,8 +54,9 @@ public:
     void setAssociatedCoach(const void* songEntry, QK_CoachId coach);
     // The panel of the player at `rank` (2 to 4) among those who did not win.
     void assignRecapPlayer(u32 rank);
-    // The highlight bonus, when the song was the advisor's and mojo changed.
-    void addMojoBonus();
+    // The highlight bonus, when the song was the advisor's and mojo changed
+    // (the battle's results page gives it too).
+    static void addMojoBonus();
 
     // The entry label for a number of dancers.
     static const char* enterAnimFor(u32 dancers);

@@ -172,7 +172,7 @@ void QK_UIWidgetGroupHUD_Battle::onEvent(Event* event)
     if (DynamicCast<QK_GameModuleEvent_Battle_RoundStart>(event))
     {
         updateCurrentRound(m_currentRound + 1);
-        if (m_numCoachWin[0] < WINNING_ROUNDS && m_numCoachWin[1] < WINNING_ROUNDS)
+        if (m_numCoachWin[0] < QK_BATTLE_WINNING_ROUNDS && m_numCoachWin[1] < QK_BATTLE_WINNING_ROUNDS)
             playUITapeLabel(String8("SHOW"), false);
         m_updateTime = 1;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QK/gameplay/QK_BattleRules.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD.h"
 #include "core/Types.h"
 
@@ -20,7 +21,6 @@ public:
     static constexpr u32 ROUND_NAMES = 5;
     static constexpr u32 FIRST_ROUND_NAME = 8790;
     static constexpr u32 MAX_SHOWN_SECONDS = 99;
-    static constexpr u32 WINNING_ROUNDS = 3;
 
     ~QK_UIWidgetGroupHUD_Battle() override;
     void Serialize(CSerializerObject* serializer, u32 flags) override;

@@ -249,7 +249,7 @@ void QK_UIWidgetGroupHUD_LifeGauge::onEvent(Event* event)
     }
     else if (DynamicCast<QK_GameModuleEvent_Battle_RoundStart>(event))
     {
-        if (m_numRoundWon < WINNING_ROUNDS && m_numRoundWonOtherCoach < WINNING_ROUNDS)
+        if (m_numRoundWon < QK_BATTLE_WINNING_ROUNDS && m_numRoundWonOtherCoach < QK_BATTLE_WINNING_ROUNDS)
         {
             reset();
             playUITapeLabel(String8("SHOW"), false);

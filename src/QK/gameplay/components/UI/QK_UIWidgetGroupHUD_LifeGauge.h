@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QK/gameplay/QK_BattleRules.h"
 #include "QK/gameplay/QK_CoachId.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD.h"
 #include "core/Types.h"
@@ -28,7 +29,6 @@ public:
     static constexpr f32 FULL_LIFE = 0.999f;
     static constexpr f32 TRAIL_SECONDS = 1.0f;
     static constexpr f32 TRAIL_EXPONENT = 4.0f;
-    static constexpr u32 WINNING_ROUNDS = 3;
 
     ~QK_UIWidgetGroupHUD_LifeGauge() override;
     void Serialize(CSerializerObject* serializer, u32 flags) override;
