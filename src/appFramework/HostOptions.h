@@ -112,6 +112,7 @@ struct HostOptions
     std::vector<std::string> workoutSongs;
     std::vector<SongStart> battles;
     std::vector<SongStart> mashups;
+    std::vector<SongStart> partyMasters;
     // An internal-memory fault armed when loop pass nandFaultAt ends (0:
     // none): the next write fails after nandFaultBytes bytes, its commit is
     // cut, memory is full, or the write is slow (nandFaultSlowMs).
