@@ -10,6 +10,7 @@
 
 #include "adapters/SystemAdapter_WII/SystemAdapter_HomeButton.h"
 #include "adapters/TRCAdapter_WII/TRCManagerAdapter_WII.h"
+#include "QK/gameplay/GameModes/GameMode_PartyMaster/QK_GameModuleEvent_PartyMaster.h"
 #include "QK/gameplay/GameModes/GameModules/QK_GameModule.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_Keyboard.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
@@ -441,6 +442,17 @@ void nandAfterPass(u64 frame)
     startModesOnSongs("mash-up", QAN::EGameModule_GP_MashUp, host.mashups, frame);
     startModesOnSongs("party master", QAN::EGameModule_GP_PartyMaster, host.partyMasters, frame,
                       "QK_GameModule_Gameplay_PartyMaster");
+    for (const QAN::HostOptions::SongStart& pick : host.partyMasterPicks)
+        if (frame == pick.frame)
+        {
+            // What the panel at that position sends when the master validates it.
+            QAN::QK_GameModuleEvent_PartyMaster_InputChoice input;
+            input.m_choice = pick.song[0] - '0';
+            QAN::QK_GameModulesManager::broadcastToModules(input);
+            std::printf("qk: party master picks panel %d at frame %llu\n", input.m_choice,
+                        static_cast<unsigned long long>(frame));
+            std::fflush(stdout);
+        }
     if (host.noHelpScreens && frame == 1)
     {
         QAN::QK_GameManager* game = QAN::QK_GameManager::getptr();

@@ -172,9 +172,9 @@ TEST_F(PartyMaster, TheMapIsCutIntoSequencesAtItsSongSwitches)
         {"a map that never switches song: one sequence from beat 0",
          {{"Main", 0, 16}, {"Main", 16, 32, "Other", 64, 72}, {"Main", 32, 48}},
          false,
-         {"QK_Harlequin 2 Other @8,64,8,12", "QK_EventLauncher begin-choice 8+16 | end-choice @8,0,9,7",
+         {"QK_Harlequin 2 Other [preview] @8,64,8,12", "QK_EventLauncher begin-choice 8+16 | end-choice @8,0,9,7",
           "QK_EventLauncher begin-block 0 | end-block 0 @8,0,16,8", "QK_EventLauncher hide-next-move | - @22,0,1,8",
-          "TapePlay BG_Color_2 @0,0,0,8", "QK_Harlequin 0 Main @16,16,16,16", "QK_Harlequin 1 Other @16,64,8,12",
+          "TapePlay BG_Color_3 @0,0,0,8", "QK_Harlequin 0 Main @16,16,16,16", "QK_Harlequin 1 Other @16,64,8,12",
           "QK_EventLauncher no-choice | set-choice -1 @16,0,9,7",
           "QK_EventLauncher begin-block 1 | end-block 1 @16,0,16,8",
           "QK_EventLauncher hide-next-move | - @30,0,1,8", "QK_Harlequin 0 Main @32,32,16,16",
@@ -183,43 +183,50 @@ TEST_F(PartyMaster, TheMapIsCutIntoSequencesAtItsSongSwitches)
         {"previews of different lengths end together",
          {{"Main", 0, 16}, {"Main", 16, 32, "Other", 64, 72}},
          true,
-         {"QK_Harlequin 2 Other @8,64,8,12", "QK_Harlequin 2 Short @12,0,4,12",
+         {"QK_Harlequin 2 Other [preview] @8,64,8,12", "QK_Harlequin 2 Short [preview] @12,0,4,12",
           "QK_EventLauncher begin-choice 12+16 | end-choice @12,0,9,7",
           "QK_EventLauncher begin-block 0 | end-block 0 @12,0,16,8",
-          "QK_EventLauncher hide-next-move | - @26,0,1,8", "TapePlay BG_Color_2 @0,0,0,8",
+          "QK_EventLauncher hide-next-move | - @26,0,1,8", "TapePlay BG_Color_3 @0,0,0,8",
           "QK_Harlequin 0 Main @16,16,16,16", "QK_Harlequin 1 Other @16,64,8,12", "QK_Harlequin 1 Short @16,0,4,12",
           "QK_EventLauncher begin-sequence 0/2 | end-sequence 0 @0,0,32,0"},
          1},
         {"a song switch ends the sequence before its block's length",
          {{"Main", 0, 16}, {"Main", 16, 32, "Other", 0, 16, true}, {"Main", 32, 48}},
          false,
-         {"QK_Harlequin 2 Other @0,0,16,12", "QK_EventLauncher begin-choice 0+16 | end-choice @0,0,9,7",
+         {"QK_Harlequin 2 Other [preview] @0,0,16,12", "QK_EventLauncher begin-choice 0+16 | end-choice @0,0,9,7",
           "QK_EventLauncher begin-block 0 | end-block 0 @0,0,16,8", "QK_EventLauncher hide-next-move | - @14,0,1,8",
-          "TapePlay BG_Color_2 @0,0,0,8", "QK_Harlequin 0 Main @16,16,16,16", "QK_Harlequin 1 Other @16,0,16,12",
+          "TapePlay BG_Color_3 @0,0,0,8", "QK_Harlequin 0 Main @16,16,16,16", "QK_Harlequin 1 Other @16,0,16,12",
           "QK_EventLauncher begin-sequence 0/2 | end-sequence 0 @0,0,16,0"},
          0},
     };
+    // The bricks of earlier cases stay on the score: their flows live on.
+    std::vector<std::unique_ptr<QK_BlockFlowTemplate>> flows;
+    u32 started = 0;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         m_state.m_random = Seeder(1);
         const size_t before = QANTest::scoreLayout(m_conductor).size();
-        fillFlow(m_flow, c.blocks);
+        QK_BlockFlowTemplate& flow = *flows.emplace_back(std::make_unique<QK_BlockFlowTemplate>());
+        fillFlow(flow, c.blocks);
         if (c.secondAlternative)
-            m_flow.m_blockVector[1].m_altBlocks.push_back(block("Short", 0, 4));
+            flow.m_blockVector[1].m_altBlocks.push_back(block("Short", 0, 4));
+        m_flowComponent.setTemplate(&flow);
         m_screen.m_blockFlowComponent = &m_flowComponent;
         m_screen.m_prepareOffset = 16;
         m_screen.m_firstBlockDuration = 16;
         ASSERT_EQ(m_state.init(), EGSState_ReturnSuccess);
-        // The stage's bokeh and balls cross from the left first.
+        // The stage's bokeh crosses from the left first on each start; the
+        // balls go on from the side they last took.
         std::vector<std::string> layout = partyLayout(m_conductor, before);
         ASSERT_GE(layout.size(), 2u);
         EXPECT_EQ(layout[0], "TapePlay Bokeh_Left_To_Right @0,0,0,8");
-        EXPECT_EQ(layout[1], "TapePlay Balls_Left_To_Right @0,0,0,8");
+        EXPECT_EQ(layout[1], started++ % 2 ? "TapePlay Balls_Right_To_Left @0,0,0,8"
+                                           : "TapePlay Balls_Left_To_Right @0,0,0,8");
         layout.erase(layout.begin(), layout.begin() + 2);
         EXPECT_EQ(layout, c.layout);
         EXPECT_EQ(m_state.m_isLastSequence, c.lastSequence);
-        EXPECT_EQ(m_state.m_lastSequenceBlock, &m_flow.m_blockVector[c.lastSequence ? c.blocks.size() - 1 : 1]);
+        EXPECT_EQ(m_state.m_lastSequenceBlock, &flow.m_blockVector[c.lastSequence ? c.blocks.size() - 1 : 1]);
         EXPECT_EQ(m_state.m_maxSequence, QK_GSS_Gameplay_PartyMaster::SEQUENCE_COUNT);
     }
 }
@@ -241,7 +248,7 @@ TEST_F(PartyMaster, ALaterLastSequenceGetsTheMusicTheLastChoiceAndTheEnd)
             "QK_EventLauncher no-choice | set-choice -1 @16,0,9,7",
             "QK_EventLauncher begin-block 0 | end-block 0 @16,0,16,8",
             "QK_EventLauncher hide-next-move | - @30,0,1,8",
-            "TapePlay BG_Color_2 @16,0,0,8",
+            "TapePlay BG_Color_3 @16,0,0,8",
             "QK_Harlequin 0 Main @32,32,16,16",
             "MusicTrack @17,17,31,8",
             "QK_EventLauncher last-choice | - @16,0,1,0",

@@ -114,6 +114,8 @@ void QK_GSS_PartyMaster_Remote::preparePreviewCB(const QK_GameModuleEvent_PartyM
 
 void QK_GSS_PartyMaster_Remote::beginChoiceCB(const QK_GameModuleEvent_PartyMaster_BeginChoice* event)
 {
+    QAN_LOG_INFO("party master: choice window at beat %d, %u previews %s", event->m_absoluteBeat, m_isNextPrepared,
+                 m_isNextPrepared >= SLOTS ? "on the panels" : "too few: get ready");
     if (m_isNextPrepared >= SLOTS)
     {
         if (m_gameScreenRemote)
@@ -165,6 +167,7 @@ void QK_GSS_PartyMaster_Remote::inputChoiceCB(const QK_GameModuleEvent_PartyMast
                                                                  : nullptr,
                                                     m_gameScreen);
     choice.m_choice = m_playerChoice;
+    QAN_LOG_INFO("party master: the master picks panel %d", m_playerChoice);
     QK_GameModulesManager::broadcastToModules(choice);
     for (u32 i = 0; i < SLOTS; ++i)
         playAnim(i, s32(i) == m_playerChoice ? EAnim::ANIM_SELECTED : EAnim::ANIM_HIDE);
@@ -186,6 +189,7 @@ void QK_GSS_PartyMaster_Remote::endChoiceCB()
                                                                    : nullptr,
                                                       m_gameScreen);
         none.m_choice = -1;
+        QAN_LOG_INFO("party master: the window closes without a pick");
         QK_GameModulesManager::broadcastToModules(none);
     }
     if (m_isInChoice && m_gameScreenRemote)
