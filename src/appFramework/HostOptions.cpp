@@ -68,6 +68,13 @@ const OptionHelp s_hostOptions[] = {
     {"--mashup SONG@F", "when frame F ends, the chosen song becomes SONG (a map name of the song database with a "
                         "mash-up block flow) and the mash-up mode starts on it, as a mash-up cover would start it; "
                         "may be given several times"},
+    {"--partymaster SONG@F", "when frame F ends, the chosen song becomes SONG (a map name of the song database "
+                             "with a party-master block flow) and the party-master mode starts on it, its module "
+                             "made through the module factory (the game's module list leaves it out); may be given "
+                             "several times"},
+    {"--partymaster-pick SLOT@F", "when frame F ends, the party master validates the choice panel at position "
+                                  "SLOT (0 to 3) of the remote screen, as the master's remote would; may be given "
+                                  "several times"},
     {"--keyboard WHAT@F", "when frame F ends, the screen on show asks for the parental code before WHAT (online, "
                           "video or shop) on the on-screen keyboard, as the song selection does"},
     {"--dancer-cards NAME,NAME,...@F", "when frame F ends, the game makes a user dancer card for each NAME (at "
@@ -545,12 +552,24 @@ HostOptions HostOptions::parse(int argc, const char* const* argv)
             if (takeValue(argc, argv, i, "--dancer-cards", value, options.error))
                 takeDancerCards(value, options);
         }
-        else if (matches(arg, "--battle") || matches(arg, "--mashup"))
+        else if (matches(arg, "--battle") || matches(arg, "--mashup") || matches(arg, "--partymaster"))
         {
             const bool battle = matches(arg, "--battle");
-            const char* option = battle ? "--battle" : "--mashup";
+            const bool mashup = matches(arg, "--mashup");
+            const char* option = battle ? "--battle" : mashup ? "--mashup" : "--partymaster";
             if (takeValue(argc, argv, i, option, value, options.error))
-                takeSongStart(option, value, battle ? options.battles : options.mashups, options);
+                takeSongStart(option, value,
+                              battle ? options.battles : mashup ? options.mashups : options.partyMasters, options);
+        }
+        else if (matches(arg, "--partymaster-pick"))
+        {
+            if (takeValue(argc, argv, i, "--partymaster-pick", value, options.error) &&
+                takeSongStart("--partymaster-pick", value, options.partyMasterPicks, options))
+            {
+                const std::string& slot = options.partyMasterPicks.back().song;
+                if (slot.size() != 1 || slot[0] < '0' || slot[0] > '3')
+                    options.error = "--partymaster-pick needs SLOT@FRAME with a slot from 0 to 3, not '" + value + "'";
+            }
         }
         else if (matches(arg, "--fitness"))
         {

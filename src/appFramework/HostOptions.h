@@ -112,6 +112,10 @@ struct HostOptions
     std::vector<std::string> workoutSongs;
     std::vector<SongStart> battles;
     std::vector<SongStart> mashups;
+    std::vector<SongStart> partyMasters;
+    // The party master's picks: the panel position (the start's song field,
+    // 0 to 3) validated when loop pass `frame` ends.
+    std::vector<SongStart> partyMasterPicks;
     // An internal-memory fault armed when loop pass nandFaultAt ends (0:
     // none): the next write fails after nandFaultBytes bytes, its commit is
     // cut, memory is full, or the write is slow (nandFaultSlowMs).

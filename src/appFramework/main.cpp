@@ -10,6 +10,8 @@
 
 #include "adapters/SystemAdapter_WII/SystemAdapter_HomeButton.h"
 #include "adapters/TRCAdapter_WII/TRCManagerAdapter_WII.h"
+#include "QK/gameplay/GameModes/GameMode_PartyMaster/QK_GameModuleEvent_PartyMaster.h"
+#include "QK/gameplay/GameModes/GameModules/QK_GameModule.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_Keyboard.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
@@ -26,6 +28,8 @@
 #include "core/Log.h"
 #include "core/file/Path.h"
 #include "core/file/PersistentFileMemory.h"
+#include "core/object/ClassCRC.h"
+#include "core/serializer/ObjectFactory.h"
 #include "core/strings/String8.h"
 #include "engine/AdaptersInterfaces/SoundAdapter.h"
 #include "engine/AdaptersInterfaces/TRCManagerAdapter.h"
@@ -305,11 +309,34 @@ bool startVideo(QAN::HostOptions& host)
     return true;
 }
 
-// --battle and --mashup: at the end of a start's frame the chosen song
-// becomes the start's song (looked up by map name in any mode and version)
-// and the game goes to the mode's gameplay module, as a game-mode cover would.
+// The module of a slot the module manager leaves empty (the party
+// master's), made through the module factory and initialised, as the
+// manager makes and initialises the others.
+void makeMissingModule(QAN::QK_GameModulesManager* modules, QAN::EGameModule module, const char* className)
+{
+    if (!modules || !className || modules->getGameModule(module))
+        return;
+    for (QAN::ObjectFactory* factory : QAN::ObjectFactory::getFactoryList())
+    {
+        if (!factory || std::strcmp(factory->getName().cStr(), "gameModule") != 0)
+            continue;
+        if (auto* made = factory->CreateObject<QAN::QK_GameModule>(QAN::classCRC(className)))
+        {
+            modules->setGameModule(module, made);
+            made->init();
+        }
+        return;
+    }
+}
+
+// --battle, --mashup and --partymaster: at the end of a start's frame the
+// chosen song becomes the start's song (looked up by map name in any mode
+// and version) and the game goes to the mode's gameplay module, as a
+// game-mode cover would. A mode whose module the game leaves out has it
+// made first (`className`).
 void startModesOnSongs(const char* mode, QAN::EGameModule module,
-                       const std::vector<QAN::HostOptions::SongStart>& starts, u64 frame)
+                       const std::vector<QAN::HostOptions::SongStart>& starts, u64 frame,
+                       const char* className = nullptr)
 {
     for (const QAN::HostOptions::SongStart& start : starts)
     {
@@ -317,6 +344,7 @@ void startModesOnSongs(const char* mode, QAN::EGameModule module,
             continue;
         QAN::QK_GameManager* game = QAN::QK_GameManager::getptr();
         QAN::QK_GameModulesManager* modules = QAN::QK_GameModulesManager::getptr();
+        makeMissingModule(modules, module, className);
         QAN::QK_SongDatabase* songs = QAN::QK_SongDatabase::getptr();
         QAN::QK_SongDatabaseEntry* song =
             songs ? songs->getSongEntry(QAN::String8(start.song.c_str()), QAN::SongGameMode_Max,
@@ -412,6 +440,19 @@ void nandAfterPass(u64 frame)
     }
     startModesOnSongs("battle", QAN::EGameModule_GP_Battle, host.battles, frame);
     startModesOnSongs("mash-up", QAN::EGameModule_GP_MashUp, host.mashups, frame);
+    startModesOnSongs("party master", QAN::EGameModule_GP_PartyMaster, host.partyMasters, frame,
+                      "QK_GameModule_Gameplay_PartyMaster");
+    for (const QAN::HostOptions::SongStart& pick : host.partyMasterPicks)
+        if (frame == pick.frame)
+        {
+            // What the panel at that position sends when the master validates it.
+            QAN::QK_GameModuleEvent_PartyMaster_InputChoice input;
+            input.m_choice = pick.song[0] - '0';
+            QAN::QK_GameModulesManager::broadcastToModules(input);
+            std::printf("qk: party master picks panel %d at frame %llu\n", input.m_choice,
+                        static_cast<unsigned long long>(frame));
+            std::fflush(stdout);
+        }
     if (host.noHelpScreens && frame == 1)
     {
         QAN::QK_GameManager* game = QAN::QK_GameManager::getptr();

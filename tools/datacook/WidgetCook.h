@@ -40,6 +40,8 @@
 //          for n = 1, 2, 3, 4, 6 coaches; [offset=<beats>] [scale=<x>,<y>]
 //          QK_UIWidgetGroupHUD_LifeGauge: [coach=0|1] (the battle coach it
 //          shows); QK_UIWidgetGroupHUD_Battle: the group's options only
+//          QK_UIWidgetGroupMenu_PartyMasterRemote (a party master's choice
+//          panel): the menu widget's options only
 //   element path=<actor file> [name=<text>] [flag=<text>] [parent=<index>]
 //          [bind=parent|child|combine]     one element of the widget above
 //   page [cursor=0..5] [dpad=0|1]          a page's instance data

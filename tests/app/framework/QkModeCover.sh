@@ -1,26 +1,31 @@
 #!/bin/bash
 # The song carousel's game-mode covers in the real qk program, on the default
-# data with the carousel's covers in the game configuration and Step One
-# given an on-stage mode (its description re-cooked with "songMode
-# OnStage"): the remote leaves the title for the song selection, the D-pad
-# turns the ring left onto the game-mode group and walks to the on-stage
-# cover, which shows the song drawn for it and the mode's name; validating
-# it makes the on-stage module and Step One current and leads to the lobby,
-# whose start plays the song on the on-stage module.
-#   - the log goes: the cover draws Step One for the on-stage mode, the song
-#     selection, the D-pad focus on the mode covers, the on-stage module
-#     with Step One chosen, the lobby, the on-stage module current, its
-#     gameplay screen;
-#   - frames 580 (the game-mode group: "Step One" and "On stage" on the lit
-#     left cover, "Modes" on the two covers without songs) and 900 (the song
-#     danced on the on-stage module) match the reference pictures;
-#   - two runs give the same digests and frames.
+# data with the carousel's covers in the game configuration. MODE picks the
+# cover:
+#   onstage: Step One is given an on-stage mode too (its description
+#     re-cooked with "songMode OnStage"); the remote leaves the title for the
+#     song selection, the D-pad turns the ring left onto the game-mode group
+#     and walks to the on-stage cover, which shows the song drawn for it and
+#     the mode's name; validating it makes the on-stage module and Step One
+#     current and leads to the lobby, whose start plays the song on the
+#     on-stage module. Frames 580 (the game-mode group: "Step One" and "On
+#     stage" on the lit left cover, the battle cover without songs) and 900
+#     (the song danced on the on-stage module) match reference pictures.
+#   mashup: the default data as it is (Step One offers its mash-up); the
+#     ring turned onto the game-mode group lands on the mash-up cover, which
+#     shows Step One and the mode's name; validated, it makes the mash-up
+#     module current and leads through the lobby to the mash-up, whose blocks
+#     change the coach (RetroStep's from beat 8). Frames 560 (the lit mash-up
+#     cover) and 1080 (RetroStep's coach in the second block) match
+#     reference pictures.
+# Either way the log tells the steps in their order and two runs give the
+# same digests and frames.
 #
 set -u
-QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DATACOOK=$4 DEFAULT_DATA=$5 GAMECONFIG=$6 COVERS=$7 STEPONE_DESC=$8 GOLDEN=$9
-WORK=${10}
-KEEP=${11:-}
-FRAMES=960
+MODE=$1 QK=$2 BUNDLEPACK=$3 REMOTE_SCRIPT=$4 DATACOOK=$5 DEFAULT_DATA=$6 GAMECONFIG=$7 COVERS=$8 STEPONE_DESC=$9
+GOLDEN=${10}
+WORK=${11}
+KEEP=${12:-}
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
@@ -30,20 +35,43 @@ cp -r "$DEFAULT_DATA" "$WORK/dd" || fail "cannot copy the default data"
 cat "$GAMECONFIG" "$COVERS" > "$WORK/gameconfig.tpl.txt"
 "$DATACOOK" template --lip "$WORK/gameconfig.tpl.txt" \
   "$WORK/dd/cache/qan_cooked/wii/enginedata/config/gameconfig.tpl.ckd" > /dev/null || fail "datacook gameconfig"
-{ cat "$STEPONE_DESC"; echo 'songMode OnStage'; } > "$WORK/StepOne_desc.tpl.txt"
-"$DATACOOK" template --lip "$WORK/StepOne_desc.tpl.txt" \
-  "$WORK/dd/cache/qan_cooked/wii/world/qk5/StepOne/StepOne_desc.tpl.ckd" > /dev/null || fail "datacook StepOne desc"
-disc_as_run "$WORK/dd" "$WORK/disc"
-
 # A leaves the strap, 2 leaves the title; the song selection takes the
 # D-pad from about frame 360: LEFT onto the left home cover, LEFT turns the
-# ring to the game-mode group (focus on its right cover), LEFT twice onto
-# the on-stage cover; the first 2 finds it only focused (it takes the
-# highlight then), the second validates it; the lobby's start is DOWN then 2.
+# ring to the game-mode group (focus on its right cover, the mash-up's);
+# for the on-stage cover LEFT twice more. The first 2 finds the cover only
+# focused (it takes the highlight then), the second validates it; the
+# lobby's start is DOWN then 2.
+case $MODE in
+onstage)
+  { cat "$STEPONE_DESC"; echo 'songMode OnStage'; } > "$WORK/StepOne_desc.tpl.txt"
+  "$DATACOOK" template --lip "$WORK/StepOne_desc.tpl.txt" \
+    "$WORK/dd/cache/qan_cooked/wii/world/qk5/StepOne/StepOne_desc.tpl.ckd" > /dev/null || fail "datacook StepOne desc"
+  FRAMES=960 GOLDEN_FRAMES="580 900" PREFIX=modecover
+  KEYS="430 LEFT 460 LEFT 520 LEFT 540 LEFT 600 2 630 2 730 DOWN 740 2"
+  steps=("game-mode cover: mode 5 shows \"StepOne\""
+         "flow: screen Main_Coverflow activated"
+         "game-mode cover: module 15 with \"StepOne\""
+         "flow: screen Main_Lobby activated"
+         "modules: current module GP_OSC"
+         "flow: screen OSC_Gameplay activated") ;;
+mashup)
+  FRAMES=1100 GOLDEN_FRAMES="560 1080" PREFIX=mashupcover
+  KEYS="430 LEFT 460 LEFT 540 2 570 2 670 DOWN 680 2"
+  steps=("game-mode cover: mode 1 shows \"StepOne\""
+         "flow: screen Main_Coverflow activated"
+         "game-mode cover: module 13 with \"StepOne\""
+         "flow: screen Main_Lobby activated"
+         "modules: current module GP_MashUp"
+         "flow: screen Mashup_Gameplay activated"
+         "blocks: first block StepOne, its beats 0 to 8"
+         "blocks: RetroStep's coach on the main channel from beat 8 for 4 beats") ;;
+*) fail "unknown mode '$MODE'" ;;
+esac
+disc_as_run "$WORK/dd" "$WORK/disc"
 {
   printf '%s\n' 'rate 200 60' 'frame 0: remote 0 connect; remote 0 battery 4; remote 0 accel 0 -1 0' \
     'frame 100: remote 0 press A' 'frame 102: remote 0 release A' 'frame 300: remote 0 tap 2'
-  printf 'frame %s: remote 0 tap %s\n' 430 LEFT 460 LEFT 520 LEFT 540 LEFT 600 2 630 2 730 DOWN 740 2
+  printf 'frame %s: remote 0 tap %s\n' $KEYS
   printf 'end %s\n' $FRAMES
 } > "$WORK/keys.txt"
 "$REMOTE_SCRIPT" "$WORK/keys.txt" "$WORK/keys.qkrr" > /dev/null || fail "qk_remote_script"
@@ -61,12 +89,6 @@ for name in one two; do
   wait ${!pid} || fail "qk exited on the run '$name' (log: $WORK/$name.log)"
 done
 
-steps=("game-mode cover: mode 5 shows \"StepOne\""
-       "flow: screen Main_Coverflow activated"
-       "game-mode cover: module 15 with \"StepOne\""
-       "flow: screen Main_Lobby activated"
-       "modules: current module GP_OSC"
-       "flow: screen OSC_Gameplay activated")
 missing=$(in_order "$WORK/one.log" "${steps[@]}") ||
   fail "the log misses '$missing' in its place (log: $WORK/one.log)"
 if grep -q 'chosen in the classic mode' "$WORK/one.log"; then
@@ -77,13 +99,13 @@ digests() { grep '^digest' "$1"; }
 [ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
 same_frames "$WORK/frames_one" "$WORK/frames_two"
 
-for f in 580 900; do
-  png=$WORK/frames_one/frame_$(printf %06d $f).png
+for f in $GOLDEN_FRAMES; do
+  png=$WORK/frames_one/frame_$(printf %06d "$f").png
+  golden=$GOLDEN/${PREFIX}_$(printf %06d "$f").png
   if [ -n "$KEEP" ]; then
-    cp "$png" "$GOLDEN/modecover_$(printf %06d $f).png"
+    cp "$png" "$golden"
   else
-    matches_reference "$png" "$GOLDEN/modecover_$(printf %06d $f).png" ||
-      fail "frame $f differs from $GOLDEN/modecover_$(printf %06d $f).png"
+    matches_reference "$png" "$golden" || fail "frame $f differs from $golden"
   fi
 done
-echo "mode cover: the on-stage cover drew Step One, led through the lobby to the on-stage module; two runs alike"
+echo "mode cover ($MODE): the cover drew Step One and led through the lobby to its module; two runs alike"

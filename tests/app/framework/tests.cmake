@@ -688,13 +688,26 @@ set_tests_properties(QkProgram.MashupAlternatesTheCoachesBlockByBlock PROPERTIES
 # through the lobby to the on-stage module; two reference pictures, the
 # same frames and digests on two runs.
 add_test(NAME QkProgram.OnStageReachedFromItsModeCover
-         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkModeCover.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkModeCover.sh onstage $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  $<TARGET_FILE:qk_remote_script> $<TARGET_FILE:datacook> ${QK_DEFAULT_DATA}
                  ${PROJECT_SOURCE_DIR}/tools/defaultdata/gameconfig.tpl.txt
                  ${PROJECT_SOURCE_DIR}/tools/defaultdata/covers/carousel_covers.txt
                  ${PROJECT_SOURCE_DIR}/tools/defaultdata/songs/StepOne/StepOne_desc.tpl.txt
                  ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_modecover)
 set_tests_properties(QkProgram.OnStageReachedFromItsModeCover PROPERTIES TIMEOUT 900)
+# The same way to the mash-up: the default data's Step One offers its
+# mash-up, the ring turned to the game-mode group lands on the mash-up cover,
+# validated it leads through the lobby to the mash-up module, whose second
+# block shows RetroStep's coach; two reference pictures, the same frames and
+# digests on two runs.
+add_test(NAME QkProgram.MashupReachedFromItsModeCover
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkModeCover.sh mashup $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> $<TARGET_FILE:datacook> ${QK_DEFAULT_DATA}
+                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/gameconfig.tpl.txt
+                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/covers/carousel_covers.txt
+                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/songs/StepOne/StepOne_desc.tpl.txt
+                 ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_mashupcover)
+set_tests_properties(QkProgram.MashupReachedFromItsModeCover PROPERTIES TIMEOUT 900)
 # Bought songs moved by qk between internal memory and the SD card through
 # the SD card manager: whole and checked with cmp, or kept on the card when
 # the card is lost during the move.

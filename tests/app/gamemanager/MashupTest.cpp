@@ -51,6 +51,7 @@
 #include "online/tracking/QK_TrackingTagsCollection.h"
 
 #include "engine/musicband/MusicbandTestSupport.h"
+#include "BlockFlowSupport.h"
 #include "ScoreLayoutSupport.h"
 
 #include <gtest/gtest.h>
@@ -69,39 +70,9 @@ namespace
 
 using namespace QAN;
 
-QK_BlockDescriptor block(const char* song, s32 first, s32 last, bool songSwitch = false)
-{
-    QK_BlockDescriptor b;
-    b.m_songName = song;
-    b.m_frstBeat = first;
-    b.m_lastBeat = last;
-    b.m_songSwitch = songSwitch ? 1 : 0;
-    return b;
-}
-
-// One block of a flow: the main song's beats, and the alternative that
-// replaces it, if any.
-struct FlowBlock
-{
-    const char* song;
-    s32 first, last;
-    const char* altSong = nullptr;
-    s32 altFirst = 0, altLast = 0;
-    bool altSwitch = false;
-};
-
-void fillFlow(QK_BlockFlowTemplate& flow, const std::vector<FlowBlock>& blocks)
-{
-    flow.m_isMashUp = 1;
-    flow.m_blockVector.clear();
-    for (const FlowBlock& b : blocks)
-    {
-        QK_BlockReplacements& r = flow.m_blockVector.emplace_back();
-        r.m_baseBlock = block(b.song, b.first, b.last);
-        if (b.altSong)
-            r.m_altBlocks.push_back(block(b.altSong, b.altFirst, b.altLast, b.altSwitch));
-    }
-}
+using QANTest::block;
+using QANTest::FlowBlock;
+using QANTest::fillFlow;
 
 std::string num(f32 v)
 {

@@ -23,7 +23,7 @@ namespace QANTest
 {
 
 // What an event launcher sends: the block and sequence marks with their
-// numbers, the map transition's end.
+// numbers, the party master's choice events, the map transition's end.
 inline std::string launchedEvent(const QAN::Event* event)
 {
     using namespace QAN;
@@ -37,6 +37,20 @@ inline std::string launchedEvent(const QAN::Event* event)
         return "begin-sequence " + std::to_string(e->m_sequenceNumber) + "/" + std::to_string(e->m_blockMaxNumber);
     if (const auto* e = DynamicCast<QK_GameModuleEvent_PartyMaster_EndSequence>(event))
         return "end-sequence " + std::to_string(e->m_sequenceNumber);
+    if (const auto* e = DynamicCast<QK_GameModuleEvent_PartyMaster_BeginChoice>(event))
+        return "begin-choice " + std::to_string(e->m_absoluteBeat) + "+" + std::to_string(e->m_duration);
+    if (DynamicCast<QK_GameModuleEvent_PartyMaster_EndChoice>(event))
+        return "end-choice";
+    if (DynamicCast<QK_GameModuleEvent_PartyMaster_NoChoice>(event))
+        return "no-choice";
+    if (const auto* e = DynamicCast<QK_GameModuleEvent_PartyMaster_SetChoice>(event))
+        return "set-choice " + std::to_string(e->m_choice);
+    if (DynamicCast<QK_GameModuleEvent_PartyMaster_HideNextMove>(event))
+        return "hide-next-move";
+    if (DynamicCast<QK_GameModuleEvent_PartyMaster_lastChoice>(event))
+        return "last-choice";
+    if (DynamicCast<QK_GameModuleEvent_PartyMaster_SendAnim>(event))
+        return "send-anim";
     if (const auto* e = DynamicCast<QK_UIEventBase>(event))
         return e->m_Tag == QK_UIEventBase::s_TranstionEndMap ? "transition-end" : "ui";
     return "other";

@@ -16,6 +16,7 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GameManagerHowToTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NewsFeedManagerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MashupTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PartyMasterTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BattleTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BattleHUDTest.cpp
 )

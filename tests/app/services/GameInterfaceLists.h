@@ -334,7 +334,7 @@ inline const std::vector<FactoryList>& ledger()
                  "QK_UIWidgetGroupMenu_Button_QKTV", "QK_UIWidgetGroupMenu_Button_Sweat",
                  "QK_UIWidgetGroupMenu_LobbyStart",
                  "QK_UIPage_KinectLobby", "QK_UIPage_KinectSignIn", "QK_KL_SilhouetteComponent",
-                 "QK_KL_HeadComponent", "QK_KL_SlotDataComponent", "QK_UIWidgetGroupMenu_PartyMasterRemote",
+                 "QK_KL_HeadComponent", "QK_KL_SlotDataComponent",
                  "QK_UIPage_Leaderboard", "QK_UIWidgetGroupMenu_CoverLeaderboard",
                  "QK_UIPage_Sweat_Base", "QK_UIPage_Sweat_Program", "QK_UIPage_Sweat_Playlist", "QK_UIPage_Sweat_Recap",
                  "QK_UIPage_CVF_Sweat",
@@ -380,7 +380,6 @@ inline const std::vector<FactoryList>& ledger()
                  "QK_UIWidgetGroupMenu_Button_Sweat_Template", "QK_UIWidgetGroupMenu_Button_QKTV_Template",
                  "QK_UIWidgetGroupMenu_LobbyStart_Template", "QK_UIPage_KinectLobby_Template", "QK_UIPage_KinectSignIn_Template", "QK_KL_SilhouetteComponent_Template",
                  "QK_KL_HeadComponent_Template", "QK_KL_SlotDataComponent_Template",
-                 "QK_UIWidgetGroupMenu_PartyMasterRemote_Template",
                  "QK_UIPage_Leaderboard_Template", "QK_UIWidgetGroupMenu_CoverLeaderboard_Template",
                  "QK_UIPage_Sweat_Base_Template", "QK_UIPage_Sweat_Program_Template", "QK_UIPage_Sweat_Playlist_Template",
                  "QK_UIPage_Sweat_Recap_Template", "QK_UIPage_CVF_Sweat_Template", "QK_UIPage_VortaLegal_Template",
@@ -404,11 +403,6 @@ inline const std::vector<FactoryList>& ledger()
                  "QK_ChannelZappingComponent_Template"}},
         {"Event",
          {
-                 "QK_GameModuleEvent_PartyMaster_PreparePreview",
-                 "QK_GameModuleEvent_PartyMaster_EndChoice",
-                 "QK_GameModuleEvent_PartyMaster_SetChoice", "QK_GameModuleEvent_PartyMaster_IsReady",
-                 "QK_GameModuleEvent_PartyMaster_StartMap", "QK_GameModuleEvent_PartyMaster_NoChoice",
-                 "QK_GameModuleEvent_PartyMaster_BeginChoice",
                  "QK_GameModuleEvent_GVX_EndSong", "QK_GameModuleEvent_GVX_StartSong",
                  "QK_GameModuleEvent_GVX_LeaveSessionStart", "QK_GameModuleEvent_GVX_LeaveSessionEnd",
                  "QK_GameModuleEvent_GVX_NotifyCommunityStats", "QK_GameModuleEvent_GVX_NotifyCrewScores",
@@ -451,8 +445,6 @@ inline const std::vector<FactoryList>& ledger()
                  "QK_GS_KinectControl", "QK_GS_KinectSignIn_RaiseHand",
                  "QK_GS_KinectSignIn_Biometry", "QK_GS_KinectSignIn_SelectProfile", "QK_GS_KinectSignIn_SelectStorage",
                  "QK_GS_KinectSignIn_End",
-                 "QK_GS_Gameplay_PartyMaster", "QK_GS_PartyMaster_Remote",
-                 "QK_GS_PartyMaster_STP_Choice", "QK_GS_PartyMaster_STP_Reward",
                  "QK_GS_GVX_Loading", "QK_GS_GVX_Deconnection",
                  "QK_GS_GVX_Acceptation", "QK_GS_GVX_Song", "QK_GS_GVX_Transition", "QK_GS_GVX_Home", "QK_GS_GVX_Background",
                  "QK_GS_GVX_Crews", "QK_GS_GVX_Friends", "QK_GS_GVX_Ingame", "QK_GS_GVX_Interlude", "QK_GS_GVX_SongPrez",
@@ -477,7 +469,6 @@ inline const std::vector<FactoryList>& ledger()
         {"gameModule",
          {
                  "QK_GameModule_Shop", "QK_GameModule_QKTV", "QK_GameModule_Vorta_SignIn",
-                 "QK_GameModule_Gameplay_PartyMaster",
                  "QK_GameModule_Gameplay_GVX"}},
     };
     return s_ledger;

@@ -19,7 +19,12 @@
 #include "QK/gameplay/GameModes/GameMode_Ghost/QK_GameModule_Gameplay_Ghost.h"
 #include "QK/gameplay/GameModes/GameMode_Mashup/QK_GS_Gameplay_Mashup.h"
 #include "QK/gameplay/GameModes/GameMode_Mashup/QK_GameModule_Gameplay_Mashup.h"
+#include "QK/gameplay/GameModes/GameMode_PartyMaster/QK_GS_Gameplay_PartyMaster.h"
+#include "QK/gameplay/GameModes/GameMode_PartyMaster/QK_GS_PartyMaster_Remote.h"
+#include "QK/gameplay/GameModes/GameMode_PartyMaster/QK_GS_PartyMaster_STP_Choice.h"
+#include "QK/gameplay/GameModes/GameMode_PartyMaster/QK_GS_PartyMaster_STP_Reward.h"
 #include "QK/gameplay/GameModes/GameMode_PartyMaster/QK_GameModuleEvent_PartyMaster.h"
+#include "QK/gameplay/GameModes/GameMode_PartyMaster/QK_GameModule_Gameplay_PartyMaster.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Gameplay_Ghost.h"
 #include "QK/gameplay/GameModes/GameMode_OSC/QK_GS_OSC_Gameplay.h"
 #include "QK/gameplay/GameModes/GameMode_OSC/QK_GameModule_Gameplay_OSC.h"
@@ -149,6 +154,7 @@
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Cover_Dancercard.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Dancercard_Option.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Flag.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_PartyMasterRemote.h"
 
 namespace QAN
 {
@@ -379,8 +385,10 @@ void QK_GameInterface::fillGameScreensFactory()
     m_gameScreenFactory.RegisterObject<QK_GS_Transition_Battle>();
     m_gameScreenFactory.RegisterObject<QK_GS_Recap_Battle>();
     m_gameScreenFactory.RegisterObject<QK_GS_OSC_Gameplay>();
-    // Their place: QK_GS_Gameplay_PartyMaster, QK_GS_PartyMaster_Remote, QK_GS_PartyMaster_STP_Choice,
-    // QK_GS_PartyMaster_STP_Reward.
+    m_gameScreenFactory.RegisterObject<QK_GS_Gameplay_PartyMaster>();
+    m_gameScreenFactory.RegisterObject<QK_GS_PartyMaster_Remote>();
+    m_gameScreenFactory.RegisterObject<QK_GS_PartyMaster_STP_Choice>();
+    m_gameScreenFactory.RegisterObject<QK_GS_PartyMaster_STP_Reward>();
     m_gameScreenFactory.RegisterObject<QK_GS_Gameplay_Mashup>();
     m_gameScreenFactory.RegisterObject<QK_GS_Sweat_Program>();
     m_gameScreenFactory.RegisterObject<QK_GS_Sweat_Playlist>();
@@ -462,7 +470,7 @@ void QK_GameInterface::fillGameModulesFactory()
     m_gameModuleFactory.RegisterObject<QK_GameModule_Gameplay_Battle>();
     m_gameModuleFactory.RegisterObject<QK_GameModule_Gameplay_OSC>();
     m_gameModuleFactory.RegisterObject<QK_GameModule_Gameplay_Sweat>();
-    // Its place: QK_GameModule_Gameplay_PartyMaster.
+    m_gameModuleFactory.RegisterObject<QK_GameModule_Gameplay_PartyMaster>();
     m_gameModuleFactory.RegisterObject<QK_GameModule_Gameplay_Mashup>();
     m_gameModuleFactory.RegisterObject<QK_GameModule_Gameplay_Ghost>();
     m_gameModuleFactory.RegisterObject<QK_GameModule_Gameplay_Shuffle>();
@@ -554,8 +562,8 @@ void QK_GameInterface::fillActorComponentFactory()
     // Its place: QK_UIWidgetGroupMenu_LobbyStart.
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Flag>();
     // Their place: QK_UIPage_KinectLobby, QK_UIPage_KinectSignIn,
-    // QK_KL_SilhouetteComponent, QK_KL_HeadComponent, QK_KL_SlotDataComponent,
-    // QK_UIWidgetGroupMenu_PartyMasterRemote.
+    // QK_KL_SilhouetteComponent, QK_KL_HeadComponent, QK_KL_SlotDataComponent.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_PartyMasterRemote>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_LiveControl>();
     // Their place: QK_UIPage_Leaderboard, QK_UIWidgetGroupMenu_CoverLeaderboard, QK_UIPage_Sweat_Base, QK_UIPage_Sweat_Program,
     // QK_UIPage_Sweat_Playlist, QK_UIPage_Sweat_Recap, QK_UIPage_CVF_Sweat.
@@ -686,7 +694,8 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Flag_Template>();
     // Their place: QK_UIPage_KinectLobby_Template,
     // QK_UIPage_KinectSignIn_Template, QK_KL_SilhouetteComponent_Template, QK_KL_HeadComponent_Template,
-    // QK_KL_SlotDataComponent_Template, QK_UIWidgetGroupMenu_PartyMasterRemote_Template.
+    // QK_KL_SlotDataComponent_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_PartyMasterRemote_Template>();
     m_componentsFactory.RegisterObject<QK_UIPage_LiveControl_Template>();
     // Their place: QK_UIPage_Leaderboard_Template, QK_UIWidgetGroupMenu_CoverLeaderboard_Template,
     // QK_UIPage_Sweat_Base_Template,
@@ -726,11 +735,14 @@ void QK_GameInterface::fillTemplateComponentsFactory()
 void QK_GameInterface::fillEventsFactory()
 {
     m_EventFactory.RegisterObject<QK_EventMoveFeedback>();
-    // Their place: QK_GameModuleEvent_PartyMaster_PreparePreview, QK_GameModuleEvent_PartyMaster_EndChoice.
+    m_EventFactory.RegisterObject<QK_GameModuleEvent_PartyMaster_PreparePreview>();
+    m_EventFactory.RegisterObject<QK_GameModuleEvent_PartyMaster_EndChoice>();
     m_EventFactory.RegisterObject<QK_GameModuleEvent_PartyMaster_EndBlock>();
-    // Their place: QK_GameModuleEvent_PartyMaster_SetChoice,
-    // QK_GameModuleEvent_PartyMaster_IsReady, QK_GameModuleEvent_PartyMaster_StartMap,
-    // QK_GameModuleEvent_PartyMaster_NoChoice, QK_GameModuleEvent_PartyMaster_BeginChoice.
+    m_EventFactory.RegisterObject<QK_GameModuleEvent_PartyMaster_SetChoice>();
+    m_EventFactory.RegisterObject<QK_GameModuleEvent_PartyMaster_IsReady>();
+    m_EventFactory.RegisterObject<QK_GameModuleEvent_PartyMaster_StartMap>();
+    m_EventFactory.RegisterObject<QK_GameModuleEvent_PartyMaster_NoChoice>();
+    m_EventFactory.RegisterObject<QK_GameModuleEvent_PartyMaster_BeginChoice>();
     m_EventFactory.RegisterObject<QK_GameModuleEvent_PartyMaster_BeginBlock>();
     // Their place: QK_GameModuleEvent_GVX_EndSong, QK_GameModuleEvent_GVX_StartSong,
     // QK_GameModuleEvent_GVX_LeaveSessionStart, QK_GameModuleEvent_GVX_LeaveSessionEnd,

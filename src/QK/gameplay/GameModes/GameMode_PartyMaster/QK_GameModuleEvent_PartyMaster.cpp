@@ -2,6 +2,7 @@
 
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
+#include "core/serializer/ObjectFactory.h"
 
 namespace QAN
 {
@@ -10,5 +11,30 @@ QK_IMPLEMENT_TRANSIENT_MODULE_EVENT(QK_GameModuleEvent_PartyMaster_BeginBlock)
 QK_IMPLEMENT_TRANSIENT_MODULE_EVENT(QK_GameModuleEvent_PartyMaster_EndBlock)
 QK_IMPLEMENT_TRANSIENT_MODULE_EVENT(QK_GameModuleEvent_PartyMaster_BeginSequence)
 QK_IMPLEMENT_TRANSIENT_MODULE_EVENT(QK_GameModuleEvent_PartyMaster_EndSequence)
+QK_IMPLEMENT_TRANSIENT_MODULE_EVENT(QK_GameModuleEvent_PartyMaster_PreparePreview)
+QK_IMPLEMENT_TRANSIENT_MODULE_EVENT(QK_GameModuleEvent_PartyMaster_BeginChoice)
+QK_IMPLEMENT_TRANSIENT_MODULE_EVENT(QK_GameModuleEvent_PartyMaster_NoChoice)
+QK_IMPLEMENT_TRANSIENT_MODULE_EVENT(QK_GameModuleEvent_PartyMaster_SetChoice)
+QK_IMPLEMENT_TRANSIENT_MODULE_EVENT(QK_GameModuleEvent_PartyMaster_InputChoice)
+QK_IMPLEMENT_TRANSIENT_MODULE_EVENT(QK_GameModuleEvent_PartyMaster_EndChoice)
+QK_IMPLEMENT_TRANSIENT_MODULE_EVENT(QK_GameModuleEvent_PartyMaster_HideNextMove)
+QK_IMPLEMENT_TRANSIENT_MODULE_EVENT(QK_GameModuleEvent_PartyMaster_lastChoice)
+QK_IMPLEMENT_TRANSIENT_MODULE_EVENT(QK_GameModuleEvent_PartyMaster_StartMap)
+QK_IMPLEMENT_TRANSIENT_MODULE_EVENT(QK_GameModuleEvent_PartyMaster_EndMap)
+QK_IMPLEMENT_TRANSIENT_MODULE_EVENT(QK_GameModuleEvent_PartyMaster_SendAnim)
+QK_IMPLEMENT_TRANSIENT_MODULE_EVENT(QK_GameModuleEvent_PartyMaster_IsReady)
+
+void registerPartyMasterEvents(ObjectFactory& factory)
+{
+    factory.RegisterObject<QK_GameModuleEvent_PartyMaster_BeginBlock>();
+    factory.RegisterObject<QK_GameModuleEvent_PartyMaster_BeginChoice>();
+    factory.RegisterObject<QK_GameModuleEvent_PartyMaster_NoChoice>();
+    factory.RegisterObject<QK_GameModuleEvent_PartyMaster_StartMap>();
+    factory.RegisterObject<QK_GameModuleEvent_PartyMaster_IsReady>();
+    factory.RegisterObject<QK_GameModuleEvent_PartyMaster_SetChoice>();
+    factory.RegisterObject<QK_GameModuleEvent_PartyMaster_EndBlock>();
+    factory.RegisterObject<QK_GameModuleEvent_PartyMaster_EndChoice>();
+    factory.RegisterObject<QK_GameModuleEvent_PartyMaster_PreparePreview>();
+}
 
 } // namespace QAN
