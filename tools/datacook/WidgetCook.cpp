@@ -18,6 +18,8 @@
 #include "engine/actors/ActorComponent.h"
 
 #include <cstdlib>
+#include <iterator>
+#include <utility>
 
 namespace QANTools
 {
@@ -44,7 +46,8 @@ inline constexpr const char* kTemplateNames[] = {
         "QK_UIWidgetGroupMenu_ChangePage_Dancercard_Template", "QK_UIWidgetGroupMenu_CoverGameMode_Template",
         "QK_UIWidgetGroupMenu_Flag_Template", "QK_UIWidgetGroupHUD_LifeGauge_Template",
         "QK_UIWidgetGroupHUD_Battle_Template", "QK_UIWidgetGroupHUD_SweatCounter_Template",
-        "QK_UIWidgetGroupHUD_SweatTimer_Template", "QK_UIWidgetGroupMenu_PartyMasterRemote_Template"};
+        "QK_UIWidgetGroupHUD_SweatTimer_Template", "QK_UIWidgetGroupMenu_PartyMasterRemote_Template",
+        "QK_UIWidgetGroupMenu_CoverLeaderboard_Template", "QK_UIWidgetGroupMenu_CoverPrelobby_Template"};
 // The instance classes, in the same order; their level: 0 widget group,
 // 1 menu widget, 2 change-page widget.
 inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidgetGroupHUD", "QK_UIWidgetGroupMenu",
@@ -69,16 +72,21 @@ inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidge
                                                  "QK_UIWidgetGroupHUD_LifeGauge", "QK_UIWidgetGroupHUD_Battle",
                                                  "QK_UIWidgetGroupHUD_SweatCounter",
                                                  "QK_UIWidgetGroupHUD_SweatTimer",
-                                                 "QK_UIWidgetGroupMenu_PartyMasterRemote"};
+                                                 "QK_UIWidgetGroupMenu_PartyMasterRemote",
+                                                 "QK_UIWidgetGroupMenu_CoverLeaderboard",
+                                                 "QK_UIWidgetGroupMenu_CoverPrelobby"};
 // 3: the pictogram timeline, a HUD group with its lane placement; 4: the
 // checkbox, a menu widget with its value and radio group; 5: a plain actor
 // component under a HUD template (the gold move effect); 6: the help bar, a
 // widget group with its type; 7: a carousel cover, a change-page widget with
 // its cover type; 8: the song cover, a cover with its lock; 9: a carousel
 // arrow, a menu widget with its direction; 10: a battle life gauge, a HUD
-// group with its coach; 11: a workout counter, a HUD group with its player.
+// group with its coach; 11: a workout counter, a HUD group with its player;
+// 12: a pre-lobby cover, a cover with its song, module and slot.
 inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0, 4, 1, 1, 0, 0, 0, 0, 0, 0, 0, 5, 0, 6, 7, 7, 7, 8, 9, 7, 2, 2, 7, 1,
-                                  10, 0, 11, 0, 1};
+                                  10, 0, 11, 0, 1, 7, 12};
+static_assert(std::size(kTemplateNames) == std::size(kInstanceNames) && std::size(kLevels) == std::size(kInstanceNames),
+              "each widget class has its template and its level");
 inline constexpr int kPlainComponentLevel = 5;
 inline constexpr int kPictoLevel = 3;
 inline constexpr int kCheckboxLevel = 4;
@@ -88,10 +96,11 @@ inline constexpr int kAlbumLevel = 8;
 inline constexpr int kArrowLevel = 9;
 inline constexpr int kGaugeLevel = 10;
 inline constexpr int kCounterLevel = 11;
+inline constexpr int kPrelobbyLevel = 12;
 
 constexpr bool isCover(int level)
 {
-    return level == kCoverLevel || level == kAlbumLevel;
+    return level == kCoverLevel || level == kAlbumLevel || level == kPrelobbyLevel;
 }
 
 constexpr bool isChangePage(int level)
@@ -255,7 +264,7 @@ public:
             serializer->beginParentSerialize();
         if (isCover(m_level))
             serializer->beginParentSerialize();
-        if (m_level == kAlbumLevel)
+        if (m_level == kAlbumLevel || m_level == kPrelobbyLevel)
             serializer->beginParentSerialize();
         QAN::ActorComponent::SerializeImpl(serializer, flags);
         serializer->endParentSerialize();
@@ -330,6 +339,15 @@ public:
             serializer->endParentSerialize();
             QAN_SERIALIZE_MEMBER(m_locked);
         }
+        if (m_level == kPrelobbyLevel)
+        {
+            serializer->endParentSerialize();
+            QAN_SERIALIZE_MEMBER(m_specifySong);
+            QAN_SERIALIZE_MEMBER(m_songName);
+            QAN_SERIALIZE_MEMBER(m_specifyGameMode);
+            QAN_SERIALIZE_MEMBER(m_gameMode);
+            QAN_SERIALIZE_MEMBER(m_prelobbyId);
+        }
         if (m_level == kArrowLevel)
         {
             serializer->endParentSerialize();
@@ -376,6 +394,11 @@ public:
     s32 m_arrowType = 0;
     s32 m_coachId = -1;
     s32 m_playerID = 0;
+    s32 m_specifySong = 0;
+    QAN::String8 m_songName;
+    s32 m_specifyGameMode = 0;
+    s32 m_gameMode = 0;
+    s32 m_prelobbyId = -1;
 };
 
 template <int N>
@@ -443,7 +466,8 @@ QAN_IMPLEMENT_CREATION(CookedCarouselPage, mId_Serialization)
 // Pages of their own class whose data is a page's: the dancer-card list, its
 // options and the pages of a card's creation (avatar, country, questions).
 inline constexpr const char* kOwnPageNames[] = {"QK_UIPage_Dancercard", "QK_UIPage_Dancercard_Options",
-                                                "QK_UIPage_Avatar", "QK_UIPage_Country_Choice", "QK_UIPage_Who"};
+                                                "QK_UIPage_Avatar", "QK_UIPage_Country_Choice", "QK_UIPage_Who",
+                                                "QK_UIPage_Leaderboard", "QK_UIPage_PreLobby"};
 
 template <int N>
 class CookedOwnPage : public CookedPage
@@ -529,9 +553,9 @@ public:
 QAN_IMPLEMENT_CREATION(CookedRadioGroup, mId_Serialization)
 
 // The page, radio group, cursor handler, cursor helper, carousel page,
-// anchor, reward popup, profile pages and battle transition and results page
-// templates hold nothing of their own.
-inline constexpr const char* kPlainNames[15][2] = {{"QK_UIPage_Template", "QK_UIPage"},
+// anchor, reward popup, profile pages, battle transition and results, leaderboard
+// and pre-lobby page templates hold nothing of their own.
+inline constexpr const char* kPlainNames[][2] = {{"QK_UIPage_Template", "QK_UIPage"},
                                                   {"QK_UIRadioButton_Template", "QK_UIRadioButton"},
                                                   {"QK_UICursorHandler_Template", "QK_UICursorHandler"},
                                                   {"QK_UIArrowCursorHelper_Template", "QK_UIArrowCursorHelper"},
@@ -547,7 +571,9 @@ inline constexpr const char* kPlainNames[15][2] = {{"QK_UIPage_Template", "QK_UI
                                                   {"QK_UIPage_Who_Template", "QK_UIPage_Who"},
                                                   {"QK_UIPage_Transition_Battle_Template",
                                                    "QK_UIPage_Transition_Battle"},
-                                                  {"QK_UIPage_Recap_Battle_Template", "QK_UIPage_Recap_Battle"}};
+                                                  {"QK_UIPage_Recap_Battle_Template", "QK_UIPage_Recap_Battle"},
+                                                  {"QK_UIPage_Leaderboard_Template", "QK_UIPage_Leaderboard"},
+                                                  {"QK_UIPage_PreLobby_Template", "QK_UIPage_PreLobby"}};
 
 template <int N>
 class CookedPlainTemplate : public QAN::ActorComponent_Template
@@ -567,79 +593,19 @@ public:
     u32 getComponentClassCRC() const override { return QAN::classCRC(kPlainNames[N][1]); }
 };
 
+template <std::size_t... I>
+CookedWidgetBase* newWidgetOf(const std::string& name, std::index_sequence<I...>)
+{
+    CookedWidgetBase* made = nullptr;
+    ((made == nullptr && name == kInstanceNames[I] ? (made = new (QAN::MemoryId::mId_Serialization) CookedWidget<static_cast<int>(I)>())
+                                                   : made),
+     ...);
+    return made;
+}
+
 CookedWidgetBase* newWidget(const std::string& name)
 {
-    if (name == kInstanceNames[0])
-        return new (QAN::MemoryId::mId_Serialization) CookedWidget<0>();
-    if (name == kInstanceNames[1])
-        return new (QAN::MemoryId::mId_Serialization) CookedWidget<1>();
-    if (name == kInstanceNames[2])
-        return new (QAN::MemoryId::mId_Serialization) CookedWidget<2>();
-    if (name == kInstanceNames[3])
-        return new (QAN::MemoryId::mId_Serialization) CookedWidget<3>();
-    if (name == kInstanceNames[4])
-        return new (QAN::MemoryId::mId_Serialization) CookedWidget<4>();
-    if (name == kInstanceNames[5])
-        return new (QAN::MemoryId::mId_Serialization) CookedWidget<5>();
-    if (name == kInstanceNames[6])
-        return new (QAN::MemoryId::mId_Serialization) CookedWidget<6>();
-    if (name == kInstanceNames[7])
-        return new (QAN::MemoryId::mId_Serialization) CookedWidget<7>();
-    if (name == kInstanceNames[8])
-        return new (QAN::MemoryId::mId_Serialization) CookedWidget<8>();
-    if (name == kInstanceNames[9])
-        return new (QAN::MemoryId::mId_Serialization) CookedWidget<9>();
-    if (name == kInstanceNames[10])
-        return new (QAN::MemoryId::mId_Serialization) CookedWidget<10>();
-    if (name == kInstanceNames[11])
-        return new (QAN::MemoryId::mId_Serialization) CookedWidget<11>();
-    if (name == kInstanceNames[12])
-        return new (QAN::MemoryId::mId_Serialization) CookedWidget<12>();
-    if (name == kInstanceNames[13])
-        return new (QAN::MemoryId::mId_Serialization) CookedWidget<13>();
-    if (name == kInstanceNames[14])
-        return new (QAN::MemoryId::mId_Serialization) CookedWidget<14>();
-    if (name == kInstanceNames[15])
-        return new (QAN::MemoryId::mId_Serialization) CookedWidget<15>();
-    if (name == kInstanceNames[16])
-        return new (QAN::MemoryId::mId_Serialization) CookedWidget<16>();
-    if (name == kInstanceNames[17])
-        return new (QAN::MemoryId::mId_Serialization) CookedWidget<17>();
-    if (name == kInstanceNames[18])
-        return new (QAN::MemoryId::mId_Serialization) CookedWidget<18>();
-    if (name == kInstanceNames[19])
-        return new (QAN::MemoryId::mId_Serialization) CookedWidget<19>();
-    if (name == kInstanceNames[20])
-        return new (QAN::MemoryId::mId_Serialization) CookedWidget<20>();
-    if (name == kInstanceNames[21])
-        return new (QAN::MemoryId::mId_Serialization) CookedWidget<21>();
-    if (name == kInstanceNames[22])
-        return new (QAN::MemoryId::mId_Serialization) CookedWidget<22>();
-    if (name == kInstanceNames[23])
-        return new (QAN::MemoryId::mId_Serialization) CookedWidget<23>();
-    if (name == kInstanceNames[24])
-        return new (QAN::MemoryId::mId_Serialization) CookedWidget<24>();
-    if (name == kInstanceNames[25])
-        return new (QAN::MemoryId::mId_Serialization) CookedWidget<25>();
-    if (name == kInstanceNames[26])
-        return new (QAN::MemoryId::mId_Serialization) CookedWidget<26>();
-    if (name == kInstanceNames[27])
-        return new (QAN::MemoryId::mId_Serialization) CookedWidget<27>();
-    if (name == kInstanceNames[28])
-        return new (QAN::MemoryId::mId_Serialization) CookedWidget<28>();
-    if (name == kInstanceNames[29])
-        return new (QAN::MemoryId::mId_Serialization) CookedWidget<29>();
-    if (name == kInstanceNames[30])
-        return new (QAN::MemoryId::mId_Serialization) CookedWidget<30>();
-    if (name == kInstanceNames[31])
-        return new (QAN::MemoryId::mId_Serialization) CookedWidget<31>();
-    if (name == kInstanceNames[32])
-        return new (QAN::MemoryId::mId_Serialization) CookedWidget<32>();
-    if (name == kInstanceNames[33])
-        return new (QAN::MemoryId::mId_Serialization) CookedWidget<33>();
-    if (name == kInstanceNames[34])
-        return new (QAN::MemoryId::mId_Serialization) CookedWidget<34>();
-    return nullptr;
+    return newWidgetOf(name, std::make_index_sequence<std::size(kInstanceNames)>());
 }
 
 } // namespace Cooked
@@ -774,6 +740,13 @@ bool widgetOption(const std::string& key, const std::string& value, CookedWidget
         return toInt(value, 0, 20, w.m_coverType) && w.m_coverType != 9;
     if (w.m_level == kAlbumLevel && key == "locked")
         return toInt(value, 0, 1, w.m_locked);
+    // A pre-lobby cover's slot 0..5, and the song and module it may name.
+    if (w.m_level == kPrelobbyLevel && key == "prelobby")
+        return toInt(value, 0, 5, w.m_prelobbyId);
+    if (w.m_level == kPrelobbyLevel && key == "song")
+        return w.m_songName = QAN::String8(value.c_str()), w.m_specifySong = 1, true;
+    if (w.m_level == kPrelobbyLevel && key == "module")
+        return toInt(value, 0, 18, w.m_gameMode) && (w.m_specifyGameMode = 1, true);
     if (w.m_level == kArrowLevel && key == "arrow")
         return toInt(value, 0, 1, w.m_arrowType);
     if (!isChangePage(w.m_level))
@@ -807,99 +780,24 @@ bool elementOption(const std::string& key, const std::string& value, CookedEleme
 
 using namespace Cooked;
 
+// Every class of a positional table, by its index.
+template <template <int> class Class, std::size_t... I>
+void registerEach(QAN::ObjectFactory& factory, std::index_sequence<I...>)
+{
+    (factory.RegisterObject<Class<static_cast<int>(I)>>(), ...);
+}
+
 void registerTemplates(QAN::ObjectFactory& factory)
 {
-    factory.RegisterObject<CookedWidgetTemplate<0>>();
-    factory.RegisterObject<CookedWidgetTemplate<1>>();
-    factory.RegisterObject<CookedWidgetTemplate<2>>();
-    factory.RegisterObject<CookedWidgetTemplate<3>>();
-    factory.RegisterObject<CookedWidgetTemplate<4>>();
-    factory.RegisterObject<CookedWidgetTemplate<5>>();
-    factory.RegisterObject<CookedWidgetTemplate<6>>();
-    factory.RegisterObject<CookedWidgetTemplate<7>>();
-    factory.RegisterObject<CookedWidgetTemplate<8>>();
-    factory.RegisterObject<CookedWidgetTemplate<9>>();
-    factory.RegisterObject<CookedWidgetTemplate<10>>();
-    factory.RegisterObject<CookedWidgetTemplate<11>>();
-    factory.RegisterObject<CookedWidgetTemplate<12>>();
-    factory.RegisterObject<CookedWidgetTemplate<13>>();
-    factory.RegisterObject<CookedWidgetTemplate<14>>();
-    factory.RegisterObject<CookedWidgetTemplate<15>>();
-    factory.RegisterObject<CookedWidgetTemplate<16>>();
-    factory.RegisterObject<CookedWidgetTemplate<17>>();
-    factory.RegisterObject<CookedWidgetTemplate<18>>();
-    factory.RegisterObject<CookedWidgetTemplate<19>>();
-    factory.RegisterObject<CookedWidgetTemplate<20>>();
-    factory.RegisterObject<CookedWidgetTemplate<21>>();
-    factory.RegisterObject<CookedWidgetTemplate<22>>();
-    factory.RegisterObject<CookedWidgetTemplate<23>>();
-    factory.RegisterObject<CookedWidgetTemplate<24>>();
-    factory.RegisterObject<CookedWidgetTemplate<25>>();
-    factory.RegisterObject<CookedWidgetTemplate<26>>();
-    factory.RegisterObject<CookedWidgetTemplate<27>>();
-    factory.RegisterObject<CookedWidgetTemplate<28>>();
-    factory.RegisterObject<CookedWidgetTemplate<29>>();
-    factory.RegisterObject<CookedWidgetTemplate<30>>();
-    factory.RegisterObject<CookedWidgetTemplate<31>>();
-    factory.RegisterObject<CookedWidgetTemplate<32>>();
-    factory.RegisterObject<CookedWidgetTemplate<33>>();
-    factory.RegisterObject<CookedWidgetTemplate<34>>();
+    registerEach<CookedWidgetTemplate>(factory, std::make_index_sequence<std::size(kTemplateNames)>());
     factory.RegisterObject<CookedElementTemplate>();
     factory.RegisterObject<CookedPictoTemplate>();
-    factory.RegisterObject<CookedPlainTemplate<0>>();
-    factory.RegisterObject<CookedPlainTemplate<1>>();
-    factory.RegisterObject<CookedPlainTemplate<2>>();
-    factory.RegisterObject<CookedPlainTemplate<3>>();
-    factory.RegisterObject<CookedPlainTemplate<4>>();
-    factory.RegisterObject<CookedPlainTemplate<5>>();
-    factory.RegisterObject<CookedPlainTemplate<6>>();
-    factory.RegisterObject<CookedPlainTemplate<7>>();
-    factory.RegisterObject<CookedPlainTemplate<8>>();
-    factory.RegisterObject<CookedPlainTemplate<9>>();
-    factory.RegisterObject<CookedPlainTemplate<10>>();
-    factory.RegisterObject<CookedPlainTemplate<11>>();
-    factory.RegisterObject<CookedPlainTemplate<12>>();
-    factory.RegisterObject<CookedPlainTemplate<13>>();
-    factory.RegisterObject<CookedPlainTemplate<14>>();
+    registerEach<CookedPlainTemplate>(factory, std::make_index_sequence<std::size(kPlainNames)>());
 }
 
 void registerComponents(QAN::ObjectFactory& factory)
 {
-    factory.RegisterObject<CookedWidget<0>>();
-    factory.RegisterObject<CookedWidget<1>>();
-    factory.RegisterObject<CookedWidget<2>>();
-    factory.RegisterObject<CookedWidget<3>>();
-    factory.RegisterObject<CookedWidget<4>>();
-    factory.RegisterObject<CookedWidget<5>>();
-    factory.RegisterObject<CookedWidget<6>>();
-    factory.RegisterObject<CookedWidget<7>>();
-    factory.RegisterObject<CookedWidget<8>>();
-    factory.RegisterObject<CookedWidget<9>>();
-    factory.RegisterObject<CookedWidget<10>>();
-    factory.RegisterObject<CookedWidget<11>>();
-    factory.RegisterObject<CookedWidget<12>>();
-    factory.RegisterObject<CookedWidget<13>>();
-    factory.RegisterObject<CookedWidget<14>>();
-    factory.RegisterObject<CookedWidget<15>>();
-    factory.RegisterObject<CookedWidget<16>>();
-    factory.RegisterObject<CookedWidget<17>>();
-    factory.RegisterObject<CookedWidget<18>>();
-    factory.RegisterObject<CookedWidget<19>>();
-    factory.RegisterObject<CookedWidget<20>>();
-    factory.RegisterObject<CookedWidget<21>>();
-    factory.RegisterObject<CookedWidget<22>>();
-    factory.RegisterObject<CookedWidget<23>>();
-    factory.RegisterObject<CookedWidget<24>>();
-    factory.RegisterObject<CookedWidget<25>>();
-    factory.RegisterObject<CookedWidget<26>>();
-    factory.RegisterObject<CookedWidget<27>>();
-    factory.RegisterObject<CookedWidget<28>>();
-    factory.RegisterObject<CookedWidget<29>>();
-    factory.RegisterObject<CookedWidget<30>>();
-    factory.RegisterObject<CookedWidget<31>>();
-    factory.RegisterObject<CookedWidget<32>>();
-    factory.RegisterObject<CookedWidget<33>>();
-    factory.RegisterObject<CookedWidget<34>>();
+    registerEach<CookedWidget>(factory, std::make_index_sequence<std::size(kInstanceNames)>());
     factory.RegisterObject<CookedPage>();
     factory.RegisterObject<CookedCarouselPage>();
     factory.RegisterObject<CookedOwnPage<0>>();
@@ -907,6 +805,8 @@ void registerComponents(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedOwnPage<2>>();
     factory.RegisterObject<CookedOwnPage<3>>();
     factory.RegisterObject<CookedOwnPage<4>>();
+    factory.RegisterObject<CookedOwnPage<5>>();
+    factory.RegisterObject<CookedOwnPage<6>>();
     factory.RegisterObject<CookedAnchor>();
     factory.RegisterObject<CookedRecapPageData>();
     factory.RegisterObject<CookedRadioGroup>();
@@ -993,6 +893,10 @@ bool pageOrRadioStatement(const std::vector<std::string>& words, QAN::Actor* act
         pageData = new (QAN::MemoryId::mId_Serialization) CookedOwnPage<3>();
     else if (ownClass == kOwnPageNames[4])
         pageData = new (QAN::MemoryId::mId_Serialization) CookedOwnPage<4>();
+    else if (ownClass == kOwnPageNames[5])
+        pageData = new (QAN::MemoryId::mId_Serialization) CookedOwnPage<5>();
+    else if (ownClass == kOwnPageNames[6])
+        pageData = new (QAN::MemoryId::mId_Serialization) CookedOwnPage<6>();
     else if (!ownClass.empty())
         return error = "no page class '" + ownClass + "'", false;
     else if (page)

@@ -10,4 +10,7 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/QK_ExtrasPageTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_VortaPopupTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_RecapBattlePageTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_LeaderboardPageTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_PreLobbyPageTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_LobbyWidgetsTest.cpp
 )

@@ -1,8 +1,9 @@
 #pragma once
 
 // A song catalogue for menu tests: songs of one coach and difficulty 2 by
-// "Band", with the modes and statuses a test gives, registered in the song
-// database (which the test creates) and taken out again with the catalogue.
+// "Band" (or the difficulty and classic variant flags a test gives), with
+// the modes and statuses a test gives, registered in the song database
+// (which the test creates) and taken out again with the catalogue.
 #include "QK/gameplay/Managers/QK_SongDatabase.h"
 #include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
 #include "QK/gameplay/components/SongDatabase/QK_SongDescComponent.h"
@@ -20,7 +21,7 @@ public:
 
     ~SongCatalogue() { clear(); }
     // The song's entry, null when the database refused it.
-    QAN::QK_SongDatabaseEntry* add(const char* name, const Modes& modes)
+    QAN::QK_SongDatabaseEntry* add(const char* name, const Modes& modes, int difficulty = 2, u32 classicSubFlags = 0)
     {
         auto& t = m_templates.emplace_back(std::make_unique<QAN::QK_SongDescTemplate>());
         t->m_mapName = name;
@@ -28,12 +29,13 @@ public:
         t->m_artist = "Band";
         t->m_QKVersion = 5;
         t->m_nbCoach = 1;
-        t->m_difficulty = 2;
+        t->m_difficulty = difficulty;
         for (const auto& [mode, status] : modes)
         {
             QAN::QK_SongDescTemplate::GameModeDesc d;
             d.m_mode = mode;
             d.m_status = status;
+            d.m_subFlags = mode == QAN::SongGameMode_Classic ? classicSubFlags : 0u;
             t->m_gameModes.push_back(d);
         }
         t->onTemplateLoaded(0);

@@ -738,3 +738,10 @@ add_test(NAME QkProgram.DancerCardCreatedFromTheSongSelection
                  ${PROJECT_SOURCE_DIR}/tools/defaultdata/covers ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_dancercard_create)
 set_tests_properties(QkProgram.DancerCardCreatedFromTheSongSelection PROPERTIES TIMEOUT 600)
+# The pre-lobby's versions and its high-score button: the song's leaderboard
+# with its lines, title and cover; the same frames and digests on two runs.
+add_test(NAME QkProgram.LeaderboardReachedFromThePreLobby
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkLeaderboard.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_leaderboard)
+set_tests_properties(QkProgram.LeaderboardReachedFromThePreLobby PROPERTIES TIMEOUT 300)

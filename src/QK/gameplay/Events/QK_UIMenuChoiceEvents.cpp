@@ -13,6 +13,8 @@ QAN_IMPLEMENT_EVENT(QK_UIEventThumbnailSelected)
 QAN_IMPLEMENT_EVENT(QK_UIEventAlbumSelected)
 QAN_IMPLEMENT_EVENT(QK_UIEventLobbyPlayer)
 QAN_IMPLEMENT_EVENT(QK_UIEventBattleCoach1stRound)
+QAN_IMPLEMENT_EVENT(QK_UIEventRefreshDancercard)
+QAN_IMPLEMENT_EVENT(QK_UIEventChangeAvatar)
 
 void QK_UIEventCoverSelected::SerializeImpl(CSerializerObject* serializer, u32 flags) { QAN_SERIALIZE_PARENT(Event); }
 void QK_UIArrowSelected::SerializeImpl(CSerializerObject* serializer, u32 flags) { QAN_SERIALIZE_PARENT(Event); }
@@ -27,5 +29,10 @@ void QK_UIEventBattleCoach1stRound::SerializeImpl(CSerializerObject* serializer,
 {
     QAN_SERIALIZE_PARENT(Event);
 }
+void QK_UIEventRefreshDancercard::SerializeImpl(CSerializerObject* serializer, u32 flags)
+{
+    QAN_SERIALIZE_PARENT(Event);
+}
+void QK_UIEventChangeAvatar::SerializeImpl(CSerializerObject* serializer, u32 flags) { QAN_SERIALIZE_PARENT(Event); }
 
 } // namespace QAN

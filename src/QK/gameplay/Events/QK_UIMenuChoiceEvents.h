@@ -113,4 +113,30 @@ public:
     QK_CoachId m_coachId = COACH_NONE;
 };
 
+// A player's dancer card changed in the lobby; the coach widgets and the
+// player slots show the new name.
+class QK_UIEventRefreshDancercard : public Event
+{
+    QAN_DECLARE_EVENT(QK_UIEventRefreshDancercard, Event)
+
+public:
+    QK_UIEventRefreshDancercard() = default;
+
+    QK_PlayerId m_playerId = PLAYER_NONE;
+};
+
+// A player's avatar changed in the lobby; the avatar id keeps only the low
+// 32 bits of the avatar's unique id.
+class QK_UIEventChangeAvatar : public Event
+{
+    QAN_DECLARE_EVENT(QK_UIEventChangeAvatar, Event)
+
+public:
+    QK_UIEventChangeAvatar() = default;
+
+    QK_PlayerId m_player = PLAYER_NONE;
+    int m_avatarId = -1;
+};
+
 } // namespace QAN
+

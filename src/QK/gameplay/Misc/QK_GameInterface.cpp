@@ -45,6 +45,8 @@
 #include "QK/gameplay/components/UI/QK_CreditsComponent.h"
 #include "QK/gameplay/components/UI/QK_NewsFeedComponent.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Extra.h"
+#include "QK/gameplay/components/UI/QK_UIPage_Leaderboard.h"
+#include "QK/gameplay/components/UI/QK_UIPage_PreLobby.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Extra.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Leaderboard.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_PreLobby.h"
@@ -105,6 +107,11 @@
 #include "QK/gameplay/components/UI/QK_UIPage_CVF_Main.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverAlbum.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverGameMode.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverLeaderboard.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverPrelobby.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Coach.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_LobbyPlayer.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_LobbyStart.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Mojo.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroup_Progression.h"
 #include "QK/gameplay/components/UI/QK_VortaPopup.h"
@@ -538,19 +545,21 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Checkbox>();
     // Their place: QK_UIWidgetGroupMenu_Checkbox_GVX, QK_UIPage_QKTVGallery, QK_UIPage_QKTVMain.
     m_ActorComponentsFactory.RegisterObject<QK_UIRadioButton>();
-    // Their place: QK_UIWidgetGroupMenu_Thumbnail, QK_UIWidgetGroupMenu_Coach,
-    // QK_UIWidgetGroupMenu_LobbyPlayer.
+    // Its place: QK_UIWidgetGroupMenu_Thumbnail.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Coach>();
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_LobbyPlayer>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Mojo>();
     // Their place: QK_UIWidgetGroupMenu_WorldMapNavigation, QK_UIPage_Lobby.
     m_ActorComponentsFactory.RegisterObject<QK_RegistrationComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Recap>();
-    // Its place: QK_UIPage_PreLobby.
+    m_ActorComponentsFactory.RegisterObject<QK_UIPage_PreLobby>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Transition>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverAlbum>();
     // Their place: QK_UIWidgetGroupMenu_CoverThumbnails,
     // QK_UIWidgetGroupMenu_CoverFriendsThumbnails.
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverSong>();
-    // Their place: QK_UIWidgetGroupMenu_CoverPrelobby, QK_UIWidgetGroupMenu_CoverSweat, QK_UIPage_GVX_VoteSong,
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverPrelobby>();
+    // Their place: QK_UIWidgetGroupMenu_CoverSweat, QK_UIPage_GVX_VoteSong,
     // QK_UIPage_GVX_RecapWorld, QK_UIWidgetGroupMenu_CoverSongVoteGVX.
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Home>();
     // Their place: QK_UIWidgetGroupMenu_Button_GVX, QK_UIWidgetGroupMenu_Button_Shop.
@@ -559,13 +568,15 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Cover_Dancercard>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Dancercard_Option>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_ChangePage_Dancercard>();
-    // Its place: QK_UIWidgetGroupMenu_LobbyStart.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_LobbyStart>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Flag>();
     // Their place: QK_UIPage_KinectLobby, QK_UIPage_KinectSignIn,
     // QK_KL_SilhouetteComponent, QK_KL_HeadComponent, QK_KL_SlotDataComponent.
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_PartyMasterRemote>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_LiveControl>();
-    // Their place: QK_UIPage_Leaderboard, QK_UIWidgetGroupMenu_CoverLeaderboard, QK_UIPage_Sweat_Base, QK_UIPage_Sweat_Program,
+    m_ActorComponentsFactory.RegisterObject<QK_UIPage_Leaderboard>();
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverLeaderboard>();
+    // Their place: QK_UIPage_Sweat_Base, QK_UIPage_Sweat_Program,
     // QK_UIPage_Sweat_Playlist, QK_UIPage_Sweat_Recap, QK_UIPage_CVF_Sweat.
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverContainer>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Extra>();
@@ -662,11 +673,12 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     // Their place: QK_UIWidgetGroupMenu_Checkbox_GVX_Template.
     m_componentsFactory.RegisterObject<QK_UIRadioButton_Template>();
     // Their place: QK_UIWidgetGroup_ThumbnailContainer_Template, QK_UIWidgetGroup_HappyHours_Template,
-    // QK_UIPage_QKTVGallery_Template, QK_UIPage_QKTVMain_Template, QK_UIWidgetGroupMenu_Thumbnail_Template,
-    // QK_UIWidgetGroupMenu_Coach_Template, QK_UIWidgetGroupMenu_LobbyPlayer_Template.
+    // QK_UIPage_QKTVGallery_Template, QK_UIPage_QKTVMain_Template, QK_UIWidgetGroupMenu_Thumbnail_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Coach_Template>();
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_LobbyPlayer_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Mojo_Template>();
-    // Their place: QK_UIWidgetGroupMenu_WorldMapNavigation_Template, QK_UIPage_Lobby_Template,
-    // QK_UIPage_PreLobby_Template.
+    // Their place: QK_UIWidgetGroupMenu_WorldMapNavigation_Template, QK_UIPage_Lobby_Template.
+    m_componentsFactory.RegisterObject<QK_UIPage_PreLobby_Template>();
     m_componentsFactory.RegisterObject<QK_UIPage_Transition_Template>();
     m_componentsFactory.RegisterObject<QK_RegistrationComponent_Template>();
     m_componentsFactory.RegisterObject<QK_UIPage_Recap_Template>();
@@ -680,7 +692,8 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     // Their place: QK_UIWidgetGroupMenu_CoverThumbnails_Template,
     // QK_UIWidgetGroupMenu_CoverFriendsThumbnails_Template.
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverSong_Template>();
-    // Their place: QK_UIWidgetGroupMenu_CoverPrelobby_Template, QK_UIWidgetGroupMenu_CoverSweat_Template,
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverPrelobby_Template>();
+    // Their place: QK_UIWidgetGroupMenu_CoverSweat_Template,
     // QK_UIPage_GVX_VoteSong_Template, QK_UIPage_GVX_RecapWorld_Template,
     // QK_UIWidgetGroupMenu_CoverSongVoteGVX_Template.
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Home_Template>();
@@ -690,15 +703,16 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Cover_Dancercard_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Dancercard_Option_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_ChangePage_Dancercard_Template>();
-    // Its place: QK_UIWidgetGroupMenu_LobbyStart_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_LobbyStart_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Flag_Template>();
     // Their place: QK_UIPage_KinectLobby_Template,
     // QK_UIPage_KinectSignIn_Template, QK_KL_SilhouetteComponent_Template, QK_KL_HeadComponent_Template,
     // QK_KL_SlotDataComponent_Template.
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_PartyMasterRemote_Template>();
     m_componentsFactory.RegisterObject<QK_UIPage_LiveControl_Template>();
-    // Their place: QK_UIPage_Leaderboard_Template, QK_UIWidgetGroupMenu_CoverLeaderboard_Template,
-    // QK_UIPage_Sweat_Base_Template,
+    m_componentsFactory.RegisterObject<QK_UIPage_Leaderboard_Template>();
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverLeaderboard_Template>();
+    // Their place: QK_UIPage_Sweat_Base_Template,
     // QK_UIPage_Sweat_Program_Template, QK_UIPage_Sweat_Playlist_Template, QK_UIPage_Sweat_Recap_Template,
     // QK_UIPage_CVF_Sweat_Template, QK_UIPage_VortaLegal_Template, QK_UIPage_vortaterms_Template,
     // QK_UIPage_LoginPage_Template, QK_UIPage_LoginPage_vorta_Template, QK_UIPage_LoginPage_twitter_Template.
@@ -771,6 +785,8 @@ void QK_GameInterface::fillEventsFactory()
     m_EventFactory.RegisterObject<QK_UIEventAlbumSelected>();
     m_EventFactory.RegisterObject<QK_UIEventLobbyPlayer>();
     m_EventFactory.RegisterObject<QK_UIEventBattleCoach1stRound>();
+    m_EventFactory.RegisterObject<QK_UIEventRefreshDancercard>();
+    m_EventFactory.RegisterObject<QK_UIEventChangeAvatar>();
     // The workout's module events, which its pages hear by class.
     registerSweatEvents(m_EventFactory);
     // The debug trigger component's event, which listeners may find by class.

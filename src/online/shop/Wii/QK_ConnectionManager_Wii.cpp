@@ -37,6 +37,14 @@ void QK_ConnectionManager_Wii::ConnectSilently()
         ChangeState(State_ConnectToShop_Entry);
 }
 
+bool QK_ConnectionManager_Wii::GetPackDetails(s32 index)
+{
+    if (m_CurrentState != State_Ready_Do)
+        return false;
+    m_packDetailsIndex = index;
+    return true;
+}
+
 bool QK_ConnectionManager_Wii::CanBePaused() const
 {
     if (NHTTP::IsInControl(NHTTP::eSHOP))

@@ -37,6 +37,9 @@ public:
     // Pausing is allowed only between requests (states 0, 1 and 13).
     virtual void ChangeState(State state);
     State getState() const { return m_CurrentState; }
+    // Asks for a pack's details: only a connection at rest takes the request
+    // (true), keeping the pack index for it; the details come with the shop.
+    bool GetPackDetails(s32 index);
 
     // The shop library's parameter call; "PCPW" takes the parental code.
     // None on a host without a shop.
@@ -57,6 +60,7 @@ public:
     s32 m_isPauseAllowed = 1;
     s32 m_paused = 0;
     s32 m_isSilent = 1;
+    s32 m_packDetailsIndex = -1;
     ShopParameterSetter m_shopSetter = nullptr;
     void* m_shopContext = nullptr;
 

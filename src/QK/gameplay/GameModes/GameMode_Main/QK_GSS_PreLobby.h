@@ -17,6 +17,13 @@ public:
     String8 getName() const override { return String8("QK_GSS_PreLobby"); }
     EGSState_ReturnValue init() override;
     void processConnection(const String8& name, bool isBack) override;
+    // A chosen version makes its module and song current; a locked version
+    // bought with mojo is paid here, or named as not yet released.
+    void processEvent(Event* event) override;
+
+    // The not-released message of a calendar product's release month,
+    // Gam_Shop_MashUpNotReleased01..12; 0 for any other month text.
+    static u32 notReleasedContext(const String8& month);
 };
 
 } // namespace QAN

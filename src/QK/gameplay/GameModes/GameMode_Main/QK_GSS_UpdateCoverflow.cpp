@@ -80,6 +80,19 @@ EGSState_ReturnValue QK_GSS_UpdateCoverflow::init()
                                                                      : EGSState_ReturnFailure;
 }
 
+QK_SongDatabaseEntry* QK_GSS_UpdateCoverflow::applyCoverSelected(const QK_UIEventCoverSelected& cover)
+{
+    QK_GameManager* game = QK_GameManager::getptr();
+    const QK_SongDatabase* database = QK_SongDatabase::getptr();
+    if (game && cover.m_specificMode)
+        game->setCurrentGameplayModule(cover.m_gameModule);
+    QK_SongDatabaseEntry* song = nullptr;
+    if (game && database && cover.m_specificSong)
+        if ((song = database->getSongEntry(cover.m_songName, SongGameMode_Max, SongVersion_Any)))
+            game->setCurrentSongEntry(song, 0);
+    return song;
+}
+
 TRCMessage_Base* QK_GSS_UpdateCoverflow::showMessage(ErrorContext context, bool handleClose)
 {
     TRCManagerAdapter* messages = TRCManagerAdapter::getptr();
@@ -251,14 +264,7 @@ void QK_GSS_UpdateCoverflow::processEvent(Event* event)
     }
     if (event->IsClassCRC(QK_UIEventCoverSelected::GetClassCRCStatic()))
     {
-        const auto* cover = static_cast<const QK_UIEventCoverSelected*>(event);
-        QK_GameManager* game = QK_GameManager::getptr();
-        const QK_SongDatabase* database = QK_SongDatabase::getptr();
-        if (game && cover->m_specificMode)
-            game->setCurrentGameplayModule(cover->m_gameModule);
-        if (game && database && cover->m_specificSong)
-            if (QK_SongDatabaseEntry* song = database->getSongEntry(cover->m_songName, SongGameMode_Max, SongVersion_Any))
-                game->setCurrentSongEntry(song, 0);
+        applyCoverSelected(*static_cast<const QK_UIEventCoverSelected*>(event));
         return;
     }
     // A song cover sends its song before the validation that leads on.

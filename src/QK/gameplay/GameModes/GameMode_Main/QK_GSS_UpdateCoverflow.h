@@ -8,6 +8,7 @@ namespace QAN
 
 class QK_PlayerJourney;
 class QK_SongDatabaseEntry;
+class QK_UIEventCoverSelected;
 class TRCMessage_Base;
 
 // The song selection's page loop. On entry it shows at most one greeting
@@ -46,6 +47,9 @@ public:
 
     // The first song of the disc with a description; null without one.
     static QK_SongDatabaseEntry* findFirstDiscSong();
+    // A chosen cover's module and song become the game's current ones (each
+    // when the cover names it); the song chosen, or null.
+    static QK_SongDatabaseEntry* applyCoverSelected(const QK_UIEventCoverSelected& cover);
     // Makes `song` (the disc's first song when null) the current song in
     // the classic mode; false without one.
     static bool chooseSong(QK_SongDatabaseEntry* song);

@@ -1,5 +1,7 @@
 #include "QK/gameplay/Network/Shop/QK_ShopManager.h"
 
+#include "QK/gameplay/Managers/QK_MojoManager.h"
+#include "QK/gameplay/Network/Shop/QK_ShopProduct.h"
 #include "core/memory/Memory.h"
 
 namespace QAN
@@ -35,6 +37,30 @@ void QK_ShopManager::update(f32 /*dt*/)
 {
     // The lists are built from the shop catalogue and the mojo products,
     // neither of which this game has yet: both stay unbuilt.
+}
+
+void QK_ShopManager::getProductListRelatedToSong(const String8& title, vector<QK_ShopProduct*>& out)
+{
+    for (QK_ShopProduct* product : m_catalogue)
+        if (product && product->m_title == title && !(product->m_isDlc && product->m_isPurchased && product->m_isDownloaded))
+            out.push_back(product);
+}
+
+bool QK_ShopManager::isProductAtReleaseDate(const QK_ShopProduct* product) const
+{
+    if (!product)
+        return false;
+    return product->m_releaseDate.isEmpty() || (product->isFreeMashup() && product->m_mapName == m_newMashUpMapName);
+}
+
+bool QK_ShopManager::buyULC(QK_ShopProduct* product)
+{
+    QK_MojoManager* mojo = QK_MojoManager::getptr();
+    if (!product || product->m_isDlc || !mojo || !mojo->isThereEnoughMojoToPay(product->m_price))
+        return false;
+    mojo->removeMojo(product->m_price);
+    product->m_isPurchased = 1;
+    return true;
 }
 
 } // namespace QAN

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "core/Types.h"
+#include "core/container/vector.h"
 #include "core/strings/String8.h"
 #include "engine/events/EventBroadcaster.h"
 
 namespace QAN
 {
+
+struct QK_ShopProduct;
 
 // The shop page's tabs.
 enum EShopFilter : u32
@@ -39,6 +42,15 @@ public:
     bool isDlcListReady() const { return m_isDlcListInit != 0; }
     bool isReady() const { return m_isDlcListInit && m_isUlcListInit; }
     const String8& getNewMashUpMapName() const { return m_newMashUpMapName; }
+    // Appends the catalogue's products of the song of that title, but for
+    // downloadable songs already bought and downloaded.
+    void getProductListRelatedToSong(const String8& title, vector<QK_ShopProduct*>& out);
+    // True for a product without release date, or for the free mash-up of
+    // the month.
+    bool isProductAtReleaseDate(const QK_ShopProduct* product) const;
+    // Pays the product's mojo price and unlocks it; false (nothing paid)
+    // when the wallet cannot.
+    bool buyULC(QK_ShopProduct* product);
 
     s32 m_isDlcListInit = 0;
     s32 m_isUlcListInit = 0;
@@ -46,6 +58,9 @@ public:
     s32 m_lastSelectedDLCPid = -1;
     s32 m_isRedownload = 0;
     String8 m_newMashUpMapName;
+    QK_ShopProduct* m_currentSelectedProduct = nullptr;
+    // The catalogue's products; empty until the shop catalogue comes.
+    vector<QK_ShopProduct*> m_catalogue;
 
 private:
     static QK_ShopManager* s_instance;

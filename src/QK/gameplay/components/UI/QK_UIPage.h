@@ -133,6 +133,8 @@ public:
     // A transition of the page ended: "PageAnimationStopped" goes to the
     // page's screen with the transition's player (nothing for null).
     virtual void onStop(const void* player);
+    // A gameplay event clip of one of the page's tapes started.
+    virtual void onGameplayEventStart(const TapePlayer* /*player*/, const GameplayEventClip* /*clip*/, Actor* /*actor*/) {}
     virtual void initCurrentFocusedWidget();
     virtual QK_UIWidgetGroupMenu* getWidgetInNavigationGrid(u32 row, u32 column) const;
     virtual QK_UIWidgetGroupMenu* getWidgetInNavigationGridFromName(const String8& name) const;
@@ -211,6 +213,10 @@ private:
     public:
         explicit TapeStopRelay(QK_UIPage* page) : m_page(page) {}
         void onStop(const TapePlayer* player) override { m_page->onStop(static_cast<const void*>(player)); }
+        void onGameplayEventStart(const TapePlayer* player, const GameplayEventClip* clip, Actor* actor) override
+        {
+            m_page->onGameplayEventStart(player, clip, actor);
+        }
 
     private:
         QK_UIPage* m_page;
