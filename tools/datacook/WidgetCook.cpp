@@ -44,7 +44,8 @@ inline constexpr const char* kTemplateNames[] = {
         "QK_UIWidgetGroupMenu_ChangePage_Dancercard_Template", "QK_UIWidgetGroupMenu_CoverGameMode_Template",
         "QK_UIWidgetGroupMenu_Flag_Template", "QK_UIWidgetGroupHUD_LifeGauge_Template",
         "QK_UIWidgetGroupHUD_Battle_Template", "QK_UIWidgetGroupHUD_SweatCounter_Template",
-        "QK_UIWidgetGroupHUD_SweatTimer_Template"};
+        "QK_UIWidgetGroupHUD_SweatTimer_Template", "QK_UIWidgetGroupMenu_Button_GVX_Template",
+        "QK_UIWidgetGroup_HappyHours_Template"};
 // The instance classes, in the same order; their level: 0 widget group,
 // 1 menu widget, 2 change-page widget.
 inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidgetGroupHUD", "QK_UIWidgetGroupMenu",
@@ -68,7 +69,9 @@ inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidge
                                                  "QK_UIWidgetGroupMenu_Flag",
                                                  "QK_UIWidgetGroupHUD_LifeGauge", "QK_UIWidgetGroupHUD_Battle",
                                                  "QK_UIWidgetGroupHUD_SweatCounter",
-                                                 "QK_UIWidgetGroupHUD_SweatTimer"};
+                                                 "QK_UIWidgetGroupHUD_SweatTimer",
+                                                 "QK_UIWidgetGroupMenu_Button_GVX",
+                                                 "QK_UIWidgetGroup_HappyHours"};
 // 3: the pictogram timeline, a HUD group with its lane placement; 4: the
 // checkbox, a menu widget with its value and radio group; 5: a plain actor
 // component under a HUD template (the gold move effect); 6: the help bar, a
@@ -77,7 +80,7 @@ inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidge
 // arrow, a menu widget with its direction; 10: a battle life gauge, a HUD
 // group with its coach; 11: a workout counter, a HUD group with its player.
 inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0, 4, 1, 1, 0, 0, 0, 0, 0, 0, 0, 5, 0, 6, 7, 7, 7, 8, 9, 7, 2, 2, 7, 1,
-                                  10, 0, 11, 0};
+                                  10, 0, 11, 0, 2, 0};
 inline constexpr int kPlainComponentLevel = 5;
 inline constexpr int kPictoLevel = 3;
 inline constexpr int kCheckboxLevel = 4;
@@ -635,6 +638,10 @@ CookedWidgetBase* newWidget(const std::string& name)
         return new (QAN::MemoryId::mId_Serialization) CookedWidget<32>();
     if (name == kInstanceNames[33])
         return new (QAN::MemoryId::mId_Serialization) CookedWidget<33>();
+    if (name == kInstanceNames[34])
+        return new (QAN::MemoryId::mId_Serialization) CookedWidget<34>();
+    if (name == kInstanceNames[35])
+        return new (QAN::MemoryId::mId_Serialization) CookedWidget<35>();
     return nullptr;
 }
 
@@ -839,6 +846,8 @@ void registerTemplates(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedWidgetTemplate<31>>();
     factory.RegisterObject<CookedWidgetTemplate<32>>();
     factory.RegisterObject<CookedWidgetTemplate<33>>();
+    factory.RegisterObject<CookedWidgetTemplate<34>>();
+    factory.RegisterObject<CookedWidgetTemplate<35>>();
     factory.RegisterObject<CookedElementTemplate>();
     factory.RegisterObject<CookedPictoTemplate>();
     factory.RegisterObject<CookedPlainTemplate<0>>();
@@ -893,6 +902,8 @@ void registerComponents(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedWidget<31>>();
     factory.RegisterObject<CookedWidget<32>>();
     factory.RegisterObject<CookedWidget<33>>();
+    factory.RegisterObject<CookedWidget<34>>();
+    factory.RegisterObject<CookedWidget<35>>();
     factory.RegisterObject<CookedPage>();
     factory.RegisterObject<CookedCarouselPage>();
     factory.RegisterObject<CookedOwnPage<0>>();
