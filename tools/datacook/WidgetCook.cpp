@@ -47,7 +47,8 @@ inline constexpr const char* kTemplateNames[] = {
         "QK_UIWidgetGroupMenu_Flag_Template", "QK_UIWidgetGroupHUD_LifeGauge_Template",
         "QK_UIWidgetGroupHUD_Battle_Template", "QK_UIWidgetGroupHUD_SweatCounter_Template",
         "QK_UIWidgetGroupHUD_SweatTimer_Template", "QK_UIWidgetGroupMenu_PartyMasterRemote_Template",
-        "QK_UIWidgetGroupMenu_CoverLeaderboard_Template", "QK_UIWidgetGroupMenu_CoverPrelobby_Template"};
+        "QK_UIWidgetGroupMenu_CoverLeaderboard_Template", "QK_UIWidgetGroupMenu_CoverPrelobby_Template",
+        "QK_UIWidgetGroupMenu_Button_GVX_Template", "QK_UIWidgetGroup_HappyHours_Template"};
 // The instance classes, in the same order; their level: 0 widget group,
 // 1 menu widget, 2 change-page widget.
 inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidgetGroupHUD", "QK_UIWidgetGroupMenu",
@@ -74,7 +75,9 @@ inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidge
                                                  "QK_UIWidgetGroupHUD_SweatTimer",
                                                  "QK_UIWidgetGroupMenu_PartyMasterRemote",
                                                  "QK_UIWidgetGroupMenu_CoverLeaderboard",
-                                                 "QK_UIWidgetGroupMenu_CoverPrelobby"};
+                                                 "QK_UIWidgetGroupMenu_CoverPrelobby",
+                                                 "QK_UIWidgetGroupMenu_Button_GVX",
+                                                 "QK_UIWidgetGroup_HappyHours"};
 // 3: the pictogram timeline, a HUD group with its lane placement; 4: the
 // checkbox, a menu widget with its value and radio group; 5: a plain actor
 // component under a HUD template (the gold move effect); 6: the help bar, a
@@ -84,7 +87,7 @@ inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidge
 // group with its coach; 11: a workout counter, a HUD group with its player;
 // 12: a pre-lobby cover, a cover with its song, module and slot.
 inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0, 4, 1, 1, 0, 0, 0, 0, 0, 0, 0, 5, 0, 6, 7, 7, 7, 8, 9, 7, 2, 2, 7, 1,
-                                  10, 0, 11, 0, 1, 7, 12};
+                                  10, 0, 11, 0, 1, 7, 12, 2, 0};
 static_assert(std::size(kTemplateNames) == std::size(kInstanceNames) && std::size(kLevels) == std::size(kInstanceNames),
               "each widget class has its template and its level");
 inline constexpr int kPlainComponentLevel = 5;

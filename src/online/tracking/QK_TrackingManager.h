@@ -188,6 +188,8 @@ public:
     ETrackingShopLaunchMeth getShopLaunchMeth() const { return m_shopLaunchMeth; }
     ETrackingQKTVLaunchMeth getQKTVLaunchMeth() const { return m_qktvLaunchMeth; }
     ETrackingGVXAccess getGVXAccess() const { return m_gvxAccess; }
+    // How the player reached the running session (the floor's home sets it).
+    void setGVXSessionAccess(ETrackingGVXSessionAccess access) { m_gvxSessionAccess = access; }
     const QK_TrackingPopup& getPopup(u32 kind) const { return m_trackingPopups[kind < Popup_Count ? kind : 0]; }
     int isFirstUnlockHappened() const { return m_firstUnlockHappened; }
     int isBattleInit() const { return m_battleIsInit; }

@@ -129,6 +129,16 @@
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Vumeter.h"
 #include "QK/gameplay/components/UI/QK_PIPComponent.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_CoachSelection.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroup_HappyHours.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Button_GVX.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Acceptation.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Deconnection.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Home.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Loading.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_MainLayer.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_WaitingScreen.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_Screens.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModule_Gameplay_GVX.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_Lobby.h"
 #include "QK/gameplay/components/UI/QK_UIAnchor.h"
 #include "QK/gameplay/components/UI/QK_UIBind2DActorOnBone.h"
@@ -403,14 +413,30 @@ void QK_GameInterface::fillGameScreensFactory()
     m_gameScreenFactory.RegisterObject<QK_GS_Sweat_Recap>();
     m_gameScreenFactory.RegisterObject<QK_GS_Sweat_CVF>();
     m_gameScreenFactory.RegisterObject<QK_GS_Sweat_PreLobby>();
-    // Their place: QK_GS_GVX_Loading,
-    // QK_GS_GVX_Deconnection, QK_GS_GVX_Acceptation, QK_GS_GVX_Song, QK_GS_GVX_Transition, QK_GS_GVX_Home,
-    // QK_GS_GVX_Background, QK_GS_GVX_Crews, QK_GS_GVX_Friends, QK_GS_GVX_Ingame, QK_GS_GVX_Interlude,
-    // QK_GS_GVX_SongPrez, QK_GS_GVX_Informations, QK_GS_GVX_WaitingScreen, QK_GS_GVX_WaitingRecap,
-    // QK_GS_GVX_MainLayer, QK_GS_GVX_ThemeResult, QK_GS_GVX_CoachResult, QK_GS_GVX_RecapScores,
-    // QK_GS_GVX_RecapWorld, QK_GS_GVX_ThemeSelection.
+    m_gameScreenFactory.RegisterObject<QK_GS_GVX_Loading>();
+    m_gameScreenFactory.RegisterObject<QK_GS_GVX_Deconnection>();
+    m_gameScreenFactory.RegisterObject<QK_GS_GVX_Acceptation>();
+    m_gameScreenFactory.RegisterObject<QK_GS_GVX_Song>();
+    m_gameScreenFactory.RegisterObject<QK_GS_GVX_Transition>();
+    m_gameScreenFactory.RegisterObject<QK_GS_GVX_Home>();
+    m_gameScreenFactory.RegisterObject<QK_GS_GVX_Background>();
+    m_gameScreenFactory.RegisterObject<QK_GS_GVX_Crews>();
+    m_gameScreenFactory.RegisterObject<QK_GS_GVX_Friends>();
+    m_gameScreenFactory.RegisterObject<QK_GS_GVX_Ingame>();
+    m_gameScreenFactory.RegisterObject<QK_GS_GVX_Interlude>();
+    m_gameScreenFactory.RegisterObject<QK_GS_GVX_SongPrez>();
+    m_gameScreenFactory.RegisterObject<QK_GS_GVX_Informations>();
+    m_gameScreenFactory.RegisterObject<QK_GS_GVX_WaitingScreen>();
+    m_gameScreenFactory.RegisterObject<QK_GS_GVX_WaitingRecap>();
+    m_gameScreenFactory.RegisterObject<QK_GS_GVX_MainLayer>();
+    m_gameScreenFactory.RegisterObject<QK_GS_GVX_ThemeResult>();
+    m_gameScreenFactory.RegisterObject<QK_GS_GVX_CoachResult>();
+    m_gameScreenFactory.RegisterObject<QK_GS_GVX_RecapScores>();
+    m_gameScreenFactory.RegisterObject<QK_GS_GVX_RecapWorld>();
+    m_gameScreenFactory.RegisterObject<QK_GS_GVX_ThemeSelection>();
     m_gameScreenFactory.RegisterObject<QK_GS_GVX_CoachSelection>();
-    // Their place: QK_GS_GVX_Vote, QK_GS_GVX_LiveGroup.
+    m_gameScreenFactory.RegisterObject<QK_GS_GVX_Vote>();
+    m_gameScreenFactory.RegisterObject<QK_GS_GVX_LiveGroup>();
     m_gameScreenFactory.RegisterObject<QK_GS_Gameplay_Base>();
     m_gameScreenFactory.RegisterObject<QK_GS_Recap>();
     m_gameScreenFactory.RegisterObject<QK_GS_Cursor>();
@@ -481,7 +507,7 @@ void QK_GameInterface::fillGameModulesFactory()
     m_gameModuleFactory.RegisterObject<QK_GameModule_Gameplay_Mashup>();
     m_gameModuleFactory.RegisterObject<QK_GameModule_Gameplay_Ghost>();
     m_gameModuleFactory.RegisterObject<QK_GameModule_Gameplay_Shuffle>();
-    // Its place: QK_GameModule_Gameplay_GVX.
+    m_gameModuleFactory.RegisterObject<QK_GameModule_Gameplay_GVX>();
 }
 
 void QK_GameInterface::fillActorComponentFactory()
@@ -536,7 +562,8 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_UIHandCursorHelper>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_ChangePage>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Cover>();
-    // Their place: QK_UIWidgetGroup_ThumbnailContainer, QK_UIWidgetGroup_HappyHours.
+    // Its place: QK_UIWidgetGroup_ThumbnailContainer.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroup_HappyHours>();
     m_ActorComponentsFactory.RegisterObject<QK_UIAnchor>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_CVF_Base>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_CVF_Main>();
@@ -562,7 +589,8 @@ void QK_GameInterface::fillActorComponentFactory()
     // Their place: QK_UIWidgetGroupMenu_CoverSweat, QK_UIPage_GVX_VoteSong,
     // QK_UIPage_GVX_RecapWorld, QK_UIWidgetGroupMenu_CoverSongVoteGVX.
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Home>();
-    // Their place: QK_UIWidgetGroupMenu_Button_GVX, QK_UIWidgetGroupMenu_Button_Shop.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_GVX>();
+    // Its place: QK_UIWidgetGroupMenu_Button_Shop.
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Extras>();
     // Their place: QK_UIWidgetGroupMenu_Button_QKTV, QK_UIWidgetGroupMenu_Button_Sweat.
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Cover_Dancercard>();
@@ -672,8 +700,9 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Checkbox_Template>();
     // Their place: QK_UIWidgetGroupMenu_Checkbox_GVX_Template.
     m_componentsFactory.RegisterObject<QK_UIRadioButton_Template>();
-    // Their place: QK_UIWidgetGroup_ThumbnailContainer_Template, QK_UIWidgetGroup_HappyHours_Template,
-    // QK_UIPage_QKTVGallery_Template, QK_UIPage_QKTVMain_Template, QK_UIWidgetGroupMenu_Thumbnail_Template.
+    // Its place: QK_UIWidgetGroup_ThumbnailContainer_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroup_HappyHours_Template>();
+    // Their place: QK_UIPage_QKTVGallery_Template, QK_UIPage_QKTVMain_Template, QK_UIWidgetGroupMenu_Thumbnail_Template.
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Coach_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_LobbyPlayer_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Mojo_Template>();
@@ -697,7 +726,8 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     // QK_UIPage_GVX_VoteSong_Template, QK_UIPage_GVX_RecapWorld_Template,
     // QK_UIWidgetGroupMenu_CoverSongVoteGVX_Template.
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Home_Template>();
-    // Their place: QK_UIWidgetGroupMenu_Button_GVX_Template, QK_UIWidgetGroupMenu_Button_Shop_Template,
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_GVX_Template>();
+    // Their place: QK_UIWidgetGroupMenu_Button_Shop_Template,
     // QK_UIWidgetGroupMenu_Button_Sweat_Template, QK_UIWidgetGroupMenu_Button_QKTV_Template.
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Extras_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Cover_Dancercard_Template>();

@@ -11,6 +11,10 @@
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_GameManagerConfig_Template.h"
 #include "core/memory/Memory.h"
+#include "engine/actors/Actor.h"
+#include "engine/actors/ActorRef.h"
+
+#include <cstring>
 
 namespace QAN
 {
@@ -64,6 +68,27 @@ void QK_GS_GVX_SingleGSS::setupStateChains()
     }
     add("Unprepare", new (MemoryId::mId_GameplayMisc) QK_GSS_GVX_SingleGSS_unprepare());
     add("Unprepare", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
+}
+
+Actor* QK_GS_GVX_SingleGSS::findPageChild(const char* name) const
+{
+    const Actor* page = getRelatedPage();
+    if (!page || !name)
+        return nullptr;
+    const String8 wanted(name);
+    for (const ObjectRef& ref : page->getChildrenBindHandler().getChildren())
+    {
+        Actor* child = ActorRef(ref).getActor();
+        if (!child)
+            continue;
+        const String8 friendly = child->getUserFriendly();
+        const char* text = friendly.cStr();
+        const char* at = std::strchr(text, '@');
+        const u32 length = at ? u32(at - text) : friendly.getLen();
+        if (length == wanted.getLen() && std::strncmp(text, wanted.cStr(), length) == 0)
+            return child;
+    }
+    return nullptr;
 }
 
 bool QK_GS_GVX_SingleGSS::canReceiveInput() const

@@ -6,6 +6,8 @@
 namespace QAN
 {
 
+class Actor;
+
 // The common base of the dance floor's page screens: one fixed set of
 // chains for all of them, each with a state that hands the work to one hook
 // of the screen. A screen overrides only the hooks it needs; scene loading,
@@ -39,6 +41,10 @@ public:
     virtual EGSState_ReturnValue gss_unprepare() { return EGSState_ReturnSuccess; }
     // Any of the hook states whose chain is stopped.
     virtual EGSState_ReturnValue gss_cancel() { return EGSState_ReturnSuccess; }
+
+    // The actor bound to the screen's page under that name (alone or
+    // before the "@" of a spawned copy), or null.
+    Actor* findPageChild(const char* name) const;
 
     const char* m_sceneName;
     int m_delaySceneLoading;

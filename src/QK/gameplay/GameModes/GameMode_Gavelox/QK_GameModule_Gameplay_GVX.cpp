@@ -1,17 +1,358 @@
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModule_Gameplay_GVX.h"
 
+#include "QK/gameplay/Events/QK_AvatarPlayAnimationEvent.h"
+#include "QK/gameplay/Events/QK_EventScoreUpdate.h"
+#include "QK/gameplay/Events/QK_UIEventBase.h"
+#include "QK/gameplay/Events/QK_UIMenuChoiceEvents.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_Screens.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Acceptation.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_CoachSelection.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Deconnection.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Home.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Loading.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_MainLayer.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_WaitingScreen.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModuleEvent_GVX.h"
+#include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNodeMaker.h"
+#include "QK/gameplay/GameModes/GameScreens/QK_GameScreen.h"
+#include "QK/gameplay/Managers/MenuAssets/QK_MenuAssetsManager.h"
 #include "QK/gameplay/Managers/QK_AvatarDatabase.h"
 #include "QK/gameplay/Managers/QK_AvatarDatabaseEntry.h"
+#include "QK/gameplay/Managers/QK_EventMoveFeedback.h"
+#include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
+#include "QK/gameplay/Managers/QK_SongDatabase.h"
+#include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
 #include "QK/gameplay/Network/GVX/QK_Playlist.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroup.h"
+#include "QK/gameplay/components/SongDatabase/QK_SongDescTemplate.h"
+#include "engine/localisation/LocalisationManager.h"
+#include "adapters/SystemAdapter_WII/SystemAdapter_WII.h"
+#include "core/Log.h"
 #include "core/archive/ArchiveMemory.h"
 #include "core/math/Seeder.h"
+#include "engine/actors/Actor.h"
+#include "engine/singleton/Singletons.h"
+#include "engine/sound/SoundManager.h"
+#include "online/tracking/QK_TrackingManager.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace QAN
 {
+
+QAN_IMPLEMENT_CREATION(QK_GameModule_Gameplay_GVX, mId_Serialization)
+
+const StringID QK_GameModule_Gameplay_GVX::s_SessionLeaveID("SessionLeave");
+const StringID QK_GameModule_Gameplay_GVX::s_SessionJoinID("SessionJoin");
+const StringID QK_GameModule_Gameplay_GVX::s_SessionAddFriendID("SessionList");
+const StringID QK_GameModule_Gameplay_GVX::s_HomeFriendsId("Friends_Btn");
+const StringID QK_GameModule_Gameplay_GVX::s_MainLayerGotoGameplayId("MainLayerGotoGameplay");
+const StringID QK_GameModule_Gameplay_GVX::s_MainLayerExitId("MainLayerExit");
+const StringID QK_GameModule_Gameplay_GVX::s_MainLayerGotoGhostId("MainLayerGotoGhost");
+const StringID QK_GameModule_Gameplay_GVX::s_NeedToDisplayJaugeId("NeedToDisplayJauge");
+const StringID QK_GameModule_Gameplay_GVX::s_DisplayBackBtn("ShowBackBtn");
+const StringID QK_GameModule_Gameplay_GVX::s_DisplayQuitBtn("ShowQuitBtn");
+const StringID QK_GameModule_Gameplay_GVX::s_HideBackBtn("HideBackBtn");
+
+namespace
+{
+using GVX = QK_GameModule_Gameplay_GVX;
+constexpr QK_GameModule::EGMFlowConnectionType kOneWay = QK_GameModule::EGMFlowConnection_OneWay;
+} // namespace
+
+const QK_GameModule_Gameplay_GVX::Connection QK_GameModule_Gameplay_GVX::s_connections[CONNECTION_COUNT] = {
+    {GVX::ENode_Loading, GVX::ENode_Song, kOneWay, "song", "previous"},
+    {GVX::ENode_Loading, GVX::ENode_Transition, kOneWay, "transition", "previous"},
+    {GVX::ENode_Loading, GVX::ENode_MainLayer, kOneWay, "next", "previous"},
+    {GVX::ENode_Loading, GVX::ENode_Interlude, kOneWay, "interlude", "previous"},
+    {GVX::ENode_Deconnection, GVX::ENode_Quit, kOneWay, "quit", "previous"},
+    {GVX::ENode_Acceptation, GVX::ENode_Loading, kOneWay, "next", "previous"},
+    {GVX::ENode_Song, GVX::ENode_Transition, QK_GameModule::EGMFlowConnection_TwoWays, "transition", "song"},
+    {GVX::ENode_MainLayer, GVX::ENode_Informations, kOneWay, "informations", "previous"},
+    {GVX::ENode_Informations, GVX::ENode_Home, kOneWay, "home", "previous"},
+    {GVX::ENode_MainLayer, GVX::ENode_Interlude, kOneWay, "interlude", "previous"},
+    {GVX::ENode_Home, GVX::ENode_WaitingScreen, kOneWay, "waiting", "previous"},
+    {GVX::ENode_Ingame, GVX::ENode_Background, kOneWay, "background", "previous"},
+    {GVX::ENode_Ingame, GVX::ENode_Interlude, kOneWay, "next", "previous"},
+    {GVX::ENode_Ingame, GVX::ENode_HUD, kOneWay, "hud", "previous"},
+    {GVX::ENode_Ingame, GVX::ENode_LiveGroup, kOneWay, "livegroup", "previous"},
+    {GVX::ENode_Interlude, GVX::ENode_LiveGroup, kOneWay, "livegroup", "previous"},
+    {GVX::ENode_Interlude, GVX::ENode_Background, kOneWay, "background", "previous"},
+    {GVX::ENode_Interlude, GVX::ENode_Ingame, kOneWay, "game", "previous"},
+    {GVX::ENode_LiveGroup, GVX::ENode_MainLayer, kOneWay, "backtohome", "previous"},
+    {GVX::ENode_LiveGroup, GVX::ENode_Background, kOneWay, "background", "previous"},
+    {GVX::ENode_Interlude, GVX::ENode_ThemeResult, kOneWay, "themeresult", "previous"},
+    {GVX::ENode_Interlude, GVX::ENode_CoachResult, kOneWay, "coachresult", "previous"},
+    {GVX::ENode_Interlude, GVX::ENode_WaitingRecap, kOneWay, "waitingrecap", "previous"},
+    {GVX::ENode_Interlude, GVX::ENode_RecapWorld, kOneWay, "recapworld", "previous"},
+    {GVX::ENode_Interlude, GVX::ENode_ThemeSelection, kOneWay, "themeselection", "previous"},
+    {GVX::ENode_Interlude, GVX::ENode_CoachSelection, kOneWay, "coachselection", "previous"},
+    {GVX::ENode_Interlude, GVX::ENode_SongVote, kOneWay, "vote", "previous"},
+    {GVX::ENode_Interlude, GVX::ENode_SongPrez, kOneWay, "songprez", "previous"},
+    {GVX::ENode_SongPrez, GVX::ENode_HUD, kOneWay, "hud", "previous"},
+};
+
+const u32 QK_GameModule_Gameplay_GVX::s_startupNodes[STARTUP_CONFIG_COUNT] = {ENode_Loading, ENode_Acceptation,
+                                                                                ENode_Transition};
+
+QK_GameModule_Gameplay_GVX::QK_GameModule_Gameplay_GVX()
+{
+    // The record goes with the save as long as the save is not prepared yet
+    // (the module manager builds its modules before that).
+    if (QK_SaveManager* saves = QK_SaveManager::getptr())
+        saves->registerSavableObject(GetClassCRCStatic(), this);
+}
+
+QK_GameModule_Gameplay_GVX::~QK_GameModule_Gameplay_GVX()
+{
+    registerEvents(false);
+    registerUIEvents(false);
+}
+
+void QK_GameModule_Gameplay_GVX::setupNodesFlow()
+{
+    initFlowNodes(ENode_Count);
+    setFlowNode(ENode_Loading, makeScreenFlowNode<QK_GS_GVX_Loading>("GVX_Loading", this));
+    setFlowNode(ENode_Acceptation, makeScreenFlowNode<QK_GS_GVX_Acceptation>("GVX_Acceptation", this));
+    setFlowNode(ENode_Song, makeScreenFlowNode<QK_GS_GVX_Song>("GVX_Song", this));
+    setFlowNode(ENode_Transition, makeScreenFlowNode<QK_GS_GVX_Transition>("GVX_Transition", this));
+    setFlowNode(ENode_Home, makeScreenFlowNode<QK_GS_GVX_Home>("GVX_Home", this));
+    setFlowNode(ENode_WaitingScreen, makeScreenFlowNode<QK_GS_GVX_WaitingScreen>("GVX_WaitingScreen", this));
+    setFlowNode(ENode_Informations, makeScreenFlowNode<QK_GS_GVX_Informations>("GVX_InformationsScreen", this));
+    setFlowNode(ENode_MainLayer, makeScreenFlowNode<QK_GS_GVX_MainLayer>("GVX_MainLayer", this));
+    setFlowNode(ENode_SongPrez, makeScreenFlowNode<QK_GS_GVX_SongPrez>("GVX_SongPrez", this));
+    setFlowNode(ENode_Ingame, makeScreenFlowNode<QK_GS_GVX_Ingame>("GVX_Ingame", this));
+    // The HUD is the module manager's, shared by every module.
+    if (QK_GameModulesManager* modules = QK_GameModulesManager::getptr())
+        if (QK_GameScreen* hud = modules->getCommonScreen(QK_GameModulesManager::ECommonGameScreen_HUD))
+        {
+            auto* node = new (MemoryId::mId_UI) QK_GM_FlowNodeScreen("GVX_HUD", this, hud);
+            node->setAutoPrepare(0);
+            setFlowNode(ENode_HUD, node);
+        }
+    setFlowNode(ENode_LiveGroup, makeScreenFlowNode<QK_GS_GVX_LiveGroup>("GVX_LiveGroup", this));
+    setFlowNode(ENode_Interlude, makeScreenFlowNode<QK_GS_GVX_Interlude>("GVX_Interlude", this));
+    setFlowNode(ENode_ThemeResult, makeScreenFlowNode<QK_GS_GVX_ThemeResult>("GVX_ThemeResult", this));
+    setFlowNode(ENode_CoachResult, makeScreenFlowNode<QK_GS_GVX_CoachResult>("GVX_CoachResult", this));
+    setFlowNode(ENode_WaitingRecap, makeScreenFlowNode<QK_GS_GVX_WaitingRecap>("GVX_WaitingRecap", this));
+    setFlowNode(ENode_RecapWorld, makeScreenFlowNode<QK_GS_GVX_RecapWorld>("GVX_RecapWorld", this));
+    setFlowNode(ENode_ThemeSelection, makeScreenFlowNode<QK_GS_GVX_ThemeSelection>("GVX_ThemeSelection", this));
+    setFlowNode(ENode_CoachSelection, makeScreenFlowNode<QK_GS_GVX_CoachSelection>("GVX_CoachSelection", this));
+    setFlowNode(ENode_SongVote, makeScreenFlowNode<QK_GS_GVX_Vote>("GVX_SongVote", this));
+    setFlowNode(ENode_Quit, makeModuleFlowNode("GVX_Quit", this, EGameModule_MainMenu, 1, 1, 1));
+    setFlowNode(ENode_Background, makeScreenFlowNode<QK_GS_GVX_Background>("GVX_Background", this));
+    setFlowNode(ENode_Deconnection, makeScreenFlowNode<QK_GS_GVX_Deconnection>("GVX_Deconnection", this));
+    // The nodes prepared with their neighbours; the others wait to be asked.
+    for (u32 node : {ENode_ThemeResult, ENode_CoachResult, ENode_RecapWorld, ENode_ThemeSelection,
+                     ENode_CoachSelection, ENode_SongVote})
+        if (QK_GM_FlowNode* flowNode = getFlowNode(node))
+            flowNode->setAutoPrepare(0);
+    for (const Connection& c : s_connections)
+    {
+        // The nodes carry the names the table joins them by.
+        if (QK_GM_FlowNode* from = getFlowNode(c.m_from))
+            from->addConnection(StringID(c.m_name));
+        if (QK_GM_FlowNode* to = getFlowNode(c.m_to); to && c.m_type == EGMFlowConnection_TwoWays)
+            to->addConnection(StringID(c.m_back));
+        connectFlowNodes(c.m_from, c.m_to, c.m_type, c.m_name, c.m_back);
+    }
+    for (u32 config = 0; config < STARTUP_CONFIG_COUNT; ++config)
+    {
+        QK_GameModuleStartupConfig& startup = getStartupConfig(s32(config));
+        startup.addActiveNodeAtstart(s_startupNodes[config]);
+        startup.addActiveNodeAtstart(ENode_Background);
+        startup.addActiveNodeAtstart(ENode_Deconnection);
+    }
+    applyStartupConfig(0);
+}
+
+void QK_GameModule_Gameplay_GVX::registerEvents(bool on)
+{
+    QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
+    if (!modules || m_eventsRegistered == (on ? 1 : 0))
+        return;
+    const u32 classes[] = {QK_GameModuleEvent_GVX_StartSong::GetClassCRCStatic(),
+                           QK_GameModuleEvent_GVX_EndSong::GetClassCRCStatic(),
+                           QK_GameModuleEvent_GVX_LeaveSessionStart::GetClassCRCStatic(),
+                           QK_GameModuleEvent_GVX_LeaveSessionEnd::GetClassCRCStatic(),
+                           QK_GameModuleEvent_GVX_NotifyCommunityStats::GetClassCRCStatic(),
+                           QK_GameModuleEvent_GVX_NotifyCrewScores::GetClassCRCStatic(),
+                           QK_GameModuleEvent_GVX_NotifyTopPlayers::GetClassCRCStatic(),
+                           QK_GameModuleEvent_GVX_PlaySongPreview::GetClassCRCStatic(),
+                           QK_GameModuleEvent_GVX_Background::GetClassCRCStatic(),
+                           QK_GameModuleEvent_GVX_JoinSessionStart::GetClassCRCStatic(),
+                           QK_GameModuleEvent_GVX_ReachSessionRecap::GetClassCRCStatic(),
+                           QK_GameModuleEvent_GVX_QuitGVX::GetClassCRCStatic(),
+                           QK_GameModuleEvent_GVX_CloseLiveGroup::GetClassCRCStatic(),
+                           QK_UIArrowSelected::GetClassCRCStatic(),
+                           QK_AvatarPlayAnimationEvent::GetClassCRCStatic(),
+                           QK_GameModuleEvent_GVX_PlayWorldMapTape::GetClassCRCStatic(),
+                           QK_GameModuleEvent_GVX_BeforeEnterState::GetClassCRCStatic(),
+                           QK_GameModuleEvent_GVX_AfterLeaveState::GetClassCRCStatic(),
+                           QK_GameModuleEvent_GVX_PlayOutsideTheClub::GetClassCRCStatic(),
+                           QK_EventScoreUpdate::GetClassCRCStatic(),
+                           QK_EventMoveFeedback::GetClassCRCStatic()};
+    for (u32 eventClass : classes)
+        bindEvent(modules, eventClass, this, on);
+    m_eventsRegistered = on ? 1 : 0;
+}
+
+void QK_GameModule_Gameplay_GVX::registerUIEvents(bool on)
+{
+    if (m_uiEventsRegistered == (on ? 1 : 0))
+        return;
+    bindEvent(QK_GameModulesManager::getptr(), QK_UIEventBase::GetClassCRCStatic(), this, on);
+    m_uiEventsRegistered = on ? 1 : 0;
+}
+
+void QK_GameModule_Gameplay_GVX::init()
+{
+    // The pages register with their screens through UI events as soon as
+    // their scenes load, which starts here.
+    registerUIEvents(true);
+    QK_GameModule::init();
+}
+
+void QK_GameModule_Gameplay_GVX::prepare(int config)
+{
+    QK_GameModule::prepare(config);
+    setBackToHomeTarget(ENode_Home);
+    registerEvents(true);
+}
+
+void QK_GameModule_Gameplay_GVX::unprepare()
+{
+    QK_GameModule::unprepare();
+    registerEvents(false);
+}
+
+void QK_GameModule_Gameplay_GVX::terminate()
+{
+    registerEvents(false);
+    registerUIEvents(false);
+    QK_GameModule::terminate();
+}
+
+void QK_GameModule_Gameplay_GVX::activate(int on)
+{
+    QK_GameModule::activate(on);
+    SystemAdapter_WII* system = dynamic_cast<SystemAdapter_WII*>(Singletons::get()->m_SystemAdapter);
+    QK_TrackingManager* tracking = QK_TrackingManager::getptr();
+    if (on)
+    {
+        if (tracking)
+            tracking->processGVXEnter();
+        if (QK_GameManager* game = QK_GameManager::getptr())
+            game->setCurrentGameplayModule(EGameModule_GP_Gavelox);
+        if (system)
+            system->disableHomeButton();
+        m_backgroundWorldMap = ActorRef();
+        m_isInLiveGroup = 0;
+        m_isInInterlude = 0;
+        return;
+    }
+    m_wantQuit = false;
+    m_wantBailOut = false;
+    m_quitConnection.clear();
+    if (tracking)
+        tracking->processGVXLeave();
+    if (system)
+        system->enableHomeButton();
+    if (SoundManager* sound = SoundManager::getptr())
+        sound->stopBusMix(StringID("GVX_OutsideTheClub"));
+    if (QK_MenuAssetsManager* assets = QK_MenuAssetsManager::s_instance)
+    {
+        assets->clearCache(MenuAssetType_Flag);
+        assets->clearCache(MenuAssetType_Coaches);
+    }
+    if (QK_GM_FlowNode* hud = getFlowNode(ENode_HUD))
+        if (hud->getStatus() == EFlowNodeStatus_Prepare || hud->getStatus() == EFlowNodeStatus_PrepareReady)
+            hud->unprepare(0);
+}
+
+bool QK_GameModule_Gameplay_GVX::isFlowNodeActive(u32 node, bool checkScreen) const
+{
+    const QK_GM_FlowNode* flowNode = getFlowNode(node);
+    if (!flowNode)
+        return false;
+    if (!checkScreen)
+        return flowNode->getStatus() == EFlowNodeStatus_Active;
+    const auto* screenNode = DynamicCast<QK_GM_FlowNodeScreen>(flowNode);
+    return screenNode && screenNode->m_screen && screenNode->m_screen->isActive();
+}
+
+bool QK_GameModule_Gameplay_GVX::checkInputsForLiveGroup(u32 player, u32 action) const
+{
+    return player == PLAYER_0 && action == LIVE_GROUP_ACTION_ID;
+}
+
+bool QK_GameModule_Gameplay_GVX::checkInputsForBack(u32 player, u32 action) const
+{
+    return player == PLAYER_0 && action == BACK_ACTION_ID;
+}
+
+void QK_GameModule_Gameplay_GVX::setBackToHomeTarget(u32 node)
+{
+    if (node == ENode_Home)
+        m_backToHomeTarget = String8("home");
+}
+
+void QK_GameModule_Gameplay_GVX::setWantQuit(bool on, const char* connection)
+{
+    m_wantQuit = on;
+    if (on && connection)
+        m_quitConnection = String8(connection);
+}
+
+void QK_GameModule_Gameplay_GVX::requestSave()
+{
+    if (!m_hasDataToSave)
+        return;
+    if (QK_SaveManager* saves = QK_SaveManager::getptr())
+        saves->save();
+    m_hasDataToSave = 0;
+}
+
+void QK_GameModule_Gameplay_GVX::displayBannerSong(const ActorRef& banner)
+{
+    const QK_Playlist* playlist = QK_Playlist::getptr();
+    Actor* actor = banner.getActor();
+    QK_UIWidgetGroup* widget = actor ? actor->GetComponent<QK_UIWidgetGroup>() : nullptr;
+    if (!playlist || !playlist->hasPlaylist() || !widget)
+        return;
+    const String8 songLabel("BannerSong_SongName");
+    const String8 themeLabel("BannerSong_Theme");
+    const f64 now = QK_Playlist::getLocalTime();
+    const bool playing = now >= playlist->getCurrentSongStartTime() && now < playlist->getCurrentSongEndTime();
+    if (!playing)
+    {
+        widget->updateLocalisedLabel(songLabel, LocalisationId(QK_Playlist::LOCID_BREAKTIME));
+        widget->clearLabel(themeLabel);
+        return;
+    }
+    const QK_SongDatabase* songs = QK_SongDatabase::getptr();
+    const QK_SongDatabaseEntry* entry =
+        songs ? songs->getSongEntry(playlist->getCurrentSongName(), SongGameMode_Max, SongVersion_Any, -1) : nullptr;
+    if (const QK_SongDescTemplate* desc = entry ? entry->getDescriptor() : nullptr)
+    {
+        char text[256];
+        std::snprintf(text, sizeof(text), "%s - %s", desc->m_title.cStr(), desc->m_artist.cStr());
+        widget->updateLabel(songLabel, String8(text));
+    }
+    if (playlist->getCurrentThemeType() != EPlaylistThemeType_CommunitySelection)
+    {
+        widget->clearLabel(themeLabel);
+        return;
+    }
+    const LocalisationManager* texts = LocalisationManager::getptr();
+    const String8 versus = texts ? texts->getText(LocalisationId(9529), nullptr) : String8();
+    char text[256];
+    std::snprintf(text, sizeof(text), "%s %s %s", playlist->getCurrentThemeFirstChoice().cStr(), versus.cStr(),
+                  playlist->getCurrentThemeSecondChoice().cStr());
+    widget->updateLabel(themeLabel, String8(text));
+}
 
 QK_GameModule_Gameplay_GVX* QK_GameModule_Gameplay_GVX::getRunning()
 {

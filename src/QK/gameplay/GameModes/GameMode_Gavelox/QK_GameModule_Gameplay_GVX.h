@@ -4,6 +4,8 @@
 #include "QK/gameplay/Managers/QK_SaveManager.h"
 #include "QK/gameplay/Network/GVX/QK_Playlist_Data.h"
 #include "core/container/vector.h"
+#include "engine/actors/ActorRef.h"
+#include "core/strings/StringID.h"
 
 namespace QAN
 {
@@ -25,15 +27,15 @@ struct GVX_PartyStats
     f32 m_savedDuration = 0.0f;
 };
 
-// The online dance floor's module. This form holds the session state the
-// playlist and the mode's events need: where the player is in the current
-// song, the player's community, the party statistics and the joining flag.
-// Its flow, rewards and saved progress come with the mode's screens; it is
-// not yet created by the module manager's factory, so the slot stays empty
-// in the game.
+
+// The online dance floor's module: its flow of 23 nodes (loading, home, the
+// main layer, the songs and everything between them, the background and the
+// watch over the connection), the session state its screens share, the
+// party statistics, rewards and the small saved record of progress.
 class QK_GameModule_Gameplay_GVX : public QK_GameModule, public ISavable
 {
     QAN_DECLARE_OBJECT_CHILD_RTTI(QK_GameModule_Gameplay_GVX, QK_GameModule)
+    QAN_DECLARE_CREATION()
 
 public:
     enum ESongState : u32
@@ -43,10 +45,108 @@ public:
         Finished = 2,
     };
 
-    QK_GameModule_Gameplay_GVX() = default;
-    ~QK_GameModule_Gameplay_GVX() override = default;
+    // Why the mode failed.
+    enum ErrorSource : u32
+    {
+        NoError = 0,
+        FirstParty = 1,
+        WoxServer = 2,
+        LogicBug = 3,
+    };
+
+    // The loading screen's steps.
+    enum ELoadingStep : u32
+    {
+        QuitOnError = 0,
+        Quit = 1,
+        StartLogIn = 2,
+        WaitLoggedIn = 3,
+        WaitOnlineData = 4,
+        CheckLocalDancerCard = 5,
+        WaitNoDancerCardTrc = 6,
+        LocalDancerCardOk = 7,
+        StartProfanityCheck = 8,
+        WaitProfanityCheck = 9,
+        WaitProfanityCheckTrc = 10,
+        ProfanityCheckContinue = 11,
+        SendDancerCard = 12,
+        WaitDancerCardSent = 13,
+        AskFriendList = 14,
+        WaitFriendList = 15,
+        AskFriendsDancerCards = 16,
+        WaitFriendsDancerCards = 17,
+        ActivateConnection = 18,
+        Max = 19,
+    };
+
+    enum ENode : u32
+    {
+        ENode_Loading = 0,
+        ENode_Acceptation = 1,
+        ENode_Song = 2,
+        ENode_Transition = 3,
+        ENode_Home = 4,
+        ENode_WaitingScreen = 5,
+        ENode_Informations = 6,
+        ENode_MainLayer = 7,
+        ENode_SongPrez = 8,
+        ENode_Ingame = 9,
+        ENode_HUD = 10,
+        ENode_LiveGroup = 11,
+        ENode_Interlude = 12,
+        ENode_ThemeResult = 13,
+        ENode_CoachResult = 14,
+        ENode_WaitingRecap = 15,
+        ENode_RecapWorld = 16,
+        ENode_ThemeSelection = 17,
+        ENode_CoachSelection = 18,
+        ENode_SongVote = 19,
+        ENode_Quit = 20,
+        ENode_Background = 21,
+        ENode_Deconnection = 22,
+        ENode_Count = 23,
+    };
+
+    struct Connection
+    {
+        u32 m_from;
+        u32 m_to;
+        EGMFlowConnectionType m_type;
+        const char* m_name;
+        const char* m_back;
+    };
+    static constexpr u32 CONNECTION_COUNT = 29;
+    static const Connection s_connections[CONNECTION_COUNT];
+    // Loading, acceptation and transition, each with the background and
+    // the connection watch.
+    static constexpr u32 STARTUP_CONFIG_COUNT = 3;
+    static const u32 s_startupNodes[STARTUP_CONFIG_COUNT];
+
+    static const StringID s_SessionLeaveID;
+    static const StringID s_SessionJoinID;
+    static const StringID s_SessionAddFriendID;
+    static const StringID s_HomeFriendsId;
+    static const StringID s_MainLayerGotoGameplayId;
+    static const StringID s_MainLayerExitId;
+    static const StringID s_MainLayerGotoGhostId;
+    static const StringID s_NeedToDisplayJaugeId;
+    static const StringID s_DisplayBackBtn;
+    static const StringID s_DisplayQuitBtn;
+    static const StringID s_HideBackBtn;
+    // The input actions the screens test by id.
+    static constexpr u32 LIVE_GROUP_ACTION_ID = 0x035CC0DBu;
+    static constexpr u32 BACK_ACTION_ID = 0x93ACE78Cu;
+
+    QK_GameModule_Gameplay_GVX();
+    ~QK_GameModule_Gameplay_GVX() override;
 
     String8 getListenerName() const override { return String8("QK_GameModule_Gameplay_GVX"); }
+    void init() override;
+    void prepare(int config) override;
+    void unprepare() override;
+    void terminate() override;
+    void activate(int on) override;
+    void setupNodesFlow() override;
 
     // The mode's events: joining, leaving, a song ended, quitting; then the
     // framework's handling.
@@ -100,6 +200,40 @@ public:
     // The module in the manager's slot, when it is this one.
     static QK_GameModule_Gameplay_GVX* getRunning();
 
+    // ---- what the screens ask and tell
+    // Without checkScreen, the node's status is Active; with it, the node
+    // is a screen node whose screen reports active.
+    bool isFlowNodeActive(u32 node, bool checkScreen) const;
+    // The live-group action from the first player while the first player's
+    // remote is still; the back action from the first player.
+    bool checkInputsForLiveGroup(u32 player, u32 action) const;
+    bool checkInputsForBack(u32 player, u32 action) const;
+    bool needToDisplayWorldMapTip() const { return m_playerKnowsWorldMap == 0; }
+    void setBackToHomeTarget(u32 node);
+    void setLoadingInProgress(bool on) { m_loadingInProgress = on; }
+    void setLoadingAborted(bool on) { m_loadingAborted = on; }
+    // The connection is kept only when quitting with a name.
+    void setWantQuit(bool on, const char* connection);
+    void setWantBailOut(bool on) { m_wantBailOut = on; }
+    void setDataToSave() { m_hasDataToSave = 1; }
+    void requestSave();
+    void SetPlayerKnowsGVX() { m_playerKnowsGVX = 1; }
+    void setCursorIsOverBackButton(int over) { m_cursorIsOverBackButton = over; }
+    // The song and theme on a banner's labels, once a playlist is in.
+    void displayBannerSong(const ActorRef& banner);
+
+    String8 m_backToHomeTarget;
+    ErrorSource m_currentError = NoError;
+    bool m_loadingInProgress = false;
+    bool m_loadingAborted = false;
+    bool m_wantQuit = false;
+    String8 m_quitConnection;
+    bool m_wantBailOut = false;
+    int m_isInLiveGroup = 0;
+    int m_isInInterlude = 0;
+    int m_cursorIsOverBackButton = 0;
+    int m_hasDataToSave = 0;
+
     ESongState m_songState = NotStarted;
     int m_joiningParty = 0;
     EPlaylistCommunity m_communityId = EPlaylistCommunity_Unknown;
@@ -111,6 +245,13 @@ public:
     u64 m_lastNbCurrentStars = 0;
     u64 m_lastNbTotalStars = 0;
     u64 m_lastSongIdUnlocked = 0;
+    ActorRef m_backgroundWorldMap;
+
+private:
+    void registerEvents(bool on);
+    void registerUIEvents(bool on);
+    int m_eventsRegistered = 0;
+    int m_uiEventsRegistered = 0;
 };
 
 } // namespace QAN

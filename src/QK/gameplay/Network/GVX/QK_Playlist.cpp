@@ -112,6 +112,20 @@ bool QK_Playlist::isEnabled() const
 
 bool QK_Playlist::isConnected() const { return m_playlistData && m_playlistData->isConnected(); }
 
+bool QK_Playlist::isReady() const { return m_playlistData && m_playlistData->isReady(); }
+
+void QK_Playlist::resetLocalPlayerRank()
+{
+    if (m_playlistData)
+        m_playlistData->resetLocalPlayerRank();
+}
+
+void QK_Playlist::setCurrentPlayerName(const String8& name)
+{
+    if (m_playlistData)
+        m_playlistData->setLocalPlayerName(name);
+}
+
 bool QK_Playlist::hasConnectionError() const { return m_playlistData && m_playlistData->hasConnectionError(); }
 
 QK_Playlist_Data* QK_Playlist::getPlaylistData() const { return m_playlistData; }

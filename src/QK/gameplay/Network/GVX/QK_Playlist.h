@@ -68,6 +68,12 @@ public:
     bool isBusy() const;
     bool isInitialised() const { return m_initialised != 0; }
     bool isConnected() const;
+    // Logged in: the network runs and the service took the token.
+    bool isReady() const;
+    // The name the floor knows the local player by; the session is asked
+    // for once it is given.
+    void setCurrentPlayerName(const String8& name);
+    void resetLocalPlayerRank();
     bool hasConnectionError() const;
     EAction getCurrentAction() const { return EAction(m_currentActionType); }
 
