@@ -78,7 +78,10 @@ const OptionHelp s_hostOptions[] = {
     {"--keyboard WHAT@F", "when frame F ends, the screen on show asks for the parental code before WHAT (online, "
                           "video or shop) on the on-screen keyboard, as the song selection does"},
     {"--dancer-cards NAME,NAME,...@F", "when frame F ends, the game makes a user dancer card for each NAME (at "
-                                       "most 8 cards in all), as the dancer-card module does for a confirmed name"},
+                                       "most 8 cards in all), as the dancer-card module does for a confirmed name; "
+                                       "NAME:A:S gives the card avatar A of the game's edition and the average "
+                                       "song score S (0 to 1) its star gauge shows"},
+    {"--mojo N@F", "when frame F ends, the mojo wallet gains N points, as dancing would earn them"},
     {"--nand-fault KIND@F", "internal memory fails from the end of frame F: after-N (the next write stops after N "
                             "bytes), commit (the next write is cut before it replaces the file), full, or slow (the "
                             "next write takes 3 s)"},
@@ -395,6 +398,29 @@ bool takeKeyboard(const std::string& value, HostOptions& options)
     return true;
 }
 
+// One card of --dancer-cards: "NAME", "NAME:AVATAR" or "NAME:AVATAR:STARS"
+// (an avatar number, an average score from 0 to 1); false when malformed.
+bool takeDancerCard(const std::string& text, HostOptions::DancerCard& card)
+{
+    const size_t first = text.find(':');
+    card.name = text.substr(0, first);
+    if (card.name.empty())
+        return false;
+    if (first == std::string::npos)
+        return true;
+    const size_t second = text.find(':', first + 1);
+    const std::string avatar = text.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+    std::string ignored;
+    if (!takeCount("--dancer-cards", avatar, card.avatar, ignored))
+        return false;
+    if (second == std::string::npos)
+        return true;
+    const std::string stars = text.substr(second + 1);
+    char* end = nullptr;
+    card.stars = std::strtof(stars.c_str(), &end);
+    return !stars.empty() && *end == 0 && card.stars >= 0.0f && card.stars <= 1.0f;
+}
+
 // "NAME,NAME,...@FRAME" of --dancer-cards into the options; false with
 // `error` otherwise.
 bool takeDancerCards(const std::string& value, HostOptions& options)
@@ -402,20 +428,18 @@ bool takeDancerCards(const std::string& value, HostOptions& options)
     const size_t at = value.rfind('@');
     std::string ignored;
     options.dancerCards.clear();
-    if (at != std::string::npos && at > 0)
+    bool named = at != std::string::npos && at > 0;
+    if (named)
     {
         size_t start = 0;
         while (start <= at)
         {
             const size_t comma = value.find(',', start);
             const size_t end = comma == std::string::npos || comma > at ? at : comma;
-            options.dancerCards.push_back(value.substr(start, end - start));
+            named = takeDancerCard(value.substr(start, end - start), options.dancerCards.emplace_back()) && named;
             start = end + 1;
         }
     }
-    bool named = !options.dancerCards.empty();
-    for (const std::string& name : options.dancerCards)
-        named = named && !name.empty();
     if (!named || !takeCount("--dancer-cards", value.substr(at + 1), options.dancerCardsAt, ignored))
     {
         options.dancerCards.clear();
@@ -551,6 +575,18 @@ HostOptions HostOptions::parse(int argc, const char* const* argv)
         {
             if (takeValue(argc, argv, i, "--dancer-cards", value, options.error))
                 takeDancerCards(value, options);
+        }
+        else if (matches(arg, "--mojo"))
+        {
+            const size_t at = takeValue(argc, argv, i, "--mojo", value, options.error) ? value.find('@') : std::string::npos;
+            std::string ignored;
+            if (at == std::string::npos || !takeCount("--mojo", value.substr(0, at), options.mojo, ignored) ||
+                !takeCount("--mojo", value.substr(at + 1), options.mojoAt, ignored))
+            {
+                options.mojo = options.mojoAt = 0;
+                if (options.error.empty())
+                    options.error = "--mojo needs POINTS@FRAME, not '" + value + "'";
+            }
         }
         else if (matches(arg, "--battle") || matches(arg, "--mashup") || matches(arg, "--partymaster"))
         {

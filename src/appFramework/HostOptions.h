@@ -82,9 +82,22 @@ struct HostOptions
     u32 keyboardFor = 0;
     u32 keyboardAt = 0;
     // User dancer cards the game makes when loop pass dancerCardsAt ends (0:
-    // never), one per name, as the dancer-card module would.
-    std::vector<std::string> dancerCards;
+    // never), one per name, as the dancer-card module would; each may name
+    // an avatar of the game's edition (0: none) and the average song score
+    // its star gauge shows.
+    struct DancerCard
+    {
+        std::string name;
+        u32 avatar = 0;
+        f32 stars = 0.0f;
+    };
+    std::vector<DancerCard> dancerCards;
     u32 dancerCardsAt = 0;
+    // Mojo points the wallet gains when loop pass mojoAt ends (0: never), as
+    // dancing would earn them: what costs mojo can be bought from a bare
+    // start.
+    u32 mojo = 0;
+    u32 mojoAt = 0;
     // Game messages raised as the game would raise them (a gameplay context
     // number each), each when its loop pass ends: what a player meets only
     // deep in the game can be seen and recorded from a bare start.

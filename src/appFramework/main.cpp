@@ -13,8 +13,11 @@
 #include "QK/gameplay/GameModes/GameMode_PartyMaster/QK_GameModuleEvent_PartyMaster.h"
 #include "QK/gameplay/GameModes/GameModules/QK_GameModule.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_Keyboard.h"
+#include "QK/gameplay/Managers/QK_AvatarDatabase.h"
+#include "QK/gameplay/Managers/QK_Dancercard.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
+#include "QK/gameplay/Managers/QK_MojoManager.h"
 #include "QK/gameplay/Managers/QK_SongDatabase.h"
 #include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
 #include "QK/gameplay/Managers/QK_SaveManager.h"
@@ -474,11 +477,29 @@ void nandAfterPass(u64 frame)
     {
         QAN::QK_GameManager* game = QAN::QK_GameManager::getptr();
         u32 made = 0;
-        for (const std::string& name : host.dancerCards)
-            if (game && game->addNewUserDancerCard(QAN::String8(name.c_str()), 0xFFFFFFFFu, QAN::String8(),
-                                                   QAN::String8(), QAN::String8(), 0, false))
-                ++made;
+        const QAN::QK_AvatarDatabase* avatars = QAN::QK_AvatarDatabase::s_instance;
+        for (const QAN::HostOptions::DancerCard& wanted : host.dancerCards)
+        {
+            const u64 avatar = wanted.avatar && avatars ? avatars->makeCurrentQKAvatarUniqueID(wanted.avatar) : 0;
+            QAN::QK_Dancercard* card =
+                    game ? game->addNewUserDancerCard(QAN::String8(wanted.name.c_str()), 0xFFFFFFFFu, QAN::String8(),
+                                                      QAN::String8(), QAN::String8(), avatar, false)
+                         : nullptr;
+            if (!card)
+                continue;
+            card->m_songScoreAverage = wanted.stars;
+            ++made;
+        }
         std::printf("qk: %u of %u dancer cards made at frame %llu\n", made, unsigned(host.dancerCards.size()),
+                    static_cast<unsigned long long>(frame));
+        std::fflush(stdout);
+    }
+    if (host.mojoAt != 0 && frame == host.mojoAt)
+    {
+        QAN::QK_MojoManager* mojo = QAN::QK_MojoManager::getptr();
+        if (mojo)
+            mojo->addMojo(host.mojo, QAN::eMojoGainType_NonSpecified, QAN::PLAYER_0);
+        std::printf("qk: mojo wallet %u at frame %llu\n", mojo ? mojo->getCurrentMojoAmount() : 0u,
                     static_cast<unsigned long long>(frame));
         std::fflush(stdout);
     }

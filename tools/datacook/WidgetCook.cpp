@@ -17,6 +17,7 @@
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorComponent.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 #include <utility>
@@ -768,7 +769,13 @@ bool elementOption(const std::string& key, const std::string& value, CookedEleme
     if (key == "name")
         return e.m_elementName = QAN::String8(value.c_str()), true;
     if (key == "flag")
-        return e.m_flag = QAN::String8(value.c_str()), true;
+    {
+        // Words split on blanks, so a blank in a flag ("txt level") is
+        // written '+'.
+        std::string flag = value;
+        std::replace(flag.begin(), flag.end(), '+', ' ');
+        return e.m_flag = QAN::String8(flag.c_str()), true;
+    }
     if (key == "parent")
         return toInt(value, -1, 255, e.m_parentIndex);
     if (key == "bind")

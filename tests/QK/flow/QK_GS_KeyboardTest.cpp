@@ -170,6 +170,11 @@ TEST_F(Keyboard, ConfigurationReachesOnlyARegisteredKeyboardPage)
     EXPECT_EQ(m_page->m_eventTag, StringID("DancercardCreate"));
     EXPECT_EQ(m_page->m_maxCharacter, 7u);
     EXPECT_EQ(box("ui_menu_keyboard_question")->getLoc(), LocalisationId(6950));
+    // No explanation yet: the box is empty, never a text 0.
+    box("textbox_explications")->setText(String8("stale"), 0);
+    m_page->onEnterBegin();
+    EXPECT_FALSE(box("textbox_explications")->getLoc().isValid());
+    EXPECT_TRUE(box("textbox_explications")->getText().isEmpty());
 
     m_screen.SetKeyboardConfig(QK_UIPage_Keyboard::ParentControl, QK_UIPage_Keyboard::NUMERIC, 8760,
                                StringID("ParentalCode"), 4, 7229);

@@ -528,7 +528,7 @@ TEST_F(WidgetGroupTest, TheCookersWidgetIsReadByTheGame)
                                "boxOffset=1,2 cursor=2 dpad=0 left=back tag=Play userData=some_data magnetic=1 "
                                "magnetism=3,4 connection=shop back=1\n"
                                "element path=ui/label.tpl name=title flag=text parent=1 bind=combine\n"
-                               "element path=ui/plain.tpl\n";
+                               "element path=ui/plain.tpl flag=txt+level\n";
     std::vector<u8> bytes;
     std::string error;
     ASSERT_TRUE(QANTools::cookActorInstance(source, bytes, error)) << error;
@@ -549,6 +549,7 @@ TEST_F(WidgetGroupTest, TheCookersWidgetIsReadByTheGame)
     EXPECT_EQ(w->m_elementsList[0].m_flag, String8("text"));
     EXPECT_EQ(w->m_elementsList[0].m_parentIndex, 1);
     EXPECT_EQ(w->m_elementsList[0].m_bindMode, Bind::PropInherit_Combine);
+    EXPECT_EQ(w->m_elementsList[1].m_flag, String8("txt level"));
     EXPECT_EQ(w->m_elementsList[1].m_parentIndex, -1);
     EXPECT_EQ(w->m_elementsList[1].m_bindMode, Bind::PropInherit_UseChild);
     EXPECT_EQ(w->m_defaultStateID, ST_Disabled);

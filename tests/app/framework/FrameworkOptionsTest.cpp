@@ -219,6 +219,22 @@ TEST(HostOptions, HostOptionsAreTakenOut)
     EXPECT_EQ(options.sdCardChanges[2].kind, HostOptions::SdCard_Protect);
     EXPECT_EQ(options.sdCardChanges[3].kind, HostOptions::SdCard_Corrupt);
 
+    // Dancer cards with or without an avatar and a star average; mojo.
+    const char* dancers[] = {"qk", "--dancer-cards", "Ann:45:0.5,Bob,Cid:8@20", "--mojo=40@30"};
+    options = HostOptions::parse(4, dancers);
+    EXPECT_TRUE(options.error.empty()) << options.error;
+    ASSERT_EQ(options.dancerCards.size(), 3u);
+    EXPECT_EQ(options.dancerCards[0].name, "Ann");
+    EXPECT_EQ(options.dancerCards[0].avatar, 45u);
+    EXPECT_FLOAT_EQ(options.dancerCards[0].stars, 0.5f);
+    EXPECT_EQ(options.dancerCards[1].name, "Bob");
+    EXPECT_EQ(options.dancerCards[1].avatar, 0u);
+    EXPECT_EQ(options.dancerCards[2].avatar, 8u);
+    EXPECT_FLOAT_EQ(options.dancerCards[2].stars, 0.0f);
+    EXPECT_EQ(options.dancerCardsAt, 20u);
+    EXPECT_EQ(options.mojo, 40u);
+    EXPECT_EQ(options.mojoAt, 30u);
+
     // The parental keyboard: what it guards by name, and when.
     const struct
     {
@@ -266,6 +282,9 @@ TEST(HostOptions, BadArgumentsAreRefused)
         {"qk", "--keyboard=name@30"}, {"qk", "--keyboard=Online@30"}, {"qk", "--keyboard=shop@3x"},
         {"qk", "--sd-card"}, {"qk", "--sd-card=insert"}, {"qk", "--sd-card=insert@0"}, {"qk", "--sd-card=eject@3"},
         {"qk", "--sd-card=@3"}, {"qk", "--sd-card=remove@3x"},
+        {"qk", "--dancer-cards=Ann"}, {"qk", "--dancer-cards=Ann,@3"}, {"qk", "--dancer-cards=:45@3"},
+        {"qk", "--dancer-cards=Ann:x@3"}, {"qk", "--dancer-cards=Ann:45:1.5@3"}, {"qk", "--dancer-cards=Ann:45:@3"},
+        {"qk", "--mojo"}, {"qk", "--mojo=40"}, {"qk", "--mojo=40@0"}, {"qk", "--mojo=0@3"}, {"qk", "--mojo=@3"},
     };
     for (const auto& argv : cases)
     {
@@ -324,7 +343,7 @@ TEST(HostOptions, HelpListsEveryOption)
 {
     const std::string usage = HostOptions::usage();
     for (const char* name : {"--data", "--save-dir", "--headless", "--frames", "--replay", "--record", "--fixed-step",
-                             "--digest-every", "--draw-threads", "--audio", "--audio-out", "--disc-fault", "--game-message", "--keyboard", "--fitness", "--fitness-playlist", "--no-help-screens", "--verbose", "--show-collision", "--help", "--version",
+                             "--digest-every", "--draw-threads", "--audio", "--audio-out", "--disc-fault", "--game-message", "--keyboard", "--dancer-cards", "--mojo", "--fitness", "--fitness-playlist", "--no-help-screens", "--verbose", "--show-collision", "--help", "--version",
                              "nologos", "nosave", "notrc", "root", "language", "map", "fps", "nosound", "fastexit", "assert"})
         EXPECT_NE(usage.find(name), std::string::npos) << name;
 }

@@ -2,8 +2,10 @@
 # The dancer cards in the real qk program, on the default data with the song
 # carousel's and the dancer-card list's covers added to the game
 # configuration (tools/defaultdata/covers/*_covers.txt, cooked by datacook).
-# A first run makes three user cards, Ann, Bob and Cid (--dancer-cards), and
-# saves them with the game's own save code; savedump lists them. The next
+# A first run makes three user cards, Ann, Bob and Cid (--dancer-cards: each
+# with an avatar, Ann's and Bob's average scores filling their star gauges
+# whole and half), and saves them with the game's own save code; savedump
+# lists them. The next
 # runs start on that save: the remote leaves the title for the song
 # selection, where the dancer-card button (top right) still invites to make
 # a card of one's own; the pointer presses it and the card list opens on
@@ -16,9 +18,11 @@
 # button deletes him; the list shows two cards; back (B) leaves the module,
 # which saves once more, and savedump finds Ann and Bob only, Bob still the
 # first player's.
-#   - frames 600 (the list: the three cards, each with its flag, the new-card cover "3/8"), 900
-#     (the song selection with Bob on the button) and 1580 (the list after
-#     the deletion: Ann, Bob and "2/8") match the reference pictures;
+#   - frames 600 (the list: the three cards, each with its favourite-song
+#     places, avatar, flag and star gauge, the new-card cover "3/8"), 900
+#     (the song selection with Bob and his dance style on the button) and
+#     1580 (the list after the deletion: Ann, Bob and "2/8") match the
+#     reference pictures;
 #   - two runs give the same digests and frames.
 #
 # usage: QkDancercards.sh QK BUNDLEPACK REMOTE_SCRIPT DATACOOK SAVEDUMP DEFAULT_DATA GAMECONFIG COVERS_DIR GOLDEN_DIR WORKDIR [KEEP]
@@ -35,7 +39,7 @@ dancercard_disc
 # The three cards, saved by the game.
 mkdir -p "$WORK/save_cards"
 "$QK" --nologos --data "$WORK/disc/data" --save-dir "$WORK/save_cards" --headless --frames 40 \
-  --dancer-cards Ann,Bob,Cid@10 --save-at 20 > "$WORK/cards.log" 2>&1 || fail "qk exited making the cards (log: $WORK/cards.log)"
+  --dancer-cards Ann:45:0.9,Bob:21:0.375,Cid:8@10 --save-at 20 > "$WORK/cards.log" 2>&1 || fail "qk exited making the cards (log: $WORK/cards.log)"
 grep -qxF "qk: 3 of 3 dancer cards made at frame 10" "$WORK/cards.log" || fail "the cards were not made: $(grep 'dancer cards' "$WORK/cards.log")"
 grep -q "save asked at frame 20: result 0" "$WORK/cards.log" || fail "the cards were not saved (log: $WORK/cards.log)"
 save=$(find "$WORK/save_cards" -type f -name QKSave_0.sav | head -n 1)

@@ -17,6 +17,7 @@
 #include "QK/gameplay/components/SongDatabase/QK_SongDescTemplate.h"
 #include "QK/gameplay/components/UI/QK_UIProfilePage.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu.h"
+#include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
 #include "engine/AdaptersInterfaces/TRCManagerAdapter.h"
@@ -483,6 +484,8 @@ void QK_UIPage_Avatar::OnButtonClick(const Actor* button, u32 /*player*/)
                 select = true;
                 if (QK_GameModule_Dancercard* module = QK_GameModule_Dancercard::get())
                     module->notifyHaveToSave();
+                QAN_LOG_INFO("avatar page: avatar %d bought for %u mojo, %u left", desc->m_avatarID, desc->m_mojoPrice,
+                             mojo->getCurrentMojoAmount());
             }
             else if (modules)
                 modules->playMojoAnim(QK_UIWidgetGroupMenu_Mojo::MojoAnim_NotEnough);
@@ -631,6 +634,7 @@ void QK_UIPage_Avatar::turnPage(bool right)
         focused->changeState(ST_Highlighted);
         focused->changeState(ST_Enabled);
     }
+    QAN_LOG_INFO("avatar page: page %d of %d", m_currentPage + 1, pages);
     // A page without its paging tape changes its avatars at once.
     if (!playPageAnim(String8(right ? "NEXT" : "PREVIOUS"), Transition_Max, false))
     {

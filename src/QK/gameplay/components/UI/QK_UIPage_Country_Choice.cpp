@@ -6,6 +6,7 @@
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/components/UI/QK_UIProfilePage.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Flag.h"
+#include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
 #include "core/strings/String8Patcher.h"
@@ -478,6 +479,7 @@ void QK_UIPage_Country_Choice::uncheckCurrentPage(int all)
 void QK_UIPage_Country_Choice::setupFlags(Country_Page_Way way)
 {
     m_way = way;
+    QAN_LOG_INFO("country page: page %d of %u", m_currentPage + 1, LAST_PAGE + 1);
     setupFlagsVisibility();
     setupFlagsTarget();
     setupSelected();

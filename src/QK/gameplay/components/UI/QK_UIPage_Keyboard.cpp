@@ -182,7 +182,22 @@ void QK_UIPage_Keyboard::setDefaultExplanation(u32 textId)
     setExplanation(m_explanationLumexID);
 }
 
-void QK_UIPage_Keyboard::setExplanation(u32 textId) { showLoc("textbox_explications", textId); }
+void QK_UIPage_Keyboard::setExplanation(u32 textId)
+{
+    // 0 is no explanation (a name keyboard before any keyboard that had
+    // one): the box is emptied rather than asked for a text 0 that no table
+    // holds.
+    if (textId)
+    {
+        showLoc("textbox_explications", textId);
+        return;
+    }
+    if (UITextBox* box = textBox("textbox_explications"))
+    {
+        box->setLoc(LocalisationId::Invalid);
+        box->setText(String8(), 1);
+    }
+}
 
 void QK_UIPage_Keyboard::setDefaultText(const String8& text)
 {
