@@ -47,7 +47,10 @@ const SHO_Content* SHO_Pack::GetContent(u32 index) const
 
 std::string SHO_PackDate(const std::string& releaseText)
 {
-    const s64 milliseconds = std::atoi(releaseText.c_str());
+    // Leading digits as a 64-bit number: a long text must not overflow.
+    constexpr s64 LIMIT = s64(1) << 50; // far past any year shown
+    const s64 read = std::strtoll(releaseText.c_str(), nullptr, 10);
+    const s64 milliseconds = read < -LIMIT ? -LIMIT : read > LIMIT ? LIMIT : read;
     constexpr s64 DAY = 86400000;
     const s64 days = (milliseconds >= 0 ? milliseconds : milliseconds - (DAY - 1)) / DAY;
     // The console calendar's day 0 is 2000-01-01, 10,957 days after 1970-01-01.
