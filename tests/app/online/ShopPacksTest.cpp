@@ -1,3 +1,4 @@
+#include "online/shop/Wii/DLC_Storage.h"
 #include "online/shop/Wii/SHO.h"
 #include "online/shop/Wii/WiiShopInterface.h"
 
@@ -165,4 +166,52 @@ TEST_F(ShopPacks, PacksWithoutTitlesOrDatesSortSafely)
     front.SetSortOrder(SHO::Order_Title, 0, 0);
     EXPECT_EQ(front.GetPackTitle(0), "");
     EXPECT_EQ(front.GetPackTitle(299), "Same");
+}
+
+TEST_F(ShopPacks, TheCartHoldsSixDifferentPacks)
+{
+    std::vector<Item> items(8, Item{"Song", "Band", 0, -1});
+    SHO& front = fill(items);
+    EXPECT_FALSE(front.AddPackToCart(8));
+    EXPECT_TRUE(front.AddPackToCart(0));
+    EXPECT_FALSE(front.AddPackToCart(0)); // once
+    for (s32 p = 1; p < 6; ++p)
+        EXPECT_TRUE(front.AddPackToCart(p)) << p;
+    EXPECT_FALSE(front.AddPackToCart(6)); // a seventh
+    EXPECT_EQ(front.GetCartCount(), 6u);
+}
+
+TEST_F(ShopPacks, StartingWithAnEmptyCartOrNoShopFailsAndFreesTheButtons)
+{
+    static int off = 0, on = 0;
+    off = on = 0;
+    DLC_ConsoleHooks hooks;
+    hooks.disableHomeButton = [] { ++off; };
+    hooks.enableHomeButton = [] { ++on; };
+    DLC_SetConsoleHooks(hooks);
+    SHO& front = fill({{"Song", "Band", 0, -1}});
+    EXPECT_EQ(front.StartPurchaseAction(), -SHO_C_BugInternalError);
+    EXPECT_EQ(off, 0);
+    // Not connected: the engine refuses (no points), the buttons come back at once.
+    ASSERT_TRUE(front.AddPackToCart(0));
+    EXPECT_LT(front.StartPurchaseAction(), 0);
+    EXPECT_EQ(front.GetPurchaseState(), SHO::PurchaseFailed);
+    EXPECT_EQ(off, 1);
+    EXPECT_EQ(on, 1);
+    EXPECT_EQ(front.TryEndPurchaseAction(), 2);
+    EXPECT_EQ(front.ReleasePurchaseAction(), 2);
+    DLC_SetConsoleHooks(DLC_ConsoleHooks());
+}
+
+TEST(ShopText, ServerTextsAreMadeSafeWhateverTheirLength)
+{
+    EXPECT_EQ(_SHO_SecureStr("a/b<br>c"), "a//bc");
+    EXPECT_EQ(_SHO_SecureStr(""), "");
+    EXPECT_EQ(_SHO_SecureStr("<br<br>>/"), "<br>//");
+    std::string longText;
+    for (int i = 0; i < 2000; ++i)
+        longText += "ab/c<br>";
+    const std::string safe = _SHO_SecureStr(longText);
+    EXPECT_EQ(safe.size(), 2000u * 5u);
+    EXPECT_EQ(safe.substr(0, 10), "ab//cab//c");
 }

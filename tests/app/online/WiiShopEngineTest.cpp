@@ -2,6 +2,7 @@
 #include "online/network/OnlineTestServer.h"
 #include "online/network/ShopCatalogFixture.h"
 #include "online/shop/Wii/DLC_Storage.h"
+#include "online/shop/Wii/SHO.h"
 #include "online/shop/Wii/WiiShopEngine.h"
 #include "online/shop/Wii/WiiShopInterface.h"
 #include "platform/cnt/cnt.h"
@@ -480,4 +481,53 @@ TEST_F(ShopFacade, ACardPulledWhileABoughtSongMovesIsFatal)
     EXPECT_EQ(m_shop->errorReason().mi_Code, SHO_C_SDCard_RemovedSDDuringMove);
     // The song stays where it was bought.
     EXPECT_TRUE(sameAsServer(1));
+}
+
+// The shop front's cart bought through, against the server.
+TEST_F(ShopFacade, TheCartBuysItsFirstPackAndHoldsTheButtonsMeanwhile)
+{
+    static int off = 0, on = 0;
+    off = on = 0;
+    DLC_ConsoleHooks hooks;
+    hooks.disableHomeButton = [] { ++off; };
+    hooks.enableHomeButton = [] { ++on; };
+    DLC_SetConsoleHooks(hooks);
+    startFacade({song(11, 200, {1}, "First"), song(12, 300, {2}, "Second")});
+    ASSERT_TRUE(m_shop->Init());
+    frames();
+    ASSERT_TRUE(m_shop->GetContentSets());
+    settle();
+    SHO front(*m_shop);
+    ASSERT_TRUE(front.FillDatas());
+    ASSERT_EQ(front.getProductListResultNb(), 2);
+    ASSERT_TRUE(m_shop->GetRequirement(1));
+    frames();
+    ASSERT_TRUE(front.AddPackToCart(front.ul32_isValidID("2")));
+    ASSERT_TRUE(front.AddPackToCart(front.ul32_isValidID("1")));
+    ASSERT_EQ(front.StartPurchaseAction(), 1);
+    EXPECT_EQ(off, 1);
+    EXPECT_EQ(front.GetPurchaseTaskState(), 10);
+    // A cancel during the purchase operation goes nowhere.
+    EXPECT_EQ(front.TryCancelPurchaseAction(), 2);
+    s32 r = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while ((r = front.TryEndPurchaseAction()) == 0 && std::chrono::steady_clock::now() < until)
+    {
+        DLC_Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(front.GetPurchaseState(), SHO::HistorySaved);
+    EXPECT_EQ(on, 1);
+    EXPECT_EQ(off, 1);
+    EXPECT_EQ(front.ReleasePurchaseAction(), 0);
+    EXPECT_EQ(front.ReleasePurchaseAction(), 1);
+    EXPECT_EQ(front.GetCartCount(), 0u);
+    // Only the first pack of the cart was bought.
+    EXPECT_EQ(m_shop->GetUserWiiPoints(), 700);
+    EXPECT_TRUE(sameAsServer(2));
+    EXPECT_FALSE(installed(1));
+    EXPECT_TRUE(front.isPackAlreadyPurchased("2"));
+    EXPECT_FALSE(front.isPackAlreadyPurchased("1"));
+    DLC_SetConsoleHooks(DLC_ConsoleHooks());
 }

@@ -309,6 +309,8 @@ void prepareTransfer()
 
 void DLC_SetConsoleHooks(const DLC_ConsoleHooks& hooks) { g_hooks = hooks; }
 
+const DLC_ConsoleHooks& DLC_GetConsoleHooks() { return g_hooks; }
+
 s32 DLC_ECInit()
 {
     if (!sd::isUp())

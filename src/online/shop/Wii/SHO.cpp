@@ -1,5 +1,7 @@
 #include "online/shop/Wii/SHO.h"
 
+#include "online/WiiNetworkManager.h"
+#include "online/shop/Wii/DLC_Storage.h"
 #include "online/shop/Wii/WiiShopInterface.h"
 
 #include <algorithm>
@@ -214,6 +216,265 @@ s32 SHO::GetPackPriceVal(s32 pack) const { return b_isValidIndex(pack) ? m_store
 std::string SHO::GetPackPrice(s32 pack) const
 {
     return b_isValidIndex(pack) ? m_store.GetPrice(GetOnlineIndex(pack)) : std::string();
+}
+
+SHO::~SHO()
+{
+    // A front that goes mid-purchase must not leave HOME, RESET and POWER held.
+    SetPurchaseState(Idle);
+}
+
+s32 SHO::setLastShopError(ErrorType type, s32, s32 reason, bool background)
+{
+    ms_LocalizedReason.clear();
+    if (!background && me_ReasonOfBgFailure.mi_Code != 0 && (type == InOnlineInit || type == InFirstPartyShop))
+        return -me_ReasonOfBgFailure.mi_Code;
+    if (reason == SHO_C_AutoDetectReason)
+        me_Reason = type == InTLTShop ? ErrorReason(SHO_C_UnknownReason) : m_store.errorReason();
+    else
+        me_Reason = ErrorReason(reason);
+    if (background)
+    {
+        if (!WiiShopInterface::bIsErrorPrerequisiteForShop(me_Reason.mi_Code))
+            WiiNetworkManager::Instance()->ForceReinit();
+        if (me_Reason.mb_PendingNotification && !me_ReasonOfBgFailure.mb_PendingNotification &&
+            me_Reason != me_ReasonOfBgFailure)
+            me_ReasonOfBgFailure = me_Reason;
+    }
+    return -me_Reason.mi_Code;
+}
+
+bool SHO::isPackAlreadyInCart(const char* id) const
+{
+    if (!id)
+        return false;
+    for (const std::string& inCart : mo_CartPackIds)
+    {
+        if (inCart == id)
+            return true;
+        // A bundle holds its contents: either side may name the other.
+        if (const SHO_Pack* cartPack = GetProduct(inCart.c_str()))
+            for (const auto& content : cartPack->mo_ContentVector)
+                if (content->msz_id == id)
+                    return true;
+        if (const SHO_Pack* pack = GetProduct(id))
+            for (const auto& content : pack->mo_ContentVector)
+                if (content->msz_id == inCart)
+                    return true;
+    }
+    return false;
+}
+
+bool SHO::AddPackToCart(s32 pack)
+{
+    if (mo_CartPackIds.size() >= CART_SIZE || !b_isValidIndex(pack) ||
+        isPackAlreadyInCart(mo_packVector[static_cast<size_t>(pack)]->msz_id.c_str()))
+        return false;
+    mo_CartPackIds.push_back(mo_packVector[static_cast<size_t>(pack)]->msz_id);
+    return true;
+}
+
+bool SHO::isPackAlreadyPurchased(const char* id) const
+{
+    const SHO_Pack* pack = GetProduct(id);
+    if (!pack)
+        return false;
+    const s32 record = m_store.GetContentId(static_cast<s32>(pack->mi_OnlineIndex));
+    return m_store.engine().GetCatalog().OnDevice(record);
+}
+
+bool SHO::MustForbidHomeMenuResetAndPowerForPurchaseState(PurchaseState state)
+{
+    switch (state)
+    {
+    case Idle:
+    case HistorySaved:
+    case ReadyToLoadDLC:
+    case Cancelling:
+    case Cancelled:
+    case PurchaseFailed:
+        return false;
+    default:
+        return true;
+    }
+}
+
+void SHO::SetPurchaseState(PurchaseState state)
+{
+    const bool forbidNow = MustForbidHomeMenuResetAndPowerForPurchaseState(state);
+    const bool forbadeBefore = MustForbidHomeMenuResetAndPowerForPurchaseState(ms_PurchaseState);
+    const DLC_ConsoleHooks& hooks = DLC_GetConsoleHooks();
+    if (forbidNow && !forbadeBefore)
+    {
+        if (hooks.disableHomeButton)
+            hooks.disableHomeButton();
+        if (hooks.disableResetAndPower)
+            hooks.disableResetAndPower();
+    }
+    else if (!forbidNow && forbadeBefore)
+    {
+        if (hooks.enableHomeButton)
+            hooks.enableHomeButton();
+        if (hooks.enableResetAndPower)
+            hooks.enableResetAndPower();
+    }
+    ms_PurchaseState = state;
+}
+
+s32 SHO::GetPurchaseTaskState() const
+{
+    if (m_store.IsDownloadingContent())
+        return 12;
+    if (m_store.IsDownloadingTitle())
+        return 11;
+    if (m_store.IsPurchasingTitle())
+        return 10;
+    if (m_store.IsTransferingBanner())
+        return 15;
+    if (m_store.IsTransferingContent())
+        return 16;
+    return 13;
+}
+
+s32 SHO::SetParentalCode(const char* code)
+{
+    m_store.SetParentalCode(code);
+    return m_store.HasError() ? setLastShopError(InFirstPartyShop, 1, SHO_C_AutoDetectReason, false) : 3;
+}
+
+s32 SHO::StartPurchaseAction()
+{
+    const SHO_Pack* pack = mo_CartPackIds.empty() ? nullptr : GetProduct(mo_CartPackIds.front().c_str());
+    if (!pack)
+        return setLastShopError(InFirstPartyShop, 0, SHO_C_BugInternalError, false);
+    SetPurchaseState(AttemptingPurchase);
+    // Nothing to do once bought: the shop library's own callback suffices.
+    m_store.RegisterPurchasingCallback([] {});
+    const s32 index = static_cast<s32>(pack->mi_OnlineIndex);
+    if (isPackAlreadyPurchased(pack->msz_id.c_str()))
+        m_store.ReDownloadContent(index);
+    else
+        m_store.PurchaseContent(index);
+    if (m_store.HasError())
+    {
+        SetPurchaseState(PurchaseFailed);
+        return setLastShopError(InFirstPartyShop, 1, SHO_C_AutoDetectReason, false);
+    }
+    SetPurchaseState(Purchasing);
+    return 1;
+}
+
+s32 SHO::TryEndPurchaseAction()
+{
+    switch (ms_PurchaseState)
+    {
+    case Purchased:
+    case SavingHistory:
+    case HistorySaved:
+        return 1;
+    case Purchasing:
+    case Cancelling:
+        return EndPurchaseAction();
+    case Cancelled:
+        return 3;
+    case PurchaseFailed:
+        return 2;
+    default:
+        return setLastShopError(InFirstPartyShop, 0, SHO_C_BugInternalError, false);
+    }
+}
+
+s32 SHO::EndPurchaseAction()
+{
+    if (ms_PurchaseState == Idle || ms_PurchaseState == AttemptingPurchase)
+        return setLastShopError(InFirstPartyShop, 0, SHO_C_BugInternalError, false);
+    m_store.Update();
+    if (m_store.HasError())
+    {
+        SetPurchaseState(Cancelling);
+        return setLastShopError(InFirstPartyShop, 1, SHO_C_AutoDetectReason, false);
+    }
+    if (m_store.IsIdle())
+    {
+        if (ms_PurchaseState == Cancelling)
+        {
+            SetPurchaseState(Cancelled);
+            return 3;
+        }
+        SetPurchaseState(HistorySaved);
+        return 0;
+    }
+    if (m_store.IsCancelling())
+    {
+        SetPurchaseState(Cancelling);
+        return 4;
+    }
+    return ms_PurchaseState == Cancelling ? 4 : 0;
+}
+
+s32 SHO::TryCancelPurchaseAction() { return ms_PurchaseState == Purchasing ? CancelPurchaseAction() : 2; }
+
+s32 SHO::CancelPurchaseAction()
+{
+    // The purchase operation itself is never cancelled.
+    if (!m_store.IsOnAPurchasingProcedure() || m_store.IsPurchasingTitle())
+    {
+        if (!m_store.IsIdle())
+            return 2;
+        SetPurchaseState(Cancelling);
+        return 1;
+    }
+    if (!m_store.Cancel())
+        return setLastShopError(InFirstPartyShop, 1, SHO_C_AutoDetectReason, false);
+    SetPurchaseState(Cancelling);
+    return 1;
+}
+
+s32 SHO::ReleasePurchaseAction()
+{
+    switch (ms_PurchaseState)
+    {
+    case HistorySaved:
+    case Cancelled:
+        mo_CartPackIds.clear();
+        SetPurchaseState(ReadyToLoadDLC);
+        return 0;
+    case ReadyToLoadDLC:
+    case PreLoadingDLC:
+    case LoadingDLC:
+        return updateLoadNewDLC();
+    default:
+        return 2;
+    }
+}
+
+s32 SHO::updateLoadNewDLC()
+{
+    SetPurchaseState(Idle);
+    return 1;
+}
+
+bool _SHO_Replace(std::string& text, const std::string& what, const std::string& with)
+{
+    if (what.empty())
+        return false;
+    bool replaced = false;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+    {
+        text.replace(at, what.size(), with);
+        replaced = true;
+    }
+    return replaced;
+}
+
+std::string _SHO_SecureStr(const std::string& text)
+{
+    if (text.empty())
+        return text;
+    std::string out = text;
+    _SHO_Replace(out, "<br>", "");
+    _SHO_Replace(out, "/", "//");
+    return out;
 }
 
 } // namespace QAN

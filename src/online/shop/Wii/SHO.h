@@ -6,6 +6,7 @@
 
 #include "core/Types.h"
 #include "online/shop/STanDard/UnicodeFolding.h"
+#include "online/shop/Wii/SHO_Errors.h"
 #include "online/shop/Wii/SHO_Pack.h"
 
 #include <memory>
@@ -31,7 +32,36 @@ public:
         Order_Popularity = 13,
     };
 
+    // Where the shop front met an error.
+    enum ErrorType : s32
+    {
+        InOnlineInit = 0,
+        InFirstPartyShop = 1,
+        InTLTShop = 2,
+        InDLCLib = 3,
+    };
+
+    enum PurchaseState : s32
+    {
+        Idle = 0,
+        AttemptingPurchase = 1,
+        Purchasing = 2,
+        Purchased = 3,
+        SavingHistory = 4,
+        HistorySaved = 5,
+        RefreshingProductList = 6,
+        ReadyToLoadDLC = 7,
+        PreLoadingDLC = 8,
+        LoadingDLC = 9,
+        Cancelling = 10,
+        Cancelled = 11,
+        PurchaseFailed = 12,
+    };
+
+    static constexpr u32 CART_SIZE = 6;
+
     explicit SHO(WiiShopInterface& store) : m_store(store) {}
+    ~SHO();
 
     // The new pack's position, or -1 when a pack of that id exists.
     s32 addNewPack(const char* id, u32 onlineIndex);
@@ -60,6 +90,28 @@ public:
     u32 GetPackEligibility(s32 pack) const { return b_isValidIndex(pack) ? 1u : 0u; }
     s32 GetOnlineIndex(s32 pack) const;
 
+    // Records the shop front's reason; its negation is the error result.
+    s32 setLastShopError(ErrorType type, s32 ignored, s32 reason, bool background);
+
+    // The cart: at most six packs, each once; only the first is bought.
+    bool AddPackToCart(s32 pack);
+    bool isPackAlreadyInCart(const char* id) const;
+    bool isPackAlreadyPurchased(const char* id) const;
+    s32 StartPurchaseAction();
+    s32 TryEndPurchaseAction();
+    s32 EndPurchaseAction();
+    s32 TryCancelPurchaseAction();
+    s32 CancelPurchaseAction();
+    s32 ReleasePurchaseAction();
+    s32 updateLoadNewDLC();
+    // Holds HOME, RESET and POWER exactly while the state changes money or storage.
+    void SetPurchaseState(PurchaseState state);
+    static bool MustForbidHomeMenuResetAndPowerForPurchaseState(PurchaseState state);
+    s32 GetPurchaseTaskState() const;
+    s32 SetParentalCode(const char* code);
+    PurchaseState GetPurchaseState() const { return ms_PurchaseState; }
+    u32 GetCartCount() const { return static_cast<u32>(mo_CartPackIds.size()); }
+
     s32 mi_orderWay = 0;
     s32 mi_orderBy = Order_Title;
     s32 mi_packMode = 0;
@@ -67,9 +119,21 @@ public:
     bool mb_refillDatasCalledOnce = false;
     std::vector<std::unique_ptr<SHO_Pack>> mo_packVector;
     std::vector<std::string> mstr_contentIndexRemoved;
+    ErrorReason me_Reason;
+    ErrorReason me_ReasonOfBgFailure;
+    std::string ms_LocalizedReason;
+    std::vector<std::string> mo_CartPackIds;
+    PurchaseState ms_PurchaseState = Idle;
 
 private:
     WiiShopInterface& m_store;
 };
+
+// A server text made safe for the game's texts: "<br>" removed and every "/"
+// doubled, however long the text.
+std::string _SHO_SecureStr(const std::string& text);
+// Replaces every `what` from left to right, each search after the last
+// replacement; true when anything was replaced.
+bool _SHO_Replace(std::string& text, const std::string& what, const std::string& with);
 
 } // namespace QAN
