@@ -3,6 +3,7 @@
 #include "online/network/ShopCatalogFixture.h"
 #include "online/shop/Wii/DLC_Storage.h"
 #include "online/shop/Wii/SHO.h"
+#include "online/shop/Wii/SHO_Interface.h"
 #include "online/shop/Wii/WiiShopEngine.h"
 #include "online/shop/Wii/WiiShopInterface.h"
 #include "platform/cnt/cnt.h"
@@ -73,6 +74,7 @@ protected:
     void TearDown() override
     {
         m_engine.reset();
+        SHO::Destroy();
         WiiShopInterface::DestroyInstance();
         DLC_ExtShutdown();
         cnt::sd::clearFaults();
@@ -530,4 +532,60 @@ TEST_F(ShopFacade, TheCartBuysItsFirstPackAndHoldsTheButtonsMeanwhile)
     EXPECT_TRUE(front.isPackAlreadyPurchased("2"));
     EXPECT_FALSE(front.isPackAlreadyPurchased("1"));
     DLC_SetConsoleHooks(DLC_ConsoleHooks());
+}
+
+// A whole purchase as the game makes it: through the flat shop functions,
+// the background step filling the list once a frame.
+TEST_F(ShopFacade, TheShopFunctionsBuyASong)
+{
+    startFacade({song(11, 200, {1}, "One/Two<br>"), song(12, 300, {2}, "Alpha")});
+    EXPECT_EQ(SHO_StoreInit(), 0);
+    EXPECT_EQ(SHO_IsConnected(), 0); // the first poll only wakes the facade
+    EXPECT_EQ(SHO_ProductListResultNbGet(), -1);
+    EXPECT_EQ(SHO_RefreshProductListEnd(), 3);
+    s32 listed = 1;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (std::chrono::steady_clock::now() < until)
+    {
+        DLC_Update();
+        SHO::GetInstance()->OneFrame();
+        if (SHO::GetInstance()->me_FillStatus == SHO::UpdateWait || SHO::GetInstance()->me_FillStatus == SHO::Full)
+        {
+            listed = SHO_ProductListEnd();
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(listed, 3);
+    ASSERT_EQ(SHO_ProductListResultNbGet(), 2);
+    // Sorted by title: Alpha first; texts on screen made safe.
+    EXPECT_EQ(SHO_ProductPackTitleGet(0), "Alpha");
+    EXPECT_EQ(SHO_ProductContentTitleGet(1, 0), "One//Two");
+    EXPECT_EQ(SHO_ProductContentTitleGet(2, 0), "");
+    EXPECT_EQ(SHO_ProductPackPriceGet(1), 200);
+    EXPECT_EQ(SHO_UserBalanceGet(), 1000);
+
+    while (SHO_ProductPackListBegin(1) == 2 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    s32 measured = 1;
+    while ((measured = SHO_ProductPackListEnd(1)) == 1 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(measured, 3);
+    EXPECT_GT(SHO_ProductPackPackSizeGet(1), 0u);
+
+    ASSERT_TRUE(SHO_CartAddPack(1));
+    ASSERT_EQ(SHO_PurchaseBegin(), 1);
+    s32 end = 0;
+    while ((end = SHO_PurchaseEnd()) == 0 && std::chrono::steady_clock::now() < until)
+    {
+        DLC_Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(end, 1);
+    EXPECT_EQ(SHO_PurchaseRelease(), 0);
+    EXPECT_EQ(SHO_PurchaseRelease(), 1);
+    EXPECT_EQ(SHO_UserBalanceGet(), 800);
+    EXPECT_TRUE(SHO_IsPackAlreadyPurchased("1"));
+    EXPECT_TRUE(sameAsServer(1));
+    EXPECT_NE(state().find("\"licences\": [11]"), std::string::npos) << state();
 }

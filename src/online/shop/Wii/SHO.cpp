@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace QAN
 {
@@ -217,6 +218,220 @@ std::string SHO::GetPackPrice(s32 pack) const
 {
     return b_isValidIndex(pack) ? m_store.GetPrice(GetOnlineIndex(pack)) : std::string();
 }
+
+std::unique_ptr<SHO> SHO::s_instance;
+
+SHO* SHO::GetInstance()
+{
+    if (!s_instance)
+        s_instance = std::make_unique<SHO>(*WiiShopInterface::GetInstance());
+    return s_instance.get();
+}
+
+WiiShopInterface* SHO::GetOnlineStore() { return WiiShopInterface::GetInstance(); }
+
+void SHO::Destroy()
+{
+    if (!s_instance)
+        return;
+    if (s_instance->OnlineStoreState != Sleeping)
+    {
+        s_instance->beginRelease();
+        while (!s_instance->updateRelease())
+            std::this_thread::yield();
+    }
+    s_instance.reset();
+}
+
+void SHO::Reinit()
+{
+    Destroy();
+    GetInstance();
+    WiiShopInterface::GetInstance()->Reinit();
+}
+
+s32 SHO::initShop()
+{
+    Reinit();
+    GetInstance()->OnlineStoreState = Running;
+    return 0;
+}
+
+s32 SHO::isConnected(bool background)
+{
+    WiiNetworkManager* network = WiiNetworkManager::Instance();
+    if (!network->IsRunning())
+    {
+        if (!network->HasError())
+            return 0;
+        network->ForceReinit();
+        m_store.SetCustomerErrorCode(network->GetLastUserErrorCode());
+        return setLastShopError(InOnlineInit, 1, SHO_C_AutoDetectReason, background);
+    }
+    if (m_store.IsIdle() && !m_store.bIsInit())
+    {
+        m_store.Init();
+        return m_store.HasError() ? setLastShopError(InFirstPartyShop, 1, SHO_C_AutoDetectReason, background) : 0;
+    }
+    if (m_store.IsConnected())
+        return 1;
+    m_store.Update();
+    return m_store.HasError() ? setLastShopError(InFirstPartyShop, 1, SHO_C_AutoDetectReason, background) : 0;
+}
+
+s32 SHO::beginProductListDownload(s32 orderBy, s32 orderWay, bool)
+{
+    if (!mb_filledState)
+        m_store.GetContentSets();
+    SetSortOrder(orderBy, orderWay, 0);
+    return 3;
+}
+
+s32 SHO::updateProductListDownload(bool background)
+{
+    if (mb_filledState)
+    {
+        SortPackList();
+        return 3;
+    }
+    if (OnlineStoreState == Error)
+        return setLastShopError(InFirstPartyShop, 0, SHO_C_AutoDetectReason, background);
+    if (OnlineStoreState == Finished)
+        return FillDatas() ? 3 : setLastShopError(InTLTShop, 0, SHO_C_BugInternalError, false);
+    if (m_store.HasError())
+    {
+        OnlineStoreState = Error;
+        return setLastShopError(InFirstPartyShop, 1, SHO_C_AutoDetectReason, background);
+    }
+    if (m_store.IsIdle() && m_store.bIsPopulated())
+        OnlineStoreState = Finished;
+    else
+        m_store.Update();
+    return 1;
+}
+
+s32 SHO::beginProductPackContentListDownload(s32 pack)
+{
+    if (!m_store.IsIdle())
+    {
+        m_store.Update();
+        return 2;
+    }
+    m_store.GetRequirement(GetOnlineIndex(pack));
+    return m_store.HasError() ? setLastShopError(InFirstPartyShop, 1, SHO_C_AutoDetectReason, false) : 3;
+}
+
+s32 SHO::updateProductPackContentListDownload(s32)
+{
+    s32 result = 3;
+    if (!m_store.IsIdle())
+    {
+        m_store.Update();
+        result = 1;
+    }
+    return m_store.HasError() ? setLastShopError(InFirstPartyShop, 1, SHO_C_AutoDetectReason, false) : result;
+}
+
+s32 SHO::beginRelease()
+{
+    m_store.Cancel();
+    if (m_store.HasError() && WiiShopInterface::bIsErrorNeedConnectionReset(m_store.errorReason().mi_Code))
+        WiiNetworkManager::Instance()->ForceReinit();
+    return 3;
+}
+
+bool SHO::updateRelease()
+{
+    if (m_store.GetState() == WiiShopInterface::STATE_BUSY)
+    {
+        m_store.Update();
+        return false;
+    }
+    OnlineStoreState = Sleeping;
+    return true;
+}
+
+void SHO::OneFrame()
+{
+    if (me_FillStatus == Empty && OnlineStoreState != Sleeping)
+        me_FillStatus = InitWait;
+    switch (me_FillStatus)
+    {
+    case InitWait:
+    {
+        const s32 connected = isConnected(true);
+        if (connected == 1)
+        {
+            beginProductListDownload(Order_Title, 0, true);
+            me_FillStatus = ProductListWait;
+        }
+        else if (connected < 0)
+            me_FillStatus = Full;
+        break;
+    }
+    case ProductListWait:
+    {
+        const s32 listed = updateProductListDownload(true);
+        if (listed == 3 || listed == -SHO_C_FailTLTConnection)
+            me_FillStatus = UpdateWait;
+        else if (listed < 0)
+            me_FillStatus = Full;
+        break;
+    }
+    case UpdateWait:
+    case Full:
+        if (m_store.GetState() == WiiShopInterface::STATE_BUSY)
+            m_store.Update();
+        break;
+    default:
+        break;
+    }
+    if (m_store.bIsJustTMDUpdated())
+        ReFillDatas();
+}
+
+s32 SHO::GetUserBalance() const { return m_store.GetUserWiiPoints(); }
+u32 SHO::GetFreeSpaceOnStorage() const { return m_store.GetFreeBlocks(); }
+u32 SHO::GetFreeInodesOnStorage() const { return m_store.GetFreeInodes(); }
+
+std::string SHO::buildLocalizedLastErrorMsg(u32 row)
+{
+    if (!me_Reason.isValid())
+        return ms_LocalizedReason = "Unreported error";
+    me_Reason.buildMessageWithArgs(row, ms_LocalizedReason);
+    me_ReasonOfBgFailure.mb_PendingNotification = false;
+    if (m_store.HasFatalError() || WiiShopInterface::bIsErrorNeedConnectionReset(me_Reason.mi_Code))
+        WiiNetworkManager::Instance()->ForceReinit();
+    m_store.ClearErrorCode();
+    return ms_LocalizedReason;
+}
+
+#define QK_SHO_CONTENT_FIELD(Type, Name, Facade)                                                                       \
+    Type SHO::Name(s32 pack, u32 content) const                                                                        \
+    {                                                                                                                  \
+        return b_isValidContent(pack, content) ? static_cast<Type>(m_store.Facade(GetOnlineIndex(pack))) : Type();     \
+    }
+#define QK_SHO_PACK_FIELD(Type, Name, Facade)                                                                          \
+    Type SHO::Name(s32 pack, u32) const                                                                                \
+    {                                                                                                                  \
+        return b_isValidIndex(pack) ? static_cast<Type>(m_store.Facade(GetOnlineIndex(pack))) : Type();               \
+    }
+
+QK_SHO_PACK_FIELD(std::string, GetContentTitle, GetTitle)
+QK_SHO_PACK_FIELD(std::string, GetContentAuthor, GetArtistName)
+QK_SHO_PACK_FIELD(std::string, GetContentCoverPreviewURL, GetThumbnail)
+QK_SHO_PACK_FIELD(std::string, GetContentVideoPreviewURL, GetPreviewURL)
+QK_SHO_PACK_FIELD(std::string, GetContentAvatarPreviewURL, GetAvatarPreviewURL)
+QK_SHO_PACK_FIELD(std::string, GetContentMapName, GetMapName)
+QK_SHO_CONTENT_FIELD(u32, GetContentDifficulty, GetDifficulty)
+QK_SHO_CONTENT_FIELD(u32, GetContentSongType, GetSongType)
+QK_SHO_CONTENT_FIELD(u32, GetContentHighlightPosition, GetHighlightPosition)
+QK_SHO_CONTENT_FIELD(u32, GetContentSongFlags, GetSongFlags)
+QK_SHO_CONTENT_FIELD(u32, GetContentBadge, GetBadge)
+QK_SHO_CONTENT_FIELD(u8, GetContentAvatarCount, GetAvatarCount)
+
+#undef QK_SHO_CONTENT_FIELD
+#undef QK_SHO_PACK_FIELD
 
 SHO::~SHO()
 {

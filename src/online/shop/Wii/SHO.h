@@ -60,8 +60,69 @@ public:
 
     static constexpr u32 CART_SIZE = 6;
 
+    enum State : s32
+    {
+        Sleeping = 0,
+        Running = 1,
+        WaitingArtists = 2,
+        WaitingPurchaseHistory = 3,
+        Finished = 4,
+        Error = 5,
+    };
+
+    enum FillState : s32
+    {
+        Empty = 0,
+        InitWait = 1,
+        ProductListWait = 2,
+        UpdateWait = 3,
+        Full = 4,
+    };
+
     explicit SHO(WiiShopInterface& store) : m_store(store) {}
     ~SHO();
+
+    // The one shop front of the game, over the facade's instance.
+    static SHO* GetInstance();
+    static void Destroy();
+    static void Reinit();
+    static WiiShopInterface* GetOnlineStore();
+
+    // A new front over a reinitialised facade, started.
+    static s32 initShop();
+    // 1 connected, 0 working, minus a reason on failure.
+    s32 isConnected(bool background);
+    s32 beginProductListDownload(s32 orderBy, s32 orderWay, bool ignored);
+    s32 updateProductListDownload(bool background);
+    s32 beginProductPackContentListDownload(s32 pack);
+    s32 updateProductPackContentListDownload(s32 pack);
+    s32 beginRelease();
+    bool updateRelease();
+    // The background step, once a frame.
+    void OneFrame();
+    s32 GetUserBalance() const;
+    u32 GetFreeSpaceOnStorage() const;
+    u32 GetFreeInodesOnStorage() const;
+    // The player's text of the last reason, in the row's language.
+    std::string buildLocalizedLastErrorMsg(u32 row);
+
+    // A pack's first content's fields; "" or 0 for a position or content that is not one.
+    bool b_isValidContent(s32 pack, u32 content) const { return b_isValidIndex(pack) && content == 0; }
+    std::string GetContentTitle(s32 pack, u32 content) const;
+    std::string GetContentAuthor(s32 pack, u32 content) const;
+    std::string GetContentCoverPreviewURL(s32 pack, u32 content) const;
+    std::string GetContentVideoPreviewURL(s32 pack, u32 content) const;
+    std::string GetContentAvatarPreviewURL(s32 pack, u32 content) const;
+    std::string GetContentMapName(s32 pack, u32 content) const;
+    u32 GetContentDifficulty(s32 pack, u32 content) const;
+    u32 GetContentSongType(s32 pack, u32 content) const;
+    u32 GetContentHighlightPosition(s32 pack, u32 content) const;
+    u32 GetContentSongFlags(s32 pack, u32 content) const;
+    u32 GetContentBadge(s32 pack, u32 content) const;
+    u8 GetContentAvatarCount(s32 pack, u32 content) const;
+
+    State OnlineStoreState = Sleeping;
+    FillState me_FillStatus = Empty;
 
     // The new pack's position, or -1 when a pack of that id exists.
     s32 addNewPack(const char* id, u32 onlineIndex);
@@ -127,6 +188,7 @@ public:
 
 private:
     WiiShopInterface& m_store;
+    static std::unique_ptr<SHO> s_instance;
 };
 
 // A server text made safe for the game's texts: "<br>" removed and every "/"
