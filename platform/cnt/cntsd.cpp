@@ -531,6 +531,8 @@ s32 backupBlocks(u64 titleId, u16 index)
     return usage.ok ? static_cast<s32>(usage.blocks) : Sd_Failed;
 }
 
+s32 backupBlocksFromCnt(u32 fsBlocks) { return fsBlocks >= 0x7FFFFFFEu ? Sd_Failed : static_cast<s32>(fsBlocks + 1); }
+
 s32 userAvailableArea(u32* usedBlocks, u32* usedInodes, u32* freeBlocks, u32* freeInodes)
 {
     Library& l = lib();

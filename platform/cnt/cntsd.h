@@ -117,6 +117,9 @@ s32 listNext(ListCursor& cursor, u16& index);
 s32 restoreGetBlocks(u64 titleId, u16 index, bool toCache, u32& inodes, u32& blocks);
 // Card blocks a backup needs (>= 0) or a result.
 s32 backupBlocks(u64 titleId, u16 index);
+// Card blocks the backup of contents of this many internal FS blocks needs:
+// the copy and its manifest.
+s32 backupBlocksFromCnt(u32 fsBlocks);
 
 // Bits: 0x04 too few user blocks, 0x08 too few user inodes, 0x10 too few
 // cache blocks, 0x20 too few cache inodes.

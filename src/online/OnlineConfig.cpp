@@ -2,6 +2,7 @@
 
 #include "online/tracking/Wii/TRK_Plovera.h"
 #include "online/tracking/Wii/nhttp_request/NHTTPREQUEST.h"
+#include "platform/ec/ec.h"
 #include "platform/http/http.h"
 #include "platform/net/net.h"
 
@@ -109,6 +110,7 @@ bool OnlineConfig::parse(const char* data, size_t size, std::string* error)
             {"tracking_product", &trackingProduct, MAX_PRODUCT_CODE, false},
             {"tracking_password", &trackingPassword, MAX_ACCOUNT, false},
             {"gvx_url", &gvxUrl, MAX_URL, true},
+            {"shop_url", &shopUrl, MAX_URL, true},
             {"proxy_host", &proxyHost, MAX_URL, false},
             {"proxy_user", &proxyUser, MAX_ACCOUNT, false},
             {"proxy_password", &proxyPassword, MAX_ACCOUNT, false},
@@ -179,7 +181,7 @@ bool OnlineConfig::load(const char* path, std::string* error)
 
 void OnlineConfig::apply() const
 {
-    for (const std::string* url : {&loginUrl, &tokenUrl, &trackingUrl, &gvxUrl})
+    for (const std::string* url : {&loginUrl, &tokenUrl, &trackingUrl, &gvxUrl, &shopUrl})
         if (!url->empty())
             http::addAllowedHost(httpsHost(*url).c_str());
     net::setServices(loginUrl.c_str(), tokenUrl.c_str(), accountUser.c_str(), accountPassword.c_str());
@@ -187,6 +189,8 @@ void OnlineConfig::apply() const
     net::setBackend(net::BACKEND_HOST);
     NHTTPREQUEST::mo_instance.SetCredentials(requestUser.c_str(), requestPassword.c_str());
     TRKPLOVERA::GetInstance().SetService(trackingUrl.c_str(), trackingProduct.c_str(), trackingPassword.c_str());
+    // The shop knows the console by its login account, as the console's shop does.
+    ec::setServer(shopUrl, accountUser, accountPassword);
 }
 
 } // namespace QAN

@@ -30,6 +30,7 @@ struct OnlineConfig
     std::string trackingProduct; // tracking_product
     std::string trackingPassword; // tracking_password
     std::string gvxUrl;          // gvx_url (optional): the online dance floor's service, path "/gvx/"
+    std::string shopUrl;         // shop_url (optional): the song shop's service; requests go to "/shop/..."
     std::string proxyHost;       // proxy_host (optional): the network configuration's proxy
     u16 proxyPort = 0;           // proxy_port
     std::string proxyUser;       // proxy_user

@@ -20,6 +20,10 @@ Services (form POSTs, replies as "key=value" lines):
   /gvx/    the online dance floor ("?d=METHOD"): basic authorisation with
            request_user/request_password; see qk_dancefloor.py for its
            methods, --gvx-scenario FILE and the --gvx-fail switches.
+  /shop/OP the song shop: the console's basic authorisation with
+           account_user/account_password; see qk_shop.py for its operations,
+           the catalogue directory (--shop-catalog DIR), --shop-state FILE and
+           the --shop-fail switches.
 
 Expected credentials come from the same online configuration file the game
 reads (--config), never from this file. Every request is logged as one JSON
@@ -49,6 +53,7 @@ import urllib.parse
 import zlib
 
 import qk_dancefloor
+import qk_shop
 
 MAX_BODY = 65536
 # The tracking client's own limits: a longer name or text is not one of its tags.
@@ -242,11 +247,43 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     kind, text = self.server.gvx.answer(method, dict(fields), self.now_ms())
                 status, body = 200, (text if kind is None else ("stall", text))
             path = path + "?d=" + method
+        elif service == "shop":
+            auth = self.auth("account_user", "account_password")
+            if auth != "ok":
+                status, body = 401, "result=-4012\ncustomer=204083\n"
+            else:
+                self.log_request_line(path, fields, auth, 200)
+                self.shop(path.strip("/").split("/")[1] if path.count("/") >= 2 else "", dict(fields))
+                return
         self.log_request_line(path, fields, auth, status)
         if isinstance(body, tuple):
             self.misbehave(*body)
         else:
             self.answer(status, body)
+
+    def shop(self, operation, fields):
+        user = self.server.config.get("account_user", "")
+        body, kind = self.server.shop.answer(operation, fields, user)
+        status = 200
+        if operation == "file" and body.startswith(b"result="):
+            status = 403
+        if kind and kind.startswith("slow="):
+            qk_shop.send_slowly(self, body, int(kind.partition("=")[2] or "0"))
+            return
+        if kind == "cut":
+            self.send_response(status)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Length", str(len(body) + 64))
+            self.end_headers()
+            self.wfile.write(body[: len(body) // 2])
+            self.wfile.flush()
+            self.close_connection = True
+            return
+        self.send_response(status)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
 
     def misbehave(self, kind, body):
         if kind == "hold":
@@ -341,7 +378,17 @@ def main():
     parser.add_argument("--tags", default=os.devnull, help="JSON-lines record of every tag received")
     parser.add_argument("--gvx-scenario", help="the dance floor's scenario (JSON)")
     parser.add_argument("--gvx-fail", action="append", default=[], metavar="METHOD:N:KIND")
+    parser.add_argument("--shop-catalog", metavar="DIR", help="the song shop's catalogue directory")
+    parser.add_argument("--shop-state", metavar="FILE", help="JSON record of balances and licences")
+    parser.add_argument("--shop-fail", action="append", default=[], metavar="OP:N:KIND")
     opts = parser.parse_args()
+    opts.shop_switches = []
+    for entry in opts.shop_fail:
+        switch = qk_shop.parse_switch(entry)
+        if switch is None:
+            parser.error("--shop-fail OP:N:KIND (OP " + ", ".join(qk_shop.OPERATIONS) + "; KIND code=R/C, cut, "
+                         "slow=MS or sync)")
+        opts.shop_switches.append(switch)
     opts.tracking_replies = []
     for entry in opts.tracking_reply:
         parts = entry.split(":")
@@ -386,6 +433,7 @@ def main():
     token = hashlib.sha256(("token:" + server.config.get("account_user", "")).encode()).hexdigest()
     server.gvx = qk_dancefloor.DanceFloor(scenario, opts.gvx_switches, token)
     server.gvx_lock = threading.Lock()
+    server.shop = qk_shop.Shop(opts.shop_catalog, opts.shop_switches, opts.shop_state)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(opts.cert, opts.key)
     server.socket = context.wrap_socket(server.socket, server_side=True)

@@ -7,3 +7,5 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ShopErrorsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShopCatalogTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/platform/hostfs/TempTree.cpp)
+list(APPEND QK_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/WiiShopEngineTest.cpp)
+list(APPEND QK_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/ShopPacksTest.cpp)

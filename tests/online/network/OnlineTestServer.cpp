@@ -6,6 +6,7 @@
 #include "online/tracking/Wii/TRK_Plovera.h"
 #include "online/tracking/Wii/nhttp_request/NHTTPREQUEST.h"
 #include "platform/http/HttpTestServer.h"
+#include "platform/ec/ec.h"
 #include "platform/http/http.h"
 #include "platform/net/net.h"
 #include "platform/os/os.h"
@@ -125,7 +126,7 @@ std::string OnlineTestServer::gameConfig() const
            "\naccount_password=" + ACCOUNT_PASSWORD + "\nrequest_user=" + REQUEST_USER +
            "\nrequest_password=" + REQUEST_PASSWORD + "\ntracking_url=" + url("/tracking") +
            "\ntracking_product=" + TRACKING_PRODUCT + "\ntracking_password=" + TRACKING_PASSWORD +
-           "\ngvx_url=" + url("/gvx/") + "\n";
+           "\ngvx_url=" + url("/gvx/") + "\nshop_url=" + url("/") + "\n";
 }
 
 namespace
@@ -181,6 +182,7 @@ void goOffline()
     http::setExtraCaFile("");
     NHTTPREQUEST::mo_instance.SetCredentials("", "");
     TRKPLOVERA::GetInstance().SetService("", "", "");
+    ec::setServer("", "", "");
 }
 
 void trackingFrame(f64 seconds, bool settle)

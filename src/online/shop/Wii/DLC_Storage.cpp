@@ -4,6 +4,7 @@
 #include "core/memory/Memory.h"
 #include "platform/cnt/cnt.h"
 #include "platform/cnt/cntsd.h"
+#include "platform/ec/ec.h"
 #include "platform/os/os.h"
 #include "platform/os/work.h"
 
@@ -308,19 +309,27 @@ void prepareTransfer()
 
 void DLC_SetConsoleHooks(const DLC_ConsoleHooks& hooks) { g_hooks = hooks; }
 
+const DLC_ConsoleHooks& DLC_GetConsoleHooks() { return g_hooks; }
+
 s32 DLC_ECInit()
 {
-    if (sd::isUp())
-        return 0;
-    const std::string root = cnt::rootPath();
-    return root.empty() ? static_cast<s32>(sd::Sd_Failed) : sd::init(root.c_str());
+    if (!sd::isUp())
+    {
+        const std::string root = cnt::rootPath();
+        const s32 result = root.empty() ? static_cast<s32>(sd::Sd_Failed) : sd::init(root.c_str());
+        if (result != 0)
+            return result;
+    }
+    // The shop library comes up with the contents library; started already is fine.
+    return ec::EC_Init();
 }
 
 bool DLC_ExtInit()
 {
     if (g_up)
         return true;
-    if (DLC_ECInit() != 0)
+    const s32 started = DLC_ECInit();
+    if (started != 0 && started != ec::EC_ERROR_ALREADY)
         return false;
     sd::cacheClear();
     prepareTransfer();
@@ -360,6 +369,7 @@ void DLC_ExtShutdown()
         os::workDone(g_watchLane);
     sd::setEventCallback(nullptr);
     sd::finish();
+    ec::EC_Shutdown();
     g_up = false;
     g_tables.reset();
     g_i32_SDCount = -1;

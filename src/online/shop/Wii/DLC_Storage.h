@@ -84,6 +84,8 @@ struct DLC_ConsoleHooks
     void (*disableRemotes)() = nullptr;
 };
 void DLC_SetConsoleHooks(const DLC_ConsoleHooks& hooks);
+// The same hooks serve the shop front while a purchase changes money or storage.
+const DLC_ConsoleHooks& DLC_GetConsoleHooks();
 
 using DLC_CardCallback = void* (*)(void* param, s32 inserted);
 

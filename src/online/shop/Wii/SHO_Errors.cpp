@@ -2,6 +2,7 @@
 
 #include "core/file/WII/DLCFile.h"
 #include "online/shop/Wii/DLC_Storage.h"
+#include "platform/ec/ec.h"
 
 #include <string>
 
@@ -261,6 +262,8 @@ s32 ErrorManager::reasonOfCustomerCode(s32 customerCode)
             return r->reason;
     return SHO_C_UnknownReason;
 }
+
+void ErrorManager::Set(s32 code) { Set(code, ec::EC_GetCustomerSupportCode(code)); }
 
 void ErrorManager::Set(s32 code, s32 customerCode)
 {

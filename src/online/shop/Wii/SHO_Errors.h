@@ -153,6 +153,9 @@ public:
     ErrorManager() { Clear(); }
 
     void setContents(const ErrorCatalogue* contents) { _contents = contents; }
+    // The reason of a shop-library result from the customer support code
+    // the library gives with it.
+    void Set(s32 code);
     // The reason of a shop-library result from its customer support code.
     void Set(s32 code, s32 customerCode);
     void Set(s32 code, s32 customerCode, s32 reason);

@@ -201,6 +201,33 @@ bool Catalog::OnDevice(s32 position) const
            (localContents[static_cast<size_t>(position)].flags & 1u) != 0;
 }
 
+s32 Catalog::GetServerContentInfosAsync()
+{
+    serverContents.clear();
+    const s32 op = ec::EC_ListTitleContents(m_titleID, MAX_CONTENT_RECORDS, &serverContents);
+    if (op < 0 && m_error)
+        m_error->Set(op);
+    return op;
+}
+
+s32 Catalog::GetLocalContentInfosNum()
+{
+    localContentsNum = 0;
+    return ec::EC_GetContentInfos(m_titleID, nullptr, &localContentsNum);
+}
+
+s32 Catalog::GetLocalContentInfos()
+{
+    u32 count = localContentsNum < MAX_CONTENT_RECORDS ? localContentsNum : MAX_CONTENT_RECORDS;
+    localContents.assign(count, ECContentInfo());
+    const s32 result = ec::EC_GetContentInfos(m_titleID, localContents.data(), &count);
+    localContents.resize(result == ec::EC_ERROR_OK && count < localContents.size() ? count
+                         : result == ec::EC_ERROR_OK                               ? localContents.size()
+                                                                                   : 0);
+    localContentsNum = static_cast<u32>(localContents.size());
+    return result;
+}
+
 std::string Catalog::itemName(s32 index) const
 {
     const CatalogItem* it = item(index);
@@ -232,6 +259,33 @@ bool CatalogManager::UpdateReading(Catalog& catalog, const std::vector<ECContent
         return true;
     catalog.Add(batch);
     return false;
+}
+
+s32 CatalogManager::StartReading(u64 titleId, Catalog& catalog, u32 languageIndex, u32 offset)
+{
+    m_catalog = &catalog;
+    catalog.m_titleID = titleId;
+    if (offset == 0)
+    {
+        catalog.Clear();
+        setLanguage(languageIndex);
+        contentSetsNum = 0;
+    }
+    contentSets.clear();
+    static const ec::ECAttributeFilter s_released{"PricingSelection", "RELEASED"};
+    const s32 op = ec::EC_ListContentSets(offset, g_wiiShopAttributes, s_released, titleId, SHOP_BATCH_SIZE, &contentSets);
+    if (op < 0 && m_error)
+        m_error->Set(op);
+    return op;
+}
+
+bool CatalogManager::UpdateReading()
+{
+    if (!m_catalog)
+        return true;
+    const bool done = UpdateReading(*m_catalog, contentSets);
+    contentSets.clear();
+    return done;
 }
 
 } // namespace QAN

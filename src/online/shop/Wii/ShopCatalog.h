@@ -6,6 +6,7 @@
 
 #include "core/Types.h"
 #include "online/shop/Wii/SHO_Errors.h"
+#include "platform/ec/ec.h"
 
 #include <memory>
 #include <string>
@@ -15,49 +16,12 @@ namespace QAN
 {
 
 // The shop library's records.
-struct ECNameValuePair
-{
-    std::string name;
-    std::string value;
-};
-
-struct ECMoney
-{
-    std::string amount;
-    std::string currency;
-};
-
-struct ECLicensePricing
-{
-    s32 itemId = 0;
-    ECMoney price;
-    s32 licenseKind = 0;
-};
-
-struct ECContentCatalogInfo
-{
-    u64 titleId = 0;
-    std::vector<ECLicensePricing> licensePricings;
-    std::vector<ECNameValuePair> attributes;
-    bool titleIncluded = false;
-    std::vector<u16> contentIndexes;
-};
-
-struct ECContentInfo
-{
-    u32 flags = 0; // bit 0: on the device
-    u16 index = 0;
-    u16 type = 0;
-    u64 size = 0;
-};
-
-struct ECResourceRequirement
-{
-    s32 userBlocks = -1;
-    s32 userInodes = -1;
-    s32 sysBlocks = -1;
-    s32 sysInodes = -1;
-};
+using ec::ECContentCatalogInfo;
+using ec::ECContentInfo;
+using ec::ECLicensePricing;
+using ec::ECMoney;
+using ec::ECNameValuePair;
+using ec::ECResourceRequirement;
 
 inline constexpr u32 SHOP_ATTRIBUTE_COUNT = 34;
 inline constexpr u32 SHOP_BATCH_SIZE = 100;
@@ -111,6 +75,14 @@ public:
     // contents, in the item's order; -1 when none.
     s32 GetContentId(s32 index) const;
     bool OnDevice(s32 position) const;
+    // The title's contents as the shop sells them, asked of the library;
+    // the operation id, or the library's refusal (recorded).
+    s32 GetServerContentInfosAsync();
+    // The number of content records on the console (localContentsNum), then
+    // the records themselves; the library's result.
+    s32 GetLocalContentInfosNum();
+    s32 GetLocalContentInfos();
+    void SetErrorManager(ErrorManager* error) { m_error = error; }
     void SetProcessingDLC(s32 index) { m_processingIndex = index; }
     s32 GetProcessingIndex() const { return m_processingIndex; }
 
@@ -119,11 +91,16 @@ public:
     s32 GetOnlineIndexFromContentId(s32 contentId) const override;
     s32 processingIndex() const override { return m_processingIndex; }
 
+    static constexpr u32 MAX_CONTENT_RECORDS = 510;
+
     u64 m_titleID = 0;
+    std::vector<ECContentInfo> serverContents;
     std::vector<ECContentInfo> localContents;
+    u32 localContentsNum = 0;
 
 private:
     s32 m_processingIndex = -1;
+    ErrorManager* m_error = nullptr;
     std::vector<std::unique_ptr<CatalogItem>> dlcVector;
 };
 
@@ -138,9 +115,20 @@ public:
     // A finished batch: appended when it holds sets (false: more may
     // follow); an empty batch ends the reading (true).
     bool UpdateReading(Catalog& catalog, const std::vector<ECContentCatalogInfo>& batch);
+    // Asks the library for the batch of sets from `offset` (offset 0 starts
+    // a new reading: the catalogue is emptied and the language's
+    // description key chosen); the operation id, or the library's refusal
+    // (recorded).
+    s32 StartReading(u64 titleId, Catalog& catalog, u32 languageIndex, u32 offset);
+    // The batch the last reading's operation delivered, added to its catalogue.
+    bool UpdateReading();
+    void SetErrorManager(ErrorManager* error) { m_error = error; }
     u32 contentSetsNum = 0;
 
 private:
+    std::vector<ECContentCatalogInfo> contentSets;
+    Catalog* m_catalog = nullptr;
+    ErrorManager* m_error = nullptr;
     std::vector<std::string> g_wiiShopAttributes;
 };
 

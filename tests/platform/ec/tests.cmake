@@ -1,0 +1,1 @@
+list(APPEND QK_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/ShopReplyTest.cpp)
