@@ -449,12 +449,11 @@ TEST_F(CarouselTest, FastScrollOnTheFixedStepClock)
     focused->Update(0.5f);
     EXPECT_EQ(focused->getCurrentState()->m_ID, ST_Focused);
 
-    // Another action stops it; the counted time is kept for the next hold.
-    const f32 counted = page->m_fastScrollTimer;
+    // Another action stops it, and the next hold counts from nothing.
     page->checkFastScroll(PLAYER_0, StringID(QK_UIPage::s_menuUp));
     EXPECT_EQ(page->m_fastScrollActivated, 0);
     EXPECT_EQ(page->m_fastScrollRequested, 0);
-    EXPECT_EQ(page->m_fastScrollTimer, counted);
+    EXPECT_EQ(page->m_fastScrollTimer, 0.0f);
     focused->Update(0.5f);
     EXPECT_EQ(focused->getCurrentState()->m_ID, ST_Highlighted);
 
@@ -469,6 +468,37 @@ TEST_F(CarouselTest, FastScrollOnTheFixedStepClock)
     }
     EXPECT_EQ(other->m_fastScrollActivated, 1);
     EXPECT_NE(other->m_currentCenter, centre);
+}
+
+// Short taps with rests between: a tap sends a few holds and then nothing.
+// Each tap must stay a single step however long the remote rested, and the
+// cover it lands on must light once focused long enough.
+TEST_F(CarouselTest, TapsAfterARestNeverTurnFast)
+{
+    SongCarousel* page = entered(60);
+    const f32 dt = 1.0f / 64.0f;
+    for (int tap = 0; tap < 3; ++tap)
+    {
+        const u32 centre = page->m_currentCenter;
+        const s32 index = focusedCentreIndex(*page);
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            page->checkFastScroll(PLAYER_0, kRightHold);
+            page->Update(dt);
+        }
+        EXPECT_EQ(page->m_fastScrollActivated, 0) << "tap " << tap;
+        EXPECT_EQ(page->m_currentCenter, centre) << "tap " << tap;
+        EXPECT_EQ(focusedCentreIndex(*page), index) << "tap " << tap;
+        // Two seconds at rest: nothing is counted toward the next tap.
+        for (int frame = 0; frame < 128; ++frame)
+            page->Update(dt);
+        EXPECT_EQ(page->m_fastScrollRequested, 0) << "tap " << tap;
+        EXPECT_EQ(page->m_fastScrollTimer, 0.0f) << "tap " << tap;
+    }
+    QK_UIWidgetGroupMenu* focused = page->getCurrentFocusedWidget();
+    ASSERT_NE(focused, nullptr);
+    focused->Update(0.5f);
+    EXPECT_EQ(focused->getCurrentState()->m_ID, ST_Highlighted);
 }
 
 TEST_F(CarouselTest, StaleButtonsOverAreDroppedInOnePass)

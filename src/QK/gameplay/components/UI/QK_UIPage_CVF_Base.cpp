@@ -293,7 +293,25 @@ void QK_UIPage_CVF_Base::Update(f32 dt)
     if (!m_hasCheckArrowAvailability)
         checkArrowAvailability();
     if (m_fastScrollActivated || m_fastScrollRequested)
-        m_fastScrollTimer += dt;
+    {
+        // A hold is sent on every frame the direction stays down: a frame
+        // without one means it was let go, and the next hold starts afresh.
+        // Otherwise a short tap left the request set and the time counting
+        // while the remote rested, and the next tap turned fast at once and
+        // kept the focused cover from ever lighting.
+        if (m_fastScrollHeld)
+            m_fastScrollTimer += dt;
+        else
+            stopFastScroll();
+    }
+    m_fastScrollHeld = 0;
+}
+
+void QK_UIPage_CVF_Base::stopFastScroll()
+{
+    m_fastScrollActivated = 0;
+    m_fastScrollRequested = 0;
+    m_fastScrollTimer = 0.0f;
 }
 
 // ---------------------------------------------------------------- ring
@@ -803,10 +821,7 @@ bool QK_UIPage_CVF_Base::dispatchInput(QK_PlayerId player, const StringID& actio
         return false;
     const u32 id = heldDirectionId(action);
     if (m_fastScrollActivated && id != s_dpadRightHold && id != s_dpadLeftHold)
-    {
-        m_fastScrollActivated = 0;
-        m_fastScrollRequested = 0;
-    }
+        stopFastScroll();
     if (!QK_UIPage::dispatchInput(player, action, padType))
         return false;
     const QK_UIInputManager* input = QK_UIInputManager::getptr();
@@ -838,12 +853,11 @@ void QK_UIPage_CVF_Base::checkFastScroll(QK_PlayerId player, const StringID& act
     if (!DynamicCast<QK_UIWidgetGroupMenu_Cover>(getCurrentFocusedWidget()) ||
         (id != s_dpadLeftHold && id != s_dpadRightHold))
     {
-        // The timer keeps what it counted: a new hold goes on from there.
-        m_fastScrollActivated = 0;
-        m_fastScrollRequested = 0;
+        stopFastScroll();
         return;
     }
     m_fastScrollRequested = 1;
+    m_fastScrollHeld = 1;
     if (m_fastScrollActivated && m_fastScrollTimer > s_fastScrollStep)
     {
         if (GetActor())

@@ -139,6 +139,8 @@ public:
     virtual void updateCurrentHighlighted(ECarouselDirection direction);
     virtual void updateCurrentHighlighted(ECarouselPos group, s32 index);
     virtual void checkFastScroll(QK_PlayerId player, const StringID& action);
+    // Back to no fast scroll, with no time counted toward the next.
+    void stopFastScroll();
     virtual void checkLRButtons(QK_PlayerId player, const StringID& action);
 
     // The help lines of a carousel, asked again when the input priority
@@ -190,6 +192,8 @@ public:
     int m_fastScrollActivated = 0;
     int m_fastScrollRequested = 0;
     f32 m_fastScrollTimer = 0.0f;
+    // A hold action arrived since the last update.
+    int m_fastScrollHeld = 0;
     int m_hasCheckArrowAvailability = 1;
 
 private:
