@@ -48,6 +48,8 @@ public:
     // Null is ignored.
     void registerAnchor(const QK_AvatarAnchor* anchor);
     void unregisterAnchor();
+    // Forgets an anchor that is already destroyed, without reading it.
+    void forgetAnchor() { m_anchor = nullptr; }
     // Only once the avatar is loaded: stands it at the launch position when
     // asked and plays the emote.
     void launch(EAvatarAnimation animation, int moveToLaunchPos);

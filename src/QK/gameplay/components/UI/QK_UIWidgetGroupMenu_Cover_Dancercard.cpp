@@ -145,6 +145,22 @@ QK_UIWidgetGroupMenu_Cover_Dancercard::~QK_UIWidgetGroupMenu_Cover_Dancercard()
 {
     releaseFlag();
     releaseFavoriteMap();
+    releaseAvatar();
+}
+
+void QK_UIWidgetGroupMenu_Cover_Dancercard::onStartDestroy()
+{
+    releaseAvatar();
+    QK_UIWidgetGroupMenu_Cover::onStartDestroy();
+}
+
+void QK_UIWidgetGroupMenu_Cover_Dancercard::releaseAvatar()
+{
+    if (!m_avatarAnchorRef.getActor())
+        m_avatarContainer->forgetAnchor();
+    m_avatarContainer->unspawnAvatar();
+    m_avatarContainer->unregisterAnchor();
+    m_avatarAnchorRef = ActorRef();
 }
 
 void QK_UIWidgetGroupMenu_Cover_Dancercard::Update(f32 dt)
@@ -246,6 +262,7 @@ void QK_UIWidgetGroupMenu_Cover_Dancercard::setAvatar(u64 avatarId)
     const Scene* scene = GetActor() ? GetActor()->getScene() : nullptr;
     m_avatarContainer->init(avatarId, scene ? scene->getRef() : ObjectRef(), PLAYER_NONE);
     m_avatarContainer->registerAnchor(anchor);
+    m_avatarAnchorRef = ActorRef(element->getRef());
 }
 
 void QK_UIWidgetGroupMenu_Cover_Dancercard::setDancercardCount()

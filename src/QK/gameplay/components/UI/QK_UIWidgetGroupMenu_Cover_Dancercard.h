@@ -2,6 +2,7 @@
 
 #include "QK/gameplay/Managers/MenuAssets/IMenuAssetsClient.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Cover.h"
+#include "engine/actors/ActorRef.h"
 
 #include <memory>
 
@@ -75,6 +76,7 @@ public:
     void Serialize(CSerializerObject* serializer, u32 flags) override;
     void Update(f32 dt) override;
     void onElementsReady() override;
+    void onStartDestroy() override;
     void triggerValidate(unsigned int player) override;
     void assetNotify(const QK_MenuAsset* asset) override;
 
@@ -103,7 +105,13 @@ public:
     QK_UIWidgetGroupMenu_Cover_Dancercard_FavoriteMap m_favoriteMap[FAVORITE_MAP_COUNT];
     QK_UIWidgetGroupMenu_Cover_Dancercard_Flag m_flag;
     std::unique_ptr<QK_AvatarContainer> m_avatarContainer;
+    // The element whose anchor the avatar stands on: a scene that unloads
+    // may destroy it before the cover.
+    ActorRef m_avatarAnchorRef;
     int m_dancercardID = -1;
+
+private:
+    void releaseAvatar();
 };
 
 class QK_UIWidgetGroupMenu_Cover_Dancercard_Template : public QK_UIWidgetGroupMenu_Cover_Template
