@@ -15,11 +15,10 @@
 #   - frames 420 (the home group: the recommended song lit between the two
 #     home covers, the arrows either side), 480 (the disc's songs after the
 #     scroll tape, "Step One" lit), 580 (the shop group, its first cover
-#     lit), 700 (back on "Step One"), 780 (the fast turn, covers mid-slide,
-#     the battle cover's "Side A" passing), 860 (where the fast turn
-#     stopped, the focused cover lit), 880 (the pointer on the lit left
-#     arrow) and 990 (the pointer resting on "Step One", lit) match the
-#     reference pictures;
+#     lit), 700 (back on "Step One"), 780 (the fast turn, covers mid-slide)
+#     860 (where the fast turn stopped, the focused cover lit), 880 (the
+#     pointer on the lit left arrow) and 990 (the pointer resting on "Step
+#     One", lit) match the reference pictures;
 #   - the recommended song's preview is heard in the mix (--audio-out): its
 #     880 Hz clicks every half second once the song selection is in, where
 #     the title's 660 Hz beats were before;

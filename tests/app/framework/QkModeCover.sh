@@ -12,8 +12,7 @@
 #     with Step One chosen, the lobby, the on-stage module current, its
 #     gameplay screen;
 #   - frames 580 (the game-mode group: "Step One" and "On stage" on the lit
-#     left cover, the battle song "Side A" and "Battle" beside it, "Modes"
-#     on the mash-up cover, which has no song) and 900 (the song
+#     left cover, "Modes" on the two covers without songs) and 900 (the song
 #     danced on the on-stage module) match the reference pictures;
 #   - two runs give the same digests and frames.
 #
