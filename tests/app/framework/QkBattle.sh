@@ -6,7 +6,9 @@
 # (DemoSongA: the album and DemoSongB) is then taken and fought to its end:
 # its stage, pictures and HUD come in, the rounds follow each other with a
 # transition page between them until a coach has won three, the outro plays
-# and the battle's results page shows.
+# and the battle's results page shows (the winning side's title, pictures
+# and panels, the computer opponent on the other side); the first round's
+# music, its coach's song, is heard in the mix.
 # A second, shorter run gives the same digest lines, frames and mix as far
 # as it goes.
 #
@@ -75,7 +77,7 @@ diff "$GOLDEN/battle_rounds.txt" "$WORK/rounds.txt" > "$WORK/rounds.diff" ||
 # battle's results.
 matches_reference "$WORK/first/frame_000250.png" "$GOLDEN/battle_refused_menu.png" ||
   fail "frame 250 does not show the song selection (golden battle_refused_menu.png)"
-for shot in 0700:battle_round 0950:battle_transition 2000:battle_marks 4250:battle_results; do
+for shot in 0450:battle_round 0950:battle_transition 2000:battle_marks 4250:battle_results; do
   matches_reference "$WORK/first/frame_00${shot%%:*}.png" "$GOLDEN/${shot#*:}.png" ||
     fail "frame ${shot%%:*} does not match golden ${shot#*:}.png"
 done
@@ -84,6 +86,17 @@ done
 # the same as far as it goes.
 peak=$(sox "$WORK/first.wav" -n stat 2>&1 | awk '/Maximum amplitude/ { print $3 }')
 awk -v p="$peak" 'BEGIN { exit !(p > 0.05) }' || fail "the battle's mix is silent (peak $peak)"
+# The first round's music is its coach's song, 880 Hz clicks: heard in the
+# round's first seconds (from the last digest frame before the round went on
+# the score), and not in the seconds of song selection before it.
+start=$(awk -v line="$first" 'NR < line && /^digest frame/ { f = $3 } END { print f }' "$log")
+clicks() { # FROM_SECONDS SECONDS: RMS of the 880 Hz band
+  sox "$WORK/first.wav" -n trim "$1" "$2" sinc 840-920 stat 2>&1 | awk '/RMS +amplitude/ { print $3 }'
+}
+round=$(clicks "$(awk -v f="$start" 'BEGIN { print f / 60 + 0.5 }')" 3.5)
+before=$(clicks "$(awk -v f="$start" 'BEGIN { print f / 60 - 2.5 }')" 2)
+awk -v r="$round" -v b="$before" 'BEGIN { exit !(r > 0.015 && r > 3 * b) }' ||
+  fail "the first round's music is not heard from frame $start (880 Hz band $round, before it $before)"
 # (Past the 44-byte header, which holds each file's length, and short of the
 # shorter run's last quarter second, where the power-off ends its mix.)
 cmp -s -n $(($(stat -c %s "$WORK/second.wav") - 44 - 32000)) <(tail -c +45 "$WORK/first.wav") \

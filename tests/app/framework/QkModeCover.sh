@@ -29,12 +29,7 @@ KEEP=${12:-}
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
-rm -rf "$WORK"
-mkdir -p "$WORK"
-cp -r "$DEFAULT_DATA" "$WORK/dd" || fail "cannot copy the default data"
-cat "$GAMECONFIG" "$COVERS" > "$WORK/gameconfig.tpl.txt"
-"$DATACOOK" template --lip "$WORK/gameconfig.tpl.txt" \
-  "$WORK/dd/cache/qan_cooked/wii/enginedata/config/gameconfig.tpl.ckd" > /dev/null || fail "datacook gameconfig"
+covers_data "$DEFAULT_DATA" "$GAMECONFIG" "$COVERS" "$WORK"
 # A leaves the strap, 2 leaves the title; the song selection takes the
 # D-pad from about frame 360: LEFT onto the left home cover, LEFT turns the
 # ring to the game-mode group (focus on its right cover, the mash-up's);

@@ -208,3 +208,16 @@ dancercard_disc() {
     "$WORK/dd/cache/qan_cooked/wii/enginedata/config/gameconfig.tpl.ckd" > /dev/null || fail "datacook gameconfig"
   disc_as_run "$WORK/dd" "$WORK/disc"
 }
+
+# covers_data DEFAULT_DATA GAMECONFIG COVERS WORK: a fresh WORK holding
+# WORK/dd, a copy of the default data whose game configuration also lists
+# the song carousel's covers (COVERS appended to GAMECONFIG, cooked by
+# $DATACOOK); make the disc of it with disc_as_run.
+covers_data() {
+  rm -rf "$4"
+  mkdir -p "$4"
+  cp -r "$1" "$4/dd" || fail "cannot copy the default data"
+  cat "$2" "$3" > "$4/gameconfig.tpl.txt"
+  "$DATACOOK" template --lip "$4/gameconfig.tpl.txt" \
+    "$4/dd/cache/qan_cooked/wii/enginedata/config/gameconfig.tpl.ckd" > /dev/null || fail "datacook gameconfig"
+}
