@@ -69,7 +69,7 @@ const OptionHelp s_hostOptions[] = {
                         "mash-up block flow) and the mash-up mode starts on it, as a mash-up cover would start it; "
                         "may be given several times"},
     {"--partymaster SONG@F", "when frame F ends, the chosen song becomes SONG (a map name of the song database "
-                             "with a party-master block flow) and the party-master mode is asked for, its module "
+                             "with a party-master block flow) and the party-master mode starts on it, its module "
                              "made through the module factory on the first frame (the game's module list leaves it "
                              "out); may be given several times"},
     {"--partymaster-pick SLOT@F", "when frame F ends, the party master validates the choice panel at position "
