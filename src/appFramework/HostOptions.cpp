@@ -70,8 +70,8 @@ const OptionHelp s_hostOptions[] = {
                         "may be given several times"},
     {"--partymaster SONG@F", "when frame F ends, the chosen song becomes SONG (a map name of the song database "
                              "with a party-master block flow) and the party-master mode starts on it, its module "
-                             "made through the module factory (the game's module list leaves it out); may be given "
-                             "several times"},
+                             "made through the module factory on the first frame (the game's module list leaves it "
+                             "out); may be given several times"},
     {"--partymaster-pick SLOT@F", "when frame F ends, the party master validates the choice panel at position "
                                   "SLOT (0 to 3) of the remote screen, as the master's remote would; may be given "
                                   "several times"},

@@ -443,6 +443,11 @@ void nandAfterPass(u64 frame)
     }
     startModesOnSongs("battle", QAN::EGameModule_GP_Battle, host.battles, frame);
     startModesOnSongs("mash-up", QAN::EGameModule_GP_MashUp, host.mashups, frame);
+    // Made on the first pass: a module needs frames to get through its
+    // initialisation before a switch to it is taken.
+    if (frame == 1 && !host.partyMasters.empty())
+        makeMissingModule(QAN::QK_GameModulesManager::getptr(), QAN::EGameModule_GP_PartyMaster,
+                          "QK_GameModule_Gameplay_PartyMaster");
     startModesOnSongs("party master", QAN::EGameModule_GP_PartyMaster, host.partyMasters, frame,
                       "QK_GameModule_Gameplay_PartyMaster");
     for (const QAN::HostOptions::SongStart& pick : host.partyMasterPicks)

@@ -1,6 +1,7 @@
 // Fuzz entry point of cooked event lists (a count, then per event its class
 // CRC and fields), read through a factory holding the engine's event classes,
-// the game's gameplay events and the battle's and the workout's module events.
+// the game's gameplay events and the battle's, the workout's and the party
+// master's module events.
 // Whatever the bytes, every read must stay inside them and end cleanly or in
 // the serializer's sticky error, and every event made must be freed.
 //
@@ -21,6 +22,7 @@
 #include "engine/events/EngineEvents.h"
 #include "QK/gameplay/Events/QK_EventBattleAIConnect.h"
 #include "QK/gameplay/GameModes/GameMode_Battle/QK_GameModuleEvent_Battle.h"
+#include "QK/gameplay/GameModes/GameMode_PartyMaster/QK_GameModuleEvent_PartyMaster.h"
 #include "QK/gameplay/GameModes/GameMode_Sweat/QK_GameModuleEvent_Sweat.h"
 #include "QK/gameplay/Events/QK_EventChannelZapping.h"
 #include "QK/gameplay/Events/QK_EventMoveScore.h"
@@ -40,7 +42,7 @@ QAN::ObjectFactory& eventListFactory()
     static QAN::ObjectFactory factory("eventListFuzz");
     static const bool filled = (QAN::registerEngineEvents(factory), QAN::registerGameplayEvents(factory),
                                 QAN::registerBattleEvents(factory), QAN::registerSweatEvents(factory),
-                                QAN::registerGvxEvents(factory), true);
+                                QAN::registerGvxEvents(factory), QAN::registerPartyMasterEvents(factory), true);
     (void)filled;
     return factory;
 }
@@ -139,6 +141,23 @@ int main(int argc, char** argv)
         workout.push_back(event);
     }
 
+    // The party master's module events, each with its sender only.
+    QAN::vector<QAN::Event*> party;
+    for (u32 crc : {QAN::QK_GameModuleEvent_PartyMaster_BeginBlock::GetClassCRCStatic(),
+                    QAN::QK_GameModuleEvent_PartyMaster_BeginChoice::GetClassCRCStatic(),
+                    QAN::QK_GameModuleEvent_PartyMaster_NoChoice::GetClassCRCStatic(),
+                    QAN::QK_GameModuleEvent_PartyMaster_StartMap::GetClassCRCStatic(),
+                    QAN::QK_GameModuleEvent_PartyMaster_IsReady::GetClassCRCStatic(),
+                    QAN::QK_GameModuleEvent_PartyMaster_SetChoice::GetClassCRCStatic(),
+                    QAN::QK_GameModuleEvent_PartyMaster_EndBlock::GetClassCRCStatic(),
+                    QAN::QK_GameModuleEvent_PartyMaster_EndChoice::GetClassCRCStatic(),
+                    QAN::QK_GameModuleEvent_PartyMaster_PreparePreview::GetClassCRCStatic()})
+    {
+        auto* event = eventListFactory().CreateObject<QAN::Event>(crc);
+        event->setSender(QAN::ObjectRef(0x01000100u + party.size()));
+        party.push_back(event);
+    }
+
     const auto writeList = [](QAN::vector<QAN::Event*>& list) {
         return [&list](QAN::CSerializerObject* writer) { writer->Serialize(nullptr, list, &eventListFactory(), 0u); };
     };
@@ -146,7 +165,9 @@ int main(int argc, char** argv)
                          QANFuzz::writeSeed(argv[1], "bus_mix", writeList(mixes)) &&
                          QANFuzz::writeSeed(argv[1], "game_events", writeList(game)) &&
                          QANFuzz::writeSeed(argv[1], "battle_events", writeList(battle)) &&
-                         QANFuzz::writeSeed(argv[1], "workout_events", writeList(workout));
+                         QANFuzz::writeSeed(argv[1], "workout_events", writeList(workout)) &&
+                         QANFuzz::writeSeed(argv[1], "partymaster_events", writeList(party));
+    freeEvents(party);
     freeEvents(workout);
     freeEvents(battle);
     freeEvents(game);

@@ -56,9 +56,9 @@ mashup)
          "flow: screen Main_Coverflow activated"
          "game-mode cover: module 13 with \"StepOne\""
          "flow: screen Main_Lobby activated"
+         "blocks: first block StepOne, its beats 0 to 8"
          "modules: current module GP_MashUp"
          "flow: screen Mashup_Gameplay activated"
-         "blocks: first block StepOne, its beats 0 to 8"
          "blocks: RetroStep's coach on the main channel from beat 8 for 4 beats") ;;
 *) fail "unknown mode '$MODE'" ;;
 esac

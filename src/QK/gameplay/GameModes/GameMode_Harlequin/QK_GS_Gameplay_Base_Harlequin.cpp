@@ -4,8 +4,13 @@
 #include "QK/gameplay/Events/QK_EventRegistrationReply.h"
 #include "QK/gameplay/Events/QK_EventRegistrationRequest.h"
 #include "QK/gameplay/Events/QK_EventUnregistration.h"
+#include "QK/gameplay/GameModes/GSStates/QK_GSS_GotoNextScreenStatus.h"
+#include "QK/gameplay/GameModes/GSStates/QK_GSS_LoadScenes.h"
 #include "QK/gameplay/GameModes/GameMode_Base/QK_GameplayMusicScore.h"
+#include "QK/gameplay/GameModes/GameMode_Base/QK_ScenesBatch_Gameplay.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_ScenesBatch.h"
+#include "QK/gameplay/Managers/QK_GameManager.h"
+#include "QK/gameplay/Managers/QK_GameManagerConfig_Template.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD.h"
 #include "engine/actors/Actor.h"
@@ -17,6 +22,7 @@
 #include "engine/sound/musictrack/MusicTrackManager.h"
 #include "engine/sound/musictrack/MusicTrackPrefetch.h"
 #include "engine/tapes/components/TapeCase_Component.h"
+#include "core/memory/Memory.h"
 
 namespace QAN
 {
@@ -42,6 +48,36 @@ void QK_GS_Gameplay_Base_Harlequin::askForComponentsRegistration()
         request.m_tag = *tag;
         modules->broadcastEvent(&request);
     }
+}
+
+void QK_GS_Gameplay_Base_Harlequin::createAlternateMapBatches(u32 count)
+{
+    for (u32 i = 0; i < count; ++i)
+    {
+        String8 name;
+        name.setTextFormat("AlternateMap%u", i);
+        createSceneBatch<QK_ScenesBatch_Gameplay>(name.cStr(), View::MASKID_ALL, 1);
+    }
+}
+
+void QK_GS_Gameplay_Base_Harlequin::setupAlternatingChains(u32 count, const char* genericStage, QK_GSState* prepare,
+                                                           QK_GSState* running)
+{
+    QK_GS_Gameplay_Base::setupStateChains();
+    addStateToChain("Init", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
+    setChainStartingStatus("Prepare", EGSStatus_Prepare, 1);
+    auto* stage = new (MemoryId::mId_GameplayMisc) QK_GSS_LoadScenes(getSceneBatchAt(0));
+    const QK_GameManager* game = QK_GameManager::getptr();
+    if (const QK_GameManagerConfig_Template* config = game ? game->getConfigTemplate() : nullptr)
+        stage->addScenePath(config->getGenericStage(genericStage));
+    addStateToChain("Prepare", stage);
+    addStateToChain("Prepare", prepare);
+    addStateToChain("Prepare", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
+    addSongPlayChains(running);
+    vector<QK_ScenesBatch*> batches;
+    for (u32 i = 0; i < count; ++i)
+        batches.push_back(getSceneBatchAt(i));
+    addSongUnprepareStates(batches);
 }
 
 void QK_GS_Gameplay_Base_Harlequin::processEvent(Event* event)

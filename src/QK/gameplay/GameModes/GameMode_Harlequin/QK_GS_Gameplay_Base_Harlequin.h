@@ -30,6 +30,13 @@ public:
     void createSceneBatches() override {}
     void processEvent(Event* event) override;
 
+    // The modes' batches: "AlternateMap0" and on, every view, fully loaded.
+    void createAlternateMapBatches(u32 count);
+    // The modes' chains over `count` batches: the generic stage of that
+    // name into batch 0 and the preparation on "Prepare", then `running`
+    // through the song, and every batch unloaded on "Unprepare".
+    void setupAlternatingChains(u32 count, const char* genericStage, QK_GSState* prepare, QK_GSState* running);
+
     // Asks the registration components for the generic stage's tape case,
     // then for the next-move widget.
     void askForComponentsRegistration();

@@ -1,13 +1,8 @@
 #include "QK/gameplay/GameModes/GameMode_Mashup/QK_GS_Gameplay_Mashup.h"
 
-#include "QK/gameplay/GameModes/GSStates/QK_GSS_GotoNextScreenStatus.h"
-#include "QK/gameplay/GameModes/GSStates/QK_GSS_LoadScenes.h"
-#include "QK/gameplay/GameModes/GameMode_Base/QK_ScenesBatch_Gameplay.h"
 #include "QK/gameplay/GameModes/GameMode_Harlequin/QK_GSS_Prepare_Base_Harlequin.h"
 #include "QK/gameplay/GameModes/GameMode_Mashup/QK_GSS_Gameplay_Mashup.h"
 #include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNode.h"
-#include "QK/gameplay/Managers/QK_GameManager.h"
-#include "QK/gameplay/Managers/QK_GameManagerConfig_Template.h"
 #include "core/memory/Memory.h"
 
 namespace QAN
@@ -17,12 +12,7 @@ QAN_IMPLEMENT_CREATION(QK_GS_Gameplay_Mashup, mId_Serialization)
 
 void QK_GS_Gameplay_Mashup::createSceneBatches()
 {
-    for (u32 i = 0; i < BATCH_COUNT; ++i)
-    {
-        String8 name;
-        name.setTextFormat("AlternateMap%u", i);
-        createSceneBatch<QK_ScenesBatch_Gameplay>(name.cStr(), View::MASKID_ALL, 1);
-    }
+    createAlternateMapBatches(BATCH_COUNT);
 }
 
 void QK_GS_Gameplay_Mashup::createFlowConnections(QK_GM_FlowNode* node)
@@ -34,21 +24,8 @@ void QK_GS_Gameplay_Mashup::createFlowConnections(QK_GM_FlowNode* node)
 
 void QK_GS_Gameplay_Mashup::setupStateChains()
 {
-    QK_GS_Gameplay_Base_Harlequin::setupStateChains();
-    addStateToChain("Init", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
-    setChainStartingStatus("Prepare", EGSStatus_Prepare, 1);
-    auto* stage = new (MemoryId::mId_GameplayMisc) QK_GSS_LoadScenes(getSceneBatchAt(STAGE_BATCH));
-    const QK_GameManager* game = QK_GameManager::getptr();
-    if (const QK_GameManagerConfig_Template* config = game ? game->getConfigTemplate() : nullptr)
-        stage->addScenePath(config->getGenericStage(GENERIC_STAGE));
-    addStateToChain("Prepare", stage);
-    addStateToChain("Prepare", new (MemoryId::mId_GameplayMisc) QK_GSS_Prepare_Base_Harlequin());
-    addStateToChain("Prepare", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
-    addSongPlayChains(new (MemoryId::mId_GameplayMisc) QK_GSS_Gameplay_Mashup());
-    vector<QK_ScenesBatch*> batches;
-    for (u32 i = 0; i < BATCH_COUNT; ++i)
-        batches.push_back(getSceneBatchAt(i));
-    addSongUnprepareStates(batches);
+    setupAlternatingChains(BATCH_COUNT, GENERIC_STAGE, new (MemoryId::mId_GameplayMisc) QK_GSS_Prepare_Base_Harlequin(),
+                           new (MemoryId::mId_GameplayMisc) QK_GSS_Gameplay_Mashup());
 }
 
 } // namespace QAN

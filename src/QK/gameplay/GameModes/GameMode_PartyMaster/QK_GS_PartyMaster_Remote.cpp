@@ -40,6 +40,8 @@ void QK_GS_PartyMaster_Remote::setupStateChains()
     if (const QK_GameManagerConfig_Template* config = game ? game->getConfigTemplate() : nullptr)
         scene->addScenePath(config->getUiScene("remote_partymaster"));
     addStateToChain("Init", scene);
+    // Statuses move on only through a chain's closing state.
+    addStateToChain("Init", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
     addStateToChain("Prepare", new (MemoryId::mId_GameplayMisc) QK_GSS_Prepare_PartyMaster_Remote());
     addStateToChain("Prepare", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
     addStateToChain("Enter", new (MemoryId::mId_GameplayMisc) QK_GSS_EnterPage(1));
