@@ -556,6 +556,9 @@ void QK_UIPage_PreLobby::Update(f32 dt)
 {
     QK_UIPage::Update(dt);
     updateHelpWidget();
+    // The page's scenes show every actor as they activate, after the
+    // covers were filled: the empty ones are hidden again.
+    showAssignedCovers();
 }
 
 bool QK_UIPage_PreLobby::dispatchInput(QK_PlayerId player, const StringID& action, PadType padType)
