@@ -132,7 +132,7 @@ TEST_F(PreLobbyPageTest, VersionsTakeTheCoversInPriorityOrder)
     QK_SongDatabaseEntry* alternate = m_songs.add("SongAlt", {{SongGameMode_Classic, SGM_Status_Available}}, 4, 1);
     ASSERT_TRUE(song && alternate && song->addChild(alternate));
     enter(song);
-    EXPECT_EQ(shown(), (std::vector<std::string>{"8:8606", "8:8612", "13:9994"}));
+    EXPECT_EQ(shown(), (std::vector<std::string>{"8:8606", "8:8612", "13:8605"}));
     EXPECT_EQ(std::string(QK_UIPage_PreLobby::enterAnimFor(m_page->m_songsSorted.size())), "ENTER_X3");
     EXPECT_EQ(std::string(m_covers[0]->m_songName.cStr()), "Song");
     EXPECT_EQ(std::string(m_covers[1]->m_songName.cStr()), "SongAlt");

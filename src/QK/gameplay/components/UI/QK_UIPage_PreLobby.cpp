@@ -187,8 +187,18 @@ void QK_UIPage_PreLobby::showAssignedCovers()
     for (const coverStruct& slot : m_covers)
         if (QK_UIWidgetGroupMenu_CoverPrelobby* cover = slot.m_widgetCover)
         {
-            cover->setEnable(!slot.m_isFree);
-            cover->showWidget(slot.m_isFree ? View::MASKID_NONE : View::MASKID_ALL);
+            // An empty cover is hidden again each time; a filled one only
+            // when it changes, since enabling again resets its state.
+            if (slot.m_isFree)
+            {
+                cover->setEnable(false);
+                cover->showWidget(View::MASKID_NONE);
+            }
+            else if (!cover->isEnabled())
+            {
+                cover->setEnable(true);
+                cover->showWidget(View::MASKID_ALL);
+            }
         }
 }
 
@@ -556,6 +566,9 @@ void QK_UIPage_PreLobby::Update(f32 dt)
 {
     QK_UIPage::Update(dt);
     updateHelpWidget();
+    // The page's scenes show every actor as they activate, after the
+    // covers were filled: the empty ones are hidden again.
+    showAssignedCovers();
 }
 
 bool QK_UIPage_PreLobby::dispatchInput(QK_PlayerId player, const StringID& action, PadType padType)

@@ -33,14 +33,7 @@ void QK_UIWidgetGroupMenu_CoverLeaderboard::SerializeImpl(CSerializerObject* ser
 void QK_UIWidgetGroupMenu_CoverLeaderboard::onElementsReady()
 {
     QK_UIWidgetGroupMenu_Cover::onElementsReady();
-    // A tool previewing the data shows no pictures.
-    const Singletons* singletons = Singletons::get();
-    if (singletons && singletons->m_Config && !singletons->m_Config->m_loadGame)
-        return;
-    vector<Actor*> found;
-    getElementsByFlag(String8("standardCover"), found);
-    m_targetCover = found.empty() ? nullptr : found[0];
-    setDefaultAsset();
+    m_targetCover = QK_MenuAssetPatch::coverTarget(*this);
 }
 
 void QK_UIWidgetGroupMenu_CoverLeaderboard::setDefaultAsset()
@@ -50,14 +43,7 @@ void QK_UIWidgetGroupMenu_CoverLeaderboard::setDefaultAsset()
 
 void QK_UIWidgetGroupMenu_CoverLeaderboard::setAssociatedCover(const QK_SongDatabaseEntry* song, SongGameMode mode)
 {
-    QK_MenuAssetPatch::release(m_menuAssetCover, this);
-    setDefaultAsset();
-    const QK_SongDescTemplate* desc = song ? song->getDescriptor() : nullptr;
-    QK_MenuAssetsManager* assets = QK_MenuAssetsManager::s_instance;
-    if (!desc || !assets)
-        return;
-    const char* tag = mode == SongGameMode_PartyMaster ? "partymaster" : mode == SongGameMode_Mashup ? "mashup" : "default";
-    m_menuAssetCover = assets->requestMenuAsset(desc->getUniqueSongID(), MenuAssetType_Cover, this, StringID(tag));
+    QK_MenuAssetPatch::requestSongCover(m_menuAssetCover, this, m_targetCover, song, mode);
 }
 
 void QK_UIWidgetGroupMenu_CoverLeaderboard::assetNotify(const QK_MenuAsset* asset)

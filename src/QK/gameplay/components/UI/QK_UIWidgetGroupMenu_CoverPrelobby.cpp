@@ -67,13 +67,7 @@ void QK_UIWidgetGroupMenu_CoverPrelobby::SerializeImpl(CSerializerObject* serial
 void QK_UIWidgetGroupMenu_CoverPrelobby::onElementsReady()
 {
     QK_UIWidgetGroupMenu_Cover::onElementsReady();
-    const Singletons* singletons = Singletons::get();
-    if (singletons && singletons->m_Config && !singletons->m_Config->m_loadGame)
-        return;
-    vector<Actor*> found;
-    getElementsByFlag(String8("standardCover"), found);
-    m_targetCover = found.empty() ? nullptr : found[0];
-    setDefaultAsset();
+    m_targetCover = QK_MenuAssetPatch::coverTarget(*this);
 }
 
 void QK_UIWidgetGroupMenu_CoverPrelobby::setDefaultAsset()
@@ -83,14 +77,7 @@ void QK_UIWidgetGroupMenu_CoverPrelobby::setDefaultAsset()
 
 void QK_UIWidgetGroupMenu_CoverPrelobby::setAssociatedCover(const QK_SongDatabaseEntry* entry, SongGameMode mode)
 {
-    QK_MenuAssetPatch::release(m_menuAssetCover, this);
-    setDefaultAsset();
-    const QK_SongDescTemplate* desc = entry ? entry->getDescriptor() : nullptr;
-    QK_MenuAssetsManager* assets = QK_MenuAssetsManager::s_instance;
-    if (!desc || !assets)
-        return;
-    const char* tag = mode == SongGameMode_PartyMaster ? "partymaster" : mode == SongGameMode_Mashup ? "mashup" : "default";
-    m_menuAssetCover = assets->requestMenuAsset(desc->getUniqueSongID(), MenuAssetType_Cover, this, StringID(tag));
+    QK_MenuAssetPatch::requestSongCover(m_menuAssetCover, this, m_targetCover, entry, mode);
 }
 
 void QK_UIWidgetGroupMenu_CoverPrelobby::setAssociatedCover(QK_ShopProduct* product)
