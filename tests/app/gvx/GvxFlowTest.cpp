@@ -62,7 +62,9 @@ TEST_F(GvxFlow, TwentyThreeNodesJoinedByTheirNames)
         SCOPED_TRACE(std::string(c.m_name) + " from " + module.getFlowNode(c.m_from)->getName().cStr());
         EXPECT_EQ(target(module, c.m_from, c.m_name), module.getFlowNode(c.m_to));
         if (c.m_type == QK_GameModule::EGMFlowConnection_TwoWays)
+        {
             EXPECT_EQ(target(module, c.m_to, c.m_back), module.getFlowNode(c.m_from));
+        }
     }
     EXPECT_EQ(target(module, GVX::ENode_Transition, "song"), module.getFlowNode(GVX::ENode_Song));
     EXPECT_EQ(target(module, GVX::ENode_Loading, "previous"), nullptr);
@@ -149,8 +151,12 @@ TEST(GvxHappyHours, CountdownAndLooks)
     {
         const char* label = HH::transitionLabel(c.from, c.to);
         if (!c.label)
+        {
             EXPECT_EQ(label, nullptr) << c.from << " to " << c.to;
+        }
         else
+        {
             EXPECT_STREQ(label, c.label) << c.from << " to " << c.to;
+        }
     }
 }
