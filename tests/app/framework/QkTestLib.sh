@@ -221,3 +221,46 @@ covers_data() {
   "$DATACOOK" template --lip "$4/gameconfig.tpl.txt" \
     "$4/dd/cache/qan_cooked/wii/enginedata/config/gameconfig.tpl.ckd" > /dev/null || fail "datacook gameconfig"
 }
+
+# song_id MAP EDITION: a song's unique id: the edition above the map name's id (the engine's
+# lookup2 string hash, a..z upper-cased, bytes signed).
+song_id() {
+  python3 - "$1" "$2" <<'PY'
+import sys
+M = 0xFFFFFFFF
+def mix(a, b, c):
+    a = (a - b - c) & M; a ^= c >> 13
+    b = (b - c - a) & M; b ^= (a << 8) & M
+    c = (c - a - b) & M; c ^= b >> 13
+    a = (a - b - c) & M; a ^= c >> 12
+    b = (b - c - a) & M; b ^= (a << 16) & M
+    c = (c - a - b) & M; c ^= b >> 5
+    a = (a - b - c) & M; a ^= c >> 3
+    b = (b - c - a) & M; b ^= (a << 10) & M
+    c = (c - a - b) & M; c ^= b >> 15
+    return a, b, c
+def key(ch):
+    if ord("a") <= ch <= ord("z"):
+        ch -= 0x20
+    return (ch - 256 if ch >= 128 else ch) & M
+def h(text):
+    s = [key(ch) for ch in text.encode()]
+    a = b = 0x9E3779B9
+    c = 0
+    pos, left = 0, len(s)
+    w = lambda i: (s[i] + (s[i + 1] << 8) + (s[i + 2] << 16) + (s[i + 3] << 24)) & M
+    while left >= 12:
+        a = (a + w(pos)) & M; b = (b + w(pos + 4)) & M; c = (c + w(pos + 8)) & M
+        a, b, c = mix(a, b, c)
+        pos += 12; left -= 12
+    c = (c + len(s)) & M
+    shifts = {10: ("c", 24), 9: ("c", 16), 8: ("c", 8), 7: ("b", 24), 6: ("b", 16), 5: ("b", 8), 4: ("b", 0),
+              3: ("a", 24), 2: ("a", 16), 1: ("a", 8), 0: ("a", 0)}
+    v = {"a": a, "b": b, "c": c}
+    for i in range(left - 1, -1, -1):
+        name, shift = shifts[i]
+        v[name] = (v[name] + (s[pos + i] << shift)) & M
+    return mix(v["a"], v["b"], v["c"])[2]
+print((int(sys.argv[2]) << 32) | h(sys.argv[1]))
+PY
+}

@@ -151,8 +151,12 @@ TEST(GvxHappyHours, CountdownAndLooks)
     {
         const char* label = HH::transitionLabel(c.from, c.to);
         if (!c.label)
+        {
             EXPECT_EQ(label, nullptr) << c.from << " to " << c.to;
+        }
         else
+        {
             EXPECT_STREQ(label, c.label) << c.from << " to " << c.to;
+        }
     }
 }

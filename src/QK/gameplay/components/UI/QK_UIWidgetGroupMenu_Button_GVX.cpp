@@ -82,6 +82,8 @@ void QK_UIWidgetGroupMenu_Button_GVX::triggerValidate(unsigned int player)
     m_bPressed = 1;
 }
 
+void QK_UIWidgetGroupMenu_Button_GVX::createStates() { QK_UIWidgetGroupMenu_ChangePage::createStates(); }
+
 void QK_UIWidgetGroupMenu_Button_GVX::receiveInput(unsigned int player, const StringID& action, PadType pad)
 {
     const Actor* parent = GetActor() ? GetActor()->getParent().getActor() : nullptr;

@@ -27,8 +27,10 @@ public:
     void Update(f32 dt) override;
     void changeState(EWidgetStateID id) override;
     void triggerValidate(unsigned int player) override;
-    // Out of a cover container (on a plain page) it takes input as any
-    // page-change button does.
+    // It stands on the song selection's page, not in a cover container:
+    // it takes its states and input as any page-change button does, so a
+    // press validates it on release.
+    void createStates() override;
     void receiveInput(unsigned int player, const StringID& action, PadType pad) override;
     void cleanButton();
 
