@@ -17,6 +17,7 @@
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorComponent.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace QANTools
@@ -44,7 +45,8 @@ inline constexpr const char* kTemplateNames[] = {
         "QK_UIWidgetGroupMenu_ChangePage_Dancercard_Template", "QK_UIWidgetGroupMenu_CoverGameMode_Template",
         "QK_UIWidgetGroupMenu_Flag_Template", "QK_UIWidgetGroupHUD_LifeGauge_Template",
         "QK_UIWidgetGroupHUD_Battle_Template", "QK_UIWidgetGroupHUD_SweatCounter_Template",
-        "QK_UIWidgetGroupHUD_SweatTimer_Template"};
+        "QK_UIWidgetGroupHUD_SweatTimer_Template", "QK_UIWidgetGroupMenu_Button_Extras_Template",
+        "QK_NewsFeedComponent_Template"};
 // The instance classes, in the same order; their level: 0 widget group,
 // 1 menu widget, 2 change-page widget.
 inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidgetGroupHUD", "QK_UIWidgetGroupMenu",
@@ -68,7 +70,8 @@ inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidge
                                                  "QK_UIWidgetGroupMenu_Flag",
                                                  "QK_UIWidgetGroupHUD_LifeGauge", "QK_UIWidgetGroupHUD_Battle",
                                                  "QK_UIWidgetGroupHUD_SweatCounter",
-                                                 "QK_UIWidgetGroupHUD_SweatTimer"};
+                                                 "QK_UIWidgetGroupHUD_SweatTimer",
+                                                 "QK_UIWidgetGroupMenu_Button_Extras", "QK_NewsFeedComponent"};
 // 3: the pictogram timeline, a HUD group with its lane placement; 4: the
 // checkbox, a menu widget with its value and radio group; 5: a plain actor
 // component under a HUD template (the gold move effect); 6: the help bar, a
@@ -77,7 +80,7 @@ inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidge
 // arrow, a menu widget with its direction; 10: a battle life gauge, a HUD
 // group with its coach; 11: a workout counter, a HUD group with its player.
 inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0, 4, 1, 1, 0, 0, 0, 0, 0, 0, 0, 5, 0, 6, 7, 7, 7, 8, 9, 7, 2, 2, 7, 1,
-                                  10, 0, 11, 0};
+                                  10, 0, 11, 0, 2, 0};
 inline constexpr int kPlainComponentLevel = 5;
 inline constexpr int kPictoLevel = 3;
 inline constexpr int kCheckboxLevel = 4;
@@ -135,6 +138,30 @@ public:
     }
     u32 getComponentClassCRC() const override { return QAN::classCRC(kInstanceNames[N]); }
 };
+
+// The news ticker's template: the widget group's fields, then the common
+// news and the progression news, each a list of localisation ids.
+class CookedNewsFeedTemplate : public CookedWidgetTemplateBase
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI_CRC(CookedNewsFeedTemplate, CookedWidgetTemplateBase,
+                                      QAN::classCRC("QK_NewsFeedComponent_Template"))
+    QAN_DECLARE_CREATION()
+
+public:
+    void Serialize(QAN::CSerializerObject* serializer, u32 flags) override { serializer->SerializeGroup(this, flags); }
+    void SerializeImpl(QAN::CSerializerObject* serializer, u32 flags) override
+    {
+        QAN_SERIALIZE_PARENT(CookedWidgetTemplateBase);
+        QAN_SERIALIZE_CONTAINER(m_commonNews);
+        QAN_SERIALIZE_CONTAINER(m_progressionNews);
+    }
+    u32 getComponentClassCRC() const override { return QAN::classCRC("QK_NewsFeedComponent"); }
+
+    QAN::vector<QAN::LocalisationId> m_commonNews;
+    QAN::vector<QAN::LocalisationId> m_progressionNews;
+};
+
+QAN_IMPLEMENT_CREATION(CookedNewsFeedTemplate, mId_Serialization)
 
 struct CookedTrigger
 {
@@ -442,7 +469,8 @@ QAN_IMPLEMENT_CREATION(CookedCarouselPage, mId_Serialization)
 // Pages of their own class whose data is a page's: the dancer-card list, its
 // options and the pages of a card's creation (avatar, country, questions).
 inline constexpr const char* kOwnPageNames[] = {"QK_UIPage_Dancercard", "QK_UIPage_Dancercard_Options",
-                                                "QK_UIPage_Avatar", "QK_UIPage_Country_Choice", "QK_UIPage_Who"};
+                                                "QK_UIPage_Avatar", "QK_UIPage_Country_Choice", "QK_UIPage_Who",
+                                                "QK_UIPage_Extra"};
 
 template <int N>
 class CookedOwnPage : public CookedPage
@@ -530,7 +558,7 @@ QAN_IMPLEMENT_CREATION(CookedRadioGroup, mId_Serialization)
 // The page, radio group, cursor handler, cursor helper, carousel page,
 // anchor, reward popup, profile pages and battle transition page templates
 // hold nothing of their own.
-inline constexpr const char* kPlainNames[14][2] = {{"QK_UIPage_Template", "QK_UIPage"},
+inline constexpr const char* kPlainNames[15][2] = {{"QK_UIPage_Template", "QK_UIPage"},
                                                   {"QK_UIRadioButton_Template", "QK_UIRadioButton"},
                                                   {"QK_UICursorHandler_Template", "QK_UICursorHandler"},
                                                   {"QK_UIArrowCursorHelper_Template", "QK_UIArrowCursorHelper"},
@@ -545,7 +573,8 @@ inline constexpr const char* kPlainNames[14][2] = {{"QK_UIPage_Template", "QK_UI
                                                   {"QK_UIPage_Country_Choice_Template", "QK_UIPage_Country_Choice"},
                                                   {"QK_UIPage_Who_Template", "QK_UIPage_Who"},
                                                   {"QK_UIPage_Transition_Battle_Template",
-                                                   "QK_UIPage_Transition_Battle"}};
+                                                   "QK_UIPage_Transition_Battle"},
+                                                  {"QK_UIPage_Extra_Template", "QK_UIPage_Extra"}};
 
 template <int N>
 class CookedPlainTemplate : public QAN::ActorComponent_Template
@@ -635,6 +664,10 @@ CookedWidgetBase* newWidget(const std::string& name)
         return new (QAN::MemoryId::mId_Serialization) CookedWidget<32>();
     if (name == kInstanceNames[33])
         return new (QAN::MemoryId::mId_Serialization) CookedWidget<33>();
+    if (name == kInstanceNames[34])
+        return new (QAN::MemoryId::mId_Serialization) CookedWidget<34>();
+    if (name == kInstanceNames[35])
+        return new (QAN::MemoryId::mId_Serialization) CookedWidget<35>();
     return nullptr;
 }
 
@@ -839,6 +872,8 @@ void registerTemplates(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedWidgetTemplate<31>>();
     factory.RegisterObject<CookedWidgetTemplate<32>>();
     factory.RegisterObject<CookedWidgetTemplate<33>>();
+    factory.RegisterObject<CookedWidgetTemplate<34>>();
+    factory.RegisterObject<CookedNewsFeedTemplate>();
     factory.RegisterObject<CookedElementTemplate>();
     factory.RegisterObject<CookedPictoTemplate>();
     factory.RegisterObject<CookedPlainTemplate<0>>();
@@ -855,6 +890,7 @@ void registerTemplates(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedPlainTemplate<11>>();
     factory.RegisterObject<CookedPlainTemplate<12>>();
     factory.RegisterObject<CookedPlainTemplate<13>>();
+    factory.RegisterObject<CookedPlainTemplate<14>>();
 }
 
 void registerComponents(QAN::ObjectFactory& factory)
@@ -893,6 +929,8 @@ void registerComponents(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedWidget<31>>();
     factory.RegisterObject<CookedWidget<32>>();
     factory.RegisterObject<CookedWidget<33>>();
+    factory.RegisterObject<CookedWidget<34>>();
+    factory.RegisterObject<CookedWidget<35>>();
     factory.RegisterObject<CookedPage>();
     factory.RegisterObject<CookedCarouselPage>();
     factory.RegisterObject<CookedOwnPage<0>>();
@@ -900,16 +938,41 @@ void registerComponents(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedOwnPage<2>>();
     factory.RegisterObject<CookedOwnPage<3>>();
     factory.RegisterObject<CookedOwnPage<4>>();
+    factory.RegisterObject<CookedOwnPage<5>>();
     factory.RegisterObject<CookedAnchor>();
     factory.RegisterObject<CookedRecapPageData>();
     factory.RegisterObject<CookedRadioGroup>();
 }
+
+namespace
+{
+
+// "<id>,<id>,...": localisation ids, at least one.
+bool newsIds(const std::string& text, QAN::vector<QAN::LocalisationId>& ids)
+{
+    ids.clear();
+    size_t at = 0;
+    while (at <= text.size())
+    {
+        const size_t comma = std::min(text.find(',', at), text.size());
+        s32 id = 0;
+        if (!toInt(text.substr(at, comma - at), 1, 0x7FFFFFFF, id))
+            return false;
+        ids.push_back(QAN::LocalisationId(u32(id)));
+        at = comma + 1;
+    }
+    return !ids.empty();
+}
+
+} // namespace
 
 bool templateOption(const std::string& key, const std::string& value, QAN::ActorComponent_Template& component,
                     bool& handled)
 {
     auto* widget = dynamic_cast<CookedWidgetTemplateBase*>(&component);
     handled = widget != nullptr;
+    if (auto* news = dynamic_cast<CookedNewsFeedTemplate*>(&component); news && (key == "common" || key == "progression"))
+        return newsIds(value, key == "common" ? news->m_commonNews : news->m_progressionNews);
     return widget && key == "mode" && toInt(value, -1, 5, widget->m_modeType);
 }
 
@@ -986,6 +1049,8 @@ bool pageOrRadioStatement(const std::vector<std::string>& words, QAN::Actor* act
         pageData = new (QAN::MemoryId::mId_Serialization) CookedOwnPage<3>();
     else if (ownClass == kOwnPageNames[4])
         pageData = new (QAN::MemoryId::mId_Serialization) CookedOwnPage<4>();
+    else if (ownClass == kOwnPageNames[5])
+        pageData = new (QAN::MemoryId::mId_Serialization) CookedOwnPage<5>();
     else if (!ownClass.empty())
         return error = "no page class '" + ownClass + "'", false;
     else if (page)
