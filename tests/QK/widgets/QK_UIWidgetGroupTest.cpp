@@ -598,6 +598,22 @@ TEST_F(WidgetGroupTest, TheCookersWidgetIsReadByTheGame)
         EXPECT_FALSE(QANTools::cookActorInstance(bad, bytes, error)) << bad;
 }
 
+// An actor instance cooked from `source` and read back by the game, every
+// cooked byte read and no error.
+std::unique_ptr<Actor, QANTest::ActorDeleter> cookedActorAsRead(const std::string& source, std::vector<u8>& bytes,
+                                                       std::string& error)
+{
+    std::unique_ptr<Actor, QANTest::ActorDeleter> actor(new (MemoryId::mId_Serialization) Actor());
+    EXPECT_TRUE(QANTools::cookActorInstance(source, bytes, error)) << error;
+    ArchiveMemory archive(bytes.data(), u32(bytes.size()));
+    CSerializerObjectBinary reader;
+    reader.Init(&archive, 0);
+    actor->Serialize(&reader, CSerializerObject::Flags_ArchiveCopy);
+    EXPECT_FALSE(reader.hasError());
+    EXPECT_EQ(archive.getSeekPos(), archive.getSize()) << "every cooked byte read";
+    return actor;
+}
+
 // A workout counter's player and the workout timer come out of the cooker as
 // the game reads them; a player the remotes' lights cannot name is refused.
 TEST_F(WidgetGroupTest, TheCookersWorkoutCounterAndTimerAreReadByTheGame)
@@ -606,17 +622,7 @@ TEST_F(WidgetGroupTest, TheCookersWorkoutCounterAndTimerAreReadByTheGame)
     m_components.RegisterObject<QK_UIWidgetGroupHUD_SweatTimer>();
     std::vector<u8> bytes;
     std::string error;
-    const auto read = [&](const std::string& source) {
-        std::unique_ptr<Actor, ActorDeleter> actor(new (MemoryId::mId_Serialization) Actor());
-        EXPECT_TRUE(QANTools::cookActorInstance(source, bytes, error)) << error;
-        ArchiveMemory archive(bytes.data(), u32(bytes.size()));
-        CSerializerObjectBinary reader;
-        reader.Init(&archive, 0);
-        actor->Serialize(&reader, CSerializerObject::Flags_ArchiveCopy);
-        EXPECT_FALSE(reader.hasError());
-        EXPECT_EQ(archive.getSeekPos(), archive.getSize()) << "every cooked byte read";
-        return actor;
-    };
+    const auto read = [&](const std::string& source) { return cookedActorAsRead(source, bytes, error); };
     const auto counter = read("actor c ui/plain.tpl\nwidget QK_UIWidgetGroupHUD_SweatCounter player=2\n"
                               "element path=ui/label.tpl name=kcal flag=sweat_counter\n");
     const auto* c = counter->GetComponent<QK_UIWidgetGroupHUD_SweatCounter>();
@@ -645,17 +651,7 @@ TEST_F(WidgetGroupTest, TheCookersExtrasButtonPageAndTickerAreReadByTheGame)
     m_components.RegisterObject<QK_UIPage_Extra>();
     std::vector<u8> bytes;
     std::string error;
-    const auto read = [&](const std::string& source) {
-        std::unique_ptr<Actor, ActorDeleter> actor(new (MemoryId::mId_Serialization) Actor());
-        EXPECT_TRUE(QANTools::cookActorInstance(source, bytes, error)) << error;
-        ArchiveMemory archive(bytes.data(), u32(bytes.size()));
-        CSerializerObjectBinary reader;
-        reader.Init(&archive, 0);
-        actor->Serialize(&reader, CSerializerObject::Flags_ArchiveCopy);
-        EXPECT_FALSE(reader.hasError());
-        EXPECT_EQ(archive.getSeekPos(), archive.getSize()) << "every cooked byte read";
-        return actor;
-    };
+    const auto read = [&](const std::string& source) { return cookedActorAsRead(source, bytes, error); };
     const auto button = read("actor b ui/plain.tpl\nwidget QK_UIWidgetGroupMenu_Button_Extras text=Extras "
                              "connection=CoverFlowToExtra box=360,80\nelement path=ui/label.tpl name=label flag=label\n");
     const auto* b = button->GetComponent<QK_UIWidgetGroupMenu_Button_Extras>();
