@@ -14,7 +14,9 @@
 // behind a 0 byte (this reader) and a 0 byte (binary form); <name>_lip the
 // same cooked with --lip behind 0 and 1 (load in place); <name>_cut the
 // binary seed cut at three fifths of the file; menu_record (reader 1) the
-// four bytes of a context of 2.
+// four bytes of a context of 2; news the song selection's ticker template
+// (three common and two progression news) cooked the same way, news_count
+// that seed with its common news count set to 0x7FFFFFFF.
 
 #include "FuzzActorTemplate.h"
 #include "FuzzSerializable.h"

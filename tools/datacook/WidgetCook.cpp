@@ -49,7 +49,8 @@ inline constexpr const char* kTemplateNames[] = {
         "QK_UIWidgetGroupHUD_Battle_Template", "QK_UIWidgetGroupHUD_SweatCounter_Template",
         "QK_UIWidgetGroupHUD_SweatTimer_Template", "QK_UIWidgetGroupMenu_PartyMasterRemote_Template",
         "QK_UIWidgetGroupMenu_CoverLeaderboard_Template", "QK_UIWidgetGroupMenu_CoverPrelobby_Template",
-        "QK_UIWidgetGroupMenu_Button_GVX_Template", "QK_UIWidgetGroup_HappyHours_Template"};
+        "QK_UIWidgetGroupMenu_Button_GVX_Template", "QK_UIWidgetGroup_HappyHours_Template",
+        "QK_UIWidgetGroupMenu_Button_Extras_Template", "QK_NewsFeedComponent_Template"};
 // The instance classes, in the same order; their level: 0 widget group,
 // 1 menu widget, 2 change-page widget.
 inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidgetGroupHUD", "QK_UIWidgetGroupMenu",
@@ -78,7 +79,8 @@ inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidge
                                                  "QK_UIWidgetGroupMenu_CoverLeaderboard",
                                                  "QK_UIWidgetGroupMenu_CoverPrelobby",
                                                  "QK_UIWidgetGroupMenu_Button_GVX",
-                                                 "QK_UIWidgetGroup_HappyHours"};
+                                                 "QK_UIWidgetGroup_HappyHours",
+                                                 "QK_UIWidgetGroupMenu_Button_Extras", "QK_NewsFeedComponent"};
 // 3: the pictogram timeline, a HUD group with its lane placement; 4: the
 // checkbox, a menu widget with its value and radio group; 5: a plain actor
 // component under a HUD template (the gold move effect); 6: the help bar, a
@@ -88,7 +90,7 @@ inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidge
 // group with its coach; 11: a workout counter, a HUD group with its player;
 // 12: a pre-lobby cover, a cover with its song, module and slot.
 inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0, 4, 1, 1, 0, 0, 0, 0, 0, 0, 0, 5, 0, 6, 7, 7, 7, 8, 9, 7, 2, 2, 7, 1,
-                                  10, 0, 11, 0, 1, 7, 12, 2, 0};
+                                  10, 0, 11, 0, 1, 7, 12, 2, 0, 2, 0};
 static_assert(std::size(kTemplateNames) == std::size(kInstanceNames) && std::size(kLevels) == std::size(kInstanceNames),
               "each widget class has its template and its level");
 inline constexpr int kPlainComponentLevel = 5;
@@ -149,6 +151,30 @@ public:
     }
     u32 getComponentClassCRC() const override { return QAN::classCRC(kInstanceNames[N]); }
 };
+
+// The news ticker's template: the widget group's fields, then the common
+// news and the progression news, each a list of localisation ids.
+class CookedNewsFeedTemplate : public CookedWidgetTemplateBase
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI_CRC(CookedNewsFeedTemplate, CookedWidgetTemplateBase,
+                                      QAN::classCRC("QK_NewsFeedComponent_Template"))
+    QAN_DECLARE_CREATION()
+
+public:
+    void Serialize(QAN::CSerializerObject* serializer, u32 flags) override { serializer->SerializeGroup(this, flags); }
+    void SerializeImpl(QAN::CSerializerObject* serializer, u32 flags) override
+    {
+        QAN_SERIALIZE_PARENT(CookedWidgetTemplateBase);
+        QAN_SERIALIZE_CONTAINER(m_commonNews);
+        QAN_SERIALIZE_CONTAINER(m_progressionNews);
+    }
+    u32 getComponentClassCRC() const override { return QAN::classCRC("QK_NewsFeedComponent"); }
+
+    QAN::vector<QAN::LocalisationId> m_commonNews;
+    QAN::vector<QAN::LocalisationId> m_progressionNews;
+};
+
+QAN_IMPLEMENT_CREATION(CookedNewsFeedTemplate, mId_Serialization)
 
 struct CookedTrigger
 {
@@ -471,7 +497,8 @@ QAN_IMPLEMENT_CREATION(CookedCarouselPage, mId_Serialization)
 // options and the pages of a card's creation (avatar, country, questions).
 inline constexpr const char* kOwnPageNames[] = {"QK_UIPage_Dancercard", "QK_UIPage_Dancercard_Options",
                                                 "QK_UIPage_Avatar", "QK_UIPage_Country_Choice", "QK_UIPage_Who",
-                                                "QK_UIPage_Leaderboard", "QK_UIPage_PreLobby"};
+                                                "QK_UIPage_Leaderboard", "QK_UIPage_PreLobby",
+                                                "QK_UIPage_Extra"};
 
 template <int N>
 class CookedOwnPage : public CookedPage
@@ -486,6 +513,22 @@ public:
         return where ? new (where) CookedOwnPage() : nullptr;
     }
 };
+
+template <std::size_t... I>
+CookedPage* newOwnPageOf(const std::string& name, std::index_sequence<I...>)
+{
+    CookedPage* made = nullptr;
+    ((made == nullptr && name == kOwnPageNames[I] ? (made = new (QAN::MemoryId::mId_Serialization) CookedOwnPage<static_cast<int>(I)>())
+                                                  : made),
+     ...);
+    return made;
+}
+
+// The page data of a page class with fields of its own; null for any other name.
+CookedPage* newOwnPage(const std::string& name)
+{
+    return newOwnPageOf(name, std::make_index_sequence<std::size(kOwnPageNames)>());
+}
 
 // A menu anchor: the place a carousel puts the covers of one slot.
 class CookedAnchor : public QAN::ActorComponent
@@ -557,8 +600,8 @@ public:
 QAN_IMPLEMENT_CREATION(CookedRadioGroup, mId_Serialization)
 
 // The page, radio group, cursor handler, cursor helper, carousel page,
-// anchor, reward popup, profile pages, battle transition and results, leaderboard
-// and pre-lobby page templates hold nothing of their own.
+// anchor, reward popup, profile pages, battle transition and results, leaderboard,
+// pre-lobby and extras page templates hold nothing of their own.
 inline constexpr const char* kPlainNames[][2] = {{"QK_UIPage_Template", "QK_UIPage"},
                                                   {"QK_UIRadioButton_Template", "QK_UIRadioButton"},
                                                   {"QK_UICursorHandler_Template", "QK_UICursorHandler"},
@@ -577,7 +620,8 @@ inline constexpr const char* kPlainNames[][2] = {{"QK_UIPage_Template", "QK_UIPa
                                                    "QK_UIPage_Transition_Battle"},
                                                   {"QK_UIPage_Recap_Battle_Template", "QK_UIPage_Recap_Battle"},
                                                   {"QK_UIPage_Leaderboard_Template", "QK_UIPage_Leaderboard"},
-                                                  {"QK_UIPage_PreLobby_Template", "QK_UIPage_PreLobby"}};
+                                                  {"QK_UIPage_PreLobby_Template", "QK_UIPage_PreLobby"},
+                                                  {"QK_UIPage_Extra_Template", "QK_UIPage_Extra"}};
 
 template <int N>
 class CookedPlainTemplate : public QAN::ActorComponent_Template
@@ -810,23 +854,41 @@ void registerComponents(QAN::ObjectFactory& factory)
     registerEach<CookedWidget>(factory, std::make_index_sequence<std::size(kInstanceNames)>());
     factory.RegisterObject<CookedPage>();
     factory.RegisterObject<CookedCarouselPage>();
-    factory.RegisterObject<CookedOwnPage<0>>();
-    factory.RegisterObject<CookedOwnPage<1>>();
-    factory.RegisterObject<CookedOwnPage<2>>();
-    factory.RegisterObject<CookedOwnPage<3>>();
-    factory.RegisterObject<CookedOwnPage<4>>();
-    factory.RegisterObject<CookedOwnPage<5>>();
-    factory.RegisterObject<CookedOwnPage<6>>();
+    registerEach<CookedOwnPage>(factory, std::make_index_sequence<std::size(kOwnPageNames)>());
     factory.RegisterObject<CookedAnchor>();
     factory.RegisterObject<CookedRecapPageData>();
     factory.RegisterObject<CookedRadioGroup>();
 }
+
+namespace
+{
+
+// "<id>,<id>,...": localisation ids, at least one.
+bool newsIds(const std::string& text, QAN::vector<QAN::LocalisationId>& ids)
+{
+    ids.clear();
+    size_t at = 0;
+    while (at <= text.size())
+    {
+        const size_t comma = std::min(text.find(',', at), text.size());
+        s32 id = 0;
+        if (!toInt(text.substr(at, comma - at), 1, 0x7FFFFFFF, id))
+            return false;
+        ids.push_back(QAN::LocalisationId(u32(id)));
+        at = comma + 1;
+    }
+    return !ids.empty();
+}
+
+} // namespace
 
 bool templateOption(const std::string& key, const std::string& value, QAN::ActorComponent_Template& component,
                     bool& handled)
 {
     auto* widget = dynamic_cast<CookedWidgetTemplateBase*>(&component);
     handled = widget != nullptr;
+    if (auto* news = dynamic_cast<CookedNewsFeedTemplate*>(&component); news && (key == "common" || key == "progression"))
+        return newsIds(value, key == "common" ? news->m_commonNews : news->m_progressionNews);
     return widget && key == "mode" && toInt(value, -1, 5, widget->m_modeType);
 }
 
@@ -893,22 +955,12 @@ bool pageOrRadioStatement(const std::vector<std::string>& words, QAN::Actor* act
     }
     else if (recap)
         pageData = recapData = new (QAN::MemoryId::mId_Serialization) CookedRecapPageData();
-    else if (ownClass == kOwnPageNames[0])
-        pageData = new (QAN::MemoryId::mId_Serialization) CookedOwnPage<0>();
-    else if (ownClass == kOwnPageNames[1])
-        pageData = new (QAN::MemoryId::mId_Serialization) CookedOwnPage<1>();
-    else if (ownClass == kOwnPageNames[2])
-        pageData = new (QAN::MemoryId::mId_Serialization) CookedOwnPage<2>();
-    else if (ownClass == kOwnPageNames[3])
-        pageData = new (QAN::MemoryId::mId_Serialization) CookedOwnPage<3>();
-    else if (ownClass == kOwnPageNames[4])
-        pageData = new (QAN::MemoryId::mId_Serialization) CookedOwnPage<4>();
-    else if (ownClass == kOwnPageNames[5])
-        pageData = new (QAN::MemoryId::mId_Serialization) CookedOwnPage<5>();
-    else if (ownClass == kOwnPageNames[6])
-        pageData = new (QAN::MemoryId::mId_Serialization) CookedOwnPage<6>();
     else if (!ownClass.empty())
-        return error = "no page class '" + ownClass + "'", false;
+    {
+        pageData = newOwnPage(ownClass);
+        if (pageData == nullptr)
+            return error = "no page class '" + ownClass + "'", false;
+    }
     else if (page)
         pageData = new (QAN::MemoryId::mId_Serialization) CookedPage();
     CookedRadioGroup* radio = page ? nullptr : new (QAN::MemoryId::mId_Serialization) CookedRadioGroup();

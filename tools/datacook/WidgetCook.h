@@ -14,9 +14,12 @@
 //             QK_UIWidgetGroupHUD_Lyrics_Template|QK_UIWidgetGroupMenu_Checkbox_Template|
 //             QK_UIWidgetGroupHUD_Player_Template|QK_UIWidgetGroupMenu_Cover_Template|
 //             QK_UIWidgetGroupMenu_CoverSong_Template|QK_UIWidgetGroupMenu_CoverContainer_Template|
-//             QK_UIWidgetGroupMenu_CoverAlbum_Template|QK_UIWidgetGroupMenu_CVFArrow_Template [mode=-1..5]
+//             QK_UIWidgetGroupMenu_CoverAlbum_Template|QK_UIWidgetGroupMenu_CVFArrow_Template|
+//             QK_UIWidgetGroupMenu_Button_Extras_Template [mode=-1..5]
+//   component QK_NewsFeedComponent_Template [mode=-1..5] [common=<id>,...]
+//             [progression=<id>,...]       the news ticker's localised news
 //   component QK_UIPage_Template|QK_UIRadioButton_Template|QK_UIPage_CVF_Main_Template|
-//             QK_UIAnchor_Template
+//             QK_UIAnchor_Template|QK_UIPage_Extra_Template
 //   component QK_UIWidgetElement_Template|QK_PictoComponent_Template
 //   trigger <trigger id> <animation id>    one entry of the element above
 //
@@ -25,7 +28,8 @@
 //           QK_UIWidgetGroupMenu_ChangePage|QK_UIWidgetGroupMenu_Button_Home|QK_PictoTimeline|
 //           QK_UIWidgetGroupHUD_Lyrics|QK_UIWidgetGroupMenu_Checkbox|QK_UIWidgetGroupHUD_Player|
 //           QK_UIWidgetGroupMenu_Cover|QK_UIWidgetGroupMenu_CoverSong|QK_UIWidgetGroupMenu_CoverContainer|
-//           QK_UIWidgetGroupMenu_CoverAlbum|QK_UIWidgetGroupMenu_CVFArrow>
+//           QK_UIWidgetGroupMenu_CoverAlbum|QK_UIWidgetGroupMenu_CVFArrow|
+//           QK_UIWidgetGroupMenu_Button_Extras|QK_NewsFeedComponent>
 //          [text=<text, '_' for a space>] [loc=<id>]
 //          menu widgets: [state=0..6] [box=<w>,<h>] [boxOffset=<x>,<y>]
 //          [cursor=0..5] [dpad=0|1] [left=|right=|up=|down=<actor name>]

@@ -7,6 +7,7 @@
 
 #include "QK/gameplay/Events/QK_UIEventBase.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Credits.h"
+#include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Leaderboard.h"
 #include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNode.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/components/UI/QK_UIPage.h"
@@ -16,6 +17,7 @@
 #include "core/serializer/ObjectFactory.h"
 #include "engine/actors/Actor.h"
 #include "engine/events/EventBroadcaster.h"
+#include "online/tracking/QK_TrackingTagsCollection.h"
 
 #include "DataCook.h"
 #include "engine/actors/ActorTestSupport.h"
@@ -301,6 +303,27 @@ TEST_F(QK_GS_CreditsTest, TheEndOfTheRollOrASkipAfterASecondGoesBackToTheExtras)
         }
         EXPECT_EQ(update.process(0.0f), row.back ? EGSState_ReturnSuccess : EGSState_ReturnRunning);
         EXPECT_EQ(m_screen.m_isBackToProcess, row.back ? 1 : 0);
+    }
+}
+
+// Each visit to a song's leaderboard counts once in the player-recap tag and
+// times itself there; asking a screen that already shows to show counts
+// nothing more.
+TEST(QK_GS_LeaderboardTest, EachVisitCountsOnceAndIsTimed)
+{
+    QK_TrackingTagsCollection tags;
+    QK_GS_Leaderboard screen;
+    for (int visit = 1; visit <= 2; ++visit)
+    {
+        SCOPED_TRACE(visit);
+        screen.m_status = EGSStatus_PrepareReady;
+        screen.activate(1);
+        screen.activate(1);
+        EXPECT_EQ(tags.tagPlayerRecap.m_NULEAD->getValue(), visit);
+        EXPECT_TRUE(tags.tagPlayerRecap.m_TLEAD->isSet());
+        screen.m_status = EGSStatus_Active;
+        screen.activate(0);
+        EXPECT_EQ(screen.m_status, EGSStatus_Leave);
     }
 }
 

@@ -9,6 +9,8 @@
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Sweat.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_ChangePage.h"
+#include "QK/gameplay/components/UI/QK_NewsFeedComponent.h"
+#include "QK/gameplay/components/UI/QK_UIPage_Extra.h"
 
 #include "adapters/FileManager_QAN/WII/FileManager_QAN_WII.h"
 #include "adapters/QAN_ThreadManager/QAN_ThreadManager.h"
@@ -597,6 +599,22 @@ TEST_F(WidgetGroupTest, TheCookersWidgetIsReadByTheGame)
         EXPECT_FALSE(QANTools::cookActorInstance(bad, bytes, error)) << bad;
 }
 
+// An actor instance cooked from `source` and read back by the game, every
+// cooked byte read and no error.
+std::unique_ptr<Actor, QANTest::ActorDeleter> cookedActorAsRead(const std::string& source, std::vector<u8>& bytes,
+                                                       std::string& error)
+{
+    std::unique_ptr<Actor, QANTest::ActorDeleter> actor(new (MemoryId::mId_Serialization) Actor());
+    EXPECT_TRUE(QANTools::cookActorInstance(source, bytes, error)) << error;
+    ArchiveMemory archive(bytes.data(), u32(bytes.size()));
+    CSerializerObjectBinary reader;
+    reader.Init(&archive, 0);
+    actor->Serialize(&reader, CSerializerObject::Flags_ArchiveCopy);
+    EXPECT_FALSE(reader.hasError());
+    EXPECT_EQ(archive.getSeekPos(), archive.getSize()) << "every cooked byte read";
+    return actor;
+}
+
 // A workout counter's player and the workout timer come out of the cooker as
 // the game reads them; a player the remotes' lights cannot name is refused.
 TEST_F(WidgetGroupTest, TheCookersWorkoutCounterAndTimerAreReadByTheGame)
@@ -605,17 +623,7 @@ TEST_F(WidgetGroupTest, TheCookersWorkoutCounterAndTimerAreReadByTheGame)
     m_components.RegisterObject<QK_UIWidgetGroupHUD_SweatTimer>();
     std::vector<u8> bytes;
     std::string error;
-    const auto read = [&](const std::string& source) {
-        std::unique_ptr<Actor, ActorDeleter> actor(new (MemoryId::mId_Serialization) Actor());
-        EXPECT_TRUE(QANTools::cookActorInstance(source, bytes, error)) << error;
-        ArchiveMemory archive(bytes.data(), u32(bytes.size()));
-        CSerializerObjectBinary reader;
-        reader.Init(&archive, 0);
-        actor->Serialize(&reader, CSerializerObject::Flags_ArchiveCopy);
-        EXPECT_FALSE(reader.hasError());
-        EXPECT_EQ(archive.getSeekPos(), archive.getSize()) << "every cooked byte read";
-        return actor;
-    };
+    const auto read = [&](const std::string& source) { return cookedActorAsRead(source, bytes, error); };
     const auto counter = read("actor c ui/plain.tpl\nwidget QK_UIWidgetGroupHUD_SweatCounter player=2\n"
                               "element path=ui/label.tpl name=kcal flag=sweat_counter\n");
     const auto* c = counter->GetComponent<QK_UIWidgetGroupHUD_SweatCounter>();
@@ -632,6 +640,58 @@ TEST_F(WidgetGroupTest, TheCookersWorkoutCounterAndTimerAreReadByTheGame)
                             "actor b ui/plain.tpl\nwidget QK_UIWidgetGroupHUD_SweatCounter player=-1\n",
                             "actor b ui/plain.tpl\nwidget QK_UIWidgetGroupHUD_SweatTimer player=0\n"})
         EXPECT_FALSE(QANTools::cookActorInstance(bad, bytes, error)) << bad;
+}
+
+// The song selection's extras button, the extras page and the news ticker
+// with its two lists come out of the cooker as the game reads them; a news
+// list with a bad id is refused.
+TEST_F(WidgetGroupTest, TheCookersExtrasButtonPageAndTickerAreReadByTheGame)
+{
+    m_components.RegisterObject<QK_UIWidgetGroupMenu_Button_Extras>();
+    m_components.RegisterObject<QK_NewsFeedComponent>();
+    m_components.RegisterObject<QK_UIPage_Extra>();
+    std::vector<u8> bytes;
+    std::string error;
+    const auto read = [&](const std::string& source) { return cookedActorAsRead(source, bytes, error); };
+    const auto button = read("actor b ui/plain.tpl\nwidget QK_UIWidgetGroupMenu_Button_Extras text=Extras "
+                             "connection=CoverFlowToExtra box=360,80\nelement path=ui/label.tpl name=label flag=label\n");
+    const auto* b = button->GetComponent<QK_UIWidgetGroupMenu_Button_Extras>();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->m_connectionID, String8("CoverFlowToExtra"));
+    EXPECT_EQ(b->m_collisionBox.m_width, 360.0f);
+    const auto ticker = read("actor n ui/plain.tpl\nwidget QK_NewsFeedComponent\n"
+                             "element path=ui/label.tpl name=feed flag=UI_TXT_FEED\n");
+    const auto* n = ticker->GetComponent<QK_NewsFeedComponent>();
+    ASSERT_NE(n, nullptr);
+    ASSERT_EQ(n->m_elementsList.size(), 1u);
+    EXPECT_EQ(n->m_elementsList[0].m_flag, String8("UI_TXT_FEED"));
+    const auto page = read("actor p ui/plain.tpl\npage cursor=1 dpad=1 class=QK_UIPage_Extra\n");
+    ASSERT_NE(page->GetComponent<QK_UIPage_Extra>(), nullptr);
+
+    ObjectFactory templates("NewsTemplates");
+    templates.RegisterObject<QK_NewsFeedComponent_Template>();
+    templates.RegisterObject<QK_UIPage_Extra_Template>();
+    templates.RegisterObject<QK_UIWidgetGroupMenu_Button_Extras_Template>();
+    Actor_Template* t = QANTest::cookAndReadActor(
+            "class Actor_Template\ncomponent QK_NewsFeedComponent_Template common=6380,6381 progression=6391\n"
+            "component QK_UIPage_Extra_Template\ncomponent QK_UIWidgetGroupMenu_Button_Extras_Template\n",
+            QANTools::TemplateForm::LoadInPlace, templates, error);
+    ASSERT_NE(t, nullptr) << error;
+    ASSERT_EQ(t->m_components.size(), 3u);
+    const auto* news = DynamicCast<QK_NewsFeedComponent_Template>(t->m_components[0]);
+    ASSERT_NE(news, nullptr);
+    ASSERT_EQ(news->m_commonNews.size(), 2u);
+    EXPECT_EQ(news->m_commonNews[1].value, 6381u);
+    ASSERT_EQ(news->m_progressionNews.size(), 1u);
+    EXPECT_EQ(news->m_progressionNews[0].value, 6391u);
+    EXPECT_NE(DynamicCast<QK_UIPage_Extra_Template>(t->m_components[1]), nullptr);
+    EXPECT_NE(DynamicCast<QK_UIWidgetGroupMenu_Button_Extras_Template>(t->m_components[2]), nullptr);
+    TemplateDatabase::destroyTemplate(t);
+    for (const char* bad : {"common=", "common=6380,", "common=x", "progression=0", "common=6380,,6381"})
+        EXPECT_FALSE(QANTools::cookTemplate(std::string("class Actor_Template\ncomponent QK_NewsFeedComponent_Template ") +
+                                                    bad + "\n",
+                                            QANTools::TemplateForm::Binary, bytes, error))
+                << bad;
 }
 
 } // namespace QK_UIWidgetGroupTestImpl

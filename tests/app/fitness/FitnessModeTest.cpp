@@ -9,6 +9,11 @@
 #include "QK/gameplay/Events/QK_UIEventWidgetValidated.h"
 #include "QK/gameplay/Events/QK_UIMenuChoiceEvents.h"
 #include "QK/gameplay/GameModes/GameMode_Harlequin/QK_GameModuleEvent_Harlequin.h"
+#include "QK/gameplay/GameModes/GameMode_Recap/QK_GSS_Recap.h"
+#include "QK/gameplay/GameModes/GameMode_Recap/QK_GS_Recap.h"
+#include "QK/gameplay/GameModes/GameMode_Recap/QK_GameModule_Recap.h"
+#include "QK/gameplay/GameModes/GameMode_Recap/QK_GameModule_Recap_EnterChoice.h"
+#include "QK/gameplay/GameModes/GameMode_Recap/QK_GameModule_Recap_QuitChoice.h"
 #include "QK/gameplay/GameModes/GameMode_PartyMaster/QK_GameModuleEvent_PartyMaster.h"
 #include "QK/gameplay/GameModes/GameMode_Sweat/QK_GS_Gameplay_Sweat.h"
 #include "QK/gameplay/GameModes/GameMode_Sweat/QK_GS_Sweat_Menus.h"
@@ -24,6 +29,7 @@
 #include "QK/gameplay/Managers/QK_GameManagerConfig_Template.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/Managers/QK_GameStatsManager.h"
+#include "QK/gameplay/Managers/QK_HighScoreManager.h"
 #include "QK/gameplay/Managers/QK_MoveInterface.h"
 #include "QK/gameplay/Managers/QK_SongDatabase.h"
 #include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
@@ -32,6 +38,7 @@
 #include "QK/gameplay/Managers/Timeline/MoveClip.h"
 #include "QK/gameplay/components/SongDatabase/QK_SongDescComponent.h"
 #include "QK/gameplay/components/UI/QK_UIPage.h"
+#include "QK/gameplay/components/UI/QK_UIPage_Recap.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Player.h"
 #include "QK/gameplay/Managers/UI/QK_HUDManager.h"
 #include "engine/actors/Actor.h"
@@ -114,7 +121,8 @@ public:
                 const char* name = "?";
                 for (const char* known : {"SongsFinished", "NumStars", "NoBadMoves", "AllGoldMoves", "BestCombo",
                                           "PerfectMovesPercentage", "NumPlayers", "LastMovePerfect", "NumClasses",
-                                          "WorkoutTime", "Kcals"})
+                                          "WorkoutTime", "Kcals", "AtLeastGoodMoves", "QuatroSongFinished",
+                                          "TotalTimeInSweatMode", "BattlesWon"})
                     if (StringID(known).getId() == value.getStatType())
                         name = known;
                 char text[64];
@@ -983,6 +991,184 @@ TEST_F(FitnessMode, TheCarouselAndThePreLobbyReplaceAPlaylistSong)
         EXPECT_EQ(m_sweat->getPlaylistEntrySongMode(1), row.mode);
     }
     EXPECT_EQ(m_sweat->getPlaylistCurrentIndex(), 0u) << "a replacement rewinds the playlist";
+}
+
+// ------------------------------------------------------------- score recap
+
+// The score recap books a song in the same managers as the workout's recap;
+// its own records and choices are checked here on the same fixture.
+class ScoreRecap : public FitnessMode
+{
+};
+
+// The entry choice takes the fitness recap only after a free workout song;
+// the quit choice takes the online floor only after the floor's song.
+TEST_F(ScoreRecap, TheChoicesFollowTheWorkoutAndTheFloor)
+{
+    auto module = std::make_unique<QK_GameModule_Recap>();
+    module->setupNodesFlow();
+    ASSERT_EQ(module->getFlowNodeCount(), 9u);
+    EXPECT_EQ(module->getFlowNode(7), nullptr);
+    EXPECT_EQ(module->getFlowNode(8), nullptr);
+    auto* enter = DynamicCast<QK_GameModule_Recap_EnterChoice>(module->getFlowNode(QK_GameModule_Recap::ENode_EnterChoice));
+    auto* quit = DynamicCast<QK_GameModule_Recap_QuitChoice>(module->getFlowNode(QK_GameModule_Recap::ENode_QuitChoice));
+    ASSERT_NE(enter, nullptr);
+    ASSERT_NE(quit, nullptr);
+    struct Case
+    {
+        const char* name;
+        bool workout;
+        bool freeMode;
+        EGameModule played;
+        u32 entry;
+        u32 exit;
+    };
+    const Case cases[] = {
+            {"a classic song", false, false, EGameModule_GP_Classic, QK_GameModule_Recap::ENode_Score,
+             QK_GameModule_Recap::ENode_QuitToMain},
+            {"a free workout song", true, true, EGameModule_GP_Classic, QK_GameModule_Recap::ENode_Sweat,
+             QK_GameModule_Recap::ENode_QuitToMain},
+            {"a programme's song", true, false, EGameModule_GP_Sweat, QK_GameModule_Recap::ENode_Score,
+             QK_GameModule_Recap::ENode_QuitToMain},
+            {"free mode set but the workout off", false, true, EGameModule_GP_Classic,
+             QK_GameModule_Recap::ENode_Score, QK_GameModule_Recap::ENode_QuitToMain},
+            {"the online floor's song", false, false, EGameModule_GP_Gavelox, QK_GameModule_Recap::ENode_Score,
+             QK_GameModule_Recap::ENode_QuitToGvx},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_sweat->setActive(c.workout);
+        m_sweat->setFreeMode(c.freeMode);
+        m_game->setCurrentGameplayModule(c.played);
+        enter->prepare();
+        quit->prepare();
+        ASSERT_EQ(enter->m_chosenConnections.size(), 1u);
+        ASSERT_EQ(quit->m_chosenConnections.size(), 1u);
+        EXPECT_EQ(enter->m_chosenConnections[0]->m_node, module->getFlowNode(c.entry));
+        EXPECT_EQ(quit->m_chosenConnections[0]->m_node, module->getFlowNode(c.exit));
+    }
+    m_sweat->setActive(false);
+    m_sweat->setFreeMode(false);
+}
+
+// Booking a song: the records by the count of players listed and the
+// module the song was danced in, each dancer's high score at 13333 points a
+// whole score (0.75 gives 9999), a share of good moves that is 0, never a
+// NaN, for a dancer who met no move.
+TEST_F(ScoreRecap, TheBookedSongsRecordsFollowThePlayersAndTheMode)
+{
+    QK_TrackingTagsCollection tags;
+    QK_SongDatabaseEntry* a = song("StepOne");
+    m_templates.back()->m_title = "Step One";
+    struct Dancer
+    {
+        QK_PlayerId id;
+        f32 score;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Dancer> dancers;
+        f32 totalMoves;
+        EGameModule module;
+        std::vector<std::string> records;
+        u32 best;
+    };
+    const Case cases[] = {
+            {"a perfect solo dance", {{PLAYER_0, 0.75f}}, 4.0f, EGameModule_GP_Classic,
+             {"track SongModeFinish SongsFinished=1 NumStars=5 AtLeastGoodMoves=1 AllGoldMoves=1 BestCombo=4 "
+              "PerfectMovesPercentage=1.000",
+              "track Step One (template) NumStars=5 AllGoldMoves=1 NumPlayers=1"},
+             9999},
+            {"alone, no move met", {{PLAYER_0, 0.1f}}, 0.0f, EGameModule_GP_Classic,
+             {"track SongModeFinish SongsFinished=1 NumStars=0 AtLeastGoodMoves=1 AllGoldMoves=1 BestCombo=4 "
+              "PerfectMovesPercentage=0.000",
+              "track Step One (template) NumStars=0 AllGoldMoves=1 NumPlayers=1"},
+             1333},
+            {"a duo, 5 and 3 stars", {{PLAYER_0, 0.8f}, {PLAYER_1, 0.5f}}, 4.0f, EGameModule_GP_Classic,
+             {"track DuoSongModeFinish NumStars=3"}, 10666},
+            {"three", {{PLAYER_0, 0.8f}, {PLAYER_1, 0.5f}, {PLAYER_2, 0.2f}}, 4.0f, EGameModule_GP_Classic, {}, 10666},
+            {"four chaining on the quartet's song", {{PLAYER_0, 0.8f}, {PLAYER_1, 0.5f}, {PLAYER_2, 0.65f},
+                                                     {PLAYER_3, 0.9f}},
+             4.0f, EGameModule_GP_Classic,
+             {"track QuatroSongModeFinish NumStars=3 LastMovePerfect=1 QuatroSongFinished=1"},
+             11999},
+            {"a battle", {{PLAYER_0, 0.8f}, {PLAYER_1, 0.5f}}, 4.0f, EGameModule_GP_Battle,
+             {"track DuoSongModeFinish NumStars=3", "track BattleModeFinish BattlesWon=1"},
+             10666},
+            {"a programme's song", {{PLAYER_0, 0.75f}}, 4.0f, EGameModule_GP_Sweat,
+             {"track SongModeFinish SongsFinished=1 NumStars=5 AtLeastGoodMoves=1 AllGoldMoves=1 BestCombo=4 "
+              "PerfectMovesPercentage=1.000",
+              "track Step One (template) NumStars=5 AllGoldMoves=1 NumPlayers=1",
+              "track SweatModeFinish NumClasses=1 WorkoutTime=90.000 TotalTimeInSweatMode=90.000 Kcals=12.500"},
+             9999},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        QK_HighScoreManager::create();
+        m_game.reset();
+        m_game = std::make_unique<QK_GameManager>();
+        m_game->setCurrentSongEntry(a, 0);
+        for (const Dancer& d : c.dancers)
+            player(d.id, d.score);
+        QK_AchievementScoring& moves = QK_MoveInterface::get()->getAchievementScoring();
+        moves.reset();
+        for (const Dancer& d : c.dancers)
+        {
+            const u32 id = u32(d.id);
+            moves.m_totalMoves[id] = moves.m_goodMoves[id] = c.totalMoves;
+            moves.m_totalGoldMoves[id] = moves.m_goldMoves[id] = 1.0f;
+            moves.m_bestCombo[id] = 4;
+            moves.m_doingCombo[id] = 1;
+            moves.m_timeInSweatMode[id] = 90.0;
+            moves.m_calsInSweatMode[id] = 12.5f;
+        }
+        m_modules->m_currentGameModule = c.module;
+        take();
+        QK_GSS_Recap recap;
+        ASSERT_EQ(recap.init(), EGSState_ReturnSuccess);
+        std::vector<std::string> records;
+        for (const std::string& line : take())
+            if (!line.rfind("track", 0))
+                records.push_back(line);
+        EXPECT_EQ(records, c.records);
+        const QK_HighScoreManager::Score* best = QK_HighScoreManager::getptr()->getHighScores(
+                StringID(a->getDescriptor()->getMapName()).getId(), QK_GSS_Recap::playedSongGameMode(), 0);
+        ASSERT_NE(best, nullptr);
+        EXPECT_EQ(best[0].m_score, c.best);
+        EXPECT_EQ(best[c.dancers.size()].m_score, 0u) << "one score a dancer";
+        QK_HighScoreManager::destroy();
+    }
+}
+
+// The results page takes no input until it has shown everything, except
+// after a battle: the first player's validate asks for "next" at once then.
+TEST_F(ScoreRecap, TheResultsPageIsOpenFromTheStartOnlyAfterABattle)
+{
+    QK_TrackingTagsCollection tags;
+    m_game->setCurrentSongEntry(song("A"), 0);
+    player(PLAYER_0, 0.5f);
+    for (EGameModule module : {EGameModule_GP_Classic, EGameModule_GP_Battle})
+    {
+        const bool battle = module == EGameModule_GP_Battle;
+        SCOPED_TRACE(battle ? "battle" : "classic");
+        Actor* actor = new (MemoryId::mId_Gameplay) Actor();
+        auto* page = new (MemoryId::mId_Gameplay) QK_UIPage_Recap();
+        actor->AddComponent(page, 0);
+        QK_GS_Recap screen;
+        screen.m_relatedPages.insert(StringID("UI_PageRecap"), actor);
+        m_modules->m_currentGameModule = module;
+        QK_GSS_Recap recap;
+        recap.m_gameScreen = &screen;
+        ASSERT_EQ(recap.init(), EGSState_ReturnSuccess);
+        EXPECT_EQ(page->m_blockInputs, battle ? 0 : 1);
+        recap.receiveInput(PLAYER_0, Pad_WiiSideWay, 1.0f, StringID(QK_GSS_Recap::MENU_VALID_ACTION));
+        EXPECT_EQ(recap.m_NextScreen, battle ? 1 : 0);
+        screen.m_relatedPages.clear();
+        deleteCategory(actor);
+    }
 }
 
 } // namespace

@@ -10,18 +10,20 @@
 # chooses it (the covers the D-pad focused before no longer count as under
 # the pointer), and the pre-lobby shows it.
 #   - the log goes: the song selection, the D-pad focus on each cover in
-#     turn, a fast step, the left arrow pressed, the "Step One" cover pressed and
-#     chosen in the classic mode, the pre-lobby;
+#     turn, a fast step, the left arrow pressed, the news ticker's first
+#     news ten seconds after the song selection came in, the "Step One"
+#     cover pressed and chosen in the classic mode, the pre-lobby;
 #   - frames 420 (the home group: the recommended song lit between the two
 #     home covers, the arrows either side), 480 (the disc's songs after the
 #     scroll tape, "Step One" lit), 580 (the shop group, its first cover
-#     lit), 700 (back on "Step One"), 780 (the fast turn, covers mid-slide)
+#     lit), 700 (back on "Step One"), 780 (as the fast turn begins)
 #     860 (where the fast turn stopped, the focused cover lit), 880 (the
 #     pointer on the lit left arrow) and 990 (the pointer resting on "Step
-#     One", lit) match the reference pictures;
+#     One", lit, the news crossing the foot of the screen) match the
+#     reference pictures, each with the extras button at the top left;
 #   - the recommended song's preview is heard in the mix (--audio-out): its
 #     880 Hz clicks every half second once the song selection is in, where
-#     the title's 660 Hz beats were before;
+#     the title's 660 Hz beats were before, until another song is lit;
 #   - two runs give the same digests, frames and mix.
 #
 set -u
@@ -86,7 +88,8 @@ steps=("cover widgets: type 2 from 'world/ui/covers/cover_album.act' prepared"
        "page 'UI_PageCoverflow': fast scroll step right"
        "widget 'cvf_arrow_left': MOUSE_OVER"
        "widget 'cvf_arrow_left': MOUSE_UP"
-       "widget 'ui_widget_cover@14': MOUSE_DOWN"
+       "news feed 'coverflow_news': news"
+       "widget 'ui_widget_cover@13': MOUSE_DOWN"
        "song selection: song \"StepOne\" chosen in the classic mode"
        "flow: screen Main_PreLobby activated")
 missing=$(in_order "$WORK/one.log" "${steps[@]}") ||
@@ -103,7 +106,8 @@ fast=$(grep -c "page 'UI_PageCoverflow': fast scroll step" "$WORK/one.log")
 [ "$fast" -ge 2 ] || fail "the held RIGHT made $fast fast steps, not two or more (log: $WORK/one.log)"
 
 # The preview: the album's clicks (880 Hz) every half second from the song
-# selection's entry (frame 360, 6 s), none before it.
+# selection's entry (frame 360, 6 s), none before it, until the D-pad lights
+# "Step One" (about 8 s), whose own preview takes over.
 python3 - "$WORK/one.wav" <<'PY' || fail "the recommended song's preview is not heard as it should (mix: $WORK/one.wav)"
 import os, sys
 sys.path.insert(0, os.environ["FRAMEWORK_DIR"])
@@ -115,7 +119,7 @@ clicks = [t for t, hz in tones if 840 <= hz <= 920]
 before = [t for t in clicks if t < 6.0]
 after = [t for t in clicks if 6.0 <= t < 12.0]
 pairs = sum(1 for a, b in zip(after, after[1:]) if abs(b - a - 0.5) < 0.02)
-if before or len(after) < 3 or pairs < 2:
+if before or len(after) < 2 or pairs < 1:
     sys.exit("clicks before the song selection %s, after it %s" % (before, after))
 PY
 

@@ -31,11 +31,6 @@ FRAMES=2060
 
 dancercard_disc
 
-# Pointer positions: x = (reference x - 640) / 640, y = (reference y - 360) / 360.
-click() { # FRAME X Y: point, press and release 2
-  printf 'frame %s: remote 0 pointer %s %s 1.5\nframe %s: remote 0 press 2\nframe %s: remote 0 release 2\n' \
-    "$1" "$2" "$3" $(($1 + 20)) $(($1 + 40))
-}
 {
   printf '%s\n' 'rate 200 60' 'frame 0: remote 0 connect; remote 0 battery 4; remote 0 accel 0 -1 0' \
     'frame 100: remote 0 press A' 'frame 102: remote 0 release A' 'frame 300: remote 0 tap 2'

@@ -66,6 +66,14 @@ same_frames() {
   done
 }
 
+# click FRAME X Y: remote-script lines that point remote 0 at X, Y (x =
+# (reference x - 640) / 640, y = (reference y - 360) / 360) and press and
+# release 2 over it.
+click() {
+  printf 'frame %s: remote 0 pointer %s %s 1.5\nframe %s: remote 0 press 2\nframe %s: remote 0 release 2\n' \
+    "$1" "$2" "$3" $(($1 + 20)) $(($1 + 40))
+}
+
 # disc_as_run DEFAULT_DATA WORK: a fresh WORK/data disc of the default data
 # as scripts/run makes it: the strap pictures, the HOME menu's files and the
 # save banner's palette read loose beside the bundle.

@@ -759,3 +759,14 @@ add_test(NAME QkProgram.BattleReachedFromItsModeCover
                  ${PROJECT_SOURCE_DIR}/tools/defaultdata/songs/DemoSongA_desc.tpl.txt
                  ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_battlecover)
 set_tests_properties(QkProgram.BattleReachedFromItsModeCover PROPERTIES TIMEOUT 900)
+# The extras reached from the song selection's extras button in qk: a box
+# of the game's options unticked and saved once as the extras are left for
+# the credits, which roll to their end and go back by themselves; reference
+# pictures, the same frames and digests on two runs.
+add_test(NAME QkProgram.ExtrasFromTheSongSelection
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkExtras.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> $<TARGET_FILE:datacook> ${QK_DEFAULT_DATA}
+                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/gameconfig.tpl.txt
+                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/covers/carousel_covers.txt ${CMAKE_CURRENT_LIST_DIR}/golden
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_extras)
+set_tests_properties(QkProgram.ExtrasFromTheSongSelection PROPERTIES TIMEOUT 900)

@@ -13,6 +13,9 @@ class QK_GS_Leaderboard : public QK_GS_MenuPage
 
 public:
     QK_GS_Leaderboard();
+    // Each visit counts once in the player-recap tag and adds its length to
+    // the tag's leaderboard time.
+    void activate(int on) override;
 };
 
 } // namespace QAN

@@ -25,8 +25,13 @@
 #include "QK/gameplay/components/UI/QK_UIPage.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Recap.h"
 #include "core/Log.h"
+#include "QK/gameplay/Managers/QK_PlayerTrackingManager.h"
+#include "QK/gameplay/Managers/Scoring/QK_AchievementScoring.h"
 #include "core/strings/StringID.h"
+#include "engine/tracking/PlayerTrackingEvent.h"
 #include "online/tracking/QK_TrackingManager.h"
+
+#include <algorithm>
 
 namespace QAN
 {
@@ -41,6 +46,27 @@ u32 points(f32 score)
     if (!(points > 0.0f))
         return 0;
     return points >= 4294967295.0f ? 0xFFFFFFFFu : u32(points);
+}
+
+void sendRecord(PlayerTrackingEvent& event)
+{
+    if (QK_PlayerTrackingManager* tracking = QK_PlayerTrackingManager::getptr())
+        tracking->broadcast(&event);
+}
+
+// The move statistics of a listed player, none for a slot beyond the table.
+const QK_AchievementScoring* scoringOf(const QK_Player& player)
+{
+    QK_MoveInterface* moves = QK_MoveInterface::get();
+    return moves && u32(player.m_playerId) < u32(PLAYER_ID_COUNT) ? &moves->getAchievementScoring() : nullptr;
+}
+
+u32 fewestStars(const vector<QK_Player>& players, u32 count)
+{
+    u32 fewest = getNumStars(players[0].m_songScore);
+    for (u32 i = 1; i < count; ++i)
+        fewest = std::min(fewest, getNumStars(players[i].m_songScore));
+    return fewest;
 }
 
 void unlockAvatarOf(QK_AvatarDatabase& avatars, const QK_SongDatabaseEntry* entry)
@@ -206,19 +232,108 @@ u32 QK_GSS_Recap::bookSong(SongGameMode forcedMode, SendTrackingEvents sendTrack
     return playerCount;
 }
 
+void QK_GSS_Recap::sendTrackingEvents(u32 playerCount, const vector<QK_Player>& players)
+{
+    if (playerCount == 1 && !players.empty())
+        sendSinglePlayerTrackingEvents(players[0]);
+    else if (playerCount == 2 && players.size() >= 2)
+        sendDuoPlayerTrackingEvents(players);
+    else if (playerCount == 4 && players.size() >= 4)
+        sendQuatroPlayerTrackingEvents(players);
+    const QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
+    const EGameModule module = modules ? modules->getCurrentGameModule() : EGameModule_Max;
+    if (module == EGameModule_GP_Sweat && !players.empty())
+        sendSweatModeTrackingEvents(players[0]);
+    else if (module == EGameModule_GP_Battle)
+        sendBattleModeTrackingEvents();
+}
+
+void QK_GSS_Recap::sendSinglePlayerTrackingEvents(const QK_Player& player)
+{
+    const QK_AchievementScoring* scoring = QK_GSS_RecapImpl::scoringOf(player);
+    const u32 id = u32(player.m_playerId);
+    const s32 stars = s32(getNumStars(player.m_songScore));
+    const bool allGold = scoring && scoring->goldMoves(id) == scoring->totalGoldMoves(id);
+    const f32 total = scoring ? scoring->m_totalMoves[id] : 0.0f;
+    PlayerTrackingEvent finish(String8("SongModeFinish"));
+    finish.add(String8("SongsFinished"), s32(1));
+    finish.add(String8("NumStars"), stars);
+    finish.add(String8("AtLeastGoodMoves"), s32(scoring && scoring->badMoves(id) == 0.0f ? 1 : 0));
+    finish.add(String8("AllGoldMoves"), s32(allGold ? 1 : 0));
+    finish.add(String8("BestCombo"), s32(scoring ? scoring->bestCombo(id) : 0u));
+    // A dancer who met no move has no share of good ones: 0, never a NaN
+    // sent to the tracking servers.
+    finish.add(String8("PerfectMovesPercentage"), total > 0.0f ? scoring->goodMoves(id) / total : 0.0f);
+    QK_GSS_RecapImpl::sendRecord(finish);
+    const QK_GameManager* game = QK_GameManager::getptr();
+    const QK_SongDatabaseEntry* entry = game ? game->getCurrentSongEntry() : nullptr;
+    const QK_SongDescTemplate* song = entry ? entry->getDescriptor() : nullptr;
+    PlayerTrackingEvent title(song ? song->m_title : String8());
+    title.m_templateStat = 1;
+    title.add(String8("NumStars"), stars);
+    title.add(String8("AllGoldMoves"), s32(allGold ? 1 : 0));
+    title.add(String8("NumPlayers"), s32(1));
+    QK_GSS_RecapImpl::sendRecord(title);
+}
+
+void QK_GSS_Recap::sendDuoPlayerTrackingEvents(const vector<QK_Player>& players)
+{
+    PlayerTrackingEvent duo(String8("DuoSongModeFinish"));
+    duo.add(String8("NumStars"), s32(QK_GSS_RecapImpl::fewestStars(players, 2)));
+    QK_GSS_RecapImpl::sendRecord(duo);
+}
+
+void QK_GSS_Recap::sendQuatroPlayerTrackingEvents(const vector<QK_Player>& players)
+{
+    bool allChaining = true;
+    for (u32 i = 0; i < 4; ++i)
+    {
+        const QK_AchievementScoring* scoring = QK_GSS_RecapImpl::scoringOf(players[i]);
+        allChaining = allChaining && scoring && scoring->doingCombo(u32(players[i].m_playerId));
+    }
+    const QK_GameManager* game = QK_GameManager::getptr();
+    const QK_SongDatabaseEntry* entry = game ? game->getCurrentSongEntry() : nullptr;
+    const QK_SongDescTemplate* song = entry ? entry->getDescriptor() : nullptr;
+    PlayerTrackingEvent quatro(String8("QuatroSongModeFinish"));
+    quatro.add(String8("NumStars"), s32(QK_GSS_RecapImpl::fewestStars(players, 4)));
+    quatro.add(String8("LastMovePerfect"), s32(allChaining ? 1 : 0));
+    quatro.add(String8("QuatroSongFinished"), s32(song && song->m_title == String8(QUATRO_SONG_TITLE) ? 1 : 0));
+    QK_GSS_RecapImpl::sendRecord(quatro);
+}
+
+void QK_GSS_Recap::sendSweatModeTrackingEvents(const QK_Player& player)
+{
+    const QK_AchievementScoring* scoring = QK_GSS_RecapImpl::scoringOf(player);
+    const u32 id = u32(player.m_playerId);
+    const f32 time = scoring ? f32(scoring->timeInSweatMode(id)) : 0.0f;
+    PlayerTrackingEvent workout(String8("SweatModeFinish"));
+    workout.add(String8("NumClasses"), s32(1));
+    workout.add(String8("WorkoutTime"), time);
+    workout.add(String8("TotalTimeInSweatMode"), time);
+    workout.add(String8("Kcals"), scoring ? scoring->calsInSweatMode(id) : 0.0f);
+    QK_GSS_RecapImpl::sendRecord(workout);
+}
+
+void QK_GSS_Recap::sendBattleModeTrackingEvents()
+{
+    PlayerTrackingEvent battle(String8("BattleModeFinish"));
+    battle.add(String8("BattlesWon"), s32(1));
+    QK_GSS_RecapImpl::sendRecord(battle);
+}
+
 EGSState_ReturnValue QK_GSS_Recap::init()
 {
     m_NextScreen = 0;
     const auto* page = dynamic_cast<QK_GS_Page*>(m_gameScreen);
     m_pageComponent = page ? page->getPageComponent() : nullptr;
     // The results page gives the input back once everything was shown; it
-    // starts the recap music itself.
+    // starts the recap music itself. After a battle its input stays open.
+    QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
     const bool resultsPage = DynamicCast<QK_UIPage_Recap>(m_pageComponent) != nullptr;
-    if (resultsPage)
+    if (resultsPage && !(modules && modules->getCurrentGameModule() == EGameModule_GP_Battle))
         m_pageComponent->m_blockInputs = 1;
     const u32 dancers = logFinalScores();
-    bookSong();
-    QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
+    bookSong(SongGameMode_Max, &QK_GSS_Recap::sendTrackingEvents);
     if (modules)
     {
         QK_UIEventBase ready(QK_UIEventBase::s_RecapMojoReady, ObjectRef());

@@ -52,6 +52,18 @@ public:
     // The progression the song changed, announced to the pages; the change bits.
     static u32 announceProgression();
 
+    // The score recap's player-tracking records: one set by the count of
+    // players listed (none for three), then the workout's or the battle's
+    // when that module is the current one.
+    static void sendTrackingEvents(u32 playerCount, const vector<QK_Player>& players);
+    static void sendSinglePlayerTrackingEvents(const QK_Player& player);
+    static void sendDuoPlayerTrackingEvents(const vector<QK_Player>& players);
+    static void sendQuatroPlayerTrackingEvents(const vector<QK_Player>& players);
+    static void sendSweatModeTrackingEvents(const QK_Player& player);
+    static void sendBattleModeTrackingEvents();
+    // The song whose four-player finish raises the quartet's own flag.
+    static constexpr const char* QUATRO_SONG_TITLE = "Step One";
+
     int m_NextScreen = 0;
     QK_UIPage* m_pageComponent = nullptr;
 };

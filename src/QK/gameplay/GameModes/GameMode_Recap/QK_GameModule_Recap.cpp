@@ -6,14 +6,13 @@
 #include "QK/gameplay/GameModes/GameMode_Recap/QK_GS_Recap.h"
 #include "QK/gameplay/GameModes/GameMode_Recap/QK_GameModule_Recap_EnterChoice.h"
 #include "QK/gameplay/GameModes/GameMode_Recap/QK_GameModule_Recap_QuitChoice.h"
+#include "QK/gameplay/GameModes/GameMode_Sweat/QK_GS_Sweat_Recap.h"
+#include "QK/gameplay/GameModes/GameModules/QK_GameScreenMaker.h"
 #include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNodeModule.h"
 #include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNodeScreen.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "core/memory/Memory.h"
 #include "core/object/ClassCRC.h"
-#include "core/serializer/ObjectFactory.h"
-
-#include <cstring>
 
 namespace QAN
 {
@@ -41,15 +40,6 @@ u32 eventClass(u32 index)
     }
 }
 constexpr u32 kEventCount = 8;
-
-QK_GameScreen* makeRecapScreen()
-{
-    for (ObjectFactory* factory : ObjectFactory::getFactoryList())
-        if (factory && std::strcmp(factory->getName().cStr(), "gameScreen") == 0)
-            if (QK_GameScreen* screen = factory->CreateObject<QK_GameScreen>(QK_GS_Recap::GetClassCRCStatic()))
-                return screen;
-    return new (MemoryId::mId_GameplayMisc) QK_GS_Recap();
-}
 
 } // namespace QK_GameModule_RecapImpl
 
@@ -89,9 +79,9 @@ void QK_GameModule_Recap::setupNodesFlow()
 {
     initFlowNodes(ENode_Count);
     setFlowNode(ENode_Score, new (MemoryId::mId_GameplayMisc)
-                                     QK_GM_FlowNodeScreen("Recap_Score", this, QK_GameModule_RecapImpl::makeRecapScreen()));
-    // The fitness recap's screen comes with the fitness mode; its slot stays
-    // empty until then.
+                                     QK_GM_FlowNodeScreen("Recap_Score", this, makeGameScreen<QK_GS_Recap>()));
+    setFlowNode(ENode_Sweat, new (MemoryId::mId_GameplayMisc)
+                                     QK_GM_FlowNodeScreen("Recap_Sweat", this, makeGameScreen<QK_GS_Sweat_Recap>()));
     setFlowNode(ENode_NextSong, new (MemoryId::mId_GameplayMisc)
                                         QK_GM_FlowNodeModule("Recap_NextSong", this, EGameModule_MainMenu, 4, 1));
     setFlowNode(ENode_EnterChoice, new (MemoryId::mId_GameplayMisc)

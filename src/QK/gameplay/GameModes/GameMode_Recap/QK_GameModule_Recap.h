@@ -5,9 +5,9 @@
 namespace QAN
 {
 
-// After a dance: the entry choice shows the score recap, whose "next" goes
-// through the quit choice back to the main menu. The fitness recap, the
-// next-song jump and the online floor's return keep their slots.
+// After a dance: the entry choice shows the score recap, or the fitness
+// recap after a free workout song; going on passes the quit choice back to
+// the main menu's song selection, or to the online floor after its song.
 class QK_GameModule_Recap : public QK_GameModule
 {
     QAN_DECLARE_OBJECT_CHILD_RTTI(QK_GameModule_Recap, QK_GameModule)

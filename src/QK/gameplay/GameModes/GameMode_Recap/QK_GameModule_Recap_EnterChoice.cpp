@@ -1,6 +1,7 @@
 #include "QK/gameplay/GameModes/GameMode_Recap/QK_GameModule_Recap_EnterChoice.h"
 
 #include "QK/gameplay/GameModes/GameMode_Recap/QK_GameModule_Recap.h"
+#include "QK/gameplay/Managers/QK_SweatManager.h"
 
 namespace QAN
 {
@@ -15,9 +16,11 @@ QK_GameModule_Recap_EnterChoice::QK_GameModule_Recap_EnterChoice(const char* nam
 bool QK_GameModule_Recap_EnterChoice::prepare()
 {
     m_chosenConnections.clear();
-    // The fitness recap follows only the fitness mode's free play, which
-    // no song of this game runs yet: every dance gets its score recap.
-    choose(StringID(QK_GameModule_Recap::s_ToScore));
+    // The fitness recap follows the workout's free play; a programme's song
+    // and every other dance get the score recap.
+    const QK_SweatManager* sweat = QK_SweatManager::getptr();
+    const bool freeWorkout = sweat && sweat->isActive() && sweat->isFreeMode();
+    choose(StringID(freeWorkout ? QK_GameModule_Recap::s_ToSweat : QK_GameModule_Recap::s_ToScore));
     return QK_GM_FlowNodeChoice::prepare();
 }
 

@@ -4,6 +4,7 @@
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_GameManagerConfig_Template.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
+#include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
 #include "engine/actors/Actor.h"
@@ -200,6 +201,7 @@ void QK_CreditsComponent::Update(f32 dt)
         m_currAnimDuration = 0.0f;
         if (isFinished())
         {
+            QAN_LOG_INFO("credits: the roll of %u lines ended", u32(m_creditsLines.size()));
             if (QK_GameModulesManager* modules = QK_GameModulesManager::getptr())
             {
                 QK_UIEventBase finished(QK_UIEventBase::s_CreditsFinished, String8(), ObjectRef());

@@ -7,6 +7,7 @@
 #include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
 #include "QK/gameplay/Managers/QK_SongGameMode.h"
 #include "QK/gameplay/components/SongDatabase/QK_SongDescTemplate.h"
+#include "core/Log.h"
 #include "core/math/Seeder.h"
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
@@ -151,6 +152,8 @@ void QK_NewsFeedComponent::startNews()
     area.setScrollType(TEXT_AUTOSCROLL_LOOPING_ALWAYS);
     playUITapeLabel(String8("ENABLE"), false);
     m_scrolling = true;
+    if (GetActor())
+        QAN_LOG_INFO("news feed '%s': news %u shown", GetActor()->getUserFriendly().cStr(), s_lastNewsIdx);
 }
 
 void QK_NewsFeedComponent::stopNews()

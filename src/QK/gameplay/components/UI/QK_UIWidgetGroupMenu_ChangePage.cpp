@@ -125,8 +125,11 @@ void QK_UIWidgetGroupMenu_Button_Home::manageCursorIn(unsigned int player)
 
 void QK_UIWidgetGroupMenu_Button_Home::receiveInput(unsigned int player, const StringID& action, PadType /*pad*/)
 {
+    // In a container only the child the pointer is over takes input; a
+    // button standing on its page (the song selection's extras button)
+    // takes it as any change-page button does.
     const QK_UIWidgetGroupMenu_CoverContainer* cover = QK_UIWidgetGroupMenu_Button_HomeImpl::container(GetActor());
-    if (!isEnabled() || !cover || cover->m_childOver != GetActor())
+    if (!isEnabled() || (cover && cover->m_childOver != GetActor()))
         return;
     Actor* pageActor = getParentPage();
     QK_UIPage_CVF_Base* page = pageActor ? pageActor->GetComponent<QK_UIPage_CVF_Base>() : nullptr;

@@ -27,7 +27,8 @@ public:
 };
 
 // The change-page button of the main menu's cover container: out of the
-// page's D-pad grid, and only the container's focused child takes input.
+// page's D-pad grid, and only the container's focused child takes input;
+// outside a container it takes the pointer's input on its own.
 class QK_UIWidgetGroupMenu_Button_Home : public QK_UIWidgetGroupMenu_ChangePage
 {
     QAN_DECLARE_OBJECT_CHILD_RTTI(QK_UIWidgetGroupMenu_Button_Home, QK_UIWidgetGroupMenu_ChangePage)

@@ -1,0 +1,85 @@
+#!/bin/bash
+# The extras in the real qk program, on the default data with the song
+# carousel's covers in the game configuration: the remote leaves the title
+# for the song selection; the pointer presses the extras button at the top
+# left, which opens the extras; there it unticks "Pictograms" (the game's
+# first option, on by default), then presses "Credits": leaving the extras
+# writes the changed options with one save. The credits roll to their end
+# and go back to the extras by themselves, which show the box unticked.
+#   - the log goes: the song selection, the extras, the box unticked, the
+#     options saved (pictograms off, the three others as they were), the
+#     credits, the roll's end, the extras again; the options are saved
+#     once;
+#   - frames 540 (the extras, the boxes showing the options), 620 (the box
+#     unticked), 900 (the roll half way) and 1400 (the extras again, the
+#     box still unticked) match the reference pictures;
+#   - two runs give the same digests and frames.
+#
+# usage: QkExtras.sh QK BUNDLEPACK REMOTE_SCRIPT DATACOOK DEFAULT_DATA GAMECONFIG COVERS GOLDEN_DIR WORKDIR [KEEP]
+# With KEEP set, the chosen frames are copied into GOLDEN_DIR instead of compared.
+set -u
+QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DATACOOK=$4 DEFAULT_DATA=$5 GAMECONFIG=$6 COVERS=$7 GOLDEN=$8 WORK=$9
+KEEP=${10:-}
+FRAMES=1420
+
+. "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
+
+rm -rf "$WORK"
+mkdir -p "$WORK"
+cp -r "$DEFAULT_DATA" "$WORK/dd" || fail "cannot copy the default data"
+cat "$GAMECONFIG" "$COVERS" > "$WORK/gameconfig.tpl.txt"
+"$DATACOOK" template --lip "$WORK/gameconfig.tpl.txt" \
+  "$WORK/dd/cache/qan_cooked/wii/enginedata/config/gameconfig.tpl.ckd" > /dev/null || fail "datacook gameconfig"
+disc_as_run "$WORK/dd" "$WORK/disc"
+
+{
+  printf '%s\n' 'rate 200 60' 'frame 0: remote 0 connect; remote 0 battery 4; remote 0 accel 0 -1 0' \
+    'frame 100: remote 0 press A' 'frame 102: remote 0 release A' 'frame 300: remote 0 tap 2'
+  # the extras button (220, 70)
+  click 420 -0.656 -0.806
+  # "Pictograms" (440, 240), then "Credits" (640, 460)
+  click 540 -0.3125 -0.333
+  click 640 0 0.278
+  printf 'frame 1340: remote 0 pointer 0 3 1.5\nend %s\n' $FRAMES
+} > "$WORK/keys.txt"
+"$REMOTE_SCRIPT" "$WORK/keys.txt" "$WORK/keys.qkrr" > /dev/null || fail "qk_remote_script"
+
+run() { # NAME
+  mkdir -p "$WORK/save_$1" "$WORK/frames_$1"
+  "$QK" --nologos --data "$WORK/disc/data" --save-dir "$WORK/save_$1" --headless --frames $FRAMES \
+    --replay "$WORK/keys.qkrr" --verbose --digest-every 20 --screenshot-every 20 "$WORK/frames_$1" > "$WORK/$1.log" 2>&1
+}
+run one & pid_one=$!
+run two & pid_two=$!
+for name in one two; do
+  pid=pid_$name
+  wait ${!pid} || fail "qk exited on the run '$name' (log: $WORK/$name.log)"
+done
+
+steps=("flow: screen Main_Coverflow activated"
+       "flow: screen Main_Extra activated"
+       "checkbox 'extra_pictos': unchecked by player 0"
+       "extras: options 0 1 1 1 saved, result 0"
+       "flow: screen Main_Credit activated"
+       "credits: the roll of 19 lines ended"
+       "flow: screen Main_Extra activated")
+missing=$(in_order "$WORK/one.log" "${steps[@]}") ||
+  fail "the log misses '$missing' in its place (log: $WORK/one.log)"
+[ "$(grep -c 'extras: options' "$WORK/one.log")" = 1 ] || fail "the options were not saved exactly once"
+errors=$(grep "^error:" "$WORK/one.log" | grep -v "demoalbum.wav.ckd cannot be streamed")
+[ -z "$errors" ] || fail "errors in the run: $(echo "$errors" | head -5)"
+
+digests() { grep '^digest' "$1"; }
+[ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
+same_frames "$WORK/frames_one" "$WORK/frames_two"
+
+for f in 540 620 900 1400; do
+  png=$WORK/frames_one/frame_$(printf %06d $f).png
+  if [ -n "$KEEP" ]; then
+    cp "$png" "$GOLDEN/extras_$(printf %06d $f).png"
+  else
+    matches_reference "$png" "$GOLDEN/extras_$(printf %06d $f).png" ||
+      fail "frame $f differs from $GOLDEN/extras_$(printf %06d $f).png"
+  fi
+done
+echo "extras: reached from the song selection, pictograms switched off and saved once, the credits rolled to their end and back; two runs alike"
