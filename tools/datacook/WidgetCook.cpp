@@ -44,7 +44,8 @@ inline constexpr const char* kTemplateNames[] = {
         "QK_UIWidgetGroupMenu_ChangePage_Dancercard_Template", "QK_UIWidgetGroupMenu_CoverGameMode_Template",
         "QK_UIWidgetGroupMenu_Flag_Template", "QK_UIWidgetGroupHUD_LifeGauge_Template",
         "QK_UIWidgetGroupHUD_Battle_Template", "QK_UIWidgetGroupHUD_SweatCounter_Template",
-        "QK_UIWidgetGroupHUD_SweatTimer_Template"};
+        "QK_UIWidgetGroupHUD_SweatTimer_Template", "QK_UIWidgetGroupMenu_CoverSweat_Template",
+        "QK_UIWidgetGroupMenu_Button_Sweat_Template"};
 // The instance classes, in the same order; their level: 0 widget group,
 // 1 menu widget, 2 change-page widget.
 inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidgetGroupHUD", "QK_UIWidgetGroupMenu",
@@ -68,16 +69,19 @@ inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidge
                                                  "QK_UIWidgetGroupMenu_Flag",
                                                  "QK_UIWidgetGroupHUD_LifeGauge", "QK_UIWidgetGroupHUD_Battle",
                                                  "QK_UIWidgetGroupHUD_SweatCounter",
-                                                 "QK_UIWidgetGroupHUD_SweatTimer"};
+                                                 "QK_UIWidgetGroupHUD_SweatTimer",
+                                                 "QK_UIWidgetGroupMenu_CoverSweat",
+                                                 "QK_UIWidgetGroupMenu_Button_Sweat"};
 // 3: the pictogram timeline, a HUD group with its lane placement; 4: the
 // checkbox, a menu widget with its value and radio group; 5: a plain actor
 // component under a HUD template (the gold move effect); 6: the help bar, a
 // widget group with its type; 7: a carousel cover, a change-page widget with
 // its cover type; 8: the song cover, a cover with its lock; 9: a carousel
 // arrow, a menu widget with its direction; 10: a battle life gauge, a HUD
-// group with its coach; 11: a workout counter, a HUD group with its player.
+// group with its coach; 11: a workout counter, a HUD group with its player;
+// 12: a version's song cover, a cover with its song and game module.
 inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0, 4, 1, 1, 0, 0, 0, 0, 0, 0, 0, 5, 0, 6, 7, 7, 7, 8, 9, 7, 2, 2, 7, 1,
-                                  10, 0, 11, 0};
+                                  10, 0, 11, 0, 12, 2};
 inline constexpr int kPlainComponentLevel = 5;
 inline constexpr int kPictoLevel = 3;
 inline constexpr int kCheckboxLevel = 4;
@@ -87,10 +91,11 @@ inline constexpr int kAlbumLevel = 8;
 inline constexpr int kArrowLevel = 9;
 inline constexpr int kGaugeLevel = 10;
 inline constexpr int kCounterLevel = 11;
+inline constexpr int kPrelobbyLevel = 12;
 
 constexpr bool isCover(int level)
 {
-    return level == kCoverLevel || level == kAlbumLevel;
+    return level == kCoverLevel || level == kAlbumLevel || level == kPrelobbyLevel;
 }
 
 constexpr bool isChangePage(int level)
@@ -254,7 +259,7 @@ public:
             serializer->beginParentSerialize();
         if (isCover(m_level))
             serializer->beginParentSerialize();
-        if (m_level == kAlbumLevel)
+        if (m_level == kAlbumLevel || m_level == kPrelobbyLevel)
             serializer->beginParentSerialize();
         QAN::ActorComponent::SerializeImpl(serializer, flags);
         serializer->endParentSerialize();
@@ -334,6 +339,15 @@ public:
             serializer->endParentSerialize();
             QAN_SERIALIZE_MEMBER(m_arrowType);
         }
+        if (m_level == kPrelobbyLevel)
+        {
+            serializer->endParentSerialize();
+            QAN_SERIALIZE_MEMBER(m_specifySong);
+            QAN_SERIALIZE_MEMBER(m_songName);
+            QAN_SERIALIZE_MEMBER(m_specifyGameMode);
+            QAN_SERIALIZE_MEMBER(m_gameModule);
+            QAN_SERIALIZE_MEMBER(m_prelobbyId);
+        }
         if (m_level == kCheckboxLevel)
         {
             // The box cooks its default state a second time; the game keeps
@@ -375,6 +389,11 @@ public:
     s32 m_arrowType = 0;
     s32 m_coachId = -1;
     s32 m_playerID = 0;
+    s32 m_specifySong = 0;
+    QAN::String8 m_songName;
+    s32 m_specifyGameMode = 0;
+    s32 m_gameModule = 19;
+    s32 m_prelobbyId = -1;
 };
 
 template <int N>
@@ -441,8 +460,11 @@ QAN_IMPLEMENT_CREATION(CookedCarouselPage, mId_Serialization)
 
 // Pages of their own class whose data is a page's: the dancer-card list, its
 // options and the pages of a card's creation (avatar, country, questions).
-inline constexpr const char* kOwnPageNames[] = {"QK_UIPage_Dancercard", "QK_UIPage_Dancercard_Options",
-                                                "QK_UIPage_Avatar", "QK_UIPage_Country_Choice", "QK_UIPage_Who"};
+inline constexpr const char* kOwnPageNames[] = {"QK_UIPage_Dancercard",     "QK_UIPage_Dancercard_Options",
+                                                "QK_UIPage_Avatar",         "QK_UIPage_Country_Choice",
+                                                "QK_UIPage_Who",            "QK_UIPage_Sweat_Program",
+                                                "QK_UIPage_Sweat_Playlist", "QK_UIPage_Sweat_Recap",
+                                                "QK_UIPage_CVF_Sweat"};
 
 template <int N>
 class CookedOwnPage : public CookedPage
@@ -530,7 +552,7 @@ QAN_IMPLEMENT_CREATION(CookedRadioGroup, mId_Serialization)
 // The page, radio group, cursor handler, cursor helper, carousel page,
 // anchor, reward popup, profile pages and battle transition page templates
 // hold nothing of their own.
-inline constexpr const char* kPlainNames[14][2] = {{"QK_UIPage_Template", "QK_UIPage"},
+inline constexpr const char* kPlainNames[18][2] = {{"QK_UIPage_Template", "QK_UIPage"},
                                                   {"QK_UIRadioButton_Template", "QK_UIRadioButton"},
                                                   {"QK_UICursorHandler_Template", "QK_UICursorHandler"},
                                                   {"QK_UIArrowCursorHelper_Template", "QK_UIArrowCursorHelper"},
@@ -545,7 +567,11 @@ inline constexpr const char* kPlainNames[14][2] = {{"QK_UIPage_Template", "QK_UI
                                                   {"QK_UIPage_Country_Choice_Template", "QK_UIPage_Country_Choice"},
                                                   {"QK_UIPage_Who_Template", "QK_UIPage_Who"},
                                                   {"QK_UIPage_Transition_Battle_Template",
-                                                   "QK_UIPage_Transition_Battle"}};
+                                                   "QK_UIPage_Transition_Battle"},
+                                                  {"QK_UIPage_Sweat_Program_Template", "QK_UIPage_Sweat_Program"},
+                                                  {"QK_UIPage_Sweat_Playlist_Template", "QK_UIPage_Sweat_Playlist"},
+                                                  {"QK_UIPage_Sweat_Recap_Template", "QK_UIPage_Sweat_Recap"},
+                                                  {"QK_UIPage_CVF_Sweat_Template", "QK_UIPage_CVF_Sweat"}};
 
 template <int N>
 class CookedPlainTemplate : public QAN::ActorComponent_Template
@@ -635,6 +661,10 @@ CookedWidgetBase* newWidget(const std::string& name)
         return new (QAN::MemoryId::mId_Serialization) CookedWidget<32>();
     if (name == kInstanceNames[33])
         return new (QAN::MemoryId::mId_Serialization) CookedWidget<33>();
+    if (name == kInstanceNames[34])
+        return new (QAN::MemoryId::mId_Serialization) CookedWidget<34>();
+    if (name == kInstanceNames[35])
+        return new (QAN::MemoryId::mId_Serialization) CookedWidget<35>();
     return nullptr;
 }
 
@@ -839,6 +869,8 @@ void registerTemplates(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedWidgetTemplate<31>>();
     factory.RegisterObject<CookedWidgetTemplate<32>>();
     factory.RegisterObject<CookedWidgetTemplate<33>>();
+    factory.RegisterObject<CookedWidgetTemplate<34>>();
+    factory.RegisterObject<CookedWidgetTemplate<35>>();
     factory.RegisterObject<CookedElementTemplate>();
     factory.RegisterObject<CookedPictoTemplate>();
     factory.RegisterObject<CookedPlainTemplate<0>>();
@@ -855,6 +887,10 @@ void registerTemplates(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedPlainTemplate<11>>();
     factory.RegisterObject<CookedPlainTemplate<12>>();
     factory.RegisterObject<CookedPlainTemplate<13>>();
+    factory.RegisterObject<CookedPlainTemplate<14>>();
+    factory.RegisterObject<CookedPlainTemplate<15>>();
+    factory.RegisterObject<CookedPlainTemplate<16>>();
+    factory.RegisterObject<CookedPlainTemplate<17>>();
 }
 
 void registerComponents(QAN::ObjectFactory& factory)
@@ -893,6 +929,8 @@ void registerComponents(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedWidget<31>>();
     factory.RegisterObject<CookedWidget<32>>();
     factory.RegisterObject<CookedWidget<33>>();
+    factory.RegisterObject<CookedWidget<34>>();
+    factory.RegisterObject<CookedWidget<35>>();
     factory.RegisterObject<CookedPage>();
     factory.RegisterObject<CookedCarouselPage>();
     factory.RegisterObject<CookedOwnPage<0>>();
@@ -900,6 +938,10 @@ void registerComponents(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedOwnPage<2>>();
     factory.RegisterObject<CookedOwnPage<3>>();
     factory.RegisterObject<CookedOwnPage<4>>();
+    factory.RegisterObject<CookedOwnPage<5>>();
+    factory.RegisterObject<CookedOwnPage<6>>();
+    factory.RegisterObject<CookedOwnPage<7>>();
+    factory.RegisterObject<CookedOwnPage<8>>();
     factory.RegisterObject<CookedAnchor>();
     factory.RegisterObject<CookedRecapPageData>();
     factory.RegisterObject<CookedRadioGroup>();
@@ -986,6 +1028,14 @@ bool pageOrRadioStatement(const std::vector<std::string>& words, QAN::Actor* act
         pageData = new (QAN::MemoryId::mId_Serialization) CookedOwnPage<3>();
     else if (ownClass == kOwnPageNames[4])
         pageData = new (QAN::MemoryId::mId_Serialization) CookedOwnPage<4>();
+    else if (ownClass == kOwnPageNames[5])
+        pageData = new (QAN::MemoryId::mId_Serialization) CookedOwnPage<5>();
+    else if (ownClass == kOwnPageNames[6])
+        pageData = new (QAN::MemoryId::mId_Serialization) CookedOwnPage<6>();
+    else if (ownClass == kOwnPageNames[7])
+        pageData = new (QAN::MemoryId::mId_Serialization) CookedOwnPage<7>();
+    else if (ownClass == kOwnPageNames[8])
+        pageData = new (QAN::MemoryId::mId_Serialization) CookedOwnPage<8>();
     else if (!ownClass.empty())
         return error = "no page class '" + ownClass + "'", false;
     else if (page)

@@ -9,4 +9,5 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/QK_NewsFeedTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_ExtrasPageTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_VortaPopupTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_SweatPagesTest.cpp
 )

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QK/gameplay/Managers/MenuAssets/IMenuAssetsClient.h"
+#include "QK/gameplay/Managers/QK_SongGameMode.h"
 #include "QK/gameplay/QK_CoachId.h"
 #include "QK/gameplay/components/UI/QK_UIPage.h"
 
@@ -56,6 +57,10 @@ public:
     void assignRecapPlayer(u32 rank);
     // The highlight bonus, when the song was the advisor's and mojo changed.
     void addMojoBonus();
+    // The highlight bonus of a song played in a mode: granted when mojo was
+    // earned since the song started and the advisor pushed that song in that
+    // mode, which it then forgets. True when granted.
+    static bool grantHighlightBonus(u64 songId, SongGameMode mode);
 
     // The entry label for a number of dancers.
     static const char* enterAnimFor(u32 dancers);
