@@ -336,15 +336,7 @@ void QK_UIPage_Recap::Update(f32 dt)
             modules->increaseMojoValue();
         }
         startMojoShake(true);
-        u32 karaokeGain = 0;
-        if (QK_MojoManager* mojo = QK_MojoManager::getptr())
-            while (mojo->browseLastSongMojoGainsOfType(eMojoGainType_KaraokeScore))
-                karaokeGain = mojo->getBrowsedMojoGainAmount();
-        if (m_widgetKaraoke && karaokeGain > 0)
-        {
-            m_widgetKaraoke->playAnim(QK_RecapComponent_OSC::MojoOSC_Show);
-            m_widgetKaraoke->playAnim(QK_RecapComponent_OSC::MojoOSC_Bonus);
-        }
+        showKaraokeMojo(m_widgetKaraoke);
         const QK_MojoManager* mojo = QK_MojoManager::getptr();
         QAN_LOG_VERBOSE("recap page: mojo from %u to %u", mojo ? mojo->getLastSongStartMojoAmount() : 0u,
                         mojo ? mojo->getCurrentMojoAmount() : 0u);
@@ -385,6 +377,19 @@ void QK_UIPage_Recap::Update(f32 dt)
         }
         m_blockInputs = 0;
         QAN_LOG_VERBOSE("recap page: continue enabled");
+    }
+}
+
+void QK_UIPage_Recap::showKaraokeMojo(QK_RecapComponent_OSC* karaoke)
+{
+    u32 karaokeGain = 0;
+    if (QK_MojoManager* mojo = QK_MojoManager::getptr())
+        while (mojo->browseLastSongMojoGainsOfType(eMojoGainType_KaraokeScore))
+            karaokeGain = mojo->getBrowsedMojoGainAmount();
+    if (karaoke && karaokeGain > 0)
+    {
+        karaoke->playAnim(QK_RecapComponent_OSC::MojoOSC_Show);
+        karaoke->playAnim(QK_RecapComponent_OSC::MojoOSC_Bonus);
     }
 }
 

@@ -61,6 +61,9 @@ public:
     // earned since the song started and the advisor pushed that song in that
     // mode, which it then forgets. True when granted.
     static bool grantHighlightBonus(u64 songId, SongGameMode mode);
+    // The karaoke panel shows its score and its bonus when the last song's
+    // karaoke earned mojo.
+    static void showKaraokeMojo(QK_RecapComponent_OSC* karaoke);
 
     // The entry label for a number of dancers.
     static const char* enterAnimFor(u32 dancers);

@@ -5,7 +5,6 @@
 #include "QK/gameplay/GameModes/GameMode_Sweat/QK_GameModuleEvent_Sweat.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
-#include "QK/gameplay/Managers/QK_MojoManager.h"
 #include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
 #include "QK/gameplay/Managers/QK_SweatManager.h"
 #include "QK/gameplay/Managers/QK_UIMenuMusicManager.h"
@@ -312,15 +311,7 @@ void QK_UIPage_Sweat_Recap::displayMojo()
     for (QK_PlayerRecapComponent* panel : m_recapPlayer)
         if (panel)
             panel->startMojoShake();
-    u32 karaokeGain = 0;
-    if (QK_MojoManager* mojo = QK_MojoManager::getptr())
-        while (mojo->browseLastSongMojoGainsOfType(eMojoGainType_KaraokeScore))
-            karaokeGain = mojo->getBrowsedMojoGainAmount();
-    if (m_widgetKaraoke && karaokeGain > 0)
-    {
-        m_widgetKaraoke->playAnim(QK_RecapComponent_OSC::MojoOSC_Show);
-        m_widgetKaraoke->playAnim(QK_RecapComponent_OSC::MojoOSC_Bonus);
-    }
+    QK_UIPage_Recap::showKaraokeMojo(m_widgetKaraoke);
 }
 
 void QK_UIPage_Sweat_Recap::stopMojo()
