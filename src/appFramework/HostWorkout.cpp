@@ -128,6 +128,10 @@ void HostWorkout::afterPass(u64 frame)
         const auto* recap = static_cast<const QK_GS_Sweat_Recap*>(node->m_screen)->getRecapState();
         if (m_recapValidated || !recap || !recap->m_NextButtonEnable)
             return;
+        // While the programme goes on the recap page validates "next" itself.
+        const QK_SweatManager* sweat = QK_SweatManager::getptr();
+        if (sweat && !sweat->isPlaylistFinished() && !sweat->isFreeMode())
+            return;
         validateNext(*modules);
         m_recapValidated = true;
         say("recap goes on", frame);

@@ -12,8 +12,9 @@ namespace QAN
 // when loop pass `frame` ends the workout module starts, then this stands
 // in for its pages' buttons. On the programme screen it chooses
 // `programme` (a song count, or "Free") and validates "next"; on the
-// playlist it validates "next"; on each recap it validates "next" as soon
-// as the recap says that "next" may be used. Once the workout is back on
+// playlist it validates "next"; on the last recap (or a free workout's) it
+// validates "next" as soon as the recap says that "next" may be used, the
+// recap page going on by itself after the others. Once the workout is back on
 // the programme screen it stops. Each step is said on standard output.
 // Named songs, when given, replace the drawn playlist's songs in order, as
 // the playlist's carousel would.

@@ -1,6 +1,7 @@
 // Fuzz entry point of menu page, checkbox and radio group data: the first
 // byte picks what the rest is read as (0 page, 1 checkbox, 2 radio group,
-// 3 results page, 4 song cover, 5 carousel arrow, 6 song carousel page), in
+// 3 results page, 4 song cover, 5 carousel arrow, 6 song carousel page,
+// 7 workout playlist cover), in
 // the instance form the actor's scene carries. Whatever the bytes, the read
 // stays inside them and either ends in the serializer's sticky error or gives
 // an object whose enumerations are in range; a read checkbox then builds its
@@ -12,6 +13,7 @@
 //   ./seedwriter tests/fuzz/corpus/ui_page
 
 #include "QK/gameplay/components/UI/QK_UIPage.h"
+#include "QK/gameplay/components/UI/QK_UIPage_Sweat_Playlist.h"
 #include "QK/gameplay/components/UI/QK_UIRadioButton.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Checkbox.h"
 #include "FuzzSerializable.h"
@@ -58,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     LogSilencer quiet;
     const u32 rest = u32(size - 1);
-    switch (data[0] % 7)
+    switch (data[0] % 8)
     {
     case 0:
     {
@@ -114,7 +116,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             abort();
         break;
     }
-    default:
+    case 7:
+    {
+        // A workout cover: its song's name read within the bytes, its game
+        // module a known one.
+        QK_UIWidgetGroupMenu_CoverSweat cover;
+        if (readInstance(cover, data + 1, rest) &&
+            (cover.m_songName.getLen() > rest || u32(cover.m_gameMode) > u32(EGameModule_Max)))
+            abort();
+        break;
+    }
+    case 6:
     {
         // The song carousel: its home button's name read within the bytes.
         QK_UIPage_CVF_Main page;
@@ -179,7 +191,15 @@ int main(int argc, char** argv)
     arrow.m_arrowType = QK_UIArrowSelected::CVF_ARROW_RIGHT;
     QK_UIPage_CVF_Main carousel;
     carousel.m_homeButtonFriendly = String8("ui_menu_home_button");
-    const bool ok = seed(dir, "cover_album", 4, album) && seed(dir, "arrow_right", 5, arrow) &&
+    QK_UIWidgetGroupMenu_CoverSweat sweat;
+    sweat.m_coverType = CVF_COVERTYPE_ALBUM;
+    sweat.m_connectionID = String8("prelobby");
+    sweat.m_specifySong = 1;
+    sweat.m_songName = String8("Song4");
+    sweat.m_specifyGameMode = 1;
+    sweat.m_gameMode = EGameModule_GP_Sweat;
+    sweat.m_prelobbyId = 3;
+    const bool ok = seed(dir, "cover_sweat", 7, sweat) && seed(dir, "cover_album", 4, album) && seed(dir, "arrow_right", 5, arrow) &&
                     seed(dir, "carousel_page", 6, carousel) && seed(dir, "recap_page", 3, recap) && seed(dir, "page", 0, page) && seed(dir, "page_bad_activation", 0, popup) &&
                     seed(dir, "checkbox", 1, box) && seed(dir, "checkbox_focused_default", 1, focused) &&
                     seed(dir, "radio", 2, radio);

@@ -50,7 +50,8 @@ inline constexpr const char* kTemplateNames[] = {
         "QK_UIWidgetGroupHUD_SweatTimer_Template", "QK_UIWidgetGroupMenu_PartyMasterRemote_Template",
         "QK_UIWidgetGroupMenu_CoverLeaderboard_Template", "QK_UIWidgetGroupMenu_CoverPrelobby_Template",
         "QK_UIWidgetGroupMenu_Button_GVX_Template", "QK_UIWidgetGroup_HappyHours_Template",
-        "QK_UIWidgetGroupMenu_Button_Extras_Template", "QK_NewsFeedComponent_Template"};
+        "QK_UIWidgetGroupMenu_Button_Extras_Template", "QK_NewsFeedComponent_Template",
+        "QK_UIWidgetGroupMenu_CoverSweat_Template", "QK_UIWidgetGroupMenu_Button_Sweat_Template"};
 // The instance classes, in the same order; their level: 0 widget group,
 // 1 menu widget, 2 change-page widget.
 inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidgetGroupHUD", "QK_UIWidgetGroupMenu",
@@ -80,7 +81,9 @@ inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidge
                                                  "QK_UIWidgetGroupMenu_CoverPrelobby",
                                                  "QK_UIWidgetGroupMenu_Button_GVX",
                                                  "QK_UIWidgetGroup_HappyHours",
-                                                 "QK_UIWidgetGroupMenu_Button_Extras", "QK_NewsFeedComponent"};
+                                                 "QK_UIWidgetGroupMenu_Button_Extras", "QK_NewsFeedComponent",
+                                                 "QK_UIWidgetGroupMenu_CoverSweat",
+                                                 "QK_UIWidgetGroupMenu_Button_Sweat"};
 // 3: the pictogram timeline, a HUD group with its lane placement; 4: the
 // checkbox, a menu widget with its value and radio group; 5: a plain actor
 // component under a HUD template (the gold move effect); 6: the help bar, a
@@ -88,9 +91,10 @@ inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidge
 // its cover type; 8: the song cover, a cover with its lock; 9: a carousel
 // arrow, a menu widget with its direction; 10: a battle life gauge, a HUD
 // group with its coach; 11: a workout counter, a HUD group with its player;
-// 12: a pre-lobby cover, a cover with its song, module and slot.
+// 12: a pre-lobby cover (a workout cover too), a cover with its song, module
+// and slot.
 inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0, 4, 1, 1, 0, 0, 0, 0, 0, 0, 0, 5, 0, 6, 7, 7, 7, 8, 9, 7, 2, 2, 7, 1,
-                                  10, 0, 11, 0, 1, 7, 12, 2, 0, 2, 0};
+                                  10, 0, 11, 0, 1, 7, 12, 2, 0, 2, 0, 12, 2};
 static_assert(std::size(kTemplateNames) == std::size(kInstanceNames) && std::size(kLevels) == std::size(kInstanceNames),
               "each widget class has its template and its level");
 inline constexpr int kPlainComponentLevel = 5;
@@ -498,7 +502,9 @@ QAN_IMPLEMENT_CREATION(CookedCarouselPage, mId_Serialization)
 inline constexpr const char* kOwnPageNames[] = {"QK_UIPage_Dancercard", "QK_UIPage_Dancercard_Options",
                                                 "QK_UIPage_Avatar", "QK_UIPage_Country_Choice", "QK_UIPage_Who",
                                                 "QK_UIPage_Leaderboard", "QK_UIPage_PreLobby",
-                                                "QK_UIPage_Extra"};
+                                                "QK_UIPage_Extra", "QK_UIPage_Sweat_Program",
+                                                "QK_UIPage_Sweat_Playlist", "QK_UIPage_Sweat_Recap",
+                                                "QK_UIPage_CVF_Sweat"};
 
 template <int N>
 class CookedOwnPage : public CookedPage
@@ -601,7 +607,7 @@ QAN_IMPLEMENT_CREATION(CookedRadioGroup, mId_Serialization)
 
 // The page, radio group, cursor handler, cursor helper, carousel page,
 // anchor, reward popup, profile pages, battle transition and results, leaderboard,
-// pre-lobby and extras page templates hold nothing of their own.
+// pre-lobby, extras and workout page templates hold nothing of their own.
 inline constexpr const char* kPlainNames[][2] = {{"QK_UIPage_Template", "QK_UIPage"},
                                                   {"QK_UIRadioButton_Template", "QK_UIRadioButton"},
                                                   {"QK_UICursorHandler_Template", "QK_UICursorHandler"},
@@ -621,7 +627,12 @@ inline constexpr const char* kPlainNames[][2] = {{"QK_UIPage_Template", "QK_UIPa
                                                   {"QK_UIPage_Recap_Battle_Template", "QK_UIPage_Recap_Battle"},
                                                   {"QK_UIPage_Leaderboard_Template", "QK_UIPage_Leaderboard"},
                                                   {"QK_UIPage_PreLobby_Template", "QK_UIPage_PreLobby"},
-                                                  {"QK_UIPage_Extra_Template", "QK_UIPage_Extra"}};
+                                                  {"QK_UIPage_Extra_Template", "QK_UIPage_Extra"},
+                                                  {"QK_UIPage_Sweat_Program_Template", "QK_UIPage_Sweat_Program"},
+                                                  {"QK_UIPage_Sweat_Playlist_Template", "QK_UIPage_Sweat_Playlist"},
+                                                  {"QK_UIPage_Sweat_Recap_Template", "QK_UIPage_Sweat_Recap"},
+                                                  {"QK_UIPage_CVF_Sweat_Template", "QK_UIPage_CVF_Sweat"}};
+
 
 template <int N>
 class CookedPlainTemplate : public QAN::ActorComponent_Template

@@ -645,6 +645,16 @@ QK_SongDatabaseEntry* QK_SongDatabase::getCurrentQKSongEntry(u32 songId, SongGam
     return getSongEntry(makeUniqueSongID(m_QKVersion, songId), mode, version);
 }
 
+void QK_SongDatabase::getCoverflowAlbumsAvailableIn(QK_SongDatabaseEntryRefPtrList& out, SongGameMode mode) const
+{
+    QK_SongDatabaseEntryRefPtrList albums;
+    getAlbums(albums, 1);
+    out.clear();
+    for (QK_SongDatabaseEntry* album : albums)
+        if (album && album->getGameModeStatus(mode) == SGM_Status_Available)
+            out.push_back(album);
+}
+
 void QK_SongDatabase::getAlbums(QK_SongDatabaseEntryRefPtrList& out, int inCoverflowOrder) const
 {
     out.clear();

@@ -143,6 +143,8 @@ public:
     // With inCoverflowOrder: the catalogue's offered albums in its order,
     // then the downloaded ones; else every album in registration order.
     void getAlbums(QK_SongDatabaseEntryRefPtrList& out, int inCoverflowOrder) const;
+    // The carousel's albums, in its order, whose `mode` is available.
+    void getCoverflowAlbumsAvailableIn(QK_SongDatabaseEntryRefPtrList& out, SongGameMode mode) const;
     const QK_SongDatabaseEntryRefPtrList& getSongs() const { return m_songs; }
     const QK_SongDatabaseEntryRefPtrList& getOrphans() const { return m_orphans; }
     u32 getPendingCount(u32 list) const { return list < 2 ? m_pendingEntries[list].size() : 0; }

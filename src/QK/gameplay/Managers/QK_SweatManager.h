@@ -84,6 +84,7 @@ public:
     void setFreeSongPlayed(u32 count) { m_freeSongPlayed = count; }
     u32 getWantedSongCount() const { return m_wantedSongCount; }
     void setSwapIndex(u32 index) { m_swapIndex = index; }
+    u32 getSwapIndex() const { return m_swapIndex; }
     void setDisplayFreeModePopup(bool display) { m_displayFreeModePopup = display; }
     bool getDisplayFreeModePopup() const { return m_displayFreeModePopup; }
     u32 getShuffleCount() const { return m_shuffleCount; }

@@ -44,9 +44,12 @@
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Credits.h"
 #include "QK/gameplay/components/UI/QK_CreditsComponent.h"
 #include "QK/gameplay/components/UI/QK_NewsFeedComponent.h"
+#include "QK/gameplay/components/UI/QK_UIPage_CVF_Sweat.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Extra.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Leaderboard.h"
 #include "QK/gameplay/components/UI/QK_UIPage_PreLobby.h"
+#include "QK/gameplay/components/UI/QK_UIPage_Sweat_Playlist.h"
+#include "QK/gameplay/components/UI/QK_UIPage_Sweat_Recap.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Extra.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Leaderboard.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_PreLobby.h"
@@ -586,13 +589,14 @@ void QK_GameInterface::fillActorComponentFactory()
     // QK_UIWidgetGroupMenu_CoverFriendsThumbnails.
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverSong>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverPrelobby>();
-    // Their place: QK_UIWidgetGroupMenu_CoverSweat, QK_UIPage_GVX_VoteSong,
-    // QK_UIPage_GVX_RecapWorld, QK_UIWidgetGroupMenu_CoverSongVoteGVX.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverSweat>();
+    // Their place: QK_UIPage_GVX_VoteSong, QK_UIPage_GVX_RecapWorld, QK_UIWidgetGroupMenu_CoverSongVoteGVX.
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Home>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_GVX>();
     // Its place: QK_UIWidgetGroupMenu_Button_Shop.
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Extras>();
-    // Their place: QK_UIWidgetGroupMenu_Button_QKTV, QK_UIWidgetGroupMenu_Button_Sweat.
+    // Its place: QK_UIWidgetGroupMenu_Button_QKTV.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Sweat>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Cover_Dancercard>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Dancercard_Option>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_ChangePage_Dancercard>();
@@ -604,8 +608,11 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_LiveControl>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Leaderboard>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverLeaderboard>();
-    // Their place: QK_UIPage_Sweat_Base, QK_UIPage_Sweat_Program,
-    // QK_UIPage_Sweat_Playlist, QK_UIPage_Sweat_Recap, QK_UIPage_CVF_Sweat.
+    m_ActorComponentsFactory.RegisterObject<QK_UIPage_Sweat_Base>();
+    m_ActorComponentsFactory.RegisterObject<QK_UIPage_Sweat_Program>();
+    m_ActorComponentsFactory.RegisterObject<QK_UIPage_Sweat_Playlist>();
+    m_ActorComponentsFactory.RegisterObject<QK_UIPage_Sweat_Recap>();
+    m_ActorComponentsFactory.RegisterObject<QK_UIPage_CVF_Sweat>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverContainer>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Extra>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverGameMode>();
@@ -722,13 +729,14 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     // QK_UIWidgetGroupMenu_CoverFriendsThumbnails_Template.
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverSong_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverPrelobby_Template>();
-    // Their place: QK_UIWidgetGroupMenu_CoverSweat_Template,
-    // QK_UIPage_GVX_VoteSong_Template, QK_UIPage_GVX_RecapWorld_Template,
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverSweat_Template>();
+    // Their place: QK_UIPage_GVX_VoteSong_Template, QK_UIPage_GVX_RecapWorld_Template,
     // QK_UIWidgetGroupMenu_CoverSongVoteGVX_Template.
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Home_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_GVX_Template>();
-    // Their place: QK_UIWidgetGroupMenu_Button_Shop_Template,
-    // QK_UIWidgetGroupMenu_Button_Sweat_Template, QK_UIWidgetGroupMenu_Button_QKTV_Template.
+    // Its place: QK_UIWidgetGroupMenu_Button_Shop_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Sweat_Template>();
+    // Its place: QK_UIWidgetGroupMenu_Button_QKTV_Template.
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Extras_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Cover_Dancercard_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Dancercard_Option_Template>();
@@ -742,9 +750,12 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_UIPage_LiveControl_Template>();
     m_componentsFactory.RegisterObject<QK_UIPage_Leaderboard_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverLeaderboard_Template>();
-    // Their place: QK_UIPage_Sweat_Base_Template,
-    // QK_UIPage_Sweat_Program_Template, QK_UIPage_Sweat_Playlist_Template, QK_UIPage_Sweat_Recap_Template,
-    // QK_UIPage_CVF_Sweat_Template, QK_UIPage_VortaLegal_Template, QK_UIPage_vortaterms_Template,
+    m_componentsFactory.RegisterObject<QK_UIPage_Sweat_Base_Template>();
+    m_componentsFactory.RegisterObject<QK_UIPage_Sweat_Program_Template>();
+    m_componentsFactory.RegisterObject<QK_UIPage_Sweat_Playlist_Template>();
+    m_componentsFactory.RegisterObject<QK_UIPage_Sweat_Recap_Template>();
+    m_componentsFactory.RegisterObject<QK_UIPage_CVF_Sweat_Template>();
+    // Their place: QK_UIPage_VortaLegal_Template, QK_UIPage_vortaterms_Template,
     // QK_UIPage_LoginPage_Template, QK_UIPage_LoginPage_vorta_Template, QK_UIPage_LoginPage_twitter_Template.
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverContainer_Template>();
     m_componentsFactory.RegisterObject<QK_UIPage_Extra_Template>();

@@ -82,13 +82,9 @@ void QK_UIPage_CVF_Main::buildDlcList()
 
 void QK_UIPage_CVF_Main::buildCoverList(int /*param*/)
 {
-    QK_SongDatabaseEntryRefPtrList albums;
-    if (const QK_SongDatabase* songs = QK_SongDatabase::getptr())
-        songs->getAlbums(albums, 1);
     m_contentList.clear();
-    for (QK_SongDatabaseEntry* album : albums)
-        if (album && album->getGameModeStatus(SongGameMode_Classic) == SGM_Status_Available)
-            m_contentList.push_back(album);
+    if (const QK_SongDatabase* songs = QK_SongDatabase::getptr())
+        songs->getCoverflowAlbumsAvailableIn(m_contentList, SongGameMode_Classic);
     buildDlcList();
     buildRingFromContent();
 }

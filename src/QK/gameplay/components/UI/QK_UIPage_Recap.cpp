@@ -336,15 +336,7 @@ void QK_UIPage_Recap::Update(f32 dt)
             modules->increaseMojoValue();
         }
         startMojoShake(true);
-        u32 karaokeGain = 0;
-        if (QK_MojoManager* mojo = QK_MojoManager::getptr())
-            while (mojo->browseLastSongMojoGainsOfType(eMojoGainType_KaraokeScore))
-                karaokeGain = mojo->getBrowsedMojoGainAmount();
-        if (m_widgetKaraoke && karaokeGain > 0)
-        {
-            m_widgetKaraoke->playAnim(QK_RecapComponent_OSC::MojoOSC_Show);
-            m_widgetKaraoke->playAnim(QK_RecapComponent_OSC::MojoOSC_Bonus);
-        }
+        showKaraokeMojo(m_widgetKaraoke);
         const QK_MojoManager* mojo = QK_MojoManager::getptr();
         QAN_LOG_VERBOSE("recap page: mojo from %u to %u", mojo ? mojo->getLastSongStartMojoAmount() : 0u,
                         mojo ? mojo->getCurrentMojoAmount() : 0u);
@@ -388,26 +380,44 @@ void QK_UIPage_Recap::Update(f32 dt)
     }
 }
 
+void QK_UIPage_Recap::showKaraokeMojo(QK_RecapComponent_OSC* karaoke)
+{
+    u32 karaokeGain = 0;
+    if (QK_MojoManager* mojo = QK_MojoManager::getptr())
+        while (mojo->browseLastSongMojoGainsOfType(eMojoGainType_KaraokeScore))
+            karaokeGain = mojo->getBrowsedMojoGainAmount();
+    if (karaoke && karaokeGain > 0)
+    {
+        karaoke->playAnim(QK_RecapComponent_OSC::MojoOSC_Show);
+        karaoke->playAnim(QK_RecapComponent_OSC::MojoOSC_Bonus);
+    }
+}
+
 void QK_UIPage_Recap::addMojoBonus()
 {
     const QK_GameManager* game = QK_GameManager::getptr();
-    QK_MojoManager* mojo = QK_MojoManager::getptr();
     const QK_SongDescTemplate* song = game ? game->getCurrentSongDescTemplate() : nullptr;
+    if (song)
+        grantHighlightBonus(song->getUniqueSongID(), QK_GSS_Recap::playedSongGameMode());
+}
+
+bool QK_UIPage_Recap::grantHighlightBonus(u64 songId, SongGameMode mode)
+{
+    QK_MojoManager* mojo = QK_MojoManager::getptr();
     QK_SongDatabase* songs = QK_SongDatabase::getptr();
     QK_ContentAdvisor* advisor = QK_ContentAdvisor::get();
-    if (!song || !mojo || !songs || !advisor || mojo->getCurrentMojoAmount() == mojo->getLastSongStartMojoAmount())
-        return;
-    SongGameMode mode = QK_GameManager::gameplayModuleToSongGameMode(game->getCurrentGameplayModule());
-    if (mode == SongGameMode_Classic && !song->getGameModeDesc(SongGameMode_Classic) && song->getGameModeDesc(SongGameMode_Sweat))
-        mode = SongGameMode_Sweat;
-    QK_SongDatabaseEntry* entry = songs->getSongEntry(song->getUniqueSongID(), SongGameMode_Max, SongVersion_Any);
+    if (songId == ~u64(0) || !mojo || !songs || !advisor ||
+        mojo->getCurrentMojoAmount() == mojo->getLastSongStartMojoAmount())
+        return false;
+    QK_SongDatabaseEntry* entry = songs->getSongEntry(songId, SongGameMode_Max, SongVersion_Any);
     if (!entry || !advisor->isSongEntryPushed(entry, 0, mode))
-        return;
+        return false;
     const u32 bonus = mojo->addMojoSpecialBonus(eMojoGainType_FollowingHighlight);
     advisor->removeContent(entry, mode, QK_ContentAdvisor::BUTTONID_INVALID);
     if (QK_GameModulesManager* modules = QK_GameModulesManager::getptr())
         modules->setCurrentMojoAmount();
     QAN_LOG_VERBOSE("recap page: highlight bonus of %u mojo", bonus);
+    return true;
 }
 
 void QK_UIPage_Recap::onExitBegin()

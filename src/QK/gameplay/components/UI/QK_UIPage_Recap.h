@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QK/gameplay/Managers/MenuAssets/IMenuAssetsClient.h"
+#include "QK/gameplay/Managers/QK_SongGameMode.h"
 #include "QK/gameplay/QK_CoachId.h"
 #include "QK/gameplay/components/UI/QK_UIPage.h"
 
@@ -57,6 +58,13 @@ public:
     // The highlight bonus, when the song was the advisor's and mojo changed
     // (the battle's results page gives it too).
     static void addMojoBonus();
+    // The highlight bonus of a song played in a mode: granted when mojo was
+    // earned since the song started and the advisor pushed that song in that
+    // mode, which it then forgets. True when granted.
+    static bool grantHighlightBonus(u64 songId, SongGameMode mode);
+    // The karaoke panel shows its score and its bonus when the last song's
+    // karaoke earned mojo.
+    static void showKaraokeMojo(QK_RecapComponent_OSC* karaoke);
 
     // The entry label for a number of dancers.
     static const char* enterAnimFor(u32 dancers);
