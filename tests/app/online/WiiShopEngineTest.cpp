@@ -1,3 +1,4 @@
+#include "app/online/ShopButtonHolds.h"
 #include "core/file/WII/DLCFile.h"
 #include "online/network/OnlineTestServer.h"
 #include "online/network/ShopCatalogFixture.h"
@@ -47,8 +48,6 @@ QANTest::ShopSong song(s32 item, s32 price, std::vector<u16> contents, const cha
 class ShopEngine : public ::testing::Test
 {
 protected:
-    ShopEngine() { m_trees.push_back(std::make_unique<TempTree>()); }
-
     void start(const std::vector<QANTest::ShopSong>& songs, const std::vector<std::string>& switches = {},
                s32 balance = 1000, u32 contentBytes = 40000, bool card = false)
     {
@@ -145,9 +144,9 @@ protected:
         return std::string(bytes.begin(), bytes.end());
     }
 
-    // A fresh scratch tree for each start of a table's case.
-    std::vector<std::unique_ptr<TempTree>> m_trees;
-    TempTree& tree() const { return *m_trees.back(); }
+    TempTree m_tree;
+    TempTree& tree() { return m_tree; }
+    const TempTree& tree() const { return m_tree; }
     std::unique_ptr<QANTest::OnlineTestServer> m_server;
     std::unique_ptr<WiiShopEngine> m_engine;
 };
@@ -203,36 +202,40 @@ TEST_F(ShopEngine, TheBalanceMustCoverThePrice)
     EXPECT_TRUE(sameAsServer(2));
 }
 
-TEST_F(ShopEngine, TheCatalogueArrivesInBatchesOfAHundred)
+// Catalogue sizes and the batch requests they take; each case a server of its own.
+struct CatalogueBatches
 {
-    struct Case
+    u32 songs;
+    u32 batches;
+};
+
+class ShopCatalogueBatches : public ShopEngine, public ::testing::WithParamInterface<CatalogueBatches>
+{
+};
+
+TEST_P(ShopCatalogueBatches, ArriveInBatchesOfAHundred)
+{
+    const CatalogueBatches c = GetParam();
+    std::vector<QANTest::ShopSong> songs;
+    for (u32 k = 0; k < c.songs; ++k)
+        songs.push_back(song(static_cast<s32>(100 + k), 10, {static_cast<u16>(k + 1)}, "Song"));
+    start(songs, {}, 1000, 10);
+    connectAndRead();
+    EXPECT_EQ(m_engine->GetCatalog().Count(), c.songs);
+    EXPECT_EQ(requests("/shop/sets"), c.batches);
+    if (c.songs == 0)
     {
-        u32 songs;
-        u32 batches;
-    };
-    for (const Case c : {Case{150, 3}, Case{100, 2}, Case{0, 1}})
-    {
-        SCOPED_TRACE(c.songs);
-        std::vector<QANTest::ShopSong> songs;
-        for (u32 k = 0; k < c.songs; ++k)
-            songs.push_back(song(static_cast<s32>(100 + k), 10, {static_cast<u16>(k + 1)}, "Song"));
-        start(songs, {}, 1000, 10);
-        connectAndRead();
-        EXPECT_EQ(m_engine->GetCatalog().Count(), c.songs);
-        EXPECT_EQ(requests("/shop/sets"), c.batches);
-        if (c.songs == 0)
-        {
-            // Nothing sold: the title's contents are asked, then the player is told.
-            EXPECT_EQ(requests("/shop/titlecontents"), 1u);
-            EXPECT_EQ(reason(), SHO_C_NoAocAvailable);
-            EXPECT_EQ(m_engine->GetErrorManager().errorReason().mi_CustomerErrorCode, 206710);
-        }
-        else
-            EXPECT_EQ(reason(), SHO_C_NoError);
-        TearDown();
-        m_trees.push_back(std::make_unique<TempTree>());
+        // Nothing sold: the title's contents are asked, then the player is told.
+        EXPECT_EQ(requests("/shop/titlecontents"), 1u);
+        EXPECT_EQ(reason(), SHO_C_NoAocAvailable);
+        EXPECT_EQ(m_engine->GetErrorManager().errorReason().mi_CustomerErrorCode, 206710);
     }
+    else
+        EXPECT_EQ(reason(), SHO_C_NoError);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ShopCatalogueBatches,
+                         ::testing::Values(CatalogueBatches{150, 3}, CatalogueBatches{100, 2}, CatalogueBatches{0, 1}));
 
 TEST_F(ShopEngine, AMissingDataTitleIsFetchedOnceThroughTheCardPath)
 {
@@ -488,12 +491,7 @@ TEST_F(ShopFacade, ACardPulledWhileABoughtSongMovesIsFatal)
 // The shop front's cart bought through, against the server.
 TEST_F(ShopFacade, TheCartBuysItsFirstPackAndHoldsTheButtonsMeanwhile)
 {
-    static int off = 0, on = 0;
-    off = on = 0;
-    DLC_ConsoleHooks hooks;
-    hooks.disableHomeButton = [] { ++off; };
-    hooks.enableHomeButton = [] { ++on; };
-    DLC_SetConsoleHooks(hooks);
+    const QANTest::ShopButtonHolds holds;
     startFacade({song(11, 200, {1}, "First"), song(12, 300, {2}, "Second")});
     ASSERT_TRUE(m_shop->Init());
     frames();
@@ -507,7 +505,7 @@ TEST_F(ShopFacade, TheCartBuysItsFirstPackAndHoldsTheButtonsMeanwhile)
     ASSERT_TRUE(front.AddPackToCart(front.ul32_isValidID("2")));
     ASSERT_TRUE(front.AddPackToCart(front.ul32_isValidID("1")));
     ASSERT_EQ(front.StartPurchaseAction(), 1);
-    EXPECT_EQ(off, 1);
+    EXPECT_EQ(holds.off(), 1);
     EXPECT_EQ(front.GetPurchaseTaskState(), 10);
     // A cancel during the purchase operation goes nowhere.
     EXPECT_EQ(front.TryCancelPurchaseAction(), 2);
@@ -520,8 +518,8 @@ TEST_F(ShopFacade, TheCartBuysItsFirstPackAndHoldsTheButtonsMeanwhile)
     }
     EXPECT_EQ(r, 1);
     EXPECT_EQ(front.GetPurchaseState(), SHO::HistorySaved);
-    EXPECT_EQ(on, 1);
-    EXPECT_EQ(off, 1);
+    EXPECT_EQ(holds.on(), 1);
+    EXPECT_EQ(holds.off(), 1);
     EXPECT_EQ(front.ReleasePurchaseAction(), 0);
     EXPECT_EQ(front.ReleasePurchaseAction(), 1);
     EXPECT_EQ(front.GetCartCount(), 0u);
@@ -531,7 +529,6 @@ TEST_F(ShopFacade, TheCartBuysItsFirstPackAndHoldsTheButtonsMeanwhile)
     EXPECT_FALSE(installed(1));
     EXPECT_TRUE(front.isPackAlreadyPurchased("2"));
     EXPECT_FALSE(front.isPackAlreadyPurchased("1"));
-    DLC_SetConsoleHooks(DLC_ConsoleHooks());
 }
 
 // A whole purchase as the game makes it: through the flat shop functions,
