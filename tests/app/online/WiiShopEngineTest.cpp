@@ -2,7 +2,9 @@
 #include "core/file/WII/DLCFile.h"
 #include "online/network/OnlineTestServer.h"
 #include "online/network/ShopCatalogFixture.h"
+#include "QK/gameplay/Network/Shop/QK_ShopProduct.h"
 #include "online/shop/Wii/DLC_Storage.h"
+#include "online/shop/Wii/QK_ConnectionManager_Wii.h"
 #include "online/shop/Wii/SHO.h"
 #include "online/shop/Wii/SHO_Interface.h"
 #include "online/shop/Wii/WiiShopEngine.h"
@@ -586,3 +588,122 @@ TEST_F(ShopFacade, TheShopFunctionsBuyASong)
     EXPECT_TRUE(sameAsServer(1));
     EXPECT_NE(state().find("\"licences\": [11]"), std::string::npos) << state();
 }
+
+namespace
+{
+
+// The game's connection manager over the shop front, against the local
+// server, stepped a frame at a time on a 1/60 s clock.
+class ShopConnection : public ShopFacade
+{
+protected:
+    void SetUp() override
+    {
+        m_manager.m_refreshContents = [this] { ++m_refreshes; };
+    }
+    // Frames until the manager rests in `state` (or the time runs out).
+    bool until(QK_ConnectionManager_Wii::State state, const std::function<void()>& each = {})
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            DLC_Update();
+            if (each)
+                each();
+            m_manager.Update(1.0f / 60.0f);
+            if (m_manager.getState() == state)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+    QK_ConnectionManager_Wii m_manager;
+    u32 m_refreshes = 0;
+};
+
+TEST_F(ShopConnection, ConnectsListsAndBuysASongOnlyWhenReady)
+{
+    startFacade({song(11, 200, {1}, "Alpha")});
+    using M = QK_ConnectionManager_Wii;
+    EXPECT_EQ(m_manager.GetConnectionState(), M::SHOP_CONNECTION_STATE_WAITING);
+    EXPECT_FALSE(m_manager.LaunchDownload(0)); // not connected yet: ignored
+    EXPECT_EQ(m_manager.getState(), M::State_Initialized);
+    EXPECT_EQ(m_manager.GetPrice(0), -1);
+
+    m_manager.ConnectSilently();
+    m_manager.Update(0.0f);
+    EXPECT_EQ(m_manager.GetConnectionState(), M::SHOP_CONNECTION_STATE_CONNECTING);
+    EXPECT_FALSE(m_manager.CanBePaused());
+    ASSERT_TRUE(until(M::State_Ready_Do));
+    EXPECT_TRUE(m_manager.IsConnected());
+    EXPECT_TRUE(m_manager.CanBePaused());
+    ASSERT_EQ(m_manager.GetNbDlcMapOnServer(), 1);
+    const QK_ShopProduct product = m_manager.GetQKProduct(0);
+    EXPECT_EQ(product.m_index, 0);
+    EXPECT_EQ(product.m_isDlc, 1);
+    EXPECT_EQ(product.m_isPurchased, 0);
+    EXPECT_EQ(product.m_isDownloaded, 0);
+    EXPECT_EQ(product.m_price, 200);
+    EXPECT_EQ(product.m_songName, "Alpha");
+    EXPECT_EQ(product.m_artist, "Band");
+
+    ASSERT_TRUE(m_manager.LaunchDownload(0));
+    EXPECT_FALSE(m_manager.LaunchDownload(0)); // busy: the second request is ignored
+    EXPECT_FALSE(m_manager.GetPackDetails(0));
+    ASSERT_TRUE(until(M::State_Ready_Do));
+    EXPECT_EQ(m_manager.getLastDownloadOutcome(), M::Download_Bought);
+    EXPECT_EQ(m_refreshes, 1u);
+    EXPECT_EQ(SHO_UserBalanceGet(), 800);
+    EXPECT_TRUE(sameAsServer(1));
+    // Bought: its price is now 0 and it says so.
+    EXPECT_EQ(m_manager.GetPrice(0), 0);
+    EXPECT_EQ(m_manager.GetQKProduct(0).m_isPurchased, 1);
+}
+
+TEST_F(ShopConnection, AFailureWaitsTwoMinutesThenReconnectsSilently)
+{
+    startFacade({song(11, 200, {1}, "Alpha")});
+    using M = QK_ConnectionManager_Wii;
+    m_manager.ConnectForce();
+    EXPECT_EQ(m_manager.m_isSilent, 0);
+    ASSERT_TRUE(until(M::State_Ready_Do));
+    // A pack that is not in the list fails its measuring.
+    ASSERT_TRUE(m_manager.GetPackDetails(7));
+    ASSERT_TRUE(until(M::State_Error_PendingReconnect_Entry));
+    EXPECT_EQ(m_manager.m_LastStateBeforeError, M::State_ObtainPackDetails_Do);
+    EXPECT_EQ(m_manager.m_productDetailsAvailable, 1);
+    EXPECT_EQ(m_manager.m_productDetailsRequestSuccess, 0);
+    EXPECT_EQ(m_manager.GetConnectionState(), M::SHOP_CONNECTION_STATE_WORKING);
+    m_manager.Update(1.0f / 60.0f);
+    EXPECT_EQ(m_manager.GetConnectionState(), M::SHOP_CONNECTION_STATE_ERROR_UNKNOWN);
+    EXPECT_TRUE(m_manager.CanBePaused());
+    EXPECT_FALSE(m_manager.LaunchDownload(0));
+    m_manager.Update(119.9f);
+    EXPECT_EQ(m_manager.getState(), M::State_Error_PendingReconnect_Do);
+    m_manager.Update(0.2f);
+    EXPECT_EQ(m_manager.getState(), M::State_ConnectToShop_Entry);
+    EXPECT_EQ(m_manager.m_isSilent, 1);
+    ASSERT_TRUE(until(M::State_Ready_Do));
+    EXPECT_EQ(m_manager.GetConnectionState(), M::SHOP_CONNECTION_STATE_CONNECTED);
+}
+
+TEST_F(ShopConnection, ACancelledPurchaseIsReportedAsCancelledAndTheContentsAreStillRefreshed)
+{
+    // The song's sound file comes slowly, so the download can be cancelled.
+    start({song(11, 200, {1}, "Slow")}, {"file:6:slow=100"}, 1000, 400000);
+    m_engine.reset();
+    m_shop = WiiShopInterface::CreateInstance();
+    using M = QK_ConnectionManager_Wii;
+    m_manager.ConnectSilently();
+    ASSERT_TRUE(until(M::State_Ready_Do));
+    ASSERT_TRUE(m_manager.LaunchDownload(0));
+    ASSERT_TRUE(until(M::State_Ready_Do, [this] {
+        if (m_manager.getState() == M::State_DownloadContent_Do)
+            m_manager.CancelDownload();
+    }));
+    EXPECT_EQ(m_manager.getLastDownloadOutcome(), M::Download_Cancelled);
+    EXPECT_EQ(m_refreshes, 1u);
+    EXPECT_FALSE(installed(1));
+}
+
+} // namespace
