@@ -33,11 +33,11 @@ printf 'cover 1\n' > "$CAT/content/1/menu/cover.txt"
 
 start_online_server "$SERVER" "$WORK" server account_user=console-qk account_password=dummy-account-pw \
   request_user=qk-requests request_password=dummy-request-pw -- --shop-catalog "$CAT" --shop-state "$WORK/state.json"
-printf 'shop_url=https://127.0.0.1:%s/shop\n' "$PORT" >> "$WORK/server/online.cfg"
+printf 'shop_url=https://127.0.0.1:%s/\n' "$PORT" >> "$WORK/server/online.cfg"
 
 run() { # NAME SONG
   QK_HTTP_CA_FILE="$WORK/server/ca/ca.pem" timeout -s KILL 400 "$QK" --nologos --data "$WORK/data" \
-    --save-dir "$WORK/save" --headless --frames "${QK_SHOP_FRAMES:-1800}" --online-config "$WORK/server/online.cfg" \
+    --save-dir "$WORK/save" --headless --frames "${QK_SHOP_FRAMES:-600}" --online-config "$WORK/server/online.cfg" \
     --shop-buy "$2@30" > "$WORK/$1.log" 2>&1 || fail "$1: qk exited $? (log: $WORK/$1.log)"
 }
 
