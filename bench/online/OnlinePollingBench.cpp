@@ -6,6 +6,8 @@
 #include "online/shop/Wii/NetWorK/Wii/nhttp/NHTTP.h"
 #include "online/tracking/Wii/nhttp_request/NHTTPREQUEST.h"
 
+#include "common/BenchRatio.h"
+
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -59,29 +61,15 @@ void BM_CurlMultiPerformIdle(benchmark::State& state)
 }
 BENCHMARK(BM_CurlMultiPerformIdle);
 
-// Keeps each run's time per iteration for the closing ratio.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.iterations > 0)
-                m_nanoseconds[run.benchmark_name()] = run.real_accumulated_time * 1e9 / run.iterations;
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> m_nanoseconds;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    qkbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double polling = reporter.m_nanoseconds["BM_OnlineFramePolling"];
-    const double perform = reporter.m_nanoseconds["BM_CurlMultiPerformIdle"];
+    const double polling = reporter.nanoseconds("BM_OnlineFramePolling");
+    const double perform = reporter.nanoseconds("BM_CurlMultiPerformIdle");
     if (polling > 0 && perform > 0)
         std::printf("online polling per frame / idle curl_multi_perform: %.3f\n", polling / perform);
     benchmark::Shutdown();

@@ -331,37 +331,17 @@ s32 Library::copyContent(const fs::path& from, const fs::path& to, bool toCard, 
         if (!readManifest(*sourceManifest, promised) || promised != sums)
             return abandon(present() ? Sd_ContentCorrupted : Sd_CardGone);
     }
-    const fs::path manifestTmp = parent / (".tmp-" + to.filename().string() + ".manifest");
-    {
-        std::ofstream out(manifestTmp, std::ios::binary | std::ios::trunc);
-        out << formatManifest(sums);
-        out.close();
-        if (!out)
-            return abandon(present() ? Sd_Failed : Sd_CardGone);
-    }
-    if (!present())
-        return abandon(Sd_CardGone);
     // Put the verified copy in place; an older copy goes only after that.
-    const fs::path old = parent / (".old-" + to.filename().string());
-    fs::remove_all(old, ec);
-    const bool hadOld = fs::exists(to, ec);
-    if (hadOld)
+    switch (installStaged(
+        tmp.string(), to.string(), sums, [](void* self) { return static_cast<Library*>(self)->present(); }, this))
     {
-        fs::rename(to, old, ec);
-        if (ec)
-            return abandon(Sd_Failed);
+    case Install_Done:
+        return Sd_Ok;
+    case Install_Stopped:
+        return abandon(Sd_CardGone);
+    default:
+        return abandon(present() ? Sd_Failed : Sd_CardGone);
     }
-    fs::rename(tmp, to, ec);
-    if (ec)
-    {
-        std::error_code ignored;
-        if (hadOld)
-            fs::rename(old, to, ignored);
-        return abandon(Sd_Failed);
-    }
-    fs::rename(manifestTmp, parent / (to.filename().string() + ".manifest"), ec);
-    fs::remove_all(old, ec);
-    return ec ? Sd_Failed : Sd_Ok;
 }
 
 bool nandInstalled(const Library& l, u64 title, u16 index)

@@ -176,4 +176,45 @@ ManifestError checkManifest(const std::string& dir, const std::vector<ManifestEn
     return Manifest_Ok;
 }
 
+InstallResult installStaged(const std::string& staged, const std::string& target,
+                            const std::vector<ManifestEntry>& entries, bool (*goOn)(void*), void* context)
+{
+    const fs::path to(target);
+    const fs::path parent = to.parent_path();
+    const fs::path manifestTmp = parent / (".tmp-" + to.filename().string() + ".manifest");
+    std::error_code ec;
+    {
+        std::ofstream out(manifestTmp, std::ios::binary | std::ios::trunc);
+        out << formatManifest(entries);
+        out.close();
+        if (!out)
+            return Install_Failed;
+    }
+    if (goOn && !goOn(context))
+    {
+        fs::remove(manifestTmp, ec);
+        return Install_Stopped;
+    }
+    const fs::path old = parent / (".old-" + to.filename().string());
+    fs::remove_all(old, ec);
+    const bool hadOld = fs::exists(to, ec);
+    if (hadOld)
+    {
+        fs::rename(to, old, ec);
+        if (ec)
+            return Install_Failed;
+    }
+    fs::rename(staged, to, ec);
+    if (ec)
+    {
+        std::error_code ignored;
+        if (hadOld)
+            fs::rename(old, to, ignored);
+        return Install_Failed;
+    }
+    fs::rename(manifestTmp, parent / (to.filename().string() + ".manifest"), ec);
+    fs::remove_all(old, ec);
+    return ec ? Install_Failed : Install_Done;
+}
+
 } // namespace cnt

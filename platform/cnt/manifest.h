@@ -49,4 +49,18 @@ ManifestError buildManifest(const std::string& dir, std::vector<ManifestEntry>& 
 // when asked, their sums.
 ManifestError checkManifest(const std::string& dir, const std::vector<ManifestEntry>& entries, bool sums);
 
+enum InstallResult
+{
+    Install_Done = 0,
+    Install_Failed,  // a step failed; the older target, if any, is kept
+    Install_Stopped, // `goOn` said no before anything was moved
+};
+// Puts a checked copy in place: the directory `staged`, beside `target`,
+// becomes `target` with "<target>.manifest" written beside it; an older
+// `target` goes only once the new one is in place. `goOn` is asked once the
+// manifest is written, just before the first move. `staged` is left to the
+// caller when the result is not Install_Done.
+InstallResult installStaged(const std::string& staged, const std::string& target,
+                            const std::vector<ManifestEntry>& entries, bool (*goOn)(void*), void* context);
+
 } // namespace cnt

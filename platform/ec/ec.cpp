@@ -266,39 +266,17 @@ s32 downloadContent(Operation& op, u64 title, u32 index)
     }
     if (cnt::checkManifest(tmp.string(), entries, true) != cnt::Manifest_Ok)
         return abandon(EC_ERROR_NET);
-    const fs::path manifestTmp = parent / (".tmp-" + target.filename().string() + ".manifest");
+    switch (cnt::installStaged(
+        tmp.string(), target.string(), entries,
+        [](void* o) { return !static_cast<Operation*>(o)->cancel.load(); }, &op))
     {
-        std::ofstream out(manifestTmp, std::ios::binary | std::ios::trunc);
-        out << cnt::formatManifest(entries);
-        out.close();
-        if (!out)
-            return abandon(EC_ERROR_CONTENT_LOCAL);
-    }
-    if (op.cancel.load())
-    {
-        fs::remove(manifestTmp, ec);
+    case cnt::Install_Done:
+        return EC_ERROR_OK;
+    case cnt::Install_Stopped:
         return abandon(EC_ERROR_CANCELED);
-    }
-    const fs::path old = parent / (".old-" + target.filename().string());
-    fs::remove_all(old, ec);
-    const bool hadOld = fs::exists(target, ec);
-    if (hadOld)
-    {
-        fs::rename(target, old, ec);
-        if (ec)
-            return abandon(EC_ERROR_CONTENT_LOCAL);
-    }
-    fs::rename(tmp, target, ec);
-    if (ec)
-    {
-        std::error_code ignored;
-        if (hadOld)
-            fs::rename(old, target, ignored);
+    default:
         return abandon(EC_ERROR_CONTENT_LOCAL);
     }
-    fs::rename(manifestTmp, parent / (target.filename().string() + ".manifest"), ec);
-    fs::remove_all(old, ec);
-    return ec ? EC_ERROR_CONTENT_LOCAL : EC_ERROR_OK;
 }
 
 template <typename Work>

@@ -90,6 +90,8 @@ const OptionHelp s_hostOptions[] = {
                          "bytes); may be given several times. A save root holding an sd folder starts with the card in"},
     {"--sd-move to-card|from-card:INDEX@F", "from the end of frame F, once the SD card manager is ready, move the "
                                             "bought song of content INDEX to the SD card or back from it"},
+    {"--shop-buy SONG@F", "from the end of frame F, the shop connection connects to the online configuration's shop "
+                          "and buys and downloads the song SONG (its song or map name); the end is logged"},
     {"--show-collision", "draw the friezes' collision lines as thin red bands over them"},
     {"--verbose", "verbose log; also lists the steps of the first frame"},
     {"--help", "print this list and exit"},
@@ -606,6 +608,13 @@ HostOptions HostOptions::parse(int argc, const char* const* argv)
                 if (slot.size() != 1 || slot[0] < '0' || slot[0] > '3')
                     options.error = "--partymaster-pick needs SLOT@FRAME with a slot from 0 to 3, not '" + value + "'";
             }
+        }
+        else if (matches(arg, "--shop-buy"))
+        {
+            if (!options.shopBuys.empty())
+                options.error = "--shop-buy is given once per run";
+            else if (takeValue(argc, argv, i, "--shop-buy", value, options.error))
+                takeSongStart("--shop-buy", value, options.shopBuys, options);
         }
         else if (matches(arg, "--fitness"))
         {

@@ -129,6 +129,10 @@ struct HostOptions
     // The party master's picks: the panel position (the start's song field,
     // 0 to 3) validated when loop pass `frame` ends.
     std::vector<SongStart> partyMasterPicks;
+    // From the end of its frame, the shop connection connects (online
+    // configuration's shop_url) and buys and downloads the pack whose song
+    // or map is named; the purchase's end is logged. Once per run.
+    std::vector<SongStart> shopBuys;
     // An internal-memory fault armed when loop pass nandFaultAt ends (0:
     // none): the next write fails after nandFaultBytes bytes, its commit is
     // cut, memory is full, or the write is slow (nandFaultSlowMs).

@@ -43,6 +43,9 @@
 #include "online/OnlineConfig.h"
 #include "online/WiiNetworkManager.h"
 #include "online/shop/QK_SDManager.h"
+#include "online/shop/Wii/QK_ConnectionManager_Wii.h"
+#include "online/shop/Wii/SHO_Interface.h"
+#include "QK/gameplay/Network/Shop/QK_ShopProduct.h"
 #include "online/shop/Wii/NetWorK/Wii/nhttp/NHTTP.h"
 #include "platform/digest/StateDigest.h"
 #include "AuloEngine/Sounds/SoundBase.h"
@@ -404,6 +407,74 @@ void sdMoveAfterPass(const QAN::HostOptions& host, u64 frame)
     std::fflush(stdout);
 }
 
+// --shop-buy: the connection is asked for at the frame, the song bought once
+// the shop is ready, the end logged once.
+void shopBuyAfterPass(const QAN::HostOptions& host, u64 frame)
+{
+    using QAN::QK_ConnectionManager_Wii;
+    enum Stage
+    {
+        Waiting,
+        Connecting,
+        Buying,
+        Done
+    };
+    static Stage stage = Waiting;
+    static std::string bought;
+    if (host.shopBuys.empty() || frame < host.shopBuys.front().frame || stage == Done)
+        return;
+    QK_ConnectionManager_Wii* shop = QK_ConnectionManager_Wii::getptr();
+    if (!shop)
+        return;
+    const std::string& song = host.shopBuys.front().song;
+    const auto frameText = static_cast<unsigned long long>(frame);
+    if (stage == Waiting)
+    {
+        stage = Connecting;
+        shop->ConnectSilently();
+        std::printf("qk: shop connection asked at frame %llu\n", frameText);
+        std::fflush(stdout);
+        return;
+    }
+    if (shop->getState() == QK_ConnectionManager_Wii::State_Error_PendingReconnect_Do)
+    {
+        stage = Done;
+        std::printf("qk: shop purchase of %s failed at frame %llu (%s)\n", song.c_str(), frameText,
+                    shop->getLastDownloadOutcome() == QK_ConnectionManager_Wii::Download_Failed ? "download"
+                                                                                               : "connection");
+        std::fflush(stdout);
+        return;
+    }
+    if (shop->getState() != QK_ConnectionManager_Wii::State_Ready_Do)
+        return;
+    if (stage == Connecting)
+    {
+        stage = Done;
+        const s32 packs = shop->GetNbDlcMapOnServer();
+        for (s32 pack = 0; pack < packs; ++pack)
+        {
+            const QAN::QK_ShopProduct product = shop->GetQKProduct(pack);
+            if (product.m_songName != song.c_str() && product.m_mapName != song.c_str())
+                continue;
+            if (shop->LaunchDownload(pack))
+                stage = Buying;
+            std::printf("qk: shop buys %s (pack %d of %d, %d points of %d) at frame %llu\n", song.c_str(), pack, packs,
+                        product.m_price, QAN::SHO_UserBalanceGet(), frameText);
+            std::fflush(stdout);
+            return;
+        }
+        std::printf("qk: shop has no song %s among %d at frame %llu\n", song.c_str(), packs, frameText);
+        std::fflush(stdout);
+        return;
+    }
+    stage = Done;
+    const char* outcome = shop->getLastDownloadOutcome() == QK_ConnectionManager_Wii::Download_Bought ? "bought"
+                                                                                                      : "cancelled";
+    std::printf("qk: shop purchase of %s ended at frame %llu: %s, balance %d\n", song.c_str(), frameText, outcome,
+                QAN::SHO_UserBalanceGet());
+    std::fflush(stdout);
+}
+
 void nandAfterPass(u64 frame)
 {
     if (!s_host)
@@ -529,6 +600,7 @@ void nandAfterPass(u64 frame)
         std::fflush(stdout);
     }
     sdMoveAfterPass(host, frame);
+    shopBuyAfterPass(host, frame);
     if (host.saveAt != 0 && frame == host.saveAt)
     {
         QAN::QK_SaveManager* saves = QAN::QK_SaveManager::getptr();

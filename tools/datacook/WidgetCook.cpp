@@ -855,6 +855,8 @@ void registerEach(QAN::ObjectFactory& factory, std::index_sequence<I...>)
 void registerTemplates(QAN::ObjectFactory& factory)
 {
     registerEach<CookedWidgetTemplate>(factory, std::make_index_sequence<std::size(kTemplateNames)>());
+    // After the positional templates: the ticker's own fields replace its plain widget template.
+    factory.RegisterObject<CookedNewsFeedTemplate>();
     factory.RegisterObject<CookedElementTemplate>();
     factory.RegisterObject<CookedPictoTemplate>();
     registerEach<CookedPlainTemplate>(factory, std::make_index_sequence<std::size(kPlainNames)>());

@@ -271,13 +271,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             qk_shop.send_slowly(self, body, int(kind.partition("=")[2] or "0"))
             return
         if kind == "cut":
-            self.send_response(status)
-            self.send_header("Content-Type", "application/octet-stream")
-            self.send_header("Content-Length", str(len(body) + 64))
-            self.end_headers()
-            self.wfile.write(body[: len(body) // 2])
-            self.wfile.flush()
-            self.close_connection = True
+            self.send_cut(status, body)
             return
         self.send_response(status)
         self.send_header("Content-Type", "application/octet-stream")
@@ -296,8 +290,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             time.sleep(25)
             self.answer(200, body)
             return
-        data = body.encode("ascii")
-        self.send_response(200)
+        self.send_cut(200, body.encode("ascii"))
+
+    def send_cut(self, status, data):
+        """Announces 64 bytes more than the body, sends half of it and closes."""
+        self.send_response(status)
         self.send_header("Content-Type", "text/plain")
         self.send_header("Content-Length", str(len(data) + 64))
         self.end_headers()

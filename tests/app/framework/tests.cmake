@@ -770,3 +770,10 @@ add_test(NAME QkProgram.ExtrasFromTheSongSelection
                  ${PROJECT_SOURCE_DIR}/tools/defaultdata/covers/carousel_covers.txt ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_extras)
 set_tests_properties(QkProgram.ExtrasFromTheSongSelection PROPERTIES TIMEOUT 900)
+# A song bought and downloaded through the game's shop connection against the
+# local server's song shop.
+add_test(NAME QkProgram.ShopBuysASong
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkShop.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 ${PROJECT_SOURCE_DIR}/tools/onlineserver/qk_online_server.py ${QK_DEFAULT_DATA}
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_shop)
+set_tests_properties(QkProgram.ShopBuysASong PROPERTIES TIMEOUT 600)

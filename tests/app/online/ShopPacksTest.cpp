@@ -1,4 +1,4 @@
-#include "online/shop/Wii/DLC_Storage.h"
+#include "app/online/ShopButtonHolds.h"
 #include "online/shop/Wii/SHO.h"
 #include "online/shop/Wii/WiiShopInterface.h"
 
@@ -183,24 +183,18 @@ TEST_F(ShopPacks, TheCartHoldsSixDifferentPacks)
 
 TEST_F(ShopPacks, StartingWithAnEmptyCartOrNoShopFailsAndFreesTheButtons)
 {
-    static int off = 0, on = 0;
-    off = on = 0;
-    DLC_ConsoleHooks hooks;
-    hooks.disableHomeButton = [] { ++off; };
-    hooks.enableHomeButton = [] { ++on; };
-    DLC_SetConsoleHooks(hooks);
+    const QANTest::ShopButtonHolds holds;
     SHO& front = fill({{"Song", "Band", 0, -1}});
     EXPECT_EQ(front.StartPurchaseAction(), -SHO_C_BugInternalError);
-    EXPECT_EQ(off, 0);
+    EXPECT_EQ(holds.off(), 0);
     // Not connected: the engine refuses (no points), the buttons come back at once.
     ASSERT_TRUE(front.AddPackToCart(0));
     EXPECT_LT(front.StartPurchaseAction(), 0);
     EXPECT_EQ(front.GetPurchaseState(), SHO::PurchaseFailed);
-    EXPECT_EQ(off, 1);
-    EXPECT_EQ(on, 1);
+    EXPECT_EQ(holds.off(), 1);
+    EXPECT_EQ(holds.on(), 1);
     EXPECT_EQ(front.TryEndPurchaseAction(), 2);
     EXPECT_EQ(front.ReleasePurchaseAction(), 2);
-    DLC_SetConsoleHooks(DLC_ConsoleHooks());
 }
 
 TEST(ShopText, ServerTextsAreMadeSafeWhateverTheirLength)

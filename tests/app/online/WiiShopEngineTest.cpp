@@ -1,7 +1,10 @@
+#include "app/online/ShopButtonHolds.h"
 #include "core/file/WII/DLCFile.h"
 #include "online/network/OnlineTestServer.h"
 #include "online/network/ShopCatalogFixture.h"
+#include "QK/gameplay/Network/Shop/QK_ShopProduct.h"
 #include "online/shop/Wii/DLC_Storage.h"
+#include "online/shop/Wii/QK_ConnectionManager_Wii.h"
 #include "online/shop/Wii/SHO.h"
 #include "online/shop/Wii/SHO_Interface.h"
 #include "online/shop/Wii/WiiShopEngine.h"
@@ -47,8 +50,6 @@ QANTest::ShopSong song(s32 item, s32 price, std::vector<u16> contents, const cha
 class ShopEngine : public ::testing::Test
 {
 protected:
-    ShopEngine() { m_trees.push_back(std::make_unique<TempTree>()); }
-
     void start(const std::vector<QANTest::ShopSong>& songs, const std::vector<std::string>& switches = {},
                s32 balance = 1000, u32 contentBytes = 40000, bool card = false)
     {
@@ -145,9 +146,9 @@ protected:
         return std::string(bytes.begin(), bytes.end());
     }
 
-    // A fresh scratch tree for each start of a table's case.
-    std::vector<std::unique_ptr<TempTree>> m_trees;
-    TempTree& tree() const { return *m_trees.back(); }
+    TempTree m_tree;
+    TempTree& tree() { return m_tree; }
+    const TempTree& tree() const { return m_tree; }
     std::unique_ptr<QANTest::OnlineTestServer> m_server;
     std::unique_ptr<WiiShopEngine> m_engine;
 };
@@ -203,36 +204,40 @@ TEST_F(ShopEngine, TheBalanceMustCoverThePrice)
     EXPECT_TRUE(sameAsServer(2));
 }
 
-TEST_F(ShopEngine, TheCatalogueArrivesInBatchesOfAHundred)
+// Catalogue sizes and the batch requests they take; each case a server of its own.
+struct CatalogueBatches
 {
-    struct Case
+    u32 songs;
+    u32 batches;
+};
+
+class ShopCatalogueBatches : public ShopEngine, public ::testing::WithParamInterface<CatalogueBatches>
+{
+};
+
+TEST_P(ShopCatalogueBatches, ArriveInBatchesOfAHundred)
+{
+    const CatalogueBatches c = GetParam();
+    std::vector<QANTest::ShopSong> songs;
+    for (u32 k = 0; k < c.songs; ++k)
+        songs.push_back(song(static_cast<s32>(100 + k), 10, {static_cast<u16>(k + 1)}, "Song"));
+    start(songs, {}, 1000, 10);
+    connectAndRead();
+    EXPECT_EQ(m_engine->GetCatalog().Count(), c.songs);
+    EXPECT_EQ(requests("/shop/sets"), c.batches);
+    if (c.songs == 0)
     {
-        u32 songs;
-        u32 batches;
-    };
-    for (const Case c : {Case{150, 3}, Case{100, 2}, Case{0, 1}})
-    {
-        SCOPED_TRACE(c.songs);
-        std::vector<QANTest::ShopSong> songs;
-        for (u32 k = 0; k < c.songs; ++k)
-            songs.push_back(song(static_cast<s32>(100 + k), 10, {static_cast<u16>(k + 1)}, "Song"));
-        start(songs, {}, 1000, 10);
-        connectAndRead();
-        EXPECT_EQ(m_engine->GetCatalog().Count(), c.songs);
-        EXPECT_EQ(requests("/shop/sets"), c.batches);
-        if (c.songs == 0)
-        {
-            // Nothing sold: the title's contents are asked, then the player is told.
-            EXPECT_EQ(requests("/shop/titlecontents"), 1u);
-            EXPECT_EQ(reason(), SHO_C_NoAocAvailable);
-            EXPECT_EQ(m_engine->GetErrorManager().errorReason().mi_CustomerErrorCode, 206710);
-        }
-        else
-            EXPECT_EQ(reason(), SHO_C_NoError);
-        TearDown();
-        m_trees.push_back(std::make_unique<TempTree>());
+        // Nothing sold: the title's contents are asked, then the player is told.
+        EXPECT_EQ(requests("/shop/titlecontents"), 1u);
+        EXPECT_EQ(reason(), SHO_C_NoAocAvailable);
+        EXPECT_EQ(m_engine->GetErrorManager().errorReason().mi_CustomerErrorCode, 206710);
     }
+    else
+        EXPECT_EQ(reason(), SHO_C_NoError);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ShopCatalogueBatches,
+                         ::testing::Values(CatalogueBatches{150, 3}, CatalogueBatches{100, 2}, CatalogueBatches{0, 1}));
 
 TEST_F(ShopEngine, AMissingDataTitleIsFetchedOnceThroughTheCardPath)
 {
@@ -488,12 +493,7 @@ TEST_F(ShopFacade, ACardPulledWhileABoughtSongMovesIsFatal)
 // The shop front's cart bought through, against the server.
 TEST_F(ShopFacade, TheCartBuysItsFirstPackAndHoldsTheButtonsMeanwhile)
 {
-    static int off = 0, on = 0;
-    off = on = 0;
-    DLC_ConsoleHooks hooks;
-    hooks.disableHomeButton = [] { ++off; };
-    hooks.enableHomeButton = [] { ++on; };
-    DLC_SetConsoleHooks(hooks);
+    const QANTest::ShopButtonHolds holds;
     startFacade({song(11, 200, {1}, "First"), song(12, 300, {2}, "Second")});
     ASSERT_TRUE(m_shop->Init());
     frames();
@@ -507,7 +507,7 @@ TEST_F(ShopFacade, TheCartBuysItsFirstPackAndHoldsTheButtonsMeanwhile)
     ASSERT_TRUE(front.AddPackToCart(front.ul32_isValidID("2")));
     ASSERT_TRUE(front.AddPackToCart(front.ul32_isValidID("1")));
     ASSERT_EQ(front.StartPurchaseAction(), 1);
-    EXPECT_EQ(off, 1);
+    EXPECT_EQ(holds.off(), 1);
     EXPECT_EQ(front.GetPurchaseTaskState(), 10);
     // A cancel during the purchase operation goes nowhere.
     EXPECT_EQ(front.TryCancelPurchaseAction(), 2);
@@ -520,8 +520,8 @@ TEST_F(ShopFacade, TheCartBuysItsFirstPackAndHoldsTheButtonsMeanwhile)
     }
     EXPECT_EQ(r, 1);
     EXPECT_EQ(front.GetPurchaseState(), SHO::HistorySaved);
-    EXPECT_EQ(on, 1);
-    EXPECT_EQ(off, 1);
+    EXPECT_EQ(holds.on(), 1);
+    EXPECT_EQ(holds.off(), 1);
     EXPECT_EQ(front.ReleasePurchaseAction(), 0);
     EXPECT_EQ(front.ReleasePurchaseAction(), 1);
     EXPECT_EQ(front.GetCartCount(), 0u);
@@ -531,7 +531,6 @@ TEST_F(ShopFacade, TheCartBuysItsFirstPackAndHoldsTheButtonsMeanwhile)
     EXPECT_FALSE(installed(1));
     EXPECT_TRUE(front.isPackAlreadyPurchased("2"));
     EXPECT_FALSE(front.isPackAlreadyPurchased("1"));
-    DLC_SetConsoleHooks(DLC_ConsoleHooks());
 }
 
 // A whole purchase as the game makes it: through the flat shop functions,
@@ -589,3 +588,122 @@ TEST_F(ShopFacade, TheShopFunctionsBuyASong)
     EXPECT_TRUE(sameAsServer(1));
     EXPECT_NE(state().find("\"licences\": [11]"), std::string::npos) << state();
 }
+
+namespace
+{
+
+// The game's connection manager over the shop front, against the local
+// server, stepped a frame at a time on a 1/60 s clock.
+class ShopConnection : public ShopFacade
+{
+protected:
+    void SetUp() override
+    {
+        m_manager.m_refreshContents = [this] { ++m_refreshes; };
+    }
+    // Frames until the manager rests in `state` (or the time runs out).
+    bool until(QK_ConnectionManager_Wii::State state, const std::function<void()>& each = {})
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            DLC_Update();
+            if (each)
+                each();
+            m_manager.Update(1.0f / 60.0f);
+            if (m_manager.getState() == state)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+    QK_ConnectionManager_Wii m_manager;
+    u32 m_refreshes = 0;
+};
+
+TEST_F(ShopConnection, ConnectsListsAndBuysASongOnlyWhenReady)
+{
+    startFacade({song(11, 200, {1}, "Alpha")});
+    using M = QK_ConnectionManager_Wii;
+    EXPECT_EQ(m_manager.GetConnectionState(), M::SHOP_CONNECTION_STATE_WAITING);
+    EXPECT_FALSE(m_manager.LaunchDownload(0)); // not connected yet: ignored
+    EXPECT_EQ(m_manager.getState(), M::State_Initialized);
+    EXPECT_EQ(m_manager.GetPrice(0), -1);
+
+    m_manager.ConnectSilently();
+    m_manager.Update(0.0f);
+    EXPECT_EQ(m_manager.GetConnectionState(), M::SHOP_CONNECTION_STATE_CONNECTING);
+    EXPECT_FALSE(m_manager.CanBePaused());
+    ASSERT_TRUE(until(M::State_Ready_Do));
+    EXPECT_TRUE(m_manager.IsConnected());
+    EXPECT_TRUE(m_manager.CanBePaused());
+    ASSERT_EQ(m_manager.GetNbDlcMapOnServer(), 1);
+    const QK_ShopProduct product = m_manager.GetQKProduct(0);
+    EXPECT_EQ(product.m_index, 0);
+    EXPECT_EQ(product.m_isDlc, 1);
+    EXPECT_EQ(product.m_isPurchased, 0);
+    EXPECT_EQ(product.m_isDownloaded, 0);
+    EXPECT_EQ(product.m_price, 200);
+    EXPECT_EQ(product.m_songName, "Alpha");
+    EXPECT_EQ(product.m_artist, "Band");
+
+    ASSERT_TRUE(m_manager.LaunchDownload(0));
+    EXPECT_FALSE(m_manager.LaunchDownload(0)); // busy: the second request is ignored
+    EXPECT_FALSE(m_manager.GetPackDetails(0));
+    ASSERT_TRUE(until(M::State_Ready_Do));
+    EXPECT_EQ(m_manager.getLastDownloadOutcome(), M::Download_Bought);
+    EXPECT_EQ(m_refreshes, 1u);
+    EXPECT_EQ(SHO_UserBalanceGet(), 800);
+    EXPECT_TRUE(sameAsServer(1));
+    // Bought: its price is now 0 and it says so.
+    EXPECT_EQ(m_manager.GetPrice(0), 0);
+    EXPECT_EQ(m_manager.GetQKProduct(0).m_isPurchased, 1);
+}
+
+TEST_F(ShopConnection, AFailureWaitsTwoMinutesThenReconnectsSilently)
+{
+    startFacade({song(11, 200, {1}, "Alpha")});
+    using M = QK_ConnectionManager_Wii;
+    m_manager.ConnectForce();
+    EXPECT_EQ(m_manager.m_isSilent, 0);
+    ASSERT_TRUE(until(M::State_Ready_Do));
+    // A pack that is not in the list fails its measuring.
+    ASSERT_TRUE(m_manager.GetPackDetails(7));
+    ASSERT_TRUE(until(M::State_Error_PendingReconnect_Entry));
+    EXPECT_EQ(m_manager.m_LastStateBeforeError, M::State_ObtainPackDetails_Do);
+    EXPECT_EQ(m_manager.m_productDetailsAvailable, 1);
+    EXPECT_EQ(m_manager.m_productDetailsRequestSuccess, 0);
+    EXPECT_EQ(m_manager.GetConnectionState(), M::SHOP_CONNECTION_STATE_WORKING);
+    m_manager.Update(1.0f / 60.0f);
+    EXPECT_EQ(m_manager.GetConnectionState(), M::SHOP_CONNECTION_STATE_ERROR_UNKNOWN);
+    EXPECT_TRUE(m_manager.CanBePaused());
+    EXPECT_FALSE(m_manager.LaunchDownload(0));
+    m_manager.Update(119.9f);
+    EXPECT_EQ(m_manager.getState(), M::State_Error_PendingReconnect_Do);
+    m_manager.Update(0.2f);
+    EXPECT_EQ(m_manager.getState(), M::State_ConnectToShop_Entry);
+    EXPECT_EQ(m_manager.m_isSilent, 1);
+    ASSERT_TRUE(until(M::State_Ready_Do));
+    EXPECT_EQ(m_manager.GetConnectionState(), M::SHOP_CONNECTION_STATE_CONNECTED);
+}
+
+TEST_F(ShopConnection, ACancelledPurchaseIsReportedAsCancelledAndTheContentsAreStillRefreshed)
+{
+    // The song's sound file comes slowly, so the download can be cancelled.
+    start({song(11, 200, {1}, "Slow")}, {"file:6:slow=100"}, 1000, 400000);
+    m_engine.reset();
+    m_shop = WiiShopInterface::CreateInstance();
+    using M = QK_ConnectionManager_Wii;
+    m_manager.ConnectSilently();
+    ASSERT_TRUE(until(M::State_Ready_Do));
+    ASSERT_TRUE(m_manager.LaunchDownload(0));
+    ASSERT_TRUE(until(M::State_Ready_Do, [this] {
+        if (m_manager.getState() == M::State_DownloadContent_Do)
+            m_manager.CancelDownload();
+    }));
+    EXPECT_EQ(m_manager.getLastDownloadOutcome(), M::Download_Cancelled);
+    EXPECT_EQ(m_refreshes, 1u);
+    EXPECT_FALSE(installed(1));
+}
+
+} // namespace

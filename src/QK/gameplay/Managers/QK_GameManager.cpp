@@ -61,6 +61,7 @@
 #include "gameplay/AI/Utils/AIUtils.h"
 #include "online/shop/Wii/QK_ConnectionManager_Wii.h"
 #include "online/shop/QK_SDManager.h"
+#include "engine/resources/DlcManager.h"
 #include "online/tracking/Wii/TRK_Plovera.h"
 #include "QK/gameplay/Network/GVX/GaveloxWiiManager.h"
 #include "online/tracking/QK_OfflineClustering.h"
@@ -365,6 +366,19 @@ void QK_GameManager::init()
     {
         QK_ConnectionManager_Wii::create();
         m_shopConnectionCreated = true;
+        // After a purchase the downloaded contents are enumerated again and
+        // the console's list of them refreshed, so the song joins the list.
+        QK_ConnectionManager_Wii* connection = QK_ConnectionManager_Wii::getptr();
+        connection->m_refreshContents = [] {
+            if (DlcManager::exists())
+                DlcManager::getptr()->startEnumeration();
+            if (QK_SDManager* card = QK_SDManager::getptr())
+                card->RefreshNANDList();
+        };
+        connection->m_isOnConsole = [](s32 index) {
+            QK_SDManager* card = QK_SDManager::getptr();
+            return card && card->IsDLConNAND(index);
+        };
     }
     // Not part of the tear-down: the card's state outlives the game's
     // resources and goes with the manager itself.

@@ -1,10 +1,119 @@
 #include "online/shop/Wii/QK_ConnectionManager_Wii.h"
 
+#include "QK/gameplay/Network/Shop/QK_ShopProduct.h"
 #include "core/memory/Memory.h"
+#include "online/WiiNetworkManager.h"
 #include "online/shop/Wii/NetWorK/Wii/nhttp/NHTTP.h"
+#include "online/shop/Wii/SHO.h"
+#include "online/shop/Wii/SHO_Interface.h"
 
 namespace QAN
 {
+
+namespace
+{
+
+// Connects the shop front: done once it reports connected.
+class ShopConnecterStep final : public QK_ConnectionManager_Wii::Worker
+{
+public:
+    void update() override
+    {
+        if (m_CurrentState == State_Start)
+        {
+            SHO_StoreInit();
+            m_CurrentState = State_Running;
+        }
+        else if (m_CurrentState == State_Running)
+        {
+            const s32 connected = SHO_IsConnected();
+            if (connected == 1)
+                m_CurrentState = State_Finish;
+            else if (connected < 0)
+                m_CurrentState = State_Error;
+        }
+    }
+};
+
+// Waits for the front's background filling of the product list.
+class ProductListStep final : public QK_ConnectionManager_Wii::Worker
+{
+public:
+    void update() override
+    {
+        if (m_CurrentState == State_Start)
+            m_CurrentState = State_Running;
+        else if (m_CurrentState == State_Running)
+        {
+            const s32 listed = SHO_ProductListEnd();
+            if (listed == 3)
+                m_CurrentState = State_Finish;
+            else if (listed == 999)
+                m_CurrentState = State_Cancelled;
+            else if (listed != 0 && listed != 1)
+                m_CurrentState = State_Error;
+        }
+    }
+};
+
+// Buys one pack: cart, purchase, then its end and release.
+class DownloadStep final : public QK_ConnectionManager_Wii::Worker
+{
+public:
+    void launch(s32 pack)
+    {
+        if (m_CurrentState != State_Idle)
+            return;
+        m_ContentID = pack;
+        start();
+    }
+    void update() override
+    {
+        if (m_CurrentState == State_Start)
+        {
+            m_cancelled = false;
+            const bool added = SHO_CartAddPack(m_ContentID);
+            m_CurrentState = (added && SHO_PurchaseBegin() == 1) ? State_Running : State_Cancelled;
+        }
+        else if (m_CurrentState == State_Running)
+        {
+            const s32 end = SHO_PurchaseEnd();
+            if (end == 0 || end == 4)
+                return;
+            // 3 is a purchase the player or the shop cancelled: the chain
+            // still ends normally (contents refreshed), but it bought nothing.
+            m_cancelled = end == 3;
+            m_CurrentState = (end == 1 || end == 3) ? State_Finish : State_Cancelled;
+            SHO_PurchaseRelease();
+        }
+    }
+    s32 m_ContentID = -1;
+    bool m_cancelled = false;
+};
+
+// Reads the product list again after a purchase.
+class ShopRefresherStep final : public QK_ConnectionManager_Wii::Worker
+{
+public:
+    void update() override
+    {
+        if (m_CurrentState == State_Start)
+        {
+            SHO_RefreshProductListBegin();
+            m_CurrentState = State_Running;
+        }
+        else if (m_CurrentState == State_Running)
+        {
+            const s32 refreshed = SHO_RefreshProductListEnd();
+            if (refreshed == 3)
+                m_CurrentState = State_Finish;
+            else if (refreshed != 1)
+                m_CurrentState = State_Error;
+        }
+    }
+};
+
+} // namespace
 
 QK_ConnectionManager_Wii* QK_ConnectionManager_Wii::s_instance = nullptr;
 
@@ -21,12 +130,144 @@ void QK_ConnectionManager_Wii::destroy()
     deleteCategory(manager);
 }
 
-void QK_ConnectionManager_Wii::Update(f32 /*dt*/)
+QK_ConnectionManager_Wii::QK_ConnectionManager_Wii()
+    : m_ShopConnecter(new (MemoryId::mId_OnlineShop) ShopConnecterStep()),
+      m_ProductListObtainer(new (MemoryId::mId_OnlineShop) ProductListStep()),
+      m_DownloadHandler(new (MemoryId::mId_OnlineShop) DownloadStep()),
+      m_ShopRefresher(new (MemoryId::mId_OnlineShop) ShopRefresherStep())
 {
-    // The shop's requests are not part of this game yet: an attempt to
-    // connect ends where a failed one does, waiting to be asked again.
-    if (!m_paused && m_CurrentState == State_ConnectToShop_Entry)
+}
+
+QK_ConnectionManager_Wii::~QK_ConnectionManager_Wii()
+{
+    deleteCategory(m_ShopConnecter);
+    deleteCategory(m_ProductListObtainer);
+    deleteCategory(m_DownloadHandler);
+    deleteCategory(m_ShopRefresher);
+}
+
+QK_ConnectionManager_Wii::Step QK_ConnectionManager_Wii::stepOf(const Worker& worker)
+{
+    switch (worker.m_CurrentState)
+    {
+    case Worker::State_Finish:
+        return Step::Success;
+    case Worker::State_Idle:
+    case Worker::State_Cancelled:
+    case Worker::State_Error:
+        return Step::Failure;
+    default:
+        return Step::Running;
+    }
+}
+
+void QK_ConnectionManager_Wii::Update(f32 dt)
+{
+    if (m_paused)
+        return;
+    if (m_CurrentState != State_Initialized)
+        SHO::GetInstance()->OneFrame();
+    switch (m_CurrentState)
+    {
+    case State_Initialized:
+    case State_Ready_Do:
+        break;
+    case State_ConnectToShop_Entry:
+        m_ShopConnecter->reset();
+        m_ShopConnecter->start();
+        ChangeState(State_ConnectToShop_Do);
+        break;
+    case State_ConnectToShop_Do:
+        m_ShopConnecter->update();
+        if (stepOf(*m_ShopConnecter) == Step::Success)
+            ChangeState(State_ObtainProductsList_Entry);
+        else if (stepOf(*m_ShopConnecter) == Step::Failure)
+            ChangeState(State_Error_PendingReconnect_Entry);
+        break;
+    case State_ObtainProductsList_Entry:
+        m_ProductListObtainer->reset();
+        m_ProductListObtainer->start();
+        ChangeState(State_ObtainProductsList_Do);
+        break;
+    case State_ObtainProductsList_Do:
+        m_ProductListObtainer->update();
+        if (stepOf(*m_ProductListObtainer) == Step::Success)
+            ChangeState(State_Ready_Do);
+        else if (stepOf(*m_ProductListObtainer) == Step::Failure)
+            ChangeState(State_Error_PendingReconnect_Entry);
+        break;
+    case State_ObtainPackDetails_Entry:
+        SHO_ProductPackListBegin(m_ContentID);
+        m_productDetailsAvailable = 0;
+        ChangeState(State_ObtainPackDetails_Do);
+        break;
+    case State_ObtainPackDetails_Do:
+    {
+        const s32 measured = SHO_ProductPackListEnd(m_ContentID);
+        if (measured == 1)
+            break;
+        m_productDetailsAvailable = 1;
+        m_productDetailsRequestSuccess = measured == 3 ? 1 : 0;
+        ChangeState(measured == 3 ? State_Ready_Do : State_Error_PendingReconnect_Entry);
+        break;
+    }
+    case State_DownloadContent_Entry:
+        m_DownloadHandler->reset();
+        static_cast<DownloadStep*>(m_DownloadHandler)->launch(m_ContentID);
+        ChangeState(State_DownloadContent_Do);
+        break;
+    case State_DownloadContent_Do:
+        m_DownloadHandler->update();
+        if (stepOf(*m_DownloadHandler) == Step::Success)
+        {
+            m_lastDownload = static_cast<DownloadStep*>(m_DownloadHandler)->m_cancelled ? Download_Cancelled
+                                                                                         : Download_Bought;
+            ChangeState(State_UpdateShop_Entry);
+        }
+        else if (stepOf(*m_DownloadHandler) == Step::Failure)
+        {
+            m_lastDownload = Download_Failed;
+            ChangeState(State_Error_PendingReconnect_Entry);
+        }
+        break;
+    case State_UpdateShop_Entry:
+        if (m_refreshContents)
+            m_refreshContents();
+        m_ShopRefresher->reset();
+        m_ShopRefresher->start();
+        ChangeState(State_UpdateShop_Do);
+        break;
+    case State_UpdateShop_Do:
+        m_ShopRefresher->update();
+        if (stepOf(*m_ShopRefresher) == Step::Success)
+            ChangeState(State_Ready_Do);
+        else if (stepOf(*m_ShopRefresher) == Step::Failure)
+            ChangeState(State_Error_PendingReconnect_Entry);
+        break;
+    case State_Error_PendingReconnect_Entry:
+    {
+        // A failed measuring or download while the network runs may be the
+        // network's fault: start it over before the wait.
+        const State failed = m_LastStateBeforeError;
+        if (failed >= State_ObtainPackDetails_Entry && failed <= State_DownloadContent_Do)
+        {
+            WiiNetworkManager* network = WiiNetworkManager::Instance();
+            if (network && network->IsRunning())
+                network->ForceReinit();
+        }
+        m_timeLeftTillTimeout = kReconnectWait;
         ChangeState(State_Error_PendingReconnect_Do);
+        break;
+    }
+    case State_Error_PendingReconnect_Do:
+        m_timeLeftTillTimeout -= dt;
+        if (m_timeLeftTillTimeout < 0.0f)
+        {
+            m_isSilent = 1;
+            ChangeState(State_ConnectToShop_Entry);
+        }
+        break;
+    }
 }
 
 void QK_ConnectionManager_Wii::ConnectSilently()
@@ -37,12 +278,68 @@ void QK_ConnectionManager_Wii::ConnectSilently()
         ChangeState(State_ConnectToShop_Entry);
 }
 
-bool QK_ConnectionManager_Wii::GetPackDetails(s32 index)
+void QK_ConnectionManager_Wii::ConnectForce()
+{
+    m_isSilent = 0;
+    m_ErrorReportingLevel = Report_ShopAndNetwork;
+    if (m_CurrentState < State_Ready_Do || m_CurrentState > State_ObtainProductsList_Do)
+        ChangeState(State_ConnectToShop_Entry);
+}
+
+void QK_ConnectionManager_Wii::RefreshShop()
+{
+    m_isSilent = 1;
+    ChangeState(State_ConnectToShop_Entry);
+}
+
+bool QK_ConnectionManager_Wii::GetPackDetails(s32 pack)
 {
     if (m_CurrentState != State_Ready_Do)
         return false;
-    m_packDetailsIndex = index;
+    m_ContentID = pack;
+    ChangeState(State_ObtainPackDetails_Entry);
     return true;
+}
+
+bool QK_ConnectionManager_Wii::LaunchDownload(s32 pack)
+{
+    if (m_CurrentState != State_Ready_Do)
+        return false;
+    m_ContentID = pack;
+    m_lastDownload = Download_None;
+    ChangeState(State_DownloadContent_Entry);
+    return true;
+}
+
+void QK_ConnectionManager_Wii::CancelDownload()
+{
+    SHO_PurchaseCancel();
+    SHO_ClearLastErrorCode();
+}
+
+bool QK_ConnectionManager_Wii::IsConnected() const
+{
+    return m_ShopConnecter->m_CurrentState == Worker::State_Finish;
+}
+
+QK_ConnectionManager_Wii::ShopConnectionState QK_ConnectionManager_Wii::GetConnectionState() const
+{
+    switch (m_CurrentState)
+    {
+    case State_Initialized:
+        return SHOP_CONNECTION_STATE_WAITING;
+    case State_Ready_Do:
+        return SHOP_CONNECTION_STATE_CONNECTED;
+    case State_ConnectToShop_Entry:
+    case State_ConnectToShop_Do:
+    case State_ObtainProductsList_Entry:
+    case State_ObtainProductsList_Do:
+        return SHOP_CONNECTION_STATE_CONNECTING;
+    case State_Error_PendingReconnect_Do:
+        return SHOP_CONNECTION_STATE_ERROR_UNKNOWN;
+    default:
+        return SHOP_CONNECTION_STATE_WORKING;
+    }
 }
 
 bool QK_ConnectionManager_Wii::CanBePaused() const
@@ -55,7 +352,51 @@ bool QK_ConnectionManager_Wii::CanBePaused() const
 void QK_ConnectionManager_Wii::ChangeState(State state)
 {
     m_isPauseAllowed = (state >= 2 && state <= 12) ? 0 : 1;
+    if (state == State_Error_PendingReconnect_Entry)
+        m_LastStateBeforeError = m_CurrentState;
     m_CurrentState = state;
+}
+
+s32 QK_ConnectionManager_Wii::GetNbDlcMapOnServer() const
+{
+    return SHO_ProductListResultNbGet();
+}
+
+bool QK_ConnectionManager_Wii::IsAlreadyBought(s32 pack) const
+{
+    return IsConnected() && SHO_IsPackAlreadyPurchased(SHO_ProductPackIDGet(pack).c_str());
+}
+
+s32 QK_ConnectionManager_Wii::GetPrice(s32 pack) const
+{
+    if (!IsConnected())
+        return -1;
+    return IsAlreadyBought(pack) ? 0 : SHO_ProductPackPriceGet(pack);
+}
+
+QK_ShopProduct QK_ConnectionManager_Wii::GetQKProduct(s32 pack) const
+{
+    QK_ShopProduct product;
+    product.m_isDlc = 1;
+    product.m_index = pack;
+    product.m_isPurchased = IsAlreadyBought(pack) ? 1 : 0;
+    product.m_isDownloaded = (m_isOnConsole && m_isOnConsole(pack + 1)) ? 1 : 0;
+    product.m_title = String8(SHO_ProductPackTitleGet(pack).c_str());
+    product.m_price = GetPrice(pack);
+    product.m_artist = String8(SHO_ProductContentAuthorGet(pack, 0).c_str());
+    product.m_songName = String8(SHO_ProductContentTitleGet(pack, 0).c_str());
+    product.m_id = String8(SHO_ProductPackIDGet(pack).c_str());
+    product.m_highlightValue = static_cast<s32>(SHO_ProductContentHighlighPositionGet(pack));
+    product.m_videoURL = String8(SHO_ProductContentVideoPreviewURLGet(pack).c_str());
+    product.m_avatarsNumber = SHO_ProductContentAvatarCountGet(pack);
+    product.m_inSeasonPass = 0;
+    product.m_productState = static_cast<s32>(SHO_ProductContentBadgeGet(pack));
+    product.m_mapName = String8(SHO_ProductContentMapNameGet(pack).c_str());
+    RemapOnlineDLCInfoToGameplayInfo(static_cast<s32>(SHO_ProductContentSongTypeGet(pack, 0)),
+                                     static_cast<s32>(SHO_ProductContentSongFlagsGet(pack) & 0xFF),
+                                     static_cast<s32>(SHO_ProductContentDifficultyGet(pack, 0)),
+                                     product.m_songGameMode, product.m_songGameModeSubFlags, product.m_difficulty);
+    return product;
 }
 
 void QK_ConnectionManager_Wii::setShopLibrary(ShopParameterSetter setter, void* context)

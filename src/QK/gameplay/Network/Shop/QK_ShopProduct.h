@@ -6,10 +6,22 @@
 namespace QAN
 {
 
-// A product of the shop's catalogue. Least form: what the song carousel
-// reads of it; the catalogue that fills products comes with the shop.
+// A product of the shop's catalogue: a downloadable song from the shop's
+// product list, or a song mode bought with mojo.
 struct QK_ShopProduct
 {
+    // The pack position in the product list; -1 for a mojo product.
+    s32 m_index = -1;
+    String8 m_title = String8("Title");
+    String8 m_artist = String8("Artist");
+    String8 m_songName = String8("Song Name");
+    String8 m_id;
+    s32 m_price = 0;
+    s32 m_isDownloaded = 1;
+    // The highlights tab's rank; the largest value sorts last.
+    s32 m_highlightValue = 2147483647;
+    s32 m_avatarsNumber = 0;
+    s32 m_inSeasonPass = 0;
     // A downloadable song (else a song mode bought with mojo).
     s32 m_isDlc = 0;
     // The product's preview clip, empty for none.

@@ -12,6 +12,7 @@
 #include "engine/localisation/LocalisationManager.h"
 #include "engine/sound/SoundDictionary.h"
 #include "engine/tapes/components/TapeCase_Component.h"
+#include "gameplay/Components/UI/UITextBox.h"
 #include "gameplay/Managers/PadRumbleManager.h"
 
 namespace QAN

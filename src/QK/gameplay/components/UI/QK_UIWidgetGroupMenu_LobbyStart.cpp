@@ -2,6 +2,7 @@
 
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
+#include "engine/tapes/TapePlayer.h"
 #include "engine/tapes/components/TapeCase_Component.h"
 
 namespace QAN
