@@ -743,7 +743,7 @@ TEST_F(CarouselTest, PrepareStatesBuildThePoolOnceThenTheCarousel)
 // refresh once per entry (each init), never waits (every process succeeds),
 // and moves its screen on only when told to. The silent connection leaves
 // the first state or a wait to reconnect for the connect state, and nothing
-// else; with no shop service the next update leaves it waiting to reconnect.
+// else; the next update starts the attempt.
 TEST(SongSelectionScreen, OnlineLogInAsksOncePerEntryAndNeverWaits)
 {
     QK_ConnectionManager_Wii::create();
@@ -770,10 +770,12 @@ TEST(SongSelectionScreen, OnlineLogInAsksOncePerEntryAndNeverWaits)
         EXPECT_EQ(connection->getState(), c.to) << "from " << u32(c.from);
         EXPECT_EQ(connection->m_isSilent, 1);
     }
+    // The next update hands the attempt to the connection's worker, which
+    // holds the pause until it ends (its outcome is the shop tests' part).
     connection->ChangeState(CM::State_ConnectToShop_Entry);
     connection->Update(1.0f / 60.0f);
-    EXPECT_EQ(connection->getState(), CM::State_Error_PendingReconnect_Do);
-    EXPECT_TRUE(connection->CanBePaused()) << "a failed attempt no longer holds the pause";
+    EXPECT_EQ(connection->getState(), CM::State_ConnectToShop_Do);
+    EXPECT_FALSE(connection->CanBePaused()) << "an attempt under way holds the pause";
 
     QK_GSS_OnlineLogIn login(0, 0, 0);
     EXPECT_EQ(login.getName(), String8("QK_GS_OnlineLogIn"));

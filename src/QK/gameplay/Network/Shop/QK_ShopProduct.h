@@ -35,16 +35,11 @@ struct QK_ShopProduct
     s32 m_songGameMode = 0;
     u32 m_songGameModeSubFlags = 0;
     s32 m_difficulty = 0;
-    // The pack index the shop connection knows it by.
-    s32 m_index = -1;
-    // The mojo or points price, and the text the shop shows for it.
-    u32 m_price = 0;
+    // The text the shop shows for the price.
     String8 m_priceStr;
     // "YYYYMMDD" for a song mode released on a calendar date, else empty.
     String8 m_releaseDate;
-    String8 m_title;
     String8 m_coverURL;
-    s32 m_isDownloaded = 0;
 
     // A calendar product: a mode bought with mojo that opens on its date.
     bool isFreeMashup() const { return !m_isDlc && !m_releaseDate.isEmpty(); }
