@@ -103,6 +103,14 @@ bool BundleWriter::addRecord(const Path& path, const u8* data, u32 size, Storage
     record.dataStart = m_bytes.size();
     if (record.storedSize)
     {
+        // The engine's vector resizes to the exact size: grow the capacity
+        // geometrically so a bundle of many files is not copied once per file.
+        const u64 needed = u64(record.dataStart) + record.storedSize;
+        if (needed > m_bytes.capacity())
+        {
+            const u64 doubled = u64(m_bytes.capacity()) * 2;
+            m_bytes.reserve(u32(doubled > needed && doubled <= ArchiveMemory::MaxSize ? doubled : needed));
+        }
         m_bytes.resize(record.dataStart + record.storedSize);
         memcpy(m_bytes.data() + record.dataStart, stored, record.storedSize);
     }
