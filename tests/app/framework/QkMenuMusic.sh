@@ -30,7 +30,7 @@ grep -qF "cover widgets: type 1 from 'world/ui/covers/cover_song.act' prepared" 
   fail "the song cover is not listed as prepared"
 grep "^digest frame 300 " "$WORK/run.log" | grep -q " covers [0-9a-f]\{16\}" || fail "no covers stream on the digest line"
 
-grep -qF "menu assets: ready, 5 caches, 4 default pictures settled" "$WORK/run.log" ||
+grep -qF "menu assets: ready, 5 caches, 5 default pictures settled" "$WORK/run.log" ||
   fail "the menu pictures never settled: $(grep -i 'menu assets\|error' "$WORK/run.log" | head -5)"
 line=$(grep -o "menu music: 'music_startpage' from beat 0 for 8 beats at [0-9.]* s" "$WORK/run.log" | head -1)
 [ -n "$line" ] || fail "the title screen asked for no start page music: $(grep -i 'music\|error' "$WORK/run.log" | head -10)"
