@@ -47,6 +47,14 @@ struct QK_DirectLaunchSong
     int m_useLobby = 0;
 };
 
+// A console user signed in on a profile slot, locally or online.
+struct TSignedUserInfo
+{
+    int signed_local = 0;
+    int signed_online = 0;
+    String8 name;
+};
+
 // The game's central manager: it owns the players, what is played (the song
 // and gameplay-module queues), the pause counter and the move counters,
 // creates every game-side manager in a fixed order, and drives them each
@@ -114,6 +122,10 @@ public:
     // while it is not read yet (or there is no save system).
     int getStartupLoadResult() const { return m_startupLoadResult; }
     QK_PlayerJourney* getPlayerJourney() const { return m_playerJourney; }
+    // This console signs no user in on its profile slots: every slot answers
+    // signed out with no name (tests set their own).
+    TSignedUserInfo getSignedInUserInfo(u32 slot) const { return slot < 4 ? m_signedUsers[slot] : TSignedUserInfo(); }
+    TSignedUserInfo m_signedUsers[4];
 
     // Runs the boot steps up to `step` that have not run yet.
     void bootSequenceInit(EBootSequenceStep step);

@@ -46,11 +46,15 @@
 #include "QK/gameplay/components/UI/QK_NewsFeedComponent.h"
 #include "QK/gameplay/components/UI/QK_UIPage_CVF_Sweat.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Extra.h"
+#include "QK/gameplay/components/UI/QK_UIPage_KinectContentViewer.h"
+#include "QK/gameplay/components/UI/QK_UIPage_KinectSignIn.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroup_ThumbnailContainer.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Leaderboard.h"
 #include "QK/gameplay/components/UI/QK_UIPage_PreLobby.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Sweat_Playlist.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Sweat_Recap.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Extra.h"
+#include "QK/gameplay/GameModes/GameMode_Autodance/QK_RemoteScreens.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Leaderboard.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_PreLobby.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Shop_Archives.h"
@@ -451,7 +455,9 @@ void QK_GameInterface::fillGameScreensFactory()
     m_gameScreenFactory.RegisterObject<QK_GS_Pause>();
     m_gameScreenFactory.RegisterObject<QK_GS_PreLobby>();
     // Their place: QK_GS_Recap_Autodance, QK_GS_AutodanceFX,
-    // QK_GS_AutodanceFX_Edit, QK_GS_Autodance_Upsell, QK_GS_SaveNShare_Upsell, QK_GS_QKTV, QK_GS_Share,
+    // QK_GS_AutodanceFX_Edit, QK_GS_Autodance_Upsell.
+    m_gameScreenFactory.RegisterObject<QK_GS_SaveNShare_Upsell>();
+    // Their place: QK_GS_QKTV, QK_GS_Share,
     // QK_GS_Autodance_Save, QK_GS_Progressing, QK_GS_QKTV_Main, QK_GS_ContentViewer, QK_GS_Like, QK_GS_Filter,
     // QK_GS_SocialFeeds, QK_GS_Shop_Home, QK_GS_Shop_Loading, QK_GS_Shop_Details.
     m_gameScreenFactory.RegisterObject<QK_GS_Editor_Start>();
@@ -469,8 +475,10 @@ void QK_GameInterface::fillGameScreensFactory()
     // Its place: QK_GS_OnlineUpsell.
     m_gameScreenFactory.RegisterObject<QK_GS_Shop_Archives_Action>();
     m_gameScreenFactory.RegisterObject<QK_GS_Shop_Archives_Status>();
-    // Their place: QK_GS_RemoteLiveControl,
-    // QK_GS_RemoteAutodance, QK_GS_RemoteAutodanceEnd, QK_GS_Remote_Lyrics.
+    m_gameScreenFactory.RegisterObject<QK_GS_RemoteLiveControl>();
+    m_gameScreenFactory.RegisterObject<QK_GS_RemoteAutodance>();
+    m_gameScreenFactory.RegisterObject<QK_GS_RemoteAutodanceEnd>();
+    m_gameScreenFactory.RegisterObject<QK_GS_Remote_Lyrics>();
     m_gameScreenFactory.RegisterObject<QK_GS_StaticLogo>();
     m_gameScreenFactory.RegisterObject<QK_GS_MicUseMessage>();
     m_gameScreenFactory.RegisterObject<QK_GS_UgcMessage>();
@@ -550,7 +558,8 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_UIPage>();
     // Their place: QK_UIPage_SocialFeed, QK_UIPage_Upload,
     // QK_UIPage_Autodance_Save, QK_UIPage_Progressing, QK_UIPage_Like, QK_UIPage_Filter,
-    // QK_UIPage_CommunityContentViewer, QK_UIPage_OfflineHighlightsViewer, QK_UIPage_KinectContentViewer.
+    // QK_UIPage_CommunityContentViewer, QK_UIPage_OfflineHighlightsViewer.
+    m_ActorComponentsFactory.RegisterObject<QK_UIPage_KinectContentViewer>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu>();
     // Its place: QK_UIWidgetGroupHUD_KinectButton.
     m_ActorComponentsFactory.RegisterObject<QK_DebugTriggerUIComponent>();
@@ -565,7 +574,7 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_UIHandCursorHelper>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_ChangePage>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Cover>();
-    // Its place: QK_UIWidgetGroup_ThumbnailContainer.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroup_ThumbnailContainer>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroup_HappyHours>();
     m_ActorComponentsFactory.RegisterObject<QK_UIAnchor>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_CVF_Base>();
@@ -602,8 +611,9 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_ChangePage_Dancercard>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_LobbyStart>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Flag>();
-    // Their place: QK_UIPage_KinectLobby, QK_UIPage_KinectSignIn,
-    // QK_KL_SilhouetteComponent, QK_KL_HeadComponent, QK_KL_SlotDataComponent.
+    // Its place: QK_UIPage_KinectLobby.
+    m_ActorComponentsFactory.RegisterObject<QK_UIPage_KinectSignIn>();
+    // Their place: QK_KL_SilhouetteComponent, QK_KL_HeadComponent, QK_KL_SlotDataComponent.
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_PartyMasterRemote>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_LiveControl>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Leaderboard>();
@@ -682,8 +692,8 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     // Their place: QK_UIWidgetGroupHUD_AutodancePIP_Template, QK_UIWidgetGroupHUD_AutodanceRecorder_Template,
     // QK_UIPage_SocialFeed_Template, QK_UIPage_Upload_Template, QK_UIPage_Autodance_Save_Template,
     // QK_UIPage_Progressing_Template, QK_UIPage_Like_Template, QK_UIPage_Filter_Template,
-    // QK_UIPage_CommunityContentViewer_Template, QK_UIPage_OfflineHighlightsViewer_Template,
-    // QK_UIPage_KinectContentViewer_Template.
+    // QK_UIPage_CommunityContentViewer_Template, QK_UIPage_OfflineHighlightsViewer_Template.
+    m_componentsFactory.RegisterObject<QK_UIPage_KinectContentViewer_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Template>();
     // Its place: QK_UIWidgetGroupHUD_KinectButton_Template.
     m_componentsFactory.RegisterObject<QK_DebugTriggerUIComponent_Template>();
@@ -707,7 +717,7 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Checkbox_Template>();
     // Their place: QK_UIWidgetGroupMenu_Checkbox_GVX_Template.
     m_componentsFactory.RegisterObject<QK_UIRadioButton_Template>();
-    // Its place: QK_UIWidgetGroup_ThumbnailContainer_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroup_ThumbnailContainer_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroup_HappyHours_Template>();
     // Their place: QK_UIPage_QKTVGallery_Template, QK_UIPage_QKTVMain_Template, QK_UIWidgetGroupMenu_Thumbnail_Template.
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Coach_Template>();
@@ -743,8 +753,9 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_ChangePage_Dancercard_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_LobbyStart_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Flag_Template>();
-    // Their place: QK_UIPage_KinectLobby_Template,
-    // QK_UIPage_KinectSignIn_Template, QK_KL_SilhouetteComponent_Template, QK_KL_HeadComponent_Template,
+    // Its place: QK_UIPage_KinectLobby_Template.
+    m_componentsFactory.RegisterObject<QK_UIPage_KinectSignIn_Template>();
+    // Their place: QK_KL_SilhouetteComponent_Template, QK_KL_HeadComponent_Template,
     // QK_KL_SlotDataComponent_Template.
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_PartyMasterRemote_Template>();
     m_componentsFactory.RegisterObject<QK_UIPage_LiveControl_Template>();

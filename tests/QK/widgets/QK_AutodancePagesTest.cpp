@@ -1,0 +1,451 @@
+// The clip records, the clip viewer page and the camera sign-in page on bare
+// actors, with gameplay messages opened by a test adapter and the flow's
+// connections and UI events heard on the module manager; the save-and-share
+// offer's state with a counting save manager.
+
+#include "QK/gameplay/Events/QK_UIEventBase.h"
+#include "QK/gameplay/GameModes/GameMode_Autodance/QK_ADEditFX.h"
+#include "QK/gameplay/GameModes/GameMode_Autodance/QK_RemoteScreens.h"
+#include "QK/gameplay/Managers/QK_GameManager.h"
+#include "QK/gameplay/Managers/QK_GameModulesManager.h"
+#include "QK/gameplay/Managers/QK_SaveManager.h"
+#include "QK/gameplay/Misc/QK_PlayerJourney.h"
+#include "QK/gameplay/components/UI/QK_UIPage_KinectContentViewer.h"
+#include "QK/gameplay/components/UI/QK_UIPage_KinectSignIn.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Checkbox.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroup_ThumbnailContainer.h"
+#include "core/archive/ArchiveMemory.h"
+#include "core/memory/Memory.h"
+#include "core/serializer/CSerializerObjectBinary.h"
+#include "engine/actors/Actor.h"
+#include "engine/actors/ActorTestSupport.h"
+#include "engine/actors/Bind.h"
+#include "engine/AdaptersInterfaces/Adapter_Savegame.h"
+#include "engine/singleton/Singletons.h"
+#include "engine/scene/Scene.h"
+#include "GameplayMessagesSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace QK_AutodancePagesTestImpl
+{
+using namespace QAN;
+
+QK_ADEditFX_EffectData effect(const char* name, const char* map, EditAutodanceFXTypes type)
+{
+    QK_ADEditFX_EffectData e;
+    e.m_effectName = String8(name);
+    e.m_effectMap = String8(map);
+    e.m_effectType = type;
+    return e;
+}
+
+QK_ADEditFX_PlatformData platform(AutodanceFXPlatforms which, std::vector<const char*> frames,
+                                  std::vector<QK_ADEditFX_EffectData> effects)
+{
+    QK_ADEditFX_PlatformData p;
+    p.m_platform = which;
+    for (const char* f : frames)
+        p.m_frames.push_back(String8(f));
+    for (const QK_ADEditFX_EffectData& e : effects)
+        p.m_effects.push_back(e);
+    return p;
+}
+
+TEST(AutodanceRecords, AnEffectIsItsMapAndTypeNotItsName)
+{
+    const struct
+    {
+        QK_ADEditFX_EffectData a, b;
+        bool same;
+    } cases[] = {
+            {effect("Slime", "fx_slime", EAD_FXT_EFFECT_PLAYER), effect("Goo", "fx_slime", EAD_FXT_EFFECT_PLAYER), true},
+            {effect("Slime", "fx_slime", EAD_FXT_EFFECT_PLAYER), effect("Slime", "fx_ice", EAD_FXT_EFFECT_PLAYER), false},
+            {effect("Slime", "fx_slime", EAD_FXT_EFFECT_PLAYER), effect("Slime", "fx_slime", EAD_FXT_EFFECT_ALL), false},
+            {QK_ADEditFX_EffectData(), effect("", "", EAD_FXT_EFFECT_NONE), true},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(c.a == c.b, c.same) << c.a.m_effectName.cStr() << " / " << c.b.m_effectName.cStr();
+        EXPECT_EQ(c.a != c.b, !c.same);
+    }
+}
+
+TEST(AutodanceRecords, APlatformRecordReadsBackInItsCookedOrder)
+{
+    const QK_ADEditFX_PlatformData written =
+            platform(AFXP_PLATFORM_4, {"frame_gold", "frame_neon", "frame_wood"},
+                     {effect("Slime", "fx_slime", EAD_FXT_EFFECT_PLAYER), effect("Ice Refraction", "fx_ice", EAD_FXT_EFFECT_BACKGROUND),
+                      effect("Hats", "fx_hats", EAD_FXT_EFFECT_PROPS)});
+    ArchiveMemory archive;
+    CSerializerObjectBinary writer;
+    writer.Init(&archive, 0);
+    QK_ADEditFX_PlatformData copy = written;
+    copy.Serialize(&writer, CSerializerObject::Flags_ArchiveCopy);
+    ASSERT_FALSE(writer.hasError());
+    const std::vector<u8> bytes(archive.getData(), archive.getData() + archive.getSize());
+    const struct
+    {
+        const char* what;
+        size_t size;
+        bool read;
+    } cases[] = {{"whole", bytes.size(), true}, {"last byte cut", bytes.size() - 1, false}, {"half", bytes.size() / 2, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ArchiveMemory in(bytes.data(), u32(c.size));
+        CSerializerObjectBinary reader;
+        reader.Init(&in, 0);
+        QK_ADEditFX_PlatformData read;
+        read.Serialize(&reader, CSerializerObject::Flags_ArchiveCopy);
+        ASSERT_EQ(!reader.hasError() && !in.hasError(), c.read);
+        if (!c.read)
+            continue;
+        EXPECT_EQ(read.m_platform, AFXP_PLATFORM_4);
+        ASSERT_EQ(read.m_frames.size(), 3u);
+        EXPECT_EQ(read.m_frames[0], String8("frame_gold"));
+        EXPECT_EQ(read.m_frames[2], String8("frame_wood"));
+        ASSERT_EQ(read.m_effects.size(), 3u);
+        for (u32 i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(read.m_effects[i].m_effectName, written.m_effects[i].m_effectName) << i;
+            EXPECT_TRUE(read.m_effects[i] == written.m_effects[i]) << i;
+        }
+    }
+}
+
+// Pages on actors of one scene, found by name as the game finds them.
+class AutodancePages : public QANTest::ActorFixture
+{
+protected:
+    void SetUp() override
+    {
+        ActorFixture::SetUp();
+        QK_GameModulesManager::create();
+        QK_GameModulesManager::getptr()->registerEvent(QK_UIEventWidgetValidated::GetClassCRCStatic(), &m_heard);
+        QK_GameModulesManager::getptr()->registerEvent(QK_UIEventBase::GetClassCRCStatic(), &m_events);
+    }
+    void TearDown() override
+    {
+        m_scene.m_PickableList.clear();
+        while (!m_actors.empty())
+            m_actors.pop_back();
+        QK_GameModulesManager::getptr()->unregisterListener(&m_heard);
+        QK_GameModulesManager::getptr()->unregisterListener(&m_events);
+        QK_GameModulesManager::destroy();
+        ActorFixture::TearDown();
+    }
+    Actor& add(const char* name, ActorComponent* component, Actor* parent = nullptr)
+    {
+        Actor& actor = *m_actors.emplace_back(QANTest::newActor(name));
+        actor.AddComponent(component, 0);
+        actor.setScene(&m_scene);
+        m_scene.m_PickableList.push_back(&actor);
+        if (parent)
+            actor.createParentBind(0, parent, Bind::Root, StringID::InvalidId, 0, Bind::PropInherit_UseChild, 0, 1);
+        return actor;
+    }
+    template <class W>
+    W* widget(const char* name, Actor* parent, const char* tag = "")
+    {
+        auto* w = new (MemoryId::mId_Gameplay) W();
+        w->setTag(StringID(tag));
+        add(name, w, parent);
+        return w;
+    }
+    std::vector<std::pair<std::string, std::string>> uiEvents()
+    {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const auto& [tag, data] : m_events.m_heard)
+            out.push_back({tag == StringID("ShuffleAutodance") ? "shuffle"
+                           : tag == StringID("ToggleADEffects") ? "toggle"
+                           : tag == StringID("ShowPopup")       ? "popup"
+                                                                 : "other",
+                           data});
+        m_events.m_heard.clear();
+        return out;
+    }
+
+    class HeardEvents : public IEventListener
+    {
+    public:
+        void onEvent(Event* event) override
+        {
+            if (const auto* ui = DynamicCast<QK_UIEventBase>(event))
+                m_heard.push_back({ui->m_Tag, std::string(ui->m_UserData.cStr())});
+        }
+        String8 getListenerName() const override { return String8("HeardEvents"); }
+        std::vector<std::pair<StringID, std::string>> m_heard;
+    };
+
+    Scene m_scene;
+    std::vector<QANTest::ActorPtr> m_actors;
+    QKTest::HeardConnections m_heard;
+    HeardEvents m_events;
+};
+
+// The clip viewer with its buttons, effects box and thumbnails.
+class ClipViewer : public AutodancePages
+{
+protected:
+    void SetUp() override
+    {
+        AutodancePages::SetUp();
+        m_page = new (MemoryId::mId_Gameplay) QK_UIPage_KinectContentViewer();
+        Actor& page = add("UI_PageRecap_Autodance", m_page);
+        m_share = widget<QK_UIWidgetGroupMenu>("sharebutton", &page);
+        m_shuffle = widget<QK_UIWidgetGroupMenu>("ui_wdg_shuffle", &page, "ShuffleAutodance");
+        m_save = widget<QK_UIWidgetGroupMenu>("ui_wdg_save", &page);
+        widget<QK_UIWidgetGroupMenu>("ui_wdg_continue", &page);
+        m_effects = widget<QK_UIWidgetGroupMenu_Checkbox>("ui_wdg_left_toggle", &page);
+        m_thumbnails = new (MemoryId::mId_Gameplay) CountingThumbnails();
+        add("thumbnails", m_thumbnails, &page);
+    }
+    void enter()
+    {
+        m_page->onResourceReady();
+        m_page->onEnterBegin();
+        m_page->onEnterEnd();
+    }
+
+    // Notes every picture given, to see how often the first one is cleared.
+    class CountingThumbnails : public QK_UIWidgetGroup_ThumbnailContainer
+    {
+    public:
+        void setTexture(TextureDyn* texture, u32 index) override
+        {
+            m_calls.push_back({texture, index});
+            QK_UIWidgetGroup_ThumbnailContainer::setTexture(texture, index);
+        }
+        std::vector<std::pair<TextureDyn*, u32>> m_calls;
+    };
+
+    QK_UIPage_KinectContentViewer* m_page = nullptr;
+    QK_UIWidgetGroupMenu* m_share = nullptr;
+    QK_UIWidgetGroupMenu* m_shuffle = nullptr;
+    QK_UIWidgetGroupMenu* m_save = nullptr;
+    QK_UIWidgetGroupMenu_Checkbox* m_effects = nullptr;
+    CountingThumbnails* m_thumbnails = nullptr;
+};
+
+TEST_F(ClipViewer, TheEffectListIsThePlatformsElseTheDefaultEntrys)
+{
+    const QK_ADEditFX_EffectData slime = effect("Slime", "fx_slime", EAD_FXT_EFFECT_PLAYER);
+    const QK_ADEditFX_EffectData ice = effect("Ice Refraction", "fx_ice", EAD_FXT_EFFECT_BACKGROUND);
+    const struct
+    {
+        const char* what;
+        std::vector<QK_ADEditFX_PlatformData> data;
+        AutodanceFXPlatforms asked;
+        const char* first;  // the first effect's map, or null for no list
+    } cases[] = {
+            {"nothing cooked", {}, AFXP_DEFAULT, nullptr},
+            {"the default entry, asked with no platform", {platform(AFXP_DEFAULT, {}, {slime})}, AFXP_DEFAULT, "fx_slime"},
+            {"the platform's own entry first",
+             {platform(AFXP_DEFAULT, {}, {slime}), platform(AFXP_PLATFORM_2, {}, {ice})},
+             AFXP_PLATFORM_2,
+             "fx_ice"},
+            {"no entry of its own: the default's", {platform(AFXP_PLATFORM_2, {}, {ice}), platform(AFXP_DEFAULT, {}, {slime})},
+             AFXP_PLATFORM_5, "fx_slime"},
+            {"another platform only", {platform(AFXP_PLATFORM_2, {}, {ice})}, AFXP_DEFAULT, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_page->m_shuffleData.clear();
+        for (const QK_ADEditFX_PlatformData& p : c.data)
+            m_page->m_shuffleData.push_back(p);
+        const vector<QK_ADEditFX_EffectData>* list = m_page->getEffectList(c.asked);
+        ASSERT_EQ(list != nullptr, c.first != nullptr);
+        if (list)
+        {
+            EXPECT_EQ((*list)[0].m_effectMap, String8(c.first));
+        }
+    }
+    m_page->m_shuffleData.clear();
+    m_page->m_shuffleData.push_back(platform(AFXP_DEFAULT, {}, {slime, ice}));
+    ASSERT_NE(m_page->getEffectList(), nullptr) << "the review has effects to show";
+    EXPECT_EQ(m_page->getEffectList()->size(), 2u);
+}
+
+TEST_F(ClipViewer, ClicksInsideTheCooldownCountOnce)
+{
+    enter();
+    uiEvents();
+    const f32 steps[] = {0.1f, 0.2f};  // 0.1 s after entry, then 0.3 s
+    m_page->OnButtonClick(m_shuffle->GetActor(), 0);
+    m_page->Update(steps[0]);
+    m_page->OnButtonClick(m_shuffle->GetActor(), 0);  // 0.1 s later: ignored
+    m_page->Update(steps[1]);
+    m_page->OnButtonClick(m_shuffle->GetActor(), 0);  // 0.3 s later: sent
+    EXPECT_EQ(uiEvents(), (std::vector<std::pair<std::string, std::string>>{{"shuffle", "s"}, {"shuffle", "s"}}));
+
+    // The effects box: a second toggle 0.1 s after the first sends nothing
+    // and puts the box back as it was.
+    m_effects->setChecked(0);
+    m_page->onCheckBoxClick(0, m_effects->GetActor(), 0);
+    m_page->Update(0.1f);
+    m_effects->setChecked(1);
+    m_page->onCheckBoxClick(1, m_effects->GetActor(), 0);
+    EXPECT_EQ(m_effects->isChecked(), 0);
+    m_page->Update(0.2f);
+    m_effects->setChecked(1);
+    m_page->onCheckBoxClick(1, m_effects->GetActor(), 0);
+    EXPECT_EQ(uiEvents(), (std::vector<std::pair<std::string, std::string>>{{"toggle", ""}, {"toggle", "c"}}));
+
+    m_page->OnButtonClick(m_share->GetActor(), 0);
+    EXPECT_EQ(uiEvents(), (std::vector<std::pair<std::string, std::string>>{{"popup", "onlineupsell"}}));
+    m_page->onExitEnd();
+    EXPECT_EQ(m_effects->isChecked(), 1) << "the effects box is left checked";
+}
+
+TEST_F(ClipViewer, TheFirstThumbnailIsClearedOnceAVisitAndButtonsFollowTheEvents)
+{
+    enter();
+    for (int frame = 0; frame < 5; ++frame)
+        m_page->Update(1.0f / 60);
+    ASSERT_EQ(m_thumbnails->m_calls.size(), 1u);
+    EXPECT_EQ(m_thumbnails->m_calls[0], (std::pair<TextureDyn*, u32>{nullptr, 0}));
+    m_page->onEnterBegin();
+    m_page->Update(1.0f / 60);
+    m_page->Update(1.0f / 60);
+    EXPECT_EQ(m_thumbnails->m_calls.size(), 2u) << "once more on the next visit";
+
+    m_save->setEnable(true);
+    QK_UIEventBase disable(StringID("DisableButton"), ObjectRef());
+    m_page->onEvent(&disable);
+    EXPECT_FALSE(m_share->isEnabled());
+    EXPECT_TRUE(m_save->isEnabled());
+    QK_UIEventBase saving(StringID("SaveVideo"), ObjectRef());
+    m_page->onEvent(&saving);
+    EXPECT_FALSE(m_save->isEnabled());
+}
+
+// The sign-in page in one mode, its popups opened by the test adapter.
+class SignIn : public AutodancePages
+{
+protected:
+    QK_UIPage_KinectSignIn* page(QK_UIPage_KinectSignIn::EMode mode)
+    {
+        m_page = new (MemoryId::mId_Gameplay) QK_UIPage_KinectSignIn();
+        m_page->m_mode = mode;
+        m_pageActor = &add("UI_SignIn", m_page);
+        m_page->onEnterBegin();
+        return m_page;
+    }
+    void run(f32 seconds)
+    {
+        for (f32 t = 0; t < seconds; t += 0.1f)
+            m_page->Update(0.1f);
+    }
+
+    QKTest::GameplayMessages m_messages;
+    QK_UIPage_KinectSignIn* m_page = nullptr;
+    Actor* m_pageActor = nullptr;
+};
+
+TEST_F(SignIn, WithoutACameraRecognitionFailsAfterItsTimeoutAndTheAnswerPicksTheWay)
+{
+    const struct
+    {
+        Trc_Answer answer;
+        const char* connection;
+    } cases[] = {{Answer_LeftButton, "goto.end"}, {Answer_RightButton, "next"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.connection);
+        m_messages.m_contexts.clear();
+        m_heard.m_connections.clear();
+        page(QK_UIPage_KinectSignIn::MODE_BIOMETRY);
+        run(14.8f);
+        EXPECT_TRUE(m_messages.m_contexts.empty()) << "not before the 15 s";
+        run(0.4f);
+        ASSERT_EQ(m_messages.m_contexts, std::vector<s32>{Gam_Signin_Biometry_NotRecognized});
+        run(1.0f);
+        EXPECT_EQ(m_messages.m_contexts.size(), 1u) << "one popup while it is up";
+        m_messages.answer(c.answer);
+        EXPECT_EQ(m_heard.m_connections, std::vector<std::string>{c.connection});
+    }
+}
+
+TEST_F(SignIn, AConnectionNotTakenIsAskedAgainEveryTwoSeconds)
+{
+    page(QK_UIPage_KinectSignIn::MODE_END);
+    m_page->Update(0.1f);
+    EXPECT_EQ(m_heard.m_connections, std::vector<std::string>{"next"});
+    run(1.8f);
+    EXPECT_EQ(m_heard.m_connections.size(), 1u);
+    run(0.4f);
+    EXPECT_EQ(m_heard.m_connections.size(), 2u);
+    run(4.0f);
+    EXPECT_EQ(m_heard.m_connections.size(), 4u);
+}
+
+TEST_F(SignIn, ProfileSlotsFollowTheSignedInUsersAndClicksWaitForThePopup)
+{
+    QK_GameManager game;
+    page(QK_UIPage_KinectSignIn::MODE_SELECT_PROFILE);
+    std::vector<QK_UIWidgetGroupMenu*> slots;
+    for (const char* name : {"profile_slot_0", "profile_slot_1", "profile_slot_2", "profile_slot_3"})
+        slots.push_back(widget<QK_UIWidgetGroupMenu>(name, m_pageActor));
+    widget<QK_UIWidgetGroupMenu>("profile_slot_9", m_pageActor);
+    auto* guest = widget<QK_UIWidgetGroupMenu>("guest", m_pageActor);
+    game.m_signedUsers[0] = {1, 0, String8("Ann")};
+    game.m_signedUsers[1] = {0, 1, String8("Bob")};
+    game.m_signedUsers[2] = {1, 1, String8("")};  // signed in without a name
+    m_page->Update(0.1f);
+    EXPECT_EQ(m_page->m_profileSetUpDone, 1);
+    const bool enabled[] = {true, true, false, false};
+    for (u32 i = 0; i < 4; ++i)
+        EXPECT_EQ(slots[i]->isEnabled(), enabled[i]) << i;
+
+    m_page->OnButtonClick(guest->GetActor(), 0);
+    ASSERT_EQ(m_messages.m_contexts, std::vector<s32>{Gam_Signin_GuestWarning});
+    m_page->OnButtonClick(slots[0]->GetActor(), 0);
+    EXPECT_TRUE(m_heard.m_connections.empty()) << "a slot clicked under the popup does nothing";
+    m_messages.answer(Answer_RightButton);
+    EXPECT_EQ(m_heard.m_connections, std::vector<std::string>{"goto.end"}) << "the guest goes on to the end";
+
+    m_heard.m_connections.clear();
+    page(QK_UIPage_KinectSignIn::MODE_SELECT_PROFILE);
+    m_page->OnButtonClick(slots[1]->GetActor(), 0);
+    EXPECT_EQ(m_heard.m_connections, std::vector<std::string>{"goto.storage"});
+}
+
+// The save adapter in place of the console's: every save started is counted.
+class CountingSaves : public Adapter_Savegame
+{
+public:
+    int IsSaveProcessEnable() const override { return 1; }
+    ErrorCode startSave(u32, u32, const String8&, const String8&, const void*, u32, int) override
+    {
+        ++m_saves;
+        return Error_Ok;
+    }
+    int m_saves = 0;
+};
+
+TEST(SaveNShareUpsell, LeavingTheOfferTwiceSavesOnce)
+{
+    QK_GameManager game;
+    game.init();
+    ASSERT_NE(game.getPlayerJourney(), nullptr);
+    QK_SaveManager::create();
+    CountingSaves saves;
+    Adapter_Savegame* previous = Singletons::get()->m_Adapter_Savegame;
+    Singletons::get()->m_Adapter_Savegame = &saves;
+    QK_GSS_SaveNShare_Upsell state;
+    EXPECT_EQ(state.terminate(), EGSState_ReturnSuccess);
+    EXPECT_EQ(game.getPlayerJourney()->m_popupEnabled_Autodance, 0);
+    EXPECT_EQ(state.terminate(), EGSState_ReturnSuccess);
+    EXPECT_EQ(saves.m_saves, 1);
+    Singletons::get()->m_Adapter_Savegame = previous;
+    QK_SaveManager::destroy();
+}
+
+} // namespace QK_AutodancePagesTestImpl
