@@ -20,6 +20,7 @@
 #include "engine/scene/Scene.h"
 #include "gameplay/Components/UI/UITextBox.h"
 #include "online/shop/Wii/QK_ConnectionManager_Wii.h"
+#include "QK/widgets/GameplayMessagesSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -56,18 +57,7 @@ private:
     SystemAdapter* m_previous;
 };
 
-// The UI events the module manager broadcasts.
-class HeardEvents : public IEventListener
-{
-public:
-    void onEvent(Event* event) override
-    {
-        if (const auto* ui = DynamicCast<QK_UIEventBase>(event))
-            m_heard.push_back({ui->m_Tag, std::string(ui->m_UserData.cStr())});
-    }
-    String8 getListenerName() const override { return String8("HeardEvents"); }
-    std::vector<std::pair<StringID, std::string>> m_heard;
-};
+using HeardEvents = QKTest::HeardUIEvents;
 
 class Keyboard : public QANTest::ActorFixture
 {

@@ -4,12 +4,14 @@
 // message asked for as a one-button box (with a text for the contexts a
 // test gives one) and notes each, and a listener of the validated widgets'
 // connections.
+#include "QK/gameplay/Events/QK_UIEventBase.h"
 #include "QK/gameplay/Events/QK_UIEventWidgetValidated.h"
 #include "core/memory/Memory.h"
 #include "engine/AdaptersInterfaces/TRCManagerAdapter.h"
 #include "engine/trc/TRCMessages.h"
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace QKTest
@@ -68,6 +70,19 @@ public:
     }
     QAN::String8 getListenerName() const override { return QAN::String8("HeardConnections"); }
     std::vector<std::string> m_connections;
+};
+
+// The UI events the module manager broadcasts: tag and user data.
+class HeardUIEvents : public QAN::IEventListener
+{
+public:
+    void onEvent(QAN::Event* event) override
+    {
+        if (const auto* ui = QAN::DynamicCast<QAN::QK_UIEventBase>(event))
+            m_heard.push_back({ui->m_Tag, std::string(ui->m_UserData.cStr())});
+    }
+    QAN::String8 getListenerName() const override { return QAN::String8("HeardUIEvents"); }
+    std::vector<std::pair<QAN::StringID, std::string>> m_heard;
 };
 
 } // namespace QKTest

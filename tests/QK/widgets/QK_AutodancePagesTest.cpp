@@ -171,22 +171,10 @@ protected:
         return out;
     }
 
-    class HeardEvents : public IEventListener
-    {
-    public:
-        void onEvent(Event* event) override
-        {
-            if (const auto* ui = DynamicCast<QK_UIEventBase>(event))
-                m_heard.push_back({ui->m_Tag, std::string(ui->m_UserData.cStr())});
-        }
-        String8 getListenerName() const override { return String8("HeardEvents"); }
-        std::vector<std::pair<StringID, std::string>> m_heard;
-    };
-
     Scene m_scene;
     std::vector<QANTest::ActorPtr> m_actors;
     QKTest::HeardConnections m_heard;
-    HeardEvents m_events;
+    QKTest::HeardUIEvents m_events;
 };
 
 // The clip viewer with its buttons, effects box and thumbnails.
