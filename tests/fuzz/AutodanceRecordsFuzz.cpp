@@ -13,6 +13,7 @@
 #include "QK/gameplay/components/UI/QK_UIPage_KinectContentViewer.h"
 #include "QK/gameplay/components/UI/QK_UIPage_KinectSignIn.h"
 #include "FuzzSerializable.h"
+#include "core/Log.h"
 #include "core/archive/ArchiveMemory.h"
 #include "core/serializer/CSerializerObjectBinary.h"
 
@@ -40,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1 || size > 0x10000)
         return 0;
+    LogSilencer quiet;
     const uint8_t* body = data + 1;
     const u32 length = u32(size - 1);
     switch (data[0] % 3)
