@@ -5,10 +5,16 @@
 
 #include "QK/gameplay/Events/QK_UIEventBase.h"
 #include "QK/gameplay/GameModes/GameMode_Autodance/QK_ADEditFX.h"
+#include "QK/gameplay/Events/QK_UIEventGenericData.h"
+#include "QK/gameplay/GameModes/GameMode_Autodance/QK_AutodanceScreens.h"
 #include "QK/gameplay/GameModes/GameMode_Autodance/QK_RemoteScreens.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/Managers/QK_SaveManager.h"
+#include "QK/gameplay/Managers/QK_UGC_SaveManager.h"
+#include "QK/gameplay/GameModes/GameScreens/QK_GS_Page.h"
+#include "engine/events/EventBroadcaster.h"
+#include "engine/tracking/PlayerTrackingEvent.h"
 #include "QK/gameplay/Misc/QK_PlayerJourney.h"
 #include "QK/gameplay/components/UI/QK_UIPage_KinectContentViewer.h"
 #include "QK/gameplay/components/UI/QK_UIPage_KinectSignIn.h"
@@ -434,6 +440,145 @@ TEST(SaveNShareUpsell, LeavingTheOfferTwiceSavesOnce)
     EXPECT_EQ(saves.m_saves, 1);
     Singletons::get()->m_Adapter_Savegame = previous;
     QK_SaveManager::destroy();
+}
+
+// The clip's frame and effect chooser state: "PrevPage" asks whether to
+// revert only when the choice changed, and the left answer reverts.
+TEST(AutodanceFX, GoingBackAsksToRevertOnlyAChangedChoice)
+{
+    QK_GameModulesManager::create();
+    const struct
+    {
+        const char* what;
+        const char* frame;  // the frame the chooser hands over, or null
+        const char* map;    // the effect map it hands over, or null
+        Trc_Answer answer;
+        bool asked;
+        bool leaves;
+        const char* frameAfter;
+        const char* mapAfter;
+    } cases[] = {
+            {"nothing changed: leaves at once", nullptr, nullptr, Answer_None, false, true, "", ""},
+            {"a frame chosen, kept", "frame_gold", nullptr, Answer_RightButton, true, false, "frame_gold", ""},
+            {"a frame chosen, reverted", "frame_gold", nullptr, Answer_LeftButton, true, true, "", ""},
+            {"an effect chosen, reverted", nullptr, "fx_slime", Answer_LeftButton, true, true, "", ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // A fresh message layer: an answered box stays queued until a frame
+        // of the layer runs, which these steps never do.
+        QKTest::GameplayMessages messages;
+        QK_GSS_AutodanceFX state;
+        state.init();
+        QK_AutodanceFX_Edit_EventData choice;
+        if (c.frame)
+        {
+            choice.m_type = EAD_FXT_FRAMES;
+            choice.m_selectedEffect = String8(c.frame);
+        }
+        else if (c.map)
+        {
+            choice.m_type = EAD_FXT_EFFECTS;
+            choice.m_selectedMap = String8(c.map);
+            choice.m_fxType = EAD_FXT_EFFECT_PLAYER;
+        }
+        if (c.frame || c.map)
+        {
+            QK_UIEventGenericData data(&choice);
+            data.setSender(ObjectRef(0x01000001u));
+            state.processEvent(&data);
+        }
+        QK_UIEventBase back(StringID("PrevPage"), ObjectRef());
+        state.processEvent(&back);
+        EXPECT_EQ(!messages.m_contexts.empty(), c.asked);
+        if (c.asked)
+        {
+            EXPECT_EQ(messages.m_contexts, std::vector<s32>{Gam_AutoDance_RevertFX});
+            messages.answer(c.answer);
+        }
+        EXPECT_EQ(state.m_gotoPreviousPage != 0, c.leaves);
+        EXPECT_EQ(state.m_selectedFrame, String8(c.frameAfter));
+        EXPECT_EQ(state.m_selectedFXMap, String8(c.mapAfter));
+        state.terminate();
+    }
+    QK_GameModulesManager::destroy();
+}
+
+// The clip review's effects one after the other, and the tracking record of
+// a save naming the effect shown.
+class RecapAutodance : public ClipViewer
+{
+protected:
+    struct Tracked : IEventListener
+    {
+        void onEvent(Event* event) override
+        {
+            if (const auto* tracked = DynamicCast<PlayerTrackingEvent>(event))
+            {
+                std::vector<s32> values;
+                for (const VarType& v : tracked->m_varTypes)
+                    values.push_back(v.m_int32);
+                m_events.push_back({tracked->m_typeName.cStr(), values});
+            }
+        }
+        String8 getListenerName() const override { return String8("Tracked"); }
+        std::vector<std::pair<std::string, std::vector<s32>>> m_events;
+    };
+    void SetUp() override
+    {
+        ClipViewer::SetUp();
+        m_savedEvents = Singletons::get()->m_EventManager;
+        Singletons::get()->m_EventManager = &m_engineEvents;
+        m_engineEvents.registerEvent(PlayerTrackingEvent::GetClassCRCStatic(), &m_tracked);
+        m_screen.m_relatedPages.insert(StringID("UI_PageRecap_Autodance"), m_page->GetActor());
+        m_page->m_shuffleData.push_back(platform(AFXP_DEFAULT, {}, {effect("Slime", "fx_slime", EAD_FXT_EFFECT_PLAYER),
+                                                                     effect("Hats", "fx_hats", EAD_FXT_EFFECT_PROPS),
+                                                                     effect("Diffraction", "fx_dif", EAD_FXT_EFFECT_BACKGROUND)}));
+        enter();
+        m_state.m_gameScreen = &m_screen;
+        m_state.init();
+    }
+    void TearDown() override
+    {
+        m_state.terminate();
+        m_engineEvents.unregisterListener(&m_tracked);
+        Singletons::get()->m_EventManager = m_savedEvents;
+        ClipViewer::TearDown();
+    }
+
+    QK_GameManager m_game;
+    EventManager m_engineEvents;
+    EventManager* m_savedEvents = nullptr;
+    Tracked m_tracked;
+    QK_GS_Page m_screen;
+    QK_GSS_RecapAutodance m_state;
+};
+
+TEST_F(RecapAutodance, ShuffledEffectsComeInTurnAndASaveCountsTheOneShown)
+{
+    QK_UGC_SaveManager clips(2);
+    clips.init();
+    QK_UIEventBase shuffle(StringID("ShuffleAutodance"), String8("s"), ObjectRef());
+    const struct
+    {
+        u32 index;
+        std::vector<s32> counts;  // NumFxUsed, NumSlimeFxUsed, NumBigHeadFxUsed, NumIceFxUsed
+    } turns[] = {{0, {1, 1, 0, 0}}, {1, {0, 0, 0, 0}}, {2, {1, 0, 0, 1}}, {u32(-1), {0, 0, 0, 0}}, {0, {1, 1, 0, 0}}};
+    for (const auto& t : turns)
+    {
+        SCOPED_TRACE(t.index);
+        m_effects->setChecked(0);
+        m_state.processEvent(&shuffle);
+        EXPECT_EQ(m_state.m_currentShowcaseEffectIndex, t.index);
+        EXPECT_EQ(m_page->m_currentShowcaseEffectIndex, t.index);
+        EXPECT_EQ(m_effects->isChecked(), 1) << "showing an effect checks the effects box";
+        m_tracked.m_events.clear();
+        m_state.internalSave();
+        ASSERT_EQ(m_tracked.m_events.size(), 1u);
+        EXPECT_EQ(m_tracked.m_events[0].first, "Autodance");
+        EXPECT_EQ(m_tracked.m_events[0].second, t.counts);
+    }
 }
 
 } // namespace QK_AutodancePagesTestImpl

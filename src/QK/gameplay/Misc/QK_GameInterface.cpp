@@ -54,6 +54,7 @@
 #include "QK/gameplay/components/UI/QK_UIPage_Sweat_Playlist.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Sweat_Recap.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Extra.h"
+#include "QK/gameplay/GameModes/GameMode_Autodance/QK_AutodanceScreens.h"
 #include "QK/gameplay/GameModes/GameMode_Autodance/QK_RemoteScreens.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Leaderboard.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_PreLobby.h"
@@ -454,11 +455,14 @@ void QK_GameInterface::fillGameScreensFactory()
     m_gameScreenFactory.RegisterObject<QK_GS_HUD>();
     m_gameScreenFactory.RegisterObject<QK_GS_Pause>();
     m_gameScreenFactory.RegisterObject<QK_GS_PreLobby>();
-    // Their place: QK_GS_Recap_Autodance, QK_GS_AutodanceFX,
-    // QK_GS_AutodanceFX_Edit, QK_GS_Autodance_Upsell.
+    m_gameScreenFactory.RegisterObject<QK_GS_Recap_Autodance>();
+    m_gameScreenFactory.RegisterObject<QK_GS_AutodanceFX>();
+    m_gameScreenFactory.RegisterObject<QK_GS_AutodanceFX_Edit>();
+    m_gameScreenFactory.RegisterObject<QK_GS_Autodance_Upsell>();
     m_gameScreenFactory.RegisterObject<QK_GS_SaveNShare_Upsell>();
-    // Their place: QK_GS_QKTV, QK_GS_Share,
-    // QK_GS_Autodance_Save, QK_GS_Progressing, QK_GS_QKTV_Main, QK_GS_ContentViewer, QK_GS_Like, QK_GS_Filter,
+    // Their place: QK_GS_QKTV, QK_GS_Share.
+    m_gameScreenFactory.RegisterObject<QK_GS_Autodance_Save>();
+    // Their place: QK_GS_Progressing, QK_GS_QKTV_Main, QK_GS_ContentViewer, QK_GS_Like, QK_GS_Filter,
     // QK_GS_SocialFeeds, QK_GS_Shop_Home, QK_GS_Shop_Loading, QK_GS_Shop_Details.
     m_gameScreenFactory.RegisterObject<QK_GS_Editor_Start>();
     m_gameScreenFactory.RegisterObject<QK_GS_Editor_MapType>();

@@ -13,6 +13,10 @@ enum ERichPresence : u32
     // Numbers of our own, for the workout pages; they reach no service either.
     ERichPresence_MakingPlaylist = 10,
     ERichPresence_ReviewingPerformance = 11,
+    // The recorded clips' screens: numbers of our own too.
+    ERichPresence_EditingTheir = 12,
+    ERichPresence_RecapAutodance = 13,
+    ERichPresence_SavingAutodance = 14,
 };
 
 // Names what the player is doing to the console's friends service; this console has none.
