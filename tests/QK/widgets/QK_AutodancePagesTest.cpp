@@ -581,4 +581,18 @@ TEST_F(RecapAutodance, ShuffledEffectsComeInTurnAndASaveCountsTheOneShown)
     }
 }
 
+TEST_F(RecapAutodance, NextPageWithASongQueuedWaitsForTheNextSongsConnection)
+{
+    m_game.pushSongEntry(nullptr, 0);
+    m_game.pushSongEntry(nullptr, 0);
+    ASSERT_TRUE(m_game.isNextSongQueued());
+    QK_UIEventBase next(StringID("NextPage"), ObjectRef());
+    m_state.processEvent(&next);
+    EXPECT_EQ(m_state.m_nextSongReady, 1);
+    // No "nextSong" connection is ready on this screen: the state stays.
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_NE(m_state.process(1.0f / 60), EGSState_ReturnSuccess);
+    EXPECT_EQ(m_state.m_nextSongReady, 1);
+}
+
 } // namespace QK_AutodancePagesTestImpl
