@@ -777,3 +777,15 @@ add_test(NAME QkProgram.ShopBuysASong
                  ${PROJECT_SOURCE_DIR}/tools/onlineserver/qk_online_server.py ${QK_DEFAULT_DATA}
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_shop)
 set_tests_properties(QkProgram.ShopBuysASong PROPERTIES TIMEOUT 600)
+# The workout reached from the song selection in qk: the workout's home cover
+# (in the place of the right home cover) lit by the D-pad hands the focus to
+# its button, whose press leads to the programme; the workout's music heard
+# from the button's light on; two reference pictures, the same frames and
+# digests on two runs.
+add_test(NAME QkProgram.FitnessReachedFromItsHomeCover
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkFitnessMenu.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> $<TARGET_FILE:datacook> ${QK_DEFAULT_DATA}
+                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/gameconfig.tpl.txt
+                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/covers/carousel_covers.txt ${CMAKE_CURRENT_LIST_DIR}/golden
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_fitnessmenu)
+set_tests_properties(QkProgram.FitnessReachedFromItsHomeCover PROPERTIES TIMEOUT 900)
