@@ -4,21 +4,15 @@
 // remote's effort on its gauge tape and writes its name and calories) and the
 // timer writing its time; every text is set every frame, as in the game.
 
-#include "QK/gameplay/Managers/QK_GameManager.h"
-#include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/Managers/QK_SweatManager.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupHUD_Sweat.h"
-#include "core/memory/Memory.h"
 #include "engine/AdaptersInterfaces/InputAdapter.h"
 #include "engine/actors/Actor.h"
-#include "engine/events/EventBroadcaster.h"
-#include "engine/singleton/Singletons.h"
-#include "engine/singleton/XMLConfig.h"
 #include "engine/tapes/components/TapeCase_Component.h"
 #include "gameplay/Components/UI/UITextBox.h"
 
 #include "common/BenchTiming.h"
-#include "common/BenchWorld.h"
+#include "HudBenchPlayers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -57,24 +51,12 @@ private:
     InputAdapter* m_previous;
 };
 
-class SweatHud
+class SweatHud : public qkbench::HudBenchPlayers
 {
 public:
-    SweatHud()
+    SweatHud() : HudBenchPlayers(EGameModule_GP_Sweat)
     {
-        m_savedConfig = Singletons::get()->m_Config;
-        m_savedEvents = Singletons::get()->m_EventManager;
-        Singletons::get()->m_Config = &m_config;
-        Singletons::get()->m_EventManager = &m_engineEvents;
-        QK_GameModulesManager::create();
-        QK_GameModulesManager::getptr()->m_currentGameModule = EGameModule_GP_Sweat;
-        m_game = std::make_unique<QK_GameManager>();
         QK_SweatManager::create();
-        for (u32 id = 0; id < 4; ++id)
-        {
-            m_game->connectPlayer(QK_Player(QK_PlayerId(id), COACH_NONE, id, false));
-            m_game->getPlayerById(QK_PlayerId(id))->m_state = QK_Player::PLAYER_INGAME;
-        }
         for (u32 id = 0; id < 4; ++id)
         {
             Actor* actor = newActor();
@@ -94,14 +76,8 @@ public:
     }
     ~SweatHud()
     {
-        for (auto& actor : m_actors)
-            actor->ClearComponents(1, 0);
-        m_actors.clear();
+        clearActors();
         QK_SweatManager::destroy();
-        m_game.reset();
-        QK_GameModulesManager::destroy();
-        Singletons::get()->m_Config = m_savedConfig;
-        Singletons::get()->m_EventManager = m_savedEvents;
     }
 
     void frame()
@@ -123,20 +99,6 @@ public:
     }
 
 private:
-    Actor* newActor()
-    {
-        m_actors.push_back(std::make_unique<Actor>());
-        m_actors.back()->registerInIdServer();
-        return m_actors.back().get();
-    }
-    template <typename T>
-    T* add(Actor* actor)
-    {
-        auto* component = new (MemoryId::mId_GameplayTemplate) T();
-        component->setActor(actor);
-        actor->AddComponent(component, 0);
-        return component;
-    }
     void link(QK_UIWidgetGroup& group, const char* flag)
     {
         Actor* text = newActor();
@@ -148,14 +110,7 @@ private:
         group.linkElement(info);
     }
 
-    qkbench::BenchWorld m_world{4096};
-    XMLConfig m_config;
-    EventManager m_engineEvents;
-    XMLConfig* m_savedConfig = nullptr;
-    EventManager* m_savedEvents = nullptr;
     SweatBenchRemotes m_remotes;
-    std::unique_ptr<QK_GameManager> m_game;
-    std::vector<std::unique_ptr<Actor>> m_actors;
     std::vector<QK_UIWidgetGroup*> m_groups;
     std::vector<QK_UIWidgetGroupHUD_SweatCounter*> m_counters;
     u32 m_frame = 0;
