@@ -46,12 +46,7 @@ run() { # NAME
     --frames $FRAMES --replay "$WORK/keys.qkrr" --verbose --digest-every 20 --screenshot-every 20 \
     "$WORK/frames_$1" --audio-out "$WORK/$1.wav" > "$WORK/$1.log" 2>&1
 }
-run one & pid_one=$!
-run two & pid_two=$!
-for name in one two; do
-  pid=pid_$name
-  wait ${!pid} || fail "qk exited on the run '$name' (log: $WORK/$name.log)"
-done
+runs_in_parallel one two
 
 steps=("flow: screen Main_Coverflow activated"
        "page 'UI_PageCoverflow': D-pad focus on 'ui_widget_cover@15'"
