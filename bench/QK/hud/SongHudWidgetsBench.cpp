@@ -21,7 +21,7 @@
 #include "engine/singleton/XMLConfig.h"
 
 #include "common/BenchTiming.h"
-#include "common/BenchWorld.h"
+#include "HudBenchPlayers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,26 +35,14 @@ using namespace QAN;
 
 constexpr f32 kFrame = 1.0f / 60.0f;
 
-class HudWidgets
+class HudWidgets : public qkbench::HudBenchPlayers
 {
 public:
-    HudWidgets()
+    HudWidgets() : HudBenchPlayers(EGameModule_GP_Classic)
     {
-        m_savedConfig = Singletons::get()->m_Config;
-        m_savedEvents = Singletons::get()->m_EventManager;
-        Singletons::get()->m_Config = &m_config;
-        Singletons::get()->m_EventManager = &m_engineEvents;
-        QK_GameModulesManager::create();
-        QK_GameModulesManager::getptr()->m_currentGameModule = EGameModule_GP_Classic;
-        m_game = std::make_unique<QK_GameManager>();
         QK_HUDManager::create();
         QK_TimelineManager::create();
         QK_MoveInterface::create();
-        for (u32 id = 0; id < 4; ++id)
-        {
-            m_game->connectPlayer(QK_Player(QK_PlayerId(id), COACH_NONE, id, false));
-            m_game->getPlayerById(QK_PlayerId(id))->m_state = QK_Player::PLAYER_INGAME;
-        }
         for (u32 id = 0; id < 4; ++id)
         {
             auto* panel = add<QK_UIWidgetGroupHUD_Player>(newActor());
@@ -82,16 +70,10 @@ public:
     ~HudWidgets()
     {
         m_gold->onBecomeInactive();
-        for (auto& actor : m_actors)
-            actor->ClearComponents(1, 0);
-        m_actors.clear();
+        clearActors();
         QK_MoveInterface::destroy();
         QK_TimelineManager::destroy();
         QK_HUDManager::destroy();
-        m_game.reset();
-        QK_GameModulesManager::destroy();
-        Singletons::get()->m_Config = m_savedConfig;
-        Singletons::get()->m_EventManager = m_savedEvents;
     }
 
     void frame()
@@ -115,20 +97,6 @@ public:
     f32 gaugeShown() const { return m_raceline->m_backgroundShown; }
 
 private:
-    Actor* newActor()
-    {
-        m_actors.push_back(std::make_unique<Actor>());
-        m_actors.back()->registerInIdServer();
-        return m_actors.back().get();
-    }
-    template <typename T>
-    T* add(Actor* actor)
-    {
-        auto* component = new (MemoryId::mId_GameplayTemplate) T();
-        component->setActor(actor);
-        actor->AddComponent(component, 0);
-        return component;
-    }
     void rate(QK_PlayerId who, f32 score)
     {
         MoveClip clip;
@@ -140,13 +108,6 @@ private:
         QK_MoveInterface::get()->broadcastEvent(&event);
     }
 
-    qkbench::BenchWorld m_world{4096};
-    XMLConfig m_config;
-    EventManager m_engineEvents;
-    XMLConfig* m_savedConfig = nullptr;
-    EventManager* m_savedEvents = nullptr;
-    std::unique_ptr<QK_GameManager> m_game;
-    std::vector<std::unique_ptr<Actor>> m_actors;
     std::vector<QK_UIWidgetGroup*> m_groups;
     QK_UIWidgetGroupHUD_Raceline* m_raceline = nullptr;
     QK_GoldMoveComponent* m_gold = nullptr;

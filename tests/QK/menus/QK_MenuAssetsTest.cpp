@@ -722,6 +722,28 @@ TEST_F(MenuMusicManager, TheStartPageTwiceKeepsItsMusicAndARecapQueuesItsMusicBe
     EXPECT_FALSE(m_music->m_musicFlow->m_defaultScene.isValid());
 }
 
+TEST_F(MenuMusicManager, AWorkoutRecapAfterASongStartsItsMusicWhenNothingIsQueued)
+{
+    give("music_sweat_score_short", 0, 16);
+    // Before the song: the menu music is stopped; during it the conductor
+    // takes the menu score away, which empties the flow.
+    m_music->enterStartPage();
+    m_music->stopMusic();
+    m_music->m_musicFlow->reset();
+    ASSERT_FALSE(m_music->m_musicFlow->hasQueuedMusic());
+    m_music->enterScoreRecap(0, QK_UIMenuMusicManager::RecapMode_SweatShort);
+    ASSERT_EQ(blocks().size(), 1u) << "the recap music is queued, not left waiting for an end that never comes";
+    EXPECT_EQ(blocks()[0].m_sceneUID, scene("music_sweat_score_short"));
+    EXPECT_EQ(m_music->m_musicFlow->m_defaultScene, scene("music_sweat_score_short"));
+    EXPECT_TRUE(m_music->m_started);
+    // With music still queued, the recap music only becomes the default.
+    m_music->enterStartPage();
+    m_music->enterScoreRecap(0, QK_UIMenuMusicManager::RecapMode_Classic);
+    ASSERT_EQ(blocks().size(), 1u);
+    EXPECT_EQ(blocks()[0].m_sceneUID, scene("music_startpage"));
+    EXPECT_EQ(m_music->m_musicFlow->m_defaultScene, scene("music_score"));
+}
+
 TEST_F(MenuMusicManager, PrefetchesOfTheMenuMusicsAndPreviewsAreGivenBack)
 {
     MusicTrackPrefetchManager& prefetches = m_tracks->getPrefetchManager();

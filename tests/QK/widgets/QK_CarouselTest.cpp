@@ -697,6 +697,43 @@ TEST_F(CarouselTest, ContainerMovesAmongItsChildrenAndStopsAtTheEnds)
         EXPECT_FALSE(child->GetComponent<QK_UIWidgetGroupMenu>()->isEnabled());
 }
 
+// A home cover's buttons get their elements ready before the cover is bound
+// to the carousel page, so the page does not know them then; once the cover
+// is highlighted, the page's press and release reach the focused button and
+// not its neighbour.
+TEST_F(CarouselTest, APressOnAHighlightedContainerReachesItsFocusedChild)
+{
+    SongCarousel* page = carousel(0);
+    auto* container = widget<QK_UIWidgetGroupMenu_CoverContainer>("home", page->GetActor());
+    std::vector<QK_UIWidgetGroupMenu*> children;
+    for (const char* name : {"workout", "shop"})
+    {
+        auto* child = widget<QK_UIWidgetGroupMenu_Button_Home>(name, nullptr);
+        child->GetActor()->createParentBind(0, container->GetActor(), Bind::Root, StringID::InvalidId, 0,
+                                            Bind::PropInherit_UseChild, 0, 1);
+        container->m_registeredElements.push_back(QK_UIElementRegistered{child->GetActor(), child->GetActor()->getRef(), String8(name)});
+        children.push_back(child);
+    }
+    const auto known = [&](const QK_UIWidgetGroupMenu* w) {
+        const auto& list = page->getWidgets();
+        return std::find(list.begin(), list.end(), w) != list.end();
+    };
+    ASSERT_FALSE(known(children[0])) << "the fixture must show a button the page does not know yet";
+    container->changeState(ST_Focused);
+    container->changeState(ST_Highlighted);
+    ASSERT_EQ(container->m_childOver, children[0]->GetActor());
+    EXPECT_TRUE(known(children[0]));
+    EXPECT_TRUE(known(children[1]));
+    page->dispatchInput(PLAYER_0, kPress, PadType(0));
+    ASSERT_NE(children[0]->getCurrentState(), nullptr);
+    EXPECT_EQ(children[0]->getCurrentState()->m_ID, ST_Selected) << "the focused button takes the press";
+    ASSERT_NE(children[1]->getCurrentState(), nullptr);
+    EXPECT_EQ(children[1]->getCurrentState()->m_ID, ST_Enabled) << "its neighbour does not";
+    // The release validates the button, which goes back to rest.
+    page->dispatchInput(PLAYER_0, kRelease, PadType(0));
+    EXPECT_NE(children[0]->getCurrentState()->m_ID, ST_Selected);
+}
+
 TEST_F(CarouselTest, PrepareStatesBuildThePoolOnceThenTheCarousel)
 {
     QK_GSS_PrepareCoverflow prepare;

@@ -272,3 +272,18 @@ def h(text):
 print((int(sys.argv[2]) << 32) | h(sys.argv[1]))
 PY
 }
+
+# runs_in_parallel NAME...: the calling script's run NAME for every NAME at
+# once; fails naming the first run whose qk exited non-zero (its log is
+# WORK/NAME.log).
+runs_in_parallel() {
+  local name pids=() i=0
+  for name in "$@"; do
+    run "$name" &
+    pids+=($!)
+  done
+  for name in "$@"; do
+    wait "${pids[$i]}" || fail "qk exited on the run '$name' (log: $WORK/$name.log)"
+    i=$((i + 1))
+  done
+}

@@ -662,14 +662,15 @@ add_test(NAME QkProgram.DanceFloorChecksTheToken
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_dance_floor)
 set_tests_properties(QkProgram.DanceFloorChecksTheToken PROPERTIES TIMEOUT 600)
 
-# A two-song workout reached by qk --fitness: the programme chosen, the
-# playlist made of StepOne twice, each song danced and booked by its recap,
-# "next" after six seconds, "Quit" back to the programme; two runs alike.
-add_test(NAME QkProgram.FitnessWorkoutOfTwoSongs
+# A three-song workout reached by qk --fitness: the programme chosen, the
+# playlist made of StepOne three times, each song danced and booked by its
+# recap (its texts and records logged, its music heard), "next" after six
+# seconds, "Quit" back to the programme; two runs alike.
+add_test(NAME QkProgram.FitnessWorkoutOfThreeSongs
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkFitness.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_fitness)
-set_tests_properties(QkProgram.FitnessWorkoutOfTwoSongs PROPERTIES TIMEOUT 900)
+set_tests_properties(QkProgram.FitnessWorkoutOfThreeSongs PROPERTIES TIMEOUT 1200)
 
 # The first song's mash-up reached by qk --mashup, one remote dancing: the
 # blocks' harlequin events and coaches equal tables, a frame of each block's
@@ -777,3 +778,15 @@ add_test(NAME QkProgram.ShopBuysASong
                  ${PROJECT_SOURCE_DIR}/tools/onlineserver/qk_online_server.py ${QK_DEFAULT_DATA}
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_shop)
 set_tests_properties(QkProgram.ShopBuysASong PROPERTIES TIMEOUT 600)
+# The workout reached from the song selection in qk: the workout's home cover
+# (in the place of the right home cover) lit by the D-pad hands the focus to
+# its button, whose press leads to the programme; the workout's music heard
+# from the button's light on; two reference pictures, the same frames and
+# digests on two runs.
+add_test(NAME QkProgram.FitnessReachedFromItsHomeCover
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkFitnessMenu.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> $<TARGET_FILE:datacook> ${QK_DEFAULT_DATA}
+                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/gameconfig.tpl.txt
+                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/covers/carousel_covers.txt ${CMAKE_CURRENT_LIST_DIR}/golden
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_fitnessmenu)
+set_tests_properties(QkProgram.FitnessReachedFromItsHomeCover PROPERTIES TIMEOUT 900)

@@ -352,8 +352,15 @@ void QK_UIMenuMusicManager::enterScoreRecap(u32 _playerCount, RecapMode _mode)
     const MusicTrackData* data = trackDataOf(batch);
     if (!data)
         return;
-    // The recap music follows the jingle and loops.
-    m_musicFlow->setDefaultSong(batch->getSceneUID(), trackStart(data), trackDuration(data), String8());
+    // The recap music follows the jingle and loops. Without a jingle and
+    // with nothing left queued (the song's score has taken the menu score
+    // back to an empty flow), waiting for queued music to end would wait for
+    // ever: the recap music starts at the next transition beat instead.
+    if (_playerCount == 0 && !m_musicFlow->hasQueuedMusic())
+        m_musicFlow->switchSong(batch->getSceneUID(), trackStart(data), trackDuration(data), 0.0f, false, true, false,
+                                4, -1, false, String8());
+    else
+        m_musicFlow->setDefaultSong(batch->getSceneUID(), trackStart(data), trackDuration(data), String8());
     m_started = true;
 }
 

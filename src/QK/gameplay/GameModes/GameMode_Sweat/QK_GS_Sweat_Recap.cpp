@@ -26,6 +26,7 @@
 #include "online/tracking/QK_TrackingManager.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace QAN
 {
@@ -35,10 +36,39 @@ QAN_IMPLEMENT_CREATION(QK_GS_Sweat_Recap, mId_GameplayMisc)
 namespace QK_GS_Sweat_RecapImpl
 {
 
-void send(PlayerTrackingEvent& event)
+// A tracking record being written: the event keeps only the hashes of its
+// value names, so the record also keeps a readable line of them for the log.
+struct SweatRecord
 {
+    explicit SweatRecord(const String8& type) : event(type), line(type) {}
+    void add(const char* name, s32 value)
+    {
+        event.add(String8(name), value);
+        appendToLine(name, "%d", value);
+    }
+    void add(const char* name, f32 value)
+    {
+        event.add(String8(name), value);
+        appendToLine(name, "%.2f", f64(value));
+    }
+    template <class T> void appendToLine(const char* name, const char* format, T value)
+    {
+        char text[64];
+        char valueText[32];
+        std::snprintf(valueText, sizeof(valueText), format, value);
+        std::snprintf(text, sizeof(text), " %s=%s", name, valueText);
+        line += String8(text);
+    }
+
+    PlayerTrackingEvent event;
+    String8 line;
+};
+
+void send(SweatRecord& record)
+{
+    QAN_LOG_INFO("workout record: %s", record.line.cStr());
     if (QK_PlayerTrackingManager* players = QK_PlayerTrackingManager::getptr())
-        players->broadcast(&event);
+        players->broadcast(&record.event);
 }
 
 u32 stars(const QK_Player& player)
@@ -78,23 +108,23 @@ void QK_GSS_Sweat_Recap::sendTrackingEvents(u32 playerCount, const vector<QK_Pla
         const bool known = scoring && slot(player);
         const bool allGold = known && scoring->goldMoves(id) == scoring->totalGoldMoves(id);
         const f32 total = known ? scoring->m_totalMoves[id] : 0.0f;
-        PlayerTrackingEvent finish(String8("SongModeFinish"));
-        finish.add(String8("SongsFinished"), s32(1));
-        finish.add(String8("NumStars"), s32(stars(player)));
-        finish.add(String8("NoBadMoves"), s32(known && scoring->badMoves(id) == 0.0f ? 1 : 0));
-        finish.add(String8("AllGoldMoves"), s32(allGold ? 1 : 0));
-        finish.add(String8("BestCombo"), s32(known ? scoring->bestCombo(id) : 0u));
+        SweatRecord finish(String8("SongModeFinish"));
+        finish.add("SongsFinished", s32(1));
+        finish.add("NumStars", s32(stars(player)));
+        finish.add("NoBadMoves", s32(known && scoring->badMoves(id) == 0.0f ? 1 : 0));
+        finish.add("AllGoldMoves", s32(allGold ? 1 : 0));
+        finish.add("BestCombo", s32(known ? scoring->bestCombo(id) : 0u));
         // A player who met no move has no share of good ones, not a NaN.
-        finish.add(String8("PerfectMovesPercentage"), total > 0.0f ? scoring->goodMoves(id) / total : 0.0f);
+        finish.add("PerfectMovesPercentage", total > 0.0f ? scoring->goodMoves(id) / total : 0.0f);
         send(finish);
         const QK_GameManager* game = QK_GameManager::getptr();
         const QK_SongDatabaseEntry* entry = game ? game->getCurrentSongEntry() : nullptr;
         const QK_SongDescTemplate* song = entry ? entry->getDescriptor() : nullptr;
-        PlayerTrackingEvent title(song ? song->m_title : String8());
-        title.m_templateStat = 1;
-        title.add(String8("NumStars"), s32(stars(player)));
-        title.add(String8("AllGoldMoves"), s32(allGold ? 1 : 0));
-        title.add(String8("NumPlayers"), s32(1));
+        SweatRecord title(song ? song->m_title : String8());
+        title.event.m_templateStat = 1;
+        title.add("NumStars", s32(stars(player)));
+        title.add("AllGoldMoves", s32(allGold ? 1 : 0));
+        title.add("NumPlayers", s32(1));
         send(title);
     }
     else if ((playerCount == 2 || playerCount == 4) && players.size() >= playerCount)
@@ -106,10 +136,10 @@ void QK_GSS_Sweat_Recap::sendTrackingEvents(u32 playerCount, const vector<QK_Pla
             fewest = std::min(fewest, stars(players[i]));
             allChaining = allChaining && scoring && slot(players[i]) && scoring->doingCombo(u32(players[i].m_playerId));
         }
-        PlayerTrackingEvent group(String8(playerCount == 2 ? "DuoSongModeFinish" : "QuatroSongModeFinish"));
-        group.add(String8("NumStars"), s32(fewest));
+        SweatRecord group(String8(playerCount == 2 ? "DuoSongModeFinish" : "QuatroSongModeFinish"));
+        group.add("NumStars", s32(fewest));
         if (playerCount == 4)
-            group.add(String8("LastMovePerfect"), s32(allChaining ? 1 : 0));
+            group.add("LastMovePerfect", s32(allChaining ? 1 : 0));
         send(group);
     }
     const QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
@@ -117,10 +147,10 @@ void QK_GSS_Sweat_Recap::sendTrackingEvents(u32 playerCount, const vector<QK_Pla
     {
         const QK_Player& player = players[0];
         const bool known = scoring && slot(player);
-        PlayerTrackingEvent workout(String8("SweatModeFinish"));
-        workout.add(String8("NumClasses"), s32(1));
-        workout.add(String8("WorkoutTime"), known ? f32(scoring->timeInSweatMode(u32(player.m_playerId))) : 0.0f);
-        workout.add(String8("Kcals"), known ? scoring->calsInSweatMode(u32(player.m_playerId)) : 0.0f);
+        SweatRecord workout(String8("SweatModeFinish"));
+        workout.add("NumClasses", s32(1));
+        workout.add("WorkoutTime", known ? f32(scoring->timeInSweatMode(u32(player.m_playerId))) : 0.0f);
+        workout.add("Kcals", known ? scoring->calsInSweatMode(u32(player.m_playerId)) : 0.0f);
         send(workout);
     }
 }

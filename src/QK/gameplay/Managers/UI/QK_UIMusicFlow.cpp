@@ -156,6 +156,15 @@ s32 QK_UIMusicFlow::findBlockPlayingAt(u32 _absoluteBeat) const
     return -1;
 }
 
+bool QK_UIMusicFlow::hasQueuedMusic() const
+{
+    const u32 beat = static_cast<u32>(currentAbsoluteBeat());
+    for (const ActiveBlock& block : m_activeBlocks)
+        if (block.m_absoluteEnd > block.m_absoluteStart && block.m_absoluteEnd > beat)
+            return true;
+    return false;
+}
+
 void QK_UIMusicFlow::update()
 {
     removeUnusedBlocks();

@@ -47,6 +47,9 @@ public:
     // Index into m_activeBlocks of the first block with start < beat <= end,
     // or -1.
     s32 findBlockPlayingAt(u32 _absoluteBeat) const;
+    // True while a tracked block still has beats to play after the current
+    // beat (silence and finished blocks queue nothing).
+    bool hasQueuedMusic() const;
 
     MusicScoreType m_score;
     u32 m_lastBrickAbsoluteStart = 0;

@@ -198,7 +198,10 @@ void QK_UIPage_Sweat_Recap::refreshInfo()
 
     boxes.clear();
     getNamedTextBoxes("displayTime", boxes);
-    setSweatRecapText(boxes, QK_UIWidgetGroupHUD_SweatTimer::timeText(sweat ? sweat->getSweatTime() : 0.0f));
+    const String8 time = QK_UIWidgetGroupHUD_SweatTimer::timeText(sweat ? sweat->getSweatTime() : 0.0f);
+    setSweatRecapText(boxes, time);
+    QAN_LOG_INFO("workout recap page: %.2f kcal, \"%s\", \"%s\", %s", f64(sweat ? sweat->getEnergyTotal(PLAYER_0) : 0.0f),
+                 text, next.cStr(), time.cStr());
 }
 
 void QK_UIPage_Sweat_Recap::activateStartButton(int enable)

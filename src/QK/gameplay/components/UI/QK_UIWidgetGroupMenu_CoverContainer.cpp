@@ -1,6 +1,7 @@
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverContainer.h"
 
 #include "QK/gameplay/components/UI/QK_UIPage_CVF_Base.h"
+#include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
 #include "engine/actors/Actor.h"
@@ -54,12 +55,19 @@ void QK_UIWidgetGroupMenu_CoverContainer::updateBonusMojoState()
 void QK_UIWidgetGroupMenu_CoverContainer::changeState(EWidgetStateID id)
 {
     const EWidgetStateID from = m_currentState ? m_currentState->m_ID : ST_Enabled;
+    if (m_currentState && from != id && GetActor())
+        QAN_LOG_VERBOSE("cover container '%s': state %u to %u", GetActor()->getUserFriendly().cStr(), u32(from), u32(id));
     if (id == ST_Highlighted && (!m_currentState || from == ST_Focused))
     {
         bool anyOver = false;
         for (const QK_UIElementRegistered& element : m_registeredElements)
             if (QK_UIWidgetGroupMenu* child = childWidget(element))
             {
+                // A child's elements may be ready before the container binds it
+                // and before the carousel binds the container to its page, so
+                // the page may not know the child yet; it must, for the press
+                // and release of the focused child to reach it.
+                child->getParentPage();
                 child->setCursorActivation(CursorAllPlayersAndDRC);
                 if (child->hasCursorOver(0))
                 {
@@ -68,11 +76,14 @@ void QK_UIWidgetGroupMenu_CoverContainer::changeState(EWidgetStateID id)
                     anyOver = true;
                 }
             }
-        if (!anyOver && !m_registeredElements.empty())
-            if (QK_UIWidgetGroupMenu* first = childWidget(m_registeredElements[0]))
+        // The first child that is a button: the container's own elements
+        // (its frame, its label) may come before its buttons.
+        for (u32 i = 0; !anyOver && i < m_registeredElements.size(); ++i)
+            if (QK_UIWidgetGroupMenu* first = childWidget(m_registeredElements[i]))
             {
                 first->gainFocus(0);
-                onChildOver(m_registeredElements[0].m_element);
+                onChildOver(m_registeredElements[i].m_element);
+                anyOver = true;
             }
     }
     else if (id == ST_Enabled && from == ST_Highlighted)

@@ -1,0 +1,85 @@
+#!/bin/bash
+# The workout reached from the menus in the real qk program, on the default
+# data with the carousel's covers in the game configuration and the workout's
+# home cover (world/ui/sweat/cover_home_workout.act, a cover container
+# holding the workout button) in the place of the home cover right of the
+# recommended song: the remote leaves the title for the song selection, the
+# D-pad walks right onto that cover, which takes the highlight and hands the
+# focus to its button; 2 presses the button, which leads to the workout's
+# programme page.
+#   - the log goes: the song selection, the D-pad focus on the cover, the
+#     workout module current, the programme screen;
+#   - frames LIT (the home cover lit with its button) and PROGRAMME (the
+#     programme page's choices) match the reference pictures;
+#   - the workout's menu music (587 Hz beats) is heard once the button is
+#     lit, and not in the seconds of song selection before it;
+#   - two runs give the same digests and frames.
+#
+set -u
+QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DATACOOK=$4 DEFAULT_DATA=$5 GAMECONFIG=$6 COVERS=$7 GOLDEN=$8 WORK=$9
+KEEP=${10:-}
+FRAMES=760 LIT=480 PROGRAMME=740
+
+. "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
+
+rm -rf "$WORK"
+mkdir -p "$WORK"
+sed 's#^cover 16 .*#cover 16 world/ui/sweat/cover_home_workout.act#' "$COVERS" > "$WORK/covers.txt"
+grep -q '^cover 16 world/ui/sweat/cover_home_workout.act$' "$WORK/covers.txt" || fail "no home cover to replace"
+covers_data "$DEFAULT_DATA" "$GAMECONFIG" "$WORK/covers.txt" "$WORK/build"
+disc_as_run "$WORK/build/dd" "$WORK/disc"
+
+# A leaves the strap, 2 leaves the title; the song selection takes the
+# D-pad from about frame 360: RIGHT onto the workout's cover, which lights
+# after its dwell and focuses its button; 2 presses the button.
+{
+  printf '%s\n' 'rate 200 60' 'frame 0: remote 0 connect; remote 0 battery 4; remote 0 accel 0 -1 0' \
+    'frame 100: remote 0 press A' 'frame 102: remote 0 release A' 'frame 300: remote 0 tap 2'
+  printf 'frame %s: remote 0 tap %s\n' 430 RIGHT 500 2
+  printf 'end %s\n' $FRAMES
+} > "$WORK/keys.txt"
+"$REMOTE_SCRIPT" "$WORK/keys.txt" "$WORK/keys.qkrr" > /dev/null || fail "qk_remote_script"
+
+run() { # NAME
+  mkdir -p "$WORK/save_$1" "$WORK/frames_$1"
+  "$QK" --nologos --no-help-screens --data "$WORK/disc/data" --save-dir "$WORK/save_$1" --headless \
+    --frames $FRAMES --replay "$WORK/keys.qkrr" --verbose --digest-every 20 --screenshot-every 20 \
+    "$WORK/frames_$1" --audio-out "$WORK/$1.wav" > "$WORK/$1.log" 2>&1
+}
+runs_in_parallel one two
+
+steps=("flow: screen Main_Coverflow activated"
+       "page 'UI_PageCoverflow': D-pad focus on 'ui_widget_cover@15'"
+       "widget 'workout@"
+       "menu music: 'music_sweat'"
+       "widget 'workout@"
+       "MOUSE_UP"
+       "modules: current module GP_Sweat"
+       "flow: screen Sweat_Program activated")
+missing=$(in_order "$WORK/one.log" "${steps[@]}") ||
+  fail "the log misses '$missing' in its place (log: $WORK/one.log)"
+
+# The mix: the workout's 587 Hz beats once the button is lit (frame 448,
+# 7.47 s), not in the song selection's seconds before (the title's 660 Hz
+# and the recommended song's 880 Hz beats then).
+band() { # FROM_SECONDS: RMS of the 587 Hz band over 1.4 s
+  sox "$WORK/one.wav" -n trim "$1" 1.4 sinc -a 120 -t 15 577-597 stat 2>&1 | awk '/RMS +amplitude/ { print $3 }'
+}
+before=$(band 6.0) lit=$(band 8.0) programme=$(band 10.5)
+awk -v b="$before" -v l="$lit" -v p="$programme" 'BEGIN { exit !(l > 0.05 && p > 0.05 && l > 5 * b) }' ||
+  fail "the workout's music is not heard (587 Hz band: before $before, lit $lit, programme $programme)"
+
+digests() { grep '^digest' "$1"; }
+[ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
+same_frames "$WORK/frames_one" "$WORK/frames_two"
+
+for f in $LIT $PROGRAMME; do
+  png=$WORK/frames_one/frame_$(printf %06d $f).png
+  if [ -n "$KEEP" ]; then
+    cp "$png" "$GOLDEN/fitnessmenu_$(printf %06d $f).png"
+  else
+    matches_reference "$png" "$GOLDEN/fitnessmenu_$(printf %06d $f).png" ||
+      fail "frame $f differs from $GOLDEN/fitnessmenu_$(printf %06d $f).png"
+  fi
+done
+echo "fitness menu: the workout's home cover lit its button, whose press led to the programme with the workout's music; two runs alike"
