@@ -98,3 +98,4 @@ qk_fuzz_target(cached_catalog ${CMAKE_CURRENT_LIST_DIR}/CachedCatalogFuzz.cpp qa
 qk_fuzz_target(content_manifest ${CMAKE_CURRENT_LIST_DIR}/ContentManifestFuzz.cpp qk_platform_cnt)
 qk_fuzz_target(gvx_records ${CMAKE_CURRENT_LIST_DIR}/GvxRecordsFuzz.cpp qan_appframework)
 qk_fuzz_target(shop_reply ${CMAKE_CURRENT_LIST_DIR}/ShopReplyFuzz.cpp qk_platform_ec)
+qk_fuzz_target(dlc_descriptor ${CMAKE_CURRENT_LIST_DIR}/DlcDescriptorFuzz.cpp qan_appframework)
