@@ -9,7 +9,7 @@ OUTDIR becomes what the local online server's shop serves (--shop-catalog):
       dlcdescriptor.ckd          the pack's songs and their edition (big-endian:
                                  "QKLC", 1, edition, count, then each name as a
                                  u32 length and its characters)
-      secure_fat.gf, <b>_WII.ipk the pack's bundle of cooked files and the file
+      secure_fat.gf, <b>_wii.ipk the pack's bundle of cooked files and the file
                                  table that names it (made by bundlepack)
       catalog.cat                every song of the title up to this content:
                                  the count, then title, artist and packed
@@ -26,7 +26,7 @@ The description, one statement a line ('#' starts a comment):
     song NAME                 a song of the pack (letters, digits, '_', '-')
     files DIR                 a data root of cooked files packed as its bundle
                               (relative to --root)
-    bundle NAME               the bundle's name (default "dlc<I>")
+    bundle NAME               the bundle's name (default "dlc<I>"), lower-cased
     sell ITEM PRICE           the set that sells it: item id and points
     attr NAME VALUE...        an attribute of the set (the value is the rest
                               of the line)
@@ -156,7 +156,9 @@ def build(args):
             files = os.path.join(args.root, content["files"])
             if not os.path.isdir(files):
                 raise Fail("content %d: no directory %s" % (content["index"], files))
-            bundle = os.path.join(root, content["bundle"] + "_WII.ipk")
+            # The engine's paths are lower case and a content's files are
+            # looked up by exactly those names.
+            bundle = os.path.join(root, content["bundle"].lower() + "_wii.ipk")
             for step in (["pack", files, bundle], ["fat", os.path.join(root, "secure_fat.gf"), bundle]):
                 done = subprocess.run([args.bundlepack] + step, stdout=subprocess.DEVNULL)
                 if done.returncode != 0:

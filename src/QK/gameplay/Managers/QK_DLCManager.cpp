@@ -2,6 +2,7 @@
 
 #include "QK/gameplay/Managers/QK_DLCDescriptor.h"
 #include "QK/gameplay/Managers/QK_SongDatabase.h"
+#include "core/Log.h"
 #include "core/file/Path.h"
 #include "core/memory/Memory.h"
 #include "core/system/csAutoLock.h"
@@ -101,14 +102,16 @@ void QK_DLCManager::installDlc(const QK_DLCDescriptor& descriptor)
 {
     QK_SongDatabase* songs = QK_SongDatabase::getptr();
     for (const String8& name : descriptor.m_songNames)
-        songs->spawnDlc(name, descriptor.m_qkVersion);
+        if (songs->spawnDlc(name, descriptor.m_qkVersion))
+            QAN_LOG_INFO("downloaded songs: %s of edition %d installed", name.cStr(), descriptor.m_qkVersion);
 }
 
 void QK_DLCManager::uninstallDlc(const QK_DLCDescriptor& descriptor)
 {
     QK_SongDatabase* songs = QK_SongDatabase::getptr();
     for (const String8& name : descriptor.m_songNames)
-        songs->unspawnDlc(name, descriptor.m_qkVersion);
+        if (songs->unspawnDlc(name, descriptor.m_qkVersion))
+            QAN_LOG_INFO("downloaded songs: %s of edition %d removed", name.cStr(), descriptor.m_qkVersion);
 }
 
 void QK_DLCManager::update()
