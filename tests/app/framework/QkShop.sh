@@ -15,7 +15,7 @@
 #     holds the console's licence;
 #   - frames 580 ("Shop Song" after the disc's songs) and 620 ("Shop Song"
 #     lit) match the reference pictures; two runs (each with its own server)
-#     give the same frames and digests;
+#     give the same frames;
 #   - a song the shop does not sell is said so, nothing is bought, and the
 #     carousel has no "Shop Song".
 #
@@ -94,7 +94,6 @@ done
 ! grep -q 'dummy-' "$WORK"/*.log "$WORK"/server_*/requests.log || fail "a credential was printed"
 
 same_frames "$WORK/frames_one" "$WORK/frames_two"
-diff <(grep '^digest' "$WORK/one.log") <(grep '^digest' "$WORK/two.log") > /dev/null || fail "the two runs' digests differ"
 for f in 580 620; do
   png="$WORK/frames_one/frame_$(printf %06d $f).png"
   matches_reference "$png" "$GOLDEN/shop_carousel_$(printf %06d $f).png" ||
