@@ -17,7 +17,8 @@
 #     lit) match the reference pictures; two runs (each with its own server)
 #     give the same frames;
 #   - a song the shop does not sell is said so, nothing is bought, and the
-#     carousel has no "Shop Song".
+#     carousel has no "Shop Song";
+#   - dlcpack refuses a description whose song name could leave its folder.
 #
 # usage: QkShop.sh QK BUNDLEPACK REMOTE_SCRIPT DATACOOK SERVER_SCRIPT DEFAULT_DATA DEFAULT_SHOP GAMECONFIG COVERS
 #                  GOLDEN WORKDIR [KEEP]
@@ -29,6 +30,13 @@ FRAMES=640
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
 covers_data "$DEFAULT_DATA" "$GAMECONFIG" "$COVERS" "$WORK"
+
+# dlcpack refuses a song name that could leave its folder, and writes nothing.
+DLCPACK="$(dirname "${BASH_SOURCE[0]}")/../../../tools/dlcpack/dlcpack.py"
+printf 'title 0001000573514b45\ncontent 1\n  song ../x\n' > "$WORK/bad_shop.txt"
+! python3 "$DLCPACK" --bundlepack "$BUNDLEPACK" "$WORK/bad_shop.txt" "$WORK/bad_shop" 2> "$WORK/bad_shop.err" ||
+  fail "dlcpack took the song name ../x"
+grep -q "not letters, digits" "$WORK/bad_shop.err" && [ ! -e "$WORK/bad_shop" ] || fail "dlcpack's refusal: $(cat "$WORK/bad_shop.err")"
 disc_as_run "$WORK/dd" "$WORK/disc"
 printf 'SQKEQK\n' > "$WORK/disc/data/disc_id.txt"
 pids=()
