@@ -99,3 +99,4 @@ qk_fuzz_target(content_manifest ${CMAKE_CURRENT_LIST_DIR}/ContentManifestFuzz.cp
 qk_fuzz_target(gvx_records ${CMAKE_CURRENT_LIST_DIR}/GvxRecordsFuzz.cpp qan_appframework)
 qk_fuzz_target(shop_reply ${CMAKE_CURRENT_LIST_DIR}/ShopReplyFuzz.cpp qk_platform_ec)
 qk_fuzz_target(autodance_records ${CMAKE_CURRENT_LIST_DIR}/AutodanceRecordsFuzz.cpp qan_appframework)
+qk_fuzz_target(dlc_descriptor ${CMAKE_CURRENT_LIST_DIR}/DlcDescriptorFuzz.cpp qan_appframework)

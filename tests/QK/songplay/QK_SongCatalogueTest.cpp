@@ -600,6 +600,7 @@ public:
         return s_data;
     }
     std::string root() const { return m_data.path() + "/"; }
+    const QANTest::TempDirectory& dir() const { return m_data; }
     bool ok = true;
 
 private:
@@ -734,4 +735,134 @@ TEST_F(SongPacks, APackSpawnsOnceJoinsAsAPackAndLeavesWithItsActor)
     for (int i = 0; i < 8 && !pack("PackSong"); ++i)
         frame();
     EXPECT_NE(pack("PackSong"), nullptr);
+}
+
+// The game's downloaded-song manager on the same database: content roots are
+// folders of the data root, each with its descriptor file.
+#include "QK/gameplay/Managers/QK_DLCDescriptor.h"
+#include "QK/gameplay/Managers/QK_DLCManager.h"
+
+namespace
+{
+
+std::vector<u8> packDescriptor(u32 version, std::initializer_list<const char*> names)
+{
+    QK_DLCDescriptor descriptor;
+    descriptor.m_qkVersion = 5;
+    for (const char* name : names)
+        descriptor.m_songNames.push_back(String8(name));
+    ArchiveMemory archive;
+    descriptor.serialize(archive);
+    std::vector<u8> bytes(archive.getData(), archive.getData() + archive.getSize());
+    bytes[7] = static_cast<u8>(version);
+    return bytes;
+}
+
+class SongPackManager : public SongPacks
+{
+protected:
+    void SetUp() override
+    {
+        SongPacks::SetUp();
+        PackData::get().dir().write("packs/one/dlcdescriptor.ckd", packDescriptor(1, {"PackSong"}));
+        PackData::get().dir().write("packs/v2/dlcdescriptor.ckd", packDescriptor(2, {"PackSong"}));
+        PackData::get().dir().write("packs/hostile/dlcdescriptor.ckd", packDescriptor(1, {"PackSong", "../x"}));
+    }
+    void step()
+    {
+        m_manager.update();
+        frame();
+    }
+    // Frames until the pack's song registers (or not).
+    QK_SongDatabaseEntry* settle()
+    {
+        for (int i = 0; i < 8 && !pack("PackSong"); ++i)
+            step();
+        return pack("PackSong");
+    }
+    DLCEnumerationObserver& observer() { return *m_manager.getObserver(); }
+
+    QK_DLCManager m_manager;
+    const Path m_one{"packs/one"};
+};
+
+} // namespace
+
+TEST_F(SongPackManager, APackReportedTwiceInstallsOnceAndBadPacksNever)
+{
+    for (const char* root : {"packs/missing", "packs/v2", "packs/hostile"})
+        observer().onAddDlc(Path(root));
+    EXPECT_FALSE(m_manager.isBusy()) << "packs without a usable descriptor are not remembered";
+    observer().onAddDlc(m_one);
+    observer().onAddDlc(m_one);
+    EXPECT_TRUE(m_manager.isBusy());
+    ASSERT_NE(settle(), nullptr);
+    EXPECT_FALSE(m_manager.isBusy());
+    EXPECT_EQ(m_manager.getInstalledCount(), 1u);
+    EXPECT_EQ(db().getDlcActorCount(), 1u) << "one song spawned once";
+    ASSERT_NE(m_manager.getInstalled(m_one), nullptr);
+    EXPECT_EQ(m_manager.getInstalled(m_one)->m_qkVersion, 5);
+
+    // A second catch-up of an installed root spawns nothing more.
+    observer().onAddDlc(m_one);
+    step();
+    EXPECT_EQ(m_manager.getInstalledCount(), 1u);
+    EXPECT_EQ(db().getDlcActorCount(), 1u);
+
+    // A removal of a root never installed changes nothing; its own removal
+    // takes the song out.
+    observer().onRemoveDlc(Path("packs/missing"));
+    step();
+    EXPECT_NE(pack("PackSong"), nullptr);
+    observer().onRemoveDlc(m_one);
+    step();
+    step();
+    EXPECT_EQ(pack("PackSong"), nullptr);
+    EXPECT_EQ(m_manager.getInstalledCount(), 0u);
+}
+
+TEST_F(SongPackManager, ARemovalWhileTheAddWaitsCancelsIt)
+{
+    observer().onAddDlc(m_one);
+    observer().onRemoveDlc(m_one);
+    for (int i = 0; i < 4; ++i)
+        step();
+    EXPECT_FALSE(m_manager.isBusy());
+    EXPECT_EQ(m_manager.getInstalledCount(), 0u);
+    EXPECT_EQ(db().getDlcActorCount(), 0u) << "the pack's files are gone: nothing may be spawned";
+    EXPECT_EQ(pack("PackSong"), nullptr);
+}
+
+TEST_F(SongPackManager, RemovedAndAddedBetweenFramesIsUninstalledThenInstalled)
+{
+    observer().onAddDlc(m_one);
+    QK_SongDatabaseEntry* first = settle();
+    ASSERT_NE(first, nullptr);
+    const ObjectRef firstActor = first->m_dlcActor->getRef();
+    observer().onRemoveDlc(m_one);
+    observer().onAddDlc(m_one);
+    step();
+    EXPECT_EQ(firstActor.getObject(), nullptr) << "the old song left";
+    EXPECT_TRUE(m_manager.isBusy()) << "the new one waits for the next frame";
+    QK_SongDatabaseEntry* again = settle();
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again->m_dlcActor->getRef(), firstActor);
+    EXPECT_EQ(db().getDlcActorCount(), 1u);
+    EXPECT_FALSE(m_manager.isBusy());
+}
+
+TEST_F(SongPackManager, NothingInstallsBeforeTheSongDatabaseHasStarted)
+{
+    QK_SongDatabase::destroy();
+    observer().onAddDlc(m_one);
+    for (int i = 0; i < 3; ++i)
+        m_manager.update();
+    EXPECT_TRUE(m_manager.isBusy());
+    EXPECT_EQ(m_manager.getInstalledCount(), 0u);
+    QK_SongDatabase::create();
+    m_manager.update();
+    EXPECT_EQ(m_manager.getInstalledCount(), 0u) << "created, not started";
+    db().init(Path("songs/db.isc"), 5);
+    EXPECT_NE(settle(), nullptr);
+    EXPECT_EQ(m_manager.getInstalledCount(), 1u);
 }

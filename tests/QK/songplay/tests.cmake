@@ -5,6 +5,7 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/QK_GameplayScoreTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_SongListModesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_SongCatalogueTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_DLCDescriptorTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_SongDataTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_SongScreensTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_GS_HUDTest.cpp

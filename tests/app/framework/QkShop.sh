@@ -1,59 +1,113 @@
 #!/bin/bash
 # A song bought and downloaded by the real qk program through the game's shop
 # connection (--shop-buy) against the project's local online server's song
-# shop (HTTPS on 127.0.0.1, a throwaway CA). One purchase only: each request
-# to the server is slow under load. Disc code SQKE: shop title
-# 00010005/73514b45.
-#   - the log tells the purchase asked, its price and the balance, and its end
-#     as bought with the balance fallen by the price;
-#   - internal memory holds the song's files, byte for byte the server's, and
-#     the server's state the console's licence;
-#   - a song the shop does not sell is said so, and nothing is bought.
+# shop (HTTPS on 127.0.0.1, a throwaway CA), serving the default song shop
+# that dlcpack builds (build/default_shop: content 1 holds the shop song's
+# bundle, file table, descriptor and catalogue). Disc code SQKE: shop title
+# 00010005/73514b45. The remote then leaves the title for the song
+# selection and turns the carousel (RIGHT x 4 through the home group to the
+# disc's songs, then once more).
+#   - the log tells the purchase asked, its price and the balance, its end
+#     as bought with the balance fallen by the price, and the downloaded
+#     song installed;
+#   - internal memory holds the content, every file byte for byte the
+#     server's, and its manifest the one dlcpack wrote; the server's state
+#     holds the console's licence;
+#   - frames 580 ("Shop Song" after the disc's songs) and 620 ("Shop Song"
+#     lit) match the reference pictures; two runs (each with its own server)
+#     give the same frames;
+#   - a song the shop does not sell is said so, nothing is bought, and the
+#     carousel has no "Shop Song";
+#   - dlcpack refuses a description whose song name could leave its folder.
 #
-# usage: QkShop.sh QK BUNDLEPACK SERVER_SCRIPT DEFAULT_DATA WORKDIR
+# usage: QkShop.sh QK BUNDLEPACK REMOTE_SCRIPT DATACOOK SERVER_SCRIPT DEFAULT_DATA DEFAULT_SHOP GAMECONFIG COVERS
+#                  GOLDEN WORKDIR [KEEP]
 set -u
-QK=$1 BUNDLEPACK=$2 SERVER=$3 DEFAULT_DATA=$4 WORK=$5
+QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DATACOOK=$4 SERVER=$5 DEFAULT_DATA=$6 DEFAULT_SHOP=$7 GAMECONFIG=$8 COVERS=$9
+GOLDEN=${10} WORK=${11} KEEP=${12:-}
+FRAMES=640
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
-disc_with_save "$DEFAULT_DATA" "$WORK"
-printf 'SQKEQK\n' > "$WORK/data/disc_id.txt"
+covers_data "$DEFAULT_DATA" "$GAMECONFIG" "$COVERS" "$WORK"
+
+# dlcpack refuses a song name that could leave its folder, and writes nothing.
+DLCPACK="$(dirname "${BASH_SOURCE[0]}")/../../../tools/dlcpack/dlcpack.py"
+printf 'title 0001000573514b45\ncontent 1\n  song ../x\n' > "$WORK/bad_shop.txt"
+! python3 "$DLCPACK" --bundlepack "$BUNDLEPACK" "$WORK/bad_shop.txt" "$WORK/bad_shop" 2> "$WORK/bad_shop.err" ||
+  fail "dlcpack took the song name ../x"
+grep -q "not letters, digits" "$WORK/bad_shop.err" && [ ! -e "$WORK/bad_shop" ] || fail "dlcpack's refusal: $(cat "$WORK/bad_shop.err")"
+disc_as_run "$WORK/dd" "$WORK/disc"
+printf 'SQKEQK\n' > "$WORK/disc/data/disc_id.txt"
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done' EXIT
 
-# The catalogue: the title's base content 0 and one song of content 1.
-CAT="$WORK/catalog"
-mkdir -p "$CAT/content/0/menu" "$CAT/content/1/menu"
-printf '{"title": "0001000573514b45", "balance": 1000, "sets": [{"item": 11, "price": 200, "pricing": true, "contents": [1], "attributes": [["name", "ShopSong"], ["artist", "Band"]]}]}\n' \
-  > "$CAT/catalog.json"
-head -c 3000 /dev/urandom > "$CAT/content/0/song.bin"
-head -c 40000 /dev/urandom > "$CAT/content/1/song.bin"
-printf 'cover 0\n' > "$CAT/content/0/menu/cover.txt"
-printf 'cover 1\n' > "$CAT/content/1/menu/cover.txt"
+{
+  printf '%s\n' 'rate 200 60' 'frame 0: remote 0 connect; remote 0 battery 4; remote 0 accel 0 -1 0' \
+    'frame 100: remote 0 press A' 'frame 102: remote 0 release A' 'frame 300: remote 0 tap 2'
+  printf 'frame %s: remote 0 tap RIGHT\n' 430 460 520 560 600
+  printf 'end %s\n' $FRAMES
+} > "$WORK/keys.txt"
+"$REMOTE_SCRIPT" "$WORK/keys.txt" "$WORK/keys.qkrr" > /dev/null || fail "qk_remote_script"
 
-start_online_server "$SERVER" "$WORK" server account_user=console-qk account_password=dummy-account-pw \
-  request_user=qk-requests request_password=dummy-request-pw -- --shop-catalog "$CAT" --shop-state "$WORK/state.json"
-printf 'shop_url=https://127.0.0.1:%s/\n' "$PORT" >> "$WORK/server/online.cfg"
-
+# Each run has a server of its own (started here, so that the exit stops
+# them all) and a fresh save.
+for name in one two missing; do
+  cp -r "$DEFAULT_SHOP" "$WORK/catalog_$name" || fail "no default shop"
+  start_online_server "$SERVER" "$WORK" "server_$name" account_user=console-qk account_password=dummy-account-pw \
+    request_user=qk-requests request_password=dummy-request-pw -- --shop-catalog "$WORK/catalog_$name" \
+    --shop-state "$WORK/state_$name.json"
+  printf 'shop_url=https://127.0.0.1:%s/\n' "$PORT" >> "$WORK/server_$name/online.cfg"
+done
 run() { # NAME SONG
-  QK_HTTP_CA_FILE="$WORK/server/ca/ca.pem" timeout -s KILL 400 "$QK" --nologos --data "$WORK/data" \
-    --save-dir "$WORK/save" --headless --frames "${QK_SHOP_FRAMES:-600}" --online-config "$WORK/server/online.cfg" \
-    --shop-buy "$2@30" > "$WORK/$1.log" 2>&1 || fail "$1: qk exited $? (log: $WORK/$1.log)"
+  mkdir -p "$WORK/save_$1" "$WORK/frames_$1"
+  QK_HTTP_CA_FILE="$WORK/server_$1/ca/ca.pem" timeout -s KILL 600 "$QK" --nologos --data "$WORK/disc/data" \
+    --save-dir "$WORK/save_$1" --headless --frames $FRAMES --online-config "$WORK/server_$1/online.cfg" \
+    --replay "$WORK/keys.qkrr" --verbose --digest-every 20 --screenshot-every 10 "$WORK/frames_$1" \
+    --shop-buy "$2@30" > "$WORK/$1.log" 2>&1
 }
+run one ShopSong & pid_one=$!
+run two ShopSong & pid_two=$!
+run missing NoSuchSong & pid_missing=$!
+for name in one two missing; do
+  pid=pid_$name
+  wait ${!pid} || fail "qk exited on the run '$name' (log: $WORK/$name.log)"
+done
 
-run missing NoSuchSong
 grep -q '^qk: shop has no song NoSuchSong among 1 at frame [0-9]*$' "$WORK/missing.log" ||
   fail "missing: the shop's answer was not logged (log: $WORK/missing.log)"
+! grep -q 'downloaded songs:' "$WORK/missing.log" || fail "missing: a song was installed"
+[ ! -e "$WORK/save_missing/nand/title/00010005/73514b45/content/00000001" ] || fail "missing: a content was installed"
 
-run bought ShopSong
-grep -q '^qk: shop connection asked at frame 30$' "$WORK/bought.log" || fail "bought: no connection asked at frame 30"
-grep -q '^qk: shop buys ShopSong (pack 0 of 1, 200 points of 1000) at frame [0-9]*$' "$WORK/bought.log" ||
-  fail "bought: the purchase was not asked (log: $WORK/bought.log)"
-grep -q '^qk: shop purchase of ShopSong ended at frame [0-9]*: bought, balance 800$' "$WORK/bought.log" ||
-  fail "bought: the purchase did not end bought with 800 points left (log: $WORK/bought.log)"
-SONG="$WORK/save/nand/title/00010005/73514b45/content/00000001"
-cmp "$CAT/content/1/song.bin" "$SONG/song.bin" || fail "the song's sound file differs from the server's"
-cmp "$CAT/content/1/menu/cover.txt" "$SONG/menu/cover.txt" || fail "the song's cover differs from the server's"
-grep -q '"licences": \[11\]' "$WORK/state.json" || fail "the server holds no licence for the song"
-! grep -q 'dummy-' "$WORK/missing.log" "$WORK/bought.log" "$WORK/server/requests.log" || fail "a credential was printed"
+for name in one two; do
+  log="$WORK/$name.log"
+  in_order "$log" 'qk: shop connection asked at frame 30' \
+    'qk: shop buys ShopSong (pack 0 of 1, 200 points of 1000) at frame ' \
+    'downloaded songs: ShopSong of edition 5 installed' \
+    'flow: screen Main_Coverflow activated' || fail "$name: the purchase's steps (log: $log)"
+  grep -q '^qk: shop purchase of ShopSong ended at frame [0-9]*: bought, balance 800$' "$log" ||
+    fail "$name: the purchase did not end bought with 800 points left (log: $log)"
+  SONG="$WORK/save_$name/nand/title/00010005/73514b45/content/00000001"
+  server="$WORK/catalog_$name/content/1"
+  count=0
+  while IFS= read -r -d '' file; do
+    cmp -s "$file" "$SONG/${file#"$server"/}" || fail "$name: ${file#"$server"/} differs from the server's"
+    count=$((count + 1))
+  done < <(find "$server" -type f -print0)
+  [ "$count" -eq 4 ] || fail "$name: the content has $count files, not 4"
+  [ "$(find "$SONG" -type f | wc -l)" -eq 4 ] || fail "$name: the installed content holds other files"
+  cmp -s "$WORK/catalog_$name/content/1.manifest" "$SONG.manifest" || fail "$name: the manifest differs from dlcpack's"
+  grep -q '"licences": \[11\]' "$WORK/state_$name.json" || fail "$name: the server holds no licence for the song"
+done
+! grep -q 'dummy-' "$WORK"/*.log "$WORK"/server_*/requests.log || fail "a credential was printed"
+
+same_frames "$WORK/frames_one" "$WORK/frames_two"
+for f in 580 620; do
+  png="$WORK/frames_one/frame_$(printf %06d $f).png"
+  matches_reference "$png" "$GOLDEN/shop_carousel_$(printf %06d $f).png" ||
+    fail "frame $f does not match its reference (${KEEP:+$png})"
+done
+# Without the purchase the song is not there: the same frame differs.
+! matches_reference "$WORK/frames_missing/frame_000620.png" "$GOLDEN/shop_carousel_000620.png" ||
+  fail "the carousel shows the shop song without a purchase"
 echo "shop: OK"

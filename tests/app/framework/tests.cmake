@@ -772,10 +772,15 @@ add_test(NAME QkProgram.ExtrasFromTheSongSelection
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_extras)
 set_tests_properties(QkProgram.ExtrasFromTheSongSelection PROPERTIES TIMEOUT 900)
 # A song bought and downloaded through the game's shop connection against the
-# local server's song shop.
+# local server serving the default song shop: its content installed byte for
+# byte, the song in the song selection's carousel (two reference frames),
+# two runs alike; a song the shop does not sell is not bought.
 add_test(NAME QkProgram.ShopBuysASong
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkShop.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
-                 ${PROJECT_SOURCE_DIR}/tools/onlineserver/qk_online_server.py ${QK_DEFAULT_DATA}
+                 $<TARGET_FILE:qk_remote_script> $<TARGET_FILE:datacook>
+                 ${PROJECT_SOURCE_DIR}/tools/onlineserver/qk_online_server.py ${QK_DEFAULT_DATA} ${QK_DEFAULT_SHOP}
+                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/gameconfig.tpl.txt
+                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/covers/carousel_covers.txt ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_shop)
 set_tests_properties(QkProgram.ShopBuysASong PROPERTIES TIMEOUT 600)
 # The workout reached from the song selection in qk: the workout's home cover

@@ -52,7 +52,7 @@ TEST_F(ShopCatalog, ASetsAttributesFillItsItem)
     const ECContentCatalogInfo full =
         set({{"name", "Song"},         {"artist", "Band"},      {"duration", "70000"},  {"soloduo", "duo"},
              {"longdesc", "English"},  {"descr_de", "Deutsch"}, {"NewSince", "2026-11-01Z00"},
-             {"thumbnail", "https://shop.example/c.png"},       {"videopreview", "http://shop.example/v.webm"},
+             {"thumbnail", "  https://shop.example/c.png "},   {"videopreview", "http://shop.example/v.webm"},
              {"avatarpreview", "https://elsewhere.example/a.png"}, {"avatarcount", "3"}, {"difficulty", "2"},
              {"sweat", "4"},           {"featured", "1"},       {"popular", "9x"},      {"news", "1"},
              {"TitleVersion", "12"},   {"prio_en", "5"},        {"dlc_type", "1"},      {"dlc_flags", "258"},
@@ -65,7 +65,7 @@ TEST_F(ShopCatalog, ASetsAttributesFillItsItem)
     EXPECT_EQ(item.soloduo, 2);
     EXPECT_EQ(item.desc, "English");
     EXPECT_EQ(item.newsince, "2026-11-01");
-    EXPECT_EQ(item.thumbnail, "https://shop.example/c.png");
+    EXPECT_EQ(item.thumbnail, "https://shop.example/c.png"); // trimmed, then checked
     EXPECT_EQ(item.videopreview, ""); // not a secure address
     EXPECT_EQ(item.avatarpreview, ""); // not an allowed host
     EXPECT_EQ(item.avatarCount, 3);

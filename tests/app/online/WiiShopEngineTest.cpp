@@ -589,6 +589,36 @@ TEST_F(ShopFacade, TheShopFunctionsBuyASong)
     EXPECT_NE(state().find("\"licences\": [11]"), std::string::npos) << state();
 }
 
+// A product list that fails in the background: a lost connection to the
+// game's own shop (reason 4) moves the fill on as a finished list would,
+// to wait for the contents' update; any other reason ends the fill.
+TEST_F(ShopFacade, ALostShopConnectionDuringTheListMovesTheFillOn)
+{
+    const struct
+    {
+        s32 reason;
+        SHO::FillState after;
+    } cases[] = {{SHO_C_FailTLTConnection, SHO::UpdateWait}, {SHO_C_UnknownReason, SHO::Full}};
+    startFacade({song(11, 200, {1}, "First")});
+    for (const auto& c : cases)
+    {
+        m_shop->ClearErrorCode();
+        ASSERT_EQ(SHO_StoreInit(), 0) << "a new front each time";
+        SHO* front = SHO::GetInstance();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (front->me_FillStatus != SHO::ProductListWait && std::chrono::steady_clock::now() < until)
+        {
+            DLC_Update();
+            front->OneFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(front->me_FillStatus, SHO::ProductListWait) << c.reason;
+        m_shop->engine().GetErrorManager().Set(1, 200000 + c.reason, c.reason);
+        front->OneFrame();
+        EXPECT_EQ(front->me_FillStatus, c.after) << c.reason;
+    }
+}
+
 namespace
 {
 

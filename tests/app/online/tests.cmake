@@ -6,6 +6,7 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CachedCatalogTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShopErrorsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShopCatalogTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShopProductTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/platform/hostfs/TempTree.cpp)
 list(APPEND QK_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/WiiShopEngineTest.cpp)
 list(APPEND QK_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/ShopPacksTest.cpp)

@@ -61,6 +61,7 @@
 #include "gameplay/AI/Utils/AIUtils.h"
 #include "online/shop/Wii/QK_ConnectionManager_Wii.h"
 #include "online/shop/QK_SDManager.h"
+#include "platform/ec/ec.h"
 #include "engine/resources/DlcManager.h"
 #include "online/tracking/Wii/TRK_Plovera.h"
 #include "QK/gameplay/Network/GVX/GaveloxWiiManager.h"
@@ -375,6 +376,9 @@ void QK_GameManager::init()
             if (QK_SDManager* card = QK_SDManager::getptr())
                 card->RefreshNANDList();
         };
+        // The parental code goes to the shop library, never anywhere else.
+        connection->setShopLibrary([](const char* name, const char* value, void*) { return ec::EC_SetParameter(name, value); },
+                                   nullptr);
         connection->m_isOnConsole = [](s32 index) {
             QK_SDManager* card = QK_SDManager::getptr();
             return card && card->IsDLConNAND(index);

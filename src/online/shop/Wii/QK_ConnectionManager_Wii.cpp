@@ -396,6 +396,7 @@ QK_ShopProduct QK_ConnectionManager_Wii::GetQKProduct(s32 pack) const
                                      static_cast<s32>(SHO_ProductContentSongFlagsGet(pack) & 0xFF),
                                      static_cast<s32>(SHO_ProductContentDifficultyGet(pack, 0)),
                                      product.m_songGameMode, product.m_songGameModeSubFlags, product.m_difficulty);
+    product.initPriceStr();
     return product;
 }
 

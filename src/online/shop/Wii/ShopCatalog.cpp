@@ -95,9 +95,14 @@ private:
 };
 
 // Previews are fetched by the players' consoles: only secure addresses of
-// an allowed host are kept.
-std::string safePreview(const std::string& url)
+// an allowed host are kept, without the spaces the catalogue may put
+// around them.
+std::string safePreview(const std::string& text)
 {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return std::string();
+    const std::string url = text.substr(first, text.find_last_not_of(' ') - first + 1);
     if (url.compare(0, 8, "https://") != 0 || !ContentAccessPolicy::isUrlAllowed(url.c_str()))
         return std::string();
     return url;

@@ -35,8 +35,11 @@ struct QK_ShopProduct
     s32 m_songGameMode = 0;
     u32 m_songGameModeSubFlags = 0;
     s32 m_difficulty = 0;
-    // The text the shop shows for the price.
+    // The text the shop shows for the price: the price itself, or for a
+    // song already bought whether it is on the console.
     String8 m_priceStr;
+    // The price in points, whatever the product's state.
+    String8 m_realPriceStr;
     // "YYYYMMDD" for a song mode released on a calendar date, else empty.
     String8 m_releaseDate;
     String8 m_coverURL;
@@ -46,6 +49,15 @@ struct QK_ShopProduct
     // The two month characters of the release date; empty when the date is
     // too short to hold them (the date comes from the shop server).
     String8 getReleaseMonth() const;
+    const String8& getRealPriceStr() const { return m_realPriceStr; }
+    // Fills both price texts from the localisation (the points, "downloaded",
+    // "download again").
+    void initPriceStr();
+
+    // Localisation ids of the price texts.
+    static constexpr u32 PriceTextId = 8700;
+    static constexpr u32 DownloadedTextId = 9793;
+    static constexpr u32 DownloadAgainTextId = 7318;
 };
 
 } // namespace QAN
