@@ -602,6 +602,47 @@ TEST(PartyMasterRemoteWidget, AnimationTapesFollowTheSongSwitch)
     EXPECT_EQ(widget.getAnimationState(), W::ANIM_INIT);
 }
 
+// The master's validation of a panel sends the panel's position, and only
+// while its input is on, which follows the screen's request at the next
+// update; another player's validation sends nothing.
+TEST(PartyMasterRemoteWidget, ValidationSendsThePositionWhileTheInputIsOn)
+{
+    using W = QK_UIWidgetGroupMenu_PartyMasterRemote;
+    struct Picks : IEventListener
+    {
+        void onEvent(Event* event) override
+        {
+            if (const auto* pick = DynamicCast<QK_GameModuleEvent_PartyMaster_InputChoice>(event))
+                m_sent.push_back(pick->m_choice);
+        }
+        String8 getListenerName() const override { return String8("Picks"); }
+        std::vector<int> m_sent;
+    };
+    struct Case
+    {
+        int request;
+        unsigned player;
+        std::vector<int> sent;
+    };
+    const Case cases[] = {{0, 0, {}}, {1, 1, {}}, {1, 0, {2}}, {0, 0, {}}};
+    QK_GameModulesManager::create();
+    Picks picks;
+    QK_GameModulesManager::getptr()->registerEvent(QK_GameModuleEvent_PartyMaster_InputChoice::GetClassCRCStatic(),
+                                                   &picks);
+    W panel;
+    panel.setID(2);
+    for (const Case& c : cases)
+    {
+        picks.m_sent.clear();
+        panel.setInputActive(c.request);
+        panel.Update(1.0f / 60);
+        EXPECT_EQ(panel.isInputActive(), c.request);
+        panel.triggerValidate(c.player);
+        EXPECT_EQ(picks.m_sent, c.sent) << "input " << c.request << " player " << c.player;
+    }
+    QK_GameModulesManager::destroy();
+}
+
 // The module: eight node slots with 2 and 3 empty (recap after the song,
 // main menu behind the pause menu), the dance screen's 32 batches and its
 // "remote" connection, 23 events heard between prepare and unprepare, and

@@ -80,6 +80,7 @@ void QK_GSS_Gameplay_PartyMaster::reset()
 {
     m_nextMoveVisible = 0;
     m_mainHarlequinBrick = nullptr;
+    m_readyMainBricks.clear();
     m_mainScenesBatch = nullptr;
     m_lastSequenceBlock = nullptr;
     m_isLastSequence = 0;
@@ -541,6 +542,7 @@ void QK_GSS_Gameplay_PartyMaster::onHarlequinBrickReady(QK_HarlequinBrick* brick
     {
     case Block_Main:
         m_mainHarlequinBrick = brick;
+        m_readyMainBricks.push_back(brick);
         if (m_lastSequenceBlock && &m_lastSequenceBlock->m_baseBlock == &block && m_gameScreenHarlequin)
             m_gameScreenHarlequin->prefetchSongSwitch(brick->m_scenesBatch, block.getFrstBeat() + 1);
         break;
@@ -607,6 +609,12 @@ void QK_GSS_Gameplay_PartyMaster::onHarlequinBrickFinish(QK_HarlequinBrick* bric
             candidate = nullptr;
     if (m_mainHarlequinBrick == brick)
         m_mainHarlequinBrick = nullptr;
+    for (u32 i = 0; i < m_readyMainBricks.size(); ++i)
+        if (m_readyMainBricks[i] == brick)
+        {
+            m_readyMainBricks.erase(m_readyMainBricks.begin() + i);
+            break;
+        }
     brick->reset();
 }
 
@@ -622,9 +630,23 @@ void QK_GSS_Gameplay_PartyMaster::playStageTransition(s32 beat, bool fxFirst)
         addTapePlayBrick(beat, String8("FX"), 0, 0);
 }
 
+// The main bricks of a sequence all load a block ahead; on the host they
+// report ready together (a disc took longer), so the last one to report is
+// not the block a choice decides. That is the next block to start.
+QK_HarlequinBrick* QK_GSS_Gameplay_PartyMaster::decidedMainBrick() const
+{
+    const Conductor* conductor = Conductor::getptr();
+    const s32 beat = conductor ? conductor->getCurrentAbsoluteIBeat(MusicScoreType_Gameplay) : 0;
+    QK_HarlequinBrick* next = nullptr;
+    for (QK_HarlequinBrick* brick : m_readyMainBricks)
+        if (brick->m_absoluteStartBeat > beat && (!next || brick->m_absoluteStartBeat < next->m_absoluteStartBeat))
+            next = brick;
+    return next ? next : m_mainHarlequinBrick;
+}
+
 void QK_GSS_Gameplay_PartyMaster::setPartyMasterChoice(int choice)
 {
-    QK_HarlequinBrick* main = m_mainHarlequinBrick;
+    QK_HarlequinBrick* main = decidedMainBrick();
     QK_HarlequinBrick* candidate =
             choice >= 0 && choice < s32(CANDIDATE_SLOTS) ? m_candidateHarlequinBricks[choice] : nullptr;
     const QK_BlockDescriptor* chosen = candidate ? candidate->m_blockDescriptor : nullptr;

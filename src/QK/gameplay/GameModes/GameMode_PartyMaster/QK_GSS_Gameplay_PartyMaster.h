@@ -103,6 +103,9 @@ public:
     s32 m_localSequenceStart = 0;
     s32 m_lastPreviewAbsoluteBeat = 0;
     QK_HarlequinBrick* m_mainHarlequinBrick = nullptr;
+    // The main bricks ready and not yet ended: a choice decides the next
+    // one to start, whichever reported ready last.
+    vector<QK_HarlequinBrick*> m_readyMainBricks;
     QK_HarlequinBrick* m_candidateHarlequinBricks[CANDIDATE_SLOTS] = {};
     String8 m_nextMoveName;
     const QK_BlockReplacements* m_lastSequenceBlock = nullptr;
@@ -117,6 +120,7 @@ public:
     bool m_endedNormally = false;
 
 private:
+    QK_HarlequinBrick* decidedMainBrick() const;
     void addPreviewBricks(const QK_BlockReplacements* next, s32 blockEnd, s32& previewStart);
     void playStageTransition(s32 beat, bool fxFirst);
 };
