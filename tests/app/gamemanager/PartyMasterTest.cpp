@@ -430,6 +430,37 @@ TEST_F(PartyMaster, TheChoiceDecidesWhoDancesTheNextBlock)
     EXPECT_EQ(m_state.m_delayedChoice, -1);
 }
 
+// The main bricks of a sequence report ready together (the last one, the
+// furthest block, reports last); a choice decides the next block to start.
+TEST_F(PartyMaster, AChoiceDecidesTheNextMainBlockNotTheLastReady)
+{
+    start({{"Main", 0, 16}, {"Main", 16, 32}, {"Main", 32, 48}}, 16, 16);
+    auto next = herald(Block_Main, &m_flow.m_blockVector[1].m_baseBlock, 16);
+    auto later = herald(Block_Main, &m_flow.m_blockVector[2].m_baseBlock, 32);
+    for (QK_HarlequinBrick* brick : {next.get(), later.get()})
+    {
+        request(*brick);
+        m_state.onHarlequinBrickReady(brick);
+    }
+    const auto videoStarts = [&](size_t from) {
+        std::vector<std::string> starts;
+        const std::vector<std::string> all = QANTest::scoreLayout(m_conductor);
+        for (size_t i = from; i < all.size(); ++i)
+            if (all[i].rfind("Vexo", 0) == 0)
+                starts.push_back(all[i].substr(all[i].find('@'), all[i].find(',') - all[i].find('@')));
+        return starts;
+    };
+    size_t before = QANTest::scoreLayout(m_conductor).size();
+    QK_GameModuleEvent_PartyMaster_SetChoice none;
+    m_state.processEvent(&none);
+    EXPECT_EQ(videoStarts(before), std::vector<std::string>{"@16"});
+    // Once it has ended, the next choice decides the later one.
+    m_state.onHarlequinBrickFinish(next.get());
+    before = QANTest::scoreLayout(m_conductor).size();
+    m_state.processEvent(&none);
+    EXPECT_EQ(videoStarts(before), std::vector<std::string>{"@32"});
+}
+
 // A preview's coach is announced to the remote screen with its slot, its
 // name (song and first beat for this edition's blocks) and its dance step,
 // or "NoName|Jira>LD" for a block without one.
