@@ -795,3 +795,13 @@ add_test(NAME QkProgram.FitnessReachedFromItsHomeCover
                  ${PROJECT_SOURCE_DIR}/tools/defaultdata/covers/carousel_covers.txt ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_fitnessmenu)
 set_tests_properties(QkProgram.FitnessReachedFromItsHomeCover PROPERTIES TIMEOUT 900)
+# The first song's party-master map reached by qk --partymaster (its module
+# made through the module factory): the four previews of beats 16 to 24 on
+# their channels, the choice window, the master's pick of the song switch,
+# RetroStep's coach on the main channel from beat 16 and its own map from
+# beat 24 equal tables; frames of the coaches; two runs alike.
+add_test(NAME QkProgram.PartyMasterSwitchesToTheChosenSong
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkPartyMaster.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_partymaster)
+set_tests_properties(QkProgram.PartyMasterSwitchesToTheChosenSong PROPERTIES TIMEOUT 900)

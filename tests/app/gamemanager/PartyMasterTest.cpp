@@ -430,6 +430,37 @@ TEST_F(PartyMaster, TheChoiceDecidesWhoDancesTheNextBlock)
     EXPECT_EQ(m_state.m_delayedChoice, -1);
 }
 
+// The main bricks of a sequence report ready together (the last one, the
+// furthest block, reports last); a choice decides the next block to start.
+TEST_F(PartyMaster, AChoiceDecidesTheNextMainBlockNotTheLastReady)
+{
+    start({{"Main", 0, 16}, {"Main", 16, 32}, {"Main", 32, 48}}, 16, 16);
+    auto next = herald(Block_Main, &m_flow.m_blockVector[1].m_baseBlock, 16);
+    auto later = herald(Block_Main, &m_flow.m_blockVector[2].m_baseBlock, 32);
+    for (QK_HarlequinBrick* brick : {next.get(), later.get()})
+    {
+        request(*brick);
+        m_state.onHarlequinBrickReady(brick);
+    }
+    const auto videoStarts = [&](size_t from) {
+        std::vector<std::string> starts;
+        const std::vector<std::string> all = QANTest::scoreLayout(m_conductor);
+        for (size_t i = from; i < all.size(); ++i)
+            if (all[i].rfind("Vexo", 0) == 0)
+                starts.push_back(all[i].substr(all[i].find('@'), all[i].find(',') - all[i].find('@')));
+        return starts;
+    };
+    size_t before = QANTest::scoreLayout(m_conductor).size();
+    QK_GameModuleEvent_PartyMaster_SetChoice none;
+    m_state.processEvent(&none);
+    EXPECT_EQ(videoStarts(before), std::vector<std::string>{"@16"});
+    // Once it has ended, the next choice decides the later one.
+    m_state.onHarlequinBrickFinish(next.get());
+    before = QANTest::scoreLayout(m_conductor).size();
+    m_state.processEvent(&none);
+    EXPECT_EQ(videoStarts(before), std::vector<std::string>{"@32"});
+}
+
 // A preview's coach is announced to the remote screen with its slot, its
 // name (song and first beat for this edition's blocks) and its dance step,
 // or "NoName|Jira>LD" for a block without one.
@@ -600,6 +631,47 @@ TEST(PartyMasterRemoteWidget, AnimationTapesFollowTheSongSwitch)
     // Before its elements are ready a panel plays nothing and keeps its state.
     widget.playAnim(W::ANIM_SHOW);
     EXPECT_EQ(widget.getAnimationState(), W::ANIM_INIT);
+}
+
+// The master's validation of a panel sends the panel's position, and only
+// while its input is on, which follows the screen's request at the next
+// update; another player's validation sends nothing.
+TEST(PartyMasterRemoteWidget, ValidationSendsThePositionWhileTheInputIsOn)
+{
+    using W = QK_UIWidgetGroupMenu_PartyMasterRemote;
+    struct Picks : IEventListener
+    {
+        void onEvent(Event* event) override
+        {
+            if (const auto* pick = DynamicCast<QK_GameModuleEvent_PartyMaster_InputChoice>(event))
+                m_sent.push_back(pick->m_choice);
+        }
+        String8 getListenerName() const override { return String8("Picks"); }
+        std::vector<int> m_sent;
+    };
+    struct Case
+    {
+        int request;
+        unsigned player;
+        std::vector<int> sent;
+    };
+    const Case cases[] = {{0, 0, {}}, {1, 1, {}}, {1, 0, {2}}, {0, 0, {}}};
+    QK_GameModulesManager::create();
+    Picks picks;
+    QK_GameModulesManager::getptr()->registerEvent(QK_GameModuleEvent_PartyMaster_InputChoice::GetClassCRCStatic(),
+                                                   &picks);
+    W panel;
+    panel.setID(2);
+    for (const Case& c : cases)
+    {
+        picks.m_sent.clear();
+        panel.setInputActive(c.request);
+        panel.Update(1.0f / 60);
+        EXPECT_EQ(panel.isInputActive(), c.request);
+        panel.triggerValidate(c.player);
+        EXPECT_EQ(picks.m_sent, c.sent) << "input " << c.request << " player " << c.player;
+    }
+    QK_GameModulesManager::destroy();
 }
 
 // The module: eight node slots with 2 and 3 empty (recap after the song,

@@ -299,6 +299,113 @@ void QK_GSS_Gameplay_Base_Harlequin::deleteScenebatchWaitingConductor()
     }
 }
 
+void QK_GSS_Gameplay_Base_Harlequin::setBatchPoolSize(u32 count)
+{
+    m_sceneBatchRefCount.clear();
+    for (u32 i = 0; i < count; ++i)
+        m_sceneBatchRefCount.push_back(0);
+}
+
+void QK_GSS_Gameplay_Base_Harlequin::clearBatchPool()
+{
+    m_bricksWaitingBatch.clear();
+    for (u32& users : m_sceneBatchRefCount)
+        users = 0;
+}
+
+QK_ScenesBatch_Gameplay* QK_GSS_Gameplay_Base_Harlequin::batchAt(u32 index) const
+{
+    return m_gameScreen ? dynamic_cast<QK_ScenesBatch_Gameplay*>(m_gameScreen->getSceneBatchAt(index)) : nullptr;
+}
+
+s32 QK_GSS_Gameplay_Base_Harlequin::batchIndex(const QK_ScenesBatch_Gameplay* batch) const
+{
+    for (u32 i = 0; batch && i < m_sceneBatchRefCount.size(); ++i)
+        if (batchAt(i) == batch)
+            return s32(i);
+    return -1;
+}
+
+u32 QK_GSS_Gameplay_Base_Harlequin::getBatchUsers(const QK_ScenesBatch_Gameplay* batch) const
+{
+    const s32 index = batchIndex(batch);
+    return index >= 0 ? m_sceneBatchRefCount[u32(index)] : 0;
+}
+
+QK_ScenesBatch_Gameplay* QK_GSS_Gameplay_Base_Harlequin::findFreeBatch(const QK_ScenesBatch_Gameplay* mainBatch) const
+{
+    // Index 0 is the stage's.
+    for (u32 i = 1; i < m_sceneBatchRefCount.size(); ++i)
+    {
+        QK_ScenesBatch_Gameplay* batch = batchAt(i);
+        if (batch && batch != mainBatch && batch->getStatus() == EGSLoadingStatus_None)
+            return batch;
+    }
+    return nullptr;
+}
+
+bool QK_GSS_Gameplay_Base_Harlequin::giveBatch(QK_HarlequinBrick* brick)
+{
+    QK_ScenesBatch_Gameplay* batch = chooseBatch(brick);
+    if (!batch)
+        return false;
+    // A batch handed back but not yet released serves again with what it holds.
+    for (u32 i = 0; i < m_scenesBatchWaitingCondutor.size(); ++i)
+        if (m_scenesBatchWaitingCondutor[i] == batch)
+        {
+            m_scenesBatchWaitingCondutor.erase(m_scenesBatchWaitingCondutor.begin() + i);
+            break;
+        }
+    if (const s32 index = batchIndex(batch); index >= 0)
+        ++m_sceneBatchRefCount[u32(index)];
+    brick->setScenesBatch(batch);
+    return true;
+}
+
+void QK_GSS_Gameplay_Base_Harlequin::requestBatch(QK_HarlequinBrick* brick, const char* modeName)
+{
+    if (!brick || brick->m_scenesBatch || giveBatch(brick))
+        return;
+    for (const QK_HarlequinBrick* waiting : m_bricksWaitingBatch)
+        if (waiting == brick)
+            return;
+    QAN_LOG_WARNING("%s: no free scene batch for the block of \"%s\" at beat %d; it waits for one", modeName,
+                    brick->m_blockDescriptor ? brick->m_blockDescriptor->getSongName().cStr() : "",
+                    brick->m_absoluteStartBeat);
+    m_bricksWaitingBatch.push_back(brick);
+}
+
+void QK_GSS_Gameplay_Base_Harlequin::retryWaitingBricks()
+{
+    for (u32 i = 0; i < m_bricksWaitingBatch.size();)
+    {
+        if (giveBatch(m_bricksWaitingBatch[i]))
+            m_bricksWaitingBatch.erase(m_bricksWaitingBatch.begin() + i);
+        else
+            ++i;
+    }
+}
+
+bool QK_GSS_Gameplay_Base_Harlequin::dropBatchUser(QK_HarlequinBrick* brick, const QK_ScenesBatch_Gameplay* mainBatch)
+{
+    for (u32 i = 0; i < m_bricksWaitingBatch.size(); ++i)
+        if (m_bricksWaitingBatch[i] == brick)
+        {
+            m_bricksWaitingBatch.erase(m_bricksWaitingBatch.begin() + i);
+            break;
+        }
+    QK_ScenesBatch_Gameplay* batch = brick->m_scenesBatch;
+    if (!batch)
+        return false;
+    const s32 index = batchIndex(batch);
+    if (index >= 0 && m_sceneBatchRefCount[u32(index)] > 0)
+        --m_sceneBatchRefCount[u32(index)];
+    if (batch == mainBatch || (index >= 0 && m_sceneBatchRefCount[u32(index)] > 0))
+        return false;
+    m_scenesBatchWaitingCondutor.push_back(batch);
+    return true;
+}
+
 QK_HarlequinBrick* QK_GSS_Gameplay_Base_Harlequin::addHarlequinBrick(QK_HarlequinBrickType type,
                                                                      const QK_BlockDescriptor* block, s32 prefetch,
                                                                      s32 absoluteStart)

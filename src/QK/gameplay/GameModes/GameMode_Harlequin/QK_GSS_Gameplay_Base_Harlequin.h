@@ -110,6 +110,30 @@ public:
     static void addCoachVideoBricks(Conductor* conductor, u32 blockId, const BrickDescriptor& descriptor,
                                     ObjectRef scene);
 
+    // The pool of scene batches the bricks load their songs into: the
+    // screen's batches but the stage's (index 0) and the main song's. A
+    // batch counts the bricks holding it and goes to the waiting list (for
+    // the conductor to let go) when the last one is done. A brick whose
+    // request finds the pool exhausted waits, logged once, and is served
+    // again each frame until a batch frees or the brick stops.
+    void setBatchPoolSize(u32 count);
+    QK_ScenesBatch_Gameplay* batchAt(u32 index) const;
+    s32 batchIndex(const QK_ScenesBatch_Gameplay* batch) const;
+    // How many bricks hold the batch.
+    u32 getBatchUsers(const QK_ScenesBatch_Gameplay* batch) const;
+    // The first pool batch that is not `mainBatch` and holds nothing.
+    QK_ScenesBatch_Gameplay* findFreeBatch(const QK_ScenesBatch_Gameplay* mainBatch) const;
+    // The batch a brick's request gets (the main song's, or one named after
+    // its content); null when the pool is exhausted.
+    virtual QK_ScenesBatch_Gameplay* chooseBatch(QK_HarlequinBrick*) { return nullptr; }
+    // Gives the brick its batch and counts it, or queues the brick.
+    void requestBatch(QK_HarlequinBrick* brick, const char* modeName);
+    void retryWaitingBricks();
+    // The brick leaves the queue and counts off its batch; true when the
+    // batch, not `mainBatch`, has no user left and went to the waiting list.
+    bool dropBatchUser(QK_HarlequinBrick* brick, const QK_ScenesBatch_Gameplay* mainBatch);
+    void clearBatchPool();
+
     static constexpr const char* MAIN_CHANNEL = "MainChannel";
     static constexpr f32 COACH_RENDER_RATIO = 16.0f / 9.0f;
     static constexpr s32 PREVIEW_PREFETCH = 12;
@@ -134,6 +158,12 @@ public:
     u32 m_maxBlock = 0;
     QK_TimelineBrick* m_lastTimeLineBrick = nullptr;
     QK_GS_Gameplay_Base_Harlequin* m_gameScreenHarlequin = nullptr;
+    vector<QK_HarlequinBrick*> m_bricksWaitingBatch;
+
+private:
+    bool giveBatch(QK_HarlequinBrick* brick);
+
+    vector<u32> m_sceneBatchRefCount;
 };
 
 } // namespace QAN

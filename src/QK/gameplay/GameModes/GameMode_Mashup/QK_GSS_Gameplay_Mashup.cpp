@@ -18,8 +18,7 @@ namespace QAN
 
 QK_GSS_Gameplay_Mashup::QK_GSS_Gameplay_Mashup()
 {
-    for (u32 i = 0; i < QK_GS_Gameplay_Mashup::BATCH_COUNT; ++i)
-        m_batchUsers.push_back(0);
+    setBatchPoolSize(QK_GS_Gameplay_Mashup::BATCH_COUNT);
 }
 
 void QK_GSS_Gameplay_Mashup::reset()
@@ -34,28 +33,7 @@ void QK_GSS_Gameplay_Mashup::reset()
     m_mainScenesBatch = nullptr;
     m_colorSequence.clear();
     m_endedNormally = false;
-    m_bricksWaitingBatch.clear();
-    for (u32& users : m_batchUsers)
-        users = 0;
-}
-
-QK_ScenesBatch_Gameplay* QK_GSS_Gameplay_Mashup::batchAt(u32 index) const
-{
-    return m_gameScreen ? dynamic_cast<QK_ScenesBatch_Gameplay*>(m_gameScreen->getSceneBatchAt(index)) : nullptr;
-}
-
-s32 QK_GSS_Gameplay_Mashup::batchIndex(const QK_ScenesBatch_Gameplay* batch) const
-{
-    for (u32 i = 0; batch && i < QK_GS_Gameplay_Mashup::BATCH_COUNT; ++i)
-        if (batchAt(i) == batch)
-            return s32(i);
-    return -1;
-}
-
-u32 QK_GSS_Gameplay_Mashup::getBatchUsers(const QK_ScenesBatch_Gameplay* batch) const
-{
-    const s32 index = batchIndex(batch);
-    return index >= 0 ? m_batchUsers[u32(index)] : 0;
+    clearBatchPool();
 }
 
 EGSState_ReturnValue QK_GSS_Gameplay_Mashup::init()
@@ -205,68 +183,25 @@ QK_ScenesBatch_Gameplay* QK_GSS_Gameplay_Mashup::getExistingScenebatch(const Str
 
 QK_ScenesBatch_Gameplay* QK_GSS_Gameplay_Mashup::getFreeSceneBatch()
 {
-    for (u32 i = 0; i < QK_GS_Gameplay_Mashup::BATCH_COUNT; ++i)
-    {
-        if (i == QK_GS_Gameplay_Mashup::STAGE_BATCH)
-            continue;
-        QK_ScenesBatch_Gameplay* batch = batchAt(i);
-        if (batch && batch != m_mainScenesBatch && batch->getStatus() == EGSLoadingStatus_None)
-            return batch;
-    }
-    return nullptr;
+    return findFreeBatch(m_mainScenesBatch);
 }
 
-bool QK_GSS_Gameplay_Mashup::giveBatch(QK_HarlequinBrick* brick)
+QK_ScenesBatch_Gameplay* QK_GSS_Gameplay_Mashup::chooseBatch(QK_HarlequinBrick* brick)
 {
-    QK_ScenesBatch_Gameplay* batch = nullptr;
     if (brick->m_brickType == Block_Main)
-    {
-        batch = m_mainScenesBatch;
-    }
-    else if (brick->m_blockDescriptor)
-    {
-        const String8& song = brick->m_blockDescriptor->getSongName();
-        batch = getExistingScenebatch(song);
-        if (!batch && (batch = getFreeSceneBatch()) != nullptr)
-            batch->m_name = song;
-    }
-    if (!batch)
-        return false;
-    // A batch handed back but not yet released serves again.
-    for (u32 i = 0; i < m_scenesBatchWaitingCondutor.size(); ++i)
-        if (m_scenesBatchWaitingCondutor[i] == batch)
-        {
-            m_scenesBatchWaitingCondutor.erase(m_scenesBatchWaitingCondutor.begin() + i);
-            break;
-        }
-    if (const s32 index = batchIndex(batch); index >= 0)
-        ++m_batchUsers[u32(index)];
-    brick->setScenesBatch(batch);
-    return true;
+        return m_mainScenesBatch;
+    if (!brick->m_blockDescriptor)
+        return nullptr;
+    const String8& song = brick->m_blockDescriptor->getSongName();
+    QK_ScenesBatch_Gameplay* batch = getExistingScenebatch(song);
+    if (!batch && (batch = getFreeSceneBatch()) != nullptr)
+        batch->m_name = song;
+    return batch;
 }
 
 void QK_GSS_Gameplay_Mashup::onHarlequinBrickScenebatchRequest(QK_HarlequinBrick* brick)
 {
-    if (!brick || brick->m_scenesBatch || giveBatch(brick))
-        return;
-    for (const QK_HarlequinBrick* waiting : m_bricksWaitingBatch)
-        if (waiting == brick)
-            return;
-    QAN_LOG_WARNING("mash-up: no free scene batch for the block of \"%s\" at beat %d; it waits for one",
-                    brick->m_blockDescriptor ? brick->m_blockDescriptor->getSongName().cStr() : "",
-                    brick->m_absoluteStartBeat);
-    m_bricksWaitingBatch.push_back(brick);
-}
-
-void QK_GSS_Gameplay_Mashup::retryWaitingBricks()
-{
-    for (u32 i = 0; i < m_bricksWaitingBatch.size();)
-    {
-        if (giveBatch(m_bricksWaitingBatch[i]))
-            m_bricksWaitingBatch.erase(m_bricksWaitingBatch.begin() + i);
-        else
-            ++i;
-    }
+    requestBatch(brick, "mash-up");
 }
 
 void QK_GSS_Gameplay_Mashup::onHarlequinBrickReady(QK_HarlequinBrick* brick)
@@ -279,21 +214,9 @@ void QK_GSS_Gameplay_Mashup::onHarlequinBrickFinish(QK_HarlequinBrick* brick)
 {
     if (!brick)
         return;
-    for (u32 i = 0; i < m_bricksWaitingBatch.size(); ++i)
-        if (m_bricksWaitingBatch[i] == brick)
-        {
-            m_bricksWaitingBatch.erase(m_bricksWaitingBatch.begin() + i);
-            break;
-        }
-    QK_ScenesBatch_Gameplay* batch = brick->m_scenesBatch;
-    if (!batch || batch == m_mainScenesBatch)
-        return;
-    const s32 index = batchIndex(batch);
-    if (index >= 0 && m_batchUsers[u32(index)] > 0)
-        --m_batchUsers[u32(index)];
-    if (index < 0 || m_batchUsers[u32(index)] == 0)
-        m_scenesBatchWaitingCondutor.push_back(batch);
-    brick->setScenesBatch(nullptr);
+    dropBatchUser(brick, m_mainScenesBatch);
+    if (brick->m_scenesBatch != m_mainScenesBatch)
+        brick->setScenesBatch(nullptr);
 }
 
 void QK_GSS_Gameplay_Mashup::onHarlequinBrickAddCoach(QK_HarlequinBrick* brick)

@@ -64,8 +64,7 @@ public:
     void setMainSceneBatch(QK_ScenesBatch_Gameplay* batch) { m_mainScenesBatch = batch; }
     QK_ScenesBatch_Gameplay* getExistingScenebatch(const String8& songName) const;
     void reset();
-    // How many bricks hold the batch.
-    u32 getBatchUsers(const QK_ScenesBatch_Gameplay* batch) const;
+    QK_ScenesBatch_Gameplay* chooseBatch(QK_HarlequinBrick* brick) override;
 
     String8 m_currentSongName;
     s32 m_AbsoluteSequenceStart = 0;
@@ -80,15 +79,6 @@ public:
     // The song played out (as opposed to being left through the pause
     // menu): only then does it count in the statistics.
     bool m_endedNormally = false;
-    vector<QK_HarlequinBrick*> m_bricksWaitingBatch;
-
-private:
-    QK_ScenesBatch_Gameplay* batchAt(u32 index) const;
-    s32 batchIndex(const QK_ScenesBatch_Gameplay* batch) const;
-    bool giveBatch(QK_HarlequinBrick* brick);
-    void retryWaitingBricks();
-
-    vector<u32> m_batchUsers;
 };
 
 } // namespace QAN

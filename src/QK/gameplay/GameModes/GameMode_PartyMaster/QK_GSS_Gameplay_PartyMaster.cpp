@@ -73,14 +73,14 @@ bool switchesSong(const QK_BlockReplacements& block)
 
 QK_GSS_Gameplay_PartyMaster::QK_GSS_Gameplay_PartyMaster()
 {
-    for (u32 i = 0; i < QK_GS_Gameplay_PartyMaster::BATCH_COUNT; ++i)
-        m_sceneBatchRefCount.push_back(0);
+    setBatchPoolSize(QK_GS_Gameplay_PartyMaster::BATCH_COUNT);
 }
 
 void QK_GSS_Gameplay_PartyMaster::reset()
 {
     m_nextMoveVisible = 0;
     m_mainHarlequinBrick = nullptr;
+    m_readyMainBricks.clear();
     m_mainScenesBatch = nullptr;
     m_lastSequenceBlock = nullptr;
     m_isLastSequence = 0;
@@ -99,29 +99,8 @@ void QK_GSS_Gameplay_PartyMaster::reset()
         m_colorPool.push_back(colour);
     for (QK_HarlequinBrick*& candidate : m_candidateHarlequinBricks)
         candidate = nullptr;
-    m_bricksWaitingBatch.clear();
     m_endedNormally = false;
-    for (u32& users : m_sceneBatchRefCount)
-        users = 0;
-}
-
-QK_ScenesBatch_Gameplay* QK_GSS_Gameplay_PartyMaster::batchAt(u32 index) const
-{
-    return m_gameScreen ? dynamic_cast<QK_ScenesBatch_Gameplay*>(m_gameScreen->getSceneBatchAt(index)) : nullptr;
-}
-
-s32 QK_GSS_Gameplay_PartyMaster::batchIndex(const QK_ScenesBatch_Gameplay* batch) const
-{
-    for (u32 i = 0; batch && i < QK_GS_Gameplay_PartyMaster::BATCH_COUNT; ++i)
-        if (batchAt(i) == batch)
-            return s32(i);
-    return -1;
-}
-
-u32 QK_GSS_Gameplay_PartyMaster::getBatchUsers(const QK_ScenesBatch_Gameplay* batch) const
-{
-    const s32 index = batchIndex(batch);
-    return index >= 0 ? m_sceneBatchRefCount[u32(index)] : 0;
+    clearBatchPool();
 }
 
 // ---------------------------------------------------------------- lifecycle
@@ -517,18 +496,10 @@ QK_ScenesBatch_Gameplay* QK_GSS_Gameplay_PartyMaster::getExistingScenebatch(cons
 
 QK_ScenesBatch_Gameplay* QK_GSS_Gameplay_PartyMaster::getFreeSceneBatch()
 {
-    for (u32 i = 0; i < QK_GS_Gameplay_PartyMaster::BATCH_COUNT; ++i)
-    {
-        if (i == QK_GS_Gameplay_PartyMaster::STAGE_BATCH)
-            continue;
-        QK_ScenesBatch_Gameplay* batch = batchAt(i);
-        if (batch && batch != m_mainScenesBatch && batch->getStatus() == EGSLoadingStatus_None)
-            return batch;
-    }
-    return nullptr;
+    return findFreeBatch(m_mainScenesBatch);
 }
 
-bool QK_GSS_Gameplay_PartyMaster::giveBatch(QK_HarlequinBrick* brick)
+QK_ScenesBatch_Gameplay* QK_GSS_Gameplay_PartyMaster::chooseBatch(QK_HarlequinBrick* brick)
 {
     QK_ScenesBatch_Gameplay* batch = nullptr;
     if (brick->m_brickType == Block_Main)
@@ -554,36 +525,12 @@ bool QK_GSS_Gameplay_PartyMaster::giveBatch(QK_HarlequinBrick* brick)
                 batch->m_name = name;
         }
     }
-    if (!batch)
-        return false;
-    if (const s32 index = batchIndex(batch); index >= 0)
-        ++m_sceneBatchRefCount[u32(index)];
-    brick->setScenesBatch(batch);
-    return true;
+    return batch;
 }
 
 void QK_GSS_Gameplay_PartyMaster::onHarlequinBrickScenebatchRequest(QK_HarlequinBrick* brick)
 {
-    if (!brick || brick->m_scenesBatch || giveBatch(brick))
-        return;
-    for (const QK_HarlequinBrick* waiting : m_bricksWaitingBatch)
-        if (waiting == brick)
-            return;
-    QAN_LOG_WARNING("party master: no free scene batch for the block of \"%s\" at beat %d; it waits for one",
-                    brick->m_blockDescriptor ? brick->m_blockDescriptor->getSongName().cStr() : "",
-                    brick->m_absoluteStartBeat);
-    m_bricksWaitingBatch.push_back(brick);
-}
-
-void QK_GSS_Gameplay_PartyMaster::retryWaitingBricks()
-{
-    for (u32 i = 0; i < m_bricksWaitingBatch.size();)
-    {
-        if (giveBatch(m_bricksWaitingBatch[i]))
-            m_bricksWaitingBatch.erase(m_bricksWaitingBatch.begin() + i);
-        else
-            ++i;
-    }
+    requestBatch(brick, "party master");
 }
 
 void QK_GSS_Gameplay_PartyMaster::onHarlequinBrickReady(QK_HarlequinBrick* brick)
@@ -595,6 +542,7 @@ void QK_GSS_Gameplay_PartyMaster::onHarlequinBrickReady(QK_HarlequinBrick* brick
     {
     case Block_Main:
         m_mainHarlequinBrick = brick;
+        m_readyMainBricks.push_back(brick);
         if (m_lastSequenceBlock && &m_lastSequenceBlock->m_baseBlock == &block && m_gameScreenHarlequin)
             m_gameScreenHarlequin->prefetchSongSwitch(brick->m_scenesBatch, block.getFrstBeat() + 1);
         break;
@@ -622,6 +570,8 @@ void QK_GSS_Gameplay_PartyMaster::onHarlequinBrickAddCoach(QK_HarlequinBrick* br
     const QK_BlockDescriptor& block = *brick->m_blockDescriptor;
     addPreviewBlockCoach(brick->m_brickSlot, brick->m_absoluteStartBeat, block.getDuration(),
                          brick->m_scenesBatch->getSceneUID(), block.getCoachOffset(), block.getVideoCoachScale());
+    QAN_LOG_INFO("blocks: %s's beats %d to %d previewed on Preview%u from beat %d", block.getSongName().cStr(),
+                 block.getFrstBeat(), block.getLastBeat(), brick->m_brickSlot, brick->m_absoluteStartBeat);
     QK_GameModuleEvent_PartyMaster_PreparePreview preview(m_gameScreen ? m_gameScreen->getCurrentGMAttach().m_gameModule : nullptr,
                                                           m_gameScreen);
     preview.m_previewSlot = brick->m_brickSlot;
@@ -652,28 +602,19 @@ void QK_GSS_Gameplay_PartyMaster::onHarlequinBrickFinish(QK_HarlequinBrick* bric
 {
     if (!brick)
         return;
-    for (u32 i = 0; i < m_bricksWaitingBatch.size(); ++i)
-        if (m_bricksWaitingBatch[i] == brick)
-        {
-            m_bricksWaitingBatch.erase(m_bricksWaitingBatch.begin() + i);
-            break;
-        }
-    if (QK_ScenesBatch_Gameplay* batch = brick->m_scenesBatch)
-    {
-        const s32 index = batchIndex(batch);
-        if (index >= 0 && m_sceneBatchRefCount[u32(index)] > 0)
-            --m_sceneBatchRefCount[u32(index)];
-        if (batch != m_mainScenesBatch && (index < 0 || m_sceneBatchRefCount[u32(index)] == 0))
-        {
-            m_scenesBatchWaitingCondutor.push_back(batch);
-            brick->setScenesBatch(nullptr);
-        }
-    }
+    if (dropBatchUser(brick, m_mainScenesBatch))
+        brick->setScenesBatch(nullptr);
     for (QK_HarlequinBrick*& candidate : m_candidateHarlequinBricks)
         if (candidate == brick)
             candidate = nullptr;
     if (m_mainHarlequinBrick == brick)
         m_mainHarlequinBrick = nullptr;
+    for (u32 i = 0; i < m_readyMainBricks.size(); ++i)
+        if (m_readyMainBricks[i] == brick)
+        {
+            m_readyMainBricks.erase(m_readyMainBricks.begin() + i);
+            break;
+        }
     brick->reset();
 }
 
@@ -689,9 +630,23 @@ void QK_GSS_Gameplay_PartyMaster::playStageTransition(s32 beat, bool fxFirst)
         addTapePlayBrick(beat, String8("FX"), 0, 0);
 }
 
+// The main bricks of a sequence all load a block ahead; on the host they
+// report ready together (a disc took longer), so the last one to report is
+// not the block a choice decides. That is the next block to start.
+QK_HarlequinBrick* QK_GSS_Gameplay_PartyMaster::decidedMainBrick() const
+{
+    const Conductor* conductor = Conductor::getptr();
+    const s32 beat = conductor ? conductor->getCurrentAbsoluteIBeat(MusicScoreType_Gameplay) : 0;
+    QK_HarlequinBrick* next = nullptr;
+    for (QK_HarlequinBrick* brick : m_readyMainBricks)
+        if (brick->m_absoluteStartBeat > beat && (!next || brick->m_absoluteStartBeat < next->m_absoluteStartBeat))
+            next = brick;
+    return next ? next : m_mainHarlequinBrick;
+}
+
 void QK_GSS_Gameplay_PartyMaster::setPartyMasterChoice(int choice)
 {
-    QK_HarlequinBrick* main = m_mainHarlequinBrick;
+    QK_HarlequinBrick* main = decidedMainBrick();
     QK_HarlequinBrick* candidate =
             choice >= 0 && choice < s32(CANDIDATE_SLOTS) ? m_candidateHarlequinBricks[choice] : nullptr;
     const QK_BlockDescriptor* chosen = candidate ? candidate->m_blockDescriptor : nullptr;

@@ -85,9 +85,8 @@ public:
     void showNextMoveWidget(bool show, bool isSongSwitch);
     static QK_BlockFlowComponent* getBlockflow(const QK_HarlequinBrick* brick);
     QK_ScenesBatch_Gameplay* getExistingScenebatch(const String8& name);
+    QK_ScenesBatch_Gameplay* chooseBatch(QK_HarlequinBrick* brick) override;
     void PlaySoundTransition();
-    // Bricks holding the batch.
-    u32 getBatchUsers(const QK_ScenesBatch_Gameplay* batch) const;
     static bool isChoiceValue(int choice) { return choice >= -1 && choice < s32(CANDIDATE_SLOTS); }
 
     QK_ScenesBatch_Gameplay* m_mainScenesBatch = nullptr;
@@ -104,27 +103,24 @@ public:
     s32 m_localSequenceStart = 0;
     s32 m_lastPreviewAbsoluteBeat = 0;
     QK_HarlequinBrick* m_mainHarlequinBrick = nullptr;
+    // The main bricks ready and not yet ended: a choice decides the next
+    // one to start, whichever reported ready last.
+    vector<QK_HarlequinBrick*> m_readyMainBricks;
     QK_HarlequinBrick* m_candidateHarlequinBricks[CANDIDATE_SLOTS] = {};
     String8 m_nextMoveName;
     const QK_BlockReplacements* m_lastSequenceBlock = nullptr;
     QK_GS_Gameplay_PartyMaster* m_gameScreenPartyMaster = nullptr;
-    // Bricks using each batch of the screen, by batch index.
-    vector<u32> m_sceneBatchRefCount;
     map<String8, String8> m_songColor;
     vector<u32> m_colorPool;
     int m_nextMoveVisible = 0;
     // The draws of the stage colours (the console's rand()): seeded, so a
     // run repeats; tests seed their own.
     Seeder m_random{1};
-    vector<QK_HarlequinBrick*> m_bricksWaitingBatch;
     // The map played out: only then does it count in the statistics.
     bool m_endedNormally = false;
 
 private:
-    QK_ScenesBatch_Gameplay* batchAt(u32 index) const;
-    s32 batchIndex(const QK_ScenesBatch_Gameplay* batch) const;
-    bool giveBatch(QK_HarlequinBrick* brick);
-    void retryWaitingBricks();
+    QK_HarlequinBrick* decidedMainBrick() const;
     void addPreviewBricks(const QK_BlockReplacements* next, s32 blockEnd, s32& previewStart);
     void playStageTransition(s32 beat, bool fxFirst);
 };

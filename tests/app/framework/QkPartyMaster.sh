@@ -1,0 +1,116 @@
+#!/bin/bash
+# The first song's party-master map, started by qk --partymaster on the
+# default data (its module made through the module factory, the game's module
+# list leaving it out). The map has two songs: the first song's blocks, and
+# in beats 16 to 24 four alternatives from RetroStep (an older edition's
+# song: the same moves mirrored, in other colours), one of them a song
+# switch over to RetroStep's own map. While beats 8 to 16 are danced the
+# four alternatives are previewed on their channels ("Preview0" to
+# "Preview3", which the master's remote screen shows) and the choice window
+# opens; the master's remote validates panel 0, the song switch: RetroStep's
+# coach takes the main channel on beat 16 and its own map goes on from beat
+# 24 with its coach and music.
+# Checked: the module made and current, the sequences laid out, the
+# previews on their channels, the window, the pick and the coaches on the
+# main channel per block equal tables; frames show the first song's coach,
+# then RetroStep's at the switch and after it; the map plays out to the
+# results; two runs give the same log of these events, digest lines and
+# frames.
+#
+# usage: QkPartyMaster.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR
+set -u
+QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DEFAULT_DATA=$4 GOLDEN=$5 WORK=$6
+
+. "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
+
+disc_with_save "$DEFAULT_DATA" "$WORK"
+# The master's remote (remote 0) is connected and idle; its validation of a
+# panel is --partymaster-pick, what that panel sends.
+printf 'rate 200 60\nframe 0: remote 0 connect; remote 0 battery 4\nend 1300\n' > "$WORK/remote.txt"
+"$REMOTE_SCRIPT" "$WORK/remote.txt" "$WORK/remote.qkrr" > /dev/null || fail "qk_remote_script"
+
+# Asked at frame 170, the map's music starts at frame 191 (a beat every 30
+# frames): the choice window opens on beat 8 (frame 431), the master picks
+# at frame 450, the chosen block starts on beat 16 (frame 671) and
+# RetroStep's own map on beat 24 (frame 911).
+run() {
+  rm -rf "$WORK/save" "$WORK/$1"
+  mkdir -p "$WORK/save" "$WORK/$1"
+  timeout -s KILL $((500 * ${QK_TEST_TIMEOUT_SCALE:-1})) "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save" \
+    --headless --frames 1260 --no-help-screens --replay "$WORK/remote.qkrr" \
+    --partymaster StepOne@170 --partymaster-pick 0@450 \
+    --screenshot-every 15 "$WORK/$1" --digest-every 120 > "$WORK/$1.log" 2>&1 ||
+    fail "$1: qk exited $? (log: $WORK/$1.log)"
+  grep -E '^(party master|blocks|qk: party master|modules: current)' "$WORK/$1.log" > "$WORK/$1.events"
+}
+run first
+log=$WORK/first.log
+run second
+
+grep -q "qk: party master on StepOne asked at frame 170$" "$log" || fail "no party master asked on StepOne (log: $log)"
+grep -q "modules: current module GP_PartyMaster" "$log" || fail "the party-master module never became current (log: $log)"
+
+# The map's story: the first sequence up to the switch block, the first
+# window deciding beat 8 (no alternative there), the four previews of beats
+# 16 to 24 on their channels, the window, the master's pick (it reaches the
+# remote state from the module and from the page screen), the switch laying
+# out the rest from RetroStep's own map, RetroStep's coach from beat 16, its
+# main coach from 24, the batches going back and the results.
+grep -v -E ' (request|ready|add-video) at beat' "$WORK/first.events" | grep -v '^modules: current module MainMenu' \
+  > "$WORK/story.txt"
+diff "$WORK/story.txt" - > "$WORK/story.diff" <<'EOF2' || fail "the map's events differ: $(cat "$WORK/story.diff")"
+modules: current module GP_PartyMaster
+qk: party master on StepOne asked at frame 170
+blocks: first block StepOne, its beats 0 to 8, its coach on the main channel
+party master: sequence from beat 0 for 16 beats, 3 blocks
+party master: no choice, StepOne's main coach from beat 8
+blocks: RetroStep's beats 16 to 24 previewed on Preview0 from beat 8
+blocks: RetroStep's beats 0 to 8 previewed on Preview1 from beat 8
+blocks: RetroStep's beats 8 to 16 previewed on Preview2 from beat 8
+blocks: RetroStep's beats 24 to 32 previewed on Preview3 from beat 8
+party master: choice window at beat 8, 4 previews on the panels
+party master: the master picks panel 0
+party master: sequence from beat 16 for 16 beats, 1 blocks, the last
+party master: choice 0, RetroStep's coach from beat 16
+party master: the master picks panel 0
+qk: party master picks panel 0 at frame 450
+blocks: StepOne@8 (main) end at beat 16
+blocks: RetroStep [preview]@8 (preview) end at beat 16
+blocks: RetroStep [preview]@8 (preview) end at beat 16
+blocks: RetroStep [preview]@8 (preview) end at beat 16
+blocks: RetroStep [preview]@8 (preview) end at beat 16
+party master: no choice, RetroStep's main coach from beat 24
+blocks: StepOne@16 (main) end at beat 24
+blocks: RetroStep@16 (candidate) end at beat 24
+blocks: RetroStep@16 (candidate) end at beat 24
+blocks: RetroStep@16 (candidate) end at beat 24
+blocks: RetroStep@16 (candidate) end at beat 24
+blocks: the batch of AlternateMap1 handed back at beat 25
+blocks: the batch of RetroStep_preview handed back at beat 28
+blocks: RetroStep@24 (main) end at beat 32
+modules: current module Recap
+EOF2
+# Every brick asked for its batch, was ready and added its video before its
+# start beat.
+for step in request ready add-video; do
+  [ "$(grep -c " $step at beat" "$WORK/first.events")" -eq 11 ] ||
+    fail "not 11 bricks with a $step: $(grep " $step at beat" "$WORK/first.events")"
+done
+awk '/^blocks: .*@.* add-video at beat/ { n = split($0, w, " "); s = $0; sub(/^[^@]*@/, "", s); sub(/ .*/, "", s);
+       if (w[n] + 0 >= s + 0) { print "late: " $0; bad = 1 } } END { exit bad }' "$WORK/first.events" > "$WORK/beats.txt" ||
+  fail "$(cat "$WORK/beats.txt")"
+
+# The coaches on the main channel: the first song's (beat 5), RetroStep's
+# pump on the switch block (beat 17: its colours turned), RetroStep's punch
+# from its own map (beat 25).
+for frame in 000345 000705 000945; do
+  matches_reference "$WORK/first/frame_$frame.png" "$GOLDEN/partymaster_$frame.png" ||
+    fail "frame $frame does not show its block's coach (golden partymaster_$frame.png)"
+done
+
+cmp -s "$WORK/first.events" "$WORK/second.events" || fail "two runs told different events"
+diff <(grep '^digest frame' "$WORK/first.log") <(grep '^digest frame' "$WORK/second.log") > /dev/null ||
+  fail "two runs gave different digest lines"
+[ "$(grep -c '^digest frame' "$log")" -eq 10 ] || fail "not 10 digest lines (log: $log)"
+same_frames "$WORK/first" "$WORK/second"
+echo "party master: four previews, the master's pick switching to RetroStep's map, its coaches shown, two runs alike"
