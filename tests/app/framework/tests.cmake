@@ -777,3 +777,16 @@ add_test(NAME QkProgram.ShopBuysASong
                  ${PROJECT_SOURCE_DIR}/tools/onlineserver/qk_online_server.py ${QK_DEFAULT_DATA}
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_shop)
 set_tests_properties(QkProgram.ShopBuysASong PROPERTIES TIMEOUT 600)
+# Bought songs on the extras' archives pages with a song on the SD card: the
+# SD tab lists it and its action page moves it to the console's memory with
+# the progress shown (a byte-for-byte copy, two runs alike), or the card is
+# pulled during the move, which is cancelled with the song whole on the card.
+foreach(case moved removed)
+  add_test(NAME QkProgram.Archives.${case}
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkArchives.sh ${case} $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                   $<TARGET_FILE:qk_remote_script> $<TARGET_FILE:datacook> ${QK_DEFAULT_DATA}
+                   ${PROJECT_SOURCE_DIR}/tools/defaultdata/gameconfig.tpl.txt
+                   ${PROJECT_SOURCE_DIR}/tools/defaultdata/covers/carousel_covers.txt ${CMAKE_CURRENT_LIST_DIR}/golden
+                   ${CMAKE_CURRENT_BINARY_DIR}/qk_archives_${case})
+  set_tests_properties(QkProgram.Archives.${case} PROPERTIES TIMEOUT 900)
+endforeach()
