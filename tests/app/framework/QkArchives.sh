@@ -7,10 +7,12 @@
 # selection, opens the extras, then the archives: the list of the console's
 # memory is empty; the SD tab lists the song; the song's button leads to
 # its action page, whose "Move to the Console" starts the move.
-#   moved:   the status page shows the move's progress and its end; the
-#            song in internal memory equals the card's (cmp) and left the
-#            card; frames of the list, the progress and the result match
-#            the reference pictures; two runs give the same frames.
+#   moved:   the status page shows the move's end; the song in internal
+#            memory equals the card's (cmp) and left the card; frames of the
+#            list, the action page and the result match the reference
+#            pictures; two runs give the same frames. (A fixed-step run
+#            settles a transfer within its frame: the per-cent steps show
+#            in real time only.)
 #   removed: the card is lost 1 MB into the move: the status page says the
 #            move to the console was cancelled, and the song is whole on the
 #            card and absent from internal memory.
@@ -110,13 +112,13 @@ moved)
   [ ! -e "$(card_song one)" ] || fail "the card kept the song after the move"
   [ "$(grep '^digest' "$WORK/one.log")" = "$(grep '^digest' "$WORK/two.log")" ] || fail "two runs give other digests"
   same_frames "$WORK/frames_one" "$WORK/frames_two"
-  reference one 860 list
-  reference one 940 progress
+  reference one 760 list
+  reference one 860 action
   reference one 1100 result
-  echo "archives: the song listed on the card moved to the console's memory with its progress shown, byte for byte; two runs alike"
+  echo "archives: the song listed on the card moved to the console's memory, byte for byte; two runs alike"
   ;;
 removed)
-  run cut --sd-card remove-after-1000000@5
+  run cut --sd-card remove-after-1000000@850
   missing=$(in_order "$WORK/cut.log" "${to_the_move[@]}" "archives: the card was removed during the move") ||
     fail "the log misses '$missing' in its place (log: $WORK/cut.log)"
   cmp "$WORK/song.bin" "$(card_song cut)" || fail "the card's song changed"

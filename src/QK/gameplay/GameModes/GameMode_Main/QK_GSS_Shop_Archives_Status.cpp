@@ -50,20 +50,37 @@ int QK_GSS_Shop_Archives_Status::progressPercent(f32 progress)
 
 EGSState_ReturnValue QK_GSS_Shop_Archives_Status::init()
 {
-    using namespace QK_GSS_Shop_Archives_StatusImpl;
     const EGSState_ReturnValue result = QK_GSS_UpdatePage::init();
     if (QK_UIPage_Shop_Archives_Status* status = page())
-    {
-        QK_CachedCatalogEntry entry;
-        const bool chosen = QK_GSS_Shop_Archives::GetSelectedSongInfo(entry);
-        status->setInfoTxt(chosen ? &entry : nullptr);
-        status->setStatus(text(QK_GSS_Shop_Archives::s_location == eNAND ? s_movingFromNANDText : s_movingFromSDText));
-        status->enableBack(0);
         status->startStopProgress(1);
-    }
+    show(QK_GSS_Shop_Archives::s_location == eNAND ? s_movingFromNANDText : s_movingFromSDText, String8("0%"), 0, 0);
     m_lastProgress = -1;
     m_state = eBusy;
     return result;
+}
+
+void QK_GSS_Shop_Archives_Status::show(u32 statusText, const String8& progressText, int percent, int backEnabled)
+{
+    m_shownStatus = statusText;
+    m_shownProgress = progressText;
+    m_shownPercent = percent;
+    m_shownBack = backEnabled;
+    m_shownDirty = true;
+    applyShown();
+}
+
+void QK_GSS_Shop_Archives_Status::applyShown()
+{
+    QK_UIPage_Shop_Archives_Status* status = page();
+    if (!m_shownDirty || !status || !status->isShowReady())
+        return;
+    QK_CachedCatalogEntry entry;
+    const bool chosen = QK_GSS_Shop_Archives::GetSelectedSongInfo(entry);
+    status->setInfoTxt(chosen ? &entry : nullptr);
+    status->setStatus(QK_GSS_Shop_Archives_StatusImpl::text(m_shownStatus));
+    status->setProgress(m_shownProgress, m_shownPercent);
+    status->enableBack(m_shownBack);
+    m_shownDirty = false;
 }
 
 void QK_GSS_Shop_Archives_Status::removeCancelMessage()
@@ -76,14 +93,8 @@ void QK_GSS_Shop_Archives_Status::removeCancelMessage()
 
 void QK_GSS_Shop_Archives_Status::showNotMoved()
 {
-    using namespace QK_GSS_Shop_Archives_StatusImpl;
-    QK_UIPage_Shop_Archives_Status* status = page();
-    if (!status)
-        return;
-    status->setStatus(text(QK_GSS_Shop_Archives::s_location == eNAND ? s_cancelledFromNANDText
-                                                                     : s_cancelledFromSDText));
-    status->setProgress(text(s_fullProgressText), 100);
-    status->enableBack(1);
+    show(QK_GSS_Shop_Archives::s_location == eNAND ? s_cancelledFromNANDText : s_cancelledFromSDText,
+         QK_GSS_Shop_Archives_StatusImpl::text(s_fullProgressText), 100, 1);
 }
 
 EGSState_ReturnValue QK_GSS_Shop_Archives_Status::process(f32 dt)
@@ -111,11 +122,7 @@ EGSState_ReturnValue QK_GSS_Shop_Archives_Status::process(f32 dt)
             if (sd->getResult() == QK_SDManager::Result_Failed)
                 showNotMoved();
             else
-            {
-                status->setStatus(text(s_doneText));
-                status->setProgress(text(s_fullProgressText), 100);
-                status->enableBack(1);
-            }
+                show(s_doneText, text(s_fullProgressText), 100, 1);
             QAN_LOG_INFO("archives: the move ended, %s",
                          sd->getResult() == QK_SDManager::Result_Failed ? "failed" : "done");
             m_state = eIdle;
@@ -127,11 +134,13 @@ EGSState_ReturnValue QK_GSS_Shop_Archives_Status::process(f32 dt)
             {
                 char shown[16];
                 std::snprintf(shown, sizeof(shown), "%d%%", percent);
-                status->setProgress(String8(shown), percent);
+                show(m_shownStatus, String8(shown), percent, 0);
                 m_lastProgress = percent;
+                QAN_LOG_VERBOSE("archives: move at %d%%", percent);
             }
         }
     }
+    applyShown();
     return QK_GSS_UpdatePage::process(dt);
 }
 

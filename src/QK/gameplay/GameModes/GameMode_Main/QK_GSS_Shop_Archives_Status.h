@@ -45,9 +45,18 @@ public:
     eState m_state = eIdle;
     int m_lastProgress = -1;
     TRCMessage_Base* m_pCancelMessage = nullptr;
+    u32 m_shownStatus = 0;
+    String8 m_shownProgress;
+    int m_shownPercent = 0;
+    int m_shownBack = 0;
+    bool m_shownDirty = false;
 
 private:
     QK_UIPage_Shop_Archives_Status* page() const;
+    // What the page is to show; written onto it once its widgets are ready
+    // (its progress bar links its texts a frame or more after it enters).
+    void show(u32 statusText, const String8& progressText, int percent, int backEnabled);
+    void applyShown();
     // The move ended without moving the song: cancelled or failed.
     void showNotMoved();
     void removeCancelMessage();

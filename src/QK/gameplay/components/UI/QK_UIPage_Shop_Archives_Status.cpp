@@ -42,6 +42,13 @@ void QK_UIPage_Shop_Archives_Status::onEnterBegin()
     QK_UIPage::onEnterBegin();
 }
 
+bool QK_UIPage_Shop_Archives_Status::isShowReady() const
+{
+    using namespace QK_UIPage_Shop_Archives_StatusImpl;
+    const QK_UIWidgetGroup* bar = QK_UIPage_Shop_Archives::childGroup(GetActor(), s_progressBar);
+    return isReady() && (!bar || bar->areElementsReady());
+}
+
 void QK_UIPage_Shop_Archives_Status::init() { setProgress(String8("0%"), 0); }
 
 void QK_UIPage_Shop_Archives_Status::setStatus(const String8& text)

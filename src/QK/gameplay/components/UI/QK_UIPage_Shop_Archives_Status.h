@@ -25,6 +25,8 @@ public:
     void SerializeImpl(CSerializerObject* serializer, u32 flags) override;
     void onEnterBegin() override;
 
+    // The page's widgets and its progress bar's texts are there to be written.
+    bool isShowReady() const;
     // 0 % and the progress tape at its start.
     void init();
     void setStatus(const String8& text);
