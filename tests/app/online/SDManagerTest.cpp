@@ -307,8 +307,13 @@ TEST_F(SDManagerTest, ArchiveMoveChecksReadTheStoragesAndTouchNothing)
     const Case cases[] = {
             {"on both sides, to the card", true, 3, [] {}, 9},
             {"on both sides, from the card", false, 3, [] {}, 13},
-            {"a locked card", true, 4, [] { cnt::sd::setCard(cnt::sd::Card_WriteProtected); }, 3},
             {"a full card", true, 4, [] { cnt::sd::setCardCapacity(4); }, 10},
+            {"a locked card", true, 4,
+             [] {
+                 cnt::sd::setCardCapacity(131072);
+                 cnt::sd::setCard(cnt::sd::Card_WriteProtected);
+             },
+             3},
             {"no card", true, 4, [] { cnt::sd::setCard(cnt::sd::Card_Absent); }, 1},
     };
     for (const Case& c : cases)
@@ -324,7 +329,6 @@ TEST_F(SDManagerTest, ArchiveMoveChecksReadTheStoragesAndTouchNothing)
         EXPECT_FALSE(onCard(4));
     }
     // With the card back as it was, the move to it goes.
-    cnt::sd::setCardCapacity(131072);
     cnt::sd::setCard(cnt::sd::Card_Inserted);
     waitReady();
     EXPECT_EQ(QK_ArchivesMoveCheck::first(QK_ArchivesMoveFacts::of(manager, true, false, 4)).number, 0);

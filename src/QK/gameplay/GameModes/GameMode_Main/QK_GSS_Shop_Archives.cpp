@@ -78,11 +78,27 @@ ErrorContext QK_ArchivesSDFacts::errorMessage(bool withCardCheck) const
     return GenericContexte;
 }
 
-QK_GSS_Shop_Archives::~QK_GSS_Shop_Archives()
+QK_GSS_Shop_Archives::~QK_GSS_Shop_Archives() { dropKept(m_pBusyMessage); }
+
+bool QK_GSS_Shop_Archives::closeKept(TRCMessage_Base* box, TRCMessage_Base*& held)
 {
-    if (m_pBusyMessage)
+    const bool right = box && box->getAnswer() == Answer_RightButton;
+    if (TRCManagerAdapter* trc = QK_GSS_Shop_ArchivesImpl::messages())
+        trc->removeGameplayMessage(box, 1);
+    if (held == box)
+        held = nullptr;
+    return right;
+}
+
+void QK_GSS_Shop_Archives::dropKept(TRCMessage_Base*& held)
+{
+    if (held)
+    {
+        held->setOnCloseCallback(nullptr, nullptr);
         if (TRCManagerAdapter* trc = QK_GSS_Shop_ArchivesImpl::messages())
-            trc->removeGameplayMessage(m_pBusyMessage, 1);
+            trc->removeGameplayMessage(held, 1);
+    }
+    held = nullptr;
 }
 
 bool QK_GSS_Shop_Archives::GetSelectedSongInfo(QK_CachedCatalogEntry& entry)
@@ -150,10 +166,7 @@ void QK_GSS_Shop_Archives::showBusyMessage()
 
 void QK_GSS_Shop_Archives::removeBusyMessage()
 {
-    if (m_pBusyMessage)
-        if (TRCManagerAdapter* trc = QK_GSS_Shop_ArchivesImpl::messages())
-            trc->removeGameplayMessage(m_pBusyMessage, 1);
-    m_pBusyMessage = nullptr;
+    dropKept(m_pBusyMessage);
     blockInput(false);
 }
 
@@ -285,8 +298,8 @@ void QK_GSS_Shop_Archives::presentSDError(bool withCardCheck)
 
 void QK_GSS_Shop_Archives::onCloseSDError(const StringID& /*item*/, TRCMessage_Base* box, void* state)
 {
-    if (TRCManagerAdapter* trc = QK_GSS_Shop_ArchivesImpl::messages())
-        trc->removeGameplayMessage(box, 1);
+    TRCMessage_Base* none = nullptr;
+    closeKept(box, none);
     if (auto* self = static_cast<QK_GSS_Shop_Archives*>(state))
         self->blockInput(false);
 }

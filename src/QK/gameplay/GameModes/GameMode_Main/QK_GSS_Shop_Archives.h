@@ -65,6 +65,11 @@ public:
     // The localised name of the entry's game mode.
     static String8 GetSongGameMode(const QK_CachedCatalogEntry& entry);
     static void ShowSDErrors(int show) { s_bShowSDErrors = show; }
+    // A kept message closing: removed, and forgotten by `held` when it is
+    // that one; true when it was answered with the right button.
+    static bool closeKept(TRCMessage_Base* box, TRCMessage_Base*& held);
+    // A kept message taken away without its close handler; `held` emptied.
+    static void dropKept(TRCMessage_Base*& held);
     // The page shown for a wanted index: the last for a negative one, the
     // others wrapped round; page 0 when there is no page at all.
     static int wrapPage(int pageIdx, int pageCount);

@@ -75,13 +75,8 @@ TRCManagerAdapter* messages() { return TRCManagerAdapter::getptr(); }
 
 QK_GSS_Shop_Archives_Action::~QK_GSS_Shop_Archives_Action()
 {
-    TRCManagerAdapter* trc = QK_GSS_Shop_Archives_ActionImpl::messages();
-    for (TRCMessage_Base* box : {m_pWaitMsg, m_pMessage})
-        if (box && trc)
-        {
-            box->setOnCloseCallback(nullptr, nullptr);
-            trc->removeGameplayMessage(box, 1);
-        }
+    QK_GSS_Shop_Archives::dropKept(m_pWaitMsg);
+    QK_GSS_Shop_Archives::dropKept(m_pMessage);
 }
 
 void QK_GSS_Shop_Archives_Action::showBackMessage(ErrorContext message, s32 dlcBlocks)
@@ -104,22 +99,13 @@ void QK_GSS_Shop_Archives_Action::showBackMessage(ErrorContext message, s32 dlcB
 void QK_GSS_Shop_Archives_Action::onCloseBack(const StringID& /*item*/, TRCMessage_Base* box, void* state)
 {
     auto* self = static_cast<QK_GSS_Shop_Archives_Action*>(state);
-    if (TRCManagerAdapter* trc = QK_GSS_Shop_Archives_ActionImpl::messages())
-        trc->removeGameplayMessage(box, 1);
     if (!self)
         return;
-    if (self->m_pMessage == box)
-        self->m_pMessage = nullptr;
+    QK_GSS_Shop_Archives::closeKept(box, self->m_pMessage);
     self->goBack();
 }
 
-void QK_GSS_Shop_Archives_Action::removeWaitMessage()
-{
-    if (m_pWaitMsg)
-        if (TRCManagerAdapter* trc = QK_GSS_Shop_Archives_ActionImpl::messages())
-            trc->removeGameplayMessage(m_pWaitMsg, 1);
-    m_pWaitMsg = nullptr;
-}
+void QK_GSS_Shop_Archives_Action::removeWaitMessage() { QK_GSS_Shop_Archives::dropKept(m_pWaitMsg); }
 
 void QK_GSS_Shop_Archives_Action::move()
 {
@@ -172,13 +158,9 @@ void QK_GSS_Shop_Archives_Action::askDelete()
 void QK_GSS_Shop_Archives_Action::onCloseDelete(const StringID& /*item*/, TRCMessage_Base* box, void* state)
 {
     auto* self = static_cast<QK_GSS_Shop_Archives_Action*>(state);
-    const bool confirmed = box && box->getAnswer() == Answer_RightButton;
-    if (TRCManagerAdapter* trc = QK_GSS_Shop_Archives_ActionImpl::messages())
-        trc->removeGameplayMessage(box, 1);
     if (!self)
         return;
-    if (self->m_pMessage == box)
-        self->m_pMessage = nullptr;
+    const bool confirmed = QK_GSS_Shop_Archives::closeKept(box, self->m_pMessage);
     QK_SDManager* sd = QK_SDManager::getptr();
     const s32 song = s32(QK_GSS_Shop_Archives::GetDLCSelectedID());
     if (confirmed && sd)
@@ -219,16 +201,9 @@ EGSState_ReturnValue QK_GSS_Shop_Archives_Action::process(f32 dt)
         {
             if (QK_GSS_Shop_Archives::s_location == eSD)
             {
-                TRCManagerAdapter* trc = QK_GSS_Shop_Archives_ActionImpl::messages();
-                if (trc)
+                if (TRCManagerAdapter* trc = QK_GSS_Shop_Archives_ActionImpl::messages())
                     trc->killCurrentMessage();
-                if (m_pMessage)
-                {
-                    m_pMessage->setOnCloseCallback(nullptr, nullptr);
-                    if (trc)
-                        trc->removeGameplayMessage(m_pMessage, 1);
-                    m_pMessage = nullptr;
-                }
+                QK_GSS_Shop_Archives::dropKept(m_pMessage);
                 showBackMessage(SHO_ArchiveRemovedSDCard, -1);
             }
             m_state = eNoSD;

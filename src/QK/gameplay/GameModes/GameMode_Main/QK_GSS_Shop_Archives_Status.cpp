@@ -27,12 +27,7 @@ String8 text(u32 id) { return QK_UIPage_Shop_Archives::localisedText(id); }
 
 } // namespace QK_GSS_Shop_Archives_StatusImpl
 
-QK_GSS_Shop_Archives_Status::~QK_GSS_Shop_Archives_Status()
-{
-    if (m_pCancelMessage)
-        m_pCancelMessage->setOnCloseCallback(nullptr, nullptr);
-    removeCancelMessage();
-}
+QK_GSS_Shop_Archives_Status::~QK_GSS_Shop_Archives_Status() { removeCancelMessage(); }
 
 QK_UIPage_Shop_Archives_Status* QK_GSS_Shop_Archives_Status::page() const
 {
@@ -83,13 +78,7 @@ void QK_GSS_Shop_Archives_Status::applyShown()
     m_shownDirty = false;
 }
 
-void QK_GSS_Shop_Archives_Status::removeCancelMessage()
-{
-    if (m_pCancelMessage)
-        if (TRCManagerAdapter* trc = QK_GSS_Shop_Archives_StatusImpl::messages())
-            trc->removeGameplayMessage(m_pCancelMessage, 1);
-    m_pCancelMessage = nullptr;
-}
+void QK_GSS_Shop_Archives_Status::removeCancelMessage() { QK_GSS_Shop_Archives::dropKept(m_pCancelMessage); }
 
 void QK_GSS_Shop_Archives_Status::showNotMoved()
 {
@@ -149,11 +138,7 @@ void QK_GSS_Shop_Archives_Status::askCancel()
     TRCManagerAdapter* trc = QK_GSS_Shop_Archives_StatusImpl::messages();
     if (!trc)
         return;
-    if (m_pCancelMessage)
-    {
-        m_pCancelMessage->setOnCloseCallback(nullptr, nullptr);
-        removeCancelMessage();
-    }
+    removeCancelMessage();
     m_pCancelMessage = trc->addMessage(SHO_ArchiveConfirmCancel, 1, nullptr, nullptr,
                                        &QK_GSS_Shop_Archives_Status::onCloseCancel, this);
 }
@@ -161,13 +146,9 @@ void QK_GSS_Shop_Archives_Status::askCancel()
 void QK_GSS_Shop_Archives_Status::onCloseCancel(const StringID& /*item*/, TRCMessage_Base* box, void* state)
 {
     auto* self = static_cast<QK_GSS_Shop_Archives_Status*>(state);
-    const bool confirmed = box && box->getAnswer() == Answer_RightButton;
-    if (TRCManagerAdapter* trc = QK_GSS_Shop_Archives_StatusImpl::messages())
-        trc->removeGameplayMessage(box, 1);
     if (!self)
         return;
-    if (self->m_pCancelMessage == box)
-        self->m_pCancelMessage = nullptr;
+    const bool confirmed = QK_GSS_Shop_Archives::closeKept(box, self->m_pCancelMessage);
     // A move that ended while the question showed is not cancelled.
     if (confirmed && self->m_state == eBusy)
     {
