@@ -16,6 +16,10 @@
 #   removed: the card is lost 1 MB into the move: the status page says the
 #            move to the console was cancelled, and the song is whole on the
 #            card and absent from internal memory.
+#   damaged: the card is corrupt from the start: entering the archives
+#            raises no SD error (the tab says the card is damaged), the SD
+#            tab raises the damaged-card message and lists the console's
+#            memory again.
 #
 # usage: QkArchives.sh CASE QK BUNDLEPACK REMOTE_SCRIPT DATACOOK DEFAULT_DATA GAMECONFIG COVERS GOLDEN_DIR WORKDIR [KEEP]
 # With KEEP set, the chosen frames are copied into GOLDEN_DIR instead of compared.
@@ -120,6 +124,21 @@ removed)
   [ ! -e "$(nand_song cut)" ] || fail "a copy was left in internal memory"
   reference cut 1100 removed
   echo "archives: the card pulled during the move cancelled it, the song whole on the card"
+  ;;
+damaged)
+  run dmg --sd-card corrupt@5
+  steps=("flow: screen Extra_Archives activated"
+         "archives: internal memory, 0 songs, page 0, SD status 7127"
+         "archives: SD card, 0 songs, page 0, SD status 7127"
+         "System message 831 raised"
+         "archives: internal memory, 0 songs, page 0, SD status 7127")
+  missing=$(in_order "$WORK/dmg.log" "${steps[@]}") ||
+    fail "the log misses '$missing' in its place (log: $WORK/dmg.log)"
+  before_tab=$(sed -n '/flow: screen Extra_Archives activated/,/archives: SD card/p' "$WORK/dmg.log")
+  ! grep -q 'System message 8[12][0-9] raised\|System message 83[0-9] raised' <<<"$before_tab" ||
+    fail "an SD error was raised on entering the archives"
+  reference dmg 760 damaged
+  echo "archives: a damaged card raised nothing on entry and its message on the SD tab"
   ;;
 *)
   fail "unknown case $CASE"

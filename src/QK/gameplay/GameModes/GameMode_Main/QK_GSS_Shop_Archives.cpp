@@ -78,7 +78,11 @@ ErrorContext QK_ArchivesSDFacts::errorMessage(bool withCardCheck) const
     return GenericContexte;
 }
 
-QK_GSS_Shop_Archives::~QK_GSS_Shop_Archives() { dropKept(m_pBusyMessage); }
+QK_GSS_Shop_Archives::~QK_GSS_Shop_Archives()
+{
+    dropKept(m_pBusyMessage);
+    dropKept(m_pErrorMessage);
+}
 
 bool QK_GSS_Shop_Archives::closeKept(TRCMessage_Base* box, TRCMessage_Base*& held)
 {
@@ -289,19 +293,28 @@ void QK_GSS_Shop_Archives::presentSDError(bool withCardCheck)
     const ErrorContext error = sd ? QK_ArchivesSDFacts::of(*sd).errorMessage(withCardCheck) : GenericContexte;
     if (error == GenericContexte)
         return;
-    TRCManagerAdapter* trc = QK_GSS_Shop_ArchivesImpl::messages();
-    // Input waits for the message only when there is one to close.
-    if (trc && trc->addMessage(error, 1, nullptr, nullptr, &QK_GSS_Shop_Archives::onCloseSDError, this))
-        blockInput(true);
+    showErrorMessage(error);
     setLocation(eNAND, true);
+}
+
+void QK_GSS_Shop_Archives::showErrorMessage(ErrorContext message)
+{
+    TRCManagerAdapter* trc = QK_GSS_Shop_ArchivesImpl::messages();
+    if (!trc || m_pErrorMessage)
+        return;
+    m_pErrorMessage = trc->addMessage(message, 1, nullptr, nullptr, &QK_GSS_Shop_Archives::onCloseSDError, this);
+    // Input waits for the message only when there is one to close.
+    if (m_pErrorMessage)
+        blockInput(true);
 }
 
 void QK_GSS_Shop_Archives::onCloseSDError(const StringID& /*item*/, TRCMessage_Base* box, void* state)
 {
-    TRCMessage_Base* none = nullptr;
-    closeKept(box, none);
-    if (auto* self = static_cast<QK_GSS_Shop_Archives*>(state))
-        self->blockInput(false);
+    auto* self = static_cast<QK_GSS_Shop_Archives*>(state);
+    if (!self)
+        return;
+    closeKept(box, self->m_pErrorMessage);
+    self->blockInput(false);
 }
 
 void QK_GSS_Shop_Archives::chooseItem(int index)
@@ -312,10 +325,7 @@ void QK_GSS_Shop_Archives::chooseItem(int index)
     const QK_SDManager* sd = QK_SDManager::getptr();
     if (m_location == eSD && sd && sd->IsSDReadOnly())
     {
-        TRCManagerAdapter* trc = QK_GSS_Shop_ArchivesImpl::messages();
-        if (trc && trc->addMessage(SHO_ArchiveSDCardReadonly, 1, nullptr, nullptr,
-                                   &QK_GSS_Shop_Archives::onCloseSDError, this))
-            blockInput(true);
+        showErrorMessage(SHO_ArchiveSDCardReadonly);
         return;
     }
     s_seletedItem = m_items[position];

@@ -84,6 +84,8 @@ public:
     eArchivePageLocation m_location = eNAND;
     std::vector<QK_CachedCatalogEntry> m_items;
     TRCMessage_Base* m_pBusyMessage = nullptr;
+    // The SD error or read-only message shown, until it is closed.
+    TRCMessage_Base* m_pErrorMessage = nullptr;
 
 private:
     QK_UIPage_Shop_Archives* page() const;
@@ -96,6 +98,7 @@ private:
     void chooseItem(int index);
     void leave();
     void blockInput(bool block);
+    void showErrorMessage(ErrorContext message);
     static void onCloseSDError(const StringID& item, TRCMessage_Base* box, void* state);
 };
 
