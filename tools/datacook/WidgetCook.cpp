@@ -504,7 +504,8 @@ inline constexpr const char* kOwnPageNames[] = {"QK_UIPage_Dancercard", "QK_UIPa
                                                 "QK_UIPage_Leaderboard", "QK_UIPage_PreLobby",
                                                 "QK_UIPage_Extra", "QK_UIPage_Sweat_Program",
                                                 "QK_UIPage_Sweat_Playlist", "QK_UIPage_Sweat_Recap",
-                                                "QK_UIPage_CVF_Sweat"};
+                                                "QK_UIPage_CVF_Sweat", "QK_UIPage_Shop_Archives",
+                                                "QK_UIPage_Shop_Archives_Action", "QK_UIPage_Shop_Archives_Status"};
 
 template <int N>
 class CookedOwnPage : public CookedPage
@@ -607,7 +608,7 @@ QAN_IMPLEMENT_CREATION(CookedRadioGroup, mId_Serialization)
 
 // The page, radio group, cursor handler, cursor helper, carousel page,
 // anchor, reward popup, profile pages, battle transition and results, leaderboard,
-// pre-lobby, extras and workout page templates hold nothing of their own.
+// pre-lobby, extras, workout and archives page templates hold nothing of their own.
 inline constexpr const char* kPlainNames[][2] = {{"QK_UIPage_Template", "QK_UIPage"},
                                                   {"QK_UIRadioButton_Template", "QK_UIRadioButton"},
                                                   {"QK_UICursorHandler_Template", "QK_UICursorHandler"},
@@ -631,7 +632,12 @@ inline constexpr const char* kPlainNames[][2] = {{"QK_UIPage_Template", "QK_UIPa
                                                   {"QK_UIPage_Sweat_Program_Template", "QK_UIPage_Sweat_Program"},
                                                   {"QK_UIPage_Sweat_Playlist_Template", "QK_UIPage_Sweat_Playlist"},
                                                   {"QK_UIPage_Sweat_Recap_Template", "QK_UIPage_Sweat_Recap"},
-                                                  {"QK_UIPage_CVF_Sweat_Template", "QK_UIPage_CVF_Sweat"}};
+                                                  {"QK_UIPage_CVF_Sweat_Template", "QK_UIPage_CVF_Sweat"},
+                                                  {"QK_UIPage_Shop_Archives_Template", "QK_UIPage_Shop_Archives"},
+                                                  {"QK_UIPage_Shop_Archives_Action_Template",
+                                                   "QK_UIPage_Shop_Archives_Action"},
+                                                  {"QK_UIPage_Shop_Archives_Status_Template",
+                                                   "QK_UIPage_Shop_Archives_Status"}};
 
 
 template <int N>

@@ -22,6 +22,36 @@ QK_CachedCatalog::QK_CachedCatalog()
 
 QK_CachedCatalog::~QK_CachedCatalog() = default;
 
+QK_CachedCatalogEntry& QK_CachedCatalogEntry::operator=(const QK_CachedCatalogEntry& other)
+{
+    if (this == &other)
+        return *this;
+    m_pid = other.m_pid;
+    m_dlcType = other.m_dlcType;
+    m_dlcFlags = other.m_dlcFlags;
+    m_dlcDifficulty = other.m_dlcDifficulty;
+    m_songGameMode = other.m_songGameMode;
+    m_songGameModeSubFlags = other.m_songGameModeSubFlags;
+    m_songDifficulty = other.m_songDifficulty;
+    // The source may hold 40 bytes without an end: copy what it holds, cut.
+    char artist[TEXT_CHARS + 1] = {};
+    char title[TEXT_CHARS + 1] = {};
+    std::memcpy(artist, other.m_artist, TEXT_CHARS);
+    std::memcpy(title, other.m_title, TEXT_CHARS);
+    copyText(m_artist, artist);
+    copyText(m_title, title);
+    return *this;
+}
+
+void QK_CachedCatalogEntry::copyText(char (&out)[TEXT_CHARS], const char* text)
+{
+    std::memset(out, 0, sizeof(out));
+    if (!text)
+        return;
+    const size_t n = ::strnlen(text, TEXT_CHARS - 1);
+    std::memcpy(out, text, n);
+}
+
 const QK_CachedCatalogEntry* QK_CachedCatalog::getProduct(u32 index) const
 {
     return index < m_catalog.size() ? &m_catalog[index] : nullptr;
@@ -66,11 +96,9 @@ private:
     const char* m_end;
 };
 
-void copyCut(char (&out)[40], const std::string& text)
+void copyCut(char (&out)[QK_CachedCatalogEntry::TEXT_CHARS], const std::string& text)
 {
-    const size_t n = text.size() < sizeof(out) - 1 ? text.size() : sizeof(out) - 1;
-    std::memcpy(out, text.data(), n);
-    out[n] = '\0';
+    QK_CachedCatalogEntry::copyText(out, text.c_str());
 }
 
 } // namespace

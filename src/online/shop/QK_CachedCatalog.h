@@ -15,9 +15,17 @@ class File;
 // One bought song as the content-archives pages list it without the shop.
 struct QK_CachedCatalogEntry
 {
+    static constexpr u32 TEXT_CHARS = 40;
+
     QK_CachedCatalogEntry() = default;
     explicit QK_CachedCatalogEntry(u32 pid) : m_pid(pid) {}
+    // The texts come from card contents and save records, which the player
+    // can alter: every copy ends them within their buffers.
+    QK_CachedCatalogEntry(const QK_CachedCatalogEntry& other) { *this = other; }
+    QK_CachedCatalogEntry& operator=(const QK_CachedCatalogEntry& other);
     void reset() { *this = QK_CachedCatalogEntry(); }
+    // At most 39 bytes of `text` (null: none), always terminated.
+    static void copyText(char (&out)[TEXT_CHARS], const char* text);
 
     u32 m_pid = 0; // the song's content index (1 for the first song)
     s32 m_dlcType = 0;
@@ -26,8 +34,8 @@ struct QK_CachedCatalogEntry
     SongGameMode m_songGameMode = SongGameMode_Classic;
     u32 m_songGameModeSubFlags = 0;
     s32 m_songDifficulty = 0;
-    char m_artist[40] = {};
-    char m_title[40] = {};
+    char m_artist[TEXT_CHARS] = {};
+    char m_title[TEXT_CHARS] = {};
 };
 
 // The list of the shop title's songs, read from "catalog.cat" inside the

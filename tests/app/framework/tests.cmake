@@ -805,3 +805,17 @@ add_test(NAME QkProgram.PartyMasterSwitchesToTheChosenSong
                  $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_partymaster)
 set_tests_properties(QkProgram.PartyMasterSwitchesToTheChosenSong PROPERTIES TIMEOUT 900)
+# Bought songs on the extras' archives pages with a song on the SD card: the
+# SD tab lists it and its action page moves it to the console's memory with
+# the progress shown (a byte-for-byte copy, two runs alike), or the card is
+# pulled during the move, which is cancelled with the song whole on the card;
+# a damaged card says so on the SD tab only.
+foreach(case moved removed damaged)
+  add_test(NAME QkProgram.Archives.${case}
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkArchives.sh ${case} $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                   $<TARGET_FILE:qk_remote_script> $<TARGET_FILE:datacook> ${QK_DEFAULT_DATA}
+                   ${PROJECT_SOURCE_DIR}/tools/defaultdata/gameconfig.tpl.txt
+                   ${PROJECT_SOURCE_DIR}/tools/defaultdata/covers/carousel_covers.txt ${CMAKE_CURRENT_LIST_DIR}/golden
+                   ${CMAKE_CURRENT_BINARY_DIR}/qk_archives_${case})
+  set_tests_properties(QkProgram.Archives.${case} PROPERTIES TIMEOUT 900)
+endforeach()

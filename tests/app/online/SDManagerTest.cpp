@@ -1,4 +1,5 @@
 #include "app/online/DLCStorageFixture.h"
+#include "QK/gameplay/GameModes/GameMode_Main/QK_GSS_Shop_Archives_Action.h"
 #include "online/shop/QK_SDManager.h"
 
 using namespace QAN;
@@ -283,3 +284,52 @@ TEST_F(SDManagerTest, ACatalogueThatCannotBeReadLeavesTheOldOne)
 }
 
 } // namespace
+
+// The checks of the archives' move read the real storages: a song on both
+// sides is never overwritten either way, a locked or full card stops the
+// move to it; a stopped move changes no file on either side.
+TEST_F(SDManagerTest, ArchiveMoveChecksReadTheStoragesAndTouchNothing)
+{
+    installNand(0, 100);
+    installNand(3, 40000);
+    installCard(3, 40000);
+    installNand(4, 40000);
+    QK_SDManager& manager = make(true);
+    const std::vector<u8> nand3 = nandBytes(3), card3 = cardBytes(3), nand4 = nandBytes(4);
+    struct Case
+    {
+        const char* what;
+        bool toSD;
+        s32 song;
+        void (*arrange)();
+        int check;
+    };
+    const Case cases[] = {
+            {"on both sides, to the card", true, 3, [] {}, 9},
+            {"on both sides, from the card", false, 3, [] {}, 13},
+            {"a full card", true, 4, [] { cnt::sd::setCardCapacity(4); }, 10},
+            {"a locked card", true, 4,
+             [] {
+                 cnt::sd::setCardCapacity(131072);
+                 cnt::sd::setCard(cnt::sd::Card_WriteProtected);
+             },
+             3},
+            {"no card", true, 4, [] { cnt::sd::setCard(cnt::sd::Card_Absent); }, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        const QK_ArchivesMoveCheck check =
+                QK_ArchivesMoveCheck::first(QK_ArchivesMoveFacts::of(manager, c.toSD, false, c.song));
+        EXPECT_EQ(check.number, c.check);
+        EXPECT_EQ(nandBytes(3), nand3);
+        EXPECT_EQ(cardBytes(3), card3);
+        EXPECT_EQ(nandBytes(4), nand4);
+        EXPECT_FALSE(onCard(4));
+    }
+    // With the card back as it was, the move to it goes.
+    cnt::sd::setCard(cnt::sd::Card_Inserted);
+    waitReady();
+    EXPECT_EQ(QK_ArchivesMoveCheck::first(QK_ArchivesMoveFacts::of(manager, true, false, 4)).number, 0);
+}

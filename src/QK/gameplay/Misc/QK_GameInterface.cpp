@@ -49,6 +49,9 @@
 #include "QK/gameplay/components/UI/QK_UIPage_KinectContentViewer.h"
 #include "QK/gameplay/components/UI/QK_UIPage_KinectSignIn.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroup_ThumbnailContainer.h"
+#include "QK/gameplay/components/UI/QK_UIPage_Shop_Archives.h"
+#include "QK/gameplay/components/UI/QK_UIPage_Shop_Archives_Action.h"
+#include "QK/gameplay/components/UI/QK_UIPage_Shop_Archives_Status.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Leaderboard.h"
 #include "QK/gameplay/components/UI/QK_UIPage_PreLobby.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Sweat_Playlist.h"
@@ -642,8 +645,11 @@ void QK_GameInterface::fillActorComponentFactory()
     // Their place: QK_UIPage_CVF_Shop, QK_UIWidgetGroupMenu_CoverShop,
     // QK_UIWidgetGroupMenu_ShopFilter, QK_UIPage_Shop_Details, QK_UIWidgetGroupMenu_ShopDetails,
     // QK_UIWidgetGroupMenu_ShopCurrency, QK_UIWidgetGroupMenu_Buy, QK_UIPage_Shop_BuyConfirmation,
-    // QK_UIPage_Shop_Downloading, QK_UIPage_Shop_Archives, QK_UIPage_Shop_Archives_Action,
-    // QK_UIPage_Shop_Archives_Status, QK_UIPage_VortaLegal, QK_UIPage_LoginPage, QK_UIPage_LoginPage_vorta,
+    // QK_UIPage_Shop_Downloading.
+    m_ActorComponentsFactory.RegisterObject<QK_UIPage_Shop_Archives>();
+    m_ActorComponentsFactory.RegisterObject<QK_UIPage_Shop_Archives_Action>();
+    m_ActorComponentsFactory.RegisterObject<QK_UIPage_Shop_Archives_Status>();
+    // Their place: QK_UIPage_VortaLegal, QK_UIPage_LoginPage, QK_UIPage_LoginPage_vorta,
     // QK_UIPage_LoginPage_twitter, QK_UIPage_vortaterms, QK_DebugOnlineMenuComponent, QK_UIPage_OnlineUpsell,
     // QK_VortaLauncherComponent, QK_AutodanceComponent, QK_VideoTimerComponent, QK_VideoFinishedDisplayToggle,
     // QK_VideoBufferingDisplayToggle, QK_GalleryChannelPicker, QK_QKTV_SelectVideoComponent, QK_UIPage_QKTV_CVF,
@@ -784,9 +790,11 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     // QK_UIWidgetGroupMenu_ShopCurrency_Template, QK_UIWidgetGroupMenu_Buy_Template.
     m_componentsFactory.RegisterObject<QK_UIPage_Pause_Template>();
     m_componentsFactory.RegisterObject<QK_UIPage_Popup_Template>();
-    // Their place: QK_UIPage_Shop_BuyConfirmation_Template, QK_UIPage_Shop_Downloading_Template,
-    // QK_UIPage_Shop_Archives_Template, QK_UIPage_Shop_Archives_Action_Template,
-    // QK_UIPage_Shop_Archives_Status_Template, QK_DebugOnlineMenuComponent_Template,
+    // Their place: QK_UIPage_Shop_BuyConfirmation_Template, QK_UIPage_Shop_Downloading_Template.
+    m_componentsFactory.RegisterObject<QK_UIPage_Shop_Archives_Template>();
+    m_componentsFactory.RegisterObject<QK_UIPage_Shop_Archives_Action_Template>();
+    m_componentsFactory.RegisterObject<QK_UIPage_Shop_Archives_Status_Template>();
+    // Their place: QK_DebugOnlineMenuComponent_Template,
     // QK_UIPage_OnlineUpsell_Template, QK_AutodanceComponent_Template, QK_VideoTimerComponent_Template,
     // QK_GalleryChannelPicker_Template, QK_VideoFinishedDisplayToggle_Template,
     // QK_VideoBufferingDisplayToggle_Template, QK_QKTV_SelectVideoComponent_Template, QK_UIPage_QKTV_CVF_Template,

@@ -87,6 +87,11 @@ DLC_ConsoleHooks g_hooks;
 // The transfer buffer, sized for the larger of the two transfer kinds and
 // allocated once at bring-up; it is never given back.
 u8* g_transferBuffer = nullptr;
+// The contents library's work area, allocated once when the library first
+// starts and given back only when it refuses to start. The host's library
+// keeps its state in host memory; the area still counts in the network
+// category's budget as the console's does.
+void* g_workArea = nullptr;
 
 // The watcher: woken by the frame once an event has settled, one pass each.
 // Detached, as on the console: a program that ends without bringing the
@@ -315,10 +320,17 @@ s32 DLC_ECInit()
 {
     if (!sd::isUp())
     {
+        if (!g_workArea)
+            g_workArea = Memory::alignedMallocCategory(DLC_WORK_AREA_SIZE, 32, MemoryId::mId_WiiNetwork);
         const std::string root = cnt::rootPath();
-        const s32 result = root.empty() ? static_cast<s32>(sd::Sd_Failed) : sd::init(root.c_str());
+        const s32 result = root.empty() || !g_workArea ? static_cast<s32>(sd::Sd_Failed) : sd::init(root.c_str());
         if (result != 0)
+        {
+            if (g_workArea)
+                Memory::alignedFree(g_workArea);
+            g_workArea = nullptr;
             return result;
+        }
     }
     // The shop library comes up with the contents library; started already is fine.
     return ec::EC_Init();

@@ -13,6 +13,7 @@ class QK_GS_Shop_Archives : public QK_GS_MenuPage
 
 public:
     QK_GS_Shop_Archives();
+    QK_GSState* makePageState() override;
 };
 
 } // namespace QAN

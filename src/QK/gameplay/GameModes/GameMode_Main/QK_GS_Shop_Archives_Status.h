@@ -13,6 +13,7 @@ class QK_GS_Shop_Archives_Status : public QK_GS_MenuPage
 
 public:
     QK_GS_Shop_Archives_Status();
+    QK_GSState* makePageState() override;
 };
 
 } // namespace QAN
