@@ -1,5 +1,7 @@
 #include "platform/profanity/profanity.h"
 
+#include "platform/os/work.h"
+
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -112,6 +114,10 @@ int checkProfanityExAsync(const u16* const* words, int count, const char*, int, 
         s.failNext = false;
     }
     joinWorker(s);
+    // A fixed-step run waits for the check like any other worker, so the
+    // frame that sees its end is the same on every run.
+    static os::WorkLane* const lane = os::workLane("profanity");
+    os::workQueued(lane);
     s.worker = std::thread([&s, copies = std::move(copies), root, fail, results, badWords] {
         std::set<std::u16string> list;
         const bool ok = !fail && profanityLoadList(root, list);
@@ -129,6 +135,7 @@ int checkProfanityExAsync(const u16* const* words, int count, const char*, int, 
         else
             s.lastError = PROFANITY_SERVICE_ERROR;
         s.state = ok ? State_Success : State_Failed;
+        os::workDone(lane);
     });
     return 1;
 }

@@ -19,6 +19,7 @@
 #include "QK/gameplay/Misc/QK_PlayerJourney.h"
 #include "QK/gameplay/Network/Unlockables/QK_UnlockablesManager.h"
 #include "QK/gameplay/components/SongDatabase/QK_SongDescComponent.h"
+#include "core/AdaptersInterfaces/SystemAdapter.h"
 #include "core/archive/ArchiveMemory.h"
 #include "GameplayMessagesSupport.h"
 #include "SongCatalogueSupport.h"
@@ -350,6 +351,20 @@ TEST_F(SongSelection, FitnessFreeModeIsLeftBeforeTheFloorOnTheRightButton)
 // the parental keyboard when it can be shown, and are ignored when not.
 TEST_F(SongSelection, ParentalKeyboardGuardsTheFloorAndTheVideoChannel)
 {
+    // A console with parental control closing the network; no code given yet.
+    struct RestrictedConsole : SystemAdapter
+    {
+        RestrictedConsole() : m_previous(SystemAdapter::getptr()) { become_singleton(); }
+        ~RestrictedConsole() override
+        {
+            if (m_previous)
+                m_previous->become_singleton();
+        }
+        bool hasOnlineRestrictions() override { return true; }
+        bool isNetworkCommunicationEnabled() override { return m_network; }
+        bool m_network = false;
+        SystemAdapter* m_previous;
+    } console;
     m_game.setOnlineInteractionAllowed(0);
     QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
     struct Case
@@ -375,12 +390,18 @@ TEST_F(SongSelection, ParentalKeyboardGuardsTheFloorAndTheVideoChannel)
         EXPECT_EQ(modules->getCurrParentalCtrlDest(), c.destination);
         EXPECT_TRUE(m_state.m_connectionValidated);
     }
-    // Allowed: straight on.
+    // Allowed by the code given, or by the console itself: straight on.
     m_game.setOnlineInteractionAllowed(1);
     m_screen.resetConnectionToProcess();
     m_state.init();
     validate("qktvhome");
     EXPECT_EQ(taken(), "qktvhome");
+    m_game.setOnlineInteractionAllowed(0);
+    console.m_network = true;
+    m_screen.resetConnectionToProcess();
+    m_state.init();
+    validate("gvx");
+    EXPECT_EQ(taken(), "gvx");
 }
 
 } // namespace QK_SongSelectionTestImpl

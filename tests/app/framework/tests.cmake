@@ -819,3 +819,14 @@ foreach(case moved removed damaged)
                    ${CMAKE_CURRENT_BINARY_DIR}/qk_archives_${case})
   set_tests_properties(QkProgram.Archives.${case} PROPERTIES TIMEOUT 900)
 endforeach()
+
+# Onto the dance floor from the song selection's floor button and off it
+# with Back, against the local server's dance-floor service: loading, the
+# dancer-card question, home, back to the song selection; reference
+# pictures, the same frames on two runs; the service stopped on home ends on
+# the server-out-of-reach message.
+add_test(NAME QkProgram.DanceFloorEnteredAndLeftFromTheSongSelection
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkDanceFloorEnter.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${PROJECT_SOURCE_DIR}/tools/onlineserver/qk_online_server.py
+                 ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_dance_floor_enter)
+set_tests_properties(QkProgram.DanceFloorEnteredAndLeftFromTheSongSelection PROPERTIES TIMEOUT 900)

@@ -160,6 +160,9 @@ EGSState_ReturnValue QK_GSS_UpdateCoverflow::process(f32 dt)
         m_hasCheckFreeMahsups = 1;
     // Account rewards need the console's unlock adapter, which never
     // reports itself available here: m_hasCheckVortaRewards stays clear.
+    // The shop stays prepared in advance, as the floor is from activation.
+    if (m_gameScreen && m_gameScreen->getConnectionStatus("shop") < EFlowNodeStatus_Prepare)
+        m_gameScreen->prepareConnection("shop");
     return QK_GSS_PopupPageHandler::process(dt);
 }
 
@@ -349,7 +352,10 @@ void QK_GSS_UpdateCoverflow::processConnection(const String8& name, bool isBack)
     const bool gvx = name == String8("gvx");
     const bool qktv = name == String8("qktvhome");
     const QK_GameManager* game = QK_GameManager::getptr();
-    if ((gvx || qktv) && !isBack && game && !game->isOnlineInteractionAllowed())
+    // Online play is open when the console allows it, or once the parental
+    // code has been given this session.
+    const bool online = game && (game->isOnlineInteractionEnabled() || game->isOnlineInteractionAllowed());
+    if ((gvx || qktv) && !isBack && game && !online)
     {
         // Online play is restricted: the parental code first, and only when
         // the keyboard can be shown.

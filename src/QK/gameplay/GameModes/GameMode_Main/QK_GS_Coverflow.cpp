@@ -32,6 +32,13 @@ void QK_GS_Coverflow::addPrepareStates()
     addStateToChain("Prepare", new (MemoryId::mId_GameplayMisc) QK_GSS_ForceElementsReady(WaitElementsOnlyInRegistered));
 }
 
+void QK_GS_Coverflow::activate(int active)
+{
+    if (active)
+        prepareConnection("gvx");
+    QK_GS_MenuPage::activate(active);
+}
+
 void QK_GS_Coverflow::processEvent(Event* event)
 {
     QK_GS_MenuPage::processEvent(event);

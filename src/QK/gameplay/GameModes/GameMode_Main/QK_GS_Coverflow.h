@@ -18,6 +18,9 @@ public:
     QK_GSState* makePageState() override;
     void addPrepareStates() override;
     void addUnprepareStates() override;
+    // The dance floor is made ready while the songs show, so its button
+    // leads on at once when pressed.
+    void activate(int active) override;
     // A downloaded song ready, or a cover asking for it, rebuilds the
     // carousel's shop covers.
     void processEvent(Event* event) override;
