@@ -610,8 +610,8 @@ void QK_GSS_Gameplay_Battle::onRoundStart()
     if (!m_gameScreenBattle)
         return;
     m_curRoundLocalStartBeat = m_gameScreenBattle->getCurRoundLocalStartBeat();
-    QAN_LOG_INFO("battle: coach %u's round starts at beat %d", m_gameScreenBattle->m_curCoach ? 2u : 1u,
-                 int(m_curRoundAbsoluteStartBeat));
+    QAN_LOG_INFO("battle: coach %u's round starts; the last one ended at beat %d",
+                 m_gameScreenBattle->m_curCoach ? 2u : 1u, int(m_curRoundAbsoluteStartBeat));
     for (u32 index : {Screen::BATCH_TRANSITION_COACH0, Screen::BATCH_TRANSITION_COACH1})
         if (QK_ScenesBatch* batch = m_gameScreenBattle->getSceneBatchAt(index))
             batch->activate(0);
