@@ -76,12 +76,13 @@ diff "$GOLDEN/battle_rounds.txt" "$WORK/rounds.txt" > "$WORK/rounds.diff" ||
 [ "$(grep -c '^digest frame' "$log")" -eq $((FRAMES / 50)) ] || fail "not $((FRAMES / 50)) digest lines (log: $log)"
 
 # The song selection on show again after the refusal; then the battle's
-# HUD in its first round (a gauge's trail behind the life a hit took), the transition page for the first round's winner,
-# a later round with the rounds won marked under the gauges, and the
-# battle's results.
+# HUD in its first round (a gauge's trail behind the life a hit took), the
+# transition page for the first round's winner, the second round with both
+# gauges hit (the second's trail behind it), a later round with the rounds
+# won marked under the gauges, and the battle's results.
 matches_reference "$WORK/first/frame_000250.png" "$GOLDEN/battle_refused_menu.png" ||
   fail "frame 250 does not show the song selection (golden battle_refused_menu.png)"
-for shot in 0600:battle_round 0950:battle_transition 2000:battle_marks 4250:battle_results; do
+for shot in 0600:battle_round 1100:battle_transition 1650:battle_trails 2000:battle_marks 4250:battle_results; do
   matches_reference "$WORK/first/frame_00${shot%%:*}.png" "$GOLDEN/${shot#*:}.png" ||
     fail "frame ${shot%%:*} does not match golden ${shot#*:}.png"
 done
