@@ -15,7 +15,7 @@
 # usage: QkAttract.sh QK BUNDLEPACK REMOTE_SCRIPT DATACOOK DEFAULT_DATA GAMECONFIG_SOURCE WORKDIR
 set -u
 QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DATACOOK=$4 DEFAULT_DATA=$5 GAMECONFIG=$6 WORK=$7
-FRAMES=2640
+FRAMES=3000
 CONVERT=convert-im6.q16
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
@@ -32,7 +32,7 @@ disc_as_run "$WORK/dd" "$WORK/disc"
 # Remote 0 connected and idle: the console's strap holds the first 20 s,
 # then the title shows and waits. The second recording leaves the strap
 # with A (frame 100) and presses A again at frame 1000, while the
-# demonstration's first song plays.
+# demonstration plays (its third song, the album, by then).
 printf 'rate 200 60\nframe 0: remote 0 connect; remote 0 battery 4\nend %s\n' "$FRAMES" > "$WORK/idle.txt"
 printf 'rate 200 60\nframe 0: remote 0 connect; remote 0 battery 4\nframe 100: remote 0 press A\nframe 102: remote 0 release A\nframe 1000: remote 0 tap 2\nend 1440\n' \
   > "$WORK/press.txt"
@@ -55,12 +55,15 @@ for name in one two press; do
 done
 
 # The card, then the catalogue's songs drawn in turn (the shared generator's
-# seed is the console clock's, so the same draws every run): the first is the
-# default song, StepOne, the second a demo entry without pictures.
+# seed is the console clock's, so the same draws every run): first the demo
+# entries without pictures, DemoSongB, DemoSongA and the album, each played
+# out, then the default song, StepOne, with its coach.
 demo=("attract: 4 songs to draw from" "title: the start page's READY plays" "title: no input for"
       "modules: current module GP_AttractMode" "flow: screen Attract_Transition activated"
-      "song list: song 0 of 4 drawn (\"StepOne\")" "gameplay: the song's score starts"
-      "attract: the demonstration's song has played out" "song list: song 3 of 4 drawn (\"DemoSongB\")"
+      "song list: song 3 of 4 drawn (\"DemoSongB\")" "gameplay: the song's score starts"
+      "attract: the demonstration's song has played out" "song list: song 2 of 4 drawn (\"DemoSongA\")"
+      "attract: the demonstration's song has played out" "song list: song 1 of 4 drawn (\"DemoAlbum\")"
+      "attract: the demonstration's song has played out" "song list: song 0 of 4 drawn (\"StepOne\")"
       "gameplay: the song's score starts")
 missing=$(in_order "$WORK/one.log" "${demo[@]}") || fail "one: the log misses '$missing' in its place"
 missing=$(in_order "$WORK/press.log" "${demo[@]:0:7}" "transition: the page covers the screen" \
@@ -74,19 +77,20 @@ for name in one press; do
 done
 ! grep -q 'a button was pressed' "$WORK/one.log" || fail "one: the demonstration ended without input"
 
-# The mix: StepOne's music from 30 s to 35 s (frames 1800 to 2100; its song
-# starts near frame 1450 and plays out before 2520).
-song=$(sox "$WORK/one.wav" -n trim 30 5 stats 2>&1 | awk '/^RMS lev dB/ { print $4 }')
+# The mix: StepOne's music from 44 s to 49 s (frames 2640 to 2940; its song
+# starts near frame 2300).
+song=$(sox "$WORK/one.wav" -n trim 44 5 stats 2>&1 | awk '/^RMS lev dB/ { print $4 }')
 awk -v s="$song" 'BEGIN { exit !(s > -40) }' || fail "the demonstration's song is not heard (RMS $song dB)"
 
-# The pictures: the title (frame 1320), StepOne's coach (1680) and the demo
-# entry, which has no video (2520, dark), each its own; the coach's frame lit.
+# The pictures: the title (frame 1320), StepOne's coach (2520) and the demo
+# entry DemoSongB, which has no video (1680, dark), each its own; the
+# coach's frame lit.
 title=$(pixels "$WORK/frames_one/frame_001320.png")
-song=$(pixels "$WORK/frames_one/frame_001680.png")
-demo=$(pixels "$WORK/frames_one/frame_002520.png")
+song=$(pixels "$WORK/frames_one/frame_002520.png")
+demo=$(pixels "$WORK/frames_one/frame_001680.png")
 [ "$title" != "$demo" ] && [ "$demo" != "$song" ] && [ "$title" != "$song" ] || fail "title, demo and song look alike"
-lit=$(convert-im6.q16 "$WORK/frames_one/frame_001680.png" -colorspace Gray -format '%[fx:mean]' info:)
-awk -v l="$lit" 'BEGIN { exit !(l > 0.02) }' || fail "frame 1680 is dark ($lit)"
+lit=$(convert-im6.q16 "$WORK/frames_one/frame_002520.png" -colorspace Gray -format '%[fx:mean]' info:)
+awk -v l="$lit" 'BEGIN { exit !(l > 0.02) }' || fail "frame 2520 is dark ($lit)"
 
 # Two runs, the same digests, mix and frames.
 digests() { grep '^digest' "$1"; }

@@ -62,22 +62,27 @@ line_after "$first" "hud: shown for GP_Battle:" > /dev/null &&
   sed -n "$(line_after "$first" "hud: shown for GP_Battle:")p" "$log" | grep -q players_battle ||
   fail "the HUD did not show the battle's layer (log: $log)"
 
-# The rounds, in order: each round's winner with the rounds won so far and
-# the transition's beat, the next round (or the outro) put on the score after
-# it, and the end; as the table the seeded battle gives.
-grep -E '^battle: (coach [12] wins the round|coach [12].s (next round|outro) on the score|over|cancelled)' "$log" \
-  > "$WORK/rounds.txt"
+# The rounds, in order: the hits every few beats (both sides dance in each
+# window: the computer's ratings against the idle remotes'), each round's
+# winner with the rounds won so far and the transition's beat, the opening
+# transition sound at the next round's preparation (20 beats before the
+# round's end) and the closing one a beat into the transition, the next
+# round (or the outro) put on the score and starting, and the end; as the
+# table the seeded battle gives.
+grep -E '^battle: (coach [12] (wins the round|is hit)|coach [12].s (next round|outro) on the score|coach [12].s round starts|TR_BATTLE_SFX_(IN|OUT) plays|over|cancelled)' \
+  "$log" > "$WORK/rounds.txt"
 diff "$GOLDEN/battle_rounds.txt" "$WORK/rounds.txt" > "$WORK/rounds.diff" ||
   fail "the battle's rounds differ from golden battle_rounds.txt (diff: $WORK/rounds.diff)"
 [ "$(grep -c '^digest frame' "$log")" -eq $((FRAMES / 50)) ] || fail "not $((FRAMES / 50)) digest lines (log: $log)"
 
 # The song selection on show again after the refusal; then the battle's
-# HUD in its first round, the transition page for the first round's winner,
-# a later round with the rounds won marked under the gauges, and the
-# battle's results.
+# HUD in its first round (a gauge's trail behind the life a hit took), the
+# transition page for the first round's winner, the second round with both
+# gauges hit (the second's trail behind it), a later round with the rounds
+# won marked under the gauges, and the battle's results.
 matches_reference "$WORK/first/frame_000250.png" "$GOLDEN/battle_refused_menu.png" ||
   fail "frame 250 does not show the song selection (golden battle_refused_menu.png)"
-for shot in 0450:battle_round 0950:battle_transition 2000:battle_marks 4250:battle_results; do
+for shot in 0600:battle_round 1100:battle_transition 1650:battle_trails 2000:battle_marks 4250:battle_results; do
   matches_reference "$WORK/first/frame_00${shot%%:*}.png" "$GOLDEN/${shot#*:}.png" ||
     fail "frame ${shot%%:*} does not match golden ${shot#*:}.png"
 done

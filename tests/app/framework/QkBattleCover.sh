@@ -1,12 +1,10 @@
 #!/bin/bash
 # The battle reached from the song selection in the real qk program, on the
-# default data with the carousel's covers in the game configuration and the
-# battle song DemoSongA given its battle mode (its description re-cooked
-# with "songMode Battle"; in the default data it would change the shared
-# generator's draws the attract mode's test expects): the
-# remote leaves the title for the song selection, the D-pad turns the ring
-# left onto the game-mode group and walks to the battle cover, which shows
-# the battle song (DemoSongA, "Side A") and the mode's name; validating it
+# default data with the carousel's covers in the game configuration (the
+# default data's battle song, DemoSongA, has its battle mode): the remote
+# leaves the title for the song selection, the D-pad turns the ring left
+# onto the game-mode group and walks to the battle cover, which shows the
+# battle song (DemoSongA, "Side A") and the mode's name; validating it
 # makes the battle module and that song current and leads to the lobby,
 # whose start begins the battle: its rounds' batches load and the first
 # round is danced under the battle's HUD.
@@ -21,17 +19,13 @@
 #   - two runs give the same digests and frames.
 #
 set -u
-QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DATACOOK=$4 DEFAULT_DATA=$5 GAMECONFIG=$6 COVERS=$7 SONGA_DESC=$8 GOLDEN=$9
-WORK=${10}
-KEEP=${11:-}
+QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DATACOOK=$4 DEFAULT_DATA=$5 GAMECONFIG=$6 COVERS=$7 GOLDEN=$8 WORK=$9
+KEEP=${10:-}
 FRAMES=1300 FOCUS=600 ROUND=1260
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
 covers_data "$DEFAULT_DATA" "$GAMECONFIG" "$COVERS" "$WORK"
-{ cat "$SONGA_DESC"; echo 'songMode Battle'; } > "$WORK/DemoSongA_desc.tpl.txt"
-"$DATACOOK" template --lip "$WORK/DemoSongA_desc.tpl.txt" \
-  "$WORK/dd/cache/qan_cooked/wii/world/qk5/DemoSongA/DemoSongA_desc.tpl.ckd" > /dev/null || fail "datacook DemoSongA desc"
 disc_as_run "$WORK/dd" "$WORK/disc"
 
 # A leaves the strap, 2 leaves the title; the song selection takes the

@@ -747,8 +747,7 @@ add_test(NAME QkProgram.LeaderboardReachedFromThePreLobby
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_leaderboard)
 set_tests_properties(QkProgram.LeaderboardReachedFromThePreLobby PROPERTIES TIMEOUT 300)
 # The battle reached from the song carousel's battle cover in qk on the
-# default data with the carousel's covers and DemoSongA given its battle
-# mode: the cover's drawn battle song,
+# default data with the carousel's covers: the cover's drawn battle song,
 # its validation through the lobby to the battle module and its first round
 # under the battle's HUD; two reference pictures, the same frames and
 # digests on two runs.
@@ -757,7 +756,6 @@ add_test(NAME QkProgram.BattleReachedFromItsModeCover
                  $<TARGET_FILE:qk_remote_script> $<TARGET_FILE:datacook> ${QK_DEFAULT_DATA}
                  ${PROJECT_SOURCE_DIR}/tools/defaultdata/gameconfig.tpl.txt
                  ${PROJECT_SOURCE_DIR}/tools/defaultdata/covers/carousel_covers.txt
-                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/songs/DemoSongA_desc.tpl.txt
                  ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_battlecover)
 set_tests_properties(QkProgram.BattleReachedFromItsModeCover PROPERTIES TIMEOUT 900)
 # The extras reached from the song selection's extras button in qk: a box

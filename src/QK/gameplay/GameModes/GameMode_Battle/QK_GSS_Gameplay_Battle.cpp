@@ -291,6 +291,8 @@ void QK_GSS_Gameplay_Battle::updateHits()
                     rumble->startRumble(StringID(s_strRumbleType),
                                         u32(player.getDeviceId(QK_Player::DEVICE_MAIN)));
             }
+    QAN_LOG_INFO("battle: coach %u is hit at beat %d; its life %.3f", hit + 1, int(m_curAbsoluteBeat),
+                 double(m_coachLifeRatio[hit]));
     QK_EventCoachHit event(QK_CoachId(hit), m_coachLifeRatio[hit]);
     if (QK_HUDManager* hud = QK_HUDManager::getptr())
         hud->broadcastEvent(&event);
@@ -608,6 +610,8 @@ void QK_GSS_Gameplay_Battle::onRoundStart()
     if (!m_gameScreenBattle)
         return;
     m_curRoundLocalStartBeat = m_gameScreenBattle->getCurRoundLocalStartBeat();
+    QAN_LOG_INFO("battle: coach %u's round starts; the last one ended at beat %d",
+                 m_gameScreenBattle->m_curCoach ? 2u : 1u, int(m_curRoundAbsoluteStartBeat));
     for (u32 index : {Screen::BATCH_TRANSITION_COACH0, Screen::BATCH_TRANSITION_COACH1})
         if (QK_ScenesBatch* batch = m_gameScreenBattle->getSceneBatchAt(index))
             batch->activate(0);

@@ -523,8 +523,14 @@ bool QK_GS_Gameplay_Battle::isNeededElementReady() const
 
 void QK_GS_Gameplay_Battle::playTransitionSound(Actor* actor, const char* sound)
 {
-    if (SoundComponent* component = actor ? actor->GetComponent<SoundComponent>() : nullptr)
-        component->playSound(StringID(sound), u32(-1), nullptr, StringID(), 1, 0);
+    SoundComponent* component = actor ? actor->GetComponent<SoundComponent>() : nullptr;
+    if (!component)
+        return;
+    component->playSound(StringID(sound), u32(-1), nullptr, StringID(), 1, 0);
+    // The beat it plays on, so a whole battle's sounds can be checked in order.
+    const Conductor* conductor = Conductor::getptr();
+    QAN_LOG_INFO("battle: %s plays at beat %d", sound,
+                 conductor ? int(conductor->getCurrentAbsoluteIBeat(MusicScoreType_Gameplay)) : 0);
 }
 
 void QK_GS_Gameplay_Battle::playSoundBeginTransition()
