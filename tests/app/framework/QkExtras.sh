@@ -6,10 +6,15 @@
 # first option, on by default), then presses "Credits": leaving the extras
 # writes the changed options with one save. The credits roll to their end
 # and go back to the extras by themselves, which show the box unticked.
+# B there goes back to the song selection, but only once the page has run
+# for a second: a B in its first second is dropped.
 #   - the log goes: the song selection, the extras, the box unticked, the
 #     options saved (pictograms off, the three others as they were), the
-#     credits, the roll's end, the extras again; the options are saved
-#     once;
+#     credits, the roll's end, the extras again, the song selection; the
+#     options are saved once;
+#   - the first B (frame 1420, less than a second after the extras' page
+#     began to run again) is dropped; the second (frame 1480) leaves for
+#     the song selection;
 #   - frames 540 (the extras, the boxes showing the options), 620 (the box
 #     unticked), 900 (the roll half way) and 1400 (the extras again, the
 #     box still unticked) match the reference pictures;
@@ -20,7 +25,7 @@
 set -u
 QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DATACOOK=$4 DEFAULT_DATA=$5 GAMECONFIG=$6 COVERS=$7 GOLDEN=$8 WORK=$9
 KEEP=${10:-}
-FRAMES=1420
+FRAMES=1560
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
@@ -40,7 +45,8 @@ disc_as_run "$WORK/dd" "$WORK/disc"
   # "Pictograms" (440, 240), then "Credits" (640, 460)
   click 540 -0.3125 -0.333
   click 640 0 0.278
-  printf 'frame 1340: remote 0 pointer 0 3 1.5\nend %s\n' $FRAMES
+  # B too early (dropped), then B again
+  printf 'frame 1340: remote 0 pointer 0 3 1.5\nframe 1420: remote 0 tap B\nframe 1480: remote 0 tap B\nend %s\n' $FRAMES
 } > "$WORK/keys.txt"
 "$REMOTE_SCRIPT" "$WORK/keys.txt" "$WORK/keys.qkrr" > /dev/null || fail "qk_remote_script"
 
@@ -62,10 +68,15 @@ steps=("flow: screen Main_Coverflow activated"
        "extras: options 0 1 1 1 saved, result 0"
        "flow: screen Main_Credit activated"
        "credits: the roll of 19 lines ended"
-       "flow: screen Main_Extra activated")
+       "flow: screen Main_Extra activated"
+       "flow: screen Main_Coverflow activated")
 missing=$(in_order "$WORK/one.log" "${steps[@]}") ||
   fail "the log misses '$missing' in its place (log: $WORK/one.log)"
 [ "$(grep -c 'extras: options' "$WORK/one.log")" = 1 ] || fail "the options were not saved exactly once"
+# The song selection comes back after the second B, not the first: the
+# digest line before it is of frame 1480 or later.
+back=$(awk '/^digest frame/ { f = $3 } /flow: screen Main_Coverflow activated/ { last = f } END { print last }' "$WORK/one.log")
+[ "${back:-0}" -ge 1480 ] || fail "the song selection came back by frame ${back:-0}, before the second B"
 errors=$(grep "^error:" "$WORK/one.log" | grep -v "demoalbum.wav.ckd cannot be streamed")
 [ -z "$errors" ] || fail "errors in the run: $(echo "$errors" | head -5)"
 
@@ -82,4 +93,4 @@ for f in 540 620 900 1400; do
       fail "frame $f differs from $GOLDEN/extras_$(printf %06d $f).png"
   fi
 done
-echo "extras: reached from the song selection, pictograms switched off and saved once, the credits rolled to their end and back; two runs alike"
+echo "extras: reached from the song selection, pictograms switched off and saved once, the credits rolled to their end and back, B back to the song selection; two runs alike"
