@@ -8,7 +8,8 @@
 # and go back to the extras by themselves, which show the box unticked.
 # B there goes back to the song selection, but only once the page has run
 # for a second: a B in its first second is dropped.
-#   - the log goes: the song selection, the extras, the box unticked, the
+#   - the log goes: the song selection, the extras' music as the pointer
+#     lights their button, the extras, the box unticked, the
 #     options saved (pictograms off, the three others as they were), the
 #     credits, the roll's end, the extras again, the song selection; the
 #     options are saved once;
@@ -63,6 +64,7 @@ for name in one two; do
 done
 
 steps=("flow: screen Main_Coverflow activated"
+       "menu music: 'music_extra' from beat 0"
        "flow: screen Main_Extra activated"
        "checkbox 'extra_pictos': unchecked by player 0"
        "extras: options 0 1 1 1 saved, result 0"
