@@ -34,12 +34,7 @@ SECOND=2020
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
-rm -rf "$WORK"
-mkdir -p "$WORK"
-cp -r "$DEFAULT_DATA" "$WORK/dd" || fail "cannot copy the default data"
-cat "$GAMECONFIG" "$COVERS" > "$WORK/gameconfig.tpl.txt"
-"$DATACOOK" template --lip "$WORK/gameconfig.tpl.txt" \
-  "$WORK/dd/cache/qan_cooked/wii/enginedata/config/gameconfig.tpl.ckd" > /dev/null || fail "datacook gameconfig"
+covers_data "$DEFAULT_DATA" "$GAMECONFIG" "$COVERS" "$WORK"
 disc_as_run "$WORK/dd" "$WORK/disc"
 
 {
