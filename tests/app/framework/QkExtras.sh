@@ -19,6 +19,8 @@
 #   - frames 540 (the extras, the boxes showing the options), 620 (the box
 #     unticked), 900 (the roll half way) and 1400 (the extras again, the
 #     box still unticked) match the reference pictures;
+#   - the extras' music (523 Hz clicks) takes over the mix from the menus'
+#     (660 Hz) when the log starts it;
 #   - two runs give the same digests and frames.
 #
 # usage: QkExtras.sh QK BUNDLEPACK REMOTE_SCRIPT DATACOOK DEFAULT_DATA GAMECONFIG COVERS GOLDEN_DIR WORKDIR [KEEP]
@@ -49,7 +51,8 @@ disc_as_run "$WORK/dd" "$WORK/disc"
 run() { # NAME
   mkdir -p "$WORK/save_$1" "$WORK/frames_$1"
   "$QK" --nologos --data "$WORK/disc/data" --save-dir "$WORK/save_$1" --headless --frames $FRAMES \
-    --replay "$WORK/keys.qkrr" --verbose --digest-every 20 --screenshot-every 20 "$WORK/frames_$1" > "$WORK/$1.log" 2>&1
+    --replay "$WORK/keys.qkrr" --verbose --digest-every 20 --screenshot-every 20 "$WORK/frames_$1" \
+    --audio-out "$WORK/$1.wav" > "$WORK/$1.log" 2>&1
 }
 run one & pid_one=$!
 run two & pid_two=$!
@@ -74,6 +77,19 @@ missing=$(in_order "$WORK/one.log" "${steps[@]}") ||
 # digest line before it is of frame 1480 or later.
 back=$(awk '/^digest frame/ { f = $3 } /flow: screen Main_Coverflow activated/ { last = f } END { print last }' "$WORK/one.log")
 [ "${back:-0}" -ge 1480 ] || fail "the song selection came back by frame ${back:-0}, before the second B"
+# The extras' music (523 Hz clicks) takes over from the menus' music (660
+# Hz clicks) once the log starts it: after it the 523 Hz band is well above
+# the 660 Hz one, in the song selection's seconds before it below.
+at=$(sed -n "s/^menu music: 'music_extra' from beat 0 for [0-9]* beats at \([0-9.]*\) s$/\1/p" "$WORK/one.log")
+band() { # FROM_SECONDS SECONDS LOW-HIGH: RMS of that band of the mix
+  sox "$WORK/one.wav" -n trim "$1" "$2" sinc "$3" stat 2>&1 | awk '/RMS +amplitude/ { print $3 }'
+}
+after=$(awk -v t="$at" 'BEGIN { print t + 0.2 }') before=$(awk -v t="$at" 'BEGIN { print t - 2.2 }')
+extra=$(band "$after" 3 500-546) menu=$(band "$after" 3 640-680)
+extra_before=$(band "$before" 2 500-546) menu_before=$(band "$before" 2 640-680)
+awk -v e="$extra" -v m="$menu" -v eb="$extra_before" -v mb="$menu_before" \
+  'BEGIN { exit !(e > 1.5 * m && mb > eb) }' ||
+  fail "the extras' music does not take over at ${at:-?} s (523/660 Hz bands $extra/$menu after, $extra_before/$menu_before before)"
 errors=$(grep "^error:" "$WORK/one.log" | grep -v "demoalbum.wav.ckd cannot be streamed")
 [ -z "$errors" ] || fail "errors in the run: $(echo "$errors" | head -5)"
 
