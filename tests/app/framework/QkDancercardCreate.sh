@@ -13,7 +13,8 @@
 # keyboard it types A, N, N and confirms. The module makes the card, the
 # list shows it, back (B) leaves the module, which saves once; savedump
 # finds the card "ANN" from "AL", the first player's.
-#   - frames 780 (the second avatar page, the bought avatar marked), 1080
+#   - frames 700 (the second avatar page, the mojo counter at 50 at the top
+#     right), 780 (the bought avatar marked, the counter down to 45), 1080
 #     (the country page's second page, Albania chosen), 1380 (the questions
 #     page, both answers ticked), 1720 (the keyboard, "ANN" typed) and 1920
 #     (the list: ANN with her avatar and the new-card cover "1/8") match
@@ -64,7 +65,9 @@ done
 steps=("qk: mojo wallet 50 at frame 200"
        "flow: screen Main_Coverflow activated"
        "flow: screen Dancercard_Avatar activated"
+       "mojo counter: amount 50"
        "avatar page: page 2 of 3"
+       "mojo counter: amount 45"
        "avatar page: avatar 30 bought for 5 mojo, 45 left"
        "flow: screen Dancercard_Country_Choice activated"
        "country page: page 2 of 9"
@@ -92,7 +95,10 @@ grep -qxF '  user card 4 "ANN" country "AL" songs 0' "$WORK/one.dump" ||
   fail "the new card is not ANN from AL: $(grep 'user card' "$WORK/one.dump")"
 grep -q '^  first player card 4$' "$WORK/one.dump" || fail "ANN is not the first player's card: $(cat "$WORK/one.dump")"
 
-for f in 780 1080 1380 1720 1920; do
+# The counter (top right) changed with the purchase.
+counter() { pixels "$WORK/frames_one/frame_000$1.png" 70x20+515+66; }
+[ "$(counter 700)" != "$(counter 780)" ] || fail "the mojo counter did not change with the purchase"
+for f in 700 780 1080 1380 1720 1920; do
   png=$WORK/frames_one/frame_$(printf %06d $f).png
   if [ -n "$KEEP" ]; then
     cp "$png" "$GOLDEN/dancercardcreate_$(printf %06d $f).png"

@@ -20,7 +20,8 @@
 # first player's.
 #   - frames 600 (the list: the three cards, each with its favourite-song
 #     places, avatar, flag and star gauge, the new-card cover "3/8"), 900
-#     (the song selection with Bob and his dance style on the button) and
+#     (the song selection with Bob, his avatar and dance style on the
+#     button) and
 #     1580 (the list after the deletion: Ann, Bob and "2/8") match the
 #     reference pictures;
 #   - two runs give the same digests and frames.

@@ -12,7 +12,7 @@
 #     title, the reward popup ("First song danced!" and its points, apart
 #     on either side of its point), the coach's picture left of the
 #     winner's panel (five stars, "Player 1", 13333), his own avatar (in
-#     its colour) under it, the mojo counter (part-way at 1620, the
+#     its colour) under it, the mojo counter at the top right (part-way at 1620, the
 #     wallet's amount at 1740), the progression (stars owned over all stars,
 #     songs played over all songs) and the continue button; the other panels
 #     hidden;

@@ -287,3 +287,13 @@ runs_in_parallel() {
     i=$((i + 1))
   done
 }
+
+# selection_to_song_taps FRAME: the remote lines that take the song
+# selection (its page running by FRAME) to the song through "Dance", the
+# pre-lobby and the lobby, with the same steps as menu_to_song_taps takes
+# from the song selection on (keep the two in step when the menus move).
+selection_to_song_taps() {
+  local f=$1
+  printf 'frame %s: remote 0 tap DOWN\nframe %s: remote 0 tap 2\n' $f $((f + 10)) $((f + 80)) $((f + 90)) \
+    $((f + 178)) $((f + 188))
+}

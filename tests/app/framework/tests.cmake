@@ -828,3 +828,14 @@ add_test(NAME QkProgram.DanceFloorEnteredAndLeftFromTheSongSelection
                  $<TARGET_FILE:qk_remote_script> ${PROJECT_SOURCE_DIR}/tools/onlineserver/qk_online_server.py
                  ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_dance_floor_enter)
 set_tests_properties(QkProgram.DanceFloorEnteredAndLeftFromTheSongSelection PROPERTIES TIMEOUT 900)
+# After the first song in qk: the results page, back to the song selection,
+# pictograms switched off in the extras (saved once) and B back, the next
+# song without pictograms; reference pictures, two runs alike.
+add_test(NAME QkProgram.AfterTheFirstSongPictogramsOff
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkAfterTheSong.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> $<TARGET_FILE:datacook> ${QK_DEFAULT_DATA}
+                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/gameconfig.tpl.txt
+                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/covers/carousel_covers.txt
+                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/songs/StepOne
+                 ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_afterthesong)
+set_tests_properties(QkProgram.AfterTheFirstSongPictogramsOff PROPERTIES TIMEOUT 1200)

@@ -46,6 +46,9 @@ void QK_GS_Cursor::setupStateChains()
     // (the title saves): the permanent cursor screen keeps it loaded, and
     // the notice hands itself to the game manager once loaded.
     load->addScenePath(uiScene("savenotice"));
+    // The one mojo counter the menus share: the module manager keeps the
+    // first counter that registers, so it must be loaded before any page's.
+    load->addScenePath(uiScene("mojocounter"));
     load->m_statusOnLoad = EGSStatus_InitReady;
     addStateToChain("Init", load);
     addStateToChain("Prepare", make<QK_GSS_GotoNextScreenStatus>());

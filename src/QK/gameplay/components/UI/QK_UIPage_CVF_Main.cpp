@@ -15,6 +15,8 @@
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_ChangePage_Dancercard.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverContainer.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
+#include "QK/gameplay/Managers/QK_AvatarManager.h"
+#include "QK/gameplay/components/Avatar/QK_AvatarAnchor.h"
 #include "core/Log.h"
 #include "core/math/Seeder.h"
 #include "core/memory/Memory.h"
@@ -62,7 +64,7 @@ u32 drawHighlight(u32 count)
 } // namespace
 
 QK_UIPage_CVF_Main::QK_UIPage_CVF_Main() = default;
-QK_UIPage_CVF_Main::~QK_UIPage_CVF_Main() = default;
+QK_UIPage_CVF_Main::~QK_UIPage_CVF_Main() { unregisterAvatarAnchor(); }
 
 void QK_UIPage_CVF_Main::SerializeImpl(CSerializerObject* serializer, u32 flags)
 {
@@ -376,11 +378,12 @@ void QK_UIPage_CVF_Main::onEnterBegin()
 
 void QK_UIPage_CVF_Main::onEnterEnd()
 {
+    registerAvatarAnchor();
     setDancercardTopRightButton();
     QK_UIPage_CVF_Base::onEnterEnd();
 }
 
-void QK_UIPage_CVF_Main::setDancercardTopRightButton()
+QK_UIWidgetGroupMenu_ChangePage_Dancercard* QK_UIPage_CVF_Main::dancercardButton() const
 {
     QK_UIWidgetGroupMenu_ChangePage_Dancercard* button = nullptr;
     if (const Actor* page = GetActor())
@@ -390,6 +393,37 @@ void QK_UIPage_CVF_Main::setDancercardTopRightButton()
             if (child && child->getUserFriendly() == String8(s_dancercardButtonFriendly))
                 button = child->GetComponent<QK_UIWidgetGroupMenu_ChangePage_Dancercard>();
         }
+    return button;
+}
+
+void QK_UIPage_CVF_Main::registerAvatarAnchor()
+{
+    const QK_AvatarAnchor* anchor = QK_AvatarAnchor::ofWidget(dancercardButton());
+    QK_AvatarManager* avatars = QK_AvatarManager::getptr();
+    if (!anchor || !avatars)
+        return;
+    if (m_buttonAvatarAnchor && m_buttonAvatarAnchor != anchor)
+        unregisterAvatarAnchor();
+    avatars->registerAnchor(PLAYER_0, anchor);
+    m_buttonAvatarAnchor = anchor;
+    m_buttonAvatarElement = anchor->GetActor() ? ActorRef(anchor->GetActor()->getRef()) : ActorRef();
+}
+
+void QK_UIPage_CVF_Main::unregisterAvatarAnchor()
+{
+    if (!m_buttonAvatarAnchor)
+        return;
+    // An anchor whose actor is gone (the scene unloading) is not read again.
+    QK_AvatarManager* avatars = QK_AvatarManager::getptr();
+    if (avatars && m_buttonAvatarElement.getActor())
+        avatars->unregisterAnchor(m_buttonAvatarAnchor);
+    m_buttonAvatarAnchor = nullptr;
+    m_buttonAvatarElement = ActorRef();
+}
+
+void QK_UIPage_CVF_Main::setDancercardTopRightButton()
+{
+    QK_UIWidgetGroupMenu_ChangePage_Dancercard* button = dancercardButton();
     QK_GameManager* game = QK_GameManager::getptr();
     if (!button || !game)
         return;
@@ -439,6 +473,7 @@ void QK_UIPage_CVF_Main::onExitEnd()
         m_lastCoverHighlighted = 1;
     m_contentList.clear();
     m_dlcList.clear();
+    unregisterAvatarAnchor();
 }
 
 void QK_UIPage_CVF_Main::prepareCoverflow()

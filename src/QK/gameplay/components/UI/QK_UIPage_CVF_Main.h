@@ -5,11 +5,14 @@
 #include "QK/gameplay/components/UI/QK_UIPage_CVF_Base.h"
 #include "core/container/map.h"
 #include "core/file/URL.h"
+#include "engine/actors/ActorRef.h"
 
 namespace QAN
 {
 
+class QK_AvatarAnchor;
 class QK_MenuAsset;
+class QK_UIWidgetGroupMenu_ChangePage_Dancercard;
 class VexoComponent;
 struct QK_ShopProduct;
 
@@ -91,6 +94,13 @@ public:
     // The dancer-card button shows the first player's card, or invites him
     // to make one while there is none.
     void setDancercardTopRightButton();
+    QK_UIWidgetGroupMenu_ChangePage_Dancercard* dancercardButton() const;
+    // The button's avatar anchor, given to the avatar manager for the first
+    // player while the page is shown: the button stands the player's avatar.
+    void registerAvatarAnchor();
+    void unregisterAvatarAnchor();
+    const QK_AvatarAnchor* m_buttonAvatarAnchor = nullptr;
+    ActorRef m_buttonAvatarElement; // the anchor's actor: unregistered only while it lives
     static constexpr const char* s_dancercardButtonFriendly = "ui_menu_top_right_button_wdg@1";
     // The ring indices whose pictures are asked around `center`, in order:
     // the centre, then right and left alternately, the same index never

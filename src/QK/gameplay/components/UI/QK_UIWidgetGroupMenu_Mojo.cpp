@@ -2,6 +2,7 @@
 
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/Managers/QK_MojoManager.h"
+#include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
 #include "engine/singleton/Singletons.h"
@@ -88,6 +89,7 @@ void QK_UIWidgetGroupMenu_Mojo::show(int show, int autoClose)
         playUITapeLabel(String8("ENABLE"), false);
         setInitialMojoAmount();
         m_displayed = 1;
+        QAN_LOG_INFO("mojo counter: shown at %d", m_currentMojoAmount);
     }
     else if (!show && m_displayed)
     {
@@ -110,6 +112,7 @@ void QK_UIWidgetGroupMenu_Mojo::setCurrentMojoAmount()
         updateLabel(String8(MOJO_LABEL_BONUS_FLAG), wallet - m_currentMojoAmount);
     m_currentMojoAmount = wallet;
     updateLabel(String8(MOJO_LABEL_TXT_FLAG), m_currentMojoAmount);
+    QAN_LOG_INFO("mojo counter: amount %d", m_currentMojoAmount);
 }
 
 void QK_UIWidgetGroupMenu_Mojo::addOneMojo()
@@ -154,6 +157,7 @@ void QK_UIWidgetGroupMenu_Mojo::stopDisplay()
     playUITapeLabel(String8("DISABLE"), false);
     m_displayed = 0;
     m_stopDisplay = 0;
+    QAN_LOG_INFO("mojo counter: hidden at %d", m_currentMojoAmount);
 }
 
 void QK_UIWidgetGroupMenu_Mojo::Update(f32 dt)
