@@ -1,6 +1,7 @@
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Coverflow.h"
 
 #include "QK/gameplay/GameModes/GSStates/QK_GSS_ForceElementsReady.h"
+#include "QK/gameplay/GameModes/GSStates/QK_GSS_OnlineLogIn.h"
 #include "QK/gameplay/GameModes/GSStates/QK_GSS_PrepareCoverflow.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GSS_UpdateCoverflow.h"
 #include "QK/gameplay/Events/QK_ShopManagerNotificationEvent.h"
@@ -30,6 +31,11 @@ void QK_GS_Coverflow::addPrepareStates()
 {
     addStateToChain("Prepare", new (MemoryId::mId_GameplayMisc) QK_GSS_PrepareCoverflow());
     addStateToChain("Prepare", new (MemoryId::mId_GameplayMisc) QK_GSS_ForceElementsReady(WaitElementsOnlyInRegistered));
+}
+
+void QK_GS_Coverflow::addEnterStates()
+{
+    addStateToChain("Enter", new (MemoryId::mId_GameplayMisc) QK_GSS_OnlineLogIn(0, 0, 0));
 }
 
 void QK_GS_Coverflow::processEvent(Event* event)

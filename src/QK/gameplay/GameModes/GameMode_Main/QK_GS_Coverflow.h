@@ -17,6 +17,9 @@ public:
     QK_GS_Coverflow();
     QK_GSState* makePageState() override;
     void addPrepareStates() override;
+    // A silent log-in to the online services and a refresh of the
+    // unlockables on each entry, without waiting for either.
+    void addEnterStates() override;
     void addUnprepareStates() override;
     // A downloaded song ready, or a cover asking for it, rebuilds the
     // carousel's shop covers.
