@@ -144,7 +144,8 @@ TEST_F(LobbyPageTest, SeatingByCoachCount)
 }
 
 // A quarter of a second between a player's card changes, measured on a clock
-// that has run for years: presses 0.2 s apart change one card, 0.3 s two.
+// that has run for years (where a float keeps whole minutes only): presses
+// 0.2 s apart change one card, 0.3 s two.
 TEST_F(LobbyPageTest, DPadCardChangesKeepAQuarterSecondAtALateClock)
 {
     LobbyClock clock;
@@ -157,7 +158,7 @@ TEST_F(LobbyPageTest, DPadCardChangesKeepAQuarterSecondAtALateClock)
     {
         SCOPED_TRACE(gap);
         m_heard.m_heard.clear();
-        clock.m_now = 1.0e9;
+        clock.m_now = 1.0e9 + 0.1;
         for (f64& last : m_page->m_antiSpamDPAD)
             last = 0.0;
         m_page->dispatchInput(PLAYER_0, StringID(QK_UIPage::s_menuUp), PadType(0));
@@ -203,6 +204,7 @@ TEST_F(LobbyPageTest, LaunchSeatsPlayersApartThenWaitsForTheTransition)
     connect(PLAYER_0, 0, QK_Player::PLAYER_INGAME);
     connect(PLAYER_1, 1, QK_Player::PLAYER_INGAME);
     connect(PLAYER_2, 2, QK_Player::PLAYER_CONNECTED);
+    m_game.setCurrentSongNbCoach(2);
     m_page->m_nbCoachs = 2;
     m_game.getPlayerById(PLAYER_0)->setCoachId(COACH_1);
     m_page->activateLobbyPlayer(PLAYER_0, COACH_1);

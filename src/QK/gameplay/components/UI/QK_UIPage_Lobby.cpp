@@ -17,6 +17,7 @@
 #include "QK/gameplay/components/UI/QK_UIWidgetGroup_Help.h"
 #include "core/AdaptersInterfaces/SystemAdapter.h"
 #include "core/memory/Memory.h"
+#include "core/Log.h"
 #include "core/serializer/CSerializerObject.h"
 #include "engine/actors/Actor.h"
 #include "engine/localisation/LocalisationManager.h"
@@ -342,10 +343,12 @@ void QK_UIPage_Lobby::seat(int slot, QK_PlayerId player)
 {
     m_lobbyPlayersHUD[slot].m_widgetPlayer->activateSlot(player);
     m_lobbyPlayersHUD[slot].m_playerID = player;
+    QAN_LOG_INFO("lobby: player %d seated in slot %d", s32(player), slot);
 }
 
 void QK_UIPage_Lobby::activateLobbyPlayer(QK_PlayerId player, QK_CoachId coach)
 {
+    QAN_LOG_INFO("lobby: player %d joins coach %d of %d", s32(player), s32(coach), m_nbCoachs);
     if (coach == COACH_NONE && m_nbCoachs != 1)
         return;
     const QK_GameManager* game = QK_GameManager::getptr();
@@ -380,6 +383,7 @@ void QK_UIPage_Lobby::prepareLaunch()
     if (QK_UIMenuMusicManager* music = QK_UIMenuMusicManager::getptr())
         music->stopMusic();
     m_startMap = 1;
+    QAN_LOG_INFO("lobby: the launch starts");
 }
 
 void QK_UIPage_Lobby::playAutoTossAnim()
@@ -588,6 +592,7 @@ void QK_UIPage_Lobby::Update(f32 dt)
     if (m_transitionStarted && m_transitionOver.isOver())
     {
         m_transitionStarted = 0;
+        QAN_LOG_INFO("lobby: the launch is over");
         QK_UIEventBase launch(QK_UIEventBase::s_LaunchMap, String8(), ObjectRef());
         QK_GameModulesManager::broadcastToModules(launch);
     }
