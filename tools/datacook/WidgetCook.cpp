@@ -51,7 +51,9 @@ inline constexpr const char* kTemplateNames[] = {
         "QK_UIWidgetGroupMenu_CoverLeaderboard_Template", "QK_UIWidgetGroupMenu_CoverPrelobby_Template",
         "QK_UIWidgetGroupMenu_Button_GVX_Template", "QK_UIWidgetGroup_HappyHours_Template",
         "QK_UIWidgetGroupMenu_Button_Extras_Template", "QK_NewsFeedComponent_Template",
-        "QK_UIWidgetGroupMenu_CoverSweat_Template", "QK_UIWidgetGroupMenu_Button_Sweat_Template"};
+        "QK_UIWidgetGroupMenu_CoverSweat_Template", "QK_UIWidgetGroupMenu_Button_Sweat_Template",
+        "QK_UIWidgetGroupMenu_Coach_Template", "QK_UIWidgetGroupMenu_LobbyPlayer_Template",
+        "QK_UIWidgetGroupMenu_LobbyStart_Template"};
 // The instance classes, in the same order; their level: 0 widget group,
 // 1 menu widget, 2 change-page widget.
 inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidgetGroupHUD", "QK_UIWidgetGroupMenu",
@@ -83,7 +85,9 @@ inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidge
                                                  "QK_UIWidgetGroup_HappyHours",
                                                  "QK_UIWidgetGroupMenu_Button_Extras", "QK_NewsFeedComponent",
                                                  "QK_UIWidgetGroupMenu_CoverSweat",
-                                                 "QK_UIWidgetGroupMenu_Button_Sweat"};
+                                                 "QK_UIWidgetGroupMenu_Button_Sweat",
+                                                 "QK_UIWidgetGroupMenu_Coach", "QK_UIWidgetGroupMenu_LobbyPlayer",
+                                                 "QK_UIWidgetGroupMenu_LobbyStart"};
 // 3: the pictogram timeline, a HUD group with its lane placement; 4: the
 // checkbox, a menu widget with its value and radio group; 5: a plain actor
 // component under a HUD template (the gold move effect); 6: the help bar, a
@@ -92,9 +96,10 @@ inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidge
 // arrow, a menu widget with its direction; 10: a battle life gauge, a HUD
 // group with its coach; 11: a workout counter, a HUD group with its player;
 // 12: a pre-lobby cover (a workout cover too), a cover with its song, module
-// and slot.
+// and slot; 13: a lobby coach, a menu widget with its coach and lock; 14: a
+// lobby player slot, a menu widget with its place.
 inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0, 4, 1, 1, 0, 0, 0, 0, 0, 0, 0, 5, 0, 6, 7, 7, 7, 8, 9, 7, 2, 2, 7, 1,
-                                  10, 0, 11, 0, 1, 7, 12, 2, 0, 2, 0, 12, 2};
+                                  10, 0, 11, 0, 1, 7, 12, 2, 0, 2, 0, 12, 2, 13, 14, 2};
 static_assert(std::size(kTemplateNames) == std::size(kInstanceNames) && std::size(kLevels) == std::size(kInstanceNames),
               "each widget class has its template and its level");
 inline constexpr int kPlainComponentLevel = 5;
@@ -107,6 +112,8 @@ inline constexpr int kArrowLevel = 9;
 inline constexpr int kGaugeLevel = 10;
 inline constexpr int kCounterLevel = 11;
 inline constexpr int kPrelobbyLevel = 12;
+inline constexpr int kCoachLevel = 13;
+inline constexpr int kLobbySlotLevel = 14;
 
 constexpr bool isCover(int level)
 {
@@ -120,7 +127,8 @@ constexpr bool isChangePage(int level)
 
 constexpr bool isMenu(int level)
 {
-    return level == 1 || isChangePage(level) || level == kCheckboxLevel || level == kArrowLevel;
+    return level == 1 || isChangePage(level) || level == kCheckboxLevel || level == kArrowLevel ||
+           level == kCoachLevel || level == kLobbySlotLevel;
 }
 
 // What every widget template holds: the HUD's game-mode context.
@@ -387,6 +395,17 @@ public:
             serializer->endParentSerialize();
             QAN_SERIALIZE_MEMBER(m_arrowType);
         }
+        if (m_level == kCoachLevel)
+        {
+            serializer->endParentSerialize();
+            QAN_SERIALIZE_MEMBER(m_lobbyCoach);
+            QAN_SERIALIZE_MEMBER(m_locked);
+        }
+        if (m_level == kLobbySlotLevel)
+        {
+            serializer->endParentSerialize();
+            QAN_SERIALIZE_MEMBER(m_lobbySlot);
+        }
         if (m_level == kCheckboxLevel)
         {
             // The box cooks its default state a second time; the game keeps
@@ -433,6 +452,8 @@ public:
     s32 m_specifyGameMode = 0;
     s32 m_gameMode = 0;
     s32 m_prelobbyId = -1;
+    s32 m_lobbyCoach = 0;
+    s32 m_lobbySlot = 0;
 };
 
 template <int N>
@@ -505,7 +526,8 @@ inline constexpr const char* kOwnPageNames[] = {"QK_UIPage_Dancercard", "QK_UIPa
                                                 "QK_UIPage_Extra", "QK_UIPage_Sweat_Program",
                                                 "QK_UIPage_Sweat_Playlist", "QK_UIPage_Sweat_Recap",
                                                 "QK_UIPage_CVF_Sweat", "QK_UIPage_Shop_Archives",
-                                                "QK_UIPage_Shop_Archives_Action", "QK_UIPage_Shop_Archives_Status"};
+                                                "QK_UIPage_Shop_Archives_Action", "QK_UIPage_Shop_Archives_Status",
+                                                "QK_UIPage_Lobby"};
 
 template <int N>
 class CookedOwnPage : public CookedPage
@@ -637,7 +659,8 @@ inline constexpr const char* kPlainNames[][2] = {{"QK_UIPage_Template", "QK_UIPa
                                                   {"QK_UIPage_Shop_Archives_Action_Template",
                                                    "QK_UIPage_Shop_Archives_Action"},
                                                   {"QK_UIPage_Shop_Archives_Status_Template",
-                                                   "QK_UIPage_Shop_Archives_Status"}};
+                                                   "QK_UIPage_Shop_Archives_Status"},
+                                                  {"QK_UIPage_Lobby_Template", "QK_UIPage_Lobby"}};
 
 
 template <int N>
@@ -812,6 +835,13 @@ bool widgetOption(const std::string& key, const std::string& value, CookedWidget
         return w.m_songName = QAN::String8(value.c_str()), w.m_specifySong = 1, true;
     if (w.m_level == kPrelobbyLevel && key == "module")
         return toInt(value, 0, 18, w.m_gameMode) && (w.m_specifyGameMode = 1, true);
+    // A lobby coach 0..5 (and its lock), a lobby player slot 0..3.
+    if (w.m_level == kCoachLevel && key == "coach")
+        return toInt(value, 0, 5, w.m_lobbyCoach);
+    if (w.m_level == kCoachLevel && key == "locked")
+        return toInt(value, 0, 1, w.m_locked);
+    if (w.m_level == kLobbySlotLevel && key == "slot")
+        return toInt(value, 0, 3, w.m_lobbySlot);
     if (w.m_level == kArrowLevel && key == "arrow")
         return toInt(value, 0, 1, w.m_arrowType);
     if (!isChangePage(w.m_level))

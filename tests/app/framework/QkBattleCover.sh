@@ -54,8 +54,8 @@ for name in one two; do
   wait ${!pid} || fail "qk exited on the run '$name' (log: $WORK/$name.log)"
 done
 
-steps=("game-mode cover: mode 4 shows \"DemoSongA\""
-       "flow: screen Main_Coverflow activated"
+steps=("flow: screen Main_Coverflow activated"
+       "game-mode cover: mode 4 shows \"DemoSongA\""
        "game-mode cover: module 10 with \"DemoSongA\""
        "flow: screen Main_Lobby activated"
        "battle: 6 scene batches loaded; coach "

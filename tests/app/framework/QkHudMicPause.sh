@@ -1,31 +1,31 @@
 #!/bin/bash
 # The song HUD's karaoke meter and pause symbol in the real qk program, on
 # the default data from the title: the same replay (the first song started,
-# Plus at frame 840) with a microphone singing a tone file and without one.
+# Plus at frame 900) with a microphone singing a tone file and without one.
 #   - with the microphone the volume meter's frame shows at the right edge
-#     of the screen, without one it stays hidden (log and pixels, frame 780);
-#   - Plus shows the pause symbol behind the pause menu (frame 900);
+#     of the screen, without one it stays hidden (log and pixels, frame 840);
+#   - Plus shows the pause symbol behind the pause menu (frame 960);
 #   - the "hudwidgets" stream of the digest stands still while the song
 #     plays (the remote does not dance: nothing on the HUD moves), changes
 #     once with the pause symbol, then stands still while paused;
-#   - frames 780 and 900 of the microphone run equal the reference pictures,
+#   - frames 840 and 960 of the microphone run equal the reference pictures,
 #     and a second run gives the same digests and frames.
 #
 # usage: QkHudMicPause.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR
 set -u
 QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DEFAULT_DATA=$4 GOLDEN=$5 WORK=$6
-FRAMES=960
+FRAMES=1020
 CONVERT=convert-im6.q16
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
 disc_as_run "$DEFAULT_DATA" "$WORK"
-# As the pause tests: A leaves the strap, the menus lead to the song, Plus pauses the song at frame 840.
+# As the pause tests: A leaves the strap, the menus lead to the song, Plus pauses the song at frame 900.
 {
   echo 'rate 200 60'
   echo 'frame 0: remote 0 connect; remote 0 battery 4; remote 0 accel 0 -1 0'
   menu_to_song_taps
-  echo 'frame 840: remote 0 tap PLUS'
+  echo 'frame 900: remote 0 tap PLUS'
   echo "end $FRAMES"
 } > "$WORK/pause.txt"
 "$REMOTE_SCRIPT" "$WORK/pause.txt" "$WORK/pause.qkrr" > /dev/null || fail "qk_remote_script"
@@ -65,11 +65,11 @@ grep -q '^hud: volume meter shown$' "$WORK/nomic.log" && fail "the meter was sho
 # pause menu's "Resume".
 meter() { "$CONVERT" "$1" -crop 30x80+605+215 +repage -fx '(b>0.6&&r>0.45&&r<0.8&&g>0.45&&g<0.8)?1:0' -format '%[fx:round(mean*w*h)]' info:-; }
 symbol() { "$CONVERT" "$1" -crop 24x12+308+214 +repage -fx '(r>0.85&&g>0.85&&b>0.85)?1:0' -format '%[fx:round(mean*w*h)]' info:-; }
-on=$(meter "$WORK/frames_mic/frame_000780.png")
-off=$(meter "$WORK/frames_nomic/frame_000780.png")
-[ "$on" -ge 40 ] && [ "$off" = 0 ] || fail "frame 780: meter pixels $on with the microphone, $off without"
-before=$(symbol "$WORK/frames_mic/frame_000780.png")
-paused=$(symbol "$WORK/frames_mic/frame_000900.png")
+on=$(meter "$WORK/frames_mic/frame_000840.png")
+off=$(meter "$WORK/frames_nomic/frame_000840.png")
+[ "$on" -ge 40 ] && [ "$off" = 0 ] || fail "frame 840: meter pixels $on with the microphone, $off without"
+before=$(symbol "$WORK/frames_mic/frame_000840.png")
+paused=$(symbol "$WORK/frames_mic/frame_000960.png")
 [ "$before" = 0 ] && [ "$paused" -ge 60 ] || fail "the pause symbol: $before white pixels playing, $paused paused"
 
 # The HUD widgets' stream: the hash at each digest line, with the pause line.
@@ -95,7 +95,7 @@ digests() { grep '^digest' "$1"; }
 for f in "$WORK"/frames_mic/*.png; do
   matches_reference "$f" "$WORK/frames_again/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
 done
-for frame in 780 900; do
+for frame in 840 960; do
   matches_reference "$WORK/frames_mic/frame_000$frame.png" "$GOLDEN/hud_mic_pause_$frame.png" ||
     fail "frame $frame differs from $GOLDEN/hud_mic_pause_$frame.png (see $WORK/frames_mic)"
 done

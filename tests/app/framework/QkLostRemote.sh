@@ -14,21 +14,21 @@ QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DEFAULT_DATA=$4 GOLDEN=$5 WORK=$6
 
 disc_with_save "$DEFAULT_DATA" "$WORK"
 # As the pause test: A leaves the strap, the menus lead to the song; the
-# remote goes at frame 840, inside the 16 s song, comes back at frame 960
-# (it takes about half a second to connect) and presses A at 1080.
+# remote goes at frame 900, inside the 16 s song, comes back at frame 1020
+# (it takes about half a second to connect) and presses A at 1140.
 {
   echo 'rate 200 60'
   echo 'frame 0: remote 0 connect; remote 0 battery 4; remote 0 accel 0 -1 0'
   menu_to_song_taps
-  echo 'frame 840: remote 0 disconnect'
-  echo 'frame 960: remote 0 connect; remote 0 battery 4; remote 0 accel 0 -1 0'
-  echo 'frame 1080: remote 0 tap A'
-  echo 'end 1260'
+  echo 'frame 900: remote 0 disconnect'
+  echo 'frame 1020: remote 0 connect; remote 0 battery 4; remote 0 accel 0 -1 0'
+  echo 'frame 1140: remote 0 tap A'
+  echo 'end 1320'
 } > "$WORK/lost.txt"
 "$REMOTE_SCRIPT" "$WORK/lost.txt" "$WORK/lost.qkrr" > /dev/null || fail "qk_remote_script"
 for run in 1 2; do
   mkdir -p "$WORK/frames$run"
-  "$QK" --nologos --no-help-screens --data "$WORK/data" --save-dir "$WORK/save$run" --headless --frames 1260 --replay "$WORK/lost.qkrr" \
+  "$QK" --nologos --no-help-screens --data "$WORK/data" --save-dir "$WORK/save$run" --headless --frames 1320 --replay "$WORK/lost.qkrr" \
     --verbose --digest-every 30 --screenshot-every 60 "$WORK/frames$run" > "$WORK/run$run.log" 2>&1 ||
     fail "qk exited (log: $WORK/run$run.log)"
 done
@@ -78,7 +78,7 @@ PY
 # The popup's message and button over the paused song, the remote back but
 # not yet answered.
 POPUP=380x120+100+185
-matches_reference "$WORK/frames1/frame_001020.png" "$GOLDEN/lost_remote_popup_001020.png" $POPUP - ||
-  fail "the popup at frame 1020 differs from $GOLDEN/lost_remote_popup_001020.png (see $WORK/frames1)"
+matches_reference "$WORK/frames1/frame_001080.png" "$GOLDEN/lost_remote_popup_001080.png" $POPUP - ||
+  fail "the popup at frame 1080 differs from $GOLDEN/lost_remote_popup_001080.png (see $WORK/frames1)"
 same_frames "$WORK/frames1" "$WORK/frames2"
 echo "ok"

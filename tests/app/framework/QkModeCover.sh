@@ -43,8 +43,8 @@ onstage)
     "$WORK/dd/cache/qan_cooked/wii/world/qk5/StepOne/StepOne_desc.tpl.ckd" > /dev/null || fail "datacook StepOne desc"
   FRAMES=960 GOLDEN_FRAMES="580 900" PREFIX=modecover
   KEYS="430 LEFT 460 LEFT 520 LEFT 540 LEFT 600 2 630 2 730 DOWN 740 2"
-  steps=("game-mode cover: mode 5 shows \"StepOne\""
-         "flow: screen Main_Coverflow activated"
+  steps=("flow: screen Main_Coverflow activated"
+         "game-mode cover: mode 5 shows \"StepOne\""
          "game-mode cover: module 15 with \"StepOne\""
          "flow: screen Main_Lobby activated"
          "modules: current module GP_OSC"
@@ -52,8 +52,8 @@ onstage)
 mashup)
   FRAMES=1100 GOLDEN_FRAMES="560 1080" PREFIX=mashupcover
   KEYS="430 LEFT 460 LEFT 540 2 570 2 670 DOWN 680 2"
-  steps=("game-mode cover: mode 1 shows \"StepOne\""
-         "flow: screen Main_Coverflow activated"
+  steps=("flow: screen Main_Coverflow activated"
+         "game-mode cover: mode 1 shows \"StepOne\""
          "game-mode cover: module 13 with \"StepOne\""
          "flow: screen Main_Lobby activated"
          "blocks: first block StepOne, its beats 0 to 8"

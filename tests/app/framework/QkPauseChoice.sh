@@ -5,8 +5,8 @@
 # chooses Restart, and the game
 # goes to the main menu in its restart configuration. The focused button's
 # label lights in gold while the song stands still, the HUD's pause symbol
-# under the first button: the menu around the buttons at frames 960
-# (Restart lit), 990 (Quit lit) and 1020 (Restart lit again) equals the
+# under the first button: the menu around the buttons at frames 1020
+# (Restart lit), 1050 (Quit lit) and 1080 (Restart lit again) equals the
 # reference pictures. The same on two runs.
 #
 # usage: QkPauseChoice.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR
@@ -17,22 +17,22 @@ QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DEFAULT_DATA=$4 GOLDEN=$5 WORK=$6
 
 disc_with_save "$DEFAULT_DATA" "$WORK"
 # As the pause test: A leaves the strap, the menus lead to the song, Plus
-# pauses the song at frame 840; then the D-pad and validate.
+# pauses the song at frame 900; then the D-pad and validate.
 {
   echo 'rate 200 60'
   echo 'frame 0: remote 0 connect; remote 0 battery 4; remote 0 accel 0 -1 0'
   menu_to_song_taps
-  echo 'frame 840: remote 0 tap PLUS'
-  echo 'frame 940: remote 0 tap DOWN'
-  echo 'frame 970: remote 0 tap DOWN'
-  echo 'frame 1000: remote 0 tap UP'
-  echo 'frame 1060: remote 0 tap 2'
-  echo 'end 1240'
+  echo 'frame 900: remote 0 tap PLUS'
+  echo 'frame 1000: remote 0 tap DOWN'
+  echo 'frame 1030: remote 0 tap DOWN'
+  echo 'frame 1060: remote 0 tap UP'
+  echo 'frame 1120: remote 0 tap 2'
+  echo 'end 1300'
 } > "$WORK/choice.txt"
 "$REMOTE_SCRIPT" "$WORK/choice.txt" "$WORK/choice.qkrr" > /dev/null || fail "qk_remote_script"
 for run in 1 2; do
   mkdir -p "$WORK/frames$run"
-  "$QK" --nologos --no-help-screens --data "$WORK/data" --save-dir "$WORK/save$run" --headless --frames 1240 --replay "$WORK/choice.qkrr" \
+  "$QK" --nologos --no-help-screens --data "$WORK/data" --save-dir "$WORK/save$run" --headless --frames 1300 --replay "$WORK/choice.qkrr" \
     --verbose --screenshot-every 30 "$WORK/frames$run" > "$WORK/run$run.log" 2>&1 ||
     fail "qk exited (log: $WORK/run$run.log)"
 done
@@ -62,11 +62,11 @@ PY
 # The buttons' part of the menu: each frame equals its reference, and the
 # focus comes back to Restart as it was.
 MENU=160x165+240+185
-for frame in 000960 000990 001020; do
+for frame in 001020 001050 001080; do
   matches_reference "$WORK/frames1/frame_$frame.png" "$GOLDEN/pause_focus_$frame.png" $MENU - ||
     fail "the pause menu at frame $frame differs from $GOLDEN/pause_focus_$frame.png (see $WORK/frames1)"
 done
-[ "$(pixels "$WORK/frames1/frame_000960.png" $MENU)" != "$(pixels "$WORK/frames1/frame_000990.png" $MENU)" ] ||
+[ "$(pixels "$WORK/frames1/frame_001020.png" $MENU)" != "$(pixels "$WORK/frames1/frame_001050.png" $MENU)" ] ||
   fail "the focus is not seen moving"
 
 echo "ok"

@@ -13,19 +13,19 @@ QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DEFAULT_DATA=$4 WORK=$5
 
 disc_with_save "$DEFAULT_DATA" "$WORK"
 # A leaves the strap and the menus lead to the song as the good replay's
-# taps do (the score starts in frame 584); Plus twice, 4 s apart, well
+# taps do (the score starts in frame QK_SCORE_START); Plus twice, 4 s apart, well
 # inside the 16 s song (the menu score switches its music in on a beat, so the
 # pause music starts up to a bar after the pause).
 {
   echo 'rate 200 60'
   echo 'frame 0: remote 0 connect; remote 0 battery 4; remote 0 accel 0 -1 0'
   menu_to_song_taps
-  echo 'frame 840: remote 0 tap PLUS'
-  echo 'frame 1080: remote 0 tap PLUS'
-  echo 'end 1920'
+  echo 'frame 900: remote 0 tap PLUS'
+  echo 'frame 1140: remote 0 tap PLUS'
+  echo 'end 1980'
 } > "$WORK/pause.txt"
 "$REMOTE_SCRIPT" "$WORK/pause.txt" "$WORK/pause.qkrr" > /dev/null || fail "qk_remote_script"
-"$QK" --nologos --no-help-screens --data "$WORK/data" --save-dir "$WORK/save" --headless --frames 1920 --replay "$WORK/pause.qkrr" --verbose \
+"$QK" --nologos --no-help-screens --data "$WORK/data" --save-dir "$WORK/save" --headless --frames 1980 --replay "$WORK/pause.qkrr" --verbose \
   --digest-every 30 --audio-out "$WORK/pause.wav" > "$WORK/run.log" 2>&1 || fail "qk exited (log: $WORK/run.log)"
 
 # The steps, in this order.

@@ -1,19 +1,19 @@
 #!/bin/bash
 # The results page after the first song on the title path, on the default
 # data as scripts/run packs it, with the song's good replay (qk --headless
-# --replay title_good.qkrr --frames 1800 --screenshot-every 60 DIR):
+# --replay title_good.qkrr --frames 1860 --screenshot-every 60 DIR):
 #   - the log goes: the recap module, the page with one dancer, its entry
 #     for one, the winner PLAYER_0 (the picture of his coach asked for just
 #     before), the picture shown, the song booked, the mojo from 0 to the
 #     wallet, the progression's changes, then the continue button;
-#   - frame 1620, inside the mojo count-up (the save notice up while the
-#     song is booked), and frame 1740, after it, match
+#   - frame 1680, inside the mojo count-up (the save notice up while the
+#     song is booked), and frame 1800, after it, match
 #     their reference pictures: on the blue of the winner's remote, the
 #     title, the reward popup ("First song danced!" and its points, apart
 #     on either side of its point), the coach's picture left of the
 #     winner's panel (five stars, "Player 1", 13333), his own avatar (in
-#     its colour) under it, the mojo counter at the top right (part-way at 1620, the
-#     wallet's amount at 1740), the progression (stars owned over all stars,
+#     its colour) under it, the mojo counter at the top right (part-way at 1680, the
+#     wallet's amount at 1800), the progression (stars owned over all stars,
 #     songs played over all songs) and the continue button; the other panels
 #     hidden;
 #   - two runs give the same digests and frames.
@@ -21,7 +21,7 @@
 # usage: QkResults.sh QK BUNDLEPACK DEFAULT_DATA REPLAYS GOLDEN_DIR WORKDIR
 set -u
 QK=$1 BUNDLEPACK=$2 DEFAULT_DATA=$3 REPLAYS=$4 GOLDEN=$5 WORK=$6
-FRAMES=1800
+FRAMES=1860
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
@@ -65,9 +65,9 @@ done
 # The reward's name and its points stand apart: no text at the popup's point.
 gap=$(convert-im6.q16 "$WORK/frames_one/frame_001740.png" -crop 10x18+315+116 +repage -fx '(r>0.6&&g>0.6)?1:0' \
   -format '%[fx:round(mean*w*h)]' info:-)
-[ "$gap" -eq 0 ] || fail "frame 1740: the reward's two texts meet at the popup's point ($gap pixels)"
-for frame in 1620 1740; do
-  matches_reference "$WORK/frames_one/frame_00$frame.png" "$GOLDEN/results_$frame.png" ||
+[ "$gap" -eq 0 ] || fail "frame 1800: the reward's two texts meet at the popup's point ($gap pixels)"
+for frame in 1680 1800; do
+  matches_reference "$WORK/frames_one/frame_$(printf %06d $frame).png" "$GOLDEN/results_$frame.png" ||
     fail "frame $frame differs from $GOLDEN/results_$frame.png (see $WORK/frames_one)"
 done
 echo "results page: OK"

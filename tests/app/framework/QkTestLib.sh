@@ -105,18 +105,34 @@ matches_reference() {
   [[ "$n" =~ ^[0-9]+$ ]] && [ "$n" -le 64 ]
 }
 
+# The frames of the first-song route from the title, in one place so that a
+# change of the menus' timing is one edit here (and in the song's title
+# replays, tools/defaultdata/songs/StepOne/replay_title_*.txt, which hold the
+# same frames): the title's validate; on each page the D-pad focus, then the
+# validate QK_TAP_GAP frames later (song selection, pre-lobby, lobby: a page
+# takes input about half a second after it shows, the lobby's start once the
+# song's map is ready); the frame the song's score starts in.
+QK_TAP_TITLE=300
+QK_TAP_GAP=10
+QK_TAP_SONG_SELECTION=362
+QK_TAP_PRELOBBY=442
+QK_TAP_LOBBY=543
+QK_SCORE_START=644
+
 # menu_to_song_taps: the remote lines of a replay that leaves the strap with
 # A (frame 100) and goes through the menus to the first song as the good
-# replay does: validate on the title (frame 300), then on each page D-pad
-# focus and validate (song selection 360/370, pre-lobby 440/450, lobby
-# 538/548); the song's score starts in frame 584. The runs that use these
-# taps (or the song's title replays) switch the help screens off
-# (--no-help-screens): the how-to popup the pre-lobby asks for before a first
-# song would hold the lobby until answered (QkHowtoFlow.sh shows that path).
+# replay does: validate on the title, then on each page D-pad focus and
+# validate (the QK_TAP_* frames); the song's score starts in frame
+# QK_SCORE_START. The runs that use these taps (or the song's title replays)
+# switch the help screens off (--no-help-screens): the how-to popup the
+# pre-lobby asks for before a first song would hold the lobby until answered
+# (QkHowtoFlow.sh shows that path).
 menu_to_song_taps() {
-  printf '%s\n' 'frame 100: remote 0 press A' 'frame 102: remote 0 release A' 'frame 300: remote 0 tap 2' \
-    'frame 360: remote 0 tap DOWN' 'frame 370: remote 0 tap 2' 'frame 440: remote 0 tap DOWN' 'frame 450: remote 0 tap 2' \
-    'frame 538: remote 0 tap DOWN' 'frame 548: remote 0 tap 2'
+  local page
+  printf '%s\n' 'frame 100: remote 0 press A' 'frame 102: remote 0 release A' "frame $QK_TAP_TITLE: remote 0 tap 2"
+  for page in $QK_TAP_SONG_SELECTION $QK_TAP_PRELOBBY $QK_TAP_LOBBY; do
+    printf '%s\n' "frame $page: remote 0 tap DOWN" "frame $((page + QK_TAP_GAP)): remote 0 tap 2"
+  done
 }
 
 # in_order LOG STEP...: true when LOG holds every STEP in this order; else

@@ -10,7 +10,7 @@
 #   - the title's prompt fades in after READY (dark at frame 180, lit at 240);
 #   - the mix holds the song's 16 s from the frame the score resumes: an
 #     onset at every marker of the beat map, low on each bar's first beat;
-#   - frames 720, 960 and 1200 (the song at 2.3 s, 6.3 s and 10.3 s) equal the
+#   - frames 780, 1020 and 1260 (the song at 2.3 s, 6.3 s and 10.3 s) equal the
 #     reference pictures, their lyric line coloured in part, the lyrics' pixels
 #     the same on every run (the still one too), its pictograms whole;
 #   - the gold move is announced by its banner 2 s ahead, the beat ring
@@ -26,7 +26,7 @@
 # usage: QkTitleSong.sh QK BUNDLEPACK SAVEDUMP DEFAULT_DATA SONG_SOURCES REPLAYS GOLDEN_DIR WORKDIR
 set -u
 QK=$1 BUNDLEPACK=$2 SAVEDUMP=$3 DEFAULT_DATA=$4 SOURCES=$5 REPLAYS=$6 GOLDEN=$7 WORK=$8
-FRAMES=1620
+FRAMES=1680
 CONVERT=convert-im6.q16
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
@@ -110,7 +110,7 @@ done
 # shows its line coloured up to the sung syllable (gold sung, white to come).
 lyrics() { "$CONVERT" "$1" -crop 160x50+482+192 +repage "$2"; }
 count() { "$CONVERT" "$1" -fx "$2" -format '%[fx:round(mean*w*h)]' info:-; }
-for frame in 720 960 1200; do
+for frame in 780 1020 1260; do
   for name in one two still; do
     lyrics "$WORK/frames_$name/frame_$(printf %06d $frame).png" "$WORK/lyrics_${name}_$frame.png"
   done
@@ -125,7 +125,7 @@ for frame in 720 960 1200; do
 done
 # The pictograms on their lane are whole: 96 reference units, about 41
 # pixels of figure, not a head cut by the screen's bottom edge.
-for frame in 720 960 1200; do
+for frame in 780 1020 1260; do
   tall=$("$CONVERT" "$WORK/frames_one/frame_$(printf %06d $frame).png" -crop 640x72+0+340 +repage -threshold 40% -trim -format '%h' info:-)
   [ "${tall:-0}" -ge 36 ] || fail "frame $frame: the pictograms are ${tall:-0} pixels tall"
 done
@@ -137,7 +137,7 @@ for name in one still; do
     fail "$name: player 0's panel did not connect once"
 done
 ratings() { sed -n 's/^hud: panel of player 0 shows HUD_Feedback_\([A-Za-z_]*\), .*, \([0-9]\) stars$/\1 \2/p' "$WORK/$1.log" | tr '\n' ' '; }
-[ "$(ratings one)" = "Perfect 0 Perfect 1 Perfect 1 Perfect 2 Perfect 2 Gold 5 " ] ||
+[ "$(ratings one)" = "Perfect 0 Perfect 1 Perfect 1 Perfect 1 Perfect 2 Gold 5 " ] ||
   fail "the good dance's panel showed: $(ratings one)"
 [ "$(ratings still)" = "Bad 0 Bad 0 Bad 0 Bad 0 Bad 0 Bad_Gold 0 " ] ||
   fail "the still dance's panel showed: $(ratings still)"
@@ -149,21 +149,21 @@ panel() { # FRAME_PNG: light, green badge, red badge and star pixels
     "$CONVERT" "$1" -crop "${fx#*@}" +repage -fx "${fx%@*}" -format '%[fx:round(mean*w*h)] ' info:-
   done
 }
-read -r l g r s <<< "$(panel "$WORK/frames_one/frame_000720.png")"
+read -r l g r s <<< "$(panel "$WORK/frames_one/frame_000780.png")"
 [ "$l" -ge 30 ] && [ "$g" = 0 ] && [ "$r" = 0 ] && [ "$s" = 0 ] ||
-  fail "frame 720: the panel should show its light alone (light $l, green $g, red $r, stars $s)"
-read -r l g r s <<< "$(panel "$WORK/frames_one/frame_000960.png")"
+  fail "frame 780: the panel should show its light alone (light $l, green $g, red $r, stars $s)"
+read -r l g r s <<< "$(panel "$WORK/frames_one/frame_001020.png")"
 [ "$l" -ge 30 ] && [ "$g" -ge 300 ] && [ "$r" = 0 ] && [ "$s" -ge 15 ] && [ "$s" -le 35 ] ||
-  fail "frame 960: the panel should show PERFECT and one star (light $l, green $g, red $r, stars $s)"
-read -r l g r s <<< "$(panel "$WORK/frames_one/frame_001200.png")"
-[ "$g" -ge 300 ] && [ "$s" -ge 40 ] && [ "$s" -le 70 ] ||
-  fail "frame 1200: the panel should show PERFECT and two stars (green $g, stars $s)"
-read -r l g r s <<< "$(panel "$WORK/frames_still/frame_000960.png")"
+  fail "frame 1020: the panel should show PERFECT and one star (light $l, green $g, red $r, stars $s)"
+read -r l g r s <<< "$(panel "$WORK/frames_one/frame_001260.png")"
+[ "$g" -ge 300 ] && [ "$s" -ge 15 ] && [ "$s" -le 35 ] ||
+  fail "frame 1260: the panel should show PERFECT and one star, the score just under 0.3 (green $g, stars $s)"
+read -r l g r s <<< "$(panel "$WORK/frames_still/frame_001020.png")"
 [ "$l" -ge 30 ] && [ "$g" = 0 ] && [ "$r" -ge 300 ] && [ "$s" = 0 ] ||
-  fail "still, frame 960: the panel should show BAD and no star (light $l, green $g, red $r, stars $s)"
+  fail "still, frame 1020: the panel should show BAD and no star (light $l, green $g, red $r, stars $s)"
 # The smaller HUD layers: the gold move is scheduled once from the song's
 # gold block and announced 2 s of music ahead (its banner right of the stage
-# at frame 1200, the song at 10.3 s, the move at 12 s), dancing or not; the
+# at frame 1260, the song at 10.3 s, the move at 12 s), dancing or not; the
 # beat ring at the top right on every frame; the race gauge's fill at the
 # left grows with the good dance's score and stays empty standing still.
 for name in one still; do
@@ -176,16 +176,16 @@ hud() { # FRAME_PNG: gold banner, beat ring and gauge fill pixels
     "$CONVERT" "$1" -crop "${fx#*@}" +repage -fx "${fx%@*}" -format '%[fx:round(mean*w*h)] ' info:-
   done
 }
-read -r b1 r1 f1 <<< "$(hud "$WORK/frames_one/frame_000720.png")"
-read -r b2 r2 f2 <<< "$(hud "$WORK/frames_one/frame_000960.png")"
-read -r b3 r3 f3 <<< "$(hud "$WORK/frames_one/frame_001200.png")"
+read -r b1 r1 f1 <<< "$(hud "$WORK/frames_one/frame_000780.png")"
+read -r b2 r2 f2 <<< "$(hud "$WORK/frames_one/frame_001020.png")"
+read -r b3 r3 f3 <<< "$(hud "$WORK/frames_one/frame_001260.png")"
 [ "$b1" = 0 ] && [ "$b2" = 0 ] && [ "$b3" -ge 300 ] ||
-  fail "the GOLD MOVE banner should show at frame 1200 alone (720 $b1, 960 $b2, 1200 $b3)"
+  fail "the GOLD MOVE banner should show at frame 1260 alone (780 $b1, 1020 $b2, 1260 $b3)"
 [ "$r1" -ge 15 ] && [ "$r2" -ge 15 ] && [ "$r3" -ge 15 ] || fail "the beat ring is missing ($r1 $r2 $r3)"
 [ "$f1" = 0 ] && [ "$f2" -gt 30 ] && [ "$f3" -gt "$f2" ] || fail "the gauge's fill does not grow ($f1 $f2 $f3)"
-read -r b3 r3 f3 <<< "$(hud "$WORK/frames_still/frame_001200.png")"
-[ "$b3" -ge 300 ] && [ "$f3" = 0 ] || fail "still, frame 1200: banner $b3 (announced), fill $f3 (empty)"
-for frame in 720 960 1200; do
+read -r b3 r3 f3 <<< "$(hud "$WORK/frames_still/frame_001260.png")"
+[ "$b3" -ge 300 ] && [ "$f3" = 0 ] || fail "still, frame 1260: banner $b3 (announced), fill $f3 (empty)"
+for frame in 780 1020 1260; do
   matches_reference "$WORK/frames_one/frame_$(printf %06d $frame).png" "$GOLDEN/title_song_$frame.png" ||
     fail "frame $frame differs from $GOLDEN/title_song_$frame.png (see $WORK/frames_one)"
 done

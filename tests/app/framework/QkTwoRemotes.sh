@@ -1,6 +1,6 @@
 #!/bin/bash
 # Two remotes dance the first song from the title on the default data and
-# reach the results page (qk --headless --replay two.qkrr --frames 1800
+# reach the results page (qk --headless --replay two.qkrr --frames 1860
 # --screenshot-every 60 DIR --digest-every 60): remote 0 dances every move
 # as the good replay does, remote 1 dances the first move only and then
 # stands still.
@@ -11,7 +11,7 @@
 #     once remote 1 stops; the digest's "hudwidgets" stream moves with them;
 #   - the results page takes both dancers ("ENTER_FORWARD_2P"), names
 #     player 0 the winner, and reveals player 1 in the second place;
-#   - frames 960 and 1380 (both panels, the gauge's two columns) and 1740
+#   - frames 1020 and 1440 (both panels, the gauge's two columns) and 1800
 #     (the results with two panels, each dancer's own avatar under his, in
 #     its own colour) match the reference pictures;
 #   - two runs give the same digests and frames.
@@ -19,31 +19,32 @@
 # usage: QkTwoRemotes.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR
 set -u
 QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DEFAULT_DATA=$4 GOLDEN=$5 WORK=$6
-FRAMES=1800
+FRAMES=1860
 CONVERT=convert-im6.q16
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
 disc_as_run "$DEFAULT_DATA" "$WORK"
-# The good replay's timing (through the menus to the lobby's start, the
-# song's first beat in frame 584, the moves rated from two frames after
-# their beats); remote 1 waves with remote 0.
+# The good replay's timing (through the menus to the lobby's start; the
+# lobby's launch seats two dancers, 0.4 s each, so the song's first beat
+# comes in frame 668; the moves rated from two frames after their beats);
+# remote 1 waves with remote 0.
 cat > "$WORK/two.txt" <<'EOF'
 rate 200 60
 frame 0: remote 0 connect; remote 0 battery 4; remote 0 accel 0 -1 0; remote 1 connect; remote 1 battery 4; remote 1 accel 0 -1 0
 frame 100: remote 0 press A
 frame 102: remote 0 release A
 frame 300: remote 0 tap 2
-frame 360: remote 0 tap DOWN
-frame 370: remote 0 tap 2
-frame 440: remote 0 tap DOWN
-frame 450: remote 0 tap 2
-frame 538: remote 0 tap DOWN
-frame 548: remote 0 tap 2
-frame 705: remote 0 sine x 1.5 0.5 until 945; remote 1 sine x 1.5 0.5 until 945
-frame 945: remote 0 sine y 1.8 0.5 until 1185
-frame 1185: remote 0 sine z 2.0 1.0 until 1425
-end 1800
+frame 362: remote 0 tap DOWN
+frame 372: remote 0 tap 2
+frame 442: remote 0 tap DOWN
+frame 452: remote 0 tap 2
+frame 543: remote 0 tap DOWN
+frame 553: remote 0 tap 2
+frame 789: remote 0 sine x 1.5 0.5 until 1029; remote 1 sine x 1.5 0.5 until 1029
+frame 1029: remote 0 sine y 1.8 0.5 until 1269
+frame 1269: remote 0 sine z 2.0 1.0 until 1509
+end 1860
 EOF
 "$REMOTE_SCRIPT" "$WORK/two.txt" "$WORK/two.qkrr" > /dev/null || fail "qk_remote_script"
 
@@ -80,8 +81,8 @@ for step in "${steps[@]}"; do
 done
 
 # The HUD widgets' stream of the digest moves while the beacons climb.
-moving=$(sed -n 's/^digest frame \(840\|900\|960\|1020\|1080\|1140\|1200\) .* hudwidgets \([0-9a-f]*\) .*/\2/p' "$LOG" | sort -u | wc -l)
-[ "$moving" -ge 5 ] || fail "the hudwidgets stream took $moving values over frames 840 to 1200"
+moving=$(sed -n 's/^digest frame \(900\|960\|1020\|1080\|1140\|1200\|1260\) .* hudwidgets \([0-9a-f]*\) .*/\2/p' "$LOG" | sort -u | wc -l)
+[ "$moving" -ge 5 ] || fail "the hudwidgets stream took $moving values over frames 900 to 1260"
 
 digests() { grep '^digest' "$1"; }
 [ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
@@ -90,13 +91,13 @@ for f in "$WORK"/frames_one/*.png; do
 done
 # Each dancer's own avatar: the bodies under the two panels are dressed in
 # other colours (mean red and green apart by more than a fifth of the scale).
-body() { "$CONVERT" "$WORK/frames_one/frame_001740.png" -crop "$1" +repage \
+body() { "$CONVERT" "$WORK/frames_one/frame_001800.png" -crop "$1" +repage \
   -format '%[fx:round(255*mean.r)] %[fx:round(255*mean.g)]' info:-; }
 read -r r1 g1 <<< "$(body 40x30+175+215)"
 read -r r2 g2 <<< "$(body 40x30+395+215)"
 [ $(( (r1 - r2) * (r1 - r2) + (g1 - g2) * (g1 - g2) )) -gt $(( 51 * 51 )) ] ||
-  fail "frame 1740: the two dancers' avatars look alike ($r1,$g1 and $r2,$g2)"
-for frame in 960 1380 1740; do
+  fail "frame 1800: the two dancers' avatars look alike ($r1,$g1 and $r2,$g2)"
+for frame in 1020 1440 1800; do
   matches_reference "$WORK/frames_one/frame_$(printf %06d $frame).png" "$GOLDEN/two_remotes_$frame.png" ||
     fail "frame $frame differs from $GOLDEN/two_remotes_$frame.png (see $WORK/frames_one)"
 done

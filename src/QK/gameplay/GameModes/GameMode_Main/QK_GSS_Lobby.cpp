@@ -1,9 +1,11 @@
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GSS_Lobby.h"
 
+#include "QK/gameplay/Events/QK_UIEventBase.h"
 #include "QK/gameplay/Events/QK_UIEventWidgetValidated.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_Page.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
-#include "QK/gameplay/Managers/QK_UIMenuMusicManager.h"
+#include "QK/gameplay/Managers/QK_GameModulesManager.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu.h"
 #include "core/Log.h"
 #include "online/tracking/QK_TrackingManager.h"
 
@@ -33,6 +35,13 @@ EGSState_ReturnValue QK_GSS_Lobby::init()
 
 void QK_GSS_Lobby::processEvent(Event* event)
 {
+    if (const auto* base = DynamicCast<QK_UIEventBase>(event); base && base->m_Tag == QK_UIEventBase::s_LaunchMap)
+    {
+        const bool before = m_startSong < EStartSongStep_Set;
+        m_startSong = EStartSongStep_Go;
+        if (!before)
+            return;
+    }
     // The page's "next" is kept until the dance behind it is ready; the base
     // would drop it while the song still loads.
     if (event && event->IsClassCRC(QK_UIEventWidgetValidated::GetClassCRCStatic()))
@@ -45,7 +54,8 @@ void QK_GSS_Lobby::processEvent(Event* event)
             return;
         }
     }
-    QK_GSS_UpdatePage::processEvent(event);
+    if (m_startSong < EStartSongStep_Set)
+        QK_GSS_UpdatePage::processEvent(event);
 }
 
 void QK_GSS_Lobby::processConnection(const String8& name, bool isBack)
@@ -58,33 +68,34 @@ void QK_GSS_Lobby::processConnection(const String8& name, bool isBack)
         m_gameScreen->unprepareConnection("next");
 }
 
+void QK_GSS_Lobby::receiveInput(const QK_PlayerId& player, PadType padType, f32 value, const StringID& action)
+{
+    QK_GSS_UpdatePage::receiveInput(player, padType, value, action);
+    if (player == PLAYER_0 && action.getId() == QK_UIWidgetGroupMenu::s_pressActionId)
+    {
+        QK_UIEventBase validated(QK_UIEventBase::s_ButtonValidated, String8(), ObjectRef());
+        QK_GameModulesManager::broadcastToModules(validated);
+    }
+}
+
 EGSState_ReturnValue QK_GSS_Lobby::process(f32 dt)
 {
+    checkForBackButtonActivation();
     const bool ready = m_gameScreen && m_gameScreen->isConnectionReady("next", 0);
     if (ready && m_startSong == EStartSongStep_None)
-        m_startSong = EStartSongStep_Ready;
-    if (ready && m_startSong == EStartSongStep_Set)
     {
-        m_startSong = EStartSongStep_Go;
-        // The song joined the players while the lobby showed, leaving their
-        // coaches to the lobby's choice; a player who chose none dances the
-        // coach the game gives him.
-        if (QK_GameManager* game = QK_GameManager::getptr())
-            for (u32 i = 0; i < game->getPlayerCount(); ++i)
-            {
-                QK_Player* player = game->getPlayerById(game->getPlayerByIndex(i).m_playerId);
-                if (player && player->m_state == QK_Player::PLAYER_INGAME && player->m_coachId == COACH_NONE)
-                    game->inGameAutoAssignCoach(player);
-            }
-        // The menu music fades out under the song.
-        if (QK_UIMenuMusicManager* music = QK_UIMenuMusicManager::getptr())
-            music->stopMusic();
+        m_startSong = EStartSongStep_Ready;
+        QK_UIEventBase mapReady(QK_UIEventBase::s_MapIsReady, String8(), ObjectRef());
+        QK_GameModulesManager::broadcastToModules(mapReady);
+    }
+    if (ready && m_startSong == EStartSongStep_Go && !m_connectionValidated)
+    {
         QAN_LOG_INFO("lobby: the dance starts");
         if (m_pageGameScreen)
             m_pageGameScreen->setConnectionToProcess(String8("next"));
         m_connectionValidated = true;
     }
-    if (m_startSong >= EStartSongStep_Set && m_startSong != EStartSongStep_Go)
+    if (m_startSong >= EStartSongStep_Set && !m_connectionValidated)
         return EGSState_ReturnRunning;
     return QK_GSS_UpdatePage::process(dt);
 }

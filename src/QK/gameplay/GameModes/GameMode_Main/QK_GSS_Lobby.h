@@ -6,8 +6,10 @@ namespace QAN
 {
 
 // The lobby's page loop: the current gameplay module starts loading the
-// chosen song as the lobby shows; the page's "next" starts the dance once
-// that module is ready (pressed earlier, it waits for it), and leaving back
+// chosen song as the lobby shows. The dance starts by a handshake with the
+// page: the module ready, the page hears "MapIsReady" and enables its
+// start; the page's "next" holds the loop; the page's "LaunchMap" (its
+// launch over) lets the module take over once it is ready. Leaving back
 // releases the prepared module.
 class QK_GSS_Lobby : public QK_GSS_UpdatePage
 {
@@ -25,6 +27,9 @@ public:
     EGSState_ReturnValue process(f32 dt) override;
     void processEvent(Event* event) override;
     void processConnection(const String8& name, bool isBack) override;
+    // The validate press of the first player is also told to the page,
+    // which starts from it when the pointer is off screen.
+    void receiveInput(const QK_PlayerId& player, PadType padType, f32 value, const StringID& action) override;
 
     EStartSongStep m_startSong = EStartSongStep_None;
 };

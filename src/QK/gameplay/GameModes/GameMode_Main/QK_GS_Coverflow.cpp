@@ -1,6 +1,7 @@
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Coverflow.h"
 
 #include "QK/gameplay/GameModes/GSStates/QK_GSS_ForceElementsReady.h"
+#include "QK/gameplay/GameModes/GSStates/QK_GSS_OnlineLogIn.h"
 #include "QK/gameplay/GameModes/GSStates/QK_GSS_PrepareCoverflow.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GSS_UpdateCoverflow.h"
 #include "QK/gameplay/Events/QK_ShopManagerNotificationEvent.h"
@@ -37,6 +38,11 @@ void QK_GS_Coverflow::activate(int active)
     if (active)
         prepareConnection("gvx");
     QK_GS_MenuPage::activate(active);
+}
+
+void QK_GS_Coverflow::addEnterStates()
+{
+    addStateToChain("Enter", new (MemoryId::mId_GameplayMisc) QK_GSS_OnlineLogIn(0, 0, 0));
 }
 
 void QK_GS_Coverflow::processEvent(Event* event)

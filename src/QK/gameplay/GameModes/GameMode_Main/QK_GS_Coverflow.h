@@ -17,6 +17,9 @@ public:
     QK_GS_Coverflow();
     QK_GSState* makePageState() override;
     void addPrepareStates() override;
+    // A silent log-in to the online services and a refresh of the
+    // unlockables on each entry, without waiting for either.
+    void addEnterStates() override;
     void addUnprepareStates() override;
     // The dance floor is made ready while the songs show, so its button
     // leads on at once when pressed.
