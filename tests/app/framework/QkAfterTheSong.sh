@@ -24,13 +24,13 @@
 set -u
 QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DATACOOK=$4 DEFAULT_DATA=$5 GAMECONFIG=$6 COVERS=$7 STEPONE=$8 GOLDEN=$9
 WORK=${10} KEEP=${11:-}
-FRAMES=3060
-RESULTS=1740
-SELECTION=1960
+FRAMES=3120
+RESULTS=1800
+SELECTION=2020
 # The second song starts SECOND frames after the first: the pictogram
-# lane is compared at the first song's 720 and 960 and at these plus
+# lane is compared at the first song's 780 and 1020 and at these plus
 # SECOND.
-SECOND=2020
+SECOND=2078
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
@@ -42,16 +42,16 @@ disc_as_run "$WORK/dd" "$WORK/disc"
   grep -v '^end ' "$STEPONE/replay_title_good.txt"
   # the remote held pointing again after the dance; 2 on the results
   # page's "Continue" (its D-pad focus)
-  printf '%s\n' 'frame 1700: remote 0 accel 0 -1 0' 'frame 1800: remote 0 tap 2'
+  printf '%s\n' 'frame 1760: remote 0 accel 0 -1 0' 'frame 1860: remote 0 tap 2'
   # on the song selection a shake brings the pointer back after the
   # D-pad; the extras button (220, 70), "Pictograms" (440, 240), then B a
   # second and more after the extras' page runs
-  printf '%s\n' 'frame 1960: remote 0 accel 3 2 0' 'frame 1962: remote 0 accel 0 -1 0'
-  click 2000 -0.656 -0.806
-  click 2120 -0.3125 -0.333
-  printf '%s\n' 'frame 2180: remote 0 pointer 0 3 1.5' 'frame 2280: remote 0 tap B'
+  printf '%s\n' 'frame 2020: remote 0 accel 3 2 0' 'frame 2022: remote 0 accel 0 -1 0'
+  click 2060 -0.656 -0.806
+  click 2180 -0.3125 -0.333
+  printf '%s\n' 'frame 2240: remote 0 pointer 0 3 1.5' 'frame 2340: remote 0 tap B'
   # "Dance", the pre-lobby's mode and the lobby's start, as from the title
-  selection_to_song_taps 2380
+  selection_to_song_taps 2440
   printf 'end %s\n' $FRAMES
 } > "$WORK/keys.txt"
 "$REMOTE_SCRIPT" "$WORK/keys.txt" "$WORK/keys.qkrr" > /dev/null || fail "qk_remote_script"
@@ -89,7 +89,7 @@ same_frames "$WORK/frames_one" "$WORK/frames_two"
 # same instants of the second.
 lane() { convert-im6.q16 "$WORK/frames_one/frame_$(printf %06d $1).png" -crop 640x72+0+340 +repage -threshold 40% \
   -format '%[fx:round(mean*w*h)]' info:-; }
-for frame in 720 960; do
+for frame in 780 1020; do
   first=$(lane $frame) second=$(lane $((frame + SECOND)))
   [ "${first:-0}" -ge 200 ] || fail "frame $frame: the first song shows no pictograms ($first pixels)"
   [ "${second:-1}" -eq 0 ] || fail "frame $((frame + SECOND)): the second song shows pictograms ($second pixels)"

@@ -306,10 +306,12 @@ runs_in_parallel() {
 
 # selection_to_song_taps FRAME: the remote lines that take the song
 # selection (its page running by FRAME) to the song through "Dance", the
-# pre-lobby and the lobby, with the same steps as menu_to_song_taps takes
-# from the song selection on (keep the two in step when the menus move).
+# pre-lobby and the lobby, the pages as far apart as the QK_TAP_* frames
+# of menu_to_song_taps put them.
 selection_to_song_taps() {
-  local f=$1
-  printf 'frame %s: remote 0 tap DOWN\nframe %s: remote 0 tap 2\n' $f $((f + 10)) $((f + 80)) $((f + 90)) \
-    $((f + 178)) $((f + 188))
+  local f=$1 page
+  for page in $QK_TAP_SONG_SELECTION $QK_TAP_PRELOBBY $QK_TAP_LOBBY; do
+    page=$((f + page - QK_TAP_SONG_SELECTION))
+    printf '%s\n' "frame $page: remote 0 tap DOWN" "frame $((page + QK_TAP_GAP)): remote 0 tap 2"
+  done
 }
