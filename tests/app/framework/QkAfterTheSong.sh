@@ -30,7 +30,7 @@ SELECTION=2020
 # The second song starts SECOND frames after the first: the pictogram
 # lane is compared at the first song's 780 and 1020 and at these plus
 # SECOND.
-SECOND=2078
+SECOND=2080
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
@@ -51,7 +51,7 @@ disc_as_run "$WORK/dd" "$WORK/disc"
   click 2180 -0.3125 -0.333
   printf '%s\n' 'frame 2240: remote 0 pointer 0 3 1.5' 'frame 2340: remote 0 tap B'
   # "Dance", the pre-lobby's mode and the lobby's start, as from the title
-  selection_to_song_taps 2440
+  selection_to_song_taps 2442
   printf 'end %s\n' $FRAMES
 } > "$WORK/keys.txt"
 "$REMOTE_SCRIPT" "$WORK/keys.txt" "$WORK/keys.qkrr" > /dev/null || fail "qk_remote_script"
