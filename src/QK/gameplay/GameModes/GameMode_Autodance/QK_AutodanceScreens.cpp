@@ -111,10 +111,9 @@ void QK_GS_Autodance_Save::addUnprepareStates()
 
 // ---------------------------------------------------------------- states
 
+// The clip's data are not loaded while the chooser prepares: it goes on at once.
 EGSState_ReturnValue QK_GSS_Prepare_AutodanceFX::init()
 {
-    // The clip's data are not loaded here: the screen is only looked up.
-    (void)DynamicCast<QK_GS_Page>(m_gameScreen);
     return EGSState_ReturnSuccess;
 }
 
@@ -165,7 +164,7 @@ void QK_GSS_AutodanceFX::changeEffects(const String8& map, s32 type)
     m_selectedFX = type;
     // No effect chosen: the default description stands for none.
     if (map.isEmpty() || map == String8("NO_EFFECT"))
-        (void)AutoDanceFxDesc::Build();
+        m_effectDesc = AutoDanceFxDesc::Build();
 }
 
 void QK_GSS_AutodanceFX::revertChoice()

@@ -355,7 +355,7 @@ void QK_GSS_RecapAutodance::toggleEffects(bool on)
     if (QK_UIPage_KinectContentViewer* page = viewerPage())
         page->setCurrentAppliedEffect(u32(-2));
     // No effect: the default description stands for none.
-    (void)AutoDanceFxDesc::Build();
+    m_effectDesc = AutoDanceFxDesc::Build();
     m_appliedEffectName.clear();
     if (Conductor* c = conductor())
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QK/gameplay/GameModes/GSStates/QK_GSS_PopupPageHandler.h"
+#include "QK/gameplay/GameModes/GameMode_Autodance/QK_AutoDanceFxDesc.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_MenuPage.h"
 #include "QK/gameplay/Managers/MenuAssets/IMenuAssetsClient.h"
 
@@ -95,6 +96,9 @@ public:
     QK_UIWidgetGroupMenu_Checkbox* m_toggleEffectsButton = nullptr;
     // The name of the effect applied last (tracking counts it when saving).
     String8 m_appliedEffectName;
+    // The post-effect handed to the clip: the default (none) once effects
+    // are switched off or no effect is chosen.
+    AutoDanceFxDesc m_effectDesc;
 };
 
 } // namespace QAN
