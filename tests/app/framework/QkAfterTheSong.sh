@@ -1,7 +1,6 @@
 #!/bin/bash
 # After the first song in the real qk program, on the default data as
-# scripts/run packs it with the song carousel's covers in the game
-# configuration (pictograms on, help screens off): remote 0 dances the first song from the title with
+# scripts/run packs it (pictograms on, help screens off): remote 0 dances the first song from the title with
 # its good replay; on the results page 2 takes "Continue", which goes back
 # to the song selection on the group it was left on; there a shake brings
 # the pointer back after the D-pad, the pointer presses the extras button,
@@ -19,11 +18,11 @@
 #     at the same instants of the second;
 #   - two runs give the same digests and frames.
 #
-# usage: QkAfterTheSong.sh QK BUNDLEPACK REMOTE_SCRIPT DATACOOK DEFAULT_DATA GAMECONFIG COVERS STEPONE_SRC GOLDEN_DIR WORKDIR [KEEP]
+# usage: QkAfterTheSong.sh QK BUNDLEPACK REMOTE_SCRIPT DATACOOK DEFAULT_DATA STEPONE_SRC GOLDEN_DIR WORKDIR [KEEP]
 # With KEEP set, the chosen frames are copied into GOLDEN_DIR instead of compared.
 set -u
-QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DATACOOK=$4 DEFAULT_DATA=$5 GAMECONFIG=$6 COVERS=$7 STEPONE=$8 GOLDEN=$9
-WORK=${10} KEEP=${11:-}
+QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DATACOOK=$4 DEFAULT_DATA=$5 STEPONE=$6 GOLDEN=$7
+WORK=$8 KEEP=${9:-}
 FRAMES=3120
 RESULTS=1800
 SELECTION=2020
@@ -34,7 +33,7 @@ SECOND=2080
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
-covers_data "$DEFAULT_DATA" "$GAMECONFIG" "$COVERS" "$WORK"
+data_copy "$DEFAULT_DATA" "$WORK"
 disc_as_run "$WORK/dd" "$WORK/disc"
 
 {

@@ -1,7 +1,6 @@
 #!/bin/bash
 # Bought songs on the archives pages of the real qk program, on the default
-# data with the song carousel's covers in the game configuration and a save
-# root holding the shop title's base content in internal memory and a song
+# data and a save root holding the shop title's base content in internal memory and a song
 # of 3 MB on the SD card (its catalogue "catalog.cat" names it; disc code
 # SQKE: title 00010005/73514b45). The remote leaves the title for the song
 # selection, opens the extras, then the archives: the list of the console's
@@ -21,17 +20,17 @@
 #            tab raises the damaged-card message and lists the console's
 #            memory again.
 #
-# usage: QkArchives.sh CASE QK BUNDLEPACK REMOTE_SCRIPT DATACOOK DEFAULT_DATA GAMECONFIG COVERS GOLDEN_DIR WORKDIR [KEEP]
+# usage: QkArchives.sh CASE QK BUNDLEPACK REMOTE_SCRIPT DATACOOK DEFAULT_DATA GOLDEN_DIR WORKDIR [KEEP]
 # With KEEP set, the chosen frames are copied into GOLDEN_DIR instead of compared.
 set -u
-CASE=$1 QK=$2 BUNDLEPACK=$3 REMOTE_SCRIPT=$4 DATACOOK=$5 DEFAULT_DATA=$6 GAMECONFIG=$7 COVERS=$8 GOLDEN=$9
-WORK=${10}
-KEEP=${11:-}
+CASE=$1 QK=$2 BUNDLEPACK=$3 REMOTE_SCRIPT=$4 DATACOOK=$5 DEFAULT_DATA=$6 GOLDEN=$7
+WORK=$8
+KEEP=${9:-}
 FRAMES=1200
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
-covers_data "$DEFAULT_DATA" "$GAMECONFIG" "$COVERS" "$WORK"
+data_copy "$DEFAULT_DATA" "$WORK"
 disc_as_run "$WORK/dd" "$WORK/disc"
 printf 'SQKEQK\n' > "$WORK/disc/data/disc_id.txt"
 

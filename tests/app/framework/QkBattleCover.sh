@@ -1,7 +1,6 @@
 #!/bin/bash
 # The battle reached from the song selection in the real qk program, on the
-# default data with the carousel's covers in the game configuration (the
-# default data's battle song, DemoSongA, has its battle mode): the remote
+# default data (its battle song, DemoSongA, has its battle mode): the remote
 # leaves the title for the song selection, the D-pad turns the ring left
 # onto the game-mode group and walks to the battle cover, which shows the
 # battle song (DemoSongA, "Side A") and the mode's name; validating it
@@ -19,13 +18,13 @@
 #   - two runs give the same digests and frames.
 #
 set -u
-QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DATACOOK=$4 DEFAULT_DATA=$5 GAMECONFIG=$6 COVERS=$7 GOLDEN=$8 WORK=$9
-KEEP=${10:-}
+QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DATACOOK=$4 DEFAULT_DATA=$5 GOLDEN=$6 WORK=$7
+KEEP=${8:-}
 FRAMES=1300 FOCUS=600 ROUND=1260
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
-covers_data "$DEFAULT_DATA" "$GAMECONFIG" "$COVERS" "$WORK"
+data_copy "$DEFAULT_DATA" "$WORK"
 disc_as_run "$WORK/dd" "$WORK/disc"
 
 # A leaves the strap, 2 leaves the title; the song selection takes the

@@ -1,7 +1,6 @@
 #!/bin/bash
 # The song selection's carousel in the real qk program, on the default data
-# with the carousel's covers added to the game configuration
-# (tools/defaultdata/covers/carousel_covers.txt, cooked by datacook): the
+# (its game configuration lists the carousel's covers): the
 # remote leaves the title for the song selection, then the D-pad turns the
 # ring (RIGHT, RIGHT: a group to the disc's songs; RIGHT x 3: on to the shop
 # group; LEFT x 3: back onto "Step One"), a held RIGHT turns it fast; a
@@ -13,50 +12,46 @@
 #     turn, a fast step, the left arrow pressed, the news ticker's first
 #     news ten seconds after the song selection came in, the "Step One"
 #     cover pressed and chosen in the classic mode, the pre-lobby;
-#   - frames 420 (the home group: the recommended song lit between the two
-#     home covers, the arrows either side), 480 (the disc's songs after the
-#     scroll tape, "Step One" lit), 580 (the shop group, its first cover
-#     lit), 700 (back on "Step One"), 780 (as the fast turn begins)
-#     860 (where the fast turn stopped, the focused cover lit), 880 (the
-#     pointer on the lit left arrow) and 990 (the pointer resting on "Step
+#   - frames 480 (the home group: the recommended song lit between the two
+#     home covers, the arrows either side), 540 (the disc's songs after the
+#     scroll tape, "Step One" lit), 640 (the shop group, its first cover
+#     lit), 760 (back on "Step One"), 840 (as the fast turn begins)
+#     920 (where the fast turn stopped, the focused cover lit), 940 (the
+#     pointer on the lit left arrow) and 1050 (the pointer resting on "Step
 #     One", lit, the news crossing the foot of the screen) match the
 #     reference pictures, each with the extras button at the top left;
 #   - the recommended song's preview is heard in the mix (--audio-out): its
 #     880 Hz clicks every half second once the song selection is in, where
-#     the title's 660 Hz beats were before, until another song is lit;
+#     the title's 660 Hz beats were before, until another cover is lit;
 #   - two runs give the same digests, frames and mix.
 #
 set -u
-QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DATACOOK=$4 DEFAULT_DATA=$5 GAMECONFIG=$6 COVERS=$7 GOLDEN=$8 WORK=$9
-KEEP=${10:-}
-FRAMES=1120
+QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DATACOOK=$4 DEFAULT_DATA=$5 GOLDEN=$6 WORK=$7
+KEEP=${8:-}
+FRAMES=1180
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 export FRAMEWORK_DIR=$(dirname "${BASH_SOURCE[0]}")
 
 rm -rf "$WORK"
 mkdir -p "$WORK"
-cp -r "$DEFAULT_DATA" "$WORK/dd" || fail "cannot copy the default data"
-cat "$GAMECONFIG" "$COVERS" > "$WORK/gameconfig.tpl.txt"
-"$DATACOOK" template --lip "$WORK/gameconfig.tpl.txt" \
-  "$WORK/dd/cache/qan_cooked/wii/enginedata/config/gameconfig.tpl.ckd" > /dev/null || fail "datacook gameconfig"
-disc_as_run "$WORK/dd" "$WORK/disc"
+disc_as_run "$DEFAULT_DATA" "$WORK/disc"
 
 # A leaves the strap, 2 leaves the title; the song selection takes the
 # D-pad from about frame 360.
 {
   printf '%s\n' 'rate 200 60' 'frame 0: remote 0 connect; remote 0 battery 4; remote 0 accel 0 -1 0' \
     'frame 100: remote 0 press A' 'frame 102: remote 0 release A' 'frame 300: remote 0 tap 2'
-  printf 'frame %s: remote 0 tap %s\n' 430 RIGHT 460 RIGHT 520 RIGHT 540 RIGHT 560 RIGHT 620 LEFT 640 LEFT 660 LEFT
+  printf 'frame %s: remote 0 tap %s\n' 490 RIGHT 520 RIGHT 580 RIGHT 600 RIGHT 620 RIGHT 680 LEFT 700 LEFT 720 LEFT
   # Held for almost two seconds: a step at the press, then the fast turn.
-  printf '%s\n' 'frame 720: remote 0 press RIGHT' 'frame 830: remote 0 release RIGHT'
+  printf '%s\n' 'frame 780: remote 0 press RIGHT' 'frame 890: remote 0 release RIGHT'
   # A shake brings the pointer back after the D-pad: onto the left arrow,
   # validate turns the ring back a group; then onto "Step One", where it
   # rests and is validated.
-  printf '%s\n' 'frame 850: remote 0 accel 3 2 0' 'frame 852: remote 0 accel 0 -1 0' \
-    'frame 856: remote 0 pointer -0.648 0.083 1.5' 'frame 900: remote 0 press 2' 'frame 920: remote 0 release 2' \
-    'frame 940: remote 0 pointer -0.406 0.083 1.5' \
-    'frame 1040: remote 0 press 2' 'frame 1060: remote 0 release 2'
+  printf '%s\n' 'frame 910: remote 0 accel 3 2 0' 'frame 912: remote 0 accel 0 -1 0' \
+    'frame 916: remote 0 pointer -0.648 0.083 1.5' 'frame 960: remote 0 press 2' 'frame 980: remote 0 release 2' \
+    'frame 1000: remote 0 pointer -0.406 0.083 1.5' \
+    'frame 1100: remote 0 press 2' 'frame 1120: remote 0 release 2'
   printf 'end %s\n' $FRAMES
 } > "$WORK/keys.txt"
 "$REMOTE_SCRIPT" "$WORK/keys.txt" "$WORK/keys.qkrr" > /dev/null || fail "qk_remote_script"
@@ -87,8 +82,8 @@ steps=("cover widgets: type 2 from 'world/ui/covers/cover_album.act' prepared"
        "page 'UI_PageCoverflow': D-pad focus on 'ui_widget_cover@13'"
        "page 'UI_PageCoverflow': fast scroll step right"
        "widget 'cvf_arrow_left': MOUSE_OVER"
-       "widget 'cvf_arrow_left': MOUSE_UP"
        "news feed 'coverflow_news': news"
+       "widget 'cvf_arrow_left': MOUSE_UP"
        "widget 'ui_widget_cover@13': MOUSE_DOWN"
        "song selection: song \"StepOne\" chosen in the classic mode"
        "flow: screen Main_PreLobby activated")
@@ -105,9 +100,10 @@ cmp -s "$WORK/one.wav" "$WORK/two.wav" || fail "two runs give other mixes"
 fast=$(grep -c "page 'UI_PageCoverflow': fast scroll step" "$WORK/one.log")
 [ "$fast" -ge 2 ] || fail "the held RIGHT made $fast fast steps, not two or more (log: $WORK/one.log)"
 
-# The preview: the album's clicks (880 Hz) every half second from the song
-# selection's entry (frame 360, 6 s), none before it, until the D-pad lights
-# "Step One" (about 8 s), whose own preview takes over.
+# The preview: the album's clicks (880 Hz) every half second once the
+# title's music has played its eight beats after the song selection's entry
+# (about 7.4 s), none before it, until the D-pad lights the workout's home
+# cover (about 8.4 s), whose menu music takes over.
 python3 - "$WORK/one.wav" <<'PY' || fail "the recommended song's preview is not heard as it should (mix: $WORK/one.wav)"
 import os, sys
 sys.path.insert(0, os.environ["FRAMEWORK_DIR"])
@@ -123,7 +119,7 @@ if before or len(after) < 2 or pairs < 1:
     sys.exit("clicks before the song selection %s, after it %s" % (before, after))
 PY
 
-for f in 420 480 580 700 780 860 880 990; do
+for f in 480 540 640 760 840 920 940 1050; do
   png=$WORK/frames_one/frame_$(printf %06d $f).png
   if [ -n "$KEEP" ]; then
     cp "$png" "$GOLDEN/carousel_$(printf %06d $f).png"

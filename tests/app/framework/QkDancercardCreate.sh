@@ -1,7 +1,5 @@
 #!/bin/bash
-# A dancer card made in the real qk program, on the default data (with the
-# song carousel's and the dancer-card list's covers added to the game
-# configuration) and no card of the player's own: the wallet is given 50
+# A dancer card made in the real qk program, on the default data and no card of the player's own: the wallet is given 50
 # mojo (--mojo), the remote leaves the title for the song selection, the
 # pointer presses the dancer-card button, which opens the creation chain on
 # the avatar page (no list without a card). R (plus) turns to the second
@@ -21,11 +19,11 @@
 #     the reference pictures;
 #   - two runs give the same digests and frames.
 #
-# usage: QkDancercardCreate.sh QK BUNDLEPACK REMOTE_SCRIPT DATACOOK SAVEDUMP DEFAULT_DATA GAMECONFIG COVERS_DIR GOLDEN_DIR WORKDIR [KEEP]
+# usage: QkDancercardCreate.sh QK BUNDLEPACK REMOTE_SCRIPT DATACOOK SAVEDUMP DEFAULT_DATA GOLDEN_DIR WORKDIR [KEEP]
 # With KEEP set, the chosen frames are copied into GOLDEN_DIR instead of compared.
 set -u
-QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DATACOOK=$4 SAVEDUMP=$5 DEFAULT_DATA=$6 GAMECONFIG=$7 COVERS=$8 GOLDEN=$9
-WORK=${10} KEEP=${11:-}
+QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DATACOOK=$4 SAVEDUMP=$5 DEFAULT_DATA=$6 GOLDEN=$7
+WORK=$8 KEEP=${9:-}
 FRAMES=2060
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"

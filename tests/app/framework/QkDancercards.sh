@@ -1,7 +1,5 @@
 #!/bin/bash
-# The dancer cards in the real qk program, on the default data with the song
-# carousel's and the dancer-card list's covers added to the game
-# configuration (tools/defaultdata/covers/*_covers.txt, cooked by datacook).
+# The dancer cards in the real qk program, on the default data.
 # A first run makes three user cards, Ann, Bob and Cid (--dancer-cards: each
 # with an avatar, Ann's and Bob's average scores filling their star gauges
 # whole and half), and saves them with the game's own save code; savedump
@@ -26,11 +24,11 @@
 #     reference pictures;
 #   - two runs give the same digests and frames.
 #
-# usage: QkDancercards.sh QK BUNDLEPACK REMOTE_SCRIPT DATACOOK SAVEDUMP DEFAULT_DATA GAMECONFIG COVERS_DIR GOLDEN_DIR WORKDIR [KEEP]
+# usage: QkDancercards.sh QK BUNDLEPACK REMOTE_SCRIPT DATACOOK SAVEDUMP DEFAULT_DATA GOLDEN_DIR WORKDIR [KEEP]
 # With KEEP set, the chosen frames are copied into GOLDEN_DIR instead of compared.
 set -u
-QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DATACOOK=$4 SAVEDUMP=$5 DEFAULT_DATA=$6 GAMECONFIG=$7 COVERS=$8 GOLDEN=$9
-WORK=${10} KEEP=${11:-}
+QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DATACOOK=$4 SAVEDUMP=$5 DEFAULT_DATA=$6 GOLDEN=$7
+WORK=$8 KEEP=${9:-}
 FRAMES=1800
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"

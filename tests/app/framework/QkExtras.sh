@@ -1,6 +1,5 @@
 #!/bin/bash
-# The extras in the real qk program, on the default data with the song
-# carousel's covers in the game configuration: the remote leaves the title
+# The extras in the real qk program, on the default data: the remote leaves the title
 # for the song selection; the pointer presses the extras button at the top
 # left, which opens the extras; there it unticks "Pictograms" (the game's
 # first option, on by default), then presses "Credits": leaving the extras
@@ -23,16 +22,16 @@
 #     (660 Hz) when the log starts it;
 #   - two runs give the same digests and frames.
 #
-# usage: QkExtras.sh QK BUNDLEPACK REMOTE_SCRIPT DATACOOK DEFAULT_DATA GAMECONFIG COVERS GOLDEN_DIR WORKDIR [KEEP]
+# usage: QkExtras.sh QK BUNDLEPACK REMOTE_SCRIPT DATACOOK DEFAULT_DATA GOLDEN_DIR WORKDIR [KEEP]
 # With KEEP set, the chosen frames are copied into GOLDEN_DIR instead of compared.
 set -u
-QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DATACOOK=$4 DEFAULT_DATA=$5 GAMECONFIG=$6 COVERS=$7 GOLDEN=$8 WORK=$9
-KEEP=${10:-}
+QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DATACOOK=$4 DEFAULT_DATA=$5 GOLDEN=$6 WORK=$7
+KEEP=${8:-}
 FRAMES=1560
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
-covers_data "$DEFAULT_DATA" "$GAMECONFIG" "$COVERS" "$WORK"
+data_copy "$DEFAULT_DATA" "$WORK"
 disc_as_run "$WORK/dd" "$WORK/disc"
 
 {

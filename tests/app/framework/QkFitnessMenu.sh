@@ -1,9 +1,8 @@
 #!/bin/bash
 # The workout reached from the menus in the real qk program, on the default
-# data with the carousel's covers in the game configuration and the workout's
-# home cover (world/ui/sweat/cover_home_workout.act, a cover container
-# holding the workout button) in the place of the home cover right of the
-# recommended song: the remote leaves the title for the song selection, the
+# data, whose home cover right of the recommended song is the workout's
+# (world/ui/sweat/cover_home_workout.act, a cover container holding the
+# workout button): the remote leaves the title for the song selection, the
 # D-pad walks right onto that cover, which takes the highlight and hands the
 # focus to its button; 2 presses the button, which leads to the workout's
 # programme page.
@@ -16,18 +15,15 @@
 #   - two runs give the same digests and frames.
 #
 set -u
-QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DATACOOK=$4 DEFAULT_DATA=$5 GAMECONFIG=$6 COVERS=$7 GOLDEN=$8 WORK=$9
-KEEP=${10:-}
+QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DATACOOK=$4 DEFAULT_DATA=$5 GOLDEN=$6 WORK=$7
+KEEP=${8:-}
 FRAMES=760 LIT=480 PROGRAMME=740
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
 rm -rf "$WORK"
 mkdir -p "$WORK"
-sed 's#^cover 16 .*#cover 16 world/ui/sweat/cover_home_workout.act#' "$COVERS" > "$WORK/covers.txt"
-grep -q '^cover 16 world/ui/sweat/cover_home_workout.act$' "$WORK/covers.txt" || fail "no home cover to replace"
-covers_data "$DEFAULT_DATA" "$GAMECONFIG" "$WORK/covers.txt" "$WORK/build"
-disc_as_run "$WORK/build/dd" "$WORK/disc"
+disc_as_run "$DEFAULT_DATA" "$WORK/disc"
 
 # A leaves the strap, 2 leaves the title; the song selection takes the
 # D-pad from about frame 360: RIGHT onto the workout's cover, which lights

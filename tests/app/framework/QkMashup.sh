@@ -20,29 +20,29 @@ QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 SAVEDUMP=$4 DEFAULT_DATA=$5 MUSIC=$6 GOLDEN
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
 disc_with_save "$DEFAULT_DATA" "$WORK"
-# Asked at frame 170, the mash-up's music starts at frame 191, once its
-# scenes and stage are loaded (its first beat at 191/60 s in the mix, clear
+# Asked at frame 192, the mash-up's music starts at frame 213, once its
+# scenes and stage are loaded (its first beat at 213/60 s in the mix, clear
 # of the menu music's last click). The game rates a move from the readings
-# two frames after its beat sounds, so the moves start at 191 + 4 beats (120
-# frames) + 2: wave from 313, pump from 553, punch from 793, as the first
-# song's moves were trained. The blocks start at frames 191, 431, 551, 671
-# and 911; the song ends at 1151.
+# two frames after its beat sounds, so the moves start at 213 + 4 beats (120
+# frames) + 2: wave from 335, pump from 575, punch from 815, as the first
+# song's moves were trained. The blocks start at frames 213, 453, 573, 693
+# and 933; the song ends at 1173.
 cat > "$WORK/dance.txt" <<'EOF'
-# song-start-frame 191
+# song-start-frame 213
 rate 200 60
 frame 0: remote 0 connect; remote 0 battery 4; remote 0 accel 0 -1 0
-frame 313: remote 0 sine x 1.5 0.5 until 553
-frame 553: remote 0 sine y 1.8 0.5 until 793
-frame 793: remote 0 sine z 2.0 1.0 until 1033
-end 1300
+frame 335: remote 0 sine x 1.5 0.5 until 575
+frame 575: remote 0 sine y 1.8 0.5 until 815
+frame 815: remote 0 sine z 2.0 1.0 until 1055
+end 1322
 EOF
 "$REMOTE_SCRIPT" "$WORK/dance.txt" "$WORK/dance.qkrr" > /dev/null || fail "qk_remote_script"
 
 run() {
   rm -rf "$WORK/save" "$WORK/$1"
   mkdir -p "$WORK/save" "$WORK/$1"
-  timeout -s KILL $((500 * ${QK_TEST_TIMEOUT_SCALE:-1})) "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save" --headless --frames 1260 \
-    --no-help-screens --replay "$WORK/dance.qkrr" --mashup NoSuchSong@100 --mashup StepOne@170 \
+  timeout -s KILL $((500 * ${QK_TEST_TIMEOUT_SCALE:-1})) "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save" --headless --frames 1282 \
+    --no-help-screens --replay "$WORK/dance.qkrr" --mashup NoSuchSong@100 --mashup StepOne@192 \
     --screenshot-every 15 "$WORK/$1" \
     --digest-every 120 --audio-out "$WORK/$1.wav" > "$WORK/$1.log" 2>&1 ||
     fail "$1: qk exited $? (log: $WORK/$1.log)"
@@ -57,7 +57,7 @@ run second
 # A song the database lacks is refused and changes nothing; StepOne is taken.
 grep -q "qk: mash-up on NoSuchSong asked at frame 100: the song database has no such song$" "$log" ||
   fail "the unknown song was not refused (log: $log)"
-grep -q "qk: mash-up on StepOne asked at frame 170$" "$log" || fail "no mash-up asked on StepOne (log: $log)"
+grep -q "qk: mash-up on StepOne asked at frame 192$" "$log" || fail "no mash-up asked on StepOne (log: $log)"
 grep -q "modules: current module GP_MashUp" "$log" || fail "the mash-up module never became current (log: $log)"
 
 # The blocks' story, per harlequin brick (song@start beat, its kind): its
@@ -118,9 +118,9 @@ python3 "$(dirname "${BASH_SOURCE[0]}")/song_tune.py" "$WORK/first.wav" "$MUSIC"
 
 # The blocks' coaches: StepOne's waving (beat 5), RetroStep's waving,
 # mirrored and in other colours, as the stage's sparks burst on its first
-# beat (beat 8 and 4 frames), RetroStep's pumping (beat 13), StepOne's
+# beat (beat 8 and 12 frames), RetroStep's pumping (beat 13), StepOne's
 # pumping (beat 17) and punching its gold move (beat 25).
-for frame in 000360 000435 000600 000720 000960; do
+for frame in 000390 000465 000630 000750 000990; do
   matches_reference "$WORK/first/frame_$frame.png" "$GOLDEN/mashup_$frame.png" ||
     fail "frame $frame does not show its block's coach (golden mashup_$frame.png)"
 done

@@ -1,6 +1,6 @@
 #!/bin/bash
 # The song carousel's game-mode covers in the real qk program, on the default
-# data with the carousel's covers in the game configuration. MODE picks the
+# data. MODE picks the
 # cover:
 #   onstage: Step One is given an on-stage mode too (its description
 #     re-cooked with "songMode OnStage"); the remote leaves the title for the
@@ -22,14 +22,14 @@
 # same digests and frames.
 #
 set -u
-MODE=$1 QK=$2 BUNDLEPACK=$3 REMOTE_SCRIPT=$4 DATACOOK=$5 DEFAULT_DATA=$6 GAMECONFIG=$7 COVERS=$8 STEPONE_DESC=$9
-GOLDEN=${10}
-WORK=${11}
-KEEP=${12:-}
+MODE=$1 QK=$2 BUNDLEPACK=$3 REMOTE_SCRIPT=$4 DATACOOK=$5 DEFAULT_DATA=$6 STEPONE_DESC=$7
+GOLDEN=$8
+WORK=$9
+KEEP=${10:-}
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
-covers_data "$DEFAULT_DATA" "$GAMECONFIG" "$COVERS" "$WORK"
+data_copy "$DEFAULT_DATA" "$WORK"
 # A leaves the strap, 2 leaves the title; the song selection takes the
 # D-pad from about frame 360: LEFT onto the left home cover, LEFT turns the
 # ring to the game-mode group (focus on its right cover, the mash-up's);

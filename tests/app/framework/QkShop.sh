@@ -20,16 +20,16 @@
 #     carousel has no "Shop Song";
 #   - dlcpack refuses a description whose song name could leave its folder.
 #
-# usage: QkShop.sh QK BUNDLEPACK REMOTE_SCRIPT DATACOOK SERVER_SCRIPT DEFAULT_DATA DEFAULT_SHOP GAMECONFIG COVERS
+# usage: QkShop.sh QK BUNDLEPACK REMOTE_SCRIPT DATACOOK SERVER_SCRIPT DEFAULT_DATA DEFAULT_SHOP
 #                  GOLDEN WORKDIR [KEEP]
 set -u
-QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DATACOOK=$4 SERVER=$5 DEFAULT_DATA=$6 DEFAULT_SHOP=$7 GAMECONFIG=$8 COVERS=$9
-GOLDEN=${10} WORK=${11} KEEP=${12:-}
+QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DATACOOK=$4 SERVER=$5 DEFAULT_DATA=$6 DEFAULT_SHOP=$7
+GOLDEN=$8 WORK=$9 KEEP=${10:-}
 FRAMES=640
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
-covers_data "$DEFAULT_DATA" "$GAMECONFIG" "$COVERS" "$WORK"
+data_copy "$DEFAULT_DATA" "$WORK"
 
 # dlcpack refuses a song name that could leave its folder, and writes nothing.
 DLCPACK="$(dirname "${BASH_SOURCE[0]}")/../../../tools/dlcpack/dlcpack.py"

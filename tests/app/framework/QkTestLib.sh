@@ -219,31 +219,20 @@ start_online_server() {
 # digest_stream LOG STREAM FRAME: the hash of one stream on the digest line
 # of a frame in a qk log.
 digest_stream() { grep "^digest frame $3 " "$1" | grep -o " $2 [0-9a-f]*" | awk '{ print $2 }'; }
-# dancercard_disc: a fresh WORK holding the default data with the song
-# carousel's and the dancer-card list's covers added to the game
-# configuration (cooked by DATACOOK), packed as a disc in WORK/disc. Uses
-# WORK, DEFAULT_DATA, GAMECONFIG, COVERS, DATACOOK and BUNDLEPACK.
+# dancercard_disc: a fresh WORK holding the default data packed as a disc
+# in WORK/disc. Uses WORK, DEFAULT_DATA and BUNDLEPACK.
 dancercard_disc() {
-  rm -rf "$WORK"
-  mkdir -p "$WORK"
-  cp -r "$DEFAULT_DATA" "$WORK/dd" || fail "cannot copy the default data"
-  cat "$GAMECONFIG" "$COVERS/carousel_covers.txt" "$COVERS/dancercard_covers.txt" > "$WORK/gameconfig.tpl.txt"
-  "$DATACOOK" template --lip "$WORK/gameconfig.tpl.txt" \
-    "$WORK/dd/cache/qan_cooked/wii/enginedata/config/gameconfig.tpl.ckd" > /dev/null || fail "datacook gameconfig"
+  data_copy "$DEFAULT_DATA" "$WORK"
   disc_as_run "$WORK/dd" "$WORK/disc"
 }
 
-# covers_data DEFAULT_DATA GAMECONFIG COVERS WORK: a fresh WORK holding
-# WORK/dd, a copy of the default data whose game configuration also lists
-# the song carousel's covers (COVERS appended to GAMECONFIG, cooked by
-# $DATACOOK); make the disc of it with disc_as_run.
-covers_data() {
-  rm -rf "$4"
-  mkdir -p "$4"
-  cp -r "$1" "$4/dd" || fail "cannot copy the default data"
-  cat "$2" "$3" > "$4/gameconfig.tpl.txt"
-  "$DATACOOK" template --lip "$4/gameconfig.tpl.txt" \
-    "$4/dd/cache/qan_cooked/wii/enginedata/config/gameconfig.tpl.ckd" > /dev/null || fail "datacook gameconfig"
+# data_copy DEFAULT_DATA WORK: a fresh WORK holding WORK/dd, a copy of the
+# default data a test may change before it makes the disc of it with
+# disc_as_run.
+data_copy() {
+  rm -rf "$2"
+  mkdir -p "$2"
+  cp -r "$1" "$2/dd" || fail "cannot copy the default data"
 }
 
 # song_id MAP EDITION: a song's unique id: the edition above the map name's id (the engine's

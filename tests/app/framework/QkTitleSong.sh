@@ -7,7 +7,7 @@
 #     score starts, plays out, recap, and its last score line gives
 #     PLAYER_0's score; the recap books the song
 #     (one song played, mojo earned) and the save it writes lists them;
-#   - the title's prompt fades in after READY (dark at frame 180, lit at 240);
+#   - the title's prompt fades in after READY (dark at frame 202, lit at 262);
 #   - the mix holds the song's 16 s from the frame the score resumes: an
 #     onset at every marker of the beat map, low on each bar's first beat;
 #   - frames 780, 1020 and 1260 (the song at 2.3 s, 6.3 s and 10.3 s) equal the
@@ -63,11 +63,16 @@ for name in one still; do
   done
 done
 # The start page's prompt under the game's name fades in once READY plays,
-# which waits for the cursors (READY between frames 160 and 180, the fade
-# over by 220): dark at 180, lit at 240.
-prompt() { "$CONVERT" "$WORK/frames_one/frame_000$1.png" -crop 120x30+260+280 +repage -colorspace Gray -format '%[fx:mean]' info:; }
-awk -v a="$(prompt 180)" -v b="$(prompt 240)" 'BEGIN { exit !(a < 0.002 && b > 0.03) }' ||
-  fail "the prompt does not fade in: $(prompt 180) at frame 180, $(prompt 240) at 240"
+# which waits for the cursors and the cover widgets (READY in frame 202, the
+# fade over by 232): dark at 202, lit at 262, on a short run of the good
+# replay that keeps every other frame.
+mkdir -p "$WORK/save_fade" "$WORK/frames_fade"
+"$QK" --nologos --no-help-screens --data "$WORK/data" --save-dir "$WORK/save_fade" --headless --frames 264 \
+  --replay "$REPLAYS/title_good.qkrr" --screenshot-every 2 "$WORK/frames_fade" > "$WORK/fade.log" 2>&1 ||
+  fail "qk exited on the run 'fade' (log: $WORK/fade.log)"
+prompt() { "$CONVERT" "$WORK/frames_fade/frame_000$1.png" -crop 120x30+260+280 +repage -colorspace Gray -format '%[fx:mean]' info:; }
+awk -v a="$(prompt 202)" -v b="$(prompt 262)" 'BEGIN { exit !(a < 0.002 && b > 0.03) }' ||
+  fail "the prompt does not fade in: $(prompt 202) at frame 202, $(prompt 262) at 262"
 score() { grep '^recap: PLAYER_[0-9] final score ' "$WORK/$1.log" | tail -n 1 | sed -n 's/^recap: PLAYER_0 final score //p'; }
 good=$(score one)
 still=$(score still)

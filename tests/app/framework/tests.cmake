@@ -560,8 +560,7 @@ add_test(NAME QkProgram.TitleLeftAloneStartsTheAttractMode
                  $<TARGET_FILE:qk_remote_script> $<TARGET_FILE:datacook> ${QK_DEFAULT_DATA}
                  ${PROJECT_SOURCE_DIR}/tools/defaultdata/gameconfig.tpl.txt ${CMAKE_CURRENT_BINARY_DIR}/qk_attract)
 set_tests_properties(QkProgram.TitleLeftAloneStartsTheAttractMode PROPERTIES TIMEOUT 1500)
-# The song selection's carousel turned by the remote on the default data
-# with the carousel's covers in the game configuration: the home group, the
+# The song selection's carousel turned by the remote on the default data: the home group, the
 # disc's songs and the shop group in turn by the D-pad and their scroll
 # tapes, a held RIGHT's fast turn, the pointer on the left arrow and resting
 # on "Step One", which it then chooses for the pre-lobby; the recommended song's
@@ -570,8 +569,7 @@ set_tests_properties(QkProgram.TitleLeftAloneStartsTheAttractMode PROPERTIES TIM
 add_test(NAME QkProgram.SongCarouselTurnedByTheRemote
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkCarousel.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  $<TARGET_FILE:qk_remote_script> $<TARGET_FILE:datacook> ${QK_DEFAULT_DATA}
-                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/gameconfig.tpl.txt
-                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/covers/carousel_covers.txt ${CMAKE_CURRENT_LIST_DIR}/golden
+                 ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_carousel)
 set_tests_properties(QkProgram.SongCarouselTurnedByTheRemote PROPERTIES TIMEOUT 900)
 # The effects demo map: a stage's beat bursts played by its tape through the
@@ -640,8 +638,7 @@ set_tests_properties(QkProgram.FriezeMetaMapBuiltOrCooked PROPERTIES TIMEOUT 300
 add_test(NAME QkProgram.DancerCardsTakenFromTheSongSelection
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkDancercards.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  $<TARGET_FILE:qk_remote_script> $<TARGET_FILE:datacook> $<TARGET_FILE:savedump> ${QK_DEFAULT_DATA}
-                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/gameconfig.tpl.txt
-                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/covers ${CMAKE_CURRENT_LIST_DIR}/golden
+                 ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_dancercards)
 set_tests_properties(QkProgram.DancerCardsTakenFromTheSongSelection PROPERTIES TIMEOUT 600)
 
@@ -691,8 +688,6 @@ set_tests_properties(QkProgram.MashupAlternatesTheCoachesBlockByBlock PROPERTIES
 add_test(NAME QkProgram.OnStageReachedFromItsModeCover
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkModeCover.sh onstage $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  $<TARGET_FILE:qk_remote_script> $<TARGET_FILE:datacook> ${QK_DEFAULT_DATA}
-                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/gameconfig.tpl.txt
-                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/covers/carousel_covers.txt
                  ${PROJECT_SOURCE_DIR}/tools/defaultdata/songs/StepOne/StepOne_desc.tpl.txt
                  ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_modecover)
 set_tests_properties(QkProgram.OnStageReachedFromItsModeCover PROPERTIES TIMEOUT 900)
@@ -704,8 +699,6 @@ set_tests_properties(QkProgram.OnStageReachedFromItsModeCover PROPERTIES TIMEOUT
 add_test(NAME QkProgram.MashupReachedFromItsModeCover
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkModeCover.sh mashup $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  $<TARGET_FILE:qk_remote_script> $<TARGET_FILE:datacook> ${QK_DEFAULT_DATA}
-                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/gameconfig.tpl.txt
-                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/covers/carousel_covers.txt
                  ${PROJECT_SOURCE_DIR}/tools/defaultdata/songs/StepOne/StepOne_desc.tpl.txt
                  ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_mashupcover)
 set_tests_properties(QkProgram.MashupReachedFromItsModeCover PROPERTIES TIMEOUT 900)
@@ -735,8 +728,7 @@ set_tests_properties(QkProgram.DanceFloorFollowsThePlaylist PROPERTIES TIMEOUT 9
 add_test(NAME QkProgram.DancerCardCreatedFromTheSongSelection
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkDancercardCreate.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  $<TARGET_FILE:qk_remote_script> $<TARGET_FILE:datacook> $<TARGET_FILE:savedump> ${QK_DEFAULT_DATA}
-                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/gameconfig.tpl.txt
-                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/covers ${CMAKE_CURRENT_LIST_DIR}/golden
+                 ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_dancercard_create)
 set_tests_properties(QkProgram.DancerCardCreatedFromTheSongSelection PROPERTIES TIMEOUT 600)
 # The pre-lobby's versions and its high-score button: the song's leaderboard
@@ -754,8 +746,6 @@ set_tests_properties(QkProgram.LeaderboardReachedFromThePreLobby PROPERTIES TIME
 add_test(NAME QkProgram.BattleReachedFromItsModeCover
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkBattleCover.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  $<TARGET_FILE:qk_remote_script> $<TARGET_FILE:datacook> ${QK_DEFAULT_DATA}
-                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/gameconfig.tpl.txt
-                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/covers/carousel_covers.txt
                  ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_battlecover)
 set_tests_properties(QkProgram.BattleReachedFromItsModeCover PROPERTIES TIMEOUT 900)
 # The extras reached from the song selection's extras button in qk: a box
@@ -765,8 +755,7 @@ set_tests_properties(QkProgram.BattleReachedFromItsModeCover PROPERTIES TIMEOUT 
 add_test(NAME QkProgram.ExtrasFromTheSongSelection
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkExtras.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  $<TARGET_FILE:qk_remote_script> $<TARGET_FILE:datacook> ${QK_DEFAULT_DATA}
-                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/gameconfig.tpl.txt
-                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/covers/carousel_covers.txt ${CMAKE_CURRENT_LIST_DIR}/golden
+                 ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_extras)
 set_tests_properties(QkProgram.ExtrasFromTheSongSelection PROPERTIES TIMEOUT 900)
 # A song bought and downloaded through the game's shop connection against the
@@ -777,8 +766,7 @@ add_test(NAME QkProgram.ShopBuysASong
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkShop.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  $<TARGET_FILE:qk_remote_script> $<TARGET_FILE:datacook>
                  ${PROJECT_SOURCE_DIR}/tools/onlineserver/qk_online_server.py ${QK_DEFAULT_DATA} ${QK_DEFAULT_SHOP}
-                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/gameconfig.tpl.txt
-                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/covers/carousel_covers.txt ${CMAKE_CURRENT_LIST_DIR}/golden
+                 ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_shop)
 set_tests_properties(QkProgram.ShopBuysASong PROPERTIES TIMEOUT 600)
 # The workout reached from the song selection in qk: the workout's home cover
@@ -789,8 +777,7 @@ set_tests_properties(QkProgram.ShopBuysASong PROPERTIES TIMEOUT 600)
 add_test(NAME QkProgram.FitnessReachedFromItsHomeCover
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkFitnessMenu.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  $<TARGET_FILE:qk_remote_script> $<TARGET_FILE:datacook> ${QK_DEFAULT_DATA}
-                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/gameconfig.tpl.txt
-                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/covers/carousel_covers.txt ${CMAKE_CURRENT_LIST_DIR}/golden
+                 ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_fitnessmenu)
 set_tests_properties(QkProgram.FitnessReachedFromItsHomeCover PROPERTIES TIMEOUT 900)
 # The first song's party-master map reached by qk --partymaster (its module
@@ -812,8 +799,7 @@ foreach(case moved removed damaged)
   add_test(NAME QkProgram.Archives.${case}
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkArchives.sh ${case} $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                    $<TARGET_FILE:qk_remote_script> $<TARGET_FILE:datacook> ${QK_DEFAULT_DATA}
-                   ${PROJECT_SOURCE_DIR}/tools/defaultdata/gameconfig.tpl.txt
-                   ${PROJECT_SOURCE_DIR}/tools/defaultdata/covers/carousel_covers.txt ${CMAKE_CURRENT_LIST_DIR}/golden
+                   ${CMAKE_CURRENT_LIST_DIR}/golden
                    ${CMAKE_CURRENT_BINARY_DIR}/qk_archives_${case})
   set_tests_properties(QkProgram.Archives.${case} PROPERTIES TIMEOUT 900)
 endforeach()
@@ -834,8 +820,6 @@ set_tests_properties(QkProgram.DanceFloorEnteredAndLeftFromTheSongSelection PROP
 add_test(NAME QkProgram.AfterTheFirstSongPictogramsOff
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkAfterTheSong.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  $<TARGET_FILE:qk_remote_script> $<TARGET_FILE:datacook> ${QK_DEFAULT_DATA}
-                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/gameconfig.tpl.txt
-                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/covers/carousel_covers.txt
                  ${PROJECT_SOURCE_DIR}/tools/defaultdata/songs/StepOne
                  ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_afterthesong)
 set_tests_properties(QkProgram.AfterTheFirstSongPictogramsOff PROPERTIES TIMEOUT 1200)
