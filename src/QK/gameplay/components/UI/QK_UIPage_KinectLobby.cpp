@@ -286,6 +286,7 @@ void QK_UIPage_KinectLobby::initializeCoachTextures()
         if (m_coachAssets[i])
             assets->setMenuAssetTag(m_coachAssets[i], StringID(std::to_string(i).c_str()));
     }
+    refreshAssetsReadiness();
 }
 
 void QK_UIPage_KinectLobby::assetNotify(const QK_MenuAsset* asset)
