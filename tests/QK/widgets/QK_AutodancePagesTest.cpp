@@ -595,4 +595,32 @@ TEST_F(RecapAutodance, NextPageWithASongQueuedWaitsForTheNextSongsConnection)
     EXPECT_EQ(m_state.m_nextSongReady, 1);
 }
 
+// A save asked while the console is still writing another waits for it to
+// finish, then starts once: no second request is lost or doubled.
+TEST_F(RecapAutodance, ASaveAskedWhileTheClipSaverIsBusyWaitsForIt)
+{
+    QK_UGC_SaveManager clips(2);
+    clips.init();
+    CountingSaves saves;
+    Adapter_Savegame* previous = Singletons::get()->m_Adapter_Savegame;
+    Singletons::get()->m_Adapter_Savegame = &saves;
+    saves.setMainState(Adapter_Savegame::Save_WritingFile);
+    ASSERT_TRUE(clips.isBusy());
+    QK_UIEventBase save(StringID("SaveVideo"), ObjectRef());
+    m_state.processEvent(&save);
+    m_tracked.m_events.clear();
+    for (int frame = 0; frame < 3; ++frame)
+        m_state.process(1.0f / 60);
+    EXPECT_EQ(m_state.m_bSaveRequested, 1) << "kept while the saver is busy";
+    EXPECT_TRUE(m_tracked.m_events.empty()) << "nothing started yet";
+    saves.setMainState(Adapter_Savegame::State_Idle);
+    m_state.process(1.0f / 60);
+    EXPECT_EQ(m_state.m_bSaveRequested, 0);
+    ASSERT_EQ(m_tracked.m_events.size(), 1u);
+    EXPECT_EQ(m_tracked.m_events[0].first, "Autodance");
+    m_state.process(1.0f / 60);
+    EXPECT_EQ(m_tracked.m_events.size(), 1u) << "started once";
+    Singletons::get()->m_Adapter_Savegame = previous;
+}
+
 } // namespace QK_AutodancePagesTestImpl
