@@ -61,6 +61,23 @@ bool writeSeedFile(const std::string& path, Write&& write)
     return std::fclose(file) == 0 && written;
 }
 
+// The same, behind one picker byte (the byte an entry point reads first to
+// choose its reader).
+template <typename Write>
+bool writeSeedFileWithPicker(const std::string& path, uint8_t picker, Write&& write)
+{
+    QAN::ArchiveMemory archive(false);
+    QAN::CSerializerObjectBinary writer;
+    writer.Init(&archive, 0);
+    write(&writer);
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    const bool written = std::fputc(picker, file) != EOF &&
+                         std::fwrite(archive.getData(), 1, archive.getSize(), file) == archive.getSize();
+    return std::fclose(file) == 0 && written;
+}
+
 template <typename Write>
 bool writeSeed(const char* directory, const char* name, Write&& write)
 {

@@ -8,6 +8,7 @@
 // Byte 0 picks the reader (0 the offsets, 1 the slot data, 2 the head's
 // template); the rest is the data. Seeds are the writer's output:
 //   c++ -DQK_KINECT_LOBBY_FUZZ_SEED_WRITER ... KinectLobbyFuzz.cpp; ./writer corpus/kinect_lobby
+// and, by hand, a hostile count for each map and a slot numbered 7.
 
 #include "QK/gameplay/components/kinectlobby/QK_KinectLobbyComponents.h"
 #include "FuzzSerializable.h"
@@ -81,28 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 #ifdef QK_KINECT_LOBBY_FUZZ_SEED_WRITER
 #include <string>
 
-namespace QANFuzzSeeds
-{
-// The picker byte, then the serializer's bytes of `write`.
-template <typename Write>
-bool writeWithPicker(const std::string& path, uint8_t picker, Write write)
-{
-    if (!QANFuzz::writeSeedFile(path, write))
-        return false;
-    FILE* in = std::fopen(path.c_str(), "rb");
-    std::string bytes;
-    for (int c; in && (c = std::fgetc(in)) != EOF;)
-        bytes.push_back(char(c));
-    if (in)
-        std::fclose(in);
-    FILE* out = std::fopen(path.c_str(), "wb");
-    const bool ok = out && std::fputc(picker, out) != EOF && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    return out && std::fclose(out) == 0 && ok;
-}
-
-inline bool writeKinectLobbySeeds(const std::string& directory)
+int main(int argc, char** argv)
 {
     using namespace QAN;
+    if (argc < 2)
+        return 2;
+    const std::string directory(argv[1]);
     QK_KL_CoachOffsets offsets;
     offsets.m_offsetMappings[String8("DemoSongASolo0")] = String8("0.05 -0.1");
     offsets.m_offsetMappings[String8("DemoSongADuo1")] = String8("7");
@@ -112,17 +97,13 @@ inline bool writeKinectLobbySeeds(const std::string& directory)
     QK_KL_HeadComponent_Template head;
     head.m_defaultTexturePath = Path("world/ui/kinect/head.tga");
     const u32 copy = CSerializerObject::Flags_ArchiveCopy;
-    return writeWithPicker(directory + "/offsets", 0, [&](CSerializerObject* w) { offsets.Serialize(w, copy); }) &&
-           writeWithPicker(directory + "/slot", 1, [&](CSerializerObject* w) { slot.Serialize(w, copy); }) &&
-           writeWithPicker(directory + "/head_template", 2,
-                           [&](CSerializerObject* w) { head.Serialize(w, CSerializerObject::Flags_Template); });
+    const bool written =
+            QANFuzz::writeSeedFileWithPicker(directory + "/offsets", 0,
+                                             [&](CSerializerObject* w) { offsets.Serialize(w, copy); }) &&
+            QANFuzz::writeSeedFileWithPicker(directory + "/slot", 1, [&](CSerializerObject* w) { slot.Serialize(w, copy); }) &&
+            QANFuzz::writeSeedFileWithPicker(directory + "/head_template", 2, [&](CSerializerObject* w) {
+                head.Serialize(w, CSerializerObject::Flags_Template);
+            });
+    return written ? 0 : 1;
 }
-} // namespace QANFuzzSeeds
-
-#ifndef QK_KINECT_LOBBY_FUZZ_SEED_WRITER_NO_MAIN
-int main(int argc, char** argv)
-{
-    return argc >= 2 && QANFuzzSeeds::writeKinectLobbySeeds(argv[1]) ? 0 : 1;
-}
-#endif
 #endif
