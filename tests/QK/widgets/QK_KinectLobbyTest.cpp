@@ -23,7 +23,10 @@
 #include "engine/actors/components/Sound/SoundComponent.h"
 #include "engine/display/Texture.h"
 #include "engine/display/material/GFX_MATERIAL.h"
+#include "engine/resources/ResourceLoader.h"
+#include "engine/resources/ResourceManager.h"
 #include "engine/scene/Scene.h"
+#include "engine/display/TextureGFXAdapter.h"
 #include "engine/singleton/Singletons.h"
 #include "gameplay/Components/UI/UITextBox.h"
 #include "GameplayMessagesSupport.h"
@@ -230,6 +233,110 @@ TEST(KinectSilhouette, TheFeedSizeComesFromTheCameraAndItsTextureIsGivenBack)
     EXPECT_EQ(camera.m_released, 2) << "every feed asked for is given back";
     silhouette.onSceneInactive();
     singletons->m_KinectAdapter = previous;
+}
+
+// ---------------------------------------------------------------- run-time textures
+
+// A device that notes the quads drawn into textures.
+class DrawingDevice : public DisplayTest::TextureGFXAdapter
+{
+public:
+    struct Quad
+    {
+        const Texture* target;
+        f32 width, height;
+        u32 colour;
+        const Texture* source;
+        Vec2d uv0, uv1;
+    };
+    void* beginRenderToTexture(Texture* texture) override
+    {
+        m_target = texture;
+        return this;
+    }
+    void drawQuad2D(f32, f32, f32 width, f32 height, f32, f32, const Vec2d&, u32 colour, const Texture* source,
+                    const Vec2d* uv0, const Vec2d* uv1) override
+    {
+        m_quads.push_back({m_target, width, height, colour, source, uv0 ? *uv0 : Vec2d(-1, -1), uv1 ? *uv1 : Vec2d(-1, -1)});
+    }
+    void endRenderToTexture(Texture*, void* handle) override { m_ended += handle == this ? 1 : 0; }
+    const Texture* m_target = nullptr;
+    std::vector<Quad> m_quads;
+    int m_ended = 0;
+};
+
+class KinectTextures : public QANTest::ActorFixture
+{
+protected:
+    void SetUp() override
+    {
+        ActorFixture::SetUp();
+        Texture::registerResourceClass();
+    }
+    void TearDown() override
+    {
+        ResourceLoader::registerCreator(ResourceType_Texture, nullptr);
+        ResourceLoader::registerCreator(ResourceType_TextureHttp, nullptr);
+        ResourceLoader::registerEmptyImageCreator(nullptr);
+        ActorFixture::TearDown();
+    }
+    ResourceManager m_resources;
+    DrawingDevice m_device;
+};
+
+TEST_F(KinectTextures, TheHeadMakesItsTargetAfreshOnEachActivationAndLetsItGo)
+{
+    QK_KL_HeadComponent head;
+    head.onSceneActive();
+    TextureDyn* first = head.m_targetTexture;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getSizeX(), 640u);
+    EXPECT_EQ(first->getSizeY(), 480u);
+    EXPECT_EQ(first->m_pixFormat, TexturePixFormat::PF_RGBA);
+    EXPECT_EQ(m_device.m_created.size(), 1u) << "no CPU access: one buffer";
+    head.onSceneActive();
+    ASSERT_NE(head.m_targetTexture, nullptr);
+    EXPECT_EQ(head.m_targetsMade, 2u);
+    EXPECT_EQ(m_device.m_cleaned.size(), 1u) << "the first target released before the second is made";
+    head.Update(1.0f / 60);
+    EXPECT_FALSE(head.getMaterial()->getTextureResID(TEXSET_ID_DIFFUSE).isValid()) << "the head shows nothing";
+    head.onStartDestroy();
+    EXPECT_EQ(head.m_targetTexture, nullptr);
+    EXPECT_EQ(m_device.m_cleaned.size(), 2u);
+}
+
+// A slot's cut-out is one quad over the whole slot texture, from the coach
+// picture, inset by half a source texel and clamped vertically only.
+TEST_F(KinectTextures, ASlotsCutOutIsOneQuadOfItsCoachPicture)
+{
+    QK_UIPage_KinectLobby page;
+    page.m_oKLType = KL_Type_Solo;
+    page.m_iNumVisibleSlots = 4;
+    page.m_CoachOffsetsMap[StringID("0")] = Vec2d(0.0f, -0.3f);
+    TextureDyn::TextureInfo info;
+    info.m_width = info.m_heigth = QK_UIPage_KinectLobby::COACH_TEXTURE_SIZE;
+    info.m_CpuAccess = TextureDyn::CpuAccess_None;
+    page.m_coachTextures[0] = TextureDyn::createLoadedResource(info, Path("test/coach0"));
+    ASSERT_NE(page.m_coachTextures[0], nullptr);
+    page.updateCoachSlotTexture(1);
+    ASSERT_NE(page.m_coachTexturesToShow[1], nullptr);
+    EXPECT_EQ(page.m_coachTexturesToShow[1]->getSizeX(), 114u) << "456 / 4 at 1280 wide";
+    EXPECT_EQ(page.m_coachTexturesToShow[1]->getSizeY(), 320u);
+    ASSERT_EQ(m_device.m_quads.size(), 1u);
+    const DrawingDevice::Quad& quad = m_device.m_quads[0];
+    EXPECT_EQ(quad.target, page.m_coachTexturesToShow[1]);
+    EXPECT_EQ(quad.source, page.m_coachTextures[0]);
+    EXPECT_EQ(quad.width, 114.0f);
+    EXPECT_EQ(quad.height, 320.0f);
+    EXPECT_EQ(m_device.m_ended, 1);
+    f32 u, v, w, h;
+    page.getCoachSlotRect(1, u, v, w, h);
+    const f32 half = 0.5f / 1024.0f;
+    EXPECT_FLOAT_EQ(quad.uv0.m_x, u - w / 2 + half);
+    EXPECT_FLOAT_EQ(quad.uv1.m_x, u + w / 2 - half);
+    EXPECT_FLOAT_EQ(quad.uv0.m_y, 0.0f) << "v - h/2 is below 0 with this head: clamped";
+    EXPECT_FLOAT_EQ(quad.uv1.m_y, v + h / 2 - half);
+    EXPECT_LT(v - h / 2, 0.0f);
 }
 
 // ---------------------------------------------------------------- fixture on a scene

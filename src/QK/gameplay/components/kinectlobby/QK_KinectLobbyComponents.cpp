@@ -15,6 +15,7 @@
 #include "engine/resources/ResourceManager.h"
 #include "gameplay/Components/UI/UITextBox.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -155,7 +156,10 @@ void QK_KL_HeadComponent::onSceneActive()
     info.m_heigth = TARGET_HEIGHT;
     info.m_format = TexturePixFormat::PF_RGBA;
     info.m_CpuAccess = TextureDyn::CpuAccess_None;
-    m_targetTexture = TextureDyn::createLoadedResource(info, Path());
+    // A name of its own: heads sharing one name would share one target.
+    char name[64];
+    std::snprintf(name, sizeof(name), "kinectlobby/head_%p", static_cast<const void*>(this));
+    m_targetTexture = TextureDyn::createLoadedResource(info, Path(name));
     if (m_targetTexture)
         ++m_targetsMade;
     m_centerUQueue.clear();
