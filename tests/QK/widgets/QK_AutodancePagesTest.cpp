@@ -31,6 +31,7 @@
 #include "engine/singleton/Singletons.h"
 #include "engine/scene/Scene.h"
 #include "GameplayMessagesSupport.h"
+#include "SceneActorsSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -126,12 +127,12 @@ TEST(AutodanceRecords, APlatformRecordReadsBackInItsCookedOrder)
 }
 
 // Pages on actors of one scene, found by name as the game finds them.
-class AutodancePages : public QANTest::ActorFixture
+class AutodancePages : public QKTest::SceneActorFixture
 {
 protected:
     void SetUp() override
     {
-        ActorFixture::SetUp();
+        SceneActorFixture::SetUp();
         QK_GameModulesManager::create();
         QK_GameModulesManager::getptr()->registerEvent(QK_UIEventWidgetValidated::GetClassCRCStatic(), &m_heard);
         QK_GameModulesManager::getptr()->registerEvent(QK_UIEventBase::GetClassCRCStatic(), &m_events);
@@ -144,17 +145,7 @@ protected:
         QK_GameModulesManager::getptr()->unregisterListener(&m_heard);
         QK_GameModulesManager::getptr()->unregisterListener(&m_events);
         QK_GameModulesManager::destroy();
-        ActorFixture::TearDown();
-    }
-    Actor& add(const char* name, ActorComponent* component, Actor* parent = nullptr)
-    {
-        Actor& actor = *m_actors.emplace_back(QANTest::newActor(name));
-        actor.AddComponent(component, 0);
-        actor.setScene(&m_scene);
-        m_scene.m_PickableList.push_back(&actor);
-        if (parent)
-            actor.createParentBind(0, parent, Bind::Root, StringID::InvalidId, 0, Bind::PropInherit_UseChild, 0, 1);
-        return actor;
+        SceneActorFixture::TearDown();
     }
     template <class W>
     W* widget(const char* name, Actor* parent, const char* tag = "")
@@ -177,8 +168,6 @@ protected:
         return out;
     }
 
-    Scene m_scene;
-    std::vector<QANTest::ActorPtr> m_actors;
     QKTest::HeardConnections m_heard;
     QKTest::HeardUIEvents m_events;
 };

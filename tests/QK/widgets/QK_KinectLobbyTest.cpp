@@ -30,6 +30,7 @@
 #include "engine/singleton/Singletons.h"
 #include "gameplay/Components/UI/UITextBox.h"
 #include "GameplayMessagesSupport.h"
+#include "SceneActorsSupport.h"
 #include "SongCatalogueSupport.h"
 
 #include <gtest/gtest.h>
@@ -341,12 +342,12 @@ TEST_F(KinectTextures, ASlotsCutOutIsOneQuadOfItsCoachPicture)
 
 // ---------------------------------------------------------------- fixture on a scene
 
-class KinectScene : public QANTest::ActorFixture
+class KinectScene : public QKTest::SceneActorFixture
 {
 protected:
     void SetUp() override
     {
-        ActorFixture::SetUp();
+        SceneActorFixture::SetUp();
         QK_GameModulesManager::create();
         QK_GameModulesManager::getptr()->registerEvent(QK_UIEventBase::GetClassCRCStatic(), &m_events);
     }
@@ -357,18 +358,7 @@ protected:
             m_actors.pop_back();
         QK_GameModulesManager::getptr()->unregisterListener(&m_events);
         QK_GameModulesManager::destroy();
-        ActorFixture::TearDown();
-    }
-    Actor& add(const char* name, ActorComponent* component = nullptr, Actor* parent = nullptr)
-    {
-        Actor& actor = *m_actors.emplace_back(QANTest::newActor(name));
-        if (component)
-            actor.AddComponent(component, 0);
-        actor.setScene(&m_scene);
-        m_scene.m_PickableList.push_back(&actor);
-        if (parent)
-            actor.createParentBind(0, parent, Bind::Root, StringID::InvalidId, 0, Bind::PropInherit_UseChild, 0, 1);
-        return actor;
+        SceneActorFixture::TearDown();
     }
     // A group on its own actor, elements counted as ready.
     template <class G = QK_UIWidgetGroup>
@@ -411,8 +401,6 @@ protected:
         return out;
     }
 
-    Scene m_scene;
-    std::vector<QANTest::ActorPtr> m_actors;
     QKTest::HeardUIEvents m_events;
 };
 
