@@ -108,19 +108,7 @@ int main(int argc, char** argv)
     signIn.m_mode = QK_UIPage_KinectSignIn::MODE_BIOMETRY;
     signIn.m_biometryTimeout = 12.5f;
     const auto withPicker = [&](const char* name, uint8_t picker, auto write) {
-        const std::string path = std::string(argv[1]) + "/" + name;
-        if (!QANFuzz::writeSeedFile(path, write))
-            return false;
-        // The picker byte in front of the written bytes.
-        FILE* in = std::fopen(path.c_str(), "rb");
-        std::string bytes;
-        for (int c; in && (c = std::fgetc(in)) != EOF;)
-            bytes.push_back(char(c));
-        if (in)
-            std::fclose(in);
-        FILE* out = std::fopen(path.c_str(), "wb");
-        const bool ok = out && std::fputc(picker, out) != EOF && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-        return out && std::fclose(out) == 0 && ok;
+        return QANFuzz::writeSeedFileWithPicker(std::string(argv[1]) + "/" + name, picker, write);
     };
     const bool written =
             withPicker("records", 0, [&](CSerializerObject* w) { w->Serialize(nullptr, records, 0u); }) &&

@@ -45,10 +45,10 @@ void readSerializable(const uint8_t* data, u32 size)
     readSerializableInto(object, data, size);
 }
 
-// Seed writers: the bytes `write(serializer)` produces, stored at `path`.
-// False when the file cannot be written whole.
+// Seed writers: the bytes `write(serializer)` produces, after `prefix`,
+// stored at `path`. False when the file cannot be written whole.
 template <typename Write>
-bool writeSeedFile(const std::string& path, Write&& write)
+bool writeSeedFilePrefixed(const std::string& path, const std::string& prefix, Write&& write)
 {
     QAN::ArchiveMemory archive(false);
     QAN::CSerializerObjectBinary writer;
@@ -57,8 +57,23 @@ bool writeSeedFile(const std::string& path, Write&& write)
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
         return false;
-    const bool written = std::fwrite(archive.getData(), 1, archive.getSize(), file) == archive.getSize();
+    const bool written = std::fwrite(prefix.data(), 1, prefix.size(), file) == prefix.size() &&
+                         std::fwrite(archive.getData(), 1, archive.getSize(), file) == archive.getSize();
     return std::fclose(file) == 0 && written;
+}
+
+template <typename Write>
+bool writeSeedFile(const std::string& path, Write&& write)
+{
+    return writeSeedFilePrefixed(path, std::string(), write);
+}
+
+// Behind one picker byte (the byte an entry point reads first to choose its
+// reader).
+template <typename Write>
+bool writeSeedFileWithPicker(const std::string& path, uint8_t picker, Write&& write)
+{
+    return writeSeedFilePrefixed(path, std::string(1, char(picker)), write);
 }
 
 template <typename Write>

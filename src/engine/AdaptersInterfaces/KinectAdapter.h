@@ -8,6 +8,7 @@ namespace QAN
 {
 
 class String8;
+class Texture;
 class Vec2d;
 class Vec3d;
 
@@ -121,6 +122,11 @@ public:
     virtual void endIdentification() = 0;
 
     virtual f32 getHorizontalFov() const = 0;
+    // ---- camera picture
+    // The current colour feed as a texture, null without a camera picture;
+    // every call is answered by releaseFeedTexture once the caller is done.
+    virtual const Texture* acquireFeedTexture() { return nullptr; }
+    virtual void releaseFeedTexture() {}
 };
 
 } // namespace QAN

@@ -20,6 +20,7 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/UIWidgetCollisionBoxTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_ScenesBatchTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_GS_PreLobbyTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_DormantScreensTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/engine/file/FileTestSupport.cpp
   ${PROJECT_SOURCE_DIR}/tests/engine/resources/ResourceTestSupport.cpp
   ${PROJECT_SOURCE_DIR}/tests/engine/file/PackedBundles.cpp

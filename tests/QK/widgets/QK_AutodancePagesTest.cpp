@@ -31,6 +31,7 @@
 #include "engine/singleton/Singletons.h"
 #include "engine/scene/Scene.h"
 #include "GameplayMessagesSupport.h"
+#include "SceneActorsSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -126,12 +127,12 @@ TEST(AutodanceRecords, APlatformRecordReadsBackInItsCookedOrder)
 }
 
 // Pages on actors of one scene, found by name as the game finds them.
-class AutodancePages : public QANTest::ActorFixture
+class AutodancePages : public QKTest::SceneActorFixture
 {
 protected:
     void SetUp() override
     {
-        ActorFixture::SetUp();
+        SceneActorFixture::SetUp();
         QK_GameModulesManager::create();
         QK_GameModulesManager::getptr()->registerEvent(QK_UIEventWidgetValidated::GetClassCRCStatic(), &m_heard);
         QK_GameModulesManager::getptr()->registerEvent(QK_UIEventBase::GetClassCRCStatic(), &m_events);
@@ -144,17 +145,7 @@ protected:
         QK_GameModulesManager::getptr()->unregisterListener(&m_heard);
         QK_GameModulesManager::getptr()->unregisterListener(&m_events);
         QK_GameModulesManager::destroy();
-        ActorFixture::TearDown();
-    }
-    Actor& add(const char* name, ActorComponent* component, Actor* parent = nullptr)
-    {
-        Actor& actor = *m_actors.emplace_back(QANTest::newActor(name));
-        actor.AddComponent(component, 0);
-        actor.setScene(&m_scene);
-        m_scene.m_PickableList.push_back(&actor);
-        if (parent)
-            actor.createParentBind(0, parent, Bind::Root, StringID::InvalidId, 0, Bind::PropInherit_UseChild, 0, 1);
-        return actor;
+        SceneActorFixture::TearDown();
     }
     template <class W>
     W* widget(const char* name, Actor* parent, const char* tag = "")
@@ -177,8 +168,6 @@ protected:
         return out;
     }
 
-    Scene m_scene;
-    std::vector<QANTest::ActorPtr> m_actors;
     QKTest::HeardConnections m_heard;
     QKTest::HeardUIEvents m_events;
 };
@@ -593,6 +582,34 @@ TEST_F(RecapAutodance, NextPageWithASongQueuedWaitsForTheNextSongsConnection)
     for (int frame = 0; frame < 3; ++frame)
         EXPECT_NE(m_state.process(1.0f / 60), EGSState_ReturnSuccess);
     EXPECT_EQ(m_state.m_nextSongReady, 1);
+}
+
+// A save asked while the console is still writing another waits for it to
+// finish, then starts once: no second request is lost or doubled.
+TEST_F(RecapAutodance, ASaveAskedWhileTheClipSaverIsBusyWaitsForIt)
+{
+    QK_UGC_SaveManager clips(2);
+    clips.init();
+    CountingSaves saves;
+    Adapter_Savegame* previous = Singletons::get()->m_Adapter_Savegame;
+    Singletons::get()->m_Adapter_Savegame = &saves;
+    saves.setMainState(Adapter_Savegame::Save_WritingFile);
+    ASSERT_TRUE(clips.isBusy());
+    QK_UIEventBase save(StringID("SaveVideo"), ObjectRef());
+    m_state.processEvent(&save);
+    m_tracked.m_events.clear();
+    for (int frame = 0; frame < 3; ++frame)
+        m_state.process(1.0f / 60);
+    EXPECT_EQ(m_state.m_bSaveRequested, 1) << "kept while the saver is busy";
+    EXPECT_TRUE(m_tracked.m_events.empty()) << "nothing started yet";
+    saves.setMainState(Adapter_Savegame::State_Idle);
+    m_state.process(1.0f / 60);
+    EXPECT_EQ(m_state.m_bSaveRequested, 0);
+    ASSERT_EQ(m_tracked.m_events.size(), 1u);
+    EXPECT_EQ(m_tracked.m_events[0].first, "Autodance");
+    m_state.process(1.0f / 60);
+    EXPECT_EQ(m_tracked.m_events.size(), 1u) << "started once";
+    Singletons::get()->m_Adapter_Savegame = previous;
 }
 
 } // namespace QK_AutodancePagesTestImpl

@@ -1,6 +1,7 @@
 #pragma once
 
-// A song catalogue for menu tests: songs of one coach and difficulty 2 by
+// A song catalogue for menu tests: songs of one coach (or the count a test
+// gives) and difficulty 2 by
 // "Band" (or the difficulty and classic variant flags a test gives), with
 // the modes and statuses a test gives, registered in the song database
 // (which the test creates) and taken out again with the catalogue.
@@ -21,14 +22,15 @@ public:
 
     ~SongCatalogue() { clear(); }
     // The song's entry, null when the database refused it.
-    QAN::QK_SongDatabaseEntry* add(const char* name, const Modes& modes, int difficulty = 2, u32 classicSubFlags = 0)
+    QAN::QK_SongDatabaseEntry* add(const char* name, const Modes& modes, int difficulty = 2, u32 classicSubFlags = 0,
+                                   int coaches = 1)
     {
         auto& t = m_templates.emplace_back(std::make_unique<QAN::QK_SongDescTemplate>());
         t->m_mapName = name;
         t->m_title = name;
         t->m_artist = "Band";
         t->m_QKVersion = 5;
-        t->m_nbCoach = 1;
+        t->m_nbCoach = coaches;
         t->m_difficulty = difficulty;
         for (const auto& [mode, status] : modes)
         {

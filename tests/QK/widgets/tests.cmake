@@ -17,5 +17,6 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/QK_CoverGameModeTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_SongSelectionTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_AutodancePagesTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_KinectLobbyTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/engine/actors/ActorTestSupport.cpp
 )

@@ -164,6 +164,8 @@ public:
 
     // ---- questions of the menus
     u32 getPlayedSongNumber() const;
+    // The on-stage mode's own counts (its plays are also in the total above).
+    const OSCStats& getOSCStats() const { return m_oscStats; }
     u32 getPlayedSongNumber(u64 songId) const;
     u32 getPlayedSongNumber(u64 songId, SongGameMode mode) const;
     // SongGameMode_Max asks for any mode, the album's songs included.

@@ -48,6 +48,10 @@
 #include "QK/gameplay/components/UI/QK_UIPage_Extra.h"
 #include "QK/gameplay/components/UI/QK_UIPage_KinectContentViewer.h"
 #include "QK/gameplay/components/UI/QK_UIPage_KinectSignIn.h"
+#include "QK/gameplay/components/UI/QK_UIPage_KinectLobby.h"
+#include "QK/gameplay/components/UI/Kinect/QK_KinectMenuWidgets.h"
+#include "QK/gameplay/components/kinectlobby/QK_KinectLobbyComponents.h"
+#include "QK/gameplay/GameModes/GameMode_Kinect/QK_KinectScreens.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroup_ThumbnailContainer.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Shop_Archives.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Shop_Archives_Action.h"
@@ -403,9 +407,12 @@ void QK_GameInterface::fillGameScreensFactory()
 {
     m_gameScreenFactory.RegisterObject<QK_GS_Generic>();
     m_gameScreenFactory.RegisterObject<QK_GS_Start>();
-    // Their place: QK_GS_KinectControl, QK_GS_KinectSignIn_RaiseHand,
-    // QK_GS_KinectSignIn_Biometry, QK_GS_KinectSignIn_SelectProfile, QK_GS_KinectSignIn_SelectStorage,
-    // QK_GS_KinectSignIn_End.
+    m_gameScreenFactory.RegisterObject<QK_GS_KinectControl>();
+    m_gameScreenFactory.RegisterObject<QK_GS_KinectSignIn_RaiseHand>();
+    m_gameScreenFactory.RegisterObject<QK_GS_KinectSignIn_Biometry>();
+    m_gameScreenFactory.RegisterObject<QK_GS_KinectSignIn_SelectProfile>();
+    m_gameScreenFactory.RegisterObject<QK_GS_KinectSignIn_SelectStorage>();
+    m_gameScreenFactory.RegisterObject<QK_GS_KinectSignIn_End>();
     m_gameScreenFactory.RegisterObject<QK_GS_Coverflow>();
     m_gameScreenFactory.RegisterObject<QK_GS_Lobby>();
     m_gameScreenFactory.RegisterObject<QK_GS_Gameplay_Classic>();
@@ -472,7 +479,8 @@ void QK_GameInterface::fillGameScreensFactory()
     m_gameScreenFactory.RegisterObject<QK_GS_Editor_MapType>();
     m_gameScreenFactory.RegisterObject<QK_GS_Editor_CheckResetModule>();
     m_gameScreenFactory.RegisterObject<QK_GS_Editor_Default>();
-    // Their place: QK_GS_KinectLobby, QK_GS_QKTV_Home,
+    m_gameScreenFactory.RegisterObject<QK_GS_KinectLobby>();
+    // Their place: QK_GS_QKTV_Home,
     // QK_GS_QKTV_FriendChannel, QK_GS_QKTV_FollowedChannel, QK_GS_QKTV_HomeHighlights, QK_GS_QKTV_CommunityChannel,
     // QK_GS_QKTV_MyChannels.
     m_gameScreenFactory.RegisterObject<QK_GS_AttractMode_Map>();
@@ -539,7 +547,7 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_GoldMoveComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_PIPComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_BlockFlowComponent>();
-    // Its place: QK_KL_CoachOffsets.
+    m_ActorComponentsFactory.RegisterObject<QK_KL_CoachOffsets>();
     m_ActorComponentsFactory.RegisterObject<QK_RecapComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_RecapComponent_OSC>();
     m_ActorComponentsFactory.RegisterObject<QK_PlayerRecapComponent>();
@@ -569,7 +577,7 @@ void QK_GameInterface::fillActorComponentFactory()
     // QK_UIPage_CommunityContentViewer, QK_UIPage_OfflineHighlightsViewer.
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_KinectContentViewer>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu>();
-    // Its place: QK_UIWidgetGroupHUD_KinectButton.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupHUD_KinectButton>();
     m_ActorComponentsFactory.RegisterObject<QK_DebugTriggerUIComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_DebugEnergyComponent>();
     // Their place: QK_GVX_WorldMapComponent, QK_GVX_PlayerPictoComponent, QK_GVX_DancerCardComponent,
@@ -620,9 +628,11 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_ChangePage_Dancercard>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_LobbyStart>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Flag>();
-    // Its place: QK_UIPage_KinectLobby.
+    m_ActorComponentsFactory.RegisterObject<QK_UIPage_KinectLobby>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_KinectSignIn>();
-    // Their place: QK_KL_SilhouetteComponent, QK_KL_HeadComponent, QK_KL_SlotDataComponent.
+    m_ActorComponentsFactory.RegisterObject<QK_KL_SilhouetteComponent>();
+    m_ActorComponentsFactory.RegisterObject<QK_KL_HeadComponent>();
+    m_ActorComponentsFactory.RegisterObject<QK_KL_SlotDataComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_PartyMasterRemote>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_LiveControl>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Leaderboard>();
@@ -661,7 +671,8 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Pause>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Popup>();
     m_ActorComponentsFactory.RegisterObject<QK_VortaPopup>();
-    // Their place: QK_KL_LobbyToyComponent, QK_ChannelZappingComponent.
+    m_ActorComponentsFactory.RegisterObject<QK_KL_LobbyToyComponent>();
+    // Its place: QK_ChannelZappingComponent.
     m_ActorComponentsFactory.RegisterObject<QK_CreditsComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroup_Progression>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroup_Help>();
@@ -677,7 +688,7 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_GoldMoveComponent_Template>();
     m_componentsFactory.RegisterObject<QK_PIPComponent_Template>();
     m_componentsFactory.RegisterObject<QK_BlockFlowTemplate>();
-    // Its place: QK_KL_CoachOffsets_Template.
+    m_componentsFactory.RegisterObject<QK_KL_CoachOffsets_Template>();
     m_componentsFactory.RegisterObject<QK_PlayerRecapComponent_Template>();
     m_componentsFactory.RegisterObject<QK_WinnerPlayerRecapComponent_Template>();
     m_componentsFactory.RegisterObject<QK_RecapComponent_Template>();
@@ -707,7 +718,7 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     // QK_UIPage_CommunityContentViewer_Template, QK_UIPage_OfflineHighlightsViewer_Template.
     m_componentsFactory.RegisterObject<QK_UIPage_KinectContentViewer_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Template>();
-    // Its place: QK_UIWidgetGroupHUD_KinectButton_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupHUD_KinectButton_Template>();
     m_componentsFactory.RegisterObject<QK_DebugTriggerUIComponent_Template>();
     m_componentsFactory.RegisterObject<QK_DebugEnergyComponent_Template>();
     // Their place: QK_GVX_WorldMapComponent_Template, QK_GVX_PlayerPictoComponent_Template,
@@ -766,10 +777,11 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_ChangePage_Dancercard_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_LobbyStart_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Flag_Template>();
-    // Its place: QK_UIPage_KinectLobby_Template.
+    m_componentsFactory.RegisterObject<QK_UIPage_KinectLobby_Template>();
     m_componentsFactory.RegisterObject<QK_UIPage_KinectSignIn_Template>();
-    // Their place: QK_KL_SilhouetteComponent_Template, QK_KL_HeadComponent_Template,
-    // QK_KL_SlotDataComponent_Template.
+    m_componentsFactory.RegisterObject<QK_KL_SilhouetteComponent_Template>();
+    m_componentsFactory.RegisterObject<QK_KL_HeadComponent_Template>();
+    m_componentsFactory.RegisterObject<QK_KL_SlotDataComponent_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_PartyMasterRemote_Template>();
     m_componentsFactory.RegisterObject<QK_UIPage_LiveControl_Template>();
     m_componentsFactory.RegisterObject<QK_UIPage_Leaderboard_Template>();
@@ -805,7 +817,8 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     // QK_UIPage_QKTV_HomeHighlights_Template.
     m_componentsFactory.RegisterObject<QK_AvatarAnchor_Template>();
     m_componentsFactory.RegisterObject<QK_AvatarComponent_Template>();
-    // Their place: QK_VortaLauncherComponent_Template, QK_KL_LobbyToyComponent_Template.
+    // Its place: QK_VortaLauncherComponent_Template.
+    m_componentsFactory.RegisterObject<QK_KL_LobbyToyComponent_Template>();
     m_componentsFactory.RegisterObject<QK_VortaPopup_Template>();
     // Its place: QK_ChannelZappingComponent_Template.
     m_componentsFactory.RegisterObject<QK_CreditsComponent_Template>();

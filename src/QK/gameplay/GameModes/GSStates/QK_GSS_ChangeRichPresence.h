@@ -17,6 +17,8 @@ enum ERichPresence : u32
     ERichPresence_EditingTheir = 12,
     ERichPresence_RecapAutodance = 13,
     ERichPresence_SavingAutodance = 14,
+    // The camera lobby: a number of our own as well.
+    ERichPresence_Lobby = 15,
 };
 
 // Names what the player is doing to the console's friends service; this console has none.

@@ -64,7 +64,9 @@ void QK_GS_MenuPage::setupStateChains()
     addStateToChain("Enter", new (MemoryId::mId_GameplayMisc) QK_GSS_EnterPage(m_delayActivation));
     addStateToChain("Enter", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
     addStateToChain("ActiveMainLoop", makePageState());
+    addActiveStates();
     addStateToChain("ActiveMainLoop", new (MemoryId::mId_GameplayMisc) QK_GSS_ScreenAction(EGSS_ScreenAction_Deactivate));
+    addLeaveStates();
     addStateToChain("Leave", new (MemoryId::mId_GameplayMisc) QK_GSS_ExitPage(0.0f));
     addStateToChain("Leave", new (MemoryId::mId_GameplayMisc) QK_GSS_ScreenAction(EGSS_ScreenAction_Unprepare));
     addUnprepareStates();

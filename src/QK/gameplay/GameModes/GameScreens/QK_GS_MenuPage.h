@@ -36,6 +36,10 @@ public:
     // States run as the screen enters, before its page is shown.
     virtual void addEnterStates() {}
     virtual void addUnprepareStates() {}
+    // States run after the page loop, before the screen deactivates; and
+    // first as the screen leaves, before its page fades out.
+    virtual void addActiveStates() {}
+    virtual void addLeaveStates() {}
 
     const char* m_batchName;
     const char* m_sceneKey;
