@@ -21,10 +21,7 @@ QAN_IMPLEMENT_CREATION(QK_GS_GVX_RecapScores, mId_GameplayMisc)
 QAN_IMPLEMENT_CREATION(QK_GS_GVX_RecapWorld, mId_GameplayMisc)
 QAN_IMPLEMENT_CREATION(QK_GS_GVX_ThemeSelection, mId_GameplayMisc)
 QAN_IMPLEMENT_CREATION(QK_GS_GVX_Vote, mId_GameplayMisc)
-QAN_IMPLEMENT_CREATION(QK_GS_GVX_Transition, mId_GameplayMisc)
-QAN_IMPLEMENT_CREATION(QK_GS_GVX_Ingame, mId_GameplayMisc)
 QAN_IMPLEMENT_CREATION(QK_GS_GVX_LiveGroup, mId_GameplayMisc)
-QAN_IMPLEMENT_CREATION(QK_GS_GVX_Song, mId_GameplayMisc)
 
 void setupGvxPlainChains(QK_GameScreen& screen, QK_GSState* mainLoop)
 {
@@ -48,12 +45,6 @@ void addGvxPlainStates(QK_GameScreen& screen, QK_GSState* mainLoop)
     }
     add("Leave", new (MemoryId::mId_GameplayMisc) QK_GSS_ScreenAction(EGSS_ScreenAction_Unprepare));
     add("Unprepare", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
-}
-
-void QK_GS_GVX_Song::setupStateChains()
-{
-    QK_GS_Gameplay_Base::setupStateChains();
-    addGvxPlainStates(*this, nullptr);
 }
 
 EGSState_ReturnValue QK_GS_GVX_Informations::gss_processInit()

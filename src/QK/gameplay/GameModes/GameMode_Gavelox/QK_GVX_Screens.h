@@ -3,6 +3,9 @@
 #include "QK/gameplay/GameModes/GameMode_Base/QK_GS_Gameplay_Base.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_SingleGSS.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_Page.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Ingame.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Song.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Transition.h"
 
 namespace QAN
 {
@@ -71,19 +74,7 @@ public:
     public:                                                                        \
         void setupStateChains() override { setupGvxPlainChains(*this, nullptr); }  \
     };
-QK_DECLARE_GVX_PLAIN_SCREEN(QK_GS_GVX_Transition)
-QK_DECLARE_GVX_PLAIN_SCREEN(QK_GS_GVX_Ingame)
 QK_DECLARE_GVX_PLAIN_SCREEN(QK_GS_GVX_LiveGroup)
 #undef QK_DECLARE_GVX_PLAIN_SCREEN
-
-// The floor's song player, on the gameplay base.
-class QK_GS_GVX_Song : public QK_GS_Gameplay_Base
-{
-    QAN_DECLARE_OBJECT_CHILD_RTTI(QK_GS_GVX_Song, QK_GS_Gameplay_Base)
-    QAN_DECLARE_CREATION()
-
-public:
-    void setupStateChains() override;
-};
 
 } // namespace QAN
