@@ -170,6 +170,8 @@ EGSState_ReturnValue QK_GSS_GVX_PlaySong::buildScore()
         return EGSState_ReturnRunning;
     const StartPlan plan = planStart(music->m_structure, playlist->getCurrentSongTime());
     m_serverStartSongTime = plan.m_startTime;
+    QAN_LOG_INFO("GVX: song \"%s\" from %.2f s (beat %d of %d)%s", playlist->getCurrentSongName().cStr(),
+                 plan.m_startTime, plan.m_startBeat, plan.m_endLimit, plan.m_alreadyOver ? ", already over" : "");
     if (plan.m_alreadyOver)
         return endSong(false) ? EGSState_ReturnSuccess : EGSState_ReturnRunning;
 
@@ -201,6 +203,7 @@ EGSState_ReturnValue QK_GSS_GVX_PlaySong::process(f32)
             playlist->getCurrentSongTime() >= m_serverStartSongTime)
         {
             m_songIsStarted = 1;
+            QAN_LOG_INFO("GVX: song music resumed at %.2f s", playlist->getCurrentSongTime());
             conductor->resume(MusicScoreType_Gameplay);
             if (QK_GameModule_Gameplay_GVX* module = QK_GameModule_Gameplay_GVX::getRunning())
                 module->setSongState(QK_GameModule_Gameplay_GVX::Playing);
@@ -214,7 +217,10 @@ EGSState_ReturnValue QK_GSS_GVX_PlaySong::process(f32)
     // load still dances the song to its last beat.
     if (conductor && conductor->isPlaying(MusicScoreType_Gameplay))
         return EGSState_ReturnRunning;
-    return endSong(true) ? EGSState_ReturnSuccess : EGSState_ReturnRunning;
+    if (!endSong(true))
+        return EGSState_ReturnRunning;
+    QAN_LOG_INFO("GVX: song over by its score at %.2f s", playlist ? playlist->getCurrentSongTime() : 0.0);
+    return EGSState_ReturnSuccess;
 }
 
 EGSState_ReturnValue QK_GSS_GVX_PlaySong::terminate()

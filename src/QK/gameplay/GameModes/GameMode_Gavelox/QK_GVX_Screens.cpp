@@ -2,7 +2,10 @@
 
 #include "QK/gameplay/GameModes/GSStates/QK_GSS_GotoNextScreenStatus.h"
 #include "QK/gameplay/GameModes/GSStates/QK_GSS_ScreenAction.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModuleEvent_GVX.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModule_Gameplay_GVX.h"
+#include "QK/gameplay/Managers/QK_GameModulesManager.h"
+#include "QK/gameplay/Network/GVX/QK_Playlist.h"
 #include "core/memory/Memory.h"
 
 namespace QAN
@@ -45,6 +48,47 @@ void addGvxPlainStates(QK_GameScreen& screen, QK_GSState* mainLoop)
     }
     add("Leave", new (MemoryId::mId_GameplayMisc) QK_GSS_ScreenAction(EGSS_ScreenAction_Unprepare));
     add("Unprepare", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
+}
+
+EGSState_ReturnValue QK_GS_GVX_Interlude::gss_beforeEnter(f32)
+{
+    m_videoStarted = 0;
+    if (QK_GameModule_Gameplay_GVX* module = QK_GameModule_Gameplay_GVX::getRunning())
+        module->m_isInInterlude = 1;
+    return EGSState_ReturnSuccess;
+}
+
+EGSState_ReturnValue QK_GS_GVX_Interlude::gss_process(f32)
+{
+    QK_GameModule_Gameplay_GVX* module = QK_GameModule_Gameplay_GVX::getRunning();
+    if (!module || !module->isSongPlaying())
+        return EGSState_ReturnRunning;
+    if (!m_videoStarted)
+    {
+        QK_GameModuleEvent_GVX_StartSong start;
+        start.m_needVideo = module->m_isInLiveGroup ? 0 : 1;
+        QK_GameModulesManager::broadcastToModules(start);
+        m_videoStarted = 1;
+    }
+    if (!isConnectionReady("game", 1))
+        return EGSState_ReturnRunning;
+    if (isConnectionActive("background"))
+        activateConnection("background", 0, nullptr);
+    activateConnection("game", 1, nullptr);
+    if (QK_Playlist* playlist = QK_Playlist::getptr())
+        playlist->setCurrentSongPlaying();
+    module->m_isInInterlude = 0;
+    return EGSState_ReturnSuccess;
+}
+
+EGSState_ReturnValue QK_GS_GVX_Interlude::gss_afterLeave(f32)
+{
+    if (QK_GameModule_Gameplay_GVX* module = QK_GameModule_Gameplay_GVX::getRunning())
+    {
+        module->m_joiningParty = 0;
+        module->m_isInInterlude = 0;
+    }
+    return EGSState_ReturnSuccess;
 }
 
 EGSState_ReturnValue QK_GS_GVX_Informations::gss_processInit()
