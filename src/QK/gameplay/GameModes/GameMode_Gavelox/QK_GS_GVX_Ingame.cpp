@@ -10,6 +10,7 @@
 #include "QK/gameplay/GameModes/GSStates/QK_GSS_ProcessConnection.h"
 #include "QK/gameplay/GameModes/GSStates/QK_GSS_ScreenAction.h"
 #include "QK/gameplay/GameModes/GameMode_Base/QK_GameplayMusicScore.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_SingleGSS.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModuleEvent_GVX.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModule_Gameplay_GVX.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_ScenesBatch.h"
@@ -79,26 +80,6 @@ f64 gvxIngameScoreFrequency(const QK_Playlist* playlist)
     return data ? f64(data->m_scoreRequestFrequency) : 5.0;
 }
 
-// The page child whose friendly name (up to any '@') is `name`.
-Actor* gvxIngamePageChild(const Actor* page, const char* name)
-{
-    if (!page)
-        return nullptr;
-    const size_t wanted = std::strlen(name);
-    for (const ObjectRef& ref : page->getChildrenBindHandler().getChildren())
-    {
-        Actor* child = ActorRef(ref).getActor();
-        if (!child)
-            continue;
-        const String8 friendly = child->getUserFriendly();
-        const char* text = friendly.cStr();
-        const char* at = std::strchr(text, '@');
-        const size_t length = at ? size_t(at - text) : size_t(friendly.getLen());
-        if (length == wanted && std::strncmp(text, name, length) == 0)
-            return child;
-    }
-    return nullptr;
-}
 } // namespace
 
 QK_GS_GVX_Ingame::QK_GS_GVX_Ingame() : m_lastMovePosition(FLT_MAX)
@@ -156,10 +137,10 @@ void QK_GS_GVX_Ingame::findWidgets()
     for (const auto& page : m_relatedPages)
     {
         if (!m_wdg_notifications)
-            if (Actor* actor = gvxIngamePageChild(page.second, "WDG_Notification"))
+            if (Actor* actor = QK_GS_GVX_SingleGSS::findPageChild(page.second, "WDG_Notification"))
                 m_wdg_notifications = actor->GetComponent<QK_UIWidgetGroupMenu>();
         if (!m_wdg_RankRaceline)
-            if (Actor* actor = gvxIngamePageChild(page.second, "RankRaceline"))
+            if (Actor* actor = QK_GS_GVX_SingleGSS::findPageChild(page.second, "RankRaceline"))
                 m_wdg_RankRaceline = actor->GetComponent<QK_UIWidgetGroupMenu>();
     }
 }

@@ -1,14 +1,9 @@
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Transition.h"
 
-#include "QK/gameplay/GameModes/GSStates/QK_GSS_ActivateScenes.h"
-#include "QK/gameplay/GameModes/GSStates/QK_GSS_GotoNextScreenStatus.h"
-#include "QK/gameplay/GameModes/GSStates/QK_GSS_LoadScenes.h"
 #include "QK/gameplay/GameModes/GSStates/QK_GSS_ProcessConnection.h"
-#include "QK/gameplay/GameModes/GSStates/QK_GSS_ScreenAction.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_Screens.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModuleEvent_GVX.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModule_Gameplay_GVX.h"
-#include "QK/gameplay/Managers/QK_GameManager.h"
-#include "QK/gameplay/Managers/QK_GameManagerConfig_Template.h"
 #include "QK/gameplay/Managers/QK_UIMenuMusicManager.h"
 #include "QK/gameplay/Network/GVX/QK_Playlist.h"
 #include "core/memory/Memory.h"
@@ -28,31 +23,10 @@ void QK_GS_GVX_Transition::createFlowConnections(QK_GM_FlowNode* node)
 void QK_GS_GVX_Transition::setupStateChains()
 {
     QK_GameScreen::setupStateChains();
-    auto add = [this](const char* chain, QK_GSState* state) {
-        if (!addStateToChain(chain, state))
-            deleteCategory(state);
-    };
-    QK_ScenesBatch* batch = createSceneBatch<QK_ScenesBatch>("GVX_Transition", View::MASKID_ALL, 1);
-    auto* load = new (MemoryId::mId_GameplayMisc) QK_GSS_LoadScenes(batch);
-    const QK_GameManager* game = QK_GameManager::getptr();
-    if (const QK_GameManagerConfig_Template* config = game ? game->getConfigTemplate() : nullptr)
-        load->addScenePath(config->getUiScene("gvx_transition"));
-    load->m_statusOnLoad = EGSStatus_InitReady;
-    add("Init", load);
-    add("Prepare", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
-    auto* show = new (MemoryId::mId_GameplayMisc) QK_GSS_ActivateScenes(1);
-    show->addSceneBatch(batch);
-    add("Enter", show);
-    add("Enter", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
-    add("ActiveMainLoop", new (MemoryId::mId_GameplayMisc) QK_GSS_GVX_Transition());
-    add("ActiveMainLoop",
-        new (MemoryId::mId_GameplayMisc) QK_GSS_ProcessConnection(EGSS_PC_Mode_Activate, "song", 1));
-    add("ActiveMainLoop", new (MemoryId::mId_GameplayMisc) QK_GSS_ScreenAction(EGSS_ScreenAction_Deactivate));
-    auto* hide = new (MemoryId::mId_GameplayMisc) QK_GSS_ActivateScenes(0);
-    hide->addSceneBatch(batch);
-    add("Leave", hide);
-    add("Leave", new (MemoryId::mId_GameplayMisc) QK_GSS_ScreenAction(EGSS_ScreenAction_Unprepare));
-    add("Unprepare", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
+    setupGvxSceneChains(
+        *this, "GVX_Transition", "gvx_transition", 1,
+        {new (MemoryId::mId_GameplayMisc) QK_GSS_GVX_Transition(),
+         new (MemoryId::mId_GameplayMisc) QK_GSS_ProcessConnection(EGSS_PC_Mode_Activate, "song", 1)});
 }
 
 EGSState_ReturnValue QK_GSS_GVX_Transition::init()

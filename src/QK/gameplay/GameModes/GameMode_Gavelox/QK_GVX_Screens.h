@@ -7,6 +7,8 @@
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Song.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Transition.h"
 
+#include <initializer_list>
+
 namespace QAN
 {
 
@@ -19,6 +21,12 @@ class QK_GSState;
 void setupGvxPlainChains(QK_GameScreen& screen, QK_GSState* mainLoop);
 // The same states, into chains the screen's base has already made.
 void addGvxPlainStates(QK_GameScreen& screen, QK_GSState* mainLoop);
+
+// The chains of a screen on one UI scene of the configuration: loaded at
+// init into the batch `batchName`, shown on entering and hidden on leaving,
+// with `mainLoop` (in order, owned by the screen) between them.
+void setupGvxSceneChains(QK_GameScreen& screen, const char* batchName, const char* uiScene, int fullLoad,
+                         std::initializer_list<QK_GSState*> mainLoop);
 
 // The floor's screens whose own work comes with later parts of the mode:
 // each stands on its base with its scene, so the module's flow builds and
