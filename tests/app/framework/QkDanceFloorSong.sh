@@ -60,9 +60,10 @@ run two; qk_two=$QK_PID
 wait "$qk_one" || fail "qk exited non-zero (log: $WORK/one.log)"
 wait "$qk_two" || fail "qk exited non-zero (log: $WORK/two.log)"
 
-steps=('flow: screen GVX_Loading activated' 'GVX: loading done, entering by "song"' 'GVX: song "StepOne" from'
-       'GVX: song music resumed at' 'flow: screen GVX_Home activated' 'flow: screen GVX_Ingame activated'
-       'GVX: song over by its score')
+steps=('flow: screen GVX_Loading activated' 'flow: screen GVX_Song activated' 'GVX: loading done, entering by "song"'
+       'flow: screen GVX_Home activated' 'GVX: song "StepOne" from' 'GVX: song music resumed at'
+       'flow: screen GVX_Interlude activated' 'flow: screen GVX_Ingame activated' 'GVX: score report'
+       'flow: screen GVX_Transition activated' 'GVX: song over by its score')
 for run in one two; do
   L=$WORK/$run.log R=$WORK/$run/requests.log
   in_order "$L" "${steps[@]}" > /dev/null || fail "$run: the song broke at: $(in_order "$L" "${steps[@]}")"

@@ -28,6 +28,7 @@
 #include "QK/gameplay/components/UI/QK_UIPage_Country_Choice.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_RacelinePlayer.h"
+#include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "core/strings/LocalisationId.h"
 #include "engine/actors/Actor.h"
@@ -72,6 +73,18 @@ Scene* gvxIngameSongScene()
     const GVX* module = GVX::getRunning();
     World* world = module && module->m_sceneBatch ? module->m_sceneBatch->m_world : nullptr;
     return world ? world->getRootScene() : nullptr;
+}
+
+// The song's own beat. A player who joined under way plays a block that
+// starts on the score's beat 0 at the song's joining beat, so the score's
+// absolute beat is not the song's: the move clips and the end are in song
+// beats.
+f32 gvxIngameSongBeat()
+{
+    const Conductor* conductor = Conductor::getptr();
+    return conductor && conductor->isPlaying(MusicScoreType_Gameplay)
+               ? conductor->getCurrentBeat(MusicScoreType_Gameplay).m_referenceLocalBeat
+               : 0.0f;
 }
 
 f64 gvxIngameScoreFrequency(const QK_Playlist* playlist)
@@ -241,6 +254,8 @@ void QK_GS_GVX_Ingame::updatePlayerScore(f64 now)
         module->updateOnlinePlayerScore(u32(m_currentPlayerScore - m_lastOnlinePlayerScore),
                                         u32(m_currentPlayerStars - m_lastOnlinePlayerStars), 0,
                                         m_lastMoveStatus == 1 ? 1 : 0);
+    QAN_LOG_INFO("GVX: score report +%d, %d stars%s", m_currentPlayerScore - m_lastOnlinePlayerScore,
+                 m_currentPlayerStars, m_lastMoveStatus == 1 ? " (last move)" : "");
     m_lastOnlinePlayerScore = m_currentPlayerScore;
     m_lastOnlinePlayerStars = m_currentPlayerStars;
     m_ScoreSended = 1;
@@ -256,9 +271,7 @@ EGSState_ReturnValue QK_GS_GVX_Ingame::gss_process(f32)
     const f64 now = QK_Playlist::getLocalTime();
     QK_Playlist* playlist = QK_Playlist::getptr();
     GVX* module = GVX::getRunning();
-    const Conductor* conductor = Conductor::getptr();
-    const f32 beat = conductor ? conductor->getCurrentAbsoluteFBeat(MusicScoreType_Gameplay) : 0.0f;
-    if (m_lastMoveStatus == 0 && beat > m_lastMovePosition)
+    if (m_lastMoveStatus == 0 && gvxIngameSongBeat() > m_lastMovePosition)
         m_lastMoveStatus = 1;
     if (m_lastMoveStatus == 1)
     {
@@ -334,7 +347,7 @@ f64 QK_GS_GVX_Ingame::getSongRemainingTime() const
         return 0.0;
     const MusicTrackStructure& structure = music->m_structure;
     const s32 end = structure.m_endBeat >= 1 ? structure.m_endBeat : structure.getDuration();
-    return f64(structure.convertBeatToTime(f32(end - conductor->getCurrentAbsoluteIBeat(MusicScoreType_Gameplay))));
+    return f64(structure.convertBeatToTime(f32(end) - gvxIngameSongBeat()));
 }
 
 u32 QK_GS_GVX_Ingame::getNbConnectedPlayers()
@@ -602,8 +615,7 @@ void QK_GS_GVX_Ingame::processEvent(Event* event)
             return;
         m_currentPlayerScore = s32(score->m_score);
         m_currentPlayerStars = s32(getNumStars(score->m_score / SCORE_PER_RATIO));
-        const Conductor* conductor = Conductor::getptr();
-        if (conductor && conductor->getCurrentAbsoluteFBeat(MusicScoreType_Gameplay) > m_lastMovePosition)
+        if (gvxIngameSongBeat() > m_lastMovePosition)
             m_lastMoveStatus = 1;
     }
     else if (DynamicCast<QK_GameModuleEvent_GVX_NotifyCommunityStats>(event))
