@@ -5,9 +5,8 @@
 # song selection's floor button, answers the dancer-card question and, on
 # the floor's home, presses "Dance now". The song player starts the song at
 # the position the server's playlist has reached (a second ahead, on a whole
-# beat) and ends it by its score; the in-game screen reports the score every
-# few seconds and once, marked as the last move's, after the song's last
-# move. Two runs, each with a server of its own: the same frames, the same
+# beat) and ends it by its score; the in-game screen reports the score once,
+# marked as the last move's, after the song's last move, and not again. Two runs, each with a server of its own: the same frames, the same
 # requests, and one reference picture of the song under way.
 #
 # usage: QkDanceFloorSong.sh QK BUNDLEPACK REMOTE_SCRIPT SERVER_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR [KEEP]
@@ -79,10 +78,11 @@ assert start > 1.0, "joined at the song's start, not under way"
 assert beat == int(start * 2), (beat, start)
 assert 0.0 <= resumed - start < 0.05, (resumed, start)
 PY
-  # Periodic reports while the song plays, and one marked as the last move's.
-  grep -q '"/gvx/?d=sendScore".*\["lastmove", "0"\]' "$R" || fail "$run: no periodic score report"
+  # One report marked as the last move's, and none after it.
   last=$(grep -c '"/gvx/?d=sendScore".*\["lastmove", "1"\]' "$R")
   [ "$last" = 1 ] || fail "$run: $last last-move score reports (log: $R)"
+  tail -n +"$(grep -n '"/gvx/?d=sendScore".*\["lastmove", "1"\]' "$R" | cut -d: -f1)" "$R" |
+    tail -n +2 | grep -q '"/gvx/?d=sendScore"' && fail "$run: a score report after the last move's"
   ! grep -q 'dummy-' "$L" "$R" || fail "$run: a credential was printed"
 done
 same_frames "$WORK/frames_one" "$WORK/frames_two"

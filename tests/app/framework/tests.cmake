@@ -841,7 +841,7 @@ add_test(NAME QkProgram.AfterTheFirstSongPictogramsOff
 set_tests_properties(QkProgram.AfterTheFirstSongPictogramsOff PROPERTIES TIMEOUT 1200)
 # Dancing the floor's song joined under way, against the local server's
 # dance-floor service: the song from the playlist's position, ended by its
-# score, the score reported every few seconds and once for the last move;
+# score, the score reported once for the last move and not again;
 # the same frames and requests on two runs and a reference picture.
 add_test(NAME QkProgram.DanceFloorSongJoinedUnderWay
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkDanceFloorSong.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
