@@ -70,9 +70,8 @@ void QK_GS_GVX_SingleGSS::setupStateChains()
     add("Unprepare", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
 }
 
-Actor* QK_GS_GVX_SingleGSS::findPageChild(const char* name) const
+Actor* QK_GS_GVX_SingleGSS::findPageChild(const Actor* page, const char* name)
 {
-    const Actor* page = getRelatedPage();
     if (!page || !name)
         return nullptr;
     const String8 wanted(name);

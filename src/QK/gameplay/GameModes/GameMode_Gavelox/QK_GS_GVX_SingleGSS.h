@@ -44,7 +44,8 @@ public:
 
     // The actor bound to the screen's page under that name (alone or
     // before the "@" of a spawned copy), or null.
-    Actor* findPageChild(const char* name) const;
+    Actor* findPageChild(const char* name) const { return findPageChild(getRelatedPage(), name); }
+    static Actor* findPageChild(const Actor* page, const char* name);
 
     const char* m_sceneName;
     int m_delaySceneLoading;

@@ -1,8 +1,16 @@
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_Screens.h"
 
+#include "QK/gameplay/GameModes/GSStates/QK_GSS_ActivateScenes.h"
 #include "QK/gameplay/GameModes/GSStates/QK_GSS_GotoNextScreenStatus.h"
+#include "QK/gameplay/GameModes/GSStates/QK_GSS_LoadScenes.h"
+#include "QK/gameplay/GameModes/GameScreens/QK_ScenesBatch.h"
+#include "QK/gameplay/Managers/QK_GameManager.h"
+#include "QK/gameplay/Managers/QK_GameManagerConfig_Template.h"
 #include "QK/gameplay/GameModes/GSStates/QK_GSS_ScreenAction.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModuleEvent_GVX.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModule_Gameplay_GVX.h"
+#include "QK/gameplay/Managers/QK_GameModulesManager.h"
+#include "QK/gameplay/Network/GVX/QK_Playlist.h"
 #include "core/memory/Memory.h"
 
 namespace QAN
@@ -21,10 +29,7 @@ QAN_IMPLEMENT_CREATION(QK_GS_GVX_RecapScores, mId_GameplayMisc)
 QAN_IMPLEMENT_CREATION(QK_GS_GVX_RecapWorld, mId_GameplayMisc)
 QAN_IMPLEMENT_CREATION(QK_GS_GVX_ThemeSelection, mId_GameplayMisc)
 QAN_IMPLEMENT_CREATION(QK_GS_GVX_Vote, mId_GameplayMisc)
-QAN_IMPLEMENT_CREATION(QK_GS_GVX_Transition, mId_GameplayMisc)
-QAN_IMPLEMENT_CREATION(QK_GS_GVX_Ingame, mId_GameplayMisc)
 QAN_IMPLEMENT_CREATION(QK_GS_GVX_LiveGroup, mId_GameplayMisc)
-QAN_IMPLEMENT_CREATION(QK_GS_GVX_Song, mId_GameplayMisc)
 
 void setupGvxPlainChains(QK_GameScreen& screen, QK_GSState* mainLoop)
 {
@@ -50,10 +55,74 @@ void addGvxPlainStates(QK_GameScreen& screen, QK_GSState* mainLoop)
     add("Unprepare", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
 }
 
-void QK_GS_GVX_Song::setupStateChains()
+void setupGvxSceneChains(QK_GameScreen& screen, const char* batchName, const char* uiScene, int fullLoad,
+                         std::initializer_list<QK_GSState*> mainLoop)
 {
-    QK_GS_Gameplay_Base::setupStateChains();
-    addGvxPlainStates(*this, nullptr);
+    QK_ScenesBatch* batch = screen.createSceneBatch<QK_ScenesBatch>(batchName, View::MASKID_ALL, fullLoad);
+    auto* load = new (MemoryId::mId_GameplayMisc) QK_GSS_LoadScenes(batch);
+    const QK_GameManager* game = QK_GameManager::getptr();
+    if (const QK_GameManagerConfig_Template* config = game ? game->getConfigTemplate() : nullptr)
+        load->addScenePath(config->getUiScene(uiScene));
+    load->m_statusOnLoad = EGSStatus_InitReady;
+    auto add = [&screen](const char* chain, QK_GSState* state) {
+        if (!screen.addStateToChain(chain, state))
+            deleteCategory(state);
+    };
+    add("Init", load);
+    add("Prepare", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
+    auto* show = new (MemoryId::mId_GameplayMisc) QK_GSS_ActivateScenes(1);
+    show->addSceneBatch(batch);
+    add("Enter", show);
+    add("Enter", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
+    for (QK_GSState* state : mainLoop)
+        add("ActiveMainLoop", state);
+    add("ActiveMainLoop", new (MemoryId::mId_GameplayMisc) QK_GSS_ScreenAction(EGSS_ScreenAction_Deactivate));
+    auto* hide = new (MemoryId::mId_GameplayMisc) QK_GSS_ActivateScenes(0);
+    hide->addSceneBatch(batch);
+    add("Leave", hide);
+    add("Leave", new (MemoryId::mId_GameplayMisc) QK_GSS_ScreenAction(EGSS_ScreenAction_Unprepare));
+    add("Unprepare", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
+}
+
+EGSState_ReturnValue QK_GS_GVX_Interlude::gss_beforeEnter(f32)
+{
+    m_videoStarted = 0;
+    if (QK_GameModule_Gameplay_GVX* module = QK_GameModule_Gameplay_GVX::getRunning())
+        module->m_isInInterlude = 1;
+    return EGSState_ReturnSuccess;
+}
+
+EGSState_ReturnValue QK_GS_GVX_Interlude::gss_process(f32)
+{
+    QK_GameModule_Gameplay_GVX* module = QK_GameModule_Gameplay_GVX::getRunning();
+    if (!module || !module->isSongPlaying())
+        return EGSState_ReturnRunning;
+    if (!m_videoStarted)
+    {
+        QK_GameModuleEvent_GVX_StartSong start;
+        start.m_needVideo = module->m_isInLiveGroup ? 0 : 1;
+        QK_GameModulesManager::broadcastToModules(start);
+        m_videoStarted = 1;
+    }
+    if (!isConnectionReady("game", 1))
+        return EGSState_ReturnRunning;
+    if (isConnectionActive("background"))
+        activateConnection("background", 0, nullptr);
+    activateConnection("game", 1, nullptr);
+    if (QK_Playlist* playlist = QK_Playlist::getptr())
+        playlist->setCurrentSongPlaying();
+    module->m_isInInterlude = 0;
+    return EGSState_ReturnSuccess;
+}
+
+EGSState_ReturnValue QK_GS_GVX_Interlude::gss_afterLeave(f32)
+{
+    if (QK_GameModule_Gameplay_GVX* module = QK_GameModule_Gameplay_GVX::getRunning())
+    {
+        module->m_joiningParty = 0;
+        module->m_isInInterlude = 0;
+    }
+    return EGSState_ReturnSuccess;
 }
 
 EGSState_ReturnValue QK_GS_GVX_Informations::gss_processInit()

@@ -3,6 +3,11 @@
 #include "QK/gameplay/GameModes/GameMode_Base/QK_GS_Gameplay_Base.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_SingleGSS.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_Page.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Ingame.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Song.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Transition.h"
+
+#include <initializer_list>
 
 namespace QAN
 {
@@ -16,6 +21,12 @@ class QK_GSState;
 void setupGvxPlainChains(QK_GameScreen& screen, QK_GSState* mainLoop);
 // The same states, into chains the screen's base has already made.
 void addGvxPlainStates(QK_GameScreen& screen, QK_GSState* mainLoop);
+
+// The chains of a screen on one UI scene of the configuration: loaded at
+// init into the batch `batchName`, shown on entering and hidden on leaving,
+// with `mainLoop` (in order, owned by the screen) between them.
+void setupGvxSceneChains(QK_GameScreen& screen, const char* batchName, const char* uiScene, int fullLoad,
+                         std::initializer_list<QK_GSState*> mainLoop);
 
 // The floor's screens whose own work comes with later parts of the mode:
 // each stands on its base with its scene, so the module's flow builds and
@@ -32,7 +43,6 @@ void addGvxPlainStates(QK_GameScreen& screen, QK_GSState* mainLoop);
 QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_Background, "GVX_Background", 0)
 QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_Crews, "GVX_WorldMap", 0)
 QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_Friends, "GVX_Friends", 0)
-QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_Interlude, "GVX_Interlude", 0)
 QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_SongPrez, "GVX_SongPrez", 0)
 QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_WaitingRecap, "GVX_WaitingRecap", 0)
 QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_ThemeResult, "GVX_ThemeResult", 1)
@@ -42,6 +52,23 @@ QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_RecapWorld, "GVX_RecapWorld", 1)
 QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_ThemeSelection, "GVX_ThemeSelection", 1)
 QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_Vote, "gvx_songselection", 1)
 #undef QK_DECLARE_GVX_PAGE_SCREEN
+
+// Between songs. For now its least form: no recap screens yet, so once the
+// song under way plays it launches the song's video and goes back to the
+// in-game screen.
+class QK_GS_GVX_Interlude : public QK_GS_GVX_SingleGSS
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI(QK_GS_GVX_Interlude, QK_GS_GVX_SingleGSS)
+    QAN_DECLARE_CREATION()
+
+public:
+    QK_GS_GVX_Interlude() : QK_GS_GVX_SingleGSS("GVX_Interlude") {}
+    EGSState_ReturnValue gss_beforeEnter(f32 dt) override;
+    EGSState_ReturnValue gss_process(f32 dt) override;
+    EGSState_ReturnValue gss_afterLeave(f32 dt) override;
+
+    int m_videoStarted = 0;
+};
 
 // The informations layer, shown and hidden with the main layer. With no
 // party recap and no gauge to show yet, it goes on at once by the module's
@@ -71,19 +98,7 @@ public:
     public:                                                                        \
         void setupStateChains() override { setupGvxPlainChains(*this, nullptr); }  \
     };
-QK_DECLARE_GVX_PLAIN_SCREEN(QK_GS_GVX_Transition)
-QK_DECLARE_GVX_PLAIN_SCREEN(QK_GS_GVX_Ingame)
 QK_DECLARE_GVX_PLAIN_SCREEN(QK_GS_GVX_LiveGroup)
 #undef QK_DECLARE_GVX_PLAIN_SCREEN
-
-// The floor's song player, on the gameplay base.
-class QK_GS_GVX_Song : public QK_GS_Gameplay_Base
-{
-    QAN_DECLARE_OBJECT_CHILD_RTTI(QK_GS_GVX_Song, QK_GS_Gameplay_Base)
-    QAN_DECLARE_CREATION()
-
-public:
-    void setupStateChains() override;
-};
 
 } // namespace QAN

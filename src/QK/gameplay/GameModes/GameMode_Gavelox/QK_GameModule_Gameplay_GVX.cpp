@@ -401,6 +401,21 @@ void QK_GameModule_Gameplay_GVX::setOnlineCommunity(s32 id, const String8& songN
     m_communitySongName = songName;
 }
 
+void QK_GameModule_Gameplay_GVX::updateOnlinePlayerScore(u32 score, u32 second, u32 rankRequest, u32 lastMove)
+{
+    QK_Playlist* playlist = QK_Playlist::getptr();
+    if (!playlist)
+        return;
+    if (!isOnlineCommunityValid() && playlist->getCurrentThemeType() == EPlaylistThemeType_CoachSelection)
+    {
+        const QK_GameManager* game = QK_GameManager::getptr();
+        const s32 coach = game ? s32(game->getCoachId(PLAYER_0)) : -1;
+        if (coach >= 0)
+            setOnlineCommunity(coach, playlist->getCurrentSongName());
+    }
+    playlist->setCurrentSongScore(score, second, u32(m_communityId), rankRequest, lastMove);
+}
+
 void QK_GameModule_Gameplay_GVX::resetOnlineCommunity()
 {
     m_communityId = EPlaylistCommunity_Unknown;

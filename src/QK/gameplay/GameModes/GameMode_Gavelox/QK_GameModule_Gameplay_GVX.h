@@ -10,6 +10,8 @@
 namespace QAN
 {
 
+class QK_ScenesBatch;
+
 // Statistics of one stay in a session; the bests across stays go to the save.
 struct GVX_PartyStats
 {
@@ -196,6 +198,10 @@ public:
     bool isSongPlaying() const { return m_songState == Playing; }
     bool isAfterSong() const { return m_songState == Finished; }
     void setSongState(ESongState state) { m_songState = state; }
+    // The local player's score gain and stars since the last report, to
+    // the playlist; in a coach theme a player without a side dances for
+    // the first player's coach.
+    void updateOnlinePlayerScore(u32 score, u32 second, u32 rankRequest, u32 lastMove);
 
     // The module in the manager's slot, when it is this one.
     static QK_GameModule_Gameplay_GVX* getRunning();
@@ -235,6 +241,8 @@ public:
     int m_hasDataToSave = 0;
 
     ESongState m_songState = NotStarted;
+    // The batch holding the playing song's scenes; the song screen owns it.
+    QK_ScenesBatch* m_sceneBatch = nullptr;
     int m_joiningParty = 0;
     EPlaylistCommunity m_communityId = EPlaylistCommunity_Unknown;
     String8 m_communitySongName;

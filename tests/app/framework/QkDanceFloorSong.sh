@@ -1,0 +1,99 @@
+#!/bin/bash
+# Dancing the floor's song in the real qk program, joining it under way,
+# against the project's local online server and its scripted dance-floor
+# service (two scripted peers). The recording goes onto the floor from the
+# song selection's floor button, answers the dancer-card question and, on
+# the floor's home, presses "Dance now". The song player starts the song at
+# the position the server's playlist has reached (a second ahead, on a whole
+# beat) and ends it by its score; the in-game screen reports the score once,
+# marked as the last move's, after the song's last move, and not again. Two runs, each with a server of its own: the same frames, the same
+# requests, and one reference picture of the song under way.
+#
+# usage: QkDanceFloorSong.sh QK BUNDLEPACK REMOTE_SCRIPT SERVER_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR [KEEP]
+# With KEEP set, the chosen frame is copied into GOLDEN_DIR instead of compared.
+set -u
+QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 SERVER=$4 DEFAULT_DATA=$5 GOLDEN=$6 WORK=$7 KEEP=${8:-}
+FRAMES=1500
+
+. "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
+
+disc_with_logos "$DEFAULT_DATA" "$WORK"
+SONG=$(song_id StepOne 5) || fail "no song id"
+# The console clock stands near 57 s when the run starts: the 16 s song
+# runs from console time 64 s to 80 s, so the floor is entered while it
+# plays and the in-game screen comes about 8 s before its end.
+cat > "$WORK/scenario.json" <<JSON
+{"sendscore_interval": 3,
+ "songs": [{"id": $SONG, "start": 64, "end": 80, "requestPlaylistTime": 400, "display_next_song_time": 10}],
+ "peers": [{"name": "Ann", "avatar": 3, "country": 33, "onlinescore": 500, "curve": [[0, 0], [16, 6000]]},
+           {"name": "Bob", "avatar": 4, "country": 44, "onlinescore": 400, "curve": [[0, 0], [16, 3000]]}]}
+JSON
+# A leaves the strap, 2 the title; the pointer presses the floor button
+# (right of "Dance"), then leaves the screen; right and A answer Yes; on
+# home the pointer presses "Dance now" (middle of the screen).
+{
+  printf '%s\n' 'rate 200 60' 'frame 0: remote 0 connect; remote 0 battery 3' 'frame 100: remote 0 press A' \
+    'frame 102: remote 0 release A' 'frame 300: remote 0 tap 2'
+  click 420 0.656 0.75
+  printf '%s\n' 'frame 480: remote 0 pointer 0 3 1.5' 'frame 600: remote 0 tap RIGHT' 'frame 620: remote 0 tap A'
+  click 840 0.0 0.056
+  printf 'frame 900: remote 0 pointer 0 3 1.5\nend %s\n' $FRAMES
+} > "$WORK/dance.txt"
+"$REMOTE_SCRIPT" "$WORK/dance.txt" "$WORK/dance.qkrr" > /dev/null || fail "qk_remote_script"
+pids=()
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done' EXIT
+
+run() {
+  start_online_server "$SERVER" "$WORK" "$1" account_user=console-qk account_password=dummy-account-pw \
+    request_user=qk-requests request_password=dummy-request-pw -- --gvx-scenario "$WORK/scenario.json"
+  printf 'gvx_url=https://127.0.0.1:%s/gvx/\n' "$PORT" >> "$WORK/$1/online.cfg"
+  mkdir -p "$WORK/save_$1" "$WORK/frames_$1"
+  printf 'badword\n' > "$WORK/save_$1/profanity.txt"
+  QK_HTTP_CA_FILE="$WORK/$1/ca/ca.pem" "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save_$1" --headless \
+    --verbose --replay "$WORK/dance.qkrr" --frames $FRAMES --digest-every 100 --online-config "$WORK/$1/online.cfg" \
+    --screenshot-every 20 "$WORK/frames_$1" > "$WORK/$1.log" 2>&1 &
+  QK_PID=$!
+}
+run one; qk_one=$QK_PID
+run two; qk_two=$QK_PID
+wait "$qk_one" || fail "qk exited non-zero (log: $WORK/one.log)"
+wait "$qk_two" || fail "qk exited non-zero (log: $WORK/two.log)"
+
+steps=('flow: screen GVX_Loading activated' 'flow: screen GVX_Song activated' 'GVX: loading done, entering by "song"'
+       'flow: screen GVX_Home activated' 'GVX: song "StepOne" from' 'GVX: song music resumed at'
+       'flow: screen GVX_Interlude activated' 'flow: screen GVX_Ingame activated' 'GVX: score report'
+       'flow: screen GVX_Transition activated' 'GVX: song over by its score')
+for run in one two; do
+  L=$WORK/$run.log R=$WORK/$run/requests.log
+  in_order "$L" "${steps[@]}" > /dev/null || fail "$run: the song broke at: $(in_order "$L" "${steps[@]}")"
+  # The music waits for the position it was scheduled at: a second ahead of
+  # the song time the player joined at, on a whole beat (half a second).
+  from=$(sed -n 's/^GVX: song "StepOne" from \([0-9.]*\) s (beat \([0-9]*\) of 32)$/\1 \2/p' "$L" | head -1)
+  resumed=$(sed -n 's/^GVX: song music resumed at \([0-9.-]*\) s$/\1/p' "$L" | head -1)
+  python3 - "$from" "$resumed" <<'PY' || fail "$run: start $from, resumed at $resumed"
+import sys
+start, beat = sys.argv[1].split()
+start, beat, resumed = float(start), int(beat), float(sys.argv[2])
+assert start > 1.0, "joined at the song's start, not under way"
+assert beat == int(start * 2), (beat, start)
+assert 0.0 <= resumed - start < 0.05, (resumed, start)
+PY
+  # One report marked as the last move's, and none after it.
+  last=$(grep -c '"/gvx/?d=sendScore".*\["lastmove", "1"\]' "$R")
+  [ "$last" = 1 ] || fail "$run: $last last-move score reports (log: $R)"
+  tail -n +"$(grep -n '"/gvx/?d=sendScore".*\["lastmove", "1"\]' "$R" | cut -d: -f1)" "$R" |
+    tail -n +2 | grep -q '"/gvx/?d=sendScore"' && fail "$run: a score report after the last move's"
+  ! grep -q 'dummy-' "$L" "$R" || fail "$run: a credential was printed"
+done
+same_frames "$WORK/frames_one" "$WORK/frames_two"
+diff <(grep '^digest frame' "$WORK/one.log") <(grep '^digest frame' "$WORK/two.log") > /dev/null ||
+  fail "the two runs' digests differ"
+
+frame=001100
+if [ -n "$KEEP" ]; then
+  cp "$WORK/frames_one/frame_$frame.png" "$GOLDEN/dance_floor_song_$frame.png"
+else
+  matches_reference "$WORK/frames_one/frame_$frame.png" "$GOLDEN/dance_floor_song_$frame.png" ||
+    fail "frame $frame differs from $GOLDEN/dance_floor_song_$frame.png (see $WORK/frames_one)"
+fi
+echo "dance floor song danced: OK"
