@@ -80,6 +80,7 @@ public:
     void filterProducts();
     void updateUlcProductsHighlightPosition();
     u32 getProductCount() const { return u32(m_productList.size()); }
+    void addProduct(const QK_ShopProduct& product);
 
     s32 m_isDlcListInit = 0;
     s32 m_isUlcListInit = 0;
@@ -90,7 +91,6 @@ public:
     String8 m_newMashUpMapName;
 
 private:
-    void addProduct(const QK_ShopProduct& product);
     void retireProducts();
 
     // Owned one by one, so that a tab's pointers stay valid while the list
