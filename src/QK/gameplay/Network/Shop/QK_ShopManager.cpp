@@ -109,9 +109,10 @@ void QK_ShopManager::update(f32 /*dt*/)
     }
 }
 
-void QK_ShopManager::addProduct(const QK_ShopProduct& product)
+QK_ShopProduct* QK_ShopManager::addProduct(const QK_ShopProduct& product)
 {
     m_productList.push_back(std::make_unique<QK_ShopProduct>(product));
+    return m_productList.back().get();
 }
 
 void QK_ShopManager::updateDlcProduct()

@@ -80,7 +80,8 @@ public:
     void filterProducts();
     void updateUlcProductsHighlightPosition();
     u32 getProductCount() const { return u32(m_productList.size()); }
-    void addProduct(const QK_ShopProduct& product);
+    // Appends a copy of the product; the copy is the one the tabs hold.
+    QK_ShopProduct* addProduct(const QK_ShopProduct& product);
 
     s32 m_isDlcListInit = 0;
     s32 m_isUlcListInit = 0;
