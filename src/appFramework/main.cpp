@@ -664,9 +664,10 @@ void nandAfterPass(u64 frame)
         std::fflush(stdout);
     }
     sdMoveAfterPass(host, frame);
-    shopBuyAfterPass(host, frame);
+    // The tabs first: a purchase made in this pass resets the lists it saw.
     if (host.shopConnectAt != 0 || !host.shopBuys.empty())
         shopTabsAfterPass(frame);
+    shopBuyAfterPass(host, frame);
     if (host.saveAt != 0 && frame == host.saveAt)
     {
         QAN::QK_SaveManager* saves = QAN::QK_SaveManager::getptr();
