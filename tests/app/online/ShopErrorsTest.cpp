@@ -129,7 +129,8 @@ TEST(ShopErrors, MessagesTakeRedirectionsArgumentsAndTheCode)
     french.addArg("7");
     std::string frenchText;
     french.buildMessageWithArgs(SHO_Row_French, frenchText);
-    EXPECT_EQ(frenchText, "La carte SD n'a pas assez d'espace libre. Insérez une autre carte SD disposant de 7 blocs libres.");
+    EXPECT_EQ(frenchText,
+              "La carte SD n'a pas assez d'espace libre. Insérez une autre carte SD disposant de 7 blocs libres.");
     const struct
     {
         QAN_LANGUAGE language;

@@ -129,7 +129,8 @@ TEST_F(ShopManagerTest, TabsTakeProductsByPurchaseAndModeInHighlightOrder)
     EXPECT_EQ(titlesOf(shop().getProductList(EShopFilter_Highlights)),
               (Titles{"Alternate", "Hard", "Plain", "Bought", "Mash", "OnStage", "Sweat"}));
     EXPECT_EQ(titlesOf(shop().getProductList(EShopFilter_DlcSongs)), (Titles{"Plain"}));
-    EXPECT_EQ(titlesOf(shop().getProductList(EShopFilter_Alternate)), (Titles{"Alternate", "Hard", "OnStage", "Sweat"}));
+    EXPECT_EQ(titlesOf(shop().getProductList(EShopFilter_Alternate)),
+              (Titles{"Alternate", "Hard", "OnStage", "Sweat"}));
     EXPECT_EQ(titlesOf(shop().getProductList(EShopFilter_PartyMaps)), (Titles{"Mash"}));
     EXPECT_EQ(titlesOf(shop().getProductList(EShopFilter_Purchased)), (Titles{"Bought", "Kept"})) << "list order";
     EXPECT_EQ(shop().getProductList(EShopFilter_Max).size(), 0u);
@@ -143,10 +144,14 @@ TEST_F(ShopManagerTest, LockedModesBecomeMojoProducts)
 {
     ASSERT_TRUE(m_songs.add("Lock", {{SongGameMode_Classic, SGM_Status_Locked}}));
     ASSERT_TRUE(m_songs.add("AltLock", {{SongGameMode_Classic, SGM_Status_Locked}}, 2, 1));
-    ASSERT_TRUE(m_songs.add("SweatLock", {{SongGameMode_Classic, SGM_Status_Available}, {SongGameMode_Sweat, SGM_Status_Locked}}));
-    ASSERT_TRUE(m_songs.add("Monthly", {{SongGameMode_Classic, SGM_Status_Available}, {SongGameMode_Mashup, SGM_Status_Locked}}));
-    ASSERT_TRUE(m_songs.add("Mash", {{SongGameMode_Classic, SGM_Status_Available}, {SongGameMode_Mashup, SGM_Status_Locked}}));
-    ASSERT_TRUE(m_songs.add("PartyLock", {{SongGameMode_Classic, SGM_Status_Available}, {SongGameMode_PartyMaster, SGM_Status_Locked}}));
+    ASSERT_TRUE(m_songs.add("SweatLock",
+                            {{SongGameMode_Classic, SGM_Status_Available}, {SongGameMode_Sweat, SGM_Status_Locked}}));
+    ASSERT_TRUE(m_songs.add("Monthly",
+                            {{SongGameMode_Classic, SGM_Status_Available}, {SongGameMode_Mashup, SGM_Status_Locked}}));
+    ASSERT_TRUE(m_songs.add("Mash",
+                            {{SongGameMode_Classic, SGM_Status_Available}, {SongGameMode_Mashup, SGM_Status_Locked}}));
+    ASSERT_TRUE(m_songs.add("PartyLock", {{SongGameMode_Classic, SGM_Status_Available},
+                                          {SongGameMode_PartyMaster, SGM_Status_Locked}}));
     m_config.m_monthlyMashUpDates[StringID("Monthly")] = 20260315;
     shop().updateMojoProduct();
     shop().filterProducts();
@@ -160,8 +165,10 @@ TEST_F(ShopManagerTest, LockedModesBecomeMojoProducts)
         s32 highlight;
     };
     const Expected expected[] = {
-            {"AltLock", SongGameMode_Classic, 300, "x300", 1003},   {"SweatLock", SongGameMode_Sweat, 150, "x150", 1002},
-            {"Monthly", SongGameMode_Mashup, 0, "", 1010},          {"Mash", SongGameMode_Mashup, 100, "x100", 1006},
+            {"AltLock", SongGameMode_Classic, 300, "x300", 1003},
+            {"SweatLock", SongGameMode_Sweat, 150, "x150", 1002},
+            {"Monthly", SongGameMode_Mashup, 0, "", 1010},
+            {"Mash", SongGameMode_Mashup, 100, "x100", 1006},
             {"PartyLock", SongGameMode_PartyMaster, 0, "x0", 1005},
     };
     ASSERT_EQ(shop().getProductCount(), std::size(expected));
@@ -180,7 +187,8 @@ TEST_F(ShopManagerTest, LockedModesBecomeMojoProducts)
         EXPECT_FALSE(product.m_isDlc);
         EXPECT_EQ(product.m_index, -1);
     }
-    EXPECT_EQ(titlesOf(shop().getProductList(EShopFilter_Highlights)), (std::vector<std::string>{"SweatLock", "AltLock", "Mash", "Monthly"}))
+    EXPECT_EQ(titlesOf(shop().getProductList(EShopFilter_Highlights)),
+              (std::vector<std::string>{"SweatLock", "AltLock", "Mash", "Monthly"}))
             << "party master in no tab";
 }
 
@@ -189,10 +197,10 @@ TEST_F(ShopManagerTest, LockedModesBecomeMojoProducts)
 // calendar avatar (at 0 mojo it is always paid).
 TEST_F(ShopManagerTest, MojoPurchasePaysOpensTheModeAndBringsTheMonthlyAvatar)
 {
-    QK_SongDatabaseEntry* sweat =
-            m_songs.add("SweatLock", {{SongGameMode_Classic, SGM_Status_Available}, {SongGameMode_Sweat, SGM_Status_Locked}});
-    QK_SongDatabaseEntry* monthly =
-            m_songs.add("Monthly", {{SongGameMode_Classic, SGM_Status_Available}, {SongGameMode_Mashup, SGM_Status_Locked}});
+    QK_SongDatabaseEntry* sweat = m_songs.add(
+            "SweatLock", {{SongGameMode_Classic, SGM_Status_Available}, {SongGameMode_Sweat, SGM_Status_Locked}});
+    QK_SongDatabaseEntry* monthly = m_songs.add(
+            "Monthly", {{SongGameMode_Classic, SGM_Status_Available}, {SongGameMode_Mashup, SGM_Status_Locked}});
     ASSERT_TRUE(sweat && monthly);
     m_config.m_monthlyMashUpDates[StringID("Monthly")] = 315;
     m_config.m_monthlyMashUpAvatars[StringID("Monthly")] = 9;
@@ -272,8 +280,8 @@ TEST_F(ShopManagerTest, FreeMashupsOfTheMonthOnThePinnedOnlineDate)
         Names free;
     };
     const Case cases[] = {
-            {12, 14, {}},      {12, 15, {"Dec"}}, {1, 1, {"Dec"}}, {1, 15, {"Dec"}}, {1, 16, {}},
-            {1, 31, {"Jan"}}, {2, 28, {"Jan"}}, {3, 1, {}},       {7, 4, {}},
+            {12, 14, {}},     {12, 15, {"Dec"}}, {1, 1, {"Dec"}}, {1, 15, {"Dec"}}, {1, 16, {}},
+            {1, 31, {"Jan"}}, {2, 28, {"Jan"}},  {3, 1, {}},      {7, 4, {}},
     };
     for (const Case& c : cases)
     {

@@ -224,7 +224,8 @@ void QK_ShopManager::updateUlcProductsHighlightPosition()
                     unlockables ? unlockables->getSKUItemHighlightPosition(product.get()) : 2147483647;
     // The purchased tab keeps the list's order; equal highlights may come in
     // either order.
-    for (EShopFilter filter : {EShopFilter_Highlights, EShopFilter_DlcSongs, EShopFilter_Alternate, EShopFilter_PartyMaps})
+    for (EShopFilter filter :
+         {EShopFilter_Highlights, EShopFilter_DlcSongs, EShopFilter_Alternate, EShopFilter_PartyMaps})
         std::sort(m_productFiltered[filter].begin(), m_productFiltered[filter].end(),
                   [](const QK_ShopProduct* a, const QK_ShopProduct* b) {
                       return a->m_highlightValue < b->m_highlightValue;
