@@ -91,7 +91,10 @@ const OptionHelp s_hostOptions[] = {
     {"--sd-move to-card|from-card:INDEX@F", "from the end of frame F, once the SD card manager is ready, move the "
                                             "bought song of content INDEX to the SD card or back from it"},
     {"--shop-buy SONG@F", "from the end of frame F, the shop connection connects to the online configuration's shop "
-                          "and buys and downloads the song SONG (its song or map name); the end is logged"},
+                          "and buys and downloads the song SONG (its song or map name) through the game's shop "
+                          "manager once its list of the shop's songs is in; the end is logged"},
+    {"--shop-connect F", "from the end of frame F, the shop connection connects to the online configuration's shop; "
+                         "the shop manager's tabs are logged whenever its lists are built"},
     {"--show-collision", "draw the friezes' collision lines as thin red bands over them"},
     {"--verbose", "verbose log; also lists the steps of the first frame"},
     {"--help", "print this list and exit"},
@@ -615,6 +618,11 @@ HostOptions HostOptions::parse(int argc, const char* const* argv)
                 options.error = "--shop-buy is given once per run";
             else if (takeValue(argc, argv, i, "--shop-buy", value, options.error))
                 takeSongStart("--shop-buy", value, options.shopBuys, options);
+        }
+        else if (matches(arg, "--shop-connect"))
+        {
+            if (takeValue(argc, argv, i, "--shop-connect", value, options.error))
+                takeCount("--shop-connect", value, options.shopConnectAt, options.error);
         }
         else if (matches(arg, "--fitness"))
         {

@@ -133,6 +133,9 @@ struct HostOptions
     // configuration's shop_url) and buys and downloads the pack whose song
     // or map is named; the purchase's end is logged. Once per run.
     std::vector<SongStart> shopBuys;
+    // The shop connection connects when loop pass shopConnectAt ends (0:
+    // only when a purchase asks it).
+    u32 shopConnectAt = 0;
     // An internal-memory fault armed when loop pass nandFaultAt ends (0:
     // none): the next write fails after nandFaultBytes bytes, its commit is
     // cut, memory is full, or the write is slow (nandFaultSlowMs).

@@ -45,6 +45,7 @@
 #include "online/shop/QK_SDManager.h"
 #include "online/shop/Wii/QK_ConnectionManager_Wii.h"
 #include "online/shop/Wii/SHO_Interface.h"
+#include "QK/gameplay/Network/Shop/QK_ShopManager.h"
 #include "QK/gameplay/Network/Shop/QK_ShopProduct.h"
 #include "online/shop/Wii/NetWorK/Wii/nhttp/NHTTP.h"
 #include "platform/digest/StateDigest.h"
@@ -250,6 +251,32 @@ void foldNetworkDigest(digest::Hasher& out, void*)
     out.s32v(holder);
 }
 
+// The shop: the connection's state, the shop manager's lists and each tab's
+// products in order, with what a cover shows of them.
+void foldShopDigest(digest::Hasher& out, void*)
+{
+    const QAN::QK_ConnectionManager_Wii* connection = QAN::QK_ConnectionManager_Wii::getptr();
+    out.s32v(connection ? s32(connection->getState()) : -1);
+    const QAN::QK_ShopManager* manager = QAN::QK_ShopManager::get();
+    if (!manager)
+        return;
+    out.s32v(manager->m_isDlcListInit * 2 + manager->m_isUlcListInit);
+    for (u32 tab = 0; tab < QAN::EShopFilter_Max; ++tab)
+    {
+        const auto& products = manager->getProductList(QAN::EShopFilter(tab));
+        out.u32v(products.size());
+        for (const QAN::QK_ShopProduct* product : products)
+        {
+            out.bytes(product->m_title.cStr(), product->m_title.getLen());
+            out.bytes(product->m_priceStr.cStr(), product->m_priceStr.getLen());
+            out.s32v(product->m_price);
+            out.s32v(product->m_songGameMode);
+            out.s32v(product->m_isPurchased * 2 + product->m_isDownloaded);
+            out.s32v(product->m_highlightValue);
+        }
+    }
+}
+
 // The online dance floor's client: session, error, token, server time and
 // queue, each frame.
 void foldDanceFloorDigest(digest::Hasher& out, void*)
@@ -407,8 +434,38 @@ void sdMoveAfterPass(const QAN::HostOptions& host, u64 frame)
     std::fflush(stdout);
 }
 
-// --shop-buy: the connection is asked for at the frame, the song bought once
-// the shop is ready, the end logged once.
+// The shop manager's tabs, each product with its price text, logged each
+// time one of its lists is built again.
+void shopTabsAfterPass(u64 frame)
+{
+    static s32 s_logged = 0;
+    QAN::QK_ShopManager* manager = QAN::QK_ShopManager::get();
+    if (!manager)
+        return;
+    const s32 built = manager->m_isDlcListInit * 2 + manager->m_isUlcListInit;
+    if (built == s_logged)
+        return;
+    s_logged = built;
+    if (built == 0)
+        return;
+    static const char* const names[] = {"highlights", "songs", "alternate", "party", "purchased"};
+    std::printf("qk: shop lists (songs %s, mojo %s) at frame %llu\n", manager->m_isDlcListInit ? "in" : "out",
+                manager->m_isUlcListInit ? "in" : "out", static_cast<unsigned long long>(frame));
+    for (u32 tab = 0; tab < QAN::EShopFilter_Max; ++tab)
+    {
+        std::printf("qk: shop tab %s:", names[tab]);
+        for (const QAN::QK_ShopProduct* product : manager->getProductList(QAN::EShopFilter(tab)))
+            std::printf(" [%s, mode %d, %s]", product->m_title.cStr(), product->m_songGameMode,
+                        product->m_priceStr.cStr());
+        std::printf("\n");
+    }
+    std::fflush(stdout);
+}
+
+// --shop-connect: the connection is asked for at its frame. --shop-buy: the
+// connection is asked for at the purchase's frame unless it was already,
+// the song bought through the shop manager once its list of the shop's
+// songs is in, the end logged once.
 void shopBuyAfterPass(const QAN::HostOptions& host, u64 frame)
 {
     using QAN::QK_ConnectionManager_Wii;
@@ -420,22 +477,27 @@ void shopBuyAfterPass(const QAN::HostOptions& host, u64 frame)
         Done
     };
     static Stage stage = Waiting;
-    static std::string bought;
-    if (host.shopBuys.empty() || frame < host.shopBuys.front().frame || stage == Done)
-        return;
+    static bool asked = false;
     QK_ConnectionManager_Wii* shop = QK_ConnectionManager_Wii::getptr();
     if (!shop)
         return;
-    const std::string& song = host.shopBuys.front().song;
     const auto frameText = static_cast<unsigned long long>(frame);
-    if (stage == Waiting)
+    const bool buyDue = !host.shopBuys.empty() && frame >= host.shopBuys.front().frame;
+    if (!asked && ((host.shopConnectAt != 0 && frame >= host.shopConnectAt) || buyDue))
     {
-        stage = Connecting;
+        asked = true;
         shop->ConnectSilently();
         std::printf("qk: shop connection asked at frame %llu\n", frameText);
         std::fflush(stdout);
+        if (stage == Waiting && buyDue)
+            stage = Connecting;
         return;
     }
+    if (!buyDue || stage == Done)
+        return;
+    if (stage == Waiting)
+        stage = Connecting;
+    const std::string& song = host.shopBuys.front().song;
     if (shop->getState() == QK_ConnectionManager_Wii::State_Error_PendingReconnect_Do)
     {
         stage = Done;
@@ -445,21 +507,23 @@ void shopBuyAfterPass(const QAN::HostOptions& host, u64 frame)
         std::fflush(stdout);
         return;
     }
-    if (shop->getState() != QK_ConnectionManager_Wii::State_Ready_Do)
+    QAN::QK_ShopManager* manager = QAN::QK_ShopManager::get();
+    if (shop->getState() != QK_ConnectionManager_Wii::State_Ready_Do || !manager || !manager->isDlcListReady())
         return;
     if (stage == Connecting)
     {
         stage = Done;
         const s32 packs = shop->GetNbDlcMapOnServer();
-        for (s32 pack = 0; pack < packs; ++pack)
+        for (QAN::QK_ShopProduct* product : manager->getProductList(QAN::EShopFilter_Highlights))
         {
-            const QAN::QK_ShopProduct product = shop->GetQKProduct(pack);
-            if (product.m_songName != song.c_str() && product.m_mapName != song.c_str())
+            if (!product->m_isDlc || (product->m_songName != song.c_str() && product->m_mapName != song.c_str()))
                 continue;
-            if (shop->LaunchDownload(pack))
+            const s32 pack = product->m_index;
+            const s32 price = product->m_price;
+            if (manager->buyDLC(product, true))
                 stage = Buying;
             std::printf("qk: shop buys %s (pack %d of %d, %d points of %d) at frame %llu\n", song.c_str(), pack, packs,
-                        product.m_price, QAN::SHO_UserBalanceGet(), frameText);
+                        price, QAN::SHO_UserBalanceGet(), frameText);
             std::fflush(stdout);
             return;
         }
@@ -600,6 +664,9 @@ void nandAfterPass(u64 frame)
         std::fflush(stdout);
     }
     sdMoveAfterPass(host, frame);
+    // The tabs first: a purchase made in this pass resets the lists it saw.
+    if (host.shopConnectAt != 0 || !host.shopBuys.empty())
+        shopTabsAfterPass(frame);
     shopBuyAfterPass(host, frame);
     if (host.saveAt != 0 && frame == host.saveAt)
     {
@@ -793,6 +860,7 @@ int main(int argc, char** argv)
             vi::addVideoDigestStream();
             digest::addStream("network", &foldNetworkDigest, nullptr);
             digest::addStream("gvx", &foldDanceFloorDigest, nullptr);
+            digest::addStream("shop", &foldShopDigest, nullptr);
         }
         framework.setPassHook(&videoAfterPass, nullptr);
         SystemAdapter_HomeButton::setFrameHook(&videoAfterHomeMenuFrame, &host.frames);

@@ -84,14 +84,14 @@ protected:
     }
     QK_ShopProduct* product(SongGameMode mode, u32 subFlags, int difficulty)
     {
-        auto& p = m_products.emplace_back(std::make_unique<QK_ShopProduct>());
-        p->m_title = "Song";
-        p->m_mapName = "Song";
-        p->m_songGameMode = s32(mode);
-        p->m_songGameModeSubFlags = subFlags;
-        p->m_difficulty = difficulty;
-        QK_ShopManager::get()->m_catalogue.push_back(p.get());
-        return p.get();
+        QK_ShopProduct p;
+        p.m_title = "Song";
+        p.m_songName = "Song";
+        p.m_mapName = "Song";
+        p.m_songGameMode = s32(mode);
+        p.m_songGameModeSubFlags = subFlags;
+        p.m_difficulty = difficulty;
+        return QK_ShopManager::get()->addProduct(p);
     }
     void enter(QK_SongDatabaseEntry* song)
     {
@@ -118,7 +118,6 @@ protected:
     HeardEvents m_heard;
     QK_UIPage_PreLobby* m_page = nullptr;
     std::vector<QK_UIWidgetGroupMenu_CoverPrelobby*> m_covers;
-    std::vector<std::unique_ptr<QK_ShopProduct>> m_products;
 };
 
 // Classic first, the alternate classic of difficulty 4 next, mash-up after

@@ -10,6 +10,12 @@
 #   - the log tells the purchase asked, its price and the balance, its end
 #     as bought with the balance fallen by the price, and the downloaded
 #     song installed;
+#   - the shop manager's tabs, logged whenever its lists are built: first
+#     the song mode locked in the song list (DemoSongA's workout, for mojo),
+#     then the shop's song in the songs tab at its price in points, and after
+#     the purchase the song in the purchased tab, downloaded; the run that
+#     buys nothing keeps it in the songs tab;
+#   - the two buying runs give the same digest lines (shop stream included);
 #   - internal memory holds the content, every file byte for byte the
 #     server's, and its manifest the one dlcpack wrote; the server's state
 #     holds the console's licence;
@@ -64,7 +70,7 @@ run() { # NAME SONG
   QK_HTTP_CA_FILE="$WORK/server_$1/ca/ca.pem" timeout -s KILL 600 "$QK" --nologos --data "$WORK/disc/data" \
     --save-dir "$WORK/save_$1" --headless --frames $FRAMES --online-config "$WORK/server_$1/online.cfg" \
     --replay "$WORK/keys.qkrr" --verbose --digest-every 20 --screenshot-every 10 "$WORK/frames_$1" \
-    --shop-buy "$2@30" > "$WORK/$1.log" 2>&1
+    --shop-connect 30 --shop-buy "$2@30" > "$WORK/$1.log" 2>&1
 }
 run one ShopSong & pid_one=$!
 run two ShopSong & pid_two=$!
@@ -77,6 +83,9 @@ done
 grep -q '^qk: shop has no song NoSuchSong among 1 at frame [0-9]*$' "$WORK/missing.log" ||
   fail "missing: the shop's answer was not logged (log: $WORK/missing.log)"
 ! grep -q 'downloaded songs:' "$WORK/missing.log" || fail "missing: a song was installed"
+grep -q '^qk: shop tab songs: \[ShopSong, mode 0, 200 points\]$' "$WORK/missing.log" &&
+  ! grep -q '^qk: shop tab purchased: \[' "$WORK/missing.log" ||
+  fail "missing: the shop's song is not for sale in the songs tab (log: $WORK/missing.log)"
 [ ! -e "$WORK/save_missing/nand/title/00010005/73514b45/content/00000001" ] || fail "missing: a content was installed"
 
 for name in one two; do
@@ -87,6 +96,9 @@ for name in one two; do
     'flow: screen Main_Coverflow activated' || fail "$name: the purchase's steps (log: $log)"
   grep -q '^qk: shop purchase of ShopSong ended at frame [0-9]*: bought, balance 800$' "$log" ||
     fail "$name: the purchase did not end bought with 800 points left (log: $log)"
+  in_order "$log" 'qk: shop tab alternate: [Side A, mode 3, x0]' 'qk: shop tab songs: [ShopSong, mode 0, 200 points]' \
+    'qk: shop buys ShopSong' 'qk: shop tab purchased: [ShopSong, mode 0, Downloaded]' ||
+    fail "$name: the shop's tabs before and after the purchase (log: $log)"
   SONG="$WORK/save_$name/nand/title/00010005/73514b45/content/00000001"
   server="$WORK/catalog_$name/content/1"
   count=0
@@ -102,6 +114,9 @@ done
 ! grep -q 'dummy-' "$WORK"/*.log "$WORK"/server_*/requests.log || fail "a credential was printed"
 
 same_frames "$WORK/frames_one" "$WORK/frames_two"
+cmp -s <(grep '^digest ' "$WORK/one.log") <(grep '^digest ' "$WORK/two.log") ||
+  fail "the two buying runs' digests differ: $(diff <(grep '^digest ' "$WORK/one.log") <(grep '^digest ' "$WORK/two.log") | head -4)"
+grep -q '^digest frame 640 .* shop [0-9a-f]* ' "$WORK/one.log" || fail "no shop stream in the digest"
 for f in 580 620; do
   png="$WORK/frames_one/frame_$(printf %06d $f).png"
   matches_reference "$png" "$GOLDEN/shop_carousel_$(printf %06d $f).png" ||

@@ -1,7 +1,9 @@
 #include "app/online/DLCStorageFixture.h"
 #include "online/shop/Wii/SHO_Errors.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 using namespace QAN;
 
@@ -103,10 +105,32 @@ TEST(ShopErrors, MessagesTakeRedirectionsArgumentsAndTheCode)
     EXPECT_FALSE(invalid.isValid());
     EXPECT_TRUE(ErrorReason(66).isValid());
     EXPECT_STREQ(ErrorReason(SHO_C_SDCard_NotFound).msgTxt(SHO_Row_Names), "SHO_C_SDCard_NotFound");
-    // Until translated, every language row reads the English texts.
+    // French and German have their own text for every English one, with the
+    // same placeholders (the text marked not to be translated stays
+    // English); the other rows read the English texts.
+    const auto placeholders = [](const std::string& text) {
+        std::vector<std::string> found;
+        for (size_t at = text.find('%'); at != std::string::npos && at + 1 < text.size(); at = text.find('%', at + 1))
+            found.push_back(text.substr(at, 2));
+        std::sort(found.begin(), found.end());
+        return found;
+    };
     for (u32 row = SHO_Row_French; row < SHO_Row_Count; ++row)
         for (s32 code = 0; code < SHO_C_NbMessages; ++code)
-            EXPECT_STREQ(ErrorReason(code).msgTxt(row), ErrorReason(code).msgTxt(SHO_Row_English)) << row << "/" << code;
+        {
+            const std::string english = ErrorReason(code).msgTxt(SHO_Row_English);
+            const std::string text = ErrorReason(code).msgTxt(row);
+            const bool translated = (row == SHO_Row_French || row == SHO_Row_German) && !english.empty() &&
+                                    code != SHO_C_FailTLTConnection;
+            EXPECT_EQ(text != english, translated) << row << "/" << code << ": " << text;
+            EXPECT_EQ(placeholders(text), placeholders(english)) << row << "/" << code;
+        }
+    ErrorReason french(SHO_C_SDCard_NoEnoughtSpace, 0, false);
+    french.addArg("7");
+    std::string frenchText;
+    french.buildMessageWithArgs(SHO_Row_French, frenchText);
+    EXPECT_EQ(frenchText,
+              "La carte SD n'a pas assez d'espace libre. Insérez une autre carte SD disposant de 7 blocs libres.");
     const struct
     {
         QAN_LANGUAGE language;

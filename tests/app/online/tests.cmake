@@ -10,3 +10,4 @@ list(APPEND QK_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/tests/platform/hostfs/TempTree.cpp)
 list(APPEND QK_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/WiiShopEngineTest.cpp)
 list(APPEND QK_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/ShopPacksTest.cpp)
+list(APPEND QK_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/ShopManagerTest.cpp)

@@ -233,6 +233,7 @@ TEST_F(GameTracking, ShopActionsCountOrderAndCompleteTheirPopups)
 {
     QK_ShopProduct dlc;
     dlc.m_isDlc = 1;
+    dlc.m_songGameMode = SongGameMode_Classic;
     dlc.m_isPurchased = 1;
     dlc.m_mapName = "DemoSongB";
     dlc.m_songGameModeSubFlags = 1;
@@ -328,6 +329,7 @@ TEST_F(GameTracking, DownloadedSongsGoOutTwentyATagOncePerRun)
     {
         products[i].m_mapName.setTextFormat("Song%02u", i);
         products[i].m_isDlc = i < 47 ? 1 : 0;
+        products[i].m_songGameMode = SongGameMode_Classic;
         // Two downloadable songs not bought, three song modes: none counts.
         products[i].m_isPurchased = (i == 3 || i == 30) ? 0 : 1;
         list.push_back(&products[i]);

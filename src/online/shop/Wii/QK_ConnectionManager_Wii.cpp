@@ -362,6 +362,11 @@ s32 QK_ConnectionManager_Wii::GetNbDlcMapOnServer() const
     return SHO_ProductListResultNbGet();
 }
 
+bool QK_ConnectionManager_Wii::PackIsEligible(s32 pack) const
+{
+    return SHO_ProductPackEligibility(pack) != 0;
+}
+
 bool QK_ConnectionManager_Wii::IsAlreadyBought(s32 pack) const
 {
     return IsConnected() && SHO_IsPackAlreadyPurchased(SHO_ProductPackIDGet(pack).c_str());
@@ -387,7 +392,10 @@ QK_ShopProduct QK_ConnectionManager_Wii::GetQKProduct(s32 pack) const
     product.m_songName = String8(SHO_ProductContentTitleGet(pack, 0).c_str());
     product.m_id = String8(SHO_ProductPackIDGet(pack).c_str());
     product.m_highlightValue = static_cast<s32>(SHO_ProductContentHighlighPositionGet(pack));
+    product.m_description = String8(SHO_ProductPackDescGet(pack).c_str());
     product.m_videoURL = String8(SHO_ProductContentVideoPreviewURLGet(pack).c_str());
+    product.m_avatarsURL = String8(SHO_ProductContentAvatarPreviewURLGet(pack).c_str());
+    product.m_coverURL = String8(SHO_ProductContentCoverPreviewURLGet(pack).c_str());
     product.m_avatarsNumber = SHO_ProductContentAvatarCountGet(pack);
     product.m_inSeasonPass = 0;
     product.m_productState = static_cast<s32>(SHO_ProductContentBadgeGet(pack));

@@ -121,6 +121,8 @@ public:
 
     // Product data by pack position, for the screens.
     s32 GetNbDlcMapOnServer() const;
+    // A pack the shop offers this console.
+    bool PackIsEligible(s32 pack) const;
     bool IsAlreadyBought(s32 pack) const;
     // -1 when not connected, 0 for a song already bought.
     s32 GetPrice(s32 pack) const;

@@ -11,8 +11,10 @@ namespace QAN
 
 // Row 0 names the reasons; rows 1 to 6 are English, French, German,
 // Spanish, Italian and Dutch. The platform, its shop, points and online
-// service are named in neutral words; the other languages read the English
-// text until they are translated.
+// service are named in neutral words. Spanish, Italian and Dutch read the
+// English text, as the game's other texts do (the game is worded in
+// English, French and German); a text marked not to be translated stays
+// English in every row.
 #define QK_SHO_ENGLISH \
     "", \
     "", \
@@ -79,6 +81,144 @@ namespace QAN
     "You cannot download content because you have not accepted the network services agreement. To download content, you must accept the network services agreement in the console settings.", \
     "You cannot download content because you have not accepted the User Agreement. To download content, you must accept the User Agreement in the console's system settings.", \
     "The console's system memory has been damaged. Refer to the console's operations manual for details.", \
+    "", \
+    "", \
+
+#define QK_SHO_FRENCH \
+    "", \
+    "", \
+    "", \
+    "Une erreur interne s'est produite.", \
+    "TO BE REMOVED // don't translate // The shop server is\nexperiencing high traffic\n volumes. In consequence,\nyou will now enter a light\nversion of the Online Shop.", \
+    "Code d'erreur : %z\nUne erreur s'est produite. Patientez un moment puis réessayez. Si la même erreur se reproduit, consultez le site d'assistance du fabricant de la console.", \
+    "Ce contenu est distribué sous licence par le fabricant de la console. Si vous téléchargez ce contenu, des points seront déduits des points enregistrés dans la boutique de la console. Télécharger ce contenu ?", \
+    "Pour continuer, quittez le jeu et lancez la boutique de la console. Si nécessaire, ajoutez-y des points.", \
+    "Points insuffisants. Quittez le jeu, lancez la boutique de la console et ajoutez des points.", \
+    "La mémoire de la console n'a pas assez d'espace libre pour télécharger ce contenu. Libérez %1 blocs en déplaçant des données vers une carte SD ou en supprimant des données dans l'écran de gestion des données.", \
+    "La mémoire de la console n'a pas assez d'espace libre pour télécharger ce contenu. Déplacez des données vers une carte SD ou supprimez des données dans l'écran de gestion des données.", \
+    "L'utilisation des points est limitée par le contrôle parental. Entrez le code pour lever temporairement la restriction.", \
+    "Le contenu additionnel de %1 est endommagé. Après avoir supprimé le contenu additionnel de %2 dans l'écran de gestion des données, téléchargez à nouveau le contenu additionnel de %3. Si le même message apparaît encore, consultez le site d'assistance du fabricant de la console.", \
+    "Code d'erreur : %z\nLe téléchargement du contenu n'est pas terminé. Quittez le jeu et lancez la boutique de la console. Relancez ensuite votre jeu.", \
+    "La mémoire de la console n'a pas assez d'espace libre pour se connecter au serveur. Libérez 1 bloc en déplaçant des données vers une carte SD ou en supprimant des données dans l'écran de gestion des données.", \
+    "La mémoire de la console n'a pas assez d'espace libre pour se connecter au serveur. Déplacez des données vers une carte SD ou supprimez des données dans l'écran de gestion des données.", \
+    "Le serveur ne répond pas. Vérifiez votre connexion Internet.", \
+    "Le code saisi est incorrect.", \
+    "Code d'erreur : %z\nQuittez le jeu et lancez la boutique de la console. Elle n'est peut-être pas disponible dans votre région pour le moment.", \
+    "Quittez le jeu et lancez la boutique de la console. Relancez ensuite votre jeu.", \
+    "Des contenus téléchargés auparavant ont été mis à jour. Pour les utiliser, vous devez les télécharger à nouveau. Voulez-vous faire cette mise à jour ? ", \
+    "Ce contenu ne peut pas être téléchargé car il se trouve déjà sur la carte SD.", \
+    "Impossible de se connecter au serveur QK. Veuillez réessayer plus tard.", \
+    "Code d'erreur : %z\nAucun contenu n'est proposé à l'achat ou au nouveau téléchargement pour le moment.", \
+    "Tous les contenus additionnels disponibles ont été achetés.", \
+    "", \
+    "", \
+    "Code d'erreur : %z\nImpossible de se connecter au service en ligne. Pour obtenir de l'aide, consultez le mode d'emploi du logiciel ou le site d'assistance du fabricant de la console.", \
+    "Code d'erreur : %z\nLe service en ligne est très sollicité ou indisponible. Veuillez réessayer plus tard. Pour obtenir de l'aide, consultez le site d'assistance du fabricant de la console.", \
+    "Code d'erreur : %z\nImpossible de se connecter à Internet. Vérifiez les paramètres Internet de la console.", \
+    "Code d'erreur : %z\nLe service en ligne de ce logiciel a été arrêté. Consultez le site d'assistance du fabricant de la console pour la liste des logiciels compatibles.", \
+    "La mémoire de la console n'a pas assez d'espace libre. Éteignez la console ou revenez au menu de la console.", \
+    "La mémoire de la console est endommagée. Consultez le mode d'emploi de la console pour plus de détails.", \
+    "Échec de la connexion aux serveurs %1. Veuillez réessayer plus tard. Si le problème persiste, contactez l'assistance.", \
+    "Code d'erreur : %z\nLe service en ligne ne peut pas être utilisé car une erreur s'est produite. Réinitialisez puis réessayez. Pour obtenir de l'aide, consultez le site d'assistance du fabricant de la console.", \
+    "Code d'erreur : %z\nErreur de communication. Vous avez été déconnecté du service en ligne. Veuillez réessayer. Pour obtenir de l'aide, consultez le site d'assistance du fabricant de la console.", \
+    "", \
+    "", \
+    "Erreur interne", \
+    "Erreur interne sur la carte SD.", \
+    "Aucune carte n'est insérée dans le port carte SD.", \
+    "Déplacement du contenu vers la mémoire de la console. Ne touchez ni à la carte SD, ni au bouton POWER, ni au bouton RESET.", \
+    "Le contenu additionnel est endommagé et ne peut pas être lu sur la carte SD.", \
+    "La bannière est endommagée et ne peut pas être lue sur la carte SD. Pour utiliser vos contenus additionnels, téléchargez à nouveau un contenu dont la licence a déjà été achetée.", \
+    "Le catalogue est endommagé et ne peut pas être lu sur la carte SD. Pour utiliser vos contenus additionnels, téléchargez à nouveau un contenu dont la licence a déjà été achetée.", \
+    "Le contenu additionnel ne peut pas être déplacé vers la mémoire de la console.", \
+    "Le contenu additionnel ne peut pas être déplacé vers la mémoire de la console.", \
+    "Le contenu additionnel ne peut pas être déplacé vers cette carte SD.", \
+    "La mémoire de la console n'a pas assez d'espace libre pour utiliser le contenu additionnel. Libérez %1 blocs en déplaçant des données vers une carte SD ou en supprimant des données dans l'écran de gestion des données.", \
+    "La mémoire de la console n'a pas assez d'espace libre pour utiliser le contenu additionnel. Déplacez des données vers une carte SD ou supprimez des données dans l'écran de gestion des données.", \
+    "Déplacement du contenu additionnel vers la carte SD. Ne touchez ni à la carte SD, ni au bouton POWER, ni au bouton RESET.", \
+    "La carte SD n'a pas assez d'espace libre. Insérez une autre carte SD disposant de %1 blocs libres.", \
+    "La carte SD est protégée en écriture. Faites glisser le taquet de protection en position déverrouillée.", \
+    "Le contenu additionnel ne peut pas être sauvegardé. La carte SD est endommagée et doit être formatée.", \
+    "La carte SD est endommagée et doit être formatée.", \
+    "%1 n'est plus à jour et ne peut pas être restauré dans la mémoire de la console. Pour utiliser le contenu additionnel, téléchargez à nouveau %2 dont la licence a déjà été achetée.", \
+    "Le catalogue n'est plus à jour et ne peut pas être restauré dans la mémoire de la console. Pour utiliser le contenu additionnel, téléchargez à nouveau un contenu dont la licence a déjà été achetée.", \
+    "", \
+    "", \
+    "L'appareil inséré dans le port carte SD ne peut pas être utilisé.", \
+    "Échec du déplacement du contenu additionnel depuis la carte SD : la carte a été retirée.", \
+    "Échec du déplacement du contenu vers la carte SD : la carte a été retirée.", \
+    "Vous ne pouvez pas télécharger de contenu car vous n'avez pas accepté le contrat des services réseau. Pour télécharger du contenu, acceptez ce contrat dans les paramètres de la console.", \
+    "Vous ne pouvez pas télécharger de contenu car vous n'avez pas accepté le contrat d'utilisation. Pour télécharger du contenu, acceptez ce contrat dans les paramètres système de la console.", \
+    "La mémoire de la console est endommagée. Consultez le mode d'emploi de la console pour plus de détails.", \
+    "", \
+    "", \
+
+#define QK_SHO_GERMAN \
+    "", \
+    "", \
+    "", \
+    "Ein interner Fehler ist aufgetreten.", \
+    "TO BE REMOVED // don't translate // The shop server is\nexperiencing high traffic\n volumes. In consequence,\nyou will now enter a light\nversion of the Online Shop.", \
+    "Fehlercode: %z\nEin Fehler ist aufgetreten. Warte einen Moment und versuche es erneut. Tritt derselbe Fehler weiter auf, besuche die Support-Seite des Konsolenherstellers.", \
+    "Dieser Inhalt wird vom Konsolenhersteller lizenziert. Wenn du diesen Inhalt herunterlädst, werden Punkte von den im Shop der Konsole registrierten Punkten abgezogen. Diesen Inhalt herunterladen?", \
+    "Um fortzufahren, beende das Spiel und starte den Shop der Konsole. Lade dort bei Bedarf Punkte auf.", \
+    "Nicht genügend Punkte. Beende das Spiel, starte den Shop der Konsole und lade Punkte auf.", \
+    "Im Systemspeicher der Konsole ist nicht genügend Platz frei, um diesen Inhalt herunterzuladen. Schaffe %1 Blöcke freien Platz, indem du Daten auf eine SD-Karte verschiebst oder in der Datenverwaltung Daten löschst.", \
+    "Im Systemspeicher der Konsole ist nicht genügend Platz frei, um diesen Inhalt herunterzuladen. Verschiebe Daten auf eine SD-Karte oder lösche Daten in der Datenverwaltung.", \
+    "Die Verwendung von Punkten ist durch die Altersbeschränkungen eingeschränkt. Gib die PIN ein, um die Beschränkung vorübergehend aufzuheben.", \
+    "Die Zusatzinhalte von %1 sind beschädigt. Lösche die Zusatzinhalte von %2 in der Datenverwaltung und lade die Zusatzinhalte von %3 erneut herunter. Erscheint dieselbe Meldung weiterhin, besuche die Support-Seite des Konsolenherstellers.", \
+    "Fehlercode: %z\nDer Download des Inhalts ist nicht abgeschlossen. Beende das Spiel und starte den Shop der Konsole. Starte danach dein Spiel neu.", \
+    "Im Systemspeicher der Konsole ist nicht genügend Platz frei, um eine Verbindung zum Server herzustellen. Schaffe 1 Block freien Platz, indem du Daten auf eine SD-Karte verschiebst oder in der Datenverwaltung Daten löschst.", \
+    "Im Systemspeicher der Konsole ist nicht genügend Platz frei, um eine Verbindung zum Server herzustellen. Verschiebe Daten auf eine SD-Karte oder lösche Daten in der Datenverwaltung.", \
+    "Der Server antwortet nicht. Überprüfe deine Internetverbindung.", \
+    "Die eingegebene PIN ist falsch.", \
+    "Fehlercode: %z\nBeende das Spiel und starte den Shop der Konsole. Beachte, dass er in deiner Region derzeit möglicherweise nicht verfügbar ist.", \
+    "Beende das Spiel und starte den Shop der Konsole. Starte danach dein Spiel neu.", \
+    "Einige zuvor heruntergeladene Inhalte wurden aktualisiert. Um sie zu verwenden, müssen sie erneut heruntergeladen werden. Möchtest du diese Aktualisierung durchführen? ", \
+    "Dieser Inhalt kann nicht heruntergeladen werden, da er sich bereits auf der SD-Karte befindet.", \
+    "Verbindung zum QK-Server nicht möglich. Bitte versuche es später erneut.", \
+    "Fehlercode: %z\nDerzeit werden keine Inhalte zum Kauf oder erneuten Download angeboten.", \
+    "Alle verfügbaren Zusatzinhalte wurden gekauft.", \
+    "", \
+    "", \
+    "Fehlercode: %z\nVerbindung zum Online-Dienst nicht möglich. Hilfe findest du in der Spielanleitung oder auf der Support-Seite des Konsolenherstellers.", \
+    "Fehlercode: %z\nDer Online-Dienst ist stark ausgelastet oder nicht erreichbar. Bitte versuche es später erneut. Hilfe findest du auf der Support-Seite des Konsolenherstellers.", \
+    "Fehlercode: %z\nVerbindung zum Internet nicht möglich. Überprüfe die Interneteinstellungen der Konsole.", \
+    "Fehlercode: %z\nDer Online-Dienst für diese Software wurde eingestellt. Eine Liste der derzeit kompatiblen Software findest du auf der Support-Seite des Konsolenherstellers.", \
+    "Im Systemspeicher der Konsole ist nicht genügend Platz frei. Schalte die Konsole aus oder kehre zum Menü der Konsole zurück.", \
+    "Der Systemspeicher der Konsole ist beschädigt. Einzelheiten findest du in der Bedienungsanleitung der Konsole.", \
+    "Verbindung zu den %1-Servern fehlgeschlagen. Bitte versuche es später erneut. Besteht das Problem weiter, wende dich an den Support.", \
+    "Fehlercode: %z\nDer Online-Dienst kann nicht verwendet werden, da ein Fehler aufgetreten ist. Setze zurück und versuche es erneut. Hilfe findest du auf der Support-Seite des Konsolenherstellers.", \
+    "Fehlercode: %z\nKommunikationsfehler. Die Verbindung zum Online-Dienst wurde getrennt. Bitte versuche es erneut. Hilfe findest du auf der Support-Seite des Konsolenherstellers.", \
+    "", \
+    "", \
+    "Interner Fehler", \
+    "Interner Fehler auf der SD-Karte.", \
+    "Im SD-Karten-Steckplatz steckt nichts.", \
+    "Inhalte werden in den Systemspeicher der Konsole verschoben. Bitte berühre weder die SD-Karte noch den POWER- oder RESET-Knopf.", \
+    "Die Zusatzinhalte sind beschädigt und können nicht von der SD-Karte gelesen werden.", \
+    "Das Banner ist beschädigt und kann nicht von der SD-Karte gelesen werden. Um deine Zusatzinhalte zu verwenden, lade einen Inhalt erneut herunter, dessen Lizenz bereits gekauft wurde.", \
+    "Der Katalog ist beschädigt und kann nicht von der SD-Karte gelesen werden. Um deine Zusatzinhalte zu verwenden, lade einen Inhalt erneut herunter, dessen Lizenz bereits gekauft wurde.", \
+    "Die Zusatzinhalte können nicht in den Systemspeicher der Konsole verschoben werden.", \
+    "Die Zusatzinhalte können nicht in den Systemspeicher der Konsole verschoben werden.", \
+    "Die Zusatzinhalte können nicht auf diese SD-Karte verschoben werden.", \
+    "Im Systemspeicher der Konsole ist nicht genügend Platz frei, um Zusatzinhalte zu verwenden. Schaffe %1 Blöcke freien Platz, indem du Daten auf eine SD-Karte verschiebst oder in der Datenverwaltung Daten löschst.", \
+    "Im Systemspeicher der Konsole ist nicht genügend Platz frei, um Zusatzinhalte zu verwenden. Verschiebe Daten auf eine SD-Karte oder lösche Daten in der Datenverwaltung.", \
+    "Zusatzinhalte werden auf die SD-Karte verschoben. Bitte berühre weder die SD-Karte noch den POWER- oder RESET-Knopf.", \
+    "Auf der SD-Karte ist nicht genügend Platz frei. Setze eine andere SD-Karte mit %1 freien Blöcken ein.", \
+    "Die SD-Karte ist schreibgeschützt. Schiebe den Schreibschutzschalter in die entsperrte Position.", \
+    "Die Zusatzinhalte können nicht gespeichert werden. Die SD-Karte ist beschädigt und muss formatiert werden.", \
+    "Die SD-Karte ist beschädigt und muss formatiert werden.", \
+    "%1 ist veraltet und kann nicht im Systemspeicher der Konsole wiederhergestellt werden. Um die Zusatzinhalte zu verwenden, lade %2 erneut herunter, dessen Lizenz bereits gekauft wurde.", \
+    "Der Katalog ist veraltet und kann nicht im Systemspeicher der Konsole wiederhergestellt werden. Um die Zusatzinhalte zu verwenden, lade einen Inhalt erneut herunter, dessen Lizenz bereits gekauft wurde.", \
+    "", \
+    "", \
+    "Das Gerät im SD-Karten-Steckplatz kann nicht verwendet werden.", \
+    "Die Zusatzinhalte konnten nicht von der SD-Karte verschoben werden, da sie entnommen wurde.", \
+    "Die Inhalte konnten nicht auf die SD-Karte verschoben werden, da sie entnommen wurde.", \
+    "Du kannst keine Inhalte herunterladen, da du der Vereinbarung über Netzwerkdienste nicht zugestimmt hast. Um Inhalte herunterzuladen, stimme ihr in den Einstellungen der Konsole zu.", \
+    "Du kannst keine Inhalte herunterladen, da du der Nutzungsvereinbarung nicht zugestimmt hast. Um Inhalte herunterzuladen, stimme ihr in den Systemeinstellungen der Konsole zu.", \
+    "Der Systemspeicher der Konsole ist beschädigt. Einzelheiten findest du in der Bedienungsanleitung der Konsole.", \
     "", \
     "", \
 
@@ -150,9 +290,11 @@ const char* const SHO_Messages[u32(SHO_Row_Count) * u32(SHO_C_NbMessages)] = {
     "SHO_C_SDCard_NandCorrupted",
     "",
     "",
-    QK_SHO_ENGLISH QK_SHO_ENGLISH QK_SHO_ENGLISH QK_SHO_ENGLISH QK_SHO_ENGLISH QK_SHO_ENGLISH
+    QK_SHO_ENGLISH QK_SHO_FRENCH QK_SHO_GERMAN QK_SHO_ENGLISH QK_SHO_ENGLISH QK_SHO_ENGLISH
 };
 #undef QK_SHO_ENGLISH
+#undef QK_SHO_FRENCH
+#undef QK_SHO_GERMAN
 
 // 65: no message, 66: silent, 67: shown as it is; any other value is the
 // reason whose text is shown instead.

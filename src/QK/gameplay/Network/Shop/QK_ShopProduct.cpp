@@ -1,9 +1,34 @@
 #include "QK/gameplay/Network/Shop/QK_ShopProduct.h"
 
+#include "QK/gameplay/Managers/QK_SongDatabase.h"
+#include "QK/gameplay/components/SongDatabase/QK_SongDescTemplate.h"
 #include "engine/localisation/LocalisationManager.h"
+
+#include <cstdio>
 
 namespace QAN
 {
+
+QK_ShopProduct::QK_ShopProduct(const QK_SongDescTemplate& desc, s32 mode)
+    : m_title(desc.m_title), m_artist(desc.m_artist), m_songName(desc.m_title),
+      m_description(String8("Here comes a description")), m_id(desc.getMapName()), m_songID(desc.getUniqueSongID()),
+      m_mapName(desc.getMapName()), m_songGameMode(mode), m_difficulty(desc.m_difficulty)
+{
+    const QK_SongDescTemplate::GameModeDesc* modeDesc = desc.getGameModeDesc(SongGameMode(mode));
+    u32 price = 0;
+    if (modeDesc)
+    {
+        m_songGameModeSubFlags = modeDesc->m_subFlags;
+        price = modeDesc->m_mojoValue;
+    }
+    if (price == 0)
+        if (const QK_SongDatabase* songs = QK_SongDatabase::getptr())
+            price = songs->getGameModeMojoValue(SongGameMode(mode), &desc);
+    m_price = s32(price);
+    char text[16];
+    std::snprintf(text, sizeof(text), "x%i", m_price);
+    m_priceStr = String8(text);
+}
 
 String8 QK_ShopProduct::getReleaseMonth() const
 {

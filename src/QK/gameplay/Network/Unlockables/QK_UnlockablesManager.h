@@ -7,6 +7,9 @@
 namespace QAN
 {
 
+struct QK_ShopProduct;
+class UnlockAdapter;
+
 // A song (or an avatar) unlocked online, or a mash-up the month makes free.
 struct QK_UnlockableContent
 {
@@ -28,10 +31,11 @@ struct QK_UnlockableContent
     u32 m_difficulty = 1;
 };
 
-// The month's free mash-ups, built once the player has gone online. Least
-// form: the lists start empty and a refresh waits for the console's unlock
-// service, which this game does not reach yet, so readers see a manager
-// that is not ready.
+// The month's free mash-ups, built once the player has gone online: every
+// locked mash-up the game configuration dates is handed to the unlock
+// adapter, which offers those whose yearly month runs today on the online
+// clock. Without a network the refresh waits; without an online date the
+// fetch never ends and the list stays empty.
 class QK_UnlockablesManager
 {
 public:
@@ -56,6 +60,12 @@ public:
     // Songs and avatars the player's account unlocked online.
     const vector<QK_UnlockableContent>& getUnlockedContents() const { return m_unlockedContents; }
     bool isReady() const { return m_CurrentState == State_Ready_Do; }
+    // The shop's ordering key of a product (lower first): the adapter's,
+    // when it has one, else by the product's mode, a free mash-up by its
+    // release month.
+    s32 getSKUItemHighlightPosition(const QK_ShopProduct* product) const;
+    // The adapter the manager asks; the engine's when none is set.
+    void setAdapter(UnlockAdapter* adapter) { m_adapter = adapter; }
 
     State m_CurrentState = State_Initialized;
     vector<QK_UnlockableContent> m_unlockedFreeMashups;
@@ -64,6 +74,9 @@ public:
 
 private:
     virtual void onDestroy() {}
+    UnlockAdapter* adapter() const;
+
+    UnlockAdapter* m_adapter = nullptr;
 
     static QK_UnlockablesManager* s_instance;
 };

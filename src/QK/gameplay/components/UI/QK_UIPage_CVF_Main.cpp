@@ -77,9 +77,14 @@ void QK_UIPage_CVF_Main::SerializeImpl(CSerializerObject* serializer, u32 flags)
 void QK_UIPage_CVF_Main::buildDlcList()
 {
     m_dlcList.clear();
-    // The shop's catalogue is never ready in this build: no product yet.
-    const QK_ShopManager* shop = QK_ShopManager::get();
+    // The first three downloadable songs of the shop's songs tab.
+    QK_ShopManager* shop = QK_ShopManager::get();
     m_dlcReady = shop && shop->isDlcListReady() ? 1 : 0;
+    if (!m_dlcReady)
+        return;
+    for (const QK_ShopProduct* product : shop->getProductList(EShopFilter_DlcSongs))
+        if (m_dlcList.size() < 3)
+            m_dlcList.push_back(product);
 }
 
 void QK_UIPage_CVF_Main::buildCoverList(int /*param*/)
