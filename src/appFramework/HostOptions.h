@@ -171,6 +171,9 @@ struct HostOptions
     u32 sdMoveAt = 0;
     s32 sdMoveIndex = 0;
     bool sdMoveToCard = false;
+    // SD card transfers copy at most this many bytes per second of console
+    // time (0: unpaced).
+    u32 sdPace = 0;
     bool verbose = false;
     bool showCollision = false;
     bool help = false;

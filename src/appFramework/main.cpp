@@ -717,6 +717,7 @@ int main(int argc, char** argv)
         return 1;
     }
     cnt::init(host.saveDir.c_str());
+    cnt::sd::setPace(host.sdPace);
     // Console settings (language, parental control, ...) from the save root;
     // a missing file gives the console's defaults.
     sysconfig::setWarningSink([](const char* text, void*) { QAN_LOG_WARNING("console settings: %s", text); }, nullptr);
