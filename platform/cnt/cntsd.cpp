@@ -144,6 +144,11 @@ public:
     std::map<u16, s32> contentFaults;
     std::atomic<u32> nandDeleteFails{0};
     std::atomic<u32> chunkDelay{0};
+    // Copy speed in bytes per second of console time (0: as fast as the host
+    // goes), counted from the start of each transfer.
+    std::atomic<u32> pace{0};
+    std::atomic<os::Tick> transferStart{0};
+    std::atomic<bool> quitting{false};
     std::atomic<s32> backupDeleteFault{0};
 
     fs::path titleDir(bool sd, u64 title) const
@@ -202,6 +207,9 @@ public:
 
     s32 copyContent(const fs::path& from, const fs::path& to, bool toCard, Progress* progress,
                     const fs::path* sourceManifest, char* buffer, u32 bufferSize);
+    // Bytes the pace allows after `processed`, waiting for the console clock
+    // when none are allowed yet; 0 when the library is shutting down.
+    u64 pacedAllowance(u64 processed, u64 wanted);
     void fireEvent(s32 inserted)
     {
         if (EventCallback cb = callback.load())
@@ -238,8 +246,34 @@ s32 Library::init(const char* saveRoot)
     return Sd_Ok;
 }
 
-// Copies a content into a temporary directory beside `to`, reads it back,
-// and only then renames it into place. The source is only read.
+u64 Library::pacedAllowance(u64 processed, u64 wanted)
+{
+    const u64 rate = pace.load();
+    if (rate == 0)
+        return wanted;
+    const os::Tick start = transferStart.load();
+    for (;;)
+    {
+        const os::Tick now = os::getTime();
+        const u64 allowed =
+            now <= start ? 0 : static_cast<u64>(static_cast<unsigned __int128>(now - start) * rate / os::TIMER_CLOCK);
+        if (allowed > processed)
+            return std::min(wanted, allowed - processed);
+        // The first tick at which one more byte is allowed. Until then the
+        // lane lets fixed-step passes go on, so each pass sees the bytes its
+        // time allows, however fast the host copies.
+        const os::Tick until =
+            start + static_cast<os::Tick>((static_cast<unsigned __int128>(processed + 1) * os::TIMER_CLOCK + rate - 1) /
+                                          rate);
+        os::workPauseUntil(lane, until);
+        while (os::getTime() < until && !quitting.load())
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        os::workPauseUntil(lane, -1);
+        if (quitting.load())
+            return 0;
+    }
+}
+
 // The manifest of a content, read and parsed: false when it is missing or
 // not one the reader accepts.
 bool readManifest(const fs::path& file, std::vector<ManifestEntry>& entries)
@@ -252,6 +286,8 @@ bool readManifest(const fs::path& file, std::vector<ManifestEntry>& entries)
     return in.good() || in.eof() ? parseManifest(text, entries) == Manifest_Ok : false;
 }
 
+// Copies a content into a temporary directory beside `to`, reads it back,
+// and only then renames it into place. The source is only read.
 s32 Library::copyContent(const fs::path& from, const fs::path& to, bool toCard, Progress* progress,
                          const fs::path* sourceManifest, char* buffer, u32 bufferSize)
 {
@@ -287,11 +323,12 @@ s32 Library::copyContent(const fs::path& from, const fs::path& to, bool toCard, 
             return abandon(toCard && !present() ? Sd_CardGone : Sd_Failed);
         for (;;)
         {
-            if (progress->action.load() == Action_Cancel)
+            const u64 step = pacedAllowance(processed, bufferSize);
+            if (step == 0 || progress->action.load() == Action_Cancel)
                 return abandon(Sd_Cancelled);
             if (!present())
                 return abandon(Sd_CardGone);
-            in.read(buffer, bufferSize);
+            in.read(buffer, static_cast<std::streamsize>(step));
             const std::streamsize n = in.gcount();
             if (n <= 0)
                 break;
@@ -364,6 +401,7 @@ s32 startWorker(Progress* progress, Work work)
     progress->bytesProcessed = 0;
     progress->bytesTotal = 0;
     progress->done = 0;
+    l.transferStart = os::getTime();
     l.running = true;
     os::workQueued(l.lane);
     l.worker = std::thread([progress, work]() {
@@ -384,7 +422,12 @@ void finish()
 {
     Library& l = lib();
     if (l.worker.joinable())
+    {
+        // A paced transfer may wait for a console clock that no longer runs.
+        l.quitting = true;
         l.worker.join();
+        l.quitting = false;
+    }
     std::lock_guard<std::mutex> lock(l.m);
     l.up = false;
     l.callback = nullptr;
@@ -833,6 +876,8 @@ void setContentFault(u16 index, s32 result)
 void failNandDeletes(u32 count) { lib().nandDeleteFails = count; }
 void failNextBackupDelete(s32 result) { lib().backupDeleteFault = result; }
 void setChunkDelay(u32 milliseconds) { lib().chunkDelay = milliseconds; }
+
+void setPace(u32 bytesPerSecond) { lib().pace = bytesPerSecond; }
 
 void clearFaults()
 {

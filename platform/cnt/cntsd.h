@@ -17,7 +17,9 @@
 // sizes when asked what a restore needs, sums when it is restored.
 //
 // Transfers (backup, restore) run one at a time on a thread of their own and
-// are counted on the work lane "cnt", so fixed-step runs settle them.
+// are counted on the work lane "cnt", so fixed-step runs settle them; a
+// paced transfer (setPace) lets the passes go on while it waits for the
+// console clock.
 
 #include "core/Types.h"
 
@@ -168,6 +170,10 @@ void failNandDeletes(u32 count);
 void failNextBackupDelete(s32 result);
 // Slows each copied chunk (real milliseconds), so tests can cancel.
 void setChunkDelay(u32 milliseconds);
+// Paces transfers started from now on: at most this many bytes per second of
+// console time since the transfer began, in fixed-step runs too (0, the
+// default: as fast as the host copies). Kept by clearFaults.
+void setPace(u32 bytesPerSecond);
 void clearFaults();
 
 } // namespace cnt::sd

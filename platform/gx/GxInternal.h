@@ -151,6 +151,11 @@ struct Context
     State state;
     std::vector<u8> efbColor;   // R, G, B, A per pixel
     std::vector<u32> efbDepth;
+    // The render targets not drawn into now keep their pictures here; the
+    // current one's are efbColor and efbDepth.
+    Target target = Target_Main;
+    std::vector<u8> parkedColor[Target_Count];
+    std::vector<u32> parkedDepth[Target_Count];
     std::atomic<std::thread::id> currentThread;
     std::atomic<u32> misuseCount{0};
     std::atomic<bool> misuseLogged[Misuse_Count] = {};

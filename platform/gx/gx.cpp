@@ -224,6 +224,12 @@ u32 getMisuseCount() { return context().misuseCount.load(); }
 void init()
 {
     Context& ctx = context();
+    ctx.target = Target_Main;
+    for (u32 t = 0; t < Target_Count; ++t)
+    {
+        ctx.parkedColor[t].clear();
+        ctx.parkedDepth[t].clear();
+    }
     ctx.efbColor.assign(EFB_WIDTH * EFB_HEIGHT * 4, 0);
     ctx.efbDepth.assign(EFB_WIDTH * EFB_HEIGHT, DEPTH_MAX);
     for (u32 i = 0; i < EFB_WIDTH * EFB_HEIGHT; ++i)
@@ -327,6 +333,45 @@ const u8* efbColorBytes()
     if (ctx.efbColor.empty())
         init();
     return ctx.efbColor.data();
+}
+
+// ---------------------------------------------------------------- render targets
+void selectTarget(Target target)
+{
+    if (!recorderCheck(target < Target_Count, "render target"))
+        return;
+    fifoWaitIdle();
+    Context& ctx = context();
+    if (ctx.efbColor.empty())
+        init();
+    if (target == ctx.target)
+        return;
+    ctx.efbColor.swap(ctx.parkedColor[ctx.target]);
+    ctx.efbDepth.swap(ctx.parkedDepth[ctx.target]);
+    ctx.efbColor.swap(ctx.parkedColor[target]);
+    ctx.efbDepth.swap(ctx.parkedDepth[target]);
+    ctx.target = target;
+    if (ctx.efbColor.empty())
+    {
+        ctx.efbColor.assign(EFB_WIDTH * EFB_HEIGHT * 4, 0);
+        ctx.efbDepth.assign(EFB_WIDTH * EFB_HEIGHT, DEPTH_MAX);
+        for (u32 i = 0; i < EFB_WIDTH * EFB_HEIGHT; ++i)
+            ctx.efbColor[i * 4 + 3] = 255;
+    }
+}
+
+Target currentTarget() { return context().target; }
+
+const u8* targetColorBytes(Target target)
+{
+    if (target >= Target_Count)
+        return nullptr;
+    Context& ctx = context();
+    // A target not current is complete: switching waited for its commands.
+    if (target != ctx.target)
+        return ctx.parkedColor[target].empty() ? nullptr : ctx.parkedColor[target].data();
+    fifoWaitIdle();
+    return ctx.efbColor.empty() ? nullptr : ctx.efbColor.data();
 }
 
 // ---------------------------------------------------------------- transform

@@ -213,6 +213,25 @@ const u8* efbColorBytes();
 // Writes the EFB's colour to a PNG file (RGBA, 8 bits); false when it cannot.
 bool writeEfbPng(const char* path);
 
+// ---------------------------------------------------------------- render targets
+// The host's stand-in for a second screen: the remote's own picture is drawn
+// into an EFB of its own, of the main one's size, which nothing copies to the
+// television. Every EFB call above works on the current target.
+enum Target : u32
+{
+    Target_Main = 0,
+    Target_Remote0 = 1,
+    Target_Count = 2,
+};
+// Makes `target` the current one once the commands written so far have run.
+// A target selected for the first time starts opaque black at maximum depth.
+void selectTarget(Target target);
+Target currentTarget();
+// A target's colour (EFB_WIDTH x EFB_HEIGHT rows of R, G, B, A) once the
+// commands written so far have run (only the current one waits for them);
+// null for a target never selected since init.
+const u8* targetColorBytes(Target target);
+
 // ---------------------------------------------------------------- transform
 // Viewport in EFB pixels with its depth range (depth = far + z x (far - near)
 // for a clip-space z/w in -1..0, clamped to 0..1).

@@ -14,6 +14,7 @@ struct WorkLane
     std::string name;
     u64 queued = 0;
     u64 done = 0;
+    Tick pausedUntil = -1; // console time a pacing worker waits for, -1 none
 };
 
 namespace
@@ -35,7 +36,7 @@ WorkBoard& board()
 bool allIdle(const WorkBoard& b)
 {
     for (const WorkLane& lane : b.lanes)
-        if (lane.done < lane.queued)
+        if (lane.done < lane.queued && !(lane.pausedUntil >= 0 && getTime() < lane.pausedUntil))
             return false;
     return true;
 }
@@ -49,7 +50,7 @@ WorkLane* workLane(const char* name)
     for (WorkLane& lane : b.lanes)
         if (lane.name == key)
             return &lane;
-    b.lanes.push_back(WorkLane{key, 0, 0});
+    b.lanes.push_back(WorkLane{key, 0, 0, -1});
     return &b.lanes.back();
 }
 
@@ -71,6 +72,7 @@ void workDone(WorkLane* lane, u32 count)
         std::lock_guard<std::mutex> guard(b.lock);
         // More done than queued would hide later work from the wait.
         lane->done = std::min(lane->queued, lane->done + count);
+        lane->pausedUntil = -1;
     }
     b.idle.notify_all();
 }
@@ -82,6 +84,18 @@ u64 workOutstanding(const WorkLane* lane)
     WorkBoard& b = board();
     std::lock_guard<std::mutex> guard(b.lock);
     return lane->queued - lane->done;
+}
+
+void workPauseUntil(WorkLane* lane, Tick until)
+{
+    if (!lane)
+        return;
+    WorkBoard& b = board();
+    {
+        std::lock_guard<std::mutex> guard(b.lock);
+        lane->pausedUntil = until < 0 ? -1 : until;
+    }
+    b.idle.notify_all();
 }
 
 void setWorkSettling(bool on)
@@ -115,7 +129,7 @@ bool settleWork(Tick realTimeLimit, std::string* busy)
                 busy->clear();
                 for (const WorkLane& lane : b.lanes)
                 {
-                    if (lane.done >= lane.queued)
+                    if (lane.done >= lane.queued || (lane.pausedUntil >= 0 && getTime() < lane.pausedUntil))
                         continue;
                     if (!busy->empty())
                         *busy += ", ";

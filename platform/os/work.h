@@ -30,6 +30,12 @@ void workQueued(WorkLane* lane, u32 count = 1);
 void workDone(WorkLane* lane, u32 count = 1);
 // Items given to the lane and not done yet.
 u64 workOutstanding(const WorkLane* lane);
+// A worker that paces itself by the console clock says so before it waits:
+// until getTime() reaches `until` its lane does not hold settleWork back, and
+// from then on it does again, until the worker pauses again or is done. So a
+// fixed-step pass sees exactly the work the clock allowed up to its time.
+// A negative `until` ends the pause.
+void workPauseUntil(WorkLane* lane, Tick until);
 
 void setWorkSettling(bool on);
 bool isWorkSettling();

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,30 @@ struct FileOutput
     std::vector<u8> rgba;
 };
 FileOutput g_fileOutput;
+
+// The remote's screen, as its own target holds it after the frame's views:
+// opaque (the target's alpha is the draws' coverage, not a picture's).
+const u8* remotePicture(std::vector<u8>& into)
+{
+    const u8* p = gx::targetColorBytes(gx::Target_Remote0);
+    if (p == nullptr)
+        return nullptr;
+    into.assign(p, p + size_t(gx::EFB_WIDTH) * gx::EFB_HEIGHT * 4);
+    for (size_t i = 3; i < into.size(); i += 4)
+        into[i] = 255;
+    return into.data();
+}
+
+void outputFoldRemote(digest::Hasher& out, void*)
+{
+    const u8* p = gx::targetColorBytes(gx::Target_Remote0);
+    out.u8v(p != nullptr ? 1 : 0);
+    if (p != nullptr)
+        for (size_t i = 0; i < size_t(gx::EFB_WIDTH) * gx::EFB_HEIGHT; ++i)
+            out.bytes(p + i * 4, 3);
+}
+
+std::atomic<bool> g_remoteStreamAdded{false};
 
 void outputFoldVideo(digest::Hasher& out, void*)
 {
@@ -102,9 +127,26 @@ bool outputWriteShown(const std::string& path, std::string& error)
 
 bool outputLoopPass(u64 pass, std::string& error)
 {
+    // The remote's screen joins the digest from the pass it is first drawn,
+    // so runs without it keep their lines.
+    if (digest::isEnabled() && !g_remoteStreamAdded.load() && gx::targetColorBytes(gx::Target_Remote0) != nullptr &&
+        !g_remoteStreamAdded.exchange(true))
+        digest::addStream("remote0", &outputFoldRemote, nullptr);
     if (g_fileOutput.every == 0 || pass % g_fileOutput.every != 0)
         return true;
-    return outputWriteShown(frameFilePath(g_fileOutput.dir.c_str(), pass), error);
+    if (!outputWriteShown(frameFilePath(g_fileOutput.dir.c_str(), pass), error))
+        return false;
+    std::vector<u8> remote;
+    if (remotePicture(remote) == nullptr)
+        return true;
+    char name[48];
+    std::snprintf(name, sizeof(name), "/frame_%06llu_remote0.png", static_cast<unsigned long long>(pass));
+    if (!gx::writeRgbaPng((g_fileOutput.dir + name).c_str(), remote.data(), gx::EFB_WIDTH, gx::EFB_HEIGHT))
+    {
+        error = "cannot write " + g_fileOutput.dir + name;
+        return false;
+    }
+    return true;
 }
 
 bool outputNestedFrame(const char* prefix, u64 frame, std::string& error)

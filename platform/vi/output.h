@@ -19,7 +19,10 @@ void stopFileOutput();
 // The path of pass `pass`'s frame: DIR/frame_%06u.png.
 std::string frameFilePath(const char* dir, u64 pass);
 // Once per loop pass (the first pass is 1): writes the shown picture when the
-// pass is a multiple of the interval. False (reason in `error`) when a write failed.
+// pass is a multiple of the interval, and beside it the remote's screen
+// (DIR/frame_%06u_remote0.png) once something drew on it. False (reason in
+// `error`) when a write failed. From the first pass the remote's screen is
+// drawn on, the digest (when on) has a "remote0" stream of its pictures.
 bool outputLoopPass(u64 pass, std::string& error);
 // For frames shown while the loop itself waits (a menu that runs its own
 // frame loop): the shown picture of the `frame`-th such frame, when it is a

@@ -88,6 +88,9 @@ const OptionHelp s_hostOptions[] = {
     {"--sd-card KIND@F", "the SD card changes when frame F ends: remove, insert, protect (inserted write-protected), "
                          "corrupt (inserted unreadable), or remove-after-N (the next transfer loses the card after N "
                          "bytes); may be given several times. A save root holding an sd folder starts with the card in"},
+    {"--sd-pace BYTES[@F]", "SD card transfers started from then on (from the start, or when frame F ends) copy at "
+                            "most BYTES bytes per second of console time, in headless runs too, so their progress "
+                            "shows frame by frame (without it: as fast as the host copies)"},
     {"--sd-move to-card|from-card:INDEX@F", "from the end of frame F, once the SD card manager is ready, move the "
                                             "bought song of content INDEX to the SD card or back from it"},
     {"--shop-buy SONG@F", "from the end of frame F, the shop connection connects to the online configuration's shop "
@@ -560,6 +563,18 @@ HostOptions HostOptions::parse(int argc, const char* const* argv)
                 options.error = "--sd-move is given once per run";
             else if (takeValue(argc, argv, i, "--sd-move", value, options.error))
                 takeSdMove(value, options);
+        }
+        else if (matches(arg, "--sd-pace"))
+        {
+            if (takeValue(argc, argv, i, "--sd-pace", value, options.error))
+            {
+                // BYTES, or BYTES@FRAME to start pacing when that frame ends.
+                std::string bytes = value;
+                if (value.find('@') != std::string::npos && takeKindAtFrame("--sd-pace", value, bytes, options.sdPaceAt, options))
+                    takeCount("--sd-pace", bytes, options.sdPace, options.error);
+                else if (value.find('@') == std::string::npos)
+                    takeCount("--sd-pace", value, options.sdPace, options.error);
+            }
         }
         else if (matches(arg, "--sd-card"))
         {

@@ -174,6 +174,11 @@ struct HostOptions
     u32 sdMoveAt = 0;
     s32 sdMoveIndex = 0;
     bool sdMoveToCard = false;
+    // SD card transfers copy at most this many bytes per second of console
+    // time (0: unpaced), from the start or from the end of loop pass
+    // sdPaceAt (0: from the start).
+    u32 sdPace = 0;
+    u32 sdPaceAt = 0;
     bool verbose = false;
     bool showCollision = false;
     bool help = false;

@@ -643,6 +643,13 @@ void nandAfterPass(u64 frame)
                     static_cast<unsigned long long>(frame));
         std::fflush(stdout);
     }
+    if (host.sdPaceAt != 0 && frame == host.sdPaceAt)
+    {
+        cnt::sd::setPace(host.sdPace);
+        std::printf("qk: SD card transfers paced at %u bytes a second from frame %llu\n", host.sdPace,
+                    static_cast<unsigned long long>(frame));
+        std::fflush(stdout);
+    }
     for (const QAN::HostOptions::SdCardChange& change : host.sdCardChanges)
     {
         if (frame != change.frame)
@@ -784,6 +791,7 @@ int main(int argc, char** argv)
         return 1;
     }
     cnt::init(host.saveDir.c_str());
+    cnt::sd::setPace(host.sdPaceAt == 0 ? host.sdPace : 0);
     // Console settings (language, parental control, ...) from the save root;
     // a missing file gives the console's defaults.
     sysconfig::setWarningSink([](const char* text, void*) { QAN_LOG_WARNING("console settings: %s", text); }, nullptr);

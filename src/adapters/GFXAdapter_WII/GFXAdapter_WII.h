@@ -100,6 +100,10 @@ public:
     // rendering lock for the new one (held until present) with fresh state.
     void beginDisplay() override;
     void endDisplay() override;
+    // A view of type Remote draws into the remote's own target (cleared by
+    // the first such view of a frame), every other view into the main one.
+    void beginViewDisplay() override;
+    void endViewDisplay() override;
     // The view's clear colour becomes the copy-clear colour.
     void beginViewportRendering(View& view) override;
     // Hands the frame to the processor: a break point before its copy to the
@@ -502,6 +506,8 @@ protected:
     f32 mv_RealScreenSize[2] = {0.0f, 0.0f};
     f32 mf32_EFBScale[2] = {1.0f, 1.0f};
     u32 mu32_CurClearColor = 0;
+    // The frame (plus one, 0 never) whose first remote view cleared the remote target.
+    u32 m_remoteClearedFrame = 0;
     u32 FakeAAFlag = 0;
     int mb_ClearOnCopy = 1;
     int m_currentVertexFormat = 7;

@@ -372,6 +372,29 @@ void GFXAdapter_WII::endDisplay()
     m_SceneAlreadyResolve = 0;
 }
 
+void GFXAdapter_WII::beginViewDisplay()
+{
+    GFXAdapter::beginViewDisplay();
+    const View* view = View::m_currentView;
+    if (!view || view->m_type != viewType_Remote)
+        return;
+    gx::selectTarget(gx::Target_Remote0);
+    // The remote's screen shows nothing of the previous frame: the display
+    // copy that clears the main target never reads this one.
+    if (m_remoteClearedFrame != m_frameCount + 1)
+    {
+        m_remoteClearedFrame = m_frameCount + 1;
+        gx::clearEfb(0x000000FFu, gx::DEPTH_MAX);
+    }
+}
+
+void GFXAdapter_WII::endViewDisplay()
+{
+    GFXAdapter::endViewDisplay();
+    if (gx::currentTarget() != gx::Target_Main)
+        gx::selectTarget(gx::Target_Main);
+}
+
 void GFXAdapter_WII::beginViewportRendering(View&)
 {
     clear(9, gfxwii_present::packColor(m_clearColor.m_r, m_clearColor.m_g, m_clearColor.m_b, m_clearColor.m_a));

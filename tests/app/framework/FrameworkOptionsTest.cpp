@@ -218,6 +218,17 @@ TEST(HostOptions, HostOptionsAreTakenOut)
     EXPECT_EQ(options.sdCardChanges[1].frame, 40u);
     EXPECT_EQ(options.sdCardChanges[2].kind, HostOptions::SdCard_Protect);
     EXPECT_EQ(options.sdCardChanges[3].kind, HostOptions::SdCard_Corrupt);
+    EXPECT_EQ(options.sdPace, 0u);
+    const char* paced[] = {"qk", "--sd-pace", "2000000"};
+    options = HostOptions::parse(3, paced);
+    EXPECT_TRUE(options.error.empty()) << options.error;
+    EXPECT_EQ(options.sdPace, 2000000u);
+    EXPECT_EQ(options.sdPaceAt, 0u);
+    const char* pacedLater[] = {"qk", "--sd-pace=6000000@850"};
+    options = HostOptions::parse(2, pacedLater);
+    EXPECT_TRUE(options.error.empty()) << options.error;
+    EXPECT_EQ(options.sdPace, 6000000u);
+    EXPECT_EQ(options.sdPaceAt, 850u);
 
     // Dancer cards with or without an avatar and a star average; mojo.
     const char* dancers[] = {"qk", "--dancer-cards", "Ann:45:0.5,Bob,Cid:8@20", "--mojo=40@30"};
@@ -282,6 +293,8 @@ TEST(HostOptions, BadArgumentsAreRefused)
         {"qk", "--keyboard=name@30"}, {"qk", "--keyboard=Online@30"}, {"qk", "--keyboard=shop@3x"},
         {"qk", "--sd-card"}, {"qk", "--sd-card=insert"}, {"qk", "--sd-card=insert@0"}, {"qk", "--sd-card=eject@3"},
         {"qk", "--sd-card=@3"}, {"qk", "--sd-card=remove@3x"},
+        {"qk", "--sd-pace"}, {"qk", "--sd-pace=0"}, {"qk", "--sd-pace=-5"}, {"qk", "--sd-pace=1MB"}, {"qk", "--sd-pace=5@0"},
+        {"qk", "--sd-pace=@5"},
         {"qk", "--dancer-cards=Ann"}, {"qk", "--dancer-cards=Ann,@3"}, {"qk", "--dancer-cards=:45@3"},
         {"qk", "--dancer-cards=Ann:x@3"}, {"qk", "--dancer-cards=Ann:45:1.5@3"}, {"qk", "--dancer-cards=Ann:45:@3"},
         {"qk", "--mojo"}, {"qk", "--mojo=40"}, {"qk", "--mojo=40@0"}, {"qk", "--mojo=0@3"}, {"qk", "--mojo=@3"},

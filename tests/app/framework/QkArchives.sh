@@ -6,12 +6,13 @@
 # selection, opens the extras, then the archives: the list of the console's
 # memory is empty; the SD tab lists the song; the song's button leads to
 # its action page, whose "Move to the Console" starts the move.
-#   moved:   the status page shows the move's end; the song in internal
-#            memory equals the card's (cmp) and left the card; frames of the
-#            list, the action page and the result match the reference
-#            pictures; two runs give the same frames. (A fixed-step run
-#            settles a transfer within its frame: the per-cent steps show
-#            in real time only.)
+#   moved:   once the list is read the card copies at 2 MB a second of
+#            console time (--sd-pace), so the status page shows the move
+#            under way (83 % at frame 1000), then its end; the song in
+#            internal memory equals the card's (cmp) and left the card;
+#            frames of the list, the action page, the move under way and
+#            the result match the reference pictures; two runs give the
+#            same frames.
 #   removed: the card is lost 1 MB into the move: the status page says the
 #            move to the console was cancelled, and the song is whole on the
 #            card and absent from internal memory.
@@ -98,8 +99,8 @@ to_the_move=("flow: screen Main_Extra activated"
 
 case "$CASE" in
 moved)
-  run one & pid_one=$!
-  run two & pid_two=$!
+  run one --sd-pace 2000000@850 & pid_one=$!
+  run two --sd-pace 2000000@850 & pid_two=$!
   for name in one two; do
     pid=pid_$name
     wait ${!pid} || fail "qk exited on the run '$name' (log: $WORK/$name.log)"
@@ -112,6 +113,7 @@ moved)
   same_frames "$WORK/frames_one" "$WORK/frames_two"
   reference one 760 list
   reference one 860 action
+  reference one 1000 progress
   reference one 1100 result
   echo "archives: the song listed on the card moved to the console's memory, byte for byte; two runs alike"
   ;;

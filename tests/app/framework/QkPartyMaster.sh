@@ -13,9 +13,11 @@
 # Checked: the module made and current, the sequences laid out, the
 # previews on their channels, the window, the pick and the coaches on the
 # main channel per block equal tables; frames show the first song's coach,
-# then RetroStep's at the switch and after it; the map plays out to the
-# results; two runs give the same log of these events, digest lines and
-# frames.
+# then RetroStep's at the switch and after it; the master's own screen (the
+# remote's picture, drawn into a target of its own and written beside each
+# frame) matches its reference during the window; the map plays out to the
+# results; two runs give the same log of these events, digest lines (the
+# remote's screen a stream of its own) and frames of both screens.
 #
 # usage: QkPartyMaster.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR
 set -u
@@ -107,6 +109,14 @@ for frame in 000345 000705 000945; do
   matches_reference "$WORK/first/frame_$frame.png" "$GOLDEN/partymaster_$frame.png" ||
     fail "frame $frame does not show its block's coach (golden partymaster_$frame.png)"
 done
+
+# The master's screen while the window is open (beat 13), as the remote's
+# view draws it: what is shown on every screen (the player's HUD, the stage
+# and its coaches) in the remote's own picture, apart from the television's.
+matches_reference "$WORK/first/frame_000585_remote0.png" "$GOLDEN/partymaster_remote_000585.png" ||
+  fail "the master's screen differs from its reference (golden partymaster_remote_000585.png)"
+[ -e "$WORK/first/frame_000015_remote0.png" ] || fail "no picture of the master's screen from the start"
+grep '^digest frame' "$log" | grep -q ' remote0 ' || fail "the digest has no stream of the master's screen"
 
 cmp -s "$WORK/first.events" "$WORK/second.events" || fail "two runs told different events"
 diff <(grep '^digest frame' "$WORK/first.log") <(grep '^digest frame' "$WORK/second.log") > /dev/null ||

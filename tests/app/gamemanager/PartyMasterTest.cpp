@@ -26,6 +26,7 @@
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_PartyMasterRemote.h"
 #include "QK/gameplay/components/blockFlow/QK_BlockFlowComponent.h"
 #include "core/Log.h"
+#include "engine/display/View.h"
 #include "engine/tapes/components/TapeCase_Component.h"
 #include "online/tracking/QK_TrackingTagsCollection.h"
 
@@ -719,6 +720,20 @@ TEST_F(PartyMaster, TheModulesFlowEventsAndCount)
     const auto* remote = static_cast<QK_GM_FlowNodeScreen*>(
             module->getFlowNode(QK_GameModule_Gameplay_PartyMaster::ENode_RemoteGameplay));
     EXPECT_NE(DynamicCast<QK_GS_PartyMaster_Remote>(remote->m_screen), nullptr);
+    // The remote page brings the remote's screen: one drawn view of type
+    // Remote on the remote mask, gone with the module.
+    auto remoteViews = [] {
+        std::vector<const View*> found;
+        for (const View* view : View::m_views)
+            if (view->m_type == viewType_Remote)
+                found.push_back(view);
+        return found;
+    };
+    ASSERT_EQ(remoteViews().size(), 1u);
+    EXPECT_EQ(remoteViews()[0]->getMaskId(), u32(View::MASKID_REMOTE));
+    EXPECT_TRUE(remoteViews()[0]->m_isActive);
+    EXPECT_NE(remoteViews()[0]->getCamera(), nullptr);
+    EXPECT_FALSE(remoteViews()[0]->isMainView());
 
     const u32 choiceEvents[] = {
             QK_GameModuleEvent_PartyMaster_SetChoice::GetClassCRCStatic(),
@@ -771,6 +786,7 @@ TEST_F(PartyMaster, TheModulesFlowEventsAndCount)
     module->terminate();
     EXPECT_FALSE(modules.isEventRegistered(QK_UIEventBase::GetClassCRCStatic(), gone));
     module.reset();
+    EXPECT_TRUE(remoteViews().empty());
     QK_MoveInterface::destroy();
 }
 

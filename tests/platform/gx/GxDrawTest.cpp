@@ -625,3 +625,39 @@ TEST(GxDraw, StateRecordedAndBadArgumentsRefused)
         EXPECT_EQ(std::memcmp(before.data(), &gx::getState(), sizeof(gx::State)), 0) << c.name << " changed the state";
     }
 }
+
+TEST(GxDraw, TheRemoteTargetKeepsItsOwnPictureBesideTheMainOne)
+{
+    setup2D();
+    EXPECT_EQ(gx::currentTarget(), gx::Target_Main);
+    EXPECT_EQ(gx::targetColorBytes(gx::Target_Remote0), nullptr);
+    quadColored(0, 0, 8, 8, 0.5f, 0x102030FF);
+
+    // Drawing on the remote's target leaves the main one as it was; the
+    // remote's starts black at maximum depth.
+    gx::selectTarget(gx::Target_Remote0);
+    EXPECT_EQ(gx::currentTarget(), gx::Target_Remote0);
+    EXPECT_EQ(gx::peekColor(4, 4), 0x000000FFu);
+    EXPECT_EQ(gx::peekDepth(4, 4), gx::DEPTH_MAX);
+    quadColored(4, 4, 16, 16, 0.5f, 0xC0FFEEFF);
+    gx::selectTarget(gx::Target_Main);
+    EXPECT_EQ(gx::peekColor(4, 4), 0x102030FFu);
+    EXPECT_EQ(gx::peekColor(12, 12), 0x000000FFu);
+
+    // Each target is read back whichever is current.
+    const u8* remote = gx::targetColorBytes(gx::Target_Remote0);
+    ASSERT_NE(remote, nullptr);
+    const u8* pixel = remote + (12 * gx::EFB_WIDTH + 12) * 4;
+    EXPECT_EQ((u32(pixel[0]) << 24) | (u32(pixel[1]) << 16) | (u32(pixel[2]) << 8) | pixel[3], 0xC0FFEEFFu);
+    EXPECT_EQ(gx::targetColorBytes(gx::Target_Main), gx::efbColorBytes());
+    gx::selectTarget(gx::Target_Remote0);
+    EXPECT_EQ(gx::peekColor(12, 12), 0xC0FFEEFFu);
+
+    // A target out of range is misuse and changes nothing; init forgets the remote's picture.
+    gx::selectTarget(gx::Target_Count);
+    EXPECT_EQ(gx::currentTarget(), gx::Target_Remote0);
+    EXPECT_EQ(gx::getMisuseCount(), 1u);
+    gx::init();
+    EXPECT_EQ(gx::currentTarget(), gx::Target_Main);
+    EXPECT_EQ(gx::targetColorBytes(gx::Target_Remote0), nullptr);
+}

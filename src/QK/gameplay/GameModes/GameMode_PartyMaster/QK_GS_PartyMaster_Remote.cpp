@@ -17,7 +17,9 @@
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_PartyMasterRemote.h"
 #include "core/memory/Memory.h"
+#include "engine/AdaptersInterfaces/GFXAdapter.h"
 #include "engine/actors/Actor.h"
+#include "engine/display/View.h"
 
 namespace QAN
 {
@@ -27,9 +29,30 @@ QAN_IMPLEMENT_CREATION(QK_GS_PartyMaster_Remote, mId_Serialization)
 const StringID QK_GS_PartyMaster_Remote::s_pmWidgetTag("PartyMaster");
 const StringID QK_GS_PartyMaster_Remote::s_pmTimerTag("PM_Timer");
 
+QK_GS_PartyMaster_Remote::~QK_GS_PartyMaster_Remote()
+{
+    View::deleteView(m_remoteView);
+    m_remoteView = nullptr;
+}
+
 void QK_GS_PartyMaster_Remote::createSceneBatches()
 {
     createSceneBatch<QK_ScenesBatch>("PartyMaster_Remote", View::MASKID_REMOTE, 1);
+    if (m_remoteView)
+        return;
+    // Nothing else makes a view for the remote mask; without one the
+    // batch's scenes would load and update but never be seen.
+    m_remoteView = View::createView("remote0", int(View::MASKID_REMOTE), 0);
+    if (!m_remoteView)
+        return;
+    m_remoteView->createCamera();
+    m_remoteView->m_type = viewType_Remote;
+    if (GFXAdapter* gfx = GFXAdapter::getptr())
+    {
+        m_remoteView->setViewport(0, 0, gfx->getWindowWidth(), gfx->getWindowHeight(), 0.0f, 1.0f);
+        m_remoteView->setZlistID(gfx->m_ZlistManager.createZListView());
+    }
+    m_remoteView->m_isActive = 1;
 }
 
 void QK_GS_PartyMaster_Remote::setupStateChains()

@@ -6,6 +6,7 @@ namespace QAN
 {
 
 class QK_EventRegistrationReply;
+class View;
 class QK_UIWidgetGroup;
 class QK_UIWidgetGroupMenu_PartyMasterRemote;
 
@@ -24,6 +25,7 @@ public:
     static const StringID s_pmWidgetTag;
     static const StringID s_pmTimerTag;
 
+    ~QK_GS_PartyMaster_Remote() override;
     String8 getRelatedPageFriendlyName() const override { return String8("ui_menu_pag_party_master"); }
     void createSceneBatches() override;
     void setupStateChains() override;
@@ -51,6 +53,9 @@ private:
     // The timer's actor, kept to drop the reference when that actor leaves,
     // whatever widget it carries.
     const Actor* m_timerActor = nullptr;
+    // The remote's screen this page is drawn on: a view of type Remote on
+    // the remote mask, made with the scenes batch and gone with the screen.
+    View* m_remoteView = nullptr;
 };
 
 } // namespace QAN
