@@ -211,10 +211,9 @@ inline s32 tevCombine(s32 a, s32 b, s32 c, s32 d, bool subtract, s32 bias, u32 s
 }
 
 // tevCombine over a run of n pixels for one operation (a, b and c read
-// through their low bytes); the host's widest loop unless `widest` is false,
-// the same results either way.
+// through their low bytes), four pixels at a time where the host has SSE2.
 using TevCombineRun = void (*)(const s32* a, const s32* b, const s32* c, const s32* d, s32 bias, u32 n, s32* out);
-TevCombineRun tevCombineRunFor(u32 scale, bool subtract, bool clamp, bool widest = true);
+TevCombineRun tevCombineRunFor(u32 scale, bool subtract, bool clamp);
 
 void compileTev(const State& state, PixelProgram& program);
 

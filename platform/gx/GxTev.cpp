@@ -3,7 +3,7 @@
 #include <cmath>
 
 #if defined(__SSE2__)
-#include <immintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace gx
@@ -93,6 +93,10 @@ void tevCombineRun(const s32* a, const s32* b, const s32* c, const s32* d, s32 b
     const __m128i highest = _mm_set1_epi16(Clamp ? 255 : 1023);
     const __m128d half = _mm_set1_pd(0.5);
     const __m128d inverse = _mm_set1_pd(1.0 / div);
+    constexpr s32 divShift = Scale == Scale_Half ? 2 : 1;
+    const __m128i clampedConstant = _mm_set1_epi32(bias * 255 * (1 << shift) + add);
+    const __m128i highestDividend = _mm_set1_epi32(256 * div - 1);
+    const __m128i one = _mm_set1_epi32(1);
     for (; i + 4 <= n; i += 4)
     {
         const __m128i va = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)), mask);
@@ -104,6 +108,22 @@ void tevCombineRun(const s32* a, const s32* b, const s32* c, const s32* d, s32 b
         const __m128i lerp = _mm_madd_epi16(ab, weights);
         const __m128i d255 = _mm_sub_epi32(_mm_slli_epi32(vd, 8), vd);
         const __m128i v = Subtract ? _mm_sub_epi32(d255, lerp) : _mm_add_epi32(d255, lerp);
+        if constexpr (Clamp)
+        {
+            // Clamped, the dividend without the offset is first held to the
+            // range whose quotients are 0..255: not negative then, its floor
+            // division by 510 (or 1020) is a shift by 1 (or 2) and a division
+            // by 255 of a number below 2^16, which (x + 1 + (x >> 8)) >> 8 is
+            // exactly.
+            __m128i held = _mm_add_epi32(_mm_slli_epi32(v, shift), clampedConstant);
+            held = _mm_andnot_si128(_mm_srai_epi32(held, 31), held);
+            const __m128i over = _mm_cmpgt_epi32(held, highestDividend);
+            held = _mm_or_si128(_mm_andnot_si128(over, held), _mm_and_si128(over, highestDividend));
+            const __m128i x = _mm_srli_epi32(held, divShift);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                             _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(x, one), _mm_srli_epi32(x, 8)), 8));
+            continue;
+        }
         const __m128i dividend = _mm_add_epi32(_mm_slli_epi32(v, shift), constant);
         const __m128d low = _mm_cvtepi32_pd(dividend);
         const __m128d high = _mm_cvtepi32_pd(_mm_shuffle_epi32(dividend, _MM_SHUFFLE(1, 0, 3, 2)));
@@ -123,92 +143,23 @@ void tevCombineRun(const s32* a, const s32* b, const s32* c, const s32* d, s32 b
 
 
 
-#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
-// tevCombineRun eight pixels at a time, for hosts with AVX2. The lerp and the
-// dividend as in the four-pixel loop. A clamped result needs no offset: the
-// dividend clamped to the range of results 0..255 is not negative, and its
-// floor division by 510 (or 1020) is a shift by 1 (or 2) and a division by
-// 255 of a number below 2^16, which (x + 1 + (x >> 8)) >> 8 is exactly. An
-// unclamped result divides in double as the four-pixel loop does.
-template <u32 Scale, bool Subtract, bool Clamp>
-__attribute__((target("avx2"))) void tevCombineRunAvx2(const s32* a, const s32* b, const s32* c, const s32* d, s32 bias, u32 n,
-                                                      s32* out)
-{
-    constexpr s32 kOffset = 8192;
-    constexpr s32 shift = Scale == Scale_2 ? 2 : (Scale == Scale_4 ? 3 : 1);
-    constexpr s32 add = Scale == Scale_Half ? 510 : 255;
-    constexpr s32 div = Scale == Scale_Half ? 1020 : 510;
-    constexpr s32 divShift = Scale == Scale_Half ? 2 : 1;
-    const __m256i mask = _mm256_set1_epi32(0xFF);
-    const __m256i c255 = _mm256_set1_epi32(255);
-    const __m256i constant = _mm256_set1_epi32(bias * 255 * (1 << shift) + add + (Clamp ? 0 : kOffset * div));
-    u32 i = 0;
-    for (; i + 8 <= n; i += 8)
-    {
-        const __m256i va = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i)), mask);
-        const __m256i vb = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i)), mask);
-        const __m256i vc = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + i)), mask);
-        const __m256i vd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
-        const __m256i ab = _mm256_or_si256(va, _mm256_slli_epi32(vb, 16));
-        const __m256i weights = _mm256_or_si256(_mm256_sub_epi32(c255, vc), _mm256_slli_epi32(vc, 16));
-        const __m256i lerp = _mm256_madd_epi16(ab, weights);
-        const __m256i d255 = _mm256_sub_epi32(_mm256_slli_epi32(vd, 8), vd);
-        const __m256i v = Subtract ? _mm256_sub_epi32(d255, lerp) : _mm256_add_epi32(d255, lerp);
-        const __m256i dividend = _mm256_add_epi32(_mm256_slli_epi32(v, shift), constant);
-        __m256i q;
-        if constexpr (Clamp)
-        {
-            const __m256i inRange =
-                _mm256_min_epi32(_mm256_max_epi32(dividend, _mm256_setzero_si256()), _mm256_set1_epi32(256 * div - 1));
-            const __m256i x = _mm256_srli_epi32(inRange, divShift);
-            q = _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(x, _mm256_set1_epi32(1)), _mm256_srli_epi32(x, 8)), 8);
-        }
-        else
-        {
-            const __m256d half = _mm256_set1_pd(0.5);
-            const __m256d inverse = _mm256_set1_pd(1.0 / div);
-            const __m128i low = _mm256_cvttpd_epi32(
-                _mm256_mul_pd(_mm256_add_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(dividend)), half), inverse));
-            const __m128i high = _mm256_cvttpd_epi32(
-                _mm256_mul_pd(_mm256_add_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(dividend, 1)), half), inverse));
-            q = _mm256_sub_epi32(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1), _mm256_set1_epi32(kOffset));
-            q = _mm256_min_epi32(_mm256_max_epi32(q, _mm256_set1_epi32(-1024)), _mm256_set1_epi32(1023));
-        }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), q);
-    }
-    // The rest through the four-pixel loop and its scalar tail.
-    tevCombineRun<Scale, Subtract, Clamp>(a + i, b + i, c + i, d + i, bias, n - i, out + i);
-}
-#define QK_GX_TEV_AVX2 1
-#endif
-
 template <u32 Scale>
-TevCombineRun tevCombineRunOf(bool subtract, bool clamp, bool widest)
+TevCombineRun tevCombineRunOf(bool subtract, bool clamp)
 {
-#if defined(QK_GX_TEV_AVX2)
-    if (widest && hostHasAvx2())
-    {
-        if (subtract)
-            return clamp ? tevCombineRunAvx2<Scale, true, true> : tevCombineRunAvx2<Scale, true, false>;
-        return clamp ? tevCombineRunAvx2<Scale, false, true> : tevCombineRunAvx2<Scale, false, false>;
-    }
-#else
-    (void)widest;
-#endif
     if (subtract)
         return clamp ? tevCombineRun<Scale, true, true> : tevCombineRun<Scale, true, false>;
     return clamp ? tevCombineRun<Scale, false, true> : tevCombineRun<Scale, false, false>;
 }
 } // namespace
 
-TevCombineRun tevCombineRunFor(u32 scale, bool subtract, bool clamp, bool widest)
+TevCombineRun tevCombineRunFor(u32 scale, bool subtract, bool clamp)
 {
     switch (scale)
     {
-    case Scale_2: return tevCombineRunOf<Scale_2>(subtract, clamp, widest);
-    case Scale_4: return tevCombineRunOf<Scale_4>(subtract, clamp, widest);
-    case Scale_Half: return tevCombineRunOf<Scale_Half>(subtract, clamp, widest);
-    default: return tevCombineRunOf<Scale_1>(subtract, clamp, widest);
+    case Scale_2: return tevCombineRunOf<Scale_2>(subtract, clamp);
+    case Scale_4: return tevCombineRunOf<Scale_4>(subtract, clamp);
+    case Scale_Half: return tevCombineRunOf<Scale_Half>(subtract, clamp);
+    default: return tevCombineRunOf<Scale_1>(subtract, clamp);
     }
 }
 

@@ -55,8 +55,8 @@ TEST(GxTev, CombineArithmetic)
             << " clamp " << c.clamp;
 }
 
-// The run loops (four and, where the host has it, eight pixels at a time)
-// against tevCombine pixel by pixel, for every operation: the extremes of
+// The run loops (four pixels at a time, then one by one) against tevCombine
+// pixel by pixel, for every operation: the extremes of
 // each input, bytes with high bits the runs must ignore, and a spread of
 // values in between; run lengths that leave tails of every size.
 TEST(GxTev, CombineRunsEqualThePixelByPixelArithmetic)
@@ -89,29 +89,28 @@ TEST(GxTev, CombineRunsEqualThePixelByPixelArithmetic)
     const gx::TevScale scales[] = {gx::Scale_1, gx::Scale_2, gx::Scale_4, gx::Scale_Half};
     const s32 biases[] = {-128, 0, 128};
     std::vector<s32> out(total);
-    for (bool widest : {false, true})
-        for (gx::TevScale scale : scales)
-            for (bool sub : {false, true})
-                for (bool clamp : {false, true})
-                    for (s32 bias : biases)
+    for (gx::TevScale scale : scales)
+        for (bool sub : {false, true})
+            for (bool clamp : {false, true})
+                for (s32 bias : biases)
+                {
+                    const gx::TevCombineRun run = gx::tevCombineRunFor(scale, sub, clamp);
+                    // Whole runs of 32 as the rasteriser gives them, then odd lengths.
+                    for (u32 start = 0, n = 0; start < total; start += n)
                     {
-                        const gx::TevCombineRun run = gx::tevCombineRunFor(scale, sub, clamp, widest);
-                        // Whole runs of 32 as the rasteriser gives them, then odd lengths.
-                        for (u32 start = 0, n = 0; start < total; start += n)
-                        {
-                            n = std::min(start < total / 2 ? 32u : 7u, total - start);
-                            run(&a[start], &b[start], &c[start], &d[start], bias, n, &out[start]);
-                        }
-                        u32 wrong = 0;
-                        for (u32 i = 0; i < total; ++i)
-                        {
-                            const s32 want = gx::tevCombine(a[i] & 0xFF, b[i] & 0xFF, c[i] & 0xFF, d[i], sub, bias, scale, clamp);
-                            if (out[i] != want && wrong++ < 3)
-                                ADD_FAILURE() << "widest " << widest << " scale " << scale << " sub " << sub << " clamp " << clamp
-                                              << " bias " << bias << ": " << a[i] << " " << b[i] << " " << c[i] << " " << d[i]
-                                              << " gave " << out[i] << " not " << want;
-                        }
+                        n = std::min(start < total / 2 ? 32u : 7u, total - start);
+                        run(&a[start], &b[start], &c[start], &d[start], bias, n, &out[start]);
                     }
+                    u32 wrong = 0;
+                    for (u32 i = 0; i < total; ++i)
+                    {
+                        const s32 want = gx::tevCombine(a[i] & 0xFF, b[i] & 0xFF, c[i] & 0xFF, d[i], sub, bias, scale, clamp);
+                        if (out[i] != want && wrong++ < 3)
+                            ADD_FAILURE() << "scale " << scale << " sub " << sub << " clamp " << clamp
+                                          << " bias " << bias << ": " << a[i] << " " << b[i] << " " << c[i] << " " << d[i]
+                                          << " gave " << out[i] << " not " << want;
+                    }
+                }
 }
 
 TEST(GxTev, SignedRegistersCarryBetweenStages)
