@@ -77,10 +77,8 @@ void tevCombineRun(const s32* a, const s32* b, const s32* c, const s32* d, s32 b
 #if defined(__SSE2__)
     // Four pixels at a time through the steps of tevCombine: the lerp as
     // 16-bit multiply-adds (every factor is 0..255), the dividend built the
-    // same way, and its floor division in double, exact because the dividend
-    // is positive and below 2^24 (d stays within the signed 10-bit range):
-    // (N + 0.5) / div lies at least 0.5 / div away from an integer, far more
-    // than the rounding of a double product.
+    // same way, and its floor division in integers (div is 2 or 4 times 255:
+    // a shift, then an exact division by 255).
     constexpr s32 kOffset = 8192;
     constexpr s32 shift = Scale == Scale_2 ? 2 : (Scale == Scale_4 ? 3 : 1);
     constexpr s32 add = Scale == Scale_Half ? 510 : 255;
@@ -89,14 +87,10 @@ void tevCombineRun(const s32* a, const s32* b, const s32* c, const s32* d, s32 b
     const __m128i c255 = _mm_set1_epi32(255);
     const __m128i constant = _mm_set1_epi32(bias * 255 * (1 << shift) + add + kOffset * div);
     const __m128i offset = _mm_set1_epi32(kOffset);
-    const __m128i lowest = _mm_set1_epi16(Clamp ? 0 : -1024);
-    const __m128i highest = _mm_set1_epi16(Clamp ? 255 : 1023);
-    const __m128d half = _mm_set1_pd(0.5);
-    const __m128d inverse = _mm_set1_pd(1.0 / div);
+    const __m128i lowest = _mm_set1_epi16(-1024);
+    const __m128i highest = _mm_set1_epi16(1023);
+    const __m128i reciprocal = _mm_set1_epi32(s32(0x80808081u));
     constexpr s32 divShift = Scale == Scale_Half ? 2 : 1;
-    const __m128i clampedConstant = _mm_set1_epi32(bias * 255 * (1 << shift) + add);
-    const __m128i highestDividend = _mm_set1_epi32(256 * div - 1);
-    const __m128i one = _mm_set1_epi32(1);
     for (; i + 4 <= n; i += 4)
     {
         const __m128i va = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)), mask);
@@ -115,22 +109,25 @@ void tevCombineRun(const s32* a, const s32* b, const s32* c, const s32* d, s32 b
             // division by 510 (or 1020) is a shift by 1 (or 2) and a division
             // by 255 of a number below 2^16, which (x + 1 + (x >> 8)) >> 8 is
             // exactly.
-            __m128i held = _mm_add_epi32(_mm_slli_epi32(v, shift), clampedConstant);
+            const __m128i highestDividend = _mm_set1_epi32(256 * div - 1);
+            __m128i held = _mm_add_epi32(_mm_slli_epi32(v, shift), _mm_set1_epi32(bias * 255 * (1 << shift) + add));
             held = _mm_andnot_si128(_mm_srai_epi32(held, 31), held);
             const __m128i over = _mm_cmpgt_epi32(held, highestDividend);
             held = _mm_or_si128(_mm_andnot_si128(over, held), _mm_and_si128(over, highestDividend));
             const __m128i x = _mm_srli_epi32(held, divShift);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                             _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(x, one), _mm_srli_epi32(x, 8)), 8));
+                             _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(x, _mm_set1_epi32(1)), _mm_srli_epi32(x, 8)), 8));
             continue;
         }
-        const __m128i dividend = _mm_add_epi32(_mm_slli_epi32(v, shift), constant);
-        const __m128d low = _mm_cvtepi32_pd(dividend);
-        const __m128d high = _mm_cvtepi32_pd(_mm_shuffle_epi32(dividend, _MM_SHUFFLE(1, 0, 3, 2)));
-        const __m128i qLow = _mm_cvttpd_epi32(_mm_mul_pd(_mm_add_pd(low, half), inverse));
-        const __m128i qHigh = _mm_cvttpd_epi32(_mm_mul_pd(_mm_add_pd(high, half), inverse));
-        const __m128i q = _mm_sub_epi32(_mm_unpacklo_epi64(qLow, qHigh), offset);
-        // The quotient fits 16 bits, so the clamp can use the 16-bit min and max.
+        // Unclamped, the offset keeps the dividend positive and below 2^24,
+        // so x below is under 2^23, where x / 255 floors to x * 0x80808081
+        // >> 39 exactly (the 64-bit products two lanes at a time).
+        const __m128i x = _mm_srli_epi32(_mm_add_epi32(_mm_slli_epi32(v, shift), constant), divShift);
+        const __m128i even = _mm_srli_epi64(_mm_mul_epu32(x, reciprocal), 39);
+        const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(x, 32), reciprocal), 39);
+        const __m128i q = _mm_sub_epi32(_mm_or_si128(even, _mm_slli_epi64(odd, 32)), offset);
+        // The quotient fits 16 bits, so the signed 10-bit range can use the
+        // 16-bit min and max.
         __m128i q16 = _mm_packs_epi32(q, q);
         q16 = _mm_min_epi16(_mm_max_epi16(q16, lowest), highest);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_srai_epi32(_mm_unpacklo_epi16(q16, q16), 16));
@@ -139,9 +136,6 @@ void tevCombineRun(const s32* a, const s32* b, const s32* c, const s32* d, s32 b
     for (; i < n; ++i)
         out[i] = tevCombine(a[i] & 0xFF, b[i] & 0xFF, c[i] & 0xFF, d[i], Subtract, bias, Scale, Clamp);
 }
-
-
-
 
 template <u32 Scale>
 TevCombineRun tevCombineRunOf(bool subtract, bool clamp)
