@@ -171,6 +171,16 @@ void setFieldMode(bool fieldRendering, bool halfAspect)
 
 u32 getDispCopySize() { return g_copy.disp.stride * g_copy.disp.lines * 2; }
 
+bool hostHasAvx2()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+#else
+    return false;
+#endif
+}
+
 void copyDisp(void* dest, u32 size, bool clear)
 {
     const DispCopySetup& d = g_copy.disp;
@@ -305,11 +315,6 @@ __attribute__((target("avx2"))) u32 dispCopyConvertAvx2(const u8* rgba, u32 widt
 }
 #undef DC
 
-bool dispCopyHasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
 #endif
 #undef DC_PAIR
 #undef DC_FOUR
@@ -356,7 +361,7 @@ void dispCopyConvertLine(const u8* rgba, u32 width, u8* out)
     u32 x = 0;
 #if defined(__SSE2__)
 #if defined(__x86_64__) || defined(__i386__)
-    if (dispCopyHasAvx2())
+    if (hostHasAvx2())
         x = dispCopyConvertAvx2(rgba, width, out);
 #endif
     x += dispCopyConvertSse2(rgba + x * 4, width - x, out + x * 2);

@@ -93,6 +93,8 @@ struct CompiledStage
     u8 rasSwap[4];
     u8 texSwap[4];
     bool indirect;
+    bool konstRead;     // an input reads the konst slot
+    bool colorInPlace;  // colour lanes may be written straight into their register
 };
 
 struct Sampler
@@ -213,7 +215,16 @@ inline s32 tevCombine(s32 a, s32 b, s32 c, s32 d, bool subtract, s32 bias, u32 s
     return q < -1024 ? -1024 : (q > 1023 ? 1023 : q);
 }
 
+// tevCombine over a run of n pixels for one operation (a, b and c read
+// through their low bytes), four pixels at a time where the host has SSE2.
+using TevCombineRun = void (*)(const s32* a, const s32* b, const s32* c, const s32* d, s32 bias, u32 n, s32* out);
+TevCombineRun tevCombineRunFor(u32 scale, bool subtract, bool clamp);
+
 void compileTev(const State& state, PixelProgram& program);
+
+// True when the host runs AVX2 code, asked once (loops that have an AVX2
+// form give the same bytes as their SSE2 one).
+bool hostHasAvx2();
 
 // ---- textures (GxTexture.cpp)
 void prepareSampler(const TexObject& obj, Sampler& sampler);

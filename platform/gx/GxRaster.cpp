@@ -19,6 +19,30 @@ void rasterCompile(Context& ctx)
     PixelProgram& p = ctx.program;
     compileTev(st, p);
     p.attrCount = ATTR_TEX + 3 * st.texGenCount;
+    for (u32 i = 0; i < p.stageCount; ++i)
+    {
+        CompiledStage& cs = p.stages[i];
+        cs.konstRead = false;
+        for (u32 k = 0; k < 4; ++k)
+        {
+            cs.konstRead = cs.konstRead || cs.alphaAt[k] / 4 == Slot_Konst;
+            for (u32 l = 0; l < 3; ++l)
+                cs.konstRead = cs.konstRead || cs.colorAt[k][l] / 4 == Slot_Konst;
+        }
+        // Each colour lane's result goes straight into its register unless a
+        // later lane, or the alpha, still has to read that register lane as it was.
+        cs.colorInPlace = true;
+        for (u32 l = 0; l < 3; ++l)
+        {
+            const u32 target = cs.colorOut * 4u + l;
+            for (u32 k = 0; k < 4; ++k)
+            {
+                cs.colorInPlace = cs.colorInPlace && cs.alphaAt[k] != target;
+                for (u32 later = l + 1; later < 3; ++later)
+                    cs.colorInPlace = cs.colorInPlace && cs.colorAt[k][later] != target;
+            }
+        }
+    }
     for (u32 m = 0; m < MAX_TEX_MAPS; ++m)
         p.samplers[m].valid = false;
     for (u32 i = 0; i < p.stageCount; ++i)
@@ -240,78 +264,6 @@ f32 rasterLod(const Sampler& smp, const f32* dx, const f32* dy, u32 k, f32 S, f3
     return 0.5f * std::log2(rho2);
 }
 
-// One lane of one stage over a run; the operation is fixed at compile time.
-template <u32 Scale, bool Subtract, bool Clamp>
-void tevCombineRun(const s32* a, const s32* b, const s32* c, const s32* d, s32 bias, u32 n, s32* out)
-{
-    u32 i = 0;
-#if defined(__SSE2__)
-    // Four pixels at a time through the steps of tevCombine: the lerp as
-    // 16-bit multiply-adds (every factor is 0..255), the dividend built the
-    // same way, and its floor division in double, exact because the dividend
-    // is positive and below 2^24 (d stays within the signed 10-bit range):
-    // (N + 0.5) / div lies at least 0.5 / div away from an integer, far more
-    // than the rounding of a double product.
-    constexpr s32 kOffset = 8192;
-    constexpr s32 shift = Scale == Scale_2 ? 2 : (Scale == Scale_4 ? 3 : 1);
-    constexpr s32 add = Scale == Scale_Half ? 510 : 255;
-    constexpr s32 div = Scale == Scale_Half ? 1020 : 510;
-    const __m128i mask = _mm_set1_epi32(0xFF);
-    const __m128i c255 = _mm_set1_epi32(255);
-    const __m128i constant = _mm_set1_epi32(bias * 255 * (1 << shift) + add + kOffset * div);
-    const __m128i offset = _mm_set1_epi32(kOffset);
-    const __m128i lowest = _mm_set1_epi16(Clamp ? 0 : -1024);
-    const __m128i highest = _mm_set1_epi16(Clamp ? 255 : 1023);
-    const __m128d half = _mm_set1_pd(0.5);
-    const __m128d inverse = _mm_set1_pd(1.0 / div);
-    for (; i + 4 <= n; i += 4)
-    {
-        const __m128i va = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)), mask);
-        const __m128i vb = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)), mask);
-        const __m128i vc = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i)), mask);
-        const __m128i vd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-        const __m128i ab = _mm_or_si128(va, _mm_slli_epi32(vb, 16));
-        const __m128i weights = _mm_or_si128(_mm_sub_epi32(c255, vc), _mm_slli_epi32(vc, 16));
-        const __m128i lerp = _mm_madd_epi16(ab, weights);
-        const __m128i d255 = _mm_sub_epi32(_mm_slli_epi32(vd, 8), vd);
-        const __m128i v = Subtract ? _mm_sub_epi32(d255, lerp) : _mm_add_epi32(d255, lerp);
-        const __m128i dividend = _mm_add_epi32(_mm_slli_epi32(v, shift), constant);
-        const __m128d low = _mm_cvtepi32_pd(dividend);
-        const __m128d high = _mm_cvtepi32_pd(_mm_shuffle_epi32(dividend, _MM_SHUFFLE(1, 0, 3, 2)));
-        const __m128i qLow = _mm_cvttpd_epi32(_mm_mul_pd(_mm_add_pd(low, half), inverse));
-        const __m128i qHigh = _mm_cvttpd_epi32(_mm_mul_pd(_mm_add_pd(high, half), inverse));
-        const __m128i q = _mm_sub_epi32(_mm_unpacklo_epi64(qLow, qHigh), offset);
-        // The quotient fits 16 bits, so the clamp can use the 16-bit min and max.
-        __m128i q16 = _mm_packs_epi32(q, q);
-        q16 = _mm_min_epi16(_mm_max_epi16(q16, lowest), highest);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_srai_epi32(_mm_unpacklo_epi16(q16, q16), 16));
-    }
-#endif
-    for (; i < n; ++i)
-        out[i] = tevCombine(a[i] & 0xFF, b[i] & 0xFF, c[i] & 0xFF, d[i], Subtract, bias, Scale, Clamp);
-}
-
-using TevCombineRun = void (*)(const s32*, const s32*, const s32*, const s32*, s32, u32, s32*);
-
-template <u32 Scale>
-TevCombineRun tevCombineRunFor(bool subtract, bool clamp)
-{
-    if (subtract)
-        return clamp ? tevCombineRun<Scale, true, true> : tevCombineRun<Scale, true, false>;
-    return clamp ? tevCombineRun<Scale, false, true> : tevCombineRun<Scale, false, false>;
-}
-
-TevCombineRun tevCombineRunFor(u32 scale, bool subtract, bool clamp)
-{
-    switch (scale)
-    {
-    case Scale_2: return tevCombineRunFor<Scale_2>(subtract, clamp);
-    case Scale_4: return tevCombineRunFor<Scale_4>(subtract, clamp);
-    case Scale_Half: return tevCombineRunFor<Scale_Half>(subtract, clamp);
-    default: return tevCombineRunFor<Scale_1>(subtract, clamp);
-    }
-}
-
 // The constant lanes ONE, HALF and ZERO, as whole rows.
 struct ConstRows
 {
@@ -452,14 +404,7 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 out[4][kSp
         for (u32 l = 0; l < 4; ++l)
             rows[Slot_Ras * 4 + l] = st.rasUsed ? ras[st.rasSwap[l]] : zeroRow;
         // The konst rows, filled only when the stage reads them.
-        bool konstRead = false;
-        for (u32 k = 0; k < 4; ++k)
-        {
-            konstRead = konstRead || st.alphaAt[k] / 4 == Slot_Konst;
-            for (u32 l = 0; l < 3; ++l)
-                konstRead = konstRead || st.colorAt[k][l] / 4 == Slot_Konst;
-        }
-        if (konstRead)
+        if (st.konstRead)
         {
             const s32 konst[4] = {st.konstColor[0], st.konstColor[1], st.konstColor[2], st.konstAlpha};
             for (u32 l = 0; l < 4; ++l)
@@ -470,21 +415,9 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 out[4][kSp
             }
         }
 
-        // Each lane's result goes straight into its register unless a later
-        // lane, or the alpha, still has to read that register lane as it was.
         colorOut = st.colorOut;
         alphaOut = st.alphaOut;
-        bool inPlace = true;
-        for (u32 l = 0; l < 3; ++l)
-        {
-            const u32 target = colorOut * 4 + l;
-            for (u32 k = 0; k < 4; ++k)
-            {
-                inPlace = inPlace && st.alphaAt[k] != target;
-                for (u32 later = l + 1; later < 3; ++later)
-                    inPlace = inPlace && st.colorAt[k][later] != target;
-            }
-        }
+        const bool inPlace = st.colorInPlace;
         const TevCombineRun colorRun = tevCombineRunFor(st.colorScale, st.colorSub, st.colorClamp);
         for (u32 l = 0; l < 3; ++l)
             colorRun(rows[st.colorAt[0][l]], rows[st.colorAt[1][l]], rows[st.colorAt[2][l]], rows[st.colorAt[3][l]],

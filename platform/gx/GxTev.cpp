@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gx
 {
 
@@ -65,7 +69,93 @@ s16 tevKonstValue(const u32 konst[4], KonstSel sel, u32 lane)
 }
 
 s16 tevBias(TevBias bias) { return bias == Bias_AddHalf ? 128 : (bias == Bias_SubHalf ? -128 : 0); }
+// One lane of one stage over a run; the operation is fixed at compile time.
+template <u32 Scale, bool Subtract, bool Clamp>
+void tevCombineRun(const s32* a, const s32* b, const s32* c, const s32* d, s32 bias, u32 n, s32* out)
+{
+    u32 i = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time through the steps of tevCombine: the lerp as
+    // 16-bit multiply-adds (every factor is 0..255), the dividend built the
+    // same way, and its floor division in integers (div is 2 or 4 times 255:
+    // a shift, then an exact division by 255).
+    constexpr s32 kOffset = 8192;
+    constexpr s32 shift = Scale == Scale_2 ? 2 : (Scale == Scale_4 ? 3 : 1);
+    constexpr s32 add = Scale == Scale_Half ? 510 : 255;
+    constexpr s32 div = Scale == Scale_Half ? 1020 : 510;
+    const __m128i mask = _mm_set1_epi32(0xFF);
+    const __m128i c255 = _mm_set1_epi32(255);
+    const __m128i constant = _mm_set1_epi32(bias * 255 * (1 << shift) + add + kOffset * div);
+    const __m128i offset = _mm_set1_epi32(kOffset);
+    const __m128i lowest = _mm_set1_epi16(-1024);
+    const __m128i highest = _mm_set1_epi16(1023);
+    const __m128i reciprocal = _mm_set1_epi32(s32(0x80808081u));
+    constexpr s32 divShift = Scale == Scale_Half ? 2 : 1;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128i va = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)), mask);
+        const __m128i vb = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)), mask);
+        const __m128i vc = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i)), mask);
+        const __m128i vd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const __m128i ab = _mm_or_si128(va, _mm_slli_epi32(vb, 16));
+        const __m128i weights = _mm_or_si128(_mm_sub_epi32(c255, vc), _mm_slli_epi32(vc, 16));
+        const __m128i lerp = _mm_madd_epi16(ab, weights);
+        const __m128i d255 = _mm_sub_epi32(_mm_slli_epi32(vd, 8), vd);
+        const __m128i v = Subtract ? _mm_sub_epi32(d255, lerp) : _mm_add_epi32(d255, lerp);
+        if constexpr (Clamp)
+        {
+            // Clamped, the dividend without the offset is first held to the
+            // range whose quotients are 0..255: not negative then, its floor
+            // division by 510 (or 1020) is a shift by 1 (or 2) and a division
+            // by 255 of a number below 2^16, which (x + 1 + (x >> 8)) >> 8 is
+            // exactly.
+            const __m128i highestDividend = _mm_set1_epi32(256 * div - 1);
+            __m128i held = _mm_add_epi32(_mm_slli_epi32(v, shift), _mm_set1_epi32(bias * 255 * (1 << shift) + add));
+            held = _mm_andnot_si128(_mm_srai_epi32(held, 31), held);
+            const __m128i over = _mm_cmpgt_epi32(held, highestDividend);
+            held = _mm_or_si128(_mm_andnot_si128(over, held), _mm_and_si128(over, highestDividend));
+            const __m128i x = _mm_srli_epi32(held, divShift);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                             _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(x, _mm_set1_epi32(1)), _mm_srli_epi32(x, 8)), 8));
+            continue;
+        }
+        // Unclamped, the offset keeps the dividend positive and below 2^24,
+        // so x below is under 2^23, where x / 255 floors to x * 0x80808081
+        // >> 39 exactly (the 64-bit products two lanes at a time).
+        const __m128i x = _mm_srli_epi32(_mm_add_epi32(_mm_slli_epi32(v, shift), constant), divShift);
+        const __m128i even = _mm_srli_epi64(_mm_mul_epu32(x, reciprocal), 39);
+        const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(x, 32), reciprocal), 39);
+        const __m128i q = _mm_sub_epi32(_mm_or_si128(even, _mm_slli_epi64(odd, 32)), offset);
+        // The quotient fits 16 bits, so the signed 10-bit range can use the
+        // 16-bit min and max.
+        __m128i q16 = _mm_packs_epi32(q, q);
+        q16 = _mm_min_epi16(_mm_max_epi16(q16, lowest), highest);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_srai_epi32(_mm_unpacklo_epi16(q16, q16), 16));
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = tevCombine(a[i] & 0xFF, b[i] & 0xFF, c[i] & 0xFF, d[i], Subtract, bias, Scale, Clamp);
+}
+
+template <u32 Scale>
+TevCombineRun tevCombineRunOf(bool subtract, bool clamp)
+{
+    if (subtract)
+        return clamp ? tevCombineRun<Scale, true, true> : tevCombineRun<Scale, true, false>;
+    return clamp ? tevCombineRun<Scale, false, true> : tevCombineRun<Scale, false, false>;
+}
 } // namespace
+
+TevCombineRun tevCombineRunFor(u32 scale, bool subtract, bool clamp)
+{
+    switch (scale)
+    {
+    case Scale_2: return tevCombineRunOf<Scale_2>(subtract, clamp);
+    case Scale_4: return tevCombineRunOf<Scale_4>(subtract, clamp);
+    case Scale_Half: return tevCombineRunOf<Scale_Half>(subtract, clamp);
+    default: return tevCombineRunOf<Scale_1>(subtract, clamp);
+    }
+}
 
 void compileTev(const State& st, PixelProgram& prog)
 {

@@ -327,21 +327,31 @@ inline void texBilinearFour(const u8* base, u32 bx, __m128i xa, __m128i xb, __m1
         // Two bytes per texel (alpha then intensity, or alpha then red, and
         // for RGBA8 green then blue 32 bytes on): each channel's pairs from
         // the two texels of a row.
+        // The two bytes of the left texel and of the right one as one word
+        // (each half of an RGBA8 texel apart): its even bytes are the first
+        // channel's pair, its odd bytes the second's.
         constexpr u32 channels = F == TexFmt_RGBA8 ? 4 : 2;
-        constexpr u32 offsets[4] = {0, 1, 32, 33};
-        alignas(16) s32 pairs[channels][2][4];
+        constexpr u32 halves = channels / 2;
+        alignas(16) s32 words[halves][2][4];
         for (u32 k = 0; k < 4; ++k)
             for (u32 row = 0; row < 2; ++row)
             {
                 const u8* left = base + (row == 0 ? ra[k] : rb[k]) + ca[k];
                 const u8* right = base + (row == 0 ? ra[k] : rb[k]) + cb[k];
-                for (u32 c = 0; c < channels; ++c)
-                    pairs[c][row][k] = s32(left[offsets[c]] | (u32(right[offsets[c]]) << 16));
+                for (u32 h = 0; h < halves; ++h)
+                    words[h][row][k] = s32(u32(left[32 * h]) | (u32(left[32 * h + 1]) << 8) | (u32(right[32 * h]) << 16) |
+                                           (u32(right[32 * h + 1]) << 24));
             }
         auto load = [](const s32* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); };
+        const __m128i evenBytes = _mm_set1_epi32(0x00FF00FF);
         alignas(16) s32 v[channels][4];
-        for (u32 c = 0; c < channels; ++c)
-            _mm_store_si128(reinterpret_cast<__m128i*>(v[c]), blend(load(pairs[c][0]), load(pairs[c][1])));
+        for (u32 h = 0; h < halves; ++h)
+        {
+            const __m128i upper = load(words[h][0]), lower = load(words[h][1]);
+            _mm_store_si128(reinterpret_cast<__m128i*>(v[2 * h]), blend(_mm_and_si128(upper, evenBytes), _mm_and_si128(lower, evenBytes)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(v[2 * h + 1]),
+                            blend(_mm_and_si128(_mm_srli_epi32(upper, 8), evenBytes), _mm_and_si128(_mm_srli_epi32(lower, 8), evenBytes)));
+        }
         for (u32 k = 0; k < 4; ++k)
         {
             if constexpr (F == TexFmt_RGBA8)

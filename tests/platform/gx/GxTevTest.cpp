@@ -55,6 +55,64 @@ TEST(GxTev, CombineArithmetic)
             << " clamp " << c.clamp;
 }
 
+// The run loops (four pixels at a time, then one by one) against tevCombine
+// pixel by pixel, for every operation: the extremes of
+// each input, bytes with high bits the runs must ignore, and a spread of
+// values in between; run lengths that leave tails of every size.
+TEST(GxTev, CombineRunsEqualThePixelByPixelArithmetic)
+{
+    std::vector<s32> a, b, c, d;
+    const s32 edges[] = {0, 1, 127, 128, 254, 255, 0x1FF, -1};
+    const s32 signedEdges[] = {-1024, -1023, -256, -129, -128, -1, 0, 1, 127, 128, 255, 256, 511, 1022, 1023};
+    for (s32 ea : edges)
+        for (s32 ec : edges)
+            for (s32 ed : signedEdges)
+            {
+                a.push_back(ea);
+                b.push_back(255 - (ea & 0xFF));
+                c.push_back(ec);
+                d.push_back(ed);
+            }
+    u32 seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (u32 i = 0; i < 4000; ++i)
+    {
+        a.push_back(s32(next() & 0x3FF));
+        b.push_back(s32(next() & 0xFF));
+        c.push_back(s32(next() & 0xFF));
+        d.push_back(s32(next() % 2048) - 1024);
+    }
+    const u32 total = u32(a.size());
+    const gx::TevScale scales[] = {gx::Scale_1, gx::Scale_2, gx::Scale_4, gx::Scale_Half};
+    const s32 biases[] = {-128, 0, 128};
+    std::vector<s32> out(total);
+    for (gx::TevScale scale : scales)
+        for (bool sub : {false, true})
+            for (bool clamp : {false, true})
+                for (s32 bias : biases)
+                {
+                    const gx::TevCombineRun run = gx::tevCombineRunFor(scale, sub, clamp);
+                    // Whole runs of 32 as the rasteriser gives them, then odd lengths.
+                    for (u32 start = 0, n = 0; start < total; start += n)
+                    {
+                        n = std::min(start < total / 2 ? 32u : 7u, total - start);
+                        run(&a[start], &b[start], &c[start], &d[start], bias, n, &out[start]);
+                    }
+                    u32 wrong = 0;
+                    for (u32 i = 0; i < total; ++i)
+                    {
+                        const s32 want = gx::tevCombine(a[i] & 0xFF, b[i] & 0xFF, c[i] & 0xFF, d[i], sub, bias, scale, clamp);
+                        if (out[i] != want && wrong++ < 3)
+                            ADD_FAILURE() << "scale " << scale << " sub " << sub << " clamp " << clamp
+                                          << " bias " << bias << ": " << a[i] << " " << b[i] << " " << c[i] << " " << d[i]
+                                          << " gave " << out[i] << " not " << want;
+                    }
+                }
+}
+
 TEST(GxTev, SignedRegistersCarryBetweenStages)
 {
     // Stage 0 copies a signed register into register 1 with or without clamp;
