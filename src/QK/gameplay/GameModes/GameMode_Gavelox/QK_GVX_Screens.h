@@ -33,12 +33,9 @@ QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_Background, "GVX_Background", 0)
 QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_Crews, "GVX_WorldMap", 0)
 QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_Friends, "GVX_Friends", 0)
 QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_SongPrez, "GVX_SongPrez", 0)
-QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_ThemeResult, "GVX_ThemeResult", 1)
 QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_CoachResult, "GVX_CoachResult", 1)
 QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_RecapScores, "GVX_RecapScores", 0)
 QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_RecapWorld, "GVX_RecapWorld", 1)
-QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_ThemeSelection, "GVX_ThemeSelection", 1)
-QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_Vote, "gvx_songselection", 1)
 #undef QK_DECLARE_GVX_PAGE_SCREEN
 
 // The informations layer, shown and hidden with the main layer. With no
