@@ -39,12 +39,6 @@ bool isConnection(const QK_GS_GVX_Interlude::RecapScreen& screen, const char* na
     return std::strcmp(screen.m_connection.cStr(), name) == 0;
 }
 
-QK_UIWidgetGroup* interludeWidget(const ActorRef& ref)
-{
-    const Actor* actor = ref.getActor();
-    return actor ? actor->GetComponent<QK_UIWidgetGroup>() : nullptr;
-}
-
 const QK_SongDescTemplate* interludeSongDesc(u64 songId)
 {
     const QK_SongDatabase* songs = QK_SongDatabase::getptr();
@@ -227,9 +221,9 @@ bool QK_GS_GVX_Interlude::wantsLocalRecap(bool joining, const char* connection, 
 
 // ---------------------------------------------------------------- widgets
 
-QK_UIWidgetGroup* QK_GS_GVX_Interlude::banner() const { return interludeWidget(m_wdg_bannerCountdown); }
+QK_UIWidgetGroup* QK_GS_GVX_Interlude::banner() const { return widgetOf(m_wdg_bannerCountdown); }
 
-QK_UIWidgetGroup* QK_GS_GVX_Interlude::popup() const { return interludeWidget(m_wdg_waitingpopup); }
+QK_UIWidgetGroup* QK_GS_GVX_Interlude::popup() const { return widgetOf(m_wdg_waitingpopup); }
 
 void QK_GS_GVX_Interlude::PlayOnBannerCountdown(const char* label)
 {

@@ -13,6 +13,7 @@
 #include "core/memory/Memory.h"
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorRef.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroup.h"
 
 #include <cstring>
 
@@ -89,6 +90,12 @@ Actor* QK_GS_GVX_SingleGSS::findPageChild(const char* name) const
             return child;
     }
     return nullptr;
+}
+
+QK_UIWidgetGroup* QK_GS_GVX_SingleGSS::widgetOf(const ActorRef& ref)
+{
+    const Actor* actor = ref.getActor();
+    return actor ? actor->GetComponent<QK_UIWidgetGroup>() : nullptr;
 }
 
 bool QK_GS_GVX_SingleGSS::canReceiveInput() const

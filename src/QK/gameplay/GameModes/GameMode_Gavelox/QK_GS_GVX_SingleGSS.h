@@ -7,6 +7,8 @@ namespace QAN
 {
 
 class Actor;
+class ActorRef;
+class QK_UIWidgetGroup;
 
 // The common base of the dance floor's page screens: one fixed set of
 // chains for all of them, each with a state that hands the work to one hook
@@ -45,6 +47,8 @@ public:
     // The actor bound to the screen's page under that name (alone or
     // before the "@" of a spawned copy), or null.
     Actor* findPageChild(const char* name) const;
+    // The widget group of a referenced actor, or null.
+    static QK_UIWidgetGroup* widgetOf(const ActorRef& ref);
 
     const char* m_sceneName;
     int m_delaySceneLoading;

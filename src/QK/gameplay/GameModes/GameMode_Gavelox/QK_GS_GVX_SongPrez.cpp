@@ -12,12 +12,6 @@ QAN_IMPLEMENT_CREATION(QK_GS_GVX_SongPrez, mId_GameplayMisc)
 
 namespace
 {
-QK_UIWidgetGroup* songPrezWidget(const ActorRef& ref)
-{
-    const Actor* actor = ref.getActor();
-    return actor ? actor->GetComponent<QK_UIWidgetGroup>() : nullptr;
-}
-
 ActorRef songPrezChild(const QK_GS_GVX_SingleGSS& screen, const char* name)
 {
     Actor* child = screen.findPageChild(name);
@@ -27,7 +21,7 @@ ActorRef songPrezChild(const QK_GS_GVX_SingleGSS& screen, const char* name)
 
 void QK_GS_GVX_SongPrez::DisplayTitle()
 {
-    QK_UIWidgetGroup* title = songPrezWidget(m_titleWidget);
+    QK_UIWidgetGroup* title = widgetOf(m_titleWidget);
     QK_Playlist* playlist = QK_Playlist::getptr();
     if (!title)
         return;
@@ -37,7 +31,7 @@ void QK_GS_GVX_SongPrez::DisplayTitle()
 
 void QK_GS_GVX_SongPrez::DisplayTheme()
 {
-    QK_UIWidgetGroup* theme = songPrezWidget(m_themeWidget);
+    QK_UIWidgetGroup* theme = widgetOf(m_themeWidget);
     if (!theme)
         return;
     const QK_Playlist* playlist = QK_Playlist::getptr();

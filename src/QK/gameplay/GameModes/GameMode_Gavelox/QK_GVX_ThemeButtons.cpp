@@ -10,8 +10,7 @@ namespace QAN
 
 QK_UIWidgetGroup* gvxThemeButton(const ActorRef& ref)
 {
-    const Actor* actor = ref.getActor();
-    return actor ? actor->GetComponent<QK_UIWidgetGroup>() : nullptr;
+    return QK_GS_GVX_SingleGSS::widgetOf(ref);
 }
 
 void checkGvxThemeButton(const ActorRef& ref, int checked)
