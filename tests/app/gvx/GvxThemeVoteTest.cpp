@@ -1,4 +1,7 @@
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_CoachResult.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_CoachSelection.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_ThemeResult.h"
+#include "QK/gameplay/QK_CoachId.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Vote.h"
 
 #include <gtest/gtest.h>
@@ -136,4 +139,70 @@ TEST(GvxVote, ClosesWaitsAndCountsUp)
     }
     EXPECT_STREQ(Vote::percentageText(63.0f).cStr(), " 63 %");
     EXPECT_STREQ(Vote::percentageText(100.0f).cStr(), "100 %");
+}
+
+// Seating under the coaches by coach count: a second player on coach 0 of
+// two sits in slot 1, a third is not seated; one coach seats by device.
+TEST(GvxCoachSelection, SeatsByCoachCount)
+{
+    using Coach = QK_GS_GVX_CoachSelection;
+    struct Case
+    {
+        u32 coaches;
+        s32 coach;
+        u32 device;
+        std::vector<u32> taken;
+        s32 slot;
+    };
+    const Case cases[] = {
+        {2, 0, 0, {}, 0},     {2, 0, 1, {0}, 1},     {2, 0, 2, {0, 1}, -1}, {2, 1, 0, {}, 2},
+        {3, 1, 0, {1}, 2},    {3, 2, 0, {}, 3},      {3, 0, 0, {0}, -1},    {4, 3, 0, {}, 3},
+        {1, COACH_NONE, 2, {}, 2}, {1, 0, 5, {}, -1}, {2, COACH_NONE, 0, {}, -1}, {2, 2, 0, {}, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.coaches) + " coaches, coach " + std::to_string(c.coach));
+        bool used[Coach::SLOT_COUNT] = {};
+        for (u32 t : c.taken)
+            used[t] = true;
+        EXPECT_EQ(Coach::seatFor(c.coaches, c.coach, c.device, used), c.slot);
+    }
+    EXPECT_EQ(Coach::picturesNeeded(1), 0u) << "one coach requests no picture";
+    EXPECT_EQ(Coach::picturesNeeded(3), 3u);
+}
+
+// Coach results: rounded values, a shown tie at the top lowered for every
+// coach below the winner's raw score, and the bonus for a valid first player
+// on the winner.
+TEST(GvxCoachResult, ValuesTieAndBonus)
+{
+    struct Case
+    {
+        u32 count;
+        s32 raw[4];
+        s32 winner;
+        std::vector<u32> shown;
+        u32 max;
+    };
+    const Case cases[] = {
+        {2, {5000, 4000}, 0, {3, 2}, 3},
+        {2, {5000, 5400}, 1, {2, 3}, 3},
+        {3, {5400, 5000, 5200}, 0, {3, 2, 2}, 3},
+        {2, {600, 800}, 1, {0, 0}, 0},
+        {4, {2000, 4000, 6000, 8000}, 3, {1, 2, 3, 4}, 4},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.count) + " coaches, winner " + std::to_string(c.winner));
+        QK_GS_GVX_CoachResult result;
+        result.computeValues(c.count, c.raw, c.winner);
+        EXPECT_EQ(result.m_maxScore, c.max);
+        for (u32 i = 0; i < c.count; ++i)
+            EXPECT_EQ(result.m_coachesActorsTarget[i], c.shown[i]) << "coach " << i;
+        result.m_playerScoreValid = 1;
+        EXPECT_TRUE(result.winsBonus(c.winner, c.winner));
+        EXPECT_FALSE(result.winsBonus(s32(c.count), c.winner)) << "an inactive coach";
+        result.m_playerScoreValid = 0;
+        EXPECT_FALSE(result.winsBonus(c.winner, c.winner)) << "an invalid score";
+    }
 }

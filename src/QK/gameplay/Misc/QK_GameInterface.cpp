@@ -156,6 +156,7 @@
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_ThemeSelection.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Vote.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_SongPrez.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_CoachResult.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModule_Gameplay_GVX.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_Lobby.h"
 #include "QK/gameplay/components/UI/QK_UIAnchor.h"

@@ -32,7 +32,6 @@ void addGvxPlainStates(QK_GameScreen& screen, QK_GSState* mainLoop);
 QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_Background, "GVX_Background", 0)
 QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_Crews, "GVX_WorldMap", 0)
 QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_Friends, "GVX_Friends", 0)
-QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_CoachResult, "GVX_CoachResult", 1)
 QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_RecapScores, "GVX_RecapScores", 0)
 QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_RecapWorld, "GVX_RecapWorld", 1)
 #undef QK_DECLARE_GVX_PAGE_SCREEN

@@ -11,6 +11,7 @@
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_ThemeSelection.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Vote.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_SongPrez.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_CoachResult.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Acceptation.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_CoachSelection.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Deconnection.h"
