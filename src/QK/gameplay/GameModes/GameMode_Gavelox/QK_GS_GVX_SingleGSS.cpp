@@ -13,6 +13,7 @@
 #include "core/memory/Memory.h"
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorRef.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroup.h"
 
 #include <cstring>
 
@@ -88,6 +89,12 @@ Actor* QK_GS_GVX_SingleGSS::findPageChild(const Actor* page, const char* name)
             return child;
     }
     return nullptr;
+}
+
+QK_UIWidgetGroup* QK_GS_GVX_SingleGSS::widgetOf(const ActorRef& ref)
+{
+    const Actor* actor = ref.getActor();
+    return actor ? actor->GetComponent<QK_UIWidgetGroup>() : nullptr;
 }
 
 bool QK_GS_GVX_SingleGSS::canReceiveInput() const

@@ -7,6 +7,8 @@ namespace QAN
 {
 
 class Actor;
+class ActorRef;
+class QK_UIWidgetGroup;
 
 // The common base of the dance floor's page screens: one fixed set of
 // chains for all of them, each with a state that hands the work to one hook
@@ -46,6 +48,8 @@ public:
     // before the "@" of a spawned copy), or null.
     Actor* findPageChild(const char* name) const { return findPageChild(getRelatedPage(), name); }
     static Actor* findPageChild(const Actor* page, const char* name);
+    // The widget group of a referenced actor, or null.
+    static QK_UIWidgetGroup* widgetOf(const ActorRef& ref);
 
     const char* m_sceneName;
     int m_delaySceneLoading;

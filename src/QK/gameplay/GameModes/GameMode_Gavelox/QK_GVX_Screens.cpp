@@ -20,15 +20,8 @@ QAN_IMPLEMENT_CREATION(QK_GS_GVX_Background, mId_GameplayMisc)
 QAN_IMPLEMENT_CREATION(QK_GS_GVX_Informations, mId_GameplayMisc)
 QAN_IMPLEMENT_CREATION(QK_GS_GVX_Crews, mId_GameplayMisc)
 QAN_IMPLEMENT_CREATION(QK_GS_GVX_Friends, mId_GameplayMisc)
-QAN_IMPLEMENT_CREATION(QK_GS_GVX_Interlude, mId_GameplayMisc)
-QAN_IMPLEMENT_CREATION(QK_GS_GVX_SongPrez, mId_GameplayMisc)
-QAN_IMPLEMENT_CREATION(QK_GS_GVX_WaitingRecap, mId_GameplayMisc)
-QAN_IMPLEMENT_CREATION(QK_GS_GVX_ThemeResult, mId_GameplayMisc)
-QAN_IMPLEMENT_CREATION(QK_GS_GVX_CoachResult, mId_GameplayMisc)
 QAN_IMPLEMENT_CREATION(QK_GS_GVX_RecapScores, mId_GameplayMisc)
 QAN_IMPLEMENT_CREATION(QK_GS_GVX_RecapWorld, mId_GameplayMisc)
-QAN_IMPLEMENT_CREATION(QK_GS_GVX_ThemeSelection, mId_GameplayMisc)
-QAN_IMPLEMENT_CREATION(QK_GS_GVX_Vote, mId_GameplayMisc)
 QAN_IMPLEMENT_CREATION(QK_GS_GVX_LiveGroup, mId_GameplayMisc)
 
 void setupGvxPlainChains(QK_GameScreen& screen, QK_GSState* mainLoop)
@@ -82,47 +75,6 @@ void setupGvxSceneChains(QK_GameScreen& screen, const char* batchName, const cha
     add("Leave", hide);
     add("Leave", new (MemoryId::mId_GameplayMisc) QK_GSS_ScreenAction(EGSS_ScreenAction_Unprepare));
     add("Unprepare", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
-}
-
-EGSState_ReturnValue QK_GS_GVX_Interlude::gss_beforeEnter(f32)
-{
-    m_videoStarted = 0;
-    if (QK_GameModule_Gameplay_GVX* module = QK_GameModule_Gameplay_GVX::getRunning())
-        module->m_isInInterlude = 1;
-    return EGSState_ReturnSuccess;
-}
-
-EGSState_ReturnValue QK_GS_GVX_Interlude::gss_process(f32)
-{
-    QK_GameModule_Gameplay_GVX* module = QK_GameModule_Gameplay_GVX::getRunning();
-    if (!module || !module->isSongPlaying())
-        return EGSState_ReturnRunning;
-    if (!m_videoStarted)
-    {
-        QK_GameModuleEvent_GVX_StartSong start;
-        start.m_needVideo = module->m_isInLiveGroup ? 0 : 1;
-        QK_GameModulesManager::broadcastToModules(start);
-        m_videoStarted = 1;
-    }
-    if (!isConnectionReady("game", 1))
-        return EGSState_ReturnRunning;
-    if (isConnectionActive("background"))
-        activateConnection("background", 0, nullptr);
-    activateConnection("game", 1, nullptr);
-    if (QK_Playlist* playlist = QK_Playlist::getptr())
-        playlist->setCurrentSongPlaying();
-    module->m_isInInterlude = 0;
-    return EGSState_ReturnSuccess;
-}
-
-EGSState_ReturnValue QK_GS_GVX_Interlude::gss_afterLeave(f32)
-{
-    if (QK_GameModule_Gameplay_GVX* module = QK_GameModule_Gameplay_GVX::getRunning())
-    {
-        module->m_joiningParty = 0;
-        module->m_isInInterlude = 0;
-    }
-    return EGSState_ReturnSuccess;
 }
 
 EGSState_ReturnValue QK_GS_GVX_Informations::gss_processInit()

@@ -43,32 +43,9 @@ void setupGvxSceneChains(QK_GameScreen& screen, const char* batchName, const cha
 QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_Background, "GVX_Background", 0)
 QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_Crews, "GVX_WorldMap", 0)
 QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_Friends, "GVX_Friends", 0)
-QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_SongPrez, "GVX_SongPrez", 0)
-QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_WaitingRecap, "GVX_WaitingRecap", 0)
-QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_ThemeResult, "GVX_ThemeResult", 1)
-QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_CoachResult, "GVX_CoachResult", 1)
 QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_RecapScores, "GVX_RecapScores", 0)
 QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_RecapWorld, "GVX_RecapWorld", 1)
-QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_ThemeSelection, "GVX_ThemeSelection", 1)
-QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_Vote, "gvx_songselection", 1)
 #undef QK_DECLARE_GVX_PAGE_SCREEN
-
-// Between songs. For now its least form: no recap screens yet, so once the
-// song under way plays it launches the song's video and goes back to the
-// in-game screen.
-class QK_GS_GVX_Interlude : public QK_GS_GVX_SingleGSS
-{
-    QAN_DECLARE_OBJECT_CHILD_RTTI(QK_GS_GVX_Interlude, QK_GS_GVX_SingleGSS)
-    QAN_DECLARE_CREATION()
-
-public:
-    QK_GS_GVX_Interlude() : QK_GS_GVX_SingleGSS("GVX_Interlude") {}
-    EGSState_ReturnValue gss_beforeEnter(f32 dt) override;
-    EGSState_ReturnValue gss_process(f32 dt) override;
-    EGSState_ReturnValue gss_afterLeave(f32 dt) override;
-
-    int m_videoStarted = 0;
-};
 
 // The informations layer, shown and hidden with the main layer. With no
 // party recap and no gauge to show yet, it goes on at once by the module's

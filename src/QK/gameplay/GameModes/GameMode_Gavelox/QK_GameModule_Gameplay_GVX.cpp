@@ -5,6 +5,13 @@
 #include "QK/gameplay/Events/QK_UIEventBase.h"
 #include "QK/gameplay/Events/QK_UIMenuChoiceEvents.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_Screens.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Interlude.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_WaitingRecap.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_ThemeResult.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_ThemeSelection.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Vote.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_SongPrez.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_CoachResult.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Acceptation.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_CoachSelection.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Deconnection.h"
@@ -21,6 +28,9 @@
 #include "QK/gameplay/Managers/QK_EventMoveFeedback.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
+#include "QK/gameplay/Managers/QK_MojoManager.h"
+#include "QK/gameplay/Managers/QK_Player.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Mojo.h"
 #include "QK/gameplay/Managers/QK_SongDatabase.h"
 #include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
 #include "QK/gameplay/Network/GVX/QK_Playlist.h"
@@ -420,6 +430,58 @@ void QK_GameModule_Gameplay_GVX::resetOnlineCommunity()
 {
     m_communityId = EPlaylistCommunity_Unknown;
     m_communitySongName.clear();
+}
+
+bool QK_GameModule_Gameplay_GVX::canGetCommunityScore() const
+{
+    const QK_Playlist* playlist = QK_Playlist::getptr();
+    return playlist && playlist->canGetCommunityScore();
+}
+
+s32 QK_GameModule_Gameplay_GVX::getCommunityScore(u32 community) const
+{
+    const QK_Playlist* playlist = QK_Playlist::getptr();
+    return playlist ? playlist->getCommunityScore(community) : 0;
+}
+
+bool QK_GameModule_Gameplay_GVX::canGetTopPlayer() const
+{
+    const QK_Playlist* playlist = QK_Playlist::getptr();
+    return playlist && playlist->canGetTopPlayers();
+}
+
+void QK_GameModule_Gameplay_GVX::updateOnlinePlayerScore(u32 score, u32 second, u32 rankRequest, u32 lastMove)
+{
+    QK_Playlist* playlist = QK_Playlist::getptr();
+    if (!playlist)
+        return;
+    if (!isOnlineCommunityValid() && playlist->getCurrentThemeType() == EPlaylistThemeType_CoachSelection)
+    {
+        const QK_GameManager* game = QK_GameManager::getptr();
+        const QK_Player* first = game ? game->getPlayerById(PLAYER_0) : nullptr;
+        if (first && first->m_coachId != COACH_NONE)
+            setOnlineCommunity(s32(first->m_coachId), playlist->getCurrentSongName());
+    }
+    playlist->setCurrentSongScore(score, second, u32(m_communityId), rankRequest, lastMove);
+}
+
+void QK_GameModule_Gameplay_GVX::AddMojo(u32 type, u32 amount)
+{
+    if (m_joiningParty)
+        return;
+    QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
+    if (QK_UIWidgetGroupMenu_Mojo* widget = modules ? modules->getMojoWidget() : nullptr)
+        widget->show(1, 0);
+    if (QK_MojoManager* mojo = QK_MojoManager::getptr())
+    {
+        if (amount == ~u32(0))
+            mojo->addMojoSpecialBonus(EMojoGainType(type));
+        else
+            mojo->addMojo(amount, EMojoGainType(type), PLAYER_0);
+    }
+    if (modules)
+        modules->setCurrentMojoAmount();
+    setDataToSave();
 }
 
 EPlaylistCommunity QK_GameModule_Gameplay_GVX::getWinningCommunity() const

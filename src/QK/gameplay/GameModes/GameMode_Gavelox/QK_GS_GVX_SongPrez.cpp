@@ -1,0 +1,60 @@
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_SongPrez.h"
+
+#include "QK/gameplay/Network/GVX/QK_Playlist.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroup.h"
+#include "engine/actors/Actor.h"
+#include "engine/localisation/LocalisationManager.h"
+
+namespace QAN
+{
+
+QAN_IMPLEMENT_CREATION(QK_GS_GVX_SongPrez, mId_GameplayMisc)
+
+namespace
+{
+ActorRef songPrezChild(const QK_GS_GVX_SingleGSS& screen, const char* name)
+{
+    Actor* child = screen.findPageChild(name);
+    return child && child->GetComponent<QK_UIWidgetGroup>() ? ActorRef(child->getRef()) : ActorRef();
+}
+} // namespace
+
+void QK_GS_GVX_SongPrez::DisplayTitle()
+{
+    QK_UIWidgetGroup* title = widgetOf(m_titleWidget);
+    QK_Playlist* playlist = QK_Playlist::getptr();
+    if (!title)
+        return;
+    title->updateLocalisedLabel(String8("title"), LocalisationId(LOCID_PLAYERSDANCING),
+                                String8("GVX_NUMBERPLAYERINGVX"), playlist ? int(playlist->getNbConnectedPlayers()) : 0);
+}
+
+void QK_GS_GVX_SongPrez::DisplayTheme()
+{
+    QK_UIWidgetGroup* theme = widgetOf(m_themeWidget);
+    if (!theme)
+        return;
+    const QK_Playlist* playlist = QK_Playlist::getptr();
+    if (!playlist || playlist->getCurrentThemeType() != EPlaylistThemeType_CommunitySelection)
+    {
+        theme->clearLabel(String8("text"));
+        return;
+    }
+    const String8 text("text");
+    theme->updateLocalisedLabel(text, LocalisationId(LOCID_THEMEPRESENTATION), String8("GVX_THEME1"),
+                                playlist->getCurrentThemeFirstChoice());
+    theme->updateLocalisedLabelVariable(text, String8("GVX_THEME2"), playlist->getCurrentThemeSecondChoice());
+}
+
+EGSState_ReturnValue QK_GS_GVX_SongPrez::gss_beforeEnter(f32)
+{
+    if (isConnectionReadyForPrepare("hud"))
+        prepareConnection("hud");
+    m_titleWidget = songPrezChild(*this, "Title_Text");
+    m_themeWidget = songPrezChild(*this, "Theme_Presentation");
+    DisplayTitle();
+    DisplayTheme();
+    return EGSState_ReturnSuccess;
+}
+
+} // namespace QAN

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_SingleGSS.h"
+#include "engine/actors/ActorRef.h"
+
+namespace QAN
+{
+
+// The last screen before the floor's next song: the number of dancers and,
+// for a community theme, its two sides; the HUD is prepared meanwhile so the
+// song can start at once.
+class QK_GS_GVX_SongPrez : public QK_GS_GVX_SingleGSS
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI(QK_GS_GVX_SongPrez, QK_GS_GVX_SingleGSS)
+    QAN_DECLARE_CREATION()
+
+public:
+    static constexpr u32 LOCID_PLAYERSDANCING = 8670;
+    static constexpr u32 LOCID_THEMEPRESENTATION = 8671;
+
+    QK_GS_GVX_SongPrez() : QK_GS_GVX_SingleGSS("GVX_SongPrez", 0) {}
+    String8 getRelatedPageFriendlyName() const override { return String8("UI_GVX_SongPrez"); }
+    EGSState_ReturnValue gss_beforeEnter(f32 dt) override;
+
+    // The dancers, read once on entry.
+    void DisplayTitle();
+    // The theme's two sides for a community theme; cleared for any other.
+    void DisplayTheme();
+
+    ActorRef m_titleWidget;
+    ActorRef m_themeWidget;
+};
+
+} // namespace QAN
