@@ -48,6 +48,7 @@
 #include "QK/gameplay/Network/Shop/QK_ShopProduct.h"
 #include "online/shop/Wii/NetWorK/Wii/nhttp/NHTTP.h"
 #include "platform/digest/StateDigest.h"
+#include "QK/gameplay/Misc/QK_PlayerJourney.h"
 #include "AuloEngine/Sounds/SoundBase.h"
 #include "platform/ax/AudioOutput.h"
 #include "platform/cnt/cnt.h"
@@ -579,6 +580,16 @@ void nandAfterPass(u64 frame)
                     static_cast<unsigned long long>(frame));
         std::fflush(stdout);
     }
+    if (host.recapsAt != 0 && frame == host.recapsAt)
+    {
+        QAN::QK_GameManager* game = QAN::QK_GameManager::getptr();
+        QAN::QK_PlayerJourney* journey = game ? game->getPlayerJourney() : nullptr;
+        if (journey)
+            journey->m_reachedRecapsCount = host.recaps;
+        std::printf("qk: %u results pages reached at frame %llu\n", journey ? journey->m_reachedRecapsCount : 0u,
+                    static_cast<unsigned long long>(frame));
+        std::fflush(stdout);
+    }
     for (const QAN::HostOptions::SdCardChange& change : host.sdCardChanges)
     {
         if (frame != change.frame)
@@ -610,9 +621,40 @@ void nandAfterPass(u64 frame)
     }
 }
 
+// The remotes' motors: each start of a motor is a line of the verbose log
+// (who rumbled, and when), and the starts so far and the running motors
+// join the digest.
+u32 s_motorStartsSeen[remote::CHANNEL_COUNT] = {};
+
+void motorAfterPass(u64 frame)
+{
+    if (!s_host || !s_host->verbose)
+        return;
+    for (s32 chan = 0; chan < remote::CHANNEL_COUNT; ++chan)
+    {
+        const u32 starts = remote::motorStarts(chan);
+        if (starts == s_motorStartsSeen[chan])
+            continue;
+        s_motorStartsSeen[chan] = starts;
+        std::printf("qk: remote %d motor started at frame %llu (%u starts)\n", int(chan),
+                    static_cast<unsigned long long>(frame), starts);
+        std::fflush(stdout);
+    }
+}
+
+void foldMotorDigest(digest::Hasher& out, void*)
+{
+    for (s32 chan = 0; chan < remote::CHANNEL_COUNT; ++chan)
+    {
+        out.u32v(remote::motorStarts(chan));
+        out.u8v(remote::motorRunning(chan) ? 1 : 0);
+    }
+}
+
 void videoAfterPass(u64 frame, void*)
 {
     nandAfterPass(frame);
+    motorAfterPass(frame);
     if (s_workout)
         s_workout->afterPass(frame);
     s_lastLoopPass = frame;
@@ -793,6 +835,7 @@ int main(int argc, char** argv)
             vi::addVideoDigestStream();
             digest::addStream("network", &foldNetworkDigest, nullptr);
             digest::addStream("gvx", &foldDanceFloorDigest, nullptr);
+            digest::addStream("motor", &foldMotorDigest, nullptr);
         }
         framework.setPassHook(&videoAfterPass, nullptr);
         SystemAdapter_HomeButton::setFrameHook(&videoAfterHomeMenuFrame, &host.frames);
