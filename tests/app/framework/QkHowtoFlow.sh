@@ -12,7 +12,7 @@
 # again when the launch re-activates the player's slot, and at no other
 # time up to the dance. Frames 430 (the pre-lobby's covers), 540 (the popup
 # over the lobby), 600 (the lobby alone: the song's coach with his picture,
-# the player seated) and 710 (the dance's first frame) match the reference
+# the player seated) and 710 (the dance as it starts) match the reference
 # pictures; the lobby shows the one player's avatar in the first of its
 # four places, and nothing in the others.
 #
@@ -96,7 +96,7 @@ coloured() { convert-im6.q16 "$WORK/frames_howto/frame_000600.png" -crop "$1" +r
 # 430: the pre-lobby's covers; 540: the how-to's panel, gold title, the
 # blue H card and its text over the lobby (faint through the panel), the
 # player's avatar under it; 600: the lobby alone with the coach's picture
-# and the avatar; 710: the dance's first frame.
+# and the avatar; 710: the dance as it starts.
 for frame in 000430 000540 000600 000710; do
   if [ -n "$KEEP" ]; then
     cp "$WORK/frames_howto/frame_$frame.png" "$GOLDEN/howto_flow_$frame.png"
