@@ -82,6 +82,7 @@ const OptionHelp s_hostOptions[] = {
                                        "NAME:A:S gives the card avatar A of the game's edition and the average "
                                        "song score S (0 to 1) its star gauge shows"},
     {"--mojo N@F", "when frame F ends, the mojo wallet gains N points, as dancing would earn them"},
+    {"--recaps N@F", "when frame F ends, the player's journey counts N results pages reached, as N danced songs would"},
     {"--nand-fault KIND@F", "internal memory fails from the end of frame F: after-N (the next write stops after N "
                             "bytes), commit (the next write is cut before it replaces the file), full, or slow (the "
                             "next write takes 3 s)"},
@@ -596,16 +597,21 @@ HostOptions HostOptions::parse(int argc, const char* const* argv)
             if (takeValue(argc, argv, i, "--dancer-cards", value, options.error))
                 takeDancerCards(value, options);
         }
-        else if (matches(arg, "--mojo"))
+        else if (matches(arg, "--mojo") || matches(arg, "--recaps"))
         {
-            const size_t at = takeValue(argc, argv, i, "--mojo", value, options.error) ? value.find('@') : std::string::npos;
+            const bool mojo = matches(arg, "--mojo");
+            const char* option = mojo ? "--mojo" : "--recaps";
+            u32& amount = mojo ? options.mojo : options.recaps;
+            u32& frame = mojo ? options.mojoAt : options.recapsAt;
+            const size_t at = takeValue(argc, argv, i, option, value, options.error) ? value.find('@') : std::string::npos;
             std::string ignored;
-            if (at == std::string::npos || !takeCount("--mojo", value.substr(0, at), options.mojo, ignored) ||
-                !takeCount("--mojo", value.substr(at + 1), options.mojoAt, ignored))
+            if (at == std::string::npos || !takeCount(option, value.substr(0, at), amount, ignored) ||
+                !takeCount(option, value.substr(at + 1), frame, ignored))
             {
-                options.mojo = options.mojoAt = 0;
+                amount = frame = 0;
                 if (options.error.empty())
-                    options.error = "--mojo needs POINTS@FRAME, not '" + value + "'";
+                    options.error = std::string(option) + (mojo ? " needs POINTS@FRAME, not '" : " needs COUNT@FRAME, not '") +
+                                    value + "'";
             }
         }
         else if (matches(arg, "--battle") || matches(arg, "--mashup") || matches(arg, "--partymaster"))

@@ -98,6 +98,11 @@ struct HostOptions
     // start.
     u32 mojo = 0;
     u32 mojoAt = 0;
+    // Results pages the player's journey has reached, set when loop pass
+    // recapsAt ends (0: never): the greetings a player meets after some
+    // songs show from a bare start.
+    u32 recaps = 0;
+    u32 recapsAt = 0;
     // Game messages raised as the game would raise them (a gameplay context
     // number each), each when its loop pass ends: what a player meets only
     // deep in the game can be seen and recorded from a bare start.

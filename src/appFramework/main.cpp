@@ -49,6 +49,7 @@
 #include "QK/gameplay/Network/Shop/QK_ShopProduct.h"
 #include "online/shop/Wii/NetWorK/Wii/nhttp/NHTTP.h"
 #include "platform/digest/StateDigest.h"
+#include "QK/gameplay/Misc/QK_PlayerJourney.h"
 #include "AuloEngine/Sounds/SoundBase.h"
 #include "platform/ax/AudioOutput.h"
 #include "platform/cnt/cnt.h"
@@ -684,9 +685,40 @@ void nandAfterPass(u64 frame)
     }
 }
 
+// The remotes' motors: each start of a motor is a line of the verbose log
+// (who rumbled, and when), and the starts so far and the running motors
+// join the digest.
+u32 s_motorStartsSeen[remote::CHANNEL_COUNT] = {};
+
+void motorAfterPass(u64 frame)
+{
+    if (!s_host || !s_host->verbose)
+        return;
+    for (s32 chan = 0; chan < remote::CHANNEL_COUNT; ++chan)
+    {
+        const u32 starts = remote::motorStarts(chan);
+        if (starts == s_motorStartsSeen[chan])
+            continue;
+        s_motorStartsSeen[chan] = starts;
+        std::printf("qk: remote %d motor started at frame %llu (%u starts)\n", int(chan),
+                    static_cast<unsigned long long>(frame), starts);
+        std::fflush(stdout);
+    }
+}
+
+void foldMotorDigest(digest::Hasher& out, void*)
+{
+    for (s32 chan = 0; chan < remote::CHANNEL_COUNT; ++chan)
+    {
+        out.u32v(remote::motorStarts(chan));
+        out.u8v(remote::motorRunning(chan) ? 1 : 0);
+    }
+}
+
 void videoAfterPass(u64 frame, void*)
 {
     nandAfterPass(frame);
+    motorAfterPass(frame);
     if (s_workout)
         s_workout->afterPass(frame);
     s_lastLoopPass = frame;
@@ -869,6 +901,351 @@ int main(int argc, char** argv)
             digest::addStream("network", &foldNetworkDigest, nullptr);
             digest::addStream("gvx", &foldDanceFloorDigest, nullptr);
             digest::addStream("shop", &foldShopDigest, nullptr);
+            digest::addStream("motor", &foldMotorDigest, nullptr);
+        }
+        framework.setPassHook(&videoAfterPass, nullptr);
+        SystemAdapter_HomeButton::setFrameHook(&videoAfterHomeMenuFrame, &host.frames);
+        TRCManagerAdapter_WII::setDiscErrorFrameHook(&videoAfterDiscErrorFrame, &host.frames);
+        if (host.verbose)
+            std::printf("Start-up steps:\n");
+        if (host.verbose)
+            framework.setStepObserver(&printSteps, nullptr);
+
+        framework.setStartMapTape(String8(host.mapTape.c_str()));
+        framework.setStartMapList(String8(host.mapList.c_str()));
+        framework.setStartMapAsMenu(host.mapAsMenu);
+        if (!host.mapMusicInput.empty())
+        {
+            const std::string& m = host.mapMusicInput;
+            const size_t eq = m.find('='), at = m.find('@', eq);
+            framework.setStartMapMusicInput(String8(m.substr(0, eq).c_str()),
+                                            u32(std::strtoul(m.c_str() + eq + 1, nullptr, 10)),
+                                            u32(std::strtoul(m.c_str() + at + 1, nullptr, 10)));
+        }
+        if (!host.mapFeedback.empty())
+        {
+            const size_t comma = host.mapFeedback.find(',');
+            const size_t second = host.mapFeedback.find(',', comma + 1);
+            const std::string material = host.mapFeedback.substr(comma + 1, second == std::string::npos ? std::string::npos : second - comma - 1);
+            const u32 frame = second == std::string::npos ? 0u : u32(std::strtoul(host.mapFeedback.c_str() + second + 1, nullptr, 10));
+            framework.setStartMapFeedback(String8(host.mapFeedback.substr(0, comma).c_str()), String8(material.c_str()), frame);
+        }
+        bool ok = framework.init(String8("WII"), String8(host.optionText.c_str()), Path());
+        if (ok && (!framework.isSecureFatLoaded() || !framework.isMainBundleRegistered()))
+        {
+            reportUnreadableData(host.dataDir, framework.isSecureFatLoaded() ? "bundle_WII.ipk" : "secure_fat.gf");
+            ok = false;
+            status = 1;
+        }
+        else if (!ok)
+            status = 1;
+        if (ok)
+        {
+            scheduleDiscFault(host);
+            // Only the first frame's steps are listed.
+            if (host.verbose)
+            {
+                std::printf("First frame:\n");
+                framework.runPass();
+                framework.setStepObserver(nullptr, nullptr);
+            }
+            // The sound plays through the engine's voices into the mix (and
+            // the digest) until the loop ends.
+            const Path hostSoundPath(host.playSound.c_str());
+            Sound hostSound(hostSoundPath);
+            MemorySoundPlayer hostSoundPlayer;
+            if (!host.playSound.empty() &&
+                (!hostSound.loadFile(hostSoundPath) ||
+                 !hostSoundPlayer.play(hostSound, true, aulo::SoundBase::ms_allOutDevices)))
+                std::fprintf(stderr, "qk: --play-sound %s: the sound cannot play\n", host.playSound.c_str());
+            // The text line joins every frame's drawing until the loop ends.
+            HostTextLine hostText;
+            if (!host.text.empty())
+            {
+                if (hostText.start(host.text, host.textEffect, host.textPlain))
+                    framework.setDrawHook([](void* line) { static_cast<HostTextLine*>(line)->draw(); }, &hostText);
+                else
+                    std::fprintf(stderr, "qk: --text: the line cannot be shown\n");
+            }
+            framework.update();
+            framework.setDrawHook(nullptr, nullptr);
+        }
+        framework.destroy();
+    }
+    stopVideo();
+    os::stopButtonWatcher();
+    os::setExitHook(nullptr);
+    WiiNetworkManager::destroy();
+    NHTTP::Cleanup();
+    if (!finishOutputsOnExit(os::ExitKind_Shutdown) && status == 0)
+        status = os::EXIT_HOOK_FAILED;
+    cnt::shutdown();
+    profanity::shutdown();
+    nand::shutdown();
+    dvd::shutdown();
+    return status;
+}
+    if (host.recapsAt != 0 && frame == host.recapsAt)
+    {
+        QAN::QK_GameManager* game = QAN::QK_GameManager::getptr();
+        QAN::QK_PlayerJourney* journey = game ? game->getPlayerJourney() : nullptr;
+        if (journey)
+            journey->m_reachedRecapsCount = host.recaps;
+        std::printf("qk: %u results pages reached at frame %llu\n", journey ? journey->m_reachedRecapsCount : 0u,
+                    static_cast<unsigned long long>(frame));
+        std::fflush(stdout);
+    }
+    for (const QAN::HostOptions::SdCardChange& change : host.sdCardChanges)
+    {
+        if (frame != change.frame)
+            continue;
+        if (change.kind == QAN::HostOptions::SdCard_RemoveDuringTransfer)
+        {
+            cnt::sd::removeCardDuringTransfer(change.bytes);
+            std::printf("qk: SD card to be removed after %u bytes of the next transfer, from frame %llu\n",
+                        change.bytes, static_cast<unsigned long long>(frame));
+            std::fflush(stdout);
+            continue;
+        }
+        static constexpr cnt::sd::CardState STATES[] = {cnt::sd::Card_Absent, cnt::sd::Card_Inserted,
+                                                        cnt::sd::Card_WriteProtected, cnt::sd::Card_Corrupt};
+        static constexpr const char* NAMES[] = {"removed", "inserted", "inserted write-protected",
+                                                "inserted unreadable"};
+        cnt::sd::setCard(STATES[change.kind]);
+        std::printf("qk: SD card %s at frame %llu\n", NAMES[change.kind], static_cast<unsigned long long>(frame));
+        std::fflush(stdout);
+    }
+    sdMoveAfterPass(host, frame);
+    // The tabs first: a purchase made in this pass resets the lists it saw.
+    if (host.shopConnectAt != 0 || !host.shopBuys.empty())
+        shopTabsAfterPass(frame);
+    shopBuyAfterPass(host, frame);
+    if (host.saveAt != 0 && frame == host.saveAt)
+    {
+        QAN::QK_SaveManager* saves = QAN::QK_SaveManager::getptr();
+        const int result = saves ? saves->save() : 1;
+        std::printf("qk: save asked at frame %llu: result %d\n", static_cast<unsigned long long>(frame), result);
+        std::fflush(stdout);
+    }
+}
+
+// The remotes' motors: each start of a motor is a line of the verbose log
+// (who rumbled, and when), and the starts so far and the running motors
+// join the digest.
+u32 s_motorStartsSeen[remote::CHANNEL_COUNT] = {};
+
+void motorAfterPass(u64 frame)
+{
+    if (!s_host || !s_host->verbose)
+        return;
+    for (s32 chan = 0; chan < remote::CHANNEL_COUNT; ++chan)
+    {
+        const u32 starts = remote::motorStarts(chan);
+        if (starts == s_motorStartsSeen[chan])
+            continue;
+        s_motorStartsSeen[chan] = starts;
+        std::printf("qk: remote %d motor started at frame %llu (%u starts)\n", int(chan),
+                    static_cast<unsigned long long>(frame), starts);
+        std::fflush(stdout);
+    }
+}
+
+void foldMotorDigest(digest::Hasher& out, void*)
+{
+    for (s32 chan = 0; chan < remote::CHANNEL_COUNT; ++chan)
+    {
+        out.u32v(remote::motorStarts(chan));
+        out.u8v(remote::motorRunning(chan) ? 1 : 0);
+    }
+}
+
+void videoAfterPass(u64 frame, void*)
+{
+    nandAfterPass(frame);
+    motorAfterPass(frame);
+    if (s_workout)
+        s_workout->afterPass(frame);
+    s_lastLoopPass = frame;
+    std::string error;
+    if (!vi::outputLoopPass(frame, error) && !s_screenshotFailed.exchange(true))
+        std::fprintf(stderr, "qk: %s\n", error.c_str());
+    vi::presentWindow();
+}
+
+// Frames shown while the loop itself waits (the HOME menu, the disc-error
+// message), in files of their own: DIR/<prefix>_000010.png ... They count
+// towards --frames too: a run with a frame budget ends even while they hold
+// the game (a fatal disc error holds it for good).
+void videoNestedFrame(const char* prefix, u64 frame, const void* budgetContext)
+{
+    static std::atomic<u64> s_nestedFrames{0};
+    static std::atomic<bool> s_budgetPressed{false};
+    const u32 budget = *static_cast<const u32*>(budgetContext);
+    const u64 shown = s_nestedFrames.fetch_add(1) + 1;
+    if (budget != 0 && s_lastLoopPass.load() + shown >= budget && !s_budgetPressed.exchange(true))
+        os::pressPowerButton();
+    std::string error;
+    if (!vi::outputNestedFrame(prefix, frame, error) && !s_screenshotFailed.exchange(true))
+        std::fprintf(stderr, "qk: %s\n", error.c_str());
+}
+
+void videoAfterHomeMenuFrame(u64 frame, void* budget)
+{
+    videoNestedFrame("home", frame, budget);
+    vi::presentWindow();
+}
+
+// On the disc-error thread: the window (main thread only) keeps the last
+// picture the loop showed.
+void videoAfterDiscErrorFrame(u64 frame, void* budget) { videoNestedFrame("disc", frame, budget); }
+
+void stopVideo()
+{
+    vi::stopFileOutput();
+    vi::shutdown();
+    vi::closeWindow();
+}
+
+// The drive condition asked for with --disc-fault, on the console clock:
+// frame F is F frame times from now, the loop's F-th pass while the game
+// runs (frames of the disc message count while that holds it).
+void scheduleDiscFault(const QAN::HostOptions& host)
+{
+    if (host.discFaultFrom == 0)
+        return;
+    const s64 frame = QAN::ApplicationFramework::frameTicks();
+    const s64 now = os::getTime();
+    // On the fixed-step clock the step that starts pass F reaches `from`:
+    // the drive is in fault from the start of that pass.
+    const s64 from = now + s64(host.discFaultFrom) * frame;
+    const s64 until = host.discFaultUntil != 0 ? now + s64(host.discFaultUntil) * frame : 0;
+    dvd::scheduleCondition(host.discFaultStatus, from, until);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace QAN;
+
+    HostOptions host = HostOptions::parse(argc, argv);
+    if (!host.error.empty())
+    {
+        std::fprintf(stderr, "qk: %s\n", host.error.c_str());
+        return 2;
+    }
+    for (const std::string& warning : host.warnings)
+        std::fprintf(stderr, "qk: %s\n", warning.c_str());
+    if (host.help)
+    {
+        std::fputs(HostOptions::usage().c_str(), stdout);
+        return 0;
+    }
+    if (host.version)
+    {
+        std::printf("QK %s\n", QK_VERSION_TEXT);
+        return 0;
+    }
+    if (host.verbose)
+        setLogLevel(LogLevel_Verbose);
+
+    if (!checkDataRoot(host.dataDir))
+        return 1;
+
+    // The console's main starts the video interface, the disc and the
+    // contents library, then installs the CPU-error policy.
+    if (!dvd::init(host.dataDir.c_str()))
+    {
+        std::fprintf(stderr, "qk: data root '%s' cannot be mounted as the disc\n", host.dataDir.c_str());
+        return 1;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(host.saveDir, error);
+    if (nand::init(host.saveDir.c_str(), GAME_CODE) != nand::Result_Ok)
+    {
+        std::fprintf(stderr, "qk: save directory '%s' cannot be used for internal memory\n", host.saveDir.c_str());
+        dvd::shutdown();
+        return 1;
+    }
+    cnt::init(host.saveDir.c_str());
+    cnt::sd::setPace(host.sdPaceAt == 0 ? host.sdPace : 0);
+    // Console settings (language, parental control, ...) from the save root;
+    // a missing file gives the console's defaults.
+    sysconfig::setWarningSink([](const char* text, void*) { QAN_LOG_WARNING("console settings: %s", text); }, nullptr);
+    sysconfig::load(host.saveDir.c_str());
+    profanity::init(host.saveDir.c_str());
+    if (!startVideo(host))
+    {
+        cnt::shutdown();
+        nand::shutdown();
+        dvd::shutdown();
+        return 2;
+    }
+    const std::string persistentRoot = host.saveDir + "/persistent";
+    std::filesystem::create_directories(persistentRoot, error);
+    PersistentFileMemory::setStorageRoot(String8(persistentRoot.c_str()));
+    remote::Config remoteConfig = remote::configFromEnvironment();
+    if (!host.replayFile.empty())
+    {
+        remoteConfig.source = remote::Source_File;
+        remoteConfig.replayPath = host.replayFile;
+        remoteConfig.replay = nullptr;
+    }
+    if (!host.recordFile.empty())
+        remoteConfig.recordPath = host.recordFile;
+    std::string remoteError;
+    if (!remote::init(remoteConfig, &remoteError))
+    {
+        std::fprintf(stderr, "qk: %s\n", remoteError.c_str());
+        return 1;
+    }
+    if (host.micSource == "silence")
+        nmic::hostUseSilence();
+    else if (!host.micSource.empty())
+    {
+        std::string micError;
+        if (!nmic::hostUseFile(host.micSource, &micError))
+        {
+            std::fprintf(stderr, "qk: --mic: %s\n", micError.c_str());
+            return 1;
+        }
+    }
+    startOnlineServices(host);
+    os::setExitHook(&finishOutputsOnExit);
+    Wii_SetFatalErrorLastWords(&cutRecordingOnFatalError);
+    Wii_InstallRetailErrorHandler();
+    os::startButtonWatcher();
+
+    int status = 0;
+    s_host = &host;
+    if (host.workoutFrame)
+        s_workout = std::make_unique<QAN::HostWorkout>(host.workoutProgramme, host.workoutFrame,
+                                                       host.workoutSongs);
+    {
+        ApplicationFramework_WII framework;
+        framework.setFrameBudget(host.frames);
+        framework.setFixedStep(host.fixedStep);
+        framework.setDigestEvery(host.digestEvery);
+        Frise::setShowCollision(host.showCollision);
+        // After the clock mode and the digest: the mix is paced by that clock
+        // and joins the digest.
+        if (!openSoundOutput(host))
+        {
+            stopVideo();
+            os::stopButtonWatcher();
+            os::setExitHook(nullptr);
+            remote::shutdown(nullptr);
+            cnt::shutdown();
+            nand::shutdown();
+            dvd::shutdown();
+            return 1;
+        }
+        if (host.digestEvery != 0)
+        {
+            vi::addVideoDigestStream();
+            digest::addStream("network", &foldNetworkDigest, nullptr);
+            digest::addStream("gvx", &foldDanceFloorDigest, nullptr);
+            digest::addStream("shop", &foldShopDigest, nullptr);
+            digest::addStream("motor", &foldMotorDigest, nullptr);
         }
         framework.setPassHook(&videoAfterPass, nullptr);
         SystemAdapter_HomeButton::setFrameHook(&videoAfterHomeMenuFrame, &host.frames);

@@ -1,7 +1,8 @@
 // Fuzz entry point of menu page, checkbox and radio group data: the first
 // byte picks what the rest is read as (0 page, 1 checkbox, 2 radio group,
 // 3 results page, 4 song cover, 5 carousel arrow, 6 song carousel page,
-// 7 workout playlist cover), in
+// 7 workout playlist cover, 8 pre-lobby cover, 9 lobby coach, 10 lobby
+// player slot), in
 // the instance form the actor's scene carries. Whatever the bytes, the read
 // stays inside them and either ends in the serializer's sticky error or gives
 // an object whose enumerations are in range; a read checkbox then builds its
@@ -24,6 +25,9 @@
 #include "QK/gameplay/components/UI/QK_UIPage_CVF_Main.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CVFArrow.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverAlbum.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Coach.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverPrelobby.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_LobbyPlayer.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -60,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     LogSilencer quiet;
     const u32 rest = u32(size - 1);
-    switch (data[0] % 8)
+    switch (data[0] % 11)
     {
     case 0:
     {
@@ -123,6 +127,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QK_UIWidgetGroupMenu_CoverSweat cover;
         if (readInstance(cover, data + 1, rest) &&
             (cover.m_songName.getLen() > rest || u32(cover.m_gameMode) > u32(EGameModule_Max)))
+            abort();
+        break;
+    }
+    case 8:
+    {
+        // A pre-lobby cover: its song's name read within the bytes, its game
+        // module a known one.
+        QK_UIWidgetGroupMenu_CoverPrelobby cover;
+        if (readInstance(cover, data + 1, rest) &&
+            (cover.m_songName.getLen() > rest || u32(cover.m_gameMode) >= u32(EGameModule_Max)))
+            abort();
+        break;
+    }
+    case 9:
+    {
+        // A lobby coach: one of the six coaches, and its join slots for any
+        // count of coaches stay within its four.
+        QK_UIWidgetGroupMenu_Coach coach;
+        if (!readInstance(coach, data + 1, rest))
+            break;
+        if (s32(coach.m_coachID) < s32(COACH_0) || s32(coach.m_coachID) > 5)
+            abort();
+        for (int coaches = -1; coaches <= 7; ++coaches)
+            if (QK_UIWidgetGroupMenu_Coach::joinSlotsFor(coaches, coach.m_coachID) > QK_UIWidgetGroupMenu_Coach::SLOTS)
+                abort();
+        break;
+    }
+    case 10:
+    {
+        // A lobby player slot: one of the four places.
+        QK_UIWidgetGroupMenu_LobbyPlayer slot;
+        if (readInstance(slot, data + 1, rest) &&
+            u32(slot.m_lobbyPlayer) >= u32(QK_UIWidgetGroupMenu_LobbyPlayer::LobbyPlayer_Count))
             abort();
         break;
     }
@@ -199,7 +236,21 @@ int main(int argc, char** argv)
     sweat.m_specifyGameMode = 1;
     sweat.m_gameMode = EGameModule_GP_Sweat;
     sweat.m_prelobbyId = 3;
-    const bool ok = seed(dir, "cover_sweat", 7, sweat) && seed(dir, "cover_album", 4, album) && seed(dir, "arrow_right", 5, arrow) &&
+    QK_UIWidgetGroupMenu_CoverPrelobby prelobby;
+    prelobby.m_coverType = CVF_COVERTYPE_ALBUM;
+    prelobby.m_connectionID = String8("next");
+    prelobby.m_specifySong = 1;
+    prelobby.m_songName = String8("StepOne");
+    prelobby.m_specifyGameMode = 1;
+    prelobby.m_gameMode = EGameModule_GP_Classic;
+    prelobby.m_prelobbyId = 0;
+    QK_UIWidgetGroupMenu_Coach coach;
+    coach.m_coachID = QK_CoachId(1);
+    coach.m_locked = 1;
+    QK_UIWidgetGroupMenu_LobbyPlayer slot;
+    slot.m_lobbyPlayer = QK_UIWidgetGroupMenu_LobbyPlayer::LobbyPlayer_Right;
+    const bool ok = seed(dir, "cover_prelobby", 8, prelobby) && seed(dir, "lobby_coach", 9, coach) &&
+                    seed(dir, "lobby_slot", 10, slot) && seed(dir, "cover_sweat", 7, sweat) && seed(dir, "cover_album", 4, album) && seed(dir, "arrow_right", 5, arrow) &&
                     seed(dir, "carousel_page", 6, carousel) && seed(dir, "recap_page", 3, recap) && seed(dir, "page", 0, page) && seed(dir, "page_bad_activation", 0, popup) &&
                     seed(dir, "checkbox", 1, box) && seed(dir, "checkbox_focused_default", 1, focused) &&
                     seed(dir, "radio", 2, radio);

@@ -121,18 +121,25 @@ TEST_F(LobbyWidgetsTest, PlayersFillJoinSlotsLabelledByTheirRemote)
     EXPECT_EQ(m_heard.m_heard, (std::vector<std::string>{"add 0@0", "add 1@0", "remove 0@0", "add 1@0", "coach 1@0"}));
 }
 
-// A slot records a player only for a remote 0 to 3; it is enabled either way.
+// A slot records a player only for a remote 0 to 3; it is enabled either
+// way. The seated player's card name replaces the free slot's text.
 TEST_F(LobbyWidgetsTest, PlayerSlotSeatsOnlyValidRemotes)
 {
-    m_game.connectPlayer(QK_Player(PLAYER_0, COACH_NONE, 1, false));
+    QK_Player seated(PLAYER_0, COACH_NONE, 1, false);
+    seated.m_dancercardID =
+            m_game.addNewUserDancerCard(String8("Ann"), 0, String8("FR"), String8(""), String8(""), 0, false)->m_uniqueID;
+    m_game.connectPlayer(seated);
     m_game.connectPlayer(QK_Player(PLAYER_1, COACH_NONE, 4, false));
     auto* slot = addGroup<QK_UIWidgetGroupMenu_LobbyPlayer>("slot");
+    addTextElement(*slot, "UI_PLAYER_NAME");
+    slot->setName();
     slot->activateSlot(PLAYER_1);
     EXPECT_EQ(slot->getPlayerID(), PLAYER_NONE);
     EXPECT_EQ(labels(*slot), (std::vector<std::string>{"ENABLE"}));
     slot->activateSlot(PLAYER_0);
     EXPECT_EQ(slot->getPlayerID(), PLAYER_0);
     EXPECT_EQ(labels(*slot), (std::vector<std::string>{"ENABLE", "IS_PLAYER_2"}));
+    EXPECT_EQ(textOf(*slot, "UI_PLAYER_NAME"), "Ann");
     QK_UIEventChangeAvatar avatar;
     avatar.m_player = PLAYER_1;
     slot->onEvent(&avatar);

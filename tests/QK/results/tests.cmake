@@ -14,6 +14,7 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/QK_PreLobbyPageTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_LobbyWidgetsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_LobbyPageTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_LobbyHandshakeTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_SweatPagesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_ArchivesPagesTest.cpp
 )

@@ -14,6 +14,7 @@
 #include "QK/gameplay/GameModes/GameScreens/QK_GS_Page.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/Managers/QK_UIInputManager.h"
+#include "QK/gameplay/Managers/QK_SweatManager.h"
 #include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
 #include "QK/gameplay/Network/Shop/QK_ShopProduct.h"
 #include "QK/gameplay/components/UI/QK_UIPage_CVF_Base.h"
@@ -34,6 +35,9 @@
 #include "engine/file/ContentAccessPolicy.h"
 #include "engine/picking/Pickable.h"
 #include "engine/scene/Scene.h"
+#include "engine/tapes/Tape.h"
+#include "engine/tapes/TapePlayer.h"
+#include "engine/tapes/components/TapeCase_Component.h"
 
 #include "CarouselTestSupport.h"
 #include "DataCook.h"
@@ -1146,6 +1150,48 @@ TEST_F(CarouselTest, MainCarouselHidesItsHomeButtonOnTheHomeGroupAndGoesHome)
     EXPECT_STREQ(home->getLabelHistory().front().cStr(), "DISABLE");
     EXPECT_EQ(page->m_currentHighlightedCover, page->m_actorsCarousel[7].m_widgetActor);
     EXPECT_EQ(page->getSlotCover(7)->getCoverType(), CVF_COVERTYPE_ALBUM);
+
+    // The page's look after the fitness free mode changed: the fitness look
+    // (never centred) in free mode, else the normal look, centred only on
+    // the home group.
+    QK_SweatManager::create();
+    Tape tape;
+    TapeCase_Component looks;
+    const char* const looksLabels[] = {"IS_SWEAT", "IS_NORMAL", "CENTER_ON", "CENTER_OFF"};
+    std::vector<std::unique_ptr<TapePlayer>> players;
+    for (const char* label : looksLabels)
+        looks.m_loadedTapes[String8(label)] =
+            TapeCase_Component::Walkman{&tape, players.emplace_back(std::make_unique<TapePlayer>(&tape)).get()};
+    page->m_tapeCase = &looks;
+    struct Look
+    {
+        const char* what;
+        bool freeMode, home;
+        std::vector<std::string> playing;
+    };
+    for (const Look& c : {Look{"free mode on the home group", true, true, {"IS_SWEAT", "CENTER_OFF"}},
+                          Look{"free mode elsewhere", true, false, {"IS_SWEAT", "CENTER_OFF"}},
+                          Look{"normal on the home group", false, true, {"IS_NORMAL", "CENTER_ON"}},
+                          Look{"normal elsewhere", false, false, {"IS_NORMAL", "CENTER_OFF"}}})
+    {
+        SCOPED_TRACE(c.what);
+        if (c.home != (page->m_currentCenter == 1u))
+            c.home ? page->goHome() : page->requestRight(CVF_SCROLL_STANDARD);
+        ASSERT_EQ(page->m_currentCenter == 1u, c.home);
+        QK_SweatManager::getptr()->setActive(c.freeMode);
+        QK_SweatManager::getptr()->setFreeMode(c.freeMode);
+        for (const std::unique_ptr<TapePlayer>& player : players)
+            player->stop();
+        page->refreshVisualState();
+        std::vector<std::string> playing;
+        for (u32 i = 0; i < players.size(); ++i)
+            if (players[i]->isPlaying())
+                playing.emplace_back(looksLabels[i]);
+        EXPECT_EQ(playing, c.playing);
+    }
+    page->m_tapeCase = nullptr;
+    looks.m_loadedTapes.clear();
+    QK_SweatManager::destroy();
 }
 
 // Back from an autodance recap the page highlights another album of the

@@ -231,8 +231,8 @@ TEST(HostOptions, HostOptionsAreTakenOut)
     EXPECT_EQ(options.sdPaceAt, 850u);
 
     // Dancer cards with or without an avatar and a star average; mojo.
-    const char* dancers[] = {"qk", "--dancer-cards", "Ann:45:0.5,Bob,Cid:8@20", "--mojo=40@30"};
-    options = HostOptions::parse(4, dancers);
+    const char* dancers[] = {"qk", "--dancer-cards", "Ann:45:0.5,Bob,Cid:8@20", "--mojo=40@30", "--recaps=5@2"};
+    options = HostOptions::parse(5, dancers);
     EXPECT_TRUE(options.error.empty()) << options.error;
     ASSERT_EQ(options.dancerCards.size(), 3u);
     EXPECT_EQ(options.dancerCards[0].name, "Ann");
@@ -245,6 +245,8 @@ TEST(HostOptions, HostOptionsAreTakenOut)
     EXPECT_EQ(options.dancerCardsAt, 20u);
     EXPECT_EQ(options.mojo, 40u);
     EXPECT_EQ(options.mojoAt, 30u);
+    EXPECT_EQ(options.recaps, 5u);
+    EXPECT_EQ(options.recapsAt, 2u);
 
     // The parental keyboard: what it guards by name, and when.
     const struct
@@ -298,6 +300,7 @@ TEST(HostOptions, BadArgumentsAreRefused)
         {"qk", "--dancer-cards=Ann"}, {"qk", "--dancer-cards=Ann,@3"}, {"qk", "--dancer-cards=:45@3"},
         {"qk", "--dancer-cards=Ann:x@3"}, {"qk", "--dancer-cards=Ann:45:1.5@3"}, {"qk", "--dancer-cards=Ann:45:@3"},
         {"qk", "--mojo"}, {"qk", "--mojo=40"}, {"qk", "--mojo=40@0"}, {"qk", "--mojo=0@3"}, {"qk", "--mojo=@3"},
+        {"qk", "--recaps=5"}, {"qk", "--recaps=5@0"}, {"qk", "--recaps=x@3"},
     };
     for (const auto& argv : cases)
     {

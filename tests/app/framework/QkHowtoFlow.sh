@@ -7,9 +7,14 @@
 # half seconds) and the lobby then starts the dance. With the help screens
 # switched off (--no-help-screens, as a player would in the extras) the same
 # menus reach the song with no popup and the lobby's first press starts it.
-# Frame 540 (the popup over the lobby) and frame 600 (the lobby alone) match
-# the reference pictures; the lobby shows the one player's avatar in the
-# first of its four places under the button, and nothing in the others.
+# The run with the how-to goes twice, with the same digest lines and
+# frames. The remote's motor starts when the lobby seats the player and
+# again when the launch re-activates the player's slot, and at no other
+# time up to the dance. Frames 430 (the pre-lobby's covers), 540 (the popup
+# over the lobby), 600 (the lobby alone: the song's coach with his picture,
+# the player seated) and 710 (the dance as it starts) match the reference
+# pictures; the lobby shows the one player's avatar in the first of its
+# four places, and nothing in the others.
 #
 # usage: QkHowtoFlow.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR [KEEP]
 # With KEEP set, the chosen frames are copied into GOLDEN_DIR instead of compared.
@@ -38,17 +43,24 @@ disc_as_run "$DEFAULT_DATA" "$WORK"
 for name in howto off; do
   "$REMOTE_SCRIPT" "$WORK/$name.txt" "$WORK/$name.qkrr" > /dev/null || fail "qk_remote_script $name"
 done
+cp "$WORK/howto.qkrr" "$WORK/again.qkrr"
 run() { # NAME [qk options...]
   local name=$1
   shift
   mkdir -p "$WORK/save_$name" "$WORK/frames_$name"
   "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save_$name" --headless --frames $FRAMES \
-    --replay "$WORK/$name.qkrr" --verbose --screenshot-every 60 "$WORK/frames_$name" "$@" > "$WORK/$name.log" 2>&1
+    --replay "$WORK/$name.qkrr" --verbose --digest-every 30 --screenshot-every 10 "$WORK/frames_$name" "$@" \
+    > "$WORK/$name.log" 2>&1
 }
 run howto & pid_howto=$!
+run again & pid_again=$!
 run off --no-help-screens & pid_off=$!
 wait $pid_howto || fail "qk exited on the run with the how-to (log: $WORK/howto.log)"
+wait $pid_again || fail "qk exited on the second run with the how-to (log: $WORK/again.log)"
 wait $pid_off || fail "qk exited on the run without help screens (log: $WORK/off.log)"
+[ "$(grep '^digest' "$WORK/howto.log")" = "$(grep '^digest' "$WORK/again.log")" ] ||
+  fail "two runs with the how-to give other digests"
+same_frames "$WORK/frames_howto" "$WORK/frames_again" || fail "two runs with the how-to give other frames"
 
 in_order "$WORK/howto.log" 'song selection: song "StepOne" chosen in the classic mode' \
   'game manager: how-to popup 1401 due' \
@@ -66,6 +78,14 @@ for log in howto off; do
   ! grep -q '^error:' "$WORK/$log.log" || fail "errors in the $log run: $(grep '^error:' "$WORK/$log.log" | head -5)"
 done
 
+# The motor: once at the seating, once at the launch.
+in_order "$WORK/howto.log" 'popups: popup 1 closed' 'lobby: player 0 seated in slot 0' \
+  'qk: remote 0 motor started at frame' 'lobby: the launch starts' 'qk: remote 0 motor started at frame' \
+  'lobby: the launch is over' > "$WORK/missing.txt" ||
+  fail "the remote's motor did not start at the seating and at the launch: no '$(cat "$WORK/missing.txt")' in its place (log: $WORK/howto.log)"
+[ "$(grep -c 'motor started' "$WORK/howto.log")" = 2 ] ||
+  fail "the motor started other than twice: $(grep 'motor started' "$WORK/howto.log")"
+
 # Coloured pixels (the avatar's dress) in the lobby's first avatar place,
 # none in the three others (no player there).
 coloured() { convert-im6.q16 "$WORK/frames_howto/frame_000600.png" -crop "$1" +repage \
@@ -73,10 +93,11 @@ coloured() { convert-im6.q16 "$WORK/frames_howto/frame_000600.png" -crop "$1" +r
 [ "$(coloured 120x110+80+340)" -ge 300 ] || fail "frame 600: no avatar in the lobby's first place"
 [ "$(coloured 430x110+210+340)" -eq 0 ] || fail "frame 600: an avatar in a place no player has"
 
-# 540: the how-to's panel, gold title, the blue H card and its text over the
-# lobby (its title faint through the panel), the player's avatar under it;
-# 600: the lobby alone with the avatar.
-for frame in 000540 000600; do
+# 430: the pre-lobby's covers; 540: the how-to's panel, gold title, the
+# blue H card and its text over the lobby (faint through the panel), the
+# player's avatar under it; 600: the lobby alone with the coach's picture
+# and the avatar; 710: the dance as it starts.
+for frame in 000430 000540 000600 000710; do
   if [ -n "$KEEP" ]; then
     cp "$WORK/frames_howto/frame_$frame.png" "$GOLDEN/howto_flow_$frame.png"
     continue

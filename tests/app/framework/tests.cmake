@@ -832,3 +832,10 @@ add_test(NAME QkProgram.DanceFloorSongJoinedUnderWay
                  $<TARGET_FILE:qk_remote_script> ${PROJECT_SOURCE_DIR}/tools/onlineserver/qk_online_server.py
                  ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_dance_floor_song)
 set_tests_properties(QkProgram.DanceFloorSongJoinedUnderWay PROPERTIES TIMEOUT 900)
+# The song selection invites a player with five results pages and no
+# dancer card to make one, over the carousel; B closes the invitation.
+add_test(NAME QkProgram.SongSelectionInvitesToMakeADancerCard
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkCardPopup.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_card_popup)
+set_tests_properties(QkProgram.SongSelectionInvitesToMakeADancerCard PROPERTIES TIMEOUT 300)

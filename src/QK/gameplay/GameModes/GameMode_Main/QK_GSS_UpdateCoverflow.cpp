@@ -397,6 +397,8 @@ void QK_GSS_UpdateCoverflow::processPopUpConnection()
     m_nextConnection = String8();
     if (!next.equals(String8("sweat"), true))
         processConnection(next, false);
+    if (QK_UIPage_CVF_Main* carousel = carouselOf(m_pageComponent))
+        carousel->refreshVisualState();
 }
 
 void QK_GSS_UpdateCoverflow::onClosePopUpCoverflow(const StringID& /*id*/, TRCMessage_Base* message, void* state)

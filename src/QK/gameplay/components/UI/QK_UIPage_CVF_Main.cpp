@@ -15,6 +15,7 @@
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_ChangePage_Dancercard.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverContainer.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
+#include "QK/gameplay/Managers/QK_SweatManager.h"
 #include "QK/gameplay/Managers/QK_AvatarManager.h"
 #include "QK/gameplay/components/Avatar/QK_AvatarAnchor.h"
 #include "core/Log.h"
@@ -305,14 +306,16 @@ void QK_UIPage_CVF_Main::setHomeButtonIsVorta(int isHome)
                 widget->playUITapeLabel(String8("MOUSE_OUT"), false);
             widget->setEnable(false);
         }
-        playPageAnim(String8("CENTER_ON"), Transition_Max, false);
+        if (!fitnessFreeModeOn())
+            playPageAnim(String8("CENTER_ON"), Transition_Max, false);
     }
     else
     {
         widget->playUITapeLabel(String8("IS_HOME"), false);
         widget->playUITapeLabel(String8("ENABLE"), false);
         widget->setEnable(true);
-        playPageAnim(String8("CENTER_OFF"), Transition_Max, false);
+        if (!fitnessFreeModeOn())
+            playPageAnim(String8("CENTER_OFF"), Transition_Max, false);
     }
     m_homeButtonIsVorta = isHome;
 }
@@ -377,8 +380,29 @@ void QK_UIPage_CVF_Main::onEnterBegin()
     QK_UIPage_CVF_Base::onEnterBegin();
     initVideoActors();
     setDancercardTopRightButton();
-    // The fitness mode is not built: the page always shows its normal look.
+    playPageAnim(String8(fitnessFreeModeOn() ? "IS_SWEAT" : "IS_NORMAL"), Transition_Max, false);
+}
+
+bool QK_UIPage_CVF_Main::fitnessFreeModeOn()
+{
+    const QK_SweatManager* sweat = QK_SweatManager::getptr();
+    return sweat && sweat->isActive() && sweat->isFreeMode();
+}
+
+void QK_UIPage_CVF_Main::refreshVisualState()
+{
+    for (const QK_WidgetCover& slot : m_actorsCarousel)
+        if (Actor* actor = slot.m_widgetActor)
+            if (auto* container = actor->GetComponent<QK_UIWidgetGroupMenu_CoverContainer>())
+                container->updateChildrenState();
+    if (fitnessFreeModeOn())
+    {
+        playPageAnim(String8("IS_SWEAT"), Transition_Max, false);
+        playPageAnim(String8("CENTER_OFF"), Transition_Max, false);
+        return;
+    }
     playPageAnim(String8("IS_NORMAL"), Transition_Max, false);
+    playPageAnim(String8(isHomeGroup(CVF_CAROUSEL_GROUP_CENTER) ? "CENTER_ON" : "CENTER_OFF"), Transition_Max, false);
 }
 
 void QK_UIPage_CVF_Main::onEnterEnd()

@@ -78,6 +78,10 @@ public:
 
     void goHome();
     void refreshCoverflow();
+    // After the fitness free mode ends or starts: the home covers' children
+    // and the page's look (fitness or normal, centred or not) again.
+    void refreshVisualState();
+    static bool fitnessFreeModeOn();
     QK_MenuAsset* getMenuAssetFromSongID(u64 songId) const;
     void checkShopStatus();
     void setShopCoverDescriptorIndexValues();

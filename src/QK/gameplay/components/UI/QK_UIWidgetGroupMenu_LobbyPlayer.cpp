@@ -134,6 +134,9 @@ void QK_UIWidgetGroupMenu_LobbyPlayer::setName()
     QK_GameManager* game = QK_GameManager::getptr();
     const QK_Player* player = game ? game->getPlayerById(m_curPlayerID) : nullptr;
     const QK_Dancercard* card = player ? game->getDancercard(player->m_dancercardID) : nullptr;
+    // The free slot's text is a localised one: the name replaces it, shown
+    // as typed.
+    box->setText(String8(), 1);
     box->setPlainText(card ? card->m_name : String8(""));
 }
 
