@@ -100,3 +100,4 @@ qk_fuzz_target(gvx_records ${CMAKE_CURRENT_LIST_DIR}/GvxRecordsFuzz.cpp qan_appf
 qk_fuzz_target(shop_reply ${CMAKE_CURRENT_LIST_DIR}/ShopReplyFuzz.cpp qk_platform_ec)
 qk_fuzz_target(autodance_records ${CMAKE_CURRENT_LIST_DIR}/AutodanceRecordsFuzz.cpp qan_appframework)
 qk_fuzz_target(dlc_descriptor ${CMAKE_CURRENT_LIST_DIR}/DlcDescriptorFuzz.cpp qan_appframework)
+qk_fuzz_target(gvx_templates ${CMAKE_CURRENT_LIST_DIR}/GvxTemplatesFuzz.cpp qan_appframework)

@@ -29,7 +29,6 @@ void addGvxPlainStates(QK_GameScreen& screen, QK_GSState* mainLoop);
     public:                                                                        \
         ClassName() : QK_GS_GVX_SingleGSS(SceneName, Delayed) {}                   \
     };
-QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_Background, "GVX_Background", 0)
 QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_Crews, "GVX_WorldMap", 0)
 QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_Friends, "GVX_Friends", 0)
 QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_Interlude, "GVX_Interlude", 0)
