@@ -26,6 +26,7 @@
 #include "QK/gameplay/GameModes/GameMode_PartyMaster/QK_GameModuleEvent_PartyMaster.h"
 #include "QK/gameplay/GameModes/GameMode_PartyMaster/QK_GameModule_Gameplay_PartyMaster.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_WorldMapComponent.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Checkbox_GVX.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Gameplay_Ghost.h"
 #include "QK/gameplay/GameModes/GameMode_OSC/QK_GS_OSC_Gameplay.h"
 #include "QK/gameplay/GameModes/GameMode_OSC/QK_GameModule_Gameplay_OSC.h"
@@ -593,7 +594,8 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Start>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CVFArrow>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Checkbox>();
-    // Their place: QK_UIWidgetGroupMenu_Checkbox_GVX, QK_UIPage_QKTVGallery, QK_UIPage_QKTVMain.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Checkbox_GVX>();
+    // Their place: QK_UIPage_QKTVGallery, QK_UIPage_QKTVMain.
     m_ActorComponentsFactory.RegisterObject<QK_UIRadioButton>();
     // Its place: QK_UIWidgetGroupMenu_Thumbnail.
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Coach>();
@@ -731,7 +733,7 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_UIPage_Start_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CVFArrow_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Checkbox_Template>();
-    // Their place: QK_UIWidgetGroupMenu_Checkbox_GVX_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Checkbox_GVX_Template>();
     m_componentsFactory.RegisterObject<QK_UIRadioButton_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroup_ThumbnailContainer_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroup_HappyHours_Template>();

@@ -19,6 +19,7 @@
 #include "engine/actors/components/Sound/SoundComponent.h"
 #include "engine/events/EngineEvents.h"
 #include "engine/localisation/LocalisationManager.h"
+#include "engine/scene/Scene.h"
 #include "engine/singleton/Singletons.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/tapes/components/TapeCase_Component.h"
@@ -153,6 +154,12 @@ EGSState_ReturnValue QK_GS_GVX_Background::gss_beforeEnter(f32)
                 m_tapeSequence = ActorRef(child->getRef());
         }
     }
+    // A map placed in the club's scene on its own (not bound to the page)
+    // serves as well.
+    if (!m_WorldMapWidget.getActor())
+        if (const Actor* page = getRelatedPage(); page && page->getScene())
+            if (Actor* map = DynamicCast<Actor>(page->getScene()->getPickableFromUserFriendly(String8("wdg_worldmap"))))
+                m_WorldMapWidget = ActorRef(map->getRef());
     setOutOfClubEffect(1);
     // The map itself is the widget's "WorldMap" element, or the widget's own
     // actor when it carries the map.
