@@ -1,5 +1,7 @@
 #include "GvxCook.h"
 
+#include "DataCook.h"
+
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_WorldMapData.h"
 #include "core/memory/Memory.h"
 #include "core/object/ClassCRC.h"
@@ -7,6 +9,7 @@
 #include "core/serializer/ObjectFactory.h"
 #include "engine/actors/ActorComponent.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -57,16 +60,10 @@ void registerTemplates(QAN::ObjectFactory& factory) { factory.RegisterObject<Coo
 namespace
 {
 
+// A finite number: the map's arithmetic has no use for infinities.
 bool gvxFloat(const std::string& text, f32& out)
 {
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (*end != 0 || !(value == value) || value > 1e30 || value < -1e30)
-        return false;
-    out = f32(value);
-    return true;
+    return QANTools::cookFloat(text, out) && std::isfinite(out);
 }
 
 bool gvxU32(const std::string& text, u32 low, u32 high, u32& out)
@@ -105,16 +102,6 @@ bool gvxVec3(const std::string& text, QAN::Vec3d& out)
     if (!gvxFloats(text, v, 3, 3))
         return false;
     out = QAN::Vec3d(v[0], v[1], v[2]);
-    return true;
-}
-
-bool gvxSplit(const std::string& word, std::string& key, std::string& value)
-{
-    const size_t eq = word.find('=');
-    if (eq == std::string::npos || eq == 0)
-        return false;
-    key = word.substr(0, eq);
-    value = word.substr(eq + 1);
     return true;
 }
 
@@ -157,7 +144,7 @@ bool gvxTheme(const std::vector<std::string>& words, CookedWorldMapTemplate& map
     for (size_t i = 1; i < words.size(); ++i)
     {
         std::string key, value;
-        const bool ok = gvxSplit(words[i], key, value) &&
+        const bool ok = QANTools::cookOption(words[i], key, value) &&
                         (key == "radius"  ? gvxFloat(value, theme.m_mapRadius) && theme.m_mapRadius > 0.0f
                          : key == "exp"   ? gvxFloat(value, theme.m_spherizeExpCoef)
                          : key == "axis"  ? gvxVec3(value, theme.m_spherizeAxisCoef)
@@ -175,7 +162,7 @@ bool gvxDate(const std::vector<std::string>& words, QAN::QK_GVX_WorldMapTheme& t
     for (size_t i = 1; i < words.size(); ++i)
     {
         std::string key, value;
-        const bool ok = gvxSplit(words[i], key, value) &&
+        const bool ok = QANTools::cookOption(words[i], key, value) &&
                         (key == "day"     ? (hasDay = gvxU32(value, 1, 31, date.m_day))
                          : key == "month" ? gvxU32(value, 1, 12, date.m_month)
                          : key == "year"  ? gvxU32(value, 1, 0xFFFFFFFEu, date.m_year)

@@ -1,4 +1,4 @@
-#include "CookedActorTemplate.h"
+#include "app/CookedActorTemplate.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_WorldMapComponent.h"
 #include "core/Log.h"
 #include "core/serializer/ObjectFactory.h"
@@ -187,15 +187,17 @@ TEST_F(WorldMapFixture, BlinkPeriodsAndEmptyPalettes)
     addPoint(1.0f, 0.0f, WorldMapActivity_LowInactive);
     const f32 dt = 1.0f / 60.0f;
     m_template.m_activeBlinkTime = 100.0f;
+    m_template.m_inactiveBlinkTime = 100.0f;
     m_map.Update(dt);
     EXPECT_EQ(m_amv.getAMV(0)->m_color.getAsU32(), Color(0x0000FFFFu).getAsU32())
             << "a long period keeps the reset colour";
-    EXPECT_EQ(m_amv.getAMV(1)->m_color.getAsU32(), Color(0x0000FFFFu).getAsU32())
-            << "an empty palette (low inactive) leaves the colour";
     m_template.m_activeBlinkTime = dt / 2.0f;
+    m_template.m_inactiveBlinkTime = dt / 2.0f;
     m_map.Update(dt);
     EXPECT_EQ(m_amv.getAMV(0)->m_color.getAsU32(), Color(0xFF0000FFu).getAsU32())
             << "a period shorter than the frame recolours every frame";
+    EXPECT_EQ(m_amv.getAMV(1)->m_color.getAsU32(), Color(0x0000FFFFu).getAsU32())
+            << "an empty palette (low inactive) leaves the colour";
 }
 
 TEST_F(WorldMapFixture, PauseThemeWithASingleTheme)
@@ -221,7 +223,7 @@ TEST_F(WorldMapFixture, WaveBands)
     EXPECT_EQ(m_map.isInWave(Vec3d(5.0f, 0.0f, 0.0f), 15.5f, 15.4f), 1u);
     EXPECT_EQ(m_map.isInWave(Vec3d(5.0f, 0.0f, 0.0f), 5.5f, 5.4f), 1u);
     EXPECT_EQ(m_map.isInWave(Vec3d(5.0f, 0.0f, 0.0f), 15.5f, 14.0f), 3u) << "entered a band this frame";
-    EXPECT_EQ(m_map.isInWave(Vec3d(5.0f, 0.0f, 0.0f), 17.0f, 16.5f), 2u) << "left a band this frame";
+    EXPECT_EQ(m_map.isInWave(Vec3d(5.0f, 0.0f, 0.0f), 16.2f, 15.8f), 2u) << "left a band this frame";
     EXPECT_EQ(m_map.isInWave(Vec3d(5.0f, 0.0f, 0.0f), 2.0f, 1.0f), 0u);
 }
 

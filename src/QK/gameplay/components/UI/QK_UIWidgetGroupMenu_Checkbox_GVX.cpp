@@ -58,10 +58,8 @@ void QK_UIWidgetGroupMenu_Checkbox_GVX::initializeStates()
             {ST_Highlighted, ST_Checked, "CHECKED"},     {ST_Checked, ST_Focused, "CHECKED"},
             {ST_Focused, ST_Checked, "CHECKED"},         {ST_Selected, ST_Checked, "CHECKED"},
     };
-    m_transitions.reserve(18);
     for (const Row& row : s_rows)
-        m_transitions.push_back(new (MemoryId::mId_UI)
-                                        QK_UIWidgetStateTransition(this, row.source, row.target, String8(row.label)));
+        addOrChangeStateTransition(row.source, row.target, String8(row.label));
     m_currentState = getState(m_defaultStateID);
 }
 
