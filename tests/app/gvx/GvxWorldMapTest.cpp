@@ -48,7 +48,8 @@ TEST(GvxWorldMap, ThemeOfTheDay)
     };
     for (const Case& c : cases)
     {
-        vector<QK_GVX_WorldMapTheme> themes(3);
+        vector<QK_GVX_WorldMapTheme> themes;
+        themes.resize(3);
         themes[1].m_valideDates.push_back(c.dates[0]);
         themes[2].m_valideDates.push_back(c.dates[1]);
         EXPECT_EQ(QK_GVX_WorldMapData::themeForDate(themes, c.day, c.month, c.year), c.expected) << c.name;
