@@ -101,3 +101,4 @@ qk_fuzz_target(shop_reply ${CMAKE_CURRENT_LIST_DIR}/ShopReplyFuzz.cpp qk_platfor
 qk_fuzz_target(autodance_records ${CMAKE_CURRENT_LIST_DIR}/AutodanceRecordsFuzz.cpp qan_appframework)
 qk_fuzz_target(dlc_descriptor ${CMAKE_CURRENT_LIST_DIR}/DlcDescriptorFuzz.cpp qan_appframework)
 qk_fuzz_target(kinect_lobby ${CMAKE_CURRENT_LIST_DIR}/KinectLobbyFuzz.cpp qan_appframework)
+qk_fuzz_target(gvx_templates ${CMAKE_CURRENT_LIST_DIR}/GvxTemplatesFuzz.cpp qan_appframework)

@@ -3,10 +3,14 @@
 # every language of the localisation table: a missing one would put a
 # "<MISSING:id>" marker on the player's screen instead of words.
 #
-# usage: MessageTexts.sh TABLE LOCALISATION
+# The ids after LOCALISATION are texts a message builds in code (a network
+# error's text by its code, its caption and button).
+#
+# usage: MessageTexts.sh TABLE LOCALISATION [ID...]
 set -u
 TABLE=$1 LOCALISATION=$2
-ids=$(grep -o '\(title\|message\|left\|right\)=[0-9]*' "$TABLE" | cut -d= -f2 | sort -u)
+shift 2
+ids=$({ grep -o '\(title\|message\|left\|right\)=[0-9]*' "$TABLE" | cut -d= -f2; printf '%s\n' "$@"; } | grep . | sort -u)
 [ -n "$ids" ] || { echo "FAIL: $TABLE names no text" >&2; exit 1; }
 missing=$(awk -v ids="$ids" '
   BEGIN { n = split(ids, list, "\n") }

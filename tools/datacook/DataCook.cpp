@@ -16,6 +16,7 @@
 #include "DrawableCook.h"
 #include "ViewStateCook.h"
 #include "MenuSceneCook.h"
+#include "GvxCook.h"
 #include "FontCook.h"
 
 #include "engine/actors/managers/ContextIconsManager_Template.h"
@@ -972,6 +973,9 @@ bool componentOption(const std::string& key, const std::string& value, QAN::Acto
     const bool menuSceneOk = MenuSceneCook::templateOption(key, value, component, handled);
     if (handled)
         return menuSceneOk;
+    const bool gvxOk = GvxCook::templateOption(key, value, component, handled);
+    if (handled)
+        return gvxOk;
     return ViewStateCook::templateOption(key, value, component, handled);
 }
 
@@ -1441,6 +1445,18 @@ bool parseActor(const std::vector<Statement>& list, QAN::Actor_Template& t, std:
             if (!particleStatement)
                 return error = at(s, "expected '" + key + "' after a ParticleGeneratorComponent_Template or "
                                                            "FxBankComponent_Template component"),
+                       false;
+        }
+        else if (key == "theme" || key == "date" || key == "colors" || key == "point" || key == "grid" ||
+                 key == "row")
+        {
+            bool gvxStatement = false;
+            std::string gvxError;
+            if (!GvxCook::templateStatement(s.words, t.m_components.empty() ? nullptr : t.m_components.back(),
+                                            gvxStatement, gvxError))
+                return error = at(s, gvxError), false;
+            if (!gvxStatement)
+                return error = at(s, "expected '" + key + "' after a QK_GVX_WorldMapComponent_Template component"),
                        false;
         }
         else if (auto* tree = t.m_components.empty() ? nullptr
@@ -2337,6 +2353,7 @@ bool cookTemplate(const std::string& source, TemplateForm form, std::vector<u8>&
     ParticleCook::registerTemplates(componentTemplates);
     WidgetCook::registerTemplates(componentTemplates);
     MenuSceneCook::registerTemplates(componentTemplates);
+    GvxCook::registerTemplates(componentTemplates);
     QAN::ObjectFactory events("Event");
     QAN::registerEngineEvents(events);
     QAN::registerTabletEvents(events);

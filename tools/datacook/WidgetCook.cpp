@@ -53,7 +53,7 @@ inline constexpr const char* kTemplateNames[] = {
         "QK_UIWidgetGroupMenu_Button_Extras_Template", "QK_NewsFeedComponent_Template",
         "QK_UIWidgetGroupMenu_CoverSweat_Template", "QK_UIWidgetGroupMenu_Button_Sweat_Template",
         "QK_UIWidgetGroupMenu_Coach_Template", "QK_UIWidgetGroupMenu_LobbyPlayer_Template",
-        "QK_UIWidgetGroupMenu_LobbyStart_Template"};
+        "QK_UIWidgetGroupMenu_LobbyStart_Template", "QK_UIWidgetGroupMenu_Checkbox_GVX_Template"};
 // The instance classes, in the same order; their level: 0 widget group,
 // 1 menu widget, 2 change-page widget.
 inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidgetGroupHUD", "QK_UIWidgetGroupMenu",
@@ -87,7 +87,8 @@ inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidge
                                                  "QK_UIWidgetGroupMenu_CoverSweat",
                                                  "QK_UIWidgetGroupMenu_Button_Sweat",
                                                  "QK_UIWidgetGroupMenu_Coach", "QK_UIWidgetGroupMenu_LobbyPlayer",
-                                                 "QK_UIWidgetGroupMenu_LobbyStart"};
+                                                 "QK_UIWidgetGroupMenu_LobbyStart",
+                                                 "QK_UIWidgetGroupMenu_Checkbox_GVX"};
 // 3: the pictogram timeline, a HUD group with its lane placement; 4: the
 // checkbox, a menu widget with its value and radio group; 5: a plain actor
 // component under a HUD template (the gold move effect); 6: the help bar, a
@@ -97,9 +98,10 @@ inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidge
 // group with its coach; 11: a workout counter, a HUD group with its player;
 // 12: a pre-lobby cover (a workout cover too), a cover with its song, module
 // and slot; 13: a lobby coach, a menu widget with its coach and lock; 14: a
-// lobby player slot, a menu widget with its place.
+// lobby player slot, a menu widget with its place; 15: the dance floor's
+// checkbox, a menu widget with its default state cooked again.
 inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0, 4, 1, 1, 0, 0, 0, 0, 0, 0, 0, 5, 0, 6, 7, 7, 7, 8, 9, 7, 2, 2, 7, 1,
-                                  10, 0, 11, 0, 1, 7, 12, 2, 0, 2, 0, 12, 2, 13, 14, 2};
+                                  10, 0, 11, 0, 1, 7, 12, 2, 0, 2, 0, 12, 2, 13, 14, 2, 15};
 static_assert(std::size(kTemplateNames) == std::size(kInstanceNames) && std::size(kLevels) == std::size(kInstanceNames),
               "each widget class has its template and its level");
 inline constexpr int kPlainComponentLevel = 5;
@@ -114,6 +116,7 @@ inline constexpr int kCounterLevel = 11;
 inline constexpr int kPrelobbyLevel = 12;
 inline constexpr int kCoachLevel = 13;
 inline constexpr int kLobbySlotLevel = 14;
+inline constexpr int kGvxCheckboxLevel = 15;
 
 constexpr bool isCover(int level)
 {
@@ -128,7 +131,7 @@ constexpr bool isChangePage(int level)
 constexpr bool isMenu(int level)
 {
     return level == 1 || isChangePage(level) || level == kCheckboxLevel || level == kArrowLevel ||
-           level == kCoachLevel || level == kLobbySlotLevel;
+           level == kCoachLevel || level == kLobbySlotLevel || level == kGvxCheckboxLevel;
 }
 
 // What every widget template holds: the HUD's game-mode context.
@@ -405,6 +408,12 @@ public:
         {
             serializer->endParentSerialize();
             QAN_SERIALIZE_MEMBER(m_lobbySlot);
+        }
+        if (m_level == kGvxCheckboxLevel)
+        {
+            serializer->endParentSerialize();
+            s32 state = s32(m_defaultStateID);
+            QAN_SERIALIZE_MEMBER(state);
         }
         if (m_level == kCheckboxLevel)
         {
@@ -796,6 +805,7 @@ bool widgetOption(const std::string& key, const std::string& value, CookedWidget
     // A checkbox has no Focused state to start in.
     if (key == "state")
         return toInt(value, 0, 6, n) && !(w.m_level == kCheckboxLevel && n == 1) &&
+               !(w.m_level == kGvxCheckboxLevel && n == 6) &&
                (w.m_defaultStateID = u32(n), true);
     if (key == "box")
         return toVec2(value, w.m_collisionBox.m_width, w.m_collisionBox.m_height);

@@ -130,7 +130,10 @@ class DanceFloor:
         t = self.seconds(now_ms)
         head = [("method_id", METHODS[method]), ("stat", 1), ("err", 0)]
         sid = fields.get("sid", "")
-        needs_session = method in ("sendVote", "getMyRank", "sendScore", "getVantors2", "disconnectFromGVX")
+        # The world figures are everyone's: the menus ask them before the
+        # player has a session (a wrong-session answer would end every call
+        # then in flight, the dancer count with it).
+        needs_session = method in ("sendVote", "getMyRank", "sendScore", "disconnectFromGVX")
         if needs_session and sid not in self.sessions:
             return [("method_id", METHODS[method]), ("stat", 0), ("err", 3)]
         sc = self.scenario

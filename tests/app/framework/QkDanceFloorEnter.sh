@@ -7,8 +7,10 @@
 # goes on through the name check (word list in the save root) to the main
 # layer and the floor's home. Two runs, each with a server of its own, then
 # press Back: the floor leaves for the song selection; their frames are
-# alike and three equal reference pictures (the highlighted button, the
-# question over the loading, home). A third run stays on the floor and its
+# alike and equal reference pictures (the highlighted button with the two
+# dancers' count, the question over the loading, home in front of the club's
+# world map at three times as it scrolls, with the ticker of the scenario's
+# world figures). A third run stays on the floor and its
 # server is stopped: the connection watch ends on the message for a server
 # out of reach (902) and leaves for the song selection.
 #
@@ -16,7 +18,7 @@
 # With KEEP set, the chosen frames are copied into GOLDEN_DIR instead of compared.
 set -u
 QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 SERVER=$4 DEFAULT_DATA=$5 GOLDEN=$6 WORK=$7 KEEP=${8:-}
-FRAMES=1200 CUT_FRAMES=2400
+FRAMES=1300 CUT_FRAMES=2400
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
@@ -24,6 +26,7 @@ disc_with_logos "$DEFAULT_DATA" "$WORK"
 SONG=$(song_id DemoSongB 5) || fail "no song id"
 cat > "$WORK/scenario.json" <<JSON
 {"songs": [{"id": $SONG, "start": 0, "end": 200, "requestPlaylistTime": 400, "display_next_song_time": 10}],
+ "world": {"countries": [[33, 12]], "stars_week": [[33, 400]], "weekly_stars": 400, "total_stars": 12000},
  "peers": [{"name": "Ann", "avatar": 3, "country": 33, "onlinescore": 500},
            {"name": "Bob", "avatar": 4, "country": 44, "onlinescore": 400}]}
 JSON
@@ -36,7 +39,7 @@ floor_taps() {
   click 420 0.656 0.75
   printf '%s\n' 'frame 480: remote 0 pointer 0 3 1.5' 'frame 600: remote 0 tap RIGHT' 'frame 620: remote 0 tap A'
 }
-{ floor_taps; click 900 -0.6875 -0.8333; printf 'frame 960: remote 0 pointer 0 3 1.5\nend %s\n' $FRAMES; } > "$WORK/back.txt"
+{ floor_taps; click 1100 -0.6875 -0.8333; printf 'frame 1160: remote 0 pointer 0 3 1.5\nend %s\n' $FRAMES; } > "$WORK/back.txt"
 { floor_taps; printf 'end %s\n' $CUT_FRAMES; } > "$WORK/stay.txt"
 for name in back stay; do
   "$REMOTE_SCRIPT" "$WORK/$name.txt" "$WORK/$name.qkrr" > /dev/null || fail "qk_remote_script $name"
@@ -84,6 +87,8 @@ for run in one two; do
     'flow: screen GVX_MainLayer activated' 'GVX: loading done, entering by' 'flow: screen GVX_Home activated' \
     'modules: current module MainMenu' 'flow: screen Main_Coverflow activated')"
   ! grep -q 'GVX: loading failed' "$L" || fail "$run: $(grep 'GVX: loading failed' "$L")"
+  grep -q "^widget 'gvx_button': 2 dancers shown$" "$L" || fail "$run: the button never showed the two dancers"
+  grep -q '^GVX: ticker with [1-9][0-9]* messages$' "$L" || fail "$run: the club's ticker never started"
   grep -q '"path": "/gvx/?d=connectToGVX"' "$WORK/$run/requests.log" || fail "$run: the floor was never joined"
   ! grep -q 'dummy-' "$L" "$WORK/$run/requests.log" || fail "$run: a credential was printed"
 done
@@ -94,7 +99,7 @@ in_order "$C" 'flow: screen GVX_Home activated' 'GVX: leaving the floor' 'System
   'modules: current module MainMenu' > /dev/null ||
   fail "cut: no server-out-of-reach message after home: $(grep -i 'GVX: leaving\|System message' "$C" | head -5)"
 
-for frame in 000440 000560 000800; do
+for frame in 000440 000560 000800 000900 001000; do
   if [ -n "$KEEP" ]; then
     cp "$WORK/frames_one/frame_$frame.png" "$GOLDEN/dance_floor_enter_$frame.png"
     continue

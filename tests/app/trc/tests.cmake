@@ -11,4 +11,5 @@ list(APPEND QK_TEST_SOURCES
 add_test(NAME MessageTexts.EveryTableTextHasALineInEveryLanguage
          COMMAND bash ${PROJECT_SOURCE_DIR}/tests/lint/MessageTexts.sh
                  ${PROJECT_SOURCE_DIR}/tools/defaultdata/localisationtrc.tpl.txt
-                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/localisation.txt)
+                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/localisation.txt
+                 7247 7277 7278 7249 7248 7218 7231 7276 7219 7312 6968)

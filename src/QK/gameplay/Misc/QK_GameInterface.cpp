@@ -25,6 +25,8 @@
 #include "QK/gameplay/GameModes/GameMode_PartyMaster/QK_GS_PartyMaster_STP_Reward.h"
 #include "QK/gameplay/GameModes/GameMode_PartyMaster/QK_GameModuleEvent_PartyMaster.h"
 #include "QK/gameplay/GameModes/GameMode_PartyMaster/QK_GameModule_Gameplay_PartyMaster.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_WorldMapComponent.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Checkbox_GVX.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Gameplay_Ghost.h"
 #include "QK/gameplay/GameModes/GameMode_OSC/QK_GS_OSC_Gameplay.h"
 #include "QK/gameplay/GameModes/GameMode_OSC/QK_GameModule_Gameplay_OSC.h"
@@ -153,6 +155,7 @@
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Loading.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_MainLayer.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_WaitingScreen.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Background.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_Screens.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Interlude.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_WaitingRecap.h"
@@ -587,7 +590,8 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupHUD_KinectButton>();
     m_ActorComponentsFactory.RegisterObject<QK_DebugTriggerUIComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_DebugEnergyComponent>();
-    // Their place: QK_GVX_WorldMapComponent, QK_GVX_PlayerPictoComponent, QK_GVX_DancerCardComponent,
+    m_ActorComponentsFactory.RegisterObject<QK_GVX_WorldMapComponent>();
+    // Their place: QK_GVX_PlayerPictoComponent, QK_GVX_DancerCardComponent,
     // QK_GVX_DancerCardScoreComponent, QK_UIWidgetGroupMenu_PlayerPicto, QK_UIWidgetGroupMenu_GVX_Popup,
     // QK_UIWidgetGroupMenu_GVX_Popup_AvatarUnlocked, QK_UIWidgetGroupMenu_PartyRecap,
     // QK_UIWidgetGroupMenu_RacelinePlayer, QK_UIWidgetGroupMenu_GVX_Notification.
@@ -605,7 +609,8 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Start>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CVFArrow>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Checkbox>();
-    // Their place: QK_UIWidgetGroupMenu_Checkbox_GVX, QK_UIPage_QKTVGallery, QK_UIPage_QKTVMain.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Checkbox_GVX>();
+    // Their place: QK_UIPage_QKTVGallery, QK_UIPage_QKTVMain.
     m_ActorComponentsFactory.RegisterObject<QK_UIRadioButton>();
     // Its place: QK_UIWidgetGroupMenu_Thumbnail.
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Coach>();
@@ -728,7 +733,8 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupHUD_KinectButton_Template>();
     m_componentsFactory.RegisterObject<QK_DebugTriggerUIComponent_Template>();
     m_componentsFactory.RegisterObject<QK_DebugEnergyComponent_Template>();
-    // Their place: QK_GVX_WorldMapComponent_Template, QK_GVX_PlayerPictoComponent_Template,
+    m_componentsFactory.RegisterObject<QK_GVX_WorldMapComponent_Template>();
+    // Their place: QK_GVX_PlayerPictoComponent_Template,
     // QK_GVX_DancerCardComponent_Template, QK_GVX_DancerCardScoreComponent_Template,
     // QK_UIWidgetGroupMenu_PlayerPicto_Template, QK_UIWidgetGroupMenu_GVX_Popup_Template,
     // QK_UIWidgetGroupMenu_GVX_Popup_AvatarUnlocked_Template, QK_UIWidgetGroupMenu_PartyRecap_Template,
@@ -745,7 +751,7 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_UIPage_Start_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CVFArrow_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Checkbox_Template>();
-    // Their place: QK_UIWidgetGroupMenu_Checkbox_GVX_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Checkbox_GVX_Template>();
     m_componentsFactory.RegisterObject<QK_UIRadioButton_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroup_ThumbnailContainer_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroup_HappyHours_Template>();

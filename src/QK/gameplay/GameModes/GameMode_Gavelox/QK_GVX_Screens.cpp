@@ -16,7 +16,6 @@
 namespace QAN
 {
 
-QAN_IMPLEMENT_CREATION(QK_GS_GVX_Background, mId_GameplayMisc)
 QAN_IMPLEMENT_CREATION(QK_GS_GVX_Informations, mId_GameplayMisc)
 QAN_IMPLEMENT_CREATION(QK_GS_GVX_Crews, mId_GameplayMisc)
 QAN_IMPLEMENT_CREATION(QK_GS_GVX_Friends, mId_GameplayMisc)

@@ -4,6 +4,7 @@
 #include "QK/gameplay/Events/QK_EventScoreUpdate.h"
 #include "QK/gameplay/Events/QK_UIEventBase.h"
 #include "QK/gameplay/Events/QK_UIMenuChoiceEvents.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Background.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_Screens.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Interlude.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_WaitingRecap.h"

@@ -544,7 +544,10 @@ u32 QK_Playlist_Data_Wii::onReceiveVote()
 
 void QK_Playlist_Data_Wii::setPlayerCount(const map<String8, String8>& reply)
 {
-    if (const u32 count = readU32(reply, "count"))
+    const u32 count = readU32(reply, "count");
+    if (count && count != m_numberOfPlayers)
+        QAN_LOG_INFO("GVX: %u dancers on the floor", count);
+    if (count)
         m_numberOfPlayers = count;
 }
 

@@ -10,6 +10,7 @@
 #include "core/Log.h"
 #include "core/math/Seeder.h"
 #include "core/memory/Memory.h"
+#include "QK/gameplay/components/UI/QK_TickerScroll.h"
 #include "core/serializer/CSerializerObject.h"
 #include "engine/localisation/LocalisationManager.h"
 #include "gameplay/Components/UI/UITextBox.h"
@@ -146,10 +147,7 @@ void QK_NewsFeedComponent::startNews()
     FontTextArea& area = m_textBox->m_textArea;
     area.setText(text);
     m_textBox->setIsVisible(1);
-    // The text starts outside the area and crosses it once.
-    area.setScrollOffset(-(area.getMaxWidth() * area.m_localScale.m_x));
-    area.setScrollOnce(true);
-    area.setScrollType(TEXT_AUTOSCROLL_LOOPING_ALWAYS);
+    scrollTickerOnceFromTheRight(area);
     playUITapeLabel(String8("ENABLE"), false);
     m_scrolling = true;
     if (GetActor())

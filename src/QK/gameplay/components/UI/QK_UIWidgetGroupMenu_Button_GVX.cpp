@@ -7,6 +7,7 @@
 #include "QK/gameplay/Network/GVX/QK_Playlist.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverContainer.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroup_HappyHours.h"
+#include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "engine/actors/Actor.h"
 #include "engine/actors/components/Sound/SoundComponent.h"
@@ -124,6 +125,7 @@ void QK_UIWidgetGroupMenu_Button_GVX::updateLabels()
             clearLabel(String8("UI_ONLINE_DANCERS"));
         }
         m_lastNbDancers = dancers;
+        QAN_LOG_INFO("widget 'gvx_button': %d dancers shown", dancers);
     }
 }
 
