@@ -451,21 +451,6 @@ bool QK_GameModule_Gameplay_GVX::canGetTopPlayer() const
     return playlist && playlist->canGetTopPlayers();
 }
 
-void QK_GameModule_Gameplay_GVX::updateOnlinePlayerScore(u32 score, u32 second, u32 rankRequest, u32 lastMove)
-{
-    QK_Playlist* playlist = QK_Playlist::getptr();
-    if (!playlist)
-        return;
-    if (!isOnlineCommunityValid() && playlist->getCurrentThemeType() == EPlaylistThemeType_CoachSelection)
-    {
-        const QK_GameManager* game = QK_GameManager::getptr();
-        const QK_Player* first = game ? game->getPlayerById(PLAYER_0) : nullptr;
-        if (first && first->m_coachId != COACH_NONE)
-            setOnlineCommunity(s32(first->m_coachId), playlist->getCurrentSongName());
-    }
-    playlist->setCurrentSongScore(score, second, u32(m_communityId), rankRequest, lastMove);
-}
-
 void QK_GameModule_Gameplay_GVX::AddMojo(u32 type, u32 amount)
 {
     if (m_joiningParty)

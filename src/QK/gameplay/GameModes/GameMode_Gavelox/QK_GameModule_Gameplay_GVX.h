@@ -166,9 +166,6 @@ public:
     bool canGetCommunityScore() const;
     s32 getCommunityScore(u32 community) const;
     bool canGetTopPlayer() const;
-    // A coach theme with no community yet takes the first player's coach;
-    // then the score goes to the playlist with the module's community.
-    void updateOnlinePlayerScore(u32 score, u32 second, u32 rankRequest, u32 lastMove);
     // Nothing while joining a session; an amount with all bits set grants
     // the type's special bonus instead. The mojo widget shows the new amount.
     void AddMojo(u32 type, u32 amount);
