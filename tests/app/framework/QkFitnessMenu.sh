@@ -5,11 +5,14 @@
 # workout button): the remote leaves the title for the song selection, the
 # D-pad walks right onto that cover, which takes the highlight and hands the
 # focus to its button; 2 presses the button, which leads to the workout's
-# programme page.
+# programme page; there "5 songs" leads to the playlist, where the pointer
+# presses the first song's cover, which opens the workout's album carousel.
 #   - the log goes: the song selection, the D-pad focus on the cover, the
-#     workout module current, the programme screen;
-#   - frames LIT (the home cover lit with its button) and PROGRAMME (the
-#     programme page's choices) match the reference pictures;
+#     workout module current, the programme screen, the playlist, the album
+#     carousel;
+#   - frames LIT (the home cover lit with its button), PROGRAMME (the
+#     programme page's choices) and ALBUMS (the album carousel's covers,
+#     the song's album lit) match the reference pictures;
 #   - the workout's menu music (587 Hz beats) is heard once the button is
 #     lit, and not in the seconds of song selection before it;
 #   - two runs give the same digests and frames.
@@ -17,7 +20,7 @@
 set -u
 QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DATACOOK=$4 DEFAULT_DATA=$5 GOLDEN=$6 WORK=$7
 KEEP=${8:-}
-FRAMES=760 LIT=480 PROGRAMME=740
+FRAMES=1200 LIT=480 PROGRAMME=740 ALBUMS=1200
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
@@ -32,6 +35,13 @@ disc_as_run "$DEFAULT_DATA" "$WORK/disc"
   printf '%s\n' 'rate 200 60' 'frame 0: remote 0 connect; remote 0 battery 4; remote 0 accel 0 -1 0' \
     'frame 100: remote 0 press A' 'frame 102: remote 0 release A' 'frame 300: remote 0 tap 2'
   printf 'frame %s: remote 0 tap %s\n' 430 RIGHT 500 2
+  # On the programme the D-pad takes "5 songs" and 2 chooses it; on the
+  # playlist a shake brings the pointer back, which rests on the first
+  # song's cover and presses it: the workout's album carousel opens.
+  printf 'frame %s: remote 0 tap %s\n' 780 DOWN 800 2
+  printf '%s\n' 'frame 920: remote 0 accel 3 2 0' 'frame 922: remote 0 accel 0 -1 0' \
+    'frame 940: remote 0 pointer -0.75 -0.18 1.5'
+  click 1000 -0.75 -0.18
   printf 'end %s\n' $FRAMES
 } > "$WORK/keys.txt"
 "$REMOTE_SCRIPT" "$WORK/keys.txt" "$WORK/keys.qkrr" > /dev/null || fail "qk_remote_script"
@@ -51,7 +61,11 @@ steps=("flow: screen Main_Coverflow activated"
        "widget 'workout@"
        "MOUSE_UP"
        "modules: current module GP_Sweat"
-       "flow: screen Sweat_Program activated")
+       "flow: screen Sweat_Program activated"
+       "widget 'sweat_program_5': MOUSE_UP"
+       "flow: screen Sweat_Playlist activated"
+       "widget 'sweat_cover_0': MOUSE_UP"
+       "flow: screen Sweat_CVF activated")
 missing=$(in_order "$WORK/one.log" "${steps[@]}") ||
   fail "the log misses '$missing' in its place (log: $WORK/one.log)"
 
@@ -69,7 +83,7 @@ digests() { grep '^digest' "$1"; }
 [ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
 same_frames "$WORK/frames_one" "$WORK/frames_two"
 
-for f in $LIT $PROGRAMME; do
+for f in $LIT $PROGRAMME $ALBUMS; do
   png=$WORK/frames_one/frame_$(printf %06d $f).png
   if [ -n "$KEEP" ]; then
     cp "$png" "$GOLDEN/fitnessmenu_$(printf %06d $f).png"
@@ -78,4 +92,4 @@ for f in $LIT $PROGRAMME; do
       fail "frame $f differs from $GOLDEN/fitnessmenu_$(printf %06d $f).png"
   fi
 done
-echo "fitness menu: the workout's home cover lit its button, whose press led to the programme with the workout's music; two runs alike"
+echo "fitness menu: the workout's home cover lit its button, whose press led to the programme with the workout's music, then the playlist and the album carousel; two runs alike"
