@@ -509,6 +509,7 @@ TEST(QK_TrackingManagerHelpers, TrackingModesAndBuildDates)
 
     QK_ShopProduct product;
     product.m_mapName = "Foo";
+    product.m_songGameMode = SongGameMode_Classic;
     EXPECT_EQ(QK_TrackingManager::getSongID(product), "Foo_NORM");
 
     struct DateRow
