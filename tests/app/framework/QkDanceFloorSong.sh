@@ -1,13 +1,16 @@
 #!/bin/bash
-# Dancing the floor's song in the real qk program, joining it under way,
-# against the project's local online server and its scripted dance-floor
-# service (two scripted peers). The recording goes onto the floor from the
-# song selection's floor button, answers the dancer-card question and, on
-# the floor's home, presses "Dance now". The song player starts the song at
-# the position the server's playlist has reached (a second ahead, on a whole
-# beat) and ends it by its score; the in-game screen reports the score once,
-# marked as the last move's, after the song's last move, and not again. Two runs, each with a server of its own: the same frames, the same
-# requests, and one reference picture of the song under way.
+# Joining the floor's song under way in the real qk program, against the
+# project's local online server and its scripted dance-floor service (two
+# scripted peers). The recording goes onto the floor from the song
+# selection's floor button, answers the dancer-card question and, on the
+# floor's home, presses "Dance now". The song player starts the song at the
+# position the server's playlist has reached (a second ahead, on a whole
+# beat); "Dance now" comes less than 12 s before the song's end, so the
+# interlude plans the song's recap for the late joiner (waiting for the
+# results, then the world recap) instead of the rest of the song, and the
+# song ends by its score; a late joiner reports no score. Two runs, each with
+# a server of its own: the same frames and digests, and one reference
+# picture (the club's world map behind the waiting recap).
 #
 # usage: QkDanceFloorSong.sh QK BUNDLEPACK REMOTE_SCRIPT SERVER_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR [KEEP]
 # With KEEP set, the chosen frame is copied into GOLDEN_DIR instead of compared.
@@ -21,7 +24,7 @@ disc_with_logos "$DEFAULT_DATA" "$WORK"
 SONG=$(song_id StepOne 5) || fail "no song id"
 # The console clock stands near 57 s when the run starts: the 16 s song
 # runs from console time 64 s to 80 s, so the floor is entered while it
-# plays and the in-game screen comes about 8 s before its end.
+# plays and "Dance now" comes about 8 s before its end.
 cat > "$WORK/scenario.json" <<JSON
 {"sendscore_interval": 3,
  "songs": [{"id": $SONG, "start": 64, "end": 80, "requestPlaylistTime": 400, "display_next_song_time": 10}],
@@ -61,8 +64,9 @@ wait "$qk_two" || fail "qk exited non-zero (log: $WORK/two.log)"
 
 steps=('flow: screen GVX_Loading activated' 'flow: screen GVX_Song activated' 'GVX: loading done, entering by "song"'
        'flow: screen GVX_Home activated' 'GVX: song "StepOne" from' 'GVX: song music resumed at'
-       'flow: screen GVX_Interlude activated' 'flow: screen GVX_Ingame activated' 'GVX: score report'
-       'flow: screen GVX_Transition activated' 'GVX: song over by its score')
+       'flow: screen GVX_Interlude activated' 'GVX: interlude planned 2 screens (joining)'
+       'flow: screen GVX_WaitingRecap activated' 'flow: screen GVX_Transition activated'
+       'GVX: song over by its score')
 for run in one two; do
   L=$WORK/$run.log R=$WORK/$run/requests.log
   in_order "$L" "${steps[@]}" > /dev/null || fail "$run: the song broke at: $(in_order "$L" "${steps[@]}")"
@@ -78,11 +82,8 @@ assert start > 1.0, "joined at the song's start, not under way"
 assert beat == int(start * 2), (beat, start)
 assert 0.0 <= resumed - start < 0.05, (resumed, start)
 PY
-  # One report marked as the last move's, and none after it.
-  last=$(grep -c '"/gvx/?d=sendScore".*\["lastmove", "1"\]' "$R")
-  [ "$last" = 1 ] || fail "$run: $last last-move score reports (log: $R)"
-  tail -n +"$(grep -n '"/gvx/?d=sendScore".*\["lastmove", "1"\]' "$R" | cut -d: -f1)" "$R" |
-    tail -n +2 | grep -q '"/gvx/?d=sendScore"' && fail "$run: a score report after the last move's"
+  # The late joiner danced nothing: no score goes to the service.
+  ! grep -q '"/gvx/?d=sendScore"' "$R" || fail "$run: a late joiner reported a score (log: $R)"
   ! grep -q 'dummy-' "$L" "$R" || fail "$run: a credential was printed"
 done
 same_frames "$WORK/frames_one" "$WORK/frames_two"
@@ -96,4 +97,4 @@ else
   matches_reference "$WORK/frames_one/frame_$frame.png" "$GOLDEN/dance_floor_song_$frame.png" ||
     fail "frame $frame differs from $GOLDEN/dance_floor_song_$frame.png (see $WORK/frames_one)"
 fi
-echo "dance floor song danced: OK"
+echo "dance floor song joined late: the song placed, its recap planned: OK"
