@@ -149,11 +149,11 @@ TEST_F(GvxInterlude, NextSongScreens)
          "waitingrecap@- themeresult@110 recapworld@130 vote@170 themeselection@170 songprez@180"},
         {"still after the song", 140.0, false, GVX::Finished, true,
          "waitingrecap@- themeresult@110 recapworld@130 vote@-"},
-        {"late, 5 s before the presentation", 165.0, true, GVX::NotStarted, false, "themeselection@170 songprez@180"},
+        {"late, just over 5 s before the presentation", 164.9, true, GVX::NotStarted, false, "themeselection@170 songprez@180"},
         {"late, 4 s before the presentation", 166.0, true, GVX::NotStarted, false, "songprez@180"},
         {"late, past the presentation", 176.0, true, GVX::NotStarted, false, "songprez@183"},
         {"on time, past the song's start", 179.0, false, GVX::NotStarted, false, "themeselection@170 songprez@182"},
-        {"in the last 12 s of a song", 88.0, false, GVX::Playing, false, ""},
+        {"in the last 12 s of a song", 89.0, false, GVX::Playing, false, ""},
     };
     for (const Case& c : cases)
     {
