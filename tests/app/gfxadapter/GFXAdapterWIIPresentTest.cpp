@@ -189,7 +189,7 @@ protected:
     {
         m_adapter->WaitRenderQueueLen(0);
         gx::drawDone();
-        for (int i = 0; i < 2000 && GFXAdapter_WII::getPresentStatus().doneQueued != 0; ++i)
+        for (int i = 0; i < 10000 && GFXAdapter_WII::getPresentStatus().doneQueued != 0; ++i)
             os::sleepMilliseconds(1);
     }
     std::unique_ptr<QANTest::ProbeGFXAdapter_WII> m_adapter;

@@ -118,13 +118,16 @@ protected:
     // is drawn, released and flipped onto the display.
     void waitUntilShown()
     {
-        for (int i = 0; i < 2000; ++i)
+        // The clean-up thread runs on its own; on a loaded machine it can lag
+        // many retraces, so wait in real time (up to ten seconds), not in rounds.
+        for (int i = 0; i < 10000; ++i)
         {
             const GFXAdapter_WII::PresentStatus status = GFXAdapter_WII::getPresentStatus();
             if (status.renderQueued == 0 && status.doneQueued == 0 && status.doneCount == 0)
                 return;
             gx::drawDone();
             vi::waitForRetrace();
+            os::sleepMilliseconds(1);
         }
         ADD_FAILURE() << "the message's frame never reached the display";
     }

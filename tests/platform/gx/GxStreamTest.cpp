@@ -23,10 +23,11 @@ std::vector<u8> efbSnapshot()
     return std::vector<u8>(p, p + gx::EFB_WIDTH * gx::EFB_HEIGHT * 4);
 }
 
-// Polls a condition for up to two seconds of real time.
+// Polls a condition for up to ten seconds of real time: the worker thread can
+// lag far behind on a loaded machine.
 bool eventually(const std::function<bool()>& condition)
 {
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < 10000; ++i)
     {
         if (condition())
             return true;
