@@ -116,8 +116,8 @@ bool jpegStart(jpeg_decompress_struct& cinfo)
 {
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK)
         return false;
-    if (cinfo.image_width == 0 || cinfo.image_height == 0 || cinfo.image_width > JPEG_MAX_DIMENSION ||
-        cinfo.image_height > JPEG_MAX_DIMENSION)
+    if (cinfo.image_width == 0 || cinfo.image_height == 0 || cinfo.image_width > kCaptureJpegMaxSide ||
+        cinfo.image_height > kCaptureJpegMaxSide)
         return false;
     // Grey images are widened to RGB; colour spaces libjpeg cannot turn into
     // RGB (CMYK) fail in jpeg_start_decompress.

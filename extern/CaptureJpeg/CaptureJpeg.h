@@ -29,12 +29,15 @@ struct _jpegdata
 };
 
 // Largest width or height either call accepts: pictures are menu textures,
-// and a hostile header must not make the decoder reserve huge buffers.
-constexpr int JPEG_MAX_DIMENSION = 4096;
+// and a hostile header must not make the decoder reserve huge buffers (a
+// progressive picture gets room for every coefficient of its stated size as
+// decompression starts). Not named JPEG_MAX_DIMENSION: libjpeg defines that
+// macro as 65500, and it would silently stand in for this bound.
+constexpr unsigned kCaptureJpegMaxSide = 4096;
 
 // Reads the header and prepares decompression to RGB: fills width, height and
 // components (always 3 on success). status 1 when the header does not read,
-// the colour space cannot become RGB, or a side exceeds JPEG_MAX_DIMENSION.
+// the colour space cannot become RGB, or a side exceeds kCaptureJpegMaxSide.
 void JpegInfo(_jpegdata* data);
 
 // Decodes the whole image into ptr, rows of width * 3 bytes, top row first.

@@ -14,6 +14,10 @@
 // per scan), by python3:
 //   b = open('prog.jpg','rb').read(); s = b[b.rfind(b'\xff\xda'):-2]
 //   open('prog-repeated-scans.jpg','wb').write(b[:-2] + s * 40 + b'\xff\xd9')
+// prog-stated-65500.jpg is prog.jpg stating 65500 x 65500 in its frame header
+// (libjpeg would make room for every coefficient of that size):
+//   b = open('prog.jpg','rb').read(); i = b.find(b'\xff\xc2')
+//   open('prog-stated-65500.jpg','wb').write(b[:i+5] + bytes([0xff,0xdc,0xff,0xdc]) + b[i+9:])
 // and, for the tools' reader of every PNG kind,
 //   convert-im6.q16 -size 6x5 gradient:red-blue -colors 4 -alpha set -channel A -fx 'i<2?0:1' +channel
 //       -define png:color-type=3 palette_trns.png

@@ -2,7 +2,7 @@
 # Writes the hostile clips of the webm_parser and webm_decoder corpora: the
 # ffmpeg seed plain.webm (32 x 32 VP8, mono Vorbis, cues at the end) and
 # nocues.webm with one stated number or element size each made untrue:
-# picture sizes VP8 cannot have, a channel count the Vorbis stream does not
+# picture sizes VP8 cannot have or no consumer takes, a channel count the Vorbis stream does not
 # have, durations that overflow, cue track positions larger than their cue
 # point or of unknown size, a Cues element cut short, and a partial element
 # after the last block.
@@ -44,6 +44,7 @@ def main():
         'hostile-width-0.webm': patched(plain, SIZE, bytes.fromhex('b08100ba81209a8102')),
         'hostile-width-1438220545.webm': patched(plain, SIZE, bytes.fromhex('b08455b98101ba8120')),
         'hostile-height-16384.webm': patched(plain, SIZE, bytes.fromhex('b08120ba8400004000')),
+        'hostile-size-16383.webm': patched(plain, SIZE, bytes.fromhex('b0823fffba83003fff')),
         'hostile-33-channels.webm': patched(plain, CHANNELS, bytes.fromhex('9f8121')),
         'hostile-duration-huge.webm': duration(plain, 4.76e285),
         'hostile-duration-tiny.webm': duration(plain, 1.99e-38),

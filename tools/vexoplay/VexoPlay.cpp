@@ -22,8 +22,26 @@ namespace vexoplay
 namespace
 {
 
-// VP8's largest picture side.
-constexpr int32_t kMaxPictureSide = 16383;
+// The largest picture side the consumer makes buffers for: a 4K picture fits.
+// The size comes from the clip, and at VP8's largest (16383 a side) each slot
+// would take 400 MB.
+constexpr int32_t kMaxPictureSide = 4096;
+
+// Whether each plane of the description fits the bound, rows included.
+bool takesPicture(const vexo::ImageDesc& desc)
+{
+    if (desc.m_bufferDesc[0].m_width <= 0 || desc.m_bufferDesc[0].m_height <= 0)
+        return false;
+    for (int plane = 0; plane < 3; ++plane)
+    {
+        const vexo::ImageBufferDesc& buffer = desc.m_bufferDesc[plane];
+        if (buffer.m_width < 0 || buffer.m_height < 0 || buffer.m_width > kMaxPictureSide ||
+            buffer.m_height > kMaxPictureSide || buffer.m_stride < buffer.m_width ||
+            buffer.m_stride > kMaxPictureSide + 64)
+            return false;
+    }
+    return true;
+}
 
 // The library's threads as threads of the OS stand-in.
 class PlayThreadPool : public vexo::ThreadPool
@@ -262,11 +280,9 @@ void CollectingConsumer::OnBindConsumer(const vexo::ImageDesc& desc, vexo::Image
     received.clipStart = start;
     received.clipDuration = duration;
     ++received.binds;
-    // Buffers only for a picture a VP8 stream can have: the description
-    // comes from the clip.
-    const vexo::ImageBufferDesc& luma = desc.m_bufferDesc[0];
-    const bool sized = luma.m_width > 0 && luma.m_height > 0 && luma.m_width <= kMaxPictureSide &&
-                       luma.m_height <= kMaxPictureSide && luma.m_stride <= kMaxPictureSide + 64;
+    const bool sized = takesPicture(desc);
+    if (!sized)
+        ++received.refusedPictures;
     // Fresh buffers each bind: the old ones may still sit in the queues.
     for (int i = 0; sized && i < m_imageSlots && !IsEmptyImageQueueFull(); ++i)
     {
@@ -421,6 +437,13 @@ Result play(const Options& options)
     consumer.Drain();
     facade.Flush();
     result.received = std::move(consumer.received);
+    if (result.received.refusedPictures > 0)
+    {
+        const vexo::ImageBufferDesc& luma = result.received.imageDesc.m_bufferDesc[0];
+        result.errors.push_back("a picture of " + std::to_string(luma.m_width) + " x " +
+                                std::to_string(luma.m_height) + " is larger than vexoplay takes");
+        result.ok = false;
+    }
     consumerHolder.reset();
     facade.Shutdown();
     vexo::Facade::Destroy();

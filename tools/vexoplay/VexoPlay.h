@@ -49,6 +49,8 @@ struct Received
     double clipStart = 0.0;
     double clipDuration = 0.0;
     int binds = 0;
+    // Binds whose picture was too large for any buffer.
+    int refusedPictures = 0;
     int unbinds = 0;
     int seeks = 0;
     // The last QueryTitle answer as text, the last QueryReady value.

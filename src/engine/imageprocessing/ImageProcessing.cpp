@@ -11,6 +11,9 @@
 namespace QAN
 {
 
+// The JPEG wrapper refuses larger sides before it reserves anything.
+static_assert(ImageProcessing::MaxDimension == kCaptureJpegMaxSide);
+
 namespace
 {
 

@@ -119,6 +119,33 @@ TEST(ImageProcessingJpeg, DamagedOrHostilePicturesGiveNull)
     std::vector<u8> zeroWidth = good;
     zeroWidth[sof + 7] = zeroWidth[sof + 8] = 0;
 
+    // A progressive picture stating a larger size than it holds: libjpeg
+    // makes room for every coefficient of the stated size, zeroed, as it
+    // starts (65500 x 65500 held the decoder for minutes).
+    ASSERT_EQ(run(std::string("convert-im6.q16 ") + kSource + " -interlace Plane " + dir.path() + "/prog.jpg"), 0);
+    const std::vector<u8> progressive = dir.read("prog.jpg");
+    const auto stating = [&](u32 width, u32 height) {
+        std::vector<u8> bytes = progressive;
+        for (size_t i = 0; i + 8 < bytes.size(); ++i)
+            if (bytes[i] == 0xFF && bytes[i + 1] == 0xC2)
+            {
+                bytes[i + 5] = u8(height >> 8);
+                bytes[i + 6] = u8(height);
+                bytes[i + 7] = u8(width >> 8);
+                bytes[i + 8] = u8(width);
+                return bytes;
+            }
+        return std::vector<u8>{};
+    };
+    const std::vector<u8> progressiveHuge = stating(65500, 65500);
+    const std::vector<u8> progressiveWide = stating(ImageProcessing::MaxDimension + 1, 23);
+    ASSERT_FALSE(progressiveHuge.empty());
+    for (const std::vector<u8>* bytes : {&progressiveHuge, &progressiveWide})
+    {
+        u32 width = 0, height = 0;
+        EXPECT_FALSE(ImageProcessing::JPEGSize(bytes->data(), static_cast<u32>(bytes->size()), width, height));
+    }
+
     const std::vector<u8> cut(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
     const std::vector<u8> headerOnly(good.begin(), good.begin() + static_cast<long>(sof + 20));
     std::vector<u8> noise(good.size());
@@ -137,6 +164,8 @@ TEST(ImageProcessingJpeg, DamagedOrHostilePicturesGiveNull)
         {"header only", headerOnly},
         {"not a picture", noise},
         {"dimensions beyond the limit", huge},
+        {"progressive, 65500 x 65500", progressiveHuge},
+        {"progressive, wider than the limit", progressiveWide},
         {"zero width", zeroWidth},
         {"CMYK", dir.read("cmyk.jpg")},
         {"scan overwritten", corruptScan},

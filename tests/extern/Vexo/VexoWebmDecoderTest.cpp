@@ -201,6 +201,44 @@ TEST(WebmDecoderPictures, PictureOfAnotherSizeIsDropped)
         rig.services.handler.has(Report::Error, "WebM vpx error: a key frame of 160 x 96 in a track of 162 x 96"));
 }
 
+TEST(WebmDecoderPictures, ToolConsumerLendsBuffersOnlyForPicturesItTakes)
+{
+    // The description comes from the clip's track: VP8 lets it state 16383 x
+    // 16383, 400 MB a picture slot. Each case binds a one-slot consumer.
+    vexotest::LibraryServices services;
+    const auto describe = [](int width, int height, int chromaStride) {
+        vexo::ImageDesc desc;
+        desc.m_bufferDesc[0] = {width + 64, width, height};
+        desc.m_bufferDesc[1] = {chromaStride, width >> 1, height >> 1};
+        desc.m_bufferDesc[2] = {chromaStride, width >> 1, height >> 1};
+        return desc;
+    };
+    const struct
+    {
+        const char* name;
+        vexo::ImageDesc desc;
+        bool lent;
+    } cases[] = {
+        {"32 x 32", describe(32, 32, 48), true},
+        {"3840 x 2160", describe(3840, 2160, 1952), true},
+        {"4096 x 4096", describe(4096, 4096, 2080), true},
+        {"4097 x 16", describe(4097, 16, 2080), false},
+        {"16 x 4097", describe(16, 4097, 40), false},
+        {"16383 x 16383", describe(16383, 16383, 8223), false},
+        {"0 x 32", describe(0, 32, 32), false},
+        {"chroma rows wider than any picture", describe(32, 32, 1 << 20), false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        vexoplay::CollectingConsumer consumer(false, 1);
+        consumer.OnBindConsumer(c.desc, vexo::ImageFormat_YCbCr420, vexo::AudioDesc(), 1, nullptr, 0.0, 0.0);
+        EXPECT_EQ(!consumer.IsEmptyImageQueueEmpty(), c.lent);
+        EXPECT_EQ(consumer.received.refusedPictures, c.lent ? 0 : 1);
+        consumer.OnUnbindConsumer();
+    }
+}
+
 TEST(WebmDecoderSound, PcmMatchesTheReferenceDecode)
 {
     for (const char* name : {"clip", "stereo"})
