@@ -53,7 +53,8 @@ inline constexpr const char* kTemplateNames[] = {
         "QK_UIWidgetGroupMenu_Button_Extras_Template", "QK_NewsFeedComponent_Template",
         "QK_UIWidgetGroupMenu_CoverSweat_Template", "QK_UIWidgetGroupMenu_Button_Sweat_Template",
         "QK_UIWidgetGroupMenu_Coach_Template", "QK_UIWidgetGroupMenu_LobbyPlayer_Template",
-        "QK_UIWidgetGroupMenu_LobbyStart_Template", "QK_UIWidgetGroupMenu_Checkbox_GVX_Template"};
+        "QK_UIWidgetGroupMenu_LobbyStart_Template", "QK_UIWidgetGroupMenu_Checkbox_GVX_Template",
+        "QK_UIWidgetGroupMenu_CoverSongVoteGVX_Template"};
 // The instance classes, in the same order; their level: 0 widget group,
 // 1 menu widget, 2 change-page widget.
 inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidgetGroupHUD", "QK_UIWidgetGroupMenu",
@@ -88,7 +89,8 @@ inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidge
                                                  "QK_UIWidgetGroupMenu_Button_Sweat",
                                                  "QK_UIWidgetGroupMenu_Coach", "QK_UIWidgetGroupMenu_LobbyPlayer",
                                                  "QK_UIWidgetGroupMenu_LobbyStart",
-                                                 "QK_UIWidgetGroupMenu_Checkbox_GVX"};
+                                                 "QK_UIWidgetGroupMenu_Checkbox_GVX",
+                                                 "QK_UIWidgetGroupMenu_CoverSongVoteGVX"};
 // 3: the pictogram timeline, a HUD group with its lane placement; 4: the
 // checkbox, a menu widget with its value and radio group; 5: a plain actor
 // component under a HUD template (the gold move effect); 6: the help bar, a
@@ -99,9 +101,10 @@ inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidge
 // 12: a pre-lobby cover (a workout cover too), a cover with its song, module
 // and slot; 13: a lobby coach, a menu widget with its coach and lock; 14: a
 // lobby player slot, a menu widget with its place; 15: the dance floor's
-// checkbox, a menu widget with its default state cooked again.
+// checkbox, a menu widget with its default state cooked again; 16: the
+// dance floor's vote cover, a song cover with its song and candidate index.
 inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0, 4, 1, 1, 0, 0, 0, 0, 0, 0, 0, 5, 0, 6, 7, 7, 7, 8, 9, 7, 2, 2, 7, 1,
-                                  10, 0, 11, 0, 1, 7, 12, 2, 0, 2, 0, 12, 2, 13, 14, 2, 15};
+                                  10, 0, 11, 0, 1, 7, 12, 2, 0, 2, 0, 12, 2, 13, 14, 2, 15, 16};
 static_assert(std::size(kTemplateNames) == std::size(kInstanceNames) && std::size(kLevels) == std::size(kInstanceNames),
               "each widget class has its template and its level");
 inline constexpr int kPlainComponentLevel = 5;
@@ -117,10 +120,11 @@ inline constexpr int kPrelobbyLevel = 12;
 inline constexpr int kCoachLevel = 13;
 inline constexpr int kLobbySlotLevel = 14;
 inline constexpr int kGvxCheckboxLevel = 15;
+inline constexpr int kVoteCoverLevel = 16;
 
 constexpr bool isCover(int level)
 {
-    return level == kCoverLevel || level == kAlbumLevel || level == kPrelobbyLevel;
+    return level == kCoverLevel || level == kAlbumLevel || level == kPrelobbyLevel || level == kVoteCoverLevel;
 }
 
 constexpr bool isChangePage(int level)
@@ -309,7 +313,9 @@ public:
             serializer->beginParentSerialize();
         if (isCover(m_level))
             serializer->beginParentSerialize();
-        if (m_level == kAlbumLevel || m_level == kPrelobbyLevel)
+        if (m_level == kAlbumLevel || m_level == kPrelobbyLevel || m_level == kVoteCoverLevel)
+            serializer->beginParentSerialize();
+        if (m_level == kVoteCoverLevel)
             serializer->beginParentSerialize();
         QAN::ActorComponent::SerializeImpl(serializer, flags);
         serializer->endParentSerialize();
@@ -379,10 +385,17 @@ public:
             serializer->endParentSerialize();
             QAN_SERIALIZE_MEMBER(m_coverType);
         }
-        if (m_level == kAlbumLevel)
+        if (m_level == kAlbumLevel || m_level == kVoteCoverLevel)
         {
             serializer->endParentSerialize();
             QAN_SERIALIZE_MEMBER(m_locked);
+        }
+        if (m_level == kVoteCoverLevel)
+        {
+            serializer->endParentSerialize();
+            QAN_SERIALIZE_MEMBER(m_specifySong);
+            QAN_SERIALIZE_MEMBER(m_songName);
+            QAN_SERIALIZE_MEMBER(m_voteId);
         }
         if (m_level == kPrelobbyLevel)
         {
@@ -463,6 +476,7 @@ public:
     s32 m_prelobbyId = -1;
     s32 m_lobbyCoach = 0;
     s32 m_lobbySlot = 0;
+    s32 m_voteId = 4;
 };
 
 template <int N>
@@ -536,7 +550,7 @@ inline constexpr const char* kOwnPageNames[] = {"QK_UIPage_Dancercard", "QK_UIPa
                                                 "QK_UIPage_Sweat_Playlist", "QK_UIPage_Sweat_Recap",
                                                 "QK_UIPage_CVF_Sweat", "QK_UIPage_Shop_Archives",
                                                 "QK_UIPage_Shop_Archives_Action", "QK_UIPage_Shop_Archives_Status",
-                                                "QK_UIPage_Lobby"};
+                                                "QK_UIPage_Lobby", "QK_UIPage_GVX_VoteSong"};
 
 template <int N>
 class CookedOwnPage : public CookedPage
@@ -669,7 +683,8 @@ inline constexpr const char* kPlainNames[][2] = {{"QK_UIPage_Template", "QK_UIPa
                                                    "QK_UIPage_Shop_Archives_Action"},
                                                   {"QK_UIPage_Shop_Archives_Status_Template",
                                                    "QK_UIPage_Shop_Archives_Status"},
-                                                  {"QK_UIPage_Lobby_Template", "QK_UIPage_Lobby"}};
+                                                  {"QK_UIPage_Lobby_Template", "QK_UIPage_Lobby"},
+                                                  {"QK_UIPage_GVX_VoteSong_Template", "QK_UIPage_GVX_VoteSong"}};
 
 
 template <int N>
@@ -836,8 +851,13 @@ bool widgetOption(const std::string& key, const std::string& value, CookedWidget
     // Cover types 0..20; 9 was never one.
     if (isCover(w.m_level) && key == "cover")
         return toInt(value, 0, 20, w.m_coverType) && w.m_coverType != 9;
-    if (w.m_level == kAlbumLevel && key == "locked")
+    if ((w.m_level == kAlbumLevel || w.m_level == kVoteCoverLevel) && key == "locked")
         return toInt(value, 0, 1, w.m_locked);
+    // A vote cover's candidate 0..3 (4: none) and the song it may name.
+    if (w.m_level == kVoteCoverLevel && key == "vote")
+        return toInt(value, 0, 4, w.m_voteId);
+    if (w.m_level == kVoteCoverLevel && key == "song")
+        return w.m_songName = QAN::String8(value.c_str()), w.m_specifySong = 1, true;
     // A pre-lobby cover's slot 0..5, and the song and module it may name.
     if (w.m_level == kPrelobbyLevel && key == "prelobby")
         return toInt(value, 0, 5, w.m_prelobbyId);

@@ -15,12 +15,14 @@
 //             QK_UIWidgetGroupHUD_Player_Template|QK_UIWidgetGroupMenu_Cover_Template|
 //             QK_UIWidgetGroupMenu_CoverSong_Template|QK_UIWidgetGroupMenu_CoverContainer_Template|
 //             QK_UIWidgetGroupMenu_CoverAlbum_Template|QK_UIWidgetGroupMenu_CVFArrow_Template|
-//             QK_UIWidgetGroupMenu_Button_Extras_Template [mode=-1..5]
+//             QK_UIWidgetGroupMenu_Button_Extras_Template|
+//             QK_UIWidgetGroupMenu_CoverSongVoteGVX_Template [mode=-1..5]
 //   component QK_NewsFeedComponent_Template [mode=-1..5] [common=<id>,...]
 //             [progression=<id>,...]       the news ticker's localised news
 //   component QK_UIPage_Template|QK_UIRadioButton_Template|QK_UIPage_CVF_Main_Template|
 //             QK_UIAnchor_Template|QK_UIPage_Extra_Template|QK_UIPage_Shop_Archives_Template|
-//             QK_UIPage_Shop_Archives_Action_Template|QK_UIPage_Shop_Archives_Status_Template
+//             QK_UIPage_Shop_Archives_Action_Template|QK_UIPage_Shop_Archives_Status_Template|
+//             QK_UIPage_GVX_VoteSong_Template
 //   component QK_UIWidgetElement_Template|QK_PictoComponent_Template
 //   trigger <trigger id> <animation id>    one entry of the element above
 //
@@ -30,7 +32,8 @@
 //           QK_UIWidgetGroupHUD_Lyrics|QK_UIWidgetGroupMenu_Checkbox|QK_UIWidgetGroupHUD_Player|
 //           QK_UIWidgetGroupMenu_Cover|QK_UIWidgetGroupMenu_CoverSong|QK_UIWidgetGroupMenu_CoverContainer|
 //           QK_UIWidgetGroupMenu_CoverAlbum|QK_UIWidgetGroupMenu_CVFArrow|
-//           QK_UIWidgetGroupMenu_Button_Extras|QK_NewsFeedComponent>
+//           QK_UIWidgetGroupMenu_Button_Extras|QK_NewsFeedComponent|
+//           QK_UIWidgetGroupMenu_CoverSongVoteGVX>
 //          [text=<text, '_' for a space>] [loc=<id>]
 //          menu widgets: [state=0..6] [box=<w>,<h>] [boxOffset=<x>,<y>]
 //          [cursor=0..5] [dpad=0|1] [left=|right=|up=|down=<actor name>]
@@ -38,6 +41,8 @@
 //          change-page widgets and covers: [connection=<name>] [back=0|1]
 //          covers: [cover=0..20, not 9] (the cover type); the song cover
 //          QK_UIWidgetGroupMenu_CoverAlbum: [locked=0|1]
+//          QK_UIWidgetGroupMenu_CoverSongVoteGVX: [locked=0|1] [vote=0..4]
+//          (the candidate; 4 none) [song=<map name>]
 //          QK_UIWidgetGroupMenu_CVFArrow: [arrow=0|1] (left, right)
 //          QK_UIWidgetGroupMenu_Checkbox: [radio=<radio group name>]; its
 //          state (not 1) is cooked a second time as the box's own

@@ -23,6 +23,7 @@
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CVFArrow.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Cover.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverContainer.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverSongVoteGVX.h"
 #include "core/archive/ArchiveMemory.h"
 #include "core/math/Seeder.h"
 #include "core/memory/Memory.h"
@@ -1020,6 +1021,7 @@ TEST_F(CarouselTest, TheCookersCoversAndArrowsAreReadByTheGame)
     components.RegisterObject<QK_UIWidgetGroupMenu_CoverSong>();
     components.RegisterObject<QK_UIWidgetGroupMenu_CoverAlbum>();
     components.RegisterObject<QK_UIWidgetGroupMenu_CVFArrow>();
+    components.RegisterObject<QK_UIWidgetGroupMenu_CoverSongVoteGVX>();
     auto read = [&components](const std::string& source) {
         std::vector<u8> bytes;
         std::string error;
@@ -1050,6 +1052,17 @@ TEST_F(CarouselTest, TheCookersCoversAndArrowsAreReadByTheGame)
     EXPECT_EQ(albumCover->m_locked_GVX, 1);
     EXPECT_EQ(albumCover->m_isBack, 1);
 
+    QANTest::ActorPtr vote = read("actor v ui/plain.tpl\nwidget QK_UIWidgetGroupMenu_CoverSongVoteGVX cover=12 "
+                                  "locked=1 vote=2 song=StepOne tag=ThirdVoteId\n");
+    const auto* voteCover = vote->GetComponent<QK_UIWidgetGroupMenu_CoverSongVoteGVX>();
+    ASSERT_NE(voteCover, nullptr);
+    EXPECT_EQ(voteCover->getCoverType(), CVF_COVERTYPE_GVX_VOTE);
+    EXPECT_EQ(voteCover->m_locked_GVX, 1);
+    EXPECT_EQ(voteCover->m_voteId, QK_UIWidgetGroupMenu_CoverSongVoteGVX::VOTE_THIRD);
+    EXPECT_EQ(voteCover->m_specifySong, 1);
+    EXPECT_EQ(voteCover->m_songName, String8("StepOne"));
+    EXPECT_EQ(voteCover->m_tag, StringID("ThirdVoteId"));
+
     QANTest::ActorPtr arrow = read("actor r ui/plain.tpl\nwidget QK_UIWidgetGroupMenu_CVFArrow arrow=1 box=64,64\n");
     ASSERT_NE(arrow->GetComponent<QK_UIWidgetGroupMenu_CVFArrow>(), nullptr);
     EXPECT_EQ(arrow->GetComponent<QK_UIWidgetGroupMenu_CVFArrow>()->m_arrowType, QK_UIArrowSelected::CVF_ARROW_RIGHT);
@@ -1071,6 +1084,8 @@ TEST_F(CarouselTest, TheCookersCoversAndArrowsAreReadByTheGame)
                             "actor b ui/plain.tpl\nwidget QK_UIWidgetGroupMenu_CoverSong cover=21\n",
                             "actor b ui/plain.tpl\nwidget QK_UIWidgetGroupMenu_CoverSong locked=1\n",
                             "actor b ui/plain.tpl\nwidget QK_UIWidgetGroupMenu_CVFArrow arrow=2\n",
+                            "actor b ui/plain.tpl\nwidget QK_UIWidgetGroupMenu_CoverSongVoteGVX vote=5\n",
+                            "actor b ui/plain.tpl\nwidget QK_UIWidgetGroupMenu_CoverAlbum vote=1\n",
                             "actor b ui/plain.tpl\nwidget QK_UIWidgetGroupMenu_CVFArrow connection=next\n"})
         EXPECT_FALSE(QANTools::cookActorInstance(bad, bytes, error)) << bad;
 }

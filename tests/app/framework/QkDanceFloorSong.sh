@@ -43,24 +43,7 @@ JSON
   printf 'frame 900: remote 0 pointer 0 3 1.5\nend %s\n' $FRAMES
 } > "$WORK/dance.txt"
 "$REMOTE_SCRIPT" "$WORK/dance.txt" "$WORK/dance.qkrr" > /dev/null || fail "qk_remote_script"
-pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done' EXIT
-
-run() {
-  start_online_server "$SERVER" "$WORK" "$1" account_user=console-qk account_password=dummy-account-pw \
-    request_user=qk-requests request_password=dummy-request-pw -- --gvx-scenario "$WORK/scenario.json"
-  printf 'gvx_url=https://127.0.0.1:%s/gvx/\n' "$PORT" >> "$WORK/$1/online.cfg"
-  mkdir -p "$WORK/save_$1" "$WORK/frames_$1"
-  printf 'badword\n' > "$WORK/save_$1/profanity.txt"
-  QK_HTTP_CA_FILE="$WORK/$1/ca/ca.pem" "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save_$1" --headless \
-    --verbose --replay "$WORK/dance.qkrr" --frames $FRAMES --digest-every 100 --online-config "$WORK/$1/online.cfg" \
-    --screenshot-every 20 "$WORK/frames_$1" > "$WORK/$1.log" 2>&1 &
-  QK_PID=$!
-}
-run one; qk_one=$QK_PID
-run two; qk_two=$QK_PID
-wait "$qk_one" || fail "qk exited non-zero (log: $WORK/one.log)"
-wait "$qk_two" || fail "qk exited non-zero (log: $WORK/two.log)"
+floor_runs_twice
 
 steps=('flow: screen GVX_Loading activated' 'flow: screen GVX_Song activated' 'GVX: loading done, entering by "song"'
        'flow: screen GVX_Home activated' 'GVX: song "StepOne" from' 'GVX: song music resumed at'

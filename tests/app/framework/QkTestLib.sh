@@ -304,3 +304,28 @@ selection_to_song_taps() {
     printf '%s\n' "frame $page: remote 0 tap DOWN" "frame $((page + QK_TAP_GAP)): remote 0 tap 2"
   done
 }
+
+# floor_runs_twice: the dance-floor scripts' two runs of qk, each against an
+# online server of its own driven by WORK/scenario.json, replaying
+# WORK/dance.qkrr for FRAMES frames into WORK/NAME.log and WORK/frames_NAME
+# (QK, SERVER, WORK, FRAMES as the script sets them); fails when one exits
+# non-zero. The servers stop when the script ends.
+floor_runs_twice() {
+  pids=()
+  trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done' EXIT
+  local name qk_one
+  for name in one two; do
+    start_online_server "$SERVER" "$WORK" "$name" account_user=console-qk account_password=dummy-account-pw \
+      request_user=qk-requests request_password=dummy-request-pw -- --gvx-scenario "$WORK/scenario.json"
+    printf 'gvx_url=https://127.0.0.1:%s/gvx/\n' "$PORT" >> "$WORK/$name/online.cfg"
+    mkdir -p "$WORK/save_$name" "$WORK/frames_$name"
+    printf 'badword\n' > "$WORK/save_$name/profanity.txt"
+    QK_HTTP_CA_FILE="$WORK/$name/ca/ca.pem" "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save_$name" \
+      --headless --verbose --replay "$WORK/dance.qkrr" --frames $FRAMES --digest-every 100 \
+      --online-config "$WORK/$name/online.cfg" --screenshot-every 20 "$WORK/frames_$name" > "$WORK/$name.log" 2>&1 &
+    [ "$name" = one ] && qk_one=$!
+  done
+  local qk_two=$!
+  wait "$qk_one" || fail "qk exited non-zero (log: $WORK/one.log)"
+  wait "$qk_two" || fail "qk exited non-zero (log: $WORK/two.log)"
+}

@@ -27,6 +27,8 @@
 #include "QK/gameplay/GameModes/GameMode_PartyMaster/QK_GameModule_Gameplay_PartyMaster.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_WorldMapComponent.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Checkbox_GVX.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverSongVoteGVX.h"
+#include "QK/gameplay/components/UI/QK_UIPage_GVX_VoteSong.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Gameplay_Ghost.h"
 #include "QK/gameplay/GameModes/GameMode_OSC/QK_GS_OSC_Gameplay.h"
 #include "QK/gameplay/GameModes/GameMode_OSC/QK_GameModule_Gameplay_OSC.h"
@@ -628,7 +630,9 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverSong>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverPrelobby>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverSweat>();
-    // Their place: QK_UIPage_GVX_VoteSong, QK_UIPage_GVX_RecapWorld, QK_UIWidgetGroupMenu_CoverSongVoteGVX.
+    m_ActorComponentsFactory.RegisterObject<QK_UIPage_GVX_VoteSong>();
+    // Its place: QK_UIPage_GVX_RecapWorld.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverSongVoteGVX>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Home>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_GVX>();
     // Its place: QK_UIWidgetGroupMenu_Button_Shop.
@@ -777,8 +781,9 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverSong_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverPrelobby_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverSweat_Template>();
-    // Their place: QK_UIPage_GVX_VoteSong_Template, QK_UIPage_GVX_RecapWorld_Template,
-    // QK_UIWidgetGroupMenu_CoverSongVoteGVX_Template.
+    m_componentsFactory.RegisterObject<QK_UIPage_GVX_VoteSong_Template>();
+    // Its place: QK_UIPage_GVX_RecapWorld_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverSongVoteGVX_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Home_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_GVX_Template>();
     // Its place: QK_UIWidgetGroupMenu_Button_Shop_Template.

@@ -6,9 +6,9 @@
 namespace QAN
 {
 
-// The last screen before the floor's next song: the number of dancers and,
-// for a community theme, its two sides; the HUD is prepared meanwhile so the
-// song can start at once.
+// The last screen before the floor's next song: its cover, the number of
+// dancers and, for a community theme, its two sides; the HUD is prepared
+// meanwhile so the song can start at once.
 class QK_GS_GVX_SongPrez : public QK_GS_GVX_SingleGSS
 {
     QAN_DECLARE_OBJECT_CHILD_RTTI(QK_GS_GVX_SongPrez, QK_GS_GVX_SingleGSS)
@@ -21,12 +21,17 @@ public:
     QK_GS_GVX_SongPrez() : QK_GS_GVX_SingleGSS("GVX_SongPrez", 0) {}
     String8 getRelatedPageFriendlyName() const override { return String8("UI_GVX_SongPrez"); }
     EGSState_ReturnValue gss_beforeEnter(f32 dt) override;
+    EGSState_ReturnValue gss_beforeLeave(f32 dt) override;
 
     // The dancers, read once on entry.
     void DisplayTitle();
     // The theme's two sides for a community theme; cleared for any other.
     void DisplayTheme();
+    // The next song's cover, locked, when the song database knows the song;
+    // an unknown song leaves the cover as it was.
+    void DisplayCover();
 
+    ActorRef m_coverSongWidget;
     ActorRef m_titleWidget;
     ActorRef m_themeWidget;
 };

@@ -4,6 +4,9 @@
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModule_Gameplay_GVX.h"
 #include "QK/gameplay/Managers/QK_MojoManager.h"
 #include "QK/gameplay/Network/GVX/QK_Playlist.h"
+#include "QK/gameplay/components/UI/QK_UIPage_GVX_VoteSong.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverSongVoteGVX.h"
+#include "engine/actors/Actor.h"
 #include "core/Log.h"
 
 #include <algorithm>
@@ -101,6 +104,81 @@ EGSState_ReturnValue QK_GS_GVX_Vote::gss_beforeEnter(f32)
     if (const QK_Playlist* playlist = QK_Playlist::getptr())
         if (const vector<QK_SongVoteInfo>* rewards = playlist->getVoteMojoRewards())
             m_mojoRewards = *rewards;
+    if (QK_UIPage_GVX_VoteSong* page = getVotePage())
+        for (u32 i = 0; i < m_mojoRewards.size() && i < MAX_CHOICES; ++i)
+            if (QK_UIWidgetGroupMenu_CoverSongVoteGVX* cover = page->getButtonCover(i))
+                if (earnsMojo(m_mojoRewards, i))
+                    cover->playUITapeLabel(String8("ENABLE_MOJO"), false);
+    return EGSState_ReturnSuccess;
+}
+
+QK_UIPage_GVX_VoteSong* QK_GS_GVX_Vote::getVotePage() const
+{
+    const Actor* page = getRelatedPage();
+    return page ? page->GetComponent<QK_UIPage_GVX_VoteSong>() : nullptr;
+}
+
+void QK_GS_GVX_Vote::showOnPage(QK_UIPage_GVX_VoteSong& page, GVX_VoteSongState before)
+{
+    const String8 computeText("Compute_Text");
+    if (before == GVX_VoteSongState_Vote && m_voteSongState == GVX_VoteSongState_WaitResult)
+    {
+        page.setVoteState(GVX_VoteSongState_WaitResult, 0);
+        for (u32 i = 0; i < MAX_CHOICES; ++i)
+            if (QK_UIWidgetGroupMenu_CoverSongVoteGVX* cover = page.getButtonCover(i))
+            {
+                cover->playUITapeLabel(String8("COMPUTE"), false);
+                cover->setLocked(1);
+                cover->clearLabel(computeText);
+            }
+        return;
+    }
+    if (before == GVX_VoteSongState_WaitResult && m_voteSongState == GVX_VoteSongState_ShowResults)
+        page.setVoteState(GVX_VoteSongState_ShowResults, 0);
+    if (m_voteSongState == GVX_VoteSongState_ShowResults || before == GVX_VoteSongState_ShowResults)
+        for (u32 i = 0; i < m_shownValues.size() && i < MAX_CHOICES; ++i)
+            if (QK_UIWidgetGroupMenu_CoverSongVoteGVX* cover = page.getButtonCover(i))
+                cover->updateLabel(computeText, percentageText(m_shownValues[i]));
+    if (before != GVX_VoteSongState_ShowResults || m_voteSongState != GVX_VoteSongState_ShowWinner)
+        return;
+    for (u32 i = 0; i < m_resultCount && i < MAX_CHOICES; ++i)
+        if (QK_UIWidgetGroupMenu_CoverSongVoteGVX* cover = page.getButtonCover(i))
+        {
+            if (page.m_currentSelection == i)
+                cover->playUITapeLabel(String8("UNSELECT"), false);
+            if (earnsMojo(m_mojoRewards, i))
+                cover->playUITapeLabel(String8("DISABLE_MOJO"), false);
+        }
+    page.setWinnerButton(m_lastWinnerSong);
+}
+
+void QK_GS_GVX_Vote::exitVote(QK_UIPage_GVX_VoteSong& page)
+{
+    for (u32 i = 0; i < MAX_CHOICES; ++i)
+        if (QK_UIWidgetGroupMenu_CoverSongVoteGVX* cover = page.getButtonCover(i))
+        {
+            if (page.m_currentSelection == i)
+                cover->playUITapeLabel(String8("UNSELECT"), false);
+            cover->playUITapeLabel(String8("DISABLE_MOJO"), false);
+        }
+}
+
+EGSState_ReturnValue QK_GS_GVX_Vote::gss_processTerminate()
+{
+    if (QK_UIPage_GVX_VoteSong* page = getVotePage())
+        exitVote(*page);
+    return EGSState_ReturnSuccess;
+}
+
+EGSState_ReturnValue QK_GS_GVX_Vote::gss_afterLeave(f32)
+{
+    if (QK_UIPage_GVX_VoteSong* page = getVotePage())
+        for (u32 i = 0; i < MAX_CHOICES; ++i)
+            if (QK_UIWidgetGroupMenu_CoverSongVoteGVX* cover = page->getButtonCover(i))
+            {
+                cover->setSelected(0);
+                cover->stopPreview();
+            }
     return EGSState_ReturnSuccess;
 }
 
@@ -116,9 +194,15 @@ EGSState_ReturnValue QK_GS_GVX_Vote::gss_process(f32)
     const GVX_VoteSongState before = m_voteSongState;
     if (step(f) && module)
         module->AddMojo(eMojoGainType_GVX_VoteWin, ~u32(0));
+    if (QK_UIPage_GVX_VoteSong* page = getVotePage())
+        showOnPage(*page, before);
     if (before != m_voteSongState)
         QAN_LOG_INFO("GVX: vote state %u%s", u32(m_voteSongState),
                      m_voteSongState == GVX_VoteSongState_ShowWinner ? " (winner shown)" : "");
+    if (before != m_voteSongState && m_voteSongState == GVX_VoteSongState_ShowWinner)
+        for (u32 i = 0; i < m_shownValues.size(); ++i)
+            QAN_LOG_INFO("GVX: vote result %u: %s%s", i, percentageText(m_shownValues[i]).cStr(),
+                         i == m_lastWinnerSong ? " (winner)" : "");
     return EGSState_ReturnRunning;
 }
 

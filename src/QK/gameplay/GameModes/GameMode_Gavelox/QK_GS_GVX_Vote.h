@@ -2,6 +2,7 @@
 
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_SingleGSS.h"
 #include "QK/gameplay/Network/GVX/QK_Playlist_Data.h"
+#include "QK/gameplay/components/UI/QK_UIPage_GVX_VoteSong.h"
 #include "core/container/vector.h"
 
 namespace QAN
@@ -16,13 +17,9 @@ class QK_GS_GVX_Vote : public QK_GS_GVX_SingleGSS
     QAN_DECLARE_CREATION()
 
 public:
-    enum GVX_VoteSongState : u32
-    {
-        GVX_VoteSongState_Vote = 0,
-        GVX_VoteSongState_WaitResult = 1,
-        GVX_VoteSongState_ShowResults = 2,
-        GVX_VoteSongState_ShowWinner = 3,
-    };
+    // The vote's phases are the page's.
+    using GVX_VoteSongState = QK_UIPage_GVX_VoteSong::GVX_VoteSongState;
+    using enum QK_UIPage_GVX_VoteSong::GVX_VoteSongState;
     static constexpr u32 NO_WINNER = 0xFFFFFFFFu;
     static constexpr u32 MAX_CHOICES = 4;
 
@@ -51,12 +48,22 @@ public:
     String8 getRelatedPageFriendlyName() const override { return String8("UI_GVX_SongSelection"); }
     EGSState_ReturnValue gss_beforeEnter(f32 dt) override;
     EGSState_ReturnValue gss_process(f32 dt) override;
+    EGSState_ReturnValue gss_processTerminate() override;
+    EGSState_ReturnValue gss_afterLeave(f32 dt) override;
 
     // One frame of the states; the shown percentages of the candidates while
     // counting up, the winner once decided. True when the winner's mojo is due.
     bool step(const Frame& frame);
     // The count-up's current values, one per result (empty before).
     const vector<f32>& getShownValues() const { return m_shownValues; }
+    // The vote page of the screen's page actor, or null.
+    QK_UIPage_GVX_VoteSong* getVotePage() const;
+    // The page's covers follow the step just made from `before`: locked and
+    // computing when the vote closes, the count-up on each cover, the
+    // winner marked at the end.
+    void showOnPage(QK_UIPage_GVX_VoteSong& page, GVX_VoteSongState before);
+    // Leaving the vote: the chosen look and the mojo marks go.
+    static void exitVote(QK_UIPage_GVX_VoteSong& page);
 
     GVX_VoteSongState m_voteSongState = GVX_VoteSongState_Vote;
     u32 m_lastWinnerSong = NO_WINNER;
