@@ -59,6 +59,7 @@
 #include "QK/gameplay/components/UI/QK_UIPage_Shop_Archives_Action.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Shop_Archives_Status.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Leaderboard.h"
+#include "QK/gameplay/components/UI/QK_UIPage_GVX_RecapWorld.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Lobby.h"
 #include "QK/gameplay/components/UI/QK_UIPage_PreLobby.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Sweat_Playlist.h"
@@ -157,6 +158,7 @@
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_WaitingScreen.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Background.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_Screens.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_RecapWorld.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Interlude.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_WaitingRecap.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_ThemeResult.h"
@@ -628,7 +630,8 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverSong>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverPrelobby>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverSweat>();
-    // Their place: QK_UIPage_GVX_VoteSong, QK_UIPage_GVX_RecapWorld, QK_UIWidgetGroupMenu_CoverSongVoteGVX.
+    // Their place: QK_UIPage_GVX_VoteSong, QK_UIWidgetGroupMenu_CoverSongVoteGVX.
+    m_ActorComponentsFactory.RegisterObject<QK_UIPage_GVX_RecapWorld>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Home>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_GVX>();
     // Its place: QK_UIWidgetGroupMenu_Button_Shop.
@@ -777,8 +780,9 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverSong_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverPrelobby_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverSweat_Template>();
-    // Their place: QK_UIPage_GVX_VoteSong_Template, QK_UIPage_GVX_RecapWorld_Template,
+    // Their place: QK_UIPage_GVX_VoteSong_Template,
     // QK_UIWidgetGroupMenu_CoverSongVoteGVX_Template.
+    m_componentsFactory.RegisterObject<QK_UIPage_GVX_RecapWorld_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Home_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_GVX_Template>();
     // Its place: QK_UIWidgetGroupMenu_Button_Shop_Template.

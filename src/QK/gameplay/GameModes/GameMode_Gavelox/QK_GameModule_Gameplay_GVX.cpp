@@ -6,6 +6,7 @@
 #include "QK/gameplay/Events/QK_UIMenuChoiceEvents.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Background.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_Screens.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_RecapWorld.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Interlude.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_WaitingRecap.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_ThemeResult.h"
