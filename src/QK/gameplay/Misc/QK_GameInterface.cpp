@@ -60,6 +60,7 @@
 #include "QK/gameplay/components/UI/QK_UIPage_Shop_Archives_Status.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Leaderboard.h"
 #include "QK/gameplay/components/UI/QK_UIPage_GVX_RecapWorld.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_WorldMapNavigation.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Lobby.h"
 #include "QK/gameplay/components/UI/QK_UIPage_PreLobby.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Sweat_Playlist.h"
@@ -618,7 +619,7 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Coach>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_LobbyPlayer>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Mojo>();
-    // Their place: QK_UIWidgetGroupMenu_WorldMapNavigation.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_WorldMapNavigation>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Lobby>();
     m_ActorComponentsFactory.RegisterObject<QK_RegistrationComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Recap>();
@@ -762,7 +763,7 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Coach_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_LobbyPlayer_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Mojo_Template>();
-    // Their place: QK_UIWidgetGroupMenu_WorldMapNavigation_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_WorldMapNavigation_Template>();
     m_componentsFactory.RegisterObject<QK_UIPage_Lobby_Template>();
     m_componentsFactory.RegisterObject<QK_UIPage_PreLobby_Template>();
     m_componentsFactory.RegisterObject<QK_UIPage_Transition_Template>();
