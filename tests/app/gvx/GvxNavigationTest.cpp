@@ -1,3 +1,4 @@
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Crews.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_WorldMapComponent.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_WorldMapNavigation.h"
 
@@ -167,6 +168,35 @@ TEST(GvxNavigation, SnapAccelerationAndSteps)
     EXPECT_GT(coast.nav.m_currentPicto, 0);
     EXPECT_NEAR(coast.offset(), -coast.nav.m_pictos[u32(coast.nav.m_currentPicto)].m_x, 0.1f);
     EXPECT_TRUE(coast.nav.m_dancerCardWanted);
+}
+
+} // namespace
+
+namespace
+{
+
+// Back on another player's picto on the crews map returns the selection to
+// the player's own picto; on the player's own picto, with its card open and
+// the back button shown, it asks to leave.
+TEST(GvxCrews, BackReselectsOwnPictoFirst)
+{
+    Navigation n({-10.0f, 0.0f, 10.0f});
+    n.nav.m_pictos[1].m_isLocal = 1;
+    QK_GS_GVX_Crews crews;
+    crews.m_worldMapComponent = &n.nav;
+    crews.onBack();
+    EXPECT_EQ(n.nav.m_currentPicto, Nav::NO_PICTO) << "nothing selected, nothing to do";
+    n.nav.m_currentPicto = 2;
+    crews.onBack();
+    EXPECT_EQ(n.nav.m_currentPicto, 1);
+    EXPECT_EQ(crews.m_askToLeaveCrews, 0);
+    crews.onBack();
+    EXPECT_EQ(crews.m_askToLeaveCrews, 0) << "no back button shown";
+    crews.m_backButtonDisplayed = 1;
+    n.nav.m_dancerCardOpen = 1;
+    crews.onBack();
+    EXPECT_EQ(crews.m_askToLeaveCrews, 1);
+    EXPECT_EQ(n.nav.m_currentPicto, 1);
 }
 
 } // namespace

@@ -160,6 +160,8 @@
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Background.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_Screens.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_RecapWorld.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Crews.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Friends.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Interlude.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_WaitingRecap.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_ThemeResult.h"

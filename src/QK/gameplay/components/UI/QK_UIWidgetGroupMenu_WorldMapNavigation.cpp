@@ -94,6 +94,18 @@ s32 QK_UIWidgetGroupMenu_WorldMapNavigation::getNextPlayerPicto(s32 from, f32 di
     return navigationSameSign(side, direction) ? next : NO_PICTO;
 }
 
+bool QK_UIWidgetGroupMenu_WorldMapNavigation::setLocalPlayerPictoAsCurrent()
+{
+    s32 local = NO_PICTO;
+    for (u32 i = 0; i < m_pictos.size(); ++i)
+        if (m_pictos[i].m_isLocal)
+            local = s32(i);
+    if (local == NO_PICTO)
+        return false;
+    m_currentPicto = local;
+    return true;
+}
+
 bool QK_UIWidgetGroupMenu_WorldMapNavigation::boundDragAndDrop(f32& min, f32& max) const
 {
     if ((m_worldMapType != WORLDMAP_FRIENDS && m_worldMapType != WORLDMAP_PAUSE) || m_pictos.empty())

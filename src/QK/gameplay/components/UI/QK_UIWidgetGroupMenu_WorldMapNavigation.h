@@ -80,6 +80,13 @@ public:
     s32 getNearestPlayerPicto(f32 x) const;
     s32 getNextPlayerPicto(s32 from, f32 direction) const;
     f32 pictoOffsetX(s32 index) const;
+    // Makes the local picto current (the last one if several); false
+    // without one.
+    bool setLocalPlayerPictoAsCurrent();
+    bool isCurrentPictoLocal() const
+    {
+        return m_currentPicto != NO_PICTO && m_pictos[u32(m_currentPicto)].m_isLocal != 0;
+    }
 
     QK_GVX_WorldMapComponent* m_WorldMapComponent = nullptr;
     vector<NavigationPicto> m_pictos;
