@@ -1,7 +1,9 @@
 #include "WidgetCook.h"
 
+#include "DataCook.h"
 #include "TextBoxCook.h"
 
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_RecapWorldData.h"
 #include "core/container/vector.h"
 #include "core/file/Path.h"
 #include "core/math/vec2d.h"
@@ -18,6 +20,7 @@
 #include "engine/actors/ActorComponent.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <iterator>
 #include <utility>
@@ -624,6 +627,26 @@ public:
 
 QAN_IMPLEMENT_CREATION(CookedRecapPageData, mId_Serialization)
 
+// The online floor's world recap page: a page's data, then the recap's
+// tuning through the game's own data class.
+class CookedRecapWorldPage : public CookedPage, public QAN::QK_GVX_RecapWorldData
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI_CRC(CookedRecapWorldPage, CookedPage, QAN::classCRC("QK_UIPage_GVX_RecapWorld"))
+    QAN_DECLARE_CREATION()
+
+public:
+    void Serialize(QAN::CSerializerObject* serializer, u32 flags) override { serializer->SerializeGroup(this, flags); }
+    void SerializeImpl(QAN::CSerializerObject* serializer, u32 flags) override
+    {
+        QAN_SERIALIZE_PARENT(CookedPage);
+        if (serializer->meetsConditionFlags(flags, 0xC3))
+            serializeRecapWorld(serializer, flags);
+        serializer->closeCondition();
+    }
+};
+
+QAN_IMPLEMENT_CREATION(CookedRecapWorldPage, mId_Serialization)
+
 // A radio group's instance data: whether its last checked option may be
 // unchecked, and the name its checkboxes give.
 class CookedRadioGroup : public QAN::ActorComponent
@@ -684,7 +707,8 @@ inline constexpr const char* kPlainNames[][2] = {{"QK_UIPage_Template", "QK_UIPa
                                                   {"QK_UIPage_Shop_Archives_Status_Template",
                                                    "QK_UIPage_Shop_Archives_Status"},
                                                   {"QK_UIPage_Lobby_Template", "QK_UIPage_Lobby"},
-                                                  {"QK_UIPage_GVX_VoteSong_Template", "QK_UIPage_GVX_VoteSong"}};
+                                                  {"QK_UIPage_GVX_VoteSong_Template", "QK_UIPage_GVX_VoteSong"},
+                                                  {"QK_UIPage_GVX_RecapWorld_Template", "QK_UIPage_GVX_RecapWorld"}};
 
 
 template <int N>
@@ -936,6 +960,7 @@ void registerComponents(QAN::ObjectFactory& factory)
     registerEach<CookedOwnPage>(factory, std::make_index_sequence<std::size(kOwnPageNames)>());
     factory.RegisterObject<CookedAnchor>();
     factory.RegisterObject<CookedRecapPageData>();
+    factory.RegisterObject<CookedRecapWorldPage>();
     factory.RegisterObject<CookedRadioGroup>();
 }
 
@@ -1000,10 +1025,63 @@ bool anchorStatement(const std::vector<std::string>& words, QAN::Actor* actor, s
     return true;
 }
 
+// A world recap page's tuning: a field's name without its "m_" and a
+// finite number, "curve=<t>:<v>,..." (the flight's easing, linear between
+// points given in rising time) or "star=<actor file>".
+bool recapWorldOption(const std::string& key, const std::string& value, CookedRecapWorldPage& page)
+{
+    const std::pair<const char*, f32*> floats[] = {
+        {"step_PictoAppear", &page.m_step_PictoAppear},
+        {"step_JaugeAppear", &page.m_step_JaugeAppear},
+        {"step_StarsAppearLocal", &page.m_step_StarsAppearLocal},
+        {"step_StarsAppearOthers", &page.m_step_StarsAppearOthers},
+        {"step_StarsPauseLocal", &page.m_step_StarsPauseLocal},
+        {"step_StarsPauseOthers", &page.m_step_StarsPauseOthers},
+        {"step_JaugeAnim", &page.m_step_JaugeAnim},
+        {"startAnimOffset", &page.m_startAnimOffset},
+        {"startAnimOffsetLocal", &page.m_startAnimOffsetLocal},
+        {"startAnimOffsetLocalCrown", &page.m_startAnimOffsetLocalCrown},
+        {"startAnimOffsetCrown", &page.m_startAnimOffsetCrown},
+        {"starMoveDelayMin", &page.m_starMoveDelayMin},
+        {"starMoveDelayMax", &page.m_starMoveDelayMax},
+        {"starLocalScaleFactor", &page.m_starLocalScaleFactor},
+        {"starScaleFactor", &page.m_starScaleFactor},
+        {"starsSpeedFactor", &page.m_starsSpeedFactor},
+        {"starsDestOffsetLeft", &page.m_starsDestOffsetLeft},
+        {"starsDestOffsetRight", &page.m_starsDestOffsetRight},
+        {"starsDestOffsetY", &page.m_starsDestOffsetY}};
+    for (const auto& [name, field] : floats)
+        if (key == name)
+            return QANTools::cookFloat(value, *field) && std::isfinite(*field);
+    if (key == "star")
+        return !value.empty() && (page.m_pictoStarActorPath = QAN::Path(value.c_str()), true);
+    if (key != "curve" || value.empty())
+        return false;
+    QAN::vector<QAN::Spline::SplinePoint> points;
+    size_t at = 0;
+    while (at <= value.size())
+    {
+        const size_t comma = std::min(value.find(',', at), value.size());
+        const std::string pair = value.substr(at, comma - at);
+        const size_t colon = pair.find(':');
+        f32 t = 0.0f, v = 0.0f;
+        if (colon == std::string::npos || !QANTools::cookFloat(pair.substr(0, colon), t) ||
+            !QANTools::cookFloat(pair.substr(colon + 1), v) || !std::isfinite(t) || !std::isfinite(v) ||
+            (!points.empty() && t <= points.back().m_time))
+            return false;
+        QAN::Spline::SplinePoint& point = points.emplace_back();
+        point.m_time = t;
+        point.m_vp = QAN::Vec3d(v, 0.0f, 0.0f);
+        at = comma + 1;
+    }
+    page.m_stars2JaugeTranslationCurve.m_points = points;
+    return true;
+}
+
 // "page [cursor=0..5] [dpad=0|1] [carousel=<home button> | coach=<child actor> | class=<page class>]"
 // (a carousel makes it the song carousel's page, a coach the results page's,
-// a class one of the pages of their own class listed above)
-// and "radiogroup [name=<text>] [forbid=0|1]".
+// a class one of the pages of their own class listed above, or the world
+// recap page followed by its tuning) and "radiogroup [name=<text>] [forbid=0|1]".
 bool pageOrRadioStatement(const std::vector<std::string>& words, QAN::Actor* actor, std::string& error)
 {
     const bool page = words[0] == "page";
@@ -1025,6 +1103,7 @@ bool pageOrRadioStatement(const std::vector<std::string>& words, QAN::Actor* act
     if (int(carousel) + int(recap) + int(!ownClass.empty()) > 1)
         return error = "a page is a carousel's, the results page or of its own class, not two of them", false;
     CookedRecapPageData* recapData = nullptr;
+    CookedRecapWorldPage* recapWorld = nullptr;
     CookedPage* pageData = nullptr;
     if (carousel)
     {
@@ -1034,6 +1113,8 @@ bool pageOrRadioStatement(const std::vector<std::string>& words, QAN::Actor* act
     }
     else if (recap)
         pageData = recapData = new (QAN::MemoryId::mId_Serialization) CookedRecapPageData();
+    else if (ownClass == "QK_UIPage_GVX_RecapWorld")
+        pageData = recapWorld = new (QAN::MemoryId::mId_Serialization) CookedRecapWorldPage();
     else if (!ownClass.empty())
     {
         pageData = newOwnPage(ownClass);
@@ -1056,6 +1137,8 @@ bool pageOrRadioStatement(const std::vector<std::string>& words, QAN::Actor* act
             ok = toInt(value, 0, 1, pageData->m_DPadNavigationAllow);
         else if (ok && page && (key == "carousel" || key == "class"))
             ok = true;
+        else if (ok && recapWorld)
+            ok = recapWorldOption(key, value, *recapWorld);
         else if (ok && recap && key == "coach")
             ok = !value.empty() && (recapData->m_actorName = QAN::String8(value.c_str()), true);
         else if (ok && !page && key == "name")

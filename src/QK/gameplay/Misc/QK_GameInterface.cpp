@@ -61,6 +61,8 @@
 #include "QK/gameplay/components/UI/QK_UIPage_Shop_Archives_Action.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Shop_Archives_Status.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Leaderboard.h"
+#include "QK/gameplay/components/UI/QK_UIPage_GVX_RecapWorld.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_WorldMapNavigation.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Lobby.h"
 #include "QK/gameplay/components/UI/QK_UIPage_PreLobby.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Sweat_Playlist.h"
@@ -159,6 +161,9 @@
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_WaitingScreen.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Background.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_Screens.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_RecapWorld.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Crews.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Friends.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Interlude.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_WaitingRecap.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_ThemeResult.h"
@@ -618,7 +623,7 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Coach>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_LobbyPlayer>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Mojo>();
-    // Their place: QK_UIWidgetGroupMenu_WorldMapNavigation.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_WorldMapNavigation>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Lobby>();
     m_ActorComponentsFactory.RegisterObject<QK_RegistrationComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Recap>();
@@ -631,7 +636,7 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverPrelobby>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverSweat>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_GVX_VoteSong>();
-    // Its place: QK_UIPage_GVX_RecapWorld.
+    m_ActorComponentsFactory.RegisterObject<QK_UIPage_GVX_RecapWorld>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverSongVoteGVX>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Home>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_GVX>();
@@ -763,7 +768,7 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Coach_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_LobbyPlayer_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Mojo_Template>();
-    // Their place: QK_UIWidgetGroupMenu_WorldMapNavigation_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_WorldMapNavigation_Template>();
     m_componentsFactory.RegisterObject<QK_UIPage_Lobby_Template>();
     m_componentsFactory.RegisterObject<QK_UIPage_PreLobby_Template>();
     m_componentsFactory.RegisterObject<QK_UIPage_Transition_Template>();
@@ -782,7 +787,7 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverPrelobby_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverSweat_Template>();
     m_componentsFactory.RegisterObject<QK_UIPage_GVX_VoteSong_Template>();
-    // Its place: QK_UIPage_GVX_RecapWorld_Template.
+    m_componentsFactory.RegisterObject<QK_UIPage_GVX_RecapWorld_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverSongVoteGVX_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Home_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_GVX_Template>();

@@ -17,10 +17,7 @@ namespace QAN
 {
 
 QAN_IMPLEMENT_CREATION(QK_GS_GVX_Informations, mId_GameplayMisc)
-QAN_IMPLEMENT_CREATION(QK_GS_GVX_Crews, mId_GameplayMisc)
-QAN_IMPLEMENT_CREATION(QK_GS_GVX_Friends, mId_GameplayMisc)
 QAN_IMPLEMENT_CREATION(QK_GS_GVX_RecapScores, mId_GameplayMisc)
-QAN_IMPLEMENT_CREATION(QK_GS_GVX_RecapWorld, mId_GameplayMisc)
 QAN_IMPLEMENT_CREATION(QK_GS_GVX_LiveGroup, mId_GameplayMisc)
 
 void setupGvxPlainChains(QK_GameScreen& screen, QK_GSState* mainLoop)

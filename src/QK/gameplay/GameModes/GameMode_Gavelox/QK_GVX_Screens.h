@@ -40,10 +40,7 @@ void setupGvxSceneChains(QK_GameScreen& screen, const char* batchName, const cha
     public:                                                                        \
         ClassName() : QK_GS_GVX_SingleGSS(SceneName, Delayed) {}                   \
     };
-QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_Crews, "GVX_WorldMap", 0)
-QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_Friends, "GVX_Friends", 0)
 QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_RecapScores, "GVX_RecapScores", 0)
-QK_DECLARE_GVX_PAGE_SCREEN(QK_GS_GVX_RecapWorld, "GVX_RecapWorld", 1)
 #undef QK_DECLARE_GVX_PAGE_SCREEN
 
 // The informations layer, shown and hidden with the main layer. With no

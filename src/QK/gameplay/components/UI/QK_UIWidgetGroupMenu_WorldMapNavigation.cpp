@@ -1,0 +1,317 @@
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_WorldMapNavigation.h"
+
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_WorldMapComponent.h"
+#include "core/memory/Memory.h"
+#include "core/serializer/CSerializerObject.h"
+#include "core/serializer/SerializerMacros.h"
+#include "core/AdaptersInterfaces/SystemAdapter.h"
+
+#include <cmath>
+
+namespace QAN
+{
+
+QAN_IMPLEMENT_SERIALIZE(QK_UIWidgetGroupMenu_WorldMapNavigation_Template)
+QAN_IMPLEMENT_CREATION(QK_UIWidgetGroupMenu_WorldMapNavigation, mId_Serialization)
+QAN_IMPLEMENT_CREATION(QK_UIWidgetGroupMenu_WorldMapNavigation_Template, mId_Serialization)
+
+namespace
+{
+
+// 0 counts as positive: a map at rest "moves" right.
+f32 navigationSign(f32 v) { return v >= 0.0f ? 1.0f : -1.0f; }
+bool navigationSameSign(f32 a, f32 b) { return navigationSign(a) == navigationSign(b); }
+f32 navigationLerp(f32 a, f32 b, f32 t) { return a + (b - a) * t; }
+
+} // namespace
+
+void QK_UIWidgetGroupMenu_WorldMapNavigation::Tuning::serializeTuning(CSerializerObject* serializer)
+{
+    QAN_SERIALIZE_MEMBER(m_offsetMinSpeedToDisplayDancerCard);
+    QAN_SERIALIZE_MEMBER(m_offsetMinSpeed);
+    QAN_SERIALIZE_MEMBER(m_offsetMinRelevantSpeed);
+    QAN_SERIALIZE_MEMBER(m_offsetMaxSpeed);
+    QAN_SERIALIZE_MEMBER(m_offsetAcceleration);
+    QAN_SERIALIZE_MEMBER(m_offsetDeceleration);
+    QAN_SERIALIZE_MEMBER(m_snapSpeed);
+    QAN_SERIALIZE_MEMBER(m_snapHysteresis);
+    QAN_SERIALIZE_MEMBER(m_cursorHysteresis);
+    QAN_SERIALIZE_MEMBER(m_touchscreenHysteresis);
+    QAN_SERIALIZE_MEMBER(m_dragAndDropAccelBlendCoef);
+    QAN_SERIALIZE_MEMBER(m_dragAndDropDecelBlendCoef);
+    QAN_SERIALIZE_MEMBER(m_dragAndDropDecelDetectionThreshold);
+    QAN_SERIALIZE_MEMBER(m_dragAndDropDecelIgnoreTime);
+    QAN_SERIALIZE_MEMBER(m_boundPower);
+}
+
+void QK_UIWidgetGroupMenu_WorldMapNavigation_Template::SerializeImpl(CSerializerObject* serializer, u32 flags)
+{
+    QAN_SERIALIZE_PARENT(QK_UIWidgetGroupMenu_Template);
+    m_tuning.serializeTuning(serializer);
+}
+
+ActorComponent* QK_UIWidgetGroupMenu_WorldMapNavigation_Template::createComponent() const
+{
+    return new (MemoryId::mId_GameplayTemplate) QK_UIWidgetGroupMenu_WorldMapNavigation();
+}
+
+const QK_UIWidgetGroupMenu_WorldMapNavigation::Tuning& QK_UIWidgetGroupMenu_WorldMapNavigation::tuning() const
+{
+    static const Tuning s_defaults;
+    const auto* t = DynamicCast<QK_UIWidgetGroupMenu_WorldMapNavigation_Template>(getTemplate());
+    return t ? t->m_tuning : s_defaults;
+}
+
+// ---------------------------------------------------------------- pictos
+
+f32 QK_UIWidgetGroupMenu_WorldMapNavigation::pictoOffsetX(s32 index) const
+{
+    if (index < 0 || u32(index) >= m_pictos.size() || !m_WorldMapComponent)
+        return 0.0f;
+    Vec3d out;
+    m_WorldMapComponent->applyOffsetToCoord(out, Vec3d(m_pictos[u32(index)].m_x, 0.0f, 0.0f));
+    return out.m_x;
+}
+
+s32 QK_UIWidgetGroupMenu_WorldMapNavigation::getNearestPlayerPicto(f32 x) const
+{
+    s32 best = NO_PICTO;
+    for (u32 i = 0; m_WorldMapComponent && i < m_pictos.size(); ++i)
+        if (m_pictos[i].m_readyToInteract &&
+            (best == NO_PICTO || std::fabs(m_pictos[i].m_x - x) < std::fabs(m_pictos[u32(best)].m_x - x)))
+            best = s32(i);
+    return best;
+}
+
+s32 QK_UIWidgetGroupMenu_WorldMapNavigation::getNextPlayerPicto(s32 from, f32 direction) const
+{
+    if (!m_WorldMapComponent || from < 0 || u32(from) >= m_pictos.size())
+        return NO_PICTO;
+    const s32 next = direction >= 0.0f ? from + 1 : from - 1;
+    if (next < 0 || u32(next) >= m_pictos.size() || !m_pictos[u32(next)].m_readyToInteract)
+        return NO_PICTO;
+    const f32 side = m_pictos[u32(next)].m_x - m_pictos[u32(from)].m_x;
+    return navigationSameSign(side, direction) ? next : NO_PICTO;
+}
+
+bool QK_UIWidgetGroupMenu_WorldMapNavigation::setLocalPlayerPictoAsCurrent()
+{
+    s32 local = NO_PICTO;
+    for (u32 i = 0; i < m_pictos.size(); ++i)
+        if (m_pictos[i].m_isLocal)
+            local = s32(i);
+    if (local == NO_PICTO)
+        return false;
+    m_currentPicto = local;
+    return true;
+}
+
+bool QK_UIWidgetGroupMenu_WorldMapNavigation::boundDragAndDrop(f32& min, f32& max) const
+{
+    if ((m_worldMapType != WORLDMAP_FRIENDS && m_worldMapType != WORLDMAP_PAUSE) || m_pictos.empty())
+        return false;
+    min = -m_pictos.back().m_x;
+    max = -m_pictos.front().m_x;
+    return true;
+}
+
+// ---------------------------------------------------------------- motion
+
+void QK_UIWidgetGroupMenu_WorldMapNavigation::blendToSpeed(f32 target, f32 dt)
+{
+    const Tuning& t = tuning();
+    const bool speedingUp =
+            navigationSameSign(target, m_offsetSpeed) && std::fabs(target) >= std::fabs(m_offsetSpeed);
+    const f32 rate = speedingUp ? t.m_offsetAcceleration : t.m_offsetDeceleration;
+    const f32 gap = target - m_offsetSpeed;
+    const f32 step = std::fmin(std::fabs(gap), rate * dt);
+    m_offsetSpeed += gap >= 0.0f ? step : -step;
+}
+
+void QK_UIWidgetGroupMenu_WorldMapNavigation::dragAndDropStart(u32 player, bool touch, const Vec3d& position, f64 now)
+{
+    if (m_drag && !(touch && !m_dragTouchscreen))
+        return;
+    m_dragSourcePos = m_dragTargetPos = m_dragLastPos = position;
+    m_drag = 1;
+    m_dragPlayer = player;
+    m_dragTouchscreen = touch ? 1 : 0;
+    m_dragStartTime = m_dragLastAccelTime = now;
+    m_dragSourceOffset = m_dragLastOffset = m_WorldMapComponent ? m_WorldMapComponent->getOffset() : 0.0f;
+    m_dragHasMoved = 0;
+    m_offsetSpeed = 0.0f;
+    if (!m_dancerCardOpen)
+        m_currentPicto = NO_PICTO;
+}
+
+void QK_UIWidgetGroupMenu_WorldMapNavigation::dragAndDropUpdate(u32 player, bool touch, const Vec3d& position)
+{
+    if (!m_drag || player != m_dragPlayer || (touch ? 1 : 0) != m_dragTouchscreen)
+        return;
+    const Tuning& t = tuning();
+    Vec3d d(position.m_x - m_dragTargetPos.m_x, position.m_y - m_dragTargetPos.m_y,
+            position.m_z - m_dragTargetPos.m_z);
+    const f32 h = touch ? t.m_touchscreenHysteresis : t.m_cursorHysteresis;
+    if (std::fabs(d.m_x) <= h)
+        return;
+    // The map follows only once the pointer has left the hysteresis, and
+    // then lags that far behind it.
+    d.m_x *= (std::fabs(d.m_x) - h) / std::fabs(d.m_x);
+    m_dragTargetPos = Vec3d(m_dragTargetPos.m_x + d.m_x, m_dragTargetPos.m_y + d.m_y, m_dragTargetPos.m_z + d.m_z);
+    if (!m_dragHasMoved)
+    {
+        m_currentPicto = NO_PICTO;
+        m_dragHasMoved = 1;
+    }
+}
+
+void QK_UIWidgetGroupMenu_WorldMapNavigation::dragAndDropEnd(u32 player, bool touch)
+{
+    if (m_drag && player == m_dragPlayer && (touch ? 1 : 0) == m_dragTouchscreen)
+        m_drag = 0;
+}
+
+void QK_UIWidgetGroupMenu_WorldMapNavigation::selectNextPicto(f32 direction)
+{
+    const Tuning& t = tuning();
+    if (m_currentPicto != NO_PICTO)
+    {
+        const s32 next = getNextPlayerPicto(m_currentPicto, direction);
+        if (next != NO_PICTO)
+        {
+            m_currentPicto = next;
+            return;
+        }
+        if (m_worldMapType == WORLDMAP_FRIENDS || m_worldMapType == WORLDMAP_PAUSE)
+            return;
+        // At the end of the list: set the map moving, and the update picks
+        // whatever picto comes next.
+        if (m_offsetSpeed == 0.0f || !navigationSameSign(pictoOffsetX(m_currentPicto), direction))
+        {
+            m_currentPicto = NO_PICTO;
+            m_offsetSpeed = -navigationSign(direction) * t.m_offsetMinRelevantSpeed;
+        }
+        return;
+    }
+    const f32 v = -navigationSign(direction) * t.m_offsetMinRelevantSpeed;
+    if (!navigationSameSign(v, m_offsetSpeed) || std::fabs(v) > std::fabs(m_offsetSpeed))
+        m_offsetSpeed = v;
+}
+
+void QK_UIWidgetGroupMenu_WorldMapNavigation::updateMotion(f32 dt, f64 now)
+{
+    if (!m_WorldMapComponent || dt == 0.0f)
+        return;
+    const Tuning& t = tuning();
+    f32 min = 0.0f, max = 0.0f;
+    const bool bounded = boundDragAndDrop(min, max);
+    if (m_drag)
+    {
+        f32 wanted = m_dragSourceOffset + (m_dragTargetPos.m_x - m_dragSourcePos.m_x);
+        if (bounded && wanted < min)
+            wanted = min - (std::pow(1.0f + min - wanted, t.m_boundPower) - 1.0f);
+        else if (bounded && wanted > max)
+            wanted = max + (std::pow(1.0f + wanted - max, t.m_boundPower) - 1.0f);
+        f32 step = wanted - m_dragLastOffset;
+        if (std::fabs(step) > dt * t.m_offsetMaxSpeed)
+        {
+            step = navigationSign(step) * dt * t.m_offsetMaxSpeed;
+            wanted = m_dragLastOffset + step;
+        }
+        const f32 speed = step / dt;
+        const f32 a = std::fabs(speed), b = std::fabs(m_offsetSpeed), r = t.m_offsetMinRelevantSpeed;
+        const bool reversed = a >= r && b >= r && !navigationSameSign(speed, m_offsetSpeed);
+        if (!(a < r && b < r) && !reversed && a > (1.0f - t.m_dragAndDropDecelDetectionThreshold) * b)
+        {
+            m_offsetSpeed = navigationLerp(m_offsetSpeed, speed,
+                                           a > b ? t.m_dragAndDropAccelBlendCoef : t.m_dragAndDropDecelBlendCoef);
+            m_dragLastAccelTime = now;
+        }
+        else if (reversed || now > m_dragLastAccelTime + f64(t.m_dragAndDropDecelIgnoreTime))
+            m_offsetSpeed = navigationLerp(m_offsetSpeed, speed, t.m_dragAndDropDecelBlendCoef);
+        m_WorldMapComponent->setOffset(wanted);
+        m_dragLastPos = m_dragTargetPos;
+        m_dragLastOffset = wanted;
+    }
+    else
+    {
+        const f32 offset = m_WorldMapComponent->getOffset();
+        const bool below = bounded && offset < min;
+        const bool above = bounded && offset > max;
+        if ((below && m_offsetSpeed < 0.0f) || (above && m_offsetSpeed > 0.0f))
+            m_offsetSpeed = 0.0f;
+        const f32 stopping = m_offsetSpeed * m_offsetSpeed / (2.0f * t.m_offsetDeceleration);
+        s32 target = m_currentPicto;
+        if (target == NO_PICTO && !m_dancerCardOpen)
+        {
+            s32 candidate = getNearestPlayerPicto(-offset);
+            if (std::fabs(m_offsetSpeed) < t.m_offsetMinRelevantSpeed)
+                target = candidate;
+            else
+            {
+                // The picto ahead of the map's motion that it can still stop on.
+                if (candidate != NO_PICTO && navigationSameSign(pictoOffsetX(candidate), m_offsetSpeed))
+                    candidate = getNextPlayerPicto(candidate, -m_offsetSpeed);
+                if (candidate != NO_PICTO && !navigationSameSign(pictoOffsetX(candidate), m_offsetSpeed) &&
+                    std::fabs(pictoOffsetX(candidate)) >= stopping + t.m_snapHysteresis)
+                    target = candidate;
+            }
+            m_currentPicto = target;
+        }
+        if (target != NO_PICTO)
+        {
+            const f32 x = pictoOffsetX(target);
+            f32 desired = -navigationSign(x) * t.m_snapSpeed;
+            if (std::fabs(x) > t.m_snapHysteresis)
+            {
+                if (navigationSameSign(desired, m_offsetSpeed) && std::fabs(x) <= stopping)
+                    desired = 0.0f; // time to slow down
+                blendToSpeed(desired, dt);
+            }
+            else if (navigationSameSign(desired, m_offsetSpeed))
+                blendToSpeed(0.0f, dt);
+            else
+                m_offsetSpeed = 0.0f;
+        }
+        else if (below)
+            blendToSpeed(t.m_snapSpeed, dt);
+        else if (above)
+            blendToSpeed(-t.m_snapSpeed, dt);
+        else
+            blendToSpeed(0.0f, dt);
+        if (std::fabs(m_offsetSpeed) < t.m_offsetMinSpeed)
+            m_offsetSpeed = 0.0f;
+        if (m_offsetSpeed != 0.0f)
+            m_WorldMapComponent->setOffset(offset + m_offsetSpeed * dt);
+    }
+    const bool resting = std::fabs(m_offsetSpeed) <= t.m_offsetMinSpeedToDisplayDancerCard;
+    const bool centred = m_currentPicto != NO_PICTO && std::fabs(pictoOffsetX(m_currentPicto)) <= t.m_snapHysteresis;
+    m_dancerCardWanted = centred && !m_dragHasMoved && resting && m_pictos[u32(m_currentPicto)].m_videoSettled &&
+                         m_pictos[u32(m_currentPicto)].m_readyToInteract;
+}
+
+// ---------------------------------------------------------------- frame and input
+
+void QK_UIWidgetGroupMenu_WorldMapNavigation::Update(f32 dt)
+{
+    QK_UIWidgetGroupMenu::Update(dt);
+    // The pictos come from the session's picto layer; until the page
+    // carries one the list stays empty and the map only coasts.
+    SystemAdapter* system = SystemAdapter::getptr();
+    updateMotion(dt, system ? system->getTime() : 0.0);
+}
+
+void QK_UIWidgetGroupMenu_WorldMapNavigation::receiveInput(unsigned int player, const StringID& action, PadType pad)
+{
+    QK_UIWidgetGroupMenu::receiveInput(player, action, pad);
+    static const StringID s_right(0x1FB79B80u);
+    static const StringID s_left(0xADE9FE20u);
+    if (!isEnabled() || !m_WorldMapComponent || m_drag)
+        return;
+    if (action == s_right)
+        selectNextPicto(1.0f);
+    else if (action == s_left)
+        selectNextPicto(-1.0f);
+}
+
+} // namespace QAN
