@@ -1,6 +1,7 @@
 #include "platform/gx/GxInternal.h"
 
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -332,6 +333,13 @@ inline void texBilinearFour(const u8* base, u32 bx, __m128i xa, __m128i xb, __m1
         // channel's pair, its odd bytes the second's.
         constexpr u32 channels = F == TexFmt_RGBA8 ? 4 : 2;
         constexpr u32 halves = channels / 2;
+        // A texel's two bytes read as one little-endian 16-bit load.
+        static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the byte pairs are read as little-endian words");
+        auto bytePair = [](const u8* q) {
+            u16 v;
+            std::memcpy(&v, q, 2);
+            return u32(v);
+        };
         alignas(16) s32 words[halves][2][4];
         for (u32 k = 0; k < 4; ++k)
             for (u32 row = 0; row < 2; ++row)
@@ -339,8 +347,7 @@ inline void texBilinearFour(const u8* base, u32 bx, __m128i xa, __m128i xb, __m1
                 const u8* left = base + (row == 0 ? ra[k] : rb[k]) + ca[k];
                 const u8* right = base + (row == 0 ? ra[k] : rb[k]) + cb[k];
                 for (u32 h = 0; h < halves; ++h)
-                    words[h][row][k] = s32(u32(left[32 * h]) | (u32(left[32 * h + 1]) << 8) | (u32(right[32 * h]) << 16) |
-                                           (u32(right[32 * h + 1]) << 24));
+                    words[h][row][k] = s32(bytePair(left + 32 * h) | (bytePair(right + 32 * h) << 16));
             }
         auto load = [](const s32* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); };
         const __m128i evenBytes = _mm_set1_epi32(0x00FF00FF);
