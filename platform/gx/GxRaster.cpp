@@ -280,6 +280,63 @@ struct ConstRows
 constexpr ConstRows kConstRowsTable;
 const s32 (&kConstRows)[4][kSpan] = kConstRowsTable.rows;
 
+// The lanes of a run held to 0..255; with toInt, floats first rounded as
+// s32(v + 0.5f) does it (truncation, out-of-range values to INT_MIN, as the
+// host's conversion gives them).
+template <bool ToInt, typename T>
+void rasterClampRow(const T* src, u32 n, s32* dst)
+{
+    u32 i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), highest = _mm_set1_epi32(255);
+    for (; i + 4 <= n; i += 4)
+    {
+        __m128i v;
+        if constexpr (ToInt)
+            v = _mm_cvttps_epi32(_mm_add_ps(_mm_loadu_ps(src + i), _mm_set1_ps(0.5f)));
+        else
+            v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        v = _mm_andnot_si128(_mm_cmpgt_epi32(zero, v), v);
+        const __m128i over = _mm_cmpgt_epi32(v, highest);
+        v = _mm_or_si128(_mm_and_si128(over, highest), _mm_andnot_si128(over, v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        s32 v;
+        if constexpr (ToInt)
+            v = s32(src[i] + 0.5f);
+        else
+            v = src[i];
+        dst[i] = v < 0 ? 0 : (v > 255 ? 255 : v);
+    }
+}
+
+// Texels of a run, four lanes per pixel, into a row per lane.
+void rasterTexelRows(const s32 (*texel)[4], u32 n, s32 (*rows)[kSpan])
+{
+    u32 i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texel[i]));
+        const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texel[i + 1]));
+        const __m128i p2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texel[i + 2]));
+        const __m128i p3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texel[i + 3]));
+        const __m128i lo01 = _mm_unpacklo_epi32(p0, p1), hi01 = _mm_unpackhi_epi32(p0, p1);
+        const __m128i lo23 = _mm_unpacklo_epi32(p2, p3), hi23 = _mm_unpackhi_epi32(p2, p3);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[0] + i), _mm_unpacklo_epi64(lo01, lo23));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[1] + i), _mm_unpackhi_epi64(lo01, lo23));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[2] + i), _mm_unpacklo_epi64(hi01, hi23));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[3] + i), _mm_unpackhi_epi64(hi01, hi23));
+    }
+#endif
+    for (; i < n; ++i)
+        for (u32 l = 0; l < 4; ++l)
+            rows[l][i] = texel[i][l];
+}
+
 // Runs the stages for a run of pixels; out holds each pixel's colour (0..255).
 void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 out[4][kSpan])
 {
@@ -310,11 +367,7 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 out[4][kSp
     s32 ras[4][kSpan];
     if (p.rasUsed)
         for (u32 l = 0; l < 4; ++l)
-            for (u32 i = 0; i < n; ++i)
-            {
-                const s32 v = s32(in.attr[ATTR_COLOR + l][i] + 0.5f);
-                ras[l][i] = v < 0 ? 0 : (v > 255 ? 255 : v);
-            }
+            rasterClampRow<true>(in.attr[ATTR_COLOR + l], n, ras[l]);
 
     // Coordinates of the pixels, each computed once. Where q is 1 on every
     // pixel, s / 1 is s itself.
@@ -391,9 +444,7 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 out[4][kSp
                     lod[i] = rasterLod(smp, in.dx, in.dy, k, in.attr[k][i], in.attr[k + 1][i], in.attr[k + 2][i]);
             s32 texel[kSpan][4];
             sampleTextureRun(smp, u, v, smp.needsLod ? lod : nullptr, n, texel);
-            for (u32 l = 0; l < 4; ++l)
-                for (u32 i = 0; i < n; ++i)
-                    texRows[l][i] = texel[i][l];
+            rasterTexelRows(texel, n, texRows);
             for (u32 l = 0; l < 4; ++l)
                 rows[Slot_Tex * 4 + l] = texRows[st.texSwap[l]];
         }
@@ -433,12 +484,7 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 out[4][kSp
     }
     for (u32 l = 0; l < 4; ++l)
     {
-        const s32* const src = regs[(l < 3 ? colorOut : alphaOut) * 4 + l];
-        for (u32 i = 0; i < n; ++i)
-        {
-            const s32 v = src[i];
-            out[l][i] = v < 0 ? 0 : (v > 255 ? 255 : v);
-        }
+        rasterClampRow<false>(regs[(l < 3 ? colorOut : alphaOut) * 4 + l], n, out[l]);
     }
 }
 
