@@ -832,13 +832,25 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
                         take.template operator()<ZCompare, ZEarly, ZFunc>(x);
                 return;
             }
-            for (; x < rowEnd && in.count + 1 < kSpan; ++x)
+            while (x < rowEnd && in.count + 1 < kSpan)
             {
-                const u32 before = in.count;
-                for (u32 k = 0; k < 2; ++k)
+                const bool inFirst = x >= xa[0] && x < xb[0], inSecond = x >= xa[1] && x < xb[1];
+                if (inFirst != inSecond)
                 {
-                    if (x < xa[k] || x >= xb[k])
-                        continue;
+                    // Pixels only one triangle reaches, up to where the other's begin.
+                    const u32 k = inFirst ? 0 : 1;
+                    const s32 other = xa[1 - k];
+                    const s32 stop = other > x && other < xb[k] ? other : xb[k];
+                    f64* const ev = e[k];
+                    const RasterTri& t = tris[k];
+                    for (; x < stop && in.count < kSpan; ++x, ev[0] += t.ea[0], ev[1] += t.ea[1], ev[2] += t.ea[2])
+                        if (inside(ev, t.tieIn))
+                            take.template operator()<ZCompare, ZEarly, ZFunc>(x);
+                    continue;
+                }
+                const u32 before = in.count;
+                for (u32 k = 0; k < 2 && inFirst; ++k)
+                {
                     f64* const ev = e[k];
                     const RasterTri& t = tris[k];
                     const bool covered = inside(ev, t.tieIn);
@@ -849,6 +861,7 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
                         take.template operator()<ZCompare, ZEarly, ZFunc>(x);
                 }
                 twice = twice || in.count == before + 2;
+                ++x;
             }
         };
         while (x < rowEnd)
