@@ -30,6 +30,17 @@ void rasterCompile(Context& ctx)
             for (u32 l = 0; l < 3; ++l)
                 cs.konstRead = cs.konstRead || cs.colorAt[k][l] / 4 == Slot_Konst;
         }
+        // Places that read zero on every pixel: the zero constants, and the
+        // texture and rasterised colour where the stage has none.
+        const bool noTexture = !(cs.map >= 0 && cs.coord >= 0);
+        auto zero = [&](u32 at) {
+            return at == Slot_Const * 4 + 2 || at == Slot_Const * 4 + 3 || (noTexture && at / 4 == Slot_Tex) ||
+                   (!cs.rasUsed && at / 4 == Slot_Ras);
+        };
+        cs.colorPass = cs.colorScale == Scale_1;
+        for (u32 l = 0; l < 3; ++l)
+            cs.colorPass = cs.colorPass && zero(cs.colorAt[0][l]) && (zero(cs.colorAt[1][l]) || zero(cs.colorAt[2][l]));
+        cs.alphaPass = cs.alphaScale == Scale_1 && zero(cs.alphaAt[0]) && (zero(cs.alphaAt[1]) || zero(cs.alphaAt[2]));
         // Each colour lane's result goes straight into its register unless a
         // later lane, or the alpha, still has to read that register lane as it was.
         cs.colorInPlace = true;
@@ -280,22 +291,17 @@ struct ConstRows
 constexpr ConstRows kConstRowsTable;
 const s32 (&kConstRows)[4][kSpan] = kConstRowsTable.rows;
 
-// The lanes of a run held to 0..255; with toInt, floats first rounded as
-// s32(v + 0.5f) does it (truncation, out-of-range values to INT_MIN, as the
-// host's conversion gives them).
-template <bool ToInt, typename T>
-void rasterClampRow(const T* src, u32 n, s32* dst)
+// The rasterised colour of a run rounded as s32(v + 0.5f) does it
+// (truncation, out-of-range values to INT_MIN, as the host's conversion gives
+// them) and held to 0..255.
+void rasterColorRow(const f32* src, u32 n, s32* dst)
 {
     u32 i = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128(), highest = _mm_set1_epi32(255);
     for (; i + 4 <= n; i += 4)
     {
-        __m128i v;
-        if constexpr (ToInt)
-            v = _mm_cvttps_epi32(_mm_add_ps(_mm_loadu_ps(src + i), _mm_set1_ps(0.5f)));
-        else
-            v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        __m128i v = _mm_cvttps_epi32(_mm_add_ps(_mm_loadu_ps(src + i), _mm_set1_ps(0.5f)));
         v = _mm_andnot_si128(_mm_cmpgt_epi32(zero, v), v);
         const __m128i over = _mm_cmpgt_epi32(v, highest);
         v = _mm_or_si128(_mm_and_si128(over, highest), _mm_andnot_si128(over, v));
@@ -304,12 +310,34 @@ void rasterClampRow(const T* src, u32 n, s32* dst)
 #endif
     for (; i < n; ++i)
     {
-        s32 v;
-        if constexpr (ToInt)
-            v = s32(src[i] + 0.5f);
-        else
-            v = src[i];
+        const s32 v = s32(src[i] + 0.5f);
         dst[i] = v < 0 ? 0 : (v > 255 ? 255 : v);
+    }
+}
+
+// A stage lane that blends nothing in, at scale 1: tevCombine gives d + bias
+// exactly there (its half step of rounding never carries), held to 0..255 or
+// to the signed 10-bit range.
+__attribute__((always_inline)) inline void rasterPassRow(const s32* d, s32 bias, bool clamp, u32 n, s32* out)
+{
+    const s32 lo = clamp ? 0 : -1024, hi = clamp ? 255 : 1023;
+    u32 i = 0;
+#if defined(__SSE2__)
+    const __m128i offset = _mm_set1_epi32(bias), lowest = _mm_set1_epi32(lo), highest = _mm_set1_epi32(hi);
+    for (; i + 4 <= n; i += 4)
+    {
+        __m128i v = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i)), offset);
+        const __m128i under = _mm_cmpgt_epi32(lowest, v);
+        v = _mm_or_si128(_mm_and_si128(under, lowest), _mm_andnot_si128(under, v));
+        const __m128i over = _mm_cmpgt_epi32(v, highest);
+        v = _mm_or_si128(_mm_and_si128(over, highest), _mm_andnot_si128(over, v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        const s32 v = d[i] + bias;
+        out[i] = v < lo ? lo : (v > hi ? hi : v);
     }
 }
 
@@ -367,7 +395,7 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 out[4][kSp
     s32 ras[4][kSpan];
     if (p.rasUsed)
         for (u32 l = 0; l < 4; ++l)
-            rasterClampRow<true>(in.attr[ATTR_COLOR + l], n, ras[l]);
+            rasterColorRow(in.attr[ATTR_COLOR + l], n, ras[l]);
 
     // Coordinates of the pixels, each computed once. Where q is 1 on every
     // pixel, s / 1 is s itself.
@@ -472,11 +500,20 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 out[4][kSp
         const bool inPlace = st.colorInPlace;
         const TevCombineRun colorRun = tevCombineRunFor(st.colorScale, st.colorSub, st.colorClamp);
         for (u32 l = 0; l < 3; ++l)
-            colorRun(rows[st.colorAt[0][l]], rows[st.colorAt[1][l]], rows[st.colorAt[2][l]], rows[st.colorAt[3][l]],
-                     st.colorBias, n, inPlace ? regs[colorOut * 4 + l] : color[l]);
+        {
+            s32* const result = inPlace ? regs[colorOut * 4 + l] : color[l];
+            if (st.colorPass)
+                rasterPassRow(rows[st.colorAt[3][l]], st.colorBias, st.colorClamp, n, result);
+            else
+                colorRun(rows[st.colorAt[0][l]], rows[st.colorAt[1][l]], rows[st.colorAt[2][l]], rows[st.colorAt[3][l]],
+                         st.colorBias, n, result);
+        }
         // Nothing reads a lane after the alpha: it is always written in place.
-        tevCombineRunFor(st.alphaScale, st.alphaSub, st.alphaClamp)(rows[st.alphaAt[0]], rows[st.alphaAt[1]], rows[st.alphaAt[2]],
-                                                                  rows[st.alphaAt[3]], st.alphaBias, n, regs[alphaOut * 4 + 3]);
+        if (st.alphaPass)
+            rasterPassRow(rows[st.alphaAt[3]], st.alphaBias, st.alphaClamp, n, regs[alphaOut * 4 + 3]);
+        else
+            tevCombineRunFor(st.alphaScale, st.alphaSub, st.alphaClamp)(rows[st.alphaAt[0]], rows[st.alphaAt[1]], rows[st.alphaAt[2]],
+                                                                      rows[st.alphaAt[3]], st.alphaBias, n, regs[alphaOut * 4 + 3]);
         if (!inPlace)
             for (u32 l = 0; l < 3; ++l)
                 for (u32 i = 0; i < n; ++i)
@@ -484,7 +521,7 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 out[4][kSp
     }
     for (u32 l = 0; l < 4; ++l)
     {
-        rasterClampRow<false>(regs[(l < 3 ? colorOut : alphaOut) * 4 + l], n, out[l]);
+        rasterPassRow(regs[(l < 3 ? colorOut : alphaOut) * 4 + l], 0, true, n, out[l]);
     }
 }
 
