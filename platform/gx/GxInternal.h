@@ -95,6 +95,9 @@ struct CompiledStage
     bool indirect;
     bool konstRead;     // an input reads the konst slot
     bool colorInPlace;  // colour lanes may be written straight into their register
+    // Nothing is blended in (a reads zero, and b or c does) at scale 1: the
+    // result is d + bias, held to the clamp's range.
+    bool colorPass, alphaPass;
 };
 
 struct Sampler

@@ -1,5 +1,6 @@
 #include "platform/gx/GxInternal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -29,6 +30,17 @@ void rasterCompile(Context& ctx)
             for (u32 l = 0; l < 3; ++l)
                 cs.konstRead = cs.konstRead || cs.colorAt[k][l] / 4 == Slot_Konst;
         }
+        // Places that read zero on every pixel: the zero constants, and the
+        // texture and rasterised colour where the stage has none.
+        const bool noTexture = !(cs.map >= 0 && cs.coord >= 0);
+        auto zero = [&](u32 at) {
+            return at == Slot_Const * 4 + 2 || at == Slot_Const * 4 + 3 || (noTexture && at / 4 == Slot_Tex) ||
+                   (!cs.rasUsed && at / 4 == Slot_Ras);
+        };
+        cs.colorPass = cs.colorScale == Scale_1;
+        for (u32 l = 0; l < 3; ++l)
+            cs.colorPass = cs.colorPass && zero(cs.colorAt[0][l]) && (zero(cs.colorAt[1][l]) || zero(cs.colorAt[2][l]));
+        cs.alphaPass = cs.alphaScale == Scale_1 && zero(cs.alphaAt[0]) && (zero(cs.alphaAt[1]) || zero(cs.alphaAt[2]));
         // Each colour lane's result goes straight into its register unless a
         // later lane, or the alpha, still has to read that register lane as it was.
         cs.colorInPlace = true;
@@ -279,6 +291,80 @@ struct ConstRows
 constexpr ConstRows kConstRowsTable;
 const s32 (&kConstRows)[4][kSpan] = kConstRowsTable.rows;
 
+// The rasterised colour of a run rounded as s32(v + 0.5f) does it
+// (truncation, out-of-range values to INT_MIN, as the host's conversion gives
+// them) and held to 0..255.
+void rasterColorRow(const f32* src, u32 n, s32* dst)
+{
+    u32 i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), highest = _mm_set1_epi32(255);
+    for (; i + 4 <= n; i += 4)
+    {
+        __m128i v = _mm_cvttps_epi32(_mm_add_ps(_mm_loadu_ps(src + i), _mm_set1_ps(0.5f)));
+        v = _mm_andnot_si128(_mm_cmpgt_epi32(zero, v), v);
+        const __m128i over = _mm_cmpgt_epi32(v, highest);
+        v = _mm_or_si128(_mm_and_si128(over, highest), _mm_andnot_si128(over, v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        const s32 v = s32(src[i] + 0.5f);
+        dst[i] = v < 0 ? 0 : (v > 255 ? 255 : v);
+    }
+}
+
+// A stage lane that blends nothing in, at scale 1: tevCombine gives d + bias
+// exactly there (its half step of rounding never carries), held to 0..255 or
+// to the signed 10-bit range.
+__attribute__((always_inline)) inline void rasterPassRow(const s32* d, s32 bias, bool clamp, u32 n, s32* out)
+{
+    const s32 lo = clamp ? 0 : -1024, hi = clamp ? 255 : 1023;
+    u32 i = 0;
+#if defined(__SSE2__)
+    const __m128i offset = _mm_set1_epi32(bias), lowest = _mm_set1_epi32(lo), highest = _mm_set1_epi32(hi);
+    for (; i + 4 <= n; i += 4)
+    {
+        __m128i v = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i)), offset);
+        const __m128i under = _mm_cmpgt_epi32(lowest, v);
+        v = _mm_or_si128(_mm_and_si128(under, lowest), _mm_andnot_si128(under, v));
+        const __m128i over = _mm_cmpgt_epi32(v, highest);
+        v = _mm_or_si128(_mm_and_si128(over, highest), _mm_andnot_si128(over, v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        const s32 v = d[i] + bias;
+        out[i] = v < lo ? lo : (v > hi ? hi : v);
+    }
+}
+
+// Texels of a run, four lanes per pixel, into a row per lane.
+void rasterTexelRows(const s32 (*texel)[4], u32 n, s32 (*rows)[kSpan])
+{
+    u32 i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texel[i]));
+        const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texel[i + 1]));
+        const __m128i p2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texel[i + 2]));
+        const __m128i p3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texel[i + 3]));
+        const __m128i lo01 = _mm_unpacklo_epi32(p0, p1), hi01 = _mm_unpackhi_epi32(p0, p1);
+        const __m128i lo23 = _mm_unpacklo_epi32(p2, p3), hi23 = _mm_unpackhi_epi32(p2, p3);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[0] + i), _mm_unpacklo_epi64(lo01, lo23));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[1] + i), _mm_unpackhi_epi64(lo01, lo23));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[2] + i), _mm_unpacklo_epi64(hi01, hi23));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[3] + i), _mm_unpackhi_epi64(hi01, hi23));
+    }
+#endif
+    for (; i < n; ++i)
+        for (u32 l = 0; l < 4; ++l)
+            rows[l][i] = texel[i][l];
+}
+
 // Runs the stages for a run of pixels; out holds each pixel's colour (0..255).
 void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 out[4][kSpan])
 {
@@ -309,11 +395,7 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 out[4][kSp
     s32 ras[4][kSpan];
     if (p.rasUsed)
         for (u32 l = 0; l < 4; ++l)
-            for (u32 i = 0; i < n; ++i)
-            {
-                const s32 v = s32(in.attr[ATTR_COLOR + l][i] + 0.5f);
-                ras[l][i] = v < 0 ? 0 : (v > 255 ? 255 : v);
-            }
+            rasterColorRow(in.attr[ATTR_COLOR + l], n, ras[l]);
 
     // Coordinates of the pixels, each computed once. Where q is 1 on every
     // pixel, s / 1 is s itself.
@@ -390,9 +472,7 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 out[4][kSp
                     lod[i] = rasterLod(smp, in.dx, in.dy, k, in.attr[k][i], in.attr[k + 1][i], in.attr[k + 2][i]);
             s32 texel[kSpan][4];
             sampleTextureRun(smp, u, v, smp.needsLod ? lod : nullptr, n, texel);
-            for (u32 l = 0; l < 4; ++l)
-                for (u32 i = 0; i < n; ++i)
-                    texRows[l][i] = texel[i][l];
+            rasterTexelRows(texel, n, texRows);
             for (u32 l = 0; l < 4; ++l)
                 rows[Slot_Tex * 4 + l] = texRows[st.texSwap[l]];
         }
@@ -420,11 +500,20 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 out[4][kSp
         const bool inPlace = st.colorInPlace;
         const TevCombineRun colorRun = tevCombineRunFor(st.colorScale, st.colorSub, st.colorClamp);
         for (u32 l = 0; l < 3; ++l)
-            colorRun(rows[st.colorAt[0][l]], rows[st.colorAt[1][l]], rows[st.colorAt[2][l]], rows[st.colorAt[3][l]],
-                     st.colorBias, n, inPlace ? regs[colorOut * 4 + l] : color[l]);
+        {
+            s32* const result = inPlace ? regs[colorOut * 4 + l] : color[l];
+            if (st.colorPass)
+                rasterPassRow(rows[st.colorAt[3][l]], st.colorBias, st.colorClamp, n, result);
+            else
+                colorRun(rows[st.colorAt[0][l]], rows[st.colorAt[1][l]], rows[st.colorAt[2][l]], rows[st.colorAt[3][l]],
+                         st.colorBias, n, result);
+        }
         // Nothing reads a lane after the alpha: it is always written in place.
-        tevCombineRunFor(st.alphaScale, st.alphaSub, st.alphaClamp)(rows[st.alphaAt[0]], rows[st.alphaAt[1]], rows[st.alphaAt[2]],
-                                                                  rows[st.alphaAt[3]], st.alphaBias, n, regs[alphaOut * 4 + 3]);
+        if (st.alphaPass)
+            rasterPassRow(rows[st.alphaAt[3]], st.alphaBias, st.alphaClamp, n, regs[alphaOut * 4 + 3]);
+        else
+            tevCombineRunFor(st.alphaScale, st.alphaSub, st.alphaClamp)(rows[st.alphaAt[0]], rows[st.alphaAt[1]], rows[st.alphaAt[2]],
+                                                                      rows[st.alphaAt[3]], st.alphaBias, n, regs[alphaOut * 4 + 3]);
         if (!inPlace)
             for (u32 l = 0; l < 3; ++l)
                 for (u32 i = 0; i < n; ++i)
@@ -432,12 +521,7 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 out[4][kSp
     }
     for (u32 l = 0; l < 4; ++l)
     {
-        const s32* const src = regs[(l < 3 ? colorOut : alphaOut) * 4 + l];
-        for (u32 i = 0; i < n; ++i)
-        {
-            const s32 v = src[i];
-            out[l][i] = v < 0 ? 0 : (v > 255 ? 255 : v);
-        }
+        rasterPassRow(regs[(l < 3 ? colorOut : alphaOut) * 4 + l], 0, true, n, out[l]);
     }
 }
 
@@ -526,18 +610,32 @@ void rasterWriteFour(u8* colorRow, const s32* xs, const s32 (*shaded)[kSpan], u3
 }
 #endif
 
-void rasterTriangle(Context& ctx, const Band& band, const ScreenVertex* a, const ScreenVertex* b, const ScreenVertex* c, bool cullable)
+// A triangle set up for drawing: its edges, its bounds (before the
+// scissor) and the planes its attributes, depth and 1 / w follow on screen.
+struct RasterTri
+{
+    f64 ea[3], eb[3], ec[3];
+    bool tieIn[3];
+    s32 x0, x1, y0, y1;
+    Plane planes[MAX_ATTRS];
+    Plane zPlane, wPlane;
+};
+
+// False when the triangle draws nothing in this band: no area, culled, or
+// none of its rows within the scissor and the band.
+bool rasterSetup(const Context& ctx, const Band& band, const ScreenVertex* a, const ScreenVertex* b, const ScreenVertex* c,
+                 bool cullable, RasterTri& t)
 {
     const PixelProgram& p = ctx.program;
     const f64 area = (f64(b->x) - a->x) * (f64(c->y) - a->y) - (f64(c->x) - a->x) * (f64(b->y) - a->y);
     if (!(area != 0.0) || !std::isfinite(area))
-        return;
+        return false;
     if (cullable)
     {
         const CullMode cull = ctx.state.cull;
         // Clockwise on screen (positive area with y down) faces the viewer.
         if (cull == Cull_All || (cull == Cull_Back && area < 0.0) || (cull == Cull_Front && area > 0.0))
-            return;
+            return false;
     }
     if (area < 0.0)
     {
@@ -554,7 +652,7 @@ void rasterTriangle(Context& ctx, const Band& band, const ScreenVertex* a, const
     maxX = std::fmin(maxX, f64(p.scissor[2]));
     maxY = std::fmin(maxY, f64(p.scissor[3]));
     if (minX >= maxX || minY >= maxY)
-        return;
+        return false;
     const s32 x0 = s32(std::floor(minX)), x1 = s32(std::ceil(maxX));
     const s32 y0 = s32(std::floor(minY)), y1 = s32(std::ceil(maxY));
     if (band.count > 1)
@@ -566,30 +664,55 @@ void rasterTriangle(Context& ctx, const Band& band, const ScreenVertex* a, const
         for (s32 y = ys; y < ye && !any; y = (y / s32(BAND_ROWS) + 1) * s32(BAND_ROWS))
             any = inBand(u32(y), band.index, band.count);
         if (!any)
-            return;
+            return false;
     }
+    t.x0 = x0;
+    t.x1 = x1;
+    t.y0 = y0;
+    t.y1 = y1;
 
     // Edge functions: inside when all are positive, ties decided so that a
     // pixel on an edge shared by two triangles is drawn by exactly one.
     const ScreenVertex* v[3] = {a, b, c};
-    f64 ea[3], eb[3], ec[3];
-    bool tieIn[3];
     for (u32 i = 0; i < 3; ++i)
     {
         const ScreenVertex* p0 = v[(i + 1) % 3];
         const ScreenVertex* p1 = v[(i + 2) % 3];
-        ea[i] = -(f64(p1->y) - p0->y);
-        eb[i] = f64(p1->x) - p0->x;
-        ec[i] = -(ea[i] * p0->x + eb[i] * p0->y);
-        tieIn[i] = ea[i] > 0.0 || (ea[i] == 0.0 && eb[i] > 0.0);
+        t.ea[i] = -(f64(p1->y) - p0->y);
+        t.eb[i] = f64(p1->x) - p0->x;
+        t.ec[i] = -(t.ea[i] * p0->x + t.eb[i] * p0->y);
+        t.tieIn[i] = t.ea[i] > 0.0 || (t.ea[i] == 0.0 && t.eb[i] > 0.0);
     }
 
     const u32 n = p.attrCount;
-    Plane planes[MAX_ATTRS];
     for (u32 k = 0; k < n; ++k)
-        planes[k] = rasterPlane(*a, *b, *c, a->attr[k], b->attr[k], c->attr[k], invArea);
-    const Plane zPlane = rasterPlane(*a, *b, *c, a->z, b->z, c->z, invArea);
-    const Plane wPlane = rasterPlane(*a, *b, *c, a->invW, b->invW, c->invW, invArea);
+        t.planes[k] = rasterPlane(*a, *b, *c, a->attr[k], b->attr[k], c->attr[k], invArea);
+    t.zPlane = rasterPlane(*a, *b, *c, a->z, b->z, c->z, invArea);
+    t.wPlane = rasterPlane(*a, *b, *c, a->invW, b->invW, c->invW, invArea);
+    return true;
+}
+
+// Two triangles whose every plane is the same, bit for bit, shade every
+// pixel alike whichever of them covers it.
+bool rasterSamePlanes(const RasterTri& s, const RasterTri& t, u32 attrCount)
+{
+    return std::memcmp(s.planes, t.planes, sizeof(Plane) * attrCount) == 0 && std::memcmp(&s.zPlane, &t.zPlane, sizeof(Plane)) == 0 &&
+           std::memcmp(&s.wPlane, &t.wPlane, sizeof(Plane)) == 0;
+}
+
+// Draws the rows of one triangle, or of two with the same planes (the two
+// halves of a quad) row by row together, so that each run of a row holds
+// the pixels of both. Every pixel gets the same operations in the same order
+// as when the first triangle is drawn whole before the second: pixels are
+// independent of each other, and a pixel both cover is visited by the first
+// triangle, then by the second.
+void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCount)
+{
+    const PixelProgram& p = ctx.program;
+    const u32 n = p.attrCount;
+    const Plane* const planes = tris[0].planes;
+    const Plane& zPlane = tris[0].zPlane;
+    const Plane& wPlane = tris[0].wPlane;
     f32 dxs[MAX_ATTRS], dys[MAX_ATTRS];
     for (u32 k = 0; k < n; ++k)
     {
@@ -637,80 +760,151 @@ void rasterTriangle(Context& ctx, const Band& band, const ScreenVertex* a, const
     }
     const bool runWrites = passesAll && writeKind != Write_Any;
 
-    for (s32 y = y0 < p.scissor[1] ? p.scissor[1] : y0; y < y1 && y < p.scissor[3]; ++y)
+    // From the first row any of the triangles has within the scissor to the last.
+    s32 ys = p.scissor[3], ye = p.scissor[1];
+    for (u32 k = 0; k < triCount; ++k)
+    {
+        ys = std::min(ys, std::max(tris[k].y0, p.scissor[1]));
+        ye = std::max(ye, std::min(tris[k].y1, p.scissor[3]));
+    }
+    for (s32 y = ys; y < ye; ++y)
     {
         if (band.count > 1 && !inBand(u32(y), band.index, band.count))
             continue;
         const f64 py = y + 0.5;
-        const s32 xs = x0 < p.scissor[0] ? p.scissor[0] : x0;
-        const s32 xe = x1 < p.scissor[2] ? x1 : p.scissor[2];
-        // Narrow the row to the span between the edges (one pixel of slack
-        // each side; the exact test below decides the boundary pixels).
-        f64 lo = xs, hi = xe;
-        for (u32 i = 0; i < 3; ++i)
+        // Each triangle's part of the row, its edge values at its first pixel.
+        s32 xa[2] = {}, xb[2] = {};
+        f64 e[2][3];
+        bool active[2] = {false, false};
+        s32 rowStart = p.scissor[2], rowEnd = p.scissor[0];
+        for (u32 k = 0; k < triCount; ++k)
         {
-            const f64 er = ea[i] * 0.5 + eb[i] * py + ec[i];  // at x = 0
-            if (ea[i] > 0.0)
-                lo = std::fmax(lo, std::floor(-er / ea[i]) - 1.0);
-            else if (ea[i] < 0.0)
-                hi = std::fmin(hi, std::ceil(-er / ea[i]) + 2.0);
+            const RasterTri& t = tris[k];
+            if (y < t.y0 || y >= t.y1)
+                continue;
+            const s32 xs = t.x0 < p.scissor[0] ? p.scissor[0] : t.x0;
+            const s32 xe = t.x1 < p.scissor[2] ? t.x1 : p.scissor[2];
+            // Narrow the row to the span between the edges (one pixel of slack
+            // each side; the exact test below decides the boundary pixels).
+            f64 lo = xs, hi = xe;
+            for (u32 i = 0; i < 3; ++i)
+            {
+                const f64 er = t.ea[i] * 0.5 + t.eb[i] * py + t.ec[i];  // at x = 0
+                if (t.ea[i] > 0.0)
+                    lo = std::fmax(lo, std::floor(-er / t.ea[i]) - 1.0);
+                else if (t.ea[i] < 0.0)
+                    hi = std::fmin(hi, std::ceil(-er / t.ea[i]) + 2.0);
+            }
+            if (!(lo < hi))
+                continue;
+            xa[k] = s32(lo);
+            xb[k] = s32(hi);
+            for (u32 i = 0; i < 3; ++i)
+                e[k][i] = t.ea[i] * (xa[k] + 0.5) + t.eb[i] * py + t.ec[i];
+            active[k] = true;
+            rowStart = std::min(rowStart, xa[k]);
+            rowEnd = std::max(rowEnd, xb[k]);
         }
-        if (!(lo < hi))
+        if (!active[0] && !active[1])
             continue;
-        const s32 xa = s32(lo), xb = s32(hi);
-        f64 e[3];
-        for (u32 i = 0; i < 3; ++i)
-            e[i] = ea[i] * (xa + 0.5) + eb[i] * py + ec[i];
+        // A row only one triangle reaches is walked as that triangle's alone.
+        const bool both = active[0] && active[1];
+        const u32 only = active[0] ? 0 : 1;
         const f32 fy = f32(py);
         u32* const depthRow = depthBase + u32(y) * EFB_WIDTH;
         u8* const colorRow = colorBase + size_t(u32(y) * EFB_WIDTH) * 4;
-        if (y + 1 < y1 && y + 1 < p.scissor[3])
+        if (y + 1 < ye)
         {
             // The next row's frame-buffer lines are asked for while this one is shaded.
             const size_t next = size_t(u32(y + 1) * EFB_WIDTH);
-            for (s32 px = xa; px < xb; px += 16)
+            for (s32 px = rowStart; px < rowEnd; px += 16)
             {
                 __builtin_prefetch(depthBase + next + px);
                 __builtin_prefetch(colorBase + (next + px) * 4);
                 __builtin_prefetch(colorBase + (next + px) * 4 + 32);
             }
         }
-        s32 x = xa;
-        // Coverage and the early depth test, pixel by pixel in order, for
-        // the depth set-up of the draw.
-        auto cover = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>() {
-            for (; x < xb && in.count < kSpan; ++x, e[0] += ea[0], e[1] += ea[1], e[2] += ea[2])
+        s32 x = rowStart;
+        // A covered pixel through the early depth test, for the depth set-up
+        // of the draw, into the run.
+        auto take = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(s32 px) {
+            // Depth is only computed and written where it is compared.
+            // Compared before texturing, it is written before the alpha
+            // compare can reject.
+            u32 depth = 0;
+            if constexpr (ZCompare)
             {
-                if (!((e[0] > 0.0 || (e[0] == 0.0 && tieIn[0])) && (e[1] > 0.0 || (e[1] == 0.0 && tieIn[1])) &&
-                      (e[2] > 0.0 || (e[2] == 0.0 && tieIn[2]))))
-                    continue;
-                // Depth is only computed and written where it is compared.
-                // Compared before texturing, it is written before the alpha
-                // compare can reject.
-                u32 depth = 0;
-                if constexpr (ZCompare)
+                const f32 fx = f32(px) + 0.5f;
+                f32 z = zPlane.c + zPlane.dx * fx + zPlane.dy * fy;
+                z = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
+                depth = u32(z * f32(DEPTH_MAX) + 0.5f) & p.depthMask;
+                if constexpr (ZEarly)
                 {
-                    const f32 fx = f32(x) + 0.5f;
-                    f32 z = zPlane.c + zPlane.dx * fx + zPlane.dy * fy;
-                    z = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
-                    depth = u32(z * f32(DEPTH_MAX) + 0.5f) & p.depthMask;
-                    if constexpr (ZEarly)
-                    {
-                        u32* const dst = depthRow + x;
-                        if (!rasterCompare(ZFunc, depth, *dst))
-                            continue;
-                        if (p.zUpdate)
-                            *dst = depth;
-                    }
+                    u32* const dst = depthRow + px;
+                    if (!rasterCompare(ZFunc, depth, *dst))
+                        return;
+                    if (p.zUpdate)
+                        *dst = depth;
                 }
-                in.x[in.count] = x;
-                in.depth[in.count] = depth;
-                ++in.count;
+            }
+            in.x[in.count] = px;
+            in.depth[in.count] = depth;
+            ++in.count;
+        };
+        auto inside = [](const f64* ev, const bool* tieIn) {
+            return (ev[0] > 0.0 || (ev[0] == 0.0 && tieIn[0])) && (ev[1] > 0.0 || (ev[1] == 0.0 && tieIn[1])) &&
+                   (ev[2] > 0.0 || (ev[2] == 0.0 && tieIn[2]));
+        };
+        // A pixel both triangles cover (on their shared edge, as rounding
+        // may fall) stands twice in the run, the first triangle's first.
+        bool twice = false;
+        // Coverage, pixel by pixel in order, of one triangle or of both.
+        auto cover = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>() {
+            if (!both)
+            {
+                f64* const ev = e[only];
+                const RasterTri& t = tris[only];
+                for (; x < rowEnd && in.count < kSpan; ++x, ev[0] += t.ea[0], ev[1] += t.ea[1], ev[2] += t.ea[2])
+                    if (inside(ev, t.tieIn))
+                        take.template operator()<ZCompare, ZEarly, ZFunc>(x);
+                return;
+            }
+            while (x < rowEnd && in.count + 1 < kSpan)
+            {
+                const bool inFirst = x >= xa[0] && x < xb[0], inSecond = x >= xa[1] && x < xb[1];
+                if (inFirst != inSecond)
+                {
+                    // Pixels only one triangle reaches, up to where the other's begin.
+                    const u32 k = inFirst ? 0 : 1;
+                    const s32 other = xa[1 - k];
+                    const s32 stop = other > x && other < xb[k] ? other : xb[k];
+                    f64* const ev = e[k];
+                    const RasterTri& t = tris[k];
+                    for (; x < stop && in.count < kSpan; ++x, ev[0] += t.ea[0], ev[1] += t.ea[1], ev[2] += t.ea[2])
+                        if (inside(ev, t.tieIn))
+                            take.template operator()<ZCompare, ZEarly, ZFunc>(x);
+                    continue;
+                }
+                const u32 before = in.count;
+                for (u32 k = 0; k < 2 && inFirst; ++k)
+                {
+                    f64* const ev = e[k];
+                    const RasterTri& t = tris[k];
+                    const bool covered = inside(ev, t.tieIn);
+                    ev[0] += t.ea[0];
+                    ev[1] += t.ea[1];
+                    ev[2] += t.ea[2];
+                    if (covered)
+                        take.template operator()<ZCompare, ZEarly, ZFunc>(x);
+                }
+                twice = twice || in.count == before + 2;
+                ++x;
             }
         };
-        while (x < xb)
+        while (x < rowEnd)
         {
             in.count = 0;
+            twice = false;
             switch (coverKind)
             {
             case 0: cover.template operator()<false, false, Compare_Always>(); break;
@@ -774,7 +968,7 @@ void rasterTriangle(Context& ctx, const Band& band, const ScreenVertex* a, const
             }
             u32 i = 0;
 #if defined(__SSE2__)
-            if (runWrites)
+            if (runWrites && !twice)
             {
                 // Four pixels at a time where nothing can reject them any more.
                 for (; i + 4 <= count; i += 4)
@@ -820,6 +1014,32 @@ void rasterTriangle(Context& ctx, const Band& band, const ScreenVertex* a, const
             }
         }
     }
+}
+
+void rasterTriangle(Context& ctx, const Band& band, const ScreenVertex* a, const ScreenVertex* b, const ScreenVertex* c, bool cullable)
+{
+    RasterTri t;
+    if (rasterSetup(ctx, band, a, b, c, cullable, t))
+        rasterRows(ctx, band, &t, 1);
+}
+
+// Two triangles drawn one after the other: together where their planes are
+// the same (as for the halves of a flat quad), else each whole in turn.
+void rasterTrianglePair(Context& ctx, const Band& band, const ScreenVertex* const first[3], const ScreenVertex* const second[3],
+                        bool cullable)
+{
+    RasterTri t[2];
+    const bool drawFirst = rasterSetup(ctx, band, first[0], first[1], first[2], cullable, t[0]);
+    const bool drawSecond = rasterSetup(ctx, band, second[0], second[1], second[2], cullable, t[1]);
+    if (drawFirst && drawSecond && rasterSamePlanes(t[0], t[1], ctx.program.attrCount))
+    {
+        rasterRows(ctx, band, t, 2);
+        return;
+    }
+    if (drawFirst)
+        rasterRows(ctx, band, &t[0], 1);
+    if (drawSecond)
+        rasterRows(ctx, band, &t[1], 1);
 }
 
 // ---------------------------------------------------------------- clipping
@@ -891,6 +1111,38 @@ void rasterClippedTriangle(Context& ctx, const Band& band, const ClipVertex& a, 
         rasterTriangle(ctx, band, &sv[0], &sv[i], &sv[i + 1], true);
 }
 
+// True when a vertex lies within every plane clipping tests: a triangle of
+// such vertices is drawn as it is.
+bool rasterUnclipped(const ClipVertex& v)
+{
+    if (!rasterFinite(v))
+        return false;
+    for (u32 plane = 0; plane < 6; ++plane)
+        if (!(rasterPlaneDistance(v, plane) >= 0.0))
+            return false;
+    return true;
+}
+
+// A quad's two triangles (a, b, c) and (a, c, d); unclipped, drawn as a pair.
+void rasterQuad(Context& ctx, const Band& band, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const ClipVertex& d)
+{
+    if (!rasterUnclipped(a) || !rasterUnclipped(b) || !rasterUnclipped(c) || !rasterUnclipped(d))
+    {
+        rasterClippedTriangle(ctx, band, a, b, c);
+        rasterClippedTriangle(ctx, band, a, c, d);
+        return;
+    }
+    const u32 n = ctx.program.attrCount;
+    ScreenVertex sv[4];
+    rasterToScreen(ctx.state, a, n, sv[0]);
+    rasterToScreen(ctx.state, b, n, sv[1]);
+    rasterToScreen(ctx.state, c, n, sv[2]);
+    rasterToScreen(ctx.state, d, n, sv[3]);
+    const ScreenVertex* const first[3] = {&sv[0], &sv[1], &sv[2]};
+    const ScreenVertex* const second[3] = {&sv[0], &sv[2], &sv[3]};
+    rasterTrianglePair(ctx, band, first, second, true);
+}
+
 bool rasterVisiblePoint(const ClipVertex& v)
 {
     return rasterFinite(v) && v.clip[3] > 1e-6 && v.clip[2] + v.clip[3] >= 0.0;
@@ -900,8 +1152,9 @@ bool rasterVisiblePoint(const ClipVertex& v)
 // when a vertex lies behind the near plane.
 void rasterQuadFromScreen(Context& ctx, const Band& band, ScreenVertex q[4])
 {
-    rasterTriangle(ctx, band, &q[0], &q[1], &q[2], false);
-    rasterTriangle(ctx, band, &q[0], &q[2], &q[3], false);
+    const ScreenVertex* const first[3] = {&q[0], &q[1], &q[2]};
+    const ScreenVertex* const second[3] = {&q[0], &q[2], &q[3]};
+    rasterTrianglePair(ctx, band, first, second, false);
 }
 
 void rasterPoint(Context& ctx, const Band& band, const ClipVertex& v)
@@ -1069,10 +1322,7 @@ void rasterPrimitives(Context& ctx, const Band& band)
         break;
     case Primitive_Quads:
         for (u32 i = 0; i + 3 < count; i += 4)
-        {
-            rasterClippedTriangle(ctx, band, v[i], v[i + 1], v[i + 2]);
-            rasterClippedTriangle(ctx, band, v[i], v[i + 2], v[i + 3]);
-        }
+            rasterQuad(ctx, band, v[i], v[i + 1], v[i + 2], v[i + 3]);
         break;
     }
 }

@@ -1,6 +1,7 @@
 #include "platform/gx/GxInternal.h"
 
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -299,8 +300,15 @@ inline void texBilinearFour(const u8* base, u32 bx, __m128i xa, __m128i xb, __m1
     alignas(16) s32 ra[4], rb[4], ca[4], cb[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(ra), rowOf(ya));
     _mm_store_si128(reinterpret_cast<__m128i*>(rb), rowOf(yb));
-    _mm_store_si128(reinterpret_cast<__m128i*>(ca), columnOf(xa));
-    _mm_store_si128(reinterpret_cast<__m128i*>(cb), columnOf(xb));
+    const __m128i columnA = columnOf(xa), columnB = columnOf(xb);
+    _mm_store_si128(reinterpret_cast<__m128i*>(ca), columnA);
+    _mm_store_si128(reinterpret_cast<__m128i*>(cb), columnB);
+    // Mostly the right texel of each sample follows the left one in memory
+    // (both in one block row): then each row's pair of texels is one load.
+    constexpr s32 texelBytes = F == TexFmt_I8 ? 1 : 2;
+    const bool followed =
+        _mm_movemask_epi8(_mm_cmpeq_epi32(columnB, _mm_add_epi32(columnA, _mm_set1_epi32(texelBytes)))) == 0xFFFF;
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "texel bytes are read as little-endian words");
     const __m128i c256 = _mm_set1_epi32(256);
     const __m128i weights = _mm_or_si128(_mm_sub_epi32(c256, wx), _mm_slli_epi32(wx, 16));
     const __m128 upperWeight = _mm_cvtepi32_ps(_mm_sub_epi32(c256, wy)), lowerWeight = _mm_cvtepi32_ps(wy);
@@ -313,7 +321,21 @@ inline void texBilinearFour(const u8* base, u32 bx, __m128i xa, __m128i xb, __m1
     };
     if constexpr (F == TexFmt_I8)
     {
+        auto followingPairs = [&](const s32* r) {
+            // Left texel in the low byte, right one in the next: left | right << 16.
+            alignas(16) s32 w[4];
+            for (u32 k = 0; k < 4; ++k)
+            {
+                u16 v;
+                std::memcpy(&v, base + r[k] + ca[k], 2);
+                w[k] = s32(v);
+            }
+            const __m128i words = _mm_load_si128(reinterpret_cast<const __m128i*>(w));
+            return _mm_or_si128(_mm_and_si128(words, _mm_set1_epi32(0xFF)), _mm_slli_epi32(_mm_and_si128(words, _mm_set1_epi32(0xFF00)), 8));
+        };
         auto pairs = [&](const s32* r) {
+            if (followed)
+                return followingPairs(r);
             return _mm_set_epi32(s32(base[r[3] + ca[3]] | (u32(base[r[3] + cb[3]]) << 16)), s32(base[r[2] + ca[2]] | (u32(base[r[2] + cb[2]]) << 16)),
                                  s32(base[r[1] + ca[1]] | (u32(base[r[1] + cb[1]]) << 16)), s32(base[r[0] + ca[0]] | (u32(base[r[0] + cb[0]]) << 16)));
         };
@@ -332,16 +354,32 @@ inline void texBilinearFour(const u8* base, u32 bx, __m128i xa, __m128i xb, __m1
         // channel's pair, its odd bytes the second's.
         constexpr u32 channels = F == TexFmt_RGBA8 ? 4 : 2;
         constexpr u32 halves = channels / 2;
+        // A texel's two bytes read as one little-endian 16-bit load.
+        auto bytePair = [](const u8* q) {
+            u16 v;
+            std::memcpy(&v, q, 2);
+            return u32(v);
+        };
         alignas(16) s32 words[halves][2][4];
-        for (u32 k = 0; k < 4; ++k)
-            for (u32 row = 0; row < 2; ++row)
-            {
-                const u8* left = base + (row == 0 ? ra[k] : rb[k]) + ca[k];
-                const u8* right = base + (row == 0 ? ra[k] : rb[k]) + cb[k];
-                for (u32 h = 0; h < halves; ++h)
-                    words[h][row][k] = s32(u32(left[32 * h]) | (u32(left[32 * h + 1]) << 8) | (u32(right[32 * h]) << 16) |
-                                           (u32(right[32 * h + 1]) << 24));
-            }
+        if (followed)
+        {
+            // The left texel's bytes then the right one's: the word itself.
+            for (u32 k = 0; k < 4; ++k)
+                for (u32 row = 0; row < 2; ++row)
+                    for (u32 h = 0; h < halves; ++h)
+                        std::memcpy(&words[h][row][k], base + (row == 0 ? ra[k] : rb[k]) + ca[k] + 32 * h, 4);
+        }
+        else
+        {
+            for (u32 k = 0; k < 4; ++k)
+                for (u32 row = 0; row < 2; ++row)
+                {
+                    const u8* left = base + (row == 0 ? ra[k] : rb[k]) + ca[k];
+                    const u8* right = base + (row == 0 ? ra[k] : rb[k]) + cb[k];
+                    for (u32 h = 0; h < halves; ++h)
+                        words[h][row][k] = s32(bytePair(left + 32 * h) | (bytePair(right + 32 * h) << 16));
+                }
+        }
         auto load = [](const s32* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); };
         const __m128i evenBytes = _mm_set1_epi32(0x00FF00FF);
         alignas(16) s32 v[channels][4];

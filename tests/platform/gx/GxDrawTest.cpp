@@ -661,3 +661,99 @@ TEST(GxDraw, TheRemoteTargetKeepsItsOwnPictureBesideTheMainOne)
     EXPECT_EQ(gx::currentTarget(), gx::Target_Main);
     EXPECT_EQ(gx::targetColorBytes(gx::Target_Remote0), nullptr);
 }
+
+// A quad's two triangles may be drawn together, row by row; every pixel and
+// depth must come out as when the same triangles are sent one by one.
+TEST(GxDraw, QuadsDrawAsTheirTwoTriangles)
+{
+    std::vector<u8> rgba(8 * 8 * 4);
+    for (size_t i = 0; i < rgba.size(); ++i)
+        rgba[i] = u8(i * 37 + (i >> 3));
+    const std::vector<u8> tiled = tileRGBA8(rgba, 8, 8);
+    struct Corner
+    {
+        f32 x, y, z, s, t;
+    };
+    struct Quad
+    {
+        Corner c[4];
+        u32 rgba;
+    };
+    std::vector<Quad> quads;
+    for (u32 i = 0; i < 40; ++i)
+    {
+        // Axis-aligned, at fractional places, overlapping each other.
+        const f32 x = 3.3f + f32((i * 37) % 150), y = 2.7f + f32((i * 53) % 140), w = 7.0f + f32(i % 23), h = 5.0f + f32(i % 17);
+        const f32 z = 0.2f + 0.015f * f32(i % 40);
+        quads.push_back({{{x, y, z, 0, 0}, {x + w, y, z, 1.5f, 0}, {x + w, y + h, z, 1.5f, 1}, {x, y + h, z, 0, 1}},
+                         0x80C0E000u | (40 + i * 5)});
+    }
+    // Squares whose diagonal runs through pixel centres, a rotated
+    // parallelogram with a slanted depth, and a trapezoid (its halves differ).
+    quads.push_back({{{10, 160, 0.3f, 0, 0}, {30, 160, 0.3f, 1, 0}, {30, 180, 0.3f, 1, 1}, {10, 180, 0.3f, 0, 1}}, 0xFFFFFF90u});
+    quads.push_back({{{40.25f, 150.5f, 0.1f, 0, 0}, {70.75f, 160.25f, 0.4f, 2, 0}, {60.5f, 190.5f, 0.6f, 2, 2}, {30, 180.75f, 0.3f, 0, 2}},
+                     0xFF8040C0u});
+    quads.push_back({{{100, 150, 0.5f, 0, 0}, {180, 155, 0.5f, 1, 0}, {170, 195, 0.5f, 1, 1}, {110, 190, 0.5f, 0, 1}}, 0x40FF80A0u});
+
+    enum Mode { AlphaBlend, Additive, EarlyDepth, LateDepthAlphaTest };
+    struct Case
+    {
+        Mode mode;
+        u32 threads;
+    };
+    const Case cases[] = {{AlphaBlend, 1}, {Additive, 1}, {EarlyDepth, 1}, {LateDepthAlphaTest, 1}, {AlphaBlend, 4}, {EarlyDepth, 4}};
+    for (const Case& c : cases)
+    {
+        std::vector<u32> pictures[2];
+        for (u32 asTriangles = 0; asTriangles < 2; ++asTriangles)
+        {
+            setup2D();
+            gx::setDrawThreads(c.threads);
+            gx::clearEfb(0x204060FF, gx::DEPTH_MAX);
+            describeTextured();
+            modulateStage();
+            gx::TexObject tex;
+            gx::initTexObject(tex, tiled.data(), u32(tiled.size()), 8, 8, gx::TexFmt_RGBA8, gx::Wrap_Repeat, gx::Wrap_Repeat, false);
+            gx::loadTexObject(tex, 0);
+            switch (c.mode)
+            {
+            case AlphaBlend: gx::setBlendMode(gx::Blend_Blend, gx::Factor_SrcAlpha, gx::Factor_InvSrcAlpha, gx::Logic_Copy); break;
+            case Additive: gx::setBlendMode(gx::Blend_Blend, gx::Factor_One, gx::Factor_One, gx::Logic_Copy); break;
+            case EarlyDepth: gx::setZMode(true, gx::Compare_LessEqual, true); break;
+            case LateDepthAlphaTest:
+                gx::setZMode(true, gx::Compare_Less, true);
+                gx::setZCompareBeforeTexture(false);
+                gx::setAlphaCompare(gx::Compare_Greater, 60, gx::AlphaOp_And, gx::Compare_Always, 0);
+                break;
+            }
+            for (const Quad& q : quads)
+            {
+                static const u32 kQuad[4] = {0, 1, 2, 3}, kTriangles[6] = {0, 1, 2, 0, 2, 3};
+                const u32* order = asTriangles != 0 ? kTriangles : kQuad;
+                const u32 count = asTriangles != 0 ? 6 : 4;
+                gx::begin(asTriangles != 0 ? gx::Primitive_Triangles : gx::Primitive_Quads, count);
+                for (u32 i = 0; i < count; ++i)
+                {
+                    const Corner& v = q.c[order[i]];
+                    gx::vertexPosition(v.x, v.y, v.z);
+                    gx::vertexColor(q.rgba);
+                    gx::vertexTexCoord(v.s, v.t);
+                }
+                gx::end();
+            }
+            for (u32 y = 0; y < 200; ++y)
+                for (u32 x = 0; x < 200; ++x)
+                {
+                    pictures[asTriangles].push_back(gx::peekColor(x, y));
+                    pictures[asTriangles].push_back(gx::peekDepth(x, y));
+                }
+        }
+        gx::setDrawThreads(1);
+        EXPECT_TRUE(pictures[0] == pictures[1]) << "mode " << c.mode << ", " << c.threads << " threads";
+        // The quads cover a good part of the picture.
+        u32 drawn = 0;
+        for (size_t i = 0; i < pictures[0].size(); i += 2)
+            drawn += pictures[0][i] != 0x204060FFu ? 1u : 0u;
+        EXPECT_GT(drawn, 5000u) << "mode " << c.mode;
+    }
+}

@@ -145,6 +145,46 @@ TEST(GxTev, SignedRegistersCarryBetweenStages)
     }
 }
 
+// A stage whose a and b (or c) read zero blends nothing in; whatever way it
+// is worked out, its result must be the combine arithmetic's, signed or
+// clamped, for every bias and operation. Stage 1 halves the result into the
+// picture with a fixed 0..255 value so that signed results show.
+TEST(GxTev, StagesThatBlendNothingInKeepTheirArithmetic)
+{
+    const s32 regs[4] = {-300, 700, 40, -50};
+    const gx::TevBias biases[] = {gx::Bias_Zero, gx::Bias_AddHalf, gx::Bias_SubHalf};
+    const s32 biasValue[] = {0, 128, -128};
+    for (u32 bias = 0; bias < 3; ++bias)
+        for (const gx::TevOp op : {gx::TevOp_Add, gx::TevOp_Sub})
+            for (const bool clamp : {true, false})
+            {
+                setup2D();
+                gx::setTevColorS10(gx::Reg_0, s16(regs[0]), s16(regs[1]), s16(regs[2]), s16(regs[3]));
+                gx::setTevColor(gx::Reg_2, 0xC8C8C8C8);
+                gx::setTevStageCount(2);
+                // No texture and no colour channel: TexC and RasA read zero.
+                gx::setTevOrder(0, gx::TEX_COORD_NONE, gx::TEX_MAP_NONE, gx::Channel_None);
+                gx::setTevColorIn(0, gx::CC_Zero, gx::CC_TexC, gx::CC_One, gx::CC_C0);
+                gx::setTevAlphaIn(0, gx::CA_Zero, gx::CA_Zero, gx::CA_RasA, gx::CA_A0);
+                gx::setTevColorOp(0, op, biases[bias], gx::Scale_1, clamp, gx::Reg_1);
+                gx::setTevAlphaOp(0, op, biases[bias], gx::Scale_1, clamp, gx::Reg_1);
+                gx::setTevOrder(1, gx::TEX_COORD_NONE, gx::TEX_MAP_NONE, gx::Channel_None);
+                gx::setTevColorIn(1, gx::CC_Zero, gx::CC_C2, gx::CC_One, gx::CC_C1);
+                gx::setTevAlphaIn(1, gx::CA_Zero, gx::CA_A2, gx::CA_RasA, gx::CA_A1);
+                gx::setTevColorOp(1, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_Half, true, gx::Reg_Prev);
+                gx::setTevAlphaOp(1, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_Half, true, gx::Reg_Prev);
+                quadColored(0, 0, 4, 4, 0.5f, 0xFFFFFFFF);
+                u32 want = 0;
+                for (u32 l = 0; l < 4; ++l)
+                {
+                    const s32 first = gx::tevCombine(0, 0, 255, regs[l], op == gx::TevOp_Sub, biasValue[bias], gx::Scale_1, clamp);
+                    const s32 second = gx::tevCombine(0, l < 3 ? 200 : 0, l < 3 ? 255 : 0, first, false, 0, gx::Scale_Half, true);
+                    want |= u32(second) << (24 - 8 * l);
+                }
+                EXPECT_EQ(gx::peekColor(1, 1), want) << "bias " << bias << " op " << op << " clamp " << clamp;
+            }
+}
+
 TEST(GxTev, KonstSelectionsAndSwapTables)
 {
     struct Case
