@@ -598,6 +598,7 @@ void QK_GS_GVX_Ingame::showNotification(eNotificationStates state)
     default:
         break;
     }
+    QAN_LOG_INFO("GVX: notification %u shown (%u dancers, rank %d)", u32(state), dancers, m_RankDisplayed);
     // A notification without its data still takes its turn, so the
     // rotation goes on.
     m_notificationDisplayTime = QK_Playlist::getLocalTime();
