@@ -21,6 +21,9 @@
 #include "QK/gameplay/Managers/QK_SongDatabase.h"
 #include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
 #include "QK/gameplay/Managers/QK_SaveManager.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Ingame.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModule_Gameplay_GVX.h"
+#include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNodeScreen.h"
 #include "QK/gameplay/Network/GVX/GaveloxWiiManager.h"
 #include "QK/gameplay/Network/GVX/QK_Playlist.h"
 #include "appFramework/HostOptions.h"
@@ -295,6 +298,18 @@ void foldDanceFloorDigest(digest::Hasher& out, void*)
                             playlist->getWorldRecapEndTime(), playlist->getNextRequestTime()})
             out.u64v(u64(s64(std::llround(t * 1000.0))));
         out.u64v(u64(playlist->getServerTimeOffset()));
+    }
+    // The floor song's HUD: the rank on the race line and the notification
+    // state of the banner.
+    const QAN::QK_GameModule_Gameplay_GVX* module = QAN::QK_GameModule_Gameplay_GVX::getRunning();
+    const auto* node = module ? QAN::DynamicCast<QAN::QK_GM_FlowNodeScreen>(
+                                        module->getFlowNode(QAN::QK_GameModule_Gameplay_GVX::ENode_Ingame))
+                              : nullptr;
+    if (const auto* ingame = node ? QAN::DynamicCast<QAN::QK_GS_GVX_Ingame>(node->m_screen) : nullptr)
+    {
+        out.u32v(u32(ingame->m_RankDisplayed));
+        out.u32v(u32(ingame->m_lastNotificationState));
+        out.u32v(u32(ingame->m_currentNotificationState));
     }
 }
 } // namespace

@@ -57,7 +57,9 @@ inline constexpr const char* kTemplateNames[] = {
         "QK_UIWidgetGroupMenu_CoverSweat_Template", "QK_UIWidgetGroupMenu_Button_Sweat_Template",
         "QK_UIWidgetGroupMenu_Coach_Template", "QK_UIWidgetGroupMenu_LobbyPlayer_Template",
         "QK_UIWidgetGroupMenu_LobbyStart_Template", "QK_UIWidgetGroupMenu_Checkbox_GVX_Template",
-        "QK_UIWidgetGroupMenu_CoverSongVoteGVX_Template"};
+        "QK_UIWidgetGroupMenu_CoverSongVoteGVX_Template",
+        "QK_UIWidgetGroupMenu_GVX_Notification_Template", "QK_UIWidgetGroupMenu_GVX_Popup_Template",
+        "QK_UIWidgetGroupMenu_GVX_Popup_AvatarUnlocked_Template", "QK_UIWidgetGroupMenu_RacelinePlayer_Template"};
 // The instance classes, in the same order; their level: 0 widget group,
 // 1 menu widget, 2 change-page widget.
 inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidgetGroupHUD", "QK_UIWidgetGroupMenu",
@@ -93,7 +95,11 @@ inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidge
                                                  "QK_UIWidgetGroupMenu_Coach", "QK_UIWidgetGroupMenu_LobbyPlayer",
                                                  "QK_UIWidgetGroupMenu_LobbyStart",
                                                  "QK_UIWidgetGroupMenu_Checkbox_GVX",
-                                                 "QK_UIWidgetGroupMenu_CoverSongVoteGVX"};
+                                                 "QK_UIWidgetGroupMenu_CoverSongVoteGVX",
+                                                 "QK_UIWidgetGroupMenu_GVX_Notification",
+                                                 "QK_UIWidgetGroupMenu_GVX_Popup",
+                                                 "QK_UIWidgetGroupMenu_GVX_Popup_AvatarUnlocked",
+                                                 "QK_UIWidgetGroupMenu_RacelinePlayer"};
 // 3: the pictogram timeline, a HUD group with its lane placement; 4: the
 // checkbox, a menu widget with its value and radio group; 5: a plain actor
 // component under a HUD template (the gold move effect); 6: the help bar, a
@@ -105,9 +111,11 @@ inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidge
 // and slot; 13: a lobby coach, a menu widget with its coach and lock; 14: a
 // lobby player slot, a menu widget with its place; 15: the dance floor's
 // checkbox, a menu widget with its default state cooked again; 16: the
-// dance floor's vote cover, a song cover with its song and candidate index.
+// dance floor's vote cover, a song cover with its song and candidate index;
+// 17: a dance floor popup, a menu widget with its durations and skip flag.
 inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0, 4, 1, 1, 0, 0, 0, 0, 0, 0, 0, 5, 0, 6, 7, 7, 7, 8, 9, 7, 2, 2, 7, 1,
-                                  10, 0, 11, 0, 1, 7, 12, 2, 0, 2, 0, 12, 2, 13, 14, 2, 15, 16};
+                                  10, 0, 11, 0, 1, 7, 12, 2, 0, 2, 0, 12, 2, 13, 14, 2, 15, 16,
+                                  1, 17, 17, 1};
 static_assert(std::size(kTemplateNames) == std::size(kInstanceNames) && std::size(kLevels) == std::size(kInstanceNames),
               "each widget class has its template and its level");
 inline constexpr int kPlainComponentLevel = 5;
@@ -124,6 +132,7 @@ inline constexpr int kCoachLevel = 13;
 inline constexpr int kLobbySlotLevel = 14;
 inline constexpr int kGvxCheckboxLevel = 15;
 inline constexpr int kVoteCoverLevel = 16;
+inline constexpr int kGvxPopupLevel = 17;
 
 constexpr bool isCover(int level)
 {
@@ -138,7 +147,7 @@ constexpr bool isChangePage(int level)
 constexpr bool isMenu(int level)
 {
     return level == 1 || isChangePage(level) || level == kCheckboxLevel || level == kArrowLevel ||
-           level == kCoachLevel || level == kLobbySlotLevel || level == kGvxCheckboxLevel;
+           level == kCoachLevel || level == kLobbySlotLevel || level == kGvxCheckboxLevel || level == kGvxPopupLevel;
 }
 
 // What every widget template holds: the HUD's game-mode context.
@@ -197,6 +206,32 @@ public:
 };
 
 QAN_IMPLEMENT_CREATION(CookedNewsFeedTemplate, mId_Serialization)
+
+// The dance floor's ranking-line entry: the widget group's fields, then the
+// place of row 0 and the distance between rows on a 1280 x 720 screen.
+class CookedRacelinePlayerTemplate : public CookedWidgetTemplateBase
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI_CRC(CookedRacelinePlayerTemplate, CookedWidgetTemplateBase,
+                                      QAN::classCRC("QK_UIWidgetGroupMenu_RacelinePlayer_Template"))
+    QAN_DECLARE_CREATION()
+
+public:
+    void Serialize(QAN::CSerializerObject* serializer, u32 flags) override { serializer->SerializeGroup(this, flags); }
+    void SerializeImpl(QAN::CSerializerObject* serializer, u32 flags) override
+    {
+        QAN_SERIALIZE_PARENT(CookedWidgetTemplateBase);
+        QAN_SERIALIZE_MEMBER(m_racelineFirstPosX);
+        QAN_SERIALIZE_MEMBER(m_racelineFirstPosY);
+        QAN_SERIALIZE_MEMBER(m_racelineOffsetY);
+    }
+    u32 getComponentClassCRC() const override { return QAN::classCRC("QK_UIWidgetGroupMenu_RacelinePlayer"); }
+
+    f32 m_racelineFirstPosX = 100.0f;
+    f32 m_racelineFirstPosY = 200.0f;
+    f32 m_racelineOffsetY = 55.0f;
+};
+
+QAN_IMPLEMENT_CREATION(CookedRacelinePlayerTemplate, mId_Serialization)
 
 struct CookedTrigger
 {
@@ -425,6 +460,13 @@ public:
             serializer->endParentSerialize();
             QAN_SERIALIZE_MEMBER(m_lobbySlot);
         }
+        if (m_level == kGvxPopupLevel)
+        {
+            serializer->endParentSerialize();
+            QAN_SERIALIZE_MEMBER(m_defaultDuration);
+            QAN_SERIALIZE_MEMBER(m_minDuration);
+            QAN_SERIALIZE_MEMBER(m_skippable);
+        }
         if (m_level == kGvxCheckboxLevel)
         {
             serializer->endParentSerialize();
@@ -480,6 +522,9 @@ public:
     s32 m_lobbyCoach = 0;
     s32 m_lobbySlot = 0;
     s32 m_voteId = 4;
+    f32 m_defaultDuration = 5.0f;
+    f32 m_minDuration = 1.0f;
+    s32 m_skippable = 0;
 };
 
 template <int N>
@@ -896,6 +941,18 @@ bool widgetOption(const std::string& key, const std::string& value, CookedWidget
         return toInt(value, 0, 1, w.m_locked);
     if (w.m_level == kLobbySlotLevel && key == "slot")
         return toInt(value, 0, 3, w.m_lobbySlot);
+    // A floor popup's shown and minimum times in seconds, and its skip flag.
+    if (w.m_level == kGvxPopupLevel && (key == "duration" || key == "minDuration"))
+    {
+        char* end = nullptr;
+        const f32 seconds = std::strtof(value.c_str(), &end);
+        if (value.empty() || *end != 0 || !(seconds > 0.0f && seconds < 3600.0f))
+            return false;
+        (key == "duration" ? w.m_defaultDuration : w.m_minDuration) = seconds;
+        return true;
+    }
+    if (w.m_level == kGvxPopupLevel && key == "skippable")
+        return toInt(value, 0, 1, w.m_skippable);
     if (w.m_level == kArrowLevel && key == "arrow")
         return toInt(value, 0, 1, w.m_arrowType);
     if (!isChangePage(w.m_level))
@@ -947,6 +1004,7 @@ void registerTemplates(QAN::ObjectFactory& factory)
     registerEach<CookedWidgetTemplate>(factory, std::make_index_sequence<std::size(kTemplateNames)>());
     // After the positional templates: the ticker's own fields replace its plain widget template.
     factory.RegisterObject<CookedNewsFeedTemplate>();
+    factory.RegisterObject<CookedRacelinePlayerTemplate>();
     factory.RegisterObject<CookedElementTemplate>();
     factory.RegisterObject<CookedPictoTemplate>();
     registerEach<CookedPlainTemplate>(factory, std::make_index_sequence<std::size(kPlainNames)>());
@@ -993,6 +1051,17 @@ bool templateOption(const std::string& key, const std::string& value, QAN::Actor
     handled = widget != nullptr;
     if (auto* news = dynamic_cast<CookedNewsFeedTemplate*>(&component); news && (key == "common" || key == "progression"))
         return newsIds(value, key == "common" ? news->m_commonNews : news->m_progressionNews);
+    // rows=<x of row 0>,<y of row 0>,<distance between rows>
+    if (auto* rows = dynamic_cast<CookedRacelinePlayerTemplate*>(&component); rows && key == "rows")
+    {
+        QAN::Vec3d v;
+        if (!toVec3(value, v))
+            return false;
+        rows->m_racelineFirstPosX = v.m_x;
+        rows->m_racelineFirstPosY = v.m_y;
+        rows->m_racelineOffsetY = v.m_z;
+        return true;
+    }
     return widget && key == "mode" && toInt(value, -1, 5, widget->m_modeType);
 }
 

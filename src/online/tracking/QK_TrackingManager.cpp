@@ -13,7 +13,7 @@
 #include "QK/gameplay/Managers/QK_SongGameModeLocale.h"
 #include "QK/gameplay/Managers/QK_SweatManager.h"
 #include "QK/gameplay/Network/Shop/QK_ShopProduct.h"
-#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_RacelinePlayer.h"
+#include "QK/gameplay/components/UI/QK_NumStars.h"
 #include "core/archive/Versioning.h"
 #include "engine/AdaptersInterfaces/MicAdapter.h"
 #include "engine/AdaptersInterfaces/UnlockAdapter.h"

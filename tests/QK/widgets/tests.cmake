@@ -18,5 +18,7 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/QK_SongSelectionTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_AutodancePagesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_KinectLobbyTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_GvxPopupTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_RacelinePlayerTest.cpp
   ${PROJECT_SOURCE_DIR}/tests/engine/actors/ActorTestSupport.cpp
 )

@@ -1,7 +1,7 @@
 #include "QK/gameplay/Managers/QK_AvatarManager.h"
 #include "QK/gameplay/Managers/QK_Dancercard.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
-#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_RacelinePlayer.h"
+#include "QK/gameplay/components/UI/QK_NumStars.h"
 #include "core/archive/ArchiveMemory.h"
 
 #include <gtest/gtest.h>

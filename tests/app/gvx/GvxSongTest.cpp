@@ -1,3 +1,4 @@
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Gameplay_Ghost.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Ingame.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Song.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModuleEvent_GVX.h"
@@ -5,7 +6,7 @@
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/Network/GVX/QK_Playlist.h"
-#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_RacelinePlayer.h"
+#include "QK/gameplay/components/UI/QK_NumStars.h"
 #include "core/memory/Memory.h"
 #include "engine/sound/musictrack/MusicTrackStructure.h"
 #include "platform/os/os.h"
@@ -320,6 +321,19 @@ TEST_F(GvxIngameSong, LeavingTheSessionSkipsTheTransition)
     other.gss_process(1.0f / 60);
     EXPECT_EQ(other.m_songFinished, 1);
     EXPECT_EQ(other.m_startTransition, 1);
+}
+
+// The solo song: Start ends it only once its music runs; no other button
+// does.
+TEST(GvxGhost, StartEndsTheSongOnlyOnceTheMusicRuns)
+{
+    QK_GSS_GVX_Gameplay_Ghost state;
+    for (u32 button : {0u, 6u, 7u, 8u, 31u})
+        EXPECT_EQ(state.onButtonJustPressed(button), EGSState_ReturnNA) << "before the music, button " << button;
+    state.m_musicIsStarted = 1;
+    EXPECT_EQ(state.onButtonJustPressed(u32(m_joyButton_Start)), EGSState_ReturnSuccess);
+    for (u32 button : {0u, 6u, 8u, 31u})
+        EXPECT_EQ(state.onButtonJustPressed(button), EGSState_ReturnNA) << "button " << button;
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include "QK/gameplay/Managers/QK_GameManagerConfig_Template.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/Managers/QK_GameStatsManager.h"
-#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_RacelinePlayer.h"
+#include "QK/gameplay/components/UI/QK_NumStars.h"
 #include "core/Log.h"
 #include "core/archive/ArchiveMemory.h"
 #include "core/math/Seeder.h"

@@ -29,6 +29,9 @@
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Checkbox_GVX.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverSongVoteGVX.h"
 #include "QK/gameplay/components/UI/QK_UIPage_GVX_VoteSong.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_GVX_Notification.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_GVX_Popup_AvatarUnlocked.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_RacelinePlayer.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Gameplay_Ghost.h"
 #include "QK/gameplay/GameModes/GameMode_OSC/QK_GS_OSC_Gameplay.h"
 #include "QK/gameplay/GameModes/GameMode_OSC/QK_GameModule_Gameplay_OSC.h"
@@ -599,9 +602,12 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_DebugEnergyComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_GVX_WorldMapComponent>();
     // Their place: QK_GVX_PlayerPictoComponent, QK_GVX_DancerCardComponent,
-    // QK_GVX_DancerCardScoreComponent, QK_UIWidgetGroupMenu_PlayerPicto, QK_UIWidgetGroupMenu_GVX_Popup,
-    // QK_UIWidgetGroupMenu_GVX_Popup_AvatarUnlocked, QK_UIWidgetGroupMenu_PartyRecap,
-    // QK_UIWidgetGroupMenu_RacelinePlayer, QK_UIWidgetGroupMenu_GVX_Notification.
+    // QK_GVX_DancerCardScoreComponent, QK_UIWidgetGroupMenu_PlayerPicto.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_GVX_Popup>();
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_GVX_Popup_AvatarUnlocked>();
+    // Its place: QK_UIWidgetGroupMenu_PartyRecap.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_RacelinePlayer>();
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_GVX_Notification>();
     m_ActorComponentsFactory.RegisterObject<QK_UIBind2DActorOnBone>();
     m_ActorComponentsFactory.RegisterObject<QK_UICursorHandler>();
     m_ActorComponentsFactory.RegisterObject<QK_UIArrowCursorHelper>();
@@ -745,9 +751,12 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_GVX_WorldMapComponent_Template>();
     // Their place: QK_GVX_PlayerPictoComponent_Template,
     // QK_GVX_DancerCardComponent_Template, QK_GVX_DancerCardScoreComponent_Template,
-    // QK_UIWidgetGroupMenu_PlayerPicto_Template, QK_UIWidgetGroupMenu_GVX_Popup_Template,
-    // QK_UIWidgetGroupMenu_GVX_Popup_AvatarUnlocked_Template, QK_UIWidgetGroupMenu_PartyRecap_Template,
-    // QK_UIWidgetGroupMenu_RacelinePlayer_Template, QK_UIWidgetGroupMenu_GVX_Notification_Template.
+    // QK_UIWidgetGroupMenu_PlayerPicto_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_GVX_Popup_Template>();
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_GVX_Popup_AvatarUnlocked_Template>();
+    // Its place: QK_UIWidgetGroupMenu_PartyRecap_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_RacelinePlayer_Template>();
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_GVX_Notification_Template>();
     m_componentsFactory.RegisterObject<QK_UIBind2DActorOnBone_Template>();
     m_componentsFactory.RegisterObject<QK_UICursorHandler_Template>();
     m_componentsFactory.RegisterObject<QK_UIArrowCursorHelper_Template>();

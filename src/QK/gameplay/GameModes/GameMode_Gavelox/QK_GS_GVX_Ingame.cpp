@@ -27,6 +27,7 @@
 #include "QK/gameplay/components/SongDatabase/QK_SongDescTemplate.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Country_Choice.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_GVX_Notification.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_RacelinePlayer.h"
 #include "core/Log.h"
 #include "core/memory/Memory.h"
@@ -151,7 +152,7 @@ void QK_GS_GVX_Ingame::findWidgets()
     {
         if (!m_wdg_notifications)
             if (Actor* actor = QK_GS_GVX_SingleGSS::findPageChild(page.second, "WDG_Notification"))
-                m_wdg_notifications = actor->GetComponent<QK_UIWidgetGroupMenu>();
+                m_wdg_notifications = actor->GetComponent<QK_UIWidgetGroupMenu_GVX_Notification>();
         if (!m_wdg_RankRaceline)
             if (Actor* actor = QK_GS_GVX_SingleGSS::findPageChild(page.second, "RankRaceline"))
                 m_wdg_RankRaceline = actor->GetComponent<QK_UIWidgetGroupMenu>();
@@ -477,6 +478,7 @@ void QK_GS_GVX_Ingame::updateIngameNotifications(f64 now)
     case eNotificationState_Waiting:
         if (now - m_notificationDisplayTime > NOTIFICATION_CYCLE)
         {
+            m_wdg_notifications->cancelLoadingFlagAsset();
             m_wdg_notifications->playUITapeLabel(String8("Exit"), false);
             m_notificationDisplayTime = now;
             m_currentNotificationState = eNotificationState_Exit;
@@ -484,7 +486,10 @@ void QK_GS_GVX_Ingame::updateIngameNotifications(f64 now)
         break;
     case eNotificationState_Exit:
         if (!m_wdg_notifications->isPlayingUITapeLabel(String8("Exit")))
+        {
+            m_wdg_notifications->unloadFlagAsset();
             m_currentNotificationState = eNotificationState_None;
+        }
         break;
     default:
         break;
@@ -493,7 +498,7 @@ void QK_GS_GVX_Ingame::updateIngameNotifications(f64 now)
 
 void QK_GS_GVX_Ingame::showNotification(eNotificationStates state)
 {
-    QK_UIWidgetGroupMenu* widget = m_wdg_notifications;
+    QK_UIWidgetGroupMenu_GVX_Notification* widget = m_wdg_notifications;
     const u32 dancers = getNbConnectedPlayers();
     QK_Playlist* playlist = QK_Playlist::getptr();
     const String8 text(kIngameText), number(kIngameNumber), top(kIngameTop);
@@ -574,6 +579,7 @@ void QK_GS_GVX_Ingame::showNotification(eNotificationStates state)
                                              QK_UIPage_Country_Choice::getLocalizedCountry(country));
                 widget->updateLocalisedLabel(number, LocalisationId(kIngameLocByCountryNumber),
                                              String8("GVX_KORVELRS"), s32(count));
+                widget->loadFlagAsset(s32(country));
             }
         }
         break;
@@ -592,6 +598,7 @@ void QK_GS_GVX_Ingame::showNotification(eNotificationStates state)
     default:
         break;
     }
+    QAN_LOG_INFO("GVX: notification %u shown (%u dancers, rank %d)", u32(state), dancers, m_RankDisplayed);
     // A notification without its data still takes its turn, so the
     // rotation goes on.
     m_notificationDisplayTime = QK_Playlist::getLocalTime();

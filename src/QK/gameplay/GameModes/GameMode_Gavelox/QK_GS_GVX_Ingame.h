@@ -12,6 +12,7 @@ namespace QAN
 
 class QK_UIWidgetGroup;
 class QK_UIWidgetGroupMenu;
+class QK_UIWidgetGroupMenu_GVX_Notification;
 
 // The HUD of a floor song: it scores the dance over the song screen,
 // reports the local player's score and stars to the playlist, estimates a
@@ -102,7 +103,7 @@ public:
     int m_displayCommunityStats = 0;
     u32 m_lastMoveStatus = 0;
     f32 m_lastMovePosition;
-    QK_UIWidgetGroupMenu* m_wdg_notifications = nullptr;
+    QK_UIWidgetGroupMenu_GVX_Notification* m_wdg_notifications = nullptr;
     QK_UIWidgetGroupMenu* m_wdg_RankRaceline = nullptr;
     int m_racelineInitialized = 0;
     Vec2d m_rankRacelinePosition;

@@ -26,6 +26,7 @@
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModuleEvent_GVX.h"
 #include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNodeMaker.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GameScreen.h"
+#include "QK/gameplay/Managers/MenuAssets/QK_MenuAsset.h"
 #include "QK/gameplay/Managers/MenuAssets/QK_MenuAssetsManager.h"
 #include "QK/gameplay/Managers/QK_AvatarDatabase.h"
 #include "QK/gameplay/Managers/QK_AvatarDatabaseEntry.h"
@@ -38,6 +39,7 @@
 #include "QK/gameplay/Managers/QK_SongDatabase.h"
 #include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
 #include "QK/gameplay/Network/GVX/QK_Playlist.h"
+#include "QK/gameplay/components/UI/QK_UIPage_Country_Choice.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroup.h"
 #include "QK/gameplay/components/SongDatabase/QK_SongDescTemplate.h"
 #include "engine/localisation/LocalisationManager.h"
@@ -45,6 +47,7 @@
 #include "core/Log.h"
 #include "core/archive/ArchiveMemory.h"
 #include "core/math/Seeder.h"
+#include "core/strings/String8Patcher.h"
 #include "engine/actors/Actor.h"
 #include "engine/singleton/Singletons.h"
 #include "engine/sound/SoundManager.h"
@@ -69,6 +72,8 @@ const StringID QK_GameModule_Gameplay_GVX::s_NeedToDisplayJaugeId("NeedToDisplay
 const StringID QK_GameModule_Gameplay_GVX::s_DisplayBackBtn("ShowBackBtn");
 const StringID QK_GameModule_Gameplay_GVX::s_DisplayQuitBtn("ShowQuitBtn");
 const StringID QK_GameModule_Gameplay_GVX::s_HideBackBtn("HideBackBtn");
+const StringID QK_GameModule_Gameplay_GVX::s_PopupOpen("PopupOpen");
+const StringID QK_GameModule_Gameplay_GVX::s_PopupClose("PopupClose");
 
 namespace
 {
@@ -373,6 +378,38 @@ QK_GameModule_Gameplay_GVX* QK_GameModule_Gameplay_GVX::getRunning()
     QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
     QK_GameModule* module = modules ? modules->getGameModule(EGameModule_GP_Gavelox) : nullptr;
     return module ? DynamicCast<QK_GameModule_Gameplay_GVX>(module) : nullptr;
+}
+
+QK_MenuAsset* QK_GameModule_Gameplay_GVX::loadFlagAsset(u32 countryId, QK_MenuAsset* previous,
+                                                         IMenuAssetsClient* client)
+{
+    unloadFlagAsset(previous, client);
+    QK_MenuAssetsManager* assets = QK_MenuAssetsManager::s_instance;
+    if (!assets)
+        return nullptr;
+    const String8& code = QK_UIPage_Country_Choice::getCountryCode(countryId);
+    // Only the country table's own codes ever name a picture.
+    if (!QK_UIPage_Country_Choice::isFlagCode(code))
+        return nullptr;
+    String8Patcher patcher;
+    patcher.addPatch(String8("<country_code>"), code);
+    return assets->requestMenuAsset(assets->getAssetPath(MenuAssetType_Flag, "flag", patcher), MenuAssetType_Flag,
+                                    client);
+}
+
+void QK_GameModule_Gameplay_GVX::unloadFlagAsset(QK_MenuAsset* asset, IMenuAssetsClient* client)
+{
+    if (QK_MenuAssetsManager* assets = QK_MenuAssetsManager::s_instance; assets && asset)
+        assets->releaseMenuAsset(asset, client);
+}
+
+bool QK_GameModule_Gameplay_GVX::notifyFlagAssetLoaded(const QK_MenuAsset* asset, QK_UIWidgetGroup* widget,
+                                                      const String8& elementFlag)
+{
+    if (!asset || !widget || asset->getStatus() != MenuAssetStatus_Ready)
+        return false;
+    Actor* element = widget->getElementByFlag(elementFlag);
+    return element && asset->patchActor(element, MenuAssetLayer_None);
 }
 
 void QK_GameModule_Gameplay_GVX::onEvent(Event* event)

@@ -10,7 +10,10 @@
 namespace QAN
 {
 
+class IMenuAssetsClient;
+class QK_MenuAsset;
 class QK_ScenesBatch;
+class QK_UIWidgetGroup;
 
 // Statistics of one stay in a session; the bests across stays go to the save.
 struct GVX_PartyStats
@@ -135,6 +138,9 @@ public:
     static const StringID s_DisplayBackBtn;
     static const StringID s_DisplayQuitBtn;
     static const StringID s_HideBackBtn;
+    // Told to the modules when a floor popup opens and closes.
+    static const StringID s_PopupOpen;
+    static const StringID s_PopupClose;
     // The input actions the screens test by id.
     static constexpr u32 LIVE_GROUP_ACTION_ID = 0x035CC0DBu;
     static constexpr u32 BACK_ACTION_ID = 0x93ACE78Cu;
@@ -212,6 +218,15 @@ public:
 
     // The module in the manager's slot, when it is this one.
     static QK_GameModule_Gameplay_GVX* getRunning();
+
+    // ---- country flags of the floor's widgets (menu assets)
+    // Releases the previous asset, then asks for the country's flag for the
+    // client; null without the menu-asset manager.
+    static QK_MenuAsset* loadFlagAsset(u32 countryId, QK_MenuAsset* previous, IMenuAssetsClient* client);
+    static void unloadFlagAsset(QK_MenuAsset* asset, IMenuAssetsClient* client);
+    // True once the asset is ready and its picture is on the widget's
+    // element of that flag.
+    static bool notifyFlagAssetLoaded(const QK_MenuAsset* asset, QK_UIWidgetGroup* widget, const String8& elementFlag);
 
     // ---- what the screens ask and tell
     // Without checkScreen, the node's status is Active; with it, the node
