@@ -39,7 +39,7 @@ ActorComponent* QK_UIWidgetGroupMenu_RacelinePlayer_Template::createComponent() 
 namespace
 {
 
-using Player = QK_UIWidgetGroupMenu_RacelinePlayer;
+using RacelinePlayer = QK_UIWidgetGroupMenu_RacelinePlayer;
 
 const char* const kStarLabels[] = {"INIT", "HUD_Star_1", "HUD_Star_2", "HUD_Star_3", "HUD_Star_4", "HUD_Star_5"};
 
@@ -65,7 +65,7 @@ Rows rowsOf(const ActorComponent_Template* t)
 
 u32 starsOf(s32 score)
 {
-    return getNumStars(f32(score) / Player::SCORE_PER_RATIO);
+    return getNumStars(f32(score) / RacelinePlayer::SCORE_PER_RATIO);
 }
 
 } // namespace
