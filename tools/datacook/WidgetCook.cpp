@@ -53,7 +53,9 @@ inline constexpr const char* kTemplateNames[] = {
         "QK_UIWidgetGroupMenu_Button_Extras_Template", "QK_NewsFeedComponent_Template",
         "QK_UIWidgetGroupMenu_CoverSweat_Template", "QK_UIWidgetGroupMenu_Button_Sweat_Template",
         "QK_UIWidgetGroupMenu_Coach_Template", "QK_UIWidgetGroupMenu_LobbyPlayer_Template",
-        "QK_UIWidgetGroupMenu_LobbyStart_Template", "QK_UIWidgetGroupMenu_Checkbox_GVX_Template"};
+        "QK_UIWidgetGroupMenu_LobbyStart_Template", "QK_UIWidgetGroupMenu_Checkbox_GVX_Template",
+        "QK_UIWidgetGroupMenu_CoverShop_Template",
+        "QK_UIWidgetGroupMenu_ShopFilter_Template"};
 // The instance classes, in the same order; their level: 0 widget group,
 // 1 menu widget, 2 change-page widget.
 inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidgetGroupHUD", "QK_UIWidgetGroupMenu",
@@ -88,7 +90,9 @@ inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidge
                                                  "QK_UIWidgetGroupMenu_Button_Sweat",
                                                  "QK_UIWidgetGroupMenu_Coach", "QK_UIWidgetGroupMenu_LobbyPlayer",
                                                  "QK_UIWidgetGroupMenu_LobbyStart",
-                                                 "QK_UIWidgetGroupMenu_Checkbox_GVX"};
+                                                 "QK_UIWidgetGroupMenu_Checkbox_GVX",
+                                                 "QK_UIWidgetGroupMenu_CoverShop",
+                                                 "QK_UIWidgetGroupMenu_ShopFilter"};
 // 3: the pictogram timeline, a HUD group with its lane placement; 4: the
 // checkbox, a menu widget with its value and radio group; 5: a plain actor
 // component under a HUD template (the gold move effect); 6: the help bar, a
@@ -101,7 +105,9 @@ inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidge
 // lobby player slot, a menu widget with its place; 15: the dance floor's
 // checkbox, a menu widget with its default state cooked again.
 inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0, 4, 1, 1, 0, 0, 0, 0, 0, 0, 0, 5, 0, 6, 7, 7, 7, 8, 9, 7, 2, 2, 7, 1,
-                                  10, 0, 11, 0, 1, 7, 12, 2, 0, 2, 0, 12, 2, 13, 14, 2, 15};
+                                  10, 0, 11, 0, 1, 7, 12, 2, 0, 2, 0, 12, 2, 13, 14, 2, 15,
+                                  7,
+                                  1};
 static_assert(std::size(kTemplateNames) == std::size(kInstanceNames) && std::size(kLevels) == std::size(kInstanceNames),
               "each widget class has its template and its level");
 inline constexpr int kPlainComponentLevel = 5;
@@ -536,7 +542,8 @@ inline constexpr const char* kOwnPageNames[] = {"QK_UIPage_Dancercard", "QK_UIPa
                                                 "QK_UIPage_Sweat_Playlist", "QK_UIPage_Sweat_Recap",
                                                 "QK_UIPage_CVF_Sweat", "QK_UIPage_Shop_Archives",
                                                 "QK_UIPage_Shop_Archives_Action", "QK_UIPage_Shop_Archives_Status",
-                                                "QK_UIPage_Lobby"};
+                                                "QK_UIPage_Lobby",
+                                                "QK_UIPage_CVF_Shop"};
 
 template <int N>
 class CookedOwnPage : public CookedPage
@@ -669,7 +676,8 @@ inline constexpr const char* kPlainNames[][2] = {{"QK_UIPage_Template", "QK_UIPa
                                                    "QK_UIPage_Shop_Archives_Action"},
                                                   {"QK_UIPage_Shop_Archives_Status_Template",
                                                    "QK_UIPage_Shop_Archives_Status"},
-                                                  {"QK_UIPage_Lobby_Template", "QK_UIPage_Lobby"}};
+                                                  {"QK_UIPage_Lobby_Template", "QK_UIPage_Lobby"},
+                                                  {"QK_UIPage_CVF_Shop_Template", "QK_UIPage_CVF_Shop"}};
 
 
 template <int N>
