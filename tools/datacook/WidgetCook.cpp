@@ -59,7 +59,9 @@ inline constexpr const char* kTemplateNames[] = {
         "QK_UIWidgetGroupMenu_LobbyStart_Template", "QK_UIWidgetGroupMenu_Checkbox_GVX_Template",
         "QK_UIWidgetGroupMenu_CoverSongVoteGVX_Template",
         "QK_UIWidgetGroupMenu_GVX_Notification_Template", "QK_UIWidgetGroupMenu_GVX_Popup_Template",
-        "QK_UIWidgetGroupMenu_GVX_Popup_AvatarUnlocked_Template", "QK_UIWidgetGroupMenu_RacelinePlayer_Template"};
+        "QK_UIWidgetGroupMenu_GVX_Popup_AvatarUnlocked_Template", "QK_UIWidgetGroupMenu_RacelinePlayer_Template",
+        "QK_UIWidgetGroupMenu_CoverShop_Template",
+        "QK_UIWidgetGroupMenu_ShopFilter_Template"};
 // The instance classes, in the same order; their level: 0 widget group,
 // 1 menu widget, 2 change-page widget.
 inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidgetGroupHUD", "QK_UIWidgetGroupMenu",
@@ -99,7 +101,9 @@ inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidge
                                                  "QK_UIWidgetGroupMenu_GVX_Notification",
                                                  "QK_UIWidgetGroupMenu_GVX_Popup",
                                                  "QK_UIWidgetGroupMenu_GVX_Popup_AvatarUnlocked",
-                                                 "QK_UIWidgetGroupMenu_RacelinePlayer"};
+                                                 "QK_UIWidgetGroupMenu_RacelinePlayer",
+                                                 "QK_UIWidgetGroupMenu_CoverShop",
+                                                 "QK_UIWidgetGroupMenu_ShopFilter"};
 // 3: the pictogram timeline, a HUD group with its lane placement; 4: the
 // checkbox, a menu widget with its value and radio group; 5: a plain actor
 // component under a HUD template (the gold move effect); 6: the help bar, a
@@ -115,7 +119,7 @@ inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidge
 // 17: a dance floor popup, a menu widget with its durations and skip flag.
 inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0, 4, 1, 1, 0, 0, 0, 0, 0, 0, 0, 5, 0, 6, 7, 7, 7, 8, 9, 7, 2, 2, 7, 1,
                                   10, 0, 11, 0, 1, 7, 12, 2, 0, 2, 0, 12, 2, 13, 14, 2, 15, 16,
-                                  1, 17, 17, 1};
+                                  1, 17, 17, 1, 7, 1};
 static_assert(std::size(kTemplateNames) == std::size(kInstanceNames) && std::size(kLevels) == std::size(kInstanceNames),
               "each widget class has its template and its level");
 inline constexpr int kPlainComponentLevel = 5;
@@ -598,7 +602,8 @@ inline constexpr const char* kOwnPageNames[] = {"QK_UIPage_Dancercard", "QK_UIPa
                                                 "QK_UIPage_Sweat_Playlist", "QK_UIPage_Sweat_Recap",
                                                 "QK_UIPage_CVF_Sweat", "QK_UIPage_Shop_Archives",
                                                 "QK_UIPage_Shop_Archives_Action", "QK_UIPage_Shop_Archives_Status",
-                                                "QK_UIPage_Lobby", "QK_UIPage_GVX_VoteSong"};
+                                                "QK_UIPage_Lobby", "QK_UIPage_GVX_VoteSong",
+                                                "QK_UIPage_CVF_Shop"};
 
 template <int N>
 class CookedOwnPage : public CookedPage
@@ -753,7 +758,8 @@ inline constexpr const char* kPlainNames[][2] = {{"QK_UIPage_Template", "QK_UIPa
                                                    "QK_UIPage_Shop_Archives_Status"},
                                                   {"QK_UIPage_Lobby_Template", "QK_UIPage_Lobby"},
                                                   {"QK_UIPage_GVX_VoteSong_Template", "QK_UIPage_GVX_VoteSong"},
-                                                  {"QK_UIPage_GVX_RecapWorld_Template", "QK_UIPage_GVX_RecapWorld"}};
+                                                  {"QK_UIPage_GVX_RecapWorld_Template", "QK_UIPage_GVX_RecapWorld"},
+                                                  {"QK_UIPage_CVF_Shop_Template", "QK_UIPage_CVF_Shop"}};
 
 
 template <int N>

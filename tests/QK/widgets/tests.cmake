@@ -10,6 +10,7 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/QK_LyricsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_MenuSceneComponentsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_CarouselTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_ShopCarouselTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_CoverAlbumStarsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_DancercardTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_CreditsTest.cpp

@@ -325,8 +325,7 @@ inline const std::vector<FactoryList>& ledger()
                  "QK_UIWidgetGroupMenu_Button_Shop",
                  "QK_UIWidgetGroupMenu_Button_QKTV",
                  "QK_UIPage_AutodanceFX_Edit",
-                 "QK_UIPage_CVF_Shop",
-                 "QK_UIWidgetGroupMenu_CoverShop", "QK_UIWidgetGroupMenu_ShopFilter", "QK_UIPage_Shop_Details",
+                 "QK_UIPage_Shop_Details",
                  "QK_UIWidgetGroupMenu_ShopDetails", "QK_UIWidgetGroupMenu_ShopCurrency", "QK_UIWidgetGroupMenu_Buy",
                  "QK_UIPage_Shop_BuyConfirmation", "QK_UIPage_Shop_Downloading",
                  "QK_UIPage_VortaLegal",
@@ -355,8 +354,6 @@ inline const std::vector<FactoryList>& ledger()
                  "QK_UIPage_vortaterms_Template", "QK_UIPage_LoginPage_Template", "QK_UIPage_LoginPage_vorta_Template",
                  "QK_UIPage_LoginPage_twitter_Template",
                  "QK_UIPage_AutodanceFX_Edit_Template",
-                 "QK_UIPage_CVF_Shop_Template",
-                 "QK_UIWidgetGroupMenu_CoverShop_Template", "QK_UIWidgetGroupMenu_ShopFilter_Template",
                  "QK_UIPage_Shop_Details_Template", "QK_UIWidgetGroupMenu_ShopDetails_Template",
                  "QK_UIWidgetGroupMenu_ShopCurrency_Template", "QK_UIWidgetGroupMenu_Buy_Template",
                  "QK_UIPage_Shop_BuyConfirmation_Template",
@@ -410,8 +407,8 @@ inline const std::vector<FactoryList>& ledger()
         {"gameScreen",
          {
                  "QK_GS_QKTV", "QK_GS_Share", "QK_GS_Progressing", "QK_GS_QKTV_Main",
-                 "QK_GS_ContentViewer", "QK_GS_Like", "QK_GS_Filter", "QK_GS_SocialFeeds", "QK_GS_Shop_Home",
-                 "QK_GS_Shop_Loading", "QK_GS_Shop_Details",
+                 "QK_GS_ContentViewer", "QK_GS_Like", "QK_GS_Filter", "QK_GS_SocialFeeds",
+                 "QK_GS_Shop_Details",
                  "QK_GS_QKTV_Home",
                  "QK_GS_QKTV_FriendChannel", "QK_GS_QKTV_FollowedChannel", "QK_GS_QKTV_HomeHighlights",
                  "QK_GS_QKTV_CommunityChannel", "QK_GS_QKTV_MyChannels",
@@ -422,8 +419,8 @@ inline const std::vector<FactoryList>& ledger()
                  "QK_GS_Vorta_TwitterLogin", "QK_GS_Vorta_VortaLogin", "QK_GS_Vorta_AccountLinked"}},
         {"gameModule",
          {
-                 "QK_GameModule_Shop", "QK_GameModule_QKTV", "QK_GameModule_Vorta_SignIn",
-                 "QK_GameModule_Shop", "QK_GameModule_QKTV", "QK_GameModule_Vorta_SignIn"}},
+                 "QK_GameModule_QKTV", "QK_GameModule_Vorta_SignIn",
+                 "QK_GameModule_QKTV", "QK_GameModule_Vorta_SignIn"}},
     };
     return s_ledger;
 }

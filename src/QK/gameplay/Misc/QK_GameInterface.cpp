@@ -61,6 +61,9 @@
 #include "QK/gameplay/GameModes/GameMode_Kinect/QK_KinectScreens.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroup_ThumbnailContainer.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Shop_Archives.h"
+#include "QK/gameplay/components/UI/QK_UIPage_CVF_Shop.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverShop.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_ShopFilter.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Shop_Archives_Action.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Shop_Archives_Status.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Leaderboard.h"
@@ -199,6 +202,8 @@
 #include "platform/digest/StateDigest.h"
 #include "QK/gameplay/GameModes/GameMode_Dancercard/QK_DancercardScreens.h"
 #include "QK/gameplay/GameModes/GameMode_Dancercard/QK_GameModule_Dancercard.h"
+#include "QK/gameplay/GameModes/GameMode_Shop/QK_GameModule_Shop.h"
+#include "QK/gameplay/GameModes/GameMode_Shop/QK_ShopScreens.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Avatar.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Country_Choice.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Dancercard.h"
@@ -494,7 +499,10 @@ void QK_GameInterface::fillGameScreensFactory()
     // Their place: QK_GS_QKTV, QK_GS_Share.
     m_gameScreenFactory.RegisterObject<QK_GS_Autodance_Save>();
     // Their place: QK_GS_Progressing, QK_GS_QKTV_Main, QK_GS_ContentViewer, QK_GS_Like, QK_GS_Filter,
-    // QK_GS_SocialFeeds, QK_GS_Shop_Home, QK_GS_Shop_Loading, QK_GS_Shop_Details.
+    // QK_GS_SocialFeeds.
+    m_gameScreenFactory.RegisterObject<QK_GS_Shop_Home>();
+    m_gameScreenFactory.RegisterObject<QK_GS_Shop_Loading>();
+    // Its place: QK_GS_Shop_Details.
     m_gameScreenFactory.RegisterObject<QK_GS_Editor_Start>();
     m_gameScreenFactory.RegisterObject<QK_GS_Editor_MapType>();
     m_gameScreenFactory.RegisterObject<QK_GS_Editor_CheckResetModule>();
@@ -542,7 +550,8 @@ void QK_GameInterface::fillGameModulesFactory()
     m_gameModuleFactory.RegisterObject<QK_GameModule_Main>();
     m_gameModuleFactory.RegisterObject<QK_GameModule_Editor>();
     m_gameModuleFactory.RegisterObject<QK_GameModule_Recap>();
-    // Their place: QK_GameModule_Shop, QK_GameModule_QKTV.
+    m_gameModuleFactory.RegisterObject<QK_GameModule_Shop>();
+    // Its place: QK_GameModule_QKTV.
     m_gameModuleFactory.RegisterObject<QK_GameModule_Dancercard>();
     m_gameModuleFactory.RegisterObject<QK_GameModule_AttractMode>();
     // Its place: QK_GameModule_Vorta_SignIn.
@@ -681,8 +690,10 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Avatar>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Dancercard>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Dancercard_Options>();
-    // Their place: QK_UIPage_CVF_Shop, QK_UIWidgetGroupMenu_CoverShop,
-    // QK_UIWidgetGroupMenu_ShopFilter, QK_UIPage_Shop_Details, QK_UIWidgetGroupMenu_ShopDetails,
+    m_ActorComponentsFactory.RegisterObject<QK_UIPage_CVF_Shop>();
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverShop>();
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_ShopFilter>();
+    // Their place: QK_UIPage_Shop_Details, QK_UIWidgetGroupMenu_ShopDetails,
     // QK_UIWidgetGroupMenu_ShopCurrency, QK_UIWidgetGroupMenu_Buy, QK_UIPage_Shop_BuyConfirmation,
     // QK_UIPage_Shop_Downloading.
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Shop_Archives>();
@@ -831,9 +842,10 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_UIPage_Recap_Battle_Template>();
     // Its place: QK_UIPage_AutodanceFX_Edit_Template.
     m_componentsFactory.RegisterObject<QK_UIPage_Transition_Battle_Template>();
-    // Their place: QK_UIPage_CVF_Shop_Template,
-    // QK_UIWidgetGroupMenu_CoverShop_Template, QK_UIWidgetGroupMenu_ShopFilter_Template,
-    // QK_UIPage_Shop_Details_Template, QK_UIWidgetGroupMenu_ShopDetails_Template,
+    m_componentsFactory.RegisterObject<QK_UIPage_CVF_Shop_Template>();
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverShop_Template>();
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_ShopFilter_Template>();
+    // Their place: QK_UIPage_Shop_Details_Template, QK_UIWidgetGroupMenu_ShopDetails_Template,
     // QK_UIWidgetGroupMenu_ShopCurrency_Template, QK_UIWidgetGroupMenu_Buy_Template.
     m_componentsFactory.RegisterObject<QK_UIPage_Pause_Template>();
     m_componentsFactory.RegisterObject<QK_UIPage_Popup_Template>();

@@ -19,6 +19,8 @@ enum ERichPresence : u32
     ERichPresence_SavingAutodance = 14,
     // The camera lobby: a number of our own as well.
     ERichPresence_Lobby = 15,
+    // The shop's carousel: ours too.
+    ERichPresence_BrowsingStore = 16,
 };
 
 // Names what the player is doing to the console's friends service; this console has none.

@@ -51,6 +51,10 @@ public:
     f32 m_nextWaitTime = 0.0f;
     int m_nextWaitReported = 0;
 
+    // The main menu starts with `config` when it is next activated; the shop
+    // leaves by it too.
+    static void setMainMenuStartupConfig(s32 config);
+
 private:
     // Running until "next" is ready; a long wait is reported once.
     bool waitForNext(f32 dt);
@@ -59,7 +63,6 @@ private:
     void setLeaveChains(bool toGame);
     void setPageFlow(u32 flowConfig);
     static void stopSweatSession();
-    static void setMainMenuStartupConfig(s32 config);
 };
 
 } // namespace QAN

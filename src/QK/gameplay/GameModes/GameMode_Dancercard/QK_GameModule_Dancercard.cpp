@@ -19,6 +19,8 @@
 #include "online/tracking/QK_TrackingManager.h"
 #include "online/tracking/QK_TrackingTagsCollection.h"
 
+#include <iterator>
+
 namespace QAN
 {
 
@@ -61,19 +63,9 @@ QK_GameModule_Dancercard* QK_GameModule_Dancercard::get()
 
 void QK_GameModule_Dancercard::registerEvents(bool on)
 {
-    QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
-    if (!modules || m_eventsRegistered == (on ? 1 : 0))
-        return;
     const u32 classes[] = {QK_UIEventBase::GetClassCRCStatic(), QK_UIEventWidgetValidated::GetClassCRCStatic(),
                            QK_UIArrowSelected::GetClassCRCStatic()};
-    for (u32 eventClass : classes)
-    {
-        if (on)
-            modules->registerEvent(eventClass, this);
-        else
-            modules->unregisterEvent(eventClass, this);
-    }
-    m_eventsRegistered = on ? 1 : 0;
+    listenToManagerEvents(classes, u32(std::size(classes)), on, m_eventsRegistered);
 }
 
 void QK_GameModule_Dancercard::init()

@@ -4,6 +4,7 @@
 #include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNodeScreen.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_GameScreen.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
+#include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "core/memory/Memory.h"
 #include "engine/AdaptersInterfaces/InputAdapter.h"
 #include "engine/events/EventBroadcaster.h"
@@ -247,6 +248,16 @@ void QK_GameModule::bindEvent(EventBroadcaster* from, u32 crc, IEventListener* l
         from->registerEvent(crc, listener);
     else
         from->unregisterEvent(crc, listener);
+}
+
+void QK_GameModule::listenToManagerEvents(const u32* classes, u32 count, bool on, int& registered)
+{
+    QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
+    if (!modules || registered == (on ? 1 : 0))
+        return;
+    for (u32 i = 0; i < count; ++i)
+        bindEvent(modules, classes[i], this, on);
+    registered = on ? 1 : 0;
 }
 
 void QK_GameModule::onEvent(Event* event)

@@ -89,6 +89,9 @@ public:
     // `listener` hears, or stops hearing, `crc` from `from`; nothing without
     // a broadcaster.
     static void bindEvent(EventBroadcaster* from, u32 crc, IEventListener* listener, bool on);
+    // The module hears, or stops hearing, each of `count` event classes from
+    // the module manager; `registered` keeps it from doing either twice.
+    void listenToManagerEvents(const u32* classes, u32 count, bool on, int& registered);
     // Empty configurations are appended until the index exists.
     QK_GameModuleStartupConfig& getStartupConfig(s32 index);
 

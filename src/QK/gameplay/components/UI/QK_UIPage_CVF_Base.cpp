@@ -926,6 +926,20 @@ void QK_UIPage_CVF_Base::updateCarouselHelp(u32& currentPrior, int& delayPrior, 
     modules->updateAlternateLine(HELP_WIDGET_REMOTE, LocalisationId(remoteId));
 }
 
+void QK_UIPage_CVF_Base::enterCarouselHelp(u32& currentPrior, int& delayPrior, u32 validateId, u32 navigateId,
+                                           u32 remoteId)
+{
+    const QK_UIInputManager* input = QK_UIInputManager::getptr();
+    currentPrior = input ? u32(input->getInputPriority()) : 0u;
+    delayPrior = 1;
+    if (QK_GameModulesManager* modules = QK_GameModulesManager::getptr())
+    {
+        modules->showHelpWidget(HELP_WIDGET_REMOTE);
+        modules->showHelpWidget(HELP_WIDGET_MAIN);
+    }
+    updateCarouselHelp(currentPrior, delayPrior, validateId, navigateId, remoteId);
+}
+
 void QK_UIPage_CVF_Base::onEvent(Event* event)
 {
     QK_UIPage::onEvent(event);

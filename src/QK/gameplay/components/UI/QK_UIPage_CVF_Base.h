@@ -147,6 +147,8 @@ public:
     // changed or `delayPrior` is set; under the D-pad they wait for the
     // pointer to come back (`delayPrior` stays set).
     static void updateCarouselHelp(u32& currentPrior, int& delayPrior, u32 validateId, u32 navigateId, u32 remoteId);
+    // Shows the remote's and the main help widgets and words them at once.
+    static void enterCarouselHelp(u32& currentPrior, int& delayPrior, u32 validateId, u32 navigateId, u32 remoteId);
     void fillPool(ECoverType type, u32 count);
     bool isPoolReady() const;
     QK_CoverDescriptor getRelativeCoverDesc(u32 center, s32 offset) const;

@@ -471,15 +471,7 @@ void QK_UIPage_CVF_Main::setDancercardTopRightButton()
 
 void QK_UIPage_CVF_Main::enterHelpWidget()
 {
-    const QK_UIInputManager* input = QK_UIInputManager::getptr();
-    m_currentInputPrior = input ? u32(input->getInputPriority()) : 0u;
-    m_delayPrior = 1;
-    if (QK_GameModulesManager* modules = QK_GameModulesManager::getptr())
-    {
-        modules->showHelpWidget(HELP_WIDGET_REMOTE);
-        modules->showHelpWidget(HELP_WIDGET_MAIN);
-    }
-    updateHelpWidget();
+    enterCarouselHelp(m_currentInputPrior, m_delayPrior, s_helpValidate, s_helpNavigate, s_helpRemote);
 }
 
 void QK_UIPage_CVF_Main::updateHelpWidget()
