@@ -330,12 +330,14 @@ const char* const kPictoSource = "class Actor_Template\n"
                                  "youhouMax=4 scaleWorld=0.5 scaleTop3=1.5 centerRange=7\n"
                                  "slot world 10,20 0\n"
                                  "slot world 30,40,1 1\n"
-                                 "slot session 5,6\n";
+                                 "slot session 5,6\n"
+                                 "component QK_UIWidgetGroupMenu_PlayerPicto_Template mode=5\n";
 
 TEST(GvxPlayerPictoCook, CookedTemplateReadsBackAndCutBytesFail)
 {
     ObjectFactory factory("PictoTemplates");
     factory.RegisterObject<QK_GVX_PlayerPictoComponent_Template>();
+    factory.RegisterObject<QK_UIWidgetGroupMenu_PlayerPicto_Template>();
     std::string error;
     Actor_Template* actor = QANTest::cookAndReadActor(kPictoSource, QANTools::TemplateForm::Binary, factory, error);
     ASSERT_NE(actor, nullptr) << error;
@@ -354,6 +356,11 @@ TEST(GvxPlayerPictoCook, CookedTemplateReadsBackAndCutBytesFail)
     EXPECT_EQ(pictos->m_recapWorldPointList[1].m_rankType, 1u);
     ASSERT_EQ(pictos->m_recapSessionPointList.size(), 1u);
     EXPECT_FLOAT_EQ(pictos->m_recapSessionPointList[0].m_position.m_y, 6.0f);
+    ASSERT_EQ(actor->m_components.size(), 2u);
+    const auto* widget = DynamicCast<QK_UIWidgetGroupMenu_PlayerPicto_Template>(actor->m_components[1]);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->m_modeType, UIWIDGETGROUP_TYPE_GVX);
+    EXPECT_EQ(widget->m_dancerCardTranslationCurve.GetNumPoints(), 0u);
     TemplateDatabase::destroyTemplate(actor);
 
     for (const char* bad : {"slot world 1\n", "slot team 1,2\n", "slot world 1,2 3\n"})
