@@ -115,6 +115,23 @@ TEST_F(RankingFixture, TheLocalEntryOfTheTopPlayersUpdatesTheLocalPicto)
     EXPECT_EQ(m_pictos.getPlayerPictoList()[0]->m_currentState, QK_GVX_PlayerPicto_Recap);
 }
 
+TEST_F(RankingFixture, OnlyTheWorldRankingListsDancers)
+{
+    setSlots(3, 2);
+    for (QK_GVX_WorldMapType type : {QK_GVX_WorldMap_Classic, QK_GVX_WorldMap_Pause, QK_GVX_WorldMap_RecapWorld,
+                                     QK_GVX_WorldMap_Friends})
+    {
+        m_pictos.UpdatePlayerPictoList(type);
+        const bool ranking = type == QK_GVX_WorldMap_RecapWorld;
+        EXPECT_EQ(m_pictos.getPlayerPictoList().size(), ranking ? 1u : 0u) << type;
+        ASSERT_NE(m_pictos.getCurrentPlayerPicto(), nullptr) << "the local picto is current: " << type;
+        EXPECT_TRUE(m_pictos.getCurrentPlayerPicto()->m_isLocal);
+        EXPECT_EQ(m_pictos.findPlayerPictoIndex(m_pictos.getCurrentPlayerPicto()), ranking ? 0 : -1);
+    }
+    m_pictos.HidePlayerPictos();
+    EXPECT_EQ(m_pictos.getCurrentPlayerPicto(), nullptr);
+}
+
 TEST_F(RankingFixture, PictosAppearFromTheLastToTheFirst)
 {
     setSlots(10, 9);

@@ -221,6 +221,8 @@ void QK_GVX_PlayerPictoComponent::DespawnPlayerPictoActors()
         delete picto;
     }
     m_PlayerPictoList.clear();
+    delete m_unlistedLocal;
+    m_unlistedLocal = nullptr;
 }
 
 // ---------------------------------------------------------------- list
@@ -263,13 +265,10 @@ void QK_GVX_PlayerPictoComponent::UpdatePlayerPictoList(QK_GVX_WorldMapType type
     SpawnPlayerPictoActors();
     if (m_ParentPageComponent)
         m_ParentPageComponent->forceRefreshNavigationGrid();
-    // The local picto outside the ranking is only made current; it is not
-    // shown, and goes with the next rebuild.
+    // Outside the ranking the local picto is current without being listed:
+    // it is not shown, and goes with the next release.
     if (local && !listed)
-    {
-        m_currentPlayerPicto = nullptr;
-        delete local;
-    }
+        m_unlistedLocal = local;
 }
 
 // ---------------------------------------------------------------- ranking

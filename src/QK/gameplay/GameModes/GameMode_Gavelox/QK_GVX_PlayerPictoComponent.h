@@ -110,6 +110,8 @@ public:
     const QK_GVX_PlayerPicto* m_nextPlayerPicto = nullptr;
     bool m_hasNextPlayerPicto = false;
     f32 m_nextYouhouTimer = 0.0f;
+    // The local picto made current on a map that lists nobody; owned here.
+    QK_GVX_PlayerPicto* m_unlistedLocal = nullptr;
 
 private:
     void checkComponents();
