@@ -39,4 +39,19 @@ inline QAN::Actor_Template* cookAndReadActor(const std::string& source, QANTools
     return static_cast<QAN::Actor_Template*>(read);
 }
 
+// The binary actor-template bytes read cut short at every length, with
+// `factory` set as component factory by the caller: the first length the
+// reader takes, -1 when it refuses them all.
+inline long firstCutReadAsActor(const std::vector<u8>& bytes)
+{
+    const QAN::TemplateDatabase::ClassInfo& info = QAN::TemplateDatabase::classInfoOf<QAN::Actor_Template>();
+    for (size_t cut = 0; cut < bytes.size(); ++cut)
+        if (QAN::TemplateObj* read = QAN::TemplateDatabase::readTemplateBinary(bytes.data(), u32(cut), info))
+        {
+            QAN::TemplateDatabase::destroyTemplate(read);
+            return long(cut);
+        }
+    return -1;
+}
+
 } // namespace QANTest

@@ -1448,7 +1448,7 @@ bool parseActor(const std::vector<Statement>& list, QAN::Actor_Template& t, std:
                        false;
         }
         else if (key == "theme" || key == "date" || key == "colors" || key == "point" || key == "grid" ||
-                 key == "row")
+                 key == "row" || key == "slot")
         {
             bool gvxStatement = false;
             std::string gvxError;
@@ -1456,7 +1456,8 @@ bool parseActor(const std::vector<Statement>& list, QAN::Actor_Template& t, std:
                                             gvxStatement, gvxError))
                 return error = at(s, gvxError), false;
             if (!gvxStatement)
-                return error = at(s, "expected '" + key + "' after a QK_GVX_WorldMapComponent_Template component"),
+                return error = at(s, "expected '" + key + "' after a QK_GVX_WorldMapComponent_Template or "
+                                                           "QK_GVX_PlayerPictoComponent_Template component"),
                        false;
         }
         else if (auto* tree = t.m_components.empty() ? nullptr

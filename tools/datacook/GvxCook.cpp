@@ -2,6 +2,7 @@
 
 #include "DataCook.h"
 
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_PlayerPictoData.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_WorldMapData.h"
 #include "core/memory/Memory.h"
 #include "core/object/ClassCRC.h"
@@ -51,11 +52,35 @@ public:
 
 QAN_IMPLEMENT_CREATION(CookedWorldMapTemplate, mId_Serialization)
 
+class CookedPlayerPictoTemplate : public QAN::ActorComponent_Template, public QAN::QK_GVX_PlayerPictoData
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI_CRC(CookedPlayerPictoTemplate, QAN::ActorComponent_Template,
+                                      QAN::classCRC("QK_GVX_PlayerPictoComponent_Template"))
+    QAN_DECLARE_CREATION()
+
+public:
+    void Serialize(QAN::CSerializerObject* serializer, u32 flags) override { serializer->SerializeGroup(this, flags); }
+    void SerializeImpl(QAN::CSerializerObject* serializer, u32 flags) override
+    {
+        QAN_SERIALIZE_PARENT(QAN::ActorComponent_Template);
+        serializePictoData(serializer, flags);
+    }
+    QAN::ActorComponent* createComponent() const override { return nullptr; }
+    u32 getComponentClassCRC() const override { return QAN::classCRC("QK_GVX_PlayerPictoComponent"); }
+};
+
+QAN_IMPLEMENT_CREATION(CookedPlayerPictoTemplate, mId_Serialization)
+
 } // namespace Cooked
 
+using Cooked::CookedPlayerPictoTemplate;
 using Cooked::CookedWorldMapTemplate;
 
-void registerTemplates(QAN::ObjectFactory& factory) { factory.RegisterObject<CookedWorldMapTemplate>(); }
+void registerTemplates(QAN::ObjectFactory& factory)
+{
+    factory.RegisterObject<CookedWorldMapTemplate>();
+    factory.RegisterObject<CookedPlayerPictoTemplate>();
+}
 
 namespace
 {
@@ -189,9 +214,66 @@ bool gvxPoint(const QAN::Vec3d& position, const std::string& activity, QAN::QK_G
 
 } // namespace
 
+namespace
+{
+
+bool pictoOption(const std::string& key, const std::string& value, QAN::QK_GVX_PlayerPictoData& pictos)
+{
+    u32 number = 0;
+    if (key == "fake")
+        return gvxU32(value, 0, 1, number) && ((pictos.m_fillWithFakeAvatars = s32(number)), true);
+    if (key == "preview")
+        return gvxU32(value, 0, 4, number) &&
+               ((pictos.m_editorPlayerPictoMode = QAN::QK_GVX_WorldMapType(number)), true);
+    struct Field
+    {
+        const char* key;
+        f32 QAN::QK_GVX_PlayerPictoData::*field;
+    };
+    static constexpr Field fields[] = {
+        {"youhouMin", &QAN::QK_GVX_PlayerPictoData::m_minTimeToYouhou},
+        {"youhouMax", &QAN::QK_GVX_PlayerPictoData::m_maxTimeToYouhou},
+        {"scaleClassic", &QAN::QK_GVX_PlayerPictoData::m_pictoScaleDefaultClassic},
+        {"scaleWorld", &QAN::QK_GVX_PlayerPictoData::m_pictoScaleDefaultWorld},
+        {"scaleLocalWorld", &QAN::QK_GVX_PlayerPictoData::m_pictoScaleFactorLocalWorld},
+        {"scaleTop3", &QAN::QK_GVX_PlayerPictoData::m_pictoScaleFactorTop3},
+        {"centerRange", &QAN::QK_GVX_PlayerPictoData::m_worldMapCenterRange},
+    };
+    for (const Field& f : fields)
+        if (key == f.key)
+            return gvxFloat(value, pictos.*(f.field));
+    return false;
+}
+
+// "slot world|session <x>,<y>[,<z>] [<rank type 0..2>]"
+bool pictoSlot(const std::vector<std::string>& words, QAN::QK_GVX_PlayerPictoData& pictos, std::string& error)
+{
+    f32 v[3] = {};
+    u32 type = 0;
+    const bool world = words.size() >= 3 && words[1] == "world";
+    const bool session = words.size() >= 3 && words[1] == "session";
+    if ((!world && !session) || words.size() > 4 || !gvxFloats(words[2], v, 2, 3) ||
+        (words.size() == 4 && !gvxU32(words[3], 0, 2, type)))
+        return error = "expected 'slot world|session <x>,<y>[,<z>] [<rank type 0..2>]'", false;
+    QAN::vector<QAN::QK_GVX_RecapPoint>& list = world ? pictos.m_recapWorldPointList : pictos.m_recapSessionPointList;
+    if (list.size() >= QAN::QK_GVX_PlayerPictoData::s_maxRecapPoints)
+        return error = "too many ranking slots", false;
+    QAN::QK_GVX_RecapPoint& point = list.emplace_back();
+    point.m_position = QAN::Vec3d(v[0], v[1], v[2]);
+    point.m_rankType = type;
+    return true;
+}
+
+} // namespace
+
 bool templateOption(const std::string& key, const std::string& value, QAN::ActorComponent_Template& component,
                     bool& handled)
 {
+    if (auto* pictos = dynamic_cast<CookedPlayerPictoTemplate*>(&component))
+    {
+        handled = true;
+        return pictoOption(key, value, *pictos);
+    }
     auto* map = dynamic_cast<CookedWorldMapTemplate*>(&component);
     handled = map != nullptr;
     if (!map)
@@ -226,6 +308,12 @@ bool templateOption(const std::string& key, const std::string& value, QAN::Actor
 bool templateStatement(const std::vector<std::string>& words, QAN::ActorComponent_Template* component, bool& handled,
                        std::string& error)
 {
+    auto* pictos = dynamic_cast<CookedPlayerPictoTemplate*>(component);
+    if (pictos && !words.empty() && words[0] == "slot")
+    {
+        handled = true;
+        return pictoSlot(words, *pictos, error);
+    }
     auto* map = dynamic_cast<CookedWorldMapTemplate*>(component);
     const std::string key = words.empty() ? std::string() : words[0];
     handled = map && (key == "theme" || key == "date" || key == "colors" || key == "point" || key == "grid" ||

@@ -16,6 +16,12 @@
 //   row <cells>                 one line of points going right from the grid's
 //                               x: '0'..'3' a point of that activity, '.' none;
 //                               each row is one step below the previous one
+//
+// The player pictos of a world-map page:
+//   component QK_GVX_PlayerPictoComponent_Template [fake=0|1] [preview=<map kind 0..4>]
+//             [youhouMin=<s>] [youhouMax=<s>] [scaleClassic=<k>] [scaleWorld=<k>]
+//             [scaleLocalWorld=<k>] [scaleTop3=<k>] [centerRange=<units>]
+//   slot world|session <x>,<y>[,<z>] [<rank type 0..2>]   a ranking slot, best first
 
 #include <string>
 #include <vector>

@@ -7,6 +7,7 @@
 #include "core/container/vector.h"
 #include "core/file/Path.h"
 #include "core/math/vec2d.h"
+#include "core/math/spline.h"
 #include "core/math/vec3d.h"
 #include "core/memory/Memory.h"
 #include "core/object/ClassCRC.h"
@@ -61,7 +62,8 @@ inline constexpr const char* kTemplateNames[] = {
         "QK_UIWidgetGroupMenu_GVX_Notification_Template", "QK_UIWidgetGroupMenu_GVX_Popup_Template",
         "QK_UIWidgetGroupMenu_GVX_Popup_AvatarUnlocked_Template", "QK_UIWidgetGroupMenu_RacelinePlayer_Template",
         "QK_UIWidgetGroupMenu_CoverShop_Template",
-        "QK_UIWidgetGroupMenu_ShopFilter_Template"};
+        "QK_UIWidgetGroupMenu_ShopFilter_Template",
+        "QK_UIWidgetGroupMenu_PlayerPicto_Template"};
 // The instance classes, in the same order; their level: 0 widget group,
 // 1 menu widget, 2 change-page widget.
 inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidgetGroupHUD", "QK_UIWidgetGroupMenu",
@@ -103,7 +105,8 @@ inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidge
                                                  "QK_UIWidgetGroupMenu_GVX_Popup_AvatarUnlocked",
                                                  "QK_UIWidgetGroupMenu_RacelinePlayer",
                                                  "QK_UIWidgetGroupMenu_CoverShop",
-                                                 "QK_UIWidgetGroupMenu_ShopFilter"};
+                                                 "QK_UIWidgetGroupMenu_ShopFilter",
+                                                 "QK_UIWidgetGroupMenu_PlayerPicto"};
 // 3: the pictogram timeline, a HUD group with its lane placement; 4: the
 // checkbox, a menu widget with its value and radio group; 5: a plain actor
 // component under a HUD template (the gold move effect); 6: the help bar, a
@@ -119,7 +122,7 @@ inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidge
 // 17: a dance floor popup, a menu widget with its durations and skip flag.
 inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0, 4, 1, 1, 0, 0, 0, 0, 0, 0, 0, 5, 0, 6, 7, 7, 7, 8, 9, 7, 2, 2, 7, 1,
                                   10, 0, 11, 0, 1, 7, 12, 2, 0, 2, 0, 12, 2, 13, 14, 2, 15, 16,
-                                  1, 17, 17, 1, 7, 1};
+                                  1, 17, 17, 1, 7, 1, 1};
 static_assert(std::size(kTemplateNames) == std::size(kInstanceNames) && std::size(kLevels) == std::size(kInstanceNames),
               "each widget class has its template and its level");
 inline constexpr int kPlainComponentLevel = 5;
@@ -236,6 +239,28 @@ public:
 };
 
 QAN_IMPLEMENT_CREATION(CookedRacelinePlayerTemplate, mId_Serialization)
+
+// A dancer's picto on the floor's map: the menu widget's template, then the
+// easing curve of its slide to the dancer card (none in the default data).
+class CookedPlayerPictoTemplate : public CookedWidgetTemplateBase
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI_CRC(CookedPlayerPictoTemplate, CookedWidgetTemplateBase,
+                                      QAN::classCRC("QK_UIWidgetGroupMenu_PlayerPicto_Template"))
+    QAN_DECLARE_CREATION()
+
+public:
+    void Serialize(QAN::CSerializerObject* serializer, u32 flags) override { serializer->SerializeGroup(this, flags); }
+    void SerializeImpl(QAN::CSerializerObject* serializer, u32 flags) override
+    {
+        QAN_SERIALIZE_PARENT(CookedWidgetTemplateBase);
+        QAN_SERIALIZE_OBJECT(m_dancerCardTranslationCurve);
+    }
+    u32 getComponentClassCRC() const override { return QAN::classCRC("QK_UIWidgetGroupMenu_PlayerPicto"); }
+
+    QAN::Spline m_dancerCardTranslationCurve;
+};
+
+QAN_IMPLEMENT_CREATION(CookedPlayerPictoTemplate, mId_Serialization)
 
 struct CookedTrigger
 {
@@ -1011,6 +1036,7 @@ void registerTemplates(QAN::ObjectFactory& factory)
     // After the positional templates: the ticker's own fields replace its plain widget template.
     factory.RegisterObject<CookedNewsFeedTemplate>();
     factory.RegisterObject<CookedRacelinePlayerTemplate>();
+    factory.RegisterObject<CookedPlayerPictoTemplate>();
     factory.RegisterObject<CookedElementTemplate>();
     factory.RegisterObject<CookedPictoTemplate>();
     registerEach<CookedPlainTemplate>(factory, std::make_index_sequence<std::size(kPlainNames)>());

@@ -715,6 +715,20 @@ void QK_TrackingManager::processGVXWorldMapEnter()
         all->tagPlayerRecap.m_TGVXMAP->startTimer();
 }
 
+void QK_TrackingManager::processGVXWorldRecap(s32 onlineScoreGain)
+{
+    if (!m_gvxInGameHasBeenPlayed)
+        return;
+    if (QK_TrackingTagsCollection* all = tags())
+    {
+        all->tagLevelStop.m_GVXSCORE->setValue(onlineScoreGain);
+        all->tagLevelStop.m_ISCOMPLETE->setValue(true);
+    }
+    processScoreRecap();
+    processMapEnd();
+    m_gvxInGameHasBeenPlayed = 0;
+}
+
 void QK_TrackingManager::processGVXFriendsEnter()
 {
     if (QK_TrackingTagsCollection* all = tags())

@@ -125,6 +125,9 @@ public:
     void processGVXJoinSessionSuccess(bool songPlaying);
     void processGVXJoinSessionAbort();
     void processGVXWorldMapEnter();
+    // The world ranking after a floor song: when a floor song was danced
+    // since the last one, its end is reported with the online score gained.
+    void processGVXWorldRecap(s32 onlineScoreGain);
     void processGVXFriendsEnter();
     void processGVXPopupActivation();
 

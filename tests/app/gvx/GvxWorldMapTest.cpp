@@ -321,13 +321,7 @@ TEST(GvxWorldMapCook, BadSourcesAndCutBytesAreRefused)
     ActorComponent_Template::setTemplatesFactory(&factory);
     LogSilencer quiet;
     const TemplateDatabase::ClassInfo& info = TemplateDatabase::classInfoOf<Actor_Template>();
-    for (size_t cut = 0; cut < bytes.size(); ++cut)
-    {
-        TemplateObj* read = TemplateDatabase::readTemplateBinary(bytes.data(), u32(cut), info);
-        EXPECT_EQ(read, nullptr) << "cut at " << cut;
-        if (read)
-            TemplateDatabase::destroyTemplate(read);
-    }
+    EXPECT_EQ(QANTest::firstCutReadAsActor(bytes), -1);
     // A theme count of four billion is refused before anything is made.
     std::vector<u8> hostile = bytes;
     bool patched = false;

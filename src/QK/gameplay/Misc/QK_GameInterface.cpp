@@ -26,12 +26,14 @@
 #include "QK/gameplay/GameModes/GameMode_PartyMaster/QK_GameModuleEvent_PartyMaster.h"
 #include "QK/gameplay/GameModes/GameMode_PartyMaster/QK_GameModule_Gameplay_PartyMaster.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_WorldMapComponent.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_PlayerPictoComponent.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Checkbox_GVX.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverSongVoteGVX.h"
 #include "QK/gameplay/components/UI/QK_UIPage_GVX_VoteSong.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_GVX_Notification.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_GVX_Popup_AvatarUnlocked.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_RacelinePlayer.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_PlayerPicto.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Gameplay_Ghost.h"
 #include "QK/gameplay/GameModes/GameMode_OSC/QK_GS_OSC_Gameplay.h"
 #include "QK/gameplay/GameModes/GameMode_OSC/QK_GameModule_Gameplay_OSC.h"
@@ -610,8 +612,10 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_DebugTriggerUIComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_DebugEnergyComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_GVX_WorldMapComponent>();
-    // Their place: QK_GVX_PlayerPictoComponent, QK_GVX_DancerCardComponent,
-    // QK_GVX_DancerCardScoreComponent, QK_UIWidgetGroupMenu_PlayerPicto.
+    m_ActorComponentsFactory.RegisterObject<QK_GVX_PlayerPictoComponent>();
+    // Their place: QK_GVX_DancerCardComponent,
+    // QK_GVX_DancerCardScoreComponent.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_PlayerPicto>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_GVX_Popup>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_GVX_Popup_AvatarUnlocked>();
     // Its place: QK_UIWidgetGroupMenu_PartyRecap.
@@ -760,9 +764,10 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_DebugTriggerUIComponent_Template>();
     m_componentsFactory.RegisterObject<QK_DebugEnergyComponent_Template>();
     m_componentsFactory.RegisterObject<QK_GVX_WorldMapComponent_Template>();
-    // Their place: QK_GVX_PlayerPictoComponent_Template,
-    // QK_GVX_DancerCardComponent_Template, QK_GVX_DancerCardScoreComponent_Template,
-    // QK_UIWidgetGroupMenu_PlayerPicto_Template.
+    m_componentsFactory.RegisterObject<QK_GVX_PlayerPictoComponent_Template>();
+    // Their place:
+    // QK_GVX_DancerCardComponent_Template, QK_GVX_DancerCardScoreComponent_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_PlayerPicto_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_GVX_Popup_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_GVX_Popup_AvatarUnlocked_Template>();
     // Its place: QK_UIWidgetGroupMenu_PartyRecap_Template.

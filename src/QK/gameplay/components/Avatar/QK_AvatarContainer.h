@@ -75,6 +75,9 @@ public:
     static SoundChannel ownerChannelOf(QK_PlayerId player);
     int isAvatarLoaded() const;
     Actor* getAvatar() const;
+    // Takes the anchor's place, scale, angle, colour and view (once loaded);
+    // a widget that moves its anchor calls it again.
+    void applyAnchor();
 
     const QK_AvatarAnchor* getAnchor() const { return m_anchor; }
     u64 getCurrentAvatarId() const { return m_currAvatarId; }
@@ -94,7 +97,6 @@ public:
 
 private:
     void checkAnimLoaded();
-    void applyAnchor();
     void unapplyAnchor();
     AnimLightComponent* readyAnim() const;
 
