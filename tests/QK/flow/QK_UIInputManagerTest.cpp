@@ -329,6 +329,29 @@ TEST_F(QK_UIInputManagerTest, CursorTypeSwitchHidesTheOldHelperOnlyWhenShown)
     EXPECT_EQ(handler->cursorIsEnabled(PLAYER_1), 0);
 }
 
+TEST_F(QK_UIInputManagerTest, CursorViewMovesAShownCursorAndIsKeptForTheNextShow)
+{
+    QK_UICursorHandler* handler = cursorActor(true);
+    handler->Update(0.0f);
+    QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
+    // Hidden: the view is remembered, nothing shows.
+    modules->setCursorView(PLAYER_0, u32(View::MASKID_REMOTE));
+    EXPECT_EQ(arrow(0).m_element->m_viewMask, 0xFFFFFFFFu) << "not shown, not masked";
+    modules->enableCursor(PLAYER_0, 1);
+    EXPECT_EQ(arrow(0).m_element->m_viewMask, u32(View::MASKID_REMOTE));
+    // Shown: it moves at once, and a type switch keeps it there.
+    modules->setCursorView(PLAYER_0, u32(View::MASKID_MAIN));
+    EXPECT_EQ(arrow(0).m_element->m_viewMask, u32(View::MASKID_MAIN));
+    modules->setCursorView(PLAYER_0, u32(View::MASKID_REMOTE));
+    handler->setCursorType(PLAYER_0, eCursorType_Hand);
+    EXPECT_EQ(hand(0).m_element->m_viewMask, u32(View::MASKID_REMOTE));
+    EXPECT_EQ(arrow(0).m_nameElement->m_viewMask, u32(View::MASKID_NONE));
+    // Other slots keep the television's; a slot past the last is ignored.
+    modules->setCursorView(QK_PlayerId(PLAYER_ID_COUNT), u32(View::MASKID_NONE));
+    modules->enableCursor(PLAYER_1, 1);
+    EXPECT_EQ(arrow(1).m_element->m_viewMask, u32(View::MASKID_MAIN));
+}
+
 TEST_F(QK_UIInputManagerTest, GameManagerKeepsTheMenusInputInStep)
 {
     QK_GameModulesManager* modules = QK_GameModulesManager::getptr();

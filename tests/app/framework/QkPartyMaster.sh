@@ -7,7 +7,8 @@
 # switch over to RetroStep's own map. While beats 8 to 16 are danced the
 # four alternatives are previewed on their channels ("Preview0" to
 # "Preview3", which the master's remote screen shows) and the choice window
-# opens; the master's remote validates panel 0, the song switch: RetroStep's
+# opens; the master points his remote at panel 0 on his own screen and
+# presses its validate button, picking the song switch: RetroStep's
 # coach takes the main channel on beat 16 and its own map goes on from beat
 # 24 with its coach and music.
 # Checked: the module made and current, the sequences laid out, the
@@ -15,7 +16,8 @@
 # main channel per block equal tables; frames show the first song's coach,
 # then RetroStep's at the switch and after it; the master's own screen (the
 # remote's picture, drawn into a target of its own and written beside each
-# frame) matches its reference during the window; the map plays out to the
+# frame) shows the four panels with their previews and his cursor on its
+# way to panel 0 before the pick, and the panels without it after; the map plays out to the
 # results; two runs give the same log of these events, digest lines (the
 # remote's screen a stream of its own) and frames of both screens.
 #
@@ -26,21 +28,30 @@ QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DEFAULT_DATA=$4 GOLDEN=$5 WORK=$6
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
 disc_with_save "$DEFAULT_DATA" "$WORK"
-# The master's remote (remote 0) is connected and idle; its validation of a
-# panel is --partymaster-pick, what that panel sends.
-printf 'rate 200 60\nframe 0: remote 0 connect; remote 0 battery 4\nend 1300\n' > "$WORK/remote.txt"
+# The master's remote (remote 0) is connected; it points at panel 0
+# (centred at 340, 250 of the 1280 x 720 screen: the pointer's x and y run
+# from -1 to 1 across it), where his cursor shows once the window opens,
+# and presses validate on it.
+cat > "$WORK/remote.txt" <<'SCRIPT'
+rate 200 60
+frame 0: remote 0 connect; remote 0 battery 4
+frame 400: remote 0 pointer -0.469 -0.306 1.5
+frame 444: remote 0 press 2
+frame 448: remote 0 release 2
+end 1300
+SCRIPT
 "$REMOTE_SCRIPT" "$WORK/remote.txt" "$WORK/remote.qkrr" > /dev/null || fail "qk_remote_script"
 
 # Asked at frame 170, the map's music starts at frame 191 (a beat every 30
 # frames): the choice window opens on beat 8 (frame 431), the master picks
-# at frame 450, the chosen block starts on beat 16 (frame 671) and
+# at frame 448, the chosen block starts on beat 16 (frame 671) and
 # RetroStep's own map on beat 24 (frame 911).
 run() {
   rm -rf "$WORK/save" "$WORK/$1"
   mkdir -p "$WORK/save" "$WORK/$1"
   timeout -s KILL $((500 * ${QK_TEST_TIMEOUT_SCALE:-1})) "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save" \
     --headless --frames 1260 --no-help-screens --replay "$WORK/remote.qkrr" \
-    --partymaster StepOne@170 --partymaster-pick 0@450 \
+    --partymaster StepOne@170 \
     --screenshot-every 15 "$WORK/$1" --digest-every 120 > "$WORK/$1.log" 2>&1 ||
     fail "$1: qk exited $? (log: $WORK/$1.log)"
   grep -E '^(party master|blocks|qk: party master|modules: current)' "$WORK/$1.log" > "$WORK/$1.events"
@@ -75,7 +86,6 @@ party master: the master picks panel 0
 party master: sequence from beat 16 for 16 beats, 1 blocks, the last
 party master: choice 0, RetroStep's coach from beat 16
 party master: the master picks panel 0
-qk: party master picks panel 0 at frame 450
 blocks: StepOne@8 (main) end at beat 16
 blocks: RetroStep [preview]@8 (preview) end at beat 16
 blocks: RetroStep [preview]@8 (preview) end at beat 16
@@ -110,11 +120,15 @@ for frame in 000345 000705 000945; do
     fail "frame $frame does not show its block's coach (golden partymaster_$frame.png)"
 done
 
-# The master's screen while the window is open (beat 13), as the remote's
-# view draws it: what is shown on every screen (the player's HUD, the stage
-# and its coaches) in the remote's own picture, apart from the television's.
-matches_reference "$WORK/first/frame_000585_remote0.png" "$GOLDEN/partymaster_remote_000585.png" ||
-  fail "the master's screen differs from its reference (golden partymaster_remote_000585.png)"
+# The master's screen, as the remote's view draws it: what is shown on every
+# screen (the player's HUD, the stage and its coaches) and its own four
+# panels with their preview channels' pictures, the master's cursor on its
+# way to panel 0 once the window opens (frame 435, his press to come) and
+# gone after his pick (beat 13).
+for frame in 000435 000585; do
+  matches_reference "$WORK/first/frame_${frame}_remote0.png" "$GOLDEN/partymaster_remote_$frame.png" ||
+    fail "the master's screen differs from its reference (golden partymaster_remote_$frame.png)"
+done
 [ -e "$WORK/first/frame_000015_remote0.png" ] || fail "no picture of the master's screen from the start"
 grep '^digest frame' "$log" | grep -q ' remote0 ' || fail "the digest has no stream of the master's screen"
 

@@ -944,6 +944,12 @@ void QK_GameModulesManager::enableCursor(QK_PlayerId player, int enable)
     customizeCursor(player);
 }
 
+void QK_GameModulesManager::setCursorView(QK_PlayerId player, u32 viewMask)
+{
+    if (QK_UICursorHandler* cursors = QK_GameModulesManagerImpl::cursorHandlerOf(m_cursorHandler))
+        cursors->setCursorView(player, viewMask);
+}
+
 void QK_GameModulesManager::enableAllCursors(int enable)
 {
     for (s32 player = PLAYER_0; player < PLAYER_ID_COUNT; ++player)

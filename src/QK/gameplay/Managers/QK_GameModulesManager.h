@@ -179,6 +179,8 @@ public:
     // Through the cursor handler (nothing without one), then customised.
     void enableCursor(QK_PlayerId player, int enable);
     void enableAllCursors(int enable);
+    // The views a slot's cursor is drawn on (a view mask), through the handler.
+    void setCursorView(QK_PlayerId player, u32 viewMask);
     void disableAllCursorsExcept(QK_PlayerId player);
     bool isCursorEnabled(QK_PlayerId player) const;
 

@@ -9,6 +9,7 @@
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/components/UI/QK_UIPage.h"
 #include "core/Log.h"
+#include "engine/display/View.h"
 #include "engine/musicband/BrickProvider.h"
 #include "engine/musicband/Conductor.h"
 #include "engine/musicband/LegacyBrick.h"
@@ -41,6 +42,10 @@ EGSState_ReturnValue QK_GSS_PartyMaster_Remote::init()
     m_gameScreenRemote = DynamicCast<QK_GS_PartyMaster_Remote>(m_gameScreen);
     if (m_gameScreenRemote)
         m_gameScreenRemote->timer_Init();
+    // The master points at the panels on his own screen: his cursor is drawn
+    // there, shown while a window takes picks.
+    if (QK_GameModulesManager* modules = QK_GameModulesManager::getptr())
+        modules->setCursorView(PLAYER_0, u32(View::MASKID_REMOTE));
     return EGSState_ReturnSuccess;
 }
 
@@ -51,6 +56,9 @@ EGSState_ReturnValue QK_GSS_PartyMaster_Remote::process(f32)
 
 EGSState_ReturnValue QK_GSS_PartyMaster_Remote::terminate()
 {
+    activateAllInputs(false);
+    if (QK_GameModulesManager* modules = QK_GameModulesManager::getptr())
+        modules->setCursorView(PLAYER_0, u32(View::MASKID_MAIN));
     reset();
     return EGSState_ReturnSuccess;
 }
@@ -243,6 +251,11 @@ void QK_GSS_PartyMaster_Remote::activateAllInputs(bool on)
 {
     for (u32 i = 0; i < SLOTS; ++i)
         activateInput(i, on);
+    if (m_pointerShown == (on ? 1 : 0))
+        return;
+    m_pointerShown = on ? 1 : 0;
+    if (QK_GameModulesManager* modules = QK_GameModulesManager::getptr())
+        modules->enableCursor(PLAYER_0, m_pointerShown);
 }
 
 void QK_GSS_PartyMaster_Remote::setText(u32 position, const String8& text)

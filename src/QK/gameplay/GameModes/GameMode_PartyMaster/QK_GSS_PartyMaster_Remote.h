@@ -58,6 +58,8 @@ public:
     QK_GS_Page* m_page = nullptr;
     QK_GS_PartyMaster_Remote* m_gameScreenRemote = nullptr;
     int m_isLastChoice = 0;
+    // The master's cursor shown for a window's picks.
+    int m_pointerShown = 0;
 
 private:
     QK_UIWidgetGroupMenu_PartyMasterRemote* widgetAt(u32 position) const;

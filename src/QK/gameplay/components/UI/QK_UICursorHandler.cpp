@@ -134,7 +134,17 @@ void QK_UICursorHandler::enableCursor(QK_PlayerId player, int enable)
     if (device >= input->getMaxPadCount() || !input->isPadConnected(u32(device)))
         return;
     info.m_enabled = enable;
-    helper->setCursorMask(u32(player), View::MASKID_MAIN);
+    helper->setCursorMask(u32(player), View::MaskIds(info.m_viewMask));
+}
+
+void QK_UICursorHandler::setCursorView(QK_PlayerId player, u32 viewMask)
+{
+    if (player < PLAYER_0 || player >= PLAYER_ID_COUNT)
+        return;
+    QK_CursorInfo& info = m_cursorsInfo[player];
+    info.m_viewMask = viewMask;
+    if (QK_UICursorHelper* helper = info.m_enabled ? activeHelper(u32(player)) : nullptr)
+        helper->setCursorMask(u32(player), View::MaskIds(viewMask));
 }
 
 void QK_UICursorHandler::setCursorType(unsigned long player, QK_CursorType type)
@@ -153,7 +163,7 @@ void QK_UICursorHandler::setCursorType(unsigned long player, QK_CursorType type)
     {
         if (QK_UICursorHelper* old = activeHelper(u32(player)))
             old->setCursorMask(u32(player), View::MASKID_NONE);
-        helper->setCursorMask(u32(player), View::MASKID_MAIN);
+        helper->setCursorMask(u32(player), View::MaskIds(info.m_viewMask));
     }
     info.m_activeCursor = type;
 }

@@ -35,6 +35,9 @@ public:
     {
         QK_CursorType m_activeCursor = eCursorType_Invalid;
         int m_enabled = 0;
+        // The views the shown cursor is drawn on: the television's unless a
+        // screen of the remote's own takes the pointer over.
+        u32 m_viewMask = 1;
     };
 
     void Serialize(CSerializerObject* serializer, u32 flags) override;
@@ -53,6 +56,8 @@ public:
     // Shows a slot only for a connected player whose remote is there, and
     // only once its helper is ready.
     void enableCursor(QK_PlayerId player, int enable);
+    // Moves the slot's cursor to the views of that mask, at once when shown.
+    void setCursorView(QK_PlayerId player, u32 viewMask);
     // A missing helper falls back to the arrow.
     void setCursorType(unsigned long player, QK_CursorType type);
     void setCursorText(unsigned long player, String8& text);
