@@ -317,6 +317,14 @@ public:
     // The EFB rectangle into the texture: its colour image, or in the alpha
     // pass a PF_CMPA texture's alpha image.
     void copyCurrentColorBuffer(Texture* texture, u32 x, u32 y, u32 width, u32 height);
+    // Drawing between the two lands in the texture (RGBA only), drawn in the
+    // frame buffer's top-left corner and copied out at the end, which puts
+    // the frame's viewport, scissor, projection and matrices back. Meant for
+    // updates, outside the frame's own drawing: the corner is cleared behind
+    // the copy. A texture wider or taller than the frame buffer holds the
+    // picture at the frame buffer's size on that side.
+    void* beginRenderToTexture(Texture* texture) override;
+    void endRenderToTexture(Texture* texture, void* handle) override;
     RT_Pass getCurrentRTPass() const { return m_CurrentRTPass; }
     // Clears to the frame buffer's background colour with alpha 0.
     void clearToBackground();

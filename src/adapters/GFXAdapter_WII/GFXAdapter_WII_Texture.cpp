@@ -11,6 +11,7 @@
 #include "adapters/GFXAdapter_WII/GFXAdapter_WII.h"
 #include "adapters/GFXAdapter_WII/TextureCooked_WII.h"
 #include "adapters/GFXAdapter_WII/TileForWii.h"
+#include "platform/gx/GxState.h"
 #include "engine/display/material/MaterialLayer.h"
 #include "engine/file/FileManager.h"
 
@@ -450,6 +451,124 @@ void GFXAdapter_WII::copyCurrentColorBuffer(Texture* texture, u32 x, u32 y, u32 
 void GFXAdapter_WII::clearToBackground()
 {
     clear(9, m_BGColor[0], m_BGColor[1], m_BGColor[2], 0.0f);
+}
+
+// ---------------------------------------------------------------- drawing into a texture
+
+namespace gfxwii_rtt
+{
+// What drawing into a texture changes and puts back at its end.
+struct Session
+{
+    Texture* texture = nullptr;
+    u32 width = 0;
+    u32 height = 0;
+    f32 viewport[6] = {};
+    u32 scissor[4] = {};
+    f32 projection[4][4] = {};
+    gx::ProjectionType projectionType = gx::Projection_Orthographic;
+    f32 positionMatrix[3][4] = {};
+    u32 currentMatrix = 0;
+};
+} // namespace gfxwii_rtt
+
+void* GFXAdapter_WII::beginRenderToTexture(Texture* texture)
+{
+    using namespace gfxwii_rtt;
+    if (!texture || !texture->m_adapterimplementationData)
+        return nullptr;
+    // The copy writes 32-bit texels; other formats would need their own copy
+    // formats and alpha images, and nothing draws into them.
+    if (texture->m_pixFormat != TexturePixFormat::PF_RGBA)
+    {
+        QAN_LOG_ERROR("drawing into a texture of pixel format %u refused: RGBA only", u32(texture->m_pixFormat));
+        return nullptr;
+    }
+    const u32 sizeX = texture->getSizeX(), sizeY = texture->getSizeY();
+    if (sizeX == 0 || sizeY == 0)
+        return nullptr;
+    Session* session = new (MemoryId::mId_GfxAdapter) Session;
+    if (!session)
+        return nullptr;
+    LockRendering();
+    // The picture is drawn in the frame buffer's top-left corner; a texture
+    // larger than the frame buffer holds it at the frame buffer's size on
+    // that side, its texture coordinates still spanning the whole picture.
+    const vi::RenderMode& mode = Rmode ? *Rmode : Rmodeobj;
+    session->texture = texture;
+    session->width = sizeX < mode.fbWidth ? sizeX : mode.fbWidth;
+    session->height = sizeY < mode.efbHeight ? sizeY : mode.efbHeight;
+    const gx::State& state = gx::getState();
+    std::memcpy(session->viewport, state.viewport, sizeof(session->viewport));
+    std::memcpy(session->scissor, state.scissor, sizeof(session->scissor));
+    std::memcpy(session->projection, state.projection, sizeof(session->projection));
+    session->projectionType = state.projectionType;
+    std::memcpy(session->positionMatrix, state.positionMatrices[0], sizeof(session->positionMatrix));
+    session->currentMatrix = state.currentMatrix;
+
+    m_worldViewProj.push();
+    // The space of drawQuad2D (screen pixels, y up from the screen's height)
+    // over the texture's own size.
+    const f32 screenHeight = f32(m_screenHeight);
+    setOrthoView(0.0f, f32(sizeX), screenHeight - f32(sizeY), screenHeight);
+    gx::setViewport(0.0f, 0.0f, f32(session->width), f32(session->height), -1.0f, 1.0f);
+    gx::setScissor(0, 0, session->width, session->height);
+    setCullMode(GFX_CULLMODE(0));
+    depthTest(0);
+    depthMask(0);
+    // A texture drawn into starts empty: transparent black.
+    setAlphaBlend(GFX_BLEND_COPY);
+    drawScreenQuad(0.0f, screenHeight - f32(sizeY), f32(sizeX), f32(sizeY), 0.0f, 0x00000000u, 1);
+    return session;
+}
+
+void GFXAdapter_WII::endRenderToTexture(Texture* texture, void* handle)
+{
+    using namespace gfxwii_rtt;
+    Session* session = static_cast<Session*>(handle);
+    if (!session)
+        return;
+    if (texture == session->texture && texture->m_adapterimplementationData)
+    {
+        const u32 w = session->width, h = session->height;
+        if (texture->m_TexObj.width != w || texture->m_TexObj.height != h)
+        {
+            // The smaller picture fits the texels made for the whole size.
+            gx::initTexObject(texture->m_TexObj, texture->m_TexObj.data, texture->m_TexObj.dataSize, w, h,
+                              gx::TexFmt_RGBA8, gx::Wrap_Clamp, gx::Wrap_Clamp, false);
+            gx::initTexObjectLod(texture->m_TexObj, gx::Filter_Linear, gx::Filter_Linear, 0.0f, 0.0f, 0.0f, false,
+                                 false, gx::Aniso_1);
+            texture->m_datasizeX = w;
+            texture->m_datasizeY = h;
+        }
+        gx::setZMode(true, gx::Compare_Always, true);
+        gx::setColorUpdate(true);
+        gx::setAlphaUpdate(true);
+        const u8 samples[12][2] = {};
+        const u8 noTaps[7] = {0, 0, 21, 22, 21, 0, 0};
+        gx::setCopyFilter(false, samples, false, noTaps);
+        gx::setTexCopySrc(0, 0, w, h);
+        gx::setTexCopyDst(w, h, gx::CopyFmt_RGBA8, false);
+        // The corner goes back to the frame's clear colour behind the copy.
+        gx::copyTex(const_cast<u8*>(texture->m_TexObj.data), texture->m_TexObj.dataSize, true);
+        gx::pixModeSync();
+        gx::invalidateTexAll();
+        const vi::RenderMode& mode = Rmode ? *Rmode : Rmodeobj;
+        gx::setCopyFilter(mode.aa != 0, mode.samplePattern, m_VFilterEnable != 0, mode.vfilter);
+    }
+    else
+        QAN_LOG_ERROR("drawing into a texture ended on another texture than it began on: nothing copied");
+
+    renderContext_SetDefault();
+    m_worldViewProj.pop();
+    gx::setViewport(session->viewport[0], session->viewport[1], session->viewport[2], session->viewport[3],
+                    session->viewport[4], session->viewport[5]);
+    gx::setScissor(session->scissor[0], session->scissor[1], session->scissor[2], session->scissor[3]);
+    gx::setProjection(session->projection, session->projectionType);
+    gx::loadPositionMatrix(session->positionMatrix, gx::positionMatrixId(0));
+    gx::setCurrentMatrix(session->currentMatrix);
+    deleteCategory(session);
+    UnlockRendering();
 }
 
 } // namespace QAN

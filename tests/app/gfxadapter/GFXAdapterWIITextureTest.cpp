@@ -695,3 +695,94 @@ TEST(TexCookPng, EveryKindOfPngCooksLikeItsRgba8Twin)
         }
     }
 }
+
+// Drawing into a texture: the picture lands upright with its channels in
+// order, a texture larger than the frame buffer holds it at the frame
+// buffer's size, the rest of the frame and its set-up are left as they were,
+// and what cannot be drawn into gives no handle.
+TEST_F(WiiFixture, RenderToTextureKeepsColoursPlacesAndTheFrame)
+{
+    // Quadrants of an 8 x 8 picture: red, blue over green, white.
+    const u32 quadrantColours[4] = {0xFF0000FFu, 0x0000FFFFu, 0x00FF00FFu, 0xFFFFFFFFu};
+    std::vector<u8> picture(8 * 8 * 4);
+    for (u32 y = 0; y < 8; ++y)
+        for (u32 x = 0; x < 8; ++x)
+        {
+            const u32 c = quadrantColours[(y < 4 ? 0 : 2) + (x < 4 ? 0 : 1)];
+            for (u32 k = 0; k < 4; ++k)
+                picture[(y * 8 + x) * 4 + k] = u8(c >> (24 - 8 * k));
+        }
+    Texture* source = newTexture("");
+    m_adapter->loadFromMemory(picture.data(), Size{8, 8}, source, TexturePixFormat::PF_RGBA, 0, 0, 0);
+    ASSERT_NE(source->m_adapterimplementationData, nullptr);
+
+    struct Case
+    {
+        u32 width, height;
+        u32 heldWidth, heldHeight;
+    };
+    const Case cases[] = {{32, 16, 32, 16}, {1024, 1024, gx::EFB_WIDTH, gx::EFB_HEIGHT}};
+    const gx::State& gs = gx::getState();
+    // As every frame sets it: the quad's colour is not darkened.
+    m_adapter->setGlobalColor(Color::white());
+    for (const Case& c : cases)
+    {
+        Texture* target = newTexture("");
+        m_adapter->createTexture(target, c.width, c.height, 1, TexturePixFormat::PF_RGBA, 0, 0);
+        ASSERT_NE(target->m_adapterimplementationData, nullptr);
+
+        // The frame as some view left it.
+        gx::clearEfb(0x336699FFu, gx::DEPTH_MAX);
+        gx::setViewport(10.0f, 20.0f, 300.0f, 200.0f, 0.0f, 1.0f);
+        gx::setScissor(10, 20, 300, 200);
+        const f32 projection[4][4] = {{1.5f, 0, 0, 0}, {0, 2.5f, 0, 0}, {0, 0, -1, -0.5f}, {0, 0, -1, 0}};
+        gx::setProjection(projection, gx::Projection_Perspective);
+        const f32 object[3][4] = {{1, 0, 0, 7}, {0, 1, 0, 8}, {0, 0, 1, 9}};
+        gx::loadPositionMatrix(object, gx::positionMatrixId(0));
+        const gx::State before = gs;
+        const u32 depth = m_adapter->m_worldViewProj.getStackDepth();
+
+        void* handle = m_adapter->beginRenderToTexture(target);
+        ASSERT_NE(handle, nullptr) << c.width;
+        const Vec2d uv0(0.0f, 0.0f), uv1(1.0f, 1.0f);
+        m_adapter->drawQuad2D(0.0f, 0.0f, f32(c.width), f32(c.height), 0.0f, 0.0f, Vec2d(0.0f, 0.0f), 0xFFFFFFFFu,
+                              source, &uv0, &uv1);
+        m_adapter->endRenderToTexture(target, handle);
+
+        EXPECT_EQ(std::memcmp(gs.viewport, before.viewport, sizeof(gs.viewport)), 0) << c.width;
+        EXPECT_EQ(std::memcmp(gs.scissor, before.scissor, sizeof(gs.scissor)), 0) << c.width;
+        EXPECT_EQ(std::memcmp(gs.projection, before.projection, sizeof(gs.projection)), 0) << c.width;
+        EXPECT_EQ(gs.projectionType, gx::Projection_Perspective);
+        EXPECT_EQ(std::memcmp(gs.positionMatrices[0], object, sizeof(object)), 0) << c.width;
+        EXPECT_EQ(m_adapter->m_worldViewProj.getStackDepth(), depth);
+        if (c.heldWidth < gx::EFB_WIDTH)
+        {
+            EXPECT_EQ(gx::peekColor(gx::EFB_WIDTH - 1, gx::EFB_HEIGHT - 1), 0x336699FFu) << "outside the corner";
+        }
+        EXPECT_EQ(target->m_TexObj.width, c.heldWidth);
+        EXPECT_EQ(target->m_TexObj.height, c.heldHeight);
+
+        // Each quadrant's middle, drawn back at 1:1.
+        drawObject(target->m_TexObj, false);
+        for (u32 q = 0; q < 4; ++q)
+        {
+            const u32 x = (q % 2 == 0 ? 1 : 3) * c.heldWidth / 4;
+            const u32 y = (q < 2 ? 1 : 3) * c.heldHeight / 4;
+            EXPECT_EQ(gx::peekColor(x, y) & 0xFFFFFF00u, quadrantColours[q] & 0xFFFFFF00u)
+                << c.width << " quadrant " << q;
+        }
+    }
+
+    // Neither an empty texture nor one of another format is drawn into; an
+    // end without a handle changes nothing.
+    LogSilencer quiet;
+    Texture* split = newTexture("");
+    m_adapter->createTexture(split, 16, 16, 1, TexturePixFormat::PF_CMPA, 0, 0);
+    EXPECT_EQ(m_adapter->beginRenderToTexture(split), nullptr);
+    EXPECT_EQ(m_adapter->beginRenderToTexture(newTexture("")), nullptr);
+    EXPECT_EQ(m_adapter->beginRenderToTexture(nullptr), nullptr);
+    const u32 depth = m_adapter->m_worldViewProj.getStackDepth();
+    m_adapter->endRenderToTexture(split, nullptr);
+    EXPECT_EQ(m_adapter->m_worldViewProj.getStackDepth(), depth);
+    EXPECT_EQ(gx::getMisuseCount(), 0u);
+}

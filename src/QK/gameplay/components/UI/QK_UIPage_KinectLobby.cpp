@@ -134,6 +134,9 @@ void klDrawToTexture(const Texture* source, TextureDyn* target, const Vec2d& uv0
     if (!gfx || !source || !target)
         return;
     void* handle = gfx->beginRenderToTexture(target);
+    // Without a handle the quad would land on the screen.
+    if (!handle)
+        return;
     gfx->drawQuad2D(0.0f, 0.0f, f32(target->getSizeX()), f32(target->getSizeY()), 0.0f, 0.0f, Vec2d(0.0f, 0.0f),
                     colour, source, &uv0, &uv1);
     gfx->endRenderToTexture(target, handle);
