@@ -1,5 +1,10 @@
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModule_Gameplay_GVX.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModuleEvent_GVX.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Home.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_MainLayer.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_WaitingScreen.h"
+#include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNode.h"
+#include "QK/gameplay/Events/QK_UIEventBase.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/Managers/QK_SongDatabase.h"
 #include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
@@ -442,4 +447,169 @@ TEST_F(GvxPlaylist, ModuleCommunityAndPartyStatistics)
     module->onEvent(&leave);
     EXPECT_FALSE(module->isOnlineCommunityValid());
     QK_GameModulesManager::getptr()->m_currentGameModule = EGameModule_MainMenu;
+}
+
+namespace
+{
+// A flow node that counts the times it is switched on.
+class CountingNode : public QK_GM_FlowNode
+{
+public:
+    explicit CountingNode(const char* name) : QK_GM_FlowNode(name, nullptr) {}
+    bool activate(int on, QK_GM_FlowNode* from) override
+    {
+        activations += on ? 1 : 0;
+        return QK_GM_FlowNode::activate(on, from);
+    }
+    int activations = 0;
+};
+
+// A floor screen set active, its named connections leading to counting nodes.
+template <class Screen>
+class WiredScreen : public Screen
+{
+public:
+    explicit WiredScreen(std::initializer_list<const char*> connections) : m_node("screen", nullptr)
+    {
+        for (const char* name : connections)
+        {
+            m_targets.push_back(std::make_unique<CountingNode>(name));
+            m_node.addConnection(StringID(name));
+            m_node.connect(StringID(name), m_targets.back().get());
+        }
+        this->m_currentGMAttach.m_flowNode = &m_node;
+        this->m_status = EGSStatus_Active;
+    }
+    int activations(const char* name) const
+    {
+        for (const auto& target : m_targets)
+            if (target->getName() == String8(name))
+                return target->activations;
+        return -1;
+    }
+    void event(const StringID& tag)
+    {
+        QK_UIEventBase ui(tag, String8(), ObjectRef());
+        this->processEvent(&ui);
+    }
+
+private:
+    QK_GM_FlowNode m_node;
+    std::vector<std::unique_ptr<CountingNode>> m_targets;
+};
+} // namespace
+
+// The floor's hub acts on requests only while the playlist is connected:
+// leaving wins over dancing and goes to the main layer, a release over the
+// back button starts no dance, "SessionLeave" cancels a dance; the main
+// layer does nothing more once asked to leave; the waiting screen asks for
+// the game once and is done.
+TEST_F(GvxPlaylist, HomeMainLayerAndWaitingActOnlyWhileConnected)
+{
+    using GVX = QK_GameModule_Gameplay_GVX;
+    GVX* module = new (MemoryId::mId_GameplayMisc) GVX();
+    QK_GameModulesManager::getptr()->setGameModule(EGameModule_GP_Gavelox, module);
+    const StringID back(GVX::BACK_ACTION_ID);
+
+    // Disconnected: requests are dropped, nothing happens.
+    {
+        WiredScreen<QK_GS_GVX_Home> home({"waiting"});
+        home.gss_beforeEnter(0.0f);
+        home.event(GVX::s_SessionJoinID);
+        home.receiveInput(PLAYER_0, PadType(0), 1.0f, QK_GS_GVX_Home::buttonDrop);
+        EXPECT_EQ(home.gss_process(STEP), EGSState_ReturnRunning);
+        EXPECT_EQ(home.m_askToDance, 0);
+        EXPECT_EQ(home.activations("waiting"), 0);
+    }
+
+    serve(R"([{"id": ID, "start": @30, "end": @230}])");
+    QK_GameModulesManager::getptr()->m_currentGameModule = EGameModule_GP_Gavelox;
+    data().setLocalPlayerName(String8("Ann"));
+    ASSERT_TRUE(runUntil([] { return playlist().isConnected(); }));
+
+    enum Request
+    {
+        JoinEvent,
+        LeaveEvent,
+        Release,
+        ReleaseOverBack,
+        BackButton,
+        OtherPlayersRelease,
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Request> requests;
+        bool dances, leaves;
+    };
+    const Case cases[] = {
+        {"join", {JoinEvent}, true, false},
+        {"release", {Release}, true, false},
+        {"release over the back button", {ReleaseOverBack}, false, false},
+        {"another player's release", {OtherPlayersRelease}, false, false},
+        {"join then leave", {JoinEvent, LeaveEvent}, false, true},
+        {"dance and back in one frame", {Release, BackButton}, false, true},
+        {"back then join", {BackButton, JoinEvent}, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WiredScreen<QK_GS_GVX_Home> home({"waiting"});
+        home.gss_beforeEnter(0.0f);
+        for (Request r : c.requests)
+        {
+            module->setCursorIsOverBackButton(r == ReleaseOverBack ? 1 : 0);
+            switch (r)
+            {
+            case JoinEvent: home.event(GVX::s_SessionJoinID); break;
+            case LeaveEvent: home.event(GVX::s_SessionLeaveID); break;
+            case Release:
+            case ReleaseOverBack: home.receiveInput(PLAYER_0, PadType(0), 1.0f, QK_GS_GVX_Home::buttonDrop); break;
+            case OtherPlayersRelease:
+                home.receiveInput(PLAYER_1, PadType(0), 1.0f, QK_GS_GVX_Home::buttonDrop);
+                break;
+            case BackButton: home.receiveInput(PLAYER_0, PadType(0), 1.0f, back); break;
+            }
+        }
+        module->setCursorIsOverBackButton(0);
+        // Three frames: asked, leaving, handed to the main layer.
+        bool done = false;
+        for (int frame = 0; frame < 3 && !done; ++frame)
+            done = home.gss_process(STEP) == EGSState_ReturnSuccess;
+        EXPECT_EQ(done, c.dances);
+        EXPECT_EQ(home.activations("waiting"), c.dances ? 1 : 0);
+        EXPECT_EQ(home.m_waitForMainLayer, c.leaves ? 1 : 0);
+        // Handed over, the hub takes no further request.
+        if (c.leaves)
+        {
+            home.event(GVX::s_SessionJoinID);
+            home.gss_process(STEP);
+            EXPECT_EQ(home.activations("waiting"), 0);
+        }
+    }
+
+    // The main layer: once asked to leave it asks the module to quit and
+    // then neither joins the game nor goes to the ghost.
+    WiredScreen<QK_GS_GVX_MainLayer> layer({"interlude", "ghost", "informations"});
+    layer.gss_beforeEnter(0.0f);
+    layer.event(GVX::s_MainLayerExitId);
+    EXPECT_EQ(layer.gss_process(STEP), EGSState_ReturnRunning);
+    EXPECT_TRUE(module->m_wantQuit);
+    layer.event(GVX::s_MainLayerGotoGameplayId);
+    layer.event(GVX::s_MainLayerGotoGhostId);
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_EQ(layer.gss_process(STEP), EGSState_ReturnRunning);
+    EXPECT_EQ(layer.activations("interlude"), 0);
+    EXPECT_EQ(layer.activations("ghost"), 0);
+    // A fresh entry joins the game on its event.
+    module->setWantQuit(false, nullptr);
+    layer.gss_beforeEnter(0.0f);
+    layer.event(GVX::s_MainLayerGotoGameplayId);
+    EXPECT_EQ(layer.gss_process(STEP), EGSState_ReturnSuccess);
+    EXPECT_EQ(layer.activations("interlude"), 1);
+
+    // The waiting screen is one frame.
+    QK_GS_GVX_WaitingScreen waiting;
+    waiting.gss_beforeEnter(0.0f);
+    EXPECT_EQ(waiting.gss_process(STEP), EGSState_ReturnSuccess);
 }
