@@ -5,6 +5,11 @@
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_WaitingScreen.h"
 #include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNode.h"
 #include "QK/gameplay/Events/QK_UIEventBase.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Button_GVX.h"
+#include "core/object/IDServer.h"
+#include "core/system/ThreadInfo.h"
+#include "engine/actors/Actor.h"
+#include "gameplay/Components/UI/UITextBox.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/Managers/QK_SongDatabase.h"
 #include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
@@ -612,4 +617,148 @@ TEST_F(GvxPlaylist, HomeMainLayerAndWaitingActOnlyWhileConnected)
     QK_GS_GVX_WaitingScreen waiting;
     waiting.gss_beforeEnter(0.0f);
     EXPECT_EQ(waiting.gss_process(STEP), EGSState_ReturnSuccess);
+}
+
+namespace
+{
+// The main menu's floor button on a bare actor with its two dancer labels.
+class GvxButton : public GvxPlaylist
+{
+protected:
+    void SetUp() override
+    {
+        GvxPlaylist::SetUp();
+        if (!IdServer::getptr())
+        {
+            m_savedThreadIndex = ThreadInfo::getThreadEngineIndex();
+            ThreadInfo::registerThreadEngineIndex(0);
+            u32 table[IdServer::ThreadsWithTable] = {};
+            table[0] = 256;
+            m_ids = std::make_unique<IdServer>(table);
+        }
+        m_button = new (MemoryId::mId_GameplayTemplate) QK_UIWidgetGroupMenu_Button_GVX();
+        addActor(m_button);
+        for (const char* flag : {"UI_ONLINE_DANCERS_TITLE", "UI_ONLINE_DANCERS"})
+        {
+            auto* box = new (MemoryId::mId_Serialization) UITextBox();
+            Actor* actor = addActor(box);
+            QK_UIElementRegistered entry;
+            entry.m_element = actor;
+            entry.m_ref = actor->getRef();
+            entry.m_elementFlag = String8(flag);
+            m_button->m_registeredElements.push_back(entry);
+        }
+        m_button->onElementsReady();
+        m_button->m_allElementsReady = true;
+        m_module = new (MemoryId::mId_GameplayMisc) QK_GameModule_Gameplay_GVX();
+        QK_GameModulesManager::getptr()->setGameModule(EGameModule_GP_Gavelox, m_module);
+    }
+    void TearDown() override
+    {
+        for (auto& actor : m_actors)
+            actor->ClearComponents(1, 0);
+        m_actors.clear();
+        if (m_ids)
+        {
+            m_ids.reset();
+            ThreadInfo::registerThreadEngineIndex(m_savedThreadIndex);
+        }
+        GvxPlaylist::TearDown();
+    }
+    Actor* addActor(ActorComponent* component)
+    {
+        m_actors.push_back(std::make_unique<Actor>());
+        Actor* actor = m_actors.back().get();
+        actor->registerInIdServer();
+        component->setActor(actor);
+        actor->AddComponent(component, 0);
+        return actor;
+    }
+    const UITextBox& box(const char* flag) const { return *m_button->GetUITextBox(String8(flag)); }
+    std::string dancers() const
+    {
+        return std::string(box("UI_ONLINE_DANCERS").getText().cStr()) + "/" +
+               std::to_string(box("UI_ONLINE_DANCERS_TITLE").getLoc().isValid()
+                                  ? s64(box("UI_ONLINE_DANCERS_TITLE").getLoc().value)
+                                  : -1);
+    }
+    std::vector<std::string> flags()
+    {
+        std::vector<std::string> out;
+        for (const String8& label : m_button->getLabelHistory())
+            if (label == String8("MAP_NEW_ON") || label == String8("MAP_NEW_OFF"))
+                out.push_back(label.cStr());
+        m_button->clearLabelHistory();
+        return out;
+    }
+    void buttonFrames(u32 n)
+    {
+        for (u32 i = 0; i < n; ++i)
+        {
+            frame();
+            m_button->Update(f32(STEP));
+        }
+    }
+
+    QK_UIWidgetGroupMenu_Button_GVX* m_button = nullptr;
+    QK_GameModule_Gameplay_GVX* m_module = nullptr;
+    std::vector<std::unique_ptr<Actor>> m_actors;
+
+private:
+    std::unique_ptr<IdServer> m_ids;
+    s32 m_savedThreadIndex = 0;
+};
+} // namespace
+
+// The dancer count shows from two players (text 9481 and the count), the
+// new-map flag follows the service's last unlocked song against the
+// module's, never for "none" (0 or all ones), and a validated button stops
+// changing.
+TEST_F(GvxButton, DancersFromTwoNewMapFlagAndNothingAfterValidation)
+{
+    serve(R"([{"id": ID, "start": @30, "end": @230}])", {},
+          R"(, "peers": [{"name": "Ann", "avatar": 3, "country": 33, "onlinescore": 500}])");
+    ASSERT_TRUE(runUntil([] { return playlist().isReady() && playlist().hasPlaylist(); }));
+    buttonFrames(2);
+    EXPECT_EQ(dancers(), "/-1") << "one dancer: both labels empty";
+
+    // Joining the floor makes two.
+    QK_GameModulesManager::getptr()->m_currentGameModule = EGameModule_GP_Gavelox;
+    data().setLocalPlayerName(String8("Bo"));
+    ASSERT_TRUE(runUntil([] { return playlist().isConnected(); }));
+    runFor(31.0);
+    buttonFrames(1);
+    EXPECT_EQ(dancers(), "2/" + std::to_string(QK_UIWidgetGroupMenu_Button_GVX::LOCID_DANCERS_TITLE));
+
+    struct Case
+    {
+        u64 unlocked, moduleLast;
+        const char* flag;
+    };
+    const Case cases[] = {
+        {0, 0, "MAP_NEW_OFF"},      {~u64(0), 0, "MAP_NEW_OFF"}, {77, 0, "MAP_NEW_ON"},
+        {77, 77, "MAP_NEW_OFF"}, {78, 77, "MAP_NEW_ON"},
+    };
+    m_button->m_displayedSongUnlock = ~u32(0);
+    flags();
+    std::string wanted, seen;
+    for (const Case& c : cases)
+    {
+        data().m_unlockedSongId = c.unlocked;
+        m_module->m_lastSongIdUnlocked = c.moduleLast;
+        buttonFrames(1);
+        const std::vector<std::string> played = flags();
+        // A label plays only when the flag changes.
+        const std::string shown = played.empty() ? seen : played.back();
+        EXPECT_LE(played.size(), 1u);
+        EXPECT_EQ(shown, c.flag) << c.unlocked << " against " << c.moduleLast;
+        seen = shown;
+    }
+
+    // Validated: the flag stays on though the floor has no new song now.
+    m_button->m_bPressed = 1;
+    data().m_unlockedSongId = 0;
+    buttonFrames(2);
+    EXPECT_TRUE(flags().empty());
+    EXPECT_EQ(dancers(), "2/" + std::to_string(QK_UIWidgetGroupMenu_Button_GVX::LOCID_DANCERS_TITLE));
 }
