@@ -5,6 +5,7 @@
 #include "core/memory/Memory.h"
 #include "engine/AdaptersInterfaces/TRCManagerAdapter.h"
 #include "engine/trc/TRCMessages.h"
+#include "app/gvx/GvxTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,33 +17,6 @@ namespace
 using namespace QAN;
 using GVX = QK_GameModule_Gameplay_GVX;
 using Deco = QK_GS_GVX_Deconnection;
-
-// Notes every message raised, system or gameplay, in order.
-class DecoMessages : public TRCManagerAdapter
-{
-public:
-    DecoMessages() : m_previous(TRCManagerAdapter::getptr())
-    {
-        become_singleton();
-        init();
-    }
-    ~DecoMessages() override
-    {
-        if (m_previous)
-            m_previous->become_singleton();
-    }
-    TRCMessage_Base* internal_buildAndAddMessage(ErrorContext context) override { return note(context); }
-    TRCMessage_Base* buildGameplayMessage(ErrorContext context) override { return note(context); }
-    std::vector<s32> m_raised;
-
-private:
-    TRCMessage_Base* note(ErrorContext context)
-    {
-        m_raised.push_back(s32(context));
-        return new (MemoryId::mId_TRC) TRCMessage_OneButton(context, 0);
-    }
-    TRCManagerAdapter* m_previous;
-};
 
 // The watch on a floor module without a playlist (so never connected).
 class GvxDeconnection : public testing::Test
@@ -89,7 +63,7 @@ TEST_F(GvxDeconnection, MessageChosenByTheErrorSource)
     {
         SCOPED_TRACE(c.what);
         // A fresh queue: a message already queued is not raised twice.
-        DecoMessages messages;
+        QKGvxTest::RaisedMessages messages;
         m_deco.m_decoState = Deco::Initial;
         m_module->m_currentError = GVX::NoError;
         m_module->setWantQuit(false, nullptr);
@@ -135,7 +109,7 @@ TEST_F(GvxDeconnection, CloseResultMessages)
                           Case{2, {}}})
     {
         SCOPED_TRACE(c.result);
-        DecoMessages messages;
+        QKGvxTest::RaisedMessages messages;
         m_deco.onTRCMessageClosed(TRCMessage_Base::TrcCallbackEventType(c.result));
         EXPECT_EQ(messages.m_raised, c.raised);
     }

@@ -1,6 +1,9 @@
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModule_Gameplay_GVX.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModuleEvent_GVX.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Home.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Loading.h"
+#include "QK/gameplay/Managers/GameplayErrorContext.h"
+#include "engine/AdaptersInterfaces/ProfanityAdapter.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_MainLayer.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_WaitingScreen.h"
 #include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNode.h"
@@ -24,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -761,4 +765,97 @@ TEST_F(GvxButton, DancersFromTwoNewMapFlagAndNothingAfterValidation)
     buttonFrames(2);
     EXPECT_TRUE(flags().empty());
     EXPECT_EQ(dancers(), "2/" + std::to_string(QK_UIWidgetGroupMenu_Button_GVX::LOCID_DANCERS_TITLE));
+}
+
+namespace
+{
+// Answers every check at once with one verdict for all the words.
+class InstantProfanity : public ProfanityAdapter
+{
+public:
+    explicit InstantProfanity(int verdict) : m_verdict(verdict), m_previous(ProfanityAdapter::getptr())
+    {
+        become_singleton();
+    }
+    ~InstantProfanity() override
+    {
+        if (m_previous)
+            m_previous->become_singleton();
+    }
+    e_WordsCheckResult requestWordsCheck(const std::vector<String8>& words, std::vector<int>& results) override
+    {
+        results.assign(words.empty() ? 1 : words.size(), m_verdict);
+        m_wordsCheckResult = e_WORDSCHECK_RESULT_SUCCESS;
+        return e_WORDSCHECK_RESULT_INPROGRESS;
+    }
+
+private:
+    int m_verdict;
+    ProfanityAdapter* m_previous;
+};
+} // namespace
+
+// Loading from the name check on: an accepted name runs every later step
+// in the same frame, restarting the 30 s budget after the check, and enters
+// by the running song when more than 5 s of it are left, else by the
+// transition with the song counted finished; a refused name shows its
+// message; a step past the last fails.
+TEST_F(GvxPlaylist, LoadingChecksTheNameThenEntersBySongOrTransition)
+{
+    using GVX = QK_GameModule_Gameplay_GVX;
+    GVX* module = new (MemoryId::mId_GameplayMisc) GVX();
+    QK_GameModulesManager::getptr()->setGameModule(EGameModule_GP_Gavelox, module);
+    // A song of 20 s: the playlist ends it by the song's own length.
+    QK_SongDatabase::getptr()->getSongEntry(String8("StepOne"), SongGameMode_Max, SongVersion_Any)->m_duration = 20.0f;
+    serve(R"([{"id": ID, "start": @1, "end": @30}])");
+    QK_GameModulesManager::getptr()->m_currentGameModule = EGameModule_GP_Gavelox;
+    data().setLocalPlayerName(String8("Ann"));
+    ASSERT_TRUE(runUntil([] { return playlist().isConnected() && playlist().hasPlaylist(); }));
+    const f64 end = playlist().getCurrentSongEndTime();
+    ASSERT_GT(end - now(), 12.0);
+
+    struct Case
+    {
+        f64 secondsLeft;
+        const char* entry;
+        GVX::ESongState state;
+    };
+    const Case cases[] = {{10.0, "song", GVX::NotStarted}, {5.0, "transition", GVX::Finished}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.entry);
+        // Quarter-second frames: the service has nothing to say meanwhile.
+        while (now() < end - c.secondsLeft)
+            frame(std::clamp(end - c.secondsLeft - now(), STEP, 0.25));
+        InstantProfanity accepting(1);
+        WiredScreen<QK_GS_GVX_Loading> loading({"next", "interlude", "song", "transition"});
+        loading.gss_beforeEnter(0.0f);
+        loading.m_LoadingStep = GVX::StartProfanityCheck;
+        loading.m_connectionTime = now() - 29.0;
+        module->setSongState(GVX::Playing);
+        EXPECT_EQ(loading.gss_process(STEP), EGSState_ReturnSuccess);
+        EXPECT_EQ(loading.m_connectionTime, now()) << "the budget starts again after the check";
+        EXPECT_EQ(loading.activations(c.entry), 1);
+        EXPECT_EQ(loading.activations(std::string(c.entry) == "song" ? "transition" : "song"), 0);
+        EXPECT_EQ(loading.activations("next"), 1);
+        EXPECT_EQ(module->m_songState, c.state);
+    }
+
+    // A refused name: its message, and the machine waits on it.
+    {
+        QKGvxTest::RaisedMessages messages;
+        InstantProfanity refusing(0);
+        WiredScreen<QK_GS_GVX_Loading> loading({"next", "interlude", "song", "transition"});
+        loading.gss_beforeEnter(0.0f);
+        loading.m_LoadingStep = GVX::StartProfanityCheck;
+        EXPECT_EQ(loading.gss_process(STEP), EGSState_ReturnRunning);
+        EXPECT_EQ(loading.m_LoadingStep, GVX::WaitProfanityCheckTrc);
+        EXPECT_EQ(messages.m_raised, std::vector<s32>{s32(Gam_GVX_ProfanityCheckFailure)});
+        EXPECT_EQ(loading.activations("song") + loading.activations("transition"), 0);
+        loading.gss_afterLeave(0.0f);
+    }
+
+    QK_GS_GVX_Loading broken;
+    broken.m_LoadingStep = GVX::Max;
+    EXPECT_EQ(broken.gss_process(STEP), EGSState_ReturnFailure);
 }

@@ -8,6 +8,9 @@
 #include "online/shop/Wii/NetWorK/Wii/nhttp/NHTTP.h"
 #include "online/tracking/Wii/nhttp_request/NHTTPREQUEST.h"
 #include "platform/os/os.h"
+#include "core/memory/Memory.h"
+#include "engine/AdaptersInterfaces/TRCManagerAdapter.h"
+#include "engine/trc/TRCMessages.h"
 
 #include <zlib.h>
 
@@ -99,6 +102,33 @@ private:
     }
     QANTest::OnlineTestServer m_server;
     bool m_online = false;
+};
+
+// The game's messages, system or gameplay, noted in order instead of shown.
+class RaisedMessages : public QAN::TRCManagerAdapter
+{
+public:
+    RaisedMessages() : m_previous(QAN::TRCManagerAdapter::getptr())
+    {
+        become_singleton();
+        init();
+    }
+    ~RaisedMessages() override
+    {
+        if (m_previous)
+            m_previous->become_singleton();
+    }
+    QAN::TRCMessage_Base* internal_buildAndAddMessage(QAN::ErrorContext context) override { return note(context); }
+    QAN::TRCMessage_Base* buildGameplayMessage(QAN::ErrorContext context) override { return note(context); }
+    std::vector<s32> m_raised;
+
+private:
+    QAN::TRCMessage_Base* note(QAN::ErrorContext context)
+    {
+        m_raised.push_back(s32(context));
+        return new (QAN::MemoryId::mId_TRC) QAN::TRCMessage_OneButton(context, 0);
+    }
+    QAN::TRCManagerAdapter* m_previous;
 };
 
 } // namespace QKGvxTest
