@@ -10,6 +10,7 @@
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverSongVoteGVX.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_GVX_Popup_AvatarUnlocked.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_PartyRecap.h"
+#include "core/Log.h"
 #include "core/strings/LocalisationId.h"
 #include "engine/actors/Actor.h"
 #include "engine/tapes/components/TapeCase_Component.h"
@@ -231,12 +232,14 @@ void QK_GS_GVX_Informations::enter(const EnterFacts& facts, QK_GameModule_Gamepl
         informationsBroadcast(background);
         showSkipPrompt();
         m_popupDisplayTimer = now;
+        QAN_LOG_INFO("GVX: informations show the party recap");
     }
     else if (m_needToDisplayJauge)
     {
         m_needToUpdateConnection = facts.m_newUnlock ? eNeedToUpdateConnection_None : eNeedToUpdateConnection_GoAndWait;
         if (facts.m_newUnlock)
             showSkipPrompt();
+        QAN_LOG_INFO("GVX: informations show the gauge%s", facts.m_newUnlock ? " and the unlocked song" : "");
     }
     else
         m_needToUpdateConnection = eNeedToUpdateConnection_GoAndExit;

@@ -21,6 +21,7 @@
 #include "QK/gameplay/Network/GVX/QK_Playlist.h"
 #include "QK/gameplay/components/UI/QK_UIPage.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu.h"
+#include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "engine/actors/Actor.h"
 #include "online/tracking/QK_TrackingManager.h"
@@ -138,6 +139,7 @@ EGSState_ReturnValue QK_GS_GVX_LiveGroup::gss_beforeEnter()
     setChainStartingStatus("LeaveCompletely", EGSStatus_Leave, 1);
     if (module)
         module->m_isInLiveGroup = 1;
+    QAN_LOG_INFO("GVX: live group opened%s", module && module->isSongPlaying() ? " during the song" : "");
     return EGSState_ReturnSuccess;
 }
 
@@ -229,6 +231,7 @@ EGSState_ReturnValue QK_GS_GVX_LiveGroup::processFrame(const Frame& f)
             *tags->tagPlayerRecap.m_NBGVXQI += 1;
         if (f.m_joiningParty && tracking)
             tracking->processGVXJoinSessionAbort();
+        QAN_LOG_INFO("GVX: live group left the session (%s)", f.m_songPlaying ? "during a song" : "between songs");
         QK_GameModuleEvent_GVX_LeaveSessionEnd end;
         liveGroupBroadcast(end);
         setChainStartingStatus("Leave", EGSStatus_None, 1);
@@ -257,6 +260,7 @@ EGSState_ReturnValue QK_GS_GVX_LiveGroup::processFrame(const Frame& f)
             setChainStartingStatus("Leave", EGSStatus_Leave, 1);
             setChainStartingStatus("LeaveCompletely", EGSStatus_None, 1);
             m_askToCloseLiveGroup = 0;
+            QAN_LOG_INFO("GVX: live group resumes");
             return EGSState_ReturnSuccess;
         }
     }
