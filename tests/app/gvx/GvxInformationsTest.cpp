@@ -497,3 +497,36 @@ TEST(GvxRecapScores, MojoOnceTwoSecondsInForPlayersInGame)
         }
     }
 }
+
+// + (or back) from the first player closes the overlay, but not on its
+// first frame nor once a leave is asked; other buttons and players do not.
+TEST_F(GvxInformations, LiveGroupInputClosesOnlyWhenItMay)
+{
+    struct Case
+    {
+        const char* name;
+        bool firstFrameDone;
+        bool leaveAsked;
+        QK_PlayerId player;
+        u32 action;
+        int closes;
+    };
+    const Case cases[] = {
+        {"+ after the first frame", true, false, PLAYER_0, GVX::LIVE_GROUP_ACTION_ID, 1},
+        {"back after the first frame", true, false, PLAYER_0, GVX::BACK_ACTION_ID, 1},
+        {"+ on the first frame", false, false, PLAYER_0, GVX::LIVE_GROUP_ACTION_ID, 0},
+        {"+ with a leave asked", true, true, PLAYER_0, GVX::LIVE_GROUP_ACTION_ID, 0},
+        {"+ from another player", true, false, PLAYER_1, GVX::LIVE_GROUP_ACTION_ID, 0},
+        {"another button", true, false, PLAYER_0, 0x0B12DD20u, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        QK_GS_GVX_LiveGroup screen;
+        if (c.firstFrameDone)
+            screen.processFrame(QK_GS_GVX_LiveGroup::Frame());
+        screen.m_askToLeaveSession = c.leaveAsked;
+        screen.receiveInput(c.player, Pad_WiiSideWay, 1.0f, StringID(c.action));
+        EXPECT_EQ(screen.m_askToCloseLiveGroup, c.closes);
+    }
+}

@@ -256,6 +256,7 @@ EGSState_ReturnValue QK_GS_GVX_Informations::gss_processInit()
 {
     const QK_GameModule_Gameplay_GVX* module = QK_GameModule_Gameplay_GVX::getRunning();
     m_connectionName = module ? module->m_backToHomeTarget : String8();
+    m_inMainLoop = 1;
     return EGSState_ReturnSuccess;
 }
 
@@ -437,8 +438,14 @@ void QK_GS_GVX_Informations::ShowAvatarUnlockedPopup(u64 avatarId)
 
 EGSState_ReturnValue QK_GS_GVX_Informations::gss_processTerminate()
 {
+    m_inMainLoop = 0;
     exitInformations();
     return EGSState_ReturnSuccess;
+}
+
+EGSState_ReturnValue QK_GS_GVX_Informations::gss_cancel()
+{
+    return m_inMainLoop ? gss_processTerminate() : EGSState_ReturnSuccess;
 }
 
 void QK_GS_GVX_Informations::exitInformations()

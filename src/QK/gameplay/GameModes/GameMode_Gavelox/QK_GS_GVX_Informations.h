@@ -84,7 +84,8 @@ public:
     EGSState_ReturnValue gss_processInit() override;
     EGSState_ReturnValue gss_process(f32 dt) override;
     EGSState_ReturnValue gss_processTerminate() override;
-    EGSState_ReturnValue gss_cancel() override { return gss_processTerminate(); }
+    // A main loop stopped without its end still leaves as its end would.
+    EGSState_ReturnValue gss_cancel() override;
     void processEvent(Event* event) override;
     void receiveInput(const QK_PlayerId& player, PadType padType, f32 value, const StringID& action) override;
     virtual void ShowAvatarUnlockedPopup(u64 avatarId);
@@ -119,6 +120,8 @@ public:
     ActorRef m_pressAtoContinue;
     f64 m_popupDisplayTimer = 0.0;
     Vec2d m_messageUnlockSavedPos = Vec2d(0.0f, 0.0f);
+    // Between the main loop's start and its end.
+    int m_inMainLoop = 0;
 
 private:
     QK_UIWidgetGroupMenu* jauge() const;
