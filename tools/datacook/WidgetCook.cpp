@@ -63,7 +63,8 @@ inline constexpr const char* kTemplateNames[] = {
         "QK_UIWidgetGroupMenu_GVX_Popup_AvatarUnlocked_Template", "QK_UIWidgetGroupMenu_RacelinePlayer_Template",
         "QK_UIWidgetGroupMenu_CoverShop_Template",
         "QK_UIWidgetGroupMenu_ShopFilter_Template",
-        "QK_UIWidgetGroupMenu_PlayerPicto_Template"};
+        "QK_UIWidgetGroupMenu_PlayerPicto_Template",
+        "QK_UIWidgetGroupMenu_PartyRecap_Template"};
 // The instance classes, in the same order; their level: 0 widget group,
 // 1 menu widget, 2 change-page widget.
 inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidgetGroupHUD", "QK_UIWidgetGroupMenu",
@@ -106,7 +107,8 @@ inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidge
                                                  "QK_UIWidgetGroupMenu_RacelinePlayer",
                                                  "QK_UIWidgetGroupMenu_CoverShop",
                                                  "QK_UIWidgetGroupMenu_ShopFilter",
-                                                 "QK_UIWidgetGroupMenu_PlayerPicto"};
+                                                 "QK_UIWidgetGroupMenu_PlayerPicto",
+                                                 "QK_UIWidgetGroupMenu_PartyRecap"};
 // 3: the pictogram timeline, a HUD group with its lane placement; 4: the
 // checkbox, a menu widget with its value and radio group; 5: a plain actor
 // component under a HUD template (the gold move effect); 6: the help bar, a
@@ -122,7 +124,8 @@ inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidge
 // 17: a dance floor popup, a menu widget with its durations and skip flag.
 inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0, 4, 1, 1, 0, 0, 0, 0, 0, 0, 0, 5, 0, 6, 7, 7, 7, 8, 9, 7, 2, 2, 7, 1,
                                   10, 0, 11, 0, 1, 7, 12, 2, 0, 2, 0, 12, 2, 13, 14, 2, 15, 16,
-                                  1, 17, 17, 1, 7, 1, 1};
+                                  1, 17, 17, 1, 7, 1, 1,
+                                  17};
 static_assert(std::size(kTemplateNames) == std::size(kInstanceNames) && std::size(kLevels) == std::size(kInstanceNames),
               "each widget class has its template and its level");
 inline constexpr int kPlainComponentLevel = 5;

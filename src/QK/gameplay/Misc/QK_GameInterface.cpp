@@ -32,6 +32,7 @@
 #include "QK/gameplay/components/UI/QK_UIPage_GVX_VoteSong.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_GVX_Notification.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_GVX_Popup_AvatarUnlocked.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_PartyRecap.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_RacelinePlayer.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_PlayerPicto.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Gameplay_Ghost.h"
@@ -618,7 +619,7 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_PlayerPicto>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_GVX_Popup>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_GVX_Popup_AvatarUnlocked>();
-    // Its place: QK_UIWidgetGroupMenu_PartyRecap.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_PartyRecap>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_RacelinePlayer>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_GVX_Notification>();
     m_ActorComponentsFactory.RegisterObject<QK_UIBind2DActorOnBone>();
@@ -770,7 +771,7 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_PlayerPicto_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_GVX_Popup_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_GVX_Popup_AvatarUnlocked_Template>();
-    // Its place: QK_UIWidgetGroupMenu_PartyRecap_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_PartyRecap_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_RacelinePlayer_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_GVX_Notification_Template>();
     m_componentsFactory.RegisterObject<QK_UIBind2DActorOnBone_Template>();

@@ -16,9 +16,6 @@
 namespace QAN
 {
 
-QAN_IMPLEMENT_CREATION(QK_GS_GVX_Informations, mId_GameplayMisc)
-QAN_IMPLEMENT_CREATION(QK_GS_GVX_RecapScores, mId_GameplayMisc)
-QAN_IMPLEMENT_CREATION(QK_GS_GVX_LiveGroup, mId_GameplayMisc)
 
 void setupGvxPlainChains(QK_GameScreen& screen, QK_GSState* mainLoop)
 {
@@ -71,32 +68,6 @@ void setupGvxSceneChains(QK_GameScreen& screen, const char* batchName, const cha
     add("Leave", hide);
     add("Leave", new (MemoryId::mId_GameplayMisc) QK_GSS_ScreenAction(EGSS_ScreenAction_Unprepare));
     add("Unprepare", new (MemoryId::mId_GameplayMisc) QK_GSS_GotoNextScreenStatus());
-}
-
-EGSState_ReturnValue QK_GS_GVX_Informations::gss_processInit()
-{
-    const QK_GameModule_Gameplay_GVX* module = QK_GameModule_Gameplay_GVX::getRunning();
-    m_connectionName = module ? module->m_backToHomeTarget : String8();
-    return EGSState_ReturnSuccess;
-}
-
-EGSState_ReturnValue QK_GS_GVX_Informations::gss_process(f32)
-{
-    // Nothing to tell yet (no recap, no gauge): on to the way back home.
-    if (m_connectionName.isEmpty() || !isConnectionReady(m_connectionName.cStr(), 0))
-        return EGSState_ReturnRunning;
-    activateConnection(m_connectionName.cStr(), 1, nullptr);
-    return EGSState_ReturnSuccess;
-}
-
-EGSState_ReturnValue QK_GS_GVX_Informations::gss_processTerminate()
-{
-    if (QK_GameModule_Gameplay_GVX* module = QK_GameModule_Gameplay_GVX::getRunning())
-    {
-        module->requestSave();
-        module->clearPartyStats();
-    }
-    return EGSState_ReturnSuccess;
 }
 
 } // namespace QAN

@@ -62,6 +62,7 @@ namespace QAN
 QAN_IMPLEMENT_CREATION(QK_GameModule_Gameplay_GVX, mId_Serialization)
 
 const StringID QK_GameModule_Gameplay_GVX::s_SessionLeaveID("SessionLeave");
+const StringID QK_GameModule_Gameplay_GVX::s_SessionResumeID("SessionResume");
 const StringID QK_GameModule_Gameplay_GVX::s_SessionJoinID("SessionJoin");
 const StringID QK_GameModule_Gameplay_GVX::s_SessionAddFriendID("SessionList");
 const StringID QK_GameModule_Gameplay_GVX::s_HomeFriendsId("Friends_Btn");
@@ -69,6 +70,7 @@ const StringID QK_GameModule_Gameplay_GVX::s_MainLayerGotoGameplayId("MainLayerG
 const StringID QK_GameModule_Gameplay_GVX::s_MainLayerExitId("MainLayerExit");
 const StringID QK_GameModule_Gameplay_GVX::s_MainLayerGotoGhostId("MainLayerGotoGhost");
 const StringID QK_GameModule_Gameplay_GVX::s_NeedToDisplayJaugeId("NeedToDisplayJauge");
+const StringID QK_GameModule_Gameplay_GVX::s_ClosePartyRecapId("ClosePartyRecap");
 const StringID QK_GameModule_Gameplay_GVX::s_DisplayBackBtn("ShowBackBtn");
 const StringID QK_GameModule_Gameplay_GVX::s_DisplayQuitBtn("ShowQuitBtn");
 const StringID QK_GameModule_Gameplay_GVX::s_HideBackBtn("HideBackBtn");

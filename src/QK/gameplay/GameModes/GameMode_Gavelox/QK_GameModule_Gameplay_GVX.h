@@ -128,6 +128,7 @@ public:
     static const u32 s_startupNodes[STARTUP_CONFIG_COUNT];
 
     static const StringID s_SessionLeaveID;
+    static const StringID s_SessionResumeID;
     static const StringID s_SessionJoinID;
     static const StringID s_SessionAddFriendID;
     static const StringID s_HomeFriendsId;
@@ -135,6 +136,7 @@ public:
     static const StringID s_MainLayerExitId;
     static const StringID s_MainLayerGotoGhostId;
     static const StringID s_NeedToDisplayJaugeId;
+    static const StringID s_ClosePartyRecapId;
     static const StringID s_DisplayBackBtn;
     static const StringID s_DisplayQuitBtn;
     static const StringID s_HideBackBtn;
