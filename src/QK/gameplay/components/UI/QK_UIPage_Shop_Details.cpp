@@ -6,6 +6,7 @@
 #include "QK/gameplay/Network/Shop/QK_ShopManager.h"
 #include "QK/gameplay/Network/Shop/QK_ShopProduct.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Shop_Archives.h"
+#include "QK/gameplay/components/UI/QK_UIVideoPreview.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverShop.h"
 #include "core/Log.h"
 #include "core/memory/Memory.h"
@@ -16,7 +17,6 @@
 #include "engine/actors/components/VexoTextureGraphicComponent.h"
 #include "engine/display/material/GFX_MATERIAL.h"
 #include "engine/localisation/LocalisationManager.h"
-#include "engine/picking/Pickable.h"
 #include "engine/scene/Scene.h"
 #include "engine/tapes/components/TapeCase_Component.h"
 #include "engine/vexo/VexoConfiguration.h"
@@ -278,8 +278,7 @@ void QK_UIPage_Shop_Details::processVideoStreaming()
         }
         // Played once a visit: the played flag stays until the page is left.
         m_streamingVideo = 0;
-        video->stop();
-        video->discard();
+        QK_UIVideoPreview::stopAndDiscard(video);
     }
 }
 
@@ -308,27 +307,12 @@ void QK_UIPage_Shop_Details::videoIsStarving(int starving)
 
 void QK_UIPage_Shop_Details::snapVideoPreviewToCoverAnchor(Actor* anchor)
 {
-    if (!anchor || !m_videoTargetActor)
-        return;
-    m_videoTargetActor->unbindFromParent();
-    const f32 factor = Pickable::referenceToCurrentResolutionFactor();
-    m_videoTargetActor->setScale(Vec2d(factor, factor));
-    m_videoTargetActor->createParentBind(0, anchor, Bind::Root, StringID::InvalidId, 0, Bind::PropInherit_UseChild, 0, 1);
-    if (Bind* bind = m_videoTargetActor->getParentBind())
-    {
-        const Vec3d offset(0.0f, 0.0f, anchor->getLocalInitialZ());
-        bind->setPosOffset(offset);
-        bind->setInitialPositionOffset(offset);
-    }
+    QK_UIVideoPreview::snapToAnchor(m_videoTargetActor, anchor);
 }
 
 void QK_UIPage_Shop_Details::stopVideo()
 {
-    if (m_vexoComponent)
-    {
-        m_vexoComponent->stop();
-        m_vexoComponent->discard();
-    }
+    QK_UIVideoPreview::stopAndDiscard(m_vexoComponent);
     m_streamingVideo = 0;
     m_playedVideo = 0;
 }

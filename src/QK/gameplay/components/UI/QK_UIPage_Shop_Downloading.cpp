@@ -2,6 +2,7 @@
 
 #include "QK/gameplay/Network/Shop/QK_ShopManager.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Shop_Archives.h"
+#include "QK/gameplay/components/UI/QK_UIPage_Shop_Archives_Status.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Shop_BuyConfirmation.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroup.h"
 #include "core/memory/Memory.h"
@@ -22,7 +23,6 @@ namespace QK_UIPage_Shop_DownloadingImpl
 {
 
 const char* const s_progressBar = "ui_wdg_progressbar";
-const char* const s_progressTape = "PROGRESS";
 
 } // namespace QK_UIPage_Shop_DownloadingImpl
 
@@ -63,25 +63,14 @@ void QK_UIPage_Shop_Downloading::init()
     const QK_ShopManager* shop = QK_ShopManager::get();
     setDetails(shop ? shop->m_currentSelectedProduct : nullptr);
     if (QK_UIWidgetGroup* bar = QK_UIPage_Shop_Archives::childGroup(GetActor(), s_progressBar))
-    {
         bar->updateLabel(String8("ui_text"), QK_UIPage_Shop_Archives::localisedText(s_downloadingText));
-        bar->updateLabel(String8("ui_pct"), String8("0%"));
-        if (TapeCase_Component* tapes = bar->getTapeCase())
-            tapes->setCustomProgressionRatioByLabel(0.0f, String8(s_progressTape));
-    }
+    QK_UIPage_Shop_Archives_Status::setProgressBar(GetActor(), String8("0%"), 0);
     enableBack(0);
 }
 
 void QK_UIPage_Shop_Downloading::startStopProgress(int on)
 {
-    using namespace QK_UIPage_Shop_DownloadingImpl;
-    QK_UIWidgetGroup* bar = QK_UIPage_Shop_Archives::childGroup(GetActor(), s_progressBar);
-    if (!bar)
-        return;
-    if (on)
-        bar->playUITapeLabel(String8(s_progressTape), false);
-    else
-        bar->stopUITapeLabel(String8(s_progressTape));
+    QK_UIPage_Shop_Archives_Status::startStopProgressBar(GetActor(), on);
 }
 
 void QK_UIPage_Shop_Downloading::updateDownloadProgress(int percent)
@@ -96,9 +85,7 @@ void QK_UIPage_Shop_Downloading::updateDownloadProgress(int percent)
         percent = 0;
     String8 text;
     text.setTextFormat("%d%%", percent);
-    bar->updateLabel(String8("ui_pct"), text);
-    if (TapeCase_Component* tapes = bar->getTapeCase())
-        tapes->setCustomProgressionRatioByLabel(f32(percent) * 0.01f, String8(s_progressTape));
+    QK_UIPage_Shop_Archives_Status::setProgressBar(GetActor(), text, percent);
 }
 
 void QK_UIPage_Shop_Downloading::setDownloadDone()
