@@ -20,6 +20,8 @@
 #include "RecapTestSupport.h"
 #include "core/Color.h"
 #include "core/archive/ArchiveMemory.h"
+#include "engine/actors/components/VexoComponent.h"
+#include "engine/file/ContentAccessPolicy.h"
 #include "engine/localisation/LocalisationManager.h"
 #include "engine/localisation/LocalisationTemplate.h"
 #include "engine/trc/TRCMessage_Base.h"
@@ -529,6 +531,55 @@ TEST_F(ShopPurchase, DetailsShowTheProductAndItsPurchaseLabel)
         EXPECT_EQ(textOf(*purchase, "UI_TXT_BOTTOM_RIGHT_BIG_LABEL"), c.label);
         EXPECT_EQ(details->m_product, m_song);
     }
+}
+
+// The preview clip is asked for once a visit: a clip that fails (here an
+// address the content policy refuses, as a broken stream would) is not
+// asked again while the page stays, and is asked anew on the next visit;
+// a product without a clip asks for nothing.
+TEST_F(ShopPurchase, ThePreviewIsAskedOnceAVisit)
+{
+    ContentAccessPolicy::setAllowedHosts("videos.example");
+    VexoComponent_Template tpl;
+    tpl.m_autoPlay = 0;
+    struct Case
+    {
+        const char* url;
+        int asks;
+    };
+    for (const Case& c : {Case{"https://elsewhere.example/clip.webm", 1}, Case{"file:///etc/passwd", 1},
+                          Case{"", 0}})
+    {
+        SCOPED_TRACE(c.url);
+        QANTest::ActorPtr actor = QANTest::newActor("preview_video");
+        VexoComponent video;
+        video.setActor(actor.get());
+        video.setTemplate(&tpl);
+        video.onFinalizeLoad();
+        QK_UIPage_Shop_Details page;
+        page.m_vexoComponent = &video;
+        m_song->m_videoURL = String8(c.url);
+        for (int visit = 0; visit < 2; ++visit)
+        {
+            page.setDetails(m_song);
+            int asks = 0;
+            for (int frame = 0; frame < 30; ++frame)
+            {
+                const int before = page.m_playedVideo;
+                page.processVideoStreaming();
+                asks += !before && page.m_playedVideo ? 1 : 0;
+                video.Update(1.0f / 60.0f);
+            }
+            EXPECT_EQ(asks, c.asks) << "visit " << visit;
+            EXPECT_EQ(page.m_streamingVideo, 0);
+            EXPECT_EQ(page.m_displayingVideo, 0) << "a clip that never played is never shown";
+            EXPECT_EQ(video.isPlayRequested(), 0);
+            // Leaving the page forgets the clip; the next visit sets it again.
+            page.clearVideo();
+        }
+        video.onStartDestroy();
+    }
+    ContentAccessPolicy::setAllowedHosts(nullptr);
 }
 
 // "BuyProduct" on a downloadable song leads to the confirmation; on a mojo
