@@ -387,6 +387,8 @@ TEST_F(ShopDownload, BoughtOnceFollowedToTheEndAndLeftByValidate)
     EXPECT_EQ(percent(), "0%");
     EXPECT_FALSE(m_back->isEnabled()) << "no way back before the shop downloads";
     const f32 dt = 1.0f / 60;
+    // The menus' validate action, as the input layer names it.
+    const StringID validate(0x0B12DD20u);
     Connection* connection = Connection::getptr();
     connection->ChangeState(Connection::State_Ready_Do);
 
@@ -410,7 +412,7 @@ TEST_F(ShopDownload, BoughtOnceFollowedToTheEndAndLeftByValidate)
     EXPECT_EQ(percent(), "42%");
     EXPECT_LT(state.m_fTimerCancelBtn, QK_GSS_Shop_Downloading::CANCEL_BUTTON_DELAY) << "set by the first change only";
 
-    state.receiveInput(PLAYER_0, PadType(0), 1.0f, StringID("MENU_VALID"));
+    state.receiveInput(PLAYER_0, PadType(0), 1.0f, validate);
     EXPECT_EQ(rig.taken(), "") << "validate before the end does nothing";
 
     state.step(working(12, 1000, 1000), *m_page, dt);
@@ -422,7 +424,7 @@ TEST_F(ShopDownload, BoughtOnceFollowedToTheEndAndLeftByValidate)
 
     const s32 before = QK_GSS_Shop_Downloading::oldProgress;
     EXPECT_EQ(before, 100);
-    state.receiveInput(PLAYER_0, PadType(0), 1.0f, StringID("MENU_VALID"));
+    state.receiveInput(PLAYER_0, PadType(0), 1.0f, validate);
     EXPECT_EQ(rig.taken(), "download_done");
     EXPECT_EQ(QK_GSS_Shop_Downloading::oldProgress, -1) << "the shared progress starts afresh";
 }

@@ -36,8 +36,6 @@ const char* const s_detailsConnections[] = {"mainmodule", "loading", "buyconfirm
 const char* const s_confirmationConnections[] = {"confirmation_yes", "confirmation_no", "parentalControl", nullptr};
 const char* const s_downloadingConnections[] = {"download_done", nullptr};
 
-// The menus' validate action.
-const StringID s_menuValid("MENU_VALID");
 
 QK_ShopProduct* selectedProduct()
 {
@@ -429,7 +427,7 @@ void QK_GSS_Shop_Downloading::processEvent(Event* event)
 void QK_GSS_Shop_Downloading::receiveInput(const QK_PlayerId& /*player*/, PadType /*padType*/, f32 /*value*/,
                                            const StringID& action)
 {
-    if (action == s_menuValid && m_isFinished)
+    if (action.getId() == MENU_VALID_ACTION && m_isFinished)
         processBackConnection();
 }
 

@@ -101,6 +101,8 @@ class QK_GSS_Shop_Downloading : public QK_GSS_UpdatePage
 {
 public:
     static constexpr f32 CANCEL_BUTTON_DELAY = 1.0f;
+    // The menus' validate action.
+    static constexpr u32 MENU_VALID_ACTION = 0x0B12DD20u;
 
     // What the connection says in one frame.
     struct Readings
