@@ -631,7 +631,8 @@ inline constexpr const char* kOwnPageNames[] = {"QK_UIPage_Dancercard", "QK_UIPa
                                                 "QK_UIPage_CVF_Sweat", "QK_UIPage_Shop_Archives",
                                                 "QK_UIPage_Shop_Archives_Action", "QK_UIPage_Shop_Archives_Status",
                                                 "QK_UIPage_Lobby", "QK_UIPage_GVX_VoteSong",
-                                                "QK_UIPage_CVF_Shop"};
+                                                "QK_UIPage_CVF_Shop", "QK_UIPage_Shop_Details",
+                                                "QK_UIPage_Shop_BuyConfirmation", "QK_UIPage_Shop_Downloading"};
 
 template <int N>
 class CookedOwnPage : public CookedPage
@@ -787,7 +788,12 @@ inline constexpr const char* kPlainNames[][2] = {{"QK_UIPage_Template", "QK_UIPa
                                                   {"QK_UIPage_Lobby_Template", "QK_UIPage_Lobby"},
                                                   {"QK_UIPage_GVX_VoteSong_Template", "QK_UIPage_GVX_VoteSong"},
                                                   {"QK_UIPage_GVX_RecapWorld_Template", "QK_UIPage_GVX_RecapWorld"},
-                                                  {"QK_UIPage_CVF_Shop_Template", "QK_UIPage_CVF_Shop"}};
+                                                  {"QK_UIPage_CVF_Shop_Template", "QK_UIPage_CVF_Shop"},
+                                                  {"QK_UIPage_Shop_Details_Template", "QK_UIPage_Shop_Details"},
+                                                  {"QK_UIPage_Shop_BuyConfirmation_Template",
+                                                   "QK_UIPage_Shop_BuyConfirmation"},
+                                                  {"QK_UIPage_Shop_Downloading_Template",
+                                                   "QK_UIPage_Shop_Downloading"}};
 
 
 template <int N>

@@ -22,7 +22,8 @@
 //   component QK_UIPage_Template|QK_UIRadioButton_Template|QK_UIPage_CVF_Main_Template|
 //             QK_UIAnchor_Template|QK_UIPage_Extra_Template|QK_UIPage_Shop_Archives_Template|
 //             QK_UIPage_Shop_Archives_Action_Template|QK_UIPage_Shop_Archives_Status_Template|
-//             QK_UIPage_GVX_VoteSong_Template
+//             QK_UIPage_GVX_VoteSong_Template|QK_UIPage_Shop_Details_Template|
+//             QK_UIPage_Shop_BuyConfirmation_Template|QK_UIPage_Shop_Downloading_Template
 //   component QK_UIWidgetElement_Template|QK_PictoComponent_Template
 //   trigger <trigger id> <animation id>    one entry of the element above
 //

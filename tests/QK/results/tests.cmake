@@ -17,4 +17,5 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/QK_LobbyHandshakeTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_SweatPagesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QK_ArchivesPagesTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QK_ShopPurchaseTest.cpp
 )

@@ -369,6 +369,14 @@ TEST(ShopModule, TheGraphLinksItsConnectionsFromTheLoadingNode)
             {"Shop_Loading", "main_coverflow", "Shop_ToMain"},
             {"Shop_Home", "shop_loading", "Shop_Loading"},
             {"Shop_Home", "coverflow", "Shop_ToMain"},
+            {"Shop_Loading", "shop_dlcdetails", "Shop_Details"},
+            {"Shop_Home", "dlcdetails", "Shop_Details"},
+            {"Shop_Details", "mainmodule", "Shop_ToMain"},
+            {"Shop_Details", "loading", "Shop_Loading"},
+            {"Shop_Details", "buyconfirmation", "Shop_BuyConfirmation"},
+            {"Shop_BuyConfirmation", "confirmation_yes", "Shop_Downloading"},
+            {"Shop_BuyConfirmation", "confirmation_no", "Shop_Home"},
+            {"Shop_Downloading", "download_done", "Shop_Loading"},
         };
         for (const auto& link : links)
         {

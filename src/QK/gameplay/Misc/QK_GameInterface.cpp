@@ -69,6 +69,9 @@
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_ShopFilter.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Shop_Archives_Action.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Shop_Archives_Status.h"
+#include "QK/gameplay/components/UI/QK_UIPage_Shop_BuyConfirmation.h"
+#include "QK/gameplay/components/UI/QK_UIPage_Shop_Details.h"
+#include "QK/gameplay/components/UI/QK_UIPage_Shop_Downloading.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Leaderboard.h"
 #include "QK/gameplay/components/UI/QK_UIPage_GVX_RecapWorld.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_WorldMapNavigation.h"
@@ -84,6 +87,7 @@
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Shop_Archives.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Shop_Archives_Action.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GS_Shop_Archives_Status.h"
+#include "QK/gameplay/GameModes/GameMode_Shop/QK_ShopPurchaseScreens.h"
 #include "QK/gameplay/GameModes/GameMode_Main/QK_GameModule_Main.h"
 #include "QK/gameplay/GameModes/GameMode_Recap/QK_GS_Recap.h"
 #include "QK/gameplay/GameModes/GameMode_Recap/QK_GameModule_Recap.h"
@@ -505,7 +509,7 @@ void QK_GameInterface::fillGameScreensFactory()
     // QK_GS_SocialFeeds.
     m_gameScreenFactory.RegisterObject<QK_GS_Shop_Home>();
     m_gameScreenFactory.RegisterObject<QK_GS_Shop_Loading>();
-    // Its place: QK_GS_Shop_Details.
+    m_gameScreenFactory.RegisterObject<QK_GS_Shop_Details>();
     m_gameScreenFactory.RegisterObject<QK_GS_Editor_Start>();
     m_gameScreenFactory.RegisterObject<QK_GS_Editor_MapType>();
     m_gameScreenFactory.RegisterObject<QK_GS_Editor_CheckResetModule>();
@@ -517,7 +521,9 @@ void QK_GameInterface::fillGameScreensFactory()
     m_gameScreenFactory.RegisterObject<QK_GS_AttractMode_Map>();
     m_gameScreenFactory.RegisterObject<QK_GS_AttractMode_Transition>();
     // Their place: QK_GS_QKTV_Highlights,
-    // QK_GS_ForceSignIn, QK_GS_Shop_BuyConfirmation, QK_GS_Shop_Downloading.
+    // QK_GS_ForceSignIn.
+    m_gameScreenFactory.RegisterObject<QK_GS_Shop_BuyConfirmation>();
+    m_gameScreenFactory.RegisterObject<QK_GS_Shop_Downloading>();
     m_gameScreenFactory.RegisterObject<QK_GS_Shop_Archives>();
     // Its place: QK_GS_OnlineUpsell.
     m_gameScreenFactory.RegisterObject<QK_GS_Shop_Archives_Action>();
@@ -698,9 +704,11 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_CVF_Shop>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverShop>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_ShopFilter>();
-    // Their place: QK_UIPage_Shop_Details, QK_UIWidgetGroupMenu_ShopDetails,
-    // QK_UIWidgetGroupMenu_ShopCurrency, QK_UIWidgetGroupMenu_Buy, QK_UIPage_Shop_BuyConfirmation,
-    // QK_UIPage_Shop_Downloading.
+    m_ActorComponentsFactory.RegisterObject<QK_UIPage_Shop_Details>();
+    // Their place: QK_UIWidgetGroupMenu_ShopDetails,
+    // QK_UIWidgetGroupMenu_ShopCurrency, QK_UIWidgetGroupMenu_Buy.
+    m_ActorComponentsFactory.RegisterObject<QK_UIPage_Shop_BuyConfirmation>();
+    m_ActorComponentsFactory.RegisterObject<QK_UIPage_Shop_Downloading>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Shop_Archives>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Shop_Archives_Action>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Shop_Archives_Status>();
@@ -851,11 +859,13 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_UIPage_CVF_Shop_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverShop_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_ShopFilter_Template>();
-    // Their place: QK_UIPage_Shop_Details_Template, QK_UIWidgetGroupMenu_ShopDetails_Template,
+    m_componentsFactory.RegisterObject<QK_UIPage_Shop_Details_Template>();
+    // Their place: QK_UIWidgetGroupMenu_ShopDetails_Template,
     // QK_UIWidgetGroupMenu_ShopCurrency_Template, QK_UIWidgetGroupMenu_Buy_Template.
     m_componentsFactory.RegisterObject<QK_UIPage_Pause_Template>();
     m_componentsFactory.RegisterObject<QK_UIPage_Popup_Template>();
-    // Their place: QK_UIPage_Shop_BuyConfirmation_Template, QK_UIPage_Shop_Downloading_Template.
+    m_componentsFactory.RegisterObject<QK_UIPage_Shop_BuyConfirmation_Template>();
+    m_componentsFactory.RegisterObject<QK_UIPage_Shop_Downloading_Template>();
     m_componentsFactory.RegisterObject<QK_UIPage_Shop_Archives_Template>();
     m_componentsFactory.RegisterObject<QK_UIPage_Shop_Archives_Action_Template>();
     m_componentsFactory.RegisterObject<QK_UIPage_Shop_Archives_Status_Template>();

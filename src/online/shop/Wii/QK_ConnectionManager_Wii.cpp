@@ -408,6 +408,20 @@ QK_ShopProduct QK_ConnectionManager_Wii::GetQKProduct(s32 pack) const
     return product;
 }
 
+String8 QK_ConnectionManager_Wii::GetDetail(s32 pack) const
+{
+    return IsConnected() ? String8(SHO_ProductPackDescGet(pack).c_str()) : String8();
+}
+
+s32 QK_ConnectionManager_Wii::GetUserBalance() const { return SHO_UserBalanceGet(); }
+u32 QK_ConnectionManager_Wii::GetFreeBlocksNAND() const { return SHO_NANDFreeBlocksGet(); }
+u32 QK_ConnectionManager_Wii::GetFreeInodesNAND() const { return SHO_NANDFreeInodesGet(); }
+u32 QK_ConnectionManager_Wii::GetContentSize(s32 pack) const { return SHO_ProductPackPackSizeGet(pack); }
+u32 QK_ConnectionManager_Wii::GetContentInodes(s32 pack) const { return SHO_ProductPackPackInodesGet(pack); }
+u32 QK_ConnectionManager_Wii::GetUpdateTotalSize() const { return SHO_UpdateGetTotalSize(); }
+u32 QK_ConnectionManager_Wii::GetUpdateDownloadedSize() const { return SHO_UpdateGetDownloadedSize(); }
+s32 QK_ConnectionManager_Wii::GetShopState() const { return SHO_PurchaseTask_StateGet(); }
+
 void QK_ConnectionManager_Wii::setShopLibrary(ShopParameterSetter setter, void* context)
 {
     m_shopSetter = setter;

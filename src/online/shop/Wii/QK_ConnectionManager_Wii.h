@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "core/Types.h"
+#include "core/strings/String8.h"
 
 namespace QAN
 {
@@ -127,6 +128,24 @@ public:
     // -1 when not connected, 0 for a song already bought.
     s32 GetPrice(s32 pack) const;
     QK_ShopProduct GetQKProduct(s32 pack) const;
+    // The pack's description while connected, else an empty text.
+    String8 GetDetail(s32 pack) const;
+
+    // What a purchase needs and what the console has: shop points, and
+    // storage in eighths of a block and in entries (inodes).
+    s32 GetUserBalance() const;
+    u32 GetFreeBlocksNAND() const;
+    u32 GetFreeInodesNAND() const;
+    u32 GetContentSize(s32 pack) const;
+    u32 GetContentInodes(s32 pack) const;
+    // The running download: its size and what of it arrived.
+    u32 GetUpdateTotalSize() const;
+    u32 GetUpdateDownloadedSize() const;
+    // The purchase's task: 10 buying the title, 11 downloading the title,
+    // 12 downloading content, 13 none, 15 and 16 transferring.
+    s32 GetShopState() const;
+    static constexpr s32 ShopTask_DownloadingTitle = 11;
+    static constexpr s32 ShopTask_DownloadingContent = 12;
 
     // The shop library's parameter call; "PCPW" takes the parental code.
     // None on a host without a shop.

@@ -54,6 +54,8 @@ s32 SHO_PurchaseTask_StateGet() { return front().GetPurchaseTaskState(); }
 s32 SHO_UserBalanceGet() { return front().GetUserBalance(); }
 u32 SHO_NANDFreeBlocksGet() { return front().GetFreeSpaceOnStorage(); }
 u32 SHO_NANDFreeInodesGet() { return front().GetFreeInodesOnStorage(); }
+u32 SHO_UpdateGetTotalSize() { return WiiShopInterface::GetInstance()->GetUpdateTotalSize(); }
+u32 SHO_UpdateGetDownloadedSize() { return WiiShopInterface::GetInstance()->GetUpdateDownloadedSize(); }
 s32 SHO_SetParentalCode(const char* code) { return front().SetParentalCode(code); }
 std::string SHO_GetLocalizedLastErrorMsg(u32 row) { return front().buildLocalizedLastErrorMsg(row); }
 void SHO_ClearLastErrorCode() { WiiShopInterface::GetInstance()->ClearErrorCode(); }

@@ -53,6 +53,9 @@ s32 SHO_PurchaseTask_StateGet();
 s32 SHO_UserBalanceGet();
 u32 SHO_NANDFreeBlocksGet();
 u32 SHO_NANDFreeInodesGet();
+// The running download's size and what of it arrived (0 when none runs).
+u32 SHO_UpdateGetTotalSize();
+u32 SHO_UpdateGetDownloadedSize();
 s32 SHO_SetParentalCode(const char* code);
 // The message row is the shop's for the game's language (getLanguageIndex).
 std::string SHO_GetLocalizedLastErrorMsg(u32 row);

@@ -6,6 +6,7 @@
 #include "QK/gameplay/Events/QK_UIEventShopProductSelected.h"
 #include "QK/gameplay/Events/QK_UIEventWidgetValidated.h"
 #include "QK/gameplay/Events/QK_UIMenuChoiceEvents.h"
+#include "QK/gameplay/GameModes/GameMode_Shop/QK_ShopPurchaseScreens.h"
 #include "QK/gameplay/GameModes/GameMode_Shop/QK_ShopScreens.h"
 #include "QK/gameplay/GameModes/GameModules/QK_GM_FlowNodeMaker.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
@@ -84,6 +85,9 @@ void QK_GameModule_Shop::setupNodesFlow()
     initFlowNodes(ENode_Count);
     setFlowNode(ENode_Loading, makeScreenFlowNode<QK_GS_Shop_Loading>("Shop_Loading", this));
     setFlowNode(ENode_Home, makeScreenFlowNode<QK_GS_Shop_Home>("Shop_Home", this));
+    setFlowNode(ENode_Details, makeScreenFlowNode<QK_GS_Shop_Details>("Shop_Details", this));
+    setFlowNode(ENode_BuyConfirmation, makeScreenFlowNode<QK_GS_Shop_BuyConfirmation>("Shop_BuyConfirmation", this));
+    setFlowNode(ENode_Downloading, makeScreenFlowNode<QK_GS_Shop_Downloading>("Shop_Downloading", this));
     // The parental code is typed on the module manager's shared keyboard.
     if (QK_GameModulesManager* modules = QK_GameModulesManager::getptr())
         if (QK_GameScreen* keyboard = modules->getCommonScreen(QK_GameModulesManager::ECommonGameScreen_Keyboard))

@@ -25,10 +25,10 @@
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorRef.h"
 #include "QK/gameplay/Managers/QK_UIMenuMusicManager.h"
+#include "QK/gameplay/components/UI/QK_UIVideoPreview.h"
 #include "QK/gameplay/Network/Shop/QK_ShopProduct.h"
 #include "engine/actors/components/VexoComponent.h"
 #include "engine/actors/components/VexoTextureGraphicComponent.h"
-#include "engine/picking/Pickable.h"
 #include "engine/scene/Scene.h"
 #include "engine/tapes/Tape.h"
 #include "engine/tapes/TapePlayer.h"
@@ -810,27 +810,12 @@ void QK_UIPage_CVF_Main::videoIsStarving(int starving)
 
 void QK_UIPage_CVF_Main::snapVideoPreviewToCoverAnchor(Actor* anchor)
 {
-    if (!anchor || !m_videoTargetActor)
-        return;
-    m_videoTargetActor->unbindFromParent();
-    const f32 factor = Pickable::referenceToCurrentResolutionFactor();
-    m_videoTargetActor->setScale(Vec2d(factor, factor));
-    m_videoTargetActor->createParentBind(0, anchor, Bind::Root, StringID::InvalidId, 0, Bind::PropInherit_UseChild, 0, 1);
-    if (Bind* bind = m_videoTargetActor->getParentBind())
-    {
-        const Vec3d offset(0.0f, 0.0f, anchor->getLocalInitialZ());
-        bind->setPosOffset(offset);
-        bind->setInitialPositionOffset(offset);
-    }
+    QK_UIVideoPreview::snapToAnchor(m_videoTargetActor, anchor);
 }
 
 void QK_UIPage_CVF_Main::stopVideo()
 {
-    if (m_vexoComponent)
-    {
-        m_vexoComponent->stop();
-        m_vexoComponent->discard();
-    }
+    QK_UIVideoPreview::stopAndDiscard(m_vexoComponent);
     m_streamingVideo = 0;
     m_playedVideo = 0;
 }

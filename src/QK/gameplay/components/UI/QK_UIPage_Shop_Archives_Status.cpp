@@ -58,10 +58,12 @@ void QK_UIPage_Shop_Archives_Status::setStatus(const String8& text)
         bar->updateLabel(String8("ui_text"), text);
 }
 
-void QK_UIPage_Shop_Archives_Status::startStopProgress(int on)
+void QK_UIPage_Shop_Archives_Status::startStopProgress(int on) { startStopProgressBar(GetActor(), on); }
+
+void QK_UIPage_Shop_Archives_Status::startStopProgressBar(const Actor* page, int on)
 {
     using namespace QK_UIPage_Shop_Archives_StatusImpl;
-    QK_UIWidgetGroup* bar = QK_UIPage_Shop_Archives::childGroup(GetActor(), s_progressBar);
+    QK_UIWidgetGroup* bar = QK_UIPage_Shop_Archives::childGroup(page, s_progressBar);
     if (!bar)
         return;
     if (on)
@@ -72,8 +74,13 @@ void QK_UIPage_Shop_Archives_Status::startStopProgress(int on)
 
 void QK_UIPage_Shop_Archives_Status::setProgress(const String8& text, int percent)
 {
+    setProgressBar(GetActor(), text, percent);
+}
+
+void QK_UIPage_Shop_Archives_Status::setProgressBar(const Actor* page, const String8& text, int percent)
+{
     using namespace QK_UIPage_Shop_Archives_StatusImpl;
-    QK_UIWidgetGroup* bar = QK_UIPage_Shop_Archives::childGroup(GetActor(), s_progressBar);
+    QK_UIWidgetGroup* bar = QK_UIPage_Shop_Archives::childGroup(page, s_progressBar);
     if (!bar)
         return;
     bar->updateLabel(String8("ui_pct"), text);

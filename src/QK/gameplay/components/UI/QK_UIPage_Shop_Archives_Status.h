@@ -36,6 +36,12 @@ public:
     // The back widget's label: back (7009) or cancel (7319); the widget
     // itself is left as it is.
     void enableBack(int enable);
+
+    // The page's progress bar ("ui_wdg_progressbar"), as the shop's download
+    // page has it too: its tape "PROGRESS" played or stopped, and its
+    // percentage text with the tape at that ratio.
+    static void startStopProgressBar(const Actor* page, int on);
+    static void setProgressBar(const Actor* page, const String8& text, int percent);
 };
 
 class QK_UIPage_Shop_Archives_Status_Template : public QK_UIPage_Template
