@@ -100,5 +100,8 @@ qk_fuzz_target(gvx_records ${CMAKE_CURRENT_LIST_DIR}/GvxRecordsFuzz.cpp qan_appf
 qk_fuzz_target(shop_reply ${CMAKE_CURRENT_LIST_DIR}/ShopReplyFuzz.cpp qk_platform_ec)
 qk_fuzz_target(autodance_records ${CMAKE_CURRENT_LIST_DIR}/AutodanceRecordsFuzz.cpp qan_appframework)
 qk_fuzz_target(dlc_descriptor ${CMAKE_CURRENT_LIST_DIR}/DlcDescriptorFuzz.cpp qan_appframework)
+# The default song shop's descriptor as dlcpack writes it, replayed beside the corpus.
+add_test(NAME fuzz_replay.dlc_descriptor_dlcpack COMMAND fuzz_dlc_descriptor ${QK_DEFAULT_SHOP}/content/1/dlcdescriptor.ckd)
+set_tests_properties(fuzz_replay.dlc_descriptor_dlcpack PROPERTIES TIMEOUT 300)
 qk_fuzz_target(kinect_lobby ${CMAKE_CURRENT_LIST_DIR}/KinectLobbyFuzz.cpp qan_appframework)
 qk_fuzz_target(gvx_templates ${CMAKE_CURRENT_LIST_DIR}/GvxTemplatesFuzz.cpp qan_appframework)

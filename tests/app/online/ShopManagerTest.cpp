@@ -17,6 +17,11 @@
 #include "QK/widgets/SongCatalogueSupport.h"
 #include "adapters/Adapter_Online/UnlockAdapter_Wii.h"
 #include "app/online/OnlineFakes.h"
+#include "app/tracking/CapturingTrackingAdapter.h"
+#include "engine/singleton/Singletons.h"
+#include "online/shop/Wii/QK_ConnectionManager_Wii.h"
+#include "online/tracking/QK_TrackingManager.h"
+#include "online/tracking/QK_TrackingTagsCollection.h"
 #include "platform/netdate/netdate.h"
 
 #include <gtest/gtest.h>
@@ -253,6 +258,68 @@ TEST_F(ShopManagerTest, MojoPurchasePaysOpensTheModeAndBringsTheMonthlyAvatar)
     EXPECT_EQ(avatars.getAvatarDbEntry(avatarId)->m_avatarStatus, StatusUnlocked);
     avatars.unregisterAvatarDesc(&avatarComponent);
     QK_AvatarDatabase::destroy();
+}
+
+// A downloadable song goes to the connection only while it rests; the
+// purchase is tracked once the rebuilt list shows the pack bought (a second
+// purchase of a song already bought as a download again), and not at all
+// when the purchase bought nothing.
+TEST_F(ShopManagerTest, ASongSentToTheConnectionIsTrackedOnceTheListShowsItBought)
+{
+    QANTest::CapturingAdapter adapter;
+    TrackingAdapter* previous = Singletons::get()->m_trackingAdapter;
+    Singletons::get()->m_trackingAdapter = &adapter;
+    QK_TrackingTagsCollection tags;
+    QK_TrackingManager tracking;
+    QK_ConnectionManager_Wii::create();
+    QK_ConnectionManager_Wii& connection = *QK_ConnectionManager_Wii::getptr();
+
+    struct Case
+    {
+        const char* name;
+        s32 boughtBefore, boughtAfter;
+        const char* action; // none: nothing tracked
+    };
+    const Case cases[] = {
+            {"first purchase", 0, 1, "PURCHASE"},
+            {"download again", 1, 1, "REDOWNLOAD"},
+            {"cancelled", 0, 0, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        adapter.m_sent.clear();
+        shop().destroyInternal();
+        QK_ShopProduct song = dlc("Song", SongGameMode_Classic, 1, c.boughtBefore);
+        song.m_index = 0;
+        song.m_price = 200;
+        song.m_mapName = "SongMap";
+        connection.ChangeState(QK_ConnectionManager_Wii::State_DownloadContent_Do);
+        EXPECT_FALSE(shop().buyDLC(shop().addProduct(song), false)) << "the connection is busy";
+        EXPECT_EQ(shop().m_lastSelectedDLCPid, -1);
+        connection.ChangeState(QK_ConnectionManager_Wii::State_Ready_Do);
+        ASSERT_TRUE(shop().buyDLC(shop().getQKProductFromDlcID(0), true));
+        EXPECT_EQ(connection.getState(), QK_ConnectionManager_Wii::State_DownloadContent_Entry);
+        EXPECT_EQ(shop().getProductCount(), 0u) << "the list is built again after the purchase";
+
+        song.m_isPurchased = c.boughtAfter;
+        shop().addProduct(song);
+        shop().trackDlcPurchase();
+        const std::vector<QANTest::SentTag> sent = adapter.named("SHOP_ACTION");
+        if (!c.action)
+        {
+            EXPECT_TRUE(sent.empty());
+            continue;
+        }
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0]["ACTION"], c.action);
+        EXPECT_EQ(sent[0]["PRICE"], "200");
+        EXPECT_EQ(sent[0]["MAPNAME"], "SongMap");
+        shop().trackDlcPurchase();
+        EXPECT_EQ(adapter.named("SHOP_ACTION").size(), 1u) << "tracked once";
+    }
+    QK_ConnectionManager_Wii::destroy();
+    Singletons::get()->m_trackingAdapter = previous;
 }
 
 // The month's free mash-ups on the online date: a date's window runs to the

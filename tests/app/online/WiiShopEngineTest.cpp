@@ -1,5 +1,6 @@
 #include "app/online/ShopButtonHolds.h"
 #include "core/file/WII/DLCFile.h"
+#include "engine/file/ContentAccessPolicy.h"
 #include "online/network/OnlineTestServer.h"
 #include "online/network/ShopCatalogFixture.h"
 #include "QK/gameplay/Network/Shop/QK_ShopProduct.h"
@@ -688,6 +689,66 @@ TEST_F(ShopConnection, ConnectsListsAndBuysASongOnlyWhenReady)
     // Bought: its price is now 0 and it says so.
     EXPECT_EQ(m_manager.GetPrice(0), 0);
     EXPECT_EQ(m_manager.GetQKProduct(0).m_isPurchased, 1);
+}
+
+// What the shop screens read of a pack: titles only once connected, the
+// previews as the catalogue kept them (trimmed; an unsafe one dropped), the
+// whole list as products, and the space a measured pack needs.
+TEST_F(ShopConnection, PackDataForTheScreensComesOnceConnected)
+{
+    ContentAccessPolicy::setAllowedHosts("shop.example");
+    QANTest::ShopSong alpha = song(11, 200, {1}, "Alpha");
+    alpha.attributes.insert(alpha.attributes.end(),
+                            {{"longdesc", "A song"},
+                             {"map_name", "AlphaMap"},
+                             {"thumbnail", " https://shop.example/alpha.png  "},
+                             {"videopreview", "file:///etc/passwd"},
+                             {"avatarpreview", "https://elsewhere.example/a.png"}});
+    startFacade({alpha, song(12, 300, {2}, "Beta")});
+    using M = QK_ConnectionManager_Wii;
+    EXPECT_EQ(m_manager.GetProductPackTitle(0), "") << "not connected";
+    EXPECT_EQ(m_manager.GetDetail(0), "");
+    m_manager.ConnectSilently();
+    ASSERT_TRUE(until(M::State_Ready_Do));
+    ContentAccessPolicy::setAllowedHosts("");
+
+    EXPECT_EQ(m_manager.GetProductPackTitle(0), "Alpha");
+    EXPECT_EQ(m_manager.GetDetail(0), "A song");
+    EXPECT_EQ(m_manager.GetArtistName(0), "Band");
+    EXPECT_EQ(m_manager.GetSongName(0), "Alpha");
+    EXPECT_EQ(m_manager.GetMapName(0), "AlphaMap");
+    EXPECT_EQ(m_manager.GetCoverPreviewURL(0), "https://shop.example/alpha.png");
+    EXPECT_EQ(m_manager.GetVideoPreviewURL(0), "");
+    EXPECT_EQ(m_manager.GetAvatarPreviewURL(0), "");
+    EXPECT_EQ(m_manager.GetPriceAsString(0), "");
+    EXPECT_EQ(m_manager.GetUserBalance(), 1000);
+    EXPECT_EQ(m_manager.GetShopState(), 13) << "no transfer under way";
+
+    vector<QK_ShopProduct> products;
+    m_manager.GetQKProductList(products);
+    ASSERT_EQ(products.size(), 2u);
+    EXPECT_EQ(products[0].m_songName, "Alpha");
+    EXPECT_EQ(products[0].m_coverURL, "https://shop.example/alpha.png");
+    EXPECT_EQ(products[1].m_songName, "Beta");
+    EXPECT_EQ(products[1].m_price, 300);
+    EXPECT_EQ(products[1].m_index, 1);
+
+    // Measured outside the state table: the pack's blocks and files come
+    // with the answer 3.
+    ASSERT_EQ(m_manager.PackListBeginDL(1), 3);
+    s32 measured = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while ((measured = m_manager.PackListEndDL(1)) == 1 && std::chrono::steady_clock::now() < end)
+    {
+        DLC_Update();
+        m_manager.Update(1.0f / 60.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(measured, 3);
+    EXPECT_GT(m_manager.GetContentSize(1), 0u);
+    EXPECT_GT(m_manager.GetContentInodes(1), 0u);
+    EXPECT_GT(m_manager.GetFreeBlocksNAND(), 0u);
+    EXPECT_EQ(m_manager.getState(), M::State_Ready_Do) << "the manager stays at rest";
 }
 
 TEST_F(ShopConnection, AFailureWaitsTwoMinutesThenReconnectsSilently)

@@ -19,6 +19,7 @@
 #include "tools/common/ToolFiles.h"
 
 #include "QK/progression/SongCatalogueSupport.h"
+#include "app/tracking/CapturingTrackingAdapter.h"
 
 #include <gtest/gtest.h>
 
@@ -32,39 +33,8 @@ namespace
 {
 
 using namespace QAN;
-
-// One tag as the adapter received it.
-struct SentTag
-{
-    std::string name;
-    std::map<std::string, std::string> values;
-    const std::string& operator[](const std::string& key) const
-    {
-        static const std::string missing = "<missing>";
-        const auto found = values.find(key);
-        return found == values.end() ? missing : found->second;
-    }
-};
-
-class CapturingAdapter : public TrackingAdapter
-{
-public:
-    bool init() override { return true; }
-    void update() override {}
-    void startTag(const char* name) override { m_sent.push_back({name, {}}); }
-    void appendAttribute(const char* name, const char* value) override { m_sent.back().values[name] = value; }
-    void appendAttributeInt(const char* name, s32 value) override { m_sent.back().values[name] = std::to_string(value); }
-    bool sendTag() override { return true; }
-    std::vector<SentTag> named(const std::string& name) const
-    {
-        std::vector<SentTag> out;
-        for (const SentTag& tag : m_sent)
-            if (tag.name == name)
-                out.push_back(tag);
-        return out;
-    }
-    std::vector<SentTag> m_sent;
-};
+using QANTest::CapturingAdapter;
+using QANTest::SentTag;
 
 // The default data's song descriptors, as one catalogue actor.
 std::string defaultSongs(std::initializer_list<const char*> files)

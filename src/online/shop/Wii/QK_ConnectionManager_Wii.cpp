@@ -2,9 +2,11 @@
 
 #include "QK/gameplay/Network/Shop/QK_ShopProduct.h"
 #include "core/memory/Memory.h"
+#include "engine/localisation/LocalisationManager.h"
 #include "online/WiiNetworkManager.h"
 #include "online/shop/Wii/NetWorK/Wii/nhttp/NHTTP.h"
 #include "online/shop/Wii/SHO.h"
+#include "online/shop/Wii/SHO_Errors.h"
 #include "online/shop/Wii/SHO_Interface.h"
 
 namespace QAN
@@ -13,8 +15,33 @@ namespace QAN
 namespace
 {
 
+using Worker = QK_ConnectionManager_Wii::Worker;
+
+// A worker's answer by its state: finished, cancelled, failed, never started
+// (not working), or still running.
+template <typename Result>
+Result resultOf(const Worker& worker, Result success, Result cancelled, Result error, Result idle, Result running)
+{
+    switch (worker.m_CurrentState)
+    {
+    case Worker::State_Finish: return success;
+    case Worker::State_Cancelled: return cancelled;
+    case Worker::State_Error: return error;
+    case Worker::State_Idle: return idle;
+    default: return running;
+    }
+}
+
+} // namespace
+
+QK_ConnectionManager_Wii::Worker::Result QK_ConnectionManager_Wii::Worker::Run()
+{
+    update();
+    return resultOf(*this, Result_Success, Result_Failure, Result_Failure, Result_NotWorking, Result_StillRunning);
+}
+
 // Connects the shop front: done once it reports connected.
-class ShopConnecterStep final : public QK_ConnectionManager_Wii::Worker
+class QK_ShopConnecter final : public Worker
 {
 public:
     void update() override
@@ -33,12 +60,28 @@ public:
                 m_CurrentState = State_Error;
         }
     }
+    s32 m_lastErrorCode = 3;
+    s32 m_isSilent = 1;
 };
 
 // Waits for the front's background filling of the product list.
-class ProductListStep final : public QK_ConnectionManager_Wii::Worker
+class QK_ProductListObtainer final : public Worker
 {
 public:
+    enum Result : u32
+    {
+        Result_Failure = 0,
+        Result_Success = 1,
+        Result_StillRunning = 2,
+        Result_Cancelled = 3,
+        Result_NotWorking = 4,
+    };
+    Result Run()
+    {
+        update();
+        return resultOf(*this, Result_Success, Result_Cancelled, Result_Failure, Result_NotWorking,
+                        Result_StillRunning);
+    }
     void update() override
     {
         if (m_CurrentState == State_Start)
@@ -57,10 +100,10 @@ public:
 };
 
 // Buys one pack: cart, purchase, then its end and release.
-class DownloadStep final : public QK_ConnectionManager_Wii::Worker
+class QK_DownloadHandler final : public Worker
 {
 public:
-    void launch(s32 pack)
+    void LaunchDownload(s32 pack)
     {
         if (m_CurrentState != State_Idle)
             return;
@@ -92,7 +135,7 @@ public:
 };
 
 // Reads the product list again after a purchase.
-class ShopRefresherStep final : public QK_ConnectionManager_Wii::Worker
+class QK_ShopRefresher final : public Worker
 {
 public:
     void update() override
@@ -113,8 +156,6 @@ public:
     }
 };
 
-} // namespace
-
 QK_ConnectionManager_Wii* QK_ConnectionManager_Wii::s_instance = nullptr;
 
 void QK_ConnectionManager_Wii::create()
@@ -131,10 +172,10 @@ void QK_ConnectionManager_Wii::destroy()
 }
 
 QK_ConnectionManager_Wii::QK_ConnectionManager_Wii()
-    : m_ShopConnecter(new (MemoryId::mId_OnlineShop) ShopConnecterStep()),
-      m_ProductListObtainer(new (MemoryId::mId_OnlineShop) ProductListStep()),
-      m_DownloadHandler(new (MemoryId::mId_OnlineShop) DownloadStep()),
-      m_ShopRefresher(new (MemoryId::mId_OnlineShop) ShopRefresherStep())
+    : m_ShopConnecter(new (MemoryId::mId_OnlineShop) QK_ShopConnecter()),
+      m_ProductListObtainer(new (MemoryId::mId_OnlineShop) QK_ProductListObtainer()),
+      m_DownloadHandler(new (MemoryId::mId_OnlineShop) QK_DownloadHandler()),
+      m_ShopRefresher(new (MemoryId::mId_OnlineShop) QK_ShopRefresher())
 {
 }
 
@@ -144,21 +185,6 @@ QK_ConnectionManager_Wii::~QK_ConnectionManager_Wii()
     deleteCategory(m_ProductListObtainer);
     deleteCategory(m_DownloadHandler);
     deleteCategory(m_ShopRefresher);
-}
-
-QK_ConnectionManager_Wii::Step QK_ConnectionManager_Wii::stepOf(const Worker& worker)
-{
-    switch (worker.m_CurrentState)
-    {
-    case Worker::State_Finish:
-        return Step::Success;
-    case Worker::State_Idle:
-    case Worker::State_Cancelled:
-    case Worker::State_Error:
-        return Step::Failure;
-    default:
-        return Step::Running;
-    }
 }
 
 void QK_ConnectionManager_Wii::Update(f32 dt)
@@ -178,24 +204,28 @@ void QK_ConnectionManager_Wii::Update(f32 dt)
         ChangeState(State_ConnectToShop_Do);
         break;
     case State_ConnectToShop_Do:
-        m_ShopConnecter->update();
-        if (stepOf(*m_ShopConnecter) == Step::Success)
+    {
+        const QK_ShopConnecter::Result result = m_ShopConnecter->Run();
+        if (result == QK_ShopConnecter::Result_Success)
             ChangeState(State_ObtainProductsList_Entry);
-        else if (stepOf(*m_ShopConnecter) == Step::Failure)
+        else if (result != QK_ShopConnecter::Result_StillRunning)
             ChangeState(State_Error_PendingReconnect_Entry);
         break;
+    }
     case State_ObtainProductsList_Entry:
         m_ProductListObtainer->reset();
         m_ProductListObtainer->start();
         ChangeState(State_ObtainProductsList_Do);
         break;
     case State_ObtainProductsList_Do:
-        m_ProductListObtainer->update();
-        if (stepOf(*m_ProductListObtainer) == Step::Success)
+    {
+        const QK_ProductListObtainer::Result result = m_ProductListObtainer->Run();
+        if (result == QK_ProductListObtainer::Result_Success)
             ChangeState(State_Ready_Do);
-        else if (stepOf(*m_ProductListObtainer) == Step::Failure)
+        else if (result != QK_ProductListObtainer::Result_StillRunning)
             ChangeState(State_Error_PendingReconnect_Entry);
         break;
+    }
     case State_ObtainPackDetails_Entry:
         SHO_ProductPackListBegin(m_ContentID);
         m_productDetailsAvailable = 0;
@@ -213,23 +243,24 @@ void QK_ConnectionManager_Wii::Update(f32 dt)
     }
     case State_DownloadContent_Entry:
         m_DownloadHandler->reset();
-        static_cast<DownloadStep*>(m_DownloadHandler)->launch(m_ContentID);
+        m_DownloadHandler->LaunchDownload(m_ContentID);
         ChangeState(State_DownloadContent_Do);
         break;
     case State_DownloadContent_Do:
-        m_DownloadHandler->update();
-        if (stepOf(*m_DownloadHandler) == Step::Success)
+    {
+        const QK_DownloadHandler::Result result = m_DownloadHandler->Run();
+        if (result == QK_DownloadHandler::Result_Success)
         {
-            m_lastDownload = static_cast<DownloadStep*>(m_DownloadHandler)->m_cancelled ? Download_Cancelled
-                                                                                         : Download_Bought;
+            m_lastDownload = m_DownloadHandler->m_cancelled ? Download_Cancelled : Download_Bought;
             ChangeState(State_UpdateShop_Entry);
         }
-        else if (stepOf(*m_DownloadHandler) == Step::Failure)
+        else if (result != QK_DownloadHandler::Result_StillRunning)
         {
             m_lastDownload = Download_Failed;
             ChangeState(State_Error_PendingReconnect_Entry);
         }
         break;
+    }
     case State_UpdateShop_Entry:
         if (m_refreshContents)
             m_refreshContents();
@@ -238,12 +269,14 @@ void QK_ConnectionManager_Wii::Update(f32 dt)
         ChangeState(State_UpdateShop_Do);
         break;
     case State_UpdateShop_Do:
-        m_ShopRefresher->update();
-        if (stepOf(*m_ShopRefresher) == Step::Success)
+    {
+        const QK_ShopRefresher::Result result = m_ShopRefresher->Run();
+        if (result == QK_ShopRefresher::Result_Success)
             ChangeState(State_Ready_Do);
-        else if (stepOf(*m_ShopRefresher) == Step::Failure)
+        else if (result != QK_ShopRefresher::Result_StillRunning)
             ChangeState(State_Error_PendingReconnect_Entry);
         break;
+    }
     case State_Error_PendingReconnect_Entry:
     {
         // A failed measuring or download while the network runs may be the
@@ -255,19 +288,24 @@ void QK_ConnectionManager_Wii::Update(f32 dt)
             if (network && network->IsRunning())
                 network->ForceReinit();
         }
-        m_timeLeftTillTimeout = kReconnectWait;
+        SetRetryTimeout(kReconnectWait);
         ChangeState(State_Error_PendingReconnect_Do);
         break;
     }
     case State_Error_PendingReconnect_Do:
         m_timeLeftTillTimeout -= dt;
-        if (m_timeLeftTillTimeout < 0.0f)
-        {
-            m_isSilent = 1;
-            ChangeState(State_ConnectToShop_Entry);
-        }
+        CheckRetryTimeout(nullptr);
         break;
     }
+}
+
+bool QK_ConnectionManager_Wii::CheckRetryTimeout(const char* /*text*/)
+{
+    if (m_timeLeftTillTimeout >= 0.0f)
+        return false;
+    m_isSilent = 1;
+    ChangeState(State_ConnectToShop_Entry);
+    return true;
 }
 
 void QK_ConnectionManager_Wii::ConnectSilently()
@@ -408,12 +446,52 @@ QK_ShopProduct QK_ConnectionManager_Wii::GetQKProduct(s32 pack) const
     return product;
 }
 
-String8 QK_ConnectionManager_Wii::GetDetail(s32 pack) const
+void QK_ConnectionManager_Wii::GetQKProductList(vector<QK_ShopProduct>& list) const
 {
-    return IsConnected() ? String8(SHO_ProductPackDescGet(pack).c_str()) : String8();
+    const s32 packs = GetNbDlcMapOnServer();
+    for (s32 pack = 0; pack < packs; ++pack)
+        list.push_back(GetQKProduct(pack));
 }
 
+std::string QK_ConnectionManager_Wii::GetProductPackTitle(s32 pack) const
+{
+    return IsConnected() ? SHO_ProductPackTitleGet(pack) : std::string();
+}
+
+std::string QK_ConnectionManager_Wii::GetDetail(s32 pack) const
+{
+    return IsConnected() ? SHO_ProductPackDescGet(pack) : std::string();
+}
+
+std::string QK_ConnectionManager_Wii::GetArtistName(s32 pack) const { return SHO_ProductContentAuthorGet(pack, 0); }
+std::string QK_ConnectionManager_Wii::GetSongName(s32 pack) const { return SHO_ProductContentTitleGet(pack, 0); }
+std::string QK_ConnectionManager_Wii::GetMapName(s32 pack) const { return SHO_ProductContentMapNameGet(pack); }
+
+std::string QK_ConnectionManager_Wii::GetCoverPreviewURL(s32 pack) const
+{
+    return SHO_ProductContentCoverPreviewURLGet(pack);
+}
+
+std::string QK_ConnectionManager_Wii::GetVideoPreviewURL(s32 pack) const
+{
+    return SHO_ProductContentVideoPreviewURLGet(pack);
+}
+
+std::string QK_ConnectionManager_Wii::GetAvatarPreviewURL(s32 pack) const
+{
+    return SHO_ProductContentAvatarPreviewURLGet(pack);
+}
+
+std::string QK_ConnectionManager_Wii::GetPriceAsString(s32 /*pack*/) const { return std::string(); }
 s32 QK_ConnectionManager_Wii::GetUserBalance() const { return SHO_UserBalanceGet(); }
+
+std::string QK_ConnectionManager_Wii::GetLastErrorMessage() const
+{
+    const LocalisationManager* texts = LocalisationManager::getptr();
+    const QAN_LANGUAGE language = texts ? texts->getCurrentLanguage() : QAN_LANGUAGE_ENGLISH;
+    return SHO_GetLocalizedLastErrorMsg(getLanguageIndex(language));
+}
+
 u32 QK_ConnectionManager_Wii::GetFreeBlocksNAND() const { return SHO_NANDFreeBlocksGet(); }
 u32 QK_ConnectionManager_Wii::GetFreeInodesNAND() const { return SHO_NANDFreeInodesGet(); }
 u32 QK_ConnectionManager_Wii::GetContentSize(s32 pack) const { return SHO_ProductPackPackSizeGet(pack); }
@@ -421,6 +499,8 @@ u32 QK_ConnectionManager_Wii::GetContentInodes(s32 pack) const { return SHO_Prod
 u32 QK_ConnectionManager_Wii::GetUpdateTotalSize() const { return SHO_UpdateGetTotalSize(); }
 u32 QK_ConnectionManager_Wii::GetUpdateDownloadedSize() const { return SHO_UpdateGetDownloadedSize(); }
 s32 QK_ConnectionManager_Wii::GetShopState() const { return SHO_PurchaseTask_StateGet(); }
+s32 QK_ConnectionManager_Wii::PackListBeginDL(s32 pack) { return SHO_ProductPackListBegin(pack); }
+s32 QK_ConnectionManager_Wii::PackListEndDL(s32 pack) { return SHO_ProductPackListEnd(pack); }
 
 void QK_ConnectionManager_Wii::setShopLibrary(ShopParameterSetter setter, void* context)
 {

@@ -1,14 +1,20 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "core/Types.h"
 #include "core/strings/String8.h"
+#include "core/container/vector.h"
 
 namespace QAN
 {
 
 struct QK_ShopProduct;
+class QK_ShopConnecter;
+class QK_ProductListObtainer;
+class QK_DownloadHandler;
+class QK_ShopRefresher;
 
 // The game's single connection to the song shop: once a frame it connects,
 // obtains the product list, measures a pack on request, buys and downloads a
@@ -81,10 +87,21 @@ public:
             State_Cancelled = 4,
             State_Error = 5,
         };
+        // What the manager reads after a step: a worker never started is
+        // "not working", a cancelled or failed one a failure.
+        enum Result : u32
+        {
+            Result_Failure = 0,
+            Result_Success = 1,
+            Result_StillRunning = 2,
+            Result_NotWorking = 3,
+        };
         virtual ~Worker() = default;
         void reset() { m_CurrentState = State_Idle; }
         void start() { m_CurrentState = State_Start; }
         virtual void update() = 0;
+        // One step, then the answer by the state reached.
+        Result Run();
         WorkerState m_CurrentState = State_Idle;
     };
 
@@ -128,22 +145,43 @@ public:
     // -1 when not connected, 0 for a song already bought.
     s32 GetPrice(s32 pack) const;
     QK_ShopProduct GetQKProduct(s32 pack) const;
-    // The pack's description while connected, else an empty text.
-    String8 GetDetail(s32 pack) const;
-
-    // What a purchase needs and what the console has: shop points, and
-    // storage in eighths of a block and in entries (inodes).
+    // Appends the product of every pack of the list, in list order.
+    void GetQKProductList(vector<QK_ShopProduct>& list) const;
+    // The pack's title and its description: empty texts while not connected.
+    std::string GetProductPackTitle(s32 pack) const;
+    std::string GetDetail(s32 pack) const;
+    std::string GetArtistName(s32 pack) const;
+    std::string GetSongName(s32 pack) const;
+    std::string GetMapName(s32 pack) const;
+    // The previews' addresses, already trimmed and kept only when secure and
+    // of an allowed host where the catalogue is read; empty otherwise.
+    std::string GetCoverPreviewURL(s32 pack) const;
+    std::string GetVideoPreviewURL(s32 pack) const;
+    std::string GetAvatarPreviewURL(s32 pack) const;
+    // The console shows prices through the localised texts: no text here.
+    std::string GetPriceAsString(s32 pack) const;
     s32 GetUserBalance() const;
+    // The shop's text of its last error, in the game's language.
+    std::string GetLastErrorMessage() const;
     u32 GetFreeBlocksNAND() const;
     u32 GetFreeInodesNAND() const;
+    // What the pack needs on internal memory, once measured.
     u32 GetContentSize(s32 pack) const;
     u32 GetContentInodes(s32 pack) const;
+    // The purchase task's state (the shop front's PurchaseState).
+    s32 GetShopState() const;
+    // The pack's measuring, begun and polled outside the state table.
+    s32 PackListBeginDL(s32 pack);
+    s32 PackListEndDL(s32 pack);
+    // The wait before a reconnection; once it has run below 0, a silent
+    // reconnection is asked and the answer is true.
+    void SetRetryTimeout(f32 seconds) { m_timeLeftTillTimeout = seconds; }
+    bool CheckRetryTimeout(const char* text);
     // The running download: its size and what of it arrived.
     u32 GetUpdateTotalSize() const;
     u32 GetUpdateDownloadedSize() const;
     // The purchase's task: 10 buying the title, 11 downloading the title,
     // 12 downloading content, 13 none, 15 and 16 transferring.
-    s32 GetShopState() const;
     static constexpr s32 ShopTask_DownloadingTitle = 11;
     static constexpr s32 ShopTask_DownloadingContent = 12;
 
@@ -183,20 +221,10 @@ public:
     void* m_shopContext = nullptr;
 
 private:
-    // Finish is success, idle is "not working", cancelled and error are
-    // failures; anything else still runs.
-    enum class Step
-    {
-        Running,
-        Success,
-        Failure,
-    };
-    static Step stepOf(const Worker& worker);
-
-    Worker* m_ShopConnecter = nullptr;
-    Worker* m_ProductListObtainer = nullptr;
-    Worker* m_DownloadHandler = nullptr;
-    Worker* m_ShopRefresher = nullptr;
+    QK_ShopConnecter* m_ShopConnecter = nullptr;
+    QK_ProductListObtainer* m_ProductListObtainer = nullptr;
+    QK_DownloadHandler* m_DownloadHandler = nullptr;
+    QK_ShopRefresher* m_ShopRefresher = nullptr;
     DownloadOutcome m_lastDownload = Download_None;
 
     static QK_ConnectionManager_Wii* s_instance;

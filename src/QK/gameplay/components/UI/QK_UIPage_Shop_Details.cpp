@@ -134,7 +134,7 @@ void QK_UIPage_Shop_Details::setDescriptionWidget(QK_UIWidgetGroup* group)
     const QK_ConnectionManager_Wii* connection = QK_ConnectionManager_Wii::getptr();
     group->updateLabel(String8("ui_menu_shop_dlc_description_artistname"), m_product->m_artist);
     group->updateLabel(String8("ui_menu_shop_dlc_description_description"),
-                       connection ? connection->GetDetail(m_product->m_index) : String8());
+                       connection ? String8(connection->GetDetail(m_product->m_index).c_str()) : String8());
     group->updateLabel(String8("ui_menu_shop_dlc_description_passwarning"), String8());
     group->updateLabel(String8("ui_menu_shop_dlc_description_songtitle"), m_product->m_songName);
 }
