@@ -1,6 +1,7 @@
 #include "app/CookedActorTemplate.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_PlayerPictoComponent.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_WorldMapComponent.h"
+#include "QK/gameplay/Managers/MenuAssets/QK_MenuAsset.h"
 #include "QK/gameplay/Network/GVX/QK_Playlist_Data.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_PlayerPicto.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_WorldMapNavigation.h"
@@ -350,6 +351,39 @@ TEST(GvxPlayerPictoWidget, AppearanceStepsByMapKind)
         EXPECT_EQ(widget.getAnimationStatus(), QK_GVX_PlayerPicto_Anim_None);
         EXPECT_EQ(widget.getPlayerPicto(), nullptr) << "the record is let go once gone";
     }
+}
+
+// A flag the menu assets have not delivered yet.
+class PendingFlag : public QK_MenuAsset
+{
+public:
+    PendingFlag() : QK_MenuAsset(MenuAssetType_Flag, nullptr, StringID(), MenuAssetMode_NA) {}
+    bool init(const MenuAssetDesc&) override { return true; }
+};
+
+// A picto whose flag was asked for waits in Loading until that flag, and
+// no other asset, has arrived on it; letting it go forgets the request.
+TEST(GvxPlayerPictoWidget, AFlagOnItsWayHoldsThePictoInLoading)
+{
+    Widget widget;
+    widget.initializeStates();
+    QK_GVX_PlayerPicto picto;
+    picto.m_playerCountry = 33;
+    widget.setPlayerPicto(&picto, QK_GVX_WorldMap_RecapWorld, nullptr);
+    PendingFlag flag, other;
+    widget.m_flagAsset = &flag; // as the menu assets hand a request back
+    widget.updateAnimations(0.0f);
+    EXPECT_EQ(widget.getAnimationStatus(), QK_GVX_PlayerPicto_Anim_Loading);
+    widget.assetNotify(&other);
+    widget.assetNotify(&flag);
+    widget.updateAnimations(0.0f);
+    EXPECT_EQ(widget.getAnimationStatus(), QK_GVX_PlayerPicto_Anim_Loading) << "not ready, not patched: still waiting";
+    widget.m_assetLoaded = 1;
+    widget.updateAnimations(0.0f);
+    EXPECT_EQ(widget.getAnimationStatus(), QK_GVX_PlayerPicto_Anim_Waiting);
+    widget.unloadFlagAsset();
+    EXPECT_EQ(widget.m_flagAsset, nullptr);
+    EXPECT_EQ(widget.m_assetLoaded, 0);
 }
 
 TEST(GvxPlayerPictoWidget, ScoreCountUpHalosAndSessionHighlight)
